@@ -71,6 +71,7 @@ TEST(CaldraRootTables, PackagesAndCommandStepsKeepTheDesignedOrder) {
   EXPECT_EQ(present, (std::vector<std::string>{"CaldraCompilePkg",
                                                "Aig",
                                                "Automata",
+                                               "BaPsl",
                                                "GR",
                                                "CaldraHrc",
                                                "Quorix",

@@ -1,4 +1,5 @@
-// Generated finite models for the oracle tests: at most five states over s,
+// Generated finite models for the oracle tests: at most five states (or the
+// caller's maximum) over s,
 // a nondeterministic total transition relation, and two defines naming sets
 // of states.
 #pragma once
@@ -8,8 +9,9 @@
 
 // rnd(k) gives a number in [0, k); the defines are named first and second.
 template <typename Rnd>
-std::string random_finite_model(Rnd&& rnd, const char* first, const char* second) {
-  const unsigned n = 2 + rnd(4);
+std::string random_finite_model(Rnd&& rnd, const char* first, const char* second,
+                                unsigned max_states = 5) {
+  const unsigned n = 2 + rnd(max_states - 1);
   auto set = [&](bool nonEmpty) {
     std::string out;
     for (unsigned i = 0; i < n; ++i)

@@ -27,6 +27,7 @@
 #include "caldra/core/simp/simp.h"
 #include "caldra/core/sugar/sugarTessel.h"
 #include "caldra/core/sym2ex/sym2ex.h"
+#include "caldra/core/bapsl/BaPsl.h"
 #include "caldra/core/texec/TraceExecutor.h"
 #include "caldra/core/time/TimePkg.h"
 #include "caldra/core/time/wff/rewrite/WffAtExprRewriter.h"
@@ -39,6 +40,7 @@ const CaldraPackageRow caldra_packages[] = {
     {"CaldraCompilePkg", CaldraCompilePkg_init, CaldraCompilePkg_quit},
     {"Aig", Aig_init, Aig_quit},
     {"Automata", Automata_init, Automata_quit},
+    {"BaPsl", BaPsl_Init, BaPsl_Quit},
     {"GR", GR_init, GR_quit},
     {"CaldraHrc", CaldraHrc_init, CaldraHrc_quit},
     {"Quorix", Quorix_init, Quorix_quit},

@@ -147,26 +147,3 @@ char* util_strcat3(const char* a, const char* b, const char* c) {
 char* util_strcat4(const char* a, const char* b, const char* c, const char* d) {
   return concat({a, b, c, d});
 }
-
-namespace {
-
-[[noreturn]] void notAvailable(TesselEnv_ptr env, const char* operation) {
-  StreamMgr_print_error(TesselEnv_streams(env),
-                        "%s: checking against ABW files is not available yet\n", operation);
-  ErrorMgr_tessel_exit(TesselEnv_errors(env), 1);
-}
-
-} // namespace
-
-int ABW_BmcGenSolvePsl(TesselEnv_ptr env, FILE*, int, int, int, int, int, const char*) {
-  notAvailable(env, "ABW_BmcGenSolvePsl");
-}
-int ABW_BmcGenSolveSBMC(TesselEnv_ptr env, FILE*, int, int, int) {
-  notAvailable(env, "ABW_BmcGenSolveSBMC");
-}
-void ABW_GetVISNBW(TesselEnv_ptr env, FILE*, int) {
-  notAvailable(env, "ABW_GetVISNBW");
-}
-void ABW_PslExpSymb(TesselEnv_ptr env, FILE*) {
-  notAvailable(env, "ABW_PslExpSymb");
-}

@@ -19,6 +19,7 @@
 #pragma once
 
 #include "caldra/core/sugar/sugarAutomaton.h"
+#include "caldra/core/sugar/sugarTessel.h"
 
 #include <cstdio>
 #include <string>
@@ -58,16 +59,27 @@ char* util_strcat3(const char* a, const char* b, const char* c);
 char* util_strcat4(const char* a, const char* b, const char* c, const char* d);
 
 // --- Checking a model against an ABW read from a file ---
-// These end the running command through the error manager (status 1) with
-// "<operation>: checking against ABW files is not available yet" until the
-// checks of ABW files are built. The file stays open.
+// The automaton of the file is encoded over location variables declared in
+// the layer "ABW translation vars" for the duration of one operation; the
+// layer is removed on every way out, errors and interrupts included. Each
+// phase's processor time is printed as a "DEBUG:" line. Errors of the file
+// end the running command as ABW_ReadFromFile does. The file stays open.
 
-// BMC of the ABW for the bounds 0..k (increasing) or k, with the loopback.
+// BMC of the ABW for the bounds 0..k (increasing) or k, with the loopback:
+// "  is false" at the first bound with a model path the automaton accepts.
+// 1 when the SAT solver of option sat_solver is not available, else 0.
 int ABW_BmcGenSolvePsl(TesselEnv_ptr env, FILE* file, int k, int loopback, int increasing,
                        int solve, int dump, const char* dump_file);
-// Incremental SBMC of the ABW's emptiness on the product machine.
+// Incremental SBMC of NOT G F Rempty on the product of the model with the
+// ABW's encoding; the result of the SBMC run.
 int ABW_BmcGenSolveSBMC(TesselEnv_ptr env, FILE* file, int k, int virtual_unrolling, int flag);
-// Prints the NBW of the ABW (determinised when asked).
+// Prints the NBW of the ABW (determinised when asked) at detail level 5.
 void ABW_GetVISNBW(TesselEnv_ptr env, FILE* file, int determinise);
-// Searches the Miyano-Hayashi graph of the ABW for an accepting run.
+// Searches the Miyano-Hayashi graph of the ABW and the model for an
+// accepting run and prints it.
 void ABW_PslExpSymb(TesselEnv_ptr env, FILE* file);
+
+// The layer of the BMC operations in the symbol table of the environment's
+// BE machine (insertion policy 2), and its removal.
+void ABWBmcDeclareABWVariables(TesselEnv_ptr env, Sugar_Automaton_SMV_ptr smv);
+void ABWBmcPurgeABWVariables(TesselEnv_ptr env);

@@ -136,17 +136,27 @@ void setUp(TesselEnv_ptr env, Prop_ptr prop, node_ptr formula, Setup& out) {
   out.parts.TLR = expand(smv->TLR);
 }
 
+// The start of a check of an unchecked property: its machines, banner,
+// automaton, encoding and layer; false for a property already decided.
+bool prepare(TesselEnv_ptr env, Prop_ptr prop, bool negate, Setup& s) {
+  if (Prop_get_status(prop) != Prop_Unchecked) return false;
+  if (Prop_get_be_fsm(prop) == nullptr) Prop_set_environment_fsms(env, prop);
+  node_ptr formula = formulaOf(env, prop, negate);
+  banner(env, formula);
+  setUp(env, prop, formula, s);
+  return true;
+}
+
 } // namespace
 
-void SugarBmcDeclareABWVariables(BddEnc_ptr enc, Prop_ptr prop, Sugar_Automaton_SMV_ptr smv) {
+void SugarBmc_DeclareLayer(BddEnc_ptr enc, BeEnc_ptr be, node_ptr ctx, Sugar_Automaton_SMV_ptr smv,
+                           LayerInsertPolicy position) {
   TesselEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(enc));
   NodeMgr_ptr nodes = TesselEnv_nodes(env);
   ErrorMgr_ptr errors = TesselEnv_errors(env);
-  node_ptr ctx = contextOf(env, prop);
-  BeEnc_ptr be = BeFsm_get_be_encoding(Prop_get_be_fsm(prop));
   SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(be));
   BoolEnc_ptr bool_enc = BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(be));
-  SymbLayer_ptr layer = SymbTable_create_layer(st, SUGAR_ABW_LAYER_NAME, SYMB_LAYER_POS_TOP);
+  SymbLayer_ptr layer = SymbTable_create_layer(st, SUGAR_ABW_LAYER_NAME, position);
   for (node_ptr list : {smv->L, smv->R})
     for (node_ptr l = list; l != Nil; l = cdr(l)) {
       node_ptr name = NodeMgr_find_node(nodes, DOT, ctx, car(l));
@@ -154,7 +164,7 @@ void SugarBmcDeclareABWVariables(BddEnc_ptr enc, Prop_ptr prop, Sugar_Automaton_
       SymbLayer_declare_state_var(layer, name, SymbType_create(env, SYMB_TYPE_BOOLEAN, Nil));
     }
   if (smv->Rempty_symbol != Nil) {
-    // Named in the property's context, where its expansion looks it up.
+    // Named in the context, where its expansion looks it up.
     node_ptr name = NodeMgr_find_node(nodes, DOT, ctx, smv->Rempty_symbol);
     if (!SymbLayer_can_declare_define(layer, name)) ErrorMgr_error_redefining(errors, name);
     SymbLayer_declare_define(layer, name, ctx, smv->Rempty);
@@ -164,8 +174,7 @@ void SugarBmcDeclareABWVariables(BddEnc_ptr enc, Prop_ptr prop, Sugar_Automaton_
   BaseEnc_commit_layer(BASE_ENC(enc), SUGAR_ABW_LAYER_NAME);
 }
 
-void SugarBmcPurgeABWVariables(BddEnc_ptr enc, Prop_ptr prop) {
-  BeEnc_ptr be = BeFsm_get_be_encoding(Prop_get_be_fsm(prop));
+void SugarBmc_PurgeLayer(BddEnc_ptr enc, BeEnc_ptr be) {
   SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(be));
   BoolEnc_ptr bool_enc = BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(be));
   for (BaseEnc_ptr e : {BASE_ENC(enc), BASE_ENC(be), BASE_ENC(bool_enc)})
@@ -173,6 +182,16 @@ void SugarBmcPurgeABWVariables(BddEnc_ptr enc, Prop_ptr prop) {
       BaseEnc_remove_layer(e, SUGAR_ABW_LAYER_NAME);
   if (SymbLayer_ptr layer = SymbTable_get_layer(st, SUGAR_ABW_LAYER_NAME); layer != nullptr)
     SymbTable_remove_layer(st, layer);
+}
+
+void SugarBmcDeclareABWVariables(BddEnc_ptr enc, Prop_ptr prop, Sugar_Automaton_SMV_ptr smv) {
+  TesselEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(enc));
+  SugarBmc_DeclareLayer(enc, BeFsm_get_be_encoding(Prop_get_be_fsm(prop)), contextOf(env, prop),
+                        smv, SYMB_LAYER_POS_TOP);
+}
+
+void SugarBmcPurgeABWVariables(BddEnc_ptr enc, Prop_ptr prop) {
+  SugarBmc_PurgeLayer(enc, BeFsm_get_be_encoding(Prop_get_be_fsm(prop)));
 }
 
 be_ptr SugarBmc_GenABWTableauSingleLoop(BeFsm_ptr fsm, be_ptr init, be_ptr trans, be_ptr acc, int k,
@@ -225,28 +244,32 @@ be_ptr SugarBmc_Gen_Problem(BeFsm_ptr fsm, node_ptr init, node_ptr trans, node_p
                                        l));
 }
 
-int Sugar_BmcGenSolvePsl(TesselEnv_ptr env, Prop_ptr prop, int k, int loopback, int increasing,
-                         int solve, int dump_type, int negate, const char* dump_file) {
+int SugarBmc_SolveBounds(TesselEnv_ptr env, const SugarBmcBounds& run) {
   StreamMgr_ptr sm = TesselEnv_streams(env);
   OptsHandler_ptr opts = TesselEnv_options(env);
   Logger_ptr logger = TesselEnv_logger(env);
   NodeMgr_ptr nodes = TesselEnv_nodes(env);
   const auto alg = static_cast<Rbc_2CnfAlgorithm>(get_rbc2cnf_algorithm(opts));
-  if (Prop_get_status(prop) != Prop_Unchecked) return 0;
-  if (Prop_get_be_fsm(prop) == nullptr) Prop_set_environment_fsms(env, prop);
-  BeFsm_ptr fsm = Prop_get_be_fsm(prop);
+  const auto method = static_cast<PropPrintMethod>(get_prop_print_method(opts));
+  BeFsm_ptr fsm = run.fsm;
   BeEnc_ptr enc = BeFsm_get_be_encoding(fsm);
   Be_Manager_ptr be = BeEnc_get_be_manager(enc);
-  const int start_k = increasing != 0 ? 0 : k;
-  node_ptr formula = formulaOf(env, prop, negate != 0);
-  banner(env, formula);
-  Setup s;
-  setUp(env, prop, formula, s);
-  node_ptr init = NodeMgr_find_node(nodes, AND, s.parts.I, s.parts.rempty);
-  node_ptr trans = s.parts.TLR, acc = s.parts.rempty;
-  for (int b = start_k; b <= k; ++b) {
+  Prop_ptr prop = run.prop;
+  // A dump names its property: an automaton read from a file dumps under
+  // a property of its own acceptance, without an index.
+  struct DumpProp {
+    Prop_ptr p = nullptr;
+    ~DumpProp() {
+      if (p != nullptr) Prop_destroy(p);
+    }
+  } dumpProp;
+  if (prop == nullptr && run.dump_type != 0)
+    dumpProp.p =
+        Prop_create_partial(env, NodeMgr_find_node(nodes, CONTEXT, Nil, run.acc), Prop_Ltl);
+  const int k = run.k;
+  for (int b = run.increasing != 0 ? 0 : k; b <= k; ++b) {
     ErrorMgr_poll(TesselEnv_errors(env));
-    const int loop = Bmc_Utils_RelLoop2AbsLoop(loopback, b);
+    const int loop = Bmc_Utils_RelLoop2AbsLoop(run.loopback, b);
     char loop_text[16];
     Bmc_Utils_ConvertLoopFromInteger(loop, loop_text, sizeof loop_text);
     if (opt_verbose_level_gt(opts, 0)) {
@@ -264,7 +287,7 @@ int Sugar_BmcGenSolvePsl(TesselEnv_ptr env, Prop_ptr prop, int k, int loopback, 
       continue;
     }
     std::clock_t t = std::clock();
-    be_ptr problem = SugarBmc_Gen_Problem(fsm, init, trans, acc, b, loop);
+    be_ptr problem = SugarBmc_Gen_Problem(fsm, run.init, run.trans, run.acc, b, loop);
     StreamMgr_print_output(sm, "\nDEBUG:%d: problem: %.4f\n", b, since(t));
     struct CnfOwner {
       Be_Cnf_ptr cnf = nullptr;
@@ -277,13 +300,13 @@ int Sugar_BmcGenSolvePsl(TesselEnv_ptr env, Prop_ptr prop, int k, int loopback, 
       cnf.cnf = Be_ConvertToCnf(be, problem, 1, alg);
       StreamMgr_print_output(sm, "\nDEBUG:%d: cnf: %.4f\n", b, since(t));
     };
-    if (dump_type != 0) {
+    if (run.dump_type != 0) {
       makeCnf();
-      Bmc_Dump_WriteProblem(enc, cnf.cnf, prop, b, loop, static_cast<Bmc_DumpType>(dump_type),
-                            dump_file);
+      Bmc_Dump_WriteProblem(enc, cnf.cnf, prop != nullptr ? prop : dumpProp.p, b, loop,
+                            static_cast<Bmc_DumpType>(run.dump_type), run.dump_file);
     }
     bool found = false;
-    if (solve != 0) {
+    if (run.solve != 0) {
       struct SolverOwner {
         SatSolver_ptr s;
         ~SolverOwner() {
@@ -296,10 +319,12 @@ int Sugar_BmcGenSolvePsl(TesselEnv_ptr env, Prop_ptr prop, int k, int loopback, 
         return 1;
       }
       if (cnf.cnf == nullptr) makeCnf();
-      StreamMgr_print_output(sm, "\nDEBUG:%d: number of cnf clauses: %d\n", b,
-                             static_cast<int>(Be_Cnf_GetClausesNumber(cnf.cnf)));
-      StreamMgr_print_output(sm, "\nDEBUG:%d: number of cnf variables: %d\n", b,
-                             static_cast<int>(Be_Cnf_GetVarsNumber(cnf.cnf)));
+      if (run.print_cnf_size) {
+        StreamMgr_print_output(sm, "\nDEBUG:%d: number of cnf clauses: %d\n", b,
+                               static_cast<int>(Be_Cnf_GetClausesNumber(cnf.cnf)));
+        StreamMgr_print_output(sm, "\nDEBUG:%d: number of cnf variables: %d\n", b,
+                               static_cast<int>(Be_Cnf_GetVarsNumber(cnf.cnf)));
+      }
       const SatSolverGroup permanent = SatSolver_get_permanent_group(solver.s);
       SatSolver_add(solver.s, cnf.cnf, permanent);
       SatSolver_set_polarity(solver.s, cnf.cnf, 1, permanent);
@@ -309,18 +334,21 @@ int Sugar_BmcGenSolvePsl(TesselEnv_ptr env, Prop_ptr prop, int k, int loopback, 
       if (r == SAT_RESULT_SAT) {
         OStream_ptr out = StreamMgr_get_output_ostream(sm);
         OStream_printf(out, "-- ");
-        print_spec(out, prop, static_cast<PropPrintMethod>(get_prop_print_method(opts)));
+        if (prop != nullptr) print_spec(out, prop, method);
         OStream_printf(out, "  is false\n");
-        Prop_set_status(prop, Prop_False);
         found = true;
-        if (opt_counter_examples(opts)) {
-          BoolSexpFsm_ptr bfsm = Prop_get_bool_sexp_fsm(prop);
-          if (bfsm == nullptr) bfsm = TesselEnv_bool_fsm(env);
-          // the trace shows the model's variables only
-          Trace_ptr trace = Bmc_Utils_generate_and_print_cntexample(
-              enc, TesselEnv_traces(env), solver.s, problem, b, "BMC Counterexample",
-              SexpFsm_get_symbols_list(SEXP_FSM(bfsm)));
-          Prop_set_trace(prop, Trace_get_id(trace));
+        // An automaton read from a file has no model trace to show.
+        if (prop != nullptr) {
+          Prop_set_status(prop, Prop_False);
+          if (opt_counter_examples(opts)) {
+            BoolSexpFsm_ptr bfsm = Prop_get_bool_sexp_fsm(prop);
+            if (bfsm == nullptr) bfsm = TesselEnv_bool_fsm(env);
+            // the trace shows the model's variables only
+            Trace_ptr trace = Bmc_Utils_generate_and_print_cntexample(
+                enc, TesselEnv_traces(env), solver.s, problem, b, "BMC Counterexample",
+                SexpFsm_get_symbols_list(SEXP_FSM(bfsm)));
+            Prop_set_trace(prop, Trace_get_id(trace));
+          }
         }
       } else if (r == SAT_RESULT_UNSAT) {
         char suffix[30] = "";
@@ -333,8 +361,7 @@ int Sugar_BmcGenSolvePsl(TesselEnv_ptr env, Prop_ptr prop, int k, int loopback, 
         StreamMgr_print_output(sm, "-- no counterexample found with bound %d%s", b, suffix);
         if (opt_verbose_level_gt(opts, 2)) {
           Logger_log(logger, " for ");
-          Prop_print(prop, Logger_get_ostream(logger),
-                     static_cast<PropPrintMethod>(get_prop_print_method(opts)));
+          if (prop != nullptr) Prop_print(prop, Logger_get_ostream(logger), method);
         }
         StreamMgr_print_output(sm, "\n");
       } else {
@@ -346,31 +373,23 @@ int Sugar_BmcGenSolvePsl(TesselEnv_ptr env, Prop_ptr prop, int k, int loopback, 
   return 0;
 }
 
-int Sugar_BmcGenSolvePslSBMC(TesselEnv_ptr env, Prop_ptr prop, int k, int virtual_unrolling,
-                             int completeness, int /*unused*/, int negate) {
+int SugarBmc_SolveProduct(TesselEnv_ptr env, const SugarBmcProduct& run) {
   StreamMgr_ptr sm = TesselEnv_streams(env);
   OptsHandler_ptr opts = TesselEnv_options(env);
   NodeMgr_ptr nodes = TesselEnv_nodes(env);
-  if (Prop_get_status(prop) != Prop_Unchecked) return 0;
-  if (Prop_get_be_fsm(prop) == nullptr) Prop_set_environment_fsms(env, prop);
-  BeFsm_ptr fsm = Prop_get_be_fsm(prop);
+  BeFsm_ptr fsm = run.fsm;
   BeEnc_ptr enc = BeFsm_get_be_encoding(fsm);
   Be_Manager_ptr be = BeEnc_get_be_manager(enc);
-  node_ptr formula = formulaOf(env, prop, negate != 0);
-  banner(env, formula);
-  Setup s;
-  setUp(env, prop, formula, s);
-  be_ptr init =
-      Be_And(be, Bmc_Conv_Bexp2Be(enc, NodeMgr_find_node(nodes, AND, s.parts.I, s.parts.rempty)),
-             BeFsm_get_init(fsm));
-  be_ptr trans = Be_And(be, Bmc_Conv_Bexp2Be(enc, s.parts.TLR), BeFsm_get_trans(fsm));
+  be_ptr init = Be_And(be, Bmc_Conv_Bexp2Be(enc, NodeMgr_find_node(nodes, AND, run.I, run.rempty)),
+                       BeFsm_get_init(fsm));
+  be_ptr trans = Be_And(be, Bmc_Conv_Bexp2Be(enc, run.TLR), BeFsm_get_trans(fsm));
   struct FsmOwner {
     BeFsm_ptr f;
     ~FsmOwner() { BeFsm_destroy(f); }
   } product{BeFsm_create(enc, init, BeFsm_get_invar(fsm), trans, BeFsm_get_fairness_list(fsm))};
   node_ptr gf = NodeMgr_find_node(
       nodes, NOT,
-      NodeMgr_find_node(nodes, OP_GLOBAL, NodeMgr_find_node(nodes, OP_FUTURE, s.parts.rempty, Nil),
+      NodeMgr_find_node(nodes, OP_GLOBAL, NodeMgr_find_node(nodes, OP_FUTURE, run.rempty, Nil),
                         Nil),
       Nil);
   struct PropOwner {
@@ -383,25 +402,69 @@ int Sugar_BmcGenSolvePslSBMC(TesselEnv_ptr env, Prop_ptr prop, int k, int virtua
   StreamMgr_print_error(sm, "\nKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKK\n");
   Prop_set_be_fsm(partial.p, product.f);
   // The incremental search closes its loops over the state variables of the
-  // property's Boolean machine: the automaton's variables join them there.
-  BoolSexpFsm_ptr bfsm = Prop_get_bool_sexp_fsm(prop);
-  if (bfsm == nullptr) bfsm = TesselEnv_bool_fsm(env);
-  if (bfsm != nullptr) {
-    struct BfsmOwner {
-      BoolSexpFsm_ptr f;
-      ~BfsmOwner() { BoolSexpFsm_destroy(f); }
-    } withAbw{BOOL_SEXP_FSM(Object_copy(OBJECT(bfsm)))};
-    node_ptr ctx = contextOf(env, prop);
-    for (node_ptr list : {s.smv_L, s.smv_R})
+  // Boolean machine: the automaton's variables join them there.
+  struct BfsmOwner {
+    BoolSexpFsm_ptr f = nullptr;
+    ~BfsmOwner() {
+      if (f != nullptr) BoolSexpFsm_destroy(f);
+    }
+  } withAbw;
+  if (run.bool_fsm != nullptr) {
+    withAbw.f = BOOL_SEXP_FSM(Object_copy(OBJECT(run.bool_fsm)));
+    for (node_ptr list : {run.L, run.R})
       for (node_ptr l = list; l != Nil; l = cdr(l))
         withAbw.f->vars =
-            Set_AddMember(withAbw.f->vars, NodeMgr_find_node(nodes, DOT, ctx, car(l)));
+            Set_AddMember(withAbw.f->vars, NodeMgr_find_node(nodes, DOT, run.ctx, car(l)));
     Prop_set_bool_sexp_fsm(partial.p, withAbw.f);
   }
-  Prop_set_bdd_fsm(partial.p, Prop_get_bdd_fsm(prop));
-  Prop_set_scalar_sexp_fsm(partial.p, Prop_get_scalar_sexp_fsm(prop));
+  Prop_set_bdd_fsm(partial.p, run.bdd_fsm);
+  Prop_set_scalar_sexp_fsm(partial.p, run.sexp_fsm);
   const std::clock_t t = std::clock();
-  const int r = Sbmc_zigzag_incr(env, partial.p, k, virtual_unrolling != 0, completeness != 0);
+  const int r =
+      Sbmc_zigzag_incr(env, partial.p, run.k, run.virtual_unrolling != 0, run.completeness != 0);
   StreamMgr_print_output(sm, "\nDEBUG: solving: %.4f\n", since(t));
   return r;
+}
+
+int Sugar_BmcGenSolvePsl(TesselEnv_ptr env, Prop_ptr prop, int k, int loopback, int increasing,
+                         int solve, int dump_type, int negate, const char* dump_file) {
+  NodeMgr_ptr nodes = TesselEnv_nodes(env);
+  Setup s;
+  if (!prepare(env, prop, negate != 0, s)) return 0;
+  SugarBmcBounds run;
+  run.fsm = Prop_get_be_fsm(prop);
+  run.init = NodeMgr_find_node(nodes, AND, s.parts.I, s.parts.rempty);
+  run.trans = s.parts.TLR;
+  run.acc = s.parts.rempty;
+  run.k = k;
+  run.loopback = loopback;
+  run.increasing = increasing;
+  run.solve = solve;
+  run.dump_type = dump_type;
+  run.dump_file = dump_file;
+  run.prop = prop;
+  run.print_cnf_size = true;
+  return SugarBmc_SolveBounds(env, run);
+}
+
+int Sugar_BmcGenSolvePslSBMC(TesselEnv_ptr env, Prop_ptr prop, int k, int virtual_unrolling,
+                             int completeness, int /*unused*/, int negate) {
+  Setup s;
+  if (!prepare(env, prop, negate != 0, s)) return 0;
+  SugarBmcProduct run;
+  run.fsm = Prop_get_be_fsm(prop);
+  run.I = s.parts.I;
+  run.rempty = s.parts.rempty;
+  run.TLR = s.parts.TLR;
+  run.L = s.smv_L;
+  run.R = s.smv_R;
+  run.ctx = contextOf(env, prop);
+  run.bool_fsm = Prop_get_bool_sexp_fsm(prop);
+  if (run.bool_fsm == nullptr) run.bool_fsm = TesselEnv_bool_fsm(env);
+  run.bdd_fsm = Prop_get_bdd_fsm(prop);
+  run.sexp_fsm = Prop_get_scalar_sexp_fsm(prop);
+  run.k = k;
+  run.virtual_unrolling = virtual_unrolling;
+  run.completeness = completeness;
+  return SugarBmc_SolveProduct(env, run);
 }

@@ -368,31 +368,11 @@ std::vector<std::pair<int, int>> MH_Graph_FairLassos(MH_Graph_ptr g, bdd_ptr /*r
   return out;
 }
 
-int Sugar_PslExpSymb(TesselEnv_ptr env, Prop_ptr prop, int k, int negate) {
-  StreamMgr_ptr sm = TesselEnv_streams(env);
+void SugarMH_WithGraph(TesselEnv_ptr env, Sugar_Automaton_SMV_ptr smv, node_ptr context,
+                       LayerInsertPolicy position, const std::function<void()>& before_build,
+                       const std::function<void(MH_Graph_ptr, bdd_ptr)>& use) {
   NodeMgr_ptr nodes = TesselEnv_nodes(env);
   ErrorMgr_ptr errors = TesselEnv_errors(env);
-  node_ptr phi = Prop_get_expr(prop);
-  node_ptr context = Nil;
-  if (phi != Nil && node_get_type(phi) == CONTEXT) {
-    context = PslNode_convert_id(env, car(phi), PSL2CORE);
-    phi = cdr(phi);
-  }
-  if (negate != 0) phi = psl_new_node(nodes, NOT, phi, Nil);
-  phi = PslNode_remove_forall_replicators(env, phi);
-  StreamMgr_print_output(sm, "HHHHHHHHHHHHHHHHHHHHHHHHHHHHH\n");
-  PslNode_print(StreamMgr_get_output_stream(sm), TesselEnv_wff_printer(env), phi);
-  StreamMgr_print_output(sm, "\nHHHHHHHHHHHHHHHHHHHHHHHHHHHHH\n");
-  SugarAutomaton_ptr a = Sugar_TesselAutomatonGenerate(env, phi);
-  Sugar_AutomatonPrint(a, sm, 5);
-  Sugar_Automaton_SMV_ptr smv = Sugar_AutomatonGetSMVD(env, a);
-  Sugar_AutomatonFree(a);
-  struct SmvOwner {
-    TesselEnv_ptr env;
-    Sugar_Automaton_SMV_ptr smv;
-    ~SmvOwner() { Sugar_Automaton_SMVFree(env, smv); }
-  } smvOwner{env, smv};
-  if (Prop_get_bdd_fsm(prop) == nullptr) Prop_set_environment_fsms(env, prop);
   BddEnc_ptr enc = TesselEnv_bdd_enc(env);
   SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(enc));
   BoolEnc_ptr bool_enc = TesselEnv_bool_enc(env);
@@ -410,7 +390,7 @@ int Sugar_PslExpSymb(TesselEnv_ptr env, Prop_ptr prop, int k, int negate) {
         SymbTable_remove_layer(st, l);
     }
   } layerOwner{enc, bool_enc, st};
-  SymbLayer_ptr layer = SymbTable_create_layer(st, SUGAR_ABW_LAYER_NAME, SYMB_LAYER_POS_BOTTOM);
+  SymbLayer_ptr layer = SymbTable_create_layer(st, SUGAR_ABW_LAYER_NAME, position);
   auto named = [&](node_ptr n) { return NodeMgr_find_node(nodes, DOT, context, n); };
   for (node_ptr r = smv->R; r != Nil; r = cdr(r)) {
     node_ptr decl = car(r);
@@ -448,12 +428,43 @@ int Sugar_PslExpSymb(TesselEnv_ptr env, Prop_ptr prop, int k, int negate) {
   bdd_ptr I = toBdd(smv->I), rempty = toBdd(smv->Rempty), tlr = toBdd(smv->TLR);
   bdd_ptr F = toBdd(smv->F), lcube = toBdd(lcubeExpr);
   held.b = {I, rempty, tlr, F, lcube};
+  if (before_build) before_build();
   std::unique_ptr<MH_Graph, void (*)(MH_Graph_ptr)> g(
       MH_Graph_Build(env, enc, tlr, lcube, rempty, F, I), MH_Graph_destroy);
-  StreamMgr_print_output(sm, "Computing all fair paths up to %d ...\n", k);
-  int index = 0;
-  for (const auto& [l, len] : MH_Graph_FairLassos(g.get(), rempty, k))
-    StreamMgr_print_output(sm, "Solution %d: k = %d, l = %d\n", index++, len, l);
+  use(g.get(), rempty);
+}
+
+int Sugar_PslExpSymb(TesselEnv_ptr env, Prop_ptr prop, int k, int negate) {
+  StreamMgr_ptr sm = TesselEnv_streams(env);
+  NodeMgr_ptr nodes = TesselEnv_nodes(env);
+  node_ptr phi = Prop_get_expr(prop);
+  node_ptr context = Nil;
+  if (phi != Nil && node_get_type(phi) == CONTEXT) {
+    context = PslNode_convert_id(env, car(phi), PSL2CORE);
+    phi = cdr(phi);
+  }
+  if (negate != 0) phi = psl_new_node(nodes, NOT, phi, Nil);
+  phi = PslNode_remove_forall_replicators(env, phi);
+  StreamMgr_print_output(sm, "HHHHHHHHHHHHHHHHHHHHHHHHHHHHH\n");
+  PslNode_print(StreamMgr_get_output_stream(sm), TesselEnv_wff_printer(env), phi);
+  StreamMgr_print_output(sm, "\nHHHHHHHHHHHHHHHHHHHHHHHHHHHHH\n");
+  SugarAutomaton_ptr a = Sugar_TesselAutomatonGenerate(env, phi);
+  Sugar_AutomatonPrint(a, sm, 5);
+  Sugar_Automaton_SMV_ptr smv = Sugar_AutomatonGetSMVD(env, a);
+  Sugar_AutomatonFree(a);
+  struct SmvOwner {
+    TesselEnv_ptr env;
+    Sugar_Automaton_SMV_ptr smv;
+    ~SmvOwner() { Sugar_Automaton_SMVFree(env, smv); }
+  } smvOwner{env, smv};
+  if (Prop_get_bdd_fsm(prop) == nullptr) Prop_set_environment_fsms(env, prop);
+  SugarMH_WithGraph(
+      env, smv, context, SYMB_LAYER_POS_BOTTOM, nullptr, [&](MH_Graph_ptr g, bdd_ptr rempty) {
+        StreamMgr_print_output(sm, "Computing all fair paths up to %d ...\n", k);
+        int index = 0;
+        for (const auto& [l, len] : MH_Graph_FairLassos(g, rempty, k))
+          StreamMgr_print_output(sm, "Solution %d: k = %d, l = %d\n", index++, len, l);
+      });
   StreamMgr_print_output(sm, "done\n");
   return 0;
 }

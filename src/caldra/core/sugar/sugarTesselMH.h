@@ -17,9 +17,11 @@
 // marker of it; their rempty argument is kept for the callers).
 #pragma once
 
+#include "tessel/core/compile/symb_table/SymbLayer.h"
 #include "tessel/core/dd/ddOps.h"
 #include "tessel/core/node/node.h"
 
+#include <functional>
 #include <vector>
 
 struct TesselEnv;
@@ -54,3 +56,16 @@ const std::vector<MH_Node_ptr>& MH_Graph_get_nodes(MH_Graph_ptr graph);
 void MH_Graph_ComputeAccRun(MH_Graph_ptr graph, TesselEnv_ptr env, bdd_ptr rempty);
 // The fair lassos of k steps from the root: pairs (loop start, k), each once.
 std::vector<std::pair<int, int>> MH_Graph_FairLassos(MH_Graph_ptr graph, bdd_ptr rempty, int k);
+
+struct Sugar_Automaton_SMV;
+typedef Sugar_Automaton_SMV* Sugar_Automaton_SMV_ptr;
+
+// The graph of an automaton in its choice encoding: declares its location
+// and choice variables (DOT(context, name)) in the layer "ABW translation
+// vars" of the BDD encoder's symbol table, builds the graph (before_build,
+// when given, runs just before), hands it and the BDD of Rempty to use, and
+// removes graph, BDDs and layer on every way out. Redefinitions and empty
+// choice ranges are the framework's errors.
+void SugarMH_WithGraph(TesselEnv_ptr env, Sugar_Automaton_SMV_ptr smv, node_ptr context,
+                       LayerInsertPolicy position, const std::function<void()>& before_build,
+                       const std::function<void(MH_Graph_ptr, bdd_ptr)>& use);

@@ -1,8 +1,10 @@
 // The strongly connected components of a sugar automaton (Tarjan's
-// algorithm with an explicit stack), and the small helpers beside it.
+// algorithm with an explicit stack), the small helpers beside it, and the
+// guard that lends the output stream to a file.
 #include "caldra/core/sugar/sugarUtils.h"
 
 #include "caldra/core/sugar/sugarAutomaton.h"
+#include "tessel/core/utils/StreamMgr.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -273,4 +275,17 @@ std::string randomText(int size, int nprops, int ctx) {
 
 char* Sugar_FormulaRandom(int size, int nprops, int ctx) {
   return strdup(randomText(size, nprops, ctx).c_str());
+}
+
+SugarOutputTo::SugarOutputTo(StreamMgr_ptr sm, FILE* f) : sm_(sm) {
+  if (f == nullptr) return;
+  prev_ = StreamMgr_reset_output_stream(sm_);
+  StreamMgr_set_output_stream(sm_, f);
+  active_ = true;
+}
+
+SugarOutputTo::~SugarOutputTo() {
+  if (!active_) return;
+  std::fflush(StreamMgr_reset_output_stream(sm_));
+  StreamMgr_set_output_stream(sm_, prev_);
 }

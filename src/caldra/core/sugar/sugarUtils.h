@@ -8,6 +8,25 @@
 
 #include <cstdio>
 
+class StreamMgr;
+typedef StreamMgr* StreamMgr_ptr;
+
+// The output stream of the stream manager lent to a file for the guard's
+// lifetime (nothing for a null file); it is detached and flushed before the
+// previous one comes back, so the manager never closes the file.
+class SugarOutputTo {
+public:
+  SugarOutputTo(StreamMgr_ptr sm, FILE* f);
+  ~SugarOutputTo();
+  SugarOutputTo(const SugarOutputTo&) = delete;
+  SugarOutputTo& operator=(const SugarOutputTo&) = delete;
+
+private:
+  StreamMgr_ptr sm_;
+  FILE* prev_ = nullptr;
+  bool active_ = false;
+};
+
 struct SugarAutomaton;
 struct SugarAutomatonNode;
 struct SugarLabel;

@@ -9,6 +9,7 @@
 #include "caldra/shell/ebr/ebrCmd.h"
 
 #include "caldra/core/sugar/abw.h"
+#include "caldra/shell/sugar/bapslCmd.h"
 #include "caldra/core/sugar/sugarTessel.h"
 #include "caldra/core/sugar/sugarTesselBmc.h"
 #include "caldra/core/sugar/sugarTesselSonf.h"
@@ -205,28 +206,10 @@ private:
   bool pipe_ = false;
 };
 
-// The output stream lent to a file for the guard's lifetime (detached
-// before the file is closed, so the stream manager never closes it).
-class OutputTo {
+// The output stream lent to a file for the guard's lifetime.
+class OutputTo : public SugarOutputTo {
 public:
-  OutputTo(TesselEnv_ptr env, FILE* f) : sm_(TesselEnv_streams(env)) {
-    if (f == nullptr) return;
-    prev_ = StreamMgr_reset_output_stream(sm_);
-    StreamMgr_set_output_stream(sm_, f);
-    active_ = true;
-  }
-  ~OutputTo() {
-    if (!active_) return;
-    std::fflush(StreamMgr_reset_output_stream(sm_));
-    StreamMgr_set_output_stream(sm_, prev_);
-  }
-  OutputTo(const OutputTo&) = delete;
-  OutputTo& operator=(const OutputTo&) = delete;
-
-private:
-  StreamMgr_ptr sm_;
-  FILE* prev_ = nullptr;
-  bool active_ = false;
+  OutputTo(TesselEnv_ptr env, FILE* f) : SugarOutputTo(TesselEnv_streams(env), f) {}
 };
 
 int usage(TesselEnv_ptr env, const Cmd_CommandTexts& t) {
@@ -974,9 +957,11 @@ void SugarTessel_init_cmd(TesselEnv_ptr env) {
   Cmd_CommandAddTable(env, sugar_commands);
   Automata_init_cmd(env);
   Ebr_init_cmd(env);
+  BaPsl_Cmd_init(env);
 }
 
 void SugarTessel_quit_cmd(TesselEnv_ptr env) {
   Automata_quit_cmd(env);
   Ebr_quit_cmd(env);
+  BaPsl_Cmd_quit(env);
 }

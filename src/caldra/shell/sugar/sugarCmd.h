@@ -6,5 +6,6 @@ typedef TesselEnv* TesselEnv_ptr;
 
 // Registers the package's commands (they join its table as they are built).
 void SugarTessel_init_cmd(TesselEnv_ptr env);
-// Does nothing: the commands stay registered until the shell ends.
+// Removes the command of the Boolean-abstraction check; the others stay
+// registered until the shell ends.
 void SugarTessel_quit_cmd(TesselEnv_ptr env);
