@@ -741,7 +741,9 @@ bool create_sides(QrxRV_monitor_ptr self) {
   return false;
 }
 
-QrxRV_monitor_ptr lookup_smt(TesselEnv_ptr env, int prop_index) {
+} // namespace
+
+QrxRV_monitor_ptr QrxRV_lookup_monitor(TesselEnv_ptr env, int prop_index) {
   RV_monitor_ptr m = RV_lookup_monitor(env, prop_index);
   if (m == nullptr) return nullptr;
   if (!m->is_smt()) {
@@ -751,8 +753,6 @@ QrxRV_monitor_ptr lookup_smt(TesselEnv_ptr env, int prop_index) {
   }
   return static_cast<QrxRV_monitor_ptr>(m);
 }
-
-} // namespace
 
 int QrxRV_heartbeat_internal(QrxRV_monitor_ptr self, node_ptr observation) {
   if (!create_sides(self)) {
@@ -775,7 +775,7 @@ int QrxRV_heartbeat_internal(QrxRV_monitor_ptr self, node_ptr observation) {
 }
 
 int QrxRV_heartbeat(TesselEnv_ptr env, int prop_index, node_ptr observation) {
-  QrxRV_monitor_ptr self = lookup_smt(env, prop_index);
+  QrxRV_monitor_ptr self = QrxRV_lookup_monitor(env, prop_index);
   if (self == nullptr) return 1;
   QrxRV_heartbeat_internal(self, observation);
   self->step = 0;
@@ -816,7 +816,7 @@ int QrxRV_reset_internal(QrxRV_monitor_ptr self, bool hard) {
 }
 
 int QrxRV_reset(TesselEnv_ptr env, int prop_index, bool hard) {
-  QrxRV_monitor_ptr self = lookup_smt(env, prop_index);
+  QrxRV_monitor_ptr self = QrxRV_lookup_monitor(env, prop_index);
   if (self == nullptr) return 1;
   return QrxRV_reset_internal(self, hard);
 }

@@ -88,6 +88,11 @@ QrxRV_monitor_ptr QrxRV_build_monitor_from_prop(Prop_ptr property, unsigned max_
 void QrxRV_monitor_deinit(QrxRV_monitor_ptr self);
 void QrxRV_destroy_nonemptiness(QrxRV_monitor_ptr self, QrxRV_nonemptiness_ptr side);
 
+// The SMT monitor of the property at the index, or null after "There's no
+// property at this index!", "There's no monitor built!" or "The monitor of
+// this property is not an SMT monitor." on the error stream.
+QrxRV_monitor_ptr QrxRV_lookup_monitor(TesselEnv_ptr env, int prop_index);
+
 // One heartbeat on the property at the index, the verdict printed. 0, or 1
 // after "There's no property at this index!", "There's no monitor built!"
 // or, for a finite-state monitor, "The monitor of this property is not an

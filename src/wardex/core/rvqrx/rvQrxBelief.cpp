@@ -150,14 +150,3 @@ bool QrxRV_is_constraint_consistent_with_belief_states(QrxRV_monitor_ptr self,
   QrxEnc_reset_assertions(self->enc);
   return sat;
 }
-
-QrxRV_monitor_ptr QrxRV_lookup_monitor(TesselEnv_ptr env, int prop_index) {
-  RV_monitor_ptr m = RV_lookup_monitor(env, prop_index);
-  if (m == nullptr) return nullptr;
-  if (!m->is_smt()) {
-    StreamMgr_print_error(TesselEnv_streams(env),
-                          "The monitor of this property is not an SMT monitor.\n");
-    return nullptr;
-  }
-  return static_cast<QrxRV_monitor_ptr>(m);
-}

@@ -26,8 +26,3 @@ node_ptr qrx_rv_current_belief_states(QrxRV_monitor_ptr self);
 NodeList_ptr QrxRV_get_unobservable_belief_states(QrxRV_monitor_ptr self);
 // Whether the constraint holds in some current belief state.
 bool QrxRV_is_constraint_consistent_with_belief_states(QrxRV_monitor_ptr self, node_ptr constraint);
-
-// The SMT monitor of the property at the index, or null after "There's no
-// property at this index!", "There's no monitor built!" or "The monitor of
-// this property is not an SMT monitor." on the error stream.
-QrxRV_monitor_ptr QrxRV_lookup_monitor(TesselEnv_ptr env, int prop_index);
