@@ -5,19 +5,27 @@
 // finds false; BMC
 // reports a path only for properties the checker finds false; the
 // Miyano-Hayashi graph of the formula's own automaton has an accepting run
-// exactly when the formula is satisfiable. After each check the layer of
+// exactly when the formula is satisfiable, the graph built through clustered
+// relations is the graph built through the relation itself, and an
+// accepting run, when printed, is an accepting lasso of the graph. After
+// each check the layer of
 // the location variables is gone, so every check runs again in the same
 // environment.
 #include "../compile/caldra_env_fixture.h"
+#include "caldra/core/sugar/abw.h"
+#include "caldra/core/sugar/sugarTessel.h"
+#include "caldra/core/sugar/sugarTesselMH.h"
 #include "random_models.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -87,6 +95,67 @@ protected:
   }
   bool layerGone() {
     return SymbTable_get_layer(TesselEnv_symb_table(env), "ABW translation vars") == nullptr;
+  }
+
+  // What the tests compare of one graph: each node's sons and acceptance,
+  // the printed accepting run (node numbers) and whether a fair lasso of at
+  // most nodes + 1 steps exists.
+  struct Graph {
+    std::vector<std::vector<int>> sons;
+    std::vector<bool> accepting;
+    std::vector<int> run;
+    bool printedRun = false;
+    bool fairLasso = false;
+  };
+  Graph graphOf(bool clusterized) {
+    Graph out;
+    FILE* file = std::fopen(path("f.abw").c_str(), "r");
+    SugarAutomaton_ptr a = ABW_ReadFromFile(env, file);
+    std::fclose(file);
+    Sugar_Automaton_SMV_ptr smv = Sugar_AutomatonGetSMVD(env, a);
+    Sugar_AutomatonFree(a);
+    SugarMH_WithGraph(env, smv, Nil, SYMB_LAYER_POS_DEFAULT, clusterized, nullptr,
+                      [&](MH_Graph_ptr g, bdd_ptr rempty) {
+                        const std::vector<MH_Node_ptr>& nodes = MH_Graph_get_nodes(g);
+                        // the root owes nothing: its obligations are the graph's empty level
+                        bdd_ptr empty = MH_Graph_get_root(g)->Rn();
+                        for (MH_Node_ptr n : nodes) {
+                          std::vector<int> sons;
+                          for (MH_Node_ptr s : n->sons)
+                            sons.push_back(s->number);
+                          std::sort(sons.begin(), sons.end());
+                          out.sons.push_back(sons);
+                          out.accepting.push_back(n->Rn() == empty);
+                        }
+                        for (int k = 1; k <= static_cast<int>(nodes.size()) + 1 && !out.fairLasso;
+                             ++k)
+                          out.fairLasso = !MH_Graph_FairLassos(g, rempty, k).empty();
+                        printed();
+                        MH_Graph_ComputeAccRun(g, env, rempty);
+                        const std::string text = printed();
+                        const size_t at = text.find("The path is: ");
+                        out.printedRun = at != std::string::npos;
+                        if (out.printedRun) {
+                          std::istringstream in(text.substr(at + 13));
+                          for (int x = 0; in >> x;)
+                            out.run.push_back(x);
+                        }
+                      });
+    Sugar_Automaton_SMVFree(env, smv);
+    return out;
+  }
+  // The run starts at the root, follows edges, and ends on a node met
+  // earlier, with an accepting node in the loop.
+  static bool isAcceptingLasso(const Graph& g) {
+    const std::vector<int>& r = g.run;
+    if (r.size() < 2 || r[0] != 0) return false;
+    for (size_t i = 0; i + 1 < r.size(); ++i) {
+      const std::vector<int>& sons = g.sons.at(r[i]);
+      if (!std::binary_search(sons.begin(), sons.end(), r[i + 1])) return false;
+    }
+    const auto loop = std::find(r.begin(), r.end() - 1, r.back());
+    return loop != r.end() - 1 &&
+           std::any_of(loop, r.end(), [&](int n) { return g.accepting.at(n); });
   }
 
   std::string dir;
@@ -165,6 +234,33 @@ TEST_F(AbwCheckOracle, AcceptingRunsOfTheGraphExistExactlyForSatisfiableFormulas
   }
   EXPECT_GE(compared, 200);
   EXPECT_GE(satisfiable, 60);
+}
+
+TEST_F(AbwCheckOracle, ClusteredGraphsAndAcceptingRunsAgreeWithTheRelationsGraph) {
+  write("m.smv", "MODULE main\nVAR a : boolean; b : boolean;\n");
+  ASSERT_EQ(exec("read_model -i " + path("m.smv") + "; go; build_boolean_model; bmc_setup"), 0)
+      << printed();
+  int compared = 0, satisfiable = 0;
+  for (int i = 0; i < 200; ++i) {
+    const std::string f = formula(1 + static_cast<int>(rnd(2)));
+    printed();
+    if (exec("check_pslspec -p \"!(" + f + ")\"") != 0) continue;
+    const int negation = verdict(printed());
+    if (negation < 0 || !writeAbw(f)) continue;
+    const Graph plain = graphOf(false), clustered = graphOf(true);
+    EXPECT_TRUE(layerGone());
+    ++compared;
+    satisfiable += negation == 0;
+    EXPECT_EQ(clustered.sons, plain.sons) << f;
+    EXPECT_EQ(clustered.accepting, plain.accepting) << f;
+    EXPECT_EQ(clustered.run, plain.run) << f;
+    EXPECT_EQ(plain.fairLasso, negation == 0) << f;
+    EXPECT_EQ(plain.printedRun, plain.fairLasso) << f;
+    if (plain.printedRun) EXPECT_TRUE(isAcceptingLasso(plain)) << f;
+    if (HasFailure()) break;
+  }
+  EXPECT_GE(compared, 120);
+  EXPECT_GE(satisfiable, 40);
 }
 
 } // namespace

@@ -179,7 +179,7 @@ void ABW_PslExpSymb(TesselEnv_ptr env, FILE* file) {
   a.a = nullptr;
   std::clock_t t = 0;
   SugarMH_WithGraph(
-      env, smv.smv, Nil, SYMB_LAYER_POS_DEFAULT,
+      env, smv.smv, Nil, SYMB_LAYER_POS_DEFAULT, true,
       [&] {
         StreamMgr_print_error(sm, "T_L is : \n\n");
         print_node(TesselEnv_wff_printer(env), StreamMgr_get_error_stream(sm), smv.smv->TLR);

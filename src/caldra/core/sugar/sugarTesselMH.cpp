@@ -22,11 +22,17 @@
 #include "tessel/core/parser/psl/psl_conv.h"
 #include "tessel/core/prob/prop/Prop.h"
 #include "tessel/core/utils/ErrorMgr.h"
+#include "tessel/core/opt/opt.h"
+#include "tessel/core/trans/bdd/BddTrans.h"
+#include "tessel/core/trans/bdd/Cluster.h"
+#include "tessel/core/trans/bdd/ClusterList.h"
+#include "tessel/core/trans/bdd/ClusterOptions.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/TesselEnvServices.h"
 
 #include <algorithm>
+#include <ctime>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -48,9 +54,11 @@ namespace {
 
 class Builder {
 public:
-  Builder(MH_Graph_ptr g, BddEnc_ptr enc, bdd_ptr tlr, bdd_ptr lcube, bdd_ptr rempty, bdd_ptr f)
-      : g_(g), enc_(enc), dd_(g->dd), nodes_(TesselEnv_nodes(g->env)), tlr_(tlr), lcube_(lcube),
-        rempty_(rempty), f_(f) {
+  // forward: the successors of a location set, over the next-state variables.
+  Builder(MH_Graph_ptr g, BddEnc_ptr enc, std::function<bdd_ptr(bdd_ptr)> forward, bdd_ptr lcube,
+          bdd_ptr f)
+      : g_(g), enc_(enc), dd_(g->dd), nodes_(TesselEnv_nodes(g->env)), forward_(std::move(forward)),
+        lcube_(lcube) {
     locs_ = cubeVars(lcube);
     const std::vector<int> finals = bdd_isleaf(f) ? std::vector<int>{} : cubeVars(f);
     for (size_t i = 0; i < locs_.size(); ++i)
@@ -79,18 +87,16 @@ public:
     return p;
   }
 
-  // The successor location sets of x: ∃L.(x ∧ TLR), next state mapped back.
+  // The successor location sets of x, next state mapped back.
   bdd_ptr image(bdd_ptr x) {
-    bdd_ptr a = bdd_and_abstract(dd_, x, tlr_, lcube_);
+    bdd_ptr a = forward_(x);
     bdd_ptr r = BddEnc_next_state_var_to_state_var(enc_, a);
     bdd_free(dd_, a);
     return r;
   }
 
   // The sons of one node: one per letter assignment above the locations.
-  std::vector<MH_Node_ptr> expand(MH_Node_ptr n) {
-    bdd_ptr ln2 = image(n->Ln());
-    bdd_ptr rn2 = n->Rn() == g_->empty ? nullptr : image(n->Rn());
+  std::vector<MH_Node_ptr> expand(MH_Node_ptr n, bdd_ptr ln2, bdd_ptr rn2) {
     int method = 0;
     const bool reordering = dd_reordering_status(dd_, &method) != 0;
     if (reordering) dd_autodyn_disable(dd_);
@@ -99,8 +105,6 @@ public:
     top_ = bdd_isleaf(lcube_) ? -1 : bdd_readperm(dd_, lcube_);
     rec(ln2, bdd_true(dd_), rn2, sons, seen);
     if (reordering) dd_autodyn_enable(dd_, method);
-    bdd_free(dd_, ln2);
-    if (rn2 != nullptr) bdd_free(dd_, rn2);
     return sons;
   }
 
@@ -109,7 +113,8 @@ private:
   BddEnc_ptr enc_;
   DDMgr_ptr dd_;
   NodeMgr_ptr nodes_;
-  bdd_ptr tlr_, lcube_, rempty_, f_;
+  std::function<bdd_ptr(bdd_ptr)> forward_;
+  bdd_ptr lcube_;
   int top_ = -1;
   std::vector<int> locs_; // the location variables' indices, in the cube's order
   unsigned finals_ = 0;   // the accepting locations, as a set of positions in locs_
@@ -229,16 +234,16 @@ private:
   }
 };
 
-} // namespace
-
-MH_Graph_ptr MH_Graph_Build(TesselEnv_ptr env, BddEnc_ptr enc, bdd_ptr tlr, bdd_ptr lcube,
-                            bdd_ptr rempty, bdd_ptr f, bdd_ptr init) {
+// The construction common to both entry points; clusterized adds the
+// expansion's debug lines.
+MH_Graph_ptr buildGraph(TesselEnv_ptr env, BddEnc_ptr enc, std::function<bdd_ptr(bdd_ptr)> forward,
+                        bdd_ptr lcube, bdd_ptr f, bdd_ptr init, bool clusterized) {
   StreamMgr_ptr sm = TesselEnv_streams(env);
   auto* g = new MH_Graph();
   g->env = env;
   g->dd = BddEnc_get_dd_manager(enc);
-  std::unique_ptr<MH_Graph> owner(g);
-  Builder b(g, enc, tlr, lcube, rempty, f);
+  std::unique_ptr<MH_Graph, void (*)(MH_Graph_ptr)> owner(g, MH_Graph_destroy);
+  Builder b(g, enc, std::move(forward), lcube, f);
   bool existed = false;
   g->empty = b.empty();
   g->held.push_back(g->empty);
@@ -259,7 +264,18 @@ MH_Graph_ptr MH_Graph_Build(TesselEnv_ptr env, BddEnc_ptr enc, bdd_ptr tlr, bdd_
     n->number = counter;
     g->order.push_back(n);
     StreamMgr_print_output(sm, "Computing sons of node %d\n", counter);
-    std::vector<MH_Node_ptr> sons = b.expand(n);
+    const std::clock_t start = std::clock();
+    bdd_ptr ln2 = b.image(n->Ln());
+    bdd_ptr rn2 = n->Rn() == g->empty ? nullptr : b.image(n->Rn());
+    if (clusterized && rn2 == nullptr)
+      StreamMgr_print_error(
+          sm, "Rempty : mh_node_get_expansion(dd, Ln, cube, (bdd_ptr)NULL, F, Rempty, res);\n");
+    std::vector<MH_Node_ptr> sons = b.expand(n, ln2, rn2);
+    bdd_free(g->dd, ln2);
+    if (rn2 != nullptr) bdd_free(g->dd, rn2);
+    if (clusterized)
+      StreamMgr_print_output(sm, "\nDEBUG: mhExpand: %.4f\n",
+                             static_cast<double>(std::clock() - start) / 1000000.0);
     StreamMgr_print_output(sm, "Node %d has %d sons\n", n->number, static_cast<int>(sons.size()));
     for (MH_Node_ptr s : sons) {
       const bool fresh = s->level < 0 && g->visited.count(s->key) == 0 &&
@@ -275,6 +291,25 @@ MH_Graph_ptr MH_Graph_Build(TesselEnv_ptr env, BddEnc_ptr enc, bdd_ptr tlr, bdd_
   }
   StreamMgr_print_output(sm, "MH_Graph_Build: The graph has %d vertex\n", counter);
   return owner.release();
+}
+
+} // namespace
+
+MH_Graph_ptr MH_Graph_Build(TesselEnv_ptr env, BddEnc_ptr enc, bdd_ptr tlr, bdd_ptr lcube,
+                            bdd_ptr /*rempty*/, bdd_ptr f, bdd_ptr init) {
+  DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
+  return buildGraph(
+      env, enc, [&](bdd_ptr x) { return bdd_and_abstract(dd, x, tlr, lcube); }, lcube, f, init,
+      false);
+}
+
+MH_Graph_ptr MH_Graph_Build_clusterized(BddEnc_ptr enc, BddTrans_ptr transTLR, bdd_ptr lcube,
+                                        BddTrans_ptr /*transT*/, bdd_ptr /*rempty*/,
+                                        bdd_ptr /*notF*/, bdd_ptr f, bdd_ptr init) {
+  return buildGraph(
+      EnvObject_get_environment(enc), enc,
+      [&](bdd_ptr x) { return BddTrans_get_forward_image_state(transTLR, x); }, lcube, f, init,
+      true);
 }
 
 void MH_Graph_destroy(MH_Graph_ptr g) {
@@ -368,8 +403,52 @@ std::vector<std::pair<int, int>> MH_Graph_FairLassos(MH_Graph_ptr g, bdd_ptr /*r
   return out;
 }
 
+namespace {
+
+// The conjuncts of e, a TRUE operand of an AND giving none; a lone TRUE
+// when nothing is left.
+void conjuncts(node_ptr e, std::vector<node_ptr>& out) {
+  if (e != Nil && node_get_type(e) == AND) {
+    for (node_ptr x : {car(e), cdr(e)})
+      if (x != Nil && node_get_type(x) != TRUEEXP) conjuncts(x, out);
+    return;
+  }
+  out.push_back(e);
+}
+
+// The clustered relation of e, one cluster per conjunct, over the state
+// cube s and its next-state copy, without inputs; the caller's.
+BddTrans_ptr clusteredTrans(TesselEnv_ptr env, BddEnc_ptr enc, node_ptr e, bdd_ptr s,
+                            const std::function<bdd_ptr(node_ptr)>& toBdd) {
+  DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
+  std::vector<node_ptr> parts;
+  conjuncts(e, parts);
+  if (parts.empty()) parts.push_back(NodeMgr_find_node(TesselEnv_nodes(env), TRUEEXP, Nil, Nil));
+  ClusterList_ptr clusters = ClusterList_create(dd);
+  for (node_ptr p : parts) {
+    bdd_ptr b = toBdd(p);
+    Cluster_ptr c = Cluster_create(dd);
+    Cluster_set_trans(c, dd, b);
+    ClusterList_append_cluster(clusters, c);
+    bdd_free(dd, b);
+  }
+  bdd_ptr none = bdd_true(dd);
+  bdd_ptr next = BddEnc_state_var_to_next_state_var(enc, s);
+  const auto method = static_cast<TransType>(get_partition_method(OptsHandler_get_instance(env)));
+  ClusterOptions_ptr options = ClusterOptions_create(TesselEnv_options(env));
+  BddTrans_ptr t = BddTrans_create(dd, clusters, s, none, next, method, options);
+  ClusterOptions_destroy(options);
+  ClusterList_destroy(clusters);
+  bdd_free(dd, none);
+  bdd_free(dd, next);
+  return t;
+}
+
+} // namespace
+
 void SugarMH_WithGraph(TesselEnv_ptr env, Sugar_Automaton_SMV_ptr smv, node_ptr context,
-                       LayerInsertPolicy position, const std::function<void()>& before_build,
+                       LayerInsertPolicy position, bool clusterized,
+                       const std::function<void()>& before_build,
                        const std::function<void(MH_Graph_ptr, bdd_ptr)>& use) {
   NodeMgr_ptr nodes = TesselEnv_nodes(env);
   ErrorMgr_ptr errors = TesselEnv_errors(env);
@@ -428,9 +507,22 @@ void SugarMH_WithGraph(TesselEnv_ptr env, Sugar_Automaton_SMV_ptr smv, node_ptr 
   bdd_ptr I = toBdd(smv->I), rempty = toBdd(smv->Rempty), tlr = toBdd(smv->TLR);
   bdd_ptr F = toBdd(smv->F), lcube = toBdd(lcubeExpr);
   held.b = {I, rempty, tlr, F, lcube};
-  if (before_build) before_build();
-  std::unique_ptr<MH_Graph, void (*)(MH_Graph_ptr)> g(
-      MH_Graph_Build(env, enc, tlr, lcube, rempty, F, I), MH_Graph_destroy);
+  std::unique_ptr<MH_Graph, void (*)(MH_Graph_ptr)> g(nullptr, MH_Graph_destroy);
+  if (clusterized) {
+    bdd_ptr notF = bdd_not(dd, F);
+    held.b.push_back(notF);
+    auto destroy = [](BddTrans_ptr t) { Object_destroy(OBJECT(t), nullptr); };
+    std::unique_ptr<BddTrans, decltype(destroy)> transT(
+        clusteredTrans(env, enc, smv->T, lcube, toBdd), destroy);
+    std::unique_ptr<BddTrans, decltype(destroy)> transTLR(
+        clusteredTrans(env, enc, smv->TLR, lcube, toBdd), destroy);
+    if (before_build) before_build();
+    g.reset(
+        MH_Graph_Build_clusterized(enc, transTLR.get(), lcube, transT.get(), rempty, notF, F, I));
+  } else {
+    if (before_build) before_build();
+    g.reset(MH_Graph_Build(env, enc, tlr, lcube, rempty, F, I));
+  }
   use(g.get(), rempty);
 }
 
@@ -458,13 +550,14 @@ int Sugar_PslExpSymb(TesselEnv_ptr env, Prop_ptr prop, int k, int negate) {
     ~SmvOwner() { Sugar_Automaton_SMVFree(env, smv); }
   } smvOwner{env, smv};
   if (Prop_get_bdd_fsm(prop) == nullptr) Prop_set_environment_fsms(env, prop);
-  SugarMH_WithGraph(
-      env, smv, context, SYMB_LAYER_POS_BOTTOM, nullptr, [&](MH_Graph_ptr g, bdd_ptr rempty) {
-        StreamMgr_print_output(sm, "Computing all fair paths up to %d ...\n", k);
-        int index = 0;
-        for (const auto& [l, len] : MH_Graph_FairLassos(g, rempty, k))
-          StreamMgr_print_output(sm, "Solution %d: k = %d, l = %d\n", index++, len, l);
-      });
+  SugarMH_WithGraph(env, smv, context, SYMB_LAYER_POS_BOTTOM, false, nullptr,
+                    [&](MH_Graph_ptr g, bdd_ptr rempty) {
+                      StreamMgr_print_output(sm, "Computing all fair paths up to %d ...\n", k);
+                      int index = 0;
+                      for (const auto& [l, len] : MH_Graph_FairLassos(g, rempty, k))
+                        StreamMgr_print_output(sm, "Solution %d: k = %d, l = %d\n", index++, len,
+                                               l);
+                    });
   StreamMgr_print_output(sm, "done\n");
   return 0;
 }

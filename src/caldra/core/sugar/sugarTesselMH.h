@@ -28,6 +28,8 @@ struct TesselEnv;
 typedef TesselEnv* TesselEnv_ptr;
 class BddEnc;
 typedef BddEnc* BddEnc_ptr;
+class BddTrans;
+typedef BddTrans* BddTrans_ptr;
 
 struct MH_Node {
   int number = 0;                // position in the order of expansion (0 for the root)
@@ -47,6 +49,12 @@ typedef MH_Graph* MH_Graph_ptr;
 // through the image ∃L.(X ∧ TLR) (progress lines on the streams).
 MH_Graph_ptr MH_Graph_Build(TesselEnv_ptr env, BddEnc_ptr enc, bdd_ptr tlr, bdd_ptr lcube,
                             bdd_ptr rempty, bdd_ptr f, bdd_ptr init);
+// The same graph through a clustered relation over TLR (state cube Lcube,
+// no inputs), with the expansion's debug lines; transT and notF are kept
+// for the callers.
+MH_Graph_ptr MH_Graph_Build_clusterized(BddEnc_ptr enc, BddTrans_ptr transTLR, bdd_ptr lcube,
+                                        BddTrans_ptr transT, bdd_ptr rempty, bdd_ptr notF,
+                                        bdd_ptr f, bdd_ptr init);
 void MH_Graph_destroy(MH_Graph_ptr graph);
 MH_Node_ptr MH_Graph_get_root(MH_Graph_ptr graph);
 // The expanded nodes in the order of expansion.
@@ -65,7 +73,10 @@ typedef Sugar_Automaton_SMV* Sugar_Automaton_SMV_ptr;
 // vars" of the BDD encoder's symbol table, builds the graph (before_build,
 // when given, runs just before), hands it and the BDD of Rempty to use, and
 // removes graph, BDDs and layer on every way out. Redefinitions and empty
-// choice ranges are the framework's errors.
+// choice ranges are the framework's errors. clusterized builds through
+// clustered relations of T and TLR (MH_Graph_Build_clusterized) instead of
+// the BDD of TLR.
 void SugarMH_WithGraph(TesselEnv_ptr env, Sugar_Automaton_SMV_ptr smv, node_ptr context,
-                       LayerInsertPolicy position, const std::function<void()>& before_build,
+                       LayerInsertPolicy position, bool clusterized,
+                       const std::function<void()>& before_build,
                        const std::function<void(MH_Graph_ptr, bdd_ptr)>& use);
