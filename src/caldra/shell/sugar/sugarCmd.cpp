@@ -676,12 +676,16 @@ int Sugar_CommandAbwPrintSmvNew(TesselEnv_ptr env, int argc, char** argv) {
   return 0;
 }
 
-// The formula of -n or -p for the automaton printers; null after a
-// message (or silently) when there is none.
-struct FormulaFlags {
-  node_ptr formula = Nil;
-  bool chosen = false;
-};
+// The formula a command names: the -p text, or the expression of the
+// property at the -n index, without its context; Nil when the text does not
+// parse.
+node_ptr selected_formula(TesselEnv_ptr env, bool from_text, const std::string& text, int index) {
+  node_ptr f = from_text
+                   ? psl_get_formula_from_string(env, text.c_str())
+                   : Prop_get_expr(PropDbAccessor_get_prop_at_index(TesselEnv_prop_db(env), index));
+  if (f != Nil && node_get_type(f) == CONTEXT) f = cdr(f);
+  return f;
+}
 
 int pslToAutomaton(TesselEnv_ptr env, int argc, char** argv, const Cmd_CommandTexts& t, bool waba) {
   bool det = false, nondet = false, has_n = false, has_p = false, has_out = false;
@@ -726,11 +730,8 @@ int pslToAutomaton(TesselEnv_ptr env, int argc, char** argv, const Cmd_CommandTe
     return 1;
   }
   if (!has_n && !has_p) return 1;
-  node_ptr f = has_p
-                   ? psl_get_formula_from_string(env, text.c_str())
-                   : Prop_get_expr(PropDbAccessor_get_prop_at_index(TesselEnv_prop_db(env), index));
+  node_ptr f = selected_formula(env, has_p, text, index);
   if (f == Nil) return 1;
-  if (node_get_type(f) == CONTEXT) f = cdr(f);
   FILE* dest = has_out ? out.get() : StreamMgr_get_output_stream(streams(env));
   if (waba)
     PSLToWABA(env, dest, f, nondet ? 1 : 0, det ? 1 : 0);
@@ -795,11 +796,8 @@ int Sugar_CommandPslToSmv(TesselEnv_ptr env, int argc, char** argv) {
     return 1;
   }
   if (!has_n && !has_p) return 1;
-  node_ptr f = has_p
-                   ? psl_get_formula_from_string(env, text.c_str())
-                   : Prop_get_expr(PropDbAccessor_get_prop_at_index(TesselEnv_prop_db(env), index));
+  node_ptr f = selected_formula(env, has_p, text, index);
   if (f == Nil) return 1;
-  if (node_get_type(f) == CONTEXT) f = cdr(f);
   f = PslNode_remove_forall_replicators(env, f);
   FILE* dest = has_out ? out.get() : StreamMgr_get_output_stream(streams(env));
   MasterPrinter_ptr printer = TesselEnv_wff_printer(env);
