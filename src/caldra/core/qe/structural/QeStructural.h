@@ -42,6 +42,10 @@ class QrxEnc;
 typedef QrxEnc* QrxEnc_ptr;
 class NodeMgr;
 typedef NodeMgr* NodeMgr_ptr;
+struct NodeList;
+typedef NodeList* NodeList_ptr;
+struct ClusterList;
+typedef ClusterList* ClusterList_ptr;
 
 #define OPT_QE_STRUCTURAL_CORE_ENGINE "qe.structural.core_engine"
 #define OPT_QE_STRUCTURAL_LOW_LEVEL "qe.structural.low_level_enabled"
@@ -127,6 +131,15 @@ void StructuralContext_reset_QrxEnc(StructuralContext_ptr self, QrxEnc_ptr enc);
 // The variables occurring free in an expression; owned by the context.
 Set_t StructuralContext_occurring(StructuralContext_ptr self, node_ptr expr);
 bool StructuralContext_is_var(StructuralContext_ptr self, node_ptr expr);
+// A new list of the state, input and frozen variables of the context's
+// layers, layer by layer in symbol-table order.
+NodeList_ptr StructuralContext_get_all_vars(StructuralContext_ptr self);
+// One cluster per conjunct of the top-level conjunction (those whose BDD is
+// true left out, one true cluster when none is left); an expression that is
+// not a conjunction gives one cluster.
+ClusterList_ptr StructuralContext_create_clusters(StructuralContext_ptr self, node_ptr expr);
+// The short information of those clusters on the output stream.
+void StructuralContext_print_information(StructuralContext_ptr self, node_ptr expr);
 
 // The assertion stack; with the mirror flag every assertion and save point
 // also goes into the encoding. Destroying the stack takes back from the
