@@ -156,42 +156,21 @@ TEST_F(QeStructuralTest, ExpressionUtilities) {
 
 TEST_F(QeStructuralTest, EveryAlgorithmIsEquivalentToTheQuantifiedFormula) {
   std::mt19937 rng(99);
-  QrxEnc_ptr enc = make();
-  qrx_env qenv = QrxEnc_get_environment(enc);
   const std::vector<std::string> reals = {"x", "y", "z", "w"};
-  const QeStructuralOpts variants[] = {opts("", true, QE_QRX_LW), opts("AL", true, QE_QRX_LW),
-                                       opts("", false, QE_QRX_FM), opts("AL", false, QE_QRX_LW),
-                                       opts("LD", true, QE_QRX_FM)};
-  std::vector<std::string> scripts, what;
+  std::vector<node_ptr> formulas;
   for (int n = 0; n < kStructuralCases; ++n) {
     // Nested and multiple quantifiers, some over disjunctions.
     node_ptr inner = exist({"z"}, expr(random_formula(rng, {"z", "y", "w"}, 2)));
     node_ptr body =
         NodeMgr_find_node(nm(), n % 3 == 0 ? OR : AND, expr(random_formula(rng, reals, 2)), inner);
-    node_ptr q = exist(
-        n % 2 == 0 ? std::vector<std::string>{"x"} : std::vector<std::string>{"x", "y"}, body);
-    for (size_t v = 0; v < std::size(variants); ++v) {
-      node_ptr r = Nil;
-      std::string script, error;
-      ASSERT_FALSE(fails([&] {
-        r = Qe_Structural_quantifier_elimination(env, q, variants[v]);
-        script = equivalence_script(qenv, term(enc, q), QrxEnc_expr_to_term(enc, r), &error);
-      })) << "variant "
-          << v << ": " << print(q) << "\n"
-          << printed();
-      ASSERT_TRUE(qe_is_quantifier_free_formula(env, r)) << print(r);
-      ASSERT_FALSE(script.empty()) << error;
-      scripts.push_back(script);
-      what.push_back("variant " + std::to_string(v) + ": " + print(q) + " gave " + print(r));
-    }
+    formulas.push_back(exist(
+        n % 2 == 0 ? std::vector<std::string>{"x"} : std::vector<std::string>{"x", "y"}, body));
   }
-  const std::vector<int> verdicts = z3_equivalences(scripts);
-  int proved = 0;
-  for (size_t i = 0; i < verdicts.size(); ++i) {
-    EXPECT_NE(verdicts[i], 0) << what[i];
-    if (verdicts[i] == 1) ++proved;
-  }
-  EXPECT_GE(proved, static_cast<int>(verdicts.size()) * 98 / 100);
+  expect_equivalent_eliminations(formulas,
+                                 {opts("", true, QE_QRX_LW), opts("AL", true, QE_QRX_LW),
+                                  opts("", false, QE_QRX_FM), opts("AL", false, QE_QRX_LW),
+                                  opts("LD", true, QE_QRX_FM)},
+                                 98);
 }
 
 TEST_F(QeStructuralTest, HybridCoreProjectsOntoBooleans) {

@@ -854,17 +854,8 @@ private:
   static constexpr size_t kMaxProducts = 64;
 
   static void collect(node_ptr e, int kind, std::vector<node_ptr>* out) {
-    std::vector<node_ptr> todo{e};
-    while (!todo.empty()) {
-      node_ptr n = todo.back();
-      todo.pop_back();
-      if (node_get_type(n) == kind) {
-        todo.push_back(cdr(n));
-        todo.push_back(car(n));
-      } else if (std::find(out->begin(), out->end(), n) == out->end()) {
-        out->push_back(n);
-      }
-    }
+    for (node_ptr n : collect_operands(e, kind))
+      if (std::find(out->begin(), out->end(), n) == out->end()) out->push_back(n);
   }
 
   std::set<node_ptr> bound(node_ptr q) {
@@ -1363,22 +1354,13 @@ node_ptr structural_mk_connective(TesselEnv_ptr env, node_ptr a, node_ptr b, boo
   if (!is_bdd_leaf(a) && !is_bdd_leaf(b) && ExprMgr_not(em, b) == a && is_boolean(env, a))
     return absorbed;
   DDMgr_ptr dd = BddEnc_get_dd_manager(TesselEnv_bdd_enc(env));
-  switch (leaf_role(dd, a, conjunction)) {
-  case LeafRole::Absorbs:
-    return a;
-  case LeafRole::Neutral:
-    return b;
-  case LeafRole::Other:
-    break;
-  }
-  switch (leaf_role(dd, b, conjunction)) {
-  case LeafRole::Absorbs:
-    return b;
-  case LeafRole::Neutral:
-    return a;
-  case LeafRole::Other:
-    break;
-  }
+  // A constant leaf gives itself or the other operand; Nil otherwise.
+  auto by_leaf = [&](node_ptr leaf, node_ptr other) {
+    const LeafRole role = leaf_role(dd, leaf, conjunction);
+    return role == LeafRole::Absorbs ? leaf : role == LeafRole::Neutral ? other : Nil;
+  };
+  if (node_ptr r = by_leaf(a, b); r != Nil) return r;
+  if (node_ptr r = by_leaf(b, a); r != Nil) return r;
   if (complementary_leaves(dd, a, b)) return absorbed;
   return NodeMgr_find_node(TesselEnv_nodes(env), conjunction ? AND : OR, a, b);
 }

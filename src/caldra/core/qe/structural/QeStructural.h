@@ -15,11 +15,16 @@
 // the solver's all-SMT engine), which the incremental and preassert variants
 // of the cluster loop and the D'Agostino blocking between quantified
 // disjuncts use. With inlining, the definitions of a quantification and the
-// terms that its literals fix are substituted into its body. The pivot and
-// the variable sampling of the option set are not built (no caller gives a
-// pivot); nor are BDD leaves in results (genbdds) or the bounded expression
-// inliner of the low-level preparation; the assert-conjuncts option asserts
-// nothing.
+// terms that its literals fix are substituted into its body (never into a
+// nested quantification that rebinds the variable or would capture the
+// value's variables, and never for a quantified variable whose type bounds
+// its values), and the low-level preparation first runs the bounded
+// expression inliner. With genbdds, projections stay BDD leaves in the
+// result until the entry point turns them into expressions (or, for
+// Qe_Structural_allsmt, combines them into its BDD); the context holds the
+// leaves' references. The pivot and the variable sampling of the option
+// set are not built (no caller gives a pivot); the assert-conjuncts option
+// asserts nothing.
 #pragma once
 
 #include "caldra/core/qe/hybrid/QeHybrid.h"
