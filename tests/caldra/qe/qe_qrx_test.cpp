@@ -269,9 +269,7 @@ TEST_F(QeQrxTest, AllSmtRefusesToKeepAnInfiniteVariable) {
       fails([&] { r = Qe_Qrx_quantifier_elimination_extended(opts(QE_QRX_ALLSMT), env, enc, q); }));
   EXPECT_EQ(r, Nil);
   const std::string out = printed();
-  EXPECT_NE(out.find("The all-SMT engine keeps only finite variables (qe.qrx.engine fm or "
-                     "lw eliminates over infinite ones); it cannot keep x"),
-            std::string::npos)
+  EXPECT_NE(out.find("All-SMT elimination keeps finite variables only, not x"), std::string::npos)
       << out;
 }
 

@@ -12,7 +12,6 @@
 #include "tessel/core/compile/ExprMgr.h"
 #include "tessel/core/compile/symb_table/SymbLayer.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"
-#include "tessel/core/compile/symb_table/SymbType.h"
 #include "tessel/core/enc/bdd/BddEnc.h"
 #include "tessel/core/node/NodeList.h"
 #include "tessel/core/node/NodeType.h"
@@ -43,30 +42,13 @@ int add_cube(NodeList_ptr literals, void* user_data) {
   return 1;
 }
 
-// The all-SMT enumeration assigns the kept variables Boolean values: one of
-// an infinite type (integer or real) cannot be kept, and is a user error
-// rather than the solver's refusal in the middle of the enumeration.
-void check_finite_keep(TesselEnv_ptr env, Set_t keep) {
-  SymbTable_ptr st = TesselEnv_symb_table(env);
-  for (Set_Iterator_t it = Set_GetFirstIter(keep); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
-    node_ptr v = Set_GetMember(keep, it);
-    while (v != Nil && (node_get_type(v) == NEXT || node_get_type(v) == ATTIME))
-      v = car(v);
-    if (v == Nil || !SymbTable_is_symbol_var(st, v)) continue;
-    SymbType_ptr t = SymbTable_get_var_type(st, v);
-    if (SymbType_is_integer(t) || SymbType_is_real(t) || SymbType_is_continuous(t) ||
-        SymbType_is_infinite_precision(t))
-      ErrorMgr_rpterr_node(TesselEnv_errors(env), v,
-                           "The all-SMT engine keeps only finite variables (qe.qrx.engine fm or "
-                           "lw eliminates over infinite ones); it cannot keep ");
-  }
-}
-
 node_ptr allsmt(QrxEnc_ptr enc, Set_t keep, bool timed) {
   TesselEnv_ptr env = enc->environment;
   ExprMgr_ptr em = TesselEnv_exprs(env);
   if (Set_IsEmpty(keep)) return QrxEnc_solve(enc) == 1 ? ExprMgr_true(em) : ExprMgr_false(em);
-  check_finite_keep(env, keep);
+  // The enumeration assigns values to the kept variables: an infinite one is
+  // a user error rather than the solver's refusal in the middle of it.
+  qe_require_finite_keep(env, keep, "All-SMT");
 
   CubeCollector c{env, ExprMgr_false(em)};
   QrxEnc_push_backtrack_point(enc);
