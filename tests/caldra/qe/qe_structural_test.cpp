@@ -366,6 +366,22 @@ TEST_F(QeStructuralTest, LowLevelInliningAndTheClusterHelpers) {
                                                opts("EL", true, QE_QRX_LW));
   })) << printed();
   EXPECT_EQ(print(res), "y + 1 > 0");
+  // Next-state variables stay next-state variables.
+  ASSERT_FALSE(fails([&] {
+    res = Qe_Structural_quantifier_elimination(
+        env, exist({"x"}, expr("x = next(y) + 1 & x > w & next(b)")), opts("EL", true, QE_QRX_LW));
+  })) << printed();
+  EXPECT_EQ(print(res), "(next(y) + 1 > w & next(b))");
+  // A false left conjunct leaves the right one alone: the hybrid core could
+  // not keep the real y there.
+  for (bool low : {false, true}) {
+    ASSERT_FALSE(fails([&] {
+      res = Qe_Structural_quantifier_elimination(
+          env, mk(AND, exist({"x"}, expr("x > 0 & x < 0")), exist({"z"}, expr("z > y"))),
+          opts("H", low, {}));
+    })) << printed();
+    EXPECT_EQ(print(res), "FALSE");
+  }
 
   array_t* layers = array_alloc(char*, 1);
   array_insert_last(char*, layers, const_cast<char*>("model"));

@@ -618,21 +618,6 @@ bdd_ptr expr_to_bdd(StructuralContext_ptr ctx, node_ptr e) {
   return r;
 }
 
-// Whether the BDD encoder can encode every variable of the expression.
-bool finite_vars_only(TesselEnv_ptr env, node_ptr e) {
-  std::set<node_ptr> vars;
-  occurring(env, e, &vars);
-  SymbTable_ptr st = TesselEnv_symb_table(env);
-  for (node_ptr v : vars) {
-    node_ptr name = node_get_type(v) == NEXT ? car(v) : v;
-    SymbType_ptr t = SymbTable_get_var_type(st, name);
-    if (t == nullptr || SymbType_is_integer(t) || SymbType_is_real(t) ||
-        SymbType_is_continuous(t) || SymbType_is_infinite_precision(t))
-      return false;
-  }
-  return true;
-}
-
 // ---- Bounded inlining ------------------------------------------------------------------
 
 // The inliner's result for a quantifier-free expression: the inlined
@@ -1100,11 +1085,9 @@ private:
           bdd_free(dd_of(ctx), b);
         }
       } else if (opts.qrx.engine == QE_QRX_ALLSMT) {
+        // The kept variables are finite: the BDD encoder encodes the result.
         r = timed ? Qe_Qrx_timed_allsmt(enc, keep) : Qe_Qrx_untimed_allsmt(enc, keep);
-        // A result over variables the BDD encoder cannot encode stays an
-        // expression.
-        if (opts.genbdds && finite_vars_only(env, r))
-          r = make_leaf(ctx, BddEnc_expr_to_bdd(ctx->bdd, r, Nil));
+        if (opts.genbdds) r = make_leaf(ctx, BddEnc_expr_to_bdd(ctx->bdd, r, Nil));
       } else {
         Set_t in_conj = qe_get_variables(env, conj);
         Set_t qv = Set_MakeEmpty();
