@@ -11,7 +11,7 @@
 #include "tessel/core/utils/Logger.h"
 #include "tessel/core/utils/StreamMgr.h"
 
-int AbsBmc_SolveProblem(QrxEnc_ptr enc, node_ptr formula, void*, SexpFsm_ptr fsm) {
+int AbsBmc_SolveProblem(QrxEnc_ptr enc, node_ptr formula, void* last_time, SexpFsm_ptr fsm) {
   TesselEnv_ptr env = enc->environment;
   StreamMgr_ptr streams = TesselEnv_streams(env);
   const int verbosity = get_verbose_level(TesselEnv_options(env));
@@ -20,8 +20,10 @@ int AbsBmc_SolveProblem(QrxEnc_ptr enc, node_ptr formula, void*, SexpFsm_ptr fsm
     if (QrxEnc_solve(enc) == 1) {
       if (verbosity >= 2) StreamMgr_print_output(streams, "-- The encoding is satisfiable.\n");
       TraceMgr_ptr tm = TesselEnv_traces(env);
+      const int last =
+          last_time != nullptr ? *static_cast<int*>(last_time) : QrxEnc_get_max_time(enc);
       const int index = Qrx_Bmc_Utils_extract_register_trace(
-          fsm, enc, TRACE_TYPE_COUNTEREXAMPLE, "QRX BMC Counterexample", QrxEnc_get_max_time(enc));
+          fsm, enc, TRACE_TYPE_COUNTEREXAMPLE, "QRX BMC Counterexample", last);
       if (verbosity >= 1 && index >= 0)
         TraceMgr_execute_plugin(tm, nullptr, TraceMgr_get_default_plugin(tm), index);
     } else if (verbosity >= 2) {
@@ -34,7 +36,14 @@ int AbsBmc_SolveProblem(QrxEnc_ptr enc, node_ptr formula, void*, SexpFsm_ptr fsm
 
 int AbsBmc_GenSolveWrapper(QrxEnc_ptr enc, SexpFsm_ptr fsm, node_ptr e, int k,
                            AbsBmcProblemGen gen) {
-  return AbsBmc_SolveProblem(enc, gen(enc, fsm, e, k), nullptr, fsm);
+  node_ptr problem = gen(enc, fsm, e, k);
+  // The trace ends at the problem's own last time (the encoding may hold
+  // later times of earlier problems, unconstrained by this one): k for a
+  // concrete path, the copy of step k for an abstract one.
+  const bool concrete = gen == AbsBmc_GenInvarBmcProblem || gen == AbsBmc_GenKIndFwProblem ||
+                        gen == AbsBmc_GenKIndBwProblem;
+  int last = concrete ? k : 2 * k + 1;
+  return AbsBmc_SolveProblem(enc, problem, &last, fsm);
 }
 
 namespace {

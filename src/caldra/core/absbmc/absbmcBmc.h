@@ -20,9 +20,10 @@
 int AbsBmc_GenSolveWrapper(QrxEnc_ptr enc, SexpFsm_ptr fsm, node_ptr e, int k,
                            AbsBmcProblemGen gen);
 // Asserts the formula and solves: 0 when the solver answered (a model
-// registers its trace), 1 when solving failed. The assertions are reset
-// whatever the result.
-int AbsBmc_SolveProblem(QrxEnc_ptr enc, node_ptr formula, void* ignored, SexpFsm_ptr fsm);
+// registers its trace up to *last_time, or the encoding's largest time when
+// null), 1 when solving failed. The assertions are reset whatever the
+// result.
+int AbsBmc_SolveProblem(QrxEnc_ptr enc, node_ptr formula, void* last_time, SexpFsm_ptr fsm);
 
 int AbsBmc_CheckInvarBmcAbs(TesselEnv_ptr env, Prop_ptr prop, int k);
 int AbsBmc_CheckInvarBmcAbsLoop(TesselEnv_ptr env, Prop_ptr prop, int k);
