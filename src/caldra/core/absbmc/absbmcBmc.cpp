@@ -22,8 +22,8 @@ int AbsBmc_SolveProblem(QrxEnc_ptr enc, node_ptr formula, void* last_time, SexpF
       TraceMgr_ptr tm = TesselEnv_traces(env);
       const int last =
           last_time != nullptr ? *static_cast<int*>(last_time) : QrxEnc_get_max_time(enc);
-      const int index = Qrx_Bmc_Utils_extract_register_trace(
-          fsm, enc, TRACE_TYPE_COUNTEREXAMPLE, "QRX BMC Counterexample", last);
+      const int index = Qrx_Bmc_Utils_extract_register_trace(fsm, enc, TRACE_TYPE_COUNTEREXAMPLE,
+                                                             "QRX BMC Counterexample", last);
       if (verbosity >= 1 && index >= 0)
         TraceMgr_execute_plugin(tm, nullptr, TraceMgr_get_default_plugin(tm), index);
     } else if (verbosity >= 2) {
