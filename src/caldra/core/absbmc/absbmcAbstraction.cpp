@@ -14,6 +14,7 @@
 #include "tessel/core/fsm/sexp/SexpFsm.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/NodeType.h"
+#include "tessel/core/node/normalizers/MasterNormalizer.h"
 #include "tessel/core/node/printers/MasterPrinter.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/utils/ErrorMgr.h"
@@ -60,8 +61,18 @@ int pred_get_time(node_ptr pred) {
   return NODE_TO_INT(car(cdr(pred)));
 }
 
+namespace {
+
+// The shared node of an expression, so that equal expressions are one
+// pointer.
+node_ptr shared(TesselEnv_ptr env, node_ptr e) {
+  return MasterNormalizer_normalize_node(TesselEnv_normalizer(env), e);
+}
+
+} // namespace
+
 node_ptr AbsBmc_Abstraction_create_pred(TesselEnv_ptr env, node_ptr expr, int time) {
-  return pred_create(env, Nil, expr, time);
+  return pred_create(env, Nil, shared(env, expr), time);
 }
 
 node_ptr AbsBmc_Abstraction_create_mirror(TesselEnv_ptr env, node_ptr var) {
@@ -182,6 +193,7 @@ AbsBmc_Abstraction_ptr AbsBmc_Abstraction_new_from_fsm_norm(TesselEnv_ptr env, S
 // ---- predicates and mirrors ------------------------------------------------------
 
 bool AbsBmc_Abstraction_has_pred_expr(AbsBmc_Abstraction_ptr self, node_ptr expr, int time) {
+  expr = shared(self->environment, expr);
   const int below = std::min<int>(time, static_cast<int>(self->preds.size()));
   for (int t = 0; t < below; ++t) {
     for (Set_Iterator_t it = Set_GetFirstIter(self->preds[t]); !Set_IsEndIter(it);
@@ -205,10 +217,10 @@ bool AbsBmc_Abstraction_add_predicate(AbsBmc_Abstraction_ptr self, node_ptr pred
   return true;
 }
 
-NodeList_ptr AbsBmc_Abstraction_extract_predicates(AbsBmc_Abstraction_ptr, node_ptr expr) {
+NodeList_ptr AbsBmc_Abstraction_extract_predicates(AbsBmc_Abstraction_ptr self, node_ptr expr) {
   NodeList_ptr out = NodeList_create();
   std::unordered_set<node_ptr> seen;
-  std::vector<node_ptr> todo{expr};
+  std::vector<node_ptr> todo{self != nullptr ? shared(self->environment, expr) : expr};
   while (!todo.empty()) {
     node_ptr n = todo.back();
     todo.pop_back();
