@@ -57,22 +57,17 @@ double front_end(const std::string& path, int* verdict) {
   return seconds;
 }
 
-double peer(const std::string& dir, const std::string& script, int* verdict) {
-  const double before = bench_support::cpu(RUSAGE_CHILDREN);
-  *verdict = absbmc_z3_horn(dir, script, 10);
-  return bench_support::cpu(RUSAGE_CHILDREN) - before;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
   const int count = argc > 1 ? std::atoi(argv[1]) : 300;
-  if (test_support::find_program({"z3"}).empty()) {
+  const bool have_z3 = !test_support::find_program({"z3"}).empty();
+  if (!have_z3) {
     std::fprintf(stderr, "no z3 on PATH\n");
     return 1;
   }
   test_support::TempDir dir;
-  const std::string path = dir.path() + "/m.smv";
+  const std::string path = dir.path() + "/absbmc.smv";
   double both_f = 0, both_z = 0, all_f = 0, all_z = 0;
   int solved_f = 0, solved_z = 0, both = 0, disagree = 0;
   for (int seed = 1; seed <= count; ++seed) {
@@ -80,7 +75,9 @@ int main(int argc, char** argv) {
     std::ofstream(path) << p.model;
     int vf = 2, vz = 2;
     const double f = front_end(path, &vf);
-    const double z = peer(dir.path(), p.horn, &vz);
+    const double z0 = bench_support::cpu(RUSAGE_CHILDREN);
+    vz = ic3_z3_horn(dir.path(), p.horn, 10);
+    const double z = bench_support::cpu(RUSAGE_CHILDREN) - z0;
     all_f += f;
     all_z += z;
     solved_f += vf != 2;

@@ -34,7 +34,7 @@ TEST_F(AbsBmcTest, VerdictsTracesAndInvariantsAgreeWithZ3OnGeneratedProblems) {
   test_support::TempDir dir;
   for (unsigned seed = 1; seed <= count; ++seed) {
     const AbsBmcProblem p = absbmc_problem(seed);
-    const int z3 = absbmc_z3_horn(dir.path(), p.horn, 2);
+    const int z3 = ic3_z3_horn(dir.path(), p.horn, 2);
     if (z3 != 2) ++z3_decided;
     if (z3 == 1) ++z3_true;
     // The options walk through every combination of the methods and flags.

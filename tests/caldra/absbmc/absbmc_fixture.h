@@ -19,7 +19,6 @@
 #include "tessel/core/utils/OStream.h"
 #include "tessel/core/utils/StreamMgr.h"
 
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -66,22 +65,6 @@ protected:
   }
   node_ptr at(node_ptr e, int t) { return QrxBmc_untimed_expr_to_time(em(), e, t); }
   node_ptr var(const char* name) { return flat(name); }
-  // The printed operands of a conjunction tree.
-  std::set<std::string> conjuncts(node_ptr e) {
-    std::set<std::string> found;
-    std::vector<node_ptr> todo{e};
-    while (!todo.empty()) {
-      node_ptr n = todo.back();
-      todo.pop_back();
-      if (node_get_type(n) == AND) {
-        todo.push_back(car(n));
-        todo.push_back(cdr(n));
-      } else {
-        found.insert(wff(n));
-      }
-    }
-    return found;
-  }
   SexpFsm_ptr fsm_of(Prop_ptr p) { return Prop_compute_ground_sexp_fsm(env, p); }
   // z3's answer (1 sat, 0 unsat) to a timed formula of the global encoding.
   int z3(node_ptr f, std::string* error) {

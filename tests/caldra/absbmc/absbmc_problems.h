@@ -6,12 +6,11 @@
 // differential test and the benchmark.
 //
 //   AbsBmcProblem p = absbmc_problem(17);   // the same problem for a seed
-//   ... go_qrx on p.model; z3's Horn engine on p.horn ...
+//   ... go_qrx on p.model; ic3_z3_horn(dir, p.horn) ...
 #pragma once
 
-#include "support/subprocess.h"
+#include "../ic3/ic3_families.h"
 
-#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -166,18 +165,4 @@ private:
 
 inline AbsBmcProblem absbmc_problem(unsigned seed) {
   return absbmc_gen::Generator(seed).make();
-}
-
-// z3's Horn engine (the z3 program) on the script, written into dir: 1 the
-// property holds, 0 it is violated, 2 unknown, out of time or no z3.
-inline int absbmc_z3_horn(const std::string& dir, const std::string& script, int timeout_s = 10) {
-  static const std::string z3 = test_support::find_program({"z3"});
-  if (z3.empty()) return 2;
-  const std::string file = dir + "/absbmc_horn.smt2";
-  std::ofstream(file) << script;
-  const std::string out =
-      test_support::run_program({z3, "-T:" + std::to_string(timeout_s), file}).output;
-  if (out.rfind("sat", 0) == 0) return 1;
-  if (out.rfind("unsat", 0) == 0) return 0;
-  return 2;
 }

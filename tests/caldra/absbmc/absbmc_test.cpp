@@ -171,11 +171,11 @@ TEST_F(AbsBmcUnitTest, FormulasOfEmptyAndSmallAbstractions) {
   AbsBmc_Abstraction_add_mirror(abs, AbsBmc_Abstraction_create_mirror(env, var("y")));
   EXPECT_EQ(wff(Qrx_AbsBmc_Gen_SimplePathCondition(abs, 1)),
             wff(ExprMgr_not(em(), Qrx_AbsBmc_Gen_EqAbs(abs, 0, 2))));
-  EXPECT_EQ(conjuncts(Qrx_AbsBmc_Gen_EqAbs(abs, 2, 3)),
-            (std::set<std::string>{"(@2{x >= 0} <-> @3{x >= 0})", "@2{y} = @3{y}"}));
+  const std::string eq = "((@2{x >= 0} <-> @3{x >= 0}) & @2{y} = @3{y})";
+  EXPECT_EQ(wff(Qrx_AbsBmc_Gen_EqAbs(abs, 2, 3)), eq);
   // Predicates of a later refinement than the count do not enter.
   AbsBmc_Abstraction_add_predicate(abs, AbsBmc_Abstraction_create_pred(env, flat("y < 3"), 4));
-  EXPECT_EQ(conjuncts(Qrx_AbsBmc_Gen_EqAbs(abs, 2, 3)).size(), 2u);
+  EXPECT_EQ(wff(Qrx_AbsBmc_Gen_EqAbs(abs, 2, 3)), eq);
   AbsBmc_Abstraction_destroy(abs);
 }
 

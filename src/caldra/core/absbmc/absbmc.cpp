@@ -80,74 +80,45 @@ void AbsBmcCheckInvarBmcCegarWaOpts_invalidate(AbsBmcCheckInvarBmcCegarWaOpts* o
   opts->incremental_simulation = false;
 }
 
+namespace {
+
+// The settings of the main encoding: name, value without and value with
+// native word variables.
+const char* const MAIN_SETTINGS[][3] = {
+    {"model_generation", "true", "true"},
+    {"shallow_incrementality", "false", "false"},
+    {"theory.la.split_rat_eq", "true", "true"},
+    {"theory.la.enabled", "true", "true"},
+    {"theory.euf.enabled", "true", "true"},
+    {"theory.arr.enabled", "false", "false"},
+    {"unsat_core_generation", "1", "1"},
+    {"interpolation", "true", "true"},
+    {"theory.bv.enabled", "false", "true"},
+    {"preprocessor.free_input_propagation", "false", "false"},
+    {"theory.eq_propagation", "true", "false"},
+    {"theory.bv.eager", "true", "false"},
+    {"theory.euf.dyn_ack", "0", "0"},
+    {"preprocessor.simplification", "1", "3"},
+    {"theory.bv.bit_blast_mode", "0", "0"},
+    {"theory.bv.interpolation_mode", "0", "0"},
+};
+
+std::vector<const char*> main_settings(bool w) {
+  std::vector<const char*> out;
+  for (const auto& row : MAIN_SETTINGS) {
+    out.push_back(row[0]);
+    out.push_back(row[w ? 2 : 1]);
+  }
+  out.push_back(nullptr);
+  return out;
+}
+
+} // namespace
+
 const char* const* abs_bmc_cegar_main_settings(bool w) {
-  static const char* const with_words[] = {"model_generation",
-                                           "true",
-                                           "shallow_incrementality",
-                                           "false",
-                                           "theory.la.split_rat_eq",
-                                           "true",
-                                           "theory.la.enabled",
-                                           "true",
-                                           "theory.euf.enabled",
-                                           "true",
-                                           "theory.arr.enabled",
-                                           "false",
-                                           "unsat_core_generation",
-                                           "1",
-                                           "interpolation",
-                                           "true",
-                                           "theory.bv.enabled",
-                                           "true",
-                                           "preprocessor.free_input_propagation",
-                                           "false",
-                                           "theory.eq_propagation",
-                                           "false",
-                                           "theory.bv.eager",
-                                           "false",
-                                           "theory.euf.dyn_ack",
-                                           "0",
-                                           "preprocessor.simplification",
-                                           "3",
-                                           "theory.bv.bit_blast_mode",
-                                           "0",
-                                           "theory.bv.interpolation_mode",
-                                           "0",
-                                           nullptr};
-  static const char* const without_words[] = {"model_generation",
-                                              "true",
-                                              "shallow_incrementality",
-                                              "false",
-                                              "theory.la.split_rat_eq",
-                                              "true",
-                                              "theory.la.enabled",
-                                              "true",
-                                              "theory.euf.enabled",
-                                              "true",
-                                              "theory.arr.enabled",
-                                              "false",
-                                              "unsat_core_generation",
-                                              "1",
-                                              "interpolation",
-                                              "true",
-                                              "theory.bv.enabled",
-                                              "false",
-                                              "preprocessor.free_input_propagation",
-                                              "false",
-                                              "theory.eq_propagation",
-                                              "true",
-                                              "theory.bv.eager",
-                                              "true",
-                                              "theory.euf.dyn_ack",
-                                              "0",
-                                              "preprocessor.simplification",
-                                              "1",
-                                              "theory.bv.bit_blast_mode",
-                                              "0",
-                                              "theory.bv.interpolation_mode",
-                                              "0",
-                                              nullptr};
-  return w ? with_words : without_words;
+  static const std::vector<const char*> without_words = main_settings(false);
+  static const std::vector<const char*> with_words = main_settings(true);
+  return w ? with_words.data() : without_words.data();
 }
 
 const char* const* abs_bmc_cegar_invariant_settings() {
@@ -397,18 +368,17 @@ std::vector<node_ptr> abs_bmc_cegar_core_flags(QrxEnc_ptr enc, const AbsBmcFlagP
     if (pool.flag_to_pred.count(flag) != 0 && std::find(out.begin(), out.end(), flag) == out.end())
       out.push_back(flag);
   };
-  while (!todo.empty()) {
+  // Through the conjunctions, left first; a flag stands alone or at a time.
+  for (; !todo.empty(); todo.pop_back()) {
     node_ptr n = todo.back();
-    todo.pop_back();
-    if (n == Nil) continue;
-    if (node_get_type(n) == AND) {
+    if (n != Nil && node_get_type(n) == AND) {
+      todo.pop_back();
       todo.push_back(cdr(n));
       todo.push_back(car(n));
-    } else if (node_get_type(n) == ATTIME) {
-      add(car(n));
-    } else {
-      add(n);
+      todo.push_back(Nil); // popped by the loop
+      continue;
     }
+    if (n != Nil) add(node_get_type(n) == ATTIME ? car(n) : n);
   }
   return out;
 }

@@ -24,7 +24,9 @@
 #include "tessel/core/utils/UStringMgr.h"
 #include "tessel/core/utils/error_stops.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <set>
 #include <string>
 #include <unordered_set>
@@ -335,18 +337,9 @@ NodeList_ptr AbsBmc_Abstraction_filter_expr_pred_list(AbsBmc_Abstraction_ptr sel
 }
 
 bool AbsBmc_Abstraction_is_boolean_expr(node_ptr node) {
-  switch (node_get_type(node)) {
-  case IMPLIES:
-  case IFF:
-  case OR:
-  case XOR:
-  case XNOR:
-  case AND:
-  case NOT:
-    return true;
-  default:
-    return false;
-  }
+  static const int connectives[] = {IMPLIES, IFF, OR, XOR, XNOR, AND, NOT};
+  return std::find(std::begin(connectives), std::end(connectives), node_get_type(node)) !=
+         std::end(connectives);
 }
 
 int AbsBmc_Abstraction_get_refinement_count(AbsBmc_Abstraction_ptr self) {
