@@ -406,7 +406,7 @@ void abs_bmc_cegar_add_step(AbsBmc_Abstraction_ptr abs, QrxEnc_ptr enc, SexpFsm_
   node_ptr eq = Qrx_AbsBmc_Gen_EqAbs(abs, 2 * step, 2 * step + 1);
   const int g_eq = AbsBmcItp_create_group_and_assert_formula(enc, eq);
   AbsBmcItp_add_group_and_expr_on_tail(record, g_eq, eq);
-  if (verbosity_of(env) == 3) {
+  if (verbosity_of(env) >= 3) {
     Logger_ptr logger = TesselEnv_logger(env);
     Logger_log(logger, "Step %d - Trans group/enc: %d/%d \n", step, g_trans, 2 * step - 1);
     Logger_log(logger, "Step %d - EqAbs group/enc: %d/%d \n", step, g_eq, 2 * step);
@@ -478,7 +478,7 @@ private:
   };
 
   bool solve(QrxEnc_ptr on) { return QrxEnc_solve(on) == 1; }
-  void refine(int J, bool* failed, bool* restart_now, std::vector<node_ptr>* found);
+  void refine(int J, bool* failed, std::vector<node_ptr>* found);
   std::vector<node_ptr> interpolation_candidates(int J, int s);
   void discover(const std::vector<node_ptr>& N, std::vector<node_ptr>* found);
   bool is_invariant(node_ptr m);
@@ -588,7 +588,7 @@ int CegarCheck::run() {
       node_ptr f = Qrx_AbsBmc_Gen_SimulationCondition(main.enc, M, step);
       const int g = AbsBmcItp_create_group_and_assert_formula(main.enc, f);
       AbsBmcItp_add_group_and_expr_on_tail(sim.record, g, f);
-      if (v == 3)
+      if (v >= 3)
         Logger_log(logger,
                    opts.incremental_simulation ? "Step %d: concrete eq group/enc index %d/%d,%d\n"
                                                : "Step %d: concrete eq group/enc index %d/%d, %d\n",
@@ -614,13 +614,12 @@ int CegarCheck::run() {
       break;
     }
 
-    bool failed = true, restart_now = false;
+    bool failed = true;
     std::vector<node_ptr> found;
     if (opts.ref_meth == ABSBMC_REF_MANUAL) {
       pop(main.enc); // level B
     } else {
-      refine(J, &failed, &restart_now, &found);
-      (void)s;
+      refine(J, &failed, &found);
     }
     pop(main.enc); // level A
 
@@ -682,8 +681,7 @@ std::vector<node_ptr> CegarCheck::interpolation_candidates(int J, int s) {
   return out;
 }
 
-void CegarCheck::refine(int J, bool* failed, bool* restart_now, std::vector<node_ptr>* found) {
-  (void)restart_now;
+void CegarCheck::refine(int J, bool* failed, std::vector<node_ptr>* found) {
   // The failing step of an incremental simulation, from the record's size.
   const int s = opts.incremental_simulation
                     ? static_cast<int>(AbsBmcItp_get_itp_groups(sim.record).size()) - 1
