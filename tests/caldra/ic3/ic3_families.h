@@ -172,14 +172,15 @@ inline std::string ic3_horn_script(const Ic3System& s) {
          ")) false)))\n(check-sat)\n";
 }
 
-// z3's Horn engine as the z3 binary on the script: 1 holds, 0 violated, 2
-// unknown or no z3.
-inline int ic3_z3_horn(const std::string& dir, const std::string& script) {
+// z3's Horn engine as the z3 binary on the script (limit in seconds): 1
+// holds, 0 violated, 2 unknown or no z3.
+inline int ic3_z3_horn(const std::string& dir, const std::string& script, int timeout_s = 20) {
   static const std::string z3 = test_support::find_program({"z3"});
   if (z3.empty()) return 2;
   const std::string file = dir + "/horn.smt2";
   std::ofstream(file) << script;
-  const std::string out = test_support::run_program({z3, "-T:20", file}).output;
+  const std::string out =
+      test_support::run_program({z3, "-T:" + std::to_string(timeout_s), file}).output;
   if (out.rfind("sat", 0) == 0) return 1;
   if (out.rfind("unsat", 0) == 0) return 0;
   return 2;

@@ -5,6 +5,7 @@
 // and the explicit-machine commands for now.
 #include "caldra/shell/cinit/caldraShell.h"
 
+#include "caldra/shell/absbmc/absbmcCmd.h"
 #include "caldra/shell/aig/aigCmd.h"
 #include "caldra/shell/bmc/bmcAddonCmd.h"
 #include "caldra/shell/gr/grCmd.h"
@@ -196,6 +197,10 @@ void remove_inc_coi_commands(TesselEnv_ptr env) {
   ICoiMc_quit_cmd(env);
 }
 
+void remove_absbmc_commands(TesselEnv_ptr env) {
+  AbsBmc_quit_cmd(env);
+}
+
 void remove_gr_commands(TesselEnv_ptr env) {
   GR_quit_cmd(env);
 }
@@ -205,6 +210,7 @@ const CaldraCommandStep caldra_init_cmd_steps[] = {
     {"Aig_init_cmd", Aig_init_cmd},
     {"GR_init_cmd", GR_init_cmd},
     {"HrcAddon_init_cmd", HrcAddon_init_cmd},
+    {"AbsBmc_init_cmd", AbsBmc_init_cmd},
     {"Bmc_Addon_init_cmd", Bmc_Addon_init_cmd},
     {"Ic3_init_cmd", Ic3_init_cmd},
     {"ICoiMc_init_cmd", ICoiMc_init_cmd},
@@ -227,6 +233,7 @@ const CaldraCommandStep caldra_quit_cmd_steps[] = {
     {"Aig_quit_cmd", Aig_quit_cmd},
     {"GR_quit_cmd", remove_gr_commands},
     {"HrcAddon_quit_cmd", remove_hierarchy_commands},
+    {"AbsBmc_quit_cmd", remove_absbmc_commands},
     {"Bmc_Addon_quit_cmd", Bmc_Addon_quit_cmd},
     {"Ic3_quit_cmd", Ic3_quit_cmd},
     {"ICoiMc_quit_cmd", remove_inc_coi_commands},

@@ -410,6 +410,12 @@ Trace_ptr Qrx_fill_trace_from_qrx_model_extended(QrxEnc_ptr enc, int k, Trace_pt
 
 Trace_ptr Qrx_fill_trace_from_qrx_model_at(QrxEnc_ptr enc, int first, int k, Trace_ptr trace,
                                            bool exclude) {
+  return Qrx_fill_trace_from_qrx_model_strided(enc, first, 1, 0, k, trace, exclude);
+}
+
+Trace_ptr Qrx_fill_trace_from_qrx_model_strided(QrxEnc_ptr enc, int first, int stride,
+                                                int input_shift, int k, Trace_ptr trace,
+                                                bool exclude) {
   TesselEnv_ptr env = env_of(enc);
   qrx_env qenv = QrxEnc_get_environment(enc);
   SymbTable_ptr st = enc->symb_table;
@@ -432,7 +438,8 @@ Trace_ptr Qrx_fill_trace_from_qrx_model_at(QrxEnc_ptr enc, int first, int k, Tra
                             "%s:%d:%s: Negative counter-example length not allowed (%d)",
                             "caldra/core/quorix/models/QrxModels.cpp", __LINE__, __func__, k);
   }
-  if (QrxEnc_get_max_time(enc) < first + k) QrxEnc_allocates_vars_upto_time(enc, first + k);
+  const int last = first + stride * k + input_shift;
+  if (QrxEnc_get_max_time(enc) < last) QrxEnc_allocates_vars_upto_time(enc, last);
   for (int i = 1; i <= k; ++i)
     Trace_append_step(trace);
   std::vector<BitValues_ptr> records(vars.size(), nullptr);
@@ -441,24 +448,25 @@ Trace_ptr Qrx_fill_trace_from_qrx_model_at(QrxEnc_ptr enc, int first, int k, Tra
   for (int i = 0; i <= k; ++i) {
     for (size_t j = 0; j < vars.size(); ++j) {
       node_ptr var = vars[j];
+      const bool input = SymbTable_is_symbol_input_var(st, var);
+      const int step = input ? i + 1 : i;
+      if (step > k) continue;
+      const int time = first + stride * i + (input ? input_shift : 0);
       node_ptr value = Nil;
       if (records[j] != nullptr) {
-        value = value_from_bits(enc, records[j], var, first + i);
+        value = value_from_bits(enc, records[j], var, time);
       } else {
         if (BoolEnc_is_var_bit(enc->bool_enc, var)) continue;
-        value = direct_value(enc, var, first + i);
+        value = direct_value(enc, var, time);
       }
-      const int step = SymbTable_is_symbol_input_var(st, var) ? i + 1 : i;
-      if (step > k) continue;
       Trace_step_put_value(trace, Trace_ith_iter(trace, static_cast<unsigned>(step) + 1), var,
                            value);
       if (exclude) {
         // NOT(var = value) at time i, the comparison untimed inside, so that
         // variables encoded by bits are booleanised as in any untimed
         // relation (the booleaniser knows no explicit times).
-        QrxEnc_assert_expr(
-            enc, QrxEnc_expr_to_timed_expr(enc, ExprMgr_not(em, ExprMgr_equal(em, var, value, st)),
-                                           first + i));
+        QrxEnc_assert_expr(enc, QrxEnc_expr_to_timed_expr(
+                                    enc, ExprMgr_not(em, ExprMgr_equal(em, var, value, st)), time));
       }
     }
   }

@@ -43,6 +43,11 @@ Trace_ptr Qrx_fill_trace_from_qrx_model_extended(QrxEnc_ptr enc, int k, Trace_pt
 // time first + i goes to step i + 1, dropped past step k).
 Trace_ptr Qrx_fill_trace_from_qrx_model_at(QrxEnc_ptr enc, int first, int k, Trace_ptr trace,
                                            bool exclude);
+// The same with step i read at time first + stride * i, an input's value at
+// that time plus input_shift.
+Trace_ptr Qrx_fill_trace_from_qrx_model_strided(QrxEnc_ptr enc, int first, int stride,
+                                                int input_shift, int k, Trace_ptr trace,
+                                                bool exclude);
 // The counterexample over the committed layers, registered and shown.
 Trace_ptr Qrx_models_create_and_print_trace(QrxEnc_ptr enc, int k);
 
