@@ -20,6 +20,7 @@
 #include "caldra/shell/qe/qeCmd.h"
 #include "caldra/shell/sym2ex/sym2exCmd.h"
 #include "caldra/shell/texec/texecCmd.h"
+#include "caldra/shell/trace_checks/traceChecksCmd.h"
 
 #include "tessel/core/cinit/TesselCore.h"
 #include "tessel/shell/cmd/cmd.h"
@@ -199,6 +200,12 @@ void remove_inc_coi_commands(TesselEnv_ptr env) {
 void remove_gr_commands(TesselEnv_ptr env) {
   GR_quit_cmd(env);
 }
+
+void remove_trace_check_commands(TesselEnv_ptr env) {
+  Ltlmc_quit_cmd(env);
+  Invmc_quit_cmd(env);
+  Ebrmc_quit_cmd(env);
+}
 } // namespace
 
 const CaldraCommandStep caldra_init_cmd_steps[] = {
@@ -216,6 +223,9 @@ const CaldraCommandStep caldra_init_cmd_steps[] = {
     {"SugarTessel_init_cmd", SugarTessel_init_cmd},
     {"Sym2ex_init_cmd", Sym2ex_init_cmd},
     {"Trace_Executor_init_cmd", Trace_Executor_init_cmd},
+    {"Ltlmc_init_cmd", Ltlmc_init_cmd},
+    {"Invmc_init_cmd", Invmc_init_cmd},
+    {"Ebrmc_init_cmd", Ebrmc_init_cmd},
     {"Qe_init_cmd", Qe_init_cmd},
     {"caldra_cmd_help_init", caldra_cmd_help_init},
     {"Caldra_init_cmd_opt", declare_command_line_option},
@@ -238,6 +248,7 @@ const CaldraCommandStep caldra_quit_cmd_steps[] = {
     {"SugarTessel_quit_cmd", SugarTessel_quit_cmd},
     {"Sym2ex_quit_cmd", Sym2ex_quit_cmd},
     {"Trace_Executor_quit_cmd", Trace_Executor_quit_cmd},
+    {"Ltlmc_quit_cmd", remove_trace_check_commands},
     {"Qe_quit_cmd", Qe_quit_cmd},
 };
 const int caldra_quit_cmd_steps_count = static_cast<int>(std::size(caldra_quit_cmd_steps));
