@@ -44,8 +44,7 @@ int Invmc_check_invarspec_on_trace(TesselEnv_ptr env, Prop_ptr prop, Trace_ptr t
 node_ptr Invmc_value_equality(ExprMgr_ptr em, SymbTable_ptr st, node_ptr var, node_ptr value);
 // The conjunction of the equalities of the step's assigned variables of the
 // sections of mask (true when there are none).
-node_ptr Invmc_step_formula(TesselEnv_ptr env, Trace_ptr trace, TraceVarFrame* step,
-                            unsigned mask);
+node_ptr Invmc_step_formula(TesselEnv_ptr env, Trace_ptr trace, TraceVarFrame* step, unsigned mask);
 
 // An SMT encoding over the BDD encoding that is destroyed with its owner, on
 // every way out.

@@ -64,8 +64,8 @@ node_ptr trace_formula(TesselEnv_ptr env, SymbTable_ptr st, Trace_ptr trace) {
       const bool input = SymbTable_is_symbol_input_var(tst, var);
       if (input && m == 1) continue;
       const int t = input ? m - 2 : m - 1;
-      f = ExprMgr_and(
-          em, f, QrxBmc_untimed_expr_to_time(em, Invmc_value_equality(em, st, var, value), t));
+      f = ExprMgr_and(em, f,
+                      QrxBmc_untimed_expr_to_time(em, Invmc_value_equality(em, st, var, value), t));
     }
     ++m;
   }
@@ -105,9 +105,8 @@ int solve_with_sat(TesselEnv_ptr env, node_ptr problem) {
   if (encs.solver == nullptr)
     ErrorMgr_internal_error(errors, "Solver '%s' is not available.", name);
   be_ptr be = Bmc_Conv_Bexp2Be(encs.be_enc, Compile_detexpr2bexpr(bdd_enc, problem));
-  Be_Cnf_ptr cnf =
-      Be_ConvertToCnf(BeEnc_get_be_manager(encs.be_enc), be, 1,
-                      static_cast<Rbc_2CnfAlgorithm>(get_rbc2cnf_algorithm(opts)));
+  Be_Cnf_ptr cnf = Be_ConvertToCnf(BeEnc_get_be_manager(encs.be_enc), be, 1,
+                                   static_cast<Rbc_2CnfAlgorithm>(get_rbc2cnf_algorithm(opts)));
   SatSolverGroup group = SatSolver_get_permanent_group(encs.solver);
   SatSolver_add(encs.solver, cnf, group);
   SatSolver_set_polarity(encs.solver, cnf, 1, group);
@@ -151,8 +150,11 @@ int check(TesselEnv_ptr env, Prop_ptr prop, Trace_ptr trace, int loopback, bool 
     Prop_ptr invar = Ltl2Invar_ltl2invar(converter.get());
     SexpFsm_ptr mfsm = Prop_get_scalar_sexp_fsm(invar);
     node_ptr I = Prop_get_flattened_expr(invar, st);
+    // The monitor's invariant fails at a step exactly when the word read up
+    // to that step satisfies the formula: the whole trace is the word that
+    // ends at the last step (a failure earlier only tells of a prefix).
     P = ExprMgr_and(em, QrxBmc_Model_GetPathWithInit(BOOL_ENC_CLIENT(enc), mfsm, k),
-                    ExprMgr_not(em, QrxBmc_untimed_to_timed_and_interval(em, I, 0, k)));
+                    ExprMgr_not(em, QrxBmc_untimed_expr_to_time(em, I, k)));
   } else {
     node_ptr f = qrx_bmc_make_nnf(st, Prop_get_flattened_expr(work, st));
     P = QrxBmc_Tableau_GetLtlTableau(fsm, enc, f, k, loopback);
@@ -194,9 +196,8 @@ void Ltlmc_quit(TesselEnv_ptr) {}
 int Ltlmc_check_ltlspec_on_trace(TesselEnv_ptr env, Prop_ptr prop, Trace_ptr trace, int loopback,
                                  bool use_smt, bool finite) {
   int result = -1;
-  if (ErrorMgr_protect(TesselEnv_errors(env), [&] {
-        result = check(env, prop, trace, loopback, use_smt, finite);
-      }) != 0)
+  if (ErrorMgr_protect(TesselEnv_errors(env),
+                       [&] { result = check(env, prop, trace, loopback, use_smt, finite); }) != 0)
     return -1;
   return result;
 }

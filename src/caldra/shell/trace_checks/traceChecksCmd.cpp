@@ -159,7 +159,9 @@ int run(TesselEnv_ptr env, int argc, char** argv, Kind kind) {
   if (errno != 0 || number < 1 || number > count) {
     StreamMgr_print_error(streams,
                           "Error: \"%d\" is not a valid trace number. Acceptable range is 1..%d.\n",
-                          number > INT_MAX ? INT_MAX : number < INT_MIN ? INT_MIN : (int)number,
+                          number > INT_MAX   ? INT_MAX
+                          : number < INT_MIN ? INT_MIN
+                                             : (int)number,
                           count);
     return 1;
   }
@@ -176,10 +178,10 @@ int run(TesselEnv_ptr env, int argc, char** argv, Kind kind) {
       return 1;
     }
     if (lasso && finite) {
-      StreamMgr_print_error(
-          streams,
-          "Error: The trace \"%d\" is infinite and cannot be checked with finite trace semantics.\n",
-          trace_number);
+      StreamMgr_print_error(streams,
+                            "Error: The trace \"%d\" is infinite and cannot be checked with finite "
+                            "trace semantics.\n",
+                            trace_number);
       return 1;
     }
     if (has_l) {
@@ -190,8 +192,8 @@ int run(TesselEnv_ptr env, int argc, char** argv, Kind kind) {
         return 1;
       }
       if (!Bmc_Utils_IsSingleLoopback(l) || !Trace_validate_loopback(trace, l)) {
-        StreamMgr_print_error(streams, "Error: loopback \"%d\" is not valid on trace \"%d\".\n",
-                              l, trace_number);
+        StreamMgr_print_error(streams, "Error: loopback \"%d\" is not valid on trace \"%d\".\n", l,
+                              trace_number);
         Trace_print_loopbacks(trace, StreamMgr_get_error_ostream(streams));
         return 1;
       }
