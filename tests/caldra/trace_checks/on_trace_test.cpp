@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <random>
 #include <functional>
 #include <map>
 #include <optional>
@@ -116,30 +118,26 @@ std::vector<bool> truth(const F& f, const std::vector<Step>& w, int loop) {
   return r;
 }
 
+// The model and the trace live in a scratch directory of the test.
 class OnTraceTest : public CaldraEnvTest {
-public:
-  OnTraceTest() { extended_commands = true; }
-
 protected:
-  unsigned seed = 20261229u;
-  unsigned rnd(unsigned k) {
-    seed = seed * 1103515245u + 12345u;
-    return (seed >> 16) % k;
-  }
-  std::string dir;
+  std::mt19937 gen{20261229u};
+  unsigned rnd(unsigned k) { return std::uniform_int_distribution<unsigned>(0, k - 1)(gen); }
+  std::filesystem::path dir;
   void SetUp() override {
+    extended_commands = true;
     CaldraEnvTest::SetUp();
-    char t[] = "/tmp/wardex_ontraceXXXXXX";
-    dir = mkdtemp(t);
+    dir = std::filesystem::temp_directory_path() /
+          ("wardex_ontrace_" + std::to_string(::getpid()) + "_" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(dir);
   }
   void TearDown() override {
-    for (const char* f : {"m.smv", "t.xml", "o.smv"})
-      std::remove((dir + "/" + f).c_str());
-    rmdir(dir.c_str());
+    std::filesystem::remove_all(dir);
     CaldraEnvTest::TearDown();
   }
   std::string trace_text() {
-    std::ifstream in(dir + "/t.xml");
+    std::ifstream in((dir / "t.xml").string());
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
@@ -191,7 +189,7 @@ protected:
     return w;
   }
   void write_trace(const std::vector<Step>& w, const std::vector<int>& loops) {
-    std::ofstream x(dir + "/t.xml");
+    std::ofstream x((dir / "t.xml").string());
     x << "<?xml version=\"1.0\"?>\n<counter-example type=\"3\" desc=\"t\">\n";
     for (std::size_t p = 0; p < w.size(); ++p) {
       x << "<node>\n";
@@ -213,11 +211,13 @@ protected:
     x << "</counter-example>\n";
   }
   void load_model(const std::string& extra = "") {
-    std::ofstream(dir + "/m.smv") << "MODULE main\nVAR a : boolean; b : boolean; c : 0..2;\n"
-                                     "IVAR i : boolean;\n"
-                                  << extra;
+    std::ofstream((dir / "m.smv").string())
+        << "MODULE main\nVAR a : boolean; b : boolean; c : 0..2;\n"
+           "IVAR i : boolean;\n"
+        << extra;
     exec("reset");
-    ASSERT_EQ(exec("read_model -i " + dir + "/m.smv; go; go_bmc; go_qrx"), 0) << printed();
+    ASSERT_EQ(exec("read_model -i " + (dir / "m.smv").string() + "; go; go_bmc; go_qrx"), 0)
+        << printed();
     printed();
   }
   // The verdict line the command printed: 1 for the negative texts.
@@ -263,7 +263,7 @@ TEST_F(OnTraceTest, InvariantsAgreeWithEveryCompletion) {
     const int n = 1 + static_cast<int>(rnd(4));
     const std::vector<Step> w = steps(n, model % 3 == 0 ? 0 : 3, true);
     write_trace(w, {});
-    ASSERT_EQ(exec("read_trace " + dir + "/t.xml"), 0) << printed();
+    ASSERT_EQ(exec("read_trace " + (dir / "t.xml").string()), 0) << printed();
     printed();
     F inv = prop(3);
     if (rnd(2)) inv = F{F::Or, "", {inv, F{F::Atom, "i", {}}}};
@@ -293,7 +293,7 @@ TEST_F(OnTraceTest, LtlOnLassosAgreesWithEveryCompletion) {
     for (int p = 0; p < n; ++p)
       if (w[p] == w[l0]) loops.push_back(p);
     write_trace(w, loops);
-    ASSERT_EQ(exec("read_trace " + dir + "/t.xml"), 0) << printed();
+    ASSERT_EQ(exec("read_trace " + (dir / "t.xml").string()), 0) << printed();
     printed();
     const F f = ltl(3);
     for (int l : loops) {
@@ -320,7 +320,7 @@ TEST_F(OnTraceTest, LtlOnFiniteTracesAgreesWithEveryCompletion) {
     const int n = 1 + static_cast<int>(rnd(4));
     const std::vector<Step> w = steps(n, model % 2 == 0 ? 0 : 3, false);
     write_trace(w, {});
-    ASSERT_EQ(exec("read_trace " + dir + "/t.xml"), 0) << printed();
+    ASSERT_EQ(exec("read_trace " + (dir / "t.xml").string()), 0) << printed();
     printed();
     const F f = ltl(3);
     const bool expected = any_completion(
@@ -332,6 +332,56 @@ TEST_F(OnTraceTest, LtlOnFiniteTracesAgreesWithEveryCompletion) {
       EXPECT_EQ(verdict(cmd), expected ? 0 : 1) << cmd << ", model " << model << "\n"
                                                 << trace_text();
     }
+  }
+}
+
+TEST_F(OnTraceTest, EbrReportsTheFirstPrefixWithoutAContinuation) {
+  const char* const shapes[] = {"G (P -> X Q)", "G P", "P & X Q", "G (P | X X Q)",
+                                "G (P -> X (Q | X P))"};
+  for (int model = 0; model < 60; ++model) {
+    const int n = 1 + static_cast<int>(rnd(4));
+    const std::vector<Step> w = steps(n, 0, false);
+    std::string f = shapes[rnd(std::size(shapes))];
+    // Single atoms keep every obligation satisfiable: the monitor reports a
+    // violation when an obligation falls due, not when it becomes unsatisfiable.
+    const std::string p = text(prop(0)), q = text(prop(0));
+    f.replace(f.find('P'), 1, "(" + p + ")");
+    for (auto at = f.find('Q'); at != std::string::npos; at = f.find('Q'))
+      f.replace(at, 1, "(" + q + ")");
+    for (auto at = f.find('P'); at != std::string::npos; at = f.find('P'))
+      f.replace(at, 1, "(" + p + ")");
+    // The oracle: the first prefix after which no run of a model that
+    // follows it and is free afterwards satisfies the formula.
+    int expected = 0;
+    for (int s = 1; s <= n && expected == 0; ++s) {
+      std::ostringstream m;
+      m << "VAR pc : 0.." << n << ";\nASSIGN init(pc) := 0;\n"
+        << "next(pc) := case pc < " << n << " : pc + 1; TRUE : pc; esac;\nINVAR TRUE";
+      for (int j = 0; j < s; ++j) {
+        m << " & (pc = " << j << " -> (";
+        for (const char* v : kStateVars)
+          m << (v[0] == 'a' ? "" : " & ") << v << " = " << text_of(v, w[j].at(v));
+        m << "))";
+      }
+      m << ";\nLTLSPEC !(" << f << ");\n";
+      load_model(m.str());
+      ASSERT_EQ(exec("check_ltlspec"), 0) << printed();
+      if (printed().find("is true") != std::string::npos) expected = s;
+    }
+    load_model();
+    write_trace(w, {});
+    ASSERT_EQ(exec("read_trace " + (dir / "t.xml").string()), 0) << printed();
+    printed();
+    ASSERT_EQ(exec("check_ltlebr_on_trace -p \"" + f + "\" 1"), 0) << printed();
+    const std::string out = printed();
+    const std::string want =
+        expected == 0
+            ? "is not violated on trace \"1\" within \"" + std::to_string(n) + "\" states."
+            : "is violated on trace \"1\" at state \"" + std::to_string(expected) + "\".";
+    EXPECT_NE(out.find(want), std::string::npos) << f << "\n" << out << trace_text();
+    // The monitor's layer is gone: no variable of it is left in the table.
+    exec("show_vars");
+    EXPECT_EQ(printed().find("EBR_"), std::string::npos);
   }
 }
 
