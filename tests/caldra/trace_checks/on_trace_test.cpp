@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <set>
 #include <functional>
 #include <map>
 #include <optional>
@@ -382,6 +383,66 @@ TEST_F(OnTraceTest, EbrReportsTheFirstPrefixWithoutAContinuation) {
     // The monitor's layer is gone: no variable of it is left in the table.
     exec("show_vars");
     EXPECT_EQ(printed().find("EBR_"), std::string::npos);
+  }
+}
+
+// check_traces_properties in SAT and SMT mode against an explicit evaluation
+// of each invariant on each complete trace: without an input the invariant
+// is read on every state; with one (the property is then rewritten) on each
+// state with the input of the transition leaving it, the first state also
+// with every input value.
+TEST_F(OnTraceTest, StoredTracePairsAgreeInBothModesAndWithTheEvaluation) {
+  for (int model = 0; model < 120; ++model) {
+    std::vector<F> invs;
+    std::string specs;
+    const int count = 2 + static_cast<int>(rnd(3));
+    for (int k = 0; k < count; ++k) {
+      F inv = prop(2);
+      if (rnd(3) == 0) inv = F{F::Or, "", {inv, F{F::Atom, "i", {}}}};
+      invs.push_back(inv);
+      specs += "INVARSPEC " + text(inv) + ";\n";
+    }
+    std::vector<std::vector<Step>> traces;
+    const int tcount = 1 + static_cast<int>(rnd(3));
+    for (int t = 0; t < tcount; ++t)
+      traces.push_back(steps(2 + static_cast<int>(rnd(3)), 0, true));
+    std::set<std::pair<int, int>> expected;
+    for (int t = 0; t < tcount; ++t)
+      for (int k = 0; k < count; ++k) {
+        const std::vector<Step>& w = traces[t];
+        const bool input = text(invs[k]).find(" i)") != std::string::npos;
+        auto fails = [&](Step st, int i) {
+          st["i"] = i;
+          return !truth(invs[k], {st}, -1)[0];
+        };
+        bool violated = false;
+        if (!input) {
+          for (const Step& st : w)
+            violated = violated || fails(st, 0);
+        } else {
+          violated = fails(w[0], 0) || fails(w[0], 1);
+          for (std::size_t p = 0; p + 1 < w.size(); ++p)
+            violated = violated || fails(w[p], w[p + 1].at("i"));
+        }
+        if (violated) expected.insert({t + 1, k});
+      }
+    for (const char* mode : {"", " -i"}) {
+      load_model(specs);
+      for (const std::vector<Step>& w : traces) {
+        write_trace(w, {});
+        ASSERT_EQ(exec("read_trace " + (dir / "t.xml").string()), 0) << printed();
+      }
+      printed();
+      ASSERT_EQ(exec(std::string("check_traces_properties") + mode), 0) << printed();
+      std::set<std::pair<int, int>> found;
+      std::istringstream out(printed());
+      std::string line;
+      int t = 0, k = 0;
+      while (std::getline(out, line))
+        if (std::sscanf(line.c_str(), "Trace %d falsifies Property %d", &t, &k) == 2)
+          found.insert({t, k});
+      EXPECT_EQ(found, expected) << specs << mode << ", model " << model;
+    }
   }
 }
 

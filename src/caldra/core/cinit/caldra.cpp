@@ -13,6 +13,7 @@
 
 #include "caldra/core/aig/aig.h"
 #include "caldra/core/compile/CaldraCompile.h"
+#include "caldra/core/ctp/Ctp.h"
 #include "caldra/core/gr/gr.h"
 #include "caldra/core/hrc/dumpers/CaldraHrcDumperXml.h"
 #include "caldra/core/ic3/bmc_addon.h"
@@ -57,6 +58,7 @@ const CaldraPackageRow caldra_packages[] = {
     {"Trace_Executor", Trace_Executor_init, Trace_Executor_quit},
     {"Ltlmc", Ltlmc_init, Ltlmc_quit},
     {"Invmc", Invmc_init, Invmc_quit},
+    {"Ctp", Ctp_init, Ctp_quit},
     {"Kltl", Kltl_init, Kltl_quit},
     {"Param", Param_init, Param_quit},
     {"CaldraNodePkg", CaldraNodePkg_init, CaldraNodePkg_quit},

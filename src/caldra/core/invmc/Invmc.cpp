@@ -6,7 +6,16 @@
 #include "caldra/core/quorix/enc/QrxEnc.h"
 
 #include "tessel/core/compile/ExprMgr.h"
+#include "tessel/core/compile/symb_table/SymbLayer.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"
+#include "tessel/core/enc/be/BeConv.h"
+#include "tessel/core/enc/be/BeEnc.h"
+#include "tessel/core/enc/bool/BoolEnc.h"
+#include "tessel/core/enc/booleanize.h"
+#include "tessel/core/node/NodeList.h"
+#include "tessel/core/opt/opt.h"
+#include "tessel/core/rbc/be.h"
+#include "tessel/core/sat/SatSolver.h"
 #include "tessel/core/prob/prop/Prop.h"
 #include "tessel/core/trace/Trace.h"
 #include "tessel/core/trace/TraceEval.h"
@@ -19,6 +28,35 @@ void Invmc_quit(TesselEnv_ptr) {}
 InvmcEncoding::InvmcEncoding(BddEnc_ptr bdd_enc) : enc_(qrx_bmc_new_encoder(bdd_enc)) {}
 InvmcEncoding::~InvmcEncoding() {
   QrxEnc_destroy(enc_);
+}
+
+InvmcBoolEncodings::InvmcBoolEncodings(SymbTable_ptr st)
+    : bool_enc_(BoolEnc_create(st)), be_enc_(BeEnc_create(st, bool_enc_)) {
+  NodeList_ptr layers = SymbTable_get_layers(st);
+  for (ListIter_ptr i = NodeList_get_first_iter(layers); !ListIter_is_end(i);
+       i = ListIter_get_next(i)) {
+    const char* name =
+        SymbLayer_get_name(reinterpret_cast<SymbLayer_ptr>(NodeList_get_elem_at(layers, i)));
+    if (!BaseEnc_layer_occurs(BASE_ENC(bool_enc_), name))
+      BaseEnc_commit_layer(BASE_ENC(bool_enc_), name);
+    if (!BaseEnc_layer_occurs(BASE_ENC(be_enc_), name))
+      BaseEnc_commit_layer(BASE_ENC(be_enc_), name);
+  }
+}
+InvmcBoolEncodings::~InvmcBoolEncodings() {
+  BeEnc_destroy(be_enc_);
+  BoolEnc_destroy(bool_enc_);
+}
+
+void Invmc_add_to_sat_group(TesselEnv_ptr env, BeEnc_ptr be_enc, SatSolver_ptr solver,
+                            std::intptr_t group, node_ptr expr) {
+  be_ptr be = Bmc_Conv_Bexp2Be(be_enc, Compile_detexpr2bexpr(TesselEnv_bdd_enc(env), expr));
+  Be_Cnf_ptr cnf = Be_ConvertToCnf(
+      BeEnc_get_be_manager(be_enc), be, 1,
+      static_cast<Rbc_2CnfAlgorithm>(get_rbc2cnf_algorithm(TesselEnv_options(env))));
+  SatSolver_add(solver, cnf, group);
+  SatSolver_set_polarity(solver, cnf, 1, group);
+  Be_Cnf_Delete(cnf);
 }
 
 node_ptr Invmc_value_equality(ExprMgr_ptr em, SymbTable_ptr st, node_ptr var, node_ptr value) {

@@ -12,6 +12,8 @@
 // caller's recovery point.
 #pragma once
 
+#include <cstdint>
+
 struct TesselEnv;
 typedef TesselEnv* TesselEnv_ptr;
 struct node;
@@ -45,6 +47,37 @@ node_ptr Invmc_value_equality(ExprMgr_ptr em, SymbTable_ptr st, node_ptr var, no
 // The conjunction of the equalities of the step's assigned variables of the
 // sections of mask (true when there are none).
 node_ptr Invmc_step_formula(TesselEnv_ptr env, Trace_ptr trace, TraceVarFrame* step, unsigned mask);
+
+class BoolEnc;
+typedef BoolEnc* BoolEnc_ptr;
+class BeEnc;
+typedef BeEnc* BeEnc_ptr;
+class SatSolver;
+typedef SatSolver* SatSolver_ptr;
+
+// A fresh Boolean encoding of the symbol table and a Boolean-expression
+// encoding over it, each with every layer of the table committed; both are
+// destroyed with their owner.
+class InvmcBoolEncodings {
+public:
+  explicit InvmcBoolEncodings(SymbTable_ptr st);
+  ~InvmcBoolEncodings();
+  InvmcBoolEncodings(const InvmcBoolEncodings&) = delete;
+  InvmcBoolEncodings& operator=(const InvmcBoolEncodings&) = delete;
+  BoolEnc_ptr bool_enc() const { return bool_enc_; }
+  BeEnc_ptr be_enc() const { return be_enc_; }
+
+private:
+  BoolEnc_ptr bool_enc_;
+  BeEnc_ptr be_enc_;
+};
+
+// The expression (over the model's variables, timed or untimed) made Boolean
+// with the BDD encoding, a circuit of the BE encoding and a CNF (the option
+// rbc_rbc2cnf_algorithm, polarity 1), added to the group of the solver and
+// forced to polarity 1 there.
+void Invmc_add_to_sat_group(TesselEnv_ptr env, BeEnc_ptr be_enc, SatSolver_ptr solver,
+                            std::intptr_t group, node_ptr expr);
 
 // An SMT encoding over the BDD encoding that is destroyed with its owner, on
 // every way out.

@@ -14,17 +14,11 @@
 #include "tessel/core/compile/ExprMgr.h"
 #include "tessel/core/compile/FlatHierarchy.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"
-#include "tessel/core/enc/be/BeConv.h"
-#include "tessel/core/enc/be/BeEnc.h"
-#include "tessel/core/enc/bool/BoolEnc.h"
-#include "tessel/core/enc/booleanize.h"
+#include "tessel/core/enc/bdd/BddEnc.h"
 #include "tessel/core/fsm/sexp/SexpFsm.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/prob/prop/Prop.h"
 #include "tessel/core/prob/prop/Prop_Rewriter.h"
-#include "tessel/core/rbc/be.h"
-#include "tessel/core/compile/symb_table/SymbLayer.h"
-#include "tessel/core/node/NodeList.h"
 #include "tessel/core/sat/SatSolver.h"
 #include "tessel/core/sat/sat.h"
 #include "tessel/core/trace/Trace.h"
@@ -75,43 +69,20 @@ node_ptr trace_formula(TesselEnv_ptr env, SymbTable_ptr st, Trace_ptr trace) {
 // 1 unsatisfiable, 0 satisfiable, over a fresh Boolean encoding and the SAT
 // solver of the option sat_solver.
 int solve_with_sat(TesselEnv_ptr env, node_ptr problem) {
-  OptsHandler_ptr opts = TesselEnv_options(env);
   ErrorMgr_ptr errors = TesselEnv_errors(env);
-  BddEnc_ptr bdd_enc = TesselEnv_bdd_enc(env);
-  SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(bdd_enc));
-  struct Encodings {
-    BoolEnc_ptr bool_enc;
-    BeEnc_ptr be_enc = nullptr;
-    SatSolver_ptr solver = nullptr;
-    ~Encodings() {
+  InvmcBoolEncodings encs(BaseEnc_get_symb_table(BASE_ENC(TesselEnv_bdd_enc(env))));
+  const char* name = get_sat_solver(TesselEnv_options(env));
+  struct SolverOwner {
+    SatSolver_ptr solver;
+    ~SolverOwner() {
       if (solver != nullptr) SatSolver_destroy(solver);
-      if (be_enc != nullptr) BeEnc_destroy(be_enc);
-      BoolEnc_destroy(bool_enc);
     }
-  } encs{BoolEnc_create(st)};
-  encs.be_enc = BeEnc_create(st, encs.bool_enc);
-  NodeList_ptr layers = SymbTable_get_layers(st);
-  for (ListIter_ptr i = NodeList_get_first_iter(layers); !ListIter_is_end(i);
-       i = ListIter_get_next(i)) {
-    const char* name =
-        SymbLayer_get_name(reinterpret_cast<SymbLayer_ptr>(NodeList_get_elem_at(layers, i)));
-    if (!BaseEnc_layer_occurs(BASE_ENC(encs.bool_enc), name))
-      BaseEnc_commit_layer(BASE_ENC(encs.bool_enc), name);
-    if (!BaseEnc_layer_occurs(BASE_ENC(encs.be_enc), name))
-      BaseEnc_commit_layer(BASE_ENC(encs.be_enc), name);
-  }
-  const char* name = get_sat_solver(opts);
-  encs.solver = Sat_CreateNonIncSolver(env, name);
-  if (encs.solver == nullptr)
+  } owner{Sat_CreateNonIncSolver(env, name)};
+  if (owner.solver == nullptr)
     ErrorMgr_internal_error(errors, "Solver '%s' is not available.", name);
-  be_ptr be = Bmc_Conv_Bexp2Be(encs.be_enc, Compile_detexpr2bexpr(bdd_enc, problem));
-  Be_Cnf_ptr cnf = Be_ConvertToCnf(BeEnc_get_be_manager(encs.be_enc), be, 1,
-                                   static_cast<Rbc_2CnfAlgorithm>(get_rbc2cnf_algorithm(opts)));
-  SatSolverGroup group = SatSolver_get_permanent_group(encs.solver);
-  SatSolver_add(encs.solver, cnf, group);
-  SatSolver_set_polarity(encs.solver, cnf, 1, group);
-  Be_Cnf_Delete(cnf);
-  const SatSolverResult r = SatSolver_solve_all_groups(encs.solver);
+  Invmc_add_to_sat_group(env, encs.be_enc(), owner.solver,
+                         SatSolver_get_permanent_group(owner.solver), problem);
+  const SatSolverResult r = SatSolver_solve_all_groups(owner.solver);
   if (r == SAT_RESULT_UNSAT) return 1;
   if (r == SAT_RESULT_SAT) return 0;
   ErrorMgr_internal_error(errors, "Sat solver failed");

@@ -7,6 +7,7 @@
 
 #include "caldra/shell/aig/aigCmd.h"
 #include "caldra/shell/bmc/bmcAddonCmd.h"
+#include "caldra/shell/ctp/ctpCmd.h"
 #include "caldra/shell/gr/grCmd.h"
 #include "caldra/shell/hrc/hrcCmd.h"
 #include "caldra/shell/ic3/ic3Cmd.h"
@@ -201,6 +202,10 @@ void remove_gr_commands(TesselEnv_ptr env) {
   GR_quit_cmd(env);
 }
 
+void remove_ctp_commands(TesselEnv_ptr env) {
+  Ctp_quit_cmd(env);
+}
+
 void remove_trace_check_commands(TesselEnv_ptr env) {
   Ltlmc_quit_cmd(env);
   Invmc_quit_cmd(env);
@@ -226,6 +231,7 @@ const CaldraCommandStep caldra_init_cmd_steps[] = {
     {"Ltlmc_init_cmd", Ltlmc_init_cmd},
     {"Invmc_init_cmd", Invmc_init_cmd},
     {"Ebrmc_init_cmd", Ebrmc_init_cmd},
+    {"Ctp_init_cmd", Ctp_init_cmd},
     {"Qe_init_cmd", Qe_init_cmd},
     {"caldra_cmd_help_init", caldra_cmd_help_init},
     {"Caldra_init_cmd_opt", declare_command_line_option},
@@ -249,6 +255,7 @@ const CaldraCommandStep caldra_quit_cmd_steps[] = {
     {"Sym2ex_quit_cmd", Sym2ex_quit_cmd},
     {"Trace_Executor_quit_cmd", Trace_Executor_quit_cmd},
     {"Ltlmc_quit_cmd", remove_trace_check_commands},
+    {"Ctp_quit_cmd", remove_ctp_commands},
     {"Qe_quit_cmd", Qe_quit_cmd},
 };
 const int caldra_quit_cmd_steps_count = static_cast<int>(std::size(caldra_quit_cmd_steps));
