@@ -7,6 +7,7 @@
 
 #include "caldra/shell/aig/aigCmd.h"
 #include "caldra/shell/bmc/bmcAddonCmd.h"
+#include "caldra/shell/crmc/crmcCmd.h"
 #include "caldra/shell/ctp/ctpCmd.h"
 #include "caldra/shell/gr/grCmd.h"
 #include "caldra/shell/hrc/hrcCmd.h"
@@ -202,6 +203,10 @@ void remove_gr_commands(TesselEnv_ptr env) {
   GR_quit_cmd(env);
 }
 
+void remove_crmc_commands(TesselEnv_ptr env) {
+  Crmc_Cmd_quit(env);
+}
+
 void remove_ctp_commands(TesselEnv_ptr env) {
   Ctp_quit_cmd(env);
 }
@@ -215,6 +220,7 @@ void remove_trace_check_commands(TesselEnv_ptr env) {
 
 const CaldraCommandStep caldra_init_cmd_steps[] = {
     {"Aig_init_cmd", Aig_init_cmd},
+    {"Crmc_Cmd_init", Crmc_Cmd_init},
     {"GR_init_cmd", GR_init_cmd},
     {"HrcAddon_init_cmd", HrcAddon_init_cmd},
     {"Bmc_Addon_init_cmd", Bmc_Addon_init_cmd},
@@ -241,6 +247,7 @@ const int caldra_init_cmd_steps_count = static_cast<int>(std::size(caldra_init_c
 const CaldraCommandStep caldra_quit_cmd_steps[] = {
     {"caldra_cmd_help_deinit", caldra_cmd_help_deinit},
     {"Aig_quit_cmd", Aig_quit_cmd},
+    {"Crmc_Cmd_quit", remove_crmc_commands},
     {"GR_quit_cmd", remove_gr_commands},
     {"HrcAddon_quit_cmd", remove_hierarchy_commands},
     {"Bmc_Addon_quit_cmd", Bmc_Addon_quit_cmd},
