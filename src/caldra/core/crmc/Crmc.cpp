@@ -78,6 +78,7 @@ public:
   int bound = 0;
   int coi_depth = 0;
   bool coi_fp = false;
+  bool whole = false; // the machine is the whole model's, not a cone
   int status = -10;
 };
 
@@ -428,8 +429,9 @@ void CrmcData_create_sexp_fsm_for_problem(CrmcData_ptr d) {
   SymbTable_ptr st = st_of(d);
   FlatHierarchy_ptr fh = SexpFsm_get_hierarchy(d->model_fsm);
   bool fp = false;
-  Set_t cone = ComputeCOIFixpoint(st, fh, d->Phi, d->coi_depth, &fp);
-  d->coi_fp = fp;
+  Set_t cone = d->whole ? Set_Copy(SexpFsm_get_vars(d->model_fsm))
+                        : ComputeCOIFixpoint(st, fh, d->Phi, d->coi_depth, &fp);
+  d->coi_fp = fp || d->whole;
   d->cone = Set_Union(d->cone, cone);
   Set_ReleaseSet(cone);
   if (opt_verbose_level_gt(TesselEnv_options(d->env), 1)) {
@@ -572,8 +574,9 @@ Outcome check_once(CrmcData* d, int technique, Trace_ptr* cex) {
   ErrorMgr_rpterr(TesselEnv_errors(env), "Tecnique not supported!");
 }
 
-// Whether the counterexample of the cone's machine is a run of the model.
-bool is_real(CrmcData* d, Trace_ptr cex) {
+// The counterexample of the cone's machine completed into a run of the
+// whole model, or null when no run of the model has its values.
+Trace_ptr complete(CrmcData* d, Trace_ptr cex) {
   TesselEnv_ptr env = d->env;
   BddFsm_ptr whole = FsmBuilder_create_bdd_fsm(
       TesselEnv_fsm_builder(env), d->bdd_enc, d->model_fsm,
@@ -582,10 +585,9 @@ bool is_real(CrmcData* d, Trace_ptr cex) {
   int steps = 0;
   Trace_ptr completed = PartialTraceExecutor_execute(
       PARTIAL_TRACE_EXECUTOR(exec), cex, SexpFsm_get_symbols_list(d->model_fsm), &steps);
-  if (completed != nullptr) Trace_destroy(completed);
   BDDPartialTraceExecutor_destroy(exec);
   BddFsm_destroy(whole);
-  return completed != nullptr;
+  return completed;
 }
 
 } // namespace
@@ -610,8 +612,17 @@ void Crmc_check_node(CrmcData_ptr d, int technique) {
       Prop_set_status(d->prop, Prop_Unchecked);
       return;
     }
-    const bool real = d->coi_fp || (cex != nullptr && is_real(d, cex));
-    if (real) {
+    // A counterexample is real when a run of the whole model completes it;
+    // the completed run is the one kept. At the cone's fixpoint the verdict
+    // is final; a counterexample of the cone that no run completes (its loop
+    // is shorter than any loop of the model) is looked for again on the
+    // whole model.
+    Trace_ptr completed = cex != nullptr ? complete(d, cex) : nullptr;
+    if (completed != nullptr || (d->coi_fp && (cex == nullptr || d->whole))) {
+      if (completed != nullptr) {
+        if (owned) Trace_destroy(cex);
+        cex = completed;
+      }
       Prop_set_status(d->prop, Prop_False);
       if (cex != nullptr) {
         if (!Trace_is_registered(cex)) TraceMgr_register_trace(TesselEnv_traces(d->env), cex);
@@ -620,6 +631,11 @@ void Crmc_check_node(CrmcData_ptr d, int technique) {
       return;
     }
     if (owned) Trace_destroy(cex);
+    if (d->coi_fp) {
+      d->whole = true;
+      destroy_machines(d);
+      continue;
+    }
     if (opt_counter_examples(opts)) {
       StreamMgr_print_output(streams, "-- Counterexample is SPURIOUS at COI depth %d\n",
                              d->coi_depth);
@@ -673,12 +689,20 @@ void CrmcData_print_smv_model_for_problem(CrmcData_ptr d, FILE* out) {
   CrmcData_create_sexp_fsm_for_problem(d);
   SymbTable_ptr st = st_of(d);
   FlatHierarchy_ptr H = SexpFsm_get_hierarchy(d->problem_fsm);
-  FlatHierarchy_ptr H2 = FlatHierarchy_create_from_members_timed(
-      st, without_assignments(d, FlatHierarchy_get_init(H)),
-      without_assignments(d, FlatHierarchy_get_invar(H)),
-      without_assignments(d, FlatHierarchy_get_trans(H)),
-      without_assignments(d, FlatHierarchy_get_urgent(H)), FlatHierarchy_get_input(H),
-      FlatHierarchy_get_justice(H), FlatHierarchy_get_compassion(H));
+  // An untimed model (no URGENT section, or only FALSE) is written untimed.
+  node_ptr urgent = FlatHierarchy_get_urgent(H);
+  const bool timed = urgent != Nil && node_get_type(urgent) != FALSEEXP;
+  node_ptr init = without_assignments(d, FlatHierarchy_get_init(H));
+  node_ptr invar = without_assignments(d, FlatHierarchy_get_invar(H));
+  node_ptr trans = without_assignments(d, FlatHierarchy_get_trans(H));
+  FlatHierarchy_ptr H2 =
+      timed
+          ? FlatHierarchy_create_from_members_timed(
+                st, init, invar, trans, without_assignments(d, urgent), FlatHierarchy_get_input(H),
+                FlatHierarchy_get_justice(H), FlatHierarchy_get_compassion(H))
+          : FlatHierarchy_create_from_members(st, init, invar, trans, FlatHierarchy_get_input(H),
+                                              FlatHierarchy_get_justice(H),
+                                              FlatHierarchy_get_compassion(H));
   Set_t V = Set_MakeEmpty();
   for (node_ptr section :
        {FlatHierarchy_get_init(H2), FlatHierarchy_get_invar(H2), FlatHierarchy_get_trans(H2)}) {
