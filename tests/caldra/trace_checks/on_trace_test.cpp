@@ -7,6 +7,7 @@
 // continuation of the prefix satisfies the formula, as the BDD LTL checker
 // finds on a model that follows the prefix and is free afterwards.
 #include "../compile/caldra_env_fixture.h"
+#include "support/subprocess.h"
 
 #include <gtest/gtest.h>
 
@@ -392,6 +393,7 @@ TEST_F(OnTraceTest, EbrReportsTheFirstPrefixWithoutAContinuation) {
 // state with the input of the transition leaving it, the first state also
 // with every input value.
 TEST_F(OnTraceTest, StoredTracePairsAgreeInBothModesAndWithTheEvaluation) {
+  const std::string xmllint = test_support::find_program({"xmllint"});
   for (int model = 0; model < 120; ++model) {
     std::vector<F> invs;
     std::string specs;
@@ -405,7 +407,7 @@ TEST_F(OnTraceTest, StoredTracePairsAgreeInBothModesAndWithTheEvaluation) {
     std::vector<std::vector<Step>> traces;
     const int tcount = 1 + static_cast<int>(rnd(3));
     for (int t = 0; t < tcount; ++t)
-      traces.push_back(steps(2 + static_cast<int>(rnd(3)), 0, true));
+      traces.push_back(steps(1 + static_cast<int>(rnd(4)), 0, true));
     std::set<std::pair<int, int>> expected;
     for (int t = 0; t < tcount; ++t)
       for (int k = 0; k < count; ++k) {
@@ -442,6 +444,14 @@ TEST_F(OnTraceTest, StoredTracePairsAgreeInBothModesAndWithTheEvaluation) {
         if (std::sscanf(line.c_str(), "Trace %d falsifies Property %d", &t, &k) == 2)
           found.insert({t, k});
       EXPECT_EQ(found, expected) << specs << mode << ", model " << model;
+      // The XML report of the same pairs is a well-formed document.
+      if (model % 10 == 0 && !xmllint.empty()) {
+        const std::string xml = (dir / "ctp.xml").string();
+        ASSERT_EQ(exec("check_traces_properties -F xml -o " + xml), 0) << printed();
+        printed();
+        const test_support::RunResult r = test_support::run_program({xmllint, "--noout", xml});
+        EXPECT_EQ(r.status, 0) << r.output;
+      }
     }
   }
 }
