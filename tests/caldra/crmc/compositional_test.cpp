@@ -255,4 +255,48 @@ TEST_F(CompositionalTest, VerdictsAgreeWithTheWholeModel) {
   EXPECT_GE(checked, 100);
 }
 
+TEST_F(CompositionalTest, CommandResults) {
+  std::ofstream(path("m.smv")) << "MODULE main\nVAR a : boolean; b : boolean;\n"
+                                  "ASSIGN init(a) := TRUE; next(a) := b; init(b) := TRUE; "
+                                  "next(b) := a;\nINVARSPEC NAME pa := a;\nINVARSPEC NAME pb := "
+                                  "b;\nLTLSPEC NAME pf := F a;\n";
+  const std::pair<const char*, const char*> files[] = {
+      {"ok.pg", "assert pa; assert pb; using (pb) prove pa; using (pa) prove pb;"},
+      {"syntax.pg", "assert pa"},
+      {"unknown.pg", "assert nosuch;"},
+      {"zero.pg", "assert pa; assert pb; using pb prove pa; using pa prove pb;"},
+      {"unit.pg", "assert pa; assert pb; using (pb) prove pa;"},
+      {"assumed.pg", "assert pa; assert pb; assume pa; assume pb;"},
+  };
+  for (const auto& [name, text] : files)
+    std::ofstream(path(name)) << text;
+  ASSERT_EQ(exec("read_model -i " + path("m.smv") + "; go"), 0) << printed();
+  const std::pair<std::string, int> cases[] = {
+      {"check_ltlspec_compositional -f " + path("syntax.pg"), 1},
+      {"check_ltlspec_compositional -f " + path("unknown.pg"), 1},
+      {"check_ltlspec_compositional -f " + path("zero.pg"), 1},
+      {"check_ltlspec_compositional -f " + path("unit.pg"), 1},
+      {"check_ltlspec_compositional -f " + path("nosuch.pg"), 1},
+      {"check_ltlspec_compositional -t smv -f " + path("ok.pg"), 1},
+      {"check_ltlspec_compositional -t bmc -f " + path("ok.pg"), 1}, // no BMC model
+      {"check_ltlspec_compositional -f " + path("ok.pg") + " -n nosuch", 1},
+      {"check_ltlspec_compositional -f " + path("assumed.pg"), 0},
+      {"_crmc_check_proof_graph -f " + path("syntax.pg"), 1},
+      {"_crmc_check_proof_graph -f " + path("unknown.pg"), 1},
+      {"_crmc_check_proof_graph -f " + path("zero.pg"), 1},
+      {"_crmc_check_proof_graph -f " + path("unit.pg"), 0},
+      {"_crmc_check_proof_graph -f " + path("ok.pg") + " -f " + path("ok.pg"), 1},
+      {"_crmc_print_problems -f " + path("unit.pg"), 1},
+      {"_crmc_print_problems -f " + path("zero.pg"), 1},
+      {"_crmc_print_problems -f " + path("ok.pg"), 0},
+      {"check_ltlspec_compositional -f " + path("ok.pg") + " -n pa", 0},
+  };
+  for (const auto& [cmd, result] : cases)
+    EXPECT_EQ(exec(cmd), result) << cmd << "\n" << printed();
+  printed();
+  // -n checks only the node named.
+  EXPECT_EQ(Prop_get_status(prop("pa")), Prop_True);
+  EXPECT_EQ(Prop_get_status(prop("pb")), Prop_Unchecked);
+}
+
 } // namespace
