@@ -19,7 +19,7 @@
 
 struct TesselEnv;
 typedef TesselEnv* TesselEnv_ptr;
-class StreamMgr;
+struct StreamMgr;
 typedef StreamMgr* StreamMgr_ptr;
 class Prop;
 typedef Prop* Prop_ptr;
