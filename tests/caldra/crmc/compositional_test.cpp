@@ -180,11 +180,14 @@ TEST_F(CompositionalTest, VerdictsAgreeWithTheWholeModel) {
     const int trace_count = TraceMgr_get_size(TesselEnv_traces(env));
     exec(std::string("check_ltlspec_compositional -t ") + technique + " -f " + path("proof.pg"));
     printed();
-    for (int i = 0; i < count; ++i)
-      if (status[i] != Prop_Unchecked)
+    for (int i = 0; i < count; ++i) {
+      if (status[i] != Prop_Unchecked) {
         EXPECT_EQ(Prop_get_status(prop("p" + std::to_string(i))), status[i]);
-    if (technique != std::string("smt"))
+      }
+    }
+    if (technique != std::string("smt")) {
       EXPECT_EQ(TraceMgr_get_size(TesselEnv_traces(env)), trace_count) << technique;
+    }
 
     bool all_true = true;
     for (std::size_t k = 0; k < checked_nodes.size(); ++k) {
@@ -246,10 +249,12 @@ TEST_F(CompositionalTest, VerdictsAgreeWithTheWholeModel) {
       for (int i = 0; i < count; ++i)
         if (assumed[i])
           assumptions_hold = assumptions_hold && holds(props[i].first, props[i].second);
-      if (assumptions_hold)
-        for (int i = 0; i < count; ++i)
+      if (assumptions_hold) {
+        for (int i = 0; i < count; ++i) {
           EXPECT_TRUE(holds(props[i].first, props[i].second)) << props[i].first << "\n"
                                                               << m << pg.str();
+        }
+      }
     }
   }
   EXPECT_GE(checked, 100);

@@ -30,7 +30,7 @@ class BddEnc;
 typedef BddEnc* BddEnc_ptr;
 class ExprMgr;
 typedef ExprMgr* ExprMgr_ptr;
-struct TraceVarFrame;
+class TraceVarFrame;
 
 void Invmc_init(TesselEnv_ptr env);
 void Invmc_quit(TesselEnv_ptr env);
