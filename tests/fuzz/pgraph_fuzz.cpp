@@ -10,8 +10,6 @@
 #include "caldra/core/crmc/ProofGraph.h"
 #include "caldra/shell/cinit/caldraShell.h"
 
-#include "tessel/shell/cmd/cmd.h"
-
 namespace {
 
 constexpr char kModel[] = "MODULE main\n"
@@ -23,15 +21,7 @@ constexpr char kModel[] = "MODULE main\n"
 TesselEnv_ptr built() {
   static TesselEnv_ptr env = [] {
     fuzz::add_layer(Caldra_Init, Caldra_Quit, Caldra_init_cmd, Caldra_quit_cmd);
-    TesselEnv_ptr e = fuzz::env();
-    const std::string read =
-        "read_model -i " +
-        fuzz::write_file("pg.smv", reinterpret_cast<const uint8_t*>(kModel), sizeof kModel - 1);
-    fuzz::guarded([&] {
-      Cmd_CommandExecute(e, read.c_str());
-      Cmd_CommandExecute(e, "flatten_hierarchy");
-    });
-    return e;
+    return fuzz::read_model("pg.smv", kModel, "flatten_hierarchy");
   }();
   return env;
 }

@@ -7,7 +7,7 @@
 // violates its objective; when every asserted node is true and the assumed
 // properties hold, every property holds; a second run decides nothing
 // again.
-#include "../compile/caldra_env_fixture.h"
+#include "../support/scratch_test.h"
 #include "../support/finite_models.h"
 
 #include "caldra/core/crmc/Crmc.h"
@@ -32,25 +32,9 @@
 
 namespace {
 
-class CompositionalTest : public CaldraEnvTest {
+class CompositionalTest : public CaldraScratchTest {
 protected:
-  std::mt19937 gen{20261230u};
-  unsigned rnd(unsigned k) { return std::uniform_int_distribution<unsigned>(0, k - 1)(gen); }
-  std::filesystem::path dir;
-  void SetUp() override {
-    extended_commands = true;
-    CaldraEnvTest::SetUp();
-    dir = std::filesystem::temp_directory_path() /
-          ("wardex_crmc_" + std::to_string(::getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir);
-  }
-  void TearDown() override {
-    std::filesystem::remove_all(dir);
-    CaldraEnvTest::TearDown();
-  }
-  int exec(const std::string& cmd) { return Cmd_CommandExecute(env, cmd.c_str()); }
-  std::string path(const char* name) { return (dir / name).string(); }
+  CompositionalTest() : CaldraScratchTest(20261230u) {}
 
   std::string atom(int n) {
     switch (rnd(4)) {

@@ -84,7 +84,9 @@ TEST_F(ProofGraphTest, DesignedCasesOfTheTwoChecks) {
     ProofGraph_loop_list loop, units;
     const bool zero = ProofGraph_check_no_zero_delay_loops(g, &loop);
     EXPECT_EQ(zero, *c.zero_loop != '\0') << c.nodes;
-    if (zero) EXPECT_EQ(names(loop), c.zero_loop) << c.nodes;
+    if (zero) {
+      EXPECT_EQ(names(loop), c.zero_loop) << c.nodes;
+    }
     loop.clear();
     EXPECT_EQ(ProofGraph_check_unit_delay_arcs(g, &loop, &units), c.unit_fails) << c.nodes;
     EXPECT_EQ(names(loop), c.unit_loop) << c.nodes;

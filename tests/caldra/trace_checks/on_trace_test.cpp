@@ -6,7 +6,7 @@
 // check_ltlebr_on_trace must report the first state after which no
 // continuation of the prefix satisfies the formula, as the BDD LTL checker
 // finds on a model that follows the prefix and is free afterwards.
-#include "../compile/caldra_env_fixture.h"
+#include "../support/scratch_test.h"
 #include "support/subprocess.h"
 
 #include <gtest/gtest.h>
@@ -121,30 +121,15 @@ std::vector<bool> truth(const F& f, const std::vector<Step>& w, int loop) {
 }
 
 // The model and the trace live in a scratch directory of the test.
-class OnTraceTest : public CaldraEnvTest {
+class OnTraceTest : public CaldraScratchTest {
 protected:
-  std::mt19937 gen{20261229u};
-  unsigned rnd(unsigned k) { return std::uniform_int_distribution<unsigned>(0, k - 1)(gen); }
-  std::filesystem::path dir;
-  void SetUp() override {
-    extended_commands = true;
-    CaldraEnvTest::SetUp();
-    dir = std::filesystem::temp_directory_path() /
-          ("wardex_ontrace_" + std::to_string(::getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir);
-  }
-  void TearDown() override {
-    std::filesystem::remove_all(dir);
-    CaldraEnvTest::TearDown();
-  }
+  OnTraceTest() : CaldraScratchTest(20261229u) {}
   std::string trace_text() {
     std::ifstream in((dir / "t.xml").string());
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
   }
-  int exec(const std::string& cmd) { return Cmd_CommandExecute(env, cmd.c_str()); }
 
   std::string atom() {
     switch (rnd(4)) {

@@ -156,28 +156,37 @@ bool is_propositional(CrmcData* d, node_ptr e) {
          LOGIC_PROPOSITIONAL;
 }
 
+// The constants and atoms of the next-state formulas: kept as they are.
+bool is_leaf(int type) {
+  switch (type) {
+  case FAILURE:
+  case ARRAY:
+  case FALSEEXP:
+  case TRUEEXP:
+  case ATOM:
+  case NUMBER:
+  case DOT:
+  case BIT:
+  case NUMBER_SIGNED_WORD:
+  case NUMBER_UNSIGNED_WORD:
+  case NUMBER_FRAC:
+  case NUMBER_REAL:
+  case NUMBER_EXP:
+  case UWCONST:
+  case SWCONST:
+    return true;
+  default:
+    return false;
+  }
+}
+
 bool is_next_formula(CrmcData* d, node_ptr e) {
   std::vector<node_ptr> todo{e};
   while (!todo.empty()) {
     node_ptr x = todo.back();
     todo.pop_back();
-    if (x == Nil) continue;
+    if (x == Nil || is_leaf(node_get_type(x))) continue;
     switch (node_get_type(x)) {
-    case FAILURE:
-    case ARRAY:
-    case FALSEEXP:
-    case TRUEEXP:
-    case ATOM:
-    case NUMBER:
-    case DOT:
-    case BIT:
-    case NUMBER_SIGNED_WORD:
-    case NUMBER_UNSIGNED_WORD:
-    case NUMBER_FRAC:
-    case NUMBER_REAL:
-    case NUMBER_EXP:
-    case UWCONST:
-    case SWCONST:
     case EQUAL:
     case NOTEQUAL:
     case LT:
@@ -207,26 +216,10 @@ bool is_next_formula(CrmcData* d, node_ptr e) {
 }
 
 node_ptr convert_x_to_next(CrmcData* d, node_ptr e) {
-  if (e == Nil) return Nil;
+  if (e == Nil || is_leaf(node_get_type(e))) return e;
   switch (node_get_type(e)) {
   case OP_NEXT:
     return ExprMgr_next(em_of(d), convert_x_to_next(d, car(e)), st_of(d));
-  case FAILURE:
-  case ARRAY:
-  case FALSEEXP:
-  case TRUEEXP:
-  case ATOM:
-  case NUMBER:
-  case DOT:
-  case BIT:
-  case NUMBER_SIGNED_WORD:
-  case NUMBER_UNSIGNED_WORD:
-  case NUMBER_FRAC:
-  case NUMBER_REAL:
-  case NUMBER_EXP:
-  case UWCONST:
-  case SWCONST:
-    return e;
   default:
     return NodeMgr_find_node(nm_of(d), node_get_type(e), convert_x_to_next(d, car(e)),
                              convert_x_to_next(d, cdr(e)));

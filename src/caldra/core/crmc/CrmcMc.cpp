@@ -156,19 +156,10 @@ int Crmc_Mc_print_proof_problems(TesselEnv_ptr env, ProofGraph_ptr graph, bool v
 
 int Crmc_Mc_check_proof_objectives(TesselEnv_ptr env, FILE* file, int technique, node_ptr node) {
   StreamMgr_ptr streams = TesselEnv_streams(env);
-  ParsePGraph_ptr pg = ParsePGraph_create(env);
-  struct Owner {
-    ParsePGraph_ptr pg;
-    ProofGraph_ptr g = nullptr;
-    ~Owner() {
-      if (g != nullptr) ProofGraph_destroy(g);
-      ParsePGraph_destroy(pg);
-    }
-  } owner{pg};
-  if (!ParsePGraph_parse_from_file(pg, file)) return 1;
-  owner.g = ParsePGraph2ProofGraph(env, pg);
-  if (owner.g == nullptr) return 1;
-  ProofGraph_ptr graph = owner.g;
+  ProofGraphReading reading(env);
+  if (!reading.parse(file)) return 1;
+  ProofGraph_ptr graph = reading.build();
+  if (graph == nullptr) return 1;
   if (zero_delay_report(env, graph, false)) {
     unit_delay_report(env, graph, false);
     return 1;

@@ -477,3 +477,19 @@ ProofGraph_ptr ParsePGraph2ProofGraph(TesselEnv_ptr env, ParsePGraph_ptr pg) {
   }
   return g;
 }
+
+ProofGraphReading::ProofGraphReading(TesselEnv_ptr env) : env_(env), pg_(ParsePGraph_create(env)) {}
+
+ProofGraphReading::~ProofGraphReading() {
+  if (graph_ != nullptr) ProofGraph_destroy(graph_);
+  ParsePGraph_destroy(pg_);
+}
+
+bool ProofGraphReading::parse(FILE* file) {
+  return ParsePGraph_parse_from_file(pg_, file);
+}
+
+ProofGraph_ptr ProofGraphReading::build() {
+  if (graph_ == nullptr) graph_ = ParsePGraph2ProofGraph(env_, pg_);
+  return graph_;
+}

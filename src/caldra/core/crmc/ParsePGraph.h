@@ -68,3 +68,21 @@ bool ParsePGraph_parse_from_string(ParsePGraph_ptr pg, const char* text);
 // The proof graph of the parse, its names resolved against the property
 // database; null after the message of the first inconsistency.
 ProofGraph_ptr ParsePGraph2ProofGraph(TesselEnv_ptr env, ParsePGraph_ptr pg);
+
+// A proof-graph file read and resolved, both freed with the record.
+class ProofGraphReading {
+public:
+  explicit ProofGraphReading(TesselEnv_ptr env);
+  ~ProofGraphReading();
+  ProofGraphReading(const ProofGraphReading&) = delete;
+  ProofGraphReading& operator=(const ProofGraphReading&) = delete;
+  // Whether the stream parses (messages otherwise).
+  bool parse(FILE* file);
+  // The graph of the parse, or null after a message.
+  ProofGraph_ptr build();
+
+private:
+  TesselEnv_ptr env_;
+  ParsePGraph_ptr pg_;
+  ProofGraph_ptr graph_ = nullptr;
+};

@@ -109,24 +109,16 @@ int run_on_graph(TesselEnv_ptr env, int argc, char** argv, bool print) {
   if (!open_proof(env, file_name, file)) return 1;
   int result = 1;
   const int r = ErrorMgr_protect(TesselEnv_errors(env), [&] {
-    ParsePGraph_ptr pg = ParsePGraph_create(env);
-    struct Owner {
-      ParsePGraph_ptr pg;
-      ProofGraph_ptr g = nullptr;
-      ~Owner() {
-        if (g != nullptr) ProofGraph_destroy(g);
-        ParsePGraph_destroy(pg);
-      }
-    } owner{pg};
-    if (!ParsePGraph_parse_from_file(pg, file.f)) {
+    ProofGraphReading reading(env);
+    if (!reading.parse(file.f)) {
       StreamMgr_print_error(streams, "Failing reading file \"%s\"\n", file_name.c_str());
       return;
     }
-    owner.g = ParsePGraph2ProofGraph(env, pg);
-    if (owner.g == nullptr) return;
-    result =
-        print ? Crmc_Mc_print_proof_problems(env, owner.g, verbose, has_o ? out.c_str() : nullptr)
-              : Crmc_Mc_check_proof_graph(env, owner.g);
+    ProofGraph_ptr graph = reading.build();
+    if (graph == nullptr) return;
+    result = print
+                 ? Crmc_Mc_print_proof_problems(env, graph, verbose, has_o ? out.c_str() : nullptr)
+                 : Crmc_Mc_check_proof_graph(env, graph);
   });
   return r != 0 ? 1 : result;
 }
