@@ -220,7 +220,11 @@ set(WARDEX_PACKAGE_EXCEPTIONS_tessel "")
 # sym2ex (explicit state machines from the symbolic model and their
 # cross-check), hrc/acceleration (counters of the module hierarchy, their
 # identification and acceleration), texec (the C trace-executor writer, its
-# runtime text, tries and interval sets), gr (guided reachability:
+# runtime text, tries and interval sets), invmc, ltlmc and ebrmc (invariant,
+# LTL and EBR-monitor checks of one property on one stored trace), ctp (every
+# invariant on every stored trace, with its text and XML reports), crmc
+# (compositional checking: proof graphs, their files, the proof obligations
+# of their nodes and the drivers), gr (guided reachability:
 # strategies, leaf machines, the support graph and the drivers), ic3 (the
 # IC3 front ends: option records, SMT IC3 checks of invariants, traces
 # from IC3 witnesses), psynth/param (the parameter-synthesis engines,
@@ -239,7 +243,7 @@ set(WARDEX_PACKAGE_EXCEPTIONS_tessel "")
 # start and stop (cinit). The commands (caldra/shell/) stand outside the
 # core's packages.
 set(WARDEX_PACKAGE_ROOT_caldra caldra/core/)
-set(WARDEX_PACKAGES_caldra compile node quorix/enc quorix/models quorix/checkers ltl2invar sugar bapsl automata quorix/bmc quorix/wff quorix/exec quorix/simulate kltl psynth prob/patterns prob quorix aig ebr hrc/dumpers hrc absbmc simp/range_red simp/fsm simp sym2ex hrc/acceleration texec gr ic3 psynth/param icoimc qe/utils qe/qrx qe/hybrid qe/structural qe time/dependency time/walker time/printers time/hrc/dumpers time/wff/rewrite time cinit)
+set(WARDEX_PACKAGES_caldra compile node quorix/enc quorix/models quorix/checkers ltl2invar sugar bapsl automata quorix/bmc quorix/wff quorix/exec quorix/simulate kltl psynth prob/patterns prob quorix aig ebr hrc/dumpers hrc absbmc simp/range_red simp/fsm simp sym2ex hrc/acceleration texec invmc ltlmc ebrmc ctp crmc gr ic3 psynth/param icoimc qe/utils qe/qrx qe/hybrid qe/structural qe time/dependency time/walker time/printers time/hrc/dumpers time/wff/rewrite time cinit)
 set(WARDEX_PACKAGE_EXCEPTIONS_caldra "")
 
 # The packages of the light monitor layer: the add-ons' options, the

@@ -14,6 +14,7 @@
 #include "tessel/core/utils/Logger.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/avl.h"
+#include "tessel/shell/cmd/cmd.h"
 #include "tessel/shell/cmd/cmdInt.h"
 
 #include <cerrno>
@@ -220,6 +221,18 @@ std::string write_file(const char* name, const uint8_t* data, size_t size) {
   if (size > 0 && std::fwrite(data, 1, size, file) != size) std::abort();
   std::fclose(file);
   return path;
+}
+
+TesselEnv_ptr read_model(const char* name, const char* model, const char* then) {
+  TesselEnv_ptr e = env();
+  const std::string read =
+      "read_model -i " +
+      write_file(name, reinterpret_cast<const uint8_t*>(model), std::strlen(model));
+  guarded([&] {
+    Cmd_CommandExecute(e, read.c_str());
+    Cmd_CommandExecute(e, then);
+  });
+  return e;
 }
 
 void reset() {

@@ -51,6 +51,11 @@ int guarded_in_scratch_dir(const std::function<void()>& body);
 // its absolute path.
 std::string write_file(const char* name, const uint8_t* data, size_t size);
 
+// The framework with the model text written to the named file of the
+// scratch directory, read, and the commands run after it (errors end them
+// quietly); for targets that keep one model across runs.
+TesselEnv_ptr read_model(const char* name, const char* model, const char* then);
+
 // Throws away the model and everything built from it, as the shell's
 // `reset` does.
 void reset();

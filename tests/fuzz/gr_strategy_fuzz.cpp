@@ -14,7 +14,6 @@
 
 #include "tessel/core/fsm/bdd/BddFsm.h"
 #include "tessel/core/utils/TesselEnvServices.h"
-#include "tessel/shell/cmd/cmd.h"
 
 namespace {
 
@@ -27,15 +26,7 @@ constexpr char kModel[] = "MODULE main\n"
 TesselEnv_ptr built() {
   static TesselEnv_ptr env = [] {
     fuzz::add_layer(Caldra_Init, Caldra_Quit, Caldra_init_cmd, Caldra_quit_cmd);
-    TesselEnv_ptr e = fuzz::env();
-    const std::string read =
-        "read_model -i " +
-        fuzz::write_file("gr.smv", reinterpret_cast<const uint8_t*>(kModel), sizeof kModel - 1);
-    fuzz::guarded([&] {
-      Cmd_CommandExecute(e, read.c_str());
-      Cmd_CommandExecute(e, "go");
-    });
-    return e;
+    return fuzz::read_model("gr.smv", kModel, "go");
   }();
   return env;
 }

@@ -14,12 +14,15 @@
 #include "caldra/core/absbmc/absbmc.h"
 #include "caldra/core/aig/aig.h"
 #include "caldra/core/compile/CaldraCompile.h"
+#include "caldra/core/ctp/Ctp.h"
 #include "caldra/core/gr/gr.h"
 #include "caldra/core/hrc/dumpers/CaldraHrcDumperXml.h"
 #include "caldra/core/ic3/bmc_addon.h"
 #include "caldra/core/ic3/ic3.h"
 #include "caldra/core/icoimc/ICoiMc.h"
+#include "caldra/core/invmc/Invmc.h"
 #include "caldra/core/kltl/Kltl.h"
+#include "caldra/core/ltlmc/Ltlmc.h"
 #include "caldra/core/node/CaldraNode.h"
 #include "caldra/core/prob/CaldraProbPkg.h"
 #include "caldra/core/qe/qe.h"
@@ -55,6 +58,9 @@ const CaldraPackageRow caldra_packages[] = {
     {"SugarTessel", SugarTessel_Init, SugarTessel_Quit},
     {"Sym2ex", Sym2ex_init, Sym2ex_quit},
     {"Trace_Executor", Trace_Executor_init, Trace_Executor_quit},
+    {"Ltlmc", Ltlmc_init, Ltlmc_quit},
+    {"Invmc", Invmc_init, Invmc_quit},
+    {"Ctp", Ctp_init, Ctp_quit},
     {"Kltl", Kltl_init, Kltl_quit},
     {"Param", Param_init, Param_quit},
     {"CaldraNodePkg", CaldraNodePkg_init, CaldraNodePkg_quit},

@@ -8,6 +8,8 @@
 #include "caldra/shell/absbmc/absbmcCmd.h"
 #include "caldra/shell/aig/aigCmd.h"
 #include "caldra/shell/bmc/bmcAddonCmd.h"
+#include "caldra/shell/crmc/crmcCmd.h"
+#include "caldra/shell/ctp/ctpCmd.h"
 #include "caldra/shell/gr/grCmd.h"
 #include "caldra/shell/hrc/hrcCmd.h"
 #include "caldra/shell/ic3/ic3Cmd.h"
@@ -21,6 +23,7 @@
 #include "caldra/shell/qe/qeCmd.h"
 #include "caldra/shell/sym2ex/sym2exCmd.h"
 #include "caldra/shell/texec/texecCmd.h"
+#include "caldra/shell/trace_checks/traceChecksCmd.h"
 
 #include "tessel/core/cinit/TesselCore.h"
 #include "tessel/shell/cmd/cmd.h"
@@ -204,10 +207,25 @@ void remove_absbmc_commands(TesselEnv_ptr env) {
 void remove_gr_commands(TesselEnv_ptr env) {
   GR_quit_cmd(env);
 }
+
+void remove_crmc_commands(TesselEnv_ptr env) {
+  Crmc_Cmd_quit(env);
+}
+
+void remove_ctp_commands(TesselEnv_ptr env) {
+  Ctp_quit_cmd(env);
+}
+
+void remove_trace_check_commands(TesselEnv_ptr env) {
+  Ltlmc_quit_cmd(env);
+  Invmc_quit_cmd(env);
+  Ebrmc_quit_cmd(env);
+}
 } // namespace
 
 const CaldraCommandStep caldra_init_cmd_steps[] = {
     {"Aig_init_cmd", Aig_init_cmd},
+    {"Crmc_Cmd_init", Crmc_Cmd_init},
     {"GR_init_cmd", GR_init_cmd},
     {"HrcAddon_init_cmd", HrcAddon_init_cmd},
     {"AbsBmc_init_cmd", AbsBmc_init_cmd},
@@ -222,6 +240,10 @@ const CaldraCommandStep caldra_init_cmd_steps[] = {
     {"SugarTessel_init_cmd", SugarTessel_init_cmd},
     {"Sym2ex_init_cmd", Sym2ex_init_cmd},
     {"Trace_Executor_init_cmd", Trace_Executor_init_cmd},
+    {"Ltlmc_init_cmd", Ltlmc_init_cmd},
+    {"Invmc_init_cmd", Invmc_init_cmd},
+    {"Ebrmc_init_cmd", Ebrmc_init_cmd},
+    {"Ctp_init_cmd", Ctp_init_cmd},
     {"Qe_init_cmd", Qe_init_cmd},
     {"caldra_cmd_help_init", caldra_cmd_help_init},
     {"Caldra_init_cmd_opt", declare_command_line_option},
@@ -231,6 +253,7 @@ const int caldra_init_cmd_steps_count = static_cast<int>(std::size(caldra_init_c
 const CaldraCommandStep caldra_quit_cmd_steps[] = {
     {"caldra_cmd_help_deinit", caldra_cmd_help_deinit},
     {"Aig_quit_cmd", Aig_quit_cmd},
+    {"Crmc_Cmd_quit", remove_crmc_commands},
     {"GR_quit_cmd", remove_gr_commands},
     {"HrcAddon_quit_cmd", remove_hierarchy_commands},
     {"AbsBmc_quit_cmd", remove_absbmc_commands},
@@ -245,6 +268,8 @@ const CaldraCommandStep caldra_quit_cmd_steps[] = {
     {"SugarTessel_quit_cmd", SugarTessel_quit_cmd},
     {"Sym2ex_quit_cmd", Sym2ex_quit_cmd},
     {"Trace_Executor_quit_cmd", Trace_Executor_quit_cmd},
+    {"Ltlmc_quit_cmd", remove_trace_check_commands},
+    {"Ctp_quit_cmd", remove_ctp_commands},
     {"Qe_quit_cmd", Qe_quit_cmd},
 };
 const int caldra_quit_cmd_steps_count = static_cast<int>(std::size(caldra_quit_cmd_steps));
