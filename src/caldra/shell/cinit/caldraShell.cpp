@@ -9,7 +9,9 @@
 #include "caldra/shell/bmc/bmcAddonCmd.h"
 #include "caldra/shell/gr/grCmd.h"
 #include "caldra/shell/hrc/hrcCmd.h"
+#include "caldra/shell/cores/coresCmd.h"
 #include "caldra/shell/ic3/ic3Cmd.h"
+#include "caldra/shell/invgen/invgenCmd.h"
 #include "caldra/shell/icoimc/icoimcCmd.h"
 #include "caldra/shell/kltl/kltlCmd.h"
 #include "caldra/shell/psynth/psynthCmd.h"
@@ -82,7 +84,7 @@ const CaldraCommandHelp caldra_command_help[] = {
     {"sugar_to_aut", "Command sugar_to_aut:\n\nusage: sugar_to_aut"},
     {"sugar_model_check", "Command sugar_model_check:\n\nusage: sugar_model_check"},
     {"sugar_sp", "Command sugar_sp:\n\nusage: sugar_sp"},
-    {"invgen_go", "Command invgen_go:\n\nusage: invgen_go"},
+    {"invgen_go", nullptr},
     {"check_invar_on_trace", "Command check_invar_on_trace:\n\nusage: check_invar_on_trace"},
     {"check_ltlspec_on_trace", "Command check_ltlspec_on_trace:\n\nusage: check_ltlspec_on_trace"},
     {"check_ltlebr_on_trace", "Command check_ltlebr_on_trace:\n\nusage: check_ltlebr_on_trace"},
@@ -160,7 +162,7 @@ const CaldraCommandHelp caldra_command_help[] = {
      "Command dizuz_check_possibility:\n\nusage: dizuz_check_possibility"},
     {"dizuz_check_assertion", "Command dizuz_check_assertion:\n\nusage: dizuz_check_assertion"},
     {"check_invar_bmc_itp", "Command check_invar_bmc_itp:\n\nusage: check_invar_bmc_itp"},
-    {"extract_core_ltlspec", "Command extract_core_ltlspec:\n\nusage: extract_core_ltlspec"},
+    {"extract_core_ltlspec", nullptr},
 };
 const int caldra_command_help_count = static_cast<int>(std::size(caldra_command_help));
 
@@ -203,7 +205,9 @@ void remove_gr_commands(TesselEnv_ptr env) {
 
 const CaldraCommandStep caldra_init_cmd_steps[] = {
     {"Aig_init_cmd", Aig_init_cmd},
+    {"cores_cmd_init", cores_cmd_init},
     {"GR_init_cmd", GR_init_cmd},
+    {"Invgen_init_cmd", Invgen_init_cmd},
     {"HrcAddon_init_cmd", HrcAddon_init_cmd},
     {"Bmc_Addon_init_cmd", Bmc_Addon_init_cmd},
     {"Ic3_init_cmd", Ic3_init_cmd},
@@ -225,7 +229,9 @@ const int caldra_init_cmd_steps_count = static_cast<int>(std::size(caldra_init_c
 const CaldraCommandStep caldra_quit_cmd_steps[] = {
     {"caldra_cmd_help_deinit", caldra_cmd_help_deinit},
     {"Aig_quit_cmd", Aig_quit_cmd},
+    {"cores_cmd_quit", cores_cmd_quit},
     {"GR_quit_cmd", remove_gr_commands},
+    {"Invgen_quit_cmd", Invgen_quit_cmd},
     {"HrcAddon_quit_cmd", remove_hierarchy_commands},
     {"Bmc_Addon_quit_cmd", Bmc_Addon_quit_cmd},
     {"Ic3_quit_cmd", Ic3_quit_cmd},

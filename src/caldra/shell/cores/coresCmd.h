@@ -1,0 +1,5 @@
+#pragma once
+struct TesselEnv;
+typedef TesselEnv* TesselEnv_ptr;
+void cores_cmd_init(TesselEnv_ptr env);
+void cores_cmd_quit(TesselEnv_ptr env);
