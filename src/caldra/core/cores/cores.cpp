@@ -60,8 +60,11 @@ int Cores_extract_core_ltlspec(TesselEnv_ptr env, Prop_ptr prop,
   int counted = 0;
   int skipped = 0;
   int result = 0;
-  for (Prop_ptr p : PropDbAccessor_prepare_prop_list(TesselEnv_prop_db(env), Prop_Ltl)) {
-    if (Prop_get_type(p) != Prop_Ltl) continue;
+  PropDbAccessor_ptr dba = TesselEnv_prop_db(env);
+  const int size = PropDbAccessor_get_size(dba);
+  for (int i = 0; i < size; ++i) {
+    Prop_ptr p = PropDbAccessor_get_prop_at_index(dba, i);
+    if (p == nullptr || Prop_get_type(p) != Prop_Ltl) continue;
     ++counted;
     const int r = Cores_CoreExtractor_extract_core(x, p);
     Cores_CoreExtractor_reset(x);
