@@ -121,7 +121,12 @@ void Extraction::record(Cnode_ptr source, Cnode_ptr constant) {
 
 void Extraction::pure_literal_step() {
   CnodeReplacements replaced;
-  x_->formula = Cnode_Opt_pure_literal_optimization(env_, x_->formula, x_->polarity_map, &replaced);
+  // A pure literal put to its constant keeps the verdict but weakens the
+  // formula: it belongs to weakening only.
+  if (x_->algorithm_type == 1) {
+    x_->formula =
+        Cnode_Opt_pure_literal_optimization(env_, x_->formula, x_->polarity_map, &replaced);
+  }
   if (option(CORES_OPT_SIMPLIFY)) {
     CnodeReplacements simplified;
     for (Cnode_ptr entry : WorkingList_elements(x_->working_list)) {
