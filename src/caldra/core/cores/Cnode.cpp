@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -58,6 +59,10 @@ const OpName* operator_of(int type) {
     if (o.type == type) return &o;
   return nullptr;
 }
+
+// The operators the tree data counts, in the order of its counters.
+constexpr int COUNTED_OPERATORS[10] = {OR,        AND,       NOT,      OP_NEXT, UNTIL,
+                                       OP_FUTURE, OP_GLOBAL, RELEASES, IMPLIES, IFF};
 
 bool is_past(int type) {
   return type == SINCE || type == TRIGGERED || type == OP_PREC || type == OP_NOTPRECNOT ||
@@ -201,10 +206,8 @@ void tree_data(const Cnode* n, Cnode_Cdata* d, int depth) {
     ++d->booleans;
   } else {
     ++d->length;
-    static constexpr int TYPES[10] = {OR,        AND,       NOT,      OP_NEXT, UNTIL,
-                                      OP_FUTURE, OP_GLOBAL, RELEASES, IMPLIES, IFF};
     for (int i = 0; i < 10; ++i)
-      if (TYPES[i] == n->type) ++d->ops[i];
+      if (COUNTED_OPERATORS[i] == n->type) ++d->ops[i];
   }
   if (n->left == nullptr && n->right == nullptr && !Cnode_is_atomic(n)) {
     ++d->leafs;
@@ -351,28 +354,10 @@ bool Cnode_is_literal(const Cnode* self) {
 }
 
 bool Cnode_is_atomic(const Cnode* self) {
-  switch (self->type) {
-  case ARRAY:
-  case FALSEEXP:
-  case TRUEEXP:
-  case CASE:
-  case COLON:
-  case IFTHENELSE:
-  case ATOM:
-  case NUMBER:
-  case EQUAL:
-  case NOTEQUAL:
-  case LT:
-  case GT:
-  case LE:
-  case GE:
-  case DOT:
-  case LSHIFT:
-  case RSHIFT:
-    return true;
-  default:
-    return false;
-  }
+  static constexpr int ATOMIC[] = {ARRAY, FALSEEXP, TRUEEXP, CASE,     COLON, IFTHENELSE,
+                                   ATOM,  NUMBER,   EQUAL,   NOTEQUAL, LT,    GT,
+                                   LE,    GE,       DOT,     LSHIFT,   RSHIFT};
+  return std::find(std::begin(ATOMIC), std::end(ATOMIC), self->type) != std::end(ATOMIC);
 }
 
 bool Cnode_is_boolean(const Cnode* self) {
@@ -508,10 +493,8 @@ int Cnode_Cdata_get_max_depth(const Cnode_Cdata* d) {
   return d->max_depth;
 }
 int Cnode_Cdata_get_operator_count(const Cnode_Cdata* d, int type) {
-  static constexpr int TYPES[10] = {OR,        AND,       NOT,      OP_NEXT, UNTIL,
-                                    OP_FUTURE, OP_GLOBAL, RELEASES, IMPLIES, IFF};
   for (int i = 0; i < 10; ++i)
-    if (TYPES[i] == type) return d->ops[i];
+    if (COUNTED_OPERATORS[i] == type) return d->ops[i];
   return 0;
 }
 

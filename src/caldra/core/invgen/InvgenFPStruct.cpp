@@ -27,23 +27,8 @@
 
 namespace {
 
-std::string printed(TesselEnv_ptr env, node_ptr n) {
-  char* s = sprint_node(TesselEnv_wff_printer(env), n);
-  std::string r = s != nullptr ? s : "";
-  std::free(s);
-  return r;
-}
-
-string_ptr intern(TesselEnv_ptr env, const std::string& s) {
-  return UStringMgr_find_string(TesselEnv_strings(env), s.c_str());
-}
-
-std::string text_of(string_ptr s) {
-  return s != nullptr ? UStringMgr_get_string_text(s) : "";
-}
-
 string_ptr next_name(TesselEnv_ptr env, string_ptr name) {
-  return intern(env, "next_" + text_of(name));
+  return invgen_intern(env, "next_" + invgen_text(name));
 }
 
 bool is_set(node_ptr d) {
@@ -94,7 +79,8 @@ bool is_dense(const Density& d) {
 }
 
 std::string range_text(TesselEnv_ptr env, const std::string& n, node_ptr lo, node_ptr hi) {
-  return "(" + printed(env, lo) + ") <= (" + n + ") and (" + n + ") <= (" + printed(env, hi) + ")";
+  return "(" + invgen_sprint(env, lo) + ") <= (" + n + ") and (" + n + ") <= (" +
+         invgen_sprint(env, hi) + ")";
 }
 
 // The parts of a set: its first element (or left operand) and its rest.
@@ -124,7 +110,7 @@ std::string set_text(TesselEnv_ptr env, const std::string& n, node_ptr root) {
       std::int64_t v = 0;
       if (f.node != Nil && integer_value(f.node, &v)) {
         r.density = {1, v, v};
-        r.text = n + " == " + printed(env, f.node);
+        r.text = n + " == " + invgen_sprint(env, f.node);
       } else {
         r.density = {-1, 0, 0};
       }
@@ -172,10 +158,10 @@ const std::vector<std::pair<string_ptr, string_ptr>>& empty_pairs() {
 
 string_ptr invgen_domain_constraint(TesselEnv_ptr env, const char* name, node_ptr domain) {
   const std::string n = name;
-  if (is_set(domain)) return intern(env, set_text(env, n, domain));
+  if (is_set(domain)) return invgen_intern(env, set_text(env, n, domain));
   if (domain != Nil && node_get_type(domain) == TWODOTS)
-    return intern(env, range_text(env, n, car(domain), cdr(domain)));
-  if (is_constant(domain)) return intern(env, n + " == " + printed(env, domain));
+    return invgen_intern(env, range_text(env, n, car(domain), cdr(domain)));
+  if (is_constant(domain)) return invgen_intern(env, n + " == " + invgen_sprint(env, domain));
   ErrorMgr_internal_error(TesselEnv_errors(env), "invgen_fp_struct_add_var_domains_aux: %s %d",
                           "unexpected domain for variable type\n",
                           domain != Nil ? node_get_type(domain) : 0);
@@ -290,7 +276,7 @@ void InvgenFPStruct_set_cfg_loc2expr(InvgenFPStruct_ptr self, TesselEnv_ptr env,
                                      const node_ptr* exprs, int count) {
   self->cfg.loc2expr.clear();
   for (int i = 0; i < count; ++i)
-    self->cfg.loc2expr.push_back(intern(env, printed(env, exprs[i])));
+    self->cfg.loc2expr.push_back(invgen_intern(env, invgen_sprint(env, exprs[i])));
 }
 
 void InvgenFPStruct_set_environment(InvgenFPStruct_ptr self, TesselEnv_ptr env,
@@ -331,9 +317,9 @@ void InvgenFPStruct_add_var_domains(InvgenFPStruct_ptr self, TesselEnv_ptr env,
     if (SymbType_is_infinite_precision(type)) continue;
     string_ptr name = invgen_generate_APRON_var(env, v);
     node_ptr values = SymbType_get_enum_type_values(type);
-    self->var_domains.push_back(invgen_domain_constraint(env, text_of(name).c_str(), values));
+    self->var_domains.push_back(invgen_domain_constraint(env, invgen_text(name).c_str(), values));
     self->var_domains.push_back(
-        invgen_domain_constraint(env, text_of(next_name(env, name)).c_str(), values));
+        invgen_domain_constraint(env, invgen_text(next_name(env, name)).c_str(), values));
   }
   for (const InvgenFreshVar& f : self->pairs_newvardomain) {
     node_ptr d = f.domain;
@@ -341,7 +327,7 @@ void InvgenFPStruct_add_var_domains(InvgenFPStruct_ptr self, TesselEnv_ptr env,
         node_get_type(car(d)) == NUMBER && node_get_type(cdr(d)) == NUMBER &&
         node_get_int(car(d)) > node_get_int(cdr(d)))
       continue;
-    self->var_domains.push_back(invgen_domain_constraint(env, text_of(f.name).c_str(), d));
+    self->var_domains.push_back(invgen_domain_constraint(env, invgen_text(f.name).c_str(), d));
   }
 }
 
@@ -429,9 +415,9 @@ const std::vector<InvgenEdgeText>& InvgenFPStruct_get_cfg_edges(InvgenFPStruct_p
   for (auto it = self->cfg.all_edges.rbegin(); it != self->cfg.all_edges.rend(); ++it) {
     const InvgenHEdge& e = **it;
     InvgenEdgeText t;
-    t.id = intern(env, std::to_string(e.id - 1));
-    t.start = intern(env, std::to_string(e.start - 1));
-    t.end = intern(env, std::to_string(e.end - 1));
+    t.id = invgen_intern(env, std::to_string(e.id - 1));
+    t.start = invgen_intern(env, std::to_string(e.start - 1));
+    t.end = invgen_intern(env, std::to_string(e.end - 1));
     for (std::size_t i = 0; i < e.lhs.size(); ++i)
       t.assigns.emplace_back(e.lhs[i], e.rhs[i]);
     self->edges->push_back(std::move(t));
@@ -445,7 +431,7 @@ InvgenFPStruct_get_cfg_bare_edges(InvgenFPStruct_ptr self, TesselEnv_ptr env) {
   if (self->cfg.all_bare_edges.empty()) return empty_pairs();
   self->bare_edges = std::make_unique<std::vector<std::pair<string_ptr, string_ptr>>>();
   for (auto it = self->cfg.all_bare_edges.rbegin(); it != self->cfg.all_bare_edges.rend(); ++it)
-    self->bare_edges->emplace_back(intern(env, std::to_string(it->first)),
-                                   intern(env, std::to_string(it->second)));
+    self->bare_edges->emplace_back(invgen_intern(env, std::to_string(it->first)),
+                                   invgen_intern(env, std::to_string(it->second)));
   return *self->bare_edges;
 }

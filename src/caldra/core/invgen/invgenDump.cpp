@@ -5,6 +5,7 @@
 // invgenProgramText.h; every text placed between double quotes is escaped as
 // an OCaml string literal.
 #include "caldra/core/invgen/invgen.h"
+#include "caldra/core/invgen/invgenExpr.h"
 #include "caldra/core/invgen/invgenProgramText.h"
 
 #include "tessel/core/opt/opt.h"
@@ -13,15 +14,13 @@
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnvServices.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <initializer_list>
 #include <string>
 
 namespace {
-
-std::string text_of(string_ptr s) {
-  return s != nullptr ? UStringMgr_get_string_text(s) : "";
-}
 
 // The format with its "%s" and "%d" directives replaced, in order, by the
 // arguments.
@@ -40,7 +39,7 @@ std::string sub(const char* format, std::initializer_list<std::string> args) {
 }
 
 std::string quoted(string_ptr s) {
-  return invgen_ocaml_escape(text_of(s).c_str());
+  return invgen_ocaml_escape(invgen_text(s).c_str());
 }
 
 // The parallel assignment of the left sides to the right sides, both read
@@ -61,47 +60,34 @@ void assignment_block(std::string& out, const std::vector<std::string>& lhs,
 std::vector<std::string> newest_first(const InvgenStack& stack) {
   std::vector<std::string> r;
   for (auto it = stack.rbegin(); it != stack.rend(); ++it)
-    r.push_back(text_of(*it));
+    r.push_back(invgen_text(*it));
   return r;
 }
 
 } // namespace
 
 std::string invgen_ocaml_escape(const char* text) {
+  // The characters OCaml string literals write with a backslash; other
+  // control characters as decimal escapes.
+  static constexpr std::pair<char, const char*> NAMED[] = {
+      {'\\', "\\\\"}, {'"', "\\\""}, {'\n', "\\n"}, {'\t', "\\t"}, {'\r', "\\r"}};
   std::string out;
   for (const char* p = text; *p != '\0'; ++p) {
-    const unsigned char c = static_cast<unsigned char>(*p);
-    switch (c) {
-    case '\\':
-      out += "\\\\";
-      break;
-    case '"':
-      out += "\\\"";
-      break;
-    case '\n':
-      out += "\\n";
-      break;
-    case '\t':
-      out += "\\t";
-      break;
-    case '\r':
-      out += "\\r";
-      break;
-    default:
-      if (c < 0x20 || c == 0x7f) {
-        char buf[8];
-        std::snprintf(buf, sizeof buf, "\\%03u", static_cast<unsigned>(c));
-        out += buf;
-      } else {
-        out += static_cast<char>(c);
-      }
-    }
+    const auto* named = std::find_if(std::begin(NAMED), std::end(NAMED),
+                                     [&](const auto& e) { return e.first == *p; });
+    const unsigned code = static_cast<unsigned char>(*p);
+    if (named != std::end(NAMED))
+      out += named->second;
+    else if (code < 0x20 || code == 0x7f)
+      out += "\\" + std::to_string(1000 + code).substr(1);
+    else
+      out += *p;
   }
   return out;
 }
 
 int Invgen_dump_analysis_setup(TesselEnv_ptr env, InvgenFPStruct_ptr fp, FILE* file) {
-  using namespace invgen_text;
+  using namespace invgen_program;
   OptsHandler_ptr opts = TesselEnv_options(env);
   ErrorMgr_ptr errors = TesselEnv_errors(env);
   if (fp->apron_man == 4 || fp->apron_man == 5) {
@@ -131,12 +117,12 @@ int Invgen_dump_analysis_setup(TesselEnv_ptr env, InvgenFPStruct_ptr fp, FILE* f
 
   out += VARIABLES_TITLE;
   for (auto it = fp->environment.rbegin(); it != fp->environment.rend(); ++it)
-    out += sub(VARIABLE_BINDING, {text_of(it->first), quoted(it->first)});
+    out += sub(VARIABLE_BINDING, {invgen_text(it->first), quoted(it->first)});
   out += "\n";
 
   std::string extravars = "[";
   for (const InvgenFreshVar& v : fp->pairs_newvardomain)
-    extravars += text_of(v.name) + "; ";
+    extravars += invgen_text(v.name) + "; ";
   extravars += "]";
   out += sub(EXTRAVARS, {extravars});
   out += "\n\n";
@@ -145,7 +131,7 @@ int Invgen_dump_analysis_setup(TesselEnv_ptr env, InvgenFPStruct_ptr fp, FILE* f
   for (auto it = fp->environment.rbegin(); it != fp->environment.rend(); ++it) {
     if (it->second != 0 && it->second != 1)
       ErrorMgr_internal_error(errors, "APRON variable type not yet supported: %d\n", it->second);
-    out += sub(ADD_VAR, {text_of(it->first), it->second == 0 ? "`Int" : "`Real"});
+    out += sub(ADD_VAR, {invgen_text(it->first), it->second == 0 ? "`Int" : "`Real"});
   }
   out += ADD_VARS_CLOSE;
   out += "\n";
@@ -155,7 +141,7 @@ int Invgen_dump_analysis_setup(TesselEnv_ptr env, InvgenFPStruct_ptr fp, FILE* f
   out += sub(HYPERGRAPH, {std::to_string(InvgenFPStruct_get_cfg_size(fp))});
   const std::vector<InvgenEdgeText>& edges = InvgenFPStruct_get_cfg_edges(fp, env);
   for (const InvgenEdgeText& e : edges)
-    out += sub(ADD_HEDGE, {text_of(e.id), text_of(e.start), text_of(e.end)});
+    out += sub(ADD_HEDGE, {invgen_text(e.id), invgen_text(e.start), invgen_text(e.end)});
   out += ";;\n";
   out += LINE_UTILITY;
   out += CONSTRAIN_UTILITY;
@@ -191,12 +177,12 @@ int Invgen_dump_analysis_setup(TesselEnv_ptr env, InvgenFPStruct_ptr fp, FILE* f
 
   out += APPLY_OPEN;
   for (const InvgenEdgeText& e : edges) {
-    out += sub(EDGE_CASE, {text_of(e.id)});
+    out += sub(EDGE_CASE, {invgen_text(e.id)});
     std::vector<std::string> lhs;
     std::vector<std::string> rhs;
     for (auto it = e.assigns.rbegin(); it != e.assigns.rend(); ++it) {
-      lhs.push_back(text_of(it->first).substr(5));
-      rhs.push_back(text_of(it->second));
+      lhs.push_back(invgen_text(it->first).substr(5));
+      rhs.push_back(invgen_text(it->second));
     }
     assignment_block(out, lhs, rhs);
     out += EDGE_CONSTRAIN;
@@ -205,9 +191,9 @@ int Invgen_dump_analysis_setup(TesselEnv_ptr env, InvgenFPStruct_ptr fp, FILE* f
     out += EDGE_UNTIE;
     out += PSETTE_EMPTY;
     for (string_ptr l : fp->invar_lhs)
-      out += sub(PSETTE_ADD, {text_of(l)});
+      out += sub(PSETTE_ADD, {invgen_text(l)});
     for (const auto& a : e.assigns)
-      out += sub(PSETTE_ADD, {text_of(a.first).substr(5)});
+      out += sub(PSETTE_ADD, {invgen_text(a.first).substr(5)});
     out += "\n";
     out += PSETTE_FORGET;
     out += EDGE_RETURN;

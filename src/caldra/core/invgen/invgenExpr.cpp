@@ -7,6 +7,8 @@
 #include "tessel/core/compile/ExprMgr.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"
 #include "tessel/core/compile/symb_table/SymbType.h"
+#include "tessel/core/fsm/sexp/SexpFsm.h"
+#include "tessel/core/node/NodeList.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/NodeType.h"
 #include "tessel/core/node/normalizers/MasterNormalizer.h"
@@ -27,21 +29,6 @@ namespace {
 
 // Nesting beyond which the walks stop with a user error.
 constexpr int MAX_NESTING = 20000;
-
-std::string printed(TesselEnv_ptr env, node_ptr n) {
-  char* s = sprint_node(TesselEnv_wff_printer(env), n);
-  std::string r = s != nullptr ? s : "";
-  std::free(s);
-  return r;
-}
-
-string_ptr intern(TesselEnv_ptr env, const std::string& s) {
-  return UStringMgr_find_string(TesselEnv_strings(env), s.c_str());
-}
-
-std::string text_of(string_ptr s) {
-  return s != nullptr ? UStringMgr_get_string_text(s) : "";
-}
 
 bool is_name(int t) {
   return t == DOT || t == ARRAY || t == ATOM;
@@ -180,7 +167,7 @@ std::string Translator::next_value(node_ptr e) {
   for (;;) {
     auto d = done_.find(key);
     if (d != done_.end()) {
-      if (wound_) return "next_" + text_of(invgen_generate_APRON_var(env_, car(key)));
+      if (wound_) return "next_" + invgen_text(invgen_generate_APRON_var(env_, car(key)));
       return d->second;
     }
     auto p = pending_.find(key);
@@ -192,7 +179,7 @@ std::string Translator::next_value(node_ptr e) {
       ErrorMgr_rpterr(TesselEnv_errors(env_),
                       "the next value of \"%s\" is used but not assigned in the transition "
                       "relation",
-                      printed(env_, car(key)).c_str());
+                      invgen_sprint(env_, car(key)).c_str());
     }
     process(rest_++);
   }
@@ -209,7 +196,7 @@ std::string Translator::text(node_ptr e) {
   case ARRAY:
   case DOT:
   case ATOM:
-    return text_of(invgen_generate_APRON_var(env_, e));
+    return invgen_text(invgen_generate_APRON_var(env_, e));
   case TWODOTS:
     ErrorMgr_internal_error(TesselEnv_errors(env_),
                             "impossible: TWODOTS should have been replaced");
@@ -223,7 +210,7 @@ std::string Translator::text(node_ptr e) {
   case NUMBER_FRAC:
   case NUMBER_REAL:
   case NUMBER_EXP:
-    return printed(env_, e);
+    return invgen_sprint(env_, e);
   case CASE:
   case IFTHENELSE:
     return conditional(e);
@@ -272,8 +259,8 @@ void Translator::process(std::size_t index) {
   std::string ltext = plain.text(lhs);
   std::string rtext = text(cdr(assign));
   pending_.erase(lhs);
-  out_.lhs.push_back(intern(env_, ltext));
-  out_.rhs.push_back(intern(env_, rtext));
+  out_.lhs.push_back(invgen_intern(env_, ltext));
+  out_.rhs.push_back(invgen_intern(env_, rtext));
   done_[lhs] = rtext;
 }
 
@@ -282,24 +269,16 @@ InvgenAssignments Translator::extract(node_ptr label) {
   if (label == Nil || ExprMgr_is_true(em, label)) return {};
   if (node_get_type(label) == EQDEF) {
     Translator plain(env_, false, false);
-    out_.lhs.push_back(intern(env_, plain.text(car(label))));
-    out_.rhs.push_back(intern(env_, plain.text(cdr(label))));
+    out_.lhs.push_back(invgen_intern(env_, plain.text(car(label))));
+    out_.rhs.push_back(invgen_intern(env_, plain.text(cdr(label))));
     return out_;
   }
   // The conjuncts left to right, without recursion on the spine.
   MasterNormalizer_ptr norm = TesselEnv_normalizer(env_);
-  std::vector<node_ptr> stack{label};
-  while (!stack.empty()) {
-    node_ptr n = stack.back();
-    stack.pop_back();
-    if (n == Nil) continue;
-    if (node_get_type(n) == AND) {
-      stack.push_back(cdr(n));
-      stack.push_back(car(n));
-    } else if (node_get_type(n) == EQDEF) {
-      node_ptr lhs = MasterNormalizer_normalize_node(norm, car(n));
-      conjuncts_.push_back(NodeMgr_find_node(TesselEnv_nodes(env_), EQDEF, lhs, cdr(n)));
-    }
+  for (node_ptr n : invgen_operands(label, AND)) {
+    if (node_get_type(n) != EQDEF) continue;
+    node_ptr lhs = MasterNormalizer_normalize_node(norm, car(n));
+    conjuncts_.push_back(NodeMgr_find_node(TesselEnv_nodes(env_), EQDEF, lhs, cdr(n)));
   }
   for (std::size_t i = 0; i < conjuncts_.size(); ++i) {
     node_ptr lhs = car(conjuncts_[i]);
@@ -449,6 +428,50 @@ node_ptr Nnf::compute(node_ptr e, bool pos) {
 
 } // namespace
 
+std::string invgen_sprint(TesselEnv_ptr env, node_ptr n) {
+  char* s = sprint_node(TesselEnv_wff_printer(env), n);
+  std::string r = s != nullptr ? s : "";
+  std::free(s);
+  return r;
+}
+
+string_ptr invgen_intern(TesselEnv_ptr env, const std::string& text) {
+  return UStringMgr_find_string(TesselEnv_strings(env), text.c_str());
+}
+
+std::string invgen_text(string_ptr s) {
+  return s != nullptr ? UStringMgr_get_string_text(s) : "";
+}
+
+std::vector<node_ptr> invgen_operands(node_ptr e, int op) {
+  std::vector<node_ptr> out;
+  std::vector<node_ptr> pending{e};
+  while (!pending.empty()) {
+    node_ptr n = pending.back();
+    pending.pop_back();
+    if (n == Nil) continue;
+    if (node_get_type(n) != op)
+      out.push_back(n);
+    else
+      pending.insert(pending.end(), {cdr(n), car(n)});
+  }
+  return out;
+}
+
+std::vector<node_ptr> invgen_numeric_vars(TesselEnv_ptr env) {
+  SymbTable_ptr st = TesselEnv_symb_table(env);
+  NodeList_ptr vars = SexpFsm_get_vars_list(TesselEnv_sexp_fsm(env));
+  std::vector<node_ptr> out;
+  for (ListIter_ptr i = NodeList_get_first_iter(vars); !ListIter_is_end(i);
+       i = ListIter_get_next(i)) {
+    node_ptr v = NodeList_get_elem_at(vars, i);
+    SymbType_ptr t = SymbTable_get_var_type(st, v);
+    if (SymbType_is_integer(t) || SymbType_is_real(t) || SymbType_is_pure_int_enum(t))
+      out.push_back(v);
+  }
+  return out;
+}
+
 InvgenDepthGuard::InvgenDepthGuard(TesselEnv_ptr env, int* depth) : depth_(depth) {
   if (++*depth_ > MAX_NESTING) {
     *depth_ = 0;
@@ -463,18 +486,18 @@ string_ptr invgen_generate_APRON_var(TesselEnv_ptr env, node_ptr name) {
   std::string suffix;
   node_ptr n = name;
   while (n != Nil && node_get_type(n) == ARRAY) {
-    suffix = "O" + printed(env, cdr(n)) + "C" + suffix;
+    suffix = "O" + invgen_sprint(env, cdr(n)) + "C" + suffix;
     n = car(n);
   }
   std::string stem;
   if (n != Nil && node_get_type(n) == DOT) {
     while (n != Nil && node_get_type(n) == DOT) {
-      if (car(n) != Nil) stem += printed(env, car(n)) + "_DoT_";
+      if (car(n) != Nil) stem += invgen_sprint(env, car(n)) + "_DoT_";
       n = cdr(n);
     }
   }
-  stem += printed(env, n);
-  return intern(env, "_" + stem + suffix);
+  stem += invgen_sprint(env, n);
+  return invgen_intern(env, "_" + stem + suffix);
 }
 
 bool invgen_is_program_identifier(const char* text) {
@@ -494,7 +517,7 @@ bool invgen_is_program_identifier(const char* text) {
 string_ptr invgen_generate_APRON_str(TesselEnv_ptr env, node_ptr expr) {
   if (expr != Nil && node_get_type(expr) == SMALLINIT) return nullptr;
   Translator t(env, false, false);
-  return intern(env, t.text(expr));
+  return invgen_intern(env, t.text(expr));
 }
 
 InvgenAssignments invgen_bring_unwound_next_out(TesselEnv_ptr env, node_ptr label) {

@@ -17,6 +17,7 @@
 #include "tessel/core/node/node.h"
 #include "tessel/core/utils/UStringMgr.h"
 
+#include <string>
 #include <vector>
 
 struct TesselEnv;
@@ -54,6 +55,18 @@ node_ptr invgen_mk_nnf(TesselEnv_ptr env, node_ptr expr);
 // 1 = NWvar_..., once the set became a fresh variable).
 node_ptr invgen_find_boolean_undefined(TesselEnv_ptr env);
 bool invgen_is_expr_boolean_undefined(TesselEnv_ptr env, node_ptr e);
+
+// The model printer's text of an expression; the interned string of a
+// text; the text of an interned string (empty for null).
+std::string invgen_sprint(TesselEnv_ptr env, node_ptr n);
+string_ptr invgen_intern(TesselEnv_ptr env, const std::string& text);
+std::string invgen_text(string_ptr s);
+// The operands of a tree of one binary operator (AND, UNION), left to
+// right, nulls left out.
+std::vector<node_ptr> invgen_operands(node_ptr e, int op);
+// The tracked variables of the scalar machine (integers, reals, pure
+// integer enumerations), in the machine's order.
+std::vector<node_ptr> invgen_numeric_vars(TesselEnv_ptr env);
 
 // Bounds the nesting that the analysis walks follow: deeper expressions are
 // a user error rather than a stack overflow.

@@ -1,7 +1,7 @@
 // The fixed pieces of the invariant-analysis program, in the order written.
 #pragma once
 
-namespace invgen_text {
+namespace invgen_program {
 
 constexpr const char* MANAGER_LINES[] = {
     "let apron_man = Box.manager_alloc ()\n",
@@ -169,4 +169,4 @@ constexpr const char* MAIN =
     "let _ =\n  fixpoint_make_analysis (Domain1.make_%s apron_man);\n  ();;\n\n\n";
 constexpr const char* CLOSE_APPEND = "close_out append_smv_file;;";
 
-} // namespace invgen_text
+} // namespace invgen_program

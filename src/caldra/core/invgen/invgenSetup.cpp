@@ -34,22 +34,24 @@
 #include "tessel/core/utils/parser_lineno.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cstdlib>
 #include <string>
 #include <unordered_map>
 
 namespace {
 
-std::string printed(TesselEnv_ptr env, node_ptr n) {
-  char* s = sprint_node(TesselEnv_wff_printer(env), n);
-  std::string r = s != nullptr ? s : "";
-  std::free(s);
-  return r;
-}
-
 bool is_plain_constant(int t) {
   return t == FAILURE || t == FALSEEXP || t == TRUEEXP || t == NUMBER || t == NUMBER_FRAC ||
          t == NUMBER_REAL || t == NUMBER_EXP;
+}
+
+// The Boolean and relational operators, whose operands are kept when the
+// type that decides them is tracked.
+bool is_condition(int t) {
+  static constexpr int CONDITIONS[] = {IMPLIES,  IFF, OR, XOR, XNOR, AND,  EQUAL,
+                                       NOTEQUAL, LT,  GT, LE,  GE,   SETIN};
+  return std::find(std::begin(CONDITIONS), std::end(CONDITIONS), t) != std::end(CONDITIONS);
 }
 
 bool is_name(int t) {
@@ -171,24 +173,6 @@ node_ptr Filter::run(node_ptr e) {
     node_ptr b = run(cdr(e));
     return rebuild(e, a, b);
   }
-  case IMPLIES:
-  case IFF:
-  case OR:
-  case XOR:
-  case XNOR:
-  case AND:
-  case EQUAL:
-  case NOTEQUAL:
-  case LT:
-  case GT:
-  case LE:
-  case GE:
-  case SETIN: {
-    if (!operands_are_tracked(e)) return run(invgen_find_boolean_undefined(env_));
-    node_ptr a = run(car(e));
-    node_ptr b = run(cdr(e));
-    return rebuild(e, a, b);
-  }
   case NEXT: {
     if (!SymbTable_is_symbol_var(st_, car(e))) {
       ErrorMgr_rpterr(TesselEnv_errors(env_),
@@ -198,15 +182,25 @@ node_ptr Filter::run(node_ptr e) {
     return v == car(e) ? e : v;
   }
   default:
+    if (is_condition(t)) {
+      if (!operands_are_tracked(e)) return run(invgen_find_boolean_undefined(env_));
+      node_ptr a = run(car(e));
+      node_ptr b = run(cdr(e));
+      return rebuild(e, a, b);
+    }
     // A construct of the model language the analysis has no counterpart for.
     ErrorMgr_rpterr(TesselEnv_errors(env_), "invgen_filter_expr_aux: unexpected TOKEN %d\n", t);
   }
 }
 
-node_ptr conj(ExprMgr_ptr em, node_ptr a, node_ptr b) {
-  if (a == Nil) return b;
-  if (b == Nil) return a;
-  return ExprMgr_and(em, a, b);
+// The conjunction of the items, right-nested; a null item counts as true.
+node_ptr conjoin(ExprMgr_ptr em, const std::vector<node_ptr>& items) {
+  node_ptr result = Nil;
+  for (auto it = items.rbegin(); it != items.rend(); ++it) {
+    if (*it == Nil) continue;
+    result = result == Nil ? *it : ExprMgr_and(em, *it, result);
+  }
+  return result;
 }
 
 // Dependency depth of the initial or the invariant assignments.
@@ -252,7 +246,7 @@ int Depth::of(node_ptr e) {
       d = 0;
     } else {
       ErrorMgr_internal_error(TesselEnv_errors(env_), "Got an unexpected symbol expression:\n%s",
-                              printed(env_, e).c_str());
+                              invgen_sprint(env_, e).c_str());
     }
   } else if (t != ATOM) {
     d = std::max(of(car(e)), of(cdr(e)));
@@ -267,20 +261,6 @@ int dependency_depth(TesselEnv_ptr env, const std::vector<node_ptr>& vars, bool 
   for (node_ptr v : vars)
     d = std::max(d, depth.of(depth.rhs_of(v)));
   return d;
-}
-
-void flatten_union(node_ptr d, std::vector<node_ptr>* out) {
-  std::vector<node_ptr> stack{d};
-  while (!stack.empty()) {
-    node_ptr n = stack.back();
-    stack.pop_back();
-    if (n != Nil && node_get_type(n) == UNION) {
-      stack.push_back(cdr(n));
-      stack.push_back(car(n));
-    } else if (n != Nil) {
-      out->push_back(n);
-    }
-  }
 }
 
 bool verbose(TesselEnv_ptr env) {
@@ -306,24 +286,10 @@ node_ptr invgen_trim_TRANS(TesselEnv_ptr env, node_ptr e, bool top) {
                             "invgen_trim_TRANS: expected an AND, found a %d\n", node_get_type(e));
   }
   // The assignments of the conjunction tree, left to right, conjoined again.
-  ExprMgr_ptr em = TesselEnv_exprs(env);
   std::vector<node_ptr> assigns;
-  std::vector<node_ptr> stack{e};
-  while (!stack.empty()) {
-    node_ptr n = stack.back();
-    stack.pop_back();
-    if (n == Nil) continue;
-    if (node_get_type(n) == AND) {
-      stack.push_back(cdr(n));
-      stack.push_back(car(n));
-    } else if (node_get_type(n) == EQDEF) {
-      assigns.push_back(n);
-    }
-  }
-  node_ptr result = Nil;
-  for (auto it = assigns.rbegin(); it != assigns.rend(); ++it)
-    result = conj(em, *it, result);
-  return result;
+  for (node_ptr n : invgen_operands(e, AND))
+    if (node_get_type(n) == EQDEF) assigns.push_back(n);
+  return conjoin(TesselEnv_exprs(env), assigns);
 }
 
 std::vector<InvgenFreshVar> invgen_filter_expr(TesselEnv_ptr env, node_ptr* expr_in_out,
@@ -333,23 +299,10 @@ std::vector<InvgenFreshVar> invgen_filter_expr(TesselEnv_ptr env, node_ptr* expr
   Filter f(env, counter);
   if (e != Nil && node_get_type(e) == AND) {
     // A conjunction of assignments: each conjunct filtered, dropped ones left out.
-    ExprMgr_ptr em = TesselEnv_exprs(env);
     std::vector<node_ptr> items;
-    std::vector<node_ptr> stack{e};
-    while (!stack.empty()) {
-      node_ptr n = stack.back();
-      stack.pop_back();
-      if (n != Nil && node_get_type(n) == AND) {
-        stack.push_back(cdr(n));
-        stack.push_back(car(n));
-      } else if (n != Nil) {
-        items.push_back(f.run(n));
-      }
-    }
-    node_ptr result = Nil;
-    for (auto it = items.rbegin(); it != items.rend(); ++it)
-      result = conj(em, *it, result);
-    *expr_in_out = result;
+    for (node_ptr n : invgen_operands(e, AND))
+      items.push_back(f.run(n));
+    *expr_in_out = conjoin(TesselEnv_exprs(env), items);
   } else {
     *expr_in_out = f.run(e);
   }
@@ -358,14 +311,7 @@ std::vector<InvgenFreshVar> invgen_filter_expr(TesselEnv_ptr env, node_ptr* expr
 
 std::vector<InvgenFreshVar> invgen_filter_cfg(TesselEnv_ptr env, HybridAutomaton_ptr automaton,
                                               int* counter, std::vector<node_ptr>* numeric_vars) {
-  SexpFsm_ptr fsm = TesselEnv_sexp_fsm(env);
-  SymbTable_ptr st = TesselEnv_symb_table(env);
-  NodeList_ptr vars = SexpFsm_get_vars_list(fsm);
-  for (ListIter_ptr i = NodeList_get_first_iter(vars); !ListIter_is_end(i);
-       i = ListIter_get_next(i)) {
-    node_ptr v = NodeList_get_elem_at(vars, i);
-    if (is_numeric_type(SymbTable_get_var_type(st, v))) numeric_vars->push_back(v);
-  }
+  *numeric_vars = invgen_numeric_vars(env);
   std::vector<InvgenFreshVar> fresh;
   NodeMgr_ptr nodes = TesselEnv_nodes(env);
   Slist_ptr locations = AbstractAutomaton_get_location_list(automaton);
@@ -400,20 +346,14 @@ bool invgen_uses_relational_domain(TesselEnv_ptr env, int manager) {
 
 void invgen_check_program_names(TesselEnv_ptr env, InvgenFPStruct_ptr fp) {
   (void)fp;
-  SexpFsm_ptr fsm = TesselEnv_sexp_fsm(env);
-  SymbTable_ptr st = TesselEnv_symb_table(env);
-  NodeList_ptr vars = SexpFsm_get_vars_list(fsm);
-  for (ListIter_ptr i = NodeList_get_first_iter(vars); !ListIter_is_end(i);
-       i = ListIter_get_next(i)) {
-    node_ptr v = NodeList_get_elem_at(vars, i);
-    if (!is_numeric_type(SymbTable_get_var_type(st, v))) continue;
+  for (node_ptr v : invgen_numeric_vars(env)) {
     string_ptr name = invgen_generate_APRON_var(env, v);
     if (invgen_is_program_identifier(UStringMgr_get_string_text(name))) continue;
     ParserLineScope line(node_get_lineno(v));
     ErrorMgr_rpterr(TesselEnv_errors(env),
                     "the name of variable \"%s\" cannot be written as an identifier of the "
                     "analysis program",
-                    printed(env, v).c_str());
+                    invgen_sprint(env, v).c_str());
   }
 }
 
@@ -471,13 +411,12 @@ void Invgen_declare_new_enum_vars(TesselEnv_ptr env, InvgenFPStruct_ptr fp, FILE
   for (const InvgenFreshVar& v : fp->pairs_newvardomain) {
     std::string domain;
     if (v.domain != Nil && node_get_type(v.domain) == UNION) {
-      std::vector<node_ptr> elements;
-      flatten_union(v.domain, &elements);
+      const std::vector<node_ptr> elements = invgen_operands(v.domain, UNION);
       for (std::size_t i = 0; i < elements.size(); ++i)
-        domain += (i == 0 ? "" : ", ") + printed(env, elements[i]);
+        domain += (i == 0 ? "" : ", ") + invgen_sprint(env, elements[i]);
       domain = "{" + domain + "}";
     } else {
-      domain = printed(env, v.domain);
+      domain = invgen_sprint(env, v.domain);
     }
     std::fprintf(file, "\t%s : %s;\n", UStringMgr_get_string_text(v.name) + 1, domain.c_str());
   }
