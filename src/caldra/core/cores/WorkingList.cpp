@@ -280,9 +280,13 @@ Cnode_ptr Cnode_Opt_simplify_formula(TesselEnv_ptr env, Cnode_ptr node, CnodeRep
     Cnode_ptr constant = Cores_Cnode_create_boolean_node(env, value == 1);
     if (replaced != nullptr) {
       if (drop_below) {
-        replaced->erase(std::remove_if(replaced->begin(), replaced->end(),
-                                       [&](const auto& p) { return is_below(p.second, n); }),
-                        replaced->end());
+        // What was replaced below this node goes with it: those sources are
+        // detached and named by nothing else.
+        auto below = std::stable_partition(replaced->begin(), replaced->end(),
+                                           [&](const auto& p) { return !is_below(p.second, n); });
+        for (auto it = below; it != replaced->end(); ++it)
+          Cores_Cnode_destroy_tree(it->first);
+        replaced->erase(below, replaced->end());
       }
       replaced->emplace_back(n, constant);
     }
