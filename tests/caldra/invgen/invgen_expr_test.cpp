@@ -6,6 +6,7 @@
 // atoms only.
 #include "../compile/caldra_env_fixture.h"
 
+#include "caldra/core/invgen/invgen.h"
 #include "caldra/core/invgen/invgenExpr.h"
 
 #include "tessel/core/compile/ExprMgr.h"
@@ -126,6 +127,19 @@ TEST_F(InvgenExprTest, NegationNormalFormsAreEquivalentAndNegateAtomsOnly) {
       bdd_free(dd, after);
     }
   }
+}
+
+TEST(InvgenProgramText, QuotedTextsAreOcamlStringLiterals) {
+  EXPECT_EQ(invgen_ocaml_escape("plain (_x) <= (3)"), "plain (_x) <= (3)");
+  EXPECT_EQ(invgen_ocaml_escape("a\"b\\c"), "a\\\"b\\\\c");
+  EXPECT_EQ(invgen_ocaml_escape("l1\nl2\tt\rr"), "l1\\nl2\\tt\\rr");
+  EXPECT_EQ(invgen_ocaml_escape("\x01\x7f"), "\\001\\127");
+  EXPECT_TRUE(invgen_is_program_identifier("_m_DoT_x"));
+  EXPECT_TRUE(invgen_is_program_identifier("_x'"));
+  EXPECT_FALSE(invgen_is_program_identifier("_x$1"));
+  EXPECT_FALSE(invgen_is_program_identifier("_a-b"));
+  EXPECT_FALSE(invgen_is_program_identifier("_vO-1C"));
+  EXPECT_FALSE(invgen_is_program_identifier("_"));
 }
 
 } // namespace
