@@ -1,6 +1,7 @@
 // The extended checker's command groups, help texts and command-line option.
 // The groups join here, at their fixed places, as they are built: the AIG
-// commands, the hierarchy commands, the SMT package's commands, the pattern,
+// commands, core extraction, guided reachability, invariant generation, the
+// hierarchy commands, the SMT package's commands, the pattern,
 // parameter-synthesis and KLTL commands, the simplification commands, the PSL package's commands
 // and the explicit-machine commands for now.
 #include "caldra/shell/cinit/caldraShell.h"
