@@ -86,18 +86,10 @@ private:
   void finish();
   std::string whole(const Cnode* n, int indent, bool compact, int depth);
   void entailment();
-  void release_containers();
 
   Cores_CoreExtractor_ptr x_;
   TesselEnv_ptr env_;
 };
-
-void Extraction::release_containers() {
-  if (x_->working_list != nullptr) WorkingList_destroy(x_->working_list);
-  if (x_->polarity_map != nullptr) PolarityMap_destroy(x_->polarity_map);
-  x_->working_list = nullptr;
-  x_->polarity_map = nullptr;
-}
 
 void Extraction::add_candidates(Cnode_ptr node) {
   if (option(CORES_OPT_CHECK_MIN)) {
@@ -252,7 +244,6 @@ int Extraction::run(Prop_ptr prop) {
   x_->formula = property_utils_build_cformula(env_, expr, x_->polarity_map,
                                               x_->rewrite_equivalences, x_->rewrite_implications);
   if (x_->formula == nullptr) {
-    release_containers();
     return 0;
   }
 
@@ -261,7 +252,6 @@ int Extraction::run(Prop_ptr prop) {
     const int verdict = check(property_utils_build_sexpr(x_->formula));
     if (verdict == CORES_CHECK_ERROR) {
       log(env_, "Could not determine automatically the algorithm type\n");
-      release_containers();
       return 0;
     }
     result = verdict;
@@ -275,7 +265,6 @@ int Extraction::run(Prop_ptr prop) {
       log(env_, std::string("Trying to ") + what + " formula\n");
       log(env_, Cnode_sprint(x_->formula) + "\n");
       log(env_, "******** END WARNING ********\n");
-      release_containers();
       return 1;
     }
   }
@@ -316,7 +305,6 @@ int Extraction::run(Prop_ptr prop) {
       StreamMgr_print_error(streams, "=> Some error occurred, terminating\n");
       x_->formula = Cores_Cnode_replace(x_->formula, constant, r);
       Cnode_destroy(constant);
-      release_containers();
       return 0;
     }
     result = verdict;
@@ -340,7 +328,6 @@ int Extraction::run(Prop_ptr prop) {
     }
   }
   finish();
-  release_containers();
   if (rolled_back) result = result == CORES_CHECK_SAT ? CORES_CHECK_UNSAT : CORES_CHECK_SAT;
   return std::max(result, 2);
 }
@@ -387,6 +374,17 @@ void Cores_CoreExtractor_set_options(Cores_CoreExtractor_ptr self, int options) 
 }
 
 int Cores_CoreExtractor_extract_core(Cores_CoreExtractor_ptr self, Prop_ptr prop) {
+  // An error of the oracle unwinds through here: the containers of the
+  // extraction go with it.
+  struct Containers {
+    Cores_CoreExtractor_ptr x;
+    ~Containers() {
+      if (x->working_list != nullptr) WorkingList_destroy(x->working_list);
+      if (x->polarity_map != nullptr) PolarityMap_destroy(x->polarity_map);
+      x->working_list = nullptr;
+      x->polarity_map = nullptr;
+    }
+  } containers{self};
   Extraction e(self);
   return e.run(prop);
 }
