@@ -125,7 +125,6 @@ Cnode_ptr Builder::build(node_ptr e, Cnode_ptr parent, int position, bool below_
   check_depth(env_, depth);
   if (node_get_type(e) == CONTEXT) return build(cdr(e), parent, position, below_atomic, depth);
   const int t = node_get_type(e);
-  if (is_past(t)) ErrorMgr_rpterr(TesselEnv_errors(env_), "Past operators not handled\n");
   Cnode_ptr n = nullptr;
   switch (t) {
   case FALSEEXP:
@@ -500,6 +499,17 @@ int Cnode_Cdata_get_operator_count(const Cnode_Cdata* d, int type) {
 
 Cnode_ptr property_utils_build_cformula(TesselEnv_ptr env, node_ptr expr, PolarityMap_ptr map,
                                         bool rewrite_iff, bool rewrite_impl) {
+  // Past operators are refused before any node is made (the error unwinds).
+  std::vector<node_ptr> stack{expr};
+  while (!stack.empty()) {
+    node_ptr e = stack.back();
+    stack.pop_back();
+    if (e == Nil || node_get_type(e) == ATOM || node_is_leaf(e)) continue;
+    if (is_past(node_get_type(e)))
+      ErrorMgr_rpterr(TesselEnv_errors(env), "Past operators not handled\n");
+    stack.push_back(car(e));
+    stack.push_back(cdr(e));
+  }
   Builder b(env, map, rewrite_iff, rewrite_impl);
   Cnode_ptr root = b.build(expr, nullptr, 0, false, 0);
   if (b.failed) {
