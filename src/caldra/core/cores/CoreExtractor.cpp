@@ -300,7 +300,15 @@ int Extraction::run(Prop_ptr prop) {
     Cnode_ptr constant = Cores_Cnode_create_boolean_node(env_, value);
     x_->formula = Cores_Cnode_replace(x_->formula, r, constant);
     Cores_Cnode_compute_polarity(constant);
-    const int verdict = check(property_utils_build_sexpr(x_->formula));
+    int verdict = CORES_CHECK_ERROR;
+    try {
+      verdict = check(property_utils_build_sexpr(x_->formula));
+    } catch (...) {
+      // An error of the oracle unwinds: the candidate goes back first.
+      x_->formula = Cores_Cnode_replace(x_->formula, constant, r);
+      Cnode_destroy(constant);
+      throw;
+    }
     if (verdict == CORES_CHECK_ERROR) {
       StreamMgr_print_error(streams, "=> Some error occurred, terminating\n");
       x_->formula = Cores_Cnode_replace(x_->formula, constant, r);
