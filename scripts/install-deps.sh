@@ -69,8 +69,12 @@ TEST_PACKAGES=(
   # sin and pi in the non-linear arithmetic tests; never linked into wardex
   libmpfr-dev
   # LTL to Büchi automata translator (binary run as a black box): oracle and
-  # benchmark peer of the PSL automata on the LTL subset
+  # benchmark peer of the PSL automata on the LTL subset, and the oracle of
+  # core extraction
   lbt
+  # the OCaml compiler, whose parser checks the written invariant-analysis
+  # programs
+  ocaml-nox
   # a CORBA naming service (omniNames) and its client (nameclt), which the
   # monitor-service tests start and query
   omniorb-nameserver omniorb

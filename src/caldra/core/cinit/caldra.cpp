@@ -1,8 +1,9 @@
 // Start and stop of the extended checker's packages. They join here, at their
 // fixed places in the order, as they are built: the extended compilation
 // walkers, the AIG package, the automata package, guided reachability, the
-// extended hierarchy dumpers, the SMT package, the extended problem databases
-// (with the property patterns), the BMC add-on, incremental
+// extended hierarchy dumpers, invariant generation, the SMT package, the
+// extended problem databases (with the property patterns), the BMC add-on,
+// core extraction, incremental
 // cone-of-influence checking, the IC3 front ends, the quantifier-elimination
 // language, abstract BMC, the simplification package, the PSL package's memo tables, the
 // symbolic-to-explicit machines, the trace-executor writer, KLTL, parameter
@@ -18,6 +19,8 @@
 #include "caldra/core/gr/gr.h"
 #include "caldra/core/hrc/dumpers/CaldraHrcDumperXml.h"
 #include "caldra/core/ic3/bmc_addon.h"
+#include "caldra/core/invgen/invgen.h"
+#include "caldra/core/cores/cores.h"
 #include "caldra/core/ic3/ic3.h"
 #include "caldra/core/icoimc/ICoiMc.h"
 #include "caldra/core/invmc/Invmc.h"
@@ -47,9 +50,11 @@ const CaldraPackageRow caldra_packages[] = {
     {"BaPsl", BaPsl_Init, BaPsl_Quit},
     {"GR", GR_init, GR_quit},
     {"CaldraHrc", CaldraHrc_init, CaldraHrc_quit},
+    {"Invgen", Invgen_init, Invgen_quit},
     {"Quorix", Quorix_init, Quorix_quit},
     {"CaldraProbPkg", CaldraProbPkg_init, CaldraProbPkg_quit},
     {"Bmc_Addon", Bmc_Addon_init, Bmc_Addon_quit},
+    {"Cores", Cores_Init, Cores_Quit},
     {"ICoiMc", ICoiMc_init, ICoiMc_quit},
     {"Ic3", Ic3_init, Ic3_quit},
     {"Qe", Qe_init, Qe_quit},

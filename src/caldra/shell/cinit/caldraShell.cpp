@@ -1,6 +1,7 @@
 // The extended checker's command groups, help texts and command-line option.
 // The groups join here, at their fixed places, as they are built: the AIG
-// commands, the hierarchy commands, the SMT package's commands, the pattern,
+// commands, core extraction, guided reachability, invariant generation, the
+// hierarchy commands, the SMT package's commands, the pattern,
 // parameter-synthesis and KLTL commands, the simplification commands, the PSL package's commands
 // and the explicit-machine commands for now.
 #include "caldra/shell/cinit/caldraShell.h"
@@ -12,7 +13,9 @@
 #include "caldra/shell/ctp/ctpCmd.h"
 #include "caldra/shell/gr/grCmd.h"
 #include "caldra/shell/hrc/hrcCmd.h"
+#include "caldra/shell/cores/coresCmd.h"
 #include "caldra/shell/ic3/ic3Cmd.h"
+#include "caldra/shell/invgen/invgenCmd.h"
 #include "caldra/shell/icoimc/icoimcCmd.h"
 #include "caldra/shell/kltl/kltlCmd.h"
 #include "caldra/shell/psynth/psynthCmd.h"
@@ -86,7 +89,7 @@ const CaldraCommandHelp caldra_command_help[] = {
     {"sugar_to_aut", "Command sugar_to_aut:\n\nusage: sugar_to_aut"},
     {"sugar_model_check", "Command sugar_model_check:\n\nusage: sugar_model_check"},
     {"sugar_sp", "Command sugar_sp:\n\nusage: sugar_sp"},
-    {"invgen_go", "Command invgen_go:\n\nusage: invgen_go"},
+    {"invgen_go", nullptr},
     {"check_invar_on_trace", "Command check_invar_on_trace:\n\nusage: check_invar_on_trace"},
     {"check_ltlspec_on_trace", "Command check_ltlspec_on_trace:\n\nusage: check_ltlspec_on_trace"},
     {"check_ltlebr_on_trace", "Command check_ltlebr_on_trace:\n\nusage: check_ltlebr_on_trace"},
@@ -164,7 +167,7 @@ const CaldraCommandHelp caldra_command_help[] = {
      "Command dizuz_check_possibility:\n\nusage: dizuz_check_possibility"},
     {"dizuz_check_assertion", "Command dizuz_check_assertion:\n\nusage: dizuz_check_assertion"},
     {"check_invar_bmc_itp", "Command check_invar_bmc_itp:\n\nusage: check_invar_bmc_itp"},
-    {"extract_core_ltlspec", "Command extract_core_ltlspec:\n\nusage: extract_core_ltlspec"},
+    {"extract_core_ltlspec", nullptr},
 };
 const int caldra_command_help_count = static_cast<int>(std::size(caldra_command_help));
 
@@ -226,7 +229,9 @@ void remove_trace_check_commands(TesselEnv_ptr env) {
 const CaldraCommandStep caldra_init_cmd_steps[] = {
     {"Aig_init_cmd", Aig_init_cmd},
     {"Crmc_Cmd_init", Crmc_Cmd_init},
+    {"cores_cmd_init", cores_cmd_init},
     {"GR_init_cmd", GR_init_cmd},
+    {"Invgen_init_cmd", Invgen_init_cmd},
     {"HrcAddon_init_cmd", HrcAddon_init_cmd},
     {"AbsBmc_init_cmd", AbsBmc_init_cmd},
     {"Bmc_Addon_init_cmd", Bmc_Addon_init_cmd},
@@ -254,7 +259,9 @@ const CaldraCommandStep caldra_quit_cmd_steps[] = {
     {"caldra_cmd_help_deinit", caldra_cmd_help_deinit},
     {"Aig_quit_cmd", Aig_quit_cmd},
     {"Crmc_Cmd_quit", remove_crmc_commands},
+    {"cores_cmd_quit", cores_cmd_quit},
     {"GR_quit_cmd", remove_gr_commands},
+    {"Invgen_quit_cmd", Invgen_quit_cmd},
     {"HrcAddon_quit_cmd", remove_hierarchy_commands},
     {"AbsBmc_quit_cmd", remove_absbmc_commands},
     {"Bmc_Addon_quit_cmd", Bmc_Addon_quit_cmd},

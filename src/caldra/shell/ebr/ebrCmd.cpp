@@ -5,6 +5,7 @@
 #include "caldra/core/ebr/Ebr.h"
 
 #include "tessel/core/compile/cmp_struct.h"
+#include "tessel/core/mc/mcCheck.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/prob/PropDbAccessor.h"
 #include "tessel/core/prob/prop/Prop.h"
@@ -85,25 +86,7 @@ int run(TesselEnv_ptr env, int argc, char** argv, bool aig) {
     }
   }
   if (st.optind < argc || !chosen || (aig && !has_c)) return Cmd_CommandUsage(env, texts);
-  if (!cmp_struct_get_read_model(cmps)) {
-    StreamMgr_print_error(streams,
-                          "A model must be read before. Use the \"read_model\" command.\n");
-    return 1;
-  }
-  if (!cmp_struct_get_encode_variables(cmps)) {
-    StreamMgr_print_error(
-        streams, "The variables must be built before. Use the \"encode_variables\" command.\n");
-    return 1;
-  }
-  OptsHandler_ptr opts = TesselEnv_options(env);
-  if (!cmp_struct_get_build_model(cmps) && !opt_cone_of_influence(opts)) {
-    const char* method = TransType_to_string(get_partition_method(opts));
-    StreamMgr_print_error(streams, "The current partition method %s has not yet be computed.\n",
-                          method);
-    StreamMgr_print_error(
-        streams, "Use \t \"build_model -f -m %s\"\nto build the transition relation.\n", method);
-    return 1;
-  }
+  if (Mc_check_bdd_model_built(env) != 0) return 1;
   if (has_p) {
     index = PropDbAccessor_prop_parse_and_add(dba, TesselEnv_symb_table(env), formula.c_str(),
                                               Prop_Ltl, Nil);

@@ -56,6 +56,9 @@ node_ptr make_AG_counterexample(BddFsm_ptr fsm, bdd_ptr states);
 // Verifies one PSL property: 0, or 1 when the model is not built or an
 // error stopped the check.
 int Mc_check_psl_property(TesselEnv_ptr env, Prop_ptr prop);
+// 0 when a model is read, its variables are encoded and its BDD model is
+// built (or the cone of influence is on); else 1 after saying what to run.
+int Mc_check_bdd_model_built(TesselEnv_ptr env);
 // The PSL property at the index, or (index -1) every PSL property of the
 // LTL subset; 0, or 1 at the first failure.
 int Mc_check_psl_spec(TesselEnv_ptr env, int index);

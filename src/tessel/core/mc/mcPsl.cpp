@@ -9,17 +9,42 @@
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnvServices.h"
 
-int Mc_check_psl_property(TesselEnv_ptr env, Prop_ptr prop) {
+namespace {
+
+// Whether the transition relation the BDD checks need is there; when not,
+// says how to build it.
+bool bdd_model_ready(TesselEnv_ptr env) {
   OptsHandler_ptr opts = TesselEnv_options(env);
-  if (cmp_struct_get_build_model(cmps) || opt_cone_of_influence(opts))
-    return ErrorMgr_protect(TesselEnv_errors(env), [&] { Prop_verify(prop); }) != 0 ? 1 : 0;
+  if (cmp_struct_get_build_model(cmps) || opt_cone_of_influence(opts)) return true;
   StreamMgr_ptr streams = TesselEnv_streams(env);
   const char* method = TransType_to_string(get_partition_method(opts));
   StreamMgr_print_error(streams, "The current partition method %s has not yet be computed.\n",
                         method);
   StreamMgr_print_error(
       streams, "Use \t \"build_model -f -m %s\"\nto build the transition relation.\n", method);
-  return 1;
+  return false;
+}
+
+} // namespace
+
+int Mc_check_psl_property(TesselEnv_ptr env, Prop_ptr prop) {
+  if (!bdd_model_ready(env)) return 1;
+  return ErrorMgr_protect(TesselEnv_errors(env), [&] { Prop_verify(prop); }) != 0 ? 1 : 0;
+}
+
+int Mc_check_bdd_model_built(TesselEnv_ptr env) {
+  StreamMgr_ptr streams = TesselEnv_streams(env);
+  if (!cmp_struct_get_read_model(cmps)) {
+    StreamMgr_print_error(streams,
+                          "A model must be read before. Use the \"read_model\" command.\n");
+    return 1;
+  }
+  if (!cmp_struct_get_encode_variables(cmps)) {
+    StreamMgr_print_error(
+        streams, "The variables must be built before. Use the \"encode_variables\" command.\n");
+    return 1;
+  }
+  return bdd_model_ready(env) ? 0 : 1;
 }
 
 int Mc_check_psl_spec(TesselEnv_ptr env, int index) {

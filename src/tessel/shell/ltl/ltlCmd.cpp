@@ -5,6 +5,7 @@
 #include "tessel/shell/ltl/ltlCmd.h"
 
 #include "tessel/core/compile/cmp_struct.h"
+#include "tessel/core/mc/mcCheck.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/prob/PropDbAccessor.h"
 #include "tessel/core/trans/GenericTrans.h"
@@ -62,8 +63,6 @@ constexpr Cmd_CommandTexts CHECK_LTLSPEC_TEXTS = {
 };
 
 int CommandCheckLtlSpec(TesselEnv_ptr env, int argc, char** argv) {
-  StreamMgr_ptr streams = TesselEnv_streams(env);
-  OptsHandler_ptr opts = OptsHandler_get_instance(env);
   PropDbAccessor_ptr dba = TesselEnv_prop_db(env);
   PropShell_Selection sel;
   const int parsed = PropShell_parse_selection(env, argc, argv, sel);
@@ -72,24 +71,7 @@ int CommandCheckLtlSpec(TesselEnv_ptr env, int argc, char** argv) {
   int index = sel.index;
   const char* formula = sel.formula;
 
-  if (!cmp_struct_get_read_model(cmps)) {
-    StreamMgr_print_error(streams,
-                          "A model must be read before. Use the \"read_model\" command.\n");
-    return 1;
-  }
-  if (!cmp_struct_get_encode_variables(cmps)) {
-    StreamMgr_print_error(
-        streams, "The variables must be built before. Use the \"encode_variables\" command.\n");
-    return 1;
-  }
-  if (!cmp_struct_get_build_model(cmps) && !opt_cone_of_influence(opts)) {
-    const char* method = TransType_to_string(get_partition_method(opts));
-    StreamMgr_print_error(streams, "The current partition method %s has not yet be computed.\n",
-                          method);
-    StreamMgr_print_error(
-        streams, "Use \t \"build_model -f -m %s\"\nto build the transition relation.\n", method);
-    return 1;
-  }
+  if (Mc_check_bdd_model_built(env) != 0) return 1;
 
   Cmd_OutputRedirect redirect(env, sel.pager, sel.file);
   if (redirect.failed()) return 1;
