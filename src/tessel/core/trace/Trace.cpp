@@ -100,8 +100,16 @@ Trace_ptr trace_create(SymbTable_ptr st, const char* desc, TraceType type, NodeL
   return t;
 }
 
-// Copies the source's steps up to last_step (all when null), its frozen
-// values, marks and rigid functions into a freshly initialised trace.
+bool same_language(const Trace* a, const Trace* b) {
+  if (NodeList_get_length(a->symbols) != NodeList_get_length(b->symbols)) return false;
+  for (ListIter_ptr i = NodeList_get_first_iter(a->symbols); !ListIter_is_end(i);
+       i = ListIter_get_next(i))
+    if (!NodeList_belongs_to(b->symbols, NodeList_get_elem_at(a->symbols, i))) return false;
+  return true;
+}
+
+} // namespace
+
 void trace_copy(Trace_ptr src, Trace_ptr dst, TraceIter last_step) {
   trace_init_initial_frame(dst, dst->var_frame_create());
   dst->frozen_values = src->frozen_values;
@@ -122,16 +130,6 @@ void trace_copy(Trace_ptr src, Trace_ptr dst, TraceIter last_step) {
   dst->rigid_values = src->rigid_values;
   dst->rigid_map = src->rigid_map;
 }
-
-bool same_language(const Trace* a, const Trace* b) {
-  if (NodeList_get_length(a->symbols) != NodeList_get_length(b->symbols)) return false;
-  for (ListIter_ptr i = NodeList_get_first_iter(a->symbols); !ListIter_is_end(i);
-       i = ListIter_get_next(i))
-    if (!NodeList_belongs_to(b->symbols, NodeList_get_elem_at(a->symbols, i))) return false;
-  return true;
-}
-
-} // namespace
 
 const char* TraceType_to_string(TesselEnv_ptr env, TraceType type) {
   switch (type) {

@@ -87,6 +87,11 @@ void trace_init(Trace_ptr self, SymbTable_ptr st, int kind, const char* desc, Tr
                 NodeList_ptr symbols, bool is_volatile, bool allow_bits);
 // Creates the frozen store and makes the frame the first and last step.
 void trace_init_initial_frame(Trace_ptr self, TraceVarFrame* frame);
+// Copies the source's steps up to last_step (all when null), its frozen
+// values, marks and rigid functions into a freshly initialised record
+// (trace_init done, no frame yet): the first frame and every further one
+// come from the destination's var_frame_create.
+void trace_copy(Trace_ptr src, Trace_ptr dst, TraceIter last_step);
 // Frees frames, lists and (unless volatile) the owned symbol table.
 void trace_deinit(Trace_ptr self);
 // Sizes a new frame's state and input arrays for the trace's language.
