@@ -183,7 +183,7 @@ void solve_recurrence_relations(InfiniteTraceEval_ptr eval, InfiniteTraceSymbLoo
 
 void init_iter(InfiniteTraceEval_ptr eval, InfiniteTraceIter_ptr iter, InfiniteTrace_ptr trace) {
   iter->trace = trace;
-  iter->loop = nullptr;
+  iter->loop = Trace_first_iter(trace);
   if (Trace_get_first_loopback_from(trace, &iter->loop) < 0) iter->loop = nullptr;
   iter->step = Trace_first_iter(trace);
   iter->values = step_table(trace, iter->step);

@@ -232,7 +232,7 @@ Trace_ptr timed_trace_xml_loader_load(TimedTraceXmlLoader_ptr self, SymbTable_pt
   ExprMgr_ptr exprs = TesselEnv_exprs(env);
   TraceIter last = Trace_last_iter(trace);
   TimedTraceVarFrame_set_time(last, running);
-  TraceIter loop = nullptr;
+  TraceIter loop = Trace_first_iter(trace);
   if (Trace_get_first_loopback_from(trace, &loop) < 0) {
     TraceIter prev = TraceIter_get_prev(last);
     const bool after_elapse = prev != nullptr &&

@@ -23,7 +23,7 @@ TimedTransition timed_trace_transition(TracePlugin_ptr plugin, int k, int limit)
   t.from_time = TimedTraceVarFrame_get_time(t.from);
   t.delta = TimedTraceVarFrame_get_delta(t.from);
   t.iota = TimedTraceVarFrame_get_iota(t.from);
-  TraceIter loop = nullptr;
+  TraceIter loop = Trace_first_iter(trace);
   const int pos = Trace_get_first_loopback_from(trace, &loop);
   if (pos >= 0 && pos + 1 <= limit) t.loop = loop;
   t.to = TraceIter_get_next(t.from);
