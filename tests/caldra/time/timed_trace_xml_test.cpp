@@ -294,4 +294,33 @@ TEST_F(TimedTraceXml, ReadersRefuseWhatTheyDoNotKnow) {
   }
 }
 
+TEST_F(TimedTraceXml, CutDocumentsLoadOrFailAndRegisterNothing) {
+  load_model(kTimedModel);
+  const std::string whole = document(
+      "\t<transition id=\"2\" type=\"timed\" from=\"0.0\" to=\"1.0\" delta=\"1.0\">\n"
+      "\t\t<noncontinuous_variables>\n\t\t\t<noncontinuous variable=\"m\">1</noncontinuous>\n"
+      "\t\t</noncontinuous_variables>\n\t</transition>\n",
+      "\t<diverging-symbols>\n\t\t<diverging-symbol>c</diverging-symbol>\n\t</"
+      "diverging-symbols>\n");
+  const int registered = TraceMgr_get_size(TesselEnv_traces(env));
+  char path[] = "/tmp/wardex_ttxmlXXXXXX";
+  close(mkstemp(path));
+  files.push_back(path);
+  int loaded = 0, cuts = 0;
+  for (std::size_t at = whole.find('>'); at != std::string::npos; at = whole.find('>', at + 1)) {
+    std::ofstream(path) << whole.substr(0, at + 1);
+    for (bool timed : {true, false}) {
+      Trace_ptr t = timed ? TimedTracePkg_read_trace(env, fsm(), path, true, true)
+                          : InfiniteTracePkg_read_trace(env, fsm(), path, false, false);
+      loaded += t != nullptr ? 1 : 0;
+      if (t != nullptr) Trace_destroy(t);
+    }
+    ++cuts;
+  }
+  printed();
+  EXPECT_GT(cuts, 20);
+  EXPECT_EQ(loaded, 1); // the whole document, with the timed reader
+  EXPECT_EQ(TraceMgr_get_size(TesselEnv_traces(env)), registered);
+}
+
 } // namespace

@@ -52,6 +52,10 @@ std::vector<std::pair<node_ptr, node_ptr>> timed_trace_noncontinuous_values(Trac
   return r;
 }
 
+void timed_trace_print_timing(TracePlugin_ptr plugin, node_ptr value) {
+  if (value != nullptr) TracePlugin_print_symbol(plugin, value);
+}
+
 // ---- Explainer ---------------------------------------------------------------
 
 void infinite_trace_print_trace_info(InfiniteTraceExplainer* plugin) {
@@ -86,11 +90,11 @@ void TimedTraceExplainer::print_transition(int k) {
   }
   OStream_printf(out, "-- [ time elapse: time = ");
   if (t.loop == nullptr)
-    TracePlugin_print_symbol(this, t.from_time);
+    timed_trace_print_timing(this, t.from_time);
   else
     OStream_printf(out, "diverging");
   OStream_printf(out, "; delta = ");
-  TracePlugin_print_symbol(this, t.delta);
+  timed_trace_print_timing(this, t.delta);
   OStream_printf(out, " ] --\n");
 
   TraceIter interval = timed_trace_interval_step(this, t);
@@ -99,11 +103,11 @@ void TimedTraceExplainer::print_transition(int k) {
   if (values.empty()) return;
   OStream_printf(out, "-> noncontinuous vars in open time interval (");
   if (t.loop == nullptr)
-    TracePlugin_print_symbol(this, t.from_time);
+    timed_trace_print_timing(this, t.from_time);
   else
     TracePlugin_print_symbol(this, NodeMgr_find_node(TesselEnv_nodes(env), TIME, Nil, Nil));
   OStream_printf(out, ", ");
-  TracePlugin_print_symbol(this, t.to_time);
+  timed_trace_print_timing(this, t.to_time);
   OStream_printf(out, ") <-\n");
   for (auto [symbol, value] : values)
     TracePlugin_print_assignment(this, symbol, value);
@@ -120,9 +124,9 @@ void TimedTraceTable::print_transition(int k) {
     return;
   }
   OStream_printf(out, "[T ");
-  TracePlugin_print_symbol(this, t.from_time);
+  timed_trace_print_timing(this, t.from_time);
   OStream_printf(out, " - ");
-  TracePlugin_print_symbol(this, t.to_time);
+  timed_trace_print_timing(this, t.to_time);
   OStream_printf(out, "] ");
 }
 
@@ -135,9 +139,9 @@ void TimedTraceCompact::print_transition(int k) {
     return;
   }
   OStream_printf(out, "[T : ");
-  TracePlugin_print_symbol(this, t.from_time);
+  timed_trace_print_timing(this, t.from_time);
   OStream_printf(out, " - ");
-  TracePlugin_print_symbol(this, t.to_time);
+  timed_trace_print_timing(this, t.to_time);
   OStream_printf(out, "]\n");
 }
 

@@ -94,6 +94,8 @@ TraceIter timed_trace_interval_step(TracePlugin_ptr plugin, const TimedTransitio
 // values, in iteration order.
 std::vector<std::pair<node_ptr, node_ptr>> timed_trace_noncontinuous_values(TracePlugin_ptr plugin,
                                                                             TraceIter step);
+// Prints a time or delay of a step; nothing when it is unset.
+void timed_trace_print_timing(TracePlugin_ptr plugin, node_ptr value);
 // The explainer's heading of an infinite or timed trace: the framework's,
 // then "Infinite Trace diverging symbols: a, b\n" when it has any.
 void infinite_trace_print_trace_info(InfiniteTraceExplainer* plugin);

@@ -32,19 +32,22 @@ void timed_trace_xml_dumper_print_transition(TimedTraceXmlDumper* self, int k) {
   TesselEnv_ptr env = self->trace->environment;
   OStream_ptr out = trace_plugin_out(self);
   const TimedTransition t = timed_trace_transition(self, k, k);
+  // Nothing is known of a transition whose delay is unset (an incomplete
+  // trace): no element, so that the file reads back the same.
+  if (t.delta == nullptr) return;
   if (timed_trace_util_is_zero(env, timed_trace_time_domain(env), t.delta)) {
     OStream_printf(out, "\t<%s id=\"%d\" type=\"discrete\"/>\n", TIMED_XML_TAG_TRANSITION, k);
     return;
   }
   OStream_printf(out, "\t<%s id=\"%d\" type=\"timed\" from=\"", TIMED_XML_TAG_TRANSITION, k);
   if (t.loop == nullptr)
-    TracePlugin_print_symbol(self, t.from_time);
+    timed_trace_print_timing(self, t.from_time);
   else
     OStream_printf(out, "time");
   OStream_printf(out, "\" to=\"");
-  TracePlugin_print_symbol(self, t.to_time); // step k: the from step is never the last
+  timed_trace_print_timing(self, t.to_time); // step k: the from step is never the last
   OStream_printf(out, "\" delta=\"");
-  TracePlugin_print_symbol(self, t.delta);
+  timed_trace_print_timing(self, t.delta);
   OStream_printf(out, "\">");
 
   // The step whose non-continuous values the elapse shows: the from step,

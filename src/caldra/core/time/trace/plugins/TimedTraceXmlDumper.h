@@ -13,6 +13,7 @@
 //           </noncontinuous_variables>
 //   </transition>
 //
+// A transition whose delay is unset (an incomplete trace) gets no element.
 // Every text written (symbols, times, values) is escaped as the framework
 // writer escapes its own, so traces over quoted names read back. An
 // embedded writer leaves the XML declaration to the enclosing document.
