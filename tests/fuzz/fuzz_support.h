@@ -27,6 +27,9 @@
 #include <functional>
 #include <string>
 
+class Trace;
+typedef Trace* Trace_ptr;
+
 namespace fuzz {
 
 // The framework, set up on the first call.
@@ -50,6 +53,10 @@ int guarded_in_scratch_dir(const std::function<void()>& body);
 // Writes the bytes to the named file of the scratch directory and returns
 // its absolute path.
 std::string write_file(const char* name, const uint8_t* data, size_t size);
+
+// Writes the trace with the trace manager's plugin number `plugin` into the
+// file (aborting when it cannot be opened); false when the plugin failed.
+bool write_trace(TesselEnv_ptr env, Trace_ptr trace, int plugin, const std::string& path);
 
 // Throws away the model and everything built from it, as the shell's
 // `reset` does.

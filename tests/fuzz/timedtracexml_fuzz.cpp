@@ -35,14 +35,6 @@ constexpr char kModel[] =
     "IVAR i : boolean;\n"
     "FROZENVAR f : 0..5;\n";
 
-const char* const kPrinterKeys[] = {"env_trace_explainer_changes_only",
-                                    "env_trace_explainer",
-                                    "env_trace_xml_dumper",
-                                    "env_trace_embedded_xml_dumper",
-                                    "env_trace_table_column",
-                                    "env_trace_table_row",
-                                    "env_trace_compact"};
-
 TesselEnv_ptr built() {
   static TesselEnv_ptr env = [] {
     fuzz::add_layer(Caldra_Init, Caldra_Quit, Caldra_init_cmd, Caldra_quit_cmd);
@@ -68,18 +60,6 @@ TesselEnv_ptr built() {
 
 int plugin_of(TesselEnv_ptr env, const char* key) {
   return static_cast<int>(reinterpret_cast<std::intptr_t>(TesselEnv_get_value(env, key))) - 1;
-}
-
-// Writes the trace with the key's printer into the file.
-void write_with(TesselEnv_ptr env, Trace_ptr trace, const char* key, const std::string& path) {
-  FILE* out = std::fopen(path.c_str(), "w");
-  if (out == nullptr) std::abort();
-  TraceOpt_ptr opt = TraceOpt_create_from_env(env);
-  TraceOpt_set_output_stream(opt, out);
-  TracePlugin_action(TraceMgr_get_plugin_at_index(TesselEnv_traces(env), plugin_of(env, key)),
-                     trace, opt);
-  TraceOpt_destroy(opt);
-  std::fclose(out);
 }
 
 // Destroys the traces of one input on every way out.
@@ -111,11 +91,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     traces.infinite = InfiniteTracePkg_read_trace(env, fsm, input.c_str(), false, false);
     for (Trace_ptr t : {traces.timed, traces.infinite}) {
       if (t == nullptr) continue;
-      for (const char* key : kPrinterKeys)
-        write_with(env, t, key, shown);
+      for (int p = 0; p < TRACE_PRINTER_KEYS; ++p)
+        fuzz::write_trace(env, t, plugin_of(env, TimedTracePkg_printer_keys()[p]), shown);
     }
     if (traces.timed != nullptr) {
-      write_with(env, traces.timed, "env_trace_xml_dumper", written);
+      fuzz::write_trace(env, traces.timed, plugin_of(env, "env_trace_xml_dumper"), written);
       traces.again = TimedTracePkg_read_trace(env, fsm, written.c_str(), false, false);
     }
   });

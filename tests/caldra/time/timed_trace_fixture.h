@@ -6,6 +6,7 @@
 #include "timed_env_fixture.h"
 
 #include "caldra/core/time/trace/TimedTrace.h"
+#include "caldra/core/time/trace/TimedTracePkg.h"
 
 #include "tessel/core/compile/ExprMgr.h"
 #include "tessel/core/node/normalizers/MasterNormalizer.h"
@@ -88,13 +89,7 @@ public:
 };
 
 // The printers' environment keys in the packages' order.
-inline const std::vector<const char*>& printer_keys() {
-  static const std::vector<const char*> keys = {"env_trace_explainer_changes_only",
-                                                "env_trace_explainer",
-                                                "env_trace_xml_dumper",
-                                                "env_trace_embedded_xml_dumper",
-                                                "env_trace_table_column",
-                                                "env_trace_table_row",
-                                                "env_trace_compact"};
-  return keys;
+inline std::vector<const char*> printer_keys() {
+  const char* const* keys = TimedTracePkg_printer_keys();
+  return std::vector<const char*>(keys, keys + TRACE_PRINTER_KEYS);
 }

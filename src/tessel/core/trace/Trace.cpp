@@ -567,34 +567,38 @@ bool Trace_is_complete(Trace_ptr self, NodeList_ptr vars, bool report) {
 }
 
 bool Trace::is_complete_vars(NodeList_ptr vars, FILE* report) {
-  TesselEnv_ptr env = environment;
-  MasterPrinter_ptr wff = TesselEnv_wff_printer(env);
   int k = 1;
-  for (TraceIter step = first_frame; step != nullptr; step = step->next, ++k) {
-    for (ListIter_ptr i = NodeList_get_first_iter(vars); !ListIter_is_end(i);
-         i = ListIter_get_next(i)) {
-      node_ptr v = NodeList_get_elem_at(vars, i);
-      const int category = SymbTable_get_symbol_category(symb_table, v);
-      if (category == SYMBOL_FUNCTION) continue;
-      int section = 0, index = 0;
-      if (trace_symbol_fwd_lookup(this, v, &section, &index)) {
-        if (k == 1 && section == TRACE_SECTION_INPUT_VAR) continue;
-        if (trace_symbol_is_assigned(this, step, v)) continue;
-        if (report != nullptr) {
-          std::fprintf(report, "Trace is missing a value for variable at step %d : ", k);
-          print_node(wff, report, v);
-          std::fprintf(report, "\n");
-        }
-        return false;
-      }
-      if (category == SYMBOL_INPUT_VAR && length == 0) continue;
+  for (TraceIter step = first_frame; step != nullptr; step = step->next, ++k)
+    if (!trace_step_is_complete(this, step, k, vars, k != 1, report)) return false;
+  return true;
+}
+
+bool trace_step_is_complete(const Trace* self, TraceIter step, int k, NodeList_ptr vars,
+                            bool inputs_needed, FILE* report) {
+  MasterPrinter_ptr wff = TesselEnv_wff_printer(self->environment);
+  for (ListIter_ptr i = NodeList_get_first_iter(vars); !ListIter_is_end(i);
+       i = ListIter_get_next(i)) {
+    node_ptr v = NodeList_get_elem_at(vars, i);
+    const int category = SymbTable_get_symbol_category(self->symb_table, v);
+    if (category == SYMBOL_FUNCTION) continue;
+    int section = 0, index = 0;
+    if (trace_symbol_fwd_lookup(self, v, &section, &index)) {
+      if (!inputs_needed && section == TRACE_SECTION_INPUT_VAR) continue;
+      if (trace_symbol_is_assigned(self, step, v)) continue;
       if (report != nullptr) {
-        std::fprintf(report, "Variable does not belong to trace language : ");
+        std::fprintf(report, "Trace is missing a value for variable at step %d : ", k);
         print_node(wff, report, v);
         std::fprintf(report, "\n");
       }
       return false;
     }
+    if (category == SYMBOL_INPUT_VAR && self->length == 0) continue;
+    if (report != nullptr) {
+      std::fprintf(report, "Variable does not belong to trace language : ");
+      print_node(wff, report, v);
+      std::fprintf(report, "\n");
+    }
+    return false;
   }
   return true;
 }

@@ -15,6 +15,7 @@
 #include "tessel/core/trace/Trace.h"
 #include "tessel/core/utils/object.h"
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -112,6 +113,12 @@ node_ptr trace_symbol_bwd_lookup(const Trace* self, int section, int index);
 int trace_symbol_get_category(const Trace* self, node_ptr symbol);
 const char* trace_get_layer_from_symb(const Trace* self, node_ptr symbol);
 bool trace_symbol_is_assigned(const Trace* self, TraceIter step, node_ptr symbol);
+// Whether every variable of vars has a value at the step (number k, from
+// 1), inputs only when inputs_needed; a variable outside the language
+// passes only when it is an input and the trace has no transition. With a
+// report, the first failure is described there.
+bool trace_step_is_complete(const Trace* self, TraceIter step, int k, NodeList_ptr vars,
+                            bool inputs_needed, FILE* report);
 // The position of a step of the trace, from 1.
 unsigned trace_iter_i(const Trace* self, TraceIter step);
 

@@ -66,7 +66,6 @@ bool TimedTrace::equals(const Trace* other) const {
 
 bool TimedTrace::is_complete_vars(NodeList_ptr vars, FILE* report) {
   TesselEnv_ptr env = environment;
-  MasterPrinter_ptr wff = TesselEnv_wff_printer(env);
   const int domain = timed_trace_time_domain(env);
   const bool looping = Trace_has_loopback(this);
   bool result = true;
@@ -90,31 +89,9 @@ bool TimedTrace::is_complete_vars(NodeList_ptr vars, FILE* report) {
     } else {
       missing("delta");
     }
-    for (ListIter_ptr i = NodeList_get_first_iter(vars); result && !ListIter_is_end(i);
-         i = ListIter_get_next(i)) {
-      node_ptr v = NodeList_get_elem_at(vars, i);
-      const int category = SymbTable_get_symbol_category(symb_table, v);
-      if (category == SYMBOL_FUNCTION) continue;
-      int section = 0, index = 0;
-      if (trace_symbol_fwd_lookup(this, v, &section, &index)) {
-        if (section == TRACE_SECTION_INPUT_VAR && prev_elapsed) continue;
-        if (trace_symbol_is_assigned(this, step, v)) continue;
-        if (report != nullptr) {
-          std::fprintf(report, "Trace is missing a value for variable at step %d : ", k);
-          print_node(wff, report, v);
-          std::fprintf(report, "\n");
-        }
-        result = false;
-        continue;
-      }
-      if (category == SYMBOL_INPUT_VAR && length == 0) continue;
-      if (report != nullptr) {
-        std::fprintf(report, "Variable does not belong to trace language : ");
-        print_node(wff, report, v);
-        std::fprintf(report, "\n");
-      }
+    // Inputs need no value at a step reached by a time elapse.
+    if (result && !trace_step_is_complete(this, step, k, vars, !prev_elapsed, report))
       result = false;
-    }
     prev_elapsed = elapsed;
   }
   return result;

@@ -11,52 +11,51 @@
 #include "tessel/core/utils/TesselEnvServices.h"
 
 #include <cstdint>
-#include <iterator>
 
 namespace {
 
-// A printer to install under an environment key.
-struct Replacement {
-  const char* key;
-  TracePlugin_ptr (*make)();
+typedef TracePlugin_ptr (*PrinterMaker)();
+
+// The printers of each key, in the keys' order: the timed one and the
+// infinite one.
+struct Printers {
+  PrinterMaker timed;
+  PrinterMaker infinite;
+};
+const Printers kPrinters[TRACE_PRINTER_KEYS] = {
+    {[] { return TimedTraceExplainer_create(true); },
+     [] { return InfiniteTraceExplainer_create(true); }},
+    {[] { return TimedTraceExplainer_create(false); },
+     [] { return InfiniteTraceExplainer_create(false); }},
+    {[] { return TimedTraceXmlDumper_create(false); },
+     [] { return InfiniteTraceXmlDumper_create(false); }},
+    {[] { return TimedTraceXmlDumper_create(true); },
+     [] { return InfiniteTraceXmlDumper_create(true); }},
+    {[] { return TimedTraceTable_create(TRACE_TABLE_TYPE_COLUMN); },
+     [] { return InfiniteTraceTable_create(TRACE_TABLE_TYPE_COLUMN); }},
+    {[] { return TimedTraceTable_create(TRACE_TABLE_TYPE_ROW); },
+     [] { return InfiniteTraceTable_create(TRACE_TABLE_TYPE_ROW); }},
+    {[] { return TimedTraceCompact_create(); }, [] { return InfiniteTraceCompact_create(); }},
 };
 
-// Stores each printer at the number its key holds, destroying the one that
-// was there; a key that is not set is passed over.
-void replace_plugins(TesselEnv_ptr env, const Replacement* table, int n) {
+// Stores each key's printer (timed or infinite) at the number the key
+// holds, destroying the one that was there; a key that is not set is
+// passed over.
+void replace_plugins(TesselEnv_ptr env, bool timed) {
   TraceMgr_ptr mgr = TesselEnv_traces(env);
-  for (int i = 0; i < n; ++i) {
-    if (!TesselEnv_has_value(env, table[i].key)) continue;
+  for (int i = 0; i < TRACE_PRINTER_KEYS; ++i) {
+    const char* key = TimedTracePkg_printer_keys()[i];
+    if (!TesselEnv_has_value(env, key)) continue;
     const int index =
-        static_cast<int>(reinterpret_cast<std::intptr_t>(TesselEnv_get_value(env, table[i].key))) -
-        1;
+        static_cast<int>(reinterpret_cast<std::intptr_t>(TesselEnv_get_value(env, key))) - 1;
     if (index < 0) continue;
     TracePlugin_ptr old =
         index < TraceMgr_get_plugin_size(mgr) ? TraceMgr_get_plugin_at_index(mgr, index) : nullptr;
-    TraceMgr_set_plugin_at_index(mgr, index, table[i].make());
+    TraceMgr_set_plugin_at_index(mgr, index,
+                                 timed ? kPrinters[i].timed() : kPrinters[i].infinite());
     if (old != nullptr) TracePlugin_destroy(old);
   }
 }
-
-const Replacement kTimed[] = {
-    {"env_trace_explainer_changes_only", [] { return TimedTraceExplainer_create(true); }},
-    {"env_trace_explainer", [] { return TimedTraceExplainer_create(false); }},
-    {"env_trace_xml_dumper", [] { return TimedTraceXmlDumper_create(false); }},
-    {"env_trace_embedded_xml_dumper", [] { return TimedTraceXmlDumper_create(true); }},
-    {"env_trace_table_column", [] { return TimedTraceTable_create(TRACE_TABLE_TYPE_COLUMN); }},
-    {"env_trace_table_row", [] { return TimedTraceTable_create(TRACE_TABLE_TYPE_ROW); }},
-    {"env_trace_compact", [] { return TimedTraceCompact_create(); }},
-};
-
-const Replacement kInfinite[] = {
-    {"env_trace_explainer_changes_only", [] { return InfiniteTraceExplainer_create(true); }},
-    {"env_trace_explainer", [] { return InfiniteTraceExplainer_create(false); }},
-    {"env_trace_xml_dumper", [] { return InfiniteTraceXmlDumper_create(false); }},
-    {"env_trace_embedded_xml_dumper", [] { return InfiniteTraceXmlDumper_create(true); }},
-    {"env_trace_table_column", [] { return InfiniteTraceTable_create(TRACE_TABLE_TYPE_COLUMN); }},
-    {"env_trace_table_row", [] { return InfiniteTraceTable_create(TRACE_TABLE_TYPE_ROW); }},
-    {"env_trace_compact", [] { return InfiniteTraceCompact_create(); }},
-};
 
 Trace_ptr read_with(TraceXmlLoader_ptr loader, SexpFsm_ptr sexp_fsm) {
   Trace_ptr trace = TraceLoader_load_trace(loader, SexpFsm_get_symb_table(sexp_fsm),
@@ -67,8 +66,19 @@ Trace_ptr read_with(TraceXmlLoader_ptr loader, SexpFsm_ptr sexp_fsm) {
 
 } // namespace
 
+const char* const* TimedTracePkg_printer_keys() {
+  static const char* const keys[TRACE_PRINTER_KEYS] = {"env_trace_explainer_changes_only",
+                                                       "env_trace_explainer",
+                                                       "env_trace_xml_dumper",
+                                                       "env_trace_embedded_xml_dumper",
+                                                       "env_trace_table_column",
+                                                       "env_trace_table_row",
+                                                       "env_trace_compact"};
+  return keys;
+}
+
 void TimedTracePkg_init(TesselEnv_ptr env) {
-  replace_plugins(env, kTimed, static_cast<int>(std::size(kTimed)));
+  replace_plugins(env, true);
 }
 
 void TimedTracePkg_quit(TesselEnv_ptr) {}
@@ -81,7 +91,7 @@ Trace_ptr TimedTracePkg_read_trace(TesselEnv_ptr, SexpFsm_ptr sexp_fsm, const ch
 }
 
 void InfiniteTracePkg_init(TesselEnv_ptr env) {
-  replace_plugins(env, kInfinite, static_cast<int>(std::size(kInfinite)));
+  replace_plugins(env, false);
 }
 
 void InfiniteTracePkg_quit(TesselEnv_ptr) {}

@@ -21,6 +21,11 @@ typedef SexpFsm* SexpFsm_ptr;
 class Trace;
 typedef Trace* Trace_ptr;
 
+// The environment keys of the printers the packages replace, in the order
+// they replace them.
+enum { TRACE_PRINTER_KEYS = 7 };
+const char* const* TimedTracePkg_printer_keys();
+
 void TimedTracePkg_init(TesselEnv_ptr env);
 void TimedTracePkg_quit(TesselEnv_ptr env);
 // A timed trace read from the file over the symbols of the machine (frozen,

@@ -6,6 +6,7 @@
 #include "tessel/core/compile/symb_table/SymbTable.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/NodeType.h"
+#include "tessel/core/trace/TraceEval.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnvServices.h"
 
@@ -15,38 +16,19 @@ bool is_diverging(InfiniteTrace_ptr trace, node_ptr symbol) {
   return NodeList_belongs_to(trace->diverging_symbs, symbol);
 }
 
-// The table of a step: frozen variables (also under NEXT), state variables
-// that do not diverge (under NEXT their values at the real successor), the
-// inputs of the transition leaving the step, and the rigid functions.
+// The table of a step: the framework's values of the step (frozen
+// variables, state variables, the successor's state values under NEXT and
+// its inputs, rigid functions) less the diverging symbols, whose values the
+// iteration computes.
 hash_ptr step_table(InfiniteTrace_ptr trace, TraceIter step) {
   NodeMgr_ptr nodes = TesselEnv_nodes(trace->environment);
-  hash_ptr table = new_assoc();
-  TraceStepIter it;
-  node_ptr symbol, value;
-  TRACE_STEP_FOREACH(trace, step, TRACE_ITER_F_VARS, it, symbol, value) {
-    insert_assoc(table, symbol, value);
-    insert_assoc(table, NodeMgr_find_node(nodes, NEXT, symbol, Nil), value);
-  }
-  TRACE_STEP_FOREACH(trace, step, TRACE_ITER_S_VARS, it, symbol, value) {
-    if (!is_diverging(trace, symbol)) insert_assoc(table, symbol, value);
-  }
-  TraceIter next = TraceIter_get_next(step);
-  if (next != nullptr) {
-    TRACE_STEP_FOREACH(trace, next, TRACE_ITER_S_VARS, it, symbol, value) {
-      if (!is_diverging(trace, symbol))
-        insert_assoc(table, NodeMgr_find_node(nodes, NEXT, symbol, Nil), value);
-    }
-    TRACE_STEP_FOREACH(trace, next, TRACE_ITER_I_VARS, it, symbol, value) {
-      insert_assoc(table, symbol, value);
-    }
-  }
-  NodeList_ptr functions = Trace_rigidfunctions_get_values(trace);
-  for (ListIter_ptr i = NodeList_get_first_iter(functions); !ListIter_is_end(i);
+  hash_ptr table = trace_step_context(trace, step);
+  for (ListIter_ptr i = NodeList_get_first_iter(trace->diverging_symbs); !ListIter_is_end(i);
        i = ListIter_get_next(i)) {
-    node_ptr eq = NodeList_get_elem_at(functions, i);
-    insert_assoc(table, car(eq), cdr(eq));
+    node_ptr d = NodeList_get_elem_at(trace->diverging_symbs, i);
+    remove_assoc(table, d);
+    remove_assoc(table, NodeMgr_find_node(nodes, NEXT, d, Nil));
   }
-  NodeList_destroy(functions);
   return table;
 }
 
