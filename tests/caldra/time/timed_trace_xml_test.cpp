@@ -323,4 +323,40 @@ TEST_F(TimedTraceXml, CutDocumentsLoadOrFailAndRegisterNothing) {
   EXPECT_EQ(TraceMgr_get_size(TesselEnv_traces(env)), registered);
 }
 
+TEST_F(TimedTraceXml, WriterWritesTransitionsBetweenTheNodes) {
+  load_model(kTimedModel);
+  TimedTrace_ptr t = timed(symbols({"x", "m"}), 4, symbols({"\"q<&>\\\"r\""}));
+  const char* const times[] = {"0.0", "0.0", "2.5", "3.5"};
+  const char* const deltas[] = {"0.0", "2.5", "1.0", nullptr};
+  for (int k = 1; k <= 4; ++k) {
+    timing(t, k, e(times[k - 1]), k == 3 ? F() : T(),
+           deltas[k - 1] != nullptr ? e(deltas[k - 1]) : nullptr);
+    put(TRACE(t), k, "x", "0");
+    put(TRACE(t), k, "m", std::to_string(k));
+  }
+  const std::string text = shown("env_trace_xml_dumper", TRACE(t));
+  std::string got;
+  for (const char* tag : {"\t<diverging-symbols>", "\t<transition"})
+    for (std::size_t at = text.find(tag); at != std::string::npos; at = text.find(tag, at + 1))
+      got += text.substr(at, text.find("\t<node>", at) - at);
+  EXPECT_EQ(got, "\t<diverging-symbols>\n\t\t<diverging-symbol>&quot;q&lt;&amp;&gt;\\&quot;r&quot;"
+                 "</diverging-symbol>\n\t</diverging-symbols>\n"
+                 "\t<transition id=\"2\" type=\"discrete\"/>\n"
+                 "\t<transition id=\"3\" type=\"timed\" from=\"0.0\" to=\"2.5\" delta=\"2.5\">\n"
+                 "\t\t<noncontinuous_variables>\n"
+                 "\t\t\t<noncontinuous variable=\"m\">3</noncontinuous>\n"
+                 "\t\t</noncontinuous_variables>\n\t</transition>\n"
+                 "\t<transition id=\"4\" type=\"timed\" from=\"2.5\" to=\"3.5\" delta=\"1.0\">\n"
+                 "\t\t<noncontinuous_variables>\n"
+                 "\t\t\t<noncontinuous variable=\"m\">3</noncontinuous>\n"
+                 "\t\t</noncontinuous_variables>\n\t</transition>\n")
+      << text;
+  // A plain trace gets neither.
+  Trace_ptr plain = Trace_create(st(), "p", TRACE_TYPE_COUNTEREXAMPLE, symbols({"x"}), false);
+  Trace_append_step(plain);
+  EXPECT_EQ(shown("env_trace_xml_dumper", plain).find("<transition"), std::string::npos);
+  Trace_destroy(plain);
+  TimedTrace_destroy(t);
+}
+
 } // namespace
