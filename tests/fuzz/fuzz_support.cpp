@@ -16,6 +16,10 @@
 #include "tessel/core/utils/avl.h"
 #include "tessel/shell/cmd/cmd.h"
 #include "tessel/shell/cmd/cmdInt.h"
+#include "tessel/core/trace/TraceMgr.h"
+#include "tessel/core/trace/TraceOpt.h"
+#include "tessel/core/trace/plugins/TracePlugin.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -211,6 +215,18 @@ int guarded_in_scratch_dir(const std::function<void()>& body) {
   const int result = guarded(body);
   if (chdir(home_dir.c_str()) != 0) std::abort();
   return result;
+}
+
+bool write_trace(TesselEnv_ptr env, Trace_ptr trace, int plugin, const std::string& path) {
+  FILE* out = std::fopen(path.c_str(), "w");
+  if (out == nullptr) std::abort();
+  TraceOpt_ptr opt = TraceOpt_create_from_env(env);
+  TraceOpt_set_output_stream(opt, out);
+  const int r =
+      TracePlugin_action(TraceMgr_get_plugin_at_index(TesselEnv_traces(env), plugin), trace, opt);
+  TraceOpt_destroy(opt);
+  std::fclose(out);
+  return r == 0;
 }
 
 std::string write_file(const char* name, const uint8_t* data, size_t size) {

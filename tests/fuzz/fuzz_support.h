@@ -27,6 +27,9 @@
 #include <functional>
 #include <string>
 
+class Trace;
+typedef Trace* Trace_ptr;
+
 namespace fuzz {
 
 // The framework, set up on the first call.
@@ -55,6 +58,9 @@ std::string write_file(const char* name, const uint8_t* data, size_t size);
 // scratch directory, read, and the commands run after it (errors end them
 // quietly); for targets that keep one model across runs.
 TesselEnv_ptr read_model(const char* name, const char* model, const char* then);
+// Writes the trace with the trace manager's plugin number `plugin` into the
+// file (aborting when it cannot be opened); false when the plugin failed.
+bool write_trace(TesselEnv_ptr env, Trace_ptr trace, int plugin, const std::string& path);
 
 // Throws away the model and everything built from it, as the shell's
 // `reset` does.

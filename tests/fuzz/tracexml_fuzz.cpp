@@ -64,19 +64,6 @@ struct Traces {
   }
 };
 
-// Writes the trace with the plugin into the file; false when it failed.
-bool write_with(TesselEnv_ptr env, Trace_ptr trace, int plugin, const std::string& path) {
-  FILE* out = std::fopen(path.c_str(), "w");
-  if (out == nullptr) std::abort();
-  TraceOpt_ptr opt = TraceOpt_create_from_env(env);
-  TraceOpt_set_output_stream(opt, out);
-  const int r =
-      TracePlugin_action(TraceMgr_get_plugin_at_index(TesselEnv_traces(env), plugin), trace, opt);
-  TraceOpt_destroy(opt);
-  std::fclose(out);
-  return r == 0;
-}
-
 std::string contents(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream s;
@@ -107,13 +94,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // The oracle: what the writer writes for a loaded trace, the loader
     // reads back, and the writer writes again the same.
-    if (!write_with(env, t, kXmlPlugin, written)) std::abort();
+    if (!fuzz::write_trace(env, t, kXmlPlugin, written)) std::abort();
     traces.again = load(env, written, true);
     if (traces.again == nullptr) std::abort();
-    if (!write_with(env, traces.again, kXmlPlugin, rewritten)) std::abort();
+    if (!fuzz::write_trace(env, traces.again, kXmlPlugin, rewritten)) std::abort();
     if (contents(written) != contents(rewritten)) std::abort();
 
-    write_with(env, t, kTextPlugin, shown);
+    fuzz::write_trace(env, t, kTextPlugin, shown);
     TraceMgr_ptr mgr = TesselEnv_traces(env);
     SexpFsm_ptr fsm = TesselEnv_sexp_fsm(env);
     BaseTraceExecutor_ptr complete = TraceMgr_get_default_complete_trace_executor(mgr);

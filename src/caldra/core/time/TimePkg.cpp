@@ -5,6 +5,7 @@
 #include "caldra/core/time/dependency/TimedDependencyCore.h"
 #include "caldra/core/time/hrc/dumpers/TimedHrcDumpers.h"
 #include "caldra/core/time/printers/TimedPrinters.h"
+#include "caldra/core/time/trace/TimedTracePkg.h"
 #include "caldra/core/time/walker/TimedChecker.h"
 #include "caldra/core/time/walker/TimedCompile.h"
 
@@ -24,9 +25,11 @@ void TimePkg_init(TesselEnv_ptr env) {
   TimedPredicateNormaliserPkg_init(env);
   TimedPredicateExtractorPkg_init(env);
   TimedPrinterPkg_init(env);
+  TimedTracePkg_init(env);
 }
 
 void TimePkg_quit(TesselEnv_ptr env) {
+  TimedTracePkg_quit(env);
   TimedPrinterPkg_quit(env);
   TimedPredicateExtractorPkg_quit(env);
   TimedPredicateNormaliserPkg_quit(env);

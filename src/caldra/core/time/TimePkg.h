@@ -15,9 +15,9 @@ typedef TesselEnv* TesselEnv_ptr;
 // Sets "env_time_domain_type" to 1 (the key must not exist yet), then
 // installs, in this order, timed flattening, the hierarchy dumpers, type
 // checking, dependency, the predicate normaliser, the predicate extractor
-// and the printers.
+// and the printers; last, the timed trace printers (TimedTracePkg_init).
 void TimePkg_init(TesselEnv_ptr env);
-// Quits the printers, the predicate extractor, the predicate normaliser,
-// the dumpers, flattening, dependency and type checking, in this order, and
+// Quits the timed trace printers (nothing to do), the printers, the predicate extractor, the
+// predicate normaliser, the dumpers, flattening, dependency and type checking, in this order, and
 // removes "env_time_domain_type".
 void TimePkg_quit(TesselEnv_ptr env);

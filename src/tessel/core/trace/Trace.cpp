@@ -100,8 +100,16 @@ Trace_ptr trace_create(SymbTable_ptr st, const char* desc, TraceType type, NodeL
   return t;
 }
 
-// Copies the source's steps up to last_step (all when null), its frozen
-// values, marks and rigid functions into a freshly initialised trace.
+bool same_language(const Trace* a, const Trace* b) {
+  if (NodeList_get_length(a->symbols) != NodeList_get_length(b->symbols)) return false;
+  for (ListIter_ptr i = NodeList_get_first_iter(a->symbols); !ListIter_is_end(i);
+       i = ListIter_get_next(i))
+    if (!NodeList_belongs_to(b->symbols, NodeList_get_elem_at(a->symbols, i))) return false;
+  return true;
+}
+
+} // namespace
+
 void trace_copy(Trace_ptr src, Trace_ptr dst, TraceIter last_step) {
   trace_init_initial_frame(dst, dst->var_frame_create());
   dst->frozen_values = src->frozen_values;
@@ -122,16 +130,6 @@ void trace_copy(Trace_ptr src, Trace_ptr dst, TraceIter last_step) {
   dst->rigid_values = src->rigid_values;
   dst->rigid_map = src->rigid_map;
 }
-
-bool same_language(const Trace* a, const Trace* b) {
-  if (NodeList_get_length(a->symbols) != NodeList_get_length(b->symbols)) return false;
-  for (ListIter_ptr i = NodeList_get_first_iter(a->symbols); !ListIter_is_end(i);
-       i = ListIter_get_next(i))
-    if (!NodeList_belongs_to(b->symbols, NodeList_get_elem_at(a->symbols, i))) return false;
-  return true;
-}
-
-} // namespace
 
 const char* TraceType_to_string(TesselEnv_ptr env, TraceType type) {
   switch (type) {
@@ -569,34 +567,38 @@ bool Trace_is_complete(Trace_ptr self, NodeList_ptr vars, bool report) {
 }
 
 bool Trace::is_complete_vars(NodeList_ptr vars, FILE* report) {
-  TesselEnv_ptr env = environment;
-  MasterPrinter_ptr wff = TesselEnv_wff_printer(env);
   int k = 1;
-  for (TraceIter step = first_frame; step != nullptr; step = step->next, ++k) {
-    for (ListIter_ptr i = NodeList_get_first_iter(vars); !ListIter_is_end(i);
-         i = ListIter_get_next(i)) {
-      node_ptr v = NodeList_get_elem_at(vars, i);
-      const int category = SymbTable_get_symbol_category(symb_table, v);
-      if (category == SYMBOL_FUNCTION) continue;
-      int section = 0, index = 0;
-      if (trace_symbol_fwd_lookup(this, v, &section, &index)) {
-        if (k == 1 && section == TRACE_SECTION_INPUT_VAR) continue;
-        if (trace_symbol_is_assigned(this, step, v)) continue;
-        if (report != nullptr) {
-          std::fprintf(report, "Trace is missing a value for variable at step %d : ", k);
-          print_node(wff, report, v);
-          std::fprintf(report, "\n");
-        }
-        return false;
-      }
-      if (category == SYMBOL_INPUT_VAR && length == 0) continue;
+  for (TraceIter step = first_frame; step != nullptr; step = step->next, ++k)
+    if (!trace_step_is_complete(this, step, k, vars, k != 1, report)) return false;
+  return true;
+}
+
+bool trace_step_is_complete(const Trace* self, TraceIter step, int k, NodeList_ptr vars,
+                            bool inputs_needed, FILE* report) {
+  MasterPrinter_ptr wff = TesselEnv_wff_printer(self->environment);
+  for (ListIter_ptr i = NodeList_get_first_iter(vars); !ListIter_is_end(i);
+       i = ListIter_get_next(i)) {
+    node_ptr v = NodeList_get_elem_at(vars, i);
+    const int category = SymbTable_get_symbol_category(self->symb_table, v);
+    if (category == SYMBOL_FUNCTION) continue;
+    int section = 0, index = 0;
+    if (trace_symbol_fwd_lookup(self, v, &section, &index)) {
+      if (!inputs_needed && section == TRACE_SECTION_INPUT_VAR) continue;
+      if (trace_symbol_is_assigned(self, step, v)) continue;
       if (report != nullptr) {
-        std::fprintf(report, "Variable does not belong to trace language : ");
+        std::fprintf(report, "Trace is missing a value for variable at step %d : ", k);
         print_node(wff, report, v);
         std::fprintf(report, "\n");
       }
       return false;
     }
+    if (category == SYMBOL_INPUT_VAR && self->length == 0) continue;
+    if (report != nullptr) {
+      std::fprintf(report, "Variable does not belong to trace language : ");
+      print_node(wff, report, v);
+      std::fprintf(report, "\n");
+    }
+    return false;
   }
   return true;
 }

@@ -22,40 +22,6 @@
 
 namespace {
 
-// The values a step sees: its frozen and state variables, the next step's
-// state values under NEXT(x) and its inputs, and the rigid functions.
-hash_ptr step_context(Trace_ptr trace, TraceIter step) {
-  NodeMgr_ptr nodes = TesselEnv_nodes(trace->environment);
-  hash_ptr values = new_assoc();
-  TraceIter next = TraceIter_get_next(step);
-  TraceStepIter it;
-  node_ptr sym;
-  node_ptr val;
-  TRACE_STEP_FOREACH(trace, step, TRACE_ITER_F_VARS, it, sym, val) {
-    insert_assoc(values, sym, val);
-    insert_assoc(values, NodeMgr_find_node(nodes, NEXT, sym, Nil), val);
-  }
-  TRACE_STEP_FOREACH(trace, step, TRACE_ITER_S_VARS, it, sym, val) {
-    insert_assoc(values, sym, val);
-  }
-  if (!TraceIter_is_end(next)) {
-    TRACE_STEP_FOREACH(trace, next, TRACE_ITER_S_VARS, it, sym, val) {
-      insert_assoc(values, NodeMgr_find_node(nodes, NEXT, sym, Nil), val);
-    }
-    TRACE_STEP_FOREACH(trace, next, TRACE_ITER_I_VARS, it, sym, val) {
-      insert_assoc(values, sym, val);
-    }
-  }
-  NodeList_ptr rigid = Trace_rigidfunctions_get_values(trace);
-  for (ListIter_ptr i = NodeList_get_first_iter(rigid); !ListIter_is_end(i);
-       i = ListIter_get_next(i)) {
-    node_ptr eq = NodeList_get_elem_at(rigid, i);
-    insert_assoc(values, car(eq), cdr(eq));
-  }
-  NodeList_destroy(rigid);
-  return values;
-}
-
 bool usable(node_ptr v) {
   return v != Nil && node_get_type(v) != FAILURE;
 }
@@ -90,7 +56,7 @@ template <typename F>
 void for_each_define(Trace_ptr trace, TraceIter step, NodeList_ptr defines, F f) {
   BaseEvaluator_ptr ev = TraceMgr_get_evaluator(TesselEnv_traces(trace->environment));
   SymbTable_ptr st = Trace_get_symb_table(trace);
-  hash_ptr values = step_context(trace, step);
+  hash_ptr values = trace_step_context(trace, step);
   BaseEvaluator_set_context(ev, st, values);
   auto visit = [&](TraceIteratorType mask, TraceIter where) {
     TraceSymbolsIter it;
@@ -109,6 +75,38 @@ void for_each_define(Trace_ptr trace, TraceIter step, NodeList_ptr defines, F f)
 }
 
 } // namespace
+
+hash_ptr trace_step_context(Trace_ptr trace, TraceIter step) {
+  NodeMgr_ptr nodes = TesselEnv_nodes(trace->environment);
+  hash_ptr values = new_assoc();
+  TraceIter next = TraceIter_get_next(step);
+  TraceStepIter it;
+  node_ptr sym;
+  node_ptr val;
+  TRACE_STEP_FOREACH(trace, step, TRACE_ITER_F_VARS, it, sym, val) {
+    insert_assoc(values, sym, val);
+    insert_assoc(values, NodeMgr_find_node(nodes, NEXT, sym, Nil), val);
+  }
+  TRACE_STEP_FOREACH(trace, step, TRACE_ITER_S_VARS, it, sym, val) {
+    insert_assoc(values, sym, val);
+  }
+  if (!TraceIter_is_end(next)) {
+    TRACE_STEP_FOREACH(trace, next, TRACE_ITER_S_VARS, it, sym, val) {
+      insert_assoc(values, NodeMgr_find_node(nodes, NEXT, sym, Nil), val);
+    }
+    TRACE_STEP_FOREACH(trace, next, TRACE_ITER_I_VARS, it, sym, val) {
+      insert_assoc(values, sym, val);
+    }
+  }
+  NodeList_ptr rigid = Trace_rigidfunctions_get_values(trace);
+  for (ListIter_ptr i = NodeList_get_first_iter(rigid); !ListIter_is_end(i);
+       i = ListIter_get_next(i)) {
+    node_ptr eq = NodeList_get_elem_at(rigid, i);
+    insert_assoc(values, car(eq), cdr(eq));
+  }
+  NodeList_destroy(rigid);
+  return values;
+}
 
 void trace_step_evaluate_defines(Trace_ptr trace, TraceIter step) {
   trace_step_evaluate_define_list(trace, step, nullptr);

@@ -10,6 +10,12 @@
 #pragma once
 
 #include "tessel/core/trace/Trace.h"
+#include "tessel/core/utils/assoc.h"
+
+// The values a step sees, in a new table the caller frees: its frozen
+// variables (also under NEXT), its state variables, the next step's state
+// values under NEXT and its inputs, and the rigid functions.
+hash_ptr trace_step_context(Trace_ptr trace, TraceIter step);
 
 // Fills the missing values of the defines of the list (all when null): state
 // defines at the step, the other defines at the next step when there is one.

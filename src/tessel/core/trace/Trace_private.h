@@ -15,6 +15,7 @@
 #include "tessel/core/trace/Trace.h"
 #include "tessel/core/utils/object.h"
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -87,6 +88,11 @@ void trace_init(Trace_ptr self, SymbTable_ptr st, int kind, const char* desc, Tr
                 NodeList_ptr symbols, bool is_volatile, bool allow_bits);
 // Creates the frozen store and makes the frame the first and last step.
 void trace_init_initial_frame(Trace_ptr self, TraceVarFrame* frame);
+// Copies the source's steps up to last_step (all when null), its frozen
+// values, marks and rigid functions into a freshly initialised record
+// (trace_init done, no frame yet): the first frame and every further one
+// come from the destination's var_frame_create.
+void trace_copy(Trace_ptr src, Trace_ptr dst, TraceIter last_step);
 // Frees frames, lists and (unless volatile) the owned symbol table.
 void trace_deinit(Trace_ptr self);
 // Sizes a new frame's state and input arrays for the trace's language.
@@ -107,6 +113,12 @@ node_ptr trace_symbol_bwd_lookup(const Trace* self, int section, int index);
 int trace_symbol_get_category(const Trace* self, node_ptr symbol);
 const char* trace_get_layer_from_symb(const Trace* self, node_ptr symbol);
 bool trace_symbol_is_assigned(const Trace* self, TraceIter step, node_ptr symbol);
+// Whether every variable of vars has a value at the step (number k, from
+// 1), inputs only when inputs_needed; a variable outside the language
+// passes only when it is an input and the trace has no transition. With a
+// report, the first failure is described there.
+bool trace_step_is_complete(const Trace* self, TraceIter step, int k, NodeList_ptr vars,
+                            bool inputs_needed, FILE* report);
 // The position of a step of the trace, from 1.
 unsigned trace_iter_i(const Trace* self, TraceIter step);
 

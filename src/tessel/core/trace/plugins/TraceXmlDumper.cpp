@@ -114,7 +114,12 @@ int TraceXmlDumper::action() {
     if (sd != 0) trace_step_evaluate_defines(trace, step);
     print_section(step, combinatorial, TRACE_XML_TAG_COMBINATORIAL, k, false);
     print_section(step, inputs, TRACE_XML_TAG_INPUT, k, false);
-    if (k != slice.first_number) OStream_printf(out, "\t</%s>\n", tag(TRACE_XML_TAG_NODE));
+    if (k != slice.first_number) {
+      OStream_printf(out, "\t</%s>\n", tag(TRACE_XML_TAG_NODE));
+      // What leads from the previous step to this one (nothing for plain
+      // traces; derived writers add their own elements).
+      print_transition(k);
+    }
     OStream_printf(out, "\t<%s>\n", tag(TRACE_XML_TAG_NODE));
     print_section(step, states, TRACE_XML_TAG_STATE, k, true);
     if (Trace_step_is_loopback(trace, step)) loops.push_back(k);

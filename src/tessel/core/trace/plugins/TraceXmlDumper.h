@@ -5,6 +5,9 @@
 //
 //   TracePlugin_ptr doc = TraceXmlDumper_create(false);
 //   TracePlugin_action(doc, trace, opt);   // <?xml ...?><counter-example ...>...
+//
+// Between the node elements of two shown steps k - 1 and k the writer calls
+// print_transition(k), which writes nothing here.
 #pragma once
 
 #include "tessel/core/trace/plugins/TracePlugin.h"
