@@ -365,11 +365,14 @@ void accumulate_belief_states(QrxRV_monitor_ptr self, QrxRV_nonemptiness_ptr sid
   }
   // The last observed state: the image steps past it, so the engine's
   // next step 0 is the state after it.
+  node_ptr observed = side->observed;
   if (side->count > 0) {
+    observed = belief;
     QrxEnc_reset_assertions(self->enc);
     belief = image(self, fsm, vars, belief);
   }
   side->belief = belief;
+  side->observed = observed;
   set_side_init(env, side->hierarchy, belief);
   release_engine(env, side);
   if (side->count != 0) {
@@ -388,7 +391,11 @@ QrxRV_nonemptiness_ptr nonemptiness_create(QrxRV_monitor_ptr self, SexpFsm_ptr f
   Ic3_qrxic3_opts_init_ltl(&side->options, env);
   side->options.counter_examples = false;
   side->options.use_bmc = true;
-  side->options.bmc_max_k = self->max_depth;
+  // The engine reads a bound of 0 as none: a side whose observations leave
+  // a path but no fair run would never get an answer. Depth 0 searches from
+  // bound 1, one depth more per heartbeat as every bound does, and an
+  // undecided search goes to the IC3-IPA run.
+  side->options.bmc_max_k = self->max_depth > 0 ? self->max_depth : 1;
   if (opt_verbose_level_ge(TesselEnv_options(env), 2)) side->options.verbosity = 3;
   side->observations = NodeList_create();
   side->belief = qrx_rv_negate_past_vars(self, FlatHierarchy_get_init(SexpFsm_get_hierarchy(fsm)));
@@ -810,6 +817,7 @@ int QrxRV_reset_internal(QrxRV_monitor_ptr self, bool hard) {
   node_ptr u = ExprMgr_or(em, self->side_pos->belief, self->side_neg->belief);
   self->side_pos->belief = ExprMgr_and(em, u, self->tableau_formula);
   self->side_neg->belief = ExprMgr_and(em, u, ExprMgr_not(em, self->tableau_formula));
+  self->side_pos->observed = self->side_neg->observed = Nil;
   const int r_pos = nonemptiness_setup(env, self->side_pos, self->fsm_pos_sexp);
   const int r_neg = nonemptiness_setup(env, self->side_neg, self->fsm_neg_sexp);
   return r_pos != 0 && r_neg != 0 ? 1 : 0;

@@ -37,6 +37,10 @@ struct QrxRV_nonemptiness {
   node_ptr belief = Nil;
   NodeList_ptr observations = nullptr;
   std::uint64_t count = 0;
+  // The states of the last observation folded into the belief (which is
+  // one transition past them) while no observation followed; Nil when the
+  // side folded none.
+  node_ptr observed = Nil;
   FlatHierarchy_ptr hierarchy = nullptr; // owned; its initial formula is the belief
   Prop_ptr property = nullptr;           // owned: LTL FALSE over the side's machine
   Ic3Qrxic3Opts options{};
