@@ -287,10 +287,11 @@ node_ptr substitute(ExprMgr_ptr em, NodeMgr_ptr nodes, node_ptr e,
       r = ExprMgr_not(em, a);
       break;
     case EQDEF: {
-      // v := e and init(v) := e with v fixed are the constraint c = e.
+      // v := e and init(v) := e with v fixed are the constraint c in e (e
+      // may be a set of values).
       node_ptr lhs = car(n);
       auto p = pins.find(node_get_type(lhs) == SMALLINIT ? car(lhs) : lhs);
-      r = p != pins.end() ? NodeMgr_find_node(nodes, EQUAL, p->second, b)
+      r = p != pins.end() ? ExprMgr_setin(em, p->second, b, nullptr)
           : b == cdr(n)   ? n
                           : NodeMgr_find_node(nodes, EQDEF, lhs, b);
       break;
