@@ -11,6 +11,7 @@
 #include "tessel/core/node/NodeList.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/NodeType.h"
+#include "tessel/core/node/PostOrderWalk.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/StreamMgr.h"
@@ -40,18 +41,15 @@ public:
 
   // Whether the expression names a bit of an encoded scalar variable.
   bool names_bits(node_ptr e) {
-    bool found = false;
-    walk(e, [&](node_ptr, node_ptr) {
-      found = true;
-      return Nil;
-    });
-    return found;
+    Finder finder{*this};
+    return PostOrderWalk<bool, Finder>(finder).run(e, 0);
   }
 
   // The expression with every bit of an encoded scalar variable (current,
   // next or timed) replaced by the variable's values it stands for.
   node_ptr of(node_ptr e) {
-    return walk(e, [&](node_ptr bit, node_ptr term) { return values_of(bit, term); });
+    Rewriter rewriter{*this};
+    return PostOrderWalk<node_ptr, Rewriter>(rewriter).run(e, 0);
   }
 
 private:
@@ -75,39 +73,44 @@ private:
     return {Nil, Nil};
   }
 
-  // Rebuilds the expression bottom-up with each bit unit replaced by what
-  // replace(bit, variable term) gives (Nil keeps it).
-  template <typename Replace> node_ptr walk(node_ptr e, Replace&& replace) {
-    std::unordered_map<node_ptr, node_ptr> done;
-    auto result = [&](node_ptr n) {
-      auto d = done.find(n);
-      return d != done.end() ? d->second : n;
-    };
-    std::vector<std::pair<node_ptr, bool>> todo{{e, false}};
-    while (!todo.empty()) {
-      auto [n, expanded] = todo.back();
-      todo.pop_back();
-      if (n == Nil || done.count(n) != 0) continue;
-      const auto [bit, term] = unit(n);
-      if (bit != Nil) {
-        node_ptr r = replace(bit, term);
-        done.emplace(n, r != Nil ? r : n);
-        continue;
-      }
-      const int t = node_get_type(n);
-      if (node_is_leaf(n) || Node_is_symbol(n) || t == NEXT || t == ATTIME || t == SMALLINIT)
-        continue;
-      if (!expanded) {
-        todo.emplace_back(n, true);
-        todo.emplace_back(car(n), false);
-        todo.emplace_back(cdr(n), false);
-        continue;
-      }
-      node_ptr a = result(car(n)), b = result(cdr(n));
-      done.emplace(n, a == car(n) && b == cdr(n) ? n : NodeMgr_find_node(nodes_, t, a, b));
-    }
-    return result(e);
+  // A node the walks do not enter.
+  static bool atomic(node_ptr n) {
+    const int t = node_get_type(n);
+    return node_is_leaf(n) || Node_is_symbol(n) || t == NEXT || t == ATTIME || t == SMALLINIT;
   }
+
+  struct Finder {
+    ScalarForm& form;
+    bool leaf(node_ptr e, int, bool& out) {
+      out = e != Nil && form.unit(e).first != Nil;
+      return out || e == Nil || atomic(e);
+    }
+    void children(node_ptr e, int, node_ptr kids[2], int[2]) {
+      kids[0] = car(e);
+      kids[1] = cdr(e);
+    }
+    bool combine(node_ptr, int, bool left, bool right) { return left || right; }
+  };
+
+  struct Rewriter {
+    ScalarForm& form;
+    bool leaf(node_ptr e, int, node_ptr& out) {
+      out = e;
+      if (e == Nil) return true;
+      const auto [bit, term] = form.unit(e);
+      if (bit != Nil) out = form.values_of(bit, term);
+      return bit != Nil || atomic(e);
+    }
+    void children(node_ptr e, int, node_ptr kids[2], int[2]) {
+      kids[0] = car(e);
+      kids[1] = cdr(e);
+    }
+    node_ptr combine(node_ptr e, int, node_ptr left, node_ptr right) {
+      return left == car(e) && right == cdr(e)
+                 ? e
+                 : NodeMgr_find_node(form.nodes_, node_get_type(e), left, right);
+    }
+  };
 
   // The values of the bit's variable whose first pattern sets the bit, as
   // a disjunction of equalities over the term (or the negated disjunction
