@@ -459,7 +459,9 @@ TEST_F(RegionTest, ReportedCubesAreBadAndARefusalStopsTheSearch) {
           conj = ExprMgr_and(TesselEnv_exprs(env), conj, l);
         // Every valuation of the cube is unsafe.
         for (unsigned bits = 0; bits < 8; ++bits)
-          if (in_region(conj, cube_text(bits))) EXPECT_FALSE(bdd_holds(cube_text(bits), "x < 2"));
+          if (in_region(conj, cube_text(bits))) {
+            EXPECT_FALSE(bdd_holds(cube_text(bits), "x < 2"));
+          }
       }
     }
   }
