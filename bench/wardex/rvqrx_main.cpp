@@ -6,7 +6,8 @@
 // question on the same unrolling: one `z3 -in` per side holds the observed
 // path incrementally (loop selectors into a shared loop state), and each
 // heartbeat checks for a lasso that closes up to the depth past the last
-// observation (up to 10 steps at depth 0, whose BMC search has no bound),
+// observation (up to 10 steps at depth 0, where the monitor decides what
+// its short search leaves open by IC3-IPA),
 // the positive side with x0 >= 0 everywhere, the negative one with x0 < 0
 // somewhere; a side without one is dead until the end. Both monitors must
 // give the same verdict at every step. Time: processor seconds, the

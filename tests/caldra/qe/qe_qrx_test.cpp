@@ -12,6 +12,7 @@
 
 #include "tessel/core/node/NodeType.h"
 
+#include <cctype>
 #include <random>
 #include <sstream>
 
@@ -34,8 +35,9 @@ protected:
   void SetUp() override {
     QrxEncTest::SetUp();
     Caldra_Init(env);
-    load(kModel);
+    load(model_text());
   }
+  virtual const char* model_text() const { return kModel; }
   void TearDown() override {
     Caldra_Quit(env);
     QrxEncTest::TearDown();
@@ -285,4 +287,93 @@ TEST_F(QeQrxTest, OptionsAreRegisteredWithTheirDefaults) {
   got = Qe_Qrx_get_opts(o);
   EXPECT_EQ(got.engine, QE_QRX_LW);
   EXPECT_TRUE(got.toplevel_propagation);
+}
+
+namespace {
+
+const int kScalarCases = 80;
+
+const char* const kScalarModel = "MODULE main\n"
+                                 "VAR r : 0..5; s : -2..2; e : {red, green, blue};\n"
+                                 "    i : integer; b : boolean; c : boolean;\n";
+
+class QeQrxScalarTest : public QeQrxTest {
+protected:
+  const char* model_text() const override { return kScalarModel; }
+};
+
+// The text with every whole-word occurrence of the name replaced.
+std::string replaced(const std::string& text, const std::string& name, const std::string& by) {
+  std::string out;
+  for (std::size_t k = 0; k < text.size();) {
+    const bool word_start = k == 0 || !std::isalnum(static_cast<unsigned char>(text[k - 1]));
+    const std::size_t end = k + name.size();
+    if (word_start && text.compare(k, name.size(), name) == 0 &&
+        (end == text.size() || !std::isalnum(static_cast<unsigned char>(text[end])))) {
+      out += by;
+      k = end;
+    } else {
+      out += text[k++];
+    }
+  }
+  return out;
+}
+
+} // namespace
+
+// The solver sees range and enumeration variables as the bits of their
+// encoding; eliminations answer over the variables themselves, and z3
+// proves each answer equivalent to the disjunction of the formula over
+// every value of the eliminated variables.
+TEST_F(QeQrxScalarTest, EliminationsOverRangesAndEnumerationsNameTheVariables) {
+  std::mt19937 rng(2026);
+  QrxEnc_ptr enc = make();
+  qrx_env qenv = QrxEnc_get_environment(enc);
+  const char* const colours[] = {"red", "green", "blue"};
+  std::vector<Checked> checks;
+  for (int n = 0; n < kScalarCases; ++n) {
+    // r (and e every other case) eliminated; s, i, e and next(r) free.
+    // NXR stands for next(r), which no value replaces.
+    std::string text = random_formula(rng, {"r", "s", "i"}, 3);
+    text = "(" + text + " & (e = " + colours[n % 3] + " | NXR = r + s | " +
+           (n % 2 ? "r = 2" : "e = green") + "))";
+    const bool both = n % 2 == 0;
+    std::string expansion = "FALSE";
+    for (int v = 0; v <= 5; ++v) {
+      const std::string at = replaced(text, "r", std::to_string(v));
+      if (!both) {
+        expansion += " | (" + at + ")";
+        continue;
+      }
+      for (const char* colour : colours)
+        expansion += " | (" + replaced(at, "e", colour) + ")";
+    }
+    text = replaced(text, "NXR", "next(r)");
+    expansion = replaced(expansion, "NXR", "next(r)");
+    const std::vector<std::string> bound =
+        both ? std::vector<std::string>{"r", "e"} : std::vector<std::string>{"r"};
+    for (QeQrxEngine engine : {QE_QRX_FM, QE_QRX_LW}) {
+      node_ptr r = Nil;
+      std::string script, error;
+      ASSERT_FALSE(fails([&] {
+        r = Qe_Qrx_quantifier_elimination_extended(opts(engine), env, enc,
+                                                   exist(bound, expr(text)));
+      })) << text
+          << "\n"
+          << printed();
+      Set_t vars = qe_get_variables(env, r);
+      for (Set_Iterator_t it = Set_GetFirstIter(vars); !Set_IsEndIter(it);
+           it = Set_GetNextIter(it)) {
+        node_ptr v = Set_GetMember(vars, it);
+        if (node_get_type(v) == NEXT) v = car(v);
+        EXPECT_NE(node_get_type(v), BIT) << text << " gave " << print(r);
+      }
+      Set_ReleaseSet(vars);
+      script = equivalence_script(qenv, QrxEnc_expr_to_term(enc, expr(expansion)),
+                                  QrxEnc_expr_to_term(enc, r), &error);
+      ASSERT_FALSE(script.empty()) << error;
+      checks.push_back({text, engine, print(r), script});
+    }
+  }
+  EXPECT_EQ(proved(checks), 2 * kScalarCases);
 }

@@ -54,11 +54,11 @@ std::string z3(const std::string& script) {
 
 class RvQrxBeliefTest : public RvQrxTest {
 protected:
-  QrxRV_monitor_ptr build_observing_o() {
+  QrxRV_monitor_ptr build_observing_o(unsigned depth = 0) {
     model(kModel);
     NodeList_ptr observables = NodeList_create();
     NodeList_append(observables, flat("o"));
-    QrxRV_monitor_ptr m = QrxRV_build_monitor_from_prop(prop(0), 0, false, observables);
+    QrxRV_monitor_ptr m = QrxRV_build_monitor_from_prop(prop(0), depth, false, observables);
     NodeList_destroy(observables);
     printed();
 
@@ -76,47 +76,63 @@ protected:
     NodeList_destroy(l);
     return texts;
   }
+  // The listing and the constraint check after each heartbeat of a stream,
+  // against z3 on the unrolling.
+  void check_listings(QrxRV_monitor_ptr m) {
+    OptsHandler_set_int_option_value(TesselEnv_options(env), "shown_states", 3);
+    // Before any heartbeat: the initial states.
+    EXPECT_EQ(listing(m), (std::vector<std::string>{"h = 1", "h = 2"}));
+    struct Step {
+      int observed;
+      std::vector<int> hidden; // the values of h the observations leave
+      const char* verdict;
+    } steps[] = {
+        {0, {1, 2}, "unknown\n"}, {2, {2}, "unknown\n"}, {0, {2}, "unknown\n"}, {1, {}, "error\n"}};
+    std::vector<int> observed;
+    bool folded = false;
+    for (const Step& s : steps) {
+      observed.push_back(s.observed);
+      const std::string obs = "o = " + std::to_string(s.observed);
+      const std::string verdict = beat(obs);
+      const std::uint64_t count = m->side_pos == nullptr ? 0 : m->side_pos->count;
+      folded = folded || (m->side_pos != nullptr && count == 0);
+      const std::vector<std::string> listed = listing(m);
+      ASSERT_EQ(listed.size(), s.hidden.size()) << obs << ": " << printed();
+      std::string excluded;
+      for (std::size_t i = 0; i < listed.size(); ++i) {
+        EXPECT_EQ(listed[i], "h = " + std::to_string(s.hidden[i]));
+        const std::string h = "h" + std::to_string(observed.size() - 1);
+        EXPECT_EQ(
+            z3(unrolling(observed) + "(assert (= " + h + " " + std::to_string(s.hidden[i]) + "))"),
+            "sat")
+            << obs;
+        excluded += "(assert (not (= " + h + " " + std::to_string(s.hidden[i]) + ")))";
+      }
+      // Nothing else is possible.
+      EXPECT_EQ(z3(unrolling(observed) + excluded), "unsat") << obs;
+      const bool possible = !s.hidden.empty();
+      EXPECT_EQ(QrxRV_is_constraint_consistent_with_belief_states(m, flat(obs)), possible) << obs;
+      EXPECT_FALSE(QrxRV_is_constraint_consistent_with_belief_states(
+          m, flat("o = " + std::to_string(s.observed + 1))))
+          << obs;
+      // The questions leave the side as the heartbeat left it.
+      EXPECT_EQ(m->side_pos == nullptr ? 0 : m->side_pos->count, count);
+      EXPECT_EQ(verdict, s.verdict) << obs;
+    }
+    EXPECT_TRUE(folded);
+  }
 };
 
+// The positive side folds its observations: at depth 0 before the IC3-IPA
+// run of an undecided search, at depth 1 after its third. The questions
+// then read the states of the last observation, not the ones the fold
+// steps to.
 TEST_F(RvQrxBeliefTest, ListingsAreTheValuesZ3AllowsAndChangeNothing) {
-  QrxRV_monitor_ptr m = build_observing_o();
-  OptsHandler_set_int_option_value(TesselEnv_options(env), "shown_states", 3);
-  // Before any heartbeat: the initial states.
-  EXPECT_EQ(listing(m), (std::vector<std::string>{"h = 1", "h = 2"}));
-  struct Step {
-    int observed;
-    std::vector<int> hidden; // the values of h the observations leave
-    const char* verdict;
-  } steps[] = {
-      {0, {1, 2}, "unknown\n"}, {2, {2}, "unknown\n"}, {0, {2}, "unknown\n"}, {1, {}, "error\n"}};
-  std::vector<int> observed;
-  for (const Step& s : steps) {
-    observed.push_back(s.observed);
-    const std::string obs = "o = " + std::to_string(s.observed);
-    const std::string verdict = beat(obs);
-    const std::uint64_t count = m->side_pos == nullptr ? 0 : m->side_pos->count;
-    const std::vector<std::string> listed = listing(m);
-    ASSERT_EQ(listed.size(), s.hidden.size()) << obs << ": " << printed();
-    std::string excluded;
-    for (std::size_t i = 0; i < listed.size(); ++i) {
-      EXPECT_EQ(listed[i], "h = " + std::to_string(s.hidden[i]));
-      const std::string h = "h" + std::to_string(observed.size() - 1);
-      EXPECT_EQ(
-          z3(unrolling(observed) + "(assert (= " + h + " " + std::to_string(s.hidden[i]) + "))"),
-          "sat")
-          << obs;
-      excluded += "(assert (not (= " + h + " " + std::to_string(s.hidden[i]) + ")))";
-    }
-    // Nothing else is possible.
-    EXPECT_EQ(z3(unrolling(observed) + excluded), "unsat") << obs;
-    const bool possible = !s.hidden.empty();
-    EXPECT_EQ(QrxRV_is_constraint_consistent_with_belief_states(m, flat(obs)), possible) << obs;
-    EXPECT_FALSE(QrxRV_is_constraint_consistent_with_belief_states(
-        m, flat("o = " + std::to_string(s.observed + 1))))
-        << obs;
-    // The questions leave the side as the heartbeat left it.
-    EXPECT_EQ(m->side_pos == nullptr ? 0 : m->side_pos->count, count);
-    EXPECT_EQ(verdict, s.verdict) << obs;
+  for (unsigned depth : {0u, 1u}) {
+    SCOPED_TRACE("depth " + std::to_string(depth));
+    fresh();
+    QrxRV_monitor_ptr m = build_observing_o(depth);
+    check_listings(m);
   }
 }
 

@@ -1,16 +1,16 @@
 // Differential against an explicit oracle: generated models over two to
-// four integer variables kept in 0..2 by INVAR and a free Boolean input,
-// generated LTL properties with future and past operators, and observation
-// streams (full and partial) with hard and soft resets. The oracle builds
-// the product of the model's states with every valuation of the property's
-// temporal subformulas, keeps the nodes from which a fair lasso starts
-// (every eventuality fulfilled infinitely often), and follows the
+// four variables in 0..2 and a free Boolean input, generated LTL
+// properties with future and past operators, and observation streams
+// (full and partial) with hard and soft resets. About half the models
+// keep integer variables in 0..2 by INVAR and step them by TRANS, the
+// others declare them as ranges and step them by ASSIGN. The oracle builds
+// the product of the model's states with every valuation of the
+// property's temporal subformulas, keeps the nodes from which a fair lasso
+// starts (every eventuality fulfilled infinitely often), and follows the
 // observations through it exactly; its verdicts (unknown both sides, true
 // only satisfying, false only violating, error neither) are compared with
-// the SMT monitor's at depths 1 and 3 and with the finite-state monitor's
-// on the same model with the variables declared as ranges. Depth 0 is left
-// out: its BMC search has no bound, so a side whose observations leave a
-// path but no fair run never gets an answer.
+// the SMT monitor's at depths 0, 1 and 3 and with the finite-state
+// monitor's (the integer models with their variables declared as ranges).
 #include "lasso_smt.h"
 #include "rvqrx_fixture.h"
 
@@ -38,8 +38,10 @@ using FormulaPtr = lasso_smt::LtlPtr;
 
 struct Case {
   unsigned ints = 2;
-  bool init = false; // INIT x = 0
+  bool ranges = false; // range variables stepped by ASSIGN, else integers by TRANS
+  bool init = false;   // x starts at 0
   std::string trans;
+  std::string assign; // the same steps as next assignments
   std::vector<std::function<bool(const State&, const State&)>> steps; // per variable
   FormulaPtr property;
   // Observations as text and predicate; "!hard" / "!soft" resets.
@@ -86,30 +88,36 @@ void step_of(Lcg& g, Case& c, unsigned i) {
   const std::string v = kNames[i];
   const unsigned j = (i + 1) % c.ints, b = c.ints;
   const std::string u = kNames[j];
-  std::string text;
+  std::string text, value;
   std::function<bool(const State&, const State&)> step;
   switch (g.pick(5)) {
   case 0:
     text = "next(" + v + ") = " + v;
+    value = v;
     step = [i](const State& s, const State& t) { return t[i] == s[i]; };
     break;
   case 1:
     text = "(next(" + v + ") = " + v + " | next(" + v + ") = " + v + " + 1)";
+    value = "case " + v + " < 2 : {" + v + ", " + v + " + 1}; TRUE : " + v + "; esac";
     step = [i](const State& s, const State& t) { return t[i] == s[i] || t[i] == s[i] + 1; };
     break;
   case 2:
     text = "next(" + v + ") = " + u;
+    value = u;
     step = [i, j](const State& s, const State& t) { return t[i] == s[j]; };
     break;
   case 3:
     text = "(b -> next(" + v + ") = 0)";
+    value = "case b : 0; TRUE : {0, 1, 2}; esac";
     step = [i, b](const State& s, const State& t) { return s[b] == 0 || t[i] == 0; };
     break;
   default:
     text = "(next(" + v + ") = 0 | next(" + v + ") = " + u + ")";
+    value = "{0, " + u + "}";
     step = [i, j](const State& s, const State& t) { return t[i] == 0 || t[i] == s[j]; };
   }
   c.trans += (c.trans.empty() ? "" : " & ") + text;
+  c.assign += " next(" + v + ") := " + value + ";";
   c.steps.push_back(step);
 }
 
@@ -138,6 +146,7 @@ std::vector<Case> generate(unsigned n) {
   for (unsigned k = 0; k < n; ++k) {
     Case c;
     c.ints = 2 + g.pick(3);
+    c.ranges = g.pick(2) == 1;
     c.init = g.pick(3) == 0;
     for (unsigned i = 0; i < c.ints; ++i)
       step_of(g, c, i);
@@ -412,7 +421,10 @@ private:
 
 class RvQrxOracleTest : public RvQrxTest {
 protected:
+  // The case's model; with ranges the integer models' variables are
+  // declared as ranges (the range models are the same either way).
   std::string model_text(const Case& c, bool ranges) {
+    ranges = ranges || c.ranges;
     std::string text = "MODULE main VAR ";
     for (unsigned i = 0; i < c.ints; ++i)
       text += std::string(kNames[i]) + (ranges ? " : 0..2; " : " : integer; ");
@@ -423,8 +435,15 @@ protected:
         text += std::string(i ? " &" : "") + " " + kNames[i] + " >= 0 & " + kNames[i] + " <= 2";
       text += ";\n";
     }
-    if (c.init) text += "INIT x = 0;\n";
-    return text + "TRANS " + c.trans + ";\nLTLSPEC " + c.property->text() + "\n";
+    if (c.ranges) {
+      text += "ASSIGN";
+      if (c.init) text += " init(x) := 0;";
+      text += c.assign + "\n";
+    } else {
+      if (c.init) text += "INIT x = 0;\n";
+      text += "TRANS " + c.trans + ";\n";
+    }
+    return text + "LTLSPEC " + c.property->text() + "\n";
   }
 
   static std::vector<std::string> texts(const Case& c) {
@@ -435,22 +454,24 @@ protected:
   }
 };
 
-// 520 streams; the SMT monitor runs each at depths 1 and 3.
-TEST_F(RvQrxOracleTest, MonitorsAgreeWithTheExplicitOracle) {
-  int soft = 0, hard = 0, past = 0;
-  for (const Case& c : generate(520)) {
+constexpr unsigned kCases = 520;
+constexpr unsigned kShards = 4; // run apart, each an equal slice of the cases
+
+class RvQrxOracleShardTest : public RvQrxOracleTest,
+                             public ::testing::WithParamInterface<unsigned> {};
+
+// The SMT monitor runs each stream at depths 0, 1 and 3, the finite-state
+// monitor once.
+TEST_P(RvQrxOracleShardTest, MonitorsAgreeWithTheExplicitOracle) {
+  const std::vector<Case> cases = generate(kCases);
+  for (unsigned k = GetParam(); k < kCases; k += kShards) {
+    const Case& c = cases[k];
     std::string trace = model_text(c, false) + " /";
-    for (const Pred& s : c.stream) {
+    for (const Pred& s : c.stream)
       trace += " [" + s.text + "]";
-      soft += s.text == "!soft";
-      hard += s.text == "!hard";
-    }
-    const std::string p = c.property->text();
-    past += p.find("(Y ") != std::string::npos || p.find("(O ") != std::string::npos ||
-            p.find("(H ") != std::string::npos;
     SCOPED_TRACE(trace);
     const std::vector<std::string> expected = Oracle(c).verdicts();
-    for (unsigned depth : {1u, 3u}) {
+    for (unsigned depth : {0u, 1u, 3u}) {
       model(model_text(c, false));
       EXPECT_EQ(smt_verdicts(depth, texts(c)), expected) << "depth " << depth;
       fresh();
@@ -459,10 +480,28 @@ TEST_F(RvQrxOracleTest, MonitorsAgreeWithTheExplicitOracle) {
     EXPECT_EQ(finite_verdicts(texts(c)), expected) << "finite-state";
     fresh();
   }
-  // The generator reaches what the comparison is about.
+}
+
+INSTANTIATE_TEST_SUITE_P(Shards, RvQrxOracleShardTest, ::testing::Range(0u, kShards));
+
+// The generator reaches what the comparison is about.
+TEST(RvQrxOracleCases, CoverResetsPastOperatorsAndBothModelForms) {
+  int soft = 0, hard = 0, past = 0, ranges = 0;
+  for (const Case& c : generate(kCases)) {
+    for (const Pred& s : c.stream) {
+      soft += s.text == "!soft";
+      hard += s.text == "!hard";
+    }
+    const std::string p = c.property->text();
+    past += p.find("(Y ") != std::string::npos || p.find("(O ") != std::string::npos ||
+            p.find("(H ") != std::string::npos;
+    ranges += c.ranges;
+  }
   EXPECT_GT(soft, 50);
   EXPECT_GT(hard, 50);
   EXPECT_GT(past, 100);
+  EXPECT_GT(ranges, 200);
+  EXPECT_LT(ranges, 320);
 }
 
 } // namespace

@@ -161,3 +161,108 @@ TEST_F(RvQrxTest, FailedSideSetupLeavesNoSideAndTheNextHeartbeatStartsAgain) {
 }
 
 } // namespace
+
+namespace {
+
+// What the engine set-up below refuses or bounds.
+enum class Refuse { nothing, ipa_setup, ipa_proof, bmc_setup };
+Refuse refuse = Refuse::nothing;
+
+// The real set-up, except that a refused kind fails (as a model the engine
+// rejects does) and a bounded IC3-IPA run stops after one frame and one
+// k-liveness bound, undecided.
+int refusing_setup(TesselEnv_ptr env, Prop_ptr prop, Ic3Qrxic3Opts* opts, BddEnc_ptr base,
+                   Ic3SmtSetupCallback setup, void* data, Prop_ptr* live, QrxEnc_ptr* enc,
+                   qrx_ic3* engine, int* index, bool reuse, FlatHierarchy_ptr fh,
+                   SymbLayer_ptr* layer) {
+  const bool ipa = !opts->use_bmc;
+  if (refuse == (ipa ? Refuse::ipa_setup : Refuse::bmc_setup)) return 1;
+  Ic3Qrxic3Opts bounded = *opts;
+  if (ipa && refuse == Refuse::ipa_proof) bounded.max_frames = bounded.klive_max_k = 1;
+  return Ic3_smt_check_ltl_property_setup(env, prop, &bounded, base, setup, data, live, enc, engine,
+                                          index, reuse, fh, layer);
+}
+
+class RvQrxRefusedSetupTest : public RvQrxTest {
+protected:
+  void SetUp() override {
+    RvQrxTest::SetUp();
+    refuse = Refuse::nothing;
+    QrxRV_set_engine_setup(refusing_setup);
+    // x cycles through 0..3: the negative side of G (x >= 0) has states but
+    // no fair run, which only the IC3-IPA run proves.
+    model("MODULE main VAR x : integer;\nINVAR x >= 0 & x <= 3;\n"
+          "TRANS next(x) = (x = 3 ? 0 : x + 1);\nLTLSPEC G (x >= 0)\n");
+  }
+  void TearDown() override {
+    QrxRV_set_engine_setup(nullptr);
+    RvQrxTest::TearDown();
+  }
+};
+
+// Only a proof that no fair run exists empties a side: an IC3-IPA run that
+// cannot be set up or ends undecided keeps the negative side alive, so the
+// verdict stays unknown where the proof gives true.
+TEST_F(RvQrxRefusedSetupTest, UndecidedOrImpossibleIc3IpaRunKeepsTheSideAlive) {
+  const struct {
+    Refuse refuse;
+    const char* verdict;
+  } cases[] = {{Refuse::nothing, "true\n"},
+               {Refuse::ipa_setup, "unknown\n"},
+               {Refuse::ipa_proof, "unknown\n"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.refuse));
+    fresh();
+    refuse = c.refuse;
+    QrxRV_monitor_ptr m = build(0, 1);
+    for (const char* obs : {"x = 0", "x = 1"}) {
+      EXPECT_EQ(last_line(beat(obs)), c.verdict) << obs;
+      EXPECT_EQ(m->infinite_state_flag2, c.refuse != Refuse::nothing) << obs;
+      EXPECT_TRUE(m->infinite_state_flag1);
+    }
+    EXPECT_EQ(last_line(beat("x = 3")), "error\n");
+  }
+}
+
+// A side whose engine cannot be set up again after its restart keeps its
+// pending observations: the heartbeat that cannot ask answers error and
+// says why, and the next one, once the set-up works, answers from every
+// observation (x = 3 right after x = 3 is no run of the model).
+TEST_F(RvQrxRefusedSetupTest, FailedSetUpAfterARestartAnswersErrorAndKeepsTheObservations) {
+  for (const char* last : {"x = 0", "x = 3"}) {
+    SCOPED_TRACE(last);
+    fresh();
+    QrxRV_monitor_ptr m = build(0, 1);
+    EXPECT_EQ(last_line(beat("x = 0")), "true\n");
+    EXPECT_EQ(last_line(beat("x = 1")), "true\n");
+    refuse = Refuse::bmc_setup;
+    // The third observation restarts the side (3 > 2); its answer stands.
+    EXPECT_EQ(last_line(beat("x = 2")), "true\n");
+    ASSERT_NE(m->side_pos, nullptr);
+    EXPECT_TRUE(m->side_pos->broken);
+    EXPECT_EQ(beat("x = 3"), "The engine of a side of the SMT monitor could not be set up.\n"
+                             "error\n");
+    EXPECT_TRUE(m->infinite_state_flag1);
+    EXPECT_EQ(m->side_pos->count, 1u);
+    refuse = Refuse::nothing;
+    EXPECT_EQ(last_line(beat(last)), std::string(last) == "x = 0" ? "true\n" : "error\n");
+    EXPECT_FALSE(m->side_pos->broken);
+  }
+}
+
+// A soft reset whose set-ups fail says so by its result when both sides
+// failed; the next heartbeat sets them up again.
+TEST_F(RvQrxRefusedSetupTest, FailedSetUpsAtASoftResetAreTriedAgain) {
+  QrxRV_monitor_ptr m = build(0, 1);
+  EXPECT_EQ(last_line(beat("x = 0")), "true\n");
+  refuse = Refuse::bmc_setup;
+  EXPECT_EQ(QrxRV_reset(env, 0, false), 1);
+  EXPECT_TRUE(m->side_pos->broken);
+  EXPECT_TRUE(m->side_neg->broken);
+  refuse = Refuse::nothing;
+  // The property starts again at x = 1, one step after x = 0.
+  EXPECT_EQ(last_line(beat("x = 1")), "true\n");
+  EXPECT_EQ(last_line(beat("x = 3")), "error\n");
+}
+
+} // namespace

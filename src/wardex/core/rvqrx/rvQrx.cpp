@@ -162,6 +162,8 @@ int set_incremental_bmc_options(qrx_ic3* engine, QrxEnc_ptr, int, void* data) {
   return 0;
 }
 
+QrxRV_engine_setup_fn engine_setup = Ic3_smt_check_ltl_property_setup;
+
 // Releases the side's engine and property (the encoder and the live-signal
 // hierarchy stay for the next set-up).
 void release_engine(TesselEnv_ptr env, QrxRV_nonemptiness_ptr side) {
@@ -181,16 +183,20 @@ int setup_engine(TesselEnv_ptr env, QrxRV_nonemptiness_ptr side, SexpFsm_ptr fsm
   set_side_init(env, side->hierarchy, side->belief);
   side->property = side_property(env, side->hierarchy, fsm);
   SymbLayer_ptr unused = nullptr;
-  const int r = Ic3_smt_check_ltl_property_setup(
-      env, side->property, &side->options, nullptr, callback, data, &side->live, &side->enc,
-      &side->engine, &side->prop_index, true, side->live_hierarchy, &unused);
+  const int r = engine_setup(env, side->property, &side->options, nullptr, callback, data,
+                             &side->live, &side->enc, &side->engine, &side->prop_index, true,
+                             side->live_hierarchy, &unused);
   side->broken = false;
   return r;
 }
 
+// Sets the side's engine up from its belief. A side whose set-up failed is
+// marked: its next step tries again with every pending observation.
 int nonemptiness_setup(TesselEnv_ptr env, QrxRV_nonemptiness_ptr side, SexpFsm_ptr fsm) {
   CallbackData data{env, side->positive ? bound_report_pos : bound_report_neg};
-  return setup_engine(env, side, fsm, set_incremental_bmc_options, &data);
+  const int r = setup_engine(env, side, fsm, set_incremental_bmc_options, &data);
+  if (r != 0) side->broken = true;
+  return r;
 }
 
 // Adds the observation at the step with the side's encoder.
@@ -287,10 +293,11 @@ node_ptr substitute(ExprMgr_ptr em, NodeMgr_ptr nodes, node_ptr e,
       r = ExprMgr_not(em, a);
       break;
     case EQDEF: {
-      // v := e and init(v) := e with v fixed are the constraint c = e.
+      // v := e and init(v) := e with v fixed are the constraint c in e (e
+      // may be a set of values).
       node_ptr lhs = car(n);
       auto p = pins.find(node_get_type(lhs) == SMALLINIT ? car(lhs) : lhs);
-      r = p != pins.end() ? NodeMgr_find_node(nodes, EQUAL, p->second, b)
+      r = p != pins.end() ? ExprMgr_setin(em, p->second, b, nullptr)
           : b == cdr(n)   ? n
                           : NodeMgr_find_node(nodes, EQDEF, lhs, b);
       break;
@@ -365,11 +372,14 @@ void accumulate_belief_states(QrxRV_monitor_ptr self, QrxRV_nonemptiness_ptr sid
   }
   // The last observed state: the image steps past it, so the engine's
   // next step 0 is the state after it.
+  node_ptr observed = side->observed;
   if (side->count > 0) {
+    observed = belief;
     QrxEnc_reset_assertions(self->enc);
     belief = image(self, fsm, vars, belief);
   }
   side->belief = belief;
+  side->observed = observed;
   set_side_init(env, side->hierarchy, belief);
   release_engine(env, side);
   if (side->count != 0) {
@@ -388,7 +398,11 @@ QrxRV_nonemptiness_ptr nonemptiness_create(QrxRV_monitor_ptr self, SexpFsm_ptr f
   Ic3_qrxic3_opts_init_ltl(&side->options, env);
   side->options.counter_examples = false;
   side->options.use_bmc = true;
-  side->options.bmc_max_k = self->max_depth;
+  // The engine reads a bound of 0 as none: a side whose observations leave
+  // a path but no fair run would never get an answer. Depth 0 searches from
+  // bound 1, one depth more per heartbeat as every bound does, and an
+  // undecided search goes to the IC3-IPA run.
+  side->options.bmc_max_k = self->max_depth > 0 ? self->max_depth : 1;
   if (opt_verbose_level_ge(TesselEnv_options(env), 2)) side->options.verbosity = 3;
   side->observations = NodeList_create();
   side->belief = qrx_rv_negate_past_vars(self, FlatHierarchy_get_init(SexpFsm_get_hierarchy(fsm)));
@@ -409,17 +423,24 @@ QrxRV_nonemptiness_ptr nonemptiness_create(QrxRV_monitor_ptr self, SexpFsm_ptr f
   return side;
 }
 
-// Steps the side; true when it still has a fair run agreeing with its
-// observations.
-bool nonemptiness_step(QrxRV_monitor_ptr self, QrxRV_nonemptiness_ptr side, SexpFsm_ptr fsm,
-                       node_ptr vars, node_ptr obs) {
+// What a side's step found: no fair run agrees with the observations, one
+// does, or the side's engine could not be set up to ask.
+enum class SideAnswer { empty, nonempty, unanswered };
+
+// Steps the side with the observation.
+SideAnswer nonemptiness_step(QrxRV_monitor_ptr self, QrxRV_nonemptiness_ptr side, SexpFsm_ptr fsm,
+                             node_ptr vars, node_ptr obs) {
   TesselEnv_ptr env = self->environment;
   StreamMgr_ptr streams = TesselEnv_streams(env);
   if (side->broken) {
-    // The interrupted engine is set up afresh and gets back every pending
-    // observation at its own step.
+    // An engine that was interrupted or could not be set up is set up
+    // afresh and gets back every pending observation at its own step.
     release_engine(env, side);
-    if (nonemptiness_setup(env, side, fsm) != 0) return true;
+    if (nonemptiness_setup(env, side, fsm) != 0) {
+      NodeList_append(side->observations, obs);
+      side->count += 1;
+      return SideAnswer::unanswered;
+    }
     std::uint64_t step = 0;
     for (ListIter_ptr it = NodeList_get_first_iter(side->observations); !ListIter_is_end(it);
          it = ListIter_get_next(it))
@@ -446,17 +467,17 @@ bool nonemptiness_step(QrxRV_monitor_ptr self, QrxRV_nonemptiness_ptr side, Sexp
     // The run ended without an answer (an interrupt or an engine error):
     // the side stays alive and is set up again at its next step.
     side->broken = true;
-    return true;
+    return SideAnswer::nonempty;
   }
   if (status == Prop_False || status == Prop_True) {
-    const bool nonempty = status == Prop_False;
+    const SideAnswer answer = status == Prop_False ? SideAnswer::nonempty : SideAnswer::empty;
     if (self->max_depth != 0 && side->count > 2 * static_cast<std::uint64_t>(self->max_depth)) {
       if (verbose_gt(env, 1))
         StreamMgr_print_output(streams, "-- forcely re-creating BMC solver (%d, %d)\n",
                                static_cast<int>(side->count), self->max_depth);
       accumulate_belief_states(self, side, fsm, vars, true);
     }
-    return nonempty;
+    return answer;
   }
   // Undecided within the bound: fold, one IC3-IPA run from the belief.
   accumulate_belief_states(self, side, fsm, vars, false);
@@ -471,9 +492,8 @@ bool nonemptiness_step(QrxRV_monitor_ptr self, QrxRV_nonemptiness_ptr side, Sexp
   SymbLayer_ptr unused = nullptr;
   {
     QuietEngineOutput quiet(env);
-    if (Ic3_smt_check_ltl_property_setup(env, p, &ipa, nullptr, nullptr, nullptr, &live, &side->enc,
-                                         &engine, &index, true, side->live_hierarchy,
-                                         &unused) == 0) {
+    if (engine_setup(env, p, &ipa, nullptr, nullptr, nullptr, &live, &side->enc, &engine, &index,
+                     true, side->live_hierarchy, &unused) == 0) {
       Ic3_smt_check_ltl_property_do(env, p, &ipa, nullptr, side->enc, engine, index);
       Ic3_smt_check_ltl_property_done(env, p, live, true, nullptr, side->enc, engine);
     }
@@ -484,7 +504,7 @@ bool nonemptiness_step(QrxRV_monitor_ptr self, QrxRV_nonemptiness_ptr side, Sexp
   const bool nonempty = Prop_get_status(p) != Prop_True;
   Prop_destroy(p);
   nonemptiness_setup(env, side, fsm);
-  return nonempty;
+  return nonempty ? SideAnswer::nonempty : SideAnswer::empty;
 }
 
 // Builds the tableau of the monitor's property and the two machines.
@@ -759,18 +779,32 @@ int QrxRV_heartbeat_internal(QrxRV_monitor_ptr self, node_ptr observation) {
     self->verdict = RV_ERROR;
     return 0;
   }
-  const bool p =
-      self->infinite_state_flag1 &&
-      nonemptiness_step(self, self->side_pos, self->fsm_pos_sexp, self->vars_pos, observation);
-  bool n = false;
-  if (self->infinite_state_flag2) {
-    n = nonemptiness_step(self, self->side_neg, self->fsm_neg_sexp, self->vars_neg, observation);
-    self->verdict = p && n ? RV_UNKNOWN : p ? RV_TRUE : n ? RV_FALSE : RV_ERROR;
-  } else {
-    self->verdict = p ? RV_TRUE : RV_ERROR;
+  const SideAnswer p =
+      self->infinite_state_flag1
+          ? nonemptiness_step(self, self->side_pos, self->fsm_pos_sexp, self->vars_pos, observation)
+          : SideAnswer::empty;
+  const SideAnswer n =
+      self->infinite_state_flag2
+          ? nonemptiness_step(self, self->side_neg, self->fsm_neg_sexp, self->vars_neg, observation)
+          : SideAnswer::empty;
+  if (p == SideAnswer::unanswered || n == SideAnswer::unanswered) {
+    // No verdict can be given; the side that could not ask stays alive and
+    // tries again at the next heartbeat.
+    StreamMgr_print_error(TesselEnv_streams(self->environment),
+                          "The engine of a side of the SMT monitor could not be set up.\n");
+    self->verdict = RV_ERROR;
+    self->infinite_state_flag1 = p != SideAnswer::empty;
+    self->infinite_state_flag2 = n != SideAnswer::empty;
+    return 0;
   }
-  self->infinite_state_flag1 = p;
-  self->infinite_state_flag2 = n;
+  const bool pos = p == SideAnswer::nonempty, neg = n == SideAnswer::nonempty;
+  if (self->infinite_state_flag2) {
+    self->verdict = pos && neg ? RV_UNKNOWN : pos ? RV_TRUE : neg ? RV_FALSE : RV_ERROR;
+  } else {
+    self->verdict = pos ? RV_TRUE : RV_ERROR;
+  }
+  self->infinite_state_flag1 = pos;
+  self->infinite_state_flag2 = neg;
   return 0;
 }
 
@@ -810,6 +844,7 @@ int QrxRV_reset_internal(QrxRV_monitor_ptr self, bool hard) {
   node_ptr u = ExprMgr_or(em, self->side_pos->belief, self->side_neg->belief);
   self->side_pos->belief = ExprMgr_and(em, u, self->tableau_formula);
   self->side_neg->belief = ExprMgr_and(em, u, ExprMgr_not(em, self->tableau_formula));
+  self->side_pos->observed = self->side_neg->observed = Nil;
   const int r_pos = nonemptiness_setup(env, self->side_pos, self->fsm_pos_sexp);
   const int r_neg = nonemptiness_setup(env, self->side_neg, self->fsm_neg_sexp);
   return r_pos != 0 && r_neg != 0 ? 1 : 0;
@@ -819,4 +854,8 @@ int QrxRV_reset(TesselEnv_ptr env, int prop_index, bool hard) {
   QrxRV_monitor_ptr self = QrxRV_lookup_monitor(env, prop_index);
   if (self == nullptr) return 1;
   return QrxRV_reset_internal(self, hard);
+}
+
+void QrxRV_set_engine_setup(QrxRV_engine_setup_fn fn) {
+  engine_setup = fn != nullptr ? fn : Ic3_smt_check_ltl_property_setup;
 }

@@ -12,8 +12,10 @@
 //
 // Verdicts: both sides non-empty unknown, only the positive one true, only
 // the negative one false, neither error. A side found empty is not stepped
-// again until a reset. With a non-zero maximum depth a side whose count
-// exceeds twice the depth folds its observations into its belief formula
+// again until a reset. A side whose engine cannot be set up again (after a
+// restart, an IC3-IPA run or a soft reset) keeps its observations and
+// tries at its next step; a heartbeat at which it cannot ask answers error. With a non-zero maximum
+// depth a side whose count exceeds twice the depth folds its observations into its belief formula
 // (forward images by quantifier elimination) and restarts its engine; an
 // undecided BMC answer folds, runs IC3 with implicit abstraction once and
 // restarts.
@@ -22,6 +24,7 @@
 #include "wardex-lite/core/rvsynth/rv.h"
 
 #include "caldra/core/ic3/ic3.h"
+#include "caldra/core/ic3/ic3_smt.h"
 #include "caldra/core/quorix/enc/QrxEnc.h"
 #include "qrx/ic3/api/qrxic3.h"
 
@@ -37,6 +40,10 @@ struct QrxRV_nonemptiness {
   node_ptr belief = Nil;
   NodeList_ptr observations = nullptr;
   std::uint64_t count = 0;
+  // The states of the last observation folded into the belief (which is
+  // one transition past them) while no observation followed; Nil when the
+  // side folded none.
+  node_ptr observed = Nil;
   FlatHierarchy_ptr hierarchy = nullptr; // owned; its initial formula is the belief
   Prop_ptr property = nullptr;           // owned: LTL FALSE over the side's machine
   Ic3Qrxic3Opts options{};
@@ -49,8 +56,9 @@ struct QrxRV_nonemptiness {
   QrxEnc_ptr enc = nullptr;     // owned
   qrx_ic3 engine = nullptr;     // owned
   bool positive = true;
-  // Set when the engine's run was interrupted: the next step sets the
-  // engine up again from the belief and re-adds the pending observations.
+  // Set when the engine's run was interrupted or its set-up failed: the
+  // next step sets the engine up again from the belief and re-adds the
+  // pending observations.
   bool broken = false;
 };
 typedef QrxRV_nonemptiness* QrxRV_nonemptiness_ptr;
@@ -114,3 +122,12 @@ node_ptr qrx_rv_forward_image(QrxRV_monitor_ptr self, SexpFsm_ptr fsm, node_ptr 
 node_ptr qrx_rv_negate_past_vars(QrxRV_monitor_ptr self, node_ptr formula);
 // invariant ∧ transition ∧ next(invariant), TRUE for a missing part.
 node_ptr qrx_rv_transition_formula(SexpFsm_ptr fsm);
+
+// Test seam: replaces the engine set-up of the sides and of their IC3-IPA
+// runs (null restores Ic3_smt_check_ltl_property_setup).
+typedef int (*QrxRV_engine_setup_fn)(TesselEnv_ptr env, Prop_ptr prop, Ic3Qrxic3Opts* opts,
+                                     BddEnc_ptr base, Ic3SmtSetupCallback setup, void* setup_data,
+                                     Prop_ptr* live_out, QrxEnc_ptr* enc_io, qrx_ic3* engine_out,
+                                     int* index_out, bool reuse, FlatHierarchy_ptr fh_in,
+                                     SymbLayer_ptr* layer_out);
+void QrxRV_set_engine_setup(QrxRV_engine_setup_fn fn);

@@ -99,6 +99,8 @@ node_ptr qrx_rv_current_belief_states(QrxRV_monitor_ptr self) {
   if (side == nullptr)
     return qrx_rv_negate_past_vars(
         self, FlatHierarchy_get_init(SexpFsm_get_hierarchy(self->fsm_pos_sexp)));
+  // A fold leaves the belief one transition past the last observed states.
+  if (side->count == 0 && side->observed != Nil) return side->observed;
   ExprMgr_ptr em = TesselEnv_exprs(self->environment);
   node_ptr belief = side->belief;
   bool first = true;
