@@ -6,7 +6,7 @@
 // converted to AIGER, with the parameters given as latch numbers; its
 // witness is the safe region as clauses over the parameter latches. The
 // bounded searches live in ParamBmcSearch.cpp.
-#include "caldra/core/psynth/param/ParamRegion.h"
+#include "caldra/core/psynth/param/ParamEnumInt.h"
 
 #include "caldra/core/aig/Smv2Aig.h"
 #include "caldra/core/ic3/ic3_smt.h"
@@ -18,6 +18,7 @@
 #include "tessel/core/fsm/sexp/BoolSexpFsm.h"
 #include "tessel/core/node/NodeType.h"
 #include "tessel/core/opt/opt.h"
+#include "tessel/core/trace/Trace.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
@@ -47,27 +48,12 @@ void print_failure(TesselEnv_ptr env, const char* reason) {
   StreamMgr_print_error(TesselEnv_streams(env), "Parameter synthesis failure: %s\n", reason);
 }
 
-// The conjuncts of a conjunction, left to right.
-void split_conjuncts(node_ptr e, std::vector<node_ptr>& out) {
-  std::vector<node_ptr> stack{e};
-  while (!stack.empty()) {
-    node_ptr n = stack.back();
-    stack.pop_back();
-    if (n != Nil && node_get_type(n) == AND) {
-      stack.push_back(cdr(n));
-      stack.push_back(car(n));
-    } else {
-      out.push_back(n);
-    }
-  }
-}
-
 int smt_region_adapter(qrx_term region, void* data) {
   auto* run = static_cast<ParamRun*>(data);
   if (run->config.on_region == nullptr) return 1;
   node_ptr e = Wff2Nnf(run->env, QrxEnc_term_to_untimed_expr(run->enc, region));
   std::vector<node_ptr> cube;
-  split_conjuncts(e, cube);
+  split_operands(e, AND, cube);
   return run->config.on_region(cube, run->config.user_data) ? 1 : 0;
 }
 
@@ -255,6 +241,20 @@ node_ptr aig_compute_region(TesselEnv_ptr env, Prop_ptr property,
 
 } // namespace
 
+void split_operands(node_ptr e, int node_type, std::vector<node_ptr>& out) {
+  std::vector<node_ptr> stack{e};
+  while (!stack.empty()) {
+    node_ptr n = stack.back();
+    stack.pop_back();
+    if (n != Nil && node_get_type(n) == node_type) {
+      stack.push_back(cdr(n));
+      stack.push_back(car(n));
+    } else {
+      out.push_back(n);
+    }
+  }
+}
+
 void Param_init_config(ParamConfig* config) {
   config->engine = 0;
   config->universal = true;
@@ -295,8 +295,12 @@ node_ptr Param_compute_region(TesselEnv_ptr env, Prop_ptr property,
 node_ptr Param_compute_region_trace(TesselEnv_ptr env, Prop_ptr property, Trace_ptr trace,
                                     const std::vector<node_ptr>& params, ParamConfig config) {
   if (trace == nullptr) return Param_compute_region(env, property, params, config);
-  print_failure(env, "regions along a trace need the bounded SMT search, which is not available");
-  return Nil;
+  if (config.engine != 5) {
+    print_failure(env, "regions along a trace are searched by the bounded SMT engine only");
+    return Nil;
+  }
+  return param_compute_region_bmc_ic3_trace_ltl(env, property, params, trace,
+                                                Trace_get_length(trace), true, config);
 }
 
 node_ptr param_ic3_compute_region(TesselEnv_ptr env, Prop_ptr property,
