@@ -15,7 +15,9 @@
 #include "caldra/core/quorix/checkers/QrxPropRewriter.h"
 
 #include "tessel/core/compile/ExprMgr.h"
+#include "tessel/core/enc/booleanize.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"
+#include "tessel/core/compile/symb_table/SymbType.h"
 #include "tessel/core/enc/bool/BaseEnc.h"
 #include "tessel/core/fsm/sexp/SexpFsm.h"
 #include "tessel/core/mc/mcInvar.h"
@@ -78,10 +80,25 @@ struct InvarSearch {
 node_ptr param_qrx_model_cube(TesselEnv_ptr env, QrxEnc_ptr enc,
                               const std::vector<node_ptr>& params, int monotonicity) {
   if (get_verbose_level(TesselEnv_options(env)) > 1) print_model(env, enc);
-  node_ptr cube = ExprMgr_true(TesselEnv_exprs(env));
+  ExprMgr_ptr em = TesselEnv_exprs(env);
+  SymbTable_ptr st = TesselEnv_symb_table(env);
+  node_ptr cube = ExprMgr_true(em);
   for (node_ptr p : params) {
-    qrx_term value = QrxEnc_expr_get_value_at_time(enc, p, 0);
-    node_ptr v = value != nullptr ? QrxEnc_term_to_untimed_expr(enc, value) : Nil;
+    SymbType_ptr type = SymbTable_get_var_type(st, p);
+    node_ptr v = Nil;
+    if (SymbType_is_enum(type) && !SymbType_is_boolean(type)) {
+      // The encoding knows an enumerative variable by its bits: the value
+      // whose equality (over the bits) the model makes true.
+      for (node_ptr l = SymbType_get_enum_type_values(type); l != Nil && v == Nil; l = cdr(l)) {
+        node_ptr bits =
+            Compile_detexpr2bexpr(TesselEnv_bdd_enc(env), ExprMgr_equal(em, p, car(l), st));
+        qrx_term holds = QrxEnc_expr_get_value_at_time(enc, bits, 0);
+        if (holds != nullptr && qrx_term_is_true(QrxEnc_get_environment(enc), holds)) v = car(l);
+      }
+    } else {
+      qrx_term value = QrxEnc_expr_get_value_at_time(enc, p, 0);
+      if (value != nullptr) v = QrxEnc_term_to_untimed_expr(enc, value);
+    }
     cube = param_cube_add_value(env, cube, p, v, monotonicity);
   }
   return cube;
