@@ -77,6 +77,17 @@ std::vector<node_ptr> boolean_bits(TesselEnv_ptr env, const std::vector<node_ptr
   return out;
 }
 
+// The bit patterns of the parameters' values (TRUE for Boolean ones).
+node_ptr value_patterns(TesselEnv_ptr env, const std::vector<node_ptr>& params) {
+  SymbTable_ptr st = TesselEnv_symb_table(env);
+  ExprMgr_ptr em = TesselEnv_exprs(env);
+  node_ptr masks = ExprMgr_true(em);
+  for (node_ptr p : params)
+    if (!SymbType_is_boolean(SymbTable_get_var_type(st, p)))
+      masks = ExprMgr_and(em, masks, BoolEnc_get_var_mask(TesselEnv_bool_enc(env), p));
+  return masks;
+}
+
 // The rewriter of the resolution and the property it answers.
 struct Rewriting {
   Prop_Rewriter_ptr rw = nullptr;
@@ -279,6 +290,10 @@ int PSynth_resolve_problem_w_callbacks(PSynthProblem_ptr problem, const PSynthOp
     node_ptr region = Param_compute_region_trace(env, prop, problem->trace, engine_params, config);
     if (region == Nil) return;
     if (existential) region = ExprMgr_not(TesselEnv_exprs(env), region);
+    // Bit patterns that encode no value have no run and satisfy any region
+    // vacuously: only the encodings of values count.
+    if (bits)
+      region = ExprMgr_and(TesselEnv_exprs(env), region, value_patterns(env, problem->params));
     if (bits || (options->simplify_region && all_finite))
       region = bdd_simplify(env, region, problem->params);
     PSynthProblem_set_region(problem, region);

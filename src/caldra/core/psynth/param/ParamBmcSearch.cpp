@@ -103,45 +103,6 @@ node_ptr bad_cubes(TesselEnv_ptr env, QrxEnc_ptr enc, Prop_ptr property,
                                    stop_at_first, restriction);
 }
 
-// The environment's stream manager replaced by one writing to the null
-// device while the object lives (below verbose level 1); the previous one
-// is put back however the scope is left.
-class SilencedStreams {
-public:
-  explicit SilencedStreams(TesselEnv_ptr env) : env_(env) {
-    if (get_verbose_level(TesselEnv_options(env)) >= 1) return;
-    FILE* out = open_null();
-    FILE* err = open_null();
-    if (out == nullptr || err == nullptr) {
-      if (out != nullptr) std::fclose(out);
-      if (err != nullptr) std::fclose(err);
-      return;
-    }
-    // The manager owns (and closes) both files.
-    quiet_ = StreamMgr_create();
-    StreamMgr_set_output_stream(quiet_, out);
-    StreamMgr_set_error_stream(quiet_, err);
-    saved_ = TesselEnv_set_or_replace_value(env, ENV_STREAM_MANAGER, quiet_);
-  }
-  ~SilencedStreams() {
-    if (quiet_ == nullptr) return;
-    TesselEnv_set_or_replace_value(env_, ENV_STREAM_MANAGER, saved_);
-    StreamMgr_destroy(quiet_);
-  }
-  SilencedStreams(const SilencedStreams&) = delete;
-  SilencedStreams& operator=(const SilencedStreams&) = delete;
-
-private:
-  static FILE* open_null() {
-    FILE* f = std::fopen("/dev/null", "w");
-    return f != nullptr ? f : std::fopen("nul", "w");
-  }
-
-  TesselEnv_ptr env_;
-  StreamMgr_ptr quiet_ = nullptr;
-  void* saved_ = nullptr;
-};
-
 // Whether IC3 proves the property on the valuations outside bad (and in the
 // restriction, when there is one): 1 proved,
 // 0 not proved, -1 the check failed. The parameters being frozen, the
@@ -227,6 +188,32 @@ bool search_encoding(TesselEnv_ptr env, Prop_ptr property, bool smt, const Param
 }
 
 } // namespace
+
+SilencedStreams::SilencedStreams(TesselEnv_ptr env) : env_(env) {
+  if (get_verbose_level(TesselEnv_options(env)) >= 1) return;
+  auto open_null = [] {
+    FILE* f = std::fopen("/dev/null", "w");
+    return f != nullptr ? f : std::fopen("nul", "w");
+  };
+  FILE* out = open_null();
+  FILE* err = open_null();
+  if (out == nullptr || err == nullptr) {
+    if (out != nullptr) std::fclose(out);
+    if (err != nullptr) std::fclose(err);
+    return;
+  }
+  // The manager owns (and closes) both files.
+  quiet_ = StreamMgr_create();
+  StreamMgr_set_output_stream(quiet_, out);
+  StreamMgr_set_error_stream(quiet_, err);
+  saved_ = TesselEnv_set_or_replace_value(env, ENV_STREAM_MANAGER, quiet_);
+}
+
+SilencedStreams::~SilencedStreams() {
+  if (quiet_ == nullptr) return;
+  TesselEnv_set_or_replace_value(env_, ENV_STREAM_MANAGER, saved_);
+  StreamMgr_destroy(quiet_);
+}
 
 node_ptr param_compute_region_bmc_int(TesselEnv_ptr env, Prop_ptr property,
                                       const std::vector<node_ptr>& params, Trace_ptr trace, int k,

@@ -39,6 +39,22 @@ struct ParamProgress {
   }
 };
 
+// The environment's stream manager replaced by one writing to the null
+// device while the object lives (below verbose level 1); the previous one
+// is put back however the scope is left.
+class SilencedStreams {
+public:
+  explicit SilencedStreams(TesselEnv_ptr env);
+  ~SilencedStreams();
+  SilencedStreams(const SilencedStreams&) = delete;
+  SilencedStreams& operator=(const SilencedStreams&) = delete;
+
+private:
+  TesselEnv_ptr env_;
+  StreamMgr_ptr quiet_ = nullptr;
+  void* saved_ = nullptr;
+};
+
 // The operands of a chain of the node type (AND, OR), left to right.
 void split_operands(node_ptr e, int node_type, std::vector<node_ptr>& out);
 // The bad cube of the solver's model (parameters are frozen: read at time

@@ -13,6 +13,9 @@
 #include "caldra/core/quorix/enc/QrxEnc.h"
 
 #include "tessel/core/compile/ExprMgr.h"
+#include "tessel/core/compile/FlatHierarchy.h"
+#include "tessel/core/fsm/sexp/SexpFsm.h"
+#include "tessel/core/set/Set.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"
 #include "tessel/core/compile/symb_table/SymbType.h"
 #include "tessel/core/fsm/sexp/BoolSexpFsm.h"
@@ -330,6 +333,46 @@ node_ptr param_ic3_smt_compute_region(TesselEnv_ptr env, Prop_ptr property,
                                                          smt_result, &run);
   if (code != 0 || run.failed) return Nil;
   return run.region;
+}
+
+node_ptr get_region_with_ic3(TesselEnv_ptr env, node_ptr excluded, Prop_ptr property,
+                             const std::vector<node_ptr>& params, ParamConfig config) {
+  ExprMgr_ptr em = TesselEnv_exprs(env);
+  SymbTable_ptr st = TesselEnv_symb_table(env);
+  SexpFsm_ptr model = Prop_get_scalar_sexp_fsm(property);
+  if (model == nullptr) model = TesselEnv_sexp_fsm(env);
+  if (model == nullptr) {
+    print_failure(env, "the model was not built");
+    return Nil;
+  }
+  // The valuations outside excluded: a machine that starts and stays there,
+  // in product with the property's.
+  node_ptr allowed = ExprMgr_not(em, excluded);
+  FlatHierarchy_ptr fh = FlatHierarchy_create(st);
+  FlatHierarchy_set_init(fh, allowed);
+  FlatHierarchy_set_invar(fh, allowed);
+  FlatHierarchy_set_trans(fh, ExprMgr_true(em));
+  SexpFsm_ptr restricted = SexpFsm_create(fh, Set_MakeEmpty());
+  FlatHierarchy_destroy(fh);
+  SexpFsm_apply_synchronous_product(restricted, model);
+  BoolSexpFsm_ptr boolean = BoolSexpFsm_create_from_scalar_fsm(restricted, TesselEnv_bdd_enc(env),
+                                                               SymbTable_get_layer(st, "determ"));
+  Prop_ptr run = Prop_create_partial(env, Prop_get_expr(property), Prop_get_type(property));
+  Prop_set_scalar_sexp_fsm(run, restricted);
+  Prop_set_bool_sexp_fsm(run, boolean);
+  BoolSexpFsm_destroy(boolean);
+  SexpFsm_destroy(restricted);
+  node_ptr region = Nil;
+  {
+    SilencedStreams quiet(env);
+    region = aig_compute_region(env, run, params, config, "paramic3");
+  }
+  Prop_destroy(run);
+  // Proved on a region, refuted everywhere, or no verdict.
+  Prop_set_status(property, region == Nil                 ? Prop_Unchecked
+                            : region == ExprMgr_false(em) ? Prop_False
+                                                          : Prop_True);
+  return region;
 }
 
 void get_sub_formulas(TesselEnv_ptr env, node_ptr formula, std::vector<node_ptr>& list,

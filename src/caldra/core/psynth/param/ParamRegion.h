@@ -90,9 +90,10 @@ node_ptr param_compute_region_bmc_ic3_invar(TesselEnv_ptr env, Prop_ptr property
                                             const std::vector<node_ptr>& params, int bound,
                                             ParamConfig config);
 // The AIG parametric IC3 run on the model restricted to the valuations
-// outside excluded: the region among them (Nil on failure; excluded
-// valuations are outside it). The run's verdict becomes the property's
-// status; below verbose level 1 the run prints nothing.
+// outside excluded (Nil on failure): among those valuations the region is
+// exact; the excluded ones, which have no run, satisfy it vacuously. The
+// property becomes True with a region, False when it is FALSE; below
+// verbose level 1 the run prints nothing.
 node_ptr get_region_with_ic3(TesselEnv_ptr env, node_ptr excluded, Prop_ptr property,
                              const std::vector<node_ptr>& params, ParamConfig config);
 // The cube extended by the parameter's value in a counterexample (Nil: no
