@@ -237,6 +237,17 @@ protected:
     EXPECT_NE(out.find(" is "), std::string::npos) << out;
     return out.find("is true") != std::string::npos;
   }
+  // Whether the two formulas have the same BDD.
+  bool equivalent(node_ptr a, node_ptr b) {
+    BddEnc_ptr enc = TesselEnv_bdd_enc(env);
+    DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
+    bdd_ptr x = BddEnc_expr_to_bdd(enc, a, Nil);
+    bdd_ptr y = BddEnc_expr_to_bdd(enc, b, Nil);
+    const bool same = x == y;
+    bdd_free(dd, x);
+    bdd_free(dd, y);
+    return same;
+  }
   bool in_region(node_ptr region, const std::string& c) {
     BddEnc_ptr enc = TesselEnv_bdd_enc(env);
     DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
@@ -473,8 +484,11 @@ TEST_F(RegionTest, ReportedCubesAreBadAndARefusalStopsTheSearch) {
           conj = ExprMgr_and(em, conj, l);
         reported = ExprMgr_or(em, reported, conj);
         // Every valuation of the cube is unsafe.
-        for (unsigned bits = 0; bits < 8; ++bits)
-          if (in_region(conj, cube_text(bits))) EXPECT_FALSE(bdd_holds(cube_text(bits), "x < 2"));
+        for (unsigned bits = 0; bits < 8; ++bits) {
+          if (in_region(conj, cube_text(bits))) {
+            EXPECT_FALSE(bdd_holds(cube_text(bits), "x < 2"));
+          }
+        }
       }
       // The bounded searches report each disjunct of what they exclude.
       if (engine < 2) continue;
@@ -536,13 +550,7 @@ TEST_F(RegionTest, SatEnumeratorCubesBlockingAndStops) {
     node_ptr cubes = param_bmc_incr(env, prop, c.monotonicity, c.start, c.bound, blocked, params,
                                     c.stop_at_first);
     ASSERT_NE(cubes, Nil);
-    BddEnc_ptr enc = TesselEnv_bdd_enc(env);
-    DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
-    bdd_ptr got = BddEnc_expr_to_bdd(enc, cubes, Nil);
-    bdd_ptr want = BddEnc_expr_to_bdd(enc, flat(c.cubes), Nil);
-    EXPECT_EQ(got, want) << wff(cubes);
-    bdd_free(dd, got);
-    bdd_free(dd, want);
+    EXPECT_TRUE(equivalent(cubes, flat(c.cubes))) << wff(cubes);
     EXPECT_EQ(blocked.size(), c.blocked);
     Prop_destroy(prop);
   }
@@ -727,13 +735,7 @@ TEST_F(RegionTest, SmtEnumeratorsCubesBlockingAndStops) {
                : param_qrx_bmc_invar(env, enc, blocked, prop, nullptr, c.monotonicity, c.start,
                                      c.bound, {flat("a")}, c.stop_at_first);
     ASSERT_NE(cubes, Nil);
-    BddEnc_ptr bdd = TesselEnv_bdd_enc(env);
-    DDMgr_ptr dd = BddEnc_get_dd_manager(bdd);
-    bdd_ptr got = BddEnc_expr_to_bdd(bdd, cubes, Nil);
-    bdd_ptr want = BddEnc_expr_to_bdd(bdd, flat(c.cubes), Nil);
-    EXPECT_EQ(got, want) << wff(cubes);
-    bdd_free(dd, got);
-    bdd_free(dd, want);
+    EXPECT_TRUE(equivalent(cubes, flat(c.cubes))) << wff(cubes);
     EXPECT_EQ(blocked.size(), c.blocked);
     EXPECT_EQ(bound, c.bound_after);
     Prop_destroy(prop);

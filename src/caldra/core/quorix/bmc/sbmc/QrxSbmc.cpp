@@ -31,6 +31,33 @@ namespace {
 
 constexpr const char* kLayerName = "LTL translation vars";
 
+// One check: the shared encoding, the verdicts and the bound loop.
+class ZigzagRun : public QrxSbmcIncRun {
+public:
+  ZigzagRun(TesselEnv_ptr env, QrxEnc_ptr enc, Prop_ptr prop)
+      : QrxSbmcIncRun(env, enc, prop), streams_(TesselEnv_streams(env)) {}
+
+  void run(int k, bool completeness);
+
+private:
+  void print_verdict(const char* verdict) {
+    OStream_ptr out = StreamMgr_get_output_ostream(streams_);
+    OStream_printf(out, "-- ");
+    print_spec(out, prop_, static_cast<PropPrintMethod>(get_prop_print_method(opts_)));
+    OStream_printf(out, "%s", verdict);
+  }
+  void print_for_property() {
+    if (!opt_verbose_level_gt(opts_, 2)) return;
+    Logger_log(logger_, " for ");
+    print_spec(Logger_get_ostream(logger_), prop_,
+               static_cast<PropPrintMethod>(get_prop_print_method(opts_)));
+  }
+  bool completeness_check(int k);
+  bool falsification_check(int k);
+
+  StreamMgr_ptr streams_;
+};
+
 } // namespace
 
 QrxSbmcIncRun::QrxSbmcIncRun(TesselEnv_ptr env, QrxEnc_ptr enc, Prop_ptr prop)
@@ -170,33 +197,6 @@ void QrxSbmcIncRun::tear_down() {
 }
 
 namespace {
-
-// One check: the shared encoding, the verdicts and the bound loop.
-class ZigzagRun : public QrxSbmcIncRun {
-public:
-  ZigzagRun(TesselEnv_ptr env, QrxEnc_ptr enc, Prop_ptr prop)
-      : QrxSbmcIncRun(env, enc, prop), streams_(TesselEnv_streams(env)) {}
-
-  void run(int k, bool completeness);
-
-private:
-  void print_verdict(const char* verdict) {
-    OStream_ptr out = StreamMgr_get_output_ostream(streams_);
-    OStream_printf(out, "-- ");
-    print_spec(out, prop_, static_cast<PropPrintMethod>(get_prop_print_method(opts_)));
-    OStream_printf(out, "%s", verdict);
-  }
-  void print_for_property() {
-    if (!opt_verbose_level_gt(opts_, 2)) return;
-    Logger_log(logger_, " for ");
-    print_spec(Logger_get_ostream(logger_), prop_,
-               static_cast<PropPrintMethod>(get_prop_print_method(opts_)));
-  }
-  bool completeness_check(int k);
-  bool falsification_check(int k);
-
-  StreamMgr_ptr streams_;
-};
 
 // True when the property is proved (no longer simple path).
 bool ZigzagRun::completeness_check(int k) {
