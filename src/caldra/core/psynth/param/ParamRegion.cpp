@@ -70,9 +70,16 @@ int smt_setup(qrx_ic3* engine, QrxEnc_ptr enc, int /*prop_index*/, void* data) {
   auto* run = static_cast<ParamRun*>(data);
   run->enc = enc;
   SymbTable_ptr st = TesselEnv_symb_table(run->env);
+  // A refusal fails the run: the engine the front end would set up instead
+  // proves without parameters, and its witness is no region.
+  auto refuse = [&] {
+    run->failed = true;
+    print_failure(run->env, qrx_ic3_last_error_message(*engine));
+    return -1;
+  };
   bool all_bool = true;
   for (node_ptr p : *run->params) {
-    if (qrx_ic3_add_param(*engine, QrxEnc_term_from_timed_var(enc, p, 0)) != 0) return -1;
+    if (qrx_ic3_add_param(*engine, QrxEnc_term_from_timed_var(enc, p, 0)) != 0) return refuse();
     if (!SymbType_is_boolean(SymbTable_get_var_type(st, p))) all_bool = false;
   }
   const ParamConfig& c = run->config;
@@ -84,19 +91,20 @@ int smt_setup(qrx_ic3* engine, QrxEnc_ptr enc, int /*prop_index*/, void* data) {
                                                    std::to_string(c.at_most).c_str()) == 0) &&
                   qrx_ic3_setopt(*engine, "ic3param.param_monotonic_layering",
                                  c.monotonicity != 0 && c.layering ? "true" : "false") == 0;
-  if (!ok) return -1;
+  if (!ok) return refuse();
   if (get_verbose_level(TesselEnv_options(run->env)) > 1) qrx_ic3_set_verbosity(*engine, 1);
   if ((c.on_region != nullptr || c.on_progress != nullptr) &&
       qrx_ic3_set_param_region_callbacks(*engine, smt_region_adapter, smt_progress_adapter, run) !=
           0)
-    return -1;
-  if (qrx_ic3_init(*engine, all_bool ? 3 : 2) != 0) return -1;
+    return refuse();
+  if (qrx_ic3_init(*engine, all_bool ? 3 : 2) != 0) return refuse();
   return 255;
 }
 
 int smt_result(qrx_ic3* engine, QrxEnc_ptr enc, int result, void* data) {
   auto* run = static_cast<ParamRun*>(data);
   ExprMgr_ptr em = TesselEnv_exprs(run->env);
+  if (run->failed) return 0; // the set-up was refused: no region
   if (result == 0) {
     qrx_term* w = qrx_ic3_witness(*engine);
     if (w == nullptr || w[0] == nullptr) {
