@@ -26,13 +26,12 @@ node_ptr param_qrx_sbmc_zigzag_incr(TesselEnv_ptr env, QrxEnc_ptr enc, Prop_ptr 
   ExprMgr_ptr em = TesselEnv_exprs(env);
   SymbTable_ptr st = TesselEnv_symb_table(env);
   OptsHandler_ptr opts = TesselEnv_options(env);
-  StreamMgr_ptr streams = TesselEnv_streams(env);
   Logger_ptr log = TesselEnv_logger(env);
   node_ptr result = ExprMgr_false(em);
   if (Prop_get_status(property) != Prop_Unchecked) return result;
   QrxSbmcIncRun run(env, enc, property);
   run.set_up(true, false);
-  ParamProgress progress{streams, get_verbose_level(opts) == 0};
+  ParamProgress progress{TesselEnv_streams(env), get_verbose_level(opts) == 0};
   int finished = -1; // the last bound without further counterexamples
   int dry = -1;      // bounds since the last one with a cube (-1: none yet)
   bool done = false;
@@ -85,7 +84,7 @@ node_ptr param_qrx_sbmc_zigzag_incr(TesselEnv_ptr env, QrxEnc_ptr enc, Prop_ptr 
     }
     param_qrx_clear_preferred(env, enc, monotonicity, "param_qrx_sbmc_zigzag_incr");
     if (opt_verbose_level_gt(opts, 1))
-      StreamMgr_print_error(streams, "Deleting k-dependent stuff\n");
+      StreamMgr_print_error(TesselEnv_streams(env), "Deleting k-dependent stuff\n");
     QrxEnc_pop_backtrack_point(enc);
     if (stop_when_dry && dry == 10) {
       *bound = k;
