@@ -9,6 +9,7 @@
 #include "tessel/core/utils/error_stops.h"
 #include "wardex-lite/core/addons_core/AddonsCore.h"
 #include "wardex/core/cinit/wardex.h"
+#include "wardex/core/network/network.h"
 #include "wardex/shell/cinit/WardexShell.h"
 
 #include <cstdlib>
@@ -21,7 +22,6 @@ constexpr const char* kCaldraWebsite = "https://caldra.example.org";
 constexpr const char* kCaldraEmail = "caldra-users@example.org";
 // The CORBA ORB the monitor service is built on.
 constexpr const char* kOrbName = "omniORB";
-constexpr int kOrbVersion[3] = {4, 3, 0};
 constexpr const char* kOrbWebsite = "https://omniorb.sourceforge.io";
 
 } // namespace
@@ -43,8 +43,8 @@ void Wardex_BannerPrint(FILE* file) {
   CInit_BannerPrint_tessel_library(file);
   CInit_BannerPrint_cudd(file);
 
-  std::fprintf(file, "*** This version of %s is linked with %s %d.%d.%d\n", tool, kOrbName,
-               kOrbVersion[0], kOrbVersion[1], kOrbVersion[2]);
+  std::fprintf(file, "*** This version of %s is linked with %s %s\n", tool, kOrbName,
+               Network_orb_version());
   std::fprintf(file, "*** For more information on %s see <%s>\n", kOrbName, kOrbWebsite);
   std::fprintf(file, "*** %s is free software distributed under the GNU LGPL.\n\n", kOrbName);
 

@@ -121,7 +121,7 @@ TEST_F(SereTestFiles, GeneratorNumbersAndPairsEveryInstance) {
               0)
         << printed();
     for (size_t i = 0; i < c.mappings.size(); ++i) {
-      char name[16];
+      char name[32];
       std::snprintf(name, sizeof name, "%04zu", i);
       EXPECT_EQ(file(out + "/formula_" + name), c.mappings[i]) << c.templates << " test " << i;
       EXPECT_NE(file(out + "/" + name), "") << c.templates << " test " << i;

@@ -115,7 +115,9 @@ protected:
     EXPECT_EQ(Bmc_GenSolveInvar_falsification_tenic3(env, prop(i), 10), 0);
     Trace_ptr t = trace_of(prop(i));
     EXPECT_EQ(t != nullptr ? Trace_get_length(t) : -1, want_len) << printed();
-    if (t != nullptr) EXPECT_TRUE(executes(t));
+    if (t != nullptr) {
+      EXPECT_TRUE(executes(t));
+    }
     reset(i);
     printed();
   }

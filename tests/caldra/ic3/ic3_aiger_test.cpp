@@ -230,7 +230,9 @@ TEST_F(Ic3AigerVerdicts, HandMadeModelsAgreeWithTheBddCheckers) {
   }
   EXPECT_GT(converted[0], 0);
   EXPECT_GT(converted[1], 0);
-  if (!test_support::find_program({"berkeley-abc", "abc"}).empty()) EXPECT_GT(abc_runs, 0);
+  if (!test_support::find_program({"berkeley-abc", "abc"}).empty()) {
+    EXPECT_GT(abc_runs, 0);
+  }
 }
 
 TEST_F(Ic3AigerVerdicts, RandomModelsAgreeWithTheBddCheckers) {
@@ -244,7 +246,9 @@ TEST_F(Ic3AigerVerdicts, RandomModelsAgreeWithTheBddCheckers) {
   }
   EXPECT_GT(converted[0], 0);
   EXPECT_GT(converted[1], 0);
-  if (!test_support::find_program({"berkeley-abc", "abc"}).empty()) EXPECT_GT(abc_runs, 0);
+  if (!test_support::find_program({"berkeley-abc", "abc"}).empty()) {
+    EXPECT_GT(abc_runs, 0);
+  }
 }
 
 // Finite-trace semantics (LTL as invariants with `ltl` off): on these

@@ -145,12 +145,14 @@ TEST_F(Ic3Test, VerdictsInvariantsAndCounterexamplesAgreeWithZ3OnGeneratedFamili
           SetUp();
           model(sys.model);
           opts.abstraction = true; // the mode is set by the callback
-          RunCheck rc{this, prop(0), mode};
+          RunCheck rc{this, prop(0), mode, -9, {}};
           ASSERT_EQ(Ic3_smt_check_invar_property_extended(env, prop(0), &opts, init_mode, &rc,
                                                           check_result, &rc),
                     0)
               << printed();
-          if (z3 != 2) EXPECT_EQ(rc.result, z3 == 1 ? 0 : 1);
+          if (z3 != 2) {
+            EXPECT_EQ(rc.result, z3 == 1 ? 0 : 1);
+          }
           EXPECT_EQ(rc.result, safe ? 0 : 1);
           for (const std::string& f : rc.failures)
             ADD_FAILURE() << f;

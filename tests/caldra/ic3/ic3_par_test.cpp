@@ -174,8 +174,9 @@ TEST_F(Ic3ParProtocol, StatusResultAndWitnessLines) {
     EXPECT_EQ(printed(), r.out);
     EXPECT_EQ(run.has_witness, !r.witness.empty());
     EXPECT_EQ(run.aig_witness, r.witness);
-    if (r.code == 1 && r.out.find("solution found by engine n") != std::string::npos)
+    if (r.code == 1 && r.out.find("solution found by engine n") != std::string::npos) {
       EXPECT_EQ(std::string(run.engine), long_name.substr(0, 80));
+    }
   }
 }
 

@@ -260,6 +260,19 @@ TEST_F(QeQrxTest, AFailedEliminationIsAnErrorOfTheCommand) {
   EXPECT_NE(printed().find("Quantifier elimination failed: "), std::string::npos);
 }
 
+TEST_F(QeQrxTest, AllSmtRefusesToKeepAnInfiniteVariable) {
+  // The free x is real: all-SMT enumerates assignments of kept variables.
+  node_ptr q = exist({"y"}, expr("x < y & y < 3"));
+  QrxEnc_ptr enc = make();
+  node_ptr r = Nil;
+  EXPECT_TRUE(
+      fails([&] { r = Qe_Qrx_quantifier_elimination_extended(opts(QE_QRX_ALLSMT), env, enc, q); }));
+  EXPECT_EQ(r, Nil);
+  const std::string out = printed();
+  EXPECT_NE(out.find("All-SMT elimination keeps finite variables only, not x"), std::string::npos)
+      << out;
+}
+
 TEST_F(QeQrxTest, OptionsAreRegisteredWithTheirDefaults) {
   OptsHandler_ptr o = TesselEnv_options(env);
   QeQrxOpts got = Qe_Qrx_get_opts(o);

@@ -7,8 +7,12 @@
 #include "caldra/qe/qe_z3.h"
 #include "caldra/quorix/qrx_enc_fixture.h"
 
+#include "caldra/core/qe/utils/AprobWalkers.h"
+
 #include "tessel/core/compile/ExprMgr.h"
+#include "tessel/core/node/NodeList.h"
 #include "tessel/core/node/NodeType.h"
+#include "tessel/core/trans/bdd/ClusterList.h"
 
 #include <random>
 
@@ -17,6 +21,7 @@ using namespace qe_test;
 namespace {
 
 const int kStructuralCases = 150;
+const int kGeneratedCases = 40;
 
 class QeStructuralTest : public QrxEncTest {
 protected:
@@ -24,7 +29,7 @@ protected:
     QrxEncTest::SetUp();
     Caldra_Init(env);
     load("MODULE main\nVAR x : real; y : real; z : real; w : real; a : real;\n"
-         "    b : boolean; c : boolean; d : boolean;\n");
+         "    b : boolean; c : boolean; d : boolean; k : 0..7; r : 0..3;\n");
   }
   void TearDown() override {
     Caldra_Quit(env);
@@ -66,6 +71,45 @@ protected:
       return QrxEnc_expr_to_term(enc, f);
     }
   }
+
+  node_ptr mk(int kind, node_ptr l, node_ptr r = Nil) {
+    return NodeMgr_find_node(nm(), kind, l, r);
+  }
+
+  // Eliminates the formula with every variant and has z3 prove each result
+  // equivalent to it; what describes each case on failure.
+  void expect_equivalent_eliminations(const std::vector<node_ptr>& formulas,
+                                      const std::vector<QeStructuralOpts>& variants,
+                                      int min_percent) {
+    QrxEnc_ptr enc = make();
+    qrx_env qenv = QrxEnc_get_environment(enc);
+    std::vector<std::string> scripts, what;
+    for (node_ptr q : formulas) {
+      for (size_t v = 0; v < variants.size(); ++v) {
+        node_ptr res = Nil;
+        std::string script, error;
+        ASSERT_FALSE(fails([&] {
+          res = Qe_Structural_quantifier_elimination(env, q, variants[v]);
+          script = equivalence_script(qenv, term(enc, q), QrxEnc_expr_to_term(enc, res), &error);
+        })) << "variant "
+            << v << ": " << print(q) << "\n"
+            << printed();
+        ASSERT_TRUE(qe_is_quantifier_free_formula(env, res)) << print(res);
+        ASSERT_FALSE(script.empty()) << error;
+        scripts.push_back(script);
+        what.push_back("variant " + std::to_string(v) + ": " + print(q) + " gave " + print(res));
+      }
+    }
+    const std::vector<int> verdicts = z3_equivalences(scripts);
+    int proved = 0;
+    for (size_t i = 0; i < verdicts.size(); ++i) {
+      EXPECT_NE(verdicts[i], 0) << what[i];
+      if (verdicts[i] == 1) ++proved;
+    }
+    EXPECT_GE(proved, static_cast<int>(verdicts.size()) * min_percent / 100);
+  }
+
+  bdd_ptr to_bdd(node_ptr e) { return BddEnc_expr_to_bdd(bdd(), e, Nil); }
 };
 
 } // namespace
@@ -112,42 +156,21 @@ TEST_F(QeStructuralTest, ExpressionUtilities) {
 
 TEST_F(QeStructuralTest, EveryAlgorithmIsEquivalentToTheQuantifiedFormula) {
   std::mt19937 rng(99);
-  QrxEnc_ptr enc = make();
-  qrx_env qenv = QrxEnc_get_environment(enc);
   const std::vector<std::string> reals = {"x", "y", "z", "w"};
-  const QeStructuralOpts variants[] = {opts("", true, QE_QRX_LW), opts("AL", true, QE_QRX_LW),
-                                       opts("", false, QE_QRX_FM), opts("AL", false, QE_QRX_LW),
-                                       opts("LD", true, QE_QRX_FM)};
-  std::vector<std::string> scripts, what;
+  std::vector<node_ptr> formulas;
   for (int n = 0; n < kStructuralCases; ++n) {
     // Nested and multiple quantifiers, some over disjunctions.
     node_ptr inner = exist({"z"}, expr(random_formula(rng, {"z", "y", "w"}, 2)));
     node_ptr body =
         NodeMgr_find_node(nm(), n % 3 == 0 ? OR : AND, expr(random_formula(rng, reals, 2)), inner);
-    node_ptr q = exist(
-        n % 2 == 0 ? std::vector<std::string>{"x"} : std::vector<std::string>{"x", "y"}, body);
-    for (size_t v = 0; v < std::size(variants); ++v) {
-      node_ptr r = Nil;
-      std::string script, error;
-      ASSERT_FALSE(fails([&] {
-        r = Qe_Structural_quantifier_elimination(env, q, variants[v]);
-        script = equivalence_script(qenv, term(enc, q), QrxEnc_expr_to_term(enc, r), &error);
-      })) << "variant "
-          << v << ": " << print(q) << "\n"
-          << printed();
-      ASSERT_TRUE(qe_is_quantifier_free_formula(env, r)) << print(r);
-      ASSERT_FALSE(script.empty()) << error;
-      scripts.push_back(script);
-      what.push_back("variant " + std::to_string(v) + ": " + print(q) + " gave " + print(r));
-    }
+    formulas.push_back(exist(
+        n % 2 == 0 ? std::vector<std::string>{"x"} : std::vector<std::string>{"x", "y"}, body));
   }
-  const std::vector<int> verdicts = z3_equivalences(scripts);
-  int proved = 0;
-  for (size_t i = 0; i < verdicts.size(); ++i) {
-    EXPECT_NE(verdicts[i], 0) << what[i];
-    if (verdicts[i] == 1) ++proved;
-  }
-  EXPECT_GE(proved, static_cast<int>(verdicts.size()) * 98 / 100);
+  expect_equivalent_eliminations(formulas,
+                                 {opts("", true, QE_QRX_LW), opts("AL", true, QE_QRX_LW),
+                                  opts("", false, QE_QRX_FM), opts("AL", false, QE_QRX_LW),
+                                  opts("LD", true, QE_QRX_FM)},
+                                 98);
 }
 
 TEST_F(QeStructuralTest, HybridCoreProjectsOntoBooleans) {
@@ -265,4 +288,255 @@ TEST_F(QeStructuralTest, ElimStackMirrorsIntoTheEncodingAndTakesItBack) {
   EXPECT_EQ(Set_GiveCardinality(occ), 3);
   EXPECT_EQ(StructuralContext_occurring(ctx, e), occ);
   StructuralContext_destroy(ctx);
+}
+
+TEST_F(QeStructuralTest, BddLeavesCombineLikeTheirBdds) {
+  DDMgr_ptr dd = BddEnc_get_dd_manager(bdd());
+  bdd_ptr c = to_bdd(var("c"));
+  bdd_ptr not_c = bdd_not(dd, c);
+  bdd_ptr t = bdd_true(dd);
+  bdd_ptr f = bdd_false(dd);
+  auto leaf = [&](bdd_ptr x) { return mk(BDD_LEAF, reinterpret_cast<node_ptr>(x)); };
+  node_ptr b = var("b");
+  const struct {
+    bool conjunction;
+    node_ptr a, b, expected;
+  } cases[] = {
+      {true, leaf(f), b, leaf(f)},
+      {true, b, leaf(f), leaf(f)},
+      {true, leaf(t), b, b},
+      {true, b, leaf(t), b},
+      {true, leaf(c), leaf(not_c), ExprMgr_false(em())},
+      {true, leaf(c), b, mk(AND, leaf(c), b)},
+      {false, leaf(t), b, leaf(t)},
+      {false, b, leaf(f), b},
+      {false, leaf(not_c), leaf(c), ExprMgr_true(em())},
+      {false, leaf(c), leaf(c), leaf(c)},
+      {false, b, leaf(c), mk(OR, b, leaf(c))},
+  };
+  for (const auto& k : cases) {
+    node_ptr got =
+        k.conjunction ? structural_mk_and(env, k.a, k.b) : structural_mk_or(env, k.a, k.b);
+    EXPECT_EQ(got, k.expected) << (k.conjunction ? "and " : "or ") << &k - cases;
+  }
+  for (bdd_ptr x : {c, not_c, t, f})
+    bdd_free(dd, x);
+}
+
+TEST_F(QeStructuralTest, DefinitionsNeverCaptureNorDropABound) {
+  // exists x : (x = y & exists x : (x > y & x < 0)) is y < 0: the inner x
+  // is another variable. exists x : (x = z & exists z : (z > x & z < 1)) is
+  // z < 1: substituting x by z would capture z.
+  node_ptr rebound = exist({"x"}, mk(AND, expr("x = y"), exist({"x"}, expr("x > y & x < 0"))));
+  node_ptr captured = exist({"x"}, mk(AND, expr("x = z"), exist({"z"}, expr("z > x & z < 1"))));
+  QrxEnc_ptr enc = make();
+  qrx_env qenv = QrxEnc_get_environment(enc);
+  std::vector<std::string> scripts, what;
+  const struct {
+    node_ptr formula;
+    const char* expected;
+  } cases[] = {{rebound, "y < 0"}, {captured, "z < 1"}};
+  for (const auto& k : cases) {
+    for (const QeStructuralOpts& o :
+         {opts("L", false, QE_QRX_LW), opts("L", true, QE_QRX_FM), opts("ELA", true, QE_QRX_LW)}) {
+      node_ptr res = Nil;
+      ASSERT_FALSE(fails([&] { res = Qe_Structural_quantifier_elimination(env, k.formula, o); }))
+          << printed();
+      std::string error;
+      scripts.push_back(equivalence_script(qenv, QrxEnc_expr_to_term(enc, expr(k.expected)),
+                                           QrxEnc_expr_to_term(enc, res), &error));
+      ASSERT_FALSE(scripts.back().empty()) << error;
+      what.push_back(print(k.formula) + " gave " + print(res));
+    }
+  }
+  const std::vector<int> verdicts = z3_equivalences(scripts);
+  for (size_t i = 0; i < verdicts.size(); ++i)
+    EXPECT_EQ(verdicts[i], 1) << what[i];
+  // r ranges over 0..3: defining it away by k would drop k's bound k <= 3,
+  // so the quantification stays for the core engine.
+  EXPECT_EQ(print(Structural_Simplify(env, exist({"r"}, expr("r = k & c")), true)),
+            "(c & (exists r : (r = k)))");
+}
+
+TEST_F(QeStructuralTest, LowLevelInliningAndTheClusterHelpers) {
+  // The bounded inliner takes x = y + 1 out of the low-level preparation.
+  node_ptr res = Nil;
+  ASSERT_FALSE(fails([&] {
+    res = Qe_Structural_quantifier_elimination(env, exist({"x"}, expr("x = y + 1 & x > 0")),
+                                               opts("EL", true, QE_QRX_LW));
+  })) << printed();
+  EXPECT_EQ(print(res), "y + 1 > 0");
+  // Next-state variables stay next-state variables.
+  ASSERT_FALSE(fails([&] {
+    res = Qe_Structural_quantifier_elimination(
+        env, exist({"x"}, expr("x = next(y) + 1 & x > w & next(b)")), opts("EL", true, QE_QRX_LW));
+  })) << printed();
+  EXPECT_EQ(print(res), "(next(y) + 1 > w & next(b))");
+  // A false left conjunct leaves the right one alone: the hybrid core could
+  // not keep the real y there.
+  for (bool low : {false, true}) {
+    ASSERT_FALSE(fails([&] {
+      res = Qe_Structural_quantifier_elimination(
+          env, mk(AND, exist({"x"}, expr("x > 0 & x < 0")), exist({"z"}, expr("z > y"))),
+          opts("H", low, {}));
+    })) << printed();
+    EXPECT_EQ(print(res), "FALSE");
+  }
+
+  array_t* layers = array_alloc(char*, 1);
+  array_insert_last(char*, layers, const_cast<char*>("model"));
+  StructuralContext_ptr ctx = StructuralContext_create(
+      bdd(), layers, nullptr, nullptr, true, Qe_Structural_get_default(TesselEnv_options(env)));
+  array_free(layers);
+  NodeList_ptr all = StructuralContext_get_all_vars(ctx);
+  NodeList_ptr declared = model_vars();
+  EXPECT_EQ(NodeList_get_length(all), 10);
+  std::vector<node_ptr> a, d;
+  for (ListIter_ptr it = NodeList_get_first_iter(all); !ListIter_is_end(it);
+       it = ListIter_get_next(it))
+    a.push_back(NodeList_get_elem_at(all, it));
+  for (ListIter_ptr it = NodeList_get_first_iter(declared); !ListIter_is_end(it);
+       it = ListIter_get_next(it))
+    d.push_back(NodeList_get_elem_at(declared, it));
+  EXPECT_EQ(a, d);
+  NodeList_destroy(all);
+  NodeList_destroy(declared);
+
+  node_ptr valid = mk(OR, var("c"), mk(NOT, var("c")));
+  const struct {
+    node_ptr expr;
+    int clusters;
+    bool all_true;
+  } cases[] = {
+      {mk(AND, var("b"), mk(AND, valid, var("d"))), 2, false},
+      {mk(AND, valid, mk(OR, var("d"), mk(NOT, var("d")))), 1, true},
+      {valid, 1, true},
+      {expr("b & k = 2"), 2, false},
+  };
+  DDMgr_ptr dd = BddEnc_get_dd_manager(bdd());
+  for (const auto& k : cases) {
+    ClusterList_ptr list = StructuralContext_create_clusters(ctx, k.expr);
+    EXPECT_EQ(ClusterList_length(list), k.clusters) << print(k.expr);
+    bdd_ptr whole = ClusterList_get_monolithic_bdd(list);
+    bdd_ptr direct = to_bdd(k.expr);
+    EXPECT_EQ(whole, direct) << print(k.expr);
+    EXPECT_EQ(bdd_is_true(dd, whole), k.all_true);
+    bdd_free(dd, whole);
+    bdd_free(dd, direct);
+    ClusterList_destroy(list);
+  }
+  printed();
+  StructuralContext_print_information(ctx, mk(AND, var("b"), var("d")));
+  EXPECT_EQ(printed(), "cluster 1\t:\tsize 2\ncluster 2\t:\tsize 2\n");
+  StructuralContext_destroy(ctx);
+}
+
+namespace {
+
+// Linear atoms over the real variables guarded by the Booleans b, c and d,
+// so that every core engine (the hybrid one included) can project onto the
+// Booleans.
+std::string guarded(std::mt19937& rng, const std::vector<std::string>& reals) {
+  static const char* const guards[] = {"b", "c", "d", "!b", "!c", "!d"};
+  std::uniform_int_distribution<int> g(0, 5);
+  return "(" + std::string(guards[g(rng)]) + " -> " + random_formula(rng, reals, 1) + ") & (" +
+         guards[g(rng)] + " | " + random_formula(rng, reals, 1) + ") & (" + guards[g(rng)] +
+         " -> " + random_formula(rng, reals, 0) + ")";
+}
+
+// x = a linear term over the others.
+std::string definition(std::mt19937& rng, const std::string& x,
+                       const std::vector<std::string>& others) {
+  std::uniform_int_distribution<int> coef(-3, 3);
+  std::string s = x + " = " + std::to_string(coef(rng));
+  for (const std::string& v : others)
+    if (const int a = coef(rng); a != 0) s += " + " + std::to_string(a) + " * " + v;
+  return "(" + s + ")";
+}
+
+} // namespace
+
+TEST_F(QeStructuralTest, GeneratedBddsAndInliningAreEquivalentToTheQuantifiedFormula) {
+  std::mt19937 rng(123);
+  // Results kept as BDDs (genbdds): two quantifications side by side, nested
+  // ones, a negated one and a quantified Boolean.
+  std::vector<node_ptr> boolean_free;
+  for (int n = 0; n < kGeneratedCases; ++n) {
+    node_ptr f = Nil;
+    switch (n % 4) {
+    case 0:
+      f = mk(n % 8 == 0 ? OR : AND, exist({"x"}, expr(guarded(rng, {"x"}))),
+             exist({"z"}, expr(guarded(rng, {"z"}))));
+      break;
+    case 1:
+      f = exist({"x", "z"},
+                mk(AND, expr(guarded(rng, {"x", "z"})), exist({"w"}, expr(guarded(rng, {"w"})))));
+      break;
+    case 2:
+      f = exist({"x"}, mk(AND, expr(guarded(rng, {"x"})),
+                          mk(NOT, exist({"z"}, expr(guarded(rng, {"z"}))))));
+      break;
+    default:
+      f = exist({"x", "b"}, expr(guarded(rng, {"x"})));
+    }
+    boolean_free.push_back(f);
+  }
+  expect_equivalent_eliminations(
+      boolean_free,
+      {opts("HB", true, {}), opts("HB", false, {}), opts("HBA", false, {}), opts("HBAI", false, {}),
+       opts("HBL", true, {}), opts("B", true, QE_QRX_ALLSMT), opts("BG", true, QE_QRX_ALLSMT),
+       opts("BA", false, QE_QRX_ALLSMT)},
+      100);
+  // Definitions for the inliner: of the quantified variable, of a kept one
+  // by a quantified one, and inside a nested quantification.
+  std::vector<node_ptr> defined;
+  for (int n = 0; n < kGeneratedCases; ++n) {
+    std::string body;
+    switch (n % 3) {
+    case 0:
+      body = definition(rng, "x", {"y", "w"}) + " & " + random_formula(rng, {"x", "y", "w"}, 2);
+      break;
+    case 1:
+      body = definition(rng, "y", {"x"}) + " & " + random_formula(rng, {"x", "y", "w"}, 2);
+      break;
+    default:
+      body = definition(rng, "x", {"w"}) + " & " + random_formula(rng, {"x", "y"}, 1);
+    }
+    node_ptr f = exist({"x"}, expr(body));
+    if (n % 3 == 2)
+      f = exist({"x"}, mk(AND, cdr(f),
+                          exist({"z"}, expr(definition(rng, "z", {"x", "y"}) + " & " +
+                                            random_formula(rng, {"z", "w"}, 1)))));
+    defined.push_back(f);
+  }
+  expect_equivalent_eliminations(defined,
+                                 {opts("EL", true, QE_QRX_LW), opts("L", true, QE_QRX_FM),
+                                  opts("AL", false, QE_QRX_LW), opts("LD", true, QE_QRX_FM),
+                                  opts("ELA", true, QE_QRX_LW)},
+                                 98);
+}
+
+TEST_F(QeStructuralTest, AllSmtWithGeneratedBddsGivesTheSameProjection) {
+  std::mt19937 rng(7);
+  Set_t keep = Set_MakeEmpty();
+  for (const char* v : {"b", "c", "d"})
+    keep = Set_AddMember(keep, var(v));
+  DDMgr_ptr dd = BddEnc_get_dd_manager(bdd());
+  for (int n = 0; n < 20; ++n) {
+    node_ptr f = expr(guarded(rng, {"x", "z"}));
+    bdd_ptr reference = nullptr;
+    ASSERT_FALSE(fails([&] {
+      reference =
+          Qe_Hybrid_allsmt(Qe_Hybrid_get_default(TesselEnv_options(env)), false, env, keep, f);
+    })) << printed();
+    for (const QeStructuralOpts& o :
+         {opts("HB", true, {}), opts("HBA", false, {}), opts("B", true, QE_QRX_ALLSMT)}) {
+      bdd_ptr got = nullptr;
+      ASSERT_FALSE(fails([&] { got = Qe_Structural_allsmt(env, keep, f, o); })) << printed();
+      EXPECT_EQ(got, reference) << print(f);
+      bdd_free(dd, got);
+    }
+    bdd_free(dd, reference);
+  }
+  Set_ReleaseSet(keep);
 }

@@ -115,7 +115,9 @@ TEST_F(QrxFairTest, UnreachableOneStateSkeletonIsLearnedAway) {
   const std::vector<std::string> seen = skeletons(out);
   for (std::size_t i = 1; i < seen.size(); ++i)
     EXPECT_NE(seen[i], seen[i - 1]) << out;
-  if (seen.size() > 1) EXPECT_NE(out.find("FAIR: First state not reachable!"), std::string::npos);
+  if (seen.size() > 1) {
+    EXPECT_NE(out.find("FAIR: First state not reachable!"), std::string::npos);
+  }
 }
 
 TEST_F(QrxFairTest, OneStateSkeletonMustReachItself) {

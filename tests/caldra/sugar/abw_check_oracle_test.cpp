@@ -256,7 +256,9 @@ TEST_F(AbwCheckOracle, ClusteredGraphsAndAcceptingRunsAgreeWithTheRelationsGraph
     EXPECT_EQ(clustered.run, plain.run) << f;
     EXPECT_EQ(plain.fairLasso, negation == 0) << f;
     EXPECT_EQ(plain.printedRun, plain.fairLasso) << f;
-    if (plain.printedRun) EXPECT_TRUE(isAcceptingLasso(plain)) << f;
+    if (plain.printedRun) {
+      EXPECT_TRUE(isAcceptingLasso(plain)) << f;
+    }
     if (HasFailure()) break;
   }
   EXPECT_GE(compared, 120);

@@ -202,8 +202,9 @@ TEST(IC3SmtAbsAxioms, PolynomialFamiliesAgainstZ3) {
       expected = 0;
       ++bmc_answers;
     }
-    if (expected != 2 && in.family->known)
+    if (expected != 2 && in.family->known) {
       EXPECT_EQ(expected, in.safe ? 1 : 0) << "the family's own verdict";
+    }
     ++total;
     qrx::ic3::OptionsManager opts;
     opts.ic3core.max_frames = 40;
@@ -213,7 +214,9 @@ TEST(IC3SmtAbsAxioms, PolynomialFamiliesAgainstZ3) {
     if (r == UNKNOWN || r == -2) continue;
     ++solved;
     EXPECT_NE(r, BAD_WITNESS);
-    if (expected != 2) EXPECT_EQ(r, expected == 1 ? SAFE_CHECKED : UNSAFE_CHECKED);
+    if (expected != 2) {
+      EXPECT_EQ(r, expected == 1 ? SAFE_CHECKED : UNSAFE_CHECKED);
+    }
   }
   EXPECT_GE(solved, total - total / 8) << "solved " << solved << " of " << total;
   EXPECT_GT(horn_answers, 4);

@@ -60,7 +60,9 @@ TEST(LinearizationApi, ModeOneOnAProductInTrans) {
     for (qrx_term* t = w; *t != nullptr || t[1] != nullptr; ++t)
       steps += *t == nullptr;
     // x = 1, 2, 4, 8: the bound 4 is passed in the fourth state.
-    if (c.verdict == 1) EXPECT_EQ(steps + 1, 4);
+    if (c.verdict == 1) {
+      EXPECT_EQ(steps + 1, 4);
+    }
     qrx_free(w);
   }
 }

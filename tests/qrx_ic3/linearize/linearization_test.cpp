@@ -122,7 +122,9 @@ TEST(LinearizationRefiner, OneCubeGivesInitialLemmasAndLongerTracesTransitionLem
     const Term_* p0 = lr.unroller->at_time(r.p, 0);
     EXPECT_EQ(has(lr.get_atoms(lr.cex_formula), p0), mode == 1);
     for (const Term_* t : lr.trans_lemmas) {
-      if (lr.is_cur(t)) EXPECT_TRUE(has(lr.trans_lemmas, r.lin.next(t)));
+      if (lr.is_cur(t)) {
+        EXPECT_TRUE(has(lr.trans_lemmas, r.lin.next(t)));
+      }
       EXPECT_EQ(lr.lin_trans_lemmas.count(t), 1u);
     }
     // The lemmas are in the linearised model: the same trace is refuted
@@ -189,7 +191,9 @@ TEST(LinearizationRefiner, RealBadInitialStatesGiveConcreteTraces) {
       ASSERT_FALSE(l.negated());
       const Term_* a = l.atom();
       QNumber* v = a->get_child(0) == x ? &vx : a->get_child(0) == y ? &vy : nullptr;
-      if (v != nullptr) ASSERT_TRUE(r.tm.is_number(a->get_child(1)->get_symbol(), v));
+      if (v != nullptr) {
+        ASSERT_TRUE(r.tm.is_number(a->get_child(1)->get_symbol(), v));
+      }
     }
     EXPECT_TRUE(QNumber(1) <= vx && QNumber(1) <= vy && QNumber(3) < vx * vy);
   }

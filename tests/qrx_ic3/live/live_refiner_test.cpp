@@ -89,7 +89,9 @@ TEST(LiveRefiner, TracesThatCannotBeRefinedAnswerTwo) {
     EXPECT_TRUE(r.new_preds.empty());
     EXPECT_TRUE(r.new_rankrels.empty());
     Trace cex;
-    if (!r.use_bmc) EXPECT_EQ(r.counterexample(&cex), -2);
+    if (!r.use_bmc) {
+      EXPECT_EQ(r.counterexample(&cex), -2);
+    }
   }
 }
 

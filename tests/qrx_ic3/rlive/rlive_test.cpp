@@ -310,7 +310,9 @@ TEST(RLiveWellFounded, CopiesAndDecreases) {
     EXPECT_EQ(q.aux_vars.size(), 3u);
     ASSERT_NE(q.delta, nullptr);
     const Term_* d = row.reals ? q.delta : c.num(1);
-    if (row.reals) EXPECT_NE(q.delta, c.num(1));
+    if (row.reals) {
+      EXPECT_NE(q.delta, c.num(1));
+    }
     const Term_* sx = q.saved_copies[c.x];
     const Term_* sy = q.saved_copies[c.y];
     const Term_* acc = c.lor(

@@ -1,10 +1,21 @@
 // The search over the prime implicants of the Boolean abstraction and the
 // two deciders of one formula. Entry point BaPsl_check_pslspec_ba; the
-// deciders (bapsl_ba_decide) run the framework's staged BDD LTL check or
-// its incremental SBMC with completeness check on a property made for one
-// decision, under the CPU-time limits of the record, which are lifted on
-// every way out.
+// deciders run the framework's staged BDD LTL check with a tableau module
+// of the formula as its observer, or incremental SBMC with completeness
+// check on the product of the model with that module, under the CPU-time
+// limits of the record, which are lifted on every way out.
 #include "caldra/core/bapsl/BaPslCheck.h"
+
+#include "caldra/core/bapsl/BaPslPsl2Smv.h"
+#include "tessel/core/compile/FlatHierarchy.h"
+#include "tessel/core/compile/symb_table/SymbLayer.h"
+#include "tessel/core/enc/bool/BaseEnc.h"
+#include "tessel/core/enc/be/BeEnc.h"
+#include "tessel/core/fsm/be/BeFsm.h"
+#include "tessel/core/fsm/sexp/BoolSexpFsm.h"
+#include "tessel/core/fsm/sexp/SexpFsm.h"
+#include "tessel/core/set/Set.h"
+#include "tessel/core/compile/ExprMgr.h"
 
 #include "tessel/core/bmc/bmc.h"
 #include "tessel/core/bmc/sbmc/sbmcBmcInc.h"
@@ -73,7 +84,111 @@ void endSearch(BaPsl_Ba_ptr ba) {
             BaPsl_Ba_get_elapsed_time(ba));
 }
 
-bool decideBdd(BaPsl_Ba_ptr ba, node_ptr formula) {
+// The encoding flags of a decision, as the translator choice reads them.
+struct Encoding {
+  bool tacas07 = false;
+  bool not_monolithic = true;
+  bool ltl2smv4psl = false;
+  bool automata_library = false;
+};
+
+Encoding encodingOf(const BaPslCheckPslSpecBaOpts& opts) {
+  return Encoding{opts.tacas07_encoding, !opts.monolithic, opts.ltl2smv4psl, opts.automata_library};
+}
+
+// The SAT decision's translator reads the options of its caller here: the
+// framework's tableau builder takes a translator without user data.
+Encoding g_sat_encoding;
+
+node_ptr satTranslator(SymbTable_ptr st, unsigned number, node_ptr formula) {
+  const Encoding& e = g_sat_encoding;
+  return bapsl_sugar_psl2smv(SymbTable_get_environment(st), number, formula, e.tacas07,
+                             e.not_monolithic, e.ltl2smv4psl, e.automata_library);
+}
+
+// Whether the framework converts the formula to its LTL core, asked without
+// the reasons it prints when it does not.
+bool bapslInLtlSubset(TesselEnv_ptr env, node_ptr formula) {
+  StreamMgr_ptr sm = TesselEnv_streams(env);
+  FILE* quiet = std::fopen("/dev/null", "w");
+  if (quiet == nullptr) return false;
+  FILE* err = StreamMgr_reset_error_stream(sm);
+  StreamMgr_set_error_stream(sm, quiet);
+  const bool handled = PslNode_is_handled_psl(env, formula);
+  StreamMgr_reset_error_stream(sm);
+  StreamMgr_set_error_stream(sm, err);
+  std::fclose(quiet);
+  return handled;
+}
+
+const char* const kTableauLayer = "__BAPSL_BA_TABLEAU_LAYER";
+const char* const kDetLayer = "__BAPSL_BA_TABLEAU_DET_LAYER";
+
+// What a SAT decision builds, taken apart in reverse order whichever way
+// the decision ends: the determinisation layer and then the tableau layer
+// leave the encoders and the symbol table, the machines and properties are
+// destroyed, the cone of influence undone and dynamic reordering restored.
+struct SatDecision {
+  TesselEnv_ptr env;
+  SymbTable_ptr st;
+  DDMgr_ptr dd;
+  bool reordering = false;
+  int method = 0;
+  SymbLayer_ptr tableau = nullptr;
+  SymbLayer_ptr det = nullptr;
+  Prop_ptr psl = nullptr;
+  bool coi = false;
+  FlatHierarchy_ptr fh = nullptr;
+  Set_t vars = nullptr;
+  BoolSexpFsm_ptr tableau_fsm = nullptr;
+  BoolSexpFsm_ptr product = nullptr;
+  BeFsm_ptr be_fsm = nullptr;
+  Prop_ptr ltl = nullptr;
+
+  explicit SatDecision(TesselEnv_ptr e)
+      : env(e), st(TesselEnv_symb_table(e)), dd(BddEnc_get_dd_manager(TesselEnv_bdd_enc(e))) {}
+
+  void removeLayer(SymbLayer_ptr& layer, const char* name) {
+    if (layer == nullptr) return;
+    BddEnc_ptr bdd = TesselEnv_bdd_enc(env);
+    for (BaseEnc_ptr e : {BASE_ENC(TesselEnv_be_enc(env)), BASE_ENC(bdd),
+                          BASE_ENC(BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(bdd)))})
+      if (e != nullptr && BaseEnc_layer_occurs(e, name)) BaseEnc_remove_layer(e, name);
+    SymbTable_remove_layer(st, layer);
+    layer = nullptr;
+  }
+
+  ~SatDecision() {
+    removeLayer(det, kDetLayer);
+    removeLayer(tableau, kTableauLayer);
+    if (ltl != nullptr) Prop_destroy(ltl);
+    if (be_fsm != nullptr) BeFsm_destroy(be_fsm);
+    if (product != nullptr) BoolSexpFsm_destroy(product);
+    if (tableau_fsm != nullptr) BoolSexpFsm_destroy(tableau_fsm);
+    if (vars != nullptr) Set_ReleaseSet(vars);
+    if (fh != nullptr) FlatHierarchy_destroy(fh);
+    if (psl != nullptr) {
+      if (coi) Prop_destroy_coi_for_bmc(psl);
+      Prop_destroy(psl);
+    }
+    if (reordering) dd_autodyn_enable(dd, method);
+  }
+  SatDecision(const SatDecision&) = delete;
+  SatDecision& operator=(const SatDecision&) = delete;
+
+  void commit(const char* name) {
+    BddEnc_ptr bdd = TesselEnv_bdd_enc(env);
+    BaseEnc_commit_layer(BASE_ENC(BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(bdd))), name);
+    BaseEnc_commit_layer(BASE_ENC(bdd), name);
+    BaseEnc_commit_layer(BASE_ENC(TesselEnv_be_enc(env)), name);
+  }
+};
+
+} // namespace
+
+bdd_ptr bapsl_ba_compute_fair_states_pi_bdds(BaPsl_Ba_ptr ba, node_ptr formula, bool tacas07,
+                                             bool not_monolithic, bool ltl2smv4psl,
+                                             bool automata_library) {
   TesselEnv_ptr env = EnvObject_get_environment(ba);
   TimeoutGuard guard;
   startConstruction(ba);
@@ -83,30 +198,94 @@ bool decideBdd(BaPsl_Ba_ptr ba, node_ptr formula) {
     Ltl_StructCheckLtlSpec_ptr c;
     ~CheckOwner() { Ltl_StructCheckLtlSpec_destroy(c); }
   } check{Ltl_StructCheckLtlSpec_create(env, prop.p)};
+  const BaPslTranslators t =
+      bapsl_psl2smv_translators(tacas07, not_monolithic, ltl2smv4psl, automata_library);
+  Ltl_StructCheckLtlSpec_set_oreg2smv(check.c, t.observer);
+  Ltl_StructCheckLtlSpec_set_ltl2smv(check.c, t.ltl);
   Ltl_StructCheckLtlSpec_set_negate_formula(check.c, false);
+  // the observer prints the PSL formula itself
+  Ltl_StructCheckLtlSpec_set_do_rewriting(check.c, false);
+  Ltl_StructCheckLtlSpec_set_psl_observer(check.c, true);
   Ltl_StructCheckLtlSpec_build(check.c);
   startSearch(ba);
   Ltl_StructCheckLtlSpec_check(check.c);
-  BddOwner out{BddEnc_get_dd_manager(TesselEnv_bdd_enc(env)),
-               Ltl_StructCheckLtlSpec_get_clean_s0(check.c)};
+  bdd_ptr out = Ltl_StructCheckLtlSpec_get_clean_s0(check.c);
   endSearch(ba);
-  return !bdd_is_false(out.dd, out.b);
+  return out;
 }
 
-// With assumptions (the pairs' atom literals) the SAT decision answers an
-// unsatisfiable formula with the negation of its conflict, a subset of them.
-BaPslAnswer decideSat(BaPsl_Ba_ptr ba, node_ptr formula, int bound, bool* satisfiable,
-                      const BaPslPairs* assume = nullptr, bdd_ptr* conflict = nullptr) {
+BaPslAnswer bapsl_ba_compute_fair_states_pi_sat(BaPsl_Ba_ptr ba, node_ptr formula, bdd_ptr* out,
+                                                bool add_atoms, const BaPslPairs& pairs,
+                                                bool feedback, bool tacas07, bool not_monolithic,
+                                                bool ltl2smv4psl, bool automata_library,
+                                                int bound) {
   TesselEnv_ptr env = EnvObject_get_environment(ba);
   NodeMgr_ptr nodes = TesselEnv_nodes(env);
+  BddEnc_ptr bdd_enc = TesselEnv_bdd_enc(env);
+  OptsHandler_ptr opts = TesselEnv_options(env);
   TimeoutGuard guard;
-  startConstruction(ba);
-  // A path satisfying the formula is a counterexample of its negation.
-  node_ptr negated =
-      PslNode_new_context(nodes, car(formula), psl_new_node(nodes, NOT, cdr(formula), Nil));
-  PropOwner prop{Prop_create_partial(env, negated, Prop_Psl)};
-  Prop_set_environment_fsms(env, prop.p);
-  startSearch(ba);
+  SatDecision d(env);
+  if (bapslInLtlSubset(env, cdr(formula))) {
+    // The engine's own tableau of the LTL the formula converts to: its
+    // completeness check ends where the product with a printed module's
+    // free variables would run on for ever.
+    startConstruction(ba);
+    d.ltl = Prop_create_partial(
+        env, PslNode_new_context(nodes, car(formula), psl_new_node(nodes, NOT, cdr(formula), Nil)),
+        Prop_Psl);
+    Prop_set_environment_fsms(env, d.ltl);
+    startSearch(ba);
+  } else {
+    d.reordering = dd_reordering_status(d.dd, &d.method) != 0;
+    if (d.reordering) dd_autodyn_disable(d.dd);
+    d.tableau = SymbTable_create_layer(d.st, kTableauLayer, SYMB_LAYER_POS_DEFAULT);
+    d.det = SymbTable_create_layer(d.st, kDetLayer, SYMB_LAYER_POS_DEFAULT);
+
+    d.psl = Prop_create_partial(env, formula, Prop_Psl);
+    if (opt_cone_of_influence(opts)) {
+      Prop_apply_coi_for_bmc(env, d.psl);
+      d.coi = true;
+    }
+    BoolSexpFsm_ptr model = Prop_get_bool_sexp_fsm(d.psl);
+    if (model == nullptr) {
+      if (TesselEnv_bool_fsm(env) == nullptr) Prop_set_environment_fsms(env, d.psl);
+      model = TesselEnv_bool_fsm(env);
+    }
+
+    startConstruction(ba);
+    g_sat_encoding = Encoding{tacas07, not_monolithic, ltl2smv4psl, automata_library};
+    d.fh = FlatHierarchy_create(d.st);
+    Ltl_spec_to_hierarchy(env, cdr(formula), car(formula), satTranslator, d.tableau, d.fh);
+    startSearch(ba);
+
+    node_ptr conj = Ltl_hierarchy_ltlspec_conjunction(env, d.fh);
+    d.commit(kTableauLayer);
+
+    d.vars = Set_Copy(SexpFsm_get_vars(SEXP_FSM(model)));
+    if (add_atoms)
+      for (const auto& p : pairs)
+        d.vars = Set_AddMember(d.vars, NodeMgr_find_node(nodes, DOT, car(formula), p.first));
+    SymbLayerIter it;
+    SYMB_LAYER_FOREACH(d.tableau, it, STT_VAR) {
+      d.vars = Set_AddMember(d.vars, SymbLayer_iter_get_symbol(d.tableau, &it));
+    }
+    d.vars = Set_Freeze(d.vars);
+    d.tableau_fsm = BoolSexpFsm_create(d.fh, d.vars, bdd_enc, d.det);
+    d.commit(kDetLayer);
+    if (d.reordering) {
+      dd_autodyn_enable(d.dd, d.method);
+      d.reordering = false;
+    }
+
+    d.product = BoolSexpFsm_copy(model);
+    SexpFsm_apply_synchronous_product(SEXP_FSM(d.product), SEXP_FSM(d.tableau_fsm));
+    d.be_fsm = BeFsm_create_from_sexp_fsm(TesselEnv_be_enc(env), d.product);
+    d.ltl = Prop_create_partial(env, NodeMgr_find_node(nodes, CONTEXT, Nil, conj), Prop_Ltl);
+    Prop_set_bool_sexp_fsm(d.ltl, d.product);
+    Prop_set_be_fsm(d.ltl, d.be_fsm);
+    Prop_set_status(d.ltl, Prop_Unchecked);
+  }
+
   struct ListOwner {
     Slist_ptr l = nullptr;
     ~ListOwner() {
@@ -114,40 +293,44 @@ BaPslAnswer decideSat(BaPsl_Ba_ptr ba, node_ptr formula, int bound, bool* satisf
     }
   } assumptions, used;
   int r;
-  if (assume != nullptr) {
+  if (feedback) {
     assumptions.l = Slist_create();
-    for (const auto& [atom, value] : *assume) {
+    for (const auto& [atom, value] : pairs) {
       node_ptr v = NodeMgr_find_node(nodes, DOT, car(formula), atom);
       Slist_push(assumptions.l, value ? v : NodeMgr_find_node(nodes, NOT, v, Nil));
     }
-    r = Sbmc_zigzag_incr_assume(env, prop.p, bound, false, true, assumptions.l, &used.l);
+    r = Sbmc_zigzag_incr_assume(env, d.ltl, bound, false, true, assumptions.l, &used.l);
   } else {
-    r = Sbmc_zigzag_incr(env, prop.p, bound, false, true);
+    r = Sbmc_zigzag_incr(env, d.ltl, bound, false, true);
   }
   endSearch(ba);
   if (r != 0) return BAPSL_ERROR;
-  if (Prop_get_status(prop.p) == Prop_True) {
-    *satisfiable = false;
-    if (conflict != nullptr && assumptions.l != nullptr) {
+  DDMgr_ptr dd = d.dd;
+  if (Prop_get_status(d.ltl) == Prop_True) {
+    if (feedback) {
       // The engine reports the assumptions of its completeness proof only;
       // its bounded search used all of them as constraints, so the sound
       // conflict is the whole set.
       node_ptr c = NodeMgr_find_node(nodes, TRUEEXP, Nil, Nil);
       for (Siter i = Slist_first(assumptions.l); !Siter_is_end(i); i = Siter_next(i))
         c = NodeMgr_find_node(nodes, AND, static_cast<node_ptr>(Siter_element(i)), c);
-      *conflict =
-          BddEnc_expr_to_bdd(TesselEnv_bdd_enc(env), NodeMgr_find_node(nodes, NOT, c, Nil), Nil);
+      *out = BddEnc_expr_to_bdd(bdd_enc, NodeMgr_find_node(nodes, NOT, c, Nil), Nil);
       BaPsl_Log(env, 1, "\nThe conflict contains %d out of %d atoms.\n\n",
                 Slist_get_size(assumptions.l), Slist_get_size(assumptions.l));
+    } else {
+      *out = bdd_false(dd);
     }
     return BAPSL_DECIDED;
   }
-  if (Prop_get_status(prop.p) == Prop_False) {
-    *satisfiable = true;
+  if (Prop_get_status(d.ltl) == Prop_False) {
+    *out = bdd_true(dd);
     return BAPSL_DECIDED;
   }
+  *out = nullptr;
   return BAPSL_UNDECIDED;
 }
+
+namespace {
 
 [[noreturn]] void invalidCode(const char* function, int line) {
   std::fprintf(stderr, "%s:%d:%s: reached invalid code\n", "caldra/core/bapsl/BaPslCheck.cpp", line,
@@ -225,7 +408,7 @@ public:
         bool sat = false;
         BddOwner learned{dd_, nullptr};
         const int r = decide(PslNode_new_context(nodes_, context_, body), static_cast<int>(k), &sat,
-                             false, learning() ? &pairs : nullptr, &learned.b);
+                             false, &pairs, &learned.b);
         BddOwner notP{dd_, bdd_not(dd_, P.b)};
         if (r == 1) return 1;
         if (r == 2) {
@@ -261,14 +444,26 @@ public:
   }
 
 private:
-  // 0 decided, 1 failure of the bounded model checker, 2 undecided.
+  // 0 decided, 1 failure of the bounded model checker, 2 undecided. The
+  // pairs are those of a prime implicant (null for the essentials); with
+  // feedback an unsatisfiable decision sets *conflict to the negated
+  // conflict.
   int decide(node_ptr formula, int bound, bool* sat, bool essentials,
-             const BaPslPairs* assume = nullptr, bdd_ptr* conflict = nullptr) {
+             const BaPslPairs* pairs = nullptr, bdd_ptr* conflict = nullptr) {
+    const Encoding e = encodingOf(opts_);
     if (opts_.use_bdd) {
-      *sat = decideBdd(ba_, formula);
+      BddOwner out{dd_,
+                   bapsl_ba_compute_fair_states_pi_bdds(ba_, formula, e.tacas07, e.not_monolithic,
+                                                        e.ltl2smv4psl, e.automata_library)};
+      *sat = !bdd_is_false(dd_, out.b);
       return 0;
     }
-    const BaPslAnswer a = decideSat(ba_, formula, bound, sat, assume, conflict);
+    static const BaPslPairs none;
+    bdd_ptr out = nullptr;
+    const bool feedback = learning() && pairs != nullptr;
+    const BaPslAnswer a = bapsl_ba_compute_fair_states_pi_sat(
+        ba_, formula, &out, pairs != nullptr, pairs != nullptr ? *pairs : none, feedback, e.tacas07,
+        e.not_monolithic, e.ltl2smv4psl, e.automata_library, bound);
     if (a == BAPSL_ERROR) {
       StreamMgr_print_error(TesselEnv_streams(env_),
                             "check_pslspec_ba: the bounded model checker failed\n");
@@ -278,6 +473,9 @@ private:
       if (essentials || bound == INT_MAX) invalidCode(__func__, __LINE__);
       return 2;
     }
+    BddOwner o{dd_, out};
+    *sat = bdd_is_true(dd_, out);
+    if (!*sat && feedback && conflict != nullptr) *conflict = bdd_dup(out);
     return 0;
   }
 
@@ -363,15 +561,6 @@ void BaPslCheckPslSpecBaOpts_init(BaPslCheckPslSpecBaOpts* opts) {
   *opts = BaPslCheckPslSpecBaOpts{0, 0, true, false, false, false, false, false, false, false};
 }
 
-BaPslAnswer bapsl_ba_decide(BaPsl_Ba_ptr ba, node_ptr formula, bool use_bdd, int bound,
-                            bool* satisfiable) {
-  if (use_bdd) {
-    *satisfiable = decideBdd(ba, formula);
-    return BAPSL_DECIDED;
-  }
-  return decideSat(ba, formula, bound, satisfiable);
-}
-
 int BaPsl_check_pslspec_ba(TesselEnv_ptr env, Prop_ptr prop, const BaPslCheckPslSpecBaOpts* opts) {
   if (!opts->use_bdd) ensureBeMachine(env);
   struct RecordOwner {
@@ -387,7 +576,22 @@ int BaPsl_check_pslspec_ba(TesselEnv_ptr env, Prop_ptr prop, const BaPslCheckPsl
   if (!opts->universal) BaPsl_Ba_set_path_quantifier(ba, 0);
   if (opts->no_boolean_abstraction) {
     bool sat = false;
-    const BaPslAnswer a = bapsl_ba_decide(ba, ba->checked_formula, opts->use_bdd, INT_MAX, &sat);
+    const Encoding e = encodingOf(*opts);
+    BaPslAnswer a = BAPSL_DECIDED;
+    DDMgr_ptr dd = BddEnc_get_dd_manager(TesselEnv_bdd_enc(env));
+    if (opts->use_bdd) {
+      BddOwner out{dd, bapsl_ba_compute_fair_states_pi_bdds(ba, ba->checked_formula, e.tacas07,
+                                                            e.not_monolithic, e.ltl2smv4psl,
+                                                            e.automata_library)};
+      sat = !bdd_is_false(dd, out.b);
+    } else {
+      bdd_ptr out = nullptr;
+      a = bapsl_ba_compute_fair_states_pi_sat(ba, ba->checked_formula, &out, false, BaPslPairs(),
+                                              false, e.tacas07, e.not_monolithic, e.ltl2smv4psl,
+                                              e.automata_library, INT_MAX);
+      BddOwner o{dd, out};
+      sat = a == BAPSL_DECIDED && bdd_is_true(dd, out);
+    }
     if (a != BAPSL_DECIDED) {
       StreamMgr_print_error(TesselEnv_streams(env),
                             "check_pslspec_ba: the bounded model checker failed\n");

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "caldra/core/bapsl/BaPsl.h"
+#include "tessel/core/dd/ddOps.h"
 
 #include <utility>
 #include <vector>
@@ -40,7 +41,22 @@ enum BaPslAnswer { BAPSL_DECIDED = 0, BAPSL_UNDECIDED = 1, BAPSL_ERROR = 2 };
 // A prime implicant as (atom, value) pairs.
 typedef std::vector<std::pair<node_ptr, bool>> BaPslPairs;
 
-// Whether some fair path of the model satisfies the formula CONTEXT(c, f):
-// with BDDs (always decided) or by incremental SBMC up to the bound.
-BaPslAnswer bapsl_ba_decide(BaPsl_Ba_ptr ba, node_ptr formula, bool use_bdd, int bound,
-                            bool* satisfiable);
+// The BDD decision of the formula CONTEXT(c, f): the framework's staged LTL
+// check with the observer translator of the options; the initial states of
+// the model from which a fair path satisfying the formula starts, without
+// tableau variables. The caller owns the result.
+bdd_ptr bapsl_ba_compute_fair_states_pi_bdds(BaPsl_Ba_ptr ba, node_ptr formula, bool tacas07,
+                                             bool not_monolithic, bool ltl2smv4psl,
+                                             bool automata_library);
+
+// The SAT decision: the formula's tableau module (ltl_spec_<n>) flattened
+// into the layer "__BAPSL_BA_TABLEAU_LAYER", its machine in synchronous
+// product with the model's, and incremental SBMC up to the bound. Decided:
+// *out true when a path exists, false when none does, or with feedback the
+// negation of the conflict over the pairs' atoms; undecided: *out null. With
+// add_atoms the pairs' atoms are variables of the product. Both layers are
+// gone on every way out.
+BaPslAnswer bapsl_ba_compute_fair_states_pi_sat(BaPsl_Ba_ptr ba, node_ptr formula, bdd_ptr* out,
+                                                bool add_atoms, const BaPslPairs& pairs,
+                                                bool feedback, bool tacas07, bool not_monolithic,
+                                                bool ltl2smv4psl, bool automata_library, int bound);

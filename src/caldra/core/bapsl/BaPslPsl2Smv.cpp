@@ -5,6 +5,8 @@
 
 #include "caldra/core/sugar/sugarTesselSonf.h"
 #include "caldra/core/sugar/sugarUtils.h"
+#include "tessel/core/compile/symb_table/SymbTable.h"
+#include "tessel/core/ltl/ltl2smv/ltl2smv.h"
 #include "tessel/core/parser/model_parser.h"
 #include "tessel/core/parser/parser.h"
 #include "tessel/core/utils/ErrorMgr.h"
@@ -74,4 +76,32 @@ node_ptr bapsl_sugar_psl2smv(TesselEnv_ptr env, unsigned number, node_ptr formul
   if (Parser_ReadSMVFromFile(env, tmp.name.c_str()) != 0 || parsed_tree == Nil)
     fail(env, "the tableau module does not parse");
   return car(parsed_tree);
+}
+
+#define BAPSL_TRANSLATOR(name, tacas07, not_monolithic, ltl2smv4psl, automata_library)             \
+  node_ptr name(SymbTable_ptr st, unsigned number, node_ptr formula) {                             \
+    return bapsl_sugar_psl2smv(SymbTable_get_environment(st), number, formula, tacas07,            \
+                               not_monolithic, ltl2smv4psl, automata_library);                     \
+  }
+BAPSL_TRANSLATOR(bapsl_sugar_psl2smv_monolithic, false, false, false, false)
+BAPSL_TRANSLATOR(bapsl_sugar_psl2smv_autlib_monolithic, false, false, false, true)
+BAPSL_TRANSLATOR(bapsl_sugar_psl2smv_not_nol, false, true, false, false)
+BAPSL_TRANSLATOR(bapsl_sugar_psl2smv_autlib_not_nol, false, true, false, true)
+BAPSL_TRANSLATOR(bapsl_sugar_psl2smv_not_l, false, true, true, false)
+BAPSL_TRANSLATOR(bapsl_sugar_psl2smv_autlib_not_l, false, true, true, true)
+BAPSL_TRANSLATOR(bapsl_sugar_psl2smv_t_nol, true, true, false, false)
+BAPSL_TRANSLATOR(bapsl_sugar_psl2smv_autlib_t_nol, true, true, false, true)
+#undef BAPSL_TRANSLATOR
+
+BaPslTranslators bapsl_psl2smv_translators(bool tacas07, bool not_monolithic, bool ltl2smv4psl,
+                                           bool automata_library) {
+  const bool a = automata_library;
+  if (tacas07) return {a ? bapsl_sugar_psl2smv_autlib_t_nol : bapsl_sugar_psl2smv_t_nol, ltl2smv};
+  // The modular LTL is meant to leave no LTL specification, but the printers
+  // leave some for formulas they do not translate: those go to ltl2smv.
+  if (ltl2smv4psl)
+    return {a ? bapsl_sugar_psl2smv_autlib_not_l : bapsl_sugar_psl2smv_not_l, ltl2smv};
+  if (not_monolithic)
+    return {a ? bapsl_sugar_psl2smv_autlib_not_nol : bapsl_sugar_psl2smv_not_nol, ltl2smv};
+  return {a ? bapsl_sugar_psl2smv_autlib_monolithic : bapsl_sugar_psl2smv_monolithic, ltl2smv};
 }

@@ -319,7 +319,7 @@ int ic3_vmt_collect_functions(qrx_env q, qrx_term t, int preorder, void* data) {
   return 0;
 }
 
-int ic3_vmt_convert_term(qrx_env q, qrx_term t, int preorder, void* data) {
+int ic3_vmt_convert_term(qrx_env /*q*/, qrx_term t, int preorder, void* data) {
   auto& c = *static_cast<Ic3VmtContext*>(data);
   if (!c.failure.empty()) return 2;
   if (c.terms.find(t) != c.terms.end()) return preorder != 0 ? 1 : 0;

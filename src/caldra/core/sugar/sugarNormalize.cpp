@@ -1231,7 +1231,12 @@ private:
     case BIT:
     case EQUAL:
     case NOTEQUAL:
-      return p.fixed(n);
+    case LT:
+    case GT:
+    case LE:
+    case GE:
+    case SETIN:
+      return p.fixed(n); // the negation of a relation is an atom of its own
     case IMPLIES:
       return p.make(AND, p.hole(a), p.hole(mk(NOT, b)));
     case IFF:

@@ -96,7 +96,7 @@ public:
   }
 
   // The sons of one node: one per letter assignment above the locations.
-  std::vector<MH_Node_ptr> expand(MH_Node_ptr n, bdd_ptr ln2, bdd_ptr rn2) {
+  std::vector<MH_Node_ptr> expand(MH_Node_ptr /*n*/, bdd_ptr ln2, bdd_ptr rn2) {
     int method = 0;
     const bool reordering = dd_reordering_status(dd_, &method) != 0;
     if (reordering) dd_autodyn_disable(dd_);

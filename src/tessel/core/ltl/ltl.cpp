@@ -82,7 +82,9 @@ bool build_tableau_product(Ltl_StructCheckLtlSpec_ptr self) {
   } holder{fh};
 
   node_ptr spec = Nil;
-  if (self->do_rewriting) {
+  if (self->psl_observer) {
+    spec = Prop_get_expr(self->prop);
+  } else if (self->do_rewriting) {
     spec = Compile_FlattenSexpExpandDefine(self->symb_table, Prop_get_expr_core(self->prop), Nil);
   } else {
     spec = Prop_get_expr_core(self->prop);
@@ -101,13 +103,7 @@ bool build_tableau_product(Ltl_StructCheckLtlSpec_ptr self) {
       ErrorMgr_internal_error(TesselEnv_errors(env),
                               "LTL specification left in the tableau without a translator");
     }
-    node_ptr residual = ExprMgr_true(exprs);
-    for (node_ptr l = FlatHierarchy_get_ltlspec(fh); l != Nil; l = cdr(l)) {
-      node_ptr s = car(l);
-      if (s != Nil && node_get_type(s) == CONS) s = car(s);
-      if (s != Nil && node_get_type(s) == CONTEXT) s = cdr(s);
-      residual = ExprMgr_and(exprs, residual, s);
-    }
+    node_ptr residual = Ltl_hierarchy_ltlspec_conjunction(env, fh);
     FlatHierarchy_set_ltlspec(fh, Nil);
     Ltl_spec_to_hierarchy(env, ExprMgr_not(exprs, residual), Nil, self->ltl2smv,
                           self->tableau_layer, fh);
@@ -401,8 +397,11 @@ void Ltl_StructCheckLtlSpec_destroy(Ltl_StructCheckLtlSpec_ptr self) {
   if (self->s0 != nullptr) bdd_free(self->dd, self->s0);
   if (self->rewriter != nullptr) {
     // A check that stopped early has nothing to hand back but must still
-    // let the rewriter go.
-    if (!self->rewriter->updated) Prop_Rewriter_update_original_property(self->rewriter);
+    // let the rewriter go; a check without rewriting never used it.
+    if (self->rewriter->rewritten == nullptr)
+      self->rewriter->updated = true;
+    else if (!self->rewriter->updated)
+      Prop_Rewriter_update_original_property(self->rewriter);
     Prop_Rewriter_destroy(self->rewriter);
   }
   delete self;
@@ -421,6 +420,9 @@ void Ltl_StructCheckLtlSpec_set_negate_formula(Ltl_StructCheckLtlSpec_ptr self, 
 }
 void Ltl_StructCheckLtlSpec_set_do_rewriting(Ltl_StructCheckLtlSpec_ptr self, bool rewrite) {
   self->do_rewriting = rewrite;
+}
+void Ltl_StructCheckLtlSpec_set_psl_observer(Ltl_StructCheckLtlSpec_ptr self, bool psl) {
+  self->psl_observer = psl;
 }
 
 bdd_ptr Ltl_StructCheckLtlSpec_get_s0(Ltl_StructCheckLtlSpec_ptr self) {

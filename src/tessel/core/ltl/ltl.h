@@ -63,6 +63,7 @@ public:
   bool negate_formula = true;
   bool layer_removed = false;
   bool do_rewriting = true;
+  bool psl_observer = false;         // the observer reads the PSL formula as written
   Prop_ptr original = nullptr;       // the property given at creation
   Prop_Rewriter* rewriter = nullptr; // owned
 };
@@ -96,6 +97,11 @@ void Ltl_StructCheckLtlSpec_set_ltl2smv(Ltl_StructCheckLtlSpec_ptr self,
                                         Ltl2smvTranslator translator);
 void Ltl_StructCheckLtlSpec_set_negate_formula(Ltl_StructCheckLtlSpec_ptr self, bool negate);
 void Ltl_StructCheckLtlSpec_set_do_rewriting(Ltl_StructCheckLtlSpec_ptr self, bool rewrite);
+// The observer translator is given the property's formula as written (a PSL
+// formula stays PSL: no conversion to the LTL core, no expansion of
+// definitions), for observers that print PSL themselves. Use without
+// rewriting.
+void Ltl_StructCheckLtlSpec_set_psl_observer(Ltl_StructCheckLtlSpec_ptr self, bool psl);
 
 // The fields, not copies.
 bdd_ptr Ltl_StructCheckLtlSpec_get_s0(Ltl_StructCheckLtlSpec_ptr self);

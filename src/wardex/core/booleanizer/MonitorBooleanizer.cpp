@@ -421,7 +421,9 @@ MonitorBooleanizer_ptr MonitorBooleanizer_create(SexpFsm_ptr fsm) {
                                       .fsm = fsm,
                                       .old_symb_table = st,
                                       .bool_symb_table = nullptr,
+                                      .ip_vars = {},
                                       .bool_map = BiMap_create(),
+                                      .fresh = {},
                                       .observed_vars = Set_MakeEmpty()};
   MonitorBooleanizer_quit(env);
   TesselEnv_set_value(env, RV_BOOLEANIZER_KEY, self);

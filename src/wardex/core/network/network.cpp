@@ -5,6 +5,8 @@
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnvServices.h"
 
+#include <omniORB4/CORBA.h>
+
 #include <cstdlib>
 #include <string>
 
@@ -41,4 +43,8 @@ void Network_quit(TesselEnv_ptr env) {
   OptsHandler_ptr opts = TesselEnv_options(env);
   for (const NetworkOption& o : kOptions)
     OptsHandler_unregister_option(opts, o.name);
+}
+
+const char* Network_orb_version() {
+  return omniORB::versionString();
 }

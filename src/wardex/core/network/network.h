@@ -27,3 +27,7 @@ typedef TesselEnv* TesselEnv_ptr;
 void Network_init(TesselEnv_ptr env);
 // Unregisters them.
 void Network_quit(TesselEnv_ptr env);
+
+// The version of the CORBA ORB the service is linked with, as the ORB
+// reports it ("4.2.5").
+const char* Network_orb_version();

@@ -124,8 +124,9 @@ TEST_F(QrxBmcCmdTest, EveryAlgorithmAgreesOnTheCounter) {
     const std::string cmd = std::string("qrx_check_invar_bmc -a ") + alg + k;
     EXPECT_EQ(Cmd_CommandExecute(env, cmd.c_str()), 0) << cmd << printed();
     EXPECT_NE(Prop_get_status(named("safe")), Prop_False) << cmd;
-    if (std::string(alg) != "classic")
+    if (std::string(alg) != "classic") {
       EXPECT_EQ(Prop_get_status(named("unsafe")), Prop_False) << cmd;
+    }
   }
 }
 

@@ -164,7 +164,9 @@ TEST_F(QrxSbmcTableauTest, JusticeAndCompassion) {
     node_ptr f = Nil;
     const bool failed = fails([&] { f = qrx_sbmc_make_boolean_formula(env, prop(0)); });
     const std::string out = printed();
-    if (c.message != nullptr) EXPECT_NE(out.find(c.message), std::string::npos) << out;
+    if (c.message != nullptr) {
+      EXPECT_NE(out.find(c.message), std::string::npos) << out;
+    }
     EXPECT_EQ(failed, std::string(c.expected).empty());
     if (failed) continue;
     node_ptr gf = op(OP_GLOBAL, op(OP_FUTURE, var(c.expected)));

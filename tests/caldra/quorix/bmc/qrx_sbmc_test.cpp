@@ -41,10 +41,11 @@ public:
       if (Trace_step_is_loopback(t, Trace_ith_iter(t, static_cast<unsigned>(i + 1)))) loop = i;
     if (loop >= 0)
       for (const std::string& v : trace_vars)
-        if (SymbTable_is_symbol_state_var(st(), var(v.c_str())))
+        if (SymbTable_is_symbol_state_var(st(), var(v.c_str()))) {
           EXPECT_EQ(Trace_step_get_value(t, Trace_ith_iter(t, loop + 1), var(v.c_str())),
                     Trace_step_get_value(t, Trace_ith_iter(t, n), var(v.c_str())))
               << v;
+        }
     return loop;
   }
   // z3 finds the model's path of n states with the trace's values (an

@@ -697,12 +697,7 @@ bdd_ptr Qe_Hybrid_allsmt(QeHybridOpts opts, bool backjumping, TesselEnv_ptr env,
   DDMgr_ptr dd = BddEnc_get_dd_manager(bdd_enc);
   // The projection lives over finite variables: a kept theory variable
   // would be quantified away with the predicates, a wrong answer.
-  for (Set_Iterator_t it = Set_GetFirstIter(keep); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
-    node_ptr v = Set_GetMember(keep, it);
-    if (!Compile_is_expr_booleanizable(st, v, false, nullptr))
-      ErrorMgr_rpterr_node(TesselEnv_errors(env), v,
-                           "Hybrid elimination keeps finite variables only, not ");
-  }
+  qe_require_finite_keep(env, keep, "Hybrid");
   formula = MasterNormalizer_normalize_node(TesselEnv_normalizer(env), formula);
   HybridState s{env, keep, new_assoc(), TCCQrxEnc_create(bdd_enc, backjumping ? 1 : 0),
                 {},  {},   {},          nullptr};

@@ -46,6 +46,9 @@ node_ptr allsmt(QrxEnc_ptr enc, Set_t keep, bool timed) {
   TesselEnv_ptr env = enc->environment;
   ExprMgr_ptr em = TesselEnv_exprs(env);
   if (Set_IsEmpty(keep)) return QrxEnc_solve(enc) == 1 ? ExprMgr_true(em) : ExprMgr_false(em);
+  // The enumeration assigns values to the kept variables: an infinite one is
+  // a user error rather than the solver's refusal in the middle of it.
+  qe_require_finite_keep(env, keep, "All-SMT");
 
   CubeCollector c{env, ExprMgr_false(em)};
   QrxEnc_push_backtrack_point(enc);

@@ -6,9 +6,11 @@
 #include "caldra/core/qe/structural/QeStructural.h"
 
 #include "caldra/core/qe/qrx/qrx.h"
+#include "caldra/core/qe/utils/AprobWalkers.h"
 #include "caldra/core/qe/utils/QeLanguage.h"
 
 #include "tessel/core/compile/ExprMgr.h"
+#include "tessel/core/compile/symb_table/SymbLayer.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"
 #include "tessel/core/compile/symb_table/SymbType.h"
 #include "tessel/core/compile/type_checking/TypeChecker.h"
@@ -16,16 +18,21 @@
 #include "tessel/core/enc/bdd/BddEnc.h"
 #include "tessel/core/enc/bool/BaseEnc.h"
 #include "tessel/core/enc/bool/BoolEnc.h"
+#include "tessel/core/node/NodeList.h"
 #include "tessel/core/node/NodeMgr.h"
+#include "tessel/core/node/PostOrderWalk.h"
 #include "tessel/core/node/NodeType.h"
 #include "tessel/core/node/normalizers/MasterNormalizer.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/opt/opt.h"
+#include "tessel/core/sexp/SexpInliner.h"
+#include "tessel/core/trans/bdd/ClusterList.h"
 #include "tessel/core/utils/Logger.h"
 #include "tessel/core/utils/OptsHandler.h"
 #include "tessel/core/utils/object.h"
 #include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/TesselEnvServices.h"
+#include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/UStringMgr.h"
 #include "tessel/core/utils/error_stops.h"
 
@@ -47,6 +54,9 @@ struct StructuralContext {
   std::unordered_map<node_ptr, Set_t> occurrences;
   std::unordered_map<node_ptr, node_ptr> memo;
   int memo_hits = 0;
+  // The references held by the BDD leaves made in this context, released
+  // with it: leaves are shared nodes, so no single owner could free them.
+  std::vector<bdd_ptr> leaves;
 };
 
 struct StructuralElimEnv {
@@ -60,6 +70,19 @@ namespace {
 
 ExprMgr_ptr em_of(TesselEnv_ptr env) {
   return TesselEnv_exprs(env);
+}
+
+bool is_bdd_leaf(node_ptr n) {
+  return n != Nil && node_get_type(n) == BDD_LEAF;
+}
+
+bdd_ptr leaf_bdd(node_ptr n) {
+  return reinterpret_cast<bdd_ptr>(car(n));
+}
+
+// Walkers stop at terminals and at BDD leaves, whose left child is a BDD.
+bool walk_stops(node_ptr n) {
+  return node_is_terminal(n) || is_bdd_leaf(n);
 }
 
 bool is_var(TesselEnv_ptr env, node_ptr n) {
@@ -82,6 +105,10 @@ void occurring(TesselEnv_ptr env, node_ptr e, std::set<node_ptr>* out) {
     if (n == Nil) continue;
     if (node_is_terminal(n)) {
       if (is_var(env, n)) out->insert(n);
+      continue;
+    }
+    if (is_bdd_leaf(n)) {
+      todo.push_back(BddEnc_bdd_to_expr(TesselEnv_bdd_enc(env), leaf_bdd(n)));
       continue;
     }
     if (node_get_type(n) == EXIST) {
@@ -111,7 +138,7 @@ bool has_exist(node_ptr e) {
   while (!todo.empty()) {
     node_ptr n = todo.back();
     todo.pop_back();
-    if (n == Nil || node_is_terminal(n)) continue;
+    if (n == Nil || walk_stops(n)) continue;
     if (node_get_type(n) == EXIST) return true;
     todo.push_back(car(n));
     todo.push_back(cdr(n));
@@ -139,6 +166,7 @@ node_ptr next_to_leaves(TesselEnv_ptr env, node_ptr e, bool under) {
   case NUMBER_FRAC:
   case NUMBER_REAL:
   case NUMBER_EXP:
+  case BDD_LEAF:
     return e;
   case NEXT:
     return next_to_leaves(env, car(e), true);
@@ -249,22 +277,65 @@ private:
 
 // ---- Substitution and definitions ---------------------------------------------------
 
-node_ptr substitute(TesselEnv_ptr env, node_ptr e, node_ptr term, node_ptr value,
+bool binds(node_ptr quantification, node_ptr var) {
+  for (node_ptr l = car(quantification); l != Nil; l = cdr(l))
+    if (car(l) == var) return true;
+  return false;
+}
+
+// Every free occurrence of the variable replaced by the value: a nested
+// quantification that binds the variable is left as it is. The caller makes
+// sure that no nested quantification around a free occurrence binds a
+// variable of the value (see `captures`).
+node_ptr substitute(TesselEnv_ptr env, node_ptr e, node_ptr var, node_ptr value,
                     std::unordered_map<node_ptr, node_ptr>& memo) {
   if (e == Nil) return Nil;
-  if (e == term) return value;
+  if (e == var) return value;
   auto hit = memo.find(e);
   if (hit != memo.end()) return hit->second;
   node_ptr r = e;
-  if (!node_is_terminal(e)) {
-    node_ptr l = substitute(env, car(e), term, value, memo);
-    node_ptr rr = node_get_type(e) == EXIST ? cdr(e) : cdr(e);
-    rr = substitute(env, cdr(e), term, value, memo);
-    r = node_get_type(e) == EXIST ? NodeMgr_find_node(TesselEnv_nodes(env), EXIST, car(e), rr)
-                                  : rebuild(env, e, l, rr);
+  if (node_get_type(e) == EXIST) {
+    if (!binds(e, var))
+      r = NodeMgr_find_node(TesselEnv_nodes(env), EXIST, car(e),
+                            substitute(env, cdr(e), var, value, memo));
+  } else if (!walk_stops(e)) {
+    r = rebuild(env, e, substitute(env, car(e), var, value, memo),
+                substitute(env, cdr(e), var, value, memo));
   }
   memo[e] = r;
   return r;
+}
+
+// Whether replacing the variable by a value over the given variables would
+// put one of them under a nested quantification that binds it.
+bool captures(TesselEnv_ptr env, node_ptr e, node_ptr var, const std::set<node_ptr>& value_vars) {
+  std::vector<node_ptr> todo{e};
+  while (!todo.empty()) {
+    node_ptr n = todo.back();
+    todo.pop_back();
+    if (n == Nil || walk_stops(n)) continue;
+    if (node_get_type(n) == EXIST) {
+      std::set<node_ptr> free_here;
+      occurring(env, n, &free_here);
+      if (free_here.count(var) == 0) continue;
+      for (node_ptr l = car(n); l != Nil; l = cdr(l))
+        if (value_vars.count(car(l)) != 0) return true;
+      todo.push_back(cdr(n));
+      continue;
+    }
+    todo.push_back(car(n));
+    todo.push_back(cdr(n));
+  }
+  return false;
+}
+
+// Whether a quantified variable of this type can take the value of any
+// expression of the same kind: true for Booleans, integers and reals, false
+// for finite ranges and words, whose definitions also bound their values.
+bool takes_any_value(TesselEnv_ptr env, node_ptr var) {
+  SymbType_ptr t = SymbTable_get_var_type(TesselEnv_symb_table(env), var);
+  return t != nullptr && (SymbType_is_boolean(t) || SymbType_is_integer(t) || SymbType_is_real(t) ||
+                          SymbType_is_continuous(t));
 }
 
 struct Definition {
@@ -274,12 +345,15 @@ struct Definition {
 };
 
 // The first candidate definition of the conjunction under the polarity.
-bool find_definition(TesselEnv_ptr env, const std::set<node_ptr>& q, node_ptr f, bool pos,
-                     Definition* out) {
+// The body is the whole quantified formula, in which the definition would
+// be substituted.
+bool find_definition(TesselEnv_ptr env, const std::set<node_ptr>& q, node_ptr body, node_ptr f,
+                     bool pos, Definition* out) {
   const int kind = node_get_type(f);
   if ((kind == AND && pos) || (kind == OR && !pos))
-    return find_definition(env, q, car(f), pos, out) || find_definition(env, q, cdr(f), pos, out);
-  if (kind == NOT) return find_definition(env, q, car(f), !pos, out);
+    return find_definition(env, q, body, car(f), pos, out) ||
+           find_definition(env, q, body, cdr(f), pos, out);
+  if (kind == NOT) return find_definition(env, q, body, car(f), !pos, out);
   ExprMgr_ptr em = em_of(env);
   if (kind == IFF || (kind == EQUAL && pos)) {
     auto accept = [&](node_ptr x, node_ptr e) {
@@ -288,6 +362,9 @@ bool find_definition(TesselEnv_ptr env, const std::set<node_ptr>& q, node_ptr f,
       occurring(env, e, &in_e);
       if (in_e.count(x) != 0) return false;
       if (q.count(x) == 0 && mentions(env, e, q)) return false;
+      // A quantified variable defined away must not lose a bound of its type.
+      if (q.count(x) != 0 && !takes_any_value(env, x)) return false;
+      if (captures(env, body, x, in_e)) return false;
       out->var = x;
       out->value = e;
       out->kind = kind;
@@ -311,10 +388,9 @@ bool find_definition(TesselEnv_ptr env, const std::set<node_ptr>& q, node_ptr f,
 
 // ---- Substitution marks -------------------------------------------------------------
 
-// The mark around a sub-expression in which the terms that literals fix are
-// replaced by their values; it exists only while a quantification is
-// simplified.
-constexpr int MARK = 3502;
+// The substitution mark (MARK) surrounds a sub-expression in which the terms
+// that literals fix are replaced by their values; it exists only while a
+// quantification is simplified.
 
 using TermMap = std::unordered_map<node_ptr, node_ptr>;
 
@@ -327,7 +403,7 @@ node_ptr substitute_map(TesselEnv_ptr env, node_ptr e, const TermMap& map, TermM
   if (hit != memo.end()) return hit->second;
   node_ptr r = e;
   // A nested quantification may bind a variable of a term: left alone.
-  if (!node_is_terminal(e) && node_get_type(e) != EXIST)
+  if (!walk_stops(e) && node_get_type(e) != EXIST)
     r = rebuild(env, e, substitute_map(env, car(e), map, memo),
                 substitute_map(env, cdr(e), map, memo));
   memo[e] = r;
@@ -336,7 +412,7 @@ node_ptr substitute_map(TesselEnv_ptr env, node_ptr e, const TermMap& map, TermM
 
 // The substitution applied inside the marks only.
 node_ptr substitute_marked(TesselEnv_ptr env, node_ptr e, const TermMap& map, TermMap& memo) {
-  if (e == Nil || node_is_terminal(e)) return e;
+  if (e == Nil || walk_stops(e)) return e;
   if (node_get_type(e) == MARK) return substitute_map(env, car(e), map, memo);
   if (node_get_type(e) == EXIST) return e;
   return ExprMgr_resolve(em_of(env), TesselEnv_symb_table(env), node_get_type(e),
@@ -385,7 +461,7 @@ private:
     if (map.count(t) != 0 || has_exist(t) || !mentions(env, t, q) || mentions(env, value, q))
       return Nil;
     map[t] = value;
-    if (node_is_terminal(t)) return t;
+    if (walk_stops(t)) return t;
     return NodeMgr_find_node(nm(), node_get_type(t), wrap(car(t)), wrap(cdr(t)));
   }
 };
@@ -407,7 +483,7 @@ node_ptr structural_simplify_quantification(TesselEnv_ptr env, node_ptr e, bool 
     // kept variable is kept beside it.
     for (int rounds = 0; rounds < 1000; ++rounds) {
       Definition d;
-      if (!find_definition(env, q, body, true, &d)) {
+      if (!find_definition(env, q, body, body, true, &d)) {
         // The terms that literals fix, replaced by their values elsewhere.
         Marker marker(env, q);
         node_ptr marked = marker.mark(body, true);
@@ -433,6 +509,242 @@ node_ptr structural_simplify_quantification(TesselEnv_ptr env, node_ptr e, bool 
   return body;
 }
 
+// ---- BDD leaves ---------------------------------------------------------------------------
+
+DDMgr_ptr dd_of(StructuralContext_ptr ctx) {
+  return BddEnc_get_dd_manager(ctx->bdd);
+}
+
+// The leaf of a BDD; the context takes over the reference.
+node_ptr make_leaf(StructuralContext_ptr ctx, bdd_ptr b) {
+  ctx->leaves.push_back(b);
+  return NodeMgr_find_node(TesselEnv_nodes(ctx->env), BDD_LEAF, reinterpret_cast<node_ptr>(b), Nil);
+}
+
+bool is_false_result(StructuralContext_ptr ctx, node_ptr n) {
+  return node_get_type(n) == FALSEEXP || (is_bdd_leaf(n) && bdd_is_false(dd_of(ctx), leaf_bdd(n)));
+}
+
+bool no_bdd_nodes(node_ptr e) {
+  std::vector<node_ptr> todo{e};
+  while (!todo.empty()) {
+    node_ptr n = todo.back();
+    todo.pop_back();
+    if (n == Nil || node_is_terminal(n)) continue;
+    if (is_bdd_leaf(n)) return false;
+    todo.push_back(car(n));
+    todo.push_back(cdr(n));
+  }
+  return true;
+}
+
+// Every BDD leaf replaced by the expression of its BDD.
+struct LeafRemover {
+  StructuralContext_ptr ctx;
+  bool leaf(node_ptr e, int, node_ptr& out) {
+    if (e == Nil || node_is_terminal(e)) {
+      out = e;
+      return true;
+    }
+    if (is_bdd_leaf(e)) {
+      out = BddEnc_bdd_to_expr(ctx->bdd, leaf_bdd(e));
+      return true;
+    }
+    return false;
+  }
+  void children(node_ptr e, int, node_ptr kids[2], int[2]) {
+    kids[0] = car(e);
+    kids[1] = cdr(e);
+  }
+  node_ptr combine(node_ptr e, int, node_ptr l, node_ptr r) {
+    if (l == car(e) && r == cdr(e)) return e;
+    return NodeMgr_find_node(TesselEnv_nodes(ctx->env), node_get_type(e), l, r);
+  }
+};
+
+node_ptr remove_bdd_leaves(StructuralContext_ptr ctx, node_ptr e) {
+  if (no_bdd_nodes(e)) return e;
+  LeafRemover w{ctx};
+  return PostOrderWalk<node_ptr, LeafRemover>(w).run(e, 0);
+}
+
+// A referenced BDD of an expression that may hold BDD leaves: AND, OR and
+// NOT are combined from their operands, a leaf gives its BDD and any other
+// part is encoded with its leaves replaced by expressions.
+struct LeafEncoder {
+  StructuralContext_ptr ctx;
+  std::vector<bdd_ptr> made; // references taken during the walk
+  bool leaf(node_ptr e, int, bdd_ptr& out) {
+    if (e == Nil) {
+      out = nullptr;
+      return true;
+    }
+    if (is_bdd_leaf(e)) {
+      out = leaf_bdd(e);
+      return true;
+    }
+    const int kind = node_get_type(e);
+    if (kind == AND || kind == OR || kind == NOT) {
+      if (!no_bdd_nodes(e)) return false;
+    }
+    out = BddEnc_expr_to_bdd(ctx->bdd, remove_bdd_leaves(ctx, e), Nil);
+    made.push_back(out);
+    return true;
+  }
+  void children(node_ptr e, int, node_ptr kids[2], int[2]) {
+    kids[0] = car(e);
+    kids[1] = node_get_type(e) == NOT ? Nil : cdr(e);
+  }
+  bdd_ptr combine(node_ptr e, int, bdd_ptr l, bdd_ptr r) {
+    DDMgr_ptr dd = dd_of(ctx);
+    bdd_ptr out = node_get_type(e) == NOT   ? bdd_not(dd, l)
+                  : node_get_type(e) == AND ? bdd_and(dd, l, r)
+                                            : bdd_or(dd, l, r);
+    made.push_back(out);
+    return out;
+  }
+};
+
+bdd_ptr expr_to_bdd(StructuralContext_ptr ctx, node_ptr e) {
+  if (no_bdd_nodes(e)) return BddEnc_expr_to_bdd(ctx->bdd, e, Nil);
+  LeafEncoder w{ctx, {}};
+  bdd_ptr r = nullptr;
+  const int failed = ErrorMgr_protect(TesselEnv_errors(ctx->env), [&] {
+    r = bdd_dup(PostOrderWalk<bdd_ptr, LeafEncoder>(w).run(e, 0));
+  });
+  for (bdd_ptr b : w.made)
+    bdd_free(dd_of(ctx), b);
+  if (failed != 0) ErrorMgr_tessel_exit(TesselEnv_errors(ctx->env), 1);
+  return r;
+}
+
+// ---- Bounded inlining ------------------------------------------------------------------
+
+// The inliner's result for a quantifier-free expression: the inlined
+// expression, its invariant and the definitions it took out.
+struct Inlined {
+  node_ptr expr;
+  node_ptr invariant;
+  std::vector<node_ptr> definitions; // EQUAL or IFF (variable, value)
+};
+
+Inlined run_inliner(StructuralContext_ptr ctx, node_ptr e) {
+  SexpInliner_ptr inliner = SexpInliner_create(
+      TesselEnv_symb_table(ctx->env),
+      static_cast<std::uint64_t>(std::max(0, StructuralContext_get_inline_num(ctx))));
+  InlineRes_ptr res = nullptr;
+  const int failed = ErrorMgr_protect(TesselEnv_errors(ctx->env),
+                                      [&] { res = SexpInliner_inline(inliner, e, nullptr); });
+  SexpInliner_destroy(inliner);
+  if (failed != 0) ErrorMgr_tessel_exit(TesselEnv_errors(ctx->env), 1);
+  Inlined out{InlineRes_get_inlined_expr(res), InlineRes_get_invariant_expr(res), {}};
+  Set_t equivs = InlineRes_get_equivalences(res);
+  for (Set_Iterator_t it = Set_GetFirstIter(equivs); !Set_IsEndIter(it); it = Set_GetNextIter(it))
+    out.definitions.push_back(Set_GetMember(equivs, it));
+  InlineRes_destroy(res);
+  return out;
+}
+
+std::vector<node_ptr> collect_operands(node_ptr e, int kind) {
+  std::vector<node_ptr> out, todo{e};
+  while (!todo.empty()) {
+    node_ptr n = todo.back();
+    todo.pop_back();
+    if (node_get_type(n) == kind) {
+      todo.push_back(cdr(n));
+      todo.push_back(car(n));
+    } else {
+      out.push_back(n);
+    }
+  }
+  return out;
+}
+
+node_ptr structural_inline(StructuralContext_ptr ctx, node_ptr e);
+
+// The inlined body of a quantification over the variables q: the inlined
+// expression and invariant, and the definitions that the rest needs. Those
+// of the kept variables stay, so do the definitions that the kept ones and
+// the inlined expression mention (transitively). A definition of a
+// quantified variable that nothing else mentions is dropped (the variable
+// is existentially quantified), unless its type bounds its values.
+node_ptr inline_quantified_body(StructuralContext_ptr ctx, const std::set<node_ptr>& q,
+                                node_ptr body) {
+  TesselEnv_ptr env = ctx->env;
+  ExprMgr_ptr em = em_of(env);
+  Inlined in = run_inliner(ctx, body);
+  std::map<node_ptr, node_ptr> definition_of;
+  for (node_ptr d : in.definitions)
+    definition_of.emplace(car(d), d);
+  std::set<node_ptr> needed;
+  occurring(env, in.expr, &needed);
+  occurring(env, in.invariant, &needed);
+  for (const auto& [var, def] : definition_of)
+    if (q.count(var) == 0 || !takes_any_value(env, node_get_type(var) == NEXT ? car(var) : var))
+      needed.insert(var);
+  node_ptr kept = ExprMgr_true(em);
+  std::set<node_ptr> done;
+  std::vector<node_ptr> todo(needed.begin(), needed.end());
+  while (!todo.empty()) {
+    node_ptr v = todo.back();
+    todo.pop_back();
+    auto def = definition_of.find(v);
+    if (def == definition_of.end() || !done.insert(v).second) continue;
+    std::set<node_ptr> deps;
+    occurring(env, def->second, &deps);
+    todo.insert(todo.end(), deps.begin(), deps.end());
+  }
+  // In the inliner's order, so that the result does not depend on addresses.
+  for (node_ptr d : in.definitions)
+    if (done.count(car(d)) != 0)
+      kept = ExprMgr_and(em, kept, ExprMgr_simplify(em, TesselEnv_symb_table(env), d));
+  return ExprMgr_and(em, in.expr, ExprMgr_and(em, in.invariant, kept));
+}
+
+// The bounded inliner over the normal form: disjunctions inlined on both
+// sides, conjunctions whole (their quantified conjuncts, into which no
+// definition may be substituted, each on its own), quantifications over
+// their body.
+node_ptr structural_inline(StructuralContext_ptr ctx, node_ptr e) {
+  TesselEnv_ptr env = ctx->env;
+  ExprMgr_ptr em = em_of(env);
+  if (e == Nil) return e;
+  switch (node_get_type(e)) {
+  case OR: {
+    node_ptr r = ExprMgr_false(em);
+    for (node_ptr d : collect_operands(e, OR))
+      r = ExprMgr_or(em, r, structural_inline(ctx, d));
+    return r;
+  }
+  case AND: {
+    if (!has_exist(e)) {
+      Inlined in = run_inliner(ctx, e);
+      node_ptr defs = ExprMgr_true(em);
+      for (node_ptr d : in.definitions)
+        defs = ExprMgr_and(em, defs, d);
+      return ExprMgr_and(em, in.expr, ExprMgr_and(em, defs, in.invariant));
+    }
+    node_ptr free_part = ExprMgr_true(em), quantified = ExprMgr_true(em);
+    for (node_ptr c : collect_operands(e, AND))
+      if (has_exist(c))
+        quantified = ExprMgr_and(em, quantified, structural_inline(ctx, c));
+      else
+        free_part = ExprMgr_and(em, free_part, c);
+    return ExprMgr_and(em, structural_inline(ctx, free_part), quantified);
+  }
+  case EXIST: {
+    node_ptr body = cdr(e);
+    std::set<node_ptr> q;
+    for (node_ptr l = car(e); l != Nil; l = cdr(l))
+      q.insert(car(l));
+    body = has_exist(body) ? structural_inline(ctx, body) : inline_quantified_body(ctx, q, body);
+    return NodeMgr_find_node(TesselEnv_nodes(env), EXIST, car(e), body);
+  }
+  default:
+    return e;
+  }
+}
+
 // ---- Projection ------------------------------------------------------------------------
 
 class Eliminator {
@@ -451,6 +763,7 @@ public:
   node_ptr low_level(node_ptr f) {
     f = next_to_leaves(env, f, false);
     f = structuralWff2Nnf(env, f);
+    if (opts.inlining) f = structural_inline(ctx, f);
     f = Structural_Simplify(env, f, opts.inlining);
     low = true;
     return eliminate(prepare(f));
@@ -526,17 +839,8 @@ private:
   static constexpr size_t kMaxProducts = 64;
 
   static void collect(node_ptr e, int kind, std::vector<node_ptr>* out) {
-    std::vector<node_ptr> todo{e};
-    while (!todo.empty()) {
-      node_ptr n = todo.back();
-      todo.pop_back();
-      if (node_get_type(n) == kind) {
-        todo.push_back(cdr(n));
-        todo.push_back(car(n));
-      } else if (std::find(out->begin(), out->end(), n) == out->end()) {
-        out->push_back(n);
-      }
-    }
+    for (node_ptr n : collect_operands(e, kind))
+      if (std::find(out->begin(), out->end(), n) == out->end()) out->push_back(n);
   }
 
   std::set<node_ptr> bound(node_ptr q) {
@@ -554,17 +858,26 @@ private:
       node_ptr r = blocked_disjunction(e);
       if (r != Nil) return r;
     }
-    node_ptr l = eliminate(car(e)), r = eliminate(cdr(e));
+    node_ptr l = eliminate(car(e));
+    // A false conjunct makes the rest irrelevant.
+    if (node_get_type(e) == AND && is_false_result(ctx, l)) return l;
+    node_ptr r = eliminate(cdr(e));
     switch (node_get_type(e)) {
     case AND:
       return structural_mk_and(env, l, r);
     case OR:
       return structural_mk_or(env, l, r);
     case NOT:
+      if (is_bdd_leaf(l)) return make_leaf(ctx, bdd_not(dd_of(ctx), leaf_bdd(l)));
       return ExprMgr_not(em_of(env), l);
     default:
-      return rebuild(env, e, l, r);
+      return rebuild(env, e, remove_bdd_leaves(ctx, l), remove_bdd_leaves(ctx, r));
     }
+  }
+
+  // Assertions never hold BDD leaves: the engines take expressions.
+  void assert_on(StructuralElimEnv_ptr stack, node_ptr e) {
+    StructuralElimEnv_assert(stack, remove_bdd_leaves(ctx, e));
   }
 
   bool mirrors() {
@@ -602,7 +915,7 @@ private:
     for (size_t i = 0; i < groups.size(); ++i) {
       StructuralElimEnv_ptr stack = StructuralElimEnv_create(ctx->enc, true);
       for (node_ptr b : blocking)
-        StructuralElimEnv_assert(stack, b);
+        assert_on(stack, b);
       node_ptr r = Nil;
       ErrorMgr_ptr errors = TesselEnv_errors(env);
       const int failed = ErrorMgr_protect(errors, [&] { r = problem(groups[i]); });
@@ -611,7 +924,8 @@ private:
         blocking.resize(outer);
         ErrorMgr_tessel_exit(errors, 1);
       }
-      if (i + 1 < groups.size()) blocking.push_back(ExprMgr_not(em_of(env), r));
+      if (i + 1 < groups.size())
+        blocking.push_back(ExprMgr_not(em_of(env), remove_bdd_leaves(ctx, r)));
       result = structural_mk_or(env, result, r);
     }
     blocking.resize(outer);
@@ -626,9 +940,9 @@ private:
     }
     // Quantifications inside the body go first.
     node_ptr defs = Nil;
+    node_ptr inner = remove_bdd_leaves(ctx, eliminate(cdr(q)));
     node_ptr body = structural_simplify_quantification(
-        env, NodeMgr_find_node(TesselEnv_nodes(env), EXIST, car(q), eliminate(cdr(q))),
-        opts.inlining, &defs);
+        env, NodeMgr_find_node(TesselEnv_nodes(env), EXIST, car(q), inner), opts.inlining, &defs);
     node_ptr result;
     if (node_get_type(body) != EXIST) {
       result = body;
@@ -641,9 +955,9 @@ private:
           ctx->enc, !StructuralContext_get_option_hybrid(ctx) && opts.qrx.engine == QE_QRX_ALLSMT);
       ErrorMgr_ptr errors = TesselEnv_errors(env);
       const int failed = ErrorMgr_protect(errors, [&] {
-        result = opts.analyze_conjuncts ? clusters(stack, qset, cdr(body), vars)
-                                        : (StructuralElimEnv_assert(stack, cdr(body)),
-                                           project(stack, cdr(body), vars));
+        result = opts.analyze_conjuncts
+                     ? clusters(stack, qset, cdr(body), vars)
+                     : (assert_on(stack, cdr(body)), project(stack, cdr(body), vars));
       });
       StructuralElimEnv_destroy(stack);
       Set_ReleaseSet(qset);
@@ -660,12 +974,20 @@ private:
   node_ptr clusters(StructuralElimEnv_ptr stack, Set_t qset, node_ptr body,
                     const std::set<node_ptr>& vars) {
     std::vector<node_ptr> list = Structural_Add_indep_conjs(env, qset, body);
+    OptsHandler_ptr options = TesselEnv_options(env);
+    if (get_verbose_level(options) >= 1) {
+      Logger_log(TesselEnv_logger(env), "%s/%s/%d: %s", "QeStructural.cpp", "eliminate_problem",
+                 __LINE__, "");
+      Logger_log(TesselEnv_logger(env), "partial problem, %d clusters\n",
+                 static_cast<int>(list.size()) - 1);
+    }
+    if (get_verbose_level(options) >= 2) print_clusters(list, vars);
     node_ptr p = list.front();
     list.erase(list.begin());
     if (opts.preassert_conjuncts)
-      StructuralElimEnv_assert(stack, body);
+      assert_on(stack, body);
     else if (opts.incrementality)
-      StructuralElimEnv_assert(stack, p);
+      assert_on(stack, p);
     while (!list.empty()) {
       auto smallest = std::min_element(list.begin(), list.end(), [&](node_ptr a, node_ptr b) {
         return Set_GiveCardinality(StructuralContext_occurring(ctx, a)) <
@@ -677,21 +999,62 @@ private:
         if (opts.incrementality)
           StructuralElimEnv_push(stack);
         else
-          StructuralElimEnv_assert(stack, p);
-        StructuralElimEnv_assert(stack, c);
+          assert_on(stack, p);
+        assert_on(stack, c);
       }
       node_ptr r = project(stack, c, vars);
       if (!opts.preassert_conjuncts && !list.empty()) {
         if (opts.incrementality) {
           StructuralElimEnv_push(stack);
-          StructuralElimEnv_assert(stack, r);
+          assert_on(stack, r);
         } else {
           StructuralElimEnv_reset(stack);
         }
       }
       p = structural_mk_and(env, p, r);
     }
+    if (get_verbose_level(options) >= 2) Logger_log(TesselEnv_logger(env), "\n");
     return p;
+  }
+
+  // The cluster matrix: per list element (the independent part, then the
+  // clusters in the order they are projected) an x for each quantified
+  // variable that occurs in it, then for each other variable that occurs in
+  // it the number of elements it occurs in (':' for ten or more).
+  void print_clusters(const std::vector<node_ptr>& list, const std::set<node_ptr>& q) {
+    std::vector<node_ptr> order(list.begin() + 1, list.end());
+    std::stable_sort(order.begin(), order.end(), [&](node_ptr a, node_ptr b) {
+      return Set_GiveCardinality(StructuralContext_occurring(ctx, a)) <
+             Set_GiveCardinality(StructuralContext_occurring(ctx, b));
+    });
+    order.insert(order.begin(), list.front());
+    NodeList_ptr all = StructuralContext_get_all_vars(ctx);
+    std::vector<node_ptr> vars;
+    for (ListIter_ptr it = NodeList_get_first_iter(all); !ListIter_is_end(it);
+         it = ListIter_get_next(it))
+      vars.push_back(NodeList_get_elem_at(all, it));
+    NodeList_destroy(all);
+    auto occurs = [&](node_ptr element, node_ptr v) {
+      return Set_IsMember(StructuralContext_occurring(ctx, element), v);
+    };
+    Logger_ptr logger = TesselEnv_logger(env);
+    for (node_ptr element : order) {
+      std::string line;
+      for (node_ptr v : vars)
+        if (q.count(v) != 0) line += occurs(element, v) ? 'x' : '.';
+      line += ' ';
+      for (node_ptr v : vars) {
+        if (q.count(v) != 0) continue;
+        if (!occurs(element, v)) {
+          line += '.';
+          continue;
+        }
+        const long count = std::count_if(list.begin(), list.end(),
+                                         [&](node_ptr other) { return occurs(other, v); });
+        line += static_cast<char>('0' + std::min(count, 10L));
+      }
+      Logger_nlog(logger, TesselEnv_wff_printer(env), "%s  %N\n", line.c_str(), element);
+    }
   }
 
   // The projection of the conjunction asserted on the stack onto the free
@@ -715,11 +1078,16 @@ private:
         r = f;
       } else if (opts.core_engine == QE_STRUCTURAL_CORE_HYBRID) {
         bdd_ptr b = Qe_Hybrid_allsmt(opts.hybrid, opts.hybrid.backjumping, env, keep, conj);
-        BddEnc_ptr bdd = ctx->bdd;
-        r = BddEnc_bdd_to_expr(bdd, b);
-        bdd_free(BddEnc_get_dd_manager(bdd), b);
+        if (opts.genbdds) {
+          r = make_leaf(ctx, b);
+        } else {
+          r = BddEnc_bdd_to_expr(ctx->bdd, b);
+          bdd_free(dd_of(ctx), b);
+        }
       } else if (opts.qrx.engine == QE_QRX_ALLSMT) {
+        // The kept variables are finite: the BDD encoder encodes the result.
         r = timed ? Qe_Qrx_timed_allsmt(enc, keep) : Qe_Qrx_untimed_allsmt(enc, keep);
+        if (opts.genbdds) r = make_leaf(ctx, BddEnc_expr_to_bdd(ctx->bdd, r, Nil));
       } else {
         Set_t in_conj = qe_get_variables(env, conj);
         Set_t qv = Set_MakeEmpty();
@@ -858,7 +1226,7 @@ node_ptr structuralWff2Nnf(TesselEnv_ptr env, node_ptr formula) {
 }
 
 node_ptr Structural_Simplify(TesselEnv_ptr env, node_ptr e, bool inlining) {
-  if (e == Nil || node_is_terminal(e)) return e;
+  if (e == Nil || walk_stops(e)) return e;
   if (node_get_type(e) != EXIST)
     return rebuild(env, e, Structural_Simplify(env, car(e), inlining),
                    Structural_Simplify(env, cdr(e), inlining));
@@ -936,22 +1304,58 @@ node_ptr real_constant_term_to_node(TesselEnv_ptr env, qrx_term term) {
   return negative ? NodeMgr_find_node(nm, UMINUS, n, Nil) : n;
 }
 
-node_ptr structural_mk_and(TesselEnv_ptr env, node_ptr a, node_ptr b) {
+namespace {
+
+// How a BDD leaf takes part in a connective: its BDD is the connective's
+// absorbing constant, its neutral one, or neither.
+enum class LeafRole { Absorbs, Neutral, Other };
+
+LeafRole leaf_role(DDMgr_ptr dd, node_ptr n, bool conjunction) {
+  if (!is_bdd_leaf(n)) return LeafRole::Other;
+  if (bdd_is_false(dd, leaf_bdd(n))) return conjunction ? LeafRole::Absorbs : LeafRole::Neutral;
+  if (bdd_is_true(dd, leaf_bdd(n))) return conjunction ? LeafRole::Neutral : LeafRole::Absorbs;
+  return LeafRole::Other;
+}
+
+bool complementary_leaves(DDMgr_ptr dd, node_ptr a, node_ptr b) {
+  if (!is_bdd_leaf(a) || !is_bdd_leaf(b)) return false;
+  bdd_ptr na = bdd_not(dd, leaf_bdd(a));
+  const bool r = na == leaf_bdd(b);
+  bdd_free(dd, na);
+  return r;
+}
+
+// The simplifying conjunction (conjunction true) or disjunction of a and b.
+node_ptr structural_mk_connective(TesselEnv_ptr env, node_ptr a, node_ptr b, bool conjunction) {
   ExprMgr_ptr em = em_of(env);
-  if (a == b || a == Nil || node_get_type(a) == TRUEEXP) return b;
-  if (b == Nil || node_get_type(b) == TRUEEXP || node_get_type(a) == FALSEEXP) return a;
-  if (node_get_type(b) == FALSEEXP) return b;
-  if (ExprMgr_not(em, b) == a && is_boolean(env, a)) return ExprMgr_false(em);
-  return NodeMgr_find_node(TesselEnv_nodes(env), AND, a, b);
+  const int neutral = conjunction ? TRUEEXP : FALSEEXP;
+  const int absorbing = conjunction ? FALSEEXP : TRUEEXP;
+  if (a == b || a == Nil || node_get_type(a) == neutral) return b;
+  if (b == Nil || node_get_type(b) == neutral || node_get_type(a) == absorbing) return a;
+  if (node_get_type(b) == absorbing) return b;
+  node_ptr absorbed = conjunction ? ExprMgr_false(em) : ExprMgr_true(em);
+  if (!is_bdd_leaf(a) && !is_bdd_leaf(b) && ExprMgr_not(em, b) == a && is_boolean(env, a))
+    return absorbed;
+  DDMgr_ptr dd = BddEnc_get_dd_manager(TesselEnv_bdd_enc(env));
+  // A constant leaf gives itself or the other operand; Nil otherwise.
+  auto by_leaf = [&](node_ptr leaf, node_ptr other) {
+    const LeafRole role = leaf_role(dd, leaf, conjunction);
+    return role == LeafRole::Absorbs ? leaf : role == LeafRole::Neutral ? other : Nil;
+  };
+  if (node_ptr r = by_leaf(a, b); r != Nil) return r;
+  if (node_ptr r = by_leaf(b, a); r != Nil) return r;
+  if (complementary_leaves(dd, a, b)) return absorbed;
+  return NodeMgr_find_node(TesselEnv_nodes(env), conjunction ? AND : OR, a, b);
+}
+
+} // namespace
+
+node_ptr structural_mk_and(TesselEnv_ptr env, node_ptr a, node_ptr b) {
+  return structural_mk_connective(env, a, b, true);
 }
 
 node_ptr structural_mk_or(TesselEnv_ptr env, node_ptr a, node_ptr b) {
-  ExprMgr_ptr em = em_of(env);
-  if (a == b || a == Nil || node_get_type(a) == FALSEEXP) return b;
-  if (b == Nil || node_get_type(b) == FALSEEXP || node_get_type(a) == TRUEEXP) return a;
-  if (node_get_type(b) == TRUEEXP) return b;
-  if (ExprMgr_not(em, b) == a && is_boolean(env, a)) return ExprMgr_true(em);
-  return NodeMgr_find_node(TesselEnv_nodes(env), OR, a, b);
+  return structural_mk_connective(env, a, b, false);
 }
 
 // ---- Context -------------------------------------------------------------------------------
@@ -962,7 +1366,11 @@ StructuralContext_ptr StructuralContext_create(BddEnc_ptr bdd, array_t* layer_na
   TesselEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(bdd));
   if ((pivot != nullptr && *pivot != '\0') || (pivot_values != nullptr && *pivot_values != '\0'))
     ErrorMgr_rpterr(TesselEnv_errors(env), "Structural elimination has no pivot variable");
-  auto* self = new StructuralContext{env, bdd, untimed, opts, {}};
+  auto* self = new StructuralContext();
+  self->env = env;
+  self->bdd = bdd;
+  self->untimed = untimed;
+  self->opts = opts;
   for (int i = 0; layer_names != nullptr && i < array_n(layer_names); ++i)
     self->layers.emplace_back(array_fetch(char*, layer_names, i));
   self->enc = StructuralContext_create_QrxEnc(self);
@@ -975,6 +1383,8 @@ void StructuralContext_destroy(StructuralContext_ptr self) {
   if (get_verbose_level(TesselEnv_options(self->env)) >= 1)
     Logger_log(TesselEnv_logger(self->env), "StructuralAbstraction: memoize hits = %d\n",
                self->memo_hits);
+  for (bdd_ptr b : self->leaves)
+    bdd_free(dd_of(self), b);
   QrxEnc_destroy(self->enc);
   delete self;
 }
@@ -1078,6 +1488,48 @@ bool StructuralContext_is_var(StructuralContext_ptr self, node_ptr expr) {
   return is_var(self->env, expr);
 }
 
+NodeList_ptr StructuralContext_get_all_vars(StructuralContext_ptr self) {
+  NodeList_ptr out = NodeList_create();
+  SymbTable_ptr st = TesselEnv_symb_table(self->env);
+  for (const std::string& name : self->layers) {
+    SymbLayer_ptr layer = SymbTable_get_layer(st, name.c_str());
+    if (layer == nullptr) continue;
+    SymbLayerIter it;
+    SYMB_LAYER_FOREACH(layer, it, STT_VAR)
+    NodeList_append(out, SymbLayer_iter_get_symbol(layer, &it));
+  }
+  return out;
+}
+
+ClusterList_ptr StructuralContext_create_clusters(StructuralContext_ptr self, node_ptr expr) {
+  DDMgr_ptr dd = dd_of(self);
+  ClusterList_ptr list = ClusterList_create(dd);
+  auto add = [&](bdd_ptr b) {
+    Cluster_ptr c = Cluster_create(dd);
+    Cluster_set_trans(c, dd, b);
+    ClusterList_append_cluster(list, c);
+  };
+  const bool conjunction = expr != Nil && node_get_type(expr) == AND;
+  for (node_ptr conjunct :
+       conjunction ? collect_operands(expr, AND) : std::vector<node_ptr>{expr}) {
+    bdd_ptr b = expr_to_bdd(self, conjunct);
+    if (!conjunction || !bdd_is_true(dd, b)) add(b);
+    bdd_free(dd, b);
+  }
+  if (ClusterList_length(list) == 0) {
+    bdd_ptr t = bdd_true(dd);
+    add(t);
+    bdd_free(dd, t);
+  }
+  return list;
+}
+
+void StructuralContext_print_information(StructuralContext_ptr self, node_ptr expr) {
+  ClusterList_ptr list = StructuralContext_create_clusters(self, expr);
+  ClusterList_print_short_info(list, StreamMgr_get_output_stream(TesselEnv_streams(self->env)));
+  ClusterList_destroy(list);
+}
+
 // ---- Elimination stack ------------------------------------------------------------------------
 
 StructuralElimEnv_ptr StructuralElimEnv_create(QrxEnc_ptr enc, bool mirror) {
@@ -1161,22 +1613,36 @@ node_ptr Structural_LowLevel_QuantElim(StructuralContext_ptr ctx, SymbTable_ptr,
   return e.low_level(formula);
 }
 
-node_ptr Qe_Structural_quantifier_elimination(TesselEnv_ptr env, node_ptr formula,
-                                              QeStructuralOpts opts) {
+namespace {
+
+// Runs the algorithm the options select in a fresh context and hands its
+// result, which may hold BDD leaves, to finish while the context (which
+// holds the leaves' references) still lives.
+template <typename Finish>
+auto eliminate_in_context(TesselEnv_ptr env, node_ptr formula, QeStructuralOpts opts,
+                          Finish&& finish) {
   SymbTable_ptr st = TesselEnv_symb_table(env);
   array_t* layers = qe_get_layer_names(env);
   StructuralContext_ptr ctx =
       StructuralContext_create(TesselEnv_bdd_enc(env), layers, nullptr, nullptr,
                                !ExprMgr_is_timed(em_of(env), formula, nullptr), opts);
-  node_ptr r = Nil;
+  decltype(finish(ctx, formula)) out{};
   ErrorMgr_ptr errors = TesselEnv_errors(env);
   const int failed = ErrorMgr_protect(errors, [&] {
-    r = opts.low_level ? Structural_LowLevel_QuantElim(ctx, st, formula)
-                       : Structural_EliminateQuantifiers(ctx, st, formula);
+    node_ptr r = opts.low_level ? Structural_LowLevel_QuantElim(ctx, st, formula)
+                                : Structural_EliminateQuantifiers(ctx, st, formula);
+    out = finish(ctx, r);
   });
   StructuralContext_destroy(ctx);
   if (failed != 0) ErrorMgr_tessel_exit(errors, 1);
-  return r;
+  return out;
+}
+
+} // namespace
+
+node_ptr Qe_Structural_quantifier_elimination(TesselEnv_ptr env, node_ptr formula,
+                                              QeStructuralOpts opts) {
+  return eliminate_in_context(env, formula, opts, remove_bdd_leaves);
 }
 
 bdd_ptr Qe_Structural_allsmt(TesselEnv_ptr env, Set_t keep, node_ptr formula,
@@ -1189,6 +1655,5 @@ bdd_ptr Qe_Structural_allsmt(TesselEnv_ptr env, Set_t keep, node_ptr formula,
       list = NodeMgr_find_node(nm, CONS, Set_GetMember(all, it), list);
   Set_ReleaseSet(all);
   node_ptr q = list == Nil ? formula : NodeMgr_find_node(nm, EXIST, list, formula);
-  node_ptr r = Qe_Structural_quantifier_elimination(env, q, opts);
-  return BddEnc_expr_to_bdd(TesselEnv_bdd_enc(env), r, Nil);
+  return eliminate_in_context(env, q, opts, expr_to_bdd);
 }

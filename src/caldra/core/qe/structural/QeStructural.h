@@ -15,11 +15,16 @@
 // the solver's all-SMT engine), which the incremental and preassert variants
 // of the cluster loop and the D'Agostino blocking between quantified
 // disjuncts use. With inlining, the definitions of a quantification and the
-// terms that its literals fix are substituted into its body. The pivot and
-// the variable sampling of the option set are not built (no caller gives a
-// pivot); nor are BDD leaves in results (genbdds) or the bounded expression
-// inliner of the low-level preparation; the assert-conjuncts option asserts
-// nothing.
+// terms that its literals fix are substituted into its body (never into a
+// nested quantification that rebinds the variable or would capture the
+// value's variables, and never for a quantified variable whose type bounds
+// its values), and the low-level preparation first runs the bounded
+// expression inliner. With genbdds, projections stay BDD leaves in the
+// result until the entry point turns them into expressions (or, for
+// Qe_Structural_allsmt, combines them into its BDD); the context holds the
+// leaves' references. The pivot and the variable sampling of the option
+// set are not built (no caller gives a pivot); the assert-conjuncts option
+// asserts nothing.
 #pragma once
 
 #include "caldra/core/qe/hybrid/QeHybrid.h"
@@ -42,6 +47,10 @@ class QrxEnc;
 typedef QrxEnc* QrxEnc_ptr;
 class NodeMgr;
 typedef NodeMgr* NodeMgr_ptr;
+struct NodeList;
+typedef NodeList* NodeList_ptr;
+struct ClusterList;
+typedef ClusterList* ClusterList_ptr;
 
 #define OPT_QE_STRUCTURAL_CORE_ENGINE "qe.structural.core_engine"
 #define OPT_QE_STRUCTURAL_LOW_LEVEL "qe.structural.low_level_enabled"
@@ -127,6 +136,15 @@ void StructuralContext_reset_QrxEnc(StructuralContext_ptr self, QrxEnc_ptr enc);
 // The variables occurring free in an expression; owned by the context.
 Set_t StructuralContext_occurring(StructuralContext_ptr self, node_ptr expr);
 bool StructuralContext_is_var(StructuralContext_ptr self, node_ptr expr);
+// A new list of the state, input and frozen variables of the context's
+// layers, layer by layer in symbol-table order.
+NodeList_ptr StructuralContext_get_all_vars(StructuralContext_ptr self);
+// One cluster per conjunct of the top-level conjunction (those whose BDD is
+// true left out, one true cluster when none is left); an expression that is
+// not a conjunction gives one cluster.
+ClusterList_ptr StructuralContext_create_clusters(StructuralContext_ptr self, node_ptr expr);
+// The short information of those clusters on the output stream.
+void StructuralContext_print_information(StructuralContext_ptr self, node_ptr expr);
 
 // The assertion stack; with the mirror flag every assertion and save point
 // also goes into the encoding. Destroying the stack takes back from the

@@ -7,9 +7,11 @@
 #include "tessel/core/compile/symb_table/SymbTable.h"
 #include "tessel/core/enc/bool/BaseEnc.h"
 #include "tessel/core/enc/bool/BoolEnc.h"
+#include "tessel/core/enc/booleanize.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/NodeType.h"
 #include "tessel/core/node/printers/MasterPrinter.h"
+#include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/TesselEnvServices.h"
@@ -313,6 +315,19 @@ void qe_commit_language(TesselEnv_ptr env, BaseEnc_ptr enc) {
     if (client != nullptr && !BaseEnc_layer_occurs(BASE_ENC(client->bool_enc), name))
       BaseEnc_commit_layer(BASE_ENC(client->bool_enc), name);
     BaseEnc_commit_layer(enc, name);
+  }
+}
+
+void qe_require_finite_keep(TesselEnv_ptr env, Set_t keep, const char* engine) {
+  SymbTable_ptr st = TesselEnv_symb_table(env);
+  for (Set_Iterator_t it = Set_GetFirstIter(keep); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    node_ptr v = Set_GetMember(keep, it);
+    // A variable at a time or in the next state has the variable's type.
+    while (node_get_type(v) == NEXT || node_get_type(v) == ATTIME)
+      v = car(v);
+    if (!Compile_is_expr_booleanizable(st, v, false, nullptr))
+      ErrorMgr_rpterr_node(TesselEnv_errors(env), v,
+                           "%s elimination keeps finite variables only, not ", engine);
   }
 }
 

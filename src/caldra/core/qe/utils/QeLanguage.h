@@ -41,5 +41,9 @@ void qe_visit_variables(TesselEnv_ptr env, node_ptr expr, qe_variable_visitor vi
 void qe_commit_language(TesselEnv_ptr env, BaseEnc_ptr enc);
 // The layer names of "qe_lclass" (owned by the symbol table).
 array_t* qe_get_layer_names(TesselEnv_ptr env);
+// A user error "<engine> elimination keeps finite variables only, not <v>"
+// for the first kept variable that is not finite: the engine's projection
+// lives over finite variables.
+void qe_require_finite_keep(TesselEnv_ptr env, Set_t keep, const char* engine);
 // The normalised CONS list of the set's elements, in set order.
 node_ptr set2node(NodeMgr_ptr nodemgr, Set_t set);

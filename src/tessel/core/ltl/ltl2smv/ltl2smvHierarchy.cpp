@@ -5,6 +5,7 @@
 
 #include "tessel/core/compile/FlatHierarchy.h"
 #include "tessel/core/compile/compileFlatten.h"
+#include "tessel/core/compile/flattening/flattening.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/symbols.h"
 #include "tessel/core/opt/opt.h"
@@ -54,4 +55,17 @@ void Ltl_spec_to_hierarchy(TesselEnv_ptr env, node_ptr formula, node_ptr context
       env, st, layer, sym_intern(env, module_name.c_str()), context, Nil, false, true, nullptr);
   FlatHierarchy_mergeinto(fh, tableau);
   FlatHierarchy_destroy(tableau);
+}
+
+node_ptr Ltl_hierarchy_ltlspec_conjunction(TesselEnv_ptr env, FlatHierarchy_ptr fh) {
+  ExprMgr_ptr exprs = TesselEnv_exprs(env);
+  SymbTable_ptr st = FlatHierarchy_get_symb_table(fh);
+  node_ptr conj = ExprMgr_true(exprs);
+  for (node_ptr l = FlatHierarchy_get_ltlspec(fh); l != Nil; l = cdr(l)) {
+    node_ptr s = car(l); // LTLSPEC(CONTEXT(context, formula), name)
+    if (s != Nil && (node_get_type(s) == LTLSPEC || node_get_type(s) == CONS)) s = car(s);
+    if (s != Nil && node_get_type(s) == CONTEXT) s = Compile_FlattenSexp(st, cdr(s), car(s));
+    conj = ExprMgr_and(exprs, conj, s);
+  }
+  return conj;
 }

@@ -27,3 +27,7 @@ typedef node_ptr (*Ltl2smvTranslator)(SymbTable_ptr st, unsigned int spec_number
 // nothing.
 void Ltl_spec_to_hierarchy(TesselEnv_ptr env, node_ptr formula, node_ptr context,
                            Ltl2smvTranslator translator, SymbLayer_ptr layer, FlatHierarchy_ptr fh);
+
+// The conjunction, folded from TRUE in list order, of the LTL
+// specifications of the hierarchy, each flattened in its context.
+node_ptr Ltl_hierarchy_ltlspec_conjunction(TesselEnv_ptr env, FlatHierarchy_ptr fh);
