@@ -10,12 +10,15 @@
 #include "caldra/core/psynth/param/PSynthResolve.h"
 #include "caldra/core/psynth/param/ParamRegion.h"
 #include "caldra/core/psynth/param/ParamSortingNetwork.h"
+#include "caldra/core/quorix/enc/QrxEnc.h"
 
 #include "tessel/core/compile/ExprMgr.h"
 #include "tessel/core/dd/ddOps.h"
 #include "tessel/core/enc/bdd/BddEnc.h"
 #include "tessel/core/fsm/sexp/SexpFsm.h"
+#include "tessel/core/node/NodeList.h"
 #include "tessel/core/node/NodeType.h"
+#include "tessel/core/trace/Trace.h"
 #include "tessel/core/utils/OptsHandler.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnvServices.h"
@@ -225,6 +228,26 @@ protected:
     EXPECT_NE(out.find(" is "), std::string::npos) << out;
     return out.find("is true") != std::string::npos;
   }
+  // The BDD checker's verdict on the LTL formula (cube) -> (f).
+  bool ltl_holds(const std::string& c, const std::string& f) {
+    printed();
+    const std::string cmd = "check_ltlspec -p \"(" + c + ") -> (" + f + ")\"";
+    EXPECT_EQ(Cmd_CommandExecute(env, cmd.c_str()), 0);
+    const std::string out = printed();
+    EXPECT_NE(out.find(" is "), std::string::npos) << out;
+    return out.find("is true") != std::string::npos;
+  }
+  // Whether the two formulas have the same BDD.
+  bool equivalent(node_ptr a, node_ptr b) {
+    BddEnc_ptr enc = TesselEnv_bdd_enc(env);
+    DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
+    bdd_ptr x = BddEnc_expr_to_bdd(enc, a, Nil);
+    bdd_ptr y = BddEnc_expr_to_bdd(enc, b, Nil);
+    const bool same = x == y;
+    bdd_free(dd, x);
+    bdd_free(dd, y);
+    return same;
+  }
   bool in_region(node_ptr region, const std::string& c) {
     BddEnc_ptr enc = TesselEnv_bdd_enc(env);
     DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
@@ -431,18 +454,18 @@ TEST_F(RegionTest, ReportedCubesAreBadAndARefusalStopsTheSearch) {
   const char* model = "MODULE main\nFROZENVAR a : boolean; b : boolean; c : boolean;\n"
                       "VAR x : 0..3;\nASSIGN init(x) := 0;\n"
                       "next(x) := case a & x < 3 : x + 1; b & c & x < 2 : x + 2; TRUE : x; esac;\n";
-  for (int engine : {0, 1, 4}) {
+  for (int engine : {0, 1, 2, 4, 5}) {
     for (int stop_at : {-1, 0}) {
       SCOPED_TRACE(std::to_string(engine) + " stop " + std::to_string(stop_at));
       TearDown();
       SetUp();
-      ASSERT_EQ(run(model, "set counter_examples 0; go; build_boolean_model; go_qrx"), 0)
+      ASSERT_EQ(run(model, "set counter_examples 0; go; build_boolean_model; go_qrx; go_bmc"), 0)
           << printed();
       PSynthProblem_ptr p = add("p := { a, b, c | G x < 2 }");
       PSynthOptions o;
       PSynth_init_options(&o);
       o.engine = engine;
-      o.rewrite_property = engine != 4;
+      o.rewrite_property = engine < 2;
       CubeRecorder rec;
       rec.stop_at = stop_at;
       PSynthCallbacks cb{CubeRecorder::on_region, nullptr, &rec};
@@ -453,15 +476,26 @@ TEST_F(RegionTest, ReportedCubesAreBadAndARefusalStopsTheSearch) {
         continue;
       }
       ASSERT_EQ(r, 0) << printed();
+      ExprMgr_ptr em = TesselEnv_exprs(env);
+      node_ptr reported = ExprMgr_false(em);
       for (const std::vector<node_ptr>& cube : rec.cubes) {
-        node_ptr conj = ExprMgr_true(TesselEnv_exprs(env));
+        node_ptr conj = ExprMgr_true(em);
         for (node_ptr l : cube)
-          conj = ExprMgr_and(TesselEnv_exprs(env), conj, l);
+          conj = ExprMgr_and(em, conj, l);
+        reported = ExprMgr_or(em, reported, conj);
         // Every valuation of the cube is unsafe.
-        for (unsigned bits = 0; bits < 8; ++bits)
+        for (unsigned bits = 0; bits < 8; ++bits) {
           if (in_region(conj, cube_text(bits))) {
             EXPECT_FALSE(bdd_holds(cube_text(bits), "x < 2"));
           }
+        }
+      }
+      // The bounded searches report each disjunct of what they exclude.
+      if (engine < 2) continue;
+      node_ptr region = PSynthProblem_get_region(p);
+      for (unsigned bits = 0; bits < 8; ++bits) {
+        EXPECT_NE(in_region(reported, cube_text(bits)), in_region(region, cube_text(bits)))
+            << cube_text(bits);
       }
     }
   }
@@ -516,13 +550,7 @@ TEST_F(RegionTest, SatEnumeratorCubesBlockingAndStops) {
     node_ptr cubes = param_bmc_incr(env, prop, c.monotonicity, c.start, c.bound, blocked, params,
                                     c.stop_at_first);
     ASSERT_NE(cubes, Nil);
-    BddEnc_ptr enc = TesselEnv_bdd_enc(env);
-    DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
-    bdd_ptr got = BddEnc_expr_to_bdd(enc, cubes, Nil);
-    bdd_ptr want = BddEnc_expr_to_bdd(enc, flat(c.cubes), Nil);
-    EXPECT_EQ(got, want) << wff(cubes);
-    bdd_free(dd, got);
-    bdd_free(dd, want);
+    EXPECT_TRUE(equivalent(cubes, flat(c.cubes))) << wff(cubes);
     EXPECT_EQ(blocked.size(), c.blocked);
     Prop_destroy(prop);
   }
@@ -558,6 +586,241 @@ TEST_F(RegionTest, InvariantsOfModelsWithoutTransitionsNeedNoIc3Check) {
     ASSERT_NE(region, Nil) << printed();
     EXPECT_NE(printed().find("(SC!)"), std::string::npos);
     EXPECT_TRUE(in_region(region, "a") && !in_region(region, "!a")) << wff(region);
+    Prop_destroy(prop);
+  }
+}
+
+namespace {
+
+// An LTL property over the generated models' state, with a liveness part.
+std::string ltl_property(unsigned seed) {
+  const std::string atoms[] = {"y", "!y", "x = 1", "x != 2", "x < 3", "x = 0"};
+  auto atom = [&](unsigned i) { return atoms[(seed / 4 + i) % 6]; };
+  switch (seed % 4) {
+  case 0:
+    return "G (" + atom(0) + " -> F " + atom(1) + ")";
+  case 1:
+    return "G F " + atom(2);
+  case 2:
+    return "F G " + atom(3);
+  default:
+    return "G (" + atom(0) + " -> X " + atom(4) + ")";
+  }
+}
+
+} // namespace
+
+TEST_F(RegionTest, LtlRegionsOfTheSmtSbmcSearch) {
+  // Completed (engine 5) from bound 1: exactly the valuations under which
+  // the BDD checker proves the formula; without completeness (engine 4)
+  // at bound 2 a superset whose excluded valuations all fail. Half the
+  // models are the monotone ones, MONONEG and searched in layers.
+  for (unsigned seed = 0; seed < 96; ++seed) {
+    const bool monotone = seed % 4 >= 2;
+    GeneratedModel g = monotone ? generate_monotone(seed / 4) : generate(seed / 4);
+    const std::string f = ltl_property(seed / 2);
+    std::string plist;
+    for (int i = 0; i < g.params; ++i)
+      plist += (i == 0 ? "p" : ", p") + std::to_string(i);
+    const std::string problem = "g := { " + plist + " | " + f + (monotone ? ", MONONEG }" : " }");
+    const int engine = seed % 2 == 0 ? 5 : 4;
+    SCOPED_TRACE(g.text + problem + " engine " + std::to_string(engine));
+    TearDown();
+    SetUp();
+    ASSERT_EQ(run(g.text, std::string("set counter_examples 0; set bmc_length ") +
+                              (engine == 5 ? "1" : "2") + "; go; go_qrx"),
+              0)
+        << printed();
+    PSynthProblem_ptr p = add(problem);
+    ASSERT_NE(p, nullptr);
+    PSynthOptions o;
+    PSynth_init_options(&o);
+    o.engine = engine;
+    o.rewrite_property = false;
+    o.layering = seed % 8 >= 4;
+    ASSERT_EQ(PSynth_resolve_problem(p, &o), 0) << printed();
+    node_ptr region = PSynthProblem_get_region(p);
+    for (unsigned bits = 0; bits < (1u << g.params); ++bits) {
+      const std::string c = cube(g.params, bits);
+      const bool holds = ltl_holds(c, f);
+      if (engine == 5)
+        EXPECT_EQ(in_region(region, c), holds) << c << " region " << wff(region);
+      else
+        EXPECT_TRUE(in_region(region, c) || !holds) << c << " excluded; region " << wff(region);
+    }
+  }
+}
+
+TEST_F(RegionTest, EnumerativeParametersThroughEveryEngine) {
+  // The IC3 engines run over the parameters' bits and the region comes back
+  // over the parameters; the bounded searches read the values through the
+  // bits. Each valuation against the BDD checker.
+  const char* values[] = {"lo", "mid", "hi"};
+  for (unsigned seed = 0; seed < 60; ++seed) {
+    std::mt19937 rng(seed / 5);
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    auto guard = [&] {
+      std::string g = "m = " + std::string(values[pick(3)]);
+      return "(" + (pick(2) == 0 ? g : g + (pick(2) == 0 ? " & a" : " | !a")) + ")";
+    };
+    const std::string model = "MODULE main\nFROZENVAR m : {lo, mid, hi}; a : boolean;\n"
+                              "VAR x : 0..3;\nASSIGN init(x) := 0;\n"
+                              "next(x) := case " +
+                              guard() + " & x < 3 : x + 1; " + guard() + " : 0; TRUE : x; esac;\n";
+    const std::string bads[] = {"x = 3", "x = 2 & a", "x = 2"};
+    const std::string safe = "!(" + bads[pick(3)] + ")";
+    const int engines[] = {0, 1, 2, 4, 5};
+    const int engine = engines[seed % 5];
+    SCOPED_TRACE(model + safe + " engine " + std::to_string(engine));
+    TearDown();
+    SetUp();
+    ASSERT_EQ(run(model, std::string("set counter_examples 0; set bmc_length ") +
+                             (engine == 5 ? "1" : "8") +
+                             "; go; build_boolean_model; go_qrx; go_bmc"),
+              0)
+        << printed();
+    PSynthProblem_ptr p = add("g := { m, a | G " + safe + " }");
+    ASSERT_NE(p, nullptr);
+    PSynthOptions o;
+    PSynth_init_options(&o);
+    o.engine = engine;
+    o.rewrite_property = engine < 2;
+    ASSERT_EQ(PSynth_resolve_problem(p, &o), 0) << printed();
+    node_ptr region = PSynthProblem_get_region(p);
+    for (const char* v : values)
+      for (const char* a : {"a", "!a"}) {
+        const std::string c = std::string("m = ") + v + " & " + a;
+        EXPECT_EQ(in_region(region, c), bdd_holds(c, safe)) << c << " region " << wff(region);
+      }
+  }
+}
+
+TEST_F(RegionTest, SmtEnumeratorsCubesBlockingAndStops) {
+  const std::string model = "MODULE main\nFROZENVAR a : boolean;\n"
+                            "VAR x : 0..3;\nASSIGN init(x) := 0;\n"
+                            "next(x) := case a & x < 3 : x + 1; TRUE : x; esac;\n";
+  struct Case {
+    bool sbmc;
+    int monotonicity, start, bound;
+    bool stop_at_first;
+    const char* cubes; // what the cubes found are equivalent to
+    std::size_t blocked;
+    int bound_after; // the SBMC bound reported back
+  };
+  const Case cases[] = {
+      {false, 0, 3, 2, false, "FALSE", 0, 2}, // start beyond the end: no solving
+      {false, 0, 0, 4, false, "a", 1, 4},
+      {false, 1, 0, 4, false, "a", 1, 4},     // positive monotonicity: the cube a
+      {false, 2, 0, 4, false, "TRUE", 0, 4},  // no false parameter is collected
+      {false, 0, 0, 4, true, "a", 0, 4},      // the first cube is not blocked
+      {false, 0, 0, 1, false, "FALSE", 0, 1}, // x = 2 needs bound 2
+      {true, 0, 0, 30, false, "a", 1, 11},    // dry: 10 exhausted bounds from the cube's, 2
+      {true, 0, 0, 1, false, "FALSE", 0, 1},
+      {true, 1, 0, 4, true, "a", 0, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.sbmc ? "sbmc" : "bmc") + " monotonicity " +
+                 std::to_string(c.monotonicity) + " bound " + std::to_string(c.bound));
+    TearDown();
+    SetUp();
+    ASSERT_EQ(run(model, "set counter_examples 0; go; go_qrx"), 0) << printed();
+    Prop_ptr prop = Prop_create_partial(env, flat(c.sbmc ? "G x < 2" : "x < 2"),
+                                        c.sbmc ? Prop_Ltl : Prop_Invar);
+    std::vector<node_ptr> blocked;
+    QrxEnc_ptr enc = Qrx_get_qrx_encoding(env);
+    int bound = c.bound;
+    node_ptr cubes =
+        c.sbmc ? param_qrx_sbmc_zigzag_incr(env, enc, prop, c.monotonicity, c.start, &bound,
+                                            blocked, c.stop_at_first, !c.stop_at_first, {flat("a")})
+               : param_qrx_bmc_invar(env, enc, blocked, prop, nullptr, c.monotonicity, c.start,
+                                     c.bound, {flat("a")}, c.stop_at_first);
+    ASSERT_NE(cubes, Nil);
+    EXPECT_TRUE(equivalent(cubes, flat(c.cubes))) << wff(cubes);
+    EXPECT_EQ(blocked.size(), c.blocked);
+    EXPECT_EQ(bound, c.bound_after);
+    Prop_destroy(prop);
+  }
+}
+
+TEST_F(RegionTest, RegionsAlongATrace) {
+  // x counts while a holds: a trace that reaches x = 2 makes a bad, one
+  // that stays at 0 makes no valuation bad. Only the bounded SMT engine
+  // searches along a trace.
+  const std::string model = "MODULE main\nFROZENVAR a : boolean; b : boolean;\n"
+                            "VAR x : 0..3;\nASSIGN init(x) := 0;\n"
+                            "next(x) := case a & x < 3 : x + 1; TRUE : x; esac;\n";
+  struct Case {
+    std::vector<int> xs;
+    int engine;
+    const char* region; // Nil: refused
+  };
+  const Case cases[] = {
+      {{0, 1, 2}, 5, "!a"},
+      {{0, 0, 0}, 5, "TRUE"},
+      {{0, 1}, 5, "TRUE"},
+      {{0, 1, 2}, 4, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.xs.size()) + " steps, engine " + std::to_string(c.engine));
+    TearDown();
+    SetUp();
+    ASSERT_EQ(run(model, "set counter_examples 0; go; go_qrx"), 0) << printed();
+    NodeList_ptr symbols = NodeList_create();
+    NodeList_append(symbols, flat("x"));
+    Trace_ptr trace = Trace_create(st(), "along", TRACE_TYPE_UNSPECIFIED, symbols, false);
+    for (std::size_t i = 0; i < c.xs.size(); ++i) {
+      // A new trace has its first step.
+      TraceIter step = i == 0 ? Trace_first_iter(trace) : Trace_append_step(trace);
+      const int v = c.xs[i];
+      Trace_step_put_value(trace, step, flat("x"), flat(std::to_string(v)));
+    }
+    Prop_ptr prop = Prop_create_partial(env, flat("G x < 2"), Prop_Ltl);
+    PSynthProblem_ptr p = PSynthPTraceProblem_create(env, parse("t"), Nil, {flat("a"), flat("b")},
+                                                     0, 0, prop, PSYNTH_OPT_NONE, Nil, trace);
+    PSynthOptions o;
+    PSynth_init_options(&o);
+    o.engine = c.engine;
+    const int r = PSynth_resolve_problem(p, &o);
+    if (c.region == nullptr) {
+      EXPECT_EQ(r, 1);
+      EXPECT_NE(printed().find("regions along a trace"), std::string::npos);
+    } else {
+      ASSERT_EQ(r, 0) << printed();
+      for (const char* v : {"a & b", "a & !b", "!a & b", "!a & !b"})
+        EXPECT_EQ(in_region(PSynthProblem_get_region(p), v), in_region(flat(c.region), v))
+            << v << " region " << wff(PSynthProblem_get_region(p));
+    }
+    PSynthProblem_destroy(p);
+    Prop_destroy(prop);
+    Trace_destroy(trace);
+    NodeList_destroy(symbols);
+  }
+}
+
+TEST_F(RegionTest, Ic3RegionOutsideExcludedValuations) {
+  const std::string model = "MODULE main\nFROZENVAR a : boolean; b : boolean; c : boolean;\n"
+                            "VAR x : 0..3;\nASSIGN init(x) := 0;\n"
+                            "next(x) := case a & x < 3 : x + 1; b & c & x < 2 : x + 2; "
+                            "TRUE : x; esac;\n";
+  for (const char* excluded : {"FALSE", "a & b", "!c", "a"}) {
+    SCOPED_TRACE(excluded);
+    TearDown();
+    SetUp();
+    ASSERT_EQ(run(model, "set counter_examples 0; go; build_boolean_model"), 0) << printed();
+    Prop_ptr prop = Prop_create_partial(env, flat("x < 2"), Prop_Invar);
+    ParamConfig config;
+    Param_init_config(&config);
+    StreamMgr_ptr streams = TesselEnv_streams(env);
+    node_ptr region =
+        get_region_with_ic3(env, flat(excluded), prop, {flat("a"), flat("b"), flat("c")}, config);
+    ASSERT_NE(region, Nil) << printed();
+    EXPECT_EQ(TesselEnv_streams(env), streams);
+    EXPECT_EQ(Prop_get_status(prop), Prop_True);
+    for (unsigned bits = 0; bits < 8; ++bits) {
+      const std::string v = cube_text(bits);
+      if (in_region(flat(excluded), v)) continue;
+      EXPECT_EQ(in_region(region, v), bdd_holds(v, "x < 2")) << v << " region " << wff(region);
+    }
     Prop_destroy(prop);
   }
 }

@@ -11,6 +11,7 @@
 
 #include "tessel/core/compile/ExprMgr.h"
 #include "tessel/core/compile/FlatHierarchy.h"
+#include "tessel/core/compile/symb_table/SymbLayer.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"
 #include "tessel/core/compile/symb_table/SymbType.h"
 #include "tessel/core/enc/bdd/BddEnc.h"
@@ -155,9 +156,16 @@ qrx_ic3 ic3_smt_build_engine(TesselEnv_ptr env, QrxEnc_ptr enc, Prop_ptr prop, i
   for (ListIter_ptr it = NodeList_get_first_iter(vars); !ListIter_is_end(it);
        it = ListIter_get_next(it)) {
     node_ptr v = NodeList_get_elem_at(vars, it);
-    check_loaded(env, engine.get(),
-                 qrx_ic3_add_state_var(engine.get(), QrxEnc_term_from_timed_var(enc, v, 0),
-                                       QrxEnc_term_from_timed_var(enc, v, 1)),
+    qrx_term now = QrxEnc_term_from_timed_var(enc, v, 0);
+    qrx_term next = QrxEnc_term_from_timed_var(enc, v, 1);
+    // The determinisation variables of another encoding (the global one,
+    // after an earlier check or counterexample) are in the symbol table but
+    // not in the model of this run.
+    if ((now == nullptr || next == nullptr) &&
+        !BaseEnc_layer_occurs(BASE_ENC(enc),
+                              SymbLayer_get_name(SymbTable_variable_get_layer(st, v))))
+      continue;
+    check_loaded(env, engine.get(), qrx_ic3_add_state_var(engine.get(), now, next),
                  "state variable");
   }
   NodeList_destroy(vars);

@@ -19,6 +19,7 @@
 #include "tessel/core/compile/symb_table/SymbType.h"
 #include "tessel/core/enc/bdd/BddEnc.h"
 #include "tessel/core/enc/bdd/BddEncPrint.h"
+#include "tessel/core/enc/bool/BoolEnc.h"
 #include "tessel/core/fsm/sexp/BoolSexpFsm.h"
 #include "tessel/core/node/NodeList.h"
 #include "tessel/core/node/printers/MasterPrinter.h"
@@ -54,6 +55,37 @@ node_ptr bdd_simplify(TesselEnv_ptr env, node_ptr region, const std::vector<node
   NodeList_destroy(vars);
   bdd_free(BddEnc_get_dd_manager(enc), b);
   return f;
+}
+
+// Each Boolean parameter itself, each other one replaced by its bits in the
+// Boolean encoding, in order.
+std::vector<node_ptr> boolean_bits(TesselEnv_ptr env, const std::vector<node_ptr>& params) {
+  SymbTable_ptr st = TesselEnv_symb_table(env);
+  BoolEnc_ptr enc = TesselEnv_bool_enc(env);
+  std::vector<node_ptr> out;
+  for (node_ptr p : params) {
+    if (SymbType_is_boolean(SymbTable_get_var_type(st, p))) {
+      out.push_back(p);
+      continue;
+    }
+    NodeList_ptr bits = BoolEnc_get_var_bits(enc, p);
+    for (ListIter_ptr it = NodeList_get_first_iter(bits); !ListIter_is_end(it);
+         it = ListIter_get_next(it))
+      out.push_back(NodeList_get_elem_at(bits, it));
+    NodeList_destroy(bits);
+  }
+  return out;
+}
+
+// The bit patterns of the parameters' values (TRUE for Boolean ones).
+node_ptr value_patterns(TesselEnv_ptr env, const std::vector<node_ptr>& params) {
+  SymbTable_ptr st = TesselEnv_symb_table(env);
+  ExprMgr_ptr em = TesselEnv_exprs(env);
+  node_ptr masks = ExprMgr_true(em);
+  for (node_ptr p : params)
+    if (!SymbType_is_boolean(SymbTable_get_var_type(st, p)))
+      masks = ExprMgr_and(em, masks, BoolEnc_get_var_mask(TesselEnv_bool_enc(env), p));
+  return masks;
 }
 
 // The rewriter of the resolution and the property it answers.
@@ -201,10 +233,13 @@ int PSynth_resolve_problem_w_callbacks(PSynthProblem_ptr problem, const PSynthOp
       prop = r.rewritten;
       const bool invariant = Prop_get_type(prop) == Prop_Invar;
       const int before = config.engine;
-      if (invariant) {
+      // Along a trace only the bounded SMT search is defined: its engine
+      // stays.
+      const bool force = problem->trace == nullptr;
+      if (force && invariant) {
         if (before == 2 || before == 3) config.engine = 0;
         if (before == 4 || before == 5) config.engine = 1;
-      } else {
+      } else if (force) {
         if (before == 0) config.engine = 3;
         if (before == 1) config.engine = 5;
       }
@@ -247,11 +282,20 @@ int PSynth_resolve_problem_w_callbacks(PSynthProblem_ptr problem, const PSynthOp
                   "Parameter Synthesis: Feature not yet supported\n");
       return;
     }
-    node_ptr region =
-        Param_compute_region_trace(env, prop, problem->trace, problem->params, config);
+    // The IC3 engines take the Boolean bits of enumerative parameters; the
+    // region over the bits is brought back to the parameters by the BDD.
+    const bool bits = !all_bool && all_finite && (config.engine == 0 || config.engine == 1);
+    const std::vector<node_ptr> engine_params =
+        bits ? boolean_bits(env, problem->params) : problem->params;
+    node_ptr region = Param_compute_region_trace(env, prop, problem->trace, engine_params, config);
     if (region == Nil) return;
     if (existential) region = ExprMgr_not(TesselEnv_exprs(env), region);
-    if (options->simplify_region && all_finite) region = bdd_simplify(env, region, problem->params);
+    // Bit patterns that encode no value have no run and satisfy any region
+    // vacuously: only the encodings of values count.
+    if (bits)
+      region = ExprMgr_and(TesselEnv_exprs(env), region, value_patterns(env, problem->params));
+    if (bits || (options->simplify_region && all_finite))
+      region = bdd_simplify(env, region, problem->params);
     PSynthProblem_set_region(problem, region);
     result = 0;
   });

@@ -5,7 +5,7 @@
 // cubes go into a working group that is dropped when the bound has no more
 // counterexamples. Each counterexample gives the cube of its parameter
 // values, which is blocked and the same bound solved again.
-#include "caldra/core/psynth/param/ParamRegion.h"
+#include "caldra/core/psynth/param/ParamEnumInt.h"
 
 #include "tessel/core/bmc/bmcLtlCheck.h"
 #include "tessel/core/bmc/bmcModel.h"
@@ -27,7 +27,6 @@
 #include "tessel/core/wff/wff.h"
 
 #include <cstdint>
-#include <ctime>
 #include <memory>
 
 namespace {
@@ -78,34 +77,6 @@ Slist_ptr preferred_variables(TesselEnv_ptr env, BeEnc_ptr enc, const std::vecto
   }
   return vars;
 }
-
-// Progress marks at verbose level 0: the cubes of each report, at most
-// every 2 seconds, and a dot per exhausted bound.
-struct Progress {
-  StreamMgr_ptr streams;
-  bool marks;
-  int pending = 0;
-  std::time_t last = std::time(nullptr);
-
-  void found() {
-    ++pending;
-    if (!marks) return;
-    const std::time_t now = std::time(nullptr);
-    if (now - last > 2) {
-      StreamMgr_print_output(streams, " +%d", pending);
-      StreamMgr_flush_streams(streams);
-      pending = 0;
-      last = now;
-    }
-  }
-  void exhausted() {
-    if (!marks) return;
-    if (pending != 0) StreamMgr_print_output(streams, " +%d", pending);
-    pending = 0;
-    StreamMgr_print_output(streams, ".");
-    StreamMgr_flush_streams(streams);
-  }
-};
 
 struct PropRelease {
   void operator()(Prop_ptr p) const { Prop_destroy(p); }
@@ -166,7 +137,7 @@ node_ptr param_bmc_incr(TesselEnv_ptr env, Prop_ptr property, int monotonicity, 
   const SatSolverGroup permanent = SatSolver_get_permanent_group(s);
   Bmc_Utils_add_be_into_inc_solver_positively(
       solver, permanent, Bmc_Utils_apply_inlining4inc(c.be, Bmc_Model_GetInit0(c.fsm)), c.enc, alg);
-  Progress progress{streams, get_verbose_level(opts) == 0};
+  ParamProgress progress{streams, get_verbose_level(opts) == 0};
   int unrolled = 0;
   bool done = false;
   for (int k = start; k <= bound && !done; ++k) {

@@ -9,13 +9,12 @@
 // the property on the valuations left, else the bound grows by 3 and the
 // search goes on. Monotonic problems may be searched layer by layer of
 // the number of true (false) parameters, through the sorting network.
-#include "caldra/core/psynth/param/ParamRegion.h"
+#include "caldra/core/psynth/param/ParamEnumInt.h"
 
 #include "caldra/core/psynth/param/ParamSortingNetwork.h"
 
 #include "caldra/core/ic3/ic3_aiger.h"
 #include "caldra/core/ic3/ic3_smt.h"
-#include "caldra/core/quorix/bmc/QrxBmcLtl.h"
 #include "caldra/core/quorix/bmc/QrxBmcUtils.h"
 #include "caldra/core/quorix/checkers/QrxPropRewriter.h"
 #include "caldra/core/quorix/enc/QrxEnc.h"
@@ -32,6 +31,7 @@
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/TesselEnvServices.h"
+#include "tessel/core/wff/w2w.h"
 #include "tessel/core/wff/wff.h"
 
 #include <cstdio>
@@ -43,28 +43,6 @@ void print_failure(TesselEnv_ptr env, const char* reason) {
   StreamMgr_print_error(TesselEnv_streams(env), "Parameter synthesis failure: %s\n", reason);
 }
 
-// The rewriter of the search, released however the search ends.
-struct RewriterRelease {
-  void operator()(QrxPropRewriter_ptr rw) const {
-    Prop_Rewriter_update_original_property(rw);
-    QrxPropRewriter_destroy(rw);
-  }
-};
-
-// The bad cube of the solver's model: without monotonicity each parameter
-// equal to its value; with positive monotonicity the parameters that are
-// true, with negative monotonicity the negations of those that are false.
-node_ptr model_cube(TesselEnv_ptr env, QrxEnc_ptr enc, const std::vector<node_ptr>& params,
-                    int monotonicity) {
-  node_ptr cube = ExprMgr_true(TesselEnv_exprs(env));
-  for (node_ptr p : params) {
-    qrx_term value = QrxEnc_expr_get_value_at_time(enc, p, 0);
-    node_ptr v = value != nullptr ? QrxEnc_term_to_untimed_expr(enc, value) : Nil;
-    cube = param_cube_add_value(env, cube, p, v, monotonicity);
-  }
-  return cube;
-}
-
 // The LTL formula of the property: G p for an invariant p.
 node_ptr ltl_formula(TesselEnv_ptr env, Prop_ptr property) {
   return Prop_get_type(property) == Prop_Invar
@@ -72,128 +50,58 @@ node_ptr ltl_formula(TesselEnv_ptr env, Prop_ptr property) {
              : Prop_get_expr(property);
 }
 
-// The cube's conjuncts from left to right given to on_region; its answer
-// (true without a callback).
-bool report_cube(TesselEnv_ptr env, const ParamConfig& config, node_ptr cube) {
+// The cubes of one enumeration given to on_region: the disjuncts of their
+// negation normal form from left to right, each as its conjuncts from left
+// to right (a TRUE disjunct, every valuation, as no literal). False when the
+// callback asked to stop.
+bool report_cubes(TesselEnv_ptr env, const ParamConfig& config, node_ptr cubes) {
   if (config.on_region == nullptr) return true;
-  std::vector<node_ptr> lits;
-  node_ptr c = cube;
-  for (; c != Nil && node_get_type(c) == AND; c = car(c))
-    lits.insert(lits.begin(), cdr(c));
-  if (c != Nil && c != ExprMgr_true(TesselEnv_exprs(env))) lits.insert(lits.begin(), c);
-  return config.on_region(lits, config.user_data);
-}
-
-// The disjunction of the bad cubes of bounds start to bound (TRUE once
-// every valuation is bad) among the valuations of the restriction (Nil:
-// all); the cubes' negations join blocked and each is reported. With
-// stop_at_first the first cube ends the search, neither blocked nor
-// reported. *stopped when a callback asked to stop.
-node_ptr bad_cubes(TesselEnv_ptr env, QrxEnc_ptr enc, Prop_ptr property,
-                   const std::vector<node_ptr>& params, int start, int bound, bool stop_at_first,
-                   const ParamConfig& config, node_ptr restriction, std::vector<node_ptr>& blocked,
-                   bool* stopped) {
-  // Without the SMT encoding: incremental SAT over the Boolean expressions.
-  if (enc == nullptr)
-    return param_bmc_incr(env, property, config.monotonicity, start, bound, blocked, params,
-                          stop_at_first, restriction, [&](node_ptr cube) {
-                            if (stop_at_first) return true;
-                            if (!report_cube(env, config, cube)) *stopped = true;
-                            return !*stopped;
-                          });
-  ExprMgr_ptr em = TesselEnv_exprs(env);
-  SymbTable_ptr st = TesselEnv_symb_table(env);
+  node_ptr t = ExprMgr_true(TesselEnv_exprs(env));
   StreamMgr_ptr streams = TesselEnv_streams(env);
   const bool marks = get_verbose_level(TesselEnv_options(env)) == 0;
-  // An invariant p is searched as G p.
-  Prop_ptr ltl = Prop_create_partial(env, ltl_formula(env, property), Prop_Ltl);
-  Prop_compute_ground_sexp_fsm(env, ltl);
-  node_ptr bad = ExprMgr_false(em);
-  {
-    std::unique_ptr<QrxPropRewriter, RewriterRelease> rw(
-        QrxPropRewriter_create(env, ltl, 1, 0, enc, nullptr));
-    Prop_ptr work = qrx_bmc_rewrite_ltl_prop(env, rw.get(), true);
-    SexpFsm_ptr fsm = Prop_get_scalar_sexp_fsm(work);
-    QrxEnc_reset_assertions(enc);
-    node_ptr f = qrx_bmc_make_nnf(st, ExprMgr_not(em, Prop_get_flattened_expr(work, st)));
-    bool first = false;
-    for (int k = start; k <= bound && !*stopped && !first; ++k) {
-      QrxEnc_push_backtrack_point(enc);
-      if (restriction != Nil) QrxEnc_assert_expr(enc, ExprMgr_attime(em, restriction, 0, st));
-      QrxEnc_assert_expr(enc, Qrx_Bmc_Gen_LtlProblem(fsm, enc, f, k, Bmc_Utils_GetAllLoopbacks()));
-      // Parameters are frozen: a cube blocked at time 0 holds at every time.
-      for (node_ptr b : blocked)
-        QrxEnc_assert_expr(enc, ExprMgr_attime(em, b, 0, st));
-      int found = 0;
-      int r = QrxEnc_solve(enc);
-      while (r == 1) {
-        ++found;
-        node_ptr cube = model_cube(env, enc, params, config.monotonicity);
-        bad = ExprMgr_or(em, bad, cube);
-        if (stop_at_first) {
-          first = true;
-          break;
-        }
-        if (!report_cube(env, config, cube)) *stopped = true;
-        if (*stopped || cube == ExprMgr_true(em)) break;
-        node_ptr block = ExprMgr_not(em, cube);
-        blocked.push_back(block);
-        QrxEnc_assert_expr(enc, ExprMgr_attime(em, block, 0, st));
-        r = QrxEnc_solve(enc);
-      }
-      QrxEnc_pop_backtrack_point(enc);
-      if (r != 0 && r != 1)
-        ErrorMgr_internal_error(TesselEnv_errors(env), "Unexpected result from Quorix (%d)", r);
-      if (marks) {
-        if (found > 0) StreamMgr_print_output(streams, " +%d", found);
-        StreamMgr_print_output(streams, ".");
-        StreamMgr_flush_streams(streams);
-      }
-      if (bad == ExprMgr_true(em)) break;
+  if (marks) StreamMgr_print_output(streams, "\n");
+  std::vector<node_ptr> disjuncts;
+  split_operands(Wff2Nnf(env, cubes), OR, disjuncts);
+  bool go_on = true;
+  for (node_ptr d : disjuncts) {
+    std::vector<node_ptr> lits;
+    split_operands(d, AND, lits);
+    if (lits.size() == 1 && lits[0] == t) lits.clear();
+    if (!config.on_region(lits, config.user_data)) {
+      go_on = false;
+      break;
     }
   }
-  Prop_destroy(ltl);
-  return bad;
+  if (marks) StreamMgr_print_output(streams, "\n");
+  return go_on;
 }
 
-// The environment's stream manager replaced by one writing to the null
-// device while the object lives (below verbose level 1); the previous one
-// is put back however the scope is left.
-class SilencedStreams {
-public:
-  explicit SilencedStreams(TesselEnv_ptr env) : env_(env) {
-    if (get_verbose_level(TesselEnv_options(env)) >= 1) return;
-    FILE* out = open_null();
-    FILE* err = open_null();
-    if (out == nullptr || err == nullptr) {
-      if (out != nullptr) std::fclose(out);
-      if (err != nullptr) std::fclose(err);
-      return;
-    }
-    // The manager owns (and closes) both files.
-    quiet_ = StreamMgr_create();
-    StreamMgr_set_output_stream(quiet_, out);
-    StreamMgr_set_error_stream(quiet_, err);
-    saved_ = TesselEnv_set_or_replace_value(env, ENV_STREAM_MANAGER, quiet_);
-  }
-  ~SilencedStreams() {
-    if (quiet_ == nullptr) return;
-    TesselEnv_set_or_replace_value(env_, ENV_STREAM_MANAGER, saved_);
-    StreamMgr_destroy(quiet_);
-  }
-  SilencedStreams(const SilencedStreams&) = delete;
-  SilencedStreams& operator=(const SilencedStreams&) = delete;
-
-private:
-  static FILE* open_null() {
-    FILE* f = std::fopen("/dev/null", "w");
-    return f != nullptr ? f : std::fopen("nul", "w");
-  }
-
-  TesselEnv_ptr env_;
-  StreamMgr_ptr quiet_ = nullptr;
-  void* saved_ = nullptr;
-};
+// The disjunction of the bad cubes of one pass (FALSE when none, Nil after
+// a failure message) among the valuations of the restriction (Nil: all),
+// by the enumerator of the encoding and the property's kind; the cubes'
+// negations join blocked. With stop_at_first the first cube ends the
+// enumeration unblocked. The SBMC enumerator may lower *bound; along a
+// trace *start becomes *bound.
+node_ptr bad_cubes(TesselEnv_ptr env, QrxEnc_ptr enc, Prop_ptr property,
+                   const std::vector<node_ptr>& params, Trace_ptr trace, int* start, int* bound,
+                   bool stop_at_first, const ParamConfig& config, node_ptr restriction,
+                   std::vector<node_ptr>& blocked) {
+  const int mono = config.monotonicity;
+  // Without the SMT encoding: incremental SAT over the Boolean expressions.
+  if (enc == nullptr)
+    return param_bmc_incr(env, property, mono, *start, *bound, blocked, params, stop_at_first,
+                          restriction);
+  QrxEnc_reset_assertions(enc);
+  if (Prop_get_type(property) != Prop_Invar)
+    return param_qrx_sbmc_zigzag_incr(env, enc, property, mono, *start, bound, blocked,
+                                      stop_at_first, !stop_at_first, params, restriction);
+  if (trace == nullptr)
+    return param_qrx_bmc_invar(env, enc, blocked, property, nullptr, mono, *start, *bound, params,
+                               stop_at_first, restriction);
+  *start = *bound;
+  return param_qrx_bmc_invar_trace(env, enc, blocked, property, trace, mono, *start, *bound, params,
+                                   stop_at_first, restriction);
+}
 
 // Whether IC3 proves the property on the valuations outside bad (and in the
 // restriction, when there is one): 1 proved,
@@ -281,13 +189,43 @@ bool search_encoding(TesselEnv_ptr env, Prop_ptr property, bool smt, const Param
 
 } // namespace
 
+SilencedStreams::SilencedStreams(TesselEnv_ptr env) : env_(env) {
+  if (get_verbose_level(TesselEnv_options(env)) >= 1) return;
+  auto open_null = [] {
+    FILE* f = std::fopen("/dev/null", "w");
+    return f != nullptr ? f : std::fopen("nul", "w");
+  };
+  FILE* out = open_null();
+  FILE* err = open_null();
+  if (out == nullptr || err == nullptr) {
+    if (out != nullptr) std::fclose(out);
+    if (err != nullptr) std::fclose(err);
+    return;
+  }
+  // The manager owns (and closes) both files.
+  quiet_ = StreamMgr_create();
+  StreamMgr_set_output_stream(quiet_, out);
+  StreamMgr_set_error_stream(quiet_, err);
+  saved_ = TesselEnv_set_or_replace_value(env, ENV_STREAM_MANAGER, quiet_);
+}
+
+SilencedStreams::~SilencedStreams() {
+  if (quiet_ == nullptr) return;
+  TesselEnv_set_or_replace_value(env_, ENV_STREAM_MANAGER, saved_);
+  StreamMgr_destroy(quiet_);
+}
+
 node_ptr param_compute_region_bmc_int(TesselEnv_ptr env, Prop_ptr property,
                                       const std::vector<node_ptr>& params, Trace_ptr trace, int k,
                                       bool use_ic3, ParamConfig config, bool smt) {
-  if (trace != nullptr) {
-    print_failure(env, "regions along a trace need the bounded SMT search, which is not available");
+  if (trace != nullptr && (!smt || Prop_get_type(property) != Prop_Invar)) {
+    print_failure(env, "regions along a trace are searched for invariants over the SMT encoding");
     return Nil;
   }
+  // Along a trace every bad valuation of the trace is enumerated: the
+  // search is complete there, and a check of the whole model would only
+  // raise a bound the trace does not have.
+  if (trace != nullptr) use_ic3 = false;
   QrxEnc_ptr enc = nullptr;
   if (!search_encoding(env, property, smt, config, &enc)) return Nil;
   ExprMgr_ptr em = TesselEnv_exprs(env);
@@ -323,7 +261,7 @@ node_ptr param_compute_region_bmc_int(TesselEnv_ptr env, Prop_ptr property,
     Olist_append(list, p);
   Olist_ptr network = sorting_network(env, list);
   mark("[", 0);
-  bool stopped = false, failed = false;
+  bool failed = false;
   for (;;) {
     const int starting = found_passes;
     if (jump_to_top) layer = top;
@@ -376,8 +314,8 @@ node_ptr param_compute_region_bmc_int(TesselEnv_ptr env, Prop_ptr property,
     }
     if (solve) {
       Prop_set_status(property, Prop_Unchecked);
-      node_ptr cubes = bad_cubes(env, enc, property, params, start, bound, !enumerate_all, config,
-                                 restriction, blocked, &stopped);
+      node_ptr cubes = bad_cubes(env, enc, property, params, trace, &start, &bound, !enumerate_all,
+                                 config, restriction, blocked);
       if (cubes == Nil) {
         failed = true;
         break;
@@ -387,9 +325,11 @@ node_ptr param_compute_region_bmc_int(TesselEnv_ptr env, Prop_ptr property,
         StreamMgr_nprint_output(streams, TesselEnv_wff_printer(env), "Current region: %N\n", bad);
       if (cubes != ExprMgr_false(em)) {
         found_passes = starting + 1;
-        if (enumerate_all) bad = ExprMgr_or(em, bad, cubes);
+        if (enumerate_all) {
+          bad = ExprMgr_or(em, bad, cubes);
+          if (!report_cubes(env, config, cubes)) break;
+        }
       }
-      if (stopped) break;
     }
     // A layered pass without progress checks only at each layer's end; the
     // pass of no layer, which searches nothing, exists to check.
@@ -461,4 +401,17 @@ node_ptr param_compute_region_bmc_klive_ltl(TesselEnv_ptr env, Prop_ptr property
                                             const std::vector<node_ptr>& params, int bound,
                                             bool smt, ParamConfig config) {
   return param_compute_region_bmc_int(env, property, params, nullptr, bound, true, config, smt);
+}
+
+node_ptr param_compute_region_bmc_ic3_trace_ltl(TesselEnv_ptr env, Prop_ptr property,
+                                                const std::vector<node_ptr>& params,
+                                                Trace_ptr trace, int bound, bool smt,
+                                                ParamConfig config) {
+  return param_compute_region_bmc_int(env, property, params, trace, bound, true, config, smt);
+}
+
+node_ptr param_compute_region_bmc_ic3_invar(TesselEnv_ptr env, Prop_ptr property,
+                                            const std::vector<node_ptr>& params, int bound,
+                                            ParamConfig config) {
+  return param_compute_region_bmc_int(env, property, params, nullptr, bound, true, config, false);
 }

@@ -6,18 +6,22 @@
 // converted to AIGER, with the parameters given as latch numbers; its
 // witness is the safe region as clauses over the parameter latches. The
 // bounded searches live in ParamBmcSearch.cpp.
-#include "caldra/core/psynth/param/ParamRegion.h"
+#include "caldra/core/psynth/param/ParamEnumInt.h"
 
 #include "caldra/core/aig/Smv2Aig.h"
 #include "caldra/core/ic3/ic3_smt.h"
 #include "caldra/core/quorix/enc/QrxEnc.h"
 
 #include "tessel/core/compile/ExprMgr.h"
+#include "tessel/core/compile/FlatHierarchy.h"
+#include "tessel/core/fsm/sexp/SexpFsm.h"
+#include "tessel/core/set/Set.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"
 #include "tessel/core/compile/symb_table/SymbType.h"
 #include "tessel/core/fsm/sexp/BoolSexpFsm.h"
 #include "tessel/core/node/NodeType.h"
 #include "tessel/core/opt/opt.h"
+#include "tessel/core/trace/Trace.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
@@ -47,27 +51,12 @@ void print_failure(TesselEnv_ptr env, const char* reason) {
   StreamMgr_print_error(TesselEnv_streams(env), "Parameter synthesis failure: %s\n", reason);
 }
 
-// The conjuncts of a conjunction, left to right.
-void split_conjuncts(node_ptr e, std::vector<node_ptr>& out) {
-  std::vector<node_ptr> stack{e};
-  while (!stack.empty()) {
-    node_ptr n = stack.back();
-    stack.pop_back();
-    if (n != Nil && node_get_type(n) == AND) {
-      stack.push_back(cdr(n));
-      stack.push_back(car(n));
-    } else {
-      out.push_back(n);
-    }
-  }
-}
-
 int smt_region_adapter(qrx_term region, void* data) {
   auto* run = static_cast<ParamRun*>(data);
   if (run->config.on_region == nullptr) return 1;
   node_ptr e = Wff2Nnf(run->env, QrxEnc_term_to_untimed_expr(run->enc, region));
   std::vector<node_ptr> cube;
-  split_conjuncts(e, cube);
+  split_operands(e, AND, cube);
   return run->config.on_region(cube, run->config.user_data) ? 1 : 0;
 }
 
@@ -81,9 +70,16 @@ int smt_setup(qrx_ic3* engine, QrxEnc_ptr enc, int /*prop_index*/, void* data) {
   auto* run = static_cast<ParamRun*>(data);
   run->enc = enc;
   SymbTable_ptr st = TesselEnv_symb_table(run->env);
+  // A refusal fails the run: the engine the front end would set up instead
+  // proves without parameters, and its witness is no region.
+  auto refuse = [&] {
+    run->failed = true;
+    print_failure(run->env, qrx_ic3_last_error_message(*engine));
+    return -1;
+  };
   bool all_bool = true;
   for (node_ptr p : *run->params) {
-    if (qrx_ic3_add_param(*engine, QrxEnc_term_from_timed_var(enc, p, 0)) != 0) return -1;
+    if (qrx_ic3_add_param(*engine, QrxEnc_term_from_timed_var(enc, p, 0)) != 0) return refuse();
     if (!SymbType_is_boolean(SymbTable_get_var_type(st, p))) all_bool = false;
   }
   const ParamConfig& c = run->config;
@@ -95,19 +91,20 @@ int smt_setup(qrx_ic3* engine, QrxEnc_ptr enc, int /*prop_index*/, void* data) {
                                                    std::to_string(c.at_most).c_str()) == 0) &&
                   qrx_ic3_setopt(*engine, "ic3param.param_monotonic_layering",
                                  c.monotonicity != 0 && c.layering ? "true" : "false") == 0;
-  if (!ok) return -1;
+  if (!ok) return refuse();
   if (get_verbose_level(TesselEnv_options(run->env)) > 1) qrx_ic3_set_verbosity(*engine, 1);
   if ((c.on_region != nullptr || c.on_progress != nullptr) &&
       qrx_ic3_set_param_region_callbacks(*engine, smt_region_adapter, smt_progress_adapter, run) !=
           0)
-    return -1;
-  if (qrx_ic3_init(*engine, all_bool ? 3 : 2) != 0) return -1;
+    return refuse();
+  if (qrx_ic3_init(*engine, all_bool ? 3 : 2) != 0) return refuse();
   return 255;
 }
 
 int smt_result(qrx_ic3* engine, QrxEnc_ptr enc, int result, void* data) {
   auto* run = static_cast<ParamRun*>(data);
   ExprMgr_ptr em = TesselEnv_exprs(run->env);
+  if (run->failed) return 0; // the set-up was refused: no region
   if (result == 0) {
     qrx_term* w = qrx_ic3_witness(*engine);
     if (w == nullptr || w[0] == nullptr) {
@@ -255,6 +252,20 @@ node_ptr aig_compute_region(TesselEnv_ptr env, Prop_ptr property,
 
 } // namespace
 
+void split_operands(node_ptr e, int node_type, std::vector<node_ptr>& out) {
+  std::vector<node_ptr> stack{e};
+  while (!stack.empty()) {
+    node_ptr n = stack.back();
+    stack.pop_back();
+    if (n != Nil && node_get_type(n) == node_type) {
+      stack.push_back(cdr(n));
+      stack.push_back(car(n));
+    } else {
+      out.push_back(n);
+    }
+  }
+}
+
 void Param_init_config(ParamConfig* config) {
   config->engine = 0;
   config->universal = true;
@@ -295,8 +306,12 @@ node_ptr Param_compute_region(TesselEnv_ptr env, Prop_ptr property,
 node_ptr Param_compute_region_trace(TesselEnv_ptr env, Prop_ptr property, Trace_ptr trace,
                                     const std::vector<node_ptr>& params, ParamConfig config) {
   if (trace == nullptr) return Param_compute_region(env, property, params, config);
-  print_failure(env, "regions along a trace need the bounded SMT search, which is not available");
-  return Nil;
+  if (config.engine != 5) {
+    print_failure(env, "regions along a trace are searched by the bounded SMT engine only");
+    return Nil;
+  }
+  return param_compute_region_bmc_ic3_trace_ltl(env, property, params, trace,
+                                                Trace_get_length(trace), true, config);
 }
 
 node_ptr param_ic3_compute_region(TesselEnv_ptr env, Prop_ptr property,
@@ -326,6 +341,46 @@ node_ptr param_ic3_smt_compute_region(TesselEnv_ptr env, Prop_ptr property,
                                                          smt_result, &run);
   if (code != 0 || run.failed) return Nil;
   return run.region;
+}
+
+node_ptr get_region_with_ic3(TesselEnv_ptr env, node_ptr excluded, Prop_ptr property,
+                             const std::vector<node_ptr>& params, ParamConfig config) {
+  ExprMgr_ptr em = TesselEnv_exprs(env);
+  SymbTable_ptr st = TesselEnv_symb_table(env);
+  SexpFsm_ptr model = Prop_get_scalar_sexp_fsm(property);
+  if (model == nullptr) model = TesselEnv_sexp_fsm(env);
+  if (model == nullptr) {
+    print_failure(env, "the model was not built");
+    return Nil;
+  }
+  // The valuations outside excluded: a machine that starts and stays there,
+  // in product with the property's.
+  node_ptr allowed = ExprMgr_not(em, excluded);
+  FlatHierarchy_ptr fh = FlatHierarchy_create(st);
+  FlatHierarchy_set_init(fh, allowed);
+  FlatHierarchy_set_invar(fh, allowed);
+  FlatHierarchy_set_trans(fh, ExprMgr_true(em));
+  SexpFsm_ptr restricted = SexpFsm_create(fh, Set_MakeEmpty());
+  FlatHierarchy_destroy(fh);
+  SexpFsm_apply_synchronous_product(restricted, model);
+  BoolSexpFsm_ptr boolean = BoolSexpFsm_create_from_scalar_fsm(restricted, TesselEnv_bdd_enc(env),
+                                                               SymbTable_get_layer(st, "determ"));
+  Prop_ptr run = Prop_create_partial(env, Prop_get_expr(property), Prop_get_type(property));
+  Prop_set_scalar_sexp_fsm(run, restricted);
+  Prop_set_bool_sexp_fsm(run, boolean);
+  BoolSexpFsm_destroy(boolean);
+  SexpFsm_destroy(restricted);
+  node_ptr region = Nil;
+  {
+    SilencedStreams quiet(env);
+    region = aig_compute_region(env, run, params, config, "paramic3");
+  }
+  Prop_destroy(run);
+  // Proved on a region, refuted everywhere, or no verdict.
+  Prop_set_status(property, region == Nil                 ? Prop_Unchecked
+                            : region == ExprMgr_false(em) ? Prop_False
+                                                          : Prop_True);
+  return region;
 }
 
 void get_sub_formulas(TesselEnv_ptr env, node_ptr formula, std::vector<node_ptr>& list,

@@ -28,6 +28,12 @@
 
 class Trace;
 typedef Trace* Trace_ptr;
+class QrxEnc;
+typedef QrxEnc* QrxEnc_ptr;
+class SexpFsm;
+typedef SexpFsm* SexpFsm_ptr;
+class ExprMgr;
+typedef ExprMgr* ExprMgr_ptr;
 
 // A region cube (its literals, in order) found during the search; false
 // stops the search.
@@ -74,6 +80,22 @@ node_ptr param_compute_region_bmc_ltl(TesselEnv_ptr env, Prop_ptr property,
 node_ptr param_compute_region_bmc_klive_ltl(TesselEnv_ptr env, Prop_ptr property,
                                             const std::vector<node_ptr>& params, int bound,
                                             bool smt, ParamConfig config);
+// The completed search along the trace: its length is the bound.
+node_ptr param_compute_region_bmc_ic3_trace_ltl(TesselEnv_ptr env, Prop_ptr property,
+                                                const std::vector<node_ptr>& params,
+                                                Trace_ptr trace, int bound, bool smt,
+                                                ParamConfig config);
+// The completed search over the SAT encoding, without a trace.
+node_ptr param_compute_region_bmc_ic3_invar(TesselEnv_ptr env, Prop_ptr property,
+                                            const std::vector<node_ptr>& params, int bound,
+                                            ParamConfig config);
+// The AIG parametric IC3 run on the model restricted to the valuations
+// outside excluded (Nil on failure): among those valuations the region is
+// exact; the excluded ones, which have no run, satisfy it vacuously. The
+// property becomes True with a region, False when it is FALSE; below
+// verbose level 1 the run prints nothing.
+node_ptr get_region_with_ic3(TesselEnv_ptr env, node_ptr excluded, Prop_ptr property,
+                             const std::vector<node_ptr>& params, ParamConfig config);
 // The cube extended by the parameter's value in a counterexample (Nil: no
 // value): without monotonicity the equality; with positive monotonicity
 // the parameter when true, with negative its negation when false.
@@ -90,6 +112,38 @@ node_ptr param_bmc_incr(TesselEnv_ptr env, Prop_ptr property, int monotonicity, 
                         int bound, std::vector<node_ptr>& blocked,
                         const std::vector<node_ptr>& params, bool stop_at_first,
                         node_ptr restriction = Nil, const ParamCubeCallback& on_cube = {});
+// The disjunction of the bad cubes of an invariant by incremental SMT
+// bounded model checking on the encoding, bounds start to end (at the first
+// cube with stop_at_first), among the valuations of restriction (Nil: all);
+// each cube's negation joins blocked (not with stop_at_first). With a trace
+// the path is the trace's, violated at one of its steps (start = end). The
+// encoding's assertions are those it had when the search returns.
+node_ptr param_qrx_bmc_invar(TesselEnv_ptr env, QrxEnc_ptr enc, std::vector<node_ptr>& blocked,
+                             Prop_ptr property, Trace_ptr trace, int monotonicity, int start,
+                             int end, const std::vector<node_ptr>& params, bool stop_at_first,
+                             node_ptr restriction = Nil, const ParamCubeCallback& on_cube = {});
+node_ptr param_qrx_bmc_invar_trace(TesselEnv_ptr env, QrxEnc_ptr enc,
+                                   std::vector<node_ptr>& blocked, Prop_ptr property,
+                                   Trace_ptr trace, int monotonicity, int start, int end,
+                                   const std::vector<node_ptr>& params, bool stop_at_first,
+                                   node_ptr restriction = Nil,
+                                   const ParamCubeCallback& on_cube = {});
+// Init at 0, the transitions of the trace's steps with the values of their
+// variables, and a violation of the invariant at one of the steps.
+node_ptr qrx_bmc_trace_model_invar_to_expr(TesselEnv_ptr env, QrxEnc_ptr enc, SexpFsm_ptr fsm,
+                                           node_ptr invariant, ExprMgr_ptr em, Trace_ptr trace);
+// The disjunction of the bad cubes of an LTL property by incremental SMT
+// SBMC on the encoding (its assertions are reset), bounds 0 to *bound; the
+// start is not used. Each bound's counterexamples are enumerated, blocked
+// and the bound solved again; stop_at_first ends after the bound of the
+// first cube, which is not blocked; stop_when_dry ends 10 bounds after the
+// last one with a cube and sets *bound to the bound reached.
+node_ptr param_qrx_sbmc_zigzag_incr(TesselEnv_ptr env, QrxEnc_ptr enc, Prop_ptr property,
+                                    int monotonicity, int start, int* bound,
+                                    std::vector<node_ptr>& blocked, bool stop_at_first,
+                                    bool stop_when_dry, const std::vector<node_ptr>& params,
+                                    node_ptr restriction = Nil,
+                                    const ParamCubeCallback& on_cube = {});
 // The outermost sub-formulas of the node type, left to right, appended to
 // the list; leaves and atoms are not entered.
 void get_sub_formulas(TesselEnv_ptr env, node_ptr formula, std::vector<node_ptr>& list,

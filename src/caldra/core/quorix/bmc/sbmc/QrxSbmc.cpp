@@ -31,38 +31,15 @@ namespace {
 
 constexpr const char* kLayerName = "LTL translation vars";
 
-// One check: what the bounds share, and the tear-down on every way out.
-class ZigzagRun {
+// One check: the shared encoding, the verdicts and the bound loop.
+class ZigzagRun : public QrxSbmcIncRun {
 public:
   ZigzagRun(TesselEnv_ptr env, QrxEnc_ptr enc, Prop_ptr prop)
-      : env_(env), enc_(enc), prop_(prop), opts_(TesselEnv_options(env)),
-        streams_(TesselEnv_streams(env)), logger_(TesselEnv_logger(env)), em_(TesselEnv_exprs(env)),
-        unwinding_(std::uncaught_exceptions()) {}
-  ~ZigzagRun() { tear_down(); }
-  ZigzagRun(const ZigzagRun&) = delete;
-  ZigzagRun& operator=(const ZigzagRun&) = delete;
+      : QrxSbmcIncRun(env, enc, prop), streams_(TesselEnv_streams(env)) {}
 
-  void set_up(bool virtual_unrolling, bool completeness);
   void run(int k, bool completeness);
 
 private:
-  node_ptr at(node_ptr var, int t) const { return QrxBmc_untimed_expr_to_time(em_, var, t); }
-  node_ptr l_at(int i) const { return at(vars_->l_var, qrx_sbmc_real_k(i)); }
-  node_ptr last_at(int i) const { return at(vars_->LastState_var, qrx_sbmc_real_k(i)); }
-  void assert_expr(node_ptr e) { QrxEnc_assert_expr(enc_, e); }
-  void assert_list(lsList l) {
-    lsGeneric c = nullptr;
-    while (lsDelBegin(l, &c) == LS_OK)
-      assert_expr(static_cast<node_ptr>(c));
-    lsDestroy(l, nullptr);
-  }
-  // Asserts e; at verbose level 6 logs the label (with its arguments) and e.
-  void assert_logged(node_ptr e, const char* label, int a = 0, int b = 0) {
-    assert_expr(e);
-    if (!opt_verbose_level_ge(opts_, 6)) return;
-    Logger_log(logger_, label, a, b);
-    Logger_nlog(logger_, TesselEnv_wff_printer(env_), "%N\n", e);
-  }
   void print_verdict(const char* verdict) {
     OStream_ptr out = StreamMgr_get_output_ostream(streams_);
     OStream_printf(out, "-- ");
@@ -75,46 +52,53 @@ private:
     print_spec(Logger_get_ostream(logger_), prop_,
                static_cast<PropPrintMethod>(get_prop_print_method(opts_)));
   }
-  void warn_infinite_precision();
-  void add_bound_constraints(int k, int prev, bool completeness);
   bool completeness_check(int k);
   bool falsification_check(int k);
-  void tear_down();
 
-  TesselEnv_ptr env_;
-  QrxEnc_ptr enc_;
-  Prop_ptr prop_; // the property as the user named it, printed
-  OptsHandler_ptr opts_;
   StreamMgr_ptr streams_;
-  Logger_ptr logger_;
-  ExprMgr_ptr em_;
-  int unwinding_; // exceptions in flight when the run began
-  QrxPropRewriter_ptr rw_ = nullptr;
-  Prop_ptr work_ = nullptr; // the rewritten property, checked
-  SexpFsm_ptr fsm_ = nullptr;
-  node_ptr f_ = Nil; // the negated property with its justice, in NNF
-  qrx_sbmc_state_vars* vars_ = nullptr;
-  hash_ptr infos_ = nullptr;       // subformula -> record
-  node_ptr simple_path_var_ = Nil; // declared, not constrained
-  node_ptr loop_exists_ = Nil;     // LoopExists at time 0
-  array_t* in_loop_ = nullptr;     // InLoop_i by bound
 };
 
-void ZigzagRun::warn_infinite_precision() {
+} // namespace
+
+QrxSbmcIncRun::QrxSbmcIncRun(TesselEnv_ptr env, QrxEnc_ptr enc, Prop_ptr prop)
+    : env_(env), enc_(enc), prop_(prop), opts_(TesselEnv_options(env)),
+      logger_(TesselEnv_logger(env)), em_(TesselEnv_exprs(env)),
+      unwinding_(std::uncaught_exceptions()) {}
+
+QrxSbmcIncRun::~QrxSbmcIncRun() {
+  tear_down();
+}
+
+void QrxSbmcIncRun::assert_list(lsList l) {
+  lsGeneric c = nullptr;
+  while (lsDelBegin(l, &c) == LS_OK)
+    assert_expr(static_cast<node_ptr>(c));
+  lsDestroy(l, nullptr);
+}
+
+void QrxSbmcIncRun::assert_logged(node_ptr e, const char* label, int a, int b) {
+  assert_expr(e);
+  if (!opt_verbose_level_ge(opts_, 6)) return;
+  Logger_log(logger_, label, a, b);
+  Logger_nlog(logger_, TesselEnv_wff_printer(env_), "%N\n", e);
+}
+
+void QrxSbmcIncRun::warn_infinite_precision() {
   SymbTable_ptr st = SexpFsm_get_symb_table(fsm_);
   SymbTableIter iter;
   SYMB_TABLE_FOREACH(st, iter, STT_VAR) {
     node_ptr v = SymbTable_iter_get_symbol(st, &iter);
     if (!SymbType_is_infinite_precision(SymbTable_get_var_type(st, v))) continue;
     StreamMgr_print_error(
-        streams_, "*** Warning: Performing completeness check with models that contain ***\n"
-                  "*** Warning: infinite precision variables is still experimental and ***\n"
-                  "*** Warning: may result in errors or strange behaviors              ***\n");
+        TesselEnv_streams(env_),
+        "*** Warning: Performing completeness check with models that contain ***\n"
+        "*** Warning: infinite precision variables is still experimental and ***\n"
+        "*** Warning: may result in errors or strange behaviors              ***\n");
     return;
   }
 }
 
-void ZigzagRun::set_up(bool virtual_unrolling, bool completeness) {
+void QrxSbmcIncRun::set_up(bool virtual_unrolling, bool completeness) {
   Prop_compute_ground_sexp_fsm(env_, prop_);
   rw_ = QrxPropRewriter_create(env_, prop_, 1, 0, enc_, nullptr);
   work_ = qrx_bmc_rewrite_ltl_prop(env_, rw_, true);
@@ -149,16 +133,20 @@ void ZigzagRun::set_up(bool virtual_unrolling, bool completeness) {
   assert_list(qrx_sbmc_unroll_base(enc_, f_, infos_, loop_exists_, true));
 }
 
-void ZigzagRun::add_bound_constraints(int k, int prev, bool completeness) {
+void QrxSbmcIncRun::add_bound(int k, int prev, bool completeness) {
+  for (int t = k == 0 ? 0 : k + 1; t <= k + 1; ++t)
+    qrx_sbmc_init_state_vector(enc_, f_, infos_, qrx_sbmc_real_k(t), vars_->LastState_var,
+                               loop_exists_);
   if (k >= 1) {
     node_ptr tr = QrxBmc_Model_GetUnrolling(BOOL_ENC_CLIENT(enc_), fsm_, qrx_sbmc_real_k(k - 1),
                                             qrx_sbmc_real_k(k));
     assert_expr(tr);
     if (opt_verbose_level_gt(opts_, 1)) {
-      StreamMgr_print_error(streams_, "Forced T(%d,%d)", k - 1, k);
+      StreamMgr_ptr streams = TesselEnv_streams(env_);
+      StreamMgr_print_error(streams, "Forced T(%d,%d)", k - 1, k);
       if (opt_verbose_level_ge(opts_, 7))
-        StreamMgr_nprint_error(streams_, TesselEnv_wff_printer(env_), ": %N", tr);
-      StreamMgr_print_error(streams_, "\n");
+        StreamMgr_nprint_error(streams, TesselEnv_wff_printer(env_), ": %N", tr);
+      StreamMgr_print_error(streams, "\n");
     }
     assert_logged(
         ExprMgr_implies(em_, l_at(k),
@@ -184,6 +172,32 @@ void ZigzagRun::add_bound_constraints(int k, int prev, bool completeness) {
   if (completeness) assert_list(qrx_sbmc_SimplePaths(enc_, vars_, in_loop_, k));
 }
 
+void QrxSbmcIncRun::add_k_dependent(int k) {
+  assert_logged(ExprMgr_iff(em_, last_at(k), ExprMgr_true(em_)),
+                "Created (LastState_%d <=> true): ", k);
+  assert_list(qrx_sbmc_dependent(enc_, f_, k, vars_, in_loop_, loop_exists_, infos_));
+}
+
+void QrxSbmcIncRun::tear_down() {
+  // The layer (with the records) leaves the symbol table and every encoder
+  // on every way out, so that the next check starts clean.
+  if (fsm_ != nullptr) Qrx_Sbmc_inc_shutdown_layer(fsm_, enc_, kLayerName, &infos_);
+  if (rw_ != nullptr) {
+    // Only a check that ran to its end gives its verdict to the property:
+    // an error's unwinding hands back what the property had.
+    if (std::uncaught_exceptions() != unwinding_ && work_ != nullptr) {
+      Prop_set_status(work_, Prop_get_status(prop_));
+      Prop_set_trace(work_, Prop_get_trace(prop_));
+    }
+    Prop_Rewriter_update_original_property(rw_);
+    QrxPropRewriter_destroy(rw_);
+  }
+  if (in_loop_ != nullptr) array_free(in_loop_);
+  qrx_sbmc_state_vars_destroy(vars_);
+}
+
+namespace {
+
 // True when the property is proved (no longer simple path).
 bool ZigzagRun::completeness_check(int k) {
   if (QrxEnc_solve(enc_) == 1) {
@@ -203,9 +217,7 @@ bool ZigzagRun::completeness_check(int k) {
 bool ZigzagRun::falsification_check(int k) {
   if (opt_verbose_level_gt(opts_, 1)) Logger_log(logger_, "Adding k-dependent stuff\n");
   QrxEnc_push_backtrack_point(enc_);
-  assert_logged(ExprMgr_iff(em_, last_at(k), ExprMgr_true(em_)),
-                "Created (LastState_%d <=> true): ", k);
-  assert_list(qrx_sbmc_dependent(enc_, f_, k, vars_, in_loop_, loop_exists_, infos_));
+  add_k_dependent(k);
   const bool found = QrxEnc_solve(enc_) == 1;
   if (found) {
     StreamMgr_print_output(streams_, "-- terminating with bound %d.\n", k);
@@ -238,10 +250,7 @@ void ZigzagRun::run(int max_k, bool completeness) {
     ErrorMgr_poll(TesselEnv_errors(env_));
     if (opt_verbose_level_gt(opts_, 0))
       Logger_log(logger_, "\nGenerating problem with bound %d, all possible loopbacks...\n", k);
-    for (int t = k == 0 ? 0 : k + 1; t <= k + 1; ++t)
-      qrx_sbmc_init_state_vector(enc_, f_, infos_, qrx_sbmc_real_k(t), vars_->LastState_var,
-                                 loop_exists_);
-    add_bound_constraints(k, prev, completeness);
+    add_bound(k, prev, completeness);
     if (completeness && completeness_check(k)) return;
     if (falsification_check(k)) return;
     if (k >= max_k) {
@@ -250,24 +259,6 @@ void ZigzagRun::run(int max_k, bool completeness) {
     }
     prev = k;
   }
-}
-
-void ZigzagRun::tear_down() {
-  // The layer (with the records) leaves the symbol table and every encoder
-  // on every way out, so that the next check starts clean.
-  if (fsm_ != nullptr) Qrx_Sbmc_inc_shutdown_layer(fsm_, enc_, kLayerName, &infos_);
-  if (rw_ != nullptr) {
-    // Only a check that ran to its end gives its verdict to the property:
-    // an error's unwinding hands back what the property had.
-    if (std::uncaught_exceptions() != unwinding_ && work_ != nullptr) {
-      Prop_set_status(work_, Prop_get_status(prop_));
-      Prop_set_trace(work_, Prop_get_trace(prop_));
-    }
-    Prop_Rewriter_update_original_property(rw_);
-    QrxPropRewriter_destroy(rw_);
-  }
-  if (in_loop_ != nullptr) array_free(in_loop_);
-  qrx_sbmc_state_vars_destroy(vars_);
 }
 
 } // namespace
