@@ -85,18 +85,18 @@ int run(TesselEnv_ptr env, int argc, char** argv, bool aig) {
     }
   }
   if (st.optind < argc || !chosen || (aig && !has_c)) return Cmd_CommandUsage(env, texts);
-  if (!cmp_struct_get_read_model(cmps)) {
+  if (!cmp_struct_get_read_model(Compile_phases(env))) {
     StreamMgr_print_error(streams,
                           "A model must be read before. Use the \"read_model\" command.\n");
     return 1;
   }
-  if (!cmp_struct_get_encode_variables(cmps)) {
+  if (!cmp_struct_get_encode_variables(Compile_phases(env))) {
     StreamMgr_print_error(
         streams, "The variables must be built before. Use the \"encode_variables\" command.\n");
     return 1;
   }
   OptsHandler_ptr opts = TesselEnv_options(env);
-  if (!cmp_struct_get_build_model(cmps) && !opt_cone_of_influence(opts)) {
+  if (!cmp_struct_get_build_model(Compile_phases(env)) && !opt_cone_of_influence(opts)) {
     const char* method = TransType_to_string(get_partition_method(opts));
     StreamMgr_print_error(streams, "The current partition method %s has not yet be computed.\n",
                           method);

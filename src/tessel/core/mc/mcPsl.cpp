@@ -11,7 +11,7 @@
 
 int Mc_check_psl_property(TesselEnv_ptr env, Prop_ptr prop) {
   OptsHandler_ptr opts = TesselEnv_options(env);
-  if (cmp_struct_get_build_model(cmps) || opt_cone_of_influence(opts))
+  if (cmp_struct_get_build_model(Compile_phases(env)) || opt_cone_of_influence(opts))
     return ErrorMgr_protect(TesselEnv_errors(env), [&] { Prop_verify(prop); }) != 0 ? 1 : 0;
   StreamMgr_ptr streams = TesselEnv_streams(env);
   const char* method = TransType_to_string(get_partition_method(opts));
