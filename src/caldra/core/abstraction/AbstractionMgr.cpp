@@ -23,6 +23,11 @@
 #include "tessel/core/fsm/bdd/BddFsm.h"
 #include "tessel/core/fsm/bdd/FairnessList.h"
 #include "tessel/core/fsm/fsm.h"
+#include "tessel/core/fsm/sexp/BoolSexpFsm.h"
+#include "tessel/core/fsm/sexp/SexpFsm.h"
+#include "tessel/core/compile/FlatHierarchy.h"
+#include "tessel/core/compile/compileFlatten.h"
+#include "tessel/core/utils/array.h"
 #include "tessel/core/node/BiMap.h"
 #include "tessel/core/node/NodeList.h"
 #include "tessel/core/node/NodeMgr.h"
@@ -134,10 +139,71 @@ void commit_current_layer(AbstractionMgr_ptr self) {
   self->current_layer = nullptr;
 }
 
+// The machines of the output mask current at the call.
 void destroy_machines(AbstractionMgr_ptr self) {
   TesselEnv_ptr a = self->abstract;
-  if (TesselEnv_has_value(a, ENV_BDD_FSM))
+  const std::uint32_t out = self->output_mask;
+  if ((out & ABS_OUTPUT_BOOLSEXP) != 0 && TesselEnv_has_value(a, ENV_BOOL_FSM))
+    BoolSexpFsm_destroy(static_cast<BoolSexpFsm_ptr>(TesselEnv_remove_value(a, ENV_BOOL_FSM)));
+  if ((out & ABS_OUTPUT_SEXP) != 0 && TesselEnv_has_value(a, ENV_SEXP_FSM))
+    SexpFsm_destroy(static_cast<SexpFsm_ptr>(TesselEnv_remove_value(a, ENV_SEXP_FSM)));
+  if ((out & (ABS_OUTPUT_SEXP | ABS_OUTPUT_BOOLSEXP)) != 0) {
+    if (TesselEnv_has_value(a, ENV_FLAT_HIERARCHY))
+      FlatHierarchy_destroy(
+          static_cast<FlatHierarchy_ptr>(TesselEnv_remove_value(a, ENV_FLAT_HIERARCHY)));
+    CompileFlatten_quit_flattener(a);
+  }
+  if ((out & ABS_OUTPUT_BDD) != 0 && TesselEnv_has_value(a, ENV_BDD_FSM))
     BddFsm_destroy(static_cast<BddFsm_ptr>(TesselEnv_remove_value(a, ENV_BDD_FSM)));
+}
+
+// The hierarchy of the abstract machine: the variables of the model layers
+// in class and declaration order, then the machine's parts as expressions.
+FlatHierarchy_ptr hierarchy_of(AbstractionMgr_ptr self, BddFsm_ptr fsm) {
+  TesselEnv_ptr a = self->abstract;
+  SymbTable_ptr st = abstract_table(self);
+  BddEnc_ptr enc = TesselEnv_bdd_enc(a);
+  FlatHierarchy_ptr fh = FlatHierarchy_create(st);
+  array_t* layers = SymbTable_get_class_layer_names(st, MODEL_LAYERS_CLASS);
+  for (int i = 0; layers != nullptr && i < array_n(layers); ++i) {
+    SymbLayer_ptr layer = SymbTable_get_layer(st, array_fetch(const char*, layers, i));
+    SymbLayerIter it;
+    SYMB_LAYER_FOREACH(layer, it, STT_VAR) {
+      FlatHierarchy_add_var(fh, SymbLayer_iter_get_symbol(layer, &it));
+    }
+  }
+  DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
+  auto expr = [&](bdd_ptr b) {
+    node_ptr e = BddEnc_bdd_to_expr(enc, b);
+    bdd_free(dd, b);
+    return e;
+  };
+  FlatHierarchy_set_init(fh, expr(BddFsm_get_init(fsm)));
+  FlatHierarchy_set_invar(fh, expr(BddFsm_get_state_constraints(fsm)));
+  FlatHierarchy_set_input(fh, expr(BddFsm_get_input_constraints(fsm)));
+  FlatHierarchy_set_trans(fh, expr(BddTrans_get_monolithic_bdd(BddFsm_get_trans(fsm))));
+  return fh;
+}
+
+void store_machines(AbstractionMgr_ptr self, BddFsm_ptr fsm) {
+  TesselEnv_ptr a = self->abstract;
+  const std::uint32_t out = self->output_mask;
+  if ((out & (ABS_OUTPUT_SEXP | ABS_OUTPUT_BOOLSEXP)) != 0) {
+    CompileFlatten_init_flattener(a);
+    FlatHierarchy_ptr fh = hierarchy_of(self, fsm);
+    if ((out & ABS_OUTPUT_SEXP) != 0)
+      TesselEnv_set_value(a, ENV_SEXP_FSM, SexpFsm_create(fh, FlatHierarchy_get_vars(fh)));
+    if ((out & ABS_OUTPUT_BOOLSEXP) != 0)
+      TesselEnv_set_value(a, ENV_BOOL_FSM,
+                          BoolSexpFsm_create(fh, FlatHierarchy_get_vars(fh), TesselEnv_bdd_enc(a),
+                                             SymbTable_create_layer(abstract_table(self), nullptr,
+                                                                    SYMB_LAYER_POS_DEFAULT)));
+    TesselEnv_set_value(a, ENV_FLAT_HIERARCHY, fh);
+  }
+  if ((out & ABS_OUTPUT_BDD) != 0)
+    TesselEnv_set_value(a, ENV_BDD_FSM, fsm);
+  else
+    BddFsm_destroy(fsm);
 }
 
 void add_predicate(AbstractionMgr_ptr self, node_ptr pred, const char* name, bool input) {
@@ -321,7 +387,7 @@ int AbstractionMgr_make_from_fsm(AbstractionMgr_ptr self, SexpFsm_ptr sexp_fsm, 
     self->current_layer = layer;
     return 1;
   }
-  TesselEnv_set_value(self->abstract, ENV_BDD_FSM, abstract);
+  store_machines(self, abstract);
   self->made = true;
   return 0;
 }

@@ -5,6 +5,8 @@
 // and the explicit-machine commands for now.
 #include "caldra/shell/cinit/caldraShell.h"
 
+#include "caldra/shell/abstraction/abstractionCmd.h"
+
 #include "caldra/shell/aig/aigCmd.h"
 #include "caldra/shell/bmc/bmcAddonCmd.h"
 #include "caldra/shell/gr/grCmd.h"
@@ -196,6 +198,10 @@ void remove_inc_coi_commands(TesselEnv_ptr env) {
   ICoiMc_quit_cmd(env);
 }
 
+void remove_abstraction_commands(TesselEnv_ptr env) {
+  Abstraction_quit_cmd(env);
+}
+
 void remove_gr_commands(TesselEnv_ptr env) {
   GR_quit_cmd(env);
 }
@@ -205,6 +211,7 @@ const CaldraCommandStep caldra_init_cmd_steps[] = {
     {"Aig_init_cmd", Aig_init_cmd},
     {"GR_init_cmd", GR_init_cmd},
     {"HrcAddon_init_cmd", HrcAddon_init_cmd},
+    {"Abstraction_init_cmd", Abstraction_init_cmd},
     {"Bmc_Addon_init_cmd", Bmc_Addon_init_cmd},
     {"Ic3_init_cmd", Ic3_init_cmd},
     {"ICoiMc_init_cmd", ICoiMc_init_cmd},
@@ -227,6 +234,7 @@ const CaldraCommandStep caldra_quit_cmd_steps[] = {
     {"Aig_quit_cmd", Aig_quit_cmd},
     {"GR_quit_cmd", remove_gr_commands},
     {"HrcAddon_quit_cmd", remove_hierarchy_commands},
+    {"Abstraction_quit_cmd", remove_abstraction_commands},
     {"Bmc_Addon_quit_cmd", Bmc_Addon_quit_cmd},
     {"Ic3_quit_cmd", Ic3_quit_cmd},
     {"ICoiMc_quit_cmd", remove_inc_coi_commands},
