@@ -28,6 +28,7 @@
 #include "tessel/core/compile/FlatHierarchy.h"
 #include "tessel/core/compile/compileFlatten.h"
 #include "tessel/core/utils/array.h"
+#include "tessel/core/mc/mcCheck.h"
 #include "tessel/core/node/BiMap.h"
 #include "tessel/core/node/NodeList.h"
 #include "tessel/core/node/NodeMgr.h"
@@ -90,6 +91,7 @@ TesselEnv_ptr abstract_environment_create(TesselEnv_ptr concrete) {
   Enc_init_encodings(env);
   Fsm_init(env);
   TracePkg_init(env);
+  McPkg_init(env);
   Enc_init_bool_encoding(env);
   Enc_init_be_encoding(env);
   OptsHandler_ptr opts = TesselEnv_options(env);
@@ -99,6 +101,7 @@ TesselEnv_ptr abstract_environment_create(TesselEnv_ptr concrete) {
 }
 
 void abstract_environment_destroy(TesselEnv_ptr env) {
+  McPkg_quit(env);
   TracePkg_quit(env);
   ProbPkg_quit(env);
   Fsm_quit(env);

@@ -4,14 +4,16 @@
 // extended hierarchy dumpers, the SMT package, the extended problem databases
 // (with the property patterns), the BMC add-on, incremental
 // cone-of-influence checking, the IC3 front ends, the quantifier-elimination
-// language, the predicate abstraction, the simplification package, the PSL package's memo tables,
-// the symbolic-to-explicit machines, the trace-executor writer, KLTL, parameter synthesis, the
-// extended printers and normaliser, the at-time formula rewriter, and last the time package, which
-// puts the timed walkers in place of the extended ones. They stop in the reverse order.
+// language, the CEGAR loop, the predicate abstraction, the simplification package, the PSL
+// package's memo tables, the symbolic-to-explicit machines, the trace-executor writer, KLTL,
+// parameter synthesis, the extended printers and normaliser, the at-time formula rewriter, and last
+// the time package, which puts the timed walkers in place of the extended ones. They stop in the
+// reverse order.
 #include "caldra/core/cinit/caldra.h"
 
 #include "caldra/core/abstraction/AbstractionMgr.h"
 #include "caldra/core/aig/aig.h"
+#include "caldra/core/cegar/cegar.h"
 #include "caldra/core/compile/CaldraCompile.h"
 #include "caldra/core/gr/gr.h"
 #include "caldra/core/hrc/dumpers/CaldraHrcDumperXml.h"
@@ -48,6 +50,7 @@ const CaldraPackageRow caldra_packages[] = {
     {"Bmc_Addon", Bmc_Addon_init, Bmc_Addon_quit},
     {"ICoiMc", ICoiMc_init, ICoiMc_quit},
     {"Ic3", Ic3_init, Ic3_quit},
+    {"Cegar", Cegar_init, Cegar_quit},
     {"Qe", Qe_init, Qe_quit},
     {"Abstraction", Abstraction_init, Abstraction_quit},
     {"Simp", Simp_init, Simp_quit},

@@ -9,6 +9,7 @@
 
 #include "caldra/shell/aig/aigCmd.h"
 #include "caldra/shell/bmc/bmcAddonCmd.h"
+#include "caldra/shell/cegar/cegarCmd.h"
 #include "caldra/shell/gr/grCmd.h"
 #include "caldra/shell/hrc/hrcCmd.h"
 #include "caldra/shell/ic3/ic3Cmd.h"
@@ -213,6 +214,7 @@ const CaldraCommandStep caldra_init_cmd_steps[] = {
     {"HrcAddon_init_cmd", HrcAddon_init_cmd},
     {"Abstraction_init_cmd", Abstraction_init_cmd},
     {"Bmc_Addon_init_cmd", Bmc_Addon_init_cmd},
+    {"Cegar_init_cmd", Cegar_init_cmd},
     {"Ic3_init_cmd", Ic3_init_cmd},
     {"ICoiMc_init_cmd", ICoiMc_init_cmd},
     {"Quorix_init_cmd", Quorix_init_cmd},
@@ -236,6 +238,7 @@ const CaldraCommandStep caldra_quit_cmd_steps[] = {
     {"HrcAddon_quit_cmd", remove_hierarchy_commands},
     {"Abstraction_quit_cmd", remove_abstraction_commands},
     {"Bmc_Addon_quit_cmd", Bmc_Addon_quit_cmd},
+    {"Cegar_quit_cmd", Cegar_quit_cmd},
     {"Ic3_quit_cmd", Ic3_quit_cmd},
     {"ICoiMc_quit_cmd", remove_inc_coi_commands},
     {"Quorix_quit_cmd", Quorix_quit_cmd},
