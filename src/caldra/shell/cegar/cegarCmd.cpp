@@ -82,7 +82,6 @@ int Cegar_cmd_check_invar(TesselEnv_ptr env, int argc, char** argv) {
         index = PropDbAccessor_prop_parse_name(dba, gs.optarg);
       else
         index = PropDbAccessor_prop_parse_and_add(dba, st, gs.optarg, Prop_Invar, Nil);
-      if (index < 0) return 1;
       break;
     case 'l': {
       if (limit != -1) return hint(env);
