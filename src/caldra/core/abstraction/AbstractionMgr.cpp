@@ -2,6 +2,7 @@
 // computes the abstract machine, and the package's start and stop.
 #include "caldra/core/abstraction/AbstractionMgr.h"
 
+#include "caldra/core/abstraction/bdd/AbstractionBdd.h"
 #include "caldra/core/abstraction/qrx/qrx.h"
 #include "caldra/core/abstraction/utils/e2e/e2e.h"
 #include "caldra/core/qe/qrx/qrx.h"
@@ -355,28 +356,28 @@ AbstractionMgr_ptr abstractionmgr_copy(AbstractionMgr_ptr self) {
 int AbstractionMgr_make_from_fsm(AbstractionMgr_ptr self, SexpFsm_ptr sexp_fsm, BddFsm_ptr bdd_fsm,
                                  AbsOpts opts) {
   StreamMgr_ptr streams = TesselEnv_streams(self->concrete);
-  const bool served = self->input_mask == ABS_INPUT_SEXP ? opts.engine == ABS_ENGINE_QRX : false;
   if (self->input_mask != ABS_INPUT_SEXP && self->input_mask != ABS_INPUT_BDD)
     error_unreachable_code();
-  if (!served) {
-    StreamMgr_print_error(
-        streams, "Abstraction engine '%s' cannot abstract %s.\n", AbsEngine_to_string(opts.engine),
-        self->input_mask == ABS_INPUT_SEXP ? "the expression machine" : "the BDD machine");
-    return 1;
-  }
-  (void)bdd_fsm;
-  if (sexp_fsm == nullptr) {
+  const bool from_bdd = self->input_mask == ABS_INPUT_BDD;
+  // The SMT engine abstracts the expression machine, the BDD engine the BDD
+  // machine; no engine serves the other combinations.
+  const bool served = from_bdd ? opts.engine == ABS_ENGINE_BDD : opts.engine == ABS_ENGINE_QRX;
+  if (!served || (from_bdd ? bdd_fsm == nullptr : sexp_fsm == nullptr)) {
     StreamMgr_print_error(streams, "Abstraction engine '%s' cannot abstract %s.\n",
-                          AbsEngine_to_string(opts.engine), "a missing machine");
+                          AbsEngine_to_string(opts.engine),
+                          from_bdd ? "the BDD machine" : "the expression machine");
     return 1;
   }
   SymbLayer_ptr layer = self->current_layer;
   commit_current_layer(self);
   BddFsm_ptr abstract = nullptr;
   const int failed = ErrorMgr_protect(TesselEnv_errors(self->concrete), [&] {
-    abstract = Abstraction_Qrx_overapprox_bddfsm_from_sexpfsm(
-        opts.qrx, self->concrete, self->abstract, self->predicates,
-        abstractionmgr_get_mirrors(self), sexp_fsm);
+    abstract = from_bdd ? Abstraction_Bdd_overapprox_bddfsm_from_bddfsm(
+                              self->concrete, self->abstract, self->predicates,
+                              abstractionmgr_get_mirrors(self), bdd_fsm)
+                        : Abstraction_Qrx_overapprox_bddfsm_from_sexpfsm(
+                              opts.qrx, self->concrete, self->abstract, self->predicates,
+                              abstractionmgr_get_mirrors(self), sexp_fsm);
   });
   if (failed != 0) {
     // Back to the state before the make: the layer is taken back from the
