@@ -293,3 +293,38 @@ INSTANTIATE_TEST_SUITE_P(Engines, AbstractionDifferentialTest,
                          ::testing::Values("allsmt", "fm", "lw"));
 
 } // namespace
+
+namespace {
+
+// The SMT engine and the BDD engine compute the same abstract machine on
+// generated finite models (the test command compares every pair).
+TEST_F(AbstractionMgrTest, EnginesAgreeOnFiniteModels) {
+  std::mt19937 rng(17);
+  std::uniform_int_distribution<int> c(0, 5);
+  for (int m = 0; m < 25; ++m) {
+    if (m > 0) {
+      TearDown();
+      SetUp();
+    }
+    const int a = c(rng), d = c(rng) + 1, e = c(rng);
+    std::string model = "MODULE main\nVAR x : 0..7; y : 0..5; b : boolean; s : {lo, mid, hi};\n"
+                        "IVAR i : boolean;\n";
+    model += "INIT x = " + std::to_string(a) + " & y <= " + std::to_string(e) + " & s = lo\n";
+    model += "INVAR x + y <= 11\n";
+    model += "TRANS next(x) = (i ? (x + " + std::to_string(d) +
+             ") mod 8 : x) & next(y) = (b ? y : " + std::to_string(e) +
+             ") & next(b) = (x < y) & next(s) = (s = lo ? mid : hi)\n";
+    model += "PRED x < " + std::to_string(c(rng) + 1) +
+             ";\nPRED x + y = " + std::to_string(c(rng)) + ";\nPRED s = mid;\nMIRROR b;\n";
+    if (m % 2 == 0) model += "MIRROR y;\n";
+    ASSERT_EQ(run(model, "go; go_qrx"), 0) << printed();
+    ASSERT_EQ(Cmd_CommandExecute(env, "add_abstraction_preds -a"), 0) << printed();
+    printed();
+    ASSERT_EQ(Cmd_CommandExecute(env, "_abs_test_config -a 3 -s 3; _abs_test_run"), 0);
+    const std::string out = printed();
+    EXPECT_EQ(out.find("ABS_TEST_ERR"), std::string::npos) << model << out;
+    EXPECT_NE(out.find(" TRANS( qrx  ) = TRANS( bool ) : ABS_TEST_OK"), std::string::npos) << out;
+  }
+}
+
+} // namespace

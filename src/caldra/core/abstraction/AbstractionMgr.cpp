@@ -77,12 +77,15 @@ namespace {
 // The packages of a second environment, in start order; it shares the
 // concrete one's error manager, streams and logger. The phase record and the
 // fresh-name counter are the environment's own.
-TesselEnv_ptr abstract_environment_create(TesselEnv_ptr concrete) {
+TesselEnv_ptr abstract_environment_create(TesselEnv_ptr concrete, bool share_options = false) {
   TesselEnv_ptr env = TesselEnv_create();
   init_string(env);
   for (const char* key : {ENV_ERROR_MANAGER, ENV_STREAM_MANAGER, ENV_LOGGER})
     TesselEnv_set_value(env, key, TesselEnv_get_value(concrete, key));
-  Opt_Pkg_init(env);
+  if (share_options)
+    TesselEnv_set_value(env, ENV_OPTS_HANDLER, TesselEnv_get_value(concrete, ENV_OPTS_HANDLER));
+  else
+    Opt_Pkg_init(env);
   node_pkg_init(env);
   WordNumber_init(env);
   ProbPkg_init(env);
@@ -96,12 +99,16 @@ TesselEnv_ptr abstract_environment_create(TesselEnv_ptr concrete) {
   Enc_init_bool_encoding(env);
   Enc_init_be_encoding(env);
   OptsHandler_ptr opts = TesselEnv_options(env);
+  // No static order: the environment has no hierarchy to order from (a
+  // shared registry gets its value back).
+  const int heuristics = get_bdd_static_order_heuristics(opts);
   set_bdd_static_order_heuristics(opts, BDD_STATIC_ORDER_HEURISTICS_NONE);
   Enc_init_bdd_encoding(env, get_input_order_file(opts));
+  if (share_options) set_bdd_static_order_heuristics(opts, heuristics);
   return env;
 }
 
-void abstract_environment_destroy(TesselEnv_ptr env) {
+void abstract_environment_destroy(TesselEnv_ptr env, bool shared_options = false) {
   McPkg_quit(env);
   TracePkg_quit(env);
   ProbPkg_quit(env);
@@ -112,7 +119,10 @@ void abstract_environment_destroy(TesselEnv_ptr env) {
   Dd_quit(env);
   WordNumber_quit(env);
   node_pkg_quit(env);
-  Opt_Pkg_deinit(env);
+  if (shared_options)
+    TesselEnv_remove_value(env, ENV_OPTS_HANDLER);
+  else
+    Opt_Pkg_deinit(env);
   quit_string(env);
   for (const char* key : {ENV_ERROR_MANAGER, ENV_STREAM_MANAGER, ENV_LOGGER})
     TesselEnv_remove_value(env, key);
@@ -453,6 +463,14 @@ BddFsm_ptr abstraction_bddfsm_from_bdd(TesselEnv_ptr env, bdd_ptr init, bdd_ptr 
                                JusticeList_create(dd), CompassionList_create(dd));
   bdd_free(dd, yes);
   return m;
+}
+
+TesselEnv_ptr abstraction_test_environment_create(TesselEnv_ptr main) {
+  return abstract_environment_create(main, true);
+}
+
+void abstraction_test_environment_destroy(TesselEnv_ptr env) {
+  abstract_environment_destroy(env, true);
 }
 
 // ---- Options and package ---------------------------------------------------------

@@ -135,6 +135,12 @@ node_ptr abstraction_make_fresh_indexed_symbol(SymbTable_ptr st, const char* pre
 // state and input constraints TRUE, no fairness (the BDDs are copied).
 BddFsm_ptr abstraction_bddfsm_from_bdd(TesselEnv_ptr env, bdd_ptr init, bdd_ptr trans);
 
+// A third environment for comparing abstractions: the main environment's
+// error manager, streams, logger and options, its own nodes, symbol table,
+// encoders and traces.
+TesselEnv_ptr abstraction_test_environment_create(TesselEnv_ptr main);
+void abstraction_test_environment_destroy(TesselEnv_ptr env);
+
 // ---- Options ------------------------------------------------------------------
 
 // The current options: `abstraction.engine` and the qe.qrx options.

@@ -2,6 +2,8 @@
 // the error stream; every command answers 1 on -h, misuse or failure.
 #include "caldra/shell/abstraction/abstractionCmd.h"
 
+#include "caldra/shell/abstraction/abstractionTest.h"
+
 #include "caldra/core/abstraction/AbstractionMgr.h"
 #include "caldra/core/abstraction/abstraction.h"
 #include "caldra/core/qe/qrx/qrx.h"
@@ -320,9 +322,11 @@ void Abstraction_init_cmd(TesselEnv_ptr env) {
   Cmd_CommandAdd(env, "build_abstract_model", Abstraction_cmd_make, 0, false);
   Cmd_CommandAdd(env, "quit_abstraction", Abstraction_cmd_unmake, 0, false);
   Cmd_CommandAdd(env, "write_abstract_model", Abstraction_cmd_write_model, 0, false);
+  Abstraction_test_init(env);
 }
 
 bool Abstraction_quit_cmd(TesselEnv_ptr env) {
+  Abstraction_test_quit(env);
   for (const char* name : {"write_abstract_model", "build_abstract_model", "quit_abstraction",
                            "add_abstraction_preds", "config_abstraction"})
     if (!Cmd_CommandRemove(env, name)) return false;
