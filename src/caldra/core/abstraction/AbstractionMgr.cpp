@@ -6,6 +6,7 @@
 #include "caldra/core/abstraction/qrx/qrx.h"
 #include "caldra/core/abstraction/utils/e2e/e2e.h"
 #include "caldra/core/qe/qrx/qrx.h"
+#include "caldra/core/qe/utils/QeUtils.h"
 
 #include "tessel/core/compile/ExprMgr.h"
 #include "tessel/core/compile/compile.h"
@@ -381,6 +382,7 @@ int AbstractionMgr_make_from_fsm(AbstractionMgr_ptr self, SexpFsm_ptr sexp_fsm, 
   SymbLayer_ptr layer = self->current_layer;
   commit_current_layer(self);
   BddFsm_ptr abstract = nullptr;
+  Qe_utils_start_timer(self->concrete, ABSTRACTION_TIMER_MAKE);
   const int failed = ErrorMgr_protect(TesselEnv_errors(self->concrete), [&] {
     abstract = from_bdd ? Abstraction_Bdd_overapprox_bddfsm_from_bddfsm(
                               self->concrete, self->abstract, self->predicates,
@@ -389,6 +391,7 @@ int AbstractionMgr_make_from_fsm(AbstractionMgr_ptr self, SexpFsm_ptr sexp_fsm, 
                               opts.qrx, self->concrete, self->abstract, self->predicates,
                               abstractionmgr_get_mirrors(self), sexp_fsm);
   });
+  Qe_utils_stop_timer(self->concrete, ABSTRACTION_TIMER_MAKE);
   if (failed != 0) {
     // Back to the state before the make: the layer is taken back from the
     // encoders and stays the current one.
@@ -508,6 +511,11 @@ void Abstraction_init(TesselEnv_ptr env) {
   OptsHandler_ptr opts = TesselEnv_options(env);
   OptsHandler_register_enum_option(opts, OPT_ABSTRACTION_ENGINE, "qrx", engines, 4, true);
   OptsHandler_register_bool_option(opts, OPT_ABSTRACTION_USE_EXPR_AS_PRED_NAME, false, true);
+  Qe_utils_init_timer(env, ABSTRACTION_TIMER_MAKE);
+  Qe_utils_init_mtimer_snapshot(env, ABSTRACTION_QRX_INIT_CUBES);
+  Qe_utils_init_mtimer_snapshot(env, ABSTRACTION_QRX_TRANS_CUBES);
+  Qe_utils_init_timer(env, ABSTRACTION_HYBRID_BA2BDD);
+  Qe_utils_init_timer(env, ABSTRACTION_HYBRID_QE);
 }
 
 void Abstraction_quit(TesselEnv_ptr env) {
@@ -516,8 +524,27 @@ void Abstraction_quit(TesselEnv_ptr env) {
   OptsHandler_ptr opts = TesselEnv_options(env);
   OptsHandler_unregister_option(opts, OPT_ABSTRACTION_USE_EXPR_AS_PRED_NAME);
   OptsHandler_unregister_option(opts, OPT_ABSTRACTION_ENGINE);
+  Qe_utils_quit_timer(env, ABSTRACTION_HYBRID_QE);
+  Qe_utils_quit_timer(env, ABSTRACTION_HYBRID_BA2BDD);
+  Qe_utils_quit_mtimer_snapshot(env, ABSTRACTION_QRX_TRANS_CUBES);
+  Qe_utils_quit_mtimer_snapshot(env, ABSTRACTION_QRX_INIT_CUBES);
+  Qe_utils_quit_timer(env, ABSTRACTION_TIMER_MAKE);
   auto* mgr = static_cast<AbstractionMgr_ptr>(TesselEnv_remove_value(env, ABSTRACTION_MGR_KEY));
   if (mgr != nullptr) AbstractionMgr_destroy(mgr);
+}
+
+void Abstraction_print_benchmark(TesselEnv_ptr env, FILE* file) {
+  Qe_utils_print_timer(env, ABSTRACTION_TIMER_MAKE, file);
+}
+
+void Abstraction_Qrx_print_benchmark(TesselEnv_ptr env, FILE* file) {
+  Qe_utils_print_mtimer_snapshot(env, ABSTRACTION_QRX_INIT_CUBES, file);
+  Qe_utils_print_mtimer_snapshot(env, ABSTRACTION_QRX_TRANS_CUBES, file);
+}
+
+void Abstraction_Hybrid_print_benchmark(TesselEnv_ptr env, FILE* file) {
+  Qe_utils_print_timer(env, ABSTRACTION_HYBRID_BA2BDD, file);
+  Qe_utils_print_timer(env, ABSTRACTION_HYBRID_QE, file);
 }
 
 AbstractionMgr_ptr Abstraction_get_mgr(TesselEnv_ptr env) {

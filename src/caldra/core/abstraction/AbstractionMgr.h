@@ -23,6 +23,7 @@
 #include "tessel/core/node/node.h"
 
 #include <cstdint>
+#include <cstdio>
 
 class TesselEnv;
 typedef TesselEnv* TesselEnv_ptr;
@@ -146,6 +147,20 @@ void abstraction_test_environment_destroy(TesselEnv_ptr env);
 // The current options: `abstraction.engine` and the qe.qrx options.
 AbsOpts Abstraction_get_opts(OptsHandler_ptr opts);
 const char* AbsEngine_to_string(AbsEngine engine);
+
+// The benchmark timers: the abstraction's own, the SMT engine's snapshots of
+// the all-SMT cube timer, the hybrid engine's two timers.
+#define ABSTRACTION_TIMER_MAKE "abstraction_timer_make"
+#define ABSTRACTION_QRX_INIT_CUBES "abstraction_qrx_mtimer_init_cubes"
+#define ABSTRACTION_QRX_TRANS_CUBES "abstraction_qrx_mtimer_trans_cubes"
+#define ABSTRACTION_HYBRID_BA2BDD "abstraction_hybrid_ba2bdd"
+#define ABSTRACTION_HYBRID_QE "abstraction_hybrid_qe"
+
+// The benchmark reports: the make timer; the SMT engine's snapshots; the
+// hybrid engine's timers.
+void Abstraction_print_benchmark(TesselEnv_ptr env, FILE* file);
+void Abstraction_Qrx_print_benchmark(TesselEnv_ptr env, FILE* file);
+void Abstraction_Hybrid_print_benchmark(TesselEnv_ptr env, FILE* file);
 
 // Package start and stop: the two options and the manager under
 // "abstraction_mgr" (made on first use, see Abstraction_get_mgr).

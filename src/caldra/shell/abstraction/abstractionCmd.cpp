@@ -7,6 +7,7 @@
 #include "caldra/core/abstraction/AbstractionMgr.h"
 #include "caldra/core/abstraction/abstraction.h"
 #include "caldra/core/qe/qrx/qrx.h"
+#include "caldra/core/qe/utils/QeUtils.h"
 #include "caldra/core/quorix/quorix.h"
 
 #include "tessel/core/bmc/bmc.h"
@@ -316,9 +317,24 @@ int Abstraction_cmd_write_model(TesselEnv_ptr env, int argc, char** argv) {
   return std::fclose(file) != 0 ? 1 : r;
 }
 
+int Abstraction_cmd_benchmark(TesselEnv_ptr env, int argc, char** argv) {
+  return Qe_utils_cmd_benchmark(Abstraction_print_benchmark, env, argc, argv);
+}
+
+int Abstraction_Qrx_cmd_benchmark(TesselEnv_ptr env, int argc, char** argv) {
+  return Qe_utils_cmd_benchmark(Abstraction_Qrx_print_benchmark, env, argc, argv);
+}
+
+int Abstraction_Hybrid_cmd_benchmark(TesselEnv_ptr env, int argc, char** argv) {
+  return Qe_utils_cmd_benchmark(Abstraction_Hybrid_print_benchmark, env, argc, argv);
+}
+
 void Abstraction_init_cmd(TesselEnv_ptr env) {
   Cmd_CommandAdd(env, "config_abstraction", Abstraction_cmd_config, 0, false);
   Cmd_CommandAdd(env, "add_abstraction_preds", Abstraction_cmd_precision, 0, false);
+  Cmd_CommandAdd(env, "_abs_benchmark", Abstraction_cmd_benchmark, 0, true);
+  Cmd_CommandAdd(env, "_abs_qrx_benchmark", Abstraction_Qrx_cmd_benchmark, 0, true);
+  Cmd_CommandAdd(env, "_abs_hybrid_benchmark", Abstraction_Hybrid_cmd_benchmark, 0, true);
   Cmd_CommandAdd(env, "build_abstract_model", Abstraction_cmd_make, 0, false);
   Cmd_CommandAdd(env, "quit_abstraction", Abstraction_cmd_unmake, 0, false);
   Cmd_CommandAdd(env, "write_abstract_model", Abstraction_cmd_write_model, 0, false);
@@ -327,8 +343,9 @@ void Abstraction_init_cmd(TesselEnv_ptr env) {
 
 bool Abstraction_quit_cmd(TesselEnv_ptr env) {
   Abstraction_test_quit(env);
-  for (const char* name : {"write_abstract_model", "build_abstract_model", "quit_abstraction",
-                           "add_abstraction_preds", "config_abstraction"})
+  for (const char* name :
+       {"write_abstract_model", "build_abstract_model", "quit_abstraction", "_abs_qrx_benchmark",
+        "_abs_hybrid_benchmark", "_abs_benchmark", "add_abstraction_preds", "config_abstraction"})
     if (!Cmd_CommandRemove(env, name)) return false;
   return true;
 }

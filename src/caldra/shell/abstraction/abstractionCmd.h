@@ -17,3 +17,8 @@ int Abstraction_cmd_precision(TesselEnv_ptr env, int argc, char** argv);
 int Abstraction_cmd_make(TesselEnv_ptr env, int argc, char** argv);
 int Abstraction_cmd_unmake(TesselEnv_ptr env, int argc, char** argv);
 int Abstraction_cmd_write_model(TesselEnv_ptr env, int argc, char** argv);
+// `_abs_benchmark`, `_abs_qrx_benchmark`, `_abs_hybrid_benchmark`: the
+// reports of the abstraction's timers (-w file, -a file).
+int Abstraction_cmd_benchmark(TesselEnv_ptr env, int argc, char** argv);
+int Abstraction_Qrx_cmd_benchmark(TesselEnv_ptr env, int argc, char** argv);
+int Abstraction_Hybrid_cmd_benchmark(TesselEnv_ptr env, int argc, char** argv);

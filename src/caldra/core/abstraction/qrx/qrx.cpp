@@ -9,6 +9,7 @@
 #include "caldra/core/abstraction/utils/e2e/e2e.h"
 #include "caldra/core/qe/qrx/qrx.h"
 #include "caldra/core/qe/utils/QeLanguage.h"
+#include "caldra/core/qe/utils/QeUtils.h"
 #include "caldra/core/quorix/enc/QrxEnc.h"
 
 #include "tessel/core/compile/ExprMgr.h"
@@ -190,10 +191,14 @@ std::pair<node_ptr, node_ptr> project_allsmt(QrxAbstraction& q, SexpFsm_ptr fsm)
   node_ptr invar = SexpFsm_get_invar(fsm);
   assert_if(q, definitions(q));
   assert_if(q, invar);
+  TesselEnv_ptr c = q.concrete;
+  Qe_utils_reset_mtimer(c, QE_QRX_MTIMER_CUBES);
   QrxEnc_push_backtrack_point(q.enc);
   assert_if(q, SexpFsm_get_init(fsm));
   node_ptr init = Qe_Qrx_untimed_allsmt(q.enc, q.init_keep);
   QrxEnc_pop_backtrack_point(q.enc);
+  Qe_utils_take_mtimer_snapshot(c, QE_QRX_MTIMER_CUBES, ABSTRACTION_QRX_INIT_CUBES);
+  Qe_utils_reset_mtimer(c, QE_QRX_MTIMER_CUBES);
   QrxEnc_push_backtrack_point(q.enc);
   assert_if(q, next_of(q, definitions(q)));
   assert_if(q, SexpFsm_get_input(fsm));
@@ -201,6 +206,7 @@ std::pair<node_ptr, node_ptr> project_allsmt(QrxAbstraction& q, SexpFsm_ptr fsm)
   assert_if(q, SexpFsm_get_trans(fsm));
   node_ptr trans = Qe_Qrx_untimed_allsmt(q.enc, q.trans_keep);
   QrxEnc_pop_backtrack_point(q.enc);
+  Qe_utils_take_mtimer_snapshot(c, QE_QRX_MTIMER_CUBES, ABSTRACTION_QRX_TRANS_CUBES);
   return {init, trans};
 }
 
