@@ -8,6 +8,8 @@
 #include "tessel/core/compile/symb_table/SymbType.h"
 #include "tessel/core/enc/bool/BaseEnc.h"
 #include "tessel/core/node/NodeMgr.h"
+#include "tessel/core/trace/Trace.h"
+#include "tessel/core/trace/TraceMgr.h"
 #include "tessel/core/node/NodeType.h"
 #include "tessel/core/utils/UStringMgr.h"
 #include "tessel/core/utils/WordNumber.h"
@@ -159,6 +161,36 @@ TEST_F(E2ETest, CopyingATableSkipsTheParameterLayer) {
   EXPECT_FALSE(SymbTable_is_symbol_declared(abs_st(), aname("only_in_pi")));
   EXPECT_TRUE(SymbTable_is_symbol_var(abs_st(), E2E_port_node(env, abs(), var("x"))));
   Set_ReleaseSet(skip);
+}
+
+} // namespace
+
+namespace {
+
+// A concrete counterexample ported into an environment that declares only
+// some of its symbols: the others' values are dropped, defines of the
+// destination get none, and the steps and description stay.
+TEST_F(AbstractionTest, TracesKeepOnlyTheSymbolsTheDestinationDeclares) {
+  build("MODULE main\nVAR x : integer; b : boolean;\nINIT x = 0 & b\n"
+        "TRANS next(x) = x + 1 & next(b) = !b\nINVARSPEC x < 2\n");
+  ASSERT_EQ(Cmd_CommandExecute(env, "check_invar_cegar_predabs -n 0"), 0) << printed();
+  Trace_ptr concrete = TraceMgr_get_trace_at_index(TesselEnv_traces(env), 0);
+  ASSERT_NE(concrete, nullptr);
+  SymbLayer_ptr layer = SymbTable_create_layer(abs_st(), "test_layer", SYMB_LAYER_POS_DEFAULT);
+  E2E_declare_from_symbol(st(), var("b"), abs_st(), layer);
+  SymbLayer_declare_define(layer, aname("nb"), Nil,
+                           ExprMgr_not(TesselEnv_exprs(abs()), aname("b")));
+  Trace_ptr t = E2E_port_trace(env, abs(), abs_st(), concrete);
+  EXPECT_STREQ(Trace_get_desc(t), "REFQRX counterexample");
+  EXPECT_EQ(Trace_get_length(t), Trace_get_length(concrete));
+  EXPECT_FALSE(Trace_symbol_in_language(t, aname("x")));
+  std::vector<std::string> values;
+  for (TraceIter s = Trace_first_iter(t); !TraceIter_is_end(s); s = TraceIter_get_next(s)) {
+    values.push_back(abs_text(Trace_step_get_value(t, s, aname("b"))));
+    EXPECT_FALSE(Trace_symbol_is_assigned(t, s, aname("nb")));
+  }
+  EXPECT_EQ(values, (std::vector<std::string>{"TRUE", "FALSE", "TRUE"}));
+  Trace_destroy(t);
 }
 
 } // namespace
