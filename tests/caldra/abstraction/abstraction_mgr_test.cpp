@@ -7,6 +7,7 @@
 #include "caldra/quorix/qrx_z3.h"
 
 #include "tessel/core/compile/symb_table/SymbLayer.h"
+#include "tessel/core/enc/bool/BaseEnc.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"
 #include "tessel/core/node/NodeList.h"
 #include "tessel/core/node/NodeMgr.h"
@@ -325,6 +326,40 @@ TEST_F(AbstractionMgrTest, EnginesAgreeOnFiniteModels) {
     EXPECT_EQ(out.find("ABS_TEST_ERR"), std::string::npos) << model << out;
     EXPECT_NE(out.find(" TRANS( qrx  ) = TRANS( bool ) : ABS_TEST_OK"), std::string::npos) << out;
   }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AbstractionMgrTest, AbstractExpressionsAreTheStrongestOverThePrecision) {
+  build(kCounter);
+  AbstractionMgr_add_predicate_with_name(mgr(), pred("x < 2"), "p");
+  AbstractionMgr_add_predicate_with_name(mgr(), pred("x = 0"), "q");
+  AbstractionMgr_add_mirror(mgr(), var("b"));
+  BddEnc_ptr enc = TesselEnv_bdd_enc(abs());
+  BaseEnc_commit_layer(BASE_ENC(TesselEnv_bool_enc(abs())), "model00");
+  BaseEnc_commit_layer(BASE_ENC(enc), "model00");
+  auto bdd_of = [&](node_ptr e) { return BddEnc_expr_to_bdd(enc, e, Nil); };
+  node_ptr e = AbstractionMgr_get_abstract_expression(mgr(), pred("x = 1 & b"), opts());
+  ASSERT_NE(e, Nil) << printed();
+  ExprMgr_ptr em = TesselEnv_exprs(abs());
+  // x = 1: p holds, q does not.
+  bdd_ptr expected =
+      bdd_of(ExprMgr_and(em, ExprMgr_and(em, aname("p"), ExprMgr_not(em, aname("q"))), aname("b")));
+  bdd_ptr got = bdd_of(e);
+  EXPECT_EQ(got, expected) << abs_text(e);
+  EXPECT_EQ(AbstractionMgr_get_abstract_expression(mgr(), pred("x = 1 & b"), opts()), e);
+  bdd_ptr none =
+      bdd_of(AbstractionMgr_get_abstract_expression(mgr(), pred("x < 0 & x > 0"), opts()));
+  EXPECT_TRUE(bdd_is_false(abs_dd(), none));
+  for (bdd_ptr b : {expected, got, none})
+    bdd_free(abs_dd(), b);
+  AbsOpts o = opts();
+  o.engine = ABS_ENGINE_STRUCTURAL;
+  EXPECT_EQ(AbstractionMgr_get_abstract_expression(mgr(), pred("x = 5"), o), Nil);
+  EXPECT_NE(printed().find("Abstraction engine 'structural' cannot abstract a single expression."),
+            std::string::npos);
 }
 
 } // namespace

@@ -58,6 +58,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <unordered_map>
 
 struct AbstractionMgr {
   std::uint32_t input_mask = ABS_INPUT_SEXP;
@@ -68,6 +69,8 @@ struct AbstractionMgr {
   TesselEnv_ptr abstract = nullptr;
   BiMap_ptr predicates = nullptr;
   BiMap_ptr mirrors = nullptr;
+  // Abstract expressions already computed, dropped when the precision grows.
+  std::unordered_map<node_ptr, node_ptr> cache;
   bool made = false;
 };
 
@@ -230,6 +233,7 @@ void add_predicate(AbstractionMgr_ptr self, node_ptr pred, const char* name, boo
   else
     SymbLayer_declare_state_var(self->current_layer, var, type);
   BiMap_put(self->predicates, pred, var);
+  self->cache.clear();
 }
 
 std::string fresh_predicate_name(AbstractionMgr_ptr self) {
@@ -335,6 +339,24 @@ void AbstractionMgr_add_mirror(AbstractionMgr_ptr self, node_ptr var) {
   (void)ast;
   node_ptr counterpart = bit ? NodeMgr_find_node(TesselEnv_nodes(a), BIT, name, cdr(var)) : name;
   BiMap_put(self->mirrors, var, counterpart);
+  self->cache.clear();
+}
+
+node_ptr AbstractionMgr_get_abstract_expression(AbstractionMgr_ptr self, node_ptr expr,
+                                                AbsOpts opts) {
+  auto known = self->cache.find(expr);
+  if (known != self->cache.end()) return known->second;
+  if (opts.engine != ABS_ENGINE_QRX) {
+    StreamMgr_print_error(TesselEnv_streams(self->concrete),
+                          "Abstraction engine '%s' cannot abstract %s.\n",
+                          AbsEngine_to_string(opts.engine), "a single expression");
+    return Nil;
+  }
+  node_ptr r =
+      Abstraction_Qrx_expr_from_expr(opts.qrx, self->concrete, self->abstract, self->predicates,
+                                     abstractionmgr_get_mirrors(self), expr);
+  self->cache[expr] = r;
+  return r;
 }
 
 node_ptr AbstractionMgr_get_abstract_variable(AbstractionMgr_ptr self, node_ptr node) {

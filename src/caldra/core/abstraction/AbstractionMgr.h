@@ -98,6 +98,13 @@ bool AbstractionMgr_has_mirror(AbstractionMgr_ptr self, node_ptr node);
 // Declares and maps the abstract counterpart of a concrete Boolean variable
 // or bit (a bit's scalar is declared once with its ported type).
 void AbstractionMgr_add_mirror(AbstractionMgr_ptr self, node_ptr var);
+// The strongest abstract expression over the predicate and mirror variables
+// implied by the concrete expression, memoised until a predicate or mirror
+// is added. The SMT engine computes it; with another engine, "Abstraction
+// engine '%s' cannot abstract a single expression." on the error stream and
+// Nil.
+node_ptr AbstractionMgr_get_abstract_expression(AbstractionMgr_ptr self, node_ptr expr,
+                                                AbsOpts opts);
 // The predicate's variable, or the mirror's counterpart.
 node_ptr AbstractionMgr_get_abstract_variable(AbstractionMgr_ptr self, node_ptr node);
 
