@@ -238,7 +238,11 @@ class AbstractionDifferentialTest : public AbstractionMgrTest,
                                     public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(AbstractionDifferentialTest, MachinesMatchZ3) {
+  // An engine of qe.qrx.engine for the SMT abstraction engine, or the
+  // structural engine; only all-SMT is exact over the integers (the
+  // eliminations may keep a rational shadow).
   const std::string engine = GetParam();
+  const bool structural = engine == "structural";
   const bool exact = engine == "allsmt";
   std::mt19937 rng(11);
   const int models = 8;
@@ -249,8 +253,11 @@ TEST_P(AbstractionDifferentialTest, MachinesMatchZ3) {
       SetUp();
     }
     build(g.model);
-    ASSERT_EQ(OptsHandler_set_option_value(TesselEnv_options(env), "qe.qrx.engine", engine.c_str()),
-              true);
+    OptsHandler_ptr o = TesselEnv_options(env);
+    if (structural)
+      ASSERT_TRUE(OptsHandler_set_option_value(o, "abstraction.engine", "structural"));
+    else
+      ASSERT_TRUE(OptsHandler_set_option_value(o, "qe.qrx.engine", engine.c_str()));
     for (size_t i = 0; i < g.preds.size(); ++i)
       AbstractionMgr_add_predicate_with_name(mgr(), pred(g.preds[i]),
                                              ("p" + std::to_string(i)).c_str());
@@ -291,7 +298,7 @@ TEST_P(AbstractionDifferentialTest, MachinesMatchZ3) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, AbstractionDifferentialTest,
-                         ::testing::Values("allsmt", "fm", "lw"));
+                         ::testing::Values("allsmt", "fm", "lw", "structural"));
 
 } // namespace
 
@@ -321,7 +328,11 @@ TEST_F(AbstractionMgrTest, EnginesAgreeOnFiniteModels) {
     ASSERT_EQ(run(model, "go; go_qrx"), 0) << printed();
     ASSERT_EQ(Cmd_CommandExecute(env, "add_abstraction_preds -a"), 0) << printed();
     printed();
-    ASSERT_EQ(Cmd_CommandExecute(env, "_abs_test_config -a 3 -s 3; _abs_test_run"), 0);
+    // The structural engine keeps no mirrored bits.
+    const std::string engines = m % 2 == 0 ? "3" : "19";
+    ASSERT_EQ(Cmd_CommandExecute(
+                  env, ("_abs_test_config -a " + engines + " -s 3; _abs_test_run").c_str()),
+              0);
     const std::string out = printed();
     EXPECT_EQ(out.find("ABS_TEST_ERR"), std::string::npos) << model << out;
     EXPECT_NE(out.find(" TRANS( qrx  ) = TRANS( bool ) : ABS_TEST_OK"), std::string::npos) << out;

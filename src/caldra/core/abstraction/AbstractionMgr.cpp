@@ -4,9 +4,12 @@
 
 #include "caldra/core/abstraction/bdd/AbstractionBdd.h"
 #include "caldra/core/abstraction/qrx/qrx.h"
+#include "caldra/core/abstraction/structural/AbstractionStructural.h"
 #include "caldra/core/abstraction/utils/e2e/e2e.h"
 #include "caldra/core/qe/qrx/qrx.h"
 #include "caldra/core/qe/utils/QeUtils.h"
+#include "caldra/core/compile/CaldraCompile.h"
+#include "caldra/core/quorix/enc/QrxEnc.h"
 
 #include "tessel/core/compile/ExprMgr.h"
 #include "tessel/core/compile/compile.h"
@@ -92,9 +95,11 @@ TesselEnv_ptr abstract_environment_create(TesselEnv_ptr concrete, bool share_opt
     Opt_Pkg_init(env);
   node_pkg_init(env);
   WordNumber_init(env);
+  Quorix_init_opt(env);
   ProbPkg_init(env);
   WffPkg_init(env);
   Compile_init(env);
+  CaldraCompilePkg_init(env);
   Dd_init(env);
   Enc_init_encodings(env);
   Fsm_init(env);
@@ -119,6 +124,7 @@ void abstract_environment_destroy(TesselEnv_ptr env, bool shared_options = false
   Fsm_quit(env);
   Enc_quit_encodings(env);
   WffPkg_quit(env);
+  CaldraCompilePkg_quit(env);
   Compile_quit(env);
   Dd_quit(env);
   WordNumber_quit(env);
@@ -394,24 +400,40 @@ int AbstractionMgr_make_from_fsm(AbstractionMgr_ptr self, SexpFsm_ptr sexp_fsm, 
   const bool from_bdd = self->input_mask == ABS_INPUT_BDD;
   // The SMT engine abstracts the expression machine, the BDD engine the BDD
   // machine; no engine serves the other combinations.
-  const bool served = from_bdd ? opts.engine == ABS_ENGINE_BDD : opts.engine == ABS_ENGINE_QRX;
+  const bool served = from_bdd
+                          ? opts.engine == ABS_ENGINE_BDD
+                          : opts.engine == ABS_ENGINE_QRX || opts.engine == ABS_ENGINE_STRUCTURAL;
   if (!served || (from_bdd ? bdd_fsm == nullptr : sexp_fsm == nullptr)) {
     StreamMgr_print_error(streams, "Abstraction engine '%s' cannot abstract %s.\n",
                           AbsEngine_to_string(opts.engine),
                           from_bdd ? "the BDD machine" : "the expression machine");
     return 1;
   }
+  if (opts.engine == ABS_ENGINE_STRUCTURAL) {
+    NodeList_ptr mirrors = abstractionmgr_get_mirrors(self);
+    for (ListIter_ptr it = NodeList_get_first_iter(mirrors); !ListIter_is_end(it);
+         it = ListIter_get_next(it))
+      if (node_get_type(NodeList_get_elem_at(mirrors, it)) == BIT) {
+        StreamMgr_print_error(streams, "Abstraction engine '%s' cannot abstract %s.\n",
+                              AbsEngine_to_string(opts.engine), "mirrored bits");
+        return 1;
+      }
+  }
   SymbLayer_ptr layer = self->current_layer;
   commit_current_layer(self);
   BddFsm_ptr abstract = nullptr;
   Qe_utils_start_timer(self->concrete, ABSTRACTION_TIMER_MAKE);
   const int failed = ErrorMgr_protect(TesselEnv_errors(self->concrete), [&] {
-    abstract = from_bdd ? Abstraction_Bdd_overapprox_bddfsm_from_bddfsm(
-                              self->concrete, self->abstract, self->predicates,
-                              abstractionmgr_get_mirrors(self), bdd_fsm)
-                        : Abstraction_Qrx_overapprox_bddfsm_from_sexpfsm(
-                              opts.qrx, self->concrete, self->abstract, self->predicates,
-                              abstractionmgr_get_mirrors(self), sexp_fsm);
+    NodeList_ptr mirrors = abstractionmgr_get_mirrors(self);
+    if (from_bdd)
+      abstract = Abstraction_Bdd_overapprox_bddfsm_from_bddfsm(self->concrete, self->abstract,
+                                                               self->predicates, mirrors, bdd_fsm);
+    else if (opts.engine == ABS_ENGINE_STRUCTURAL)
+      abstract = Abstraction_Structural_overapprox_bddfsm_from_sexpfsm(
+          self->concrete, self->abstract, self->predicates, mirrors, sexp_fsm, opts.structural);
+    else
+      abstract = Abstraction_Qrx_overapprox_bddfsm_from_sexpfsm(
+          opts.qrx, self->concrete, self->abstract, self->predicates, mirrors, sexp_fsm);
   });
   Qe_utils_stop_timer(self->concrete, ABSTRACTION_TIMER_MAKE);
   if (failed != 0) {
@@ -520,6 +542,7 @@ AbsOpts Abstraction_get_opts(OptsHandler_ptr opts) {
   r.engine =
       static_cast<AbsEngine>(OptsHandler_get_enum_option_value(opts, OPT_ABSTRACTION_ENGINE));
   r.qrx = Qe_Qrx_get_opts(opts);
+  r.structural = Qe_Structural_get_opts(opts);
   return r;
 }
 

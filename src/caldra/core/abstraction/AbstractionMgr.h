@@ -20,6 +20,7 @@
 #pragma once
 
 #include "caldra/core/qe/qrx/qrxExistElim.h"
+#include "caldra/core/qe/structural/QeStructural.h"
 #include "tessel/core/node/node.h"
 
 #include <cstdint>
@@ -52,11 +53,12 @@ enum AbsEngine : int {
   ABS_ENGINE_STRUCTURAL = 3,
 };
 
-// The abstraction options: the engine and the SMT engine's elimination
-// options (qe.qrx.*).
+// The abstraction options: the engine, the SMT engine's elimination
+// options (qe.qrx.*) and the structural engine's (qe.structural.*).
 struct AbsOpts {
   AbsEngine engine;
   QeQrxOpts qrx;
+  QeStructuralOpts structural;
 };
 
 // Input mask: which concrete machine is abstracted; output mask: which
