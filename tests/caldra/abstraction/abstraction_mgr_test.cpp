@@ -239,10 +239,10 @@ class AbstractionDifferentialTest : public AbstractionMgrTest,
 
 TEST_P(AbstractionDifferentialTest, MachinesMatchZ3) {
   // An engine of qe.qrx.engine for the SMT abstraction engine, or the
-  // structural engine; only all-SMT is exact over the integers (the
-  // eliminations may keep a rational shadow).
+  // structural or the hybrid engine; all-SMT is exact, the others only
+  // over-approximate here.
   const std::string engine = GetParam();
-  const bool structural = engine == "structural";
+  const bool other = engine == "structural" || engine == "hybrid";
   const bool exact = engine == "allsmt";
   std::mt19937 rng(11);
   const int models = 8;
@@ -254,8 +254,8 @@ TEST_P(AbstractionDifferentialTest, MachinesMatchZ3) {
     }
     build(g.model);
     OptsHandler_ptr o = TesselEnv_options(env);
-    if (structural)
-      ASSERT_TRUE(OptsHandler_set_option_value(o, "abstraction.engine", "structural"));
+    if (other)
+      ASSERT_TRUE(OptsHandler_set_option_value(o, "abstraction.engine", engine.c_str()));
     else
       ASSERT_TRUE(OptsHandler_set_option_value(o, "qe.qrx.engine", engine.c_str()));
     for (size_t i = 0; i < g.preds.size(); ++i)
@@ -298,7 +298,7 @@ TEST_P(AbstractionDifferentialTest, MachinesMatchZ3) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, AbstractionDifferentialTest,
-                         ::testing::Values("allsmt", "fm", "lw", "structural"));
+                         ::testing::Values("allsmt", "fm", "lw", "structural", "hybrid"));
 
 } // namespace
 
@@ -329,13 +329,13 @@ TEST_F(AbstractionMgrTest, EnginesAgreeOnFiniteModels) {
     ASSERT_EQ(Cmd_CommandExecute(env, "add_abstraction_preds -a"), 0) << printed();
     printed();
     // The structural engine keeps no mirrored bits.
-    const std::string engines = m % 2 == 0 ? "3" : "19";
+    const std::string engines = m % 2 == 0 ? "15" : "31";
     ASSERT_EQ(Cmd_CommandExecute(
                   env, ("_abs_test_config -a " + engines + " -s 3; _abs_test_run").c_str()),
               0);
     const std::string out = printed();
     EXPECT_EQ(out.find("ABS_TEST_ERR"), std::string::npos) << model << out;
-    EXPECT_NE(out.find(" TRANS( qrx  ) = TRANS( bool ) : ABS_TEST_OK"), std::string::npos) << out;
+    EXPECT_NE(out.find(" TRANS( qrx  ) = TRANS(bddarr) : ABS_TEST_OK"), std::string::npos) << out;
   }
 }
 

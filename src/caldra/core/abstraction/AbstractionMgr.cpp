@@ -398,11 +398,9 @@ int AbstractionMgr_make_from_fsm(AbstractionMgr_ptr self, SexpFsm_ptr sexp_fsm, 
   if (self->input_mask != ABS_INPUT_SEXP && self->input_mask != ABS_INPUT_BDD)
     error_unreachable_code();
   const bool from_bdd = self->input_mask == ABS_INPUT_BDD;
-  // The SMT engine abstracts the expression machine, the BDD engine the BDD
+  // The BDD engine abstracts the BDD machine, the others the expression
   // machine; no engine serves the other combinations.
-  const bool served = from_bdd
-                          ? opts.engine == ABS_ENGINE_BDD
-                          : opts.engine == ABS_ENGINE_QRX || opts.engine == ABS_ENGINE_STRUCTURAL;
+  const bool served = from_bdd == (opts.engine == ABS_ENGINE_BDD);
   if (!served || (from_bdd ? bdd_fsm == nullptr : sexp_fsm == nullptr)) {
     StreamMgr_print_error(streams, "Abstraction engine '%s' cannot abstract %s.\n",
                           AbsEngine_to_string(opts.engine),
@@ -428,6 +426,9 @@ int AbstractionMgr_make_from_fsm(AbstractionMgr_ptr self, SexpFsm_ptr sexp_fsm, 
     if (from_bdd)
       abstract = Abstraction_Bdd_overapprox_bddfsm_from_bddfsm(self->concrete, self->abstract,
                                                                self->predicates, mirrors, bdd_fsm);
+    else if (opts.engine == ABS_ENGINE_HYBRID)
+      abstract = Abstraction_Hybrid_overapprox_bddfsm_from_sexpfsm(
+          opts.hybrid, self->concrete, self->abstract, self->predicates, mirrors, sexp_fsm);
     else if (opts.engine == ABS_ENGINE_STRUCTURAL)
       abstract = Abstraction_Structural_overapprox_bddfsm_from_sexpfsm(
           self->concrete, self->abstract, self->predicates, mirrors, sexp_fsm, opts.structural);
@@ -542,6 +543,7 @@ AbsOpts Abstraction_get_opts(OptsHandler_ptr opts) {
   r.engine =
       static_cast<AbsEngine>(OptsHandler_get_enum_option_value(opts, OPT_ABSTRACTION_ENGINE));
   r.qrx = Qe_Qrx_get_opts(opts);
+  r.hybrid = Qe_Hybrid_get_opts(opts);
   r.structural = Qe_Structural_get_opts(opts);
   return r;
 }

@@ -54,10 +54,12 @@ enum AbsEngine : int {
 };
 
 // The abstraction options: the engine, the SMT engine's elimination
-// options (qe.qrx.*) and the structural engine's (qe.structural.*).
+// options (qe.qrx.*), the hybrid engine's (qe.hybrid.*) and the structural
+// engine's (qe.structural.*).
 struct AbsOpts {
   AbsEngine engine;
   QeQrxOpts qrx;
+  QeHybridOpts hybrid;
   QeStructuralOpts structural;
 };
 

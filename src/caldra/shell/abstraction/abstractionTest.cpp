@@ -56,6 +56,14 @@ AbsOpts opts_of(TesselEnv_ptr env, int type) {
   static const AbsEngine engines[] = {ABS_ENGINE_QRX, ABS_ENGINE_BDD, ABS_ENGINE_HYBRID,
                                       ABS_ENGINE_HYBRID, ABS_ENGINE_STRUCTURAL};
   o.engine = engines[type];
+  // "bdd" is the hybrid engine without partitioning, "bddarray" with it and
+  // the current D'Agostino, threshold and backjumping settings.
+  o.hybrid.partitioning = type == 3;
+  if (type == 2) {
+    o.hybrid.dagostino = false;
+    o.hybrid.threshold_enabled = false;
+    o.hybrid.backjumping = false;
+  }
   return o;
 }
 

@@ -7,6 +7,7 @@
 
 #include "caldra/core/abstraction/AbstractionMgr.h"
 #include "caldra/core/abstraction/utils/e2e/e2e.h"
+#include "caldra/core/qe/hybrid/QeHybrid.h"
 #include "caldra/core/qe/qrx/qrx.h"
 #include "caldra/core/qe/utils/QeLanguage.h"
 #include "caldra/core/qe/utils/QeUtils.h"
@@ -210,8 +211,10 @@ std::pair<node_ptr, node_ptr> project_allsmt(QrxAbstraction& q, SexpFsm_ptr fsm)
   return {init, trans};
 }
 
-std::pair<node_ptr, node_ptr> project_elimination(QrxAbstraction& q, QeQrxOpts opts,
-                                                  SexpFsm_ptr fsm) {
+// The initial and transition formulas over the concrete variables and the
+// predicate variables: (init & invar) & D, and the transition relation with
+// the invariants, D and D' and the input constraint, next at the leaves.
+std::pair<node_ptr, node_ptr> formulas(QrxAbstraction& q, SexpFsm_ptr fsm) {
   ExprMgr_ptr em = exprs(q);
   node_ptr init = normalised(q, SexpFsm_get_init(fsm));
   node_ptr input = normalised(q, SexpFsm_get_input(fsm));
@@ -220,17 +223,22 @@ std::pair<node_ptr, node_ptr> project_elimination(QrxAbstraction& q, QeQrxOpts o
   node_ptr next_invar = normalised(q, next_of(q, invar));
   node_ptr d = normalised(q, definitions(q));
   node_ptr next_d = normalised(q, next_of(q, d));
-  log_verbose(q.concrete, "Computing abstract INIT\n");
   node_ptr i = ExprMgr_and_nil(em, ExprMgr_and_nil(em, init, invar), d);
-  node_ptr ai = eliminate(q, opts, i, q.init_keep);
-  log_verbose(q.concrete, "Computation of abstract INIT done\n");
-  log_verbose(q.concrete, "Computing abstract TRANS\n");
   node_ptr t = ExprMgr_and_nil(em, trans, invar);
   t = ExprMgr_and_nil(em, t, d);
   t = ExprMgr_and_nil(em, t, next_invar);
   t = ExprMgr_and_nil(em, t, next_d);
   t = ExprMgr_and_nil(em, t, input);
-  t = ExprMgr_move_next_to_leaves(em, table(q), t);
+  return {i, ExprMgr_move_next_to_leaves(em, table(q), t)};
+}
+
+std::pair<node_ptr, node_ptr> project_elimination(QrxAbstraction& q, QeQrxOpts opts,
+                                                  SexpFsm_ptr fsm) {
+  const auto [i, t] = formulas(q, fsm);
+  log_verbose(q.concrete, "Computing abstract INIT\n");
+  node_ptr ai = eliminate(q, opts, i, q.init_keep);
+  log_verbose(q.concrete, "Computation of abstract INIT done\n");
+  log_verbose(q.concrete, "Computing abstract TRANS\n");
   node_ptr at = eliminate(q, opts, t, q.trans_keep);
   log_verbose(q.concrete, "Computation of abstract TRANS done\n");
   return {ai, at};
@@ -271,6 +279,32 @@ BddFsm_ptr Abstraction_Qrx_overapprox_bddfsm_from_sexpfsm(QeQrxOpts opts, Tessel
     }
     init = to_abstract_bdd(q, r.first);
     trans = to_abstract_bdd(q, r.second);
+  });
+  BddFsm_ptr m = abstraction_bddfsm_from_bdd(abstract, init, trans);
+  DDMgr_ptr dd = BddEnc_get_dd_manager(TesselEnv_bdd_enc(abstract));
+  bdd_free(dd, init);
+  bdd_free(dd, trans);
+  return m;
+}
+
+BddFsm_ptr
+Abstraction_Hybrid_overapprox_bddfsm_from_sexpfsm(QeHybridOpts opts, TesselEnv_ptr concrete,
+                                                  TesselEnv_ptr abstract, BiMap_ptr predicates,
+                                                  NodeList_ptr mirrors, SexpFsm_ptr fsm) {
+  QrxAbstraction q(concrete, abstract);
+  bdd_ptr init = nullptr;
+  bdd_ptr trans = nullptr;
+  DDMgr_ptr cdd = BddEnc_get_dd_manager(TesselEnv_bdd_enc(concrete));
+  with_engine(q, predicates, mirrors, [&] {
+    const auto [i, t] = formulas(q, fsm);
+    Qe_utils_start_timer(concrete, ABSTRACTION_HYBRID_QE);
+    bdd_ptr ct = Qe_Hybrid_allsmt(opts, opts.backjumping, concrete, q.trans_keep, t);
+    bdd_ptr ci = Qe_Hybrid_allsmt(opts, opts.backjumping, concrete, q.init_keep, i);
+    Qe_utils_stop_timer(concrete, ABSTRACTION_HYBRID_QE);
+    init = E2E_port_bdd(concrete, abstract, ci);
+    trans = E2E_port_bdd(concrete, abstract, ct);
+    bdd_free(cdd, ci);
+    bdd_free(cdd, ct);
   });
   BddFsm_ptr m = abstraction_bddfsm_from_bdd(abstract, init, trans);
   DDMgr_ptr dd = BddEnc_get_dd_manager(TesselEnv_bdd_enc(abstract));
