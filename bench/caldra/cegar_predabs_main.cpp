@@ -86,9 +86,8 @@ int main(int argc, char** argv) {
         }
         const std::string name =
             std::string(family.name) + " " + std::to_string(n) + (safe ? " safe" : " unsafe");
-        std::printf("%-22s %12.3f %12.3f %8.2f%s%s\n", name.c_str(), mf, mz,
-                    mz > 0 ? mf / mz : 0.0, ours ? "" : "  (cegar undecided)",
-                    vf != 2 && !ours ? "  WRONG" : "");
+        std::printf("%-22s %12.3f %12.3f %8.2f%s%s\n", name.c_str(), mf, mz, mz > 0 ? mf / mz : 0.0,
+                    ours ? "" : "  (cegar undecided)", vf != 2 && !ours ? "  WRONG" : "");
       }
     }
   }

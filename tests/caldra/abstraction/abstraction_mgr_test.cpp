@@ -162,12 +162,34 @@ TEST_F(AbstractionMgrTest, NamesOfCopiesAndIndexedSymbols) {
 TEST_F(AbstractionMgrTest, EnginesThatDoNotServeAreRefused) {
   build(kCounter);
   AbsOpts o = opts();
+  const struct {
+    AbsEngine engine;
+    std::uint32_t input;
+    const char* message;
+  } refused[] = {
+      {ABS_ENGINE_BDD, ABS_INPUT_SEXP,
+       "Abstraction engine 'bdd' cannot abstract the expression "
+       "machine.\n"},
+      {ABS_ENGINE_QRX, ABS_INPUT_BDD,
+       "Abstraction engine 'qrx' cannot abstract the BDD "
+       "machine.\n"},
+      {ABS_ENGINE_HYBRID, ABS_INPUT_BDD,
+       "Abstraction engine 'hybrid' cannot abstract the BDD "
+       "machine.\n"},
+  };
+  for (const auto& r : refused) {
+    o.engine = r.engine;
+    AbstractionMgr_set_input_mask(mgr(), r.input);
+    EXPECT_EQ(AbstractionMgr_make(mgr(), o), 1);
+    EXPECT_EQ(printed(), r.message);
+    EXPECT_FALSE(AbstractionMgr_has_been_made(mgr()));
+  }
+  // Mirrored bits are refused by the structural engine.
+  AbstractionMgr_set_input_mask(mgr(), ABS_INPUT_SEXP);
+  AbstractionMgr_add_mirror(mgr(), NodeMgr_find_node(nm(), BIT, var("k"), NODE_FROM_INT(0)));
   o.engine = ABS_ENGINE_STRUCTURAL;
   EXPECT_EQ(AbstractionMgr_make(mgr(), o), 1);
-  EXPECT_NE(printed().find("Abstraction engine 'structural' cannot abstract the expression "
-                           "machine."),
-            std::string::npos);
-  EXPECT_FALSE(AbstractionMgr_has_been_made(mgr()));
+  EXPECT_EQ(printed(), "Abstraction engine 'structural' cannot abstract mirrored bits.\n");
   // The manager still takes predicates and makes with the SMT engine.
   AbstractionMgr_add_predicate_with_name(mgr(), pred("x < 2"), "p");
   EXPECT_EQ(AbstractionMgr_make(mgr(), opts()), 0) << printed();

@@ -16,6 +16,7 @@
 #include "tessel/core/node/NodeList.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/NodeType.h"
+#include "tessel/core/node/PostOrderWalk.h"
 #include "tessel/core/node/normalizers/MasterNormalizer.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/prob/PropDbAccessor.h"
@@ -28,7 +29,6 @@
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/error_stops.h"
 
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -56,27 +56,26 @@ bool is_name(int type) {
 }
 
 // Rebuilds the connectives of e bottom up, replacing each atom with leaf(atom).
-template <typename Leaf> node_ptr map_atoms(NodeMgr_ptr nm, node_ptr e, Leaf leaf) {
-  std::unordered_map<node_ptr, node_ptr> done;
-  std::vector<std::pair<node_ptr, bool>> stack{{e, false}};
-  while (!stack.empty()) {
-    auto [n, expanded] = stack.back();
-    stack.pop_back();
-    if (done.count(n) != 0) continue;
-    if (!is_connective(node_get_type(n))) {
-      done[n] = leaf(n);
-      continue;
-    }
-    if (!expanded) {
-      stack.push_back({n, true});
-      if (cdr(n) != Nil) stack.push_back({cdr(n), false});
-      stack.push_back({car(n), false});
-      continue;
-    }
-    done[n] =
-        NodeMgr_find_node(nm, node_get_type(n), done[car(n)], cdr(n) == Nil ? Nil : done[cdr(n)]);
+template <typename Leaf> struct AtomMapper {
+  NodeMgr_ptr nm;
+  Leaf& atom;
+  bool leaf(node_ptr n, int, node_ptr& out) {
+    if (n != Nil && is_connective(node_get_type(n))) return false;
+    out = n == Nil ? Nil : atom(n);
+    return true;
   }
-  return done[e];
+  void children(node_ptr n, int, node_ptr kids[2], int[2]) {
+    kids[0] = car(n);
+    kids[1] = cdr(n);
+  }
+  node_ptr combine(node_ptr n, int, node_ptr l, node_ptr r) {
+    return NodeMgr_find_node(nm, node_get_type(n), l, r);
+  }
+};
+
+template <typename Leaf> node_ptr map_atoms(NodeMgr_ptr nm, node_ptr e, Leaf leaf) {
+  AtomMapper<Leaf> m{nm, leaf};
+  return PostOrderWalk<node_ptr, AtomMapper<Leaf>>(m).run(e, 0);
 }
 
 node_ptr predicate_normalised(MasterCompilePredicateNormaliser_ptr pn, node_ptr e) {
@@ -145,25 +144,13 @@ bool refine(AbstractionMgr_ptr mgr, MasterCompilePredicateNormaliser_ptr pn, Nod
 // ---- Walkers ---------------------------------------------------------------------
 
 void cegar_extract_predicates(SymbTable_ptr st, node_ptr expr, NodeList_ptr list) {
-  (void)st;
-  std::unordered_set<node_ptr> seen;
-  std::vector<std::pair<node_ptr, bool>> stack{{expr, false}};
-  while (!stack.empty()) {
-    auto [n, expanded] = stack.back();
-    stack.pop_back();
-    if (n == Nil) continue;
-    const int type = node_get_type(n);
-    if (is_connective(type)) {
-      if (!expanded) {
-        stack.push_back({n, true});
-        if (cdr(n) != Nil) stack.push_back({cdr(n), false});
-        stack.push_back({car(n), false});
-      }
-      continue;
-    }
-    if (type == TRUEEXP || type == FALSEEXP || !seen.insert(n).second) continue;
-    if (!NodeList_belongs_to(list, n)) NodeList_append(list, n);
-  }
+  // The walk visits each atom once, left to right; the map keeps it.
+  map_atoms(TesselEnv_nodes(SymbTable_get_environment(st)), expr, [&](node_ptr atom) {
+    const int type = node_get_type(atom);
+    if (type != TRUEEXP && type != FALSEEXP && !NodeList_belongs_to(list, atom))
+      NodeList_append(list, atom);
+    return atom;
+  });
 }
 
 node_ptr cegar_concretization(AbstractionMgr_ptr mgr, std::unordered_map<node_ptr, node_ptr>& memo,

@@ -22,6 +22,7 @@
 #include "tessel/core/node/NodeList.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/NodeType.h"
+#include "tessel/core/node/PostOrderWalk.h"
 #include "tessel/core/node/normalizers/MasterNormalizer.h"
 #include "tessel/core/set/Set.h"
 #include "tessel/core/utils/ErrorMgr.h"
@@ -36,43 +37,37 @@
 
 namespace {
 
-// EQDEF as EQUAL (SETIN for a set-typed right side), SMALLINIT dropped;
-// rebuilt bottom up with an explicit stack.
-node_ptr prepare(TesselEnv_ptr env, node_ptr e) {
-  if (e == Nil) return Nil;
-  NodeMgr_ptr nm = TesselEnv_nodes(env);
-  SymbTable_ptr st = TesselEnv_symb_table(env);
-  TypeChecker_ptr tc = SymbTable_get_type_checker(st);
-  std::unordered_map<node_ptr, node_ptr> done;
-  std::vector<std::pair<node_ptr, bool>> stack{{e, false}};
-  while (!stack.empty()) {
-    auto [n, expanded] = stack.back();
-    stack.pop_back();
-    if (done.count(n) != 0) continue;
-    const int type = node_get_type(n);
-    if (NodeType_is_constant(type) || type == ATOM || type == DOT || type == BIT || type == ARRAY ||
-        type == FAILURE) {
-      done[n] = n;
-      continue;
+// EQDEF as EQUAL (SETIN for a set-typed right side), SMALLINIT dropped.
+struct Preparer {
+  TesselEnv_ptr env;
+  bool leaf(node_ptr n, int, node_ptr& out) {
+    if (n != Nil) {
+      const int type = node_get_type(n);
+      if (!NodeType_is_constant(type) && type != ATOM && type != DOT && type != BIT &&
+          type != ARRAY && type != FAILURE)
+        return false;
     }
-    if (!expanded) {
-      stack.push_back({n, true});
-      if (cdr(n) != Nil) stack.push_back({cdr(n), false});
-      if (car(n) != Nil) stack.push_back({car(n), false});
-      continue;
-    }
-    node_ptr l = car(n) == Nil ? Nil : done[car(n)];
-    node_ptr r = cdr(n) == Nil ? Nil : done[cdr(n)];
-    if (type == SMALLINIT) {
-      done[n] = l;
-    } else if (type == EQDEF) {
-      SymbType_ptr t = TypeChecker_get_expression_type(tc, cdr(n), Nil);
-      done[n] = NodeMgr_find_node(nm, t != nullptr && SymbType_is_set(t) ? SETIN : EQUAL, l, r);
-    } else {
-      done[n] = NodeMgr_find_node(nm, type, l, r);
-    }
+    out = n;
+    return true;
   }
-  return done[e];
+  void children(node_ptr n, int, node_ptr kids[2], int[2]) {
+    kids[0] = car(n);
+    kids[1] = cdr(n);
+  }
+  node_ptr combine(node_ptr n, int, node_ptr l, node_ptr r) {
+    const int type = node_get_type(n);
+    if (type == SMALLINIT) return l;
+    NodeMgr_ptr nm = TesselEnv_nodes(env);
+    if (type != EQDEF) return NodeMgr_find_node(nm, type, l, r);
+    TypeChecker_ptr tc = SymbTable_get_type_checker(TesselEnv_symb_table(env));
+    SymbType_ptr t = TypeChecker_get_expression_type(tc, cdr(n), Nil);
+    return NodeMgr_find_node(nm, t != nullptr && SymbType_is_set(t) ? SETIN : EQUAL, l, r);
+  }
+};
+
+node_ptr prepare(TesselEnv_ptr env, node_ptr e) {
+  Preparer p{env};
+  return PostOrderWalk<node_ptr, Preparer>(p).run(e, 0);
 }
 
 struct Structural {

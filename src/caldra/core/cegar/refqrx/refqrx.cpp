@@ -19,6 +19,7 @@
 #include "tessel/core/node/NodeList.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/NodeType.h"
+#include "tessel/core/node/PostOrderWalk.h"
 #include "tessel/core/node/normalizers/MasterNormalizer.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/prob/PropDbAccessor.h"
@@ -152,6 +153,46 @@ void refine_by_core(Refqrx_ptr self, NodeList_ptr out) {
   qrx_free(core);
 }
 
+// The pre-image walker: a pair of the image and whether it exists.
+struct Preimage {
+  SymbTable_ptr st;
+  NodeMgr_ptr nm;
+  SexpFsm_ptr fsm;
+  using Value = std::pair<node_ptr, bool>;
+  bool leaf(node_ptr n, int, Value& out) {
+    if (n == Nil) {
+      out = {Nil, true};
+      return true;
+    }
+    if (SymbTable_is_symbol_var(st, n)) {
+      node_ptr t = SexpFsm_get_var_trans(fsm, n);
+      const bool assigned =
+          t != Nil && node_get_type(t) == EQDEF && car(t) != Nil && node_get_type(car(t)) == NEXT;
+      out = {assigned ? cdr(t) : Nil, assigned};
+      return true;
+    }
+    const int type = node_get_type(n);
+    if (NodeType_is_constant(type) || type == ATOM || type == DOT || type == FAILURE) {
+      out = {n, true};
+      return true;
+    }
+    // A bit of a scalar has no pre-image of its own here.
+    if (type == BIT) {
+      out = {Nil, false};
+      return true;
+    }
+    return false;
+  }
+  void children(node_ptr n, int, node_ptr kids[2], int[2]) {
+    kids[0] = car(n);
+    kids[1] = cdr(n);
+  }
+  Value combine(node_ptr n, int, Value l, Value r) {
+    if (!l.second || !r.second) return {Nil, false};
+    return {NodeMgr_find_node(nm, node_get_type(n), l.first, r.first), true};
+  }
+};
+
 // Weakest preconditions: the property's atoms and their pre-images through
 // the next-value assignments, one step per trace step.
 void refine_by_preimages(Refqrx_ptr self, NodeList_ptr out) {
@@ -167,43 +208,11 @@ void refine_by_preimages(Refqrx_ptr self, NodeList_ptr out) {
     if (!NodeList_belongs_to(out, NodeList_get_elem_at(current, it)))
       NodeList_append(out, NodeList_get_elem_at(current, it));
   // The pre-image of a formula: each variable replaced by its next value
-  // when the machine assigns one; none when a variable has no assignment.
-  std::unordered_map<node_ptr, node_ptr> memo;
-  auto preimage = [&](node_ptr f) -> node_ptr {
-    std::vector<std::pair<node_ptr, bool>> stack{{f, false}};
-    while (!stack.empty()) {
-      auto [n, expanded] = stack.back();
-      stack.pop_back();
-      if (n == Nil || memo.count(n) != 0) continue;
-      const int type = node_get_type(n);
-      if (SymbTable_is_symbol_var(st, n)) {
-        node_ptr t = SexpFsm_get_var_trans(fsm, n);
-        node_ptr value = Nil;
-        if (t != Nil && node_get_type(t) == EQDEF && car(t) != Nil && node_get_type(car(t)) == NEXT)
-          value = cdr(t);
-        memo[n] = value;
-        continue;
-      }
-      if (type == TRUEEXP || type == FALSEEXP || type == NUMBER || type == NUMBER_FRAC ||
-          type == NUMBER_REAL || type == NUMBER_EXP || type == NUMBER_UNSIGNED_WORD ||
-          type == NUMBER_SIGNED_WORD || type == ATOM || type == DOT || type == FAILURE) {
-        memo[n] = n;
-        continue;
-      }
-      if (!expanded) {
-        stack.push_back({n, true});
-        if (cdr(n) != Nil) stack.push_back({cdr(n), false});
-        if (car(n) != Nil) stack.push_back({car(n), false});
-        continue;
-      }
-      node_ptr l = car(n) == Nil ? Nil : memo[car(n)];
-      node_ptr r = cdr(n) == Nil ? Nil : memo[cdr(n)];
-      memo[n] = (car(n) != Nil && l == Nil) || (cdr(n) != Nil && r == Nil)
-                    ? Nil
-                    : NodeMgr_find_node(nm, type, l, r);
-    }
-    return memo[f];
-  };
+  // when the machine assigns one; none (Nil) when a variable has no
+  // assignment.
+  Preimage walker{st, nm, fsm};
+  PostOrderWalk<std::pair<node_ptr, bool>, Preimage> walk(walker);
+  auto preimage = [&](node_ptr f) { return walk.run(f, 0).first; };
   for (int step = 0; step <= self->length; ++step) {
     NodeList_ptr next = NodeList_create();
     for (ListIter_ptr it = NodeList_get_first_iter(current); !ListIter_is_end(it);

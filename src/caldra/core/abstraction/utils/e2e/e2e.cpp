@@ -1,6 +1,6 @@
 // Porting between environments. Nodes are rebuilt bottom up in the
-// destination's node manager with an explicit stack (expressions may be
-// deep); names are re-interned by text, word constants re-made from their
+// destination's node manager by a post-order walk with an explicit stack
+// (expressions may be deep); names are re-interned by text, word constants re-made from their
 // bits and width, types re-made from their tags.
 #include "caldra/core/abstraction/utils/e2e/e2e.h"
 
@@ -14,6 +14,7 @@
 #include "tessel/core/node/NodeList.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/NodeType.h"
+#include "tessel/core/node/PostOrderWalk.h"
 #include "tessel/core/trace/Trace.h"
 #include "tessel/core/trace/TraceEval.h"
 #include "tessel/core/utils/ErrorMgr.h"
@@ -61,44 +62,35 @@ node_ptr port_leaf(TesselEnv_ptr dst, node_ptr n) {
   return NodeMgr_find_node(nm, type, reinterpret_cast<node_ptr>(v), Nil);
 }
 
+// Rebuilds a node bottom up in the destination; a bit keeps its index.
+struct Porter {
+  TesselEnv_ptr dst;
+  bool leaf(node_ptr n, int, node_ptr& out) {
+    if (n == Nil) {
+      out = Nil;
+      return true;
+    }
+    const int type = node_get_type(n);
+    if (!is_plain_leaf(type) && !is_text_leaf(type) && !is_word_leaf(type)) return false;
+    out = port_leaf(dst, n);
+    return true;
+  }
+  void children(node_ptr n, int, node_ptr kids[2], int[2]) {
+    kids[0] = car(n);
+    if (node_get_type(n) != BIT) kids[1] = cdr(n);
+  }
+  node_ptr combine(node_ptr n, int, node_ptr l, node_ptr r) {
+    const int type = node_get_type(n);
+    return NodeMgr_find_node(TesselEnv_nodes(dst), type, l, type == BIT ? cdr(n) : r);
+  }
+};
+
 } // namespace
 
 node_ptr E2E_port_node(TesselEnv_ptr src, TesselEnv_ptr dst, node_ptr node) {
   if (node == Nil || src == dst) return node;
-  NodeMgr_ptr nm = TesselEnv_nodes(dst);
-  std::unordered_map<node_ptr, node_ptr> done;
-  // Post-order walk: a node is rebuilt once its ported children are known.
-  std::vector<std::pair<node_ptr, bool>> stack{{node, false}};
-  while (!stack.empty()) {
-    auto [n, expanded] = stack.back();
-    stack.pop_back();
-    if (done.count(n) != 0) continue;
-    const int type = node_get_type(n);
-    if (is_plain_leaf(type) || is_text_leaf(type) || is_word_leaf(type)) {
-      done[n] = port_leaf(dst, n);
-      continue;
-    }
-    if (type == BIT) {
-      // The bit index is an integer, not a node.
-      if (!expanded) {
-        stack.push_back({n, true});
-        if (car(n) != Nil) stack.push_back({car(n), false});
-        continue;
-      }
-      done[n] = NodeMgr_find_node(nm, BIT, car(n) == Nil ? Nil : done[car(n)], cdr(n));
-      continue;
-    }
-    if (!expanded) {
-      stack.push_back({n, true});
-      if (cdr(n) != Nil) stack.push_back({cdr(n), false});
-      if (car(n) != Nil) stack.push_back({car(n), false});
-      continue;
-    }
-    node_ptr l = car(n) == Nil ? Nil : done[car(n)];
-    node_ptr r = cdr(n) == Nil ? Nil : done[cdr(n)];
-    done[n] = NodeMgr_find_node(nm, type, l, r);
-  }
-  return done[node];
+  Porter porter{dst};
+  return PostOrderWalk<node_ptr, Porter>(porter).run(node, 0);
 }
 
 SymbType_ptr E2E_port_type(TesselEnv_ptr src, TesselEnv_ptr dst, SymbType_ptr type) {
