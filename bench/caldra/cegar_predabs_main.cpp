@@ -9,7 +9,7 @@
 //
 //   cegar_predabs_bench [RUNS [LOOP-LIMIT]]
 #include "../bench_time.h"
-#include "caldra/ic3/ic3_families.h"
+#include "caldra/horn_family_bench.h"
 #include "caldra_bench_env.h"
 
 #include "caldra/core/abstraction/AbstractionMgr.h"
@@ -42,12 +42,6 @@ double front_end(const std::string& path, int limit, int* verdict) {
   return seconds;
 }
 
-double peer(const std::string& dir, const std::string& script, int* verdict) {
-  const double before = bench_support::cpu(RUSAGE_CHILDREN);
-  *verdict = ic3_z3_horn(dir, script);
-  return bench_support::cpu(RUSAGE_CHILDREN) - before;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -57,39 +51,26 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no z3 on PATH\n");
     return 1;
   }
-  test_support::TempDir dir;
-  const std::string path = dir.path() + "/m.smv";
   std::printf("%-22s %12s %12s %8s\n", "system", "cegar (s)", "z3 (s)", "ratio");
   double total_f = 0, total_z = 0;
   int solved_f = 0, solved_z = 0, both = 0, cases = 0;
-  for (const Ic3Family& family : ic3_families()) {
-    for (int n : {4, 16}) {
-      for (bool safe : {true, false}) {
-        const Ic3System sys = family.make(n, safe);
-        std::ofstream(path) << sys.model;
-        const std::string script = ic3_horn_script(sys);
-        std::vector<double> f, z;
-        int vf = 2, vz = 2;
-        for (int k = 0; k < runs; ++k) {
-          f.push_back(front_end(path, limit, &vf));
-          z.push_back(peer(dir.path(), script, &vz));
-        }
-        const double mf = bench_support::median(f), mz = bench_support::median(z);
-        ++cases;
-        const bool ours = vf == (safe ? 1 : 0), theirs = vz == (safe ? 1 : 0);
-        solved_f += ours;
-        solved_z += theirs;
-        if (ours && theirs) {
-          total_f += mf;
-          total_z += mz;
-          ++both;
-        }
-        const std::string name =
-            std::string(family.name) + " " + std::to_string(n) + (safe ? " safe" : " unsafe");
-        std::printf("%-22s %12.3f %12.3f %8.2f%s%s\n", name.c_str(), mf, mz, mz > 0 ? mf / mz : 0.0,
-                    ours ? "" : "  (cegar undecided)", vf != 2 && !ours ? "  WRONG" : "");
-      }
+  const auto rows = horn_family_rows(runs, {4, 16}, [limit](const std::string& path, int* v) {
+    return front_end(path, limit, v);
+  });
+  for (const HornRow& r : rows) {
+    ++cases;
+    solved_f += r.ours_solved();
+    solved_z += r.theirs_solved();
+    // The total counts the systems both sides decide.
+    if (r.ours_solved() && r.theirs_solved()) {
+      total_f += r.ours;
+      total_z += r.theirs;
+      ++both;
     }
+    std::printf("%-22s %12.3f %12.3f %8.2f%s%s\n", r.name.c_str(), r.ours, r.theirs,
+                r.theirs > 0 ? r.ours / r.theirs : 0.0,
+                r.ours_solved() ? "" : "  (cegar undecided)",
+                r.ours_verdict != 2 && !r.ours_solved() ? "  WRONG" : "");
   }
   std::printf("%-22s %12.3f %12.3f %8.2f   (both decide %d; goal: at most 1.00)\n", "total",
               total_f, total_z, total_z > 0 ? total_f / total_z : 0.0, both);

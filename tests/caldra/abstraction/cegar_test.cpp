@@ -12,8 +12,6 @@
 #include "tessel/core/trace/TraceMgr.h"
 #include "tessel/core/utils/OptsHandler.h"
 
-#include <z3.h>
-
 #include <random>
 #include <string>
 #include <vector>
@@ -23,25 +21,7 @@ namespace {
 // z3's Horn engine on the script: 1 sat (the invariant holds), 0 unsat (it
 // fails), -1 unknown.
 int z3_horn(const std::string& script) {
-  static Z3_context ctx = [] {
-    Z3_config cfg = Z3_mk_config();
-    Z3_context c = Z3_mk_context(cfg);
-    Z3_del_config(cfg);
-    Z3_set_error_handler(c, nullptr);
-    return c;
-  }();
-  Z3_ast_vector asserts =
-      Z3_parse_smtlib2_string(ctx, script.c_str(), 0, nullptr, nullptr, 0, nullptr, nullptr);
-  if (Z3_get_error_code(ctx) != Z3_OK) return -1;
-  Z3_ast_vector_inc_ref(ctx, asserts);
-  Z3_solver s = Z3_mk_solver_for_logic(ctx, Z3_mk_string_symbol(ctx, "HORN"));
-  Z3_solver_inc_ref(ctx, s);
-  for (unsigned i = 0; i < Z3_ast_vector_size(ctx, asserts); ++i)
-    Z3_solver_assert(ctx, s, Z3_ast_vector_get(ctx, asserts, i));
-  const Z3_lbool r = Z3_solver_check(ctx, s);
-  Z3_solver_dec_ref(ctx, s);
-  Z3_ast_vector_dec_ref(ctx, asserts);
-  return r == Z3_L_TRUE ? 1 : r == Z3_L_FALSE ? 0 : -1;
+  return qrx_enc_test::z3_answer(script, nullptr, "HORN");
 }
 
 struct Problem {

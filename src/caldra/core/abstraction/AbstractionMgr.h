@@ -32,6 +32,8 @@ class SymbTable;
 typedef SymbTable* SymbTable_ptr;
 struct NodeList;
 typedef NodeList* NodeList_ptr;
+struct BiMap;
+typedef BiMap* BiMap_ptr;
 struct BddFsm;
 typedef BddFsm* BddFsm_ptr;
 class SexpFsm;

@@ -11,14 +11,7 @@
 // function returns.
 #pragma once
 
-class TesselEnv;
-typedef TesselEnv* TesselEnv_ptr;
-struct BiMap;
-typedef BiMap* BiMap_ptr;
-struct NodeList;
-typedef NodeList* NodeList_ptr;
-struct BddFsm;
-typedef BddFsm* BddFsm_ptr;
+#include "caldra/core/abstraction/AbstractionMgr.h"
 
 #define ABSTRACTION_BDD_LAYER "absbdd_alayer"
 

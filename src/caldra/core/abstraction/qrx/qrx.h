@@ -12,20 +12,10 @@
 // the function returns, also when an error leaves through the error manager.
 #pragma once
 
+#include "caldra/core/abstraction/AbstractionMgr.h"
 #include "caldra/core/qe/hybrid/QeHybrid.h"
 #include "caldra/core/qe/qrx/qrxExistElim.h"
 #include "tessel/core/node/node.h"
-
-class TesselEnv;
-typedef TesselEnv* TesselEnv_ptr;
-struct BiMap;
-typedef BiMap* BiMap_ptr;
-struct NodeList;
-typedef NodeList* NodeList_ptr;
-class SexpFsm;
-typedef SexpFsm* SexpFsm_ptr;
-struct BddFsm;
-typedef BddFsm* BddFsm_ptr;
 
 #define ABSTRACTION_QRX_LAYER "abstraction_qrx_alayer"
 

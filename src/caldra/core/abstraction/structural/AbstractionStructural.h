@@ -9,18 +9,8 @@
 //       concrete, abstract, predicates, mirrors, sexp_fsm, structural_opts);
 #pragma once
 
+#include "caldra/core/abstraction/AbstractionMgr.h"
 #include "caldra/core/qe/structural/QeStructural.h"
-
-class TesselEnv;
-typedef TesselEnv* TesselEnv_ptr;
-struct BiMap;
-typedef BiMap* BiMap_ptr;
-struct NodeList;
-typedef NodeList* NodeList_ptr;
-class SexpFsm;
-typedef SexpFsm* SexpFsm_ptr;
-struct BddFsm;
-typedef BddFsm* BddFsm_ptr;
 
 #define ABSTRACTION_STRUCTURAL_LAYER "__absstructural_cnclay__"
 
