@@ -521,6 +521,14 @@ void abstraction_test_environment_destroy(TesselEnv_ptr env) {
   abstract_environment_destroy(env, true);
 }
 
+BddFsm_ptr abstraction_bddfsm_taking_bdds(TesselEnv_ptr env, bdd_ptr init, bdd_ptr trans) {
+  BddFsm_ptr m = abstraction_bddfsm_from_bdd(env, init, trans);
+  DDMgr_ptr dd = BddEnc_get_dd_manager(TesselEnv_bdd_enc(env));
+  bdd_free(dd, init);
+  bdd_free(dd, trans);
+  return m;
+}
+
 // ---- Options and package ---------------------------------------------------------
 
 const char* AbsEngine_to_string(AbsEngine engine) {

@@ -148,6 +148,8 @@ node_ptr abstraction_make_fresh_indexed_symbol(SymbTable_ptr st, const char* pre
 // A BDD machine of the environment: one cluster with the transition BDD,
 // state and input constraints TRUE, no fairness (the BDDs are copied).
 BddFsm_ptr abstraction_bddfsm_from_bdd(TesselEnv_ptr env, bdd_ptr init, bdd_ptr trans);
+// The same, freeing the two BDDs (the engines' last step).
+BddFsm_ptr abstraction_bddfsm_taking_bdds(TesselEnv_ptr env, bdd_ptr init, bdd_ptr trans);
 
 // A third environment for comparing abstractions: the main environment's
 // error manager, streams, logger and options, its own nodes, symbol table,

@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -313,20 +314,15 @@ int write_precision_to_file(TesselEnv_ptr env, const char* file) {
   AbstractionMgr_ptr mgr = Abstraction_get_mgr(env);
   MasterPrinter_ptr printer = TesselEnv_wff_printer(env);
   std::fputs("PREDICATES\n", f);
-  NodeList_ptr preds = abstractionmgr_get_predicates(mgr);
-  for (ListIter_ptr it = NodeList_get_first_iter(preds); !ListIter_is_end(it);
-       it = ListIter_get_next(it)) {
-    std::fputs("PRED ", f);
-    print_node(printer, f, NodeList_get_elem_at(preds, it));
-    std::fputs(";\n", f);
-  }
-  NodeList_ptr mirrors = abstractionmgr_get_mirrors(mgr);
-  for (ListIter_ptr it = NodeList_get_first_iter(mirrors); !ListIter_is_end(it);
-       it = ListIter_get_next(it)) {
-    std::fputs("MIRROR ", f);
-    print_node(printer, f, NodeList_get_elem_at(mirrors, it));
-    std::fputs(";\n", f);
-  }
+  for (auto [keyword, list] :
+       {std::pair<const char*, NodeList_ptr>{"PRED ", abstractionmgr_get_predicates(mgr)},
+        {"MIRROR ", abstractionmgr_get_mirrors(mgr)}})
+    for (ListIter_ptr it = NodeList_get_first_iter(list); !ListIter_is_end(it);
+         it = ListIter_get_next(it)) {
+      std::fputs(keyword, f);
+      print_node(printer, f, NodeList_get_elem_at(list, it));
+      std::fputs(";\n", f);
+    }
   std::fclose(f);
   return 0;
 }

@@ -186,6 +186,10 @@ int Abstraction_cmd_precision(TesselEnv_ptr env, int argc, char** argv) {
   int opt;
   while ((opt = Utils_getopt(&st, argc, argv, "hsap:m:i:o:")) != -1) {
     switch (opt) {
+    case 's':
+      if (show) return hint(env, cmd);
+      show = true;
+      break;
     case 'a':
       if (all) return hint(env, cmd);
       all = true;
@@ -212,10 +216,6 @@ int Abstraction_cmd_precision(TesselEnv_ptr env, int argc, char** argv) {
       file = st.optarg;
       break;
     }
-    case 's':
-      if (show) return hint(env, cmd);
-      show = true;
-      break;
     default:
       return hint(env, cmd);
     }

@@ -143,9 +143,5 @@ BddFsm_ptr Abstraction_Bdd_overapprox_bddfsm_from_bddfsm(TesselEnv_ptr concrete,
   BaseEnc_remove_layer(BASE_ENC(TesselEnv_bool_enc(concrete)), ABSTRACTION_BDD_LAYER);
   SymbTable_remove_layer(st, layer);
   if (port_failed != 0) ErrorMgr_tessel_exit(errors, 1);
-  BddFsm_ptr m = abstraction_bddfsm_from_bdd(abstract, ainit, atrans);
-  DDMgr_ptr add = BddEnc_get_dd_manager(TesselEnv_bdd_enc(abstract));
-  bdd_free(add, ainit);
-  bdd_free(add, atrans);
-  return m;
+  return abstraction_bddfsm_taking_bdds(abstract, ainit, atrans);
 }

@@ -280,11 +280,7 @@ BddFsm_ptr Abstraction_Qrx_overapprox_bddfsm_from_sexpfsm(QeQrxOpts opts, Tessel
     init = to_abstract_bdd(q, r.first);
     trans = to_abstract_bdd(q, r.second);
   });
-  BddFsm_ptr m = abstraction_bddfsm_from_bdd(abstract, init, trans);
-  DDMgr_ptr dd = BddEnc_get_dd_manager(TesselEnv_bdd_enc(abstract));
-  bdd_free(dd, init);
-  bdd_free(dd, trans);
-  return m;
+  return abstraction_bddfsm_taking_bdds(abstract, init, trans);
 }
 
 BddFsm_ptr
@@ -306,11 +302,7 @@ Abstraction_Hybrid_overapprox_bddfsm_from_sexpfsm(QeHybridOpts opts, TesselEnv_p
     bdd_free(cdd, ci);
     bdd_free(cdd, ct);
   });
-  BddFsm_ptr m = abstraction_bddfsm_from_bdd(abstract, init, trans);
-  DDMgr_ptr dd = BddEnc_get_dd_manager(TesselEnv_bdd_enc(abstract));
-  bdd_free(dd, init);
-  bdd_free(dd, trans);
-  return m;
+  return abstraction_bddfsm_taking_bdds(abstract, init, trans);
 }
 
 node_ptr Abstraction_Qrx_expr_from_expr(QeQrxOpts opts, TesselEnv_ptr concrete,

@@ -182,9 +182,5 @@ BddFsm_ptr Abstraction_Structural_overapprox_bddfsm_from_sexpfsm(
   SymbTable_layer_remove_from_class(ast, ABSTRACTION_STRUCTURAL_LAYER, QE_LAYER_CLASS);
   SymbTable_remove_layer(ast, layer);
   if (failed != 0) ErrorMgr_tessel_exit(errors, 1);
-  BddFsm_ptr m = abstraction_bddfsm_from_bdd(abstract, init, trans);
-  DDMgr_ptr dd = BddEnc_get_dd_manager(TesselEnv_bdd_enc(abstract));
-  bdd_free(dd, init);
-  bdd_free(dd, trans);
-  return m;
+  return abstraction_bddfsm_taking_bdds(abstract, init, trans);
 }
