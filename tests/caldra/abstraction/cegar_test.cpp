@@ -212,6 +212,13 @@ TEST_F(CegarTest, NeedsTheModelAndATheoryForInterpolation) {
 class CegarDifferentialTest : public CegarTest,
                               public ::testing::WithParamInterface<const char*> {};
 
+// "refinement" or "refinement/engine" (the abstraction engine, else qrx).
+std::pair<std::string, std::string> refinement_and_engine(const std::string& p) {
+  const size_t slash = p.find('/');
+  if (slash == std::string::npos) return {p, "qrx"};
+  return {p.substr(0, slash), p.substr(slash + 1)};
+}
+
 TEST_P(CegarDifferentialTest, VerdictsAgreeWithZ3Horn) {
   std::mt19937 rng(3);
   const int problems = 70;
@@ -223,8 +230,10 @@ TEST_P(CegarDifferentialTest, VerdictsAgreeWithZ3Horn) {
       SetUp();
     }
     build(p.model);
-    ASSERT_TRUE(
-        OptsHandler_set_option_value(TesselEnv_options(env), "cegar.refinement", GetParam()));
+    const auto [refinement, engine] = refinement_and_engine(GetParam());
+    OptsHandler_ptr o = TesselEnv_options(env);
+    ASSERT_TRUE(OptsHandler_set_option_value(o, "cegar.refinement", refinement.c_str()));
+    ASSERT_TRUE(OptsHandler_set_option_value(o, "abstraction.engine", engine.c_str()));
     ASSERT_EQ(cmd("check_invar_cegar_predabs -n 0 -l 12"), 0) << p.model << printed();
     const int z = z3_horn(horn(p));
     const Prop_Status s = Prop_get_status(prop(0));
@@ -238,12 +247,19 @@ TEST_P(CegarDifferentialTest, VerdictsAgreeWithZ3Horn) {
     proved += s == Prop_True ? 1 : 0;
     refuted += s == Prop_False ? 1 : 0;
   }
-  // Most problems are decided, both ways.
-  EXPECT_GT(proved, problems / 2);
+  // The exact engine decides most problems, both ways; over the coarser
+  // abstractions of the other engines a refinement more often adds nothing
+  // new and the loop stops undecided.
   EXPECT_GT(refuted, 0);
-  EXPECT_GT(proved + refuted, problems * 3 / 4);
+  if (refinement_and_engine(GetParam()).second == "qrx") {
+    EXPECT_GT(proved, problems / 2);
+    EXPECT_GT(proved + refuted, problems * 3 / 4);
+  } else {
+    EXPECT_GT(proved, problems / 5);
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(Refinements, CegarDifferentialTest, ::testing::Values("itp", "wp", "uc"));
+INSTANTIATE_TEST_SUITE_P(Refinements, CegarDifferentialTest,
+                         ::testing::Values("itp", "wp", "uc", "itp/hybrid", "itp/structural"));
 
 } // namespace
