@@ -10,6 +10,7 @@
 //   ic3_invar_bench [RUNS]
 #include "bench_time.h"
 #include "caldra/caldra_bench_env.h"
+#include "caldra/horn_family_bench.h"
 #include "caldra/ic3/ic3_families.h"
 
 #include "caldra/core/ic3/ic3_smt.h"
@@ -43,12 +44,6 @@ double front_end(const std::string& path, int* verdict) {
   return seconds;
 }
 
-double peer(const std::string& dir, const std::string& script, int* verdict) {
-  const double before = bench_support::cpu(RUSAGE_CHILDREN);
-  *verdict = ic3_z3_horn(dir, script);
-  return bench_support::cpu(RUSAGE_CHILDREN) - before;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -57,35 +52,17 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no z3 on PATH\n");
     return 1;
   }
-  test_support::TempDir dir;
-  const std::string path = dir.path() + "/m.smv";
   std::printf("%-22s %12s %12s %8s\n", "system", "ic3 (s)", "z3 (s)", "ratio");
   double total_f = 0, total_z = 0;
   int solved_f = 0, solved_z = 0, cases = 0;
-  for (const Ic3Family& family : ic3_families()) {
-    for (int n : {8, 32}) {
-      for (bool safe : {true, false}) {
-        const Ic3System sys = family.make(n, safe);
-        std::ofstream(path) << sys.model;
-        const std::string script = ic3_horn_script(sys);
-        std::vector<double> f, z;
-        int vf = 2, vz = 2;
-        for (int k = 0; k < runs; ++k) {
-          f.push_back(front_end(path, &vf));
-          z.push_back(peer(dir.path(), script, &vz));
-        }
-        const double mf = bench_support::median(f), mz = bench_support::median(z);
-        total_f += mf;
-        total_z += mz;
-        ++cases;
-        solved_f += vf == (safe ? 1 : 0);
-        solved_z += vz == (safe ? 1 : 0);
-        const std::string name =
-            std::string(family.name) + " " + std::to_string(n) + (safe ? " safe" : " unsafe");
-        std::printf("%-22s %12.3f %12.3f %8.2f%s\n", name.c_str(), mf, mz, mz > 0 ? mf / mz : 0.0,
-                    vf != (safe ? 1 : 0) ? "  (ic3 unsolved)" : "");
-      }
-    }
+  for (const HornRow& r : horn_family_rows(runs, {8, 32}, front_end)) {
+    total_f += r.ours;
+    total_z += r.theirs;
+    ++cases;
+    solved_f += r.ours_solved();
+    solved_z += r.theirs_solved();
+    std::printf("%-22s %12.3f %12.3f %8.2f%s\n", r.name.c_str(), r.ours, r.theirs,
+                r.theirs > 0 ? r.ours / r.theirs : 0.0, r.ours_solved() ? "" : "  (ic3 unsolved)");
   }
   std::printf("%-22s %12.3f %12.3f %8.2f   (goal: at most 1.00)\n", "total", total_f, total_z,
               total_z > 0 ? total_f / total_z : 0.0);

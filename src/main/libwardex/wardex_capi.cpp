@@ -3,8 +3,10 @@
 // C linkage, untyped pointers and int for the header's booleans. Each one
 // forwards to the tool's own C++ function of the same name; the library's
 // version script (libwardex.map) exports exactly these and keeps every C++
-// symbol local. The variable `cmps` is the tool's own phase record: a
-// global of C++ code has the unmangled name already.
+// symbol local. The variable `cmps` is the phase record of the environment
+// the generated code started: the tool keeps that record in the
+// environment, so the shims that start the tool or run a step of the model
+// pipeline copy the record's address into `cmps` before they return.
 //
 // The shims live in a namespace of their own, so that the C function and
 // the C++ one of the same name and parameters can be declared side by side;
@@ -107,6 +109,23 @@ typedef void (*c_fp_v_e)(void*);
 
 extern "C" {
 
+void* cmps = nullptr;
+
+} // extern "C"
+
+namespace {
+
+// The environment's record as the generated code reads it; passes the result
+// of the step through.
+template <typename R> R with_phases(void* env, R result) {
+  cmps = ::Compile_phases(env_of(env));
+  return result;
+}
+
+} // namespace
+
+extern "C" {
+
 void* TesselEnv_create(void) {
   return ::TesselEnv_create();
 }
@@ -165,10 +184,12 @@ void TesselCore_init(void* env, c_fp_v_e (*pairs)[2], int count) {
     if (table[i] == nullptr) table[i] = reinterpret_cast<FP_V_E>(fn);
   }
   ::TesselCore_init(env_of(env), reinterpret_cast<FP_V_E(*)[2]>(table.data()), count);
+  with_phases(env, 0);
 }
 
 void TesselCore_quit(void* env) {
   ::TesselCore_quit(env_of(env));
+  cmps = nullptr;
 }
 
 void set_verbose_level(void* opts, int level) {
@@ -204,7 +225,8 @@ int cmp_struct_get_build_model(void* self) {
 }
 
 int Parser_read_model(void* env, char* file) {
-  return guarded(env_of(env), 1, [&] { return ::Parser_read_model(env_of(env), file); });
+  return with_phases(
+      env, guarded(env_of(env), 1, [&] { return ::Parser_read_model(env_of(env), file); }));
 }
 
 int Parser_ReadIdentifierExprFromString(void* env, const char* text, void** result) {
@@ -215,23 +237,27 @@ int Parser_ReadIdentifierExprFromString(void* env, const char* text, void** resu
 }
 
 int CompileFlatten_flatten_smv(void* env, int calc_vars_constr) {
-  return guarded(env_of(env), 1,
-                 [&] { return ::CompileFlatten_flatten_smv(env_of(env), calc_vars_constr != 0); });
+  return with_phases(env, guarded(env_of(env), 1, [&] {
+                       return ::CompileFlatten_flatten_smv(env_of(env), calc_vars_constr != 0);
+                     }));
 }
 
 int Compile_create_flat_model(void* env) {
-  return guarded(env_of(env), 1, [&] { return ::Compile_create_flat_model(env_of(env)); });
+  return with_phases(
+      env, guarded(env_of(env), 1, [&] { return ::Compile_create_flat_model(env_of(env)); }));
 }
 
 int Compile_encode_variables(void* env, char* input_order_file, int only_if_enums) {
-  return guarded(env_of(env), 1, [&] {
-    return ::Compile_encode_variables(env_of(env), input_order_file, only_if_enums != 0);
-  });
+  return with_phases(env, guarded(env_of(env), 1, [&] {
+                       return ::Compile_encode_variables(env_of(env), input_order_file,
+                                                         only_if_enums != 0);
+                     }));
 }
 
 int Compile_build_model(void* env, int partition_method) {
-  return guarded(env_of(env), 1,
-                 [&] { return ::Compile_build_model(env_of(env), partition_method); });
+  return with_phases(env, guarded(env_of(env), 1, [&] {
+                       return ::Compile_build_model(env_of(env), partition_method);
+                     }));
 }
 
 void* PropDbAccessor_get_prop_at_index(void* dba, int index) {
@@ -290,7 +316,8 @@ int RV_reset_internal(void* monitor, int hard) {
 // The SMT model and the SMT monitor of the infinite-state variant (its
 // "WARDEX_INFINITE_STATE_API" block).
 int Quorix_go(void* env, int force_build) {
-  return guarded(env_of(env), 1, [&] { return ::Quorix_go(env_of(env), force_build != 0); });
+  return with_phases(
+      env, guarded(env_of(env), 1, [&] { return ::Quorix_go(env_of(env), force_build != 0); }));
 }
 
 void* QrxRV_build_monitor_from_prop(void* prop, unsigned int max_k, int s_flag, void* observables) {

@@ -78,7 +78,7 @@ TEST_F(Ic3VmtTest, PropertiesVariablesAndNumbers) {
   EXPECT_EQ(wff(init), "(((y = -7 & x = f'3000000000/1) & v = 0ud8_5) & r = f'1/3)");
   EXPECT_NE(sexp(init).find("(UMINUS \n(NUMBER 7)"), std::string::npos) << sexp(init);
   EXPECT_EQ(wff(FlatHierarchy_get_trans(hierarchy())), "x + (-1 * next(x) + u) = 0");
-  EXPECT_TRUE(cmp_struct_get_read_model(cmps));
+  EXPECT_TRUE(cmp_struct_get_read_model(Compile_phases(env)));
 }
 
 TEST_F(Ic3VmtTest, FailedReadsLeaveTheEnvironmentAsItWas) {
@@ -101,7 +101,7 @@ TEST_F(Ic3VmtTest, FailedReadsLeaveTheEnvironmentAsItWas) {
     EXPECT_EQ(SymbTable_get_layer(st(), "model"), nullptr);
     const char* now = SymbTable_get_default_layers_class_name(st());
     EXPECT_EQ(now != nullptr ? now : "<none>", former);
-    EXPECT_FALSE(cmp_struct_get_read_model(cmps));
+    EXPECT_FALSE(cmp_struct_get_read_model(Compile_phases(env)));
     EXPECT_EQ(PropDbAccessor_get_size(props()), 0);
   }
 }

@@ -25,8 +25,10 @@ inline std::string z3_dialect(std::string script) {
 }
 
 // z3's answer to the script: 1 sat, 0 unsat, -1 unknown or refused (the
-// reason in *error).
-inline int z3_answer(const std::string& original, std::string* error = nullptr) {
+// reason in *error); with a logic, by z3's solver for it ("HORN": sat when
+// the clauses have a model).
+inline int z3_answer(const std::string& original, std::string* error = nullptr,
+                     const char* logic = nullptr) {
   const std::string script = z3_dialect(original);
   // One context for the whole run: making one costs more than most checks.
   static Z3_context ctx = [] {
@@ -43,7 +45,8 @@ inline int z3_answer(const std::string& original, std::string* error = nullptr) 
     return -1;
   }
   Z3_ast_vector_inc_ref(ctx, asserts);
-  Z3_solver s = Z3_mk_solver(ctx);
+  Z3_solver s = logic == nullptr ? Z3_mk_solver(ctx)
+                                 : Z3_mk_solver_for_logic(ctx, Z3_mk_string_symbol(ctx, logic));
   Z3_solver_inc_ref(ctx, s);
   for (unsigned i = 0; i < Z3_ast_vector_size(ctx, asserts); ++i)
     Z3_solver_assert(ctx, s, Z3_ast_vector_get(ctx, asserts, i));

@@ -46,9 +46,7 @@ TEST_F(ContextsTest, PopGivesTheEnclosingContext) {
 }
 
 TEST(PhaseRecordTest, FlagsStartClearAndOnlyThreeUnset) {
-  cmp_struct_ptr saved = cmps;
-  cmps = cmp_struct_init();
-  cmp_struct_ptr r = cmps;
+  cmp_struct_ptr r = cmp_struct_init();
   using Get = int (*)(cmp_struct_ptr);
   using Set = void (*)(cmp_struct_ptr);
   const std::pair<Get, Set> flags[] = {
@@ -80,16 +78,13 @@ TEST(PhaseRecordTest, FlagsStartClearAndOnlyThreeUnset) {
   EXPECT_EQ(0, cmp_struct_get_bmc_setup(r));
   EXPECT_EQ(1, cmp_struct_get_coi(r));
 
-  // A second compiler started and stopped with the record kept aside.
-  cmp_struct_ptr first = cmps;
-  cmps = cmp_struct_init();
-  EXPECT_EQ(0, cmp_struct_get_coi(cmps));
-  cmp_struct_quit(cmps);
-  cmps = first;
-  EXPECT_EQ(1, cmp_struct_get_coi(cmps));
-  cmp_struct_quit(cmps);
+  // A second record made and freed leaves the first as it was.
+  cmp_struct_ptr second = cmp_struct_init();
+  EXPECT_EQ(0, cmp_struct_get_coi(second));
+  cmp_struct_quit(second);
+  EXPECT_EQ(1, cmp_struct_get_coi(r));
+  cmp_struct_quit(r);
   cmp_struct_quit(nullptr);
-  cmps = saved;
 }
 
 } // namespace

@@ -19,14 +19,14 @@ class FlatHierarchyTest : public ExprMgrTest {
 protected:
   FlatHierarchyTest() {
     DependencyPkg_init(env);
-    saved_cmps = cmps;
-    cmps = cmp_struct_init();
+    saved_cmps = static_cast<cmp_struct_ptr>(
+        TesselEnv_set_or_replace_value(env, ENV_COMPILE_PHASES, cmp_struct_init()));
     fh = FlatHierarchy_create(st);
   }
   ~FlatHierarchyTest() override {
     FlatHierarchy_destroy(fh);
-    cmp_struct_quit(cmps);
-    cmps = saved_cmps;
+    cmp_struct_quit(static_cast<cmp_struct_ptr>(
+        TesselEnv_set_or_replace_value(env, ENV_COMPILE_PHASES, saved_cmps)));
     DependencyPkg_quit(env);
   }
   using V = std::vector<node_ptr>;
@@ -154,8 +154,8 @@ TEST_F(FlatHierarchyTest, BoundedAndFullCones) {
   node_ptr a = var("a");
   node_ptr b = var("b");
   FlatHierarchy_add_trans(fh, n(EQUAL, next(a), b));
-  cmp_struct_quit(cmps);
-  cmps = cmp_struct_init();
+  cmp_struct_quit(static_cast<cmp_struct_ptr>(
+      TesselEnv_set_or_replace_value(env, ENV_COMPILE_PHASES, cmp_struct_init())));
   auto cone_of = [&](node_ptr v) {
     Set_t vars = Set_MakeSingleton(v);
     V cone = members(ComputeCOI(st, fh, vars));

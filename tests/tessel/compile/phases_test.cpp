@@ -72,9 +72,9 @@ TEST_F(PhasesTest, RefusalsNameTheMissingStep) {
     SCOPED_TRACE(std::to_string(c.stage) + (c.coi ? " coi" : "") + (c.forced ? " forced" : ""));
     while (reached < c.stage) {
       reached = static_cast<Stage>(reached + 1);
-      if (reached == READ_DONE) cmp_struct_set_read_model(cmps);
-      if (reached == FLATTENED) cmp_struct_set_flatten_hrc(cmps);
-      if (reached == ENCODED) cmp_struct_set_encode_variables(cmps);
+      if (reached == READ_DONE) cmp_struct_set_read_model(Compile_phases(env));
+      if (reached == FLATTENED) cmp_struct_set_flatten_hrc(Compile_phases(env));
+      if (reached == ENCODED) cmp_struct_set_encode_variables(Compile_phases(env));
     }
     OptsHandler_set_bool_option_value(opts, "cone_of_influence", c.coi);
     const std::pair<std::string, std::function<int(FILE*)>> refusals[] = {
@@ -95,9 +95,9 @@ TEST_F(PhasesTest, RefusalsNameTheMissingStep) {
     }
   }
   // Once built, each step proceeds whatever the options.
-  cmp_struct_set_build_flat_model(cmps);
-  cmp_struct_set_build_bool_model(cmps);
-  cmp_struct_set_build_model(cmps);
+  cmp_struct_set_build_flat_model(Compile_phases(env));
+  cmp_struct_set_build_bool_model(Compile_phases(env));
+  cmp_struct_set_build_model(Compile_phases(env));
   EXPECT_EQ(0, Compile_check_if_flat_model_was_built(env, nullptr, true));
   EXPECT_EQ(0, Compile_check_if_bool_model_was_built(env, nullptr, true));
   EXPECT_EQ(0, Compile_check_if_model_was_built(env, nullptr, true));

@@ -222,9 +222,9 @@ TEST_F(ReaderTest, LaxReadKeepsErrorsInOrderOfTheirLines) {
 
 TEST_F(ReaderTest, ReadModelMarksTheModelRead) {
   std::string m = write("m.smv", "MODULE main\nVAR x : boolean;\n");
-  EXPECT_EQ(0, cmp_struct_get_read_model(cmps));
+  EXPECT_EQ(0, cmp_struct_get_read_model(Compile_phases(env)));
   EXPECT_EQ(0, Parser_read_model(env, m.c_str()));
-  EXPECT_EQ(1, cmp_struct_get_read_model(cmps));
+  EXPECT_EQ(1, cmp_struct_get_read_model(Compile_phases(env)));
   EXPECT_EQ(m, input_file());
 }
 

@@ -90,9 +90,9 @@ int Aig_read_aig(TesselEnv_ptr env, FILE* file, const char* file_name, bool rela
   TesselEnv_set_value(env, ENV_FLAT_HIERARCHY, fh);
   TraceMgr_register_layer(TesselEnv_traces(env), "model");
   TesselEnv_set_value(env, ENV_AIG2SMV, conv);
-  cmp_struct_set_read_model(cmps);
-  cmp_struct_set_hrc_built(cmps);
-  cmp_struct_set_flatten_hrc(cmps);
+  cmp_struct_set_read_model(Compile_phases(env));
+  cmp_struct_set_hrc_built(Compile_phases(env));
+  cmp_struct_set_flatten_hrc(Compile_phases(env));
   return 0;
 }
 

@@ -5,7 +5,8 @@
 // extended problem databases (with the property patterns), the BMC add-on,
 // core extraction, incremental
 // cone-of-influence checking, the IC3 front ends, the quantifier-elimination
-// language, abstract BMC, the simplification package, the PSL package's memo tables, the
+// language, abstract BMC, the CEGAR loop, the predicate abstraction, the
+// simplification package, the PSL package's memo tables, the
 // symbolic-to-explicit machines, the trace-executor writer, KLTL, parameter
 // synthesis, the extended printers and normaliser, the at-time formula
 // rewriter, and last the time package, which puts the timed walkers in place
@@ -13,7 +14,9 @@
 #include "caldra/core/cinit/caldra.h"
 
 #include "caldra/core/absbmc/absbmc.h"
+#include "caldra/core/abstraction/AbstractionMgr.h"
 #include "caldra/core/aig/aig.h"
+#include "caldra/core/cegar/cegar.h"
 #include "caldra/core/compile/CaldraCompile.h"
 #include "caldra/core/ctp/Ctp.h"
 #include "caldra/core/gr/gr.h"
@@ -55,10 +58,12 @@ const CaldraPackageRow caldra_packages[] = {
     {"CaldraProbPkg", CaldraProbPkg_init, CaldraProbPkg_quit},
     {"Bmc_Addon", Bmc_Addon_init, Bmc_Addon_quit},
     {"Cores", Cores_Init, Cores_Quit},
+    {"Cegar", Cegar_init, Cegar_quit},
     {"ICoiMc", ICoiMc_init, ICoiMc_quit},
     {"Ic3", Ic3_init, Ic3_quit},
     {"Qe", Qe_init, Qe_quit},
     {"AbsBmc", AbsBmc_init, AbsBmc_quit},
+    {"Abstraction", Abstraction_init, Abstraction_quit},
     {"Simp", Simp_init, Simp_quit},
     {"SugarTessel", SugarTessel_Init, SugarTessel_Quit},
     {"Sym2ex", Sym2ex_init, Sym2ex_quit},

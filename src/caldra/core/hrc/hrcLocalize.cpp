@@ -869,7 +869,7 @@ void Mc_CheckLocalizedInvarOverSet(TesselEnv_ptr env, Prop_ptr prop, bool recurs
                                       static_cast<TransType>(get_partition_method(opts)));
     Prop_set_bdd_fsm(prop, m.bdd);
     if (opt_check_invar_strategy(opts) == MC_INVAR_BDD_BMC) {
-      if (!cmp_struct_get_bmc_setup(cmps)) {
+      if (!cmp_struct_get_bmc_setup(Compile_phases(env))) {
         StreamMgr_print_error(TesselEnv_streams(env),
                               "BMC has not be initialized, unable to use BDD_BMC strategy\n");
         ErrorMgr_tessel_exit(TesselEnv_errors(env), 1);

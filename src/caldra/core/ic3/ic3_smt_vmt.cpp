@@ -452,7 +452,7 @@ int Ic3_smt_read_vmt(TesselEnv_ptr env, FILE* in, const char* file_name) {
   // What the read changes, to be put back when it fails.
   SymbTable_ptr st = TesselEnv_symb_table(env);
   const bool had_flattener = TesselEnv_get_flag(env, ENV_FLATTENER_INITIALIZED);
-  const bool was_read = cmp_struct_get_read_model(cmps) != 0;
+  const bool was_read = cmp_struct_get_read_model(Compile_phases(env)) != 0;
   const char* former_class = SymbTable_get_default_layers_class_name(st);
   const std::string former_class_name = former_class != nullptr ? former_class : "";
   if (SymbTable_get_layer(st, "model") != nullptr) {
@@ -466,7 +466,7 @@ int Ic3_smt_read_vmt(TesselEnv_ptr env, FILE* in, const char* file_name) {
   int filled = 0;
   const int failed = ErrorMgr_protect(TesselEnv_errors(env), [&] {
     if (!had_flattener) CompileFlatten_init_flattener(env);
-    cmp_struct_set_read_model(cmps);
+    cmp_struct_set_read_model(Compile_phases(env));
     c.layer = SymbTable_create_layer(st, "model", SYMB_LAYER_POS_DEFAULT);
     SymbTable_layer_add_to_class(st, "model", "Model Class");
     SymbTable_set_default_layers_class_name(st, "Model Class");
@@ -490,13 +490,13 @@ int Ic3_smt_read_vmt(TesselEnv_ptr env, FILE* in, const char* file_name) {
     }
     SymbTable_set_default_layers_class_name(
         st, former_class_name.empty() ? nullptr : former_class_name.c_str());
-    if (!was_read) cmp_struct_unset_read_model(cmps);
+    if (!was_read) cmp_struct_unset_read_model(Compile_phases(env));
     if (!had_flattener) CompileFlatten_quit_flattener(env);
     return 1;
   }
   TesselEnv_set_value(env, ENV_FLAT_HIERARCHY, fh);
-  cmp_struct_set_hrc_built(cmps);
-  cmp_struct_set_flatten_hrc(cmps);
+  cmp_struct_set_hrc_built(Compile_phases(env));
+  cmp_struct_set_flatten_hrc(Compile_phases(env));
   TraceMgr_register_layer(TesselEnv_traces(env), "model");
   if (file_name != nullptr) set_input_file(OptsHandler_get_instance(env), file_name);
   return 0;

@@ -97,13 +97,17 @@ void Quorix_quit(TesselEnv_ptr env) {
 
 int Quorix_go(TesselEnv_ptr env, bool force_executors) {
   OptsHandler_ptr opts = TesselEnv_options(env);
-  if (!cmp_struct_get_read_model(cmps) && Parser_read_model(env, get_input_file(opts)) != 0)
+  if (!cmp_struct_get_read_model(Compile_phases(env)) &&
+      Parser_read_model(env, get_input_file(opts)) != 0)
     return 1;
-  if (!cmp_struct_get_flatten_hrc(cmps) && CompileFlatten_flatten_smv(env, true) != 0) return 1;
+  if (!cmp_struct_get_flatten_hrc(Compile_phases(env)) &&
+      CompileFlatten_flatten_smv(env, true) != 0)
+    return 1;
   if (!CaldraProbPkg_has_populated_databases(env) && CaldraProbPkg_populate_databases(env) != 0)
     return 1;
-  if (!cmp_struct_get_build_flat_model(cmps) && Compile_create_flat_model(env) != 0) return 1;
-  if (!cmp_struct_get_encode_variables(cmps) &&
+  if (!cmp_struct_get_build_flat_model(Compile_phases(env)) && Compile_create_flat_model(env) != 0)
+    return 1;
+  if (!cmp_struct_get_encode_variables(Compile_phases(env)) &&
       Compile_encode_variables(env, get_input_order_file(opts), true) != 0)
     return 1;
   if (!TesselEnv_get_flag(env, QUORIX_MODEL_BUILT_FLAG)) Quorix_compile_encode_variables(env);

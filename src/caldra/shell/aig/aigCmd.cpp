@@ -175,7 +175,8 @@ int CommandReadAigerModel(TesselEnv_ptr env, int argc, char** argv) {
   }
   if (st.optind != argc) return Cmd_CommandUsage(env, READ_AIGER_MODEL_TEXTS);
 
-  if (cmp_struct_get_read_model(cmps) || cmp_struct_get_flatten_hrc(cmps)) {
+  if (cmp_struct_get_read_model(Compile_phases(env)) ||
+      cmp_struct_get_flatten_hrc(Compile_phases(env))) {
     StreamMgr_print_error(streams, "A model has already been read\n");
     return 1;
   }

@@ -331,11 +331,14 @@ int CommandReadSmvAutomaton(TesselEnv_ptr env, int argc, char** argv) {
     print = true;
   }
   if (st.optind < argc) return Cmd_CommandUsage(env, READ_SMV_AUTOMATON);
-  if (!cmp_struct_get_read_model(cmps) && Cmd_CommandExecute(env, "read_model") != 0) return 1;
-  if (!cmp_struct_get_flatten_hrc(cmps) && Cmd_CommandExecute(env, "flatten_hierarchy") != 0)
+  if (!cmp_struct_get_read_model(Compile_phases(env)) && Cmd_CommandExecute(env, "read_model") != 0)
+    return 1;
+  if (!cmp_struct_get_flatten_hrc(Compile_phases(env)) &&
+      Cmd_CommandExecute(env, "flatten_hierarchy") != 0)
     return 1;
   // The labels are BDDs over the model's encoding.
-  if (!cmp_struct_get_encode_variables(cmps) && Cmd_CommandExecute(env, "encode_variables") != 0)
+  if (!cmp_struct_get_encode_variables(Compile_phases(env)) &&
+      Cmd_CommandExecute(env, "encode_variables") != 0)
     return 1;
   auto* fh = static_cast<FlatHierarchy_ptr>(TesselEnv_get_value(env, ENV_FLAT_HIERARCHY));
   AutomataManager_ptr manager = AutomataManager_create(env);

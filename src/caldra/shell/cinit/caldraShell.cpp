@@ -7,8 +7,10 @@
 #include "caldra/shell/cinit/caldraShell.h"
 
 #include "caldra/shell/absbmc/absbmcCmd.h"
+#include "caldra/shell/abstraction/abstractionCmd.h"
 #include "caldra/shell/aig/aigCmd.h"
 #include "caldra/shell/bmc/bmcAddonCmd.h"
+#include "caldra/shell/cegar/cegarCmd.h"
 #include "caldra/shell/crmc/crmcCmd.h"
 #include "caldra/shell/ctp/ctpCmd.h"
 #include "caldra/shell/gr/grCmd.h"
@@ -207,6 +209,10 @@ void remove_absbmc_commands(TesselEnv_ptr env) {
   AbsBmc_quit_cmd(env);
 }
 
+void remove_abstraction_commands(TesselEnv_ptr env) {
+  Abstraction_quit_cmd(env);
+}
+
 void remove_gr_commands(TesselEnv_ptr env) {
   GR_quit_cmd(env);
 }
@@ -234,7 +240,9 @@ const CaldraCommandStep caldra_init_cmd_steps[] = {
     {"Invgen_init_cmd", Invgen_init_cmd},
     {"HrcAddon_init_cmd", HrcAddon_init_cmd},
     {"AbsBmc_init_cmd", AbsBmc_init_cmd},
+    {"Abstraction_init_cmd", Abstraction_init_cmd},
     {"Bmc_Addon_init_cmd", Bmc_Addon_init_cmd},
+    {"Cegar_init_cmd", Cegar_init_cmd},
     {"Ic3_init_cmd", Ic3_init_cmd},
     {"ICoiMc_init_cmd", ICoiMc_init_cmd},
     {"Quorix_init_cmd", Quorix_init_cmd},
@@ -264,7 +272,9 @@ const CaldraCommandStep caldra_quit_cmd_steps[] = {
     {"Invgen_quit_cmd", Invgen_quit_cmd},
     {"HrcAddon_quit_cmd", remove_hierarchy_commands},
     {"AbsBmc_quit_cmd", remove_absbmc_commands},
+    {"Abstraction_quit_cmd", remove_abstraction_commands},
     {"Bmc_Addon_quit_cmd", Bmc_Addon_quit_cmd},
+    {"Cegar_quit_cmd", Cegar_quit_cmd},
     {"Ic3_quit_cmd", Ic3_quit_cmd},
     {"ICoiMc_quit_cmd", remove_inc_coi_commands},
     {"Quorix_quit_cmd", Quorix_quit_cmd},

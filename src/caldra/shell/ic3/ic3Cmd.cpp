@@ -538,7 +538,8 @@ int CommandReadVmtModel(TesselEnv_ptr env, int argc, char** argv) {
     have_name = true;
   }
   if (st.optind < argc) return usage();
-  if (cmp_struct_get_read_model(cmps) || cmp_struct_get_flatten_hrc(cmps)) {
+  if (cmp_struct_get_read_model(Compile_phases(env)) ||
+      cmp_struct_get_flatten_hrc(Compile_phases(env))) {
     StreamMgr_print_error(streams, "A model has already been read\n");
     return 0;
   }

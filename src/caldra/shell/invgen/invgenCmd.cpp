@@ -115,7 +115,7 @@ void bring_model_forward(TesselEnv_ptr env) {
                           {cmp_struct_get_build_flat_model, "build_flat_model"},
                           {cmp_struct_get_encode_variables, "encode_variables"}};
   for (const Phase& p : phases) {
-    if (!p.done(cmps) && Cmd_CommandExecute(env, p.command) != 0)
+    if (!p.done(Compile_phases(env)) && Cmd_CommandExecute(env, p.command) != 0)
       ErrorMgr_tessel_exit(TesselEnv_errors(env), 1);
   }
 }

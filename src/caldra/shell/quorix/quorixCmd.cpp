@@ -292,13 +292,13 @@ int CommandQrxEncodeVariables(TesselEnv_ptr env, int argc, char** argv) {
   if (scan_simple(argc, argv, "h").usage) return Cmd_CommandUsage(env, QRX_ENCODE_VARIABLES_TEXTS);
   StreamMgr_ptr streams = TesselEnv_streams(env);
   FILE* err = error_stream(env);
-  if (!cmp_struct_get_read_model(cmps)) {
+  if (!cmp_struct_get_read_model(Compile_phases(env))) {
     StreamMgr_print_error(streams,
                           "A model must be read before. Use the \"read_model\" command.\n");
     return 1;
   }
   if (Compile_check_if_flattening_was_built(env, err) != 0) return 1;
-  if (!cmp_struct_get_build_flat_model(cmps)) {
+  if (!cmp_struct_get_build_flat_model(Compile_phases(env))) {
     StreamMgr_print_error(
         streams, "The flat model must be build before. Use the \"build_flat_model\" command.\n");
     return 1;

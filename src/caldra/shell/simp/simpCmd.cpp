@@ -445,7 +445,7 @@ int CommandCheckLtlSpecSimpl(TesselEnv_ptr env, int argc, char** argv) {
   }
   if (steps.empty()) steps = {1, 0};
   if (Compile_check_if_flattening_was_built(env, err_of(env)) != 0) return done(1);
-  if (!cmp_struct_get_build_flat_model(cmps)) {
+  if (!cmp_struct_get_build_flat_model(Compile_phases(env))) {
     StreamMgr_print_error(streams, "A flat model needs to be built before. use the "
                                    "\"build_flat_model\" command\n");
     return done(1);

@@ -216,11 +216,11 @@ int usage(TesselEnv_ptr env, const Cmd_CommandTexts& t) {
   return Cmd_CommandUsage(env, t);
 }
 
-bool flattened() {
-  return cmp_struct_get_flatten_hrc(cmps) != 0;
+bool flattened(TesselEnv_ptr env) {
+  return cmp_struct_get_flatten_hrc(Compile_phases(env)) != 0;
 }
-bool bmcSetUp() {
-  return cmp_struct_get_bmc_setup(cmps) != 0;
+bool bmcSetUp(TesselEnv_ptr env) {
+  return cmp_struct_get_bmc_setup(Compile_phases(env)) != 0;
 }
 int notFlattened(TesselEnv_ptr env) {
   StreamMgr_print_error(
@@ -333,11 +333,11 @@ Outcome scan(TesselEnv_ptr env, int argc, char** argv, Prop_Type type, bool want
   if (l_given && Bmc_Cmd_compute_rel_loop(env, &f.l, loop.c_str(), f.k) != BMC_CMD_SUCCESS)
     return SCAN_ERROR;
   if (has_formula) {
-    if (!flattened()) {
+    if (!flattened(env)) {
       notFlattened(env);
       return SCAN_ERROR;
     }
-    if (!bmcSetUp()) {
+    if (!bmcSetUp(env)) {
       noBmc(env);
       return SCAN_ERROR;
     }
@@ -367,8 +367,8 @@ int checkProperties(TesselEnv_ptr env, int argc, char** argv, const Cmd_CommandT
   case SCAN_OK:
     break;
   }
-  if (!flattened()) return notFlattened(env);
-  if (needs_bmc && !bmcSetUp()) return noBmc(env);
+  if (!flattened(env)) return notFlattened(env);
+  if (needs_bmc && !bmcSetUp(env)) return noBmc(env);
   std::vector<Prop_ptr> props;
   if (f.prop != nullptr)
     props.push_back(f.prop);
@@ -397,8 +397,8 @@ int checkAbw(TesselEnv_ptr env, int argc, char** argv, const Cmd_CommandTexts& t
   case SCAN_OK:
     break;
   }
-  if (!flattened()) return notFlattened(env);
-  if (needs_bmc && !bmcSetUp()) return noBmc(env);
+  if (!flattened(env)) return notFlattened(env);
+  if (needs_bmc && !bmcSetUp(env)) return noBmc(env);
   if (!f.has_file) return usage(env, t);
   File in;
   if (!in.open(f.file.c_str(), "r")) {

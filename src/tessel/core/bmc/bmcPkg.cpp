@@ -167,7 +167,7 @@ void Bmc_init_opt(TesselEnv_ptr env) {
 }
 
 void Bmc_Init(TesselEnv_ptr env) {
-  if (cmps == nullptr || cmp_struct_get_bmc_init(cmps)) return;
+  if (Compile_phases(env) == nullptr || cmp_struct_get_bmc_init(Compile_phases(env))) return;
   if (verbose(env)) Logger_log(TesselEnv_logger(env), "Initializing the BMC package... \n");
   Be_Init();
   if (!TesselEnv_has_value(env, ENV_BE_ENCODER)) Enc_init_be_encoding(env);
@@ -180,7 +180,7 @@ void Bmc_Init(TesselEnv_ptr env) {
         BaseEnc_commit_layer(BASE_ENC(be_enc), name);
     }
   }
-  cmp_struct_set_bmc_init(cmps);
+  cmp_struct_set_bmc_init(Compile_phases(env));
   reset_simulation_trace(env);
   if (TesselEnv_has_value(env, ENV_BMC_LOOPBACK))
     Vector_clear(static_cast<Vector_ptr>(TesselEnv_get_value(env, ENV_BMC_LOOPBACK)));
@@ -199,7 +199,7 @@ void Bmc_Quit(TesselEnv_ptr env) {
   SBmc_Quit(env);
   Be_Quit();
   if (verbose(env)) Logger_log(logger, "Done \n");
-  if (cmps != nullptr) cmp_struct_unset_bmc_init(cmps);
+  if (Compile_phases(env) != nullptr) cmp_struct_unset_bmc_init(Compile_phases(env));
   if (TesselEnv_has_value(env, ENV_BMC_LOOPBACK))
     Vector_destroy(static_cast<Vector_ptr>(TesselEnv_remove_value(env, ENV_BMC_LOOPBACK)));
 }
@@ -232,13 +232,14 @@ void Bmc_Pkg_bmc_setup(TesselEnv_ptr env, bool forced) {
   Bmc_Pkg_build_master_be_fsm(env);
   TraceExec_register_sat_executors(env, TesselEnv_be_fsm(env), TesselEnv_be_enc(env),
                                    TesselEnv_bdd_enc(env));
-  cmp_struct_set_bmc_setup(cmps);
+  cmp_struct_set_bmc_setup(Compile_phases(env));
 }
 
 int Bmc_check_if_model_was_built(TesselEnv_ptr env, FILE* err, bool forced) {
   OptsHandler_ptr opts = OptsHandler_get_instance(env);
-  if (cmp_struct_get_bmc_setup(cmps)) return 0;
-  if (cmp_struct_get_bmc_init(cmps) && !forced && opt_cone_of_influence(opts)) return 0;
+  if (cmp_struct_get_bmc_setup(Compile_phases(env))) return 0;
+  if (cmp_struct_get_bmc_init(Compile_phases(env)) && !forced && opt_cone_of_influence(opts))
+    return 0;
   if (Compile_check_if_bool_model_was_built(env, err, forced) != 0 || err == nullptr) return 1;
   std::fprintf(err, "Bmc must be setup before. Use the command \"");
   if (forced && opt_cone_of_influence(opts))

@@ -1,8 +1,10 @@
 // The phase record of the model pipeline: thirteen flags, each 0 or 1, all 0
-// when the record is made. The compile package makes the one process-wide
+// when the record is made. The compile package makes each environment's
 // record at start-up and frees it at shut-down, so a reset starts every
 // phase afresh.
 #include "tessel/core/compile/cmp_struct.h"
+
+#include "tessel/core/utils/TesselEnv.h"
 
 struct cmp_struct {
   int read_model = 0;
@@ -20,7 +22,9 @@ struct cmp_struct {
   int coi = 0;
 };
 
-cmp_struct_ptr cmps = nullptr;
+cmp_struct_ptr Compile_phases(TesselEnv_ptr env) {
+  return static_cast<cmp_struct_ptr>(TesselEnv_get_value(env, ENV_COMPILE_PHASES));
+}
 
 cmp_struct_ptr cmp_struct_init() {
   return new cmp_struct();

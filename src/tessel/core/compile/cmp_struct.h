@@ -1,22 +1,27 @@
 // The phase record: which steps of the model pipeline have run (model read,
 // hierarchy built and flattened, variables encoded, machines built, BMC set
-// up, cone of influence). One process-wide record, `cmps`, made by
+// up, cone of influence). Every environment holds its own record, made by
 // Compile_init and freed by Compile_quit; every step sets its flag when it
 // succeeds and the pipeline commands refuse a step whose predecessor is
-// missing.
+// missing. Two environments side by side therefore never see each other's
+// phases.
 //
-//   if (!cmp_struct_get_read_model(cmps)) refuse("read_model");
-//   cmp_struct_set_flatten_hrc(cmps);
-//
-// Code that starts a second environment's compiler keeps `cmps` aside before
-// Compile_init and puts it back after Compile_quit.
+//   if (!cmp_struct_get_read_model(Compile_phases(env))) refuse("read_model");
+//   cmp_struct_set_flatten_hrc(Compile_phases(env));
 #pragma once
+
+class TesselEnv;
+typedef TesselEnv* TesselEnv_ptr;
 
 struct cmp_struct;
 typedef cmp_struct* cmp_struct_ptr;
 
-// The record of the running pipeline; null outside Compile_init/Compile_quit.
-extern cmp_struct_ptr cmps;
+// The environment key of the record.
+#define ENV_COMPILE_PHASES "compile_phases"
+
+// The record of the environment's pipeline; null outside
+// Compile_init/Compile_quit.
+cmp_struct_ptr Compile_phases(TesselEnv_ptr env);
 
 // A new record, every flag 0; cmp_struct_quit frees one (null is ignored).
 cmp_struct_ptr cmp_struct_init();

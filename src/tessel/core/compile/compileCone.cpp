@@ -128,7 +128,7 @@ void initialise_coi(SymbTable_ptr st, FlatHierarchy_ptr fh) {
       Logger_log(logger, "\n");
     }
   }
-  if (cmps != nullptr) cmp_struct_set_coi(cmps);
+  if (Compile_phases(env) != nullptr) cmp_struct_set_coi(Compile_phases(env));
   if (v1) Logger_log(logger, "COI initialized.\n");
 }
 
@@ -357,7 +357,8 @@ Set_t ComputeCOIFixpoint(SymbTable_ptr st, FlatHierarchy_ptr fh, node_ptr formul
 
 Set_t ComputeCOI(SymbTable_ptr st, FlatHierarchy_ptr fh, Set_t vars) {
   Set_t result = Set_Copy(vars);
-  if (cmps == nullptr || !cmp_struct_get_coi(cmps)) initialise_coi(st, fh);
+  cmp_struct_ptr phases = Compile_phases(SymbTable_get_environment(st));
+  if (phases == nullptr || !cmp_struct_get_coi(phases)) initialise_coi(st, fh);
   hash_ptr cc0h = compile_cone_get_handled_hash(st, "cc0h");
   hash_ptr ccch = compile_cone_get_handled_hash(st, "ccch");
   for (Set_Iterator_t it = Set_GetFirstIter(vars); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {

@@ -709,7 +709,7 @@ int CompileFlatten_flatten_smv(TesselEnv_ptr env, bool calc_vars_constr) {
     SymbTable_remove_layer(st, layer);
     run_flatten_hook(env, FLATTEN_HOOK_DISCARD_PROPERTIES);
     CompileFlatten_quit_flattener(env);
-    cmp_struct_unset_read_model(cmps);
+    cmp_struct_unset_read_model(Compile_phases(env));
     return 1;
   }
 
@@ -725,11 +725,11 @@ int CompileFlatten_flatten_smv(TesselEnv_ptr env, bool calc_vars_constr) {
                           "was done.\n",
                           "parser_is_lax");
     StreamMgr_print_error(streams, "This allows you to dump the HRC.\n");
-    cmp_struct_set_hrc_built(cmps);
+    cmp_struct_set_hrc_built(Compile_phases(env));
     return 0;
   }
-  cmp_struct_set_hrc_built(cmps);
-  cmp_struct_set_flatten_hrc(cmps);
+  cmp_struct_set_hrc_built(Compile_phases(env));
+  cmp_struct_set_flatten_hrc(Compile_phases(env));
   if (opt_verbose_level_gt(opts, 0)) Logger_log(TesselEnv_logger(env), "...done\n");
   return 0;
 }

@@ -43,8 +43,8 @@ void free_machines(TesselEnv_ptr env) {
   delete freers;
 }
 
-void mark_model_read(TesselEnv_ptr) {
-  cmp_struct_set_read_model(cmps);
+void mark_model_read(TesselEnv_ptr env) {
+  cmp_struct_set_read_model(Compile_phases(env));
 }
 
 } // namespace
@@ -64,7 +64,7 @@ void Compile_register_machine_freer(TesselEnv_ptr env, const char* key,
 }
 
 void Compile_init(TesselEnv_ptr env) {
-  cmps = cmp_struct_init();
+  TesselEnv_set_value(env, ENV_COMPILE_PHASES, cmp_struct_init());
   TesselEnv_set_value(env, ENV_BOOLEANIZE_HASH, new_assoc());
   SymbTablePkg_init(env);
   FlatteningPkg_init(env);
@@ -88,6 +88,5 @@ void Compile_quit(TesselEnv_ptr env) {
   PnePkg_quit(env);
   CompileFlatten_quit_flattener(env);
   Parser_set_model_read_hook(env, nullptr);
-  cmp_struct_quit(cmps);
-  cmps = nullptr;
+  cmp_struct_quit(static_cast<cmp_struct_ptr>(TesselEnv_remove_value(env, ENV_COMPILE_PHASES)));
 }

@@ -18,9 +18,9 @@ bool coi(TesselEnv_ptr env) {
 
 } // namespace
 
-int Compile_check_if_flattening_was_built(TesselEnv_ptr, FILE* out) {
-  if (cmp_struct_get_flatten_hrc(cmps)) return 0;
-  if (cmp_struct_get_read_model(cmps)) {
+int Compile_check_if_flattening_was_built(TesselEnv_ptr env, FILE* out) {
+  if (cmp_struct_get_flatten_hrc(Compile_phases(env))) return 0;
+  if (cmp_struct_get_read_model(Compile_phases(env))) {
     say(out, "The hierarchy must be flattened before. Use the \"flatten_hierarchy\" command.\n");
   } else {
     say(out, "A model must be read before. Use the \"read_model\" command.\n");
@@ -29,8 +29,8 @@ int Compile_check_if_flattening_was_built(TesselEnv_ptr, FILE* out) {
 }
 
 int Compile_check_if_encoding_was_built(TesselEnv_ptr env, FILE* out) {
-  if (cmp_struct_get_encode_variables(cmps)) return 0;
-  if (cmp_struct_get_flatten_hrc(cmps)) {
+  if (cmp_struct_get_encode_variables(Compile_phases(env))) return 0;
+  if (cmp_struct_get_flatten_hrc(Compile_phases(env))) {
     say(out, "The variables must be built before. Use the \"encode_variables\" command.\n");
     return 1;
   }
@@ -38,8 +38,8 @@ int Compile_check_if_encoding_was_built(TesselEnv_ptr env, FILE* out) {
 }
 
 int Compile_check_if_flat_model_was_built(TesselEnv_ptr env, FILE* out, bool forced) {
-  if (cmp_struct_get_build_flat_model(cmps) || (!forced && coi(env))) return 0;
-  if (cmp_struct_get_flatten_hrc(cmps)) {
+  if (cmp_struct_get_build_flat_model(Compile_phases(env)) || (!forced && coi(env))) return 0;
+  if (cmp_struct_get_flatten_hrc(Compile_phases(env))) {
     say(out, "The flat model must be built before (Use the command \"build_flat_model\")\n");
     return 1;
   }
@@ -47,8 +47,8 @@ int Compile_check_if_flat_model_was_built(TesselEnv_ptr env, FILE* out, bool for
 }
 
 int Compile_check_if_bool_model_was_built(TesselEnv_ptr env, FILE* out, bool forced) {
-  if (cmp_struct_get_build_bool_model(cmps) ||
-      (cmp_struct_get_encode_variables(cmps) && !forced && coi(env)))
+  if (cmp_struct_get_build_bool_model(Compile_phases(env)) ||
+      (cmp_struct_get_encode_variables(Compile_phases(env)) && !forced && coi(env)))
     return 0;
   if (Compile_check_if_encoding_was_built(env, out) != 0) return 1;
   say(out, "The boolean model must be built before.\n");
@@ -61,8 +61,8 @@ int Compile_check_if_bool_model_was_built(TesselEnv_ptr env, FILE* out, bool for
 }
 
 int Compile_check_if_model_was_built(TesselEnv_ptr env, FILE* out, bool forced) {
-  if (cmp_struct_get_build_model(cmps) ||
-      (cmp_struct_get_encode_variables(cmps) && !forced && coi(env)))
+  if (cmp_struct_get_build_model(Compile_phases(env)) ||
+      (cmp_struct_get_encode_variables(Compile_phases(env)) && !forced && coi(env)))
     return 0;
   if (Compile_check_if_encoding_was_built(env, out) != 0) return 1;
   if (coi(env)) {

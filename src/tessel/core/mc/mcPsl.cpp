@@ -15,7 +15,7 @@ namespace {
 // says how to build it.
 bool bdd_model_ready(TesselEnv_ptr env) {
   OptsHandler_ptr opts = TesselEnv_options(env);
-  if (cmp_struct_get_build_model(cmps) || opt_cone_of_influence(opts)) return true;
+  if (cmp_struct_get_build_model(Compile_phases(env)) || opt_cone_of_influence(opts)) return true;
   StreamMgr_ptr streams = TesselEnv_streams(env);
   const char* method = TransType_to_string(get_partition_method(opts));
   StreamMgr_print_error(streams, "The current partition method %s has not yet be computed.\n",
@@ -34,12 +34,12 @@ int Mc_check_psl_property(TesselEnv_ptr env, Prop_ptr prop) {
 
 int Mc_check_bdd_model_built(TesselEnv_ptr env) {
   StreamMgr_ptr streams = TesselEnv_streams(env);
-  if (!cmp_struct_get_read_model(cmps)) {
+  if (!cmp_struct_get_read_model(Compile_phases(env))) {
     StreamMgr_print_error(streams,
                           "A model must be read before. Use the \"read_model\" command.\n");
     return 1;
   }
-  if (!cmp_struct_get_encode_variables(cmps)) {
+  if (!cmp_struct_get_encode_variables(Compile_phases(env))) {
     StreamMgr_print_error(
         streams, "The variables must be built before. Use the \"encode_variables\" command.\n");
     return 1;

@@ -60,7 +60,7 @@ int Bmc_CommandBmcSetup(TesselEnv_ptr env, int argc, char** argv) {
     forced = true;
   }
   if (Compile_check_if_bool_model_was_built(env, errstream(env), forced) != 0) return 1;
-  if (!forced && cmp_struct_get_bmc_setup(cmps)) {
+  if (!forced && cmp_struct_get_bmc_setup(Compile_phases(env))) {
     StreamMgr_print_error(TesselEnv_streams(env), "A call to bmc_setup has already been done.\n");
     return 1;
   }

@@ -261,7 +261,7 @@ int CommandBmcTestTableau(TesselEnv_ptr env, int argc, char** argv) {
                                    "Please set the variable 'bmc_loopback' to another value.\n\n");
     return 1;
   }
-  if (!cmp_struct_get_bmc_setup(cmps)) {
+  if (!cmp_struct_get_bmc_setup(Compile_phases(env))) {
     StreamMgr_print_error(streams, "Please call bmc_setup before use this command.\n");
     return 1;
   }

@@ -76,16 +76,16 @@ int CommandFlattenHierarchy(TesselEnv_ptr env, int argc, char** argv) {
   }
   if (st.optind != argc) return Cmd_CommandUsage(env, FLATTEN_HIERARCHY_TEXTS);
 
-  if (!cmp_struct_get_read_model(cmps)) {
+  if (!cmp_struct_get_read_model(Compile_phases(env))) {
     StreamMgr_print_error(streams,
                           "A model must be read before. Use the \"read_model\" command.\n");
     return 1;
   }
-  if (cmp_struct_get_flatten_hrc(cmps)) {
+  if (cmp_struct_get_flatten_hrc(Compile_phases(env))) {
     StreamMgr_print_error(streams, "The hierarchy has already been flattened.\n");
     return 1;
   }
-  if (cmp_struct_get_hrc_built(cmps)) {
+  if (cmp_struct_get_hrc_built(Compile_phases(env))) {
     StreamMgr_print_error(streams,
                           "The hierarchy cannot be flattened, as errors have been found.\n");
     StreamMgr_print_error(streams, "At this stage you can dump the (partial) HRC, or use the\n");
@@ -165,7 +165,7 @@ int CommandEncodeVariables(TesselEnv_ptr env, int argc, char** argv) {
   if (st.optind != argc) return Cmd_CommandUsage(env, ENCODE_VARIABLES_TEXTS);
 
   if (Compile_check_if_flattening_was_built(env, error_stream(env)) != 0) return 1;
-  if (cmp_struct_get_encode_variables(cmps)) {
+  if (cmp_struct_get_encode_variables(Compile_phases(env))) {
     StreamMgr_print_error(streams, "The variables appear to be already built.\n");
     return 1;
   }
@@ -209,7 +209,7 @@ int CommandBuildFlatModel(TesselEnv_ptr env, int argc, char** argv) {
     return Cmd_CommandUsage(env, BUILD_FLAT_MODEL_TEXTS);
 
   if (Compile_check_if_flattening_was_built(env, error_stream(env)) != 0) return 1;
-  if (cmp_struct_get_build_flat_model(cmps)) {
+  if (cmp_struct_get_build_flat_model(Compile_phases(env))) {
     StreamMgr_print_error(TesselEnv_streams(env),
                           "A model appears to be already built from file: %s.\n",
                           input_file_text(opts));
@@ -258,7 +258,7 @@ int CommandBuildBooleanModel(TesselEnv_ptr env, int argc, char** argv) {
   if (st.optind != argc) return Cmd_CommandUsage(env, BUILD_BOOLEAN_MODEL_TEXTS);
 
   if (Compile_check_if_encoding_was_built(env, error_stream(env)) != 0) return 1;
-  if (cmp_struct_get_build_bool_model(cmps) && !forced) {
+  if (cmp_struct_get_build_bool_model(Compile_phases(env)) && !forced) {
     StreamMgr_print_error(TesselEnv_streams(env),
                           "A model appears to be already built from file: %s.\n",
                           input_file_text(opts));
@@ -339,7 +339,7 @@ int CommandBuildModel(TesselEnv_ptr env, int argc, char** argv) {
   if (st.optind != argc) return build_model_usage(env);
 
   if (Compile_check_if_encoding_was_built(env, error_stream(env)) != 0) return 1;
-  const bool built = cmp_struct_get_build_model(cmps) != 0;
+  const bool built = cmp_struct_get_build_model(Compile_phases(env)) != 0;
   if (!forced && built) {
     StreamMgr_print_error(streams, "A model appears to be already built from file: %s.\n",
                           input_file_text(opts));
@@ -383,17 +383,17 @@ int run_steps(TesselEnv_ptr env, std::span<const PipelineStep> steps) {
   return 0;
 }
 
-bool not_read(TesselEnv_ptr) {
-  return !cmp_struct_get_read_model(cmps);
+bool not_read(TesselEnv_ptr env) {
+  return !cmp_struct_get_read_model(Compile_phases(env));
 }
-bool not_flattened(TesselEnv_ptr) {
-  return !cmp_struct_get_flatten_hrc(cmps);
+bool not_flattened(TesselEnv_ptr env) {
+  return !cmp_struct_get_flatten_hrc(Compile_phases(env));
 }
-bool not_encoded(TesselEnv_ptr) {
-  return !cmp_struct_get_encode_variables(cmps);
+bool not_encoded(TesselEnv_ptr env) {
+  return !cmp_struct_get_encode_variables(Compile_phases(env));
 }
-bool no_bdd_model(TesselEnv_ptr) {
-  return !cmp_struct_get_build_model(cmps);
+bool no_bdd_model(TesselEnv_ptr env) {
+  return !cmp_struct_get_build_model(Compile_phases(env));
 }
 
 constexpr Cmd_CommandTexts GO_TEXTS = {
@@ -434,7 +434,8 @@ int CommandGo(TesselEnv_ptr env, int argc, char** argv) {
   const PipelineStep steps[] = {
       {not_read, "read_model"},
       {not_flattened, "flatten_hierarchy"},
-      {[](TesselEnv_ptr) { return !cmp_struct_get_build_flat_model(cmps); }, "build_flat_model"},
+      {[](TesselEnv_ptr env) { return !cmp_struct_get_build_flat_model(Compile_phases(env)); },
+       "build_flat_model"},
       {not_encoded, "encode_variables"},
       {no_bdd_model, forced ? "build_model -f" : "build_model"},
   };
@@ -484,7 +485,7 @@ int CommandGoBmc(TesselEnv_ptr env, int argc, char** argv) {
       {not_encoded, "encode_variables -n"},
       {[](TesselEnv_ptr e) { return !TesselEnv_has_value(e, ENV_BOOL_FSM); },
        forced ? "build_boolean_model -f" : "build_boolean_model"},
-      {[](TesselEnv_ptr) { return !cmp_struct_get_bmc_setup(cmps); },
+      {[](TesselEnv_ptr env) { return !cmp_struct_get_bmc_setup(Compile_phases(env)); },
        forced ? "bmc_setup -f" : "bmc_setup"},
   };
   return run_steps(env, steps);
@@ -635,13 +636,13 @@ int CommandGetInternalStatus(TesselEnv_ptr env, int argc, char** argv) {
     return Cmd_CommandUsage(env, GET_INTERNAL_STATUS_TEXTS);
 
   int status = 3;
-  if (!cmp_struct_get_read_model(cmps)) {
+  if (!cmp_struct_get_read_model(Compile_phases(env))) {
     status = -1;
-  } else if (!cmp_struct_get_flatten_hrc(cmps)) {
+  } else if (!cmp_struct_get_flatten_hrc(Compile_phases(env))) {
     status = 0;
-  } else if (!cmp_struct_get_encode_variables(cmps)) {
+  } else if (!cmp_struct_get_encode_variables(Compile_phases(env))) {
     status = 1;
-  } else if (!cmp_struct_get_build_model(cmps)) {
+  } else if (!cmp_struct_get_build_model(Compile_phases(env))) {
     status = 2;
   }
   if (status != 3)

@@ -366,7 +366,7 @@ int CommandPrintFsmStats(TesselEnv_ptr env, int argc, char** argv) {
   }
   if (st.optind != argc) return Cmd_CommandUsage(env, PRINT_FSM_STATS_TEXTS);
   if (Compile_check_if_model_was_built(env, error_stream(env), true) != 0) return 1;
-  if (predicates && !cmp_struct_get_flatten_hrc(cmps)) {
+  if (predicates && !cmp_struct_get_flatten_hrc(Compile_phases(env))) {
     StreamMgr_print_error(TesselEnv_streams(env),
                           "\nError: option -p of print_fsm_stats requires the model be "
                           "flattened. Use command \"flatten_hierarchy\".\n");

@@ -109,7 +109,7 @@ int CommandCleanSexp2BddCache(TesselEnv_ptr env, int argc, char** argv) {
   Utils_getopt_init(&st);
   if (Utils_getopt(&st, argc, argv, "h") != -1 || st.optind != argc)
     return Cmd_CommandUsage(env, CLEAN_SEXP2BDD_CACHE_TEXTS);
-  if (cmp_struct_get_encode_variables(cmps))
+  if (cmp_struct_get_encode_variables(Compile_phases(env)))
     return Enc_clean_evaluation_cache(env, TesselEnv_bdd_enc(env));
   StreamMgr_print_error(TesselEnv_streams(env), "ERROR: BDD encoding has to be created before. "
                                                 "Use \"encode_variables\" command.\n\n");

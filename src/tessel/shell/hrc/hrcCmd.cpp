@@ -84,7 +84,7 @@ constexpr Cmd_CommandTexts HRC_WRITE_MODEL_TEXTS = {
 // dumped, else 1 after the message on the output stream.
 int check_hierarchy(TesselEnv_ptr env) {
   StreamMgr_ptr streams = TesselEnv_streams(env);
-  if (!cmp_struct_get_hrc_built(cmps)) {
+  if (!cmp_struct_get_hrc_built(Compile_phases(env))) {
     StreamMgr_print_output(streams,
                            "The HRC structure was not built, use command flatten_hierarchy\n");
     return 1;

@@ -211,7 +211,7 @@ int CommandCheckInvar(TesselEnv_ptr env, int argc, char** argv) {
 
   FILE* err = StreamMgr_get_error_stream(streams);
   if (Compile_check_if_model_was_built(env, err, false) != 0) return 1;
-  if (settings.strategy == MC_INVAR_BDD_BMC && !cmp_struct_get_bmc_setup(cmps)) {
+  if (settings.strategy == MC_INVAR_BDD_BMC && !cmp_struct_get_bmc_setup(Compile_phases(env))) {
     StreamMgr_print_error(streams, "Bmc must be setup before. Use the command \"");
     StreamMgr_print_error(streams, opt_cone_of_influence(OptsHandler_get_instance(env))
                                        ? "bmc_setup -f\" as Cone Of Influence is enabled.\n"

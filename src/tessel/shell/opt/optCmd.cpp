@@ -42,8 +42,9 @@ void close_redirected(FILE* file) {
 // the model and everything built from it would no longer match the option.
 bool input_file_guard(OptsHandler_ptr, const char*, const char*, Trigger_Action action,
                       void* user_data) {
-  if (action != ACTION_SET || !cmp_struct_get_read_model(cmps)) return true;
-  StreamMgr_ptr streams = TesselEnv_streams(static_cast<TesselEnv_ptr>(user_data));
+  TesselEnv_ptr env = static_cast<TesselEnv_ptr>(user_data);
+  if (action != ACTION_SET || !cmp_struct_get_read_model(Compile_phases(env))) return true;
+  StreamMgr_ptr streams = TesselEnv_streams(env);
   StreamMgr_print_output(streams,
                          "***** Warning: a model is already loaded -- input_file not changed.\n");
   StreamMgr_print_output(streams,

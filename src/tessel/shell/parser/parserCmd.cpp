@@ -48,7 +48,7 @@ int CommandReadModel(TesselEnv_ptr env, int argc, char** argv) {
   }
   if (st.optind != argc) return Cmd_CommandUsage(env, READ_MODEL_TEXTS);
 
-  if (cmps != nullptr && cmp_struct_get_read_model(cmps)) {
+  if (Compile_phases(env) != nullptr && cmp_struct_get_read_model(Compile_phases(env))) {
     const char* current = get_input_file(opts);
     StreamMgr_print_error(streams, "A model appears to be already read from file: %s.\n",
                           current != nullptr ? current : "(null)");

@@ -518,7 +518,7 @@ int PropShell_check_prop_index(PropDbAccessor_ptr dba, int index) {
   int last = -1;
   ProblemDbAccessor_get_indices_range(dba, &first, &last);
   if (first == -1 || last == -1) {
-    if (cmp_struct_get_flatten_hrc(cmps))
+    if (cmp_struct_get_flatten_hrc(Compile_phases(env)))
       StreamMgr_print_error(streams, "Error: there isn't any property available.\n");
     else
       StreamMgr_print_error(

@@ -52,7 +52,7 @@ int Compile_encode_variables(TesselEnv_ptr env, const char* input_order_file, bo
   const bool has_constants = model != nullptr && SymbLayer_get_constants_num(model) > 0;
   if (!only_if_enums || SymbTable_contains_enum_variables(st) || has_constants)
     BaseEnc_commit_layer(BASE_ENC(TesselEnv_bdd_enc(env)), MODEL_LAYER);
-  cmp_struct_set_encode_variables(cmps);
+  cmp_struct_set_encode_variables(Compile_phases(env));
   return 0;
 }
 
@@ -71,7 +71,7 @@ int Compile_create_flat_model(TesselEnv_ptr env) {
 
   TesselEnv_set_value(env, ENV_SEXP_FSM, fsm);
   if (verbose_above(env, 1)) Logger_log(logger, "Successfully created the scalar FSM\n");
-  cmp_struct_set_build_flat_model(cmps);
+  cmp_struct_set_build_flat_model(Compile_phases(env));
   return 0;
 }
 
@@ -123,7 +123,7 @@ int Compile_create_boolean_model(TesselEnv_ptr env) {
     BaseEnc_commit_layer(BASE_ENC(enc), DETERM_LAYER);
   }
 
-  cmp_struct_set_build_bool_model(cmps);
+  cmp_struct_set_build_bool_model(Compile_phases(env));
   if (verbose_above(env, 1)) Logger_log(logger, "Successfully created the boolean FSM\n");
   return 0;
 }
@@ -146,7 +146,7 @@ int Compile_build_model(TesselEnv_ptr env, int partition_method) {
     // executors of a machine built before).
     TraceExec_register_bdd_executors(env, fsm, TesselEnv_bdd_enc(env));
     if (verbose_above(env, 1)) Logger_log(logger, "Successfully created the BDD FSM\n");
-    cmp_struct_set_build_model(cmps);
+    cmp_struct_set_build_model(Compile_phases(env));
   });
 
   if (verbose_above(env, 0)) {
@@ -172,7 +172,7 @@ int Compile_print_usage(TesselEnv_ptr env, FILE* out) {
   if (opt_cone_of_influence(OptsHandler_get_instance(env))) {
     StreamMgr_print_error(streams, "WARNING: Model Statistics is not currently available\n");
     StreamMgr_print_error(streams, "if cone of influence reduction has been enabled.\n");
-  } else if (!cmp_struct_get_build_model(cmps)) {
+  } else if (!cmp_struct_get_build_model(Compile_phases(env))) {
     StreamMgr_print_error(streams,
                           "The BddFsm has not been built. Use the command \"go\" to build it.\n");
   } else {

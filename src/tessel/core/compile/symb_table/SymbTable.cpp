@@ -21,6 +21,7 @@
 #include "tessel/core/utils/error_stops.h"
 #include "tessel/core/compile/ExprMgr.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,8 +29,16 @@
 
 namespace {
 
-// Process-wide counter of the fresh names.
-int fresh_symbol_counter = 0;
+// The environment's counter of fresh names: it outlives the tables of one
+// model (a reset keeps it), and each environment counts on its own.
+#define ENV_FRESH_SYMBOL_COUNTER "symb_table_fresh_counter"
+
+int next_fresh_symbol_number(TesselEnv_ptr env) {
+  const auto n =
+      reinterpret_cast<std::intptr_t>(TesselEnv_get_value(env, ENV_FRESH_SYMBOL_COUNTER));
+  TesselEnv_set_value(env, ENV_FRESH_SYMBOL_COUNTER, reinterpret_cast<void*>(n + 1));
+  return static_cast<int>(n);
+}
 
 bool verbose(const SymbTable* st, int level) {
   return opt_verbose_level_gt(st->opts, level);
@@ -656,9 +665,9 @@ node_ptr SymbTable_get_fresh_symbol_name(const SymbTable* self, const char* tpl)
   const std::size_t size = std::strlen(prefix) + 16;
   std::vector<char> buf(size);
   for (;;) {
-    const int c = std::snprintf(buf.data(), size, "%s%d", prefix, fresh_symbol_counter);
+    const int c = std::snprintf(buf.data(), size, "%s%d", prefix,
+                                next_fresh_symbol_number(self->environment));
     SNPRINTF_CHECK(c, size);
-    ++fresh_symbol_counter;
     node_ptr name = SymbTable_get_symbol_from_str(self, buf.data());
     if (!SymbTable_is_symbol_declared(self, name)) return name;
   }

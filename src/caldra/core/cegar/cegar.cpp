@@ -1,0 +1,282 @@
+// The CEGAR loop, the abstraction of the property onto its own atoms, and
+// the walkers that move between abstract and concrete expressions. Every
+// walk is iterative (formulas may be deep).
+#include "caldra/core/cegar/cegar.h"
+
+#include "caldra/core/abstraction/utils/e2e/e2e.h"
+#include "caldra/core/cegar/refqrx/refqrx.h"
+#include "caldra/core/compile/CaldraTheory.h"
+
+#include "tessel/core/compile/ExprMgr.h"
+#include "tessel/core/compile/flattening/flattening.h"
+#include "tessel/core/compile/pne/PredicateNormaliser.h"
+#include "tessel/core/compile/symb_table/SymbTable.h"
+#include "tessel/core/fsm/sexp/BoolSexpFsm.h"
+#include "tessel/core/fsm/sexp/SexpFsm.h"
+#include "tessel/core/node/NodeList.h"
+#include "tessel/core/node/NodeMgr.h"
+#include "tessel/core/node/NodeType.h"
+#include "tessel/core/node/PostOrderWalk.h"
+#include "tessel/core/node/normalizers/MasterNormalizer.h"
+#include "tessel/core/opt/opt.h"
+#include "tessel/core/prob/PropDbAccessor.h"
+#include "tessel/core/prob/prop/Prop.h"
+#include "tessel/core/trace/TraceMgr.h"
+#include "tessel/core/utils/ErrorMgr.h"
+#include "tessel/core/utils/Logger.h"
+#include "tessel/core/utils/OptsHandler.h"
+#include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
+#include "tessel/core/utils/error_stops.h"
+
+#include <utility>
+#include <vector>
+
+namespace {
+
+// The Boolean connectives the abstraction keeps; every other Boolean node
+// is an atom.
+bool is_connective(int type) {
+  switch (type) {
+  case AND:
+  case OR:
+  case NOT:
+  case IMPLIES:
+  case IFF:
+  case XOR:
+  case XNOR:
+    return true;
+  default:
+    return false;
+  }
+}
+
+bool is_name(int type) {
+  return type == ATOM || type == DOT || type == BIT || type == ARRAY;
+}
+
+// Rebuilds the connectives of e bottom up, replacing each atom with leaf(atom).
+template <typename Leaf> struct AtomMapper {
+  NodeMgr_ptr nm;
+  Leaf& atom;
+  bool leaf(node_ptr n, int, node_ptr& out) {
+    if (n != Nil && is_connective(node_get_type(n))) return false;
+    out = n == Nil ? Nil : atom(n);
+    return true;
+  }
+  void children(node_ptr n, int, node_ptr kids[2], int[2]) {
+    kids[0] = car(n);
+    kids[1] = cdr(n);
+  }
+  node_ptr combine(node_ptr n, int, node_ptr l, node_ptr r) {
+    return NodeMgr_find_node(nm, node_get_type(n), l, r);
+  }
+};
+
+template <typename Leaf> node_ptr map_atoms(NodeMgr_ptr nm, node_ptr e, Leaf leaf) {
+  AtomMapper<Leaf> m{nm, leaf};
+  return PostOrderWalk<node_ptr, AtomMapper<Leaf>>(m).run(e, 0);
+}
+
+node_ptr predicate_normalised(MasterCompilePredicateNormaliser_ptr pn, node_ptr e) {
+  return MasterCompilePredicateNormaliser_normalise_expr(pn, e, true);
+}
+
+// The abstract expression of the (flattened, normalised) property; its
+// atoms become predicates and mirrors of the manager.
+node_ptr abstract_property(AbstractionMgr_ptr mgr, MasterCompilePredicateNormaliser_ptr pn,
+                           node_ptr e) {
+  TesselEnv_ptr c = AbstractionMgr_get_concrete_environment(mgr);
+  TesselEnv_ptr a = AbstractionMgr_get_abstract_environment(mgr);
+  return map_atoms(TesselEnv_nodes(a), e, [&](node_ptr atom) {
+    const int type = node_get_type(atom);
+    if (type == TRUEEXP || type == FALSEEXP) return E2E_port_node(c, a, atom);
+    if (type == FAILURE)
+      ErrorMgr_rpterr(TesselEnv_errors(c), "Unexpected failure node in the invariant");
+    if (is_name(type)) {
+      if (!AbstractionMgr_has_mirror(mgr, atom)) AbstractionMgr_add_mirror(mgr, atom);
+      return AbstractionMgr_get_abstract_variable(mgr, atom);
+    }
+    node_ptr p = predicate_normalised(pn, atom);
+    if (!AbstractionMgr_has_predicate(mgr, p)) AbstractionMgr_add_predicate(mgr, p);
+    return AbstractionMgr_get_abstract_variable(mgr, p);
+  });
+}
+
+void release(AbstractionMgr_ptr mgr, Prop_ptr abstract) {
+  Prop_set_scalar_sexp_fsm(abstract, nullptr);
+  Prop_set_bool_sexp_fsm(abstract, nullptr);
+  Prop_set_bdd_fsm(abstract, nullptr);
+  Prop_set_status(abstract, Prop_Unchecked);
+  AbstractionMgr_unmake(mgr);
+}
+
+// Adds the refinement's expressions; whether something was new.
+bool refine(AbstractionMgr_ptr mgr, MasterCompilePredicateNormaliser_ptr pn, NodeList_ptr list) {
+  TesselEnv_ptr c = AbstractionMgr_get_concrete_environment(mgr);
+  SymbTable_ptr st = TesselEnv_symb_table(c);
+  bool added = false;
+  for (ListIter_ptr it = NodeList_get_first_iter(list); !ListIter_is_end(it);
+       it = ListIter_get_next(it)) {
+    node_ptr e = NodeList_get_elem_at(list, it);
+    const int type = node_get_type(e);
+    if (type == TRUEEXP || type == FALSEEXP) continue;
+    if (SymbTable_is_symbol_var(st, e)) {
+      if (!AbstractionMgr_has_mirror(mgr, e)) {
+        AbstractionMgr_add_mirror(mgr, e);
+        added = true;
+      }
+      continue;
+    }
+    node_ptr p = Compile_FlattenSexpExpandDefine(st, e, Nil);
+    p = predicate_normalised(pn, MasterNormalizer_normalize_node(TesselEnv_normalizer(c), p));
+    if (node_get_type(p) == TRUEEXP || node_get_type(p) == FALSEEXP) continue;
+    if (!AbstractionMgr_has_predicate(mgr, p)) {
+      AbstractionMgr_add_predicate(mgr, p);
+      added = true;
+    }
+  }
+  return added;
+}
+
+} // namespace
+
+// ---- Walkers ---------------------------------------------------------------------
+
+void cegar_extract_predicates(SymbTable_ptr st, node_ptr expr, NodeList_ptr list) {
+  // The walk visits each atom once, left to right; the map keeps it.
+  map_atoms(TesselEnv_nodes(SymbTable_get_environment(st)), expr, [&](node_ptr atom) {
+    const int type = node_get_type(atom);
+    if (type != TRUEEXP && type != FALSEEXP && !NodeList_belongs_to(list, atom))
+      NodeList_append(list, atom);
+    return atom;
+  });
+}
+
+node_ptr cegar_concretization(AbstractionMgr_ptr mgr, std::unordered_map<node_ptr, node_ptr>& memo,
+                              node_ptr expr) {
+  TesselEnv_ptr c = AbstractionMgr_get_concrete_environment(mgr);
+  TesselEnv_ptr a = AbstractionMgr_get_abstract_environment(mgr);
+  if (expr == Nil) return Nil;
+  auto known = memo.find(expr);
+  if (known != memo.end()) return known->second;
+  node_ptr r = map_atoms(TesselEnv_nodes(c), expr, [&](node_ptr atom) {
+    if (is_name(node_get_type(atom)) && !AbstractionMgr_has_mirror(mgr, atom)) {
+      node_ptr p = AbstractionMgr_get_predicate(mgr, atom);
+      if (p != Nil) return p;
+    }
+    return E2E_port_node(a, c, atom);
+  });
+  memo[expr] = r;
+  return r;
+}
+
+// ---- The loop --------------------------------------------------------------------
+
+int Cegar_loop(AbstractionMgr_ptr mgr, int prop_index, int limit, CegarOpts opts) {
+  TesselEnv_ptr c = AbstractionMgr_get_concrete_environment(mgr);
+  TesselEnv_ptr a = AbstractionMgr_get_abstract_environment(mgr);
+  SymbTable_ptr st = TesselEnv_symb_table(c);
+  MasterCompilePredicateNormaliser_ptr pn = MasterCompilePredicateNormaliser_create(st);
+  if (opts.refinement == REFQRX_ITP &&
+      Caldra_compile_check_theory_fsm_constraints_report(c, TesselEnv_sexp_fsm(c), 25) != 0) {
+    MasterCompilePredicateNormaliser_destroy(pn);
+    return 1;
+  }
+  if (opts.refinement < 0 || opts.refinement > 2) error_unreachable_code();
+  Prop_ptr prop = PropDbAccessor_get_prop_at_index(TesselEnv_prop_db(c), prop_index);
+  Refqrx_cfg cfg{opts.refinement};
+  Refqrx_ptr ref = Refqrx_create(cfg, mgr, prop_index);
+  Prop_ptr abstract = nullptr;
+  // An error inside (an engine's, the solver's UNKNOWN) leaves the manager
+  // unmade and frees the normaliser and the refinement before it goes on.
+  ErrorMgr_ptr errors = TesselEnv_errors(c);
+  const int failed = ErrorMgr_protect(errors, [&] {
+    node_ptr e = Compile_FlattenSexpExpandDefine(st, Prop_get_expr_core(prop), Nil);
+    e = MasterNormalizer_normalize_node(TesselEnv_normalizer(c), e);
+    node_ptr abstract_expr = abstract_property(mgr, pn, e);
+    PropDbAccessor_ptr adb = TesselEnv_prop_db(a);
+    const int abstract_index = PropDbAccessor_prop_create_and_add(
+        adb, TesselEnv_symb_table(a), abstract_expr, Prop_get_type(prop));
+    abstract = PropDbAccessor_get_prop_at_index(adb, abstract_index);
+    const int last = limit == 0 ? 0 : limit - 1;
+    OptsHandler_ptr aopts = TesselEnv_options(a);
+    for (int i = 0;;) {
+      if (AbstractionMgr_make(mgr, opts.abstraction) != 0) break;
+      Prop_set_scalar_sexp_fsm(abstract, TesselEnv_sexp_fsm(a));
+      Prop_set_bool_sexp_fsm(abstract, TesselEnv_bool_fsm(a));
+      Prop_set_bdd_fsm(abstract, TesselEnv_bdd_fsm(a));
+      const bool had = opt_counter_examples(aopts);
+      set_counter_examples(aopts);
+      Prop_verify(abstract);
+      if (!had) unset_counter_examples(aopts);
+      if (Prop_get_status(abstract) == Prop_True) {
+        Prop_set_status(prop, Prop_True);
+        release(mgr, abstract);
+        break;
+      }
+      Refqrx_make(ref, Prop_get_trace(abstract) - 1);
+      release(mgr, abstract);
+      if (Refqrx_genuine(ref)) {
+        Prop_set_status(prop, Prop_False);
+        Refqrx_unmake(ref);
+        break;
+      }
+      if (limit >= 0 && i == last) {
+        Refqrx_unmake(ref);
+        break;
+      }
+      NodeList_ptr more = Refqrx_refinement(ref);
+      Refqrx_unmake(ref);
+      const bool added = NodeList_get_length(more) != 0 && refine(mgr, pn, more);
+      NodeList_destroy(more);
+      if (!added) break;
+      ++i;
+    }
+  });
+  if (failed != 0) {
+    if (AbstractionMgr_has_been_made(mgr)) {
+      if (abstract != nullptr)
+        release(mgr, abstract);
+      else
+        AbstractionMgr_unmake(mgr);
+    }
+    Refqrx_destroy(ref);
+    MasterCompilePredicateNormaliser_destroy(pn);
+    ErrorMgr_tessel_exit(errors, 1);
+  }
+  Refqrx_destroy(ref);
+  if (Prop_get_status(prop) == Prop_False && opt_counter_examples(TesselEnv_options(c)))
+    Prop_set_trace(prop, TraceMgr_get_size(TesselEnv_traces(c)));
+  MasterCompilePredicateNormaliser_destroy(pn);
+  return 0;
+}
+
+// ---- Options and package -----------------------------------------------------------
+
+CegarOpts* Cegar_get_default(CegarOpts* opts, OptsHandler_ptr handler) {
+  opts->abstraction = Abstraction_get_opts(handler);
+  opts->abstraction.engine = ABS_ENGINE_QRX;
+  opts->refinement = REFQRX_ITP;
+  return opts;
+}
+
+CegarOpts* Cegar_get_opts(CegarOpts* opts, OptsHandler_ptr handler) {
+  opts->abstraction = Abstraction_get_opts(handler);
+  opts->refinement = OptsHandler_get_enum_option_value(handler, OPT_CEGAR_REFINEMENT);
+  return opts;
+}
+
+void Cegar_init(TesselEnv_ptr env) {
+  if (opt_verbose_level_gt(TesselEnv_options(env), 0))
+    Logger_log(TesselEnv_logger(env), "Initializing the Cegar package...\n");
+  static const Opts_EnumRec methods[] = {{"itp", REFQRX_ITP}, {"wp", REFQRX_WP}, {"uc", REFQRX_UC}};
+  OptsHandler_register_enum_option(TesselEnv_options(env), OPT_CEGAR_REFINEMENT, "itp", methods, 3,
+                                   true);
+}
+
+void Cegar_quit(TesselEnv_ptr env) {
+  if (opt_verbose_level_gt(TesselEnv_options(env), 0))
+    Logger_log(TesselEnv_logger(env), "Quitting the Cegar package...\n");
+  OptsHandler_unregister_option(TesselEnv_options(env), OPT_CEGAR_REFINEMENT);
+}

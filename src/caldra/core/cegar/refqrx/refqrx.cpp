@@ -1,0 +1,339 @@
+// The concrete check of abstract counterexamples. Step i of an abstract
+// trace becomes, at time i of the concrete unrolling, the conjunction of
+// the predicates its abstract variables stand for (negated when false) and
+// of the values of its mirrors, beside the unrolling fragment of step i.
+#include "caldra/core/cegar/refqrx/refqrx.h"
+
+#include "caldra/core/abstraction/utils/e2e/e2e.h"
+#include "caldra/core/cegar/cegar.h"
+#include "caldra/core/quorix/bmc/QrxBmcInvar.h"
+#include "caldra/core/quorix/bmc/QrxBmcUtils.h"
+#include "caldra/core/quorix/enc/QrxEnc.h"
+
+#include "tessel/core/compile/ExprMgr.h"
+#include "tessel/core/compile/flattening/flattening.h"
+#include "tessel/core/compile/pne/PredicateNormaliser.h"
+#include "tessel/core/compile/symb_table/SymbTable.h"
+#include "tessel/core/enc/bool/BaseEnc.h"
+#include "tessel/core/fsm/sexp/SexpFsm.h"
+#include "tessel/core/node/NodeList.h"
+#include "tessel/core/node/NodeMgr.h"
+#include "tessel/core/node/NodeType.h"
+#include "tessel/core/node/PostOrderWalk.h"
+#include "tessel/core/node/normalizers/MasterNormalizer.h"
+#include "tessel/core/opt/opt.h"
+#include "tessel/core/prob/PropDbAccessor.h"
+#include "tessel/core/prob/prop/Prop.h"
+#include "tessel/core/trace/Trace.h"
+#include "tessel/core/trace/TraceMgr.h"
+#include "tessel/core/utils/ErrorMgr.h"
+#include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
+#include "tessel/core/utils/array.h"
+#include "tessel/core/utils/error_stops.h"
+
+#include <unordered_map>
+#include <vector>
+
+struct Refqrx {
+  int method = REFQRX_ITP;
+  AbstractionMgr_ptr mgr = nullptr;
+  TesselEnv_ptr concrete = nullptr;
+  TesselEnv_ptr abstract = nullptr;
+  Prop_ptr prop = nullptr;
+  QrxEnc_ptr enc = nullptr;
+  MasterCompilePredicateNormaliser_ptr normaliser = nullptr;
+  Trace_ptr trace = nullptr;
+  int result = -1;
+  int length = 0;
+  std::unordered_map<node_ptr, node_ptr> memo;
+  // The timed constraints of each step: the abstract state, then the
+  // unrolling fragment.
+  std::vector<std::pair<node_ptr, node_ptr>> steps;
+};
+
+namespace {
+
+SexpFsm_ptr machine(Refqrx_ptr self) {
+  return TesselEnv_sexp_fsm(self->concrete);
+}
+
+// The concrete constraint of one abstract step.
+node_ptr step_constraint(Refqrx_ptr self, TraceIter step) {
+  ExprMgr_ptr em = TesselEnv_exprs(self->concrete);
+  node_ptr r = ExprMgr_true(em);
+  TraceStepIter it;
+  node_ptr symbol = Nil;
+  node_ptr value = Nil;
+  TRACE_STEP_FOREACH(self->trace, step, TRACE_ITER_SF_VARS | TRACE_ITER_I_VARS, it, symbol, value) {
+    node_ptr p = AbstractionMgr_get_predicate(self->mgr, symbol);
+    node_ptr c = Nil;
+    if (p != Nil) {
+      c = node_get_type(value) == TRUEEXP ? p : ExprMgr_not(em, p);
+    } else {
+      c = ExprMgr_equal(em, E2E_port_node(self->abstract, self->concrete, symbol),
+                        E2E_port_node(self->abstract, self->concrete, value),
+                        TesselEnv_symb_table(self->concrete));
+    }
+    r = ExprMgr_and(em, r, c);
+  }
+  return r;
+}
+
+qrx_env solver(Refqrx_ptr self) {
+  return QrxEnc_get_environment(self->enc);
+}
+
+// The untimed atoms of a timed formula that speak of one time only (all of
+// them when any_time).
+void add_untimed_atoms(Refqrx_ptr self, node_ptr timed, bool any_time, NodeList_ptr out) {
+  SymbTable_ptr st = TesselEnv_symb_table(self->concrete);
+  ExprMgr_ptr em = TesselEnv_exprs(self->concrete);
+  NodeList_ptr atoms = NodeList_create();
+  cegar_extract_predicates(st, timed, atoms);
+  for (ListIter_ptr it = NodeList_get_first_iter(atoms); !ListIter_is_end(it);
+       it = ListIter_get_next(it)) {
+    node_ptr atom = NodeList_get_elem_at(atoms, it);
+    if (!any_time) {
+      int* interval = ExprMgr_get_time_interval(em, st, atom);
+      const bool single = interval[0] == interval[1];
+      delete[] interval;
+      if (!single) continue;
+    }
+    node_ptr untimed = QrxEnc_expr_to_untimed_expr(self->enc, atom);
+    untimed = MasterCompilePredicateNormaliser_normalise_expr(self->normaliser, untimed, true);
+    if (!NodeList_belongs_to(out, untimed)) NodeList_append(out, untimed);
+  }
+  NodeList_destroy(atoms);
+}
+
+// Interpolants of the path split after each step: the atoms of each.
+void refine_by_interpolation(Refqrx_ptr self, NodeList_ptr out) {
+  qrx_config cfg = qrx_create_config();
+  const char* const settings[][2] = {{"model_generation", "true"},
+                                     {"interpolation", "true"},
+                                     {"theory.eq_propagation", "false"},
+                                     {"theory.bv.eager", "false"},
+                                     {"theory.euf.dyn_ack", "0"}};
+  for (const auto& s : settings)
+    qrx_set_option(cfg, s[0], s[1]);
+  qrx_env shared = qrx_create_shared_env(cfg, solver(self));
+  qrx_destroy_config(cfg);
+  ErrorMgr_ptr errors = TesselEnv_errors(self->concrete);
+  if (shared == nullptr) ErrorMgr_rpterr(errors, "Failed to initialize interpolation support.");
+  std::vector<int> groups;
+  for (const auto& [state, fragment] : self->steps) {
+    const int g = qrx_create_itp_group(shared);
+    groups.push_back(g);
+    qrx_set_itp_group(shared, g);
+    qrx_assert_formula(shared, QrxEnc_expr_to_term(self->enc, state));
+    qrx_assert_formula(shared, QrxEnc_expr_to_term(self->enc, fragment));
+  }
+  const qrx_result answer = qrx_solve(shared);
+  std::vector<node_ptr> interpolants;
+  if (answer == QRX_UNSAT) {
+    for (size_t k = 1; k < groups.size(); ++k) {
+      qrx_term itp = qrx_get_interpolant(shared, groups.data(), k);
+      if (itp != nullptr) interpolants.push_back(QrxEnc_term_to_timed_expr(self->enc, itp));
+    }
+  }
+  qrx_destroy_env(shared);
+  if (answer != QRX_UNSAT)
+    ErrorMgr_rpterr(errors, "The SMT Solver replied UNKNOWN to a spurious path.");
+  for (node_ptr itp : interpolants)
+    add_untimed_atoms(self, itp, true, out);
+}
+
+// The atoms of the unsatisfiable core that speak of one time step.
+void refine_by_core(Refqrx_ptr self, NodeList_ptr out) {
+  size_t count = 0;
+  qrx_term* core = qrx_get_unsat_core(solver(self), &count);
+  for (size_t i = 0; i < count; ++i)
+    add_untimed_atoms(self, QrxEnc_term_to_timed_expr(self->enc, core[i]), false, out);
+  qrx_free(core);
+}
+
+// The pre-image walker: a pair of the image and whether it exists.
+struct Preimage {
+  SymbTable_ptr st;
+  NodeMgr_ptr nm;
+  SexpFsm_ptr fsm;
+  using Value = std::pair<node_ptr, bool>;
+  bool leaf(node_ptr n, int, Value& out) {
+    if (n == Nil) {
+      out = {Nil, true};
+      return true;
+    }
+    if (SymbTable_is_symbol_var(st, n)) {
+      node_ptr t = SexpFsm_get_var_trans(fsm, n);
+      const bool assigned =
+          t != Nil && node_get_type(t) == EQDEF && car(t) != Nil && node_get_type(car(t)) == NEXT;
+      out = {assigned ? cdr(t) : Nil, assigned};
+      return true;
+    }
+    const int type = node_get_type(n);
+    if (NodeType_is_constant(type) || type == ATOM || type == DOT || type == FAILURE) {
+      out = {n, true};
+      return true;
+    }
+    // A bit of a scalar has no pre-image of its own here.
+    if (type == BIT) {
+      out = {Nil, false};
+      return true;
+    }
+    return false;
+  }
+  void children(node_ptr n, int, node_ptr kids[2], int[2]) {
+    kids[0] = car(n);
+    kids[1] = cdr(n);
+  }
+  Value combine(node_ptr n, int, Value l, Value r) {
+    if (!l.second || !r.second) return {Nil, false};
+    return {NodeMgr_find_node(nm, node_get_type(n), l.first, r.first), true};
+  }
+};
+
+// Weakest preconditions: the property's atoms and their pre-images through
+// the next-value assignments, one step per trace step.
+void refine_by_preimages(Refqrx_ptr self, NodeList_ptr out) {
+  SymbTable_ptr st = TesselEnv_symb_table(self->concrete);
+  NodeMgr_ptr nm = TesselEnv_nodes(self->concrete);
+  SexpFsm_ptr fsm = machine(self);
+  node_ptr p = Compile_FlattenSexpExpandDefine(st, Prop_get_expr_core(self->prop), Nil);
+  p = MasterCompilePredicateNormaliser_normalise_expr(self->normaliser, p, true);
+  NodeList_ptr current = NodeList_create();
+  cegar_extract_predicates(st, p, current);
+  for (ListIter_ptr it = NodeList_get_first_iter(current); !ListIter_is_end(it);
+       it = ListIter_get_next(it))
+    if (!NodeList_belongs_to(out, NodeList_get_elem_at(current, it)))
+      NodeList_append(out, NodeList_get_elem_at(current, it));
+  // The pre-image of a formula: each variable replaced by its next value
+  // when the machine assigns one; none (Nil) when a variable has no
+  // assignment.
+  Preimage walker{st, nm, fsm};
+  PostOrderWalk<std::pair<node_ptr, bool>, Preimage> walk(walker);
+  auto preimage = [&](node_ptr f) { return walk.run(f, 0).first; };
+  for (int step = 0; step <= self->length; ++step) {
+    NodeList_ptr next = NodeList_create();
+    for (ListIter_ptr it = NodeList_get_first_iter(current); !ListIter_is_end(it);
+         it = ListIter_get_next(it)) {
+      node_ptr f = NodeList_get_elem_at(current, it);
+      node_ptr pre = preimage(f);
+      if (pre == Nil) continue;
+      pre = MasterNormalizer_normalize_node(TesselEnv_normalizer(self->concrete), pre);
+      pre = MasterCompilePredicateNormaliser_normalise_expr(self->normaliser, pre, true);
+      NodeList_append(next, pre);
+      if (pre != f) {
+        NodeList_ptr atoms = NodeList_create();
+        cegar_extract_predicates(st, pre, atoms);
+        for (ListIter_ptr a = NodeList_get_first_iter(atoms); !ListIter_is_end(a);
+             a = ListIter_get_next(a))
+          if (!NodeList_belongs_to(out, NodeList_get_elem_at(atoms, a)))
+            NodeList_append(out, NodeList_get_elem_at(atoms, a));
+        NodeList_destroy(atoms);
+      }
+    }
+    NodeList_destroy(current);
+    current = next;
+  }
+  NodeList_destroy(current);
+}
+
+} // namespace
+
+void Refqrx_cfg_init(Refqrx_cfg* cfg) {
+  cfg->method = REFQRX_ITP;
+}
+
+Refqrx_ptr Refqrx_create(Refqrx_cfg cfg, AbstractionMgr_ptr mgr, int prop_index) {
+  auto* self = new Refqrx();
+  self->method = cfg.method;
+  self->mgr = mgr;
+  self->concrete = AbstractionMgr_get_concrete_environment(mgr);
+  self->abstract = AbstractionMgr_get_abstract_environment(mgr);
+  self->prop = PropDbAccessor_get_prop_at_index(TesselEnv_prop_db(self->concrete), prop_index);
+  self->normaliser = MasterCompilePredicateNormaliser_create(TesselEnv_symb_table(self->concrete));
+  return self;
+}
+
+void Refqrx_destroy(Refqrx_ptr self) {
+  if (self->enc != nullptr) Refqrx_unmake(self);
+  MasterCompilePredicateNormaliser_destroy(self->normaliser);
+  delete self;
+}
+
+int Refqrx_make(Refqrx_ptr self, int trace_index) {
+  static const char* const itp[] = {"model_generation", "true", nullptr};
+  static const char* const plain[] = {"model_generation", "true", nullptr};
+  static const char* const uc[] = {"model_generation", "true", "unsat_core_generation", "1",
+                                   nullptr};
+  const char* const* settings = nullptr;
+  switch (self->method) {
+  case REFQRX_ITP:
+    settings = itp;
+    break;
+  case REFQRX_WP:
+    settings = plain;
+    break;
+  case REFQRX_UC:
+    settings = uc;
+    break;
+  default:
+    error_unreachable_code();
+  }
+  TesselEnv_ptr c = self->concrete;
+  self->enc = QrxEnc_create_ext(TesselEnv_bdd_enc(c), false, true, settings);
+  SymbTable_ptr st = TesselEnv_symb_table(c);
+  array_t* layers = SymbTable_get_class_layer_names(st, MODEL_LAYERS_CLASS);
+  for (int i = 0; layers != nullptr && i < array_n(layers); ++i)
+    BaseEnc_commit_layer(BASE_ENC(self->enc), array_fetch(const char*, layers, i));
+  self->trace = TraceMgr_get_trace_at_index(TesselEnv_traces(self->abstract), trace_index);
+  self->steps.clear();
+  int i = 0;
+  for (TraceIter step = Trace_first_iter(self->trace); !TraceIter_is_end(step);
+       step = TraceIter_get_next(step), ++i) {
+    node_ptr state = QrxEnc_expr_to_timed_expr(self->enc, step_constraint(self, step), i);
+    node_ptr fragment = Qrx_Bmc_Gen_unrolling_fragment(self->enc, machine(self), i);
+    self->steps.push_back({state, fragment});
+    QrxEnc_assert_expr(self->enc, state);
+    QrxEnc_assert_expr(self->enc, fragment);
+  }
+  self->length = i - 1;
+  return QrxEnc_push_backtrack_point(self->enc);
+}
+
+bool Refqrx_genuine(Refqrx_ptr self) {
+  self->result = QrxEnc_solve(self->enc);
+  const bool genuine = self->result == 1;
+  if (genuine && opt_counter_examples(TesselEnv_options(self->concrete)))
+    Qrx_Bmc_Utils_extract_register_trace(machine(self), self->enc, TRACE_TYPE_COUNTEREXAMPLE,
+                                         "REFQRX counterexample", self->length);
+  return genuine;
+}
+
+NodeList_ptr Refqrx_refinement(Refqrx_ptr self) {
+  NodeList_ptr out = NodeList_create();
+  switch (self->method) {
+  case REFQRX_ITP:
+    refine_by_interpolation(self, out);
+    break;
+  case REFQRX_WP:
+    refine_by_preimages(self, out);
+    break;
+  case REFQRX_UC:
+    refine_by_core(self, out);
+    break;
+  default:
+    error_unreachable_code();
+  }
+  return out;
+}
+
+void Refqrx_unmake(Refqrx_ptr self) {
+  self->result = -1;
+  self->trace = nullptr;
+  self->steps.clear();
+  self->memo.clear();
+  if (self->enc != nullptr) QrxEnc_destroy(self->enc);
+  self->enc = nullptr;
+}

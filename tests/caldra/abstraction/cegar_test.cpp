@@ -1,0 +1,265 @@
+// CEGAR over the predicate abstraction: the command's messages, the loop's
+// edge cases, and generated invariant problems over integers and Booleans
+// whose verdicts z3's Horn engine confirms (never true where it refutes,
+// never false where it proves), each genuine counterexample replayed by z3
+// on the concrete model.
+#include "caldra/abstraction/abstraction_fixture.h"
+#include "caldra/quorix/qrx_z3.h"
+
+#include "tessel/core/prob/PropDbAccessor.h"
+#include "tessel/core/prob/prop/Prop.h"
+#include "tessel/core/trace/Trace.h"
+#include "tessel/core/trace/TraceMgr.h"
+#include "tessel/core/utils/OptsHandler.h"
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+// z3's Horn engine on the script: 1 sat (the invariant holds), 0 unsat (it
+// fails), -1 unknown.
+int z3_horn(const std::string& script) {
+  return qrx_enc_test::z3_answer(script, nullptr, "HORN");
+}
+
+struct Problem {
+  std::string model;
+  std::string init, trans, prop; // SMT-LIB over x y b (and x1 y1 b1)
+};
+
+std::string num(int v) {
+  return v < 0 ? "(- " + std::to_string(-v) + ")" : std::to_string(v);
+}
+
+Problem generate(std::mt19937& rng) {
+  std::uniform_int_distribution<int> c(-3, 3);
+  std::uniform_int_distribution<int> step(0, 2);
+  Problem p;
+  const int x0 = c(rng), y0 = c(rng), a = step(rng), d = step(rng), e = c(rng), k = c(rng);
+  p.model = "MODULE main\nVAR x : integer; y : integer; b : boolean;\n";
+  p.model += "INIT x = " + std::to_string(x0) + " & y = " + std::to_string(y0) + "\n";
+  p.init = "(and (= x " + num(x0) + ") (= y " + num(y0) + "))";
+  p.model += "TRANS next(x) = (b ? x + " + std::to_string(a) + " : x) & next(y) = (b ? y : y + " +
+             std::to_string(d) + ") & next(b) = (x < y + " + std::to_string(e) + ")\n";
+  p.trans = "(and (= x1 (ite b (+ x " + num(a) + ") x)) (= y1 (ite b y (+ y " + num(d) +
+            "))) (= b1 (< x (+ y " + num(e) + "))))";
+  switch (rng() % 4) {
+  case 0:
+    p.model += "INVARSPEC x <= y + " + std::to_string(k + 4) + "\n";
+    p.prop = "(<= x (+ y " + num(k + 4) + "))";
+    break;
+  case 1:
+    p.model += "INVARSPEC x >= " + std::to_string(x0) + "\n";
+    p.prop = "(>= x " + num(x0) + ")";
+    break;
+  case 2:
+    p.model += "INVARSPEC b | x - y < " + std::to_string(k + 3) + "\n";
+    p.prop = "(or b (< (- x y) " + num(k + 3) + "))";
+    break;
+  default:
+    p.model += "INVARSPEC x + y >= " + std::to_string(x0 + y0 - (k < 0 ? 0 : k)) + "\n";
+    p.prop = "(>= (+ x y) " + num(x0 + y0 - (k < 0 ? 0 : k)) + ")";
+  }
+  return p;
+}
+
+std::string horn(const Problem& p) {
+  const std::string v = "((x Int) (y Int) (b Bool))";
+  const std::string v2 = "((x Int) (y Int) (b Bool) (x1 Int) (y1 Int) (b1 Bool))";
+  return "(declare-fun Inv (Int Int Bool) Bool)"
+         "(assert (forall " +
+         v + " (=> " + p.init +
+         " (Inv x y b))))"
+         "(assert (forall " +
+         v2 + " (=> (and (Inv x y b) " + p.trans +
+         ") (Inv x1 y1 b1))))"
+         "(assert (forall " +
+         v + " (=> (and (Inv x y b) (not " + p.prop + ")) false)))";
+}
+
+class CegarTest : public AbstractionTest {
+protected:
+  int cmd(const std::string& c) { return Cmd_CommandExecute(env, c.c_str()); }
+
+  // z3's check that the property's trace is a path of the problem that ends
+  // outside the property.
+  void expect_replays(const Problem& p, Prop_ptr pr) {
+    Trace_ptr t = TraceMgr_get_trace_at_index(TesselEnv_traces(env), Prop_get_trace(pr) - 1);
+    ASSERT_NE(t, nullptr);
+    std::string q;
+    int i = 0;
+    std::string prev;
+    for (TraceIter s = Trace_first_iter(t); !TraceIter_is_end(s); s = TraceIter_get_next(s), ++i) {
+      const std::string n = std::to_string(i);
+      q += "(declare-const x" + n + " Int)(declare-const y" + n + " Int)(declare-const b" + n +
+           " Bool)";
+      for (const char* name : {"x", "y", "b"}) {
+        node_ptr value = Trace_step_get_value(t, s, var(name));
+        ASSERT_NE(value, Nil) << name << " at step " << i;
+        std::string text = wff(value);
+        if (text[0] == '-') text = "(- " + text.substr(1) + ")";
+        q += "(assert (= " + std::string(name) + n + " " +
+             (text == "TRUE"    ? "true"
+              : text == "FALSE" ? "false"
+                                : text) +
+             "))";
+      }
+      if (i == 0) {
+        q += "(assert " + timed(p.init, n, n) + ")";
+      } else {
+        q += "(assert " + timed(p.trans, prev, n) + ")";
+      }
+      prev = n;
+    }
+    q += "(assert (not " + timed(p.prop, prev, prev) + "))";
+    EXPECT_EQ(qrx_enc_test::z3_answer(q), 1) << q;
+  }
+  // The formula with x, y, b at time now and x1, y1, b1 at time next.
+  static std::string timed(const std::string& f, const std::string& now, const std::string& next) {
+    std::string r, word;
+    auto flush = [&] {
+      if (word == "x" || word == "y" || word == "b")
+        word += now;
+      else if (word == "x1" || word == "y1" || word == "b1")
+        word = word.substr(0, 1) + next;
+      r += word;
+      word.clear();
+    };
+    for (char ch : f) {
+      if (ch == ' ' || ch == '(' || ch == ')') {
+        flush();
+        r += ch;
+      } else {
+        word += ch;
+      }
+    }
+    flush();
+    return r;
+  }
+};
+
+TEST_F(CegarTest, CommandMessages) {
+  build("MODULE main\nVAR x : integer;\nINIT x = 0\nTRANS next(x) = x + 1\n"
+        "INVARSPEC x >= 0\nINVARSPEC x < 3\nLTLSPEC G x >= 0\n");
+  printed();
+  EXPECT_EQ(cmd("check_invar_cegar_predabs -h"), 1);
+  EXPECT_EQ(printed(), "usage: check_invar_cegar_predabs [-h] [-n <num> | -P <name> | -p "
+                       "<formula>] [-l <num>]\n"
+                       "  -h         \tPrint the command usage.\n"
+                       "  -n <num>\tVerify property by number.\n"
+                       "  -P <name>\tVerify property by name.\n"
+                       "  -p <formula>\tVerify invariant.\n"
+                       "  -l <num>\tLoops limit.\n");
+  const std::pair<const char*, const char*> cases[] = {
+      {"-n 1 -n 2", "Multiple properties specified.\nType 'check_invar_cegar_predabs -h' for "
+                    "usage.\n"},
+      {"-n 1 -l 0", "Invalid limit value: '0'.\nType 'check_invar_cegar_predabs -h' for usage.\n"},
+      {"-n 1 -l 1 -l 2", "Type 'check_invar_cegar_predabs -h' for usage.\n"},
+      {"-x", "Type 'check_invar_cegar_predabs -h' for usage.\n"},
+      {"", "Unable to find the specified property.\n"},
+      {"-n 0", "Wrong property type specified.\nThis command only deals with invariant "
+               "properties.\n"},
+  };
+  for (const auto& [args, expected] : cases) {
+    printed();
+    EXPECT_EQ(cmd(std::string("check_invar_cegar_predabs ") + args), 1) << args;
+    EXPECT_NE(printed().find(expected), std::string::npos) << args << "\n" << printed();
+  }
+  // An invariant true on its own predicate ends after one check.
+  printed();
+  EXPECT_EQ(cmd("check_invar_cegar_predabs -n 1"), 0) << printed();
+  EXPECT_EQ(Prop_get_status(prop(1)), Prop_True);
+  EXPECT_EQ(printed(), "-- invariant _____a_p_0  is true\n");
+  printed();
+  EXPECT_EQ(cmd("check_invar_cegar_predabs -n 1"), 1);
+  EXPECT_EQ(printed(), "Property already checked.\n");
+  // One check only: the spurious counterexample leaves the property unchecked.
+  EXPECT_EQ(cmd("check_invar_cegar_predabs -n 2 -l 1"), 0) << printed();
+  EXPECT_EQ(Prop_get_status(prop(2)), Prop_Unchecked);
+  // Without a limit the loop finds the concrete counterexample.
+  EXPECT_EQ(cmd("check_invar_cegar_predabs -n 2"), 0) << printed();
+  EXPECT_EQ(Prop_get_status(prop(2)), Prop_False);
+  // -p adds the invariant to the database first.
+  EXPECT_EQ(cmd("check_invar_cegar_predabs -p \"x >= -1\""), 0) << printed();
+  EXPECT_EQ(Prop_get_status(prop(3)), Prop_True);
+  // The abstraction must produce all three machines.
+  EXPECT_EQ(cmd("config_abstraction -d boolsexp"), 0);
+  printed();
+  EXPECT_EQ(cmd("check_invar_cegar_predabs -p \"x >= -2\""), 1);
+  EXPECT_EQ(printed(), "The abstraction addon is not properly configured:\n"
+                       "the outputs bdd, sexp and boolsexp must be enabled.\n");
+}
+
+TEST_F(CegarTest, NeedsTheModelAndATheoryForInterpolation) {
+  ASSERT_EQ(run("MODULE main\nVAR x : integer;\nINVARSPEC x >= 0\n", "flatten_hierarchy"), 0);
+  printed();
+  EXPECT_EQ(cmd("check_invar_cegar_predabs -n 0"), 1);
+  EXPECT_EQ(printed(), "A model must be built before invoking 'check_invar_cegar_predabs'.\n"
+                       "Type 'go_qrx' to prepare the model\n");
+  TearDown();
+  SetUp();
+  build("MODULE main\nVAR a : array integer of integer; i : integer;\n"
+        "INIT a[0] = 0\nINVARSPEC a[0] >= 0\n");
+  printed();
+  EXPECT_EQ(cmd("check_invar_cegar_predabs -n 0"), 1);
+  EXPECT_NE(printed().find("FSM language is not compatible with expected types: found unexpected"),
+            std::string::npos)
+      << printed();
+}
+
+class CegarDifferentialTest : public CegarTest,
+                              public ::testing::WithParamInterface<const char*> {};
+
+// "refinement" or "refinement/engine" (the abstraction engine, else qrx).
+std::pair<std::string, std::string> refinement_and_engine(const std::string& p) {
+  const size_t slash = p.find('/');
+  if (slash == std::string::npos) return {p, "qrx"};
+  return {p.substr(0, slash), p.substr(slash + 1)};
+}
+
+TEST_P(CegarDifferentialTest, VerdictsAgreeWithZ3Horn) {
+  std::mt19937 rng(3);
+  const int problems = 70;
+  int proved = 0, refuted = 0;
+  for (int n = 0; n < problems; ++n) {
+    const Problem p = generate(rng);
+    if (n > 0) {
+      TearDown();
+      SetUp();
+    }
+    build(p.model);
+    const auto [refinement, engine] = refinement_and_engine(GetParam());
+    OptsHandler_ptr o = TesselEnv_options(env);
+    ASSERT_TRUE(OptsHandler_set_option_value(o, "cegar.refinement", refinement.c_str()));
+    ASSERT_TRUE(OptsHandler_set_option_value(o, "abstraction.engine", engine.c_str()));
+    ASSERT_EQ(cmd("check_invar_cegar_predabs -n 0 -l 12"), 0) << p.model << printed();
+    const int z = z3_horn(horn(p));
+    const Prop_Status s = Prop_get_status(prop(0));
+    if (s == Prop_True) {
+      EXPECT_NE(z, 0) << p.model;
+    }
+    if (s == Prop_False) {
+      EXPECT_NE(z, 1) << p.model;
+      expect_replays(p, prop(0));
+    }
+    proved += s == Prop_True ? 1 : 0;
+    refuted += s == Prop_False ? 1 : 0;
+  }
+  // The exact engine decides most problems, both ways; over the coarser
+  // abstractions of the other engines a refinement more often adds nothing
+  // new and the loop stops undecided.
+  EXPECT_GT(refuted, 0);
+  if (refinement_and_engine(GetParam()).second == "qrx") {
+    EXPECT_GT(proved, problems / 2);
+    EXPECT_GT(proved + refuted, problems * 3 / 4);
+  } else {
+    EXPECT_GT(proved, problems / 5);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Refinements, CegarDifferentialTest,
+                         ::testing::Values("itp", "wp", "uc", "itp/hybrid", "itp/structural"));
+
+} // namespace
