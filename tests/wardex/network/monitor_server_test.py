@@ -134,6 +134,21 @@ class Shell:
         self.send("echo " + word)
         self.wait_out(re.escape(word), start)
 
+    def echo_until_read(self, word, tries=15):
+        """Like echo, sending the line again until the prompt reads it: a
+        line typed while the prompt handles an interrupt is dropped, and on a
+        loaded machine the handling can take long."""
+        start = self.mark()
+        for _ in range(tries):
+            self.send("echo " + word)
+            try:
+                self.wait_out(re.escape(word), start, timeout=2)
+                return
+            except RuntimeError:
+                if self.proc.poll() is not None:
+                    raise
+        self.wait_out(re.escape(word), start)
+
     def start_server(self, args):
         start = self.mark()
         self.send("monitor_server " + args)
@@ -252,8 +267,7 @@ def part_corba(wardex, client, tmp):
         # not end the program.
         sh.proc.send_signal(signal.SIGINT)
         sh.wait_out("Interrupt\n", sh.mark())
-        time.sleep(0.3)  # the prompt drops a line typed while it is interrupted
-        sh.echo("alive_after_interrupt")
+        sh.echo_until_read("alive_after_interrupt")
         check(sh.proc.poll() is None, "the shell survives SIGINT after the server")
 
         # Again in the same process; the option's reference beats -N.
