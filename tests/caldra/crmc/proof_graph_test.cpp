@@ -1,4 +1,4 @@
-// Proof graphs: the designed cases of the two well-formedness checks (with
+// Proof graphs: the reference cases of the two well-formedness checks (with
 // their loop and unit-node lists) and the printout; on random graphs the
 // zero-delay check against a strongly-connected-component search over the
 // zero-delay arcs, every reported loop read as a loop of zero-delay arcs.
@@ -59,7 +59,7 @@ protected:
   }
 };
 
-TEST_F(ProofGraphTest, DesignedCasesOfTheTwoChecks) {
+TEST_F(ProofGraphTest, ReferenceCasesOfTheTwoChecks) {
   struct Case {
     const char* nodes;
     std::vector<std::string> arcs;

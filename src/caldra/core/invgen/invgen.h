@@ -26,7 +26,7 @@ typedef TesselEnv* TesselEnv_ptr;
 class HybridAutomaton;
 typedef HybridAutomaton* HybridAutomaton_ptr;
 
-// The five analysis options, in the designed order.
+// The five analysis options, in their fixed order.
 struct InvgenOptions {
   int manager = 0;          // 0 box, 1 oct, 2 polka_s, 3 polka_l, 4 ppl_s, 5 ppl_l
   int strategy = 0;         // 0 standard, 1 guided, 2 dynamic
