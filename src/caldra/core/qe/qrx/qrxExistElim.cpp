@@ -220,12 +220,16 @@ node_ptr exist_elim(QrxEnc_ptr enc, node_ptr formula, Set_t vars, QeQrxOpts opts
   }
   node_ptr back = timed ? QrxEnc_term_to_timed_expr(enc, result)
                         : QrxEnc_term_to_untimed_expr_optimized(enc, result);
-  // A formula that names bits itself keeps its answer over bits.
-  ScalarForm scalars(enc);
-  return scalars.names_bits(formula) ? back : scalars.of(back);
+  return Qe_Qrx_scalar_form(enc, formula, back);
 }
 
 } // namespace
+
+node_ptr Qe_Qrx_scalar_form(QrxEnc_ptr enc, node_ptr formula, node_ptr answer) {
+  // A formula that names bits itself keeps its answer over bits.
+  ScalarForm scalars(enc);
+  return scalars.names_bits(formula) ? answer : scalars.of(answer);
+}
 
 node_ptr Qe_Qrx_untimed_exist_elim(QrxEnc_ptr enc, node_ptr formula, Set_t vars, QeQrxOpts opts) {
   return exist_elim(enc, formula, vars, opts, false);
