@@ -451,8 +451,9 @@ TEST_F(QeFiniteRangeTest, EveryEngineAnswersOverTheValuesOfItsFiniteVariables) {
   std::vector<std::string> scripts, what;
   int refused = 0;
   for (int n = 0; n < kFiniteCases; ++n) {
-    const std::string text = "(" + random_formula(rng, {"r", "s", "k", "x"}, 3) + " & (e = " +
-                             colours[n % 3] + " | x < r | k = s + " + std::to_string(n % 4) + "))";
+    const std::string text = "(" + random_formula(rng, {"r", "s", "k", "x"}, 3) +
+                             " & (e = " + colours[n % 3] + " | x < r | k = s + " +
+                             std::to_string(n % 4) + "))";
     // The real and one to three of the finite variables are bound.
     std::vector<std::string> bound = {"x"};
     std::string expansion = "(" + text + ")";
