@@ -31,3 +31,6 @@ node_ptr Qe_Qrx_timed_exist_elim(QrxEnc_ptr enc, node_ptr formula, Set_t vars, Q
 // enumeration variables where it names the bits of their encoding (unless
 // the formula names such bits itself).
 node_ptr Qe_Qrx_scalar_form(QrxEnc_ptr enc, node_ptr formula, node_ptr answer);
+// The same over the global Boolean encoding, for answers made from its
+// BDDs.
+node_ptr Qe_scalar_form(TesselEnv_ptr env, node_ptr formula, node_ptr answer);
