@@ -293,14 +293,17 @@ namespace {
 
 const int kScalarCases = 80;
 
-const char* const kScalarModel = "MODULE main\n"
-                                 "VAR r : 0..5; s : -2..2; e : {red, green, blue};\n"
-                                 "    i : integer; b : boolean; c : boolean;\n";
+const char kScalarModel[] = "MODULE main\n"
+                            "VAR r : 0..5; s : -2..2; e : {red, green, blue};\n"
+                            "    i : integer; b : boolean; c : boolean;\n";
 
-class QeQrxScalarTest : public QeQrxTest {
+// The solver-based tests over another model.
+template <const char* Model> class QeQrxOnModel : public QeQrxTest {
 protected:
-  const char* model_text() const override { return kScalarModel; }
+  const char* model_text() const override { return Model; }
 };
+
+using QeQrxScalarTest = QeQrxOnModel<kScalarModel>;
 
 // The text with every whole-word occurrence of the name replaced.
 std::string replaced(const std::string& text, const std::string& name, const std::string& by) {
@@ -385,14 +388,12 @@ const int kFiniteCases = 24;
 // Ranges that start off zero and whose sizes are not powers of two, an
 // enumeration, and a real that is always bound (the projecting engines
 // keep finite variables only).
-const char* const kFiniteModel = "MODULE main\n"
-                                 "VAR r : 1..3; s : -2..2; k : 0..5; e : {red, green, blue};\n"
-                                 "    x : real; b : boolean; c : boolean;\n";
+const char kFiniteModel[] = "MODULE main\n"
+                            "VAR r : 1..3; s : -2..2; k : 0..5; e : {red, green, blue};\n"
+                            "    x : real; b : boolean; c : boolean;\n";
 
-class QeFiniteRangeTest : public QeQrxTest {
+class QeFiniteRangeTest : public QeQrxOnModel<kFiniteModel> {
 protected:
-  const char* model_text() const override { return kFiniteModel; }
-
   QeOpts front(QeEngine engine) {
     QeOpts o;
     Qe_get_default(&o, TesselEnv_options(env));
@@ -409,7 +410,8 @@ struct FiniteVar {
 } // namespace
 
 // Every engine eliminates range and enumeration variables, bound or kept,
-// from formulas that mix them with a real: z3 proves each answer
+// from formulas that mix them with a real, and answers over the variables
+// rather than their encoding bits: z3 proves each answer
 // equivalent to the real's quantification of the disjunction of the
 // formula over every value of the bound finite variables. The solver
 // encodes a finite variable by bits that only take its values, so the
@@ -469,6 +471,7 @@ TEST_F(QeFiniteRangeTest, EveryEngineAnswersOverTheValuesOfItsFiniteVariables) {
     const qrx_term expected = quantified(enc, {"x"}, expr(expansion));
     for (const Variant& v : variants) {
       node_ptr r = Nil;
+      printed(); // what earlier cases printed
       // The solver-based engine runs in the encoding of the model's layers
       // (its own encoding would hold only the problem layer of qe_go).
       const bool failed = fails([&] {
@@ -488,6 +491,10 @@ TEST_F(QeFiniteRangeTest, EveryEngineAnswersOverTheValuesOfItsFiniteVariables) {
       ASSERT_FALSE(failed) << v.name << ": " << print(q) << "\n" << printed();
       QrxEnc_reset_assertions(enc);
       ASSERT_TRUE(qe_is_quantifier_free_formula(env, r)) << v.name << ": " << print(r);
+      Set_t vars = qe_get_variables(env, r);
+      for (Set_Iterator_t it = Set_GetFirstIter(vars); !Set_IsEndIter(it); it = Set_GetNextIter(it))
+        EXPECT_NE(node_get_type(Set_GetMember(vars, it)), BIT) << v.name << ": " << print(r);
+      Set_ReleaseSet(vars);
       std::string error;
       const std::string script =
           equivalence_script(qenv, expected, QrxEnc_expr_to_term(enc, r), &error);
