@@ -503,12 +503,7 @@ TEST_F(QeFiniteRangeTest, EveryEngineAnswersOverTheValuesOfItsFiniteVariables) {
       what.push_back(std::string(v.name) + ": " + print(q) + " gave " + print(r));
     }
   }
-  const std::vector<int> verdicts = z3_equivalences(scripts);
-  int proved = 0;
-  for (size_t i = 0; i < verdicts.size(); ++i) {
-    EXPECT_NE(verdicts[i], 0) << what[i] << "\n" << scripts[i];
-    if (verdicts[i] == 1) ++proved;
-  }
-  EXPECT_GE(proved, static_cast<int>(verdicts.size()) * 98 / 100);
+  const int proved = proved_equivalences(scripts, what);
+  EXPECT_GE(proved, static_cast<int>(scripts.size()) * 98 / 100);
   EXPECT_LE(refused, kFiniteCases / 2);
 }
