@@ -305,13 +305,14 @@ node_ptr refine_atom(node_ptr atom, void* data) {
 }
 
 // The BDD names a range or enumeration variable by the bits of its
-// encoding: a bit is kept with its variable (current or next).
+// encoding: a bit is kept itself or with its variable (current or next).
 bool keep_test(node_ptr name, void* data) {
   HybridState* s = static_cast<HybridState*>(data);
+  if (Set_IsMember(s->keep, name)) return true; // a kept bit itself
   const bool next = node_get_type(name) == NEXT;
   node_ptr v = next ? car(name) : name;
   BoolEnc_ptr benc = TesselEnv_bool_enc(s->env);
-  if (!BoolEnc_is_var_bit(benc, v)) return Set_IsMember(s->keep, name);
+  if (!BoolEnc_is_var_bit(benc, v)) return false;
   v = BoolEnc_get_scalar_var_from_bit(benc, v);
   if (next) v = NodeMgr_find_node(TesselEnv_nodes(s->env), NEXT, v, Nil);
   return Set_IsMember(s->keep, v);
