@@ -174,11 +174,6 @@ TEST_F(QeHybridTest, EveryVariantIsEquivalentToTheQuantifiedFormula) {
       what.push_back("variant " + std::to_string(v) + ": " + text + " gave " + print(r));
     }
   }
-  const std::vector<int> verdicts = z3_equivalences(scripts);
-  int proved = 0;
-  for (size_t i = 0; i < verdicts.size(); ++i) {
-    EXPECT_NE(verdicts[i], 0) << what[i] << "\n" << scripts[i];
-    if (verdicts[i] == 1) ++proved;
-  }
-  EXPECT_GE(proved, static_cast<int>(verdicts.size()) * 99 / 100);
+  const int proved = proved_equivalences(scripts, what);
+  EXPECT_GE(proved, static_cast<int>(scripts.size()) * 99 / 100);
 }

@@ -293,14 +293,17 @@ namespace {
 
 const int kScalarCases = 80;
 
-const char* const kScalarModel = "MODULE main\n"
-                                 "VAR r : 0..5; s : -2..2; e : {red, green, blue};\n"
-                                 "    i : integer; b : boolean; c : boolean;\n";
+const char kScalarModel[] = "MODULE main\n"
+                            "VAR r : 0..5; s : -2..2; e : {red, green, blue};\n"
+                            "    i : integer; b : boolean; c : boolean;\n";
 
-class QeQrxScalarTest : public QeQrxTest {
+// The solver-based tests over another model.
+template <const char* Model> class QeQrxOnModel : public QeQrxTest {
 protected:
-  const char* model_text() const override { return kScalarModel; }
+  const char* model_text() const override { return Model; }
 };
+
+using QeQrxScalarTest = QeQrxOnModel<kScalarModel>;
 
 // The text with every whole-word occurrence of the name replaced.
 std::string replaced(const std::string& text, const std::string& name, const std::string& by) {
@@ -376,4 +379,131 @@ TEST_F(QeQrxScalarTest, EliminationsOverRangesAndEnumerationsNameTheVariables) {
     }
   }
   EXPECT_EQ(proved(checks), 2 * kScalarCases);
+}
+
+namespace {
+
+const int kFiniteCases = 24;
+
+// Ranges that start off zero and whose sizes are not powers of two, an
+// enumeration, and a real that is always bound (the projecting engines
+// keep finite variables only).
+const char kFiniteModel[] = "MODULE main\n"
+                            "VAR r : 1..3; s : -2..2; k : 0..5; e : {red, green, blue};\n"
+                            "    x : real; b : boolean; c : boolean;\n";
+
+class QeFiniteRangeTest : public QeQrxOnModel<kFiniteModel> {
+protected:
+  QeOpts front(QeEngine engine) {
+    QeOpts o;
+    Qe_get_default(&o, TesselEnv_options(env));
+    o.engine = engine;
+    return o;
+  }
+};
+
+struct FiniteVar {
+  const char* name;
+  std::vector<std::string> values;
+};
+
+} // namespace
+
+// Every engine eliminates range and enumeration variables, bound or kept,
+// from formulas that mix them with a real, and answers over the variables
+// rather than their encoding bits: z3 proves each answer
+// equivalent to the real's quantification of the disjunction of the
+// formula over every value of the bound finite variables. The solver
+// encodes a finite variable by bits that only take its values, so the
+// domains of the kept variables hold on both sides.
+TEST_F(QeFiniteRangeTest, EveryEngineAnswersOverTheValuesOfItsFiniteVariables) {
+  std::mt19937 rng(4243);
+  QrxEnc_ptr enc = make();
+  qrx_env qenv = QrxEnc_get_environment(enc);
+  const FiniteVar finite[] = {{"r", {"1", "2", "3"}},
+                              {"s", {"-2", "-1", "0", "1", "2"}},
+                              {"k", {"0", "1", "2", "3", "4", "5"}},
+                              {"e", {"red", "green", "blue"}}};
+  struct Variant {
+    const char* name;
+    QeOpts opts;
+  };
+  std::vector<Variant> variants;
+  variants.push_back({"hybrid", front(QE_ENGINE_HYBRID)});
+  variants.push_back({"hybrid partitioned", front(QE_ENGINE_HYBRID)});
+  variants.back().opts.hybrid.partitioning = true;
+  variants.back().opts.hybrid.dagostino = true;
+  variants.push_back({"hybrid backjumping", front(QE_ENGINE_HYBRID)});
+  variants.back().opts.hybrid.partitioning = true;
+  variants.back().opts.hybrid.backjumping = true;
+  for (QeQrxEngine engine : {QE_QRX_FM, QE_QRX_LW, QE_QRX_ALLSMT}) {
+    variants.push_back({engine == QE_QRX_FM   ? "qrx fm"
+                        : engine == QE_QRX_LW ? "qrx lw"
+                                              : "qrx allsmt",
+                        front(QE_ENGINE_QRX)});
+    variants.back().opts.qrx.engine = engine;
+  }
+  variants.push_back({"structural hybrid", front(QE_ENGINE_STRUCTURAL)});
+  variants.back().opts.structural.core_engine = QE_STRUCTURAL_CORE_HYBRID;
+  variants.push_back({"structural allsmt", front(QE_ENGINE_STRUCTURAL)});
+  variants.back().opts.structural.core_engine = QE_STRUCTURAL_CORE_QRX;
+  variants.back().opts.structural.qrx.engine = QE_QRX_ALLSMT;
+
+  const char* const colours[] = {"red", "green", "blue"};
+  std::vector<std::string> scripts, what;
+  int refused = 0;
+  for (int n = 0; n < kFiniteCases; ++n) {
+    const std::string text = "(" + random_formula(rng, {"r", "s", "k", "x"}, 3) +
+                             " & (e = " + colours[n % 3] + " | x < r | k = s + " +
+                             std::to_string(n % 4) + "))";
+    // The real and one to three of the finite variables are bound.
+    std::vector<std::string> bound = {"x"};
+    std::string expansion = "(" + text + ")";
+    for (int f = 0; f < 4; ++f) {
+      if (f != n % 4 && (rng() % 3 != 0 || bound.size() > 2)) continue;
+      bound.push_back(finite[f].name);
+      std::string next = "FALSE";
+      for (const std::string& v : finite[f].values)
+        next += " | (" + replaced(expansion, finite[f].name, v) + ")";
+      expansion = "(" + next + ")";
+    }
+    node_ptr q = exist(bound, expr(text));
+    const qrx_term expected = quantified(enc, {"x"}, expr(expansion));
+    for (const Variant& v : variants) {
+      node_ptr r = Nil;
+      printed(); // what earlier cases printed
+      // The solver-based engine runs in the encoding of the model's layers
+      // (its own encoding would hold only the problem layer of qe_go).
+      const bool failed = fails([&] {
+        r = v.opts.engine == QE_ENGINE_QRX
+                ? Qe_Qrx_quantifier_elimination_extended(v.opts.qrx, env, enc, q)
+                : Qe_quantifier_elimination(env, q, v.opts);
+      });
+      // The solver's Loos-Weispfenning elimination refuses some equations
+      // that mix a real with the integer terms of ranges: a refusal, never
+      // an answer.
+      if (failed && v.opts.engine == QE_ENGINE_QRX && v.opts.qrx.engine == QE_QRX_LW &&
+          printed().find("Quantifier elimination failed") != std::string::npos) {
+        QrxEnc_reset_assertions(enc);
+        ++refused;
+        continue;
+      }
+      ASSERT_FALSE(failed) << v.name << ": " << print(q) << "\n" << printed();
+      QrxEnc_reset_assertions(enc);
+      ASSERT_TRUE(qe_is_quantifier_free_formula(env, r)) << v.name << ": " << print(r);
+      Set_t vars = qe_get_variables(env, r);
+      for (Set_Iterator_t it = Set_GetFirstIter(vars); !Set_IsEndIter(it); it = Set_GetNextIter(it))
+        EXPECT_NE(node_get_type(Set_GetMember(vars, it)), BIT) << v.name << ": " << print(r);
+      Set_ReleaseSet(vars);
+      std::string error;
+      const std::string script =
+          equivalence_script(qenv, expected, QrxEnc_expr_to_term(enc, r), &error);
+      ASSERT_FALSE(script.empty()) << error;
+      scripts.push_back(script);
+      what.push_back(std::string(v.name) + ": " + print(q) + " gave " + print(r));
+    }
+  }
+  const int proved = proved_equivalences(scripts, what);
+  EXPECT_GE(proved, static_cast<int>(scripts.size()) * 98 / 100);
+  EXPECT_LE(refused, kFiniteCases / 2);
 }

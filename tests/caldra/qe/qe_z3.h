@@ -6,6 +6,7 @@
 #include "qrx/api/quorix.h"
 #include "qrx_ic3/forked_run.h"
 
+#include <gtest/gtest.h>
 #include <z3.h>
 
 #include <random>
@@ -88,6 +89,19 @@ inline std::vector<int> z3_equivalences(const std::vector<std::string>& scripts)
   for (int c : child)
     out.push_back(c == 1 ? 1 : c == 2 ? 0 : -1);
   return out;
+}
+
+// Has z3 decide every equivalence script, reports each it refutes with
+// what it checked, and returns how many it proves.
+inline int proved_equivalences(const std::vector<std::string>& scripts,
+                               const std::vector<std::string>& what) {
+  const std::vector<int> verdicts = z3_equivalences(scripts);
+  int proved = 0;
+  for (size_t i = 0; i < verdicts.size(); ++i) {
+    EXPECT_NE(verdicts[i], 0) << what[i] << "\n" << scripts[i];
+    if (verdicts[i] == 1) ++proved;
+  }
+  return proved;
 }
 
 // A random linear formula: a Boolean combination of up to `atoms` linear

@@ -100,7 +100,10 @@ void qe_quit_opts(OptsHandler_ptr opts) {
 node_ptr Qe_quantifier_elimination(TesselEnv_ptr env, node_ptr formula, QeOpts opts) {
   switch (opts.engine) {
   case QE_ENGINE_STRUCTURAL:
-    return Qe_Structural_quantifier_elimination(env, formula, opts.structural);
+    // BDD leaves of the answer name range and enumeration variables by
+    // their bits: the answer names the variables again.
+    return Qe_scalar_form(env, formula,
+                          Qe_Structural_quantifier_elimination(env, formula, opts.structural));
   case QE_ENGINE_QRX:
     if (formula == Nil || node_get_type(formula) != EXIST) {
       if (qe_is_quantifier_free_formula(env, formula)) return formula;
@@ -121,7 +124,8 @@ node_ptr Qe_quantifier_elimination(TesselEnv_ptr env, node_ptr formula, QeOpts o
     BddEnc_ptr enc = TesselEnv_bdd_enc(env);
     node_ptr r = BddEnc_bdd_to_expr(enc, b);
     bdd_free(BddEnc_get_dd_manager(enc), b);
-    return r;
+    // The BDD names range and enumeration variables by their bits.
+    return Qe_scalar_form(env, formula, r);
   }
   default:
     error_unreachable_code();

@@ -20,6 +20,7 @@
 #include "tessel/core/enc/enc.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/NodeType.h"
+#include "tessel/core/node/PostOrderWalk.h"
 #include "tessel/core/node/normalizers/MasterNormalizer.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/OptsHandler.h"
@@ -206,10 +207,83 @@ struct HybridState {
   SymbLayer_ptr layer;
 };
 
+// The first variable leaf of the predicate (current, next or timed) whose
+// variable has finitely many values (a Boolean, a range, an enumeration);
+// Nil when there is none.
+node_ptr finite_leaf(TesselEnv_ptr env, node_ptr p) {
+  SymbTable_ptr st = TesselEnv_symb_table(env);
+  Set_t vars = qe_get_variables(env, p);
+  node_ptr found = Nil;
+  for (Set_Iterator_t it = Set_GetFirstIter(vars); found == Nil && !Set_IsEndIter(it);
+       it = Set_GetNextIter(it)) {
+    node_ptr leaf = Set_GetMember(vars, it);
+    node_ptr v = leaf;
+    while (node_get_type(v) == NEXT || node_get_type(v) == ATTIME)
+      v = car(v);
+    if (!SymbTable_is_symbol_var(st, v)) continue;
+    SymbType_ptr type = SymbTable_get_var_type(st, v);
+    if (SymbType_is_boolean(type) || SymbType_is_enum(type)) found = leaf;
+  }
+  Set_ReleaseSet(vars);
+  return found;
+}
+
+// The expression with every occurrence of the leaf replaced by the value.
+node_ptr substitute(NodeMgr_ptr nm, node_ptr e, node_ptr leaf, node_ptr value) {
+  struct Subst {
+    NodeMgr_ptr nm;
+    node_ptr target, value;
+    bool leaf(node_ptr n, int, node_ptr& out) {
+      out = n == target ? value : n;
+      return n == Nil || n == target || node_is_leaf(n) || Node_is_symbol(n);
+    }
+    void children(node_ptr n, int, node_ptr kids[2], int[2]) {
+      kids[0] = car(n);
+      kids[1] = cdr(n);
+    }
+    node_ptr combine(node_ptr n, int, node_ptr l, node_ptr r) {
+      return l == car(n) && r == cdr(n) ? n : NodeMgr_find_node(nm, node_get_type(n), l, r);
+    }
+  } subst{nm, leaf, value};
+  return PostOrderWalk<node_ptr, Subst>(subst).run(e, 0);
+}
+
+node_ptr abstract_predicate(node_ptr p, void* data);
+
+// A theory predicate over a finite variable (x < r with r : 0..3) is split
+// over the variable's values, (r = 0 & x < 0) | (r = 1 & x < 1) | ..., so
+// that the BDD decides the finite variable and the checker sees theory
+// terms only: the checker is never told the values of the BDD's model
+// variables on a path.
+node_ptr split_over_values(HybridState* s, node_ptr p, node_ptr leaf) {
+  SymbTable_ptr st = TesselEnv_symb_table(s->env);
+  ExprMgr_ptr em = TesselEnv_exprs(s->env);
+  node_ptr v = leaf;
+  while (node_get_type(v) == NEXT || node_get_type(v) == ATTIME)
+    v = car(v);
+  SymbType_ptr type = SymbTable_get_var_type(st, v);
+  std::vector<node_ptr> values;
+  if (SymbType_is_boolean(type)) {
+    values = {ExprMgr_false(em), ExprMgr_true(em)};
+  } else {
+    for (node_ptr l = SymbType_get_enum_type_values(type); l != Nil; l = cdr(l))
+      values.push_back(car(l));
+  }
+  node_ptr r = ExprMgr_false(em);
+  for (node_ptr value : values) {
+    node_ptr at = substitute(TesselEnv_nodes(s->env), p, leaf, value);
+    node_ptr abs = Qe_Hybrid_boolean_abstraction(at, em, st, em, st, abstract_predicate, s);
+    r = ExprMgr_or(em, r, ExprMgr_and(em, ExprMgr_equal(em, leaf, value, st), abs));
+  }
+  return r;
+}
+
 node_ptr abstract_predicate(node_ptr p, void* data) {
   HybridState* s = static_cast<HybridState*>(data);
   SymbTable_ptr st = TesselEnv_symb_table(s->env);
   if (Compile_is_expr_booleanizable(st, p, false, s->booleanizable)) return p;
+  node_ptr leaf = finite_leaf(s->env, p);
+  if (leaf != Nil) return split_over_values(s, p, leaf);
   node_ptr n = QrxEnc_normalize_expr(s->tcc, p);
   auto hit = s->var_of.find(n);
   if (hit != s->var_of.end()) return hit->second;
@@ -230,8 +304,18 @@ node_ptr refine_atom(node_ptr atom, void* data) {
   return hit != s->pred_of.end() ? hit->second : atom;
 }
 
+// The BDD names a range or enumeration variable by the bits of its
+// encoding: a bit is kept itself or with its variable (current or next).
 bool keep_test(node_ptr name, void* data) {
-  return Set_IsMember(static_cast<HybridState*>(data)->keep, name);
+  HybridState* s = static_cast<HybridState*>(data);
+  if (Set_IsMember(s->keep, name)) return true; // a kept bit itself
+  const bool next = node_get_type(name) == NEXT;
+  node_ptr v = next ? car(name) : name;
+  BoolEnc_ptr benc = TesselEnv_bool_enc(s->env);
+  if (!BoolEnc_is_var_bit(benc, v)) return false;
+  v = BoolEnc_get_scalar_var_from_bit(benc, v);
+  if (next) v = NodeMgr_find_node(TesselEnv_nodes(s->env), NEXT, v, Nil);
+  return Set_IsMember(s->keep, v);
 }
 
 bool model_var_test(node_ptr name, void* data) {

@@ -14,6 +14,7 @@
 #include "tessel/core/compile/symb_table/SymbTable.h"
 #include "tessel/core/enc/bdd/BddEnc.h"
 #include "tessel/core/node/NodeList.h"
+#include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/NodeType.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/utils/ErrorMgr.h"
@@ -42,6 +43,31 @@ int add_cube(NodeList_ptr literals, void* user_data) {
   return 1;
 }
 
+// The Boolean parts of the kept variables that the enumeration assigns: a
+// range or an enumeration variable is the bits of its encoding (the
+// solver enumerates Boolean terms only), each in the form of its variable
+// (current, next or at a time).
+Set_t kept_parts(QrxEnc_ptr enc, Set_t keep) {
+  NodeMgr_ptr nm = TesselEnv_nodes(enc->environment);
+  Set_t parts = Set_MakeEmpty();
+  for (Set_Iterator_t it = Set_GetFirstIter(keep); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    node_ptr k = Set_GetMember(keep, it);
+    const int t = node_get_type(k);
+    const bool wrapped = t == NEXT || t == ATTIME;
+    NodeList_ptr one = NodeList_create();
+    NodeList_append(one, wrapped ? car(k) : k);
+    NodeList_ptr vars = QrxEnc_get_encodable_vars(enc, one);
+    NodeList_destroy(one);
+    for (ListIter_ptr p = NodeList_get_first_iter(vars); !ListIter_is_end(p);
+         p = ListIter_get_next(p)) {
+      node_ptr v = NodeList_get_elem_at(vars, p);
+      parts = Set_AddMember(parts, wrapped ? NodeMgr_find_node(nm, t, v, cdr(k)) : v);
+    }
+    NodeList_destroy(vars);
+  }
+  return parts;
+}
+
 node_ptr allsmt(QrxEnc_ptr enc, Set_t keep, bool timed) {
   TesselEnv_ptr env = enc->environment;
   ExprMgr_ptr em = TesselEnv_exprs(env);
@@ -51,12 +77,14 @@ node_ptr allsmt(QrxEnc_ptr enc, Set_t keep, bool timed) {
   qe_require_finite_keep(env, keep, "All-SMT");
 
   CubeCollector c{env, ExprMgr_false(em)};
+  Set_t parts = kept_parts(enc, keep);
   QrxEnc_push_backtrack_point(enc);
   Qe_utils_start_mtimer(env, QE_QRX_MTIMER_CUBES);
-  const int r = timed ? Qrx_timed_all_sat(enc, keep, add_cube, &c)
-                      : Qrx_untimed_all_sat(enc, keep, add_cube, &c);
+  const int r = timed ? Qrx_timed_all_sat(enc, parts, add_cube, &c)
+                      : Qrx_untimed_all_sat(enc, parts, add_cube, &c);
   Qe_utils_stop_mtimer(env, QE_QRX_MTIMER_CUBES);
   QrxEnc_pop_backtrack_point(enc);
+  Set_ReleaseSet(parts);
   if (r == -2) return ExprMgr_true(em);
   if (r == -1) {
     // A failed enumeration has no projection: reporting the cubes found so
@@ -65,7 +93,9 @@ node_ptr allsmt(QrxEnc_ptr enc, Set_t keep, bool timed) {
     ErrorMgr_rpterr(TesselEnv_errors(env), "Quantifier elimination failed: %s",
                     msg != nullptr ? msg : "");
   }
-  return c.result;
+  // The cubes assign bits; the answer names the kept variables again
+  // (unless some kept variable is itself a bit).
+  return Qe_Qrx_scalar_form(enc, set2node(TesselEnv_nodes(env), keep), c.result);
 }
 
 bool is_timed(TesselEnv_ptr env, node_ptr formula) {

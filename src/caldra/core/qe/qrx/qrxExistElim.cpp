@@ -35,9 +35,8 @@ namespace {
 // variable again.
 class ScalarForm {
 public:
-  explicit ScalarForm(QrxEnc_ptr enc)
-      : benc_(BOOL_ENC_CLIENT(enc)->bool_enc), st_(BaseEnc_get_symb_table(BASE_ENC(enc))),
-        em_(TesselEnv_exprs(enc->environment)), nodes_(TesselEnv_nodes(enc->environment)) {}
+  ScalarForm(TesselEnv_ptr env, BoolEnc_ptr benc, SymbTable_ptr st)
+      : benc_(benc), st_(st), em_(TesselEnv_exprs(env)), nodes_(TesselEnv_nodes(env)) {}
 
   // Whether the expression names a bit of an encoded scalar variable.
   bool names_bits(node_ptr e) {
@@ -220,12 +219,30 @@ node_ptr exist_elim(QrxEnc_ptr enc, node_ptr formula, Set_t vars, QeQrxOpts opts
   }
   node_ptr back = timed ? QrxEnc_term_to_timed_expr(enc, result)
                         : QrxEnc_term_to_untimed_expr_optimized(enc, result);
-  // A formula that names bits itself keeps its answer over bits.
-  ScalarForm scalars(enc);
-  return scalars.names_bits(formula) ? back : scalars.of(back);
+  return Qe_Qrx_scalar_form(enc, formula, back);
 }
 
 } // namespace
+
+namespace {
+
+node_ptr scalar_form(ScalarForm scalars, node_ptr formula, node_ptr answer) {
+  // A formula that names bits itself keeps its answer over bits.
+  return scalars.names_bits(formula) ? answer : scalars.of(answer);
+}
+
+} // namespace
+
+node_ptr Qe_Qrx_scalar_form(QrxEnc_ptr enc, node_ptr formula, node_ptr answer) {
+  return scalar_form(ScalarForm(enc->environment, BOOL_ENC_CLIENT(enc)->bool_enc,
+                                BaseEnc_get_symb_table(BASE_ENC(enc))),
+                     formula, answer);
+}
+
+node_ptr Qe_scalar_form(TesselEnv_ptr env, node_ptr formula, node_ptr answer) {
+  return scalar_form(ScalarForm(env, TesselEnv_bool_enc(env), TesselEnv_symb_table(env)), formula,
+                     answer);
+}
 
 node_ptr Qe_Qrx_untimed_exist_elim(QrxEnc_ptr enc, node_ptr formula, Set_t vars, QeQrxOpts opts) {
   return exist_elim(enc, formula, vars, opts, false);

@@ -26,3 +26,11 @@ struct QeQrxOpts {
 // The engine must be Fourier-Motzkin or Loos-Weispfenning.
 node_ptr Qe_Qrx_untimed_exist_elim(QrxEnc_ptr enc, node_ptr formula, Set_t vars, QeQrxOpts opts);
 node_ptr Qe_Qrx_timed_exist_elim(QrxEnc_ptr enc, node_ptr formula, Set_t vars, QeQrxOpts opts);
+
+// The answer of an elimination of the formula, written over the range and
+// enumeration variables where it names the bits of their encoding (unless
+// the formula names such bits itself).
+node_ptr Qe_Qrx_scalar_form(QrxEnc_ptr enc, node_ptr formula, node_ptr answer);
+// The same over the global Boolean encoding, for answers made from its
+// BDDs.
+node_ptr Qe_scalar_form(TesselEnv_ptr env, node_ptr formula, node_ptr answer);
