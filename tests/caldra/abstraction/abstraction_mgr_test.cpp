@@ -5,6 +5,7 @@
 // onto it; the elimination engines over-approximate).
 #include "caldra/abstraction/abstraction_fixture.h"
 #include "caldra/quorix/qrx_z3.h"
+#include "caldra/core/qe/hybrid/QeHybrid.h"
 
 #include "tessel/core/compile/symb_table/SymbLayer.h"
 #include "tessel/core/enc/bool/BaseEnc.h"
@@ -261,11 +262,13 @@ class AbstractionDifferentialTest : public AbstractionMgrTest,
 
 TEST_P(AbstractionDifferentialTest, MachinesMatchZ3) {
   // An engine of qe.qrx.engine for the SMT abstraction engine, or the
-  // structural or the hybrid engine; all-SMT is exact, the others only
-  // over-approximate here.
-  const std::string engine = GetParam();
+  // structural or the hybrid engine (with "+p" partitioned, with "+b"
+  // backjumping); all-SMT and the hybrid engine, which asks the solver about
+  // every path of atoms, are exact, the others only over-approximate here.
+  const std::string param = GetParam();
+  const std::string engine = param.substr(0, param.find('+'));
   const bool other = engine == "structural" || engine == "hybrid";
-  const bool exact = engine == "allsmt";
+  const bool exact = engine == "allsmt" || engine == "hybrid";
   std::mt19937 rng(11);
   const int models = 8;
   for (int m = 0; m < models; ++m) {
@@ -276,6 +279,10 @@ TEST_P(AbstractionDifferentialTest, MachinesMatchZ3) {
     }
     build(g.model);
     OptsHandler_ptr o = TesselEnv_options(env);
+    OptsHandler_set_bool_option_value(o, OPT_QE_HYBRID_PARTITIONING,
+                                      param.find("+p") != std::string::npos);
+    OptsHandler_set_bool_option_value(o, OPT_QE_HYBRID_BACKJUMPING,
+                                      param.find("+b") != std::string::npos);
     if (other)
       ASSERT_TRUE(OptsHandler_set_option_value(o, "abstraction.engine", engine.c_str()));
     else
@@ -320,7 +327,8 @@ TEST_P(AbstractionDifferentialTest, MachinesMatchZ3) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, AbstractionDifferentialTest,
-                         ::testing::Values("allsmt", "fm", "lw", "structural", "hybrid"));
+                         ::testing::Values("allsmt", "fm", "lw", "structural", "hybrid", "hybrid+p",
+                                           "hybrid+b", "hybrid+p+b"));
 
 } // namespace
 

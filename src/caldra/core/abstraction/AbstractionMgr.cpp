@@ -3,6 +3,7 @@
 #include "caldra/core/abstraction/AbstractionMgr.h"
 
 #include "caldra/core/abstraction/bdd/AbstractionBdd.h"
+#include "caldra/core/abstraction/hybrid/AbstractionHybrid.h"
 #include "caldra/core/abstraction/qrx/qrx.h"
 #include "caldra/core/abstraction/structural/AbstractionStructural.h"
 #include "caldra/core/abstraction/utils/e2e/e2e.h"

@@ -39,9 +39,13 @@ namespace {
 
 class Abstractor {
 public:
-  Abstractor(ExprMgr_ptr em, SymbTable_ptr st, NodeMgr_ptr nm, Qe_Hybrid_abstraction_fun fun,
+  // Terms and the predicates handed to the callback are built in the source
+  // environment; the Boolean structure around the callback's results in the
+  // destination one (both may be one environment).
+  Abstractor(SymbTable_ptr st, ExprMgr_ptr em, SymbTable_ptr dst_st, Qe_Hybrid_abstraction_fun fun,
              void* data)
-      : em(em), st(st), nm(nm), fun(fun), data(data) {}
+      : st(st), nm(TesselEnv_nodes(SymbTable_get_environment(st))), em(em), dst_st(dst_st),
+        dst_nm(TesselEnv_nodes(SymbTable_get_environment(dst_st))), fun(fun), data(data) {}
 
   node_ptr formula(node_ptr f, bool next) {
     switch (node_get_type(f)) {
@@ -69,7 +73,7 @@ public:
     case CASE: {
       node_ptr rest = cdr(f);
       node_ptr r = node_get_type(rest) == FAILURE ? rest : formula(rest, next);
-      return ExprMgr_ite(em, formula(car(car(f)), next), formula(cdr(car(f)), next), r, st);
+      return ExprMgr_ite(em, formula(car(car(f)), next), formula(cdr(car(f)), next), r, dst_st);
     }
     case IMPLIES:
     case IFF:
@@ -77,7 +81,8 @@ public:
     case XOR:
     case XNOR:
     case AND:
-      return NodeMgr_find_node(nm, node_get_type(f), formula(car(f), next), formula(cdr(f), next));
+      return NodeMgr_find_node(dst_nm, node_get_type(f), formula(car(f), next),
+                               formula(cdr(f), next));
     case NOT:
       return ExprMgr_not(em, formula(car(f), next));
     case NEXT:
@@ -90,9 +95,11 @@ public:
   }
 
 private:
-  ExprMgr_ptr em;
   SymbTable_ptr st;
   NodeMgr_ptr nm;
+  ExprMgr_ptr em; // of the destination
+  SymbTable_ptr dst_st;
+  NodeMgr_ptr dst_nm;
   Qe_Hybrid_abstraction_fun fun;
   void* data;
 
@@ -118,8 +125,9 @@ private:
     case BIT:
       return fun(term(p, next), data);
     case FALSEEXP:
+      return ExprMgr_false(em);
     case TRUEEXP:
-      return p;
+      return ExprMgr_true(em);
     case EQUAL:
     case EQDEF:
       return ordered_equal(car(p), cdr(p), next);
@@ -591,11 +599,10 @@ void qe_hybrid_quit_opts(OptsHandler_ptr opts) {
 
 // ---- Abstraction and refinement ---------------------------------------------------------
 
-node_ptr Qe_Hybrid_boolean_abstraction(node_ptr formula, ExprMgr_ptr, SymbTable_ptr,
+node_ptr Qe_Hybrid_boolean_abstraction(node_ptr formula, ExprMgr_ptr, SymbTable_ptr src_st,
                                        ExprMgr_ptr dst_em, SymbTable_ptr dst_st,
                                        Qe_Hybrid_abstraction_fun abstraction, void* user_data) {
-  Abstractor a(dst_em, dst_st, TesselEnv_nodes(SymbTable_get_environment(dst_st)), abstraction,
-               user_data);
+  Abstractor a(src_st, dst_em, dst_st, abstraction, user_data);
   return a.formula(formula, false);
 }
 
