@@ -185,13 +185,13 @@ TEST_F(AbstractionMgrTest, EnginesThatDoNotServeAreRefused) {
     EXPECT_EQ(printed(), r.message);
     EXPECT_FALSE(AbstractionMgr_has_been_made(mgr()));
   }
-  // Mirrored bits are refused by the structural engine.
+  // The structural engine keeps mirrored bits.
   AbstractionMgr_set_input_mask(mgr(), ABS_INPUT_SEXP);
   AbstractionMgr_add_mirror(mgr(), NodeMgr_find_node(nm(), BIT, var("k"), NODE_FROM_INT(0)));
   o.engine = ABS_ENGINE_STRUCTURAL;
-  EXPECT_EQ(AbstractionMgr_make(mgr(), o), 1);
-  EXPECT_EQ(printed(), "Abstraction engine 'structural' cannot abstract mirrored bits.\n");
-  // The manager still takes predicates and makes with the SMT engine.
+  EXPECT_EQ(AbstractionMgr_make(mgr(), o), 0) << printed();
+  AbstractionMgr_unmake(mgr());
+  // The manager takes one more predicate and makes with the SMT engine.
   AbstractionMgr_add_predicate_with_name(mgr(), pred("x < 2"), "p");
   EXPECT_EQ(AbstractionMgr_make(mgr(), opts()), 0) << printed();
 }
@@ -358,11 +358,8 @@ TEST_F(AbstractionMgrTest, EnginesAgreeOnFiniteModels) {
     ASSERT_EQ(run(model, "go; go_qrx"), 0) << printed();
     ASSERT_EQ(Cmd_CommandExecute(env, "add_abstraction_preds -a"), 0) << printed();
     printed();
-    // The structural engine keeps no mirrored bits.
-    const std::string engines = m % 2 == 0 ? "15" : "31";
-    ASSERT_EQ(Cmd_CommandExecute(
-                  env, ("_abs_test_config -a " + engines + " -s 3; _abs_test_run").c_str()),
-              0);
+    // Every engine, the structural one with the mirrored bits of y too.
+    ASSERT_EQ(Cmd_CommandExecute(env, "_abs_test_config -a 31 -s 3; _abs_test_run"), 0);
     const std::string out = printed();
     EXPECT_EQ(out.find("ABS_TEST_ERR"), std::string::npos) << model << out;
     EXPECT_NE(out.find(" TRANS( qrx  ) = TRANS(bddarr) : ABS_TEST_OK"), std::string::npos) << out;

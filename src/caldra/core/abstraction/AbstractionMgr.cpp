@@ -408,16 +408,6 @@ int AbstractionMgr_make_from_fsm(AbstractionMgr_ptr self, SexpFsm_ptr sexp_fsm, 
                           from_bdd ? "the BDD machine" : "the expression machine");
     return 1;
   }
-  if (opts.engine == ABS_ENGINE_STRUCTURAL) {
-    NodeList_ptr mirrors = abstractionmgr_get_mirrors(self);
-    for (ListIter_ptr it = NodeList_get_first_iter(mirrors); !ListIter_is_end(it);
-         it = ListIter_get_next(it))
-      if (node_get_type(NodeList_get_elem_at(mirrors, it)) == BIT) {
-        StreamMgr_print_error(streams, "Abstraction engine '%s' cannot abstract %s.\n",
-                              AbsEngine_to_string(opts.engine), "mirrored bits");
-        return 1;
-      }
-  }
   SymbLayer_ptr layer = self->current_layer;
   commit_current_layer(self);
   BddFsm_ptr abstract = nullptr;
