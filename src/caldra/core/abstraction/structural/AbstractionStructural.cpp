@@ -101,24 +101,15 @@ bool mentions(const Structural& s, node_ptr e) {
   return false;
 }
 
+// An order relation, a set membership, a Boolean cast, or an equality or
+// disequality between non-Boolean operands.
 bool is_theory_atom(SymbTable_ptr st, node_ptr n) {
-  switch (node_get_type(n)) {
-  case LT:
-  case GT:
-  case LE:
-  case GE:
-  case SETIN:
-  case CAST_BOOL:
-    return true;
-  case EQDEF:
-  case EQUAL:
-  case NOTEQUAL: {
-    SymbType_ptr t = TypeChecker_get_expression_type(SymbTable_get_type_checker(st), car(n), Nil);
-    return t == nullptr || !SymbType_is_boolean(t);
-  }
-  default:
-    return false;
-  }
+  const int type = node_get_type(n);
+  if (type == SETIN || type == CAST_BOOL) return true;
+  if (type != EQDEF && !Node_is_relation(n)) return false;
+  if (type != EQDEF && type != EQUAL && type != NOTEQUAL) return true;
+  SymbType_ptr t = TypeChecker_get_expression_type(SymbTable_get_type_checker(st), car(n), Nil);
+  return t == nullptr || !SymbType_is_boolean(t);
 }
 
 // Atoms over scalars with mirrored bits in their bit-level form (when the
