@@ -76,6 +76,7 @@ struct AbstractionMgr {
   // Abstract expressions already computed, dropped when the precision grows.
   std::unordered_map<node_ptr, node_ptr> cache;
   bool made = false;
+  AbstractionMgr_make_hook make_hook = nullptr;
 };
 
 namespace {
@@ -446,8 +447,14 @@ int AbstractionMgr_make_from_fsm(AbstractionMgr_ptr self, SexpFsm_ptr sexp_fsm, 
 }
 
 int AbstractionMgr_make(AbstractionMgr_ptr self, AbsOpts opts) {
-  return AbstractionMgr_make_from_fsm(self, TesselEnv_sexp_fsm(self->concrete),
-                                      TesselEnv_bdd_fsm(self->concrete), opts);
+  const int r = AbstractionMgr_make_from_fsm(self, TesselEnv_sexp_fsm(self->concrete),
+                                             TesselEnv_bdd_fsm(self->concrete), opts);
+  if (r == 0 && self->make_hook != nullptr) self->make_hook(self->concrete, &AbstractionMgr_make);
+  return r;
+}
+
+void AbstractionMgr_set_make_hook(AbstractionMgr_ptr self, AbstractionMgr_make_hook hook) {
+  self->make_hook = hook;
 }
 
 int AbstractionMgr_unmake(AbstractionMgr_ptr self) {
