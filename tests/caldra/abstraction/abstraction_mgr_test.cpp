@@ -5,6 +5,7 @@
 // onto it; the elimination engines over-approximate).
 #include "caldra/abstraction/abstraction_fixture.h"
 #include "caldra/quorix/qrx_z3.h"
+#include "caldra/core/qe/hybrid/QeHybrid.h"
 
 #include "tessel/core/compile/symb_table/SymbLayer.h"
 #include "tessel/core/enc/bool/BaseEnc.h"
@@ -184,13 +185,13 @@ TEST_F(AbstractionMgrTest, EnginesThatDoNotServeAreRefused) {
     EXPECT_EQ(printed(), r.message);
     EXPECT_FALSE(AbstractionMgr_has_been_made(mgr()));
   }
-  // Mirrored bits are refused by the structural engine.
+  // The structural engine keeps mirrored bits.
   AbstractionMgr_set_input_mask(mgr(), ABS_INPUT_SEXP);
   AbstractionMgr_add_mirror(mgr(), NodeMgr_find_node(nm(), BIT, var("k"), NODE_FROM_INT(0)));
   o.engine = ABS_ENGINE_STRUCTURAL;
-  EXPECT_EQ(AbstractionMgr_make(mgr(), o), 1);
-  EXPECT_EQ(printed(), "Abstraction engine 'structural' cannot abstract mirrored bits.\n");
-  // The manager still takes predicates and makes with the SMT engine.
+  EXPECT_EQ(AbstractionMgr_make(mgr(), o), 0) << printed();
+  AbstractionMgr_unmake(mgr());
+  // The manager takes one more predicate and makes with the SMT engine.
   AbstractionMgr_add_predicate_with_name(mgr(), pred("x < 2"), "p");
   EXPECT_EQ(AbstractionMgr_make(mgr(), opts()), 0) << printed();
 }
@@ -261,11 +262,13 @@ class AbstractionDifferentialTest : public AbstractionMgrTest,
 
 TEST_P(AbstractionDifferentialTest, MachinesMatchZ3) {
   // An engine of qe.qrx.engine for the SMT abstraction engine, or the
-  // structural or the hybrid engine; all-SMT is exact, the others only
-  // over-approximate here.
-  const std::string engine = GetParam();
+  // structural or the hybrid engine (with "+p" partitioned, with "+b"
+  // backjumping); all-SMT and the hybrid engine, which asks the solver about
+  // every path of atoms, are exact, the others only over-approximate here.
+  const std::string param = GetParam();
+  const std::string engine = param.substr(0, param.find('+'));
   const bool other = engine == "structural" || engine == "hybrid";
-  const bool exact = engine == "allsmt";
+  const bool exact = engine == "allsmt" || engine == "hybrid";
   std::mt19937 rng(11);
   const int models = 8;
   for (int m = 0; m < models; ++m) {
@@ -276,6 +279,10 @@ TEST_P(AbstractionDifferentialTest, MachinesMatchZ3) {
     }
     build(g.model);
     OptsHandler_ptr o = TesselEnv_options(env);
+    OptsHandler_set_bool_option_value(o, OPT_QE_HYBRID_PARTITIONING,
+                                      param.find("+p") != std::string::npos);
+    OptsHandler_set_bool_option_value(o, OPT_QE_HYBRID_BACKJUMPING,
+                                      param.find("+b") != std::string::npos);
     if (other)
       ASSERT_TRUE(OptsHandler_set_option_value(o, "abstraction.engine", engine.c_str()));
     else
@@ -320,7 +327,8 @@ TEST_P(AbstractionDifferentialTest, MachinesMatchZ3) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, AbstractionDifferentialTest,
-                         ::testing::Values("allsmt", "fm", "lw", "structural", "hybrid"));
+                         ::testing::Values("allsmt", "fm", "lw", "structural", "hybrid", "hybrid+p",
+                                           "hybrid+b", "hybrid+p+b"));
 
 } // namespace
 
@@ -350,11 +358,8 @@ TEST_F(AbstractionMgrTest, EnginesAgreeOnFiniteModels) {
     ASSERT_EQ(run(model, "go; go_qrx"), 0) << printed();
     ASSERT_EQ(Cmd_CommandExecute(env, "add_abstraction_preds -a"), 0) << printed();
     printed();
-    // The structural engine keeps no mirrored bits.
-    const std::string engines = m % 2 == 0 ? "15" : "31";
-    ASSERT_EQ(Cmd_CommandExecute(
-                  env, ("_abs_test_config -a " + engines + " -s 3; _abs_test_run").c_str()),
-              0);
+    // Every engine, the structural one with the mirrored bits of y too.
+    ASSERT_EQ(Cmd_CommandExecute(env, "_abs_test_config -a 31 -s 3; _abs_test_run"), 0);
     const std::string out = printed();
     EXPECT_EQ(out.find("ABS_TEST_ERR"), std::string::npos) << model << out;
     EXPECT_NE(out.find(" TRANS( qrx  ) = TRANS(bddarr) : ABS_TEST_OK"), std::string::npos) << out;

@@ -5,6 +5,8 @@
 // on the concrete model.
 #include "caldra/abstraction/abstraction_fixture.h"
 #include "caldra/quorix/qrx_z3.h"
+#include "caldra/core/cegar/cegar.h"
+#include "caldra/core/cegar/refqrx/refqrx.h"
 
 #include "tessel/core/prob/PropDbAccessor.h"
 #include "tessel/core/prob/prop/Prop.h"
@@ -261,5 +263,67 @@ TEST_P(CegarDifferentialTest, VerdictsAgreeWithZ3Horn) {
 
 INSTANTIATE_TEST_SUITE_P(Refinements, CegarDifferentialTest,
                          ::testing::Values("itp", "wp", "uc", "itp/hybrid", "itp/structural"));
+
+} // namespace
+
+namespace {
+
+// Lassos: an abstract lasso is genuine only when a concrete lasso follows
+// it (the last state equals the state at the loopback) and is fair; an
+// unfair one is refined by the justice constraints it breaks.
+TEST_F(CegarTest, LassosMustBeFairAndClosed) {
+  struct Case {
+    const char* model;
+    const char* predicate;
+    const char* values; // of the predicate in the abstract states, the last one repeated
+    bool genuine;
+    const char* refinement; // printed, for a feasible unfair lasso
+  } const cases[] = {
+      {"INIT x = 0\nTRANS next(x) = 0 | next(x) = 1\nJUSTICE x = 1\nLTLSPEC G F x = 1\n", "x = 1",
+       "FF", false, "x = 1"},
+      {"INIT x = 0\nTRANS next(x) = 0 | next(x) = 1\nLTLSPEC G F x = 1\n", "x = 1", "FF", true,
+       nullptr},
+      {"INIT x = 0\nTRANS next(x) = 0 | next(x) = 1\nJUSTICE x = 1\nLTLSPEC G F x = 0\n", "x = 1",
+       "FTT", true, nullptr},
+      // x grows: no concrete state comes back.
+      {"INIT x = 1\nTRANS next(x) = x + 1\nLTLSPEC F G x <= 0\n", "x > 0", "TT", false, ""},
+  };
+  for (const int method : {REFQRX_ITP, REFQRX_WP, REFQRX_UC}) {
+    for (const Case& c : cases) {
+      TearDown();
+      SetUp();
+      build(std::string("MODULE main\nVAR x : integer;\n") + c.model);
+      AbstractionMgr_add_predicate_with_name(mgr(), pred(c.predicate), "p");
+      ASSERT_EQ(AbstractionMgr_make(mgr(), Abstraction_get_opts(TesselEnv_options(env))), 0)
+          << printed();
+      TesselEnv_ptr a = abs();
+      node_ptr p = AbstractionMgr_get_abstract_variable(mgr(), pred(c.predicate));
+      NodeList_ptr symbols = NodeList_create();
+      NodeList_append(symbols, p);
+      Trace_ptr t =
+          Trace_create(TesselEnv_symb_table(a), "lasso", TRACE_TYPE_COUNTEREXAMPLE, symbols, false);
+      ExprMgr_ptr aem = TesselEnv_exprs(a);
+      for (const char* v = c.values; *v != '\0'; ++v) {
+        TraceIter step = v == c.values ? Trace_first_iter(t) : Trace_append_step(t);
+        ASSERT_TRUE(
+            Trace_step_put_value(t, step, p, *v == 'T' ? ExprMgr_true(aem) : ExprMgr_false(aem)));
+      }
+      const int index = TraceMgr_register_trace(TesselEnv_traces(a), t);
+      Refqrx_ptr r = Refqrx_create(Refqrx_cfg{method}, mgr(), 0);
+      Refqrx_make(r, index);
+      EXPECT_EQ(Refqrx_genuine(r), c.genuine) << method << "\n" << c.model;
+      if (!c.genuine && c.refinement != nullptr && c.refinement[0] != '\0') {
+        NodeList_ptr more = Refqrx_refinement(r);
+        ASSERT_EQ(NodeList_get_length(more), 1) << method << "\n" << c.model;
+        EXPECT_EQ(wff(NodeList_get_elem_at(more, NodeList_get_first_iter(more))), c.refinement);
+        NodeList_destroy(more);
+      }
+      Refqrx_unmake(r);
+      Refqrx_destroy(r);
+      AbstractionMgr_unmake(mgr());
+      NodeList_destroy(symbols);
+    }
+  }
+}
 
 } // namespace

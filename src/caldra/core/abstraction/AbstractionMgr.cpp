@@ -3,6 +3,7 @@
 #include "caldra/core/abstraction/AbstractionMgr.h"
 
 #include "caldra/core/abstraction/bdd/AbstractionBdd.h"
+#include "caldra/core/abstraction/hybrid/AbstractionHybrid.h"
 #include "caldra/core/abstraction/qrx/qrx.h"
 #include "caldra/core/abstraction/structural/AbstractionStructural.h"
 #include "caldra/core/abstraction/utils/e2e/e2e.h"
@@ -75,6 +76,7 @@ struct AbstractionMgr {
   // Abstract expressions already computed, dropped when the precision grows.
   std::unordered_map<node_ptr, node_ptr> cache;
   bool made = false;
+  AbstractionMgr_make_hook make_hook = nullptr;
 };
 
 namespace {
@@ -407,16 +409,6 @@ int AbstractionMgr_make_from_fsm(AbstractionMgr_ptr self, SexpFsm_ptr sexp_fsm, 
                           from_bdd ? "the BDD machine" : "the expression machine");
     return 1;
   }
-  if (opts.engine == ABS_ENGINE_STRUCTURAL) {
-    NodeList_ptr mirrors = abstractionmgr_get_mirrors(self);
-    for (ListIter_ptr it = NodeList_get_first_iter(mirrors); !ListIter_is_end(it);
-         it = ListIter_get_next(it))
-      if (node_get_type(NodeList_get_elem_at(mirrors, it)) == BIT) {
-        StreamMgr_print_error(streams, "Abstraction engine '%s' cannot abstract %s.\n",
-                              AbsEngine_to_string(opts.engine), "mirrored bits");
-        return 1;
-      }
-  }
   SymbLayer_ptr layer = self->current_layer;
   commit_current_layer(self);
   BddFsm_ptr abstract = nullptr;
@@ -455,8 +447,14 @@ int AbstractionMgr_make_from_fsm(AbstractionMgr_ptr self, SexpFsm_ptr sexp_fsm, 
 }
 
 int AbstractionMgr_make(AbstractionMgr_ptr self, AbsOpts opts) {
-  return AbstractionMgr_make_from_fsm(self, TesselEnv_sexp_fsm(self->concrete),
-                                      TesselEnv_bdd_fsm(self->concrete), opts);
+  const int r = AbstractionMgr_make_from_fsm(self, TesselEnv_sexp_fsm(self->concrete),
+                                             TesselEnv_bdd_fsm(self->concrete), opts);
+  if (r == 0 && self->make_hook != nullptr) self->make_hook(self->concrete, &AbstractionMgr_make);
+  return r;
+}
+
+void AbstractionMgr_set_make_hook(AbstractionMgr_ptr self, AbstractionMgr_make_hook hook) {
+  self->make_hook = hook;
 }
 
 int AbstractionMgr_unmake(AbstractionMgr_ptr self) {

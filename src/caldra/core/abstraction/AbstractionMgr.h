@@ -124,8 +124,14 @@ TesselEnv_ptr AbstractionMgr_get_concrete_environment(AbstractionMgr_ptr self);
 // left unmade, as before the call).
 int AbstractionMgr_make_from_fsm(AbstractionMgr_ptr self, SexpFsm_ptr sexp_fsm, BddFsm_ptr bdd_fsm,
                                  AbsOpts opts);
-// The same with the concrete environment's machines.
+// The same with the concrete environment's machines; after a successful
+// make the manager's make hook, when set, runs with the concrete
+// environment and this function.
 int AbstractionMgr_make(AbstractionMgr_ptr self, AbsOpts opts);
+typedef int (*AbstractionMgr_make_fn)(AbstractionMgr_ptr self, AbsOpts opts);
+typedef void (*AbstractionMgr_make_hook)(TesselEnv_ptr env, AbstractionMgr_make_fn trigger);
+// Sets (or, with null, clears) the hook; copies of the manager have none.
+void AbstractionMgr_set_make_hook(AbstractionMgr_ptr self, AbstractionMgr_make_hook hook);
 // Destroys the abstract machines and opens the next model layer. 0.
 int AbstractionMgr_unmake(AbstractionMgr_ptr self);
 bool AbstractionMgr_has_been_made(AbstractionMgr_ptr self);

@@ -82,6 +82,23 @@ node_ptr mirror_variable(TesselEnv_ptr env, node_ptr expr) {
                                          Compile_FlattenSexp(st, expr, Nil));
 }
 
+// A bit of a finite scalar variable written as the variable, a dot and the
+// bit number (as precision files print mirrored bits): that bit, or Nil.
+node_ptr mirror_bit(TesselEnv_ptr env, node_ptr expr) {
+  if (node_get_type(expr) != DOT || cdr(expr) == Nil || node_get_type(cdr(expr)) != NUMBER)
+    return Nil;
+  SymbTable_ptr st = TesselEnv_symb_table(env);
+  node_ptr var = mirror_variable(env, car(expr));
+  if (!SymbTable_is_symbol_var(st, var) || !SymbTable_is_var_finite(st, var) ||
+      SymbType_is_boolean(SymbTable_get_var_type(st, var)))
+    return Nil;
+  NodeList_ptr bits = BoolEnc_get_var_bits(TesselEnv_bool_enc(env), var);
+  node_ptr bit = BoolEnc_make_var_bit(TesselEnv_bool_enc(env), var, node_get_int(cdr(expr)));
+  const bool found = NodeList_belongs_to(bits, bit);
+  NodeList_destroy(bits);
+  return found ? bit : Nil;
+}
+
 int add_declared_predicate(TesselEnv_ptr env, node_ptr entry) {
   SymbTable_ptr st = TesselEnv_symb_table(env);
   AbstractionMgr_ptr mgr = Abstraction_get_mgr(env);
@@ -302,7 +319,12 @@ int read_precision_from_file(TesselEnv_ptr env, const char* file) {
       node_ptr p = canonical(env, cdr(car(item)));
       if (!AbstractionMgr_has_predicate(mgr, p)) AbstractionMgr_add_predicate(mgr, p);
     } else if (node_get_type(item) == MIRROR) {
-      add_mirror_variable(env, mirror_variable(env, car(item)));
+      node_ptr bit = mirror_bit(env, car(item));
+      if (bit != Nil) {
+        if (!AbstractionMgr_has_mirror(mgr, bit)) AbstractionMgr_add_mirror(mgr, bit);
+      } else if (add_declared_mirror(env, item) != 0) {
+        return 1;
+      }
     }
   }
   return 0;

@@ -23,6 +23,7 @@
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/TesselEnvServices.h"
+#include "tessel/core/utils/error_stops.h"
 #include "tessel/core/utils/utils.h"
 #include "tessel/shell/cmd/cmd.h"
 
@@ -215,13 +216,18 @@ int Abstraction_test_run_reachability(TesselEnv_ptr env) {
   return r;
 }
 
-int Abstraction_test_run_all(TesselEnv_ptr env) {
-  StreamMgr_ptr s = streams(env);
-  TesselEnv_set_flag(env, ABS_TEST_TRIGGER_FLAG, false);
+namespace {
+
+// The base name of the input file.
+const char* input_base(TesselEnv_ptr env) {
   const char* input = get_input_file(TesselEnv_options(env));
   const char* base = input == nullptr ? "" : std::strrchr(input, '/');
-  base = base == nullptr ? input : base + 1;
-  StreamMgr_print_output(s, "*** RUN All: %s ***\n", base);
+  return base == nullptr ? input : base + 1;
+}
+
+// The selected suites, each between its title and a closing line.
+int run_selected(TesselEnv_ptr env) {
+  StreamMgr_ptr s = streams(env);
   int r = 0;
   const unsigned suites = config(env)->suites;
   if ((suites & 1u) != 0) {
@@ -234,8 +240,28 @@ int Abstraction_test_run_all(TesselEnv_ptr env) {
     r = run_suite(env, MACHINES);
     StreamMgr_print_output(s, "*************************\n");
   }
+  return r;
+}
+
+} // namespace
+
+int Abstraction_test_run_all(TesselEnv_ptr env) {
+  TesselEnv_set_flag(env, ABS_TEST_TRIGGER_FLAG, false);
+  StreamMgr_print_output(streams(env), "*** RUN All: %s ***\n", input_base(env));
+  const int r = run_selected(env);
   TesselEnv_set_flag(env, ABS_TEST_TRIGGER_FLAG, true);
   return r;
+}
+
+void abstraction_test_trigger(TesselEnv_ptr env, AbstractionMgr_make_fn trigger) {
+  if (!TesselEnv_get_flag(env, ABS_TEST_TRIGGER_FLAG)) return;
+  TesselEnv_set_flag(env, ABS_TEST_TRIGGER_FLAG, false);
+  if (trigger != &AbstractionMgr_make) error_unreachable_code();
+  if ((config(env)->triggers & 1u) != 0) {
+    StreamMgr_print_output(streams(env), "*** TRIGGER Abstraction_make: %s ***\n", input_base(env));
+    run_selected(env);
+  }
+  TesselEnv_set_flag(env, ABS_TEST_TRIGGER_FLAG, true);
 }
 
 int Abstraction_test_cmd_config(TesselEnv_ptr env, int argc, char** argv) {
@@ -283,9 +309,12 @@ void Abstraction_test_init(TesselEnv_ptr env) {
   TesselEnv_set_flag(env, ABS_TEST_TRIGGER_FLAG, true);
   Cmd_CommandAdd(env, "_abs_test_config", Abstraction_test_cmd_config, 0, true);
   Cmd_CommandAdd(env, "_abs_test_run", Abstraction_test_cmd_run, 0, true);
+  AbstractionMgr_set_make_hook(Abstraction_get_mgr(env), abstraction_test_trigger);
 }
 
 void Abstraction_test_quit(TesselEnv_ptr env) {
+  AbstractionMgr_ptr mgr = Abstraction_get_mgr(env);
+  if (mgr != nullptr) AbstractionMgr_set_make_hook(mgr, nullptr);
   TesselEnv_remove_flag(env, ABS_TEST_TRIGGER_FLAG);
   delete static_cast<TestConfig*>(TesselEnv_remove_value(env, ABS_TEST_CONFIG_KEY));
   Cmd_CommandRemove(env, "_abs_test_run");

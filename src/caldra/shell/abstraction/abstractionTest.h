@@ -7,8 +7,7 @@
 // or "ABS_TEST_ERR" for each pair.
 #pragma once
 
-class TesselEnv;
-typedef TesselEnv* TesselEnv_ptr;
+#include "caldra/core/abstraction/AbstractionMgr.h"
 
 #define ABS_TEST_CONFIG_KEY "abs_t_cfg"
 #define ABS_TEST_TRIGGER_FLAG "abs_t_trg"
@@ -17,5 +16,9 @@ void Abstraction_test_init(TesselEnv_ptr env);
 void Abstraction_test_quit(TesselEnv_ptr env);
 int Abstraction_test_run_all(TesselEnv_ptr env);
 int Abstraction_test_run_reachability(TesselEnv_ptr env);
+// The make hook of the environment's manager: with the triggers mask's bit 0
+// set, a successful make of the abstraction runs the selected suites (once:
+// the abstractions the suites build do not trigger again).
+void abstraction_test_trigger(TesselEnv_ptr env, AbstractionMgr_make_fn trigger);
 int Abstraction_test_cmd_config(TesselEnv_ptr env, int argc, char** argv);
 int Abstraction_test_cmd_run(TesselEnv_ptr env, int argc, char** argv);

@@ -283,28 +283,6 @@ BddFsm_ptr Abstraction_Qrx_overapprox_bddfsm_from_sexpfsm(QeQrxOpts opts, Tessel
   return abstraction_bddfsm_taking_bdds(abstract, init, trans);
 }
 
-BddFsm_ptr
-Abstraction_Hybrid_overapprox_bddfsm_from_sexpfsm(QeHybridOpts opts, TesselEnv_ptr concrete,
-                                                  TesselEnv_ptr abstract, BiMap_ptr predicates,
-                                                  NodeList_ptr mirrors, SexpFsm_ptr fsm) {
-  QrxAbstraction q(concrete, abstract);
-  bdd_ptr init = nullptr;
-  bdd_ptr trans = nullptr;
-  DDMgr_ptr cdd = BddEnc_get_dd_manager(TesselEnv_bdd_enc(concrete));
-  with_engine(q, predicates, mirrors, [&] {
-    const auto [i, t] = formulas(q, fsm);
-    Qe_utils_start_timer(concrete, ABSTRACTION_HYBRID_QE);
-    bdd_ptr ct = Qe_Hybrid_allsmt(opts, opts.backjumping, concrete, q.trans_keep, t);
-    bdd_ptr ci = Qe_Hybrid_allsmt(opts, opts.backjumping, concrete, q.init_keep, i);
-    Qe_utils_stop_timer(concrete, ABSTRACTION_HYBRID_QE);
-    init = E2E_port_bdd(concrete, abstract, ci);
-    trans = E2E_port_bdd(concrete, abstract, ct);
-    bdd_free(cdd, ci);
-    bdd_free(cdd, ct);
-  });
-  return abstraction_bddfsm_taking_bdds(abstract, init, trans);
-}
-
 node_ptr Abstraction_Qrx_expr_from_expr(QeQrxOpts opts, TesselEnv_ptr concrete,
                                         TesselEnv_ptr abstract, BiMap_ptr predicates,
                                         NodeList_ptr mirrors, node_ptr expr) {

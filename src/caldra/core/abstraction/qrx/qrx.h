@@ -23,14 +23,6 @@ BddFsm_ptr Abstraction_Qrx_overapprox_bddfsm_from_sexpfsm(QeQrxOpts opts, Tessel
                                                           TesselEnv_ptr abstract,
                                                           BiMap_ptr predicates,
                                                           NodeList_ptr mirrors, SexpFsm_ptr fsm);
-// The hybrid engine: the same formulas projected by the hybrid BDD/SMT
-// elimination (its partitioning, threshold, D'Agostino and backjumping
-// settings), the projections ported as BDDs.
-BddFsm_ptr Abstraction_Hybrid_overapprox_bddfsm_from_sexpfsm(QeHybridOpts opts,
-                                                             TesselEnv_ptr concrete,
-                                                             TesselEnv_ptr abstract,
-                                                             BiMap_ptr predicates,
-                                                             NodeList_ptr mirrors, SexpFsm_ptr fsm);
 // The abstraction of one expression: the strongest formula over the
 // predicate and mirror variables implied by the expression.
 node_ptr Abstraction_Qrx_expr_from_expr(QeQrxOpts opts, TesselEnv_ptr concrete,

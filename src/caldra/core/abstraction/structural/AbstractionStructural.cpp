@@ -1,6 +1,7 @@
-// The structural abstraction engine. Mirrored bits are not rewritten into
-// their bit-level form here: the engine takes Boolean mirrors only, and a
-// mirrored bit of a scalar is refused through the error manager.
+// The structural abstraction engine. The concrete model is copied into the
+// abstract environment; an atom that speaks of a scalar with mirrored bits is
+// rewritten into its bit-level form, so that the bits can be kept while the
+// rest of the scalar is projected away.
 #include "caldra/core/abstraction/structural/AbstractionStructural.h"
 
 #include "caldra/core/abstraction/AbstractionMgr.h"
@@ -17,6 +18,7 @@
 #include "tessel/core/dd/ddOps.h"
 #include "tessel/core/enc/bdd/BddEnc.h"
 #include "tessel/core/enc/bool/BaseEnc.h"
+#include "tessel/core/enc/booleanize.h"
 #include "tessel/core/fsm/sexp/SexpFsm.h"
 #include "tessel/core/node/BiMap.h"
 #include "tessel/core/node/NodeList.h"
@@ -29,6 +31,7 @@
 #include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/array.h"
+#include "tessel/core/utils/assoc.h"
 
 #include <string>
 #include <unordered_map>
@@ -75,7 +78,68 @@ struct Structural {
   TesselEnv_ptr abstract;
   QeStructuralOpts opts;
   Set_t keep = Set_MakeEmpty();
+  // The scalar variables (abstract) with mirrored bits.
+  std::unordered_map<node_ptr, bool> marked{};
+  hash_ptr booleanizable = nullptr;
 };
+
+// Whether the expression mentions a scalar with mirrored bits.
+bool mentions(const Structural& s, node_ptr e) {
+  if (s.marked.empty()) return false;
+  std::vector<node_ptr> todo{e};
+  std::unordered_map<node_ptr, bool> seen;
+  while (!todo.empty()) {
+    node_ptr n = todo.back();
+    todo.pop_back();
+    if (n == Nil || seen.count(n) != 0) continue;
+    seen[n] = true;
+    if (s.marked.count(n) != 0) return true;
+    if (node_is_leaf(n) || Node_is_symbol(n)) continue;
+    todo.push_back(car(n));
+    todo.push_back(cdr(n));
+  }
+  return false;
+}
+
+// An order relation, a set membership, a Boolean cast, or an equality or
+// disequality between non-Boolean operands.
+bool is_theory_atom(SymbTable_ptr st, node_ptr n) {
+  const int type = node_get_type(n);
+  if (type == SETIN || type == CAST_BOOL) return true;
+  if (type != EQDEF && !Node_is_relation(n)) return false;
+  if (type != EQDEF && type != EQUAL && type != NOTEQUAL) return true;
+  SymbType_ptr t = TypeChecker_get_expression_type(SymbTable_get_type_checker(st), car(n), Nil);
+  return t == nullptr || !SymbType_is_boolean(t);
+}
+
+// Atoms over scalars with mirrored bits in their bit-level form (when the
+// whole atom has a finite encoding); everything else unchanged.
+struct BitLevel {
+  Structural* s;
+  using Value = node_ptr;
+  bool leaf(node_ptr n, int, node_ptr& out) {
+    out = n;
+    if (n == Nil || node_is_leaf(n) || Node_is_symbol(n)) return true;
+    SymbTable_ptr st = TesselEnv_symb_table(s->abstract);
+    if (!is_theory_atom(st, n)) return false;
+    if (mentions(*s, n) && Compile_is_expr_booleanizable(st, n, false, s->booleanizable))
+      out = Compile_detexpr2bexpr(TesselEnv_bdd_enc(s->abstract), n);
+    return true;
+  }
+  void children(node_ptr n, int, node_ptr kids[2], int[2]) {
+    kids[0] = car(n);
+    kids[1] = cdr(n);
+  }
+  node_ptr combine(node_ptr n, int, node_ptr l, node_ptr r) {
+    return NodeMgr_find_node(TesselEnv_nodes(s->abstract), node_get_type(n), l, r);
+  }
+};
+
+node_ptr bit_level(Structural& s, node_ptr e) {
+  if (e == Nil || s.marked.empty()) return e;
+  BitLevel b{&s};
+  return PostOrderWalk<node_ptr, BitLevel>(b).run(e, 0);
+}
 
 node_ptr concrete_part(const Structural& s, node_ptr e) {
   TesselEnv_ptr c = s.concrete;
@@ -115,10 +179,6 @@ BddFsm_ptr Abstraction_Structural_overapprox_bddfsm_from_sexpfsm(
     TesselEnv_ptr concrete, TesselEnv_ptr abstract, BiMap_ptr predicates, NodeList_ptr mirrors,
     SexpFsm_ptr fsm, QeStructuralOpts opts) {
   ErrorMgr_ptr errors = TesselEnv_errors(concrete);
-  for (ListIter_ptr it = NodeList_get_first_iter(mirrors); !ListIter_is_end(it);
-       it = ListIter_get_next(it))
-    if (node_get_type(NodeList_get_elem_at(mirrors, it)) == BIT)
-      ErrorMgr_rpterr(errors, "The structural abstraction engine cannot keep mirrored bits.");
   SymbTable_ptr ast = TesselEnv_symb_table(abstract);
   SymbTable_ptr cst = TesselEnv_symb_table(concrete);
   ExprMgr_ptr em = TesselEnv_exprs(abstract);
@@ -157,23 +217,28 @@ BddFsm_ptr Abstraction_Structural_overapprox_bddfsm_from_sexpfsm(
   for (ListIter_ptr it = NodeList_get_first_iter(mirrors); !ListIter_is_end(it);
        it = ListIter_get_next(it)) {
     node_ptr m = E2E_port_node(concrete, abstract, NodeList_get_elem_at(mirrors, it));
+    node_ptr var = node_get_type(m) == BIT ? car(m) : m;
+    if (var != m) s.marked[var] = true;
     s.keep = Set_AddMember(s.keep, m);
-    if (SymbTable_is_symbol_state_frozen_var(ast, m))
+    if (SymbTable_is_symbol_state_frozen_var(ast, var))
       s.keep = Set_AddMember(s.keep, ExprMgr_next(em, m, ast));
   }
+  s.booleanizable = new_assoc();
   Qe_init(abstract);
   bdd_ptr init = nullptr;
   bdd_ptr trans = nullptr;
   const int failed = ErrorMgr_protect(errors, [&] {
-    node_ptr i = concrete_part(s, SexpFsm_get_init(fsm));
+    node_ptr i = bit_level(s, concrete_part(s, SexpFsm_get_init(fsm)));
     node_ptr invar = concrete_part(s, SexpFsm_get_invar(fsm));
-    node_ptr t = concrete_part(s, SexpFsm_get_trans(fsm));
-    node_ptr p = ExprMgr_and_nil(em, defs, invar);
-    node_ptr q = ExprMgr_and(em, p, ExprMgr_move_next_to_leaves(em, ast, ExprMgr_next(em, p, ast)));
+    node_ptr t = bit_level(s, concrete_part(s, SexpFsm_get_trans(fsm)));
+    node_ptr p = ExprMgr_and_nil(em, bit_level(s, defs), bit_level(s, invar));
+    node_ptr q = ExprMgr_and(
+        em, p, bit_level(s, ExprMgr_move_next_to_leaves(em, ast, ExprMgr_next(em, p, ast))));
     init = project(s, i == Nil ? ExprMgr_true(em) : i, p);
     trans = project(s, t == Nil ? ExprMgr_true(em) : t, q);
   });
   Qe_quit(abstract);
+  free_assoc(s.booleanizable);
   Set_ReleaseSet(s.keep);
   BaseEnc_remove_layer(BASE_ENC(TesselEnv_bdd_enc(abstract)), ABSTRACTION_STRUCTURAL_LAYER);
   BaseEnc_remove_layer(BASE_ENC(TesselEnv_bool_enc(abstract)), ABSTRACTION_STRUCTURAL_LAYER);

@@ -7,14 +7,19 @@
 #include "caldra/core/abstraction/utils/e2e/e2e.h"
 #include "caldra/core/cegar/cegar.h"
 #include "caldra/core/quorix/bmc/QrxBmcInvar.h"
+#include "caldra/core/quorix/bmc/QrxBmcModel.h"
 #include "caldra/core/quorix/bmc/QrxBmcUtils.h"
 #include "caldra/core/quorix/enc/QrxEnc.h"
 
 #include "tessel/core/compile/ExprMgr.h"
 #include "tessel/core/compile/flattening/flattening.h"
 #include "tessel/core/compile/pne/PredicateNormaliser.h"
+#include "tessel/core/compile/symb_table/SymbLayer.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"
+#include "tessel/core/compile/symb_table/SymbType.h"
+#include "tessel/core/enc/bdd/BddEnc.h"
 #include "tessel/core/enc/bool/BaseEnc.h"
+#include "tessel/core/enc/bool/BoolEnc.h"
 #include "tessel/core/fsm/sexp/SexpFsm.h"
 #include "tessel/core/node/NodeList.h"
 #include "tessel/core/node/NodeMgr.h"
@@ -50,6 +55,14 @@ struct Refqrx {
   // The timed constraints of each step: the abstract state, then the
   // unrolling fragment.
   std::vector<std::pair<node_ptr, node_ptr>> steps;
+  // The first loopback step of a lasso-shaped trace, or -1.
+  int loop = -1;
+  int fair_result = -1;
+  // Fresh activation variable -> the fairness constraint it stands for
+  // (a justice expression, or a compassion pair), in creation order.
+  std::vector<std::pair<node_ptr, node_ptr>> fairness;
+  std::vector<bool> compassion;
+  SymbLayer_ptr fair_layer = nullptr;
 };
 
 namespace {
@@ -239,6 +252,94 @@ void refine_by_preimages(Refqrx_ptr self, NodeList_ptr out) {
   NodeList_destroy(current);
 }
 
+// ---- Fairness of lassos ----------------------------------------------------------
+
+#define REFQRX_FAIRNESS_LAYER "__refqrx_cslay__"
+
+// The disjunction of e at the times of the loop (the loopback step up to the
+// last step but one; the loopback step alone for a loop of one step).
+node_ptr somewhere_in_loop(Refqrx_ptr self, node_ptr e) {
+  ExprMgr_ptr em = TesselEnv_exprs(self->concrete);
+  const int steps = self->length + 1;
+  const int last = steps <= self->loop + 1 ? self->loop : steps - 1;
+  node_ptr r = ExprMgr_false(em);
+  for (int t = self->loop; t <= last; ++t)
+    r = ExprMgr_or(em, r, QrxEnc_expr_to_timed_expr(self->enc, e, t));
+  return r;
+}
+
+// Whether the feasible lasso can be fair: each justice and compassion
+// constraint is tied to a fresh activation variable, and the solver is
+// asked under all of them.
+bool fair_loop(Refqrx_ptr self) {
+  TesselEnv_ptr c = self->concrete;
+  SymbTable_ptr st = TesselEnv_symb_table(c);
+  ExprMgr_ptr em = TesselEnv_exprs(c);
+  SexpFsm_ptr fsm = machine(self);
+  node_ptr justice = SexpFsm_get_justice(fsm);
+  node_ptr compassion = SexpFsm_get_compassion(fsm);
+  if (justice == Nil && compassion == Nil) {
+    self->fair_result = self->result;
+    return true;
+  }
+  self->fair_layer = SymbTable_create_layer(st, REFQRX_FAIRNESS_LAYER, SYMB_LAYER_POS_DEFAULT);
+  std::vector<node_ptr> implications;
+  auto activate = [&](node_ptr constraint, bool pair, node_ptr body) {
+    node_ptr v = abstraction_make_fresh_indexed_symbol(
+        st, "__refqrx_cs_", static_cast<std::uint32_t>(self->fairness.size()));
+    SymbLayer_declare_state_var(self->fair_layer, v, SymbType_create(c, SYMB_TYPE_BOOLEAN, Nil));
+    self->fairness.push_back({v, constraint});
+    self->compassion.push_back(pair);
+    implications.push_back(body);
+  };
+  for (node_ptr j = justice; j != Nil; j = cdr(j))
+    activate(car(j), false, somewhere_in_loop(self, car(j)));
+  for (node_ptr k = compassion; k != Nil; k = cdr(k))
+    activate(car(k), true,
+             ExprMgr_implies(em, somewhere_in_loop(self, car(car(k))),
+                             somewhere_in_loop(self, cdr(car(k)))));
+  BaseEnc_commit_layer(BASE_ENC(TesselEnv_bool_enc(c)), REFQRX_FAIRNESS_LAYER);
+  BaseEnc_commit_layer(BASE_ENC(TesselEnv_bdd_enc(c)), REFQRX_FAIRNESS_LAYER);
+  BaseEnc_commit_layer(BASE_ENC(self->enc), REFQRX_FAIRNESS_LAYER);
+  std::vector<qrx_term> assumptions;
+  for (size_t i = 0; i < self->fairness.size(); ++i) {
+    node_ptr s = QrxEnc_expr_to_timed_expr(self->enc, self->fairness[i].first, 0);
+    QrxEnc_assert_expr(self->enc, ExprMgr_implies(em, s, implications[i]));
+    assumptions.push_back(QrxEnc_expr_to_term(self->enc, s));
+  }
+  const qrx_result answer =
+      qrx_solve_with_assumptions(solver(self), assumptions.data(), assumptions.size());
+  self->fair_result = answer == QRX_SAT ? 1 : answer == QRX_UNSAT ? 0 : -1;
+  return self->fair_result == 1;
+}
+
+// The fairness constraints the failed assumptions stand for (a compassion
+// pair as its two expressions, the first one first).
+void refine_by_fairness(Refqrx_ptr self, NodeList_ptr out) {
+  if (self->fair_result != 0) return;
+  size_t count = 0;
+  qrx_term* failed = qrx_get_unsat_assumptions(solver(self), &count);
+  auto add = [out](node_ptr e) {
+    if (!NodeList_belongs_to(out, e)) NodeList_append(out, e);
+  };
+  for (size_t i = 0; i < count; ++i) {
+    node_ptr timed = QrxEnc_term_to_timed_expr(self->enc, failed[i]);
+    node_ptr v = QrxEnc_expr_to_untimed_expr(self->enc, timed);
+    if (node_get_type(v) == NOT) v = car(v);
+    for (size_t k = 0; k < self->fairness.size(); ++k) {
+      if (self->fairness[k].first != v) continue;
+      node_ptr constraint = self->fairness[k].second;
+      if (self->compassion[k]) {
+        add(car(constraint));
+        add(cdr(constraint));
+      } else {
+        add(constraint);
+      }
+    }
+  }
+  qrx_free(failed);
+}
+
 } // namespace
 
 void Refqrx_cfg_init(Refqrx_cfg* cfg) {
@@ -297,14 +398,28 @@ int Refqrx_make(Refqrx_ptr self, int trace_index) {
     self->steps.push_back({state, fragment});
     QrxEnc_assert_expr(self->enc, state);
     QrxEnc_assert_expr(self->enc, fragment);
+    if (self->loop < 0 && Trace_step_is_loopback(self->trace, step)) self->loop = i;
   }
   self->length = i - 1;
+  // A lasso is a concrete lasso only when the concrete state also comes back:
+  // the last state equals the state at the loopback (in that step's part).
+  if (Prop_get_type(self->prop) != Prop_Invar && self->loop >= 0) {
+    NodeList_ptr vars = Qrx_Bmc_Model_GetStateVars(self->enc, machine(self));
+    node_ptr back = QrxBmc_GetLoopCondition(st, vars, self->length, self->loop);
+    NodeList_destroy(vars);
+    auto& part = self->steps[static_cast<size_t>(self->loop)].second;
+    part = ExprMgr_and(TesselEnv_exprs(c), part, back);
+    QrxEnc_assert_expr(self->enc, back);
+  } else {
+    self->loop = -1;
+  }
   return QrxEnc_push_backtrack_point(self->enc);
 }
 
 bool Refqrx_genuine(Refqrx_ptr self) {
   self->result = QrxEnc_solve(self->enc);
-  const bool genuine = self->result == 1;
+  bool genuine = self->result == 1;
+  if (genuine && self->loop >= 0) genuine = fair_loop(self);
   if (genuine && opt_counter_examples(TesselEnv_options(self->concrete)))
     Qrx_Bmc_Utils_extract_register_trace(machine(self), self->enc, TRACE_TYPE_COUNTEREXAMPLE,
                                          "REFQRX counterexample", self->length);
@@ -313,6 +428,11 @@ bool Refqrx_genuine(Refqrx_ptr self) {
 
 NodeList_ptr Refqrx_refinement(Refqrx_ptr self) {
   NodeList_ptr out = NodeList_create();
+  if (self->result == 1) {
+    // A feasible lasso that no fair run follows: the constraints it breaks.
+    refine_by_fairness(self, out);
+    return out;
+  }
   switch (self->method) {
   case REFQRX_ITP:
     refine_by_interpolation(self, out);
@@ -330,6 +450,18 @@ NodeList_ptr Refqrx_refinement(Refqrx_ptr self) {
 }
 
 void Refqrx_unmake(Refqrx_ptr self) {
+  if (self->fair_layer != nullptr) {
+    TesselEnv_ptr c = self->concrete;
+    BaseEnc_remove_layer(BASE_ENC(self->enc), REFQRX_FAIRNESS_LAYER);
+    BaseEnc_remove_layer(BASE_ENC(TesselEnv_bdd_enc(c)), REFQRX_FAIRNESS_LAYER);
+    BaseEnc_remove_layer(BASE_ENC(TesselEnv_bool_enc(c)), REFQRX_FAIRNESS_LAYER);
+    SymbTable_remove_layer(TesselEnv_symb_table(c), self->fair_layer);
+    self->fair_layer = nullptr;
+  }
+  self->fairness.clear();
+  self->compassion.clear();
+  self->fair_result = -1;
+  self->loop = -1;
   self->result = -1;
   self->trace = nullptr;
   self->steps.clear();

@@ -40,9 +40,13 @@ namespace {
 
 class Abstractor {
 public:
-  Abstractor(ExprMgr_ptr em, SymbTable_ptr st, NodeMgr_ptr nm, Qe_Hybrid_abstraction_fun fun,
+  // Terms and the predicates handed to the callback are built in the source
+  // environment; the Boolean structure around the callback's results in the
+  // destination one (both may be one environment).
+  Abstractor(SymbTable_ptr st, ExprMgr_ptr em, SymbTable_ptr dst_st, Qe_Hybrid_abstraction_fun fun,
              void* data)
-      : em(em), st(st), nm(nm), fun(fun), data(data) {}
+      : st(st), nm(TesselEnv_nodes(SymbTable_get_environment(st))), em(em), dst_st(dst_st),
+        dst_nm(TesselEnv_nodes(SymbTable_get_environment(dst_st))), fun(fun), data(data) {}
 
   node_ptr formula(node_ptr f, bool next) {
     switch (node_get_type(f)) {
@@ -70,7 +74,7 @@ public:
     case CASE: {
       node_ptr rest = cdr(f);
       node_ptr r = node_get_type(rest) == FAILURE ? rest : formula(rest, next);
-      return ExprMgr_ite(em, formula(car(car(f)), next), formula(cdr(car(f)), next), r, st);
+      return ExprMgr_ite(em, formula(car(car(f)), next), formula(cdr(car(f)), next), r, dst_st);
     }
     case IMPLIES:
     case IFF:
@@ -78,7 +82,8 @@ public:
     case XOR:
     case XNOR:
     case AND:
-      return NodeMgr_find_node(nm, node_get_type(f), formula(car(f), next), formula(cdr(f), next));
+      return NodeMgr_find_node(dst_nm, node_get_type(f), formula(car(f), next),
+                               formula(cdr(f), next));
     case NOT:
       return ExprMgr_not(em, formula(car(f), next));
     case NEXT:
@@ -91,9 +96,11 @@ public:
   }
 
 private:
-  ExprMgr_ptr em;
   SymbTable_ptr st;
   NodeMgr_ptr nm;
+  ExprMgr_ptr em; // of the destination
+  SymbTable_ptr dst_st;
+  NodeMgr_ptr dst_nm;
   Qe_Hybrid_abstraction_fun fun;
   void* data;
 
@@ -119,8 +126,9 @@ private:
     case BIT:
       return fun(term(p, next), data);
     case FALSEEXP:
+      return ExprMgr_false(em);
     case TRUEEXP:
-      return p;
+      return ExprMgr_true(em);
     case EQUAL:
     case EQDEF:
       return ordered_equal(car(p), cdr(p), next);
@@ -675,11 +683,10 @@ void qe_hybrid_quit_opts(OptsHandler_ptr opts) {
 
 // ---- Abstraction and refinement ---------------------------------------------------------
 
-node_ptr Qe_Hybrid_boolean_abstraction(node_ptr formula, ExprMgr_ptr, SymbTable_ptr,
+node_ptr Qe_Hybrid_boolean_abstraction(node_ptr formula, ExprMgr_ptr, SymbTable_ptr src_st,
                                        ExprMgr_ptr dst_em, SymbTable_ptr dst_st,
                                        Qe_Hybrid_abstraction_fun abstraction, void* user_data) {
-  Abstractor a(dst_em, dst_st, TesselEnv_nodes(SymbTable_get_environment(dst_st)), abstraction,
-               user_data);
+  Abstractor a(src_st, dst_em, dst_st, abstraction, user_data);
   return a.formula(formula, false);
 }
 
