@@ -119,17 +119,17 @@ TEST_F(BaPslCheckOracle, VerdictsAgreeWithTheBddChecker) {
     // two of the combinations per pair
     const int n = static_cast<int>(std::size(flags));
     const std::string flag = flags[(2 * i) % n], other = flags[(2 * i + 1) % n];
-    const bool withSere = f.find('{') != std::string::npos;
     for (const std::string& fl : {flag, other}) {
-      // the modular-LTL printer leaves undeclared normalisation variables in
-      // the modules of some SEREs (a reported error, not a verdict)
-      if (withSere && fl.find("-l") != std::string::npos) continue;
       EXPECT_EQ(baVerdict(fl, f), want == 1 ? 0 : 1) << fl << " " << f;
       // a witness of the property exists exactly when its negation fails
       EXPECT_EQ(baVerdict(fl + " -s", f), negationHolds == 1 ? 0 : 1) << fl << " -s " << f;
       // every decision takes its tableau layers away
       for (const char* layer : {"__BAPSL_BA_TABLEAU_LAYER", "__BAPSL_BA_TABLEAU_DET_LAYER"})
         EXPECT_EQ(SymbTable_get_layer(TesselEnv_symb_table(env), layer), nullptr) << fl << " " << f;
+      // nor do the modular-LTL modules leave their normalisation symbols behind
+      EXPECT_EQ(SymbTable_get_layer(TesselEnv_symb_table(env), "__SONF_NORMALISATION_SYMBOLS"),
+                nullptr)
+          << fl << " " << f;
     }
     if (HasFailure()) break;
   }

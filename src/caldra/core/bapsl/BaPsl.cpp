@@ -166,6 +166,7 @@ public:
       : ba_(ba), env_(EnvObject_get_environment(ba)), nodes_(TesselEnv_nodes(env_)) {}
 
   node_ptr run(node_ptr root) {
+    BaPslEntryExit trace{env_, "bapsl_ba_generate_ba_recur", true};
     // Post-order over the Boolean connectives; atoms and constants are leaves.
     struct Frame {
       node_ptr n;
@@ -206,8 +207,10 @@ public:
 
 private:
   node_ptr atom(node_ptr expr, const char* kind, std::vector<node_ptr>& list) {
+    BaPslEntryExit trace{env_, "bapsl_ba_replace_expr_with_atom", true};
     auto it = ba_->expr_to_atom.find(expr);
     if (it != ba_->expr_to_atom.end()) return it->second;
+    BaPslEntryExit fresh{env_, "bapsl_ba_fresh_atom", true};
     char name[64];
     std::snprintf(name, sizeof name, "__BAPSL_BA__%s%05u", kind, ba_->atom_counter++);
     node_ptr a = psl_new_node(
@@ -225,6 +228,7 @@ private:
 };
 
 void removeLayer(BaPsl_Ba_ptr ba) {
+  BaPslEntryExit trace{EnvObject_get_environment(ba), "bapsl_ba_remove_ba_layer", true};
   if (ba->layer == nullptr) return;
   for (BaseEnc_ptr e : {BASE_ENC(ba->be_enc), BASE_ENC(ba->bdd_enc), BASE_ENC(ba->bool_enc)})
     if (e != nullptr && BaseEnc_layer_occurs(e, BAPSL_BA_LAYER_NAME))
@@ -264,14 +268,17 @@ BaPsl_Ba::~BaPsl_Ba() {
 }
 
 BaPsl_Ba_ptr BaPsl_Ba_create(TesselEnv_ptr env) {
+  BaPslEntryExit trace{env, "BaPsl_Ba_create"};
   return new BaPsl_Ba(env);
 }
 
 void BaPsl_Ba_destroy(BaPsl_Ba_ptr ba) {
+  BaPslEntryExit trace{EnvObject_get_environment(ba), "BaPsl_Ba_destroy"};
   delete ba;
 }
 
 void BaPsl_Ba_set_psl_prop(BaPsl_Ba_ptr ba, Prop_ptr prop) {
+  BaPslEntryExit trace{EnvObject_get_environment(ba), "BaPsl_Ba_set_psl_prop"};
   NodeMgr_ptr nodes = TesselEnv_nodes(EnvObject_get_environment(ba));
   ba->property = prop;
   ba->path_quantifier = 1;
@@ -280,6 +287,7 @@ void BaPsl_Ba_set_psl_prop(BaPsl_Ba_ptr ba, Prop_ptr prop) {
 }
 
 void BaPsl_Ba_set_path_quantifier(BaPsl_Ba_ptr ba, int q) {
+  BaPslEntryExit trace{EnvObject_get_environment(ba), "BaPsl_Ba_set_path_quantifier"};
   if (q == ba->path_quantifier) return;
   NodeMgr_ptr nodes = TesselEnv_nodes(EnvObject_get_environment(ba));
   node_ptr f = ba->checked_formula;
@@ -289,57 +297,72 @@ void BaPsl_Ba_set_path_quantifier(BaPsl_Ba_ptr ba, int q) {
 }
 
 void BaPsl_Ba_generate_ba(BaPsl_Ba_ptr ba) {
+  BaPslEntryExit trace{EnvObject_get_environment(ba), "BaPsl_Ba_generate_ba"};
   TesselEnv_ptr env = EnvObject_get_environment(ba);
   NodeMgr_ptr nodes = TesselEnv_nodes(env);
   node_ptr context = car(ba->checked_formula);
   ba->abstraction =
       PslNode_new_context(nodes, context, Abstracter(ba).run(cdr(ba->checked_formula)));
-  ba->layer = SymbTable_create_layer(ba->symb_table, BAPSL_BA_LAYER_NAME, SYMB_LAYER_POS_DEFAULT);
-  for (const auto* list : {&ba->sat_atoms, &ba->theory_atoms})
-    for (node_ptr a : *list)
-      SymbLayer_declare_state_var(ba->layer, NodeMgr_find_node(nodes, DOT, context, a),
-                                  SymbType_create(env, SYMB_TYPE_BOOLEAN, Nil));
-  for (BaseEnc_ptr e : {BASE_ENC(ba->bool_enc), BASE_ENC(ba->bdd_enc), BASE_ENC(ba->be_enc)})
-    if (e != nullptr) BaseEnc_commit_layer(e, BAPSL_BA_LAYER_NAME);
+  {
+    BaPslEntryExit declare{env, "bapsl_ba_create_ba_layer_declare_vars", true};
+    ba->layer = SymbTable_create_layer(ba->symb_table, BAPSL_BA_LAYER_NAME, SYMB_LAYER_POS_DEFAULT);
+    for (const auto* list : {&ba->sat_atoms, &ba->theory_atoms})
+      for (node_ptr a : *list)
+        SymbLayer_declare_state_var(ba->layer, NodeMgr_find_node(nodes, DOT, context, a),
+                                    SymbType_create(env, SYMB_TYPE_BOOLEAN, Nil));
+    for (BaseEnc_ptr e : {BASE_ENC(ba->bool_enc), BASE_ENC(ba->bdd_enc), BASE_ENC(ba->be_enc)})
+      if (e != nullptr) BaseEnc_commit_layer(e, BAPSL_BA_LAYER_NAME);
+  }
   logAbstraction(ba);
 }
 
 node_ptr BaPsl_Ba_get_ba_formula(BaPsl_Ba_ptr ba) {
+  BaPslEntryExit trace{EnvObject_get_environment(ba), "BaPsl_Ba_get_ba_formula"};
   return ba->abstraction;
 }
 const std::vector<node_ptr>& BaPsl_Ba_get_ba_sat_atoms(BaPsl_Ba_ptr ba) {
+  BaPslEntryExit trace{EnvObject_get_environment(ba), "BaPsl_Ba_get_ba_sat_atoms"};
   return ba->sat_atoms;
 }
 const std::vector<node_ptr>& BaPsl_Ba_get_ba_theory_atoms(BaPsl_Ba_ptr ba) {
+  BaPslEntryExit trace{EnvObject_get_environment(ba), "BaPsl_Ba_get_ba_theory_atoms"};
   return ba->theory_atoms;
 }
 const std::unordered_map<node_ptr, node_ptr>& BaPsl_Ba_get_ba_map_atom_expr(BaPsl_Ba_ptr ba) {
+  BaPslEntryExit trace{EnvObject_get_environment(ba), "BaPsl_Ba_get_ba_map_atom_expr"};
   return ba->atom_to_expr;
 }
 const std::unordered_map<node_ptr, node_ptr>& BaPsl_Ba_get_ba_map_expr_atom(BaPsl_Ba_ptr ba) {
+  BaPslEntryExit trace{EnvObject_get_environment(ba), "BaPsl_Ba_get_ba_map_expr_atom"};
   return ba->expr_to_atom;
 }
 
 void BaPsl_Ba_set_construction_timeout(BaPsl_Ba_ptr ba, unsigned t) {
+  BaPslEntryExit trace{EnvObject_get_environment(ba), "BaPsl_Ba_set_construction_timeout"};
   ba->construction_timeout = plusOnePercent(t);
 }
 void BaPsl_Ba_set_search_timeout(BaPsl_Ba_ptr ba, unsigned t) {
+  BaPslEntryExit trace{EnvObject_get_environment(ba), "BaPsl_Ba_set_search_timeout"};
   ba->search_timeout = plusOnePercent(t);
 }
 void BaPsl_Ba_set_timeouts(BaPsl_Ba_ptr ba, unsigned construction, unsigned search) {
+  BaPslEntryExit trace{EnvObject_get_environment(ba), "BaPsl_Ba_set_timeouts"};
   BaPsl_Ba_set_construction_timeout(ba, construction);
   BaPsl_Ba_set_search_timeout(ba, search);
 }
 
 void BaPsl_Ba_reset_timer(BaPsl_Ba_ptr ba) {
+  BaPslEntryExit trace{EnvObject_get_environment(ba), "BaPsl_Ba_reset_timer"};
   ba->timer_start = userCpuSeconds();
 }
 
 double BaPsl_Ba_get_elapsed_time(BaPsl_Ba_ptr ba) {
+  BaPslEntryExit trace{EnvObject_get_environment(ba), "BaPsl_Ba_get_elapsed_time"};
   return userCpuSeconds() - ba->timer_start;
 }
 
 void BaPsl_Ba_activate_construction_timeout(BaPsl_Ba_ptr ba) {
+  BaPslEntryExit trace{EnvObject_get_environment(ba), "BaPsl_Ba_activate_construction_timeout"};
   if (ba->construction_timeout == 0) return;
   const auto whole = static_cast<unsigned>(userCpuSeconds());
   ba->timer_start = whole;
@@ -347,6 +370,7 @@ void BaPsl_Ba_activate_construction_timeout(BaPsl_Ba_ptr ba) {
 }
 
 void BaPsl_Ba_activate_search_timeout(BaPsl_Ba_ptr ba) {
+  BaPslEntryExit trace{EnvObject_get_environment(ba), "BaPsl_Ba_activate_search_timeout"};
   if (ba->search_timeout == 0) return;
   limitCpu(static_cast<unsigned>(userCpuSeconds()) + ba->search_timeout);
 }
@@ -359,6 +383,7 @@ void BaPsl_Ba_reset_timeout() {
 }
 
 int bapsl_node_count(TesselEnv_ptr env, node_ptr expr, int mode) {
+  BaPslEntryExit trace{env, "bapsl_node_count", true};
   if (mode < 0 || mode > 2) {
     std::fprintf(stderr, "%s:%d:%s: reached invalid code\n", __FILE__, __LINE__, __func__);
     std::exit(4);
@@ -408,6 +433,7 @@ int bapsl_node_count(TesselEnv_ptr env, node_ptr expr, int mode) {
 }
 
 void BaPsl_Ba_print_stat(BaPsl_Ba_ptr ba) {
+  BaPslEntryExit trace{EnvObject_get_environment(ba), "BaPsl_Ba_print_stat"};
   TesselEnv_ptr env = EnvObject_get_environment(ba);
   BaPsl_Ba_Stat& s = ba->stat;
   if (s.number == -1) {
@@ -478,4 +504,21 @@ void BaPsl_Log(TesselEnv_ptr env, int level, const char* format, ...) {
   std::vsnprintf(buffer, sizeof buffer, format, args);
   va_end(args);
   Logger_log(log, "%s", buffer);
+}
+
+void BaPsl_Log_entryexit(TesselEnv_ptr env, const char* name, bool exiting, bool is_private) {
+  if (!opt_verbose_level_ge(TesselEnv_options(env), 3)) return;
+  char buffer[1023];
+  const int n =
+      std::snprintf(buffer, sizeof buffer, "%s %s function %s\n", exiting ? "exiting" : "entering",
+                    is_private ? "private" : "public", name);
+  if (n < 0) {
+    std::fprintf(stderr, "%s:%d:%s: Error in buffer writing", __FILE__, __LINE__, __func__);
+    std::exit(5);
+  }
+  if (n > 1022) {
+    std::fprintf(stderr, "%s:%d:%s: String buffer overflow", __FILE__, __LINE__, __func__);
+    std::exit(5);
+  }
+  BaPsl_Log(env, 3, "%s", buffer);
 }

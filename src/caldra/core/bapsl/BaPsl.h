@@ -123,3 +123,24 @@ void BaPsl_Reset(TesselEnv_ptr env);
 // local time first from verbose_level 3); messages are cut at 1001 bytes.
 void BaPsl_Log(TesselEnv_ptr env, int level, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
+
+// "entering" or "exiting", "public" or "private" and the name, at level 3.
+void BaPsl_Log_entryexit(TesselEnv_ptr env, const char* name, bool exiting, bool is_private);
+
+// Logs the entry of an operation when made and its exit when it goes out of
+// scope, whichever way the operation ends.
+class BaPslEntryExit {
+public:
+  BaPslEntryExit(TesselEnv_ptr env, const char* name, bool is_private = false)
+      : env_(env), name_(name), private_(is_private) {
+    BaPsl_Log_entryexit(env_, name_, false, private_);
+  }
+  ~BaPslEntryExit() { BaPsl_Log_entryexit(env_, name_, true, private_); }
+  BaPslEntryExit(const BaPslEntryExit&) = delete;
+  BaPslEntryExit& operator=(const BaPslEntryExit&) = delete;
+
+private:
+  TesselEnv_ptr env_;
+  const char* name_;
+  bool private_;
+};

@@ -16,6 +16,10 @@
 #include "tessel/core/fsm/sexp/SexpFsm.h"
 #include "tessel/core/set/Set.h"
 #include "tessel/core/compile/ExprMgr.h"
+#include "tessel/core/compile/symb_table/ResolveSymbol.h"
+#include "tessel/core/node/NodeType.h"
+#include "tessel/core/utils/Logger.h"
+#include "tessel/core/utils/array.h"
 
 #include "tessel/core/bmc/bmc.h"
 #include "tessel/core/bmc/sbmc/sbmcBmcInc.h"
@@ -36,6 +40,8 @@
 #include "tessel/core/utils/TesselEnvServices.h"
 
 #include <climits>
+#include <unordered_set>
+#include <vector>
 #include <cstdio>
 #include <cstdlib>
 
@@ -190,6 +196,7 @@ bdd_ptr bapsl_ba_compute_fair_states_pi_bdds(BaPsl_Ba_ptr ba, node_ptr formula, 
                                              bool not_monolithic, bool ltl2smv4psl,
                                              bool automata_library) {
   TesselEnv_ptr env = EnvObject_get_environment(ba);
+  BaPslEntryExit trace{env, "bapsl_ba_compute_fair_states_pi_bdds"};
   TimeoutGuard guard;
   startConstruction(ba);
   PropOwner prop{Prop_create_partial(env, formula, Prop_Psl)};
@@ -220,6 +227,7 @@ BaPslAnswer bapsl_ba_compute_fair_states_pi_sat(BaPsl_Ba_ptr ba, node_ptr formul
                                                 bool ltl2smv4psl, bool automata_library,
                                                 int bound) {
   TesselEnv_ptr env = EnvObject_get_environment(ba);
+  BaPslEntryExit trace{env, "bapsl_ba_compute_fair_states_pi_sat"};
   NodeMgr_ptr nodes = TesselEnv_nodes(env);
   BddEnc_ptr bdd_enc = TesselEnv_bdd_enc(env);
   OptsHandler_ptr opts = TesselEnv_options(env);
@@ -338,6 +346,15 @@ namespace {
   std::exit(4);
 }
 
+const char* const kAllBeforePi =
+    "The number of remaining minterms in all rounds before removing the current pi is %f.\n\n";
+const char* const kCurBeforePi = "The number of remaining minterms in the current round before "
+                                 "removing the current pi is %f.\n\n";
+const char* const kAllAfterPi =
+    "The number of remaining minterms in all rounds after removing the current pi is %f.\n\n";
+const char* const kCurAfterPi = "The number of remaining minterms in the current round after "
+                                "removing the current pi is %f.\n\n";
+
 class Search {
 public:
   Search(BaPsl_Ba_ptr ba, const BaPslCheckPslSpecBaOpts& opts)
@@ -347,9 +364,26 @@ public:
   // 1 after a failure of the bounded model checker; 0 with the verdict
   // logged.
   int run() {
+    BaPslEntryExit trace{env_, "BaPsl_Ba_check"};
     node_ptr abstraction = BaPsl_Ba_get_ba_formula(ba_);
     context_ = car(abstraction);
+    atoms_ = static_cast<int>(BaPsl_Ba_get_ba_sat_atoms(ba_).size() +
+                              BaPsl_Ba_get_ba_theory_atoms(ba_).size());
     BddOwner A{dd_, BddEnc_expr_to_bdd(enc_, cdr(abstraction), context_)};
+    if (verbose(1)) {
+      if (verbose(3)) {
+        array_t* cover = bdd_compute_primes(dd_, A.b);
+        initial_ = array_n(cover);
+        for (int i = 0; i < initial_; ++i)
+          bdd_free(dd_, array_fetch(bdd_ptr, cover, i));
+        array_free(cover);
+        BaPsl_Log(env_, 3, "The Boolean abstraction is covered by %d prime implicant(s).\n\n",
+                  initial_);
+      }
+      total_ = minterms(A.b);
+      BaPsl_Log(env_, 1, "The Boolean abstraction is covered by %f minterm(s).\n\n", total_);
+    }
+    remaining_ = total_;
     if (bdd_is_true(dd_, A.b)) {
       BaPsl_Log(env_, 1, "The formula is equivalent to TRUE.\n\n\n");
       return verdict(true, 0);
@@ -401,39 +435,65 @@ public:
         }
         ++i;
         record(pairs, body);
+        node_ptr f = PslNode_new_context(nodes_, context_, body);
         BaPsl_Log(env_, 2,
                   "Computing the set of fair states for abstract prime implicant %d in round %d "
                   "with maximum k=%d:\n\n",
                   i, round, static_cast<int>(k));
+        if (verbose(2)) reportPrimeImplicant(pairs, f);
         bool sat = false;
         BddOwner learned{dd_, nullptr};
-        const int r = decide(PslNode_new_context(nodes_, context_, body), static_cast<int>(k), &sat,
-                             false, &pairs, &learned.b);
+        const int r = decide(f, static_cast<int>(k), &sat, false, &pairs, &learned.b);
         BddOwner notP{dd_, bdd_not(dd_, P.b)};
         if (r == 1) return 1;
         if (r == 2) {
           BaPsl_Log(env_, 2,
                     "The prime implicant %d is undecided in round %d with maximum k=%d.\n\n\n", i,
                     round, static_cast<int>(k));
+          logCount("The number of remaining minterms in the current round before removing the "
+                   "current pi is %f.\n\n",
+                   cur.b);
           cur.reset(bdd_and(dd_, cur.b, notP.b));
+          lowerRemaining("The number of remaining minterms in the current round after removing "
+                         "the current pi is %f.\n\n",
+                         cur.b);
           continue;
         }
-        if (sat) {
-          BaPsl_Log(env_, 2,
-                    "The prime implicant %d is satisfiable in round %d with maximum k=%d.\n\n\n", i,
-                    round, static_cast<int>(k));
-          satisfiable = true;
-          break;
+        BaPsl_Log(env_, 2, "The prime implicant %d is %s in round %d with maximum k=%d.\n\n\n", i,
+                  sat ? "satisfiable" : "unsatisfiable", round, static_cast<int>(k));
+        if (!sat || verbose(2)) {
+          logCount(kAllBeforePi, all.b);
+          logCount(kCurBeforePi, cur.b);
+          cur.reset(bdd_and(dd_, cur.b, notP.b));
+          all.reset(bdd_and(dd_, all.b, notP.b));
+          logCount(kAllAfterPi, all.b);
+          lowerRemaining(kCurAfterPi, cur.b);
         }
-        BaPsl_Log(env_, 2,
-                  "The prime implicant %d is unsatisfiable in round %d with maximum k=%d.\n\n\n", i,
-                  round, static_cast<int>(k));
-        cur.reset(bdd_and(dd_, cur.b, notP.b));
-        all.reset(bdd_and(dd_, all.b, notP.b));
         // the conflict rules out every cube holding its literals
         if (learned.b != nullptr && !bdd_is_false(dd_, all.b)) {
+          if (verbose(3))
+            BaPsl_Log(env_, 3,
+                      "The number of remaining prime implicants before feedback is %d.\n\n",
+                      coverSize(A.b, cur.b));
+          logCount("The number of remaining minterms in all rounds before feedback is %f.\n\n",
+                   all.b);
+          logCount("The number of remaining minterms in the current round before feedback is "
+                   "%f.\n\n",
+                   cur.b);
           cur.reset(bdd_and(dd_, cur.b, learned.b));
           all.reset(bdd_and(dd_, all.b, learned.b));
+          if (verbose(3))
+            BaPsl_Log(env_, 3, "The number of remaining prime implicants after feedback is %d.\n\n",
+                      coverSize(A.b, cur.b));
+          logCount("The number of remaining minterms in all rounds after feedback is %f.\n\n",
+                   all.b);
+          lowerRemaining("The number of remaining minterms in the current round after feedback "
+                         "is %f.\n\n",
+                         cur.b);
+        }
+        if (sat) {
+          satisfiable = true;
+          break;
         }
       }
       if (looked == -1) looked = i;
@@ -477,6 +537,76 @@ private:
     *sat = bdd_is_true(dd_, out);
     if (!*sat && feedback && conflict != nullptr) *conflict = bdd_dup(out);
     return 0;
+  }
+
+  bool verbose(int level) const { return opt_verbose_level_ge(TesselEnv_options(env_), level); }
+
+  // Minterms over the abstraction's variables.
+  double minterms(bdd_ptr b) const { return bdd_count_minterm(dd_, b, atoms_); }
+
+  // The minterm messages, at verbose 2 only.
+  void logCount(const char* format, bdd_ptr b) {
+    if (verbose(2)) BaPsl_Log(env_, 2, format, minterms(b));
+  }
+  // The same for the current round's count, which remaining is lowered to.
+  void lowerRemaining(const char* format, bdd_ptr cur) {
+    if (!verbose(2)) return;
+    remaining_ = minterms(cur);
+    BaPsl_Log(env_, 2, format, remaining_);
+  }
+
+  // The size of the prime cover of f within the care set.
+  int coverSize(bdd_ptr f, bdd_ptr care) {
+    if (bdd_is_false(dd_, care)) return 0;
+    array_t* cover = bdd_compute_primes_low(dd_, f, care);
+    const int n = array_n(cover);
+    for (int i = 0; i < n; ++i)
+      bdd_free(dd_, array_fetch(bdd_ptr, cover, i));
+    array_free(cover);
+    return n;
+  }
+
+  // The pairs of a prime implicant, its concrete formula and how many model
+  // variables that formula names.
+  void reportPrimeImplicant(const BaPslPairs& pairs, node_ptr f) {
+    StreamMgr_ptr sm = TesselEnv_streams(env_);
+    MasterPrinter_ptr wff = TesselEnv_wff_printer(env_);
+    for (const auto& [atom, value] : pairs) {
+      if (!value) StreamMgr_print_error(sm, "-");
+      StreamMgr_nprint_error(sm, wff, "%N", atom);
+      StreamMgr_print_error(sm, ", ");
+    }
+    BaPsl_Log(env_, 2, "\n\n");
+    BaPsl_Log(env_, 2, "corresponding to concrete prime implicant:\n\n");
+    Logger_nlog(TesselEnv_logger(env_), wff, "%N", f);
+    BaPsl_Log(env_, 2, "\n\n");
+    SymbTable_ptr st = TesselEnv_symb_table(env_);
+    BaPsl_Log(env_, 2, "The number of model variables in the prime implicant is %d out of %d.\n\n",
+              modelVarsOf(f), SymbTable_get_vars_num(st) - atoms_);
+  }
+
+  // The variables the identifiers of f name in the checked formula's
+  // context, the abstraction's own left out.
+  int modelVarsOf(node_ptr f) {
+    SymbTable_ptr st = TesselEnv_symb_table(env_);
+    std::unordered_set<node_ptr> vars;
+    std::vector<node_ptr> stack{cdr(f)};
+    while (!stack.empty()) {
+      node_ptr n = stack.back();
+      stack.pop_back();
+      if (n == Nil || node_is_leaf(n)) continue;
+      if (Node_is_symbol(n)) {
+        ResolveSymbol_ptr rs = SymbTable_resolve_symbol(st, n, context_);
+        node_ptr name = ResolveSymbol_get_resolved_name(rs);
+        if (name != Nil && SymbTable_is_symbol_var(st, name) &&
+            SymbTable_variable_get_layer(st, name) != ba_->layer)
+          vars.insert(name);
+        continue;
+      }
+      stack.push_back(cdr(n));
+      stack.push_back(car(n));
+    }
+    return static_cast<int>(vars.size());
   }
 
   // Feedback learns from the conflicts of the SAT decisions; the BDD
@@ -523,10 +653,23 @@ private:
     ba_->concrete_pis.push_back(body);
   }
 
+  // The coverage of the search and the verdict.
   int verdict(bool satisfiable, int looked) {
+    if (verbose(1)) {
+      BaPsl_Log(env_, 1, "The search stopped with %f remaining minterm(s).\n", remaining_);
+      BaPsl_Log(env_, 1, "The search covered %f minterm(s).\n", total_ - remaining_);
+      // a false abstraction has no minterm to cover
+      BaPsl_Log(env_, 1, "The search covered %f %% of all minterm(s).\n\n",
+                total_ > 0 ? (total_ - remaining_) * 100 / total_ : 0.0);
+    }
     OptsHandler_ptr opts = TesselEnv_options(env_);
     const char* s = satisfiable ? "satisfiable" : "unsatisfiable";
-    if (opt_verbose_level_ge(opts, 1))
+    if (opt_verbose_level_ge(opts, 3))
+      BaPsl_Log(
+          env_, 3,
+          "The formula is %s after looking at %d out of originally %d prime implicants.\n\n\n", s,
+          looked, initial_);
+    else if (opt_verbose_level_ge(opts, 1))
       BaPsl_Log(env_, 1, "The formula is %s after looking at %d prime implicants.\n\n\n", s,
                 looked);
     else
@@ -542,6 +685,10 @@ private:
   BddEnc_ptr enc_;
   DDMgr_ptr dd_;
   node_ptr context_ = Nil;
+  int atoms_ = 0;    // SAT and theory atoms together
+  int initial_ = -1; // the first prime cover's size, at verbose 3
+  double total_ = 0; // minterms of the abstraction, from verbose 1
+  double remaining_ = 0;
 };
 
 // The SAT decisions run on the model's BE machine: the Boolean model and the
@@ -562,6 +709,7 @@ void BaPslCheckPslSpecBaOpts_init(BaPslCheckPslSpecBaOpts* opts) {
 }
 
 int BaPsl_check_pslspec_ba(TesselEnv_ptr env, Prop_ptr prop, const BaPslCheckPslSpecBaOpts* opts) {
+  BaPslEntryExit trace{env, "BaPsl_check_pslspec_ba"};
   if (!opts->use_bdd) ensureBeMachine(env);
   struct RecordOwner {
     BaPsl_Ba_ptr ba;

@@ -11,7 +11,9 @@
 #include "caldra/core/sugar/sugarNormalize.h"
 #include "caldra/core/sugar/sugarTessel_FMCAD.h"
 #include "caldra/core/sugar/sugarTessel_date07.h"
+#include "tessel/core/compile/symb_table/SymbLayer.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"
+#include "tessel/core/compile/symb_table/SymbType.h"
 #include "tessel/core/enc/bool/BoolEnc.h"
 #include "tessel/core/ltl/ltl2smv/ltl2smv.h"
 #include "tessel/core/node/NodeList.h"
@@ -311,6 +313,31 @@ node_ptr conjoin(NodeMgr_ptr nodes, node_ptr a, node_ptr b) {
   return a == Nil ? b : NodeMgr_find_node(nodes, AND, a, b);
 }
 
+// The normalisation symbols not yet in the symbol table, declared as
+// Boolean state variables of a layer of their own for the owner's lifetime.
+class NormalisationSymbols {
+public:
+  NormalisationSymbols(TesselEnv_ptr env, SymbTable_ptr st, node_ptr symbols) : st_(st) {
+    NodeMgr_ptr nodes = TesselEnv_nodes(env);
+    for (node_ptr v : items(symbols)) {
+      node_ptr name = node_get_type(v) == ATOM ? NodeMgr_find_node(nodes, DOT, Nil, v) : v;
+      if (SymbTable_is_symbol_declared(st, name)) continue;
+      if (layer_ == nullptr)
+        layer_ = SymbTable_create_layer(st, "__SONF_NORMALISATION_SYMBOLS", SYMB_LAYER_POS_BOTTOM);
+      SymbLayer_declare_state_var(layer_, name, SymbType_create(env, SYMB_TYPE_BOOLEAN, Nil));
+    }
+  }
+  ~NormalisationSymbols() {
+    if (layer_ != nullptr) SymbTable_remove_layer(st_, layer_);
+  }
+  NormalisationSymbols(const NormalisationSymbols&) = delete;
+  NormalisationSymbols& operator=(const NormalisationSymbols&) = delete;
+
+private:
+  SymbTable_ptr st_;
+  SymbLayer_ptr layer_ = nullptr;
+};
+
 int printSonf(TesselEnv_ptr env, node_ptr formula, int negate, int complete, int mh_fairness,
               int graz, int sonf, int modular, bool addon) {
   const char* who = "PSL_CommandPrintSONFSMV_fmcad";
@@ -344,6 +371,11 @@ int printSonf(TesselEnv_ptr env, node_ptr formula, int negate, int complete, int
   if (complete == 1) p.modelVariables(formula);
   p.normalisationVariables(norm->new_symbols);
   if (modular == 1) {
+    // The LTL modules speak of the normalisation symbols, which the
+    // translator resolves in the symbol table: they are declared there,
+    // as the Boolean variables the printed module makes them, while the
+    // modules are translated.
+    NormalisationSymbols declared(env, st, norm->new_symbols);
     node_ptr names = Nil;
     auto ltlModule = [&](node_ptr f, const char* title) {
       p.say(title);
