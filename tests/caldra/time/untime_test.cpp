@@ -5,7 +5,15 @@
 
 #include "caldra/core/time/untime/TranslateUntime.h"
 
+#include "caldra/core/time/simulate/TimedTraceSimulate.h"
+
 #include "tessel/core/compile/FlatHierarchy.h"
+#include "tessel/core/trace/Trace.h"
+#include "tessel/core/trace/TraceMgr.h"
+#include "tessel/core/trace/exec/CompleteTraceExecutor.h"
+#include "tessel/core/trace/exec/PartialTraceExecutor.h"
+#include "tessel/core/opt/opt.h"
+#include "tessel/core/utils/OptsHandler.h"
 #include "tessel/core/compile/cmp_struct.h"
 #include "tessel/core/parser/model_parser.h"
 #include "tessel/core/utils/TesselEnv.h"
@@ -135,6 +143,60 @@ TEST_F(UntimeTest, ModelsAndTheirUntimedShapes) {
     TranslateUntime_destroy(t);
     EXPECT_EQ(parsed_tree, tree);
   }
+}
+
+// The untimed environment's trace services and simulator, and the main
+// environment's state untouched by the translator's whole life.
+TEST_F(UntimeTest, DiscreteEnvironmentServicesAndMainStateKept) {
+  ASSERT_EQ(read(timed("", "TRANS next(n) = n\n")), 0) << printed();
+  SymbTable_ptr main_st = st();
+  const int symbols = SymbTable_get_symbols_num(main_st);
+  const int traces = TraceMgr_get_size(TesselEnv_traces(env));
+  const int verbose = get_verbose_level(TesselEnv_options(env));
+  TranslateUntime_ptr t = TranslateUntime_create(env, fh());
+  FlatHierarchy_ptr dst = nullptr;
+  ASSERT_EQ(translate(t, &dst), 0) << printed();
+  TesselEnv_ptr denv = translate_untime_get_disc_env(t);
+  TraceMgr_ptr tm = TesselEnv_traces(denv);
+  ASSERT_NE(TraceMgr_get_evaluator(tm), nullptr);
+  EXPECT_STREQ(TraceMgr_get_complete_trace_executor_desc(tm, "smt"),
+               "SMT complete infinite trace execution");
+  EXPECT_STREQ(TraceMgr_get_partial_trace_executor_desc(tm, "smt"),
+               "SMT partial infinite trace execution (no restart)");
+  EXPECT_STREQ(TraceMgr_get_partial_trace_executor_desc(tm, "smt_r"),
+               "SMT partial infinite trace execution (restart)");
+  // An execution is refused, never judged.
+  SymbTable_ptr dst_st = TesselEnv_symb_table(denv);
+  NodeList_ptr language = NodeList_create();
+  NodeList_append(language, caldra_translate_untime_get_time_var(t));
+  Trace_ptr trace = Trace_create(dst_st, "t", TRACE_TYPE_EXECUTION, language, false);
+  restart_printed();
+  int steps = -1;
+  EXPECT_FALSE(CompleteTraceExecutor_execute(
+      COMPLETE_TRACE_EXECUTOR(TraceMgr_get_complete_trace_executor(tm, "smt")), trace, &steps));
+  EXPECT_EQ(steps, 0);
+  EXPECT_EQ(PartialTraceExecutor_execute(
+                PARTIAL_TRACE_EXECUTOR(TraceMgr_get_partial_trace_executor(tm, "smt_r")), trace,
+                language, &steps),
+            nullptr);
+  EXPECT_NE(printed().find("infinite trace execution is not available yet\n"), std::string::npos)
+      << printed();
+  Trace_destroy(trace);
+  NodeList_destroy(language);
+  // One simulator per translator, over the untimed machine.
+  TimedTraceSimulate_ptr sim = TranslateUntime_get_trace_simulator(t);
+  EXPECT_EQ(TranslateUntime_get_trace_simulator(t), sim);
+  EXPECT_EQ(sim->time_var, caldra_translate_untime_get_time_var(t));
+  EXPECT_EQ(sim->delta_var, caldra_translate_untime_get_delta_var(t));
+  EXPECT_EQ(sim->iota_var, caldra_translate_untime_get_iota_var(t));
+  EXPECT_EQ(TimedTraceSimulate_get_curr_trace(sim), nullptr);
+  TranslateUntime_destroy(t);
+  EXPECT_EQ(st(), main_st);
+  EXPECT_EQ(SymbTable_get_symbols_num(main_st), symbols);
+  EXPECT_EQ(TraceMgr_get_size(TesselEnv_traces(env)), traces);
+  EXPECT_EQ(get_verbose_level(TesselEnv_options(env)), verbose);
+  // The main environment goes on from where it was.
+  EXPECT_EQ(Cmd_CommandExecute(env, "encode_variables"), 0) << printed();
 }
 
 TEST_F(UntimeTest, UntimedModelHasNoDestination) {

@@ -10,12 +10,17 @@
 #include "caldra/core/prob/patterns/patterns.h"
 #include "caldra/core/psynth/Param.h"
 #include "caldra/core/quorix/quorix.h"
+#include "caldra/core/quorix/enc/QrxEnc.h"
+#include "caldra/core/time/infinite_trace/eval/InfiniteTraceEval.h"
+#include "caldra/core/time/infinite_trace/exec/InfiniteTraceExecutors.h"
+#include "caldra/core/time/simulate/TimedTraceSimulate.h"
 #include "caldra/core/time/trace/TimedTracePkg.h"
 #include "caldra/core/time/untime/UntimeWalker.h"
 #include "caldra/core/time/wff/rewrite/WffAtExprRewriter.h"
 
 #include "tessel/core/compile/ExprMgr.h"
 #include "tessel/core/compile/FlatHierarchy.h"
+#include "tessel/core/compile/build/compileBuild.h"
 #include "tessel/core/compile/compile.h"
 #include "tessel/core/compile/compileFlatten.h"
 #include "tessel/core/compile/dependency/FormulaDependency.h"
@@ -38,6 +43,7 @@
 #include "tessel/core/parser/model_parser.h"
 #include "tessel/core/prob/prob.h"
 #include "tessel/core/set/Set.h"
+#include "tessel/core/trace/TraceMgr.h"
 #include "tessel/core/trace/pkg_trace.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/Logger.h"
@@ -490,6 +496,7 @@ void TranslateUntime::finalize(void*) {
     disc_started = false;
   }
   diverging_vars.clear();
+  if (trace_simulator != nullptr) TimedTraceSimulate_destroy(trace_simulator);
   TesselEnv_destroy(disc_env);
   caldra_translate_base_deinit(this);
   delete this;
@@ -607,7 +614,31 @@ void caldra_translate_untime_model(TranslateUntime_ptr self) {
   self->dst_model = dfh;
   log_phase(self, "translate source into destination constraints\n");
   translate_constraints(self, dfh, lists);
+  if (Compile_create_flat_model(denv) != 0 || Compile_encode_variables(denv, nullptr, true) != 0 ||
+      Quorix_compile_encode_variables(denv) != 0)
+    ErrorMgr_internal_error(TesselEnv_errors(env),
+                            "failed to create encodings for discretized model");
+  TraceMgr_ptr tm = TesselEnv_traces(denv);
+  QrxEnc_ptr enc = Qrx_get_qrx_encoding(denv);
+  SexpFsm_ptr fsm = TesselEnv_sexp_fsm(denv);
+  TraceMgr_register_evaluator(tm, InfiniteTraceEval_create(enc));
+  TraceMgr_register_complete_trace_executor(tm, "smt", "SMT complete infinite trace execution",
+                                            CompleteInfiniteTraceExecutor_create(fsm, enc));
+  TraceMgr_register_partial_trace_executor(tm, "smt",
+                                           "SMT partial infinite trace execution (no restart)",
+                                           PartialInfiniteTraceExecutor_create(fsm, enc, false));
+  TraceMgr_register_partial_trace_executor(tm, "smt_r",
+                                           "SMT partial infinite trace execution (restart)",
+                                           PartialInfiniteTraceExecutor_create(fsm, enc, true));
   if (opt_verbose_level_ge(TesselEnv_options(env), 4)) log_diverging_vars_map(self);
+}
+
+TimedTraceSimulate_ptr TranslateUntime_get_trace_simulator(TranslateUntime_ptr self) {
+  if (self->trace_simulator == nullptr)
+    self->trace_simulator =
+        TimedTraceSimulate_create(self->environment, TesselEnv_sexp_fsm(self->disc_env),
+                                  self->time_var, self->iota_var, self->delta_var);
+  return self->trace_simulator;
 }
 
 void log_diverging_vars_map(TranslateUntime_ptr self) {

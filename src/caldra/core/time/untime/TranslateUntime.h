@@ -131,6 +131,8 @@ node_ptr caldra_translate_untime_create_is_timed_var(TranslateUntime_ptr self,
                                                      SymbTable_ptr dst_st);
 node_ptr caldra_translate_untime_create_time_var(TranslateUntime_ptr self, SymbTable_ptr dst_st,
                                                  SymbType_ptr type);
+// The simulator of the translation, made on the first call.
+TimedTraceSimulate_ptr TranslateUntime_get_trace_simulator(TranslateUntime_ptr self);
 // The translate operation.
 void caldra_translate_untime_model(TranslateUntime_ptr self);
 // Logs the diverging-variables map, one "symbol : conditions" line each.
