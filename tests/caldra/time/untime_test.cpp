@@ -199,6 +199,54 @@ TEST_F(UntimeTest, DiscreteEnvironmentServicesAndMainStateKept) {
   EXPECT_EQ(Cmd_CommandExecute(env, "encode_variables"), 0) << printed();
 }
 
+// The conditions under which c diverges, "-" when c is dropped.
+TEST_F(UntimeTest, DivergingVariablesOfClocks) {
+  struct Case {
+    std::string body;
+    std::string conditions;
+  } cases[] = {
+      {"", "__delta >= 0"},
+      {"ASSIGN next(c) := case c >= 5 : 0; TRUE : c; esac;\n", "__delta >= 0, c > 0, c >= 5"},
+      {"TRANS 5 < c\n", "__delta >= 0, c > 5"},
+      {"TRANS 5 <= c\n", "__delta >= 0, c >= 5"},
+      {"TRANS 5 > c\n", "__delta >= 0, c >= 5"},
+      {"TRANS c = 2\n", "__delta >= 0, c > 2"},
+      {"TRANS next(c) = c + d\n", "-"},
+      {"TRANS next(c) = c - 1\n", "-"},
+      {"TRANS !(next(c) = c + 1)\n", "-"},
+      {"TRANS c + 1 > 3\n", "-"},
+      {"TRANS c < d\n", "-"},
+  };
+  bool first = true;
+  for (const Case& c : cases) {
+    if (!first) {
+      TearDown();
+      SetUp();
+    }
+    first = false;
+    ASSERT_EQ(read(timed(" d : clock;", c.body)), 0) << c.body << printed();
+    TranslateUntime_ptr t = TranslateUntime_create(env, fh());
+    FlatHierarchy_ptr dst = nullptr;
+    ASSERT_EQ(translate(t, &dst), 0) << c.body << printed();
+    node_ptr cv = Nil;
+    std::string got = "-";
+    for (const auto& [symbol, conditions] : t->diverging_vars.entries) {
+      if (show(t, symbol) != "c") continue;
+      cv = symbol;
+      got.clear();
+      for (ListIter_ptr it = NodeList_get_first_iter(conditions); !ListIter_is_end(it);
+           it = ListIter_get_next(it))
+        got += (got.empty() ? "" : ", ") + show(t, NodeList_get_elem_at(conditions, it));
+    }
+    EXPECT_EQ(got, c.conditions) << c.body;
+    // Keys keep the order of the timed variables: c, d, time.
+    if (cv != Nil) {
+      EXPECT_EQ(t->diverging_vars.entries.front().first, cv);
+    }
+    TranslateUntime_destroy(t);
+  }
+}
+
 TEST_F(UntimeTest, UntimedModelHasNoDestination) {
   ASSERT_EQ(read("MODULE main\nVAR b : boolean;\n"), 0) << printed();
   TranslateUntime_ptr t = TranslateUntime_create(env, fh());

@@ -15,6 +15,7 @@
 #include "caldra/core/time/infinite_trace/exec/InfiniteTraceExecutors.h"
 #include "caldra/core/time/simulate/TimedTraceSimulate.h"
 #include "caldra/core/time/trace/TimedTracePkg.h"
+#include "caldra/core/time/untime/DivergingVars.h"
 #include "caldra/core/time/untime/UntimeWalker.h"
 #include "caldra/core/time/wff/rewrite/WffAtExprRewriter.h"
 
@@ -286,15 +287,20 @@ void translate_constraints(TranslateUntime_ptr self, FlatHierarchy_ptr dfh, cons
     self->diverging_vars.list_of(v);
   UntimeWalker walker(self, model_layer(self));
   auto U = [&](node_ptr e) { return untime_walker_walk(&walker, e); };
+  DivergingVarsWalker diverging(denv);
+  auto collect = [&](node_ptr e) {
+    collect_diverging_vars(&diverging, &self->diverging_vars, e);
+    return e;
+  };
   node_ptr t = self->time_var, delta = self->delta_var, iota = self->iota_var,
            rho = self->is_timed_var;
   node_ptr zero = ExprMgr_number(de, 0);
   auto X = [&](node_ptr e) { return ExprMgr_next(de, e, dst); };
 
   log_phase(self, "translate INIT constraints\n");
-  FlatHierarchy_set_init(dfh,
-                         ExprMgr_and_nil(de, U(FlatHierarchy_get_init(sfh)),
-                                         ExprMgr_and(de, ExprMgr_equal(de, t, zero, dst), iota)));
+  FlatHierarchy_set_init(
+      dfh, collect(ExprMgr_and_nil(de, U(FlatHierarchy_get_init(sfh)),
+                                   ExprMgr_and(de, ExprMgr_equal(de, t, zero, dst), iota))));
 
   log_phase(self, "translate TRANS constraints\n");
   node_ptr urgent = U(FlatHierarchy_get_urgent(sfh));
@@ -323,8 +329,8 @@ void translate_constraints(TranslateUntime_ptr self, FlatHierarchy_ptr dfh, cons
   node_ptr iota_rule =
       ExprMgr_implies(de, ExprMgr_or(de, ExprMgr_not(de, iota), ExprMgr_not(de, X(iota))), rho);
   FlatHierarchy_set_trans(
-      dfh,
-      ExprMgr_and(de, ExprMgr_and(de, a, ExprMgr_and(de, timed_step, discrete_step)), iota_rule));
+      dfh, collect(ExprMgr_and(de, ExprMgr_and(de, a, ExprMgr_and(de, timed_step, discrete_step)),
+                               iota_rule)));
 
   log_phase(self, "translate INVAR constraints\n");
   std::vector<node_ptr> timed_invs, plain_invs;
@@ -349,7 +355,7 @@ void translate_constraints(TranslateUntime_ptr self, FlatHierarchy_ptr dfh, cons
     plain_conj = ExprMgr_and_nil(se, plain_conj, c);
   }
   node_ptr invar = ExprMgr_and_nil(de, U(plain_conj), U(timed_conj));
-  if (invar != Nil) FlatHierarchy_add_invar(dfh, invar);
+  if (invar != Nil) FlatHierarchy_add_invar(dfh, collect(invar));
 
   log_phase(self, "translate ASSIGN constraints\n");
   TypeChecker_ptr tc = SymbTable_get_type_checker(src);
@@ -364,15 +370,18 @@ void translate_constraints(TranslateUntime_ptr self, FlatHierarchy_ptr dfh, cons
       node_ptr v = SymbLayer_iter_get_symbol(layer, &sit);
       node_ptr dv = E2E_port_node(env, denv, v);
       node_ptr e = FlatHierarchy_lookup_assign(sfh, NodeMgr_find_node(sn, SMALLINIT, v, Nil));
-      if (e != Nil) FlatHierarchy_add_init(dfh, ExprMgr_equal(de, dv, U(e), dst));
+      if (e != Nil) FlatHierarchy_add_init(dfh, collect(ExprMgr_equal(de, dv, U(e), dst)));
       e = FlatHierarchy_lookup_assign(sfh, v);
-      if (e != Nil) FlatHierarchy_insert_assign(dfh, dv, U(e));
+      if (e != Nil) {
+        collect(ExprMgr_equal(de, dv, U(e), dst));
+        FlatHierarchy_insert_assign(dfh, dv, U(e));
+      }
       e = FlatHierarchy_lookup_assign(sfh, NodeMgr_find_node(sn, NEXT, v, Nil));
       if (e != Nil) {
         SymbType_ptr type = TypeChecker_get_expression_type(tc, e, Nil);
         node_ptr n = type != nullptr && SymbType_is_set(type) ? ExprMgr_setin(de, X(dv), U(e), dst)
                                                               : ExprMgr_equal(de, X(dv), U(e), dst);
-        FlatHierarchy_add_trans(dfh, ExprMgr_implies(de, ExprMgr_not(de, rho), n));
+        FlatHierarchy_add_trans(dfh, ExprMgr_implies(de, ExprMgr_not(de, rho), collect(n)));
       }
     }
   }
@@ -630,7 +639,7 @@ void caldra_translate_untime_model(TranslateUntime_ptr self) {
   TraceMgr_register_partial_trace_executor(tm, "smt_r",
                                            "SMT partial infinite trace execution (restart)",
                                            PartialInfiniteTraceExecutor_create(fsm, enc, true));
-  if (opt_verbose_level_ge(TesselEnv_options(env), 4)) log_diverging_vars_map(self);
+  log_diverging_vars_map(denv, &self->diverging_vars, 4);
 }
 
 TimedTraceSimulate_ptr TranslateUntime_get_trace_simulator(TranslateUntime_ptr self) {
@@ -641,15 +650,20 @@ TimedTraceSimulate_ptr TranslateUntime_get_trace_simulator(TranslateUntime_ptr s
   return self->trace_simulator;
 }
 
-void log_diverging_vars_map(TranslateUntime_ptr self) {
-  TesselEnv_ptr env = self->environment;
+void log_diverging_vars_map(TesselEnv_ptr env, const DivergingVarsMap* map, int level) {
+  if (!opt_verbose_level_ge(TesselEnv_options(env), level)) return;
   Logger_ptr logger = TesselEnv_logger(env);
-  MasterPrinter_ptr wff = TesselEnv_wff_printer(self->disc_env);
-  for (const auto& [symbol, conditions] : self->diverging_vars.entries) {
-    Logger_nlog(logger, wff, "%N :", symbol);
+  MasterPrinter_ptr wff = TesselEnv_wff_printer(env);
+  Logger_log(logger, "diverging symbols map:\n");
+  if (map == nullptr) {
+    Logger_log(logger, "\tNULL");
+    return;
+  }
+  for (const auto& [symbol, conditions] : map->entries) {
+    Logger_nlog(logger, wff, "\t%N :", symbol);
     for (ListIter_ptr it = NodeList_get_first_iter(conditions); !ListIter_is_end(it);
          it = ListIter_get_next(it))
-      Logger_nlog(logger, wff, " %N", NodeList_get_elem_at(conditions, it));
+      Logger_nlog(logger, wff, "%N, ", NodeList_get_elem_at(conditions, it));
     Logger_log(logger, "\n");
   }
 }

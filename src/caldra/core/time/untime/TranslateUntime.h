@@ -135,5 +135,7 @@ node_ptr caldra_translate_untime_create_time_var(TranslateUntime_ptr self, SymbT
 TimedTraceSimulate_ptr TranslateUntime_get_trace_simulator(TranslateUntime_ptr self);
 // The translate operation.
 void caldra_translate_untime_model(TranslateUntime_ptr self);
-// Logs the diverging-variables map, one "symbol : conditions" line each.
-void log_diverging_vars_map(TranslateUntime_ptr self);
+// At the verbose level or above, logs "diverging symbols map:" and one
+// "\tSYMBOL :COND, COND, " line per entry, in insertion order ("\tNULL"
+// for no map).
+void log_diverging_vars_map(TesselEnv_ptr env, const DivergingVarsMap* map, int level);
