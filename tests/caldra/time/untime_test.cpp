@@ -6,6 +6,10 @@
 #include "caldra/core/time/untime/TranslateUntime.h"
 
 #include "caldra/core/time/simulate/TimedTraceSimulate.h"
+#include "caldra/core/time/untime/UntimeProperties.h"
+
+#include "tessel/core/compile/symb_table/SymbLayer.h"
+#include "tessel/core/prob/prop/Prop.h"
 
 #include "tessel/core/compile/FlatHierarchy.h"
 #include "tessel/core/trace/Trace.h"
@@ -245,6 +249,145 @@ TEST_F(UntimeTest, DivergingVariablesOfClocks) {
     }
     TranslateUntime_destroy(t);
   }
+}
+
+// Properties and constraints of a timed model: the refusals of the
+// expression untiming, the shapes of the translated properties, and every
+// translated property well typed in the untimed environment.
+TEST_F(UntimeTest, PropertiesAndConstraints) {
+  ASSERT_EQ(read("@TIME_DOMAIN continuous\nMODULE main\nVAR b : boolean; p : boolean; n : 0..3; "
+                 "c : clock; r : real; nc : real noncontinuous;\nFROZENVAR fr : real;\n"),
+            0)
+      << printed();
+  TranslateUntime_ptr t = TranslateUntime_create(env, fh());
+  FlatHierarchy_ptr dst = nullptr;
+  ASSERT_EQ(translate(t, &dst), 0) << printed();
+  TesselEnv_ptr denv = translate_untime_get_disc_env(t);
+  SymbTable_ptr dst_st = TesselEnv_symb_table(denv);
+  SymbLayer_ptr monitors = SymbTable_create_layer(dst_st, "Untime_monitors", SYMB_LAYER_POS_BOTTOM);
+  struct Case {
+    Prop_Type type;
+    std::string text;
+    std::vector<std::string> expected; // substrings of the result, or of the message
+    bool refused = false;
+    int new_reserved = 0;
+  } cases[] = {
+      {Prop_Ltl, "G b", {"( G (!__is_timed_trans | (__iota xor  X __iota)) ->  G b)"}},
+      {Prop_Invar, "b", {"!__iota | b"}},
+      {Prop_Ctl, "b", {"AG b"}}, // read as AG b
+      {Prop_Ltl, "X b", {"X b & !__is_timed_trans"}},
+      {Prop_Ltl, "Y b", {"Y (b & !__is_timed_trans)"}},
+      {Prop_Ltl, "X~ b", {"(!__iota & b) |  X (!__iota & b)"}},
+      {Prop_Ltl, "p U b", {"b | (p U (b & (p | __iota)))"}},
+      {Prop_Ltl, "G time >= 5", {"time >= 5", "F ( G time > 5)"}},
+      {Prop_Ltl, "G time >= fr", {"F ( G time > fr)"}},
+      {Prop_Ltl, "G time >= r", {"time >= r"}},
+      {Prop_Ltl, "G time >= nc", {"`time` can be compared only to expressions"}, true},
+      {Prop_Ltl, "G time + 1 > 3", {"usage of builtin `time` allowed only"}, true},
+      {Prop_Ltl, "G time_since(p) <= 3", {"__time_at_time_since(p)__"}, false, 1},
+      {Prop_Ltl, "G (time_since(p) <= 3 & time_since(p) < 3)", {}, false, 0},
+      {Prop_Ltl, "G time_since(p) < c", {"`time_until` and `time_since` can be compared"}, true},
+      {Prop_Ltl, "G !time_until(p)", {"usage of LTL operator `time_until`"}, true},
+      {Prop_Ltl, "F [2, 5] p", {"Unsupported bounded operator"}, true},
+      {Prop_Ltl, "F [0, 5] p", {"__time_at_time_until(p)__"}, false, 1},
+      {Prop_Ltl, "F [3, +oo) p", {"! O [0,0] (TRUE &  F p)"}, false, 2},
+      {Prop_Ltl, "O [3, +oo) p", {"time >= 3", "F ( G time > 3)"}, false, 2},
+      {Prop_Ltl, "G [0, 5] p", {"__time_at_time_until(!p)__"}, false, 1},
+  };
+  for (const Case& c : cases) {
+    printed(); // what earlier cases wrote
+    node_ptr e = flat(c.text);
+    ASSERT_NE(e, Nil) << c.text;
+    if (c.type == Prop_Ctl) e = NodeMgr_find_node(nm(), AG, e, Nil);
+    Prop_ptr prop = Prop_create_partial(env, e, c.type);
+    Prop_ptr out = nullptr;
+    const std::size_t reserved = t->reserved_vars.size();
+    const int r = ErrorMgr_protect(TesselEnv_errors(env), [&] {
+      out = TranslateBase_trans_property(TRANSLATE_BASE(t), prop, monitors);
+    });
+    Prop_destroy(prop);
+    const std::string text = r == 0 ? show(t, Prop_get_expr(out)) : printed();
+    if (getenv("UNTIME_SHOW")) printf("%s\n  => %s\n", c.text.c_str(), text.c_str());
+    EXPECT_EQ(r != 0, c.refused) << c.text << "\n" << text;
+    for (const std::string& x : c.expected)
+      EXPECT_NE(text.find(x), std::string::npos) << c.text << "\nwant: " << x << "\ngot: " << text;
+    if (r != 0) continue;
+    EXPECT_EQ(t->reserved_vars.size(), reserved + c.new_reserved) << c.text;
+    const int kind = c.type == Prop_Ltl ? LTLSPEC : c.type == Prop_Invar ? INVARSPEC : SPEC;
+    EXPECT_TRUE(TypeChecker_is_specification_wellformed(
+        SymbTable_get_type_checker(dst_st),
+        NodeMgr_find_node(TesselEnv_nodes(denv), kind, Prop_get_expr(out), Nil)))
+        << c.text << "\n"
+        << text << "\n"
+        << printed();
+    Prop_destroy(out);
+  }
+
+  // Constraints: plain expressions of the untimed model only.
+  struct Constraint {
+    std::string text;
+    bool with_layer;
+    std::vector<std::string> messages; // empty: accepted
+  } constraints[] = {
+      {"b & n = 2", false, {}},
+      {"X~ b", false, {}},
+      {"time >= 3", true, {"Constraint cannot contain `time` comparisons\n"}},
+      // A time-at variable not declared yet and no layer for it.
+      {"time_since(n = 1) <= 3",
+       false,
+       {"Constraint cannot contain `time at` operators\n",
+        "Constraint cannot contain `time` comparisons\n"}},
+      {"time_since(b) <= 3", true, {"Constraint cannot contain `time` comparisons\n"}},
+  };
+  for (const Constraint& c : constraints) {
+    printed();
+    node_ptr e = flat(c.text);
+    node_ptr r = TranslateUntime_trans_expression(t, e, c.with_layer ? monitors : nullptr,
+                                                  TesselEnv_streams(env));
+    const std::string out = printed();
+    EXPECT_EQ(r == Nil, !c.messages.empty()) << c.text << "\n" << out;
+    std::size_t at = 0;
+    for (const std::string& m : c.messages) {
+      at = out.find(m, at);
+      ASSERT_NE(at, std::string::npos) << c.text << "\nwant: " << m << "\ngot: " << out;
+    }
+    EXPECT_EQ(TranslateUntime_trans_prop_pattern(t, e, c.with_layer ? monitors : nullptr, nullptr),
+              r);
+  }
+
+  // Problems keep their shape; their specification is untimed as an LTL property.
+  EXPECT_EQ(TranslateUntime_trans_kltlproblem(t, Nil, monitors), Nil);
+  NodeMgr_ptr n = nm();
+  node_ptr spec = flat("G b");
+  node_ptr q = flat("p");
+  node_ptr name = flat("b");
+  node_ptr psynth = NodeMgr_find_node(
+      n, PSYNTH_PROB,
+      NodeMgr_find_node(
+          n, CONTEXT, Nil,
+          NodeMgr_find_node(
+              n, PSYNTH_PROB_BODY,
+              NodeMgr_find_node(n, COLON, NodeMgr_find_node(n, PSYNTH_PROB_SAT, q, spec), q),
+              name)),
+      Nil);
+  node_ptr d = TranslateUntime_trans_psynth(t, psynth, monitors);
+  ASSERT_EQ(node_get_type(d), PSYNTH_PROB);
+  node_ptr k = car(car(cdr(car(d))));
+  ASSERT_EQ(node_get_type(k), PSYNTH_PROB_SAT);
+  EXPECT_EQ(show(t, cdr(k)), "( G (!__is_timed_trans | (__iota xor  X __iota)) ->  G b)");
+  EXPECT_EQ(show(t, car(k)), "p");
+  node_ptr kltl = NodeMgr_find_node(
+      n, KLTL_PROB,
+      NodeMgr_find_node(n, CONTEXT, Nil,
+                        NodeMgr_find_node(n, EQDEF, name,
+                                          NodeMgr_find_node(n, KLTL_PROB_BODY, q,
+                                                            NodeMgr_find_node(n, CONS, q, spec)))),
+      Nil);
+  d = TranslateUntime_trans_kltlproblem(t, kltl, monitors);
+  ASSERT_EQ(node_get_type(d), KLTL_PROB);
+  EXPECT_EQ(show(t, cdr(cdr(cdr(cdr(car(d)))))),
+            "( G (!__is_timed_trans | (__iota xor  X __iota)) ->  G b)");
+  TranslateUntime_destroy(t);
 }
 
 TEST_F(UntimeTest, UntimedModelHasNoDestination) {

@@ -16,6 +16,7 @@
 #include "caldra/core/time/simulate/TimedTraceSimulate.h"
 #include "caldra/core/time/trace/TimedTracePkg.h"
 #include "caldra/core/time/untime/DivergingVars.h"
+#include "caldra/core/time/untime/UntimeProperties.h"
 #include "caldra/core/time/untime/UntimeWalker.h"
 #include "caldra/core/time/wff/rewrite/WffAtExprRewriter.h"
 
@@ -354,7 +355,8 @@ void translate_constraints(TranslateUntime_ptr self, FlatHierarchy_ptr dfh, cons
                            "convex_clock_simple_expr`\n");
     plain_conj = ExprMgr_and_nil(se, plain_conj, c);
   }
-  node_ptr invar = ExprMgr_and_nil(de, U(plain_conj), U(timed_conj));
+  node_ptr plain_u = U(plain_conj), timed_u = U(timed_conj);
+  node_ptr invar = plain_u == Nil && timed_u == Nil ? Nil : ExprMgr_and_nil(de, plain_u, timed_u);
   if (invar != Nil) FlatHierarchy_add_invar(dfh, collect(invar));
 
   log_phase(self, "translate ASSIGN constraints\n");
@@ -515,8 +517,9 @@ void TranslateUntime::translate() {
   caldra_translate_untime_model(this);
 }
 
-Prop_ptr TranslateUntime::trans_property(Prop_ptr, SymbLayer_ptr) {
-  ErrorMgr_rpterr(TesselEnv_errors(environment), "property untiming is not available yet\n");
+Prop_ptr TranslateUntime::trans_property(Prop_ptr prop, SymbLayer_ptr layer) {
+  ParseTreeGuard keep;
+  return caldra_translate_untime_property(this, prop, layer);
 }
 
 Trace_ptr TranslateUntime::trans_trace(Trace_ptr) {

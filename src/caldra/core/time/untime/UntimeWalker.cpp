@@ -432,7 +432,7 @@ node_ptr untime_time_until_since(UntimeWalker* w, node_ptr n) {
   node_ptr v = translate_util_symbol_from_expr(denv, n, "\"__time_at_", "__\"",
                                                TesselEnv_wff_printer(t->environment));
   if (declare_aux(w, v, t->time_type)) {
-    translate_untime_add_reserved(t, v);
+    if (w->layer != nullptr) translate_untime_add_reserved(t, v);
     node_ptr iota = t->iota_var;
     node_ptr delta = t->delta_var;
     node_ptr not_iota = ExprMgr_not(de, iota);
