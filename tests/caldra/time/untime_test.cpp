@@ -7,10 +7,14 @@
 
 #include "caldra/core/time/simulate/TimedTraceSimulate.h"
 #include "caldra/core/time/untime/UntimeProperties.h"
+#include "caldra/core/time/untime/UntimeTraces.h"
 
 #include "tessel/core/compile/symb_table/SymbLayer.h"
 #include "tessel/core/prob/prop/Prop.h"
 
+#include "caldra/core/abstraction/utils/e2e/e2e.h"
+
+#include "tessel/core/compile/ExprMgr.h"
 #include "tessel/core/compile/FlatHierarchy.h"
 #include "tessel/core/trace/Trace.h"
 #include "tessel/core/trace/TraceMgr.h"
@@ -35,6 +39,13 @@ public:
   std::string show(TranslateUntime_ptr t, node_ptr e) {
     if (e == Nil) return "<none>";
     char* s = sprint_node(TesselEnv_wff_printer(translate_untime_get_disc_env(t)), e);
+    std::string r = s;
+    free(s);
+    return r;
+  }
+  std::string show_main(node_ptr e) {
+    if (e == Nil) return "<none>";
+    char* s = sprint_node(TesselEnv_wff_printer(env), e);
     std::string r = s;
     free(s);
     return r;
@@ -387,6 +398,89 @@ TEST_F(UntimeTest, PropertiesAndConstraints) {
   ASSERT_EQ(node_get_type(d), KLTL_PROB);
   EXPECT_EQ(show(t, cdr(cdr(cdr(cdr(car(d)))))),
             "( G (!__is_timed_trans | (__iota xor  X __iota)) ->  G b)");
+  TranslateUntime_destroy(t);
+}
+
+// A timed run discretised into the untimed model and carried back is the
+// same run; the lasso of the untimed model grows its diverging symbols by
+// the step's delay in the loop.
+TEST_F(UntimeTest, TracesThereAndBack) {
+  ASSERT_EQ(read(timed("", "TRANS next(n) = n\n")), 0) << printed();
+  TranslateUntime_ptr t = TranslateUntime_create(env, fh());
+  FlatHierarchy_ptr dst = nullptr;
+  ASSERT_EQ(translate(t, &dst), 0) << printed();
+  TesselEnv_ptr denv = translate_untime_get_disc_env(t);
+  ExprMgr_ptr em = TesselEnv_exprs(env);
+  node_ptr b = flat("b"), n = flat("n"), c = flat("c");
+  node_ptr zero = get_clock_zero(env), later = flat("2.5");
+  NodeList_ptr language = NodeList_create();
+  for (node_ptr s : {b, n, c})
+    NodeList_append(language, s);
+  TimedTrace_ptr run =
+      TimedTrace_create(st(), "run", TRACE_TYPE_SIMULATION, language, nullptr, false, false);
+  Trace_ptr r = TRACE(run);
+  // (time, delta leaving the step, b, c): a discrete step, then a timed one.
+  struct Step {
+    node_ptr time, delta, b, c;
+  } steps[] = {{zero, zero, ExprMgr_false(em), zero},
+               {zero, later, ExprMgr_true(em), zero},
+               {later, nullptr, ExprMgr_true(em), later}};
+  bool first = true;
+  for (const Step& s : steps) {
+    TraceIter it = first ? Trace_first_iter(r) : Trace_append_step(r);
+    first = false;
+    TimedTrace_set_time(run, it, s.time);
+    TimedTrace_set_iota(run, it, ExprMgr_true(em));
+    if (s.delta != nullptr) TimedTrace_set_delta(run, it, s.delta);
+    Trace_step_put_value(r, it, b, s.b);
+    Trace_step_put_value(r, it, n, ExprMgr_number(em, 0));
+    Trace_step_put_value(r, it, c, s.c);
+  }
+  InfiniteTrace_ptr d = TranslateUntime_discretize_trace(t, run, nullptr);
+  Trace_ptr dt = TRACE(d);
+  ASSERT_EQ(Trace_get_length(dt), 2);
+  node_ptr delta = caldra_translate_untime_get_delta_var(t);
+  node_ptr time = caldra_translate_untime_get_time_var(t);
+  TraceIter s1 = Trace_ith_iter(dt, 2), s2 = Trace_ith_iter(dt, 3);
+  EXPECT_FALSE(Trace_symbol_is_assigned(dt, Trace_first_iter(dt), delta));
+  EXPECT_EQ(show(t, Trace_step_get_value(dt, s1, delta)), "0.0");
+  EXPECT_EQ(show(t, Trace_step_get_value(dt, s2, delta)), "2.5");
+  EXPECT_EQ(show(t, Trace_step_get_value(dt, s2, time)), "2.5");
+  EXPECT_EQ(InfiniteTrace_get_diverging_symbs(d) != nullptr &&
+                NodeList_belongs_to(InfiniteTrace_get_diverging_symbs(d), time),
+            true);
+  TimedTrace_ptr back = caldra_translate_untime_trace(t, dt);
+  EXPECT_TRUE(Trace_equals(r, TRACE(back)));
+  EXPECT_EQ(TimedTrace_get_delta(back, Trace_ith_iter(TRACE(back), 2)), later);
+  EXPECT_EQ(TimedTrace_get_delta(back, Trace_ith_iter(TRACE(back), 3)), nullptr);
+
+  // A lasso on the last two steps: in the loop, diverging symbols grow.
+  Trace_set_type(dt, TRACE_TYPE_COUNTEREXAMPLE); // simulations have no loopbacks
+  Trace_step_force_loopback(dt, s1);
+  NodeList_ptr diverging = NodeList_create();
+  NodeList_append(diverging, E2E_port_node(env, denv, c));
+  InfiniteTrace_ptr lasso = caldra_translate_untime_build_infinite_trace(t, dt, diverging);
+  EXPECT_TRUE(NodeList_belongs_to(diverging, time));
+  Trace_ptr lt = TRACE(lasso);
+  EXPECT_TRUE(Trace_step_is_loopback(lt, Trace_ith_iter(lt, 2)));
+  EXPECT_EQ(show(t, Trace_step_get_value(lt, Trace_first_iter(lt), time)), "0.0");
+  EXPECT_EQ(show(t, Trace_step_get_value(lt, Trace_ith_iter(lt, 3), time)), "time + 2.5");
+  EXPECT_EQ(show(t, Trace_step_get_value(lt, Trace_ith_iter(lt, 3), E2E_port_node(env, denv, c))),
+            "c + 2.5");
+  // The back-translated lasso: the sum turns round, the last delay is the
+  // loop target's.
+  TimedTrace_ptr lasso_back = caldra_translate_untime_trace(t, lt);
+  EXPECT_EQ(show_main(TimedTrace_get_time(lasso_back, Trace_ith_iter(TRACE(lasso_back), 3))),
+            "2.5 + time");
+  EXPECT_EQ(TimedTrace_get_delta(lasso_back, Trace_ith_iter(TRACE(lasso_back), 3)),
+            E2E_port_node(denv, env, Trace_step_get_value(dt, s1, delta)));
+  Trace_destroy(TRACE(lasso_back));
+  Trace_destroy(lt);
+  NodeList_destroy(diverging);
+  Trace_destroy(TRACE(back));
+  Trace_destroy(dt);
+  Trace_destroy(r);
+  NodeList_destroy(language);
   TranslateUntime_destroy(t);
 }
 

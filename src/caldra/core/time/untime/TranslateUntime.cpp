@@ -17,6 +17,7 @@
 #include "caldra/core/time/trace/TimedTracePkg.h"
 #include "caldra/core/time/untime/DivergingVars.h"
 #include "caldra/core/time/untime/UntimeProperties.h"
+#include "caldra/core/time/untime/UntimeTraces.h"
 #include "caldra/core/time/untime/UntimeWalker.h"
 #include "caldra/core/time/wff/rewrite/WffAtExprRewriter.h"
 
@@ -522,8 +523,8 @@ Prop_ptr TranslateUntime::trans_property(Prop_ptr prop, SymbLayer_ptr layer) {
   return caldra_translate_untime_property(this, prop, layer);
 }
 
-Trace_ptr TranslateUntime::trans_trace(Trace_ptr) {
-  ErrorMgr_rpterr(TesselEnv_errors(environment), "trace back-translation is not available yet\n");
+Trace_ptr TranslateUntime::trans_trace(Trace_ptr trace) {
+  return TRACE(caldra_translate_untime_trace(this, trace));
 }
 
 TranslateUntime_ptr TranslateUntime_create(TesselEnv_ptr env, FlatHierarchy_ptr src_model) {
