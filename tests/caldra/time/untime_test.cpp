@@ -43,6 +43,14 @@ public:
     free(s);
     return r;
   }
+  // A fresh environment for every case of a table but the first.
+  void fresh_unless_first(bool& first) {
+    if (!first) {
+      TearDown();
+      SetUp();
+    }
+    first = false;
+  }
   std::string show_main(node_ptr e) {
     if (e == Nil) return "<none>";
     char* s = sprint_node(TesselEnv_wff_printer(env), e);
@@ -112,11 +120,7 @@ TEST_F(UntimeTest, ModelsAndTheirUntimedShapes) {
   };
   bool first = true;
   for (const Case& c : cases) {
-    if (!first) {
-      TearDown();
-      SetUp();
-    }
-    first = false;
+    fresh_unless_first(first);
     restart_printed();
     ASSERT_EQ(read(c.model), 0) << c.model << printed();
     node_ptr tree = parsed_tree;
@@ -234,11 +238,7 @@ TEST_F(UntimeTest, DivergingVariablesOfClocks) {
   };
   bool first = true;
   for (const Case& c : cases) {
-    if (!first) {
-      TearDown();
-      SetUp();
-    }
-    first = false;
+    fresh_unless_first(first);
     ASSERT_EQ(read(timed(" d : clock;", c.body)), 0) << c.body << printed();
     TranslateUntime_ptr t = TranslateUntime_create(env, fh());
     FlatHierarchy_ptr dst = nullptr;

@@ -477,32 +477,42 @@ node_ptr translate_util_symbol_from_expr(TesselEnv_ptr env, node_ptr expr, const
   return NodeMgr_find_node(TesselEnv_nodes(env), DOT, Nil, name);
 }
 
-bool has_clock_subexpr(TranslateUntime_ptr translator, node_ptr expr) {
-  TesselEnv_ptr env = translator->environment;
-  SymbTable_ptr st = TesselEnv_symb_table(env);
-  TypeChecker_ptr tc = SymbTable_get_type_checker(st);
-  SymbType_ptr clock = SymbTablePkg_clock_type(env);
-  BaseNodeWalker codes(env, "has_clock_subexpr");
+namespace {
+
+// Whether a node of expr, met depth-first and left first over the operands
+// the walker's children code selects, makes `found` answer 1; an answer of
+// -1 skips the node's operands.
+template <typename Found> bool find_in_expr(BaseNodeWalker* codes, node_ptr expr, Found found) {
   std::vector<node_ptr> stack{expr};
   while (!stack.empty()) {
     node_ptr n = stack.back();
     stack.pop_back();
     if (n == Nil) continue;
-    const int k = node_get_type(n);
-    if (k == TIME_UNTIL || k == TIME_SINCE || k == TIME) return true;
-    if (k == K_KIND) {
-      if (TypeChecker_find_type_in_expr(tc, n, Nil, clock) != Nil) return true;
-      continue;
-    }
-    const int code = k == DOT || k == ATOM || k == ARRAY ? 0 : children_code(&codes, n);
-    if (code == 0) {
-      if (k != NUMBER && TypeChecker_find_type_in_expr(tc, n, Nil, clock) != Nil) return true;
-      continue;
-    }
+    const int answer = found(n);
+    if (answer > 0) return true;
+    if (answer < 0) continue;
+    const int code = children_code(codes, n);
     if (code & 2) stack.push_back(cdr(n));
     if (code & 1) stack.push_back(car(n));
   }
   return false;
+}
+
+} // namespace
+
+bool has_clock_subexpr(TranslateUntime_ptr translator, node_ptr expr) {
+  TesselEnv_ptr env = translator->environment;
+  TypeChecker_ptr tc = SymbTable_get_type_checker(TesselEnv_symb_table(env));
+  SymbType_ptr clock = SymbTablePkg_clock_type(env);
+  BaseNodeWalker codes(env, "has_clock_subexpr");
+  return find_in_expr(&codes, expr, [&](node_ptr n) {
+    const int k = node_get_type(n);
+    if (k == TIME_UNTIL || k == TIME_SINCE || k == TIME) return 1;
+    const bool leaf = k == DOT || k == ATOM || k == ARRAY || children_code(&codes, n) == 0;
+    if (k == K_KIND || leaf)
+      return k != NUMBER && TypeChecker_find_type_in_expr(tc, n, Nil, clock) != Nil ? 1 : -1;
+    return 0;
+  });
 }
 
 bool is_numeric_constant(TesselEnv_ptr env, node_ptr expr) {
@@ -518,13 +528,9 @@ bool is_numeric_constant(TesselEnv_ptr env, node_ptr expr) {
 bool is_convex(TranslateUntime_ptr translator, node_ptr expr) {
   TesselEnv_ptr env = translator->environment;
   BaseNodeWalker codes(env, "is_convex");
-  std::vector<node_ptr> stack{expr};
-  while (!stack.empty()) {
-    node_ptr n = stack.back();
-    stack.pop_back();
-    if (n == Nil) continue;
-    const int k = node_get_type(n);
-    switch (k) {
+  // A node that is no part of a conjunction of linear comparisons.
+  return !find_in_expr(&codes, expr, [&](node_ptr n) {
+    switch (node_get_type(n)) {
     case ARRAY:
     case DOT:
     case ATOM:
@@ -537,7 +543,7 @@ bool is_convex(TranslateUntime_ptr translator, node_ptr expr) {
     case NUMBER_REAL:
     case NUMBER_EXP:
     case TIME:
-      continue;
+      return -1;
     case AND:
     case EQUAL:
     case LT:
@@ -546,17 +552,14 @@ bool is_convex(TranslateUntime_ptr translator, node_ptr expr) {
     case GE:
     case PLUS:
     case MINUS:
-      break;
+      return 0;
     case TIMES:
-      if (!is_numeric_constant(env, car(n)) && !is_numeric_constant(env, cdr(n)) &&
-          has_clock_subexpr(translator, n))
-        return false;
-      break;
+      return !is_numeric_constant(env, car(n)) && !is_numeric_constant(env, cdr(n)) &&
+                     has_clock_subexpr(translator, n)
+                 ? 1
+                 : 0;
     default:
-      return false;
+      return 1;
     }
-    stack.push_back(cdr(n));
-    stack.push_back(car(n));
-  }
-  return true;
+  });
 }
