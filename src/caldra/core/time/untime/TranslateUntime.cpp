@@ -229,7 +229,9 @@ node_ptr reserved_name(TranslateUntime_ptr self, const char* name) {
   StreamMgr_print_error(streams, "Invalid usage of reserved word: ");
   StreamMgr_nprint_error(streams, TesselEnv_wff_printer(self->disc_env), "%N", name);
   StreamMgr_print_error(streams, "\n");
-  ErrorMgr_rpterr(TesselEnv_errors(env), "the untimed model cannot be built\n");
+  ErrorMgr_ptr errors = TesselEnv_errors(env);
+  if (ErrorMgr_long_jmp_armed(errors)) ErrorMgr_long_jmp(errors);
+  ErrorMgr_rpterr(errors, "Invalid usage of reserved word\n");
 }
 
 // The conjuncts of an AND tree, left to right.
