@@ -7,6 +7,10 @@
 
 #include "caldra/core/abstraction/utils/e2e/e2e.h"
 #include "caldra/core/time/untime/TranslateUntime.h"
+#include "caldra/core/time/untime/UntimeTraces.h"
+
+#include "tessel/core/compile/ExprMgr.h"
+#include "tessel/core/trace/Trace.h"
 
 #include "tessel/core/compile/FlatHierarchy.h"
 #include "tessel/core/utils/TesselEnv.h"
@@ -38,9 +42,9 @@ struct Automaton {
   int urgent = -1;
   int max_const = 0;
 
-  std::string model() const {
-    std::string m =
-        "@TIME_DOMAIN discrete\nMODULE main\nVAR l : 0.." + std::to_string(locations - 1) + ";";
+  std::string model(const char* domain = "discrete") const {
+    std::string m = std::string("@TIME_DOMAIN ") + domain + "\nMODULE main\nVAR l : 0.." +
+                    std::to_string(locations - 1) + ";";
     for (int c = 0; c < clocks; ++c)
       m += " c" + std::to_string(c) + " : clock;";
     m += "\nINIT l = 0";
@@ -145,7 +149,9 @@ Automaton generate(std::mt19937& rng) {
 // Destination expressions as z3 terms over one copy of the variables per step.
 class Unrolling {
 public:
-  Unrolling(z3::context& ctx, SymbTable_ptr st) : ctx_(ctx), st_(st) {}
+  // real: every numeric variable and constant of the real sort.
+  Unrolling(z3::context& ctx, SymbTable_ptr st, bool real = false)
+      : ctx_(ctx), st_(st), real_(real) {}
 
   z3::expr var(node_ptr v, int step) {
     auto key = std::make_pair(v, step);
@@ -155,6 +161,7 @@ public:
     const std::string n = std::string(name) + "@" + std::to_string(step);
     free(name);
     z3::expr e = SymbType_is_boolean(SymbTable_get_var_type(st_, v)) ? ctx_.bool_const(n.c_str())
+                 : real_                                             ? ctx_.real_const(n.c_str())
                                                                      : ctx_.int_const(n.c_str());
     vars_.emplace(key, e);
     return e;
@@ -168,7 +175,13 @@ public:
     case FALSEEXP:
       return ctx_.bool_val(false);
     case NUMBER:
-      return ctx_.int_val(node_get_int(n));
+      return real_ ? ctx_.real_val(node_get_int(n)) : ctx_.int_val(node_get_int(n));
+    case NUMBER_REAL: {
+      char* text = sprint_node(TesselEnv_wff_printer(SymbTable_get_environment(st_)), n);
+      z3::expr e = ctx_.real_val(text);
+      free(text);
+      return e;
+    }
     case DOT:
     case ATOM:
       if (SymbTable_is_symbol_define(st_, n)) return conv(SymbTable_get_define_body(st_, n), k);
@@ -217,7 +230,13 @@ private:
   z3::context& ctx_;
   SymbTable_ptr st_;
   std::map<std::pair<node_ptr, int>, z3::expr> vars_;
+  bool real_;
 };
+
+// A time or clock value in half units as the real constant text.
+std::string halves(int h) {
+  return std::to_string(h / 2) + (h % 2 != 0 ? ".5" : ".0");
+}
 
 class UntimeSemanticsTest : public TimedEnvTest {};
 
@@ -288,6 +307,124 @@ TEST_F(UntimeSemanticsTest, DiscreteTimeReachabilityMatchesExplicitSemantics) {
   }
   EXPECT_EQ(compared, 200);
   EXPECT_GT(states, 200);
+}
+
+// Continuous time: every timed run of the explicit semantics (delays in
+// halves), discretised, is a run of the untimed model in z3.
+TEST_F(UntimeSemanticsTest, DiscretisedContinuousRunsAreUntimedRuns) {
+  std::mt19937 rng(1229);
+  int runs = 0, timed_steps = 0;
+  for (int round = 0; round < 200; ++round) {
+    if (round > 0) {
+      TearDown();
+      SetUp();
+    }
+    const Automaton a = generate(rng);
+    const std::string model = a.model("continuous");
+    ASSERT_EQ(read(model), 0) << model << printed();
+    FlatHierarchy_ptr fh =
+        static_cast<FlatHierarchy_ptr>(TesselEnv_get_value(env, ENV_FLAT_HIERARCHY));
+    TranslateUntime_ptr t = TranslateUntime_create(env, fh);
+    FlatHierarchy_ptr dst = nullptr;
+    ASSERT_EQ(ErrorMgr_protect(TesselEnv_errors(env),
+                               [&] { dst = TranslateBase_get_dst_model(TRANSLATE_BASE(t)); }),
+              0)
+        << model << printed();
+    Automaton::State s(1 + a.clocks, 0); // clocks in halves
+    if (!a.holds_invariant(s)) {
+      TranslateUntime_destroy(t);
+      continue;
+    }
+    // A random run of up to DEPTH steps: (state, time, delay leaving it).
+    struct Step {
+      Automaton::State state;
+      int time, delay;
+    };
+    std::vector<Step> run{{s, 0, 0}};
+    for (int k = 0; k < DEPTH; ++k) {
+      std::vector<std::pair<Automaton::State, int>> moves;
+      const Step& cur = run.back();
+      for (const Edge& e : a.edges) {
+        if (e.from != cur.state[0]) continue;
+        if (e.guard_clock >= 0) {
+          const int v = cur.state[1 + e.guard_clock];
+          if (e.guard_ge ? v < 2 * e.guard_const : v > 2 * e.guard_const) continue;
+        }
+        Automaton::State n = cur.state;
+        n[0] = e.to;
+        for (int c = 0; c < a.clocks; ++c)
+          if (e.reset[c]) n[1 + c] = 0;
+        auto it = a.invariant.find(n[0]);
+        if (it == a.invariant.end() || n[1 + it->second.first] <= 2 * it->second.second)
+          moves.emplace_back(n, 0);
+      }
+      if (cur.state[0] != a.urgent)
+        for (int d = 1; d <= 2 * (a.max_const + 1); ++d) {
+          Automaton::State n = cur.state;
+          for (int c = 0; c < a.clocks; ++c)
+            n[1 + c] += d;
+          auto it = a.invariant.find(n[0]);
+          if (it == a.invariant.end() || n[1 + it->second.first] <= 2 * it->second.second)
+            moves.emplace_back(n, d);
+        }
+      if (moves.empty()) break;
+      const auto& [next, d] = moves[rng() % moves.size()];
+      run.back().delay = d;
+      run.push_back({next, cur.time + d, 0});
+      if (d > 0) ++timed_steps;
+    }
+    // The run as a timed trace of the timed model.
+    ExprMgr_ptr em = TesselEnv_exprs(env);
+    std::vector<node_ptr> symbols{flat("l")};
+    for (int c = 0; c < a.clocks; ++c)
+      symbols.push_back(flat("c" + std::to_string(c)));
+    NodeList_ptr language = NodeList_create();
+    for (node_ptr x : symbols)
+      NodeList_append(language, x);
+    TimedTrace_ptr timed =
+        TimedTrace_create(st(), "run", TRACE_TYPE_SIMULATION, language, nullptr, false, false);
+    for (std::size_t i = 0; i < run.size(); ++i) {
+      TraceIter it = i == 0 ? Trace_first_iter(TRACE(timed)) : Trace_append_step(TRACE(timed));
+      TimedTrace_set_time(timed, it, flat(halves(run[i].time)));
+      TimedTrace_set_iota(timed, it, ExprMgr_true(em));
+      if (i + 1 < run.size()) TimedTrace_set_delta(timed, it, flat(halves(run[i].delay)));
+      Trace_step_put_value(TRACE(timed), it, symbols[0], ExprMgr_number(em, run[i].state[0]));
+      for (int c = 0; c < a.clocks; ++c)
+        Trace_step_put_value(TRACE(timed), it, symbols[1 + c], flat(halves(run[i].state[1 + c])));
+    }
+    InfiniteTrace_ptr d = TranslateUntime_discretize_trace(t, timed, nullptr);
+    // Its values fix every variable of the unrolling; z3 checks the constraints.
+    TesselEnv_ptr denv = translate_untime_get_disc_env(t);
+    z3::context ctx;
+    Unrolling u(ctx, TesselEnv_symb_table(denv), true);
+    z3::solver solver(ctx);
+    node_ptr delta = caldra_translate_untime_get_delta_var(t);
+    const int last = static_cast<int>(run.size()) - 1;
+    int k = 0;
+    TRACE_FOREACH(TRACE(d), step) {
+      TraceStepIter sit;
+      node_ptr symbol, value;
+      TRACE_STEP_FOREACH(TRACE(d), step, TRACE_ITER_SF_VARS | TRACE_ITER_I_VARS, sit, symbol,
+                         value) {
+        const int at = symbol == delta ? k - 1 : k;
+        if (at < 0) continue;
+        solver.add(u.var(symbol, at) == u.conv(value, at));
+      }
+      solver.add(u.conv(FlatHierarchy_get_invar(dst), k));
+      if (k < last) solver.add(u.conv(FlatHierarchy_get_trans(dst), k));
+      ++k;
+    }
+    solver.add(u.conv(FlatHierarchy_get_init(dst), 0));
+    EXPECT_EQ(k, last + 1);
+    EXPECT_EQ(solver.check(), z3::sat) << model << solver.to_smt2();
+    ++runs;
+    Trace_destroy(TRACE(d));
+    Trace_destroy(TRACE(timed));
+    NodeList_destroy(language);
+    TranslateUntime_destroy(t);
+  }
+  EXPECT_GT(runs, 150);
+  EXPECT_GT(timed_steps, 200);
 }
 
 } // namespace
