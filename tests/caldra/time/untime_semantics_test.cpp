@@ -427,4 +427,151 @@ TEST_F(UntimeSemanticsTest, DiscretisedContinuousRunsAreUntimedRuns) {
   EXPECT_GT(timed_steps, 200);
 }
 
+// Continuous time, the other way: every run that z3 finds on the unrolling
+// (delays in halves), carried back as a timed trace, is accepted by the
+// explicit semantics.
+TEST_F(UntimeSemanticsTest, UntimedRunsCarriedBackAreTimedRuns) {
+  std::mt19937 rng(291226);
+  int runs = 0;
+  for (int round = 0; round < 200; ++round) {
+    if (round > 0) {
+      TearDown();
+      SetUp();
+    }
+    const Automaton a = generate(rng);
+    const std::string model = a.model("continuous");
+    ASSERT_EQ(read(model), 0) << model << printed();
+    FlatHierarchy_ptr fh =
+        static_cast<FlatHierarchy_ptr>(TesselEnv_get_value(env, ENV_FLAT_HIERARCHY));
+    TranslateUntime_ptr t = TranslateUntime_create(env, fh);
+    FlatHierarchy_ptr dst = nullptr;
+    ASSERT_EQ(ErrorMgr_protect(TesselEnv_errors(env),
+                               [&] { dst = TranslateBase_get_dst_model(TRANSLATE_BASE(t)); }),
+              0)
+        << model << printed();
+    TesselEnv_ptr denv = translate_untime_get_disc_env(t);
+    z3::context ctx;
+    Unrolling u(ctx, TesselEnv_symb_table(denv), true);
+    node_ptr delta = caldra_translate_untime_get_delta_var(t);
+    node_ptr time = caldra_translate_untime_get_time_var(t);
+    node_ptr iota = caldra_translate_untime_get_iota_var(t);
+    std::vector<node_ptr> symbols{flat("l")};
+    for (int c = 0; c < a.clocks; ++c)
+      symbols.push_back(flat("c" + std::to_string(c)));
+    const int k = 1 + static_cast<int>(rng() % DEPTH);
+    z3::solver solver(ctx);
+    solver.add(u.conv(FlatHierarchy_get_init(dst), 0));
+    for (int j = 0; j <= k; ++j)
+      solver.add(u.conv(FlatHierarchy_get_invar(dst), j));
+    std::vector<z3::expr> timed_pattern;
+    for (int j = 0; j < k; ++j) {
+      solver.add(u.conv(FlatHierarchy_get_trans(dst), j));
+      z3::expr h = ctx.int_const(("h" + std::to_string(j)).c_str());
+      solver.add(u.var(delta, j) * 2 == z3::to_real(h) && h <= 2 * (a.max_const + 1));
+      timed_pattern.push_back(rng() % 2 == 0 ? h > 0 : h == 0);
+    }
+    solver.push();
+    for (const z3::expr& e : timed_pattern)
+      solver.add(e);
+    if (solver.check() != z3::sat) {
+      solver.pop();
+      if (solver.check() != z3::sat) {
+        TranslateUntime_destroy(t);
+        continue;
+      }
+    }
+    z3::model m = solver.get_model();
+    auto halves_of = [&](const z3::expr& e) { return m.eval(e * 2, true).get_numeral_int(); };
+    // The run as an infinite trace of the untimed model.
+    NodeList_ptr language = NodeList_create();
+    for (node_ptr x : {time, iota, delta})
+      NodeList_append(language, x);
+    std::vector<node_ptr> dsymbols;
+    for (node_ptr x : symbols) {
+      dsymbols.push_back(E2E_port_node(env, denv, x));
+      NodeList_append(language, dsymbols.back());
+    }
+    InfiniteTrace_ptr d = InfiniteTrace_create(
+        TesselEnv_symb_table(denv), "z3", TRACE_TYPE_EXECUTION, language, nullptr, false, false);
+    ExprMgr_ptr dem = TesselEnv_exprs(denv);
+    auto real_node = [&](int h) { return E2E_port_node(env, denv, flat(halves(h))); };
+    for (int j = 0; j <= k; ++j) {
+      TraceIter it = j == 0 ? Trace_first_iter(TRACE(d)) : Trace_append_step(TRACE(d));
+      Trace_step_put_value(TRACE(d), it, time, real_node(halves_of(u.var(time, j))));
+      Trace_step_put_value(TRACE(d), it, iota,
+                           m.eval(u.var(iota, j), true).is_true() ? ExprMgr_true(dem)
+                                                                  : ExprMgr_false(dem));
+      if (j > 0)
+        Trace_step_put_value(TRACE(d), it, delta, real_node(halves_of(u.var(delta, j - 1))));
+      Trace_step_put_value(TRACE(d), it, dsymbols[0],
+                           ExprMgr_number(dem, halves_of(u.var(dsymbols[0], j)) / 2));
+      for (int c = 0; c < a.clocks; ++c)
+        Trace_step_put_value(TRACE(d), it, dsymbols[1 + c],
+                             real_node(halves_of(u.var(dsymbols[1 + c], j))));
+    }
+    TimedTrace_ptr back = caldra_translate_untime_trace(t, TRACE(d));
+    // Read back in half units and replayed on the explicit semantics.
+    auto read_halves = [&](node_ptr v) {
+      char* text = sprint_node(TesselEnv_wff_printer(env), v);
+      const double x = std::atof(text);
+      free(text);
+      return static_cast<int>(x * 2 + (x >= 0 ? 0.25 : -0.25));
+    };
+    std::vector<Automaton::State> states;
+    std::vector<int> times, delays;
+    TRACE_FOREACH(TRACE(back), it) {
+      Automaton::State st(1 + a.clocks);
+      st[0] = node_get_int(Trace_step_get_value(TRACE(back), it, symbols[0]));
+      for (int c = 0; c < a.clocks; ++c)
+        st[1 + c] = read_halves(Trace_step_get_value(TRACE(back), it, symbols[1 + c]));
+      states.push_back(st);
+      times.push_back(read_halves(TimedTrace_get_time(back, it)));
+      node_ptr dl = TimedTrace_get_delta(back, it);
+      delays.push_back(dl == Nil ? -1 : read_halves(dl));
+    }
+    ASSERT_EQ(static_cast<int>(states.size()), k + 1) << model;
+    EXPECT_EQ(states[0], Automaton::State(1 + a.clocks, 0)) << model;
+    EXPECT_EQ(times[0], 0) << model;
+    auto invariant_ok = [&](const Automaton::State& st) {
+      auto it = a.invariant.find(st[0]);
+      return it == a.invariant.end() || st[1 + it->second.first] <= 2 * it->second.second;
+    };
+    for (int j = 0; j <= k; ++j)
+      EXPECT_TRUE(invariant_ok(states[j])) << model << "step " << j;
+    for (int j = 0; j < k; ++j) {
+      const Automaton::State& from = states[j];
+      const Automaton::State& to = states[j + 1];
+      ASSERT_GE(delays[j], 0) << model << "step " << j;
+      EXPECT_EQ(times[j + 1], times[j] + delays[j]) << model << "step " << j;
+      if (delays[j] > 0) {
+        Automaton::State grown = from;
+        for (int c = 0; c < a.clocks; ++c)
+          grown[1 + c] += delays[j];
+        EXPECT_EQ(to, grown) << model << "step " << j;
+        EXPECT_NE(from[0], a.urgent) << model << "step " << j;
+        continue;
+      }
+      bool taken = false;
+      for (const Edge& e : a.edges) {
+        if (e.from != from[0] || e.to != to[0]) continue;
+        if (e.guard_clock >= 0) {
+          const int v = from[1 + e.guard_clock];
+          if (e.guard_ge ? v < 2 * e.guard_const : v > 2 * e.guard_const) continue;
+        }
+        bool same = true;
+        for (int c = 0; c < a.clocks; ++c)
+          same = same && to[1 + c] == (e.reset[c] ? 0 : from[1 + c]);
+        taken = taken || same;
+      }
+      EXPECT_TRUE(taken) << model << "step " << j;
+    }
+    ++runs;
+    Trace_destroy(TRACE(back));
+    Trace_destroy(TRACE(d));
+    NodeList_destroy(language);
+    TranslateUntime_destroy(t);
+  }
+  EXPECT_GT(runs, 150);
+}
+
 } // namespace
