@@ -304,6 +304,9 @@ TEST_F(UntimeTest, PropertiesAndConstraints) {
       {Prop_Ltl, "F [3, +oo) p", {"! O [0,0] (TRUE &  F p)"}, false, 2},
       {Prop_Ltl, "O [3, +oo) p", {"time >= 3", "F ( G time > 3)"}, false, 2},
       {Prop_Ltl, "G [0, 5] p", {"__time_at_time_until(!p)__"}, false, 1},
+      // time at the next p, compared with a constant: a trigger variable.
+      {Prop_Ltl, "G ((time @F~ p) >= 4)", {"__at_trigger_p__", "F ( G time > 4)"}, false, 1},
+      {Prop_Ltl, "G ((time @F~ p) + 1 >= 4)", {"usage of builtin `time` allowed only"}, true},
   };
   for (const Case& c : cases) {
     printed(); // what earlier cases wrote
