@@ -56,6 +56,7 @@
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/UStringMgr.h"
 #include "tessel/core/utils/WordNumberMgr.h"
+#include "tessel/core/utils/parser_lineno.h"
 #include "tessel/core/wff/wff.h"
 
 #include <algorithm>
@@ -234,21 +235,29 @@ node_ptr reserved_name(TranslateUntime_ptr self, const char* name) {
   ErrorMgr_rpterr(errors, "Invalid usage of reserved word\n");
 }
 
-// The conjuncts of an AND tree, left to right.
-std::vector<node_ptr> conjuncts(node_ptr e) {
-  std::vector<node_ptr> out, stack{e};
+// The conjuncts of an AND tree, left to right, each with the source line it
+// was read from (its own, else the nearest enclosing conjunction's; 0 when
+// none is known).
+std::vector<std::pair<node_ptr, int>> conjuncts(node_ptr e) {
+  std::vector<std::pair<node_ptr, int>> out, stack{{e, 0}};
   while (!stack.empty()) {
-    node_ptr n = stack.back();
+    auto [n, line] = stack.back();
     stack.pop_back();
     if (n == Nil) continue;
+    if (node_get_lineno(n) > 0) line = node_get_lineno(n);
     if (node_get_type(n) == AND) {
-      stack.push_back(cdr(n));
-      stack.push_back(car(n));
+      stack.emplace_back(cdr(n), line);
+      stack.emplace_back(car(n), line);
     } else {
-      out.push_back(n);
+      out.emplace_back(n, line);
     }
   }
   return out;
+}
+
+// Makes the conjunct's line the one an error message names.
+void at_line(int line) {
+  if (line > 0) tessel_yylineno = line;
 }
 
 void check_timed_invariant(TranslateUntime_ptr self, node_ptr inv) {
@@ -337,20 +346,23 @@ void translate_constraints(TranslateUntime_ptr self, FlatHierarchy_ptr dfh, cons
                                iota_rule)));
 
   log_phase(self, "translate INVAR constraints\n");
-  std::vector<node_ptr> timed_invs, plain_invs;
-  for (node_ptr c : conjuncts(FlatHierarchy_get_invar(sfh))) {
+  std::vector<std::pair<node_ptr, int>> timed_invs, plain_invs;
+  for (const auto& [c, line] : conjuncts(FlatHierarchy_get_invar(sfh))) {
+    at_line(line);
     if (node_get_type(c) == IMPLIES && has_clock_subexpr(self, c))
-      timed_invs.insert(timed_invs.begin(), c);
+      timed_invs.insert(timed_invs.begin(), {c, line});
     else
-      plain_invs.insert(plain_invs.begin(), c);
+      plain_invs.insert(plain_invs.begin(), {c, line});
   }
   node_ptr timed_conj = Nil, plain_conj = Nil;
   ExprMgr_ptr se = TesselEnv_exprs(env);
-  for (node_ptr c : timed_invs) {
+  for (const auto& [c, line] : timed_invs) {
+    at_line(line);
     check_timed_invariant(self, c);
     timed_conj = ExprMgr_and_nil(se, timed_conj, c);
   }
-  for (node_ptr c : plain_invs) {
+  for (const auto& [c, line] : plain_invs) {
+    at_line(line);
     if (has_clock_subexpr(self, c))
       ErrorMgr_rpterr_node(TesselEnv_errors(env), c,
                            "The invariant can not contain `Clock`, syntax allows: `INVAR "
