@@ -72,9 +72,24 @@ struct Automaton {
 
   using State = std::vector<int>; // location, then the clocks
 
-  bool holds_invariant(const State& s) const {
+  // Clock values count in units of 1/scale.
+  bool holds_invariant(const State& s, int scale = 1) const {
     auto it = invariant.find(s[0]);
-    return it == invariant.end() || s[1 + it->second.first] <= it->second.second;
+    return it == invariant.end() || s[1 + it->second.first] <= scale * it->second.second;
+  }
+  // The state after the edge, or an empty state when its guard is false.
+  State take(const Edge& e, const State& s, int scale = 1) const {
+    if (e.from != s[0]) return {};
+    if (e.guard_clock >= 0) {
+      const int v = s[1 + e.guard_clock];
+      const int k = scale * e.guard_const;
+      if (e.guard_ge ? v < k : v > k) return {};
+    }
+    State t = s;
+    t[0] = e.to;
+    for (int c = 0; c < clocks; ++c)
+      if (e.reset[c]) t[1 + c] = 0;
+    return t;
   }
 
   // The configurations reached in at most DEPTH steps, each with the
@@ -89,16 +104,8 @@ struct Automaton {
       std::set<State> next;
       for (const State& s : layer) {
         for (const Edge& e : edges) {
-          if (e.from != s[0]) continue;
-          if (e.guard_clock >= 0) {
-            const int v = s[1 + e.guard_clock];
-            if (e.guard_ge ? v < e.guard_const : v > e.guard_const) continue;
-          }
-          State t = s;
-          t[0] = e.to;
-          for (int c = 0; c < clocks; ++c)
-            if (e.reset[c]) t[1 + c] = 0;
-          if (holds_invariant(t)) next.insert(t);
+          const State t = take(e, s);
+          if (!t.empty() && holds_invariant(t)) next.insert(t);
         }
         if (s[0] == urgent) continue;
         for (int d = 1; d <= max_const + 1; ++d) {
@@ -238,27 +245,41 @@ std::string halves(int h) {
   return std::to_string(h / 2) + (h % 2 != 0 ? ".5" : ".0");
 }
 
-class UntimeSemanticsTest : public TimedEnvTest {};
+class UntimeSemanticsTest : public TimedEnvTest {
+public:
+  // The translator of the model, read in a fresh environment from the
+  // second round on, with its untimed model; null after a failure.
+  TranslateUntime_ptr untime(int round, const std::string& model, FlatHierarchy_ptr* dst) {
+    if (round > 0) {
+      TearDown();
+      SetUp();
+    }
+    if (read(model) != 0) {
+      ADD_FAILURE() << printed();
+      return nullptr;
+    }
+    FlatHierarchy_ptr fh =
+        static_cast<FlatHierarchy_ptr>(TesselEnv_get_value(env, ENV_FLAT_HIERARCHY));
+    TranslateUntime_ptr t = TranslateUntime_create(env, fh);
+    if (ErrorMgr_protect(TesselEnv_errors(env),
+                         [&] { *dst = TranslateBase_get_dst_model(TRANSLATE_BASE(t)); }) != 0) {
+      ADD_FAILURE() << printed();
+      TranslateUntime_destroy(t);
+      return nullptr;
+    }
+    return t;
+  }
+};
 
 TEST_F(UntimeSemanticsTest, DiscreteTimeReachabilityMatchesExplicitSemantics) {
   std::mt19937 rng(20261229);
   int compared = 0, states = 0;
   for (int round = 0; round < 200; ++round) {
-    if (round > 0) {
-      TearDown();
-      SetUp();
-    }
     const Automaton a = generate(rng);
     const std::string model = a.model();
-    ASSERT_EQ(read(model), 0) << model << printed();
-    FlatHierarchy_ptr fh =
-        static_cast<FlatHierarchy_ptr>(TesselEnv_get_value(env, ENV_FLAT_HIERARCHY));
-    TranslateUntime_ptr t = TranslateUntime_create(env, fh);
     FlatHierarchy_ptr dst = nullptr;
-    ASSERT_EQ(ErrorMgr_protect(TesselEnv_errors(env),
-                               [&] { dst = TranslateBase_get_dst_model(TRANSLATE_BASE(t)); }),
-              0)
-        << model << printed();
+    TranslateUntime_ptr t = untime(round, model, &dst);
+    ASSERT_NE(t, nullptr) << model;
     TesselEnv_ptr denv = translate_untime_get_disc_env(t);
     SymbTable_ptr dst_st = TesselEnv_symb_table(denv);
     std::vector<node_ptr> projected{E2E_port_node(env, denv, flat("l"))};
@@ -315,23 +336,13 @@ TEST_F(UntimeSemanticsTest, DiscretisedContinuousRunsAreUntimedRuns) {
   std::mt19937 rng(1229);
   int runs = 0, timed_steps = 0;
   for (int round = 0; round < 200; ++round) {
-    if (round > 0) {
-      TearDown();
-      SetUp();
-    }
     const Automaton a = generate(rng);
     const std::string model = a.model("continuous");
-    ASSERT_EQ(read(model), 0) << model << printed();
-    FlatHierarchy_ptr fh =
-        static_cast<FlatHierarchy_ptr>(TesselEnv_get_value(env, ENV_FLAT_HIERARCHY));
-    TranslateUntime_ptr t = TranslateUntime_create(env, fh);
     FlatHierarchy_ptr dst = nullptr;
-    ASSERT_EQ(ErrorMgr_protect(TesselEnv_errors(env),
-                               [&] { dst = TranslateBase_get_dst_model(TRANSLATE_BASE(t)); }),
-              0)
-        << model << printed();
+    TranslateUntime_ptr t = untime(round, model, &dst);
+    ASSERT_NE(t, nullptr) << model;
     Automaton::State s(1 + a.clocks, 0); // clocks in halves
-    if (!a.holds_invariant(s)) {
+    if (!a.holds_invariant(s, 2)) {
       TranslateUntime_destroy(t);
       continue;
     }
@@ -345,27 +356,15 @@ TEST_F(UntimeSemanticsTest, DiscretisedContinuousRunsAreUntimedRuns) {
       std::vector<std::pair<Automaton::State, int>> moves;
       const Step& cur = run.back();
       for (const Edge& e : a.edges) {
-        if (e.from != cur.state[0]) continue;
-        if (e.guard_clock >= 0) {
-          const int v = cur.state[1 + e.guard_clock];
-          if (e.guard_ge ? v < 2 * e.guard_const : v > 2 * e.guard_const) continue;
-        }
-        Automaton::State n = cur.state;
-        n[0] = e.to;
-        for (int c = 0; c < a.clocks; ++c)
-          if (e.reset[c]) n[1 + c] = 0;
-        auto it = a.invariant.find(n[0]);
-        if (it == a.invariant.end() || n[1 + it->second.first] <= 2 * it->second.second)
-          moves.emplace_back(n, 0);
+        const Automaton::State n = a.take(e, cur.state, 2);
+        if (!n.empty() && a.holds_invariant(n, 2)) moves.emplace_back(n, 0);
       }
       if (cur.state[0] != a.urgent)
         for (int d = 1; d <= 2 * (a.max_const + 1); ++d) {
           Automaton::State n = cur.state;
           for (int c = 0; c < a.clocks; ++c)
             n[1 + c] += d;
-          auto it = a.invariant.find(n[0]);
-          if (it == a.invariant.end() || n[1 + it->second.first] <= 2 * it->second.second)
-            moves.emplace_back(n, d);
+          if (a.holds_invariant(n, 2)) moves.emplace_back(n, d);
         }
       if (moves.empty()) break;
       const auto& [next, d] = moves[rng() % moves.size()];
@@ -434,21 +433,11 @@ TEST_F(UntimeSemanticsTest, UntimedRunsCarriedBackAreTimedRuns) {
   std::mt19937 rng(291226);
   int runs = 0;
   for (int round = 0; round < 200; ++round) {
-    if (round > 0) {
-      TearDown();
-      SetUp();
-    }
     const Automaton a = generate(rng);
     const std::string model = a.model("continuous");
-    ASSERT_EQ(read(model), 0) << model << printed();
-    FlatHierarchy_ptr fh =
-        static_cast<FlatHierarchy_ptr>(TesselEnv_get_value(env, ENV_FLAT_HIERARCHY));
-    TranslateUntime_ptr t = TranslateUntime_create(env, fh);
     FlatHierarchy_ptr dst = nullptr;
-    ASSERT_EQ(ErrorMgr_protect(TesselEnv_errors(env),
-                               [&] { dst = TranslateBase_get_dst_model(TRANSLATE_BASE(t)); }),
-              0)
-        << model << printed();
+    TranslateUntime_ptr t = untime(round, model, &dst);
+    ASSERT_NE(t, nullptr) << model;
     TesselEnv_ptr denv = translate_untime_get_disc_env(t);
     z3::context ctx;
     Unrolling u(ctx, TesselEnv_symb_table(denv), true);
@@ -532,12 +521,8 @@ TEST_F(UntimeSemanticsTest, UntimedRunsCarriedBackAreTimedRuns) {
     ASSERT_EQ(static_cast<int>(states.size()), k + 1) << model;
     EXPECT_EQ(states[0], Automaton::State(1 + a.clocks, 0)) << model;
     EXPECT_EQ(times[0], 0) << model;
-    auto invariant_ok = [&](const Automaton::State& st) {
-      auto it = a.invariant.find(st[0]);
-      return it == a.invariant.end() || st[1 + it->second.first] <= 2 * it->second.second;
-    };
     for (int j = 0; j <= k; ++j)
-      EXPECT_TRUE(invariant_ok(states[j])) << model << "step " << j;
+      EXPECT_TRUE(a.holds_invariant(states[j], 2)) << model << "step " << j;
     for (int j = 0; j < k; ++j) {
       const Automaton::State& from = states[j];
       const Automaton::State& to = states[j + 1];
@@ -552,17 +537,8 @@ TEST_F(UntimeSemanticsTest, UntimedRunsCarriedBackAreTimedRuns) {
         continue;
       }
       bool taken = false;
-      for (const Edge& e : a.edges) {
-        if (e.from != from[0] || e.to != to[0]) continue;
-        if (e.guard_clock >= 0) {
-          const int v = from[1 + e.guard_clock];
-          if (e.guard_ge ? v < 2 * e.guard_const : v > 2 * e.guard_const) continue;
-        }
-        bool same = true;
-        for (int c = 0; c < a.clocks; ++c)
-          same = same && to[1 + c] == (e.reset[c] ? 0 : from[1 + c]);
-        taken = taken || same;
-      }
+      for (const Edge& e : a.edges)
+        taken = taken || a.take(e, from, 2) == to;
       EXPECT_TRUE(taken) << model << "step " << j;
     }
     ++runs;
