@@ -151,8 +151,8 @@ SymbType_ptr replace_clock_type(TranslateUntime_ptr self, SymbType_ptr type) {
   if (SymbType_is_array(type)) {
     SymbType_ptr sub = replace_clock_type(self, SymbType_get_array_subtype(type));
     if (sub == nullptr) return nullptr;
-    return SymbType_make_memory_shared(SymbType_create_array(
-        sub, SymbType_get_array_lower_bound(type), SymbType_get_array_upper_bound(type)));
+    return SymbTablePkg_array_type(sub, SymbType_get_array_lower_bound(type),
+                                   SymbType_get_array_upper_bound(type));
   }
   return nullptr;
 }
@@ -173,6 +173,11 @@ void translate_vars(TranslateUntime_ptr self, VarLists& lists) {
   SymbTable_ptr dst = TesselEnv_symb_table(denv);
   SymbTable_set_default_layers_class_name(dst, SymbTable_get_default_layers_class_name(src));
   Set_t handled = Set_MakeEmpty();
+  // Released on every way out, a refused variable included.
+  struct Release {
+    Set_t& set;
+    ~Release() { Set_ReleaseSet(set); }
+  } release{handled};
   NodeList_ptr layers = SymbTable_get_layers(src);
   for (ListIter_ptr it = NodeList_get_first_iter(layers); !ListIter_is_end(it);
        it = ListIter_get_next(it)) {
@@ -209,7 +214,6 @@ void translate_vars(TranslateUntime_ptr self, VarLists& lists) {
     }
   }
   Set_ReleaseSet(E2E_copy_table(src, dst, Set_MakeEmpty(), handled));
-  Set_ReleaseSet(handled);
   SymbTable_unmark_all_non_continuous_vars(dst);
 }
 
@@ -616,8 +620,9 @@ void caldra_translate_untime_model(TranslateUntime_ptr self) {
     disc_env_start(env, denv);
     self->disc_started = true;
   }
-  self->time_type =
-      SymbType_make_memory_shared(E2E_port_type(env, denv, SymbTablePkg_clock_inner_type(env)));
+  SymbType_ptr ported = E2E_port_type(env, denv, SymbTablePkg_clock_inner_type(env));
+  self->time_type = SymbType_make_memory_shared(ported);
+  SymbType_destroy(ported);
   log_phase(self, "start untiming\n");
   log_phase(self, "populate destination symbol table\n");
   VarLists lists;
