@@ -1,0 +1,69 @@
+// The untime expression walker: rewrites an expression of the timed model
+// (nodes of the main environment) into one of the untimed model (nodes of
+// the discrete environment). `time` becomes the variable `time`, clocks the
+// time type, next and previous are guarded by `__is_timed_trans`, and the
+// timed operators become formulas over auxiliary variables whose defining
+// constraints the walker collects, with the time comparisons and the time
+// bound, for its caller.
+//
+//   UntimeWalker w(translator, model_layer);
+//   node_ptr d = untime_walker_walk(&w, src_expr);      // errors: ErrorMgr_rpterr_node
+#pragma once
+
+#include "caldra/core/time/walker/BaseNodeWalker.h"
+
+#include <memory>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+class TranslateUntime;
+typedef TranslateUntime* TranslateUntime_ptr;
+class MasterPrinter;
+typedef MasterPrinter* MasterPrinter_ptr;
+class SymbLayer;
+typedef SymbLayer* SymbLayer_ptr;
+
+struct UntimeCollected {
+  // (auxiliary variable, LTL constraint defining it), in the order found.
+  std::vector<std::pair<node_ptr, node_ptr>> definitions;
+  // (time-valued expression, the bound it is compared with).
+  std::vector<std::pair<node_ptr, node_ptr>> comparisons;
+  std::unordered_map<node_ptr, node_ptr> memo;
+};
+
+class UntimeWalker : public BaseNodeWalker {
+public:
+  // layer receives the auxiliary variables (null: none is declared).
+  UntimeWalker(TranslateUntime_ptr translator, SymbLayer_ptr layer);
+  // A clone sharing the memo and the collections.
+  explicit UntimeWalker(const UntimeWalker* source);
+
+  int get_children_code(node_ptr n) override;
+  int visit(node_ptr n, int phase) override;
+
+  TranslateUntime_ptr translator;
+  SymbLayer_ptr layer;
+  node_ptr time_bound = Nil;
+  std::shared_ptr<UntimeCollected> collected;
+
+private:
+  node_ptr post_visit(node_ptr n);
+  node_ptr time_comparison(node_ptr n, node_ptr l, node_ptr r);
+  node_ptr bounded(node_ptr n);
+  node_ptr untimed(node_ptr n) const;
+};
+
+// The untimed node of the source node (null for null).
+node_ptr untime_walker_walk(UntimeWalker* walker, node_ptr node);
+// Minus the time-at variable for TIME_UNTIL, the variable for TIME_SINCE.
+node_ptr untime_time_until_since(UntimeWalker* walker, node_ptr node);
+int untime_get_children_code(BaseNodeWalker_ptr walker, node_ptr n);
+// "PREFIX<printed expression>SUFFIX" as a quoted identifier of env.
+node_ptr translate_util_symbol_from_expr(TesselEnv_ptr env, node_ptr expr, const char* prefix,
+                                         const char* suffix, MasterPrinter_ptr printer);
+// Whether the source expression has a clock-valued part.
+bool has_clock_subexpr(TranslateUntime_ptr translator, node_ptr expr);
+// Whether the source expression is a conjunction of linear comparisons.
+bool is_convex(TranslateUntime_ptr translator, node_ptr expr);
+bool is_numeric_constant(TesselEnv_ptr env, node_ptr expr);
