@@ -227,13 +227,28 @@ private:
   NodeMgr_ptr nodes_;
 };
 
+} // namespace
+
+void bapsl_commit_layer(BoolEnc_ptr bool_enc, BddEnc_ptr bdd_enc, BeEnc_ptr be_enc,
+                        const char* name) {
+  for (BaseEnc_ptr e : {BASE_ENC(bool_enc), BASE_ENC(bdd_enc), BASE_ENC(be_enc)})
+    if (e != nullptr) BaseEnc_commit_layer(e, name);
+}
+
+void bapsl_remove_layer(SymbTable_ptr st, BoolEnc_ptr bool_enc, BddEnc_ptr bdd_enc,
+                        BeEnc_ptr be_enc, SymbLayer_ptr layer) {
+  if (layer == nullptr) return;
+  const char* name = SymbLayer_get_name(layer);
+  for (BaseEnc_ptr e : {BASE_ENC(be_enc), BASE_ENC(bdd_enc), BASE_ENC(bool_enc)})
+    if (e != nullptr && BaseEnc_layer_occurs(e, name)) BaseEnc_remove_layer(e, name);
+  SymbTable_remove_layer(st, layer);
+}
+
+namespace {
+
 void removeLayer(BaPsl_Ba_ptr ba) {
   BaPslEntryExit trace{EnvObject_get_environment(ba), "bapsl_ba_remove_ba_layer", true};
-  if (ba->layer == nullptr) return;
-  for (BaseEnc_ptr e : {BASE_ENC(ba->be_enc), BASE_ENC(ba->bdd_enc), BASE_ENC(ba->bool_enc)})
-    if (e != nullptr && BaseEnc_layer_occurs(e, BAPSL_BA_LAYER_NAME))
-      BaseEnc_remove_layer(e, BAPSL_BA_LAYER_NAME);
-  SymbTable_remove_layer(ba->symb_table, ba->layer);
+  bapsl_remove_layer(ba->symb_table, ba->bool_enc, ba->bdd_enc, ba->be_enc, ba->layer);
   ba->layer = nullptr;
 }
 
@@ -310,8 +325,7 @@ void BaPsl_Ba_generate_ba(BaPsl_Ba_ptr ba) {
       for (node_ptr a : *list)
         SymbLayer_declare_state_var(ba->layer, NodeMgr_find_node(nodes, DOT, context, a),
                                     SymbType_create(env, SYMB_TYPE_BOOLEAN, Nil));
-    for (BaseEnc_ptr e : {BASE_ENC(ba->bool_enc), BASE_ENC(ba->bdd_enc), BASE_ENC(ba->be_enc)})
-      if (e != nullptr) BaseEnc_commit_layer(e, BAPSL_BA_LAYER_NAME);
+    bapsl_commit_layer(ba->bool_enc, ba->bdd_enc, ba->be_enc, BAPSL_BA_LAYER_NAME);
   }
   logAbstraction(ba);
 }

@@ -108,6 +108,15 @@ void BaPsl_Ba_activate_search_timeout(BaPsl_Ba_ptr ba);
 // Raises the soft CPU-time limit to the hard limit.
 void BaPsl_Ba_reset_timeout();
 
+// The layers of the package's records and decisions: committed to the
+// Boolean, BDD and BE encoders (a null encoder is skipped), and taken out of
+// the encoders that hold them and then out of the symbol table (nothing for
+// a null layer).
+void bapsl_commit_layer(BoolEnc_ptr bool_enc, BddEnc_ptr bdd_enc, BeEnc_ptr be_enc,
+                        const char* name);
+void bapsl_remove_layer(SymbTable_ptr st, BoolEnc_ptr bool_enc, BddEnc_ptr bdd_enc,
+                        BeEnc_ptr be_enc, SymbLayer_ptr layer);
+
 // The number of nodes of an expression: a node met again counts 0 (mode 0),
 // 1 (mode 1) or its own count (mode 2).
 int bapsl_node_count(TesselEnv_ptr env, node_ptr expr, int mode);

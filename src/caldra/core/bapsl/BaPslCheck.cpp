@@ -116,14 +116,13 @@ node_ptr satTranslator(SymbTable_ptr st, unsigned number, node_ptr formula) {
 // the reasons it prints when it does not.
 bool bapslInLtlSubset(TesselEnv_ptr env, node_ptr formula) {
   StreamMgr_ptr sm = TesselEnv_streams(env);
-  FILE* quiet = std::fopen("/dev/null", "w");
+  static FILE* const quiet = std::fopen("/dev/null", "w"); // opened once, for every decision
   if (quiet == nullptr) return false;
   FILE* err = StreamMgr_reset_error_stream(sm);
   StreamMgr_set_error_stream(sm, quiet);
   const bool handled = PslNode_is_handled_psl(env, formula);
   StreamMgr_reset_error_stream(sm);
   StreamMgr_set_error_stream(sm, err);
-  std::fclose(quiet);
   return handled;
 }
 
@@ -154,19 +153,20 @@ struct SatDecision {
   explicit SatDecision(TesselEnv_ptr e)
       : env(e), st(TesselEnv_symb_table(e)), dd(BddEnc_get_dd_manager(TesselEnv_bdd_enc(e))) {}
 
-  void removeLayer(SymbLayer_ptr& layer, const char* name) {
-    if (layer == nullptr) return;
-    BddEnc_ptr bdd = TesselEnv_bdd_enc(env);
-    for (BaseEnc_ptr e : {BASE_ENC(TesselEnv_be_enc(env)), BASE_ENC(bdd),
-                          BASE_ENC(BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(bdd)))})
-      if (e != nullptr && BaseEnc_layer_occurs(e, name)) BaseEnc_remove_layer(e, name);
-    SymbTable_remove_layer(st, layer);
+  BoolEnc_ptr boolEnc() const {
+    return BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(TesselEnv_bdd_enc(env)));
+  }
+  void removeLayer(SymbLayer_ptr& layer) {
+    bapsl_remove_layer(st, boolEnc(), TesselEnv_bdd_enc(env), TesselEnv_be_enc(env), layer);
     layer = nullptr;
+  }
+  void commit(const char* name) {
+    bapsl_commit_layer(boolEnc(), TesselEnv_bdd_enc(env), TesselEnv_be_enc(env), name);
   }
 
   ~SatDecision() {
-    removeLayer(det, kDetLayer);
-    removeLayer(tableau, kTableauLayer);
+    removeLayer(det);
+    removeLayer(tableau);
     if (ltl != nullptr) Prop_destroy(ltl);
     if (be_fsm != nullptr) BeFsm_destroy(be_fsm);
     if (product != nullptr) BoolSexpFsm_destroy(product);
@@ -181,13 +181,6 @@ struct SatDecision {
   }
   SatDecision(const SatDecision&) = delete;
   SatDecision& operator=(const SatDecision&) = delete;
-
-  void commit(const char* name) {
-    BddEnc_ptr bdd = TesselEnv_bdd_enc(env);
-    BaseEnc_commit_layer(BASE_ENC(BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(bdd))), name);
-    BaseEnc_commit_layer(BASE_ENC(bdd), name);
-    BaseEnc_commit_layer(BASE_ENC(TesselEnv_be_enc(env)), name);
-  }
 };
 
 } // namespace
