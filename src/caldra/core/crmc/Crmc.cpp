@@ -157,27 +157,10 @@ bool is_propositional(CrmcData* d, node_ptr e) {
 }
 
 // The constants and atoms of the next-state formulas: kept as they are.
-bool is_leaf(int type) {
-  switch (type) {
-  case FAILURE:
-  case ARRAY:
-  case FALSEEXP:
-  case TRUEEXP:
-  case ATOM:
-  case NUMBER:
-  case DOT:
-  case BIT:
-  case NUMBER_SIGNED_WORD:
-  case NUMBER_UNSIGNED_WORD:
-  case NUMBER_FRAC:
-  case NUMBER_REAL:
-  case NUMBER_EXP:
-  case UWCONST:
-  case SWCONST:
-    return true;
-  default:
-    return false;
-  }
+bool is_leaf(node_ptr e) {
+  const int type = node_get_type(e);
+  return (node_is_leaf(e) && type != TIME) || Node_is_symbol(e) || type == UWCONST ||
+         type == SWCONST;
 }
 
 bool is_next_formula(CrmcData* d, node_ptr e) {
@@ -185,7 +168,7 @@ bool is_next_formula(CrmcData* d, node_ptr e) {
   while (!todo.empty()) {
     node_ptr x = todo.back();
     todo.pop_back();
-    if (x == Nil || is_leaf(node_get_type(x))) continue;
+    if (x == Nil || is_leaf(x)) continue;
     switch (node_get_type(x)) {
     case EQUAL:
     case NOTEQUAL:
@@ -216,7 +199,7 @@ bool is_next_formula(CrmcData* d, node_ptr e) {
 }
 
 node_ptr convert_x_to_next(CrmcData* d, node_ptr e) {
-  if (e == Nil || is_leaf(node_get_type(e))) return e;
+  if (e == Nil || is_leaf(e)) return e;
   switch (node_get_type(e)) {
   case OP_NEXT:
     return ExprMgr_next(em_of(d), convert_x_to_next(d, car(e)), st_of(d));
