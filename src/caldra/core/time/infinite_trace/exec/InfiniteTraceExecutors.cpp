@@ -142,12 +142,6 @@ private:
   InfiniteTraceEval_ptr owned = nullptr;
 };
 
-// The loopback step is the last step: the loop is one transition from that
-// step to itself.
-bool at_self_loop(InfiniteTraceIter_ptr it) {
-  return it->loop != nullptr && it->step == it->loop && TraceIter_get_next(it->step) == nullptr;
-}
-
 // The shared pieces of one execution.
 class Exec {
 public:
@@ -204,9 +198,7 @@ struct LoopFailure {
 // for all passes at once, asking for an L that violates TR, over the
 // variables' values only: a define's stored value belongs to the first
 // pass, and asserting it for the other passes would make their check
-// vacuous. The loop of a lasso whose loopback step is its last step is
-// one transition from that step to itself; no step holds its inputs and
-// no variable grows along it, so it is checked positively, inputs free.
+// vacuous.
 bool check_loop(InfiniteTraceEval_ptr eval, QrxEnc_ptr enc, SexpFsm_ptr fsm,
                 InfiniteTraceSymbLoopIter_ptr it, int* counter, LoopFailure* failure, FILE* err) {
   if (InfiniteTraceSymbLoopIter_is_refused(it)) return false;
@@ -260,14 +252,7 @@ bool check_loop(InfiniteTraceEval_ptr eval, QrxEnc_ptr enc, SexpFsm_ptr fsm,
     return !violated;
   };
   bool ok = true;
-  if (at_self_loop(it)) {
-    const int n = InfiniteTraceSymbLoopIter_get_step_idx(it);
-    if (counter != nullptr) ++*counter;
-    node_ptr s = vals(TRACE_ITER_SF_SYMBOLS);
-    ok = holds(conj(tr, conj(s, next(s))));
-    backtrack();
-    if (!ok) *failure = {n, n + 1};
-  } else {
+  {
     node_ptr first_vars = vals(TRACE_ITER_SF_VARS);
     node_ptr first_inputs = vals(TRACE_ITER_I_VARS);
     node_ptr prev_full = vals(TRACE_ITER_SF_SYMBOLS);
@@ -311,10 +296,9 @@ bool check_loop(InfiniteTraceEval_ptr eval, QrxEnc_ptr enc, SexpFsm_ptr fsm,
 }
 
 // Walks the iterator to where the loop check starts: the first step of
-// the loop, the loopback step when it is the last step, or the end.
+// the loop, or the end.
 void walk_to_loop(InfiniteTraceEval_ptr eval, InfiniteTraceIter_ptr it) {
-  while (!InfiniteTraceIter_is_end(it) && !InfiniteTraceIter_is_first_loop_step(it) &&
-         !at_self_loop(it))
+  while (!InfiniteTraceIter_is_end(it) && !InfiniteTraceIter_is_first_loop_step(it))
     InfiniteTraceIter_next(it, eval);
 }
 
@@ -399,8 +383,7 @@ bool CompleteInfiniteTraceExecutor::execute(Trace_ptr trace, int* steps) {
   QrxEnc_push_backtrack_point(enc);
   if (ok) {
     node_ptr prev = S(it.get());
-    while (!InfiniteTraceIter_is_end(it.get()) && !InfiniteTraceIter_is_first_loop_step(it.get()) &&
-           !at_self_loop(it.get())) {
+    while (!InfiniteTraceIter_is_end(it.get()) && !InfiniteTraceIter_is_first_loop_step(it.get())) {
       InfiniteTraceIter_next(it.get(), eval);
       ++counter;
       if (InfiniteTraceIter_is_end(it.get())) break;

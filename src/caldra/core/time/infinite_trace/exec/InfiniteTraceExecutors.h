@@ -14,9 +14,9 @@
 // While a loop is checked the frozen integer "__loop_idx" lives in the
 // layer "infinite_trace_loop_idx_layer" of the model's symbol table and of
 // the Boolean, BDD and SMT encodings; the layer is removed on every way
-// out, errors and interrupts included. A lasso whose loopback step is its
-// last step has one loop transition, from that step to itself, with its
-// inputs left free. Every execution resets the encoding's assertions and
+// out, errors and interrupts included. The framework never takes the last
+// step of a trace for a loopback, so a walk always meets the first step of
+// the loop or the end of the trace. Every execution resets the encoding's assertions and
 // leaves the assertion stack at the depth it had after the reset. The
 // messages of a run go to the executor's output stream, the refusal of a
 // partial trace and a starting state that is not initial to its error
@@ -69,8 +69,7 @@ void PartialInfiniteTraceExecutor_destroy(PartialInfiniteTraceExecutor_ptr self)
 node_ptr infinite_trace_executor_get_transition_relation(SexpFsm_ptr sexp_fsm);
 
 // Checks every pass of the loop at once. `it` stands on the first step of
-// a loop pass (the step after the loopback step; the loopback step itself
-// when it is the last step) and its values are expressions over its loop
+// a loop pass (the step after the loopback step) and its values are expressions over its loop
 // index L, a frozen integer variable committed to the encoding. Asserts
 // L >= 0 and not TR, and for each loop transition, then for the one that
 // closes the loop (the first step's values with L + 1 for L), whether the
