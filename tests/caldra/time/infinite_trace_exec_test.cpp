@@ -12,6 +12,7 @@
 #include "tessel/core/trace/exec/CompleteTraceExecutor.h"
 #include "tessel/core/trace/exec/PartialTraceExecutor.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
 #include <regex>
@@ -392,6 +393,89 @@ TEST_F(InfiniteExecDiffTest, CompleteExecutorAcceptsWhatZ3Accepts) {
   EXPECT_GT(lassos - accepted, 100);
   EXPECT_GT(loop_refusals, 30);
   EXPECT_EQ(SymbTable_get_layer(st(), "infinite_trace_loop_idx_layer"), nullptr);
+}
+
+// Completions of the generated lassos with x left out at random steps, on
+// models where x follows a rule (so a completion is unique): with and
+// without restart the same trace, keeping every given value, accepted by
+// the complete executor; and none exactly when z3 finds no values for the
+// missing x over the stem and every loop pass.
+TEST_F(InfiniteExecDiffTest, PartialExecutorCompletesWhatZ3Completes) {
+  std::mt19937 rng(1229);
+  int lassos = 0, completed = 0, cut = 0;
+  bool first = true;
+  for (int round = 0; round < 30; ++round) {
+    GenModel m = generate_model(rng);
+    m.x_rule = static_cast<int>(rng() % 2);
+    fresh(first);
+    load(m.text());
+    for (int j = 0; j < 10; ++j) {
+      const GenLasso l = generate_lasso(rng, m);
+      std::vector<bool> x_free;
+      for (int k = 0; k < l.n(); ++k)
+        x_free.push_back(rng() % 2 == 0);
+      InfiniteTrace_ptr t = build(m, l, x_free);
+      const bool expected = oracle(m, l, x_free);
+      int steps = -1;
+      Trace_ptr plain = complete_it(TRACE(t), false, &steps);
+      const std::string said = written();
+      Trace_ptr restarted = complete_it(TRACE(t), true);
+      const std::string said_r = written();
+      ++lassos;
+      ASSERT_EQ(plain != nullptr, expected) << m.text() << said;
+      ASSERT_EQ(restarted != nullptr, expected) << m.text() << said_r;
+      const std::string verdict =
+          expected ? "-- Trace was succesfully completed.\n" : "-- Trace could not be completed.\n";
+      EXPECT_TRUE(said.size() >= verdict.size() &&
+                  said.compare(said.size() - verdict.size(), verdict.size(), verdict) == 0)
+          << said;
+      EXPECT_TRUE(said_r.size() >= verdict.size() &&
+                  said_r.compare(said_r.size() - verdict.size(), verdict.size(), verdict) == 0)
+          << said_r;
+      if (expected) {
+        ++completed;
+        EXPECT_EQ(steps, l.n() - 1);
+        cut += std::count(x_free.begin(), x_free.end(), false) > 1 ? 1 : 0;
+        ASSERT_EQ(Trace_get_length(plain), Trace_get_length(TRACE(t)));
+        ASSERT_EQ(Trace_get_length(restarted), Trace_get_length(TRACE(t)));
+        for (int k = 1; k <= l.n(); ++k)
+          for (const char* name : {"d", "x", "u"}) {
+            node_ptr v = e(name);
+            node_ptr given = Trace_symbol_is_assigned(TRACE(t), step(TRACE(t), k), v)
+                                 ? Trace_step_get_value(TRACE(t), step(TRACE(t), k), v)
+                                 : Nil;
+            node_ptr got = Trace_step_get_value(plain, step(plain, k), v);
+            if (given != Nil) {
+              EXPECT_EQ(got, given) << name << " at " << k;
+            }
+            EXPECT_EQ(Trace_step_get_value(restarted, step(restarted, k), v), got)
+                << name << " at " << k;
+          }
+        for (Trace_ptr c : {plain, restarted}) {
+          EXPECT_TRUE(run(c)) << m.text() << written();
+          written();
+        }
+      }
+      if (plain != nullptr) Trace_destroy(plain);
+      if (restarted != nullptr) Trace_destroy(restarted);
+      Trace_destroy(TRACE(t));
+    }
+  }
+  EXPECT_EQ(lassos, 300);
+  EXPECT_GT(completed, 60);
+  EXPECT_GT(lassos - completed, 60);
+  EXPECT_GT(cut, 30);
+}
+
+TEST_F(InfiniteExecTest, PartialTraceFromAStateThatIsNotInitial) {
+  load("MODULE main\nVAR x : 0..2;\nINIT x = 0\n");
+  InfiniteTrace_ptr t = lasso({"x"}, nullptr, {{"1"}, {""}}, 0);
+  int steps = -1;
+  EXPECT_EQ(complete_it(TRACE(t), true, &steps), nullptr);
+  EXPECT_EQ(steps, 0);
+  EXPECT_EQ(written(),
+            "Error: starting state is not initial state\n-- Trace could not be completed.\n");
+  Trace_destroy(TRACE(t));
 }
 
 } // namespace
