@@ -1,0 +1,266 @@
+// The executors of timed traces on generated timed automata (continuous
+// time, values in halves): every timed run of the explicit semantics is
+// accepted by "timed", a run broken at step k in a clock value, a delay or
+// a guard is refused at k, and "timed" and "timed_r" complete runs whose
+// clock values are left out into timed runs keeping every given value.
+#include "timed_automaton_fixture.h"
+#include "timed_env_fixture.h"
+
+#include "caldra/core/time/TimedTraceExecutors.h"
+#include "caldra/core/time/trace/TimedTrace.h"
+#include "caldra/core/time/untime/TranslateUntime.h"
+
+#include "tessel/core/compile/ExprMgr.h"
+#include "tessel/core/compile/FlatHierarchy.h"
+#include "tessel/core/trace/Trace_private.h"
+#include "tessel/core/utils/TesselEnv.h"
+
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace timed_automaton;
+
+// A timed run: each step's state and time, and the delay leaving it.
+struct Step {
+  Automaton::State state;
+  int time, delay;
+};
+
+std::vector<Step> random_run(const Automaton& a, std::mt19937& rng) {
+  Automaton::State s(1 + a.clocks, 0);
+  std::vector<Step> run{{s, 0, 0}};
+  for (int k = 0; k < DEPTH; ++k) {
+    std::vector<std::pair<Automaton::State, int>> moves;
+    const Step& cur = run.back();
+    for (const Edge& e : a.edges) {
+      const Automaton::State n = a.take(e, cur.state, 2);
+      if (!n.empty() && a.holds_invariant(n, 2)) moves.emplace_back(n, 0);
+    }
+    if (cur.state[0] != a.urgent)
+      for (int d = 1; d <= 2 * (a.max_const + 1); ++d) {
+        Automaton::State n = cur.state;
+        for (int c = 0; c < a.clocks; ++c)
+          n[1 + c] += d;
+        if (a.holds_invariant(n, 2)) moves.emplace_back(n, d);
+      }
+    if (moves.empty()) break;
+    const auto [next, d] = moves[rng() % moves.size()];
+    run.back().delay = d;
+    run.push_back({next, cur.time + d, 0});
+  }
+  return run;
+}
+
+class TimedExecTest : public TimedEnvTest {
+public:
+  // Reads and untimes the automaton's model in a fresh environment (from
+  // the second round on) and makes the executors.
+  bool load(const Automaton& a, bool first) {
+    if (!first) {
+      TearDown();
+      SetUp();
+    }
+    if (read(a.model("continuous")) != 0) return false;
+    auto* fh = static_cast<FlatHierarchy_ptr>(TesselEnv_get_value(env, ENV_FLAT_HIERARCHY));
+    translator = TranslateUntime_create(env, fh);
+    if (ErrorMgr_protect(TesselEnv_errors(env),
+                         [&] { TranslateBase_get_dst_model(TRANSLATE_BASE(translator)); }) != 0)
+      return false;
+    complete = TimedCompleteTraceExecutor_create(translator);
+    partial = TimedPartialTraceExecutor_create(translator, 0);
+    partial_r = TimedPartialTraceExecutor_create(translator, 1);
+    for (BaseTraceExecutor_ptr e : {BASE_TRACE_EXECUTOR(complete), BASE_TRACE_EXECUTOR(partial),
+                                    BASE_TRACE_EXECUTOR(partial_r)}) {
+      BaseTraceExecutor_set_output_stream(e, out);
+      BaseTraceExecutor_set_error_stream(e, out);
+    }
+    clocks = a.clocks;
+    return true;
+  }
+  void TearDown() override {
+    if (complete != nullptr) TimedCompleteTraceExecutor_destroy(complete);
+    if (partial != nullptr) TimedPartialTraceExecutor_destroy(partial);
+    if (partial_r != nullptr) TimedPartialTraceExecutor_destroy(partial_r);
+    complete = nullptr;
+    partial = partial_r = nullptr;
+    if (translator != nullptr) TranslateUntime_destroy(translator);
+    translator = nullptr;
+    TimedEnvTest::TearDown();
+  }
+  std::vector<node_ptr> symbols() {
+    std::vector<node_ptr> r{flat("l")};
+    for (int c = 0; c < clocks; ++c)
+      r.push_back(flat("c" + std::to_string(c)));
+    return r;
+  }
+  // The run as a timed trace; `no_clocks` steps leave the clocks out.
+  TimedTrace_ptr trace(const std::vector<Step>& run, const std::vector<bool>& no_clocks = {}) {
+    ExprMgr_ptr em = TesselEnv_exprs(env);
+    const std::vector<node_ptr> syms = symbols();
+    NodeList_ptr language = NodeList_create();
+    for (node_ptr x : syms)
+      NodeList_append(language, x);
+    TimedTrace_ptr t =
+        TimedTrace_create(st(), "run", TRACE_TYPE_SIMULATION, language, nullptr, false, false);
+    NodeList_destroy(language);
+    for (std::size_t i = 0; i < run.size(); ++i) {
+      TraceIter it = i == 0 ? Trace_first_iter(TRACE(t)) : Trace_append_step(TRACE(t));
+      TimedTrace_set_time(t, it, flat(halves(run[i].time)));
+      TimedTrace_set_iota(t, it, ExprMgr_true(em));
+      if (i + 1 < run.size()) TimedTrace_set_delta(t, it, flat(halves(run[i].delay)));
+      Trace_step_put_value(TRACE(t), it, syms[0], ExprMgr_number(em, run[i].state[0]));
+      if (!no_clocks.empty() && no_clocks[i]) continue;
+      for (int c = 0; c < clocks; ++c)
+        Trace_step_put_value(TRACE(t), it, syms[1 + c], flat(halves(run[i].state[1 + c])));
+    }
+    return t;
+  }
+  // A number value (integer, decimal or fraction) in halves.
+  int number(node_ptr v) {
+    std::string text = wff(v);
+    if (text.rfind("f'", 0) == 0) text = text.substr(2);
+    const std::size_t slash = text.find('/');
+    if (slash != std::string::npos)
+      return 2 * std::stoi(text.substr(0, slash)) / std::stoi(text.substr(slash + 1));
+    return static_cast<int>(2 * std::stod(text));
+  }
+  std::string written() {
+    std::fflush(out);
+    std::rewind(out);
+    std::string text;
+    for (int c; (c = std::fgetc(out)) != EOF;)
+      text += static_cast<char>(c);
+    std::fclose(out);
+    out = std::tmpfile();
+    for (BaseTraceExecutor_ptr e : {BASE_TRACE_EXECUTOR(complete), BASE_TRACE_EXECUTOR(partial),
+                                    BASE_TRACE_EXECUTOR(partial_r)})
+      if (e != nullptr) {
+        BaseTraceExecutor_set_output_stream(e, out);
+        BaseTraceExecutor_set_error_stream(e, out);
+      }
+    return text;
+  }
+  std::string executed(TimedTrace_ptr t) {
+    CompleteTraceExecutor_execute(complete, TRACE(t), nullptr);
+    return written();
+  }
+
+  TranslateUntime_ptr translator = nullptr;
+  TimedCompleteTraceExecutor_ptr complete = nullptr;
+  TimedPartialTraceExecutor_ptr partial = nullptr, partial_r = nullptr;
+  int clocks = 0;
+  std::FILE* out = std::tmpfile();
+};
+
+std::string failed_at(int k) {
+  return "-- Trace execution failed!(" + std::to_string(k - 1) + " steps performed).\n";
+}
+
+TEST_F(TimedExecTest, RunsAcceptedAndBrokenRunsRefusedWhereBroken) {
+  std::mt19937 rng(4117);
+  int runs = 0, broken = 0, guards = 0;
+  for (int round = 0; round < 80; ++round) {
+    const Automaton a = generate(rng);
+    ASSERT_TRUE(load(a, round == 0)) << a.model() << printed();
+    if (!a.holds_invariant(Automaton::State(1 + a.clocks, 0), 2)) continue;
+    std::vector<Step> run = random_run(a, rng);
+    const int n = static_cast<int>(run.size());
+    TimedTrace_ptr t = trace(run);
+    EXPECT_EQ(executed(t), "-- Trace execution completed succesfully(" + std::to_string(n) +
+                               " steps performed).\n")
+        << a.model();
+    Trace_destroy(TRACE(t));
+    ++runs;
+    if (n < 2) continue;
+    const int k = 2 + static_cast<int>(rng() % static_cast<unsigned>(n - 1));
+    // A clock two halves off at step k.
+    std::vector<Step> off = run;
+    off[k - 1].state[1 + rng() % a.clocks] += 2;
+    t = trace(off);
+    EXPECT_EQ(executed(t), failed_at(k)) << a.model() << " clock at " << k;
+    Trace_destroy(TRACE(t));
+    // The delay leaving step k - 1 one half off.
+    off = run;
+    off[k - 2].delay += 1;
+    t = trace(off);
+    EXPECT_EQ(executed(t), failed_at(k)) << a.model() << " delay into " << k;
+    Trace_destroy(TRACE(t));
+    ++broken;
+    // A discrete step into k over an edge whose guard is false, to a state
+    // no enabled edge reaches.
+    if (run[k - 2].delay != 0) continue;
+    for (const Edge& e : a.edges) {
+      if (e.from != run[k - 2].state[0] || e.guard_clock < 0) continue;
+      Edge unguarded = e;
+      unguarded.guard_clock = -1;
+      Automaton::State to = a.take(unguarded, run[k - 2].state, 2);
+      bool reached = false;
+      for (const Edge& f : a.edges)
+        reached = reached || a.take(f, run[k - 2].state, 2) == to;
+      if (!a.take(e, run[k - 2].state, 2).empty() || reached) continue;
+      std::vector<Step> bad(run.begin(), run.begin() + k);
+      bad[k - 1].state = to;
+      t = trace(bad);
+      EXPECT_EQ(executed(t), failed_at(k)) << a.model() << " guard into " << k;
+      Trace_destroy(TRACE(t));
+      ++guards;
+      break;
+    }
+  }
+  EXPECT_GT(runs, 60);
+  EXPECT_GT(broken, 40);
+  EXPECT_GT(guards, 3);
+}
+
+TEST_F(TimedExecTest, PartialRunsCompletedIntoTimedRuns) {
+  std::mt19937 rng(2029);
+  int completed = 0;
+  for (int round = 0; round < 40; ++round) {
+    const Automaton a = generate(rng);
+    ASSERT_TRUE(load(a, round == 0)) << a.model() << printed();
+    if (!a.holds_invariant(Automaton::State(1 + a.clocks, 0), 2)) continue;
+    const std::vector<Step> run = random_run(a, rng);
+    std::vector<bool> no_clocks;
+    for (std::size_t i = 0; i < run.size(); ++i)
+      no_clocks.push_back(rng() % 2 == 0);
+    TimedTrace_ptr t = trace(run, no_clocks);
+    for (TimedPartialTraceExecutor_ptr exec : {partial, partial_r}) {
+      int steps = -1;
+      Trace_ptr done = PartialTraceExecutor_execute(exec, TRACE(t), nullptr, &steps);
+      const std::string said = written();
+      ASSERT_NE(done, nullptr) << a.model() << said;
+      EXPECT_EQ(trace_get_kind(done), TRACE_KIND_TIMED);
+      EXPECT_EQ(steps, static_cast<int>(run.size()) - 1);
+      EXPECT_NE(said.find("-- Trace was succesfully completed.\n"), std::string::npos) << said;
+      // Every given value kept, every clock assigned.
+      TraceIter from = Trace_first_iter(TRACE(t));
+      TraceIter to = Trace_first_iter(done);
+      for (std::size_t i = 0; i < run.size(); ++i) {
+        for (node_ptr s : symbols()) {
+          ASSERT_TRUE(Trace_symbol_is_assigned(done, to, s)) << i;
+          if (Trace_symbol_is_assigned(TRACE(t), from, s)) {
+            EXPECT_EQ(number(Trace_step_get_value(done, to, s)),
+                      number(Trace_step_get_value(TRACE(t), from, s)));
+          }
+        }
+        EXPECT_EQ(number(TimedTrace_get_time(TIMED_TRACE(done), to)),
+                  number(TimedTrace_get_time(t, from)))
+            << i;
+        from = TraceIter_get_next(from);
+        to = TraceIter_get_next(to);
+      }
+      EXPECT_TRUE(CompleteTraceExecutor_execute(complete, done, nullptr)) << written();
+      written();
+      Trace_destroy(done);
+      ++completed;
+    }
+    Trace_destroy(TRACE(t));
+  }
+  EXPECT_GT(completed, 60);
+}
+
+} // namespace
