@@ -479,3 +479,32 @@ TEST_F(InfiniteExecTest, PartialTraceFromAStateThatIsNotInitial) {
 }
 
 } // namespace
+
+namespace {
+
+// A loop whose recurrences the evaluator cannot solve is refused as not
+// executable, and a transition that multiplies diverging values is checked
+// all the same; no loop index is left behind.
+TEST_F(InfiniteExecTest, LoopsOverProductsOfDivergingValues) {
+  load("MODULE main\nVAR d : integer; x : integer;\nTRANS next(d) = d + 1\n"
+       "TRANS next(x) = x * d\n");
+  struct Case {
+    std::vector<std::vector<std::string>> steps; // d, x
+    std::string message;
+  } cases[] = {
+      {{{"1", "1"}, {"d + 1", "x"}, {"d + 1", "x * 2"}},
+       "-- Trace execution failed!(2 steps performed).\n"},
+      {{{"1", "1"}, {"d + 1", "x"}, {"d + 1", "x + 1"}},
+       "-- Trace execution failed!loop iteration 0 failed, transition from 3 to 4.\n"},
+  };
+  for (const Case& c : cases) {
+    InfiniteTrace_ptr t = lasso({"d", "x"}, symbols({"d", "x"}), c.steps, 2);
+    EXPECT_FALSE(run(TRACE(t)));
+    EXPECT_EQ(written(), c.message);
+    EXPECT_EQ(SymbTable_get_layer(st(), "infinite_trace_loop_idx_layer"), nullptr);
+    Trace_destroy(TRACE(t));
+  }
+  EXPECT_NE(printed().find("unhandled operator in recurrence relation: "), std::string::npos);
+}
+
+} // namespace

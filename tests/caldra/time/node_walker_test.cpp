@@ -1,11 +1,13 @@
 // The node walker against a recursive reference walk on random trees, a
 // spine deeper than any call stack, the next and at-time rewriters (one
 // monitor per distinct at-time expression, the refusal of an infinite
-// monitor in a finite model) and the growable vectors.
+// monitor in a finite model), the replacement of sub-expressions and the
+// growable vectors.
 #include "timed_env_fixture.h"
 
 #include "caldra/core/time/walker/BaseNodeWalker.h"
 #include "caldra/core/time/walker/NodeVector.h"
+#include "caldra/core/time/walker/ReplaceExprWalker.h"
 #include "caldra/core/time/walker/Rewriters.h"
 
 #include "tessel/core/compile/FlatHierarchy.h"
@@ -13,6 +15,8 @@
 #include "tessel/core/utils/Pair.h"
 
 #include <algorithm>
+#include <functional>
+#include <map>
 #include <random>
 #include <vector>
 
@@ -124,6 +128,62 @@ TEST_F(NodeWalkerTest, ADeepSpineIsWalkedWithoutTheCallStack) {
   } counter(env, "counter");
   BaseNodeWalker_walk(&counter, spine);
   EXPECT_EQ(counter.visits, 2L * (depth + 1));
+}
+
+// The replacement against a recursive substitution on random trees with
+// random subtrees mapped; and down a spine deeper than any call stack.
+TEST_F(NodeWalkerTest, ReplacementEqualsARecursiveSubstitution) {
+  std::mt19937 rng(117);
+  ReplaceExprWalker_ptr w = ReplaceExprWalker_create(env);
+  EXPECT_STREQ(w->name, "replace expr walker");
+  for (int round = 0; round < 200; ++round) {
+    node_ptr t = tree(rng, 1 + round % 6);
+    std::vector<node_ptr> all;
+    std::vector<node_ptr> todo{t};
+    while (!todo.empty()) {
+      node_ptr n = todo.back();
+      todo.pop_back();
+      all.push_back(n);
+      const int code = base_node_walker_get_children_code(w, n);
+      if ((code & 1) != 0 && car(n) != Nil) todo.push_back(car(n));
+      if ((code & 2) != 0 && cdr(n) != Nil) todo.push_back(cdr(n));
+    }
+    std::map<node_ptr, node_ptr> mapping;
+    ReplaceExprWalker_ptr r = ReplaceExprWalker_create(env);
+    for (int i = 0; i < 3; ++i) {
+      node_ptr from = all[rng() % all.size()];
+      node_ptr to = NodeMgr_find_node(nm(), NUMBER, reinterpret_cast<node_ptr>(i), Nil);
+      mapping[from] = to;
+      ReplaceExprWalker_add_mapping(r, from, to);
+    }
+    std::function<node_ptr(node_ptr)> reference = [&](node_ptr n) -> node_ptr {
+      if (n == Nil) return Nil;
+      if (auto m = mapping.find(n); m != mapping.end()) return m->second;
+      const int code = base_node_walker_get_children_code(w, n);
+      if (code == 0) return n;
+      return NodeMgr_find_node(nm(), node_get_type(n), (code & 1) != 0 ? reference(car(n)) : car(n),
+                               (code & 2) != 0 ? reference(cdr(n)) : cdr(n));
+    };
+    EXPECT_EQ(ReplaceExprWalker_replace(r, t), reference(t)) << round;
+    // Presets only: a second replacement gives the same node.
+    EXPECT_EQ(ReplaceExprWalker_replace(r, t), reference(t)) << round;
+    ReplaceExprWalker_destroy(r);
+  }
+  EXPECT_EQ(ReplaceExprWalker_replace(w, Nil), Nil);
+  node_ptr atom = NodeMgr_new_node(nm(), TRUEEXP, Nil, Nil);
+  node_ptr spine = atom;
+  const int depth = 1000000;
+  for (int i = 0; i < depth; ++i)
+    spine = NodeMgr_new_node(nm(), NOT, spine, Nil);
+  node_ptr f = NodeMgr_find_node(nm(), FALSEEXP, Nil, Nil);
+  ReplaceExprWalker_add_mapping(w, atom, f);
+  node_ptr r = ReplaceExprWalker_replace(w, spine);
+  int n = 0;
+  for (; r != Nil && node_get_type(r) == NOT; r = car(r))
+    ++n;
+  EXPECT_EQ(n, depth);
+  EXPECT_EQ(r, f);
+  ReplaceExprWalker_destroy(w);
 }
 
 const char kFinite[] = "MODULE main\n"
