@@ -12,6 +12,8 @@
 
 #include "tessel/core/compile/ExprMgr.h"
 #include "tessel/core/compile/FlatHierarchy.h"
+#include "tessel/core/node/NodeMgr.h"
+#include "tessel/core/node/NodeType.h"
 #include "tessel/core/trace/Trace_private.h"
 #include "tessel/core/utils/TesselEnv.h"
 
@@ -261,6 +263,61 @@ TEST_F(TimedExecTest, PartialRunsCompletedIntoTimedRuns) {
     Trace_destroy(TRACE(t));
   }
   EXPECT_GT(completed, 60);
+}
+
+// Timed lassos: time and the clock grow by the delay in every pass; a run
+// while no invariant bounds the clock, refused in some pass once one does.
+TEST_F(TimedExecTest, TimedLassosCheckedOverEveryPass) {
+  struct Case {
+    bool bounded;        // the location's invariant c0 <= 3
+    const char* message; // "%L": some pass
+  } cases[] = {
+      {false, "-- Trace execution completed succesfully(2 steps performed).\n"},
+      {true, "-- Trace execution failed!loop iteration %L failed, transition from 2 to 3.\n"},
+  };
+  bool first = true;
+  for (const Case& c : cases) {
+    Automaton a;
+    a.locations = 1;
+    if (c.bounded) a.invariant[0] = {0, 3};
+    ASSERT_TRUE(load(a, first)) << printed();
+    first = false;
+    ExprMgr_ptr em = TesselEnv_exprs(env);
+    node_ptr clock = flat("c0");
+    NodeList_ptr language = NodeList_create();
+    NodeList_append(language, flat("l"));
+    NodeList_append(language, clock);
+    NodeList_ptr diverging = NodeList_create();
+    NodeList_append(diverging, clock);
+    TimedTrace_ptr t = TimedTrace_create(st(), "lasso", TRACE_TYPE_COUNTEREXAMPLE, language,
+                                         diverging, false, false);
+    NodeList_destroy(language);
+    NodeList_destroy(diverging);
+    node_ptr one = flat("1.0");
+    TraceIter s1 = Trace_first_iter(TRACE(t));
+    TimedTrace_set_time(t, s1, flat("0.0"));
+    TimedTrace_set_iota(t, s1, ExprMgr_true(em));
+    TimedTrace_set_delta(t, s1, one);
+    Trace_step_put_value(TRACE(t), s1, flat("l"), ExprMgr_number(em, 0));
+    Trace_step_put_value(TRACE(t), s1, clock, flat("0.0"));
+    TraceIter s2 = Trace_append_step(TRACE(t));
+    TimedTrace_set_time(t, s2, ExprMgr_plus(em, NodeMgr_find_node(nm(), TIME, Nil, Nil), one));
+    TimedTrace_set_iota(t, s2, ExprMgr_true(em));
+    TimedTrace_set_delta(t, s2, one);
+    Trace_step_put_value(TRACE(t), s2, flat("l"), ExprMgr_number(em, 0));
+    Trace_step_put_value(TRACE(t), s2, clock, ExprMgr_plus(em, clock, one));
+    Trace_step_force_loopback(TRACE(t), s1);
+    std::string pattern = c.message;
+    const std::string said = executed(t);
+    const std::size_t at = pattern.find("%L");
+    if (at == std::string::npos) {
+      EXPECT_EQ(said, pattern);
+    } else {
+      EXPECT_EQ(said.substr(0, at), pattern.substr(0, at)) << said;
+      EXPECT_NE(said.find(pattern.substr(at + 2)), std::string::npos) << said;
+    }
+    Trace_destroy(TRACE(t));
+  }
 }
 
 } // namespace
