@@ -23,19 +23,6 @@
 
 namespace {
 
-// The text against a literal pattern in which "%L" stands for a number
-// from 1 on.
-bool matches(const std::string& text, const std::string& pattern) {
-  std::string re;
-  for (char c : pattern) {
-    if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos) re += '\\';
-    re += c;
-  }
-  for (std::size_t at; (at = re.find("%L")) != std::string::npos;)
-    re.replace(at, 2, "[1-9][0-9]*");
-  return std::regex_match(text, std::regex(re));
-}
-
 class InfiniteExecTest : public TimedTraceTest {
 public:
   void load(const std::string& model) {
@@ -46,10 +33,7 @@ public:
     complete = CompleteInfiniteTraceExecutor_create(fsm, enc);
     partial = PartialInfiniteTraceExecutor_create(fsm, enc, false);
     partial_r = PartialInfiniteTraceExecutor_create(fsm, enc, true);
-    for (BaseTraceExecutor_ptr e : executors()) {
-      BaseTraceExecutor_set_output_stream(e, out);
-      BaseTraceExecutor_set_error_stream(e, out);
-    }
+    attach();
     printed();
   }
   void TearDown() override {
@@ -63,19 +47,11 @@ public:
   }
   std::vector<BaseTraceExecutor_ptr> executors() { return {complete, partial, partial_r}; }
   // What the executors wrote since the last call.
+  // The executors write to `out`.
+  void attach() { attach_all(executors(), out); }
   std::string written() {
-    std::fflush(out);
-    std::rewind(out);
-    std::string text;
-    for (int c; (c = std::fgetc(out)) != EOF;)
-      text += static_cast<char>(c);
-    std::fclose(out);
-    out = std::tmpfile();
-    for (BaseTraceExecutor_ptr e : executors())
-      if (e != nullptr) {
-        BaseTraceExecutor_set_output_stream(e, out);
-        BaseTraceExecutor_set_error_stream(e, out);
-      }
+    const std::string text = drain(out);
+    attach();
     return text;
   }
   bool run(Trace_ptr t, int* steps = nullptr) {

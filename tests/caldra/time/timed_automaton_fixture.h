@@ -1,7 +1,7 @@
 // Small timed automata for tests: locations, clocks, guarded edges that
 // reset clocks, location invariants and an urgent location, with the
 // model text of their timed model, the explicit semantics (clock values
-// counted in units of 1/scale) and a random generator.
+// counted in units of 1/scale), a random generator and random runs.
 #pragma once
 
 #include <algorithm>
@@ -145,6 +145,39 @@ inline Automaton generate(std::mt19937& rng) {
 // A time or clock value in half units as the real constant text.
 inline std::string halves(int h) {
   return std::to_string(h / 2) + (h % 2 != 0 ? ".5" : ".0");
+}
+
+// A timed run: each step's state and time, and the delay leaving it.
+struct Step {
+  Automaton::State state;
+  int time, delay;
+};
+
+// A random run of up to DEPTH steps from the initial state (clock values
+// and times in halves).
+inline std::vector<Step> random_run(const Automaton& a, std::mt19937& rng) {
+  Automaton::State s(1 + a.clocks, 0);
+  std::vector<Step> run{{s, 0, 0}};
+  for (int k = 0; k < DEPTH; ++k) {
+    std::vector<std::pair<Automaton::State, int>> moves;
+    const Step& cur = run.back();
+    for (const Edge& e : a.edges) {
+      const Automaton::State n = a.take(e, cur.state, 2);
+      if (!n.empty() && a.holds_invariant(n, 2)) moves.emplace_back(n, 0);
+    }
+    if (cur.state[0] != a.urgent)
+      for (int d = 1; d <= 2 * (a.max_const + 1); ++d) {
+        Automaton::State n = cur.state;
+        for (int c = 0; c < a.clocks; ++c)
+          n[1 + c] += d;
+        if (a.holds_invariant(n, 2)) moves.emplace_back(n, d);
+      }
+    if (moves.empty()) break;
+    const auto& [next, d] = moves[rng() % moves.size()];
+    run.back().delay = d;
+    run.push_back({next, cur.time + d, 0});
+  }
+  return run;
 }
 
 } // namespace timed_automaton

@@ -7,12 +7,50 @@
 
 #include "caldra/core/compile/CaldraTheory.h"
 
+#include "tessel/core/trace/exec/BaseTraceExecutor.h"
 #include "tessel/core/utils/OptsHandler.h"
 
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <string>
+#include <vector>
+
+// What was written to the temporary file, which is replaced by a new one
+// (to give to the writers again).
+inline std::string drain(std::FILE*& file) {
+  std::fflush(file);
+  std::rewind(file);
+  std::string text;
+  for (int c; (c = std::fgetc(file)) != EOF;)
+    text += static_cast<char>(c);
+  std::fclose(file);
+  file = std::tmpfile();
+  return text;
+}
+
+// The text against a literal pattern in which "%L" stands for a number
+// from 1 on.
+inline bool matches(const std::string& text, const std::string& pattern) {
+  std::string re;
+  for (char c : pattern) {
+    if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos) re += '\\';
+    re += c;
+  }
+  for (std::size_t at; (at = re.find("%L")) != std::string::npos;)
+    re.replace(at, 2, "[1-9][0-9]*");
+  return std::regex_match(text, std::regex(re));
+}
+
+// The executors (null ones skipped) write to the file.
+inline void attach_all(const std::vector<BaseTraceExecutor_ptr>& executors, std::FILE* file) {
+  for (BaseTraceExecutor_ptr e : executors)
+    if (e != nullptr) {
+      BaseTraceExecutor_set_output_stream(e, file);
+      BaseTraceExecutor_set_error_stream(e, file);
+    }
+}
 
 class TimedEnvTest : public CaldraEnvTest {
 public:

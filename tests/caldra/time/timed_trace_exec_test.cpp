@@ -26,37 +26,6 @@ namespace {
 
 using namespace timed_automaton;
 
-// A timed run: each step's state and time, and the delay leaving it.
-struct Step {
-  Automaton::State state;
-  int time, delay;
-};
-
-std::vector<Step> random_run(const Automaton& a, std::mt19937& rng) {
-  Automaton::State s(1 + a.clocks, 0);
-  std::vector<Step> run{{s, 0, 0}};
-  for (int k = 0; k < DEPTH; ++k) {
-    std::vector<std::pair<Automaton::State, int>> moves;
-    const Step& cur = run.back();
-    for (const Edge& e : a.edges) {
-      const Automaton::State n = a.take(e, cur.state, 2);
-      if (!n.empty() && a.holds_invariant(n, 2)) moves.emplace_back(n, 0);
-    }
-    if (cur.state[0] != a.urgent)
-      for (int d = 1; d <= 2 * (a.max_const + 1); ++d) {
-        Automaton::State n = cur.state;
-        for (int c = 0; c < a.clocks; ++c)
-          n[1 + c] += d;
-        if (a.holds_invariant(n, 2)) moves.emplace_back(n, d);
-      }
-    if (moves.empty()) break;
-    const auto [next, d] = moves[rng() % moves.size()];
-    run.back().delay = d;
-    run.push_back({next, cur.time + d, 0});
-  }
-  return run;
-}
-
 class TimedExecTest : public TimedEnvTest {
 public:
   // Reads and untimes the automaton's model in a fresh environment (from
@@ -75,11 +44,7 @@ public:
     complete = TimedCompleteTraceExecutor_create(translator);
     partial = TimedPartialTraceExecutor_create(translator, 0);
     partial_r = TimedPartialTraceExecutor_create(translator, 1);
-    for (BaseTraceExecutor_ptr e : {BASE_TRACE_EXECUTOR(complete), BASE_TRACE_EXECUTOR(partial),
-                                    BASE_TRACE_EXECUTOR(partial_r)}) {
-      BaseTraceExecutor_set_output_stream(e, out);
-      BaseTraceExecutor_set_error_stream(e, out);
-    }
+    attach();
     clocks = a.clocks;
     return true;
   }
@@ -130,20 +95,11 @@ public:
       return 2 * std::stoi(text.substr(0, slash)) / std::stoi(text.substr(slash + 1));
     return static_cast<int>(2 * std::stod(text));
   }
+  // The executors write to `out`.
+  void attach() { attach_all({complete, partial, partial_r}, out); }
   std::string written() {
-    std::fflush(out);
-    std::rewind(out);
-    std::string text;
-    for (int c; (c = std::fgetc(out)) != EOF;)
-      text += static_cast<char>(c);
-    std::fclose(out);
-    out = std::tmpfile();
-    for (BaseTraceExecutor_ptr e : {BASE_TRACE_EXECUTOR(complete), BASE_TRACE_EXECUTOR(partial),
-                                    BASE_TRACE_EXECUTOR(partial_r)})
-      if (e != nullptr) {
-        BaseTraceExecutor_set_output_stream(e, out);
-        BaseTraceExecutor_set_error_stream(e, out);
-      }
+    const std::string text = drain(out);
+    attach();
     return text;
   }
   std::string executed(TimedTrace_ptr t) {
@@ -307,15 +263,8 @@ TEST_F(TimedExecTest, TimedLassosCheckedOverEveryPass) {
     Trace_step_put_value(TRACE(t), s2, flat("l"), ExprMgr_number(em, 0));
     Trace_step_put_value(TRACE(t), s2, clock, ExprMgr_plus(em, clock, one));
     Trace_step_force_loopback(TRACE(t), s1);
-    std::string pattern = c.message;
     const std::string said = executed(t);
-    const std::size_t at = pattern.find("%L");
-    if (at == std::string::npos) {
-      EXPECT_EQ(said, pattern);
-    } else {
-      EXPECT_EQ(said.substr(0, at), pattern.substr(0, at)) << said;
-      EXPECT_NE(said.find(pattern.substr(at + 2)), std::string::npos) << said;
-    }
+    EXPECT_TRUE(matches(said, c.message)) << said;
     Trace_destroy(TRACE(t));
   }
 }

@@ -215,32 +215,9 @@ TEST_F(UntimeSemanticsTest, DiscretisedContinuousRunsAreUntimedRuns) {
       TranslateUntime_destroy(t);
       continue;
     }
-    // A random run of up to DEPTH steps: (state, time, delay leaving it).
-    struct Step {
-      Automaton::State state;
-      int time, delay;
-    };
-    std::vector<Step> run{{s, 0, 0}};
-    for (int k = 0; k < DEPTH; ++k) {
-      std::vector<std::pair<Automaton::State, int>> moves;
-      const Step& cur = run.back();
-      for (const Edge& e : a.edges) {
-        const Automaton::State n = a.take(e, cur.state, 2);
-        if (!n.empty() && a.holds_invariant(n, 2)) moves.emplace_back(n, 0);
-      }
-      if (cur.state[0] != a.urgent)
-        for (int d = 1; d <= 2 * (a.max_const + 1); ++d) {
-          Automaton::State n = cur.state;
-          for (int c = 0; c < a.clocks; ++c)
-            n[1 + c] += d;
-          if (a.holds_invariant(n, 2)) moves.emplace_back(n, d);
-        }
-      if (moves.empty()) break;
-      const auto& [next, d] = moves[rng() % moves.size()];
-      run.back().delay = d;
-      run.push_back({next, cur.time + d, 0});
-      if (d > 0) ++timed_steps;
-    }
+    const std::vector<Step> run = random_run(a, rng);
+    for (const Step& step : run)
+      timed_steps += step.delay > 0 ? 1 : 0;
     // The run as a timed trace of the timed model.
     ExprMgr_ptr em = TesselEnv_exprs(env);
     std::vector<node_ptr> symbols{flat("l")};
