@@ -9,10 +9,13 @@
 
 #include "tessel/core/compile/symb_table/SymbTable.h"
 #include "tessel/core/enc/bdd/BddEnc.h"
+#include "tessel/core/trace/TraceMgr.h"
+#include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/trace/exec/CompleteTraceExecutor.h"
 #include "tessel/core/trace/exec/PartialTraceExecutor.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <random>
 #include <regex>
@@ -481,6 +484,40 @@ TEST_F(InfiniteExecTest, LoopsOverProductsOfDivergingValues) {
     Trace_destroy(TRACE(t));
   }
   EXPECT_NE(printed().find("unhandled operator in recurrence relation: "), std::string::npos);
+}
+
+// An evaluator that interrupts the running command once the loop index
+// exists, as a user's interrupt during the loop check would.
+class InterruptingEval : public InfiniteTraceEval {
+public:
+  node_ptr resolve(node_ptr expr) override {
+    if (SymbTable_get_layer(enc->symb_table, "infinite_trace_loop_idx_layer") != nullptr) {
+      ++interrupts;
+      ErrorMgr_interrupt_handler(SIGINT);
+    }
+    return InfiniteTraceEval::resolve(expr);
+  }
+  static inline int interrupts = 0;
+};
+
+// An interrupt in the loop check ends the execution; the loop index and
+// its layer are gone all the same, and the next check declares them again.
+TEST_F(InfiniteExecTest, InterruptedLoopCheckLeavesNoLoopIndex) {
+  load("MODULE main\nVAR d : integer;\nTRANS next(d) = d + 1\n");
+  auto* eval = new InterruptingEval();
+  infinite_trace_eval_init(eval, enc);
+  TraceMgr_register_evaluator(TesselEnv_traces(env), eval);
+  InfiniteTrace_ptr t = lasso({"d"}, symbols({"d"}), {{"0"}, {"d + 1"}, {"d + 1"}}, 1);
+  for (int round = 0; round < 2; ++round) {
+    const int before = InterruptingEval::interrupts;
+    EXPECT_EQ(ErrorMgr_protect(TesselEnv_errors(env), [&] { run(TRACE(t)); }), 2);
+    EXPECT_GT(InterruptingEval::interrupts, before);
+    EXPECT_EQ(SymbTable_get_layer(st(), "infinite_trace_loop_idx_layer"), nullptr);
+    EXPECT_FALSE(SymbTable_is_symbol_declared(st(), e("__loop_idx")));
+    ErrorMgr_clear_interrupt();
+  }
+  written();
+  Trace_destroy(TRACE(t));
 }
 
 } // namespace

@@ -23,6 +23,7 @@
 #include "tessel/core/node/symbols.h"
 #include "tessel/core/trace/TraceMgr.h"
 #include "tessel/core/trace/Trace_private.h"
+#include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnvServices.h"
 
@@ -240,6 +241,7 @@ bool check_loop(InfiniteTraceEval_ptr eval, QrxEnc_ptr enc, SexpFsm_ptr fsm,
   int pass = 0;
   // One loop transition: true when it holds in every pass.
   auto transition = [&](node_ptr full, node_ptr over_passes) {
+    ErrorMgr_poll(TesselEnv_errors(env));
     const bool first = holds(conj(first_pass, conj(tr, full)));
     backtrack();
     if (!first) {
@@ -384,6 +386,7 @@ bool CompleteInfiniteTraceExecutor::execute(Trace_ptr trace, int* steps) {
   if (ok) {
     node_ptr prev = S(it.get());
     while (!InfiniteTraceIter_is_end(it.get()) && !InfiniteTraceIter_is_first_loop_step(it.get())) {
+      ErrorMgr_poll(TesselEnv_errors(environment));
       InfiniteTraceIter_next(it.get(), eval);
       ++counter;
       if (InfiniteTraceIter_is_end(it.get())) break;
@@ -564,6 +567,7 @@ Trace_ptr PartialInfiniteTraceExecutor::execute(Trace_ptr trace, NodeList_ptr la
     int i = 0;
     TraceIter step = Trace_first_iter(view.view);
     for (step = TraceIter_get_next(step); step != nullptr; step = TraceIter_get_next(step)) {
+      ErrorMgr_poll(TesselEnv_errors(environment));
       InfiniteTraceIter_next(it.get(), eval);
       node_ptr part =
           x.conj(x.conj(I(it.get()), D(it.get())),

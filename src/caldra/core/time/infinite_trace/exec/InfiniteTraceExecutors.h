@@ -14,7 +14,7 @@
 // While a loop is checked the frozen integer "__loop_idx" lives in the
 // layer "infinite_trace_loop_idx_layer" of the model's symbol table and of
 // the Boolean, BDD and SMT encodings; the layer is removed on every way
-// out, errors and interrupts included. The framework never takes the last
+// out, errors and interrupts (polled at every step) included. The framework never takes the last
 // step of a trace for a loopback, so a walk always meets the first step of
 // the loop or the end of the trace. Every execution resets the encoding's assertions and
 // leaves the assertion stack at the depth it had after the reset. The
