@@ -9,6 +9,8 @@
 
 #include "tessel/core/compile/symb_table/SymbTable.h"
 #include "tessel/core/enc/bdd/BddEnc.h"
+#include "tessel/core/node/NodeMgr.h"
+#include "tessel/core/node/symbols.h"
 #include "tessel/core/trace/TraceMgr.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/trace/exec/CompleteTraceExecutor.h"
@@ -513,10 +515,34 @@ TEST_F(InfiniteExecTest, InterruptedLoopCheckLeavesNoLoopIndex) {
     EXPECT_EQ(ErrorMgr_protect(TesselEnv_errors(env), [&] { run(TRACE(t)); }), 2);
     EXPECT_GT(InterruptingEval::interrupts, before);
     EXPECT_EQ(SymbTable_get_layer(st(), "infinite_trace_loop_idx_layer"), nullptr);
-    EXPECT_FALSE(SymbTable_is_symbol_declared(st(), e("__loop_idx")));
+    EXPECT_FALSE(SymbTable_is_symbol_declared(
+        st(), NodeMgr_find_node(nm(), DOT, Nil, sym_intern(env, "__loop_idx"))));
     ErrorMgr_clear_interrupt();
   }
   written();
+  Trace_destroy(TRACE(t));
+}
+
+// Above verbose level 4 the executors say what they check.
+TEST_F(InfiniteExecTest, VerboseExecutionsNameTheirPhases) {
+  load("MODULE main\nVAR d : integer; x : 0..2;\nTRANS next(d) = d + 1\n");
+  InfiniteTrace_ptr t =
+      lasso({"d", "x"}, symbols({"d"}), {{"0", "1"}, {"d + 1", ""}, {"d + 1", "1"}}, 1);
+  for (BaseTraceExecutor_ptr e : executors())
+    BaseTraceExecutor_set_verbosity(e, 5);
+  Trace_ptr done = complete_it(TRACE(t), false);
+  ASSERT_NE(done, nullptr) << written();
+  EXPECT_EQ(written(), "PartialInfiniteTraceExecutor: trace prefix check\n"
+                       "-- Trace was succesfully completed.\n"
+                       "PartialInfiniteTraceExecutor: finished trace completion\n");
+  EXPECT_TRUE(run(done));
+  EXPECT_EQ(written(), "CompleteInfiniteTraceExecutor: trace prefix check\n"
+                       "CompleteInfiniteTraceExecutor trace diverging variables:\n"
+                       "\td\n"
+                       "CompleteInfiniteTraceExecutor: trace loop check\n"
+                       "-- Trace execution completed succesfully(3 steps performed).\n"
+                       "CompleteInfiniteTraceExecutor: finished trace execution\n");
+  Trace_destroy(done);
   Trace_destroy(TRACE(t));
 }
 
