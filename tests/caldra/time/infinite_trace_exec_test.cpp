@@ -12,6 +12,7 @@
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/symbols.h"
 #include "tessel/core/trace/TraceMgr.h"
+#include "tessel/core/trace/Trace_private.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/trace/exec/CompleteTraceExecutor.h"
 #include "tessel/core/trace/exec/PartialTraceExecutor.h"
@@ -416,6 +417,7 @@ TEST_F(InfiniteExecDiffTest, PartialExecutorCompletesWhatZ3Completes) {
       if (expected) {
         ++completed;
         EXPECT_EQ(steps, l.n() - 1);
+        EXPECT_EQ(trace_get_kind(plain), TRACE_KIND_INFINITE);
         cut += std::count(x_free.begin(), x_free.end(), false) > 1 ? 1 : 0;
         ASSERT_EQ(Trace_get_length(plain), Trace_get_length(TRACE(t)));
         ASSERT_EQ(Trace_get_length(restarted), Trace_get_length(TRACE(t)));

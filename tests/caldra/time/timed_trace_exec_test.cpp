@@ -269,4 +269,20 @@ TEST_F(TimedExecTest, TimedLassosCheckedOverEveryPass) {
   }
 }
 
+// A trace that is not timed is refused by both executors.
+TEST_F(TimedExecTest, UntimedTracesRefused) {
+  Automaton a;
+  ASSERT_TRUE(load(a, true)) << printed();
+  NodeList_ptr language = NodeList_create();
+  NodeList_append(language, flat("l"));
+  Trace_ptr t = Trace_create(st(), "plain", TRACE_TYPE_EXECUTION, language, false);
+  NodeList_destroy(language);
+  int steps = -1;
+  EXPECT_FALSE(CompleteTraceExecutor_execute(complete, t, &steps));
+  EXPECT_EQ(steps, 0);
+  EXPECT_EQ(PartialTraceExecutor_execute(partial_r, t, nullptr, &steps), nullptr);
+  EXPECT_EQ(written(), "This executor needs a timed trace.\nThis executor needs a timed trace.\n");
+  Trace_destroy(t);
+}
+
 } // namespace
