@@ -10,6 +10,9 @@
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnvServices.h"
 
+#include <memory>
+#include <type_traits>
+
 namespace {
 
 bool is_diverging(InfiniteTrace_ptr trace, node_ptr symbol) {
@@ -70,10 +73,12 @@ void move_to(InfiniteTraceIter_ptr self, InfiniteTraceEval_ptr eval, TraceIter n
     self->step = nullptr;
     return;
   }
-  hash_ptr table = step_table(self->trace, next);
-  evaluate_diverging(eval, self->trace, next, self->values, table);
+  // The new table is freed should the evaluation unwind (an interrupt).
+  std::unique_ptr<std::remove_pointer_t<hash_ptr>, void (*)(hash_ptr)> table(
+      step_table(self->trace, next), free_assoc);
+  evaluate_diverging(eval, self->trace, next, self->values, table.get());
   if (self->values != nullptr) free_assoc(self->values);
-  self->values = table;
+  self->values = table.release();
   self->step = next;
 }
 
