@@ -7,7 +7,9 @@
 #include "caldra/core/quorix/enc/QrxEnc.h"
 #include "caldra/core/time/infinite_trace/exec/InfiniteTraceExecutors.h"
 
+#include "tessel/core/compile/symb_table/SymbLayer.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"
+#include "tessel/core/compile/symb_table/symb_table.h"
 #include "tessel/core/enc/bdd/BddEnc.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/symbols.h"
@@ -546,6 +548,47 @@ TEST_F(InfiniteExecTest, VerboseExecutionsNameTheirPhases) {
                        "CompleteInfiniteTraceExecutor: finished trace execution\n");
   Trace_destroy(done);
   Trace_destroy(TRACE(t));
+}
+
+// The loop check on its own: a given counter counts the loop transitions
+// checked, or receives the loop pass that breaks one.
+TEST_F(InfiniteExecTest, LoopCheckCountsTransitionsOrNamesThePass) {
+  load("MODULE main\nVAR d : integer;\nTRANS next(d) = case d < 5 : d + 1; TRUE : d; esac\n");
+  SymbLayer_ptr layer = SymbTable_create_layer(st(), "loop index", SYMB_LAYER_POS_DEFAULT);
+  node_ptr idx = NodeMgr_find_node(nm(), DOT, Nil, sym_intern(env, "i"));
+  SymbLayer_declare_frozen_var(layer, idx, SymbTablePkg_integer_type(env));
+  BaseEnc_commit_layer(BASE_ENC(enc), "loop index");
+  InfiniteTraceEval_ptr eval = InfiniteTraceEval_create(enc);
+  struct Case {
+    std::vector<std::vector<std::string>> steps;
+    bool holds;
+    int counter; // -1: some pass from 1 on
+  } cases[] = {
+      {{{"5"}, {"d"}, {"d"}}, true, 12},
+      {{{"0"}, {"d + 1"}, {"d + 1"}}, false, -1},
+  };
+  for (const Case& c : cases) {
+    InfiniteTrace_ptr t = lasso({"d"}, symbols({"d"}), c.steps, 1);
+    InfiniteTraceIter_ptr it = InfiniteTraceEval_first_iter(eval, t);
+    while (!InfiniteTraceIter_is_first_loop_step(it))
+      InfiniteTraceIter_next(it, eval);
+    InfiniteTraceSymbLoopIter_ptr loop = InfiniteTraceIter_move_to_symb_loop_iter(eval, &it, idx);
+    QrxEnc_reset_assertions(enc);
+    int counter = 10;
+    EXPECT_EQ(infinite_trace_executor_check_trace_loop(eval, enc, TesselEnv_sexp_fsm(env), loop,
+                                                       &counter),
+              c.holds);
+    if (c.counter >= 0) {
+      EXPECT_EQ(counter, c.counter);
+    } else {
+      EXPECT_GE(counter, 1);
+    }
+    InfiniteTraceSymbLoopIter_destroy(loop);
+    Trace_destroy(TRACE(t));
+  }
+  InfiniteTraceEval_destroy(eval);
+  BaseEnc_remove_layer(BASE_ENC(enc), "loop index");
+  SymbTable_remove_layer(st(), layer);
 }
 
 } // namespace
