@@ -254,43 +254,39 @@ bool check_loop(InfiniteTraceEval_ptr eval, QrxEnc_ptr enc, SexpFsm_ptr fsm,
     return !violated;
   };
   bool ok = true;
-  {
-    node_ptr first_vars = vals(TRACE_ITER_SF_VARS);
-    node_ptr first_inputs = vals(TRACE_ITER_I_VARS);
-    node_ptr prev_full = vals(TRACE_ITER_SF_SYMBOLS);
-    node_ptr prev_vars = first_vars;
-    int prev_idx = InfiniteTraceSymbLoopIter_get_step_idx(it);
+  node_ptr first_vars = vals(TRACE_ITER_SF_VARS);
+  node_ptr first_inputs = vals(TRACE_ITER_I_VARS);
+  node_ptr prev_full = vals(TRACE_ITER_SF_SYMBOLS);
+  node_ptr prev_vars = first_vars;
+  int prev_idx = InfiniteTraceSymbLoopIter_get_step_idx(it);
+  if (counter != nullptr) ++*counter;
+  InfiniteTraceSymbLoopIter_next(it, eval);
+  while (!InfiniteTraceSymbLoopIter_is_end(it)) {
+    const int k = InfiniteTraceSymbLoopIter_get_step_idx(it);
+    node_ptr full =
+        conj(prev_full, conj(vals(TRACE_ITER_I_SYMBOLS), conj(vals(TRACE_ITER_COMBINATORIAL),
+                                                              next(vals(TRACE_ITER_SF_SYMBOLS)))));
+    node_ptr over = conj(prev_vars, conj(vals(TRACE_ITER_I_VARS), next(vals(TRACE_ITER_SF_VARS))));
     if (counter != nullptr) ++*counter;
+    ok = transition(full, over);
+    if (!ok) {
+      *failure = {prev_idx, k};
+      break;
+    }
+    prev_full = vals(TRACE_ITER_SF_SYMBOLS);
+    prev_vars = vals(TRACE_ITER_SF_VARS);
+    prev_idx = k;
     InfiniteTraceSymbLoopIter_next(it, eval);
-    while (!InfiniteTraceSymbLoopIter_is_end(it)) {
-      const int k = InfiniteTraceSymbLoopIter_get_step_idx(it);
-      node_ptr full = conj(
-          prev_full, conj(vals(TRACE_ITER_I_SYMBOLS),
-                          conj(vals(TRACE_ITER_COMBINATORIAL), next(vals(TRACE_ITER_SF_SYMBOLS)))));
-      node_ptr over =
-          conj(prev_vars, conj(vals(TRACE_ITER_I_VARS), next(vals(TRACE_ITER_SF_VARS))));
-      if (counter != nullptr) ++*counter;
-      ok = transition(full, over);
-      if (!ok) {
-        *failure = {prev_idx, k};
-        break;
-      }
-      prev_full = vals(TRACE_ITER_SF_SYMBOLS);
-      prev_vars = vals(TRACE_ITER_SF_VARS);
-      prev_idx = k;
-      InfiniteTraceSymbLoopIter_next(it, eval);
-    }
-    if (ok) {
-      // The transition closing the loop leads to the first step of the
-      // next pass.
-      std::unique_ptr<ReplaceExprWalker, void (*)(ReplaceExprWalker_ptr)> shift(
-          ReplaceExprWalker_create(env), ReplaceExprWalker_destroy);
-      ReplaceExprWalker_add_mapping(shift.get(), idx, ExprMgr_plus(em, idx, ExprMgr_number(em, 1)));
-      node_ptr closing =
-          ReplaceExprWalker_replace(shift.get(), conj(first_inputs, next(first_vars)));
-      ok = transition(conj(prev_full, closing), conj(prev_vars, closing));
-      if (!ok) *failure = {prev_idx, prev_idx + 1};
-    }
+  }
+  if (ok) {
+    // The transition closing the loop leads to the first step of the
+    // next pass.
+    std::unique_ptr<ReplaceExprWalker, void (*)(ReplaceExprWalker_ptr)> shift(
+        ReplaceExprWalker_create(env), ReplaceExprWalker_destroy);
+    ReplaceExprWalker_add_mapping(shift.get(), idx, ExprMgr_plus(em, idx, ExprMgr_number(em, 1)));
+    node_ptr closing = ReplaceExprWalker_replace(shift.get(), conj(first_inputs, next(first_vars)));
+    ok = transition(conj(prev_full, closing), conj(prev_vars, closing));
+    if (!ok) *failure = {prev_idx, prev_idx + 1};
   }
   if (!ok && counter != nullptr) *counter = pass;
   QrxEnc_pop_backtrack_point(enc);
