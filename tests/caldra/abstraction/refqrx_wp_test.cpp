@@ -19,8 +19,8 @@ namespace {
 const char* const kModel =
     "MODULE main\n"
     "VAR x : integer; y : integer; b : boolean; w : unsigned word[3]; r : 0..5;\n"
-    "  v : unsigned word[2];\n"
-    "ASSIGN next(x) := x + 1; next(b) := !b;\n"
+    "  v : unsigned word[2]; e : {on, off};\n"
+    "ASSIGN next(x) := x + 1; next(b) := !b; next(e) := case b : off; TRUE : e; esac;\n"
     "  next(w) := case b : w + 0ud3_1; x > 0 : 0ud3_5; TRUE : w; esac;\n"
     "  next(r) := case b : (case x > 0 : 1; TRUE : 2; esac); y < 0 : r; esac;\n"
     "INIT x = 0\nTRANS next(y) = y & next(v) = v\n"
@@ -106,15 +106,19 @@ TEST_F(RefqrxWpTest, PreimagesFollowTheNextValueAssignments) {
       {"5", "5"},
       {"TRUE", "TRUE"},
       {"(case b : x; TRUE : 0; esac) = 1", "case\n!b : x + 1;\nTRUE : 0;\nesac = 1"},
+      // The value of a symbolic enumeration stays as assigned.
+      {"e = on", "case\nb : off;\nTRUE : e;\nesac = on"},
       {"(b ? x : 1) > 0", " (!b ? x + 1 : 1)  > 0"},
       {"(b ? x : y) > 0", "none"},
       {"(case x > 0 : TRUE; TRUE : y < 0; esac)", "none"},
   };
   for (const auto& [formula, expected] : cases)
     EXPECT_EQ(pre(r, pred(formula)), expected) << formula;
-  // A bit of a variable without a next-value assignment has none.
-  for (node_ptr bit : bits("v"))
-    EXPECT_EQ(Refqrx_wp_preimage(r, bit), Nil) << wff(bit);
+  // A bit of a variable without a next-value assignment, or of a symbolic
+  // enumeration, has none.
+  for (const char* name : {"v", "e"})
+    for (node_ptr bit : bits(name))
+      EXPECT_EQ(Refqrx_wp_preimage(r, bit), Nil) << wff(bit);
   unmade(r);
 }
 
@@ -169,9 +173,10 @@ TEST_F(RefqrxWpTest, BitChainsGiveTheBitsOfTheAssignedValue) {
             ASSERT_TRUE(v == boolean(true) || v == boolean(false)) << wff(bit) << " " << wff(v);
             BitValues_set(next, index(bit), v == boolean(true) ? BIT_VALUE_TRUE : BIT_VALUE_FALSE);
           }
-          if (r_next >= 0)
+          if (r_next >= 0) {
             EXPECT_EQ(NODE_TO_INT(car(BoolEnc_get_value_from_var_bits(be, next))), r_next)
                 << "b=" << b << " x=" << x << " y=" << y << " r=" << r_now;
+          }
           BitValues_destroy(next);
           ++checked;
         }

@@ -320,6 +320,15 @@ struct Preimage {
     NodeList_destroy(bits);
   }
 
+  // The assigned value normalised for the encoding. The encoding has no
+  // terms for values of symbolic enumerations (only for formulas over
+  // them): such a value stays as it is.
+  node_ptr normalised_value(node_ptr var, node_ptr value) {
+    SymbType_ptr type = SymbTable_get_var_type(st, var);
+    if (SymbType_is_pure_symbolic_enum(type) || SymbType_is_int_symbolic_enum(type)) return value;
+    return QrxEnc_normalize_expr(self->enc, value);
+  }
+
   bool leaf(node_ptr n, int, Value& out) {
     if (n == Nil) {
       out = {Nil, true};
@@ -334,7 +343,7 @@ struct Preimage {
     if (type == ATOM || type == DOT || type == ARRAY) {
       if (SymbTable_is_symbol_var(st, n)) {
         node_ptr t = assignment(n);
-        out = {t == Nil ? Nil : QrxEnc_normalize_expr(self->enc, cdr(t)), t != Nil};
+        out = {t == Nil ? Nil : normalised_value(n, cdr(t)), t != Nil};
       } else if (type == ARRAY) {
         return false;
       } else {
@@ -344,11 +353,17 @@ struct Preimage {
       }
     } else if (NodeType_is_constant(type) || type == FAILURE) {
       out = {n, true};
-    } else if (type == BIT && SymbTable_is_symbol_var(st, car(n)) &&
-               !SymbType_is_pure_symbolic_enum(SymbTable_get_var_type(st, car(n))) &&
-               !SymbType_is_int_symbolic_enum(SymbTable_get_var_type(st, car(n)))) {
-      node_ptr t = assignment(car(n));
-      if (t != Nil) remember_bit_chains(car(n), t);
+    } else if (type == BIT) {
+      // A bit of a word or a range with a next-value assignment: its chain;
+      // any other bit has none (a bit index is no expression to walk).
+      node_ptr scalar = car(n);
+      SymbType_ptr t =
+          SymbTable_is_symbol_var(st, scalar) ? SymbTable_get_var_type(st, scalar) : nullptr;
+      node_ptr assign =
+          t == nullptr || SymbType_is_pure_symbolic_enum(t) || SymbType_is_int_symbolic_enum(t)
+              ? Nil
+              : assignment(scalar);
+      if (assign != Nil) remember_bit_chains(scalar, assign);
       auto chain = self->wp_memo.find(n);
       node_ptr r = chain == self->wp_memo.end() ? Nil : chain->second;
       out = {r, r != Nil};
