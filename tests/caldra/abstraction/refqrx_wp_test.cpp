@@ -57,14 +57,19 @@ protected:
     node_ptr p = Refqrx_wp_preimage(r, f);
     return p == Nil ? "none" : wff(p);
   }
-  std::vector<node_ptr> bits(const char* name) {
-    NodeList_ptr l = BoolEnc_get_var_bits(TesselEnv_bool_enc(env), var(name));
-    std::vector<node_ptr> out;
-    for (ListIter_ptr it = NodeList_get_first_iter(l); !ListIter_is_end(it);
-         it = ListIter_get_next(it))
-      out.push_back(NodeList_get_elem_at(l, it));
+  // The elements of the list, which is destroyed.
+  static std::vector<node_ptr> taken(NodeList_ptr l) {
+    std::vector<node_ptr> out(static_cast<size_t>(NodeList_get_length(l)));
+    ListIter_ptr i = NodeList_get_first_iter(l);
+    for (node_ptr& e : out) {
+      e = NodeList_get_elem_at(l, i);
+      i = ListIter_get_next(i);
+    }
     NodeList_destroy(l);
     return out;
+  }
+  std::vector<node_ptr> bits(const char* name) {
+    return taken(BoolEnc_get_var_bits(TesselEnv_bool_enc(env), var(name)));
   }
   int index(node_ptr bit) { return BoolEnc_get_index_from_bit(TesselEnv_bool_enc(env), bit); }
   // The value of an expression whose variables and bits the table gives.
@@ -200,13 +205,10 @@ TEST_F(RefqrxWpTest, RefinementGoesBackOneStepPerTraceStep) {
     build(kModel);
     Refqrx_ptr r = made(steps);
     ASSERT_FALSE(Refqrx_genuine(r));
-    NodeList_ptr more = Refqrx_refinement(r);
     std::string texts;
-    for (ListIter_ptr it = NodeList_get_first_iter(more); !ListIter_is_end(it);
-         it = ListIter_get_next(it))
-      texts += wff(NodeList_get_elem_at(more, it)) + "|";
+    for (node_ptr f : taken(Refqrx_refinement(r)))
+      texts += wff(f) + "|";
     EXPECT_EQ(texts, expected) << steps;
-    NodeList_destroy(more);
     unmade(r);
   }
 }

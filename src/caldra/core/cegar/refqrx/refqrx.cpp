@@ -401,10 +401,7 @@ void refine_by_preimages(Refqrx_ptr self, NodeList_ptr out) {
   auto add_atoms = [&](node_ptr f) {
     NodeList_ptr atoms = NodeList_create();
     cegar_extract_predicates(st, f, atoms);
-    for (ListIter_ptr a = NodeList_get_first_iter(atoms); !ListIter_is_end(a);
-         a = ListIter_get_next(a))
-      if (!NodeList_belongs_to(out, NodeList_get_elem_at(atoms, a)))
-        NodeList_append(out, NodeList_get_elem_at(atoms, a));
+    NodeList_concat_unique(out, atoms);
     NodeList_destroy(atoms);
   };
   if (self->wp_step == 0 && NodeList_get_length(self->wp_list) == 0) {
