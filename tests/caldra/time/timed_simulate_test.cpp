@@ -11,12 +11,15 @@
 #include "caldra/core/time/untime/UntimeProperties.h"
 #include "caldra/core/time/untime/UntimeTraces.h"
 
+#include "tessel/core/compile/ExprMgr.h"
 #include "tessel/core/compile/FlatHierarchy.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/trace/TraceMgr.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -228,6 +231,222 @@ TEST_F(TimedSimulateTest, InteractiveStartingState) {
     const std::size_t listed = out.find(std::to_string(c.chosen) + ") ---");
     EXPECT_EQ(out.find("   b = " + b + "\n", listed), out.find("   b = ", listed)) << what << out;
     TimedTrace_destroy(t);
+  }
+}
+
+// A discrete choice among two successors (the input), or time elapsing.
+const char* const STEPS = "@TIME_DOMAIN continuous\nMODULE main\nVAR b : boolean; c : clock;\n"
+                          "IVAR go : boolean;\nINIT c = 0 & !b\nINVAR TRUE -> c <= 2\n"
+                          "TRANS next(b) = go & next(c) = 0\n";
+
+int count(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (std::size_t p = text.find(part); p != std::string::npos; p = text.find(part, p + 1))
+    ++n;
+  return n;
+}
+
+// Interactive steps with scripted answers: the kind of each transition,
+// then the state.
+TEST_F(TimedSimulateTest, InteractiveSteps) {
+  struct Case {
+    const char* model;
+    int shown;
+    const char* input;
+    int steps;
+    int done;
+    std::string kinds; // per step: d discrete, e time elapse
+    int kind_reprompts;
+    int alternatives; // listed at the first step
+    std::string verdict;
+  } cases[] = {
+      {STEPS, 1, "0\n\n", 1, 1, "d", 0, 1, SAT},
+      {STEPS, 1, "1\n\n", 1, 1, "e", 0, 1, SAT},
+      {STEPS, 3, "0\n1\n", 1, 1, "d", 0, 2, SAT},
+      {STEPS, 3, "1\n2\n", 1, 1, "e", 0, 3, SAT},
+      {STEPS, 1, "x\n7\n0\n\n", 1, 1, "d", 2, 1, SAT},
+      {STEPS, 1, "0\n\n1\n\n", 2, 2, "de", 0, 1, SAT},
+      {STEPS, 3, "", 2, 2, "dd", 0, 2, SAT},          // end of input: discrete, the first state
+      {COUNTER, 1, "1\n", 2, 0, "e", 0, 0, unsat(1)}, // time cannot elapse
+      {COUNTER, 1, "0\n\n1\n", 3, 1, "de", 0, 1, unsat(2)},
+  };
+  bool first = true;
+  for (const Case& c : cases) {
+    if (!first) {
+      TearDown();
+      SetUp();
+    }
+    first = false;
+    const std::string what = std::string("input '") + c.input + "'";
+    TimedTraceSimulate_ptr sim = simulator(c.model);
+    set_shown_states_level(TesselEnv_options(env), c.shown);
+    TimedTraceSimulate_init_trace_from_constr(sim, Nil, 0, false);
+    TimedTrace_ptr t = TimedTraceSimulate_get_timed_trace(sim);
+    ASSERT_NE(t, nullptr) << printed();
+    TraceMgr_register_trace(TesselEnv_traces(env), TRACE(t));
+    script(c.input);
+    printed();
+    EXPECT_EQ(TimedTraceSimulate_simulate(sim, Nil, true, c.steps, false,
+                                          TIMED_SIMULATE_MODE_INTERACTIVE, false),
+              c.done)
+        << what;
+    const std::string out = printed();
+    EXPECT_EQ(count(out, "\nChoose the kind of transition to perform: (0-1)\n\t0: discrete\n\t1: "
+                         "time elapse\n\t"),
+              static_cast<int>(c.kinds.size()))
+        << what << out;
+    EXPECT_EQ(count(out, "Choose either 0 (discrete) or 1 (time elapse): "), c.kind_reprompts)
+        << what << out;
+    std::string told;
+    for (std::size_t p = out.find("\nChosen transition type is: "); p != std::string::npos;
+         p = out.find("\nChosen transition type is: ", p + 1))
+      told += out.compare(p + 28, 12, "time elapse\n") == 0 ? "e" : "d";
+    EXPECT_EQ(told, c.kinds) << what << out;
+    if (c.alternatives > 0) {
+      const std::size_t listing = out.find("AVAILABLE STATES");
+      const std::size_t end = out.find("Chosen state is", listing);
+      const std::string first_listing = out.substr(listing, end - listing);
+      EXPECT_EQ(count(first_listing, ") -------------------------\n   time = "), c.alternatives)
+          << what << out;
+      // The inputs of every alternative but the first.
+      EXPECT_EQ(count(first_listing, "\nThis state is reachable through:\n"),
+                c.model == STEPS ? c.alternatives - 1 : 0)
+          << what << out;
+    }
+    EXPECT_TRUE(out.size() >= c.verdict.size() &&
+                out.compare(out.size() - c.verdict.size(), c.verdict.size(), c.verdict) == 0)
+        << what << out;
+    EXPECT_EQ(Trace_get_length(TRACE(t)), c.done);
+    for (int i = 0; i < c.done; ++i) {
+      const bool elapsed = time_at(t, i) != time_at(t, i + 1);
+      EXPECT_EQ(elapsed, c.kinds[static_cast<std::size_t>(i)] == 'e') << what << " step " << i;
+      EXPECT_NE(TimedTrace_get_delta(t, Trace_ith_iter(TRACE(t), static_cast<unsigned>(i) + 1)),
+                nullptr);
+    }
+  }
+}
+
+// A read that an interrupt breaks, after the given text.
+struct InterruptedInput {
+  std::string text;
+  std::size_t at = 0;
+  static ssize_t read(void* cookie, char* buf, size_t size) {
+    auto* self = static_cast<InterruptedInput*>(cookie);
+    if (self->at < self->text.size()) {
+      const std::size_t n = std::min(size, self->text.size() - self->at);
+      self->text.copy(buf, n, self->at);
+      self->at += n;
+      return static_cast<ssize_t>(n);
+    }
+    std::raise(SIGINT);
+    errno = EINTR;
+    return -1;
+  }
+};
+
+// An interrupt ends the dialogue without a choice: no starting trace, or
+// the steps done so far and no verdict; the interrupt is consumed.
+TEST_F(TimedSimulateTest, InterruptsEndTheDialogue) {
+  struct Case {
+    const char* before; // answered before the interrupt
+    bool pick;
+    int shown;
+    int done;
+  } cases[] = {
+      {"", true, 1, 0},     {"", true, 3, 0},       {"", false, 1, 0},
+      {"0\n", false, 3, 0}, {"0\n\n", false, 1, 1},
+  };
+  bool first = true;
+  for (const Case& c : cases) {
+    if (!first) {
+      TearDown();
+      SetUp();
+    }
+    first = false;
+    const std::string what = std::string("before '") + c.before + "'";
+    TimedTraceSimulate_ptr sim = simulator(STEPS);
+    set_shown_states_level(TesselEnv_options(env), c.shown);
+    TimedTraceSimulate_init_trace_from_constr(sim, Nil, 0, false);
+    TimedTrace_ptr t = TimedTraceSimulate_get_timed_trace(sim);
+    ASSERT_NE(t, nullptr);
+    TraceMgr_register_trace(TesselEnv_traces(env), TRACE(t));
+    InterruptedInput in{c.before};
+    FILE* broken = fopencookie(&in, "r", {InterruptedInput::read, nullptr, nullptr, nullptr});
+    StreamMgr_set_input_stream(TesselEnv_streams(env), broken);
+    printed();
+    if (c.pick) {
+      TimedTraceSimulate_init_trace_from_constr(sim, Nil, TIMED_SIMULATE_MODE_INTERACTIVE, false);
+      EXPECT_EQ(TimedTraceSimulate_get_timed_trace(sim), nullptr) << what;
+    } else {
+      EXPECT_EQ(TimedTraceSimulate_simulate(sim, Nil, true, 3, false,
+                                            TIMED_SIMULATE_MODE_INTERACTIVE, false),
+                c.done)
+          << what;
+      EXPECT_EQ(Trace_get_length(TRACE(t)), c.done) << what;
+    }
+    const std::string out = printed();
+    EXPECT_EQ(out.find("Simulation is"), std::string::npos) << what << out;
+    EXPECT_EQ(count(out, "\nChosen state is: "), c.done) << what << out;
+    EXPECT_EQ(out.back(), '\n') << what << out;
+    EXPECT_FALSE(ErrorMgr_interrupt_pending());
+    StreamMgr_set_input_stream(TesselEnv_streams(env), stdin);
+    std::fclose(broken);
+  }
+}
+
+// A working trace with a loopback is refused with a located error before
+// any step; one whose time is written in another form than the solver's
+// (1.5 for 3/2) is extended, keeping its own time at the junction.
+TEST_F(TimedSimulateTest, WorkingTracesThatCannotOrCanBeExtended) {
+  TimedTraceSimulate_ptr sim = simulator(STEPS);
+  TimedTraceSimulate_init_trace_from_constr(sim, Nil, 0, false);
+  TimedTrace_ptr t = TimedTraceSimulate_get_timed_trace(sim);
+  ASSERT_NE(t, nullptr);
+  TraceMgr_register_trace(TesselEnv_traces(env), TRACE(t));
+  EXPECT_EQ(TimedTraceSimulate_simulate(sim, constraint("c = 1.5"), true, 1, false, 0, false), 1);
+  EXPECT_EQ(printed(), SAT);
+  TraceIter last = Trace_last_iter(TRACE(t));
+  ASSERT_NE(wff(TimedTrace_get_time(t, last)), "1.5");
+  TimedTrace_set_time(t, last, flat("1.5"));
+  EXPECT_EQ(TimedTraceSimulate_simulate(sim, constraint("!b"), true, 2, false, 0, false), 2);
+  EXPECT_EQ(printed(), SAT);
+  EXPECT_EQ(time_at(t, 1), "1.5");
+  EXPECT_EQ(Trace_get_length(TRACE(t)), 3);
+
+  // Lassos and steps without timing, as a trace read from a file may be.
+  ExprMgr_ptr em = TesselEnv_exprs(env);
+  struct Case {
+    bool loopback;
+    bool timing;
+    std::string message;
+  } cases[] = {{true, true, "A trace with a loopback cannot be extended\n"},
+               {false, false, "A trace without the timing of its last state cannot be extended\n"}};
+  for (const Case& c : cases) {
+    TimedTrace_ptr lasso = TimedTrace_create(st(), "lasso", TRACE_TYPE_COUNTEREXAMPLE,
+                                             Trace_get_symbols(TRACE(t)), nullptr, false, false);
+    TraceMgr_register_trace(TesselEnv_traces(env), TRACE(lasso));
+    for (int i = 0; i < 2; ++i) {
+      TraceIter s = i == 0 ? Trace_first_iter(TRACE(lasso)) : Trace_append_step(TRACE(lasso));
+      Trace_step_put_value(TRACE(lasso), s, flat("b"), ExprMgr_false(em));
+      Trace_step_put_value(TRACE(lasso), s, flat("c"), flat("0.0"));
+      if (i == 0 || c.timing) {
+        TimedTrace_set_time(lasso, s, flat("0.0"));
+        TimedTrace_set_iota(lasso, s, ExprMgr_true(em));
+      }
+      if (i == 0) TimedTrace_set_delta(lasso, s, flat("0.0"));
+    }
+    if (c.loopback) Trace_step_force_loopback(TRACE(lasso), Trace_first_iter(TRACE(lasso)));
+    TimedTraceSimulate_set_working_trace(sim, lasso);
+    printed();
+    int done = -1;
+    EXPECT_EQ(
+        guarded([&] { done = TimedTraceSimulate_simulate(sim, Nil, true, 1, false, 0, false); }),
+        2);
+    EXPECT_EQ(done, -1);
+    const std::string out = printed();
+    EXPECT_NE(out.find(c.message), std::string::npos) << out;
+    EXPECT_EQ(out.find("Simulation is"), std::string::npos) << out;
+    EXPECT_EQ(Trace_get_length(TRACE(lasso)), 1);
   }
 }
 
