@@ -450,4 +450,115 @@ TEST_F(TimedSimulateTest, WorkingTracesThatCannotOrCanBeExtended) {
   }
 }
 
+// Against z3 on the untimed model, for generated timed automata in both
+// time domains, constraints and step counts: every simulated trace is a
+// run of the untimed model under the constraint; after a deadlock no step
+// under the constraint leaves its last state; with look-ahead the steps
+// done are the longest constrained unrolling from the start, up to the
+// count asked for.
+TEST_F(TimedSimulateTest, SimulatedRunsAgreeWithZ3) {
+  std::mt19937 rng(291229);
+  const char* const constraints[] = {"TRUE",   "l != 1", "c0 <= 3", "l = 0 | c0 >= 2",
+                                     "l != 0", "c0 < 2"};
+  int runs = 0, deadlocks = 0, ahead = 0, cut_short = 0;
+  for (int round = 0; round < 160; ++round) {
+    if (round > 0) {
+      TearDown();
+      SetUp();
+    }
+    const bool continuous = round % 2 == 1;
+    const untime_z3::Automaton a = untime_z3::generate(rng);
+    const std::string model = a.model(continuous ? "continuous" : "discrete");
+    TimedTraceSimulate_ptr sim = simulator(model);
+    const char* text = constraints[rng() % std::size(constraints)];
+    const bool look_ahead = rng() % 2 == 0;
+    const int steps = 1 + static_cast<int>(rng() % 6);
+    const std::string what = model + "constraint " + text + (look_ahead ? " look-ahead " : " ") +
+                             std::to_string(steps) + " steps";
+    TimedTraceSimulate_init_trace_from_constr(sim, Nil, 0, false);
+    TimedTrace_ptr t = TimedTraceSimulate_get_timed_trace(sim);
+    if (t == nullptr) continue; // the initial state breaks an invariant
+    TraceMgr_register_trace(TesselEnv_traces(env), TRACE(t));
+    node_ptr c = constraint(text);
+    ASSERT_NE(c, Nil) << what << printed();
+    printed();
+    const int done = TimedTraceSimulate_simulate(sim, c, true, steps, look_ahead, 0, false);
+    const std::string verdict = printed();
+    ASSERT_GE(done, 0) << what;
+    ASSERT_LE(done, steps) << what;
+    EXPECT_EQ(verdict, done == steps ? std::string(SAT) : unsat(done + 1)) << what;
+    ASSERT_EQ(Trace_get_length(TRACE(t)), done) << what;
+
+    TesselEnv_ptr denv = translate_untime_get_disc_env(translator);
+    FlatHierarchy_ptr dst = TranslateBase_get_dst_model(TRANSLATE_BASE(translator));
+    z3::context ctx;
+    untime_z3::Unrolling u(ctx, TesselEnv_symb_table(denv), continuous);
+    node_ptr delta = caldra_translate_untime_get_delta_var(translator);
+    node_ptr iota = caldra_translate_untime_get_iota_var(translator);
+    node_ptr l = E2E_port_node(env, denv, flat("l"));
+    auto frame = [&](int j) {
+      return u.conv(FlatHierarchy_get_invar(dst), j) && u.var(iota, j) && u.var(l, j) >= 0 &&
+             u.var(l, j) < a.locations;
+    };
+    auto step = [&](int j) {
+      return u.conv(FlatHierarchy_get_trans(dst), j) && frame(j + 1) && u.conv(c, j + 1);
+    };
+    // The trace as values of the unrolling; the states of its steps.
+    InfiniteTrace_ptr d = TranslateUntime_discretize_trace(translator, t, nullptr);
+    z3::solver replay(ctx);
+    std::vector<z3::expr> states;
+    int k = 0;
+    TRACE_FOREACH(TRACE(d), at) {
+      z3::expr state = ctx.bool_val(true);
+      TraceStepIter sit;
+      node_ptr symbol, value;
+      TRACE_STEP_FOREACH(TRACE(d), at, TRACE_ITER_SF_VARS | TRACE_ITER_I_VARS, sit, symbol, value) {
+        if (symbol == delta)
+          replay.add(u.var(delta, k - 1) == u.conv(value, k - 1));
+        else
+          state = state && u.var(symbol, k) == u.conv(value, k);
+      }
+      states.push_back(state);
+      replay.add(state && frame(k));
+      if (k > 0) replay.add(step(k - 1));
+      ++k;
+    }
+    replay.add(u.conv(FlatHierarchy_get_init(dst), 0));
+    EXPECT_EQ(replay.check(), z3::sat) << what << replay.to_smt2();
+    if (done < steps) {
+      // Rename the last state to time 0 by rebuilding it there.
+      z3::solver next(ctx);
+      TraceIter last = Trace_last_iter(TRACE(d));
+      TraceStepIter sit;
+      node_ptr symbol, value;
+      TRACE_STEP_FOREACH(TRACE(d), last, TRACE_ITER_SF_VARS, sit, symbol, value) {
+        next.add(u.var(symbol, 0) == u.conv(value, 0));
+      }
+      next.add(frame(0) && step(0));
+      EXPECT_EQ(next.check(), z3::unsat) << what << next.to_smt2();
+      ++deadlocks;
+    }
+    if (look_ahead) {
+      // From the starting state: an unrolling of `done` steps, none longer.
+      z3::solver longest(ctx);
+      longest.add(states.front() && frame(0));
+      for (int j = 0; j < done; ++j)
+        longest.add(step(j));
+      EXPECT_EQ(longest.check(), z3::sat) << what;
+      if (done < steps) {
+        longest.add(step(done));
+        EXPECT_EQ(longest.check(), z3::unsat) << what;
+        ++cut_short;
+      }
+      ++ahead;
+    }
+    ++runs;
+    InfiniteTrace_destroy(d);
+  }
+  EXPECT_GT(runs, 150);
+  EXPECT_GT(deadlocks, 30);
+  EXPECT_GT(ahead, 70);
+  EXPECT_GT(cut_short, 15);
+}
+
 } // namespace
