@@ -49,6 +49,24 @@ public:
         << printed();
     return TranslateUntime_get_trace_simulator(translator);
   }
+  // A fresh environment for every case of a table but the first.
+  void fresh_unless_first(bool& first) {
+    if (!first) {
+      TearDown();
+      SetUp();
+    }
+    first = false;
+  }
+  // The simulator of the model showing up to `shown` states, with its
+  // automatic starting trace registered.
+  TimedTrace_ptr started(const char* model, int shown, TimedTraceSimulate_ptr* sim) {
+    *sim = simulator(model);
+    set_shown_states_level(TesselEnv_options(env), shown);
+    TimedTraceSimulate_init_trace_from_constr(*sim, Nil, 0, false);
+    TimedTrace_ptr t = TimedTraceSimulate_get_timed_trace(*sim);
+    if (t != nullptr) TraceMgr_register_trace(TesselEnv_traces(env), TRACE(t));
+    return t;
+  }
   // The text the prompts read.
   void script(const std::string& text) {
     if (input != nullptr) std::fclose(input);
@@ -109,11 +127,7 @@ TEST_F(TimedSimulateTest, StepsDeadlocksAndVerdicts) {
   bool first = true;
   for (const Case& c : cases)
     for (bool look_ahead : {false, true}) {
-      if (!first) {
-        TearDown();
-        SetUp();
-      }
-      first = false;
+      fresh_unless_first(first);
       const std::string what = std::string(c.start) + " steps " + std::to_string(c.steps) +
                                (look_ahead ? " look-ahead" : "");
       TimedTraceSimulate_ptr sim = simulator(COUNTER);
@@ -195,11 +209,7 @@ TEST_F(TimedSimulateTest, InteractiveStartingState) {
   };
   bool first = true;
   for (const Case& c : cases) {
-    if (!first) {
-      TearDown();
-      SetUp();
-    }
-    first = false;
+    fresh_unless_first(first);
     const std::string what = "shown " + std::to_string(c.shown) + " input '" + c.input + "'";
     TimedTraceSimulate_ptr sim = simulator(TWO_STARTS);
     set_shown_states_level(TesselEnv_options(env), c.shown);
@@ -272,18 +282,11 @@ TEST_F(TimedSimulateTest, InteractiveSteps) {
   };
   bool first = true;
   for (const Case& c : cases) {
-    if (!first) {
-      TearDown();
-      SetUp();
-    }
-    first = false;
+    fresh_unless_first(first);
     const std::string what = std::string("input '") + c.input + "'";
-    TimedTraceSimulate_ptr sim = simulator(c.model);
-    set_shown_states_level(TesselEnv_options(env), c.shown);
-    TimedTraceSimulate_init_trace_from_constr(sim, Nil, 0, false);
-    TimedTrace_ptr t = TimedTraceSimulate_get_timed_trace(sim);
+    TimedTraceSimulate_ptr sim = nullptr;
+    TimedTrace_ptr t = started(c.model, c.shown, &sim);
     ASSERT_NE(t, nullptr) << printed();
-    TraceMgr_register_trace(TesselEnv_traces(env), TRACE(t));
     script(c.input);
     printed();
     EXPECT_EQ(TimedTraceSimulate_simulate(sim, Nil, true, c.steps, false,
@@ -358,18 +361,11 @@ TEST_F(TimedSimulateTest, InterruptsEndTheDialogue) {
   };
   bool first = true;
   for (const Case& c : cases) {
-    if (!first) {
-      TearDown();
-      SetUp();
-    }
-    first = false;
+    fresh_unless_first(first);
     const std::string what = std::string("before '") + c.before + "'";
-    TimedTraceSimulate_ptr sim = simulator(STEPS);
-    set_shown_states_level(TesselEnv_options(env), c.shown);
-    TimedTraceSimulate_init_trace_from_constr(sim, Nil, 0, false);
-    TimedTrace_ptr t = TimedTraceSimulate_get_timed_trace(sim);
+    TimedTraceSimulate_ptr sim = nullptr;
+    TimedTrace_ptr t = started(STEPS, c.shown, &sim);
     ASSERT_NE(t, nullptr);
-    TraceMgr_register_trace(TesselEnv_traces(env), TRACE(t));
     InterruptedInput in{c.before};
     FILE* broken = fopencookie(&in, "r", {InterruptedInput::read, nullptr, nullptr, nullptr});
     StreamMgr_set_input_stream(TesselEnv_streams(env), broken);
@@ -398,11 +394,9 @@ TEST_F(TimedSimulateTest, InterruptsEndTheDialogue) {
 // any step; one whose time is written in another form than the solver's
 // (1.5 for 3/2) is extended, keeping its own time at the junction.
 TEST_F(TimedSimulateTest, WorkingTracesThatCannotOrCanBeExtended) {
-  TimedTraceSimulate_ptr sim = simulator(STEPS);
-  TimedTraceSimulate_init_trace_from_constr(sim, Nil, 0, false);
-  TimedTrace_ptr t = TimedTraceSimulate_get_timed_trace(sim);
+  TimedTraceSimulate_ptr sim = nullptr;
+  TimedTrace_ptr t = started(STEPS, 1, &sim);
   ASSERT_NE(t, nullptr);
-  TraceMgr_register_trace(TesselEnv_traces(env), TRACE(t));
   EXPECT_EQ(TimedTraceSimulate_simulate(sim, constraint("c = 1.5"), true, 1, false, 0, false), 1);
   EXPECT_EQ(printed(), SAT);
   TraceIter last = Trace_last_iter(TRACE(t));
@@ -461,11 +455,9 @@ TEST_F(TimedSimulateTest, SimulatedRunsAgreeWithZ3) {
   const char* const constraints[] = {"TRUE",   "l != 1", "c0 <= 3", "l = 0 | c0 >= 2",
                                      "l != 0", "c0 < 2"};
   int runs = 0, deadlocks = 0, ahead = 0, cut_short = 0;
+  bool first = true;
   for (int round = 0; round < 160; ++round) {
-    if (round > 0) {
-      TearDown();
-      SetUp();
-    }
+    fresh_unless_first(first);
     const bool continuous = round % 2 == 1;
     const untime_z3::Automaton a = untime_z3::generate(rng);
     const std::string model = a.model(continuous ? "continuous" : "discrete");
