@@ -5,6 +5,7 @@
 #include "untime_z3.h"
 
 #include "caldra/core/abstraction/utils/e2e/e2e.h"
+#include "caldra/core/time/TimedTraceExecutors.h"
 #include "caldra/core/time/simulate/TimedTraceSimulate.h"
 #include "caldra/core/time/trace/TimedTrace.h"
 #include "caldra/core/time/untime/TranslateUntime.h"
@@ -66,6 +67,17 @@ public:
     TimedTrace_ptr t = TimedTraceSimulate_get_timed_trace(*sim);
     if (t != nullptr) TraceMgr_register_trace(TesselEnv_traces(env), TRACE(t));
     return t;
+  }
+  // Whether the "timed" complete executor accepts the trace; what it
+  // printed is dropped.
+  bool replays(TimedTrace_ptr t) {
+    TimedCompleteTraceExecutor_ptr exec = TimedCompleteTraceExecutor_create(translator);
+    printed();
+    const bool ok = CompleteTraceExecutor_execute(COMPLETE_TRACE_EXECUTOR(exec), TRACE(t), nullptr);
+    const std::string said = printed();
+    TimedCompleteTraceExecutor_destroy(exec);
+    EXPECT_NE(said.find("-- Trace execution completed succesfully("), std::string::npos) << said;
+    return ok;
   }
   // The text the prompts read.
   void script(const std::string& text) {
@@ -147,6 +159,7 @@ TEST_F(TimedSimulateTest, StepsDeadlocksAndVerdicts) {
         EXPECT_EQ(value(t, i, "twice"), std::to_string(2 * (std::stoi(n0) + i))) << what;
         EXPECT_EQ(time_at(t, i), "0") << what;
       }
+      EXPECT_TRUE(replays(t)) << what;
     }
 }
 
@@ -326,6 +339,7 @@ TEST_F(TimedSimulateTest, InteractiveSteps) {
       EXPECT_NE(TimedTrace_get_delta(t, Trace_ith_iter(TRACE(t), static_cast<unsigned>(i) + 1)),
                 nullptr);
     }
+    EXPECT_TRUE(replays(t)) << what;
   }
 }
 
@@ -406,6 +420,7 @@ TEST_F(TimedSimulateTest, WorkingTracesThatCannotOrCanBeExtended) {
   EXPECT_EQ(printed(), SAT);
   EXPECT_EQ(time_at(t, 1), "1.5");
   EXPECT_EQ(Trace_get_length(TRACE(t)), 3);
+  EXPECT_TRUE(replays(t));
 
   // Lassos and steps without timing, as a trace read from a file may be.
   ExprMgr_ptr em = TesselEnv_exprs(env);
@@ -517,6 +532,7 @@ TEST_F(TimedSimulateTest, SimulatedRunsAgreeWithZ3) {
     }
     replay.add(u.conv(FlatHierarchy_get_init(dst), 0));
     EXPECT_EQ(replay.check(), z3::sat) << what << replay.to_smt2();
+    EXPECT_TRUE(replays(t)) << what;
     if (done < steps) {
       // Rename the last state to time 0 by rebuilding it there.
       z3::solver next(ctx);
