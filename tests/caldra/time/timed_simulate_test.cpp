@@ -191,6 +191,30 @@ TEST_F(TimedSimulateTest, StartingTraces) {
   TimedTrace_destroy(t);
 }
 
+// Values read through bits (an enumeration, a word) and defines over them,
+// over steps.
+TEST_F(TimedSimulateTest, ValuesOfEveryKind) {
+  TimedTraceSimulate_ptr sim = simulator(
+      "@TIME_DOMAIN discrete\nMODULE main\nVAR st : {idle, busy}; w : unsigned word[3]; n : 0..3;"
+      " c : clock;\nDEFINE q := w + 0ud3_2;\nINIT c = 0\nURGENT TRUE;\n"
+      "TRANS next(st) = (st = idle ? busy : idle) & next(w) = w + 0ud3_1 & next(n) = n + 1\n");
+  TimedTraceSimulate_init_trace_from_constr(sim, flat("st = busy & w = 0ud3_6 & n = 0"), 0, false);
+  TimedTrace_ptr t = TimedTraceSimulate_get_timed_trace(sim);
+  ASSERT_NE(t, nullptr) << printed();
+  TraceMgr_register_trace(TesselEnv_traces(env), TRACE(t));
+  EXPECT_EQ(TimedTraceSimulate_simulate(sim, Nil, true, 2, false, 0, false), 2) << printed();
+  const char* expected[][4] = {{"busy", "0ud3_6", "0", "0ud3_0"},
+                               {"idle", "0ud3_7", "1", "0ud3_1"},
+                               {"busy", "0ud3_0", "2", "0ud3_2"}};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(value(t, i, "st"), expected[i][0]) << i;
+    EXPECT_EQ(value(t, i, "w"), expected[i][1]) << i;
+    EXPECT_EQ(value(t, i, "n"), expected[i][2]) << i;
+    EXPECT_EQ(value(t, i, "q"), expected[i][3]) << i;
+  }
+  EXPECT_TRUE(replays(t));
+}
+
 // Two initial states (b free) in continuous time; time may elapse.
 const char* const TWO_STARTS = "@TIME_DOMAIN continuous\nMODULE main\nVAR b : boolean; c : "
                                "clock;\nINIT c = 0\nINVAR TRUE -> c <= 2\n"
