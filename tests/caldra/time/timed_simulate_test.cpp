@@ -215,6 +215,22 @@ TEST_F(TimedSimulateTest, ValuesOfEveryKind) {
   EXPECT_TRUE(replays(t));
 }
 
+// A define that cannot be evaluated where its divisor is 0 stays without a
+// value there.
+TEST_F(TimedSimulateTest, DefinesThatCannotBeEvaluated) {
+  TimedTraceSimulate_ptr sim =
+      simulator("@TIME_DOMAIN discrete\nMODULE main\nVAR n : integer; c : clock;\nDEFINE q := 6 / "
+                "n;\nINIT c = 0\nURGENT TRUE;\nTRANS next(n) = n + 1\n");
+  TimedTraceSimulate_init_trace_from_constr(sim, flat("n = 0"), 0, false);
+  TimedTrace_ptr t = TimedTraceSimulate_get_timed_trace(sim);
+  ASSERT_NE(t, nullptr) << printed();
+  TraceMgr_register_trace(TesselEnv_traces(env), TRACE(t));
+  EXPECT_EQ(TimedTraceSimulate_simulate(sim, Nil, true, 2, true, 0, false), 2) << printed();
+  EXPECT_EQ(value(t, 0, "q"), "-");
+  EXPECT_EQ(value(t, 1, "q"), "6");
+  EXPECT_EQ(value(t, 2, "q"), "3");
+}
+
 // Two initial states (b free) in continuous time; time may elapse.
 const char* const TWO_STARTS = "@TIME_DOMAIN continuous\nMODULE main\nVAR b : boolean; c : "
                                "clock;\nINIT c = 0\nINVAR TRUE -> c <= 2\n"
