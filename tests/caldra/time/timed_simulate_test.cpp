@@ -163,6 +163,24 @@ TEST_F(TimedSimulateTest, StepsDeadlocksAndVerdicts) {
     }
 }
 
+// At a verbose level above 0 the look-ahead tells each step it found.
+TEST_F(TimedSimulateTest, LookAheadProgress) {
+  TimedTraceSimulate_ptr sim = simulator(COUNTER);
+  TimedTraceSimulate_init_trace_from_constr(sim, flat("n = 3"), 0, false);
+  TimedTrace_ptr t = TimedTraceSimulate_get_timed_trace(sim);
+  ASSERT_NE(t, nullptr);
+  TraceMgr_register_trace(TesselEnv_traces(env), TRACE(t));
+  set_verbose_level(TesselEnv_options(env), 1);
+  printed();
+  EXPECT_EQ(TimedTraceSimulate_simulate(sim, Nil, true, 4, true, 0, false), 2);
+  const std::string out = printed();
+  EXPECT_NE(out.find("-- Simulated step 1 of 4\n-- Simulated step 2 of 4\n"), std::string::npos)
+      << out;
+  EXPECT_EQ(out.find("-- Simulated step 3"), std::string::npos) << out;
+  EXPECT_NE(out.find(unsat(3)), std::string::npos) << out;
+  set_verbose_level(TesselEnv_options(env), 0);
+}
+
 // The starting state: the first model of INIT and the constraint, a
 // trace of the variables and then the defines of the model's layer; none
 // when they are inconsistent.
