@@ -181,6 +181,32 @@ TEST_F(TimedSimulateTest, LookAheadProgress) {
   set_verbose_level(TesselEnv_options(env), 0);
 }
 
+// Constraints as the time commands compile them from text: read, type
+// checked and not flattened, then translated for the extension.
+TEST_F(TimedSimulateTest, ConstraintsCompiledFromText) {
+  TimedTraceSimulate_ptr sim = simulator(COUNTER);
+  TimedTraceSimulate_init_trace_from_constr(
+      sim, Compile_compile_simpwff_from_string(env, st(), "n = 2 & twice = 4"), 0, false);
+  TimedTrace_ptr t = TimedTraceSimulate_get_timed_trace(sim);
+  ASSERT_NE(t, nullptr) << printed();
+  TraceMgr_register_trace(TesselEnv_traces(env), TRACE(t));
+  EXPECT_EQ(value(t, 0, "n"), "2");
+  auto translated = [&](const char* text, bool simple) {
+    node_ptr c = simple ? Compile_compile_simpwff_from_string(env, st(), text)
+                        : Compile_compile_nextwff_from_string(env, st(), text);
+    return TranslateUntime_trans_expression(translator, c, nullptr, TesselEnv_streams(env));
+  };
+  printed();
+  EXPECT_EQ(
+      TimedTraceSimulate_simulate(sim, translated("twice < 8", true), true, 3, false, 0, false), 1);
+  EXPECT_EQ(printed(), unsat(2));
+  EXPECT_EQ(TimedTraceSimulate_simulate(sim, translated("next(n) = n + 1 & n < 4", false), false, 3,
+                                        true, 0, false),
+            1);
+  EXPECT_EQ(printed(), unsat(2));
+  EXPECT_EQ(value(t, 2, "n"), "4");
+}
+
 // The starting state: the first model of INIT and the constraint, a
 // trace of the variables and then the defines of the model's layer; none
 // when they are inconsistent.
