@@ -42,6 +42,7 @@ public:
   void TearDown() override {
     for (NodeList_ptr l : lists)
       NodeList_destroy(l);
+    lists.clear();
     TimedEnvTest::TearDown();
   }
 
