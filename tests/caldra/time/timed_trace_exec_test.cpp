@@ -3,8 +3,8 @@
 // accepted by "timed", a run broken at step k in a clock value, a delay or
 // a guard is refused at k, and "timed" and "timed_r" complete runs whose
 // clock values are left out into timed runs keeping every given value.
-#include "timed_automaton_fixture.h"
 #include "timed_env_fixture.h"
+#include "untime_z3.h"
 
 #include "caldra/core/time/TimedTraceExecutors.h"
 #include "caldra/core/time/trace/TimedTrace.h"
@@ -24,7 +24,7 @@
 
 namespace {
 
-using namespace timed_automaton;
+using namespace untime_z3;
 
 class TimedExecTest : public TimedEnvTest {
 public:

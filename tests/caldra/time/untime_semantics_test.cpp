@@ -3,8 +3,8 @@
 // model (its INIT, INVAR and TRANS turned into z3 terms here) within six
 // steps are the configurations that an explicit search over the timed
 // semantics reaches, projected on the location and the clocks.
-#include "timed_automaton_fixture.h"
 #include "timed_env_fixture.h"
+#include "untime_z3.h"
 
 #include "caldra/core/abstraction/utils/e2e/e2e.h"
 #include "caldra/core/time/untime/TranslateUntime.h"
@@ -16,8 +16,6 @@
 #include "tessel/core/compile/FlatHierarchy.h"
 #include "tessel/core/utils/TesselEnv.h"
 
-#include <z3++.h>
-
 #include <map>
 #include <random>
 #include <set>
@@ -25,94 +23,7 @@
 
 namespace {
 
-using namespace timed_automaton;
-
-// Destination expressions as z3 terms over one copy of the variables per step.
-class Unrolling {
-public:
-  // real: every numeric variable and constant of the real sort.
-  Unrolling(z3::context& ctx, SymbTable_ptr st, bool real = false)
-      : ctx_(ctx), st_(st), real_(real) {}
-
-  z3::expr var(node_ptr v, int step) {
-    auto key = std::make_pair(v, step);
-    auto it = vars_.find(key);
-    if (it != vars_.end()) return it->second;
-    char* name = sprint_node(TesselEnv_wff_printer(SymbTable_get_environment(st_)), v);
-    const std::string n = std::string(name) + "@" + std::to_string(step);
-    free(name);
-    z3::expr e = SymbType_is_boolean(SymbTable_get_var_type(st_, v)) ? ctx_.bool_const(n.c_str())
-                 : real_                                             ? ctx_.real_const(n.c_str())
-                                                                     : ctx_.int_const(n.c_str());
-    vars_.emplace(key, e);
-    return e;
-  }
-
-  z3::expr conv(node_ptr n, int k) {
-    if (n == Nil) return ctx_.bool_val(true);
-    switch (node_get_type(n)) {
-    case TRUEEXP:
-      return ctx_.bool_val(true);
-    case FALSEEXP:
-      return ctx_.bool_val(false);
-    case NUMBER:
-      return real_ ? ctx_.real_val(node_get_int(n)) : ctx_.int_val(node_get_int(n));
-    case NUMBER_REAL: {
-      char* text = sprint_node(TesselEnv_wff_printer(SymbTable_get_environment(st_)), n);
-      z3::expr e = ctx_.real_val(text);
-      free(text);
-      return e;
-    }
-    case DOT:
-    case ATOM:
-      if (SymbTable_is_symbol_define(st_, n)) return conv(SymbTable_get_define_body(st_, n), k);
-      return var(n, k);
-    case NEXT:
-      return conv(car(n), k + 1);
-    case AND:
-      return conv(car(n), k) && conv(cdr(n), k);
-    case OR:
-      return conv(car(n), k) || conv(cdr(n), k);
-    case NOT:
-      return !conv(car(n), k);
-    case IMPLIES:
-      return z3::implies(conv(car(n), k), conv(cdr(n), k));
-    case IFF:
-      return conv(car(n), k) == conv(cdr(n), k);
-    case XOR:
-      return conv(car(n), k) != conv(cdr(n), k);
-    case EQUAL:
-      return conv(car(n), k) == conv(cdr(n), k);
-    case NOTEQUAL:
-      return conv(car(n), k) != conv(cdr(n), k);
-    case LT:
-      return conv(car(n), k) < conv(cdr(n), k);
-    case LE:
-      return conv(car(n), k) <= conv(cdr(n), k);
-    case GT:
-      return conv(car(n), k) > conv(cdr(n), k);
-    case GE:
-      return conv(car(n), k) >= conv(cdr(n), k);
-    case PLUS:
-      return conv(car(n), k) + conv(cdr(n), k);
-    case MINUS:
-      return conv(car(n), k) - conv(cdr(n), k);
-    case UMINUS:
-      return -conv(car(n), k);
-    case CASE:
-      return z3::ite(conv(car(car(n)), k), conv(cdr(car(n)), k), conv(cdr(n), k));
-    default:
-      ADD_FAILURE() << "no z3 form for node type " << node_get_type(n);
-      return ctx_.bool_val(false);
-    }
-  }
-
-private:
-  z3::context& ctx_;
-  SymbTable_ptr st_;
-  std::map<std::pair<node_ptr, int>, z3::expr> vars_;
-  bool real_;
-};
+using namespace untime_z3;
 
 class UntimeSemanticsTest : public TimedEnvTest {
 public:
