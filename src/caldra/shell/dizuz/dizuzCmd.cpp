@@ -183,9 +183,21 @@ bool run_engine(Request& r, Question q, Analysed& out) {
                    : Dizuz_check_assertion_sbmc(env, r.reqs, r.prop, r.k, r.loopback, r.ignore);
     return true;
   case DIZUZ_ENGINE_IC3: {
+    // The options follow the type of the property the engine checks: an
+    // invariant possibility with LTL requirements is an LTL check, which
+    // finds its witnesses only with the LTL options.
     Ic3Qrxic3Opts opts;
-    const Prop_Type type =
-        q == Question::Consistency ? dizuz_get_min_common_prop_type(r.reqs) : Prop_get_type(r.prop);
+    Prop_Type type = dizuz_get_min_common_prop_type(r.reqs);
+    if (q != Question::Consistency) {
+      const Prop_Type own = Prop_get_type(r.prop);
+      if (own != Prop_Invar && own != Prop_Ltl) {
+        type = own; // refused below
+      } else if (type == Prop_NoType || (type == Prop_Invar && own == Prop_Invar)) {
+        type = own;
+      } else {
+        type = Prop_Ltl;
+      }
+    }
     if (!init_ic3_options(&opts, env, type)) {
       StreamMgr_print_error(TesselEnv_streams(env),
                             "ic3 engine only support invar and ltl properties\n");
