@@ -26,6 +26,7 @@
 
 #include "caldra/core/ic3/ic3.h"
 #include "caldra/core/quorix/enc/QrxEnc.h"
+#include "caldra/core/vidori/vidori.h"
 
 #include "tessel/core/node/node.h"
 #include "tessel/core/prob/prop/Prop.h"
@@ -117,6 +118,16 @@ Prop_ptr Dizuz_check_possibility_ic3_smt(TesselEnv_ptr env, QrxEnc_ptr encoder, 
                                          Prop_ptr poss, bool ignore, Ic3Qrxic3Opts* ic3_opts);
 Prop_ptr Dizuz_check_assertion_ic3_smt(TesselEnv_ptr env, QrxEnc_ptr encoder, Set_t reqs,
                                        Prop_ptr assertion, bool ignore, Ic3Qrxic3Opts* ic3_opts);
+
+// zeno_opts: the K-zeno options with their time variable set; bound_out, when
+// not null, receives the K-zeno bound. LTL only: an invariant is an internal
+// error.
+Prop_ptr Dizuz_check_consistency_kzeno(TesselEnv_ptr env, Set_t reqs, bool ignore,
+                                       node_ptr* bound_out, VidoriZenoOpts zeno_opts);
+Prop_ptr Dizuz_check_possibility_kzeno(TesselEnv_ptr env, Set_t reqs, Prop_ptr poss, bool ignore,
+                                       node_ptr* bound_out, VidoriZenoOpts zeno_opts);
+Prop_ptr Dizuz_check_assertion_kzeno(TesselEnv_ptr env, Set_t reqs, Prop_ptr assertion, bool ignore,
+                                     node_ptr* bound_out, VidoriZenoOpts zeno_opts);
 
 // ---- Machines of the language alone -----------------------------------------
 //

@@ -2,13 +2,15 @@
 // (Dizuz.cpp), gives it the machines of the language alone when the model is
 // to be ignored, and runs one engine on it: BDD model checking, SAT bounded
 // model checking (zig-zag induction for invariants, SBMC for LTL), SMT
-// bounded model checking (zig-zag induction, incremental SBMC) or SMT IC3.
+// bounded model checking (zig-zag induction, incremental SBMC), SMT IC3 or
+// the K-zeno LTL check on the non-Zeno runs.
 #include "caldra/core/dizuz/Dizuz.h"
 
 #include "caldra/core/ic3/ic3_smt.h"
 #include "caldra/core/quorix/bmc/QrxBmcInvar.h"
 #include "caldra/core/quorix/bmc/QrxBmcUtils.h"
 #include "caldra/core/quorix/bmc/sbmc/QrxSbmc.h"
+#include "caldra/core/vidori/vidoriCheckZeno.h"
 
 #include "tessel/core/bmc/bmcInvar.h"
 #include "tessel/core/bmc/sbmc/sbmcBmc.h"
@@ -142,6 +144,23 @@ Prop_ptr run_ic3(TesselEnv_ptr env, Prop_ptr built, bool ignore, Ic3Qrxic3Opts* 
   return p.release();
 }
 
+Prop_ptr run_kzeno(TesselEnv_ptr env, Prop_ptr built, bool ignore, node_ptr* bound_out,
+                   VidoriZenoOpts zeno_opts) {
+  Checked p{built};
+  if (ignore) dizuz_prop_set_empty_fsm_kzeno(p.prop, env);
+  switch (Prop_get_type(p.prop)) {
+  case Prop_Ltl:
+    engine_failed_if(env, vidori_check_ltl_property_kzeno(env, p.prop, bound_out, zeno_opts));
+    break;
+  case Prop_Invar:
+    ErrorMgr_internal_error(TesselEnv_errors(env),
+                            "Invar property not supported by kzeno algorithm\n");
+  default:
+    invalid_type(env);
+  }
+  return p.release();
+}
+
 } // namespace
 
 // ---- Machines of the language alone -----------------------------------------
@@ -244,4 +263,19 @@ Prop_ptr Dizuz_check_assertion_ic3_smt(TesselEnv_ptr env, QrxEnc_ptr encoder, Se
                                        Prop_ptr assertion, bool ignore, Ic3Qrxic3Opts* ic3_opts) {
   (void)encoder;
   return run_ic3(env, Dizuz_get_assertion(env, reqs, assertion), ignore, ic3_opts);
+}
+
+Prop_ptr Dizuz_check_consistency_kzeno(TesselEnv_ptr env, Set_t reqs, bool ignore,
+                                       node_ptr* bound_out, VidoriZenoOpts zeno_opts) {
+  return run_kzeno(env, Dizuz_get_conjunction(env, reqs), ignore, bound_out, zeno_opts);
+}
+
+Prop_ptr Dizuz_check_possibility_kzeno(TesselEnv_ptr env, Set_t reqs, Prop_ptr poss, bool ignore,
+                                       node_ptr* bound_out, VidoriZenoOpts zeno_opts) {
+  return run_kzeno(env, Dizuz_get_possibility(env, reqs, poss), ignore, bound_out, zeno_opts);
+}
+
+Prop_ptr Dizuz_check_assertion_kzeno(TesselEnv_ptr env, Set_t reqs, Prop_ptr assertion, bool ignore,
+                                     node_ptr* bound_out, VidoriZenoOpts zeno_opts) {
+  return run_kzeno(env, Dizuz_get_assertion(env, reqs, assertion), ignore, bound_out, zeno_opts);
 }

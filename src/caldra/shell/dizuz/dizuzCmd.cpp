@@ -7,9 +7,13 @@
 #include "caldra/core/dizuz/Dizuz.h"
 #include "caldra/core/ic3/ic3.h"
 #include "caldra/core/quorix/bmc/QrxBmcUtils.h"
+#include "caldra/core/vidori/vidori.h"
 
 #include "tessel/core/bmc/bmc.h"
 #include "tessel/core/bmc/bmcUtils.h"
+#include "tessel/core/compile/symb_table/ResolveSymbol.h"
+#include "tessel/core/compile/symb_table/SymbTable.h"
+#include "tessel/core/opt/opt.h"
 #include "tessel/core/prob/PropDbAccessor.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/StreamMgr.h"
@@ -74,8 +78,8 @@ struct Request {
   bool ignore = false;
   int engine = DIZUZ_ENGINE_SAT;
   Set_t reqs = Set_MakeEmpty();
-  Prop_ptr prop = nullptr;        // the possibility or assertion
-  const char* time_var = nullptr; // the -t text
+  Prop_ptr prop = nullptr; // the possibility or assertion
+  node_ptr time_var = Nil; // the -t name, not flattened
   explicit Request(TesselEnv_ptr e) : env(e) {
     OptsHandler_ptr opts = TesselEnv_options(env);
     k = get_bmc_pb_length(opts);
@@ -119,7 +123,7 @@ int parse_options(Request& r, int argc, char** argv, const char* optstring,
       break;
     }
     case 't':
-      r.time_var = st.optarg;
+      r.time_var = VidoriCmd_parse_time_var(r.env, st.optarg);
       break;
     default:
       return Cmd_CommandUsage(r.env, texts);
@@ -131,7 +135,7 @@ int parse_options(Request& r, int argc, char** argv, const char* optstring,
 // The kzeno engine's time variable: 1 after the message when it is missing.
 int check_time_option(const Request& r) {
   StreamMgr_ptr streams = TesselEnv_streams(r.env);
-  if (r.engine == DIZUZ_ENGINE_KZENO && r.time_var == nullptr) {
+  if (r.engine == DIZUZ_ENGINE_KZENO && r.time_var == Nil) {
     StreamMgr_print_error(streams, "Error: t option is mandatory with kzeno algorithm\n");
     return 1;
   }
@@ -139,7 +143,7 @@ int check_time_option(const Request& r) {
 }
 
 void warn_time_option(const Request& r) {
-  if (r.engine != DIZUZ_ENGINE_KZENO && r.time_var != nullptr)
+  if (r.engine != DIZUZ_ENGINE_KZENO && r.time_var != Nil)
     StreamMgr_print_error(TesselEnv_streams(r.env),
                           "Warning: t option ignored with algorithm different from kzeno\n");
 }
@@ -231,9 +235,28 @@ bool run_engine(Request& r, Question q, Analysed& out) {
              }
            }) == 0;
   }
-  default:
-    StreamMgr_print_error(TesselEnv_streams(env), "Error: the kzeno engine is not available\n");
-    return false;
+  default: {
+    // The time variable as the symbol table names it, a state variable.
+    SymbTable_ptr st = TesselEnv_symb_table(env);
+    node_ptr time_var =
+        ResolveSymbol_resolve(SymbTable_resolve_symbol(st, r.time_var, Nil), st, r.time_var, Nil);
+    if (time_var == Nil) time_var = r.time_var;
+    VidoriZenoOpts opts;
+    VidoriZenoOpts_init(&opts, env);
+    if (!vidori_check_time_var(env, st, time_var)) return false;
+    opts.time_var = time_var;
+    // Witnesses are searched by BMC in lock step with k-liveness (which
+    // alone only proves), and one the verdict announces is a registered
+    // trace.
+    opts.bmc_lockstep = true;
+    opts.compute_cex = opt_counter_examples(TesselEnv_options(env));
+    out.prop = q == Question::Consistency
+                   ? Dizuz_check_consistency_kzeno(env, r.reqs, r.ignore, nullptr, opts)
+               : q == Question::Possibility
+                   ? Dizuz_check_possibility_kzeno(env, r.reqs, r.prop, r.ignore, nullptr, opts)
+                   : Dizuz_check_assertion_kzeno(env, r.reqs, r.prop, r.ignore, nullptr, opts);
+    return true;
+  }
   }
 }
 
