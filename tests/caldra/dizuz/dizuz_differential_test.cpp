@@ -288,6 +288,8 @@ struct Case {
 
 class DizuzDifferentialTest : public CaldraEnvTest, public testing::WithParamInterface<int> {
 protected:
+  void ask(const Case& c, const std::string& model, const std::vector<const char*>& engines,
+           bool complete, const std::string& extra, bool ltl_only);
   void SetUp() override {
     extended_commands = true;
     CaldraEnvTest::SetUp();
@@ -366,8 +368,10 @@ protected:
   }
 };
 
-TEST_P(DizuzDifferentialTest, EnginesAgreeWithTheLassoSearch) {
-  std::mt19937 rng(7000 + GetParam());
+// The generated case of a seed, and its model text with the properties
+// named r0.., poss and assertion; extra goes between the model and them.
+Case generate(int seed, const std::string& extra, std::string* model) {
+  std::mt19937 rng(7000 + seed);
   Case c;
   c.m = random_model(rng);
   c.as = atoms(c.m);
@@ -376,31 +380,40 @@ TEST_P(DizuzDifferentialTest, EnginesAgreeWithTheLassoSearch) {
     c.reqs.push_back(random_spec(rng, c.as));
   c.poss = random_spec(rng, c.as);
   c.assertion = random_spec(rng, c.as);
-
-  std::string model = c.m.text();
+  *model = c.m.text() + extra;
   auto add = [&](const Spec& s, const std::string& name) {
-    model +=
+    *model +=
         std::string(s.invar ? "INVARSPEC NAME " : "LTLSPEC NAME ") + name + " := " + s.text + ";\n";
   };
   for (int i = 0; i < count; ++i)
     add(c.reqs[i], "r" + std::to_string(i));
   add(c.poss, "poss");
   add(c.assertion, "assertion");
-  ASSERT_EQ(run(model, "go; go_bmc; go_qrx; set bmc_length " + std::to_string(kBound)), 0)
-      << model << printed();
+  return c;
+}
 
+// Asks every question of the case with each engine (and the command's
+// extra options), on the model and on the language alone. A complete
+// engine gives the oracle's verdict, a bounded one never a wrong witness.
+void DizuzDifferentialTest::ask(const Case& c, const std::string& model,
+                                const std::vector<const char*>& engines, bool complete,
+                                const std::string& extra, bool ltl_only) {
   std::string reqs;
-  for (int i = 0; i < count; ++i)
+  for (std::size_t i = 0; i < c.reqs.size(); ++i)
     reqs += (i == 0 ? "" : ",") + std::to_string(index("r" + std::to_string(i)));
   const std::string poss = std::to_string(index("poss"));
   const std::string assertion = std::to_string(index("assertion"));
+  bool ltl_reqs = false;
+  for (const Spec& r : c.reqs)
+    ltl_reqs = ltl_reqs || !r.invar;
 
   for (Question q : {Question::Consistency, Question::Possibility, Question::Assertion}) {
+    if (ltl_only && (!ltl_reqs || c.invariant(q))) continue;
     for (bool ignore : {true, false}) {
       const bool exists = c.witness_exists(q, ignore);
-      for (const char* engine : {"bdd", "sat", "qrx", "ic3"}) {
+      for (const char* engine : engines) {
         std::string cmd = std::string("dizuz_check_") + kQuestion[static_cast<int>(q)] + " -e " +
-                          engine + (ignore ? " -i" : "") + " -r " + reqs;
+                          engine + extra + (ignore ? " -i" : "") + " -r " + reqs;
         if (q == Question::Possibility) cmd += " -p " + poss;
         if (q == Question::Assertion) cmd += " -p " + assertion;
         printed();
@@ -410,10 +423,10 @@ TEST_P(DizuzDifferentialTest, EnginesAgreeWithTheLassoSearch) {
         ASSERT_EQ(r, 0) << what;
         int trace = -1;
         const Verdict v = verdict(out, q, &trace);
-        const bool complete = engine[0] == 'b' || engine[0] == 'i';
+        const bool decides = complete && (engine[0] == 'b' || engine[0] == 'i');
         if (exists) {
           EXPECT_EQ(v, Verdict::Witness) << what << "a witness exists";
-        } else if (complete) {
+        } else if (decides) {
           EXPECT_EQ(v, Verdict::None) << what << "no witness exists";
         } else {
           EXPECT_NE(v, Verdict::Witness) << what << "no witness exists";
@@ -422,6 +435,28 @@ TEST_P(DizuzDifferentialTest, EnginesAgreeWithTheLassoSearch) {
       }
     }
   }
+}
+
+TEST_P(DizuzDifferentialTest, EnginesAgreeWithTheLassoSearch) {
+  std::string model;
+  const Case c = generate(GetParam(), "", &model);
+  ASSERT_EQ(run(model, "go; go_bmc; go_qrx; set bmc_length " + std::to_string(kBound)), 0)
+      << model << printed();
+  ask(c, model, {"bdd", "sat", "qrx", "ic3"}, true, "", false);
+}
+
+// The same models with an integer time that each step keeps or advances:
+// every lasso of s is the projection of non-Zeno runs, so the K-zeno engine
+// answers the LTL questions as the oracle does.
+TEST_P(DizuzDifferentialTest, KzenoAgreesOnTheNonZenoRuns) {
+  if (GetParam() % 5 != 0) GTEST_SKIP() << "one model in five";
+  std::string model;
+  const Case c = generate(GetParam(),
+                          "VAR time : integer;\n"
+                          "ASSIGN init(time) := 0; next(time) := {time, time + 1};\n",
+                          &model);
+  ASSERT_EQ(run(model, "go_qrx"), 0) << model << printed();
+  ask(c, model, {"kzeno"}, false, " -t time", true);
 }
 
 INSTANTIATE_TEST_SUITE_P(Generated, DizuzDifferentialTest, testing::Range(0, 300));
