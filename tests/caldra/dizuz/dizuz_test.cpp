@@ -185,6 +185,7 @@ TEST_F(DizuzTest, VerdictMessagesFollowTheStatus) {
       {Prop_True, Dizuz_show_possibility_result, "DizUz: possibility does not exist\n", 0},
       {Prop_False, Dizuz_show_possibility_result,
        "DizUz: possibility exists, and trace 7 is a witness\n", 0},
+      {DIZUZ_STATUS_ERROR, Dizuz_show_possibility_result, "", 0},
       {Prop_Unchecked, Dizuz_show_assertion_result, "DizUz: cannot say if assertion holds\n", 0},
       {Prop_True, Dizuz_show_assertion_result, "DizUz: assertion holds\n", 0},
       {Prop_False, Dizuz_show_assertion_result,

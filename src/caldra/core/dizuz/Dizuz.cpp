@@ -256,22 +256,36 @@ int Dizuz_engine_from_string(const char* text) {
 
 // ---- Results ------------------------------------------------------------------
 
-int Dizuz_show_consistency_result(TesselEnv_ptr env, Prop_ptr prop) {
+namespace {
+
+// The messages of one question by status of the analysed property.
+struct VerdictTexts {
+  const char* unchecked;
+  const char* is_true;
+  const char* is_false; // may print the trace number with %d
+  bool reports_error;   // the error status has a message (consistency only)
+};
+
+// The status's message on the output stream (none for an unknown status),
+// then the streams flushed; 1 for the error status, else 0.
+int show(TesselEnv_ptr env, Prop_ptr prop, const VerdictTexts& texts) {
   StreamMgr_ptr streams = TesselEnv_streams(env);
   int result = 0;
   switch (static_cast<int>(Prop_get_status(prop))) {
-  case Prop_False:
-    StreamMgr_print_output(streams, "DizUz: given requisites are consistent\n");
+  case Prop_Unchecked:
+    StreamMgr_print_output(streams, "%s", texts.unchecked);
     break;
   case Prop_True:
-    StreamMgr_print_output(streams, "DizUz: given requisites are NOT consistent\n");
+    StreamMgr_print_output(streams, "%s", texts.is_true);
     break;
-  case Prop_Unchecked:
-    StreamMgr_print_output(streams, "DizUz: could not find if requisites are consistent or not\n");
+  case Prop_False:
+    StreamMgr_print_output(streams, texts.is_false, Prop_get_trace(prop));
     break;
   case DIZUZ_STATUS_ERROR:
-    StreamMgr_print_output(streams, "DizUz: an error occurred\n");
-    result = 1;
+    if (texts.reports_error) {
+      StreamMgr_print_output(streams, "DizUz: an error occurred\n");
+      result = 1;
+    }
     break;
   default:
     break;
@@ -280,43 +294,26 @@ int Dizuz_show_consistency_result(TesselEnv_ptr env, Prop_ptr prop) {
   return result;
 }
 
+} // namespace
+
+int Dizuz_show_consistency_result(TesselEnv_ptr env, Prop_ptr prop) {
+  return show(env, prop,
+              {"DizUz: could not find if requisites are consistent or not\n",
+               "DizUz: given requisites are NOT consistent\n",
+               "DizUz: given requisites are consistent\n", true});
+}
+
 int Dizuz_show_possibility_result(TesselEnv_ptr env, Prop_ptr prop) {
-  StreamMgr_ptr streams = TesselEnv_streams(env);
-  switch (Prop_get_status(prop)) {
-  case Prop_Unchecked:
-    StreamMgr_print_output(streams, "DizUz: cannot say if possibility exists\n");
-    break;
-  case Prop_True:
-    StreamMgr_print_output(streams, "DizUz: possibility does not exist\n");
-    break;
-  case Prop_False:
-    StreamMgr_print_output(streams, "DizUz: possibility exists, and trace %d is a witness\n",
-                           Prop_get_trace(prop));
-    break;
-  default:
-    break;
-  }
-  StreamMgr_flush_streams(streams);
+  show(env, prop,
+       {"DizUz: cannot say if possibility exists\n", "DizUz: possibility does not exist\n",
+        "DizUz: possibility exists, and trace %d is a witness\n", false});
   return 0;
 }
 
 int Dizuz_show_assertion_result(TesselEnv_ptr env, Prop_ptr prop) {
-  StreamMgr_ptr streams = TesselEnv_streams(env);
-  switch (Prop_get_status(prop)) {
-  case Prop_Unchecked:
-    StreamMgr_print_output(streams, "DizUz: cannot say if assertion holds\n");
-    break;
-  case Prop_True:
-    StreamMgr_print_output(streams, "DizUz: assertion holds\n");
-    break;
-  case Prop_False:
-    StreamMgr_print_output(streams, "DizUz: assertion does not hold, and trace %d is a ctx\n",
-                           Prop_get_trace(prop));
-    break;
-  default:
-    break;
-  }
-  StreamMgr_flush_streams(streams);
+  show(env, prop,
+       {"DizUz: cannot say if assertion holds\n", "DizUz: assertion holds\n",
+        "DizUz: assertion does not hold, and trace %d is a ctx\n", false});
   return 0;
 }
 
