@@ -5,6 +5,7 @@
 // requirements' conjunction to parameter synthesis. The engine runs and the machines of the
 // language alone are in DizuzCheck.cpp.
 #include "caldra/core/dizuz/Dizuz.h"
+#include "caldra/core/dizuz/DizuzLanguage.h"
 
 #include "caldra/core/psynth/PSynthProblem.h"
 #include "caldra/core/psynth/param/PSynthResolve.h"
@@ -332,6 +333,7 @@ node_ptr param_region(TesselEnv_ptr env, Set_t reqs, const std::vector<node_ptr>
       dizuz_prop_set_empty_fsm_bdd(c.prop, env);
     }
   }
+  DizuzLanguageOnly language(env, ignore);
   struct ProblemHold {
     PSynthProblem_ptr problem;
     ~ProblemHold() { PSynthProblem_destroy(problem); }

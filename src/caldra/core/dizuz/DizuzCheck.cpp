@@ -5,6 +5,7 @@
 // bounded model checking (zig-zag induction, incremental SBMC), SMT IC3 or
 // the K-zeno LTL check on the non-Zeno runs.
 #include "caldra/core/dizuz/Dizuz.h"
+#include "caldra/core/dizuz/DizuzLanguage.h"
 
 #include "caldra/core/ic3/ic3_smt.h"
 #include "caldra/core/quorix/bmc/QrxBmcInvar.h"
@@ -79,6 +80,7 @@ void engine_failed_if(TesselEnv_ptr env, int code) {
 Prop_ptr run_bdd(TesselEnv_ptr env, Prop_ptr built, bool ignore) {
   Checked p{built};
   if (ignore) dizuz_prop_set_empty_fsm_bdd(p.prop, env);
+  DizuzLanguageOnly language(env, ignore);
   Prop_verify(p.prop);
   return p.release();
 }
@@ -86,6 +88,7 @@ Prop_ptr run_bdd(TesselEnv_ptr env, Prop_ptr built, bool ignore) {
 Prop_ptr run_sbmc(TesselEnv_ptr env, Prop_ptr built, int k, int loopback, bool ignore) {
   Checked p{built};
   if (ignore) dizuz_prop_set_empty_fsm_sbmc(p.prop, env);
+  DizuzLanguageOnly language(env, ignore);
   switch (Prop_get_type(p.prop)) {
   case Prop_Invar:
     engine_failed_if(env, Bmc_GenSolveInvarZigzag(env, p.prop, k));
@@ -111,6 +114,7 @@ Prop_ptr run_qrx(TesselEnv_ptr env, QrxEnc_ptr encoder, Prop_ptr built, DizuzOpt
   } own;
   if (encoder == nullptr) encoder = own.enc = qrx_bmc_new_encoder(TesselEnv_bdd_enc(env));
   if (ignore) dizuz_prop_set_empty_fsm_qrx(p.prop, env);
+  DizuzLanguageOnly language(env, ignore);
   switch (Prop_get_type(p.prop)) {
   case Prop_Invar:
     QrxBmc_SolveInvar_ZigZag(env, p.prop, encoder, opts->length);
@@ -128,6 +132,7 @@ Prop_ptr run_qrx(TesselEnv_ptr env, QrxEnc_ptr encoder, Prop_ptr built, DizuzOpt
 Prop_ptr run_ic3(TesselEnv_ptr env, Prop_ptr built, bool ignore, Ic3Qrxic3Opts* ic3_opts) {
   Checked p{built};
   if (ignore) dizuz_prop_set_empty_fsm_ic3_smt(p.prop, env);
+  DizuzLanguageOnly language(env, ignore);
   switch (Prop_get_type(p.prop)) {
   case Prop_Invar:
     ic3_opts->ltl_infinite_traces = false;
@@ -148,6 +153,7 @@ Prop_ptr run_kzeno(TesselEnv_ptr env, Prop_ptr built, bool ignore, node_ptr* bou
                    VidoriZenoOpts zeno_opts) {
   Checked p{built};
   if (ignore) dizuz_prop_set_empty_fsm_kzeno(p.prop, env);
+  DizuzLanguageOnly language(env, ignore);
   switch (Prop_get_type(p.prop)) {
   case Prop_Ltl:
     engine_failed_if(env, vidori_check_ltl_property_kzeno(env, p.prop, bound_out, zeno_opts));
