@@ -5,6 +5,7 @@
 #include "timed_env_fixture.h"
 
 #include "caldra/core/time/TimePkg.h"
+#include "caldra/core/time/TimedTraceExecutors.h"
 #include "caldra/core/time/infinite_trace/InfiniteTrace.h"
 #include "caldra/core/time/trace/TimedTrace.h"
 #include "caldra/core/time/untime/TranslateUntime.h"
@@ -62,6 +63,27 @@ public:
   bool no_monitor_layer() {
     return !SymbTable_has_layer(TesselEnv_symb_table(translate_untime_get_disc_env(translator())),
                                 UNTIME_MONITORS_LAYER);
+  }
+  // The timed executors of the main trace manager, and whether they belong
+  // to the current translator.
+  std::string executors() {
+    std::string r = "complete: ";
+    auto mark = [&](const char* name, TranslateUntime_ptr of) {
+      r += std::string(name) + (of == translator() ? "(current) " : "(other) ");
+    };
+    TraceMgr_ptr tm = traces();
+    for (const char* name : TraceMgr_get_complete_trace_executor_ids(tm))
+      if (std::string(name).rfind("timed", 0) == 0)
+        mark(name, static_cast<TimedCompleteTraceExecutor_ptr>(
+                       TraceMgr_get_complete_trace_executor(tm, name))
+                       ->translator);
+    r += "partial: ";
+    for (const char* name : TraceMgr_get_partial_trace_executor_ids(tm))
+      if (std::string(name).rfind("timed", 0) == 0)
+        mark(name, static_cast<TimedPartialTraceExecutor_ptr>(
+                       TraceMgr_get_partial_trace_executor(tm, name))
+                       ->translator);
+    return r;
   }
   std::string temp_name() {
     char path[] = "/tmp/wardex_timepkgXXXXXX";
@@ -143,6 +165,8 @@ TEST_F(TimePkgTest, SetUpReplacesTheTranslatorAndAFailedUntimingLeavesNone) {
   ASSERT_EQ(exec("time_setup"), 0) << printed();
   EXPECT_NE(translator(), nullptr);
   EXPECT_NE(translator(), first);
+  // One set of timed executors, those of the current translator.
+  EXPECT_EQ(executors(), "complete: timed(current) partial: timed(current) timed_r(current) ");
   ASSERT_EQ(exec("timed_check_invar -P never_busy"), 0) << printed();
   EXPECT_EQ(Prop_get_status(named("never_busy")), Prop_False);
 
@@ -157,6 +181,7 @@ TEST_F(TimePkgTest, SetUpReplacesTheTranslatorAndAFailedUntimingLeavesNone) {
   EXPECT_EQ(exec("time_setup"), 1);
   EXPECT_NE(printed().find("The invariant can not contain `Clock`"), std::string::npos);
   EXPECT_EQ(translator(), nullptr);
+  EXPECT_EQ(executors(), "complete: partial: ");
   EXPECT_FALSE(TesselEnv_has_value(env, ENV_TRANSLATE_UNTIME));
   EXPECT_FALSE(TimePkg_is_ready(env));
   EXPECT_EQ(exec("go_time"), 1);
@@ -188,6 +213,10 @@ TEST_F(TimePkgTest, FalseVerdictsCarryARegisteredTimedCounterexample) {
     EXPECT_EQ(trace_get_kind(t), TRACE_KIND_TIMED);
     EXPECT_EQ(Trace_get_type(t), TRACE_TYPE_COUNTEREXAMPLE);
     EXPECT_EQ(Trace_get_symb_table(t), TesselEnv_symb_table(env));
+    // The timed executor replays it on the timed model.
+    printed();
+    EXPECT_EQ(exec("execute_traces -e timed " + std::to_string(n)), 0);
+    EXPECT_NE(printed().find("Trace execution completed succesfully"), std::string::npos);
   }
   // The last state of each counterexample breaks its invariant.
   Trace_ptr busy = TraceMgr_get_trace_at_index(traces(), 0);
@@ -241,6 +270,7 @@ TEST_F(TimePkgTest, PropertiesOfAnotherHierarchyAreCheckedWithTheirOwnTranslator
   EXPECT_EQ(Prop_get_status(in_other), Prop_True);
   EXPECT_EQ(translator(), main_translator);
   EXPECT_TRUE(TimePkg_is_ready(env));
+  EXPECT_EQ(executors(), "complete: timed(current) partial: timed(current) timed_r(current) ");
   Prop_destroy(in_other);
   SexpFsm_destroy(idle_only);
   FlatHierarchy_destroy(fh);
