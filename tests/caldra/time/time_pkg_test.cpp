@@ -333,4 +333,44 @@ TEST_F(TimePkgTest, ATimedTraceWrittenAsXmlReadsBackEqual) {
   std::remove(file.c_str());
 }
 
+TEST_F(TimePkgTest, PickStateTakesOnlyStatesOfTimedTraces) {
+  ASSERT_EQ(read(MODEL, "go_time"), 0) << printed();
+  // A plain trace over the model's variables has no timing to start from.
+  NodeList_ptr language = NodeList_create();
+  NodeList_append(language, flat("s"));
+  Trace_ptr plain = Trace_create(st(), "plain", TRACE_TYPE_SIMULATION, language, false);
+  Trace_step_put_value(plain, Trace_first_iter(plain), flat("s"), flat("idle"));
+  const int index = TraceMgr_register_trace(traces(), plain);
+  const std::string label = std::to_string(index + 1) + ".1";
+  EXPECT_EQ(exec("timed_pick_state -s " + label), 1);
+  EXPECT_EQ(printed(), "Label \"" + label + "\" is invalid\n");
+  EXPECT_FALSE(TimePkg_can_simulate(env));
+  ASSERT_EQ(exec("timed_pick_state"), 0) << printed();
+  EXPECT_TRUE(TimePkg_can_simulate(env));
+  ASSERT_EQ(exec("timed_pick_state -s " + std::to_string(index + 2) + ".1"), 0) << printed();
+  EXPECT_EQ(TraceMgr_get_current_trace_number(traces()), index + 2);
+  NodeList_destroy(language);
+}
+
+TEST_F(TimePkgTest, AFailedRequirementEngineFailsTheCommand) {
+  // Discrete time: the SMT IC3 engine refuses integer arithmetic without
+  // abstraction.
+  ASSERT_EQ(read("@TIME_DOMAIN discrete\nMODULE main\nVAR c : clock;\nINIT c = 0\n"
+                 "TRANS next(c) = c\nINVARSPEC c >= 0\nINVARSPEC c <= 3\n",
+                 "go_time"),
+            0)
+      << printed();
+  EXPECT_EQ(exec("timed_check_consistency -a 0 -r 0:1"), 1);
+  const std::string text = printed();
+  EXPECT_NE(text.find("Try with abstraction enabled `-a 1`"), std::string::npos) << text;
+  EXPECT_EQ(text.find("DizUz"), std::string::npos) << text;
+  EXPECT_EQ(exec("timed_check_consistency -r 0:1"), 0);
+  EXPECT_NE(printed().find("DizUz: given requisites are consistent"), std::string::npos);
+  // On the language alone c may start below 0.
+  EXPECT_EQ(exec("timed_check_assertion -r 1 -p 0"), 0);
+  EXPECT_NE(printed().find("DizUz: assertion holds"), std::string::npos);
+  EXPECT_EQ(exec("timed_check_assertion -i -r 1 -p 0"), 0);
+  EXPECT_NE(printed().find("DizUz: assertion does not hold"), std::string::npos);
+}
+
 } // namespace
