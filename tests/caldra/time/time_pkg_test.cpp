@@ -190,17 +190,22 @@ TEST_F(TimePkgTest, SetUpReplacesTheTranslatorAndAFailedUntimingLeavesNone) {
 
 TEST_F(TimePkgTest, FalseVerdictsCarryARegisteredTimedCounterexample) {
   ASSERT_EQ(read(MODEL, "go_time"), 0) << printed();
-  for (const char* cmd : {"timed_check_invar", "timed_check_invar -b -k 4 -p \"c <= 1\""}) {
+  for (const char* cmd :
+       {"timed_check_invar", "timed_check_invar -b -k 4 -p \"c <= 1\"", "timed_check_ltlspec",
+        "timed_check_ltlspec -p \"G s = idle\"", "timed_check_ltlspec -b -k 5 -p \"F s = busy\""}) {
     ASSERT_EQ(exec(cmd), 0) << cmd << "\n" << printed();
     EXPECT_TRUE(no_monitor_layer());
   }
-  EXPECT_EQ(Prop_get_status(named("safe")), Prop_True);
-  const int none = Prop_get_trace(named("safe"));
-  EXPECT_LE(none, 0);
+  for (const char* name : {"safe", "live"}) {
+    EXPECT_EQ(Prop_get_status(named(name)), Prop_True) << name;
+    EXPECT_LE(Prop_get_trace(named(name)), 0) << name;
+  }
   PropDbAccessor_ptr dba = TesselEnv_prop_db(env);
-  std::vector<Prop_ptr> falses = {
-      named("never_busy"), named("short"),
-      PropDbAccessor_get_prop_at_index(dba, PropDbAccessor_get_size(dba) - 1)};
+  const int size = PropDbAccessor_get_size(dba);
+  std::vector<Prop_ptr> falses = {named("never_busy"), named("short"),
+                                  PropDbAccessor_get_prop_at_index(dba, size - 3),
+                                  PropDbAccessor_get_prop_at_index(dba, size - 2),
+                                  PropDbAccessor_get_prop_at_index(dba, size - 1)};
   int expected_number = 0;
   for (Prop_ptr p : falses) {
     ASSERT_EQ(Prop_get_status(p), Prop_False);
@@ -218,9 +223,17 @@ TEST_F(TimePkgTest, FalseVerdictsCarryARegisteredTimedCounterexample) {
     EXPECT_EQ(exec("execute_traces -e timed " + std::to_string(n)), 0);
     EXPECT_NE(printed().find("Trace execution completed succesfully"), std::string::npos);
   }
-  // The last state of each counterexample breaks its invariant.
+  // The last state of the invariant's counterexample breaks it; the LTL
+  // counterexamples are lassos, one of them in state busy, the other never.
   Trace_ptr busy = TraceMgr_get_trace_at_index(traces(), 0);
   EXPECT_EQ(Trace_step_get_value(busy, Trace_last_iter(busy), flat("s")), flat("busy"));
+  for (int n : {4, 5})
+    EXPECT_TRUE(Trace_has_loopback(TraceMgr_get_trace_at_index(traces(), n - 1))) << n;
+  Trace_ptr never_busy = TraceMgr_get_trace_at_index(traces(), 4);
+  for (TraceIter it = Trace_first_iter(never_busy); it != nullptr; it = TraceIter_get_next(it)) {
+    node_ptr v = Trace_step_get_value(never_busy, it, flat("s"));
+    EXPECT_TRUE(v == nullptr || v == flat("idle"));
+  }
 }
 
 TEST_F(TimePkgTest, FailuresInsideACheckGiveTheLayerBack) {
