@@ -242,6 +242,9 @@ TEST_F(TimePkgTest, FailuresInsideACheckGiveTheLayerBack) {
   EXPECT_EQ(exec("timed_check_invar -p \"time + 1 > 3\""), 1);
   EXPECT_NE(printed().find("usage of builtin `time` allowed only"), std::string::npos);
   EXPECT_TRUE(no_monitor_layer());
+  EXPECT_EQ(exec("timed_check_ltlspec -p \"F [2, 5] s = busy\""), 1);
+  EXPECT_NE(printed().find("Unsupported bounded operator"), std::string::npos);
+  EXPECT_TRUE(no_monitor_layer());
   // A formula that does not parse ends the command, nothing else is checked.
   EXPECT_EQ(exec("timed_check_invar -p \"s = \""), 1);
   EXPECT_EQ(Prop_get_status(named("safe")), Prop_Unchecked);
@@ -384,6 +387,21 @@ TEST_F(TimePkgTest, AFailedRequirementEngineFailsTheCommand) {
   EXPECT_NE(printed().find("DizUz: assertion holds"), std::string::npos);
   EXPECT_EQ(exec("timed_check_assertion -i -r 1 -p 0"), 0);
   EXPECT_NE(printed().find("DizUz: assertion does not hold"), std::string::npos);
+}
+
+TEST_F(TimePkgTest, RequirementsWithLtlAreCheckedOnNonZenoRuns) {
+  ASSERT_EQ(read(MODEL, "go_time"), 0) << printed();
+  // live (index 0) with never_busy (2): consistent, and both possible with safe (1).
+  EXPECT_EQ(exec("timed_check_consistency -r 0,2"), 0);
+  EXPECT_NE(printed().find("DizUz: given requisites are consistent"), std::string::npos);
+  EXPECT_EQ(exec("timed_check_possibility -r 0,2 -p 1"), 0);
+  EXPECT_NE(printed().find("DizUz: possibility exists"), std::string::npos);
+  // live holds on every run: it follows from safe.
+  EXPECT_EQ(exec("timed_check_assertion -r 1 -p 0"), 0);
+  EXPECT_NE(printed().find("DizUz: assertion holds"), std::string::npos);
+  EXPECT_TRUE(no_monitor_layer());
+  EXPECT_EQ(TimePkg_get_translator(env), translator());
+  EXPECT_EQ(executors(), "complete: timed(current) partial: timed(current) timed_r(current) ");
 }
 
 } // namespace
