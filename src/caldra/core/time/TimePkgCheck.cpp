@@ -72,7 +72,7 @@ std::vector<BaseEnc_ptr> disc_encodings(TesselEnv_ptr denv) {
 // included (the encodings in reverse order, then the symbol table).
 class PropertyLayer {
 public:
-  PropertyLayer(TranslateUntime_ptr t)
+  explicit PropertyLayer(TranslateUntime_ptr t)
       : denv(translate_untime_get_disc_env(t)),
         st(FlatHierarchy_get_symb_table(TranslateBase_get_dst_model(TRANSLATE_BASE(t)))) {
     layer = SymbTable_create_layer(st, UNTIME_MONITORS_LAYER, SYMB_LAYER_POS_DEFAULT);
