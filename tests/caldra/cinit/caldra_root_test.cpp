@@ -115,9 +115,10 @@ TEST(CaldraRootTables, PackagesAndCommandStepsKeepTheDesignedOrder) {
                       "Kltl_init_cmd",        "Dizuz_init_cmd",       "Simp_init_cmd",
                       "SugarTessel_init_cmd", "Sym2ex_init_cmd",      "Trace_Executor_init_cmd",
                       "Ltlmc_init_cmd",       "Invmc_init_cmd",       "Ebrmc_init_cmd",
-                      "Ctp_init_cmd",         "Qe_init_cmd",          "caldra_cmd_help_init",
-                      "Caldra_init_cmd_opt"}));
+                      "Ctp_init_cmd",         "Qe_init_cmd",          "Caldra_time_init_cmd",
+                      "caldra_cmd_help_init", "Caldra_init_cmd_opt"}));
   EXPECT_EQ(quit, (std::vector<std::string>{"caldra_cmd_help_deinit",
+                                            "Caldra_time_quit_cmd",
                                             "Aig_quit_cmd",
                                             "Crmc_Cmd_quit",
                                             "cores_cmd_quit",
