@@ -28,6 +28,7 @@
 #include "caldra/shell/qe/qeCmd.h"
 #include "caldra/shell/sym2ex/sym2exCmd.h"
 #include "caldra/shell/texec/texecCmd.h"
+#include "caldra/shell/time/timeCmd.h"
 #include "caldra/shell/trace_checks/traceChecksCmd.h"
 
 #include "tessel/core/cinit/TesselCore.h"
@@ -186,6 +187,8 @@ void caldra_cmd_help_deinit(TesselEnv_ptr env) {
 void Caldra_init_cmd_opt() {
   TesselCore_add_env_command_line_option("-ewa", "Wordarrays are expanded", nullptr,
                                          "expand_wordarrays", true, false, nullptr, nullptr);
+  TesselCore_add_env_command_line_option("-time", "Enables timed models (@TIME_DOMAIN)", nullptr,
+                                         "timed_enabled", true, false, nullptr, nullptr);
 }
 
 namespace {
@@ -258,6 +261,7 @@ const CaldraCommandStep caldra_init_cmd_steps[] = {
     {"Ebrmc_init_cmd", Ebrmc_init_cmd},
     {"Ctp_init_cmd", Ctp_init_cmd},
     {"Qe_init_cmd", Qe_init_cmd},
+    {"Caldra_time_init_cmd", Caldra_time_init_cmd},
     {"caldra_cmd_help_init", caldra_cmd_help_init},
     {"Caldra_init_cmd_opt", declare_command_line_option},
 };
@@ -265,6 +269,7 @@ const int caldra_init_cmd_steps_count = static_cast<int>(std::size(caldra_init_c
 
 const CaldraCommandStep caldra_quit_cmd_steps[] = {
     {"caldra_cmd_help_deinit", caldra_cmd_help_deinit},
+    {"Caldra_time_quit_cmd", Caldra_time_quit_cmd},
     {"Aig_quit_cmd", Aig_quit_cmd},
     {"Crmc_Cmd_quit", remove_crmc_commands},
     {"cores_cmd_quit", cores_cmd_quit},

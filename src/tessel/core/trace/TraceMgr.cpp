@@ -43,6 +43,14 @@ void register_executor(TraceMgr_ptr self, std::map<std::string, TraceExecutorEnt
   }
 }
 
+bool unregister_executor(std::map<std::string, TraceExecutorEntry>& table, const char* name) {
+  auto known = table.find(name);
+  if (known == table.end()) return false;
+  BaseTraceExecutor_destroy(known->second.executor);
+  table.erase(known);
+  return true;
+}
+
 std::vector<const char*> executor_ids(const std::map<std::string, TraceExecutorEntry>& table) {
   std::vector<const char*> ids;
   for (const auto& [name, entry] : table)
@@ -308,6 +316,14 @@ void TraceMgr_register_complete_trace_executor(TraceMgr_ptr self, const char* na
 void TraceMgr_register_partial_trace_executor(TraceMgr_ptr self, const char* name, const char* desc,
                                               BaseTraceExecutor_ptr executor) {
   register_executor(self, self->partial_executors, "partial", name, desc, executor);
+}
+
+bool TraceMgr_unregister_complete_trace_executor(TraceMgr_ptr self, const char* name) {
+  return unregister_executor(self->complete_executors, name);
+}
+
+bool TraceMgr_unregister_partial_trace_executor(TraceMgr_ptr self, const char* name) {
+  return unregister_executor(self->partial_executors, name);
 }
 
 std::vector<const char*> TraceMgr_get_complete_trace_executor_ids(TraceMgr_ptr self) {

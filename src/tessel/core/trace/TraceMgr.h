@@ -120,6 +120,9 @@ void TraceMgr_register_complete_trace_executor(TraceMgr_ptr self, const char* na
                                                const char* desc, BaseTraceExecutor_ptr executor);
 void TraceMgr_register_partial_trace_executor(TraceMgr_ptr self, const char* name, const char* desc,
                                               BaseTraceExecutor_ptr executor);
+// Destroys and forgets the executor of the name; false when none is registered.
+bool TraceMgr_unregister_complete_trace_executor(TraceMgr_ptr self, const char* name);
+bool TraceMgr_unregister_partial_trace_executor(TraceMgr_ptr self, const char* name);
 // The names, in strcmp order.
 std::vector<const char*> TraceMgr_get_complete_trace_executor_ids(TraceMgr_ptr self);
 std::vector<const char*> TraceMgr_get_partial_trace_executor_ids(TraceMgr_ptr self);

@@ -269,6 +269,12 @@ constexpr Cmd_CommandTexts READ_TRACE_TEXTS = {
 };
 
 int CommandReadTrace(TesselEnv_ptr env, int argc, char** argv) {
+  return traceCmd_read_trace(env, argc, argv, TracePkg_read_trace);
+}
+
+} // namespace
+
+int traceCmd_read_trace(TesselEnv_ptr env, int argc, char** argv, TraceCmd_reader reader) {
   StreamMgr_ptr sm = TesselEnv_streams(env);
   bool halt_undefined = true, halt_section = true;
   const char* file = nullptr;
@@ -316,8 +322,7 @@ int CommandReadTrace(TesselEnv_ptr env, int argc, char** argv) {
     return 1;
 
   SexpFsm_ptr fsm = TesselEnv_sexp_fsm(env);
-  Trace_ptr trace =
-      fsm != nullptr ? TracePkg_read_trace(env, fsm, file, halt_undefined, halt_section) : nullptr;
+  Trace_ptr trace = fsm != nullptr ? reader(env, fsm, file, halt_undefined, halt_section) : nullptr;
   if (trace == nullptr) {
     StreamMgr_print_error(sm, "Unable to load trace from XML File \"%s\".\n", file);
     return 1;
@@ -326,6 +331,8 @@ int CommandReadTrace(TesselEnv_ptr env, int argc, char** argv) {
   StreamMgr_print_error(sm, "Trace is stored at %d index \n", index + 1);
   return 0;
 }
+
+namespace {
 
 // ---- execute_traces, execute_partial_traces ----------------------------------
 
