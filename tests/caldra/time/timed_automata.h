@@ -79,11 +79,14 @@ struct Q {
   }
 };
 
-// Reads "3", "-2", "2.5", "5/2", "1.0e1"-free decimal texts; false otherwise.
+// Reads "3", "-2", "2.5", "5/2" and the framework's fraction texts
+// ("f'5/2"); false for anything else.
 inline bool parse_q(const std::string& text, Q* out) {
   std::string t;
   for (char ch : text)
     if (ch != ' ' && ch != '(' && ch != ')') t += ch;
+  for (std::size_t at; (at = t.find("f'")) != std::string::npos;)
+    t.erase(at, 2);
   if (t.empty()) return false;
   const std::size_t slash = t.find('/');
   char* end = nullptr;
@@ -184,11 +187,14 @@ struct Property {
 };
 
 // A position of a run: the location, the clocks, the time, and the delay
-// to the next position (0 for a discrete step).
+// to the next position (0 for a discrete step). A position inside a delay
+// (the untimed model's states where `__iota` is false) is no point: it
+// holds no discrete step and no invariant property is asked of it.
 struct Position {
   int l = 0;
   std::vector<Q> clocks;
   Q time, delay;
+  bool point = true;
 };
 
 struct Automaton {
@@ -375,6 +381,7 @@ struct Automaton {
         continue;
       }
       if (s.delay != Q(0)) return fail(i, "negative delay");
+      if (!s.point || !t.point) return fail(i, "discrete step inside a delay");
       bool taken = false;
       for (const Edge& e : edges) {
         if (e.from != s.l || e.to != t.l || !all_hold(e.guard, s.clocks)) continue;
@@ -398,7 +405,8 @@ struct Automaton {
     switch (p.kind) {
     case Kind::invar:
       for (int i = 0; i < n; ++i)
-        if ((p.loc < 0 || run[i].l == p.loc) && all_hold(p.atoms, run[i].clocks)) return i;
+        if (run[i].point && (p.loc < 0 || run[i].l == p.loc) && all_hold(p.atoms, run[i].clocks))
+          return i;
       return -1;
     case Kind::response: {
       bool pending = false;
@@ -517,6 +525,10 @@ struct Shape {
   int max_edges = 6;
   int max_const = 5;
   bool ltl = true;
+  // Every location that bounds its stay (an invariant, urgency) gets an
+  // edge back to location 0, which bounds nothing: every run then goes on
+  // to one on which time diverges.
+  bool escape = false;
 };
 
 // A random automaton: two invariant properties and, with shape.ltl, one
@@ -550,6 +562,13 @@ inline Automaton generate(std::mt19937& rng, const Shape& shape = Shape()) {
   for (int l = 0; l < a.locations; ++l) {
     if (pick(3) == 0) a.invariant[l].push_back(bound(true));
     if (pick(6) == 0) a.urgent[l] = true;
+  }
+  if (shape.escape) {
+    a.invariant[0].clear();
+    a.urgent[0] = false;
+    for (int l = 1; l < a.locations; ++l)
+      if (!a.invariant[l].empty() || a.urgent[l])
+        a.edges.push_back({l, 0, {}, std::vector<bool>(a.clocks, true)});
   }
   for (int k = 0; k < 2; ++k) {
     Property p{Kind::invar};

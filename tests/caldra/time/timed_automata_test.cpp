@@ -2,14 +2,11 @@
 // reads, builds and untimes in both time domains, every capped model builds
 // for the BDD checker; the capped oracle answers hand-made automata whose
 // verdicts are known; the explicit semantics judges hand-made runs.
-#include "timed_env_fixture.h"
-#include "timed_automata.h"
+#include "timed_checks_fixture.h"
 
 #include "caldra/core/time/untime/TranslateUntime.h"
 
 #include "tessel/core/compile/FlatHierarchy.h"
-#include "tessel/core/prob/PropDbAccessor.h"
-#include "tessel/core/prob/prop/Prop.h"
 #include "tessel/core/utils/TesselEnv.h"
 
 #include <random>
@@ -18,26 +15,6 @@
 namespace {
 
 using namespace timed_automata;
-
-class TimedAutomataTest : public TimedEnvTest {
-public:
-  // The statuses of the invariants, then of the LTL properties, each in
-  // index order: the order of the automaton's properties.
-  std::vector<Prop_Status> statuses() {
-    PropDbAccessor_ptr db = TesselEnv_prop_db(env);
-    std::vector<Prop_Status> r;
-    for (Prop_Type type : {Prop_Invar, Prop_Ltl})
-      for (int i = 0; i < PropDbAccessor_get_size(db); ++i) {
-        Prop_ptr p = PropDbAccessor_get_prop_at_index(db, i);
-        if (Prop_get_type(p) == type) r.push_back(Prop_get_status(p));
-      }
-    return r;
-  }
-  void fresh() {
-    TearDown();
-    SetUp();
-  }
-};
 
 TEST_F(TimedAutomataTest, GeneratedModelsReadAndUntimeAndCappedModelsBuild) {
   std::mt19937 rng(138);
@@ -151,7 +128,7 @@ TEST_F(TimedAutomataTest, CappedOracleAnswersKnownCases) {
 }
 
 // Runs as positions: (location, clock, time, delay to the next).
-std::vector<Position> run_of(const std::vector<std::vector<int>>& rows) {
+std::vector<Position> positions(const std::vector<std::vector<int>>& rows) {
   std::vector<Position> run;
   for (const auto& r : rows)
     run.push_back({r[0], {Q(r[1])}, Q(r[2]), Q(r[3])});
@@ -182,7 +159,7 @@ TEST_F(TimedAutomataTest, ExplicitSemanticsJudgesRuns) {
       {{{1, 0, 0, 0}}, "position 0: not initial", {}},
   };
   for (const Case& c : cases) {
-    const std::vector<Position> run = run_of(c.run);
+    const std::vector<Position> run = positions(c.run);
     std::string why;
     EXPECT_EQ(a.accepts(run, &why), c.fault.empty()) << c.fault;
     EXPECT_EQ(why, c.fault);
@@ -194,6 +171,8 @@ TEST_F(TimedAutomataTest, ExplicitSemanticsJudgesRuns) {
   EXPECT_EQ(v, Q(5, 2));
   EXPECT_TRUE(parse_q("-2.50", &v));
   EXPECT_EQ(v, Q(-5, 2));
+  EXPECT_TRUE(parse_q("f'7/2", &v));
+  EXPECT_EQ(v, Q(7, 2));
   EXPECT_TRUE(parse_q("7", &v));
   EXPECT_EQ(v, Q(7));
   EXPECT_FALSE(parse_q("c0 + 1", &v));
