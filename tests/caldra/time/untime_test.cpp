@@ -216,7 +216,7 @@ TEST_F(UntimeTest, DiscreteEnvironmentServicesAndMainStateKept) {
   EXPECT_EQ(sim->time_var, caldra_translate_untime_get_time_var(t));
   EXPECT_EQ(sim->delta_var, caldra_translate_untime_get_delta_var(t));
   EXPECT_EQ(sim->iota_var, caldra_translate_untime_get_iota_var(t));
-  EXPECT_EQ(TimedTraceSimulate_get_curr_trace(sim), nullptr);
+  EXPECT_EQ(TimedTraceSimulate_get_timed_trace(sim), nullptr);
   TranslateUntime_destroy(t);
   EXPECT_EQ(st(), main_st);
   EXPECT_EQ(SymbTable_get_symbols_num(main_st), symbols);

@@ -5,10 +5,10 @@
 // extended problem databases (with the property patterns), the BMC add-on,
 // core extraction, incremental
 // cone-of-influence checking, the IC3 front ends, the quantifier-elimination
-// language, abstract BMC, the CEGAR loop, the predicate abstraction, the
-// simplification package, the PSL package's memo tables, the
-// symbolic-to-explicit machines, the trace-executor writer, KLTL, parameter
-// synthesis, the extended printers and normaliser, the at-time formula
+// language, abstract BMC, the CEGAR loop, the predicate abstraction,
+// requirements analysis, the simplification package, the PSL package's memo
+// tables, the symbolic-to-explicit machines, the trace-executor writer, KLTL,
+// parameter synthesis, the extended printers and normaliser, the at-time formula
 // rewriter, and last the time package, which puts the timed walkers in place
 // of the extended ones. They stop in the reverse order.
 #include "caldra/core/cinit/caldra.h"
@@ -24,6 +24,7 @@
 #include "caldra/core/ic3/bmc_addon.h"
 #include "caldra/core/invgen/invgen.h"
 #include "caldra/core/cores/cores.h"
+#include "caldra/core/dizuz/Dizuz.h"
 #include "caldra/core/ic3/ic3.h"
 #include "caldra/core/icoimc/ICoiMc.h"
 #include "caldra/core/invmc/Invmc.h"
@@ -64,6 +65,7 @@ const CaldraPackageRow caldra_packages[] = {
     {"Qe", Qe_init, Qe_quit},
     {"AbsBmc", AbsBmc_init, AbsBmc_quit},
     {"Abstraction", Abstraction_init, Abstraction_quit},
+    {"Dizuz", Dizuz_init, Dizuz_quit},
     {"Simp", Simp_init, Simp_quit},
     {"SugarTessel", SugarTessel_Init, SugarTessel_Quit},
     {"Sym2ex", Sym2ex_init, Sym2ex_quit},

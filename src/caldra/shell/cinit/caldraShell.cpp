@@ -16,6 +16,7 @@
 #include "caldra/shell/gr/grCmd.h"
 #include "caldra/shell/hrc/hrcCmd.h"
 #include "caldra/shell/cores/coresCmd.h"
+#include "caldra/shell/dizuz/dizuzCmd.h"
 #include "caldra/shell/ic3/ic3Cmd.h"
 #include "caldra/shell/invgen/invgenCmd.h"
 #include "caldra/shell/icoimc/icoimcCmd.h"
@@ -252,6 +253,7 @@ const CaldraCommandStep caldra_init_cmd_steps[] = {
     {"PatternsPkg_init_cmd", PatternsPkg_init_cmd},
     {"PSynth_init_cmd", PSynth_init_cmd},
     {"Kltl_init_cmd", Kltl_init_cmd},
+    {"Dizuz_init_cmd", Dizuz_init_cmd},
     {"Simp_init_cmd", Simp_init_cmd},
     {"SugarTessel_init_cmd", SugarTessel_init_cmd},
     {"Sym2ex_init_cmd", Sym2ex_init_cmd},
@@ -286,6 +288,7 @@ const CaldraCommandStep caldra_quit_cmd_steps[] = {
     {"Kltl_quit_cmd", Kltl_quit_cmd},
     {"PSynth_quit_cmd", PSynth_quit_cmd},
     {"PatternsPkg_quit_cmd", PatternsPkg_quit_cmd},
+    {"Dizuz_quit_cmd", Dizuz_quit_cmd},
     {"Simp_quit_cmd", simp_quit_cmd},
     {"SugarTessel_quit_cmd", SugarTessel_quit_cmd},
     {"Sym2ex_quit_cmd", Sym2ex_quit_cmd},

@@ -7,83 +7,17 @@
 #include "tessel/core/enc/bdd/BddEnc.h"
 #include "tessel/core/fsm/bdd/BddFsm.h"
 #include "tessel/core/opt/opt.h"
+#include "tessel/core/simulate/SimulateDialogue.h"
 #include "tessel/core/simulate/SimulateTransSet.h"
 #include "tessel/core/simulate/simulate.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnvServices.h"
 
-#include <csignal>
 #include <cstdio>
 #include <string>
 
 namespace {
-
-// SIGINT records an interrupt for the duration of the dialogue, without
-// restarting the read it breaks; the previous action is put back on every
-// way out.
-class DialogueInterrupts {
-public:
-  DialogueInterrupts() {
-    struct sigaction action {};
-    action.sa_handler = ErrorMgr_interrupt_handler;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;
-    sigaction(SIGINT, &action, &previous_);
-  }
-  ~DialogueInterrupts() { sigaction(SIGINT, &previous_, nullptr); }
-  DialogueInterrupts(const DialogueInterrupts&) = delete;
-  DialogueInterrupts& operator=(const DialogueInterrupts&) = delete;
-
-private:
-  struct sigaction previous_ {};
-};
-
-// The dialogue's reads: each gives false at the end of the input or on an
-// interrupt, which ends the dialogue.
-class DialogueInput {
-public:
-  explicit DialogueInput(TesselEnv_ptr env)
-      : streams_(TesselEnv_streams(env)), in_(StreamMgr_get_input_stream(streams_)) {}
-
-  // A whole line, of any length, without its newline.
-  bool line(std::string& text) {
-    text.clear();
-    if (!ready()) return false;
-    for (int c; (c = std::getc(in_)) != '\n';) {
-      if (c == EOF) return text_ended(!text.empty());
-      text.push_back(static_cast<char>(c));
-    }
-    return true;
-  }
-  // Characters up to a newline.
-  bool newline() {
-    std::string ignored;
-    return line(ignored);
-  }
-  // At most room - 1 characters, up to and including a newline.
-  bool piece(char* buf, int room) {
-    if (!ready()) return false;
-    if (std::fgets(buf, room, in_) == nullptr) return text_ended(false);
-    return true;
-  }
-
-private:
-  bool ready() {
-    StreamMgr_flush_streams(streams_);
-    return !ErrorMgr_interrupt_pending();
-  }
-  // After getc or fgets gave EOF: a last line without its newline still
-  // counts when the input really ended.
-  bool text_ended(bool have_text) {
-    const bool interrupted = ErrorMgr_interrupt_pending();
-    std::clearerr(in_);
-    return have_text && !interrupted;
-  }
-
-  StreamMgr_ptr streams_;
-  FILE* in_;
-};
 
 // The transition set of one listing, destroyed on every way out.
 struct TransSetHeld {

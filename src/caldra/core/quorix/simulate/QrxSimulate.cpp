@@ -594,25 +594,20 @@ void qrx_simulate(SexpFsm_ptr fsm, QrxEnc_ptr enc, node_ptr constraint, bool sim
   StreamMgr_print_error(streams, "Simulation is SAT (can be extended)\n");
 }
 
-namespace {
-
-// Unrolls the guarded transition from the asserted start for up to k
-// steps; the number of steps done, the solver left with the last
-// satisfiable query.
-int unroll(QrxEnc_ptr enc, node_ptr guarded, int k) {
-  TesselEnv_ptr env = enc->environment;
+int qrx_simulate_unroll(QrxEnc_ptr enc, node_ptr guarded, int k, bool loud) {
   ExprMgr_ptr em = exprs_of(enc);
   int done = 0;
   for (int n = 1; n <= k; ++n) {
     QrxEnc_assert_expr(enc, ExprMgr_attime(em, guarded, n - 1, enc->symb_table));
     if (QrxEnc_solve(enc) == 0) break;
     QrxEnc_push_backtrack_point(enc);
-    if (verbose_above_0(env))
-      StreamMgr_print_output(streams_of(enc), "-- Simulated step %d of %d\n", n, k);
+    if (loud) StreamMgr_print_output(streams_of(enc), "-- Simulated step %d of %d\n", n, k);
     done = n;
   }
   return done;
 }
+
+namespace {
 
 // The invariants of the model and the observer.
 node_ptr joint_invar(ExprMgr_ptr em, const QrxMachine& model, const QrxMachine& observer) {
@@ -651,7 +646,8 @@ void qrx_simulate_look_ahead(SexpFsm_ptr fsm, QrxEnc_ptr enc, node_ptr constrain
   QrxEnc_assert_expr(
       enc, ExprMgr_attime(em, ExprMgr_and(em, ExprMgr_and(em, init, s), joint_invar(em, m, obs)), 0,
                           enc->symb_table));
-  const int done = unroll(enc, guarded_transition(enc, m, obs, constraint, simple), steps);
+  const int done = qrx_simulate_unroll(enc, guarded_transition(enc, m, obs, constraint, simple),
+                                       steps, verbose_above_0(env));
   if (done > 0) {
     QrxEnc_pop_backtrack_point(enc);
     QrxEnc_solve(enc);
@@ -755,7 +751,8 @@ int Quorix_generate_traces(TesselEnv_ptr env, TraceMgr_ptr tm, const char* formu
                                          ExprMgr_and(em, ExprMgr_and(em, obs.init, m.init),
                                                      joint_invar(em, m, obs)),
                                          0, enc->symb_table));
-  const int done = unroll(enc, guarded_transition(enc, m, obs, c, simple), steps);
+  const int done =
+      qrx_simulate_unroll(enc, guarded_transition(enc, m, obs, c, simple), steps, loud);
   if (done > 0) {
     QrxEnc_pop_backtrack_point(enc);
     for (int i = 1; i <= traces; ++i) {

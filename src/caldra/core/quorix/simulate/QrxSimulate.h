@@ -58,6 +58,12 @@ void qrx_simulate(SexpFsm_ptr fsm, QrxEnc_ptr enc, node_ptr constraint, bool sim
                   int steps, int mode, bool show_all);
 void qrx_simulate_look_ahead(SexpFsm_ptr fsm, QrxEnc_ptr enc, node_ptr constraint, bool simple,
                              Prop_ptr prop, int steps);
+// Unrolls the guarded transition (over current and next) from the asserted
+// start for up to k steps, asserting it at times 0, 1, ... and pushing a
+// backtrack point after each satisfiable step; the number of steps done,
+// the solver left with the last satisfiable query above the last point.
+// When loud, writes "-- Simulated step %d of %d\n" after each step.
+int qrx_simulate_unroll(QrxEnc_ptr enc, node_ptr guarded, int k, bool loud);
 // The solver holds a satisfiable query: the user's choice among the states
 // it allows (successors at time 1 with next, initial states at time 0
 // otherwise) as a new unregistered trace.
