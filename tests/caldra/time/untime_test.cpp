@@ -192,7 +192,8 @@ TEST_F(UntimeTest, DiscreteEnvironmentServicesAndMainStateKept) {
                "SMT partial infinite trace execution (no restart)");
   EXPECT_STREQ(TraceMgr_get_partial_trace_executor_desc(tm, "smt_r"),
                "SMT partial infinite trace execution (restart)");
-  // An execution is refused, never judged.
+  // The complete executor refuses a trace that leaves `time` unassigned;
+  // the partial one completes it.
   SymbTable_ptr dst_st = TesselEnv_symb_table(denv);
   NodeList_ptr language = NodeList_create();
   NodeList_append(language, caldra_translate_untime_get_time_var(t));
@@ -202,12 +203,18 @@ TEST_F(UntimeTest, DiscreteEnvironmentServicesAndMainStateKept) {
   EXPECT_FALSE(CompleteTraceExecutor_execute(
       COMPLETE_TRACE_EXECUTOR(TraceMgr_get_complete_trace_executor(tm, "smt")), trace, &steps));
   EXPECT_EQ(steps, 0);
-  EXPECT_EQ(PartialTraceExecutor_execute(
-                PARTIAL_TRACE_EXECUTOR(TraceMgr_get_partial_trace_executor(tm, "smt_r")), trace,
-                language, &steps),
-            nullptr);
-  EXPECT_NE(printed().find("infinite trace execution is not available yet\n"), std::string::npos)
+  EXPECT_NE(printed().find("This executor does not support partial traces.\n"), std::string::npos)
       << printed();
+  Trace_ptr done = PartialTraceExecutor_execute(
+      PARTIAL_TRACE_EXECUTOR(TraceMgr_get_partial_trace_executor(tm, "smt_r")), trace, language,
+      &steps);
+  ASSERT_NE(done, nullptr) << printed();
+  EXPECT_EQ(steps, 0);
+  EXPECT_TRUE(Trace_symbol_is_assigned(done, Trace_first_iter(done),
+                                       caldra_translate_untime_get_time_var(t)));
+  EXPECT_NE(printed().find("-- Trace was succesfully completed.\n"), std::string::npos)
+      << printed();
+  Trace_destroy(done);
   Trace_destroy(trace);
   NodeList_destroy(language);
   // One simulator per translator, over the untimed machine.
