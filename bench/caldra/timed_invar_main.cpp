@@ -7,7 +7,8 @@
 // binary on the Horn script (20 s limit), timed as a finished child. Medians
 // of RUNS runs. Both sides must give the same verdicts; prints the totals
 // by time domain and number of clocks, the disagreements and the total
-// ratio.
+// ratio, and the ratio once z3's process start (its time on an empty
+// script) is taken out of each of its checks.
 //
 //   timed_invar_bench [ROUNDS] [RUNS]
 #include "bench_time.h"
@@ -56,6 +57,18 @@ struct Total {
   double ours = 0, theirs = 0;
   int checks = 0;
 };
+
+// The processor seconds of z3 on a script with nothing to solve: the part
+// of each of its rows that is the start of its process.
+double z3_start(const std::string& dir) {
+  std::vector<double> t;
+  for (int i = 0; i < 11; ++i) {
+    const double before = bench_support::cpu(RUSAGE_CHILDREN);
+    ic3_z3_horn(dir, "(check-sat)\n");
+    t.push_back(bench_support::cpu(RUSAGE_CHILDREN) - before);
+  }
+  return bench_support::median(t);
+}
 
 } // namespace
 
@@ -116,6 +129,10 @@ int main(int argc, char** argv) {
   std::printf("%-12s %6s %7d %14.3f %12.3f %8.2f   (goal: at most 1.20)\n", "total", "",
               total.checks, total.ours, total.theirs,
               total.theirs > 0 ? total.ours / total.theirs : 0.0);
+  const double start = z3_start(dir.path());
+  const double solving = total.theirs - start * total.checks;
+  std::printf("z3's process start %.4f s a check; without it z3 takes %.3f s, ratio %.2f\n", start,
+              solving, solving > 0 ? total.ours / solving : 0.0);
   std::printf("unsolved: timed_check_invar %d, z3 %d; disagreements %d\n", unsolved_ours,
               unsolved_z3, disagreements);
   return disagreements == 0 ? 0 : 1;
