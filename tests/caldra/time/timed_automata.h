@@ -120,23 +120,25 @@ inline bool parse_q(const std::string& text, Q* out) {
   return true;
 }
 
+// v op b, for numbers and for solver terms alike.
+template <typename T> auto compare(Cmp op, const T& v, const T& b) {
+  switch (op) {
+  case Cmp::le:
+    return v <= b;
+  case Cmp::lt:
+    return v < b;
+  case Cmp::ge:
+    return v >= b;
+  default:
+    return v > b;
+  }
+}
+
 struct ClockBound {
   int clock;
   Cmp op;
   int bound;
-  bool holds(const std::vector<Q>& clocks) const {
-    const Q v = clocks[clock], b(bound);
-    switch (op) {
-    case Cmp::le:
-      return v <= b;
-    case Cmp::lt:
-      return v < b;
-    case Cmp::ge:
-      return v >= b;
-    default:
-      return v > b;
-    }
-  }
+  bool holds(const std::vector<Q>& clocks) const { return compare(op, clocks[clock], Q(bound)); }
   std::string text() const {
     return "c" + std::to_string(clock) + " " + cmp_text(op) + " " + std::to_string(bound);
   }

@@ -49,17 +49,7 @@ bool z3_finds_violation(const Automaton& a, std::size_t k, Domain domain, int de
       c[i].push_back(var("c" + std::to_string(x) + "_" + s));
   }
   auto bound = [&](const ClockBound& b, int i) {
-    const z3::expr v = c[i][b.clock], n = num(b.bound);
-    switch (b.op) {
-    case Cmp::le:
-      return v <= n;
-    case Cmp::lt:
-      return v < n;
-    case Cmp::ge:
-      return v >= n;
-    default:
-      return v > n;
-    }
+    return compare(b.op, c[i][b.clock], num(b.bound));
   };
   auto all = [&](const std::vector<ClockBound>& bs, int i) {
     z3::expr r = ctx.bool_val(true);
