@@ -5,6 +5,7 @@
 #include "timed_env_fixture.h"
 
 #include "caldra/core/time/TimePkg.h"
+#include "caldra/core/time/TimedTraceExecutors.h"
 #include "caldra/core/time/infinite_trace/InfiniteTrace.h"
 #include "caldra/core/time/trace/TimedTrace.h"
 #include "caldra/core/time/untime/TranslateUntime.h"
@@ -62,6 +63,27 @@ public:
   bool no_monitor_layer() {
     return !SymbTable_has_layer(TesselEnv_symb_table(translate_untime_get_disc_env(translator())),
                                 UNTIME_MONITORS_LAYER);
+  }
+  // The timed executors of the main trace manager, and whether they belong
+  // to the current translator.
+  std::string executors() {
+    std::string r = "complete: ";
+    auto mark = [&](const char* name, TranslateUntime_ptr of) {
+      r += std::string(name) + (of == translator() ? "(current) " : "(other) ");
+    };
+    TraceMgr_ptr tm = traces();
+    for (const char* name : TraceMgr_get_complete_trace_executor_ids(tm))
+      if (std::string(name).rfind("timed", 0) == 0)
+        mark(name, static_cast<TimedCompleteTraceExecutor_ptr>(
+                       TraceMgr_get_complete_trace_executor(tm, name))
+                       ->translator);
+    r += "partial: ";
+    for (const char* name : TraceMgr_get_partial_trace_executor_ids(tm))
+      if (std::string(name).rfind("timed", 0) == 0)
+        mark(name, static_cast<TimedPartialTraceExecutor_ptr>(
+                       TraceMgr_get_partial_trace_executor(tm, name))
+                       ->translator);
+    return r;
   }
   std::string temp_name() {
     char path[] = "/tmp/wardex_timepkgXXXXXX";
@@ -143,6 +165,8 @@ TEST_F(TimePkgTest, SetUpReplacesTheTranslatorAndAFailedUntimingLeavesNone) {
   ASSERT_EQ(exec("time_setup"), 0) << printed();
   EXPECT_NE(translator(), nullptr);
   EXPECT_NE(translator(), first);
+  // One set of timed executors, those of the current translator.
+  EXPECT_EQ(executors(), "complete: timed(current) partial: timed(current) timed_r(current) ");
   ASSERT_EQ(exec("timed_check_invar -P never_busy"), 0) << printed();
   EXPECT_EQ(Prop_get_status(named("never_busy")), Prop_False);
 
@@ -157,6 +181,7 @@ TEST_F(TimePkgTest, SetUpReplacesTheTranslatorAndAFailedUntimingLeavesNone) {
   EXPECT_EQ(exec("time_setup"), 1);
   EXPECT_NE(printed().find("The invariant can not contain `Clock`"), std::string::npos);
   EXPECT_EQ(translator(), nullptr);
+  EXPECT_EQ(executors(), "complete: partial: ");
   EXPECT_FALSE(TesselEnv_has_value(env, ENV_TRANSLATE_UNTIME));
   EXPECT_FALSE(TimePkg_is_ready(env));
   EXPECT_EQ(exec("go_time"), 1);
@@ -188,6 +213,10 @@ TEST_F(TimePkgTest, FalseVerdictsCarryARegisteredTimedCounterexample) {
     EXPECT_EQ(trace_get_kind(t), TRACE_KIND_TIMED);
     EXPECT_EQ(Trace_get_type(t), TRACE_TYPE_COUNTEREXAMPLE);
     EXPECT_EQ(Trace_get_symb_table(t), TesselEnv_symb_table(env));
+    // The timed executor replays it on the timed model.
+    printed();
+    EXPECT_EQ(exec("execute_traces -e timed " + std::to_string(n)), 0);
+    EXPECT_NE(printed().find("Trace execution completed succesfully"), std::string::npos);
   }
   // The last state of each counterexample breaks its invariant.
   Trace_ptr busy = TraceMgr_get_trace_at_index(traces(), 0);
@@ -241,6 +270,7 @@ TEST_F(TimePkgTest, PropertiesOfAnotherHierarchyAreCheckedWithTheirOwnTranslator
   EXPECT_EQ(Prop_get_status(in_other), Prop_True);
   EXPECT_EQ(translator(), main_translator);
   EXPECT_TRUE(TimePkg_is_ready(env));
+  EXPECT_EQ(executors(), "complete: timed(current) partial: timed(current) timed_r(current) ");
   Prop_destroy(in_other);
   SexpFsm_destroy(idle_only);
   FlatHierarchy_destroy(fh);
@@ -301,6 +331,46 @@ TEST_F(TimePkgTest, ATimedTraceWrittenAsXmlReadsBackEqual) {
   EXPECT_EQ(describe(read_back, Trace_get_symbols(written)),
             describe(written, Trace_get_symbols(written)));
   std::remove(file.c_str());
+}
+
+TEST_F(TimePkgTest, PickStateTakesOnlyStatesOfTimedTraces) {
+  ASSERT_EQ(read(MODEL, "go_time"), 0) << printed();
+  // A plain trace over the model's variables has no timing to start from.
+  NodeList_ptr language = NodeList_create();
+  NodeList_append(language, flat("s"));
+  Trace_ptr plain = Trace_create(st(), "plain", TRACE_TYPE_SIMULATION, language, false);
+  Trace_step_put_value(plain, Trace_first_iter(plain), flat("s"), flat("idle"));
+  const int index = TraceMgr_register_trace(traces(), plain);
+  const std::string label = std::to_string(index + 1) + ".1";
+  EXPECT_EQ(exec("timed_pick_state -s " + label), 1);
+  EXPECT_EQ(printed(), "Label \"" + label + "\" is invalid\n");
+  EXPECT_FALSE(TimePkg_can_simulate(env));
+  ASSERT_EQ(exec("timed_pick_state"), 0) << printed();
+  EXPECT_TRUE(TimePkg_can_simulate(env));
+  ASSERT_EQ(exec("timed_pick_state -s " + std::to_string(index + 2) + ".1"), 0) << printed();
+  EXPECT_EQ(TraceMgr_get_current_trace_number(traces()), index + 2);
+  NodeList_destroy(language);
+}
+
+TEST_F(TimePkgTest, AFailedRequirementEngineFailsTheCommand) {
+  // Discrete time: the SMT IC3 engine refuses integer arithmetic without
+  // abstraction.
+  ASSERT_EQ(read("@TIME_DOMAIN discrete\nMODULE main\nVAR c : clock;\nINIT c = 0\n"
+                 "TRANS next(c) = c\nINVARSPEC c >= 0\nINVARSPEC c <= 3\n",
+                 "go_time"),
+            0)
+      << printed();
+  EXPECT_EQ(exec("timed_check_consistency -a 0 -r 0:1"), 1);
+  const std::string text = printed();
+  EXPECT_NE(text.find("Try with abstraction enabled `-a 1`"), std::string::npos) << text;
+  EXPECT_EQ(text.find("DizUz"), std::string::npos) << text;
+  EXPECT_EQ(exec("timed_check_consistency -r 0:1"), 0);
+  EXPECT_NE(printed().find("DizUz: given requisites are consistent"), std::string::npos);
+  // On the language alone c may start below 0.
+  EXPECT_EQ(exec("timed_check_assertion -r 1 -p 0"), 0);
+  EXPECT_NE(printed().find("DizUz: assertion holds"), std::string::npos);
+  EXPECT_EQ(exec("timed_check_assertion -i -r 1 -p 0"), 0);
+  EXPECT_NE(printed().find("DizUz: assertion does not hold"), std::string::npos);
 }
 
 } // namespace

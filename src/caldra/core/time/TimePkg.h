@@ -86,3 +86,44 @@ void time_pkg_register_executors(TesselEnv_ptr env, TranslateUntime_ptr translat
 // Destroys the executors of those names, so that none outlives its
 // translator.
 void time_pkg_unregister_executors(TesselEnv_ptr env);
+
+// The interactive mode of the simulation operations (anything else is
+// automatic).
+enum { TIME_PKG_MODE_INTERACTIVE = 2 };
+
+// Chooses the starting state of the timed simulation: with a label
+// ("trace.state", of a timed trace), a copy of that trace up to the state,
+// with its timing and without loopbacks; otherwise a state of the initial
+// ones satisfying the constraint (a simple expression as text, null for
+// TRUE), chosen by the user in the interactive mode. The new trace is
+// registered, made current and becomes the simulator's working trace; with
+// verbose it is shown by the default plugin. 0, or 1 after a message.
+int TimePkg_pick_state(TesselEnv_ptr env, TraceMgr_ptr trace_mgr, const char* label,
+                       const char* constraint, int mode, bool show_all, bool verbose);
+// Ready, and the simulator has a working trace.
+bool TimePkg_can_simulate(TesselEnv_ptr env);
+// Extends the working trace by up to `steps` steps under the constraint (a
+// simple expression when `simple`, else a next expression; null for TRUE);
+// with verbose the trace is shown afterwards. 0, or 1 (the trace unchanged)
+// for a constraint that does not compile or cannot be untimed.
+int TimePkg_simulate(TesselEnv_ptr env, TraceMgr_ptr trace_mgr, const char* constraint, int mode,
+                     int steps, bool look_ahead, bool simple, bool show_all, bool verbose);
+
+// ---- Requirements analysis on the timed model ---------------------------------
+//
+// Each builds the analysis's property from the requirements (a Set_t of
+// properties, possibly empty; the caller's), gives it a machine of the
+// language alone when ignore_fsm, checks it on the timed model (LTL with
+// the K-zeno check, invariants with IC3 or SMT BMC and the abstraction
+// flag) and prints a false verdict with its counterexample. The property
+// (the caller's, to destroy) when the check ran; null when it failed, after
+// the engine's message. A type other than LTL or invariant is an internal
+// error.
+struct Set_TAG;
+Prop_ptr TimedDizuz_check_consistency(TesselEnv_ptr env, Set_TAG* requirements, bool ignore_fsm,
+                                      bool abstraction, bool use_bmc, int k);
+Prop_ptr TimedDizuz_check_assertion(TesselEnv_ptr env, Set_TAG* requirements, Prop_ptr assertion,
+                                    bool ignore_fsm, bool abstraction, bool use_bmc, int k);
+Prop_ptr TimedDizuz_check_possibility(TesselEnv_ptr env, Set_TAG* requirements,
+                                      Prop_ptr possibility, bool ignore_fsm, bool abstraction,
+                                      bool use_bmc, int k);

@@ -9,6 +9,7 @@
 #include "caldra/core/ic3/ic3_smt.h"
 #include "caldra/core/quorix/bmc/QrxBmcInvar.h"
 #include "caldra/core/quorix/enc/QrxEnc.h"
+#include "caldra/core/time/TimedTraceExecutors.h"
 #include "caldra/core/time/untime/TranslateUntime.h"
 #include "caldra/core/time/untime/UntimeTraces.h"
 
@@ -240,7 +241,17 @@ int TimePkg_check_ltl_properties(TesselEnv_ptr env, const std::vector<Prop_ptr>&
   return check_properties(env, props, {CheckKind::Ltl, k, true, use_bmc});
 }
 
-void time_pkg_register_executors(TesselEnv_ptr, TranslateUntime_ptr) {}
+void time_pkg_register_executors(TesselEnv_ptr env, TranslateUntime_ptr translator) {
+  TraceMgr_ptr tm = TesselEnv_traces(env);
+  TraceMgr_register_complete_trace_executor(tm, "timed", "Timed SMT complete trace execution",
+                                            TimedCompleteTraceExecutor_create(translator));
+  TraceMgr_register_partial_trace_executor(tm, "timed",
+                                           "Timed SMT partial trace execution (no restart)",
+                                           TimedPartialTraceExecutor_create(translator, 0));
+  TraceMgr_register_partial_trace_executor(tm, "timed_r",
+                                           "Timed SMT partial trace execution (restart)",
+                                           TimedPartialTraceExecutor_create(translator, 1));
+}
 
 void time_pkg_unregister_executors(TesselEnv_ptr env) {
   if (!TesselEnv_has_value(env, ENV_TRACE_MGR)) return;

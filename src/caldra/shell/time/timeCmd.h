@@ -17,10 +17,19 @@ int CommandGoTime(TesselEnv_ptr env, int argc, char** argv);
 int CommandWriteUntimedModel(TesselEnv_ptr env, int argc, char** argv);
 int CommandTimedCheckInvar(TesselEnv_ptr env, int argc, char** argv);
 int CommandTimedCheckLTLSpec(TesselEnv_ptr env, int argc, char** argv);
+int CommandTimedPickState(TesselEnv_ptr env, int argc, char** argv);
+int CommandTimedSimulate(TesselEnv_ptr env, int argc, char** argv);
+int CommandTimedCheckConsistency(TesselEnv_ptr env, int argc, char** argv);
+int CommandTimedCheckAssertion(TesselEnv_ptr env, int argc, char** argv);
+int CommandTimedCheckPossibility(TesselEnv_ptr env, int argc, char** argv);
 int CommandReadTimedTrace(TesselEnv_ptr env, int argc, char** argv);
 
 // Replaces the framework's read_trace by CommandReadTimedTrace.
 void timedTrace_init_cmd(TesselEnv_ptr env);
 void timedTrace_quit_cmd(TesselEnv_ptr env);
+// Registers (removes) timed_check_consistency, timed_check_assertion and
+// timed_check_possibility.
+void timedDizuz_init_cmd(TesselEnv_ptr env);
+void timedDizuz_quit_cmd(TesselEnv_ptr env);
 void Caldra_time_init_cmd(TesselEnv_ptr env);
 void Caldra_time_quit_cmd(TesselEnv_ptr env);
