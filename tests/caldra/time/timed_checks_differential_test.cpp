@@ -8,7 +8,7 @@
 //     unrolling of the automaton (written here) up to depth 8;
 //   - every false verdict has its counterexample registered in the trace
 //     manager under the property's trace number: a timed trace that the
-//     "timed" executor accepts (when one is registered), that is a run of
+//     "timed" executor accepts, that is a run of
 //     the automaton for the explicit semantics and that breaks the property.
 // The rounds are split into shards that run in parallel.
 #include "timed_checks_fixture.h"
@@ -137,11 +137,9 @@ public:
     Trace_ptr trace = TraceMgr_get_trace_at_index(mgr, n - 1);
     ASSERT_EQ(trace_get_kind(trace), TRACE_KIND_TIMED) << model;
     BaseTraceExecutor_ptr exec = TraceMgr_get_complete_trace_executor(mgr, "timed");
-    if (exec != nullptr) {
-      EXPECT_EQ(TraceMgr_execute_traces(mgr, exec, n, n), 0)
-          << model << trace_text(trace) << printed();
-      ++executed;
-    }
+    ASSERT_NE(exec, nullptr);
+    EXPECT_EQ(TraceMgr_execute_traces(mgr, exec, n, n), 0)
+        << model << trace_text(trace) << printed();
     std::string why;
     const std::vector<Position> run = run_of(trace, a, a.max_const() + 2, &why);
     ASSERT_FALSE(run.empty()) << model << why;
@@ -159,7 +157,7 @@ public:
     if (!ltl_checked && printed().find("not available") == std::string::npos) return 1;
     return 0;
   }
-  int executed = 0, counterexamples = 0;
+  int counterexamples = 0;
   bool ltl_checked = false;
 };
 
