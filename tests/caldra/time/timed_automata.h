@@ -289,10 +289,11 @@ struct Automaton {
   }
 
   // The discrete-time automaton as a finite model whose properties stand in
-  // the order of `model`'s; see the file's opening.
-  std::string capped_model(bool with_ltl = true) const {
+  // the order of `model`'s; see the file's opening. Delays are at least
+  // min_delay.
+  std::string capped_model(bool with_ltl = true, int min_delay = 1) const {
     const int cap = max_clock_const() + 1;
-    const int dmax = max_const() + 1;
+    const int dmax = std::max(max_const() + 1, min_delay);
     const std::string C = std::to_string(cap);
     std::string vars = header_vars("0.." + C) + "VAR tk : boolean;\n";
     std::string init = init_text() + " & !tk", trans, specs;
@@ -306,6 +307,7 @@ struct Automaton {
     if (!urgent_text().empty()) delay += " & !(" + urgent_text() + ")";
     trans += "TRANS (d = 0 -> (" + edges_text() + ")) & (d > 0 -> (" + delay + "))\n";
     trans += "TRANS next(tk) = (d > 0)\n";
+    if (min_delay > 1) trans += "TRANS d = 0 | d >= " + std::to_string(min_delay) + "\n";
     for (std::size_t k = 0; k < props.size(); ++k) {
       const Property& p = props[k];
       if (!p.is_ltl()) {
