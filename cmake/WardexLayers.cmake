@@ -227,7 +227,8 @@ set(WARDEX_PACKAGE_EXCEPTIONS_tessel "")
 # of their nodes and the drivers), gr (guided reachability:
 # strategies, leaf machines, the support graph and the drivers), ic3 (the
 # IC3 front ends: option records, SMT IC3 checks of invariants, traces
-# from IC3 witnesses), psynth/param (the parameter-synthesis engines,
+# from IC3 witnesses), vidori (the hybrid analyses: K-zeno and Zeno checks,
+# timed specification patterns, clock divergence), psynth/param (the parameter-synthesis engines,
 # resolution and validation), icoimc (incremental cone-of-influence checking with
 # the BDD, SAT and SMT engines and executors), qe/utils (the benchmark timers
 # and their report command, the quantifier-elimination language: the EXIST
@@ -243,7 +244,7 @@ set(WARDEX_PACKAGE_EXCEPTIONS_tessel "")
 # start and stop (cinit). The commands (caldra/shell/) stand outside the
 # core's packages.
 set(WARDEX_PACKAGE_ROOT_caldra caldra/core/)
-set(WARDEX_PACKAGES_caldra compile node quorix/enc quorix/models quorix/checkers ltl2invar sugar bapsl automata quorix/bmc quorix/wff quorix/exec quorix/simulate kltl psynth prob/patterns prob quorix aig ebr hrc/dumpers hrc absbmc simp/range_red simp/fsm simp sym2ex hrc/acceleration texec invmc ltlmc ebrmc ctp crmc gr invgen cores ic3 psynth/param icoimc qe/utils qe/qrx qe/hybrid qe/structural qe abstraction/utils/e2e abstraction cegar dizuz time/dependency time/walker time/printers time/hrc/dumpers time/wff/rewrite time/infinite_trace time/trace time/simulate time/untime time cinit)
+set(WARDEX_PACKAGES_caldra compile node quorix/enc quorix/models quorix/checkers ltl2invar sugar bapsl automata quorix/bmc quorix/wff quorix/exec quorix/simulate kltl psynth prob/patterns prob quorix aig ebr hrc/dumpers hrc absbmc simp/range_red simp/fsm simp sym2ex hrc/acceleration texec invmc ltlmc ebrmc ctp crmc gr invgen cores ic3 vidori psynth/param icoimc qe/utils qe/qrx qe/hybrid qe/structural qe abstraction/utils/e2e abstraction cegar dizuz time/dependency time/walker time/printers time/hrc/dumpers time/wff/rewrite time/infinite_trace time/trace time/simulate time/untime time cinit)
 set(WARDEX_PACKAGE_EXCEPTIONS_caldra "")
 
 # The packages of the light monitor layer: the add-ons' options, the

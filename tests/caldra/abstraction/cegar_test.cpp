@@ -28,25 +28,42 @@ int z3_horn(const std::string& script) {
 
 struct Problem {
   std::string model;
-  std::string init, trans, prop; // SMT-LIB over x y b (and x1 y1 b1)
+  std::string init, trans, prop; // SMT-LIB over x y b (and x1 y1 b1), r (r1) with a range
+  bool range = false;            // a counter r : 0..3 beside the integers
 };
 
 std::string num(int v) {
   return v < 0 ? "(- " + std::to_string(-v) + ")" : std::to_string(v);
 }
 
-Problem generate(std::mt19937& rng) {
+Problem generate(std::mt19937& rng, bool range = false) {
   std::uniform_int_distribution<int> c(-3, 3);
   std::uniform_int_distribution<int> step(0, 2);
   Problem p;
+  p.range = range;
   const int x0 = c(rng), y0 = c(rng), a = step(rng), d = step(rng), e = c(rng), k = c(rng);
-  p.model = "MODULE main\nVAR x : integer; y : integer; b : boolean;\n";
-  p.model += "INIT x = " + std::to_string(x0) + " & y = " + std::to_string(y0) + "\n";
-  p.init = "(and (= x " + num(x0) + ") (= y " + num(y0) + "))";
+  const int r0 = range ? static_cast<int>(rng() % 4) : 0;
+  p.model = std::string("MODULE main\nVAR x : integer; y : integer; b : boolean;") +
+            (range ? " r : 0..3;" : "") + "\n";
+  p.model += "INIT x = " + std::to_string(x0) + " & y = " + std::to_string(y0) +
+             (range ? " & r = " + std::to_string(r0) : "") + "\n";
+  p.init = "(and (= x " + num(x0) + ") (= y " + num(y0) + ")" +
+           (range ? " (= r " + num(r0) + ")" : "") + ")";
   p.model += "TRANS next(x) = (b ? x + " + std::to_string(a) + " : x) & next(y) = (b ? y : y + " +
-             std::to_string(d) + ") & next(b) = (x < y + " + std::to_string(e) + ")\n";
+             std::to_string(d) + ") & next(b) = (x < y + " + std::to_string(e) + ")" +
+             (range ? " & next(r) = (b & r < 3 ? r + 1 : 0)" : "") + "\n";
   p.trans = "(and (= x1 (ite b (+ x " + num(a) + ") x)) (= y1 (ite b y (+ y " + num(d) +
-            "))) (= b1 (< x (+ y " + num(e) + "))))";
+            "))) (= b1 (< x (+ y " + num(e) + ")))" +
+            (range ? " (= r1 (ite (and b (< r 3)) (+ r 1) 0))" : "") + ")";
+  if (range && rng() % 2 == 0) {
+    // The counter in the property: it reaches 3 only after three steps
+    // with b, so the invariant's truth depends on x and y as well.
+    const int m = static_cast<int>(rng() % 3) + 1;
+    p.model +=
+        "INVARSPEC r < " + std::to_string(m + 1) + " | x <= y + " + std::to_string(k + 4) + "\n";
+    p.prop = "(or (< r " + num(m + 1) + ") (<= x (+ y " + num(k + 4) + ")))";
+    return p;
+  }
   switch (rng() % 4) {
   case 0:
     p.model += "INVARSPEC x <= y + " + std::to_string(k + 4) + "\n";
@@ -68,17 +85,21 @@ Problem generate(std::mt19937& rng) {
 }
 
 std::string horn(const Problem& p) {
-  const std::string v = "((x Int) (y Int) (b Bool))";
-  const std::string v2 = "((x Int) (y Int) (b Bool) (x1 Int) (y1 Int) (b1 Bool))";
-  return "(declare-fun Inv (Int Int Bool) Bool)"
+  const std::string r = p.range ? " (r Int)" : "", r1 = p.range ? " (r1 Int)" : "";
+  const std::string v = "((x Int) (y Int) (b Bool)" + r + ")";
+  const std::string v2 = "((x Int) (y Int) (b Bool) (x1 Int) (y1 Int) (b1 Bool)" + r + r1 + ")";
+  const std::string inv = p.range ? "(Inv x y b r)" : "(Inv x y b)";
+  const std::string inv1 = p.range ? "(Inv x1 y1 b1 r1)" : "(Inv x1 y1 b1)";
+  return std::string("(declare-fun Inv (Int Int Bool") + (p.range ? " Int" : "") +
+         ") Bool)"
          "(assert (forall " +
-         v + " (=> " + p.init +
-         " (Inv x y b))))"
+         v + " (=> " + p.init + " " + inv +
+         ")))"
          "(assert (forall " +
-         v2 + " (=> (and (Inv x y b) " + p.trans +
-         ") (Inv x1 y1 b1))))"
+         v2 + " (=> (and " + inv + " " + p.trans + ") " + inv1 +
+         ")))"
          "(assert (forall " +
-         v + " (=> (and (Inv x y b) (not " + p.prop + ")) false)))";
+         v + " (=> (and " + inv + " (not " + p.prop + ")) false)))";
 }
 
 class CegarTest : public AbstractionTest {
@@ -96,8 +117,9 @@ protected:
     for (TraceIter s = Trace_first_iter(t); !TraceIter_is_end(s); s = TraceIter_get_next(s), ++i) {
       const std::string n = std::to_string(i);
       q += "(declare-const x" + n + " Int)(declare-const y" + n + " Int)(declare-const b" + n +
-           " Bool)";
-      for (const char* name : {"x", "y", "b"}) {
+           " Bool)" + (p.range ? "(declare-const r" + n + " Int)" : "");
+      for (const char* name : {"x", "y", "b", "r"}) {
+        if (name[0] == 'r' && !p.range) continue;
         node_ptr value = Trace_step_get_value(t, s, var(name));
         ASSERT_NE(value, Nil) << name << " at step " << i;
         std::string text = wff(value);
@@ -122,9 +144,9 @@ protected:
   static std::string timed(const std::string& f, const std::string& now, const std::string& next) {
     std::string r, word;
     auto flush = [&] {
-      if (word == "x" || word == "y" || word == "b")
+      if (word == "x" || word == "y" || word == "b" || word == "r")
         word += now;
-      else if (word == "x1" || word == "y1" || word == "b1")
+      else if (word == "x1" || word == "y1" || word == "b1" || word == "r1")
         word = word.substr(0, 1) + next;
       r += word;
       word.clear();
@@ -211,8 +233,11 @@ TEST_F(CegarTest, NeedsTheModelAndATheoryForInterpolation) {
       << printed();
 }
 
-class CegarDifferentialTest : public CegarTest,
-                              public ::testing::WithParamInterface<const char*> {};
+class CegarDifferentialTest : public CegarTest, public ::testing::WithParamInterface<const char*> {
+protected:
+  // Generated problems checked with the parameter's refinement and engine.
+  void differential(bool range, int problems, unsigned seed);
+};
 
 // "refinement" or "refinement/engine" (the abstraction engine, else qrx).
 std::pair<std::string, std::string> refinement_and_engine(const std::string& p) {
@@ -221,12 +246,11 @@ std::pair<std::string, std::string> refinement_and_engine(const std::string& p) 
   return {p.substr(0, slash), p.substr(slash + 1)};
 }
 
-TEST_P(CegarDifferentialTest, VerdictsAgreeWithZ3Horn) {
-  std::mt19937 rng(3);
-  const int problems = 70;
+void CegarDifferentialTest::differential(bool range, int problems, unsigned seed) {
+  std::mt19937 rng(seed);
   int proved = 0, refuted = 0;
   for (int n = 0; n < problems; ++n) {
-    const Problem p = generate(rng);
+    const Problem p = generate(rng, range);
     if (n > 0) {
       TearDown();
       SetUp();
@@ -253,12 +277,25 @@ TEST_P(CegarDifferentialTest, VerdictsAgreeWithZ3Horn) {
   // abstractions of the other engines a refinement more often adds nothing
   // new and the loop stops undecided.
   EXPECT_GT(refuted, 0);
-  if (refinement_and_engine(GetParam()).second == "qrx") {
+  // A range's bit-level predicates come more slowly: the loop limit ends
+  // more of those problems undecided, whatever the engine.
+  if (refinement_and_engine(GetParam()).second == "qrx" && !range) {
     EXPECT_GT(proved, problems / 2);
     EXPECT_GT(proved + refuted, problems * 3 / 4);
   } else {
     EXPECT_GT(proved, problems / 5);
   }
+}
+
+TEST_P(CegarDifferentialTest, VerdictsAgreeWithZ3Horn) {
+  differential(false, 70, 3);
+}
+
+// With a small range beside the integers: the range's bits reach the
+// refinements (the pre-images of wp split its conditional assignment bit
+// by bit).
+TEST_P(CegarDifferentialTest, VerdictsWithARangeAgreeWithZ3Horn) {
+  differential(true, 30, 5);
 }
 
 INSTANTIATE_TEST_SUITE_P(Refinements, CegarDifferentialTest,

@@ -90,6 +90,7 @@ TEST(CaldraRootTables, PackagesAndCommandStepsKeepTheDesignedOrder) {
                                                "SugarTessel",
                                                "Sym2ex",
                                                "Trace_Executor",
+                                               "Vidori",
                                                "Ltlmc",
                                                "Invmc",
                                                "Ctp",

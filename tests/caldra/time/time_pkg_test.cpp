@@ -190,17 +190,22 @@ TEST_F(TimePkgTest, SetUpReplacesTheTranslatorAndAFailedUntimingLeavesNone) {
 
 TEST_F(TimePkgTest, FalseVerdictsCarryARegisteredTimedCounterexample) {
   ASSERT_EQ(read(MODEL, "go_time"), 0) << printed();
-  for (const char* cmd : {"timed_check_invar", "timed_check_invar -b -k 4 -p \"c <= 1\""}) {
+  for (const char* cmd :
+       {"timed_check_invar", "timed_check_invar -b -k 4 -p \"c <= 1\"", "timed_check_ltlspec",
+        "timed_check_ltlspec -p \"G s = idle\"", "timed_check_ltlspec -b -k 5 -p \"F s = busy\""}) {
     ASSERT_EQ(exec(cmd), 0) << cmd << "\n" << printed();
     EXPECT_TRUE(no_monitor_layer());
   }
-  EXPECT_EQ(Prop_get_status(named("safe")), Prop_True);
-  const int none = Prop_get_trace(named("safe"));
-  EXPECT_LE(none, 0);
+  for (const char* name : {"safe", "live"}) {
+    EXPECT_EQ(Prop_get_status(named(name)), Prop_True) << name;
+    EXPECT_LE(Prop_get_trace(named(name)), 0) << name;
+  }
   PropDbAccessor_ptr dba = TesselEnv_prop_db(env);
-  std::vector<Prop_ptr> falses = {
-      named("never_busy"), named("short"),
-      PropDbAccessor_get_prop_at_index(dba, PropDbAccessor_get_size(dba) - 1)};
+  const int size = PropDbAccessor_get_size(dba);
+  std::vector<Prop_ptr> falses = {named("never_busy"), named("short"),
+                                  PropDbAccessor_get_prop_at_index(dba, size - 3),
+                                  PropDbAccessor_get_prop_at_index(dba, size - 2),
+                                  PropDbAccessor_get_prop_at_index(dba, size - 1)};
   int expected_number = 0;
   for (Prop_ptr p : falses) {
     ASSERT_EQ(Prop_get_status(p), Prop_False);
@@ -218,9 +223,17 @@ TEST_F(TimePkgTest, FalseVerdictsCarryARegisteredTimedCounterexample) {
     EXPECT_EQ(exec("execute_traces -e timed " + std::to_string(n)), 0);
     EXPECT_NE(printed().find("Trace execution completed succesfully"), std::string::npos);
   }
-  // The last state of each counterexample breaks its invariant.
+  // The last state of the invariant's counterexample breaks it; the LTL
+  // counterexamples are lassos, one of them in state busy, the other never.
   Trace_ptr busy = TraceMgr_get_trace_at_index(traces(), 0);
   EXPECT_EQ(Trace_step_get_value(busy, Trace_last_iter(busy), flat("s")), flat("busy"));
+  for (int n : {4, 5})
+    EXPECT_TRUE(Trace_has_loopback(TraceMgr_get_trace_at_index(traces(), n - 1))) << n;
+  Trace_ptr never_busy = TraceMgr_get_trace_at_index(traces(), 4);
+  for (TraceIter it = Trace_first_iter(never_busy); it != nullptr; it = TraceIter_get_next(it)) {
+    node_ptr v = Trace_step_get_value(never_busy, it, flat("s"));
+    EXPECT_TRUE(v == nullptr || v == flat("idle"));
+  }
 }
 
 TEST_F(TimePkgTest, FailuresInsideACheckGiveTheLayerBack) {
@@ -228,6 +241,9 @@ TEST_F(TimePkgTest, FailuresInsideACheckGiveTheLayerBack) {
   // Refused by the untiming of the property: an error unwinds the check.
   EXPECT_EQ(exec("timed_check_invar -p \"time + 1 > 3\""), 1);
   EXPECT_NE(printed().find("usage of builtin `time` allowed only"), std::string::npos);
+  EXPECT_TRUE(no_monitor_layer());
+  EXPECT_EQ(exec("timed_check_ltlspec -p \"F [2, 5] s = busy\""), 1);
+  EXPECT_NE(printed().find("Unsupported bounded operator"), std::string::npos);
   EXPECT_TRUE(no_monitor_layer());
   // A formula that does not parse ends the command, nothing else is checked.
   EXPECT_EQ(exec("timed_check_invar -p \"s = \""), 1);
@@ -371,6 +387,21 @@ TEST_F(TimePkgTest, AFailedRequirementEngineFailsTheCommand) {
   EXPECT_NE(printed().find("DizUz: assertion holds"), std::string::npos);
   EXPECT_EQ(exec("timed_check_assertion -i -r 1 -p 0"), 0);
   EXPECT_NE(printed().find("DizUz: assertion does not hold"), std::string::npos);
+}
+
+TEST_F(TimePkgTest, RequirementsWithLtlAreCheckedOnNonZenoRuns) {
+  ASSERT_EQ(read(MODEL, "go_time"), 0) << printed();
+  // live (index 0) with never_busy (2): consistent, and both possible with safe (1).
+  EXPECT_EQ(exec("timed_check_consistency -r 0,2"), 0);
+  EXPECT_NE(printed().find("DizUz: given requisites are consistent"), std::string::npos);
+  EXPECT_EQ(exec("timed_check_possibility -r 0,2 -p 1"), 0);
+  EXPECT_NE(printed().find("DizUz: possibility exists"), std::string::npos);
+  // live holds on every run: it follows from safe.
+  EXPECT_EQ(exec("timed_check_assertion -r 1 -p 0"), 0);
+  EXPECT_NE(printed().find("DizUz: assertion holds"), std::string::npos);
+  EXPECT_TRUE(no_monitor_layer());
+  EXPECT_EQ(TimePkg_get_translator(env), translator());
+  EXPECT_EQ(executors(), "complete: timed(current) partial: timed(current) timed_r(current) ");
 }
 
 } // namespace

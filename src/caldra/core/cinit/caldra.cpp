@@ -7,8 +7,9 @@
 // cone-of-influence checking, the IC3 front ends, the quantifier-elimination
 // language, abstract BMC, the CEGAR loop, the predicate abstraction,
 // requirements analysis, the simplification package, the PSL package's memo
-// tables, the symbolic-to-explicit machines, the trace-executor writer, KLTL,
-// parameter synthesis, the extended printers and normaliser, the at-time formula
+// tables, the symbolic-to-explicit machines, the trace-executor writer, the
+// hybrid analyses, KLTL, parameter synthesis, the extended printers and
+// normaliser, the at-time formula
 // rewriter, and last the time package, which puts the timed walkers in place
 // of the extended ones. They stop in the reverse order.
 #include "caldra/core/cinit/caldra.h"
@@ -42,6 +43,7 @@
 #include "caldra/core/texec/TraceExecutor.h"
 #include "caldra/core/time/TimePkg.h"
 #include "caldra/core/time/wff/rewrite/WffAtExprRewriter.h"
+#include "caldra/core/vidori/vidori.h"
 
 #include "tessel/core/automata/automata.h"
 
@@ -70,6 +72,7 @@ const CaldraPackageRow caldra_packages[] = {
     {"SugarTessel", SugarTessel_Init, SugarTessel_Quit},
     {"Sym2ex", Sym2ex_init, Sym2ex_quit},
     {"Trace_Executor", Trace_Executor_init, Trace_Executor_quit},
+    {"Vidori", Vidori_init, Vidori_quit},
     {"Ltlmc", Ltlmc_init, Ltlmc_quit},
     {"Invmc", Invmc_init, Invmc_quit},
     {"Ctp", Ctp_init, Ctp_quit},

@@ -11,20 +11,28 @@
 #include "caldra/core/quorix/enc/QrxEnc.h"
 #include "caldra/core/time/TimedTraceExecutors.h"
 #include "caldra/core/time/untime/TranslateUntime.h"
+#include "caldra/core/time/untime/DivergingVars.h"
 #include "caldra/core/time/untime/UntimeTraces.h"
+#include "caldra/core/vidori/vidori.h"
+#include "caldra/core/vidori/vidoriCheckZeno.h"
 
+#include "tessel/core/compile/ExprMgr.h"
 #include "tessel/core/compile/FlatHierarchy.h"
 #include "tessel/core/compile/symb_table/SymbLayer.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"
+#include "tessel/core/compile/symb_table/SymbType.h"
 #include "tessel/core/enc/bdd/BddEnc.h"
 #include "tessel/core/enc/bool/BaseEnc.h"
 #include "tessel/core/enc/bool/BoolEnc.h"
 #include "tessel/core/fsm/sexp/SexpFsm.h"
 #include "tessel/core/node/NodeList.h"
+#include "tessel/core/node/printers/MasterPrinter.h"
+#include "tessel/core/opt/opt.h"
 #include "tessel/core/prob/prop/Prop.h"
 #include "tessel/core/trace/Trace.h"
 #include "tessel/core/trace/TraceMgr.h"
 #include "tessel/core/utils/ErrorMgr.h"
+#include "tessel/core/utils/Logger.h"
 #include "tessel/core/utils/OptsHandler.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
@@ -124,11 +132,57 @@ int run_invar_engine(TesselEnv_ptr denv, Prop_ptr translated, const CheckRequest
   return Ic3_smt_check_invar_property(denv, translated, opts, nullptr, nullptr);
 }
 
-int run_ltl_engine(TesselEnv_ptr env, TranslateUntime_ptr, Prop_ptr, const CheckRequest&,
-                   NodeList_ptr) {
-  StreamMgr_print_error(TesselEnv_streams(env),
-                        "Timed LTL checks are not available in this version.\n");
-  return 1;
+// The diverging-symbols map of one LTL check, its lists given back on every
+// way out.
+struct OwnedDivergingMap : DivergingVarsMap {
+  OwnedDivergingMap() = default;
+  ~OwnedDivergingMap() { clear(); }
+  OwnedDivergingMap(const OwnedDivergingMap&) = delete;
+  OwnedDivergingMap& operator=(const OwnedDivergingMap&) = delete;
+};
+
+// The K-zeno check of the translated property over the translator's
+// diverging symbols, those of the property's layer and the thresholds the
+// property compares them with; the symbols found diverging in the
+// counterexample go to trace_diverging.
+int run_ltl_engine(TesselEnv_ptr env, TranslateUntime_ptr t, const PropertyLayer& pl,
+                   const CheckRequest& req, DivergingVarsWalker* walker,
+                   NodeList_ptr trace_diverging) {
+  TesselEnv_ptr denv = pl.denv;
+  OwnedDivergingMap map;
+  for (const auto& [symbol, conditions] : t->diverging_vars.entries)
+    map.entries.emplace_back(symbol, NodeList_copy(conditions));
+  SymbLayerIter it;
+  SYMB_LAYER_FOREACH(pl.layer, it, STT_VAR) {
+    node_ptr v = SymbLayer_iter_get_symbol(pl.layer, &it);
+    if (SymbType_is_infinite_precision(SymbTable_get_var_type(pl.st, v))) (void)map.list_of(v);
+  }
+  collect_diverging_vars(walker, &map, Prop_get_expr(pl.translated));
+  node_ptr truth = ExprMgr_true(TesselEnv_exprs(denv));
+  for (const auto& [symbol, conditions] : map.entries)
+    if (NodeList_get_length(conditions) == 0) NodeList_append(conditions, truth);
+  const bool chatty = opt_verbose_level_gt(TesselEnv_options(env), 4);
+  if (chatty) log_diverging_vars_map(denv, &map, 0);
+
+  VidoriZenoOpts opts;
+  VidoriZenoOpts_init(&opts, denv);
+  opts.compute_cex = true;
+  opts.bmc_max_k = req.k;
+  opts.use_bmc = req.use_bmc;
+  opts.time_var = caldra_translate_untime_get_time_var(t);
+  opts.bmc_lockstep = true;
+  opts.k_zeno_max_k = req.k;
+  const int r = vidori_check_ltl_property_kzeno_diverging_vars(denv, pl.translated, nullptr,
+                                                               &map.entries, trace_diverging, opts);
+  if (chatty) {
+    Logger_ptr logger = TesselEnv_logger(env);
+    Logger_log(logger, "trace diverging variables:\n");
+    for (ListIter_ptr l = NodeList_get_first_iter(trace_diverging); !ListIter_is_end(l);
+         l = ListIter_get_next(l))
+      Logger_nlog(logger, TesselEnv_wff_printer(denv), "\t%N\n",
+                  NodeList_get_elem_at(trace_diverging, l));
+  }
+  return r;
 }
 
 // Brings the verdict of the translated property back to the property: the
@@ -158,6 +212,7 @@ int check_group(TesselEnv_ptr env, TranslateUntime_ptr t, const std::vector<Prop
   Ic3_qrxic3_opts_init_invar(&opts, denv);
   opts.max_frames = req.k;
   opts.abstraction = req.abstraction;
+  DivergingVarsWalker walker(denv);
   for (Prop_ptr prop : props) {
     PropertyLayer pl(t);
     pl.translated = TranslateBase_trans_property(TRANSLATE_BASE(t), prop, pl.layer);
@@ -166,7 +221,7 @@ int check_group(TesselEnv_ptr env, TranslateUntime_ptr t, const std::vector<Prop
                                                                 NodeList_destroy);
     const int r = req.kind == CheckKind::Invar
                       ? run_invar_engine(denv, pl.translated, req, &opts)
-                      : run_ltl_engine(env, t, pl.translated, req, diverging.get());
+                      : run_ltl_engine(env, t, pl, req, &walker, diverging.get());
     if (r != 0) {
       if (req.kind == CheckKind::Invar && !req.abstraction) {
         SexpFsm_ptr fsm = Prop_compute_ground_sexp_fsm(denv, pl.translated);

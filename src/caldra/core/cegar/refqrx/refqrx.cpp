@@ -20,6 +20,7 @@
 #include "tessel/core/enc/bdd/BddEnc.h"
 #include "tessel/core/enc/bool/BaseEnc.h"
 #include "tessel/core/enc/bool/BoolEnc.h"
+#include "tessel/core/enc/booleanize.h"
 #include "tessel/core/fsm/sexp/SexpFsm.h"
 #include "tessel/core/node/NodeList.h"
 #include "tessel/core/node/NodeMgr.h"
@@ -29,6 +30,7 @@
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/prob/PropDbAccessor.h"
 #include "tessel/core/prob/prop/Prop.h"
+#include "tessel/core/set/Set.h"
 #include "tessel/core/trace/Trace.h"
 #include "tessel/core/trace/TraceMgr.h"
 #include "tessel/core/utils/ErrorMgr.h"
@@ -63,6 +65,11 @@ struct Refqrx {
   std::vector<std::pair<node_ptr, node_ptr>> fairness;
   std::vector<bool> compassion;
   SymbLayer_ptr fair_layer = nullptr;
+  // wp only, between make and unmake: the iterations done, the current
+  // formulas and their pre-images (null for a formula without one).
+  int wp_step = 0;
+  NodeList_ptr wp_list = nullptr;
+  std::unordered_map<node_ptr, node_ptr> wp_memo;
 };
 
 namespace {
@@ -166,90 +173,257 @@ void refine_by_core(Refqrx_ptr self, NodeList_ptr out) {
   qrx_free(core);
 }
 
-// The pre-image walker: a pair of the image and whether it exists.
+// ---- Weakest preconditions ----------------------------------------------------------
+
+// The cases of a next-value assignment, in the order of its conditional:
+// the conjunction of the conditions that lead to each value, and the values
+// (one more than the conditions when the last one holds otherwise).
+struct AssignCases {
+  std::vector<node_ptr> conditions;
+  std::vector<node_ptr> values;
+  node_ptr failure = Nil; // the FAILURE default that ended a split
+};
+
+// Splits an assignment (EQDEF) or a conditional (CASE) under the enclosing
+// condition ctx (null at the top of the assignment). A FAILURE default ends
+// the split of its conditional. Nested conditionals are walked with an
+// explicit stack, in order.
+void extract_assign_cases_recur(ExprMgr_ptr em, node_ptr n, node_ptr ctx, AssignCases& out) {
+  if (n == Nil || (node_get_type(n) != EQDEF && node_get_type(n) != CASE)) error_unreachable_code();
+  std::vector<std::pair<node_ptr, node_ptr>> todo; // (node, enclosing condition)
+  if (node_get_type(n) == EQDEF) {
+    node_ptr value = cdr(n);
+    if (value == Nil || node_get_type(value) != CASE) {
+      out.values.push_back(value);
+      return;
+    }
+    n = value;
+  }
+  todo.push_back({n, ctx});
+  while (!todo.empty()) {
+    auto [chain, enclosing] = todo.back();
+    todo.pop_back();
+    for (node_ptr c = chain;; c = cdr(c)) {
+      if (c == Nil) break;
+      if (node_get_type(c) == FAILURE) {
+        if (out.failure == Nil) out.failure = c;
+        break;
+      }
+      if (node_get_type(c) != CASE) {
+        // The default of the conditional.
+        if (enclosing != Nil) out.conditions.push_back(enclosing);
+        out.values.push_back(c);
+        break;
+      }
+      node_ptr cond = enclosing == Nil ? car(car(c)) : ExprMgr_and(em, enclosing, car(car(c)));
+      node_ptr value = cdr(car(c));
+      if (value != Nil && node_get_type(value) == CASE) {
+        todo.push_back({cdr(c), enclosing});
+        todo.push_back({value, cond});
+        break;
+      }
+      out.conditions.push_back(cond);
+      out.values.push_back(value);
+    }
+  }
+}
+
+// The bit of an assigned value, from its Boolean form (the booleanised
+// assignment of the value to the variable): the other side of the bit's
+// equivalence, TRUE or FALSE for a literal of the bit. A bit the form leaves
+// free when the form is a cube of the variable's bits (a constant that the
+// encoding tells apart without it) reads FALSE. Null when the form does not
+// give the bit.
+node_ptr value_bit(ExprMgr_ptr em, node_ptr var, node_ptr value, node_ptr form, node_ptr bit) {
+  if (node_get_type(value) == FAILURE) return value;
+  // The assignment keeps the value: its Boolean form is TRUE.
+  if (value == var) return bit;
+  auto is_var_bit = [var](node_ptr n) {
+    return n != Nil && node_get_type(n) == BIT && car(n) == var;
+  };
+  bool cube = true;
+  std::vector<node_ptr> todo{form};
+  while (!todo.empty()) {
+    node_ptr f = todo.back();
+    todo.pop_back();
+    if (f == Nil || node_get_type(f) == TRUEEXP) continue;
+    if (node_get_type(f) == AND) {
+      todo.push_back(cdr(f));
+      todo.push_back(car(f));
+    } else if (f == bit) {
+      return ExprMgr_true(em);
+    } else if (node_get_type(f) == NOT && car(f) == bit) {
+      return ExprMgr_false(em);
+    } else if (node_get_type(f) == IFF && car(f) == bit) {
+      return cdr(f);
+    } else if (node_get_type(f) == IFF && cdr(f) == bit) {
+      return car(f);
+    } else if (!is_var_bit(f) && !(node_get_type(f) == NOT && is_var_bit(car(f)))) {
+      cube = false;
+    }
+  }
+  return cube ? ExprMgr_false(em) : Nil;
+}
+
+// Pre-images through the next-value assignments of the concrete machine,
+// memoised in the record (null for a formula without one).
 struct Preimage {
+  Refqrx_ptr self;
   SymbTable_ptr st;
   NodeMgr_ptr nm;
   SexpFsm_ptr fsm;
-  using Value = std::pair<node_ptr, bool>;
+  using Value = std::pair<node_ptr, bool>; // the image, whether there is one
+
+  // The next-value assignment of a variable of the machine, or null.
+  node_ptr assignment(node_ptr var) {
+    if (!Set_IsMember(SexpFsm_get_vars(fsm), var)) return Nil;
+    node_ptr t = SexpFsm_get_var_trans(fsm, var);
+    const bool assigned = t != Nil && node_get_type(t) == EQDEF && car(t) != Nil &&
+                          node_get_type(car(t)) == NEXT && car(car(t)) == var;
+    return assigned ? t : Nil;
+  }
+
+  // The bit chains of a scalar variable with a next-value assignment: each
+  // remembered for its bit.
+  void remember_bit_chains(node_ptr var, node_ptr assign) {
+    TesselEnv_ptr c = self->concrete;
+    ExprMgr_ptr em = TesselEnv_exprs(c);
+    BddEnc_ptr bdd = TesselEnv_bdd_enc(c);
+    AssignCases cases;
+    extract_assign_cases_recur(em, assign, Nil, cases);
+    if (cases.values.size() == cases.conditions.size())
+      cases.values.push_back(
+          cases.failure != Nil
+              ? cases.failure
+              : ErrorMgr_failure_make(TesselEnv_errors(c), "case conditions are not exhaustive",
+                                      FAILURE_CASE_NOT_EXHAUSTIVE, node_get_lineno(assign)));
+    std::vector<node_ptr> forms;
+    for (node_ptr v : cases.values)
+      forms.push_back(node_get_type(v) == FAILURE
+                          ? v
+                          : Compile_detexpr2bexpr(bdd, NodeMgr_find_node(nm, EQDEF, var, v)));
+    NodeList_ptr bits = BoolEnc_get_var_bits(TesselEnv_bool_enc(c), var);
+    for (ListIter_ptr it = NodeList_get_first_iter(bits); !ListIter_is_end(it);
+         it = ListIter_get_next(it)) {
+      node_ptr bit = NodeList_get_elem_at(bits, it);
+      auto value_of = [&](size_t k) { return value_bit(em, var, cases.values[k], forms[k], bit); };
+      node_ptr chain = value_of(forms.size() - 1);
+      for (size_t k = cases.conditions.size(); chain != Nil && k-- > 0;) {
+        node_ptr v = value_of(k);
+        chain = v == Nil ? Nil
+                         : NodeMgr_find_node(nm, CASE,
+                                             NodeMgr_find_node(nm, COLON, cases.conditions[k], v),
+                                             chain);
+      }
+      self->wp_memo[bit] = chain;
+    }
+    NodeList_destroy(bits);
+  }
+
+  // The assigned value normalised for the encoding. The encoding has no
+  // terms for values of symbolic enumerations (only for formulas over
+  // them): such a value stays as it is.
+  node_ptr normalised_value(node_ptr var, node_ptr value) {
+    SymbType_ptr type = SymbTable_get_var_type(st, var);
+    if (SymbType_is_pure_symbolic_enum(type) || SymbType_is_int_symbolic_enum(type)) return value;
+    return QrxEnc_normalize_expr(self->enc, value);
+  }
+
   bool leaf(node_ptr n, int, Value& out) {
     if (n == Nil) {
       out = {Nil, true};
       return true;
     }
-    if (SymbTable_is_symbol_var(st, n)) {
-      node_ptr t = SexpFsm_get_var_trans(fsm, n);
-      const bool assigned =
-          t != Nil && node_get_type(t) == EQDEF && car(t) != Nil && node_get_type(car(t)) == NEXT;
-      out = {assigned ? cdr(t) : Nil, assigned};
+    auto known = self->wp_memo.find(n);
+    if (known != self->wp_memo.end()) {
+      out = {known->second, known->second != Nil};
       return true;
     }
     const int type = node_get_type(n);
-    if (NodeType_is_constant(type) || type == ATOM || type == DOT || type == FAILURE) {
+    if (type == ATOM || type == DOT || type == ARRAY) {
+      if (SymbTable_is_symbol_var(st, n)) {
+        node_ptr t = assignment(n);
+        out = {t == Nil ? Nil : normalised_value(n, cdr(t)), t != Nil};
+      } else if (type == ARRAY) {
+        return false;
+      } else {
+        // A constant stays; any other name has no pre-image.
+        const bool constant = SymbTable_is_symbol_constant(st, n);
+        out = {constant ? n : Nil, constant};
+      }
+    } else if (NodeType_is_constant(type) || type == FAILURE) {
       out = {n, true};
-      return true;
+    } else if (type == BIT) {
+      // A bit of a word or a range with a next-value assignment: its chain;
+      // any other bit has none (a bit index is no expression to walk).
+      node_ptr scalar = car(n);
+      SymbType_ptr t =
+          SymbTable_is_symbol_var(st, scalar) ? SymbTable_get_var_type(st, scalar) : nullptr;
+      node_ptr assign =
+          t == nullptr || SymbType_is_pure_symbolic_enum(t) || SymbType_is_int_symbolic_enum(t)
+              ? Nil
+              : assignment(scalar);
+      if (assign != Nil) remember_bit_chains(scalar, assign);
+      auto chain = self->wp_memo.find(n);
+      node_ptr r = chain == self->wp_memo.end() ? Nil : chain->second;
+      out = {r, r != Nil};
+    } else {
+      return false;
     }
-    // A bit of a scalar has no pre-image of its own here.
-    if (type == BIT) {
-      out = {Nil, false};
-      return true;
-    }
-    return false;
+    self->wp_memo[n] = out.first;
+    return true;
   }
   void children(node_ptr n, int, node_ptr kids[2], int[2]) {
     kids[0] = car(n);
     kids[1] = cdr(n);
   }
+  // Any other node, CASE and IFTHENELSE included (over COLON of the
+  // condition and the value, and the rest): the node over the pre-images
+  // of its children.
   Value combine(node_ptr n, int, Value l, Value r) {
-    if (!l.second || !r.second) return {Nil, false};
-    return {NodeMgr_find_node(nm, node_get_type(n), l.first, r.first), true};
+    Value v{Nil, false};
+    if (l.second && r.second) v = {NodeMgr_find_node(nm, node_get_type(n), l.first, r.first), true};
+    self->wp_memo[n] = v.first;
+    return v;
   }
 };
 
-// Weakest preconditions: the property's atoms and their pre-images through
-// the next-value assignments, one step per trace step.
+node_ptr preimage(Refqrx_ptr self, node_ptr formula) {
+  Preimage walker{self, TesselEnv_symb_table(self->concrete), TesselEnv_nodes(self->concrete),
+                  machine(self)};
+  return PostOrderWalk<Preimage::Value, Preimage>(walker).run(formula, 0).first;
+}
+
+// Weakest preconditions: the property's atoms, then, once per step of the
+// trace, the atoms of the pre-images of the current formulas.
 void refine_by_preimages(Refqrx_ptr self, NodeList_ptr out) {
   SymbTable_ptr st = TesselEnv_symb_table(self->concrete);
-  NodeMgr_ptr nm = TesselEnv_nodes(self->concrete);
-  SexpFsm_ptr fsm = machine(self);
-  node_ptr p = Compile_FlattenSexpExpandDefine(st, Prop_get_expr_core(self->prop), Nil);
-  p = MasterCompilePredicateNormaliser_normalise_expr(self->normaliser, p, true);
-  NodeList_ptr current = NodeList_create();
-  cegar_extract_predicates(st, p, current);
-  for (ListIter_ptr it = NodeList_get_first_iter(current); !ListIter_is_end(it);
-       it = ListIter_get_next(it))
-    if (!NodeList_belongs_to(out, NodeList_get_elem_at(current, it)))
-      NodeList_append(out, NodeList_get_elem_at(current, it));
-  // The pre-image of a formula: each variable replaced by its next value
-  // when the machine assigns one; none (Nil) when a variable has no
-  // assignment.
-  Preimage walker{st, nm, fsm};
-  PostOrderWalk<std::pair<node_ptr, bool>, Preimage> walk(walker);
-  auto preimage = [&](node_ptr f) { return walk.run(f, 0).first; };
-  for (int step = 0; step <= self->length; ++step) {
-    NodeList_ptr next = NodeList_create();
-    for (ListIter_ptr it = NodeList_get_first_iter(current); !ListIter_is_end(it);
-         it = ListIter_get_next(it)) {
-      node_ptr f = NodeList_get_elem_at(current, it);
-      node_ptr pre = preimage(f);
-      if (pre == Nil) continue;
-      pre = MasterNormalizer_normalize_node(TesselEnv_normalizer(self->concrete), pre);
-      pre = MasterCompilePredicateNormaliser_normalise_expr(self->normaliser, pre, true);
-      NodeList_append(next, pre);
-      if (pre != f) {
-        NodeList_ptr atoms = NodeList_create();
-        cegar_extract_predicates(st, pre, atoms);
-        for (ListIter_ptr a = NodeList_get_first_iter(atoms); !ListIter_is_end(a);
-             a = ListIter_get_next(a))
-          if (!NodeList_belongs_to(out, NodeList_get_elem_at(atoms, a)))
-            NodeList_append(out, NodeList_get_elem_at(atoms, a));
-        NodeList_destroy(atoms);
-      }
-    }
-    NodeList_destroy(current);
-    current = next;
+  auto add_atoms = [&](node_ptr f) {
+    NodeList_ptr atoms = NodeList_create();
+    cegar_extract_predicates(st, f, atoms);
+    NodeList_concat_unique(out, atoms);
+    NodeList_destroy(atoms);
+  };
+  if (self->wp_step == 0 && NodeList_get_length(self->wp_list) == 0) {
+    node_ptr p = Compile_FlattenSexpExpandDefine(st, Prop_get_expr_core(self->prop), Nil);
+    p = MasterCompilePredicateNormaliser_normalise_expr(self->normaliser, p, true);
+    p = QrxEnc_normalize_expr(self->enc, p);
+    cegar_extract_predicates(st, p, self->wp_list);
+    add_atoms(p);
   }
-  NodeList_destroy(current);
+  for (; self->wp_step <= self->length; ++self->wp_step) {
+    NodeList_ptr next = NodeList_create();
+    for (ListIter_ptr it = NodeList_get_first_iter(self->wp_list); !ListIter_is_end(it);
+         it = ListIter_get_next(it)) {
+      node_ptr f = NodeList_get_elem_at(self->wp_list, it);
+      node_ptr pre = preimage(self, f);
+      if (pre == Nil) continue;
+      NodeList_append(next, pre);
+      if (pre != f) add_atoms(pre);
+    }
+    NodeList_destroy(self->wp_list);
+    self->wp_list = next;
+  }
 }
 
 // ---- Fairness of lassos ----------------------------------------------------------
@@ -359,6 +533,7 @@ Refqrx_ptr Refqrx_create(Refqrx_cfg cfg, AbstractionMgr_ptr mgr, int prop_index)
 
 void Refqrx_destroy(Refqrx_ptr self) {
   if (self->enc != nullptr) Refqrx_unmake(self);
+  if (self->wp_list != nullptr) NodeList_destroy(self->wp_list);
   MasterCompilePredicateNormaliser_destroy(self->normaliser);
   delete self;
 }
@@ -381,6 +556,12 @@ int Refqrx_make(Refqrx_ptr self, int trace_index) {
     break;
   default:
     error_unreachable_code();
+  }
+  if (self->method == REFQRX_WP) {
+    self->wp_memo.clear();
+    if (self->wp_list != nullptr) NodeList_destroy(self->wp_list);
+    self->wp_list = NodeList_create();
+    self->wp_step = 0;
   }
   TesselEnv_ptr c = self->concrete;
   self->enc = QrxEnc_create_ext(TesselEnv_bdd_enc(c), false, true, settings);
@@ -466,6 +647,14 @@ void Refqrx_unmake(Refqrx_ptr self) {
   self->trace = nullptr;
   self->steps.clear();
   self->memo.clear();
+  if (self->wp_list != nullptr) NodeList_destroy(self->wp_list);
+  self->wp_list = nullptr;
+  self->wp_memo.clear();
   if (self->enc != nullptr) QrxEnc_destroy(self->enc);
   self->enc = nullptr;
+}
+
+node_ptr Refqrx_wp_preimage(Refqrx_ptr self, node_ptr formula) {
+  if (self->method != REFQRX_WP || self->enc == nullptr) error_unreachable_code();
+  return preimage(self, formula);
 }

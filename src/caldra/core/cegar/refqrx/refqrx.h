@@ -37,3 +37,7 @@ bool Refqrx_genuine(Refqrx_ptr self);
 // caller destroys the list.
 NodeList_ptr Refqrx_refinement(Refqrx_ptr self);
 void Refqrx_unmake(Refqrx_ptr self);
+// The pre-image of a formula over the concrete model through its next-value
+// assignments, as the "wp" refinement takes it (a wp object between make and
+// unmake); null when the formula has none.
+node_ptr Refqrx_wp_preimage(Refqrx_ptr self, node_ptr formula);
