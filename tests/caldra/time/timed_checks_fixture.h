@@ -66,26 +66,34 @@ public:
   }
 
   // A value of a trace as a number: "3", "5/2", "2.5"; or, in the loop of
-  // a lasso, the symbol plus a number ("c0 + 2", "2 + time"), over the
-  // previous position's value `prev`. False for anything else.
-  bool value_of(node_ptr v, const timed_automata::Q& prev, timed_automata::Q* out) {
+  // a lasso, the symbol itself or the symbol plus a number ("c0 + 2",
+  // "2 + time"), over the previous position's value `prev`. False for
+  // anything else.
+  bool value_of(node_ptr v, const std::string& symbol, const timed_automata::Q& prev,
+                timed_automata::Q* out) {
     if (v == Nil) return false;
     const std::string text = wff(v);
     if (timed_automata::parse_q(text, out)) return true;
+    if (text == symbol) {
+      *out = prev;
+      return true;
+    }
     const std::size_t plus = text.find(" + ");
     if (plus == std::string::npos) return false;
+    const std::string left = text.substr(0, plus), right = text.substr(plus + 3);
     timed_automata::Q n;
-    if (!timed_automata::parse_q(text.substr(plus + 3), &n) &&
-        !timed_automata::parse_q(text.substr(0, plus), &n))
+    if (!(left == symbol && timed_automata::parse_q(right, &n)) &&
+        !(right == symbol && timed_automata::parse_q(left, &n)))
       return false;
     *out = prev + n;
     return true;
   }
 
   // The timed trace as a run of the automaton: its steps in order and, for
-  // a lasso, its loop repeated until the time has grown by `horizon` after
-  // the stem (at most 200 passes). Empty, with *why, when a value cannot
-  // be read.
+  // a lasso, whose last step repeats its loop target, the steps after the
+  // loop target again and again until the time has grown by `horizon`
+  // after the stem (at most 200 passes); the delay leaving the last step is
+  // the loop target's. Empty, with *why, when a value cannot be read.
   std::vector<timed_automata::Position> run_of(Trace_ptr trace, const timed_automata::Automaton& a,
                                                int horizon, std::string* why) {
     using timed_automata::Position;
@@ -110,12 +118,13 @@ public:
       p.l = node_get_int(lv);
       for (int c = 0; c < a.clocks; ++c) {
         Q v;
-        if (!value_of(Trace_step_get_value(trace, it, clocks[c]), prev.clocks[c], &v)) return false;
+        if (!value_of(Trace_step_get_value(trace, it, clocks[c]), a.clock(c), prev.clocks[c], &v))
+          return false;
         p.clocks.push_back(v);
       }
-      if (!value_of(TimedTrace_get_time(t, it), prev.time, &p.time)) return false;
+      if (!value_of(TimedTrace_get_time(t, it), "time", prev.time, &p.time)) return false;
       node_ptr d = TimedTrace_get_delta(t, it);
-      if (d != Nil && !value_of(d, Q(0), &p.delay)) return false;
+      if (d != Nil && !value_of(d, "", Q(0), &p.delay)) return false;
       node_ptr iota = TimedTrace_get_iota(t, it);
       p.point = iota == Nil || node_get_type(iota) != FALSEEXP;
       run.push_back(p);
@@ -127,13 +136,19 @@ public:
         return {};
       }
     if (loop < 0) return run;
+    const Q closing = run[loop].delay;
     const Q until = run[loop].time + Q(horizon);
-    for (int pass = 0; pass < 200 && run.back().time <= until; ++pass)
-      for (std::size_t i = static_cast<std::size_t>(loop); i < steps.size(); ++i)
+    const std::size_t last = steps.size() - 1;
+    for (int pass = 0;
+         pass < 200 && run.back().time <= until && last > static_cast<std::size_t>(loop); ++pass) {
+      run.back().delay = closing;
+      for (std::size_t i = static_cast<std::size_t>(loop) + 1; i <= last; ++i)
         if (!add(steps[i])) {
           *why = "unreadable loop step of\n" + trace_text(trace);
           return {};
         }
+    }
+    run.back().delay = closing;
     return run;
   }
 
