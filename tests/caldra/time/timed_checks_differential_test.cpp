@@ -242,6 +242,10 @@ TEST_P(TimedChecksTest, DiscreteTimeVerdictsAgreeWithTheCappedModel) {
   EXPECT_GT(six, 0);
   EXPECT_EQ(counterexamples, agreed - held + bmc_found);
   RecordProperty("discrete_ltl_false_proofs", false_proofs);
+  RecordProperty("held", held);
+  RecordProperty("refuted", agreed - held);
+  RecordProperty("bmc_found", bmc_found);
+  RecordProperty("ltl_unknown", ltl_unknown);
 }
 
 TEST_P(TimedChecksTest, ContinuousTimeTrueVerdictsSurviveTheUnrolling) {
@@ -272,6 +276,8 @@ TEST_P(TimedChecksTest, ContinuousTimeTrueVerdictsSurviveTheUnrolling) {
   }
   EXPECT_GT(held, kRoundsPerShard / 2);
   EXPECT_GT(refuted, kRoundsPerShard / 2);
+  RecordProperty("held", held);
+  RecordProperty("refuted", refuted);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, TimedChecksTest, ::testing::Range(0, kShards));
