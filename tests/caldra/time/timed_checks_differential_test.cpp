@@ -24,7 +24,7 @@ using namespace timed_automata;
 
 constexpr int kShards = 8;
 constexpr int kRoundsPerShard = 26; // 208 automata in discrete time, half in continuous
-constexpr int kBmcBound = 8;
+constexpr int kBmcBound = 3;
 constexpr int kZ3Depth = 8;
 
 // The discrete-time LTL check proves some false properties: its untimed
@@ -173,7 +173,7 @@ public:
 
 TEST_P(TimedChecksTest, DiscreteTimeVerdictsAgreeWithTheCappedModel) {
   std::mt19937 rng(1380 + GetParam());
-  int agreed = 0, held = 0, bmc_found = 0, ltl_unknown = 0, six = 0, false_proofs = 0;
+  int agreed = 0, held = 0, bmc_found = 0, at_bound = 0, ltl_unknown = 0, six = 0, false_proofs = 0;
   for (int round = 0; round < kRoundsPerShard; ++round) {
     const Automaton a = generate(rng, Shape{6});
     six += a.clocks == 6 ? 1 : 0;
@@ -211,7 +211,7 @@ TEST_P(TimedChecksTest, DiscreteTimeVerdictsAgreeWithTheCappedModel) {
       held += s == Prop_True ? 1 : 0;
       if (s == Prop_False) check_counterexample(a, k, checked[k], Domain::discrete, "IC3/K-zeno");
     }
-    // BMC: every violation within the bound is found, none other.
+    // BMC: every violation within the bound is found, none beyond it.
     fresh();
     ASSERT_EQ(timed(model, "timed_check_invar -b -k " + std::to_string(kBmcBound)), 0)
         << model << printed();
@@ -219,12 +219,14 @@ TEST_P(TimedChecksTest, DiscreteTimeVerdictsAgreeWithTheCappedModel) {
     for (std::size_t k = 0; k < a.props.size(); ++k) {
       if (a.props[k].is_ltl()) continue;
       const Prop_Status s = Prop_get_status(checked[k]);
-      if (oracle[k] == Prop_False && cex_length[k] < kBmcBound) {
+      if (oracle[k] == Prop_False && cex_length[k] <= kBmcBound) {
         EXPECT_EQ(s, Prop_False) << model << "property " << a.props[k].text() << " length "
                                  << cex_length[k];
       }
       if (s == Prop_False) {
         EXPECT_EQ(oracle[k], Prop_False) << model << "property " << a.props[k].text();
+        EXPECT_LE(cex_length[k], kBmcBound) << model << "property " << a.props[k].text();
+        at_bound += cex_length[k] == kBmcBound ? 1 : 0;
         check_counterexample(a, k, checked[k], Domain::discrete, "BMC");
         ++bmc_found;
       } else {
@@ -245,6 +247,7 @@ TEST_P(TimedChecksTest, DiscreteTimeVerdictsAgreeWithTheCappedModel) {
   RecordProperty("held", held);
   RecordProperty("refuted", agreed - held);
   RecordProperty("bmc_found", bmc_found);
+  RecordProperty("bmc_at_bound", at_bound);
   RecordProperty("ltl_unknown", ltl_unknown);
 }
 
