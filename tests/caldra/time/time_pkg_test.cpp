@@ -332,6 +332,25 @@ TEST_F(TimePkgTest, TheUntimedModelReadsBackAndGivesTheSameVerdicts) {
     std::remove(file.c_str());
 }
 
+TEST_F(TimePkgTest, AFailedWriteLeavesTheFileAsItWas) {
+  ASSERT_EQ(read(MODEL, "go_time"), 0) << printed();
+  // A property the untiming refuses stands in the database.
+  EXPECT_EQ(exec("timed_check_ltlspec -p \"F [2, 5] s = busy\""), 1);
+  char dir[] = "/tmp/wardex_timepkg_dirXXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string file = std::string(dir) + "/u.smv";
+  std::ofstream(file) << "old\n";
+  printed();
+  EXPECT_EQ(exec("write_untimed_model -o " + file), 1);
+  EXPECT_NE(printed().find("Unsupported bounded operator"), std::string::npos);
+  EXPECT_EQ(contents(file), "old\n");
+  // Only the model's constraints: written in full, in place of the old text.
+  EXPECT_EQ(exec("write_untimed_model -s -o " + file), 0) << printed();
+  EXPECT_NE(contents(file).find("MODULE main"), std::string::npos);
+  std::remove(file.c_str());
+  EXPECT_EQ(rmdir(dir), 0) << "a temporary file was left beside the model";
+}
+
 TEST_F(TimePkgTest, ATimedTraceWrittenAsXmlReadsBackEqual) {
   ASSERT_EQ(read(MODEL, "go_time"), 0) << printed();
   ASSERT_EQ(exec("timed_check_invar -b -k 4 -P short"), 0) << printed();

@@ -72,7 +72,7 @@ std::vector<BaseEnc_ptr> disc_encodings(TesselEnv_ptr denv) {
 // included (the encodings in reverse order, then the symbol table).
 class PropertyLayer {
 public:
-  PropertyLayer(TranslateUntime_ptr t)
+  explicit PropertyLayer(TranslateUntime_ptr t)
       : denv(translate_untime_get_disc_env(t)),
         st(FlatHierarchy_get_symb_table(TranslateBase_get_dst_model(TRANSLATE_BASE(t)))) {
     layer = SymbTable_create_layer(st, UNTIME_MONITORS_LAYER, SYMB_LAYER_POS_DEFAULT);
@@ -192,6 +192,7 @@ void copy_verdict(TesselEnv_ptr env, TranslateUntime_ptr t, Prop_ptr translated,
                   NodeList_ptr diverging) {
   Prop_set_status(prop, Prop_get_status(translated));
   Prop_set_number(prop, Prop_get_number(translated));
+  Prop_set_trace(prop, 0); // a trace of an earlier check no longer applies
   if (Prop_get_status(translated) != Prop_False || Prop_get_trace(translated) <= 0) return;
   TesselEnv_ptr denv = translate_untime_get_disc_env(t);
   Trace_ptr cex =
@@ -265,7 +266,10 @@ int check_properties(TesselEnv_ptr env, const std::vector<Prop_ptr>& props,
     g->second.push_back(p);
   }
   int r = 0;
-  if (!main_group.empty()) r = check_group(env, TimePkg_get_translator(env), main_group, req);
+  if (!main_group.empty()) {
+    TranslateUntime_ptr t = TimePkg_get_translator(env);
+    r = t != nullptr ? check_group(env, t, main_group, req) : 1;
+  }
   for (auto g = groups.begin(); r == 0 && g != groups.end(); ++g) {
     GroupTranslator gt{env, TranslateUntime_create(env, g->first)};
     FlatHierarchy_ptr dst = nullptr;

@@ -244,11 +244,8 @@ int timed_check(TesselEnv_ptr env, int argc, char** argv, TimedKind kind) {
     case 'P': {
       if (selected) return usage();
       selected = true;
-      const int index = PropDbAccessor_prop_parse_name(dba, st.optarg);
-      if (index == -1) {
-        StreamMgr_print_error(streams, "No property named \"%s\"\n", st.optarg);
-        return 1;
-      }
+      const int index = PropShell_get_prop_index_from_name(dba, st.optarg);
+      if (index == -1) return 1;
       prop = PropDbAccessor_get_prop_at_index(dba, index);
       break;
     }
