@@ -8,8 +8,8 @@
 //     unrolling of the automaton (written here) up to depth 8;
 //   - every false verdict has its counterexample registered in the trace
 //     manager under the property's trace number: a timed trace that the
-//     "timed" executor accepts, that is a run of
-//     the automaton for the explicit semantics and that breaks the property.
+//     "timed" executor accepts, that is a run of the automaton for the
+//     explicit semantics and that breaks the property.
 // The rounds are split into shards that run in parallel.
 #include "timed_checks_fixture.h"
 
@@ -157,18 +157,12 @@ public:
     EXPECT_GE(a.violation_at(k, run), 0) << model << trace_text(trace);
     ++counterexamples;
   }
-  // The invariant checks, then the LTL ones unless this build says it
-  // has none ("not available"); the status.
+  // The invariant checks (IC3 with abstraction, which integer time needs),
+  // then the LTL ones; the status.
   int check(const std::string& model) {
-    const int r = timed(model, "timed_check_invar -a 1");
-    if (r != 0) return r;
-    printed();
-    ltl_checked = Cmd_CommandExecute(env, "timed_check_ltlspec") == 0;
-    if (!ltl_checked && printed().find("not available") == std::string::npos) return 1;
-    return 0;
+    return timed(model, "timed_check_invar -a 1; timed_check_ltlspec");
   }
   int counterexamples = 0;
-  bool ltl_checked = false;
 };
 
 TEST_P(TimedChecksTest, DiscreteTimeVerdictsAgreeWithTheCappedModel) {
@@ -238,9 +232,7 @@ TEST_P(TimedChecksTest, DiscreteTimeVerdictsAgreeWithTheCappedModel) {
   EXPECT_GT(held, kRoundsPerShard / 2);
   EXPECT_GT(agreed - held, kRoundsPerShard / 2);
   EXPECT_GT(bmc_found, kRoundsPerShard / 4);
-  if (ltl_checked) {
-    EXPECT_LT(ltl_unknown, kRoundsPerShard / 2);
-  }
+  EXPECT_LT(ltl_unknown, kRoundsPerShard / 2);
   EXPECT_GT(six, 0);
   EXPECT_EQ(counterexamples, agreed - held + bmc_found);
   RecordProperty("discrete_ltl_false_proofs", false_proofs);
