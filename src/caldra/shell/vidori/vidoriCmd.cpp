@@ -31,6 +31,7 @@
 #include "tessel/shell/prop/propCmd.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -195,7 +196,7 @@ void print_pattern_result(TesselEnv_ptr env, const VidoriPatternResult& r) {
 int check_pattern(TesselEnv_ptr env, int argc, char** argv, PatternCommand kind) {
   StreamMgr_ptr streams = streams_of(env);
   auto usage = [&] { return pattern_usage(env, kind); };
-  node_ptr p = Nil, q = Nil, T = Nil, tv = Nil;
+  const char *p_text = nullptr, *q_text = nullptr, *T_text = nullptr, *tv_text = nullptr;
   VidoriZenoOpts opts;
   VidoriZenoOpts_init(&opts, env);
   Utils_getopt_state st;
@@ -205,16 +206,10 @@ int check_pattern(TesselEnv_ptr env, int argc, char** argv, PatternCommand kind)
     switch (c) {
     case 'p':
     case 'q':
-    case 'T': {
-      if (c == 'q' && !takes_q(kind)) return usage();
-      node_ptr e = parse_formula(env, st.optarg);
-      if (e == Nil) return usage();
-      (c == 'p' ? p : c == 'q' ? q : T) = e;
-      break;
-    }
+    case 'T':
     case 't':
-      tv = VidoriCmd_parse_time_var(env, st.optarg);
-      if (tv == Nil) return usage();
+      if (c == 'q' && !takes_q(kind)) return usage();
+      (c == 'p' ? p_text : c == 'q' ? q_text : c == 'T' ? T_text : tv_text) = st.optarg;
       break;
     case 'k':
     case 'l':
@@ -230,6 +225,15 @@ int check_pattern(TesselEnv_ptr env, int argc, char** argv, PatternCommand kind)
   }
   if (st.optind < argc) return usage();
   if (!model_built(env)) return usage();
+  // Parsed only now: a parse replaces the parser's tree, which holds the
+  // model until go_qrx has flattened it.
+  node_ptr p = Nil, q = Nil, T = Nil, tv = Nil;
+  for (const auto& [text, out] : {std::pair{p_text, &p}, {q_text, &q}, {T_text, &T}}) {
+    if (text == nullptr) continue;
+    *out = parse_formula(env, text);
+    if (*out == Nil) return usage();
+  }
+  if (tv_text != nullptr && (tv = VidoriCmd_parse_time_var(env, tv_text)) == Nil) return usage();
   auto missing = [&](const char* message) {
     StreamMgr_print_error(streams, "%s", message);
     return usage();
@@ -273,7 +277,7 @@ int check_pattern(TesselEnv_ptr env, int argc, char** argv, PatternCommand kind)
 int CommandVidoriIsStateZeno(TesselEnv_ptr env, int argc, char** argv) {
   StreamMgr_ptr streams = streams_of(env);
   auto usage = [&] { return Cmd_CommandUsage(env, ZENO_TEXTS); };
-  node_ptr state = Nil, tv = Nil;
+  const char *state_text = nullptr, *tv_text = nullptr;
   VidoriZenoOpts opts;
   VidoriZenoOpts_init(&opts, env);
   Utils_getopt_state st;
@@ -282,12 +286,10 @@ int CommandVidoriIsStateZeno(TesselEnv_ptr env, int argc, char** argv) {
   while ((c = Utils_getopt(&st, argc, argv, "hs:t:k:l:v:")) != -1) {
     switch (c) {
     case 's':
-      state = parse_formula(env, st.optarg);
-      if (state == Nil) return usage();
+      state_text = st.optarg;
       break;
     case 't':
-      tv = VidoriCmd_parse_time_var(env, st.optarg);
-      if (tv == Nil) return usage();
+      tv_text = st.optarg;
       break;
     case 'k':
     case 'l':
@@ -303,6 +305,9 @@ int CommandVidoriIsStateZeno(TesselEnv_ptr env, int argc, char** argv) {
   }
   if (st.optind < argc) return usage();
   if (!model_built(env)) return usage();
+  node_ptr state = Nil, tv = Nil;
+  if (state_text != nullptr && (state = parse_formula(env, state_text)) == Nil) return usage();
+  if (tv_text != nullptr && (tv = VidoriCmd_parse_time_var(env, tv_text)) == Nil) return usage();
   if (state == Nil) {
     StreamMgr_print_error(streams, "You must provide a state to check (-s option).\n");
     return usage();
@@ -345,9 +350,7 @@ int CommandCheckLtlSpecKZeno(TesselEnv_ptr env, int argc, char** argv) {
   StreamMgr_ptr streams = streams_of(env);
   PropDbAccessor_ptr dba = TesselEnv_prop_db(env);
   auto usage = [&] { return Cmd_CommandUsage(env, KZENO_TEXTS); };
-  node_ptr tv = Nil;
-  const char* formula = nullptr;
-  Prop_ptr chosen = nullptr;
+  const char *tv_text = nullptr, *formula = nullptr, *name = nullptr, *index_text = nullptr;
   bool selected = false;
   VidoriZenoOpts opts;
   VidoriZenoOpts_init(&opts, env);
@@ -357,8 +360,7 @@ int CommandCheckLtlSpecKZeno(TesselEnv_ptr env, int argc, char** argv) {
   while ((c = Utils_getopt(&st, argc, argv, "hs:t:l:n:p:P:v:")) != -1) {
     switch (c) {
     case 't':
-      tv = VidoriCmd_parse_time_var(env, st.optarg);
-      if (tv == Nil) return usage();
+      tv_text = st.optarg;
       break;
     case 'l':
     case 'v': {
@@ -368,35 +370,33 @@ int CommandCheckLtlSpecKZeno(TesselEnv_ptr env, int argc, char** argv) {
       break;
     }
     case 'p':
+    case 'P':
+    case 'n':
       if (selected) return usage();
       selected = true;
-      formula = st.optarg;
+      (c == 'p' ? formula : c == 'P' ? name : index_text) = st.optarg;
       break;
-    case 'P': {
-      if (selected) return usage();
-      selected = true;
-      const int index = PropDbAccessor_prop_parse_name(dba, st.optarg);
-      if (index == -1) {
-        StreamMgr_print_error(streams, "No property named \"%s\"\n", st.optarg);
-        return usage();
-      }
-      chosen = PropDbAccessor_get_prop_at_index(dba, index);
-      break;
-    }
-    case 'n': {
-      if (selected) return usage();
-      selected = true;
-      const int index = PropShell_get_prop_index_from_string(dba, st.optarg);
-      if (index == -1) return usage();
-      chosen = PropDbAccessor_get_prop_at_index(dba, index);
-      break;
-    }
     default:
       return usage();
     }
   }
   if (st.optind < argc) return usage();
   if (!model_built(env)) return usage();
+  node_ptr tv = Nil;
+  if (tv_text != nullptr && (tv = VidoriCmd_parse_time_var(env, tv_text)) == Nil) return usage();
+  Prop_ptr chosen = nullptr;
+  if (name != nullptr) {
+    const int index = PropDbAccessor_prop_parse_name(dba, name);
+    if (index == -1) {
+      StreamMgr_print_error(streams, "No property named \"%s\"\n", name);
+      return usage();
+    }
+    chosen = PropDbAccessor_get_prop_at_index(dba, index);
+  } else if (index_text != nullptr) {
+    const int index = PropShell_get_prop_index_from_string(dba, index_text);
+    if (index == -1) return usage();
+    chosen = PropDbAccessor_get_prop_at_index(dba, index);
+  }
   if (tv == Nil) {
     StreamMgr_print_error(streams, "%s", MISSING_TIME_VAR);
     return usage();
@@ -464,7 +464,7 @@ int CommandVidoriCheckDivergence(TesselEnv_ptr env, int argc, char** argv) {
   StreamMgr_ptr streams = streams_of(env);
   MasterPrinter_ptr wff = TesselEnv_wff_printer(env);
   auto usage = [&] { return Cmd_CommandUsage(env, DIVERGENCE_TEXTS); };
-  node_ptr clock = Nil, bound = Nil;
+  const char *clock_text = nullptr, *bound_text = nullptr;
   bool synthesize = false;
   int max_k = -1, verbosity = 0;
   Utils_getopt_state st;
@@ -473,18 +473,11 @@ int CommandVidoriCheckDivergence(TesselEnv_ptr env, int argc, char** argv) {
   while ((c = Utils_getopt(&st, argc, argv, "hc:b:sk:v:")) != -1) {
     switch (c) {
     case 'c':
-      clock = parse_clock(env, st.optarg);
-      if (clock == Nil) return usage();
+      clock_text = st.optarg;
       break;
-    case 'b': {
-      // "a = a" parses a bare number as well; its left operand is the bound.
-      const std::string text = std::string(st.optarg) + " = " + st.optarg;
-      node_ptr e = parse_formula(env, text.c_str());
-      if (e == Nil) return usage();
-      if (node_get_type(e) == CONTEXT) e = cdr(e);
-      bound = car(e);
+    case 'b':
+      bound_text = st.optarg;
       break;
-    }
     case 's':
       synthesize = true;
       break;
@@ -498,6 +491,16 @@ int CommandVidoriCheckDivergence(TesselEnv_ptr env, int argc, char** argv) {
   }
   if (st.optind < argc) return usage();
   if (!model_built(env)) return usage();
+  node_ptr clock = Nil, bound = Nil;
+  if (clock_text != nullptr && (clock = parse_clock(env, clock_text)) == Nil) return usage();
+  if (bound_text != nullptr) {
+    // "a = a" parses a bare number as well; its left operand is the bound.
+    const std::string text = std::string(bound_text) + " = " + bound_text;
+    node_ptr e = parse_formula(env, text.c_str());
+    if (e == Nil) return usage();
+    if (node_get_type(e) == CONTEXT) e = cdr(e);
+    bound = car(e);
+  }
   if (clock == Nil) {
     StreamMgr_print_error(streams, "You must provide the name of a clock (-c option)\n");
     return usage();
