@@ -13,9 +13,9 @@
 
 namespace timedtest {
 
-constexpr int kMaxConst = 3;  // guards and invariants compare with 0..3
-constexpr int kCap = 4;       // capped clocks stop at kMaxConst + 1
-constexpr int kMaxDelay = 2;  // a delay elapses 1 or 2
+constexpr int kMaxConst = 3; // guards and invariants compare with 0..3
+constexpr int kCap = 4;      // capped clocks stop at kMaxConst + 1
+constexpr int kMaxDelay = 2; // a delay elapses 1 or 2
 
 struct Edge {
   int from, to;
@@ -75,20 +75,14 @@ struct Automaton {
            "TRANS d = 0 -> (next(time) = time & (" +
            edges_text() + "))\n" + invariants();
   }
-  // The oracle's model: clocks capped, no time, justice on elapsing steps;
-  // with time_cap > 0 also the elapsed time `tc`, capped at time_cap.
-  std::string capped(int time_cap = 0) const {
+  // The oracle's model: clocks capped, no time, justice on elapsing steps.
+  std::string capped() const {
     const std::string cap = std::to_string(kCap);
     auto grow = [&](const std::string& x) {
       return "next(" + x + ") = (" + x + " + d >= " + cap + " ? " + cap + " : " + x + " + d)";
     };
-    const std::string tcap = std::to_string(time_cap);
-    const std::string tc =
-        time_cap <= 0 ? ""
-                      : "VAR tc : 0.." + tcap + ";\nINIT tc = 0\nTRANS next(tc) = (tc + d >= " +
-                            tcap + " ? " + tcap + " : tc + d)\n";
-    return header() + "VAR x1 : 0.." + cap + "; x2 : 0.." + cap + "; el : boolean;\n" + tc +
-           inputs() + "INIT loc = 0 & x1 = 0 & x2 = 0 & !el\n"
+    return header() + "VAR x1 : 0.." + cap + "; x2 : 0.." + cap + "; el : boolean;\n" + inputs() +
+           "INIT loc = 0 & x1 = 0 & x2 = 0 & !el\n"
            "TRANS next(el) = (d > 0)\n"
            "TRANS d > 0 -> (next(loc) = loc & " +
            grow("x1") + " & " + grow("x2") +

@@ -2,7 +2,6 @@
 // formula, absence as universality of the negation, a fresh clock per
 // check, pattern verdicts against the BDD checker on generated automata,
 // and the divergence verdicts with their traces.
-#include "timed_automata.h"
 #include "vidori_fixture.h"
 
 #include "caldra/core/vidori/vidoriCheckDivergence.h"
@@ -13,6 +12,7 @@
 #include "tessel/core/trace/TraceMgr.h"
 
 #include <cstdlib>
+#include <memory>
 #include <regex>
 #include <string>
 

@@ -30,6 +30,8 @@
 #include "tessel/shell/cmd/cmd.h"
 #include "tessel/shell/prop/propCmd.h"
 
+#include <cstring>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -120,6 +122,50 @@ node_ptr flatten(TesselEnv_ptr env, node_ptr e) {
   return Compile_FlattenSexp(SexpFsm_get_symb_table(TesselEnv_sexp_fsm(env)), e, Nil);
 }
 
+// -k (depth of the search), -l (bound of k-liveness) or -v (verbosity)
+// into the options; false after the number message.
+bool read_zeno_number(TesselEnv_ptr env, int letter, const char* text, VidoriZenoOpts* opts) {
+  int n = 0;
+  if (!parse_int(env, letter, text, &n)) return false;
+  (letter == 'k' ? opts->bmc_max_k : letter == 'l' ? opts->k_zeno_max_k : opts->verbosity) = n;
+  return true;
+}
+
+// The options of the Zeno, K-zeno and pattern commands, read with the
+// command's getopt letters: -k, -l and -v go into opts, the argument of
+// any other letter into texts (kept as text: they are parsed once the
+// model is built). False, for the caller to print the usage, at -h, at a
+// letter of `refused`, at a second letter of `exclusive`, at a bad number
+// and at an unknown letter.
+bool read_options(TesselEnv_ptr env, int argc, char** argv, const char* letters,
+                  const char* refused, const char* exclusive, VidoriZenoOpts* opts,
+                  std::map<int, const char*>* texts) {
+  Utils_getopt_state st;
+  Utils_getopt_init(&st);
+  bool selected = false;
+  int c;
+  while ((c = Utils_getopt(&st, argc, argv, letters)) != -1) {
+    if (c == 'h' || c == '?' || std::strchr(refused, c) != nullptr) return false;
+    if (c == 'k' || c == 'l' || c == 'v') {
+      if (!read_zeno_number(env, c, st.optarg, opts)) return false;
+      continue;
+    }
+    if (std::strchr(exclusive, c) != nullptr) {
+      if (selected) return false;
+      selected = true;
+    }
+    (*texts)[c] = st.optarg;
+  }
+  return st.optind >= argc;
+}
+
+// The text of an option, or null.
+const char* text_of(const std::map<int, const char*>& texts, int letter) {
+  auto it = texts.find(letter);
+  return it == texts.end() ? nullptr : it->second;
+}
+
+// Whether the SMT model is built (else its message is on the error stream).
 bool model_built(TesselEnv_ptr env) {
   return Quorix_check_if_model_was_built(env, StreamMgr_get_error_stream(streams_of(env))) == 0;
 }
@@ -196,35 +242,15 @@ void print_pattern_result(TesselEnv_ptr env, const VidoriPatternResult& r) {
 int check_pattern(TesselEnv_ptr env, int argc, char** argv, PatternCommand kind) {
   StreamMgr_ptr streams = streams_of(env);
   auto usage = [&] { return pattern_usage(env, kind); };
-  const char *p_text = nullptr, *q_text = nullptr, *T_text = nullptr, *tv_text = nullptr;
   VidoriZenoOpts opts;
   VidoriZenoOpts_init(&opts, env);
-  Utils_getopt_state st;
-  Utils_getopt_init(&st);
-  int c;
-  while ((c = Utils_getopt(&st, argc, argv, "hp:q:T:t:k:l:v:")) != -1) {
-    switch (c) {
-    case 'p':
-    case 'q':
-    case 'T':
-    case 't':
-      if (c == 'q' && !takes_q(kind)) return usage();
-      (c == 'p' ? p_text : c == 'q' ? q_text : c == 'T' ? T_text : tv_text) = st.optarg;
-      break;
-    case 'k':
-    case 'l':
-    case 'v': {
-      int n = 0;
-      if (!parse_int(env, c, st.optarg, &n)) return usage();
-      (c == 'k' ? opts.bmc_max_k : c == 'l' ? opts.k_zeno_max_k : opts.verbosity) = n;
-      break;
-    }
-    default:
-      return usage();
-    }
-  }
-  if (st.optind < argc) return usage();
-  if (!model_built(env)) return usage();
+  std::map<int, const char*> texts;
+  if (!read_options(env, argc, argv, "hp:q:T:t:k:l:v:", takes_q(kind) ? "" : "q", "", &opts,
+                    &texts) ||
+      !model_built(env))
+    return usage();
+  const char *p_text = text_of(texts, 'p'), *q_text = text_of(texts, 'q'),
+             *T_text = text_of(texts, 'T'), *tv_text = text_of(texts, 't');
   // Parsed only now: a parse replaces the parser's tree, which holds the
   // model until go_qrx has flattened it.
   node_ptr p = Nil, q = Nil, T = Nil, tv = Nil;
@@ -277,34 +303,12 @@ int check_pattern(TesselEnv_ptr env, int argc, char** argv, PatternCommand kind)
 int CommandVidoriIsStateZeno(TesselEnv_ptr env, int argc, char** argv) {
   StreamMgr_ptr streams = streams_of(env);
   auto usage = [&] { return Cmd_CommandUsage(env, ZENO_TEXTS); };
-  const char *state_text = nullptr, *tv_text = nullptr;
   VidoriZenoOpts opts;
   VidoriZenoOpts_init(&opts, env);
-  Utils_getopt_state st;
-  Utils_getopt_init(&st);
-  int c;
-  while ((c = Utils_getopt(&st, argc, argv, "hs:t:k:l:v:")) != -1) {
-    switch (c) {
-    case 's':
-      state_text = st.optarg;
-      break;
-    case 't':
-      tv_text = st.optarg;
-      break;
-    case 'k':
-    case 'l':
-    case 'v': {
-      int n = 0;
-      if (!parse_int(env, c, st.optarg, &n)) return usage();
-      (c == 'k' ? opts.bmc_max_k : c == 'l' ? opts.k_zeno_max_k : opts.verbosity) = n;
-      break;
-    }
-    default:
-      return usage();
-    }
-  }
-  if (st.optind < argc) return usage();
-  if (!model_built(env)) return usage();
+  std::map<int, const char*> texts;
+  if (!read_options(env, argc, argv, "hs:t:k:l:v:", "", "", &opts, &texts) || !model_built(env))
+    return usage();
+  const char *state_text = text_of(texts, 's'), *tv_text = text_of(texts, 't');
   node_ptr state = Nil, tv = Nil;
   if (state_text != nullptr && (state = parse_formula(env, state_text)) == Nil) return usage();
   if (tv_text != nullptr && (tv = VidoriCmd_parse_time_var(env, tv_text)) == Nil) return usage();
@@ -350,38 +354,14 @@ int CommandCheckLtlSpecKZeno(TesselEnv_ptr env, int argc, char** argv) {
   StreamMgr_ptr streams = streams_of(env);
   PropDbAccessor_ptr dba = TesselEnv_prop_db(env);
   auto usage = [&] { return Cmd_CommandUsage(env, KZENO_TEXTS); };
-  const char *tv_text = nullptr, *formula = nullptr, *name = nullptr, *index_text = nullptr;
-  bool selected = false;
   VidoriZenoOpts opts;
   VidoriZenoOpts_init(&opts, env);
-  Utils_getopt_state st;
-  Utils_getopt_init(&st);
-  int c;
-  while ((c = Utils_getopt(&st, argc, argv, "hs:t:l:n:p:P:v:")) != -1) {
-    switch (c) {
-    case 't':
-      tv_text = st.optarg;
-      break;
-    case 'l':
-    case 'v': {
-      int n = 0;
-      if (!parse_int(env, c, st.optarg, &n)) return usage();
-      (c == 'l' ? opts.k_zeno_max_k : opts.verbosity) = n;
-      break;
-    }
-    case 'p':
-    case 'P':
-    case 'n':
-      if (selected) return usage();
-      selected = true;
-      (c == 'p' ? formula : c == 'P' ? name : index_text) = st.optarg;
-      break;
-    default:
-      return usage();
-    }
-  }
-  if (st.optind < argc) return usage();
-  if (!model_built(env)) return usage();
+  std::map<int, const char*> texts;
+  if (!read_options(env, argc, argv, "hs:t:l:n:p:P:v:", "s", "pPn", &opts, &texts) ||
+      !model_built(env))
+    return usage();
+  const char *tv_text = text_of(texts, 't'), *formula = text_of(texts, 'p'),
+             *name = text_of(texts, 'P'), *index_text = text_of(texts, 'n');
   node_ptr tv = Nil;
   if (tv_text != nullptr && (tv = VidoriCmd_parse_time_var(env, tv_text)) == Nil) return usage();
   Prop_ptr chosen = nullptr;
@@ -489,8 +469,7 @@ int CommandVidoriCheckDivergence(TesselEnv_ptr env, int argc, char** argv) {
       return usage();
     }
   }
-  if (st.optind < argc) return usage();
-  if (!model_built(env)) return usage();
+  if (st.optind < argc || !model_built(env)) return usage();
   node_ptr clock = Nil, bound = Nil;
   if (clock_text != nullptr && (clock = parse_clock(env, clock_text)) == Nil) return usage();
   if (bound_text != nullptr) {
