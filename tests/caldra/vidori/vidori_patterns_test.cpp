@@ -62,6 +62,24 @@ TEST_F(VidoriTest, AbsenceIsUniversalityOfTheNegationWithAFreshClock) {
   printed();
 }
 
+// A check that fails (here on a state formula that is no formula) takes
+// both temporary layers away with it; the next check runs as usual.
+TEST_F(VidoriTest, AFailedCheckLeavesNoPatternLayerBehind) {
+  model(kStutter);
+  SexpFsm_ptr fsm = TesselEnv_sexp_fsm(env);
+  std::unique_ptr<VidoriPatternResult> r;
+  EXPECT_TRUE(fails([&] {
+    r = vidoriPatterns_check_universality(env, fsm, flat("time + 1"), flat("3"), zopts);
+  }));
+  EXPECT_EQ(r, nullptr);
+  EXPECT_FALSE(has_layer("_layer_vidori_patterns"));
+  EXPECT_FALSE(has_layer("_kzeno_layer_"));
+  r = vidoriPatterns_check_universality(env, fsm, flat("time >= 0"), flat("3"), zopts);
+  ASSERT_NE(r, nullptr) << printed();
+  EXPECT_EQ(r->status, Prop_True);
+  printed();
+}
+
 // Each of the five patterns prints the formula its row builds.
 TEST_F(VidoriTest, EachPatternPrintsItsFormula) {
   model(kStutter);
