@@ -67,10 +67,8 @@ TEST_F(VidoriTest, AbsenceIsUniversalityOfTheNegationWithAFreshClock) {
 TEST_F(VidoriTest, AFailedCheckLeavesNoPatternLayerBehind) {
   model(kStutter);
   SexpFsm_ptr fsm = TesselEnv_sexp_fsm(env);
-  std::unique_ptr<VidoriPatternResult> r;
-  EXPECT_TRUE(fails([&] {
-    r = vidoriPatterns_check_universality(env, fsm, flat("time + 1"), flat("3"), zopts);
-  }));
+  std::unique_ptr<VidoriPatternResult> r =
+      vidoriPatterns_check_universality(env, fsm, flat("time + 1"), flat("3"), zopts);
   EXPECT_EQ(r, nullptr);
   EXPECT_FALSE(has_layer("_layer_vidori_patterns"));
   EXPECT_FALSE(has_layer("_kzeno_layer_"));
