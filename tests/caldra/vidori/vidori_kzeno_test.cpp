@@ -93,6 +93,34 @@ TEST_F(VidoriTest, FrozenParameterMakesTheBoundSymbolic) {
   printed();
 }
 
+// A clock that grows without bound has no lasso of its own; declared
+// diverging past its threshold, it lets the engine close one, and the
+// counterexample reports it.
+TEST_F(VidoriTest, DivergingVariablesLetCounterexamplesLoop) {
+  model("MODULE main\nVAR time : integer; x : integer;\nINIT time = 0 & x = 0\n"
+        "TRANS next(time) = time + 1 & next(x) = x + 1\n");
+  zopts.k_zeno_max_k = 3;
+  zopts.bmc_max_k = 8;
+  Prop_ptr plain = make("G F (x < 1)", Prop_Ltl);
+  ASSERT_EQ(vidori_check_ltl_property_kzeno(env, plain, nullptr, zopts), 0) << printed();
+  EXPECT_EQ(Prop_get_status(plain), Prop_Unchecked);
+
+  NodeList_ptr preds = NodeList_create();
+  NodeList_append(preds, flat("x >= 1"));
+  const VidoriDivergingVars table{{flat("x"), preds}};
+  NodeList_ptr trace_vars = NodeList_create();
+  Prop_ptr p = make("G F (x < 1)", Prop_Ltl);
+  ASSERT_EQ(
+      vidori_check_ltl_property_kzeno_diverging_vars(env, p, nullptr, &table, trace_vars, zopts), 0)
+      << printed();
+  EXPECT_EQ(Prop_get_status(p), Prop_False);
+  EXPECT_TRUE(NodeList_belongs_to(trace_vars, flat("x")));
+  NodeList_destroy(trace_vars);
+  NodeList_destroy(preds);
+  EXPECT_FALSE(has_layer("_kzeno_layer_"));
+  printed();
+}
+
 // A time variable the engine cannot take fails the check, leaves the
 // property unchecked and the layer gone; the next check runs as usual.
 TEST_F(VidoriTest, RefusedTimeVariableFailsTheCheckAndCleansUp) {
