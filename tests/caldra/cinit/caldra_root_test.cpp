@@ -106,43 +106,31 @@ TEST(CaldraRootTables, PackagesAndCommandStepsKeepTheDesignedOrder) {
     init.push_back(caldra_init_cmd_steps[i].name);
   for (int i = 0; i < caldra_quit_cmd_steps_count; ++i)
     quit.push_back(caldra_quit_cmd_steps[i].name);
-  EXPECT_EQ(init, (std::vector<std::string>{
-                      "Aig_init_cmd",         "Crmc_Cmd_init",        "cores_cmd_init",
-                      "GR_init_cmd",          "Invgen_init_cmd",      "HrcAddon_init_cmd",
-                      "AbsBmc_init_cmd",      "Abstraction_init_cmd", "Bmc_Addon_init_cmd",
-                      "Cegar_init_cmd",       "Ic3_init_cmd",         "ICoiMc_init_cmd",
-                      "Quorix_init_cmd",      "PatternsPkg_init_cmd", "PSynth_init_cmd",
-                      "Kltl_init_cmd",        "Dizuz_init_cmd",       "Simp_init_cmd",
-                      "SugarTessel_init_cmd", "Sym2ex_init_cmd",      "Trace_Executor_init_cmd",
-                      "Ltlmc_init_cmd",       "Invmc_init_cmd",       "Ebrmc_init_cmd",
-                      "Ctp_init_cmd",         "Qe_init_cmd",          "Caldra_time_init_cmd",
-                      "caldra_cmd_help_init", "Caldra_init_cmd_opt"}));
-  EXPECT_EQ(quit, (std::vector<std::string>{"caldra_cmd_help_deinit",
-                                            "Caldra_time_quit_cmd",
-                                            "Aig_quit_cmd",
-                                            "Crmc_Cmd_quit",
-                                            "cores_cmd_quit",
-                                            "GR_quit_cmd",
-                                            "Invgen_quit_cmd",
-                                            "HrcAddon_quit_cmd",
-                                            "AbsBmc_quit_cmd",
-                                            "Abstraction_quit_cmd",
-                                            "Bmc_Addon_quit_cmd",
-                                            "Cegar_quit_cmd",
-                                            "Ic3_quit_cmd",
-                                            "ICoiMc_quit_cmd",
-                                            "Quorix_quit_cmd",
-                                            "Kltl_quit_cmd",
-                                            "PSynth_quit_cmd",
-                                            "PatternsPkg_quit_cmd",
-                                            "Dizuz_quit_cmd",
-                                            "Simp_quit_cmd",
-                                            "SugarTessel_quit_cmd",
-                                            "Sym2ex_quit_cmd",
-                                            "Trace_Executor_quit_cmd",
-                                            "Ltlmc_quit_cmd",
-                                            "Ctp_quit_cmd",
-                                            "Qe_quit_cmd"}));
+  EXPECT_EQ(init, (std::vector<std::string>{"Aig_init_cmd",         "Crmc_Cmd_init",
+                                            "cores_cmd_init",       "GR_init_cmd",
+                                            "VidoriCmd_init",       "Invgen_init_cmd",
+                                            "HrcAddon_init_cmd",    "AbsBmc_init_cmd",
+                                            "Abstraction_init_cmd", "Bmc_Addon_init_cmd",
+                                            "Cegar_init_cmd",       "Ic3_init_cmd",
+                                            "ICoiMc_init_cmd",      "Quorix_init_cmd",
+                                            "PatternsPkg_init_cmd", "PSynth_init_cmd",
+                                            "Kltl_init_cmd",        "Dizuz_init_cmd",
+                                            "Simp_init_cmd",        "SugarTessel_init_cmd",
+                                            "Sym2ex_init_cmd",      "Trace_Executor_init_cmd",
+                                            "Ltlmc_init_cmd",       "Invmc_init_cmd",
+                                            "Ebrmc_init_cmd",       "Ctp_init_cmd",
+                                            "Qe_init_cmd",          "Caldra_time_init_cmd",
+                                            "caldra_cmd_help_init", "Caldra_init_cmd_opt"}));
+  EXPECT_EQ(quit, (std::vector<std::string>{
+                      "caldra_cmd_help_deinit", "Caldra_time_quit_cmd", "Aig_quit_cmd",
+                      "Crmc_Cmd_quit",          "cores_cmd_quit",       "GR_quit_cmd",
+                      "VidoriCmd_quit",         "Invgen_quit_cmd",      "HrcAddon_quit_cmd",
+                      "AbsBmc_quit_cmd",        "Abstraction_quit_cmd", "Bmc_Addon_quit_cmd",
+                      "Cegar_quit_cmd",         "Ic3_quit_cmd",         "ICoiMc_quit_cmd",
+                      "Quorix_quit_cmd",        "Kltl_quit_cmd",        "PSynth_quit_cmd",
+                      "PatternsPkg_quit_cmd",   "Dizuz_quit_cmd",       "Simp_quit_cmd",
+                      "SugarTessel_quit_cmd",   "Sym2ex_quit_cmd",      "Trace_Executor_quit_cmd",
+                      "Ltlmc_quit_cmd",         "Ctp_quit_cmd",         "Qe_quit_cmd"}));
 }
 
 TEST(CaldraRootTables, HelpTableHasItsRowsInOrder) {

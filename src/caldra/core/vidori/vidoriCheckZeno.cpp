@@ -138,12 +138,15 @@ node_ptr bound_value(node_ptr constraint, node_ptr factor) {
   return car(constraint) == factor ? cdr(constraint) : car(constraint);
 }
 
+// The engine is left uninitialised (and 255 keeps the front end from
+// initialising it), so the proof stops at once instead of running without
+// the constraint.
 int refuse(KzenoSetup* s, qrx_ic3 engine) {
   s->refused = true;
   const char* message = qrx_ic3_last_error_message(engine);
   StreamMgr_print_error(TesselEnv_streams(s->env), "%s\n",
                         message != nullptr ? message : "the K-zeno constraint was refused");
-  return 1;
+  return 255;
 }
 
 // The front end's set-up hook: diverging variables, K-zeno time variable,

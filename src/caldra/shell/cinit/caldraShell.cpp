@@ -1,6 +1,7 @@
 // The extended checker's command groups, help texts and command-line option.
 // The groups join here, at their fixed places, as they are built: the AIG
-// commands, core extraction, guided reachability, invariant generation, the
+// commands, core extraction, guided reachability, the hybrid analyses,
+// invariant generation, the
 // hierarchy commands, the SMT package's commands, the pattern,
 // parameter-synthesis and KLTL commands, the simplification commands, the PSL package's commands
 // and the explicit-machine commands for now.
@@ -31,6 +32,7 @@
 #include "caldra/shell/texec/texecCmd.h"
 #include "caldra/shell/time/timeCmd.h"
 #include "caldra/shell/trace_checks/traceChecksCmd.h"
+#include "caldra/shell/vidori/vidoriCmd.h"
 
 #include "tessel/core/cinit/TesselCore.h"
 #include "tessel/shell/cmd/cmd.h"
@@ -221,6 +223,10 @@ void remove_gr_commands(TesselEnv_ptr env) {
   GR_quit_cmd(env);
 }
 
+void remove_vidori_commands(TesselEnv_ptr env) {
+  VidoriCmd_quit(env);
+}
+
 void remove_crmc_commands(TesselEnv_ptr env) {
   Crmc_Cmd_quit(env);
 }
@@ -241,6 +247,7 @@ const CaldraCommandStep caldra_init_cmd_steps[] = {
     {"Crmc_Cmd_init", Crmc_Cmd_init},
     {"cores_cmd_init", cores_cmd_init},
     {"GR_init_cmd", GR_init_cmd},
+    {"VidoriCmd_init", VidoriCmd_init},
     {"Invgen_init_cmd", Invgen_init_cmd},
     {"HrcAddon_init_cmd", HrcAddon_init_cmd},
     {"AbsBmc_init_cmd", AbsBmc_init_cmd},
@@ -276,6 +283,7 @@ const CaldraCommandStep caldra_quit_cmd_steps[] = {
     {"Crmc_Cmd_quit", remove_crmc_commands},
     {"cores_cmd_quit", cores_cmd_quit},
     {"GR_quit_cmd", remove_gr_commands},
+    {"VidoriCmd_quit", remove_vidori_commands},
     {"Invgen_quit_cmd", Invgen_quit_cmd},
     {"HrcAddon_quit_cmd", remove_hierarchy_commands},
     {"AbsBmc_quit_cmd", remove_absbmc_commands},
