@@ -106,8 +106,8 @@ EqNode* Solver::new_node(EqNode::NodeKind kind) {
     n->~EqNode();
     new (n) EqNode();
   } else {
-    if (pool_.empty() || pool_used_ == pool_chunk) {
-      pool_.push_back(std::make_unique<EqNode[]>(pool_chunk));
+    if (pool_.empty() || pool_used_ == pool_chunk(pool_.size() - 1)) {
+      pool_.push_back(std::make_unique<EqNode[]>(pool_chunk(pool_.size())));
       pool_used_ = 0;
     }
     n = &pool_.back()[pool_used_++];
@@ -805,7 +805,7 @@ void Solver::debug_dump() const {
 std::string Solver::debug_text() const {
   std::ostringstream s;
   for (std::size_t i = 0; i < pool_.size(); ++i)
-    for (std::size_t j = 0; j < (i + 1 == pool_.size() ? pool_used_ : pool_chunk); ++j) {
+    for (std::size_t j = 0; j < (i + 1 == pool_.size() ? pool_used_ : pool_chunk(i)); ++j) {
       const EqNode& n = pool_[i][j];
       if (n.flags == 0) continue;
       s << n.to_str() << " next #" << n.next->id << " congruent #" << n.congruent_to->id << " size "

@@ -379,9 +379,16 @@ private:
   TermManager* tm_;
   Logger* logger_ = nullptr;
   EqPropagator* propagator_ = nullptr;
-  std::vector<std::unique_ptr<EqNode[]>> pool_; // chunks of pool_chunk nodes
-  std::size_t pool_used_ = 0;                   // nodes handed out of the last chunk
-  static constexpr std::size_t pool_chunk = 4096;
+  // Chunks of nodes: the first small (most solver environments need few
+  // nodes, and a chunk is constructed in full), each next one twice the
+  // last, up to the largest size.
+  std::vector<std::unique_ptr<EqNode[]>> pool_;
+  std::size_t pool_used_ = 0; // nodes handed out of the last chunk
+  static constexpr std::size_t pool_first_chunk = 64;
+  static constexpr std::size_t pool_max_chunk = 4096;
+  static std::size_t pool_chunk(std::size_t i) {
+    return i >= 6 ? pool_max_chunk : pool_first_chunk << i;
+  }
   std::vector<EqNode*> free_nodes_;
   std::int32_t node_counter_ = 0;
   std::vector<Pending> pending_;
