@@ -27,15 +27,13 @@ constexpr int kRoundsPerShard = 26; // 208 automata in discrete time, half in co
 constexpr int kBmcBound = 3;
 constexpr int kZ3Depth = 8;
 
-// The discrete-time LTL check proves some false properties: its untimed
-// model puts an open delay (a state where `__iota` is false) inside every
-// delay and keeps each time comparison stable across it, which integer
-// time cannot do, so runs with two points one time unit apart, or that go
-// past a compared constant, are lost. While it does, its true verdicts that
-// the capped model refutes are counted (the test property
-// "discrete_ltl_false_proofs"), not failed; the disabled test
-// DiscreteTimeLtlKeepsRunsPastTheFirstTimeUnit shows two of them.
-constexpr bool kDiscreteLtlProofsCompared = false;
+// Whether the discrete-time LTL verdicts are compared with the capped
+// model's (else the true verdicts it refutes are counted in the test
+// property "discrete_ltl_false_proofs"). Integer time has no state inside a
+// delay: the check reads each timed step as one delay between two points,
+// so runs with points one time unit apart, or that go past a compared
+// constant in one delay, are kept (DiscreteTimeLtlKeepsRunsPastTheFirstTimeUnit).
+constexpr bool kDiscreteLtlProofsCompared = true;
 
 // Whether z3 finds a run of the automaton of at most `depth` steps on which
 // property k is seen broken (timed_automata.h gives the meaning); real
@@ -279,7 +277,7 @@ INSTANTIATE_TEST_SUITE_P(Shards, TimedChecksTest, ::testing::Range(0, kShards));
 
 // Two discrete-time LTL properties that runs of their automata break, at
 // time 1 and at time 0, and that the continuous-time check refutes.
-TEST_F(TimedAutomataTest, DISABLED_DiscreteTimeLtlKeepsRunsPastTheFirstTimeUnit) {
+TEST_F(TimedAutomataTest, DiscreteTimeLtlKeepsRunsPastTheFirstTimeUnit) {
   const std::string models[] = {
       // 1 is entered at time 1 and kept for ever.
       "MODULE main\nVAR l : 0..1; c0 : clock;\nINIT l = 0 & c0 = 0\nINVAR l = 0 -> (c0 <= 1);\n"
