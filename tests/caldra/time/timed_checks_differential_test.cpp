@@ -296,6 +296,54 @@ TEST_F(TimedAutomataTest, DiscreteTimeLtlKeepsRunsPastTheFirstTimeUnit) {
     }
 }
 
+// The timed operators on an automaton whose location moves from 0 to 1 at
+// time 2 exactly and stays 1, with discrete steps in 1: every run has the
+// same locations at the same times in both domains, so each verdict is the
+// same in both, and is the one worked out by hand.
+TEST_F(TimedAutomataTest, TimedOperatorsAgreeInBothDomainsOnAMoveAtTimeTwo) {
+  const std::pair<const char*, Prop_Status> cases[] = {
+      {"G (l = 1 -> time_since(l = 0) <= 0)", Prop_False},
+      {"F (l = 1 & time_since(l = 0) <= 0)", Prop_True},
+      {"G (l = 0 -> time_until(l = 1) <= 1)", Prop_False},
+      {"G (l = 1 -> time_until(l = 1) <= 0)", Prop_True},
+      {"G (l = 1 -> O [2, +oo) (l = 0))", Prop_True},
+      {"G (l = 1 -> O [3, +oo) (l = 0))", Prop_False},
+      {"G (l = 0 -> F [0, 2] (l = 1))", Prop_True},
+      {"G (l = 0 -> F [0, 1] (l = 1))", Prop_False},
+      {"F [3, +oo) (l = 0)", Prop_False},
+      {"F [2, +oo) (l = 0)", Prop_True},
+      {"G (l = 0 -> (X~ (l = 0) | X (l = 1)))", Prop_True},
+      {"G (l = 0 -> X~ (l = 0))", Prop_False},
+      {"G (l = 1 -> (Y~ (l = 1) | Y (l = 0) | Y (l = 1)))", Prop_True},
+      {"G (l = 1 -> (Y~ (l = 1) | Y (l = 0)))", Prop_False},
+      {"G (l = 1 -> ((l = 1) S (l = 0)))", Prop_True},
+      {"G ((l = 1 & time > 3) -> H [0, 1] (l = 1))", Prop_True},
+      {"G ((l = 1 & time >= 3) -> H [0, 1] (l = 1))", Prop_False},
+      {"G (l = 0 -> (time @F~ (l = 1)) = 2)", Prop_True},
+      {"G (l = 1 -> (time @O~ (l = 0)) = 2)", Prop_True},
+  };
+  std::string specs;
+  std::vector<Prop_Status> expected;
+  for (const auto& [text, status] : cases) {
+    specs += std::string("LTLSPEC ") + text + "\n";
+    expected.push_back(status);
+  }
+  for (const char* domain : {"continuous", "discrete"}) {
+    fresh();
+    const std::string model =
+        std::string("@TIME_DOMAIN ") + domain +
+        "\nMODULE main\nVAR l : 0..1; c : clock;\nINIT l = 0 & c = 0\nINVAR l = 0 -> c <= 2\n"
+        "TRANS (l = 0 & c >= 2 & next(l) = 1 & next(c) = c) | (l = 1 & next(l) = 1 & next(c) = "
+        "c)\n" +
+        specs;
+    ASSERT_EQ(timed(model, "timed_check_ltlspec"), 0) << model << printed();
+    const std::vector<Prop_Status> got = statuses();
+    ASSERT_EQ(got.size(), expected.size()) << model;
+    for (std::size_t k = 0; k < got.size(); ++k)
+      EXPECT_EQ(got[k], expected[k]) << domain << ": " << cases[k].first;
+  }
+}
+
 // The z3 unrolling against the capped model's BDD verdicts in discrete
 // time, on automata whose runs all go on to diverging ones: a violation z3
 // finds is one the BDD checker finds, and an invariant's counterexample of
