@@ -385,6 +385,11 @@ node_ptr UntimeWalker::bounded(node_ptr n) {
   // Unbounded above: lo time units must pass first.
   node_ptr bound = E2E_port_node(env, t->disc_env, lo);
   const bool phi_true = ExprMgr_is_true(se, phi);
+  // Read over points, a bounded U or S without upper bound is refused
+  // rather than answered: its form over points is not established.
+  if (points && !phi_true)
+    ErrorMgr_rpterr_node(TesselEnv_errors(env), n,
+                         "Unsupported bounded operator in discrete time: ");
   node_ptr zero = ExprMgr_number(se, 0);
   node_ptr r00 = NodeMgr_find_node(sn, TWODOTS, zero, zero);
   node_ptr r0lo = NodeMgr_find_node(sn, TWODOTS, zero, lo);
