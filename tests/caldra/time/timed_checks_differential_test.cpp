@@ -27,15 +27,13 @@ constexpr int kRoundsPerShard = 26; // 208 automata in discrete time, half in co
 constexpr int kBmcBound = 3;
 constexpr int kZ3Depth = 8;
 
-// The discrete-time LTL check proves some false properties: its untimed
-// model puts an open delay (a state where `__iota` is false) inside every
-// delay and keeps each time comparison stable across it, which integer
-// time cannot do, so runs with two points one time unit apart, or that go
-// past a compared constant, are lost. While it does, its true verdicts that
-// the capped model refutes are counted (the test property
-// "discrete_ltl_false_proofs"), not failed; the disabled test
-// DiscreteTimeLtlKeepsRunsPastTheFirstTimeUnit shows two of them.
-constexpr bool kDiscreteLtlProofsCompared = false;
+// Whether the discrete-time LTL verdicts are compared with the capped
+// model's (else the true verdicts it refutes are counted in the test
+// property "discrete_ltl_false_proofs"). Integer time has no state inside a
+// delay: the check reads each timed step as one delay between two points,
+// so runs with points one time unit apart, or that go past a compared
+// constant in one delay, are kept (DiscreteTimeLtlKeepsRunsPastTheFirstTimeUnit).
+constexpr bool kDiscreteLtlProofsCompared = true;
 
 // Whether z3 finds a run of the automaton of at most `depth` steps on which
 // property k is seen broken (timed_automata.h gives the meaning); real
@@ -279,7 +277,7 @@ INSTANTIATE_TEST_SUITE_P(Shards, TimedChecksTest, ::testing::Range(0, kShards));
 
 // Two discrete-time LTL properties that runs of their automata break, at
 // time 1 and at time 0, and that the continuous-time check refutes.
-TEST_F(TimedAutomataTest, DISABLED_DiscreteTimeLtlKeepsRunsPastTheFirstTimeUnit) {
+TEST_F(TimedAutomataTest, DiscreteTimeLtlKeepsRunsPastTheFirstTimeUnit) {
   const std::string models[] = {
       // 1 is entered at time 1 and kept for ever.
       "MODULE main\nVAR l : 0..1; c0 : clock;\nINIT l = 0 & c0 = 0\nINVAR l = 0 -> (c0 <= 1);\n"
@@ -296,6 +294,54 @@ TEST_F(TimedAutomataTest, DISABLED_DiscreteTimeLtlKeepsRunsPastTheFirstTimeUnit)
       ASSERT_EQ(timed(model, "timed_check_ltlspec"), 0) << model << printed();
       EXPECT_EQ(statuses(), std::vector<Prop_Status>{Prop_False}) << model;
     }
+}
+
+// The timed operators on an automaton whose location moves from 0 to 1 at
+// time 2 exactly and stays 1, with discrete steps in 1: every run has the
+// same locations at the same times in both domains, so each verdict is the
+// same in both, and is the one worked out by hand.
+TEST_F(TimedAutomataTest, TimedOperatorsAgreeInBothDomainsOnAMoveAtTimeTwo) {
+  const std::pair<const char*, Prop_Status> cases[] = {
+      {"G (l = 1 -> time_since(l = 0) <= 0)", Prop_False},
+      {"F (l = 1 & time_since(l = 0) <= 0)", Prop_True},
+      {"G (l = 0 -> time_until(l = 1) <= 1)", Prop_False},
+      {"G (l = 1 -> time_until(l = 1) <= 0)", Prop_True},
+      {"G (l = 1 -> O [2, +oo) (l = 0))", Prop_True},
+      {"G (l = 1 -> O [3, +oo) (l = 0))", Prop_False},
+      {"G (l = 0 -> F [0, 2] (l = 1))", Prop_True},
+      {"G (l = 0 -> F [0, 1] (l = 1))", Prop_False},
+      {"F [3, +oo) (l = 0)", Prop_False},
+      {"F [2, +oo) (l = 0)", Prop_True},
+      {"G (l = 0 -> (X~ (l = 0) | X (l = 1)))", Prop_True},
+      {"G (l = 0 -> X~ (l = 0))", Prop_False},
+      {"G (l = 1 -> (Y~ (l = 1) | Y (l = 0) | Y (l = 1)))", Prop_True},
+      {"G (l = 1 -> (Y~ (l = 1) | Y (l = 0)))", Prop_False},
+      {"G (l = 1 -> ((l = 1) S (l = 0)))", Prop_True},
+      {"G ((l = 1 & time > 3) -> H [0, 1] (l = 1))", Prop_True},
+      {"G ((l = 1 & time >= 3) -> H [0, 1] (l = 1))", Prop_False},
+      {"G (l = 0 -> (time @F~ (l = 1)) = 2)", Prop_True},
+      {"G (l = 1 -> (time @O~ (l = 0)) = 2)", Prop_True},
+  };
+  std::string specs;
+  std::vector<Prop_Status> expected;
+  for (const auto& [text, status] : cases) {
+    specs += std::string("LTLSPEC ") + text + "\n";
+    expected.push_back(status);
+  }
+  for (const char* domain : {"continuous", "discrete"}) {
+    fresh();
+    const std::string model =
+        std::string("@TIME_DOMAIN ") + domain +
+        "\nMODULE main\nVAR l : 0..1; c : clock;\nINIT l = 0 & c = 0\nINVAR l = 0 -> c <= 2\n"
+        "TRANS (l = 0 & c >= 2 & next(l) = 1 & next(c) = c) | (l = 1 & next(l) = 1 & next(c) = "
+        "c)\n" +
+        specs;
+    ASSERT_EQ(timed(model, "timed_check_ltlspec"), 0) << model << printed();
+    const std::vector<Prop_Status> got = statuses();
+    ASSERT_EQ(got.size(), expected.size()) << model;
+    for (std::size_t k = 0; k < got.size(); ++k)
+      EXPECT_EQ(got[k], expected[k]) << domain << ": " << cases[k].first;
+  }
 }
 
 // The z3 unrolling against the capped model's BDD verdicts in discrete

@@ -2,6 +2,8 @@
 #include "caldra/core/time/untime/UntimeProperties.h"
 
 #include "caldra/core/abstraction/utils/e2e/e2e.h"
+#include "caldra/core/compile/CaldraTheory.h"
+#include "caldra/core/time/trace/TimedTrace.h"
 #include "caldra/core/time/untime/UntimeWalker.h"
 
 #include "tessel/core/compile/ExprMgr.h"
@@ -29,7 +31,9 @@ SymbTable_ptr dst_table(TranslateUntime_ptr t) {
 
 // The LTL assumptions of a property: the definitions of the auxiliary
 // variables, the alternation of `__iota`, and the stability of the time
-// comparisons between discrete steps.
+// comparisons between discrete steps. Read over points (discrete time),
+// `__iota` holds throughout instead: integer time has no state inside a
+// delay, so each timed step is one delay and no comparison changes in it.
 node_ptr ltl_assumptions(TranslateUntime_ptr t, const UntimeWalker& w) {
   ExprMgr_ptr de = TesselEnv_exprs(t->disc_env);
   NodeMgr_ptr dn = TesselEnv_nodes(t->disc_env);
@@ -44,6 +48,7 @@ node_ptr ltl_assumptions(TranslateUntime_ptr t, const UntimeWalker& w) {
     translate_untime_add_reserved(t, var);
   }
   node_ptr a = w.collected->definitions.empty() ? ExprMgr_true(de) : G(defs);
+  if (w.points) return ExprMgr_and(de, a, G(iota));
   node_ptr b = G(ExprMgr_implies(de, t->is_timed_var, ExprMgr_xor(de, iota, X(iota))));
   node_ptr terms = ExprMgr_true(de);
   std::vector<std::pair<node_ptr, node_ptr>> seen;
@@ -88,6 +93,7 @@ Prop_ptr untime_property(TranslateUntime_ptr t, Prop_ptr prop, SymbLayer_ptr lay
   ExprMgr_ptr de = TesselEnv_exprs(t->disc_env);
   NodeMgr_ptr dn = TesselEnv_nodes(t->disc_env);
   UntimeWalker w(t, layer);
+  w.points = Prop_get_type(prop) == Prop_Ltl && Caldra_time_domain(env) == TIME_DOMAIN_DISCRETE;
   node_ptr expr = Prop_get_expr(prop);
   if (expr != Nil && node_get_type(expr) == CONTEXT)
     expr = Compile_FlattenSexp(TesselEnv_symb_table(env), cdr(expr), car(expr));

@@ -145,7 +145,7 @@ UntimeWalker::UntimeWalker(TranslateUntime_ptr t, SymbLayer_ptr l)
 UntimeWalker::UntimeWalker(const UntimeWalker* source)
     : BaseNodeWalker(source->translator->disc_env, "untime expression walker clone"),
       translator(source->translator), layer(source->layer), time_bound(source->time_bound),
-      collected(source->collected) {}
+      points(source->points), collected(source->collected) {}
 
 int UntimeWalker::get_children_code(node_ptr n) {
   return children_code(this, n);
@@ -203,9 +203,14 @@ node_ptr UntimeWalker::post_visit(node_ptr n) {
   case OR:
     return ExprMgr_or_nil(de, a, b);
   case UNTIL:
-  case SINCE:
-    return ExprMgr_or(de, b,
-                      NodeMgr_find_node(dn, k, a, ExprMgr_and(de, b, ExprMgr_or(de, a, iota))));
+  case SINCE: {
+    // b counts at a point, or inside a delay where a holds too. Over
+    // points, a point's values last through the delay after it: a SINCE
+    // from b's point needs a unless no delay follows that point.
+    if (points && k == UNTIL) return NodeMgr_find_node(dn, UNTIL, a, b);
+    node_ptr ends = ExprMgr_or(de, a, points ? ExprMgr_not(de, rho) : iota);
+    return ExprMgr_or(de, b, NodeMgr_find_node(dn, k, a, ExprMgr_and(de, b, ends)));
+  }
   case OP_NEXT:
     return ExprMgr_and(de, NodeMgr_find_node(dn, OP_NEXT, a, Nil), ExprMgr_not(de, rho));
   case OP_PREC:
@@ -213,6 +218,12 @@ node_ptr UntimeWalker::post_visit(node_ptr n) {
     return NodeMgr_find_node(dn, k, ExprMgr_and(de, a, ExprMgr_not(de, rho)), Nil);
   case OP_TIMED_NEXT:
   case OP_TIMED_PREC: {
+    // Over points: a holds in the delay that follows this point, or that
+    // followed the previous one.
+    if (points) {
+      node_ptr e = ExprMgr_and(de, rho, a);
+      return k == OP_TIMED_NEXT ? e : NodeMgr_find_node(dn, OP_PREC, e, Nil);
+    }
     node_ptr e = ExprMgr_and(de, ExprMgr_not(de, iota), a);
     return ExprMgr_or(de, e, NodeMgr_find_node(dn, k == OP_TIMED_NEXT ? OP_NEXT : OP_PREC, e, Nil));
   }
@@ -225,6 +236,13 @@ node_ptr UntimeWalker::post_visit(node_ptr n) {
   case AT_LAST: {
     node_ptr e = ExprMgr_and(de, ExprMgr_not(de, iota), b);
     node_ptr m = NodeMgr_find_node(dn, k == AT_NEXT ? OP_NEXT : OP_PREC, e, Nil);
+    // Over points the trigger is a delay in which b holds: the one after
+    // this point for @F~, the one before it for @O~.
+    if (points) {
+      e = ExprMgr_false(de);
+      m = ExprMgr_and(de, rho, b);
+      if (k == AT_LAST) m = NodeMgr_find_node(dn, OP_PREC, m, Nil);
+    }
     node_ptr g = translate_util_symbol_from_expr(denv, cdr(n), "\"__at_trigger_", "__\"",
                                                  TesselEnv_wff_printer(t->environment));
     if (declare_aux(this, g, SymbTablePkg_boolean_type(denv)))
@@ -367,6 +385,11 @@ node_ptr UntimeWalker::bounded(node_ptr n) {
   // Unbounded above: lo time units must pass first.
   node_ptr bound = E2E_port_node(env, t->disc_env, lo);
   const bool phi_true = ExprMgr_is_true(se, phi);
+  // Read over points, a bounded U or S without upper bound is refused
+  // rather than answered: its form over points is not established.
+  if (points && !phi_true)
+    ErrorMgr_rpterr_node(TesselEnv_errors(env), n,
+                         "Unsupported bounded operator in discrete time: ");
   node_ptr zero = ExprMgr_number(se, 0);
   node_ptr r00 = NodeMgr_find_node(sn, TWODOTS, zero, zero);
   node_ptr r0lo = NodeMgr_find_node(sn, TWODOTS, zero, lo);
@@ -441,7 +464,26 @@ node_ptr untime_time_until_since(UntimeWalker* w, node_ptr n) {
     node_ptr grows = ExprMgr_equal(de, ExprMgr_next(de, v, dst), ExprMgr_plus(de, v, delta), dst);
     node_ptr now = ExprMgr_or(de, ExprMgr_and(de, not_iota, a), ExprMgr_and(de, X(not_iota), X(a)));
     node_ptr c;
-    if (node_get_type(n) == TIME_UNTIL) {
+    if (w->points) {
+      // Over points: time_until is 0 where a holds in the delay after the
+      // point, else the delay to the next point where a holds; time_since
+      // is 0 after a point where a held (through the delay after it).
+      node_ptr zero = ExprMgr_number(de, 0);
+      if (node_get_type(n) == TIME_UNTIL) {
+        node_ptr after = ExprMgr_and(de, a, t->is_timed_var);
+        node_ptr later = ExprMgr_not(de, after);
+        c = ExprMgr_and(
+            de, ExprMgr_implies(de, after, ExprMgr_equal(de, v, zero, dst)),
+            ExprMgr_and(de,
+                        ExprMgr_implies(de, ExprMgr_and(de, later, X(a)),
+                                        ExprMgr_equal(de, v, ExprMgr_unary_minus(de, delta), dst)),
+                        ExprMgr_implies(de, ExprMgr_and(de, later, X(not_a)), grows)));
+      } else {
+        c = ExprMgr_and(
+            de, ExprMgr_implies(de, a, ExprMgr_equal(de, ExprMgr_next(de, v, dst), zero, dst)),
+            ExprMgr_implies(de, not_a, grows));
+      }
+    } else if (node_get_type(n) == TIME_UNTIL) {
       node_ptr before = ExprMgr_or(de, iota, not_a);
       c = ExprMgr_and(
           de, ExprMgr_implies(de, ExprMgr_and(de, before, X(not_a)), grows),

@@ -45,6 +45,11 @@ public:
   TranslateUntime_ptr translator;
   SymbLayer_ptr layer;
   node_ptr time_bound = Nil;
+  // Whether the expression is read over points only, as LTL is in discrete
+  // time: there is no state inside a delay, each timed step is one delay
+  // between two points, and a point's values last through the delay that
+  // follows it.
+  bool points = false;
   std::shared_ptr<UntimeCollected> collected;
 
 private:
