@@ -9,6 +9,7 @@
 #include "caldra/core/ic3/ic3_smt.h"
 #include "caldra/core/quorix/bmc/QrxBmcInvar.h"
 #include "caldra/core/quorix/enc/QrxEnc.h"
+#include "caldra/core/quorix/enc/QrxEncTempLayer.h"
 #include "caldra/core/time/TimedTraceExecutors.h"
 #include "caldra/core/time/untime/TranslateUntime.h"
 #include "caldra/core/time/untime/DivergingVars.h"
@@ -21,9 +22,6 @@
 #include "tessel/core/compile/symb_table/SymbLayer.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"
 #include "tessel/core/compile/symb_table/SymbType.h"
-#include "tessel/core/enc/bdd/BddEnc.h"
-#include "tessel/core/enc/bool/BaseEnc.h"
-#include "tessel/core/enc/bool/BoolEnc.h"
 #include "tessel/core/fsm/sexp/SexpFsm.h"
 #include "tessel/core/node/NodeList.h"
 #include "tessel/core/node/printers/MasterPrinter.h"
@@ -53,54 +51,28 @@ struct CheckRequest {
   bool use_bmc;
 };
 
-// The encodings of the discrete environment a property's layer is
-// committed to, in commit order.
-std::vector<BaseEnc_ptr> disc_encodings(TesselEnv_ptr denv) {
-  std::vector<BaseEnc_ptr> encs;
-  QrxEnc_ptr qrx = Qrx_get_qrx_encoding(denv);
-  BddEnc_ptr bdd = qrx != nullptr ? QrxEnc_get_bdd_enc(qrx) : nullptr;
-  BoolEnc_ptr bool_enc =
-      bdd != nullptr ? BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(bdd)) : nullptr;
-  if (bool_enc != nullptr) encs.push_back(BASE_ENC(bool_enc));
-  if (bdd != nullptr) encs.push_back(BASE_ENC(bdd));
-  if (qrx != nullptr) encs.push_back(BASE_ENC(qrx));
-  return encs;
-}
-
 // The layer of one translated property and the translated property: made
 // for the check and given back on every way out, errors and interrupts
-// included (the encodings in reverse order, then the symbol table).
-class PropertyLayer {
-public:
+// included.
+struct PropertyLayer {
   explicit PropertyLayer(TranslateUntime_ptr t)
       : denv(translate_untime_get_disc_env(t)),
-        st(FlatHierarchy_get_symb_table(TranslateBase_get_dst_model(TRANSLATE_BASE(t)))) {
-    layer = SymbTable_create_layer(st, UNTIME_MONITORS_LAYER, SYMB_LAYER_POS_DEFAULT);
-    SymbTable_layer_add_to_class(st, UNTIME_MONITORS_LAYER, ARTIFACTS_LAYERS_CLASS);
-  }
+        tmp(FlatHierarchy_get_symb_table(TranslateBase_get_dst_model(TRANSLATE_BASE(t))),
+            Qrx_get_qrx_encoding(denv), UNTIME_MONITORS_LAYER),
+        st(tmp.st), layer(tmp.layer) {}
   ~PropertyLayer() {
     if (translated != nullptr) Prop_destroy(translated);
-    for (auto it = committed.rbegin(); it != committed.rend(); ++it)
-      if (BaseEnc_layer_occurs(*it, UNTIME_MONITORS_LAYER))
-        BaseEnc_remove_layer(*it, UNTIME_MONITORS_LAYER);
-    SymbTable_layer_remove_from_class(st, UNTIME_MONITORS_LAYER, ARTIFACTS_LAYERS_CLASS);
-    SymbTable_remove_layer(st, layer);
   }
   PropertyLayer(const PropertyLayer&) = delete;
   PropertyLayer& operator=(const PropertyLayer&) = delete;
 
-  void commit() {
-    for (BaseEnc_ptr e : disc_encodings(denv)) {
-      BaseEnc_commit_layer(e, UNTIME_MONITORS_LAYER);
-      committed.push_back(e);
-    }
-  }
+  void commit() { tmp.commit(); }
 
   TesselEnv_ptr denv;
+  QrxEncTempLayer tmp;
   SymbTable_ptr st;
   SymbLayer_ptr layer;
-  Prop_ptr translated = nullptr;      // owned
-  std::vector<BaseEnc_ptr> committed; // where the layer was committed
+  Prop_ptr translated = nullptr; // owned
 };
 
 // The option that keeps SMT BMC from printing verdicts and traces, set for

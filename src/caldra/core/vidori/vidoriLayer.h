@@ -10,28 +10,15 @@
 //   node_ptr factor = layer.var;
 #pragma once
 
-#include "caldra/core/quorix/enc/QrxEnc.h"
+#include "caldra/core/quorix/enc/QrxEncTempLayer.h"
 
 #include "tessel/core/node/node.h"
-
-class SymbTable;
-typedef SymbTable* SymbTable_ptr;
-class SymbLayer;
-typedef SymbLayer* SymbLayer_ptr;
 
 class VidoriTempLayer {
 public:
   VidoriTempLayer(QrxEnc_ptr enc, const char* layer_name, const char* var_prefix);
-  ~VidoriTempLayer();
-  VidoriTempLayer(const VidoriTempLayer&) = delete;
-  VidoriTempLayer& operator=(const VidoriTempLayer&) = delete;
 
-  QrxEnc_ptr enc;      // the SMT encoding the layer is committed to
-  SymbTable_ptr st;    // its symbol table
-  SymbLayer_ptr layer; // owned until the destructor removes it
-  const char* name;    // the layer's name
+  QrxEncTempLayer tmp; // the layer, taken apart with this object
+  SymbTable_ptr st;    // the SMT encoding's symbol table
   node_ptr var = Nil;  // the fresh real state variable
-
-private:
-  void remove();
 };

@@ -6,6 +6,7 @@
 #include "caldra/core/time/infinite_trace/exec/InfiniteTraceExecutors.h"
 
 #include "caldra/core/quorix/bmc/QrxBmcModel.h"
+#include "caldra/core/quorix/enc/QrxEncTempLayer.h"
 #include "caldra/core/quorix/exec/QrxMachine.h"
 #include "caldra/core/quorix/models/QrxModels.h"
 #include "caldra/core/time/walker/ReplaceExprWalker.h"
@@ -14,8 +15,6 @@
 #include "tessel/core/compile/symb_table/SymbLayer.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"
 #include "tessel/core/compile/symb_table/symb_table.h"
-#include "tessel/core/enc/bdd/BddEnc.h"
-#include "tessel/core/enc/bool/BaseEnc.h"
 #include "tessel/core/fsm/sexp/SexpFsm.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/NodeType.h"
@@ -27,7 +26,6 @@
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnvServices.h"
 
-#include <array>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -37,52 +35,21 @@ namespace {
 constexpr const char* kLoopLayer = "infinite_trace_loop_idx_layer";
 constexpr const char* kLoopIdx = "__loop_idx";
 
-// The loop index and its layer, in the symbol table and the encodings for
-// as long as the object lives: the destructor removes them on every way
-// out, an unwinding error included.
-class LoopIndexLayer {
-public:
-  explicit LoopIndexLayer(QrxEnc_ptr enc) : enc(enc), st(enc->symb_table) {}
-  LoopIndexLayer(const LoopIndexLayer&) = delete;
-  LoopIndexLayer& operator=(const LoopIndexLayer&) = delete;
-
-  // Declares the index (a fresh name should the model own "__loop_idx")
-  // and commits the layer; the index.
-  node_ptr open() {
+// The loop index in a layer of its own, in the symbol table and the
+// encodings for as long as the object lives (a fresh name should the model
+// own "__loop_idx").
+struct LoopIndexLayer {
+  explicit LoopIndexLayer(QrxEnc_ptr enc) : tmp(enc->symb_table, enc, kLoopLayer) {
     TesselEnv_ptr env = enc->environment;
-    layer = SymbTable_create_layer(st, kLoopLayer, SYMB_LAYER_POS_DEFAULT);
-    SymbTable_layer_add_to_class(st, kLoopLayer, ARTIFACTS_LAYERS_CLASS);
-    node_ptr idx = NodeMgr_find_node(TesselEnv_nodes(env), DOT, Nil, sym_intern(env, kLoopIdx));
-    if (!SymbLayer_can_declare_var(layer, idx))
-      idx = SymbTable_get_fresh_symbol_name(st, "__loop_idx_");
-    SymbLayer_declare_frozen_var(layer, idx, SymbTablePkg_integer_type(env));
-    for (BaseEnc_ptr e : encodings())
-      if (e != nullptr) BaseEnc_commit_layer(e, kLoopLayer);
-    return idx;
-  }
-  ~LoopIndexLayer() {
-    if (layer == nullptr) return;
-    const auto all = encodings();
-    for (auto e = all.rbegin(); e != all.rend(); ++e)
-      if (*e != nullptr && BaseEnc_layer_occurs(*e, kLoopLayer))
-        BaseEnc_remove_layer(*e, kLoopLayer);
-    if (SymbTable_is_layer_in_class(st, kLoopLayer, ARTIFACTS_LAYERS_CLASS))
-      SymbTable_layer_remove_from_class(st, kLoopLayer, ARTIFACTS_LAYERS_CLASS);
-    SymbTable_remove_layer(st, layer);
+    idx = NodeMgr_find_node(TesselEnv_nodes(env), DOT, Nil, sym_intern(env, kLoopIdx));
+    if (!SymbLayer_can_declare_var(tmp.layer, idx))
+      idx = SymbTable_get_fresh_symbol_name(tmp.st, "__loop_idx_");
+    SymbLayer_declare_frozen_var(tmp.layer, idx, SymbTablePkg_integer_type(env));
+    tmp.commit();
   }
 
-private:
-  // Boolean, BDD and SMT encodings, in commit order (null: none).
-  std::array<BaseEnc_ptr, 3> encodings() const {
-    BoolEnc_ptr bool_enc = BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(enc));
-    BddEnc_ptr bdd_enc = QrxEnc_get_bdd_enc(enc);
-    return {bool_enc != nullptr ? BASE_ENC(bool_enc) : nullptr,
-            bdd_enc != nullptr ? BASE_ENC(bdd_enc) : nullptr, BASE_ENC(enc)};
-  }
-
-  QrxEnc_ptr enc;
-  SymbTable_ptr st;
-  SymbLayer_ptr layer = nullptr;
+  QrxEncTempLayer tmp;
+  node_ptr idx;
 };
 
 struct IterDeleter {
@@ -406,7 +373,7 @@ bool CompleteInfiniteTraceExecutor::execute(Trace_ptr trace, int* steps) {
     bool refused = false;
     {
       LoopIndexLayer layer(enc);
-      node_ptr idx = layer.open();
+      node_ptr idx = layer.idx;
       InfiniteTraceIter_ptr raw = it.release();
       SymbIterHolder loop(InfiniteTraceIter_move_to_symb_loop_iter(eval, &raw, idx));
       if (x.verbose()) std::fprintf(x.out, "CompleteInfiniteTraceExecutor: trace loop check\n");
@@ -593,7 +560,7 @@ Trace_ptr PartialInfiniteTraceExecutor::execute(Trace_ptr trace, NodeList_ptr la
     walk_to_loop(eval, check.get());
     if (check->loop != nullptr) {
       LoopIndexLayer layer(enc);
-      node_ptr idx = layer.open();
+      node_ptr idx = layer.idx;
       InfiniteTraceIter_ptr raw = check.release();
       SymbIterHolder loop(InfiniteTraceIter_move_to_symb_loop_iter(eval, &raw, idx));
       LoopFailure failure;
