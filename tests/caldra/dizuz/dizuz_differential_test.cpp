@@ -445,11 +445,12 @@ TEST_P(DizuzDifferentialTest, EnginesAgreeWithTheLassoSearch) {
   ask(c, model, {"bdd", "sat", "qrx", "ic3"}, true, "", false);
 }
 
-// The same models with an integer time that each step keeps or advances:
-// every lasso of s is the projection of non-Zeno runs, so the K-zeno engine
-// answers the LTL questions as the oracle does.
-TEST_P(DizuzDifferentialTest, KzenoAgreesOnTheNonZenoRuns) {
-  if (GetParam() % 5 != 0) GTEST_SKIP() << "one model in five";
+// One model in five of the same, with an integer time that each step
+// keeps or advances: every lasso of s is the projection of non-Zeno runs,
+// so the K-zeno engine answers the LTL questions as the oracle does.
+class DizuzKzenoTest : public DizuzDifferentialTest {};
+
+TEST_P(DizuzKzenoTest, KzenoAgreesOnTheNonZenoRuns) {
   std::string model;
   const Case c = generate(GetParam(),
                           "VAR time : integer;\n"
@@ -460,5 +461,6 @@ TEST_P(DizuzDifferentialTest, KzenoAgreesOnTheNonZenoRuns) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Generated, DizuzDifferentialTest, testing::Range(0, 300));
+INSTANTIATE_TEST_SUITE_P(Generated, DizuzKzenoTest, testing::Range(0, 300, 5));
 
 } // namespace
