@@ -34,6 +34,12 @@ if [ -n "${WARDEX_LIB:-}" ]; then
   WARDEX_LIB=$(realpath "$WARDEX_LIB")
 fi
 
+# A case's time limit, at a wide margin, times the whole factor
+# WARDEX_TEST_TIME_SCALE of slow machines.
+scale=${WARDEX_TEST_TIME_SCALE:-1}
+[[ "$scale" =~ ^[1-9][0-9]*$ ]] || scale=1
+case_limit=$((300 * scale))
+
 pass=0
 fail=0
 failed=()
@@ -87,7 +93,7 @@ while IFS= read -r status_file; do
   [ -f "$case_dir/stdin" ] && input="$case_dir/stdin"
 
   (cd "$run" && env -u WARDEX_LIBRARY_PATH HOME="$run" "${envs[@]}" \
-      timeout 300 "$WARDEX" "${args[@]}" <"$input" >"$work/stdout" 2>"$work/stderr")
+      timeout "$case_limit" "$WARDEX" "${args[@]}" <"$input" >"$work/stdout" 2>"$work/stderr")
   status=$?
 
   ok=0

@@ -10,7 +10,11 @@
 // most checks): run_forked_each runs body(0) .. body(n - 1) in as few
 // children as it can, each item under its own alarm, and starts a new child
 // after the item that did not come back.
+//
+// The alarms are scaled by the test time factor (support/test_time.h).
 #pragma once
+
+#include "support/test_time.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,7 +28,7 @@ template <class F> int run_forked(unsigned seconds, F&& run) {
   const pid_t pid = fork();
   if (pid < 0) return -3;
   if (pid == 0) {
-    alarm(seconds);
+    alarm(wardex_test::scaled(seconds));
     _exit(run() & 0xff);
   }
   int status = 0;
@@ -49,7 +53,7 @@ template <class F> std::vector<int> run_forked_each(unsigned seconds, size_t n, 
     if (pid == 0) {
       close(fds[0]);
       for (size_t i = next; i < n; ++i) {
-        alarm(seconds);
+        alarm(wardex_test::scaled(seconds));
         const unsigned char r = static_cast<unsigned char>(body(i) & 0xff);
         if (write(fds[1], &r, 1) != 1) _exit(1);
       }

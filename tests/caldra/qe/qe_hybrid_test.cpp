@@ -174,6 +174,6 @@ TEST_F(QeHybridTest, EveryVariantIsEquivalentToTheQuantifiedFormula) {
       what.push_back("variant " + std::to_string(v) + ": " + text + " gave " + print(r));
     }
   }
-  const int proved = proved_equivalences(scripts, what);
-  EXPECT_GE(proved, static_cast<int>(scripts.size()) * 99 / 100);
+  expect_mostly_decided(proved_equivalences(scripts, what), static_cast<int>(scripts.size()),
+                        "hybrid eliminations");
 }

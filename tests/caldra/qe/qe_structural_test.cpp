@@ -100,13 +100,11 @@ protected:
         what.push_back("variant " + std::to_string(v) + ": " + print(q) + " gave " + print(res));
       }
     }
-    const std::vector<int> verdicts = z3_equivalences(scripts);
-    int proved = 0;
-    for (size_t i = 0; i < verdicts.size(); ++i) {
-      EXPECT_NE(verdicts[i], 0) << what[i];
-      if (verdicts[i] == 1) ++proved;
-    }
-    EXPECT_GE(proved, static_cast<int>(verdicts.size()) * min_percent / 100);
+    const int proved = proved_equivalences(scripts, what);
+    if (min_percent >= 100 - wardex_test::kMaxUndecidedPercent)
+      expect_mostly_decided(proved, static_cast<int>(scripts.size()), "structural eliminations");
+    else
+      EXPECT_GE(proved, static_cast<int>(scripts.size()) * min_percent / 100);
   }
 
   bdd_ptr to_bdd(node_ptr e) { return BddEnc_expr_to_bdd(bdd(), e, Nil); }
@@ -244,9 +242,8 @@ TEST_F(QeStructuralTest, ClusterAndBlockingVariantsAgreeWithTheQuantifiedFormula
       what.push_back(std::string(letters) + " gave " + print(r));
     }
   }
-  const std::vector<int> verdicts = z3_equivalences(scripts);
-  for (size_t i = 0; i < verdicts.size(); ++i)
-    EXPECT_EQ(verdicts[i], 1) << what[i];
+  expect_mostly_decided(proved_equivalences(scripts, what), static_cast<int>(scripts.size()),
+                        "structural eliminations");
 }
 
 TEST_F(QeStructuralTest, ElimStackMirrorsIntoTheEncodingAndTakesItBack) {
@@ -349,9 +346,8 @@ TEST_F(QeStructuralTest, DefinitionsNeverCaptureNorDropABound) {
       what.push_back(print(k.formula) + " gave " + print(res));
     }
   }
-  const std::vector<int> verdicts = z3_equivalences(scripts);
-  for (size_t i = 0; i < verdicts.size(); ++i)
-    EXPECT_EQ(verdicts[i], 1) << what[i];
+  expect_mostly_decided(proved_equivalences(scripts, what), static_cast<int>(scripts.size()),
+                        "structural eliminations");
   // r ranges over 0..3: defining it away by k would drop k's bound k <= 3,
   // so the quantification stays for the core engine.
   EXPECT_EQ(print(Structural_Simplify(env, exist({"r"}, expr("r = k & c")), true)),

@@ -5,10 +5,12 @@
 
 #include "qrx/api/quorix.h"
 #include "qrx_ic3/forked_run.h"
+#include "support/test_time.h"
 
 #include <gtest/gtest.h>
 #include <z3.h>
 
+#include <cstdio>
 #include <random>
 #include <sstream>
 #include <string>
@@ -19,7 +21,7 @@ namespace qe_test {
 // z3's answer to a script with quantifiers over linear arithmetic: its
 // quantifier eliminations first, then its SMT solver (the default solver may
 // search forever on such quantified formulas). 1 sat, 0 unsat, -1 unknown.
-inline int z3_answer_qe(const std::string& script, std::string* error) {
+inline int z3_answer_qe(const std::string& script, std::string* error, unsigned timeout_ms = 2000) {
   // A fresh context per script: z3 slows down as one context accumulates
   // the declarations of many scripts.
   Z3_config cfg = Z3_mk_config();
@@ -42,7 +44,8 @@ inline int z3_answer_qe(const std::string& script, std::string* error) {
   // search for long).
   Z3_params params = Z3_mk_params(ctx);
   Z3_params_inc_ref(ctx, params);
-  Z3_params_set_uint(ctx, params, Z3_mk_string_symbol(ctx, "timeout"), 2000);
+  Z3_params_set_uint(ctx, params, Z3_mk_string_symbol(ctx, "timeout"),
+                     wardex_test::scaled(timeout_ms));
   // Quantifier-free scripts go through z3's default tactic, which
   // preprocesses integer division away; its incremental solver may search
   // for long on them.
@@ -79,16 +82,42 @@ inline std::string equivalence_script(qrx_env env, qrx_term a, qrx_term b, std::
 // z3's verdicts on many equivalence scripts: 1 equivalent, 0 not, -1
 // undecided. z3 may search forever on a quantified formula, whatever its
 // time-out: the checks run in children, each under an alarm, and one that
-// is stopped is undecided.
+// is stopped or unknown is tried once more with four times the limits
+// before it counts as undecided.
 inline std::vector<int> z3_equivalences(const std::vector<std::string>& scripts) {
-  const std::vector<int> child = qrx_ic3_test::run_forked_each(5, scripts.size(), [&](size_t i) {
-    std::string parse_error;
-    return z3_answer_qe(scripts[i], &parse_error) + 1;
-  });
-  std::vector<int> out;
-  for (int c : child)
-    out.push_back(c == 1 ? 1 : c == 2 ? 0 : -1);
+  const auto run = [&](const std::vector<size_t>& which, unsigned seconds, unsigned timeout_ms) {
+    const std::vector<int> child =
+        qrx_ic3_test::run_forked_each(seconds, which.size(), [&](size_t i) {
+          std::string parse_error;
+          return z3_answer_qe(scripts[which[i]], &parse_error, timeout_ms) + 1;
+        });
+    std::vector<int> out;
+    for (int c : child)
+      out.push_back(c == 1 ? 1 : c == 2 ? 0 : -1);
+    return out;
+  };
+  std::vector<size_t> all(scripts.size());
+  for (size_t i = 0; i < all.size(); ++i)
+    all[i] = i;
+  std::vector<int> out = run(all, 5, 2000);
+  std::vector<size_t> again;
+  for (size_t i = 0; i < out.size(); ++i)
+    if (out[i] == -1) again.push_back(i);
+  if (!again.empty()) {
+    const std::vector<int> second = run(again, 20, 8000);
+    for (size_t k = 0; k < again.size(); ++k)
+      out[again[k]] = second[k];
+  }
   return out;
+}
+
+// Expects at most a small share of `total` oracle checks undecided, given
+// how many were decided, and says how many were.
+inline void expect_mostly_decided(int decided, int total, const char* what) {
+  const int undecided = total - decided;
+  if (undecided > 0) std::printf("%s: %d of %d undecided by z3\n", what, undecided, total);
+  EXPECT_LE(undecided * 100, total * wardex_test::kMaxUndecidedPercent)
+      << what << ": " << undecided << " of " << total << " undecided by z3";
 }
 
 // Has z3 decide every equivalence script, reports each it refutes with

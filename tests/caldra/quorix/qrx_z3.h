@@ -30,14 +30,16 @@ inline std::string z3_dialect(std::string script) {
 inline int z3_answer(const std::string& original, std::string* error = nullptr,
                      const char* logic = nullptr) {
   const std::string script = z3_dialect(original);
-  // One context for the whole run: making one costs more than most checks.
-  static Z3_context ctx = [] {
-    Z3_config cfg = Z3_mk_config();
-    Z3_context c = Z3_mk_context(cfg);
-    Z3_del_config(cfg);
-    Z3_set_error_handler(c, nullptr);
-    return c;
-  }();
+  // A context of its own per check: in a shared one, the answers came to
+  // depend on which checks ran before.
+  Z3_config cfg = Z3_mk_config();
+  Z3_context ctx = Z3_mk_context(cfg);
+  Z3_del_config(cfg);
+  Z3_set_error_handler(ctx, nullptr);
+  struct Release {
+    Z3_context c;
+    ~Release() { Z3_del_context(c); }
+  } release{ctx};
   Z3_ast_vector asserts =
       Z3_parse_smtlib2_string(ctx, script.c_str(), 0, nullptr, nullptr, 0, nullptr, nullptr);
   if (Z3_get_error_code(ctx) != Z3_OK) {

@@ -161,6 +161,11 @@ TEST(FpBitBlastZ3, RandomFormulasAgreeAndModelsHold) {
   Z3_config cfg = Z3_mk_config();
   Z3_context z3 = Z3_mk_context(cfg);
   Z3_del_config(cfg);
+  // Released on every way out, the failed assertions' early returns too.
+  struct Release {
+    Z3_context c;
+    ~Release() { Z3_del_context(c); }
+  } release{z3};
   std::mt19937 rng(1812);
   const unsigned formats[][2] = {{3, 2}, {2, 3}, {3, 4}, {4, 3}, {5, 4}};
   int sat = 0, unsat = 0;
@@ -217,7 +222,6 @@ TEST(FpBitBlastZ3, RandomFormulasAgreeAndModelsHold) {
   }
   EXPECT_GT(sat, 300);
   EXPECT_GT(unsat, 30);
-  Z3_del_context(z3);
 }
 
 } // namespace

@@ -32,6 +32,10 @@ LTLSPEC NAME p := G (x >= 0)
 LTLSPEC NAME q := G (x <= 5)
 """
 
+# Every wait below is given at a wide margin over its quiet-machine time and
+# scaled by WARDEX_TEST_TIME_SCALE on slow machines.
+SCALE = max(1.0, float(os.environ.get("WARDEX_TEST_TIME_SCALE") or 1))
+
 failures = []
 started = []  # every process started here, stopped at the end whatever happened
 
@@ -114,7 +118,7 @@ class Shell:
             return self.err.decode(errors="replace")
 
     def wait_out(self, pattern, start=0, timeout=60):
-        deadline = time.time() + timeout
+        deadline = time.time() + timeout * SCALE
         while time.time() < deadline:
             m = re.compile(pattern).search(self.stdout(), start)
             if m:
@@ -171,7 +175,7 @@ class Rpc:
     """One JSON-RPC connection."""
 
     def __init__(self, port):
-        self.sock = socket.create_connection(("127.0.0.1", port), 10)
+        self.sock = socket.create_connection(("127.0.0.1", port), 60 * SCALE)
         self.file = self.sock.makefile("rb")
 
     def send_raw(self, data):
