@@ -10,6 +10,8 @@
 #include "tessel/core/node/symbols.h"
 #include "tessel/core/utils/TesselEnv.h"
 
+#include <z3.h>
+
 #include <cstdio>
 #include <string>
 
@@ -124,14 +126,48 @@ TEST_F(Ic3VmtTest, DumpedCounterReadsBackWithTheSameVerdict) {
   EXPECT_EQ(Prop_get_status(p), Prop_False);
   EXPECT_EQ(verdicts({p}), "-- no proof or counterexample found with bound 0\n"
                            "-- no proof or counterexample found with bound 1\n"
-                           "-- invariant !(3 <= x__AT0)  is false\n"
+                           "-- invariant !(3 <= x)  is false\n"
                            "-- as demonstrated by the following execution sequence\n"
                            "Trace Description: IC3 smt counterexample \n"
                            "Trace Type: Counterexample \n"
-                           "  -> State: 1.1 <-\n    x__AT0 = 0\n"
-                           "  -> State: 1.2 <-\n    x__AT0 = 1\n"
-                           "  -> State: 1.3 <-\n    x__AT0 = 2\n"
-                           "  -> State: 1.4 <-\n    x__AT0 = 3\n");
+                           "  -> State: 1.1 <-\n    x = 0\n"
+                           "  -> State: 1.2 <-\n    x = 1\n"
+                           "  -> State: 1.3 <-\n    x = 2\n"
+                           "  -> State: 1.4 <-\n    x = 3\n");
+}
+
+// A written model is a VMT-LIB file other tools read (z3 parses its
+// SMT-LIB 2 part as it is), and reading it back declares the model's own
+// names, however often it is written and read again.
+TEST_F(Ic3VmtTest, WrittenModelsKeepTheirNamesAndOtherReadersParseThem) {
+  model("MODULE main\nVAR x : integer; r : real; b : boolean;\nIVAR i : integer;\n"
+        "INIT x = 0 & r = 0\nTRANS next(x) = x + i & next(r) >= r & next(b) = !b\n"
+        "INVARSPEC NAME p := x >= 0 | b\n");
+  std::string text =
+      dumped([&](std::FILE* f) { return Ic3_smt_dump_model(env, prop(0), f, nullptr, nullptr); });
+  for (const char* flag : {":init true", ":trans true"})
+    EXPECT_NE(text.find(flag), std::string::npos) << text;
+  Z3_config cfg = Z3_mk_config();
+  Z3_context z3 = Z3_mk_context(cfg);
+  Z3_del_config(cfg);
+  Z3_set_error_handler(z3, nullptr);
+  Z3_parse_smtlib2_string(z3, text.c_str(), 0, nullptr, nullptr, 0, nullptr, nullptr);
+  EXPECT_EQ(Z3_get_error_code(z3), Z3_OK) << Z3_get_error_msg(z3, Z3_get_error_code(z3)) << text;
+  Z3_del_context(z3);
+  for (int round = 0; round < 2; ++round) {
+    TearDown();
+    SetUp();
+    std::string report;
+    ASSERT_EQ(read_vmt(text, &report), 0) << report;
+    for (const char* v : {"x", "r", "b"})
+      EXPECT_TRUE(SymbTable_is_symbol_state_var(st(), name(v))) << v << " in\n" << text;
+    EXPECT_TRUE(SymbTable_is_symbol_input_var(st(), name("i"))) << text;
+    EXPECT_EQ(properties(), "Invar: (b | 0 <= x)\n");
+    ASSERT_EQ(Cmd_CommandExecute(env, "go_qrx"), 0) << printed();
+    text =
+        dumped([&](std::FILE* f) { return Ic3_smt_dump_model(env, prop(0), f, nullptr, nullptr); });
+    EXPECT_EQ(text.find("__AT0__AT0"), std::string::npos) << text;
+  }
 }
 
 TEST_F(Ic3VmtTest, DumpsWithoutPropertyOfLtlAndInTheOlderForm) {

@@ -61,16 +61,8 @@ std::string properties_of(Handle& h) {
   return out;
 }
 
-// z3's parse of a written script: "" or its error. z3 wants a value after
-// an attribute that closes an annotation, which SMT-LIB 2 does not.
-std::string z3_parse_error(std::string script) {
-  for (const char* attribute :
-       {":init )", ":trans )", ":param )", ":predicate )", ":kzeno-time-var )"}) {
-    const std::string from(attribute);
-    const std::string to = from.substr(0, from.size() - 1) + "true)";
-    for (std::size_t at; (at = script.find(from)) != std::string::npos;)
-      script.replace(at, from.size(), to);
-  }
+// z3's parse of a written script as it is: "" or its error.
+std::string z3_parse_error(const std::string& script) {
   Z3_config cfg = Z3_mk_config();
   Z3_context ctx = Z3_mk_context(cfg);
   Z3_del_config(cfg);
@@ -215,7 +207,7 @@ TEST(VmtWrite, EmptyModelText) {
   const std::string text = h.write();
   const std::string head = "(set-info :source |printed by Quorix|)\n(define-fun .def_";
   ASSERT_EQ(text.substr(0, head.size()), head) << text;
-  const std::string tail = " () Bool (! true :init  :trans ))\n(assert true)\n";
+  const std::string tail = " () Bool (! true :init true :trans true))\n(assert true)\n";
   ASSERT_GT(text.size(), head.size() + tail.size());
   EXPECT_EQ(text.substr(text.size() - tail.size()), tail) << text;
   EXPECT_EQ(text.find('\n', head.size()), text.size() - std::string("\n(assert true)\n").size());

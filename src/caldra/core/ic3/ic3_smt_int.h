@@ -124,9 +124,10 @@ struct Ic3VmtContext;
 int ic3_vmt_collect_functions(qrx_env env, qrx_term t, int preorder, void* context);
 int ic3_vmt_convert_term(qrx_env env, qrx_term t, int preorder, void* context);
 // The solver constant t declared in the layer as a state or input variable
-// named by its symbol; Nil when its type is unsupported or the name taken.
+// named `name` (by default by its symbol); Nil when its type is unsupported
+// or the name taken.
 node_ptr ic3_vmt_declare_var(TesselEnv_ptr env, qrx_env qenv, NodeMgr_ptr nm, SymbLayer_ptr layer,
-                             qrx_term t, bool state);
+                             qrx_term t, bool state, const char* name = nullptr);
 // Boolean, integer, real, unsigned words and arrays over integer or word
 // indices of supported elements; null otherwise.
 SymbType_ptr ic3_vmt_type_to_symb_type(TesselEnv_ptr env, qrx_env qenv, qrx_type t);

@@ -36,7 +36,9 @@
 #include <gmp.h>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -86,7 +88,8 @@ struct Ic3VmtContext {
   std::unordered_map<std::size_t, node_ptr> decls; // declaration id -> name, Nil: unsupported
   std::vector<qrx_decl> functions;                 // in order of first occurrence
   std::unordered_map<qrx_term, node_ptr> terms;
-  std::string failure; // empty while the conversion goes on
+  std::string failure;                            // empty while the conversion goes on
+  std::unordered_set<std::string> constant_names; // of every constant of the file
 };
 
 namespace {
@@ -152,11 +155,12 @@ node_ptr ic3_vmt_type_to_type_node(NodeMgr_ptr nm, ExprMgr_ptr em, qrx_env qenv,
 }
 
 node_ptr ic3_vmt_declare_var(TesselEnv_ptr env, qrx_env qenv, NodeMgr_ptr nm, SymbLayer_ptr layer,
-                             qrx_term t, bool state) {
+                             qrx_term t, bool state, const char* name) {
   SymbType_ptr type = ic3_vmt_type_to_symb_type(env, qenv, qrx_term_get_type(t));
   if (type == nullptr) return Nil;
-  node_ptr var = NodeMgr_find_node(
-      nm, DOT, Nil, sym_intern(env, take_text(qrx_decl_get_name(qrx_term_get_decl(t))).c_str()));
+  const std::string own =
+      name != nullptr ? name : take_text(qrx_decl_get_name(qrx_term_get_decl(t)));
+  node_ptr var = NodeMgr_find_node(nm, DOT, Nil, sym_intern(env, own.c_str()));
   if (!SymbLayer_can_declare_var(layer, var)) {
     SymbType_destroy(type);
     return Nil;
@@ -170,10 +174,26 @@ node_ptr ic3_vmt_declare_var(TesselEnv_ptr env, qrx_env qenv, NodeMgr_ptr nm, Sy
 
 namespace {
 
+// The model's name of the solver's constant: its own, except that the
+// suffix "__AT0" the writer gives a variable at the current step is
+// dropped when no other constant of the file has the shorter name, so that
+// a model written and read again keeps its names.
+std::string model_var_name(const Ic3VmtContext& c, qrx_term t) {
+  std::string name = take_text(qrx_decl_get_name(qrx_term_get_decl(t)));
+  static constexpr std::string_view kStep = "__AT0";
+  if (name.size() > kStep.size() &&
+      name.compare(name.size() - kStep.size(), kStep.size(), kStep) == 0) {
+    std::string base = name.substr(0, name.size() - kStep.size());
+    if (c.constant_names.count(base) == 0) return base;
+  }
+  return name;
+}
+
 // A variable of the model for the solver's constant t, or Nil with the
 // failure recorded.
 node_ptr declare_var(Ic3VmtContext& c, qrx_term t, bool state) {
-  node_ptr var = ic3_vmt_declare_var(c.env, c.qenv, c.nm, c.layer, t, state);
+  node_ptr var =
+      ic3_vmt_declare_var(c.env, c.qenv, c.nm, c.layer, t, state, model_var_name(c, t).c_str());
   if (var == Nil)
     fail(c, "variable " + take_text(qrx_term_repr(t)) + " of type " +
                 type_text(qrx_term_get_type(t)) + " cannot be declared");
@@ -313,6 +333,8 @@ node_ptr convert_application(Ic3VmtContext& c, qrx_term t, const std::vector<nod
 
 int ic3_vmt_collect_functions(qrx_env q, qrx_term t, int preorder, void* data) {
   auto& c = *static_cast<Ic3VmtContext*>(data);
+  if (preorder == 0 && qrx_term_arity(t) == 0 && qrx_term_is_constant(q, t))
+    c.constant_names.insert(take_text(qrx_decl_get_name(qrx_term_get_decl(t))));
   if (preorder != 0 || !qrx_term_is_uf(q, t)) return 0;
   qrx_decl d = qrx_term_get_decl(t);
   if (c.decls.emplace(qrx_decl_id(d), Nil).second) c.functions.push_back(d);
@@ -460,8 +482,8 @@ int Ic3_smt_read_vmt(TesselEnv_ptr env, FILE* in, const char* file_name) {
     return 1;
   }
 
-  Ic3VmtContext c{env, reader.env, TesselEnv_nodes(env), TesselEnv_exprs(env), st, nullptr, {}, {},
-                  {},  {}};
+  Ic3VmtContext c{
+      env, reader.env, TesselEnv_nodes(env), TesselEnv_exprs(env), st, nullptr, {}, {}, {}, {}, {}};
   FlatHierarchy_ptr fh = nullptr;
   int filled = 0;
   const int failed = ErrorMgr_protect(TesselEnv_errors(env), [&] {

@@ -1,6 +1,8 @@
 // VMT-LIB input and output of the engine's facade: the reader's result
 // becomes the transition system, and the system is written back as an
-// SMT-LIB 2 script whose annotated definitions mark its parts.
+// SMT-LIB 2 script whose annotated definitions mark its parts (flag
+// attributes with the value true, as other readers of the format expect;
+// the reader takes them with or without it).
 #include "qrx/ic3/facade/Environment.h"
 #include "qrx/ic3/facade/ProverState.h"
 #include "qrx/ic3/facade/SmtModelParser.h"
@@ -84,8 +86,8 @@ void Environment::to_vmt(std::ostream& out) {
       notes[t].emplace_back(attribute, value);
     };
     SmtLib2TermPrinter printer(&tm, nullptr, "", "", true, &notes);
-    note(ts.get_init(), "init", "", true);
-    note(ts.get_trans(), "trans", "", true);
+    note(ts.get_init(), "init", "true", true);
+    note(ts.get_trans(), "trans", "true", true);
     for (const auto& [var, next] : ts.get_statevars()) {
       states.insert(var);
       note(var, "next", printer.to_smtlib(next->get_symbol()), true);
@@ -96,13 +98,13 @@ void Environment::to_vmt(std::ostream& out) {
            props[i].prop_kind == Property::INVAR ? "invar-property" : "live-property",
            std::to_string(i), true);
     for (const Term_* p : ts.get_parameters())
-      note(p, "param", "", true);
+      note(p, "param", "true", true);
     for (const Term_* p : ts.get_predicates())
-      note(p, "predicate", "", true);
+      note(p, "predicate", "true", true);
     // The time variable and the bounds are listed too (after the rest), so
     // that reading the file back finds them even when no formula uses them.
     if (ts.get_kzeno_time_var() != nullptr)
-      note(ts.get_kzeno_time_var(), "kzeno-time-var", "", true);
+      note(ts.get_kzeno_time_var(), "kzeno-time-var", "true", true);
     for (const auto& [index, bound] : ts.get_kzeno_bounds())
       note(bound, "kzeno-bound", std::to_string(index), true);
     if (!free_of_inputs(tm, ts.get_init(), states))
