@@ -39,6 +39,9 @@ BUILD_PACKAGES=(
 RUN_PACKAGES=(
   # model preprocessor the tool runs on request (-pre m4)
   m4
+  # a CORBA naming service (omniNames), where the monitor service publishes
+  # itself: the run command's service example starts one, the tests too
+  omniorb-nameserver
 )
 
 TEST_PACKAGES=(
@@ -75,9 +78,9 @@ TEST_PACKAGES=(
   # the OCaml compiler, whose parser checks the written invariant-analysis
   # programs
   ocaml-nox
-  # a CORBA naming service (omniNames) and its client (nameclt), which the
-  # monitor-service tests start and query
-  omniorb-nameserver omniorb
+  # the naming service's client (nameclt), with which the monitor-service
+  # tests query the naming service (omniNames comes with the run group)
+  omniorb
   # dot, which checks the monitor automata and generated monitors written as graphs
   graphviz
   # toolchains that compile and run the generated monitors in C++, Java,
