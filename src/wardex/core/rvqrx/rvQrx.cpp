@@ -401,13 +401,15 @@ QrxRV_nonemptiness_ptr nonemptiness_create(QrxRV_monitor_ptr self, SexpFsm_ptr f
   side->options.counter_examples = false;
   side->options.use_bmc = true;
   // The engine reads a bound of 0 as none: a side whose observations leave
-  // a path but no fair run would never get an answer. The search starts at
-  // the depth, but never below the bound the shortest lasso of the side's
-  // machine needs (one model state looping on itself takes three steps of
-  // the product with the tableau and the live signal), so every depth finds
-  // it; it grows by one per heartbeat, and an undecided search goes to the
-  // IC3-IPA run.
-  side->options.bmc_max_k = std::max(self->max_depth, QRXRV_MIN_LASSO_BOUND);
+  // a path but no fair run would never get an answer. Depth 0 searches from
+  // bound 1, one depth more per heartbeat as every bound does, and an
+  // undecided search goes to the IC3-IPA run. A non-zero depth restarts
+  // its search every twice the depth observations, so its bound is never
+  // below the one the shortest lasso of the side's machine needs (one model
+  // state looping on itself takes three steps of the product with the
+  // tableau and the live signal).
+  side->options.bmc_max_k =
+      self->max_depth > 0 ? std::max(self->max_depth, QRXRV_MIN_LASSO_BOUND) : 1;
   if (opt_verbose_level_ge(TesselEnv_options(env), 2)) side->options.verbosity = 3;
   side->observations = NodeList_create();
   side->belief = qrx_rv_negate_past_vars(self, FlatHierarchy_get_init(SexpFsm_get_hierarchy(fsm)));
