@@ -7,6 +7,7 @@
 #include "tessel/core/utils/utils.h"
 #include "tessel/shell/cmd/cmd.h"
 #include "wardex/core/network/corba/MonitorServer.h"
+#include "wardex/core/rvqrx/rvQrx.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -15,11 +16,13 @@ namespace {
 
 constexpr Cmd_CommandTexts MONITOR_SERVER_TEXTS = {
     .help = "Command monitor_server:\n\nusage: monitor_server",
-    .usage = "usage: monitor_server [-h] [-N IOR:...] [-i instance] [-j port]\n"
+    .usage = "usage: monitor_server [-h] [-N IOR:...] [-i instance] [-j port] [-b ms]\n"
              "  -h \t\tPrints the command usage.\n"
              "  -N \t\tCORBA name service (IOR:...), or use \"set nameservice\".\n"
              "  -i \t\tservice instance (default: Service).\n"
-             "  -j \t\tJSON-RPC 2.0 gateway TCP port (0: random, 1-65535: fixed)\n",
+             "  -j \t\tJSON-RPC 2.0 gateway TCP port (0: random, 1-65535: fixed)\n"
+             "  -b \t\ttime budget of one SMT monitor heartbeat in milliseconds (default: the\n"
+             "  \t\tmonitor's own); a heartbeat that runs out of it answers unknown.\n",
 };
 
 // The port of the -j text, or -1 after its message.
@@ -50,10 +53,11 @@ int CommandMonitorServer(TesselEnv_ptr env, int argc, char** argv) {
   const char* nameservice = nullptr;
   const char* instance = nullptr;
   int port = -1;
+  int budget_ms = 0;
   Utils_getopt_state st;
   Utils_getopt_init(&st);
   int c;
-  while ((c = Utils_getopt(&st, argc, argv, "hN:i:j:")) != -1) {
+  while ((c = Utils_getopt(&st, argc, argv, "hN:i:j:b:")) != -1) {
     switch (c) {
     case 'N':
       nameservice = st.optarg;
@@ -65,11 +69,25 @@ int CommandMonitorServer(TesselEnv_ptr env, int argc, char** argv) {
       port = read_port(env, st.optarg);
       if (port < 0) return 1;
       break;
+    case 'b':
+      if (util_str2int(st.optarg, &budget_ms) != 0 || budget_ms <= 0) {
+        StreamMgr_print_error(
+            TesselEnv_streams(env),
+            "Error: budget \"%s\" is not a valid value (must be positive integer).\n", st.optarg);
+        return 1;
+      }
+      break;
     default:
       return Cmd_CommandUsage(env, MONITOR_SERVER_TEXTS);
     }
   }
   if (st.optind < argc) return Cmd_CommandUsage(env, MONITOR_SERVER_TEXTS);
+  // The cap holds while the server serves, whatever ends it.
+  struct BudgetCap {
+    TesselEnv_ptr env;
+    ~BudgetCap() { QrxRV_set_budget_cap(env, 0); }
+  } cap{env};
+  QrxRV_set_budget_cap(env, budget_ms);
   return RV_monitor_server(env, nameservice, instance, port, argc, argv);
 }
 

@@ -62,10 +62,14 @@ int CommandGoMonitor(TesselEnv_ptr env, int argc, char** argv) {
   return result;
 }
 
-int qrx_rv_build_monitor_hook(TesselEnv_ptr env, Prop_ptr property, int max_k, bool s_flag,
-                              NodeList_ptr observables) {
-  if (Quorix_check_if_model_was_built(env, StreamMgr_get_error_stream(TesselEnv_streams(env))) == 0)
-    QrxRV_build_monitor_from_prop(property, static_cast<unsigned>(max_k), s_flag, observables);
+int qrx_rv_build_monitor_hook(TesselEnv_ptr env, Prop_ptr property, int max_k, int budget_ms,
+                              bool s_flag, NodeList_ptr observables) {
+  if (Quorix_check_if_model_was_built(env, StreamMgr_get_error_stream(TesselEnv_streams(env))) ==
+      0) {
+    QrxRV_monitor_ptr m =
+        QrxRV_build_monitor_from_prop(property, static_cast<unsigned>(max_k), s_flag, observables);
+    if (budget_ms > 0) m->budget_ms = budget_ms;
+  }
   return 0;
 }
 

@@ -393,3 +393,45 @@ TEST(QrxIc3Api, ARegionCallbackAnsweringZeroInterruptsASynthesis) {
 }
 
 } // namespace
+
+namespace {
+
+// A termination test that asks to stop from its sixth call on, counting
+// its calls.
+struct StopAfter {
+  int calls = 0;
+  int from = 6;
+  static int test(void* data) {
+    auto* self = static_cast<StopAfter*>(data);
+    return ++self->calls >= self->from ? 1 : 0;
+  }
+};
+
+} // namespace
+
+// The counter x' = x + 1 against x < 150 runs for minutes in every mode;
+// a termination test set on the handle's environment, before or after the
+// engine is initialised, stops each mode's proof, and the handle then
+// proves another property once the test lets it.
+TEST(QrxIc3Api, TheEnvironmentsTerminationTestStopsEveryMode) {
+  for (int mode : {0, 1, 4, 5, 6}) {
+    for (bool before_init : {true, false}) {
+      SCOPED_TRACE("mode " + std::to_string(mode) + (before_init ? ", set before init" : ""));
+      StopAfter stop;
+      Handle t;
+      t.counter(150);
+      if (before_init) qrx_set_termination_test(t.env, StopAfter::test, &stop);
+      ASSERT_EQ(qrx_ic3_init(t.h, mode), 0);
+      if (!before_init) qrx_set_termination_test(t.env, StopAfter::test, &stop);
+      EXPECT_EQ(qrx_ic3_prove(t.h, 1), -1);
+      EXPECT_EQ(t.error(), "user-requested termination");
+      EXPECT_GE(stop.calls, stop.from);
+      // Without the test the engine answers again: x >= 0 holds (BMC
+      // proves nothing, so it is left out).
+      qrx_set_termination_test(t.env, nullptr, nullptr);
+      if (mode != 4) {
+        EXPECT_EQ(qrx_ic3_prove(t.h, 0), 0);
+      }
+    }
+  }
+}

@@ -45,8 +45,9 @@ TEST_F(RvQrxHooksTest, WithoutTheFullLayerTheFlagsAreUnknownOptions) {
   // Back up: the usages list the infinite-state flags again.
   QrxRV_init_cmd(env);
   Wardex_lite_set_mode(false);
-  EXPECT_NE(exec("build_monitor -h", 1).find("usage: build_monitor [-h] [-w] [-x] [-k length]\n"),
-            std::string::npos);
+  EXPECT_NE(
+      exec("build_monitor -h", 1).find("usage: build_monitor [-h] [-w] [-x] [-k length] [-b ms]\n"),
+      std::string::npos);
   // The commands registered afresh reach the SMT monitor again.
   Wardex_reset_cmd(env);
   exec("build_monitor -x -n 0", 0);

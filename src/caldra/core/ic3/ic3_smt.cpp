@@ -216,6 +216,13 @@ void ic3_smt_print_bound(int bound, void* data) {
   StreamMgr_flush_streams(streams);
 }
 
+int ic3_smt_prove(TesselEnv_ptr env, qrx_ic3 engine, int index, int* code) {
+  ErrorMgr_ptr errors = TesselEnv_errors(env);
+  if (ErrorMgr_protect(errors, [&] { *code = qrx_ic3_prove(engine, index); }) != 0) return 1;
+  if (*code < 0 && ErrorMgr_interrupt_pending()) ErrorMgr_poll(errors);
+  return 0;
+}
+
 int ic3_smt_report_invar_result(TesselEnv_ptr env, QrxEnc_ptr enc, qrx_ic3 engine, Prop_ptr prop,
                                 int result, const Ic3Qrxic3Opts* opts,
                                 Ic3SmtResultCallback result_cb, void* result_data) {
@@ -327,7 +334,7 @@ int Ic3_smt_check_invar_property_extended(TesselEnv_ptr env, Prop_ptr prop, Ic3Q
         ic3_smt_set_invar_options(enc.get(), &engine.handle, index, opts, setup, setup_data);
       }) != 0)
     return 1;
-  if (ErrorMgr_protect(errors, [&] { code = qrx_ic3_prove(engine.get(), index); }) != 0) return 1;
+  if (ic3_smt_prove(env, engine.get(), index, &code) != 0) return 1;
   return ic3_smt_report_invar_result(env, enc.get(), engine.get(), checked, code, opts, result,
                                      result_data);
 }

@@ -94,6 +94,11 @@ qrx_ic3 ic3_smt_build_engine(TesselEnv_ptr env, QrxEnc_ptr enc, Prop_ptr prop, i
 void ic3_smt_set_invar_options(QrxEnc_ptr enc, qrx_ic3* engine, int prop_index,
                                const Ic3Qrxic3Opts* opts, Ic3SmtSetupCallback setup,
                                void* setup_data);
+// The engine's proof of the property under a recovery point: 0 with the
+// engine's code in *code, 1 when an error unwound to the point. A proof
+// the encoder's termination test stopped because of a pending interrupt
+// unwinds further, to the caller's point.
+int ic3_smt_prove(TesselEnv_ptr env, qrx_ic3 engine, int index, int* code);
 // The engine's result code turned into the property's status, messages and
 // trace (or handed to the result callback); the check's result. A violated
 // property whose witness the engine cannot give (for any reason but "error

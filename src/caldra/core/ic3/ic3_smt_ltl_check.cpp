@@ -178,9 +178,7 @@ int Ic3_smt_check_ltl_property_do(TesselEnv_ptr env, Prop_ptr prop, Ic3Qrxic3Opt
                                   NodeList_ptr diverging, QrxEnc_ptr enc, qrx_ic3 engine,
                                   int prop_index) {
   int code = 0;
-  if (ErrorMgr_protect(TesselEnv_errors(env), [&] { code = qrx_ic3_prove(engine, prop_index); }) !=
-      0)
-    return 1;
+  if (ic3_smt_prove(env, engine, prop_index, &code) != 0) return 1;
   // Failures are reported as for invariants, statistics first.
   if (code != 0 && code != 1)
     return ic3_smt_report_invar_result(env, enc, engine, prop, code, opts, nullptr, nullptr);
@@ -247,9 +245,7 @@ int Ic3_smt_check_finite_ltl_property(TesselEnv_ptr env, Prop_ptr prop, Ic3Qrxic
       ic3_smt_build_engine(env, enc.get(), invar, IC3_SMT_INVARIANT, TesselEnv_exprs(env), &index));
   ic3_smt_set_invar_options(enc.get(), &engine.handle, index, opts, setup, setup_data);
   int code = 0;
-  if (ErrorMgr_protect(TesselEnv_errors(env), [&] { code = qrx_ic3_prove(engine.get(), index); }) !=
-      0)
-    return 1;
+  if (ic3_smt_prove(env, engine.get(), index, &code) != 0) return 1;
   const int r = ic3_smt_report_invar_result(env, enc.get(), engine.get(), invar, code, opts,
                                             result_cb, result_data);
   Ltl2Invar_update_original_property(conv.get());

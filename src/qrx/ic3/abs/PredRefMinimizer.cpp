@@ -17,7 +17,9 @@ PredRefMinimizer::PredRefMinimizer(ModelManager* model, OptionsManager* opts,
                                    SmtAbstractor* abstractor, Unroller* unroller)
     : model(model), opts(opts), abstractor(abstractor), unroller(unroller),
       env(new Environment(&opts->quorixopts(OptionsManager::SOLVER)->config,
-                          model->get_term_manager(), true)) {}
+                          model->get_term_manager(), true)) {
+  opts->watch(env);
+}
 
 PredRefMinimizer::~PredRefMinimizer() {
   delete env;

@@ -88,6 +88,7 @@ const Term_* SmtAbsRLiveInvarChecker::get_shoal() {
   opts->quorixopts(OptionsManager::SOLVER)->config.copy_to(&config);
   config.model_generation = true;
   qrx::Environment env(&config, tm, true);
+  opts->watch(&env);
   env.assert_formula(shoal);
   if (env.check() != 1) return shoal;
   std::vector<const Term_*> values;

@@ -89,7 +89,10 @@ void SmtItpAbsRefiner::create_concrete_bmc_path(int m) {
 }
 
 void SmtItpAbsRefiner::add_concrete_step(int i) {
-  if (itp_env == nullptr) itp_env = new Environment(&itp_config, model()->get_term_manager(), true);
+  if (itp_env == nullptr) {
+    itp_env = new Environment(&itp_config, model()->get_term_manager(), true);
+    opts->watch(itp_env);
+  }
   while (static_cast<int>(groups.size()) <= i)
     groups.push_back(itp_env->new_interpolation_group());
   itp_env->set_interpolation_group(groups[i]);
@@ -101,6 +104,7 @@ bool SmtItpAbsRefiner::do_refine(const Trace& trace) {
   delete itp_env;
   itp_env = nullptr;
   itp_env = new Environment(&itp_config, model()->get_term_manager(), true);
+  opts->watch(itp_env);
   groups.clear();
   const int n = static_cast<int>(trace.size());
   for (int i = 0; i + 1 < n; ++i)
@@ -192,6 +196,7 @@ void SmtItpAbsRefiner::build_cex_trace(int n) {
     delete itp_env;
     itp_env = nullptr;
     itp_env = new Environment(&plain, model()->get_term_manager(), true);
+    opts->watch(itp_env);
     groups.clear();
     for (const Term_* a : asserted)
       itp_env->assert_formula(a);
@@ -263,6 +268,7 @@ bool SmtItpAbsRefiner::debug_check_abstraction(const Trace& trace) {
   Configuration c;
   opts->quorixopts(OptionsManager::SOLVER)->config.copy_to(&c);
   Environment env(&c, false);
+  opts->watch(&env);
   TermManager* own = env.get_term_manager();
   const auto put = [&](const Term_* f) { env.assert_formula(own->copy_term(tm, f)); };
   const int n = static_cast<int>(trace.size());

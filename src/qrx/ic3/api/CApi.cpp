@@ -72,7 +72,7 @@ extern "C" {
 qrx_ic3 qrx_create_ic3(qrx_env env) {
   if (env == nullptr || env->environment == nullptr) return nullptr;
   try {
-    return new qrx_ic3_record(env->environment.get());
+    return new qrx_ic3_record(env);
   } catch (...) {
     return nullptr;
   }

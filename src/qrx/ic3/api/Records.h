@@ -2,6 +2,7 @@
 // caller's C callbacks into the engine's callback objects.
 #pragma once
 
+#include "qrx/api/Records.h"
 #include "qrx/ic3/api/qrxic3.h"
 #include "qrx/ic3/facade/Environment.h"
 
@@ -45,7 +46,9 @@ private:
 // The adapters stand before the engine, so that the engine, with the prover
 // that may point to them, goes first.
 struct qrx_ic3_record {
-  explicit qrx_ic3_record(qrx::Environment* env) : engine(env) {}
+  // The engine polls the environment's termination test, whenever the
+  // caller sets it.
+  explicit qrx_ic3_record(qrx_env env) : engine(env->environment.get(), &env->termination_test) {}
 
   std::unique_ptr<qrx::ic3::CSearchBoundCallback> search_bound_adapter;
   std::unique_ptr<qrx::ic3::CParamRegionCallback> param_region_adapter;

@@ -254,6 +254,7 @@ lbool BmcProver::prove(int index) {
 
   lbool result = l_Undef;
   for (int i = reached_k;; ++i) {
+    options->poll();
     if (options->bmc.max_k > 0 && i >= max_k) break;
     const int r = step();
     if (r == 0 || r == 1) {

@@ -136,6 +136,7 @@ lbool IC3Core::prove(int prop_idx) {
     if (has_source()) new_frame();
   }
   for (;;) {
+    opts->poll();
     Cube c;
     if (get_bad_cube(&c)) {
       IC3_LOG(5) << "got bad cube of size " << c.size() << " at depth " << top() << endlog;
@@ -158,6 +159,7 @@ lbool IC3Core::prove(int prop_idx) {
 bool IC3Core::check_init() {
   if (has_source()) return initializer->rlive_check_init();
   for (;;) {
+    opts->poll();
     auto& as = state.assumptions;
     as.clear();
     as.push_back(~state.trans_label);

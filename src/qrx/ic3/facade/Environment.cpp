@@ -60,8 +60,8 @@ void ProverState::reset() {
   if (info != nullptr) prover->set_learnt_info(info.get());
 }
 
-Environment::Environment(qrx::Environment* env)
-    : state_(new ProverState(env->get_term_manager())) {}
+Environment::Environment(qrx::Environment* env, const TerminationTest* termination_test)
+    : state_(new ProverState(env->get_term_manager(), termination_test)) {}
 
 Environment::~Environment() {
   delete state_;
@@ -244,10 +244,19 @@ bool Environment::prove(std::size_t prop_idx) {
   try {
     converting(
         [&] {
+          s.options.termination_test = s.termination_test;
           s.reset();
           start = get_cpu_time_sec();
           mem = get_mem_used_bytes();
-          r = s.prover->prove(static_cast<int>(prop_idx));
+          try {
+            r = s.prover->prove(static_cast<int>(prop_idx));
+          } catch (const TerminationTest::terminated&) {
+            // A prover stopped half-way is not trusted again (one kept
+            // between incremental proofs included): the next proof makes
+            // a new one.
+            s.prover.reset();
+            throw;
+          }
         },
         true);
   } catch (...) {

@@ -19,6 +19,7 @@
 #pragma once
 
 #include "qrx/ic3/prover/Prover.h"
+#include "qrx/infrastructure/TerminationTest.h"
 #include "qrx/terms/TermManager.h"
 
 #include <cstddef>
@@ -51,8 +52,12 @@ public:
   };
   using Stats = std::vector<std::pair<std::string, std::string>>;
 
-  // Over the term manager of env, which must outlive the facade.
-  explicit Environment(qrx::Environment* env);
+  // Over the term manager of env, which must outlive the facade. The
+  // termination test (not owned, null for none), polled by every proof at
+  // its outer and refinement loops and handed to every solver environment
+  // the engine makes, is usually env's own: a test that asks to stop ends
+  // the proof with a -1 error "user-requested termination".
+  explicit Environment(qrx::Environment* env, const TerminationTest* termination_test = nullptr);
   ~Environment();
   Environment(const Environment&) = delete;
   Environment& operator=(const Environment&) = delete;

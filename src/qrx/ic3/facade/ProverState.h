@@ -15,13 +15,19 @@
 namespace qrx::ic3 {
 
 struct ProverState {
-  explicit ProverState(TermManager* tm) : model(tm), system(tm) { logger.enable_section("IC3"); }
+  ProverState(TermManager* tm, const TerminationTest* termination_test)
+      : termination_test(termination_test), model(tm), system(tm) {
+    logger.enable_section("IC3");
+  }
 
   // Ends the previous prover (keeping its learnt information unless it is
   // kept itself, with bmc.incremental), makes the next one when needed and
   // clears the outcome.
   void reset();
 
+  // The client's termination test (not owned; null: none), the engine's
+  // from each proof on.
+  const TerminationTest* termination_test;
   ModelManager model;
   Logger logger;
   OptionsManager options;

@@ -132,6 +132,7 @@ void LinearizationRefiner::begin_refinement() {
   options->quorixopts(OptionsManager::SOLVER)->config.copy_to(&solver_config);
   solver_config.model_generation = true;
   env = new Environment(&solver_config, tm, true);
+  options->watch(env);
   asserted_lemmas.clear();
   labels.clear();
   lemmas.clear();
@@ -156,6 +157,11 @@ bool LinearizationRefiner::check_unsat(std::size_t k) {
   add_starting_lemma(k);
   const LinearizationOptions& o = options->linearization;
   for (std::size_t r = 0;; ++r) {
+    options->poll();
+    if (o.refine_max_iterations > 0 && r >= static_cast<std::size_t>(o.refine_max_iterations))
+      throw Prover::error("Linearization refinement stopped: the refinement check reached "
+                          "linearization.refine_max_iterations rounds",
+                          -4);
     QRX_LOG(*logger, "IC3", 4) << "Linearization Refiner: SMT Loop Iterartion " << r << endlog;
     print_stats();
     int res;

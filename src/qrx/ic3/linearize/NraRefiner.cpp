@@ -329,8 +329,10 @@ void NraRefiner::add_bound_tangent_lemma(std::size_t k) {
 bool NraRefiner::try_find_model(std::size_t k) {
   if (owner->sat_env != nullptr)
     owner->sat_env->reset_assertions();
-  else
+  else {
     owner->sat_env = new Environment(&owner->solver_config, true);
+    options->watch(owner->sat_env);
+  }
   Environment* env = owner->sat_env;
   TermManager* m = env->get_term_manager();
   const TermManager* src = owner->tm;

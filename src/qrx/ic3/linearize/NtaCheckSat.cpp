@@ -72,6 +72,7 @@ bool NtaRefiner::try_check_sat(std::size_t k, bool main) {
   Unroller* un = owner->unroller;
   const NtaAbstractor& nta = owner->abstractor->nta;
   std::unique_ptr<Environment> env(new Environment(&owner->solver_config, false));
+  options->watch(env.get());
   TermManager* fm = env->get_term_manager();
   std::vector<const Symbol*> syms;
   fm->copy_symbols(

@@ -30,6 +30,7 @@ void AxiomsReducer::operator()(const Term_* formula, int k,
     Configuration c;
     options->quorixopts(OptionsManager::SOLVER)->config.copy_to(&c);
     env = new Environment(&c, tm, true);
+    options->watch(env);
   }
   env->assert_formula(formula);
   struct Entry {
@@ -77,6 +78,7 @@ void AssignmentReducer::operator()(const Term_* formula,
     Configuration c;
     options->quorixopts(OptionsManager::SOLVER)->config.copy_to(&c);
     env = new Environment(&c, false);
+    options->watch(env);
   }
   TermManager* m = env->get_term_manager();
   env->assert_formula(m->make_not(m->copy_term(tm, formula)));

@@ -182,6 +182,7 @@ RankRel LassoRankFinder::operator()(const Term_* stem, const Term_* loop) {
   const Term_* g = nullptr;
   {
     Environment env(&config, tm, false);
+    options->watch(&env);
     std::vector<Leq> a, b;
     get_matrix(stem, a);
     get_matrix(loop, b);
@@ -228,6 +229,7 @@ RankRel LassoRankFinder::operator()(const Term_* stem, const Term_* loop) {
   Configuration itp_config;
   options->quorixopts(OptionsManager::ITP)->config.copy_to(&itp_config);
   Environment env(&itp_config, tm, false);
+  options->watch(&env);
   const int group = env.new_interpolation_group();
   env.set_interpolation_group(group);
   env.assert_formula(loop);

@@ -109,6 +109,7 @@ std::uint8_t LiveRefinerImpl::refine_prefix(const Trace& trace, const TermSet& a
   Configuration config;
   opts->quorixopts(OptionsManager::ITP)->config.copy_to(&config);
   Environment env(&config, tm, false);
+  opts->watch(&env);
   std::vector<int> groups;
   const auto open_group = [&] {
     groups.push_back(env.new_interpolation_group());
@@ -263,6 +264,7 @@ RankRel LiveRefinerImpl::refine_ranking(const Trace& trace, const TermSet& atoms
   opts->quorixopts(OptionsManager::SOLVER)->config.copy_to(&config);
   config.model_generation = true;
   Environment path(&config, tm, false);
+  opts->watch(&path);
   const auto part = [&](std::size_t from, std::size_t to) {
     const Term_* f = tm->get_true_term();
     for (std::size_t t = from; t < to; ++t)
@@ -296,6 +298,7 @@ RankRel LiveRefinerImpl::refine_ranking(const Trace& trace, const TermSet& atoms
   config.copy_to(&core_config);
   core_config.model_generation = false;
   Environment core_env(&core_config, tm, false);
+  opts->watch(&core_env);
   core_env.assert_formula(tm->make_not(tm->make_and(stem, loop)));
   if (logger->enabled(5, "IC3")) {
     LIVE_LOG5("refine_ranking") << "STEM: " << outterm(*tm, stem) << endlog;

@@ -181,6 +181,9 @@ struct LinearizationOptions {
   int refine_rational_approx = 0;
   int refine_trig_initial_precision = 1;
   int refine_exp_initial_precision = 1;
+  // The rounds of one refinement check (0: no bound); reaching it leaves
+  // the proof without an answer.
+  int refine_max_iterations = 500;
 };
 
 } // namespace qrx::ic3

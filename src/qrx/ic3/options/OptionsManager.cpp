@@ -1,6 +1,7 @@
 #include "qrx/ic3/options/OptionsManager.h"
 
 #include "qrx/ic3/solver/IC3SolverFactory.h"
+#include "qrx/env/Environment.h"
 
 #include <fstream>
 #include <ostream>
@@ -289,6 +290,10 @@ void OptionsManager::build_sections() {
             "function. Choose the value strictly bigger than zero -- higher value mean higher "
             "precision.",
             &lin.refine_exp_initial_precision},
+           {"refine_max_iterations", OPT_UINT,
+            "Maximal number of solver rounds of one refinement check (0: no bound); when it is "
+            "reached the proof ends without an answer.",
+            &lin.refine_max_iterations},
        }},
   };
 }
@@ -380,6 +385,10 @@ void OptionsManager::update_options(unsigned features) {
 QuorixOptions* OptionsManager::quorixopts(QuorixMode mode) {
   configs_[mode]->copy_to(&qopts_.config);
   return &qopts_;
+}
+
+void OptionsManager::watch(qrx::Environment* env) const {
+  env->set_termination_test(termination_test);
 }
 
 void OptionsManager::reset() {

@@ -22,12 +22,17 @@
 #include "qrx/infrastructure/ConfigurationSetter.h"
 #include "qrx/infrastructure/Hashtable.h"
 #include "qrx/infrastructure/OptionParser.h"
+#include "qrx/infrastructure/TerminationTest.h"
 
 #include <iosfwd>
 #include <memory>
 #include <string>
 #include <variant>
 #include <vector>
+
+namespace qrx {
+class Environment;
+}
 
 namespace qrx::ic3 {
 
@@ -98,6 +103,18 @@ public:
   LivenessOptions live;
   BmcOptions bmc;
   LinearizationOptions linearization;
+
+  // The caller's termination test (not owned; null: none), set by the
+  // facade before each proof: every solver environment the engine makes
+  // gets it, and the provers call poll at their outer loop and in every
+  // refinement loop. A test that asks to stop raises
+  // TerminationTest::terminated out of the proof.
+  const TerminationTest* termination_test = nullptr;
+  void poll() const {
+    if (termination_test != nullptr) (*termination_test)();
+  }
+  // Hands the termination test to an environment the engine made.
+  void watch(qrx::Environment* env) const;
 
 private:
   hsh::HashMap<std::string, std::unique_ptr<OptionParser>> parsers_; // one per engine section

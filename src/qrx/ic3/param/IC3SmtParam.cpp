@@ -78,6 +78,7 @@ template <class Self> lbool ParamProverOps<Self>::prove_layered(int prop_idx) {
   std::unique_ptr<IC3SmtParamLearntInfo> info;
   try {
     for (;;) {
+      s.opts->poll();
       std::unique_ptr<Self> inner = std::make_unique<Self>(s.logger, s.model, s.opts, 1, layer);
       inner->set_param_region_callback(cb);
       if (info != nullptr) {

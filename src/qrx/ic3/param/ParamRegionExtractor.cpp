@@ -198,6 +198,7 @@ const Term_* ParamRegionExtractor::do_exist_elim(const Term_* f,
   Configuration config;
   opts->quorixopts(OptionsManager::QELIM)->config.copy_to(&config);
   auto env = std::make_unique<Environment>(&config, tm, true);
+  opts->watch(env.get());
 
   std::vector<const Term_*> fvars;
   get_vars(f, fvars);

@@ -23,7 +23,9 @@ bool is_propositional(const ModelManager& model) {
 
 } // namespace
 
-IC3QrxSolver::IC3QrxSolver(ModelManager* model, const Configuration* config) : model(model) {
+IC3QrxSolver::IC3QrxSolver(ModelManager* model, const Configuration* config,
+                           const TerminationTest* termination_test)
+    : model(model), termination_test(termination_test) {
   config->copy_to(&this->config);
   const bool propositional = is_propositional(*model);
   if (propositional) {
@@ -35,6 +37,7 @@ IC3QrxSolver::IC3QrxSolver(ModelManager* model, const Configuration* config) : m
   }
   env = new Environment(&this->config, model->get_term_manager(), true);
   if (propositional) env->get_dpll_solver()->set_theory_manager(nullptr);
+  env->set_termination_test(termination_test);
 }
 
 IC3QrxSolver::~IC3QrxSolver() {
@@ -109,6 +112,7 @@ void IC3QrxSolver::drop_labels() {
 }
 
 bool IC3QrxSolver::solve(const std::vector<TheoryLit>& assumptions) {
+  if (termination_test != nullptr) (*termination_test)();
   const TermManager* tm = model->get_term_manager();
   bool plain = true;
   for (TheoryLit l : assumptions)

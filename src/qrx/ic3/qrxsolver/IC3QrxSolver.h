@@ -29,7 +29,10 @@ namespace qrx::ic3 {
 
 class IC3QrxSolver : public qrx::ic3::IC3SatSolver {
 public:
-  IC3QrxSolver(ModelManager* model, const Configuration* config);
+  // With a termination test (not owned), polled before each query and by
+  // the environment's search.
+  IC3QrxSolver(ModelManager* model, const Configuration* config,
+               const TerminationTest* termination_test = nullptr);
   ~IC3QrxSolver() override;
 
   using IC3SatSolver::add_clause;
@@ -76,6 +79,7 @@ private:
   void drop_labels();
 
   ModelManager* model;                      // not owned
+  const TerminationTest* termination_test;  // not owned; null: none
   Configuration config;                     // the copy the environment was made from
   Environment* env;                         // owned
   bool in_perm = false;                     // inside a permanent section

@@ -32,7 +32,7 @@ IC3SatSolver* IC3QrxSolverFactory::new_satsolver(ModelManager* model, OptionsMan
       options->quorixopts(ic3_config ? OptionsManager::IC3SOLVER : OptionsManager::SOLVER);
   const bool before = q->config.model_generation;
   if (model_generation) q->config.model_generation = true;
-  IC3SatSolver* s = new IC3QrxSolver(model, &q->config);
+  IC3SatSolver* s = new IC3QrxSolver(model, &q->config, options->termination_test);
   q->config.model_generation = before;
   return s;
 }

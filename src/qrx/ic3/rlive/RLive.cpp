@@ -122,6 +122,7 @@ lbool RLive::search(RLiveInfQuery& query, RLiveRefiner* refiner) {
   };
   new_main();
   for (;;) {
+    options->poll();
     ++num_sequences;
     ++num_queries;
     marker("^");

@@ -14,6 +14,7 @@ SmtGeneralizer::SmtGeneralizer(ModelManager* model, OptionsManager* opts)
   // query cube alone.
   config.dpll.interpolation_mode = 0;
   env = new Environment(&config, model->get_term_manager(), true);
+  opts->watch(env);
   trans_group = env->new_interpolation_group();
   env->set_interpolation_group(trans_group);
   env->assert_formula(trans);
@@ -88,7 +89,10 @@ void SmtGeneralizer::end_compute() {
 
 bool SmtGeneralizer::separate_from_init(const Cube& c, Cube& out) {
   if (c.empty()) return false;
-  if (init_env == nullptr) init_env = new Environment(&config, model->get_term_manager(), true);
+  if (init_env == nullptr) {
+    init_env = new Environment(&config, model->get_term_manager(), true);
+    opts->watch(init_env);
+  }
   init_env->push_backtrack_point();
   const ScopeExit pop([this] { init_env->pop_backtrack_point(); });
   init_env->set_interpolation_group(init_env->new_interpolation_group());

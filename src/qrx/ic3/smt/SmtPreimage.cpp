@@ -92,6 +92,7 @@ void SmtPreimage::initialize() {
   std::sort(vars_to_elim.begin(), vars_to_elim.end(),
             [](const Term_* a, const Term_* b) { return a->get_id() < b->get_id(); });
   env = new Environment(&config, model->get_term_manager(), true);
+  opts->watch(env);
 }
 
 void SmtPreimage::operator()(const Cube& s, const Cube& t, const Cube& u, Cube& out) {

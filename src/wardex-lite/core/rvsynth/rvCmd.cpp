@@ -60,7 +60,7 @@ const RV_Usage VERIFY_PROPERTY_USAGE = {
 
 const RV_Usage BUILD_MONITOR_USAGE = {
     "usage: build_monitor [-h] %s\n {-n number | -P \"name\" | -p \"formula\" [IN context] | -A}\n",
-    "[-w] [-x] [-k length]",
+    "[-w] [-x] [-k length] [-b ms]",
     {{"  -h \t\tPrints the command usage.\n"},
      {"  -n number \tBuild monitor for a property number.\n"},
      {"  -P \"name\" \tBuild monitor for a property name.\n"},
@@ -71,6 +71,10 @@ const RV_Usage BUILD_MONITOR_USAGE = {
      {"  -w \t\tBuild monitor with booleanization.\n", true},
      {"  -k \t\tBMC search bounds (max_k) forRV on infinite-state systems (default value: 0, not "
       "incremental)\n",
+      true},
+     {"  -b ms\t\tTime budget of one observation for RV on infinite-state systems, in\n"
+      "  \t\tmilliseconds (default value: 10000); a heartbeat that runs out of it answers\n"
+      "  \t\tunknown and the next one resumes.\n",
       true}}};
 
 const RV_Usage HEARTBEAT_USAGE = {
@@ -318,12 +322,13 @@ int CommandBuildMonitor(TesselEnv_ptr env, int argc, char** argv) {
   bool infinite = false;
   bool booleanize = false;
   int max_k = 0;
+  int budget_ms = -1;
   const char* cube_text = nullptr;
   const char* observables_file = nullptr;
   Utils_getopt_state st;
   Utils_getopt_init(&st);
   int c;
-  while ((c = Utils_getopt(&st, argc, argv, "hn:P:p:esxwk:c:C:")) != -1) {
+  while ((c = Utils_getopt(&st, argc, argv, "hn:P:p:esxwk:b:c:C:")) != -1) {
     switch (c) {
     case 'n':
     case 'P':
@@ -346,6 +351,14 @@ int CommandBuildMonitor(TesselEnv_ptr env, int argc, char** argv) {
             streams, "Error: max_k \"%s\" is not a valid value (must be non-negative integer).\n",
             st.optarg);
         return 0;
+      }
+      break;
+    case 'b':
+      if (util_str2int(st.optarg, &budget_ms) != 0 || budget_ms <= 0) {
+        StreamMgr_print_error(
+            streams, "Error: budget \"%s\" is not a valid value (must be positive integer).\n",
+            st.optarg);
+        return 1;
       }
       break;
     case 'c':
@@ -386,7 +399,8 @@ int CommandBuildMonitor(TesselEnv_ptr env, int argc, char** argv) {
       return RV_print_usage(env, BUILD_MONITOR_USAGE);
     }
     if (infinite) {
-      const int result = RV_hooks().build_monitor_from_prop(env, prop, max_k, s_flag, observables);
+      const int result =
+          RV_hooks().build_monitor_from_prop(env, prop, max_k, budget_ms, s_flag, observables);
       if (result == -1) {
         StreamMgr_print_error(streams, "build_monitor: unknown option -x\n");
         return RV_print_usage(env, BUILD_MONITOR_USAGE);

@@ -14,7 +14,7 @@ int default_verify_property(TesselEnv_ptr, Prop_ptr, TraceMgr_ptr, int, int, int
                             int) {
   return -1;
 }
-int default_build_monitor_from_prop(TesselEnv_ptr, Prop_ptr, int, bool, NodeList_ptr) {
+int default_build_monitor_from_prop(TesselEnv_ptr, Prop_ptr, int, int, bool, NodeList_ptr) {
   return -1;
 }
 int default_reset(TesselEnv_ptr, int, bool) {

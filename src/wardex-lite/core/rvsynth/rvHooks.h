@@ -38,8 +38,10 @@ typedef int (*RV_booleanize_model_fn)(TesselEnv_ptr env);
 typedef int (*RV_verify_property_fn)(TesselEnv_ptr env, Prop_ptr property, TraceMgr_ptr traces,
                                      int trace_number, int from, int to, FILE* out,
                                      bool always_reset, int engine, int optimisation);
+// budget_ms: the time budget of one observation in milliseconds, or -1
+// for the monitor's own (the default for a new one).
 typedef int (*RV_build_monitor_from_prop_fn)(TesselEnv_ptr env, Prop_ptr property, int max_k,
-                                             bool s_flag, NodeList_ptr observables);
+                                             int budget_ms, bool s_flag, NodeList_ptr observables);
 typedef int (*RV_reset_fn)(TesselEnv_ptr env, int prop_index, bool hard);
 typedef int (*RV_heartbeat_fn)(TesselEnv_ptr env, int prop_index, node_ptr observation);
 typedef int (*RV_infinite_s_e_fn)(TesselEnv_ptr env, int prop_index);

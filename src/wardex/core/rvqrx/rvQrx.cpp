@@ -30,6 +30,8 @@
 #include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/TesselEnvServices.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -401,8 +403,13 @@ QrxRV_nonemptiness_ptr nonemptiness_create(QrxRV_monitor_ptr self, SexpFsm_ptr f
   // The engine reads a bound of 0 as none: a side whose observations leave
   // a path but no fair run would never get an answer. Depth 0 searches from
   // bound 1, one depth more per heartbeat as every bound does, and an
-  // undecided search goes to the IC3-IPA run.
-  side->options.bmc_max_k = self->max_depth > 0 ? self->max_depth : 1;
+  // undecided search goes to the IC3-IPA run. A non-zero depth restarts
+  // its search every twice the depth observations, so its bound is never
+  // below the one the shortest lasso of the side's machine needs (one model
+  // state looping on itself takes three steps of the product with the
+  // tableau and the live signal).
+  side->options.bmc_max_k =
+      self->max_depth > 0 ? std::max(self->max_depth, QRXRV_MIN_LASSO_BOUND) : 1;
   if (opt_verbose_level_ge(TesselEnv_options(env), 2)) side->options.verbosity = 3;
   side->observations = NodeList_create();
   side->belief = qrx_rv_negate_past_vars(self, FlatHierarchy_get_init(SexpFsm_get_hierarchy(fsm)));
@@ -424,8 +431,26 @@ QrxRV_nonemptiness_ptr nonemptiness_create(QrxRV_monitor_ptr self, SexpFsm_ptr f
 }
 
 // What a side's step found: no fair run agrees with the observations, one
-// does, or the side's engine could not be set up to ask.
-enum class SideAnswer { empty, nonempty, unanswered };
+// does, the side's engine could not be set up to ask, or the heartbeat's
+// budget ran out before an answer.
+enum class SideAnswer { empty, nonempty, unanswered, undecided };
+
+// Runs an engine run of the side under a recovery point, then cleanup.
+// The side is marked to be set up again until the run ends normally; a
+// run an interrupt (or an error) unwound out of marks the side
+// interrupted. False in that case.
+template <typename Run, typename Cleanup>
+bool side_run(TesselEnv_ptr env, QrxRV_nonemptiness_ptr side, Run&& run, Cleanup&& cleanup) {
+  side->broken = true;
+  const bool ended = ErrorMgr_protect(TesselEnv_errors(env), run) == 0;
+  cleanup();
+  if (!ended) {
+    side->interrupted = true;
+    return false;
+  }
+  side->broken = false;
+  return true;
+}
 
 // Steps the side with the observation.
 SideAnswer nonemptiness_step(QrxRV_monitor_ptr self, QrxRV_nonemptiness_ptr side, SexpFsm_ptr fsm,
@@ -457,17 +482,21 @@ SideAnswer nonemptiness_step(QrxRV_monitor_ptr self, QrxRV_nonemptiness_ptr side
   if (verbose_gt(env, 1)) StreamMgr_print_output(streams, "-- calling BMC solver incrementally.\n");
   Prop_set_status(side->property, Prop_Unchecked);
   int code = 0;
-  {
-    QuietEngineOutput quiet(env);
-    code = Ic3_smt_check_ltl_property_do(env, side->property, &side->options, nullptr, side->enc,
-                                         side->engine, side->prop_index);
-  }
+  const bool ended = side_run(
+      env, side,
+      [&] {
+        QuietEngineOutput quiet(env);
+        code = Ic3_smt_check_ltl_property_do(env, side->property, &side->options, nullptr,
+                                             side->enc, side->engine, side->prop_index);
+      },
+      [] {});
+  if (!ended) return SideAnswer::undecided;
   const Prop_Status status = Prop_get_status(side->property);
   if (code != 0 && status == Prop_Unchecked) {
-    // The run ended without an answer (an interrupt or an engine error):
-    // the side stays alive and is set up again at its next step.
+    // The run ended without an answer (the budget ran out, or an engine
+    // error): the side stays alive and is set up again at its next step.
     side->broken = true;
-    return SideAnswer::nonempty;
+    return QrxEnc_deadline_passed(side->enc) ? SideAnswer::undecided : SideAnswer::nonempty;
   }
   if (status == Prop_False || status == Prop_True) {
     const SideAnswer answer = status == Prop_False ? SideAnswer::nonempty : SideAnswer::empty;
@@ -481,6 +510,11 @@ SideAnswer nonemptiness_step(QrxRV_monitor_ptr self, QrxRV_nonemptiness_ptr side
   }
   // Undecided within the bound: fold, one IC3-IPA run from the belief.
   accumulate_belief_states(self, side, fsm, vars, false);
+  if (QrxEnc_deadline_passed(side->enc)) {
+    // No time is left for the run: the next step starts from the belief.
+    side->broken = true;
+    return SideAnswer::undecided;
+  }
   if (verbose_gt(env, 1)) StreamMgr_print_output(streams, "-- calling full IC3-IPA solver\n");
   Ic3Qrxic3Opts ipa;
   Ic3_qrxic3_opts_init_ltl(&ipa, env);
@@ -490,21 +524,31 @@ SideAnswer nonemptiness_step(QrxRV_monitor_ptr self, QrxRV_nonemptiness_ptr side
   qrx_ic3 engine = nullptr;
   int index = -1;
   SymbLayer_ptr unused = nullptr;
-  {
-    QuietEngineOutput quiet(env);
-    if (engine_setup(env, p, &ipa, nullptr, nullptr, nullptr, &live, &side->enc, &engine, &index,
-                     true, side->live_hierarchy, &unused) == 0) {
-      Ic3_smt_check_ltl_property_do(env, p, &ipa, nullptr, side->enc, engine, index);
-      Ic3_smt_check_ltl_property_done(env, p, live, true, nullptr, side->enc, engine);
-    }
-  }
+  bool set_up = false;
+  Prop_Status ipa_status = Prop_Unchecked;
+  const bool ipa_ended = side_run(
+      env, side,
+      [&] {
+        QuietEngineOutput quiet(env);
+        set_up = engine_setup(env, p, &ipa, nullptr, nullptr, nullptr, &live, &side->enc, &engine,
+                              &index, true, side->live_hierarchy, &unused) == 0;
+        if (set_up) Ic3_smt_check_ltl_property_do(env, p, &ipa, nullptr, side->enc, engine, index);
+      },
+      [&] {
+        if (set_up) Ic3_smt_check_ltl_property_done(env, p, live, true, nullptr, side->enc, engine);
+        set_up = false;
+        ipa_status = Prop_get_status(p);
+        Prop_destroy(p);
+      });
   if (verbose_gt(env, 1)) StreamMgr_print_output(streams, "-- done calling full IC3-IPA solver\n");
   // Only a proof that no fair run exists empties the side; an undecided,
-  // failed or impossible run keeps it alive.
-  const bool nonempty = Prop_get_status(p) != Prop_True;
-  Prop_destroy(p);
+  // failed or impossible run keeps it alive, and one the budget stopped
+  // leaves the heartbeat undecided.
+  if (!ipa_ended) return SideAnswer::undecided;
+  const bool out_of_time = ipa_status != Prop_True && QrxEnc_deadline_passed(side->enc);
   nonemptiness_setup(env, side, fsm);
-  return nonempty ? SideAnswer::nonempty : SideAnswer::empty;
+  if (out_of_time) return SideAnswer::undecided;
+  return ipa_status != Prop_True ? SideAnswer::nonempty : SideAnswer::empty;
 }
 
 // Builds the tableau of the monitor's property and the two machines.
@@ -774,25 +818,77 @@ QrxRV_monitor_ptr QrxRV_lookup_monitor(TesselEnv_ptr env, int prop_index) {
   return static_cast<QrxRV_monitor_ptr>(m);
 }
 
+void QrxRV_set_budget_cap(TesselEnv_ptr env, int ms) {
+  if (TesselEnv_has_value(env, QRXRV_BUDGET_CAP_KEY))
+    TesselEnv_remove_value(env, QRXRV_BUDGET_CAP_KEY);
+  if (ms > 0)
+    TesselEnv_set_value(env, QRXRV_BUDGET_CAP_KEY,
+                        reinterpret_cast<void*>(static_cast<std::intptr_t>(ms)));
+}
+
+int QrxRV_effective_budget(QrxRV_monitor_ptr self) {
+  TesselEnv_ptr env = self->environment;
+  int ms = self->budget_ms > 0 ? self->budget_ms : QRXRV_DEFAULT_BUDGET_MS;
+  if (TesselEnv_has_value(env, QRXRV_BUDGET_CAP_KEY)) {
+    const int cap = static_cast<int>(
+        reinterpret_cast<std::intptr_t>(TesselEnv_get_value(env, QRXRV_BUDGET_CAP_KEY)));
+    if (cap < ms) ms = cap;
+  }
+  return ms;
+}
+
+namespace {
+
+// The side's step with its engine's deadline set, cleared however the step
+// ends.
+SideAnswer timed_step(QrxRV_monitor_ptr self, QrxRV_nonemptiness_ptr side, SexpFsm_ptr fsm,
+                      node_ptr vars, node_ptr obs, std::chrono::steady_clock::time_point deadline) {
+  struct Clear {
+    QrxRV_nonemptiness_ptr side;
+    ~Clear() {
+      if (side->enc != nullptr) QrxEnc_clear_deadline(side->enc);
+    }
+  } clear{side};
+  QrxEnc_set_deadline(side->enc, deadline);
+  side->interrupted = false;
+  return nonemptiness_step(self, side, fsm, vars, obs);
+}
+
+} // namespace
+
 int QrxRV_heartbeat_internal(QrxRV_monitor_ptr self, node_ptr observation) {
   if (!create_sides(self)) {
     self->verdict = RV_ERROR;
     return 0;
   }
-  const SideAnswer p =
-      self->infinite_state_flag1
-          ? nonemptiness_step(self, self->side_pos, self->fsm_pos_sexp, self->vars_pos, observation)
-          : SideAnswer::empty;
-  const SideAnswer n =
-      self->infinite_state_flag2
-          ? nonemptiness_step(self, self->side_neg, self->fsm_neg_sexp, self->vars_neg, observation)
-          : SideAnswer::empty;
+  // The positive side may use the first half of the budget, the negative
+  // one the rest.
+  const auto start = std::chrono::steady_clock::now();
+  const std::chrono::milliseconds budget(QrxRV_effective_budget(self));
+  const SideAnswer p = self->infinite_state_flag1
+                           ? timed_step(self, self->side_pos, self->fsm_pos_sexp, self->vars_pos,
+                                        observation, start + budget / 2)
+                           : SideAnswer::empty;
+  // After an interrupt the other side only takes the observation.
+  const bool interrupted = self->infinite_state_flag1 && self->side_pos->interrupted;
+  const SideAnswer n = self->infinite_state_flag2
+                           ? timed_step(self, self->side_neg, self->fsm_neg_sexp, self->vars_neg,
+                                        observation, interrupted ? start : start + budget)
+                           : SideAnswer::empty;
   if (p == SideAnswer::unanswered || n == SideAnswer::unanswered) {
     // No verdict can be given; the side that could not ask stays alive and
     // tries again at the next heartbeat.
     StreamMgr_print_error(TesselEnv_streams(self->environment),
                           "The engine of a side of the SMT monitor could not be set up.\n");
     self->verdict = RV_ERROR;
+    self->infinite_state_flag1 = p != SideAnswer::empty;
+    self->infinite_state_flag2 = n != SideAnswer::empty;
+    return 0;
+  }
+  if (p == SideAnswer::undecided || n == SideAnswer::undecided) {
+    // Out of time: unknown for this observation; every side not found
+    // empty stays alive.
+    self->verdict = RV_UNKNOWN;
     self->infinite_state_flag1 = p != SideAnswer::empty;
     self->infinite_state_flag2 = n != SideAnswer::empty;
     return 0;

@@ -19,6 +19,13 @@
 // (forward images by quantifier elimination) and restarts its engine; an
 // undecided BMC answer folds, runs IC3 with implicit abstraction once and
 // restarts.
+//
+// Every heartbeat ends within the monitor's time budget (budget_ms; the
+// positive side may use the first half, the negative one what is left): a
+// side whose engine runs out of it is undecided, the verdict of that
+// observation is unknown, the side keeps its belief and observations and
+// the next heartbeat sets its engine up again and resumes. An interrupt
+// ends the heartbeat the same way at once (the other side gets no time).
 #pragma once
 
 #include "wardex-lite/core/rvsynth/rv.h"
@@ -29,6 +36,13 @@
 #include "qrx/ic3/api/qrxic3.h"
 
 #include <cstdint>
+
+// The default time budget of one observation, in milliseconds.
+#define QRXRV_DEFAULT_BUDGET_MS 10000
+// The smallest BMC bound of a side: the one its shortest lasso needs.
+#define QRXRV_MIN_LASSO_BOUND 3
+// The environment's key of the monitor server's cap on the budget.
+#define QRXRV_BUDGET_CAP_KEY "qrx_rv_budget_cap"
 
 class SexpFsm;
 typedef SexpFsm* SexpFsm_ptr;
@@ -60,6 +74,8 @@ struct QrxRV_nonemptiness {
   // next step sets the engine up again from the belief and re-adds the
   // pending observations.
   bool broken = false;
+  // Set when an interrupt ended the side's last step.
+  bool interrupted = false;
 };
 typedef QrxRV_nonemptiness* QrxRV_nonemptiness_ptr;
 
@@ -78,6 +94,7 @@ public:
   QrxRV_nonemptiness_ptr side_pos = nullptr;
   QrxRV_nonemptiness_ptr side_neg = nullptr;
   int max_depth = 0;
+  int budget_ms = QRXRV_DEFAULT_BUDGET_MS; // the time budget of one observation
   node_ptr tableau_formula = Nil;
 };
 typedef QrxRV_monitor* QrxRV_monitor_ptr;
@@ -122,6 +139,12 @@ node_ptr qrx_rv_forward_image(QrxRV_monitor_ptr self, SexpFsm_ptr fsm, node_ptr 
 node_ptr qrx_rv_negate_past_vars(QrxRV_monitor_ptr self, node_ptr formula);
 // invariant ∧ transition ∧ next(invariant), TRUE for a missing part.
 node_ptr qrx_rv_transition_formula(SexpFsm_ptr fsm);
+
+// Caps the time budget of every SMT monitor's heartbeat at ms milliseconds
+// (0 removes the cap): the monitor server's budget per request.
+void QrxRV_set_budget_cap(TesselEnv_ptr env, int ms);
+// The budget of the monitor's next heartbeat: its own, under the cap.
+int QrxRV_effective_budget(QrxRV_monitor_ptr self);
 
 // Test seam: replaces the engine set-up of the sides and of their IC3-IPA
 // runs (null restores Ic3_smt_check_ltl_property_setup).

@@ -311,6 +311,17 @@ qrx_type qrx_enc_symb_type_to_type(QrxEnc_ptr self, SymbType_ptr type) {
   }
 }
 
+namespace {
+
+// The encoder's termination test: a pending interrupt or a passed
+// deadline stops the solver's search.
+int qrx_enc_stop_requested(void* data) {
+  if (ErrorMgr_interrupt_pending()) return 1;
+  return QrxEnc_deadline_passed(static_cast<const QrxEnc*>(data)) ? 1 : 0;
+}
+
+} // namespace
+
 QrxEnc::QrxEnc(BddEnc_ptr bdd, bool interpolation, bool frozen_opt, const char* const* settings)
     : BoolEncClient(BaseEnc_get_symb_table(BASE_ENC(bdd)),
                     BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(bdd))),
@@ -338,6 +349,7 @@ QrxEnc::QrxEnc(BddEnc_ptr bdd, bool interpolation, bool frozen_opt, const char* 
   }
   for (int theory : {0, 5, 3})
     qrx_add_theory(env, theory);
+  qrx_set_termination_test(env, qrx_enc_stop_requested, this);
   hash_ptr excluded = static_cast<hash_ptr>(TesselEnv_get_value(environment, ENV_BOOLEANIZE_HASH));
   if (excluded != nullptr) {
     for (int type : TRANSCENDENTAL_TYPES)
@@ -427,6 +439,19 @@ QrxEnc_ptr QrxEnc_create_over_model_layers(BddEnc_ptr bdd_enc, bool interpolatio
   for (const char* name : names)
     if (!BoolEnc_is_bool_layer(name)) BaseEnc_commit_layer(BASE_ENC(enc), name);
   return enc;
+}
+
+void QrxEnc_set_deadline(QrxEnc_ptr self, std::chrono::steady_clock::time_point deadline) {
+  self->has_deadline = true;
+  self->deadline = deadline;
+}
+
+void QrxEnc_clear_deadline(QrxEnc_ptr self) {
+  self->has_deadline = false;
+}
+
+bool QrxEnc_deadline_passed(const QrxEnc* self) {
+  return self->has_deadline && std::chrono::steady_clock::now() >= self->deadline;
 }
 
 void QrxEnc_destroy(QrxEnc_ptr self) {
@@ -657,6 +682,8 @@ int QrxEnc_solve(QrxEnc_ptr self) {
   const qrx_result r = qrx_solve(self->env);
   if (r == QRX_SAT || r == QRX_UNSAT) return r;
   ErrorMgr_ptr em = TesselEnv_errors(self->environment);
+  // A search stopped by an interrupt ends the command, not with an answer.
+  if (ErrorMgr_interrupt_pending()) ErrorMgr_poll(em);
   ErrorMgr_error_msg(em, "The SMT Solver replied UNKNOWN\nThe SMT solver message is: \"%s\"\n",
                      qrx_last_error_message(self->env));
   ErrorMgr_tessel_exit(em, 1);

@@ -26,6 +26,7 @@
 #include "qrx/api/quorix.h"
 #include "tessel/core/enc/bool/BaseEnc.h"
 
+#include <chrono>
 #include <cstdio>
 #include <unordered_map>
 #include <vector>
@@ -99,6 +100,10 @@ public:
   std::unordered_map<qrx_decl, node_ptr> function_names; // declaration -> function name
   std::unordered_map<node_ptr, node_ptr> function_app_memo;
   MasterCompilePredicateNormaliser_ptr normaliser = nullptr; // owned, made on first use
+  // The solver's searches and every SMT IC3 engine over the solver stop
+  // when an interrupt is pending or, when set, at the deadline.
+  bool has_deadline = false;
+  std::chrono::steady_clock::time_point deadline{};
 };
 typedef QrxEnc* QrxEnc_ptr;
 
@@ -128,6 +133,15 @@ void qrx_enc_reset_det_layers_counter(TesselEnv_ptr env);
 qrx_env QrxEnc_get_environment(const QrxEnc* self);
 BddEnc_ptr QrxEnc_get_bdd_enc(const QrxEnc* self);
 bool QrxEnc_get_native_word_support(const QrxEnc* self);
+
+// ---- stopping -----------------------------------------------------------
+// The encoder's solver (and every SMT IC3 engine made over it) answers
+// "user-requested termination" once an interrupt is pending, and from the
+// deadline on while one is set; the caller then unwinds (a pending
+// interrupt) or answers without a verdict (the deadline).
+void QrxEnc_set_deadline(QrxEnc_ptr self, std::chrono::steady_clock::time_point deadline);
+void QrxEnc_clear_deadline(QrxEnc_ptr self);
+bool QrxEnc_deadline_passed(const QrxEnc* self);
 
 // Whether a node type is a temporal operator (CTL, LTL future and past), which
 // no SMT term stands for.
