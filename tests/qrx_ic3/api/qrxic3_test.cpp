@@ -276,10 +276,12 @@ TEST(QrxIc3Api, ATamperedCounterexampleIsRefusedUntilTheNextProof) {
   Tamper* tamper = new Tamper;
   tamper->x = reinterpret_cast<const qrx::Term_*>(t.x);
   t.state().model.add_witness_builder(tamper, true);
-  ASSERT_EQ(qrx_ic3_prove(t.h, 1), 1);
+  // The answer is checked through the builders before it is given: a
+  // counterexample they refuse leaves no answer.
+  ASSERT_EQ(qrx_ic3_prove(t.h, 1), -4);
+  EXPECT_EQ(t.error(), "invalid witness: the prover's answer is unknown");
   EXPECT_EQ(qrx_ic3_witness(t.h), nullptr);
-  EXPECT_EQ(t.error(), "invalid counterexample");
-  EXPECT_EQ(qrx_ic3_witness(t.h), nullptr);
+  EXPECT_EQ(t.error(), "prover status is undef");
   tamper->on = false;
   EXPECT_EQ(qrx_ic3_witness(t.h), nullptr);
   ASSERT_EQ(qrx_ic3_prove(t.h, 1), 1);

@@ -66,7 +66,7 @@ const ManagerRow kManagerRows[] = {
     {"a fact and a query without transition",
      "(set-logic HORN)(declare-fun R (Int) Bool)(assert (R 1))"
      "(assert (forall ((x Int)) (=> (and (R x) (> x 2)) false)))",
-     0, "`true`", "`false`", "(`not` `false`)"},
+     1, "(`=_int` .x{1} 1)", "`false`", "(`not` (`not` (`<=_int` .x{1} 2)))"},
 };
 
 TEST(HornManager, ShapesOfTheTransitionSystem) {

@@ -38,6 +38,79 @@ void check_index(std::size_t i, std::size_t size, const char* msg) {
   if (i >= size) fail(msg);
 }
 
+// The witness of the last answer into s.witness and s.loopback, set on the
+// working model; a witness that cannot be built is a failure.
+void build_witness(ProverState& s) {
+  s.witness.clear();
+  s.loopback = -1;
+  if (s.status == 1) {
+    s.loopback = s.prover->get_counterexample_trace(&s.witness);
+    if (s.loopback == -2) fail("error computing counterexample trace");
+  } else {
+    if (!s.prover->get_final_invariant(&s.witness)) fail("error retrieving witness");
+    if (s.model.properties().at(static_cast<std::size_t>(s.current_property)).prop_kind ==
+            Property::INVAR &&
+        s.options.ic3core.reduce_inv != 0) {
+      InvariantReducer reducer(&s.model, &s.options, &s.logger);
+      if (!reducer.reduce(s.current_property, s.witness, nullptr))
+        fail("error in reducing invariant");
+    }
+  }
+  s.model.set_witness(s.current_property, s.status == 0 ? Property::HOLDS : Property::VIOLATED,
+                      s.witness, s.loopback);
+}
+
+// Whether the built witness passes the checker. The builders have brought
+// it back to the system as the client built it, so that system judges it:
+// the working model may have been rewritten with other initial states (the
+// functional form with its reset step), against which a sound invariant
+// fails.
+bool check_built_witness(ProverState& s) {
+  ModelManager declared(s.system.get_term_manager());
+  declared.init(s.system);
+  Witness copy = s.witness;
+  int loop = s.loopback;
+  declared.set_witness(static_cast<std::size_t>(s.current_property),
+                       s.status == 0 ? Property::HOLDS : Property::VIOLATED, copy, loop);
+  WitnessChecker checker(&declared, IC3SolverFactory::get(&s.options));
+  return checker.check(s.current_property);
+}
+
+// The answers checked before they are given: those on an invariant
+// property of a linear system whose witness is an invariant or a finite trace (k-induction
+// proves without an invariant; parameter synthesis answers with regions).
+bool answer_needs_check(const ProverState& s) {
+  const auto& p = s.system.get_properties().at(static_cast<std::size_t>(s.current_property));
+  if (p.prop_kind != Property::INVAR) return false;
+  // The checker decides linear systems only: over transcendental or
+  // non-linear terms its check may be undecided.
+  if ((s.model.get_features() & (FEATURE_TRAN | FEATURE_NA)) != 0) return false;
+  switch (s.mode) {
+  case ProverMode::CONCRETE_IC3:
+  case ProverMode::IMPLICIT_ABSTRACTION:
+  case ProverMode::BMC:
+  case ProverMode::CTIGAR:
+    return true;
+  case ProverMode::KINDUCTION:
+    return s.status == 1;
+  default:
+    return false;
+  }
+}
+
+// Builds and checks the witness of the last answer; a witness that cannot
+// be built fails the check.
+bool witness_holds(ProverState& s) {
+  try {
+    build_witness(s);
+  } catch (const Prover::error&) {
+    return false;
+  } catch (const Exception&) {
+    return false;
+  }
+  return check_built_witness(s);
+}
+
 } // namespace
 
 void ProverState::reset() {
@@ -273,6 +346,12 @@ bool Environment::prove(std::size_t prop_idx) {
   }
   s.status = static_cast<unsigned char>(r);
   s.current_property = static_cast<int>(prop_idx);
+  if (answer_needs_check(s) && !witness_holds(s)) {
+    // An answer whose own witness fails (or cannot be built) is no answer.
+    s.status = 2;
+    s.current_property = -1;
+    fail("invalid witness: the prover's answer is unknown", -4);
+  }
   return r == 0;
 }
 
@@ -284,34 +363,10 @@ std::vector<const Term_*> Environment::witness() {
     converting([&] {
       if (s.status == 2 || s.prover == nullptr || s.current_property < 0)
         fail("prover status is undef");
-      if (s.status == 1) {
-        s.loopback = s.prover->get_counterexample_trace(&s.witness);
-        if (s.loopback == -2) fail("error computing counterexample trace");
-      } else {
-        if (!s.prover->get_final_invariant(&s.witness)) fail("error retrieving witness");
-        if (get_property_kind(s.current_property) == PROP_INVAR &&
-            s.options.ic3core.reduce_inv != 0) {
-          InvariantReducer reducer(&s.model, &s.options, &s.logger);
-          if (!reducer.reduce(s.current_property, s.witness, nullptr))
-            fail("error in reducing invariant");
-        }
-      }
-      s.model.set_witness(s.current_property, s.status == 0 ? Property::HOLDS : Property::VIOLATED,
-                          s.witness, s.loopback);
+      build_witness(s);
       if (s.options.ic3core.debug_check_witness) {
         s.logger("IC3") << loglevel(3) << "DEBUG: checking witness correctness" << endlog;
-        // The builders have brought the witness back to the system as the
-        // client built it, so that system judges it: the working model may
-        // have been rewritten with other initial states (the functional form
-        // with its reset step), against which a sound invariant fails.
-        ModelManager declared(s.system.get_term_manager());
-        declared.init(s.system);
-        Witness copy = s.witness;
-        int loop = s.loopback;
-        declared.set_witness(static_cast<std::size_t>(s.current_property),
-                             s.status == 0 ? Property::HOLDS : Property::VIOLATED, copy, loop);
-        WitnessChecker checker(&declared, IC3SolverFactory::get(&s.options));
-        if (!checker.check(s.current_property)) fail("invalid witness");
+        if (!check_built_witness(s)) fail("invalid witness");
       }
     });
   } catch (...) {

@@ -102,6 +102,23 @@ void HornManager::init(TermManager* tm, const std::vector<HornClause>& clauses,
       QRX_LOG(*logger_, "IC3", 3) << "transition relation not found, assuming FALSE" << endlog;
       trans = mtm->get_false_term();
     }
+    // The facts are the reachable states: the initial clause's arguments
+    // are the state variables, and the query is read over them.
+    if (init_c != nullptr) {
+      const std::vector<const Term_*> cur = args_of(init_c->head);
+      HornRewriter::TermSet taken;
+      rw.collect_clause_vars(tm, *init_c, taken, false);
+      FreshVarFactory fresh(tm, "hl");
+      init = copy(init_c->constraint);
+      if (query_c != nullptr)
+        bad = copy(tm->substitute(separate_locals(rw, tm, *query_c, taken, fresh),
+                                  args_of(query_c->body[0]), cur));
+      FreshVarFactory next(mtm, "hn");
+      for (const Term_* v : cur) {
+        const Term_* c = copy(v);
+        statevars[c] = next.make_var(TermManager::type_of(c));
+      }
+    }
   } else {
     const std::vector<const Term_*> cur = args_of(trans_c->body[0]);
     const std::vector<const Term_*> next = args_of(trans_c->head);

@@ -1,0 +1,175 @@
+// Answers through the C interface that once were wrong: concrete IC3 on an
+// integer system whose preimages project to congruences, Horn systems
+// without a recursive clause, and an answer whose own witness fails (it is
+// given as unknown, never as a verdict). Every verdict's witness passes the
+// engine's checker (ic3core.debug_check_witness).
+#include "qrx_ic3/capi_handle.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// The steps of the witness of the last proof (literal counts per step).
+std::vector<int> witness_steps(qrx_ic3 h) {
+  std::vector<int> steps;
+  qrx_term* w = qrx_ic3_witness(h);
+  if (w == nullptr) return steps;
+  steps.push_back(0);
+  for (const qrx_term* p = w;; ++p) {
+    if (*p != nullptr)
+      ++steps.back();
+    else if (p[1] == nullptr)
+      break;
+    else
+      steps.push_back(0);
+  }
+  qrx_free(w);
+  return steps;
+}
+
+struct Outcome {
+  int result;
+  std::string error;
+  std::vector<int> steps;
+};
+
+Outcome prove(const char* text, int mode,
+              const std::vector<std::pair<const char*, const char*>>& opts) {
+  qrx_ic3_test::CapiHandle c;
+  EXPECT_EQ(qrx_ic3_from_vmtlib(c.h, text), 0) << qrx_ic3_last_error_message(c.h);
+  EXPECT_EQ(qrx_ic3_setopt(c.h, "ic3core.debug_check_witness", "true"), 0);
+  EXPECT_EQ(qrx_ic3_setopt(c.h, "bmc.max_k", "12"), 0);
+  for (const auto& [name, value] : opts)
+    EXPECT_EQ(qrx_ic3_setopt(c.h, name, value), 0) << name;
+  EXPECT_EQ(qrx_ic3_init(c.h, mode), 0) << qrx_ic3_last_error_message(c.h);
+  Outcome r;
+  r.result = qrx_ic3_prove(c.h, 0);
+  r.error = qrx_ic3_last_error_message(c.h);
+  // k-induction proves without an invariant.
+  if (r.result == 1 || (r.result == 0 && mode != 6)) {
+    r.steps = witness_steps(c.h);
+    EXPECT_FALSE(r.steps.empty()) << qrx_ic3_last_error_message(c.h);
+  }
+  return r;
+}
+
+// Violated at depth 5; the integer preimages of concrete IC3 project to
+// congruences (x0 and x2 grow by multiples of the others).
+const char* const kDepthFive = R"(
+(declare-fun x0 () Int) (declare-fun x0_next () Int)
+(declare-fun x1 () Int) (declare-fun x1_next () Int)
+(declare-fun x2 () Int) (declare-fun x2_next () Int)
+(define-fun .sv0 () Int (! x0 :next x0_next))
+(define-fun .sv1 () Int (! x1 :next x1_next))
+(define-fun .sv2 () Int (! x2 :next x2_next))
+(define-fun .init () Bool (! (and (= x0 0) (= x1 1) (= x2 0)) :init true))
+(define-fun .trans () Bool (! (or (and (< x1 4) (= x0_next (+ x0 x2)) (= x1_next (+ x1 1)) (= x2_next x2))
+                                   (and (= x0_next (+ x0 3)) (= x1_next x1) (= x2_next (+ x2 x1)))) :trans true))
+(define-fun .p0 () Bool (! (not (= x0 13)) :invar-property 0))
+)";
+
+TEST(QrxIc3WrongAnswers, ConcreteIc3ProvesNoFalsePropertyOverCongruencePreimages) {
+  struct Case {
+    const char* name;
+    int mode;
+    std::vector<std::pair<const char*, const char*>> opts;
+  };
+  const Case cases[] = {
+      {"concrete IC3", 0, {}},
+      {"concrete IC3 without qelim", 0, {{"ic3smt.preimage_use_qelim", "false"}}},
+      {"concrete IC3 with CTG", 0, {{"ic3core.use_ctg", "true"}}},
+      {"implicit abstraction", 1, {}},
+      {"BMC", 4, {}},
+      {"CTIGAR", 5, {}},
+      {"k-induction", 6, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome r = prove(kDepthFive, c.mode, c.opts);
+    EXPECT_EQ(r.result, 1) << r.error;
+    EXPECT_EQ(r.steps.size(), 6u);
+  }
+}
+
+TEST(QrxIc3WrongAnswers, HornSystemsWithoutARecursiveClauseReachTheirQueryAtDepthZero) {
+  struct Case {
+    const char* name;
+    const char* text;
+    int expected; // 0 holds, 1 violated
+  };
+  const Case cases[] = {
+      {"fact meets query",
+       "(set-logic HORN)(declare-fun inv (Int) Bool)"
+       "(assert (forall ((x Int)) (=> (= x 5) (inv x))))"
+       "(assert (forall ((x Int)) (=> (and (inv x) (= x 5)) false)))(check-sat)",
+       1},
+      {"with a tautology",
+       "(set-logic HORN)(declare-fun inv (Int) Bool)"
+       "(assert (forall ((x Int)) (=> (= x 5) (inv x))))"
+       "(assert (forall ((x Int)) (=> (inv x) (inv x))))"
+       "(assert (forall ((x Int)) (=> (and (inv x) (= x 5)) false)))(check-sat)",
+       1},
+      {"range meets query",
+       "(set-logic HORN)(declare-fun inv (Int) Bool)"
+       "(assert (forall ((x Int)) (=> (and (<= 3 x) (<= x 5)) (inv x))))"
+       "(assert (forall ((x Int)) (=> (and (inv x) (= x 5)) false)))(check-sat)",
+       1},
+      {"two arguments, query with a local",
+       "(set-logic HORN)(declare-fun inv (Int Int) Bool)"
+       "(assert (forall ((x Int) (y Int)) (=> (and (= x 1) (<= 0 y)) (inv x y))))"
+       "(assert (forall ((x Int) (y Int) (z Int)) (=> (and (inv x y) (= z (+ x y)) (= z 4)) "
+       "false)))(check-sat)",
+       1},
+      {"range misses query",
+       "(set-logic HORN)(declare-fun inv (Int) Bool)"
+       "(assert (forall ((x Int)) (=> (and (<= 3 x) (<= x 5)) (inv x))))"
+       "(assert (forall ((x Int)) (=> (and (inv x) (= x 6)) false)))(check-sat)",
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int mode : {0, 1, 4, 5, 6}) {
+      SCOPED_TRACE("mode " + std::to_string(mode));
+      const Outcome r = prove(c.text, mode, {});
+      if (mode == 4 && c.expected == 0) {
+        EXPECT_EQ(r.result, -4) << r.error; // BMC proves nothing safe
+        continue;
+      }
+      EXPECT_EQ(r.result, c.expected) << r.error;
+      if (c.expected == 1) {
+        EXPECT_EQ(r.steps.size(), 1u);
+      }
+    }
+  }
+}
+
+// Safe: x + y stays 10 and x grows from 7. CTIGAR's answer on it has a
+// one-state trace that meets the property; that answer fails its witness
+// check and is given as unknown.
+const char* const kDisjunctiveQuery =
+    "(set-logic HORN)(declare-fun inv (Int Int) Bool)"
+    "(assert (forall ((x Int) (y Int)) (=> (and (= x 7) (= y 3)) (inv x y))))"
+    "(assert (forall ((x Int) (y Int)) (=> (inv x y) (inv (+ x 1) (- y 1)))))"
+    "(assert (forall ((x Int) (y Int)) (=> (and (inv x y) (or (not (= (+ x y) 10)) (< x 0))) "
+    "false)))(check-sat)";
+
+TEST(QrxIc3WrongAnswers, AnAnswerWhoseWitnessFailsIsUnknown) {
+  for (int mode : {0, 1, 5, 6}) {
+    SCOPED_TRACE("mode " + std::to_string(mode));
+    for (const char* check : {"true", "false"}) {
+      const Outcome r = prove(kDisjunctiveQuery, mode, {{"ic3core.debug_check_witness", check}});
+      EXPECT_NE(r.result, 1) << "a safe system answered violated";
+      if (r.result == -4) {
+        EXPECT_EQ(r.error, mode == 5 ? "invalid witness: the prover's answer is unknown"
+                                     : "selected algorithm returned unknown");
+      } else {
+        EXPECT_EQ(r.result, 0) << r.error;
+      }
+    }
+  }
+}
+
+} // namespace
