@@ -8,9 +8,11 @@
 #include "qrx/ic3/solver/IC3SolverFactory.h"
 #include "qrx/ic3/witness/WitnessChecker.h"
 #include "qrx/infrastructure/os.h"
+#include "qrx/na/NaSolverInterface.h"
 
 #include <cstdio>
 #include <sstream>
+#include <string>
 
 namespace qrx::ic3 {
 
@@ -241,13 +243,22 @@ bool Environment::prove(std::size_t prop_idx) {
   lbool r = 2;
   double start = 0;
   std::uint64_t mem = 0;
+  std::string unknown = "selected algorithm returned unknown";
   try {
     converting(
         [&] {
           s.reset();
           start = get_cpu_time_sec();
           mem = get_mem_used_bytes();
-          r = s.prover->prove(static_cast<int>(prop_idx));
+          try {
+            r = s.prover->prove(static_cast<int>(prop_idx));
+          } catch (const NaSolverInterface::error& e) {
+            // The non-linear solver gave up ("unknown (refinement limit
+            // reached)"): the answer is unknown, not an error.
+            if (std::string(e.what()).rfind("unknown", 0) != 0) throw;
+            unknown = e.what();
+            r = 2;
+          }
         },
         true);
   } catch (...) {
@@ -260,7 +271,7 @@ bool Environment::prove(std::size_t prop_idx) {
   if ((r & 2) != 0) {
     s.status = 2;
     s.current_property = -1;
-    fail("selected algorithm returned unknown", -4);
+    fail(unknown.c_str(), -4);
   }
   s.status = static_cast<unsigned char>(r);
   s.current_property = static_cast<int>(prop_idx);
