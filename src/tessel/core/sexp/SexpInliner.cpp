@@ -761,8 +761,8 @@ node_ptr reintroduce_and_substitute(SexpInliner_ptr self, Learned& learned, node
     insert_assoc(m, cands[i].var, value);
   }
   drop_cycles(self, cands, m, reintro);
-  for (const Candidate& c : cands)
-    if (c.eq != Nil) kept = Set_AddMember(kept, c.eq);
+  for (std::size_t i = cands.size(); i-- > 0;) // bottom-up, as substituted
+    if (cands[i].eq != Nil) kept = Set_AddMember(kept, cands[i].eq);
   if (verbose_above(env, 7)) {
     Logger_log(TesselEnv_logger(env), "Removing loops, after re-traversing bottom-up:\n");
     dump_candidates(self, cands);
