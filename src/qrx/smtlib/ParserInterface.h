@@ -47,6 +47,11 @@ public:
   public:
     using error::error;
   };
+  // An error whose text is complete without a line: passed on as it is.
+  class unlocated_error : public located_error {
+  public:
+    using located_error::located_error;
+  };
 
   // Runs read, then end whether read succeeds or fails. An error of read
   // reaches the caller as a located_error: one that has its line as it is,

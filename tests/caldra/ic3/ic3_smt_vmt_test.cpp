@@ -186,6 +186,17 @@ TEST_F(Ic3VmtTest, DumpsWithoutPropertyOfLtlAndInTheOlderForm) {
     EXPECT_NE(older.find(label), std::string::npos) << label << "\n" << older;
 }
 
+// The older form has one property formula: an LTL property is refused with
+// a message instead of reaching the encoder with its temporal operators.
+TEST_F(Ic3VmtTest, OlderFormRefusesAnLtlProperty) {
+  model("MODULE main\nVAR x : integer;\nASSIGN init(x) := 0; next(x) := x + 1;\n"
+        "LTLSPEC F G x > 2;\n");
+  std::FILE* f = std::tmpfile();
+  EXPECT_EQ(Ic3_smt_dump_model_deprecated(env, prop(0), f), 1);
+  std::fclose(f);
+  EXPECT_NE(printed().find("The selected property is not an INVARSPEC!"), std::string::npos);
+}
+
 // The pre-dump callback sees the engine; a model the writer refuses (here
 // an initial formula over a next-state variable) makes the dump fail.
 TEST_F(Ic3VmtTest, PreDumpCallbackAndARefusedModel) {

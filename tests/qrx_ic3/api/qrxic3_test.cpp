@@ -437,3 +437,26 @@ TEST(QrxIc3Api, TheEnvironmentsTerminationTestStopsEveryMode) {
     }
   }
 }
+
+// A non-linear system whose bad states are irrational (x * x = 2): the
+// solver's linearisation ends at its refinement limit, and BMC and
+// k-induction answer unknown (-4) with the solver's reason, not an error.
+TEST(QrxIc3Api, NonLinearRefinementLimitIsUnknownInBmcAndKInduction) {
+  for (int mode : {4, 6}) {
+    SCOPED_TRACE(mode);
+    Handle t;
+    const qrx_type real = qrx_get_rational_type(t.env);
+    qrx_term x = t.var("x", real);
+    qrx_term xn = t.var("x_next", real);
+    qrx_ic3_add_state_var(t.h, x, xn);
+    qrx_ic3_set_init(t.h, t.leq(t.num(0), x));
+    qrx_ic3_set_trans(t.h, t.eq(xn, x));
+    qrx_ic3_add_invar_property(t.h,
+                               qrx_make_not(t.env, t.eq(qrx_make_times(t.env, x, x), t.num(2))));
+    ASSERT_EQ(qrx_ic3_setopt(t.h, "bmc.max_k", "3"), 0) << t.error();
+    ASSERT_EQ(qrx_ic3_setopt(t.h, "kind.max_k", "3"), 0) << t.error();
+    ASSERT_EQ(qrx_ic3_init(t.h, mode), 0) << t.error();
+    EXPECT_EQ(qrx_ic3_prove(t.h, 0), -4) << t.error();
+    EXPECT_EQ(t.error().rfind("unknown", 0), 0u) << t.error();
+  }
+}

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace {
 
 using qrx_ic3_test::HornParse;
@@ -64,6 +66,19 @@ TEST(HornReader, NormalFormAndRefusals) {
     for (const qrx::ic3::HornClause& c : p.clauses())
       text += c.to_str() + "\n";
     EXPECT_EQ(text, row.clauses);
+  }
+}
+
+// Two refusals name no place: their messages end without " (line: N)".
+TEST(HornReader, UnlocatedRefusalsCarryNoLine) {
+  const std::pair<const char*, const char*> rows[] = {
+      {"(declare-fun f (Int) Int)", "non-Boolean function declared: f"},
+      {"(assert (forall ((x Int))\n (=> (exists ((y Int)) (< x y)) (R x))))",
+       "quantifiers found in the constraint part of a clause"},
+  };
+  for (const auto& [assertions, message] : rows) {
+    HornParse p(std::string(kDecls) + assertions);
+    EXPECT_EQ(p.error, message);
   }
 }
 

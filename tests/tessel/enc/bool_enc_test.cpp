@@ -153,6 +153,21 @@ TEST_F(BoolEncTest, WordsGetBitsMostSignificantFirst) {
   BoolEnc_destroy(be);
 }
 
+// Integers, arrays and names the encoder never saw have no encoding: they
+// read as scalars with no bits instead of crashing the bit walk.
+TEST_F(BoolEncTest, VariablesWithoutAnEncodingHaveNoBits) {
+  node_ptr i = name("i");
+  SymbLayer_declare_state_var(layer, i, SymbType_create(env, SYMB_TYPE_INTEGER, Nil));
+  BoolEnc_ptr be = BoolEnc_create(st);
+  BaseEnc_commit_layer(BASE_ENC(be), "model");
+  for (node_ptr v : {i, name("never_declared")}) {
+    EXPECT_EQ(BoolEnc_get_var_encoding(be, v), Nil);
+    EXPECT_TRUE(BoolEnc_is_var_scalar(be, v));
+    EXPECT_TRUE(bits_of(be, v).empty());
+  }
+  BoolEnc_destroy(be);
+}
+
 TEST_F(BoolEncTest, BooleanLayersAreSharedAndLeaveWithTheLastOwner) {
   node_ptr e = enum_var("e", {"a", "b", "c"});
   node_ptr i = name("i");

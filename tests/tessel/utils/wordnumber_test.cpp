@@ -95,6 +95,14 @@ TEST_F(WordNumberTest, LiteralErrorsGiveNullAndTheirMessage) {
       {"0uh4_10", "value of a Word constant 0uh4_10 is outside of its width"},
       {"0ub4_", "digits of a Word constant 0ub4_ are not valid in its base"},
       {"0ub4_12", "digits of a Word constant 0ub4_12 are not valid in its base"},
+      // Malformed literals, which the model reader never passes but other
+      // readers may: a message, not a stop, and nothing read past the end.
+      {"", "empty Word constant"},
+      {"1ub4_1", "Word constant 1ub4_1 does not start with 0"},
+      {"0", "base of the Word constant 0 is not one of b, o, d and h"},
+      {"0ux8_1", "base of the Word constant 0ux8_1 is not one of b, o, d and h"},
+      {"0ub8x1", "width of the Word constant 0ub8x1 is not followed by '_'"},
+      {"0ub", "width of the Word constant 0ub is not followed by '_'"},
       // Messages quote the whole literal, however long.
       {long_literal, "value of a Word constant " + long_literal + " is outside of its width"},
   };
@@ -421,12 +429,8 @@ TEST_F(WordNumberTest, AgreesWithGmpOnWideWords) {
   gmp_randclear(state);
 }
 
-TEST(WordNumberStopsTest, MalformedLiteralsAndBasesStopWithStatus4) {
+TEST(WordNumberStopsTest, BadBasesStopWithStatus4) {
   WordNumberMgr_ptr mgr = WordNumberMgr_create(nullptr);
-  EXPECT_EXIT(WordNumberMgr_parsed_string_to_word_number(mgr, "0ux8_1", nullptr),
-              ::testing::ExitedWithCode(4), "reached invalid code");
-  EXPECT_EXIT(WordNumberMgr_parsed_string_to_word_number(mgr, "0ub8x1", nullptr),
-              ::testing::ExitedWithCode(4), "reached invalid code");
   EXPECT_EXIT(WordNumberMgr_string_to_word_number(mgr, "11", 10), ::testing::ExitedWithCode(4),
               "reached invalid code");
   WordNumber_ptr w = WordNumberMgr_integer_to_word_number(mgr, 1, 4);

@@ -87,7 +87,8 @@ int Ic3_smt_read_vmt(TesselEnv_ptr env, FILE* in, const char* file_name);
 int Ic3_smt_dump_model(TesselEnv_ptr env, Prop_ptr prop, FILE* out, Ic3SmtSetupCallback pre_dump,
                        void* data);
 // The older form: SMT-LIB 2 formulas named "init", "trans", "property",
-// then "param1", "param2", ... for the frozen variables. 0.
+// then "param1", "param2", ... for the frozen variables. 0; 1 (with a
+// message) for a property that is not an invariant.
 int Ic3_smt_dump_model_deprecated(TesselEnv_ptr env, Prop_ptr prop, FILE* out);
 
 // One INVARSPEC or LTLSPEC checked by the external portfolio executable.

@@ -561,6 +561,12 @@ int Ic3_smt_dump_model(TesselEnv_ptr env, Prop_ptr prop, FILE* out, Ic3SmtSetupC
 }
 
 int Ic3_smt_dump_model_deprecated(TesselEnv_ptr env, Prop_ptr prop, FILE* out) {
+  // The older form has a single invariant formula: a temporal property has
+  // no encoding there.
+  if (Prop_get_type(prop) != Prop_Invar) {
+    StreamMgr_print_error(TesselEnv_streams(env), "The selected property is not an INVARSPEC!\n");
+    return 1;
+  }
   Prop_compute_ground_sexp_fsm(env, prop);
   Ic3SmtEncodingOwner enc(Ic3_smt_create_mencoder_extended(env, nullptr));
   node_ptr init = Nil, trans = Nil, property = Nil;

@@ -196,6 +196,10 @@ int Qrx_Cmd_check_invar_bmc_abs(TesselEnv_ptr env, int argc, char** argv) {
   }
   if (index == -1) return 1;
   Prop_ptr prop = PropDbAccessor_get_prop_at_index(dba, index);
+  if (Prop_get_type(prop) != Prop_Invar) {
+    StreamMgr_print_error(streams, "The selected property is not an INVARSPEC!\n");
+    return usage();
+  }
   if (Prop_get_status(prop) != Prop_Unchecked) return 0;
   if (bound == -1) bound = get_bmc_pb_length(TesselEnv_options(env));
   return concrete ? AbsBmc_CheckInvarBmcConc(env, prop, bound)

@@ -8,9 +8,11 @@
 #include "qrx/ic3/solver/IC3SolverFactory.h"
 #include "qrx/ic3/witness/WitnessChecker.h"
 #include "qrx/infrastructure/os.h"
+#include "qrx/na/NaSolverInterface.h"
 
 #include <cstdio>
 #include <sstream>
+#include <string>
 
 namespace qrx::ic3 {
 
@@ -314,6 +316,7 @@ bool Environment::prove(std::size_t prop_idx) {
   lbool r = 2;
   double start = 0;
   std::uint64_t mem = 0;
+  std::string unknown = "selected algorithm returned unknown";
   try {
     converting(
         [&] {
@@ -329,6 +332,12 @@ bool Environment::prove(std::size_t prop_idx) {
             // a new one.
             s.prover.reset();
             throw;
+          } catch (const NaSolverInterface::error& e) {
+            // The non-linear solver gave up ("unknown (refinement limit
+            // reached)"): the answer is unknown, not an error.
+            if (std::string(e.what()).rfind("unknown", 0) != 0) throw;
+            unknown = e.what();
+            r = 2;
           }
         },
         true);
@@ -342,7 +351,7 @@ bool Environment::prove(std::size_t prop_idx) {
   if ((r & 2) != 0) {
     s.status = 2;
     s.current_property = -1;
-    fail("selected algorithm returned unknown", -4);
+    fail(unknown.c_str(), -4);
   }
   s.status = static_cast<unsigned char>(r);
   s.current_property = static_cast<int>(prop_idx);

@@ -20,7 +20,7 @@ const Symbol* Smt2HornParser::declare_function(const std::string& name, const Ty
   const Symbol* s = SmtLib2Parser::declare_function(name, sort);
   if (!horn_mode_) return s;
   if (s->get_output_type() != get_term_manager()->get_bool_type())
-    throw Exception("non-Boolean function declared: " + name);
+    throw ParserInterface::unlocated_error("non-Boolean function declared: " + name);
   relations_.insert(s);
   return s;
 }
@@ -247,7 +247,8 @@ void Smt2HornParser::make_horn_clause(const Term_* t, HornClause& clause) {
     work.pop_back();
     if (!seen.insert(u).second) continue;
     if (is_forall(u->get_symbol()))
-      throw error("quantifiers found in the constraint part of a clause");
+      throw ParserInterface::unlocated_error(
+          "quantifiers found in the constraint part of a clause");
     if (is_relation(u->get_symbol())) relation_inside = true;
     for (std::uint64_t i = 0; i < u->get_arity(); ++i)
       work.push_back(u->get_child(i));

@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -393,8 +394,6 @@ node_ptr learn(SexpInliner_ptr self, Learned& learned, node_ptr e) {
 
 // ---- Substitution ------------------------------------------------------------------
 
-node_ptr substitute(SexpInliner_ptr self, node_ptr e, hash_ptr m, hash_ptr inv, bool& changed);
-
 struct SubstWalk {
   SexpInliner_ptr self;
   hash_ptr m;   // learned equivalences of the pass, or null
@@ -420,14 +419,9 @@ struct SubstWalk {
                               "already flattened");
     node_ptr hit = find_assoc(self->hash_subst, e);
     if (hit != Nil) {
-      node_ptr res = car(hit);
-      if (res != e) {
-        res = substitute(self, res, m, inv, changed);
-        insert_assoc(self->hash_subst, e,
-                     NodeMgr_find_node(nm, COLON, res, NODE_FROM_INT(res != e ? 1 : 0)));
-        changed = changed || res != e;
-      }
-      out = res;
+      // A memoised change is substituted again (redirect), in this walk.
+      if (car(hit) != e) return false;
+      out = e;
       return true;
     }
     if (is_identifier(type)) {
@@ -466,6 +460,20 @@ struct SubstWalk {
       return true;
     }
     return false;
+  }
+  // The memoised result of an earlier substitution may hold what the pass
+  // has learned since: it is walked in place of the node.
+  bool redirect(node_ptr e, int, node_ptr& target) {
+    node_ptr hit = find_assoc(self->hash_subst, e);
+    if (hit == Nil || car(hit) == e) return false;
+    target = car(hit);
+    return true;
+  }
+  node_ptr redirected(node_ptr e, int, node_ptr res) {
+    insert_assoc(self->hash_subst, e,
+                 NodeMgr_find_node(nm, COLON, res, NODE_FROM_INT(res != e ? 1 : 0)));
+    changed = changed || res != e;
+    return res;
   }
   void children(node_ptr e, int, node_ptr kids[2], int[2]) {
     const int type = node_get_type(e);
@@ -624,6 +632,55 @@ void remove_loops(SexpInliner_ptr self, std::vector<Candidate>& cands, hash_ptr 
   }
 }
 
+// The traversals substitute through the memo of earlier substitutions, which
+// may keep a value as it was and so hide a loop (x0 = x1 + x2, x1 = x2 + x3,
+// x2 = x3 + x0). A kept set that defines a variable through itself would
+// make every later substitution grow without end: a depth-first search over
+// the candidates' dependencies (with its own stack) drops each candidate
+// whose value closes a cycle, and it is re-introduced instead.
+void drop_cycles(SexpInliner_ptr self, std::vector<Candidate>& cands, hash_ptr m,
+                 std::vector<node_ptr>& reintro) {
+  std::unordered_map<node_ptr, std::size_t> index;
+  for (std::size_t i = 0; i < cands.size(); ++i)
+    if (cands[i].eq != Nil) index[cands[i].var] = i;
+  std::vector<std::vector<std::size_t>> edges(cands.size());
+  for (std::size_t i = 0; i < cands.size(); ++i) {
+    if (cands[i].eq == Nil) continue;
+    Set_t deps = timed_deps(self->st, cdr(cands[i].eq));
+    for (Set_Iterator_t it = Set_GetFirstIter(deps); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+      auto hit = index.find(static_cast<node_ptr>(Set_GetMember(deps, it)));
+      if (hit != index.end()) edges[i].push_back(hit->second);
+    }
+    Set_ReleaseSet(deps);
+  }
+  enum Color : char { WHITE, GREY, BLACK };
+  std::vector<Color> color(cands.size(), WHITE);
+  std::vector<std::pair<std::size_t, std::size_t>> stack; // candidate, next edge
+  for (std::size_t root = 0; root < cands.size(); ++root) {
+    if (cands[root].eq == Nil || color[root] != WHITE) continue;
+    color[root] = GREY;
+    stack.push_back({root, 0});
+    while (!stack.empty()) {
+      auto& [u, next] = stack.back();
+      if (cands[u].eq == Nil || next == edges[u].size()) {
+        color[u] = BLACK;
+        stack.pop_back();
+        continue;
+      }
+      const std::size_t v = edges[u][next++];
+      if (cands[v].eq == Nil || color[v] == BLACK) continue;
+      if (color[v] == GREY) {
+        reintro.push_back(cands[u].eq);
+        remove_assoc(m, cands[u].var);
+        cands[u].eq = Nil;
+        continue;
+      }
+      color[v] = GREY;
+      stack.push_back({v, 0});
+    }
+  }
+}
+
 // Steps 3 to 7 of a pass over the learned sets: answers the substituted
 // expression and records the kept equalities.
 node_ptr reintroduce_and_substitute(SexpInliner_ptr self, Learned& learned, node_ptr e, Set_t& kept,
@@ -701,9 +758,11 @@ node_ptr reintroduce_and_substitute(SexpInliner_ptr self, Learned& learned, node
       }
     }
     last = false;
-    kept = Set_AddMember(kept, cands[i].eq);
     insert_assoc(m, cands[i].var, value);
   }
+  drop_cycles(self, cands, m, reintro);
+  for (std::size_t i = cands.size(); i-- > 0;) // bottom-up, as substituted
+    if (cands[i].eq != Nil) kept = Set_AddMember(kept, cands[i].eq);
   if (verbose_above(env, 7)) {
     Logger_log(TesselEnv_logger(env), "Removing loops, after re-traversing bottom-up:\n");
     dump_candidates(self, cands);

@@ -126,7 +126,10 @@ int WordNumberMgr_max_width() {
 
 WordNumber_ptr WordNumberMgr_parsed_string_to_word_number(WordNumberMgr_ptr self, const char* str,
                                                           const char** errorString) {
-  const char* p = str + 1; // the leading zero is not examined
+  if (str == nullptr || *str == '\0') return fail(errorString, "empty Word constant");
+  if (*str != '0')
+    return fail_quoting(errorString, "Word constant ", str, " does not start with 0");
+  const char* p = str + 1;
   bool is_signed = false;
   if (*p == 's' || *p == 'u') {
     is_signed = *p == 's';
@@ -147,7 +150,8 @@ WordNumber_ptr WordNumberMgr_parsed_string_to_word_number(WordNumberMgr_ptr self
     base = 16;
     break;
   default:
-    error_unreachable_code();
+    return fail_quoting(errorString, "base of the Word constant ", str,
+                        " is not one of b, o, d and h");
   }
   ++p;
 
@@ -161,7 +165,9 @@ WordNumber_ptr WordNumberMgr_parsed_string_to_word_number(WordNumberMgr_ptr self
         (errno != 0 && width == 0)) {
       return fail(errorString, "overflow or underflow in the width specifier of a Word constant");
     }
-    if (*end != '_') error_unreachable_code();
+    if (*end != '_')
+      return fail_quoting(errorString, "width of the Word constant ", str,
+                          " is not followed by '_'");
     p = end;
   }
 

@@ -46,9 +46,8 @@ int WordNumberMgr_max_width();
 // The constant written by a model-language word literal such as 0sd8_200,
 // 0b_101 or 0uh4_F. On a literal error returns null and, when errorString is
 // not null, stores the message there (valid until the next call).
-// A malformed literal (bad base letter, a width not followed by '_') ends the
-// process through the unreachable-code stop: the lexer only passes literals
-// of the right shape.
+// A malformed literal (empty, no leading 0, a bad base letter, a width not
+// followed by '_') is a literal error too.
 WordNumber_ptr WordNumberMgr_parsed_string_to_word_number(WordNumberMgr_ptr self, const char* str,
                                                           const char** errorString);
 // The digits read in base 2, 8 or 16; the width is the number of characters

@@ -50,6 +50,35 @@ TEST_F(DeepModelsTest, ASpineOfInvarEqualities) {
             std::string::npos);
 }
 
+// INVAR equalities that define each variable through the others: the loop
+// removal must keep no cycle (the substitution memo once hid one, and the
+// inliner then substituted without end until the stack overflowed), and the
+// written model's defines, shared sub-expressions, are flattened once each.
+TEST_F(DeepModelsTest, InvarEqualitiesFeedingBackIntoEachOther) {
+  constexpr int n = 300;
+  std::string m = "MODULE main\nVAR\n";
+  for (int i = 0; i < n; ++i)
+    m += "x" + std::to_string(i) + " : 0..7;\n";
+  for (int i = 0; i < n; ++i) {
+    m += "INVAR x" + std::to_string(i) + " = (x" + std::to_string((i + 1) % n) + " + x" +
+         std::to_string((i + 7) % n) + ") mod 8\n";
+  }
+  m += "INVARSPEC x0 < 8\n";
+  ASSERT_EQ(run(m, "flatten_hierarchy; build_flat_model"), 0) << printed();
+  // The defines' bodies share sub-expressions: as trees they would be
+  // exponential, so only the written model (which names them) is read.
+  std::string written;
+  on_small_stack(256 * 1024, [&] { written = simplify_expr({}); });
+  // Some variables become defines, the others stay, and every variable is
+  // still declared or defined.
+  for (int i = 0; i < n; ++i) {
+    const std::string x = "\nx" + std::to_string(i) + " :";
+    EXPECT_NE(written.find(x), std::string::npos) << x;
+  }
+  EXPECT_NE(written.find(" := __expr"), std::string::npos);
+  EXPECT_LT(written.size(), 200000u);
+}
+
 TEST_F(DeepModelsTest, ASpineOfAssignments) {
   std::string m = "MODULE main\nVAR\n";
   constexpr int n = kDepth;

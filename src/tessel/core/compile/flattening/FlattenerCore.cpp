@@ -29,6 +29,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 // ---- FlattenCall ----------------------------------------------------------
@@ -158,40 +159,49 @@ node_ptr flatten_operators(const FlattenCall& c, node_ptr expr, node_ptr context
     return x != Nil && rebuild_of(node_get_type(x)) != Rebuild::none &&
            NodeWalker_can_handle(c.self, x);
   };
+  // A shared operand (the expression is a DAG) is rebuilt once: a walk of
+  // its tree would be exponential in the depth of the sharing.
+  std::unordered_map<node_ptr, node_ptr> rebuilt;
   std::vector<Frame> stack;
-  stack.push_back({expr, 0, Nil});
   node_ptr result = Nil;
   ParserLineScope line;
+  // The operand's flat form in result, or false when it is to be walked.
+  auto operand = [&](node_ptr x, node_ptr owner) {
+    if (!walkable(x)) {
+      tessel_yylineno = node_get_lineno(owner);
+      result = c.flatten(x, context);
+      return true;
+    }
+    auto hit = rebuilt.find(x);
+    if (hit == rebuilt.end()) {
+      stack.push_back({x, 0, Nil});
+      return false;
+    }
+    result = hit->second;
+    return true;
+  };
+  stack.push_back({expr, 0, Nil});
   while (!stack.empty()) {
     Frame& f = stack.back();
     const Rebuild rebuild = rebuild_of(node_get_type(f.e));
     if (f.stage == 0) {
       f.stage = 1;
-      node_ptr l = car(f.e);
-      if (walkable(l)) {
-        stack.push_back({l, 0, Nil});
-        continue;
-      }
-      tessel_yylineno = node_get_lineno(f.e);
-      result = c.flatten(l, context);
+      if (!operand(car(f.e), f.e)) continue;
     }
-    if (f.stage == 1) {
-      f.left = result;
-      f.stage = 2;
+    Frame& g = stack.back();
+    if (g.stage == 1) {
+      g.left = result;
+      g.stage = 2;
       if (rebuild == Rebuild::both) {
-        node_ptr r = cdr(f.e);
-        if (walkable(r)) {
-          stack.push_back({r, 0, Nil});
-          continue;
-        }
-        tessel_yylineno = node_get_lineno(f.e);
-        result = c.flatten(r, context);
+        if (!operand(cdr(g.e), g.e)) continue;
       } else {
-        result = NodeType_operand_shape(node_get_type(f.e)) == NodeShape::Bounded ? cdr(f.e) : Nil;
+        result = NodeType_operand_shape(node_get_type(g.e)) == NodeShape::Bounded ? cdr(g.e) : Nil;
       }
     }
-    tessel_yylineno = node_get_lineno(f.e);
-    result = c.fresh(node_get_type(f.e), f.left, result);
+    Frame& h = stack.back();
+    tessel_yylineno = node_get_lineno(h.e);
+    result = c.fresh(node_get_type(h.e), h.left, result);
+    rebuilt[h.e] = result;
     stack.pop_back();
   }
   return result;

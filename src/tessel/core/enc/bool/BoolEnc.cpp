@@ -49,8 +49,9 @@ void set_owner_count(const BoolEnc* self, SymbLayer_ptr layer, int count) {
   }
 }
 
+// Nil, the encoding of a variable that has none (an array), is a leaf.
 bool is_leaf(const BoolEnc* self, node_ptr n) {
-  if (n == boolean_marker(self)) return true;
+  if (n == Nil || n == boolean_marker(self)) return true;
   switch (node_get_type(n)) {
   case IFTHENELSE:
   case UNSIGNED_WORD:
