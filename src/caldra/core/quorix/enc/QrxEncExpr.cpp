@@ -34,6 +34,7 @@
 
 #include <array>
 #include <iterator>
+#include <set>
 #include <tuple>
 #include <string>
 #include <utility>
@@ -421,6 +422,75 @@ node_ptr assignment_of_set(Ctx& c, node_ptr e) {
   return r;
 }
 
+// Integer division by zero is a failure of the model, as in the Boolean
+// encoding: every integer division an expression reaches (through defines, under the conditions of
+// the case and if-then-else branches that select it) whose divisor is of a finite type is checked
+// on the model's Boolean encoding, and one that can divide by zero stops the translation with the
+// located "Division by zero" error. A divisor the Boolean encoding cannot hold (an unbounded
+// integer) keeps the solver's semantics.
+void check_division_by_zero(Ctx& c, node_ptr e) {
+  struct Item {
+    node_ptr n, guard;
+    int line;
+  };
+  node_ptr truth = ExprMgr_true(c.em);
+  std::vector<Item> todo{{e, truth, node_get_lineno(e)}};
+  std::set<std::pair<node_ptr, node_ptr>> seen;
+  auto conj = [&](node_ptr g, node_ptr k) {
+    return g == truth ? k : NodeMgr_find_node(c.nm, AND, g, k);
+  };
+  while (!todo.empty()) {
+    Item it = todo.back();
+    todo.pop_back();
+    node_ptr n = it.n;
+    if (n == Nil || !seen.insert({n, it.guard}).second) continue;
+    const int type = node_get_type(n);
+    const int line = node_get_lineno(n) > 0 ? node_get_lineno(n) : it.line;
+    if (node_is_leaf(n) || Node_is_symbol(n) || is_number(type) || type == FAILURE ||
+        type == WORDARRAY || type == INTARRAY) {
+      if (type != ATOM && type != DOT && type != ARRAY) continue;
+      node_ptr name = n;
+      if (!SymbTable_is_symbol_declared(c.st, name)) {
+        ResolveSymbol_ptr rs = SymbTable_resolve_symbol(c.st, name, Nil);
+        if (ResolveSymbol_is_error(rs)) continue;
+        name = ResolveSymbol_get_resolved_name(rs);
+      }
+      if (SymbTable_is_symbol_define(c.st, name)) {
+        node_ptr body = SymbTable_get_define_flatten_body(c.st, name);
+        todo.push_back({body, it.guard, line});
+      }
+      continue;
+    }
+    if (type == CASE || type == IFTHENELSE) {
+      node_ptr cond = car(car(n));
+      todo.push_back({car(car(n)), it.guard, line});
+      todo.push_back({cdr(car(n)), conj(it.guard, cond), line});
+      todo.push_back({cdr(n), conj(it.guard, NodeMgr_find_node(c.nm, NOT, cond, Nil)), line});
+      continue;
+    }
+    if (type == DIVIDE && !c.is_word(car(n)) && !c.is_word(cdr(n))) {
+      node_ptr zero = NodeMgr_find_node(c.nm, EQUAL, cdr(n), ExprMgr_number(c.em, 0));
+      node_ptr cond = conj(it.guard, zero);
+      if (Compile_is_expr_booleanizable(c.st, cond, c.self->native_word_support, nullptr)) {
+        BddEnc_ptr enc = c.self->bdd_enc;
+        bdd_ptr b = BddEnc_expr_to_bdd(enc, cond, Nil);
+        const bool possible = !bdd_is_false(BddEnc_get_dd_manager(enc), b);
+        bdd_free(BddEnc_get_dd_manager(enc), b);
+        if (possible)
+          ErrorMgr_report_failure_node(c.errors, ErrorMgr_failure_make(c.errors, "Division by zero",
+                                                                       FAILURE_DIV_BY_ZERO,
+                                                                       line > 0 ? line : 0));
+      }
+    }
+    if (type == CONTEXT) {
+      todo.push_back({cdr(n), it.guard, line});
+      continue;
+    }
+    todo.push_back({car(n), it.guard, line});
+    todo.push_back({cdr(n), it.guard, line});
+  }
+}
+
 // Step 3 of the translation: the expression a relation is translated as.
 node_ptr booleanise(Ctx& c, node_ptr e, int t) {
   QrxEnc_ptr self = c.self;
@@ -800,6 +870,10 @@ private:
       schedule(f, {{SymbTable_get_define_flatten_body(c.st, name), f.time, f.numeric}});
       return;
     }
+    if (SymbTable_is_symbol_constant(c.st, name))
+      ErrorMgr_rpterr_node(c.errors, name,
+                           "A value of a symbolic enumeration has a term in the SMT encoding "
+                           "only inside a comparison: ");
     if (!SymbTable_is_symbol_var(c.st, name)) {
       StreamMgr_nprint_error(TesselEnv_streams(c.tenv), TesselEnv_wff_printer(c.tenv), "Error: '%N",
                              name);
@@ -1042,6 +1116,7 @@ private:
 
 qrx_term QrxEnc_expr_to_term(QrxEnc_ptr self, node_ptr e) {
   Ctx c(self);
+  if (e != Nil) check_division_by_zero(c, e);
   if (SymbTable_contains_enum_variables(c.st)) {
     e = expand_enum_defines(c, e);
     if (e != Nil) e = normalise_predicates(c, e, false);
