@@ -17,6 +17,7 @@
 #include "tessel/core/node/printers/MasterPrinter.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/utils/ErrorMgr.h"
+#include "tessel/core/utils/parser_lineno.h"
 #include "tessel/core/utils/Logger.h"
 #include "tessel/core/utils/OptsHandler.h"
 #include "tessel/core/utils/StreamMgr.h"
@@ -90,7 +91,15 @@ void add_timed_var(QrxEnc_ptr self, node_ptr var, int t) {
     return;
   }
   const std::string name = timed_name(self, var, t);
-  qrx_type type = qrx_enc_symb_type_to_type(self, SymbTable_get_var_type(st, var));
+  SymbType_ptr var_type = SymbTable_get_var_type(st, var);
+  // Clocks have a meaning only in the untimed model the time package builds.
+  if (SymbType_get_tag(var_type) == SYMB_TYPE_CLOCK) {
+    ParserLineScope no_line(0);
+    ErrorMgr_rpterr_node(TesselEnv_errors(self->environment), var,
+                         "The SMT encoding cannot encode a clock outside the untimed model (use "
+                         "go_time and the timed commands): ");
+  }
+  qrx_type type = qrx_enc_symb_type_to_type(self, var_type);
   qrx_decl decl = qrx_declare_variable(self->env, name.c_str(), type);
   qrx_term term = decl == nullptr ? QRX_ERROR_TERM : qrx_make_constant(self->env, decl);
   if (term == QRX_ERROR_TERM) {

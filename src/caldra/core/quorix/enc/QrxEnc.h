@@ -99,6 +99,8 @@ public:
   std::unordered_map<node_ptr, qrx_decl> function_decls; // function name -> declaration
   std::unordered_map<qrx_decl, node_ptr> function_names; // declaration -> function name
   std::unordered_map<node_ptr, node_ptr> function_app_memo;
+  // Whether an expression reaches a division of numbers (through defines).
+  std::unordered_map<node_ptr, bool> reaches_division;
   MasterCompilePredicateNormaliser_ptr normaliser = nullptr; // owned, made on first use
   // The solver's searches and every SMT IC3 engine over the solver stop
   // when an interrupt is pending or, when set, at the deadline.

@@ -34,6 +34,7 @@
 
 #include <array>
 #include <iterator>
+#include <set>
 #include <tuple>
 #include <string>
 #include <utility>
@@ -421,6 +422,129 @@ node_ptr assignment_of_set(Ctx& c, node_ptr e) {
   return r;
 }
 
+// Integer division by zero is a failure of the model, as in the Boolean
+// encoding: every integer division an expression reaches (through defines, under the conditions of
+// the case and if-then-else branches that select it) whose divisor is of a finite type is checked
+// on the model's Boolean encoding, and one that can divide by zero stops the translation with the
+// located "Division by zero" error. A divisor the Boolean encoding cannot hold (an unbounded
+// integer) keeps the solver's semantics.
+// The subexpressions check_division_by_zero looks into: a define's body
+// for its name, the body of a context, the condition and both branches of
+// a conditional, the operands of anything else.
+void division_scan_children(Ctx& c, node_ptr n, std::vector<node_ptr>& out) {
+  out.clear();
+  if (n == Nil) return;
+  const int type = node_get_type(n);
+  if (node_is_leaf(n) || Node_is_symbol(n) || is_number(type) || type == FAILURE ||
+      type == WORDARRAY || type == INTARRAY) {
+    if (type != ATOM && type != DOT && type != ARRAY) return;
+    node_ptr name = n;
+    if (!SymbTable_is_symbol_declared(c.st, name)) {
+      ResolveSymbol_ptr rs = SymbTable_resolve_symbol(c.st, name, Nil);
+      if (ResolveSymbol_is_error(rs)) return;
+      name = ResolveSymbol_get_resolved_name(rs);
+    }
+    if (SymbTable_is_symbol_define(c.st, name))
+      out.push_back(SymbTable_get_define_flatten_body(c.st, name));
+    return;
+  }
+  if (type == CONTEXT) {
+    out.push_back(cdr(n));
+    return;
+  }
+  if (type == CASE || type == IFTHENELSE) {
+    out.push_back(car(car(n)));
+    out.push_back(cdr(car(n)));
+    out.push_back(cdr(n));
+    return;
+  }
+  out.push_back(car(n));
+  out.push_back(cdr(n));
+}
+
+// Whether e reaches a division of numbers (through defines), remembered by
+// the encoder, so that models without one pay a single walk.
+bool reaches_number_division(Ctx& c, node_ptr e) {
+  auto& memo = c.self->reaches_division;
+  if (e == Nil) return false;
+  if (auto it = memo.find(e); it != memo.end()) return it->second;
+  std::vector<std::pair<node_ptr, bool>> stack{{e, false}};
+  std::vector<node_ptr> kids;
+  while (!stack.empty()) {
+    auto [n, expanded] = stack.back();
+    stack.pop_back();
+    if (n == Nil || memo.count(n) != 0) continue;
+    division_scan_children(c, n, kids);
+    if (!expanded) {
+      stack.push_back({n, true});
+      for (node_ptr k : kids)
+        if (k != Nil && memo.count(k) == 0) stack.push_back({k, false});
+      continue;
+    }
+    bool any = node_get_type(n) == DIVIDE && !c.is_word(car(n)) && !c.is_word(cdr(n));
+    for (node_ptr k : kids) {
+      auto it = memo.find(k);
+      any = any || (it != memo.end() && it->second);
+    }
+    memo.emplace(n, any);
+  }
+  return memo[e];
+}
+
+// Integer division by zero is a failure of the model, as in the Boolean
+// encoding: every integer division an expression reaches (through defines,
+// under the conditions of the case and if-then-else branches that select
+// it) whose divisor is of a finite type is checked on the model's Boolean
+// encoding, and one that can divide by zero stops the translation with the
+// located "Division by zero" error. A divisor the Boolean encoding cannot
+// hold (an unbounded integer) keeps the solver's semantics.
+void check_division_by_zero(Ctx& c, node_ptr e) {
+  if (!reaches_number_division(c, e)) return;
+  struct Item {
+    node_ptr n, guard;
+    int line;
+  };
+  node_ptr truth = ExprMgr_true(c.em);
+  std::vector<Item> todo{{e, truth, node_get_lineno(e)}};
+  std::set<std::pair<node_ptr, node_ptr>> seen;
+  std::vector<node_ptr> kids;
+  auto conj = [&](node_ptr g, node_ptr k) {
+    return g == truth ? k : NodeMgr_find_node(c.nm, AND, g, k);
+  };
+  while (!todo.empty()) {
+    Item it = todo.back();
+    todo.pop_back();
+    node_ptr n = it.n;
+    if (!reaches_number_division(c, n) || !seen.insert({n, it.guard}).second) continue;
+    const int type = node_get_type(n);
+    const int line = node_get_lineno(n) > 0 ? node_get_lineno(n) : it.line;
+    if (type == DIVIDE && !c.is_word(car(n)) && !c.is_word(cdr(n))) {
+      node_ptr zero = NodeMgr_find_node(c.nm, EQUAL, cdr(n), ExprMgr_number(c.em, 0));
+      node_ptr cond = conj(it.guard, zero);
+      if (Compile_is_expr_booleanizable(c.st, cond, c.self->native_word_support, nullptr)) {
+        BddEnc_ptr enc = c.self->bdd_enc;
+        bdd_ptr b = BddEnc_expr_to_bdd(enc, cond, Nil);
+        const bool possible = !bdd_is_false(BddEnc_get_dd_manager(enc), b);
+        bdd_free(BddEnc_get_dd_manager(enc), b);
+        if (possible)
+          ErrorMgr_report_failure_node(c.errors, ErrorMgr_failure_make(c.errors, "Division by zero",
+                                                                       FAILURE_DIV_BY_ZERO,
+                                                                       line > 0 ? line : 0));
+      }
+    }
+    division_scan_children(c, n, kids);
+    if (type == CASE || type == IFTHENELSE) {
+      node_ptr cond = kids[0];
+      todo.push_back({kids[0], it.guard, line});
+      todo.push_back({kids[1], conj(it.guard, cond), line});
+      todo.push_back({kids[2], conj(it.guard, NodeMgr_find_node(c.nm, NOT, cond, Nil)), line});
+      continue;
+    }
+    for (node_ptr k : kids)
+      todo.push_back({k, it.guard, line});
+  }
+}
+
 // Step 3 of the translation: the expression a relation is translated as.
 node_ptr booleanise(Ctx& c, node_ptr e, int t) {
   QrxEnc_ptr self = c.self;
@@ -800,6 +924,10 @@ private:
       schedule(f, {{SymbTable_get_define_flatten_body(c.st, name), f.time, f.numeric}});
       return;
     }
+    if (SymbTable_is_symbol_constant(c.st, name))
+      ErrorMgr_rpterr_node(c.errors, name,
+                           "A value of a symbolic enumeration has a term in the SMT encoding "
+                           "only inside a comparison: ");
     if (!SymbTable_is_symbol_var(c.st, name)) {
       StreamMgr_nprint_error(TesselEnv_streams(c.tenv), TesselEnv_wff_printer(c.tenv), "Error: '%N",
                              name);
@@ -1042,6 +1170,7 @@ private:
 
 qrx_term QrxEnc_expr_to_term(QrxEnc_ptr self, node_ptr e) {
   Ctx c(self);
+  if (e != Nil) check_division_by_zero(c, e);
   if (SymbTable_contains_enum_variables(c.st)) {
     e = expand_enum_defines(c, e);
     if (e != Nil) e = normalise_predicates(c, e, false);
