@@ -7,6 +7,7 @@
 #include "tessel/core/utils/utils.h"
 #include "tessel/shell/cmd/cmd.h"
 #include "wardex/core/network/corba/MonitorServer.h"
+#include "wardex/core/network/jsonrpc/JsonRpcGateway.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -15,11 +16,15 @@ namespace {
 
 constexpr Cmd_CommandTexts MONITOR_SERVER_TEXTS = {
     .help = "Command monitor_server:\n\nusage: monitor_server",
-    .usage = "usage: monitor_server [-h] [-N IOR:...] [-i instance] [-j port]\n"
+    .usage = "usage: monitor_server [-h] [-N IOR:...] [-i instance] [-j port] [-c connections] "
+             "[-t seconds]\n"
              "  -h \t\tPrints the command usage.\n"
              "  -N \t\tCORBA name service (IOR:...), or use \"set nameservice\".\n"
              "  -i \t\tservice instance (default: Service).\n"
-             "  -j \t\tJSON-RPC 2.0 gateway TCP port (0: random, 1-65535: fixed)\n",
+             "  -j \t\tJSON-RPC 2.0 gateway TCP port (0: random, 1-65535: fixed)\n"
+             "  -c \t\tJSON-RPC connections from one address (1-64, default: 16).\n"
+             "  -t \t\tseconds a JSON-RPC connection may stay without a message "
+             "(0: no limit, default: 60).\n",
 };
 
 // The port of the -j text, or -1 after its message.
@@ -44,16 +49,32 @@ int read_port(TesselEnv_ptr env, const char* text) {
   return static_cast<int>(value);
 }
 
+// The value of a -c or -t text within [low, high], or -1 after its message.
+int read_bound(TesselEnv_ptr env, char flag, const char* text, long low, long high) {
+  char* end = nullptr;
+  errno = 0;
+  const long value = std::strtol(text, &end, 10);
+  if (*text == '\0' || *end != '\0' || errno == ERANGE || value < low || value > high) {
+    StreamMgr_print_error(
+        TesselEnv_streams(env),
+        "Error: -%c \"%s\" is not a valid value (must be integer from %ld-%ld).\n", flag, text, low,
+        high);
+    return -1;
+  }
+  return static_cast<int>(value);
+}
+
 } // namespace
 
 int CommandMonitorServer(TesselEnv_ptr env, int argc, char** argv) {
   const char* nameservice = nullptr;
   const char* instance = nullptr;
   int port = -1;
+  MonitorServer_limits limits;
   Utils_getopt_state st;
   Utils_getopt_init(&st);
   int c;
-  while ((c = Utils_getopt(&st, argc, argv, "hN:i:j:")) != -1) {
+  while ((c = Utils_getopt(&st, argc, argv, "hN:i:j:c:t:")) != -1) {
     switch (c) {
     case 'N':
       nameservice = st.optarg;
@@ -65,12 +86,20 @@ int CommandMonitorServer(TesselEnv_ptr env, int argc, char** argv) {
       port = read_port(env, st.optarg);
       if (port < 0) return 1;
       break;
+    case 'c':
+      limits.max_per_peer = read_bound(env, 'c', st.optarg, 1, JSONRPC_MAX_CONNECTIONS);
+      if (limits.max_per_peer < 0) return 1;
+      break;
+    case 't':
+      limits.idle_timeout = read_bound(env, 't', st.optarg, 0, 86400);
+      if (limits.idle_timeout < 0) return 1;
+      break;
     default:
       return Cmd_CommandUsage(env, MONITOR_SERVER_TEXTS);
     }
   }
   if (st.optind < argc) return Cmd_CommandUsage(env, MONITOR_SERVER_TEXTS);
-  return RV_monitor_server(env, nameservice, instance, port, argc, argv);
+  return RV_monitor_server(env, nameservice, instance, port, argc, argv, limits);
 }
 
 void MonitorServer_init_cmd(TesselEnv_ptr env) {

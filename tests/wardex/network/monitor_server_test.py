@@ -381,7 +381,7 @@ def part_jsonrpc(wardex, client, tmp):
     ns = NameService(tmp)
     try:
         sh = setup(wardex, tmp, SMT_MODEL, True, ns)
-        port = sh.start_server("-i J1 -j 0")
+        port = sh.start_server("-i J1 -j 0 -c 64")
         rpc = Rpc(port)
         for what, body, code, result in REFUSALS:
             reply = rpc.call(body)
@@ -500,7 +500,7 @@ def part_load(wardex, client, tmp):
     ns = NameService(tmp)
     try:
         sh = setup(wardex, tmp, FINITE_MODEL, False, ns)
-        port = sh.start_server("-i L1 -j 0")
+        port = sh.start_server("-i L1 -j 0 -c 64")
         pid = sh.proc.pid
         time.sleep(0.5)
         fds = fd_count(pid)
@@ -577,7 +577,7 @@ def part_signal(wardex, client, tmp):
     ns = NameService(tmp)
     try:
         sh = setup(wardex, tmp, FINITE_MODEL, False, ns)
-        port = sh.start_server("-i S1 -j 0")
+        port = sh.start_server("-i S1 -j 0 -c 64")
         replied = [0] * 16
         stop = threading.Event()
 

@@ -166,7 +166,7 @@ void destroy_orb(TesselEnv_ptr env, Service& svc, bool shut_down) {
 } // namespace
 
 int RV_monitor_server(TesselEnv_ptr env, const char* nameservice, const char* instance, int port,
-                      int argc, char** argv) {
+                      int argc, char** argv, const MonitorServer_limits& limits) {
   StreamMgr_ptr streams = TesselEnv_streams(env);
   // 1. The reference: the option, else -N (an empty -N is the empty one).
   const std::string option_ref = option_text(env, NETWORK_NAMESERVICE_OPT);
@@ -230,7 +230,8 @@ int RV_monitor_server(TesselEnv_ptr env, const char* nameservice, const char* in
 
   JsonRpcGateway_ptr gateway = nullptr;
   if (port >= 0) {
-    JsonRpcGateway_options gopts{address, port, inst, token};
+    JsonRpcGateway_options gopts{
+        address, port, inst, token, limits.max_per_peer, limits.idle_timeout};
     int listened = -1;
     gateway = start_jsonrpc_gateway(env, gopts, &listened);
     if (gateway == nullptr) {
