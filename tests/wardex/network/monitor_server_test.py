@@ -12,6 +12,7 @@ memory and descriptors), signal (SIGTERM while clients send), hostile
 """
 import json
 import os
+import random
 import re
 import signal
 import socket
@@ -795,6 +796,41 @@ def idle_connections_do_not_lock_others_out(wardex, tmp, ns):
     check(sh.quit() == 0, "the shell quits with 0")
 
 
+WIDE_MODEL = """MODULE main
+VAR x : 0..3; v : 0..1023;
+ASSIGN init(x) := 0;
+LTLSPEC NAME p := G (x < 3)
+"""
+
+
+def distinct_observations_do_not_stay_in_the_server(wardex, tmp, ns):
+    sh = setup(wardex, tmp, WIDE_MODEL, False, ns)
+    port = sh.start_server("-i H3 -j 0")
+    rpc = Rpc(port)
+    rpc.sock.settimeout(120)
+    rng = random.Random(7)
+    call = lambda i, state: rpc.call(heartbeat(i, 0, state)).get("result")
+    check(call(0, "x = 0") == "unknown", "the first heartbeat")
+    base = rss_kib(sh.proc.pid)
+    n = 300
+    ok = 0
+    for i in range(n):
+        atoms = ["v != %d" % rng.randrange(1024) for _ in range(200)]
+        ok += call(i + 1, " & ".join(["x = 0"] + atoms)) == "unknown"
+    check(ok == n, "%d distinct observations answered (%d)" % (n, ok))
+    grown = rss_kib(sh.proc.pid) - base
+    # Each kept whole in the encoder's cache adds about 135 KiB.
+    check(grown < n * 90, "the server grew %d KiB over %d distinct observations" % (grown, n))
+    # A deep observation leaves nothing that makes the clean-up slow.
+    check(call(n + 1, "!" * 50000 + "(x = 0)") == "unknown", "50000 negations of x = 0")
+    rpc.close()
+    sh.stop_server()
+    start = time.time()
+    check(sh.quit() == 0, "the shell quits with 0")
+    took = time.time() - start
+    check(took < 10, "quit after the deep observation took %.1f s" % took)
+
+
 def part_hostile(wardex, client, tmp):
     ns = NameService(tmp)
     try:
@@ -810,6 +846,7 @@ def part_hostile(wardex, client, tmp):
         sh.stop_server()
         check(sh.quit() == 0, "the shell quits with 0")
         idle_connections_do_not_lock_others_out(wardex, tmp, ns)
+        distinct_observations_do_not_stay_in_the_server(wardex, tmp, ns)
     finally:
         ns.stop()
 

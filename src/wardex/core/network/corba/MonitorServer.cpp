@@ -7,6 +7,7 @@
 #include "tessel/core/utils/OptsHandler.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnvServices.h"
+#include "wardex/core/network/MonitorStep.h"
 #include "wardex/core/network/corba/MonitorServant.h"
 #include "wardex/core/network/corba/etk.h"
 #include "wardex/core/network/jsonrpc/JsonRpcGateway.h"
@@ -256,6 +257,7 @@ int RV_monitor_server(TesselEnv_ptr env, const char* nameservice, const char* in
 
   if (gateway != nullptr) stop_jsonrpc_gateway(gateway);
   destroy_orb(env, svc, serving.shut_down);
+  MonitorStep_forget_observations(env);
   StreamMgr_flush_streams(streams);
   return serving.failed ? 1 : 0;
 }
