@@ -43,7 +43,11 @@ mkdir -p "$work" "$findings"
 # A target with words of its own (tests/fuzz/TARGET.dict) fuzzes with them.
 dict=tests/fuzz/$target.dict
 [ -f "$dict" ] || dict=tests/fuzz/wardex.dict
-options=("-dict=$dict" -max_len=4096 -timeout=10 -rss_limit_mb=2048
+# A target with an input limit of its own (tests/fuzz/TARGET.max_len) takes
+# inputs up to it; the others up to 4096 bytes.
+max_len=4096
+[ -f "tests/fuzz/$target.max_len" ] && max_len=$(cat "tests/fuzz/$target.max_len")
+options=("-dict=$dict" "-max_len=$max_len" -timeout=10 -rss_limit_mb=2048
   -close_fd_mask=1 "-artifact_prefix=$findings/")
 [ "$seconds" -gt 0 ] && options+=("-max_total_time=$seconds")
 if [ $# -gt 0 ] && [ -f "$1" ]; then

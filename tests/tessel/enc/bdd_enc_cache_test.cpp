@@ -13,6 +13,7 @@
 #include "tessel/core/utils/UStringMgr.h"
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -66,6 +67,34 @@ TEST_F(BddEncCacheTest, EvaluationsAreDuplicatedAndHonourTheCachingOption) {
   BddEncCache_set_evaluation(cache, name("x"), BDD_ENC_EVALUATING);
   EXPECT_FALSE(cached(k));
   EXPECT_FALSE(cached(name("x")));
+}
+
+// The evaluations of passing expressions are kept up to a count, the most
+// recent ones; what was stored outside the brackets stays.
+TEST_F(BddEncCacheTest, PassingEvaluationsAreBoundedAndTheModelsKept) {
+  node_ptr model = key(num(1));
+  BddEncCache_set_evaluation(cache, model, leaf_array(num(1)));
+  std::vector<node_ptr> passing;
+  for (int i = 10; i < 16; ++i) {
+    BddEncCache_start_transient(cache);
+    passing.push_back(key(num(i)));
+    BddEncCache_set_evaluation(cache, passing.back(), leaf_array(num(i)));
+    // Stored again: still one entry to forget.
+    BddEncCache_set_evaluation(cache, passing.back(), leaf_array(num(i)));
+    // Found in the cache: not stored anew, not forgotten.
+    BddEncCache_set_evaluation(cache, model, leaf_array(num(1)));
+    BddEncCache_end_transient(cache, 2);
+  }
+  EXPECT_TRUE(cached(model));
+  for (std::size_t i = 0; i < passing.size(); ++i)
+    EXPECT_EQ(cached(passing[i]), i >= passing.size() - 2) << i;
+  // Removed meanwhile and stored again outside the brackets: kept.
+  BddEncCache_remove_evaluation(cache, passing.back());
+  BddEncCache_set_evaluation(cache, passing.back(), leaf_array(num(15)));
+  BddEncCache_end_transient(cache, 0);
+  EXPECT_TRUE(cached(passing.back()));
+  EXPECT_FALSE(cached(passing[passing.size() - 2]));
+  EXPECT_TRUE(cached(model));
 }
 
 TEST_F(BddEncCacheTest, CleaningAboutSymbolsForgetsOnlyWhatDependsOnThem) {

@@ -82,9 +82,9 @@ TEST(JsonRpcFraming, RefusesTooLargeBeforeTheBodyArrives) {
 }
 
 struct CheckCase {
-  const char* body;
+  std::string body;
   JsonRpcCheck::Kind kind;
-  const char* reply; // REPLY: the whole error body; FORWARD: the body passed on ("" : unchanged)
+  std::string reply; // REPLY: the whole error body; FORWARD: the body passed on ("" : unchanged)
 };
 
 TEST(JsonRpcFraming, PassesRequestsAndAnswersTheRest) {
@@ -114,8 +114,153 @@ TEST(JsonRpcFraming, PassesRequestsAndAnswersTheRest) {
   for (const CheckCase& c : cases) {
     const JsonRpcCheck check = JsonRpc_check_message(c.body);
     EXPECT_EQ(check.kind, c.kind) << c.body;
-    EXPECT_EQ(c.kind == JsonRpcCheck::REPLY ? check.reply : check.body, c.reply) << c.body;
+    const std::string expected = c.reply.empty() ? c.body : c.reply;
+    EXPECT_EQ(c.kind == JsonRpcCheck::REPLY ? check.reply : check.body, expected) << c.body;
   }
+}
+
+// The error body of a refusal under the id's text.
+std::string error_of(const std::string& id, int code, const std::string& message) {
+  return "{\"jsonrpc\":\"2.0\",\"id\":" + id + ",\"error\":{\"code\":" + std::to_string(code) +
+         ",\"message\":\"" + message + "\"}}";
+}
+
+std::string nested(std::size_t levels, char open, char close, const std::string& inner) {
+  std::string s;
+  for (std::size_t i = 0; i < levels; ++i)
+    s += open == '{' ? std::string("{\"a\":") : std::string(1, open);
+  s += inner;
+  return s + std::string(levels, close);
+}
+
+TEST(JsonRpcFraming, DeepNestingIsRefusedBeforeAnyParser) {
+  const std::string head = R"({"jsonrpc":"2.0","id":7,"method":"heartbeat","params":)";
+  const std::string bad = "Invalid Request: nested deeper than 64 levels";
+  struct Case {
+    const char* what;
+    std::string body;
+    std::string reply; // "" : passed on
+  };
+  const std::vector<Case> cases = {
+      {"40000 arrays in the params", head + nested(40000, '[', ']', "0") + "}",
+       error_of("7", -32600, bad)},
+      {"40000 objects in the params", head + nested(40000, '{', '}', "0") + "}",
+       error_of("7", -32600, bad)},
+      {"40000 bare arrays", nested(40000, '[', ']', ""),
+       error_of("null", -32600, "Invalid Request")},
+      {"the id after the nesting",
+       R"({"jsonrpc":"2.0","method":"heartbeat","params":)" + nested(100, '[', ']', "") +
+           R"(,"id":9})",
+       error_of("9", -32600, bad)},
+      {"nesting cut short", head + nested(40000, '[', ']', "0").substr(0, 40001),
+       error_of("null", -32700, "Parse error")},
+      {"64 levels pass",
+       head + "{\"index\":0,\"state\":\"x = 1\",\"n\":" + nested(62, '[', ']', "0") + "}}", ""},
+      {"65 levels do not",
+       head + "{\"index\":0,\"state\":\"x = 1\",\"n\":" + nested(63, '[', ']', "0") + "}}",
+       error_of("7", -32600, bad)},
+  };
+  for (const Case& c : cases) {
+    const JsonRpcCheck check = JsonRpc_check_message(c.body);
+    if (c.reply.empty()) {
+      EXPECT_EQ(check.kind, JsonRpcCheck::FORWARD) << c.what;
+      EXPECT_EQ(
+          check.body,
+          R"({"jsonrpc":"2.0","id":7,"method":"heartbeat","params":{"index":0,"state":"x = 1"}})")
+          << c.what;
+    } else {
+      EXPECT_EQ(check.kind, JsonRpcCheck::REPLY) << c.what;
+      EXPECT_EQ(check.reply, c.reply) << c.what;
+    }
+  }
+}
+
+TEST(JsonRpcFraming, ObjectsOfTooManyMembersAreRefused) {
+  std::string params = "{\"index\":0,\"state\":\"x = 1\"";
+  for (int i = 0; i < 4094; ++i)
+    params += ",\"k" + std::to_string(i) + "\":0";
+  const std::string head = R"({"jsonrpc":"2.0","id":3,"method":"heartbeat","params":)";
+  EXPECT_EQ(JsonRpc_check_message(head + params + "}}").kind, JsonRpcCheck::FORWARD);
+  EXPECT_EQ(JsonRpc_check_message(head + params + ",\"one more\":0}}").reply,
+            error_of("3", -32600, "Invalid Request: an object of more than 4096 members"));
+}
+
+// What jsonrpc-glib would drop with the whole connection, ids it would not
+// echo exactly and texts a C string cannot carry are answered here.
+TEST(JsonRpcFraming, InvalidMessagesAreAnsweredWithTheirErrors) {
+  const std::string p = R"("params":{"index":0,"state":"x = 1"})";
+  const std::string m = R"("method":"heartbeat",)";
+  const std::string version =
+      R"({"jsonrpc":"2.0","id":1,"error":{"code":-32600,"message":"Invalid Request: \"jsonrpc\" must be \"2.0\""}})";
+  const std::string wide =
+      R"("error":{"code":-32600,"message":"Invalid Request: the id does not fit 64 bits"}})";
+  const std::string bad_text =
+      R"({"jsonrpc":"2.0","id":1,"error":{"code":-32602,"message":"Invalid params: a text holds NUL or a lone surrogate"}})";
+  const std::vector<CheckCase> cases = {
+      {R"({"jsonrpc":"1.0","id":1,"method":"heartbeat","params":{}})", JsonRpcCheck::REPLY,
+       version},
+      {R"({"id":1,"method":"heartbeat","params":{}})", JsonRpcCheck::REPLY, version},
+      {R"({"jsonrpc":2,"id":1,"method":"heartbeat","params":{}})", JsonRpcCheck::REPLY, version},
+      {R"({"jsonrpc":"2.0","id":1,"method":"heartbeat","result":0,"params":{}})",
+       JsonRpcCheck::REPLY,
+       R"({"jsonrpc":"2.0","id":1,"error":{"code":-32600,"message":"Invalid Request: a request has no \"result\" or \"error\""}})"},
+      {R"({"jsonrpc":"2.0","id":18446744073709551616,"method":"heartbeat","params":{}})",
+       JsonRpcCheck::REPLY, R"({"jsonrpc":"2.0","id":18446744073709551616,)" + wide},
+      {R"({"jsonrpc":"2.0","id":9223372036854775808,"method":"heartbeat","params":{}})",
+       JsonRpcCheck::REPLY, R"({"jsonrpc":"2.0","id":9223372036854775808,)" + wide},
+      {R"({"jsonrpc":"2.0","id":9223372036854775807,"method":"heartbeat","params":{}})",
+       JsonRpcCheck::FORWARD, ""},
+      {R"({"jsonrpc":"2.0","id":-9223372036854775808,"method":"heartbeat","params":{}})",
+       JsonRpcCheck::FORWARD, ""},
+      {R"({"jsonrpc":"2.0","id":1,"method":"heartbeat\u0000ignored",)" + p + "}",
+       JsonRpcCheck::REPLY,
+       R"({"jsonrpc":"2.0","id":1,"error":{"code":-32600,"message":"Invalid Request: a text holds NUL or a lone surrogate"}})"},
+      {R"({"jsonrpc":"2.0","id":1,)" + m + R"("params":{"index":0,"state":"x = 0\u0000 & (((("}})",
+       JsonRpcCheck::REPLY, bad_text},
+      {R"({"jsonrpc":"2.0","id":1,)" + m + R"("params":{"index":"p\u0000","state":"x = 0"}})",
+       JsonRpcCheck::REPLY, bad_text},
+      {R"({"jsonrpc":"2.0","id":1,)" + m + R"("params":{"index":0,"state":"\ud800x"}})",
+       JsonRpcCheck::REPLY, bad_text},
+      {R"({"jsonrpc":"2.0","id":1,)" + m + R"("params":{"index":0,"state":"x\udc00"}})",
+       JsonRpcCheck::REPLY, bad_text},
+      {R"({"jsonrpc":"2.0","id":1,)" + m + R"("params":{"index":0,"state\u0000":"x = 0"}})",
+       JsonRpcCheck::REPLY, bad_text},
+      {"{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"heart\xff\"}", JsonRpcCheck::REPLY,
+       R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"Parse error"}})"},
+      {R"({"jsonrpc":"2.0","method":"reset","params":{"index":"\ud800"}})", JsonRpcCheck::DROP, ""},
+      // A surrogate pair is a character; escapes stay as sent.
+      {R"({"jsonrpc":"2.0","id":1,)" + m + R"("params":{"index":0,"state":"x = \ud83d\ude00"}})",
+       JsonRpcCheck::FORWARD, ""},
+      // Only the members the handlers read are passed on, nested values as null.
+      {R"({"jsonrpc":"2.0","id":2,"extra":[0,0,0],"method":"heartbeat","params":{"state":"x = 1","junk":[0,0],"index":{"a":1},"state":"x = 2"}})",
+       JsonRpcCheck::FORWARD,
+       R"({"jsonrpc":"2.0","id":2,"method":"heartbeat","params":{"index":null,"state":"x = 2"}})"},
+      {R"({"jsonrpc":"2.0","id":2,"method":"heartbeat","params":[0,"x = 1"]})",
+       JsonRpcCheck::FORWARD, R"({"jsonrpc":"2.0","id":2,"method":"heartbeat","params":null})"},
+  };
+  for (const CheckCase& c : cases) {
+    const JsonRpcCheck check = JsonRpc_check_message(c.body);
+    EXPECT_EQ(check.kind, c.kind) << c.body;
+    if (c.kind == JsonRpcCheck::DROP) continue;
+    const std::string expected = c.reply.empty() ? c.body : c.reply;
+    EXPECT_EQ(c.kind == JsonRpcCheck::REPLY ? check.reply : check.body, expected) << c.body;
+  }
+}
+
+TEST(JsonRpcFraming, TheTokenIsCheckedBeforeTheRequestIsPassedOn) {
+  const std::string call = R"({"jsonrpc":"2.0","id":4,"method":"heartbeat","params":)";
+  const std::string unauthorized =
+      R"({"jsonrpc":"2.0","id":4,"error":{"code":-32001,"message":"Unauthorized"}})";
+  EXPECT_EQ(JsonRpc_check_message(call + R"({"index":0,"state":"x"}})", "k3y").reply, unauthorized);
+  EXPECT_EQ(JsonRpc_check_message(call + R"({"token":"k3y\u0000"}})", "k3y").reply, unauthorized);
+  EXPECT_EQ(JsonRpc_check_message(call + R"(null})", "k3y").reply, unauthorized);
+  EXPECT_EQ(JsonRpc_check_message(call + R"({"token":"k3y","state":"\u0000"}})", "k3y").reply,
+            error_of("4", -32602, "Invalid params: a text holds NUL or a lone surrogate"));
+  EXPECT_EQ(JsonRpc_check_message(call + R"({"token":"k3y"}})", "k3y").kind, JsonRpcCheck::FORWARD);
+  EXPECT_EQ(
+      JsonRpc_check_message(R"({"jsonrpc":"2.0","method":"reset","params":{"index":0}})", "k3y")
+          .kind,
+      JsonRpcCheck::DROP);
 }
 
 TEST(JsonRpcFraming, TokensMatchOnlyWhenEqual) {

@@ -7,10 +7,12 @@ JSON-RPC clients over loopback sockets.
 Usage: monitor_server_test.py PART WARDEX MONITOR_CLIENT
 PART: corba (the CORBA service, naming and the shell around it), jsonrpc
 (the gateway's answers and refusals), load (load, malformed framing,
-memory and descriptors), signal (SIGTERM while clients send).
+memory and descriptors), signal (SIGTERM while clients send), hostile
+(bodies built to crash or stall the gateway, idle connections).
 """
 import json
 import os
+import random
 import re
 import signal
 import socket
@@ -172,10 +174,10 @@ class Shell:
 
 
 class Rpc:
-    """One JSON-RPC connection."""
+    """One JSON-RPC connection (from the given loopback address)."""
 
-    def __init__(self, port):
-        self.sock = socket.create_connection(("127.0.0.1", port), 60 * SCALE)
+    def __init__(self, port, source="127.0.0.1"):
+        self.sock = socket.create_connection(("127.0.0.1", port), 60 * SCALE, (source, 0))
         self.file = self.sock.makefile("rb")
 
     def send_raw(self, data):
@@ -385,7 +387,7 @@ def part_jsonrpc(wardex, client, tmp):
     ns = NameService(tmp)
     try:
         sh = setup(wardex, tmp, SMT_MODEL, True, ns)
-        port = sh.start_server("-i J1 -j 0")
+        port = sh.start_server("-i J1 -j 0 -c 64")
         rpc = Rpc(port)
         for what, body, code, result in REFUSALS:
             reply = rpc.call(body)
@@ -504,7 +506,7 @@ def part_load(wardex, client, tmp):
     ns = NameService(tmp)
     try:
         sh = setup(wardex, tmp, FINITE_MODEL, False, ns)
-        port = sh.start_server("-i L1 -j 0")
+        port = sh.start_server("-i L1 -j 0 -c 64")
         pid = sh.proc.pid
         time.sleep(0.5)
         fds = fd_count(pid)
@@ -581,7 +583,7 @@ def part_signal(wardex, client, tmp):
     ns = NameService(tmp)
     try:
         sh = setup(wardex, tmp, FINITE_MODEL, False, ns)
-        port = sh.start_server("-i S1 -j 0")
+        port = sh.start_server("-i S1 -j 0 -c 64")
         replied = [0] * 16
         stop = threading.Event()
 
@@ -628,12 +630,237 @@ def part_signal(wardex, client, tmp):
         ns.stop()
 
 
+# ---- hostile -------------------------------------------------------------------------
+
+
+def nested(levels, open_, close, inner=b"0"):
+    return open_ * levels + inner + close * levels
+
+
+def raw_heartbeat(i, params):
+    return b'{"jsonrpc":"2.0","id":%d,"method":"heartbeat","params":%s}' % (i, params)
+
+
+def answers_after(rpc, what, i=900):
+    """The connection still answers a heartbeat after the refusal."""
+    reply = rpc.call(heartbeat(i, 0, "x = 0"))
+    check(reply == {"jsonrpc": "2.0", "id": i, "result": "unknown"},
+          "%s: the connection answers after it (%s)" % (what, reply))
+
+
+def refused(rpc, what, body, code, rid):
+    reply = rpc.call(body)
+    check(reply is not None and reply.get("error", {}).get("code") == code
+          and reply.get("id") == rid, "%s: %d under id %s (%s)" % (what, code, rid, reply))
+    if reply is not None:
+        answers_after(rpc, what)
+
+
+def deep_nesting_does_not_crash_the_server(port):
+    rpc = Rpc(port)
+    rpc.sock.settimeout(60)
+    deep = "Invalid Request: nested deeper than 64 levels"
+    for what, body, rid in [
+            ("40000 arrays in the params", raw_heartbeat(41, nested(40000, b"[", b"]")), 41),
+            ("40000 objects in the params",
+             raw_heartbeat(42, nested(40000, b'{"a":', b"}")), 42),
+            ("40000 bare arrays", nested(40000, b"[", b"]", b""), None)]:
+        reply = rpc.call(body)
+        check(reply is not None and reply["error"]["code"] == -32600 and reply["id"] == rid,
+              "%s: refused (%s)" % (what, reply))
+        if rid is not None and reply is not None:
+            check(reply["error"]["message"] == deep, "%s: the message" % what)
+        answers_after(rpc, what)
+    rpc.close()
+
+
+def invalid_messages_are_answered_and_the_connection_kept(port):
+    rpc = Rpc(port)
+    p = b'"method":"heartbeat","params":{"index":0,"state":"x = 0"}'
+    for what, body in [
+            ('"jsonrpc":"1.0"', b'{"jsonrpc":"1.0","id":51,' + p + b"}"),
+            ("no jsonrpc", b'{"id":51,' + p + b"}"),
+            ('"jsonrpc":2', b'{"jsonrpc":2,"id":51,' + p + b"}"),
+            ("a result beside the method", b'{"jsonrpc":"2.0","id":51,"result":1,' + p + b"}")]:
+        refused(rpc, what, body, -32600, 51)
+    rpc.close()
+
+
+def ids_are_echoed_exactly_or_refused(port):
+    rpc = Rpc(port)
+    for rid in (2 ** 64, 2 ** 63):
+        refused(rpc, "id %d" % rid, heartbeat(rid, 0, "x = 0"), -32600, rid)
+    for rid in (2 ** 63 - 1, -2 ** 63):
+        reply = rpc.call(heartbeat(rid, 0, "x = 0"))
+        check(reply == {"jsonrpc": "2.0", "id": rid, "result": "unknown"},
+              "id %d is echoed (%s)" % (rid, reply))
+    rpc.close()
+
+
+def texts_with_nul_or_lone_surrogates_are_refused(sh, port):
+    err0 = len(sh.stderr())
+    rpc = Rpc(port)
+    refused(rpc, "a method with NUL",
+            b'{"jsonrpc":"2.0","id":61,"method":"heartbeat\\u0000ignored",'
+            b'"params":{"index":0,"state":"x = 0"}}', -32600, 61)
+    for what, params in [
+            ("a state with NUL", b'{"index":0,"state":"x = 0\\u0000 & (((("}'),
+            ("an index name with NUL", b'{"index":"p\\u0000","state":"x = 0"}'),
+            ("an instance with NUL", b'{"index":0,"state":"x = 0","instance":"H1\\u0000x"}'),
+            ("a key with NUL", b'{"index":0,"state":"x = 0","state\\u0000":"(("}'),
+            ("a lone high surrogate", b'{"index":0,"state":"\\ud800x"}'),
+            ("a lone low surrogate", b'{"index":"\\udc00","state":"x = 0"}')]:
+        refused(rpc, what, raw_heartbeat(62, params), -32602, 62)
+    # The monitor still answers as stepped with x = 0 only.
+    reply = rpc.call(heartbeat(63, 0, "x = 3"))
+    check(reply.get("result") == "false", "the refused states did not step (%s)" % reply)
+    rpc.send({"jsonrpc": "2.0", "method": "reset", "params": {"index": 0, "hard": True}})
+    answers_after(rpc, "the reset")
+    rpc.close()
+    check("CRITICAL" not in sh.stderr()[err0:], "no GLib assertion on the error stream")
+
+
+def long_arrays_are_answered_in_linear_time(port):
+    rpc = Rpc(port)
+    # A quadratic parse of this 1 MiB body takes minutes; the answer comes
+    # within the socket's generous timeout.
+    rpc.sock.settimeout(120)
+    for n in (100000, (1024 * 1024 - 200) // 2):
+        zeros = b"[" + b",".join([b"0"] * n) + b"]"
+        for where, body in [
+                ("beside the params", b'{"jsonrpc":"2.0","id":71,"zeros":%s,'
+                 b'"method":"heartbeat","params":{"index":0,"state":"x = 0"}}' % zeros),
+                ("in the params",
+                 raw_heartbeat(71, b'{"index":0,"state":"x = 0","zeros":%s}' % zeros))]:
+            if len(body) > 1024 * 1024:
+                continue
+            reply = rpc.call(body)
+            check(reply == {"jsonrpc": "2.0", "id": 71, "result": "unknown"},
+                  "%d zeros %s: answered (%s)" % (n, where, reply))
+    rpc.close()
+
+
+def listen_backlog_takes_churn(port):
+    out = subprocess.run(["ss", "-ltnH", "sport = :%d" % port], capture_output=True, text=True)
+    fields = out.stdout.split()
+    backlog = int(fields[2]) if len(fields) > 2 else 0
+    # The kernel caps it at net.core.somaxconn.
+    with open("/proc/sys/net/core/somaxconn") as f:
+        cap = int(f.read())
+    check(backlog >= min(cap, 1024), "listen backlog %d (somaxconn %d)" % (backlog, cap))
+    # Connections that come and go: every one is accepted and answered.
+    ok = 0
+    for i in range(300):
+        rpc = Rpc(port)
+        if i % 3 == 0:
+            reply = rpc.call(heartbeat(i, 0, "x = 0"))
+            ok += reply is not None and reply.get("result") == "unknown"
+        rpc.close()
+    check(ok == 100, "every third of 300 short connections answered (%d)" % ok)
+
+
+def closed_by_server(rpc, deadline):
+    rpc.sock.settimeout(max(0.1, deadline - time.time()))
+    try:
+        return rpc.sock.recv(1) == b""
+    except (socket.timeout, OSError):
+        return False
+
+
+def idle_connections_do_not_lock_others_out(wardex, tmp, ns):
+    sh = setup(wardex, tmp, FINITE_MODEL, False, ns)
+    port = sh.start_server("-i H2 -j 0 -t 2")
+    idle = [Rpc(port) for _ in range(12)]
+    partial = [Rpc(port) for _ in range(4)]
+    for k, rpc in enumerate(partial):
+        rpc.send_raw([b"Content-Len", b"Content-Length: 50\r\n", b"Content-Length: 50\r\n\r\n",
+                      b"Content-Length: 50\r\n\r\n{\"jsonrpc\""][k])
+    # The peer's cap (16) is reached: one more from it is closed at once,
+    # while another address is served.
+    extra = Rpc(port)
+    check(closed_by_server(extra, time.time() + 30), "a 17th connection from one address closes")
+    extra.close()
+    other = Rpc(port, "127.0.0.2")
+    reply = other.call(heartbeat(81, 0, "x = 0"))
+    check(reply is not None and reply.get("result") == "unknown",
+          "another address is answered (%s)" % reply)
+    other.close()
+    # The idle and unfinished ones are ended after the timeout.
+    deadline = time.time() + 60
+    gone = sum(closed_by_server(rpc, deadline) for rpc in idle + partial)
+    check(gone == 16, "the idle and unfinished connections are closed (%d of 16)" % gone)
+    for rpc in idle + partial:
+        rpc.close()
+    again = Rpc(port)
+    reply = again.call(heartbeat(82, 0, "x = 0"))
+    check(reply is not None and reply.get("result") == "unknown",
+          "the address is served again (%s)" % reply)
+    again.close()
+    sh.stop_server()
+    check(sh.quit() == 0, "the shell quits with 0")
+
+
+WIDE_MODEL = """MODULE main
+VAR x : 0..3; v : 0..1023;
+ASSIGN init(x) := 0;
+LTLSPEC NAME p := G (x < 3)
+"""
+
+
+def distinct_observations_do_not_stay_in_the_server(wardex, tmp, ns):
+    sh = setup(wardex, tmp, WIDE_MODEL, False, ns)
+    port = sh.start_server("-i H3 -j 0")
+    rpc = Rpc(port)
+    rpc.sock.settimeout(120)
+    rng = random.Random(7)
+    call = lambda i, state: rpc.call(heartbeat(i, 0, state)).get("result")
+    check(call(0, "x = 0") == "unknown", "the first heartbeat")
+    base = rss_kib(sh.proc.pid)
+    n = 300
+    ok = 0
+    for i in range(n):
+        atoms = ["v != %d" % rng.randrange(1024) for _ in range(200)]
+        ok += call(i + 1, " & ".join(["x = 0"] + atoms)) == "unknown"
+    check(ok == n, "%d distinct observations answered (%d)" % (n, ok))
+    grown = rss_kib(sh.proc.pid) - base
+    # Each kept whole in the encoder's cache adds about 135 KiB.
+    check(grown < n * 90, "the server grew %d KiB over %d distinct observations" % (grown, n))
+    # A deep observation leaves nothing that makes the clean-up slow.
+    check(call(n + 1, "!" * 50000 + "(x = 0)") == "unknown", "50000 negations of x = 0")
+    rpc.close()
+    sh.stop_server()
+    start = time.time()
+    check(sh.quit() == 0, "the shell quits with 0")
+    took = time.time() - start
+    check(took < 10 * SCALE, "quit after the deep observation took %.1f s" % took)
+
+
+def part_hostile(wardex, client, tmp):
+    ns = NameService(tmp)
+    try:
+        sh = setup(wardex, tmp, FINITE_MODEL, False, ns)
+        port = sh.start_server("-i H1 -j 0")
+        deep_nesting_does_not_crash_the_server(port)
+        invalid_messages_are_answered_and_the_connection_kept(port)
+        ids_are_echoed_exactly_or_refused(port)
+        texts_with_nul_or_lone_surrogates_are_refused(sh, port)
+        long_arrays_are_answered_in_linear_time(port)
+        listen_backlog_takes_churn(port)
+        check(sh.proc.poll() is None, "the server is still running")
+        sh.stop_server()
+        check(sh.quit() == 0, "the shell quits with 0")
+        idle_connections_do_not_lock_others_out(wardex, tmp, ns)
+        distinct_observations_do_not_stay_in_the_server(wardex, tmp, ns)
+    finally:
+        ns.stop()
+
+
 def main():
     part, wardex, client = sys.argv[1], os.path.abspath(sys.argv[2]), os.path.abspath(sys.argv[3])
     with tempfile.TemporaryDirectory(prefix="monitor_server_") as tmp:
         try:
             {"corba": part_corba, "jsonrpc": part_jsonrpc, "load": part_load,
-             "signal": part_signal}[part](wardex, client, tmp)
+             "signal": part_signal, "hostile": part_hostile}[part](wardex, client, tmp)
         finally:
             for proc in started:
                 if proc.poll() is None:

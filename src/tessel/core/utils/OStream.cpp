@@ -1,6 +1,7 @@
 // Output streams (see OStream.h): a FILE with an indentation level and the
-// line-start state. The formatted print walks the format one character at a
-// time so that every line of the format, and only of the format, is indented;
+// line-start state. The formatted print walks the format so that every line
+// of the format, and only of the format, is indented, and writes the text
+// it made at once;
 // "%N" and the other conversions are handled as in UtilsIO.
 #include "tessel/core/utils/OStream.h"
 
@@ -22,47 +23,73 @@ bool is_std_stream(FILE* f) {
   return f == stdout || f == stderr;
 }
 
-void write_indent(OStream_ptr self) {
+// The text of one formatted print, gathered and written with one call: an
+// unbuffered stream (stderr) then costs one system call per print, not one
+// per character of the format. What was gathered goes out even when a
+// conversion unwinds.
+class Gathered {
+public:
+  explicit Gathered(FILE* stream) : stream_(stream) {}
+  ~Gathered() {
+    if (!text.empty()) std::fwrite(text.data(), 1, text.size(), stream_);
+  }
+  Gathered(const Gathered&) = delete;
+  Gathered& operator=(const Gathered&) = delete;
+  std::string text;
+
+private:
+  FILE* stream_;
+};
+
+void write_indent(OStream_ptr self, std::string& out) {
   for (int i = 0; i < self->indent_size; ++i)
-    std::fputs("  ", self->stream);
+    out += "  ";
 }
 
 void print_split(OStream_ptr self, MasterPrinter_ptr printer, const char* fmt, va_list* ap) {
+  Gathered gathered(self->stream);
+  std::string& out = gathered.text;
   std::string piece;
   for (const char* p = fmt; *p != '\0';) {
     if (self->at_line_start) {
-      write_indent(self);
+      write_indent(self, out);
       self->at_line_start = false;
     }
     if (p[0] == '\n') {
-      std::fputc('\n', self->stream);
+      out += '\n';
       self->at_line_start = true;
       ++p;
     } else if (p[0] == '%' && p[1] == 'N') {
       piece = utils_io_node_text(printer, va_arg(*ap, void*));
-      std::fputs(piece.c_str(), self->stream);
+      out += piece.c_str(); // as printed before: up to a NUL
       p += 2;
     } else if (p[0] == '%' && p[1] == '%') {
-      std::fputc('%', self->stream);
+      out += '%';
       p += 2;
     } else if (p[0] == '%') {
       UtilsIOParamClass cls;
       UtilsIOParamSize size;
       const int len = UtilsIO_get_param_len(p, &cls, &size);
-      piece.clear();
-      utils_io_format_one(piece, p, len, cls, size, ap);
-      std::fwrite(piece.data(), 1, piece.size(), self->stream);
+      utils_io_format_one(out, p, len, cls, size, ap);
       p += len;
     } else {
-      std::fputc(*p, self->stream);
-      ++p;
+      // The literal text up to the next newline or conversion.
+      const char* q = p;
+      while (*q != '\0' && *q != '\n' && *q != '%')
+        ++q;
+      out.append(p, static_cast<std::size_t>(q - p));
+      p = q;
     }
   }
 }
 
 void print_whole(OStream_ptr self, MasterPrinter_ptr printer, const char* fmt, va_list* ap) {
   if (*fmt == '\0') return;
-  if (self->at_line_start) write_indent(self);
+  if (self->at_line_start) {
+    std::string indent;
+    write_indent(self, indent);
+    std::fputs(indent.c_str(), self->stream);
+  }
   UtilsIO_node_vfprintf(printer, self->stream, fmt, *ap);
   self->at_line_start = fmt[std::char_traits<char>::length(fmt) - 1] == '\n';
 }

@@ -60,14 +60,27 @@ MonitorStep_status step_smt(TesselEnv_ptr env, QrxRV_monitor_ptr monitor, const 
   return MONITOR_STEP_OK;
 }
 
-MonitorStep_status step_bdd(TesselEnv_ptr env, RV_monitor_ptr monitor, const char* state) {
+// The evaluations of observations the encoder's cache keeps: what
+// observations share (their atoms) is found again, while the memory stays
+// bounded however many distinct observations a server is sent.
+constexpr std::size_t kObservationEvaluations = 16384;
+
+// The observation's BDD; of what its evaluation stored in the encoder's
+// cache, only the most recent entries of all observations stay.
+bdd_ptr observation_bdd(TesselEnv_ptr env, const char* state) {
+  BddEnc_ptr enc = TesselEnv_bdd_enc(env);
   bdd_ptr observation = nullptr;
-  if (!guarded(env,
-               [&] {
-                 observation = simulate_get_constraints_from_string(
-                     env, state, TesselEnv_bdd_enc(env), false, false);
-               }) ||
-      observation == nullptr) {
+  BddEnc_start_transient_evaluation(enc);
+  const bool ok = guarded(env, [&] {
+    observation = simulate_get_constraints_from_string(env, state, enc, false, false);
+  });
+  BddEnc_end_transient_evaluation(enc, kObservationEvaluations);
+  return ok ? observation : nullptr;
+}
+
+MonitorStep_status step_bdd(TesselEnv_ptr env, RV_monitor_ptr monitor, const char* state) {
+  bdd_ptr observation = observation_bdd(env, state);
+  if (observation == nullptr) {
     StreamMgr_print_error(TesselEnv_streams(env), "Invalid BDD constraints!\n");
     return MONITOR_STEP_BAD_STATE;
   }
@@ -107,4 +120,9 @@ MonitorStep_status MonitorStep_reset(TesselEnv_ptr env, int index, bool hard) {
       RV_reset_internal(monitor, hard);
   });
   return ok ? MONITOR_STEP_OK : MONITOR_STEP_FAILED;
+}
+
+void MonitorStep_forget_observations(TesselEnv_ptr env) {
+  if (TesselEnv_has_value(env, ENV_BDD_ENCODER))
+    BddEnc_end_transient_evaluation(TesselEnv_bdd_enc(env), 0);
 }

@@ -38,3 +38,7 @@ MonitorStep_result MonitorStep_heartbeat(TesselEnv_ptr env, int index, const cha
 // Hard or soft reset of the property's monitor: OK, NO_PROPERTY,
 // NO_MONITOR or FAILED.
 MonitorStep_status MonitorStep_reset(TesselEnv_ptr env, int index, bool hard);
+// Drops what the finite-state observations left in the BDD encoder's cache
+// (the server calls it when it stops), so that the cache holds only the
+// model's own evaluations again.
+void MonitorStep_forget_observations(TesselEnv_ptr env);

@@ -211,6 +211,10 @@ node_ptr BddEnc_add_to_expr(BddEnc_ptr self, add_ptr add, SymbLayer_ptr det_laye
 node_ptr BddEnc_add_to_scalar_expr(BddEnc_ptr self, add_ptr add, SymbLayer_ptr det_layer);
 node_ptr BddEnc_bdd_to_expr(BddEnc_ptr self, bdd_ptr bdd);
 void BddEnc_clean_evaluation_cache(BddEnc_ptr self);
+// Brackets the evaluation of passing expressions (BddEncCache.h): of what
+// they add to the evaluation cache, the most recent `keep` entries stay.
+void BddEnc_start_transient_evaluation(BddEnc_ptr self);
+void BddEnc_end_transient_evaluation(BddEnc_ptr self, std::size_t keep);
 
 // ---- Cubes, masks, counting and picking --------------------------------------
 

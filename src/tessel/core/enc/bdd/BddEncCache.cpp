@@ -12,6 +12,7 @@
 #include "tessel/core/utils/TesselEnvServices.h"
 
 #include <algorithm>
+#include <deque>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -47,6 +48,10 @@ struct BddEncCache {
   std::unordered_map<node_ptr, std::unordered_set<node_ptr>> symbol_keys;
   unsigned insertions = 0; // logged insertions of this cache
   unsigned serial = 0;
+  // The keys stored anew while passing expressions were evaluated, oldest
+  // first, with their place in the order of insertion.
+  bool transient = false;
+  std::deque<std::pair<node_ptr, unsigned long>> transient_keys;
 };
 
 namespace {
@@ -204,6 +209,7 @@ void BddEncCache_set_evaluation(BddEncCache_ptr self, node_ptr key, AddArray_ptr
     release(self, it->second);
   } else {
     self->pending.push_back(key);
+    if (self->transient) self->transient_keys.emplace_back(key, self->next_sequence);
     self->sequence[key] = self->next_sequence++;
   }
   if (verbose_above(self, 4)) {
@@ -333,7 +339,25 @@ void BddEncCache_clean_evaluation_about(BddEncCache_ptr self, NodeList_ptr symbo
   }
 }
 
+void BddEncCache_start_transient(BddEncCache_ptr self) {
+  self->transient = true;
+}
+
+void BddEncCache_end_transient(BddEncCache_ptr self, std::size_t keep) {
+  self->transient = false;
+  // A key removed (and maybe stored again) since it was noted has another
+  // place or none: only the noted insertion itself is dropped.
+  while (self->transient_keys.size() > keep) {
+    const auto [key, place] = self->transient_keys.front();
+    self->transient_keys.pop_front();
+    auto at = self->sequence.find(key);
+    if (at != self->sequence.end() && at->second == place) erase_key(self, key);
+  }
+  if (self->pending.size() > 2 * self->evaluations.size() + 64) compact_pending(self);
+}
+
 void BddEncCache_clean_evaluation(BddEncCache_ptr self) {
+  self->transient_keys.clear();
   for (auto& e : self->evaluations)
     release(self, e.second);
   self->evaluations.clear();

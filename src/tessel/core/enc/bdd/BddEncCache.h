@@ -19,6 +19,8 @@
 #include "tessel/core/node/NodeList.h"
 #include "tessel/core/utils/assoc.h"
 
+#include <cstddef>
+
 #define BDD_ENC_EVALUATING (reinterpret_cast<AddArray_ptr>(~static_cast<std::uintptr_t>(0)))
 
 struct BddEncCache;
@@ -50,3 +52,10 @@ AddArray_ptr BddEncCache_get_evaluation(BddEncCache_ptr self, node_ptr key);
 // Forgets the evaluations that depend on any of the symbols.
 void BddEncCache_clean_evaluation_about(BddEncCache_ptr self, NodeList_ptr symbols);
 void BddEncCache_clean_evaluation(BddEncCache_ptr self);
+// Evaluations of passing expressions (the observations of a monitor):
+// between a start and its end, the keys stored anew are noted; the end
+// drops the oldest noted ones beyond the most recent `keep`, so that the
+// memo keeps what observations share without growing with expressions that
+// never come back. Entries stored outside the brackets stay.
+void BddEncCache_start_transient(BddEncCache_ptr self);
+void BddEncCache_end_transient(BddEncCache_ptr self, std::size_t keep);

@@ -1005,3 +1005,11 @@ node_ptr BddEnc_bdd_to_expr(BddEnc_ptr self, bdd_ptr bdd) {
 void BddEnc_clean_evaluation_cache(BddEnc_ptr self) {
   BddEncCache_clean_evaluation(self->cache);
 }
+
+void BddEnc_start_transient_evaluation(BddEnc_ptr self) {
+  BddEncCache_start_transient(self->cache);
+}
+
+void BddEnc_end_transient_evaluation(BddEnc_ptr self, std::size_t keep) {
+  BddEncCache_end_transient(self->cache, keep);
+}

@@ -7,6 +7,7 @@
 #include "tessel/core/utils/OptsHandler.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnvServices.h"
+#include "wardex/core/network/MonitorStep.h"
 #include "wardex/core/network/corba/MonitorServant.h"
 #include "wardex/core/network/corba/etk.h"
 #include "wardex/core/network/jsonrpc/JsonRpcGateway.h"
@@ -166,7 +167,7 @@ void destroy_orb(TesselEnv_ptr env, Service& svc, bool shut_down) {
 } // namespace
 
 int RV_monitor_server(TesselEnv_ptr env, const char* nameservice, const char* instance, int port,
-                      int argc, char** argv) {
+                      int argc, char** argv, const MonitorServer_limits& limits) {
   StreamMgr_ptr streams = TesselEnv_streams(env);
   // 1. The reference: the option, else -N (an empty -N is the empty one).
   const std::string option_ref = option_text(env, NETWORK_NAMESERVICE_OPT);
@@ -230,7 +231,8 @@ int RV_monitor_server(TesselEnv_ptr env, const char* nameservice, const char* in
 
   JsonRpcGateway_ptr gateway = nullptr;
   if (port >= 0) {
-    JsonRpcGateway_options gopts{address, port, inst, token};
+    JsonRpcGateway_options gopts{
+        address, port, inst, token, limits.max_per_peer, limits.idle_timeout};
     int listened = -1;
     gateway = start_jsonrpc_gateway(env, gopts, &listened);
     if (gateway == nullptr) {
@@ -255,6 +257,7 @@ int RV_monitor_server(TesselEnv_ptr env, const char* nameservice, const char* in
 
   if (gateway != nullptr) stop_jsonrpc_gateway(gateway);
   destroy_orb(env, svc, serving.shut_down);
+  MonitorStep_forget_observations(env);
   StreamMgr_flush_streams(streams);
   return serving.failed ? 1 : 0;
 }

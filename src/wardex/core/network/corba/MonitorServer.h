@@ -13,8 +13,16 @@
 // command's own words (its -ORB options and configuration decide).
 #pragma once
 
+#include "wardex/core/network/jsonrpc/JsonRpcGateway.h"
+
 struct TesselEnv;
 typedef TesselEnv* TesselEnv_ptr;
+
+// What the gateway allows each client (JsonRpcGateway.h).
+struct MonitorServer_limits {
+  int max_per_peer = JSONRPC_MAX_PER_PEER;
+  int idle_timeout = JSONRPC_IDLE_TIMEOUT;
+};
 
 // Serves until a signal: 0. A CORBA step that fails prints "<step> <the
 // exception's repository id>" ("failed ORB init", "failed activating
@@ -23,4 +31,4 @@ typedef TesselEnv* TesselEnv_ptr;
 // listen prints why; both clean up and give 1. port -1: no gateway; 0: any
 // free port. instance null: "Service".
 int RV_monitor_server(TesselEnv_ptr env, const char* nameservice, const char* instance, int port,
-                      int argc, char** argv);
+                      int argc, char** argv, const MonitorServer_limits& limits = {});

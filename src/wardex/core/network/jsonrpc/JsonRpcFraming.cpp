@@ -2,6 +2,8 @@
 // check that lets only well-formed JSON-RPC 2.0 requests reach the server.
 #include "wardex/core/network/jsonrpc/JsonRpcFraming.h"
 
+#include "wardex/core/network/jsonrpc/JsonRpcScan.h"
+
 #include <json-glib/json-glib.h>
 
 #include <cstring>
@@ -36,10 +38,6 @@ long long content_length_of(const std::string& line, std::size_t* value) {
 
 struct ParserDeleter {
   void operator()(JsonParser* p) const { g_object_unref(p); }
-};
-
-struct NodeDeleter {
-  void operator()(JsonNode* n) const { json_node_unref(n); }
 };
 
 JsonRpcCheck refusal(std::string reply) {
@@ -107,41 +105,105 @@ std::string JsonRpc_error_body(const std::string& id, int code, const char* mess
   return body;
 }
 
-JsonRpcCheck JsonRpc_check_message(const std::string& body) {
-  std::unique_ptr<JsonParser, ParserDeleter> parser(json_parser_new_immutable());
-  if (body.empty() || !json_parser_load_from_data(parser.get(), body.data(),
-                                                  static_cast<gssize>(body.size()), nullptr))
-    return refusal(JsonRpc_error_body("null", JSONRPC_PARSE_ERROR, "Parse error"));
-  JsonNode* root = json_parser_get_root(parser.get());
-  if (root == nullptr || !JSON_NODE_HOLDS_OBJECT(root))
-    return refusal(JsonRpc_error_body("null", JSONRPC_INVALID_REQUEST, "Invalid Request"));
-  JsonObject* obj = json_node_get_object(root);
-  JsonNode* id = json_object_get_member(obj, "id");
-  JsonNode* method = json_object_get_member(obj, "method");
-  const bool int_id =
-      id != nullptr && JSON_NODE_HOLDS_VALUE(id) && json_node_get_value_type(id) == G_TYPE_INT64;
-  const std::string id_text = int_id ? std::to_string(json_node_get_int(id)) : "null";
-  const bool named = method != nullptr && JSON_NODE_HOLDS_VALUE(method) &&
-                     json_node_get_value_type(method) == G_TYPE_STRING;
-  const bool notification = id == nullptr && named;
-  if (!notification && (!int_id || !named))
-    return refusal(JsonRpc_error_body(id_text, JSONRPC_INVALID_REQUEST, "Invalid Request"));
-  // The server takes only messages with params: missing ones come as null,
-  // which the handlers refuse as they refuse any params that are not an
-  // object.
-  JsonRpcCheck forward{JsonRpcCheck::FORWARD, "", nullptr, ""};
-  if (!json_object_has_member(obj, "params")) {
-    std::unique_ptr<JsonNode, NodeDeleter> copy(json_node_copy(root));
-    json_object_set_null_member(json_node_get_object(copy.get()), "params");
-    gchar* text = json_to_string(copy.get(), false);
-    forward.body = text;
-    g_free(text);
+bool JsonRpc_token_equal(const std::string& a, const std::string& b) {
+  // Every byte of the longer text is looked at, whatever the texts hold.
+  const std::size_t n = a.size() > b.size() ? a.size() : b.size();
+  unsigned char diff = a.size() == b.size() ? 0 : 1;
+  for (std::size_t i = 0; i < n; ++i) {
+    const unsigned char x = i < a.size() ? static_cast<unsigned char>(a[i]) : 0;
+    const unsigned char y = i < b.size() ? static_cast<unsigned char>(b[i]) : 0;
+    diff |= static_cast<unsigned char>(x ^ y);
   }
-  GVariant* v = json_gvariant_deserialize(root, nullptr, nullptr);
+  return diff == 0;
+}
+
+JsonRpcCheck JsonRpc_check_message(const std::string& body, const std::string& token) {
+  const JsonScan scan = JsonRpc_scan(body);
+  if (!scan.syntax_ok)
+    return refusal(JsonRpc_error_body("null", JSONRPC_PARSE_ERROR, "Parse error"));
+  if (!scan.top_object)
+    return refusal(JsonRpc_error_body("null", JSONRPC_INVALID_REQUEST, "Invalid Request"));
+  // The id as sent when it is an integer, also one beyond 64 bits (refused
+  // under its own text, so that the client can tell which request it was).
+  const JsonScanMember* id = scan.top_member("id");
+  const bool int_id = id != nullptr && id->kind == JsonScanMember::INTEGER;
+  const std::string id_text = int_id ? body.substr(id->begin, id->end - id->begin) : "null";
+  const auto invalid = [&](const char* message) {
+    return refusal(JsonRpc_error_body(id_text, JSONRPC_INVALID_REQUEST, message));
+  };
+  if (scan.depth > JSONRPC_MAX_DEPTH)
+    return invalid("Invalid Request: nested deeper than " G_STRINGIFY(JSONRPC_MAX_DEPTH) " levels");
+  if (scan.max_members > JSONRPC_MAX_MEMBERS)
+    return invalid(
+        "Invalid Request: an object of more than " G_STRINGIFY(JSONRPC_MAX_MEMBERS) " members");
+  if (int_id && !id->int64_range) return invalid("Invalid Request: the id does not fit 64 bits");
+  const JsonScanMember* method = scan.top_member("method");
+  const bool named = method != nullptr && method->kind == JsonScanMember::STRING;
+  const bool notification = id == nullptr && named;
+  if (!notification && (!int_id || !named)) return invalid("Invalid Request");
+  const JsonScanMember* version = scan.top_member("jsonrpc");
+  if (version == nullptr || version->kind != JsonScanMember::STRING || version->text != "2.0")
+    return invalid("Invalid Request: \"jsonrpc\" must be \"2.0\"");
+  if (scan.top_member("result") != nullptr || scan.top_member("error") != nullptr)
+    return invalid("Invalid Request: a request has no \"result\" or \"error\"");
+  if (scan.bad_text_outside_params || !method->text_ok)
+    return invalid("Invalid Request: a text holds NUL or a lone surrogate");
+  const JsonScanMember* params = scan.top_member("params");
+  const bool params_object =
+      params != nullptr && params->kind == JsonScanMember::CONTAINER && body[params->begin] == '{';
+  // The token before anything that costs more than this scan.
+  if (!token.empty()) {
+    const JsonScanMember* t = params_object ? scan.params_member("token") : nullptr;
+    if (t == nullptr || t->kind != JsonScanMember::STRING || !t->text_ok ||
+        !JsonRpc_token_equal(t->text, token)) {
+      if (notification) return {JsonRpcCheck::DROP, "", "Unauthorized", ""};
+      return refusal(JsonRpc_error_body(id_text, JSONRPC_UNAUTHORIZED, "Unauthorized"));
+    }
+  }
+  if (scan.bad_text_in_params) {
+    if (notification) return {JsonRpcCheck::DROP, "", "a text holds NUL or a lone surrogate", ""};
+    return refusal(JsonRpc_error_body(id_text, JSONRPC_INVALID_PARAMS,
+                                      "Invalid params: a text holds NUL or a lone surrogate"));
+  }
+  // The request passed on holds only what the handlers read, each member
+  // a scalar (a nested value, which every handler refuses, as null), so
+  // that the JSON-RPC server's own parse is flat and small whatever the
+  // client sent. Params that are no object, or none, come as null, which
+  // the handlers refuse as they refuse any params that are not an object.
+  const auto raw = [&](const JsonScanMember& m) {
+    return m.kind == JsonScanMember::CONTAINER ? std::string("null")
+                                               : body.substr(m.begin, m.end - m.begin);
+  };
+  std::string forward = "{\"jsonrpc\":\"2.0\"";
+  if (!notification) forward += ",\"id\":" + id_text;
+  forward += ",\"method\":" + raw(*method) + ",\"params\":";
+  if (params_object) {
+    forward += '{';
+    bool first = true;
+    for (const char* key : {"index", "state", "instance", "token", "hard"})
+      if (const JsonScanMember* m = scan.params_member(key)) {
+        if (!first) forward += ',';
+        first = false;
+        forward += '"';
+        forward += key;
+        forward += "\":" + raw(*m);
+      }
+    forward += '}';
+  } else {
+    forward += "null";
+  }
+  forward += '}';
+  // What the JSON-RPC server would not take (it drops the connection) is
+  // refused here.
+  std::unique_ptr<JsonParser, ParserDeleter> parser(json_parser_new_immutable());
+  GVariant* v = nullptr;
+  if (json_parser_load_from_data(parser.get(), forward.data(), static_cast<gssize>(forward.size()),
+                                 nullptr))
+    v = json_gvariant_deserialize(json_parser_get_root(parser.get()), nullptr, nullptr);
   if (v == nullptr) {
     if (notification) return {JsonRpcCheck::DROP, "", "content the server cannot carry", ""};
-    return refusal(JsonRpc_error_body(id_text, JSONRPC_INVALID_REQUEST, "Invalid Request"));
+    return invalid("Invalid Request");
   }
   g_variant_unref(g_variant_take_ref(v));
-  return forward;
+  return {JsonRpcCheck::FORWARD, "", nullptr, std::move(forward), !notification};
 }

@@ -69,11 +69,22 @@ struct JsonRpcCheck {
   } kind;
   std::string reply;
   const char* reason = nullptr;
-  std::string body; // FORWARD: the message to pass on when it differs from the one read
+  std::string body;  // FORWARD: the message to pass on
+  bool call = false; // FORWARD: a call, which the server answers
 };
 
-// -32700 for a body that is not JSON (id null); -32600 for one that is not
-// a request: not an object, an id that is not an integer, no method name,
-// or content the JSON-RPC server cannot carry. A request without params is
-// passed on with null params.
-JsonRpcCheck JsonRpc_check_message(const std::string& body);
+// Decides a body after the streaming scan (JsonRpcScan.h), before any
+// JSON parser sees it: -32700 for a body that is not JSON (id null);
+// -32600 for one that is not a request: not an object, nested deeper than
+// JSONRPC_MAX_DEPTH, an object of more than JSONRPC_MAX_MEMBERS members, an
+// id that is not an integer of 64 bits (one beyond them is refused under
+// its own text), no method name, a "jsonrpc" other than "2.0", a "result"
+// or "error" member, a key or the method holding NUL or a lone surrogate;
+// -32001 when a token is given and the params' "token" differs; -32602 for
+// such a text under the params. A refused notification is dropped. What is
+// passed on is rebuilt from the members the handlers read.
+JsonRpcCheck JsonRpc_check_message(const std::string& body, const std::string& token = "");
+
+// Whether two texts are equal, in a time that does not depend on where
+// they differ.
+bool JsonRpc_token_equal(const std::string& a, const std::string& b);

@@ -22,6 +22,7 @@
 #include <climits>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 class JsonRpcGateway;
 
@@ -44,6 +45,9 @@ struct Connection {
   bool closing = false;      // send what is queued for the client, then close
   bool client_ended = false; // the client sent its last byte: the server gets end of stream
   bool paused = false;       // not read while too much waits to be sent
+  std::string peer;          // the client's address
+  gint64 last_message = 0;   // when the client last completed a message (or connected)
+  int awaiting = 0;          // calls with the server not yet answered
 };
 
 // The bytes a connection may have waiting in its queues before the filter
@@ -62,7 +66,9 @@ public:
   gulong incoming_id = 0, call_id = 0, notification_id = 0;
   guint heartbeat_handler = 0;
   bool stopping = false; // no connection is read any more
+  guint sweep = 0;       // the idle timeout's periodic check
   std::unordered_map<Connection*, std::unique_ptr<Connection>> connections;
+  std::unordered_map<std::string, int> per_peer; // open connections by address
 };
 
 namespace {
@@ -79,6 +85,8 @@ void close_connection(Connection* c) {
   if (c->pair_fd >= 0) close(c->pair_fd);
   g_io_stream_close(G_IO_STREAM(c->tcp), nullptr, nullptr);
   g_object_unref(c->tcp);
+  auto peer = c->gateway->per_peer.find(c->peer);
+  if (peer != c->gateway->per_peer.end() && --peer->second <= 0) c->gateway->per_peer.erase(peer);
   c->gateway->connections.erase(c); // frees c
 }
 
@@ -200,10 +208,12 @@ gboolean on_tcp_in(gint, GIOCondition, gpointer data) {
       refused_stream = true;
       break;
     }
-    const JsonRpcCheck check = JsonRpc_check_message(body);
-    if (check.kind == JsonRpcCheck::FORWARD)
-      c->to_server += JsonRpc_frame(check.body.empty() ? body : check.body);
-    else if (check.kind == JsonRpcCheck::REPLY)
+    c->last_message = g_get_monotonic_time();
+    const JsonRpcCheck check = JsonRpc_check_message(body, c->gateway->options.token);
+    if (check.kind == JsonRpcCheck::FORWARD) {
+      c->to_server += JsonRpc_frame(check.body);
+      if (check.call) ++c->awaiting;
+    } else if (check.kind == JsonRpcCheck::REPLY)
       c->to_client += JsonRpc_frame(check.reply);
     else
       print_error(c->gateway->env, "[handle_notification] refused JSON-RPC notification: %s\n",
@@ -239,8 +249,11 @@ gboolean on_pair_in(gint, GIOCondition, gpointer data) {
   auto* c = static_cast<Connection*>(data);
   const bool open = drain(c->pair_fd, c->from_server, SIZE_MAX);
   std::string body;
-  while (c->from_server.next(&body) == JsonRpcFrameReader::FRAME)
+  while (c->from_server.next(&body) == JsonRpcFrameReader::FRAME) {
     c->to_client += JsonRpc_frame(body);
+    if (c->awaiting > 0) --c->awaiting;
+    c->last_message = g_get_monotonic_time();
+  }
   if (!open) {
     begin_closing(c);
     c->pair_in = 0;
@@ -250,9 +263,41 @@ gboolean on_pair_in(gint, GIOCondition, gpointer data) {
   return flush_client(c) ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
 }
 
+// The numeric address of the connection's peer ("" when unknown).
+std::string peer_of(GSocketConnection* tcp) {
+  std::string text;
+  GSocketAddress* remote = g_socket_connection_get_remote_address(tcp, nullptr);
+  if (remote != nullptr && G_IS_INET_SOCKET_ADDRESS(remote)) {
+    gchar* a =
+        g_inet_address_to_string(g_inet_socket_address_get_address(G_INET_SOCKET_ADDRESS(remote)));
+    text = a;
+    g_free(a);
+  }
+  if (remote != nullptr) g_object_unref(remote);
+  return text;
+}
+
+// Ends the connections idle for longer than the timeout: no message
+// completed, no reply awaited from the server.
+gboolean on_sweep(gpointer data) {
+  auto* g = static_cast<JsonRpcGateway*>(data);
+  const gint64 limit = g_get_monotonic_time() - gint64{g->options.idle_timeout} * G_USEC_PER_SEC;
+  std::vector<Connection*> idle;
+  for (auto& entry : g->connections) {
+    Connection* c = entry.first;
+    if (c->awaiting == 0 && !c->closing && c->last_message < limit) idle.push_back(c);
+  }
+  for (Connection* c : idle)
+    close_connection(c);
+  return G_SOURCE_CONTINUE;
+}
+
 gboolean on_incoming(GSocketService*, GSocketConnection* tcp, GObject*, gpointer data) {
   auto* g = static_cast<JsonRpcGateway*>(data);
-  if (g->connections.size() >= JSONRPC_MAX_CONNECTIONS) {
+  std::string peer = peer_of(tcp);
+  auto known = g->per_peer.find(peer);
+  if (g->connections.size() >= JSONRPC_MAX_CONNECTIONS ||
+      (known != g->per_peer.end() && known->second >= g->options.max_per_peer)) {
     g_io_stream_close(G_IO_STREAM(tcp), nullptr, nullptr);
     return false;
   }
@@ -281,6 +326,9 @@ gboolean on_incoming(GSocketService*, GSocketConnection* tcp, GObject*, gpointer
   g_socket_set_blocking(socket, false);
   c->tcp_fd = g_socket_get_fd(socket);
   c->pair_fd = fds[0];
+  c->peer = std::move(peer);
+  c->last_message = g_get_monotonic_time();
+  ++g->per_peer[c->peer];
   c->tcp_in = g_unix_fd_add(c->tcp_fd, G_IO_IN, on_tcp_in, c);
   c->pair_in = g_unix_fd_add(c->pair_fd, G_IO_IN, on_pair_in, c);
   g->connections.emplace(c, std::move(owned));
@@ -466,18 +514,6 @@ void handle_notification(JsonrpcServer*, JsonrpcClient*, const gchar* method, GV
 
 } // namespace
 
-bool JsonRpc_token_equal(const std::string& a, const std::string& b) {
-  // Every byte of the longer text is looked at, whatever the texts hold.
-  const std::size_t n = a.size() > b.size() ? a.size() : b.size();
-  unsigned char diff = a.size() == b.size() ? 0 : 1;
-  for (std::size_t i = 0; i < n; ++i) {
-    const unsigned char x = i < a.size() ? static_cast<unsigned char>(a[i]) : 0;
-    const unsigned char y = i < b.size() ? static_cast<unsigned char>(b[i]) : 0;
-    diff |= static_cast<unsigned char>(x ^ y);
-  }
-  return diff == 0;
-}
-
 JsonRpcGateway_ptr start_jsonrpc_gateway(TesselEnv_ptr env, const JsonRpcGateway_options& options,
                                          int* port) {
   auto g = std::make_unique<JsonRpcGateway>();
@@ -487,6 +523,7 @@ JsonRpcGateway_ptr start_jsonrpc_gateway(TesselEnv_ptr env, const JsonRpcGateway
   GSocketAddress* where = g_inet_socket_address_new_from_string(options.address.c_str(),
                                                                 static_cast<guint>(options.port));
   g->service = g_socket_service_new();
+  g_socket_listener_set_backlog(G_SOCKET_LISTENER(g->service), JSONRPC_LISTEN_BACKLOG);
   GSocketAddress* effective = nullptr;
   if (where == nullptr) {
     g_set_error(&error, G_IO_ERROR, G_IO_ERROR_INVALID_ARGUMENT, "not a numeric address");
@@ -514,10 +551,17 @@ JsonRpcGateway_ptr start_jsonrpc_gateway(TesselEnv_ptr env, const JsonRpcGateway
       jsonrpc_server_add_handler(g->server, "heartbeat", handle_heartbeat, g.get(), nullptr);
   g->incoming_id = g_signal_connect(g->service, "incoming", G_CALLBACK(on_incoming), g.get());
   g_socket_service_start(g->service);
+  if (options.idle_timeout > 0) {
+    // Checked a few times per timeout, at most once a second.
+    const guint period =
+        options.idle_timeout >= 4 ? static_cast<guint>(options.idle_timeout / 4) : 1;
+    g->sweep = g_timeout_add_seconds(period, on_sweep, g.get());
+  }
   return g.release();
 }
 
 void stop_jsonrpc_gateway(JsonRpcGateway_ptr self) {
+  if (self->sweep != 0) g_source_remove(self->sweep);
   g_signal_handler_disconnect(self->server, self->call_id);
   g_signal_handler_disconnect(self->server, self->notification_id);
   jsonrpc_server_remove_handler(self->server, self->heartbeat_handler);

@@ -18,8 +18,11 @@
 // a token is set and the request's "token" differs. Refused notifications
 // get a line on the error stream only. A header announcing more than 1 MiB
 // is answered -32700 and its connection closed before the body is read; a
-// 65th connection is closed at once. A client with more than 1 MiB waiting
-// in its connection's queues is not read until they drain.
+// 65th connection, or one past the per-peer cap from one address, is closed
+// at once, and so is a connection that has completed no message within the
+// idle timeout while none of its requests is with the server. A client with
+// more than 1 MiB waiting in its connection's queues is not read until
+// they drain.
 //
 //   JsonRpcGateway_options o{"127.0.0.1", 0, "Service", ""};
 //   int port;
@@ -34,12 +37,23 @@ struct TesselEnv;
 typedef TesselEnv* TesselEnv_ptr;
 
 #define JSONRPC_MAX_CONNECTIONS 64
+// The defaults of the per-peer cap and of the idle timeout (seconds): one
+// address holds at most a quarter of the connections, and a connection
+// that neither completes a message nor waits for a reply goes after a
+// minute.
+#define JSONRPC_MAX_PER_PEER 16
+#define JSONRPC_IDLE_TIMEOUT 60
+// Connections waiting to be accepted: room for clients that connect and
+// leave in quick succession.
+#define JSONRPC_LISTEN_BACKLOG 1024
 
 struct JsonRpcGateway_options {
   std::string address; // numeric IPv4 or IPv6 address to listen on
   int port;            // 0: any free port
   std::string instance;
-  std::string token; // "": no check
+  std::string token;                       // "": no check
+  int max_per_peer = JSONRPC_MAX_PER_PEER; // connections from one address
+  int idle_timeout = JSONRPC_IDLE_TIMEOUT; // seconds; 0: none
 };
 
 class JsonRpcGateway;
@@ -54,6 +68,3 @@ JsonRpcGateway_ptr start_jsonrpc_gateway(TesselEnv_ptr env, const JsonRpcGateway
 void stop_jsonrpc_gateway(JsonRpcGateway_ptr self);
 // Connections open now.
 int JsonRpcGateway_connection_count(JsonRpcGateway_ptr self);
-// Whether two texts are equal, in a time that does not depend on where
-// they differ.
-bool JsonRpc_token_equal(const std::string& a, const std::string& b);
