@@ -7,11 +7,8 @@
 #include "tessel/core/utils/utils.h"
 #include "tessel/shell/cmd/cmd.h"
 #include "wardex/core/network/corba/MonitorServer.h"
-<<<<<<< HEAD
-#include "wardex/core/rvqrx/rvQrx.h"
-=======
 #include "wardex/core/network/jsonrpc/JsonRpcGateway.h"
->>>>>>> s156-service
+#include "wardex/core/rvqrx/rvQrx.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -20,24 +17,17 @@ namespace {
 
 constexpr Cmd_CommandTexts MONITOR_SERVER_TEXTS = {
     .help = "Command monitor_server:\n\nusage: monitor_server",
-<<<<<<< HEAD
-    .usage = "usage: monitor_server [-h] [-N IOR:...] [-i instance] [-j port] [-b ms]\n"
-=======
-    .usage = "usage: monitor_server [-h] [-N IOR:...] [-i instance] [-j port] [-c connections] "
-             "[-t seconds]\n"
->>>>>>> s156-service
+    .usage = "usage: monitor_server [-h] [-N IOR:...] [-i instance] [-j port] [-b ms] "
+             "[-c connections] [-t seconds]\n"
              "  -h \t\tPrints the command usage.\n"
              "  -N \t\tCORBA name service (IOR:...), or use \"set nameservice\".\n"
              "  -i \t\tservice instance (default: Service).\n"
              "  -j \t\tJSON-RPC 2.0 gateway TCP port (0: random, 1-65535: fixed)\n"
-<<<<<<< HEAD
              "  -b \t\ttime budget of one SMT monitor heartbeat in milliseconds (default: the\n"
-             "  \t\tmonitor's own); a heartbeat that runs out of it answers unknown.\n",
-=======
+             "  \t\tmonitor's own); a heartbeat that runs out of it answers unknown.\n"
              "  -c \t\tJSON-RPC connections from one address (1-64, default: 16).\n"
              "  -t \t\tseconds a JSON-RPC connection may stay without a message "
              "(0: no limit, default: 60).\n",
->>>>>>> s156-service
 };
 
 // The port of the -j text, or -1 after its message.
@@ -83,19 +73,12 @@ int CommandMonitorServer(TesselEnv_ptr env, int argc, char** argv) {
   const char* nameservice = nullptr;
   const char* instance = nullptr;
   int port = -1;
-<<<<<<< HEAD
   int budget_ms = 0;
-  Utils_getopt_state st;
-  Utils_getopt_init(&st);
-  int c;
-  while ((c = Utils_getopt(&st, argc, argv, "hN:i:j:b:")) != -1) {
-=======
   MonitorServer_limits limits;
   Utils_getopt_state st;
   Utils_getopt_init(&st);
   int c;
-  while ((c = Utils_getopt(&st, argc, argv, "hN:i:j:c:t:")) != -1) {
->>>>>>> s156-service
+  while ((c = Utils_getopt(&st, argc, argv, "hN:i:j:b:c:t:")) != -1) {
     switch (c) {
     case 'N':
       nameservice = st.optarg;
@@ -107,7 +90,6 @@ int CommandMonitorServer(TesselEnv_ptr env, int argc, char** argv) {
       port = read_port(env, st.optarg);
       if (port < 0) return 1;
       break;
-<<<<<<< HEAD
     case 'b':
       if (util_str2int(st.optarg, &budget_ms) != 0 || budget_ms <= 0) {
         StreamMgr_print_error(
@@ -115,7 +97,7 @@ int CommandMonitorServer(TesselEnv_ptr env, int argc, char** argv) {
             "Error: budget \"%s\" is not a valid value (must be positive integer).\n", st.optarg);
         return 1;
       }
-=======
+      break;
     case 'c':
       limits.max_per_peer = read_bound(env, 'c', st.optarg, 1, JSONRPC_MAX_CONNECTIONS);
       if (limits.max_per_peer < 0) return 1;
@@ -123,24 +105,19 @@ int CommandMonitorServer(TesselEnv_ptr env, int argc, char** argv) {
     case 't':
       limits.idle_timeout = read_bound(env, 't', st.optarg, 0, 86400);
       if (limits.idle_timeout < 0) return 1;
->>>>>>> s156-service
       break;
     default:
       return Cmd_CommandUsage(env, MONITOR_SERVER_TEXTS);
     }
   }
   if (st.optind < argc) return Cmd_CommandUsage(env, MONITOR_SERVER_TEXTS);
-<<<<<<< HEAD
   // The cap holds while the server serves, whatever ends it.
   struct BudgetCap {
     TesselEnv_ptr env;
     ~BudgetCap() { QrxRV_set_budget_cap(env, 0); }
   } cap{env};
   QrxRV_set_budget_cap(env, budget_ms);
-  return RV_monitor_server(env, nameservice, instance, port, argc, argv);
-=======
   return RV_monitor_server(env, nameservice, instance, port, argc, argv, limits);
->>>>>>> s156-service
 }
 
 void MonitorServer_init_cmd(TesselEnv_ptr env) {
