@@ -60,8 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string property = fuzz::text(data, size);
   fuzz::guarded([&] {
     node_ptr tree = psl_get_formula_from_string(env, property.c_str());
-    if (tree == Nil) return;
-    tree = Parser_share_and_release(env, tree);
+    if (tree == Nil) return; // the reader's nodes are shared already
     node_ptr nnf = PslNNF(TesselEnv_nodes(env), tree);
     for (node_ptr s : seres(nnf))
       PSL_rewrite_sere(env, s);

@@ -139,6 +139,35 @@ TEST_F(QeAprobTest, DeepNestingIsMemoryExhaustedNotACrash) {
   EXPECT_NE(printed().find("memory exhausted"), std::string::npos);
 }
 
+// The refusal of a nesting past the parser's stack names the limit, and the
+// file when the reader was told its name.
+TEST_F(QeAprobTest, DeepNestingNamesTheLimitAndTheFile) {
+  const std::string text =
+      "ABSTRACT " + std::string(100000, '(') + "b" + std::string(100000, ')') + ";";
+  FILE* f = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
+  ASSERT_NE(f, nullptr);
+  node_ptr p = Nil;
+  int status = 0;
+  fails([&] { status = ParserAprob_parse_from_file(env, &p, f, "deep.aprob"); });
+  std::fclose(f);
+  const std::string err = printed();
+  EXPECT_NE(err.find("file deep.aprob: line 1: at token \"(\": memory exhausted (nesting deeper "
+                     "than the parser's limit of 10000 levels)"),
+            std::string::npos)
+      << err;
+}
+
+// Errors met deeper than the parser's first stack (200 entries) leave
+// through the error manager; the grown stack belongs to the read and goes
+// with it (the sanitizer build's leak check sees a loss here).
+TEST_F(QeAprobTest, ErrorsPastTheFirstStackLoseNoMemory) {
+  for (const char* tail : {"\xd9", "@", "0b_", ";"}) {
+    node_ptr p = Nil;
+    EXPECT_NE(read("ABSTRACT " + std::string(250, '(') + tail, &p), 0) << tail;
+    EXPECT_EQ(p, Nil);
+  }
+}
+
 TEST_F(QeAprobTest, WrittenFilesReadBackToTheirFormula) {
   const struct {
     std::vector<std::string> bound;

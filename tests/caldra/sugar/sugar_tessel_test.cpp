@@ -835,10 +835,9 @@ TEST_F(TesselTest, FormulaPrintoutsAndTheDeterministicFlagWinning) {
 
 namespace {
 
-// The generator writes ranges as lo..hi and the release of the bracketed
-// CTL-like form, which the framework's PSL reader does not take; every text
-// without them is read (the bracketed until and {r}(f) included).
-TEST_F(TesselTest, RandomTextsAreReadUnlessInAnotherDialect) {
+// Every text of the generator is read: its ranges lo..hi, ..hi and lo..,
+// the bracketed until and release, {r}(f) and the suffix implications.
+TEST_F(TesselTest, RandomTextsAreRead) {
   std::srand(12345);
   int constants = 0, read = 0;
   for (int i = 0; i < 10000; ++i) {
@@ -857,7 +856,6 @@ TEST_F(TesselTest, RandomTextsAreReadUnlessInAnotherDialect) {
       ASSERT_GE(depth, 0) << text;
     }
     ASSERT_EQ(depth, 0) << text;
-    if (text.find("..") != std::string::npos || text.find(")V(") != std::string::npos) continue;
     // a SERE is read as the premise of a suffix implication
     const std::string whole = ctx == 0 ? "{" + text + "} |-> {p0}" : text;
     node_ptr tree = Nil;
@@ -867,7 +865,7 @@ TEST_F(TesselTest, RandomTextsAreReadUnlessInAnotherDialect) {
     ++read;
   }
   EXPECT_GT(constants, 0);
-  EXPECT_GT(read, 1000);
+  EXPECT_EQ(read, 10000);
 }
 
 } // namespace

@@ -316,9 +316,10 @@ TEST_F(UntimeTest, PropertiesAndConstraints) {
       {Prop_Ltl, "G !time_until(p)", {"usage of LTL operator `time_until`"}, true},
       {Prop_Ltl, "F [2, 5] p", {"Unsupported bounded operator"}, true},
       {Prop_Ltl, "F [0, 5] p", {"__time_at_time_until(p)__"}, false, 1},
-      {Prop_Ltl, "F [3, +oo) p", {"! O [0,0] (TRUE &  F p)"}, false, 2},
-      {Prop_Ltl, "O [3, +oo) p", {"time >= 3", "F ( G time > 3)"}, false, 2},
-      {Prop_Ltl, "G [0, 5] p", {"__time_at_time_until(!p)__"}, false, 1},
+      // the operands the timed nexts of a bounded operator write twice are named
+      {Prop_Ltl, "F [3, +oo) p", {"! O [0,0] (TRUE &  F p)"}, false, 4},
+      {Prop_Ltl, "O [3, +oo) p", {"time >= 3", "F ( G time > 3)"}, false, 4},
+      {Prop_Ltl, "G [0, 5] p", {"__time_at_time_until(!p)__"}, false, 2},
       // time at the next p, compared with a constant: a trigger variable.
       {Prop_Ltl, "G ((time @F~ p) >= 4)", {"__at_trigger_p__", "F ( G time > 4)"}, false, 1},
       {Prop_Ltl, "G ((time @F~ p) + 1 >= 4)", {"usage of builtin `time` allowed only"}, true},
@@ -422,6 +423,42 @@ TEST_F(UntimeTest, PropertiesAndConstraints) {
 // A timed run discretised into the untimed model and carried back is the
 // same run; the lasso of the untimed model grows its diverging symbols by
 // the step's delay in the loop.
+// Nested timed nexts and yesterdays: the untimed form writes each operand
+// twice, so a compound operand is named by an auxiliary variable defined in
+// the assumptions, and the untimed property grows linearly with the
+// nesting (it doubled at every level).
+TEST_F(UntimeTest, NestedTimedOperatorsGrowLinearly) {
+  ASSERT_EQ(read("@TIME_DOMAIN continuous\nMODULE main\nVAR b : boolean; c : clock;\n"), 0)
+      << printed();
+  TranslateUntime_ptr t = TranslateUntime_create(env, fh());
+  FlatHierarchy_ptr dst = nullptr;
+  ASSERT_EQ(translate(t, &dst), 0) << printed();
+  TesselEnv_ptr denv = translate_untime_get_disc_env(t);
+  SymbLayer_ptr monitors =
+      SymbTable_create_layer(TesselEnv_symb_table(denv), "Untime_monitors", SYMB_LAYER_POS_BOTTOM);
+  for (const char* op : {"X~", "Y~"}) {
+    std::vector<std::size_t> sizes;
+    for (int n : {10, 20, 40}) {
+      std::string text = "b";
+      for (int i = 0; i < n; ++i)
+        text = std::string(op) + " (" + text + ")";
+      Prop_ptr prop = Prop_create_partial(env, flat(text), Prop_Ltl);
+      Prop_ptr out = nullptr;
+      ASSERT_EQ(ErrorMgr_protect(
+                    TesselEnv_errors(env),
+                    [&] { out = TranslateBase_trans_property(TRANSLATE_BASE(t), prop, monitors); }),
+                0)
+          << printed();
+      Prop_destroy(prop);
+      sizes.push_back(show(t, Prop_get_expr(out)).size());
+      Prop_destroy(out);
+    }
+    // twice the nesting, about twice the text
+    EXPECT_LT(sizes[1], 3 * sizes[0]) << op;
+    EXPECT_LT(sizes[2], 3 * sizes[1]) << op;
+  }
+}
+
 TEST_F(UntimeTest, TracesThereAndBack) {
   ASSERT_EQ(read(timed("", "TRANS next(n) = n\n")), 0) << printed();
   TranslateUntime_ptr t = TranslateUntime_create(env, fh());

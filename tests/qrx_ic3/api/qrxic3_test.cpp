@@ -192,6 +192,99 @@ TEST(QrxIc3Api, RefusesWithTheCodeAndTextOfEachFailure) {
   }
 }
 
+// Ill-sorted terms and steps out of range are refused at the call that
+// gives them, with a text naming the call and the argument, and leave the
+// system as it was: the counter still proves its first property.
+TEST(QrxIc3Api, IllSortedInputIsRefusedAtTheCall) {
+  struct Case {
+    const char* name;
+    std::function<int(Handle&)> call;
+    const char* message;
+  };
+  const auto x1 = [](Handle& t) { return qrx_make_plus(t.env, t.x, t.num(1)); };
+  const std::vector<Case> cases = {
+      {"integer init", [](Handle& t) { return qrx_ic3_set_init(t.h, t.x); },
+       "qrx_ic3_set_init: init must be Boolean"},
+      {"integer trans", [&](Handle& t) { return qrx_ic3_set_trans(t.h, x1(t)); },
+       "qrx_ic3_set_trans: trans must be Boolean"},
+      {"integer invariant", [](Handle& t) { return qrx_ic3_add_invar_property(t.h, t.x); },
+       "qrx_ic3_add_invar_property: a property must be Boolean"},
+      {"integer liveness property", [](Handle& t) { return qrx_ic3_add_property(t.h, t.x, 2); },
+       "qrx_ic3_add_property: a property must be Boolean"},
+      {"numeral as state variable",
+       [](Handle& t) { return qrx_ic3_add_state_var(t.h, t.num(1), t.xn); },
+       "qrx_ic3_add_state_var: a state variable must be an uninterpreted constant of its next's "
+       "sort"},
+      {"sum as next", [&](Handle& t) { return qrx_ic3_add_state_var(t.h, t.x, x1(t)); },
+       "qrx_ic3_add_state_var: a state variable must be an uninterpreted constant of its next's "
+       "sort"},
+      {"integer variable, Boolean next",
+       [](Handle& t) { return qrx_ic3_add_state_var(t.h, t.x, qrx_make_true(t.env)); },
+       "qrx_ic3_add_state_var: a state variable must be an uninterpreted constant of its next's "
+       "sort"},
+      {"integer variable, Boolean variable as next",
+       [](Handle& t) {
+         return qrx_ic3_add_state_var(t.h, t.x, t.var("bn", qrx_get_bool_type(t.env)));
+       },
+       "qrx_ic3_add_state_var: a state variable must be an uninterpreted constant of its next's "
+       "sort"},
+      {"sum as parameter", [&](Handle& t) { return qrx_ic3_add_param(t.h, x1(t)); },
+       "qrx_ic3_add_param: a parameter must be an uninterpreted constant"},
+      {"integer init constraint",
+       [](Handle& t) {
+         qrx_ic3_init(t.h, 0);
+         return qrx_ic3_add_init_constraint(t.h, t.x);
+       },
+       "qrx_ic3_add_init_constraint: a constraint must be Boolean"},
+      {"integer trans constraint",
+       [](Handle& t) {
+         qrx_ic3_init(t.h, 0);
+         return qrx_ic3_add_trans_constraint(t.h, t.x);
+       },
+       "qrx_ic3_add_trans_constraint: a constraint must be Boolean"},
+      {"integer step constraint",
+       [](Handle& t) {
+         qrx_ic3_init(t.h, 0);
+         return qrx_ic3_add_step_constraint(t.h, t.x, 1);
+       },
+       "qrx_ic3_add_step_constraint: a constraint must be Boolean"},
+      {"step -1",
+       [](Handle& t) {
+         qrx_ic3_init(t.h, 0);
+         return qrx_ic3_add_step_constraint(t.h, t.leq(t.x, t.num(5)), -1);
+       },
+       "qrx_ic3_add_step_constraint: step must be between 0 and 2147483646, not -1"},
+      {"step INT_MAX",
+       [](Handle& t) {
+         qrx_ic3_init(t.h, 0);
+         return qrx_ic3_add_step_constraint(t.h, t.leq(t.x, t.num(5)), 2147483647);
+       },
+       "qrx_ic3_add_step_constraint: step must be between 0 and 2147483646, not 2147483647"},
+      {"bmc.max_k past the range",
+       [](Handle& t) { return qrx_ic3_setopt(t.h, "bmc.max_k", "4294967295"); },
+       "bad value for option: bmc.max_k, value: 4294967295 (an integer from 0 to 2147483647)"},
+      {"kind.max_k past the range",
+       [](Handle& t) { return qrx_ic3_setopt(t.h, "kind.max_k", "4294967295"); },
+       "bad value for option: kind.max_k, value: 4294967295 (an integer from 0 to 2147483647)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Handle t;
+    t.counter();
+    EXPECT_EQ(c.call(t), -1);
+    EXPECT_EQ(t.error(), c.message);
+    if (qrx_ic3_num_state_vars(t.h) < 0) ASSERT_EQ(qrx_ic3_init(t.h, 0), 0);
+    EXPECT_EQ(qrx_ic3_prove(t.h, 0), 0) << qrx_ic3_last_error_message(t.h);
+  }
+  // the edges of the range are taken
+  Handle t;
+  t.counter();
+  ASSERT_EQ(qrx_ic3_init(t.h, 0), 0);
+  EXPECT_EQ(qrx_ic3_add_step_constraint(t.h, t.leq(t.x, t.num(5)), 0), 0) << t.error();
+  EXPECT_EQ(qrx_ic3_add_step_constraint(t.h, t.leq(t.x, t.num(5)), 2147483646), 0) << t.error();
+  EXPECT_EQ(qrx_ic3_setopt(t.h, "bmc.max_k", "2147483647"), 0) << t.error();
+}
+
 TEST(QrxIc3Api, AProverWithoutAnAnswerLeavesStatsButNoWitness) {
   Handle t;
   t.counter(100);

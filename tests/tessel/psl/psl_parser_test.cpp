@@ -136,6 +136,70 @@ TEST_F(PslParserTest, OperatorsAndPrecedences) {
   EXPECT_EQ(cdr(car(cdr(cs))), NODE_FROM_INT(FAILURE_CASE_NOT_EXHAUSTIVE));
 }
 
+// The forms that the automata commands and the random formula generator
+// write build the trees of their spelling in the core dialect; the
+// parenthesised bounded next and the Boolean "&&" between expressions keep
+// their readings.
+TEST_F(PslParserTest, AutomataDialectFormsReadAsTheirCoreSpelling) {
+  const struct {
+    const char* text;
+    const char* core;
+  } same[] = {
+      {"{a[*1..3]} |-> {b}", "{a[*1:3]} |-> {b}"},
+      {"{a[*..3]} |-> {b}", "{a[*0:3]} |-> {b}"},
+      {"{[*..2]} |-> {b}", "{[*0:2]} |-> {b}"},
+      {"{b[->..2]} |-> {c}", "{b[->1:2]} |-> {c}"},
+      {"{b[=..2]} |-> {c}", "{b[=0:2]} |-> {c}"},
+      {"{b[=n..2]} |-> {c}", "{b[=n:2]} |-> {c}"},
+      {"[(a)V(b)]", "!([!a U !b])"},
+      {"[(a)U(b)]", "[a U b]"},
+      {"{a} |-> TRUE", "{a}(TRUE)"},
+      {"{a ; b[*]} |-> c", "{a ; b[*]}(c)"},
+      {"{a} |-> (eventually! c)", "{a}(eventually! c)"},
+      {"next[2] a", "next[2](a)"},
+      {"X[0] a", "X[0](a)"},
+      {"X![1] a", "X![1](a)"},
+      {"next![3] a", "next![3](a)"},
+      {"next[2] a & b", "next[2]((a & b))"},
+      {"next[2] a -> b", "(next[2](a)) -> b"},
+      {"next[2] X[1] a", "next[2](X[1](a))"},
+      {"{a[+] && b[*2]} |-> {c}", "{{a[+]} && {b[*2]}} |-> {c}"},
+      {"{a[+] | b ; c} |-> {c}", "{{a[+]} | {b ; c}} |-> {c}"},
+      {"{a} |=> {b : c}", "{a} |=> {{b} : {c}}"},
+      {"{a[*2] : b && c} |-> {d}", "{{a[*2]} : {b && c}} |-> {d}"},
+      {"{a} |-> {b} |-> {c}", "{a} |-> ({b} |-> {c})"},
+  };
+  for (const auto& k : same)
+    EXPECT_EQ(ok(k.text), ok(k.core)) << k.text << " gives " << wff(ok(k.text));
+  // an open count has no upper bound
+  EXPECT_EQ(ok("{a[*1..]} |-> {b}"),
+            n(PSL_SUFFIX_IMPL_OVERLAP,
+              n(COLON,
+                n(PSL_SERE_REPEATED, n(PSL_REPEAT_STAR, sere(a)), n(PSL_RANGE, num(1), n(PSL_INF))),
+                sere(b))));
+  // a consequence that is no braced SERE makes the strong form, as {r}(f),
+  // and takes an until whole
+  EXPECT_EQ(ok("{a} |-> b"), n(PSL_SUFFIX_IMPL_OVERLAP, n(COLON, sere(a), b), n(NOT)));
+  EXPECT_EQ(ok("{a} |=> b until c"),
+            n(PSL_SUFFIX_IMPL_NEXT, n(COLON, sere(a), n(PSL_UNTIL, b, c)), n(NOT)));
+  // ";" and ":" share a level and group to the right
+  EXPECT_EQ(
+      ok("{a ; b : c} |-> {d}"),
+      n(PSL_SUFFIX_IMPL_OVERLAP,
+        n(COLON, n(PSL_SERE_CONCAT, sere(a), n(PSL_SERE_FUSION, sere(b), sere(c))), sere(d))));
+  EXPECT_EQ(ok("next[2](a) & b"), And(n(PSL_NEXT, a, n(COLON, num(2), Nil)), b));
+  EXPECT_EQ(ok("{a && b} |-> {c}"), n(PSL_SUFFIX_IMPL_OVERLAP, n(COLON, sere(And(a, b)), sere(c))));
+  EXPECT_EQ(ok("{a ? b : c} |-> {d}"),
+            n(PSL_SUFFIX_IMPL_OVERLAP, n(COLON, sere(n(PSL_ITE, n(COLON, a, b), c)), sere(d))));
+  // only V is a bracketed binary operator besides U and W; V stays a name
+  for (const char* bad : {"[a Q b]", "a..b", "{a[*1...3]} |-> {b}"}) {
+    const Parse q = parse(bad);
+    EXPECT_NE(q.result, 0) << bad;
+    EXPECT_NE(err.find("syntax error"), std::string::npos) << bad << "\n" << err;
+  }
+  EXPECT_EQ(ok("V & [V V V]"), And(atom("V"), ok("[V V V]")));
+}
+
 TEST_F(PslParserTest, NamedPropertyAndLines) {
   EXPECT_EQ(ok("NAME p1 := always a"), n(PSL_ALWAYS, a));
   EXPECT_EQ(psl_property_name, atom("p1"));

@@ -226,7 +226,9 @@ void Aig2Smv::process() {
     declare_var(s, false);
     if (recognition) {
       const bool reset_false = l.reset == 0;
-      if (reset_false && aiger_is_input(aig, l.next) != nullptr) {
+      // next(s) := i for an input i; a negated input (next(s) := !i) is no
+      // such pattern: the input itself would stay in the model
+      if (reset_false && aiger_sign(l.next) == 0 && aiger_is_input(aig, l.next) != nullptr) {
         input2latch[n] = s;
         StreamMgr_nprint_output(out, wff, "[MVR] \"next(%N) := %N\" -> ", s, n);
         StreamMgr_print_output(out, "Non determinism pattern recognized\n");
@@ -317,7 +319,7 @@ bool Aig2Smv::apply_recognition(std::unordered_map<node_ptr, node_ptr>& input2la
   SymbLayer_remove_var(layer, V);
   StreamMgr_print_output(out, "[MVR] Cleanup: Removing unused input variables\n");
   for (const auto& [input, latch] : input2latch)
-    SymbLayer_remove_var(layer, input);
+    if (SymbLayer_is_variable_in_layer(layer, input)) SymbLayer_remove_var(layer, input);
   recognition_applied = true;
   return true;
 }

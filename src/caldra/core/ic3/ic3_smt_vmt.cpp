@@ -15,6 +15,7 @@
 #include "tessel/core/compile/symb_table/SymbLayer.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"
 #include "tessel/core/compile/symb_table/SymbType.h"
+#include "tessel/core/compile/symb_table/symb_table.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/symbols.h"
 #include "tessel/core/opt/opt.h"
@@ -112,6 +113,29 @@ std::string type_text(qrx_type t) {
 
 } // namespace
 
+namespace {
+
+// The symbol table's shared type of a sort (never destroyed by its users),
+// for the element sorts of arrays; null for a sort without a type.
+SymbType_ptr vmt_shared_type(TesselEnv_ptr env, qrx_env qenv, qrx_type t) {
+  std::size_t width = 0;
+  qrx_type index = nullptr, element = nullptr;
+  if (qrx_is_bool_type(qenv, t)) return SymbTablePkg_boolean_type(env);
+  if (qrx_is_integer_type(qenv, t)) return SymbTablePkg_integer_type(env);
+  if (qrx_is_rational_type(qenv, t)) return SymbTablePkg_real_type(env);
+  if (qrx_is_bv_type(qenv, t, &width))
+    return SymbTablePkg_unsigned_word_type(env, static_cast<int>(width));
+  if (!qrx_is_array_type(qenv, t, &index, &element)) return nullptr;
+  SymbType_ptr sub = vmt_shared_type(env, qenv, element);
+  if (sub == nullptr) return nullptr;
+  if (qrx_is_integer_type(qenv, index)) return SymbTablePkg_intarray_type(env, sub);
+  if (qrx_is_bv_type(qenv, index, &width))
+    return SymbTablePkg_wordarray_type(env, static_cast<int>(width), sub);
+  return nullptr;
+}
+
+} // namespace
+
 SymbType_ptr ic3_vmt_type_to_symb_type(TesselEnv_ptr env, qrx_env qenv, qrx_type t) {
   NodeMgr_ptr nm = TesselEnv_nodes(env);
   std::size_t width = 0;
@@ -123,7 +147,8 @@ SymbType_ptr ic3_vmt_type_to_symb_type(TesselEnv_ptr env, qrx_env qenv, qrx_type
     return SymbType_create(env, SYMB_TYPE_UNSIGNED_WORD,
                            ExprMgr_number(TesselEnv_exprs(env), static_cast<int>(width)));
   if (qrx_is_array_type(qenv, t, &index, &element)) {
-    SymbType_ptr sub = ic3_vmt_type_to_symb_type(env, qenv, element);
+    // an array type owns no element type: the element is a shared one
+    SymbType_ptr sub = vmt_shared_type(env, qenv, element);
     if (sub == nullptr) return nullptr;
     if (qrx_is_integer_type(qenv, index))
       return SymbType_create(env, SYMB_TYPE_INTARRAY, NodeMgr_cons(nm, NODE_PTR(sub), Nil));
@@ -132,7 +157,6 @@ SymbType_ptr ic3_vmt_type_to_symb_type(TesselEnv_ptr env, qrx_env qenv, qrx_type
           env, SYMB_TYPE_WORDARRAY,
           NodeMgr_cons(nm, ExprMgr_number(TesselEnv_exprs(env), static_cast<int>(width)),
                        NODE_PTR(sub)));
-    SymbType_destroy(sub);
   }
   return nullptr;
 }

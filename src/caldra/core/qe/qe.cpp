@@ -145,12 +145,12 @@ bdd_ptr Qe_allsmt(TesselEnv_ptr env, Set_t keep, node_ptr formula, QeOpts opts) 
   }
 }
 
-node_ptr Qe_go(TesselEnv_ptr env, FILE* file, QeOpts opts) {
+node_ptr Qe_go(TesselEnv_ptr env, FILE* file, QeOpts opts, const char* name) {
   StreamMgr_ptr streams = TesselEnv_streams(env);
   SymbTable_ptr st = TesselEnv_symb_table(env);
   SymbLayer_ptr layer = SymbTable_get_layer(st, QE_LAYER_NAME);
   node_ptr problem = Nil;
-  if (ParserAprob_parse_from_file(env, &problem, file) != 0) {
+  if (ParserAprob_parse_from_file(env, &problem, file, name) != 0) {
     StreamMgr_print_error(streams, "Cannot parse file.\n");
     return Nil;
   }

@@ -56,8 +56,9 @@ QeOpts* Qe_get_default(QeOpts* opts, OptsHandler_ptr handler);
 
 // Solves the problem of an abstraction-problem file: declares its variables
 // in "qe_layer" and eliminates the quantifiers of its formula. Null (after a
-// message on the error stream) when the problem cannot be solved.
-node_ptr Qe_go(TesselEnv_ptr env, FILE* file, QeOpts opts);
+// message on the error stream) when the problem cannot be solved. The
+// reader's messages name the file with `name` ("stdin" when null).
+node_ptr Qe_go(TesselEnv_ptr env, FILE* file, QeOpts opts, const char* name = nullptr);
 
 // The EXIST formula of the variables of the formula that are not kept.
 node_ptr qe_allsmt_to_qformula(TesselEnv_ptr env, Set_t keep, node_ptr formula);

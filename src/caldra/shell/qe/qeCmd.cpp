@@ -58,7 +58,8 @@ int Qe_cmd_go(TesselEnv_ptr env, int argc, char** argv) {
   }
   node_ptr result = Nil;
   ErrorMgr_ptr errors = TesselEnv_errors(env);
-  const int failed = ErrorMgr_protect(errors, [&] { result = Qe_go(env, file, opts); });
+  const int failed =
+      ErrorMgr_protect(errors, [&] { result = Qe_go(env, file, opts, argv[argc - 1]); });
   std::fclose(file);
   if (failed != 0) ErrorMgr_tessel_exit(errors, 1);
   if (result == Nil) return 1;

@@ -39,6 +39,34 @@ const Term_* term_in(qrx_ic3 h, qrx_term t) {
   return qrx::api::term_arg(*h->engine.get_state()->system.get_term_manager(), t);
 }
 
+qrx::TermManager& terms_of(qrx_ic3 h) {
+  return *h->engine.get_state()->system.get_term_manager();
+}
+
+// The checks of the caller's terms at the call, each failure naming the call
+// and the argument; a null term is left to the facade, which names it.
+const Term_* boolean_in(qrx_ic3 h, qrx_term t, const char* call, const char* what) {
+  const Term_* f = term_in(h, t);
+  if (f != nullptr && qrx::TermManager::type_of(f) != terms_of(h).get_bool_type())
+    throw qrx::Exception(call) << ": " << what << " must be Boolean";
+  return f;
+}
+
+bool is_uninterpreted_constant(qrx_ic3 h, const Term_* t) {
+  return terms_of(h).is_constant(t->get_symbol());
+}
+
+// The largest step of a step constraint: the unrolling counts its steps in
+// an int.
+constexpr int kMaxStep = 2147483646;
+
+int add_property(qrx_ic3 h, qrx_term f, int kind, const char* call) {
+  return guarded(h, -1, [&] {
+    if (kind == 0) return static_cast<int>(h->engine.add_property(nullptr, 0));
+    return static_cast<int>(h->engine.add_property(boolean_in(h, f, call, "a property"), kind));
+  });
+}
+
 template <class T> T* malloc_block(std::size_t n) {
   void* p = std::malloc((n == 0 ? 1 : n) * sizeof(T));
   if (p == nullptr) throw qrx::Exception(kOutOfMemory);
@@ -125,60 +153,72 @@ char* qrx_ic3_opthelp(qrx_ic3 h) {
 
 int qrx_ic3_add_state_var(qrx_ic3 h, qrx_term var, qrx_term next) {
   return guarded(h, -1, [&] {
-    h->engine.add_state_var(term_in(h, var), term_in(h, next));
+    const Term_* v = term_in(h, var);
+    const Term_* n = term_in(h, next);
+    if (v != nullptr && n != nullptr &&
+        (!is_uninterpreted_constant(h, v) || !is_uninterpreted_constant(h, n) ||
+         qrx::TermManager::type_of(v) != qrx::TermManager::type_of(n)))
+      throw qrx::Exception("qrx_ic3_add_state_var: a state variable must be an uninterpreted "
+                           "constant of its next's sort");
+    h->engine.add_state_var(v, n);
     return 0;
   });
 }
 
 int qrx_ic3_set_init(qrx_ic3 h, qrx_term f) {
   return guarded(h, -1, [&] {
-    h->engine.set_init(term_in(h, f));
+    h->engine.set_init(boolean_in(h, f, "qrx_ic3_set_init", "init"));
     return 0;
   });
 }
 
 int qrx_ic3_set_trans(qrx_ic3 h, qrx_term f) {
   return guarded(h, -1, [&] {
-    h->engine.set_trans(term_in(h, f));
+    h->engine.set_trans(boolean_in(h, f, "qrx_ic3_set_trans", "trans"));
     return 0;
   });
 }
 
 int qrx_ic3_add_invar_property(qrx_ic3 h, qrx_term f) {
-  return qrx_ic3_add_property(h, f, qrx::ic3::Environment::PROP_INVAR);
+  return add_property(h, f, qrx::ic3::Environment::PROP_INVAR, "qrx_ic3_add_invar_property");
 }
 
 int qrx_ic3_add_property(qrx_ic3 h, qrx_term f, int kind) {
-  return guarded(h, -1, [&] {
-    if (kind == 0) return static_cast<int>(h->engine.add_property(nullptr, 0));
-    return static_cast<int>(h->engine.add_property(term_in(h, f), kind));
-  });
+  return add_property(h, f, kind, "qrx_ic3_add_property");
 }
 
 int qrx_ic3_add_init_constraint(qrx_ic3 h, qrx_term f) {
   return guarded(h, -1, [&] {
-    h->engine.add_init_constraint(term_in(h, f));
+    h->engine.add_init_constraint(boolean_in(h, f, "qrx_ic3_add_init_constraint", "a constraint"));
     return 0;
   });
 }
 
 int qrx_ic3_add_step_constraint(qrx_ic3 h, qrx_term f, int step) {
   return guarded(h, -1, [&] {
-    h->engine.add_step_constraint(term_in(h, f), step);
+    const Term_* c = boolean_in(h, f, "qrx_ic3_add_step_constraint", "a constraint");
+    if (step < 0 || step > kMaxStep)
+      throw qrx::Exception("qrx_ic3_add_step_constraint: step must be between 0 and ")
+          << kMaxStep << ", not " << step;
+    h->engine.add_step_constraint(c, step);
     return 0;
   });
 }
 
 int qrx_ic3_add_trans_constraint(qrx_ic3 h, qrx_term f) {
   return guarded(h, -1, [&] {
-    h->engine.add_trans_constraint(term_in(h, f));
+    h->engine.add_trans_constraint(
+        boolean_in(h, f, "qrx_ic3_add_trans_constraint", "a constraint"));
     return 0;
   });
 }
 
 int qrx_ic3_add_param(qrx_ic3 h, qrx_term var) {
   return guarded(h, -1, [&] {
-    h->engine.add_param(term_in(h, var));
+    const Term_* v = term_in(h, var);
+    if (v != nullptr && !is_uninterpreted_constant(h, v))
+      throw qrx::Exception("qrx_ic3_add_param: a parameter must be an uninterpreted constant");
+    h->engine.add_param(v);
     return 0;
   });
 }

@@ -372,7 +372,22 @@ void OptionsManager::set_option(const std::string& section, const std::string& k
   }
   auto it = parsers_.find(section);
   if (it == parsers_.end()) throw Exception("unknown options section ") << section;
-  it->second->parse_option(key, value, 0);
+  try {
+    it->second->parse_option(key, value, 0);
+  } catch (const OptionParser::error& e) {
+    // a refused value: name the option with its section and what it takes
+    const char* takes = nullptr;
+    for (const Section& s : sections_)
+      for (const Row& r : s.rows)
+        if (s.name == section && r.key == key)
+          takes = r.type == OPT_UINT   ? "an integer from 0 to 2147483647"
+                  : r.type == OPT_INT  ? "an integer from -2147483648 to 2147483647"
+                  : r.type == OPT_BOOL ? "true or false"
+                                       : nullptr;
+    if (takes == nullptr || std::string(e.what()).rfind("bad value for option", 0) != 0) throw;
+    throw Exception("bad value for option: ")
+        << section << "." << key << ", value: " << value << " (" << takes << ")";
+  }
 }
 
 void OptionsManager::update_options(unsigned features) {

@@ -44,9 +44,10 @@
 
 /* Grown parser stacks. A fatal error unwinds through tessel_yyparse without
    its clean-up, so the grown stacks are remembered and whatever a previous,
-   unwound parse left is released when the next parse starts. */
+   unwound parse left is released when the next parse starts. The list is
+   never destroyed, so that what the last parse left stays reachable. */
 namespace {
-std::vector<void*> grown_stacks;
+std::vector<void*>& grown_stacks = *new std::vector<void*>();
 
 void* stack_alloc(std::size_t size) {
   void* block = std::malloc(size);

@@ -13,6 +13,7 @@
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/parser_lineno.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -37,8 +38,11 @@ AprobScan* current_scan = nullptr;
 constexpr int kBufferSize = 16384;
 
 template <class MakeBuffer>
-int parse(TesselEnv_ptr env, node_ptr* result, FILE* file, MakeBuffer make_buffer) {
-  AprobScan scan{env};
+int parse(TesselEnv_ptr env, node_ptr* result, FILE* file, const char* name,
+          MakeBuffer make_buffer) {
+  AprobScan scan;
+  scan.env = env;
+  if (name != nullptr) scan.file_name = name;
   void* scanner = nullptr;
   if (parser_aprob_lex_init_extra(&scan, &scanner) != 0)
     ErrorMgr_rpterr(TesselEnv_errors(env), "Parser error");
@@ -51,6 +55,7 @@ int parse(TesselEnv_ptr env, node_ptr* result, FILE* file, MakeBuffer make_buffe
       ErrorMgr_protect(TesselEnv_errors(env), [&] { status = parser_aprob_parse(scanner); });
   parser_aprob__delete_buffer(buffer, scanner);
   parser_aprob_lex_destroy(scanner);
+  scan.release_stacks();
   current_scan = nullptr;
   if (stopped != 0) ErrorMgr_rpterr(TesselEnv_errors(env), "Parser error");
   if (status == 0) *result = scan.result;
@@ -58,6 +63,23 @@ int parse(TesselEnv_ptr env, node_ptr* result, FILE* file, MakeBuffer make_buffe
 }
 
 } // namespace
+
+void* AprobScan::stack_alloc(std::size_t bytes) {
+  void* block = std::malloc(bytes);
+  if (block != nullptr) stacks.push_back(block);
+  return block;
+}
+
+void AprobScan::stack_free(void* block) {
+  stacks.erase(std::remove(stacks.begin(), stacks.end(), block), stacks.end());
+  std::free(block);
+}
+
+void AprobScan::release_stacks() {
+  for (void* block : stacks)
+    std::free(block);
+  stacks.clear();
+}
 
 void aprob_scan_error(AprobScan* scan, const char* fmt, ...) {
   va_list args;
@@ -75,15 +97,15 @@ void aprob_scan_fatal(const char* message) {
   std::exit(2);
 }
 
-int ParserAprob_parse_from_file(TesselEnv_ptr env, node_ptr* result, FILE* file) {
+int ParserAprob_parse_from_file(TesselEnv_ptr env, node_ptr* result, FILE* file, const char* name) {
   FILE* in = file != nullptr ? file : StreamMgr_get_input_stream(TesselEnv_streams(env));
-  return parse(env, result, in, [&](void* scanner) {
+  return parse(env, result, in, name, [&](void* scanner) {
     return parser_aprob__create_buffer(in, kBufferSize, scanner);
   });
 }
 
 int ParserAProb_parse_from_string(TesselEnv_ptr env, node_ptr* result, const char* text) {
-  return parse(env, result, nullptr,
+  return parse(env, result, nullptr, nullptr,
                [&](void* scanner) { return parser_aprob__scan_string(text, scanner); });
 }
 

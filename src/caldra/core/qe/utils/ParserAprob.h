@@ -25,8 +25,10 @@ class NodeMgr;
 typedef NodeMgr* NodeMgr_ptr;
 
 // 0 with the record stored in *result; 1 when the parser failed. A null
-// file reads the stream manager's input stream.
-int ParserAprob_parse_from_file(TesselEnv_ptr env, node_ptr* result, FILE* file);
+// file reads the stream manager's input stream. The messages name the file
+// with `name`, "stdin" when it is null.
+int ParserAprob_parse_from_file(TesselEnv_ptr env, node_ptr* result, FILE* file,
+                                const char* name = nullptr);
 // The same on a text.
 int ParserAProb_parse_from_string(TesselEnv_ptr env, node_ptr* result, const char* text);
 

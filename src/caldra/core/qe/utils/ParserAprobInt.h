@@ -5,15 +5,29 @@
 
 #include "tessel/core/node/node.h"
 
+#include <cstddef>
+#include <vector>
+
 class TesselEnv;
 typedef TesselEnv* TesselEnv_ptr;
 
 struct AprobScan {
-  TesselEnv_ptr env;     // the environment of the grammar's actions
-  int line = 1;          // the line counter
-  node_ptr result = Nil; // the problem record, once the whole file was reduced
-  bool at_end = false;   // a comment ran to the end of the input
+  TesselEnv_ptr env = nullptr;     // the environment of the grammar's actions
+  int line = 1;                    // the line counter
+  node_ptr result = Nil;           // the problem record, once the whole file was reduced
+  bool at_end = false;             // a comment ran to the end of the input
+  const char* file_name = "stdin"; // the input's name in messages
+  // The blocks of the parser stack once it outgrew its first 200 entries:
+  // the read's own, freed when the read ends however it ends (an error
+  // leaves through the error manager, past the parser's frame).
+  std::vector<void*> stacks;
+  void* stack_alloc(std::size_t bytes);
+  void stack_free(void* block);
+  void release_stacks();
 };
+
+// The largest depth of the parser stack.
+constexpr int kAprobMaxDepth = 10000;
 
 // A lexical error at the current line: the message, then the error manager's
 // exit path (to the reader's recovery point).

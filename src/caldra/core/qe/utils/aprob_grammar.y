@@ -28,7 +28,17 @@
 #include "tessel/core/utils/parser_lineno.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
+
+// The parser stack: 200 entries first, at most kAprobMaxDepth, in blocks
+// that the read owns (AprobScan), so that an error leaving through the
+// error manager does not lose them.
+#define YYINITDEPTH 200
+#define YYMAXDEPTH kAprobMaxDepth
+#define YYSTACK_USE_ALLOCA 0
+#define YYMALLOC(n) scan_of(scanner)->stack_alloc(n)
+#define YYFREE(p) scan_of(scanner)->stack_free(p)
 
 int parser_aprob_lex(PARSER_APROB_STYPE* value, void* scanner);
 char* parser_aprob_get_text(void* scanner);
@@ -106,9 +116,13 @@ void parser_aprob_error(void* scanner, const char* message) {
   StreamMgr_ptr streams = TesselEnv_streams(env);
   const char* token = parser_aprob_get_text(scanner);
   StreamMgr_print_error(streams, "\n");
-  StreamMgr_print_error(streams, "file stdin: ");
+  StreamMgr_print_error(streams, "file %s: ", s->file_name);
   if (s->line != 0) StreamMgr_print_error(streams, "line %d: ", s->line);
-  StreamMgr_print_error(streams, "at token \"%s\": %s\n", token != nullptr ? token : "", message);
+  StreamMgr_print_error(streams, "at token \"%s\": %s", token != nullptr ? token : "", message);
+  if (std::strcmp(message, "memory exhausted") == 0)
+    StreamMgr_print_error(streams, " (nesting deeper than the parser's limit of %d levels)",
+                          kAprobMaxDepth);
+  StreamMgr_print_error(streams, "\n");
   if (opt_batch(TesselEnv_options(env))) {
     StreamMgr_print_error(streams, "\n");
     ErrorMgr_print_io_atom_stack(TesselEnv_errors(env));

@@ -94,6 +94,7 @@ Prop_ptr untime_property(TranslateUntime_ptr t, Prop_ptr prop, SymbLayer_ptr lay
   NodeMgr_ptr dn = TesselEnv_nodes(t->disc_env);
   UntimeWalker w(t, layer);
   w.points = Prop_get_type(prop) == Prop_Ltl && Caldra_time_domain(env) == TIME_DOMAIN_DISCRETE;
+  w.share_operands = Prop_get_type(prop) == Prop_Ltl;
   node_ptr expr = Prop_get_expr(prop);
   if (expr != Nil && node_get_type(expr) == CONTEXT)
     expr = Compile_FlattenSexp(TesselEnv_symb_table(env), cdr(expr), car(expr));

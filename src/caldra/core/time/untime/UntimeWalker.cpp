@@ -145,7 +145,8 @@ UntimeWalker::UntimeWalker(TranslateUntime_ptr t, SymbLayer_ptr l)
 UntimeWalker::UntimeWalker(const UntimeWalker* source)
     : BaseNodeWalker(source->translator->disc_env, "untime expression walker clone"),
       translator(source->translator), layer(source->layer), time_bound(source->time_bound),
-      points(source->points), collected(source->collected) {}
+      points(source->points), share_operands(source->share_operands), collected(source->collected) {
+}
 
 int UntimeWalker::get_children_code(node_ptr n) {
   return children_code(this, n);
@@ -183,6 +184,24 @@ int UntimeWalker::visit(node_ptr n, int phase) {
                              "`>`, `<=`, `>=`, `=`, `!=`\n",
                              node_get_type(o) == TIME_UNTIL ? "time_until" : "time_since");
   return 0;
+}
+
+// An untimed operand to be written twice: itself when it is a leaf or when
+// operands are not shared, else a new auxiliary variable g with the
+// assumption g <-> a.
+node_ptr UntimeWalker::shared_operand(node_ptr a) {
+  if (!share_operands || layer == nullptr || a == Nil || node_get_type(a) == DOT ||
+      node_get_type(a) == ATOM || node_get_type(a) == TRUEEXP || node_get_type(a) == FALSEEXP)
+    return a;
+  TesselEnv_ptr denv = translator->disc_env;
+  NodeMgr_ptr dn = TesselEnv_nodes(denv);
+  node_ptr g = Nil;
+  do {
+    const std::string name = "__timed_operand_" + std::to_string(++collected->operands) + "__";
+    g = NodeMgr_find_node(dn, DOT, Nil, sym_intern(denv, name.c_str()));
+  } while (!declare_aux(this, g, SymbTablePkg_boolean_type(denv)));
+  collected->definitions.emplace_back(g, ExprMgr_iff(TesselEnv_exprs(denv), g, a));
+  return g;
 }
 
 node_ptr UntimeWalker::post_visit(node_ptr n) {
@@ -224,7 +243,7 @@ node_ptr UntimeWalker::post_visit(node_ptr n) {
       node_ptr e = ExprMgr_and(de, rho, a);
       return k == OP_TIMED_NEXT ? e : NodeMgr_find_node(dn, OP_PREC, e, Nil);
     }
-    node_ptr e = ExprMgr_and(de, ExprMgr_not(de, iota), a);
+    node_ptr e = ExprMgr_and(de, ExprMgr_not(de, iota), shared_operand(a));
     return ExprMgr_or(de, e, NodeMgr_find_node(dn, k == OP_TIMED_NEXT ? OP_NEXT : OP_PREC, e, Nil));
   }
   case TIME:

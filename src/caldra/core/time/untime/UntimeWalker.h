@@ -30,6 +30,7 @@ struct UntimeCollected {
   // (time-valued expression, the bound it is compared with).
   std::vector<std::pair<node_ptr, node_ptr>> comparisons;
   std::unordered_map<node_ptr, node_ptr> memo;
+  int operands = 0; // the auxiliary variables that name shared operands
 };
 
 class UntimeWalker : public BaseNodeWalker {
@@ -50,6 +51,11 @@ public:
   // between two points, and a point's values last through the delay that
   // follows it.
   bool points = false;
+  // Whether an operand that the untimed form writes twice is named by an
+  // auxiliary variable defined in the LTL assumptions (the untimed formula
+  // then grows linearly with the nesting of timed operators); only for an
+  // LTL property with a layer for the variables.
+  bool share_operands = false;
   std::shared_ptr<UntimeCollected> collected;
 
 private:
@@ -57,6 +63,7 @@ private:
   node_ptr time_comparison(node_ptr n, node_ptr l, node_ptr r);
   node_ptr bounded(node_ptr n);
   node_ptr untimed(node_ptr n) const;
+  node_ptr shared_operand(node_ptr a);
 };
 
 // The untimed node of the source node (null for null).

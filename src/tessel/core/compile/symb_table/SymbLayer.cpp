@@ -302,6 +302,11 @@ void SymbLayer_redeclare_state_as_frozen_var(SymbLayer_ptr self, node_ptr var) {
 // ---- Removals ----------------------------------------------------------------
 
 void SymbLayer_remove_var(SymbLayer_ptr self, node_ptr name) {
+  if (!SymbLayer_is_variable_in_layer(self, name)) {
+    StreamMgr_nprint_error(self->streams, self->printer, "Variable '%N'", name);
+    ErrorMgr_internal_error(self->errmgr, "SymbLayer_remove_var: not a variable of layer '%s'",
+                            self->name ? self->name->c_str() : "");
+  }
   const bool boolean = is_bool(SymbCache_get_var_type(self->cache, name));
   switch (SymbCache_get_symbol_type(self->cache, name)) {
   case STT_STATE_VAR:

@@ -11,6 +11,25 @@
 // Readings chosen where the precedence list leaves a choice: the body of a
 // "forall"/"forany" replicator extends as far as possible ("forall i in
 // {0,1} : a -> b" replicates the implication).
+//
+// Besides the forms of the core dialect the reader takes those that the
+// automata commands and the random formula generator write:
+// - counts with "..": "lo..hi" is "lo:hi", "lo.." has no upper bound (inf)
+//   and "..hi" starts at the lowest count (1 for "[->", else 0);
+// - "[f V g]", the release, read as !([!f U !g]);
+// - "X[n] f", "X![n] f", "next[n] f", "next![n] f" with an operand that is
+//   not parenthesised, binding like the unbounded prefix operator; a
+//   parenthesised operand right after the bound closes the property as
+//   before ("next[2](a) & b" is (next[2](a)) & b);
+// - "{r} |-> f" and "{r} |=> f" with a consequence that is not a braced
+//   SERE, read as "{r}(f)" (the strong form, as the premise's matches are
+//   finite); such a suffix implication binds tighter than "->" and looser
+//   than "until": "{r} |-> a until b" is {r} |-> (a until b);
+// - the SERE operators ":", "&&", "&" and "|" with unbraced operands
+//   ("{a[+] && b[*2]}", "{b : c}"); between two Boolean expressions "&&",
+//   "&" and "|" stay Boolean operators (they match the same words), and
+//   repetitions bind tighter than ";" and ":", which bind tighter than the
+//   compound operators.
 #include "tessel/core/parser/psl/psl_parser.h"
 
 #include "tessel/core/utils/TesselEnv.h"
@@ -18,13 +37,16 @@
 #include "tessel/core/parser/model_parser.h"
 #include "tessel/core/parser/parser.h"
 #include "tessel/core/utils/parser_lineno.h"
+#include "tessel/core/parser/psl/PslNode.h"
 #include "tessel/core/parser/psl/pslExpr.h"
+#include "tessel/core/parser/psl/psl_conv.h"
 #include "tessel/core/parser/psl/psl_tokens.h"
 #include "tessel/core/utils/StreamMgr.h"
 
 #include <algorithm>
 #include <cstdarg>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 TesselEnv_ptr __psl_parser_env__ = nullptr;
@@ -41,13 +63,6 @@ namespace {
 // recovery therefore never waits past the end of the input: having
 // discarded 258 it meets the end marker and gives up.
 bool end_seen = false;
-
-int next_token() {
-  if (end_seen) return 0;
-  const int tok = psl_yylex();
-  if (tok == TKEOF) end_seen = true;
-  return tok;
-}
 
 // The parser's stacks, once grown past their first 200 entries, live on the
 // heap; an error that unwinds through the parser leaves them behind, and the
@@ -101,6 +116,26 @@ PslExpr next_op(int op, PslExpr prop, PslExpr when, PslExpr cond) {
   psl_expr_make_extended_next_op(ENV, op, prop, when, cond, &res);
   return res;
 }
+// [f V g]: the dual of the until, !([!f U !g]).
+PslExpr release(PslExpr f, PslExpr g) {
+  auto negated = [](PslExpr e) { return unary(e, TKBANG, SC_FL_PROPERTY, SC_FL_PROPERTY); };
+  return negated(binary(negated(f), TKU, negated(g), SC_FL_PROPERTY, SC_FL_PROPERTY));
+}
+
+// A SERE operand of ":" or a compound operator: a braced SERE's own node
+// (the braces add no node, as when the operator's operands are braced).
+PslExpr sere_operand(PslExpr e) {
+  if (psl_node_get_op(e.node) == psl_conv_op(ENV, TOK2PSL, TKSERE) &&
+      psl_node_is_sere(psl_node_get_left(e.node)))
+    e.node = psl_node_get_left(e.node);
+  return e;
+}
+
+// The count "..hi" of a repetition: from the lowest count to hi.
+PslExpr upto(int lowest, PslExpr hi) {
+  return psl_expr_make_range(ENV, psl_expr_make_number(ENV, lowest), hi);
+}
+
 PslExpr atom_of(char* text) {
   const PslExpr e = psl_expr_make_atom(ENV, text);
   psl_token_text_free(text);
@@ -114,6 +149,57 @@ PslExpr atom_of(char* text) {
 #define YYMALLOC stack_alloc
 #define YYFREE stack_free
 %}
+
+%code {
+namespace {
+
+// Where a bounded next ("X", "X!", "next", "next!" followed by a bracketed
+// bound) is followed by "(", the parenthesis opens the operator's operand
+// and the filter hands it over as a token of its own, so that the
+// parenthesised form keeps its reading while an unparenthesised operand is
+// an expression of the next's precedence.
+enum class BoundState { none, after_next, in_bound, after_bound };
+BoundState bound_state = BoundState::none;
+int bound_depth = 0;
+
+bool opens_bracket(int tok) {
+  return tok == PSL_TOKEN_TKLB || tok == PSL_TOKEN_TKLBSPLAT || tok == PSL_TOKEN_TKLBEQ ||
+         tok == PSL_TOKEN_TKLBMINUSGT;
+}
+
+int mark_bounded_operand(int tok) {
+  switch (bound_state) {
+  case BoundState::in_bound:
+    if (opens_bracket(tok)) ++bound_depth;
+    if (tok == PSL_TOKEN_TKRB && --bound_depth == 0) bound_state = BoundState::after_bound;
+    return tok;
+  case BoundState::after_next:
+    bound_state = tok == PSL_TOKEN_TKLB ? BoundState::in_bound : BoundState::none;
+    bound_depth = 1;
+    if (bound_state == BoundState::in_bound) return tok;
+    break;
+  case BoundState::after_bound:
+    bound_state = BoundState::none;
+    if (tok == PSL_TOKEN_TKLP) return PSL_TOKEN_TKLPOPERAND;
+    break;
+  case BoundState::none:
+    break;
+  }
+  if (tok == PSL_TOKEN_TKX || tok == PSL_TOKEN_TKXBANG || tok == PSL_TOKEN_TKNEXT ||
+      tok == PSL_TOKEN_TKNEXTBANG)
+    bound_state = BoundState::after_next;
+  return tok;
+}
+
+int next_token() {
+  if (end_seen) return 0;
+  const int tok = psl_yylex();
+  if (tok == TKEOF) end_seen = true;
+  return mark_bounded_operand(tok);
+}
+
+} // namespace
+}
 
 %define api.prefix {psl_yy}
 %define api.token.prefix {PSL_TOKEN_}
@@ -169,6 +255,7 @@ PslExpr atom_of(char* text) {
 %token <ival> TKBOOL 483 TKWRESIZE 484 TKWSIZEOF 485 TKTOINT 486 TKUWCONST 487
 %token <ival> TKSWCONST 490 TKWORD1 491 TKSIGNED 492 TKUNSIGNED 493 TKEXTEND 494
 %token TKGRSEQUENCE 496 TKPSLSPEC 497
+%token TKLPOPERAND 498 TKDOTDOT 499
 
 %destructor { psl_token_text_free($$); } <wval>
 
@@ -176,13 +263,15 @@ PslExpr atom_of(char* text) {
 %precedence REPLICATOR
 %precedence TKG TKALWAYS TKNEVER
 %left TKMINUSGT TKLTMINUSGT
+%precedence SUFFIX_IMPLICATION
 %precedence TKNEXT TKNEXTBANG TKEVENTUALLYBANG
 %left TKBEFOREBANG TKBEFORE TKBEFOREBANG_ TKBEFORE_
 %left TKUNTILBANG TKUNTIL TKUNTILBANG_ TKUNTIL_
 %left TKABORT
 %precedence TKX TKXBANG TKF TKAX TKAG TKAF TKEX TKEG TKEF
 %left TKUNION TKIN
-%right TKQUESTIONMARK TKCOLON
+%precedence SERE_OF_EXPRESSION
+%right TKQUESTIONMARK
 %left TKPIPEPIPE
 %left TKAMPERSANDAMPERSAND
 %left TKPIPE
@@ -193,12 +282,12 @@ PslExpr atom_of(char* text) {
 %left TKLTLT TKGTGT
 %left TKPLUS TKMINUS
 %left TKSTAR TKSLASH TKMOD TKCOLONCOLON
-%right TKSEMI
+%right TKSEMI TKCOLON
 %precedence TKLBSPLAT TKLBPLUSRB
 
 %type <psl> property_declaration property_body property index_range_opt value_set
 %type <psl> value_set_items value_set_item logic_property fl_property obe_property
-%type <psl> within_start braced_sere sere count_opt count range range_bound
+%type <psl> within_start braced_sere sere count_opt count upto_count range range_bound
 %type <psl> expression unary_expression binary_expression conditional_expression
 %type <psl> case_expression case_branches primary boolean_constant number word_constant
 %type <psl> word_function identifier concatenation expression_list multiple_concatenation
@@ -211,6 +300,7 @@ PslExpr atom_of(char* text) {
   psl_yylineno = 1; // lines are counted from the start of each property
   psl_token_texts_release(); // left by a parse that an error unwound
   release_grown_stacks();
+  bound_state = BoundState::none;
 }
 
 %expect 0
@@ -342,18 +432,36 @@ fl_property
       { $$ = binary($2, $3, $4, SC_FL_PROPERTY, SC_FL_PROPERTY); }
   | TKLB expression TKW expression TKRB
       { $$ = binary($2, $3, $4, SC_FL_PROPERTY, SC_FL_PROPERTY); }
+  | TKLB expression TKATOM expression TKRB
+      {
+        const bool is_release = std::strcmp($3, "V") == 0;
+        psl_token_text_free($3);
+        if (!is_release) {
+          psl_yyerror("syntax error");
+          YYABORT;
+        }
+        $$ = release($2, $4);
+      }
   | expression until_op expression %prec TKUNTIL
       { $$ = binary($1, $2, $3, SC_FL_PROPERTY, SC_FL_PROPERTY); }
   | expression before_op expression %prec TKBEFORE
       { $$ = binary($1, $2, $3, SC_FL_PROPERTY, SC_FL_PROPERTY); }
-  | TKX TKLB expression TKRB TKLP expression TKRP
+  | TKX TKLB expression TKRB TKLPOPERAND expression TKRP
       { $$ = next_op($1, $6, $3, psl_expr_make_empty()); }
-  | TKXBANG TKLB expression TKRB TKLP expression TKRP
+  | TKX TKLB expression TKRB expression %prec TKX
+      { $$ = next_op($1, $5, $3, psl_expr_make_empty()); }
+  | TKXBANG TKLB expression TKRB TKLPOPERAND expression TKRP
       { $$ = next_op($1, $6, $3, psl_expr_make_empty()); }
-  | TKNEXT TKLB expression TKRB TKLP expression TKRP
+  | TKXBANG TKLB expression TKRB expression %prec TKX
+      { $$ = next_op($1, $5, $3, psl_expr_make_empty()); }
+  | TKNEXT TKLB expression TKRB TKLPOPERAND expression TKRP
       { $$ = next_op($1, $6, $3, psl_expr_make_empty()); }
-  | TKNEXTBANG TKLB expression TKRB TKLP expression TKRP
+  | TKNEXT TKLB expression TKRB expression %prec TKNEXT
+      { $$ = next_op($1, $5, $3, psl_expr_make_empty()); }
+  | TKNEXTBANG TKLB expression TKRB TKLPOPERAND expression TKRP
       { $$ = next_op($1, $6, $3, psl_expr_make_empty()); }
+  | TKNEXTBANG TKLB expression TKRB expression %prec TKNEXT
+      { $$ = next_op($1, $5, $3, psl_expr_make_empty()); }
   | next_range_op TKLB range TKRB TKLP expression TKRP
       { $$ = next_op($1, $6, $3, psl_expr_make_empty()); }
   | next_event_op TKLP expression TKRP TKLP expression TKRP
@@ -368,6 +476,8 @@ fl_property
       { $$ = psl_expr_make_suffix_implication_strong(ENV, $1, $2, $3); }
   | braced_sere suffix_op braced_sere
       { $$ = psl_expr_make_suffix_implication_weak(ENV, $1, $2, $3); }
+  | braced_sere suffix_op expression %prec SUFFIX_IMPLICATION
+      { $$ = psl_expr_make_suffix_implication_strong(ENV, $1, $2, $3); }
   | within_op TKLP within_start TKCOMMA expression TKRP braced_sere
       { $$ = psl_expr_make_within(ENV, $1, $3, $5, $7); }
   | whilenot_op TKLP expression TKRP braced_sere
@@ -400,12 +510,16 @@ sere_compound_op
   ;
 
 sere
-  : expression { $$ = psl_expr_make_sere(ENV, $1); }
+  : expression %prec SERE_OF_EXPRESSION { $$ = psl_expr_make_sere(ENV, $1); }
   | braced_sere { $$ = psl_expr_make_sere(ENV, $1); }
   | sere TKSEMI sere { $$ = psl_expr_make_sere_concat(ENV, $1, $3); }
-  | braced_sere TKCOLON braced_sere { $$ = psl_expr_make_sere_fusion(ENV, $1, $3); }
-  | braced_sere sere_compound_op braced_sere
-      { $$ = psl_expr_make_sere_compound_binary_op(ENV, $1, $2, $3); }
+  | sere TKCOLON sere
+      { $$ = psl_expr_make_sere_fusion(ENV, sere_operand($1), sere_operand($3)); }
+  | sere sere_compound_op sere %prec TKAMPERSANDAMPERSAND
+      {
+        $$ = psl_expr_make_sere_compound_binary_op(ENV, sere_operand($1), $2,
+                                                   sere_operand($3));
+      }
   | sere TKLBSPLAT count_opt TKRB { $$ = psl_expr_make_repeated_sere(ENV, $2, $1, $3); }
   | TKLBSPLAT count_opt TKRB
       { $$ = psl_expr_make_repeated_sere(ENV, $1, psl_expr_make_empty(), $2); }
@@ -418,6 +532,18 @@ sere
       }
   | expression TKLBEQ count TKRB { $$ = psl_expr_make_repeated_sere(ENV, $2, $1, $3); }
   | expression TKLBMINUSGT count_opt TKRB { $$ = psl_expr_make_repeated_sere(ENV, $2, $1, $3); }
+  | sere TKLBSPLAT upto_count TKRB
+      { $$ = psl_expr_make_repeated_sere(ENV, $2, $1, upto(0, $3)); }
+  | TKLBSPLAT upto_count TKRB
+      { $$ = psl_expr_make_repeated_sere(ENV, $1, psl_expr_make_empty(), upto(0, $2)); }
+  | expression TKLBEQ upto_count TKRB
+      { $$ = psl_expr_make_repeated_sere(ENV, $2, $1, upto(0, $3)); }
+  | expression TKLBMINUSGT upto_count TKRB
+      { $$ = psl_expr_make_repeated_sere(ENV, $2, $1, upto(1, $3)); }
+  ;
+
+upto_count
+  : TKDOTDOT range_bound { $$ = $2; }
   ;
 
 count_opt
@@ -429,10 +555,12 @@ count
   : TKNUMBER { $$ = psl_expr_make_number(ENV, $1); }
   | range { $$ = $1; }
   | identifier { $$ = $1; }
+  | range_bound TKDOTDOT { $$ = psl_expr_make_range(ENV, $1, psl_expr_make_inf(ENV)); }
   ;
 
 range
   : range_bound TKCOLON range_bound { $$ = psl_expr_make_range(ENV, $1, $3); }
+  | range_bound TKDOTDOT range_bound { $$ = psl_expr_make_range(ENV, $1, $3); }
   ;
 
 range_bound
@@ -504,7 +632,7 @@ binary_expression
   ;
 
 conditional_expression
-  : expression TKQUESTIONMARK expression TKCOLON expression
+  : expression TKQUESTIONMARK expression TKCOLON expression %prec TKQUESTIONMARK
       { $$ = psl_expr_make_ite(ENV, $1, $3, $5); }
   ;
 
