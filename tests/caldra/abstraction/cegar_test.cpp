@@ -164,6 +164,42 @@ protected:
   }
 };
 
+// Each abstract counterexample is reported as one, never as a verdict on the
+// internal predicate variable ("-- invariant _____a_p_0  is false" with
+// empty states, once); the verdict speaks of the property.
+TEST_F(CegarTest, AbstractCounterexamplesAreNotVerdicts) {
+  build("MODULE main\nVAR x : integer;\nINIT x = 0\nTRANS next(x) = x + 1\n"
+        "INVARSPEC x < 3\n");
+  printed();
+  ASSERT_EQ(cmd("set counter_examples 1"), 0);
+  EXPECT_EQ(cmd("check_invar_cegar_predabs -n 0"), 0) << printed();
+  const std::string out = printed();
+  EXPECT_EQ(out.find("_____a_p_"), std::string::npos) << out;
+  EXPECT_EQ(out.rfind("-- abstract counterexample found, refining the abstraction\n", 0), 0u)
+      << out;
+  EXPECT_NE(out.find("-- invariant x < 3  is false\n"
+                     "-- as demonstrated by the following execution sequence\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("x = 3"), std::string::npos) << out;
+}
+
+// The structural engine keeps a case-valued transition (it once made it
+// TRUE, and the loop never proved the counter's bound); the loop takes an
+// abstraction made before it apart first.
+TEST_F(CegarTest, StructuralEngineProvesACaseValuedCounter) {
+  build("MODULE main\nVAR x : integer; y : integer;\nINIT x = 0 & y = 10\n"
+        "TRANS next(x) = (case x < 10 : x + 1; TRUE : 0; esac)\nINVARSPEC x <= 10\n");
+  printed();
+  ASSERT_EQ(cmd("config_abstraction -a structural"), 0) << printed();
+  // After an abstraction of its own (the loop once made it again, a crash).
+  ASSERT_EQ(cmd("build_abstract_model"), 0) << printed();
+  printed();
+  EXPECT_EQ(cmd("check_invar_cegar_predabs -n 0"), 0) << printed();
+  EXPECT_EQ(Prop_get_status(prop(0)), Prop_True);
+  EXPECT_EQ(printed(), "-- invariant x <= 10  is true\n");
+}
+
 TEST_F(CegarTest, CommandMessages) {
   build("MODULE main\nVAR x : integer;\nINIT x = 0\nTRANS next(x) = x + 1\n"
         "INVARSPEC x >= 0\nINVARSPEC x < 3\nLTLSPEC G x >= 0\n");
@@ -195,16 +231,20 @@ TEST_F(CegarTest, CommandMessages) {
   printed();
   EXPECT_EQ(cmd("check_invar_cegar_predabs -n 1"), 0) << printed();
   EXPECT_EQ(Prop_get_status(prop(1)), Prop_True);
-  EXPECT_EQ(printed(), "-- invariant _____a_p_0  is true\n");
+  EXPECT_EQ(printed(), "-- invariant x >= 0  is true\n");
   printed();
   EXPECT_EQ(cmd("check_invar_cegar_predabs -n 1"), 1);
   EXPECT_EQ(printed(), "Property already checked.\n");
   // One check only: the spurious counterexample leaves the property unchecked.
   EXPECT_EQ(cmd("check_invar_cegar_predabs -n 2 -l 1"), 0) << printed();
   EXPECT_EQ(Prop_get_status(prop(2)), Prop_Unchecked);
+  EXPECT_EQ(printed(), "-- abstract counterexample found, the loop limit is reached\n"
+                       "-- cannot prove the invariant x < 3  is true or false : the loop limit "
+                       "was reached\n");
   // Without a limit the loop finds the concrete counterexample.
   EXPECT_EQ(cmd("check_invar_cegar_predabs -n 2"), 0) << printed();
   EXPECT_EQ(Prop_get_status(prop(2)), Prop_False);
+  EXPECT_NE(printed().find("-- invariant x < 3  is false\n"), std::string::npos);
   // -p adds the invariant to the database first.
   EXPECT_EQ(cmd("check_invar_cegar_predabs -p \"x >= -1\""), 0) << printed();
   EXPECT_EQ(Prop_get_status(prop(3)), Prop_True);

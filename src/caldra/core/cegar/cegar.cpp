@@ -13,6 +13,7 @@
 #include "tessel/core/compile/symb_table/SymbTable.h"
 #include "tessel/core/fsm/sexp/BoolSexpFsm.h"
 #include "tessel/core/fsm/sexp/SexpFsm.h"
+#include "tessel/core/mc/mcInvar.h"
 #include "tessel/core/node/NodeList.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/NodeType.h"
@@ -25,6 +26,7 @@
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/Logger.h"
 #include "tessel/core/utils/OptsHandler.h"
+#include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/error_stops.h"
@@ -173,6 +175,37 @@ node_ptr cegar_concretization(AbstractionMgr_ptr mgr, std::unordered_map<node_pt
 
 // ---- The loop --------------------------------------------------------------------
 
+namespace {
+
+// Why a loop ended without a verdict.
+enum class Undecided { None, Limit, NoPredicate };
+
+void say(TesselEnv_ptr env, const char* text) {
+  OStream_ptr out = StreamMgr_get_output_ostream(TesselEnv_streams(env));
+  OStream_printf(out, "%s", text);
+  OStream_flush(out);
+}
+
+// The verdict on the concrete property, in the words of the invariant
+// checks; the abstract property (over predicate variables) is never named.
+void print_verdict(TesselEnv_ptr env, Prop_ptr prop, Undecided why) {
+  if (Prop_get_status(prop) == Prop_True || Prop_get_status(prop) == Prop_False) {
+    Mc_print_invariant_result(env, prop);
+    return;
+  }
+  if (why == Undecided::None) return;
+  OStream_ptr out = StreamMgr_get_output_ostream(TesselEnv_streams(env));
+  OStream_printf(out, "-- cannot prove the ");
+  print_invar(out, prop,
+              static_cast<PropPrintMethod>(get_prop_print_method(TesselEnv_options(env))));
+  OStream_printf(out, " is true or false : %s\n",
+                 why == Undecided::Limit ? "the loop limit was reached"
+                                         : "no new predicate refines the abstraction");
+  OStream_flush(out);
+}
+
+} // namespace
+
 int Cegar_loop(AbstractionMgr_ptr mgr, int prop_index, int limit, CegarOpts opts) {
   TesselEnv_ptr c = AbstractionMgr_get_concrete_environment(mgr);
   TesselEnv_ptr a = AbstractionMgr_get_abstract_environment(mgr);
@@ -188,10 +221,14 @@ int Cegar_loop(AbstractionMgr_ptr mgr, int prop_index, int limit, CegarOpts opts
   Refqrx_cfg cfg{opts.refinement};
   Refqrx_ptr ref = Refqrx_create(cfg, mgr, prop_index);
   Prop_ptr abstract = nullptr;
+  Undecided why = Undecided::None;
   // An error inside (an engine's, the solver's UNKNOWN) leaves the manager
   // unmade and frees the normaliser and the refinement before it goes on.
   ErrorMgr_ptr errors = TesselEnv_errors(c);
   const int failed = ErrorMgr_protect(errors, [&] {
+    // The loop makes its own abstractions: one made before (by
+    // build_abstract_model) is taken apart first.
+    if (AbstractionMgr_has_been_made(mgr)) AbstractionMgr_unmake(mgr);
     node_ptr e = Compile_FlattenSexpExpandDefine(st, Prop_get_expr_core(prop), Nil);
     e = MasterNormalizer_normalize_node(TesselEnv_normalizer(c), e);
     node_ptr abstract_expr = abstract_property(mgr, pn, e);
@@ -206,9 +243,13 @@ int Cegar_loop(AbstractionMgr_ptr mgr, int prop_index, int limit, CegarOpts opts
       Prop_set_scalar_sexp_fsm(abstract, TesselEnv_sexp_fsm(a));
       Prop_set_bool_sexp_fsm(abstract, TesselEnv_bool_fsm(a));
       Prop_set_bdd_fsm(abstract, TesselEnv_bdd_fsm(a));
+      // The abstract check is silent: its verdict is on the predicate
+      // variables, not yet one on the property.
       const bool had = opt_counter_examples(aopts);
       set_counter_examples(aopts);
-      Prop_verify(abstract);
+      Mc_CheckInvar_With_Strategy(
+          a, abstract, static_cast<McInvarCheckStrategy>(opt_check_invar_strategy(aopts)), nullptr,
+          true);
       if (!had) unset_counter_examples(aopts);
       if (Prop_get_status(abstract) == Prop_True) {
         Prop_set_status(prop, Prop_True);
@@ -223,6 +264,8 @@ int Cegar_loop(AbstractionMgr_ptr mgr, int prop_index, int limit, CegarOpts opts
         break;
       }
       if (limit >= 0 && i == last) {
+        say(c, "-- abstract counterexample found, the loop limit is reached\n");
+        why = Undecided::Limit;
         Refqrx_unmake(ref);
         break;
       }
@@ -230,7 +273,12 @@ int Cegar_loop(AbstractionMgr_ptr mgr, int prop_index, int limit, CegarOpts opts
       Refqrx_unmake(ref);
       const bool added = NodeList_get_length(more) != 0 && refine(mgr, pn, more);
       NodeList_destroy(more);
-      if (!added) break;
+      if (!added) {
+        say(c, "-- abstract counterexample found, no new predicate refines it\n");
+        why = Undecided::NoPredicate;
+        break;
+      }
+      say(c, "-- abstract counterexample found, refining the abstraction\n");
       ++i;
     }
   });
@@ -249,6 +297,7 @@ int Cegar_loop(AbstractionMgr_ptr mgr, int prop_index, int limit, CegarOpts opts
   if (Prop_get_status(prop) == Prop_False && opt_counter_examples(TesselEnv_options(c)))
     Prop_set_trace(prop, TraceMgr_get_size(TesselEnv_traces(c)));
   MasterCompilePredicateNormaliser_destroy(pn);
+  print_verdict(c, prop, why);
   return 0;
 }
 
