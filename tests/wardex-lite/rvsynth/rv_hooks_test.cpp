@@ -18,7 +18,7 @@ TEST(RvHooks, DefaultsAnswerMissing) {
   const RV_HookRegistry& h = RV_hooks();
   EXPECT_EQ(-1, h.booleanize_model(nullptr));
   EXPECT_EQ(-1, h.verify_property(nullptr, nullptr, nullptr, 1, 0, 0, nullptr, false, 2, -1));
-  EXPECT_EQ(-1, h.build_monitor_from_prop(nullptr, nullptr, 0, false, nullptr));
+  EXPECT_EQ(-1, h.build_monitor_from_prop(nullptr, nullptr, 0, -1, false, nullptr));
   EXPECT_EQ(-1, h.reset(nullptr, 0, true));
   EXPECT_EQ(-1, h.heartbeat(nullptr, 0, Nil));
   EXPECT_EQ(-1, h.infinite_s_e(nullptr, 0));
