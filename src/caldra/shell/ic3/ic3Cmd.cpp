@@ -413,6 +413,7 @@ int check_ic3(TesselEnv_ptr env, int argc, char** argv, Ic3Kind kind) {
   } else if (kind == Ic3Kind::Ltl) {
     if (!use_tenic3) {
       log("Checking LTL properties via internal qrxic3 library\n");
+      if (rec.smt.max_frames <= 0) rec.smt.max_frames = IC3_SMT_LTL_DEFAULT_MAX_FRAMES;
       r = Ic3_smt_check_ltl_properties(env, props, &rec.smt);
     } else if (portfolio) {
       log("Checking LTL properties via external executable of tenic3\n");

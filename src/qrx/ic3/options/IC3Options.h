@@ -72,6 +72,10 @@ struct ParamRegionOptions {
   bool param_monotonic = false;
   bool param_monotonic_layering = false;
   int param_monotonic_atmost = -1;
+  // The bad regions one proof blocks (0: no bound); reaching it leaves the
+  // synthesis without an answer. Real parameters can have bad regions
+  // without end, each excluding a little more.
+  int param_max_regions = 100;
 };
 
 struct IC3SmtParamOptions {

@@ -130,6 +130,10 @@ void OptionsManager::build_sections() {
            {"param_blktrace_maxpiv", OPT_UINT,
             "Max number of pivot operations when blocking a bad trace.",
             &reg.param_blktrace_maxpiv},
+           {"param_max_regions", OPT_UINT,
+            "Maximal number of bad parameter regions one proof blocks (0: no bound); when it "
+            "is reached the synthesis ends without an answer.",
+            &reg.param_max_regions},
            {"param_minreg", OPT_BOOL, "If true, minimize the final parameter region.",
             &reg.param_minreg},
            {"param_monotonic", OPT_BOOL, "If true, assume monotonicity of parameters.",
