@@ -101,6 +101,10 @@ public:
   std::unordered_map<node_ptr, node_ptr> function_app_memo;
   // Whether an expression reaches a division of numbers (through defines).
   std::unordered_map<node_ptr, bool> reaches_division;
+  // Off while an expression is only normalised (values substituted in a
+  // trace's evaluation): there a division by zero is a value that cannot
+  // be evaluated, not a failure of the model.
+  bool check_division = true;
   MasterCompilePredicateNormaliser_ptr normaliser = nullptr; // owned, made on first use
   // The solver's searches and every SMT IC3 engine over the solver stop
   // when an interrupt is pending or, when set, at the deadline.

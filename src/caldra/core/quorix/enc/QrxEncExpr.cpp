@@ -1170,7 +1170,7 @@ private:
 
 qrx_term QrxEnc_expr_to_term(QrxEnc_ptr self, node_ptr e) {
   Ctx c(self);
-  if (e != Nil) check_division_by_zero(c, e);
+  if (e != Nil && self->check_division) check_division_by_zero(c, e);
   if (SymbTable_contains_enum_variables(c.st)) {
     e = expand_enum_defines(c, e);
     if (e != Nil) e = normalise_predicates(c, e, false);

@@ -740,7 +740,16 @@ node_ptr QrxEnc_normalize_expr(QrxEnc_ptr self, node_ptr e) {
   NodeMgr_ptr nm = TesselEnv_nodes(env);
   SymbType_ptr type = qrx_enc_type_of(self, e);
   const bool timed = ExprMgr_is_timed(em, e, nullptr);
-  qrx_term term = QrxEnc_expr_to_term(self, e);
+  const bool checking = self->check_division;
+  self->check_division = false;
+  qrx_term term = nullptr;
+  try {
+    term = QrxEnc_expr_to_term(self, e);
+  } catch (...) {
+    self->check_division = checking;
+    throw;
+  }
+  self->check_division = checking;
   if (term == QRX_ERROR_TERM)
     return ErrorMgr_failure_make(TesselEnv_errors(env), "Error normalizing expression",
                                  FAILURE_UNSPECIFIED, -1);
