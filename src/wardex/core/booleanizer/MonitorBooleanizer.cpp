@@ -100,9 +100,8 @@ bool has_ip_next(SymbTable_ptr st, node_ptr root) {
     todo.pop_back();
     if (e == Nil || !seen.insert(e).second) continue;
     const int t = node_get_type(e);
-    if (t == NUMBER || t == NUMBER_SIGNED_WORD || t == NUMBER_UNSIGNED_WORD || t == TRUEEXP ||
-        t == FALSEEXP)
-      continue;
+    // Constants, and the failure node that ends a case, hold no expression.
+    if (node_is_leaf(e)) continue;
     if (t == NEXT) {
       if (mentions_ip_var(st, car(e), Nil)) return true;
       continue;

@@ -10,6 +10,7 @@
 #include "caldra/core/quorix/enc/qrx_compat.h"
 
 #include "tessel/core/compile/ExprMgr.h"
+#include "tessel/core/compile/flattening/declarations.h"
 #include "tessel/core/compile/flattening/flattening.h"
 #include "tessel/core/compile/pne/PredicateNormaliser.h"
 #include "tessel/core/compile/symb_table/NFunction.h"
@@ -394,19 +395,56 @@ node_ptr same_var_equality(Ctx& c, node_ptr e, int t) {
   return res;
 }
 
+// The integer value of a range bound (a number, or a negated one).
+bool range_bound(node_ptr n, int* value) {
+  if (n == Nil) return false;
+  if (node_get_type(n) == NUMBER) {
+    *value = node_get_int(n);
+    return true;
+  }
+  if (node_get_type(n) == UMINUS && range_bound(car(n), value)) {
+    *value = -*value;
+    return true;
+  }
+  return false;
+}
+
+// A range lo..hi as a set of values: the union of its numbers. Nil when
+// the bounds are no constants or the range is empty.
+node_ptr range_as_union(Ctx& c, node_ptr range) {
+  int lo = 0, hi = 0;
+  if (!range_bound(car(range), &lo) || !range_bound(cdr(range), &hi) || hi < lo) return Nil;
+  std::vector<node_ptr> numbers;
+  for (node_ptr l = CompileFlatten_expand_range(c.tenv, lo, hi); l != Nil; l = cdr(l))
+    numbers.push_back(car(l));
+  node_ptr r = Nil;
+  for (auto it = numbers.rbegin(); it != numbers.rend(); ++it)
+    r = r == Nil ? *it : NodeMgr_find_node(c.nm, UNION, *it, r);
+  return r;
+}
+
+bool is_set(node_ptr n) {
+  return n != Nil && (node_get_type(n) == UNION || node_get_type(n) == TWODOTS);
+}
+
 // An assignment of a set of values (next(x) := {a, b}): the disjunction of
 // the assignments of its elements, so that the choice is the assigned
 // variable's own. Booleanised whole, the set would become a choice variable
 // of the set expression in the booleaniser's memo, which every equal set of
 // the model would then share (two variables assigned {TRUE, FALSE} would
-// always be equal). Nil when e is no assignment of a union.
+// always be equal). A range stands for the set of its numbers. Nil when e
+// is no assignment of a union or a range.
 node_ptr assignment_of_set(Ctx& c, node_ptr e) {
-  if (node_get_type(e) != EQDEF || cdr(e) == Nil || node_get_type(cdr(e)) != UNION) return Nil;
+  if (node_get_type(e) != EQDEF || !is_set(cdr(e))) return Nil;
   std::vector<node_ptr> todo{cdr(e)}, elements;
   while (!todo.empty()) {
     node_ptr n = todo.back();
     todo.pop_back();
-    if (n != Nil && node_get_type(n) == UNION) {
+    if (n != Nil && node_get_type(n) == TWODOTS) {
+      node_ptr u = range_as_union(c, n);
+      if (u == Nil) return Nil;
+      todo.push_back(u);
+    } else if (n != Nil && node_get_type(n) == UNION) {
       todo.push_back(cdr(n));
       todo.push_back(car(n));
     } else {
@@ -607,6 +645,12 @@ private:
       f.work = m;
     else if (is_relational(node_get_type(e)))
       f.work = booleanise(c, e, t);
+    if (node_get_type(f.work) == TWODOTS) {
+      // A range as a value is the set of its numbers.
+      node_ptr u = range_as_union(c, f.work);
+      if (u == Nil) translation_failure(c, e);
+      f.work = u;
+    }
     node_ptr w = f.work;
     const int type = node_get_type(w);
     const bool same = f.numeric;
