@@ -64,7 +64,16 @@ struct Ctx : QrxEncContext {
     if (node_get_type(w) == EQDEF && l != Nil && node_get_type(l) == SMALLINIT) l = car(l);
     return l;
   }
-  bool boolean_equality(node_ptr w) const { return is_bool(equality_left(w)) && is_bool(cdr(w)); }
+  // A Boolean value or a set of them ({TRUE, FALSE}, a case with such a
+  // branch), whose choice is a Boolean term.
+  bool is_bool_value(node_ptr e) const {
+    if (e == Nil) return false;
+    SymbType_ptr t = type(e);
+    return SymbType_is_boolean(t) || SymbType_get_tag(t) == SYMB_TYPE_SET_BOOL;
+  }
+  bool boolean_equality(node_ptr w) const {
+    return is_bool_value(equality_left(w)) && is_bool_value(cdr(w));
+  }
   // ite(b, 0b1_1, 0b1_0)
   qrx_term word1(qrx_term b) const { return qrx_make_ite(env, b, bv("1", 1), bv("0", 1)); }
 };
@@ -427,36 +436,79 @@ bool is_set(node_ptr n) {
   return n != Nil && (node_get_type(n) == UNION || node_get_type(n) == TWODOTS);
 }
 
-// An assignment of a set of values (next(x) := {a, b}): the disjunction of
-// the assignments of its elements, so that the choice is the assigned
-// variable's own. Booleanised whole, the set would become a choice variable
-// of the set expression in the booleaniser's memo, which every equal set of
-// the model would then share (two variables assigned {TRUE, FALSE} would
-// always be equal). A range stands for the set of its numbers. Nil when e
-// is no assignment of a union or a range.
-node_ptr assignment_of_set(Ctx& c, node_ptr e) {
-  if (node_get_type(e) != EQDEF || !is_set(cdr(e))) return Nil;
-  std::vector<node_ptr> todo{cdr(e)}, elements;
-  while (!todo.empty()) {
-    node_ptr n = todo.back();
-    todo.pop_back();
-    if (n != Nil && node_get_type(n) == TWODOTS) {
-      node_ptr u = range_as_union(c, n);
-      if (u == Nil) return Nil;
-      todo.push_back(u);
-    } else if (n != Nil && node_get_type(n) == UNION) {
-      todo.push_back(cdr(n));
-      todo.push_back(car(n));
-    } else {
-      elements.push_back(n);
+// The body of the define an expression names (repeatedly), else the
+// expression.
+node_ptr unfold_define(Ctx& c, node_ptr e) {
+  while (e != Nil && is_identifier(node_get_type(e))) {
+    if (!SymbTable_is_symbol_declared(c.st, e) && !SymbTable_is_symbol_define(c.st, e)) {
+      ResolveSymbol_ptr rs = SymbTable_resolve_symbol(c.st, e, Nil);
+      if (ResolveSymbol_is_error(rs)) return e;
+      e = ResolveSymbol_get_resolved_name(rs);
     }
+    if (!SymbTable_is_symbol_define(c.st, e)) return e;
+    e = SymbTable_get_define_flatten_body(c.st, e);
   }
-  node_ptr r = Nil;
-  for (auto it = elements.rbegin(); it != elements.rend(); ++it) {
-    node_ptr one = NodeMgr_find_node(c.nm, EQDEF, car(e), *it);
-    r = r == Nil ? one : NodeMgr_find_node(c.nm, OR, one, r);
+  return e;
+}
+
+bool is_case(node_ptr n) {
+  return n != Nil && (node_get_type(n) == CASE || node_get_type(n) == IFTHENELSE);
+}
+
+// Whether a value is a set or a case (through defines) with a set among its
+// branches.
+bool holds_set(Ctx& c, node_ptr value) {
+  std::vector<node_ptr> todo{value};
+  while (!todo.empty()) {
+    node_ptr n = unfold_define(c, todo.back());
+    todo.pop_back();
+    if (is_set(n)) return true;
+    if (!is_case(n)) continue;
+    todo.push_back(cdr(car(n)));
+    if (cdr(n) != Nil && node_get_type(cdr(n)) != FAILURE) todo.push_back(cdr(n));
   }
-  return r;
+  return false;
+}
+
+// lhs := value as connectives over assignments of single values: a case
+// becomes the disjunction of its conditions with the assignments of their
+// branches (a final branch after which the case fails is taken as the
+// encoder takes it, unconditionally), a set the disjunction of the
+// assignments of its elements, a range that of its numbers.
+node_ptr assignment_of_values(Ctx& c, node_ptr lhs, node_ptr value) {
+  value = unfold_define(c, value);
+  if (is_case(value)) {
+    node_ptr cond = car(car(value));
+    node_ptr then = assignment_of_values(c, lhs, cdr(car(value)));
+    node_ptr rest = cdr(value);
+    if (rest == Nil || node_get_type(rest) == FAILURE) return then;
+    node_ptr other = assignment_of_values(c, lhs, rest);
+    return NodeMgr_find_node(
+        c.nm, OR, NodeMgr_find_node(c.nm, AND, cond, then),
+        NodeMgr_find_node(c.nm, AND, NodeMgr_find_node(c.nm, NOT, cond, Nil), other));
+  }
+  if (value != Nil && node_get_type(value) == TWODOTS) {
+    node_ptr u = range_as_union(c, value);
+    if (u == Nil) translation_failure(c, value);
+    return assignment_of_values(c, lhs, u);
+  }
+  if (value != Nil && node_get_type(value) == UNION)
+    return NodeMgr_find_node(c.nm, OR, assignment_of_values(c, lhs, car(value)),
+                             assignment_of_values(c, lhs, cdr(value)));
+  return NodeMgr_find_node(c.nm, EQDEF, lhs, value);
+}
+
+// An assignment of a set of values (next(x) := {a, b}, or a case with a
+// set among its branches, directly or through a define): the disjunction
+// of the assignments of its elements under their conditions, so that the
+// choice is the assigned variable's own. Booleanised whole, the set would
+// become a choice variable of the set expression in the booleaniser's
+// memo, which every equal set of the model would then share (two
+// variables assigned {TRUE, FALSE} would always be equal). A range stands
+// for the set of its numbers. Nil when e is no such assignment.
+node_ptr assignment_of_set(Ctx& c, node_ptr e) {
+  if (node_get_type(e) != EQDEF || !holds_set(c, cdr(e))) return Nil;
+  return assignment_of_values(c, car(e), cdr(e));
 }
 
 // Step 3 of the translation: the expression a relation is translated as.
