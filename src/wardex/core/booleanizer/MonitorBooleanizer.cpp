@@ -35,6 +35,7 @@
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/prob/PropDbAccessor.h"
 #include "tessel/core/prob/prop/Prop.h"
+#include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/Logger.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
@@ -178,7 +179,9 @@ private:
       node_ptr rest = cdr(value);
       node_ptr cond = car(car(value));
       node_ptr then = constraint(var, target, cdr(car(value)));
-      if (rest == Nil || node_get_type(rest) == FAILURE) return ExprMgr_and(em_, cond, then);
+      // A final branch after which the case fails is taken unconditionally,
+      // as the SMT encoding takes it.
+      if (rest == Nil || node_get_type(rest) == FAILURE) return then;
       return ExprMgr_or(em_, ExprMgr_and(em_, cond, then),
                         ExprMgr_and(em_, ExprMgr_not(em_, cond), constraint(var, target, rest)));
     }
@@ -187,7 +190,12 @@ private:
                         constraint(var, target, cdr(value)));
     case TWODOTS: {
       node_ptr r = ExprMgr_false(em_);
-      const int lo = node_get_int(car(value)), hi = node_get_int(cdr(value));
+      node_ptr low = CompileFlatten_resolve_number(st_, car(value), Nil);
+      node_ptr high = CompileFlatten_resolve_number(st_, cdr(value), Nil);
+      if (low == Nil || high == Nil || node_get_type(low) != NUMBER ||
+          node_get_type(high) != NUMBER)
+        ErrorMgr_rpterr_node(TesselEnv_errors(env_), value, "A range of constants is expected: ");
+      const int lo = node_get_int(low), hi = node_get_int(high);
       for (int k = hi; k >= lo; --k)
         r = ExprMgr_or(em_, NodeMgr_find_node(nm_, EQUAL, target, ExprMgr_number(em_, k)), r);
       return r;
