@@ -492,7 +492,11 @@ int CommandHeartbeat(TesselEnv_ptr env, int argc, char** argv) {
     StreamMgr_print_error(streams, "wrong number of arguments?!\n");
     return RV_print_usage(env, HEARTBEAT_USAGE);
   }
-  if (!infinite && !model_built(env)) return model_missing(env);
+  // A heartbeat that cannot step any monitor has failed.
+  if (!infinite && !model_built(env)) {
+    model_missing(env);
+    return 1;
+  }
   if (constraint != nullptr && label_text != nullptr) {
     StreamMgr_print_error(streams, "Options -c and -s cannot be used at the same time\n");
     return 1;

@@ -179,15 +179,22 @@ void release_engine(TesselEnv_ptr env, QrxRV_nonemptiness_ptr side) {
 }
 
 // Sets the engine up from the belief; with a callback the incremental BMC
-// options and the bound report are installed. 0 on success.
+// options and the bound report are installed. 0 on success; an error on
+// the way (a machine that does not compile, an engine that cannot be
+// made) is reported by its message and answered 2, leaving no engine.
 int setup_engine(TesselEnv_ptr env, QrxRV_nonemptiness_ptr side, SexpFsm_ptr fsm,
                  Ic3SmtSetupCallback callback, void* data) {
-  set_side_init(env, side->hierarchy, side->belief);
-  side->property = side_property(env, side->hierarchy, fsm);
-  SymbLayer_ptr unused = nullptr;
-  const int r = engine_setup(env, side->property, &side->options, nullptr, callback, data,
-                             &side->live, &side->enc, &side->engine, &side->prop_index, true,
-                             side->live_hierarchy, &unused);
+  int r = 2;
+  const int failed = ErrorMgr_protect(TesselEnv_errors(env), [&] {
+    set_side_init(env, side->hierarchy, side->belief);
+    side->property = side_property(env, side->hierarchy, fsm);
+    SymbLayer_ptr unused = nullptr;
+    r = engine_setup(env, side->property, &side->options, nullptr, callback, data, &side->live,
+                     &side->enc, &side->engine, &side->prop_index, true, side->live_hierarchy,
+                     &unused);
+  });
+  if (failed != 0) r = 2;
+  if (r != 0 && side->engine != nullptr) release_engine(env, side);
   side->broken = false;
   return r;
 }
@@ -419,10 +426,11 @@ QrxRV_nonemptiness_ptr nonemptiness_create(QrxRV_monitor_ptr self, SexpFsm_ptr f
   side->hierarchy = FlatHierarchy_copy(SexpFsm_get_hierarchy(fsm));
   FlatHierarchy_set_symb_table(side->hierarchy, BaseEnc_get_symb_table(BASE_ENC(side->bdd_enc)));
   set_side_init(env, side->hierarchy, side->belief);
-  Prop_ptr p = side_property(env, side->hierarchy, fsm);
-  side->enc = Ic3_smt_create_mencoder_extended(env, side->bdd_enc);
   *setup_result = 2;
+  Prop_ptr p = nullptr;
   const int failed = ErrorMgr_protect(TesselEnv_errors(env), [&] {
+    p = side_property(env, side->hierarchy, fsm);
+    side->enc = Ic3_smt_create_mencoder_extended(env, side->bdd_enc);
     Ic3_smt_ltl2livesignal(side->enc, p, &side->live_hierarchy, &side->live_layer);
   });
   side->signal_property = p;
@@ -457,7 +465,7 @@ SideAnswer nonemptiness_step(QrxRV_monitor_ptr self, QrxRV_nonemptiness_ptr side
                              node_ptr vars, node_ptr obs) {
   TesselEnv_ptr env = self->environment;
   StreamMgr_ptr streams = TesselEnv_streams(env);
-  if (side->broken) {
+  if (side->broken || side->engine == nullptr) {
     // An engine that was interrupted or could not be set up is set up
     // afresh and gets back every pending observation at its own step.
     release_engine(env, side);
@@ -799,6 +807,8 @@ bool create_sides(QrxRV_monitor_ptr self) {
     self->infinite_state_flag2 = true;
   }
   if (r_pos == 0 && r_neg == 0) return true;
+  StreamMgr_print_error(TesselEnv_streams(self->environment),
+                        "The sides of the SMT monitor could not be built.\n");
   QrxRV_destroy_nonemptiness(self, self->side_pos);
   QrxRV_destroy_nonemptiness(self, self->side_neg);
   self->side_pos = self->side_neg = nullptr;

@@ -175,6 +175,13 @@ node_ptr QrxEnc_expr_to_untimed_expr_explicit_time(QrxEnc_ptr self, node_ptr e, 
 // symbols of a symbol-table iterator (consumed).
 NodeList_ptr QrxEnc_get_encodable_vars(QrxEnc_ptr self, NodeList_ptr vars);
 NodeList_ptr QrxEnc_get_encodable_vars_st_iter(QrxEnc_ptr self, SymbTableIter* iter);
+// Whether the variable is a determinisation variable: a choice an
+// encoder made for a set-valued expression ({a, b}, a range, a case branch
+// with a set), declared in one of the encoders' determinisation layers.
+bool QrxEnc_is_determinization_var(QrxEnc_ptr self, node_ptr var);
+// The solver variables of determinisation variables in the term (each
+// once, in no particular order).
+std::vector<qrx_term> QrxEnc_determinization_terms(QrxEnc_ptr self, qrx_term term);
 
 // ---- solving ------------------------------------------------------------
 int QrxEnc_push_backtrack_point(QrxEnc_ptr self);
