@@ -3,6 +3,7 @@
 #include "tessel/core/bmc/bmcUtils.h"
 
 #include "tessel/core/bmc/bmcConv.h"
+#include "tessel/core/fsm/bdd/BddFsm.h"
 #include "tessel/core/hrc/HrcNode.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"
 #include "tessel/core/compile/symb_table/SymbType.h"
@@ -80,8 +81,12 @@ bool Bmc_Utils_machine_may_deadlock(TesselEnv_ptr env) {
     HrcNode_ptr n = todo.back();
     todo.pop_back();
     if (!Oiter_is_end(HrcNode_get_trans_exprs_iter(n)) ||
-        !Oiter_is_end(HrcNode_get_invar_exprs_iter(n)))
-      return true;
+        !Oiter_is_end(HrcNode_get_invar_exprs_iter(n))) {
+      // The model's BDD machine, when built, tells whether a reachable
+      // state has no successor.
+      BddFsm_ptr bdd = TesselEnv_bdd_fsm(env);
+      return bdd == nullptr || !BddFsm_is_deadlock_free(bdd);
+    }
     Slist_ptr children = HrcNode_get_child_hrc_nodes(n);
     for (Siter it = Slist_first(children); !Siter_is_end(it); it = Siter_next(it))
       todo.push_back(static_cast<HrcNode_ptr>(Siter_element(it)));

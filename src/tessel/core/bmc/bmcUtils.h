@@ -43,7 +43,8 @@ void Bmc_Utils_ConvertLoopFromInteger(int iLoopback, char* szLoopback, int _bufs
 // Whether the machine LTL bounded model checking works on may leave a
 // state without a successor: the model read has a TRANS or an INVAR
 // statement in some module (assignments alone give every state a
-// successor), there is no model hierarchy, or a check on a machine with
+// successor) and its BDD machine, if built, has a reachable deadlock
+// state; there is no model hierarchy; or a check on a machine with
 // constraints of its own has raised the environment's flag
 // BMC_LASSO_COUNTEREXAMPLES_ONLY. On such a machine a finite path is no
 // counterexample of an LTL property: only a lasso is.

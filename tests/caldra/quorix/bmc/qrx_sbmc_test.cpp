@@ -14,6 +14,7 @@
 #include "caldra/core/quorix/bmc/sbmc/QrxSbmc.h"
 #include "caldra/core/quorix/exec/SMTTraceExecutors.h"
 
+#include "tessel/core/fsm/bdd/BddFsm.h"
 #include "tessel/core/trace/exec/CompleteTraceExecutor.h"
 
 namespace {
@@ -124,7 +125,8 @@ INSTANTIATE_TEST_SUITE_P(Rounds, QrxSbmcRound, testing::Range(0, 80));
 
 // On machines with a dead end a finite path into it is no run: SMT SBMC's
 // verdicts (with the completeness check, so every one is decided) are the
-// BDD LTL checker's, and every counterexample is a lasso.
+// BDD LTL checker's, and every counterexample is a lasso when a dead end
+// is reachable.
 class QrxSbmcDeadEnds : public QrxSbmcRound {};
 
 TEST_P(QrxSbmcDeadEnds, VerdictsAreTheBddCheckersOnMachinesWithDeadEnds) {
@@ -151,7 +153,9 @@ TEST_P(QrxSbmcDeadEnds, VerdictsAreTheBddCheckersOnMachinesWithDeadEnds) {
     bool lasso = false;
     for (int step = 1; Trace_is_frozen(t) && step <= Trace_get_length(t) + 1; ++step)
       lasso = lasso || Trace_step_is_loopback(t, Trace_ith_iter(t, static_cast<unsigned>(step)));
-    EXPECT_TRUE(lasso) << "a finite counterexample";
+    // A finite one only when no reachable state is a dead end.
+    if (!BddFsm_is_deadlock_free(TesselEnv_bdd_fsm(env)))
+      EXPECT_TRUE(lasso) << "a finite counterexample";
     SMTCompleteTraceExecutor_ptr exec = SMTCompleteTraceExecutor_create(fsm(), make());
     EXPECT_TRUE(CompleteTraceExecutor_execute(COMPLETE_TRACE_EXECUTOR(exec), t, nullptr))
         << printed();
