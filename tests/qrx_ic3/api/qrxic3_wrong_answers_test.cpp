@@ -34,6 +34,7 @@ struct Outcome {
   int result;
   std::string error;
   std::vector<int> steps;
+  int loopback = -1; // of a violated liveness property
 };
 
 Outcome prove(const char* text, int mode,
@@ -52,6 +53,7 @@ Outcome prove(const char* text, int mode,
   if (r.result == 1 || (r.result == 0 && mode != 6)) {
     r.steps = witness_steps(c.h);
     EXPECT_FALSE(r.steps.empty()) << qrx_ic3_last_error_message(c.h);
+    if (r.result == 1) r.loopback = qrx_ic3_witness_loopback(c.h);
   }
   return r;
 }
@@ -171,6 +173,40 @@ TEST(QrxIc3WrongAnswers, CtigarProvesASafeSystemWithADisjunctiveQuery) {
     for (const char* check : {"true", "false"}) {
       const Outcome r = prove(kDisjunctiveQuery, mode, {{"ic3core.debug_check_witness", check}});
       EXPECT_EQ(r.result, 0) << r.error;
+    }
+  }
+}
+
+// Violated liveness properties ("eventually always p", violated by a
+// lasso through a state outside p) of small integer systems. Implicit abstraction with
+// abstract liveness to safety once gave the lasso of a second refiner that
+// never ran: no steps and no loop-back.
+TEST(QrxIc3WrongAnswers, AbstractLivenessToSafetyGivesTheLassoItFound) {
+  struct Case {
+    const char* name;
+    const char* init;
+    const char* next;
+    const char* live;
+  };
+  const Case cases[] = {
+      {"alternation", "(= x 0)", "(- 1 x)", "(= x 0)"},
+      {"counter modulo 3", "(= x 0)", "(ite (= x 2) 0 (+ x 1))", "(= x 1)"},
+      {"saturating counter", "(= x 0)", "(ite (< x 2) (+ x 1) 2)", "(= x 1)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string text = std::string("(declare-fun x () Int) (declare-fun x_next () Int)"
+                                         "(define-fun .sv0 () Int (! x :next x_next))"
+                                         "(define-fun .init () Bool (! ") +
+                             c.init + " :init true))(define-fun .trans () Bool (! (= x_next " +
+                             c.next + ") :trans true))(define-fun .p0 () Bool (! " + c.live +
+                             " :live-property 0))";
+    for (int mode : {0, 1}) {
+      SCOPED_TRACE("mode " + std::to_string(mode));
+      const Outcome r = prove(text.c_str(), mode, {{"live.mode", "1"}});
+      ASSERT_EQ(r.result, 1) << r.error;
+      EXPECT_GE(r.loopback, 0);
+      EXPECT_LT(r.loopback, static_cast<int>(r.steps.size()));
     }
   }
 }
