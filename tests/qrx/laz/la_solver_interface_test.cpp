@@ -274,6 +274,50 @@ TEST(LaSolverInterface, IntegerBoundsWithFractionalCoefficientsKeepTheirSolution
   EXPECT_EQ(checks, 4 * 5 * 2 * 25 * 2);
 }
 
+TEST(LaSolverInterface, RandomFractionalIntegerBoundsAgreeWithZ3) {
+  // Random conjunctions over three integer variables of bounds with
+  // fractional coefficients (as projections make them) and integer
+  // equalities (which the integer layer eliminates), each in a random
+  // polarity, decided one after another by one engine under assumptions:
+  // every answer is z3's.
+  std::mt19937 rng(11);
+  std::uniform_int_distribution<int> num(-6, 6), den(1, 4), pick(0, 2);
+  LaRig r;
+  qrx_test::Z3Terms z3(r.tm);
+  const qrx::Term_* vars[] = {r.constant("x", true), r.constant("y", true), r.constant("z", true)};
+  const auto fraction = [&] {
+    return r.tm.make_number(qrx::QNumber(num(rng)) / qrx::QNumber(den(rng)));
+  };
+  const auto var = [&] { return vars[pick(rng)]; };
+  int decided = 0, agreed = 0;
+  const int rounds = 300;
+  for (int round = 0; round < rounds; ++round) {
+    std::vector<TheoryLit> lits;
+    for (int k = 0; k < 3; ++k) {
+      const qrx::Term_* sum =
+          r.tm.make_plus(r.tm.make_times(fraction(), var()), r.tm.make_times(fraction(), var()));
+      lits.emplace_back(r.tm.make_leq(sum, fraction()), rng() % 2 == 0);
+    }
+    const qrx::Term_* e = r.tm.make_plus(r.tm.make_times(r.num(1 + pick(rng)), var()),
+                                         r.tm.make_times(r.num(num(rng)), var()));
+    lits.emplace_back(r.tm.make_equal(e, r.num(num(rng))), rng() % 4 == 0);
+    std::vector<Lit> assumptions;
+    const qrx::Term_* f = r.tm.get_true_term();
+    for (TheoryLit l : lits) {
+      assumptions.push_back(r.lit(l));
+      f = r.tm.make_and(f, l.negated() ? r.tm.make_not(l.atom()) : l.atom());
+    }
+    const bool got = r.engine.solve(assumptions);
+    const Z3_lbool want = z3.check(f);
+    if (want == Z3_L_UNDEF) continue;
+    ++decided;
+    EXPECT_EQ(got, want == Z3_L_TRUE) << f->to_str();
+    if (got == (want == Z3_L_TRUE)) ++agreed;
+  }
+  EXPECT_GE(decided, rounds - rounds / 20);
+  EXPECT_EQ(agreed, decided);
+}
+
 TEST(LaSolverInterface, OptimisationOverIntegerAtomsWithoutTheIntegerLayer) {
   // With the integer layer off the simplex alone serves the search, and
   // keeps it; with the layer on, the layer's refusal withdraws the offer.
