@@ -149,6 +149,59 @@ TEST_F(GrEngineTest, PredecessorsPreferShortDistancesAndStatesThatLeadOn) {
     bdd_free(dd, b);
 }
 
+// The debugging listings of the support graph: every node once, numbered in
+// the depth-first visiting order, each listed after its neighbours.
+TEST_F(GrEngineTest, SupportGraphListingsNumberEveryNodeOnce) {
+  build();
+  DDMgr_ptr dd = TesselEnv_dd(env);
+  BddEnc_ptr enc = TesselEnv_bdd_enc(env);
+  node_ptr g = parse("TRUE");
+  auto states = [&] { return BddEnc_expr_to_bdd(enc, flat("TRUE"), Nil); };
+  GRDag_ptr root = GRDag_create_simple(states(), g);
+  GRDag_ptr left = GRDag_create_simple(states(), g);
+  GRDag_ptr right = GRDag_create_simple(states(), g);
+  GRDag_add_inbound(left, root);
+  GRDag_add_inbound(right, root);
+  GRDag_ptr join = GRDag_create_aggregation(states());
+  GRDag_add_inbounds(join, {left, right});
+  GRDag_ptr top = GRDag_create_simple(states(), g);
+  GRDag_add_inbound(top, join);
+  printed();
+  GRDag_print_inbounds(root, true, TesselEnv_streams(env));
+  EXPECT_EQ(printed(), "[GR] printing inbounds for node 4\n\t1 \n"
+                       "[GR] printing inbounds for node 5\n\t3 \n"
+                       "[GR] printing inbounds for node 3\n\t2 4 \n"
+                       "[GR] printing inbounds for node 2\n\t1 \n"
+                       "[GR] printing inbounds for node 1\n\t\n");
+  GRDag_print_outbounds(top, true, TesselEnv_streams(env));
+  EXPECT_EQ(printed(), "[GR] printing outbounds for node 5\n\t2 \n"
+                       "[GR] printing outbounds for node 4\n\t3 5 \n"
+                       "[GR] printing outbounds for node 3\n\t2 \n"
+                       "[GR] printing outbounds for node 2\n\t1 \n"
+                       "[GR] printing outbounds for node 1\n\t\n");
+  GRDag_destroy(root, dd);
+}
+
+// Leaf building reports its times at verbose level 2 (with implicit frame
+// conditions, the splitting and the machine too), not at level 1.
+TEST_F(GrEngineTest, LeafBuildingTimesAtVerboseLevelTwo) {
+  for (const int level : {1, 2}) {
+    TearDown();
+    SetUp();
+    build(GR_MODEL "INVARSPEC x != 3 | a | !a\n");
+    const std::string cmd =
+        "set verbose_level " + std::to_string(level) + "; check_invar_guided -R -e \"{i}[*]\"";
+    ASSERT_EQ(Cmd_CommandExecute(env, cmd.c_str()), 0) << printed();
+    const std::string out = printed();
+    for (const char* line :
+         {"[GR] GRLeaf_GRNode_Building_Time: All: ", "; Sexp_Fsm_Efc: ", "; Bdd_Fsm_Efc: ",
+          "\nGRLeaf_GRNode_Building_Ifc_Time: All: ", "; Split_Stuttering: ", "; Bdd_Fsm_Ifc: ",
+          "[GR] GRLeaf_Stuttering_Getting_Time: Get_mono: ", "; Entailments: "})
+      EXPECT_EQ(out.find(line) != std::string::npos, level == 2) << level << line << "\n" << out;
+    EXPECT_NE(out.find("Computing GRDisjunct for BExpr"), std::string::npos);
+  }
+}
+
 TEST_F(GrEngineTest, WithoutInitialStatesEveryInvariantIsTrue) {
   build("MODULE main\nVAR x : 0..3;\nINIT x = 1 & x = 2\nINVARSPEC x = 3\n");
   ASSERT_EQ(Cmd_CommandExecute(env, "set verbose_level 3; check_invar_guided -e \"{TRUE}[*]\""), 0);

@@ -33,13 +33,16 @@ GRDisjunct_ptr GRDisjunct_create(SexpFsm_ptr sexp_fsm, node_ptr bexpr, GREnv_ptr
   const bool verbose = opt_verbose_level_gt(TesselEnv_options(env), 0);
   MasterPrinter_ptr wff = TesselEnv_wff_printer(env);
   StreamMgr_ptr streams = TesselEnv_streams(env);
+  const long t0 = gr_utils_cpu_time();
   if (verbose)
     StreamMgr_nprint_error(streams, wff, "\n[GR] Computing GRDisjunct for BExpr %N ...\n", bexpr);
   auto* d = new GRDisjunct();
   d->genv = genv;
   d->bexpr = bexpr;
   GRSimplified s;
+  const long t1 = gr_utils_cpu_time();
   d->sexp_fsm_efc = gr_utils_build_and_simplify_sfsm(env, sexp_fsm, bexpr, genv->use_simp_leaf, &s);
+  const long t2 = gr_utils_cpu_time();
   // The guard TRUE over the run's own machine is that machine: its BDD
   // machine is shared rather than built again.
   if (node_get_type(bexpr) == TRUEEXP && sexp_fsm == genv->sexp_fsm_top &&
@@ -48,6 +51,7 @@ GRDisjunct_ptr GRDisjunct_create(SexpFsm_ptr sexp_fsm, node_ptr bexpr, GREnv_ptr
   } else {
     d->bdd_fsm_efc = gr_utils_build_bdd_fsm(env, d->sexp_fsm_efc);
   }
+  const long t3 = gr_utils_cpu_time();
   if (genv->use_ifc_leaf) GRDisjunct_compute_ifc(d);
   BddEnc_ptr enc = TesselEnv_bdd_enc(env);
   if (s.state_assumptions != Nil)
@@ -56,6 +60,11 @@ GRDisjunct_ptr GRDisjunct_create(SexpFsm_ptr sexp_fsm, node_ptr bexpr, GREnv_ptr
     d->input_assumptions = BddEnc_expr_to_bdd(enc, s.input_assumptions, Nil);
   d->spurious_state_cube = cube_of(enc, s.spurious_state_vars);
   d->spurious_input_cube = cube_of(enc, s.spurious_input_vars);
+  if (opt_verbose_level_gt(TesselEnv_options(env), 1))
+    StreamMgr_print_error(streams,
+                          "[GR] GRLeaf_GRNode_Building_Time: All: %ld; Sexp_Fsm_Efc: %ld; "
+                          "Bdd_Fsm_Efc: %ld; \n",
+                          gr_utils_cpu_time() - t0, t2 - t1, t3 - t2);
   if (verbose)
     StreamMgr_nprint_error(streams, wff, "[GR] Computing GRDisjunct for BExpr %N: done\n", bexpr);
   return d;
@@ -64,10 +73,13 @@ GRDisjunct_ptr GRDisjunct_create(SexpFsm_ptr sexp_fsm, node_ptr bexpr, GREnv_ptr
 void GRDisjunct_compute_ifc(GRDisjunct_ptr self) {
   if (self->bdd_fsm_ifc != nullptr) return;
   TesselEnv_ptr env = self->genv->env;
+  const long t0 = gr_utils_cpu_time();
   gr_utils_split_stuttering_state_frozen_vars(env, self->bdd_fsm_efc, self->stuttering_vars,
                                               self->not_stuttering_vars);
+  const long t1 = gr_utils_cpu_time();
   self->bdd_fsm_ifc = gr_utils_build_bdd_fsm_ifc(env, self->bdd_fsm_efc, self->stuttering_vars,
                                                  self->not_stuttering_vars);
+  const long t2 = gr_utils_cpu_time();
   if (opt_verbose_level_gt(TesselEnv_options(env), 2)) {
     StreamMgr_ptr streams = TesselEnv_streams(env);
     MasterPrinter_ptr wff = TesselEnv_wff_printer(env);
@@ -82,6 +94,11 @@ void GRDisjunct_compute_ifc(GRDisjunct_ptr self) {
       StreamMgr_print_output(streams, "\n");
     }
   }
+  if (opt_verbose_level_gt(TesselEnv_options(env), 1))
+    StreamMgr_print_error(TesselEnv_streams(env),
+                          "GRLeaf_GRNode_Building_Ifc_Time: All: %ld; Split_Stuttering: %ld; "
+                          "Bdd_Fsm_Ifc: %ld; \n",
+                          t2 - t0, t1 - t0, t2 - t1);
 }
 
 void GRDisjunct_destroy(GRDisjunct_ptr self) {
