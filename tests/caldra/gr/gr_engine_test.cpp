@@ -80,6 +80,46 @@ TEST_F(GrEngineTest, StrategiesAreNormalisedOrRefusedWithTheirMessages) {
   EXPECT_EQ(wff(terms[0]) + ", " + wff(terms[1]), "x = 1, a");
 }
 
+// A copied leaf owns machines and BDD references of its own: it outlives
+// the original; a manager stores a copy of an inserted leaf only for a
+// guard it has none for.
+TEST_F(GrEngineTest, CopiedLeavesOutliveTheOriginalAndInsertsKeepTheStoredOne) {
+  build();
+  GREnv_ptr genv = GREnv_create(env, TesselEnv_sexp_fsm(env), TesselEnv_bdd_fsm(env));
+  genv->use_simp_leaf = true;
+  genv->use_ifc_leaf = true;
+  node_ptr g = parse("x = 1 & !i");
+  GRDisjunct_ptr original = GRDisjunct_create(TesselEnv_sexp_fsm(env), g, genv);
+  GRDisjunct_ptr copy = GRDisjunct_copy(original);
+  EXPECT_EQ(GRDisjunct_get_bexpr(copy), g);
+  EXPECT_NE(GRDisjunct_get_sexp_fsm_efc(copy), GRDisjunct_get_sexp_fsm_efc(original));
+  EXPECT_NE(GRDisjunct_get_bdd_fsm_efc(copy), GRDisjunct_get_bdd_fsm_efc(original));
+  EXPECT_TRUE(GRDisjunct_has_bdd_fsm_efc(copy));
+  EXPECT_TRUE(GRDisjunct_has_bdd_fsm_ifc(copy));
+  EXPECT_EQ(GRDisjunct_get_input_assumptions(copy), GRDisjunct_get_input_assumptions(original));
+  EXPECT_EQ(GRDisjunct_get_spurious_input_cube(copy), GRDisjunct_get_spurious_input_cube(original));
+  EXPECT_EQ(GRDisjunct_get_stuttering_vars(copy), GRDisjunct_get_stuttering_vars(original));
+  EXPECT_EQ(GRDisjunct_get_not_stuttering_vars(copy), GRDisjunct_get_not_stuttering_vars(original));
+  GRDisjunctMgr_insert_disjunct(genv->disjunct_mgr, original);
+  GRDisjunct_ptr stored = GRDisjunctMgr_find_disjunct(genv->disjunct_mgr, g);
+  EXPECT_NE(stored, original);
+  GRDisjunctMgr_insert_disjunct(genv->disjunct_mgr, copy);
+  EXPECT_EQ(GRDisjunctMgr_find_disjunct(genv->disjunct_mgr, g), stored);
+  GRDisjunct_destroy(original);
+  // The copy's machine and BDDs are still whole: its image from x = 1 under
+  // the guard (i false) stays in x = 1.
+  BddEnc_ptr enc = TesselEnv_bdd_enc(env);
+  DDMgr_ptr dd = TesselEnv_dd(env);
+  bdd_ptr from = BddEnc_expr_to_bdd(enc, flat("x = 1"), Nil);
+  bdd_ptr image = BddFsm_get_forward_image(GRDisjunct_get_bdd_fsm_efc(copy), from);
+  EXPECT_TRUE(bdd_entailed(dd, image, from));
+  EXPECT_NE(GRDisjunct_get_input_assumptions(copy), nullptr);
+  bdd_free(dd, image);
+  bdd_free(dd, from);
+  GRDisjunct_destroy(copy);
+  GREnv_destroy(genv);
+}
+
 TEST_F(GrEngineTest, LeavesShareTheirMachineAndKnowTheVariablesTheyKeep) {
   build();
   GREnv_ptr genv = GREnv_create(env, TesselEnv_sexp_fsm(env), TesselEnv_bdd_fsm(env));

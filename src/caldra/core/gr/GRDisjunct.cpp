@@ -101,6 +101,54 @@ void GRDisjunct_compute_ifc(GRDisjunct_ptr self) {
                           t2 - t0, t1 - t0, t2 - t1);
 }
 
+GRDisjunct_ptr GRDisjunct_copy(const GRDisjunct* self) {
+  auto* d = new GRDisjunct(*self);
+  if (self->sexp_fsm_efc != nullptr) d->sexp_fsm_efc = SexpFsm_copy(self->sexp_fsm_efc);
+  if (self->bdd_fsm_efc != nullptr) d->bdd_fsm_efc = BddFsm_copy(self->bdd_fsm_efc);
+  if (self->bdd_fsm_ifc != nullptr) d->bdd_fsm_ifc = BddFsm_copy(self->bdd_fsm_ifc);
+  for (bdd_ptr* b : {&d->state_assumptions, &d->input_assumptions, &d->spurious_state_cube,
+                     &d->spurious_input_cube})
+    if (*b != nullptr) *b = bdd_dup(*b);
+  return d;
+}
+
+bool GRDisjunct_has_bdd_fsm_efc(const GRDisjunct* self) {
+  return self->bdd_fsm_efc != nullptr;
+}
+bool GRDisjunct_has_bdd_fsm_ifc(const GRDisjunct* self) {
+  return self->bdd_fsm_ifc != nullptr;
+}
+node_ptr GRDisjunct_get_bexpr(const GRDisjunct* self) {
+  return self->bexpr;
+}
+SexpFsm_ptr GRDisjunct_get_sexp_fsm_efc(const GRDisjunct* self) {
+  return self->sexp_fsm_efc;
+}
+BddFsm_ptr GRDisjunct_get_bdd_fsm_efc(const GRDisjunct* self) {
+  return self->bdd_fsm_efc;
+}
+BddFsm_ptr GRDisjunct_get_bdd_fsm_ifc(const GRDisjunct* self) {
+  return self->bdd_fsm_ifc;
+}
+bdd_ptr GRDisjunct_get_state_assumptions(const GRDisjunct* self) {
+  return self->state_assumptions;
+}
+bdd_ptr GRDisjunct_get_input_assumptions(const GRDisjunct* self) {
+  return self->input_assumptions;
+}
+bdd_ptr GRDisjunct_get_spurious_state_cube(const GRDisjunct* self) {
+  return self->spurious_state_cube;
+}
+bdd_ptr GRDisjunct_get_spurious_input_cube(const GRDisjunct* self) {
+  return self->spurious_input_cube;
+}
+const std::vector<node_ptr>& GRDisjunct_get_not_stuttering_vars(const GRDisjunct* self) {
+  return self->not_stuttering_vars;
+}
+const std::vector<node_ptr>& GRDisjunct_get_stuttering_vars(const GRDisjunct* self) {
+  return self->stuttering_vars;
+}
+
 void GRDisjunct_destroy(GRDisjunct_ptr self) {
   if (self == nullptr) return;
   DDMgr_ptr dd = GREnv_get_dd(self->genv);
@@ -141,4 +189,11 @@ GRDisjunct_ptr GRDisjunctMgr_find_disjunct(GRDisjunctMgr_ptr self, node_ptr bexp
 
 bool GRDisjunctMgr_has_disjunct(const GRDisjunctMgr* self, node_ptr bexpr) {
   return self->disjuncts.count(bexpr) != 0;
+}
+
+void GRDisjunctMgr_insert_disjunct(GRDisjunctMgr_ptr self, const GRDisjunct* disjunct) {
+  if (GRDisjunctMgr_has_disjunct(self, disjunct->bexpr)) return;
+  GRDisjunct_ptr d = GRDisjunct_copy(disjunct);
+  if (self->genv->use_ifc_leaf) GRDisjunct_compute_ifc(d);
+  self->disjuncts.emplace(d->bexpr, d);
 }
