@@ -187,7 +187,9 @@ set(WARDEX_PACKAGE_EXCEPTIONS_tessel "")
 
 # The packages of the extended checker's core, ground first: compile (the
 # extended language's type checking, theory check and compilation walkers),
-# node (its normaliser and printers), quorix/enc (the
+# node (its normaliser and printers), abstraction/utils/e2e (porting nodes,
+# types, traces and symbols between environments: the trace checks port
+# traces with it), quorix/enc (the
 # SMT encoder: timed solver variables, expressions to terms and back, the
 # solver compatibility functions, the native term text), quorix/models (model values, traces from
 # models, all-SAT), quorix/checkers (the property rewriter of the SMT
@@ -244,7 +246,7 @@ set(WARDEX_PACKAGE_EXCEPTIONS_tessel "")
 # start and stop (cinit). The commands (caldra/shell/) stand outside the
 # core's packages.
 set(WARDEX_PACKAGE_ROOT_caldra caldra/core/)
-set(WARDEX_PACKAGES_caldra compile node quorix/enc quorix/models quorix/checkers ltl2invar sugar bapsl automata quorix/bmc quorix/wff quorix/exec quorix/simulate kltl psynth prob/patterns prob quorix aig ebr hrc/dumpers hrc absbmc simp/range_red simp/fsm simp sym2ex hrc/acceleration texec invmc ltlmc ebrmc ctp crmc gr invgen cores ic3 vidori psynth/param icoimc qe/utils qe/qrx qe/hybrid qe/structural qe abstraction/utils/e2e abstraction cegar dizuz time/dependency time/walker time/printers time/hrc/dumpers time/wff/rewrite time/infinite_trace time/trace time/simulate time/untime time cinit)
+set(WARDEX_PACKAGES_caldra compile node abstraction/utils/e2e quorix/enc quorix/models quorix/checkers ltl2invar sugar bapsl automata quorix/bmc quorix/wff quorix/exec quorix/simulate kltl psynth prob/patterns prob quorix aig ebr hrc/dumpers hrc absbmc simp/range_red simp/fsm simp sym2ex hrc/acceleration texec invmc ltlmc ebrmc ctp crmc gr invgen cores ic3 vidori psynth/param icoimc qe/utils qe/qrx qe/hybrid qe/structural qe abstraction cegar dizuz time/dependency time/walker time/printers time/hrc/dumpers time/wff/rewrite time/infinite_trace time/trace time/simulate time/untime time cinit)
 set(WARDEX_PACKAGE_EXCEPTIONS_caldra "")
 
 # The packages of the light monitor layer: the add-ons' options, the

@@ -11,6 +11,7 @@
 #include "tessel/core/compile/flattening/flattening.h"
 #include "tessel/core/compile/pne/PredicateNormaliser.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"
+#include "tessel/core/enc/bool/BoolEnc.h"
 #include "tessel/core/fsm/sexp/BoolSexpFsm.h"
 #include "tessel/core/fsm/sexp/SexpFsm.h"
 #include "tessel/core/mc/mcInvar.h"
@@ -36,10 +37,12 @@
 
 namespace {
 
-// The Boolean connectives the abstraction keeps; every other Boolean node
+// The Boolean connectives the abstraction keeps, the temporal operators
+// without a range among them (a property other than an invariant is
+// abstracted onto its atoms, its operators kept); every other Boolean node
 // is an atom.
-bool is_connective(int type) {
-  switch (type) {
+bool is_connective(node_ptr n) {
+  switch (node_get_type(n)) {
   case AND:
   case OR:
   case NOT:
@@ -48,8 +51,17 @@ bool is_connective(int type) {
   case XOR:
   case XNOR:
     return true;
-  default:
+  case EBU:
+  case ABU:
+  case EBF:
+  case EBG:
+  case ABF:
+  case ABG:
+  case BOUNDED_UNTIL:
+  case BOUNDED_SINCE:
     return false;
+  default:
+    return Node_is_temporal_op(n);
   }
 }
 
@@ -62,7 +74,7 @@ template <typename Leaf> struct AtomMapper {
   NodeMgr_ptr nm;
   Leaf& atom;
   bool leaf(node_ptr n, int, node_ptr& out) {
-    if (n != Nil && is_connective(node_get_type(n))) return false;
+    if (n != Nil && is_connective(n)) return false;
     out = n == Nil ? Nil : atom(n);
     return true;
   }
@@ -138,6 +150,39 @@ bool refine(AbstractionMgr_ptr mgr, MasterCompilePredicateNormaliser_ptr pn, Nod
       added = true;
     }
   }
+  return added;
+}
+
+// A spurious lasso of the abstraction may yield no new predicate of a
+// single state (one spurious only for its loop's closure never does): the
+// model's Boolean state variables, and the bits of its finite scalars,
+// become mirrors instead, so that a finite model's abstraction is exact in
+// the end. Whether one was new.
+bool mirror_finite_state(AbstractionMgr_ptr mgr) {
+  TesselEnv_ptr c = AbstractionMgr_get_concrete_environment(mgr);
+  SymbTable_ptr st = TesselEnv_symb_table(c);
+  array_t* layers = SymbTable_get_class_layer_names(st, MODEL_LAYERS_CLASS);
+  NodeList_ptr vars = SymbTable_get_layers_sf_vars(st, layers);
+  bool added = false;
+  auto mirror = [&](node_ptr v) {
+    if (AbstractionMgr_has_mirror(mgr, v)) return;
+    AbstractionMgr_add_mirror(mgr, v);
+    added = true;
+  };
+  for (ListIter_ptr it = NodeList_get_first_iter(vars); !ListIter_is_end(it);
+       it = ListIter_get_next(it)) {
+    node_ptr v = NodeList_get_elem_at(vars, it);
+    if (SymbTable_is_symbol_bool_var(st, v)) {
+      mirror(v);
+    } else if (SymbTable_is_var_finite(st, v)) {
+      NodeList_ptr bits = BoolEnc_get_var_bits(TesselEnv_bool_enc(c), v);
+      for (ListIter_ptr b = NodeList_get_first_iter(bits); !ListIter_is_end(b);
+           b = ListIter_get_next(b))
+        mirror(NodeList_get_elem_at(bits, b));
+      NodeList_destroy(bits);
+    }
+  }
+  NodeList_destroy(vars);
   return added;
 }
 
@@ -271,8 +316,9 @@ int Cegar_loop(AbstractionMgr_ptr mgr, int prop_index, int limit, CegarOpts opts
       }
       NodeList_ptr more = Refqrx_refinement(ref);
       Refqrx_unmake(ref);
-      const bool added = NodeList_get_length(more) != 0 && refine(mgr, pn, more);
+      bool added = NodeList_get_length(more) != 0 && refine(mgr, pn, more);
       NodeList_destroy(more);
+      if (!added && Prop_get_type(prop) != Prop_Invar) added = mirror_finite_state(mgr);
       if (!added) {
         say(c, "-- abstract counterexample found, no new predicate refines it\n");
         why = Undecided::NoPredicate;
