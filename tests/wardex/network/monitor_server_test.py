@@ -835,6 +835,31 @@ def distinct_observations_do_not_stay_in_the_server(wardex, tmp, ns):
     check(took < 10 * SCALE, "quit after the deep observation took %.1f s" % took)
 
 
+def distinct_conjunctions_leave_the_server_flat(wardex, tmp, ns):
+    sh = setup(wardex, tmp, WIDE_MODEL, False, ns)
+    port = sh.start_server("-i H5 -j 0")
+    rpc = Rpc(port)
+    rpc.sock.settimeout(120)
+    rng = random.Random(13)
+    n = 600
+    ok = 0
+    base = 0
+    for i in range(n):
+        if i == 100:
+            base = rss_kib(sh.proc.pid)
+        atoms = ["v != %d" % rng.randrange(1024) for _ in range(200)]
+        ok += rpc.call(heartbeat(i, 0, " & ".join(["x = 0"] + atoms))).get("result") == "unknown"
+    check(ok == n, "%d distinct conjunctions answered (%d)" % (n, ok))
+    grown = rss_kib(sh.proc.pid) - base
+    # Each conjunction's own nodes stayed shared: about 36 KiB per
+    # observation; now only the atoms (bounded by the model) stay.
+    check(grown < 6 * 1024, "the server grew %d KiB over %d distinct conjunctions"
+          % (grown, n - 100))
+    rpc.close()
+    sh.stop_server()
+    check(sh.quit() == 0, "the shell quits with 0")
+
+
 def shell_heartbeats_do_not_keep_distinct_observations(wardex, tmp, ns):
     sh = setup(wardex, tmp, WIDE_MODEL, False, ns)
     rng = random.Random(11)
@@ -904,6 +929,7 @@ def part_hostile(wardex, client, tmp):
         check(sh.quit() == 0, "the shell quits with 0")
         idle_connections_do_not_lock_others_out(wardex, tmp, ns)
         distinct_observations_do_not_stay_in_the_server(wardex, tmp, ns)
+        distinct_conjunctions_leave_the_server_flat(wardex, tmp, ns)
         shell_heartbeats_do_not_keep_distinct_observations(wardex, tmp, ns)
         smt_monitor_memory_stays_flat_when_served(wardex, tmp, ns)
     finally:
