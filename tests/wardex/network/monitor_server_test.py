@@ -881,14 +881,14 @@ def shell_heartbeats_do_not_keep_distinct_observations(wardex, tmp, ns):
     check(sh.quit() == 0, "the shell quits with 0")
 
 
-SMT_MODEL = """MODULE main
+TWO_INTEGERS_MODEL = """MODULE main
 VAR x : integer; y : integer;
 LTLSPEC NAME p := G (x >= 0)
 """
 
 
 def smt_monitor_memory_stays_flat_when_served(wardex, tmp, ns):
-    sh = setup(wardex, tmp, SMT_MODEL, True, ns)
+    sh = setup(wardex, tmp, TWO_INTEGERS_MODEL, True, ns)
     port = sh.start_server("-i H4 -j 0")
     rpc = Rpc(port)
     rpc.sock.settimeout(120)
