@@ -228,7 +228,9 @@ TEST_F(QrxTextTest, NestedBuildFailureReportsTheSolversCause) {
 }
 
 TEST_F(QrxTextTest, NestingBeyondTheParserStackIsMemoryExhausted) {
-  const std::string text = std::string(20000, '(') + "p" + std::string(20000, ')');
+  std::string text(20000, '(');
+  text += "p";
+  text.append(20000, ')');
   std::string printed;
   EXPECT_EQ(read(text, &printed), QRX_ERROR_TERM);
   EXPECT_EQ(printed, std::to_string(qrx_quorixlineno) + ": memory exhausted\n");
