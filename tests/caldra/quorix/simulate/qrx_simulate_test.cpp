@@ -52,6 +52,7 @@ public:
     if (input != nullptr) {
       StreamMgr_set_input_stream(TesselEnv_streams(env), stdin);
       std::fclose(input);
+      input = nullptr;
     }
     QrxEncTest::TearDown();
   }
@@ -372,6 +373,55 @@ TEST_F(QrxSimTest, StepSimulationIsSteeredByTheFormula) {
     EXPECT_EQ(values, row.values);
     EXPECT_NE(printed().find(row.verdict), std::string::npos) << printed();
     EXPECT_TRUE(smt_accepts(current()));
+  }
+}
+
+// Step simulation took each successor the solver gave for one step, and
+// walked into states without successors although another successor led on:
+// each step is now taken on a path of all the steps that can still follow,
+// and a deadlock is reported only where no path of the start goes on.
+TEST_F(QrxSimTest, StepSimulationDoesNotWalkIntoADeadEnd) {
+  struct Case {
+    const char* model;
+    int steps;
+    const char* values; // x at steps 0..
+    const char* verdict;
+  };
+  const Case cases[] = {
+      // From 0 any of 1..9, of which only 7 has a successor.
+      {"MODULE main\nVAR x : integer;\nINIT x = 0\n"
+       "TRANS (x = 0 -> next(x) >= 1 & next(x) <= 9) & (x != 0 -> x = 7 & next(x) = 7)\n",
+       3, "0777", "Simulation is SAT (can be extended)\n"},
+      // Every path ends at 8: two steps, then the deadlock at step 3.
+      {"MODULE main\nVAR x : integer;\nINIT x = 0\nINVAR x <= 8\nTRANS next(x) = x + 4\n", 4, "048",
+       "Simulation is UNSAT (deadlock found at step 3)\n"},
+      // Either 1 (which ends) or 2 (which goes on twice more) after 0.
+      {"MODULE main\nVAR x : 0..9;\nINIT x = 0\n"
+       "TRANS (x = 0 -> next(x) in {1, 2}) & (x = 1 -> FALSE) & (x >= 2 -> next(x) = x + 1) &\n"
+       "  (x = 4 -> FALSE)\n",
+       4, "0234", "Simulation is UNSAT (deadlock found at step 4)\n"},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.model);
+    TearDown();
+    SetUp();
+    build(row.model);
+    for (int mode : {int(QRX_SIMULATE_MODE_DETERMINISTIC), int(QRX_SIMULATE_MODE_INTERACTIVE)}) {
+      SCOPED_TRACE(mode);
+      feed(std::string(8, '\n'));
+      ASSERT_EQ(Quorix_simulate_pick_state(env, tm(), nullptr, nullptr, 0, false, false), 0);
+      printed();
+      ASSERT_EQ(Quorix_simulate(env, tm(), nullptr, nullptr, mode, row.steps, false, false, true,
+                                false, false),
+                0)
+          << printed();
+      std::string values;
+      for (int i = 0; i < Trace_get_length(current()) + 1; ++i)
+        values += at(i, "x");
+      EXPECT_EQ(values, row.values);
+      EXPECT_NE(printed().find(row.verdict), std::string::npos);
+      EXPECT_TRUE(smt_accepts(current()));
+    }
   }
 }
 

@@ -523,28 +523,27 @@ node_ptr observer_values(QrxEnc_ptr enc, SexpFsm_ptr observer) {
   return result;
 }
 
-// The observer's state to carry into the next step, from a model of the
-// asserted query whose model state at time 1 is `next` (the successor
-// taken, which in an interactive choice need not be the solver's last
-// model). The observer's variables hold obligations on the states to come,
-// so the state is taken where one more step of `transition` can follow
-// when there is such a step. TRUE without an observer.
-node_ptr observer_successor(QrxEnc_ptr enc, SexpFsm_ptr observer, node_ptr next,
-                            node_ptr transition) {
+// How many transitions (at most k) can follow the state asserted at time 0:
+// the transition is unrolled from time 0 on while the query stays
+// satisfiable. Leaves the unrolling asserted; the caller resets.
+int feasible_depth(QrxEnc_ptr enc, node_ptr transition, int k) {
   ExprMgr_ptr em = exprs_of(enc);
-  SymbTable_ptr st = enc->symb_table;
-  if (observer == nullptr || NodeList_get_length(SexpFsm_get_symbols_list(observer)) == 0)
-    return ExprMgr_true(em);
-  QrxEnc_push_backtrack_point(enc);
-  QrxEnc_assert_expr(enc, ExprMgr_attime(em, next, 1, st));
-  QrxEnc_push_backtrack_point(enc);
-  QrxEnc_assert_expr(enc, ExprMgr_attime(em, transition, 1, st));
-  const bool ahead = QrxEnc_solve(enc) != 0;
-  node_ptr result = ahead ? observer_values(enc, observer) : Nil;
-  QrxEnc_pop_backtrack_point(enc);
-  if (!ahead && QrxEnc_solve(enc) != 0) result = observer_values(enc, observer);
-  QrxEnc_pop_backtrack_point(enc);
-  return result == Nil ? ExprMgr_true(em) : result;
+  int done = 0;
+  while (done < k) {
+    QrxEnc_assert_expr(enc, ExprMgr_attime(em, transition, done, enc->symb_table));
+    if (QrxEnc_solve(enc) == 0) break;
+    ++done;
+  }
+  return done;
+}
+
+// Asserts the state at time 0 and `horizon` transitions after it.
+void assert_horizon(QrxEnc_ptr enc, node_ptr start, node_ptr transition, int horizon) {
+  ExprMgr_ptr em = exprs_of(enc);
+  QrxEnc_reset_assertions(enc);
+  QrxEnc_assert_expr(enc, ExprMgr_attime(em, start, 0, enc->symb_table));
+  for (int t = 0; t < horizon; ++t)
+    QrxEnc_assert_expr(enc, ExprMgr_attime(em, transition, t, enc->symb_table));
 }
 
 } // namespace
@@ -561,18 +560,25 @@ void qrx_simulate(SexpFsm_ptr fsm, QrxEnc_ptr enc, node_ptr constraint, bool sim
   const QrxMachine obs = observer_sections(enc, prop, OBSERVER_STEP);
   node_ptr init = prop != nullptr ? obs.init : ExprMgr_true(em);
   SexpFsm_ptr observer = state_of(env)->observer;
+  const bool observed =
+      observer != nullptr && NodeList_get_length(SexpFsm_get_symbols_list(observer)) > 0;
   Trace_ptr current = qrx_simulate_get_curr_sim_trace(env);
-  node_ptr s = step_state(current, Trace_last_iter(current), false);
+  node_ptr start = ExprMgr_and(em, init, step_state(current, Trace_last_iter(current), false));
   const QrxMachine m = QrxMachine_of(fsm, em);
   node_ptr transition = ExprMgr_and(
       em, transition_constraint(enc, constraint, simple),
       ExprMgr_and(em, QrxMachine_transition(m, em, st), QrxMachine_transition(obs, em, st)));
+  // Every step is taken on a path of all the steps that can still follow,
+  // so no step walks into a dead end that another successor avoids: a
+  // deadlock is reported only at the step no path of the start reaches.
   QrxEnc_reset_assertions(enc);
-  QrxEnc_assert_expr(enc, transition);
-  QrxEnc_push_backtrack_point(enc);
-  QrxEnc_assert_expr(enc, ExprMgr_and(em, init, s));
+  QrxEnc_assert_expr(enc, ExprMgr_attime(em, start, 0, st));
+  const int depth = feasible_depth(enc, transition, steps);
   for (int i = 1; i <= steps; ++i) {
-    if (QrxEnc_solve(enc) == 0) {
+    const int horizon = depth - i + 1;
+    if (horizon > 0) assert_horizon(enc, start, transition, horizon);
+    if (horizon <= 0 || QrxEnc_solve(enc) == 0) {
+      QrxEnc_reset_assertions(enc);
       StreamMgr_print_error(streams, "Simulation is UNSAT (deadlock found at step %d)\n", i);
       return;
     }
@@ -585,12 +591,16 @@ void qrx_simulate(SexpFsm_ptr fsm, QrxEnc_ptr enc, node_ptr constraint, bool sim
       step = model_trace(fsm, enc, TRACE_TYPE_UNSPECIFIED, nullptr, 1);
     }
     node_ptr next = step_state(step, Trace_last_iter(step), false);
-    node_ptr next_observer = observer_successor(enc, observer, next, transition);
+    // The observer's state at the chosen successor, on a path of the rest.
+    node_ptr next_observer = ExprMgr_true(em);
+    if (observed) {
+      QrxEnc_assert_expr(enc, ExprMgr_attime(em, next, 1, st));
+      if (QrxEnc_solve(enc) != 0) next_observer = observer_values(enc, observer);
+    }
     append_to_current(env, step);
-    QrxEnc_pop_backtrack_point(enc);
-    QrxEnc_push_backtrack_point(enc);
-    QrxEnc_assert_expr(enc, ExprMgr_and(em, next, next_observer));
+    start = ExprMgr_and(em, next, next_observer);
   }
+  QrxEnc_reset_assertions(enc);
   StreamMgr_print_error(streams, "Simulation is SAT (can be extended)\n");
 }
 
