@@ -63,6 +63,21 @@ public:
   std::string at(int step, const char* v) {
     return print(Trace_step_get_value(current(), Trace_ith_iter(current(), step + 1), var(v)));
   }
+  // The values of a variable at every step of the current trace, joined.
+  std::string values_of(const char* v) {
+    std::string values;
+    for (int i = 0; i < Trace_get_length(current()) + 1; ++i)
+      values += at(i, v);
+    return values;
+  }
+  // The current trace holds the values, the output the verdict, and the
+  // SMT executor accepts the trace.
+  void expect_simulated(const char* v, const char* values, const char* verdict) {
+    EXPECT_EQ(values_of(v), values);
+    const std::string out = printed();
+    EXPECT_NE(out.find(verdict), std::string::npos) << out;
+    EXPECT_TRUE(smt_accepts(current()));
+  }
   bool smt_accepts(Trace_ptr t) {
     SMTCompleteTraceExecutor_ptr x =
         SMTCompleteTraceExecutor_create(TesselEnv_sexp_fsm(env), enc());
@@ -367,12 +382,7 @@ TEST_F(QrxSimTest, StepSimulationIsSteeredByTheFormula) {
                               false, false),
               0)
         << printed();
-    std::string values;
-    for (int i = 0; i < Trace_get_length(current()) + 1; ++i)
-      values += at(i, "c");
-    EXPECT_EQ(values, row.values);
-    EXPECT_NE(printed().find(row.verdict), std::string::npos) << printed();
-    EXPECT_TRUE(smt_accepts(current()));
+    expect_simulated("c", row.values, row.verdict);
   }
 }
 
@@ -415,12 +425,7 @@ TEST_F(QrxSimTest, StepSimulationDoesNotWalkIntoADeadEnd) {
                                 false, false),
                 0)
           << printed();
-      std::string values;
-      for (int i = 0; i < Trace_get_length(current()) + 1; ++i)
-        values += at(i, "x");
-      EXPECT_EQ(values, row.values);
-      EXPECT_NE(printed().find(row.verdict), std::string::npos);
-      EXPECT_TRUE(smt_accepts(current()));
+      expect_simulated("x", row.values, row.verdict);
     }
   }
 }
