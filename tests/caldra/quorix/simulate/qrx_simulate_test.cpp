@@ -11,6 +11,7 @@
 
 #include "tessel/core/fsm/sexp/SexpFsm.h"
 #include "tessel/core/node/NodeList.h"
+#include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/symbols.h"
 #include "tessel/core/compile/build/compileFromString.h"
 #include "tessel/core/dd/BddHeld.h"
@@ -22,6 +23,7 @@
 #include "tessel/core/trace/TraceUtils.h"
 #include "tessel/core/utils/StreamMgr.h"
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -62,6 +64,19 @@ public:
   // The value of a variable at a step (from 0) of the current trace.
   std::string at(int step, const char* v) {
     return print(Trace_step_get_value(current(), Trace_ith_iter(current(), step + 1), var(v)));
+  }
+  // Simulates the counter from d = 0 steered by the formula.
+  void simulate_counter(const char* formula, int steps, bool look_ahead) {
+    ASSERT_EQ(Quorix_simulate_pick_state(env, tm(), nullptr, "d = 0", 0, false, false), 0);
+    printed();
+    ASSERT_EQ(Quorix_simulate(env, tm(), formula, nullptr, 0, steps, false, look_ahead, true, false,
+                              false),
+              0)
+        << printed();
+  }
+  // The first SERE end marker.
+  node_ptr end_marker() {
+    return NodeMgr_find_node(TesselEnv_nodes(env), DOT, Nil, sym_intern(env, "__sere_end_0__"));
   }
   // The values of a variable at every step of the current trace, joined.
   std::string values_of(const char* v) {
@@ -360,29 +375,42 @@ TEST_F(QrxSimTest, FormulasSteerThroughObservers) {
 
 // Step simulation used to assert only the observer's initial condition, so a
 // formula did not steer it: each row's trace must follow the formula.
-TEST_F(QrxSimTest, StepSimulationIsSteeredByTheFormula) {
+// LTL formulas and SEREs (length-matching conjunction and fusion included)
+// steer step and look-ahead simulation, a SERE along a match from the next
+// state on; what no path can follow ends in a deadlock, which look-ahead
+// reports with the steps done.
+TEST_F(QrxSimTest, SimulationIsSteeredByTheFormula) {
   struct Case {
     const char* formula;
     int steps;
-    const char* values; // c at steps 0..steps
-    const char* verdict;
+    const char* values;  // c at steps 0..
+    const char* verdict; // of step simulation
   };
+  const char* const sat = "Simulation is SAT (can be extended)\n";
   const Case cases[] = {
-      {"G c = 0", 3, "0000", "Simulation is SAT (can be extended)\n"},
-      {"c = 1 & X c = 2 & X X c = 3", 3, "0123", "Simulation is SAT (can be extended)\n"},
+      {"G c = 0", 3, "0000", sat},
+      {"c = 1 & X c = 2 & X X c = 3", 3, "0123", sat},
       // Contradicts itself from the second step on.
       {"X c = 1 & G c = 0", 3, "00", "Simulation is UNSAT (deadlock found at step 2)\n"},
-      {"c = 1 & X c = 1 & X X c = 2", 3, "0112", "Simulation is SAT (can be extended)\n"},
+      {"c = 1 & X c = 1 & X X c = 2", 3, "0112", sat},
+      {"{c = 1 ; c = 2 ; c = 2}", 3, "0122", sat},
+      {"{{c >= 0}[*3] && {c = 0 ; c = 1 ; c = 2}}", 3, "0012", sat},
+      {"{c = 0[*2] ; c = 1}", 3, "0001", sat},
+      {"{c = 1 : c >= 1 ; c = 2}", 2, "012", sat},
+      {"{c = 1 | c = 7 ; c = 5}", 3, "01", "Simulation is UNSAT (deadlock found at step 2)\n"},
+      {"{{c = 1 ; c = 2} && {c = 1}}", 2, "0", "Simulation is UNSAT (deadlock found at step 1)\n"},
   };
   build(COUNTER);
   for (const Case& row : cases) {
-    SCOPED_TRACE(row.formula);
-    ASSERT_EQ(Quorix_simulate_pick_state(env, tm(), nullptr, "d = 0", 0, false, false), 0);
-    ASSERT_EQ(Quorix_simulate(env, tm(), row.formula, nullptr, 0, row.steps, false, false, true,
-                              false, false),
-              0)
-        << printed();
-    expect_simulated("c", row.values, row.verdict);
+    for (bool look_ahead : {false, true}) {
+      SCOPED_TRACE(std::string(row.formula) + (look_ahead ? " look-ahead" : " steps"));
+      simulate_counter(row.formula, row.steps, look_ahead);
+      const std::string verdict = look_ahead && row.verdict != sat
+                                      ? "Simulation is UNSAT (deadlock found at step " +
+                                            std::to_string(std::strlen(row.values) - 1) + ")\n"
+                                      : row.verdict;
+      expect_simulated("c", row.values, verdict.c_str());
+    }
   }
 }
 
@@ -470,21 +498,18 @@ TEST_F(QrxSimTest, SereObserverDeclaresItsEndMarker) {
   node_ptr sere = Compile_compile_spec_from_string(env, st(), "sequence {c = 0 ; c = 1}", Prop_Psl);
   ASSERT_NE(sere, Nil) << printed();
   Prop_ptr p = Prop_create_partial(env, sere, Prop_Psl);
-  // The end marker is declared in the observer's layer; the framework's
-  // PSL conversion refuses the length-matching conjunction of the
-  // observer, which ends the command through the recovery point.
-  EXPECT_TRUE(fails([&] {
-    qrx_simulate_look_ahead(TesselEnv_sexp_fsm(env), enc(), ExprMgr_true(em()), true, p, 3);
-  }));
+  // The end marker is declared in the observer's layer, and the path from
+  // the next state on follows the SERE.
+  qrx_simulate_look_ahead(TesselEnv_sexp_fsm(env), enc(), ExprMgr_true(em()), true, p, 3);
   Prop_destroy(p);
-  EXPECT_TRUE(SymbTable_is_symbol_declared(st(), sym_intern(env, "__sere_end_0__")));
+  EXPECT_TRUE(SymbTable_is_symbol_declared(st(), end_marker()));
+  EXPECT_EQ(values_of("c").substr(0, 3), "001");
   // The next observer removes the layer, and the marker with it.
   ASSERT_EQ(Quorix_simulate(env, tm(), "G c < 2", "next(c) = c + 1", 0, 3, false, true, false,
                             false, false),
             0);
-  EXPECT_FALSE(SymbTable_is_symbol_declared(st(), sym_intern(env, "__sere_end_0__")));
+  EXPECT_FALSE(SymbTable_is_symbol_declared(st(), end_marker()));
   EXPECT_EQ(SymbTable_get_layer(st(), "QrxSimLayer_1"), nullptr);
-  EXPECT_EQ(Trace_get_length(current()), 1);
 }
 
 } // namespace
