@@ -24,7 +24,9 @@
 #include "tessel/core/utils/StreamMgr.h"
 
 #include <cstring>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -510,6 +512,151 @@ TEST_F(QrxSimTest, SereObserverDeclaresItsEndMarker) {
             0);
   EXPECT_FALSE(SymbTable_is_symbol_declared(st(), end_marker()));
   EXPECT_EQ(SymbTable_get_layer(st(), "QrxSimLayer_1"), nullptr);
+}
+
+// A SERE of the differential: its text and a matcher of finite words over
+// the values of a and b.
+struct Sere {
+  enum Kind { Letter, Concat, Fusion, Or, AndLength, And, Star, Plus, Twice } kind;
+  int letter = 0; // a, !a, b, a & b, TRUE
+  std::vector<Sere> sub;
+
+  std::string text() const {
+    static const char* const letters[] = {"a", "!a", "b", "a & b", "TRUE"};
+    static const char* const ops[] = {"", " ; ", " : ", " | ", " && ", " & "};
+    switch (kind) {
+    case Letter:
+      return letters[letter];
+    case Star:
+      return "{" + sub[0].text() + "}[*]";
+    case Plus:
+      return "{" + sub[0].text() + "}[+]";
+    case Twice:
+      return "{" + sub[0].text() + "}[*2]";
+    default: // each operand braced, so that & between letters is the SERE's
+      return "{{" + sub[0].text() + "}" + ops[kind] + "{" + sub[1].text() + "}}";
+    }
+  }
+  static bool holds(int letter, int state) { // state: bit 0 a, bit 1 b
+    const bool a = (state & 1) != 0, b = (state & 2) != 0;
+    switch (letter) {
+    case 0:
+      return a;
+    case 1:
+      return !a;
+    case 2:
+      return b;
+    case 3:
+      return a && b;
+    default:
+      return true;
+    }
+  }
+  // Whether w[i..j) is a match.
+  bool match(const std::vector<int>& w, size_t i, size_t j) const {
+    switch (kind) {
+    case Letter:
+      return j == i + 1 && holds(letter, w[i]);
+    case Concat:
+      for (size_t k = i; k <= j; ++k)
+        if (sub[0].match(w, i, k) && sub[1].match(w, k, j)) return true;
+      return false;
+    case Fusion:
+      for (size_t k = i + 1; k <= j; ++k)
+        if (sub[0].match(w, i, k) && sub[1].match(w, k - 1, j)) return true;
+      return false;
+    case Or:
+      return sub[0].match(w, i, j) || sub[1].match(w, i, j);
+    case AndLength:
+      return sub[0].match(w, i, j) && sub[1].match(w, i, j);
+    case And:
+      for (size_t k = i; k <= j; ++k)
+        if ((sub[0].match(w, i, j) && sub[1].match(w, i, k)) ||
+            (sub[1].match(w, i, j) && sub[0].match(w, i, k)))
+          return true;
+      return false;
+    case Star:
+    case Plus:
+      if (kind == Star && i == j) return true;
+      for (size_t k = i + 1; k <= j; ++k)
+        if (sub[0].match(w, i, k) && (k == j || Sere{Star, 0, sub}.match(w, k, j))) return true;
+      return kind == Plus && i == j && sub[0].match(w, i, j);
+    case Twice:
+      for (size_t k = i; k <= j; ++k)
+        if (sub[0].match(w, i, k) && sub[0].match(w, k, j)) return true;
+      return false;
+    }
+    return false;
+  }
+  static Sere random(std::mt19937& rng, int depth) {
+    Sere s;
+    const unsigned pick = depth <= 0 ? 0 : rng() % 9;
+    s.kind = static_cast<Kind>(pick);
+    if (pick == 0) {
+      s.letter = static_cast<int>(rng() % 5);
+    } else {
+      s.sub.push_back(random(rng, depth - 1));
+      if (pick < Star) s.sub.push_back(random(rng, depth - 1));
+    }
+    return s;
+  }
+};
+
+// Whether a path whose states after the first are w can go on as the
+// observer demands: some prefix of w is a match, or w continued by at
+// most `more` states is one.
+bool may_follow(const Sere& s, std::vector<int> w, int more) {
+  for (size_t j = 0; j <= w.size(); ++j)
+    if (s.match(w, 0, j)) return true;
+  if (more == 0) return false;
+  for (int state = 0; state < 4; ++state) {
+    w.push_back(state);
+    if (may_follow(s, w, more - 1)) return true;
+    w.pop_back();
+  }
+  return false;
+}
+
+// Random SEREs over two free Booleans: a look-ahead of 4 steps along a
+// SERE gives states that a matcher of the SERE's words accepts as the start
+// of a match (or as holding one), and a deadlock after d steps only when no
+// d + 1 states can be such a start.
+TEST_F(QrxSimTest, SereObserversAgreeWithAMatcherOfTheirWords) {
+  build("MODULE main\nVAR a : boolean; b : boolean;\n");
+  std::mt19937 rng(157);
+  const int steps = 4, more = 4;
+  int deadlocks = 0;
+  for (int n = 0; n < 300; ++n) {
+    const Sere sere = Sere::random(rng, 1 + n % 3);
+    const std::string text = "{" + sere.text() + "}";
+    SCOPED_TRACE(text);
+    ASSERT_EQ(Quorix_simulate_pick_state(env, tm(), nullptr, nullptr, 0, false, false), 0);
+    printed();
+    ASSERT_EQ(Quorix_simulate(env, tm(), text.c_str(), nullptr, 0, steps, false, true, true, false,
+                              false),
+              0)
+        << printed();
+    printed();
+    const int done = Trace_get_length(current());
+    std::vector<int> w;
+    for (int i = 1; i <= done; ++i)
+      w.push_back((at(i, "a") == "TRUE" ? 1 : 0) | (at(i, "b") == "TRUE" ? 2 : 0));
+    if (done > 0) {
+      EXPECT_TRUE(may_follow(sere, w, more)) << done << " steps";
+    }
+    if (done == steps) continue;
+    ++deadlocks;
+    // No d + 1 states can start a match.
+    for (int word = 0; word < (1 << (2 * (done + 1))); ++word) {
+      std::vector<int> v;
+      for (int i = 0; i <= done; ++i)
+        v.push_back((word >> (2 * i)) & 3);
+      EXPECT_FALSE(may_follow(sere, v, more)) << "states " << word << " after " << done;
+    }
+  }
+  // Both outcomes occur.
+  EXPECT_GT(deadlocks, 0);
+  EXPECT_LT(deadlocks, 300);
 }
 
 } // namespace

@@ -451,7 +451,24 @@ FlatHierarchy_ptr sere_observer_hierarchy(TesselEnv_ptr env, QrxEnc_ptr enc, Sym
                                           node_ptr sere, node_ptr context, node_ptr end, int i) {
   SymbTable_ptr st = enc->symb_table;
   ExprMgr_ptr em = TesselEnv_exprs(env);
-  const SereNfa a = SereNfaBuilder(env, st, context).build(sere);
+  SereNfa a = SereNfaBuilder(env, st, context).build(sere);
+  // Edges that no state can take are dropped (the caller resets the
+  // assertions after building the observer), so that a state is live only
+  // when states can lead from it to an accepting one.
+  QrxEnc_reset_assertions(enc);
+  std::unordered_map<node_ptr, bool> possible;
+  std::vector<SereNfa::Edge> kept;
+  for (const SereNfa::Edge& e : a.edges) {
+    auto it = possible.find(e.label);
+    if (it == possible.end()) {
+      QrxEnc_push_backtrack_point(enc);
+      QrxEnc_assert_expr(enc, ExprMgr_attime(em, e.label, 0, st));
+      it = possible.emplace(e.label, QrxEnc_solve(enc) != 0).first;
+      QrxEnc_pop_backtrack_point(enc);
+    }
+    if (it->second) kept.push_back(e);
+  }
+  a.edges = std::move(kept);
   // The states from which an accepting one can be reached.
   std::vector<bool> live = a.final;
   for (bool changed = true; changed;) {
