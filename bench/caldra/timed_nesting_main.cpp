@@ -1,10 +1,9 @@
-// The untiming of nested timed operators: `LTLSPEC X~ (X~ (... b))` and the
-// same with `Y~`, n = 10, 20, 40, 80 levels, over a model of one Boolean
-// and one clock in continuous time. Each row gives the size of the untimed
-// model that write_untimed_model writes and the processor seconds of
-// go_time with the write, and of `timed_check_ltlspec -k 2` (this process,
-// medians of RUNS runs). The size grows linearly with n when each operand
-// written twice is shared.
+// The untiming of nested timed operators: `LTLSPEC X~ (X~ (... b))`, the
+// same with `Y~`, `F [0, 1]` and `(b U [0, 1] (...))`, n = 10, 20, 40, 80 levels, over a model of
+// one Boolean and one clock in continuous time. Each row gives the size of the untimed model that
+// write_untimed_model writes and the processor seconds of go_time with the write, and of
+// `timed_check_ltlspec -k 2` (this process, medians of RUNS runs). The size grows linearly with n
+// when each operand written twice is shared.
 //
 //   timed_nesting_bench [RUNS]
 #include "bench_time.h"
@@ -19,18 +18,22 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <utility>
 #include <vector>
 
 int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::atoi(argv[1]) : 3;
   test_support::TempDir dir;
   const std::string model = dir.path() + "/nested.smv", untimed = dir.path() + "/untimed.smv";
-  std::printf("%-3s %4s %12s %10s %10s\n", "op", "n", "bytes", "untime_s", "check_s");
-  for (const char* op : {"X~", "Y~"})
+  std::printf("%-14s %4s %12s %10s %10s\n", "op", "n", "bytes", "untime_s", "check_s");
+  // (operator before the operand, text after it)
+  const std::pair<const char*, const char*> ops[] = {
+      {"X~ (", ")"}, {"Y~ (", ")"}, {"F [0, 1] (", ")"}, {"(b U [0, 1] (", "))"}};
+  for (const auto& [op, close] : ops)
     for (int n : {10, 20, 40, 80}) {
       std::string f = "b";
       for (int i = 0; i < n; ++i)
-        f = std::string(op) + " (" + f + ")";
+        f = op + f + close;
       std::ofstream(model) << "@TIME_DOMAIN continuous\nMODULE main\nVAR b : boolean; c : clock;\n"
                            << "LTLSPEC " << f << "\n";
       std::vector<double> untime, check;
@@ -53,7 +56,7 @@ int main(int argc, char** argv) {
         check.push_back(bench_support::cpu(RUSAGE_SELF) - before);
         caldra_bench_env_quit(env);
       }
-      std::printf("%-3s %4d %12lld %10.3f %10.3f\n", op, n, bytes, bench_support::median(untime),
+      std::printf("%-14s %4d %12lld %10.3f %10.3f\n", op, n, bytes, bench_support::median(untime),
                   bench_support::median(check));
       std::fflush(stdout);
     }

@@ -321,6 +321,10 @@ TEST_F(TimedAutomataTest, TimedOperatorsAgreeInBothDomainsOnAMoveAtTimeTwo) {
       {"G ((l = 1 & time >= 3) -> H [0, 1] (l = 1))", Prop_False},
       {"G (l = 0 -> (time @F~ (l = 1)) = 2)", Prop_True},
       {"G (l = 1 -> (time @O~ (l = 0)) = 2)", Prop_True},
+      // nested bounded operators, whose operands are named in the untimed form
+      {"G (l = 0 -> F [0, 1] (G [0, 1] (l = 0)))", Prop_False},
+      {"G ((l = 1 & time >= 4) -> H [0, 1] (O [0, 1] (l = 1)))", Prop_True},
+      {"G (l = 1 -> H [0, 1] (O [0, 1] (l = 1)))", Prop_False},
   };
   std::string specs;
   std::vector<Prop_Status> expected;

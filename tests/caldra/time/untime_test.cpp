@@ -423,10 +423,11 @@ TEST_F(UntimeTest, PropertiesAndConstraints) {
 // A timed run discretised into the untimed model and carried back is the
 // same run; the lasso of the untimed model grows its diverging symbols by
 // the step's delay in the loop.
-// Nested timed nexts and yesterdays: the untimed form writes each operand
-// twice, so a compound operand is named by an auxiliary variable defined in
-// the assumptions, and the untimed property grows linearly with the
-// nesting (it doubled at every level).
+// Nested timed nexts and yesterdays, and nested bounded operators: the
+// untimed form writes each operand several times (a bounded operator's also
+// through its time until or since), so a compound operand is named by an
+// auxiliary variable defined in the assumptions, and the untimed property
+// grows linearly with the nesting (it doubled or more at every level).
 TEST_F(UntimeTest, NestedTimedOperatorsGrowLinearly) {
   ASSERT_EQ(read("@TIME_DOMAIN continuous\nMODULE main\nVAR b : boolean; c : clock;\n"), 0)
       << printed();
@@ -436,12 +437,17 @@ TEST_F(UntimeTest, NestedTimedOperatorsGrowLinearly) {
   TesselEnv_ptr denv = translate_untime_get_disc_env(t);
   SymbLayer_ptr monitors =
       SymbTable_create_layer(TesselEnv_symb_table(denv), "Untime_monitors", SYMB_LAYER_POS_BOTTOM);
-  for (const char* op : {"X~", "Y~"}) {
+  // (operator before the operand, text after it)
+  const std::vector<std::pair<std::string, std::string>> ops = {
+      {"X~ (", ")"},         {"Y~ (", ")"},        {"F [0, 1] (", ")"},     {"G [0, 1] (", ")"},
+      {"O [0, 1] (", ")"},   {"H [0, 1] (", ")"},  {"(b U [0, 1] (", "))"}, {"(b S [0, 1] (", "))"},
+      {"F [2, +oo) (", ")"}, {"O [2, +oo) (", ")"}};
+  for (const auto& [op, close] : ops) {
     std::vector<std::size_t> sizes;
     for (int n : {10, 20, 40}) {
       std::string text = "b";
       for (int i = 0; i < n; ++i)
-        text = std::string(op) + " (" + text + ")";
+        text = op + text + close;
       Prop_ptr prop = Prop_create_partial(env, flat(text), Prop_Ltl);
       Prop_ptr out = nullptr;
       ASSERT_EQ(ErrorMgr_protect(
@@ -454,8 +460,9 @@ TEST_F(UntimeTest, NestedTimedOperatorsGrowLinearly) {
       Prop_destroy(out);
     }
     // twice the nesting, about twice the text
-    EXPECT_LT(sizes[1], 3 * sizes[0]) << op;
-    EXPECT_LT(sizes[2], 3 * sizes[1]) << op;
+    EXPECT_LT(sizes[1], 3 * sizes[0]) << op << " " << sizes[0] << " " << sizes[1];
+    EXPECT_LT(sizes[2], 3 * sizes[1]) << op << " " << sizes[1] << " " << sizes[2];
+    EXPECT_LT(sizes[2], 5 * sizes[0]) << op;
   }
 }
 

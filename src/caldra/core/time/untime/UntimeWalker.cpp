@@ -22,6 +22,7 @@
 #include "tessel/core/utils/TesselEnvServices.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -335,6 +336,16 @@ node_ptr UntimeWalker::time_comparison(node_ptr n, node_ptr l2, node_ptr r2) {
 
 namespace {
 
+bool has_timed_operator(BaseNodeWalker* codes, node_ptr expr);
+
+// The length of a source expression's printed form.
+std::size_t printed_length(TesselEnv_ptr env, node_ptr expr) {
+  char* printed = sprint_node(TesselEnv_wff_printer(env), expr);
+  const std::size_t length = std::strlen(printed);
+  std::free(printed);
+  return length;
+}
+
 // The untimed value of a main-environment formula, walked by a clone.
 node_ptr untime_with_clone(UntimeWalker* w, node_ptr formula) {
   UntimeWalker clone(w);
@@ -342,6 +353,20 @@ node_ptr untime_with_clone(UntimeWalker* w, node_ptr formula) {
 }
 
 } // namespace
+
+// The untimed form of a source operand that a bounded operator's expansion
+// writes several times. An operand with timed operators of its own is named
+// by an auxiliary variable (see shared_operand), which the memo then answers
+// for the operand, and the time until or since it is named after that
+// variable: the untimed form then grows linearly with the nesting.
+node_ptr UntimeWalker::shared_source(node_ptr s) {
+  node_ptr u = untimed(s) != Nil ? untimed(s) : untime_with_clone(this, s);
+  if (!has_timed_operator(this, s)) return u;
+  node_ptr g = shared_operand(u);
+  if (g != u) collected->names.insert(g);
+  collected->memo[s] = g;
+  return g;
+}
 
 node_ptr UntimeWalker::bounded(node_ptr n) {
   TranslateUntime_ptr t = translator;
@@ -375,7 +400,8 @@ node_ptr UntimeWalker::bounded(node_ptr n) {
   const bool future = k == OP_FUTURE || k == BOUNDED_UNTIL;
   node_ptr psi = pair_kind ? cdr(car(n)) : car(n);
   node_ptr phi = pair_kind ? car(car(n)) : ExprMgr_true(se);
-  node_ptr psi2 = untimed(psi) != Nil ? untimed(psi) : untime_with_clone(this, psi);
+  node_ptr psi2 = shared_source(psi);
+  if (pair_kind) shared_source(phi);
   if (!infinite) {
     node_ptr bound =
         ExprMgr_max(de, ExprMgr_number(de, 0), E2E_port_node(env, t->disc_env, hi), dst);
@@ -473,6 +499,11 @@ node_ptr untime_time_until_since(UntimeWalker* w, node_ptr n) {
       w->collected->memo.count(car(n)) ? w->collected->memo[car(n)] : untime_with_clone(w, car(n));
   node_ptr v = translate_util_symbol_from_expr(denv, n, "\"__time_at_", "__\"",
                                                TesselEnv_wff_printer(t->environment));
+  // A long operand that is named is written by its name: the names of
+  // nested times would otherwise grow with the nesting.
+  if (w->collected->names.count(a) != 0 && printed_length(t->environment, car(n)) > 80)
+    v = translate_util_symbol_from_expr(denv, NodeMgr_find_node(dn, node_get_type(n), a, Nil),
+                                        "\"__time_at_", "__\"", TesselEnv_wff_printer(denv));
   if (declare_aux(w, v, t->time_type)) {
     if (w->layer != nullptr) translate_untime_add_reserved(t, v);
     node_ptr iota = t->iota_var;
@@ -557,6 +588,19 @@ template <typename Found> bool find_in_expr(BaseNodeWalker* codes, node_ptr expr
     if (code & 1) stack.push_back(car(n));
   }
   return false;
+}
+
+// Whether a source formula has a timed operator: a timed next or yesterday,
+// a bounded operator with a range, a time until or since, or a time at.
+bool has_timed_operator(BaseNodeWalker* codes, node_ptr expr) {
+  return find_in_expr(codes, expr, [&](node_ptr n) {
+    const int k = node_get_type(n);
+    const bool ranged = k == OP_GLOBAL || k == OP_FUTURE || k == OP_HISTORICAL || k == OP_ONCE ||
+                        k == BOUNDED_UNTIL || k == BOUNDED_SINCE;
+    const bool timed = k == OP_TIMED_NEXT || k == OP_TIMED_PREC || k == TIME_UNTIL ||
+                       k == TIME_SINCE || k == AT_NEXT || k == AT_LAST;
+    return timed || (ranged && cdr(n) != Nil) ? 1 : 0;
+  });
 }
 
 } // namespace

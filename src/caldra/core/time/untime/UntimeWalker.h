@@ -14,6 +14,7 @@
 
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -30,7 +31,8 @@ struct UntimeCollected {
   // (time-valued expression, the bound it is compared with).
   std::vector<std::pair<node_ptr, node_ptr>> comparisons;
   std::unordered_map<node_ptr, node_ptr> memo;
-  int operands = 0; // the auxiliary variables that name shared operands
+  int operands = 0;                   // the auxiliary variables that name shared operands
+  std::unordered_set<node_ptr> names; // those that name bounded operators' operands
 };
 
 class UntimeWalker : public BaseNodeWalker {
@@ -64,6 +66,7 @@ private:
   node_ptr bounded(node_ptr n);
   node_ptr untimed(node_ptr n) const;
   node_ptr shared_operand(node_ptr a);
+  node_ptr shared_source(node_ptr s);
 };
 
 // The untimed node of the source node (null for null).
