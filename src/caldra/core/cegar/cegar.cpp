@@ -32,6 +32,7 @@
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/error_stops.h"
 
+#include <cstdio>
 #include <utility>
 #include <vector>
 
@@ -292,9 +293,33 @@ int Cegar_loop(AbstractionMgr_ptr mgr, int prop_index, int limit, CegarOpts opts
       // variables, not yet one on the property.
       const bool had = opt_counter_examples(aopts);
       set_counter_examples(aopts);
-      Mc_CheckInvar_With_Strategy(
-          a, abstract, static_cast<McInvarCheckStrategy>(opt_check_invar_strategy(aopts)), nullptr,
-          true);
+      if (Prop_get_type(abstract) == Prop_Invar) {
+        Mc_CheckInvar_With_Strategy(
+            a, abstract, static_cast<McInvarCheckStrategy>(opt_check_invar_strategy(aopts)),
+            nullptr, true);
+      } else {
+        // The abstract LTL check prints its own verdict and counterexample:
+        // both go to a scratch stream.
+        StreamMgr_ptr streams = TesselEnv_streams(a);
+        FILE* scratch = std::tmpfile();
+        FILE* own = nullptr;
+        if (scratch != nullptr) {
+          own = StreamMgr_reset_output_stream(streams);
+          StreamMgr_set_output_stream(streams, scratch);
+        }
+        struct Restore {
+          StreamMgr_ptr streams;
+          FILE* scratch;
+          FILE* own;
+          ~Restore() {
+            if (scratch == nullptr) return;
+            StreamMgr_reset_output_stream(streams);
+            std::fclose(scratch);
+            StreamMgr_set_output_stream(streams, own);
+          }
+        } restore{streams, scratch, own};
+        Prop_verify(abstract);
+      }
       if (!had) unset_counter_examples(aopts);
       if (Prop_get_status(abstract) == Prop_True) {
         Prop_set_status(prop, Prop_True);
