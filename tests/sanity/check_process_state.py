@@ -34,7 +34,6 @@ ALLOWED = [
     ("main/libwardex/wardex_capi.cpp", "cmps"),  # a symbol generated code links
     # Hooks and tables filled once at start-up by the layer that owns them.
     ("tessel/core/utils/UtilsIO.cpp", "*"),  # node printers of the ground
-    ("tessel/core/sat/satUtils.cpp", "proof_backend"),
     ("wardex-lite/core/rvsynth/rvHooks.cpp", "slots"),
     ("wardex-lite/core/rvsynth/rvCmd.cpp", "lite_mode"),
     ("wardex-lite/core/codegen/codegenCmd.cpp", "*"),  # the help's text, rebuilt at init
@@ -45,6 +44,7 @@ ALLOWED = [
     ("wardex/core/rvqrx/rvQrx.cpp", "engine_setup"),
     ("wardex/core/booleanizer/MonitorBooleanizer.cpp", "enumeration"),
     ("tenic3/sat/MinisatSolver.cpp", "proof_fallback_factory"),
+    ("tessel/core/sat/satUtils.cpp", "proof_backend"),
     # Allocators, pools, sentinels and memo tables of pure functions.
     ("tessel/core/node/NodeList.cpp", "pool"),
     ("tessel/core/set/Set.cpp", "*"),
