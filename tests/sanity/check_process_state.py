@@ -63,6 +63,7 @@ ALLOWED = [
     ("caldra/core/sugar/sugarAutomatonPrune.cpp", "reached"),
     ("caldra/core/sugar/sugarAutomatonSubset.cpp", "accepting_mark"),
     # The depth of the walk on this thread's stack; every guard undoes its count.
+    ("caldra/core/compile/CaldraNesting.h", "depth_"),
     ("caldra/core/compile/CaldraNesting.cpp", "depth_"),
     # Scanners and readers that are not reentrant, set for the length of one read.
     ("tessel/core/parser/", "*"),
@@ -286,6 +287,7 @@ class Scanner:
             if not (head.startswith("static") or head.startswith("thread_local")):
                 return
         s = " ".join(stmt.split())
+        s = re.sub(r"^((public|private|protected)\s*:\s*)+", "", s)
         if not s:
             return
         found = None
