@@ -18,11 +18,16 @@ symbolic C monitor (generate_monitor -S), compiled with gcc -Wall -Werror
 and linked against LIBDIR/libwardex.so, runs the sequences beside the
 table-driven C monitor; it embeds the tool's own monitor, so its verdicts
 are the tool's at every step.
+With --infinite LIBDIR the rows of INFINITE_CASES are checked: the
+infinite-state C monitor (generate_monitor -x) of an SMT monitor over
+integer and real observables, compiled and linked the same way, runs the
+sequences beside the tool's heartbeat -x, whose constraints give each real
+as the exact decimal of the double the C program reads.
 Verdict sequences must agree. Once the tool answers "error" its monitor
 stays dead until a hard reset, while generated code keeps its location: the
 steps after an error are compared again from the next hard reset on.
 
-Usage: differential.py WARDEX [FILTER] [--symbolic LIBDIR]
+Usage: differential.py WARDEX [FILTER] [--symbolic LIBDIR | --infinite LIBDIR]
 """
 import os
 import random
@@ -31,6 +36,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+from decimal import Decimal
 
 VERDICTS = {"unknown": 0, "true": 1, "false": 2, "error": 3}
 
@@ -154,6 +160,28 @@ SYMBOLIC_CASES = [
     ("inputs", 0), ("inputs", 1), ("inputs", 2), ("inputs", 3),
 ]
 
+# Models of SMT monitors: name -> (model text, {variable: values}); real
+# values are Python floats, among them doubles that are no short decimal
+# (0.1, 1/3) and values on the properties' bounds.
+INFINITE_MODELS = {
+    "reals": ("""MODULE main
+VAR y : real; b : boolean;
+INVAR y <= 3
+LTLSPEC G (b -> X y > f'1/10)
+LTLSPEC G (y >= 0 | b)
+LTLSPEC G (y != f'1/3)
+""", {"y": [-1.5, -0.0, 0.1, 0.25, 1.0 / 3, 2.75, 3.0, 3.5, 1e-300], "b": [0, 1]}),
+    "mixed": ("""MODULE main
+VAR x : integer; y : real;
+INVAR x <= 2
+LTLSPEC G (x + y < 2)
+LTLSPEC G (x > 0 -> X y >= f'1/2)
+""", {"x": [-1, 0, 1, 2], "y": [-0.75, 0.0, 0.5, 0.1, 1.9999999999999998, 5e-324]}),
+}
+
+# (model, property index) of the infinite-state monitor's check.
+INFINITE_CASES = [("reals", 0), ("reals", 1), ("reals", 2), ("mixed", 0), ("mixed", 1)]
+
 NO, HARD, SOFT = 0, 1, 2
 
 
@@ -183,7 +211,10 @@ def reset_runs(rng, variables, level):
 def constraint(obs, variables):
     terms = []
     for var, val in obs.items():
-        if is_bool(variables[var]):
+        if isinstance(val, float):
+            # The exact value of the double, as the generated code writes it.
+            terms.append("%s = %s" % (var, format(Decimal(val), "f")))
+        elif is_bool(variables[var]):
             terms.append("%s = %s" % (var, "TRUE" if val else "FALSE"))
         else:
             terms.append("%s = %s" % (var, val))
@@ -236,6 +267,8 @@ def comparable(tool, seq):
 
 
 def c_value(val):
+    if isinstance(val, float):
+        return repr(val)  # read back by the C compiler as the same double
     return val if isinstance(val, str) else str(val)
 
 
@@ -548,16 +581,56 @@ def check_symbolic(wardex, libdir, model, prop, work, seed):
     return []
 
 
+def check_infinite(wardex, libdir, model, prop, work, seed):
+    text, variables = INFINITE_MODELS[model]
+    rng = random.Random(seed)
+    seqs = [sequence(rng, variables, 10, [NO, NO, NO, HARD, SOFT]) for _ in range(3)]
+    flat = [step for s in seqs for step in s]
+    with open(os.path.join(work, "m.smv"), "w") as f:
+        f.write(text)
+    # The generated monitor builds with the search bound 100.
+    script = "read_model -i m.smv\ngo_qrx\nbuild_monitor -x -n %d -k 100\n" % prop
+    script += "generate_monitor -n %d -x -o monx\n" % prop
+    for reset, obs in flat:
+        script += heartbeat(prop, reset, obs, 3, reset == HARD, variables).replace(
+            "heartbeat ", "heartbeat -x ", 1)
+    code, out, err = run([wardex, "-int", "-quiet"], work, script + "quit\n")
+    if code != 0 or err.strip():
+        return ["tool run failed (%d): %s" % (code, err.strip()[:2000])]
+    tool = verdict_words(out)
+    if len(tool) != len(flat):
+        return ["tool gave %d verdicts for %d steps: %s" % (len(tool), len(flat), out[-2000:])]
+    with open(os.path.join(work, "harness_monx.c"), "w") as f:
+        f.write(c_harness(seqs, "monx"))
+    code, _, err = run(["gcc-12", "-Wall", "-Werror", "-o", "harness_monx", "harness_monx.c",
+                        "monx.c", "-L" + libdir, "-lwardex", "-Wl,-rpath," + libdir], work)
+    if code != 0:
+        return ["monx does not compile: %s" % err[:2000]]
+    code, out, err = run(["./harness_monx"], work)
+    got = [int(x) for x in out.split()]
+    if code != 0 or len(got) != len(flat):
+        return ["monx gave %d verdicts for %d steps: %s" % (len(got), len(flat), err[-2000:])]
+    for i, (t, g) in enumerate(zip(tool, got)):
+        if g != t:
+            return ["step %d: tool %d, generated %d" % (i, t, g)]
+    return []
+
+
 def main():
     args = sys.argv[1:]
     libdir = None
-    if "--symbolic" in args:
-        at = args.index("--symbolic")
-        libdir = os.path.abspath(args[at + 1])
-        del args[at:at + 2]
+    infinite = "--infinite" in args
+    for flag in ("--symbolic", "--infinite"):
+        if flag in args:
+            at = args.index(flag)
+            libdir = os.path.abspath(args[at + 1])
+            del args[at:at + 2]
     wardex = os.path.abspath(args[0])
     filt = args[1] if len(args) > 1 else ""
-    if libdir is not None:
+    if infinite:
+        jobs = [("%s/%d/infinite" % (m, p), check_infinite, (libdir, m, p))
+                for m, p in INFINITE_CASES]
+    elif libdir is not None:
         jobs = [("%s/%d/symbolic" % (m, p), check_symbolic, (libdir, m, p))
                 for m, p in SYMBOLIC_CASES]
     else:

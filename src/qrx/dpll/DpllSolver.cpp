@@ -134,6 +134,14 @@ bool DpllSolver::make_proxy(const Term_* atom, int* v) {
   return true;
 }
 
+void DpllSolver::drop_from_final_conflict(const std::vector<Lit>& lits) {
+  std::vector<bool> dropped(static_cast<std::size_t>(next_var()), false);
+  for (Lit l : lits)
+    dropped[static_cast<std::size_t>(dpll::var(l))] = true;
+  std::erase_if(final_conflict_,
+                [&](Lit l) { return dropped[static_cast<std::size_t>(dpll::var(l))]; });
+}
+
 // ---------------------------------------------------------------------------
 // Clause database
 

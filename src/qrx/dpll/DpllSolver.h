@@ -279,6 +279,8 @@ public:
   // the assumptions responsible.
   const std::vector<Lit>& final_conflict() const { return final_conflict_; }
   void clear_final_conflict() { final_conflict_.clear(); }
+  // Removes the literals over the variables of lits from the final conflict.
+  void drop_from_final_conflict(const std::vector<Lit>& lits);
 
   // All-SAT: enumerates the models projected on the important variables
   // (every variable with a term when empty; with polarity l_True or

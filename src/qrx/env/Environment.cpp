@@ -329,6 +329,15 @@ void Environment::do_reset() {
   assertion_stack_.clear();
   group_list_.clear();
   label_list_.clear();
+  defined_atoms_.clear();
+  undefined_atoms_.clear();
+}
+
+bool Environment::claim_atom_definition(const Term_* atom, int* v) {
+  if (*v < 0) *v = dpll_->term_var(atom);
+  const bool define = *v < 0 ? dpll_->make_proxy(atom, v) : undefined_atoms_.erase(atom) > 0;
+  if (define && current_depth() > 0) defined_atoms_.emplace_back(atom, current_depth());
+  return define;
 }
 
 void Environment::set_termination_test(const TerminationTest* test) {
@@ -684,6 +693,12 @@ void Environment::do_pop_backtrack_point() {
     }
   }
   if (constraint_encoder_ != nullptr) constraint_encoder_->reset(rewrite_stack_);
+  // The definitions made inside the popped point are gone; the engine keeps
+  // the atoms' variables, so the next user defines them again.
+  while (!defined_atoms_.empty() && defined_atoms_.back().second > current_depth()) {
+    undefined_atoms_.insert(defined_atoms_.back().first);
+    defined_atoms_.pop_back();
+  }
   if (shallow) return;
   rewrite_stack_->pop_backtrack_point();
   cnf_generator_->pop_backtrack_point();
@@ -739,6 +754,9 @@ int Environment::allsat(const AllSatModelFoundHook& hook,
       throw error("allsat important symbols might only be Boolean constants when using "
                   "preprocessor.toplevel_propagation");
     int v = dpll_->term_var(t);
+    // An atom whose definition a pop removed is defined again.
+    if (v >= 0 && undefined_atoms_.erase(t) > 0) v = -1;
+    const bool defining = v < 0;
     const Term_* s = v < 0 && toplevel_propagator_ != nullptr
                          ? toplevel_propagator_->get_substitution(t)
                          : nullptr;
@@ -759,6 +777,7 @@ int Environment::allsat(const AllSatModelFoundHook& hook,
                                  << endlog;
       dpll_->make_proxy(t, &v);
     }
+    if (defining && current_depth() > 0) defined_atoms_.emplace_back(t, current_depth());
     vars.push_back(v);
   }
   const Term_* sides = tm_->get_true_term();
@@ -854,7 +873,7 @@ int Environment::check_with_assumptions(const std::vector<TheoryLit>& assumption
         throw error("assumptions can only be literals");
       int v =
           toplevel_propagator_ != nullptr ? assumption_restore_substituted(t) : dpll_->term_var(t);
-      if (v < 0 && dpll_->make_proxy(t, &v)) {
+      if (claim_atom_definition(t, &v)) {
         const Term_* e = constraint_encoder_->encode(t, &side);
         if (e != t) side.push_back(tm_->make_iff(t, e));
       }
@@ -867,18 +886,37 @@ int Environment::check_with_assumptions(const std::vector<TheoryLit>& assumption
       const Term_* all = side[0];
       for (std::size_t i = 1; i < side.size(); ++i)
         all = tm_->make_and(all, side[i]);
-      do_assert_formula(all, false);
+      if (toplevel_propagator_ == nullptr) {
+        do_assert_formula(all, false);
+      } else {
+        // The definitions go to the engine as they are: propagation would
+        // rewrite the defined atoms inside them (x3 := x2 turns the
+        // definition of x3 = t into one of x2 = t) and leave the atoms'
+        // variables unconstrained; the substituted subterms are linked to
+        // their values above.
+        if (config_.shallow_incrementality && !label_list_.empty())
+          all = tm_->make_or(label_list_.back(), all);
+        cnf_generator_->convert(all);
+      }
     }
     last_result_ = -1;
     if (interpolation_proof_ != nullptr) proof::release(interpolation_proof_);
     interpolation_proof_ = nullptr;
-    if (unsat_core_store_ != nullptr) unsat_core_store_->get_assumptions(lits);
+    // The labels of the open backtrack points (shallow backtracking) too,
+    // else what was asserted inside them is off for this check.
+    const std::size_t given = lits.size();
+    search_assumptions(lits);
     if (unsat_depth_ != -1) {
       dpll_->clear_final_conflict();
       last_result_ = 0;
       return 0;
     }
     if (!dpll_->solve(lits)) {
+      // The unsat assumptions are the caller's: the labels stay out.
+      if (config_.shallow_incrementality && !label_list_.empty())
+        dpll_->drop_from_final_conflict(std::vector<dpll::Lit>(
+            lits.begin() + static_cast<std::ptrdiff_t>(given),
+            lits.begin() + static_cast<std::ptrdiff_t>(given + label_list_.size())));
       last_result_ = 0;
       return 0;
     }

@@ -413,6 +413,14 @@ public:
   // next check takes a reference (ModelStore::add_ref).
   ModelStore* get_model_store() const { return model_store_; }
   ConstraintEncoder* get_constraint_encoder() const { return constraint_encoder_; }
+  // Whoever encodes an atom outside of an assertion (an assumption, an
+  // important symbol) and asserts its definition at the current level asks
+  // here first: true when the definition is to be asserted now, because the
+  // atom has no variable yet (*v gets a new one) or because its definition
+  // was made inside a backtrack point that has been popped since (*v keeps
+  // the variable the engine still has). The atom is then taken as defined
+  // until the current backtrack point is popped.
+  bool claim_atom_definition(const Term_* atom, int* v);
   CNFGenerator* get_cnf_generator() const { return cnf_generator_; }
   DpllClauseSink* get_clause_sink() const { return clause_sink_; }
   ToplevelPropagator* get_toplevel_propagator() const { return toplevel_propagator_; }
@@ -510,6 +518,11 @@ private:
   std::uint64_t asserted_count_ = 0;
   std::vector<std::int32_t> group_list_;
   std::vector<const Term_*> label_list_;
+  // The atoms defined through claim_atom_definition above level 0, with the
+  // depth of the definition, and the atoms whose definitions a pop removed
+  // while the engine keeps their variables.
+  std::vector<std::pair<const Term_*, int>> defined_atoms_;
+  hsh::HashSet<const Term_*> undefined_atoms_;
   std::uint64_t next_label_number_ = 1;
   itp::AtomClassifier* atom_classifier_ = nullptr;
   ClassifierSink* classifier_sink_ = nullptr;

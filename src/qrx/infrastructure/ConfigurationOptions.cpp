@@ -405,8 +405,9 @@ const std::vector<Group>& option_table() {
             FIELD(theory.bv.lazydpll.glucose_learnt_minimization)},
            {"theory.bv.div_by_zero_mode", OPT_UINT, 105, 80,
             "Select the semantics of division by zero. Possible values are:\n- 0 : the semantics "
-            "of hardware dividers, \"(bvudiv a 0) returns INT_MAX and (bvurem a 0) returns a\"\n- "
-            "1 : an uninterpreted function leaves the result unspecified (the SMT-LIB semantics)",
+            "of hardware dividers and of SMT-LIB, \"(bvudiv a 0) returns INT_MAX and (bvurem a 0) "
+            "returns a\"\n- 1 : an uninterpreted function of the dividend leaves the result "
+            "unspecified",
             FIELD(theory.bv.div_by_zero_mode), Check::below, 2},
            {"theory.fp.enabled", OPT_BOOL, 106, 104, "If true, enable the floating-point solver.",
             FIELD(theory.fp.enabled)},

@@ -228,11 +228,18 @@ LinearTerm LinearTermMapper::make_linear(const Term_* t, bool negative) {
     lt.linear_sum.add_monomial(c, variable(s, false));
   }
   // Integer tightening when every variable of the sum is of integer type.
+  // The sum times the common denominator of its coefficients is an
+  // integer: the bound is rounded at that scale (-x/3 - 4y/3 <= 4/3 stays,
+  // it is -x - 4y <= 4).
   bool all_int = true;
-  for (const Equation::VarCoeff& m : lt.linear_sum.monomials())
+  QNumber scale(1);
+  for (const Equation::VarCoeff& m : lt.linear_sum.monomials()) {
     all_int = all_int && is_int_term(term(m.var));
+    const QNumber d = QNumber::den(m.coeff);
+    if (!(d == QNumber(1))) scale = QNumber::lcm(scale, d);
+  }
   if (all_int) {
-    QNumber& k = lt.rhs_value;
+    QNumber k = lt.rhs_value * scale;
     switch (lt.relation) {
     case LinearTerm::LT:
       if (k.is_integer()) k -= 1L;
@@ -253,6 +260,7 @@ LinearTerm LinearTermMapper::make_linear(const Term_* t, bool negative) {
     default:
       break;
     }
+    lt.rhs_value = k / scale;
   }
   return lt;
 }

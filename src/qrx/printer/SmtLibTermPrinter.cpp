@@ -262,7 +262,8 @@ std::string SmtLibTermPrinter::to_smtlib(const Symbol* s) {
     case SymbolTag::INT_TO_BV:
       if (smtlib1_) unprintable(s);
       manager_->is_int_to_bv(s, &w);
-      text << "(_ to_bv " << w << ")";
+      // The integer modulo 2^w, under the name z3 and cvc5 read.
+      text << "(_ int2bv " << w << ")";
       break;
     default:
       unprintable(s);

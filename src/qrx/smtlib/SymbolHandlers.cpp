@@ -696,6 +696,8 @@ void SmtLibTermParser::init_symbol_handlers(bool smtlib1) {
     add("abs", std::make_unique<IntAbsHandler>());
     add("div", std::make_unique<IntDivHandler>());
     add("mod", std::make_unique<IntModHandler>());
+    // int2bv is the name the solver writes; to_bv is read from older dumps.
+    add("int2bv", std::make_unique<IntToBvHandler>());
     add("to_bv", std::make_unique<IntToBvHandler>());
     add("ubv_to_int", std::make_unique<IntFromUBvHandler>());
     add("sbv_to_int", std::make_unique<IntFromSBvHandler>());

@@ -450,6 +450,10 @@ int ParamIC3::prove_layers() {
       break;
     }
     if (atmost_bound == options.paramic3_monotonic_atmost) break;
+    // A layer that lets every parameter be false searched the whole space
+    // (on a model without parameters the first one does): a further layer
+    // would search it again.
+    if (atmost_bound >= static_cast<int>(params.size())) break;
     if (invariant_is_ok(layer, clauses, invariant)) break;
     ++atmost_bound;
     if (!options.paramic3_params_prob.empty()) {

@@ -210,7 +210,9 @@ std::string smt_int(int v) {
   return v < 0 ? "(- " + std::to_string(-v) + ")" : std::to_string(v);
 }
 
-Generated generate(std::mt19937& rng) {
+// With cases, next(x) is a case-valued term whose conditions are theory
+// atoms: case x < k : x + a; y > k : y - d; TRUE : 0; esac.
+Generated generate(std::mt19937& rng, bool cases = false) {
   std::uniform_int_distribution<int> c(-3, 3);
   Generated g;
   const int x0 = c(rng), y0 = c(rng), a = c(rng), d = c(rng), e = c(rng);
@@ -218,10 +220,18 @@ Generated generate(std::mt19937& rng) {
   g.model += "INIT x = " + std::to_string(x0) + " & y >= " + std::to_string(y0) + "\n";
   g.smt_init = "(and (= x " + smt_int(x0) + ") (>= y " + smt_int(y0) + "))";
   g.model += "INVAR y <= 6\n";
-  g.model += "TRANS next(x) = (b ? x + " + std::to_string(a) + " : y - " + std::to_string(d) +
-             ") & next(y) = y + " + std::to_string(e) + " & next(b) = (x < y)\n";
-  g.smt_trans = "(and (= x1 (ite b (+ x " + smt_int(a) + ") (- y " + smt_int(d) +
-                "))) (= y1 (+ y " + smt_int(e) + ")) (= b1 (< x y)))";
+  std::string next_x = "(b ? x + " + std::to_string(a) + " : y - " + std::to_string(d) + ")";
+  std::string smt_next_x = "(ite b (+ x " + smt_int(a) + ") (- y " + smt_int(d) + "))";
+  if (cases) {
+    const int k = c(rng);
+    next_x = "(case x < " + std::to_string(k) + " : x + " + std::to_string(a) + "; y > " +
+             std::to_string(k) + " : y - " + std::to_string(d) + "; TRUE : 0; esac)";
+    smt_next_x = "(ite (< x " + smt_int(k) + ") (+ x " + smt_int(a) + ") (ite (> y " + smt_int(k) +
+                 ") (- y " + smt_int(d) + ") 0))";
+  }
+  g.model += "TRANS next(x) = " + next_x + " & next(y) = y + " + std::to_string(e) +
+             " & next(b) = (x < y)\n";
+  g.smt_trans = "(and (= x1 " + smt_next_x + ") (= y1 (+ y " + smt_int(e) + ")) (= b1 (< x y)))";
   for (int i = 0; i < 2; ++i) {
     const int k = c(rng);
     switch (rng() % 3) {
@@ -265,14 +275,17 @@ TEST_P(AbstractionDifferentialTest, MachinesMatchZ3) {
   // structural or the hybrid engine (with "+p" partitioned, with "+b"
   // backjumping); all-SMT and the hybrid engine, which asks the solver about
   // every path of atoms, are exact, the others only over-approximate here.
+  // With "+c", case-valued transitions, on which the structural engine
+  // (its core the hybrid one) is exact too.
   const std::string param = GetParam();
   const std::string engine = param.substr(0, param.find('+'));
+  const bool cases = param.find("+c") != std::string::npos;
   const bool other = engine == "structural" || engine == "hybrid";
-  const bool exact = engine == "allsmt" || engine == "hybrid";
-  std::mt19937 rng(11);
-  const int models = 8;
+  const bool exact = engine == "allsmt" || engine == "hybrid" || (cases && engine == "structural");
+  std::mt19937 rng(cases ? 23 : 11);
+  const int models = cases ? 5 : 8;
   for (int m = 0; m < models; ++m) {
-    const Generated g = generate(rng);
+    const Generated g = generate(rng, cases);
     if (m > 0) {
       TearDown();
       SetUp();
@@ -329,6 +342,12 @@ TEST_P(AbstractionDifferentialTest, MachinesMatchZ3) {
 INSTANTIATE_TEST_SUITE_P(Engines, AbstractionDifferentialTest,
                          ::testing::Values("allsmt", "fm", "lw", "structural", "hybrid", "hybrid+p",
                                            "hybrid+b", "hybrid+p+b"));
+
+// Case-valued transitions, every engine against z3 (and so against the
+// others): the structural engine once lost them whole.
+INSTANTIATE_TEST_SUITE_P(CaseValuedTransitions, AbstractionDifferentialTest,
+                         ::testing::Values("allsmt+c", "fm+c", "lw+c", "structural+c", "hybrid+c",
+                                           "hybrid+p+c", "hybrid+b+c", "hybrid+p+b+c"));
 
 } // namespace
 

@@ -164,6 +164,42 @@ protected:
   }
 };
 
+// Each abstract counterexample is reported as one, never as a verdict on the
+// internal predicate variable ("-- invariant _____a_p_0  is false" with
+// empty states, once); the verdict speaks of the property.
+TEST_F(CegarTest, AbstractCounterexamplesAreNotVerdicts) {
+  build("MODULE main\nVAR x : integer;\nINIT x = 0\nTRANS next(x) = x + 1\n"
+        "INVARSPEC x < 3\n");
+  printed();
+  ASSERT_EQ(cmd("set counter_examples 1"), 0);
+  EXPECT_EQ(cmd("check_invar_cegar_predabs -n 0"), 0) << printed();
+  const std::string out = printed();
+  EXPECT_EQ(out.find("_____a_p_"), std::string::npos) << out;
+  EXPECT_EQ(out.rfind("-- abstract counterexample found, refining the abstraction\n", 0), 0u)
+      << out;
+  EXPECT_NE(out.find("-- invariant x < 3  is false\n"
+                     "-- as demonstrated by the following execution sequence\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("x = 3"), std::string::npos) << out;
+}
+
+// The structural engine keeps a case-valued transition (it once made it
+// TRUE, and the loop never proved the counter's bound); the loop takes an
+// abstraction made before it apart first.
+TEST_F(CegarTest, StructuralEngineProvesACaseValuedCounter) {
+  build("MODULE main\nVAR x : integer; y : integer;\nINIT x = 0 & y = 10\n"
+        "TRANS next(x) = (case x < 10 : x + 1; TRUE : 0; esac)\nINVARSPEC x <= 10\n");
+  printed();
+  ASSERT_EQ(cmd("config_abstraction -a structural"), 0) << printed();
+  // After an abstraction of its own (the loop once made it again, a crash).
+  ASSERT_EQ(cmd("build_abstract_model"), 0) << printed();
+  printed();
+  EXPECT_EQ(cmd("check_invar_cegar_predabs -n 0"), 0) << printed();
+  EXPECT_EQ(Prop_get_status(prop(0)), Prop_True);
+  EXPECT_EQ(printed(), "-- invariant x <= 10  is true\n");
+}
+
 TEST_F(CegarTest, CommandMessages) {
   build("MODULE main\nVAR x : integer;\nINIT x = 0\nTRANS next(x) = x + 1\n"
         "INVARSPEC x >= 0\nINVARSPEC x < 3\nLTLSPEC G x >= 0\n");
@@ -195,16 +231,20 @@ TEST_F(CegarTest, CommandMessages) {
   printed();
   EXPECT_EQ(cmd("check_invar_cegar_predabs -n 1"), 0) << printed();
   EXPECT_EQ(Prop_get_status(prop(1)), Prop_True);
-  EXPECT_EQ(printed(), "-- invariant _____a_p_0  is true\n");
+  EXPECT_EQ(printed(), "-- invariant x >= 0  is true\n");
   printed();
   EXPECT_EQ(cmd("check_invar_cegar_predabs -n 1"), 1);
   EXPECT_EQ(printed(), "Property already checked.\n");
   // One check only: the spurious counterexample leaves the property unchecked.
   EXPECT_EQ(cmd("check_invar_cegar_predabs -n 2 -l 1"), 0) << printed();
   EXPECT_EQ(Prop_get_status(prop(2)), Prop_Unchecked);
+  EXPECT_EQ(printed(), "-- abstract counterexample found, the loop limit is reached\n"
+                       "-- cannot prove the invariant x < 3  is true or false : the loop limit "
+                       "was reached\n");
   // Without a limit the loop finds the concrete counterexample.
   EXPECT_EQ(cmd("check_invar_cegar_predabs -n 2"), 0) << printed();
   EXPECT_EQ(Prop_get_status(prop(2)), Prop_False);
+  EXPECT_NE(printed().find("-- invariant x < 3  is false\n"), std::string::npos);
   // -p adds the invariant to the database first.
   EXPECT_EQ(cmd("check_invar_cegar_predabs -p \"x >= -1\""), 0) << printed();
   EXPECT_EQ(Prop_get_status(prop(3)), Prop_True);
@@ -362,5 +402,126 @@ TEST_F(CegarTest, LassosMustBeFairAndClosed) {
     }
   }
 }
+
+} // namespace
+
+namespace {
+
+// LTL properties of the generated integer problems, G p and F !p for the
+// problem's p, by the loop with every refinement, against z3 on the
+// unrolling: a false verdict's concrete lasso replays (initial, steps,
+// closure to its loopback, the property broken on it); a true verdict has
+// no counterexample within the depth (a path to !p for G p, a lasso
+// keeping p for F !p).
+class CegarLtlZ3Test : public CegarTest, public ::testing::WithParamInterface<const char*> {
+protected:
+  std::string declare(const Problem& p, int steps) {
+    std::string q;
+    for (int i = 0; i <= steps; ++i) {
+      const std::string n = std::to_string(i);
+      q += "(declare-const x" + n + " Int)(declare-const y" + n + " Int)(declare-const b" + n +
+           " Bool)" + (p.range ? "(declare-const r" + n + " Int)" : "");
+    }
+    return q;
+  }
+  std::string path(const Problem& p, int steps) {
+    std::string q = "(assert " + timed(p.init, "0", "0") + ")";
+    for (int i = 1; i <= steps; ++i)
+      q += "(assert " + timed(p.trans, std::to_string(i - 1), std::to_string(i)) + ")";
+    return q;
+  }
+  static std::string same(int i, int j) {
+    const std::string a = std::to_string(i), c = std::to_string(j);
+    return "(and (= x" + a + " x" + c + ") (= y" + a + " y" + c + ") (= b" + a + " b" + c + "))";
+  }
+  // z3's answer, retried once; -1 when undecided.
+  static int answer(const std::string& q) {
+    const int r = qrx_enc_test::z3_answer(q);
+    return r >= 0 ? r : qrx_enc_test::z3_answer(q);
+  }
+};
+
+TEST_P(CegarLtlZ3Test, VerdictsOnIntegerProblemsAgreeWithZ3OnUnrollings) {
+  constexpr int depth = 6;
+  std::mt19937 rng(17);
+  int decided = 0, refuted = 0, undecided_oracle = 0, checks = 0;
+  for (int n = 0; n < 40; ++n) {
+    const Problem p = generate(rng, false);
+    const std::string base = p.model.substr(0, p.model.find("INVARSPEC "));
+    const std::string text = p.model.substr(p.model.find("INVARSPEC ") + 10);
+    const std::string prop = text.substr(0, text.find('\n'));
+    TearDown();
+    SetUp();
+    build(base + "LTLSPEC G (" + prop + ")\nLTLSPEC F !(" + prop + ")\n");
+    ASSERT_TRUE(
+        OptsHandler_set_option_value(TesselEnv_options(env), "cegar.refinement", GetParam()));
+    CegarOpts o;
+    Cegar_get_opts(&o, TesselEnv_options(env));
+    for (int k = 0; k < 2; ++k) {
+      ASSERT_EQ(Cegar_loop(mgr(), k, 12, o), 0) << base << printed();
+      printed();
+      const Prop_Status s = Prop_get_status(this->prop(k));
+      if (s == Prop_Unchecked) continue;
+      ++decided;
+      ++checks;
+      if (s == Prop_False) {
+        ++refuted;
+        Trace_ptr t =
+            TraceMgr_get_trace_at_index(TesselEnv_traces(env), Prop_get_trace(this->prop(k)) - 1);
+        ASSERT_NE(t, nullptr);
+        int steps = -1, loop = -1;
+        std::string q;
+        for (TraceIter it = Trace_first_iter(t); !TraceIter_is_end(it);
+             it = TraceIter_get_next(it)) {
+          ++steps;
+          if (loop < 0 && Trace_step_is_loopback(t, it)) loop = steps;
+          for (const char* name : {"x", "y", "b"}) {
+            node_ptr value = Trace_step_get_value(t, it, var(name));
+            ASSERT_NE(value, Nil) << name;
+            std::string v = wff(value);
+            if (v[0] == '-') v = "(- " + v.substr(1) + ")";
+            v = v == "TRUE" ? "true" : v == "FALSE" ? "false" : v;
+            q += "(assert (= " + std::string(name) + std::to_string(steps) + " " + v + "))";
+          }
+        }
+        ASSERT_GE(loop, 0) << "a counterexample of an LTL property is a lasso";
+        std::string broken = k == 0 ? "(or false" : "(and true";
+        for (int i = 0; i <= steps; ++i) {
+          const std::string at = timed(p.prop, std::to_string(i), std::to_string(i));
+          broken += " " + (k == 0 ? "(not " + at + ")" : at);
+        }
+        q = declare(p, steps) + q + path(p, steps) + "(assert " + same(steps, loop) + ")" +
+            "(assert " + broken + "))";
+        EXPECT_EQ(qrx_enc_test::z3_answer(q), 1) << base << prop << "\n" << q;
+        continue;
+      }
+      for (int len = 0; len <= depth; ++len) {
+        std::string q = declare(p, len) + path(p, len);
+        if (k == 0) {
+          q += "(assert (not " + timed(p.prop, std::to_string(len), std::to_string(len)) + "))";
+        } else {
+          if (len == 0) continue;
+          std::string closes = "(or false";
+          for (int i = 0; i <= len; ++i)
+            q += "(assert " + timed(p.prop, std::to_string(i), std::to_string(i)) + ")";
+          for (int l = 0; l < len; ++l)
+            closes += " " + same(len, l);
+          q += "(assert " + closes + "))";
+        }
+        const int z = answer(q);
+        if (z < 0) {
+          ++undecided_oracle;
+          continue;
+        }
+        EXPECT_EQ(z, 0) << base << (k == 0 ? "G " : "F !") << prop << " length " << len;
+      }
+    }
+  }
+  EXPECT_GT(decided, 20);
+  EXPECT_GT(refuted, 0);
+  EXPECT_LE(undecided_oracle, checks * (depth + 1) / 20);
+}
+
+INSTANTIATE_TEST_SUITE_P(Refinements, CegarLtlZ3Test, ::testing::Values("itp", "wp", "uc"));
 
 } // namespace

@@ -1,7 +1,9 @@
 // The test run against an oracle written here: on generated templates over
-// ~p~ and ~q~ (mapped to propositional SEREs over a and b), the emptiness
-// that automata_performs_test -e CROSS_EMPTY reports for each construction
-// equals a search for a word of the SERE of length at most 8.
+// ~p~ and ~q~ (mapped to propositional SEREs over a and b), negated SEREs
+// among them, the emptiness that automata_performs_test -e CROSS_EMPTY
+// reports for each construction equals a search for a word of the SERE of
+// length at most 8, and -e CROSS_TEST finds the two constructions' languages
+// equal.
 #include "../compile/caldra_env_fixture.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +19,7 @@
 
 namespace {
 
-enum Kind { Pat, Cat, Fuse, And2, And1, Or, Star, Plus, TStar, TPlus };
+enum Kind { Pat, Cat, Fuse, And2, And1, Or, Star, Plus, TStar, TPlus, Not };
 
 struct Sere {
   Kind kind;
@@ -99,6 +101,9 @@ struct Matcher {
         case TPlus:
           v = j > i;
           break;
+        case Not: // the complement over finite words
+          v = !L(i, j);
+          break;
         }
         n.m[i][j] = v;
       }
@@ -130,23 +135,26 @@ public:
 
 protected:
   unsigned seed = 20261229u;
+  bool negations = false; // negated SEREs among the generated ones
+  void crossRounds(int rounds);
   unsigned rnd(unsigned k) {
     seed = seed * 1103515245u + 12345u;
     return (seed >> 16) % k;
   }
   std::unique_ptr<Sere> gen(int d) {
     auto s = std::make_unique<Sere>();
-    const unsigned pick = d <= 0 ? rnd(2) : rnd(12);
+    const unsigned pick = d <= 0 ? rnd(2) : rnd(negations ? 14 : 12);
     if (pick < 2) {
       s->kind = Pat;
       s->pattern = static_cast<int>(pick);
       return s;
     }
-    static const Kind kinds[] = {Cat, Fuse, And2, And2, And1, Or, Star, Plus, TStar, TPlus};
+    static const Kind kinds[] = {Cat,  Fuse, And2,  And2,  And1, Or,
+                                 Star, Plus, TStar, TPlus, Not,  Not};
     s->kind = kinds[pick - 2];
     if (s->kind == TStar || s->kind == TPlus) return s;
     s->l = gen(d - 1);
-    if (s->kind != Star && s->kind != Plus) s->r = gen(d - 1);
+    if (s->kind != Star && s->kind != Plus && s->kind != Not) s->r = gen(d - 1);
     return s;
   }
   static std::string text(const Sere& s) {
@@ -170,6 +178,8 @@ protected:
       return b(*s.l) + "[+]";
     case TStar:
       return "[*]";
+    case Not:
+      return "!" + b(*s.l);
     default:
       return "[+]";
     }
@@ -188,12 +198,77 @@ const struct {
     {"{!a}", [](unsigned w) { return (w & 1) == 0; }},
 };
 
-TEST_F(SereRunOracle, CrossEmptinessEqualsAWordSearch) {
+// One run of automata_performs_test over the templates, ~p~ and ~q~ mapped
+// to the propositional SEREs: the numbers of each output line.
+std::vector<std::vector<double>> performs(TesselEnv_ptr env, const std::string& dir,
+                                          const std::string& templates, const char* p,
+                                          const char* q, const char* test) {
+  std::ofstream(dir + "/t") << templates << "\n";
+  std::ofstream(dir + "/m") << "~p~;" << p << "\n~q~;" << q << "\n";
+  std::remove((dir + "/o").c_str());
+  std::vector<std::vector<double>> rows;
+  if (Cmd_CommandExecute(env, ("automata_performs_test -i " + dir + "/t -p " + dir + "/m -e " +
+                               test + " -o " + dir + "/o")
+                                  .c_str()) != 0)
+    return rows;
+  std::ifstream out(dir + "/o");
+  std::string line;
+  while (std::getline(out, line)) {
+    std::istringstream in(line);
+    std::vector<double> row;
+    for (double x; in >> x;)
+      row.push_back(x);
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// The complement of a SERE over finite words, by both constructions: the
+// sugar one once determinised through the breakpoint expansion, which reads
+// infinite words, and lost the prefixes of matches and the empty word.
+TEST_F(SereRunOracle, NegatedSeresAgreeAcrossConstructions) {
+  ASSERT_EQ(run("MODULE main\nVAR a : boolean; b : boolean;\n", "go"), 0) << printed();
+  char t[] = "/tmp/wardex_sererunXXXXXX";
+  const std::string dir = mkdtemp(t);
+  const auto rows =
+      performs(env, dir, "!{~p~},\n!{~p~ ; ~q~},\n{!{~p~}} ; {~q~}", "{a}", "{b}", "CROSS_TEST");
+  ASSERT_EQ(rows.size(), 3u) << printed();
+  for (const auto& r : rows) {
+    ASSERT_EQ(r.size(), 7u);
+    EXPECT_EQ(r[2], 1) << "framework minus sugar is not empty, line " << (&r - rows.data());
+    EXPECT_EQ(r[5], 1) << "sugar minus framework is not empty, line " << (&r - rows.data());
+  }
+  // Each language against the words of length at most 8: the empty word and
+  // the single letter a are words of !{a ; b}; {b} is one of {!{a}} ; {b}.
+  struct Case {
+    const char* sere;
+    bool empty;
+  };
+  const Case cases[] = {
+      {"{!{~p~ ; ~q~}} && {~p~}", false}, {"{{!{~p~}} ; {~q~}} && {~q~}", false},
+      {"{!{~p~}} && {~p~}", true},        {"{!{~p~ ; ~q~}} && {~p~ ; ~q~}", true},
+      {"{!{[*]}} && {[*]}", true},        {"{!{~p~}} && {[+]}", false},
+  };
+  std::string templates;
+  for (const Case& c : cases)
+    templates += std::string(&c == cases ? "" : ",\n") + c.sere;
+  const auto empties = performs(env, dir, templates, "{a}", "{b}", "CROSS_EMPTY");
+  ASSERT_EQ(empties.size(), std::size(cases)) << printed();
+  for (size_t i = 0; i < empties.size(); ++i) {
+    EXPECT_EQ(empties[i][2], cases[i].empty ? 1 : 0) << cases[i].sere << " (framework)";
+    EXPECT_EQ(empties[i][5], cases[i].empty ? 1 : 0) << cases[i].sere << " (sugar)";
+  }
+  std::system(("rm -rf " + dir).c_str());
+}
+
+// Rounds of six generated templates: each construction's emptiness equals
+// the word search, and the two constructions accept the same words.
+void SereRunOracle::crossRounds(int rounds) {
   ASSERT_EQ(run("MODULE main\nVAR a : boolean; b : boolean;\n", "go"), 0) << printed();
   char t[] = "/tmp/wardex_sererunXXXXXX";
   const std::string dir = mkdtemp(t);
   int compared = 0, empties = 0;
-  for (int round = 0; round < 30; ++round) {
+  for (int round = 0; round < rounds; ++round) {
     const unsigned p = rnd(5), q = rnd(5);
     std::vector<std::unique_ptr<Sere>> seres;
     std::string templates;
@@ -210,36 +285,41 @@ TEST_F(SereRunOracle, CrossEmptinessEqualsAWordSearch) {
       }
       templates += (k ? ",\n" : "") + text(*seres.back());
     }
-    std::ofstream(dir + "/t") << templates << "\n";
-    std::ofstream(dir + "/m") << "~p~;" << kProps[p].sere << "\n~q~;" << kProps[q].sere << "\n";
-    std::remove((dir + "/o").c_str());
-    ASSERT_EQ(Cmd_CommandExecute(env, ("automata_performs_test -i " + dir + "/t -p " + dir +
-                                       "/m -e CROSS_EMPTY -o " + dir + "/o")
-                                          .c_str()),
-              0)
-        << templates << printed();
-    std::ifstream out(dir + "/o");
-    for (const auto& s : seres) {
-      double t1, t2, t3, t4;
-      int e1 = -1, e2 = -1, same = -1;
-      out >> t1 >> t2 >> e1 >> t3 >> t4 >> e2 >> same;
+    const auto rows = performs(env, dir, templates, kProps[p].sere, kProps[q].sere, "CROSS_EMPTY");
+    ASSERT_EQ(rows.size(), seres.size()) << templates << printed();
+    const auto same = performs(env, dir, templates, kProps[p].sere, kProps[q].sere, "CROSS_TEST");
+    ASSERT_EQ(same.size(), seres.size()) << templates << printed();
+    for (size_t i = 0; i < seres.size(); ++i) {
+      const Sere& s = *seres[i];
+      ASSERT_EQ(rows[i].size(), 7u);
       Matcher m;
       m.prop[0] = kProps[p].holds;
       m.prop[1] = kProps[q].holds;
-      m.add(s.get());
+      m.add(&s);
       const int want = m.nonempty() ? 0 : 1;
-      EXPECT_EQ(e1, want) << text(*s) << " with ~p~ " << kProps[p].sere << ", ~q~ "
-                          << kProps[q].sere << " (framework)";
-      EXPECT_EQ(e2, want) << text(*s) << " with ~p~ " << kProps[p].sere << ", ~q~ "
-                          << kProps[q].sere << " (sugar)";
-      EXPECT_EQ(same, e1 == e2 ? 1 : 0);
+      const std::string what = text(s) + " with ~p~ " + kProps[p].sere + ", ~q~ " + kProps[q].sere;
+      EXPECT_EQ(rows[i][2], want) << what << " (framework)";
+      EXPECT_EQ(rows[i][5], want) << what << " (sugar)";
+      EXPECT_EQ(rows[i][6], rows[i][2] == rows[i][5] ? 1 : 0);
+      EXPECT_EQ(same[i][2], 1) << what << ": framework words the sugar automaton lacks";
+      EXPECT_EQ(same[i][5], 1) << what << ": sugar words the framework automaton lacks";
       ++compared;
       empties += want;
     }
   }
   std::system(("rm -rf " + dir).c_str());
-  EXPECT_EQ(compared, 180);
+  EXPECT_EQ(compared, 6 * rounds);
   EXPECT_GT(empties, 10);
+}
+
+TEST_F(SereRunOracle, CrossEmptinessEqualsAWordSearch) {
+  crossRounds(30);
+}
+
+TEST_F(SereRunOracle, CrossEmptinessAndLanguagesOfNegatedSeres) {
+  negations = true;
+  seed = 20270101u;
+  crossRounds(30);
 }
 
 } // namespace

@@ -80,6 +80,46 @@ TEST_F(GrEngineTest, StrategiesAreNormalisedOrRefusedWithTheirMessages) {
   EXPECT_EQ(wff(terms[0]) + ", " + wff(terms[1]), "x = 1, a");
 }
 
+// A copied leaf owns machines and BDD references of its own: it outlives
+// the original; a manager stores a copy of an inserted leaf only for a
+// guard it has none for.
+TEST_F(GrEngineTest, CopiedLeavesOutliveTheOriginalAndInsertsKeepTheStoredOne) {
+  build();
+  GREnv_ptr genv = GREnv_create(env, TesselEnv_sexp_fsm(env), TesselEnv_bdd_fsm(env));
+  genv->use_simp_leaf = true;
+  genv->use_ifc_leaf = true;
+  node_ptr g = parse("x = 1 & !i");
+  GRDisjunct_ptr original = GRDisjunct_create(TesselEnv_sexp_fsm(env), g, genv);
+  GRDisjunct_ptr copy = GRDisjunct_copy(original);
+  EXPECT_EQ(GRDisjunct_get_bexpr(copy), g);
+  EXPECT_NE(GRDisjunct_get_sexp_fsm_efc(copy), GRDisjunct_get_sexp_fsm_efc(original));
+  EXPECT_NE(GRDisjunct_get_bdd_fsm_efc(copy), GRDisjunct_get_bdd_fsm_efc(original));
+  EXPECT_TRUE(GRDisjunct_has_bdd_fsm_efc(copy));
+  EXPECT_TRUE(GRDisjunct_has_bdd_fsm_ifc(copy));
+  EXPECT_EQ(GRDisjunct_get_input_assumptions(copy), GRDisjunct_get_input_assumptions(original));
+  EXPECT_EQ(GRDisjunct_get_spurious_input_cube(copy), GRDisjunct_get_spurious_input_cube(original));
+  EXPECT_EQ(GRDisjunct_get_stuttering_vars(copy), GRDisjunct_get_stuttering_vars(original));
+  EXPECT_EQ(GRDisjunct_get_not_stuttering_vars(copy), GRDisjunct_get_not_stuttering_vars(original));
+  GRDisjunctMgr_insert_disjunct(genv->disjunct_mgr, original);
+  GRDisjunct_ptr stored = GRDisjunctMgr_find_disjunct(genv->disjunct_mgr, g);
+  EXPECT_NE(stored, original);
+  GRDisjunctMgr_insert_disjunct(genv->disjunct_mgr, copy);
+  EXPECT_EQ(GRDisjunctMgr_find_disjunct(genv->disjunct_mgr, g), stored);
+  GRDisjunct_destroy(original);
+  // The copy's machine and BDDs are still whole: its image from x = 1 under
+  // the guard (i false) stays in x = 1.
+  BddEnc_ptr enc = TesselEnv_bdd_enc(env);
+  DDMgr_ptr dd = TesselEnv_dd(env);
+  bdd_ptr from = BddEnc_expr_to_bdd(enc, flat("x = 1"), Nil);
+  bdd_ptr image = BddFsm_get_forward_image(GRDisjunct_get_bdd_fsm_efc(copy), from);
+  EXPECT_TRUE(bdd_entailed(dd, image, from));
+  EXPECT_NE(GRDisjunct_get_input_assumptions(copy), nullptr);
+  bdd_free(dd, image);
+  bdd_free(dd, from);
+  GRDisjunct_destroy(copy);
+  GREnv_destroy(genv);
+}
+
 TEST_F(GrEngineTest, LeavesShareTheirMachineAndKnowTheVariablesTheyKeep) {
   build();
   GREnv_ptr genv = GREnv_create(env, TesselEnv_sexp_fsm(env), TesselEnv_bdd_fsm(env));
@@ -147,6 +187,59 @@ TEST_F(GrEngineTest, PredecessorsPreferShortDistancesAndStatesThatLeadOn) {
   GRDag_destroy(root, dd);
   for (bdd_ptr b : {s0, s1, s2, t})
     bdd_free(dd, b);
+}
+
+// The debugging listings of the support graph: every node once, numbered in
+// the depth-first visiting order, each listed after its neighbours.
+TEST_F(GrEngineTest, SupportGraphListingsNumberEveryNodeOnce) {
+  build();
+  DDMgr_ptr dd = TesselEnv_dd(env);
+  BddEnc_ptr enc = TesselEnv_bdd_enc(env);
+  node_ptr g = parse("TRUE");
+  auto states = [&] { return BddEnc_expr_to_bdd(enc, flat("TRUE"), Nil); };
+  GRDag_ptr root = GRDag_create_simple(states(), g);
+  GRDag_ptr left = GRDag_create_simple(states(), g);
+  GRDag_ptr right = GRDag_create_simple(states(), g);
+  GRDag_add_inbound(left, root);
+  GRDag_add_inbound(right, root);
+  GRDag_ptr join = GRDag_create_aggregation(states());
+  GRDag_add_inbounds(join, {left, right});
+  GRDag_ptr top = GRDag_create_simple(states(), g);
+  GRDag_add_inbound(top, join);
+  printed();
+  GRDag_print_inbounds(root, true, TesselEnv_streams(env));
+  EXPECT_EQ(printed(), "[GR] printing inbounds for node 4\n\t1 \n"
+                       "[GR] printing inbounds for node 5\n\t3 \n"
+                       "[GR] printing inbounds for node 3\n\t2 4 \n"
+                       "[GR] printing inbounds for node 2\n\t1 \n"
+                       "[GR] printing inbounds for node 1\n\t\n");
+  GRDag_print_outbounds(top, true, TesselEnv_streams(env));
+  EXPECT_EQ(printed(), "[GR] printing outbounds for node 5\n\t2 \n"
+                       "[GR] printing outbounds for node 4\n\t3 5 \n"
+                       "[GR] printing outbounds for node 3\n\t2 \n"
+                       "[GR] printing outbounds for node 2\n\t1 \n"
+                       "[GR] printing outbounds for node 1\n\t\n");
+  GRDag_destroy(root, dd);
+}
+
+// Leaf building reports its times at verbose level 2 (with implicit frame
+// conditions, the splitting and the machine too), not at level 1.
+TEST_F(GrEngineTest, LeafBuildingTimesAtVerboseLevelTwo) {
+  for (const int level : {1, 2}) {
+    TearDown();
+    SetUp();
+    build(GR_MODEL "INVARSPEC x != 3 | a | !a\n");
+    const std::string cmd =
+        "set verbose_level " + std::to_string(level) + "; check_invar_guided -R -e \"{i}[*]\"";
+    ASSERT_EQ(Cmd_CommandExecute(env, cmd.c_str()), 0) << printed();
+    const std::string out = printed();
+    for (const char* line :
+         {"[GR] GRLeaf_GRNode_Building_Time: All: ", "; Sexp_Fsm_Efc: ", "; Bdd_Fsm_Efc: ",
+          "\nGRLeaf_GRNode_Building_Ifc_Time: All: ", "; Split_Stuttering: ", "; Bdd_Fsm_Ifc: ",
+          "[GR] GRLeaf_Stuttering_Getting_Time: Get_mono: ", "; Entailments: "})
+      EXPECT_EQ(out.find(line) != std::string::npos, level == 2) << level << line << "\n" << out;
+    EXPECT_NE(out.find("Computing GRDisjunct for BExpr"), std::string::npos);
+  }
 }
 
 TEST_F(GrEngineTest, WithoutInitialStatesEveryInvariantIsTrue) {

@@ -120,4 +120,26 @@ TEST_F(ICoiCmdTest, VerdictsEqualThePlainChecks) {
   }
 }
 
+// A lasso found on the cone of G b does not close on the whole model, where
+// a (outside the cone) counts on: the plain method replays it on the cone
+// at its fixpoint, which has every run of the model over its variables, so
+// the property is false, as check_ltlspec says, with each executor.
+TEST_F(ICoiCmdTest, LassosOfTheConeNeedNotCloseOnTheWholeModel) {
+  for (const char* cmd : {"check_ltlspec_inc_coi -v bdd -e bdd -P never",
+                          "check_ltlspec_inc_coi -v bdd -e sat -P never",
+                          "check_ltlspec_inc_coi -v sat -e bdd -k 8 -P never",
+                          "check_ltlspec_inc_coi -v bdd -e bdd -p \"G (b -> X !b)\"",
+                          "check_ltlspec_inc_coi -v bdd -e bdd -p \"F G b\""}) {
+    TearDown();
+    SetUp();
+    ASSERT_EQ(run(kModel, "go; go_bmc"), 0) << printed();
+    printed();
+    EXPECT_EQ(Cmd_CommandExecute(env, cmd), 0) << cmd;
+    const std::string out = printed();
+    EXPECT_EQ(out.find("Inconsistent loopback"), std::string::npos) << cmd << "\n" << out;
+    const bool holds = std::string(cmd).find("X !b") != std::string::npos;
+    EXPECT_NE(out.find(holds ? "is true" : "is false"), std::string::npos) << cmd << "\n" << out;
+  }
+}
+
 } // namespace

@@ -55,6 +55,29 @@ protected:
     return o;
   }
 
+  struct Case {
+    const char* body;
+    std::vector<std::string> bound;
+    const char* result; // printed
+  };
+  // Each case's projection by three variants of the engine, as printed.
+  void check(const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+      for (const QeOpts& o : {hybrid(false, false, false, false), hybrid(true, true, true, false),
+                              hybrid(true, false, false, true)}) {
+        node_ptr r = Nil;
+        ASSERT_FALSE(fails([&] {
+          r = Qe_quantifier_elimination(env, exist(c.bound, expr(c.body)), o);
+        })) << c.body
+            << "\n"
+            << printed();
+        EXPECT_EQ(print(r), c.result) << c.body << " partitioning " << o.hybrid.partitioning
+                                      << " backjumping " << o.hybrid.backjumping;
+        EXPECT_FALSE(SymbTable_has_layer(st(), QE_HYBRID_LAYER));
+      }
+    }
+  }
+
   qrx_term quantified(QrxEnc_ptr enc, const std::vector<std::string>& bound, node_ptr body) {
     qrx_env qenv = QrxEnc_get_environment(enc);
     std::vector<qrx_term> vars;
@@ -68,12 +91,7 @@ protected:
 } // namespace
 
 TEST_F(QeHybridTest, AbstractionAndEdgeCases) {
-  struct Case {
-    const char* body;
-    std::vector<std::string> bound;
-    const char* result; // printed
-  };
-  const Case cases[] = {
+  check({
       // No theory atom: the plain projection.
       {"(b | c) & (!b | d)", {"b"}, "(c | d)"},
       // x < 3 and 3 > x are one predicate: the conjunction with its
@@ -81,21 +99,7 @@ TEST_F(QeHybridTest, AbstractionAndEdgeCases) {
       {"x < 3 & !(3 > x) & b", {"x"}, "FALSE"},
       {"(x = y & b) | (y = x & c)", {"x", "y"}, "(b | c)"},
       {"(b -> x > 2) & (c -> x < 1)", {"x"}, "(!b | !c)"},
-  };
-  for (const Case& c : cases) {
-    for (const QeOpts& o : {hybrid(false, false, false, false), hybrid(true, true, true, false),
-                            hybrid(true, false, false, true)}) {
-      node_ptr r = Nil;
-      ASSERT_FALSE(fails([&] {
-        r = Qe_quantifier_elimination(env, exist(c.bound, expr(c.body)), o);
-      })) << c.body
-          << "\n"
-          << printed();
-      EXPECT_EQ(print(r), c.result) << c.body << " partitioning " << o.hybrid.partitioning
-                                    << " backjumping " << o.hybrid.backjumping;
-      EXPECT_FALSE(SymbTable_has_layer(st(), QE_HYBRID_LAYER));
-    }
-  }
+  });
   node_ptr r = Nil;
   EXPECT_TRUE(fails([&] {
     r = Qe_quantifier_elimination(env, exist({"y"}, expr("x < y & y < 3")),
@@ -140,6 +144,21 @@ TEST_F(QeHybridTest, BackjumpingOnAnUnsatisfiableFormulaIsFalse) {
                                   hybrid(true, false, false, true));
   })) << printed();
   EXPECT_EQ(print(r), "FALSE");
+}
+
+// A case-valued term inside a predicate: its conditions are theory atoms the
+// checker must decide too (left inside the term they were free, and a
+// projection that must be false came out as the kept variables alone).
+TEST_F(QeHybridTest, CaseValuedTermsKeepTheirConditions) {
+  check({
+      // over the reals: x < 10 gives x + 1 < 11
+      {"(case x < 10 : x + 1; TRUE : 0; esac) > 11 & b", {"x"}, "FALSE"},
+      {"y = (case x < 10 : x + 1; TRUE : 0; esac) & (b <-> y > 11)", {"x", "y"}, "!b"},
+      {"y = (case x < 0 : 0 - x; x < 5 : x; TRUE : 5; esac) & (b <-> y > 5) & (c <-> x < 0)",
+       {"x", "y"},
+       "(!b | c)"},
+      {"(x < 1 ? x : 1) > 1 & b", {"x"}, "FALSE"},
+  });
 }
 
 TEST_F(QeHybridTest, EveryVariantIsEquivalentToTheQuantifiedFormula) {

@@ -305,6 +305,56 @@ protected:
 
 using QeQrxScalarTest = QeQrxOnModel<kScalarModel>;
 
+// Set-valued defines: a case branch with a set, a range, a plain set.
+const char kSetModel[] = "MODULE main\n"
+                         "VAR i : integer; j : integer; k : integer; b : boolean;\n"
+                         "DEFINE v0 := case i < 1 : {i, 1}; TRUE : i; esac;\n"
+                         "  v1 := case i < 3 : 0..1; TRUE : {i, 5}; esac;\n"
+                         "  v2 := {i, i + 1};\n"
+                         "  v3 := -1..1;\n"
+                         "  v4 := case b : {i, 0}; TRUE : 2..3; esac;\n";
+using QeQrxSetTest = QeQrxOnModel<kSetModel>;
+
+// A set-valued expression ({a, b}, a range, a case branch with a set) is
+// a choice: the determinisation variable its encoding makes is quantified
+// with the bound ones, so no answer names it, and z3 proves each answer
+// equivalent to the choices written out.
+TEST_F(QeQrxSetTest, SetValuedExpressionsAreChoicesOfTheElimination) {
+  struct Case {
+    const char* constraint; // over i, conjoined with next(j) := value
+    const char* value;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"i = 0", "v0", "next(j) = 0 | next(j) = 1"},
+      {"i >= 2 & i <= 3", "v1", "next(j) = 0 | next(j) = 1 | next(j) = 3 | next(j) = 5"},
+      {"i = k", "v2", "next(j) = k | next(j) = k + 1"},
+      {"i = k", "v3", "next(j) = -1 | next(j) = 0 | next(j) = 1"},
+      {"i = k", "v4", "(b & (next(j) = k | next(j) = 0)) | (!b & (next(j) = 2 | next(j) = 3))"},
+  };
+  for (QeQrxEngine engine : {QE_QRX_FM, QE_QRX_LW}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.constraint) + " / " + c.value);
+      QrxEnc_ptr enc = make();
+      node_ptr assign = NodeMgr_find_node(nm(), EQDEF, expr("next(j)"), expr(c.value));
+      node_ptr body = NodeMgr_find_node(nm(), AND, expr(c.constraint), assign);
+      node_ptr r = Nil;
+      ASSERT_FALSE(fails([&] {
+        r = Qe_Qrx_quantifier_elimination_extended(opts(engine), env, enc, exist({"i"}, body));
+      })) << printed();
+      EXPECT_EQ(print(r).find("__det_"), std::string::npos) << print(r);
+      EXPECT_EQ(free_vars(r).find("__det_"), std::string::npos) << free_vars(r);
+      QrxEnc_reset_assertions(enc);
+      std::string error;
+      const std::string script = equivalence_script(QrxEnc_get_environment(enc),
+                                                    QrxEnc_expr_to_term(enc, expr(c.expected)),
+                                                    QrxEnc_expr_to_term(enc, r), &error);
+      ASSERT_FALSE(script.empty()) << error;
+      EXPECT_EQ(z3_equivalences({script}), std::vector<int>{1}) << print(r) << "\n" << script;
+    }
+  }
+}
+
 // The text with every whole-word occurrence of the name replaced.
 std::string replaced(const std::string& text, const std::string& name, const std::string& by) {
   std::string out;

@@ -183,6 +183,35 @@ TEST_F(QeStructuralTest, HybridCoreProjectsOntoBooleans) {
   EXPECT_EQ(z3_equivalences({script}), std::vector<int>{1}) << print(r);
 }
 
+// At verbose level 2 the structural algorithm shows the problem after each
+// normalisation, located; nothing at level 1.
+TEST_F(QeStructuralTest, VerboseLevelTwoShowsTheNormalisedProblems) {
+  node_ptr q = exist({"x"}, expr("!(x > 2 -> y > x)"));
+  for (const int level : {1, 2}) {
+    ASSERT_EQ(Cmd_CommandExecute(env, ("set verbose_level " + std::to_string(level)).c_str()), 0);
+    printed();
+    node_ptr r = Nil;
+    ASSERT_FALSE(fails([&] {
+      r = Qe_Structural_quantifier_elimination(env, q, opts("", false, QE_QRX_LW));
+    })) << printed();
+    const std::string out = printed();
+    size_t at = 0;
+    for (const char* stage : {"Reduced problem: ", "Simplified problem: ", "NNF problem: "}) {
+      const size_t found = out.find(std::string("QeStructural.cpp/structural/"), at);
+      EXPECT_EQ(found != std::string::npos && out.find(stage, found) != std::string::npos,
+                level == 2)
+          << level << stage << "\n"
+          << out;
+      if (found != std::string::npos) at = found + 1;
+    }
+    if (level == 2) {
+      // The NNF line shows the formula in negation normal form.
+      EXPECT_NE(out.find("NNF problem: exists x : (x > 2 & !(y > x))"), std::string::npos) << out;
+    }
+  }
+  ASSERT_EQ(Cmd_CommandExecute(env, "set verbose_level 0"), 0);
+}
+
 TEST_F(QeStructuralTest, DeeplyNestedFormulasKeepTheStack) {
   // (x > 0 & (x > 1 & ... (x > 9999 & y > x))) under exists x.
   ExprMgr_ptr e = em();

@@ -2,16 +2,19 @@
 // templates, SMT-LIB 2 dumps that z3 answers as the solver does and SMT-LIB
 // 1 dumps that read back to an equivalent formula, the warning block of an
 // unwritable path, dump-format names, counterexample traces whose loopback
-// comes from the tableau's loop vector, the solving report, the grouped
+// comes from the tableau's loop vector (LTL counterexamples alone), tableau
+// memos that serve one request, the solving report, the grouped
 // lemma report and the package's environment values.
 #include "qrx_bmc_fixture.h"
 #include "qrx_z3.h"
 
+#include "caldra/core/quorix/bmc/QrxBmcTableau.h"
 #include "tessel/core/bmc/bmcUtils.h"
 #include "tessel/core/mc/mcInvar.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/prob/PropDbAccessor.h"
 #include "tessel/core/trace/TraceMgr.h"
+#include "tessel/core/utils/assoc.h"
 #include "tessel/core/utils/Vector.h"
 
 #include <cerrno>
@@ -189,6 +192,17 @@ struct LoopCase {
   int loopback; // the step (from 1) marked as loopback, 0 for none
 };
 
+// The step (from 1) a trace of length k marks as its loopback, 0 for none.
+int marked_loopback(Trace_ptr trace, int k) {
+  int marked = 0;
+  for (int step = 1; step <= k + 1 && Trace_is_frozen(trace); ++step)
+    if (Trace_step_is_loopback(trace, Trace_ith_iter(trace, static_cast<unsigned>(step)))) {
+      EXPECT_EQ(marked, 0) << "a second loopback at " << step;
+      marked = step;
+    }
+  return marked;
+}
+
 TEST_F(QrxBmcUtilsTest, TraceLoopbackComesFromTheLoopVector) {
   // x alternates 0, 1, 0, 1: times 1 and 3 hold the same state.
   model("MODULE main\nVAR x : 0..1;\nASSIGN init(x) := 0; next(x) := 1 - x;\n", true);
@@ -215,19 +229,35 @@ TEST_F(QrxBmcUtilsTest, TraceLoopbackComesFromTheLoopVector) {
                          : l == YES ? ExprMgr_true(em())
                          : l == NO  ? ExprMgr_false(em())
                                     : ExprMgr_equal(em(), at(x, l), at(x, c.k), st()));
-    const int index =
-        Qrx_Bmc_Utils_extract_register_trace(fsm(), enc, TRACE_TYPE_COUNTEREXAMPLE, "cex", c.k);
+    const int index = Qrx_Bmc_Utils_extract_register_lasso(fsm(), enc, "cex", c.k);
     ASSERT_GE(index, 0);
     Trace_ptr trace = TraceMgr_get_trace_at_index(TesselEnv_traces(env), index);
     EXPECT_EQ(Trace_get_length(trace), c.k);
-    int marked = 0;
-    for (int step = 1; step <= c.k + 1 && Trace_is_frozen(trace); ++step)
-      if (Trace_step_is_loopback(trace, Trace_ith_iter(trace, static_cast<unsigned>(step)))) {
-        EXPECT_EQ(marked, 0) << "a second loopback at " << step;
-        marked = step;
-      }
-    EXPECT_EQ(marked, c.loopback) << c.loops.size() << " loops, k " << c.k;
+    EXPECT_EQ(marked_loopback(trace, c.k), c.loopback) << c.loops.size() << " loops, k " << c.k;
+    // A trace of another problem (an invariant, a simulation) takes no
+    // loopback from the loop formulas an earlier LTL tableau left.
+    const int plain =
+        Qrx_Bmc_Utils_extract_register_trace(fsm(), enc, TRACE_TYPE_COUNTEREXAMPLE, "cex", c.k);
+    ASSERT_GE(plain, 0);
+    EXPECT_EQ(marked_loopback(TraceMgr_get_trace_at_index(TesselEnv_traces(env), plain), c.k), 0)
+        << c.loops.size() << " loops, k " << c.k;
   }
+}
+
+// The tableau memos serve one request: an entry an earlier request left for
+// the same formula, time, bound and loopback (made when a name meant
+// something else) is not read again.
+TEST_F(QrxBmcUtilsTest, TableauMemosServeOneRequest) {
+  model("MODULE main\nVAR b : boolean; c : boolean;\nASSIGN init(b) := TRUE;\n", true);
+  QrxEnc_ptr enc = bmc_enc();
+  node_ptr f = qrx_bmc_make_nnf(st(), expr("b & c"));
+  node_ptr fresh = QrxBmc_Tableau_GetLtlTableau(fsm(), enc, f, 2, Bmc_Utils_GetNoLoopback());
+  hash_ptr memo = static_cast<hash_ptr>(TesselEnv_get_value(env, ENV_QRX_BMC_TABLEAU_MEMOIZATION));
+  ASSERT_NE(memo, nullptr);
+  insert_assoc(memo, qrx_bmc_tableau_memoization_get_key(enc, f, 0, 2, Bmc_Utils_GetNoLoopback()),
+               ExprMgr_false(em()));
+  EXPECT_EQ(QrxBmc_Tableau_GetLtlTableau(fsm(), enc, f, 2, Bmc_Utils_GetNoLoopback()), fresh)
+      << print(fresh);
 }
 
 TEST_F(QrxBmcUtilsTest, LemmasGroupedByTimeSpan) {

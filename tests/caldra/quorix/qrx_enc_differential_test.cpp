@@ -446,6 +446,73 @@ private:
   }
 };
 
+// The solver's floor of an exact quotient of integers by a variable divisor
+// (a constant divisor becomes a rational factor), as the engines make it,
+// decodes to the floor and not to the model language's integer division,
+// which rounds toward zero (they differ on -7 / 2: -4 against -3). Each
+// term is decoded timed and untimed, encoded again and proved equal to the
+// original by z3; and the decoded form, encoded again, fixes k to the floor
+// computed here on dividends and divisors of both signs.
+TEST_F(QrxEncTest, FloorOfAnIntegerQuotientDecodesAsTheFloor) {
+  load("MODULE main\nVAR i : integer; j : integer; k : integer;\n");
+  QrxEnc_ptr enc = make();
+  qrx_env qenv = QrxEnc_get_environment(enc);
+  Oracles o{*this, enc};
+  const qrx_term i = QrxEnc_term_from_timed_var(enc, var("i"), 0);
+  const qrx_term j = QrxEnc_term_from_timed_var(enc, var("j"), 0);
+  const qrx_term k = QrxEnc_term_from_timed_var(enc, var("k"), 0);
+  const qrx_term i1 = QrxEnc_term_from_timed_var(enc, var("i"), 1);
+  auto num = [&](int n) { return qrx_make_number(qenv, std::to_string(n).c_str()); };
+  const struct {
+    const char* text;
+    qrx_term dividend, divisor;
+    int (*value)(int i, int j); // the dividend and the divisor at i, j (next(i) = 1)
+    int (*by)(int j);
+  } quotients[] = {
+      {"i / j", i, j, [](int a, int) { return a; }, [](int b) { return b; }},
+      {"(i + next(i)) / j", qrx_make_plus(qenv, i, i1), j, [](int a, int) { return a + 1; },
+       [](int b) { return b; }},
+      {"(-1 * i) / j", qrx_make_times(qenv, num(-1), i), j, [](int a, int) { return -a; },
+       [](int b) { return b; }},
+      {"(i - 7) / (-1 * j)", qrx_make_plus(qenv, i, num(-7)), qrx_make_times(qenv, num(-1), j),
+       [](int a, int) { return a - 7; }, [](int b) { return -b; }},
+  };
+  // Bounded operands (and no division by zero), so that z3 decides the
+  // non-linear equivalences at once.
+  qrx_term outside = qrx_make_eq(qenv, j, num(0));
+  for (const qrx_term v : {i, j, i1})
+    outside = qrx_make_or(qenv, outside,
+                          qrx_make_or(qenv, qrx_make_not(qenv, qrx_make_leq(qenv, num(-12), v)),
+                                      qrx_make_not(qenv, qrx_make_leq(qenv, v, num(12)))));
+  for (const auto& q : quotients) {
+    const qrx_term fl = qrx_make_floor(qenv, qrx_make_divide(qenv, q.dividend, q.divisor));
+    const std::string text = "floor(" + std::string(q.text) + ")";
+    const qrx_term eq = qrx_make_or(qenv, outside, qrx_make_eq(qenv, k, fl));
+    o.round_trip(eq, text + " = k");
+    o.round_trip(qrx_make_or(qenv, outside, qrx_make_leq(qenv, fl, k)), text + " <= k");
+    node_ptr decoded = QrxEnc_term_to_untimed_expr(enc, eq);
+    const qrx_term again = QrxEnc_expr_to_term(enc, decoded);
+    for (int a : {-7, -1, 0, 5})
+      for (int b : {-2, 3}) {
+        const int n = q.value(a, b), m = q.by(b);
+        const int floor = n / m - ((n % m != 0 && (n < 0) != (m < 0)) ? 1 : 0);
+        for (int off : {0, 1}) {
+          qrx_push_backtrack_point(qenv);
+          qrx_assert_formula(qenv, qrx_make_eq(qenv, i, num(a)));
+          qrx_assert_formula(qenv, qrx_make_eq(qenv, i1, num(1)));
+          qrx_assert_formula(qenv, qrx_make_eq(qenv, j, num(b)));
+          qrx_assert_formula(qenv, qrx_make_eq(qenv, k, num(floor + off)));
+          qrx_assert_formula(qenv, again);
+          EXPECT_EQ(qrx_solve(qenv), off == 0 ? 1 : 0)
+              << text << " at i = " << a << ", j = " << b << ", k = " << floor + off << ": "
+              << print(decoded);
+          qrx_pop_backtrack_point(qenv);
+        }
+      }
+  }
+  EXPECT_EQ(o.round_trips, 16);
+}
+
 TEST_F(QrxEncTest, IntegerAndRealExpressionsAgreeWithExactEvaluation) {
   load("MODULE main\nVAR i : integer; j : integer; x : real; y : real;\n");
   QrxEnc_ptr enc = make();

@@ -7,6 +7,7 @@
 #include "qrx_model_fixture.h"
 #include "qrx_z3.h"
 #include "support/subprocess.h"
+#include "qrx_ic3/forked_run.h"
 
 #include "caldra/core/quorix/bmc/QrxBmcModel.h"
 #include "caldra/core/quorix/bmc/QrxBmcUtils.h"
@@ -84,6 +85,31 @@ TEST_F(QrxFairTest, InfiniteStateCounterHasAFairPathByInterpolation) {
   printed();
   EXPECT_EQ(Cmd_CommandExecute(env, "qrx_check_fair -K 0"), 0);
   EXPECT_EQ(verdict(printed()), "fair path exists.");
+}
+
+// An unbounded counter has skeletons without end, none reaching itself: the
+// run stops at the default bound on skeletons, undecided, for a fairness
+// condition and for an LTL property through the tableau (in a child under a
+// watchdog that only turns a run without end into a failure).
+TEST_F(QrxFairTest, UnboundedCounterEndsUndecidedAtTheSkeletonBound) {
+  model("MODULE main\nVAR x : integer;\nASSIGN init(x) := 0;\nnext(x) := x + 1;\n"
+        "JUSTICE x >= 3;\nLTLSPEC G F x = 3;\n");
+  printed();
+  const int command = qrx_ic3_test::run_forked(300, [&] {
+    if (Cmd_CommandExecute(env, "qrx_check_fair") != 0) return 1;
+    const std::string out = printed();
+    if (verdict(out) != "existence of fair path is undecided.") return 2;
+    return out.find("\nFAIR: no answer within 20 skeletons (qrx_fair_max_skeletons).\n") !=
+                   std::string::npos
+               ? 0
+               : 3;
+  });
+  EXPECT_EQ(command, 0);
+  const int ltl = qrx_ic3_test::run_forked(300, [&] {
+    const int r = QrxFair_GenSolveLtl(env, enc(), prop(0), QRX_FAIR_INTERPOLANTS, 1, 8);
+    return r == 2 && Prop_get_status(prop(0)) == Prop_Unchecked ? 0 : 1;
+  });
+  EXPECT_EQ(ltl, 0);
 }
 
 // The skeletons FAIR logged, in order (one line of states each).

@@ -142,6 +142,53 @@ TEST_F(QrxTextTest, ReaderBuildsTheDesignedTerms) {
   }
 }
 
+// The writer gives a number that is no integer as a fraction such as 3/2;
+// the reader takes that text back to the same number.
+TEST_F(QrxTextTest, NonIntegerNumbersTheWriterWritesReadBack) {
+  qrx_term r = var("r__AT0", qrx_get_rational_type(env));
+  const char* numbers[] = {"3/2",  "-3/2", "1/3", "-22/7", "1000000000000000000001/3",
+                           "1.25", "0",    "-7",  "12"};
+  for (const char* n : numbers) {
+    for (qrx_term t :
+         {qrx_make_leq(env, r, num(n)), qrx_make_equal(env, num(n), r),
+          qrx_make_leq(env, qrx_make_times(env, num(n), r), qrx_make_plus(env, r, num(n)))}) {
+      ASSERT_NE(t, QRX_ERROR_TERM) << n;
+      const std::string text = write(t);
+      ASSERT_FALSE(text.empty()) << n;
+      std::string printed;
+      EXPECT_EQ(read(text, &printed), t) << n << ": " << text << "\n" << printed;
+      EXPECT_EQ(printed, "") << text;
+    }
+  }
+  std::string printed;
+  EXPECT_EQ(read("r__AT0 <= 6/4", &printed), qrx_make_leq(env, r, num("3/2"))) << printed;
+}
+
+// Each scan buffer has its own scanner: buffers open side by side are read
+// independently, an error in one leaves the other readable, and a buffer is
+// read once.
+TEST_F(QrxTextTest, LexerBuffersAreIndependentPerParse) {
+  QrxLexerBuffer* a = qrx_set_lexer_buffer("p & q");
+  QrxLexerBuffer* bad = qrx_set_lexer_buffer("p & ");
+  QrxLexerBuffer* b = qrx_set_lexer_buffer("x__AT0 <= 3/2");
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(bad, nullptr);
+  ASSERT_NE(b, nullptr);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(qrx_parse_lexer_buffer(env, bad), QRX_ERROR_TERM);
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("syntax error"), std::string::npos);
+  EXPECT_EQ(qrx_parse_lexer_buffer(env, b), qrx_make_leq(env, x, num("3/2")));
+  EXPECT_EQ(qrx_parse_lexer_buffer(env, a), qrx_make_and(env, p, q));
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(qrx_parse_lexer_buffer(env, a), QRX_ERROR_TERM); // nothing left to read
+  testing::internal::GetCapturedStdout();
+  qrx_del_lexer_buffer(b);
+  qrx_del_lexer_buffer(bad);
+  qrx_del_lexer_buffer(a);
+  qrx_del_lexer_buffer(nullptr);
+  EXPECT_EQ(qrx_parse_lexer_buffer(env, nullptr), QRX_ERROR_TERM);
+}
+
 TEST_F(QrxTextTest, ParseErrorsArePrintedWithTheLineCountAndGiveNull) {
   struct Row {
     const char* text;
@@ -149,7 +196,9 @@ TEST_F(QrxTextTest, ParseErrorsArePrintedWithTheLineCountAndGiveNull) {
     const char* message;
   };
   const Row rows[] = {
-      {"1/2", 0, "unknown character"},
+      {"x__AT0 / 2 = 1", 0, "unknown character"},
+      {"1/ 2 = x__AT0", 0, "unknown character"},
+      {"x__AT0 = 1/0", 0, nullptr}, // the solver refuses a zero denominator
       {"z = 1", 0, "undeclared identifier 'z'"},
       {"f(x__AT0, y__AT0) = 1", 0, "wrong number of arguments for 'f'"},
       {"f = 1", 0, "wrong number of arguments for 'f'"},
@@ -179,7 +228,9 @@ TEST_F(QrxTextTest, NestedBuildFailureReportsTheSolversCause) {
 }
 
 TEST_F(QrxTextTest, NestingBeyondTheParserStackIsMemoryExhausted) {
-  const std::string text = std::string(20000, '(') + "p" + std::string(20000, ')');
+  std::string text(20000, '(');
+  text += "p";
+  text.append(20000, ')');
   std::string printed;
   EXPECT_EQ(read(text, &printed), QRX_ERROR_TERM);
   EXPECT_EQ(printed, std::to_string(qrx_quorixlineno) + ": memory exhausted\n");

@@ -12,12 +12,10 @@
 
 namespace qrx_enc_test {
 
-// The script in the dialect of the linked z3, which names the conversions
-// between bit-vectors and integers bv2nat and int2bv (SMT-LIB 2.7 calls the
-// first ubv_to_int; the solver writes the second as the indexed to_bv).
+// The script in the dialect of the linked z3, which names the conversion
+// of a bit-vector to an integer bv2nat (SMT-LIB 2.7 calls it ubv_to_int).
 inline std::string z3_dialect(std::string script) {
-  const std::pair<std::string, std::string> names[] = {{"ubv_to_int", "bv2nat"},
-                                                       {"(_ to_bv ", "(_ int2bv "}};
+  const std::pair<std::string, std::string> names[] = {{"ubv_to_int", "bv2nat"}};
   for (const auto& [from, to] : names)
     for (size_t p = script.find(from); p != std::string::npos; p = script.find(from, p + to.size()))
       script.replace(p, from.size(), to);

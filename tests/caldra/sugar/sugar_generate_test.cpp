@@ -283,6 +283,95 @@ TEST_F(SugarGenerate, SuffixImplicationsOfFormulasHoldAfterEveryMatch) {
   }
 }
 
+// {r} <>-> f holds where some match of r ends on a letter from which f
+// holds: the existential dual of |->, once built as |-> itself. Lassos over
+// a (bit 0) and b; then the pair (formula and negation) against the
+// automata of not ({r} |-> not f) on every lasso |u| <= 2, |v| <= 2, and a
+// strong SERE consequence against not ({r : s} |-> FALSE).
+TEST_F(SugarGenerate, SereFollowedByIsExistential) {
+  SugarExpression_ptr a = t.prop("a", 1), b = t.prop("b", 1);
+  SugarExpression_ptr truth = t.node(SUGAR_TRUE);
+  SugarExpression_ptr plus = t.node(SUGAR_SERE_PLUS, truth);
+  SugarExpression_ptr ab = t.node(SUGAR_SERE_CONCAT, t.prop("a"), t.prop("b"));
+  SugarExpression_ptr bb = t.node(SUGAR_SERE_CONCAT, t.prop("b"), t.prop("b"));
+  SugarExpression_ptr starA = t.node(SUGAR_SERE_REPEAT, t.prop("a"));
+  SugarExpression_ptr goto2 = t.node(SUGAR_SERE_GOTO, t.prop("b"), nullptr, 2, -1);
+  auto followed = [&](SugarExpression_ptr r, SugarExpression_ptr f, unsigned flag = 0) {
+    return t.node(SUGAR_SERE_FOLLOWED_BY, r, f, -1, -1, flag);
+  };
+  struct Case {
+    SugarExpression_ptr e;
+    std::vector<int> u, v;
+    bool holds;
+  };
+  const Case cases[] = {
+      {followed(plus, b), {}, {0, 2}, true}, // {TRUE[+]} <>-> b on (!b b)^w
+      {followed(plus, b), {}, {0}, false},
+      {followed(t.prop("a"), b), {}, {0}, false}, // no match: false, where |-> holds
+      {followed(t.prop("a"), b), {}, {3}, true},
+      {followed(ab, a), {1}, {3}, true},
+      {followed(ab, a), {1, 2}, {0}, false},
+      {followed(starA, t.node(SUGAR_ALWAYS, b)), {1, 1}, {2}, false},
+      {followed(starA, t.node(SUGAR_ALWAYS, b)), {1, 3}, {2}, true},
+      {followed(t.prop("a"), bb, 1), {3}, {2}, true},
+      {followed(t.prop("a"), bb, 1), {3}, {0}, false},
+      {followed(t.prop("a"), bb, 1), {1}, {2}, false},
+  };
+  for (const Case& c : cases) {
+    for (bool negated : {false, true}) {
+      SugarAutomaton_ptr x0 =
+          negated ? SugarAutomatonNot(env, c.e) : Sugar_AutomatonGenerate(env, c.e);
+      SugarAutomaton_ptr x = Sugar_AutomatonExpand(x0);
+      EXPECT_EQ(c.holds != negated, acceptsLasso(x, c.u, c.v))
+          << (&c - cases) << (negated ? " negated\n" : "\n") << Sugar_AutomatonToText(x0, 2);
+      Sugar_AutomatonFree(x);
+      Sugar_AutomatonFree(x0);
+    }
+  }
+  struct Pair {
+    SugarExpression_ptr e, same;
+  };
+  std::vector<Pair> pairs;
+  for (SugarExpression_ptr r : {plus, ab, starA, goto2})
+    for (SugarExpression_ptr f :
+         {b, t.node(SUGAR_NEXT, a, nullptr, -1, -1, 1), t.node(SUGAR_ALWAYS, a)})
+      pairs.push_back({followed(r, f), t.node(SUGAR_NOT, t.node(SUGAR_SUFFIX_IMPL, r,
+                                                                t.node(SUGAR_NOT, f), -1, -1, 0))});
+  for (SugarExpression_ptr r : {plus, ab, t.prop("a")})
+    pairs.push_back(
+        {followed(r, bb, 1),
+         t.node(SUGAR_NOT, t.node(SUGAR_SUFFIX_IMPL, t.node(SUGAR_SERE_FUSION, r, bb),
+                                  t.node(SUGAR_FALSE, nullptr, nullptr, -1, -1, 1), -1, -1, 0))});
+  std::vector<std::vector<int>> words{{}};
+  for (size_t i = 0; i < words.size() && words[i].size() < 2; ++i)
+    for (int letter = 0; letter < 4; ++letter) {
+      std::vector<int> w = words[i];
+      w.push_back(letter);
+      words.push_back(w);
+    }
+  for (const Pair& p : pairs) {
+    for (bool negated : {false, true}) {
+      auto make = [&](SugarExpression_ptr e) {
+        SugarAutomaton_ptr g =
+            negated ? SugarAutomatonNot(env, e) : Sugar_AutomatonGenerate(env, e);
+        SugarAutomaton_ptr x = Sugar_AutomatonExpand(g);
+        Sugar_AutomatonFree(g);
+        return x;
+      };
+      SugarAutomaton_ptr x = make(p.e), y = make(p.same);
+      for (const std::vector<int>& u : words)
+        for (const std::vector<int>& v : words) {
+          if (v.empty()) continue;
+          ASSERT_EQ(acceptsLasso(x, u, v), acceptsLasso(y, u, v))
+              << (&p - pairs.data()) << (negated ? " negated" : "") << " on u of " << u.size()
+              << ", v of " << v.size();
+        }
+      Sugar_AutomatonFree(x);
+      Sugar_AutomatonFree(y);
+    }
+  }
+}
+
 TEST_F(SugarGenerate, FormulasNestedTenThousandDeep) {
   const int depth = 10000;
   SugarExpression_ptr nots = t.prop("p");

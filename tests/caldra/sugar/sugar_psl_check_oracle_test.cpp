@@ -205,7 +205,8 @@ TEST_F(PslCheckOracle, AutomataChecksAgreeWithTheBddChecker) {
 }
 
 // Suffix implications: the SONF modules of both printers agree with BMC
-// through the property's automaton, a different construction.
+// through the property's automaton, a different construction, and with each
+// other.
 TEST_F(PslCheckOracle, SonfModulesAgreeWithBmcOnSuffixImplications) {
   int compared = 0, falses = 0, dumps = 0;
   for (int i = 0; i < 150; ++i) {
@@ -236,6 +237,7 @@ TEST_F(PslCheckOracle, SonfModulesAgreeWithBmcOnSuffixImplications) {
     ++compared;
     falses += bmc == 0;
     const std::string what = f + "\non\n" + m;
+    int first = -1;
     for (const char* c :
          {"psl_printSONFSMV", "psl_printSONFSMV -a", "psl_printSONFSMV -l", "psl_printSONFSMV -s",
           "psl_printSONFSMV_date07", "psl_printSONFSMV_date07 -l"}) {
@@ -249,6 +251,11 @@ TEST_F(PslCheckOracle, SonfModulesAgreeWithBmcOnSuffixImplications) {
         EXPECT_EQ(bmc, 1) << c << " " << what << file("sonf.txt");
       }
       EXPECT_GE(v, 0) << c << " " << what << file("sonf.txt");
+      // Every printer decides the same property exactly: the same verdict.
+      // (The checks of -x negate the property, whose suffix implications
+      // become "followed by", <>->, in its negation normal form.)
+      if (first < 0) first = v;
+      EXPECT_EQ(v, first) << c << " " << what << file("sonf.txt");
     }
     if (HasFailure()) break;
   }

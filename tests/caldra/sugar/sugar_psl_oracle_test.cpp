@@ -1,6 +1,6 @@
 // Random PSL formulas (propositions, not, and, or, weak and strong next,
-// always, eventually, weak and strong until, suffix implications of random
-// SEREs) against a direct evaluator on
+// always, eventually, weak and strong until, suffix implications and
+// "followed by" of random SEREs) against a direct evaluator on
 // lasso words u v^omega: the breakpoint expansion of the formula's automaton
 // accepts a lasso exactly when the formula holds on it, and that of the
 // negation's automaton exactly when it does not.
@@ -28,7 +28,7 @@ public:
   // until below a weak until, whose expansion grows too large for a test of
   // this size.
   SugarExpression_ptr make(int depth, bool untils = true) {
-    unsigned pick = depth <= 0 ? 0 : rnd(11);
+    unsigned pick = depth <= 0 ? 0 : rnd(12);
     if ((pick == 7 || pick == 8) && !untils) pick = 5;
     switch (pick) {
     case 0:
@@ -49,10 +49,13 @@ public:
     case 8:
       return node(SUGAR_UNTIL, make(depth - 1, false), make(depth - 1, false), rnd(2));
     default: {
-      // {r} |-> f or {r} |=> f, a SERE of depth 0 or 1 over a and b.
+      // {r} |-> f, {r} |=> f or {r} <>-> f, a SERE of depth 0 or 1 over a
+      // and b.
       seres_.emplace_back(rnd(1u << 30), 2, static_cast<int>(rnd(2)));
-      SugarExpression_ptr e = node(pick == 9 ? SUGAR_SUFFIX_IMPL : SUGAR_SUFFIX_IMPL_NEXT,
-                                   seres_.back().tree(), make(depth - 1, untils), rnd(2));
+      const unsigned kind = pick == 9    ? SUGAR_SUFFIX_IMPL
+                            : pick == 10 ? SUGAR_SUFFIX_IMPL_NEXT
+                                         : SUGAR_SERE_FOLLOWED_BY;
+      SugarExpression_ptr e = node(kind, seres_.back().tree(), make(depth - 1, untils), rnd(2));
       premise_[e] = &seres_.back();
       return e;
     }
@@ -99,23 +102,28 @@ public:
       });
     }
     case SUGAR_SUFFIX_IMPL:
-    case SUGAR_SUFFIX_IMPL_NEXT: {
+    case SUGAR_SUFFIX_IMPL_NEXT:
+    case SUGAR_SERE_FOLLOWED_BY: {
       // Whenever the SERE matches from i, the consequence holds from the
       // match's last letter (|->) or the letter after it (|=>, where an
-      // empty match counts). The matches are those on a prefix of the
+      // empty match counts); for <>->, some non-empty match ends on a
+      // letter where it holds. The matches are those on a prefix of the
       // unrolled suffix long enough to show every end a lasso allows.
       const Truth x = sub(e->right);
       const int next = e->kind == SUGAR_SUFFIX_IMPL_NEXT ? 1 : 0;
+      const bool some = e->kind == SUGAR_SERE_FOLLOWED_BY;
       for (size_t i = 0; i < n; ++i) {
         std::vector<int> word;
         for (int k = 0; k < sere_oracle::kMaxLen; ++k)
           word.push_back(w.letter(static_cast<int>(i) + k));
         const unsigned ends = premise_.at(e)->matches(word).row[0];
-        t[i] = 1;
-        for (int j = 1 - next; j <= sere_oracle::kMaxLen; ++j)
-          if (((ends >> j) & 1u) != 0 &&
-              x[static_cast<size_t>(w.at(static_cast<int>(i) + j - 1 + next))] == 0)
-            t[i] = 0;
+        t[i] = some ? 0 : 1;
+        for (int j = 1 - next; j <= sere_oracle::kMaxLen; ++j) {
+          if (((ends >> j) & 1u) == 0) continue;
+          const bool holds = x[static_cast<size_t>(w.at(static_cast<int>(i) + j - 1 + next))] != 0;
+          if (some && holds) t[i] = 1;
+          if (!some && !holds) t[i] = 0;
+        }
       }
       return t;
     }
@@ -148,8 +156,12 @@ public:
       return "F(" + sub(e->left) + ")";
     case SUGAR_SUFFIX_IMPL:
     case SUGAR_SUFFIX_IMPL_NEXT:
+    case SUGAR_SERE_FOLLOWED_BY:
       return "({" + premise_.at(e)->description() +
-             (e->kind == SUGAR_SUFFIX_IMPL ? "} |-> " : "} |=> ") + sub(e->right) + ")";
+             (e->kind == SUGAR_SUFFIX_IMPL        ? "} |-> "
+              : e->kind == SUGAR_SUFFIX_IMPL_NEXT ? "} |=> "
+                                                  : "} <>-> ") +
+             sub(e->right) + ")";
     default:
       return "(" + sub(e->left) + (e->flag != 0 ? " U! " : " U ") + sub(e->right) + ")";
     }

@@ -201,6 +201,13 @@ TEST_F(SugarSereOracle, AutomataOfRandomSeresAcceptTheirWords) {
       ASSERT_EQ(match, frameworkLanguage(s.text(), ws));
       ++framework;
     }
+    // The complement: exactly the words that do not match.
+    SugarAutomaton_ptr complement = SugarAutomatonNegate(g);
+    Lang others = match;
+    for (char& c : others)
+      c = c != 0 ? 0 : 1;
+    ASSERT_EQ(others, sugarLanguage(complement, ws, false)) << Sugar_AutomatonToText(complement, 2);
+    Sugar_AutomatonFree(complement);
     SugarAutomaton_ptr x = Sugar_AutomatonExpand(g);
     SugarAutomaton_ptr d = Sugar_AutomatonDeterministic(g);
     ASSERT_TRUE(deterministic(d, ws.letters)) << Sugar_AutomatonToText(d, 2);

@@ -103,6 +103,28 @@ TEST_F(SonfTest, NextImplicationIsRewrittenAsOverlappingOnAShiftedPremise) {
             std::string::npos);
 }
 
+// A SONF atom over s[+]: with |->, a variable that every match passes on;
+// with <>-> that variable would say every chain of matches ends on q (it
+// once did, so a premise without matches made the atom hold), so the atom
+// stays for its automaton.
+TEST_F(SonfTest, FollowedByOverAPlusIsNotRewrittenAsASuffixImplication) {
+  for (int op : {PSL_SUFFIX_IMPL_OVERLAP, PSL_SUFFIX_IMPL_DIAMOND}) {
+    node_ptr A = always(Imp(v, suffix(op, plus(L(b)), q)));
+    node_ptr symbols = Nil;
+    bool changed = false;
+    node_ptr f = PSL_sonf_rewrite_1(env, A, &symbols, &changed);
+    if (op == PSL_SUFFIX_IMPL_DIAMOND) {
+      EXPECT_FALSE(changed);
+      EXPECT_EQ(f, A) << wff(f);
+      EXPECT_EQ(symbols, Nil);
+    } else {
+      EXPECT_TRUE(changed);
+      EXPECT_NE(wff(f).find("__date07_P"), std::string::npos) << wff(f);
+      EXPECT_NE(symbols, Nil);
+    }
+  }
+}
+
 // The first fresh names of a process: this body runs in a child.
 TEST_F(SonfTest, SonfAtomsGetFreshVariablesMemoisedPerAtom) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");

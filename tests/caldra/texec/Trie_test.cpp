@@ -2,6 +2,10 @@
 // trace-executor writer.
 #include "caldra/core/texec/Trie.h"
 
+#include "tessel/core/node/NodeMgr.h"
+#include "tessel/core/node/NodeType.h"
+#include "tessel/core/utils/TesselEnv.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -100,6 +104,31 @@ TEST(IntervalTree, EdgeCases) {
     EXPECT_EQ(IntervalTree_get_next_not_included_number(t, c.query), c.next_free);
     IntervalTree_destroy(t);
   }
+}
+
+// The intervals as TWODOTS nodes over NUMBER bounds, in preorder: a node,
+// its left subtree, its right subtree (not sorted).
+TEST(IntervalTree, IntervalsComeAsRangesInPreorder) {
+  TesselEnv_ptr env = TesselEnv_create();
+  NodeMgr_ptr nm = NodeMgr_create(env);
+  IntervalTree_ptr t = IntervalTree_create();
+  for (int n : {-1, 5, 3, 9, 10})
+    IntervalTree_insert(t, n);
+  NodeList_ptr list = IntervalTree_get_intervals(t, nm);
+  std::vector<std::pair<int, int>> got;
+  for (ListIter_ptr it = NodeList_get_first_iter(list); !ListIter_is_end(it);
+       it = ListIter_get_next(it)) {
+    node_ptr r = NodeList_get_elem_at(list, it);
+    ASSERT_EQ(node_get_type(r), TWODOTS);
+    ASSERT_EQ(node_get_type(car(r)), NUMBER);
+    ASSERT_EQ(node_get_type(cdr(r)), NUMBER);
+    got.emplace_back(node_get_int(car(r)), node_get_int(cdr(r)));
+  }
+  EXPECT_EQ(got, (std::vector<std::pair<int, int>>{{-1, 0}, {5, 5}, {3, 3}, {9, 10}}));
+  NodeList_destroy(list);
+  IntervalTree_destroy(t);
+  NodeMgr_destroy(nm);
+  TesselEnv_destroy(env);
 }
 
 // Symbolic values are numbered as the writer numbers them: increasing,

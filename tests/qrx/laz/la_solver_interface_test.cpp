@@ -228,6 +228,96 @@ public:
   int var = -1;
 };
 
+TEST(LaSolverInterface, IntegerBoundsWithFractionalCoefficientsKeepTheirSolutions) {
+  // A rational atom over integer variables, as the projections of the
+  // SMT IC3 engine make them (0 <= -x/3 - 4y/3 + 4/3 once was told as
+  // -x/3 - 4y/3 >= 0 with its bound rounded as if the sum were integral,
+  // which made x = 0, y = 1 unsatisfiable). With x and y fixed, each atom
+  // and its negation are satisfiable exactly when they hold there.
+  struct Sum {
+    const char* a;
+    const char* b;
+  };
+  const Sum sums[] = {{"-1/3", "-4/3"}, {"1/2", "1/2"}, {"2/3", "0"}, {"3/4", "-5/6"}};
+  const char* const bounds[] = {"-4/3", "1/3", "1/2", "1", "4/3"};
+  LaRig r;
+  const qrx::Term_* x = r.constant("x", true);
+  const qrx::Term_* y = r.constant("y", true);
+  const auto number = [&](const char* q) { return r.tm.make_number(qrx::QNumber::from_str(q)); };
+  int checks = 0;
+  for (const Sum& s : sums)
+    for (const char* k : bounds)
+      for (bool sum_left : {true, false}) {
+        const qrx::Term_* sum =
+            r.tm.make_plus(r.tm.make_times(number(s.a), x), r.tm.make_times(number(s.b), y));
+        // sum <= k, or k <= sum.
+        const qrx::Term_* atom =
+            sum_left ? r.tm.make_leq(sum, number(k)) : r.tm.make_leq(number(k), sum);
+        for (long xv = -2; xv <= 2; ++xv)
+          for (long yv = -2; yv <= 2; ++yv) {
+            const qrx::QNumber v = qrx::QNumber::from_str(s.a) * qrx::QNumber(xv) +
+                                   qrx::QNumber::from_str(s.b) * qrx::QNumber(yv);
+            const qrx::QNumber kq = qrx::QNumber::from_str(k);
+            const bool holds = sum_left ? !(kq < v) : !(v < kq);
+            for (bool negated : {false, true}) {
+              const std::vector<Lit> assumptions = {
+                  r.lit(TheoryLit(r.tm.make_equal(x, r.num(xv)), false)),
+                  r.lit(TheoryLit(r.tm.make_equal(y, r.num(yv)), false)),
+                  r.lit(TheoryLit(atom, negated))};
+              EXPECT_EQ(r.engine.solve(assumptions), holds != negated)
+                  << (negated ? "not " : "") << atom->to_str() << " at x = " << xv
+                  << ", y = " << yv;
+              ++checks;
+            }
+          }
+      }
+  EXPECT_EQ(checks, 4 * 5 * 2 * 25 * 2);
+}
+
+TEST(LaSolverInterface, RandomFractionalIntegerBoundsAgreeWithZ3) {
+  // Random conjunctions over three integer variables of bounds with
+  // fractional coefficients (as projections make them) and integer
+  // equalities (which the integer layer eliminates), each in a random
+  // polarity, decided one after another by one engine under assumptions:
+  // every answer is z3's.
+  std::mt19937 rng(11);
+  std::uniform_int_distribution<int> num(-6, 6), den(1, 4), pick(0, 2);
+  LaRig r;
+  qrx_test::Z3Terms z3(r.tm);
+  const qrx::Term_* vars[] = {r.constant("x", true), r.constant("y", true), r.constant("z", true)};
+  const auto fraction = [&] {
+    return r.tm.make_number(qrx::QNumber(num(rng)) / qrx::QNumber(den(rng)));
+  };
+  const auto var = [&] { return vars[pick(rng)]; };
+  int decided = 0, agreed = 0;
+  const int rounds = 300;
+  for (int round = 0; round < rounds; ++round) {
+    std::vector<TheoryLit> lits;
+    for (int k = 0; k < 3; ++k) {
+      const qrx::Term_* sum =
+          r.tm.make_plus(r.tm.make_times(fraction(), var()), r.tm.make_times(fraction(), var()));
+      lits.emplace_back(r.tm.make_leq(sum, fraction()), rng() % 2 == 0);
+    }
+    const qrx::Term_* e = r.tm.make_plus(r.tm.make_times(r.num(1 + pick(rng)), var()),
+                                         r.tm.make_times(r.num(num(rng)), var()));
+    lits.emplace_back(r.tm.make_equal(e, r.num(num(rng))), rng() % 4 == 0);
+    std::vector<Lit> assumptions;
+    const qrx::Term_* f = r.tm.get_true_term();
+    for (TheoryLit l : lits) {
+      assumptions.push_back(r.lit(l));
+      f = r.tm.make_and(f, l.negated() ? r.tm.make_not(l.atom()) : l.atom());
+    }
+    const bool got = r.engine.solve(assumptions);
+    const Z3_lbool want = z3.check(f);
+    if (want == Z3_L_UNDEF) continue;
+    ++decided;
+    EXPECT_EQ(got, want == Z3_L_TRUE) << f->to_str();
+    if (got == (want == Z3_L_TRUE)) ++agreed;
+  }
+  EXPECT_GE(decided, rounds - rounds / 20);
+  EXPECT_EQ(agreed, decided);
+}
+
 TEST(LaSolverInterface, OptimisationOverIntegerAtomsWithoutTheIntegerLayer) {
   // With the integer layer off the simplex alone serves the search, and
   // keeps it; with the layer on, the layer's refusal withdraws the offer.

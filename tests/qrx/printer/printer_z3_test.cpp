@@ -2,6 +2,7 @@
 // logic, written as a whole SMT-LIB 2 document (let bindings or define-fun
 // definitions), must get from z3 the answer z3 gives to the formula's own
 // text; a few of each logic also go to the cvc5 binary.
+#include "qrx/api/quorix.h"
 #include "qrx/env/random_formulas.h"
 #include "qrx/printer/SmtLib2TermPrinter.h"
 
@@ -78,6 +79,49 @@ TEST(PrinterOracle, PrintedFormulasKeepTheirAnswers) {
       ++compared;
     }
     EXPECT_GT(compared, 4) << qrx_test::logic_name(logic);
+  }
+}
+
+// The conversion of an integer to a bit-vector (the integer modulo 2^w) is
+// written in the form both z3 and cvc5 read, and the solver reads its own
+// text back: negative, wide and in-range integers, constant and not.
+TEST(PrinterOracle, IntToBitVectorIsWrittenInAFormZ3AndCvc5Read) {
+  struct Case {
+    const char* assertions;
+    int answer;
+  } cases[] = {
+      {"(assert (= ((_ int2bv 8) x) #xff))(assert (= x (- 1)))", 1},
+      {"(assert (= ((_ int2bv 8) x) #x2c))(assert (= x 300))", 1},
+      {"(assert (= ((_ int2bv 4) x) #b1101))(assert (= x (- 3)))", 1},
+      {"(assert (= ((_ int2bv 4) x) #b0011))(assert (= x (- 3)))", 0},
+      {"(assert (= ((_ int2bv 4) x) #b0101))(assert (< x 0))(assert (> x (- 20)))", 1},
+      {"(assert (= ((_ int2bv 4) x) ((_ int2bv 4) (+ x 16))))(assert (= y ((_ int2bv 4) 7)))", 1},
+      {"(assert (not (= ((_ int2bv 4) x) ((_ int2bv 4) (+ x 16)))))", 0},
+  };
+  for (const Case& c : cases) {
+    const std::string script =
+        std::string("(declare-fun x () Int)(declare-fun y () (_ BitVec 4))") + c.assertions;
+    std::string written;
+    for (int round = 0; round < 2; ++round) {
+      // The first round reads the case, the second what the first wrote.
+      qrx_config cfg = qrx_create_config();
+      qrx_env env = qrx_create_env(cfg);
+      qrx_destroy_config(cfg);
+      const qrx_term f = qrx_from_smtlib2(env, round == 0 ? script.c_str() : written.c_str());
+      ASSERT_NE(f, QRX_ERROR_TERM) << c.assertions << "\n"
+                                   << written << "\n"
+                                   << qrx_last_error_message(env);
+      char* text = qrx_to_smtlib2(env, f);
+      ASSERT_NE(text, nullptr) << c.assertions;
+      written = text;
+      qrx_free(text);
+      ASSERT_EQ(qrx_assert_formula(env, f), 0);
+      EXPECT_EQ(qrx_solve(env), c.answer) << c.assertions;
+      qrx_destroy_env(env);
+      EXPECT_EQ(written.find("to_bv"), std::string::npos) << written;
+      EXPECT_EQ(qrx_test::z3_answer(written + "(check-sat)\n"), c.answer) << written;
+      EXPECT_EQ(cvc5_answer(written + "(check-sat)\n"), c.answer) << written;
+    }
   }
 }
 

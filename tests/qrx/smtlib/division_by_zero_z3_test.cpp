@@ -80,4 +80,74 @@ TEST(DivisionByZeroZ3, ModDivAndSlashByZeroAreFunctionsOfTheDividend) {
   }
 }
 
+// Bit-vector division by a divisor that is zero in the model: the model
+// gives every quotient and remainder a value, and with
+// theory.bv.div_by_zero_mode 0 (the default) the values are SMT-LIB's
+// (bvudiv x 0 is all ones, bvurem x 0 is x, bvsdiv x 0 is -1 or 1 by the
+// sign of x, bvsrem x 0 is x), so z3 accepts them beside the model of the
+// constants. With mode 1 the results are unspecified, but still values.
+TEST(DivisionByZeroZ3, BitVectorQuotientsByAZeroInTheModelHaveValues) {
+  using Maker = qrx_term (*)(qrx_env, qrx_term, qrx_term);
+  const std::pair<const char*, Maker> ops[] = {{"bvudiv", qrx_make_bv_udiv},
+                                               {"bvurem", qrx_make_bv_urem},
+                                               {"bvsdiv", qrx_make_bv_sdiv},
+                                               {"bvsrem", qrx_make_bv_srem}};
+  const char* const cases[] = {
+      "(assert (= y #x00))(assert (= z (bvudiv x y)))",
+      "(assert (= y #x00))(assert (= z (bvurem x y)))(assert (bvult #x80 x))",
+      "(assert (or (= y #x00) (= y #x05)))(assert (= z (bvudiv x y)))(assert (= z #xff))"
+      "(assert (= x #x07))",
+      "(assert (or (= y #x00) (= y #x03)))(assert (= x (bvurem x y)))(assert (= x #x0a))",
+      "(assert (= (bvmul y x) #x00))(assert (= x #x11))(assert (= z (bvsdiv x y)))",
+      "(assert (= y #x00))(assert (= z (bvsrem x y)))(assert (bvslt x #x00))",
+      // By the numeral zero.
+      "(assert (bvslt #x01 (bvsrem x #x00)))(assert (= z (bvudiv x #x00)))",
+      "(assert (= z (bvurem (bvadd x y) #x00)))(assert (= y (bvsdiv z #x00)))",
+  };
+  for (const char* mode : {"0", "1"})
+    for (const char* eager : {"true", "false"})
+      for (const char* assertions : cases) {
+        const std::string script = std::string("(set-logic QF_BV)(declare-const x (_ BitVec 8))"
+                                               "(declare-const y (_ BitVec 8))"
+                                               "(declare-const z (_ BitVec 8))") +
+                                   assertions;
+        std::string pins, values, failure, error;
+        const int r = qrx_test::solve_script(
+            script, {{"theory.bv.div_by_zero_mode", mode}, {"theory.bv.eager", eager}}, &error,
+            [&](qrx_env env) {
+              qrx_term c[3];
+              for (int i = 0; i < 3; ++i) {
+                const char* name = i == 0 ? "x" : i == 1 ? "y" : "z";
+                c[i] = qrx_make_constant(env, qrx_find_decl(env, name));
+                const qrx_term v = qrx_get_model_value(env, c[i]);
+                if (v == QRX_ERROR_TERM) {
+                  failure += std::string(name) + ": " + qrx_last_error_message(env) + "\n";
+                  continue;
+                }
+                pins += std::string("(assert (= ") + name + " " +
+                        qrx_test::take(qrx_to_smtlib2_term(env, v)) + "))";
+              }
+              for (const auto& [op, make] : ops) {
+                const qrx_term v = qrx_get_model_value(env, make(env, c[0], c[1]));
+                if (v == QRX_ERROR_TERM) {
+                  failure += std::string(op) + ": " + qrx_last_error_message(env) + "\n";
+                  continue;
+                }
+                values += std::string("(assert (= (") + op + " x y) " +
+                          qrx_test::take(qrx_to_smtlib2_term(env, v)) + "))";
+              }
+            });
+        EXPECT_EQ(qrx_test::z3_answer(script + "(check-sat)"), 1) << assertions;
+        ASSERT_EQ(r, 1) << "mode " << mode << (eager[0] == 't' ? " eager" : " lazy") << ": "
+                        << assertions << "\n"
+                        << error;
+        EXPECT_EQ(failure, "") << "mode " << mode << (eager[0] == 't' ? " eager" : " lazy") << ": "
+                               << assertions;
+        if (std::string(mode) == "0") {
+          EXPECT_EQ(qrx_test::z3_answer(script + pins + values + "(check-sat)"), 1)
+              << assertions << pins << values;
+        }
+      }
+}
+
 } // namespace

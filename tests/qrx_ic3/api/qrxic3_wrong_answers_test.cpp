@@ -1,7 +1,7 @@
 // Answers through the C interface that once were wrong: concrete IC3 on an
-// integer system whose preimages project to congruences, Horn systems
-// without a recursive clause, and an answer whose own witness fails (it is
-// given as unknown, never as a verdict). Every verdict's witness passes the
+// integer system whose preimages project to congruences and fractional
+// bounds, Horn systems without a recursive clause, and CTIGAR on a safe
+// system with a disjunctive query. Every verdict's witness passes the
 // engine's checker (ic3core.debug_check_witness).
 #include "qrx_ic3/capi_handle.h"
 
@@ -34,6 +34,7 @@ struct Outcome {
   int result;
   std::string error;
   std::vector<int> steps;
+  int loopback = -1; // of a violated liveness property
 };
 
 Outcome prove(const char* text, int mode,
@@ -52,12 +53,16 @@ Outcome prove(const char* text, int mode,
   if (r.result == 1 || (r.result == 0 && mode != 6)) {
     r.steps = witness_steps(c.h);
     EXPECT_FALSE(r.steps.empty()) << qrx_ic3_last_error_message(c.h);
+    if (r.result == 1) r.loopback = qrx_ic3_witness_loopback(c.h);
   }
   return r;
 }
 
 // Violated at depth 5; the integer preimages of concrete IC3 project to
-// congruences (x0 and x2 grow by multiples of the others).
+// congruences (x0 and x2 grow by multiples of the others) and to bounds
+// with fractional coefficients over the integer variables, which the
+// solver once rounded as if they were integral (it found initial states
+// unsatisfiable).
 const char* const kDepthFive = R"(
 (declare-fun x0 () Int) (declare-fun x0_next () Int)
 (declare-fun x1 () Int) (declare-fun x1_next () Int)
@@ -90,7 +95,12 @@ TEST(QrxIc3WrongAnswers, ConcreteIc3ProvesNoFalsePropertyOverCongruencePreimages
     SCOPED_TRACE(c.name);
     const Outcome r = prove(kDepthFive, c.mode, c.opts);
     EXPECT_EQ(r.result, 1) << r.error;
-    EXPECT_EQ(r.steps.size(), 6u);
+    // BMC and k-induction find the shortest trace; the others any trace
+    // that passes the check.
+    if (c.mode == 4 || c.mode == 6)
+      EXPECT_EQ(r.steps.size(), 6u);
+    else
+      EXPECT_GE(r.steps.size(), 6u);
   }
 }
 
@@ -146,9 +156,10 @@ TEST(QrxIc3WrongAnswers, HornSystemsWithoutARecursiveClauseReachTheirQueryAtDept
   }
 }
 
-// Safe: x + y stays 10 and x grows from 7. CTIGAR's answer on it has a
-// one-state trace that meets the property; that answer fails its witness
-// check and is given as unknown.
+// Safe: x + y stays 10 and x grows from 7. CTIGAR once lifted a bad state
+// to y = 11 alone, whose values decide no predicate, so its abstract bad
+// cube met the initial states and it answered violated with a one-state
+// trace; its invariant then spoke of the variables of its rewritten model.
 const char* const kDisjunctiveQuery =
     "(set-logic HORN)(declare-fun inv (Int Int) Bool)"
     "(assert (forall ((x Int) (y Int)) (=> (and (= x 7) (= y 3)) (inv x y))))"
@@ -156,18 +167,46 @@ const char* const kDisjunctiveQuery =
     "(assert (forall ((x Int) (y Int)) (=> (and (inv x y) (or (not (= (+ x y) 10)) (< x 0))) "
     "false)))(check-sat)";
 
-TEST(QrxIc3WrongAnswers, AnAnswerWhoseWitnessFailsIsUnknown) {
+TEST(QrxIc3WrongAnswers, CtigarProvesASafeSystemWithADisjunctiveQuery) {
   for (int mode : {0, 1, 5, 6}) {
     SCOPED_TRACE("mode " + std::to_string(mode));
     for (const char* check : {"true", "false"}) {
       const Outcome r = prove(kDisjunctiveQuery, mode, {{"ic3core.debug_check_witness", check}});
-      EXPECT_NE(r.result, 1) << "a safe system answered violated";
-      if (r.result == -4) {
-        EXPECT_EQ(r.error, mode == 5 ? "invalid witness: the prover's answer is unknown"
-                                     : "selected algorithm returned unknown");
-      } else {
-        EXPECT_EQ(r.result, 0) << r.error;
-      }
+      EXPECT_EQ(r.result, 0) << r.error;
+    }
+  }
+}
+
+// Violated liveness properties ("eventually always p", violated by a
+// lasso through a state outside p) of small integer systems. Implicit abstraction with
+// abstract liveness to safety once gave the lasso of a second refiner that
+// never ran: no steps and no loop-back.
+TEST(QrxIc3WrongAnswers, AbstractLivenessToSafetyGivesTheLassoItFound) {
+  struct Case {
+    const char* name;
+    const char* init;
+    const char* next;
+    const char* live;
+  };
+  const Case cases[] = {
+      {"alternation", "(= x 0)", "(- 1 x)", "(= x 0)"},
+      {"counter modulo 3", "(= x 0)", "(ite (= x 2) 0 (+ x 1))", "(= x 1)"},
+      {"saturating counter", "(= x 0)", "(ite (< x 2) (+ x 1) 2)", "(= x 1)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string text = std::string("(declare-fun x () Int) (declare-fun x_next () Int)"
+                                         "(define-fun .sv0 () Int (! x :next x_next))"
+                                         "(define-fun .init () Bool (! ") +
+                             c.init + " :init true))(define-fun .trans () Bool (! (= x_next " +
+                             c.next + ") :trans true))(define-fun .p0 () Bool (! " + c.live +
+                             " :live-property 0))";
+    for (int mode : {0, 1}) {
+      SCOPED_TRACE("mode " + std::to_string(mode));
+      const Outcome r = prove(text.c_str(), mode, {{"live.mode", "1"}});
+      ASSERT_EQ(r.result, 1) << r.error;
+      EXPECT_GE(r.loopback, 0);
+      EXPECT_LT(r.loopback, static_cast<int>(r.steps.size()));
     }
   }
 }

@@ -187,6 +187,9 @@ TEST(NtaRefiner, SecantFrontierGrowsAroundEachPoint) {
     d.x = c;
     d.bounds = n.approximator.maclaurin_exp_bounds(c, 1);
     d.der_bounds = n.approximator.maclaurin_exp_der_bounds(c, 1);
+    d.point = c;
+    d.point_bounds = d.bounds;
+    d.point_der_bounds = d.der_bounds;
     d.fx = d.bounds.second + QNumber(1); // above the upper bound
     d.step = static_cast<std::uint64_t>(step);
     n.fterm_cache[r.at(r.app, step)] = d;

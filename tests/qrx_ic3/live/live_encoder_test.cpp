@@ -119,27 +119,43 @@ TEST(LiveEncoder, UncomputableDeltaDisablesRanking) {
   EXPECT_EQ(s.count_vars(".{ranked}"), 0);
 }
 
-// A step of a hand-made trace: literals on b and on the encoder's bad flag.
+// A step of a hand-made trace: literals on b, on the guessed copy of b and
+// on the encoder's fairness flag.
 struct Step {
-  int b; // 1 b, 0 not b, -1 no literal
-  bool bad;
+  int b;    // 1 b, 0 not b, -1 no literal
+  int copy; // the same for the copy of b
+  bool fair;
 };
 
-TEST(LiveEncoder, LoopIndexIsTheLatestMatchingStepOnceBadWasMet) {
+// The loop start is the latest earlier state equal to the state the lasso
+// closes at (the last step, or the guessed copies) from which a fairness
+// state is met before the last state; ranking does not change it.
+TEST(LiveEncoder, LoopIndexIsTheLatestMatchingStepWithAFairnessStateAfterIt) {
   struct Case {
     const char* name;
     std::vector<Step> trace;
-    int ranking_off;
+    int loop;
   };
   const std::vector<Case> cases = {
-      {"latest match after bad", {{1, true}, {0, false}, {1, true}, {0, false}, {1, false}}, 2},
-      {"matches after the latest bad step skipped",
-       {{1, false}, {0, true}, {1, false}, {0, false}, {1, false}},
+      {"latest match after fair",
+       {{1, -1, true}, {0, -1, false}, {1, -1, true}, {0, -1, false}, {1, -1, false}},
+       2},
+      {"fair state after the latest match",
+       {{1, -1, false}, {0, -1, false}, {1, -1, false}, {0, -1, true}, {1, -1, false}},
+       2},
+      {"matches after the latest fair state skipped",
+       {{1, -1, false}, {0, -1, true}, {1, -1, false}, {0, -1, false}, {1, -1, false}},
        0},
-      {"no bad", {{1, false}, {0, false}, {1, false}}, -2},
-      {"bad but no match", {{0, true}, {0, false}, {1, false}}, -2},
-      {"empty last step", {{0, false}, {1, true}, {0, false}, {-1, false}}, 1},
-      {"one step", {{1, true}}, -2},
+      {"no fair state", {{1, -1, false}, {0, -1, false}, {1, -1, false}}, -2},
+      {"fair but no match", {{0, -1, true}, {0, -1, false}, {1, -1, false}}, -2},
+      {"empty last step", {{0, -1, false}, {1, -1, true}, {0, -1, false}, {-1, -1, false}}, 1},
+      {"closing values from the copies",
+       {{0, 0, true}, {0, 0, true}, {1, 0, false}, {-1, -1, false}},
+       1},
+      {"copies and last step agree",
+       {{0, 1, false}, {1, 1, true}, {0, 1, false}, {1, 1, false}},
+       1},
+      {"one step", {{1, -1, true}}, -2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -148,13 +164,17 @@ TEST(LiveEncoder, LoopIndexIsTheLatestMatchingStepOnceBadWasMet) {
       s.opts.live.l2s_use_ranking = ranking;
       LiveEncoder enc(&s.logger, &s.model, &s.opts, s.b, false);
       enc.encode(LiveEncoder::TermSet(), {});
+      ASSERT_EQ(enc.pred_copy.count(s.b), 1u);
+      const Term_* copy = enc.pred_copy[s.b];
       std::vector<std::vector<TheoryLit>> trace;
       for (const Step& st : c.trace) {
         trace.emplace_back();
         if (st.b >= 0) trace.back().emplace_back(s.b, st.b == 0);
-        trace.back().emplace_back(enc.bad, !st.bad);
+        if (st.copy >= 0) trace.back().emplace_back(copy, st.copy == 0);
+        trace.back().emplace_back(enc.fairness, !st.fair);
+        trace.back().emplace_back(enc.bad, &st != &c.trace.back());
       }
-      EXPECT_EQ(enc.get_loop_index(trace, LiveEncoder::TermSet()), ranking ? -2 : c.ranking_off)
+      EXPECT_EQ(enc.get_loop_index(trace, LiveEncoder::TermSet()), c.loop)
           << (ranking ? "ranking on" : "ranking off");
     }
   }

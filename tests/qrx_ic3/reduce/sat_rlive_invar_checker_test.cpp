@@ -114,8 +114,19 @@ struct Bounds : qrx::ic3::Prover::SearchBoundCallback {
   mutable std::vector<int> seen;
 };
 
-void run_sequences(bool enlarge) {
-  std::mt19937 rng(enlarge ? 17 : 3);
+// The cube of state s as a query's source.
+Cube source_cube(Recurrence& r, unsigned s) {
+  Cube c = r.sys.excluding(s, (1u << r.sys.n) - 1);
+  for (TheoryLit& l : c)
+    l = ~l; // the cube of the state, not the clause excluding it
+  std::sort(c.begin(), c.end(), qrx::ic3::cube_lt);
+  return c;
+}
+
+// With move_source, every check after the first asks from another source
+// state (or from the initial states) of the same checker.
+void run_sequences(bool enlarge, bool move_source = false) {
+  std::mt19937 rng(enlarge ? 17 : move_source ? 29 : 3);
   int checks = 0, found = 0, proved = 0, resumed = 0;
   for (int round = 0; round < 24; ++round) {
     Recurrence r(rng, 3 + static_cast<int>(rng() % 3), 1 + static_cast<int>(rng() % 2));
@@ -125,10 +136,7 @@ void run_sequences(bool enlarge) {
     RLiveQuery q(&r.model, 0);
     if (round % 2 == 1) {
       r.source = static_cast<int>(rng() % (1u << r.sys.n));
-      q.set_source_state(r.sys.excluding(unsigned(r.source), (1u << r.sys.n) - 1));
-      for (TheoryLit& l : q.source)
-        l = ~l; // the cube of the state, not the clause excluding it
-      std::sort(q.source.begin(), q.source.end(), qrx::ic3::cube_lt);
+      q.set_source_state(source_cube(r, unsigned(r.source)));
     }
     SatRLiveInvarCheckerFactory factory;
     std::unique_ptr<RLiveInvarChecker> checker(factory.new_invar_checker(&logger, &r.model, &opts));
@@ -136,6 +144,11 @@ void run_sequences(bool enlarge) {
     checker->set_search_bound_callback(&bounds);
     for (int k = 0; k < 4; ++k) {
       const std::string where = "round " + std::to_string(round) + " check " + std::to_string(k);
+      if (move_source && k > 0) {
+        r.source = static_cast<int>(rng() % ((1u << r.sys.n) + 1)) - 1;
+        q.set_source_state(r.source < 0 ? Cube{} : source_cube(r, unsigned(r.source)));
+        bounds.seen.clear();
+      }
       const std::size_t before = bounds.seen.size();
       const int answer = checker->check(q);
       ++checks;
@@ -170,7 +183,9 @@ void run_sequences(bool enlarge) {
   }
   EXPECT_GT(found, checks / 8);
   EXPECT_GT(proved, checks / 8);
-  EXPECT_GT(resumed, 0);
+  if (!move_source) {
+    EXPECT_GT(resumed, 0);
+  }
 }
 
 TEST(SatRLiveInvarChecker, AnswersQueriesAsAnExplicitSearch) {
@@ -179,6 +194,12 @@ TEST(SatRLiveInvarChecker, AnswersQueriesAsAnExplicitSearch) {
 
 TEST(SatRLiveInvarChecker, EnlargedShoalsStillHoldWhereTheSearchGoes) {
   run_sequences(true);
+}
+
+TEST(SatRLiveInvarChecker, ANewSourceStateKeepsNoClausesOfTheOldOne) {
+  // Level 0 is the successors of the source: the clauses learnt there for
+  // one source would exclude states another source reaches.
+  run_sequences(false, true);
 }
 
 TEST(SatRLiveInvarChecker, PrintsOneVerbosityLevelBelowItsCaller) {

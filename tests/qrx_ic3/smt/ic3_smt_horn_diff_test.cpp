@@ -49,7 +49,7 @@ const std::vector<Switch>& switches() {
       {"cube_semsub off", [](OptionsManager& o) { o.ic3smt.cube_semsub = false; }},
       {"use_ctg", [](OptionsManager& o) { o.ic3core.use_ctg = true; }},
       {"cubegen_use_itp off",
-       [](OptionsManager& o) { o.ic3smt.generalizer.cubegen_use_itp = false; }},
+       [](OptionsManager& o) { o.ic3smt.generalizer.cubegen_use_itp = false; }, false, true},
   };
   return all;
 }

@@ -241,6 +241,43 @@ inline void random_family(LinSystem& s, int seed, bool) {
   s.finish(s.land(s.eq(x, s.num(0)), s.eq(y, s.num(0))), trans, prop);
 }
 
+// A random integer system of three variables in which one variable is
+// added to another (the preimages project to congruences and to bounds
+// with fractional coefficients): two guarded updates from small initial
+// values, and a disjunctive query. The verdict is z3's.
+inline void adders_family(LinSystem& s, int seed, bool) {
+  std::mt19937 rng(static_cast<unsigned>(seed));
+  std::uniform_int_distribution<int> small(0, 3), step(1, 3), limit(2, 5), target(0, 16);
+  const Term_* x0 = s.state("x0");
+  const Term_* x1 = s.state("x1");
+  const Term_* x2 = s.state("x2");
+  const Term_* init =
+      s.land(s.land(s.eq(x0, s.num(small(rng))), s.eq(x1, s.num(1 + small(rng) % 2))),
+             s.eq(x2, s.num(small(rng))));
+  const Term_* a = s.land(s.land(s.lt(x1, s.num(limit(rng))), s.eq(s.nx(x0), s.plus(x0, x2))),
+                          s.land(s.eq(s.nx(x1), s.plus(x1, s.num(1))), s.eq(s.nx(x2), x2)));
+  const Term_* b = s.land(s.eq(s.nx(x0), s.plus(x0, s.num(step(rng)))),
+                          s.land(s.eq(s.nx(x1), x1), s.eq(s.nx(x2), s.plus(x2, x1))));
+  const Term_* bad = s.lor(s.eq(x0, s.num(target(rng))),
+                           s.land(s.eq(x2, s.num(target(rng))), s.lt(x1, s.num(limit(rng)))));
+  s.finish(init, s.lor(a, b), s.lnot(bad));
+}
+
+// A random system without a step (Horn clauses without a recursive
+// clause): a range of initial states and a disjunctive query, reached or
+// not at depth 0. The verdict is z3's.
+inline void facts_family(LinSystem& s, int seed, bool) {
+  std::mt19937 rng(static_cast<unsigned>(seed));
+  std::uniform_int_distribution<int> k(-4, 4), width(0, 3);
+  const Term_* x = s.state("x");
+  const Term_* y = s.state("y");
+  const int lo = k(rng);
+  const Term_* init = s.land(s.between(s.num(lo), x, s.num(lo + width(rng))),
+                             s.eq(y, s.plus(s.times(1 + width(rng) % 2, x), s.num(k(rng)))));
+  const Term_* bad = s.lor(s.eq(x, s.num(k(rng))), s.lt(s.plus(x, y), s.num(k(rng) - 4)));
+  s.finish(init, s.tm.get_false_term(), s.lnot(bad));
+}
+
 struct Family {
   const char* name;
   void (*make)(LinSystem&, int, bool);
@@ -252,6 +289,7 @@ inline const std::vector<Family>& families() {
       {"counter", counter_family, true, true},       {"lockstep", lockstep_family, true, true},
       {"twocounter", twocounter_family, true, true}, {"ticket", ticket_family, true, false},
       {"fischer", fischer_family, false, true},      {"random", random_family, true, true},
+      {"adders", adders_family, true, false},        {"facts", facts_family, true, false},
   };
   return all;
 }

@@ -40,11 +40,14 @@ inline std::vector<Instance> instances() {
   std::vector<Instance> out;
   const int k = scale();
   for (const Family& f : families()) {
-    const bool random = std::string(f.name) == "random";
-    const bool processes = std::string(f.name) == "ticket" || std::string(f.name) == "fischer";
+    const std::string name = f.name;
+    // Seeded random systems: their sizes are seeds.
+    const bool seeded = name == "adders" || name == "facts";
+    const bool random = name == "random" || seeded;
+    const bool processes = name == "ticket" || name == "fischer";
     std::vector<int> sizes;
     if (random)
-      for (int i = 0; i < 8 * k; ++i)
+      for (int i = 0; i < (seeded ? 5 : 8) * k; ++i)
         sizes.push_back(i);
     else if (processes)
       sizes = k > 1 ? std::vector<int>{2, 3} : std::vector<int>{2};
@@ -84,6 +87,10 @@ struct Switch {
   // Only integer systems run (a search over single model states may block
   // points of a continuum one by one).
   bool points = false;
+  // The adder systems are left out: without interpolating cube generation
+  // the search over their congruences does not end within the frame bound
+  // (it blocks one residue after another).
+  bool no_adders = false;
 };
 
 // The prover's answer r on s agrees with z3's verdict (1 safe, 0 unsafe);
@@ -114,6 +121,7 @@ void run_against_z3(const std::vector<Instance>& cases, const Switch& sw, int un
   for (const Instance& in : cases) {
     SCOPED_TRACE(in.name);
     if (sw.points && in.reals) continue;
+    if (sw.no_adders && in.family->name == std::string("adders")) continue;
     const int expected = z3_verdict(in);
     if (expected == 2) continue;
     ++total;

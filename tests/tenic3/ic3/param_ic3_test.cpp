@@ -6,6 +6,7 @@
 // callbacks, and the probability of the regions against counting.
 #include "tenic3/ic3/ParamIC3.h"
 #include "tenic3/ic3/param_family.h"
+#include "qrx_ic3/forked_run.h"
 #include "tenic3/model/Model.h"
 #include "tenic3/options/Options.h"
 
@@ -113,17 +114,30 @@ TEST(ParamIC3, ViolationNoValuationAvoidsIsACounterexample) {
     }
 }
 
+// Without parameters the engine answers like IC3, layered too: there the
+// first layer is the whole space and the search ends with it (under a
+// watchdog that only turns a search without end into a failure).
 TEST(ParamIC3, WithoutParametersAnswersLikeIc3) {
-  for (unsigned seed = 1; seed <= 4; ++seed) {
-    std::mt19937 rng(seed);
-    ParamFamily f = tenic3_test::make_param_family(rng, 2, false);
-    bool any_bad = false;
-    for (char b : f.bad_points())
-      any_bad = any_bad || b;
-    f.params_list.clear();
-    ParamRun s = make_param_run("paramic3", f, 0, {});
-    EXPECT_EQ(s.e->prove(), any_bad ? 0 : 1) << "seed " << seed;
-  }
+  const std::vector<std::vector<std::string>> modes = {
+      {},
+      {"-paramic3-monotonic", "1", "-paramic3-monotonic-layering", "1"},
+      {"-paramic3-monotonic", "1", "-paramic3-monotonic-layering", "2"},
+  };
+  for (std::size_t mode = 0; mode < modes.size(); ++mode)
+    for (unsigned seed = 1; seed <= 4; ++seed) {
+      SCOPED_TRACE("mode " + std::to_string(mode) + " seed " + std::to_string(seed));
+      std::mt19937 rng(seed);
+      ParamFamily f = tenic3_test::make_param_family(rng, 2, mode > 0);
+      bool any_bad = false;
+      for (char b : f.bad_points())
+        any_bad = any_bad || b;
+      f.params_list.clear();
+      const int r = qrx_ic3_test::run_forked(120, [&] {
+        ParamRun s = make_param_run("paramic3", f, 0, modes[mode]);
+        return s.e->prove();
+      });
+      EXPECT_EQ(r, any_bad ? 0 : 1);
+    }
 }
 
 TEST(ParamIC3, ConstructionErrorsCarryTheirTexts) {

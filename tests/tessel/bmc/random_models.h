@@ -6,7 +6,9 @@
 // model in three also forces its value in one state by TRANS.
 //
 // The models have at most 5 states and every state has a successor for
-// every input it allows, so every finite path extends to an infinite one.
+// every input it allows, so every finite path extends to an infinite one;
+// with dead ends asked for, one value of s has no successor at all, so a
+// finite path may end there and be no run.
 #pragma once
 
 #include <random>
@@ -49,7 +51,7 @@ inline std::vector<int> random_subset(int n, std::mt19937& rng, bool nonempty) {
 // so at most 5 states), each state with an unconditional successor and up
 // to two more guarded by the input.
 inline std::string random_model(std::mt19937& rng, const std::vector<const char*>& ltl,
-                                const std::vector<const char*>& invar) {
+                                const std::vector<const char*>& invar, bool dead_ends = false) {
   const bool with_b = rng() % 3 == 0;
   const bool with_input = rng() % 2 == 0;
   const int n = with_b ? 2 : 2 + static_cast<int>(rng() % 4);
@@ -61,7 +63,9 @@ inline std::string random_model(std::mt19937& rng, const std::vector<const char*
   m += std::string("DEFINE r := ") + (with_input ? "i" : "FALSE") + ";\n";
   m += "INIT " + set_text(random_subset(n, rng, true), false, rng) + "\nTRANS\n";
   std::string t;
+  const int dead = dead_ends ? static_cast<int>(rng() % n) : -1;
   for (int s = 0; s < n; ++s) {
+    if (s == dead) continue;
     const int extra = static_cast<int>(rng() % 3);
     for (int e = 0; e <= extra; ++e) {
       std::string c = "(s = " + std::to_string(s);
@@ -70,7 +74,7 @@ inline std::string random_model(std::mt19937& rng, const std::vector<const char*
       t += (t.empty() ? "  " : "  | ") + c + "\n";
     }
   }
-  m += t;
+  m += t.empty() ? "  FALSE\n" : t;
   // Drawn last, so that the rest of the model is the one drawn without it.
   const unsigned forced = with_input ? static_cast<unsigned>(rng() % 6) : 0;
   if (forced >= 4)

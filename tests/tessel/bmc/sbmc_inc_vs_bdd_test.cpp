@@ -8,7 +8,8 @@
 // whose loop SBMC unrolls virtually as often as the past needs, so a
 // counterexample is found exactly when the BDD checker says false; the
 // completeness check proves every property the BDD checker finds true.
-// Each counterexample is re-run by the SAT complete trace executor.
+// Each counterexample is re-run by the SAT complete trace executor. The
+// same holds on models with a dead end, where only lassos are runs.
 #include "bmc_env_fixture.h"
 #include "random_models.h"
 
@@ -65,11 +66,23 @@ protected:
     }
     return r;
   }
+
+  void agree(const std::string& model);
 };
 
 TEST_P(SbmcIncVsBddTest, VerdictsAgree) {
   std::mt19937 rng(0x5bc1 + GetParam());
-  const std::string model = bmc_models::random_model(rng, kLtl, {});
+  agree(bmc_models::random_model(rng, kLtl, {}));
+}
+
+// On machines with a dead end a finite path into it is no run, so no
+// counterexample: the verdicts are still the BDD checker's.
+TEST_P(SbmcIncVsBddTest, DeadEndsAreNoCounterexamples) {
+  std::mt19937 rng(0xdead + GetParam());
+  agree(bmc_models::random_model(rng, kLtl, {}, true));
+}
+
+void SbmcIncVsBddTest::agree(const std::string& model) {
   SCOPED_TRACE(model);
   ASSERT_TRUE(load(model)) << printed();
   ASSERT_EQ(Cmd_CommandExecute(env, "go"), 0) << printed();

@@ -80,6 +80,26 @@ TEST_F(DependencyTest, DefinesAreMemoisedUntilASymbolIsRemoved) {
   EXPECT_EQ(deps(d), (V{a, b}));
 }
 
+// The bound of a memo that passing expressions fill: past it the memo is
+// emptied, and answers asked again are computed again, the same.
+TEST_F(DependencyTest, BoundedMemoIsEmptiedPastItsBoundWithTheSameAnswers) {
+  node_ptr a = bool_var("a");
+  node_ptr b = bool_var("b");
+  node_ptr d = define("d", n(AND, atom("a"), atom("b")));
+  FormulaDependency_ptr fd = FORMULA_DEPENDENCY(TesselEnv_get_value(env, ENV_DEPENDENCY));
+  EXPECT_EQ(deps(d), (V{a, b}));
+  const int held = st_count(memo());
+  ASSERT_GT(held, 0);
+  FormulaDependency_bound_memo(fd, st, static_cast<std::size_t>(held));
+  EXPECT_EQ(st_count(memo()), held);
+  EXPECT_EQ(deps(n(OR, b, d)), (V{b, a}));
+  ASSERT_GT(st_count(memo()), held);
+  FormulaDependency_bound_memo(fd, st, static_cast<std::size_t>(held));
+  EXPECT_EQ(st_count(memo()), 0);
+  EXPECT_EQ(deps(d, VFT_CNIF | VFT_DEFINE), (V{a, b, d}));
+  EXPECT_EQ(deps(n(OR, b, d)), (V{b, a}));
+}
+
 TEST_F(DependencyTest, CircularDefineAndAFailedDefineLeavesNoMark) {
   bool_var("x");
   node_ptr d = define("d", n(AND, atom("x"), atom("d")));

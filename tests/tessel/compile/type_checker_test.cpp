@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -295,6 +296,34 @@ TEST_F(TypeCheckerTest, RedeclaringARemovedSymbolEmptiesTheMemo) {
   EXPECT_FALSE(TypeChecker_is_expression_type_checked(tc, e, Nil));
   bool ok = true;
   EXPECT_EQ(errors_of(e, &ok), kHeader + "illegal operand types of \"+\" : boolean and integer\n");
+}
+
+// Passing expressions checked between the brackets: of what they memoise
+// only the most recent entries stay; what was memoised outside stays, also
+// when a passing expression finds it again.
+TEST_F(TypeCheckerTest, PassingExpressionsAreForgottenBeyondTheMostRecent) {
+  node_ptr model = op(PLUS, id("i"), num(1));
+  EXPECT_EQ(type_of(model), "integer");
+  std::vector<node_ptr> passing;
+  for (int k = 10; k < 16; ++k) {
+    TypeChecker_start_transient(tc);
+    passing.push_back(op(AND, id("b"), op(EQUAL, id("i"), num(k))));
+    EXPECT_EQ(type_of(passing.back()), "boolean");
+    EXPECT_EQ(type_of(op(EQUAL, model, num(k))), "boolean");
+    // Each passing expression memoises itself, its equality, the number and
+    // the equality with the model's expression.
+    TypeChecker_end_transient(tc, 8);
+  }
+  EXPECT_TRUE(TypeChecker_is_expression_type_checked(tc, model, Nil));
+  EXPECT_TRUE(TypeChecker_is_expression_type_checked(tc, id("i"), Nil));
+  EXPECT_TRUE(TypeChecker_is_expression_type_checked(tc, passing.back(), Nil));
+  EXPECT_FALSE(TypeChecker_is_expression_type_checked(tc, passing.front(), Nil));
+  TypeChecker_start_transient(tc);
+  TypeChecker_end_transient(tc, 0);
+  EXPECT_FALSE(TypeChecker_is_expression_type_checked(tc, passing.back(), Nil));
+  EXPECT_TRUE(TypeChecker_is_expression_type_checked(tc, model, Nil));
+  // Checked again, the same type.
+  EXPECT_EQ(type_of(passing.front()), "boolean");
 }
 
 TEST_F(TypeCheckerTest, MemoizingCanBeSwitchedOffAndOn) {

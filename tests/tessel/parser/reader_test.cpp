@@ -106,6 +106,35 @@ TEST_F(ReaderTest, ExpressionReadersWrapTheTextInItsParseMode) {
   EXPECT_EQ(1, Parser_ReadSimpExprFromString(env, "x = = 1", &r));
 }
 
+// A conjunction of comparisons is shared conjunct by conjunct in its
+// context, the conjunction itself never: a second conjunction of the same
+// comparisons in another order shares nothing new. Other expressions are
+// shared whole.
+TEST_F(ReaderTest, ConjunctionsOfComparisonsAreSharedConjunctByConjunct) {
+  NodeMgr_ptr nodes = NODE_MGR(TesselEnv_get_value(env, ENV_NODE_MGR));
+  auto conjuncts = [&](const char* text) {
+    node_ptr r = Nil;
+    EXPECT_EQ(0, Parser_ReadNextExprFromString(env, text, &r)) << text;
+    std::vector<std::string> out;
+    for (node_ptr part : Parser_share_conjuncts_and_release(env, r)) {
+      EXPECT_TRUE(NodeMgr_is_shared(nodes, part)) << text;
+      EXPECT_EQ(CONTEXT, node_get_type(part)) << text;
+      out.push_back(printed(cdr(part)));
+    }
+    return out;
+  };
+  using V = std::vector<std::string>;
+  EXPECT_EQ(conjuncts("x = 0 & !(y < 3) & z in {1, 2}"),
+            (V{"x = 0", "!(y < 3)", "z in 1 union 2"}));
+  const std::uint64_t before = NodeMgr_get_shared_count(nodes);
+  EXPECT_EQ(conjuncts("z in {1, 2} & (x = 0 & !(y < 3))"),
+            (V{"z in 1 union 2", "x = 0", "!(y < 3)"}));
+  EXPECT_EQ(NodeMgr_get_shared_count(nodes), before);
+  EXPECT_EQ(conjuncts("x = 0 & b"), (V{"(x = 0 & b)"}));
+  EXPECT_EQ(conjuncts("x = 0 | y = 1"), (V{"(x = 0 | y = 1)"}));
+  EXPECT_EQ(conjuncts("x = 0"), (V{"x = 0"}));
+}
+
 TEST_F(ReaderTest, CommandReadersRestoreInputFileOnEveryWayOut) {
   set_input_file(opts, "model.smv");
   node_ptr r;

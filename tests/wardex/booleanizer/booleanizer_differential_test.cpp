@@ -68,7 +68,44 @@ std::vector<Case> generate(unsigned n) {
   return cases;
 }
 
-class BooleanizerDifferentialTest : public RvQrxTest {
+// The same kind of models with set-valued assignments: a Boolean stepped
+// by sets and by cases with sets (directly or through a define), the
+// integer started in a range or a set.
+std::vector<Case> generate_assigned(unsigned n) {
+  const std::vector<std::string> atoms = {"x > 1", "x + y < 2", "b", "y >= 1 / 2", "x = 0"};
+  const std::vector<std::string> invars = {"TRUE", "x >= 0", "b -> x > 1", "x + y < 2 | b"};
+  const std::vector<std::string> inits = {"", "init(x) := 0..2;", "init(x) := {0, 3};",
+                                          "init(b) := {TRUE, FALSE}; init(x) := 1..1;"};
+  const std::vector<std::string> nexts = {
+      "next(b) := {TRUE, FALSE};",
+      "next(b) := case x > 1 : {TRUE, b}; TRUE : !b; esac;",
+      "next(b) := pick;",
+      "next(b) := case b : pick; TRUE : {FALSE, x + y < 2}; esac;",
+  };
+  const std::vector<std::string> shapes = {"G (%a)", "F (%a)", "(%a) U (%b)", "G ((%a) -> X (%b))",
+                                           "G F (%a)"};
+  const std::vector<std::string> xs = {"0", "1", "2", "3", "-1"};
+  const std::vector<std::string> ys = {"0", "1", "1/2", "3/2", "-1"};
+  RvLcg g{31415};
+  std::vector<Case> cases;
+  for (unsigned i = 0; i < n; ++i) {
+    Case c;
+    c.model = "MODULE main VAR x : integer; y : real; b : boolean;\n"
+              "DEFINE pick := case x + y < 2 : {TRUE, FALSE}; TRUE : x > 1; esac;\nINVAR " +
+              fill(g.of(invars), g, atoms) + ";\nASSIGN " + g.of(inits) + " " + g.of(nexts) +
+              "\nLTLSPEC " + fill(g.of(shapes), g, atoms) + "\n";
+    const unsigned length = 3 + g.pick(3);
+    for (unsigned k = 0; k < length; ++k) {
+      if (k > 0 && g.pick(8) == 0) c.steps.push_back("!hard");
+      c.steps.push_back("x = " + g.of(xs) + " & y = " + g.of(ys) +
+                        " & b = " + (g.pick(2) ? "TRUE" : "FALSE"));
+    }
+    cases.push_back(c);
+  }
+  return cases;
+}
+
+class BooleanizerDifferentialBase : public RvQrxTest {
 protected:
   void TearDown() override {
     MonitorBooleanizer_quit(env);
@@ -104,20 +141,34 @@ protected:
   }
 };
 
-TEST_F(BooleanizerDifferentialTest, BooleanizedAndSmtMonitorsAgree) {
-  for (const Case& c : generate(60)) {
-    std::string trace = c.model;
-    for (const std::string& s : c.steps)
-      trace += " [" + s + "]";
-    SCOPED_TRACE(trace);
-    const std::vector<std::string> a = smt(c);
-    TearDown();
-    SetUp();
-    const std::vector<std::string> b = booleanized(c);
-    TearDown();
-    SetUp();
-    EXPECT_EQ(a, b);
+class BooleanizerDifferentialTest : public BooleanizerDifferentialBase {
+protected:
+  void check(const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+      std::string trace = c.model;
+      for (const std::string& s : c.steps)
+        trace += " [" + s + "]";
+      SCOPED_TRACE(trace);
+      const std::vector<std::string> a = smt(c);
+      TearDown();
+      SetUp();
+      const std::vector<std::string> b = booleanized(c);
+      TearDown();
+      SetUp();
+      EXPECT_EQ(a, b);
+    }
   }
+};
+
+TEST_F(BooleanizerDifferentialTest, BooleanizedAndSmtMonitorsAgree) {
+  check(generate(60));
+}
+
+// The assignments, sets and cases with sets included, are constraints of
+// the booleanized model, and each set's choice stays the assigned
+// variable's own.
+TEST_F(BooleanizerDifferentialTest, SetValuedAssignmentsBooleanizeAndAgree) {
+  check(generate_assigned(60));
 }
 
 } // namespace

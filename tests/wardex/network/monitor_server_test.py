@@ -835,6 +835,84 @@ def distinct_observations_do_not_stay_in_the_server(wardex, tmp, ns):
     check(took < 10 * SCALE, "quit after the deep observation took %.1f s" % took)
 
 
+def distinct_conjunctions_leave_the_server_flat(wardex, tmp, ns):
+    sh = setup(wardex, tmp, WIDE_MODEL, False, ns)
+    port = sh.start_server("-i H5 -j 0")
+    rpc = Rpc(port)
+    rpc.sock.settimeout(120)
+    rng = random.Random(13)
+    n = 600
+    ok = 0
+    base = 0
+    for i in range(n):
+        if i == 100:
+            base = rss_kib(sh.proc.pid)
+        atoms = ["v != %d" % rng.randrange(1024) for _ in range(200)]
+        ok += rpc.call(heartbeat(i, 0, " & ".join(["x = 0"] + atoms))).get("result") == "unknown"
+    check(ok == n, "%d distinct conjunctions answered (%d)" % (n, ok))
+    grown = rss_kib(sh.proc.pid) - base
+    # Each conjunction's own nodes stayed shared: about 36 KiB per
+    # observation; now only the atoms (bounded by the model) stay.
+    check(grown < 6 * 1024, "the server grew %d KiB over %d distinct conjunctions"
+          % (grown, n - 100))
+    rpc.close()
+    sh.stop_server()
+    check(sh.quit() == 0, "the shell quits with 0")
+
+
+def shell_heartbeats_do_not_keep_distinct_observations(wardex, tmp, ns):
+    sh = setup(wardex, tmp, WIDE_MODEL, False, ns)
+    rng = random.Random(11)
+    sh.send('heartbeat -n 0 -c "x = 0"')
+    sh.echo("warm")
+    base = rss_kib(sh.proc.pid)
+    start = sh.mark()
+    n = 300
+    for i in range(n):
+        atoms = ["v != %d" % rng.randrange(1024) for _ in range(200)]
+        sh.send('heartbeat -n 0 -c "%s"' % " & ".join(["x = 0"] + atoms))
+    sh.echo("done")
+    answered = sh.stdout()[start:].count("unknown")
+    check(answered == n, "%d distinct observations answered at the prompt (%d)" % (n, answered))
+    grown = rss_kib(sh.proc.pid) - base
+    # Each kept whole in the encoder's cache added about 130 KiB; the
+    # compiled nodes (about 25 KiB) stay.
+    check(grown < n * 60, "the shell grew %d KiB over %d distinct observations" % (grown, n))
+    check(sh.quit() == 0, "the shell quits with 0")
+
+
+TWO_INTEGERS_MODEL = """MODULE main
+VAR x : integer; y : integer;
+LTLSPEC NAME p := G (x >= 0)
+"""
+
+
+def smt_monitor_memory_stays_flat_when_served(wardex, tmp, ns):
+    sh = setup(wardex, tmp, TWO_INTEGERS_MODEL, True, ns)
+    port = sh.start_server("-i H4 -j 0")
+    rpc = Rpc(port)
+    rpc.sock.settimeout(120)
+    n = 400
+    ok = 0
+    base = 0
+    for i in range(n):
+        if i == 100:
+            base = rss_kib(sh.proc.pid)
+        state = "x = %d & y = %d" % (i % 7, i % 3)
+        ok += rpc.call(heartbeat(i, 0, state)).get("result") == "unknown"
+    check(ok == n, "%d heartbeats on the SMT monitor answered unknown (%d)" % (n, ok))
+    grown = rss_kib(sh.proc.pid) - base
+    # Every engine left its terms in the side's encoder: about 45 kB per
+    # heartbeat.
+    check(grown < 8 * 1024, "the SMT monitor's server grew %d KiB over %d heartbeats"
+          % (grown, n - 100))
+    check(rpc.call(heartbeat(n, 0, "x = -1 & y = 0")).get("result") == "false",
+          "x = -1 is false")
+    rpc.close()
+    sh.stop_server()
+    check(sh.quit() == 0, "the shell quits with 0")
+
+
 def part_hostile(wardex, client, tmp):
     ns = NameService(tmp)
     try:
@@ -851,6 +929,9 @@ def part_hostile(wardex, client, tmp):
         check(sh.quit() == 0, "the shell quits with 0")
         idle_connections_do_not_lock_others_out(wardex, tmp, ns)
         distinct_observations_do_not_stay_in_the_server(wardex, tmp, ns)
+        distinct_conjunctions_leave_the_server_flat(wardex, tmp, ns)
+        shell_heartbeats_do_not_keep_distinct_observations(wardex, tmp, ns)
+        smt_monitor_memory_stays_flat_when_served(wardex, tmp, ns)
     finally:
         ns.stop()
 

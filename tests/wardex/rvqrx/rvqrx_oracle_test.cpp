@@ -42,6 +42,9 @@ struct Case {
   bool init = false;   // x starts at 0
   std::string trans;
   std::string assign; // the same steps as next assignments
+  // The same steps again as set-valued assignments of integers: ranges for
+  // sets of constants, every other value through a define.
+  std::string set_assign, set_defines;
   std::vector<std::function<bool(const State&, const State&)>> steps; // per variable
   FormulaPtr property;
   // Observations as text and predicate; "!hard" / "!soft" resets.
@@ -88,7 +91,7 @@ void step_of(Lcg& g, Case& c, unsigned i) {
   const std::string v = kNames[i];
   const unsigned j = (i + 1) % c.ints, b = c.ints;
   const std::string u = kNames[j];
-  std::string text, value;
+  std::string text, value, set_value;
   std::function<bool(const State&, const State&)> step;
   switch (g.pick(5)) {
   case 0:
@@ -109,6 +112,7 @@ void step_of(Lcg& g, Case& c, unsigned i) {
   case 3:
     text = "(b -> next(" + v + ") = 0)";
     value = "case b : 0; TRUE : {0, 1, 2}; esac";
+    set_value = "case b : 0; TRUE : 0..2; esac";
     step = [i, b](const State& s, const State& t) { return s[b] == 0 || t[i] == 0; };
     break;
   default:
@@ -118,6 +122,14 @@ void step_of(Lcg& g, Case& c, unsigned i) {
   }
   c.trans += (c.trans.empty() ? "" : " & ") + text;
   c.assign += " next(" + v + ") := " + value + ";";
+  if (set_value.empty()) set_value = value;
+  if (i % 2 == 1) {
+    c.set_defines += " s_" + v + " := " + set_value + ";";
+    set_value = "s_" + v;
+  }
+  // A set-valued initial assignment that the invariant's range allows.
+  if (i == 1) c.set_assign += " init(" + v + ") := 0..2;";
+  c.set_assign += " next(" + v + ") := " + set_value + ";";
   c.steps.push_back(step);
 }
 
@@ -140,8 +152,8 @@ Pred observation_of(Lcg& g, unsigned ints) {
           }};
 }
 
-std::vector<Case> generate(unsigned n) {
-  Lcg g{20261229};
+std::vector<Case> generate(unsigned n, std::uint64_t seed = 20261229) {
+  Lcg g{seed};
   std::vector<Case> cases;
   for (unsigned k = 0; k < n; ++k) {
     Case c;
@@ -422,8 +434,23 @@ private:
 class RvQrxOracleTest : public RvQrxTest {
 protected:
   // The case's model; with ranges the integer models' variables are
-  // declared as ranges (the range models are the same either way).
-  std::string model_text(const Case& c, bool ranges) {
+  // declared as ranges (the range models are the same either way). With
+  // sets, integer variables kept in 0..2 by INVAR are stepped by the
+  // set-valued assignments.
+  std::string model_text(const Case& c, bool ranges, bool sets = false) {
+    if (sets) {
+      std::string text = "MODULE main VAR ";
+      for (unsigned i = 0; i < c.ints; ++i)
+        text += std::string(kNames[i]) + " : integer; ";
+      text += "b : boolean;\n";
+      if (!c.set_defines.empty()) text += "DEFINE" + c.set_defines + "\n";
+      text += "INVAR";
+      for (unsigned i = 0; i < c.ints; ++i)
+        text += std::string(i ? " &" : "") + " " + kNames[i] + " >= 0 & " + kNames[i] + " <= 2";
+      text += ";\nASSIGN";
+      if (c.init) text += " init(x) := 0;";
+      return text + c.set_assign + "\nLTLSPEC " + c.property->text() + "\n";
+    }
     ranges = ranges || c.ranges;
     std::string text = "MODULE main VAR ";
     for (unsigned i = 0; i < c.ints; ++i)
@@ -484,6 +511,39 @@ TEST_P(RvQrxOracleShardTest, MonitorsAgreeWithTheExplicitOracle) {
 
 INSTANTIATE_TEST_SUITE_P(Shards, RvQrxOracleShardTest, ::testing::Range(0u, kShards));
 
+constexpr unsigned kSetCases = 200;
+constexpr unsigned kSetShards = 4;
+
+class RvQrxSetOracleShardTest : public RvQrxOracleTest,
+                                public ::testing::WithParamInterface<unsigned> {};
+
+// Integer models stepped by set-valued assignments ({a, b}, ranges, case
+// branches with sets, set-valued defines): the determinisation variables
+// of the sets are choices of the transition, and the SMT monitor at depths
+// 0, 1 and 3 gives the explicit oracle's verdicts.
+TEST_P(RvQrxSetOracleShardTest, SetValuedAssignmentsAgreeWithTheExplicitOracle) {
+  const std::vector<Case> cases = generate(kSetCases, 20270113);
+  for (unsigned k = GetParam(); k < kSetCases; k += kSetShards) {
+    const Case& c = cases[k];
+    const std::string text = model_text(c, false, true);
+    std::string trace = text + " /";
+    for (const Pred& s : c.stream)
+      trace += " [" + s.text + "]";
+    SCOPED_TRACE(trace);
+    const std::vector<std::string> expected = Oracle(c).verdicts();
+    for (unsigned depth : {0u, 1u, 3u}) {
+      model(text);
+      const std::vector<std::string> got = smt_verdicts(depth, texts(c));
+      EXPECT_EQ(got, expected) << "depth " << depth;
+      for (const std::string& v : got)
+        EXPECT_EQ(v.find("__det_"), std::string::npos) << v;
+      fresh();
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(SetShards, RvQrxSetOracleShardTest, ::testing::Range(0u, kSetShards));
+
 // The generator reaches what the comparison is about.
 TEST(RvQrxOracleCases, CoverResetsPastOperatorsAndBothModelForms) {
   int soft = 0, hard = 0, past = 0, ranges = 0;
@@ -502,6 +562,26 @@ TEST(RvQrxOracleCases, CoverResetsPastOperatorsAndBothModelForms) {
   EXPECT_GT(past, 100);
   EXPECT_GT(ranges, 200);
   EXPECT_LT(ranges, 320);
+}
+
+// The set-valued models hold every set form: a case branch with a set, a
+// plain set, a range in a case, a set-valued define and a range as an
+// initial value.
+TEST(RvQrxOracleCases, SetValuedModelsCoverEverySetForm) {
+  int case_set = 0, plain = 0, range = 0, define = 0, init = 0;
+  for (const Case& c : generate(kSetCases, 20270113)) {
+    const std::string all = c.set_defines + c.set_assign;
+    case_set += all.find(": {") != std::string::npos;
+    plain += all.find(":= {") != std::string::npos;
+    range += all.find("TRUE : 0..2") != std::string::npos;
+    define += !c.set_defines.empty();
+    init += all.find("init(y) := 0..2") != std::string::npos;
+  }
+  EXPECT_GT(case_set, 40);
+  EXPECT_GT(plain, 40);
+  EXPECT_GT(range, 40);
+  EXPECT_GT(define, 100);
+  EXPECT_EQ(init, static_cast<int>(kSetCases));
 }
 
 } // namespace

@@ -165,7 +165,9 @@ TEST_F(RvQrxTest, FailedSideSetupLeavesNoSideAndTheNextHeartbeatStartsAgain) {
 namespace {
 
 // What the engine set-up below refuses or bounds.
-enum class Refuse { nothing, ipa_setup, ipa_proof, bmc_setup };
+// bmc_error raises an error through the error manager, as a side machine
+// that does not compile does.
+enum class Refuse { nothing, ipa_setup, ipa_proof, bmc_setup, bmc_error };
 Refuse refuse = Refuse::nothing;
 
 // The real set-up, except that a refused kind fails (as a model the engine
@@ -177,6 +179,8 @@ int refusing_setup(TesselEnv_ptr env, Prop_ptr prop, Ic3Qrxic3Opts* opts, BddEnc
                    SymbLayer_ptr* layer) {
   const bool ipa = !opts->use_bmc;
   if (refuse == (ipa ? Refuse::ipa_setup : Refuse::bmc_setup)) return 1;
+  if (!ipa && refuse == Refuse::bmc_error)
+    ErrorMgr_rpterr(TesselEnv_errors(env), "the side engine is refused\n");
   Ic3Qrxic3Opts bounded = *opts;
   if (ipa && refuse == Refuse::ipa_proof) bounded.max_frames = bounded.klive_max_k = 1;
   return Ic3_smt_check_ltl_property_setup(env, prop, &bounded, base, setup, data, live, enc, engine,
@@ -248,6 +252,39 @@ TEST_F(RvQrxRefusedSetupTest, FailedSetUpAfterARestartAnswersErrorAndKeepsTheObs
     EXPECT_EQ(last_line(beat(last)), std::string(last) == "x = 0" ? "true\n" : "error\n");
     EXPECT_FALSE(m->side_pos->broken);
   }
+}
+
+// An error while a side's engine is set up (a side machine that does not
+// compile) is reported and never leaves a side without an engine to be
+// stepped: at the sides' creation both go and the heartbeat says so; at a
+// restart the side keeps its observations, the next heartbeat says it
+// cannot ask, and the one after the set-up works answers from them all.
+TEST_F(RvQrxRefusedSetupTest, SetUpErrorsAreReportedAndNoHeartbeatStepsAnAbsentEngine) {
+  QrxRV_monitor_ptr m = build(0, 1);
+  refuse = Refuse::bmc_error;
+  std::string out = beat("x = 0");
+  EXPECT_NE(out.find("the side engine is refused"), std::string::npos) << out;
+  EXPECT_NE(out.find("The sides of the SMT monitor could not be built.\n"), std::string::npos)
+      << out;
+  EXPECT_EQ(last_line(out), "error\n");
+  EXPECT_EQ(m->side_pos, nullptr);
+  EXPECT_EQ(m->side_neg, nullptr);
+  refuse = Refuse::nothing;
+  EXPECT_EQ(last_line(beat("x = 0")), "true\n");
+  EXPECT_EQ(last_line(beat("x = 1")), "true\n");
+  refuse = Refuse::bmc_error;
+  EXPECT_EQ(last_line(beat("x = 2")), "true\n"); // then the restart fails
+  ASSERT_NE(m->side_pos, nullptr);
+  EXPECT_TRUE(m->side_pos->broken);
+  EXPECT_EQ(m->side_pos->engine, nullptr);
+  out = beat("x = 3");
+  EXPECT_NE(out.find("The engine of a side of the SMT monitor could not be set up.\n"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(last_line(out), "error\n");
+  refuse = Refuse::nothing;
+  EXPECT_EQ(last_line(beat("x = 0")), "true\n");
+  EXPECT_EQ(last_line(beat("x = 0")), "error\n");
 }
 
 // A soft reset whose set-ups fail says so by its result when both sides

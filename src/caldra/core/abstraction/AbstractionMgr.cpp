@@ -34,6 +34,7 @@
 #include "tessel/core/compile/FlatHierarchy.h"
 #include "tessel/core/compile/compileFlatten.h"
 #include "tessel/core/utils/array.h"
+#include "tessel/core/ltl/ltl.h"
 #include "tessel/core/mc/mcCheck.h"
 #include "tessel/core/node/BiMap.h"
 #include "tessel/core/node/NodeList.h"
@@ -107,6 +108,8 @@ TesselEnv_ptr abstract_environment_create(TesselEnv_ptr concrete, bool share_opt
   Fsm_init(env);
   TracePkg_init(env);
   McPkg_init(env);
+  // The LTL checker: the CEGAR loop checks LTL properties on the abstraction.
+  Ltl_init(env);
   Enc_init_bool_encoding(env);
   Enc_init_be_encoding(env);
   OptsHandler_ptr opts = TesselEnv_options(env);
@@ -120,6 +123,7 @@ TesselEnv_ptr abstract_environment_create(TesselEnv_ptr concrete, bool share_opt
 }
 
 void abstract_environment_destroy(TesselEnv_ptr env, bool shared_options = false) {
+  Ltl_quit(env);
   McPkg_quit(env);
   TracePkg_quit(env);
   ProbPkg_quit(env);

@@ -63,12 +63,25 @@ SugarAutomaton_ptr true_star() {
 
 SugarAutomaton_ptr sugar_of(TesselEnv_ptr env, node_ptr sere, bool minimize);
 
+// The complement and the subset construction leave their argument to the
+// caller: it is freed here.
+SugarAutomaton_ptr complement(SugarAutomaton_ptr a) {
+  SugarAutomaton_ptr c = SugarAutomatonNegate(a);
+  Sugar_AutomatonFree(a);
+  return c;
+}
+SugarAutomaton_ptr subset(SugarAutomaton_ptr a) {
+  SugarAutomaton_ptr s = Sugar_AutomatonSubsetConstruction(a);
+  Sugar_AutomatonFree(a);
+  return s;
+}
+
 SugarAutomaton_ptr sugar_build(TesselEnv_ptr env, node_ptr sere, bool minimize) {
   const int t = node_get_type(sere);
-  if (t == kind(env, TKBANG)) return SugarAutomatonNegate(sugar_of(env, car(sere), minimize));
+  if (t == kind(env, TKBANG)) return complement(sugar_of(env, car(sere), minimize));
   if (t == kind(env, TKSERE)) {
     if (car(sere) != Nil && node_get_type(car(sere)) == kind(env, TKBANG))
-      return SugarAutomatonNegate(sugar_of(env, car(car(sere)), minimize));
+      return complement(sugar_of(env, car(car(sere)), minimize));
     if (psl_node_sere_is_propositional(sere)) return SugarTesselAutomatonSere(env, sere);
     return sugar_of(env, car(sere), minimize);
   }
@@ -81,13 +94,12 @@ SugarAutomaton_ptr sugar_build(TesselEnv_ptr env, node_ptr sere, bool minimize) 
     const int o = node_get_type(op);
     node_ptr l = car(op), r = cdr(op);
     if (o == kind(env, TKAMPERSANDAMPERSAND))
-      return Sugar_AutomatonSubsetConstruction(
-          SugarAutomatonAndEq(sugar_of(env, l, minimize), sugar_of(env, r, minimize)));
+      return subset(SugarAutomatonAndEq(sugar_of(env, l, minimize), sugar_of(env, r, minimize)));
     if (o == kind(env, TKAMPERSAND)) {
-      SugarAutomaton_ptr a = Sugar_AutomatonSubsetConstruction(
+      SugarAutomaton_ptr a = subset(
           SugarAutomatonAndEq(sugar_of(env, l, minimize),
                               SugarAutomatonConcat(sugar_of(env, r, minimize), true_star(), 0)));
-      SugarAutomaton_ptr b = Sugar_AutomatonSubsetConstruction(
+      SugarAutomaton_ptr b = subset(
           SugarAutomatonAndEq(SugarAutomatonConcat(sugar_of(env, l, minimize), true_star(), 0),
                               sugar_of(env, r, minimize)));
       return SugarAutomatonOr(a, b);

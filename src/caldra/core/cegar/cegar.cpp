@@ -11,8 +11,10 @@
 #include "tessel/core/compile/flattening/flattening.h"
 #include "tessel/core/compile/pne/PredicateNormaliser.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"
+#include "tessel/core/enc/bool/BoolEnc.h"
 #include "tessel/core/fsm/sexp/BoolSexpFsm.h"
 #include "tessel/core/fsm/sexp/SexpFsm.h"
+#include "tessel/core/mc/mcInvar.h"
 #include "tessel/core/node/NodeList.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/NodeType.h"
@@ -25,6 +27,7 @@
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/Logger.h"
 #include "tessel/core/utils/OptsHandler.h"
+#include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/error_stops.h"
@@ -34,10 +37,12 @@
 
 namespace {
 
-// The Boolean connectives the abstraction keeps; every other Boolean node
+// The Boolean connectives the abstraction keeps, the temporal operators
+// without a range among them (a property other than an invariant is
+// abstracted onto its atoms, its operators kept); every other Boolean node
 // is an atom.
-bool is_connective(int type) {
-  switch (type) {
+bool is_connective(node_ptr n) {
+  switch (node_get_type(n)) {
   case AND:
   case OR:
   case NOT:
@@ -46,8 +51,17 @@ bool is_connective(int type) {
   case XOR:
   case XNOR:
     return true;
-  default:
+  case EBU:
+  case ABU:
+  case EBF:
+  case EBG:
+  case ABF:
+  case ABG:
+  case BOUNDED_UNTIL:
+  case BOUNDED_SINCE:
     return false;
+  default:
+    return Node_is_temporal_op(n);
   }
 }
 
@@ -60,7 +74,7 @@ template <typename Leaf> struct AtomMapper {
   NodeMgr_ptr nm;
   Leaf& atom;
   bool leaf(node_ptr n, int, node_ptr& out) {
-    if (n != Nil && is_connective(node_get_type(n))) return false;
+    if (n != Nil && is_connective(n)) return false;
     out = n == Nil ? Nil : atom(n);
     return true;
   }
@@ -139,6 +153,39 @@ bool refine(AbstractionMgr_ptr mgr, MasterCompilePredicateNormaliser_ptr pn, Nod
   return added;
 }
 
+// A spurious lasso of the abstraction may yield no new predicate of a
+// single state (one spurious only for its loop's closure never does): the
+// model's Boolean state variables, and the bits of its finite scalars,
+// become mirrors instead, so that a finite model's abstraction is exact in
+// the end. Whether one was new.
+bool mirror_finite_state(AbstractionMgr_ptr mgr) {
+  TesselEnv_ptr c = AbstractionMgr_get_concrete_environment(mgr);
+  SymbTable_ptr st = TesselEnv_symb_table(c);
+  array_t* layers = SymbTable_get_class_layer_names(st, MODEL_LAYERS_CLASS);
+  NodeList_ptr vars = SymbTable_get_layers_sf_vars(st, layers);
+  bool added = false;
+  auto mirror = [&](node_ptr v) {
+    if (AbstractionMgr_has_mirror(mgr, v)) return;
+    AbstractionMgr_add_mirror(mgr, v);
+    added = true;
+  };
+  for (ListIter_ptr it = NodeList_get_first_iter(vars); !ListIter_is_end(it);
+       it = ListIter_get_next(it)) {
+    node_ptr v = NodeList_get_elem_at(vars, it);
+    if (SymbTable_is_symbol_bool_var(st, v)) {
+      mirror(v);
+    } else if (SymbTable_is_var_finite(st, v)) {
+      NodeList_ptr bits = BoolEnc_get_var_bits(TesselEnv_bool_enc(c), v);
+      for (ListIter_ptr b = NodeList_get_first_iter(bits); !ListIter_is_end(b);
+           b = ListIter_get_next(b))
+        mirror(NodeList_get_elem_at(bits, b));
+      NodeList_destroy(bits);
+    }
+  }
+  NodeList_destroy(vars);
+  return added;
+}
+
 } // namespace
 
 // ---- Walkers ---------------------------------------------------------------------
@@ -173,6 +220,37 @@ node_ptr cegar_concretization(AbstractionMgr_ptr mgr, std::unordered_map<node_pt
 
 // ---- The loop --------------------------------------------------------------------
 
+namespace {
+
+// Why a loop ended without a verdict.
+enum class Undecided { None, Limit, NoPredicate };
+
+void say(TesselEnv_ptr env, const char* text) {
+  OStream_ptr out = StreamMgr_get_output_ostream(TesselEnv_streams(env));
+  OStream_printf(out, "%s", text);
+  OStream_flush(out);
+}
+
+// The verdict on the concrete property, in the words of the invariant
+// checks; the abstract property (over predicate variables) is never named.
+void print_verdict(TesselEnv_ptr env, Prop_ptr prop, Undecided why) {
+  if (Prop_get_status(prop) == Prop_True || Prop_get_status(prop) == Prop_False) {
+    Mc_print_invariant_result(env, prop);
+    return;
+  }
+  if (why == Undecided::None) return;
+  OStream_ptr out = StreamMgr_get_output_ostream(TesselEnv_streams(env));
+  OStream_printf(out, "-- cannot prove the ");
+  print_invar(out, prop,
+              static_cast<PropPrintMethod>(get_prop_print_method(TesselEnv_options(env))));
+  OStream_printf(out, " is true or false : %s\n",
+                 why == Undecided::Limit ? "the loop limit was reached"
+                                         : "no new predicate refines the abstraction");
+  OStream_flush(out);
+}
+
+} // namespace
+
 int Cegar_loop(AbstractionMgr_ptr mgr, int prop_index, int limit, CegarOpts opts) {
   TesselEnv_ptr c = AbstractionMgr_get_concrete_environment(mgr);
   TesselEnv_ptr a = AbstractionMgr_get_abstract_environment(mgr);
@@ -188,10 +266,14 @@ int Cegar_loop(AbstractionMgr_ptr mgr, int prop_index, int limit, CegarOpts opts
   Refqrx_cfg cfg{opts.refinement};
   Refqrx_ptr ref = Refqrx_create(cfg, mgr, prop_index);
   Prop_ptr abstract = nullptr;
+  Undecided why = Undecided::None;
   // An error inside (an engine's, the solver's UNKNOWN) leaves the manager
   // unmade and frees the normaliser and the refinement before it goes on.
   ErrorMgr_ptr errors = TesselEnv_errors(c);
   const int failed = ErrorMgr_protect(errors, [&] {
+    // The loop makes its own abstractions: one made before (by
+    // build_abstract_model) is taken apart first.
+    if (AbstractionMgr_has_been_made(mgr)) AbstractionMgr_unmake(mgr);
     node_ptr e = Compile_FlattenSexpExpandDefine(st, Prop_get_expr_core(prop), Nil);
     e = MasterNormalizer_normalize_node(TesselEnv_normalizer(c), e);
     node_ptr abstract_expr = abstract_property(mgr, pn, e);
@@ -206,9 +288,13 @@ int Cegar_loop(AbstractionMgr_ptr mgr, int prop_index, int limit, CegarOpts opts
       Prop_set_scalar_sexp_fsm(abstract, TesselEnv_sexp_fsm(a));
       Prop_set_bool_sexp_fsm(abstract, TesselEnv_bool_fsm(a));
       Prop_set_bdd_fsm(abstract, TesselEnv_bdd_fsm(a));
+      // The abstract check is silent: its verdict is on the predicate
+      // variables, not yet one on the property.
       const bool had = opt_counter_examples(aopts);
       set_counter_examples(aopts);
-      Prop_verify(abstract);
+      Mc_CheckInvar_With_Strategy(
+          a, abstract, static_cast<McInvarCheckStrategy>(opt_check_invar_strategy(aopts)), nullptr,
+          true);
       if (!had) unset_counter_examples(aopts);
       if (Prop_get_status(abstract) == Prop_True) {
         Prop_set_status(prop, Prop_True);
@@ -223,14 +309,22 @@ int Cegar_loop(AbstractionMgr_ptr mgr, int prop_index, int limit, CegarOpts opts
         break;
       }
       if (limit >= 0 && i == last) {
+        say(c, "-- abstract counterexample found, the loop limit is reached\n");
+        why = Undecided::Limit;
         Refqrx_unmake(ref);
         break;
       }
       NodeList_ptr more = Refqrx_refinement(ref);
       Refqrx_unmake(ref);
-      const bool added = NodeList_get_length(more) != 0 && refine(mgr, pn, more);
+      bool added = NodeList_get_length(more) != 0 && refine(mgr, pn, more);
       NodeList_destroy(more);
-      if (!added) break;
+      if (!added && Prop_get_type(prop) != Prop_Invar) added = mirror_finite_state(mgr);
+      if (!added) {
+        say(c, "-- abstract counterexample found, no new predicate refines it\n");
+        why = Undecided::NoPredicate;
+        break;
+      }
+      say(c, "-- abstract counterexample found, refining the abstraction\n");
       ++i;
     }
   });
@@ -249,6 +343,7 @@ int Cegar_loop(AbstractionMgr_ptr mgr, int prop_index, int limit, CegarOpts opts
   if (Prop_get_status(prop) == Prop_False && opt_counter_examples(TesselEnv_options(c)))
     Prop_set_trace(prop, TraceMgr_get_size(TesselEnv_traces(c)));
   MasterCompilePredicateNormaliser_destroy(pn);
+  print_verdict(c, prop, why);
   return 0;
 }
 

@@ -12,6 +12,7 @@
 #include "caldra/core/quorix/bmc/sbmc/QrxSbmc.h"
 #include "caldra/core/quorix/enc/QrxEnc.h"
 
+#include "tessel/core/bmc/bmcUtils.h"
 #include "tessel/core/bmc/bmc.h"
 #include "tessel/core/bmc/sbmc/sbmcBmcInc.h"
 #include "tessel/core/compile/ExprMgr.h"
@@ -528,6 +529,14 @@ Outcome check_once(CrmcData* d, int technique, Trace_ptr* cex) {
     return Outcome::Fails;
   }
   if (technique == CRMC_TECHNIQUE_BMC || technique == CRMC_TECHNIQUE_SMT) {
+    // Gamma's constraints can leave states of the problem machine without a
+    // successor: only lassos are counterexamples, as for check_ltlspec.
+    struct LassosOnly {
+      TesselEnv_ptr env;
+      bool before;
+      ~LassosOnly() { TesselEnv_set_flag(env, BMC_LASSO_COUNTEREXAMPLES_ONLY, before); }
+    } lassos{env, TesselEnv_get_flag(env, BMC_LASSO_COUNTEREXAMPLES_ONLY)};
+    TesselEnv_set_flag(env, BMC_LASSO_COUNTEREXAMPLES_ONLY, true);
     if (technique == CRMC_TECHNIQUE_BMC) {
       Prop_set_be_fsm(partial.p, CrmcData_get_be_fsm_for_problem(d));
       Prop_set_bool_sexp_fsm(partial.p, CrmcData_get_bool_fsm_for_problem(d));

@@ -16,7 +16,9 @@
 #include "tessel/core/utils/TesselEnvServices.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 GRDag_ptr GRDag_create_simple(bdd_ptr states, node_ptr sere) {
   auto* n = new GRDag();
@@ -59,6 +61,51 @@ void GRDag_destroy(GRDag_ptr root, DDMgr_ptr dd) {
     bdd_free(dd, n->data);
     delete n;
   }
+}
+
+namespace {
+
+void print_links(GRDag_ptr root, bool numbered, StreamMgr_ptr streams, bool inbounds) {
+  if (root == nullptr) return;
+  std::unordered_map<GRDag_ptr, int> number{{root, 1}};
+  // (node, index of the next neighbour to visit), neighbours being the
+  // inbound then the outbound nodes.
+  std::vector<std::pair<GRDag_ptr, size_t>> stack{{root, 0}};
+  while (!stack.empty()) {
+    auto& [n, next] = stack.back();
+    const size_t all = n->inbounds.size() + n->outbounds.size();
+    if (next < all) {
+      GRDag_ptr m =
+          next < n->inbounds.size() ? n->inbounds[next] : n->outbounds[next - n->inbounds.size()];
+      ++next;
+      if (number.emplace(m, static_cast<int>(number.size()) + 1).second) stack.push_back({m, 0});
+      continue;
+    }
+    const char* kind = inbounds ? "inbounds" : "outbounds";
+    const auto& links = inbounds ? n->inbounds : n->outbounds;
+    if (numbered) {
+      StreamMgr_print_output(streams, "[GR] printing %s for node %i\n\t", kind, number[n]);
+      for (GRDag_ptr m : links)
+        StreamMgr_print_output(streams, "%i ", number[m]);
+    } else {
+      StreamMgr_print_output(streams, "[GR] printing %s for node %p\n\t", kind,
+                             static_cast<void*>(n));
+      for (GRDag_ptr m : links)
+        StreamMgr_print_output(streams, "%p ", static_cast<void*>(m));
+    }
+    StreamMgr_print_output(streams, "\n");
+    stack.pop_back();
+  }
+}
+
+} // namespace
+
+void GRDag_print_inbounds(GRDag_ptr root, bool numbered, StreamMgr_ptr streams) {
+  print_links(root, numbered, streams, true);
+}
+
+void GRDag_print_outbounds(GRDag_ptr root, bool numbered, StreamMgr_ptr streams) {
+  print_links(root, numbered, streams, false);
 }
 
 bool GRDag_has_inbounds(const GRDag* self) {

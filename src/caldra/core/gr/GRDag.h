@@ -6,6 +6,7 @@
 
 #include "tessel/core/dd/ddOps.h"
 #include "tessel/core/node/node.h"
+#include "tessel/core/utils/StreamMgr.h"
 
 #include <vector>
 
@@ -40,4 +41,10 @@ std::vector<GRDag_ptr> GRDag_get_ordered_inbounds(const GRDag* self);
 // A simple node from which the states P may have been reached.
 GRDag_ptr GRDag_get_first_simple_valid_inbound(GRDag_ptr self, bdd_ptr states, DDMgr_ptr dd);
 // A new trace from an initial state to a state of the node violating gprop.
+// Debugging listings on the output stream: a depth-first walk over both
+// kinds of link visits every node once (numbered 1, 2, ... in visiting order
+// when numbered, else printed as pointers); after a node's neighbours, the
+// line "[GR] printing inbounds for node N" (outbounds) and the neighbours.
+void GRDag_print_inbounds(GRDag_ptr root, bool numbered, StreamMgr_ptr streams);
+void GRDag_print_outbounds(GRDag_ptr root, bool numbered, StreamMgr_ptr streams);
 Trace_ptr GRDag_build_counter_example(GRDag_ptr self, GRProp_ptr gprop, GREnv_ptr genv);

@@ -33,13 +33,16 @@ GRDisjunct_ptr GRDisjunct_create(SexpFsm_ptr sexp_fsm, node_ptr bexpr, GREnv_ptr
   const bool verbose = opt_verbose_level_gt(TesselEnv_options(env), 0);
   MasterPrinter_ptr wff = TesselEnv_wff_printer(env);
   StreamMgr_ptr streams = TesselEnv_streams(env);
+  const long t0 = gr_utils_cpu_time();
   if (verbose)
     StreamMgr_nprint_error(streams, wff, "\n[GR] Computing GRDisjunct for BExpr %N ...\n", bexpr);
   auto* d = new GRDisjunct();
   d->genv = genv;
   d->bexpr = bexpr;
   GRSimplified s;
+  const long t1 = gr_utils_cpu_time();
   d->sexp_fsm_efc = gr_utils_build_and_simplify_sfsm(env, sexp_fsm, bexpr, genv->use_simp_leaf, &s);
+  const long t2 = gr_utils_cpu_time();
   // The guard TRUE over the run's own machine is that machine: its BDD
   // machine is shared rather than built again.
   if (node_get_type(bexpr) == TRUEEXP && sexp_fsm == genv->sexp_fsm_top &&
@@ -48,6 +51,7 @@ GRDisjunct_ptr GRDisjunct_create(SexpFsm_ptr sexp_fsm, node_ptr bexpr, GREnv_ptr
   } else {
     d->bdd_fsm_efc = gr_utils_build_bdd_fsm(env, d->sexp_fsm_efc);
   }
+  const long t3 = gr_utils_cpu_time();
   if (genv->use_ifc_leaf) GRDisjunct_compute_ifc(d);
   BddEnc_ptr enc = TesselEnv_bdd_enc(env);
   if (s.state_assumptions != Nil)
@@ -56,6 +60,11 @@ GRDisjunct_ptr GRDisjunct_create(SexpFsm_ptr sexp_fsm, node_ptr bexpr, GREnv_ptr
     d->input_assumptions = BddEnc_expr_to_bdd(enc, s.input_assumptions, Nil);
   d->spurious_state_cube = cube_of(enc, s.spurious_state_vars);
   d->spurious_input_cube = cube_of(enc, s.spurious_input_vars);
+  if (opt_verbose_level_gt(TesselEnv_options(env), 1))
+    StreamMgr_print_error(streams,
+                          "[GR] GRLeaf_GRNode_Building_Time: All: %ld; Sexp_Fsm_Efc: %ld; "
+                          "Bdd_Fsm_Efc: %ld; \n",
+                          gr_utils_cpu_time() - t0, t2 - t1, t3 - t2);
   if (verbose)
     StreamMgr_nprint_error(streams, wff, "[GR] Computing GRDisjunct for BExpr %N: done\n", bexpr);
   return d;
@@ -64,10 +73,13 @@ GRDisjunct_ptr GRDisjunct_create(SexpFsm_ptr sexp_fsm, node_ptr bexpr, GREnv_ptr
 void GRDisjunct_compute_ifc(GRDisjunct_ptr self) {
   if (self->bdd_fsm_ifc != nullptr) return;
   TesselEnv_ptr env = self->genv->env;
+  const long t0 = gr_utils_cpu_time();
   gr_utils_split_stuttering_state_frozen_vars(env, self->bdd_fsm_efc, self->stuttering_vars,
                                               self->not_stuttering_vars);
+  const long t1 = gr_utils_cpu_time();
   self->bdd_fsm_ifc = gr_utils_build_bdd_fsm_ifc(env, self->bdd_fsm_efc, self->stuttering_vars,
                                                  self->not_stuttering_vars);
+  const long t2 = gr_utils_cpu_time();
   if (opt_verbose_level_gt(TesselEnv_options(env), 2)) {
     StreamMgr_ptr streams = TesselEnv_streams(env);
     MasterPrinter_ptr wff = TesselEnv_wff_printer(env);
@@ -82,6 +94,59 @@ void GRDisjunct_compute_ifc(GRDisjunct_ptr self) {
       StreamMgr_print_output(streams, "\n");
     }
   }
+  if (opt_verbose_level_gt(TesselEnv_options(env), 1))
+    StreamMgr_print_error(TesselEnv_streams(env),
+                          "GRLeaf_GRNode_Building_Ifc_Time: All: %ld; Split_Stuttering: %ld; "
+                          "Bdd_Fsm_Ifc: %ld; \n",
+                          t2 - t0, t1 - t0, t2 - t1);
+}
+
+GRDisjunct_ptr GRDisjunct_copy(const GRDisjunct* self) {
+  auto* d = new GRDisjunct(*self);
+  if (self->sexp_fsm_efc != nullptr) d->sexp_fsm_efc = SexpFsm_copy(self->sexp_fsm_efc);
+  if (self->bdd_fsm_efc != nullptr) d->bdd_fsm_efc = BddFsm_copy(self->bdd_fsm_efc);
+  if (self->bdd_fsm_ifc != nullptr) d->bdd_fsm_ifc = BddFsm_copy(self->bdd_fsm_ifc);
+  for (bdd_ptr* b : {&d->state_assumptions, &d->input_assumptions, &d->spurious_state_cube,
+                     &d->spurious_input_cube})
+    if (*b != nullptr) *b = bdd_dup(*b);
+  return d;
+}
+
+bool GRDisjunct_has_bdd_fsm_efc(const GRDisjunct* self) {
+  return self->bdd_fsm_efc != nullptr;
+}
+bool GRDisjunct_has_bdd_fsm_ifc(const GRDisjunct* self) {
+  return self->bdd_fsm_ifc != nullptr;
+}
+node_ptr GRDisjunct_get_bexpr(const GRDisjunct* self) {
+  return self->bexpr;
+}
+SexpFsm_ptr GRDisjunct_get_sexp_fsm_efc(const GRDisjunct* self) {
+  return self->sexp_fsm_efc;
+}
+BddFsm_ptr GRDisjunct_get_bdd_fsm_efc(const GRDisjunct* self) {
+  return self->bdd_fsm_efc;
+}
+BddFsm_ptr GRDisjunct_get_bdd_fsm_ifc(const GRDisjunct* self) {
+  return self->bdd_fsm_ifc;
+}
+bdd_ptr GRDisjunct_get_state_assumptions(const GRDisjunct* self) {
+  return self->state_assumptions;
+}
+bdd_ptr GRDisjunct_get_input_assumptions(const GRDisjunct* self) {
+  return self->input_assumptions;
+}
+bdd_ptr GRDisjunct_get_spurious_state_cube(const GRDisjunct* self) {
+  return self->spurious_state_cube;
+}
+bdd_ptr GRDisjunct_get_spurious_input_cube(const GRDisjunct* self) {
+  return self->spurious_input_cube;
+}
+const std::vector<node_ptr>& GRDisjunct_get_not_stuttering_vars(const GRDisjunct* self) {
+  return self->not_stuttering_vars;
+}
+const std::vector<node_ptr>& GRDisjunct_get_stuttering_vars(const GRDisjunct* self) {
+  return self->stuttering_vars;
 }
 
 void GRDisjunct_destroy(GRDisjunct_ptr self) {
@@ -124,4 +189,11 @@ GRDisjunct_ptr GRDisjunctMgr_find_disjunct(GRDisjunctMgr_ptr self, node_ptr bexp
 
 bool GRDisjunctMgr_has_disjunct(const GRDisjunctMgr* self, node_ptr bexpr) {
   return self->disjuncts.count(bexpr) != 0;
+}
+
+void GRDisjunctMgr_insert_disjunct(GRDisjunctMgr_ptr self, const GRDisjunct* disjunct) {
+  if (GRDisjunctMgr_has_disjunct(self, disjunct->bexpr)) return;
+  GRDisjunct_ptr d = GRDisjunct_copy(disjunct);
+  if (self->genv->use_ifc_leaf) GRDisjunct_compute_ifc(d);
+  self->disjuncts.emplace(d->bexpr, d);
 }

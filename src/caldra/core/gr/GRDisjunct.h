@@ -37,8 +37,24 @@ typedef GRDisjunct* GRDisjunct_ptr;
 // leaf flags.
 GRDisjunct_ptr GRDisjunct_create(SexpFsm_ptr sexp_fsm, node_ptr bexpr, GREnv_ptr genv);
 void GRDisjunct_compute_ifc(GRDisjunct_ptr self);
+// A deep copy: machines copied, lists copied, every present BDD duplicated;
+// the same environment and guard.
+GRDisjunct_ptr GRDisjunct_copy(const GRDisjunct* self);
 void GRDisjunct_destroy(GRDisjunct_ptr self);
 bool GRDisjunct_is_valid(const GRDisjunct* self);
+bool GRDisjunct_has_bdd_fsm_efc(const GRDisjunct* self);
+bool GRDisjunct_has_bdd_fsm_ifc(const GRDisjunct* self);
+// The fields, owned by the disjunct (the BDDs are not referenced anew).
+node_ptr GRDisjunct_get_bexpr(const GRDisjunct* self);
+SexpFsm_ptr GRDisjunct_get_sexp_fsm_efc(const GRDisjunct* self);
+BddFsm_ptr GRDisjunct_get_bdd_fsm_efc(const GRDisjunct* self);
+BddFsm_ptr GRDisjunct_get_bdd_fsm_ifc(const GRDisjunct* self);
+bdd_ptr GRDisjunct_get_state_assumptions(const GRDisjunct* self);
+bdd_ptr GRDisjunct_get_input_assumptions(const GRDisjunct* self);
+bdd_ptr GRDisjunct_get_spurious_state_cube(const GRDisjunct* self);
+bdd_ptr GRDisjunct_get_spurious_input_cube(const GRDisjunct* self);
+const std::vector<node_ptr>& GRDisjunct_get_not_stuttering_vars(const GRDisjunct* self);
+const std::vector<node_ptr>& GRDisjunct_get_stuttering_vars(const GRDisjunct* self);
 
 struct GRDisjunctMgr {
   GREnv_ptr genv = nullptr;
@@ -52,3 +68,7 @@ void GRDisjunctMgr_destroy(GRDisjunctMgr_ptr self);
 // The disjunct of the guard, built on first request.
 GRDisjunct_ptr GRDisjunctMgr_find_disjunct(GRDisjunctMgr_ptr self, node_ptr bexpr);
 bool GRDisjunctMgr_has_disjunct(const GRDisjunctMgr* self, node_ptr bexpr);
+// Stores a copy of the disjunct under its guard (with its implicit frame
+// conditions when the environment asks for them), unless one is stored
+// already, which stays.
+void GRDisjunctMgr_insert_disjunct(GRDisjunctMgr_ptr self, const GRDisjunct* disjunct);

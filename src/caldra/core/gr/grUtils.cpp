@@ -29,6 +29,7 @@
 #include "tessel/core/utils/assoc.h"
 
 #include <algorithm>
+#include <ctime>
 #include <string>
 
 namespace {
@@ -363,6 +364,10 @@ BddFsm_ptr gr_utils_build_bdd_fsm(TesselEnv_ptr env, SexpFsm_ptr sexp_fsm) {
   return m;
 }
 
+long gr_utils_cpu_time() {
+  return static_cast<long>(std::clock() * 1000.0 / CLOCKS_PER_SEC);
+}
+
 void gr_utils_split_stuttering_state_frozen_vars(TesselEnv_ptr env, BddFsm_ptr bdd_fsm,
                                                  std::vector<node_ptr>& stuttering,
                                                  std::vector<node_ptr>& not_stuttering) {
@@ -370,6 +375,7 @@ void gr_utils_split_stuttering_state_frozen_vars(TesselEnv_ptr env, BddFsm_ptr b
   DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
   SymbTable_ptr st = TesselEnv_symb_table(env);
   ExprMgr_ptr exprs = TesselEnv_exprs(env);
+  const long t0 = gr_utils_cpu_time();
   bdd_ptr t = BddFsm_get_monolithic_trans_bdd(bdd_fsm);
   bdd_ptr c = BddFsm_get_input_constraints(bdd_fsm);
   bdd_and_accumulate(dd, &t, c);
@@ -377,6 +383,7 @@ void gr_utils_split_stuttering_state_frozen_vars(TesselEnv_ptr env, BddFsm_ptr b
   c = BddFsm_get_state_constraints(bdd_fsm);
   bdd_and_accumulate(dd, &t, c);
   bdd_free(dd, c);
+  const long t1 = gr_utils_cpu_time();
   SymbTableIter it;
   SYMB_TABLE_FOREACH(st, it, STT_STATE_VAR | STT_FROZEN_VAR) {
     node_ptr v = SymbTable_iter_get_symbol(st, &it);
@@ -388,6 +395,10 @@ void gr_utils_split_stuttering_state_frozen_vars(TesselEnv_ptr env, BddFsm_ptr b
     bdd_free(dd, b);
   }
   bdd_free(dd, t);
+  if (opt_verbose_level_gt(TesselEnv_options(env), 1))
+    StreamMgr_print_error(TesselEnv_streams(env),
+                          "[GR] GRLeaf_Stuttering_Getting_Time: Get_mono: %ld; Entailments: %ld\n",
+                          t1 - t0, gr_utils_cpu_time() - t1);
 }
 
 bdd_ptr gr_utils_var_list_to_cube(TesselEnv_ptr env, BddEnc_ptr enc,

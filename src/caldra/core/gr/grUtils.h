@@ -60,6 +60,8 @@ SexpFsm_ptr gr_utils_build_and_simplify_sfsm(TesselEnv_ptr env, SexpFsm_ptr sexp
                                              node_ptr bexpr, bool simplify, GRSimplified* out);
 // A new BDD machine of the scalar machine over the environment's encoder.
 BddFsm_ptr gr_utils_build_bdd_fsm(TesselEnv_ptr env, SexpFsm_ptr sexp_fsm);
+// Process CPU time in milliseconds, for the verbose timing lines.
+long gr_utils_cpu_time();
 // The state and frozen variables the machine's relation never changes
 // (stuttering) and the others, in the symbol table's order.
 void gr_utils_split_stuttering_state_frozen_vars(TesselEnv_ptr env, BddFsm_ptr bdd_fsm,

@@ -885,9 +885,18 @@ void Mc_CheckLocalizedInvarOverSet(TesselEnv_ptr env, Prop_ptr prop, bool recurs
   } else {
     Mc_CheckInvar(env, prop);
   }
-  if (set != nullptr && !recursive && Prop_get_status(prop) == Prop_False &&
-      Prop_get_trace(prop) >= 1)
-    print_trace_verdict(env, replays_on_whole_model(env, prop, m.sexp));
+  if (set != nullptr && !recursive && Prop_get_status(prop) == Prop_False) {
+    // The localised machine has more runs than the whole model: its "false"
+    // stands only when the counterexample replays on the whole model. One
+    // that does not (or a false without a trace) leaves the property
+    // unchecked, so a later check decides it.
+    const bool trusted = Prop_get_trace(prop) >= 1 && replays_on_whole_model(env, prop, m.sexp);
+    if (Prop_get_trace(prop) >= 1) print_trace_verdict(env, trusted);
+    if (!trusted) {
+      Prop_set_status(prop, Prop_Unchecked);
+      Prop_set_trace(prop, 0);
+    }
+  }
 }
 
 void Mc_CheckLocalizedInvar(TesselEnv_ptr env, Prop_ptr prop, bool recursive) {

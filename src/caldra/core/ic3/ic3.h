@@ -37,6 +37,13 @@ struct Ic3Tenic3Opts {
   bool portfolio;        // use the external portfolio executable
 };
 
+// The frames of an SMT IC3 LTL check that check_ltlspec_ic3 runs when -k
+// names no bound: an infinite-state run that never repeats a state (an
+// unbounded counter against G F x = 3) gives no lasso, and the search went
+// on without end; reaching the bound answers unknown ("Maximum bound
+// reached").
+constexpr int IC3_SMT_LTL_DEFAULT_MAX_FRAMES = 50;
+
 struct Ic3Qrxic3Opts {
   bool counter_examples;     // build a counterexample trace
   int verbosity;             // engine verbosity - 1 when positive; statistics when positive

@@ -260,10 +260,15 @@ int ic3_smt_report_invar_result(TesselEnv_ptr env, QrxEnc_ptr enc, qrx_ic3 engin
     StreamMgr_print_output(streams, "Failure in abstraction refinement\n");
     Prop_set_status(prop, Prop_Unchecked);
     return 0;
-  case -4:
+  case -4: {
     StreamMgr_print_output(streams, "Maximum bound reached\n");
+    // A bound of the engine's own (refinement rounds, sizes) names itself.
+    const char* why = qrx_ic3_last_error_message(engine);
+    if (why != nullptr && *why != '\0')
+      StreamMgr_print_output(streams, "The algorithm message is: \"%s\"\n", why);
     Prop_set_status(prop, Prop_Unchecked);
     return 0;
+  }
   case -3:
     StreamMgr_print_output(streams, "Invalid ic3 state (solver not initialized)\n");
     return 1;

@@ -14,6 +14,7 @@
 
 #include "tessel/core/bmc/bmcInvar.h"
 #include "tessel/core/bmc/bmcTraceExec.h"
+#include "tessel/core/bmc/bmcUtils.h"
 #include "tessel/core/bmc/sbmc/sbmcBmcInc.h"
 #include "tessel/core/compile/FlatHierarchy.h"
 #include "tessel/core/compile/compileCone.h"
@@ -246,7 +247,23 @@ bool replay(ICoiMcRecord* r, Trace_ptr* cex) {
   StreamMgr_ptr streams = streams_of(r);
   switch (r->method) {
   case ICOI_METHOD_PLAIN: {
-    Trace_ptr done = execute_on(r, r->model_fsm, *cex);
+    // A lasso over the cone rarely closes on the whole model: variables
+    // outside the cone need not repeat where the cone's do (the loopback
+    // is then inconsistent although the run exists). On a machine where
+    // every state has a successor, the cone at its fixpoint has the runs
+    // of the whole model over its variables, so an LTL counterexample is
+    // replayed there; with constraints that may deadlock, on the whole
+    // model.
+    SexpFsm_ptr cone = nullptr;
+    if (Prop_get_type(r->prop) == Prop_Ltl && !Bmc_Utils_machine_may_deadlock(r->env)) {
+      bool fixpoint = false;
+      for (int e = r->k; !fixpoint; ++e) {
+        if (cone != nullptr) SexpFsm_destroy(cone);
+        cone = cone_machine(r, e, &fixpoint);
+      }
+    }
+    Trace_ptr done = execute_on(r, cone != nullptr ? cone : r->model_fsm, *cex);
+    if (cone != nullptr) SexpFsm_destroy(cone);
     if (done == nullptr) return false;
     drop_trace(*cex);
     *cex = done;

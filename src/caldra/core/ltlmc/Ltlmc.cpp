@@ -3,6 +3,7 @@
 // satisfiability query over SMT or SAT.
 #include "caldra/core/ltlmc/Ltlmc.h"
 
+#include "caldra/core/abstraction/utils/e2e/e2e.h"
 #include "caldra/core/invmc/Invmc.h"
 #include "caldra/core/ltl2invar/Ltl2Invar.h"
 #include "caldra/core/quorix/bmc/QrxBmcModel.h"
@@ -44,22 +45,26 @@ struct FsmDeleter {
   void operator()(SexpFsm* f) const { SexpFsm_destroy(f); }
 };
 
-// The trace as a formula over timed variables of the property's language.
-node_ptr trace_formula(TesselEnv_ptr env, SymbTable_ptr st, Trace_ptr trace) {
+// The trace as a formula over timed variables of the property's language:
+// the trace is copied keeping only the symbols of that language.
+node_ptr trace_formula(TesselEnv_ptr env, SymbTable_ptr language, Trace_ptr trace) {
   ExprMgr_ptr em = TesselEnv_exprs(env);
-  SymbTable_ptr tst = Trace_get_symb_table(trace);
-  node_ptr f = Trace_get_initial_functions_formula(env, trace);
+  struct TraceOwner {
+    Trace_ptr trace;
+    ~TraceOwner() { Trace_destroy(trace); }
+  } copy{E2E_port_trace(env, env, language, trace)};
+  node_ptr f = Trace_get_initial_functions_formula(env, copy.trace);
   int m = 1;
-  TRACE_FOREACH(trace, step) {
+  TRACE_FOREACH(copy.trace, step) {
     TraceStepIter it;
     node_ptr var = nullptr, value = nullptr;
-    TRACE_STEP_FOREACH(trace, step, TRACE_ITER_SF_VARS | TRACE_ITER_I_VARS, it, var, value) {
-      if (!SymbTable_is_symbol_declared(st, var)) continue;
-      const bool input = SymbTable_is_symbol_input_var(tst, var);
+    TRACE_STEP_FOREACH(copy.trace, step, TRACE_ITER_SF_VARS | TRACE_ITER_I_VARS, it, var, value) {
+      const bool input = SymbTable_is_symbol_input_var(language, var);
       if (input && m == 1) continue;
       const int t = input ? m - 2 : m - 1;
-      f = ExprMgr_and(em, f,
-                      QrxBmc_untimed_expr_to_time(em, Invmc_value_equality(em, st, var, value), t));
+      f = ExprMgr_and(
+          em, f,
+          QrxBmc_untimed_expr_to_time(em, Invmc_value_equality(em, language, var, value), t));
     }
     ++m;
   }
@@ -108,7 +113,7 @@ int check(TesselEnv_ptr env, Prop_ptr prop, Trace_ptr trace, int loopback, bool 
                           "ltlmc_create_filtered_trace");
     ErrorMgr_tessel_exit(TesselEnv_errors(env), 1);
   }
-  node_ptr T = trace_formula(env, st, trace);
+  node_ptr T = trace_formula(env, pst != nullptr ? pst : st, trace);
 
   QrxEnc_reset_assertions(enc);
   const bool rewriting = Prop_needs_rewriting(st, prop);

@@ -33,6 +33,7 @@
 #include "tessel/core/prob/prop/Prop.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/Logger.h"
+#include "tessel/core/utils/OptsHandler.h"
 #include "tessel/core/utils/Pair.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnvServices.h"
@@ -318,8 +319,20 @@ int Fair::run() {
   assert_query(S);
 
   std::vector<SkeletonState> previous;
+  OptsHandler_ptr opts = TesselEnv_options(env);
+  const int max_skeletons = OptsHandler_is_option_registered(opts, QRX_FAIR_MAX_SKELETONS)
+                                ? OptsHandler_get_int_option_value(opts, QRX_FAIR_MAX_SKELETONS)
+                                : QRX_FAIR_DEFAULT_MAX_SKELETONS;
   for (int g = 1;; ++g) {
     ErrorMgr_poll(TesselEnv_errors(env));
+    // Forward reachability runs over BDDs, on finite machines only, whose
+    // skeletons run out.
+    if (algorithm == QRX_FAIR_INTERPOLANTS && max_skeletons > 0 && g > max_skeletons) {
+      StreamMgr_print_output(streams, "\nFAIR: no answer within %d skeletons (%s).\n",
+                             max_skeletons, QRX_FAIR_MAX_SKELETONS);
+      StreamMgr_print_output(streams, "\nFAIR: existence of fair path is undecided.\n");
+      return 2;
+    }
     if (verbose(0)) Logger_log(logger, "\nFAIR: looking for skeleton number %d\n", g);
     std::vector<SkeletonState> skeleton;
     if (QrxEnc_solve(enc) != 0) {

@@ -16,6 +16,12 @@
 class SexpFsm;
 typedef SexpFsm* SexpFsm_ptr;
 
+// The option bounding the skeletons one run by interpolants guesses (0: no
+// bound): a run that reaches it answers 2 (undecided). Infinite-state
+// machines can have skeletons without end, none of which reaches itself.
+#define QRX_FAIR_MAX_SKELETONS "qrx_fair_max_skeletons"
+#define QRX_FAIR_DEFAULT_MAX_SKELETONS 20
+
 // The reachability engines.
 enum { QRX_FAIR_INTERPOLANTS = 1, QRX_FAIR_FORWARD = 2 };
 

@@ -6,6 +6,7 @@
 #include "caldra/core/quorix/enc/QrxEnc.h"
 #include "caldra/core/quorix/exec/QrxEvaluator.h"
 #include "caldra/core/quorix/exec/SMTTraceExecutors.h"
+#include "caldra/core/quorix/qrxFair.h"
 #include "caldra/core/quorix/simulate/QrxSimulate.h"
 #include "caldra/core/quorix/wff/Transcendental.h"
 
@@ -63,6 +64,8 @@ void Quorix_init(TesselEnv_ptr env) {
   TesselEnv_set_flag(env, QUORIX_INITIALIZED_FLAG, true);
   OptsHandler_register_bool_option(TesselEnv_options(env), QRX_CONSTANT_ARRAY_EXPAND_TYPE, false,
                                    true);
+  OptsHandler_register_int_option(TesselEnv_options(env), QRX_FAIR_MAX_SKELETONS,
+                                  QRX_FAIR_DEFAULT_MAX_SKELETONS, true);
   TranscendentalPrinterPkg_init(env);
   TranscendentalFlattenerPkg_init(env);
   TranscendentalCheckerPkg_init(env);
@@ -88,6 +91,8 @@ void Quorix_quit(TesselEnv_ptr env) {
   OptsHandler_ptr opts = TesselEnv_options(env);
   if (OptsHandler_is_option_registered(opts, QRX_CONSTANT_ARRAY_EXPAND_TYPE))
     OptsHandler_unregister_option(opts, QRX_CONSTANT_ARRAY_EXPAND_TYPE);
+  if (OptsHandler_is_option_registered(opts, QRX_FAIR_MAX_SKELETONS))
+    OptsHandler_unregister_option(opts, QRX_FAIR_MAX_SKELETONS);
   TranscendentalPrinterPkg_quit(env);
   TranscendentalFlattenerPkg_quit(env);
   TranscendentalDependencyPkg_quit(env);

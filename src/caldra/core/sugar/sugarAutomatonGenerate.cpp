@@ -50,14 +50,30 @@ SugarAutomaton_ptr ownDual(TesselEnv_ptr env, SugarAutomaton_ptr s, bool pruneFi
   return d;
 }
 
+// A SERE consequence s read as a formula from the letter it starts at: its
+// matches hold for good (a TRUE loop on its accepting nodes) unless flag is
+// 2, and when weak (flag 0) so does every prefix it can extend.
+static SugarAutomaton_ptr asFormula(SugarAutomaton_ptr s, unsigned flag) {
+  SugarAutomatonPruneLocs(s);
+  if (flag != 2) loops(s);
+  if (flag == 0) allAccepting(s);
+  return s;
+}
+
 // The premise p fused with the dual of the consequence s, as in the
 // negation of the suffix implications.
 SugarAutomaton_ptr joined(TesselEnv_ptr env, SugarAutomaton_ptr p, SugarAutomaton_ptr s,
                           unsigned flag) {
-  SugarAutomatonPruneLocs(s);
-  if (flag != 2) loops(s);
-  if (flag == 0) allAccepting(s);
-  return SugarAutomatonConcat(p, ownDual(env, s, true), 1);
+  return SugarAutomatonConcat(p, ownDual(env, asFormula(s, flag), true), 1);
+}
+
+// Some match of the premise p fused with the formula automaton f from its
+// last letter (f is expanded first: the fusion takes a nondeterministic
+// automaton); both are freed into the result.
+static SugarAutomaton_ptr fusedOn(SugarAutomaton_ptr p, SugarAutomaton_ptr f) {
+  SugarAutomaton_ptr x = Sugar_AutomatonExpand(f);
+  Sugar_AutomatonFree(f);
+  return SugarAutomatonConcat(p, x, 1);
 }
 
 // The premise implies the consequence; both are freed and the result keeps
@@ -355,8 +371,16 @@ private:
               }};
     case SUGAR_SERE_EVENTUALLY:
       return {{G(l)}, [](Automata& a) { return loops(SugarAutomatonConcat(trueStar(), a[0], 0)); }};
-    case SUGAR_SERE_FOLLOWED_BY:
-      return {{G(l), G(r)}, [env](Automata& a) { return implyOwn(env, a[0], a[1], 0); }};
+    case SUGAR_SERE_FOLLOWED_BY: {
+      // {r} <>-> f: some match of r ends on a letter from which f holds,
+      // the existential dual of {r} |-> f.
+      const unsigned flag = e->flag;
+      if (isSere(r))
+        return {{G(l), G(r)}, [flag](Automata& a) {
+                  return SugarAutomatonConcat(a[0], asFormula(a[1], flag), 1);
+                }};
+      return {{G(l), G(r)}, [](Automata& a) { return fusedOn(a[0], a[1]); }};
+    }
     case SUGAR_SUFFIX_IMPL:
     case SUGAR_SUFFIX_IMPL_NEXT: {
       // A SERE consequence holds for good once it has matched, and its
@@ -485,14 +509,15 @@ private:
                 return SugarAutomatonAlways(d);
               },
               false};
-    case SUGAR_SERE_FOLLOWED_BY:
-      return {{G(l), N(r)}, [](Automata& a) {
-                SugarAutomaton_ptr d = Sugar_AutomatonDeterministic(a[0]);
-                Sugar_AutomatonFree(a[0]);
-                SugarAutomaton_ptr x = Sugar_AutomatonExpand(a[1]);
-                Sugar_AutomatonFree(a[1]);
-                return SugarAutomatonConcat(d, x, 1);
-              }};
+    case SUGAR_SERE_FOLLOWED_BY: {
+      // Every match of r ends on a letter from which f fails.
+      const unsigned flag = e->flag;
+      if (isSere(r))
+        return {{G(l), G(r)}, [env, flag](Automata& a) {
+                  return implyOwn(env, a[0], ownDual(env, asFormula(a[1], flag), true), 0);
+                }};
+      return {{G(l), N(r)}, [env](Automata& a) { return implyOwn(env, a[0], a[1], 0); }};
+    }
     case SUGAR_SUFFIX_IMPL:
     case SUGAR_SUFFIX_IMPL_NEXT: {
       // Some match of the premise after which the consequence fails: the
@@ -503,11 +528,7 @@ private:
         return {{G(l), G(r)}, [env, flag, next](Automata& a) {
                   return joined(env, premise(a[0], next), a[1], flag);
                 }};
-      return {{G(l), N(r)}, [next](Automata& a) {
-                SugarAutomaton_ptr x = Sugar_AutomatonExpand(a[1]);
-                Sugar_AutomatonFree(a[1]);
-                return SugarAutomatonConcat(premise(a[0], next), x, 1);
-              }};
+      return {{G(l), N(r)}, [next](Automata& a) { return fusedOn(premise(a[0], next), a[1]); }};
     }
     case SUGAR_PROP:
       return literal(static_cast<const char*>(e->left), 1, e->flag);

@@ -133,6 +133,10 @@ void allAccepting(SugarAutomaton_ptr a);
 // One letter, any letter; any number of letters.
 SugarAutomaton_ptr trueStep();
 SugarAutomaton_ptr trueStar();
+// The deterministic automaton of sets of the argument's nodes, each
+// accepting when one member is; every edge of the argument has one
+// destination. The argument is kept.
+SugarAutomaton_ptr determinise(SugarAutomaton_ptr a);
 // The dual (SugarAutomatonNegateNFA) with its own copies of the symbols,
 // pruned first when asked; the automaton is freed.
 SugarAutomaton_ptr ownDual(TesselEnv_ptr env, SugarAutomaton_ptr s, bool pruneFirst);

@@ -434,7 +434,14 @@ SugarAutomaton_ptr SugarAutomatonImply(SugarAutomaton_ptr a, SugarAutomaton_ptr 
 }
 
 SugarAutomaton_ptr SugarAutomatonNegate(SugarAutomaton_ptr a) {
-  SugarAutomaton_ptr d = Sugar_AutomatonDeterministic(a);
+  // Determinised over finite words: universal branching removed by the
+  // subset construction, then sets of its states. (The breakpoint expansion
+  // reads infinite words: there a state without obligations, the initial
+  // one among them, is accepting, and its complement lost the words that
+  // are prefixes of matches, the empty word included.)
+  SugarAutomaton_ptr n = Sugar_AutomatonSubsetConstruction(a);
+  SugarAutomaton_ptr d = determinise(n);
+  Sugar_AutomatonFree(n);
   std::vector<Node> rejecting;
   for (Node n : listItems<Node>(d->nodes))
     if (SugarAutomatonLocIsAccepting(d, n) == 0) rejecting.push_back(n);

@@ -224,6 +224,12 @@ SugarAutomaton_ptr Sugar_AutomatonSubsetConstruction(SugarAutomaton_ptr a) {
 
 SugarAutomaton_ptr Sugar_AutomatonDeterministic(SugarAutomaton_ptr a) {
   SugarAutomaton_ptr e = Sugar_AutomatonExpand(a);
+  SugarAutomaton_ptr result = sugar_int::determinise(e);
+  Sugar_AutomatonFree(e);
+  return result;
+}
+
+SugarAutomaton_ptr sugar_int::determinise(SugarAutomaton_ptr e) {
   SugarAutomaton_ptr result = Sugar_AutomatonCreate();
   SetStates states(result);
   std::deque<Node> work;
@@ -287,7 +293,6 @@ SugarAutomaton_ptr Sugar_AutomatonDeterministic(SugarAutomaton_ptr a) {
   }
   states.clearSlots();
   adoptSymbols(result, e->symbols);
-  Sugar_AutomatonFree(e);
   return result;
 }
 

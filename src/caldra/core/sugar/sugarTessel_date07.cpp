@@ -297,7 +297,11 @@ private:
       return conj(always(imp(v, conj(q, p))), rw(p, op, s, v, changed));
     }
     if (isCountZero(r)) return impl ? psl_node_make_true(nodes_) : always(psl_make_not(nodes_, p));
-    if (psl_sere_is_plus(r)) {
+    // s[+] through a variable that every match of s passes on: an
+    // invariant of all matches, right for |-> only; a <>-> atom needs some
+    // chain of matches to end on q, which no such variable says, so it is
+    // left as it is (its automaton decides it).
+    if (impl && psl_sere_is_plus(r)) {
       node_ptr v = var(A);
       node_ptr s = psl_sere_repetition_operand(r);
       return conj(always(imp(v, q)), conj(rw(p, PSL_SUFFIX_IMPL_OVERLAP, s, v, changed),

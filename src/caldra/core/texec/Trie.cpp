@@ -1,5 +1,7 @@
 #include "caldra/core/texec/Trie.h"
 
+#include "tessel/core/node/NodeType.h"
+
 #include <climits>
 #include <cstdlib>
 #include <map>
@@ -200,6 +202,17 @@ void IntervalTree_for_each_interval(IntervalTree_ptr self,
     if (node->right != nullptr) stack.push_back(node->right);
     if (node->left != nullptr) stack.push_back(node->left);
   }
+}
+
+NodeList_ptr IntervalTree_get_intervals(IntervalTree_ptr self, NodeMgr_ptr nodes) {
+  NodeList_ptr list = NodeList_create();
+  IntervalTree_for_each_interval(self, [&](int low, int high) {
+    NodeList_append(list,
+                    NodeMgr_find_node(nodes, TWODOTS,
+                                      NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(low), Nil),
+                                      NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(high), Nil)));
+  });
+  return list;
 }
 
 void IntervalTree_destroy(IntervalTree_ptr self) {

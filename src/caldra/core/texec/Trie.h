@@ -15,6 +15,9 @@
 //   int k = IntervalTree_get_next_not_included_number(s, 0); // 1
 #pragma once
 
+#include "tessel/core/node/NodeList.h"
+#include "tessel/core/node/NodeMgr.h"
+
 #include <functional>
 
 struct Trie;
@@ -42,4 +45,7 @@ int IntervalTree_get_next_not_included_number(IntervalTree_ptr self, int n);
 // The intervals as (low, high) pairs in preorder, through the callback.
 void IntervalTree_for_each_interval(IntervalTree_ptr self,
                                     const std::function<void(int low, int high)>& visit);
+// A new list of TWODOTS nodes of the node manager, one per interval in
+// preorder, over NUMBER nodes of the low and high bounds.
+NodeList_ptr IntervalTree_get_intervals(IntervalTree_ptr self, NodeMgr_ptr nodes);
 void IntervalTree_destroy(IntervalTree_ptr self);

@@ -34,8 +34,13 @@ struct VidoriZenoCallbackParam {
   node_ptr k_zeno_factor_var = Nil; // shown by VidoriZenoOpts_print only
   node_ptr kzeno_bound = Nil;       // shown by VidoriZenoOpts_print only
   bool bmc_lockstep = false;        // "live.klive_use_bmc"
-  int k_zeno_max_k = -1;            // "live.klive_max_k" when >= 0
+  int k_zeno_max_k = -1;            // "live.klive_max_k" when >= 0, else the default below
 };
+
+// The bound of k-liveness of the K-zeno, Zeno and pattern checks when the
+// options name none: a check that reaches it answers unknown ("Maximum
+// bound reached") instead of searching on without end.
+constexpr int VIDORI_DEFAULT_KLIVE_MAX_K = 10;
 
 // The options of the K-zeno and Zeno checks. The callback parameters are its
 // embedded base, so that opts.time_var names the time variable.

@@ -181,8 +181,8 @@ int kzeno_setup(qrx_ic3* engine_io, QrxEnc_ptr enc, int prop_index, void* data) 
                                              qrx_make_and(qenv, c, c_next))) != 0)
     return refuse(s, engine);
   qrx_ic3_setopt(engine, "live.klive_use_bmc", s->bmc_lockstep ? "true" : "false");
-  if (s->k_zeno_max_k >= 0)
-    qrx_ic3_setopt(engine, "live.klive_max_k", std::to_string(s->k_zeno_max_k).c_str());
+  const int max_k = s->k_zeno_max_k >= 0 ? s->k_zeno_max_k : VIDORI_DEFAULT_KLIVE_MAX_K;
+  qrx_ic3_setopt(engine, "live.klive_max_k", std::to_string(max_k).c_str());
   if (s->bmc_max_k > 0) qrx_ic3_setopt(engine, "bmc.max_k", std::to_string(s->bmc_max_k).c_str());
   const int code = qrx_ic3_init(engine, s->use_bmc ? 4 : 1);
   return code != 0 ? code : 255;
@@ -310,7 +310,7 @@ std::unique_ptr<VidoriZenoResult> vidori_check_zeno_state(TesselEnv_ptr env, Sex
   VidoriZenoOpts kz = opts;
   kz.compute_cex = true;
   kz.bmc_lockstep = true;
-  kz.k_zeno_max_k = std::max(kz.k_zeno_max_k, 0);
+  if (kz.k_zeno_max_k < 0) kz.k_zeno_max_k = VIDORI_DEFAULT_KLIVE_MAX_K;
   kz.bmc_max_k = std::max(kz.bmc_max_k, 0);
   PropOwner never(
       Prop_create_partial(env, NodeMgr_find_node(nm, OP_GLOBAL, not_state, Nil), Prop_Ltl));

@@ -50,7 +50,10 @@ constexpr Cmd_CommandTexts INVAR_IC3_TEXTS = {
         "   -u number\t\tOnly for finite: perform property unrolling\n\t\t\t(i.e. target "
         "enlargement) for the given number of steps.\n\t\t\tDefault 4.\n"
         "   -a 0|1|2\t\t If enabled, use abstraction/refinement (default: 2 for infinite domains, "
-        "0 for finite).\n\t\t\tFor infinite domains:\n\t\t\t  1: only abstract non-boolean "
+        "0 for finite).\n\t\t\tFor infinite domains:\n\t\t\t  0: no abstraction: only for models "
+        "whose "
+        "variables\n\t\t\t     are Boolean or real (linear real arithmetic);\n\t\t\t     "
+        "integer variables need 1 or 2\n\t\t\t  1: only abstract non-boolean "
         "variables\n\t\t\t  2: abstract also boolean variables\n"
         "   -g \t\t\tOnly for finite: enables clause generalization,\n\t\t\taccording to FMCAD'13\n"
         "   -v \t\t\tEnables verbosity. Default 0.\n\t\t\tMust be greater or equal to 0.\n"
@@ -410,6 +413,7 @@ int check_ic3(TesselEnv_ptr env, int argc, char** argv, Ic3Kind kind) {
   } else if (kind == Ic3Kind::Ltl) {
     if (!use_tenic3) {
       log("Checking LTL properties via internal qrxic3 library\n");
+      if (rec.smt.max_frames <= 0) rec.smt.max_frames = IC3_SMT_LTL_DEFAULT_MAX_FRAMES;
       r = Ic3_smt_check_ltl_properties(env, props, &rec.smt);
     } else if (portfolio) {
       log("Checking LTL properties via external executable of tenic3\n");

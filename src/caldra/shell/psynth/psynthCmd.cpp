@@ -8,6 +8,7 @@
 #include "caldra/core/psynth/param/PSynthResolve.h"
 #include "caldra/core/quorix/quorix.h"
 
+#include "tessel/core/bmc/bmc.h"
 #include "tessel/core/compile/compile.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"
 #include "tessel/core/enc/bool/BaseEnc.h"
@@ -218,6 +219,10 @@ int CommandSynthParam(TesselEnv_ptr env, int argc, char** argv) {
   }
   if (!use_smt) {
     if (Compile_check_if_bool_model_was_built(env, err, true) != 0) return 1;
+    // The bounded searches of the SAT engines unroll the Boolean-expression
+    // machine of the BMC set-up: say which command builds it before any
+    // problem is tried.
+    if (alg != Algorithm::Ic3 && Bmc_check_if_model_was_built(env, err, false) != 0) return 1;
   } else if (Quorix_check_if_model_was_built(env, err) != 0) {
     return 1;
   }

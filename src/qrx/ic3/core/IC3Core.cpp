@@ -116,7 +116,10 @@ ProofObligation* IC3Core::make_obligation(const Cube* c, int level, int seqno,
 
 lbool IC3Core::prove(int prop_idx) {
   CpuTimer timer(state.prove_time);
-  if (initialized && state.rlive_query != nullptr) {
+  // A recurrence query from another source state starts afresh: level 0
+  // and the clauses learnt there (states the old source does not reach in
+  // one step) belong to the old source.
+  if (initialized && state.rlive_query != nullptr && state.rlive_query->source == rlive_source) {
     state.cex_trace.clear();
     // With a source state, level 1 exists only once the initial check has
     // passed: a core whose last check failed checks again (the shoals may
@@ -128,6 +131,11 @@ lbool IC3Core::prove(int prop_idx) {
   } else {
     initialize(prop_idx);
     initialized = true;
+    if (state.rlive_query != nullptr) {
+      rlive_source = state.rlive_query->source;
+      for (const Term_* s : rlive_shoals)
+        initializer->add_shoal_constraints(s);
+    }
     new_frame();
     if (!check_init()) {
       IC3_LOG(5) << "property violated by initial states" << endlog;

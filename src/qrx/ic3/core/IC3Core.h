@@ -127,6 +127,10 @@ public:
   hsh::HashMap<TheoryLit, bool> lit_marks; // literals generalisation must keep
   std::vector<Cube> initial_clauses;       // for frame 1 at the first propagation
   std::vector<Cube> used_initial_clauses;  // those of earlier starts, for a fresh start
+  // The source state the frames of a recurrence query were built from
+  // (their level 0 is its successors), and the shoals handed to the core.
+  Cube rlive_source;
+  std::vector<const Term_*> rlive_shoals;
 
 private:
   int top() const { return static_cast<int>(state.frames.size()) - 1; }

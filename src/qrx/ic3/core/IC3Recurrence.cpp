@@ -8,7 +8,10 @@
 namespace qrx::ic3 {
 
 void IC3Core::add_rlive_shoal(const Term_* shoal) {
-  initializer->add_shoal_constraints(shoal);
+  // Kept for a fresh start (a new source state); a core not started yet
+  // takes them when it starts.
+  rlive_shoals.push_back(shoal);
+  if (initialized) initializer->add_shoal_constraints(shoal);
 }
 
 std::uint8_t IC3Core::rlive_block_source(const Cube& s, const Cube& c, int level, Cube* out,

@@ -172,6 +172,15 @@ void CTIGARModelGeneralizer::operator()(int level, const Cube& cube, const Cube&
   }
   if (target == nullptr) {
     extract_abstract_cube(concrete, out);
+    // The lifted cube implies the violation, but its values may leave the
+    // property's predicate open (y = 11 alone refutes x + y = 10 with
+    // 0 <= x, and no substitution shows it): the cube of a bad state
+    // states the violation, which the bad state meets.
+    const TheoryLit bad = ~literal_of(*state->model->get_term_manager(), property_of(state));
+    if (std::find(out->begin(), out->end(), bad) == out->end()) {
+      out->push_back(bad);
+      std::sort(out->begin(), out->end(), cube_lt);
+    }
     return;
   }
   po_manager->set_concrete_cube(&concrete);

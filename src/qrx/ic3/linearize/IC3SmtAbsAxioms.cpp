@@ -137,7 +137,9 @@ lbool IC3SmtAbsAxiomsLiveHandler::operator()(const ProofObligation* po) {
 }
 
 int IC3SmtAbsAxiomsLiveHandler::operator()(std::vector<Cube>* trace) {
-  return forced([&] { return IC3SmtLiveHandler::operator()(trace); });
+  // In live.mode 1 the lasso is the one of the abstraction's refiner, which
+  // refined the abstract lassos.
+  return forced([&] { return IC3SmtAbsLiveHandler::operator()(trace); });
 }
 
 // ---- prover -------------------------------------------------------------------------------

@@ -26,6 +26,31 @@ std::vector<const Term_*> sorted(const hsh::HashSet<const Term_*>& s) {
 
 } // namespace
 
+unsigned long number_bits(const QNumber& q) {
+  mpz_t n, d;
+  mpz_inits(n, d, nullptr);
+  q.get_mpz(n, d);
+  const unsigned long r = (mpz_sgn(n) == 0 ? 0 : mpz_sizeinbase(n, 2)) + mpz_sizeinbase(d, 2);
+  mpz_clears(n, d, nullptr);
+  return r;
+}
+
+QNumber truncate_fraction(const QNumber& q, unsigned long w) {
+  mpz_t n, d, scale;
+  mpz_inits(n, d, scale, nullptr);
+  q.get_mpz(n, d);
+  QNumber r = q;
+  if (mpz_sizeinbase(d, 2) > w) {
+    mpz_mul_2exp(n, n, w);
+    mpz_tdiv_q(n, n, d);
+    mpz_set_ui(scale, 1);
+    mpz_mul_2exp(scale, scale, w);
+    r = QNumber(n, scale);
+  }
+  mpz_clears(n, d, scale, nullptr);
+  return r;
+}
+
 LinearizationRefiner::LinearizationRefiner(Logger* logger, LinearizationAbstractor* abstractor,
                                            ModelManager* model, OptionsManager* options)
     : logger(logger), abstractor(abstractor), model(model), options(options),
@@ -339,6 +364,13 @@ QNumber LinearizationRefiner::get_model_num(const Term_* t, bool main) {
     throw Prover::error("Linearization refinement failure: Error getting model value for a "
                         "variable ",
                         -1);
+  // Numbers that double from round to round make every solver call slower
+  // than the last: past the bound the check gives up.
+  const int cap = options->linearization.refine_max_number_bits;
+  if (cap > 0 && !q.is_small() && number_bits(q) > static_cast<unsigned long>(cap))
+    throw Prover::error("Linearization refinement stopped: a model value of the refinement check "
+                        "passed linearization.refine_max_number_bits bits",
+                        -4);
   return q;
 }
 

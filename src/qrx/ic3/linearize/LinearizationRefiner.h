@@ -32,6 +32,12 @@
 
 namespace qrx::ic3 {
 
+// Bits of the numerator's magnitude plus bits of the denominator.
+unsigned long number_bits(const QNumber& q);
+// q when its denominator is at most 2^w, else q truncated toward zero to a
+// multiple of 2^-w.
+QNumber truncate_fraction(const QNumber& q, unsigned long w);
+
 class LinearizationRefiner {
 public:
   using Cube = std::vector<TheoryLit>;

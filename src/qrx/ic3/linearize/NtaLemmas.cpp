@@ -58,10 +58,12 @@ bool NtaRefiner::smt_refine_tangent(const Term_* t, std::size_t j) {
   const FtermData d = get_fterm_data(t, j);
   if (!is_tangent_conflict(d)) return false;
   if (t->get_symbol() == fexp()) {
-    owner->add_lemma(exp_axioms.make_tangent_lemma(t, d.x, d.bounds, d.der_bounds), j);
+    owner->add_lemma(exp_axioms.make_tangent_lemma(t, d.point, d.point_bounds, d.point_der_bounds),
+                     j);
     ++exp_tangent_lemmas_cnt;
   } else {
-    owner->add_lemma(sin_axioms.make_tangent_lemma(t, d.x, d.bounds, d.der_bounds), j);
+    owner->add_lemma(sin_axioms.make_tangent_lemma(t, d.point, d.point_bounds, d.point_der_bounds),
+                     j);
     ++sin_tangent_lemmas_cnt;
   }
   return true;
@@ -70,7 +72,7 @@ bool NtaRefiner::smt_refine_tangent(const Term_* t, std::size_t j) {
 bool NtaRefiner::smt_refine_secant(const Term_* t, std::size_t j) {
   const FtermData d = get_fterm_data(t, j);
   if (!is_secant_conflict(d)) return false;
-  const QNumber& c = d.x;
+  const QNumber& c = d.point;
   const Term_* u = owner->unroller->at_time(t, static_cast<int>(j));
   if (secant_points.find(u) == secant_points.end()) secant_points[u] = {QNumber(0)};
   std::set<QNumber>& P = secant_points[u];
@@ -84,10 +86,10 @@ bool NtaRefiner::smt_refine_secant(const Term_* t, std::size_t j) {
   const auto chord = [&](const QNumber& p) {
     const QBounds b = series_bounds(t->get_symbol(), p);
     if (is_exp) {
-      owner->add_lemma(exp_axioms.make_secant_lemma(d.term, c, d.bounds, p, b), d.step);
+      owner->add_lemma(exp_axioms.make_secant_lemma(d.term, c, d.point_bounds, p, b), d.step);
       ++exp_secant_lemmas_cnt;
     } else {
-      owner->add_lemma(sin_axioms.make_secant_lemma(d.term, c, d.bounds, p, b), d.step);
+      owner->add_lemma(sin_axioms.make_secant_lemma(d.term, c, d.point_bounds, p, b), d.step);
       ++sin_secant_lemmas_cnt;
     }
   };

@@ -74,6 +74,7 @@ void NtaRefiner::init() {
   fexp_terms.clear();
   fterm_cache.clear();
   secant_points.clear();
+  lemma_points.clear();
   approx_history.clear();
   if (!has_tran()) return;
   repopulate_f_terms();
@@ -240,12 +241,39 @@ NtaRefiner::FtermData NtaRefiner::get_fterm_data(const Term_* t, std::size_t j) 
   d.term = t;
   d.x = x;
   d.fx = owner->get_model_num(owner->tm->make_term(f, {owner->tm->make_number(x)}), true);
-  if (f == fexp()) {
-    d.bounds = approximator.maclaurin_exp_bounds(x, precision(exp_precision));
-    d.der_bounds = approximator.maclaurin_exp_der_bounds(x, precision(exp_precision));
+  const auto bounds_at = [&](const QNumber& v, QBounds& b, QBounds& db) {
+    if (f == fexp()) {
+      b = approximator.maclaurin_exp_bounds(v, precision(exp_precision));
+      db = approximator.maclaurin_exp_der_bounds(v, precision(exp_precision));
+    } else {
+      b = approximator.maclaurin_sin_bounds(v, precision(trig_precision));
+      db = approximator.maclaurin_sin_der_bounds(v, precision(trig_precision));
+    }
+  };
+  bounds_at(x, d.bounds, d.der_bounds);
+  // Tangents and secants are sound at any point of the argument's sign; a
+  // shorter point only keeps their numbers small. A point already used for
+  // this application gets more bits, so that the lemma is a new one.
+  d.point = x;
+  const int bits = options->linearization.refine_point_bits;
+  if (bits > 0) {
+    std::set<QNumber>& used = lemma_points[tj];
+    for (unsigned long w = static_cast<unsigned long>(bits);;
+         w += static_cast<unsigned long>(bits)) {
+      const QNumber p = truncate_fraction(x, w);
+      if (p == x || (p.sign() == x.sign() && used.count(p) == 0)) {
+        d.point = p;
+        break;
+      }
+    }
+    used.insert(d.point);
+  }
+  if (d.point == x) {
+    d.point_bounds = d.bounds;
+    d.point_der_bounds = d.der_bounds;
   } else {
-    d.bounds = approximator.maclaurin_sin_bounds(x, precision(trig_precision));
-    d.der_bounds = approximator.maclaurin_sin_der_bounds(x, precision(trig_precision));
+    IC3_LOG(5) << "NtaRefiner : point " << x << " truncated to " << d.point << endlog;
+    bounds_at(d.point, d.point_bounds, d.point_der_bounds);
   }
   d.step = j;
   fterm_cache[tj] = d;

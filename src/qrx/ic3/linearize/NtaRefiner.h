@@ -41,6 +41,12 @@ public:
     QNumber fx;                  // model value of the function at x
     QBounds bounds;              // of the real function at x
     QBounds der_bounds;          // of its derivative at x
+    // The point of the lemmas: x, or x truncated toward zero when its
+    // denominator is longer than linearization.refine_point_bits, so that
+    // the numbers of the lemmas do not grow from round to round.
+    QNumber point;
+    QBounds point_bounds;
+    QBounds point_der_bounds;
     std::uint64_t step = 0;
   };
   struct MonotonePair {
@@ -105,6 +111,8 @@ public:
   hsh::HashMap<const Term_*, const Term_*> fsin_map; // fsin(x) -> fsin(shift var)
   hsh::HashMap<const Term_*, FtermData> fterm_cache; // by timed application
   hsh::HashMap<const Term_*, std::set<QNumber>> secant_points;
+  // The lemma points of an application at a step, so far.
+  hsh::HashMap<const Term_*, std::set<QNumber>> lemma_points;
   hsh::HashMap<const Term_*, hsh::HashSet<QNumber>> approx_history;
   std::uint32_t exp_tangent_lemmas_cnt = 0;
   std::uint32_t exp_secant_lemmas_cnt = 0;

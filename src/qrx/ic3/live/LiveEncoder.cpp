@@ -192,10 +192,11 @@ const Term_* LiveEncoder::set_klive_counter(std::size_t k) {
 
 int LiveEncoder::get_loop_index(const std::vector<std::vector<TheoryLit>>& trace,
                                 const TermSet& atom_set) {
-  if (trace.empty()) return -2;
+  if (trace.size() < 2) return -2;
   TermManager* tm = model->get_term_manager();
+  const std::vector<const Term_*> u = tracked(atom_set);
   TermSet tracked_set;
-  for (const Term_* a : tracked(atom_set))
+  for (const Term_* a : u)
     tracked_set.insert(a);
   const auto project = [&](const std::vector<TheoryLit>& step) {
     std::vector<const Term_*> out;
@@ -205,13 +206,31 @@ int LiveEncoder::get_loop_index(const std::vector<std::vector<TheoryLit>>& trace
     std::sort(out.begin(), out.end(), term_lt());
     return out;
   };
-  const std::vector<const Term_*> last = project(trace.back());
-  // The literal that falsifies the invariant; none of a disjunction.
-  const TheoryLit n = ~literal_of(*tm, invar_prop);
+  // The abstract state the lasso closes at: the last step's literals, and
+  // the values of the frozen guessed copies, which every state of the trace
+  // shares and which the last state (where bad holds) equals.
+  std::vector<const Term_*> last = project(trace.back());
+  for (const Term_* a : u) {
+    auto it = pred_copy.find(a);
+    if (it == pred_copy.end()) continue;
+    for (const std::vector<TheoryLit>& step : trace) {
+      auto l = std::find_if(step.begin(), step.end(),
+                            [&](TheoryLit x) { return x.atom() == it->second; });
+      if (l != step.end()) {
+        last.push_back(l->negated() ? tm->make_not(a) : a);
+        break;
+      }
+    }
+  }
+  std::sort(last.begin(), last.end(), term_lt());
+  last.erase(std::unique(last.begin(), last.end()), last.end());
+  // The loop start is the latest earlier state with those values from which
+  // a fairness state is met before the last state.
+  const TheoryLit fair(fairness, false);
   bool active = false;
   for (std::size_t f = trace.size() - 1; f-- > 0;) {
     const std::vector<TheoryLit>& step = trace[f];
-    if (!active) active = std::find(step.begin(), step.end(), n) != step.end();
+    if (!active) active = std::find(step.begin(), step.end(), fair) != step.end();
     if (!active) continue;
     const std::vector<const Term_*> here = project(step);
     if (std::includes(here.begin(), here.end(), last.begin(), last.end(), term_lt()))

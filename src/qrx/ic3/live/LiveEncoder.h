@@ -53,7 +53,10 @@ public:
   const Term_* encode_kliveness();
   // The k-liveness bound of later encodings: the numeral k.
   const Term_* set_klive_counter(std::size_t k);
-  // The step at which a lasso of the encoding loops back, or -2.
+  // The step at which a lasso of the encoding loops back: the latest step
+  // before the last whose tracked atoms have the values the lasso closes
+  // with (the last step's, and the guessed copies') and from which a
+  // fairness state is met before the last step; -2 when there is none.
   int get_loop_index(const std::vector<std::vector<TheoryLit>>& trace, const TermSet& atoms);
 
   Logger* logger;

@@ -95,19 +95,52 @@ class FunctionalWitnessBuilder : public PropertyWitnessBuilder {
 public:
   FunctionalWitnessBuilder(const Term_* valid, const Term_* premise, const Term_* reset)
       : valid_(valid), premise_(premise), reset_(reset) {}
-  bool build(ModelManager*, Property* prop, Witness& witness, int& loop) override {
+  bool build(ModelManager* model, Property* prop, Witness& witness, int& loop) override {
     // Provers state the valid variable itself in their cubes and clauses: as
     // the premise with the opposite sign it goes like the premise, so that
     // the witness speaks only of the model's own variables.
     for (std::vector<TheoryLit>& element : witness)
       for (TheoryLit& l : element)
         if (l.atom() == valid_) l = TheoryLit(premise_, !l.negated());
+    if (prop->prop_status == Property::HOLDS) fix_valid_states(model, witness);
     drop_initial_state(premise_, prop, witness, loop);
     if (prop->prop_status == Property::VIOLATED) drop_literals_over(reset_, witness);
     return true;
   }
 
 private:
+  // Atoms of an invariant may hold the two variables inside (the
+  // predicates of an abstraction are formulas of the rewritten model): the
+  // invariant speaks of the valid states, which are past the reset, so
+  // such an atom is read with valid true and reset false. A literal that
+  // becomes true satisfies its clause, one that becomes false leaves it.
+  void fix_valid_states(ModelManager* model, Witness& witness) const {
+    TermManager* tm = model->get_term_manager();
+    TermManager::TermMap map;
+    map[valid_] = tm->get_true_term();
+    map[reset_] = tm->get_false_term();
+    std::vector<bool> marks;
+    std::vector<std::vector<TheoryLit>> kept;
+    for (std::vector<TheoryLit>& clause : witness) {
+      std::vector<TheoryLit> lits;
+      bool satisfied = false;
+      for (TheoryLit l : clause) {
+        if (l.atom() == premise_ || l.atom() == reset_) {
+          lits.push_back(l);
+          continue;
+        }
+        const Term_* a = tm->substitute(l.atom(), map, marks, false);
+        if (a == tm->get_true_term() || a == tm->get_false_term()) {
+          satisfied = satisfied || (a == tm->get_true_term()) != l.negated();
+          continue;
+        }
+        lits.emplace_back(a, l.negated());
+      }
+      if (!satisfied) kept.push_back(std::move(lits));
+    }
+    witness = std::move(kept);
+  }
+
   const Term_* valid_;
   const Term_* premise_; // not valid
   const Term_* reset_;

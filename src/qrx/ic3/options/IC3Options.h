@@ -72,6 +72,10 @@ struct ParamRegionOptions {
   bool param_monotonic = false;
   bool param_monotonic_layering = false;
   int param_monotonic_atmost = -1;
+  // The bad regions one proof blocks (0: no bound); reaching it leaves the
+  // synthesis without an answer. Real parameters can have bad regions
+  // without end, each excluding a little more.
+  int param_max_regions = 100;
 };
 
 struct IC3SmtParamOptions {
@@ -184,6 +188,13 @@ struct LinearizationOptions {
   // The rounds of one refinement check (0: no bound); reaching it leaves
   // the proof without an answer.
   int refine_max_iterations = 500;
+  // Fraction bits of the points of tangent and secant lemmas: an argument
+  // value with a longer denominator is truncated toward zero to this many
+  // bits (0: the exact value).
+  int refine_point_bits = 32;
+  // Bits of a model value the refinement reads (numerator and denominator)
+  // beyond which the proof ends without an answer (0: no bound).
+  int refine_max_number_bits = 4096;
 };
 
 } // namespace qrx::ic3

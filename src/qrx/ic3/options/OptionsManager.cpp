@@ -130,6 +130,10 @@ void OptionsManager::build_sections() {
            {"param_blktrace_maxpiv", OPT_UINT,
             "Max number of pivot operations when blocking a bad trace.",
             &reg.param_blktrace_maxpiv},
+           {"param_max_regions", OPT_UINT,
+            "Maximal number of bad parameter regions one proof blocks (0: no bound); when it "
+            "is reached the synthesis ends without an answer.",
+            &reg.param_max_regions},
            {"param_minreg", OPT_BOOL, "If true, minimize the final parameter region.",
             &reg.param_minreg},
            {"param_monotonic", OPT_BOOL, "If true, assume monotonicity of parameters.",
@@ -294,6 +298,14 @@ void OptionsManager::build_sections() {
             "Maximal number of solver rounds of one refinement check (0: no bound); when it is "
             "reached the proof ends without an answer.",
             &lin.refine_max_iterations},
+           {"refine_point_bits", OPT_UINT,
+            "Fraction bits of the points of tangent and secant lemmas: an argument value with a "
+            "longer denominator is truncated toward zero to this many bits (0: the exact value).",
+            &lin.refine_point_bits},
+           {"refine_max_number_bits", OPT_UINT,
+            "Maximal size in bits of a model value read by the refinement (numerator and "
+            "denominator; 0: no bound); when it is passed the proof ends without an answer.",
+            &lin.refine_max_number_bits},
        }},
   };
 }

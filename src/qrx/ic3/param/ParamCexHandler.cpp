@@ -61,6 +61,11 @@ bool ParamCexHandler::operator()(ProofObligationQueue& queue) {
 
 bool ParamCexHandler::block_bad_parameter_region(const ProofObligation* o) {
   const CpuTimer timer(region_time);
+  const int max_regions = state->opts->ic3param.region.param_max_regions;
+  if (max_regions > 0 && num_regions >= static_cast<std::uint32_t>(max_regions))
+    throw Prover::error("Parameter synthesis stopped: the proof reached "
+                        "ic3param.param_max_regions bad regions",
+                        -4);
   ++num_regions;
   const Term_* t = extract(o, true);
   if (t == state->model->get_term_manager()->get_false_term()) return false;

@@ -80,7 +80,7 @@ const void* IC3QrxSolver::add_clause(const std::vector<TheoryLit>& lits) {
 
 int IC3QrxSolver::proxy_var(const Term_* a) {
   int v = -1;
-  if (env->get_dpll_solver()->make_proxy(a, &v)) {
+  if (env->claim_atom_definition(a, &v)) {
     const Term_* e = env->get_constraint_encoder()->encode(a, &defs);
     if (e != a) defs.push_back(model->get_term_manager()->make_iff(a, e));
   }

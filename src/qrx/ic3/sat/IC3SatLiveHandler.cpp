@@ -117,21 +117,8 @@ int IC3SatLiveHandler::close_lasso() {
       closing.emplace_back(a, negated);
   }
   std::sort(closing.begin(), closing.end(), cube_lt);
-  const TheoryLit fair(encoder->fairness, false);
-  int loop = -2;
-  bool fair_seen = false;
-  for (std::size_t f = lasso.size(); f-- > 0;) {
-    const Cube& c = lasso[f];
-    fair_seen = fair_seen || std::find(c.begin(), c.end(), fair) != c.end();
-    if (fair_seen && std::all_of(closing.begin(), closing.end(), [&](TheoryLit l) {
-          return std::find(c.begin(), c.end(), l) != c.end();
-        })) {
-      loop = static_cast<int>(f);
-      break;
-    }
-  }
   lasso.push_back(std::move(closing));
-  return loop;
+  return encoder->get_loop_index(lasso, LiveEncoder::TermSet());
 }
 
 int IC3SatLiveHandler::operator()(std::vector<Cube>* trace) {

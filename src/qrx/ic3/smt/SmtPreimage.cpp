@@ -5,7 +5,6 @@
 #include "qrx/env/Environment.h"
 #include "qrx/existelim/ExistElim.h"
 #include "qrx/existelim/FMElim.h"
-#include "qrx/ic3/model/TermCollectors.h"
 #include "qrx/ic3/smt/SmtCube.h"
 #include "qrx/infrastructure/TerminationTest.h"
 
@@ -225,39 +224,7 @@ void SmtPreimage::compute_vts(const Cube& s, const Cube& t, const Cube& u, Cube&
   if (r == tm.get_true_term()) return;
   // A projection that is not a cube would leave a cube weaker than the
   // preimage: the model's state stands in for it.
-  if (!conj2cube(r, out)) {
-    model_state(out);
-    return;
-  }
-  fix_congruences(values, out);
-}
-
-void SmtPreimage::fix_congruences(const TermMap& values, Cube& out) {
-  // The main solver answers wrongly on frames whose cubes hold integer
-  // congruences (a state of the initial formula is found unsatisfiable):
-  // such a literal is replaced by the values of its variables in the
-  // model. They imply the congruence, which is true there, so the cube
-  // still holds the model's state and lies inside the preimage.
-  TermManager& tm = *model->get_term_manager();
-  std::vector<const Term_*> fixed;
-  std::size_t kept = 0;
-  for (TheoryLit l : out) {
-    if (!tm.is_int_modular_congruence(l.atom()->get_symbol())) {
-      out[kept++] = l;
-      continue;
-    }
-    collect_vars(tm, {l.atom()}, fixed);
-  }
-  if (kept == out.size()) return;
-  out.resize(kept);
-  std::sort(fixed.begin(), fixed.end(),
-            [](const Term_* a, const Term_* b) { return a->get_id() < b->get_id(); });
-  fixed.erase(std::unique(fixed.begin(), fixed.end()), fixed.end());
-  for (const Term_* v : fixed) {
-    const Term_* val = values.find(v)->second;
-    out.push_back(TheoryLit(tm.make_leq(v, val), false));
-    out.push_back(TheoryLit(tm.make_leq(val, v), false));
-  }
+  if (!conj2cube(r, out)) model_state(out);
 }
 
 bool SmtPreimage::conj2cube(const Term_* t, Cube& out) {

@@ -70,9 +70,6 @@ private:
   // The state of the model of the last satisfiable check: for each state
   // variable in order, v or ¬v, or v ≤ val and val ≤ v.
   void model_state(Cube& out);
-  // Replaces each congruence literal of a projected cube by the model
-  // values of the variables it reads.
-  void fix_congruences(const TermMap& values, Cube& out);
 
   Configuration config;
   ModelManager* model;

@@ -3,6 +3,8 @@
 #include "tessel/core/bmc/bmcUtils.h"
 
 #include "tessel/core/bmc/bmcConv.h"
+#include "tessel/core/fsm/bdd/BddFsm.h"
+#include "tessel/core/hrc/HrcNode.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"
 #include "tessel/core/compile/symb_table/SymbType.h"
 #include "tessel/core/compile/type_checking/TypeChecker.h"
@@ -68,6 +70,28 @@ void Bmc_Utils_ConvertLoopFromInteger(int iLoopback, char* szLoopback, int _bufs
     c = std::snprintf(szLoopback, room, "%d", iLoopback);
     snprintf_check_at(c, room, kUtilsPath, __LINE__, "Bmc_Utils_ConvertLoopFromInteger");
   }
+}
+
+bool Bmc_Utils_machine_may_deadlock(TesselEnv_ptr env) {
+  if (TesselEnv_get_flag(env, BMC_LASSO_COUNTEREXAMPLES_ONLY)) return true;
+  HrcNode_ptr root = TesselEnv_hierarchy(env);
+  if (root == nullptr) return true;
+  std::vector<HrcNode_ptr> todo{root};
+  while (!todo.empty()) {
+    HrcNode_ptr n = todo.back();
+    todo.pop_back();
+    if (!Oiter_is_end(HrcNode_get_trans_exprs_iter(n)) ||
+        !Oiter_is_end(HrcNode_get_invar_exprs_iter(n))) {
+      // The model's BDD machine, when built, tells whether a reachable
+      // state has no successor.
+      BddFsm_ptr bdd = TesselEnv_bdd_fsm(env);
+      return bdd == nullptr || !BddFsm_is_deadlock_free(bdd);
+    }
+    Slist_ptr children = HrcNode_get_child_hrc_nodes(n);
+    for (Siter it = Slist_first(children); !Siter_is_end(it); it = Siter_next(it))
+      todo.push_back(static_cast<HrcNode_ptr>(Siter_element(it)));
+  }
+  return false;
 }
 
 bool Bmc_Utils_IsNoLoopbackString(const char* str) {

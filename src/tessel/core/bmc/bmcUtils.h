@@ -40,6 +40,16 @@ int Bmc_Utils_ConvertLoopFromString(const char* strValue, int* result);
 // Writes "X", "*" or the number into the buffer (callers pass 16 bytes); a
 // text that does not fit stops the program (status 5).
 void Bmc_Utils_ConvertLoopFromInteger(int iLoopback, char* szLoopback, int _bufsize);
+// Whether the machine LTL bounded model checking works on may leave a
+// state without a successor: the model read has a TRANS or an INVAR
+// statement in some module (assignments alone give every state a
+// successor) and its BDD machine, if built, has a reachable deadlock
+// state; there is no model hierarchy; or a check on a machine with
+// constraints of its own has raised the environment's flag
+// BMC_LASSO_COUNTEREXAMPLES_ONLY. On such a machine a finite path is no
+// counterexample of an LTL property: only a lasso is.
+#define BMC_LASSO_COUNTEREXAMPLES_ONLY "bmc_lasso_counterexamples_only"
+bool Bmc_Utils_machine_may_deadlock(TesselEnv_ptr env);
 bool Bmc_Utils_IsNoLoopbackString(const char* str);
 bool Bmc_Utils_IsAllLoopbacksString(const char* str);
 bool Bmc_Utils_IsNoLoopback(int l);

@@ -597,7 +597,39 @@ void check_invariant(TesselEnv_ptr env, Prop_ptr prop, McInvarCheckStrategy stra
   check_invariant_fb(c, choose, stop, count, complete, cached.items.data());
 }
 
-void print_invariant_result(TesselEnv_ptr env, Prop_ptr prop) {
+void invar_checker(TesselEnv_ptr env, Prop_ptr prop) {
+  Mc_CheckInvar(env, prop);
+}
+
+} // namespace
+
+// ---- Settings --------------------------------------------------------------------
+
+void McCheckInvarOpts_init(McCheckInvarOpts* opts, TesselEnv_ptr env) {
+  OptsHandler_ptr o = options(env);
+  opts->strategy = opt_check_invar_strategy(o);
+  opts->fb_heuristic = opt_check_invar_fb_heuristic(o);
+  opts->bddbmc_heuristic = opt_check_invar_bddbmc_heuristic(o);
+  opts->threshold = opt_check_invar_bddbmc_heuristic_threshold(o);
+  opts->bmc_k = OptsHandler_get_int_option_value(o, kBmcLength);
+}
+
+void McCheckInvarOpts_init_invalid(McCheckInvarOpts* opts) {
+  opts->strategy = -1;
+  opts->fb_heuristic = -1;
+  opts->bddbmc_heuristic = -1;
+  opts->threshold = -1;
+  opts->bmc_k = -1;
+}
+
+bool McCheckInvarOpts_is_valid(const McCheckInvarOpts* opts) {
+  return opts->strategy != -1 && opts->fb_heuristic != -1 && opts->bddbmc_heuristic != -1 &&
+         opts->threshold != -1 && opts->bmc_k != -1;
+}
+
+// ---- Entry points ------------------------------------------------------------------
+
+void Mc_print_invariant_result(TesselEnv_ptr env, Prop_ptr prop) {
   StreamMgr_ptr streams = TesselEnv_streams(env);
   OStream_ptr out = StreamMgr_get_output_ostream(streams);
   const bool cex = opt_counter_examples(options(env));
@@ -636,38 +668,6 @@ void print_invariant_result(TesselEnv_ptr env, Prop_ptr prop) {
   }
   OStream_flush(out);
 }
-
-void invar_checker(TesselEnv_ptr env, Prop_ptr prop) {
-  Mc_CheckInvar(env, prop);
-}
-
-} // namespace
-
-// ---- Settings --------------------------------------------------------------------
-
-void McCheckInvarOpts_init(McCheckInvarOpts* opts, TesselEnv_ptr env) {
-  OptsHandler_ptr o = options(env);
-  opts->strategy = opt_check_invar_strategy(o);
-  opts->fb_heuristic = opt_check_invar_fb_heuristic(o);
-  opts->bddbmc_heuristic = opt_check_invar_bddbmc_heuristic(o);
-  opts->threshold = opt_check_invar_bddbmc_heuristic_threshold(o);
-  opts->bmc_k = OptsHandler_get_int_option_value(o, kBmcLength);
-}
-
-void McCheckInvarOpts_init_invalid(McCheckInvarOpts* opts) {
-  opts->strategy = -1;
-  opts->fb_heuristic = -1;
-  opts->bddbmc_heuristic = -1;
-  opts->threshold = -1;
-  opts->bmc_k = -1;
-}
-
-bool McCheckInvarOpts_is_valid(const McCheckInvarOpts* opts) {
-  return opts->strategy != -1 && opts->fb_heuristic != -1 && opts->bddbmc_heuristic != -1 &&
-         opts->threshold != -1 && opts->bmc_k != -1;
-}
-
-// ---- Entry points ------------------------------------------------------------------
 
 void Mc_CheckInvar(TesselEnv_ptr env, Prop_ptr prop) {
   Mc_CheckInvar_With_Strategy(
@@ -735,7 +735,7 @@ void Mc_CheckInvar_With_Strategy_And_Symbols(TesselEnv_ptr env, Prop_ptr prop,
   } else {
     check_invariant(env, prop, strategy, symbols, trace);
   }
-  if (!silent) print_invariant_result(env, prop);
+  if (!silent) Mc_print_invariant_result(env, prop);
 }
 
 int Mc_check_invar(TesselEnv_ptr env, Prop_ptr prop, const McCheckInvarOpts* opts) {

@@ -76,6 +76,10 @@ int Mc_check_invar(TesselEnv_ptr env, Prop_ptr prop, const McCheckInvarOpts* opt
 
 // "invariant " and the property.
 void print_invar(OStream_ptr out, Prop_ptr prop, PropPrintMethod method);
+// The verdict of a checked invariant as Mc_CheckInvar prints it ("-- invariant
+// ...  is true", or is false with its registered counterexample when
+// counter_examples is set).
+void Mc_print_invariant_result(TesselEnv_ptr env, Prop_ptr prop);
 
 // ---- Hand-over to bounded model checking -----------------------------------
 

@@ -20,6 +20,8 @@
 
 #include <cstdio>
 
+#include <vector>
+
 struct TesselEnv;
 typedef TesselEnv* TesselEnv_ptr;
 
@@ -83,6 +85,12 @@ int Parser_ReadIdentifierExprFromString(TesselEnv_ptr env, const char* text, nod
 // computed and memoised per expression is found again the next time the
 // same text is read. Null for null.
 node_ptr Parser_share_and_release(TesselEnv_ptr env, node_ptr parsed);
+// The same for a conjunction of comparisons (or their negations): each
+// conjunct shared on its own, in order, the conjunction itself never, so
+// that passing conjunctions (the observations of a monitor) leave only
+// their atoms in the node manager. Any other expression gives the one
+// shared node of Parser_share_and_release. Empty for Nil.
+std::vector<node_ptr> Parser_share_conjuncts_and_release(TesselEnv_ptr env, node_ptr parsed);
 // Hands every unshared node of a tree the parser made back to the node
 // manager, with the shared nodes the parser made above them (the other
 // shared ones stay, as always).

@@ -23,6 +23,7 @@
 #include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/TesselEnvServices.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -604,6 +605,60 @@ node_ptr Parser_share_and_release(TesselEnv_ptr env, node_ptr parsed) {
   // Whatever the result still holds of the parsed tree stays.
   std::unordered_set<node_ptr> kept;
   walk_tree(shared, [&](node_ptr n) { return kept.insert(n).second; });
+  release_tree(nodes, parsed, kept);
+  return shared;
+}
+
+namespace {
+
+bool is_comparison(node_ptr n) {
+  if (n == Nil) return false;
+  switch (node_get_type(n)) {
+  case NOT:
+    return is_comparison(car(n));
+  case EQUAL:
+  case NOTEQUAL:
+  case LT:
+  case GT:
+  case LE:
+  case GE:
+  case SETIN:
+    return true;
+  default:
+    return false;
+  }
+}
+
+} // namespace
+
+std::vector<node_ptr> Parser_share_conjuncts_and_release(TesselEnv_ptr env, node_ptr parsed) {
+  if (parsed == Nil) return {};
+  // The expression comes in its context, which each conjunct keeps.
+  node_ptr root = car(parsed);
+  const bool in_context = root != Nil && node_get_type(root) == CONTEXT;
+  std::vector<node_ptr> parts, todo{in_context ? cdr(root) : root};
+  while (!todo.empty()) {
+    node_ptr n = todo.back();
+    todo.pop_back();
+    if (n != Nil && node_get_type(n) == AND) {
+      todo.push_back(cdr(n));
+      todo.push_back(car(n));
+    } else {
+      parts.push_back(n);
+    }
+  }
+  if (parts.size() < 2 || !std::all_of(parts.begin(), parts.end(), is_comparison))
+    return {Parser_share_and_release(env, parsed)};
+  MasterNormalizer_ptr normalizer = TesselEnv_normalizer(env);
+  NodeMgr_ptr nodes = TesselEnv_nodes(env);
+  std::vector<node_ptr> shared;
+  std::unordered_set<node_ptr> kept;
+  for (node_ptr part : parts) {
+    node_ptr wrapped = in_context ? NodeMgr_new_node(nodes, CONTEXT, car(root), part) : part;
+    shared.push_back(MasterNormalizer_normalize_node(normalizer, wrapped));
+    if (wrapped != part) NodeMgr_free_node(nodes, wrapped);
+    walk_tree(shared.back(), [&](node_ptr n) { return kept.insert(n).second; });
+  }
   release_tree(nodes, parsed, kept);
   return shared;
 }

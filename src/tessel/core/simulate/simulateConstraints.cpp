@@ -5,6 +5,7 @@
 #include "tessel/core/compile/symb_table/SymbTable.h"
 #include "tessel/core/compile/symb_table/SymbType.h"
 #include "tessel/core/compile/type_checking/TypeChecker.h"
+#include "tessel/core/dd/BddHeld.h"
 #include "tessel/core/enc/bdd/BddEnc.h"
 #include "tessel/core/node/NodeList.h"
 #include "tessel/core/node/NodeType.h"
@@ -41,26 +42,11 @@ bool has_next(Set_t deps) {
   return false;
 }
 
-} // namespace
-
-bdd_ptr simulate_get_constraints_from_string(TesselEnv_ptr env, const char* constr_str,
-                                             BddEnc_ptr enc, bool allow_nexts, bool allow_inputs) {
+// The BDD of one shared constraint expression, or null after its message.
+bdd_ptr constraint_bdd(TesselEnv_ptr env, BddEnc_ptr enc, node_ptr expr, bool allow_nexts,
+                       bool allow_inputs) {
   ErrorMgr_ptr errors = TesselEnv_errors(env);
   StreamMgr_ptr streams = TesselEnv_streams(env);
-
-  // The parser names "<command-line>" in its messages and restores the
-  // option input_file on every way out.
-  node_ptr parsed = Nil;
-  int read = 1;
-  if (ErrorMgr_protect(
-          errors, [&] { read = Parser_ReadNextExprFromString(env, constr_str, &parsed); }) != 0)
-    read = 1;
-  if (read != 0 || parsed == Nil || node_get_type(parsed) != NEXTWFF) {
-    StreamMgr_print_error(streams, "%s", kSimpleExpressions);
-    return nullptr;
-  }
-
-  node_ptr expr = Parser_share_and_release(env, parsed);
   TypeChecker_ptr tc = BaseEnc_get_type_checker(BASE_ENC(enc));
   bool wellformed = false;
   if (ErrorMgr_protect(
@@ -91,4 +77,40 @@ bdd_ptr simulate_get_constraints_from_string(TesselEnv_ptr env, const char* cons
     ErrorMgr_error_type_system_violation(errors);
   }
   return result;
+}
+
+} // namespace
+
+bdd_ptr simulate_get_constraints_from_string(TesselEnv_ptr env, const char* constr_str,
+                                             BddEnc_ptr enc, bool allow_nexts, bool allow_inputs) {
+  ErrorMgr_ptr errors = TesselEnv_errors(env);
+  StreamMgr_ptr streams = TesselEnv_streams(env);
+
+  // The parser names "<command-line>" in its messages and restores the
+  // option input_file on every way out.
+  node_ptr parsed = Nil;
+  int read = 1;
+  if (ErrorMgr_protect(
+          errors, [&] { read = Parser_ReadNextExprFromString(env, constr_str, &parsed); }) != 0)
+    read = 1;
+  if (read != 0 || parsed == Nil || node_get_type(parsed) != NEXTWFF) {
+    StreamMgr_print_error(streams, "%s", kSimpleExpressions);
+    return nullptr;
+  }
+
+  // A conjunction of comparisons is read conjunct by conjunct (the same
+  // BDD and the same messages), so that its own nodes are never shared.
+  DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
+  BddHeld result(dd, nullptr);
+  for (node_ptr expr : Parser_share_conjuncts_and_release(env, parsed)) {
+    bdd_ptr part = constraint_bdd(env, enc, expr, allow_nexts, allow_inputs);
+    if (part == nullptr) return nullptr;
+    if (result.get() == nullptr) {
+      result.reset(part);
+    } else {
+      result.reset(bdd_and(dd, result, part));
+      bdd_free(dd, part);
+    }
+  }
+  return result.release();
 }

@@ -216,7 +216,9 @@ const char* codegen_var_type_to_c_type(SymbType_ptr type) {
   case SYMB_TYPE_INTEGER:
     return "int";
   case SYMB_TYPE_REAL:
-    return "float";
+  case SYMB_TYPE_CONTINUOUS:
+  case SYMB_TYPE_CLOCK:
+    return "double";
   case SYMB_TYPE_UNSIGNED_WORD: {
     const int w = SymbType_get_word_width(type);
     return w <= 8    ? "uint8_t"

@@ -219,8 +219,9 @@ typedef SymbType* SymbType_ptr;
 
 // The C type of a model variable in generated code: "int" for Boolean,
 // enumerative and integer variables, the fixed-width integer types for words
-// of up to 64 bits ("unsigned long long" and "long long" beyond), "float"
-// for reals. Any other type is unreachable code.
+// of up to 64 bits ("unsigned long long" and "long long" beyond), "double"
+// for real-valued ones (real, continuous, clock). Any other type is
+// unreachable code.
 const char* codegen_var_type_to_c_type(SymbType_ptr type);
 
 // The text as the inside of a C string literal: backslash, double quote and

@@ -147,6 +147,9 @@ constexpr const char* INFINITE_STATE_API[] = {
 
 // Characters of the longest int written with %d ("-2147483648").
 constexpr std::size_t INT_DIGITS = 11;
+// Characters of the longest exact decimal of a double: a sign, 309 integer
+// digits, the point and 1074 fraction digits.
+constexpr std::size_t REAL_DIGITS = 1385;
 
 // A model-language text inside the format string of a generated sprintf.
 std::string format_text(const std::string& text) {
@@ -158,7 +161,7 @@ std::string format_text(const std::string& text) {
   return RV_codegen_c_string(doubled);
 }
 
-enum class TermKind { Boolean, SymbolicEnum, IntEnum, Integer, UnsignedWord, SignedWord, Other };
+enum class TermKind { Boolean, SymbolicEnum, IntEnum, Integer, Real, UnsignedWord, SignedWord };
 
 // One observable variable: its kind, its name in the generated C code (the
 // scalar function's local) and in the model language (the constraint text).
@@ -217,10 +220,11 @@ void RV_generate_symbolic_interface(RV_monitor_ptr monitor, const char* name, FI
       length = equation + INT_DIGITS;
       temp_size = std::max(temp_size, length + 1);
     } else if (infinite_state && SymbType_is_infinite_precision(t)) {
-      // An integer input is an int of the input record; other
-      // infinite-precision types have no C input here.
-      term.kind = SymbType_get_tag(t) == SYMB_TYPE_INTEGER ? TermKind::Integer : TermKind::Other;
-      length = equation + INT_DIGITS;
+      // An integer input is an int of the input record, a real-valued one
+      // (real, continuous, clock) a double.
+      const bool integer = SymbType_get_tag(t) == SYMB_TYPE_INTEGER;
+      term.kind = integer ? TermKind::Integer : TermKind::Real;
+      length = equation + (integer ? INT_DIGITS : REAL_DIGITS);
       temp_size = std::max(temp_size, length + 1);
     } else if (SymbType_is_unsigned_word(t)) {
       term.kind = TermKind::UnsignedWord;
@@ -278,8 +282,22 @@ void RV_generate_symbolic_interface(RV_monitor_ptr monitor, const char* name, FI
     case TermKind::SignedWord:
       std::fprintf(source, "#error \"signed words are not supported yet\"\n");
       break;
-    case TermKind::Other:
-      std::fprintf(source, "#error \"real observables are not supported yet\"\n");
+    case TermKind::Real:
+      // The exact value of the double: k fraction digits, where k is the
+      // number of binary fraction digits (a non-integral double is below
+      // 2^52, so doubling it stays within a long long until it is
+      // integral). Not-a-number and the infinities are no real value.
+      std::fprintf(source, "  strcat(constraints, \" & \");\n");
+      std::fprintf(source, "  {\n");
+      std::fprintf(source, "    double a = %s < 0 ? -%s : %s, f = a;\n", c, c, c);
+      std::fprintf(source, "    int k = 0;\n");
+      std::fprintf(source, "    if (a != a || a - a != 0) return RV_INVALID_ARG;\n");
+      std::fprintf(source, "    if (a < 4503599627370496.0)\n");
+      std::fprintf(source, "      while (f != (double)(long long)f) { f *= 2; ++k; }\n");
+      std::fprintf(source, "    sprintf(temp, \"(%s = %%s%%.*f)\", %s < 0 ? \"-\" : \"\", k, a);\n",
+                   format.c_str(), c);
+      std::fprintf(source, "  }\n");
+      std::fprintf(source, "  strcat(constraints, temp);\n");
       break;
     }
   }

@@ -6,6 +6,7 @@
 #include "tessel/core/automata/AutomataManager.h"
 #include "tessel/core/compile/FlatHierarchy.h"
 #include "tessel/core/compile/compileFlatten.h"
+#include "tessel/core/compile/dependency/FormulaDependency.h"
 #include "tessel/core/compile/flattening/flattening.h"
 #include "tessel/core/compile/symb_table/ResolveSymbol.h"
 #include "tessel/core/compile/symb_table/SymbLayer.h"
@@ -700,6 +701,27 @@ void RV_ltl_spec_to_hierarchy(TesselEnv_ptr env, node_ptr formula, node_ptr cont
 bdd_ptr Simulate_get_constraints_from_string(TesselEnv_ptr env, const char* text, BddEnc_ptr enc,
                                              bool allow_nexts, bool allow_inputs) {
   return simulate_get_constraints_from_string(env, text, enc, allow_nexts, allow_inputs);
+}
+
+namespace {
+
+TypeChecker_ptr observation_checker(BddEnc_ptr enc) {
+  return SymbTable_get_type_checker(BaseEnc_get_symb_table(BASE_ENC(enc)));
+}
+
+} // namespace
+
+void RV_observation_start(TesselEnv_ptr, BddEnc_ptr enc) {
+  BddEnc_start_transient_evaluation(enc);
+  TypeChecker_start_transient(observation_checker(enc));
+}
+
+void RV_observation_end(TesselEnv_ptr env, BddEnc_ptr enc, std::size_t keep) {
+  BddEnc_end_transient_evaluation(enc, keep);
+  TypeChecker_end_transient(observation_checker(enc), keep);
+  if (TesselEnv_has_value(env, ENV_DEPENDENCY))
+    FormulaDependency_bound_memo(TesselEnv_dependency(env), BaseEnc_get_symb_table(BASE_ENC(enc)),
+                                 4 * keep);
 }
 
 // ---- The package ---------------------------------------------------------------

@@ -27,6 +27,7 @@
 #include "tessel/core/node/node.h"
 #include "tessel/core/utils/object.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <unordered_map>
 #include <vector>
@@ -273,6 +274,18 @@ int RV_check_constraint(TesselEnv_ptr env, int prop_index, node_ptr constraint);
 // a message (next() only with allow_nexts, inputs only with allow_inputs).
 bdd_ptr Simulate_get_constraints_from_string(TesselEnv_ptr env, const char* text, BddEnc_ptr enc,
                                              bool allow_nexts, bool allow_inputs);
+
+// The entries of observations the memos keep between heartbeats: what
+// observations share (their atoms) is found again, while the memory stays
+// bounded however many distinct observations a monitor is given.
+#define RV_OBSERVATION_MEMO 16384
+// Brackets the compilation of one observation into a BDD of the encoder:
+// of what observations add to the encoder's evaluation cache and to the
+// type checker's memo, the most recent `keep` entries stay; the dependency
+// memo is emptied past four times `keep` entries. Entries the model's own
+// compilation made stay.
+void RV_observation_start(TesselEnv_ptr env, BddEnc_ptr enc);
+void RV_observation_end(TesselEnv_ptr env, BddEnc_ptr enc, std::size_t keep);
 
 // Creates "RVMonitorDB" (or empties it, destroying its monitors) and drops
 // any "RVMonitorUN" monitor.

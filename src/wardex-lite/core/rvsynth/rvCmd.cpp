@@ -492,7 +492,11 @@ int CommandHeartbeat(TesselEnv_ptr env, int argc, char** argv) {
     StreamMgr_print_error(streams, "wrong number of arguments?!\n");
     return RV_print_usage(env, HEARTBEAT_USAGE);
   }
-  if (!infinite && !model_built(env)) return model_missing(env);
+  // A heartbeat that cannot step any monitor has failed.
+  if (!infinite && !model_built(env)) {
+    model_missing(env);
+    return 1;
+  }
   if (constraint != nullptr && label_text != nullptr) {
     StreamMgr_print_error(streams, "Options -c and -s cannot be used at the same time\n");
     return 1;
@@ -551,7 +555,12 @@ int CommandHeartbeat(TesselEnv_ptr env, int argc, char** argv) {
       if (opt_verbose_level_gt(TesselEnv_options(env), 0))
         Logger_log(TesselEnv_logger(env), "Constraint booleanized: %s\n", text.c_str());
     }
+    // The observation passes: the memos keep only the most recent entries
+    // of all observations.
+    BddEnc_ptr enc = TesselEnv_bdd_enc(env);
+    RV_observation_start(env, enc);
     observation = RV_constraint_bdd(env, text.c_str());
+    RV_observation_end(env, enc, RV_OBSERVATION_MEMO);
     if (observation == nullptr) {
       StreamMgr_print_error(streams, "Constraints \"%s\" is invalid\n", constraint);
       return 1;

@@ -35,6 +35,7 @@
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/prob/PropDbAccessor.h"
 #include "tessel/core/prob/prop/Prop.h"
+#include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/Logger.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
@@ -100,9 +101,8 @@ bool has_ip_next(SymbTable_ptr st, node_ptr root) {
     todo.pop_back();
     if (e == Nil || !seen.insert(e).second) continue;
     const int t = node_get_type(e);
-    if (t == NUMBER || t == NUMBER_SIGNED_WORD || t == NUMBER_UNSIGNED_WORD || t == TRUEEXP ||
-        t == FALSEEXP)
-      continue;
+    // Constants, and the failure node that ends a case, hold no expression.
+    if (node_is_leaf(e)) continue;
     if (t == NEXT) {
       if (mentions_ip_var(st, car(e), Nil)) return true;
       continue;
@@ -126,6 +126,100 @@ bool has_ip_next(SymbTable_ptr st, node_ptr root) {
   return false;
 }
 
+// The assignments of the flat hierarchy as constraints, which the rebuilt
+// model keeps: init(v) := e in the initial formula, next(v) := e in the
+// transition and v := e in the invariant. A set of values ({a, b}, a
+// range) or a case is written out as Boolean connectives over equalities
+// of the assigned variable (an equivalence for a Boolean one), so that
+// each atom is replaced alone and a choice stays the variable's own.
+struct AssignConstraints {
+  node_ptr init = Nil, trans = Nil, invar = Nil;
+};
+
+class AssignLowering {
+public:
+  explicit AssignLowering(SymbTable_ptr st)
+      : st_(st), env_(SymbTable_get_environment(st)), em_(TesselEnv_exprs(env_)),
+        nm_(TesselEnv_nodes(env_)) {}
+
+  AssignConstraints lower(node_ptr assigns) {
+    AssignConstraints out;
+    for (node_ptr l = assigns; l != Nil; l = cdr(l)) {
+      std::vector<node_ptr> todo{cdr(car(l))};
+      while (!todo.empty()) {
+        node_ptr n = todo.back();
+        todo.pop_back();
+        if (n == Nil) continue;
+        if (node_get_type(n) == AND) {
+          todo.push_back(cdr(n));
+          todo.push_back(car(n));
+          continue;
+        }
+        if (node_get_type(n) != EQDEF) continue;
+        node_ptr lhs = car(n);
+        node_ptr value = Compile_FlattenSexpExpandDefine(st_, cdr(n), Nil);
+        const int kind = node_get_type(lhs);
+        node_ptr var = kind == SMALLINIT || kind == NEXT ? car(lhs) : lhs;
+        node_ptr target = kind == SMALLINIT ? var : lhs;
+        node_ptr c = constraint(var, target, value);
+        node_ptr& slot = kind == SMALLINIT ? out.init : kind == NEXT ? out.trans : out.invar;
+        slot = slot == Nil ? c : ExprMgr_and(em_, slot, c);
+      }
+    }
+    return out;
+  }
+
+private:
+  // target (the variable, or next of it) takes one of the values.
+  node_ptr constraint(node_ptr var, node_ptr target, node_ptr value) {
+    if (value == Nil) return ExprMgr_true(em_);
+    switch (node_get_type(value)) {
+    case CASE:
+    case IFTHENELSE: {
+      node_ptr rest = cdr(value);
+      node_ptr cond = car(car(value));
+      node_ptr then = constraint(var, target, cdr(car(value)));
+      // A final branch after which the case fails is taken unconditionally,
+      // as the SMT encoding takes it.
+      if (rest == Nil || node_get_type(rest) == FAILURE) return then;
+      return ExprMgr_or(em_, ExprMgr_and(em_, cond, then),
+                        ExprMgr_and(em_, ExprMgr_not(em_, cond), constraint(var, target, rest)));
+    }
+    case UNION:
+      return ExprMgr_or(em_, constraint(var, target, car(value)),
+                        constraint(var, target, cdr(value)));
+    case TWODOTS: {
+      node_ptr r = ExprMgr_false(em_);
+      node_ptr low = CompileFlatten_resolve_number(st_, car(value), Nil);
+      node_ptr high = CompileFlatten_resolve_number(st_, cdr(value), Nil);
+      if (low == Nil || high == Nil || node_get_type(low) != NUMBER ||
+          node_get_type(high) != NUMBER)
+        ErrorMgr_rpterr_node(TesselEnv_errors(env_), value, "A range of constants is expected: ");
+      const int lo = node_get_int(low), hi = node_get_int(high);
+      for (int k = hi; k >= lo; --k)
+        r = ExprMgr_or(em_, NodeMgr_find_node(nm_, EQUAL, target, ExprMgr_number(em_, k)), r);
+      return r;
+    }
+    default:
+      break;
+    }
+    SymbType_ptr type = SymbTable_get_var_type(st_, var);
+    if (type != nullptr && SymbType_is_boolean(type))
+      return NodeMgr_find_node(nm_, IFF, target, value);
+    return NodeMgr_find_node(nm_, EQUAL, target, value);
+  }
+
+  SymbTable_ptr st_;
+  TesselEnv_ptr env_;
+  ExprMgr_ptr em_;
+  NodeMgr_ptr nm_;
+};
+
+// Whether an atom of e (what the booleanizer replaces by one fresh state
+// variable) both mentions an infinite-precision variable and reads a next
+// state: no state variable can stand for it.
+bool has_mixed_atom(SymbTable_ptr st, node_ptr e);
+
 // The operators whose operands are replaced one by one: the Boolean
 // connectives, next and the temporal operators.
 bool is_structural(int t) {
@@ -143,6 +237,38 @@ bool is_structural(int t) {
   default:
     return QrxEnc_is_temporal_operator(t);
   }
+}
+
+// Whether a next operator occurs in the (define-free) expression.
+bool reads_next(node_ptr root) {
+  std::vector<node_ptr> todo{root};
+  while (!todo.empty()) {
+    node_ptr e = todo.back();
+    todo.pop_back();
+    if (e == Nil || node_is_leaf(e) || node_get_type(e) == ATOM) continue;
+    if (node_get_type(e) == NEXT) return true;
+    todo.push_back(car(e));
+    todo.push_back(cdr(e));
+  }
+  return false;
+}
+
+bool has_mixed_atom(SymbTable_ptr st, node_ptr root) {
+  std::vector<node_ptr> todo{root};
+  while (!todo.empty()) {
+    node_ptr e = todo.back();
+    todo.pop_back();
+    if (e == Nil || node_is_leaf(e)) continue;
+    const int t = node_get_type(e);
+    if (is_structural(t)) {
+      todo.push_back(car(e));
+      todo.push_back(cdr(e));
+      continue;
+    }
+    node_ptr flat = Compile_FlattenSexpExpandDefine(st, e, Nil);
+    if (reads_next(flat) && mentions_ip_var(st, flat, Nil)) return true;
+  }
+  return false;
 }
 
 // Replacement of atoms by fresh variables over one model (see Booleanize).
@@ -410,6 +536,10 @@ bool is_fsm_booleanizable(void*, SexpFsm_ptr fsm) {
     if (has_ip_next(st, FlatHierarchy_get_assign(fh))) return false;
     for (node_ptr l = FlatHierarchy_get_ltlspec(fh); l != Nil; l = cdr(l))
       if (has_ip_next(st, car(car(l)))) return false;
+    const AssignConstraints assigns = AssignLowering(st).lower(FlatHierarchy_get_assign(fh));
+    for (node_ptr e : {FlatHierarchy_get_init(fh), FlatHierarchy_get_trans(fh),
+                       FlatHierarchy_get_invar(fh), assigns.init, assigns.trans, assigns.invar})
+      if (has_mixed_atom(st, e)) return false;
   }
   return true;
 }
@@ -443,15 +573,28 @@ int MonitorBooleanizer_BooleanizeMonitor(MonitorBooleanizer_ptr self) {
       node_ptr v = SymbLayer_iter_get_symbol(model, &it);
       if (is_ip_var(st, v)) ip = Set_AddMember(ip, v);
     }
+    // A define over an infinite-precision variable names what the Boolean
+    // model no longer has: its uses become fresh variables, and it leaves
+    // with the variables.
+    SYMB_LAYER_FOREACH(model, it, STT_DEFINE) {
+      node_ptr d = SymbLayer_iter_get_symbol(model, &it);
+      if (mentions_ip_var(st, d, Nil)) ip = Set_AddMember(ip, d);
+    }
   }
   self->bool_symb_table = SymbTable_copy(st, ip);
   Set_ReleaseSet(ip);
   // Step 2.
   auto* fh = static_cast<FlatHierarchy_ptr>(TesselEnv_get_value(env, ENV_FLAT_HIERARCHY));
+  // The assignments become constraints of the rebuilt model.
+  ExprMgr_ptr em = TesselEnv_exprs(env);
+  const AssignConstraints assigns = AssignLowering(st).lower(FlatHierarchy_get_assign(fh));
+  auto with = [em](node_ptr a, node_ptr b) {
+    return a == Nil ? b : b == Nil ? a : ExprMgr_and(em, a, b);
+  };
   Replacer r(self);
-  node_ptr init = r.replace(FlatHierarchy_get_init(fh));
-  node_ptr trans = r.replace(FlatHierarchy_get_trans(fh));
-  node_ptr invar = r.replace(FlatHierarchy_get_invar(fh));
+  node_ptr init = r.replace(with(FlatHierarchy_get_init(fh), assigns.init));
+  node_ptr trans = r.replace(with(FlatHierarchy_get_trans(fh), assigns.trans));
+  node_ptr invar = r.replace(with(FlatHierarchy_get_invar(fh), assigns.invar));
   node_ptr ltlspec = Nil;
   NodeMgr_ptr nm = TesselEnv_nodes(env);
   std::vector<node_ptr> specs;

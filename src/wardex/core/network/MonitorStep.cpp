@@ -60,21 +60,17 @@ MonitorStep_status step_smt(TesselEnv_ptr env, QrxRV_monitor_ptr monitor, const 
   return MONITOR_STEP_OK;
 }
 
-// The evaluations of observations the encoder's cache keeps: what
-// observations share (their atoms) is found again, while the memory stays
-// bounded however many distinct observations a server is sent.
-constexpr std::size_t kObservationEvaluations = 16384;
-
-// The observation's BDD; of what its evaluation stored in the encoder's
-// cache, only the most recent entries of all observations stay.
+// The observation's BDD; of what its compilation stored in the encoder's
+// cache and the compiler's memos, only the most recent entries of all
+// observations stay.
 bdd_ptr observation_bdd(TesselEnv_ptr env, const char* state) {
   BddEnc_ptr enc = TesselEnv_bdd_enc(env);
   bdd_ptr observation = nullptr;
-  BddEnc_start_transient_evaluation(enc);
+  RV_observation_start(env, enc);
   const bool ok = guarded(env, [&] {
     observation = simulate_get_constraints_from_string(env, state, enc, false, false);
   });
-  BddEnc_end_transient_evaluation(enc, kObservationEvaluations);
+  RV_observation_end(env, enc, RV_OBSERVATION_MEMO);
   return ok ? observation : nullptr;
 }
 

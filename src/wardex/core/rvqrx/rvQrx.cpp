@@ -179,15 +179,22 @@ void release_engine(TesselEnv_ptr env, QrxRV_nonemptiness_ptr side) {
 }
 
 // Sets the engine up from the belief; with a callback the incremental BMC
-// options and the bound report are installed. 0 on success.
+// options and the bound report are installed. 0 on success; an error on
+// the way (a machine that does not compile, an engine that cannot be
+// made) is reported by its message and answered 2, leaving no engine.
 int setup_engine(TesselEnv_ptr env, QrxRV_nonemptiness_ptr side, SexpFsm_ptr fsm,
                  Ic3SmtSetupCallback callback, void* data) {
-  set_side_init(env, side->hierarchy, side->belief);
-  side->property = side_property(env, side->hierarchy, fsm);
-  SymbLayer_ptr unused = nullptr;
-  const int r = engine_setup(env, side->property, &side->options, nullptr, callback, data,
-                             &side->live, &side->enc, &side->engine, &side->prop_index, true,
-                             side->live_hierarchy, &unused);
+  int r = 2;
+  const int failed = ErrorMgr_protect(TesselEnv_errors(env), [&] {
+    set_side_init(env, side->hierarchy, side->belief);
+    side->property = side_property(env, side->hierarchy, fsm);
+    SymbLayer_ptr unused = nullptr;
+    r = engine_setup(env, side->property, &side->options, nullptr, callback, data, &side->live,
+                     &side->enc, &side->engine, &side->prop_index, true, side->live_hierarchy,
+                     &unused);
+  });
+  if (failed != 0) r = 2;
+  if (r != 0 && side->engine != nullptr) release_engine(env, side);
   side->broken = false;
   return r;
 }
@@ -392,6 +399,79 @@ void accumulate_belief_states(QrxRV_monitor_ptr self, QrxRV_nonemptiness_ptr sid
   if (restart) nonemptiness_setup(env, side, fsm);
 }
 
+// The observations a side without a maximum depth keeps in its engine
+// before they are folded into its belief: each one adds a time frame to the
+// incremental problem, so an engine that took every observation of a long
+// run would grow and slow down with it.
+constexpr std::uint64_t kCompactAfter = 64;
+
+// Whether folding the side's observations gives exactly the states that
+// follow them: every variable of the machine that is not Boolean is fixed to
+// a constant by each observation, so that its images substitute it, and
+// only Boolean variables (exactly) are eliminated. A fold that would
+// approximate integer or real states is never made on a count alone.
+bool fold_is_exact(QrxRV_monitor_ptr self, QrxRV_nonemptiness_ptr side, node_ptr vars) {
+  ExprMgr_ptr em = exprs_of(self);
+  NodeMgr_ptr nodes = TesselEnv_nodes(self->environment);
+  node_ptr wide = Nil;
+  for (node_ptr l = vars; l != Nil; l = cdr(l)) {
+    node_ptr v = car(l);
+    if (!SymbTable_is_symbol_bool_var(self->symb_table, v)) wide = NodeMgr_cons(nodes, v, wide);
+  }
+  if (wide == Nil) return true;
+  for (ListIter_ptr it = NodeList_get_first_iter(side->observations); !ListIter_is_end(it);
+       it = ListIter_get_next(it)) {
+    node_ptr obs = Compile_FlattenSexpExpandDefine(
+        self->symb_table, NodeList_get_elem_at(side->observations, it), Nil);
+    const std::unordered_map<node_ptr, node_ptr> pins = pinned_vars(em, wide, obs);
+    for (node_ptr l = wide; l != Nil; l = cdr(l))
+      if (pins.count(car(l)) == 0) return false;
+  }
+  return true;
+}
+
+// Whether the side restarts after a decided step: past twice a non-zero
+// maximum depth, or, without one, past kCompactAfter observations whose
+// fold is exact (the verdicts stay those of the engine that kept them all).
+bool restart_due(QrxRV_monitor_ptr self, QrxRV_nonemptiness_ptr side, node_ptr vars) {
+  if (self->max_depth != 0) return side->count > 2 * static_cast<std::uint64_t>(self->max_depth);
+  return side->count >= kCompactAfter && fold_is_exact(self, side, vars);
+}
+
+// The restarts after which a side's encoder is made anew.
+constexpr std::uint64_t kRenewAfter = 64;
+
+// Makes the side's SMT encoder and live signal, then its engine from the
+// belief: 2 when the live signal could not be made, else the set-up's
+// result.
+int make_encoder(TesselEnv_ptr env, QrxRV_nonemptiness_ptr side, SexpFsm_ptr fsm) {
+  set_side_init(env, side->hierarchy, side->belief);
+  Prop_ptr p = nullptr;
+  const int failed = ErrorMgr_protect(TesselEnv_errors(env), [&] {
+    p = side_property(env, side->hierarchy, fsm);
+    side->enc = Ic3_smt_create_mencoder_extended(env, side->bdd_enc);
+    Ic3_smt_ltl2livesignal(side->enc, p, &side->live_hierarchy, &side->live_layer);
+  });
+  side->signal_property = p;
+  return failed == 0 ? nonemptiness_setup(env, side, fsm) : 2;
+}
+
+// Releases the side's engine, its SMT encoder and its live signal.
+void drop_encoder(TesselEnv_ptr env, QrxRV_nonemptiness_ptr side) {
+  release_engine(env, side);
+  if (side->live_hierarchy != nullptr) FlatHierarchy_destroy(side->live_hierarchy);
+  side->live_hierarchy = nullptr;
+  if (side->enc != nullptr) {
+    if (side->live_layer != nullptr)
+      ic3_smt_remove_ltl_layer(side->enc, side->signal_property, side->live_layer);
+    QrxEnc_destroy(side->enc);
+  }
+  side->enc = nullptr;
+  side->live_layer = nullptr;
+  if (side->signal_property != nullptr) Prop_destroy(side->signal_property);
+  side->signal_property = nullptr;
+}
+
 QrxRV_nonemptiness_ptr nonemptiness_create(QrxRV_monitor_ptr self, SexpFsm_ptr fsm, bool positive,
                                            int* setup_result) {
   TesselEnv_ptr env = self->environment;
@@ -418,16 +498,22 @@ QrxRV_nonemptiness_ptr nonemptiness_create(QrxRV_monitor_ptr self, SexpFsm_ptr f
   side->bdd_enc = BddEnc_copy(self->bdd_enc);
   side->hierarchy = FlatHierarchy_copy(SexpFsm_get_hierarchy(fsm));
   FlatHierarchy_set_symb_table(side->hierarchy, BaseEnc_get_symb_table(BASE_ENC(side->bdd_enc)));
-  set_side_init(env, side->hierarchy, side->belief);
-  Prop_ptr p = side_property(env, side->hierarchy, fsm);
-  side->enc = Ic3_smt_create_mencoder_extended(env, side->bdd_enc);
-  *setup_result = 2;
-  const int failed = ErrorMgr_protect(TesselEnv_errors(env), [&] {
-    Ic3_smt_ltl2livesignal(side->enc, p, &side->live_hierarchy, &side->live_layer);
-  });
-  side->signal_property = p;
-  if (failed == 0) *setup_result = nonemptiness_setup(env, side, fsm);
+  *setup_result = make_encoder(env, side, fsm);
   return side;
+}
+
+// Sets the side up again from its folded belief. Every engine leaves its
+// terms and symbols in the side's encoder, which would grow with every
+// restart of a long run: every kRenewAfter restarts the encoder and its
+// live signal are made anew, which asks the engine the same question.
+void restart_side(TesselEnv_ptr env, QrxRV_nonemptiness_ptr side, SexpFsm_ptr fsm) {
+  side->restarts += 1;
+  if (side->restarts % kRenewAfter != 0) {
+    nonemptiness_setup(env, side, fsm);
+    return;
+  }
+  drop_encoder(env, side);
+  if (make_encoder(env, side, fsm) != 0) side->broken = true;
 }
 
 // What a side's step found: no fair run agrees with the observations, one
@@ -457,7 +543,7 @@ SideAnswer nonemptiness_step(QrxRV_monitor_ptr self, QrxRV_nonemptiness_ptr side
                              node_ptr vars, node_ptr obs) {
   TesselEnv_ptr env = self->environment;
   StreamMgr_ptr streams = TesselEnv_streams(env);
-  if (side->broken) {
+  if (side->broken || side->engine == nullptr) {
     // An engine that was interrupted or could not be set up is set up
     // afresh and gets back every pending observation at its own step.
     release_engine(env, side);
@@ -500,11 +586,12 @@ SideAnswer nonemptiness_step(QrxRV_monitor_ptr self, QrxRV_nonemptiness_ptr side
   }
   if (status == Prop_False || status == Prop_True) {
     const SideAnswer answer = status == Prop_False ? SideAnswer::nonempty : SideAnswer::empty;
-    if (self->max_depth != 0 && side->count > 2 * static_cast<std::uint64_t>(self->max_depth)) {
-      if (verbose_gt(env, 1))
+    if (restart_due(self, side, vars)) {
+      if (verbose_gt(env, 1) && self->max_depth != 0)
         StreamMgr_print_output(streams, "-- forcely re-creating BMC solver (%d, %d)\n",
                                static_cast<int>(side->count), self->max_depth);
-      accumulate_belief_states(self, side, fsm, vars, true);
+      accumulate_belief_states(self, side, fsm, vars, false);
+      restart_side(env, side, fsm);
     }
     return answer;
   }
@@ -546,7 +633,7 @@ SideAnswer nonemptiness_step(QrxRV_monitor_ptr self, QrxRV_nonemptiness_ptr side
   // leaves the heartbeat undecided.
   if (!ipa_ended) return SideAnswer::undecided;
   const bool out_of_time = ipa_status != Prop_True && QrxEnc_deadline_passed(side->enc);
-  nonemptiness_setup(env, side, fsm);
+  restart_side(env, side, fsm);
   if (out_of_time) return SideAnswer::undecided;
   return ipa_status != Prop_True ? SideAnswer::nonempty : SideAnswer::empty;
 }
@@ -668,15 +755,8 @@ void QrxRV_destroy_nonemptiness(QrxRV_monitor_ptr self, QrxRV_nonemptiness_ptr s
   if (self->side_neg == side) self->side_neg = nullptr;
   TesselEnv_ptr env = self->environment;
   destroy_list(side->observations);
-  release_engine(env, side);
+  drop_encoder(env, side);
   if (side->hierarchy != nullptr) FlatHierarchy_destroy(side->hierarchy);
-  if (side->live_hierarchy != nullptr) FlatHierarchy_destroy(side->live_hierarchy);
-  if (side->enc != nullptr) {
-    if (side->live_layer != nullptr)
-      ic3_smt_remove_ltl_layer(side->enc, side->signal_property, side->live_layer);
-    QrxEnc_destroy(side->enc);
-  }
-  if (side->signal_property != nullptr) Prop_destroy(side->signal_property);
   if (side->bdd_enc != nullptr) {
     // The model's layers stay with the monitor's encodings.
     BaseEnc_ptr copy = BASE_ENC(side->bdd_enc);
@@ -799,6 +879,8 @@ bool create_sides(QrxRV_monitor_ptr self) {
     self->infinite_state_flag2 = true;
   }
   if (r_pos == 0 && r_neg == 0) return true;
+  StreamMgr_print_error(TesselEnv_streams(self->environment),
+                        "The sides of the SMT monitor could not be built.\n");
   QrxRV_destroy_nonemptiness(self, self->side_pos);
   QrxRV_destroy_nonemptiness(self, self->side_neg);
   self->side_pos = self->side_neg = nullptr;

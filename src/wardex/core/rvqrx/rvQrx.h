@@ -18,7 +18,11 @@
 // depth a side whose count exceeds twice the depth folds its observations into its belief formula
 // (forward images by quantifier elimination) and restarts its engine; an
 // undecided BMC answer folds, runs IC3 with implicit abstraction once and
-// restarts.
+// restarts. Without a depth a side also folds and restarts after 64
+// observations whose fold is exact (each fixes every non-Boolean variable),
+// so that its engine never holds more time frames; every 64 restarts a
+// side's SMT encoder, which keeps what every engine made in it, is made
+// anew. Neither changes a verdict, and a long run's memory stays flat.
 //
 // Every heartbeat ends within the monitor's time budget (budget_ms; the
 // positive side may use the first half, the negative one what is left): a
@@ -54,6 +58,7 @@ struct QrxRV_nonemptiness {
   node_ptr belief = Nil;
   NodeList_ptr observations = nullptr;
   std::uint64_t count = 0;
+  std::uint64_t restarts = 0; // restarts of the engine after a fold
   // The states of the last observation folded into the belief (which is
   // one transition past them) while no observation followed; Nil when the
   // side folded none.

@@ -28,7 +28,6 @@
 #include "tessel/core/trace/Trace.h"
 #include "tessel/core/trace/TraceEval.h"
 #include "tessel/core/trace/TraceMgr.h"
-#include "tessel/core/trace/TraceUtils.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnvServices.h"
 
@@ -92,10 +91,19 @@ public:
   }
   QrxRV_monitor_ptr monitor() const { return monitor_; }
   int index() const { return index_; }
-  // The current state.
+  // The current state. A define whose value is a set (a choice the model
+  // leaves open, {a, b} or a range) is no equality: it is left out, the
+  // variables it depends on carry the state.
   node_ptr state() const {
-    node_ptr s = TraceUtils_fetch_as_sexp(trace_, step_, TRACE_ITER_SF_SYMBOLS);
-    return Compile_FlattenSexpExpandDefine(monitor_->symb_table, or_true(exprs(), s), Nil);
+    SymbTable_ptr st = Trace_get_symb_table(trace_);
+    node_ptr s = ExprMgr_true(exprs());
+    TraceStepIter it;
+    node_ptr sym = Nil, val = Nil;
+    TRACE_STEP_FOREACH(trace_, step_, TRACE_ITER_SF_SYMBOLS, it, sym, val) {
+      if (val != Nil && (node_get_type(val) == UNION || node_get_type(val) == TWODOTS)) continue;
+      s = ExprMgr_and(exprs(), ExprMgr_equal(exprs(), sym, val, st), s);
+    }
+    return Compile_FlattenSexpExpandDefine(monitor_->symb_table, s, Nil);
   }
   // Moves to the next state of the slice; false at its end.
   bool next() {

@@ -8,7 +8,12 @@
 #include "caldra/core/quorix/bmc/sbmc/QrxSbmc.h"
 #include "caldra/core/quorix/bmc/sbmc/QrxSbmcTableauInc.h"
 
+#include "tessel/core/compile/FlatHierarchy.h"
+#include "tessel/core/fsm/sexp/SexpFsm.h"
 #include "tessel/core/node/NodeType.h"
+#include "tessel/core/opt/opt.h"
+#include "tessel/core/utils/Logger.h"
+#include "tessel/core/utils/OStream.h"
 #include "tessel/core/prob/prop/Prop.h"
 
 #include <functional>
@@ -175,6 +180,44 @@ TEST_F(QrxSbmcTableauTest, JusticeAndCompassion) {
   }
 }
 
+// A justice constraint with a temporal operator (the model language has
+// none; other packages may build such machines) is dropped with the
+// fairness filter's warning, and the propositional one is kept.
+TEST_F(QrxSbmcTableauTest, ATemporalJusticeConstraintIsDroppedWithTheWarning) {
+  TearDown();
+  encoders.clear();
+  QrxBmcTest::SetUp();
+  model(kModel + "JUSTICE q\n");
+  Prop_compute_ground_sexp_fsm(env, prop(0));
+  FlatHierarchy_ptr h = SexpFsm_get_hierarchy(Prop_get_scalar_sexp_fsm(prop(0)));
+  node_ptr kept = FlatHierarchy_get_justice(h);
+  node_ptr temporal = NodeMgr_new_node(nm(), CONS, op(OP_FUTURE, var("p")), kept);
+  FlatHierarchy_set_justice(h, temporal);
+  // The logger writes where the test reads the output.
+  OStream_ptr log = Logger_get_ostream(TesselEnv_logger(env));
+  FILE* log_stream = OStream_get_stream(log);
+  OStream_set_stream(log, StreamMgr_get_error_stream(TesselEnv_streams(env)));
+  set_verbose_level(TesselEnv_options(env), 1);
+  printed();
+  node_ptr f = Nil;
+  const bool failed = fails([&] { f = qrx_sbmc_make_boolean_formula(env, prop(0)); });
+  const std::string out = printed();
+  set_verbose_level(TesselEnv_options(env), 0);
+  OStream_reset_stream(log);
+  OStream_set_stream(log, log_stream);
+  FlatHierarchy_set_justice(h, kept);
+  NodeMgr_free_node(nm(), temporal);
+  ASSERT_FALSE(failed) << out;
+  EXPECT_NE(out.find("Warning!\n  One offending fairness formula contains one or more temporal "
+                     "operators.\n  The offending formula has been found at index [0] into the "
+                     "fairness list.\n"),
+            std::string::npos)
+      << out;
+  node_ptr phi = Prop_get_flattened_expr(prop(0), st());
+  node_ptr gf = op(OP_GLOBAL, op(OP_FUTURE, var("q")));
+  EXPECT_EQ(f, qrx_bmc_make_nnf(st(), ExprMgr_and(em(), ExprMgr_not(em(), phi), gf)));
+}
+
 TEST_F(QrxSbmcTableauTest, SubformulaRecords) {
   // The formula and the node looked at, over p, q and Y p.
   using Pick = std::function<std::pair<node_ptr, node_ptr>(node_ptr, node_ptr, node_ptr)>;
@@ -296,6 +339,67 @@ TEST_F(QrxSbmcTableauTest, BaseAndFirstBoundOfFNotP) {
   EXPECT_EQ(lsLength(none), 0);
   for (lsList l : {bound0, f0, p0, none})
     lsDestroy(l, nullptr);
+  array_free(in_loop);
+}
+
+// The propositional subset of bound 1 of (X i) & (F p), i an input: the
+// input's row without the last-state factor, the <<F>> recurrence and the
+// bindings to L as in the future part, and no row of X or F.
+TEST_F(QrxSbmcTableauTest, PropositionalSubsetOfTheFutureInvariant) {
+  node_ptr i = var("i"), p = var("p");
+  node_ptr xi = op(OP_NEXT, i), fp = op(OP_FUTURE, p);
+  node_ptr f = ExprMgr_and(em(), xi, fp);
+  setup(f);
+  vectors(1);
+  node_ptr le = loop_exists();
+  array_t* in_loop = array_alloc(node_ptr, 2);
+  qrx_sbmc_build_InLoop_i(enc_, vars_, in_loop, 0);
+  node_ptr in_loop_1 = qrx_sbmc_build_InLoop_i(enc_, vars_, in_loop, 1);
+  node_ptr l1 = at(vars_->l_var, 3), last1 = at(vars_->LastState_var, 3);
+  lsList full = qrx_sbmc_unroll_invariant_f(enc_, f, 1, info_, in_loop_1, l1, last1, le, true);
+  lsList prop = qrx_sbmc_unroll_invariant_propositional(enc_, f, 1, info_, in_loop_1, l1, true);
+  node_ptr aux = sbmc_node_info_get_aux_F_node(info(p));
+  ASSERT_NE(aux, Nil);
+  node_ptr guard = ExprMgr_or(em(), ExprMgr_not(em(), last1), le);
+  node_ptr input_row = ExprMgr_iff(em(), tr(i, 3), at(i, 3));
+  struct Row {
+    const char* name;
+    node_ptr row;
+    bool in_full, in_propositional;
+  };
+  const Row rows[] = {
+      {"input row without the factor", input_row, false, true},
+      {"input row with the factor", ExprMgr_iff(em(), tr(i, 3), ExprMgr_and(em(), at(i, 3), guard)),
+       true, false},
+      {"X", ExprMgr_iff(em(), tr(xi, 3), tr(i, 4)), true, false},
+      {"F", ExprMgr_iff(em(), tr(fp, 3), ExprMgr_or(em(), tr(p, 3), tr(fp, 4))), true, false},
+      {"<<F p>> recurrence",
+       ExprMgr_iff(em(), at(aux, 3),
+                   ExprMgr_or(em(), at(aux, 2), ExprMgr_and(em(), in_loop_1, tr(p, 3)))),
+       true, true},
+      {"<<F p>> to E", ExprMgr_implies(em(), at(aux, 3), at(aux, 1)), true, true},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(contains(full, r.row), r.in_full);
+    EXPECT_EQ(contains(prop, r.row), r.in_propositional);
+  }
+  // Every node with variables is bound to L in both; every other
+  // propositional row is a row of the future part.
+  for (node_ptr n : {i, xi, fp}) {
+    node_ptr bind = ExprMgr_implies(em(), l1, ExprMgr_iff(em(), tr(n, 0), tr(n, 3)));
+    EXPECT_TRUE(contains(full, bind));
+    EXPECT_TRUE(contains(prop, bind));
+  }
+  lsGen gen = lsStart(prop);
+  lsGeneric c = nullptr;
+  while (lsNext(gen, &c, LS_NH) == LS_OK)
+    if (static_cast<node_ptr>(c) != input_row) {
+      EXPECT_TRUE(contains(full, static_cast<node_ptr>(c))) << print(static_cast<node_ptr>(c));
+    }
+  lsFinish(gen);
+  lsDestroy(full, nullptr);
+  lsDestroy(prop, nullptr);
   array_free(in_loop);
 }
 

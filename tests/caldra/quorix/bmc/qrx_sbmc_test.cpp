@@ -5,13 +5,16 @@
 // and the BDD LTL checker for every proof; on generated integer models,
 // every counterexample is run by the "smt" executor, closes its loop and
 // satisfies the negated formula under a lasso evaluator, and z3 finds the
-// model's path with the trace's values.
+// model's path with the trace's values; on generated finite models with a
+// dead end, the BDD LTL checker's verdicts, with lassos as counterexamples.
 #include "qrx_ltl_fixture.h"
 #include "../qrx_z3.h"
+#include "tessel/bmc/random_models.h"
 
 #include "caldra/core/quorix/bmc/sbmc/QrxSbmc.h"
 #include "caldra/core/quorix/exec/SMTTraceExecutors.h"
 
+#include "tessel/core/fsm/bdd/BddFsm.h"
 #include "tessel/core/trace/exec/CompleteTraceExecutor.h"
 
 namespace {
@@ -119,6 +122,47 @@ TEST_P(QrxSbmcRound, FiniteModelsAgreeWithSatSbmcAndTheBddChecker) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rounds, QrxSbmcRound, testing::Range(0, 80));
+
+// On machines with a dead end a finite path into it is no run: SMT SBMC's
+// verdicts (with the completeness check, so every one is decided) are the
+// BDD LTL checker's, and every counterexample is a lasso when a dead end
+// is reachable.
+class QrxSbmcDeadEnds : public QrxSbmcRound {};
+
+TEST_P(QrxSbmcDeadEnds, VerdictsAreTheBddCheckersOnMachinesWithDeadEnds) {
+  const std::vector<const char*> ltl = {"G !p",         "G (p -> X q)", "F G q",     "G F p",
+                                        "p U q",        "G (q -> Y p)", "F (p & q)", "X X !q",
+                                        "G (r -> F p)", "F (q & O p)"};
+  std::mt19937 rng(0xdead1u + static_cast<unsigned>(GetParam()));
+  const std::string text = bmc_models::random_model(rng, ltl, {}, true);
+  SCOPED_TRACE(text);
+  finite_model(text);
+  printed();
+  for (int i = 0; i < static_cast<int>(ltl.size()); ++i) {
+    SCOPED_TRACE(ltl[i]);
+    ASSERT_EQ(Cmd_CommandExecute(env, ("check_ltlspec -n " + std::to_string(i)).c_str()), 0)
+        << printed();
+    const Prop_Status expected = Prop_get_status(prop(i));
+    ASSERT_TRUE(expected == Prop_True || expected == Prop_False) << printed();
+    Prop_set_status(prop(i), Prop_Unchecked);
+    ASSERT_EQ(Quorix_sbmc_check_zigzag_inc(env, prop(i), 40, true, true), 0) << printed();
+    EXPECT_EQ(Prop_get_status(prop(i)), expected) << printed();
+    if (Prop_get_status(prop(i)) != Prop_False) continue;
+    Trace_ptr t = trace_of(prop(i));
+    ASSERT_NE(t, nullptr);
+    bool lasso = false;
+    for (int step = 1; Trace_is_frozen(t) && step <= Trace_get_length(t) + 1; ++step)
+      lasso = lasso || Trace_step_is_loopback(t, Trace_ith_iter(t, static_cast<unsigned>(step)));
+    // A finite one only when no reachable state is a dead end.
+    if (!BddFsm_is_deadlock_free(TesselEnv_bdd_fsm(env)))
+      EXPECT_TRUE(lasso) << "a finite counterexample";
+    SMTCompleteTraceExecutor_ptr exec = SMTCompleteTraceExecutor_create(fsm(), make());
+    EXPECT_TRUE(CompleteTraceExecutor_execute(COMPLETE_TRACE_EXECUTOR(exec), t, nullptr))
+        << printed();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rounds, QrxSbmcDeadEnds, testing::Range(0, 24));
 
 std::string random_int_model(std::mt19937& rng, const std::string& specs) {
   auto pick = [&](std::initializer_list<const char*> xs) {

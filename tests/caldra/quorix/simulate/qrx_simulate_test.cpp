@@ -11,6 +11,7 @@
 
 #include "tessel/core/fsm/sexp/SexpFsm.h"
 #include "tessel/core/node/NodeList.h"
+#include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/symbols.h"
 #include "tessel/core/compile/build/compileFromString.h"
 #include "tessel/core/dd/BddHeld.h"
@@ -22,7 +23,10 @@
 #include "tessel/core/trace/TraceUtils.h"
 #include "tessel/core/utils/StreamMgr.h"
 
+#include <cstring>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -52,6 +56,7 @@ public:
     if (input != nullptr) {
       StreamMgr_set_input_stream(TesselEnv_streams(env), stdin);
       std::fclose(input);
+      input = nullptr;
     }
     QrxEncTest::TearDown();
   }
@@ -61,6 +66,34 @@ public:
   // The value of a variable at a step (from 0) of the current trace.
   std::string at(int step, const char* v) {
     return print(Trace_step_get_value(current(), Trace_ith_iter(current(), step + 1), var(v)));
+  }
+  // Simulates the counter from d = 0 steered by the formula.
+  void simulate_counter(const char* formula, int steps, bool look_ahead) {
+    ASSERT_EQ(Quorix_simulate_pick_state(env, tm(), nullptr, "d = 0", 0, false, false), 0);
+    printed();
+    ASSERT_EQ(Quorix_simulate(env, tm(), formula, nullptr, 0, steps, false, look_ahead, true, false,
+                              false),
+              0)
+        << printed();
+  }
+  // The first SERE end marker.
+  node_ptr end_marker() {
+    return NodeMgr_find_node(TesselEnv_nodes(env), DOT, Nil, sym_intern(env, "__sere_end_0__"));
+  }
+  // The values of a variable at every step of the current trace, joined.
+  std::string values_of(const char* v) {
+    std::string values;
+    for (int i = 0; i < Trace_get_length(current()) + 1; ++i)
+      values += at(i, v);
+    return values;
+  }
+  // The current trace holds the values, the output the verdict, and the
+  // SMT executor accepts the trace.
+  void expect_simulated(const char* v, const char* values, const char* verdict) {
+    EXPECT_EQ(values_of(v), values);
+    const std::string out = printed();
+    EXPECT_NE(out.find(verdict), std::string::npos) << out;
+    EXPECT_TRUE(smt_accepts(current()));
   }
   bool smt_accepts(Trace_ptr t) {
     SMTCompleteTraceExecutor_ptr x =
@@ -344,34 +377,86 @@ TEST_F(QrxSimTest, FormulasSteerThroughObservers) {
 
 // Step simulation used to assert only the observer's initial condition, so a
 // formula did not steer it: each row's trace must follow the formula.
-TEST_F(QrxSimTest, StepSimulationIsSteeredByTheFormula) {
+// LTL formulas and SEREs (length-matching conjunction and fusion included)
+// steer step and look-ahead simulation, a SERE along a match from the next
+// state on; what no path can follow ends in a deadlock, which look-ahead
+// reports with the steps done.
+TEST_F(QrxSimTest, SimulationIsSteeredByTheFormula) {
   struct Case {
     const char* formula;
     int steps;
-    const char* values; // c at steps 0..steps
-    const char* verdict;
+    const char* values;  // c at steps 0..
+    const char* verdict; // of step simulation
   };
+  const char* const sat = "Simulation is SAT (can be extended)\n";
   const Case cases[] = {
-      {"G c = 0", 3, "0000", "Simulation is SAT (can be extended)\n"},
-      {"c = 1 & X c = 2 & X X c = 3", 3, "0123", "Simulation is SAT (can be extended)\n"},
+      {"G c = 0", 3, "0000", sat},
+      {"c = 1 & X c = 2 & X X c = 3", 3, "0123", sat},
       // Contradicts itself from the second step on.
       {"X c = 1 & G c = 0", 3, "00", "Simulation is UNSAT (deadlock found at step 2)\n"},
-      {"c = 1 & X c = 1 & X X c = 2", 3, "0112", "Simulation is SAT (can be extended)\n"},
+      {"c = 1 & X c = 1 & X X c = 2", 3, "0112", sat},
+      {"{c = 1 ; c = 2 ; c = 2}", 3, "0122", sat},
+      {"{{c >= 0}[*3] && {c = 0 ; c = 1 ; c = 2}}", 3, "0012", sat},
+      {"{c = 0[*2] ; c = 1}", 3, "0001", sat},
+      {"{c = 1 : c >= 1 ; c = 2}", 2, "012", sat},
+      {"{c = 1 | c = 7 ; c = 5}", 3, "01", "Simulation is UNSAT (deadlock found at step 2)\n"},
+      {"{{c = 1 ; c = 2} && {c = 1}}", 2, "0", "Simulation is UNSAT (deadlock found at step 1)\n"},
   };
   build(COUNTER);
   for (const Case& row : cases) {
-    SCOPED_TRACE(row.formula);
-    ASSERT_EQ(Quorix_simulate_pick_state(env, tm(), nullptr, "d = 0", 0, false, false), 0);
-    ASSERT_EQ(Quorix_simulate(env, tm(), row.formula, nullptr, 0, row.steps, false, false, true,
-                              false, false),
-              0)
-        << printed();
-    std::string values;
-    for (int i = 0; i < Trace_get_length(current()) + 1; ++i)
-      values += at(i, "c");
-    EXPECT_EQ(values, row.values);
-    EXPECT_NE(printed().find(row.verdict), std::string::npos) << printed();
-    EXPECT_TRUE(smt_accepts(current()));
+    for (bool look_ahead : {false, true}) {
+      SCOPED_TRACE(std::string(row.formula) + (look_ahead ? " look-ahead" : " steps"));
+      simulate_counter(row.formula, row.steps, look_ahead);
+      const std::string verdict = look_ahead && row.verdict != sat
+                                      ? "Simulation is UNSAT (deadlock found at step " +
+                                            std::to_string(std::strlen(row.values) - 1) + ")\n"
+                                      : row.verdict;
+      expect_simulated("c", row.values, verdict.c_str());
+    }
+  }
+}
+
+// Step simulation took each successor the solver gave for one step, and
+// walked into states without successors although another successor led on:
+// each step is now taken on a path of all the steps that can still follow,
+// and a deadlock is reported only where no path of the start goes on.
+TEST_F(QrxSimTest, StepSimulationDoesNotWalkIntoADeadEnd) {
+  struct Case {
+    const char* model;
+    int steps;
+    const char* values; // x at steps 0..
+    const char* verdict;
+  };
+  const Case cases[] = {
+      // From 0 any of 1..9, of which only 7 has a successor.
+      {"MODULE main\nVAR x : integer;\nINIT x = 0\n"
+       "TRANS (x = 0 -> next(x) >= 1 & next(x) <= 9) & (x != 0 -> x = 7 & next(x) = 7)\n",
+       3, "0777", "Simulation is SAT (can be extended)\n"},
+      // Every path ends at 8: two steps, then the deadlock at step 3.
+      {"MODULE main\nVAR x : integer;\nINIT x = 0\nINVAR x <= 8\nTRANS next(x) = x + 4\n", 4, "048",
+       "Simulation is UNSAT (deadlock found at step 3)\n"},
+      // Either 1 (which ends) or 2 (which goes on twice more) after 0.
+      {"MODULE main\nVAR x : 0..9;\nINIT x = 0\n"
+       "TRANS (x = 0 -> next(x) in {1, 2}) & (x = 1 -> FALSE) & (x >= 2 -> next(x) = x + 1) &\n"
+       "  (x = 4 -> FALSE)\n",
+       4, "0234", "Simulation is UNSAT (deadlock found at step 4)\n"},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.model);
+    TearDown();
+    SetUp();
+    build(row.model);
+    for (int mode : {int(QRX_SIMULATE_MODE_DETERMINISTIC), int(QRX_SIMULATE_MODE_INTERACTIVE)}) {
+      SCOPED_TRACE(mode);
+      feed(std::string(8, '\n'));
+      ASSERT_EQ(Quorix_simulate_pick_state(env, tm(), nullptr, nullptr, 0, false, false), 0);
+      printed();
+      ASSERT_EQ(Quorix_simulate(env, tm(), nullptr, nullptr, mode, row.steps, false, false, true,
+                                false, false),
+                0)
+          << printed();
+      expect_simulated("x", row.values, row.verdict);
+    }
   }
 }
 
@@ -415,21 +500,163 @@ TEST_F(QrxSimTest, SereObserverDeclaresItsEndMarker) {
   node_ptr sere = Compile_compile_spec_from_string(env, st(), "sequence {c = 0 ; c = 1}", Prop_Psl);
   ASSERT_NE(sere, Nil) << printed();
   Prop_ptr p = Prop_create_partial(env, sere, Prop_Psl);
-  // The end marker is declared in the observer's layer; the framework's
-  // PSL conversion refuses the length-matching conjunction of the
-  // observer, which ends the command through the recovery point.
-  EXPECT_TRUE(fails([&] {
-    qrx_simulate_look_ahead(TesselEnv_sexp_fsm(env), enc(), ExprMgr_true(em()), true, p, 3);
-  }));
+  // The end marker is declared in the observer's layer, and the path from
+  // the next state on follows the SERE.
+  qrx_simulate_look_ahead(TesselEnv_sexp_fsm(env), enc(), ExprMgr_true(em()), true, p, 3);
   Prop_destroy(p);
-  EXPECT_TRUE(SymbTable_is_symbol_declared(st(), sym_intern(env, "__sere_end_0__")));
+  EXPECT_TRUE(SymbTable_is_symbol_declared(st(), end_marker()));
+  EXPECT_EQ(values_of("c").substr(0, 3), "001");
   // The next observer removes the layer, and the marker with it.
   ASSERT_EQ(Quorix_simulate(env, tm(), "G c < 2", "next(c) = c + 1", 0, 3, false, true, false,
                             false, false),
             0);
-  EXPECT_FALSE(SymbTable_is_symbol_declared(st(), sym_intern(env, "__sere_end_0__")));
+  EXPECT_FALSE(SymbTable_is_symbol_declared(st(), end_marker()));
   EXPECT_EQ(SymbTable_get_layer(st(), "QrxSimLayer_1"), nullptr);
-  EXPECT_EQ(Trace_get_length(current()), 1);
+}
+
+// A SERE of the differential: its text and a matcher of finite words over
+// the values of a and b.
+struct Sere {
+  enum Kind { Letter, Concat, Fusion, Or, AndLength, And, Star, Plus, Twice } kind;
+  int letter = 0; // a, !a, b, a & b, TRUE
+  std::vector<Sere> sub;
+
+  std::string text() const {
+    static const char* const letters[] = {"a", "!a", "b", "a & b", "TRUE"};
+    static const char* const ops[] = {"", " ; ", " : ", " | ", " && ", " & "};
+    switch (kind) {
+    case Letter:
+      return letters[letter];
+    case Star:
+      return "{" + sub[0].text() + "}[*]";
+    case Plus:
+      return "{" + sub[0].text() + "}[+]";
+    case Twice:
+      return "{" + sub[0].text() + "}[*2]";
+    default: // each operand braced, so that & between letters is the SERE's
+      return "{{" + sub[0].text() + "}" + ops[kind] + "{" + sub[1].text() + "}}";
+    }
+  }
+  static bool holds(int letter, int state) { // state: bit 0 a, bit 1 b
+    const bool a = (state & 1) != 0, b = (state & 2) != 0;
+    switch (letter) {
+    case 0:
+      return a;
+    case 1:
+      return !a;
+    case 2:
+      return b;
+    case 3:
+      return a && b;
+    default:
+      return true;
+    }
+  }
+  // Whether w[i..j) is a match.
+  bool match(const std::vector<int>& w, size_t i, size_t j) const {
+    switch (kind) {
+    case Letter:
+      return j == i + 1 && holds(letter, w[i]);
+    case Concat:
+      for (size_t k = i; k <= j; ++k)
+        if (sub[0].match(w, i, k) && sub[1].match(w, k, j)) return true;
+      return false;
+    case Fusion:
+      for (size_t k = i + 1; k <= j; ++k)
+        if (sub[0].match(w, i, k) && sub[1].match(w, k - 1, j)) return true;
+      return false;
+    case Or:
+      return sub[0].match(w, i, j) || sub[1].match(w, i, j);
+    case AndLength:
+      return sub[0].match(w, i, j) && sub[1].match(w, i, j);
+    case And:
+      for (size_t k = i; k <= j; ++k)
+        if ((sub[0].match(w, i, j) && sub[1].match(w, i, k)) ||
+            (sub[1].match(w, i, j) && sub[0].match(w, i, k)))
+          return true;
+      return false;
+    case Star:
+    case Plus:
+      if (kind == Star && i == j) return true;
+      for (size_t k = i + 1; k <= j; ++k)
+        if (sub[0].match(w, i, k) && (k == j || Sere{Star, 0, sub}.match(w, k, j))) return true;
+      return kind == Plus && i == j && sub[0].match(w, i, j);
+    case Twice:
+      for (size_t k = i; k <= j; ++k)
+        if (sub[0].match(w, i, k) && sub[0].match(w, k, j)) return true;
+      return false;
+    }
+    return false;
+  }
+  static Sere random(std::mt19937& rng, int depth) {
+    Sere s;
+    const unsigned pick = depth <= 0 ? 0 : rng() % 9;
+    s.kind = static_cast<Kind>(pick);
+    if (pick == 0) {
+      s.letter = static_cast<int>(rng() % 5);
+    } else {
+      s.sub.push_back(random(rng, depth - 1));
+      if (pick < Star) s.sub.push_back(random(rng, depth - 1));
+    }
+    return s;
+  }
+};
+
+// Whether a path whose states after the first are w can go on as the
+// observer demands: some prefix of w is a match, or w continued by at
+// most `more` states is one.
+bool may_follow(const Sere& s, std::vector<int> w, int more) {
+  for (size_t j = 0; j <= w.size(); ++j)
+    if (s.match(w, 0, j)) return true;
+  if (more == 0) return false;
+  for (int state = 0; state < 4; ++state) {
+    w.push_back(state);
+    if (may_follow(s, w, more - 1)) return true;
+    w.pop_back();
+  }
+  return false;
+}
+
+// Random SEREs over two free Booleans: a look-ahead of 4 steps along a
+// SERE gives states that a matcher of the SERE's words accepts as the start
+// of a match (or as holding one), and a deadlock after d steps only when no
+// d + 1 states can be such a start.
+TEST_F(QrxSimTest, SereObserversAgreeWithAMatcherOfTheirWords) {
+  build("MODULE main\nVAR a : boolean; b : boolean;\n");
+  std::mt19937 rng(157);
+  const int steps = 4, more = 4;
+  int deadlocks = 0;
+  for (int n = 0; n < 300; ++n) {
+    const Sere sere = Sere::random(rng, 1 + n % 3);
+    const std::string text = "{" + sere.text() + "}";
+    SCOPED_TRACE(text);
+    ASSERT_EQ(Quorix_simulate_pick_state(env, tm(), nullptr, nullptr, 0, false, false), 0);
+    printed();
+    ASSERT_EQ(Quorix_simulate(env, tm(), text.c_str(), nullptr, 0, steps, false, true, true, false,
+                              false),
+              0)
+        << printed();
+    printed();
+    const int done = Trace_get_length(current());
+    std::vector<int> w;
+    for (int i = 1; i <= done; ++i)
+      w.push_back((at(i, "a") == "TRUE" ? 1 : 0) | (at(i, "b") == "TRUE" ? 2 : 0));
+    if (done > 0) {
+      EXPECT_TRUE(may_follow(sere, w, more)) << done << " steps";
+    }
+    if (done == steps) continue;
+    ++deadlocks;
+    // No d + 1 states can start a match.
+    for (int word = 0; word < (1 << (2 * (done + 1))); ++word) {
+      std::vector<int> v;
+      for (int i = 0; i <= done; ++i)
+        v.push_back((word >> (2 * i)) & 3);
+      EXPECT_FALSE(may_follow(sere, v, more)) << "states " << word << " after " << done;
+    }
+  }
+  // Both outcomes occur.
+  EXPECT_GT(deadlocks, 0);
+  EXPECT_LT(deadlocks, 300);
 }
 
 } // namespace

@@ -90,6 +90,26 @@ TEST_F(RangeTest, RelationalBoundsOfInvariants) {
   }
 }
 
+// Above verbose level 5 the predicates of each variable are dumped, above
+// 6 every range an assignment evaluates to; below, neither.
+TEST_F(RangeTest, HighVerbosityDumpsThePredicatesAndTheEvaluatedRanges) {
+  for (const int level : {5, 7}) {
+    Cmd_CommandExecute(env, "reset");
+    build("MODULE main\nVAR x : unsigned word[8]; y : 0..9;\nINVAR x >= 0ud8_3 & y < 2 & y > 4\n"
+          "ASSIGN init(x) := 0ud8_4; next(x) := 0ud8_5;\n");
+    Cmd_CommandExecute(env, ("set verbose_level " + std::to_string(level)).c_str());
+    std::string log;
+    extracted("x", 20, &log);
+    Cmd_CommandExecute(env, "set verbose_level 0");
+    const bool dumps = level == 7;
+    for (const char* line : {"Predicates over output vars:\n",
+                             "* Extracted predicates for state var 'x': ", "0ud8_3 <= x",
+                             "* Extracted predicates for state var 'y': contradiction was found\n",
+                             "Range obtained from evaluation is: VarDomain (width:1): { 0ud8_5 }"})
+      EXPECT_EQ(log.find(line) != std::string::npos, dumps) << level << ": " << line << "\n" << log;
+  }
+}
+
 TEST_F(RangeTest, FixpointsOfNextAssignments) {
   const struct {
     const char* model;

@@ -4,6 +4,7 @@
 #include "caldra/core/abstraction/hybrid/AbstractionHybrid.h"
 
 #include "caldra/core/abstraction/utils/e2e/e2e.h"
+#include "caldra/core/qe/qe.h"
 #include "caldra/core/qe/utils/QeUtils.h"
 #include "caldra/core/quorix/enc/QrxEnc.h"
 #include "caldra/core/quorix/enc/TCCQrxEnc.h"
@@ -216,6 +217,24 @@ Skeleton skeleton(HybridContext& h, SexpFsm_ptr fsm) {
   return s;
 }
 
+// The partitioned backjumping elimination's problem, written as a
+// quantified formula to the numbered files of qe.output_dir: the concrete
+// formula with every variable but the kept ones (ported to the concrete
+// environment, in both state forms) bound.
+void output_problem(HybridContext& h, node_ptr formula) {
+  TesselEnv_ptr c = h.concrete;
+  ExprMgr_ptr em = TesselEnv_exprs(c);
+  SymbTable_ptr st = TesselEnv_symb_table(c);
+  Set_t keep = Set_MakeEmpty();
+  for (node_ptr k : h.kept) {
+    node_ptr v = E2E_port_node(h.abstract, c, k);
+    keep = Set_AddMember(keep, v);
+    keep = Set_AddMember(keep, ExprMgr_next(em, v, st));
+  }
+  qe_output_allsmt(c, keep, formula);
+  Set_ReleaseSet(keep);
+}
+
 // The elimination of the atom and unkept variables from one part, with or
 // without partitioning and backjumping.
 bdd_ptr eliminate(HybridContext& h, const QeHybridOpts& opts, node_ptr expr, bdd_ptr bdd,
@@ -253,6 +272,7 @@ bdd_ptr eliminate(HybridContext& h, const QeHybridOpts& opts, node_ptr expr, bdd
     }
     if (qrx_tcc_assert_formula(env, term) != 0)
       ErrorMgr_rpterr(errors, "Hybrid abstraction: the solver refused the formula.");
+    if (array != nullptr) output_problem(h, formula);
     r = array != nullptr
             ? Qe_Hybrid_BddListThAbstract_backjumping(array, abs_enc, tcc, is_kept_var,
                                                       is_plain_var, var_to_concrete, opts.dagostino,

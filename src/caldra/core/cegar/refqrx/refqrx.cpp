@@ -79,13 +79,13 @@ SexpFsm_ptr machine(Refqrx_ptr self) {
 }
 
 // The concrete constraint of one abstract step.
-node_ptr step_constraint(Refqrx_ptr self, TraceIter step) {
+node_ptr step_constraint(Refqrx_ptr self, TraceIter step, unsigned kinds) {
   ExprMgr_ptr em = TesselEnv_exprs(self->concrete);
   node_ptr r = ExprMgr_true(em);
   TraceStepIter it;
   node_ptr symbol = Nil;
   node_ptr value = Nil;
-  TRACE_STEP_FOREACH(self->trace, step, TRACE_ITER_SF_VARS | TRACE_ITER_I_VARS, it, symbol, value) {
+  TRACE_STEP_FOREACH(self->trace, step, kinds, it, symbol, value) {
     node_ptr p = AbstractionMgr_get_predicate(self->mgr, symbol);
     node_ptr c = Nil;
     if (p != Nil) {
@@ -160,8 +160,11 @@ void refine_by_interpolation(Refqrx_ptr self, NodeList_ptr out) {
   qrx_destroy_env(shared);
   if (answer != QRX_UNSAT)
     ErrorMgr_rpterr(errors, "The SMT Solver replied UNKNOWN to a spurious path.");
+  // On a lasso the loop's closure links the last state with the loopback
+  // state: an atom over two times is no predicate of a state and is left
+  // out (as a predicate it would constrain the abstraction's transitions).
   for (node_ptr itp : interpolants)
-    add_untimed_atoms(self, itp, true, out);
+    add_untimed_atoms(self, itp, self->loop < 0, out);
 }
 
 // The atoms of the unsatisfiable core that speak of one time step.
@@ -407,9 +410,23 @@ void refine_by_preimages(Refqrx_ptr self, NodeList_ptr out) {
   if (self->wp_step == 0 && NodeList_get_length(self->wp_list) == 0) {
     node_ptr p = Compile_FlattenSexpExpandDefine(st, Prop_get_expr_core(self->prop), Nil);
     p = MasterCompilePredicateNormaliser_normalise_expr(self->normaliser, p, true);
-    p = QrxEnc_normalize_expr(self->enc, p);
-    cegar_extract_predicates(st, p, self->wp_list);
-    add_atoms(p);
+    if (Prop_get_type(self->prop) == Prop_Invar) {
+      p = QrxEnc_normalize_expr(self->enc, p);
+      cegar_extract_predicates(st, p, self->wp_list);
+      add_atoms(p);
+    } else {
+      // The encoding has no temporal operators: its normal form is taken of
+      // each atom of a temporal property.
+      NodeList_ptr atoms = NodeList_create();
+      cegar_extract_predicates(st, p, atoms);
+      for (ListIter_ptr it = NodeList_get_first_iter(atoms); !ListIter_is_end(it);
+           it = ListIter_get_next(it)) {
+        node_ptr a = QrxEnc_normalize_expr(self->enc, NodeList_get_elem_at(atoms, it));
+        cegar_extract_predicates(st, a, self->wp_list);
+        add_atoms(a);
+      }
+      NodeList_destroy(atoms);
+    }
   }
   for (; self->wp_step <= self->length; ++self->wp_step) {
     NodeList_ptr next = NodeList_create();
@@ -574,8 +591,15 @@ int Refqrx_make(Refqrx_ptr self, int trace_index) {
   int i = 0;
   for (TraceIter step = Trace_first_iter(self->trace); !TraceIter_is_end(step);
        step = TraceIter_get_next(step), ++i) {
-    node_ptr state = QrxEnc_expr_to_timed_expr(self->enc, step_constraint(self, step), i);
+    node_ptr state =
+        QrxEnc_expr_to_timed_expr(self->enc, step_constraint(self, step, TRACE_ITER_SF_VARS), i);
     node_ptr fragment = Qrx_Bmc_Gen_unrolling_fragment(self->enc, machine(self), i);
+    // The inputs of a step were read on the transition into it, the one of
+    // this step's fragment (time i - 1).
+    if (i > 0)
+      fragment = ExprMgr_and(TesselEnv_exprs(c), fragment,
+                             QrxEnc_expr_to_timed_expr(
+                                 self->enc, step_constraint(self, step, TRACE_ITER_I_VARS), i - 1));
     self->steps.push_back({state, fragment});
     QrxEnc_assert_expr(self->enc, state);
     QrxEnc_assert_expr(self->enc, fragment);

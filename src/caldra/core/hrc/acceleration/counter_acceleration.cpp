@@ -27,6 +27,7 @@
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/TesselEnvServices.h"
+#include "tessel/core/utils/UStringMgr.h"
 #include "tessel/core/utils/WordNumber.h"
 #include "tessel/core/utils/WordNumberMgr.h"
 #include "tessel/core/utils/error_stops.h"
@@ -268,15 +269,55 @@ void add_verification_properties(TesselEnv_ptr env, CounterIdentifier_ptr id, Hr
   }
 }
 
+// How many instances each module (by name) has in the hierarchy.
+std::unordered_map<node_ptr, int> instances_per_module(HrcNode_ptr root) {
+  std::unordered_map<node_ptr, int> uses;
+  std::vector<HrcNode_ptr> todo{root};
+  while (!todo.empty()) {
+    HrcNode_ptr n = todo.back();
+    todo.pop_back();
+    ++uses[HrcNode_get_name(n)];
+    for (HrcNode_ptr c : children_in_reverse(n))
+      todo.push_back(c);
+  }
+  return uses;
+}
+
+// The module name of an instance's own copy: the module's name followed by
+// the instance's path, "_" between the names (tm_m1, tm_s_m2).
+node_ptr own_module_name(TesselEnv_ptr env, HrcNode_ptr instance) {
+  MasterPrinter_ptr printer = TesselEnv_wff_printer(env);
+  auto text = [&](node_ptr n) {
+    char* s = sprint_node(printer, n);
+    std::string r = s;
+    std::free(s);
+    return r;
+  };
+  std::string path;
+  for (HrcNode_ptr n = instance; n != nullptr && HrcNode_get_parent(n) != nullptr;
+       n = HrcNode_get_parent(n))
+    path = "_" + text(HrcNode_get_instance_name(n)) + path;
+  const std::string name = text(HrcNode_get_name(instance)) + path;
+  return NodeMgr_find_node(TesselEnv_nodes(env), ATOM,
+                           NODE_PTR(UStringMgr_find_string(TesselEnv_strings(env), name.c_str())),
+                           Nil);
+}
+
 void build_verification_model(TesselEnv_ptr env, CounterIdentifier_ptr id, HrcNode_ptr root,
                               HrcNode_ptr copy) {
+  const std::unordered_map<node_ptr, int> uses = instances_per_module(root);
   std::vector<std::pair<HrcNode_ptr, HrcNode_ptr>> todo{{root, copy}};
   while (!todo.empty()) {
     auto [p, q] = todo.back();
     todo.pop_back();
     add_verification_properties(env, id, p, q);
     for (HrcNode_ptr r : children_in_reverse(p)) {
-      HrcNode_ptr rc = HrcNode_copy(r);
+      // A module is written once for all its instances: an instance whose
+      // counters get checks of their own (their limits may differ from one
+      // instance to the next) gets a module of its own, so that its checks
+      // apply to it alone.
+      const bool own = !counters_of(id, r).empty() && uses.at(HrcNode_get_name(r)) > 1;
+      HrcNode_ptr rc = own ? HrcNode_copy_rename(r, own_module_name(env, r)) : HrcNode_copy(r);
       HrcNode_set_parent(rc, q);
       HrcNode_add_child_hrc_node(q, rc);
       todo.emplace_back(r, rc);

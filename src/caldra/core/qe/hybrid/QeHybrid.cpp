@@ -118,7 +118,51 @@ private:
     return fun(NodeMgr_find_node(nm, LE, term(a, next), term(b, next)), data);
   }
 
+  // A case-valued term inside a predicate, and whether it is under a NEXT
+  // there (its conditions then speak of the next state); Nil for none.
+  static node_ptr case_term(node_ptr p, bool* under_next) {
+    std::vector<std::pair<node_ptr, bool>> todo{{p, false}};
+    while (!todo.empty()) {
+      auto [n, in_next] = todo.back();
+      todo.pop_back();
+      if (n == Nil || node_is_leaf(n) || Node_is_symbol(n)) continue;
+      const int type = node_get_type(n);
+      if (type == CASE || type == IFTHENELSE) {
+        *under_next = in_next;
+        return n;
+      }
+      if (type == FAILURE) continue;
+      const bool below = in_next || type == NEXT;
+      todo.push_back({cdr(n), below});
+      todo.push_back({car(n), below});
+    }
+    return Nil;
+  }
+
+  // The predicate with its case-valued term c lifted to a Boolean case:
+  // case c1 : P[t1]; c2 : P[t2]; ... esac. The checker decides theory
+  // literals only: left inside a term, the conditions would be free.
+  node_ptr lift_case(node_ptr p, node_ptr c, bool under_next) {
+    node_ptr cond = car(car(c)), then = cdr(car(c)), rest = cdr(c);
+    node_ptr taken = replace(p, c, then);
+    if (node_get_type(cond) == TRUEEXP) return taken;
+    if (under_next) cond = NodeMgr_find_node(nm, NEXT, cond, Nil);
+    node_ptr other = node_get_type(rest) == FAILURE ? rest : replace(p, c, rest);
+    return NodeMgr_find_node(nm, CASE, NodeMgr_find_node(nm, COLON, cond, taken), other);
+  }
+
+  // The expression with the node target replaced by the value.
+  node_ptr replace(node_ptr e, node_ptr target, node_ptr value) {
+    if (e == target) return value;
+    if (e == Nil || node_is_leaf(e) || Node_is_symbol(e) || node_get_type(e) == FAILURE) return e;
+    return NodeMgr_find_node(nm, node_get_type(e), replace(car(e), target, value),
+                             replace(cdr(e), target, value));
+  }
+
   node_ptr predicate(node_ptr p, bool next) {
+    bool under_next = false;
+    node_ptr c = case_term(p, &under_next);
+    if (c != Nil) return formula(lift_case(p, c, under_next), next);
     switch (node_get_type(p)) {
     case ARRAY:
     case ATOM:
@@ -179,6 +223,8 @@ private:
     case TRUEEXP:
     case FALSEEXP:
       return NodeMgr_find_node(nm, node_get_type(t), car(t), cdr(t));
+    case FAILURE: // the default of a case without one: its children are no terms
+      return t;
     case NEXT:
       return term(car(t), true);
     case SMALLINIT:

@@ -19,6 +19,7 @@
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/error_stops.h"
 
+#include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -207,6 +208,12 @@ node_ptr exist_elim(QrxEnc_ptr enc, node_ptr formula, Set_t vars, QeQrxOpts opts
     }
     NodeList_destroy(parts);
   }
+  // A set-valued expression ({a, b}, a range, a case branch with a set)
+  // is a choice: the encoding gave it a determinisation variable, which is
+  // quantified with the listed ones (as all-SMT, which keeps only the
+  // formula's own variables, does), so that no answer names a choice.
+  for (qrx_term d : QrxEnc_determinization_terms(enc, term))
+    if (std::find(terms.begin(), terms.end(), d) == terms.end()) terms.push_back(d);
   if (opts.engine != QE_QRX_FM && opts.engine != QE_QRX_LW) error_unreachable_code();
   qrx_exist_elim_options switches{opts.toplevel_propagation, opts.boolean_simplifications,
                                   opts.remove_redundant_constraints};

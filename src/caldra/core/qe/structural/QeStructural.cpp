@@ -754,8 +754,11 @@ public:
   // Structural algorithm: normalise once, then eliminate each quantification.
   node_ptr structural(node_ptr f) {
     f = next_to_leaves(env, f, false);
+    trace_stage(__LINE__, "Reduced problem: ", f);
     f = Structural_Simplify(env, f, opts.inlining);
+    trace_stage(__LINE__, "Simplified problem: ", f);
     f = structuralWff2Nnf(env, f);
+    trace_stage(__LINE__, "NNF problem: ", f);
     return eliminate(f);
   }
 
@@ -774,6 +777,17 @@ private:
   TesselEnv_ptr env;
   QeStructuralOpts opts;
   bool low = false;
+
+  // At verbose level 2, on the output stream: the location of the line
+  // ("file/function/line: ") with the message, then the formula.
+  void trace_stage(int line, const char* message, node_ptr f, const char* function = "structural",
+                   int level = 2) {
+    if (!opt_verbose_level_ge(TesselEnv_options(env), level)) return;
+    StreamMgr_ptr streams = TesselEnv_streams(env);
+    StreamMgr_print_output(streams, "%s/%s/%d: %s", "QeStructural.cpp", function, line, message);
+    if (f != Nil) StreamMgr_nprint_output(streams, TesselEnv_wff_printer(env), "%N", f);
+    StreamMgr_print_output(streams, "\n");
+  }
   // Formulas asserted around a projection (D'Agostino blocking); a result
   // found under them is not memoised.
   std::vector<node_ptr> blocking;
@@ -935,6 +949,10 @@ private:
   node_ptr problem(node_ptr q) {
     auto hit = blocking.empty() ? ctx->memo.find(q) : ctx->memo.end();
     if (hit != ctx->memo.end()) {
+      if (opt_verbose_level_ge(TesselEnv_options(env), 2))
+        trace_stage(__LINE__, "cache hit:", cdr(q), "problem");
+      else
+        trace_stage(__LINE__, "cache hit", Nil, "problem", 1);
       StructuralContext_increment_memoization_hits(ctx);
       return hit->second;
     }

@@ -182,8 +182,7 @@ int QrxBmc_GenSolveLtl(TesselEnv_ptr env, QrxEnc_ptr enc, Prop_ptr prop, int k, 
     lemmas(env, enc, max_span);
     if (r == 1) {
       if (opt_counter_examples(opts))
-        trace = Qrx_Bmc_Utils_extract_register_trace(fsm, enc, TRACE_TYPE_COUNTEREXAMPLE,
-                                                     "QRX BMC counterexample", i);
+        trace = Qrx_Bmc_Utils_extract_register_lasso(fsm, enc, "QRX BMC counterexample", i);
       QrxEnc_pop_backtrack_point(enc);
       found = true;
       break;

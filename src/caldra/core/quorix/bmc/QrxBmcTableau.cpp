@@ -307,6 +307,13 @@ node_ptr QrxBmc_Tableau_GetAllLoopsDepth1(QrxEnc_ptr enc, SexpFsm_ptr fsm, node_
 node_ptr QrxBmc_Tableau_GetLtlTableau(SexpFsm_ptr fsm, QrxEnc_ptr enc, node_ptr f, int k, int l) {
   TesselEnv_ptr env = enc->environment;
   ExprMgr_ptr em = TesselEnv_exprs(env);
+  // The memos serve one request: what an atom becomes depends on the
+  // machine's symbols as they are now (a name that is an input is false at
+  // the last time), and a later model or layer may declare the same name
+  // otherwise. Every key holds k and l, so no later request of another
+  // bound could have used them.
+  for (const char* key : {ENV_QRX_BMC_TABLEAU_MEMOIZATION, ENV_QRX_BMC_PLTL_TABLEAU_MEMOIZATION})
+    clear_assoc(static_cast<hash_ptr>(TesselEnv_get_value(env, key)));
   if (Bmc_Utils_IsAllLoopbacks(l)) {
     // Emptied first: loop formulas of an earlier request must not give a
     // loop-free counterexample a loopback.

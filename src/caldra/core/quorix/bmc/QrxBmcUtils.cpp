@@ -303,6 +303,14 @@ int Qrx_Bmc_Utils_extract_register_trace(SexpFsm_ptr fsm, QrxEnc_ptr enc, TraceT
   Trace_ptr trace =
       Qrx_create_trace_from_qrx_model(enc, SexpFsm_get_symbols_list(fsm), trace_type, name, k);
   if (trace == nullptr) return -1;
+  return TraceMgr_register_trace(TesselEnv_traces(env), trace);
+}
+
+int Qrx_Bmc_Utils_extract_register_lasso(SexpFsm_ptr fsm, QrxEnc_ptr enc, const char* name, int k) {
+  TesselEnv_ptr env = enc->environment;
+  Trace_ptr trace = Qrx_create_trace_from_qrx_model(enc, SexpFsm_get_symbols_list(fsm),
+                                                    TRACE_TYPE_COUNTEREXAMPLE, name, k);
+  if (trace == nullptr) return -1;
   Vector_ptr loops =
       static_cast<Vector_ptr>(TesselEnv_get_value(env, ENV_QRX_BMC_LTL_TABLEAU_LOOPS));
   if (k > 0 && loops != nullptr && loops->count >= static_cast<std::uint64_t>(k)) {

@@ -91,10 +91,12 @@ int qrx_bmc_dump_to_file(QrxEnc_ptr enc, node_ptr expr, const char* path, QrxBmc
 
 // ---- traces and reports ------------------------------------------------------
 // The solver's model at times 0..k as a trace over the machine's symbols,
-// with the loopback the loop formulas of the last LTL tableau select,
 // registered with the trace manager: its index, or -1 without a model.
 int Qrx_Bmc_Utils_extract_register_trace(SexpFsm_ptr fsm, QrxEnc_ptr enc, TraceType trace_type,
                                          const char* name, int k);
+// The same for the counterexample of an LTL problem just solved: with the
+// loopback the loop formulas of that problem's tableau select.
+int Qrx_Bmc_Utils_extract_register_lasso(SexpFsm_ptr fsm, QrxEnc_ptr enc, const char* name, int k);
 // Asserts f and solves; prints the SAT or the UNSAT prefix, property and
 // suffix (each when not null) and an ending newline; true when satisfiable.
 bool qrx_bmc_solve_and_report(QrxEnc_ptr enc, node_ptr f, const char* sat_prefix, Prop_ptr sat_prop,

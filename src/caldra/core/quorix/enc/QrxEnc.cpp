@@ -620,6 +620,33 @@ NodeList_ptr QrxEnc_get_encodable_vars_st_iter(QrxEnc_ptr self, SymbTableIter* i
 
 // ---- determinisation layers -----------------------------------------------
 
+bool QrxEnc_is_determinization_var(QrxEnc_ptr self, node_ptr var) {
+  SymbTable_ptr st = self->symb_table;
+  if (var == Nil || !SymbTable_is_symbol_var(st, var)) return false;
+  SymbLayer_ptr layer = SymbTable_variable_get_layer(st, var);
+  return layer != nullptr && is_det_layer_name(SymbLayer_get_name(layer));
+}
+
+std::vector<qrx_term> QrxEnc_determinization_terms(QrxEnc_ptr self, qrx_term term) {
+  struct Visit {
+    QrxEnc_ptr enc;
+    std::vector<qrx_term> found;
+  } visit{self, {}};
+  if (term == QRX_ERROR_TERM) return {};
+  auto collect = [](qrx_env env, qrx_term t, int preorder, void* data) -> int {
+    if (preorder == 0 || qrx_term_is_constant(env, t) == 0) return 0;
+    auto v = static_cast<Visit*>(data);
+    node_ptr var = Nil;
+    int time = -1;
+    if (QrxEnc_timed_var_from_term(v->enc, t, &var, &time) >= 0 &&
+        QrxEnc_is_determinization_var(v->enc, var))
+      v->found.push_back(t);
+    return 0;
+  };
+  qrx_visit_term(self->env, term, collect, &visit);
+  return visit.found;
+}
+
 void qrx_enc_setup_det_layer(QrxEnc_ptr self) {
   if (self->det_layer != nullptr) return;
   TesselEnv_ptr env = self->environment;

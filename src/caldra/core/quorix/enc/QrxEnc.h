@@ -101,6 +101,10 @@ public:
   std::unordered_map<node_ptr, node_ptr> function_app_memo;
   // Whether an expression reaches a division of numbers (through defines).
   std::unordered_map<node_ptr, bool> reaches_division;
+  // Off while an expression is only normalised (values substituted in a
+  // trace's evaluation): there a division by zero is a value that cannot
+  // be evaluated, not a failure of the model.
+  bool check_division = true;
   MasterCompilePredicateNormaliser_ptr normaliser = nullptr; // owned, made on first use
   // The solver's searches and every SMT IC3 engine over the solver stop
   // when an interrupt is pending or, when set, at the deadline.
@@ -171,6 +175,13 @@ node_ptr QrxEnc_expr_to_untimed_expr_explicit_time(QrxEnc_ptr self, node_ptr e, 
 // symbols of a symbol-table iterator (consumed).
 NodeList_ptr QrxEnc_get_encodable_vars(QrxEnc_ptr self, NodeList_ptr vars);
 NodeList_ptr QrxEnc_get_encodable_vars_st_iter(QrxEnc_ptr self, SymbTableIter* iter);
+// Whether the variable is a determinisation variable: a choice an
+// encoder made for a set-valued expression ({a, b}, a range, a case branch
+// with a set), declared in one of the encoders' determinisation layers.
+bool QrxEnc_is_determinization_var(QrxEnc_ptr self, node_ptr var);
+// The solver variables of determinisation variables in the term (each
+// once, in no particular order).
+std::vector<qrx_term> QrxEnc_determinization_terms(QrxEnc_ptr self, qrx_term term);
 
 // ---- solving ------------------------------------------------------------
 int QrxEnc_push_backtrack_point(QrxEnc_ptr self);

@@ -10,6 +10,7 @@
 #include "caldra/core/quorix/enc/qrx_compat.h"
 
 #include "tessel/core/compile/ExprMgr.h"
+#include "tessel/core/compile/flattening/declarations.h"
 #include "tessel/core/compile/flattening/flattening.h"
 #include "tessel/core/compile/pne/PredicateNormaliser.h"
 #include "tessel/core/compile/symb_table/NFunction.h"
@@ -64,7 +65,16 @@ struct Ctx : QrxEncContext {
     if (node_get_type(w) == EQDEF && l != Nil && node_get_type(l) == SMALLINIT) l = car(l);
     return l;
   }
-  bool boolean_equality(node_ptr w) const { return is_bool(equality_left(w)) && is_bool(cdr(w)); }
+  // A Boolean value or a set of them ({TRUE, FALSE}, a case with such a
+  // branch), whose choice is a Boolean term.
+  bool is_bool_value(node_ptr e) const {
+    if (e == Nil) return false;
+    SymbType_ptr t = type(e);
+    return SymbType_is_boolean(t) || SymbType_get_tag(t) == SYMB_TYPE_SET_BOOL;
+  }
+  bool boolean_equality(node_ptr w) const {
+    return is_bool_value(equality_left(w)) && is_bool_value(cdr(w));
+  }
   // ite(b, 0b1_1, 0b1_0)
   qrx_term word1(qrx_term b) const { return qrx_make_ite(env, b, bv("1", 1), bv("0", 1)); }
 };
@@ -395,39 +405,113 @@ node_ptr same_var_equality(Ctx& c, node_ptr e, int t) {
   return res;
 }
 
-// An assignment of a set of values (next(x) := {a, b}): the disjunction of
-// the assignments of its elements, so that the choice is the assigned
-// variable's own. Booleanised whole, the set would become a choice variable
-// of the set expression in the booleaniser's memo, which every equal set of
-// the model would then share (two variables assigned {TRUE, FALSE} would
-// always be equal). Nil when e is no assignment of a union.
-node_ptr assignment_of_set(Ctx& c, node_ptr e) {
-  if (node_get_type(e) != EQDEF || cdr(e) == Nil || node_get_type(cdr(e)) != UNION) return Nil;
-  std::vector<node_ptr> todo{cdr(e)}, elements;
-  while (!todo.empty()) {
-    node_ptr n = todo.back();
-    todo.pop_back();
-    if (n != Nil && node_get_type(n) == UNION) {
-      todo.push_back(cdr(n));
-      todo.push_back(car(n));
-    } else {
-      elements.push_back(n);
-    }
+// The integer value of a range bound (a number, or a negated one).
+bool range_bound(node_ptr n, int* value) {
+  if (n == Nil) return false;
+  if (node_get_type(n) == NUMBER) {
+    *value = node_get_int(n);
+    return true;
   }
+  if (node_get_type(n) == UMINUS && range_bound(car(n), value)) {
+    *value = -*value;
+    return true;
+  }
+  return false;
+}
+
+// A range lo..hi as a set of values: the union of its numbers. Nil when
+// the bounds are no constants or the range is empty.
+node_ptr range_as_union(Ctx& c, node_ptr range) {
+  int lo = 0, hi = 0;
+  if (!range_bound(car(range), &lo) || !range_bound(cdr(range), &hi) || hi < lo) return Nil;
+  std::vector<node_ptr> numbers;
+  for (node_ptr l = CompileFlatten_expand_range(c.tenv, lo, hi); l != Nil; l = cdr(l))
+    numbers.push_back(car(l));
   node_ptr r = Nil;
-  for (auto it = elements.rbegin(); it != elements.rend(); ++it) {
-    node_ptr one = NodeMgr_find_node(c.nm, EQDEF, car(e), *it);
-    r = r == Nil ? one : NodeMgr_find_node(c.nm, OR, one, r);
-  }
+  for (auto it = numbers.rbegin(); it != numbers.rend(); ++it)
+    r = r == Nil ? *it : NodeMgr_find_node(c.nm, UNION, *it, r);
   return r;
 }
 
-// Integer division by zero is a failure of the model, as in the Boolean
-// encoding: every integer division an expression reaches (through defines, under the conditions of
-// the case and if-then-else branches that select it) whose divisor is of a finite type is checked
-// on the model's Boolean encoding, and one that can divide by zero stops the translation with the
-// located "Division by zero" error. A divisor the Boolean encoding cannot hold (an unbounded
-// integer) keeps the solver's semantics.
+bool is_set(node_ptr n) {
+  return n != Nil && (node_get_type(n) == UNION || node_get_type(n) == TWODOTS);
+}
+
+// The body of the define an expression names (repeatedly), else the
+// expression.
+node_ptr unfold_define(Ctx& c, node_ptr e) {
+  while (e != Nil && is_identifier(node_get_type(e))) {
+    if (!SymbTable_is_symbol_declared(c.st, e) && !SymbTable_is_symbol_define(c.st, e)) {
+      ResolveSymbol_ptr rs = SymbTable_resolve_symbol(c.st, e, Nil);
+      if (ResolveSymbol_is_error(rs)) return e;
+      e = ResolveSymbol_get_resolved_name(rs);
+    }
+    if (!SymbTable_is_symbol_define(c.st, e)) return e;
+    e = SymbTable_get_define_flatten_body(c.st, e);
+  }
+  return e;
+}
+
+bool is_case(node_ptr n) {
+  return n != Nil && (node_get_type(n) == CASE || node_get_type(n) == IFTHENELSE);
+}
+
+// Whether a value is a set or a case (through defines) with a set among its
+// branches.
+bool holds_set(Ctx& c, node_ptr value) {
+  std::vector<node_ptr> todo{value};
+  while (!todo.empty()) {
+    node_ptr n = unfold_define(c, todo.back());
+    todo.pop_back();
+    if (is_set(n)) return true;
+    if (!is_case(n)) continue;
+    todo.push_back(cdr(car(n)));
+    if (cdr(n) != Nil && node_get_type(cdr(n)) != FAILURE) todo.push_back(cdr(n));
+  }
+  return false;
+}
+
+// lhs := value as connectives over assignments of single values: a case
+// becomes the disjunction of its conditions with the assignments of their
+// branches (a final branch after which the case fails is taken as the
+// encoder takes it, unconditionally), a set the disjunction of the
+// assignments of its elements, a range that of its numbers.
+node_ptr assignment_of_values(Ctx& c, node_ptr lhs, node_ptr value) {
+  value = unfold_define(c, value);
+  if (is_case(value)) {
+    node_ptr cond = car(car(value));
+    node_ptr then = assignment_of_values(c, lhs, cdr(car(value)));
+    node_ptr rest = cdr(value);
+    if (rest == Nil || node_get_type(rest) == FAILURE) return then;
+    node_ptr other = assignment_of_values(c, lhs, rest);
+    return NodeMgr_find_node(
+        c.nm, OR, NodeMgr_find_node(c.nm, AND, cond, then),
+        NodeMgr_find_node(c.nm, AND, NodeMgr_find_node(c.nm, NOT, cond, Nil), other));
+  }
+  if (value != Nil && node_get_type(value) == TWODOTS) {
+    node_ptr u = range_as_union(c, value);
+    if (u == Nil) translation_failure(c, value);
+    return assignment_of_values(c, lhs, u);
+  }
+  if (value != Nil && node_get_type(value) == UNION)
+    return NodeMgr_find_node(c.nm, OR, assignment_of_values(c, lhs, car(value)),
+                             assignment_of_values(c, lhs, cdr(value)));
+  return NodeMgr_find_node(c.nm, EQDEF, lhs, value);
+}
+
+// An assignment of a set of values (next(x) := {a, b}, or a case with a
+// set among its branches, directly or through a define): the disjunction
+// of the assignments of its elements under their conditions, so that the
+// choice is the assigned variable's own. Booleanised whole, the set would
+// become a choice variable of the set expression in the booleaniser's
+// memo, which every equal set of the model would then share (two
+// variables assigned {TRUE, FALSE} would always be equal). A range stands
+// for the set of its numbers. Nil when e is no such assignment.
+node_ptr assignment_of_set(Ctx& c, node_ptr e) {
+  if (node_get_type(e) != EQDEF || !holds_set(c, cdr(e))) return Nil;
+  return assignment_of_values(c, car(e), cdr(e));
+}
+
 // The subexpressions check_division_by_zero looks into: a define's body
 // for its name, the body of a context, the condition and both branches of
 // a conditional, the operands of anything else.
@@ -731,6 +815,12 @@ private:
       f.work = m;
     else if (is_relational(node_get_type(e)))
       f.work = booleanise(c, e, t);
+    if (node_get_type(f.work) == TWODOTS) {
+      // A range as a value is the set of its numbers.
+      node_ptr u = range_as_union(c, f.work);
+      if (u == Nil) translation_failure(c, e);
+      f.work = u;
+    }
     node_ptr w = f.work;
     const int type = node_get_type(w);
     const bool same = f.numeric;
@@ -1170,7 +1260,7 @@ private:
 
 qrx_term QrxEnc_expr_to_term(QrxEnc_ptr self, node_ptr e) {
   Ctx c(self);
-  if (e != Nil) check_division_by_zero(c, e);
+  if (e != Nil && self->check_division) check_division_by_zero(c, e);
   if (SymbTable_contains_enum_variables(c.st)) {
     e = expand_enum_defines(c, e);
     if (e != Nil) e = normalise_predicates(c, e, false);

@@ -429,6 +429,34 @@ private:
         decl == nullptr ? -1 : qrx_decl_get_tag(d.env, decl));
   }
 
+  // The floor of a quotient of two integers, n / m in the solver's exact
+  // division, written in the model language, whose integer division rounds
+  // toward zero: the quotient as the language gives it, one less when the
+  // division is inexact and the signs of n and m differ. Null when the
+  // floor's argument is not such a quotient.
+  node_ptr floor_of_integer_quotient(const Item& it) {
+    qrx_term q = qrx_term_get_arg(it.term, 0);
+    if (kind_of(d.env, q) != Kind::Divide) return Nil;
+    node_ptr ops[2];
+    for (size_t i = 0; i < 2; ++i) {
+      qrx_term x = qrx_term_get_arg(q, i);
+      if (!qrx_is_integer_type(d.env, qrx_term_get_type(x))) return Nil;
+      // The operands were decoded on the way up.
+      const bool sign = operand_sign(Kind::Divide, i, operand_sign(Kind::Floor, 0, it.sign));
+      auto hit = d.self->term_memo.find({x, sign, timed});
+      if (hit == d.self->term_memo.end()) return Nil;
+      ops[i] = hit->second;
+    }
+    ExprMgr_ptr em = d.em;
+    node_ptr n = ops[0], m = ops[1];
+    node_ptr zero = ExprMgr_number(em, 0);
+    node_ptr trunc = ExprMgr_divide(em, n, m);
+    node_ptr exact = ExprMgr_equal(em, ExprMgr_times(em, trunc, m), n, d.st);
+    node_ptr same_sign = ExprMgr_iff(em, ExprMgr_lt(em, n, zero), ExprMgr_lt(em, m, zero));
+    return ExprMgr_ite(em, ExprMgr_or(em, exact, same_sign), trunc,
+                       ExprMgr_minus(em, trunc, ExprMgr_number(em, 1)), d.st);
+  }
+
   node_ptr combine(Item& it, std::vector<node_ptr>& a) {
     ExprMgr_ptr em = d.em;
     SymbTable_ptr st = d.st;
@@ -572,6 +600,7 @@ private:
       return ExprMgr_mod(em, d.coerce(a[0], s), d.coerce(a[1], s));
     }
     case Kind::Floor:
+      if (node_ptr f = floor_of_integer_quotient(it)) return f;
       return ExprMgr_simplify_floor(em, st, a[0]);
     case Kind::Congruence: {
       // m divides a - b, written (a - b) / m * m = a - b: integer division
@@ -740,7 +769,16 @@ node_ptr QrxEnc_normalize_expr(QrxEnc_ptr self, node_ptr e) {
   NodeMgr_ptr nm = TesselEnv_nodes(env);
   SymbType_ptr type = qrx_enc_type_of(self, e);
   const bool timed = ExprMgr_is_timed(em, e, nullptr);
-  qrx_term term = QrxEnc_expr_to_term(self, e);
+  const bool checking = self->check_division;
+  self->check_division = false;
+  qrx_term term = nullptr;
+  try {
+    term = QrxEnc_expr_to_term(self, e);
+  } catch (...) {
+    self->check_division = checking;
+    throw;
+  }
+  self->check_division = checking;
   if (term == QRX_ERROR_TERM)
     return ErrorMgr_failure_make(TesselEnv_errors(env), "Error normalizing expression",
                                  FAILURE_UNSPECIFIED, -1);

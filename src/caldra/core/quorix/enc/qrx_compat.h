@@ -131,6 +131,18 @@ const char* qrx_get_tracing_filename(TesselEnv_ptr tool_env);
 //   qrx_term f = qrx_from_qrx_string(env, "x__AT0 + 2 * y__AT0 <= 10");
 qrx_term qrx_from_qrx_string(qrx_env env, const char* text);
 char* qrx_term_pretty_repr(qrx_env env, qrx_term t);
+// The reading in steps: a scan buffer over a copy of text (null when the
+// scanner cannot start), the parse of a buffer (read once: a second parse
+// sees only what is left), and the buffer's release (null is ignored).
+// Each buffer has its own scanner, so buffers may be open side by side.
+//
+//   QrxLexerBuffer* b = qrx_set_lexer_buffer("p & q");
+//   qrx_term t = qrx_parse_lexer_buffer(env, b);
+//   qrx_del_lexer_buffer(b);
+struct QrxLexerBuffer;
+QrxLexerBuffer* qrx_set_lexer_buffer(const char* text);
+qrx_term qrx_parse_lexer_buffer(qrx_env env, QrxLexerBuffer* buffer);
+void qrx_del_lexer_buffer(QrxLexerBuffer* buffer);
 // The reader's line count: 1 at start, advanced by every newline read and
 // kept from one parse to the next.
 extern int qrx_quorixlineno;

@@ -39,7 +39,9 @@
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/assoc.h"
 
+#include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -108,20 +110,29 @@ node_ptr simulation_constraint(TesselEnv_ptr env, QrxEnc_ptr enc, const char* co
   return c;
 }
 
-// The LTL formula of the text (TRUE without one) in a context node made
-// absolute, as a new property unless extending; false when it does not
-// compile.
+// The LTL formula of the text (PSL when it starts with a SERE; TRUE without one) in a context node
+// made absolute, as a new property unless extending; false when it does not compile.
 bool formula_property(TesselEnv_ptr env, SymbTable_ptr st, const char* text, bool extend,
                       Prop_ptr* prop) {
   *prop = nullptr;
-  node_ptr f = Compile_compile_spec_from_string(env, st, text, Prop_Ltl);
+  // A SERE ("sequence {...}", or just its braces), and a PSL formula that
+  // starts with one, is read as PSL.
+  const char* first = text;
+  while (first != nullptr && std::isspace(static_cast<unsigned char>(*first)))
+    ++first;
+  const bool braces = first != nullptr && *first == '{';
+  const bool sequence = first != nullptr && std::strncmp(first, "sequence", 8) == 0 &&
+                        !std::isalnum(static_cast<unsigned char>(first[8])) && first[8] != '_';
+  const Prop_Type type = braces || sequence ? Prop_Psl : Prop_Ltl;
+  const std::string psl_text = braces ? std::string("sequence ") + first : "";
+  node_ptr f = Compile_compile_spec_from_string(env, st, braces ? psl_text.c_str() : text, type);
   if (f == Nil) return false;
   if (!ExprMgr_is_true(TesselEnv_exprs(env), f)) {
     const bool in_context = node_get_type(f) == CONTEXT;
     node_ptr context = in_context ? CompileFlatten_concat_contexts(env, Nil, car(f)) : Nil;
     f = PslNode_new_context(TesselEnv_nodes(env), context, in_context ? cdr(f) : f);
   }
-  if (!extend) *prop = Prop_create_partial(env, f, Prop_Ltl);
+  if (!extend) *prop = Prop_create_partial(env, f, type);
   return true;
 }
 
@@ -208,46 +219,308 @@ void remove_observer_layer(QrxEnc_ptr enc, SymbTable_ptr st, SymbLayer_ptr layer
   SymbTable_remove_layer(st, layer);
 }
 
+// The flattened name of a variable of the main module.
+node_ptr flat_name(TesselEnv_ptr env, const std::string& name) {
+  return NodeMgr_find_node(TesselEnv_nodes(env), DOT, Nil, sym_intern(env, name.c_str()));
+}
+
 // The Boolean state variable that marks where a match of a SERE ends: the
-// first "__sere_end_<i>__" that can still be declared.
-node_ptr declare_sere_end(TesselEnv_ptr env, SymbTable_ptr st, SymbLayer_ptr layer) {
+// first "__sere_end_<i>__" that can still be declared; its i in *number.
+node_ptr declare_sere_end(TesselEnv_ptr env, SymbTable_ptr st, SymbLayer_ptr layer, int* number) {
   for (int i = 0;; ++i) {
     char name[48];
     std::snprintf(name, sizeof name, "%s%d__", "__sere_end_", i);
-    node_ptr var = sym_intern(env, name);
+    node_ptr var = flat_name(env, name);
     if (!SymbTable_is_symbol_declared(st, var) && SymbLayer_can_declare_var(layer, var)) {
       SymbLayer_declare_state_var(layer, var, SymbTablePkg_boolean_type(env));
+      *number = i;
       return var;
     }
   }
 }
 
-// The formula an observer checks: TRUE, the SERE's end marker, or the
-// property's formula from the next state on.
-node_ptr observer_formula(TesselEnv_ptr env, SymbTable_ptr st, SymbLayer_ptr layer, Prop_ptr prop,
-                          node_ptr* sere_end) {
+// A finite automaton over the states of a path: each edge reads one state,
+// which must satisfy its label (a state expression). State 0 is the initial
+// state and has no incoming edge; a SERE matches the words it accepts.
+struct SereNfa {
+  struct Edge {
+    int from, to;
+    node_ptr label;
+  };
+  int states = 1;
+  std::vector<Edge> edges;
+  std::vector<bool> final{false};
+};
+
+class SereNfaBuilder {
+public:
+  SereNfaBuilder(TesselEnv_ptr env, SymbTable_ptr st, node_ptr context)
+      : env_(env), em_(TesselEnv_exprs(env)), st_(st), context_(context) {}
+
+  SereNfa build(node_ptr sere) {
+    const int t = node_get_type(sere);
+    switch (t) {
+    case PSL_SERE:
+      // Braces around a SERE, or a propositional step.
+      if (car(sere) != Nil && psl_node_is_sere(car(sere))) return build(car(sere));
+      return letter(car(sere));
+    case PSL_SERE_CONCAT:
+      return concat(build(car(sere)), build(cdr(sere)));
+    case PSL_SERE_FUSION:
+      return fusion(build(car(sere)), build(cdr(sere)));
+    case PSL_SERE_COMPOUND: {
+      node_ptr op = car(sere);
+      SereNfa a = build(car(op)), b = build(cdr(op));
+      if (node_get_type(op) == OR) return alternative(a, b);
+      if (node_get_type(op) == PSL_AMP_AMP) return product(a, b);
+      // '&': the shorter match may end first.
+      return alternative(product(a, concat(b, star(letter(ExprMgr_true(em_))))),
+                         product(concat(a, star(letter(ExprMgr_true(em_)))), b));
+    }
+    case PSL_SERE_REPEATED:
+      return repeated(sere);
+    default:
+      return letter(sere);
+    }
+  }
+
+private:
+  // One state satisfying the expression.
+  SereNfa letter(node_ptr expr) {
+    SereNfa a;
+    a.states = 2;
+    a.final = {false, true};
+    a.edges.push_back({0, 1, Compile_FlattenSexpExpandDefine(st_, expr, context_)});
+    return a;
+  }
+  static SereNfa empty() {
+    SereNfa a;
+    a.final = {true};
+    return a;
+  }
+  // Appends the states of b but its initial one; their new numbers.
+  static std::vector<int> append_states(SereNfa& r, const SereNfa& b) {
+    std::vector<int> map(static_cast<std::size_t>(b.states), 0);
+    for (int q = 1; q < b.states; ++q) {
+      map[q] = r.states++;
+      r.final.push_back(b.final[q]);
+    }
+    return map;
+  }
+  static SereNfa concat(SereNfa a, const SereNfa& b) {
+    SereNfa r = a;
+    for (std::size_t q = 0; q < r.final.size(); ++q)
+      r.final[q] = a.final[q] && b.final[0];
+    const std::vector<int> map = append_states(r, b);
+    for (const SereNfa::Edge& e : b.edges) {
+      if (e.from != 0) {
+        r.edges.push_back({map[e.from], map[e.to], e.label});
+        continue;
+      }
+      for (int f = 0; f < a.states; ++f)
+        if (a.final[f]) r.edges.push_back({f, map[e.to], e.label});
+    }
+    return r;
+  }
+  // The last state of a's match is the first of b's.
+  SereNfa fusion(const SereNfa& a, const SereNfa& b) {
+    SereNfa r = a;
+    r.final.assign(r.final.size(), false);
+    const std::vector<int> map = append_states(r, b);
+    for (const SereNfa::Edge& e : b.edges)
+      if (e.from != 0) r.edges.push_back({map[e.from], map[e.to], e.label});
+    for (const SereNfa::Edge& x : a.edges)
+      if (a.final[x.to])
+        for (const SereNfa::Edge& y : b.edges)
+          if (y.from == 0)
+            r.edges.push_back({x.from, map[y.to], ExprMgr_and(em_, x.label, y.label)});
+    return r;
+  }
+  static SereNfa alternative(const SereNfa& a, const SereNfa& b) {
+    SereNfa r;
+    r.final = {a.final[0] || b.final[0]};
+    for (const SereNfa* x : {&a, &b}) {
+      const std::vector<int> map = append_states(r, *x);
+      for (const SereNfa::Edge& e : x->edges)
+        r.edges.push_back({map[e.from], map[e.to], e.label});
+    }
+    return r;
+  }
+  // Matches of both of the same length; only the pairs reached are kept.
+  SereNfa product(const SereNfa& a, const SereNfa& b) {
+    SereNfa r;
+    std::unordered_map<long, int> number{{0, 0}};
+    std::vector<std::pair<int, int>> todo{{0, 0}};
+    r.final = {a.final[0] && b.final[0]};
+    while (!todo.empty()) {
+      const auto [p, q] = todo.back();
+      todo.pop_back();
+      const int from = number.at(static_cast<long>(p) * b.states + q);
+      for (const SereNfa::Edge& x : a.edges) {
+        if (x.from != p) continue;
+        for (const SereNfa::Edge& y : b.edges) {
+          if (y.from != q) continue;
+          const long key = static_cast<long>(x.to) * b.states + y.to;
+          auto it = number.find(key);
+          if (it == number.end()) {
+            it = number.emplace(key, r.states++).first;
+            r.final.push_back(a.final[x.to] && b.final[y.to]);
+            todo.push_back({x.to, y.to});
+          }
+          r.edges.push_back({from, it->second, ExprMgr_and(em_, x.label, y.label)});
+        }
+      }
+    }
+    return r;
+  }
+  static SereNfa star(const SereNfa& a) {
+    SereNfa r;
+    r.final = {true};
+    const std::vector<int> map = append_states(r, a);
+    for (const SereNfa::Edge& e : a.edges) {
+      if (e.from != 0) {
+        r.edges.push_back({map[e.from], map[e.to], e.label});
+        continue;
+      }
+      r.edges.push_back({0, map[e.to], e.label});
+      for (int f = 1; f < a.states; ++f)
+        if (a.final[f]) r.edges.push_back({map[f], map[e.to], e.label});
+    }
+    return r;
+  }
+  static SereNfa times(const SereNfa& a, int n) {
+    SereNfa r = empty();
+    for (int i = 0; i < n; ++i)
+      r = concat(r, a);
+    return r;
+  }
+  // a[*low..high], high < 0 for no bound.
+  static SereNfa counted(const SereNfa& a, int low, int high) {
+    SereNfa r = times(a, low);
+    if (high < 0) return concat(r, star(a));
+    for (int i = low; i < high; ++i)
+      r = concat(r, alternative(a, empty()));
+    return r;
+  }
+  // The bounds of a count: a number, or a range whose high end may be inf.
+  void bounds(node_ptr count, int* low, int* high) {
+    if (count == Nil) return;
+    if (node_get_type(count) == PSL_RANGE) {
+      *low = psl_node_number_get_value(psl_node_range_get_low(count));
+      node_ptr h = psl_node_range_get_high(count);
+      *high = node_get_type(h) == PSL_INF ? -1 : psl_node_number_get_value(h);
+    } else {
+      *low = *high = psl_node_number_get_value(count);
+    }
+  }
+  SereNfa repeated(node_ptr sere) {
+    node_ptr op = car(sere);
+    node_ptr operand = car(op);
+    const int kind = node_get_type(op);
+    SereNfa a = operand == Nil ? letter(ExprMgr_true(em_)) : build(operand);
+    if (kind == PSL_REPEAT_STAR || kind == PSL_REPEAT_PLUS) {
+      int low = kind == PSL_REPEAT_PLUS ? 1 : 0, high = -1;
+      bounds(cdr(sere), &low, &high);
+      return counted(a, low, high);
+    }
+    // b[->n]: n times {!b[*] ; b}; b[=n]: that, then !b[*].
+    node_ptr b = operand != Nil && node_get_type(operand) == PSL_SERE ? car(operand) : operand;
+    SereNfa not_b = letter(ExprMgr_not(em_, b));
+    SereNfa one = concat(star(not_b), letter(b));
+    int low = 1, high = 1;
+    bounds(cdr(sere), &low, &high);
+    SereNfa r = counted(one, low, high);
+    return kind == PSL_REPEAT_GOTO ? r : concat(r, star(not_b));
+  }
+
+  TesselEnv_ptr env_;
+  ExprMgr_ptr em_;
+  SymbTable_ptr st_;
+  node_ptr context_;
+};
+
+// The observer machine of a SERE, with e the end marker numbered i: the
+// path from the next state on follows a match of the SERE, and e holds
+// exactly where that match ends, as ({TRUE} ; sere) && ({!e}[*] ; {e})
+// says. Boolean variables of the layer follow the automaton's states
+// (which the states read so far can reach, among those from which an
+// accepting state can still be reached), and "done" records that e has
+// held; until then some state must be live, so no path leaves the SERE
+// before a match has ended.
+FlatHierarchy_ptr sere_observer_hierarchy(TesselEnv_ptr env, QrxEnc_ptr enc, SymbLayer_ptr layer,
+                                          node_ptr sere, node_ptr context, node_ptr end, int i) {
+  SymbTable_ptr st = enc->symb_table;
+  ExprMgr_ptr em = TesselEnv_exprs(env);
+  SereNfa a = SereNfaBuilder(env, st, context).build(sere);
+  // Edges that no state can take are dropped (the caller resets the
+  // assertions after building the observer), so that a state is live only
+  // when states can lead from it to an accepting one.
+  QrxEnc_reset_assertions(enc);
+  std::unordered_map<node_ptr, bool> possible;
+  std::vector<SereNfa::Edge> kept;
+  for (const SereNfa::Edge& e : a.edges) {
+    auto it = possible.find(e.label);
+    if (it == possible.end()) {
+      QrxEnc_push_backtrack_point(enc);
+      QrxEnc_assert_expr(enc, ExprMgr_attime(em, e.label, 0, st));
+      it = possible.emplace(e.label, QrxEnc_solve(enc) != 0).first;
+      QrxEnc_pop_backtrack_point(enc);
+    }
+    if (it->second) kept.push_back(e);
+  }
+  a.edges = std::move(kept);
+  // The states from which an accepting one can be reached.
+  std::vector<bool> live = a.final;
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (const SereNfa::Edge& e : a.edges)
+      if (live[e.to] && !live[e.from]) live[e.from] = changed = true;
+  }
+  auto declare = [&](const std::string& name) {
+    node_ptr v = flat_name(env, name);
+    SymbLayer_declare_state_var(layer, v, SymbTablePkg_boolean_type(env));
+    return v;
+  };
+  const std::string prefix = "__sere_" + std::to_string(i) + "_";
+  node_ptr done = declare(prefix + "done__");
+  std::vector<node_ptr> at(static_cast<std::size_t>(a.states), Nil);
+  for (int q = 0; q < a.states; ++q)
+    if (live[q]) at[q] = declare(prefix + "at_" + std::to_string(q) + "__");
+  auto next = [&](node_ptr v) { return ExprMgr_next(em, v, st); };
+  node_ptr init = ExprMgr_and(em, ExprMgr_iff(em, done, end),
+                              a.final[0] ? ExprMgr_true(em) : ExprMgr_not(em, end));
+  node_ptr trans = ExprMgr_iff(em, next(done), ExprMgr_or(em, done, next(end)));
+  node_ptr some_live = ExprMgr_false(em), ends = ExprMgr_false(em);
+  for (int q = 0; q < a.states; ++q) {
+    if (at[q] == Nil) continue;
+    init = ExprMgr_and(em, init, q == 0 ? at[q] : ExprMgr_not(em, at[q]));
+    some_live = ExprMgr_or(em, some_live, at[q]);
+    if (a.final[q]) ends = ExprMgr_or(em, ends, next(at[q]));
+    node_ptr reached = ExprMgr_false(em);
+    for (const SereNfa::Edge& e : a.edges)
+      if (e.to == q && at[e.from] != Nil)
+        reached =
+            ExprMgr_or(em, reached,
+                       ExprMgr_and(em, at[e.from], qrx_simulate_shift_state_to_next(enc, e.label)));
+    trans = ExprMgr_and(em, trans, ExprMgr_iff(em, next(at[q]), reached));
+  }
+  trans = ExprMgr_and(em, trans,
+                      ExprMgr_implies(em, next(end), ExprMgr_and(em, ExprMgr_not(em, done), ends)));
+  FlatHierarchy_ptr fh = FlatHierarchy_create(st);
+  FlatHierarchy_set_init(fh, init);
+  FlatHierarchy_set_invar(fh, ExprMgr_or(em, done, some_live));
+  FlatHierarchy_set_trans(fh, trans);
+  return fh;
+}
+
+// The formula an observer checks: TRUE, or the property's formula from the
+// next state on. A SERE is observed by its automaton (sere_observer_hierarchy).
+node_ptr observer_formula(TesselEnv_ptr env, Prop_ptr prop) {
   NodeMgr_ptr nm = TesselEnv_nodes(env);
   ExprMgr_ptr em = TesselEnv_exprs(env);
   node_ptr e = Prop_get_expr(prop);
   if (e != Nil && node_get_type(e) == CONTEXT) e = cdr(e);
-  *sere_end = Nil;
   if (e == Nil || ExprMgr_is_true(em, e)) return ExprMgr_true(em);
-  if (psl_node_is_sere(e)) {
-    node_ptr end = declare_sere_end(env, st, layer);
-    *sere_end = end;
-    // ({TRUE} ; e) && ({!end}[*] ; {end}), which never ends without end.
-    node_ptr started = psl_node_make_sere_concat(
-        nm, psl_node_make_sere_propositional(nm, psl_node_make_true(nm)), e);
-    node_ptr marked = psl_node_make_sere_concat(
-        nm,
-        psl_node_make_sere_star(
-            nm, psl_node_make_sere_propositional(nm, psl_new_node(nm, NOT, end, Nil))),
-        psl_node_make_sere_propositional(nm, end));
-    node_ptr s = psl_node_make_sere_2ampersand(nm, started, marked);
-    node_ptr never = psl_new_node(nm, PSL_SUFFIX_IMPL_OVERLAP,
-                                  psl_new_node(nm, COLON, s, psl_node_make_false(nm)), Nil);
-    return psl_new_node(nm, NOT, never, Nil);
-  }
   return Prop_get_type(prop) == Prop_Psl ? psl_new_node(nm, PSL_X, e, Nil)
                                          : NodeMgr_find_node(nm, OP_NEXT, e, Nil);
 }
@@ -275,22 +548,35 @@ void build_observer(QrxEnc_ptr enc, Prop_ptr prop, ObserverKind kind, SexpFsm_pt
   // the layer for the next observer or the shut-down to remove.
   if (kind != OBSERVER_GENERATION) state->layer = layer;
   node_ptr sere_end = Nil;
-  Prop_ptr observed = Prop_create_partial(env, observer_formula(env, st, layer, prop, &sere_end),
-                                          Prop_get_type(prop));
+  node_ptr given = Prop_get_expr(prop);
+  node_ptr given_context = Nil;
+  if (given != Nil && node_get_type(given) == CONTEXT) {
+    given_context = car(given);
+    given = cdr(given);
+  }
+  const bool sere = given != Nil && psl_node_is_sere(given);
+  int sere_number = 0;
+  if (sere) sere_end = declare_sere_end(env, st, layer, &sere_number);
   if (kind != OBSERVER_GENERATION) {
     if (state->observer != nullptr) SexpFsm_destroy(state->observer);
     state->observer = nullptr;
     state->sere_end = sere_end;
   }
-  FlatHierarchy_ptr fh = FlatHierarchy_create(st);
-  node_ptr core = Prop_get_expr_core(observed);
-  node_ptr context = Nil;
-  if (core != Nil && node_get_type(core) == CONTEXT) {
-    context = car(core);
-    core = cdr(core);
+  FlatHierarchy_ptr fh = nullptr;
+  if (sere) {
+    fh = sere_observer_hierarchy(env, enc, layer, given, given_context, sere_end, sere_number);
+  } else {
+    fh = FlatHierarchy_create(st);
+    Prop_ptr observed = Prop_create_partial(env, observer_formula(env, prop), Prop_get_type(prop));
+    node_ptr core = Prop_get_expr_core(observed);
+    node_ptr context = Nil;
+    if (core != Nil && node_get_type(core) == CONTEXT) {
+      context = car(core);
+      core = cdr(core);
+    }
+    Ltl_spec_to_hierarchy(env, core, context, ltl2smv, layer, fh);
+    Prop_destroy(observed);
   }
-  Ltl_spec_to_hierarchy(env, core, context, ltl2smv, layer, fh);
-  Prop_destroy(observed);
   if (FlatHierarchy_get_spec(fh) != Nil)
     ErrorMgr_internal_error(TesselEnv_errors(env),
                             "Error: CTL specification in tableau construction (check version of "
@@ -523,28 +809,27 @@ node_ptr observer_values(QrxEnc_ptr enc, SexpFsm_ptr observer) {
   return result;
 }
 
-// The observer's state to carry into the next step, from a model of the
-// asserted query whose model state at time 1 is `next` (the successor
-// taken, which in an interactive choice need not be the solver's last
-// model). The observer's variables hold obligations on the states to come,
-// so the state is taken where one more step of `transition` can follow
-// when there is such a step. TRUE without an observer.
-node_ptr observer_successor(QrxEnc_ptr enc, SexpFsm_ptr observer, node_ptr next,
-                            node_ptr transition) {
+// How many transitions (at most k) can follow the state asserted at time 0:
+// the transition is unrolled from time 0 on while the query stays
+// satisfiable. Leaves the unrolling asserted; the caller resets.
+int feasible_depth(QrxEnc_ptr enc, node_ptr transition, int k) {
   ExprMgr_ptr em = exprs_of(enc);
-  SymbTable_ptr st = enc->symb_table;
-  if (observer == nullptr || NodeList_get_length(SexpFsm_get_symbols_list(observer)) == 0)
-    return ExprMgr_true(em);
-  QrxEnc_push_backtrack_point(enc);
-  QrxEnc_assert_expr(enc, ExprMgr_attime(em, next, 1, st));
-  QrxEnc_push_backtrack_point(enc);
-  QrxEnc_assert_expr(enc, ExprMgr_attime(em, transition, 1, st));
-  const bool ahead = QrxEnc_solve(enc) != 0;
-  node_ptr result = ahead ? observer_values(enc, observer) : Nil;
-  QrxEnc_pop_backtrack_point(enc);
-  if (!ahead && QrxEnc_solve(enc) != 0) result = observer_values(enc, observer);
-  QrxEnc_pop_backtrack_point(enc);
-  return result == Nil ? ExprMgr_true(em) : result;
+  int done = 0;
+  while (done < k) {
+    QrxEnc_assert_expr(enc, ExprMgr_attime(em, transition, done, enc->symb_table));
+    if (QrxEnc_solve(enc) == 0) break;
+    ++done;
+  }
+  return done;
+}
+
+// Asserts the state at time 0 and `horizon` transitions after it.
+void assert_horizon(QrxEnc_ptr enc, node_ptr start, node_ptr transition, int horizon) {
+  ExprMgr_ptr em = exprs_of(enc);
+  QrxEnc_reset_assertions(enc);
+  QrxEnc_assert_expr(enc, ExprMgr_attime(em, start, 0, enc->symb_table));
+  for (int t = 0; t < horizon; ++t)
+    QrxEnc_assert_expr(enc, ExprMgr_attime(em, transition, t, enc->symb_table));
 }
 
 } // namespace
@@ -561,18 +846,25 @@ void qrx_simulate(SexpFsm_ptr fsm, QrxEnc_ptr enc, node_ptr constraint, bool sim
   const QrxMachine obs = observer_sections(enc, prop, OBSERVER_STEP);
   node_ptr init = prop != nullptr ? obs.init : ExprMgr_true(em);
   SexpFsm_ptr observer = state_of(env)->observer;
+  const bool observed =
+      observer != nullptr && NodeList_get_length(SexpFsm_get_symbols_list(observer)) > 0;
   Trace_ptr current = qrx_simulate_get_curr_sim_trace(env);
-  node_ptr s = step_state(current, Trace_last_iter(current), false);
+  node_ptr start = ExprMgr_and(em, init, step_state(current, Trace_last_iter(current), false));
   const QrxMachine m = QrxMachine_of(fsm, em);
   node_ptr transition = ExprMgr_and(
       em, transition_constraint(enc, constraint, simple),
       ExprMgr_and(em, QrxMachine_transition(m, em, st), QrxMachine_transition(obs, em, st)));
+  // Every step is taken on a path of all the steps that can still follow,
+  // so no step walks into a dead end that another successor avoids: a
+  // deadlock is reported only at the step no path of the start reaches.
   QrxEnc_reset_assertions(enc);
-  QrxEnc_assert_expr(enc, transition);
-  QrxEnc_push_backtrack_point(enc);
-  QrxEnc_assert_expr(enc, ExprMgr_and(em, init, s));
+  QrxEnc_assert_expr(enc, ExprMgr_attime(em, start, 0, st));
+  const int depth = feasible_depth(enc, transition, steps);
   for (int i = 1; i <= steps; ++i) {
-    if (QrxEnc_solve(enc) == 0) {
+    const int horizon = depth - i + 1;
+    if (horizon > 0) assert_horizon(enc, start, transition, horizon);
+    if (horizon <= 0 || QrxEnc_solve(enc) == 0) {
+      QrxEnc_reset_assertions(enc);
       StreamMgr_print_error(streams, "Simulation is UNSAT (deadlock found at step %d)\n", i);
       return;
     }
@@ -585,12 +877,16 @@ void qrx_simulate(SexpFsm_ptr fsm, QrxEnc_ptr enc, node_ptr constraint, bool sim
       step = model_trace(fsm, enc, TRACE_TYPE_UNSPECIFIED, nullptr, 1);
     }
     node_ptr next = step_state(step, Trace_last_iter(step), false);
-    node_ptr next_observer = observer_successor(enc, observer, next, transition);
+    // The observer's state at the chosen successor, on a path of the rest.
+    node_ptr next_observer = ExprMgr_true(em);
+    if (observed) {
+      QrxEnc_assert_expr(enc, ExprMgr_attime(em, next, 1, st));
+      if (QrxEnc_solve(enc) != 0) next_observer = observer_values(enc, observer);
+    }
     append_to_current(env, step);
-    QrxEnc_pop_backtrack_point(enc);
-    QrxEnc_push_backtrack_point(enc);
-    QrxEnc_assert_expr(enc, ExprMgr_and(em, next, next_observer));
+    start = ExprMgr_and(em, next, next_observer);
   }
+  QrxEnc_reset_assertions(enc);
   StreamMgr_print_error(streams, "Simulation is SAT (can be extended)\n");
 }
 

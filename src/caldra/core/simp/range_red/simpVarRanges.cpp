@@ -28,6 +28,7 @@
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/prob/prop/Prop.h"
 #include "tessel/core/utils/ErrorMgr.h"
+#include "tessel/core/set/Set.h"
 #include "tessel/core/utils/Logger.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnvServices.h"
@@ -75,6 +76,8 @@ std::vector<node_ptr> top_conjuncts(node_ptr e) {
 struct Bounds {
   node_ptr lower = Nil;
   node_ptr upper = Nil;
+  // The relations found, oriented as c <= x and x <= c (for the dumps).
+  Set_t preds = Set_MakeEmpty();
   bool contradictory = false;
   bool inconsistent = false; // the bounds exclude each other (not a FALSE relation)
 };
@@ -182,6 +185,21 @@ public:
     std::vector<node_ptr> order;
     for (node_ptr r : top_conjuncts(constraint))
       relation(r, inputs, bounds, order);
+    if (verbose_above(env_, 5)) {
+      FILE* log = log_file();
+      std::fprintf(log, "------------------------------------\nPredicates over %s vars:\n",
+                   inputs ? "input" : "output");
+      for (node_ptr x : order) {
+        Logger_nlog(TesselEnv_logger(env_), wff_,
+                    "* Extracted predicates for %s var '%N': ", inputs ? "input" : "state", x);
+        if (bounds[x].contradictory)
+          std::fprintf(log, "contradiction was found");
+        else
+          Set_PrintSet(wff_, log, bounds[x].preds, nullptr, nullptr);
+        std::fprintf(log, "\n");
+      }
+      std::fprintf(log, "------------------------------------\n");
+    }
     for (node_ptr x : order) {
       const Bounds& b = bounds[x];
       SymbType_ptr type = SymbTable_get_var_type(st_, x);
@@ -215,6 +233,8 @@ public:
       if (old != nullptr) VarDomain_destroy(old);
       Simp_range_set_var_range(ranges, x, d);
     }
+    for (auto& [x, b] : bounds)
+      Set_ReleaseSet(b.preds);
   }
 
 private:
@@ -320,6 +340,8 @@ private:
       b.contradictory = true;
       return;
     }
+    if (lower != Nil) b.preds = Set_AddMember(b.preds, NodeMgr_find_node(nm_, LE, lower, var));
+    if (upper != Nil) b.preds = Set_AddMember(b.preds, NodeMgr_find_node(nm_, LE, var, upper));
     if (lower != Nil && (b.lower == Nil || RRInterval_compare(lower, b.lower) > 0)) b.lower = lower;
     if (upper != Nil && (b.upper == Nil || RRInterval_compare(upper, b.upper) < 0)) b.upper = upper;
     if (b.lower != Nil && b.upper != Nil && RRInterval_compare(b.lower, b.upper) > 0) {
@@ -484,6 +506,12 @@ private:
     for (node_ptr a : assigns) {
       if (VarDomain_is_undef(d)) break;
       VarDomain_ptr r = Simp_range_compute_range(env_, st_, m, cdr(a));
+      if (verbose_above(env_, 6)) {
+        FILE* log = log_file();
+        std::fprintf(log, "Range obtained from evaluation is: ");
+        VarDomain_print(r, log);
+        std::fprintf(log, "\n");
+      }
       VarDomain_ptr i = Simp_RangeRed_get_var_range(inv, x);
       if (i != nullptr) VarDomain_intersection(r, i);
       changed |= VarDomain_union(d, r);

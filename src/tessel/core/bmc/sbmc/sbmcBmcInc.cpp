@@ -122,6 +122,7 @@ private:
   Slist_ptr assume_lits_ = nullptr; // C: their CNF literals, reversed, then a_lit
   int a_lit_ = 0;
   bool cex_found_ = false;
+  bool lasso_only_ = false; // the machine may deadlock: counterexamples are lassos
 };
 
 bool ZigzagRun::set_up(bool virtual_unrolling) {
@@ -139,6 +140,7 @@ bool ZigzagRun::set_up(bool virtual_unrolling) {
   if (opt_verbose_level_gt(opts_, 4)) sbmc_state_vars_print(vars_, Logger_get_stream(logger_));
   BoolSexpFsm_ptr bfsm = Prop_get_bool_sexp_fsm(work_);
   if (bfsm == nullptr) bfsm = TesselEnv_bool_fsm(env_);
+  lasso_only_ = Bmc_Utils_machine_may_deadlock(env_);
   {
     lsList unique = Bmc_Utils_get_vars_list_for_uniqueness_fsm(enc_, SEXP_FSM(bfsm));
     std::unordered_set<node_ptr> seen;
@@ -327,6 +329,9 @@ bool ZigzagRun::falsification_check(int i) {
   sbmc_MS_goto_volatile_group(ms_);
   force_logged(Be_Iff(be_, last_at(i), Be_Truth(be_)), "Created (LastState_%d <=> true): ", i);
   force_list(sbmc_dependent(enc_, f_, i, vars_, in_loop_, loop_exists_, infos_));
+  // A finite path may end in a state without successors: then only a lasso
+  // is a run of the machine.
+  if (lasso_only_) force_logged(loop_exists_, "Forced LoopExists: ", i);
   if (with_assumptions_) sbmc_MS_force_constraint_list(ms_, assume_, cnf());
   const SatSolverResult r = sbmc_MS_solve(ms_);
   bool found = false;

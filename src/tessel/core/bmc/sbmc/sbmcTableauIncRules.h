@@ -545,17 +545,26 @@ lsList unroll_base(const A& a, node_ptr formula, hash_ptr info, typename A::Term
   return b.take();
 }
 
+// The future invariant of bound i; with propositional, only its
+// propositional subset: the rows of constants, atoms, AND, OR and NOT
+// without the input-variable factor, then the auxiliary recurrences and the
+// binding to L (temporal nodes add no row; LastState_i and LoopExists are
+// not read).
 template <class A>
-lsList unroll_invariant_f(const A& a, node_ptr formula, int i, hash_ptr info,
-                          typename A::Term InLoop_i, typename A::Term l_i,
-                          typename A::Term LastState_i, typename A::Term LoopExists, bool flag) {
+lsList unroll_invariant_future(const A& a, node_ptr formula, int i, hash_ptr info,
+                               typename A::Term InLoop_i, typename A::Term l_i,
+                               typename A::Term LastState_i, typename A::Term LoopExists, bool flag,
+                               bool propositional) {
   using Term = typename A::Term;
   Builder<A> b(a, info, true);
-  if (verbose_ge(a, 2))
+  if (!propositional && verbose_ge(a, 2))
     Logger_log(b.logger(), "Unrolling k-invariant future stuff at time %u\n",
                static_cast<unsigned>(i));
   const int I = sbmc_real_k(i);
-  Term input_guard = b.or_(b.not_(LastState_i), LoopExists);
+  auto guarded = [&](Term v, node_ptr operand) {
+    return !propositional && b.is_input(operand) ? b.and_(v, b.or_(b.not_(LastState_i), LoopExists))
+                                                 : v;
+  };
   b.walk(formula, [&](node_ptr f) {
     if (b.verbose())
       Logger_nlog(b.logger(), TesselEnv_wff_printer(b.env()),
@@ -566,9 +575,7 @@ lsList unroll_invariant_f(const A& a, node_ptr formula, int i, hash_ptr info,
     const bool vars = b.has_vars(f);
     if (atom) {
       if (vars) {
-        Term v = a.atom(f, I);
-        if (b.is_input(f)) v = b.and_(v, input_guard);
-        b.add(b.iff(b.tr(f, I, 0), v), "[[p]]_i^0 <=> p_i");
+        b.add(b.iff(b.tr(f, I, 0), guarded(a.atom(f, I), f)), "[[p]]_i^0 <=> p_i");
       }
     } else if (t == FALSEEXP || t == TRUEEXP) {
       if (vars) b.add(b.iff(b.tr(f, I, 0), b.constant(t)), "[[c]]_i^0");
@@ -581,10 +588,10 @@ lsList unroll_invariant_f(const A& a, node_ptr formula, int i, hash_ptr info,
     } else if (t == NOT) {
       if (vars)
         for (int d = 0; d <= pd; ++d) {
-          Term v = b.not_(b.tr(car(f), I, d));
-          if (b.is_input(car(f))) v = b.and_(v, input_guard);
-          b.add(b.iff(b.tr(f, I, d), v), "[[!f]]_i^d");
+          b.add(b.iff(b.tr(f, I, d), guarded(b.not_(b.tr(car(f), I, d)), car(f))), "[[!f]]_i^d");
         }
+    } else if (propositional) {
+      // Temporal nodes have no propositional row.
     } else if (t == UNTIL || t == RELEASES) {
       for (int d = 0; d <= pd; ++d) {
         Term g = b.tr(cdr(f), I, d), p = b.tr(car(f), I, d), nxt = b.tr(f, I + 1, d);
@@ -639,6 +646,20 @@ lsList unroll_invariant_f(const A& a, node_ptr formula, int i, hash_ptr info,
               "l_i => ([[f]]_L^d <=> [[f]]_i^d)");
   });
   return b.take();
+}
+
+template <class A>
+lsList unroll_invariant_f(const A& a, node_ptr formula, int i, hash_ptr info,
+                          typename A::Term InLoop_i, typename A::Term l_i,
+                          typename A::Term LastState_i, typename A::Term LoopExists, bool flag) {
+  return unroll_invariant_future(a, formula, i, info, InLoop_i, l_i, LastState_i, LoopExists, flag,
+                                 false);
+}
+
+template <class A>
+lsList unroll_invariant_propositional(const A& a, node_ptr formula, int i, hash_ptr info,
+                                      typename A::Term InLoop_i, typename A::Term l_i, bool flag) {
+  return unroll_invariant_future(a, formula, i, info, InLoop_i, l_i, l_i, l_i, flag, true);
 }
 
 template <class A>

@@ -255,6 +255,12 @@ Set_t FormulaDependency_formulae_get_dependencies_by_type(FormulaDependency_ptr 
   return result;
 }
 
+void FormulaDependency_bound_memo(FormulaDependency_ptr self, SymbTable_ptr st, std::size_t most) {
+  hash_ptr memo = formula_dependency_get_hash(self, st);
+  if (static_cast<std::size_t>(st_count(memo)) > most)
+    clear_assoc_and_free_entries(memo, free_memo_entry);
+}
+
 hash_ptr formula_dependency_get_hash(FormulaDependency_ptr, SymbTable_ptr st) {
   return SymbTable_get_handled_hash_ptr(st, DEPENDENCY_HASH_NAME, Tuple5_compare, memo_key_hash,
                                         free_memo_entry, nullptr,

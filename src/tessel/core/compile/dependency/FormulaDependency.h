@@ -21,6 +21,8 @@
 #include "tessel/core/utils/Pair.h"
 #include "tessel/core/utils/assoc.h"
 
+#include <cstddef>
+
 class SymbTable;
 typedef SymbTable* SymbTable_ptr;
 
@@ -64,6 +66,12 @@ Set_t FormulaDependency_formulae_get_dependencies_by_type(FormulaDependency_ptr 
                                                           SymbTable_ptr st, node_ptr formula1,
                                                           node_ptr formula2, node_ptr formula3,
                                                           int filter, bool preserve_time);
+
+// Empties the memo "fdh" of the table when it holds more than `most`
+// entries: the bound of a memo that passing expressions (the observations
+// of a monitor) fill; what is asked again is computed again. Not to be
+// called while a dependency is being computed.
+void FormulaDependency_bound_memo(FormulaDependency_ptr self, SymbTable_ptr st, std::size_t most);
 
 // The memo "fdh" of the table (created on first use).
 hash_ptr formula_dependency_get_hash(FormulaDependency_ptr self, SymbTable_ptr st);

@@ -45,6 +45,7 @@ node_ptr tc_key(TypeChecker_ptr self, node_ptr expr, node_ptr context) {
 // Empties the memo (unless it is already empty) and switches memoizing on.
 void tc_memoizing_force_discard(TypeChecker_ptr self) {
   if (!self->memoizing_is_empty) self->expressions_memoizing.clear();
+  self->transient_keys.clear();
   self->memoizing_counter = 0;
   self->memoizing_is_empty = true;
 }
@@ -357,7 +358,8 @@ SymbType_ptr tc_lookup_expr_type(TypeChecker_ptr self, node_ptr key) {
 
 SymbType_ptr tc_set_expression_type(TypeChecker_ptr self, node_ptr key, SymbType_ptr type) {
   if (type_checker_is_memoizing_enabled(self)) {
-    self->expressions_memoizing[key] = type;
+    const bool added = self->expressions_memoizing.insert_or_assign(key, type).second;
+    if (added && self->transient) self->transient_keys.push_back(key);
     self->memoizing_is_empty = false;
   }
   return type;
@@ -433,4 +435,16 @@ bool type_checker_viol_handler(TypeChecker_ptr self, TypeSystemViolation violati
 
 MasterNodeWalker_ptr type_checker_get_type_in_expr_walkers(TypeChecker_ptr self) {
   return self->type_in_expr_walkers;
+}
+
+void TypeChecker_start_transient(TypeChecker_ptr self) {
+  self->transient = true;
+}
+
+void TypeChecker_end_transient(TypeChecker_ptr self, std::size_t keep) {
+  self->transient = false;
+  while (self->transient_keys.size() > keep) {
+    self->expressions_memoizing.erase(self->transient_keys.front());
+    self->transient_keys.pop_front();
+  }
 }

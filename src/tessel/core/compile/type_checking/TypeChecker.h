@@ -22,6 +22,8 @@
 #include "tessel/core/utils/assoc.h"
 
 #include <cstdio>
+#include <cstddef>
+#include <deque>
 #include <unordered_map>
 
 class SymbTable;
@@ -75,7 +77,11 @@ public:
   SymbTable_ptr symbol_table = nullptr; // the table resolved against; not owned
   std::unordered_map<node_ptr, SymbType_ptr> expressions_memoizing; // key -> shared SymbType
   bool memoizing_is_empty = false;                                  // true right after a clear
-  MasterNodeWalker_ptr type_in_expr_walkers = nullptr;              // owned
+  // The keys memoised anew while passing expressions were checked, oldest
+  // first.
+  bool transient = false;
+  std::deque<node_ptr> transient_keys;
+  MasterNodeWalker_ptr type_in_expr_walkers = nullptr; // owned
 
 protected:
   // For copies (type_checker_copy_aux fills the fields).
@@ -132,6 +138,14 @@ bool TypeChecker_is_expression_type_checked(TypeChecker_ptr self, node_ptr expr,
 // walkers, or Nil.
 node_ptr TypeChecker_find_type_in_expr(TypeChecker_ptr self, node_ptr expr, node_ptr context,
                                        SymbType_ptr type);
+
+// Brackets the checks of passing expressions (the observations of a
+// monitor): between a start and its end the keys memoised anew are noted;
+// the end forgets the oldest noted ones beyond the most recent `keep`, so
+// that the memo keeps what they share without growing with expressions that
+// never come back. Entries memoised outside the brackets stay.
+void TypeChecker_start_transient(TypeChecker_ptr self);
+void TypeChecker_end_transient(TypeChecker_ptr self, std::size_t keep);
 
 // --- Operations for checker walkers.
 

@@ -10,6 +10,7 @@
 #include "caldra/core/quorix/checkers/QrxPropRewriter.h"
 #include "caldra/core/quorix/models/QrxModels.h"
 
+#include "tessel/core/bmc/bmcUtils.h"
 #include "tessel/core/compile/ExprMgr.h"
 #include "tessel/core/compile/symb_table/SymbCache.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"
@@ -176,6 +177,9 @@ void QrxSbmcIncRun::add_k_dependent(int k) {
   assert_logged(ExprMgr_iff(em_, last_at(k), ExprMgr_true(em_)),
                 "Created (LastState_%d <=> true): ", k);
   assert_list(qrx_sbmc_dependent(enc_, f_, k, vars_, in_loop_, loop_exists_, infos_));
+  // A finite path may end in a state without successors: then only a lasso
+  // is a run of the machine.
+  if (Bmc_Utils_machine_may_deadlock(env_)) assert_logged(loop_exists_, "Forced LoopExists: ");
 }
 
 void QrxSbmcIncRun::tear_down() {

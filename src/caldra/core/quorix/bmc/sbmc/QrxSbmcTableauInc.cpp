@@ -132,6 +132,12 @@ lsList qrx_sbmc_unroll_invariant_f(QrxEnc_ptr enc, node_ptr formula, int i, hash
                             LoopExists, flag);
 }
 
+lsList qrx_sbmc_unroll_invariant_propositional(QrxEnc_ptr enc, node_ptr formula, int i,
+                                               hash_ptr info, node_ptr InLoop_i, node_ptr l_i,
+                                               bool flag) {
+  return unroll_invariant_propositional(ExprTerms(enc), formula, i, info, InLoop_i, l_i, flag);
+}
+
 lsList qrx_sbmc_unroll_invariant_p(QrxEnc_ptr enc, node_ptr formula, int i, hash_ptr info,
                                    node_ptr InLoop_i, node_ptr l_i, bool flag) {
   return unroll_invariant_p(ExprTerms(enc), formula, i, info, InLoop_i, l_i, flag);

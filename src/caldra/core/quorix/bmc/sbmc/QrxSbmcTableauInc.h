@@ -61,6 +61,13 @@ lsList qrx_sbmc_unroll_invariant(QrxEnc_ptr enc, node_ptr formula, int prev_k, i
 lsList qrx_sbmc_unroll_invariant_f(QrxEnc_ptr enc, node_ptr formula, int i, hash_ptr info,
                                    node_ptr InLoop_i, node_ptr l_i, node_ptr LastState_i,
                                    node_ptr LoopExists, bool flag);
+// The propositional subset of the future part of bound i: the rows of
+// constants, atoms, AND, OR and NOT without the input-variable factor, the
+// <<F>> and <<G>> recurrences and the binding to L; temporal nodes add no
+// row of their own.
+lsList qrx_sbmc_unroll_invariant_propositional(QrxEnc_ptr enc, node_ptr formula, int i,
+                                               hash_ptr info, node_ptr InLoop_i, node_ptr l_i,
+                                               bool flag);
 lsList qrx_sbmc_unroll_invariant_p(QrxEnc_ptr enc, node_ptr formula, int i, hash_ptr info,
                                    node_ptr InLoop_i, node_ptr l_i, bool flag);
 lsList qrx_sbmc_dependent(QrxEnc_ptr enc, node_ptr formula, int k, qrx_sbmc_state_vars* vars,

@@ -1,0 +1,101 @@
+// Long runs of the SMT monitor: its engines restart on the way, its
+// encoders are made anew, and neither changes a verdict (checked against
+// the finite-state monitor of the same model), while the memory stays
+// flat.
+#include "rvqrx_fixture.h"
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The resident memory of this process, in KiB (0 where it cannot be read).
+long resident_kib() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  return 0;
+}
+
+struct LongCase {
+  const char* property;
+  unsigned depth;
+};
+
+// Full observations of a free model (every one has a run), so that the
+// sides keep stepping and restarting for the whole stream; resets revive
+// the sides a verdict emptied.
+std::vector<std::string> long_stream(unsigned length, std::uint64_t seed) {
+  RvLcg g{seed};
+  std::vector<std::string> steps;
+  for (unsigned k = 1; k <= length; ++k) {
+    if (k == 100) steps.push_back("!hard");
+    if (k % 17 == 0) steps.push_back("!soft");
+    const std::string x = std::to_string(g.pick(3)), y = std::to_string(g.pick(3));
+    steps.push_back("x = " + x + " & y = " + y + (g.pick(2) ? " & b" : " & !b"));
+  }
+  return steps;
+}
+
+class RvQrxLongRunTest : public RvQrxTest {};
+
+// More than 64 restarts of a side after the hard reset (depth 0 restarts
+// at every heartbeat, depth 1 every third), so that its encoder is made
+// anew on the way; the property's verdict changes with the observations.
+TEST_F(RvQrxLongRunTest, RenewedEnginesKeepTheVerdictsOfTheFiniteStateMonitor) {
+  const std::vector<LongCase> cases = {{"G (x = 0 -> F (y = 2)) & G (x + y != 4 | b)", 0},
+                                       {"G (x <= 1 | b)", 1}};
+  for (const LongCase& c : cases) {
+    SCOPED_TRACE(std::string(c.property) + " depth " + std::to_string(c.depth));
+    const std::vector<std::string> steps = long_stream(c.depth == 0 ? 180 : 380, 99);
+    model(std::string("MODULE main VAR x : integer; y : integer; b : boolean;\n"
+                      "INVAR x >= 0 & x <= 2 & y >= 0 & y <= 2;\nLTLSPEC ") +
+          c.property + "\n");
+    const std::vector<std::string> smt = smt_verdicts(c.depth, steps);
+    QrxRV_monitor_ptr m = QrxRV_lookup_monitor(env, 0);
+    ASSERT_NE(m, nullptr);
+    EXPECT_GE(std::max(m->side_pos->restarts, m->side_neg->restarts), 64u);
+    std::map<std::string, int> seen;
+    for (const std::string& v : smt)
+      seen[v] += 1;
+    EXPECT_GE(seen.size(), 2u) << "one verdict only";
+    fresh();
+    ASSERT_EQ(run(std::string("MODULE main VAR x : 0..2; y : 0..2; b : boolean;\nLTLSPEC ") +
+                      c.property + "\n",
+                  "go"),
+              0)
+        << printed();
+    const std::vector<std::string> finite = finite_verdicts(steps);
+    fresh();
+    ASSERT_EQ(smt.size(), finite.size());
+    for (std::size_t i = 0; i < smt.size(); ++i)
+      EXPECT_EQ(smt[i], finite[i]) << "heartbeat " << i;
+  }
+}
+
+// A two-variable integer model with one repeated observation: the monitor
+// of depth 0 grew by about 45 kB per heartbeat (every engine left its
+// terms and symbols in the side's encoder). After the warm-up it now stays
+// within a few MiB; the bound leaves room for any allocator.
+TEST_F(RvQrxLongRunTest, SmtMonitorMemoryStaysFlatOverALongRun) {
+  model("MODULE main VAR x : integer; y : integer;\nLTLSPEC G (x >= 0)\n");
+  build(0, 0);
+  long warm = 0;
+  int unknown = 0;
+  const int n = 400;
+  for (int i = 0; i < n; ++i) {
+    if (i == 100) warm = resident_kib();
+    unknown +=
+        beat("x = " + std::to_string(i % 7) + " & y = " + std::to_string(i % 3)) == "unknown\n";
+  }
+  EXPECT_EQ(unknown, n);
+  const long grown = resident_kib() - warm;
+  EXPECT_LT(grown, 8 * 1024) << "KiB over " << n - 100 << " heartbeats";
+  EXPECT_EQ(beat("x = -1 & y = 0"), "false\n");
+}
+
+} // namespace
