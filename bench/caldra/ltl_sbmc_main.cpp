@@ -107,9 +107,9 @@ int main(int argc, char** argv) {
     FILE* report = std::tmpfile();
     StreamMgr_set_output_stream(TesselEnv_streams(env), report);
     const std::string script = (dir / (std::string(fam.name) + ".smt2")).string();
-    qrx_set_tracing_filename(script.c_str());
+    qrx_set_tracing_filename(env, script.c_str());
     Quorix_sbmc_check_zigzag_inc(env, prop, fam.bound, true, fam.completeness);
-    qrx_set_tracing_filename(nullptr);
+    qrx_set_tracing_filename(env, nullptr);
     std::fflush(report);
     std::rewind(report);
     std::string text;

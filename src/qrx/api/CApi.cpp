@@ -165,7 +165,10 @@ int qrx_set_option(qrx_config cfg, const char* name, const char* value) {
 }
 
 void qrx_destroy_config(qrx_config cfg) {
-  delete cfg;
+  guarded(nullptr, 0, [&] {
+    delete cfg;
+    return 0;
+  });
 }
 
 qrx_env qrx_create_env(qrx_config cfg) {
@@ -178,7 +181,10 @@ qrx_env qrx_create_shared_env(qrx_config cfg, qrx_env sibling) {
 }
 
 void qrx_destroy_env(qrx_env env) {
-  delete env;
+  guarded(nullptr, 0, [&] {
+    delete env;
+    return 0;
+  });
 }
 
 int qrx_set_termination_test(qrx_env env, int (*func)(void* user_data), void* user_data) {

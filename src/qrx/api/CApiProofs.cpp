@@ -69,7 +69,10 @@ qrx_proof_manager qrx_get_proof_manager(qrx_env env) {
 }
 
 void qrx_destroy_proof_manager(qrx_proof_manager pm) {
-  delete manager_of(pm);
+  guarded(nullptr, 0, [&] {
+    delete manager_of(pm);
+    return 0;
+  });
 }
 
 qrx_proof qrx_get_proof(qrx_proof_manager pm) {
@@ -77,28 +80,31 @@ qrx_proof qrx_get_proof(qrx_proof_manager pm) {
 }
 
 size_t qrx_proof_id(qrx_proof p) {
-  return static_cast<size_t>(proof_of(p)->get_id());
+  return guarded<size_t>(nullptr, 0, [&] { return static_cast<size_t>(proof_of(p)->get_id()); });
 }
 
 int qrx_proof_is_term(qrx_proof p) {
-  return proof_of(p)->is_term() ? 1 : 0;
+  return guarded(nullptr, -1, [&] { return proof_of(p)->is_term() ? 1 : 0; });
 }
 
 qrx_term qrx_proof_get_term(qrx_proof p) {
-  return handle(proof_of(p)->get_term());
+  return guarded<qrx_term>(nullptr, QRX_ERROR_TERM,
+                           [&] { return handle(proof_of(p)->get_term()); });
 }
 
 const char* qrx_proof_get_name(qrx_proof p) {
-  return proof_of(p)->get_name();
+  return guarded<const char*>(nullptr, nullptr, [&] { return proof_of(p)->get_name(); });
 }
 
 int qrx_proof_get_arity(qrx_proof p) {
-  return static_cast<int>(proof_of(p)->get_arity());
+  return guarded(nullptr, -1, [&] { return static_cast<int>(proof_of(p)->get_arity()); });
 }
 
 qrx_proof qrx_proof_get_child(qrx_proof p, int i) {
   if (i < 0) return nullptr;
-  return handle(proof_of(p)->get_child(static_cast<std::size_t>(i)));
+  return guarded<qrx_proof>(nullptr, nullptr, [&] {
+    return handle(proof_of(p)->get_child(static_cast<std::size_t>(i)));
+  });
 }
 
 } // extern "C"

@@ -88,21 +88,23 @@ qrx_term qrx_lra_simplify(qrx_env env, qrx_term formula) {
 }
 
 FILE* qrx_open_fd(int fd, const char* mode) {
-  return qrx::os::open_fd(fd, mode);
+  return guarded<FILE*>(nullptr, nullptr, [&] { return qrx::os::open_fd(fd, mode); });
 }
 
 int qrx_get_fd(FILE* f) {
-  return qrx::os::get_fd(f);
+  return guarded(nullptr, -1, [&] { return qrx::os::get_fd(f); });
 }
 
 int qrx_close_fd(int fd) {
-  return qrx::os::close_fd(fd);
+  return guarded(nullptr, -1, [&] { return qrx::os::close_fd(fd); });
 }
 
 int qrx_subprocess_popen(const char* path, char* const* argv, qrx_subprocess_callback func,
                          void* user_data, int flags, char* const* envp) {
-  CSubprocessCommunicateFunc comm(func, user_data);
-  return qrx::os::subprocess_popen(path, argv, comm, {flags, envp, false});
+  return guarded(nullptr, -1, [&] {
+    CSubprocessCommunicateFunc comm(func, user_data);
+    return qrx::os::subprocess_popen(path, argv, comm, {flags, envp, false});
+  });
 }
 
 } // extern "C"

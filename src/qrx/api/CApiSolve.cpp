@@ -191,7 +191,10 @@ int qrx_model_iterator_next(qrx_model_iterator i, qrx_term* t, qrx_term* v) {
 }
 
 void qrx_destroy_model_iterator(qrx_model_iterator i) {
-  delete i;
+  guarded(nullptr, 0, [&] {
+    delete i;
+    return 0;
+  });
 }
 
 qrx_model qrx_get_model(qrx_env env) {
@@ -205,7 +208,10 @@ qrx_model qrx_get_model(qrx_env env) {
 }
 
 void qrx_destroy_model(qrx_model m) {
-  qrx::ModelStore::release(model_of(m));
+  guarded(nullptr, 0, [&] {
+    qrx::ModelStore::release(model_of(m));
+    return 0;
+  });
 }
 
 qrx_term qrx_model_eval(qrx_model m, qrx_term t) {

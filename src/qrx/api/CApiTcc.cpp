@@ -48,7 +48,10 @@ qrx_tcc_env qrx_create_tcc_env(qrx_env env) {
 }
 
 void qrx_destroy_tcc_env(qrx_tcc_env tcc) {
-  delete tcc;
+  guarded(nullptr, 0, [&] {
+    delete tcc;
+    return 0;
+  });
 }
 
 int qrx_tcc_add_constraint(qrx_tcc_env tcc, qrx_term t) {
@@ -70,8 +73,7 @@ int qrx_tcc_undo(qrx_tcc_env tcc, qrx_term t) {
 }
 
 int qrx_tcc_undo_all(qrx_tcc_env tcc) {
-  tcc->tcc.undo_all();
-  return 0;
+  return status(tcc, [](qrx::TCCEnvironment& c) { c.undo_all(); });
 }
 
 int qrx_tcc_check(qrx_tcc_env tcc, int unused, qrx_term* out) {

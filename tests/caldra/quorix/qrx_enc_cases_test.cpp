@@ -110,10 +110,10 @@ const Case CASES[] = {
        char path[] = "/tmp/wardex_qrxtraceXXXXXX";
        close(mkstemp(path));
        unlink(path);
-       qrx_set_tracing_filename(path);
-       EXPECT_STREQ(qrx_get_tracing_filename(), path);
+       qrx_set_tracing_filename(t.env, path);
+       EXPECT_STREQ(qrx_get_tracing_filename(t.env), path);
        QrxEnc_ptr first = t.make();
-       EXPECT_EQ(qrx_get_tracing_filename(), nullptr);
+       EXPECT_EQ(qrx_get_tracing_filename(t.env), nullptr);
        QrxEnc_ptr second = t.make();
        QrxEnc_assert_expr(first, t.expr("b"));
        QrxEnc_assert_expr(second, t.expr("b"));

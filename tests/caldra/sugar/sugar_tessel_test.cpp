@@ -10,6 +10,7 @@
 #include "tessel/core/node/symbols.h"
 #include "tessel/core/utils/TesselEnvServices.h"
 
+#include "caldra/core/compile/CaldraNames.h"
 #include "caldra/core/sugar/sugarNormalize.h"
 #include "caldra/core/sugar/sugarTessel.h"
 #include "lbt_oracle.h"
@@ -797,7 +798,7 @@ TEST_F(TesselTest, PrintersWriteTheThreeForms) {
             "  state $s2 {\n  };\n"
             "  state $s3 {\n   $s3\n  };\n"
             "  initial {\n     $s0\n  };\n}\n");
-  const int o = sugar_name_counters().alaska_offset;
+  const int o = CaldraNames_of(env).alaska_offset;
   const std::string first = printed([&](FILE* f) { Sugar_AutomatonAlaskaPrint(env, f, x); });
   const std::string want = "\n(\n\tautomaton_type = \"sABW\",\n\tlocations = range(" +
                            std::to_string(o) + "," + std::to_string(o + 4) +

@@ -185,7 +185,7 @@ void pop(QrxEnc_ptr enc) {
 void abs_bmc_cegar_new_solver(TesselEnv_ptr env, bool words, AbsBmcSolver* out) {
   BddEnc_ptr bdd = TesselEnv_bdd_enc(env);
   out->enc = qrx_bmc_new_encoder_ext(bdd, true, abs_bmc_cegar_main_settings(words));
-  qrx_set_tracing_filename(nullptr);
+  qrx_set_tracing_filename(env, nullptr);
   out->pool = AbsBmcFlagPool{};
   out->record = AbsBmcItp_create(out->enc, false);
 }

@@ -37,6 +37,7 @@
 #include "tessel/core/utils/Slist.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/TesselEnvServices.h"
 
 #include <climits>
@@ -102,12 +103,29 @@ Encoding encodingOf(const BaPslCheckPslSpecBaOpts& opts) {
   return Encoding{opts.tacas07_encoding, !opts.monolithic, opts.ltl2smv4psl, opts.automata_library};
 }
 
-// The SAT decision's translator reads the options of its caller here: the
-// framework's tableau builder takes a translator without user data.
-Encoding g_sat_encoding;
+// The SAT decision's translator reads the options of its caller from the
+// environment, under this key while the tableau is built: the framework's
+// tableau builder takes a translator without user data.
+const char* const kSatEncodingKey = "bapsl_sat_encoding";
+
+// Offers the encoding to the translator for the life of the scope.
+class SatEncodingScope {
+public:
+  SatEncodingScope(TesselEnv_ptr env, const Encoding& e) : env_(env), e_(e) {
+    TesselEnv_set_value(env_, kSatEncodingKey, &e_);
+  }
+  ~SatEncodingScope() { TesselEnv_remove_value(env_, kSatEncodingKey); }
+  SatEncodingScope(const SatEncodingScope&) = delete;
+  SatEncodingScope& operator=(const SatEncodingScope&) = delete;
+
+private:
+  TesselEnv_ptr env_;
+  Encoding e_;
+};
 
 node_ptr satTranslator(SymbTable_ptr st, unsigned number, node_ptr formula) {
-  const Encoding& e = g_sat_encoding;
+  const Encoding& e = *static_cast<const Encoding*>(
+      TesselEnv_get_value(SymbTable_get_environment(st), kSatEncodingKey));
   return bapsl_sugar_psl2smv(SymbTable_get_environment(st), number, formula, e.tacas07,
                              e.not_monolithic, e.ltl2smv4psl, e.automata_library);
 }
@@ -254,9 +272,12 @@ BaPslAnswer bapsl_ba_compute_fair_states_pi_sat(BaPsl_Ba_ptr ba, node_ptr formul
     }
 
     startConstruction(ba);
-    g_sat_encoding = Encoding{tacas07, not_monolithic, ltl2smv4psl, automata_library};
     d.fh = FlatHierarchy_create(d.st);
-    Ltl_spec_to_hierarchy(env, cdr(formula), car(formula), satTranslator, d.tableau, d.fh);
+    {
+      SatEncodingScope encoding(env,
+                                Encoding{tacas07, not_monolithic, ltl2smv4psl, automata_library});
+      Ltl_spec_to_hierarchy(env, cdr(formula), car(formula), satTranslator, d.tableau, d.fh);
+    }
     startSearch(ba);
 
     node_ptr conj = Ltl_hierarchy_ltlspec_conjunction(env, d.fh);

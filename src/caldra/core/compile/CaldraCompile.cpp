@@ -3,6 +3,7 @@
 #include "caldra/core/compile/CaldraCompile.h"
 
 #include "caldra/core/compile/CaldraChecker.h"
+#include "caldra/core/compile/CaldraNames.h"
 #include "caldra/core/compile/CaldraNesting.h"
 
 #include "tessel/core/compile/ExprMgr.h"
@@ -387,4 +388,5 @@ void CaldraCompilePkg_quit(TesselEnv_ptr env) {
   CaldraFlatteningPkg_quit(env);
   CaldraDependencyPkg_quit(env);
   CaldraTypeCheckingPkg_quit(env);
+  CaldraNames_quit(env);
 }

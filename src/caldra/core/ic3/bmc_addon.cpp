@@ -204,13 +204,12 @@ void* tf_make_var(void* d, int var) {
   return be_lit > 0 ? v : Be_Not(pb.mgr, v);
 }
 
-SatSolverItpCback kFactory = {tf_make_false, tf_make_true, tf_make_and,
-                              tf_make_or,    tf_make_not,  tf_make_var};
-
 be_ptr interpolant(const ItpProblem& pb, SatSolver_ptr s, std::vector<SatSolverGroup>& groups,
                    int n, int time) {
+  SatSolverItpCback factory = {tf_make_false, tf_make_true, tf_make_and,
+                               tf_make_or,    tf_make_not,  tf_make_var};
   ItpData data{&pb, s, time};
-  return static_cast<be_ptr>(SatSolver_extract_interpolant(s, n, groups.data(), &kFactory, &data));
+  return static_cast<be_ptr>(SatSolver_extract_interpolant(s, n, groups.data(), &factory, &data));
 }
 
 // The circuit in the permanent group, inlined for incremental use.

@@ -6,6 +6,8 @@
 // smaller conjunction or disjunction further, waits for that nested pass too.
 #include "caldra/core/sugar/sugarNormalize.h"
 
+#include "caldra/core/compile/CaldraNames.h"
+
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/printers/MasterPrinter.h"
 #include "tessel/core/node/symbols.h"
@@ -1014,13 +1016,6 @@ node_ptr PSL_rewrite_sere(TesselEnv_ptr env, node_ptr sere) {
   return current;
 }
 
-// --- Name counters ---
-
-SugarNameCounters& sugar_name_counters() {
-  static SugarNameCounters counters;
-  return counters;
-}
-
 // --- The normal-form record ---
 
 namespace {
@@ -1388,7 +1383,7 @@ private:
     return psl_conv_new_node(nodes_, PSL2CORE, opOf(n), car(n), cdr(n));
   }
   node_ptr fresh() {
-    return PslNormalize_fmcad_make_new_variable(env_, sugar_name_counters().fresh++);
+    return PslNormalize_fmcad_make_new_variable(env_, CaldraNames_of(env_).fresh++);
   }
 
   node_ptr combine(node_ptr f, node_ptr L, node_ptr R) {

@@ -118,16 +118,6 @@ bool psl_sere_first_letter(NodeMgr_ptr nodes, node_ptr sere, PslSereHead* out);
 bool psl_sere_first_star(NodeMgr_ptr nodes, node_ptr sere, PslSereHead* out);
 bool psl_sere_first_prop_plus(NodeMgr_ptr nodes, node_ptr sere, PslSereHead* out);
 
-// --- Process-wide name counters of the PSL package (never reset) ---
-
-struct SugarNameCounters {
-  unsigned encoding = 0; // N of the "qL_N_", "qR_N_" and "__Rempty__N" names
-  int choice = 0;        // "_psldet_psl_" choice variables
-  int fresh = 0;         // "_PN_" normal-form variables
-  int alaska_offset = 0; // first location number of the next Alaska printout
-};
-SugarNameCounters& sugar_name_counters();
-
 // --- PSL normal forms ---
 
 // A PSL property split into an LTL remainder (core nodes), the constraints

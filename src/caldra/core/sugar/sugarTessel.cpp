@@ -5,6 +5,7 @@
 // are written with a stack of their own.
 #include "caldra/core/sugar/sugarTessel.h"
 
+#include "caldra/core/compile/CaldraNames.h"
 #include "caldra/core/sugar/sugarAutomatonInt.h"
 #include "caldra/core/sugar/sugarExpression.h"
 #include "caldra/core/sugar/sugarNormalize.h"
@@ -847,7 +848,7 @@ Sugar_Automaton_SMV_ptr breakpoint(SymbTable_ptr st, SugarAutomaton_ptr a, int s
   TesselEnv_ptr env = SymbTable_get_environment(st);
   StreamMgr_ptr streams = TesselEnv_streams(env);
   Encoder e(env);
-  const unsigned number = ++sugar_name_counters().encoding;
+  const unsigned number = ++CaldraNames_of(env).encoding;
   const std::string tag = "_" + std::to_string(number) + "_";
   auto L = [&](SugarAutomatonNode_ptr n) { return e.var("qL" + tag + std::to_string(n->id)); };
   auto R = [&](SugarAutomatonNode_ptr n) { return e.var("qR" + tag + std::to_string(n->id)); };
@@ -1020,7 +1021,7 @@ Sugar_Automaton_SMV_ptr Sugar_AutomatonGetSMVD(TesselEnv_ptr env, SugarAutomaton
     node_ptr t = e.mk(FALSEEXP, Nil);
     node_ptr x = Nil;
     if (k >= 2) {
-      x = e.var("_psldet_psl_" + std::to_string(sugar_name_counters().choice++));
+      x = e.var("_psldet_psl_" + std::to_string(CaldraNames_of(env).choice++));
       out->R = e.cons(
           e.mk(VAR, x, NodeMgr_find_node(TesselEnv_nodes(env), NUMBER, NODE_FROM_INT(k), Nil)),
           out->R);
@@ -1205,7 +1206,7 @@ void Sugar_AutomatonAlaskaPrint(TesselEnv_ptr env, FILE* file, SugarAutomaton_pt
   }
   for (int i = 0; i < array_n(a->accepting); ++i)
     see(array_fetch(Loc, a->accepting, i));
-  int& offset = sugar_name_counters().alaska_offset;
+  int& offset = CaldraNames_of(env).alaska_offset;
   const int o = offset;
   std::fprintf(file, "\n(\n\tautomaton_type = \"sABW\",\n\tlocations = range(%d,%d),\n", o,
                o + m + 1);

@@ -7,6 +7,7 @@
 // module, and join the records' Rempty conditions with observers.
 #include "caldra/core/sugar/sugarTesselSonf.h"
 
+#include "caldra/core/compile/CaldraNames.h"
 #include "caldra/core/sugar/sugarLTLRewrite.h"
 #include "caldra/core/sugar/sugarNormalize.h"
 #include "caldra/core/sugar/sugarTessel_FMCAD.h"
@@ -31,9 +32,6 @@
 #include <vector>
 
 namespace {
-
-unsigned module_counter = 0;     // norm_psl_spec_<k>
-unsigned ltl_module_counter = 0; // ltl_spec_<k> of the modular LTL printing
 
 // The elements of a cons list, in order.
 std::vector<node_ptr> items(node_ptr list) {
@@ -134,7 +132,8 @@ node_ptr Sugar_Automaton_SMVGetLTLModule(TesselEnv_ptr env, Sugar_Automaton_SMV_
   NodeMgr_ptr nodes = TesselEnv_nodes(env);
   auto mk = [&](int k, node_ptr l, node_ptr r = Nil) { return NodeMgr_new_node(nodes, k, l, r); };
   char name[100];
-  const int c = std::snprintf(name, sizeof(name), "%s%u", "norm_psl_spec_", ++module_counter);
+  const int c = std::snprintf(name, sizeof(name), "%s%u", "norm_psl_spec_",
+                              ++CaldraNames_of(env).sonf_module);
   SNPRINTF_CHECK(c, sizeof(name));
   std::vector<node_ptr> sections;
   node_ptr decls = Nil;
@@ -379,7 +378,7 @@ int printSonf(TesselEnv_ptr env, node_ptr formula, int negate, int complete, int
     node_ptr names = Nil;
     auto ltlModule = [&](node_ptr f, const char* title) {
       p.say(title);
-      node_ptr m = ltl2smv(st, ++ltl_module_counter, withoutContext(f));
+      node_ptr m = ltl2smv(st, ++CaldraNames_of(env).ltl_module, withoutContext(f));
       psl_SONF_print_module(p.out_, p.printer_, m, 0);
       names = NodeMgr_cons(nodes, m, names);
     };

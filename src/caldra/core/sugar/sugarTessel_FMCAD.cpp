@@ -8,6 +8,7 @@
 // variables of two constructions never clash within a run.
 #include "caldra/core/sugar/sugarTessel_FMCAD.h"
 
+#include "caldra/core/compile/CaldraNames.h"
 #include "caldra/core/sugar/sugarAutomatonInt.h"
 #include "caldra/core/sugar/sugarNormalize.h"
 #include "caldra/core/sugar/sugarTessel.h"
@@ -166,7 +167,7 @@ Premise fromAddon(Automaton_ptr a) {
 class Construction {
 public:
   Construction(TesselEnv_ptr env, SymbTable_ptr st)
-      : env_(env), st_(st), nodes_(TesselEnv_nodes(env)), n_(++sugar_name_counters().encoding) {}
+      : env_(env), st_(st), nodes_(TesselEnv_nodes(env)), n_(++CaldraNames_of(env).encoding) {}
 
   // The monitor of {r} |-> q from where p holds.
   Sugar_Automaton_SMV_ptr implication(const Premise& r, node_ptr P, node_ptr Q) {

@@ -8,6 +8,7 @@
 // at every suffix node and reports whether one fired; the callers repeat it.
 #include "caldra/core/sugar/sugarTessel_date07.h"
 
+#include "caldra/core/compile/CaldraNames.h"
 #include "caldra/core/sugar/sugarNormalize.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/printers/MasterPrinter.h"
@@ -27,9 +28,6 @@
 #include <vector>
 
 namespace {
-
-// Names __date07_P<n> made so far in the process.
-int __date07_new_var_uniq_id = 0;
 
 int opOf(node_ptr n) {
   return n == Nil ? 0 : node_get_type(n);
@@ -368,9 +366,9 @@ void PSL_sonf_extract_sonf_ltl(TesselEnv_ptr env, node_ptr formula, node_ptr* lt
 
 node_ptr PslNormalize_date_make_new_variable(TesselEnv_ptr env) {
   char name[100];
-  const int c = std::snprintf(name, sizeof(name), "__date07_P%d", __date07_new_var_uniq_id + 1);
+  const int c = std::snprintf(name, sizeof(name), "__date07_P%d", CaldraNames_of(env).date07 + 1);
   snprintf_check_at(c, sizeof(name), "caldra/core/sugar/sugarTessel_date07", __LINE__, __func__);
-  ++__date07_new_var_uniq_id;
+  ++CaldraNames_of(env).date07;
   return PslNode_convert_id(env, sym_intern(env, name), PSL2PSL);
 }
 

@@ -338,10 +338,10 @@ QrxEnc::QrxEnc(BddEnc_ptr bdd, bool interpolation, bool frozen_opt, const char* 
   config = qrx_create_config();
   qrx_set_option(config, "theory.bv.enabled", "true");
   qrx_set_option(config, "model_generation", "true");
-  if (const char* trace = qrx_get_tracing_filename()) {
+  if (const char* trace = qrx_get_tracing_filename(environment)) {
     qrx_set_option(config, "debug.api_call_trace", "1");
     qrx_set_option(config, "debug.api_call_trace_filename", trace);
-    qrx_set_tracing_filename(nullptr); // only the next encoder traces its calls
+    qrx_set_tracing_filename(environment, nullptr); // only the next encoder traces its calls
   }
   qrx_set_option(config, "theory.la.pure_equality_filtering", "true");
   qrx_set_option(config, "preprocessor.simplification", "1");

@@ -5,6 +5,7 @@
 
 #include "tessel/core/node/node.h"
 #include "tessel/core/node/printers/MasterPrinter.h"
+#include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/WordNumberMgr.h"
 #include "tessel/core/utils/utils.h"
@@ -17,12 +18,9 @@
 
 namespace {
 
-// The process-wide tracing file name; empty when unset.
-std::string& tracing_filename() {
-  static std::string name;
-  return name;
-}
-bool tracing_set = false;
+// The environment key of the tracing file name (a std::string), absent
+// when unset.
+const char* const kTracingFileKey = "qrx_api_call_trace_file";
 
 bool is_error(qrx_term t) {
   return t == QRX_ERROR_TERM;
@@ -276,13 +274,15 @@ int qrx_retrieve_theory_lemmas(qrx_env env, qrx_term** out) {
   return static_cast<int>(n);
 }
 
-void qrx_set_tracing_filename(const char* name) {
-  tracing_set = name != nullptr;
-  tracing_filename() = name == nullptr ? "" : name;
+void qrx_set_tracing_filename(TesselEnv_ptr tool_env, const char* name) {
+  delete static_cast<std::string*>(TesselEnv_remove_value(tool_env, kTracingFileKey));
+  if (name != nullptr) TesselEnv_set_value(tool_env, kTracingFileKey, new std::string(name));
 }
 
-const char* qrx_get_tracing_filename() {
-  return tracing_set ? tracing_filename().c_str() : nullptr;
+const char* qrx_get_tracing_filename(TesselEnv_ptr tool_env) {
+  const auto* name =
+      static_cast<const std::string*>(TesselEnv_get_value(tool_env, kTracingFileKey));
+  return name == nullptr ? nullptr : name->c_str();
 }
 
 void* qrx_add_theory(qrx_env, int) {

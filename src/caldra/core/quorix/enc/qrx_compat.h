@@ -117,10 +117,10 @@ qrx_term qrx_get_unsat_core_term(qrx_env env);
 // The theory lemmas in *out (qrx_free it) and their count, or -1 with null.
 int qrx_retrieve_theory_lemmas(qrx_env env, qrx_term** out);
 
-// The name of the file that the next SMT encoder created traces its solver
-// calls to; the text is copied. Null clears it.
-void qrx_set_tracing_filename(const char* name);
-const char* qrx_get_tracing_filename();
+// The name of the file that the next SMT encoder created in the environment
+// traces its solver calls to; the text is copied. Null clears it.
+void qrx_set_tracing_filename(TesselEnv_ptr tool_env, const char* name);
+const char* qrx_get_tracing_filename(TesselEnv_ptr tool_env);
 
 // The native term text. Reading resolves names against the functions
 // declared in env; a parse error is printed as "<line>: <message>" on the

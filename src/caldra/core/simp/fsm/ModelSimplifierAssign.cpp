@@ -4,6 +4,7 @@
 #include "caldra/core/simp/fsm/simpFsmNodes.h"
 
 #include "caldra/core/compile/CaldraChecker.h"
+#include "caldra/core/compile/CaldraNames.h"
 
 #include "tessel/core/compile/ExprMgr.h"
 #include "tessel/core/compile/FlatHierarchy.h"
@@ -59,9 +60,6 @@ struct TypeClass {
   std::unordered_map<node_ptr, node_ptr> newest_by_current;
   std::unordered_map<node_ptr, node_ptr> newest_by_next;
 };
-
-// The process-wide counter of first-state variable names.
-int first_state_counter = 0;
 
 struct Simplifier {
   TesselEnv_ptr env = nullptr;
@@ -153,7 +151,7 @@ struct Simplifier {
     };
     f = make("__IS_INIT_STATE");
     while (SymbTable_is_symbol_declared(st, f)) {
-      f = make("__IS_INIT_STATE_" + std::to_string(++first_state_counter));
+      f = make("__IS_INIT_STATE_" + std::to_string(++CaldraNames_of(env).first_state));
     }
   }
 
