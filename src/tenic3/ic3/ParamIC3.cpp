@@ -436,6 +436,14 @@ int ParamIC3::prove_layers() {
       break;
     }
     if (r != 1) {
+      // A layer whose parameters are all bad answers with a counterexample:
+      // it becomes the run's, read while the earlier layers' constraints
+      // are still on the model.
+      if (r == 0) {
+        Trace steps;
+        const int loop = layer.get_counterexample_trace(&steps);
+        if (loop != -2) set_final_trace(std::move(steps), loop);
+      }
       result = r;
       break;
     }

@@ -459,6 +459,39 @@ struct FiniteVar {
 
 } // namespace
 
+// The solver-based engine called without an encoding makes its own over
+// the model's layers: a formula over the model's range variables gets its
+// answer (as designed the encoding held only qe_go's layer, and the first
+// bit of r stopped it with an internal error). Each answer is checked by
+// the solver against the expected one.
+TEST_F(QeFiniteRangeTest, SolverEngineOverModelVariablesMakesItsOwnEncoding) {
+  const struct {
+    std::vector<std::string> bound;
+    const char* body;
+    const char* expected;
+  } cases[] = {
+      {{"x"}, "x > r & x < 2", "r = 1"},
+      {{"x", "s"}, "x > r & x < s", "r = 1"},
+      {{"r"}, "r = k", "k >= 1 & k <= 3"},
+  };
+  for (QeQrxEngine engine : {QE_QRX_FM, QE_QRX_LW, QE_QRX_ALLSMT})
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.body) + " engine " + std::to_string(engine));
+      QeOpts o = front(QE_ENGINE_QRX);
+      o.qrx.engine = engine;
+      node_ptr r = Nil;
+      printed();
+      ASSERT_FALSE(fails([&] {
+        r = Qe_quantifier_elimination(env, exist(c.bound, expr(c.body)), o);
+      })) << printed();
+      ASSERT_TRUE(qe_is_quantifier_free_formula(env, r)) << print(r);
+      QrxEnc_ptr enc = make();
+      QrxEnc_assert_expr(enc, expr(("!((" + print(r) + ") <-> (" + c.expected + "))").c_str()));
+      EXPECT_NE(1, QrxEnc_solve(enc)) << print(r);
+      QrxEnc_reset_assertions(enc);
+    }
+}
+
 // Every engine eliminates range and enumeration variables, bound or kept,
 // from formulas that mix them with a real, and answers over the variables
 // rather than their encoding bits: z3 proves each answer

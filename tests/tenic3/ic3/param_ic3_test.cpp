@@ -114,6 +114,23 @@ TEST(ParamIC3, ViolationNoValuationAvoidsIsACounterexample) {
     }
 }
 
+// A layered run whose whole space is bad answers with the counterexample
+// of the layer that found it, as the run without layers does.
+TEST(ParamIC3, LayeredRunWithWholeSpaceBadGivesItsCounterexample) {
+  for (const char* layering : {"1", "2"})
+    for (unsigned seed = 1; seed <= 3; ++seed) {
+      SCOPED_TRACE(std::string("layering ") + layering + " seed " + std::to_string(seed));
+      std::mt19937 rng(seed);
+      ParamFamily f = tenic3_test::make_param_family(rng, 3, true, true);
+      ParamRun s = make_param_run(
+          "paramic3", f, 0, {"-paramic3-monotonic", "1", "-paramic3-monotonic-layering", layering});
+      EXPECT_EQ(s.e->prove(), 0);
+      Prover::Trace trace;
+      EXPECT_EQ(s.e->get_counterexample_trace(&trace), -1);
+      EXPECT_FALSE(trace.empty());
+    }
+}
+
 // Without parameters the engine answers like IC3, layered too: there the
 // first layer is the whole space and the search ends with it (under a
 // watchdog that only turns a search without end into a failure).

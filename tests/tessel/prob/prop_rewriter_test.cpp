@@ -108,6 +108,40 @@ TEST_F(PropRewriterTest, MonitorLayerLivesUntilTheRewriterIsDestroyed) {
   }
 }
 
+// A check ended by an error destroys its rewriter without copying back:
+// the original keeps its status and trace, and the monitor layer goes.
+TEST_F(PropRewriterTest, DestroyWithoutCopyBackLeavesTheOriginalAlone) {
+  const struct {
+    const char* text;
+    Prop_Type type;
+    int kind;
+  } cases[] = {
+      {"i -> x != 2", Prop_Invar, WFF_REWRITER_REWRITE_INPUT_NEXT}, // a monitor layer
+      {"G x != 2", Prop_Ltl, WFF_REWRITER_LTL_2_INVAR},             // a flat hierarchy
+      {"x != 2", Prop_Invar, WFF_REWRITER_REWRITE_INPUT_NEXT},      // a copy
+  };
+  for (const auto& c : cases) {
+    for (bool rewritten : {false, true}) {
+      Prop_ptr p = Prop_create_from_string(env, c.text, c.type);
+      ASSERT_NE(nullptr, p) << c.text;
+      const Prop_Status status = Prop_get_status(p);
+      const int trace = Prop_get_trace(p);
+      const int layers = layer_count();
+      Prop_Rewriter_ptr rw = rewriter(p, c.kind);
+      if (rewritten) {
+        Prop_ptr r = Prop_Rewriter_rewrite(rw);
+        Prop_set_status(r, Prop_False);
+        Prop_set_trace(r, 7);
+      }
+      Prop_Rewriter_destroy(rw);
+      EXPECT_EQ(status, Prop_get_status(p)) << c.text;
+      EXPECT_EQ(trace, Prop_get_trace(p)) << c.text;
+      EXPECT_EQ(layers, layer_count()) << c.text;
+      Prop_destroy(p);
+    }
+  }
+}
+
 TEST_F(PropRewriterTest, LtlToInvariantKindRewritesEvenWithoutInputs) {
   Prop_ptr p = Prop_create_from_string(env, "G x != 2", Prop_Ltl);
   ASSERT_NE(nullptr, p);

@@ -36,6 +36,8 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -145,10 +147,22 @@ bdd_ptr Qe_allsmt(TesselEnv_ptr env, Set_t keep, node_ptr formula, QeOpts opts) 
   }
 }
 
-node_ptr Qe_go(TesselEnv_ptr env, FILE* file, QeOpts opts, const char* name) {
+namespace {
+
+std::vector<node_ptr> layer_variables(SymbLayer_ptr layer) {
+  std::vector<node_ptr> vars;
+  SymbLayerIter it;
+  SYMB_LAYER_FOREACH(layer, it, STT_VAR) {
+    vars.push_back(SymbLayer_iter_get_symbol(layer, &it));
+  }
+  return vars;
+}
+
+// One problem's elimination, its variables declared in the layer.
+node_ptr qe_go_problem(TesselEnv_ptr env, FILE* file, QeOpts opts, const char* name,
+                       SymbLayer_ptr layer) {
   StreamMgr_ptr streams = TesselEnv_streams(env);
   SymbTable_ptr st = TesselEnv_symb_table(env);
-  SymbLayer_ptr layer = SymbTable_get_layer(st, QE_LAYER_NAME);
   node_ptr problem = Nil;
   if (ParserAprob_parse_from_file(env, &problem, file, name) != 0) {
     StreamMgr_print_error(streams, "Cannot parse file.\n");
@@ -189,6 +203,25 @@ node_ptr Qe_go(TesselEnv_ptr env, FILE* file, QeOpts opts, const char* name) {
     result = Qe_quantifier_elimination(env, formula, opts);
   });
   Enc_quit_encodings(env);
+  if (failed != 0) ErrorMgr_tessel_exit(errors, 1);
+  return result;
+}
+
+} // namespace
+
+node_ptr Qe_go(TesselEnv_ptr env, FILE* file, QeOpts opts, const char* name) {
+  // The problem's variables live as long as its elimination: on every path
+  // they leave the layer again, so that the next qe_go (of the same file or
+  // another) declares its own.
+  SymbLayer_ptr layer = SymbTable_get_layer(TesselEnv_symb_table(env), QE_LAYER_NAME);
+  const std::vector<node_ptr> old = layer_variables(layer);
+  const std::unordered_set<node_ptr> before(old.begin(), old.end());
+  node_ptr result = Nil;
+  ErrorMgr_ptr errors = TesselEnv_errors(env);
+  const int failed =
+      ErrorMgr_protect(errors, [&] { result = qe_go_problem(env, file, opts, name, layer); });
+  for (node_ptr var : layer_variables(layer))
+    if (before.count(var) == 0) SymbLayer_remove_var(layer, var);
   if (failed != 0) ErrorMgr_tessel_exit(errors, 1);
   return result;
 }

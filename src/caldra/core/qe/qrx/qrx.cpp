@@ -102,8 +102,10 @@ bool is_timed(TesselEnv_ptr env, node_ptr formula) {
   return ExprMgr_is_timed(TesselEnv_exprs(env), formula, nullptr);
 }
 
+// Over the layers the Boolean encoding holds (a model's variables, when the
+// formula names them) and the problem layers of qe_go.
 QrxEnc_ptr fresh_encoding(TesselEnv_ptr env) {
-  QrxEnc_ptr enc = QrxEnc_create(TesselEnv_bdd_enc(env), true);
+  QrxEnc_ptr enc = QrxEnc_create_over_model_layers(TesselEnv_bdd_enc(env), false, true, nullptr);
   qe_commit_language(env, BASE_ENC(enc));
   return enc;
 }

@@ -182,12 +182,8 @@ void prop_rewriter_init(Prop_Rewriter_ptr self, TesselEnv_ptr env, Prop_ptr prop
 }
 
 void prop_rewriter_deinit(Prop_Rewriter_ptr self) {
-  if (!self->updated) {
-    StreamMgr_print_error(TesselEnv_streams(self->environment),
-                          "Error: You have to call Prop_Rewriter_update_original_property "
-                          "before destroying the Property Rewriter\n");
-    error_unreachable_code();
-  }
+  // A rewriter destroyed without copying back (a check that ended in an
+  // error or an interrupt) leaves the original property as it was.
   if (self->layer != nullptr && rewrites(self)) {
     const char* name = SymbLayer_get_name(self->layer);
     if ((self->fsm_types & FSM_TYPE_BE) != 0) {

@@ -101,7 +101,9 @@ void Prop_Rewriter_ltl2invar_negate_property_to_true(Prop_Rewriter_ptr self);
 void Prop_Rewriter_ltl2invar_negate_property_to_false(Prop_Rewriter_ptr self);
 
 // Destroys the rewriter and removes its layer from the symbol table; a
-// rewriter whose layer the caller gave is left alone.
+// rewriter whose layer the caller gave is left alone. Without an earlier
+// Prop_Rewriter_update_original_property the original keeps its status and
+// trace.
 void Prop_Rewriter_destroy(Prop_Rewriter_ptr self);
 
 // Adds to the database the invariant that each property of the list (of
