@@ -769,16 +769,14 @@ node_ptr QrxEnc_normalize_expr(QrxEnc_ptr self, node_ptr e) {
   NodeMgr_ptr nm = TesselEnv_nodes(env);
   SymbType_ptr type = qrx_enc_type_of(self, e);
   const bool timed = ExprMgr_is_timed(em, e, nullptr);
-  const bool checking = self->check_division;
-  self->check_division = false;
-  qrx_term term = nullptr;
-  try {
-    term = QrxEnc_expr_to_term(self, e);
-  } catch (...) {
-    self->check_division = checking;
-    throw;
-  }
-  self->check_division = checking;
+  // Off for this translation only, whatever way it ends.
+  struct NoDivisionCheck {
+    QrxEnc_ptr enc;
+    bool was = enc->check_division;
+    explicit NoDivisionCheck(QrxEnc_ptr e) : enc(e) { enc->check_division = false; }
+    ~NoDivisionCheck() { enc->check_division = was; }
+  } no_check{self};
+  qrx_term term = QrxEnc_expr_to_term(self, e);
   if (term == QRX_ERROR_TERM)
     return ErrorMgr_failure_make(TesselEnv_errors(env), "Error normalizing expression",
                                  FAILURE_UNSPECIFIED, -1);
