@@ -210,7 +210,10 @@ int CommandGenerateMonitor(TesselEnv_ptr env, int argc, char** argv) {
 
   // What no table can serve is refused before synthesis and files.
   if (o.infinite_state && target != nullptr && target->infinite_refusal != nullptr) {
-    StreamMgr_print_error(streams, "%s", target->infinite_refusal);
+    StreamMgr_print_error(streams,
+                          "Error: -x (infinite-state monitors) is not supported for target "
+                          "language \"%s\": %s.\n",
+                          language, target->infinite_refusal);
     return 1;
   }
   const bool symbolic_form = target != nullptr && target->symbolic && o.symbolic;

@@ -61,7 +61,7 @@ const RV_CodegenTarget OWN_ROWS[] = {
      .partial_refusal = nullptr,
      .booleanize = true,
      .symbolic = false,
-     .infinite_refusal = nullptr,
+     .infinite_refusal = RV_CODEGEN_ONLY_C_INFINITE,
      .tables = true},
     {.name = "smv",
      .generate = generate_smv,
@@ -73,7 +73,7 @@ const RV_CodegenTarget OWN_ROWS[] = {
      .partial_refusal = nullptr,
      .booleanize = false,
      .symbolic = false,
-     .infinite_refusal = nullptr,
+     .infinite_refusal = RV_CODEGEN_ONLY_C_INFINITE,
      .tables = true},
     {.name = "dot",
      .generate = generate_dot,
@@ -85,7 +85,7 @@ const RV_CodegenTarget OWN_ROWS[] = {
      .partial_refusal = nullptr,
      .booleanize = false,
      .symbolic = false,
-     .infinite_refusal = nullptr,
+     .infinite_refusal = RV_CODEGEN_ONLY_C_INFINITE,
      .tables = true},
 };
 

@@ -65,16 +65,22 @@ struct RV_CodegenTarget {
   bool booleanize;
   // -S: whether the target has a symbolic form (others ignore -S).
   bool symbolic;
-  // -x: null when taken, else the refusal printed.
+  // -x: null when the target writes infinite-state monitors, else why not
+  // (the end of "Error: -x (infinite-state monitors) is not supported for
+  // target language ...").
   const char* infinite_refusal;
   // Whether the command makes sure the monitor's tables can be written
   // before it hands over (the others check it themselves).
   bool tables;
 };
 
+// Why a target other than C refuses -x.
+constexpr const char* RV_CODEGEN_ONLY_C_INFINITE =
+    "only the C target embeds an infinite-state monitor";
+
 // The row of a plain language target: files named by an identifier that
-// the reserved words do not hold, -p taken, -w refused, -S and -x ignored,
-// its tables checked by its own generator, not named in the help.
+// the reserved words do not hold, -p taken, -w refused, -S ignored, -x
+// refused, its tables checked by its own generator, not named in the help.
 constexpr RV_CodegenTarget RV_codegen_language_row(const char* name,
                                                    RV_CodegenTarget::Generator generate,
                                                    const char* files,
@@ -89,7 +95,7 @@ constexpr RV_CodegenTarget RV_codegen_language_row(const char* name,
           .partial_refusal = nullptr,
           .booleanize = false,
           .symbolic = false,
-          .infinite_refusal = nullptr,
+          .infinite_refusal = RV_CODEGEN_ONLY_C_INFINITE,
           .tables = false};
 }
 

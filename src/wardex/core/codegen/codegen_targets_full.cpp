@@ -212,7 +212,7 @@ constexpr RV_CodegenTarget unit(const char* name, RV_CodegenTarget::Generator ge
           .partial_refusal = "its inputs are packed as full observations",
           .booleanize = true,
           .symbolic = false,
-          .infinite_refusal = nullptr,
+          .infinite_refusal = RV_CODEGEN_ONLY_C_INFINITE,
           .tables = false};
 }
 
