@@ -146,7 +146,7 @@ int main(int argc, char** argv) {
     // The engine: the problem of bound k built and solved by a fresh encoder.
     auto solve = [&](int k) {
       QrxEnc_ptr enc = qrx_bmc_new_encoder(TesselEnv_bdd_enc(env));
-      QrxEnc_assert_expr(enc, Qrx_Bmc_Gen_LtlProblem(fsm, enc, f, k, all));
+      QrxEnc_assert_expr(enc, Qrx_Bmc_Gen_LtlProblem(fsm, enc, f, k, all, false));
       const int r = QrxEnc_solve(enc);
       QrxEnc_destroy(enc);
       return r;
@@ -155,7 +155,7 @@ int main(int argc, char** argv) {
     for (int k = 0; k <= fam.bound; ++k) {
       const std::string file = (dir / (std::string(fam.name) + "_" + std::to_string(k) + ".smt2"));
       QrxEnc_ptr enc = qrx_bmc_new_encoder(TesselEnv_bdd_enc(env));
-      qrx_bmc_dump_to_file(enc, Qrx_Bmc_Gen_LtlProblem(fsm, enc, f, k, all), file.c_str(),
+      qrx_bmc_dump_to_file(enc, Qrx_Bmc_Gen_LtlProblem(fsm, enc, f, k, all, false), file.c_str(),
                            QRX_BMC_DUMP_SMTLIB2);
       QrxEnc_destroy(enc);
       // The dump as a script for the z3 binary: its dialect and a check.

@@ -5,6 +5,8 @@
 // checker's verdict; BMC and SBMC through the automaton report "is false"
 // only for properties the checker finds false, BMC finds most of them, and
 // its counterexamples are runs of the model for the complete trace executor.
+// Bounded next operators keep their counts and ranges through the printed
+// SONF text, read back.
 #include "../compile/caldra_env_fixture.h"
 #include "../support/finite_models.h"
 
@@ -121,13 +123,16 @@ protected:
   void write(const char* name, const std::string& text) { std::ofstream(path(name)) << text; }
 
   // The verdict of LTLSPEC of the model followed by the SONF text of the
-  // printing command; -2 when the text does not load.
-  int sonfVerdict(const std::string& m, const std::string& f, const std::string& command) {
+  // printing command (of the negated formula unless told otherwise: the
+  // verdict is then the formula's own); -2 when the text does not load.
+  int sonfVerdict(const std::string& m, const std::string& f, const std::string& command,
+                  bool negate = true) {
     std::remove(path("sonf.txt").c_str());
     exec("reset");
     if (exec("read_model -i " + path("m.smv") + "; go") != 0) return -2;
     printed();
-    if (exec(command + " -x -p \"" + f + "\" -o " + path("sonf.txt")) != 0) return -3;
+    const std::string x = negate ? " -x" : "";
+    if (exec(command + x + " -p \"" + f + "\" -o " + path("sonf.txt")) != 0) return -3;
     write("mm.smv", m + file("sonf.txt"));
     exec("reset");
     if (exec("read_model -i " + path("mm.smv") + "; go") != 0) return -2;
@@ -262,6 +267,70 @@ TEST_F(PslCheckOracle, SonfModulesAgreeWithBmcOnSuffixImplications) {
   EXPECT_GE(compared, 120);
   EXPECT_GE(falses, 20);
   EXPECT_EQ(dumps, compared);
+}
+
+// The SONF printers printed next[2] a as a plain next (the normal form kept
+// the count beside a core next, which the core ignores) and a next event or
+// ranged next as nothing: every printer's text, read back after the model,
+// now gives the BDD checker's verdict, and the count is printed. Ranged
+// nexts and next events are printed as they are (their negations are
+// refused with a message), so their text is the negation's.
+TEST_F(PslCheckOracle, BoundedNextsKeepTheirBoundsInSonf) {
+  struct Form {
+    const char* f;
+    bool negatable; // the printers take its negation, and -s takes it
+  };
+  const Form forms[] = {
+      {"next[2] a", true},
+      {"next![3] (a | b)", true},
+      {"X[2] !a", true},
+      {"X![0] a", true},
+      {"always (b -> next[2] a)", true},
+      {"always (a -> X![3] b)", true},
+      {"{b}(next[2] a)", true},
+      {"always ({a} |-> next[2] b)", true},
+      {"next[2] (a until b)", true},
+      {"eventually! (a & next[2] b)", true},
+      {"next_a[1:3](a | b)", false},
+      {"next_e[2:3](a)", false},
+      {"always (next_e![1:2](b))", false},
+      {"next_event(b)[2](a)", false},
+      {"next_event!(a)(b)", false},
+      {"always (next_event_a(b)[1:2](a))", false},
+  };
+  int compared = 0;
+  for (int i = 0; i < 8; ++i) {
+    const std::string m = model();
+    write("m.smv", m);
+    for (const Form& form : forms) {
+      const std::string f = form.f;
+      const std::string checked = form.negatable ? f : "!(" + f + ")";
+      exec("reset");
+      ASSERT_EQ(exec("read_model -i " + path("m.smv") + "; go"), 0) << m << printed();
+      printed();
+      ASSERT_EQ(exec("check_pslspec -p \"" + checked + "\""), 0) << checked << printed();
+      const int want = verdict(printed());
+      ASSERT_GE(want, 0) << checked;
+      const std::string what = checked + "\non\n" + m;
+      for (const char* c : {"psl_printSONFSMV", "psl_printSONFSMV -a", "psl_printSONFSMV_date07",
+                            "psl_printSONFSMV_date07 -a"})
+        EXPECT_EQ(sonfVerdict(m, f, c, form.negatable), want)
+            << c << " " << what << file("sonf.txt");
+      if (form.negatable)
+        EXPECT_EQ(sonfVerdict(m, f, "psl_printSONFSMV -s"), want) << what << file("sonf.txt");
+      ++compared;
+    }
+    if (HasFailure()) break;
+  }
+  EXPECT_EQ(compared, 8 * static_cast<int>(std::size(forms)));
+  // The count itself, in the text of both normal-form printers.
+  for (const char* c : {"psl_printSONFSMV", "psl_printSONFSMV_date07"}) {
+    exec("reset");
+    ASSERT_EQ(exec("read_model -i " + path("m.smv") + "; go"), 0) << printed();
+    std::remove(path("sonf.txt").c_str());
+    ASSERT_EQ(exec(std::string(c) + " -p \"next[2] a\" -o " + path("sonf.txt")), 0) << printed();
+    EXPECT_NE(file("sonf.txt").find("!( X ( X a))"), std::string::npos) << c << file("sonf.txt");
+  }
 }
 
 // The Miyano-Hayashi graph of a formula has a fair lasso exactly when the

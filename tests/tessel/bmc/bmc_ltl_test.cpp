@@ -1,8 +1,11 @@
 // LTL bounded model checking against an explicit-state oracle: for a table
 // of small machines and LTL properties (with and without past operators),
 // both engines report "no counterexample" exactly for the bounds 0..10 below
-// the first one at which some path of the machine (loop-free, or a fair
-// lasso) satisfies the negated property, and the verdict there.
+// the first one at which some fair lasso of the machine satisfies the
+// negated property, and the verdict there. The machines have TRANS
+// constraints (one of them a dead end) and no BDD machine tells whether a
+// reachable state lacks a successor, so a loop-free path is no
+// counterexample: it may end in a dead end.
 #include "be_model_fixture.h"
 #include "two_bit_machines.h"
 #include "ltl_oracle.h"
@@ -43,6 +46,9 @@ const Machine kMachines[] = {
      "INIT !a\nTRANS next(a) = !a & next(b) = (b | a)\nJUSTICE b\n",
      [](St s) { return !A(s); }, [](St) { return true; }, [](St s) { return B(s); },
      [](St s, St t) { return A(t) == !A(s) && B(t) == (B(s) || A(s)); }},
+    {"MODULE main\nVAR a : boolean; b : boolean;\nINIT !a & !b\nTRANS !(a & b) & next(b) = a\n",
+     [](St s) { return !A(s) && !B(s); }, [](St) { return true; }, nullptr,
+     [](St s, St t) { return !(A(s) && B(s)) && B(t) == A(s); }},
 };
 
 class BmcLtlTest : public BeModelTest, public ::testing::WithParamInterface<int> {
@@ -87,14 +93,12 @@ protected:
     node_ptr f = Wff2Nnf(env, Wff_make_not(nodes, prop));
     LtlOracle o([this](node_ptr v, int s) { return v == a() ? A(s) : B(s); },
                 [](node_ptr) { return false; });
-    const bool weak = !isPureFuture(f);
     for (int k = 0; k <= 10; ++k) {
       bool found = false;
       std::vector<St> path;
       std::function<void()> extend = [&] {
         if (found) return;
         if (static_cast<int>(path.size()) == k + 1) {
-          if (!m.fair && o.without_loop(f, path, k, weak)) found = true;
           for (int l = 0; l < k && !found; ++l) {
             if (path[l] != path[k]) continue;
             bool fair = !m.fair;

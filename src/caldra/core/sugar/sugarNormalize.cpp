@@ -1368,6 +1368,10 @@ private:
     if (isSuffix(n)) {
       left = car(car(n));
       right = cdr(car(n));
+    } else if (psl_node_is_extended_next(n)) {
+      // the operand and the condition; the count or range stays with the node
+      left = car(n);
+      right = psl_node_extended_next_get_condition(n);
     } else {
       left = car(n);
       right = cdr(n);
@@ -1418,6 +1422,8 @@ private:
       normalized_psl_add_psl(env_, out_, core(PSL_ALWAYS, core(IMPLIES, v, suffix)));
       return v;
     }
+    // next[n] f is f under n nexts, and so on for the other next operators
+    if (psl_node_is_extended_next(f)) return PslNode_next_to_ltl(env_, f, L, R, PSL2CORE);
     if (op == PSL_NEVER) return core(OP_GLOBAL, core(NOT, L));
     if (op == RELEASES || op == PSL_W) return core(NOT, core(UNTIL, core(NOT, L), core(NOT, R)));
     return psl_conv_new_node(nodes_, PSL2CORE, op, L, R);

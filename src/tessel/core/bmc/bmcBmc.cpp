@@ -35,9 +35,14 @@ using bmc_ltl::SolverGuard;
 
 } // namespace
 
-be_ptr Bmc_Gen_LtlProblem(const BeFsm* fsm, node_ptr f, int k, int l) {
+be_ptr Bmc_Gen_LtlProblem(const BeFsm* fsm, node_ptr f, int k, int l, bool lassos_only) {
   Be_Manager_ptr be = BeEnc_get_be_manager(BeFsm_get_be_encoding(fsm));
-  return Be_And(be, Bmc_Tableau_GetLtlTableau(fsm, f, k, l), Bmc_Model_GetPathWithInit(fsm, k));
+  // The path first: its unrolling polls the interrupt flag, so a huge bound
+  // can be interrupted before the tableau's walk.
+  be_ptr path = Bmc_Model_GetPathWithInit(fsm, k);
+  be_ptr tableau = lassos_only ? Bmc_Tableau_GetLassoTableau(fsm, f, k, l)
+                               : Bmc_Tableau_GetLtlTableau(fsm, f, k, l);
+  return Be_And(be, tableau, path);
 }
 
 int Bmc_GenSolveLtl(TesselEnv_ptr env, Prop_ptr prop, int k, int relative_loop,
@@ -54,7 +59,7 @@ int Bmc_GenSolveLtl(TesselEnv_ptr env, Prop_ptr prop, int k, int relative_loop,
     ErrorMgr_poll(TesselEnv_errors(env));
     int l = 0;
     if (!c.loop_for(k_cur, &l)) continue;
-    be_ptr problem = Bmc_Gen_LtlProblem(c.fsm, c.f, k_cur, l);
+    be_ptr problem = Bmc_Gen_LtlProblem(c.fsm, c.f, k_cur, l, c.lassos_only);
     problem = Bmc_Utils_apply_inlining(c.be, problem);
     problem = Bmc_Utils_add_loopback_labels(c.enc, k_cur, l, problem);
     bool found = false;
@@ -98,7 +103,7 @@ int Bmc_GenSolveLtlInc(TesselEnv_ptr env, Prop_ptr prop, int k, int relative_loo
           solver, permanent, Bmc_Model_GetUnrolling(c.fsm, last, k_cur), c.enc, alg);
       last = k_cur;
     }
-    be_ptr tableau = Bmc_Tableau_GetLtlTableau(c.fsm, c.f, k_cur, l);
+    be_ptr tableau = c.tableau(k_cur, l);
     tableau = Bmc_Utils_add_loopback_labels(c.enc, k_cur, l, tableau);
     Bmc_Utils_add_be_into_inc_solver_positively(solver, group, tableau, c.enc, alg);
     const SatSolverResult r = SatSolver_solve_all_groups(s);

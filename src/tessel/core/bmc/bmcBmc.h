@@ -1,6 +1,7 @@
 // LTL bounded model checking: a counterexample of bound k is a path of k
 // transitions from an initial state, with or without a loop back to an
-// earlier state, on which the negated property holds. For each bound the
+// earlier state, on which the negated property holds; on a machine that may
+// deadlock (Bmc_Utils_machine_may_deadlock) only a path with a loop is one. For each bound the
 // engines print "-- no counterexample found with bound k..." or the verdict
 // "-- specification ...  is false" (the property's status becomes False and
 // its counterexample trace is attached); a property that is not Unchecked is
@@ -21,9 +22,9 @@
 #include "tessel/core/prob/prop/Prop.h"
 
 // The tableau of f (the negated property in negation normal form) for bound
-// k and loopback l, conjoined with the path of k steps from the initial
-// states.
-be_ptr Bmc_Gen_LtlProblem(const BeFsm* fsm, node_ptr f, int k, int l);
+// k and loopback l, of the lassos alone when asked (bmcTableau.h), conjoined
+// with the path of k steps from the initial states.
+be_ptr Bmc_Gen_LtlProblem(const BeFsm* fsm, node_ptr f, int k, int l, bool lassos_only);
 
 // k: the largest bound; l: the loopback as typed (relative values are made
 // absolute per bound); must_inc_length: every bound 0..k, else k only;

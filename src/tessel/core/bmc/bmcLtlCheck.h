@@ -11,6 +11,7 @@
 #pragma once
 
 #include "tessel/core/bmc/bmcDump.h"
+#include "tessel/core/bmc/bmcTableau.h"
 #include "tessel/core/bmc/bmcTrace.h"
 #include "tessel/core/bmc/bmcUtils.h"
 #include "tessel/core/enc/booleanize.h"
@@ -38,6 +39,9 @@ struct LtlCheck {
   BeEnc_ptr enc;
   Be_Manager_ptr be;
   node_ptr f; // the negated property, Boolean, in negation normal form
+  // The machine may deadlock: a loop-free path may end in a state without a
+  // successor, so only lassos are counterexamples.
+  bool lassos_only;
   int user_loop;
   char loop_text[16];
   OptsHandler_ptr opts;
@@ -46,11 +50,18 @@ struct LtlCheck {
 
   LtlCheck(TesselEnv_ptr e, Prop_ptr p, Prop_ptr w, BeFsm_ptr m, int l)
       : env(e), prop(p), work(w), fsm(m), enc(BeFsm_get_be_encoding(m)),
-        be(BeEnc_get_be_manager(enc)), user_loop(l), opts(TesselEnv_options(e)),
-        streams(TesselEnv_streams(e)), logger(TesselEnv_logger(e)) {
+        be(BeEnc_get_be_manager(enc)), lassos_only(Bmc_Utils_machine_may_deadlock(e)), user_loop(l),
+        opts(TesselEnv_options(e)), streams(TesselEnv_streams(e)), logger(TesselEnv_logger(e)) {
     Bmc_Utils_ConvertLoopFromInteger(l, loop_text, sizeof loop_text);
     node_ptr core = Compile_detexpr2bexpr(TesselEnv_bdd_enc(env), Prop_get_expr_core(work));
     f = Wff2Nnf(env, Wff_make_not(TesselEnv_nodes(env), core));
+  }
+
+  // The tableau of the negated property for bound k and loopback l, of the
+  // paths that are counterexamples on this machine.
+  be_ptr tableau(int k, int l) const {
+    return lassos_only ? Bmc_Tableau_GetLassoTableau(fsm, f, k, l)
+                       : Bmc_Tableau_GetLtlTableau(fsm, f, k, l);
   }
 
   Rbc_2CnfAlgorithm cnf_algorithm() const {

@@ -74,16 +74,20 @@ be_ptr Bmc_Tableau_GetLoopCondition(BeEnc_ptr be_enc, int k, int l) {
 
 namespace {
 
-// The tableau of Bmc_Tableau_GetLtlTableau, leaving the loop conditions met.
-be_ptr ltl_tableau(const BeFsm* be_fsm, node_ptr wff, int k, int l) {
+// The tableau of Bmc_Tableau_GetLtlTableau (of Bmc_Tableau_GetLassoTableau
+// without the loop-free path), leaving the loop conditions met.
+be_ptr ltl_tableau(const BeFsm* be_fsm, node_ptr wff, int k, int l, bool with_no_loop) {
   TesselEnv_ptr env = environment(be_fsm);
   Be_Manager_ptr be = manager(be_fsm);
 
   if (Bmc_Utils_IsAllLoopbacks(l)) {
-    be_ptr no_loop = Bmc_Tableau_GetNoLoop(be_fsm, wff, k);
+    be_ptr no_loop = with_no_loop ? Bmc_Tableau_GetNoLoop(be_fsm, wff, k) : Be_Falsity(be);
     be_ptr loop = Be_Falsity(be);
     if (k > 0) {
-      if (OptsHandler_get_bool_option_value(TesselEnv_options(env), "bmc_optimized_tableau") &&
+      // The optimised forms leave to the loop-free path what it finds alone
+      // (eventualities, formulas of depth 0): for lassos alone, all loops.
+      if (with_no_loop &&
+          OptsHandler_get_bool_option_value(TesselEnv_options(env), "bmc_optimized_tableau") &&
           !has_fairness(be_fsm)) {
         const int depth = Wff_get_depth(env, wff);
         if (depth == 1)
@@ -96,7 +100,8 @@ be_ptr ltl_tableau(const BeFsm* be_fsm, node_ptr wff, int k, int l) {
     }
     return Be_Or(be, no_loop, loop);
   }
-  if (Bmc_Utils_IsNoLoopback(l)) return Bmc_Tableau_GetNoLoop(be_fsm, wff, k);
+  if (Bmc_Utils_IsNoLoopback(l))
+    return with_no_loop ? Bmc_Tableau_GetNoLoop(be_fsm, wff, k) : Be_Falsity(be);
   be_ptr r = Bmc_Tableau_GetSingleLoop(be_fsm, wff, k, l);
   set_loop_entry(be_fsm, l, r);
   return r;
@@ -104,14 +109,27 @@ be_ptr ltl_tableau(const BeFsm* be_fsm, node_ptr wff, int k, int l) {
 
 } // namespace
 
-be_ptr Bmc_Tableau_GetLtlTableau(const BeFsm* be_fsm, node_ptr wff, int k, int l) {
+namespace {
+
+be_ptr tableau_with_loop_entries(const BeFsm* be_fsm, node_ptr wff, int k, int l,
+                                 bool with_no_loop) {
   Vector_ptr loops = loop_entry(environment(be_fsm));
   Vector_clear(loops);
-  be_ptr r = ltl_tableau(be_fsm, wff, k, l);
+  be_ptr r = ltl_tableau(be_fsm, wff, k, l, with_no_loop);
   // One entry per loopback of the bound, sized once the tableau is built:
   // its entries grow with the loops met.
   Vector_resize(loops, static_cast<std::uint64_t>(std::max(k, 0)), nullptr);
   return r;
+}
+
+} // namespace
+
+be_ptr Bmc_Tableau_GetLtlTableau(const BeFsm* be_fsm, node_ptr wff, int k, int l) {
+  return tableau_with_loop_entries(be_fsm, wff, k, l, true);
+}
+
+be_ptr Bmc_Tableau_GetLassoTableau(const BeFsm* be_fsm, node_ptr wff, int k, int l) {
+  return tableau_with_loop_entries(be_fsm, wff, k, l, false);
 }
 
 be_ptr Bmc_Tableau_GetNoLoop(const BeFsm* be_fsm, node_ptr wff, int k) {

@@ -28,6 +28,11 @@
 // all loopbacks). Resets the environment's loop-condition entry to k nulls
 // first; a single loopback's tableau is stored at its place.
 be_ptr Bmc_Tableau_GetLtlTableau(const BeFsm* be_fsm, node_ptr wff, int k, int l);
+// The same without the loop-free path (false for no loopback): the lassos
+// alone. On a machine that may deadlock (Bmc_Utils_machine_may_deadlock) a
+// loop-free path may end in a state without a successor, so only a lasso is
+// a counterexample of an LTL property.
+be_ptr Bmc_Tableau_GetLassoTableau(const BeFsm* be_fsm, node_ptr wff, int k, int l);
 // The loop-free tableau (false for a machine with fairness conditions).
 be_ptr Bmc_Tableau_GetNoLoop(const BeFsm* be_fsm, node_ptr wff, int k);
 // The lasso closing at l: loop condition, fairness on the loop, formula.

@@ -2,9 +2,12 @@
 // answers: the framework's SAT BMC on the same generated models, bounds and
 // loopbacks (future and past formulas), a lasso evaluator of the
 // counterexamples, the "smt" executor, an explicit SERE matcher over every
-// short word, the BDD fair states, and z3 on the SMT-LIB 2 dumps.
+// short word, the BDD fair states, and z3 on the SMT-LIB 2 dumps; on
+// generated finite models with a dead end, the BDD LTL checker's verdicts,
+// with lassos as counterexamples.
 #include "qrx_ltl_fixture.h"
 #include "../qrx_z3.h"
+#include "tessel/bmc/random_models.h"
 
 #include "caldra/core/quorix/bmc/QrxBmcLtl.h"
 #include "caldra/core/quorix/bmc/QrxBmcSere.h"
@@ -93,6 +96,47 @@ TEST_P(QrxBmcLtlRound, LtlVerdictsAgreeWithSatBmcAndCounterexamplesAreLassos) {
 
 INSTANTIATE_TEST_SUITE_P(Rounds, QrxBmcLtlRound, testing::Range(0, 24));
 
+// On machines with a dead end a finite path into it is no run: SMT BMC finds
+// a counterexample within bound 10 exactly when the BDD LTL checker says
+// false (a lasso of at most 10 states exists then on these models of at
+// most 5 states), every counterexample is a path of the machine and, when
+// the BDD machine has a reachable deadlock state, a lasso.
+class QrxBmcDeadEnds : public QrxBmcLtlRound {};
+
+TEST_P(QrxBmcDeadEnds, VerdictsAreTheBddCheckersOnMachinesWithDeadEnds) {
+  const std::vector<const char*> ltl = {"G !p",  "G (p -> X q)", "F G q",  "G F p", "p U q",
+                                        "p V q", "F (p & X !q)", "X X !q", "F p",   "G (r -> F p)"};
+  std::mt19937 rng(0xdead2u + static_cast<unsigned>(GetParam()));
+  const std::string text = bmc_models::random_model(rng, ltl, {}, true);
+  SCOPED_TRACE(text);
+  finite_model(text);
+  printed();
+  for (int i = 0; i < static_cast<int>(ltl.size()); ++i) {
+    SCOPED_TRACE(ltl[i]);
+    ASSERT_EQ(Cmd_CommandExecute(env, ("check_ltlspec -n " + std::to_string(i)).c_str()), 0)
+        << printed();
+    const bool deadlocks = !BddFsm_is_deadlock_free(TesselEnv_bdd_fsm(env));
+    const Prop_Status expected = Prop_get_status(prop(i));
+    ASSERT_TRUE(expected == Prop_True || expected == Prop_False) << printed();
+    Prop_set_status(prop(i), Prop_Unchecked);
+    ASSERT_EQ(Quorix_bmc_check_ltl(env, prop(i), 10, Bmc_Utils_GetAllLoopbacks(), 0, false, false,
+                                   QRX_BMC_DUMP_NONE, nullptr),
+              0)
+        << printed();
+    EXPECT_EQ(Prop_get_status(prop(i)) == Prop_False, expected == Prop_False) << printed();
+    if (Prop_get_status(prop(i)) != Prop_False) continue;
+    Trace_ptr t = trace_of(prop(i));
+    ASSERT_NE(t, nullptr);
+    if (deadlocks)
+      EXPECT_TRUE(Trace_is_frozen(t) && Trace_has_loopback(t)) << "a finite counterexample";
+    SMTCompleteTraceExecutor_ptr exec = SMTCompleteTraceExecutor_create(fsm(), make());
+    EXPECT_TRUE(CompleteTraceExecutor_execute(COMPLETE_TRACE_EXECUTOR(exec), t, nullptr))
+        << printed();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rounds, QrxBmcDeadEnds, testing::Range(0, 24));
+
 // Past formulas under bmc_force_pltl_tableau: the problem of each bound and
 // loopback is satisfiable exactly when the framework's SAT problem is.
 TEST_P(QrxBmcLtlRound, PastTableauProblemsAgreeWithSatBmc) {
@@ -119,7 +163,7 @@ TEST_P(QrxBmcLtlRound, PastTableauProblemsAgreeWithSatBmc) {
         const bool sat_says = Prop_get_status(prop(0)) == Prop_False;
         printed();
         QrxEnc_push_backtrack_point(enc);
-        QrxEnc_assert_expr(enc, Qrx_Bmc_Gen_LtlProblem(fsm(), enc, neg, k, l));
+        QrxEnc_assert_expr(enc, Qrx_Bmc_Gen_LtlProblem(fsm(), enc, neg, k, l, false));
         EXPECT_EQ(QrxEnc_solve(enc) == 1, sat_says)
             << text << " k " << k << " l " << lt << "\n"
             << print(neg) << "\n"

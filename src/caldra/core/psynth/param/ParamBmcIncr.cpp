@@ -150,7 +150,7 @@ node_ptr param_bmc_incr(TesselEnv_ptr env, Prop_ptr property, int monotonicity, 
       unrolled = k;
     }
     const SatSolverGroup group = SatIncSolver_create_group(solver);
-    be_ptr tableau = Bmc_Tableau_GetLtlTableau(c.fsm, c.f, k, l);
+    be_ptr tableau = c.tableau(k, l);
     tableau = Bmc_Utils_add_loopback_labels(c.enc, k, l, tableau);
     Bmc_Utils_add_be_into_inc_solver_positively(solver, group, tableau, c.enc, alg);
     if (restriction != Nil)

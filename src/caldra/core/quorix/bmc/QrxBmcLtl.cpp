@@ -115,10 +115,13 @@ struct RewriterOwner {
 
 // ---- LTL -----------------------------------------------------------------------
 
-node_ptr Qrx_Bmc_Gen_LtlProblem(SexpFsm_ptr fsm, QrxEnc_ptr enc, node_ptr f, int k, int l) {
-  return ExprMgr_and(TesselEnv_exprs(enc->environment),
-                     QrxBmc_Tableau_GetLtlTableau(fsm, enc, f, k, l),
-                     QrxBmc_Model_GetPathWithInit(BOOL_ENC_CLIENT(enc), fsm, k));
+node_ptr Qrx_Bmc_Gen_LtlProblem(SexpFsm_ptr fsm, QrxEnc_ptr enc, node_ptr f, int k, int l,
+                                bool lassos_only) {
+  // The path first, as the unrolling polls the interrupt flag.
+  node_ptr path = QrxBmc_Model_GetPathWithInit(BOOL_ENC_CLIENT(enc), fsm, k);
+  node_ptr tableau = lassos_only ? QrxBmc_Tableau_GetLassoTableau(fsm, enc, f, k, l)
+                                 : QrxBmc_Tableau_GetLtlTableau(fsm, enc, f, k, l);
+  return ExprMgr_and(TesselEnv_exprs(enc->environment), tableau, path);
 }
 
 node_ptr Qrx_Bmc_Gen_LtlProblem_nopath(SexpFsm_ptr fsm, QrxEnc_ptr enc, node_ptr f, int k, int l) {
@@ -153,6 +156,8 @@ int QrxBmc_GenSolveLtl(TesselEnv_ptr env, QrxEnc_ptr enc, Prop_ptr prop, int k, 
   node_ptr f = qrx_bmc_make_nnf(st, ExprMgr_not(em, p));
   char text[16];
   Bmc_Utils_ConvertLoopFromInteger(loopback, text, sizeof text);
+  // On a machine that may deadlock only lassos are counterexamples.
+  const bool lassos_only = Bmc_Utils_machine_may_deadlock(env);
   bool found = false;
   int trace = -1;
   for (int i = from_zero ? 0 : k; i <= k; ++i) {
@@ -173,7 +178,7 @@ int QrxBmc_GenSolveLtl(TesselEnv_ptr env, QrxEnc_ptr enc, Prop_ptr prop, int k, 
                             i, text);
       continue;
     }
-    node_ptr problem = Qrx_Bmc_Gen_LtlProblem(fsm, enc, f, i, l);
+    node_ptr problem = Qrx_Bmc_Gen_LtlProblem(fsm, enc, f, i, l, lassos_only);
     dump(enc, problem, dump_file, dump_format, i, l, Prop_get_index(prop), text);
     if (!solve) continue;
     QrxEnc_push_backtrack_point(enc);

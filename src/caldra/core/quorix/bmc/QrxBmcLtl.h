@@ -35,9 +35,11 @@ int Quorix_bmc_check_ltl_props(TesselEnv_ptr env, NodeList_ptr props, int k, int
 int QrxBmc_GenSolveLtl(TesselEnv_ptr env, QrxEnc_ptr enc, Prop_ptr prop, int k, int loopback,
                        bool from_zero, bool solve, int max_span, const char* dump_file,
                        QrxBmcDumpFormat dump_format);
-// The tableau of f for bound k and loopback l and the path from an initial
-// state; the tableau alone; the unrolling's step t (Init at 0).
-node_ptr Qrx_Bmc_Gen_LtlProblem(SexpFsm_ptr fsm, QrxEnc_ptr enc, node_ptr f, int k, int l);
+// The tableau of f for bound k and loopback l (of the lassos alone when
+// asked: QrxBmcTableau.h) and the path from an initial state; the tableau
+// alone; the unrolling's step t (Init at 0).
+node_ptr Qrx_Bmc_Gen_LtlProblem(SexpFsm_ptr fsm, QrxEnc_ptr enc, node_ptr f, int k, int l,
+                                bool lassos_only);
 node_ptr Qrx_Bmc_Gen_LtlProblem_nopath(SexpFsm_ptr fsm, QrxEnc_ptr enc, node_ptr f, int k, int l);
 node_ptr Qrx_Bmc_Gen_LtlProblem_unrolling_step(QrxEnc_ptr enc, SexpFsm_ptr fsm, node_ptr ignored,
                                                int t);

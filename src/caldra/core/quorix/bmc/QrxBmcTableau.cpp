@@ -304,7 +304,11 @@ node_ptr QrxBmc_Tableau_GetAllLoopsDepth1(QrxEnc_ptr enc, SexpFsm_ptr fsm, node_
   }
 }
 
-node_ptr QrxBmc_Tableau_GetLtlTableau(SexpFsm_ptr fsm, QrxEnc_ptr enc, node_ptr f, int k, int l) {
+namespace {
+
+// The tableau of QrxBmc_Tableau_GetLtlTableau, without the loop-free path
+// when with_no_loop is false.
+node_ptr ltl_tableau(SexpFsm_ptr fsm, QrxEnc_ptr enc, node_ptr f, int k, int l, bool with_no_loop) {
   TesselEnv_ptr env = enc->environment;
   ExprMgr_ptr em = TesselEnv_exprs(env);
   // The memos serve one request: what an atom becomes depends on the
@@ -318,10 +322,13 @@ node_ptr QrxBmc_Tableau_GetLtlTableau(SexpFsm_ptr fsm, QrxEnc_ptr enc, node_ptr 
     // Emptied first: loop formulas of an earlier request must not give a
     // loop-free counterexample a loopback.
     reset_loops(env, 0);
-    node_ptr nl = QrxBmc_Tableau_GetNoLoop(enc, fsm, f, k);
+    node_ptr nl = with_no_loop ? QrxBmc_Tableau_GetNoLoop(enc, fsm, f, k) : ExprMgr_false(em);
     node_ptr ll = ExprMgr_false(em);
     if (k != 0) {
-      if (opt_bmc_optimized_tableau(TesselEnv_options(env)) && !has_justice(env, fsm)) {
+      // The optimised forms leave to the loop-free path what it finds alone
+      // (eventualities, formulas of depth 0): for lassos alone, all loops.
+      if (with_no_loop && opt_bmc_optimized_tableau(TesselEnv_options(env)) &&
+          !has_justice(env, fsm)) {
         const int depth = Wff_get_depth(env, f);
         if (depth == 1)
           ll = QrxBmc_Tableau_GetAllLoopsDepth1(enc, fsm, f, k);
@@ -335,10 +342,20 @@ node_ptr QrxBmc_Tableau_GetLtlTableau(SexpFsm_ptr fsm, QrxEnc_ptr enc, node_ptr 
   }
   if (Bmc_Utils_IsNoLoopback(l)) {
     reset_loops(env, 0);
-    return QrxBmc_Tableau_GetNoLoop(enc, fsm, f, k);
+    return with_no_loop ? QrxBmc_Tableau_GetNoLoop(enc, fsm, f, k) : ExprMgr_false(em);
   }
   reset_loops(env, k);
   node_ptr r = QrxBmc_Tableau_GetSingleLoop(enc, fsm, f, k, l);
   set_loop(env, l, r);
   return r;
+}
+
+} // namespace
+
+node_ptr QrxBmc_Tableau_GetLtlTableau(SexpFsm_ptr fsm, QrxEnc_ptr enc, node_ptr f, int k, int l) {
+  return ltl_tableau(fsm, enc, f, k, l, true);
+}
+
+node_ptr QrxBmc_Tableau_GetLassoTableau(SexpFsm_ptr fsm, QrxEnc_ptr enc, node_ptr f, int k, int l) {
+  return ltl_tableau(fsm, enc, f, k, l, false);
 }

@@ -32,6 +32,11 @@ typedef Vector_ptr TableauLoopVector;
 // The tableau for bound k and loopback l (an absolute loopback, the
 // no-loopback marker or the all-loopbacks marker).
 node_ptr QrxBmc_Tableau_GetLtlTableau(SexpFsm_ptr fsm, QrxEnc_ptr enc, node_ptr f, int k, int l);
+// The same without the loop-free path (false for no loopback): the lassos
+// alone. On a machine that may deadlock (Bmc_Utils_machine_may_deadlock) a
+// loop-free path may end in a state without a successor, so only a lasso is
+// a counterexample of an LTL property.
+node_ptr QrxBmc_Tableau_GetLassoTableau(SexpFsm_ptr fsm, QrxEnc_ptr enc, node_ptr f, int k, int l);
 // Fairness without a loop and the formula at time 0 (false under fairness).
 node_ptr QrxBmc_Tableau_GetNoLoop(QrxEnc_ptr enc, SexpFsm_ptr fsm, node_ptr f, int k);
 // The loop closing at l: loop condition, fairness on the loop, formula.

@@ -634,12 +634,11 @@ bool psl_node_sere_is_concat_fusion(PslNode_ptr e) {
 }
 
 namespace {
-bool is_hole_content(PslNode_ptr c) {
-  return has_op(c, PSL_UNTIL_STRONG) || has_op(c, PSL_X_STRONG) || has_op(c, PSL_EVENTUALLY_STRONG);
-}
-
 // Chains of concatenations (and fusions when allowed) of braced elements
-// none of which is a hole.
+// each of which is one cycle's Boolean: neither a hole (until!, X!,
+// eventually!) nor another temporal property (the consequence of a suffix
+// implication, braced by its removal), which the element-wise passes would
+// cut to its first operand.
 bool holes_free(PslNode_ptr e, bool allow_fusion) {
   if (e == Nil) return false;
   return all_pass(e, 0, [allow_fusion](PslNode_ptr n, int, auto push) {
@@ -653,7 +652,7 @@ bool holes_free(PslNode_ptr e, bool allow_fusion) {
     if (op != PSL_SERE) return false;
     PslNode_ptr content = car(n);
     if (psl_node_is_sere(content)) return holes_free(content, true);
-    return !is_hole_content(content);
+    return PslNode_is_trans_propositional(content);
   });
 }
 } // namespace

@@ -255,6 +255,132 @@ bool is_plain_op(int op) {
 
 // ---- LTL conversion ------------------------------------------------------------------
 
+// The LTL of PSL's next operators over operands already converted, in the
+// node types of a conversion mode.
+class NextBuilder {
+public:
+  NextBuilder(TesselEnv_ptr env, int mode) : env_(env), nm_(TesselEnv_nodes(env)), mode_(mode) {}
+
+  PslNode_ptr build(PslNode_ptr n, PslNode_ptr f, PslNode_ptr b) {
+    switch (psl_node_get_op(n)) {
+    case PSL_NEXT_A:
+    case PSL_NEXT_A_STRONG:
+    case PSL_NEXT_E:
+    case PSL_NEXT_E_STRONG:
+      return bounded_next(n, f);
+    case PSL_NEXT_EVENT:
+    case PSL_NEXT_EVENT_STRONG:
+      return next_event(n, f, b);
+    case PSL_NEXT_EVENT_A:
+    case PSL_NEXT_EVENT_A_STRONG:
+    case PSL_NEXT_EVENT_E:
+    case PSL_NEXT_EVENT_E_STRONG:
+      return next_event_range(n, f, b);
+    default:
+      return simple_next(n, f);
+    }
+  }
+
+private:
+  int conv(int op) { return psl_conv_op(env_, mode_, op); }
+  PslNode_ptr mk(int op, PslNode_ptr l, PslNode_ptr r = Nil) {
+    return psl_new_node(nm_, conv(op), l, r);
+  }
+  PslNode_ptr neg(PslNode_ptr x) { return mk(NOT, x); }
+  PslNode_ptr xbang(PslNode_ptr x) { return mk(PSL_X_STRONG, x); }
+
+  // A bound, count or range end must be a number literal.
+  int literal(PslNode_ptr whole, PslNode_ptr bound) {
+    if (!psl_node_is_number(bound)) {
+      print_error_with_node(env_, "In PSL expression '", whole, "'\n");
+      ErrorMgr_error_psl_not_supported_feature_next_number(TesselEnv_errors(env_));
+    }
+    return psl_node_number_get_value(bound);
+  }
+
+  [[noreturn]] void numeric_error(PslNode_ptr whole, int value, const char* msg) {
+    print_error_with_node(env_, "Error in: ", whole, "\n");
+    ErrorMgr_error_invalid_numeric_value(TesselEnv_errors(env_), value, msg);
+  }
+
+  // next, X and their strong forms: the operand under as many nexts as the
+  // count (one without a count).
+  PslNode_ptr simple_next(PslNode_ptr n, PslNode_ptr f) {
+    const int op = conv(psl_node_get_op(n));
+    PslNode_ptr when = psl_node_extended_next_get_when(n);
+    if (when == Nil) return psl_new_node(nm_, op, f, Nil);
+    const int count = literal(n, when);
+    for (int i = 0; i < count; ++i)
+      f = psl_new_node(nm_, op, f, Nil);
+    return f;
+  }
+
+  PslNode_ptr bounded_next(PslNode_ptr n, PslNode_ptr f) {
+    const int op = psl_node_get_op(n);
+    const int join = (op == PSL_NEXT_A || op == PSL_NEXT_A_STRONG) ? AND : OR;
+    PslNode_ptr range = psl_node_extended_next_get_when(n);
+    PslNode_ptr lo_node = psl_node_is_range(range) ? psl_node_range_get_low(range) : Nil;
+    PslNode_ptr hi_node = psl_node_is_range(range) ? psl_node_range_get_high(range) : Nil;
+    const int i = literal(n, lo_node);
+    const int j = literal(n, hi_node);
+    if (j < i)
+      numeric_error(n, j, "Next operators expect ranges with high bound greater than low bound.");
+    PslNode_ptr g = f;
+    for (long k = i; k < j; ++k)
+      g = mk(join, f, xbang(g));
+    for (int k = 0; k < i; ++k)
+      g = xbang(g);
+    return g;
+  }
+
+  PslNode_ptr event_step(int op, PslNode_ptr p, PslNode_ptr b) {
+    PslNode_ptr s = mk(UNTIL, neg(b), mk(AND, b, p));
+    const bool strong = op == PSL_NEXT_EVENT_STRONG || op == PSL_NEXT_EVENT_A_STRONG ||
+                        op == PSL_NEXT_EVENT_E_STRONG;
+    return strong ? s : mk(OR, s, mk(PSL_ALWAYS, neg(b)));
+  }
+
+  PslNode_ptr next_event(PslNode_ptr n, PslNode_ptr f, PslNode_ptr b) {
+    const int op = psl_node_get_op(n);
+    PslNode_ptr count_node = psl_node_extended_next_get_when(n);
+    if (count_node == Nil) return event_step(op, f, b);
+    const int count = literal(n, count_node);
+    if (count < 1) numeric_error(n, count, "Next event operators expect a positive integer.");
+    PslNode_ptr r = event_step(op, f, b);
+    for (int k = 1; k < count; ++k)
+      r = event_step(op, xbang(r), b);
+    return r;
+  }
+
+  PslNode_ptr next_event_range(PslNode_ptr n, PslNode_ptr f, PslNode_ptr b) {
+    const int op = psl_node_get_op(n);
+    const int join = (op == PSL_NEXT_EVENT_A || op == PSL_NEXT_EVENT_A_STRONG) ? AND : OR;
+    PslNode_ptr range = psl_node_extended_next_get_when(n);
+    PslNode_ptr lo_node = psl_node_is_range(range) ? psl_node_range_get_low(range) : Nil;
+    PslNode_ptr hi_node = psl_node_is_range(range) ? psl_node_range_get_high(range) : Nil;
+    const int i = literal(n, lo_node);
+    const int j = literal(n, hi_node);
+    if (i < 1) numeric_error(n, i, "Next event operators expect a positive range.");
+    if (j < 1) numeric_error(n, j, "Next event operators expect a positive range.");
+    if (j < i)
+      numeric_error(n, j,
+                    "Next event operators expect ranges with high bound greater than low bound.");
+    PslNode_ptr r = event_step(op, f, b);
+    for (int k = 1; k < i; ++k)
+      r = event_step(op, xbang(r), b);
+    PslNode_ptr t = r;
+    for (long k = i; k < j; ++k) {
+      t = event_step(op, xbang(t), b);
+      r = mk(join, r, t);
+    }
+    return r;
+  }
+
+  TesselEnv_ptr env_;
+  NodeMgr_ptr nm_;
+  int mode_;
+};
+
 class LtlConverter {
 public:
   LtlConverter(TesselEnv_ptr env, int mode, NodeList_ptr names)
@@ -270,7 +396,14 @@ private:
     return psl_new_node(nm_, conv(op), l, r);
   }
   PslNode_ptr neg(PslNode_ptr x) { return mk(NOT, x); }
-  PslNode_ptr xbang(PslNode_ptr x) { return mk(PSL_X_STRONG, x); }
+
+  // A next operator over its converted operand and condition.
+  PslNode_ptr next(PslNode_ptr n) {
+    PslNode_ptr condition = psl_node_extended_next_get_condition(n);
+    PslNode_ptr f = convert(car(n));
+    PslNode_ptr b = condition == Nil ? Nil : convert(condition);
+    return NextBuilder(env_, mode_).build(n, f, b);
+  }
 
   Step step(PslNode_ptr n) {
     if (n == Nil) return done(Nil);
@@ -284,7 +417,17 @@ private:
     case PSL_X_STRONG:
     case PSL_NEXT:
     case PSL_NEXT_STRONG:
-      return done(simple_next(n));
+    case PSL_NEXT_A:
+    case PSL_NEXT_A_STRONG:
+    case PSL_NEXT_E:
+    case PSL_NEXT_E_STRONG:
+    case PSL_NEXT_EVENT:
+    case PSL_NEXT_EVENT_STRONG:
+    case PSL_NEXT_EVENT_A:
+    case PSL_NEXT_EVENT_A_STRONG:
+    case PSL_NEXT_EVENT_E:
+    case PSL_NEXT_EVENT_E_STRONG:
+      return done(next(n));
     case PSL_NEVER:
       return done(mk(PSL_ALWAYS, neg(convert(car(n)))));
     case PSL_UNTIL_STRONG:
@@ -325,19 +468,6 @@ private:
       PslNode_ptr nb = neg(convert(cdr(n)));
       return done(mk(OR, mk(UNTIL, nb, a), mk(PSL_ALWAYS, nb)));
     }
-    case PSL_NEXT_A:
-    case PSL_NEXT_A_STRONG:
-    case PSL_NEXT_E:
-    case PSL_NEXT_E_STRONG:
-      return done(bounded_next(n));
-    case PSL_NEXT_EVENT:
-    case PSL_NEXT_EVENT_STRONG:
-      return done(next_event(n));
-    case PSL_NEXT_EVENT_A:
-    case PSL_NEXT_EVENT_A_STRONG:
-    case PSL_NEXT_EVENT_E:
-    case PSL_NEXT_EVENT_E_STRONG:
-      return done(next_event_range(n));
     case PSL_REPL_PROP:
       return done(scoped_expansion(env_, n, names_, [this](PslNode_ptr x) { return convert(x); }));
     case PSL_ITE:
@@ -352,95 +482,6 @@ private:
                              "CTL operator in a linear-time PSL property: ");
       not_supported_op("psl_node_pslltl2ltl: operator type not supported \"%d\"\n", op);
     }
-  }
-
-  // A bound, count or range end must be a number literal.
-  int literal(PslNode_ptr whole, PslNode_ptr bound) {
-    if (!psl_node_is_number(bound)) {
-      print_error_with_node(env_, "In PSL expression '", whole, "'\n");
-      ErrorMgr_error_psl_not_supported_feature_next_number(TesselEnv_errors(env_));
-    }
-    return psl_node_number_get_value(bound);
-  }
-
-  [[noreturn]] void numeric_error(PslNode_ptr whole, int value, const char* msg) {
-    print_error_with_node(env_, "Error in: ", whole, "\n");
-    ErrorMgr_error_invalid_numeric_value(TesselEnv_errors(env_), value, msg);
-  }
-
-  PslNode_ptr simple_next(PslNode_ptr n) {
-    const int op = conv(psl_node_get_op(n));
-    PslNode_ptr f = convert(car(n));
-    PslNode_ptr when = psl_node_extended_next_get_when(n);
-    if (when == Nil) return psl_new_node(nm_, op, f, Nil);
-    const int count = literal(n, when);
-    for (int i = 0; i < count; ++i)
-      f = psl_new_node(nm_, op, f, Nil);
-    return f;
-  }
-
-  PslNode_ptr bounded_next(PslNode_ptr n) {
-    const int op = psl_node_get_op(n);
-    const int join = (op == PSL_NEXT_A || op == PSL_NEXT_A_STRONG) ? AND : OR;
-    PslNode_ptr range = psl_node_extended_next_get_when(n);
-    PslNode_ptr lo_node = psl_node_is_range(range) ? psl_node_range_get_low(range) : Nil;
-    PslNode_ptr hi_node = psl_node_is_range(range) ? psl_node_range_get_high(range) : Nil;
-    const int i = literal(n, lo_node);
-    const int j = literal(n, hi_node);
-    if (j < i)
-      numeric_error(n, j, "Next operators expect ranges with high bound greater than low bound.");
-    PslNode_ptr f = convert(car(n));
-    PslNode_ptr g = f;
-    for (long k = i; k < j; ++k)
-      g = mk(join, f, xbang(g));
-    for (int k = 0; k < i; ++k)
-      g = xbang(g);
-    return g;
-  }
-
-  PslNode_ptr event_step(int op, PslNode_ptr p, PslNode_ptr b) {
-    PslNode_ptr s = mk(UNTIL, neg(b), mk(AND, b, p));
-    const bool strong = op == PSL_NEXT_EVENT_STRONG || op == PSL_NEXT_EVENT_A_STRONG ||
-                        op == PSL_NEXT_EVENT_E_STRONG;
-    return strong ? s : mk(OR, s, mk(PSL_ALWAYS, neg(b)));
-  }
-
-  PslNode_ptr next_event(PslNode_ptr n) {
-    const int op = psl_node_get_op(n);
-    PslNode_ptr b = convert(psl_node_extended_next_get_condition(n));
-    PslNode_ptr count_node = psl_node_extended_next_get_when(n);
-    if (count_node == Nil) return event_step(op, convert(car(n)), b);
-    const int count = literal(n, count_node);
-    if (count < 1) numeric_error(n, count, "Next event operators expect a positive integer.");
-    PslNode_ptr r = event_step(op, convert(car(n)), b);
-    for (int k = 1; k < count; ++k)
-      r = event_step(op, xbang(r), b);
-    return r;
-  }
-
-  PslNode_ptr next_event_range(PslNode_ptr n) {
-    const int op = psl_node_get_op(n);
-    const int join = (op == PSL_NEXT_EVENT_A || op == PSL_NEXT_EVENT_A_STRONG) ? AND : OR;
-    PslNode_ptr range = psl_node_extended_next_get_when(n);
-    PslNode_ptr lo_node = psl_node_is_range(range) ? psl_node_range_get_low(range) : Nil;
-    PslNode_ptr hi_node = psl_node_is_range(range) ? psl_node_range_get_high(range) : Nil;
-    const int i = literal(n, lo_node);
-    const int j = literal(n, hi_node);
-    if (i < 1) numeric_error(n, i, "Next event operators expect a positive range.");
-    if (j < 1) numeric_error(n, j, "Next event operators expect a positive range.");
-    if (j < i)
-      numeric_error(n, j,
-                    "Next event operators expect ranges with high bound greater than low bound.");
-    PslNode_ptr b = convert(psl_node_extended_next_get_condition(n));
-    PslNode_ptr r = event_step(op, convert(car(n)), b);
-    for (int k = 1; k < i; ++k)
-      r = event_step(op, xbang(r), b);
-    PslNode_ptr t = r;
-    for (long k = i; k < j; ++k) {
-      t = event_step(op, xbang(t), b);
-      r = mk(join, r, t);
-    }
-    return r;
   }
 
   TesselEnv_ptr env_;
@@ -515,6 +556,11 @@ PslNode_ptr psl_node_pslobe2ctl(TesselEnv_ptr env, PslNode_ptr expr,
       return remake(psl_conv_op(env, PSL2CORE, op));
     not_supported_op("psl_node_pslobe2ctl: operator type not supported \"%d\"\n", op);
   });
+}
+
+PslNode_ptr PslNode_next_to_ltl(TesselEnv_ptr env, PslNode_ptr next, PslNode_ptr operand,
+                                PslNode_ptr condition, int mode) {
+  return NextBuilder(env, mode).build(next, operand, condition);
 }
 
 PslNode_ptr psl_node_pslltl2ltl(TesselEnv_ptr env, PslNode_ptr expr, int type,

@@ -36,6 +36,15 @@ PslNode_ptr psl_node_pslobe2ctl(TesselEnv_ptr env, PslNode_ptr expr,
                                 NodeList_ptr replicator_id_stack);
 PslNode_ptr psl_node_pslltl2ltl(TesselEnv_ptr env, PslNode_ptr expr, int type,
                                 NodeList_ptr replicator_id_stack);
+// The LTL of a next operator of PSL (next, X and their strong forms with or
+// without a count, next_a and next_e over a range, next_event with or
+// without a count or range, and their strong forms) whose operand and
+// condition are given already converted, in the node types of the
+// conversion `mode` (PSL2CORE, PSL2PSL): the operand under as many nexts as
+// the count says, and so on. A count or range end that is no number literal,
+// or a range out of order, is a user error (message, unwinding).
+PslNode_ptr PslNode_next_to_ltl(TesselEnv_ptr env, PslNode_ptr next, PslNode_ptr operand,
+                                PslNode_ptr condition, int mode);
 
 // SERE removal passes (PslNode_remove_sere applies them in order).
 PslNode_ptr psl_node_sere_expand_star_count(TesselEnv_ptr env, PslNode_ptr e);
