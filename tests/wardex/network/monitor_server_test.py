@@ -492,6 +492,18 @@ def fd_count(pid):
     return len(os.listdir("/proc/%d/fd" % pid))
 
 
+def fd_count_settled(pid, want):
+    """The descriptor count once it is back at want, or the last one seen
+    after a generous wait: the server closes a connection when its loop
+    gets to it, which on a busy machine can take a while."""
+    deadline = time.time() + 30 * SCALE
+    n = fd_count(pid)
+    while n != want and time.time() < deadline:
+        time.sleep(0.05)
+        n = fd_count(pid)
+    return n
+
+
 def run_sequential(port, n, first_id=0):
     rpc = Rpc(port)
     ok = 0
@@ -508,9 +520,12 @@ def part_load(wardex, client, tmp):
         sh = setup(wardex, tmp, FINITE_MODEL, False, ns)
         port = sh.start_server("-i L1 -j 0 -c 64")
         pid = sh.proc.pid
+        # The base count is taken once a first connection has come and gone,
+        # so that whatever the server opens once, on its first client, is in it.
+        check(run_sequential(port, 1) == 1, "a first request answered")
         time.sleep(0.5)
         fds = fd_count(pid)
-        check(run_sequential(port, 10000) == 10000, "10^4 sequential requests answered")
+        check(run_sequential(port, 10000 - 1) == 10000 - 1, "10^4 sequential requests answered")
         rss_1e4 = rss_kib(pid)
 
         results = [0] * 32
@@ -547,7 +562,7 @@ def part_load(wardex, client, tmp):
         # gateway queues: it stops reading the client while replies wait)
         # and reads the replies as they come gets every one, in order.
         piped = Rpc(port)
-        piped.sock.settimeout(60)
+        piped.sock.settimeout(60 * SCALE)
         stream = b"".join(b"Content-Length: %d\r\n\r\n%s" % (len(b), b) for b in
                           (json.dumps(heartbeat(i, 0, "x = 1")).encode() for i in range(30000)))
         sending = threading.Thread(target=piped.send_raw, args=(stream,))
@@ -568,8 +583,8 @@ def part_load(wardex, client, tmp):
         check(rss_1e5 <= rss_1e4 * 1.10,
               "resident memory after 10^5 requests %d KiB within 10%% of %d KiB after 10^4"
               % (rss_1e5, rss_1e4))
-        time.sleep(0.5)
-        check(fd_count(pid) == fds, "no descriptor left open (%d, then %d)" % (fds, fd_count(pid)))
+        left = fd_count_settled(pid, fds)
+        check(left == fds, "no descriptor left open (%d, then %d)" % (fds, left))
         sh.stop_server()
         check(sh.quit() == 0, "the shell quits with 0")
     finally:
