@@ -135,9 +135,10 @@ std::pair<bool, bool> NaSolverInterface::tell_atom(const Term_* atom) {
   // A division t = a/b by a non-constant term is an opaque variable here:
   // the constraint encoder ties it by (b = 0) or (b*t = a), whose product
   // this solver refines, and the satisfiability check gives it a free
-  // proxy. Nothing constrains the transcendental functions other than exp,
-  // sin and pi yet (nor those with the transcendental solver off): such an
-  // atom is refused rather than answered wrongly.
+  // proxy. The transcendental solver has axioms for exp, sin and pi
+  // only; nothing would constrain log, pow or asin (nor any of them with the
+  // transcendental solver off): such an atom is refused rather than
+  // answered wrongly.
   walk_subterms({atom}, [&](const Term_* t) {
     const SymbolTag::tag tag = term_manager->get_tag(t->get_symbol());
     const bool transcendental =
@@ -147,8 +148,8 @@ std::pair<bool, bool> NaSolverInterface::tell_atom(const Term_* atom) {
       if (transcendental)
         throw error("non-linear arithmetic solver not available: transcendental functions are "
                     "disabled (theory.na.nta_enabled)");
-      throw error("non-linear arithmetic solver not available: transcendental functions other "
-                  "than exp, sin and pi are not supported yet");
+      throw error("non-linear arithmetic solver not available: the transcendental functions "
+                  "it takes are exp, sin and pi");
     }
     return true;
   });

@@ -246,10 +246,15 @@ TEST_F(EbrTest, ATakenErrorNameGivesTheNextNumber) {
   EXPECT_NE(mon.find("   EBR_1_ERROR := "), std::string::npos) << mon;
 }
 
+// Every step of the translation walks with an explicit stack: a formula
+// nested 100,000 deep (conjunctions, disjunctions, negations, a hundred X
+// and a bounded F) goes through on the default stack.
 TEST_F(EbrTest, DeepFormulaIsTranslated) {
-  std::string f = "p";
-  for (int i = 0; i < 10000; ++i)
-    f = (i % 2 == 0 ? "(q & " : "(q | ") + f + ")";
+  constexpr int kDepth = 100000;
+  std::string f = "(p -> ";
+  for (int i = kDepth - 1; i >= 0; --i)
+    f += i % 1000 == 999 ? "X (" : i % 3 == 0 ? "(q & " : i % 3 == 1 ? "(q | " : "!(";
+  f += "F [0, 2] p" + std::string(kDepth + 1, ')');
   const std::string mon = monitor("MODULE main\nVAR p : boolean; q : boolean;\n", "G " + f);
   EXPECT_NE(mon.find("INVARSPEC"), std::string::npos);
 }

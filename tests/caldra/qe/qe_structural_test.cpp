@@ -349,6 +349,58 @@ TEST_F(QeStructuralTest, BddLeavesCombineLikeTheirBdds) {
     bdd_free(dd, x);
 }
 
+// A copy rebuilds through the expression manager (simplifying), keeps the
+// range of a bounded temporal operator as it is, and gives each distinct
+// leaf of the copy one reference more, which freeing the copy gives back;
+// a leaf the simplification drops takes none.
+TEST_F(QeStructuralTest, CopiesHoldTheirOwnLeafReferences) {
+  DDMgr_ptr dd = BddEnc_get_dd_manager(bdd());
+  SymbTable_ptr st = TesselEnv_symb_table(env);
+  bdd_ptr c = to_bdd(var("c"));
+  bdd_ptr d = to_bdd(var("d"));
+  auto leaf = [&](bdd_ptr x) { return mk(BDD_LEAF, reinterpret_cast<node_ptr>(x)); };
+  node_ptr b = var("b");
+  node_ptr range = mk(TWODOTS, ExprMgr_number(em(), 1), ExprMgr_number(em(), 2));
+  // built raw, so the copy's simplifications show
+  node_ptr raw_true_and = mk(AND, ExprMgr_true(em()), leaf(c));
+  node_ptr dropped = mk(AND, leaf(d), ExprMgr_false(em()));
+  const struct {
+    node_ptr in, expected;
+    int c_refs, d_refs; // references taken by the copy
+  } cases[] = {
+      {Nil, Nil, 0, 0},
+      {b, b, 0, 0},
+      {leaf(c), leaf(c), 1, 0},
+      {raw_true_and, leaf(c), 1, 0},
+      {mk(OR, leaf(c), mk(AND, leaf(c), leaf(d))), mk(OR, leaf(c), mk(AND, leaf(c), leaf(d))), 1,
+       1},
+      {mk(OR, dropped, b), b, 0, 0},
+      {mk(EBF, raw_true_and, range), mk(EBF, leaf(c), range), 1, 0},
+      {mk(ABU, mk(AND, leaf(c), b), range), mk(ABU, mk(AND, leaf(c), b), range), 1, 0},
+      {mk(NOT, mk(NOT, leaf(d))), leaf(d), 0, 1},
+  };
+  for (const auto& k : cases) {
+    const std::string what = "case " + std::to_string(&k - cases);
+    const int c0 = bdd_ref_count(dd, c), d0 = bdd_ref_count(dd, d);
+    node_ptr copy = Structural_expr_dup(st, k.in);
+    EXPECT_EQ(copy, k.expected) << what << ": " << (copy == Nil ? "<none>" : print(copy));
+    EXPECT_EQ(bdd_ref_count(dd, c), c0 + k.c_refs) << what;
+    EXPECT_EQ(bdd_ref_count(dd, d), d0 + k.d_refs) << what;
+    Structural_expr_free(dd, copy);
+    EXPECT_EQ(bdd_ref_count(dd, c), c0) << what;
+    EXPECT_EQ(bdd_ref_count(dd, d), d0) << what;
+  }
+  // A copy of a deep chain takes heap memory, not call stack.
+  node_ptr chain = leaf(c);
+  for (int i = 0; i < 100000; ++i)
+    chain = mk(i % 2 == 0 ? AND : OR, chain, var(i % 3 == 0 ? "b" : "d"));
+  node_ptr copy = Structural_expr_dup(st, chain);
+  EXPECT_EQ(copy, chain);
+  Structural_expr_free(dd, copy);
+  bdd_free(dd, c);
+  bdd_free(dd, d);
+}
+
 TEST_F(QeStructuralTest, DefinitionsNeverCaptureNorDropABound) {
   // exists x : (x = y & exists x : (x > y & x < 0)) is y < 0: the inner x
   // is another variable. exists x : (x = z & exists z : (z > x & z < 1)) is

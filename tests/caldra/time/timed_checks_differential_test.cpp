@@ -325,6 +325,12 @@ TEST_F(TimedAutomataTest, TimedOperatorsAgreeInBothDomainsOnAMoveAtTimeTwo) {
       {"G (l = 0 -> F [0, 1] (G [0, 1] (l = 0)))", Prop_False},
       {"G ((l = 1 & time >= 4) -> H [0, 1] (O [0, 1] (l = 1)))", Prop_True},
       {"G (l = 1 -> H [0, 1] (O [0, 1] (l = 1)))", Prop_False},
+      {"G (l = 0 -> F [0, 1] (F [0, 1] (l = 1)))", Prop_True},
+      // bounded until and since without upper bound
+      {"(l = 0) U [2, +oo) (l = 1)", Prop_True},
+      {"(l = 0) U [3, +oo) (l = 1)", Prop_False},
+      {"G (l = 1 -> ((l = 0 | l = 1) S [2, +oo) (l = 0)))", Prop_True},
+      {"G ((l = 1 & time >= 3) -> ((l = 1) S [2, +oo) (l = 0)))", Prop_False},
   };
   std::string specs;
   std::vector<Prop_Status> expected;

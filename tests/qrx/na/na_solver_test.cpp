@@ -156,8 +156,8 @@ TEST(NaSolver, RefusesWhatNoLemmaConstrains) {
     const char* text;
   } cases[] = {
       {rig.tm.make_leq(rig.tm.make_log(x), one),
-       "non-linear arithmetic solver not available: transcendental functions other than exp, sin "
-       "and pi are not supported yet"},
+       "non-linear arithmetic solver not available: the transcendental functions it takes are "
+       "exp, sin and pi"},
   };
   for (const auto& c : cases) {
     try {

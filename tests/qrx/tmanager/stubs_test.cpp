@@ -12,8 +12,7 @@ using qrx_test::ManagerRig;
 
 TEST(SolverStubs, RefuseWhatTheyCannotDecide) {
   const std::string transcendental = "non-linear arithmetic solver not available: "
-                                     "transcendental functions other than exp, sin and pi are "
-                                     "not supported yet";
+                                     "the transcendental functions it takes are exp, sin and pi";
   struct Case {
     const char* name;
     std::function<const Term_*(ManagerRig&)> atom;

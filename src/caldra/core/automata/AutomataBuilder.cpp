@@ -143,28 +143,39 @@ private:
     if (is_var(cdr(e))) return car(e);
     return Nil;
   }
+  // Whether e mentions a current-state, next-state or frozen variable (an
+  // explicit stack: guards may be nested deeply).
   bool depends_on_state(node_ptr e) {
-    if (e == Nil) return false;
-    switch (node_get_type(e)) {
-    case NEXT:
-      return true;
-    case ATOM:
-    case DOT:
-    case ARRAY:
-      return SymbTable_is_symbol_state_var(st_, e) || SymbTable_is_symbol_frozen_var(st_, e);
-    case NUMBER:
-    case TRUEEXP:
-    case FALSEEXP:
-    case FAILURE:
-    case NUMBER_UNSIGNED_WORD:
-    case NUMBER_SIGNED_WORD:
-    case NUMBER_FRAC:
-    case NUMBER_REAL:
-    case NUMBER_EXP:
-      return false;
-    default:
-      return depends_on_state(car(e)) || depends_on_state(cdr(e));
+    std::vector<node_ptr> todo{e};
+    while (!todo.empty()) {
+      node_ptr n = todo.back();
+      todo.pop_back();
+      if (n == Nil) continue;
+      switch (node_get_type(n)) {
+      case NEXT:
+        return true;
+      case ATOM:
+      case DOT:
+      case ARRAY:
+        if (SymbTable_is_symbol_state_var(st_, n) || SymbTable_is_symbol_frozen_var(st_, n))
+          return true;
+        continue;
+      case NUMBER:
+      case TRUEEXP:
+      case FALSEEXP:
+      case FAILURE:
+      case NUMBER_UNSIGNED_WORD:
+      case NUMBER_SIGNED_WORD:
+      case NUMBER_FRAC:
+      case NUMBER_REAL:
+      case NUMBER_EXP:
+        continue;
+      default:
+        todo.push_back(cdr(n));
+        todo.push_back(car(n));
+      }
     }
+    return false;
   }
   int id_of(node_ptr value) {
     const std::string t = text(value);

@@ -61,7 +61,83 @@ SugarAutomaton_ptr true_star() {
   return SugarAutomatonSelfLoopIdentifier(nullptr, 0);
 }
 
-SugarAutomaton_ptr sugar_of(TesselEnv_ptr env, node_ptr sere, bool minimize);
+// A walk of a tree with an explicit stack, so that deeply nested SEREs do
+// not exhaust the call stack. Each occurrence is evaluated (an automaton is
+// consumed by the operation that takes it): expand gives a node's value at
+// once (true) or the operands to evaluate first, in order; combine makes
+// the node's value from theirs.
+template <typename V, typename Expand, typename Combine>
+V walk_tree(node_ptr root, Expand expand, Combine combine) {
+  struct Frame {
+    node_ptr n;
+    std::size_t kids;
+    bool expanded;
+  };
+  std::vector<Frame> todo{{root, 0, false}};
+  std::vector<V> values;
+  std::vector<node_ptr> kids;
+  while (!todo.empty()) {
+    const Frame f = todo.back();
+    todo.pop_back();
+    if (!f.expanded) {
+      kids.clear();
+      V v{};
+      if (expand(f.n, kids, v)) {
+        values.push_back(v);
+        continue;
+      }
+      todo.push_back({f.n, kids.size(), true});
+      for (auto it = kids.rbegin(); it != kids.rend(); ++it)
+        todo.push_back({*it, 0, false});
+      continue;
+    }
+    std::vector<V> args(values.end() - static_cast<std::ptrdiff_t>(f.kids), values.end());
+    values.resize(values.size() - f.kids);
+    values.push_back(combine(f.n, args));
+  }
+  return values.back();
+}
+
+// Whether a SERE node is negated: a NOT, or braces around a NOT.
+bool negated_sere(TesselEnv_ptr env, node_ptr sere) {
+  const int t = node_get_type(sere);
+  return t == kind(env, TKBANG) || (t == kind(env, TKSERE) && car(sere) != Nil &&
+                                    node_get_type(car(sere)) == kind(env, TKBANG));
+}
+
+// Whether a repetition is a "[+" (else a "[*"); a counted "[*" is unreachable.
+bool repetition_is_plus(TesselEnv_ptr env, node_ptr sere) {
+  const bool plus = node_get_type(car(sere)) == kind(env, TKLBPLUSRB);
+  if (!plus && cdr(sere) != Nil) error_unreachable_code();
+  return plus;
+}
+
+// The operands of a SERE operator node, in order, as both constructions
+// take them; false for an operator the test SEREs do not have.
+bool sere_operands(TesselEnv_ptr env, node_ptr sere, std::vector<node_ptr>& kids) {
+  const int t = node_get_type(sere);
+  if (t == kind(env, TKBANG)) {
+    kids.push_back(car(sere));
+  } else if (t == kind(env, TKSERE)) {
+    kids.push_back(negated_sere(env, sere) ? car(car(sere)) : car(sere));
+  } else if (t == kind(env, TKSERECONCAT) || t == kind(env, TKSEREFUSION)) {
+    kids.push_back(car(sere));
+    kids.push_back(cdr(sere));
+  } else if (t == kind(env, TKSERECOMPOUND)) {
+    const int o = node_get_type(car(sere));
+    if (o != kind(env, TKAMPERSANDAMPERSAND) && o != kind(env, TKAMPERSAND) &&
+        o != kind(env, TKPIPE))
+      return false;
+    kids.push_back(car(car(sere)));
+    kids.push_back(cdr(car(sere)));
+  } else if (t == kind(env, TKSEREREPEATED)) {
+    repetition_is_plus(env, sere);
+    kids.push_back(car(car(sere)));
+  } else {
+    return false;
+  }
+  return true;
+}
 
 // The complement and the subset construction leave their argument to the
 // caller: it is freed here.
@@ -76,60 +152,71 @@ SugarAutomaton_ptr subset(SugarAutomaton_ptr a) {
   return s;
 }
 
-SugarAutomaton_ptr sugar_build(TesselEnv_ptr env, node_ptr sere, bool minimize) {
-  const int t = node_get_type(sere);
-  if (t == kind(env, TKBANG)) return complement(sugar_of(env, car(sere), minimize));
-  if (t == kind(env, TKSERE)) {
-    if (car(sere) != Nil && node_get_type(car(sere)) == kind(env, TKBANG))
-      return complement(sugar_of(env, car(car(sere)), minimize));
-    if (psl_node_sere_is_propositional(sere)) return SugarTesselAutomatonSere(env, sere);
-    return sugar_of(env, car(sere), minimize);
-  }
-  if (t == kind(env, TKSERECONCAT) || t == kind(env, TKSEREFUSION))
-    return SugarAutomatonConcat(sugar_of(env, car(sere), minimize),
-                                sugar_of(env, cdr(sere), minimize),
-                                t == kind(env, TKSERECONCAT) ? 0 : 1);
-  if (t == kind(env, TKSERECOMPOUND)) {
-    node_ptr op = car(sere);
-    const int o = node_get_type(op);
-    node_ptr l = car(op), r = cdr(op);
-    if (o == kind(env, TKAMPERSANDAMPERSAND))
-      return subset(SugarAutomatonAndEq(sugar_of(env, l, minimize), sugar_of(env, r, minimize)));
-    if (o == kind(env, TKAMPERSAND)) {
-      SugarAutomaton_ptr a = subset(
-          SugarAutomatonAndEq(sugar_of(env, l, minimize),
-                              SugarAutomatonConcat(sugar_of(env, r, minimize), true_star(), 0)));
-      SugarAutomaton_ptr b = subset(
-          SugarAutomatonAndEq(SugarAutomatonConcat(sugar_of(env, l, minimize), true_star(), 0),
-                              sugar_of(env, r, minimize)));
-      return SugarAutomatonOr(a, b);
+// The sugar automaton of a SERE, flushed when minimised and pruned at every
+// operand. The non-length-matching and builds each operand twice.
+SugarAutomaton_ptr sugar_of(TesselEnv_ptr env, node_ptr root, bool minimize) {
+  auto finish = [&](SugarAutomaton_ptr a) {
+    if (minimize) SugarAutomatonFlush(a);
+    SugarAutomatonPruneLocs(a);
+    return a;
+  };
+  auto expand = [&](node_ptr sere, std::vector<node_ptr>& kids, SugarAutomaton_ptr& out) {
+    const int t = node_get_type(sere);
+    if (t == kind(env, TKSERE) && !negated_sere(env, sere) &&
+        psl_node_sere_is_propositional(sere)) {
+      out = finish(SugarTesselAutomatonSere(env, sere));
+      return true;
     }
-    if (o == kind(env, TKPIPE))
-      return SugarAutomatonOr(sugar_of(env, l, minimize), sugar_of(env, r, minimize));
-  }
-  if (t == kind(env, TKSEREREPEATED)) {
-    node_ptr op = car(sere);
-    node_ptr body = car(op);
-    const bool plus = node_get_type(op) == kind(env, TKLBPLUSRB);
-    if (!plus && cdr(sere) != Nil) error_unreachable_code();
+    if (t == kind(env, TKSEREREPEATED)) {
+      const bool plus = repetition_is_plus(env, sere);
+      node_ptr body = car(car(sere));
+      SugarAutomaton_ptr a = nullptr;
+      if (body == Nil) {
+        a = plus ? SugarAutomatonPlus(SugarAutomatonIdentifier(nullptr, 0, 0)) : true_star();
+      } else if (psl_node_sere_is_propositional(body) || braced_propositional(env, body)) {
+        a = SugarTesselAutomatonSere(env, body);
+        a = plus ? SugarAutomatonPlus(a) : SugarAutomatonStar(a);
+      }
+      if (a != nullptr) {
+        out = finish(a);
+        return true;
+      }
+    }
+    if (!sere_operands(env, sere, kids)) fail(env, "automata sere test: unknown SERE operator\n");
+    if (t == kind(env, TKSERECOMPOUND) && node_get_type(car(sere)) == kind(env, TKAMPERSAND)) {
+      // each operand is built twice
+      kids.push_back(kids[0]);
+      kids.push_back(kids[1]);
+    }
+    return false;
+  };
+  auto combine = [&](node_ptr sere, const std::vector<SugarAutomaton_ptr>& v) {
+    const int t = node_get_type(sere);
     SugarAutomaton_ptr a = nullptr;
-    if (body == Nil)
-      a = plus ? SugarAutomatonIdentifier(nullptr, 0, 0) : true_star();
-    else if (psl_node_sere_is_propositional(body) || braced_propositional(env, body))
-      a = SugarTesselAutomatonSere(env, body);
-    else
-      a = sugar_of(env, body, minimize);
-    if (body == Nil && !plus) return a;
-    return plus ? SugarAutomatonPlus(a) : SugarAutomatonStar(a);
-  }
-  fail(env, "automata sere test: unknown SERE operator\n");
-}
-
-SugarAutomaton_ptr sugar_of(TesselEnv_ptr env, node_ptr sere, bool minimize) {
-  SugarAutomaton_ptr a = sugar_build(env, sere, minimize);
-  if (minimize) SugarAutomatonFlush(a);
-  SugarAutomatonPruneLocs(a);
-  return a;
+    if (t == kind(env, TKBANG) || t == kind(env, TKSERE)) {
+      a = negated_sere(env, sere) ? complement(v[0]) : v[0];
+    } else if (t == kind(env, TKSERECONCAT) || t == kind(env, TKSEREFUSION)) {
+      a = SugarAutomatonConcat(v[0], v[1], t == kind(env, TKSERECONCAT) ? 0 : 1);
+    } else if (t == kind(env, TKSERECOMPOUND)) {
+      const int o = node_get_type(car(sere));
+      if (o == kind(env, TKAMPERSANDAMPERSAND)) {
+        a = subset(SugarAutomatonAndEq(v[0], v[1]));
+      } else if (o == kind(env, TKPIPE)) {
+        a = SugarAutomatonOr(v[0], v[1]);
+      } else {
+        SugarAutomaton_ptr x =
+            subset(SugarAutomatonAndEq(v[0], SugarAutomatonConcat(v[1], true_star(), 0)));
+        SugarAutomaton_ptr y =
+            subset(SugarAutomatonAndEq(SugarAutomatonConcat(v[2], true_star(), 0), v[3]));
+        a = SugarAutomatonOr(x, y);
+      }
+    } else { // a repetition of a SERE that is not propositional
+      a = node_get_type(car(sere)) == kind(env, TKLBPLUSRB) ? SugarAutomatonPlus(v[0])
+                                                            : SugarAutomatonStar(v[0]);
+    }
+    return finish(a);
+  };
+  return walk_tree<SugarAutomaton_ptr>(root, expand, combine);
 }
 
 std::vector<void*> items(lsList l) {
@@ -264,65 +351,80 @@ Automaton_ptr automata_sere_test_convert_graz_automaton(TesselEnv_ptr env, Autom
 
 namespace {
 
-Automaton_ptr framework_by_operations(TesselEnv_ptr env, AutomataManager_ptr m, node_ptr sere) {
-  const int t = node_get_type(sere);
-  auto sub = [&](node_ptr e) { return framework_by_operations(env, m, e); };
-  auto binary = [&](Automaton_ptr (*op)(AutomataManager_ptr, Automaton_ptr, Automaton_ptr),
-                    node_ptr l, node_ptr r) {
-    Automaton_ptr a = sub(l), b = sub(r);
-    Automaton_ptr c = op(m, a, b);
-    Automaton_destroy(a);
-    Automaton_destroy(b);
-    return c;
+Automaton_ptr framework_by_operations(TesselEnv_ptr env, AutomataManager_ptr m, node_ptr root) {
+  auto expand = [&](node_ptr sere, std::vector<node_ptr>& kids, Automaton_ptr& out) {
+    const int t = node_get_type(sere);
+    if (t == kind(env, TKSERE) && !negated_sere(env, sere) &&
+        psl_node_sere_is_propositional(sere)) {
+      out = Automaton_create_from_sere(m, sere);
+      return true;
+    }
+    if (t == kind(env, TKSEREREPEATED) && car(car(sere)) == Nil) {
+      const bool plus = repetition_is_plus(env, sere);
+      NodeMgr_ptr nm = TesselEnv_nodes(env);
+      Automaton_ptr body = Automaton_create_from_sere(
+          m, psl_node_make_sere_propositional(nm, psl_node_make_true(nm)));
+      out = (plus ? Automaton_kleene_plus : Automaton_kleene_star)(m, body);
+      Automaton_destroy(body);
+      return true;
+    }
+    if (!sere_operands(env, sere, kids)) fail(env, "automata sere test: unknown SERE operator\n");
+    return false;
   };
-  auto unary = [&](Automaton_ptr (*op)(AutomataManager_ptr, Automaton_ptr), Automaton_ptr a) {
-    Automaton_ptr c = op(m, a);
-    Automaton_destroy(a);
-    return c;
+  // every operand is destroyed once used
+  auto combine = [&](node_ptr sere, const std::vector<Automaton_ptr>& v) {
+    const int t = node_get_type(sere);
+    Automaton_ptr r = nullptr;
+    if (t == kind(env, TKBANG) || t == kind(env, TKSERE)) {
+      if (!negated_sere(env, sere)) return v[0];
+      r = Automaton_complement(m, v[0]);
+    } else if (t == kind(env, TKSERECONCAT)) {
+      r = Automaton_concatenation(m, v[0], v[1]);
+    } else if (t == kind(env, TKSEREFUSION)) {
+      r = Automaton_fusion(m, v[0], v[1]);
+    } else if (t == kind(env, TKSERECOMPOUND)) {
+      const int o = node_get_type(car(sere));
+      r = o == kind(env, TKAMPERSANDAMPERSAND) ? Automaton_intersection(m, v[0], v[1])
+          : o == kind(env, TKAMPERSAND)        ? Automaton_and(m, v[0], v[1])
+                                               : Automaton_union(m, v[0], v[1]);
+    } else {
+      r = node_get_type(car(sere)) == kind(env, TKLBPLUSRB) ? Automaton_kleene_plus(m, v[0])
+                                                            : Automaton_kleene_star(m, v[0]);
+    }
+    for (Automaton_ptr a : v)
+      Automaton_destroy(a);
+    return r;
   };
-  if (t == kind(env, TKBANG)) return unary(Automaton_complement, sub(car(sere)));
-  if (t == kind(env, TKSERE)) {
-    if (car(sere) != Nil && node_get_type(car(sere)) == kind(env, TKBANG))
-      return unary(Automaton_complement, sub(car(car(sere))));
-    if (psl_node_sere_is_propositional(sere)) return Automaton_create_from_sere(m, sere);
-    return sub(car(sere));
-  }
-  if (t == kind(env, TKSERECONCAT)) return binary(Automaton_concatenation, car(sere), cdr(sere));
-  if (t == kind(env, TKSEREFUSION)) return binary(Automaton_fusion, car(sere), cdr(sere));
-  if (t == kind(env, TKSERECOMPOUND)) {
-    const int o = node_get_type(car(sere));
-    node_ptr l = car(car(sere)), r = cdr(car(sere));
-    if (o == kind(env, TKAMPERSANDAMPERSAND)) return binary(Automaton_intersection, l, r);
-    if (o == kind(env, TKAMPERSAND)) return binary(Automaton_and, l, r);
-    if (o == kind(env, TKPIPE)) return binary(Automaton_union, l, r);
-  }
-  if (t == kind(env, TKSEREREPEATED)) {
-    node_ptr op = car(sere);
-    const bool plus = node_get_type(op) == kind(env, TKLBPLUSRB);
-    if (!plus && cdr(sere) != Nil) error_unreachable_code();
-    Automaton_ptr body =
-        car(op) == Nil ? Automaton_create_from_sere(
-                             m, psl_node_make_sere_propositional(
-                                    TesselEnv_nodes(env), psl_node_make_true(TesselEnv_nodes(env))))
-                       : sub(car(op));
-    return unary(plus ? Automaton_kleene_plus : Automaton_kleene_star, body);
-  }
-  fail(env, "automata sere test: unknown SERE operator\n");
+  return walk_tree<Automaton_ptr>(root, expand, combine);
 }
 
 // The SERE with each pattern ATOM replaced by its mapped SERE.
-node_ptr instantiate(TesselEnv_ptr env, node_ptr e, const std::map<std::string, node_ptr>& map) {
-  if (e == Nil) return Nil;
-  const int t = node_get_type(e);
-  if (t == kind(env, TKATOM)) {
-    const std::string name = UStringMgr_get_string_text(reinterpret_cast<string_ptr>(car(e)));
-    auto hit = map.find(name);
-    if (hit == map.end()) fail(env, "No association found for pattern!\n");
-    return hit->second;
-  }
-  if (t == kind(env, TKNUMBER) || t == kind(env, TKINF)) return e;
-  return psl_new_node(TesselEnv_nodes(env), t, instantiate(env, car(e), map),
-                      instantiate(env, cdr(e), map));
+node_ptr instantiate(TesselEnv_ptr env, node_ptr root, const std::map<std::string, node_ptr>& map) {
+  auto expand = [&](node_ptr e, std::vector<node_ptr>& kids, node_ptr& out) {
+    if (e == Nil) {
+      out = Nil;
+      return true;
+    }
+    const int t = node_get_type(e);
+    if (t == kind(env, TKATOM)) {
+      const std::string name = UStringMgr_get_string_text(reinterpret_cast<string_ptr>(car(e)));
+      auto hit = map.find(name);
+      if (hit == map.end()) fail(env, "No association found for pattern!\n");
+      out = hit->second;
+      return true;
+    }
+    if (t == kind(env, TKNUMBER) || t == kind(env, TKINF)) {
+      out = e;
+      return true;
+    }
+    kids.push_back(car(e));
+    kids.push_back(cdr(e));
+    return false;
+  };
+  auto combine = [&](node_ptr e, const std::vector<node_ptr>& v) {
+    return psl_new_node(TesselEnv_nodes(env), node_get_type(e), v[0], v[1]);
+  };
+  return walk_tree<node_ptr>(root, expand, combine);
 }
 
 } // namespace

@@ -22,6 +22,7 @@
 #include "tessel/core/compile/symb_table/SymbTable.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/NodeType.h"
+#include "tessel/core/node/PostOrderWalk.h"
 #include "tessel/core/node/printers/MasterPrinter.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/StreamMgr.h"
@@ -184,13 +185,6 @@ private:
     }
   }
   bool is_past(node_ptr e);
-  // The operand of a past operator or of an obligation is read at the
-  // current step: one with future operators left in it has no monitor here.
-  node_ptr now(node_ptr e) {
-    if (!is_past(e))
-      fail("Unexpected expression found during %s: %N\n", "transform_ebrltl_expression", e);
-    return transform(e);
-  }
   node_ptr rewrite_globally(node_ptr e);
   node_ptr rewrite_release(node_ptr a, node_ptr c);
   node_ptr atom_name(const std::string& s) {
@@ -240,241 +234,476 @@ private:
   std::unordered_map<node_ptr, node_ptr> transform_memo_;
 };
 
+// Every walk below keeps its work on the heap (a post-order walk with an
+// explicit stack, results kept per node and context), so formulas nested
+// hundreds of thousands deep are translated without exhausting the stack.
+
 node_ptr Translator::nnf(node_ptr e, bool neg) {
-  if (is_atom(e)) return neg ? lnot(e) : e;
-  const int t = node_get_type(e);
-  node_ptr a = car(e), b = cdr(e);
-  if (!neg) {
-    switch (t) {
-    case IMPLIES:
-      return mk(OR, nnf(a, true), nnf(b, false));
-    case IFF:
-      return mk(AND, nnf(mk(IMPLIES, a, b), false), nnf(mk(IMPLIES, b, a), false));
-    case XOR:
-      return mk(OR, nnf(mk(IMPLIES, a, b), true), nnf(mk(IMPLIES, b, a), true));
-    case NOT:
-      return nnf(a, true);
-    case OR:
-    case XNOR:
-    case AND:
-    case SINCE:
-    case UNTIL:
-    case BOUNDED_UNTIL:
-    case TRIGGERED:
-    case RELEASES:
-    case kBoundedReleases:
-    case OP_NEXT:
-    case OP_GLOBAL:
-    case OP_FUTURE:
-    case OP_PREC:
-    case OP_HISTORICAL:
-    case OP_ONCE:
-      return mk(t, nnf(a, false), b == Nil ? Nil : nnf(b, false));
-    default:
-      break;
+  struct Walk {
+    Translator* t;
+    bool leaf(node_ptr e, int neg, node_ptr& out) {
+      if (!is_atom(e)) return false;
+      out = neg != 0 ? t->lnot(e) : e;
+      return true;
     }
-  } else {
-    switch (t) {
-    case NOT:
-      return nnf(a, false);
-    case IMPLIES:
-      return mk(AND, nnf(a, false), nnf(b, true));
-    case IFF:
-      return mk(OR, nnf(mk(IMPLIES, a, b), true), nnf(mk(IMPLIES, b, a), true));
-    case XOR:
-      return mk(AND, nnf(mk(IMPLIES, a, b), false), nnf(mk(IMPLIES, b, a), false));
-    case OR:
-      return mk(AND, nnf(a, true), nnf(b, true));
-    case AND:
-      return mk(OR, nnf(a, true), nnf(b, true));
-    case UNTIL:
-      return mk(RELEASES, nnf(a, true), nnf(b, true));
-    case RELEASES:
-      return mk(UNTIL, nnf(a, true), nnf(b, true));
-    case BOUNDED_UNTIL:
-      return mk(kBoundedReleases, nnf(a, true), b);
-    case kBoundedReleases:
-      return mk(BOUNDED_UNTIL, nnf(a, true), b);
-    case OP_NEXT:
-      return mk(OP_NEXT, nnf(a, true), Nil);
-    case OP_GLOBAL:
-      return mk(OP_FUTURE, nnf(a, true), b);
-    case OP_FUTURE:
-      return mk(OP_GLOBAL, nnf(a, true), b);
-    default:
-      break;
+    void children(node_ptr e, int neg, node_ptr kids[2], int ctx[2]) {
+      node_ptr a = car(e), b = cdr(e);
+      const int k = node_get_type(e);
+      auto two = [&](node_ptr x, int cx, node_ptr y, int cy) {
+        kids[0] = x;
+        ctx[0] = cx;
+        kids[1] = y;
+        ctx[1] = cy;
+      };
+      if (neg == 0) {
+        switch (k) {
+        case IMPLIES:
+          return two(a, 1, b, 0);
+        case IFF:
+          return two(t->mk(IMPLIES, a, b), 0, t->mk(IMPLIES, b, a), 0);
+        case XOR:
+          return two(t->mk(IMPLIES, a, b), 1, t->mk(IMPLIES, b, a), 1);
+        case NOT:
+          return two(a, 1, Nil, 0);
+        case OR:
+        case XNOR:
+        case AND:
+        case SINCE:
+        case UNTIL:
+        case BOUNDED_UNTIL:
+        case TRIGGERED:
+        case RELEASES:
+        case kBoundedReleases:
+        case OP_NEXT:
+        case OP_GLOBAL:
+        case OP_FUTURE:
+        case OP_PREC:
+        case OP_HISTORICAL:
+        case OP_ONCE:
+          return two(a, 0, b, 0);
+        default:
+          break;
+        }
+      } else {
+        switch (k) {
+        case NOT:
+          return two(a, 0, Nil, 0);
+        case IMPLIES:
+          return two(a, 0, b, 1);
+        case IFF:
+          return two(t->mk(IMPLIES, a, b), 1, t->mk(IMPLIES, b, a), 1);
+        case XOR:
+          return two(t->mk(IMPLIES, a, b), 0, t->mk(IMPLIES, b, a), 0);
+        case OR:
+        case AND:
+        case UNTIL:
+        case RELEASES:
+          return two(a, 1, b, 1);
+        case BOUNDED_UNTIL:
+        case kBoundedReleases:
+        case OP_NEXT:
+        case OP_GLOBAL:
+        case OP_FUTURE:
+          return two(a, 1, Nil, 0);
+        default:
+          break;
+        }
+      }
+      t->fail("Unknown expression found during %s: %N\n", "to_nnf", e);
     }
-  }
-  fail("Unknown expression found during %s: %N\n", "to_nnf", e);
+    node_ptr combine(node_ptr e, int neg, node_ptr l, node_ptr r) {
+      const int k = node_get_type(e);
+      if (neg == 0) {
+        switch (k) {
+        case IMPLIES:
+        case XOR:
+          return t->mk(OR, l, r);
+        case IFF:
+          return t->mk(AND, l, r);
+        case NOT:
+          return l;
+        default:
+          return t->mk(k, l, cdr(e) == Nil ? Nil : r);
+        }
+      }
+      switch (k) {
+      case NOT:
+        return l;
+      case IMPLIES:
+      case XOR:
+      case OR:
+        return t->mk(AND, l, r);
+      case IFF:
+      case AND:
+        return t->mk(OR, l, r);
+      case UNTIL:
+        return t->mk(RELEASES, l, r);
+      case RELEASES:
+        return t->mk(UNTIL, l, r);
+      case BOUNDED_UNTIL:
+        return t->mk(kBoundedReleases, l, cdr(e));
+      case kBoundedReleases:
+        return t->mk(BOUNDED_UNTIL, l, cdr(e));
+      case OP_NEXT:
+        return t->mk(OP_NEXT, l, Nil);
+      case OP_GLOBAL:
+        return t->mk(OP_FUTURE, l, cdr(e));
+      default: // OP_FUTURE
+        return t->mk(OP_GLOBAL, l, cdr(e));
+      }
+    }
+  } w{this};
+  return PostOrderWalk<node_ptr, Walk>(w).run(e, neg ? 1 : 0);
 }
 
 node_ptr Translator::normalise(node_ptr e, bool nested, bool fb) {
-  if (is_atom(e)) return e;
-  node_ptr a = car(e), b = cdr(e);
-  switch (node_get_type(e)) {
-  case IMPLIES:
-    return mk(OR, lnot(normalise(a, true, true)), normalise(b, nested, nested || fb));
-  case IFF:
-  case XNOR: {
-    node_ptr x = normalise(a, true, true), y = normalise(b, true, true);
-    return mk(OR, lnot(mk(OR, lnot(x), lnot(y))), lnot(mk(OR, x, y)));
-  }
-  case XOR: {
-    node_ptr x = normalise(a, true, true), y = normalise(b, true, true);
-    return mk(OR, mk(AND, x, lnot(y)), mk(AND, lnot(x), y));
-  }
-  case OR:
-    return mk(OR, normalise(a, nested, nested || fb), normalise(b, nested, nested || fb));
-  case AND:
-    return mk(AND, normalise(a, nested, fb), normalise(b, nested, fb));
-  case NOT:
-    return lnot(normalise(a, true, true));
-  case UNTIL:
-    refuse("*** Parse Error: The unbounded Until operator is NOT supported in EBR-LTL.\n");
-  case BOUNDED_UNTIL:
-  case kBoundedReleases:
-    return mk(node_get_type(e),
-              mk(node_get_type(a), normalise(car(a), true, true), normalise(cdr(a), true, true)),
-              b);
-  case RELEASES:
-    if (fb)
-      refuse("*** Parse Error: The unbounded Release operator cannot be in the full-bounded layer "
-             "of EBR-LTL.\n");
-    return mk(RELEASES, normalise(a, true, true), normalise(b, true, false));
-  case OP_NEXT:
-    return mk(OP_NEXT, normalise(a, true, fb), Nil);
-  case OP_GLOBAL:
-    if (b != Nil) return mk(OP_GLOBAL, normalise(a, true, true), b);
-    if (fb)
-      refuse("*** Parse Error: The unbounded Globally operator cannot be in the full-bounded layer "
-             "of EBR-LTL.\n");
-    return mk(OP_GLOBAL, normalise(a, true, false), Nil);
-  case OP_FUTURE:
-    if (b != Nil) return mk(OP_FUTURE, normalise(a, true, true), b);
-    refuse("*** Parse Error: The unbounded Eventually operator is NOT supported in EBR-LTL.\n");
-  default:
-    fail("*** Parse error: Unknown expression found during %s: %N\n",
-         "parse_and_normalise_ebr_formula", e);
-  }
+  // the context: 2 for nested, 1 for full-bounded
+  struct Walk {
+    Translator* t;
+    static int ctx_of(bool nested, bool fb) { return (nested ? 2 : 0) | (fb ? 1 : 0); }
+    bool leaf(node_ptr e, int, node_ptr& out) {
+      if (!is_atom(e)) return false;
+      out = e;
+      return true;
+    }
+    void children(node_ptr e, int c, node_ptr kids[2], int ctx[2]) {
+      const bool nested = (c & 2) != 0, fb = (c & 1) != 0;
+      node_ptr a = car(e), b = cdr(e);
+      const int inner = ctx_of(true, true);
+      auto two = [&](node_ptr x, int cx, node_ptr y, int cy) {
+        kids[0] = x;
+        ctx[0] = cx;
+        kids[1] = y;
+        ctx[1] = cy;
+      };
+      switch (node_get_type(e)) {
+      case IMPLIES:
+        return two(a, inner, b, ctx_of(nested, nested || fb));
+      case IFF:
+      case XNOR:
+      case XOR:
+        return two(a, inner, b, inner);
+      case OR:
+        return two(a, ctx_of(nested, nested || fb), b, ctx_of(nested, nested || fb));
+      case AND:
+        return two(a, ctx_of(nested, fb), b, ctx_of(nested, fb));
+      case NOT:
+        return two(a, inner, Nil, 0);
+      case UNTIL:
+        t->refuse("*** Parse Error: The unbounded Until operator is NOT supported in EBR-LTL.\n");
+      case BOUNDED_UNTIL:
+      case kBoundedReleases:
+        return two(car(a), inner, cdr(a), inner);
+      case RELEASES:
+        if (fb)
+          t->refuse("*** Parse Error: The unbounded Release operator cannot be in the "
+                    "full-bounded layer of EBR-LTL.\n");
+        return two(a, inner, b, ctx_of(true, false));
+      case OP_NEXT:
+        return two(a, ctx_of(true, fb), Nil, 0);
+      case OP_GLOBAL:
+        if (b != Nil) return two(a, inner, Nil, 0);
+        if (fb)
+          t->refuse("*** Parse Error: The unbounded Globally operator cannot be in the "
+                    "full-bounded layer of EBR-LTL.\n");
+        return two(a, ctx_of(true, false), Nil, 0);
+      case OP_FUTURE:
+        if (b != Nil) return two(a, inner, Nil, 0);
+        t->refuse("*** Parse Error: The unbounded Eventually operator is NOT supported in "
+                  "EBR-LTL.\n");
+      default:
+        t->fail("*** Parse error: Unknown expression found during %s: %N\n",
+                "parse_and_normalise_ebr_formula", e);
+      }
+    }
+    node_ptr combine(node_ptr e, int, node_ptr x, node_ptr y) {
+      const int k = node_get_type(e);
+      switch (k) {
+      case IMPLIES:
+        return t->mk(OR, t->lnot(x), y);
+      case IFF:
+      case XNOR:
+        return t->mk(OR, t->lnot(t->mk(OR, t->lnot(x), t->lnot(y))), t->lnot(t->mk(OR, x, y)));
+      case XOR:
+        return t->mk(OR, t->mk(AND, x, t->lnot(y)), t->mk(AND, t->lnot(x), y));
+      case OR:
+      case AND:
+      case RELEASES:
+        return t->mk(k, x, y);
+      case NOT:
+        return t->lnot(x);
+      case BOUNDED_UNTIL:
+      case kBoundedReleases:
+        return t->mk(k, t->mk(node_get_type(car(e)), x, y), cdr(e));
+      case OP_NEXT:
+        return t->mk(OP_NEXT, x, Nil);
+      default: // G, F
+        return t->mk(k, x, cdr(e));
+      }
+    }
+  } w{this};
+  return PostOrderWalk<node_ptr, Walk>(w).run(e, Walk::ctx_of(nested, fb));
 }
 
 int Translator::depth(node_ptr e) {
-  if (is_atom(e)) return 0;
-  const int t = node_get_type(e);
-  if (is_bool_op(t)) return std::max(depth(car(e)), depth(cdr(e)));
-  switch (t) {
-  case NOT:
-    return depth(car(e));
-  case BOUNDED_UNTIL:
-  case kBoundedReleases:
-    return bound(cdr(e), true) + std::max(depth(car(car(e))), depth(cdr(car(e))));
-  case OP_NEXT:
-    return 1 + depth(car(e));
-  case OP_GLOBAL:
-  case OP_FUTURE:
-    if (cdr(e) != Nil) return bound(cdr(e), true) + depth(car(e));
-    break;
-  case SINCE:
-  case BOUNDED_SINCE:
-  case UNTIL:
-  case RELEASES:
-  case OP_PREC:
-  case OP_HISTORICAL:
-  case OP_ONCE:
-    return 0;
-  default:
-    break;
-  }
-  fail("Unknown expression found during %s: %N\n", "get_temporal_depth", e);
+  struct Walk {
+    Translator* t;
+    bool leaf(node_ptr e, int, int& out) {
+      if (is_atom(e)) {
+        out = 0;
+        return true;
+      }
+      switch (node_get_type(e)) {
+      case SINCE:
+      case BOUNDED_SINCE:
+      case UNTIL:
+      case RELEASES:
+      case OP_PREC:
+      case OP_HISTORICAL:
+      case OP_ONCE:
+        out = 0;
+        return true;
+      default:
+        return false;
+      }
+    }
+    void children(node_ptr e, int, node_ptr kids[2], int[2]) {
+      const int k = node_get_type(e);
+      if (is_bool_op(k)) {
+        kids[0] = car(e);
+        kids[1] = cdr(e);
+        return;
+      }
+      switch (k) {
+      case NOT:
+      case OP_NEXT:
+        kids[0] = car(e);
+        return;
+      case BOUNDED_UNTIL:
+      case kBoundedReleases:
+        kids[0] = car(car(e));
+        kids[1] = cdr(car(e));
+        return;
+      case OP_GLOBAL:
+      case OP_FUTURE:
+        if (cdr(e) == Nil) break;
+        kids[0] = car(e);
+        return;
+      default:
+        break;
+      }
+      t->fail("Unknown expression found during %s: %N\n", "get_temporal_depth", e);
+    }
+    int combine(node_ptr e, int, int l, int r) {
+      switch (node_get_type(e)) {
+      case NOT:
+        return l;
+      case OP_NEXT:
+        return 1 + l;
+      case BOUNDED_UNTIL:
+      case kBoundedReleases:
+        return bound(cdr(e), true) + std::max(l, r);
+      case OP_GLOBAL:
+      case OP_FUTURE:
+        return bound(cdr(e), true) + l;
+      default:
+        return std::max(l, r);
+      }
+    }
+  } w{this};
+  return PostOrderWalk<int, Walk>(w).run(e, 0);
 }
 
 node_ptr Translator::past_fb(node_ptr e, int k) {
-  if (is_atom(e)) return ys(k, e);
-  const int t = node_get_type(e);
-  if (is_bool_op(t)) return mk(t, past_fb(car(e), k), past_fb(cdr(e), k));
-  switch (t) {
-  case NOT:
-    return lnot(past_fb(car(e), k));
-  case OP_NEXT:
-    return past_fb(car(e), k - 1);
-  case BOUNDED_UNTIL: {
-    const int lo = bound(cdr(e), false), hi = bound(cdr(e), true);
-    node_ptr a = past_fb(car(car(e)), k - hi), b = past_fb(cdr(car(e)), k - hi);
-    node_ptr r = ff();
-    for (int i = 0; i <= hi - lo; ++i) {
-      node_ptr c = b;
-      for (int j = 1; j <= hi - i; ++j)
-        c = land(c, ys(j, a));
-      r = lor(r, ys(i, c));
+  struct Walk {
+    Translator* t;
+    bool leaf(node_ptr e, int k, node_ptr& out) {
+      if (!is_atom(e)) return false;
+      out = t->ys(k, e);
+      return true;
     }
-    return r;
-  }
-  case OP_GLOBAL:
-  case OP_FUTURE: {
-    if (cdr(e) == Nil) break;
-    const int lo = bound(cdr(e), false), hi = bound(cdr(e), true);
-    node_ptr a = past_fb(car(e), k - hi);
-    const bool g = t == OP_GLOBAL;
-    node_ptr r = g ? tt() : ff();
-    for (int i = 0; i <= hi - lo; ++i)
-      r = g ? land(r, ys(i, a)) : lor(r, ys(i, a));
-    return r;
-  }
-  default:
-    break;
-  }
-  fail("Unknown expression found during %s: %N\n", "pastify_full_bounded", e);
+    void children(node_ptr e, int k, node_ptr kids[2], int ctx[2]) {
+      const int op = node_get_type(e);
+      if (is_bool_op(op)) {
+        kids[0] = car(e);
+        kids[1] = cdr(e);
+        return;
+      }
+      switch (op) {
+      case NOT:
+        kids[0] = car(e);
+        return;
+      case OP_NEXT:
+        kids[0] = car(e);
+        ctx[0] = k - 1;
+        return;
+      case BOUNDED_UNTIL:
+        kids[0] = car(car(e));
+        kids[1] = cdr(car(e));
+        ctx[0] = ctx[1] = k - bound(cdr(e), true);
+        return;
+      case OP_GLOBAL:
+      case OP_FUTURE:
+        if (cdr(e) == Nil) break;
+        kids[0] = car(e);
+        ctx[0] = k - bound(cdr(e), true);
+        return;
+      default:
+        break;
+      }
+      t->fail("Unknown expression found during %s: %N\n", "pastify_full_bounded", e);
+    }
+    node_ptr combine(node_ptr e, int, node_ptr a, node_ptr b) {
+      const int op = node_get_type(e);
+      if (is_bool_op(op)) return t->mk(op, a, b);
+      switch (op) {
+      case NOT:
+        return t->lnot(a);
+      case OP_NEXT:
+        return a;
+      case BOUNDED_UNTIL: {
+        const int lo = bound(cdr(e), false), hi = bound(cdr(e), true);
+        node_ptr r = t->ff();
+        for (int i = 0; i <= hi - lo; ++i) {
+          node_ptr c = b;
+          for (int j = 1; j <= hi - i; ++j)
+            c = t->land(c, t->ys(j, a));
+          r = t->lor(r, t->ys(i, c));
+        }
+        return r;
+      }
+      default: { // ranged G, F
+        const int lo = bound(cdr(e), false), hi = bound(cdr(e), true);
+        const bool g = op == OP_GLOBAL;
+        node_ptr r = g ? t->tt() : t->ff();
+        for (int i = 0; i <= hi - lo; ++i)
+          r = g ? t->land(r, t->ys(i, a)) : t->lor(r, t->ys(i, a));
+        return r;
+      }
+      }
+    }
+  } w{this};
+  return PostOrderWalk<node_ptr, Walk>(w).run(e, k);
 }
 
 node_ptr Translator::pastify(node_ptr e, bool inside) {
-  if (is_atom(e)) return e;
-  const int t = node_get_type(e);
-  auto part = [&](node_ptr p) {
-    const int d = depth(p);
-    return xs(d, past_fb(p, d));
-  };
-  auto opens = [](node_ptr c) {
-    const int k = node_get_type(c);
-    return k == AND || k == RELEASES || k == OP_NEXT || (k == OP_GLOBAL && cdr(c) == Nil);
-  };
-  switch (t) {
-  case OR:
-    if (!inside) return mk(OR, pastify(car(e), false), pastify(cdr(e), false));
-    return part(e);
-  case AND:
-    return mk(AND, pastify(car(e), inside), pastify(cdr(e), inside));
-  case NOT:
-  case BOUNDED_UNTIL:
-    return part(e);
-  case RELEASES:
-    if (opens(cdr(e))) return mk(RELEASES, car(e), pastify(cdr(e), true));
-    return mk(RELEASES, car(e), part(cdr(e)));
-  case OP_GLOBAL:
-  case OP_FUTURE:
-    if (cdr(e) != Nil) return part(e);
-    if (t == OP_FUTURE) break;
-    [[fallthrough]];
-  case OP_NEXT:
-    if (opens(car(e))) return mk(t, pastify(car(e), true), Nil);
-    return mk(t, part(car(e)), Nil);
-  default:
-    break;
-  }
-  fail("Unknown expression found during %s: %N\n", "pastify", e);
+  struct Walk {
+    Translator* t;
+    node_ptr part(node_ptr p) {
+      const int d = t->depth(p);
+      return t->xs(d, t->past_fb(p, d));
+    }
+    static bool opens(node_ptr c) {
+      const int k = node_get_type(c);
+      return k == AND || k == RELEASES || k == OP_NEXT || (k == OP_GLOBAL && cdr(c) == Nil);
+    }
+    bool leaf(node_ptr e, int inside, node_ptr& out) {
+      if (is_atom(e)) {
+        out = e;
+        return true;
+      }
+      const int k = node_get_type(e);
+      switch (k) {
+      case OR:
+        if (inside == 0) return false;
+        out = part(e);
+        return true;
+      case AND:
+        return false;
+      case NOT:
+      case BOUNDED_UNTIL:
+        out = part(e);
+        return true;
+      case RELEASES:
+        if (opens(cdr(e))) return false;
+        out = t->mk(RELEASES, car(e), part(cdr(e)));
+        return true;
+      case OP_GLOBAL:
+      case OP_FUTURE:
+        if (cdr(e) != Nil) {
+          out = part(e);
+          return true;
+        }
+        if (k == OP_FUTURE) break;
+        [[fallthrough]];
+      case OP_NEXT:
+        if (opens(car(e))) return false;
+        out = t->mk(k, part(car(e)), Nil);
+        return true;
+      default:
+        break;
+      }
+      t->fail("Unknown expression found during %s: %N\n", "pastify", e);
+    }
+    void children(node_ptr e, int inside, node_ptr kids[2], int ctx[2]) {
+      switch (node_get_type(e)) {
+      case OR:
+        kids[0] = car(e);
+        kids[1] = cdr(e);
+        ctx[0] = ctx[1] = 0;
+        return;
+      case AND:
+        kids[0] = car(e);
+        kids[1] = cdr(e);
+        return;
+      case RELEASES:
+        kids[0] = cdr(e);
+        ctx[0] = 1;
+        return;
+      default: // unranged G, X
+        kids[0] = car(e);
+        ctx[0] = 1;
+        (void)inside;
+        return;
+      }
+    }
+    node_ptr combine(node_ptr e, int, node_ptr l, node_ptr r) {
+      const int k = node_get_type(e);
+      switch (k) {
+      case OR:
+      case AND:
+        return t->mk(k, l, r);
+      case RELEASES:
+        return t->mk(RELEASES, car(e), l);
+      default:
+        return t->mk(k, l, Nil);
+      }
+    }
+  } w{this};
+  return PostOrderWalk<node_ptr, Walk>(w).run(e, inside ? 1 : 0);
 }
 
 bool Translator::is_past(node_ptr e) {
-  if (is_atom(e)) return true;
-  auto hit = past_memo_.find(e);
-  if (hit != past_memo_.end()) return hit->second;
-  const int t = node_get_type(e);
-  bool r = false;
-  if (is_bool_op(t) || t == SINCE)
-    r = is_past(car(e)) && is_past(cdr(e));
-  else if (t == NOT || t == OP_PREC)
-    r = is_past(car(e));
-  past_memo_[e] = r;
-  return r;
+  struct Walk {
+    Translator* t;
+    bool leaf(node_ptr e, int, bool& out) {
+      if (is_atom(e)) {
+        out = true;
+        return true;
+      }
+      auto hit = t->past_memo_.find(e);
+      if (hit != t->past_memo_.end()) {
+        out = hit->second;
+        return true;
+      }
+      const int k = node_get_type(e);
+      if (is_bool_op(k) || k == SINCE || k == NOT || k == OP_PREC) return false;
+      out = t->past_memo_[e] = false;
+      return true;
+    }
+    void children(node_ptr e, int, node_ptr kids[2], int[2]) {
+      const int k = node_get_type(e);
+      kids[0] = car(e);
+      if (k != NOT && k != OP_PREC) kids[1] = cdr(e);
+    }
+    bool combine(node_ptr e, int, bool l, bool r) {
+      const int k = node_get_type(e);
+      const bool v = k == NOT || k == OP_PREC ? l : l && r;
+      t->past_memo_[e] = v;
+      return v;
+    }
+  } w{this};
+  return PostOrderWalk<bool, Walk>(w).run(e, 0);
 }
 
 node_ptr Translator::rewrite_globally(node_ptr e) {
@@ -503,77 +732,129 @@ node_ptr Translator::rewrite_release(node_ptr a, node_ptr c) {
 }
 
 node_ptr Translator::rewrite(node_ptr e) {
-  if (is_atom(e)) return e;
-  const int t = node_get_type(e);
-  std::vector<node_ptr> cs;
-  switch (t) {
-  case IMPLIES:
-  case IFF:
-  case XOR:
-  case XNOR:
-  case NOT:
-  case SINCE:
-  case OP_PREC:
-    return e;
-  case OR:
-  case AND:
-    return mk(t, rewrite(car(e)), rewrite(cdr(e)));
-  case RELEASES: {
-    node_ptr a = car(e), b = rewrite(cdr(e));
-    if (is_past(a) && is_past(b)) return mk(RELEASES, a, b);
-    if (node_get_type(b) != AND) return rewrite_release(a, b);
-    conjuncts(b, cs);
-    node_ptr r = Nil;
-    for (node_ptr c : cs)
-      r = r == Nil ? rewrite_release(a, c) : mk(AND, r, rewrite_release(a, c));
-    return r;
-  }
-  case OP_NEXT: {
-    node_ptr a = rewrite(car(e));
-    if (is_past(a) || node_get_type(a) != AND) return mk(OP_NEXT, a, Nil);
-    conjuncts(a, cs);
-    node_ptr r = Nil;
-    for (node_ptr c : cs)
-      r = r == Nil ? mk(OP_NEXT, c, Nil) : mk(AND, r, mk(OP_NEXT, c, Nil));
-    return r;
-  }
-  case OP_GLOBAL: {
-    if (cdr(e) != Nil) break;
-    node_ptr a = rewrite(car(e));
-    if (is_past(a)) return mk(OP_GLOBAL, a, Nil);
-    if (node_get_type(a) != AND) return rewrite_globally(a);
-    conjuncts(a, cs);
-    node_ptr r = Nil;
-    for (node_ptr c : cs)
-      r = r == Nil ? rewrite_globally(c) : mk(AND, r, rewrite_globally(c));
-    return r;
-  }
-  default:
-    break;
-  }
-  fail("Unknown operator found during %s: %N\n", "apply_rewriting_rules", e);
+  struct Walk {
+    Translator* t;
+    bool leaf(node_ptr e, int, node_ptr& out) {
+      if (is_atom(e)) {
+        out = e;
+        return true;
+      }
+      switch (node_get_type(e)) {
+      case IMPLIES:
+      case IFF:
+      case XOR:
+      case XNOR:
+      case NOT:
+      case SINCE:
+      case OP_PREC:
+        out = e;
+        return true;
+      case OR:
+      case AND:
+      case RELEASES:
+      case OP_NEXT:
+        return false;
+      case OP_GLOBAL:
+        if (cdr(e) == Nil) return false;
+        break;
+      default:
+        break;
+      }
+      t->fail("Unknown operator found during %s: %N\n", "apply_rewriting_rules", e);
+    }
+    void children(node_ptr e, int, node_ptr kids[2], int[2]) {
+      switch (node_get_type(e)) {
+      case OR:
+      case AND:
+        kids[0] = car(e);
+        kids[1] = cdr(e);
+        return;
+      case RELEASES:
+        kids[0] = cdr(e);
+        return;
+      default: // X, unranged G
+        kids[0] = car(e);
+        return;
+      }
+    }
+    node_ptr combine(node_ptr e, int, node_ptr l, node_ptr r) {
+      const int k = node_get_type(e);
+      std::vector<node_ptr> cs;
+      switch (k) {
+      case OR:
+      case AND:
+        return t->mk(k, l, r);
+      case RELEASES: {
+        node_ptr a = car(e), b = l;
+        if (t->is_past(a) && t->is_past(b)) return t->mk(RELEASES, a, b);
+        if (node_get_type(b) != AND) return t->rewrite_release(a, b);
+        conjuncts(b, cs);
+        node_ptr res = Nil;
+        for (node_ptr c : cs)
+          res = res == Nil ? t->rewrite_release(a, c) : t->mk(AND, res, t->rewrite_release(a, c));
+        return res;
+      }
+      case OP_NEXT: {
+        if (t->is_past(l) || node_get_type(l) != AND) return t->mk(OP_NEXT, l, Nil);
+        conjuncts(l, cs);
+        node_ptr res = Nil;
+        for (node_ptr c : cs)
+          res = res == Nil ? t->mk(OP_NEXT, c, Nil) : t->mk(AND, res, t->mk(OP_NEXT, c, Nil));
+        return res;
+      }
+      default: { // unranged G
+        if (t->is_past(l)) return t->mk(OP_GLOBAL, l, Nil);
+        if (node_get_type(l) != AND) return t->rewrite_globally(l);
+        conjuncts(l, cs);
+        node_ptr res = Nil;
+        for (node_ptr c : cs)
+          res = res == Nil ? t->rewrite_globally(c) : t->mk(AND, res, t->rewrite_globally(c));
+        return res;
+      }
+      }
+    }
+  } w{this};
+  return PostOrderWalk<node_ptr, Walk>(w).run(e, 0);
 }
 
 node_ptr Translator::merge(node_ptr e) {
-  node_ptr p = e;
-  const int i = strip_x(p);
-  if (p == Nil) return e;
-  const int t = node_get_type(p);
-  if (i == 0 && (t == OR || t == AND)) return mk(t, merge(car(p)), merge(cdr(p)));
-  if (t != RELEASES || node_get_type(cdr(p)) != RELEASES) return e;
-  std::vector<node_ptr> as;
-  node_ptr q = p;
-  while (node_get_type(q) == RELEASES) {
-    as.push_back(car(q));
-    q = cdr(q);
-  }
-  node_ptr nn = ys(i, tt());
-  node_ptr cond = Nil;
-  for (node_ptr a : as) {
-    cond = mk(AND, a, nn);
-    nn = mk(SINCE, tt(), cond);
-  }
-  return xs(i, mk(RELEASES, cond, q));
+  struct Walk {
+    Translator* t;
+    bool leaf(node_ptr e, int, node_ptr& out) {
+      node_ptr p = e;
+      const int i = strip_x(p);
+      if (p == Nil) {
+        out = e;
+        return true;
+      }
+      const int k = node_get_type(p);
+      if (i == 0 && (k == OR || k == AND)) return false;
+      out = e;
+      if (k != RELEASES || node_get_type(cdr(p)) != RELEASES) return true;
+      std::vector<node_ptr> as;
+      node_ptr q = p;
+      while (node_get_type(q) == RELEASES) {
+        as.push_back(car(q));
+        q = cdr(q);
+      }
+      node_ptr nn = t->ys(i, t->tt());
+      node_ptr cond = Nil;
+      for (node_ptr a : as) {
+        cond = t->mk(AND, a, nn);
+        nn = t->mk(SINCE, t->tt(), cond);
+      }
+      out = t->xs(i, t->mk(RELEASES, cond, q));
+      return true;
+    }
+    void children(node_ptr e, int, node_ptr kids[2], int[2]) {
+      kids[0] = car(e);
+      kids[1] = cdr(e);
+    }
+    node_ptr combine(node_ptr e, int, node_ptr l, node_ptr r) {
+      return t->mk(node_get_type(e), l, r);
+    }
+  } w{this};
+  return PostOrderWalk<node_ptr, Walk>(w).run(e, 0);
 }
 
 node_ptr Translator::fresh(const char* infix) {
@@ -625,89 +906,162 @@ node_ptr Translator::counter_cmp(int c, bool less) {
 }
 
 node_ptr Translator::transform(node_ptr e) {
-  if (is_atom(e)) return e;
-  auto hit = transform_memo_.find(e);
-  if (hit != transform_memo_.end()) return hit->second;
-  const int t = node_get_type(e);
-  node_ptr r = Nil;
-  switch (t) {
-  case OR:
-  case AND:
-    r = mk(t, transform(car(e)), transform(cdr(e)));
-    break;
-  case NOT:
-    r = lnot(transform(car(e)));
-    break;
-  case SINCE: {
-    node_ptr a = now(car(e)), b = now(cdr(e));
-    node_ptr q = name_of(e), pv = name_of(mk(OP_PREC, e, Nil));
-    s_.pvars.add(pv);
-    s_.defs.add(mk(EQDEF, q, lor(b, land(a, pv))));
-    next(pv, q);
-    s_.ass_init.add(assign(mk(SMALLINIT, pv, Nil), ff()));
-    r = q;
-    break;
-  }
-  case OP_PREC: {
-    node_ptr a = now(car(e));
-    node_ptr pv = name_of(e);
-    s_.pvars.add(pv);
-    next(pv, a);
-    s_.ass_init.add(assign(mk(SMALLINIT, pv, Nil), ff()));
-    r = pv;
-    break;
-  }
-  case RELEASES: {
-    node_ptr a = now(car(e)), b = now(cdr(e));
-    node_ptr err = error_bit();
-    node_ptr p = fresh("_PAST_");
-    declare(p);
-    node_ptr ne = lnot(err);
-    next(err,
-         cases({{land(ne, p), ff()}, {land(ne, land(a, b)), ff()}, {land(ne, b), ff()}}, tt()));
-    next(p, cases({{a, tt()}, {p, tt()}}, ff()));
-    r = err;
-    break;
-  }
-  case OP_GLOBAL: {
-    if (cdr(e) != Nil) break;
-    node_ptr a = now(car(e));
-    node_ptr err = error_bit();
-    next(err, cases({{land(lnot(err), a), ff()}}, tt()));
-    r = err;
-    break;
-  }
-  case OP_NEXT: {
-    node_ptr c = e;
-    const int k = strip_x(c);
-    node_ptr err = error_bit();
-    node_ptr lt = counter_cmp(k, true), ne = lnot(err);
-    if (node_get_type(c) == RELEASES) {
-      node_ptr a = now(car(c)), b = now(cdr(c));
-      node_ptr p = fresh("_PAST_");
-      declare(p);
-      next(err,
-           cases(
-               {{lt, ff()}, {land(ne, p), ff()}, {land(ne, land(a, b)), ff()}, {land(ne, b), ff()}},
-               tt()));
-      next(p, cases({{lt, ff()}, {a, tt()}, {p, tt()}}, ff()));
-    } else if (node_get_type(c) == OP_GLOBAL && cdr(c) == Nil) {
-      node_ptr a = now(car(c));
-      next(err, cases({{lt, ff()}, {land(ne, a), ff()}}, tt()));
-    } else {
-      node_ptr cc = now(c);
-      next(err, cases({{err, tt()}, {land(counter_eq(k), lnot(cc)), tt()}}, ff()));
+  // The operands of past operators and obligations are read at the current
+  // step (transformed first; one with future operators left in it has no
+  // monitor here); an obligation under X makes its error bit
+  // before its operands are read. Conjunctions and disjunctions read their
+  // right operand first.
+  struct Walk {
+    Translator* t;
+    std::unordered_map<node_ptr, node_ptr> errs; // the error bit made before the operands
+    void need_past(node_ptr o) {
+      if (!t->is_past(o))
+        t->fail("Unexpected expression found during %s: %N\n", "transform_ebrltl_expression", o);
     }
-    r = err;
-    break;
-  }
-  default:
-    break;
-  }
-  if (r == Nil)
-    fail("Unexpected expression found during %s: %N\n", "transform_ebrltl_expression", e);
-  transform_memo_[e] = r;
-  return r;
+    bool leaf(node_ptr e, int, node_ptr& out) {
+      if (is_atom(e)) {
+        out = e;
+        return true;
+      }
+      auto hit = t->transform_memo_.find(e);
+      if (hit != t->transform_memo_.end()) {
+        out = hit->second;
+        return true;
+      }
+      switch (node_get_type(e)) {
+      case OR:
+      case AND:
+      case NOT:
+      case SINCE:
+      case OP_PREC:
+      case RELEASES:
+      case OP_NEXT:
+        return false;
+      case OP_GLOBAL:
+        if (cdr(e) == Nil) return false;
+        break;
+      default:
+        break;
+      }
+      t->fail("Unexpected expression found during %s: %N\n", "transform_ebrltl_expression", e);
+    }
+    void children(node_ptr e, int, node_ptr kids[2], int[2]) {
+      switch (node_get_type(e)) {
+      case OR:
+      case AND:
+        kids[0] = cdr(e);
+        kids[1] = car(e);
+        return;
+      case NOT:
+        kids[0] = car(e);
+        return;
+      case SINCE:
+      case RELEASES:
+        need_past(car(e));
+        need_past(cdr(e));
+        kids[0] = car(e);
+        kids[1] = cdr(e);
+        return;
+      case OP_PREC:
+      case OP_GLOBAL:
+        need_past(car(e));
+        kids[0] = car(e);
+        return;
+      default: { // X
+        node_ptr c = e;
+        strip_x(c);
+        errs[e] = t->error_bit();
+        if (node_get_type(c) == RELEASES) {
+          need_past(car(c));
+          need_past(cdr(c));
+          kids[0] = car(c);
+          kids[1] = cdr(c);
+        } else if (node_get_type(c) == OP_GLOBAL && cdr(c) == Nil) {
+          need_past(car(c));
+          kids[0] = car(c);
+        } else {
+          need_past(c);
+          kids[0] = c;
+        }
+        return;
+      }
+      }
+    }
+    node_ptr combine(node_ptr e, int, node_ptr a, node_ptr b) {
+      node_ptr r = Nil;
+      switch (node_get_type(e)) {
+      case OR:
+      case AND:
+        r = t->mk(node_get_type(e), b, a);
+        break;
+      case NOT:
+        r = t->lnot(a);
+        break;
+      case SINCE: {
+        node_ptr q = t->name_of(e), pv = t->name_of(t->mk(OP_PREC, e, Nil));
+        t->s_.pvars.add(pv);
+        t->s_.defs.add(t->mk(EQDEF, q, t->lor(b, t->land(a, pv))));
+        t->next(pv, q);
+        t->s_.ass_init.add(t->assign(t->mk(SMALLINIT, pv, Nil), t->ff()));
+        r = q;
+        break;
+      }
+      case OP_PREC: {
+        node_ptr pv = t->name_of(e);
+        t->s_.pvars.add(pv);
+        t->next(pv, a);
+        t->s_.ass_init.add(t->assign(t->mk(SMALLINIT, pv, Nil), t->ff()));
+        r = pv;
+        break;
+      }
+      case RELEASES: {
+        node_ptr err = t->error_bit();
+        node_ptr p = t->fresh("_PAST_");
+        t->declare(p);
+        node_ptr ne = t->lnot(err);
+        t->next(err, t->cases({{t->land(ne, p), t->ff()},
+                               {t->land(ne, t->land(a, b)), t->ff()},
+                               {t->land(ne, b), t->ff()}},
+                              t->tt()));
+        t->next(p, t->cases({{a, t->tt()}, {p, t->tt()}}, t->ff()));
+        r = err;
+        break;
+      }
+      case OP_GLOBAL: {
+        node_ptr err = t->error_bit();
+        t->next(err, t->cases({{t->land(t->lnot(err), a), t->ff()}}, t->tt()));
+        r = err;
+        break;
+      }
+      default: { // X
+        node_ptr c = e;
+        const int k = strip_x(c);
+        node_ptr err = errs[e];
+        node_ptr lt = t->counter_cmp(k, true), ne = t->lnot(err);
+        if (node_get_type(c) == RELEASES) {
+          node_ptr p = t->fresh("_PAST_");
+          t->declare(p);
+          t->next(err, t->cases({{lt, t->ff()},
+                                 {t->land(ne, p), t->ff()},
+                                 {t->land(ne, t->land(a, b)), t->ff()},
+                                 {t->land(ne, b), t->ff()}},
+                                t->tt()));
+          t->next(p, t->cases({{lt, t->ff()}, {a, t->tt()}, {p, t->tt()}}, t->ff()));
+        } else if (node_get_type(c) == OP_GLOBAL && cdr(c) == Nil) {
+          t->next(err, t->cases({{lt, t->ff()}, {t->land(ne, a), t->ff()}}, t->tt()));
+        } else {
+          t->next(err, t->cases({{err, t->tt()}, {t->land(t->counter_eq(k), t->lnot(a)), t->tt()}},
+                                t->ff()));
+        }
+        r = err;
+        break;
+      }
+      }
+      t->transform_memo_[e] = r;
+      return r;
+    }
+  } w{this, {}};
+  return PostOrderWalk<node_ptr, Walk>(w).run(e, 0);
 }
 
 node_ptr Translator::initial_error_bit(node_ptr s) {
@@ -717,39 +1071,64 @@ node_ptr Translator::initial_error_bit(node_ptr s) {
 }
 
 node_ptr Translator::invarspec(node_ptr e, bool& plain) {
-  if (is_atom(e)) {
-    plain = s_.err_bits.seen.count(e) == 0;
-    return plain ? e : lnot(e);
-  }
-  const int t = node_get_type(e);
-  if (t == NOT) {
-    bool p = false;
-    node_ptr c = invarspec(car(e), p);
-    plain = true;
-    return lnot(c);
-  }
-  if (is_bool_op(t)) {
-    bool pl = false, pr = false;
-    node_ptr l = invarspec(car(e), pl), r = invarspec(cdr(e), pr);
+  // A walk of the tree (not of the shared graph: each occurrence gets its
+  // own initial error bit), left operand first.
+  struct Frame {
+    node_ptr e;
+    bool expanded;
+  };
+  std::vector<Frame> todo{{e, false}};
+  std::vector<std::pair<node_ptr, bool>> values;
+  while (!todo.empty()) {
+    Frame f = todo.back();
+    todo.pop_back();
+    const int t = f.e == Nil ? 0 : node_get_type(f.e);
+    if (!f.expanded) {
+      if (is_atom(f.e)) {
+        const bool p = s_.err_bits.seen.count(f.e) == 0;
+        values.emplace_back(p ? f.e : lnot(f.e), p);
+        continue;
+      }
+      if (t != NOT && !is_bool_op(t))
+        fail("Unexpected expression found during %s: %N\n", "compute_invarspec_recursive", f.e);
+      todo.push_back({f.e, true});
+      if (t != NOT) todo.push_back({cdr(f.e), false});
+      todo.push_back({car(f.e), false});
+      continue;
+    }
+    if (t == NOT) {
+      values.back() = {lnot(values.back().first), true};
+      continue;
+    }
+    auto [r, pr] = values.back();
+    values.pop_back();
+    auto [l, pl] = values.back();
+    values.pop_back();
     if (pl && !pr) l = lnot(initial_error_bit(l));
     if (pr && !pl) r = lnot(initial_error_bit(r));
-    plain = pl && pr;
-    return mk(t, l, r);
+    values.emplace_back(mk(t, l, r), pl && pr);
   }
-  fail("Unexpected expression found during %s: %N\n", "compute_invarspec_recursive", e);
+  plain = values.back().second;
+  return values.back().first;
 }
 
 int Translator::max_next(node_ptr e) {
-  if (e == Nil) return 0;
-  switch (node_get_type(e)) {
-  case OP_NEXT:
-    return 1 + max_next(car(e));
-  case AND:
-  case OR:
-    return std::max(max_next(car(e)), max_next(cdr(e)));
-  default:
-    return 0;
-  }
+  struct Walk {
+    bool leaf(node_ptr e, int, int& out) {
+      const int k = e == Nil ? 0 : node_get_type(e);
+      if (k == OP_NEXT || k == AND || k == OR) return false;
+      out = 0;
+      return true;
+    }
+    void children(node_ptr e, int, node_ptr kids[2], int[2]) {
+      kids[0] = car(e);
+      if (node_get_type(e) != OP_NEXT) kids[1] = cdr(e);
+    }
+    int combine(node_ptr e, int, int l, int r) {
+      return node_get_type(e) == OP_NEXT ? 1 + l : std::max(l, r);
+    }
+  } w;
+  return PostOrderWalk<int, Walk>(w).run(e, 0);
 }
 
 node_ptr Translator::build(node_ptr f) {

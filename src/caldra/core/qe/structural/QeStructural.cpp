@@ -1238,6 +1238,81 @@ bool node_is_terminal(node_ptr n) {
   }
 }
 
+namespace {
+
+bool is_bounded_temporal(node_ptr n) {
+  switch (node_get_type(n)) {
+  case EBU:
+  case ABU:
+  case EBF:
+  case EBG:
+  case ABF:
+  case ABG:
+    return true;
+  default:
+    return false;
+  }
+}
+
+// The copy of an expression rebuilt through the expression manager; the
+// range of a bounded temporal operator is kept as it is.
+struct ExprCopier {
+  ExprMgr_ptr em;
+  SymbTable_ptr st;
+  bool leaf(node_ptr e, int, node_ptr& out) {
+    if (e == Nil || walk_stops(e)) {
+      out = e;
+      return true;
+    }
+    return false;
+  }
+  void children(node_ptr e, int, node_ptr kids[2], int[2]) {
+    kids[0] = car(e);
+    kids[1] = is_bounded_temporal(e) ? Nil : cdr(e);
+  }
+  node_ptr combine(node_ptr e, int, node_ptr l, node_ptr r) {
+    if (is_bounded_temporal(e)) r = cdr(e);
+    return ExprMgr_resolve(em, st, node_get_type(e), l, r);
+  }
+};
+
+// The distinct BDD leaves of an expression.
+std::vector<node_ptr> bdd_leaves_of(node_ptr e) {
+  std::vector<node_ptr> leaves;
+  std::set<node_ptr> seen;
+  std::vector<node_ptr> todo{e};
+  while (!todo.empty()) {
+    node_ptr n = todo.back();
+    todo.pop_back();
+    if (n == Nil || node_is_terminal(n) || !seen.insert(n).second) continue;
+    if (is_bdd_leaf(n)) {
+      leaves.push_back(n);
+      continue;
+    }
+    todo.push_back(car(n));
+    if (!is_bounded_temporal(n)) todo.push_back(cdr(n));
+  }
+  return leaves;
+}
+
+} // namespace
+
+node_ptr Structural_expr_dup(SymbTable_ptr st, node_ptr e) {
+  if (e == Nil || node_is_terminal(e)) return e;
+  ExprCopier copier{TesselEnv_exprs(SymbTable_get_environment(st)), st};
+  node_ptr copy = PostOrderWalk<node_ptr, ExprCopier>(copier).run(e, 0);
+  // Each leaf of the copy holds a reference of its own: leaves are shared
+  // nodes, so a leaf that the simplifications dropped takes none.
+  for (node_ptr l : bdd_leaves_of(copy))
+    bdd_ref(leaf_bdd(l));
+  return copy;
+}
+
+void Structural_expr_free(DDMgr_ptr dd, node_ptr e) {
+  for (node_ptr l : bdd_leaves_of(e))
+    bdd_free(dd, leaf_bdd(l));
+}
+
 node_ptr structuralWff2Nnf(TesselEnv_ptr env, node_ptr formula) {
   Nnf nnf(env);
   return nnf.run(formula, true);

@@ -43,6 +43,8 @@ class SymbTable;
 typedef SymbTable* SymbTable_ptr;
 class BddEnc;
 typedef BddEnc* BddEnc_ptr;
+class DDMgr;
+typedef DDMgr* DDMgr_ptr;
 class QrxEnc;
 typedef QrxEnc* QrxEnc_ptr;
 class NodeMgr;
@@ -171,6 +173,12 @@ node_ptr Structural_LowLevel_QuantElim(StructuralContext_ptr ctx, SymbTable_ptr 
 // ---- Expression utilities ---------------------------------------------------------
 
 bool node_is_terminal(node_ptr n);
+// A copy of an expression rebuilt through the expression manager (which
+// simplifies again); the ranges of bounded temporal operators are kept.
+// Each distinct BDD leaf of the copy gets a new reference to its BDD, which
+// Structural_expr_free releases: one reference per distinct leaf.
+node_ptr Structural_expr_dup(SymbTable_ptr st, node_ptr expr);
+void Structural_expr_free(DDMgr_ptr dd, node_ptr expr);
 // The negation normal form of a formula.
 node_ptr structuralWff2Nnf(TesselEnv_ptr env, node_ptr formula);
 // Quantifications simplified by the definitions they hold (with inlining)

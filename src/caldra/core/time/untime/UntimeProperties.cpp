@@ -33,7 +33,10 @@ SymbTable_ptr dst_table(TranslateUntime_ptr t) {
 // variables, the alternation of `__iota`, and the stability of the time
 // comparisons between discrete steps. Read over points (discrete time),
 // `__iota` holds throughout instead: integer time has no state inside a
-// delay, so each timed step is one delay and no comparison changes in it.
+// delay, so each timed step is one delay and no comparison changes in it;
+// where the expression is exact only with a point at every integer moment,
+// every delay is one unit (a longer one is the same run as unit delays,
+// which the convex invariants allow).
 node_ptr ltl_assumptions(TranslateUntime_ptr t, const UntimeWalker& w) {
   ExprMgr_ptr de = TesselEnv_exprs(t->disc_env);
   NodeMgr_ptr dn = TesselEnv_nodes(t->disc_env);
@@ -48,7 +51,12 @@ node_ptr ltl_assumptions(TranslateUntime_ptr t, const UntimeWalker& w) {
     translate_untime_add_reserved(t, var);
   }
   node_ptr a = w.collected->definitions.empty() ? ExprMgr_true(de) : G(defs);
-  if (w.points) return ExprMgr_and(de, a, G(iota));
+  if (w.points) {
+    a = ExprMgr_and(de, a, G(iota));
+    if (!w.collected->unit_delays) return a;
+    node_ptr unit = ExprMgr_equal(de, t->delta_var, ExprMgr_number(de, 1), dst);
+    return ExprMgr_and(de, a, G(ExprMgr_implies(de, t->is_timed_var, unit)));
+  }
   node_ptr b = G(ExprMgr_implies(de, t->is_timed_var, ExprMgr_xor(de, iota, X(iota))));
   node_ptr terms = ExprMgr_true(de);
   std::vector<std::pair<node_ptr, node_ptr>> seen;
@@ -98,6 +106,7 @@ Prop_ptr untime_property(TranslateUntime_ptr t, Prop_ptr prop, SymbLayer_ptr lay
   node_ptr expr = Prop_get_expr(prop);
   if (expr != Nil && node_get_type(expr) == CONTEXT)
     expr = Compile_FlattenSexp(TesselEnv_symb_table(env), cdr(expr), car(expr));
+  if (w.points && untime_nests_timed_operators(&w, expr)) w.collected->unit_delays = true;
   node_ptr p = untime_walker_walk(&w, expr);
   node_ptr bounds = w.time_bound == Nil && t->time_bounds == Nil
                         ? Nil

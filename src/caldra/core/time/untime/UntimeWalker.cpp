@@ -430,11 +430,11 @@ node_ptr UntimeWalker::bounded(node_ptr n) {
   // Unbounded above: lo time units must pass first.
   node_ptr bound = E2E_port_node(env, t->disc_env, lo);
   const bool phi_true = ExprMgr_is_true(se, phi);
-  // Read over points, a bounded U or S without upper bound is refused
-  // rather than answered: its form over points is not established.
-  if (points && !phi_true)
-    ErrorMgr_rpterr_node(TesselEnv_errors(env), n,
-                         "Unsupported bounded operator in discrete time: ");
+  // Read over points, the first moment at or after lo is a point only when
+  // every delay is one unit: else it may fall inside the delay after the
+  // last point before it, where the same-time look-back of K would read
+  // the value of earlier points at that point's time.
+  if (points && future) collected->unit_delays = true;
   node_ptr zero = ExprMgr_number(se, 0);
   node_ptr r00 = NodeMgr_find_node(sn, TWODOTS, zero, zero);
   node_ptr r0lo = NodeMgr_find_node(sn, TWODOTS, zero, lo);
@@ -445,8 +445,11 @@ node_ptr UntimeWalker::bounded(node_ptr n) {
   const int tilde = future ? OP_TIMED_PREC : OP_TIMED_NEXT;
   node_ptr f1 = phi_true ? NodeMgr_find_node(sn, eventually, psi, Nil)
                          : NodeMgr_find_node(sn, future ? UNTIL : SINCE, phi, psi);
+  // Over points, G0 (phi held up to the same-time point reached) is left
+  // out: no later point of the window is reached that way, and for the
+  // first point of the window it would look at the points before it.
   node_ptr g0 = ExprMgr_true(se);
-  if (!phi_true) {
+  if (!phi_true && !points) {
     node_ptr back_not_phi = NodeMgr_find_node(sn, back, not_phi, r00);
     g0 = NodeMgr_find_node(sn, NOT,
                            NodeMgr_find_node(sn, OR, NodeMgr_find_node(sn, step, back_not_phi, Nil),
@@ -590,20 +593,37 @@ template <typename Found> bool find_in_expr(BaseNodeWalker* codes, node_ptr expr
   return false;
 }
 
-// Whether a source formula has a timed operator: a timed next or yesterday,
-// a bounded operator with a range, a time until or since, or a time at.
+// A timed operator: a timed next or yesterday, a bounded operator with a
+// range, a time until or since, or a time at.
+bool is_timed_operator(node_ptr n) {
+  const int k = node_get_type(n);
+  const bool ranged = k == OP_GLOBAL || k == OP_FUTURE || k == OP_HISTORICAL || k == OP_ONCE ||
+                      k == BOUNDED_UNTIL || k == BOUNDED_SINCE;
+  const bool timed = k == OP_TIMED_NEXT || k == OP_TIMED_PREC || k == TIME_UNTIL ||
+                     k == TIME_SINCE || k == AT_NEXT || k == AT_LAST;
+  return timed || (ranged && cdr(n) != Nil);
+}
+
+// Whether a source formula has a timed operator.
 bool has_timed_operator(BaseNodeWalker* codes, node_ptr expr) {
-  return find_in_expr(codes, expr, [&](node_ptr n) {
-    const int k = node_get_type(n);
-    const bool ranged = k == OP_GLOBAL || k == OP_FUTURE || k == OP_HISTORICAL || k == OP_ONCE ||
-                        k == BOUNDED_UNTIL || k == BOUNDED_SINCE;
-    const bool timed = k == OP_TIMED_NEXT || k == OP_TIMED_PREC || k == TIME_UNTIL ||
-                       k == TIME_SINCE || k == AT_NEXT || k == AT_LAST;
-    return timed || (ranged && cdr(n) != Nil) ? 1 : 0;
-  });
+  return find_in_expr(codes, expr, [&](node_ptr n) { return is_timed_operator(n) ? 1 : 0; });
 }
 
 } // namespace
+
+bool untime_nests_timed_operators(BaseNodeWalker_ptr codes, node_ptr expr) {
+  return find_in_expr(codes, expr, [&](node_ptr n) {
+    if (!is_timed_operator(n)) return 0;
+    const int code = children_code(codes, n);
+    const int k = node_get_type(n);
+    // a range is no operand
+    const bool ranged = k == OP_GLOBAL || k == OP_FUTURE || k == OP_HISTORICAL || k == OP_ONCE ||
+                        k == BOUNDED_UNTIL || k == BOUNDED_SINCE;
+    node_ptr first = (code & 1) ? car(n) : Nil;
+    node_ptr second = (code & 2) && !ranged ? cdr(n) : Nil;
+    return has_timed_operator(codes, first) || has_timed_operator(codes, second) ? 1 : 0;
+  });
+}
 
 bool has_clock_subexpr(TranslateUntime_ptr translator, node_ptr expr) {
   TesselEnv_ptr env = translator->environment;

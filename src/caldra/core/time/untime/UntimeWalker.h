@@ -33,6 +33,12 @@ struct UntimeCollected {
   std::unordered_map<node_ptr, node_ptr> memo;
   int operands = 0;                   // the auxiliary variables that name shared operands
   std::unordered_set<node_ptr> names; // those that name bounded operators' operands
+  // Read over points, whether the expression is exact only on runs whose
+  // delays are one time unit each (every integer moment a point): a timed
+  // operator inside another's operand, whose value changes inside a longer
+  // delay, or a future operator whose range has no upper bound, whose first
+  // moment past the lower bound could fall inside one.
+  bool unit_delays = false;
 };
 
 class UntimeWalker : public BaseNodeWalker {
@@ -71,6 +77,9 @@ private:
 
 // The untimed node of the source node (null for null).
 node_ptr untime_walker_walk(UntimeWalker* walker, node_ptr node);
+// Whether a timed operator of the source expression has a timed operator
+// in its operands.
+bool untime_nests_timed_operators(BaseNodeWalker_ptr codes, node_ptr expr);
 // Minus the time-at variable for TIME_UNTIL, the variable for TIME_SINCE.
 node_ptr untime_time_until_since(UntimeWalker* walker, node_ptr node);
 int untime_get_children_code(BaseNodeWalker_ptr walker, node_ptr n);
