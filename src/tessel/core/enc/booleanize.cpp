@@ -687,7 +687,6 @@ add_ptr without_failures(DDMgr_ptr dd, add_ptr f, std::unordered_map<add_ptr, ad
   return r;
 }
 
-
 // A part evaluated on its own: its failures are left out (the conditions
 // around it may exclude them) and the expression it belongs to is checked
 // whole (check_reachable_failures). A part that fails everywhere is FALSE
