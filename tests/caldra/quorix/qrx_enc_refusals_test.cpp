@@ -92,8 +92,7 @@ const DivisionCase kDivisionCases[] = {
      "INVAR case n != 0 : x = 6 / n; TRUE : x = 0; esac\nINVARSPEC x <= 5\n",
      false},
     {"guarded_invar_or",
-     "MODULE main\nVAR n : 0..3; x : 0..10;\nINVAR n = 0 | x <= 6 / n\nINVARSPEC x <= 6\n",
-     false},
+     "MODULE main\nVAR n : 0..3; x : 0..10;\nINVAR n = 0 | x <= 6 / n\nINVARSPEC x <= 6\n", false},
     // Conditions that do not exclude the zero divisor.
     {"guard_missing_zero",
      "MODULE main\nVAR n : 0..3; x : 0..10;\nASSIGN init(x) := 0;\n"

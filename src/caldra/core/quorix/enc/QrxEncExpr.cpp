@@ -672,9 +672,7 @@ void check_division_by_zero(Ctx& c, node_ptr e) {
     return Compile_is_expr_booleanizable(c.st, x, c.self->native_word_support, cache);
   };
   // A condition at another time of an unrolling cannot exclude anything.
-  auto usable = [&](node_ptr cond) {
-    return node_get_type(cond) != ATTIME && booleanizable(cond);
-  };
+  auto usable = [&](node_ptr cond) { return node_get_type(cond) != ATTIME && booleanizable(cond); };
   auto guard = [&](int outer, node_ptr cond, GuardMode mode) {
     parts.push_back({cond, mode, outer});
     return static_cast<int>(parts.size()) - 1;
@@ -688,7 +686,8 @@ void check_division_by_zero(Ctx& c, node_ptr e) {
     for (int p = g; p >= 0; p = parts[static_cast<std::size_t>(p)].outer)
       if (!in_relation && !usable(parts[static_cast<std::size_t>(p)].cond)) return false;
     bdd_ptr acc = guard_bdd(c, zero, GuardMode::IS_TRUE);
-    for (int p = g; p >= 0 && !bdd_is_false(dd, acc); p = parts[static_cast<std::size_t>(p)].outer) {
+    for (int p = g; p >= 0 && !bdd_is_false(dd, acc);
+         p = parts[static_cast<std::size_t>(p)].outer) {
       const GuardPart& part = parts[static_cast<std::size_t>(p)];
       if (!usable(part.cond)) continue;
       bdd_ptr b = guard_bdd(c, part.cond, part.mode);
@@ -726,8 +725,8 @@ void check_division_by_zero(Ctx& c, node_ptr e) {
     if ((type == AND || type == OR || type == IMPLIES || type == CONS) && kids.size() == 2 &&
         kids[1] != Nil && c.is_bool(kids[0]) && c.is_bool(kids[1])) {
       // Each side is evaluated where the other does not decide alone.
-      const GuardMode left_mode = type == AND || type == CONS ? GuardMode::NOT_FALSE
-                                                              : GuardMode::NOT_TRUE;
+      const GuardMode left_mode =
+          type == AND || type == CONS ? GuardMode::NOT_FALSE : GuardMode::NOT_TRUE;
       const GuardMode right_mode = type == OR ? GuardMode::NOT_TRUE : GuardMode::NOT_FALSE;
       todo.push_back({kids[0], guard(it.guard, kids[1], left_mode), line, in_relation});
       todo.push_back({kids[1], guard(it.guard, kids[0], right_mode), line, in_relation});
@@ -761,9 +760,8 @@ node_ptr booleanise(Ctx& c, node_ptr e, int t) {
   // around it (check_division_by_zero); while a trace's values are
   // normalised it is off, and a part of an expression the model evaluates
   // (`6 / 0 >= 2` of `6 / n >= 2 & n != 0`) is evaluated on its own there.
-  node_ptr b = reaches_number_division(c, e)
-                   ? Compile_expr2bexpr_judged(self->bdd_enc, layer, e)
-                   : Compile_expr2bexpr(self->bdd_enc, layer, e);
+  node_ptr b = reaches_number_division(c, e) ? Compile_expr2bexpr_judged(self->bdd_enc, layer, e)
+                                             : Compile_expr2bexpr(self->bdd_enc, layer, e);
   if (SymbLayer_get_vars_num(layer) > before) {
     SymbLayerIter iter;
     SYMB_LAYER_FOREACH(layer, iter, STT_VAR) {
