@@ -144,13 +144,38 @@ const Term_* value_of(VtsExistElim::Model& model, const Term_* x) {
 
 } // namespace
 
+// An integer is eliminated over integer terms only: a real left in one of
+// its bounds (a real that is kept, since the bound reals go first) would
+// make the bound no integer term.
+void VtsExistElim::check_integer_bounds(const Term_* x, const Bounds& bounds) {
+  if (TermManager::type_of(x) != mgr_.get_int_type()) return;
+  const int xv = mapper_->variable(x, true);
+  for (const auto* side : {&bounds.eqs, &bounds.lower, &bounds.upper})
+    for (const la::LinearTerm& lt : *side)
+      for (const auto& m : lt.linear_sum.monomials()) {
+        if (m.var == xv || m.coeff.is_zero()) continue;
+        const Term_* v = mapper_->term(m.var);
+        if (TermManager::type_of(v) == mgr_.get_real_type())
+          throw Exception("existential elimination: the integer " + x->to_shallow_str() +
+                              " is in a constraint with the real " + v->to_shallow_str() +
+                              ", which is not eliminated with it",
+                          false);
+      }
+}
+
 const Term_* VtsExistElim::mb_elim(std::vector<const Term_*>& vars, const Term_* f, Model& model) {
   hsh::HashMap<const Term_*, bool> occ;
   for (const Term_* x : vars)
     occ[x] = occurs(x, f);
+  // Reals before the integers: an integer's bounds then hold no real (a real
+  // in the bound of an integer is no integer term, and its congruence would
+  // not type-check).
+  const Type* real = mgr_.get_real_type();
   std::sort(vars.begin(), vars.end(), [&](const Term_* a, const Term_* b) {
     const bool oa = occ.find(a)->second, ob = occ.find(b)->second;
     if (oa != ob) return oa;
+    const bool ra = TermManager::type_of(a) == real, rb = TermManager::type_of(b) == real;
+    if (ra != rb) return ra;
     return a->get_id() > b->get_id();
   });
   const Term_* result = f;
@@ -162,6 +187,7 @@ const Term_* VtsExistElim::mb_elim(std::vector<const Term_*>& vars, const Term_*
     }
     Bounds bounds;
     if (!collect_bounds(x, result, bounds)) continue;
+    check_integer_bounds(x, bounds);
     const Value low = eval_pivots(true, x, v, bounds, model);
     const Term_* r = apply_subst(result, x, low, bounds.coeff_lcm);
     Value chosen = low;
@@ -182,8 +208,12 @@ const Term_* VtsExistElim::mb_elim(std::vector<const Term_*>& vars, const Term_*
 
 const Term_* VtsExistElim::mb_elim_conj(std::vector<const Term_*>& vars,
                                         std::vector<TheoryLit>& lits, Model& model) {
-  std::sort(vars.begin(), vars.end(),
-            [](const Term_* a, const Term_* b) { return a->get_id() < b->get_id(); });
+  const Type* real = mgr_.get_real_type();
+  std::sort(vars.begin(), vars.end(), [&](const Term_* a, const Term_* b) {
+    const bool ra = TermManager::type_of(a) == real, rb = TermManager::type_of(b) == real;
+    if (ra != rb) return ra;
+    return a->get_id() < b->get_id();
+  });
   std::vector<const Term_*> stack;
   for (const Term_* x : vars) {
     const Term_* v = value_of(model, x);
@@ -205,6 +235,7 @@ const Term_* VtsExistElim::mb_elim_conj(std::vector<const Term_*>& vars,
       else
         bv.do_map_bounds_linear(a, lits[i].negated());
     }
+    check_integer_bounds(x, bounds);
     const Value pivot = eval_pivots(true, x, v, bounds, model);
     SubstVisitor sv(mgr_, *mapper_, x, pivot, bounds.coeff_lcm);
     for (std::size_t i : with_x) {

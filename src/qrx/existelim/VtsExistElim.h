@@ -120,6 +120,8 @@ public:
   const Term_* to_nnf(const Term_* t);
 
   bool collect_bounds(const Term_* x, const Term_* f, Bounds& bounds);
+  // Refuses an integer x whose bounds hold a real (an exception naming both).
+  void check_integer_bounds(const Term_* x, const Bounds& bounds);
   // The bound term of a constraint without v: the other monomials minus k.
   const Term_* make_term(const la::LinearTerm& lt, int v);
   Value eval_pivots(bool lower, const Term_* x, const Term_* x_value, const Bounds& bounds,

@@ -492,6 +492,27 @@ TEST_F(QeFiniteRangeTest, SolverEngineOverModelVariablesMakesItsOwnEncoding) {
     }
 }
 
+// A range bound by a constraint with a kept real has no elimination over
+// integer terms (the answer would say that a real term is a multiple of 3):
+// the LW engine refuses it naming both, instead of stopping on the type
+// error of a real term in a congruence.
+TEST_F(QeFiniteRangeTest, LwRefusesARangeBoundWithAKeptRealNamingBoth) {
+  QeOpts o = front(QE_ENGINE_QRX);
+  o.qrx.engine = QE_QRX_LW;
+  printed();
+  node_ptr r = Nil;
+  QrxEnc_ptr enc = make();
+  EXPECT_TRUE(fails([&] {
+    r = Qe_Qrx_quantifier_elimination_extended(o.qrx, env, enc,
+                                               exist({"r"}, expr("3 * r + 2 * x = -6")));
+  }));
+  const std::string out = printed();
+  EXPECT_EQ(out.find("type error"), std::string::npos) << out;
+  EXPECT_EQ(out.find("internal error"), std::string::npos) << out;
+  EXPECT_NE(out.find("is in a constraint with the real x"), std::string::npos) << out;
+  QrxEnc_reset_assertions(enc);
+}
+
 // Every engine eliminates range and enumeration variables, bound or kept,
 // from formulas that mix them with a real, and answers over the variables
 // rather than their encoding bits: z3 proves each answer
@@ -534,7 +555,6 @@ TEST_F(QeFiniteRangeTest, EveryEngineAnswersOverTheValuesOfItsFiniteVariables) {
 
   const char* const colours[] = {"red", "green", "blue"};
   std::vector<std::string> scripts, what;
-  int refused = 0;
   for (int n = 0; n < kFiniteCases; ++n) {
     const std::string text = "(" + random_formula(rng, {"r", "s", "k", "x"}, 3) +
                              " & (e = " + colours[n % 3] + " | x < r | k = s + " +
@@ -562,15 +582,6 @@ TEST_F(QeFiniteRangeTest, EveryEngineAnswersOverTheValuesOfItsFiniteVariables) {
                 ? Qe_Qrx_quantifier_elimination_extended(v.opts.qrx, env, enc, q)
                 : Qe_quantifier_elimination(env, q, v.opts);
       });
-      // The solver's Loos-Weispfenning elimination refuses some equations
-      // that mix a real with the integer terms of ranges: a refusal, never
-      // an answer.
-      if (failed && v.opts.engine == QE_ENGINE_QRX && v.opts.qrx.engine == QE_QRX_LW &&
-          printed().find("Quantifier elimination failed") != std::string::npos) {
-        QrxEnc_reset_assertions(enc);
-        ++refused;
-        continue;
-      }
       ASSERT_FALSE(failed) << v.name << ": " << print(q) << "\n" << printed();
       QrxEnc_reset_assertions(enc);
       ASSERT_TRUE(qe_is_quantifier_free_formula(env, r)) << v.name << ": " << print(r);
@@ -588,5 +599,4 @@ TEST_F(QeFiniteRangeTest, EveryEngineAnswersOverTheValuesOfItsFiniteVariables) {
   }
   expect_mostly_decided(proved_equivalences(scripts, what), static_cast<int>(scripts.size()),
                         "finite-domain eliminations");
-  EXPECT_LE(refused, kFiniteCases / 2);
 }

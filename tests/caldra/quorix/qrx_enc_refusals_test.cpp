@@ -29,12 +29,79 @@ const DivisionCase kDivisionCases[] = {
      "next(x) := 6 / n;\nINVARSPEC x != 7\n",
      true},
     {"property", "MODULE main\nVAR n : 0..3;\nINVARSPEC 6 / n != 7\n", true},
-    {"trans", "MODULE main\nVAR n : 0..3; x : 0..15;\nTRANS next(x) = 6 / n\nINVARSPEC x != 7\n",
+    // The initial state satisfies the property, so that every check reaches
+    // the transition.
+    {"trans",
+     "MODULE main\nVAR n : 0..3; x : 0..15;\nINIT x = 0\nTRANS next(x) = 6 / n\n"
+     "INVARSPEC x != 7\n",
      true},
     {"nonzero_range",
      "MODULE main\nVAR n : 1..3; x : 0..15;\nASSIGN init(x) := 0;\n"
      "next(x) := 6 / n;\nINVARSPEC x != 7\n",
      false},
+    // Guarded divisions: the condition around the division excludes a zero
+    // divisor, so the division is never evaluated there (the whole relation
+    // used to go through the Boolean encoding branch by branch, which found
+    // the failure of the branch alone).
+    {"guarded_next_ite",
+     "MODULE main\nVAR n : 0..3; x : 0..10;\nASSIGN init(x) := 0;\n"
+     "next(x) := n != 0 ? 6 / n : 0;\nINVARSPEC x <= 6\n",
+     false},
+    {"guarded_next_case",
+     "MODULE main\nVAR n : 0..3; x : 0..10;\nASSIGN init(x) := 0;\n"
+     "next(x) := case n != 0 : 6 / n; TRUE : 0; esac;\nINVARSPEC x <= 3\n",
+     false},
+    {"guarded_next_remainder",
+     "MODULE main\nVAR n : 0..3; x : 0..10;\nASSIGN init(x) := 0;\n"
+     "next(x) := n != 0 ? 7 mod n : 0;\nINVARSPEC x <= 2\n",
+     false},
+    {"guarded_define_ite",
+     "MODULE main\nVAR n : 0..3; x : 0..10;\nDEFINE d := n != 0 ? 6 / n : 0;\n"
+     "ASSIGN init(x) := 0; next(x) := d;\nINVARSPEC x <= 5\n",
+     false},
+    {"guarded_define_and",
+     "MODULE main\nVAR n : 0..3; x : 0..10;\nDEFINE ok := n != 0 & 6 / n >= 2;\n"
+     "ASSIGN init(x) := 0; next(x) := ok ? 1 : 2;\nINVARSPEC x <= 2\n",
+     false},
+    {"guarded_define_and_right",
+     "MODULE main\nVAR n : 0..3; x : 0..10;\nDEFINE ok := 6 / n >= 2 & n != 0;\n"
+     "ASSIGN init(x) := 0; next(x) := ok ? 1 : 2;\nINVARSPEC x <= 1\n",
+     false},
+    {"guarded_define_or",
+     "MODULE main\nVAR n : 0..3; x : 0..10;\nDEFINE ok := n = 0 | 6 / n >= 2;\n"
+     "ASSIGN init(x) := 0; next(x) := ok ? 1 : 2;\nINVARSPEC x <= 1\n",
+     false},
+    {"guarded_trans_case",
+     "MODULE main\nVAR n : 0..3; x : 0..10;\nINIT x = 0\n"
+     "TRANS case n != 0 : next(x) = 6 / n; TRUE : next(x) = 0; esac\nINVARSPEC x <= 6\n",
+     false},
+    {"guarded_trans_ite",
+     "MODULE main\nVAR n : 0..3; x : 0..10;\nINIT x = 0\n"
+     "TRANS n != 0 ? next(x) = 6 / n : next(x) = 0\nINVARSPEC x <= 5\n",
+     false},
+    {"guarded_trans_and",
+     "MODULE main\nVAR n : 0..3; x : 0..10;\nINIT x = 0\n"
+     "TRANS (n != 0 & next(x) = 6 / n) | (n = 0 & next(x) = 0)\nINVARSPEC x <= 6\n",
+     false},
+    {"guarded_trans_implies",
+     "MODULE main\nVAR n : 0..3; x : 0..10;\nINIT x = 0\n"
+     "TRANS n != 0 -> next(x) = 6 / n\nINVARSPEC x <= 10\n",
+     false},
+    {"guarded_invar_case",
+     "MODULE main\nVAR n : 0..3; x : 0..10;\n"
+     "INVAR case n != 0 : x = 6 / n; TRUE : x = 0; esac\nINVARSPEC x <= 5\n",
+     false},
+    {"guarded_invar_or",
+     "MODULE main\nVAR n : 0..3; x : 0..10;\nINVAR n = 0 | x <= 6 / n\nINVARSPEC x <= 6\n", false},
+    // Conditions that do not exclude the zero divisor.
+    {"guard_missing_zero",
+     "MODULE main\nVAR n : 0..3; x : 0..10;\nASSIGN init(x) := 0;\n"
+     "next(x) := n != 1 ? 6 / n : 0;\nINVARSPEC x <= 6\n",
+     true},
+    {"guard_beside_an_equivalence",
+     "MODULE main\nVAR n : 0..3; x : 0..10;\nINIT x = 0\n"
+     "TRANS (n != 0) <-> next(x) = 6 / n\nINVARSPEC x <= 6\n",
+     true},
 };
 
 class QrxDivisionByZero : public QrxModelTest, public ::testing::WithParamInterface<DivisionCase> {
@@ -57,11 +124,22 @@ protected:
 
 TEST_P(QrxDivisionByZero, AgreesWithTheBddChecker) {
   const std::string bdd = outcome("go; check_invar");
-  ASSERT_EQ(Cmd_CommandExecute(env, "reset"), 0) << printed();
-  restart_printed();
-  const std::string smt = outcome("go_qrx; check_invar_ic3");
-  EXPECT_EQ(smt, bdd);
   EXPECT_EQ(bdd == "Division by zero", GetParam().fails) << bdd;
+  // IC3 decides; the BMC checks prove or refute within their bound, or
+  // say neither (an induction that fails), never the other verdict.
+  for (const char* commands :
+       {"go_qrx; check_invar_ic3", "go_qrx; qrx_check_invar_bmc -a een-sorensson -k 4 -e",
+        "go_bmc; check_invar_bmc -a een-sorensson -k 4 -e"}) {
+    SCOPED_TRACE(commands);
+    ASSERT_EQ(Cmd_CommandExecute(env, "reset"), 0) << printed();
+    restart_printed();
+    const std::string other = outcome(commands);
+    if (std::string(commands).find("ic3") != std::string::npos || bdd == "Division by zero")
+      EXPECT_EQ(other, bdd);
+    else
+      EXPECT_NE(other, bdd == "true" ? "false" : "true");
+    EXPECT_EQ(other == "Division by zero", bdd == "Division by zero") << other;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Positions, QrxDivisionByZero, ::testing::ValuesIn(kDivisionCases),

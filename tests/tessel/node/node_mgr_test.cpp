@@ -174,6 +174,22 @@ TEST_F(NodeMgrTest, NodeCreationIsAnInterruptPollPoint) {
   EXPECT_NE(NodeMgr_new_node(nodemgr, NOT, a, a), Nil);
 }
 
+// Without a recovery point node creation goes on and the interrupt stays
+// pending; the first creation under a point unwinds to it.
+TEST_F(NodeMgrTest, InterruptWithoutRecoveryPointEndsTheNextProtectedCreation) {
+  node_ptr a = atom("a");
+  ASSERT_FALSE(ErrorMgr_long_jmp_armed(errmgr));
+  ErrorMgr_interrupt_handler(SIGINT);
+  EXPECT_NE(NodeMgr_new_node(nodemgr, NOT, a, Nil), Nil);
+  EXPECT_TRUE(ErrorMgr_interrupt_pending());
+  node_ptr made = Nil;
+  EXPECT_EQ(ErrorMgr_protect(errmgr, [&] { made = NodeMgr_new_node(nodemgr, AND, a, a); }), 2);
+  EXPECT_EQ(made, Nil);
+  EXPECT_FALSE(ErrorMgr_interrupt_pending());
+  EXPECT_EQ(ErrorMgr_protect(errmgr, [&] { made = NodeMgr_new_node(nodemgr, AND, a, a); }), 0);
+  EXPECT_NE(made, Nil);
+}
+
 TEST_F(NodeMgrTest, ChunksHold1022Nodes) {
   NodeMgr_ptr fresh = NodeMgr_create(env);
   EXPECT_EQ(NodeMgr_get_memory_in_use(fresh), 0U);

@@ -283,10 +283,34 @@ TEST(ErrorMgrTest, InterruptsUnwindAtThePollPoint) {
   EXPECT_EQ(interrupt_notices, 1);
   EXPECT_FALSE(ErrorMgr_interrupt_pending());
 
+  std::signal(SIGINT, previous);
+}
+
+// An interrupt that arrives while no recovery point is armed is kept and
+// ends the work at the first poll under a point (it used to be dropped by
+// the poll without a point, so the work it was meant to stop ran on).
+TEST(ErrorMgrTest, InterruptWithoutRecoveryPointIsDeliveredAtTheNextPoint) {
+  ErrorEnv e;
+  interrupt_notices = 0;
+  ErrorMgr_set_interrupt_action(e.em, count_interrupt);
+  auto previous = std::signal(SIGINT, ErrorMgr_interrupt_handler);
+  ASSERT_FALSE(ErrorMgr_long_jmp_armed(e.em));
   std::raise(SIGINT);
-  ErrorMgr_poll(e.em); // no point armed: dropped
-  EXPECT_FALSE(ErrorMgr_interrupt_pending());
+  ErrorMgr_poll(e.em);
+  ErrorMgr_poll(e.em);
+  EXPECT_TRUE(ErrorMgr_interrupt_pending());
+  EXPECT_EQ(interrupt_notices, 0);
+  int steps = 0;
+  EXPECT_EQ(e.protect([&] {
+    for (;; ++steps)
+      ErrorMgr_poll(e.em);
+  }),
+            2);
+  EXPECT_EQ(steps, 0);
   EXPECT_EQ(interrupt_notices, 1);
+  EXPECT_FALSE(ErrorMgr_interrupt_pending());
+  // Delivered once: the next region runs to its end.
+  EXPECT_EQ(e.protect([&] { ErrorMgr_poll(e.em); }), 0);
   std::signal(SIGINT, previous);
 }
 

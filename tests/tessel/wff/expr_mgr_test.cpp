@@ -156,8 +156,13 @@ TEST_F(ExprMgrTest, DivisionByZero) {
   EXPECT_EQ(guarded(err, [&] { r = ExprMgr_divide(em, num(7), num(0)); }), 0);
   EXPECT_EQ(r, n(DIVIDE, num(7), num(0)));
   EXPECT_NE(err.find("There is a division by 0"), std::string::npos) << err;
-  // Modulo by zero and word division by zero are fatal.
-  EXPECT_EQ(guarded(err, [&] { ExprMgr_mod(em, num(7), num(0)); }), 2);
+  // The integer remainder by zero too: a rebuilt case branch that is never
+  // taken may hold one (it stopped a monitor of `n != 0 ? 7 mod n : 0`).
+  err.clear();
+  EXPECT_EQ(guarded(err, [&] { r = ExprMgr_mod(em, num(7), num(0)); }), 0);
+  EXPECT_EQ(r, n(MOD, num(7), num(0)));
+  EXPECT_NE(err.find("There is a division by 0"), std::string::npos) << err;
+  // Word division by zero is fatal.
   EXPECT_EQ(guarded(err, [&] { ExprMgr_divide(em, uword(3, 4), uword(0, 4)); }), 2);
   EXPECT_EQ(guarded(err, [&] { ExprMgr_mod(em, sword(3, 4), sword(0, 4)); }), 2);
 }
@@ -275,7 +280,7 @@ TEST_F(ExprMgrTest, RulesThatNeedTheSymbolTable) {
 TEST_F(ExprMgrTest, SimplifyShortCircuitsAndMemoises) {
   node_ptr x = bool_var("x");
   // A branch that would stop with a fatal error if it were visited.
-  node_ptr poison = n(EQUAL, n(MOD, num(1), num(0)), num(0));
+  node_ptr poison = n(EQUAL, n(MOD, uword(1, 4), uword(0, 4)), uword(0, 4));
   EXPECT_EQ(ExprMgr_simplify(em, st, n(AND, n(EQUAL, num(1), num(2)), poison)), F);
   EXPECT_EQ(ExprMgr_simplify(em, st, n(OR, n(LT, num(1), num(2)), poison)), T);
   EXPECT_EQ(ExprMgr_simplify(em, st, n(IMPLIES, F, poison)), T);

@@ -147,8 +147,9 @@ const char* word(int verdict) {
 
 class RvQrxVerifyTest : public RvQrxTest {
 protected:
-  void load(const std::vector<Property>& props) {
+  void load(const std::vector<Property>& props, const std::string& extra_vars = "") {
     std::string text = kModelHead;
+    if (!extra_vars.empty()) text += "VAR " + extra_vars + "\n";
     for (const Property& p : props)
       text += std::string("LTLSPEC ") + p.text + "\n";
     model(text);
@@ -253,6 +254,20 @@ TEST_F(RvQrxVerifyTest, SlicesAndFailures) {
     c.engine(prop, tm, number, c.from, c.to, nullptr, false, -1);
     EXPECT_EQ(printed(), c.printed) << c.from << ":" << c.to;
   }
+  EXPECT_FALSE(SymbTable_has_layer(st(), "__RV_COUNTER_LAYER__"));
+}
+
+// The simple engine's step counter takes a name the model does not have:
+// a model variable named as the counter was stopped the run with the
+// internal error of a duplicate declaration.
+TEST_F(RvQrxVerifyTest, SimpleEngineCounterAvoidsTheModelsNames) {
+  load({properties()[0]}, "__rv_counter__ : boolean; __rv_counter_0 : boolean;");
+  const int number = trace({0, 1, 0, 0});
+  build(0, 0);
+  QrxRV_verify_property_simple(prop(0), TesselEnv_traces(env), number, 1, 3, nullptr, false, -1);
+  const std::string out = printed();
+  EXPECT_EQ(out.find("internal error"), std::string::npos) << out;
+  EXPECT_EQ(out, "4, unknown\n");
   EXPECT_FALSE(SymbTable_has_layer(st(), "__RV_COUNTER_LAYER__"));
 }
 

@@ -163,6 +163,28 @@ node_ptr qe_go_problem(TesselEnv_ptr env, FILE* file, QeOpts opts, const char* n
                        SymbLayer_ptr layer) {
   StreamMgr_ptr streams = TesselEnv_streams(env);
   SymbTable_ptr st = TesselEnv_symb_table(env);
+  // The located errors of the reading, the declarations and the formula
+  // (a name declared twice, say) name the problem's file; the former input
+  // file comes back on every way out.
+  struct InputFile {
+    OptsHandler_ptr opts;
+    std::string former;
+    bool had;
+    InputFile(OptsHandler_ptr o, const char* name) : opts(o) {
+      const char* f = get_input_file(opts);
+      had = f != nullptr;
+      former = had ? f : "";
+      if (name != nullptr) set_input_file(opts, name);
+    }
+    ~InputFile() {
+      if (had)
+        set_input_file(opts, former.c_str());
+      else
+        reset_input_file(opts);
+    }
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+  } input_file(OptsHandler_get_instance(env), name);
   node_ptr problem = Nil;
   if (ParserAprob_parse_from_file(env, &problem, file, name) != 0) {
     StreamMgr_print_error(streams, "Cannot parse file.\n");

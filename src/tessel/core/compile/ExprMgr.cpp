@@ -569,8 +569,11 @@ node_ptr ExprMgr_divide(ExprMgr_ptr self, node_ptr a, node_ptr b) {
 node_ptr ExprMgr_mod(ExprMgr_ptr self, node_ptr a, node_ptr b) {
   if (is_number(a) && is_number(b)) {
     const std::int64_t m = number_value(b);
-    if (m == 0) ErrorMgr_error_div_by_zero(self->errors, b);
-    return ExprMgr_number(self, wrap32(std::int64_t{number_value(a)} % m));
+    // As for a division: the remainder by zero is a failure only where it
+    // is evaluated (a rebuilt case branch that is never taken holds one).
+    if (m != 0) return ExprMgr_number(self, wrap32(std::int64_t{number_value(a)} % m));
+    ErrorMgr_warning_msg(self->errors, "There is a division by 0");
+    return make(self, MOD, a, b);
   }
   if (same_kind_words(a, b)) return word_divide(self, a, b, true);
   return make(self, MOD, a, b);

@@ -887,8 +887,15 @@ void Compile_ProcessHierarchy(TesselEnv_ptr env, SymbTable_ptr st, SymbLayer_ptr
           break;
         }
       }
-      if (SymbTable_is_symbol_declared(st, selector))
-        ErrorMgr_error_redefining_operational_symbol(em, selector);
+      // A name the processes need that the model declares itself is refused.
+      // That declaration has no line here: the refusal names the file and the
+      // symbol, not the line last read.
+      auto refuse_if_declared = [&](node_ptr sym) {
+        if (!SymbTable_is_symbol_declared(st, sym)) return;
+        ParserLineScope no_line(0);
+        ErrorMgr_error_redefining_operational_symbol(em, sym);
+      };
+      refuse_if_declared(selector);
       compile_declare_constants(st, layer, names);
       SymbLayer_declare_input_var(layer, selector, SymbType_create(env, SYMB_TYPE_ENUM, names));
       node_ptr running_atom = sym_intern(env, "running");
@@ -896,8 +903,7 @@ void Compile_ProcessHierarchy(TesselEnv_ptr env, SymbTable_ptr st, SymbLayer_ptr
       for (node_ptr l = names; l != Nil; l = cdr(l)) {
         node_ptr p = car(l);
         node_ptr running = qualify(st, running_atom, p == main_atom ? Nil : p, nullptr);
-        if (SymbTable_is_symbol_define(st, running))
-          ErrorMgr_error_redefining_operational_symbol(em, running);
+        refuse_if_declared(running);
         SymbLayer_declare_define(layer, running, Nil, NodeMgr_find_node(nm, EQUAL, selector, p));
       }
     } else {

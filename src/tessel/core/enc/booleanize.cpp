@@ -12,6 +12,7 @@
 #include "tessel/core/compile/type_checking/TypeChecker.h"
 #include "tessel/core/dd/ddOps.h"
 #include "tessel/core/enc/bool/BaseEnc.h"
+#include "tessel/core/enc/AddArray.h"
 #include "tessel/core/enc/bool/BoolEnc.h"
 #include "tessel/core/wff/operators.h"
 #include "tessel/core/node/NodeMgr.h"
@@ -32,6 +33,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -50,26 +53,49 @@ WordNumber_ptr wnum(node_ptr n) {
   return reinterpret_cast<WordNumber_ptr>(car(n));
 }
 
+// A failure leaf of the decision diagram (but a division by zero when
+// divisions are skipped), or Nil.
+node_ptr failure_leaf_of(DDMgr_ptr dd, ErrorMgr_ptr err, add_ptr f, bool skip_division) {
+  std::vector<add_ptr> todo{f};
+  std::unordered_set<add_ptr> seen;
+  while (!todo.empty()) {
+    add_ptr g = todo.back();
+    todo.pop_back();
+    if (!seen.insert(g).second) continue;
+    if (add_isleaf(g)) {
+      node_ptr leaf = add_get_leaf(dd, g);
+      if (node_get_type(leaf) == FAILURE &&
+          !(skip_division && ErrorMgr_failure_get_kind(err, leaf) == FAILURE_DIV_BY_ZERO))
+        return leaf;
+      continue;
+    }
+    todo.push_back(add_then(dd, g));
+    todo.push_back(add_else(dd, g));
+  }
+  return Nil;
+}
+
 class Booleanizer {
 public:
-  Booleanizer(BddEnc_ptr enc, SymbLayer_ptr det)
-      : env(EnvObject_get_environment(ENV_OBJECT(enc))), enc(enc),
+  Booleanizer(BddEnc_ptr enc, SymbLayer_ptr det, bool judged = false)
+      : judged(judged), env(EnvObject_get_environment(ENV_OBJECT(enc))), enc(enc),
         benc(BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(enc))),
         st(BaseEnc_get_symb_table(BASE_ENC(enc))), tc(BaseEnc_get_type_checker(BASE_ENC(enc))),
         nm(TesselEnv_nodes(env)), em(TesselEnv_exprs(env)), err(TesselEnv_errors(env)),
         words(TesselEnv_words(env)), det(det),
         memo(SymbTable_get_handled_hash_ptr(st, "cbeh", nullptr, nullptr, nullptr, nullptr,
-                                            SymbTable_clear_handled_remove_action_hash, nullptr)) {}
+                                            SymbTable_clear_handled_remove_action_hash, nullptr)),
+        masked_memo(SymbTable_get_handled_hash_ptr(st, "cbef", nullptr, nullptr, nullptr, nullptr,
+                                                   SymbTable_clear_handled_remove_action_hash,
+                                                   nullptr)) {}
 
   node_ptr recur(node_ptr expr, node_ptr ctx, bool next);
   node_ptr list(node_ptr expr);
   // recur on a whole expression, its long chains first filled in bottom-up.
-  node_ptr run(node_ptr expr) {
-    prepare(expr);
-    return recur(expr, Nil, false);
-  }
+  node_ptr run(node_ptr expr) { return top(expr, false); }
 
 private:
+  bool judged; // the caller has judged the failures the expression can reach
   TesselEnv_ptr env;
   BddEnc_ptr enc;
   BoolEnc_ptr benc;
@@ -81,6 +107,11 @@ private:
   WordNumberMgr_ptr words;
   SymbLayer_ptr det;
   hash_ptr memo;
+  // The keys of memo whose booleanisation left out a failure of a part (a
+  // division by zero, say) that the expression around the part may exclude:
+  // the whole expression is then checked for a failure it can reach.
+  hash_ptr masked_memo;
+  bool masked = false; // the walk under way met such a part
 
   node_ptr find(int t, node_ptr l, node_ptr r = Nil) { return NodeMgr_find_node(nm, t, l, r); }
   node_ptr key(node_ptr expr, node_ptr ctx, bool next) {
@@ -110,6 +141,8 @@ private:
   }
 
   void prepare(node_ptr expr, bool next = false);
+  node_ptr top(node_ptr expr, bool next);
+  void check_reachable_failures(node_ptr expr, bool next);
   node_ptr dispatch(node_ptr expr, node_ptr ctx, bool next);
   node_ptr spine(node_ptr expr, node_ptr ctx, bool next);
   node_ptr symbol(node_ptr expr, node_ptr ctx, bool next);
@@ -146,8 +179,53 @@ node_ptr Booleanizer::recur(node_ptr expr, node_ptr ctx, bool next) {
   if (expr == Nil) return Nil;
   node_ptr k = key(expr, ctx, next);
   node_ptr hit = find_assoc(memo, k);
-  if (hit != Nil) return hit;
-  return remember(k, dispatch(expr, ctx, next));
+  if (hit != Nil) {
+    if (find_assoc(masked_memo, k) != Nil) masked = true;
+    return hit;
+  }
+  const bool outer = masked;
+  masked = false;
+  node_ptr r = dispatch(expr, ctx, next);
+  if (masked && r != Nil) insert_assoc(masked_memo, k, ExprMgr_true(em));
+  masked = masked || outer;
+  return remember(k, r);
+}
+
+// The booleanisation of an expression that is evaluated on its own (a
+// relation, a conjunct of a list, a property).
+node_ptr Booleanizer::top(node_ptr expr, bool next) {
+  const bool outer = masked;
+  masked = false;
+  prepare(expr, next);
+  node_ptr r = recur(expr, Nil, next);
+  if (masked && !judged) check_reachable_failures(expr, next);
+  masked = outer;
+  return r;
+}
+
+// A failure is an error only where the expression evaluates it: a part
+// (`6 / n` in `n != 0 ? 6 / n : 0`) whose failures the conditions around it
+// exclude has them left out, and the whole expression is evaluated as the
+// decision-diagram checkers evaluate it: a failure leaf is one that some
+// values reach, and is reported. A judged expression has its divisions by
+// zero judged by the caller; its other failures are reported here.
+void Booleanizer::check_reachable_failures(node_ptr expr, bool next) {
+  BaseEnc_commit_layers_list(BASE_ENC(enc), BaseEnc_get_committed_layers(BASE_ENC(benc)));
+  node_ptr e = next ? find(NEXT, expr) : expr;
+  ParserLineScope line(node_get_lineno(expr));
+  // Values out of a range are warnings here as in the parts (scalar_equal).
+  Utils_set_mode_for_range_check(env, false);
+  struct Restore {
+    TesselEnv_ptr env;
+    ~Restore() { Utils_set_mode_for_range_check(env, true); }
+  } restore{env};
+  DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
+  AddArray_ptr array = BddEnc_expr_to_addarray(enc, e, Nil);
+  node_ptr failure = Nil;
+  for (int i = 0; i < AddArray_get_size(array) && failure == Nil; ++i)
+    failure = failure_leaf_of(dd, err, AddArray_get_n(array, i), judged);
+  AddArray_destroy(dd, array);
+  if (failure != Nil) ErrorMgr_report_failure_node(err, failure);
 }
 
 // The walk of recur keeps one call frame per operand it descends into, so a
@@ -590,16 +668,57 @@ node_ptr Booleanizer::conditional(node_ptr expr, node_ptr ctx, bool next) {
   return tail;
 }
 
+// The decision diagram with its failure leaves left out: each node with a
+// failure branch becomes its other branch. Null when every leaf is a failure.
+add_ptr without_failures(DDMgr_ptr dd, add_ptr f, std::unordered_map<add_ptr, add_ptr>& done) {
+  if (add_isleaf(f)) return node_get_type(add_get_leaf(dd, f)) == FAILURE ? nullptr : add_dup(f);
+  if (auto it = done.find(f); it != done.end()) return it->second ? add_dup(it->second) : nullptr;
+  add_ptr t = without_failures(dd, add_then(dd, f), done);
+  add_ptr e = without_failures(dd, add_else(dd, f), done);
+  add_ptr r = nullptr;
+  if (t == nullptr || e == nullptr) {
+    r = t != nullptr ? t : e;
+  } else {
+    r = add_build(dd, add_index(dd, f), t, e);
+    add_free(dd, t);
+    add_free(dd, e);
+  }
+  done.emplace(f, r != nullptr ? add_dup(r) : nullptr);
+  return r;
+}
+
+// A part evaluated on its own: its failures are left out (the conditions
+// around it may exclude them) and the expression it belongs to is checked
+// whole (check_reachable_failures). A part that fails everywhere is FALSE
+// when it is a predicate, its failure otherwise.
 node_ptr Booleanizer::dd_route(node_ptr expr, node_ptr ctx, bool next) {
   BaseEnc_commit_layers_list(BASE_ENC(enc), BaseEnc_get_committed_layers(BASE_ENC(benc)));
   node_ptr e = next ? find(NEXT, expr) : expr;
   DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
-  add_ptr a = BddEnc_expr_to_add(enc, e, ctx);
+  AddArray_ptr array = BddEnc_expr_to_addarray(enc, e, ctx);
+  add_ptr a = add_dup(AddArray_get_add(array));
+  AddArray_destroy(dd, array);
   struct Release {
     DDMgr_ptr dd;
     add_ptr a;
-    ~Release() { add_free(dd, a); }
+    ~Release() {
+      if (a != nullptr) add_free(dd, a);
+    }
   } release{dd, a};
+  if (failure_leaf_of(dd, err, a, false) != Nil) {
+    masked = true;
+    std::unordered_map<add_ptr, add_ptr> done;
+    add_ptr kept = without_failures(dd, a, done);
+    for (auto& [from, to] : done)
+      if (to != nullptr) add_free(dd, to);
+    if (kept == nullptr) {
+      SymbType_ptr t = TypeChecker_get_expression_type(tc, expr, ctx);
+      if (t != nullptr && SymbType_is_boolean(t)) return ExprMgr_false(em);
+    } else {
+      add_free(dd, a);
+      release.a = a = kept;
+    }
+  }
   ParserLineScope line(node_get_lineno(expr));
   return BddEnc_add_to_expr(enc, a, det);
 }
@@ -1115,12 +1234,10 @@ node_ptr Booleanizer::list(node_ptr expr) {
   node_ptr n = expr;
   for (; is_type(n, CONS) || is_type(n, AND); n = cdr(n))
     conjuncts.push_back(car(n));
-  if (n != Nil) prepare(n, next);
-  node_ptr acc = n != Nil ? recur(n, Nil, next) : Nil;
+  node_ptr acc = n != Nil ? top(n, next) : Nil;
   for (auto it = conjuncts.rbegin(); it != conjuncts.rend(); ++it) {
     if (acc != Nil && ExprMgr_is_false(em, acc)) break;
-    prepare(*it, next);
-    node_ptr b = recur(*it, Nil, next);
+    node_ptr b = top(*it, next);
     acc = acc == Nil ? b : ExprMgr_and(em, b, acc);
   }
   return acc;
@@ -1271,7 +1388,9 @@ struct BoolTest {
 
 } // namespace
 
-node_ptr Compile_expr2bexpr(BddEnc_ptr enc, SymbLayer_ptr det_layer, node_ptr expr) {
+namespace {
+
+node_ptr expr2bexpr(BddEnc_ptr enc, SymbLayer_ptr det_layer, node_ptr expr, bool judged) {
   if (expr == Nil) return Nil;
   TesselEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(enc));
   ParserLineScope line(node_get_lineno(expr));
@@ -1285,7 +1404,17 @@ node_ptr Compile_expr2bexpr(BddEnc_ptr enc, SymbLayer_ptr det_layer, node_ptr ex
     } destroy{pn};
     expr = MasterCompilePredicateNormaliser_normalise_expr(pn, expr, true);
   }
-  return Booleanizer(enc, det_layer).run(expr);
+  return Booleanizer(enc, det_layer, judged).run(expr);
+}
+
+} // namespace
+
+node_ptr Compile_expr2bexpr(BddEnc_ptr enc, SymbLayer_ptr det_layer, node_ptr expr) {
+  return expr2bexpr(enc, det_layer, expr, false);
+}
+
+node_ptr Compile_expr2bexpr_judged(BddEnc_ptr enc, SymbLayer_ptr det_layer, node_ptr expr) {
+  return expr2bexpr(enc, det_layer, expr, true);
 }
 
 node_ptr Compile_detexpr2bexpr(BddEnc_ptr enc, node_ptr expr) {

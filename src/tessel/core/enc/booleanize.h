@@ -22,8 +22,17 @@
 // The booleanised expression (null for null). With the option
 // "boolean_conversion_uses_predicate_normalization" the expression is first
 // put in predicate normal form. det_layer receives the determinisation
-// variables of non-deterministic parts, or is null.
+// variables of non-deterministic parts, or is null. A failure (a division
+// by zero) is an error only where the expression evaluates it: the failures
+// of a part that the conditions around it exclude are left out, and the
+// expression is then evaluated whole on the decision diagrams, which reports
+// a failure some values reach.
 node_ptr Compile_expr2bexpr(BddEnc_ptr enc, SymbLayer_ptr det_layer, node_ptr expr);
+// As Compile_expr2bexpr for a caller that has judged, under the conditions
+// around the expression, the failures it can reach (a division by zero):
+// the failures of its parts are left out and the expression is not checked
+// on its own.
+node_ptr Compile_expr2bexpr_judged(BddEnc_ptr enc, SymbLayer_ptr det_layer, node_ptr expr);
 // As Compile_expr2bexpr without a layer and without normalisation.
 node_ptr Compile_detexpr2bexpr(BddEnc_ptr enc, node_ptr expr);
 // The conjunction of the booleanised conjuncts of a CONS or AND list (a

@@ -83,7 +83,8 @@ public:
   }
 
   // Every node creation is an interrupt poll point: a pending interrupt
-  // unwinds to the innermost recovery point before the node is made.
+  // unwinds to the innermost recovery point before the node is made (with
+  // none armed it stays pending for the first creation under one).
   node_ptr alloc_node() {
     if (ErrorMgr_interrupt_pending()) {
       auto* errmgr = TesselEnv_errors(environment);

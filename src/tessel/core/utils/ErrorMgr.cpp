@@ -162,8 +162,10 @@ void ErrorMgr_poll(ErrorMgr_ptr self) {
     Logger_ptr logger = TesselEnv_logger(self->environment);
     if (logger != nullptr) OStream_flush(Logger_get_ostream(logger));
   }
-  if (interrupt_requested.exchange(0, std::memory_order_relaxed) == 0) return;
+  // Without a recovery point the request stays pending, so that the next
+  // poll under a point (a node allocation, a solver's check) delivers it.
   if (self->recovery_count <= 0) return;
+  if (interrupt_requested.exchange(0, std::memory_order_relaxed) == 0) return;
   if (self->interrupt_action != nullptr) self->interrupt_action(self->environment);
   ErrorMgr_long_jmp(self);
 }

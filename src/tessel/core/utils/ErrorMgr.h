@@ -160,9 +160,10 @@ void ErrorMgr_clear_interrupt();
 // dispatcher prints its notice there); null: none.
 typedef void (*ErrorMgr_interrupt_action)(TesselEnv_ptr env);
 void ErrorMgr_set_interrupt_action(ErrorMgr_ptr self, ErrorMgr_interrupt_action action);
-// The poll point: flushes the streams when a flush is pending; takes a
-// pending interrupt and, when a recovery point is armed, runs the interrupt
-// action and unwinds to the point (without a point the interrupt is dropped).
+// The poll point: flushes the streams when a flush is pending; when a
+// recovery point is armed, takes a pending interrupt, runs the interrupt
+// action and unwinds to the point. Without a point the interrupt stays
+// pending and is delivered by the first poll under a point.
 void ErrorMgr_poll(ErrorMgr_ptr self);
 
 // ---- Exit and reports ------------------------------------------------------

@@ -37,7 +37,7 @@ constexpr int O1 = 1;
 constexpr int O2 = 2;
 constexpr int O4 = 8;
 constexpr const char* COUNTER_LAYER = "__RV_COUNTER_LAYER__";
-constexpr const char* COUNTER_VAR = "__rv_counter__";
+constexpr const char* COUNTER_VAR = "__rv_counter_"; // the prefix of a fresh name
 
 bool verbose_gt(TesselEnv_ptr env, int level) {
   return opt_verbose_level_gt(TesselEnv_options(env), level);
@@ -376,7 +376,8 @@ void QrxRV_verify_property_simple(Prop_ptr property, TraceMgr_ptr traces, int tr
   Ic3Qrxic3Opts opts_neg = side_options(env);
   CounterLayer counter{self};
   counter.layer = SymbTable_create_layer(self->symb_table, COUNTER_LAYER, SYMB_LAYER_POS_DEFAULT);
-  node_ptr var = NodeMgr_find_node(TesselEnv_nodes(env), DOT, Nil, sym_intern(env, COUNTER_VAR));
+  // A name the model does not have (a model may declare __rv_counter__).
+  node_ptr var = SymbTable_get_fresh_symbol_name(self->symb_table, COUNTER_VAR);
   SymbLayer_declare_state_var(counter.layer, var, SymbType_create(env, SYMB_TYPE_INTEGER, Nil));
   BaseEnc_ptr bool_enc = BASE_ENC(BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(self->bdd_enc)));
   for (BaseEnc_ptr enc : {bool_enc, BASE_ENC(self->bdd_enc), BASE_ENC(self->enc)})

@@ -514,6 +514,21 @@ TEST_F(QrxSimTest, SereObserverDeclaresItsEndMarker) {
   EXPECT_EQ(SymbTable_get_layer(st(), "QrxSimLayer_1"), nullptr);
 }
 
+// The observer's automaton variables take names the model does not have: a
+// model variable named as the first observer's done flag stopped the
+// simulation with the internal error of a duplicate declaration.
+TEST_F(QrxSimTest, SereObserverAvoidsTheModelsNames) {
+  build("MODULE main\nVAR c : integer; d : integer; __sere_0_done__ : boolean;\n"
+        "  __sere_0_at_1__ : boolean;\nIVAR up : boolean;\n"
+        "INIT c = 0 & d >= 0 & d <= 1\nINVAR c <= 5\n"
+        "TRANS next(c) = case up : c + 1; TRUE : c; esac & next(d) = d\n");
+  simulate_counter("{c = 0 ; c = 1 ; c = 2}", 3, false);
+  const std::string out = printed();
+  EXPECT_EQ(out.find("internal error"), std::string::npos) << out;
+  // From the next state on, the path follows the SERE.
+  EXPECT_EQ(values_of("c"), "0012");
+}
+
 // A SERE of the differential: its text and a matcher of finite words over
 // the values of a and b.
 struct Sere {

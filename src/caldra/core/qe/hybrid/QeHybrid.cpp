@@ -341,10 +341,15 @@ node_ptr abstract_predicate(node_ptr p, void* data) {
   node_ptr n = QrxEnc_normalize_expr(s->tcc, p);
   auto hit = s->var_of.find(n);
   if (hit != s->var_of.end()) return hit->second;
-  char name[64];
-  std::snprintf(name, sizeof name, "%s%010d", QE_HYBRID_VAR_PREFIX,
-                static_cast<int>(s->predicates.size()));
-  node_ptr v = SymbTable_get_symbol_from_str(TesselEnv_symb_table(s->env), name);
+  // The next number whose name the problem does not have (a problem may
+  // declare a variable of that form).
+  node_ptr v = Nil;
+  for (int i = static_cast<int>(s->predicates.size()); v == Nil; ++i) {
+    char name[64];
+    std::snprintf(name, sizeof name, "%s%010d", QE_HYBRID_VAR_PREFIX, i);
+    node_ptr candidate = SymbTable_get_symbol_from_str(st, name);
+    if (!SymbTable_is_symbol_declared(st, candidate)) v = candidate;
+  }
   SymbLayer_declare_state_var(s->layer, v, SymbType_create(s->env, SYMB_TYPE_BOOLEAN, Nil));
   s->predicates.push_back(n);
   s->var_of[n] = v;

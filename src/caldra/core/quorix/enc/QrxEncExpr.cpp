@@ -37,6 +37,7 @@
 #include <iterator>
 #include <set>
 #include <tuple>
+#include <unordered_map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -546,6 +547,11 @@ void division_scan_children(Ctx& c, node_ptr n, std::vector<node_ptr>& out) {
   out.push_back(cdr(n));
 }
 
+// An integer division or remainder: both fail on a zero divisor.
+bool is_division(int type) {
+  return type == DIVIDE || type == MOD;
+}
+
 // Whether e reaches a division of numbers (through defines), remembered by
 // the encoder, so that models without one pay a single walk.
 bool reaches_number_division(Ctx& c, node_ptr e) {
@@ -565,7 +571,7 @@ bool reaches_number_division(Ctx& c, node_ptr e) {
         if (k != Nil && memo.count(k) == 0) stack.push_back({k, false});
       continue;
     }
-    bool any = node_get_type(n) == DIVIDE && !c.is_word(car(n)) && !c.is_word(cdr(n));
+    bool any = is_division(node_get_type(n)) && !c.is_word(car(n)) && !c.is_word(cdr(n));
     for (node_ptr k : kids) {
       auto it = memo.find(k);
       any = any || (it != memo.end() && it->second);
@@ -575,57 +581,162 @@ bool reaches_number_division(Ctx& c, node_ptr e) {
   return memo[e];
 }
 
+// How a condition around a part lets the part be evaluated: where it is
+// TRUE (the branch of a conditional), FALSE (the else branch), not FALSE (a
+// conjunct beside the part: FALSE decides a conjunction without it) or not
+// TRUE (a disjunct). Its own failures are no values there.
+enum class GuardMode { IS_TRUE, IS_FALSE, NOT_FALSE, NOT_TRUE };
+
+struct GuardPart {
+  node_ptr cond;
+  GuardMode mode;
+  int outer; // the enclosing part, -1 for none
+};
+
+// The states where cond has the leaf the mode asks for (a BDD).
+bdd_ptr guard_bdd(Ctx& c, node_ptr cond, GuardMode mode) {
+  BddEnc_ptr enc = c.self->bdd_enc;
+  DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
+  AddArray_ptr array = BddEnc_expr_to_addarray(enc, cond, Nil);
+  add_ptr a = AddArray_get_add(array);
+  std::unordered_map<add_ptr, add_ptr> done;
+  auto leaf_holds = [&](node_ptr leaf) {
+    const int t = node_get_type(leaf);
+    switch (mode) {
+    case GuardMode::IS_TRUE:
+      return t == TRUEEXP;
+    case GuardMode::IS_FALSE:
+      return t == FALSEEXP;
+    case GuardMode::NOT_FALSE:
+      return t != FALSEEXP;
+    case GuardMode::NOT_TRUE:
+      return t != TRUEEXP;
+    }
+    return false;
+  };
+  std::vector<std::pair<add_ptr, bool>> todo{{a, false}};
+  while (!todo.empty()) {
+    auto [f, expanded] = todo.back();
+    todo.pop_back();
+    if (done.count(f) != 0) continue;
+    if (add_isleaf(f)) {
+      done[f] = leaf_holds(add_get_leaf(dd, f)) ? add_true(dd) : add_false(dd);
+      continue;
+    }
+    if (!expanded) {
+      todo.push_back({f, true});
+      todo.push_back({add_then(dd, f), false});
+      todo.push_back({add_else(dd, f), false});
+      continue;
+    }
+    done[f] = add_build(dd, add_index(dd, f), done[add_then(dd, f)], done[add_else(dd, f)]);
+  }
+  bdd_ptr r = add_to_bdd(dd, done[a]);
+  for (auto& [from, to] : done)
+    add_free(dd, to);
+  AddArray_destroy(dd, array);
+  return r;
+}
+
 // Integer division by zero is a failure of the model, as in the Boolean
-// encoding: every integer division an expression reaches (through defines,
-// under the conditions of the case and if-then-else branches that select
-// it) whose divisor is of a finite type is checked on the model's Boolean
-// encoding, and one that can divide by zero stops the translation with the
-// located "Division by zero" error. A divisor the Boolean encoding cannot
-// hold (an unbounded integer) keeps the solver's semantics.
+// encoding, where it is evaluated: every integer division an expression
+// reaches (through defines) whose divisor is of a finite type is checked on
+// the model's Boolean encoding under the conditions around it, as the
+// decision-diagram evaluation masks a failure: the condition of a case or
+// if-then-else branch, and a conjunct (disjunct, the other side of an
+// implication) beside it that decides the connective alone. One that some
+// values reach stops the translation with the located "Division by zero"
+// error. A division inside a relation with a Boolean encoding is booleanised
+// without its failures (Compile_expr2bexpr_judged), so there a condition
+// without a Boolean encoding excludes nothing; elsewhere such a condition,
+// or a divisor without one (an unbounded integer), keeps the solver's
+// semantics.
 void check_division_by_zero(Ctx& c, node_ptr e) {
   if (!reaches_number_division(c, e)) return;
   struct Item {
-    node_ptr n, guard;
+    node_ptr n;
+    int guard; // innermost guard part, -1 for none
     int line;
+    bool in_relation; // inside a relation with a Boolean encoding
   };
-  node_ptr truth = ExprMgr_true(c.em);
-  std::vector<Item> todo{{e, truth, node_get_lineno(e)}};
-  std::set<std::pair<node_ptr, node_ptr>> seen;
+  std::vector<GuardPart> parts;
+  std::vector<Item> todo{{e, -1, node_get_lineno(e), false}};
+  std::set<std::tuple<node_ptr, int, bool>> seen;
   std::vector<node_ptr> kids;
-  auto conj = [&](node_ptr g, node_ptr k) {
-    return g == truth ? k : NodeMgr_find_node(c.nm, AND, g, k);
+  hash_ptr cache = new_assoc();
+  struct Free {
+    hash_ptr h;
+    ~Free() { free_assoc(h); }
+  } free_cache{cache};
+  auto booleanizable = [&](node_ptr x) {
+    return Compile_is_expr_booleanizable(c.st, x, c.self->native_word_support, cache);
+  };
+  // A condition at another time of an unrolling cannot exclude anything.
+  auto usable = [&](node_ptr cond) { return node_get_type(cond) != ATTIME && booleanizable(cond); };
+  auto guard = [&](int outer, node_ptr cond, GuardMode mode) {
+    parts.push_back({cond, mode, outer});
+    return static_cast<int>(parts.size()) - 1;
+  };
+  BddEnc_ptr enc = c.self->bdd_enc;
+  DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
+  // Whether some values reach zero under the guard, its innermost parts
+  // first (they are the likeliest to exclude it); false also when a part
+  // without a Boolean encoding leaves the solver's semantics.
+  auto reaches_zero = [&](node_ptr zero, int g, bool in_relation) {
+    for (int p = g; p >= 0; p = parts[static_cast<std::size_t>(p)].outer)
+      if (!in_relation && !usable(parts[static_cast<std::size_t>(p)].cond)) return false;
+    bdd_ptr acc = guard_bdd(c, zero, GuardMode::IS_TRUE);
+    for (int p = g; p >= 0 && !bdd_is_false(dd, acc);
+         p = parts[static_cast<std::size_t>(p)].outer) {
+      const GuardPart& part = parts[static_cast<std::size_t>(p)];
+      if (!usable(part.cond)) continue;
+      bdd_ptr b = guard_bdd(c, part.cond, part.mode);
+      bdd_and_accumulate(dd, &acc, b);
+      bdd_free(dd, b);
+    }
+    const bool possible = !bdd_is_false(dd, acc);
+    bdd_free(dd, acc);
+    return possible;
   };
   while (!todo.empty()) {
     Item it = todo.back();
     todo.pop_back();
     node_ptr n = it.n;
-    if (!reaches_number_division(c, n) || !seen.insert({n, it.guard}).second) continue;
+    if (!reaches_number_division(c, n) || !seen.insert({n, it.guard, it.in_relation}).second)
+      continue;
     const int type = node_get_type(n);
     const int line = node_get_lineno(n) > 0 ? node_get_lineno(n) : it.line;
-    if (type == DIVIDE && !c.is_word(car(n)) && !c.is_word(cdr(n))) {
+    const bool in_relation = it.in_relation || (is_relational(type) && booleanizable(n));
+    if (is_division(type) && !c.is_word(car(n)) && !c.is_word(cdr(n))) {
       node_ptr zero = NodeMgr_find_node(c.nm, EQUAL, cdr(n), ExprMgr_number(c.em, 0));
-      node_ptr cond = conj(it.guard, zero);
-      if (Compile_is_expr_booleanizable(c.st, cond, c.self->native_word_support, nullptr)) {
-        BddEnc_ptr enc = c.self->bdd_enc;
-        bdd_ptr b = BddEnc_expr_to_bdd(enc, cond, Nil);
-        const bool possible = !bdd_is_false(BddEnc_get_dd_manager(enc), b);
-        bdd_free(BddEnc_get_dd_manager(enc), b);
-        if (possible)
-          ErrorMgr_report_failure_node(c.errors, ErrorMgr_failure_make(c.errors, "Division by zero",
-                                                                       FAILURE_DIV_BY_ZERO,
-                                                                       line > 0 ? line : 0));
-      }
+      if (booleanizable(zero) && reaches_zero(zero, it.guard, in_relation))
+        ErrorMgr_report_failure_node(c.errors, ErrorMgr_failure_make(c.errors, "Division by zero",
+                                                                     FAILURE_DIV_BY_ZERO,
+                                                                     line > 0 ? line : 0));
     }
     division_scan_children(c, n, kids);
     if (type == CASE || type == IFTHENELSE) {
       node_ptr cond = kids[0];
-      todo.push_back({kids[0], it.guard, line});
-      todo.push_back({kids[1], conj(it.guard, cond), line});
-      todo.push_back({kids[2], conj(it.guard, NodeMgr_find_node(c.nm, NOT, cond, Nil)), line});
+      todo.push_back({kids[0], it.guard, line, in_relation});
+      todo.push_back({kids[1], guard(it.guard, cond, GuardMode::IS_TRUE), line, in_relation});
+      todo.push_back({kids[2], guard(it.guard, cond, GuardMode::IS_FALSE), line, in_relation});
       continue;
     }
+    if ((type == AND || type == OR || type == IMPLIES || type == CONS) && kids.size() == 2 &&
+        kids[1] != Nil && c.is_bool(kids[0]) && c.is_bool(kids[1])) {
+      // Each side is evaluated where the other does not decide alone.
+      const GuardMode left_mode =
+          type == AND || type == CONS ? GuardMode::NOT_FALSE : GuardMode::NOT_TRUE;
+      const GuardMode right_mode = type == OR ? GuardMode::NOT_TRUE : GuardMode::NOT_FALSE;
+      todo.push_back({kids[0], guard(it.guard, kids[1], left_mode), line, in_relation});
+      todo.push_back({kids[1], guard(it.guard, kids[0], right_mode), line, in_relation});
+      continue;
+    }
+    // The inside of a time of an unrolling is at that time: the conditions
+    // around it are not.
+    const int inner = type == ATTIME ? -1 : it.guard;
     for (node_ptr k : kids)
-      todo.push_back({k, it.guard, line});
+      todo.push_back({k, inner, line, in_relation});
   }
 }
 
@@ -645,7 +756,12 @@ node_ptr booleanise(Ctx& c, node_ptr e, int t) {
   qrx_enc_setup_det_layer(self);
   SymbLayer_ptr layer = self->det_layer;
   const int before = SymbLayer_get_vars_num(layer);
-  node_ptr b = Compile_expr2bexpr(self->bdd_enc, layer, e);
+  // The division check has judged the divisions of e under the conditions
+  // around it (check_division_by_zero); while a trace's values are
+  // normalised it is off, and a part of an expression the model evaluates
+  // (`6 / 0 >= 2` of `6 / n >= 2 & n != 0`) is evaluated on its own there.
+  node_ptr b = reaches_number_division(c, e) ? Compile_expr2bexpr_judged(self->bdd_enc, layer, e)
+                                             : Compile_expr2bexpr(self->bdd_enc, layer, e);
   if (SymbLayer_get_vars_num(layer) > before) {
     SymbLayerIter iter;
     SYMB_LAYER_FOREACH(layer, iter, STT_VAR) {

@@ -478,6 +478,9 @@ FlatHierarchy_ptr sere_observer_hierarchy(TesselEnv_ptr env, QrxEnc_ptr enc, Sym
   }
   auto declare = [&](const std::string& name) {
     node_ptr v = flat_name(env, name);
+    // The model may have the name: the observer then takes a fresh one.
+    if (SymbTable_is_symbol_declared(st, v) || !SymbLayer_can_declare_var(layer, v))
+      v = SymbTable_get_fresh_symbol_name(st, (name + "_").c_str());
     SymbLayer_declare_state_var(layer, v, SymbTablePkg_boolean_type(env));
     return v;
   };
