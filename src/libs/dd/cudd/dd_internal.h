@@ -61,7 +61,8 @@ bool runOnStack(std::size_t bytes, void (*fn)(void*), void* arg);
 // least kGcReuse times the survivors, but not before it has used
 // kGcSweepYield of the room its blocks had left (a collection sweeps every
 // block, so it should reclaim a fair share of what it sweeps: see
-// nextGcTrigger); the computed
+// nextGcTrigger), nor before it holds the nodes that the computed table's
+// memory would hold (a collection clears the table); the computed
 // table doubles (up to its hard limit) while the store holds more than
 // kNodesPerCacheSlot nodes per entry (an entry holds one three-operand key
 // or two conjunction / exclusive-or keys: one of those per 4 nodes).
@@ -261,7 +262,13 @@ void garbageCollect(DdManager* dd);
 // memory), but not before it holds kGcReuse times the survivors, nor before
 // the nodes made since fill kGcSweepYield of the blocks' free room (blocks
 // taken in a large operation stay: when few nodes survive, growth by
-// kGcGrowth alone would sweep all of them to reclaim a few).
+// kGcGrowth alone would sweep all of them to reclaim a few). Nor before the
+// store holds as many nodes as the computed table's memory would hold: a
+// collection clears the whole table, so a loop of small operations over a
+// large table (a client's initial size) would pay for clearing it every few
+// operations and lose the results, and the nodes, of its earlier rounds; the
+// store may take that much memory again instead (a table grows with the
+// store, so the bound binds only where the table is larger than the store).
 inline long nextGcTrigger(const DdManager* dd) {
   double survivors = static_cast<double>(dd->keys);
   long t = static_cast<long>(survivors * kGcGrowth);
@@ -270,7 +277,9 @@ inline long nextGcTrigger(const DdManager* dd) {
   long yield = static_cast<long>(survivors +
                                  kGcSweepYield * (static_cast<double>(dd->capacity) - survivors));
   if (yield > t) t = yield;
-  return t > dd->minGcTrigger ? t : dd->minGcTrigger;
+  long least = static_cast<long>(dd->cacheSlots * sizeof(CacheEntry) / sizeof(DdNode));
+  if (least < dd->minGcTrigger) least = dd->minGcTrigger;
+  return t > least ? t : least;
 }
 // Walks the whole store and checks it (debug builds, through
 // DD_CHECK_STORE): every
