@@ -147,6 +147,34 @@ TEST_P(BddOps, PermuteSwapCompose) {
   }
 }
 
+TEST_P(BddOps, PermutingAgainAnswersTheArraysPresentContent) {
+  // Results are kept by the permutation's content: one array rewritten in
+  // place, through more permutations than the manager keeps and back, over
+  // the same functions, always gives the renaming by what it holds now.
+  std::vector<Fn> fs;
+  for (int k = 0; k < 3; ++k)
+    fs.push_back(fn());
+  std::vector<std::vector<int>> perms(12, std::vector<int>(n));
+  for (auto& p : perms) {
+    std::iota(p.begin(), p.end(), 0);
+    std::shuffle(p.begin(), p.end(), rng);
+  }
+  std::vector<int> perm(n);
+  for (int round = 0; round < 2 * static_cast<int>(perms.size()); ++round) {
+    const std::vector<int>& now = perms[static_cast<size_t>(round) % perms.size()];
+    std::copy(now.begin(), now.end(), perm.begin());
+    for (const Fn& f : fs) {
+      DdNode* p = keep(Cudd_bddPermute(dd, f.bdd, perm.data()));
+      for (size_t a = 0; a < f.tt.size(); ++a) {
+        size_t b = 0;
+        for (int i = 0; i < n; ++i)
+          b |= ((a >> now[static_cast<size_t>(i)]) & 1) << i;
+        ASSERT_EQ(evalBdd(dd, p, a), f.tt.get(b)) << "round " << round;
+      }
+    }
+  }
+}
+
 TEST_P(BddOps, CofactorsAgreeOnCareSet) {
   for (int round = 0; round < 15; ++round) {
     Fn f = fn(), c = fn();

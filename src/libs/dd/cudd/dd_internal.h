@@ -117,6 +117,8 @@ enum Tag : uintptr_t {
   TAG_ADD_CUBEDIFF,
   TAG_BDD_CUBEDIFF,
   TAG_COFACTOR,
+  TAG_PERMUTE,
+  TAG_ADD_PERMUTE,
 };
 
 inline uintptr_t tagKey(Tag t) {
@@ -235,6 +237,12 @@ struct DdManager {
   // The running operation's recursions stop when the stack reaches below
   // this address (checked at each interrupt poll); null: unchecked.
   const char* stackLimit = nullptr;
+
+  // ---- permutations ----
+  // The variable permutations met lately, by content, each with the
+  // identity that keys its results in the computed table (see dd_subst.cpp).
+  std::vector<std::pair<uintptr_t, std::vector<int>>> permutations;
+  uintptr_t lastPermutationId = 0;
 };
 
 namespace ddi {
