@@ -11,9 +11,12 @@
 // comparison called by pointer). Each is compiled with cc -O2 together with
 // a driver that packs 2^16 random observations (one word each) and feeds
 // 10^8 of them, in a loop, to the new API (N_ex). The driver times its loop
-// with the monotonic clock; all forms must count the same verdicts and end
-// in the same location. Goal: 10^8 steps per second (one table lookup per step); there
-// is no peer.
+// in processor time (on a shared machine the monotonic clock counts the
+// other programs' turns too); all forms must count the same verdicts and
+// end in the same location. A last run calls an empty step of the same
+// signature in the same loop: the cost of the call and of the driver's own
+// work, below which no step behind a call can go. Goal: 5*10^8 steps per
+// second; there is no peer.
 //
 // Synthesis: properties G (a0 -> X^n a1) for growing n need a location per
 // pending obligation; for each, the synthesis time (processor time) and
@@ -79,12 +82,12 @@ int main(int argc, char **argv)
   long verdicts[8] = {0};
   STEP(obs, 1, HARD_RESET, &loc);
   struct timespec t0, t1;
-  clock_gettime(CLOCK_MONOTONIC, &t0);
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t0);
   for (long i = 0; i < steps; ++i)
     ++verdicts[STEP(&obs[i & (N - 1)], 1, NO_RESET, &loc) & 7];
-  clock_gettime(CLOCK_MONOTONIC, &t1);
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t1);
   double s = (t1.tv_sec - t0.tv_sec) + (t1.tv_nsec - t0.tv_nsec) * 1e-9;
-  printf("%s: steps %ld  seconds %.3f  steps/s %.3g  (goal 1e8)\n", argv[2], steps, s,
+  printf("%s: steps %ld  seconds %.3f  steps/s %.3g  (goal 5e8)\n", argv[2], steps, s,
          steps / s);
   printf("verdicts: unknown %ld  true %ld  false %ld  error %ld  last location %d\n",
          verdicts[0], verdicts[1], verdicts[2], verdicts[3], loc);
@@ -150,6 +153,19 @@ RV_value former_ex(long *inputs, size_t width, RV_reset reset, int *current_loc)
 }
 )";
 
+// A step that does nothing, called as the generated one is: the floor of
+// the driver's loop.
+const char* EMPTY_STEP = R"(#include "mon.h"
+
+RV_value empty_ex(long *inputs, size_t width, RV_reset reset, int *current_loc)
+{
+  (void)inputs;
+  (void)width;
+  if (HARD_RESET == reset) *current_loc = 1;
+  return RV_UNKNOWN;
+}
+)";
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -198,17 +214,21 @@ int main(int argc, char** argv) {
   f = std::fopen((std::string(dir) + "/former.c").c_str(), "w");
   std::fputs(FORMER_STEP, f);
   std::fclose(f);
-  // The step table, the sorted tables (a cap of no cell), and the former
-  // step over the sorted tables.
+  f = std::fopen((std::string(dir) + "/empty.c").c_str(), "w");
+  std::fputs(EMPTY_STEP, f);
+  std::fclose(f);
+  // The step table, the sorted tables (a cap of no cell), the former step
+  // over the sorted tables, and the empty step (whose verdicts differ).
   const struct {
     const char* form;
     std::size_t cap;
     const char* sources;
   } forms[] = {{"step-table", RV_CODEGEN_STEP_TABLE_MAX_CELLS, "mon.c"},
                {"sorted-search", 0, "mon.c"},
-               {"former-bsearch", 0, "-DSTEP=former_ex ../former.c"}};
-  std::string counts[3];
-  for (int i = 0; i < 3; ++i) {
+               {"former-bsearch", 0, "-DSTEP=former_ex ../former.c"},
+               {"empty-step", 0, "-DSTEP=empty_ex ../empty.c"}};
+  std::string counts[4];
+  for (int i = 0; i < 4; ++i) {
     const std::string sub = std::string(dir) + "/" + forms[i].form;
     RV_CodegenOptions options;
     options.directory = sub.c_str();

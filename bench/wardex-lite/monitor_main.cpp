@@ -15,8 +15,10 @@
 // model and every verdict is unknown: both sides of the monitor stay
 // non-empty and both images are computed at every heartbeat. The heartbeats are timed in processor
 // time, the observation BDDs (conjunctions of the 30 literals) made inside
-// the timed loop. There is no peer to compare with: the goal is 10^4
-// heartbeats per second. The soak runs 10^6 heartbeats and reports the
+// the timed loop. There is no peer to compare with: the goal is 10^5
+// heartbeats per second. The collections of the store during the timed
+// heartbeats are printed with the computed table's size (a collection
+// clears the table). The soak runs 10^6 heartbeats and reports the
 // largest count of live nodes, sampled every 1000 heartbeats, against the
 // count after the first 1000.
 //
@@ -127,15 +129,19 @@ int main(int argc, char** argv) {
     ring.step(rng);
   };
 
+  const int gc0 = Cudd_ReadGarbageCollections(raw);
   const double t0 = bench_models::cpu_seconds();
   for (long i = 0; i < heartbeats; ++i)
     beat();
   const double seconds = bench_models::cpu_seconds() - t0;
+  const int collections = Cudd_ReadGarbageCollections(raw) - gc0;
   std::printf("monitor: 30 state bits, G F (t0 & !c0 & X (t0 & !c0 & X c0))\n");
-  std::printf("heartbeats %ld  seconds %.3f  heartbeats/s %.0f  (goal 10000)\n", heartbeats,
+  std::printf("heartbeats %ld  seconds %.3f  heartbeats/s %.0f  (goal 100000)\n", heartbeats,
               seconds, heartbeats / seconds);
   std::printf("verdicts: unknown %d  true %d  false %d  error %d\n", counts[0], counts[1],
               counts[2], counts[3]);
+  std::printf("collections %d  computed-table entries %u  nodes in the store %ld\n", collections,
+              Cudd_ReadCacheSlots(raw), Cudd_ReadKeys(raw));
 
   long first = -1, most = 0;
   const double s0 = bench_models::cpu_seconds();

@@ -147,6 +147,34 @@ TEST_P(BddOps, PermuteSwapCompose) {
   }
 }
 
+TEST_P(BddOps, PermutingAgainAnswersTheArraysPresentContent) {
+  // Results are kept by the permutation's content: one array rewritten in
+  // place, through more permutations than the manager keeps and back, over
+  // the same functions, always gives the renaming by what it holds now.
+  std::vector<Fn> fs;
+  for (int k = 0; k < 3; ++k)
+    fs.push_back(fn());
+  std::vector<std::vector<int>> perms(12, std::vector<int>(n));
+  for (auto& p : perms) {
+    std::iota(p.begin(), p.end(), 0);
+    std::shuffle(p.begin(), p.end(), rng);
+  }
+  std::vector<int> perm(n);
+  for (int round = 0; round < 2 * static_cast<int>(perms.size()); ++round) {
+    const std::vector<int>& now = perms[static_cast<size_t>(round) % perms.size()];
+    std::copy(now.begin(), now.end(), perm.begin());
+    for (const Fn& f : fs) {
+      DdNode* p = keep(Cudd_bddPermute(dd, f.bdd, perm.data()));
+      for (size_t a = 0; a < f.tt.size(); ++a) {
+        size_t b = 0;
+        for (int i = 0; i < n; ++i)
+          b |= ((a >> now[static_cast<size_t>(i)]) & 1) << i;
+        ASSERT_EQ(evalBdd(dd, p, a), f.tt.get(b)) << "round " << round;
+      }
+    }
+  }
+}
+
 TEST_P(BddOps, CofactorsAgreeOnCareSet) {
   for (int round = 0; round < 15; ++round) {
     Fn f = fn(), c = fn();
@@ -246,6 +274,30 @@ TEST(BddManager, UnreferencedOperandsSurviveTheEntryCollection) {
   Cudd_Quit(dd);
 }
 
+// The disjunction (referenced) of `count` random minterms over the first n
+// variables: a store of about n * count nodes, most of them dead once it is
+// dereferenced.
+DdNode* orOfMinterms(DdManager* dd, int n, int count, std::mt19937& rng) {
+  std::vector<DdNode*> vars;
+  for (int v = 0; v < n; ++v)
+    vars.push_back(Cudd_bddIthVar(dd, v));
+  DdNode* f = Cudd_ReadLogicFalse(dd);
+  Cudd_Ref(f);
+  for (int i = 0; i < count; ++i) {
+    std::vector<int> phase(static_cast<size_t>(n));
+    for (int& p : phase)
+      p = static_cast<int>(rng() & 1);
+    DdNode* m = Cudd_bddComputeCube(dd, vars.data(), phase.data(), n);
+    Cudd_Ref(m);
+    DdNode* g = Cudd_bddOr(dd, f, m);
+    Cudd_Ref(g);
+    Cudd_RecursiveDeref(dd, m);
+    Cudd_RecursiveDeref(dd, f);
+    f = g;
+  }
+  return f;
+}
+
 TEST(BddManager, AShrunkenStoreIsNotSweptAgainForAFewNewNodes) {
   // A collection sweeps every node block. Once a large store has shrunk to
   // a few survivors, the next collection waits for new nodes to fill a
@@ -253,26 +305,7 @@ TEST(BddManager, AShrunkenStoreIsNotSweptAgainForAFewNewNodes) {
   constexpr int N = 24;
   DdManager* dd = makeManager(N, 16);
   std::mt19937 rng(11);
-  std::vector<DdNode*> vars;
-  for (int v = 0; v < N; ++v)
-    vars.push_back(Cudd_bddIthVar(dd, v));
-  auto orMinterms = [&](int count) {
-    DdNode* f = Cudd_ReadLogicFalse(dd);
-    Cudd_Ref(f);
-    for (int i = 0; i < count; ++i) {
-      std::vector<int> phase(N);
-      for (int& p : phase)
-        p = static_cast<int>(rng() & 1);
-      DdNode* m = Cudd_bddComputeCube(dd, vars.data(), phase.data(), N);
-      Cudd_Ref(m);
-      DdNode* g = Cudd_bddOr(dd, f, m);
-      Cudd_Ref(g);
-      Cudd_RecursiveDeref(dd, m);
-      Cudd_RecursiveDeref(dd, f);
-      f = g;
-    }
-    return f;
-  };
+  auto orMinterms = [&](int count) { return orOfMinterms(dd, N, count, rng); };
   DdNode* big = orMinterms(20000);
   long peak = Cudd_ReadKeys(dd);
   Cudd_RecursiveDeref(dd, big);
@@ -284,6 +317,30 @@ TEST(BddManager, AShrunkenStoreIsNotSweptAgainForAFewNewNodes) {
     Cudd_RecursiveDeref(dd, orMinterms(20));
   EXPECT_GE(Cudd_ReadKeys(dd), peak / 8);
   EXPECT_EQ(Cudd_ReadGarbageCollections(dd), collections);
+  EXPECT_EQ(Cudd_CheckZeroRef(dd), 0);
+  Cudd_Quit(dd);
+}
+
+TEST(BddManager, ALargeComputedTableDefersTheCollectionOfSmallOperations) {
+  // A collection clears the whole computed table: under a table sized
+  // large at creation, a loop of small operations collects only once the
+  // store holds about as many nodes as the table has entries, and then it
+  // does collect, so the store stays within a few times that.
+  constexpr int N = 24;
+  DdManager* dd = makeManager(N, 16, 1 << 16);
+  const long entries = static_cast<long>(Cudd_ReadCacheSlots(dd));
+  std::mt19937 rng(5);
+  for (int i = 0; i < 20000 && Cudd_ReadKeys(dd) < entries * 3 / 4; ++i)
+    Cudd_RecursiveDeref(dd, orOfMinterms(dd, N, 20, rng));
+  EXPECT_GE(Cudd_ReadKeys(dd), entries * 3 / 4);
+  EXPECT_EQ(Cudd_ReadGarbageCollections(dd), 0);
+  long most = 0;
+  for (int i = 0; i < 2000; ++i) {
+    Cudd_RecursiveDeref(dd, orOfMinterms(dd, N, 20, rng));
+    most = std::max(most, Cudd_ReadKeys(dd));
+  }
+  EXPECT_GT(Cudd_ReadGarbageCollections(dd), 0);
+  EXPECT_LT(most, 4 * entries);
   EXPECT_EQ(Cudd_CheckZeroRef(dd), 0);
   Cudd_Quit(dd);
 }

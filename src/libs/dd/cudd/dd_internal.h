@@ -61,7 +61,8 @@ bool runOnStack(std::size_t bytes, void (*fn)(void*), void* arg);
 // least kGcReuse times the survivors, but not before it has used
 // kGcSweepYield of the room its blocks had left (a collection sweeps every
 // block, so it should reclaim a fair share of what it sweeps: see
-// nextGcTrigger); the computed
+// nextGcTrigger), nor before it holds the nodes that the computed table's
+// memory would hold (a collection clears the table); the computed
 // table doubles (up to its hard limit) while the store holds more than
 // kNodesPerCacheSlot nodes per entry (an entry holds one three-operand key
 // or two conjunction / exclusive-or keys: one of those per 4 nodes).
@@ -116,6 +117,8 @@ enum Tag : uintptr_t {
   TAG_ADD_CUBEDIFF,
   TAG_BDD_CUBEDIFF,
   TAG_COFACTOR,
+  TAG_PERMUTE,
+  TAG_ADD_PERMUTE,
 };
 
 inline uintptr_t tagKey(Tag t) {
@@ -234,6 +237,12 @@ struct DdManager {
   // The running operation's recursions stop when the stack reaches below
   // this address (checked at each interrupt poll); null: unchecked.
   const char* stackLimit = nullptr;
+
+  // ---- permutations ----
+  // The variable permutations met lately, by content, each with the
+  // identity that keys its results in the computed table (see dd_subst.cpp).
+  std::vector<std::pair<uintptr_t, std::vector<int>>> permutations;
+  uintptr_t lastPermutationId = 0;
 };
 
 namespace ddi {
@@ -261,7 +270,13 @@ void garbageCollect(DdManager* dd);
 // memory), but not before it holds kGcReuse times the survivors, nor before
 // the nodes made since fill kGcSweepYield of the blocks' free room (blocks
 // taken in a large operation stay: when few nodes survive, growth by
-// kGcGrowth alone would sweep all of them to reclaim a few).
+// kGcGrowth alone would sweep all of them to reclaim a few). Nor before the
+// store holds as many nodes as the computed table's memory would hold: a
+// collection clears the whole table, so a loop of small operations over a
+// large table (a client's initial size) would pay for clearing it every few
+// operations and lose the results, and the nodes, of its earlier rounds; the
+// store may take that much memory again instead (a table grows with the
+// store, so the bound binds only where the table is larger than the store).
 inline long nextGcTrigger(const DdManager* dd) {
   double survivors = static_cast<double>(dd->keys);
   long t = static_cast<long>(survivors * kGcGrowth);
@@ -270,7 +285,9 @@ inline long nextGcTrigger(const DdManager* dd) {
   long yield = static_cast<long>(survivors +
                                  kGcSweepYield * (static_cast<double>(dd->capacity) - survivors));
   if (yield > t) t = yield;
-  return t > dd->minGcTrigger ? t : dd->minGcTrigger;
+  long least = static_cast<long>(dd->cacheSlots * sizeof(CacheEntry) / sizeof(DdNode));
+  if (least < dd->minGcTrigger) least = dd->minGcTrigger;
+  return t > least ? t : least;
 }
 // Walks the whole store and checks it (debug builds, through
 // DD_CHECK_STORE): every

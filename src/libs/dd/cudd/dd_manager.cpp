@@ -667,8 +667,8 @@ DdManager* Cudd_Init(unsigned int numVars, unsigned int numVarsZ, unsigned int n
     // Collection starts once the store holds a few times what the initial
     // subtables were sized for.
     dd->minGcTrigger = std::max<long>(4096, static_cast<long>(dd->initSlots) * 64);
-    dd->gcTrigger = dd->minGcTrigger;
     cacheResize(dd, cacheSize == 0 ? kMinCache : cacheSize);
+    dd->gcTrigger = nextGcTrigger(dd);
     if (dd->maxCacheHard < dd->cacheSlots) dd->maxCacheHard = dd->cacheSlots;
     initSubtable(dd, dd->constants, 64);
     dd->one = constLookup(dd, trueValue);

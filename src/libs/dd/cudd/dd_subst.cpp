@@ -1,9 +1,13 @@
 // Substitution: variable permutation of BDDs and ADDs (the renaming between
 // current and next state variables), swapping of two variable vectors, and
 // functional composition of one variable. Permutation memoises per call in
-// a local table since its key (the permutation) is not a diagram.
+// a local table (every node once, whatever the computed table loses) and
+// keeps its results in the computed table under the permutation's identity,
+// so that a client renaming the same diagrams again and again (a monitor's
+// images, one pair of renamings per step) finds them there.
 #include "libs/dd/cudd/dd_internal.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -57,16 +61,40 @@ private:
   size_t used_ = 0;
 };
 
+// The number of permutations whose identities are kept: a client renames
+// with a few (current to next state and back); one more replaces the
+// oldest.
+constexpr size_t kKeptPermutations = 8;
+
+// The identity of the permutation of the manager's n variables: the same
+// for the same content (a client's array is reused and rewritten, so its
+// address would not do); a new content gets an identity never given
+// before, so that no computed-table entry of a forgotten one answers for it.
+uintptr_t permutationId(DdManager* dd, const int* permut, int n) {
+  auto& kept = dd->permutations;
+  for (auto& [id, content] : kept) {
+    if (content.size() == static_cast<size_t>(n) &&
+        std::equal(content.begin(), content.end(), permut))
+      return id;
+  }
+  if (kept.size() == kKeptPermutations) kept.erase(kept.begin());
+  kept.emplace_back(++dd->lastPermutationId, std::vector<int>(permut, permut + n));
+  return dd->lastPermutationId;
+}
+
 struct Permuter {
   DdManager* dd;
   const int* perm;
   bool add;
+  uintptr_t id;
   PermuteMemo memo;
 
   DdNode* run(DdNode* f) {
     DdNode* R = Cudd_Regular(f);
     if (R->index == CUDD_CONST_INDEX) return f;
     if (DdNode* r = memo.find(R)) return Cudd_NotCond(r, Cudd_IsComplement(f));
+    const uintptr_t h = tagKey(add ? TAG_ADD_PERMUTE : TAG_PERMUTE);
+    if (DdNode* r = cacheLookup(dd, key(R), id, h)) return Cudd_NotCond(r, Cudd_IsComplement(f));
     step(dd);
     DdNode* T = run(R->type.kids.T);
     DdNode* E = run(R->type.kids.E);
@@ -81,19 +109,21 @@ struct Permuter {
       r = add ? addIteRec(dd, addVar(dd, target), T, E) : iteRec(dd, dd->vars[target], T, E);
     }
     memo.insert(R, r);
+    cacheInsert(dd, key(R), id, h, r);
     return Cudd_NotCond(r, Cudd_IsComplement(f));
   }
 };
 
 DdNode* permute(DdManager* dd, DdNode* f, const int* permut, bool add) {
   if (permut == nullptr) throw Abort{CUDD_INVALID_ARG};
-  int n = dd->size;
+  const int n = dd->size;
+  int most = -1;
   for (int i = 0; i < n; ++i) {
     if (permut[i] < 0) throw Abort{CUDD_INVALID_ARG};
+    most = std::max(most, permut[i]);
   }
-  for (int i = 0; i < n; ++i)
-    ensureVars(dd, permut[i]);
-  Permuter p{dd, permut, add, {}};
+  if (most >= 0) ensureVars(dd, most);
+  Permuter p{dd, permut, add, permutationId(dd, permut, n), {}};
   return p.run(f);
 }
 

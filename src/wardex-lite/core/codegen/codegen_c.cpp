@@ -172,34 +172,44 @@ void write_search(FILE* c, size_t width) {
   std::fprintf(c, "}\n\n");
 }
 
-// The cells of the directly indexed step table for keys of one word of
-// nbits digits in base `base` over `count` locations, or 0 when they exceed
-// max_cells.
+// The cells of the directly indexed step table (its row 0 included) for
+// keys of one word of nbits digits in base `base` over `count` locations,
+// or 0 when they exceed max_cells.
 size_t step_table_cells(int count, int base, size_t nbits, size_t max_cells) {
   size_t range = 1;
   for (size_t i = 0; i < nbits; ++i) {
     range *= static_cast<size_t>(base);
     if (range > max_cells) return 0;
   }
-  const size_t cells = range * static_cast<size_t>(count);
-  return cells <= max_cells && cells / range == static_cast<size_t>(count) ? cells : 0;
+  const size_t rows = static_cast<size_t>(count) + 1;
+  const size_t cells = range * rows;
+  return cells <= max_cells && cells / range == rows ? cells : 0;
 }
 
-// The step table: one row per location (row l - 1 for location l), one cell
-// per value of the packed observation, holding (next location << 2) |
-// verdict; a missing transition keeps the location with RV_ERROR (3). When
-// two entries share a key, the last of the sorted table wins, as in the
-// search.
+// The step table: row l for location l, one cell per value of the packed
+// observation, holding (next location << 2) | verdict; a missing transition
+// keeps the location with RV_ERROR (3). Row 0 (no location: the step
+// refuses location 0 before it looks) lets the step index the row by the
+// location itself, with no subtraction on the path from one location to
+// the next. When two entries share a key, the last of the sorted table
+// wins, as in the search.
 void write_step_table(FILE* c, const std::vector<RV_trans_entry*>& tables,
                       const std::vector<size_t>& sizes, int count, size_t range) {
   const unsigned top = (static_cast<unsigned>(count) << 2) | 3u;
   const char* type = top <= 0xffu ? "uint8_t" : top <= 0xffffu ? "uint16_t" : "uint32_t";
-  std::fprintf(c, "/* step table: row l - 1 for location l, one cell per packed observation\n");
-  std::fprintf(c, "   (0 to %zu); a cell holds (next location << 2) | verdict, and a\n", range - 1);
-  std::fprintf(c, "   missing transition keeps the location with RV_ERROR */\n");
+  std::fprintf(c, "/* step table: row l for location l (row 0: none), one cell per packed\n");
+  std::fprintf(c, "   observation (0 to %zu); a cell holds (next location << 2) | verdict,\n",
+               range - 1);
+  std::fprintf(c, "   and a missing transition keeps the location with RV_ERROR */\n");
   std::fprintf(c, "/* maximum number of elements in each line: %d */\n", 16);
-  std::fprintf(c, "static const %s step_table[%d][%zu] = {\n", type, count, range);
+  std::fprintf(c, "static const %s step_table[%d][%zu] = {\n", type, count + 1, range);
   std::vector<unsigned> row(range);
+  std::fprintf(c, "  {");
+  for (size_t k = 0; k < range; ++k) {
+    if (k > 0) std::fprintf(c, k % 16 == 0 ? ",\n   " : ", ");
+    std::fprintf(c, "3");
+  }
+  std::fprintf(c, "}, /* no location */\n");
   for (int id = 1; id <= count; ++id) {
     std::fill(row.begin(), row.end(), (static_cast<unsigned>(id) << 2) | 3u);
     for (size_t i = 0; i < sizes[id]; ++i) {
@@ -370,7 +380,7 @@ int RV_generate_c_code(RV_monitor_ptr monitor, const RV_CodegenOptions& options,
   const size_t step_cells = count > 0 && width_obs == 1
                                 ? step_table_cells(count, base, n.nbits_obs, form.step_table_max)
                                 : 0;
-  const size_t range = step_cells / static_cast<size_t>(count > 0 ? count : 1);
+  const size_t range = step_cells / (static_cast<size_t>(count) + 1);
   if (step_cells != 0) {
     write_step_table(c, tables, sizes, count, range);
   } else if (count > 0) {
@@ -449,7 +459,7 @@ int RV_generate_c_code(RV_monitor_ptr monitor, const RV_CodegenOptions& options,
     std::fprintf(c, "  if ((unsigned long)inputs[0] >= %zuUL) {\n", range);
     std::fprintf(c, "    output = RV_ERROR;\n");
     std::fprintf(c, "  } else {\n");
-    std::fprintf(c, "    cell = step_table[*current_loc - 1][inputs[0]];\n");
+    std::fprintf(c, "    cell = step_table[(unsigned)*current_loc][inputs[0]];\n");
     std::fprintf(c, "    output = (RV_value)(cell & 3u);\n");
     std::fprintf(c, "    *current_loc = (int)(cell >> 2);\n");
     std::fprintf(c, "  }\n");
