@@ -3,8 +3,8 @@
 // locations, each left by a discrete step after a fixed integer delay (0:
 // at once). The run is a signal over dense time: a location holds from the
 // point where it is entered, through its delay, to the point at the delay's
-// end, where the discrete step leaves it at the same moment. The oracle cuts every delay into open unit intervals and the
-// integer moments between them, evaluates the timed operators over those
+// end, where the discrete step leaves it at the same moment. The oracle cuts every delay into open
+// unit intervals and the integer moments between them, evaluates the timed operators over those
 // pieces (a formula with integer bounds is constant on each), and reads
 // `G` over every point of every cutting of the run: the points and the
 // integer moments inside delays. timed_check_ltlspec must give its verdict.
@@ -246,7 +246,8 @@ Lasso random_run(std::mt19937& rng) {
     r.a.push_back(rng() % 2 == 0);
     r.b.push_back(rng() % 2 == 0);
   }
-  if (r.delay.back() == 0 && r.delay[r.loop] == 0) r.delay[r.loop + rng() % (n - r.loop)] = 1 + rng() % 3;
+  if (r.delay.back() == 0 && r.delay[r.loop] == 0)
+    r.delay[r.loop + rng() % (n - r.loop)] = 1 + rng() % 3;
   bool passes = false;
   for (int k = r.loop; k < n; ++k)
     passes = passes || r.delay[k] > 0;
@@ -319,8 +320,7 @@ bool holds(const Lasso& run, const P& prop) {
   return o.at_start(prop);
 }
 
-class DiscreteTimedLtlTest : public TimedAutomataTest,
-                             public ::testing::WithParamInterface<int> {};
+class DiscreteTimedLtlTest : public TimedAutomataTest, public ::testing::WithParamInterface<int> {};
 
 // Random runs and properties: the timed operators over state formulas, and
 // future operators from 0 inside them.
@@ -413,7 +413,7 @@ TEST_F(TimedAutomataTest, DiscreteTimedOperatorsOnHandMadeRuns) {
     ASSERT_EQ(got.size(), mine.size()) << model;
     for (std::size_t k = 0; k < got.size(); ++k)
       EXPECT_EQ(got[k], mine[k]->holds ? Prop_True : Prop_False) << mine[k]->property << "\n"
-                                                                  << model;
+                                                                 << model;
   }
 }
 
