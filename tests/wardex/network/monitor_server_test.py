@@ -697,6 +697,35 @@ def ids_are_echoed_exactly_or_refused(port):
     rpc.close()
 
 
+def pipelined_refusals_and_results_keep_their_order(port):
+    """Results are written at once, refusals behind the replies before
+    them: a client that sends without waiting gets every reply, in order."""
+    rpc = Rpc(port)
+    expected = []
+    data = b""
+    for k in range(60):
+        i = 1000 + 4 * k
+        for rid, message, want in [
+                (i, heartbeat(i, 0, "x = 0"), "unknown"),
+                (i + 1, {"jsonrpc": "2.0", "id": i + 1, "method": "nothing"}, -32601),
+                (i + 2, heartbeat(i + 2, 7, "x = 0"), -32602),
+                (i + 3, heartbeat(i + 3, 0, "x = 0"), "unknown")]:
+            body = json.dumps(message).encode()
+            data += b"Content-Length: %d\r\n\r\n" % len(body) + body
+            expected.append((rid, want))
+    rpc.send_raw(data)
+    got = []
+    for _ in expected:
+        reply = rpc.recv()
+        if reply is None:
+            break
+        got.append((reply.get("id"), reply.get("result", reply.get("error", {}).get("code"))))
+    check(got == expected, "pipelined replies in order (first difference: %s)"
+          % next(((g, e) for g, e in zip(got + [None] * len(expected), expected) if g != e),
+                 None))
+    rpc.close()
+
+
 def texts_with_nul_or_lone_surrogates_are_refused(sh, port):
     err0 = len(sh.stderr())
     rpc = Rpc(port)
@@ -961,6 +990,7 @@ def part_hostile(wardex, client, tmp):
         deep_nesting_does_not_crash_the_server(port)
         invalid_messages_are_answered_and_the_connection_kept(port)
         ids_are_echoed_exactly_or_refused(port)
+        pipelined_refusals_and_results_keep_their_order(port)
         texts_with_nul_or_lone_surrogates_are_refused(sh, port)
         long_arrays_are_answered_in_linear_time(port)
         listen_backlog_takes_churn(port)
