@@ -96,11 +96,13 @@ double in_process(QrxRV_monitor_ptr monitor, node_ptr observation, int n) {
   return (now() - start) / n;
 }
 
-// Runs the loop until the client's socket holds a whole reply.
+// Runs the loop until the client's socket holds a whole reply: the loop
+// waits as a server's loop does, and the reply is sent from within one of
+// its iterations.
 void await_reply(int fd) {
   std::string got;
   for (;;) {
-    g_main_context_iteration(nullptr, false);
+    g_main_context_iteration(nullptr, true);
     char buf[4096];
     const ssize_t r = recv(fd, buf, sizeof buf, MSG_DONTWAIT);
     if (r > 0) got.append(buf, static_cast<std::size_t>(r));
