@@ -1,6 +1,5 @@
 // The JSON-RPC 2.0 gateway: the socket service, one filter per connection
-// between the client's socket and jsonrpc-glib (requests over a socket
-// pair, replies through an output stream into memory), and
+// between the client's socket and jsonrpc-glib (over a socket pair), and
 // the handlers of the calls and notifications, which step the monitors
 // through MonitorStep.h. Everything runs on the main loop; a request is
 // handled completely before the next.
@@ -22,42 +21,17 @@
 #include <cerrno>
 #include <climits>
 #include <memory>
-#include <mutex>
 #include <unordered_map>
 #include <vector>
 
 class JsonRpcGateway;
-struct Connection;
 
-// What jsonrpc-glib writes for one connection, shared by the connection
-// and the output stream jsonrpc-glib writes to: the bytes go into memory
-// and the main loop moves them to the client. jsonrpc-glib writes its
-// asynchronous replies from worker threads, hence the lock.
-struct ReplySink {
-  std::mutex lock;
-  std::string bytes;          // written and not yet taken (under the lock)
-  bool closed = false;        // the server closed its side (under the lock)
-  bool scheduled = false;     // a delivery waits on the main loop (under the lock)
-  Connection* conn = nullptr; // the main loop's only; null once the connection is gone
-};
-
-// The output stream of a connection's server side.
-struct WardexReplyStream {
-  GOutputStream parent;
-  std::shared_ptr<ReplySink>* sink;
-};
-struct WardexReplyStreamClass {
-  GOutputStreamClass parent_class;
-};
-G_DEFINE_TYPE(WardexReplyStream, wardex_reply_stream, G_TYPE_OUTPUT_STREAM)
-
-namespace {} // namespace
+namespace {
 
 // One client connection. The filter reads the client's bytes, cuts them
 // into messages and passes the well-formed ones to jsonrpc-glib through
-// the pair's near end; the server's replies come back through the reply
-// sink and go out whole, so that the filter's own error replies never
-// split one.
+// the pair's near end; the server's replies come back on it and go out
+// whole, so that the filter's own error replies never split one.
 struct Connection {
   JsonRpcGateway* gateway = nullptr;
   GSocketConnection* tcp = nullptr; // owned reference
@@ -74,10 +48,7 @@ struct Connection {
   std::string peer;          // the client's address
   gint64 last_message = 0;   // when the client last completed a message (or connected)
   int awaiting = 0;          // calls with the server not yet answered
-  std::shared_ptr<ReplySink> sink;
 };
-
-namespace {
 
 // The bytes a connection may have waiting in its queues before the filter
 // stops reading its client: a client that sends without reading the
@@ -98,10 +69,6 @@ public:
   guint sweep = 0;       // the idle timeout's periodic check
   std::unordered_map<Connection*, std::unique_ptr<Connection>> connections;
   std::unordered_map<std::string, int> per_peer; // open connections by address
-  // Asynchronous replies not yet written, by client: a client's next reply
-  // waits behind them instead of being written at once.
-  std::shared_ptr<std::unordered_map<JsonrpcClient*, int>> async_pending =
-      std::make_shared<std::unordered_map<JsonrpcClient*, int>>();
 };
 
 namespace {
@@ -116,7 +83,6 @@ void close_connection(Connection* c) {
   for (guint* id : {&c->tcp_in, &c->tcp_out, &c->pair_in, &c->pair_out})
     if (*id != 0) g_source_remove(*id);
   if (c->pair_fd >= 0) close(c->pair_fd);
-  c->sink->conn = nullptr;
   g_io_stream_close(G_IO_STREAM(c->tcp), nullptr, nullptr);
   g_object_unref(c->tcp);
   auto peer = c->gateway->per_peer.find(c->peer);
@@ -279,61 +245,22 @@ gboolean on_tcp_in(gint, GIOCondition, gpointer data) {
   return G_SOURCE_CONTINUE;
 }
 
-// Moves what the server wrote to the client; once the server has closed
-// its side (or the pair ended), the connection closes after sending it.
-// False when the connection no longer reads the server.
-bool from_server(Connection* c, bool pair_ended) {
-  std::string bytes;
-  bool ended = pair_ended;
-  {
-    std::lock_guard<std::mutex> held(c->sink->lock);
-    bytes.swap(c->sink->bytes);
-    ended = ended || c->sink->closed;
-  }
-  c->from_server.feed(bytes.data(), bytes.size());
+gboolean on_pair_in(gint, GIOCondition, gpointer data) {
+  auto* c = static_cast<Connection*>(data);
+  const bool open = drain(c->pair_fd, c->from_server, SIZE_MAX);
   std::string body;
   while (c->from_server.next(&body) == JsonRpcFrameReader::FRAME) {
     c->to_client += JsonRpc_frame(body);
     if (c->awaiting > 0) --c->awaiting;
     c->last_message = g_get_monotonic_time();
   }
-  if (ended) {
+  if (!open) {
     begin_closing(c);
+    c->pair_in = 0;
     flush_client(c);
-    return false;
+    return G_SOURCE_REMOVE;
   }
-  return flush_client(c);
-}
-
-gboolean on_pair_in(gint, GIOCondition, gpointer data) {
-  auto* c = static_cast<Connection*>(data);
-  // The server writes to the sink: the pair only tells that it ended.
-  char buf[256];
-  ssize_t n;
-  while ((n = recv(c->pair_fd, buf, sizeof buf, 0)) > 0 || (n < 0 && errno == EINTR)) {
-  }
-  const bool ended = n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
-  if (ended) c->pair_in = 0;
-  return from_server(c, ended) ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
-}
-
-gboolean deliver(gpointer data) {
-  const std::shared_ptr<ReplySink>& sink = *static_cast<std::shared_ptr<ReplySink>*>(data);
-  {
-    std::lock_guard<std::mutex> held(sink->lock);
-    sink->scheduled = false;
-  }
-  if (sink->conn != nullptr) from_server(sink->conn, false);
-  return G_SOURCE_REMOVE;
-}
-
-// Has the main loop move what the sink holds (called with its lock held;
-// from any thread).
-void schedule_delivery(const std::shared_ptr<ReplySink>& sink) {
-  if (sink->scheduled) return;
-  sink->scheduled = true;
-  g_idle_add_full(G_PRIORITY_DEFAULT, deliver, new std::shared_ptr<ReplySink>(sink),
-                  [](gpointer p) { delete static_cast<std::shared_ptr<ReplySink>*>(p); });
+  return flush_client(c) ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
 }
 
 // The numeric address of the connection's peer ("" when unknown).
@@ -386,21 +313,10 @@ gboolean on_incoming(GSocketService*, GSocketConnection* tcp, GObject*, gpointer
     g_io_stream_close(G_IO_STREAM(tcp), nullptr, nullptr);
     return false;
   }
-  // jsonrpc-glib reads the pair and writes to the sink: its replies are
-  // written where they are made, without a system call or a worker
-  // thread. The socket's stream lives as long as the server's.
   GSocketConnection* far_stream = g_socket_connection_factory_create_connection(far);
   g_object_unref(far);
-  auto sink = std::make_shared<ReplySink>();
-  auto* out =
-      static_cast<WardexReplyStream*>(g_object_new(wardex_reply_stream_get_type(), nullptr));
-  *out->sink = sink;
-  GIOStream* io = g_simple_io_stream_new(g_io_stream_get_input_stream(G_IO_STREAM(far_stream)),
-                                         G_OUTPUT_STREAM(out));
-  g_object_unref(out);
-  g_object_set_data_full(G_OBJECT(io), "wardex-pair", far_stream, g_object_unref);
-  jsonrpc_server_accept_io_stream(g->server, io);
-  g_object_unref(io);
+  jsonrpc_server_accept_io_stream(g->server, G_IO_STREAM(far_stream));
+  g_object_unref(far_stream);
 
   auto owned = std::make_unique<Connection>();
   Connection* c = owned.get();
@@ -412,8 +328,6 @@ gboolean on_incoming(GSocketService*, GSocketConnection* tcp, GObject*, gpointer
   c->pair_fd = fds[0];
   c->peer = std::move(peer);
   c->last_message = g_get_monotonic_time();
-  c->sink = std::move(sink);
-  c->sink->conn = c;
   ++g->per_peer[c->peer];
   c->tcp_in = g_unix_fd_add(c->tcp_fd, G_IO_IN, on_tcp_in, c);
   c->pair_in = g_unix_fd_add(c->pair_fd, G_IO_IN, on_pair_in, c);
@@ -485,50 +399,17 @@ bool read_index(JsonRpcGateway* g, GVariant* params, int* index, Refusal* refusa
   return ok;
 }
 
-// An asynchronous reply on its way (outlives the gateway).
-struct AsyncReply {
-  TesselEnv_ptr env;
-  std::shared_ptr<std::unordered_map<JsonrpcClient*, int>> pending;
-  JsonrpcClient* client;
-};
-
 void on_replied(GObject* client, GAsyncResult* result, gpointer data) {
-  std::unique_ptr<AsyncReply> reply(static_cast<AsyncReply*>(data));
-  auto left = reply->pending->find(reply->client);
-  if (left != reply->pending->end() && --left->second <= 0) reply->pending->erase(left);
   GError* error = nullptr;
   if (!jsonrpc_client_reply_finish(JSONRPC_CLIENT(client), result, &error)) {
-    print_error(reply->env, "Error: a JSON-RPC reply was not sent: %s\n", error->message);
+    print_error(static_cast<TesselEnv_ptr>(data), "Error: a JSON-RPC reply was not sent: %s\n",
+                error->message);
     g_error_free(error);
   }
 }
 
-AsyncReply* async_reply(JsonRpcGateway* g, JsonrpcClient* client) {
-  ++(*g->async_pending)[client];
-  return new AsyncReply{g->env, g->async_pending, client};
-}
-
-// jsonrpc-glib writes an error reply from a worker thread (there is no
-// synchronous form).
 void refuse(JsonRpcGateway* g, JsonrpcClient* client, GVariant* id, const Refusal& r) {
-  jsonrpc_client_reply_error_async(client, id, r.code, r.message, nullptr, on_replied,
-                                   async_reply(g, client));
-}
-
-// A result written at once; after an error reply still on its way, behind
-// it.
-void reply(JsonRpcGateway* g, JsonrpcClient* client, GVariant* id, GVariant* result) {
-  g_variant_ref_sink(result);
-  if (g->async_pending->count(client) != 0) {
-    jsonrpc_client_reply_async(client, id, result, nullptr, on_replied, async_reply(g, client));
-  } else {
-    GError* error = nullptr;
-    if (!jsonrpc_client_reply(client, id, result, nullptr, &error)) {
-      print_error(g->env, "Error: a JSON-RPC reply was not sent: %s\n", error->message);
-      g_error_free(error);
-    }
-  }
-  g_variant_unref(result);
+  jsonrpc_client_reply_error_async(client, id, r.code, r.message, nullptr, on_replied, g->env);
 }
 
 // Every call passes here first: the token, then the method.
@@ -578,7 +459,8 @@ void answer_heartbeat(JsonRpcGateway* g, JsonrpcClient* client, GVariant* id, GV
     refuse(g, client, id, {JSONRPC_INVALID_PARAMS, "Invalid params: \"state\" does not compile"});
     return;
   default:
-    reply(g, client, id, g_variant_new_string(RV_verdict_word(r.verdict)));
+    jsonrpc_client_reply_async(client, id, g_variant_new_string(RV_verdict_word(r.verdict)),
+                               nullptr, on_replied, g->env);
   }
 }
 
@@ -631,48 +513,6 @@ void handle_notification(JsonrpcServer*, JsonrpcClient*, const gchar* method, GV
 }
 
 } // namespace
-
-// ---- The server side's output stream ---------------------------------------------------
-
-namespace {
-
-std::shared_ptr<ReplySink>& sink_of(GOutputStream* stream) {
-  return *reinterpret_cast<WardexReplyStream*>(stream)->sink;
-}
-
-gssize reply_stream_write(GOutputStream* stream, const void* buffer, gsize count, GCancellable*,
-                          GError**) {
-  const std::shared_ptr<ReplySink>& sink = sink_of(stream);
-  std::lock_guard<std::mutex> held(sink->lock);
-  sink->bytes.append(static_cast<const char*>(buffer), count);
-  schedule_delivery(sink);
-  return static_cast<gssize>(count);
-}
-
-gboolean reply_stream_close(GOutputStream* stream, GCancellable*, GError**) {
-  const std::shared_ptr<ReplySink>& sink = sink_of(stream);
-  std::lock_guard<std::mutex> held(sink->lock);
-  sink->closed = true;
-  schedule_delivery(sink);
-  return true;
-}
-
-void reply_stream_finalize(GObject* object) {
-  delete reinterpret_cast<WardexReplyStream*>(object)->sink;
-  G_OBJECT_CLASS(wardex_reply_stream_parent_class)->finalize(object);
-}
-
-} // namespace
-
-static void wardex_reply_stream_class_init(WardexReplyStreamClass* klass) {
-  G_OBJECT_CLASS(klass)->finalize = reply_stream_finalize;
-  G_OUTPUT_STREAM_CLASS(klass)->write_fn = reply_stream_write;
-  G_OUTPUT_STREAM_CLASS(klass)->close_fn = reply_stream_close;
-}
-
-static void wardex_reply_stream_init(WardexReplyStream* self) {
-  self->sink = new std::shared_ptr<ReplySink>();
-}
 
 JsonRpcGateway_ptr start_jsonrpc_gateway(TesselEnv_ptr env, const JsonRpcGateway_options& options,
                                          int* port) {
