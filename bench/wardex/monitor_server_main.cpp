@@ -1,6 +1,6 @@
 // Heartbeats per second through the monitor service against the same
-// heartbeats in process, on one SMT monitor of a 30-variable integer model,
-// all in one run:
+// heartbeats in process, all in one run. On one SMT monitor of a
+// 30-variable integer model:
 //   in process  QrxRV_heartbeat_internal on a compiled observation
 //   gateway     one JSON-RPC connection, request and reply, the gateway
 //               served by this process's main loop
@@ -9,8 +9,11 @@
 // Each side starts from a hard reset and steps the same observation the
 // same number of times. Prints the time per heartbeat of each and the
 // ratios to the in-process time; the goal is the gateway within 3 times.
+// With "fsm", on a finite-state monitor instead, in rounds that alternate
+// the prompt's heartbeat command and the gateway with the same text; prints
+// the medians and their ratio (goal: within 3 times).
 //
-//   monitor_server_bench [heartbeats]   (default 100)
+//   monitor_server_bench [heartbeats] [fsm]   (default 100)
 #include "bench_time.h"
 
 #include "caldra/core/cinit/caldra.h"
@@ -25,6 +28,7 @@
 #include "tessel/shell/cmd/cmd.h"
 #include "wardex-lite/core/addons_core/AddonsCore.h"
 #include "wardex/core/cinit/wardex.h"
+#include "wardex/core/network/MonitorStep.h"
 #include "wardex/core/network/corba/MonitorServer.h"
 #include "wardex/core/network/jsonrpc/JsonRpcGateway.h"
 #include "wardex/core/rvqrx/rvQrx.h"
@@ -44,6 +48,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -91,11 +96,13 @@ double in_process(QrxRV_monitor_ptr monitor, node_ptr observation, int n) {
   return (now() - start) / n;
 }
 
-// Runs the loop until the client's socket holds a whole reply.
+// Runs the loop until the client's socket holds a whole reply: the loop
+// waits as a server's loop does, and the reply is sent from within one of
+// its iterations.
 void await_reply(int fd) {
   std::string got;
   for (;;) {
-    g_main_context_iteration(nullptr, false);
+    g_main_context_iteration(nullptr, true);
     char buf[4096];
     const ssize_t r = recv(fd, buf, sizeof buf, MSG_DONTWAIT);
     if (r > 0) got.append(buf, static_cast<std::size_t>(r));
@@ -107,8 +114,7 @@ void await_reply(int fd) {
   }
 }
 
-double gateway(TesselEnv_ptr env, QrxRV_monitor_ptr monitor, int n) {
-  QrxRV_reset_internal(monitor, true);
+double gateway(TesselEnv_ptr env, int n, const char* state) {
   int port = -1;
   JsonRpcGateway_ptr g = start_jsonrpc_gateway(env, {"127.0.0.1", 0, "Service", ""}, &port);
   if (g == nullptr) std::exit(2);
@@ -122,7 +128,7 @@ double gateway(TesselEnv_ptr env, QrxRV_monitor_ptr monitor, int n) {
   for (int i = 0; i < n; ++i) {
     const std::string body = "{\"jsonrpc\":\"2.0\",\"id\":" + std::to_string(i) +
                              ",\"method\":\"heartbeat\",\"params\":{\"index\":0,\"state\":\"" +
-                             kState + "\"}}";
+                             state + "\"}}";
     const std::string msg = "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
     if (send(fd, msg.data(), msg.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(msg.size()))
       std::exit(3);
@@ -214,11 +220,49 @@ double corba(TesselEnv_ptr env, QrxRV_monitor_ptr monitor, int n, const std::str
 
 } // namespace
 
+// The finite-state monitor: rounds of the prompt's heartbeat command and of
+// the gateway, n heartbeats each, the same text; the medians.
+int finite_state(TesselEnv_ptr env, int n, const std::string& dir) {
+  const std::string path = dir + "/fsm.smv";
+  std::ofstream(path) << "MODULE main\nVAR x : 0..3; v : 0..1023;\nASSIGN init(x) := 0;\n"
+                         "LTLSPEC NAME p := G (x < 3)\n";
+  if (Cmd_CommandExecute(env, ("read_model -i " + path + "; go; build_monitor -n 0").c_str()) !=
+      0) {
+    std::fprintf(stderr, "cannot build the monitor\n");
+    return 1;
+  }
+  const char state[] = "x = 0 & v != 5";
+  const std::string command = std::string("heartbeat -n 0 -c \"") + state + "\"";
+  std::vector<double> prompt, served;
+  for (int round = 0; round < 5; ++round) {
+    MonitorStep_reset(env, 0, true);
+    const double start = now();
+    for (int i = 0; i < n; ++i)
+      Cmd_CommandExecute(env, command.c_str());
+    prompt.push_back((now() - start) / n);
+    MonitorStep_reset(env, 0, true);
+    served.push_back(gateway(env, n, state));
+  }
+  const double p = bench_support::median(prompt), g = bench_support::median(served);
+  std::printf("finite-state monitor, %d heartbeats x 5 rounds, medians:\n", n);
+  std::printf("prompt      %9.4f ms/heartbeat  %8.1f /s\n", p * 1e3, 1 / p);
+  std::printf("gateway     %9.4f ms/heartbeat  %8.1f /s  ratio %.2f (goal <= 3)\n", g * 1e3, 1 / g,
+              g / p);
+  return 0;
+}
+
 int main(int argc, char** argv) {
   const int n = argc > 1 ? std::atoi(argv[1]) : 100;
   char dir_template[] = "/tmp/monitor_server_bench_XXXXXX";
   const std::string dir = mkdtemp(dir_template);
   TesselEnv_ptr env = start_tool();
+  if (argc > 2 && std::string(argv[2]) == "fsm") {
+    const int r = finite_state(env, n, dir);
+    std::system(("rm -rf '" + dir + "'").c_str());
+    TesselCore_quit(env);
+    TesselEnv_destroy(env);
+    return r;
+  }
   const std::string model = write_model(dir);
   if (Cmd_CommandExecute(
           env, ("read_model -i " + model + "; go_qrx; build_monitor -x -n 0").c_str()) != 0) {
@@ -231,7 +275,8 @@ int main(int argc, char** argv) {
       Compile_compile_simpwff_from_string(env, TesselEnv_symb_table(env), kState);
 
   const double local = in_process(monitor, observation, n);
-  const double json = gateway(env, monitor, n);
+  QrxRV_reset_internal(monitor, true);
+  const double json = gateway(env, n, kState);
   const double orb = corba(env, monitor, n, dir);
   std::printf("heartbeats: %d on a %d-variable integer model\n", n, kVars);
   std::printf("in process  %9.3f ms/heartbeat  %8.1f /s\n", local * 1e3, 1 / local);

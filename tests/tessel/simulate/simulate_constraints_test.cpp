@@ -2,6 +2,7 @@
 // of the refusals, and the BDD of an accepted text.
 #include "../fsm/bdd_model_fixture.h"
 #include "tessel/core/dd/BddHeld.h"
+#include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/simulate/simulate.h"
 
 #include <string>
@@ -69,6 +70,60 @@ TEST_F(SimulateConstraintsTest, AcceptsOrRefusesByTheCallersSetting) {
       }
     }
   }
+}
+
+// Any Boolean combination of comparisons is read comparison by comparison:
+// the BDD and the refusals of the whole expression, and the connectives
+// leave nothing in the node manager once the comparisons were read.
+TEST_F(SimulateConstraintsTest, BooleanCombinationsOfComparisonsKeepOnlyTheirComparisons) {
+  struct Row {
+    const char* text;
+    const char* expected; // null: accepted; "": refused by the type checker
+  };
+  const Row rows[] = {
+      {"!(x = 1 | x = 2)", nullptr},
+      {"x = 1 -> !(x != 2 & x < 3)", nullptr},
+      {"(x = 1 xor x < 3) | (x = 2 xnor x > 0)", nullptr},
+      {"x = 1 <-> !!!(x >= 2)", nullptr},
+      {"TRUE & !(x = 3) | FALSE", nullptr},
+      {"x = 0 | b", nullptr},
+      {"x = 1 | z = 1", ""},
+      {"!(x = 1) | i = TRUE", kInputs},
+      {"x = 1 -> next(x) = 2", kSimple},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.text);
+    bdd_ptr c = nullptr;
+    ASSERT_EQ(0, protect([&] {
+                c = simulate_get_constraints_from_string(env, r.text, m->enc, false, false);
+              }));
+    const std::string err = errors_text();
+    if (r.expected == nullptr) {
+      ASSERT_NE(c, nullptr) << err;
+      BddHeld want(m->dd, m->eval(expr(r.text)));
+      EXPECT_EQ(c, want.get());
+      bdd_free(m->dd, c);
+      EXPECT_EQ(err, "");
+    } else {
+      EXPECT_EQ(c, nullptr);
+      if (r.expected[0] != '\0')
+        EXPECT_NE(err.find(r.expected), std::string::npos) << err;
+      else
+        EXPECT_FALSE(err.empty());
+    }
+  }
+  NodeMgr_ptr nodes = TesselEnv_nodes(env);
+  bdd_ptr first = simulate_get_constraints_from_string(env, "x = 1 | x = 2", m->enc, false, false);
+  ASSERT_NE(first, nullptr);
+  bdd_free(m->dd, first);
+  const std::uint64_t before = NodeMgr_get_shared_count(nodes);
+  for (const char* text :
+       {"!(x = 2 -> x = 1)", "(x = 1 xor x = 2) <-> !(x = 2)", "!!!!!!!!(x = 1 & x = 2 | x = 1)"}) {
+    bdd_ptr c = simulate_get_constraints_from_string(env, text, m->enc, false, false);
+    ASSERT_NE(c, nullptr) << text;
+    bdd_free(m->dd, c);
+  }
+  EXPECT_EQ(NodeMgr_get_shared_count(nodes), before);
 }
 
 TEST_F(SimulateConstraintsTest, NonBooleanConstraintEndsTheCommand) {

@@ -712,6 +712,35 @@ def ids_are_echoed_exactly_or_refused(port):
     rpc.close()
 
 
+def pipelined_refusals_and_results_keep_their_order(port):
+    """Results are written at once, refusals behind the replies before
+    them: a client that sends without waiting gets every reply, in order."""
+    rpc = Rpc(port)
+    expected = []
+    data = b""
+    for k in range(60):
+        i = 1000 + 4 * k
+        for rid, message, want in [
+                (i, heartbeat(i, 0, "x = 0"), "unknown"),
+                (i + 1, {"jsonrpc": "2.0", "id": i + 1, "method": "nothing"}, -32601),
+                (i + 2, heartbeat(i + 2, 7, "x = 0"), -32602),
+                (i + 3, heartbeat(i + 3, 0, "x = 0"), "unknown")]:
+            body = json.dumps(message).encode()
+            data += b"Content-Length: %d\r\n\r\n" % len(body) + body
+            expected.append((rid, want))
+    rpc.send_raw(data)
+    got = []
+    for _ in expected:
+        reply = rpc.recv()
+        if reply is None:
+            break
+        got.append((reply.get("id"), reply.get("result", reply.get("error", {}).get("code"))))
+    check(got == expected, "pipelined replies in order (first difference: %s)"
+          % next(((g, e) for g, e in zip(got + [None] * len(expected), expected) if g != e),
+                 None))
+    rpc.close()
+
+
 def texts_with_nul_or_lone_surrogates_are_refused(sh, port):
     err0 = len(sh.stderr())
     rpc = Rpc(port)
@@ -875,6 +904,46 @@ def distinct_conjunctions_leave_the_server_flat(wardex, tmp, ns):
     check(sh.quit() == 0, "the shell quits with 0")
 
 
+def combination(rng, atoms):
+    """A distinct Boolean combination of comparisons (negated disjunctions,
+    implications, xor, equivalences), all of them true for x = 0 and
+    v = 1023."""
+    parts = ["x = 0"]
+    while len(parts) < atoms:
+        a, b = rng.randrange(1000), rng.randrange(1000)
+        parts.append(rng.choice(["!(v = %d | v = %d)", "(v = %d -> v > 1020) | v = %d",
+                                 "(v = %d xor v != %d)", "!(v = %d) <-> !(v = %d)",
+                                 "!!(v != %d & v != %d)"]) % (a, b))
+    return " & ".join(parts[:1] + ["(%s)" % " | ".join(parts[1:4])] + parts[4:])
+
+
+def distinct_combinations_leave_the_server_flat(wardex, tmp, ns):
+    sh = setup(wardex, tmp, WIDE_MODEL, False, ns)
+    port = sh.start_server("-i H6 -j 0")
+    rpc = Rpc(port)
+    rpc.sock.settimeout(120)
+    rng = random.Random(17)
+    n = 600
+    ok = 0
+    base = 0
+    for i in range(n):
+        if i == 100:
+            base = rss_kib(sh.proc.pid)
+        ok += rpc.call(heartbeat(i, 0, combination(rng, 100))).get("result") == "unknown"
+    check(ok == n, "%d distinct combinations answered (%d)" % (n, ok))
+    grown = rss_kib(sh.proc.pid) - base
+    # Each combination stayed whole in the node manager: about 30 KiB per
+    # observation; now only its comparisons (bounded by the model) stay.
+    check(grown < 6 * 1024, "the server grew %d KiB over %d distinct combinations"
+          % (grown, n - 100))
+    # The verdict is the one of the same observation as a whole.
+    check(rpc.call(heartbeat(n, 0, "!(x = 0 | x = 1 | x = 2) & !(v = 3 -> v = 4)")).get("result")
+          == "false", "x = 3 is false")
+    rpc.close()
+    sh.stop_server()
+    check(sh.quit() == 0, "the shell quits with 0")
+
+
 def shell_heartbeats_do_not_keep_distinct_observations(wardex, tmp, ns):
     sh = setup(wardex, tmp, WIDE_MODEL, False, ns)
     rng = random.Random(11)
@@ -936,6 +1005,7 @@ def part_hostile(wardex, client, tmp):
         deep_nesting_does_not_crash_the_server(port)
         invalid_messages_are_answered_and_the_connection_kept(port)
         ids_are_echoed_exactly_or_refused(port)
+        pipelined_refusals_and_results_keep_their_order(port)
         texts_with_nul_or_lone_surrogates_are_refused(sh, port)
         long_arrays_are_answered_in_linear_time(port)
         listen_backlog_takes_churn(port)
@@ -945,6 +1015,7 @@ def part_hostile(wardex, client, tmp):
         idle_connections_do_not_lock_others_out(wardex, tmp, ns)
         distinct_observations_do_not_stay_in_the_server(wardex, tmp, ns)
         distinct_conjunctions_leave_the_server_flat(wardex, tmp, ns)
+        distinct_combinations_leave_the_server_flat(wardex, tmp, ns)
         shell_heartbeats_do_not_keep_distinct_observations(wardex, tmp, ns)
         smt_monitor_memory_stays_flat_when_served(wardex, tmp, ns)
     finally:

@@ -4,6 +4,8 @@
 // flat.
 #include "rvqrx_fixture.h"
 
+#include "tessel/core/node/NodeMgr.h"
+
 #include <algorithm>
 #include <fstream>
 #include <map>
@@ -96,6 +98,37 @@ TEST_F(RvQrxLongRunTest, SmtMonitorMemoryStaysFlatOverALongRun) {
   const long grown = resident_kib() - warm;
   EXPECT_LT(grown, 8 * 1024) << "KiB over " << n - 100 << " heartbeats";
   EXPECT_EQ(beat("x = -1 & y = 0"), "false\n");
+}
+
+// The same run with the observations compiled as the monitor server and
+// the shell compile them: the node manager, which never gives back a shared
+// node, kept about 64 nodes per heartbeat (flattened observations and
+// beliefs, the lists of every engine's machine, the live signal made again
+// at every renewal of a side's encoder: 2.5 KiB); after the warm-up it now
+// stays as it is. The bound is a fifth of the old growth.
+TEST_F(RvQrxLongRunTest, NodeManagerStaysFlatOverALongRunOfCompiledObservations) {
+  model("MODULE main VAR x : integer; y : integer;\nLTLSPEC G (x >= 0)\n");
+  build(0, 0);
+  NodeMgr_ptr nodes = TesselEnv_nodes(env);
+  auto step = [&](const std::string& text) {
+    node_ptr o = Compile_compile_simpwff_from_string(env, TesselEnv_symb_table(env), text.c_str());
+    EXPECT_NE(o, Nil) << printed();
+    EXPECT_EQ(QrxRV_heartbeat(env, 0, o), 0);
+    return printed();
+  };
+  std::uint64_t warm = 0;
+  int unknown = 0;
+  const int n = 400;
+  for (int i = 0; i < n; ++i) {
+    // Past the first renewal of the sides' encoders (64 restarts).
+    if (i == 100) warm = NodeMgr_get_memory_in_use(nodes);
+    unknown += step("x = " + std::to_string(i % 7) + " & y = " + std::to_string(i % 3)) ==
+               "unknown\n";
+  }
+  EXPECT_EQ(unknown, n);
+  const std::uint64_t grown = NodeMgr_get_memory_in_use(nodes) - warm;
+  EXPECT_LT(grown, 150u * 1024) << "bytes of nodes over " << n - 100 << " heartbeats";
+  EXPECT_EQ(step("x = -1 & y = 0"), "false\n");
 }
 
 } // namespace

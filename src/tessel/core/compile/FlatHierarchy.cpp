@@ -27,6 +27,7 @@
 
 #include <memory>
 #include <unordered_map>
+#include <vector>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -323,19 +324,33 @@ void FlatHierarchy_mergeinto(FlatHierarchy_ptr self, FlatHierarchy_ptr src) {
     insert_assoc(self->constants_associations, kind_key(kind), res);
   }
 
-  // 4. The lists.
-  self->justice_expr = append_ns(self->nodes, self->justice_expr, src->justice_expr);
-  self->compassion_expr = append_ns(self->nodes, self->compassion_expr, src->compassion_expr);
-  self->spec_expr = append_ns(self->nodes, self->spec_expr, src->spec_expr);
-  self->ltlspec_expr = append_ns(self->nodes, self->ltlspec_expr, src->ltlspec_expr);
-  self->invarspec_expr = append_ns(self->nodes, self->invarspec_expr, src->invarspec_expr);
-  self->pslspec_expr = append_ns(self->nodes, self->pslspec_expr, src->pslspec_expr);
-  self->compute_expr = append_ns(self->nodes, self->compute_expr, src->compute_expr);
-  self->pred_list = append_ns(self->nodes, self->pred_list, src->pred_list);
-  self->mirror_list = append_ns(self->nodes, self->mirror_list, src->mirror_list);
-  self->property_patterns = append_ns(self->nodes, self->property_patterns, src->property_patterns);
-  self->psynth_problems = append_ns(self->nodes, self->psynth_problems, src->psynth_problems);
-  self->kltl_problems = append_ns(self->nodes, self->kltl_problems, src->kltl_problems);
+  // 4. The lists. The hierarchies share their lists as their copies do (no
+  // cell is changed in place), and a joined list is made of shared cells:
+  // machines made again and again from the same parts (the engines of a
+  // monitor) find their lists again instead of adding cells for good.
+  auto joined = [&](node_ptr mine, node_ptr theirs) {
+    if (theirs == Nil) return mine;
+    if (mine == Nil) return theirs;
+    std::vector<node_ptr> front;
+    for (node_ptr l = mine; l != Nil; l = cdr(l))
+      front.push_back(car(l));
+    node_ptr list = theirs;
+    for (auto it = front.rbegin(); it != front.rend(); ++it)
+      list = NodeMgr_find_node(self->nodes, CONS, *it, list);
+    return list;
+  };
+  self->justice_expr = joined(self->justice_expr, src->justice_expr);
+  self->compassion_expr = joined(self->compassion_expr, src->compassion_expr);
+  self->spec_expr = joined(self->spec_expr, src->spec_expr);
+  self->ltlspec_expr = joined(self->ltlspec_expr, src->ltlspec_expr);
+  self->invarspec_expr = joined(self->invarspec_expr, src->invarspec_expr);
+  self->pslspec_expr = joined(self->pslspec_expr, src->pslspec_expr);
+  self->compute_expr = joined(self->compute_expr, src->compute_expr);
+  self->pred_list = joined(self->pred_list, src->pred_list);
+  self->mirror_list = joined(self->mirror_list, src->mirror_list);
+  self->property_patterns = joined(self->property_patterns, src->property_patterns);
+  self->psynth_problems = joined(self->psynth_problems, src->psynth_problems);
+  self->kltl_problems = joined(self->kltl_problems, src->kltl_problems);
 
   // 5. The variables.
   self->var_set = Set_Union(self->var_set, src->var_set);

@@ -91,6 +91,20 @@ node_ptr Parser_share_and_release(TesselEnv_ptr env, node_ptr parsed);
 // their atoms in the node manager. Any other expression gives the one
 // shared node of Parser_share_and_release. Empty for Nil.
 std::vector<node_ptr> Parser_share_conjuncts_and_release(TesselEnv_ptr env, node_ptr parsed);
+// One step of a Boolean combination in postfix order: an atom (op 0) or
+// a connective (NOT, AND, OR, XOR, XNOR, IMPLIES, IFF) of the one or two
+// values before it.
+struct ParserBooleanStep {
+  int op;
+  node_ptr atom; // op 0: the shared atom; else Nil
+};
+// The same for any Boolean combination of comparisons and truth constants:
+// the connectives in postfix order over the atoms, each atom shared on its
+// own, the connectives never, so that passing observations of any shape
+// leave only their comparisons in the node manager. Any other expression
+// is one atom, the shared node of Parser_share_and_release. Empty for Nil.
+std::vector<ParserBooleanStep> Parser_share_comparisons_and_release(TesselEnv_ptr env,
+                                                                    node_ptr parsed);
 // Hands every unshared node of a tree the parser made back to the node
 // manager, with the shared nodes the parser made above them (the other
 // shared ones stay, as always).

@@ -629,26 +629,35 @@ bool is_comparison(node_ptr n) {
   }
 }
 
-} // namespace
+bool is_connective(node_ptr n) {
+  if (n == Nil) return false;
+  switch (node_get_type(n)) {
+  case NOT:
+  case AND:
+  case OR:
+  case XOR:
+  case XNOR:
+  case IMPLIES:
+  case IFF:
+    return true;
+  default:
+    return false;
+  }
+}
 
-std::vector<node_ptr> Parser_share_conjuncts_and_release(TesselEnv_ptr env, node_ptr parsed) {
-  if (parsed == Nil) return {};
-  // The expression comes in its context, which each conjunct keeps.
+// The expression of a read without its context.
+node_ptr expression_of(node_ptr parsed) {
+  node_ptr root = car(parsed);
+  return root != Nil && node_get_type(root) == CONTEXT ? cdr(root) : root;
+}
+
+// The parts of the read's expression (nodes of the parsed tree) each as a
+// shared expression in the read's context, in order; the parsed tree given
+// back (what the shared parts hold of it stays).
+std::vector<node_ptr> share_each_and_release(TesselEnv_ptr env, node_ptr parsed,
+                                             const std::vector<node_ptr>& parts) {
   node_ptr root = car(parsed);
   const bool in_context = root != Nil && node_get_type(root) == CONTEXT;
-  std::vector<node_ptr> parts, todo{in_context ? cdr(root) : root};
-  while (!todo.empty()) {
-    node_ptr n = todo.back();
-    todo.pop_back();
-    if (n != Nil && node_get_type(n) == AND) {
-      todo.push_back(cdr(n));
-      todo.push_back(car(n));
-    } else {
-      parts.push_back(n);
-    }
-  }
-  if (parts.size() < 2 || !std::all_of(parts.begin(), parts.end(), is_comparison))
-    return {Parser_share_and_release(env, parsed)};
   MasterNormalizer_ptr normalizer = TesselEnv_normalizer(env);
   NodeMgr_ptr nodes = TesselEnv_nodes(env);
   std::vector<node_ptr> shared;
@@ -661,4 +670,55 @@ std::vector<node_ptr> Parser_share_conjuncts_and_release(TesselEnv_ptr env, node
   }
   release_tree(nodes, parsed, kept);
   return shared;
+}
+
+} // namespace
+
+std::vector<node_ptr> Parser_share_conjuncts_and_release(TesselEnv_ptr env, node_ptr parsed) {
+  if (parsed == Nil) return {};
+  std::vector<node_ptr> parts, todo{expression_of(parsed)};
+  while (!todo.empty()) {
+    node_ptr n = todo.back();
+    todo.pop_back();
+    if (n != Nil && node_get_type(n) == AND) {
+      todo.push_back(cdr(n));
+      todo.push_back(car(n));
+    } else {
+      parts.push_back(n);
+    }
+  }
+  if (parts.size() < 2 || !std::all_of(parts.begin(), parts.end(), is_comparison))
+    return {Parser_share_and_release(env, parsed)};
+  return share_each_and_release(env, parsed, parts);
+}
+
+std::vector<ParserBooleanStep> Parser_share_comparisons_and_release(TesselEnv_ptr env,
+                                                                    node_ptr parsed) {
+  if (parsed == Nil) return {};
+  // The connectives in postfix order, operands left to right.
+  std::vector<ParserBooleanStep> steps;
+  std::vector<node_ptr> atoms;
+  std::vector<std::pair<node_ptr, bool>> todo{{expression_of(parsed), false}};
+  while (!todo.empty()) {
+    const auto [n, operands_done] = todo.back();
+    todo.pop_back();
+    if (!is_connective(n)) {
+      const int type = n == Nil ? 0 : node_get_type(n);
+      if (type != TRUEEXP && type != FALSEEXP && (type == NOT || !is_comparison(n)))
+        return {{0, Parser_share_and_release(env, parsed)}};
+      steps.push_back({0, Nil});
+      atoms.push_back(n);
+    } else if (operands_done) {
+      steps.push_back({node_get_type(n), Nil});
+    } else {
+      todo.emplace_back(n, true);
+      if (node_get_type(n) != NOT) todo.emplace_back(cdr(n), false);
+      todo.emplace_back(car(n), false);
+    }
+  }
+  const std::vector<node_ptr> shared = share_each_and_release(env, parsed, atoms);
+  std::size_t next = 0;
+  for (ParserBooleanStep& step : steps)
+    if (step.op == 0) step.atom = shared[next++];
+  return steps;
 }

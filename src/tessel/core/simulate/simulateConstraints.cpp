@@ -16,6 +16,9 @@
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnvServices.h"
 
+#include <memory>
+#include <vector>
+
 namespace {
 
 const char* const kSimpleExpressions =
@@ -79,6 +82,22 @@ bdd_ptr constraint_bdd(TesselEnv_ptr env, BddEnc_ptr enc, node_ptr expr, bool al
   return result;
 }
 
+// The connective of the two values as a new reference.
+bdd_ptr combined(DDMgr_ptr dd, int op, bdd_ptr a, bdd_ptr b) {
+  switch (op) {
+  case AND:
+    return bdd_and(dd, a, b);
+  case OR:
+    return bdd_or(dd, a, b);
+  case XOR:
+    return bdd_xor(dd, a, b);
+  case IMPLIES:
+    return bdd_imply(dd, a, b);
+  default: // XNOR, IFF
+    return bdd_iff(dd, a, b);
+  }
+}
+
 } // namespace
 
 bdd_ptr simulate_get_constraints_from_string(TesselEnv_ptr env, const char* constr_str,
@@ -98,19 +117,26 @@ bdd_ptr simulate_get_constraints_from_string(TesselEnv_ptr env, const char* cons
     return nullptr;
   }
 
-  // A conjunction of comparisons is read conjunct by conjunct (the same
-  // BDD and the same messages), so that its own nodes are never shared.
+  // A Boolean combination of comparisons is read comparison by comparison
+  // (the same BDD and the same messages), so that its connectives are
+  // never shared.
   DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
-  BddHeld result(dd, nullptr);
-  for (node_ptr expr : Parser_share_conjuncts_and_release(env, parsed)) {
-    bdd_ptr part = constraint_bdd(env, enc, expr, allow_nexts, allow_inputs);
-    if (part == nullptr) return nullptr;
-    if (result.get() == nullptr) {
-      result.reset(part);
-    } else {
-      result.reset(bdd_and(dd, result, part));
-      bdd_free(dd, part);
+  std::vector<std::unique_ptr<BddHeld>> values;
+  for (const ParserBooleanStep& step : Parser_share_comparisons_and_release(env, parsed)) {
+    if (step.op == 0) {
+      bdd_ptr atom = constraint_bdd(env, enc, step.atom, allow_nexts, allow_inputs);
+      if (atom == nullptr) return nullptr;
+      values.push_back(std::make_unique<BddHeld>(dd, atom));
+      continue;
     }
+    if (step.op == NOT) {
+      values.back()->reset(bdd_not(dd, *values.back()));
+      continue;
+    }
+    const std::unique_ptr<BddHeld> b = std::move(values.back());
+    values.pop_back();
+    BddHeld& a = *values.back();
+    a.reset(combined(dd, step.op, a, *b));
   }
-  return result.release();
+  return values.size() == 1 ? values.back()->release() : nullptr;
 }

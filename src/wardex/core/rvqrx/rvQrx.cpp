@@ -20,6 +20,7 @@
 #include "tessel/core/fsm/sexp/SexpFsm.h"
 #include "tessel/core/node/NodeList.h"
 #include "tessel/core/node/NodeMgr.h"
+#include "tessel/core/node/normalizers/MasterNormalizer.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/prob/prop/Prop.h"
 #include "tessel/core/prob/prop/Prop_Rewriter.h"
@@ -80,20 +81,27 @@ node_ptr drop_init_assigns(NodeMgr_ptr nodes, node_ptr tree) {
 }
 
 // The side's hierarchy starts where its belief says: the initial
-// assignments are part of the belief, so they leave the assignments, and
-// the per-variable constraints are computed again.
-void set_side_init(TesselEnv_ptr env, FlatHierarchy_ptr fh, node_ptr belief) {
-  NodeMgr_ptr nodes = TesselEnv_nodes(env);
-  node_ptr assigns = Nil;
-  for (node_ptr l = FlatHierarchy_get_assign(fh); l != Nil; l = cdr(l)) {
-    node_ptr proc = car(l);
-    assigns = NodeMgr_cons(
-        nodes, NodeMgr_cons(nodes, car(proc), drop_init_assigns(nodes, cdr(proc))), assigns);
+// assignments are part of the belief, so they leave the assignments (the
+// list is made at the side's first set-up and kept), and the per-variable
+// constraints are computed again.
+void set_side_init(TesselEnv_ptr env, QrxRV_nonemptiness_ptr side, node_ptr belief) {
+  FlatHierarchy_ptr fh = side->hierarchy;
+  if (!side->assigns_made) {
+    NodeMgr_ptr nodes = TesselEnv_nodes(env);
+    node_ptr assigns = Nil;
+    for (node_ptr l = FlatHierarchy_get_assign(fh); l != Nil; l = cdr(l)) {
+      node_ptr proc = car(l);
+      assigns = NodeMgr_cons(
+          nodes, NodeMgr_cons(nodes, car(proc), drop_init_assigns(nodes, cdr(proc))), assigns);
+    }
+    node_ptr ordered = Nil;
+    for (node_ptr l = assigns; l != Nil; l = cdr(l))
+      ordered = NodeMgr_cons(nodes, car(l), ordered);
+    free_list(nodes, assigns);
+    side->assigns = ordered;
+    side->assigns_made = true;
   }
-  node_ptr ordered = Nil;
-  for (node_ptr l = assigns; l != Nil; l = cdr(l))
-    ordered = NodeMgr_cons(nodes, car(l), ordered);
-  FlatHierarchy_set_assign(fh, ordered);
+  FlatHierarchy_set_assign(fh, side->assigns);
   FlatHierarchy_set_init(fh, belief);
   FlatHierarchy_clear_var_expr_associations(fh);
 }
@@ -186,7 +194,7 @@ int setup_engine(TesselEnv_ptr env, QrxRV_nonemptiness_ptr side, SexpFsm_ptr fsm
                  Ic3SmtSetupCallback callback, void* data) {
   int r = 2;
   const int failed = ErrorMgr_protect(TesselEnv_errors(env), [&] {
-    set_side_init(env, side->hierarchy, side->belief);
+    set_side_init(env, side, side->belief);
     side->property = side_property(env, side->hierarchy, fsm);
     SymbLayer_ptr unused = nullptr;
     r = engine_setup(env, side->property, &side->options, nullptr, callback, data, &side->live,
@@ -211,7 +219,7 @@ int nonemptiness_setup(TesselEnv_ptr env, QrxRV_nonemptiness_ptr side, SexpFsm_p
 // Adds the observation at the step with the side's encoder.
 void add_observation(QrxRV_monitor_ptr self, QrxRV_nonemptiness_ptr side, node_ptr obs,
                      std::uint64_t step) {
-  node_ptr flat = Compile_FlattenSexpExpandDefine(self->symb_table, obs, Nil);
+  node_ptr flat = qrx_rv_flat(self, obs);
   node_ptr timed = QrxBmc_untimed_expr_to_time(exprs_of(self), flat, 0);
   qrx_ic3_add_step_constraint(side->engine, QrxEnc_expr_to_term(side->enc, timed),
                               static_cast<int>(step));
@@ -329,16 +337,18 @@ node_ptr image(QrxRV_monitor_ptr self, SexpFsm_ptr fsm, node_ptr vars, node_ptr 
   NodeMgr_ptr nodes = TesselEnv_nodes(env);
   node_ptr r = ExprMgr_and(em, states, qrx_rv_transition_formula(fsm));
   if (verbose_gt(env, 2)) print_out(env, "-- init + trans relation: %N\n", r);
-  r = Compile_FlattenSexpExpandDefine(self->symb_table, r, Nil);
+  r = qrx_rv_flat(self, r);
   if (verbose_gt(env, 2)) print_out(env, "--   expanded init+trans: %N\n", r);
   r = ExprMgr_move_next_to_leaves(em, self->symb_table, r);
   const std::unordered_map<node_ptr, node_ptr> pins = pinned_vars(em, vars, r);
   node_ptr rest = vars;
   if (!pins.empty()) {
     r = substitute(em, nodes, r, pins);
+    // A shared list: the same variables left give the same quantified
+    // expression.
     rest = Nil;
     for (node_ptr l = vars; l != Nil; l = cdr(l))
-      if (pins.count(car(l)) == 0) rest = NodeMgr_cons(nodes, car(l), rest);
+      if (pins.count(car(l)) == 0) rest = NodeMgr_find_node(nodes, CONS, car(l), rest);
   }
   node_ptr next = r;
   if (rest != Nil) {
@@ -376,7 +386,7 @@ void accumulate_belief_states(QrxRV_monitor_ptr self, QrxRV_nonemptiness_ptr sid
     if (!first) belief = image(self, fsm, vars, belief);
     first = false;
     if (verbose_gt(env, 2)) print_out(env, "-- processing new observation: %N\n", obs);
-    belief = ExprMgr_and(em, belief, Compile_FlattenSexpExpandDefine(self->symb_table, obs, Nil));
+    belief = ExprMgr_and(em, belief, qrx_rv_flat(self, obs));
     if (verbose_gt(env, 2)) print_out(env, "-- new belief states: %N\n", belief);
   }
   // The last observed state: the image steps past it, so the engine's
@@ -389,7 +399,7 @@ void accumulate_belief_states(QrxRV_monitor_ptr self, QrxRV_nonemptiness_ptr sid
   }
   side->belief = belief;
   side->observed = observed;
-  set_side_init(env, side->hierarchy, belief);
+  set_side_init(env, side, belief);
   release_engine(env, side);
   if (side->count != 0) {
     destroy_list(side->observations);
@@ -421,8 +431,7 @@ bool fold_is_exact(QrxRV_monitor_ptr self, QrxRV_nonemptiness_ptr side, node_ptr
   if (wide == Nil) return true;
   for (ListIter_ptr it = NodeList_get_first_iter(side->observations); !ListIter_is_end(it);
        it = ListIter_get_next(it)) {
-    node_ptr obs = Compile_FlattenSexpExpandDefine(
-        self->symb_table, NodeList_get_elem_at(side->observations, it), Nil);
+    node_ptr obs = qrx_rv_flat(self, NodeList_get_elem_at(side->observations, it));
     const std::unordered_map<node_ptr, node_ptr> pins = pinned_vars(em, wide, obs);
     for (node_ptr l = wide; l != Nil; l = cdr(l))
       if (pins.count(car(l)) == 0) return false;
@@ -445,7 +454,7 @@ constexpr std::uint64_t kRenewAfter = 64;
 // belief: 2 when the live signal could not be made, else the set-up's
 // result.
 int make_encoder(TesselEnv_ptr env, QrxRV_nonemptiness_ptr side, SexpFsm_ptr fsm) {
-  set_side_init(env, side->hierarchy, side->belief);
+  set_side_init(env, side, side->belief);
   Prop_ptr p = nullptr;
   const int failed = ErrorMgr_protect(TesselEnv_errors(env), [&] {
     p = side_property(env, side->hierarchy, fsm);
@@ -470,6 +479,30 @@ void drop_encoder(TesselEnv_ptr env, QrxRV_nonemptiness_ptr side) {
   side->live_layer = nullptr;
   if (side->signal_property != nullptr) Prop_destroy(side->signal_property);
   side->signal_property = nullptr;
+}
+
+// Makes the side's SMT encoder anew, with the layers of the old one, and
+// its engine from the belief; the live signal stays (its layer is one of
+// them): making it again would add its tableau's names and expressions to
+// the node manager at every renewal.
+void renew_encoder(TesselEnv_ptr env, QrxRV_nonemptiness_ptr side, SexpFsm_ptr fsm) {
+  release_engine(env, side);
+  if (side->enc == nullptr || side->live_layer == nullptr || side->live_hierarchy == nullptr) {
+    drop_encoder(env, side);
+    if (make_encoder(env, side, fsm) != 0) side->broken = true;
+    return;
+  }
+  std::vector<std::string> layers;
+  for (const char* name : BaseEnc_get_committed_layer_names(BASE_ENC(side->enc)))
+    layers.emplace_back(name);
+  QrxEnc_destroy(side->enc);
+  side->enc = QrxEnc_create(side->bdd_enc, false);
+  if (ErrorMgr_protect(TesselEnv_errors(env), [&] {
+        for (const std::string& name : layers)
+          commit_once(BASE_ENC(side->enc), name.c_str());
+      }) != 0 ||
+      nonemptiness_setup(env, side, fsm) != 0)
+    side->broken = true;
 }
 
 QrxRV_nonemptiness_ptr nonemptiness_create(QrxRV_monitor_ptr self, SexpFsm_ptr fsm, bool positive,
@@ -512,8 +545,7 @@ void restart_side(TesselEnv_ptr env, QrxRV_nonemptiness_ptr side, SexpFsm_ptr fs
     nonemptiness_setup(env, side, fsm);
     return;
   }
-  drop_encoder(env, side);
-  if (make_encoder(env, side, fsm) != 0) side->broken = true;
+  renew_encoder(env, side, fsm);
 }
 
 // What a side's step found: no fair run agrees with the observations, one
@@ -828,6 +860,25 @@ QrxRV_monitor_ptr QrxRV_build_monitor_from_prop(Prop_ptr property, unsigned max_
 }
 
 // ---- Heartbeat -----------------------------------------------------------------
+
+node_ptr qrx_rv_flat(QrxRV_monitor_ptr self, node_ptr e) {
+  if (e == Nil) return Nil;
+  TesselEnv_ptr env = self->environment;
+  // Only a shared expression is a key: an unshared one could be freed and
+  // its record reused by another expression.
+  const bool key = NodeMgr_is_shared(TesselEnv_nodes(env), e);
+  if (key) {
+    auto hit = self->flat_memo.find(e);
+    if (hit != self->flat_memo.end()) return hit->second;
+  }
+  node_ptr flat = MasterNormalizer_normalize_node(
+      TesselEnv_normalizer(env), Compile_FlattenSexpExpandDefine(self->symb_table, e, Nil));
+  if (key) {
+    if (self->flat_memo.size() >= QRXRV_FLAT_MEMO) self->flat_memo.clear();
+    self->flat_memo.emplace(e, flat);
+  }
+  return flat;
+}
 
 node_ptr qrx_rv_transition_formula(SexpFsm_ptr fsm) {
   FlatHierarchy_ptr fh = SexpFsm_get_hierarchy(fsm);

@@ -40,6 +40,7 @@
 #include "qrx/ic3/api/qrxic3.h"
 
 #include <cstdint>
+#include <unordered_map>
 
 // The default time budget of one observation, in milliseconds.
 #define QRXRV_DEFAULT_BUDGET_MS 10000
@@ -81,6 +82,10 @@ struct QrxRV_nonemptiness {
   bool broken = false;
   // Set when an interrupt ended the side's last step.
   bool interrupted = false;
+  // The machine's assignments without the initial ones, made once: every
+  // set-up starts the side's hierarchy from them and the belief.
+  node_ptr assigns = Nil;
+  bool assigns_made = false;
 };
 typedef QrxRV_nonemptiness* QrxRV_nonemptiness_ptr;
 
@@ -101,8 +106,15 @@ public:
   int max_depth = 0;
   int budget_ms = QRXRV_DEFAULT_BUDGET_MS; // the time budget of one observation
   node_ptr tableau_formula = Nil;
+  // Flattened expressions (shared) by the shared expression they were
+  // flattened from, at most QRXRV_FLAT_MEMO of them: the same observations
+  // and beliefs come back at every step of a long run.
+  std::unordered_map<node_ptr, node_ptr> flat_memo;
 };
 typedef QrxRV_monitor* QrxRV_monitor_ptr;
+
+// The entries of a monitor's memo of flattened expressions.
+#define QRXRV_FLAT_MEMO 4096
 
 // The record alone, not stored in "RVMonitorDB".
 QrxRV_monitor_ptr QrxRV_monitor_create(TesselEnv_ptr env, Prop_ptr property,
@@ -140,6 +152,13 @@ int QrxRV_reset_internal(QrxRV_monitor_ptr self, bool hard);
 // under the side constraint (asserted in the monitor's encoder).
 node_ptr qrx_rv_forward_image(QrxRV_monitor_ptr self, SexpFsm_ptr fsm, node_ptr vars,
                               node_ptr side_constraint, node_ptr states);
+// The expression flattened in the monitor's symbol table with its defines
+// expanded, as a shared expression. The flattener makes new nodes at every
+// call, which the node manager keeps for good, and every shared expression
+// built over them is new as well: a shared expression is flattened once
+// (while the memo keeps it), so that the steps of a long run find their
+// expressions, terms and memos again instead of adding new ones.
+node_ptr qrx_rv_flat(QrxRV_monitor_ptr self, node_ptr e);
 // The formula with every past-operator tableau variable false.
 node_ptr qrx_rv_negate_past_vars(QrxRV_monitor_ptr self, node_ptr formula);
 // invariant ∧ transition ∧ next(invariant), TRUE for a missing part.
