@@ -653,7 +653,9 @@ qrx_proof qrx_proof_get_child(qrx_proof p, int i);
 /* ---- models -------------------------------------------------------------- */
 
 /* The value of t in the model of the last satisfiable check ("model
- * generation not enabled" without one). */
+ * generation not enabled" without one). An application of exp, sin or pi
+ * has the rational value the solver's linear model gave it: near the real
+ * value, within the bounds the solver checked, but an approximation. */
 qrx_term qrx_get_model_value(qrx_env env, qrx_term t);
 /* The (term, value) pairs of the current model; to be destroyed, and not
  * used after the next check, assertion or reset of env. */

@@ -195,7 +195,16 @@ BvLit AigWordClausifier::bit_blast(const Term_* t, ClauseSink* sink) {
 
 bool AigWordClausifier::get_bits(const Term_* t, std::vector<BvLit>& out) {
   const SymbolTag::tag tag = tm_->get_tag(t->get_symbol());
-  if ((static_cast<std::size_t>(tag) < hooks_.size() && hooks_[tag]) || !has_bits(t)) return false;
+  if (!has_bits(t)) return false;
+  // An operator's value is computed from its arguments' values, except a
+  // quotient or remainder whose result by zero is free (div_by_zero_mode
+  // 1): it is read off its bits, when each has a clause variable.
+  const bool free_division =
+      (tag == SymbolTag::BV_UDIV || tag == SymbolTag::BV_UREM || tag == SymbolTag::BV_SDIV ||
+       tag == SymbolTag::BV_SREM) &&
+      config_ != nullptr && config_->div_by_zero_mode == 1;
+  const bool hooked = static_cast<std::size_t>(tag) < hooks_.size() && hooks_[tag];
+  if (hooked && !free_division) return false;
   const AigBits& b = bits_.at(t);
   out.resize(b.size());
   for (std::size_t i = 0; i < b.size(); ++i) {
@@ -204,6 +213,7 @@ bool AigWordClausifier::get_bits(const Term_* t, std::vector<BvLit>& out) {
       continue;
     }
     auto it = lits_.find(node_of(b[i]));
+    if (it == lits_.end() && hooked) return false;
     out[i] = it == lits_.end() ? 0 : (AigManager::is_complemented(b[i]) ? -it->second : it->second);
   }
   return true;

@@ -202,7 +202,9 @@ std::pair<LaProof*, LaProof*> Interpolator::split_mixed_proof(itp::TheoryAtomCla
     const Term_* t = build_leq_term(a_sum, false);
     if (!w) t = term_manager->make_times(term_manager->make_number(QNumber(-1)), t);
     // A sum the proof did not reduce to shared symbols gives no term either.
-    if (classify(t) != itp::TheoryAtomClassifier::AB_COMMON)
+    // t is classified by its symbols: a numeral the lemma's A side also
+    // holds as a term of its own (the 1 of x = 1) is shared all the same.
+    if (classifier->classify(t, false) != itp::TheoryAtomClassifier::AB_COMMON)
       throw error("the term of a split equality is not shared");
 
     auto [fa1, fb1] = make_fake_hyp(x, y, t, h_last, a_sum, b_sum);

@@ -119,6 +119,20 @@ bool ModelStore::is_bool_constant(const Term_* t) const {
   return t->get_arity() == 0 && mgr_.is_constant(t->get_symbol()) && is_boolean(t);
 }
 
+bool ModelStore::is_transcendental(const Term_* t) const {
+  switch (mgr_.get_tag(t->get_symbol())) {
+  case SymbolTag::PI:
+  case SymbolTag::EXP:
+  case SymbolTag::SIN:
+  case SymbolTag::LOG:
+  case SymbolTag::POW:
+  case SymbolTag::ASIN:
+    return true;
+  default:
+    return false;
+  }
+}
+
 bool ModelStore::is_abstract(const Term_* t) const {
   return t->get_arity() == 0 && t->get_symbol()->get_name().rfind('@', 0) == 0;
 }
@@ -188,7 +202,7 @@ void ModelStore::find_terminals() {
     visit_new(atom, seen, [&](const Term_* t) {
       const Symbol* s = t->get_symbol();
       if (!is_boolean(t) && (mgr_.is_constant(s) || mgr_.is_uninterpreted_function(s) ||
-                             mgr_.get_tag(s) == SymbolTag::ITE))
+                             mgr_.get_tag(s) == SymbolTag::ITE || is_transcendental(t)))
         theory_terminals_.push_back(t);
     });
   }

@@ -15,6 +15,12 @@
 //   const Term_* v = store.get_value(x);           // a value term of x's type
 //   for (auto it = store.begin(); it != store.end(); ++it) { auto& [t, val] = *it; }
 //
+// Applications of transcendental functions (and pi) take the values the
+// theory solvers give them: with the non-linear solver these are the
+// rational values of its linear model, which lie within the bounds of the
+// real function at the argument's value that confirmed the model, and are
+// approximations of the real values, not the values themselves.
+//
 // Without theory values the store is a Boolean-only model: the truth
 // values of the CDCL atoms and nothing else.
 #pragma once
@@ -209,6 +215,9 @@ private:
   const Term_* abstract_of_type(const Type* t);
   const Term_* number_value(const Type* t, const QNumber& k);
   bool is_abstract(const Term_* t) const;
+  // An application of a transcendental function (or pi): the model cannot
+  // compute its value from its argument's, so the theory gives it.
+  bool is_transcendental(const Term_* t) const;
   const Term_* abstract_constant(const Type* t, unsigned long& k);
   // Makes the E-graph hold c apart from the other abstract constants of
   // its type that the store gave out.

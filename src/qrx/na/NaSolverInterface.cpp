@@ -298,8 +298,15 @@ proof::Proof* NaSolverInterface::get_lemma_proof(void*) {
 }
 
 const Term_* NaSolverInterface::get_model_value(const Term_* t) {
-  if (nta.needed())
-    throw Exception("unimplemented: model generation with transcendental functions");
+  // The final check confirmed the model of the arithmetic variables for
+  // every value of the transcendental terms within their bounds; the values
+  // of those terms are the ones the check read, rational approximations of
+  // the real values.
+  if (nta.needed() && is_nonlinear(t) && !is_times(t) &&
+      term_manager->get_tag(t->get_symbol()) != SymbolTag::DIVIDE) {
+    QNumber v;
+    return evaluator->get_model(t, v) ? term_manager->make_number(v) : nullptr;
+  }
   if (!satenv_model || satenv == nullptr) return nullptr;
   auto it = proxy_map.find(t);
   const Term_* p = it != proxy_map.end() ? it->second : t;

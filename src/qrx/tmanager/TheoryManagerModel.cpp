@@ -4,6 +4,7 @@
 // of its class), and the counters of combination and of every solver.
 #include "qrx/euf/CardinalityChecker.h"
 #include "qrx/euf/EufSolverInterface.h"
+#include "qrx/terms/TermManager.h"
 #include "qrx/tmanager/TheoryManager.h"
 
 #include <string>
@@ -33,6 +34,21 @@ void TheoryManager::do_build_model() {
 }
 
 const Term_* TheoryManager::get_model_value(const Term_* t) {
+  // A transcendental application is a variable of the arithmetic solvers
+  // that no other solver shares: the non-linear solver values it.
+  switch (term_manager->get_tag(t->get_symbol())) {
+  case SymbolTag::PI:
+  case SymbolTag::EXP:
+  case SymbolTag::SIN:
+  case SymbolTag::LOG:
+  case SymbolTag::POW:
+  case SymbolTag::ASIN:
+    if (TheorySolver* na = get_tsolver("na"))
+      if (const Term_* v = na->get_model_value(t)) return v;
+    break;
+  default:
+    break;
+  }
   EufSolverInterface* e = euf();
   if (e == nullptr) {
     const Term_* last = nullptr;

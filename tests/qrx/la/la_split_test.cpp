@@ -85,13 +85,16 @@ struct Rig {
     cm.tell_constraint(&simplex, id, lt, false);
     return id;
   }
+  // The equality x = y, written y = x when y_left is set.
+  bool y_left = false;
+  const Term_* xy() { return y_left ? tm.make_equal(y, x) : tm.make_equal(x, y); }
   // Tells and pushes every literal and x != y; the refutation, or null.
   qrx::la::LaProof* refute() {
     bool ok = true;
     for (const auto* side : {&a_lits, &b_lits})
       for (TheoryLit l : *side)
         ok = simplex.push_constraint(tell(l)) && ok;
-    ok = simplex.push_constraint(tell(TheoryLit(tm.make_equal(x, y), true))) && ok;
+    ok = simplex.push_constraint(tell(TheoryLit(xy(), true))) && ok;
     if (ok && simplex.check(false)) return nullptr;
     return simplex.get_conflict_proof();
   }
@@ -149,7 +152,7 @@ std::string check_split(Rig& r, qrx::la::LaProof* proof, qrx_test::Z3Terms& z3, 
     }
   } release{parts};
   if (parts.second == nullptr) return "no B part";
-  const Term_* eq = r.tm.make_equal(r.x, r.y);
+  const Term_* eq = r.xy();
   auto it = map.entries.find(eq);
   if (it == map.entries.end() || map.entries.size() != 1) return "the map lacks x = y";
   const qrx::itp::EqItpInfo info = it->second;
@@ -223,6 +226,7 @@ TEST(LaSplit, SmallMixedRefutations) {
   struct Case {
     const char* what;
     std::function<void(Rig&)> build;
+    bool y_left = false; // the disequality written y != x
   };
   const Case cases[] = {
       {"equal to one shared",
@@ -253,6 +257,20 @@ TEST(LaSplit, SmallMixedRefutations) {
                         r.sum({{QNumber(1), r.s[1]}}, QNumber(2) / QNumber(3))),
                      eq(r, r.s[0], r.s[1])};
        }},
+      // t is a numeral that only one side holds as a term of its own: it
+      // is shared all the same.
+      {"a numeral that A holds",
+       [](Rig& r) {
+         r.a_lits = {eq(r, r.x, r.num(QNumber(1)))};
+         r.b_lits = {eq(r, r.sum({{QNumber(2), r.y}}, QNumber(0)), r.num(QNumber(2)))};
+       },
+       true},
+      {"a numeral that B holds",
+       [](Rig& r) {
+         r.a_lits = {eq(r, r.sum({{QNumber(3), r.x}}, QNumber(0)), r.num(QNumber(-3)))};
+         r.b_lits = {eq(r, r.y, r.num(QNumber(-1)))};
+       },
+       true},
       {"a strict A bound beside",
        [](Rig& r) {
          r.a_lits = {eq(r, r.x, r.a[0]), eq(r, r.a[0], r.s[0]),
@@ -262,6 +280,7 @@ TEST(LaSplit, SmallMixedRefutations) {
   };
   for (const Case& k : cases) {
     Rig r;
+    r.y_left = k.y_left;
     k.build(r);
     qrx_test::Z3Terms z3(r.tm);
     qrx::la::LaProof* p = r.refute();

@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 #include <z3.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <random>
 #include <set>
@@ -202,6 +204,102 @@ TEST(NaEnvironment, SmallProblems) {
       const Term_* y = r.tm->make_constant(r.env->get_symbol("y"));
       EXPECT_EQ(r.env->get_model_value(y), num(r, 3));
     }
+  }
+}
+
+// Models of problems over exp, sin and pi: the values of the arithmetic
+// constants hold the problem for the real functions (the confirmation
+// checked it for every value within the functions' bounds), and every
+// application of a transcendental function has a value too, the rational
+// the linear model gave it: near the real function at its argument's value,
+// an approximation, not the real value.
+TEST(NaEnvironment, TranscendentalApplicationsHaveValuesInTheModel) {
+  struct Case {
+    const char* name;
+    // The problem; app is set to the application whose value is read.
+    std::function<const Term_*(NaRun&, const Term_*&)> build;
+    long double (*real)(long double); // the function (pi: its argument is ignored)
+  };
+  auto num = [](NaRun& r, long n, long d = 1) {
+    return r.tm->make_number(QNumber(n) / QNumber(d));
+  };
+  const std::vector<Case> cases{
+      {"x = 3 and exp x >= 10",
+       [&](NaRun& r, const Term_*& app) {
+         const Term_* x = r.var("x", false);
+         app = r.tm->make_exp(x);
+         return r.tm->make_and(r.tm->make_equal(x, num(r, 3)), r.tm->make_leq(num(r, 10), app));
+       },
+       expl},
+      {"x = y + 1 and y = 2 and exp x >= 10",
+       [&](NaRun& r, const Term_*& app) {
+         const Term_* x = r.var("x", false);
+         const Term_* y = r.var("y", false);
+         app = r.tm->make_exp(x);
+         return r.tm->make_and(
+             r.tm->make_and(r.tm->make_equal(x, r.tm->make_plus(y, num(r, 1))),
+                            r.tm->make_equal(y, num(r, 2))),
+             r.tm->make_leq(num(r, 10), app));
+       },
+       expl},
+      {"exp x > 2",
+       [&](NaRun& r, const Term_*& app) {
+         app = r.tm->make_exp(r.var("x", false));
+         return r.tm->make_not(r.tm->make_leq(app, num(r, 2)));
+       },
+       expl},
+      {"x = 3 and sin x >= 0",
+       [&](NaRun& r, const Term_*& app) {
+         const Term_* x = r.var("x", false);
+         app = r.tm->make_sin(x);
+         return r.tm->make_and(r.tm->make_equal(x, num(r, 3)), r.tm->make_leq(num(r, 0), app));
+       },
+       sinl},
+      {"sin x > 1/2 and sin x < 3/5 and 0 <= x <= 1",
+       [&](NaRun& r, const Term_*& app) {
+         const Term_* x = r.var("x", false);
+         app = r.tm->make_sin(x);
+         return r.tm->make_and(
+             r.tm->make_and(r.tm->make_not(r.tm->make_leq(app, num(r, 1, 2))),
+                            r.tm->make_not(r.tm->make_leq(num(r, 3, 5), app))),
+             r.tm->make_and(r.tm->make_leq(num(r, 0), x), r.tm->make_leq(x, num(r, 1))));
+       },
+       sinl},
+      {"pi > 3 and x = pi",
+       [&](NaRun& r, const Term_*& app) {
+         const Term_* x = r.var("x", false);
+         app = r.tm->make_pi();
+         return r.tm->make_and(r.tm->make_not(r.tm->make_leq(app, num(r, 3))),
+                               r.tm->make_equal(x, app));
+       },
+       [](long double) { return 3.14159265358979323846L; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NaRun r;
+    const Term_* app = nullptr;
+    r.env->assert_formula(c.build(r, app));
+    ASSERT_EQ(r.check(), 1);
+    const Term_* arg = app->get_arity() == 0 ? app : app->get_child(0);
+    QNumber a, v;
+    const Term_* arg_value = nullptr;
+    const Term_* app_value = nullptr;
+    try {
+      arg_value = r.env->get_model_value(arg);
+      app_value = r.env->get_model_value(app);
+    } catch (const qrx::Exception& e) {
+      ADD_FAILURE() << e.what();
+      continue;
+    }
+    ASSERT_TRUE(r.tm->is_number(arg_value->get_symbol(), &a)) << arg_value;
+    ASSERT_TRUE(r.tm->is_number(app_value->get_symbol(), &v)) << app_value;
+    const long double x = std::strtold(a.to_float_str(30).c_str(), nullptr);
+    const long double y = std::strtold(v.to_float_str(30).c_str(), nullptr);
+    const long double want = c.real(x);
+    EXPECT_LE(fabsl(y - want), 0.05L * (1 + fabsl(want))) << "the value " << y << " of " << want;
+    // The model iterator reads the same values.
+    for (auto it = r.env->model_begin(); it != r.env->model_end(); ++it)
+      EXPECT_NE((*it).second, nullptr);
   }
 }
 

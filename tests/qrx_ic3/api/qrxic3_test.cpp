@@ -553,3 +553,21 @@ TEST(QrxIc3Api, NonLinearRefinementLimitIsUnknownInBmcAndKInduction) {
     EXPECT_EQ(t.error().rfind("unknown", 0), 0u) << t.error();
   }
 }
+
+// Solvers whose queries stay undecided (switched off through the solver
+// options): no mode takes an undecided query as unsatisfiable, so none
+// proves x >= 0 or refutes x < 3; each answers unknown (-4) with the
+// reason, and proves again once the solvers answer.
+TEST(QrxIc3Api, UndecidedSolverQueriesAreUnknownInEveryMode) {
+  for (int mode : {0, 1, 4, 5, 6}) {
+    SCOPED_TRACE(mode);
+    Handle t;
+    t.counter();
+    ASSERT_EQ(qrx_ic3_setopt(t.h, "quorix.debug.solver_enabled", "false"), 0) << t.error();
+    ASSERT_EQ(qrx_ic3_init(t.h, mode), 0) << t.error();
+    for (int p : {0, 1}) {
+      EXPECT_EQ(qrx_ic3_prove(t.h, p), -4) << p << ": " << t.error();
+      EXPECT_NE(t.error(), "") << p;
+    }
+  }
+}

@@ -188,7 +188,9 @@ TEST(IC3SmtAbsAxioms, LivenessOnANonLinearModelRunsAsKLiveness) {
 TEST(IC3SmtAbsAxioms, PolynomialFamiliesAgainstZ3) {
   int solved = 0, total = 0, horn_answers = 0, bmc_answers = 0;
   for (const qrx_ic3_test::PolyInstance& in : qrx_ic3_test::poly_instances({1, 2, 3, 4, 5})) {
-    if (in.family->known ? in.size > 2 : in.size == 2) continue; // random seed 2: see below
+    // Random seed 2 over the reals: the split of one of its mixed
+    // disequalities is refused ("a part of the split is not a refutation").
+    if (in.family->known ? in.size > 2 : in.size == 2 && in.reals) continue;
     SCOPED_TRACE(in.name);
     LinSystem s(in.reals);
     in.family->make(s, in.size, in.safe);
@@ -223,11 +225,11 @@ TEST(IC3SmtAbsAxioms, PolynomialFamiliesAgainstZ3) {
   EXPECT_GT(bmc_answers, 4);
 }
 
-// The predicate refinement of implicit abstraction stops this proof: the
-// solver's interpolation of a proof that mixes fmul with integer linear
-// arithmetic fails ("the term of a split equality is not shared"). The
+// The predicate refinement of implicit abstraction interpolates a proof
+// that mixes fmul with integer linear arithmetic: its split equality
+// y2 = -y0 goes through a numeral that only one side holds as a term. The
 // z3 questions before it make the terms of the differential run.
-TEST(IC3SmtAbsAxioms, DISABLED_RandomPolySeedTwoNeedsTheInterpolationOfMixedProofs) {
+TEST(IC3SmtAbsAxioms, RandomPolySeedTwoNeedsTheInterpolationOfMixedProofs) {
   LinSystem s(false);
   qrx_ic3_test::random_poly_family(s, 2, true);
   horn_verdict(s);

@@ -10,8 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <gmp.h>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -160,6 +163,91 @@ TEST(LinearizationApi, RefinementNumbersThatGrowEndTheProof) {
     });
     EXPECT_EQ(r, 0);
   }
+}
+
+// The values of x along a witness: one literal (= x v) per step.
+std::vector<long double> trace_values(qrx_env env, qrx_term* w, std::vector<std::string>* exact) {
+  std::vector<long double> out;
+  mpq_t q;
+  mpq_init(q);
+  for (qrx_term* t = w; *t != nullptr || t[1] != nullptr; ++t) {
+    if (*t == nullptr) continue;
+    const qrx_term v = qrx_term_get_arg(*t, 1);
+    if (qrx_term_arity(*t) == 2 && qrx_term_to_number(env, v, q) == 0) {
+      out.push_back(static_cast<long double>(mpq_get_d(q)));
+      char* s = mpq_get_str(nullptr, 10, q);
+      exact->push_back(s);
+      void (*free_fn)(void*, size_t);
+      mp_get_memory_functions(nullptr, nullptr, &free_fn);
+      free_fn(s, std::strlen(s) + 1);
+    }
+  }
+  mpq_clear(q);
+  return out;
+}
+
+// A violated invariant over exp or sin in implicit abstraction (mode 1)
+// and BMC (mode 4): the answer comes with its counterexample, a path of
+// the model (x from 0 by steps of 1, checked exactly) whose last state
+// violates the property for the real function (long-double evaluation) and
+// for the solver's own reading of it. Where the path can only be given in
+// rational approximations (x' = exp(x)), the answer is unknown with the
+// reason, or a trace whose last state violates the property.
+TEST(LinearizationApi, ViolatedTranscendentalInvariantsComeWithTheirTrace) {
+  enum Fn { EXP, SIN };
+  struct Case {
+    const char* name;
+    Fn fn;
+    bool iterate;   // x' = exp(x) (values that are irrational), else x' = x + 1
+    const char* k;  // the property is f(x) < k, with f = exp or sin
+  } cases[] = {{"exp(x) < 10", EXP, false, "10"},
+               {"sin(x) < 1/2", SIN, false, "1/2"},
+               {"x' = exp(x), x < 10", EXP, true, "10"}};
+  for (int mode : {1, 4})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", mode " + std::to_string(mode));
+      Client k;
+      const qrx_term x = k.var("x"), xn = k.var("x.next");
+      qrx_ic3_add_state_var(k.h, x, xn);
+      qrx_ic3_set_init(k.h, k.eq(x, k.num(0)));
+      const qrx_term step = c.iterate ? qrx_make_exp(k.env, x) : qrx_make_plus(k.env, x, k.num(1));
+      qrx_ic3_set_trans(k.h, k.eq(xn, step));
+      const auto f = [&](qrx_term a) {
+        return c.iterate ? a : c.fn == EXP ? qrx_make_exp(k.env, a) : qrx_make_sin(k.env, a);
+      };
+      const qrx_term bound = qrx_make_number(k.env, c.k);
+      const int p = qrx_ic3_add_invar_property(k.h, qrx_make_not(k.env, k.leq(bound, f(x))));
+      ASSERT_EQ(qrx_ic3_init(k.h, mode), 0);
+      const int r = qrx_ic3_prove(k.h, p);
+      if (c.iterate && r == -4) {
+        EXPECT_NE(std::string(qrx_ic3_last_error_message(k.h)), "");
+        continue;
+      }
+      ASSERT_EQ(r, 1) << qrx_ic3_last_error_message(k.h);
+      qrx_term* w = qrx_ic3_witness(k.h);
+      ASSERT_NE(w, nullptr) << qrx_ic3_last_error_message(k.h);
+      std::vector<std::string> exact;
+      const std::vector<long double> xs = trace_values(k.env, w, &exact);
+      qrx_free(w);
+      ASSERT_FALSE(xs.empty());
+      const long double last = xs.back();
+      const long double fx = c.iterate ? last : c.fn == EXP ? expl(last) : sinl(last);
+      EXPECT_GE(fx, c.fn == SIN ? 0.5L : 10.0L) << "the last state satisfies the property";
+      if (c.iterate) continue;
+      for (std::size_t i = 0; i < exact.size(); ++i)
+        EXPECT_EQ(exact[i], std::to_string(i)) << "step " << i;
+      // The solver's own reading: the last state violates the property.
+      qrx_config cfg = qrx_create_config();
+      qrx_env check = qrx_create_env(cfg);
+      qrx_destroy_config(cfg);
+      const qrx_term y =
+          qrx_make_constant(check, qrx_declare_function(check, "y", qrx_get_rational_type(check)));
+      const qrx_term fy = c.fn == EXP ? qrx_make_exp(check, y) : qrx_make_sin(check, y);
+      qrx_assert_formula(check, qrx_make_equal(check, y, qrx_make_number(check, exact.back().c_str())));
+      qrx_assert_formula(check, qrx_make_leq(check, qrx_make_number(check, c.k), fy));
+      EXPECT_EQ(qrx_solve(check), QRX_SAT);
+      qrx_destroy_env(check);
+    }
 }
 
 } // namespace

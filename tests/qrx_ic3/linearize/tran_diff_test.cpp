@@ -2,9 +2,9 @@
 // verdicts are known by construction: no answer contradicts the known
 // verdict; every invariant, with fexp, fsin and pi read as the real
 // functions, passes cvc5 (Init -> I, I & T -> I', I -> P) on the
-// linearised system; every counterexample with a trace replays on the
-// input model in cvc5, and one confirmed without a trace has a satisfiable
-// unrolling of its length. Questions cvc5 leaves open are counted and
+// linearised system; every counterexample comes with a trace, which
+// replays on the input model in cvc5 (also those confirmed only within
+// the bounds of the functions). Questions cvc5 leaves open are counted and
 // listed. Each proof runs in a forked child under an alarm.
 #include "qrx/ic3/linearize/IC3SmtAbsAxioms.h"
 
@@ -29,7 +29,6 @@ enum Outcome {
   FAILED = 4,
   SAFE_UNDECIDED = 5,   // cvc5 left a question of the invariant open
   UNSAFE_UNDECIDED = 6, // or of the counterexample
-  NO_TRACE = 8,         // added to an unsafe outcome: confirmed without a trace
 };
 
 // t with the model's cosine as the sine it stands for, and the abstract
@@ -73,8 +72,8 @@ int check_invariant(qrx::ic3::IC3SmtAbsAxioms& p, const Cubes& clauses) {
                  0, SAFE_CHECKED, SAFE_UNDECIDED);
 }
 
-// The unrolling of the input model to depth k with the trace's literals
-// (none without a trace), ending in a violation.
+// The unrolling of the input model to depth k with the trace's literals,
+// ending in a violation.
 const Term_* bad_path(LinSystem& s, const Cubes& trace, int k) {
   qrx::ic3::ModelManager& m = s.model;
   qrx::TermManager& tm = s.tm;
@@ -102,18 +101,16 @@ int prove_and_check(LinSystem& s, qrx::ic3::IC3SmtAbsAxioms& p, int depth) {
     return p.get_final_invariant(&inv) ? check_invariant(p, inv) : BAD_WITNESS;
   }
   if (r != 1) return UNKNOWN;
+  // A violation comes with its counterexample, no shorter than the least
+  // violating depth.
   Cubes trace;
-  const int t = p.get_counterexample_trace(&trace);
-  if (t == -1)
-    return verdict(s.tm, {bad_path(s, trace, int(trace.size()) - 1)}, 1, UNSAFE_CHECKED,
-                   UNSAFE_UNDECIDED);
-  // Confirmed within the bounds of the functions: no trace.
-  if (t != -2) return BAD_WITNESS;
-  return NO_TRACE | verdict(s.tm, {bad_path(s, {}, depth)}, 1, UNSAFE_CHECKED, UNSAFE_UNDECIDED);
+  if (p.get_counterexample_trace(&trace) != -1 || int(trace.size()) <= depth) return BAD_WITNESS;
+  return verdict(s.tm, {bad_path(s, trace, int(trace.size()) - 1)}, 1, UNSAFE_CHECKED,
+                 UNSAFE_UNDECIDED);
 }
 
 TEST(IC3SmtAbsAxioms, TranscendentalFamiliesKeepTheirVerdicts) {
-  int solved = 0, total = 0, without_trace = 0;
+  int solved = 0, total = 0, refuted = 0;
   std::vector<std::string> undecided, unsolved;
   for (const qrx_ic3_test::TranFamily& f : qrx_ic3_test::tran_families())
     for (bool safe : {true, false}) {
@@ -125,24 +122,21 @@ TEST(IC3SmtAbsAxioms, TranscendentalFamiliesKeepTheirVerdicts) {
       opts.ic3core.max_frames = 40;
       qrx::Logger logger;
       qrx::ic3::IC3SmtAbsAxioms p(&logger, &s.model, &opts);
-      int r = qrx_ic3_test::run_forked(10, [&] { return prove_and_check(s, p, f.depth); });
-      if (r >= 0 && (r & NO_TRACE) != 0 && r != BAD_WITNESS) {
-        ++without_trace;
-        r &= ~NO_TRACE;
-      }
+      const int r = qrx_ic3_test::run_forked(10, [&] { return prove_and_check(s, p, f.depth); });
       ++total;
       EXPECT_NE(r, BAD_WITNESS);
       const bool said_safe = r == SAFE_CHECKED || r == SAFE_UNDECIDED;
       const bool said_unsafe = r == UNSAFE_CHECKED || r == UNSAFE_UNDECIDED;
       EXPECT_FALSE(safe ? said_unsafe : said_safe) << "outcome " << r;
+      refuted += said_unsafe ? 1 : 0;
       if (said_safe || said_unsafe)
         ++solved;
       else
         unsolved.push_back(name + " (" + std::to_string(r) + ")");
       if (r == SAFE_UNDECIDED || r == UNSAFE_UNDECIDED) undecided.push_back(name);
     }
-  std::printf("solved %d of %d (%d refuted without a trace); cvc5 undecided on %zu:", solved, total,
-              without_trace, undecided.size());
+  std::printf("solved %d of %d (%d refuted); cvc5 undecided on %zu:", solved, total, refuted,
+              undecided.size());
   for (const std::string& n : undecided)
     std::printf(" [%s]", n.c_str());
   std::printf("; unsolved:");
@@ -151,8 +145,8 @@ TEST(IC3SmtAbsAxioms, TranscendentalFamiliesKeepTheirVerdicts) {
   std::printf("\n");
   EXPECT_GE(solved, total - 3);
   // The confirmation within the functions' bounds is what refutes models
-  // whose violation needs the value of exp or sin.
-  EXPECT_GT(without_trace, 0);
+  // whose violation needs the value of exp or sin, each with its trace.
+  EXPECT_GT(refuted, 0);
 }
 
 } // namespace

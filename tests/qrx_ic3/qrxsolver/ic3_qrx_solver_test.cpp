@@ -5,6 +5,7 @@
 #include "qrx/ic3/qrxsolver/IC3QrxSolverFactory.h"
 
 #include "qrx/ic3/options/OptionsManager.h"
+#include "qrx/ic3/prover/Prover.h"
 #include "qrx_ic3/ic3_fixture.h"
 
 #include <gtest/gtest.h>
@@ -93,6 +94,35 @@ TEST(IC3QrxSolver, LabelledFormulasAndUnsatCores) {
   EXPECT_EQ(core.count(a), 0u);
   EXPECT_EQ(core.count(b) + core.count(~b), 0u);
   EXPECT_EQ(core.size(), 1u);
+}
+
+// A query the environment leaves undecided (here: an environment whose
+// solver is switched off, which answers -1) is neither answer: solve and
+// solve_approx end the proof with an unknown (code -4), for a plain query
+// and for one whose assumptions are formulas.
+TEST(IC3QrxSolver, AnUndecidedQueryIsNoAnswer) {
+  Solvers s;
+  qrx::Configuration config;
+  config.solver_enabled = false;
+  qrx::ic3::IC3QrxSolver solver(&s.model, &config);
+  const TheoryLit x_pos = s.lit(s.leq(s.num(1), s.x));
+  const TheoryLit formula = s.lit(s.lnot(s.leq(s.x, s.num(0))));
+  for (const std::vector<TheoryLit>& assumptions :
+       {std::vector<TheoryLit>{}, std::vector<TheoryLit>{x_pos}, std::vector<TheoryLit>{formula}}) {
+    for (bool approx : {false, true}) {
+      SCOPED_TRACE(std::to_string(assumptions.size()) + (approx ? " approx" : ""));
+      try {
+        if (approx)
+          solver.solve_approx(assumptions, 1);
+        else
+          solver.solve(assumptions);
+        ADD_FAILURE() << "an undecided query answered";
+      } catch (const qrx::ic3::Prover::error& e) {
+        EXPECT_EQ(e.get_code(), -4);
+        EXPECT_NE(std::string(e.what()), "");
+      }
+    }
+  }
 }
 
 TEST(IC3QrxSolver, PermanentSectionOutlivesTheTemporaryOneAroundIt) {

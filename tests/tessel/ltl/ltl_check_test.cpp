@@ -130,6 +130,54 @@ TEST_P(LtlCheckTest, VerdictsAgreeWithLassoOracle) {
 
 INSTANTIATE_TEST_SUITE_P(RandomModels, LtlCheckTest, ::testing::Range(0, 40));
 
+// A PSL property of the LTL subset reads an input as its LTL twin does: its
+// value at a step is that of the transition leaving the step, under next
+// too. s is false, then true forever; i is forced true on the first
+// transition only, so r (= i) holds at step 0 and is free from step 1.
+// Each pair gets the verdict worked out by hand; a false PSL property comes
+// with its counterexample.
+class PslInputTest : public ModelTest {};
+
+TEST_F(PslInputTest, PslAndLtlReadInputsAlike) {
+  ASSERT_TRUE(read_model("MODULE main\n"
+                         "VAR s : boolean;\n"
+                         "IVAR i : boolean;\n"
+                         "DEFINE r := i; p := !s; q := s;\n"
+                         "ASSIGN init(s) := FALSE; next(s) := TRUE;\n"
+                         "TRANS !s -> i\n"));
+  ASSERT_EQ(0, Compile_encode_variables(env, nullptr, false));
+  ASSERT_EQ(0, Compile_create_flat_model(env));
+  ASSERT_EQ(0, Compile_build_model(env, -1));
+  PropDbAccessor_ptr dba = TesselEnv_prop_db(env);
+  const struct {
+    const char* psl;
+    const char* ltl;
+    bool holds;
+  } cases[] = {
+      {"p -> next r", "p -> X r", false}, // r is free at step 1
+      {"p -> r", "p -> r", true},         // and forced at step 0
+      {"always (p -> r)", "G (p -> r)", true},
+      {"always (q -> next r)", "G (q -> X r)", false},
+      {"next! (r | q)", "X (r | q)", true},
+      {"q before r", "(!r U (q & !r)) | G !r", false}, // r at step 0, q not yet
+      {"eventually! (q & next !r)", "F (q & X !r)", false},
+  };
+  for (const auto& c : cases) {
+    for (Prop_Type type : {Prop_Psl, Prop_Ltl}) {
+      const char* text = type == Prop_Psl ? c.psl : c.ltl;
+      SCOPED_TRACE(text);
+      const int index = PropDbAccessor_prop_parse_and_add(dba, st, text, type, Nil);
+      ASSERT_GE(index, 0) << errors_text();
+      Prop_ptr prop = PropDbAccessor_get_prop_at_index(dba, index);
+      ASSERT_EQ(0, protect([&] { Prop_verify(prop); })) << errors_text();
+      EXPECT_EQ(c.holds ? Prop_True : Prop_False, Prop_get_status(prop));
+      if (!c.holds) {
+        EXPECT_GT(Prop_get_trace(prop), 0);
+      }
+    }
+  }
+}
+
 // The oracle itself on runs whose values are known.
 TEST(LtlLassoOracle, PastAndFutureOnKnownRuns) {
   Model m;

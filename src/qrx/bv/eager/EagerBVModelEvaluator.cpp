@@ -19,8 +19,12 @@ const Term_* EagerBVModelEvaluator::operator()(const Term_* t, bool allow_eval, 
   if (!is_bv && !is_fp && !is_rm) return nullptr;
   std::vector<BvLit> bits;
   if (!clausifier_->get_bits(t, bits) || bits.empty()) {
-    if (allow_eval && !clausifier_->is_terminal(t))
-      return evaluate_with_current_model(t, use_model);
+    if (allow_eval && !clausifier_->is_terminal(t)) {
+      // A term that does not fold to a numeral (a division by zero under
+      // theory.bv.div_by_zero_mode 1) has no value here.
+      const Term_* v = evaluate_with_current_model(t, use_model);
+      return v != nullptr && (!is_bv || tm_->is_number(v->get_symbol())) ? v : nullptr;
+    }
     return tm_->is_number(t->get_symbol()) ? t : nullptr;
   }
   const QNumber value = bits_number(bits, [&](int var) { return sink_->value(var, use_model); });

@@ -2,7 +2,9 @@
 // rounding-mode terms) whose bits are variables of the main CDCL solver:
 // a term with bits is read off its bits; a term without bits is rebuilt
 // from the values of its arguments with simplification on, so that
-// operators over numerals fold to numerals.
+// operators over numerals fold to numerals. A bit-vector term that does
+// not fold (a division by zero whose result is a function of the
+// dividend, theory.bv.div_by_zero_mode 1) has no value.
 //
 //   EagerBVModelEvaluator eval(tm, clausifier, &sink);
 //   const Term_* v = eval(t, true, true, false);   // null: no value

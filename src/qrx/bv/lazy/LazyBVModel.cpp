@@ -21,7 +21,12 @@ const Term_* LazyBVSolverInterface::do_get_model_value(const Term_* t, bool allo
     });
     return term_manager->make_bv_number(n, bits.size());
   }
-  if (allow_eval && !clausifier_->is_terminal(t)) return evaluate_with_current_model(t);
+  if (allow_eval && !clausifier_->is_terminal(t)) {
+    // A term that does not fold to a numeral (a division by zero under
+    // theory.bv.div_by_zero_mode 1) has no value here.
+    const Term_* v = evaluate_with_current_model(t);
+    return v != nullptr && term_manager->is_number(v->get_symbol()) ? v : nullptr;
+  }
   return term_manager->is_number(t->get_symbol()) ? t : nullptr;
 }
 

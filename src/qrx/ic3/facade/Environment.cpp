@@ -78,15 +78,12 @@ bool check_built_witness(ProverState& s) {
   return checker.check(s.current_property);
 }
 
-// The answers checked before they are given: those on an invariant
-// property of a linear system whose witness is an invariant or a finite trace (k-induction
-// proves without an invariant; parameter synthesis answers with regions).
-bool answer_needs_check(const ProverState& s) {
+// Whether the answer on an invariant property has a witness, an invariant
+// or a finite trace (k-induction proves without an invariant; parameter
+// synthesis answers with regions).
+bool answer_has_witness(const ProverState& s) {
   const auto& p = s.system.get_properties().at(static_cast<std::size_t>(s.current_property));
   if (p.prop_kind != Property::INVAR) return false;
-  // The checker decides linear systems only: over transcendental or
-  // non-linear terms its check may be undecided.
-  if ((s.model.get_features() & (FEATURE_TRAN | FEATURE_NA)) != 0) return false;
   switch (s.mode) {
   case ProverMode::CONCRETE_IC3:
   case ProverMode::IMPLICIT_ABSTRACTION:
@@ -100,9 +97,15 @@ bool answer_needs_check(const ProverState& s) {
   }
 }
 
-// Builds and checks the witness of the last answer; a witness that cannot
-// be built fails the check.
-bool witness_holds(ProverState& s) {
+// The answers checked before they are given: those with a witness on a
+// linear system. The checker decides linear systems only: over
+// transcendental or non-linear terms its check may be undecided.
+bool answer_needs_check(const ProverState& s) {
+  return answer_has_witness(s) && (s.model.get_features() & (FEATURE_TRAN | FEATURE_NA)) == 0;
+}
+
+// Whether the witness of the last answer can be built.
+bool witness_builds(ProverState& s) {
   try {
     build_witness(s);
   } catch (const Prover::error&) {
@@ -110,7 +113,13 @@ bool witness_holds(ProverState& s) {
   } catch (const Exception&) {
     return false;
   }
-  return check_built_witness(s);
+  return true;
+}
+
+// Builds and checks the witness of the last answer; a witness that cannot
+// be built fails the check.
+bool witness_holds(ProverState& s) {
+  return witness_builds(s) && check_built_witness(s);
 }
 
 } // namespace
@@ -360,6 +369,13 @@ bool Environment::prove(std::size_t prop_idx) {
     s.status = 2;
     s.current_property = -1;
     fail("invalid witness: the prover's answer is unknown", -4);
+  }
+  if (r == 1 && answer_has_witness(s) && !answer_needs_check(s) && !witness_builds(s)) {
+    // A violation the checker cannot judge (transcendental or non-linear
+    // terms) still comes with its counterexample, or is unknown.
+    s.status = 2;
+    s.current_property = -1;
+    fail("error computing counterexample trace: the prover's answer is unknown", -4);
   }
   return r == 0;
 }

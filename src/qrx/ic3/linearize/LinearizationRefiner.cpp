@@ -225,12 +225,18 @@ bool LinearizationRefiner::check_unsat(std::size_t k) {
           build_cex_trace(k, false);
           return false;
         }
-        if (nta_refiner.try_check_sat(k, false)) return false;
+        if (nta_refiner.try_check_sat(k, false)) {
+          build_cex_trace(k, false);
+          return false;
+        }
       }
     }
     if (nta_req) {
       nta_refiner.smt_refine(k);
-      if (o.refine_sat_strategy && !nra_req && nta_refiner.try_check_sat(k, true)) return false;
+      if (o.refine_sat_strategy && !nra_req && nta_refiner.try_check_sat(k, true)) {
+        build_cex_trace(k, true);
+        return false;
+      }
     }
     // Without a new lemma only tighter series bounds can change the next
     // round, up to a limit.

@@ -7,6 +7,7 @@
 
 #include "qrx/dpll/DpllSolver.h"
 #include "qrx/encoders/ConstraintEncoder.h"
+#include "qrx/ic3/prover/Prover.h"
 #include "qrx/simplification/PolarityChecker.h"
 
 namespace qrx::ic3 {
@@ -19,6 +20,13 @@ bool is_propositional(const ModelManager& model) {
   constexpr unsigned theories = FEATURE_LA | FEATURE_UF | FEATURE_BV | FEATURE_ARR | FEATURE_INT |
                                 FEATURE_RAT | FEATURE_NA | FEATURE_TRAN | FEATURE_FP;
   return model.is_boolean_only() && (model.get_features() & theories) == 0;
+}
+
+// The environment's answer to a query as a truth value; an undecided query
+// ends the proof with an unknown.
+bool decided(int answer) {
+  if (answer == 1 || answer == 0) return answer == 1;
+  throw Prover::error("unknown: the solver left a query undecided", -4);
 }
 
 } // namespace
@@ -120,11 +128,11 @@ bool IC3QrxSolver::solve(const std::vector<TheoryLit>& assumptions) {
       plain = false;
       break;
     }
-  if (plain) return env->check_with_assumptions(assumptions) == 1;
+  if (plain) return decided(env->check_with_assumptions(assumptions));
   assumption_buf.clear();
   for (TheoryLit l : assumptions)
     assumption_buf.push_back(as_literal(l));
-  return env->check_with_assumptions(assumption_buf) == 1;
+  return decided(env->check_with_assumptions(assumption_buf));
 }
 
 lbool IC3QrxSolver::get_model_value(TheoryLit lit) {

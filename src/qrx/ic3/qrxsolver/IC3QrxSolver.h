@@ -14,6 +14,10 @@
 //
 // Labels are the Boolean constants ".!1", ".!2", ... of the term manager: a
 // second solver over the same model makes the same terms again.
+//
+// A query the environment leaves undecided (neither satisfiable nor
+// unsatisfiable) throws Prover::error with code -4: the proof's answer is
+// unknown, never taken as unsatisfiable.
 #pragma once
 
 #include "qrx/env/Environment.h"

@@ -55,8 +55,23 @@ BeEnc_ptr be_enc_of(Prop_ptr prop) {
   return be != nullptr ? BeFsm_get_be_encoding(be) : nullptr;
 }
 
+// A PSL property of the LTL subset is checked as its LTL core: its input
+// variables and next values need the monitor variables an LTL property gets,
+// else a tableau reads an input inside X at the step before.
+bool psl_core_needs_rewriting(Prop_Rewriter_ptr self) {
+  if (self->kind != WFF_REWRITER_REWRITE_INPUT_NEXT || !Prop_is_psl_ltl(self->original))
+    return false;
+  MasterWffRewriter_ptr mwr = MasterWffRewriter_create(self->environment);
+  const bool needed =
+      MasterWffRewriter_is_rewriting_needed(mwr, self->symb_table, WFF_REWRITER_REWRITE_INPUT_NEXT,
+                                            Prop_get_expr_core(self->original), Nil);
+  MasterWffRewriter_destroy(mwr);
+  return needed;
+}
+
 // Whether the rewriter made (or would make) a layer of monitor variables.
 bool rewrites(Prop_Rewriter_ptr self) {
+  if (Prop_get_type(self->original) == Prop_Psl) return psl_core_needs_rewriting(self);
   return self->kind != WFF_REWRITER_REWRITE_INPUT_NEXT ||
          Prop_needs_rewriting(self->symb_table, self->original);
 }
@@ -228,7 +243,7 @@ Prop_ptr Prop_Rewriter::rewrite() {
   if (rewritten != nullptr) return rewritten;
   log_property(this, "Input property", original);
   const Prop_Type type = Prop_get_type(original);
-  if (!((type == Prop_Ltl || type == Prop_Invar) && rewrites(this))) {
+  if (!((type == Prop_Ltl || type == Prop_Invar || type == Prop_Psl) && rewrites(this))) {
     rewritten = Prop_copy(original);
     Prop_set_index(rewritten, -1);
     return rewritten;
@@ -261,7 +276,9 @@ void prop_rewriter_rewrite_formula(Prop_Rewriter_ptr self) {
   Pair_ptr result = MasterWffRewriter_rewrite_formula(
       mwr, self->method, self->kind, self->layer, self->flat_hierarchy,
       Prop_get_expr_core(self->original),
-      static_cast<short>(PropType_to_node_type(Prop_get_type(self->original))),
+      static_cast<short>(Prop_get_type(self->original) == Prop_Psl
+                             ? LTLSPEC
+                             : PropType_to_node_type(Prop_get_type(self->original))),
       self->init_monitor_vars_true, self->ltl2invar_negate);
   MasterWffRewriter_destroy(mwr);
   node_ptr formula = static_cast<node_ptr>(Pair_get_first(result));
