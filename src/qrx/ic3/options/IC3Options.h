@@ -141,6 +141,10 @@ struct LivenessOptions {
   int l2s_max_lassos = 20;
   bool l2s_eager_refine = true;
   bool l2s_use_bmc = true;
+  // The depth to which the lasso search of a liveness refinement that learnt
+  // nothing looks for a counterexample (0: no bound; a positive bmc.max_k
+  // takes its place); reaching it leaves the proof without an answer.
+  int refine_bmc_max_k = 50;
   bool l2s_refine_ranktemplates = true;
   bool klive_use_bmc = false;
   // Without an option key: BMC's liveness mode records the time at the start
