@@ -235,9 +235,6 @@ public:
   hsh::HashMap<QNumber, const Term_*> number_terms;
   hsh::HashMap<int, la::LinearTerm> linear_terms;
   hsh::HashMap<int, int> checked_constraints;
-  // The integer constraints derived by eliminating real variables, by their
-  // text and sources: the same derivation keeps its constraint id.
-  hsh::HashMap<std::string, int> mixed_derived;
   // Pops the n constraints pushed last when it goes out of scope.
   struct PoppedOnExit {
     Solver* solver;

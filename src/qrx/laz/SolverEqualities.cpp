@@ -252,8 +252,9 @@ bool Solver::check_mixed_equalities() {
     }
   }
 
-  // The inequalities over real pivots that become integer ones, tightened.
-  std::vector<int> derived;
+  // The inequalities over real pivots that become integer ones, tightened,
+  // with their sources.
+  std::vector<std::pair<la::LinearTerm, std::vector<int>>> derived;
   for (int c : inequalities) {
     Row r = row_of(c);
     bool touched = false;
@@ -275,23 +276,30 @@ bool Solver::check_mixed_equalities() {
     }
     std::sort(r.ids.begin(), r.ids.end());
     r.ids.erase(std::unique(r.ids.begin(), r.ids.end()), r.ids.end());
-    std::ostringstream key;
-    key << t;
-    for (int id : r.ids)
-      key << " " << id;
-    auto [it, fresh] = mixed_derived.insert({key.str(), 0});
-    if (fresh) {
-      it->second = term_mapper->new_constraint();
-      linear_terms[it->second] = t;
-      derived_from[it->second] = r.ids;
-    }
-    derived.push_back(it->second);
+    derived.emplace_back(t, std::move(r.ids));
   }
   if (derived.empty()) return true;
+  // The derived constraints live for this check only: their ids go back to
+  // the mapper (the newest first) after they left the simplex.
+  struct Released {
+    Solver* solver;
+    std::vector<int> ids;
+    ~Released() {
+      for (std::size_t i = ids.size(); i-- > 0;) {
+        solver->linear_terms.erase(ids[i]);
+        solver->derived_from.erase(ids[i]);
+        solver->constraint_mapper->retract_constraint(solver->la_solver, ids[i]);
+        solver->term_mapper->free_constraint(ids[i]);
+      }
+    }
+  } released{this, {}};
   PoppedOnExit popped{this};
-  for (int d : derived) {
-    la::LinearTerm& t = get_linear_term(d);
-    if (!la_solver->knows(d)) constraint_mapper->tell_constraint(la_solver, d, t, true);
+  for (auto& [t, sources] : derived) {
+    const int d = term_mapper->new_constraint();
+    released.ids.push_back(d);
+    linear_terms[d] = t;
+    derived_from[d] = std::move(sources);
+    constraint_mapper->tell_constraint(la_solver, d, linear_terms[d], true);
     la_solver->constraints.find(d)->second.flags |= la::RangeConstraint::INTERFACE_EQUALITY;
     ++popped.n;
     if (!la_solver->push_constraint(d) || !la_solver->check(false)) {
