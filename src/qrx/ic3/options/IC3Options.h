@@ -197,8 +197,11 @@ struct LinearizationOptions {
   // bits (0: the exact value).
   int refine_point_bits = 32;
   // Bits of a model value the refinement reads (numerator and denominator)
-  // beyond which the proof ends without an answer (0: no bound).
-  int refine_max_number_bits = 4096;
+  // beyond which the proof ends without an answer (0: no bound). Values that
+  // grow without limit (a product of state variables) double their length
+  // from frame to frame, and every check after 1024 bits costs seconds more
+  // than the last.
+  int refine_max_number_bits = 1024;
 };
 
 } // namespace qrx::ic3
