@@ -286,7 +286,7 @@ bool LaSolverInterface::check(bool approx) {
       } else {
         bool branch = constraint_mapper.get_all_vars().size() >= 10000;
         if (!branch) {
-          if (!laz_solver->check_equalities()) {
+          if (!laz_solver->check_equalities() || !laz_solver->check_mixed_equalities()) {
             ++num_int_failures;
             ++num_int_runs;
             result = false;

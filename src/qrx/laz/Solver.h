@@ -158,6 +158,11 @@ public:
   Equation* get_equation(int c);
   bool eval_to_zero(la::Solver* s, const Equation& e);
   bool check_equalities();
+  // The active equalities with their real variables eliminated: false (with
+  // the equalities behind it as the conflict) when the integer equations
+  // that follow have no integer solution. Branch and bound alone never ends
+  // there when the integer variables are unbounded.
+  bool check_mixed_equalities();
   int check_substitute_equalities(const hsh::HashSet<TheoryLit>& ignored, bool allow_internal_bb);
   bool model_is_integral();
   bool is_int_constraint(int c);
@@ -230,6 +235,12 @@ public:
   hsh::HashMap<QNumber, const Term_*> number_terms;
   hsh::HashMap<int, la::LinearTerm> linear_terms;
   hsh::HashMap<int, int> checked_constraints;
+  // Pops the n constraints pushed last when it goes out of scope.
+  struct PoppedOnExit {
+    Solver* solver;
+    std::size_t n = 0;
+    ~PoppedOnExit() { solver->pop_pushed(n); }
+  };
   hsh::HashMap<int, std::vector<int>> derived_from;
   std::vector<FixedVar> fixed_vars;
   hsh::HashMap<int, QNumber> fixed_var_values;

@@ -1,11 +1,13 @@
 // Equality elimination over the constraint stack: the active equalities as
 // an incremental Diophantine system, and the other integer constraints
-// rewritten with its substitutions and tightened.
+// rewritten with its substitutions and tightened; and the equalities with
+// their real variables eliminated, for the integer consequences they hide.
 #include "qrx/infrastructure/Logger.h"
 #include "qrx/laz/Solver.h"
 #include "qrx/terms/TermManager.h"
 
 #include <algorithm>
+#include <sstream>
 
 namespace qrx::laz {
 
@@ -89,6 +91,228 @@ bool Solver::check_equalities() {
   }
   eq_system_changed = false;
   return ok;
+}
+
+namespace {
+
+// Integer coefficients and constant: e times the lcm of their denominators.
+Equation integral(const Equation& e) {
+  QNumber l(1);
+  for (const la::Equation::VarCoeff& m : e.monomials())
+    l = QNumber::lcm(l, QNumber::den(m.coeff));
+  if (const QNumber* k = e.get_constant()) l = QNumber::lcm(l, QNumber::den(*k));
+  Equation r = e;
+  r.mult(l);
+  return r;
+}
+
+// Σ a·x + k rel 0 over integer variables as Σ (a/g)·x rel' r with integer
+// coefficients without a common divisor and the bound rounded inward.
+la::LinearTerm tightened(const Equation& e, int relation) {
+  const Equation n = integral(e);
+  QNumber g;
+  for (const la::Equation::VarCoeff& m : n.monomials())
+    g = g.is_zero() ? QNumber::abs(m.coeff) : QNumber::gcd(g, m.coeff);
+  if (g.is_zero()) g = QNumber(1);
+  const QNumber* k = n.get_constant();
+  QNumber rhs = k != nullptr ? -*k : QNumber();
+  la::LinearTerm t;
+  for (const la::Equation::VarCoeff& m : n.monomials())
+    t.linear_sum.add_monomial(m.coeff / g, m.var);
+  rhs /= g;
+  const QNumber down = QNumber::floor(rhs);
+  const bool whole = rhs.is_integer();
+  switch (relation) {
+  case la::LinearTerm::LT:
+    t.relation = la::LinearTerm::LE;
+    t.rhs_value = whole ? down - QNumber(1) : down;
+    break;
+  case la::LinearTerm::LE:
+    t.relation = la::LinearTerm::LE;
+    t.rhs_value = down;
+    break;
+  case la::LinearTerm::GT:
+    t.relation = la::LinearTerm::GE;
+    t.rhs_value = down + QNumber(1);
+    break;
+  default:
+    t.relation = la::LinearTerm::GE;
+    t.rhs_value = whole ? down : down + QNumber(1);
+    break;
+  }
+  return t;
+}
+
+} // namespace
+
+bool Solver::check_mixed_equalities() {
+  if (model_kind != 0 || !config->laz_equality_elimination || proofs_enabled) return true;
+  // Beyond this many constraints the elimination costs more than it saves.
+  constexpr std::size_t max_constraints = 1000;
+  struct Row {
+    Equation eq; // Σ a·x + k = 0
+    std::vector<int> ids;
+  };
+  const std::vector<int> active = active_constraints(*la_solver);
+  if (active.size() > max_constraints) return true;
+  const auto row_of = [&](int c) {
+    const la::LinearTerm& t = get_linear_term(c);
+    Row r;
+    for (const la::Equation::VarCoeff& m : t.linear_sum.monomials())
+      r.eq.add_monomial(m.coeff, m.var);
+    if (const QNumber* k = t.linear_sum.get_constant()) r.eq.add_constant(*k);
+    r.eq.add_constant(-t.rhs_value);
+    r.ids.push_back(c);
+    return r;
+  };
+  std::vector<Row> rows;
+  std::vector<int> inequalities;
+  bool mixed = false;
+  for (int c : active) {
+    const la::LinearTerm& t = get_linear_term(c);
+    if (t.linear_sum.size() == 0) continue;
+    if (t.relation != la::LinearTerm::EQ) {
+      if (t.relation != la::LinearTerm::NE) inequalities.push_back(c);
+      continue;
+    }
+    bool ints = false, reals = false;
+    for (const la::Equation::VarCoeff& m : t.linear_sum.monomials())
+      (has_int_term(m.var) ? ints : reals) = true;
+    mixed = mixed || (ints && reals);
+    rows.push_back(row_of(c));
+  }
+  if (!mixed) return true;
+  const auto add_row = [](Row& into, const Row& from, int v) {
+    const QNumber a = into.eq.get_coeff(v);
+    if (a.is_zero()) return;
+    into.eq.comb_with(from.eq, -(a / from.eq.get_coeff(v)));
+    into.ids.insert(into.ids.end(), from.ids.begin(), from.ids.end());
+  };
+  // Forward elimination of the real variables: the rows left without one
+  // span every combination of the equalities that has none.
+  std::vector<std::pair<int, std::size_t>> pivots;
+  std::vector<std::size_t> integer_rows;
+  bool any_derived = false;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    poll();
+    Row& r = rows[i];
+    for (const auto& [v, j] : pivots)
+      add_row(r, rows[j], v);
+    int pivot = -1;
+    for (const la::Equation::VarCoeff& m : r.eq.monomials())
+      if (!has_int_term(m.var)) {
+        pivot = m.var;
+        break;
+      }
+    if (pivot >= 0) {
+      pivots.emplace_back(pivot, i);
+    } else if (r.eq.size() != 0) {
+      integer_rows.push_back(i);
+      any_derived = any_derived || r.ids.size() > 1;
+    }
+  }
+  // Back substitution: each pivot row names its pivot and no other pivot.
+  for (std::size_t p = pivots.size(); p-- > 0;)
+    for (std::size_t q = 0; q < p; ++q)
+      add_row(rows[pivots[q].second], rows[pivots[p].second], pivots[p].first);
+
+  std::vector<int> conflict_ids;
+  const auto set_conflict = [&](const std::vector<int>& ids) {
+    hsh::HashSet<int> seen;
+    conflict_ids.clear();
+    for (int c : ids)
+      if (seen.insert(c).second) conflict_ids.push_back(c);
+    map_back_conflict(conflict_ids, false);
+    conflict_coeffs.clear();
+    ++num_eq_conflicts;
+    log(4) << "no integer solution once the real variables are eliminated" << endlog;
+  };
+
+  // The integer equations that follow, as a Diophantine system.
+  if (any_derived) {
+    DiophantineSystem system(fresh_vars, false);
+    system.set_termination_test(termination_test);
+    struct ResetOnExit {
+      DiophantineSystem& s;
+      ~ResetOnExit() { s.reset(); }
+    } reset{system};
+    bool ok = true;
+    for (std::size_t n = 0; n < integer_rows.size() && ok; ++n)
+      ok = system.add_equation(static_cast<int>(n) + 1, integral(rows[integer_rows[n]].eq));
+    if (ok) ok = system.check();
+    if (!ok) {
+      std::vector<int> used, ids;
+      system.get_unsat_proof(&used, nullptr);
+      for (int n : used) {
+        const Row& r = rows[integer_rows[static_cast<std::size_t>(n - 1)]];
+        ids.insert(ids.end(), r.ids.begin(), r.ids.end());
+      }
+      set_conflict(ids);
+      return false;
+    }
+  }
+
+  // The inequalities over real pivots that become integer ones, tightened,
+  // with their sources.
+  std::vector<std::pair<la::LinearTerm, std::vector<int>>> derived;
+  for (int c : inequalities) {
+    Row r = row_of(c);
+    bool touched = false;
+    for (const auto& [v, j] : pivots)
+      if (!r.eq.get_coeff(v).is_zero()) {
+        add_row(r, rows[j], v);
+        touched = true;
+      }
+    if (!touched) continue;
+    bool integer = true;
+    for (const la::Equation::VarCoeff& m : r.eq.monomials())
+      integer = integer && has_int_term(m.var);
+    if (!integer) continue;
+    const la::LinearTerm t = tightened(r.eq, get_linear_term(c).relation);
+    if (t.is_true()) continue;
+    if (t.is_false()) {
+      set_conflict(r.ids);
+      return false;
+    }
+    std::sort(r.ids.begin(), r.ids.end());
+    r.ids.erase(std::unique(r.ids.begin(), r.ids.end()), r.ids.end());
+    derived.emplace_back(t, std::move(r.ids));
+  }
+  if (derived.empty()) return true;
+  // The derived constraints live for this check only: their ids go back to
+  // the mapper (the newest first) after they left the simplex.
+  struct Released {
+    Solver* solver;
+    std::vector<int> ids;
+    ~Released() {
+      for (std::size_t i = ids.size(); i-- > 0;) {
+        solver->linear_terms.erase(ids[i]);
+        solver->derived_from.erase(ids[i]);
+        solver->constraint_mapper->retract_constraint(solver->la_solver, ids[i]);
+        solver->term_mapper->free_constraint(ids[i]);
+      }
+    }
+  } released{this, {}};
+  PoppedOnExit popped{this};
+  for (auto& [t, sources] : derived) {
+    const int d = term_mapper->new_constraint();
+    released.ids.push_back(d);
+    linear_terms[d] = t;
+    derived_from[d] = std::move(sources);
+    constraint_mapper->tell_constraint(la_solver, d, linear_terms[d], true);
+    la_solver->constraints.find(d)->second.flags |= la::RangeConstraint::INTERFACE_EQUALITY;
+    ++popped.n;
+    if (!la_solver->push_constraint(d) || !la_solver->check(false)) {
+      std::vector<int> ids;
+      std::swap(ids, la_solver->conflict);
+      la_solver->conflict.clear();
+      map_back_conflict(ids, false);
+      ++num_eq_conflicts;
+      log(4) << "no integer solution once the real variables are eliminated" << endlog;
+      return false;
+    }
+  }
+  return true;
 }
 
 unsigned Solver::internal_bb_limit() const {
@@ -198,11 +422,7 @@ int Solver::check_substitute_equalities(const hsh::HashSet<TheoryLit>& ignored,
   int result = 2;
   // The derived constraints leave the simplex on every way out, a
   // termination test firing in a check included.
-  struct PopOnExit {
-    Solver* solver;
-    std::size_t n = 0;
-    ~PopOnExit() { solver->pop_pushed(n); }
-  } popped{this};
+  PoppedOnExit popped{this};
   bool failed = false;
   for (int d : pushed) {
     ++popped.n;

@@ -65,10 +65,21 @@ public:
   Z3(const Z3&) = delete;
   Z3& operator=(const Z3&) = delete;
 
+  // A real variable that is integral whenever the equation of that text is
+  // among the terms checked (an integer sum plus an integer constant): said
+  // to z3, which otherwise searches the unbounded integers without end.
+  void integral_with(const LinearTerm& equation, int real_var) {
+    integral_hints_.emplace_back(equation.to_str(), real_var);
+  }
+
   Z3_lbool check(const std::vector<LinearTerm>& terms) {
     Z3_solver_push(ctx_, solver_);
     for (const LinearTerm& t : terms)
       Z3_solver_assert(ctx_, solver_, expr(t));
+    for (const auto& [text, v] : integral_hints_)
+      if (std::any_of(terms.begin(), terms.end(),
+                      [&](const LinearTerm& t) { return t.to_str() == text; }))
+        Z3_solver_assert(ctx_, solver_, Z3_mk_is_int(ctx_, var(v)));
     const Z3_lbool r = Z3_solver_check(ctx_, solver_);
     Z3_solver_pop(ctx_, solver_, 1);
     if (r == Z3_L_UNDEF) ++unknown;
@@ -131,6 +142,7 @@ private:
   Z3_context ctx_;
   Z3_solver solver_;
   std::map<int, Z3_ast> vars_;
+  std::vector<std::pair<std::string, int>> integral_hints_;
 };
 
 enum Kind { DIOPHANTINE, KNAPSACK, SLAB, MIXED, KINDS };
@@ -400,7 +412,7 @@ public:
       return {true, true};
     }
     r_.z->model_kind = 0;
-    if (r_.z->check_equalities()) {
+    if (r_.z->check_equalities() && r_.z->check_mixed_equalities()) {
       const int rc = r_.z->check_substitute_equalities({}, true);
       expect_tightenings_sound();
       if (rc == 0) {
@@ -432,7 +444,8 @@ public:
     }
     r_.z->model_kind = 0;
     int rc = 1;
-    if (r_.z->check_equalities()) rc = r_.z->check_substitute_equalities({}, false);
+    if (r_.z->check_equalities() && r_.z->check_mixed_equalities())
+      rc = r_.z->check_substitute_equalities({}, false);
     expect_tightenings_sound();
     if (rc == 1) {
       std::vector<int> ids;
@@ -569,3 +582,73 @@ TEST(LazDifferential, IntegerConjunctionsAgreeWithZ3) {
 }
 
 } // namespace
+
+// Unbounded integers tied to reals by equations (r0 = Σ a·x + c, r1 = 2·r0
+// + d) and a real pinned to a fraction, an open unit interval or an integer:
+// only eliminating the reals shows the integer part infeasible, which
+// branching on the unbounded integers never does. Every problem z3 finds
+// unsat is decided unsat by the layer (internal search or lemma driver),
+// and every answer the layer gives agrees with z3.
+TEST(LazDifferential, IntegersPinnedThroughRealsAgreeWithZ3) {
+  Counts counts;
+  int unsat_decided = 0;
+  for (std::uint32_t seed = 1; seed <= 400; ++seed) {
+    std::mt19937 rng(seed);
+    const int n = 2 + static_cast<int>(rng() % 3);
+    const std::string what = "pinned seed " + std::to_string(seed);
+    LazRig r(n, 2);
+    r.cfg.random_seed = static_cast<int>(seed);
+    r.cfg.theory.la.laz_internal_branch_and_bound_limit = 0;
+    r.make();
+    Generator g{r, rng, {}};
+    const int r0 = n, r1 = n + 1;
+    std::vector<std::pair<long, int>> tie{{1, r0}};
+    for (auto [c, i] : g.random_sum(n, 3, false))
+      tie.emplace_back(-c, i);
+    g.add(tie, 2, pick(rng, -5, 5));
+    const LinearTerm tie_term = g.p.terms.back();
+    g.add({{1, r1}, {-2, r0}}, 2, pick(rng, -5, 5));
+    const long k = pick(rng, -9, 9);
+    switch (rng() % 3) {
+    case 0: // r0 strictly between k and k + 1
+      g.add({{1, r0}}, 4, k);
+      g.add({{1, r0}}, 3, k + 1);
+      break;
+    case 1: // 2·r1 = k
+      g.add({{2, r1}}, 2, k);
+      break;
+    default:
+      g.add({{1, r1}}, 2, k);
+    }
+    if (rng() % 2 == 0) g.add(g.random_sum(n, 3, true), 1, pick(rng, -9, 9));
+    Z3 z3(r);
+    z3.integral_with(tie_term, r.var(r0));
+    const Z3_lbool answer = z3.check(g.p.terms);
+    counts.z3_unknown += z3.unknown;
+    if (answer == Z3_L_UNDEF) continue;
+    const bool expected = answer == Z3_L_TRUE;
+    ++counts.problems;
+    bool pushed = true;
+    for (int id : g.p.ids)
+      pushed = r.push(id) && pushed;
+    Harness h(r, z3, g.p, counts, what);
+    if (!pushed) {
+      ASSERT_FALSE(expected) << what << ": a push refused a satisfiable problem";
+      ++unsat_decided;
+      continue;
+    }
+    const Outcome internal = h.internal();
+    if (HasFatalFailure()) return;
+    if (internal.decided) ASSERT_EQ(internal.sat, expected) << what << " (internal search)";
+    std::vector<int> active = g.p.ids;
+    const Outcome driven = h.drive(active, 0);
+    if (HasFatalFailure()) return;
+    if (driven.decided) ASSERT_EQ(driven.sat, expected) << what << " (lemma driver)";
+    if (!expected) {
+      EXPECT_TRUE(internal.decided || driven.decided) << what << ": unsat problem undecided";
+      ++unsat_decided;
+    }
+  }
+  std::printf("pinned problems %d, unsat decided %d, conflicts %d, z3 unknown %d\n",
+              counts.problems, unsat_decided, counts.conflicts, counts.z3_unknown);
+}

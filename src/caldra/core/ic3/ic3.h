@@ -44,6 +44,13 @@ struct Ic3Tenic3Opts {
 // reached").
 constexpr int IC3_SMT_LTL_DEFAULT_MAX_FRAMES = 50;
 
+// The bound of k-liveness of an SMT IC3 LTL check that check_ltlspec_ic3
+// runs when -l names no bound: on variables whose values grow without limit
+// each frame costs more than the last, and the frame bound above was not
+// reached in reasonable time; reaching it answers unknown ("exceeded maximum
+// K for K-liveness").
+constexpr int IC3_SMT_LTL_DEFAULT_KLIVE_MAX_K = 10;
+
 struct Ic3Qrxic3Opts {
   bool counter_examples;     // build a counterexample trace
   int verbosity;             // engine verbosity - 1 when positive; statistics when positive

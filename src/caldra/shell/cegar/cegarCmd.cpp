@@ -27,6 +27,12 @@ namespace {
 
 const char* const kCommand = "check_invar_cegar_predabs";
 
+// The refinements when -l names no limit: each refinement adds predicates,
+// and the abstraction's cost grows with their number; on variables whose
+// values grow without limit no predicate set ever closes the search, and
+// the loop went on without end. Reaching it leaves the property undecided.
+constexpr int kDefaultLoopLimit = 10;
+
 int usage(TesselEnv_ptr env) {
   StreamMgr_ptr s = TesselEnv_streams(env);
   StreamMgr_print_output(s, "usage: %s [-h] [-n <num> | -P <name> | -p <formula>] [-l <num>]\n",
@@ -35,7 +41,7 @@ int usage(TesselEnv_ptr env) {
   StreamMgr_print_output(s, "  -n <num>\tVerify property by number.\n");
   StreamMgr_print_output(s, "  -P <name>\tVerify property by name.\n");
   StreamMgr_print_output(s, "  -p <formula>\tVerify invariant.\n");
-  StreamMgr_print_output(s, "  -l <num>\tLoops limit.\n");
+  StreamMgr_print_output(s, "  -l <num>\tLoops limit (default %d).\n", kDefaultLoopLimit);
   return 1;
 }
 
@@ -100,6 +106,7 @@ int Cegar_cmd_check_invar(TesselEnv_ptr env, int argc, char** argv) {
     }
   }
   if (gs.optind != argc) return hint(env);
+  if (limit == -1) limit = kDefaultLoopLimit;
   AbstractionMgr_ptr mgr = Abstraction_get_mgr(env);
   FILE* err = StreamMgr_get_error_stream(s);
   switch (AbstractionMgr_get_input_mask(mgr)) {

@@ -100,6 +100,7 @@ constexpr Cmd_CommandTexts LTL_IC3_TEXTS = {
         "   -P \"name\"\t Checks only the LTLSPEC with the given name\n"
         "   -k number\t Set the bound of underlying IC3 to the given number\n"
         "   -l number\t Set the bound of K-Liveness to the given number\n"
+        "\t\t  (infinite domains: 10 when not given; 0: no bound)\n"
         "   -K 0|1|2 \t Select between K-Liveness (-K 1, default), liveness-to-safety (-K 0), or "
         "rlive (-K 2, only for finite domains)\n"
         "   -F\tChecks the LTL property with finite trace semantics\n"};
@@ -192,7 +193,7 @@ int check_ic3(TesselEnv_ptr env, int argc, char** argv, Ic3Kind kind) {
   } else {
     init_invar(&rec, env);
   }
-  bool force_smt = false, pattern = false, have_prop = false;
+  bool force_smt = false, pattern = false, have_prop = false, klive_bound_given = false;
   int live_algorithm = 1;
   Prop_ptr prop = nullptr;
 
@@ -293,6 +294,7 @@ int check_ic3(TesselEnv_ptr env, int argc, char** argv, Ic3Kind kind) {
       } else {
         rec.tenic3.klive_max_k = n;
         rec.smt.klive_max_k = n;
+        klive_bound_given = true;
       }
       break;
     case 'L':
@@ -414,6 +416,7 @@ int check_ic3(TesselEnv_ptr env, int argc, char** argv, Ic3Kind kind) {
     if (!use_tenic3) {
       log("Checking LTL properties via internal qrxic3 library\n");
       if (rec.smt.max_frames <= 0) rec.smt.max_frames = IC3_SMT_LTL_DEFAULT_MAX_FRAMES;
+      if (!klive_bound_given) rec.smt.klive_max_k = IC3_SMT_LTL_DEFAULT_KLIVE_MAX_K;
       r = Ic3_smt_check_ltl_properties(env, props, &rec.smt);
     } else if (portfolio) {
       log("Checking LTL properties via external executable of tenic3\n");

@@ -148,16 +148,11 @@ std::uint8_t LiveRefiner::refine(const Trace& cex, const TermSet& atoms,
     new_preds.assign(pred_set.begin(), pred_set.end());
     return 0;
   }
-  // Nothing learnt: the bounded checker decides. Its early end (no path of
-  // the new length) shows nothing about this lasso, and reporting a
-  // refinement without anything learnt would only bring the same lasso
-  // back, so that is no refinement either.
-  const int max_k = opts->bmc.max_k;
-  while (res == 2 && use_bmc && (max_k <= 0 || bmc->reached_k < max_k)) {
-    const int step = bmc_step();
-    if (step == 0) break;
-    res = std::uint8_t(step);
-  }
+  // Nothing learnt: the bounded checker decides, up to its bound. Its early
+  // end (no path of the new length) shows nothing about this lasso, and
+  // reporting a refinement without anything learnt would only bring the
+  // same lasso back, so that is no refinement either.
+  if (res == 2 && use_bmc && bmc_search() == 1) res = 1;
   return res;
 }
 

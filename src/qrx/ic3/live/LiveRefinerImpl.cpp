@@ -92,6 +92,20 @@ int LiveRefinerImpl::bmc_step() {
   return r;
 }
 
+int LiveRefinerImpl::bmc_search() {
+  const int max_k = opts->bmc.max_k > 0 ? opts->bmc.max_k : opts->live.refine_bmc_max_k;
+  int last = 2;
+  while (last == 2 && (max_k <= 0 || bmc->reached_k < max_k)) {
+    opts->poll();
+    last = bmc_step();
+  }
+  if (last == 2)
+    throw Prover::error("the lasso search of the liveness refinement reached its bound " +
+                            std::to_string(max_k) + " (live.refine_bmc_max_k)",
+                        -4);
+  return last;
+}
+
 const Term_* LiveRefinerImpl::state_at(const Cube& c, int time) {
   TermManager* tm = model->get_term_manager();
   const Term_* f = tm->get_true_term();

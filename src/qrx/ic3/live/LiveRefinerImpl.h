@@ -91,6 +91,11 @@ public:
   // One step of the checker: 0 no path of the new length (and from then
   // on), 1 a counterexample, 2 none at that length.
   int bmc_step();
+  // Steps the checker until a counterexample (1) or no path of a longer
+  // length (0), polling the options between steps. Reaching the depth
+  // bmc.max_k, else live.refine_bmc_max_k (neither set: no bound), ends the
+  // proof without an answer (a Prover::error naming the bound).
+  int bmc_search();
   // 0 when the lasso looping back to loop_index is refuted within
   // l2s_max_unroll passes (pred_set grown), else 2.
   std::uint8_t refine_prefix(const Trace& trace, const TermSet& atoms, std::size_t loop_index);

@@ -141,6 +141,10 @@ struct LivenessOptions {
   int l2s_max_lassos = 20;
   bool l2s_eager_refine = true;
   bool l2s_use_bmc = true;
+  // The depth to which the lasso search of a liveness refinement that learnt
+  // nothing looks for a counterexample (0: no bound; a positive bmc.max_k
+  // takes its place); reaching it leaves the proof without an answer.
+  int refine_bmc_max_k = 50;
   bool l2s_refine_ranktemplates = true;
   bool klive_use_bmc = false;
   // Without an option key: BMC's liveness mode records the time at the start
@@ -193,8 +197,11 @@ struct LinearizationOptions {
   // bits (0: the exact value).
   int refine_point_bits = 32;
   // Bits of a model value the refinement reads (numerator and denominator)
-  // beyond which the proof ends without an answer (0: no bound).
-  int refine_max_number_bits = 4096;
+  // beyond which the proof ends without an answer (0: no bound). Values that
+  // grow without limit (a product of state variables) double their length
+  // from frame to frame, and every check after 1024 bits costs seconds more
+  // than the last.
+  int refine_max_number_bits = 1024;
 };
 
 } // namespace qrx::ic3

@@ -182,6 +182,10 @@ void OptionsManager::build_sections() {
            {"l2s_refine_ranktemplates", OPT_BOOL, "Use ranking templates in l2s refinement.",
             &live.l2s_refine_ranktemplates},
            {"l2s_use_bmc", OPT_BOOL, "Use BMC for falsification in l2s.", &live.l2s_use_bmc},
+           {"refine_bmc_max_k", OPT_UINT,
+            "Depth up to which BMC searches a lasso when a liveness refinement learns nothing "
+            "(0: no bound; a positive bmc.max_k takes its place); reaching it aborts the search.",
+            &live.refine_bmc_max_k},
            {"klive_use_bmc", OPT_BOOL, "Use BMC for falisification in klive/kzeno.",
             &live.klive_use_bmc},
            {"klive_min_k", OPT_UINT, "Minimum value of K for k-liveness.", &live.klive_min_k},

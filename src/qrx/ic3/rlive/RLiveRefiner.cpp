@@ -98,14 +98,11 @@ RLiveRefiner::RefineResult RLiveRefiner::refine(std::size_t loop_start, const St
     }
   }
   if (status != 0) {
-    // No candidate refined: the bounded checker decides. Its early end (no
-    // path of some length) says nothing about the loop, and an empty
-    // refinement would only bring the same candidate back: not refined.
-    const int max_k = opts->bmc.max_k;
-    int last = 2;
-    while (last == 2 && (max_k <= 0 || bmc->reached_k < max_k))
-      last = bmc_step();
-    status = last == 1 ? 1 : 2;
+    // No candidate refined: the bounded checker decides, up to its bound.
+    // Its early end (no path of some length) says nothing about the loop,
+    // and an empty refinement would only bring the same candidate back: not
+    // refined.
+    status = bmc_search() == 1 ? 1 : 2;
   }
   result.status = status;
   result.preds = new_preds;
