@@ -5,7 +5,8 @@
 // over an uninterpreted sort (unsat). Each instance is written as SMT-LIB
 // and given to z3 (its CPU time taken from the children's resource usage);
 // the engine builds the same terms and clauses in this process, with
-// dynamic Ackermann expansion off (dyn_ack 0), on for top-level
+// dynamic Ackermann expansion at the default (dyn_ack 0: off until
+// conflicts through congruence chains dominate), on for top-level
 // congruences (1) and on for all congruences (2), interleaved run by run.
 // The table gives per instance the median of each side over the runs and
 // the ratio of each setting to z3, then the totals. Every answer is

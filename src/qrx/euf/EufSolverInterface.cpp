@@ -34,7 +34,9 @@ EufSolverInterface::EufSolverInterface(TermManager* tm, bool produce_proofs,
   dyn_ack_ = cfg.dyn_ack;
   dyn_ack_threshold_ = cfg.dyn_ack_threshold;
   dyn_ack_limit_ = cfg.dyn_ack_limit;
-  egraph_.record_congruences = dyn_ack_ > 0;
+  // Proofs (and so interpolants) keep expansion as configured.
+  dyn_ack_adaptive_ = dyn_ack_ == 0 && !produce_proofs;
+  egraph_.record_congruences = dyn_ack_ > 0 || dyn_ack_adaptive_;
 }
 
 EufSolverInterface::~EufSolverInterface() {
@@ -166,6 +168,7 @@ void EufSolverInterface::get_conflict(std::vector<TheoryLit>& out) {
   qrx::proof::release(last_proof_);
   bool first_negated = false;
   last_proof_ = egraph_.get_conflict(reason_, first_negated);
+  if (dyn_ack_adaptive_) observe_congruence_conflict();
   to_literals(reason_, out);
   if (verbose(4)) {
     std::string text = "[ ";
@@ -266,6 +269,20 @@ TheoryStats EufSolverInterface::get_stats() const {
 std::size_t EufSolverInterface::PairHash::operator()(const TermPair& p) const {
   return static_cast<std::size_t>((static_cast<std::uint64_t>(p.first->get_id()) << 32) +
                                   static_cast<std::uint64_t>(p.second->get_id()));
+}
+
+void EufSolverInterface::observe_congruence_conflict() {
+  // A chain this long costs the CDCL engine one conflict per combination of
+  // the choices along it unless its congruences become clauses.
+  constexpr std::size_t long_chain = 3;
+  constexpr std::uint64_t min_chain_conflicts = 32;
+  ++theory_conflicts_;
+  if (egraph_.congruence_pairs.size() >= long_chain) ++chain_conflicts_;
+  if (chain_conflicts_ < min_chain_conflicts || 2 * chain_conflicts_ < theory_conflicts_) return;
+  log(2, "EUF") << "switching dynamic Ackermann expansion on after " << chain_conflicts_ << " of "
+                << theory_conflicts_ << " conflicts through congruence chains" << endlog;
+  dyn_ack_ = 2;
+  dyn_ack_adaptive_ = false;
 }
 
 void EufSolverInterface::enqueue_dyn_ack_lemmas() {

@@ -123,6 +123,10 @@ private:
   // Counts the congruences of the last explanation and queues the pairs
   // that reached the threshold.
   void enqueue_dyn_ack_lemmas();
+  // With expansion off by default, counts the conflicts explained through
+  // long congruence chains and switches expansion of all congruences on
+  // once they dominate.
+  void observe_congruence_conflict();
   std::uint64_t make_dyn_ack_lemma(const TermPair& pair, std::vector<TheoryLit>& out);
   std::uint64_t new_dyn_ack_id() { return next_lemma_id_++; }
 
@@ -133,6 +137,10 @@ private:
   std::unordered_map<const Term_*, const Term_*> model_values_;
   std::unordered_map<const Term_*, std::vector<const Term_*>> model_classes_;
   int dyn_ack_ = 0;
+  // Whether expansion may still switch itself on (off by default, no proofs).
+  bool dyn_ack_adaptive_ = false;
+  std::uint64_t theory_conflicts_ = 0;
+  std::uint64_t chain_conflicts_ = 0;
   unsigned dyn_ack_threshold_ = 1;
   unsigned dyn_ack_limit_ = 1000;
   std::uint64_t next_lemma_id_ = 1;

@@ -19,11 +19,11 @@ struct Rig {
   Vocabulary v{tm, 3, 0};
   qrx::Configuration config;
   std::unique_ptr<qrx::EufSolverInterface> euf;
-  explicit Rig(int dyn_ack, unsigned threshold = 1, unsigned limit = 1000) {
+  explicit Rig(int dyn_ack, unsigned threshold = 1, unsigned limit = 1000, bool proofs = true) {
     config.theory.euf.dyn_ack = dyn_ack;
     config.theory.euf.dyn_ack_threshold = threshold;
     config.theory.euf.dyn_ack_limit = limit;
-    euf = std::make_unique<qrx::EufSolverInterface>(&tm, true, config.theory.euf);
+    euf = std::make_unique<qrx::EufSolverInterface>(&tm, proofs, config.theory.euf);
   }
   const Term_* eq(const Term_* a, const Term_* b) {
     return qrx::make_interface_equality(&tm, a, b);
@@ -151,6 +151,42 @@ TEST(EufDynAck, SettingsThresholdLimitAndRetraction) {
     }
     EXPECT_EQ(again, static_cast<int>(c.threshold)) << c.name;
     EXPECT_THROW(r.euf->retract_lemma(h), qrx::TheorySolver::error) << c.name;
+  }
+}
+
+// At the default (dyn_ack 0) without proofs, expansion of all congruences
+// switches itself on once most conflicts are explained through chains of
+// three or more congruences: a = b against f^k(a) != f^k(b), round by round.
+TEST(EufDynAck, DefaultSwitchesOnWhenCongruenceChainsDominate) {
+  struct Case {
+    const char* name;
+    int depth;
+    bool proofs;
+    int rounds_to_first_lemma; // 0: never within 40 rounds
+  };
+  const Case cases[] = {
+      {"chain of 3", 3, false, 33},
+      {"chain of 5", 5, false, 33},
+      {"single congruences", 1, false, 0},
+      {"chain of 3 with proofs", 3, true, 0},
+  };
+  for (const Case& c : cases) {
+    Rig r(0, 1, 1000, c.proofs);
+    auto& v = r.v;
+    const Term_ *fa = v.consts[0], *fb = v.consts[1];
+    const TheoryLit ab(r.eq(fa, fb), false);
+    for (int i = 0; i < c.depth; ++i) {
+      fa = v.app(v.f, {fa});
+      fb = v.app(v.f, {fb});
+    }
+    const std::vector<TheoryLit> lits{ab, TheoryLit(r.eq(fa, fb), true)};
+    int got = 0;
+    for (int round = 1; round <= 40 && got == 0; ++round) {
+      r.conflict_round(lits);
+      if (r.euf->has_lemmas()) got = round;
+    }
+    EXPECT_EQ(got, c.rounds_to_first_lemma) << c.name;
+    EXPECT_EQ(r.euf->get_stats().size(), got == 0 ? 7u : 9u) << c.name;
   }
 }
 
