@@ -86,6 +86,40 @@ TEST_F(HrcNodeTest, SharedListsKeepDuplicatesOutDeclarationListsDoNot) {
   HrcNode_destroy(n);
 }
 
+// The lists that refuse duplicates keep refusing them, and only them, after
+// their list is replaced and in a copy of the node.
+TEST_F(HrcNodeTest, DuplicatesStayOutAfterReplacementAndInCopies) {
+  HrcNode_ptr n = HrcNode_create(env);
+  node_ptr e1 = NodeMgr_find_node(nodemgr, EQUAL, atom("x"), atom("y"));
+  node_ptr e2 = NodeMgr_find_node(nodemgr, EQUAL, atom("y"), atom("z"));
+  node_ptr e3 = NodeMgr_find_node(nodemgr, EQUAL, atom("z"), atom("x"));
+  HrcNode_add_trans_expr(n, e1);
+  Olist_ptr fresh = Olist_create();
+  Olist_append(fresh, e2);
+  HrcNode_replace_trans_exprs(n, fresh);
+  HrcNode_add_trans_expr(n, e2);
+  HrcNode_add_trans_expr(n, e1);
+  HrcNode_add_trans_expr(n, e1);
+  EXPECT_EQ(iter_all(HrcNode_get_trans_exprs_iter(n)), (std::vector<void*>{e2, e1}));
+
+  node_ptr a = assign("v", "w");
+  HrcNode_add_next_assign_expr(n, a);
+  HrcNode_add_next_assign_expr(n, a);
+  EXPECT_EQ(iter_all(HrcNode_get_next_assign_exprs_iter(n)), (std::vector<void*>{a}));
+
+  HrcNode_ptr c = HrcNode_copy(n);
+  HrcNode_add_trans_expr(c, e1);
+  HrcNode_add_trans_expr(c, e3);
+  EXPECT_EQ(iter_all(HrcNode_get_trans_exprs_iter(c)), (std::vector<void*>{e2, e1, e3}));
+  std::vector<void*> copied = iter_all(HrcNode_get_next_assign_exprs_iter(c));
+  ASSERT_EQ(copied.size(), 1u);
+  HrcNode_add_next_assign_expr(c, static_cast<node_ptr>(copied[0]));
+  EXPECT_EQ(iter_all(HrcNode_get_next_assign_exprs_iter(c)), copied);
+  EXPECT_EQ(iter_all(HrcNode_get_trans_exprs_iter(n)), (std::vector<void*>{e2, e1}));
+  HrcNode_destroy(c);
+  HrcNode_destroy(n);
+}
+
 TEST_F(HrcNodeTest, FindVarWithAnInvalidKindIsAnInternalError) {
   HrcNode_ptr n = HrcNode_create(env);
   EXPECT_EXIT(HrcNode_find_var(n, atom("x"), DEFINE), ::testing::ExitedWithCode(1),

@@ -66,6 +66,7 @@ void free_lists(HrcNode* self) {
     if (is_owned(k)) free_entries(self, self->lists[k]);
     Olist_destroy(self->lists[k]);
     self->lists[k] = nullptr;
+    self->members[k] = HrcNode::Members();
   }
 }
 
@@ -151,6 +152,7 @@ void replace_list(HrcNode* self, int kind, Olist_ptr list) {
   if (is_owned(kind)) free_entries(self, old);
   Olist_destroy(old);
   self->lists[kind] = list;
+  self->members[kind] = HrcNode::Members();
 }
 
 void replace_assign_list(HrcNode* self, int list_kind, int assign_kind, Olist_ptr list) {
@@ -167,16 +169,45 @@ void replace_assign_list(HrcNode* self, int list_kind, int assign_kind, Olist_pt
     record_assign(self, car(static_cast<node_ptr>(Oiter_element(i))), assign_kind);
   Olist_destroy(self->lists[list_kind]);
   self->lists[list_kind] = list;
+  self->members[list_kind] = HrcNode::Members();
+}
+
+// The set of the entries of the list of the kind, rebuilt when the list was
+// replaced or changed behind it.
+HrcNode::Members& members_of(HrcNode* self, int kind) {
+  HrcNode::Members& m = self->members[kind];
+  Olist_ptr list = self->lists[kind];
+  const auto size = static_cast<std::size_t>(Olist_get_size(list));
+  if (m.list != list || m.size != size) {
+    m.entries.clear();
+    for (Oiter i = Olist_first(list); !Oiter_is_end(i); i = Oiter_next(i))
+      m.entries.insert(Oiter_element(i));
+    m.list = list;
+    m.size = size;
+  }
+  return m;
+}
+
+bool list_contains(HrcNode* self, int kind, node_ptr entry) {
+  return members_of(self, kind).entries.count(entry) != 0;
+}
+
+// Appends the entry to the list of the kind and to its set.
+void append_member(HrcNode* self, int kind, node_ptr entry) {
+  HrcNode::Members& m = members_of(self, kind);
+  Olist_append(self->lists[kind], entry);
+  m.entries.insert(entry);
+  ++m.size;
 }
 
 void add_unique(HrcNode* self, int kind, node_ptr entry) {
-  if (!Olist_contains(self->lists[kind], entry)) Olist_append(self->lists[kind], entry);
+  if (!list_contains(self, kind, entry)) append_member(self, kind, entry);
 }
 
 void add_assign(HrcNode* self, int list_kind, int assign_kind, node_ptr entry) {
-  if (Olist_contains(self->lists[list_kind], entry)) return;
+  if (list_contains(self, list_kind, entry)) return;
   record_assign(self, car(entry), assign_kind);
-  Olist_append(self->lists[list_kind], entry);
+  append_member(self, list_kind, entry);
 }
 
 // The first entry of the list whose name (left child), normalised, is the

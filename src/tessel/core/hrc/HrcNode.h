@@ -26,7 +26,9 @@
 #include "tessel/core/utils/Slist.h"
 #include "tessel/core/utils/object.h"
 
+#include <cstddef>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 class SymbTable;
@@ -95,6 +97,15 @@ public:
   // accounted for when lists are replaced.
   std::unordered_map<node_ptr, std::pair<int, int>> surplus_assigns;
   void* undef = nullptr;
+  // The entries of a list that refuses duplicates, so that adding to it
+  // does not scan it: valid while `list` is the node's list of the kind and
+  // still has `size` entries (rebuilt otherwise; never copied).
+  struct Members {
+    Olist_ptr list = nullptr;
+    std::size_t size = 0;
+    std::unordered_set<const void*> entries;
+  };
+  Members members[LIST_KIND_COUNT];
 };
 
 #define HRC_NODE(x) (static_cast<HrcNode_ptr>(x))
