@@ -184,7 +184,7 @@ int kzeno_setup(qrx_ic3* engine_io, QrxEnc_ptr enc, int prop_index, void* data) 
   const int max_k = s->k_zeno_max_k >= 0 ? s->k_zeno_max_k : VIDORI_DEFAULT_KLIVE_MAX_K;
   qrx_ic3_setopt(engine, "live.klive_max_k", std::to_string(max_k).c_str());
   if (s->bmc_max_k > 0) qrx_ic3_setopt(engine, "bmc.max_k", std::to_string(s->bmc_max_k).c_str());
-  const int code = qrx_ic3_init(engine, s->use_bmc ? 4 : 1);
+  const int code = qrx_ic3_init(engine, s->use_bmc ? QRX_IC3_MODE_BMC : QRX_IC3_MODE_IC3_IA);
   return code != 0 ? code : 255;
 }
 

@@ -288,7 +288,7 @@ int qrx_ic3_set_param_region_callbacks(qrx_ic3 h, qrx_ic3_param_region_callback 
 int qrx_ic3_prove(qrx_ic3 h, int prop_idx) {
   return guarded(h, -1, [&] {
     try {
-      return h->engine.prove(index_of(prop_idx)) ? 0 : 1;
+      return static_cast<int>(h->engine.prove(index_of(prop_idx)) ? QRX_IC3_HOLDS : QRX_IC3_VIOLATED);
     } catch (const Prover::error& e) {
       h->last_error = e.what();
       return static_cast<int>(e.get_code());

@@ -291,7 +291,7 @@ bool IC3Core::is_cex(ProofObligationQueue& queue) {
       r = (*live_handler)(queue.top());
     }
     if (r == 1) return true;
-    if ((r & 2) != 0) throw Prover::error("live refinement failure", -5);
+    if ((r & 2) != 0) throw Prover::error("live refinement failure", QRX_IC3_REFINEMENT_FAILURE);
     while (!queue.empty())
       queue.pop();
     return false;

@@ -18,7 +18,7 @@ namespace qrx::ic3 {
 
 namespace {
 
-[[noreturn]] void fail(const char* msg, std::int32_t code = -1) {
+[[noreturn]] void fail(const char* msg, std::int32_t code = QRX_IC3_ERROR) {
   throw Prover::error(msg, code);
 }
 
@@ -30,9 +30,9 @@ template <class F> auto converting(F&& f, bool keep_codes = false) -> decltype(f
     return f();
   } catch (const Prover::error& e) {
     if (keep_codes) throw;
-    throw Prover::error(e.what(), -1);
+    throw Prover::error(e.what(), QRX_IC3_ERROR);
   } catch (const Exception& e) {
-    throw Prover::error(e.what(), -1);
+    throw Prover::error(e.what(), QRX_IC3_ERROR);
   }
 }
 
@@ -45,7 +45,7 @@ void check_index(std::size_t i, std::size_t size, const char* msg) {
 void build_witness(ProverState& s) {
   s.witness.clear();
   s.loopback = -1;
-  if (s.status == 1) {
+  if (s.status == Property::VIOLATED) {
     s.loopback = s.prover->get_counterexample_trace(&s.witness);
     if (s.loopback == -2) fail("error computing counterexample trace");
   } else {
@@ -58,8 +58,7 @@ void build_witness(ProverState& s) {
         fail("error in reducing invariant");
     }
   }
-  s.model.set_witness(s.current_property, s.status == 0 ? Property::HOLDS : Property::VIOLATED,
-                      s.witness, s.loopback);
+  s.model.set_witness(s.current_property, s.status, s.witness, s.loopback);
 }
 
 // Whether the built witness passes the checker. The builders have brought
@@ -72,8 +71,7 @@ bool check_built_witness(ProverState& s) {
   declared.init(s.system);
   Witness copy = s.witness;
   int loop = s.loopback;
-  declared.set_witness(static_cast<std::size_t>(s.current_property),
-                       s.status == 0 ? Property::HOLDS : Property::VIOLATED, copy, loop);
+  declared.set_witness(static_cast<std::size_t>(s.current_property), s.status, copy, loop);
   WitnessChecker checker(&declared, IC3SolverFactory::get(&s.options));
   return checker.check(s.current_property);
 }
@@ -94,7 +92,7 @@ bool answer_needs_check(const ProverState& s) {
   case ProverMode::CTIGAR:
     return true;
   case ProverMode::KINDUCTION:
-    return s.status == 1;
+    return s.status == Property::VIOLATED;
   default:
     return false;
   }
@@ -128,7 +126,7 @@ void ProverState::reset() {
     if (search_bound_callback != nullptr) prover->set_search_bound_callback(search_bound_callback);
     if (param_region_callback != nullptr) prover->set_param_region_callback(param_region_callback);
   }
-  status = 2;
+  status = Property::UNKNOWN;
   current_property = -1;
   witness.clear();
   loopback = -1;
@@ -169,7 +167,7 @@ std::size_t Environment::add_property(const Term_* f, int kind) {
   if (kind == 0) fail("invalid property kind");
   if (f == nullptr) fail("invalid property formula");
   return converting([&] {
-    const Property::kind k = kind == PROP_LIVE ? Property::LIVENESS : Property::INVAR;
+    const Property::kind k = Property::kind_of(kind);
     s.system.add_property(f, k);
     if (s.initialized) s.model.add_property(Property(f, k));
     return s.system.get_properties().size() - 1;
@@ -282,7 +280,7 @@ void Environment::initialize(int mode) {
   converting([&] {
     s.model.init(s.system);
     s.logger("IC3") << loglevel(3) << "input model statistics:\n" << s.model.stats_str() << endlog;
-    if (static_cast<unsigned>(mode) > MODE_KIND) fail("unknown operating mode");
+    if (static_cast<unsigned>(mode) > ProverMode::LAST) fail("unknown operating mode");
     s.options.update_options(s.model.get_features());
     s.mode = mode;
     s.initialized = true;
@@ -311,9 +309,10 @@ void Environment::set_param_region_callback(Prover::ParamRegionCallback* cb) {
 
 bool Environment::prove(std::size_t prop_idx) {
   QRX_IC3_STATE();
-  if (prop_idx >= s.system.get_properties().size()) fail("invalid property index", -2);
-  if (!s.initialized) fail("solver not initialized", -3);
-  lbool r = 2;
+  if (prop_idx >= s.system.get_properties().size())
+    fail("invalid property index", QRX_IC3_INVALID_INDEX);
+  if (!s.initialized) fail("solver not initialized", QRX_IC3_NOT_INITIALIZED);
+  lbool r = l_Undef;
   double start = 0;
   std::uint64_t mem = 0;
   std::string unknown = "selected algorithm returned unknown";
@@ -337,7 +336,7 @@ bool Environment::prove(std::size_t prop_idx) {
             // reached)"): the answer is unknown, not an error.
             if (std::string(e.what()).rfind("unknown", 0) != 0) throw;
             unknown = e.what();
-            r = 2;
+            r = l_Undef;
           }
         },
         true);
@@ -349,19 +348,19 @@ bool Environment::prove(std::size_t prop_idx) {
   const std::uint64_t now = get_mem_used_bytes();
   s.mem_used = now > mem ? now - mem : 0;
   if ((r & 2) != 0) {
-    s.status = 2;
+    s.status = Property::UNKNOWN;
     s.current_property = -1;
-    fail(unknown.c_str(), -4);
+    fail(unknown.c_str(), QRX_IC3_NO_ANSWER);
   }
-  s.status = static_cast<unsigned char>(r);
+  s.status = r == l_True ? Property::HOLDS : Property::VIOLATED;
   s.current_property = static_cast<int>(prop_idx);
   if (answer_needs_check(s) && !witness_holds(s)) {
     // An answer whose own witness fails (or cannot be built) is no answer.
-    s.status = 2;
+    s.status = Property::UNKNOWN;
     s.current_property = -1;
-    fail("invalid witness: the prover's answer is unknown", -4);
+    fail("invalid witness: the prover's answer is unknown", QRX_IC3_NO_ANSWER);
   }
-  return r == 0;
+  return s.status == Property::HOLDS;
 }
 
 std::vector<const Term_*> Environment::witness() {
@@ -370,7 +369,7 @@ std::vector<const Term_*> Environment::witness() {
   s.loopback = -1;
   try {
     converting([&] {
-      if (s.status == 2 || s.prover == nullptr || s.current_property < 0)
+      if (s.status == Property::UNKNOWN || s.prover == nullptr || s.current_property < 0)
         fail("prover status is undef");
       build_witness(s);
       if (s.options.ic3core.debug_check_witness) {
@@ -477,13 +476,7 @@ const Term_* Environment::get_predicate(std::size_t i) {
 int Environment::get_property_kind(std::size_t i) {
   QRX_IC3_STATE();
   check_index(i, s.system.get_properties().size(), "invalid index for property");
-  switch (s.system.get_properties()[i].prop_kind) {
-  case Property::INVAR:
-    return PROP_INVAR;
-  case Property::LIVENESS:
-    return PROP_LIVE;
-  }
-  return 0;
+  return s.system.get_properties()[i].prop_kind;
 }
 
 Prover::LearntInfo* Environment::get_learnt_info() {

@@ -12,12 +12,15 @@
 //   bool holds = e.prove(p);
 //   std::vector<const qrx::Term_*> w = e.witness();   // steps, each ended by a null
 //
-// Every failure the facade detects is a Prover::error with a code: -2 an
-// index out of range in prove, -3 prove before initialize, -4 the prover
-// gave no answer, -5 (from the provers) a failed refinement, -1 everything
+// Every failure the facade detects is a Prover::error with a code of
+// qrx_ic3_failure: QRX_IC3_INVALID_INDEX (-2) an index out of range in
+// prove, QRX_IC3_NOT_INITIALIZED (-3) prove before initialize,
+// QRX_IC3_NO_ANSWER (-4) the prover gave no answer, QRX_IC3_REFINEMENT_FAILURE
+// (-5, from the provers) a failed refinement, QRX_IC3_ERROR (-1) everything
 // else. One thread at a time.
 #pragma once
 
+#include "qrx/ic3/model/qrxic3_codes.h"
 #include "qrx/ic3/prover/Prover.h"
 #include "qrx/infrastructure/TerminationTest.h"
 #include "qrx/terms/TermManager.h"
@@ -40,15 +43,16 @@ struct ProverState;
 
 class Environment {
 public:
-  enum PropKind { PROP_INVAR = 1, PROP_LIVE = 2 };
+  // The numbers of the C interface (qrx/ic3/model/qrxic3_codes.h).
+  enum PropKind { PROP_INVAR = QRX_IC3_INVARIANT, PROP_LIVE = QRX_IC3_LIVENESS };
   enum Mode {
-    MODE_IC3 = 0,
-    MODE_IC3_IA = 1,
-    MODE_PARAM = 2,
-    MODE_PARAM_IA = 3,
-    MODE_BMC = 4,
-    MODE_CTIGAR = 5,
-    MODE_KIND = 6,
+    MODE_IC3 = QRX_IC3_MODE_IC3,
+    MODE_IC3_IA = QRX_IC3_MODE_IC3_IA,
+    MODE_PARAM = QRX_IC3_MODE_PARAM,
+    MODE_PARAM_IA = QRX_IC3_MODE_PARAM_IA,
+    MODE_BMC = QRX_IC3_MODE_BMC,
+    MODE_CTIGAR = QRX_IC3_MODE_CTIGAR,
+    MODE_KIND = QRX_IC3_MODE_KIND,
   };
   using Stats = std::vector<std::pair<std::string, std::string>>;
 

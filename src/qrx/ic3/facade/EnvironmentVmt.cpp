@@ -51,12 +51,8 @@ void Environment::from_vmt(std::istream& in) {
       add_state_var(var, next);
     set_init(reader.init);
     set_trans(reader.trans);
-    for (const Property& p : reader.properties) {
-      const int kind = p.prop_kind == Property::INVAR      ? PROP_INVAR
-                       : p.prop_kind == Property::LIVENESS ? PROP_LIVE
-                                                           : 0;
-      add_property(p.term, kind);
-    }
+    for (const Property& p : reader.properties)
+      add_property(p.term, p.prop_kind);
     for (const Term_* p : reader.params)
       add_param(p);
     for (const Term_* p : reader.predicates)
