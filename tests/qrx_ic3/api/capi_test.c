@@ -79,6 +79,7 @@ static void test_null_handle(void) {
   qrx_destroy_ic3(NULL);
   CHECK(qrx_ic3_prove(NULL, 0) == -1);
   CHECK(qrx_ic3_last_error_message(NULL) == NULL);
+  CHECK(qrx_ic3_no_answer_reason(NULL) == -1);
   CHECK(qrx_ic3_init(NULL, 0) == -1);
   CHECK(qrx_ic3_witness(NULL) == NULL);
   CHECK(qrx_ic3_stats(NULL) == NULL);

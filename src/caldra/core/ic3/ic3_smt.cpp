@@ -263,10 +263,9 @@ int ic3_smt_report_invar_result(TesselEnv_ptr env, QrxEnc_ptr enc, qrx_ic3 engin
   case QRX_IC3_NO_ANSWER: {
     StreamMgr_print_output(streams, "Maximum bound reached\n");
     // A bound of the engine's own (refinement rounds, sizes) names itself;
-    // the plain frame bound leaves only the engine's generic answer.
+    // the plain frame bound leaves nothing to add.
     const char* why = qrx_ic3_last_error_message(engine);
-    if (why != nullptr && *why != '\0' &&
-        std::strcmp(why, "selected algorithm returned unknown") != 0)
+    if (qrx_ic3_no_answer_reason(engine) == QRX_IC3_PROVER_REASON && why != nullptr && *why != '\0')
       StreamMgr_print_output(streams, "The algorithm message is: \"%s\"\n", why);
     Prop_set_status(prop, Prop_Unchecked);
     return 0;

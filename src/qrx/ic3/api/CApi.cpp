@@ -286,14 +286,26 @@ int qrx_ic3_set_param_region_callbacks(qrx_ic3 h, qrx_ic3_param_region_callback 
 }
 
 int qrx_ic3_prove(qrx_ic3 h, int prop_idx) {
+  if (h != nullptr) h->no_answer_reason = -1;
   return guarded(h, -1, [&] {
     try {
       return static_cast<int>(h->engine.prove(index_of(prop_idx)) ? QRX_IC3_HOLDS : QRX_IC3_VIOLATED);
     } catch (const Prover::error& e) {
       h->last_error = e.what();
+      if (e.get_code() == QRX_IC3_NO_ANSWER) {
+        // The facade leaves the text empty when the prover gave no reason
+        // of its own.
+        h->no_answer_reason =
+            h->last_error.empty() ? QRX_IC3_SEARCH_STOPPED : QRX_IC3_PROVER_REASON;
+        if (h->last_error.empty()) h->last_error = "selected algorithm returned unknown";
+      }
       return static_cast<int>(e.get_code());
     }
   });
+}
+
+int qrx_ic3_no_answer_reason(qrx_ic3 h) {
+  return h == nullptr ? -1 : h->no_answer_reason;
 }
 
 qrx_term* qrx_ic3_witness(qrx_ic3 h) {

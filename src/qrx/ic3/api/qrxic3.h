@@ -116,6 +116,10 @@ int qrx_ic3_set_param_region_callbacks(qrx_ic3 h, qrx_ic3_param_region_callback 
  * prover gave no answer, QRX_IC3_REFINEMENT_FAILURE (-5) refinement
  * failure. */
 int qrx_ic3_prove(qrx_ic3 h, int prop_idx);
+/* After qrx_ic3_prove gave QRX_IC3_NO_ANSWER, why: a qrx_ic3_stop_reason;
+ * -1 after any other result of the last qrx_ic3_prove, before any, or for a
+ * null handle. */
+int qrx_ic3_no_answer_reason(qrx_ic3 h);
 
 /* ---- results of the last proof ---- */
 

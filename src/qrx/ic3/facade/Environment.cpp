@@ -315,7 +315,9 @@ bool Environment::prove(std::size_t prop_idx) {
   lbool r = l_Undef;
   double start = 0;
   std::uint64_t mem = 0;
-  std::string unknown = "selected algorithm returned unknown";
+  // Why the prover gave no answer; empty when it stopped at its search
+  // bound without a reason of its own.
+  std::string unknown;
   try {
     converting(
         [&] {

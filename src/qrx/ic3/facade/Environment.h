@@ -15,7 +15,9 @@
 // Every failure the facade detects is a Prover::error with a code of
 // qrx_ic3_failure: QRX_IC3_INVALID_INDEX (-2) an index out of range in
 // prove, QRX_IC3_NOT_INITIALIZED (-3) prove before initialize,
-// QRX_IC3_NO_ANSWER (-4) the prover gave no answer, QRX_IC3_REFINEMENT_FAILURE
+// QRX_IC3_NO_ANSWER (-4) the prover gave no answer (with an empty message
+// when it stopped at its search bound without a reason of its own),
+// QRX_IC3_REFINEMENT_FAILURE
 // (-5, from the provers) a failed refinement, QRX_IC3_ERROR (-1) everything
 // else. One thread at a time.
 #pragma once

@@ -1,8 +1,9 @@
 /* The numbers the SMT IC3 engine shares with its callers: the verdict of a
- * proof, the failures of a call, the operating modes and the property
- * kinds. The C interface (qrx/ic3/api/qrxic3.h) passes them as int; the
- * engine's C++ enums (qrx::ic3::Property, qrx::ic3::ProverMode and the
- * facade's) are defined from these, so each number is written once. */
+ * proof, the failures of a call and why a proof gave no answer, the
+ * operating modes and the property kinds. The C interface
+ * (qrx/ic3/api/qrxic3.h) passes them as int; the engine's C++ enums
+ * (qrx::ic3::Property, qrx::ic3::ProverMode and the facade's) are defined
+ * from these, so each number is written once. */
 #ifndef WARDEX_QRX_IC3_MODEL_QRXIC3_CODES_H
 #define WARDEX_QRX_IC3_MODEL_QRXIC3_CODES_H
 
@@ -24,6 +25,18 @@ typedef enum qrx_ic3_failure {
   QRX_IC3_NO_ANSWER = -4,
   QRX_IC3_REFINEMENT_FAILURE = -5
 } qrx_ic3_failure;
+
+/* Why qrx_ic3_prove gave QRX_IC3_NO_ANSWER (qrx_ic3_no_answer_reason). */
+typedef enum qrx_ic3_stop_reason {
+  /* The search stopped at its bound (the frame bound, say) with no reason
+   * of the prover's own; the message is "selected algorithm returned
+   * unknown". */
+  QRX_IC3_SEARCH_STOPPED = 0,
+  /* A bound or limit of the prover's own (refinement rounds, sizes, the K
+   * of K-liveness), or an answer whose witness failed its check; the
+   * message names it. */
+  QRX_IC3_PROVER_REASON = 1
+} qrx_ic3_stop_reason;
 
 /* The operating modes of qrx_ic3_init. */
 typedef enum qrx_ic3_mode {
