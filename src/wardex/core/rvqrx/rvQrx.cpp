@@ -10,6 +10,7 @@
 #include "caldra/core/quorix/bmc/QrxBmcModel.h"
 
 #include "tessel/core/compile/ExprMgr.h"
+#include "tessel/core/compile/compile.h"
 #include "tessel/core/compile/FlatHierarchy.h"
 #include "tessel/core/compile/flattening/flattening.h"
 #include "tessel/core/compile/symb_table/SymbLayer.h"
@@ -29,6 +30,7 @@
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/TesselEnvServices.h"
+#include "wardex-lite/core/rvsynth/rvGuarded.h"
 
 #include <algorithm>
 #include <chrono>
@@ -1032,6 +1034,25 @@ int QrxRV_reset(TesselEnv_ptr env, int prop_index, bool hard) {
   QrxRV_monitor_ptr self = QrxRV_lookup_monitor(env, prop_index);
   if (self == nullptr) return 1;
   return QrxRV_reset_internal(self, hard);
+}
+
+int QrxRV_monitor::heartbeat(const char* state) {
+  TesselEnv_ptr env = environment;
+  node_ptr observation = Nil;
+  if (!RV_guarded(env,
+                  [&] {
+                    observation =
+                        Compile_compile_simpwff_from_string(env, TesselEnv_symb_table(env), state);
+                  }) ||
+      observation == Nil)
+    return RV_NO_OBSERVATION;
+  if (!RV_guarded(env, [&] { QrxRV_heartbeat_internal(this, observation); })) return RV_STEP_FAILED;
+  return verdict;
+}
+
+int QrxRV_monitor::reset(bool hard) {
+  return RV_guarded(environment, [&] { QrxRV_reset_internal(this, hard); }) ? verdict
+                                                                            : RV_STEP_FAILED;
 }
 
 void QrxRV_set_engine_setup(QrxRV_engine_setup_fn fn) {

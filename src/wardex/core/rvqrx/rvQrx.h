@@ -90,6 +90,10 @@ public:
   // QrxRV_monitor_deinit, then the record is freed.
   void finalize(void* arg) override;
   bool is_smt() const override { return true; }
+  // The observed state is compiled in the global symbol table; a text that
+  // does not compile prints nothing more.
+  int heartbeat(const char* state) override;
+  int reset(bool hard) override;
 
   QrxEnc_ptr enc = nullptr; // owned
   SexpFsm_ptr fsm_pos_sexp = nullptr;
