@@ -185,7 +185,8 @@ void ic3_smt_set_invar_options(QrxEnc_ptr enc, qrx_ic3* engine, int prop_index,
   set_option(*engine, "ic3ipa.abstract_bool_vars", bool_text(opts->abstract_bool_vars));
   set_option(*engine, "ic3ipa.add_initial_reset", bool_text(opts->add_initial_reset));
   set_option(*engine, "ic3ipa.make_simple_property", bool_text(opts->make_simple_property));
-  if (setup != nullptr && setup(engine, enc, prop_index, setup_data) == 255) return;
+  if (setup != nullptr && setup(engine, enc, prop_index, setup_data) == IC3_SMT_SETUP_INITIALISED)
+    return;
   qrx_ic3_init(*engine, opts->abstraction ? QRX_IC3_MODE_IC3_IA : QRX_IC3_MODE_IC3);
 }
 

@@ -162,7 +162,7 @@ int Ic3_smt_check_ltl_property_setup(TesselEnv_ptr env, Prop_ptr prop, Ic3Qrxic3
   set_live_options(env, engine.get(), opts);
   // The callback may replace the handle; the owner keeps whichever it left.
   const int answer = setup != nullptr ? setup(&engine.handle, enc, index, setup_data) : 0;
-  if (answer != 255)
+  if (answer != IC3_SMT_SETUP_INITIALISED)
     qrx_ic3_init(engine.get(), opts->use_bmc       ? QRX_IC3_MODE_BMC
                                : opts->abstraction ? QRX_IC3_MODE_IC3_IA
                                                    : QRX_IC3_MODE_IC3);

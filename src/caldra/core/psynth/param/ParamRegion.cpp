@@ -99,7 +99,7 @@ int smt_setup(qrx_ic3* engine, QrxEnc_ptr enc, int /*prop_index*/, void* data) {
     return refuse();
   if (qrx_ic3_init(*engine, all_bool ? QRX_IC3_MODE_PARAM_IA : QRX_IC3_MODE_PARAM) != 0)
     return refuse();
-  return 255;
+  return IC3_SMT_SETUP_INITIALISED;
 }
 
 int smt_result(qrx_ic3* engine, QrxEnc_ptr enc, int result, void* data) {
