@@ -180,7 +180,7 @@ int qrx_ic3_set_trans(qrx_ic3 h, qrx_term f) {
 }
 
 int qrx_ic3_add_invar_property(qrx_ic3 h, qrx_term f) {
-  return add_property(h, f, qrx::ic3::Environment::PROP_INVAR, "qrx_ic3_add_invar_property");
+  return add_property(h, f, qrx::ic3::Engine::PROP_INVAR, "qrx_ic3_add_invar_property");
 }
 
 int qrx_ic3_add_property(qrx_ic3 h, qrx_term f, int kind) {
@@ -326,7 +326,7 @@ qrx_term* qrx_ic3_witness_diverging_vars(qrx_ic3 h) {
 
 char** qrx_ic3_stats(qrx_ic3 h) {
   return guarded<char**>(h, nullptr, [&] {
-    const qrx::ic3::Environment::Stats stats = h->engine.stats();
+    const qrx::ic3::Engine::Stats stats = h->engine.stats();
     char** out = malloc_block<char*>(2 * stats.size() + 1);
     std::size_t made = 0;
     try {

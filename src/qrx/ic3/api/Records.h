@@ -4,7 +4,7 @@
 
 #include "qrx/api/Records.h"
 #include "qrx/ic3/api/qrxic3.h"
-#include "qrx/ic3/facade/Environment.h"
+#include "qrx/ic3/facade/Engine.h"
 
 #include <memory>
 #include <string>
@@ -56,5 +56,5 @@ struct qrx_ic3_record {
   // Why the last qrx_ic3_prove gave no answer (a qrx_ic3_stop_reason),
   // or -1.
   int no_answer_reason = -1;
-  qrx::ic3::Environment engine;
+  qrx::ic3::Engine engine;
 };

@@ -3,12 +3,12 @@
 // fix an operating mode, prove one property at a time and read back the
 // witness, the loop-back step, the diverging variables and statistics.
 //
-//   qrx::ic3::Environment e(&solver_env);            // solver_env outlives e
+//   qrx::ic3::Engine e(&solver_env);                // solver_env outlives e
 //   e.add_state_var(x, x_next);
 //   e.set_init(tm->make_equal(x, zero));
 //   e.set_trans(tm->make_equal(x_next, tm->make_plus(x, one)));
-//   std::size_t p = e.add_property(tm->make_leq(zero, x), qrx::ic3::Environment::PROP_INVAR);
-//   e.initialize(qrx::ic3::Environment::MODE_IC3);
+//   std::size_t p = e.add_property(tm->make_leq(zero, x), qrx::ic3::Engine::PROP_INVAR);
+//   e.initialize(qrx::ic3::Engine::MODE_IC3);
 //   bool holds = e.prove(p);
 //   std::vector<const qrx::Term_*> w = e.witness();   // steps, each ended by a null
 //
@@ -43,7 +43,7 @@ namespace qrx::ic3 {
 
 struct ProverState;
 
-class Environment {
+class Engine {
 public:
   // The numbers of the C interface (qrx/ic3/model/qrxic3_codes.h).
   enum PropKind { PROP_INVAR = QRX_IC3_INVARIANT, PROP_LIVE = QRX_IC3_LIVENESS };
@@ -63,10 +63,10 @@ public:
   // its outer and refinement loops and handed to every solver environment
   // the engine makes, is usually env's own: a test that asks to stop ends
   // the proof with a -1 error "user-requested termination".
-  explicit Environment(qrx::Environment* env, const TerminationTest* termination_test = nullptr);
-  ~Environment();
-  Environment(const Environment&) = delete;
-  Environment& operator=(const Environment&) = delete;
+  explicit Engine(qrx::Environment* env, const TerminationTest* termination_test = nullptr);
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
 
   // ---- model building (after initialize only the system changes, except
   // ---- that a new property reaches the loaded model too)
