@@ -326,7 +326,7 @@ char* tenic3_get_version(void) {
 }
 
 const char* tenic3_get_version_id(void) {
-  return "<UNKNOWN>";
+  return tenic3::get_version_id();
 }
 
 char** tenic3_get_algorithms(size_t* count) {

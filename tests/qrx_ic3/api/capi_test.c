@@ -94,7 +94,8 @@ static void test_version(void) {
   const char* prefix = "qrxic3 version ";
   CHECK(v != NULL && strncmp(v, prefix, strlen(prefix)) == 0);
   qrx_free(v);
-  CHECK(strcmp(qrx_ic3_get_version_id(), "<UNKNOWN>") == 0);
+  /* The engine names the revision the solver names. */
+  CHECK(strcmp(qrx_ic3_get_version_id(), qrx_get_version_id()) == 0);
 }
 
 int main(void) {

@@ -121,7 +121,7 @@ char* qrx_ic3_get_version(void) {
 }
 
 const char* qrx_ic3_get_version_id(void) {
-  return "<UNKNOWN>";
+  return qrx_get_version_id();
 }
 
 int qrx_ic3_set_verbosity(qrx_ic3 h, int level) {

@@ -63,7 +63,8 @@ void qrx_destroy_ic3(qrx_ic3 h);
 const char* qrx_ic3_last_error_message(qrx_ic3 h);
 /* "qrxic3 version ..." (qrx_free it). */
 char* qrx_ic3_get_version(void);
-/* A constant text, not to be freed. */
+/* The source revision the build was configured from, as qrx_get_version_id
+   gives it (12 hexadecimal digits); a constant text, not to be freed. */
 const char* qrx_ic3_get_version_id(void);
 
 /* ---- options ---- */
