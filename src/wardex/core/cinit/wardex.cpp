@@ -18,6 +18,7 @@ void Wardex_Init(TesselEnv_ptr env) {
 
 void Wardex_Quit(TesselEnv_ptr env) {
   MonitorBooleanizer_quit(env);
+  MonitorBooleanizer_set_enumeration(env, nullptr);
   Wardex_lite_Quit(env);
   Network_quit(env);
   Wardex_lite_set_mode(true);
