@@ -166,7 +166,17 @@ int set_incremental_bmc_options(qrx_ic3* engine, QrxEnc_ptr, int, void* data) {
   return 0;
 }
 
-QrxRV_engine_setup_fn engine_setup = Ic3_smt_check_ltl_property_setup;
+// The environment's replacement of the engine set-up, when a test put one
+// in.
+constexpr const char* ENGINE_SETUP_KEY = "qrxrv_engine_setup";
+struct EngineSetupChoice {
+  QrxRV_engine_setup_fn fn;
+};
+
+QrxRV_engine_setup_fn engine_setup(TesselEnv_ptr env) {
+  if (!TesselEnv_has_value(env, ENGINE_SETUP_KEY)) return Ic3_smt_check_ltl_property_setup;
+  return static_cast<EngineSetupChoice*>(TesselEnv_get_value(env, ENGINE_SETUP_KEY))->fn;
+}
 
 // Releases the side's engine and property (the encoder and the live-signal
 // hierarchy stay for the next set-up).
@@ -191,9 +201,9 @@ int setup_engine(TesselEnv_ptr env, QrxRV_nonemptiness_ptr side, SexpFsm_ptr fsm
     set_side_init(env, side->hierarchy, side->belief);
     side->property = side_property(env, side->hierarchy, fsm);
     SymbLayer_ptr unused = nullptr;
-    r = engine_setup(env, side->property, &side->options, nullptr, callback, data, &side->live,
-                     &side->enc, &side->engine, &side->prop_index, true, side->live_hierarchy,
-                     &unused);
+    r = engine_setup(env)(env, side->property, &side->options, nullptr, callback, data, &side->live,
+                          &side->enc, &side->engine, &side->prop_index, true, side->live_hierarchy,
+                          &unused);
   });
   if (failed != 0) r = 2;
   if (r != 0 && side->engine != nullptr) release_engine(env, side);
@@ -619,8 +629,8 @@ SideAnswer nonemptiness_step(QrxRV_monitor_ptr self, QrxRV_nonemptiness_ptr side
       env, side,
       [&] {
         QuietEngineOutput quiet(env);
-        set_up = engine_setup(env, p, &ipa, nullptr, nullptr, nullptr, &live, &side->enc, &engine,
-                              &index, true, side->live_hierarchy, &unused) == 0;
+        set_up = engine_setup(env)(env, p, &ipa, nullptr, nullptr, nullptr, &live, &side->enc,
+                                   &engine, &index, true, side->live_hierarchy, &unused) == 0;
         if (set_up) Ic3_smt_check_ltl_property_do(env, p, &ipa, nullptr, side->enc, engine, index);
       },
       [&] {
@@ -1055,6 +1065,8 @@ int QrxRV_monitor::reset(bool hard) {
                                                                             : RV_STEP_FAILED;
 }
 
-void QrxRV_set_engine_setup(QrxRV_engine_setup_fn fn) {
-  engine_setup = fn != nullptr ? fn : Ic3_smt_check_ltl_property_setup;
+void QrxRV_set_engine_setup(TesselEnv_ptr env, QrxRV_engine_setup_fn fn) {
+  if (TesselEnv_has_value(env, ENGINE_SETUP_KEY))
+    delete static_cast<EngineSetupChoice*>(TesselEnv_remove_value(env, ENGINE_SETUP_KEY));
+  if (fn != nullptr) TesselEnv_set_value(env, ENGINE_SETUP_KEY, new EngineSetupChoice{fn});
 }
