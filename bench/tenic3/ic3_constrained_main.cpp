@@ -9,6 +9,7 @@
 // Usage: ic3_constrained_bench [limit-seconds [design-filter [switch-set-number]]]
 // (switch sets numbered from 0 in the order of the table; all by default).
 #include "../bench_time.h"
+#include "../pdr_peer.h"
 #include "support/subprocess.h"
 #include "tenic3/model/Model.h"
 #include "tenic3/options/Options.h"
@@ -51,7 +52,7 @@ int ic3_child(const std::string& file, const std::vector<std::string>& args, int
     tenic3::Model model(&opts);
     if (!model.init_from_aiger(file)) _exit(2);
     std::unique_ptr<tenic3::Prover> ic3(tenic3::Prover::get("ic3", opts, &model, 0));
-    _exit(ic3 ? ic3->prove() : 2);
+    _exit(ic3 ? bench_support::pdr_number(ic3->prove()) : 2);
   }
   int status = 0;
   waitpid(pid, &status, 0);

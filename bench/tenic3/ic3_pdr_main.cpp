@@ -34,7 +34,7 @@ int ic3_prove(const std::string& file, const std::string& engine = "ic3",
   tenic3::Model model(&opts);
   if (!model.init_from_aiger(file)) return 2;
   std::unique_ptr<tenic3::Prover> ic3(tenic3::Prover::get(engine, opts, &model, 0));
-  return ic3 ? ic3->prove() : 2;
+  return ic3 ? bench_support::pdr_number(ic3->prove()) : 2;
 }
 
 } // namespace

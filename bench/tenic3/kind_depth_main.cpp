@@ -6,6 +6,7 @@
 // its neighbours.
 // Usage: kind_depth_bench [first-depth [last-depth]]
 #include "../bench_time.h"
+#include "../pdr_peer.h"
 #include "support/aiger_models.h"
 #include "tenic3/model/Model.h"
 #include "tenic3/options/Options.h"
@@ -20,7 +21,8 @@ namespace {
 
 using bench_support::cpu;
 
-// The engine's answer (1 holds, 0 violated, 2 undecided) and its time.
+// The engine's answer in the numbers of the pdr benchmarks (1 holds, 0
+// violated, 2 undecided) and its time.
 std::pair<int, double> run(const std::string& engine, unsigned prop, int depth) {
   test_support::GeneratedModel g = test_support::generate("fifo", 2, true);
   tenic3::Options opts;
@@ -29,7 +31,7 @@ std::pair<int, double> run(const std::string& engine, unsigned prop, int depth) 
   if (!model.init_from_aiger(g.aig.get())) return {2, 0};
   const double t0 = cpu(RUSAGE_SELF);
   std::unique_ptr<tenic3::Prover> p(tenic3::Prover::get(engine, opts, &model, prop));
-  const int r = p ? p->prove() : 2;
+  const int r = p ? bench_support::pdr_number(p->prove()) : 2;
   return {r, cpu(RUSAGE_SELF) - t0};
 }
 

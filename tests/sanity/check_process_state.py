@@ -41,8 +41,6 @@ ALLOWED = [
     ("qrx/ic3/live/LiveRefinerImpl.cpp", "minimizer_maker"),
     ("qrx/ic3/rlive/RLive.cpp", "*"),  # factories without state
     # Test seams: a test puts its own engine in for the process.
-    ("wardex/core/rvqrx/rvQrx.cpp", "engine_setup"),
-    ("wardex/core/booleanizer/MonitorBooleanizer.cpp", "enumeration"),
     ("tenic3/sat/MinisatSolver.cpp", "proof_fallback_factory"),
     ("tessel/core/sat/satUtils.cpp", "proof_backend"),
     # Allocators, pools, sentinels and memo tables of pure functions.

@@ -609,13 +609,6 @@ void Environment::push_backtrack_point() {
   if (config_.interpolation) group_list_.push_back(-1);
 }
 
-std::size_t Environment::num_backtrack_points() const {
-  std::size_t n = 0;
-  for (const Term_* f : assertion_stack_)
-    n += f == nullptr ? 1 : 0;
-  return n;
-}
-
 void Environment::pop_backtrack_point() {
   if (api_tracer_ != nullptr) api_tracer_->trace_pop_backtrack_point();
   if (num_backtrack_points() == 0) throw error("no backtrack points to pop");
@@ -717,9 +710,8 @@ void Environment::reset_assertions() {
 
 void Environment::reset_after_interrupted() {
   interrupted_ = false;
-  std::vector<const Term_*> stack = std::move(assertion_stack_);
+  AssertionStack stack = std::move(assertion_stack_);
   std::vector<std::int32_t> groups = std::move(group_list_);
-  assertion_stack_.clear();
   group_list_.clear();
   label_list_.clear();
   if (api_tracer_ != nullptr) api_tracer_->trace_reset_assertions();
@@ -1100,10 +1092,9 @@ void Environment::gc(const hsh::HashSet<const Term_*>& keep) {
 
 void Environment::gc(const hsh::HashSet<const Term_*>& keep, gc_hook& hook) {
   logger_("ENV") << loglevel(2) << "gc" << endlog;
-  std::vector<const Term_*> stack = std::move(assertion_stack_);
+  AssertionStack stack = std::move(assertion_stack_);
   std::vector<std::int32_t> groups = std::move(group_list_);
   std::vector<const Term_*> labels = std::move(label_list_);
-  assertion_stack_.clear();
   group_list_.clear();
   label_list_.clear();
   // A failure puts the assertions back before it leaves: nothing asserted
@@ -1113,7 +1104,7 @@ void Environment::gc(const hsh::HashSet<const Term_*>& keep, gc_hook& hook) {
     group_list_ = std::move(groups);
   };
   try {
-    collect(keep, hook, stack, labels);
+    collect(keep, hook, stack.items(), labels);
   } catch (...) {
     // The solver graph is built again when the failure left none.
     if (dpll_ == nullptr) {

@@ -82,6 +82,50 @@ public:
   virtual bool operator()(ModelStore::ModelIterator begin, ModelStore::ModelIterator end) const = 0;
 };
 
+// The user's assertions in order, with a null for each backtrack point, and
+// the number of those points (kept with the stack, so that a moved stack
+// takes its count along).
+class AssertionStack {
+public:
+  AssertionStack() = default;
+  AssertionStack(AssertionStack&& other) noexcept
+      : items_(std::move(other.items_)), marks_(other.marks_) {
+    other.clear();
+  }
+  AssertionStack& operator=(AssertionStack&& other) noexcept {
+    items_ = std::move(other.items_);
+    marks_ = other.marks_;
+    other.clear();
+    return *this;
+  }
+
+  // A formula, or null for a backtrack point.
+  void push_back(const Term_* f) {
+    items_.push_back(f);
+    if (f == nullptr) ++marks_;
+  }
+  void pop_back() {
+    if (items_.back() == nullptr) --marks_;
+    items_.pop_back();
+  }
+  void clear() {
+    items_.clear();
+    marks_ = 0;
+  }
+  const Term_* back() const { return items_.back(); }
+  const Term_* operator[](std::size_t i) const { return items_[i]; }
+  bool empty() const { return items_.empty(); }
+  std::size_t size() const { return items_.size(); }
+  std::size_t num_marks() const { return marks_; }
+  std::vector<const Term_*>::const_iterator begin() const { return items_.begin(); }
+  std::vector<const Term_*>::const_iterator end() const { return items_.end(); }
+  const std::vector<const Term_*>& items() const { return items_; }
+
+private:
+  std::vector<const Term_*> items_;
+  std::size_t marks_ = 0;
+};
+
 class Environment {
 public:
   class error : public Exception {
@@ -153,12 +197,14 @@ public:
 
   // ---- backtrack points -----------------------------------------------------
 
-  void push_backtrack_point();
+  // Virtual: an optimising environment closes its own point first, also
+  // for a caller that holds it as an Environment.
+  virtual void push_backtrack_point();
   // Removes everything since the last backtrack point; "no backtrack
   // points to pop" when there is none.
-  void pop_backtrack_point();
+  virtual void pop_backtrack_point();
   // The marks on the assertion stack, also those no component has seen.
-  std::size_t num_backtrack_points() const;
+  std::size_t num_backtrack_points() const { return assertion_stack_.num_marks(); }
   // Empties the assertion stack and rebuilds the solver; declarations and
   // terms survive.
   void reset_assertions();
@@ -432,7 +478,7 @@ public:
   UnsatCoreStore* get_unsat_core_store() const { return unsat_core_store_; }
   itp::AtomClassifier* get_atom_classifier() const { return atom_classifier_; }
   ApiTracer* get_api_tracer() const { return api_tracer_; }
-  const std::vector<const Term_*>& get_assertion_stack() const { return assertion_stack_; }
+  const std::vector<const Term_*>& get_assertion_stack() const { return assertion_stack_.items(); }
   std::uint64_t get_asserted_count() const { return asserted_count_; }
   bool owns_term_manager() const { return owns_tm_; }
   bool is_interrupted() const { return interrupted_; }
@@ -514,7 +560,7 @@ private:
   NNFGenerator* nnf_generator_ = nullptr;
   ModelStore* model_store_ = nullptr; // one reference held while current
   UnsatCoreStore* unsat_core_store_ = nullptr;
-  std::vector<const Term_*> assertion_stack_;
+  AssertionStack assertion_stack_;
   std::uint64_t asserted_count_ = 0;
   std::vector<std::int32_t> group_list_;
   std::vector<const Term_*> label_list_;

@@ -73,8 +73,8 @@ public:
   // the last check, so that the pop takes away the user's own point and not
   // the manager's; the engines' pushes and pops while notifications are
   // muted leave it open. The objectives' points stay separate.
-  void push_backtrack_point();
-  void pop_backtrack_point();
+  void push_backtrack_point() override;
+  void pop_backtrack_point() override;
   void push_obj_backtrack_point();
   void pop_obj_backtrack_point();
   std::size_t num_obj_backtrack_points() const { return stack_.num_backtrack_points(); }

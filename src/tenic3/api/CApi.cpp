@@ -102,7 +102,7 @@ char** c_names(const std::vector<std::string>& names, size_t* count) {
 
 // The session's witness as an AIGER literal array (see tenic3.h).
 int* witness_array(const tenic3::Session& s, const Prover::Clauses& witness) {
-  const bool invariant = s.result() != 1;
+  const bool invariant = s.result() != static_cast<int>(tenic3::Verdict::VIOLATED);
   std::vector<int> out;
   if (s.witness_loop() >= 0) out.push_back(s.witness_loop());
   for (const std::vector<unsigned long>& row : witness) {
@@ -326,7 +326,7 @@ char* tenic3_get_version(void) {
 }
 
 const char* tenic3_get_version_id(void) {
-  return "<UNKNOWN>";
+  return tenic3::get_version_id();
 }
 
 char** tenic3_get_algorithms(size_t* count) {

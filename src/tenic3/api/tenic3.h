@@ -98,7 +98,8 @@ int tenic3_witness_to_aiger_stream(tenic3_t* h, void* out);
 int tenic3_witness_to_aiger(tenic3_t* h, const char* filename);
 int tenic3_witness_to_aiger_file(tenic3_t* h, FILE* out);
 
-/* The version banner (malloc) and the version identifier. */
+/* The version banner (malloc) and the version identifier: the source
+   revision the build was configured from, 12 hexadecimal digits. */
 char* tenic3_get_version(void);
 const char* tenic3_get_version_id(void);
 /* The engine and SAT solver names (malloc array of malloc strings, no end

@@ -13,7 +13,7 @@ namespace tenic3 {
 
 BMC::BMC(const Options& options, Model* model, uint64_t prop_index)
     : min_depth(options.bmc_mindepth), max_depth(options.maxdepth), options_(options),
-      model_(model), prop_index_(prop_index), factory_(nullptr), status_(2),
+      model_(model), prop_index_(prop_index), factory_(nullptr), status_(Verdict::UNDECIDED),
       bound_callback_(nullptr), cex_loop_(-2), verbosity_(options.verbosity), started_(0),
       fair_seen_(0), bound_(0), prove_time_(0), clausify_time_(0), preprocess_time_(0) {
   factory_ = options_.sat_factory();
@@ -39,7 +39,7 @@ void BMC::reset_search() {
   init_sent_ = false;
 }
 
-int BMC::prove() {
+Verdict BMC::prove() {
   const Property& p = model_->properties().at(prop_index_);
   unsigned long target = AigManager::aig_not(model_->prop_formula(static_cast<int>(prop_index_)));
   bool live = p.kind == Property::LIVENESS;
@@ -50,24 +50,24 @@ int BMC::prove() {
   return status_;
 }
 
-int BMC::do_prove(unsigned long target, bool live) {
+Verdict BMC::do_prove(unsigned long target, bool live) {
   ScopedTimer timer(&prove_time_);
   bound_ = 0;
-  while (status_ == 2) {
+  while (status_ == Verdict::UNDECIDED) {
     if (bound_ >= min_depth && verbosity_ > 0)
       options_.logger().out() << "checking bound " << bound_ << std::endl;
-    if (do_prove_step(target, bound_, live) == 0) extract_cex(bound_, live);
+    if (do_prove_step(target, bound_, live) == Verdict::VIOLATED) extract_cex(bound_, live);
     ++bound_;
     if (max_depth > 0 && bound_ > max_depth) break;
   }
   return status_;
 }
 
-int BMC::do_prove_noninc(unsigned long target, bool live, int n) {
+Verdict BMC::do_prove_noninc(unsigned long target, bool live, int n) {
   ScopedTimer timer(&prove_time_);
   bound_ = 0;
-  status_ = 2;
-  while (status_ == 2) {
+  status_ = Verdict::UNDECIDED;
+  while (status_ == Verdict::UNDECIDED) {
     const int c = bound_;
     bound_ = c + n;
     if (verbosity_ > 0) options_.logger().out() << "checking until bound " << bound_ << std::endl;
@@ -88,7 +88,7 @@ int BMC::do_prove_noninc(unsigned long target, bool live, int n) {
     }
     solver_->add_clause(targets);
     if (solver_->solve({})) {
-      status_ = 0;
+      status_ = Verdict::VIOLATED;
       for (size_t j = 0; j < targets.size(); ++j)
         if (solver_->get_model_value(targets[j]) == SAT_TRUE) {
           extract_cex(c + static_cast<int>(j), live);
@@ -100,8 +100,8 @@ int BMC::do_prove_noninc(unsigned long target, bool live, int n) {
   return status_;
 }
 
-int BMC::do_prove_step(unsigned long target, int k, bool live, bool check) {
-  if (status_ != 2) return status_;
+Verdict BMC::do_prove_step(unsigned long target, int k, bool live, bool check) {
+  if (status_ != Verdict::UNDECIDED) return status_;
   {
     ScopedTimer timer(&clausify_time_);
     // Bound 0 may be checked again after a counterexample was blocked: the
@@ -119,8 +119,8 @@ int BMC::do_prove_step(unsigned long target, int k, bool live, bool check) {
   }
   if (check) {
     if (solver_->solve(assumptions_)) {
-      status_ = 0;
-      return 0;
+      status_ = Verdict::VIOLATED;
+      return status_;
     }
     if (bound_callback_) bound_callback_->on_bound(static_cast<unsigned>(k));
     if (!live) solver_->add_clause({-assumptions_[0]});
@@ -134,18 +134,18 @@ int BMC::do_prove_step(unsigned long target, int k, bool live, bool check) {
     ScopedTimer timer(&preprocess_time_);
     solver_->preprocess();
   }
-  status_ = 2;
-  return 2;
+  status_ = Verdict::UNDECIDED;
+  return status_;
 }
 
-int BMC::prove_step() {
-  if (status_ != 2) return status_;
+Verdict BMC::prove_step() {
+  if (status_ != Verdict::UNDECIDED) return status_;
   const Property& p = model_->properties().at(prop_index_);
   unsigned long target = AigManager::aig_not(p.formula);
   bool live = p.kind == Property::LIVENESS;
   int k = bound_++;
-  int r = do_prove_step(target, k, live);
-  if (r == 0) extract_cex(bound_ - 1, live);
+  const Verdict r = do_prove_step(target, k, live);
+  if (r == Verdict::VIOLATED) extract_cex(bound_ - 1, live);
   return r;
 }
 

@@ -1,7 +1,7 @@
 // Bounded model checking of one property of a model.
 //
 //   tenic3::BMC bmc(options, &model, 0);
-//   int r = bmc.prove();                  // 0 violated, 2 undecided
+//   tenic3::Verdict r = bmc.prove();      // VIOLATED or UNDECIDED
 //   tenic3::Prover::Trace trace;
 //   int loop = bmc.get_counterexample_trace(&trace);   // -1 finite, k lasso
 //
@@ -36,7 +36,7 @@ public:
   BMC(const Options& options, Model* model, uint64_t prop_index);
   ~BMC() override;
 
-  int prove() override;
+  Verdict prove() override;
   Stats get_stats() override;
   bool set_search_bound_callback(const SearchBoundCallback* cb) override;
   // The stored counterexample, one step per bound from 0, each step the
@@ -50,12 +50,13 @@ public:
   bool get_final_invariant(Clauses* out) override;
 
   // Searches bound by bound for a path on which target holds at the last
-  // step (a lasso when live). Returns the status: 0 found, 2 not found.
-  int do_prove(unsigned long target, bool live);
+  // step (a lasso when live). Returns the status: VIOLATED found,
+  // UNDECIDED not found.
+  Verdict do_prove(unsigned long target, bool live);
   // Checks the next bound for the property's own formula (without the
-  // constraint). Returns 0 when a counterexample of that bound was found
-  // (stored), otherwise non-zero.
-  int prove_step();
+  // constraint). Returns VIOLATED when a counterexample of that bound was
+  // found (stored), otherwise UNDECIDED.
+  Verdict prove_step();
   // Bounds done so far; the next bound prove_step checks.
   int bound() const { return bound_; }
 
@@ -70,7 +71,7 @@ protected:
   SatSolverFactory* factory_;
   std::unique_ptr<SatSolver> solver_;
   std::unique_ptr<BmcCnfUnroll> unroller_;
-  int32_t status_;
+  Verdict status_;
   std::vector<SatLit> assumptions_;
   const SearchBoundCallback* bound_callback_;
   Trace trace_;
@@ -86,9 +87,9 @@ protected:
   double clausify_time_;
   double preprocess_time_;
 
-  int do_prove_noninc(unsigned long target, bool live, int step);
-  int do_prove_step(unsigned long target, int k, bool live, bool check);
-  int do_prove_step(unsigned long target, int k, bool live) {
+  Verdict do_prove_noninc(unsigned long target, bool live, int step);
+  Verdict do_prove_step(unsigned long target, int k, bool live, bool check);
+  Verdict do_prove_step(unsigned long target, int k, bool live) {
     return do_prove_step(target, k, live, k >= min_depth);
   }
   void extract_cex(int k, bool live);

@@ -25,12 +25,12 @@ ParamBMC::ParamBMC(const Options& options, Model* model, std::uint64_t prop_inde
   std::sort(params_.begin(), params_.end(), aig_lt);
 }
 
-int ParamBMC::prove() {
+Verdict ParamBMC::prove() {
   const Property& p = model_->properties().at(prop_index_);
   if (layering_ && p.kind == Property::SAFETY && max_depth >= 0 && options_.paramic3_monotonic &&
       options_.paramic3_monotonic_layering != 0) {
     do_prove_layering_invar();
-    return 2;
+    return Verdict::UNDECIDED;
   }
   return do_prove_generic();
 }
@@ -58,7 +58,7 @@ void ParamBMC::monotonic_setup() {
   solver_->add_clause({conv.clausify(c)});
 }
 
-int ParamBMC::do_prove_generic() {
+Verdict ParamBMC::do_prove_generic() {
   ScopedTimer timer(&prove_time_);
   const Property& p = model_->properties().at(prop_index_);
   const unsigned long bad = AigManager::aig_not(p.formula);
@@ -69,12 +69,12 @@ int ParamBMC::do_prove_generic() {
   bool print = true;
   int in_a_row = 0;
   for (;;) {
-    if ((max_depth > 0 && k > max_depth) || status_ != 2) break;
+    if ((max_depth > 0 && k > max_depth) || status_ != Verdict::UNDECIDED) break;
     if (k >= min_depth && verbosity_ > 0 && print) {
       options_.logger().out() << "checking bound " << k << " [" << num_regions_ << "]" << std::endl;
       print = false;
     }
-    if (do_prove_step(bad, k, live) != 0) {
+    if (do_prove_step(bad, k, live) != Verdict::VIOLATED) {
       ++k;
       print = true;
       if (setup_pending) {
@@ -84,7 +84,7 @@ int ParamBMC::do_prove_generic() {
       continue;
     }
     if (setup_pending) {
-      status_ = 2;
+      status_ = Verdict::UNDECIDED;
       monotonic_setup();
       setup_pending = false;
       continue;
@@ -102,7 +102,7 @@ int ParamBMC::do_prove_generic() {
   return status_;
 }
 
-int ParamBMC::do_prove_layering_invar() {
+Verdict ParamBMC::do_prove_layering_invar() {
   ScopedTimer timer(&prove_time_);
   const unsigned long bad = AigManager::aig_not(model_->properties().at(prop_index_).formula);
   solver_->add_clause({unroller_->get_init()});
@@ -124,9 +124,9 @@ int ParamBMC::do_prove_layering_invar() {
   for (unsigned i = 1; i <= layers; ++i) {
     assumptions_[0] = conv.clausify(make_atmost(model_, negated, i, false));
     while (solver_->solve(assumptions_))
-      if (!block_param_region()) return 2;
+      if (!block_param_region()) return Verdict::UNDECIDED;
   }
-  return 2;
+  return Verdict::UNDECIDED;
 }
 
 bool ParamBMC::block_param_region() {
@@ -148,7 +148,7 @@ bool ParamBMC::block_param_region() {
                          ? -unroller_->lit(AigManager::aig_positive(l), 0, true)
                          : unroller_->lit(l, 0, true));
   }
-  status_ = 2;
+  status_ = Verdict::UNDECIDED;
   ++num_regions_;
   ++cardinalities_[static_cast<std::uint32_t>(region.size())];
   solver_->add_clause(clause);

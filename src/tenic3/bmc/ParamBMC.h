@@ -6,7 +6,7 @@
 //   opts.parse({"-paramic3-params-list", "3 4", "-parambmc-maxdepth", "20"});
 //   tenic3::ParamBMC bmc(opts, &model, 0, false);
 //   bmc.set_param_region_callback(&cb);
-//   bmc.prove();                       // 0: a violation no valuation avoids
+//   bmc.prove();                       // VIOLATED: a violation no valuation avoids
 //   bmc.get_final_invariant(&clauses); // one blocking clause per region
 //
 // The layering mode (for the combined BMC/IC3 engine) asserts the bad state
@@ -29,7 +29,7 @@ public:
   // not a frozen var"; repeated entries are merged.
   ParamBMC(const Options& options, Model* model, std::uint64_t prop_index, bool layering);
 
-  int prove() override;
+  Verdict prove() override;
   Stats get_stats() override;
   bool set_param_region_callback(ParamRegionCallback* callback) override {
     region_callback_ = callback;
@@ -37,8 +37,8 @@ public:
   }
   bool get_final_invariant(Clauses* out) override;
 
-  int do_prove_generic();
-  int do_prove_layering_invar();
+  Verdict do_prove_generic();
+  Verdict do_prove_layering_invar();
   // Reads, reports and blocks the region of the current SAT model; false
   // when the search must stop (refused or empty region).
   bool block_param_region();

@@ -69,7 +69,7 @@ void SeqSimpl::get_trace(unsigned long prop_index, const Prover::Trace& cex, int
         if (unsigned long t = translate(lit, true, false)) target = om.aig_and(target, t);
     bmc.min_depth = td_depth_;
     bmc.max_depth = td_depth_;
-    if (bmc.do_prove(target, false) == 0) {
+    if (bmc.do_prove(target, false) == Verdict::VIOLATED) {
       bmc.get_counterexample_trace(out);
       if (!out->empty()) out->pop_back();
     }

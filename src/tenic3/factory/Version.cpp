@@ -8,6 +8,10 @@ namespace tenic3 {
 
 namespace {
 
+#ifndef TENIC3_VERSION_ID
+#define TENIC3_VERSION_ID "000000000000"
+#endif
+
 #define TENIC3_STR2(x) #x
 #define TENIC3_STR(x) TENIC3_STR2(x)
 
@@ -24,9 +28,13 @@ constexpr const char* kCompiler = "unknown compiler";
 
 } // namespace
 
+const char* get_version_id() {
+  return TENIC3_VERSION_ID;
+}
+
 std::string get_version() {
   std::string text = "tenic3 version ";
-  text += "<UNKNOWN>";
+  text += get_version_id();
   text += " (";
   text += __DATE__ " " __TIME__;
   text += ", clang/LLVM ";

@@ -8,7 +8,7 @@
 // makes latches visible and the search goes on at the same depth.
 //
 //   tenic3::AbsIC3 aic3(options, &model, 0);
-//   int result = aic3.prove();          // 1 holds, 0 fails, 2 undecided
+//   tenic3::Verdict result = aic3.prove();
 //   aic3.refinement_vars.back().size(); // latches visible in the top frame
 //
 // The visible sets only grow, along the frame index and over time.

@@ -30,7 +30,7 @@ public:
   // copy of the options and runs one verbosity level below the caller.
   AvyIC3(const Options& options, Model* model, std::uint64_t prop);
 
-  int prove() override { return 2; }
+  Verdict prove() override { return Verdict::UNDECIDED; }
   Stats get_stats() override { return Stats(); }
   bool set_search_bound_callback(const SearchBoundCallback* callback) override {
     (void)callback;

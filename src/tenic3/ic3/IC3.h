@@ -115,7 +115,7 @@ public:
   IC3& operator=(const IC3&) = delete;
 
   // The prover interface: 1 holds, 0 fails (a trace is kept), 2 undecided.
-  int prove() override;
+  Verdict prove() override;
   Stats get_stats() override;
   bool set_search_bound_callback(const SearchBoundCallback* callback) override {
     bound_callback = callback;

@@ -12,7 +12,7 @@ bool IC3::is_liveness_cex() {
   if (!options.ic3_klive_bmc || !klive_bmc) return false;
   const int bound = unroll_depth() + depth;
   while (klive_bmc->bound() < bound) {
-    if (klive_bmc->prove_step() != 0) continue;
+    if (klive_bmc->prove_step() != Verdict::VIOLATED) continue;
     trace.clear();
     trace_loop = klive_bmc->get_counterexample_trace(&trace, &klive_counter.latches);
     trace_final = true;

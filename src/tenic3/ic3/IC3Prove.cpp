@@ -196,7 +196,7 @@ void IC3::print_frames(int n) {
   options.logger().out() << std::endl;
 }
 
-int IC3::prove() {
+Verdict IC3::prove() {
   ScopedTimer timer(&prove_time);
   liveness_run = prop_kind() == Property::LIVENESS;
   // Derived engines change the frames' meaning (abstraction, parameters)
@@ -209,11 +209,11 @@ int IC3::prove() {
     for (;;) {
       if (check_init()) break;
       const int extended = liveness_run ? extend_k_liveness() : 0;
-      if (extended < 0) return 2;
+      if (extended < 0) return Verdict::UNDECIDED;
       if (extended == 0) {
         if (verbosity > 1)
           options.logger().out() << "property violated by initial states" << std::endl;
-        return 0;
+        return Verdict::VIOLATED;
       }
     }
     if (bound_callback) bound_callback->on_bound(static_cast<unsigned>(k));
@@ -221,7 +221,7 @@ int IC3::prove() {
     for (const Cube& c : initial_cubes)
       add_frame_clause(depth, FrameCube(c));
   }
-  int result = 2;
+  Verdict result = Verdict::UNDECIDED;
   for (;;) {
     if (options.maxdepth != 0 && depth > options.maxdepth) break;
     Cube cube;
@@ -235,7 +235,7 @@ int IC3::prove() {
       print_frames(depth);
       if (done) {
         trace.clear();
-        result = 1;
+        result = Verdict::HOLDS;
         break;
       }
       continue;
@@ -248,12 +248,12 @@ int IC3::prove() {
     if (rec_block_cube(cube, depth)) continue;
     if (!liveness_run) {
       complete_trace();
-      result = 0;
+      result = Verdict::VIOLATED;
       break;
     }
     const int extended = extend_k_liveness();
     if (extended == 0) {
-      result = 0;
+      result = Verdict::VIOLATED;
       break;
     }
     if (extended < 0) break;

@@ -12,10 +12,10 @@ ParamBMCIC3::ParamBMCIC3(const Options& options, Model* model, std::uint64_t pro
       bmc_(std::make_unique<ParamBMC>(options, model, prop, true)),
       init_constraint_(model->constraint()), bmc_constraint_(model->aig_mgr->aig_true()) {}
 
-int ParamBMCIC3::prove() {
+Verdict ParamBMCIC3::prove() {
   if (region_callback_) bmc_->set_param_region_callback(region_callback_);
-  int result = bmc_->prove();
-  if (result != 2) return result;
+  Verdict result = bmc_->prove();
+  if (result != Verdict::UNDECIDED) return result;
   Clauses found;
   bmc_->get_final_invariant(&found);
   const unsigned long c = clauses_to_aig(model_->aig_mgr, found);
@@ -34,7 +34,7 @@ int ParamBMCIC3::prove() {
     result = plain.prove();
   }
   model_->set_aiger_constraint(with_bmc);
-  if (result != 1) {
+  if (result != Verdict::HOLDS) {
     if (options_.paramic3_monotonic_layering != 0) options_.paramic3_monotonic_layering = 2;
     ic3_ = std::make_unique<ParamIC3>(options_, model_, prop_);
     if (region_callback_) ic3_->set_param_region_callback(region_callback_);

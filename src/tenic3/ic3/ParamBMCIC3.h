@@ -5,7 +5,7 @@
 //
 //   tenic3::ParamBMCIC3 e(opts, &model, 0);
 //   e.set_param_region_callback(&cb);
-//   int r = e.prove();               // 1: the remaining space is safe
+//   tenic3::Verdict r = e.prove();   // HOLDS: the remaining space is safe
 //   e.get_final_invariant(&clauses); // BMC's clauses, then IC3's
 #pragma once
 
@@ -21,7 +21,7 @@ class ParamBMCIC3 : public Prover {
 public:
   ParamBMCIC3(const Options& options, Model* model, std::uint64_t prop);
 
-  int prove() override;
+  Verdict prove() override;
   Stats get_stats() override;
   bool set_param_region_callback(ParamRegionCallback* callback) override {
     region_callback_ = callback;

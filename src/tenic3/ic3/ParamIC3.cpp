@@ -371,7 +371,7 @@ void ParamIC3::update_stats(const ParamIC3& o) {
 
 // ---- the layered search ----
 
-int ParamIC3::prove() {
+Verdict ParamIC3::prove() {
   if (!monotonic() || options.paramic3_monotonic_layering == 0) return IC3::prove();
   return prove_layers();
 }
@@ -396,10 +396,10 @@ bool ParamIC3::invariant_is_ok(ParamIC3& layer, const Clauses& blocking, Clauses
     return !solve(ctx, false, false);
   }
   IC3 plain(options, model, prop);
-  return plain.prove() == 1;
+  return plain.prove() == Verdict::HOLDS;
 }
 
-int ParamIC3::prove_layers() {
+Verdict ParamIC3::prove_layers() {
   ScopedTimer timer(prove_timer());
   factory = options.sat_factory();
   if (!factory) throw Prover::error("unknown SAT solver " + options.sat_solver);
@@ -408,7 +408,7 @@ int ParamIC3::prove_layers() {
   missing_prob = 1.0;
   const int layering = options.paramic3_monotonic_layering;
   Clauses invariant;
-  int result = 1;
+  Verdict result = Verdict::HOLDS;
   for (;;) {
     Options copy = options;
     copy.paramic3_monotonic_layering = 0;
@@ -419,7 +419,7 @@ int ParamIC3::prove_layers() {
     layer.missing_prob = missing_prob;
     if (layering == 1) layer.set_initial_clauses(invariant);
     if (region_callback) layer.set_param_region_callback(region_callback);
-    int r;
+    Verdict r;
     try {
       r = layer.prove();
       update_stats(layer);
@@ -432,14 +432,14 @@ int ParamIC3::prove_layers() {
           options.logger().out() << "reached bound on the probability error ("
                                  << options.paramic3_params_prob_err << ")" << std::endl;
       }
-      result = 1;
+      result = Verdict::HOLDS;
       break;
     }
-    if (r != 1) {
+    if (r != Verdict::HOLDS) {
       // A layer whose parameters are all bad answers with a counterexample:
       // it becomes the run's, read while the earlier layers' constraints
       // are still on the model.
-      if (r == 0) {
+      if (r == Verdict::VIOLATED) {
         Trace steps;
         const int loop = layer.get_counterexample_trace(&steps);
         if (loop != -2) set_final_trace(std::move(steps), loop);
@@ -503,7 +503,7 @@ bool param_certificate(const Options& options, Model* model, std::uint64_t prop,
   bool proved = false;
   try {
     IC3 plain(options, model, prop);
-    proved = plain.prove() == 1 && plain.get_final_invariant(invariant);
+    proved = plain.prove() == Verdict::HOLDS && plain.get_final_invariant(invariant);
   } catch (...) {
     model->set_aiger_constraint(saved);
     throw;

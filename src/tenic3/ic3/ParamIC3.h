@@ -7,7 +7,7 @@
 //   opts.parse({"-paramic3-params-list", "3 4 5", "-paramic3-monotonic", "1"});
 //   tenic3::ParamIC3 e(opts, &model, 0);
 //   e.set_param_region_callback(&cb);   // told of each region
-//   int r = e.prove();                  // 1: what remains is safe
+//   tenic3::Verdict r = e.prove();      // HOLDS: what remains is safe
 //   e.get_final_invariant(&clauses);    // the blocking clauses
 //
 // Under the monotonicity assumption a region is the set of parameters false
@@ -36,7 +36,7 @@ public:
 
   ParamIC3(const Options& options, Model* model, std::uint64_t prop);
 
-  int prove() override;
+  Verdict prove() override;
   Stats get_stats() override;
   bool set_param_region_callback(ParamRegionCallback* callback) override {
     region_callback = callback;
@@ -97,7 +97,7 @@ public:
   std::uint64_t max_region_size = 0;
 
 private:
-  int prove_layers();
+  Verdict prove_layers();
   // The variables of the bound bits, fixed to the bound when assumed.
   std::vector<unsigned long> bound_vars;
   // Prefers and freezes the parameters in a context and asserts the

@@ -158,32 +158,32 @@ void Avy::print_frames() const {
   options_.logger().out() << std::flush;
 }
 
-int Avy::prove() {
+Verdict Avy::prove() {
   ScopedTimer timer(&prove_time_);
   if (model_->properties().at(prop_).kind == Property::LIVENESS) {
     if (verbosity_ > 0)
       options_.logger().out() << "Avy does not support liveness properties yet" << std::endl;
-    return 2;
+    return Verdict::UNDECIDED;
   }
-  if (!setup_init_trans()) return 2;
+  if (!setup_init_trans()) return Verdict::UNDECIDED;
   if (!check_init()) {
-    result_ = 0;
+    result_ = Verdict::VIOLATED;
     return result_;
   }
   new_frame();
   new_frame();
-  result_ = 2;
+  result_ = Verdict::UNDECIDED;
   reached_depth_ = 0;
   AvyIC3 ic3(options_, model_, prop_);
   ic3.init();
-  while (result_ == 2) {
+  while (result_ == Verdict::UNDECIDED) {
     if (verbosity_ > 0) options_.logger().out() << reached_depth_ << ": " << std::flush;
     if (bound_callback_) bound_callback_->on_bound(reached_depth_);
     ++reached_depth_;
     const int j0 = get_interpolants();
     if (j0 < 0) {
       if (verbosity_ > 0) options_.logger().out() << "*" << std::endl;
-      result_ = 0;
+      result_ = Verdict::VIOLATED;
       break;
     }
     {
@@ -195,7 +195,7 @@ int Avy::prove() {
       options_.logger().out() << std::endl;
     }
     for (std::size_t k = 1; k < frames_.size(); ++k)
-      if (frames_[k].empty()) result_ = 1;
+      if (frames_[k].empty()) result_ = Verdict::HOLDS;
     new_frame();
   }
   return result_;
@@ -209,7 +209,7 @@ int Avy::get_counterexample_trace(Trace* out) {
 
 bool Avy::get_final_invariant(Clauses* out) {
   // Only a proof has an invariant; the frames of an unfinished run are none.
-  if (result_ != 1 || !trace_.empty()) return false;
+  if (result_ != Verdict::HOLDS || !trace_.empty()) return false;
   bool passed_empty = false;
   for (std::size_t k = 1; k < frames_.size(); ++k) {
     if (!passed_empty) {

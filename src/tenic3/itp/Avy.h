@@ -8,9 +8,10 @@
 // The property holds when a frame beyond the first becomes empty.
 //
 //   tenic3::Avy avy(options, &model, 0);    // throws Prover::error without proofs
-//   switch (avy.prove()) {                  // 1 holds, 0 fails, 2 not handled
-//   case 0: avy.get_counterexample_trace(&trace); break;
-//   case 1: avy.get_final_invariant(&clauses); break;
+//   switch (avy.prove()) {                  // UNDECIDED: not handled
+//   case tenic3::Verdict::VIOLATED: avy.get_counterexample_trace(&trace); break;
+//   case tenic3::Verdict::HOLDS: avy.get_final_invariant(&clauses); break;
+//   default: break;
 //   }
 //
 // Liveness properties and initial states that depend on inputs are not
@@ -40,7 +41,7 @@ public:
   Avy(const Avy&) = delete;
   Avy& operator=(const Avy&) = delete;
 
-  int prove() override;
+  Verdict prove() override;
   Stats get_stats() override;
   bool set_search_bound_callback(const SearchBoundCallback* callback) override {
     bound_callback_ = callback;
@@ -100,7 +101,7 @@ private:
   std::unique_ptr<ItpUnroll> unroller_;     // frame copies of the model
   std::unique_ptr<SatSolver> solver_;       // the one proof solver of the unrolling
   std::unique_ptr<ItpManager> manager_;     // one group per frame
-  int result_ = 2;                          // 2 unknown, 0 violated, 1 holds
+  Verdict result_ = Verdict::UNDECIDED;
   std::vector<SatLit> clause_;              // scratch for cube clauses
   std::vector<SatLit> assumptions_;         // of the unrolling query
   std::vector<unsigned long> interpolants_; // entry m: the states at step m+1

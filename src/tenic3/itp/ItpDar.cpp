@@ -62,10 +62,10 @@ void ItpDar::place_local(int k, int n) {
   assumptions_[2] = clausify(*loc_mgr_, B_[static_cast<std::size_t>(n - k)], group_b_);
 }
 
-int ItpDar::prove() {
+Verdict ItpDar::prove() {
   // Reading a liveness property's formula as a safety property would
   // answer a different question: liveness runs through liveness to safety.
-  if (model_->properties().at(prop_).kind != Property::SAFETY) return 2;
+  if (model_->properties().at(prop_).kind != Property::SAFETY) return Verdict::UNDECIDED;
   ScopedTimer timer(&prove_time_);
   setup_init_trans();
   const unsigned long i0 = unroller_->unroll(init_, 0);
@@ -80,7 +80,7 @@ int ItpDar::prove() {
     ++num_sat_checks_;
     if (plain_solver_->solve({a, b})) {
       extract_cex(0);
-      result_ = 0;
+      result_ = Verdict::VIOLATED;
       return result_;
     }
   }
@@ -94,12 +94,12 @@ int ItpDar::prove() {
   for (unsigned k = 0;; ++k) {
     reached_depth_ = k;
     if (!loc_strengthen() && !glb_strengthen()) {
-      result_ = 0;
+      result_ = Verdict::VIOLATED;
       break;
     }
     if (bound_callback_) bound_callback_->on_bound(k);
     if (fixpoint(true) || fixpoint(false)) {
-      result_ = 1;
+      result_ = Verdict::HOLDS;
       break;
     }
   }

@@ -9,7 +9,7 @@
 // stops growing.
 //
 //   tenic3::ItpDar dar(options, &model, 0);  // throws Prover::error without proofs
-//   int r = dar.prove();                     // 1 holds, 0 fails (trace kept)
+//   tenic3::Verdict r = dar.prove();         // VIOLATED: the trace is kept
 //   dar.get_counterexample_trace(&trace);    // -1 finite, -2 none
 //
 // F elements are held at step 0 of the unroller, B elements at step 1.
@@ -39,7 +39,7 @@ public:
   ItpDar(const ItpDar&) = delete;
   ItpDar& operator=(const ItpDar&) = delete;
 
-  int prove() override;
+  Verdict prove() override;
   Stats get_stats() override;
   bool set_search_bound_callback(const SearchBoundCallback* callback) override {
     bound_callback_ = callback;
@@ -121,7 +121,7 @@ private:
   std::unique_ptr<ItpManager> loc_mgr_;     // groups of the local queries
   std::unique_ptr<SatSolver> glb_solver_;   // proof solver of the global step
   std::unique_ptr<ItpManager> glb_mgr_;     // groups of the global step
-  int result_ = 2;                          // 2 unknown, 0 violated, 1 holds
+  Verdict result_ = Verdict::UNDECIDED;
   std::vector<SatLit> assumptions_;         // of the query being made
   const SearchBoundCallback* bound_callback_ = nullptr;
   std::vector<unsigned long> F_;                // forward sequence, at step 0

@@ -22,23 +22,23 @@ ItpMc::~ItpMc() {
   unroll_.reset();
 }
 
-int ItpMc::prove() {
-  if (model_->properties().at(prop_index_).kind != Property::SAFETY) return 2;
+Verdict ItpMc::prove() {
+  if (model_->properties().at(prop_index_).kind != Property::SAFETY) return Verdict::UNDECIDED;
   ScopedTimer prove_timer(&prove_time_);
   trace_.clear();
   setup_init_trans();
   if (initial_violation(&clausify_time_, &solve_time_)) {
-    result_ = 0;
+    result_ = Verdict::VIOLATED;
     return result_;
   }
   reset_itp();
   int threshold = options_.ic3_sat_reset;
   const int limit = options_.maxdepth;
-  result_ = 2;
+  result_ = Verdict::UNDECIDED;
   for (int k = 1; limit <= 0 || k <= limit; ++k) {
     reached_depth_ = k;
     result_ = finite_run(k);
-    if (result_ != 2) break;
+    if (result_ != Verdict::UNDECIDED) break;
     if (bound_callback_) bound_callback_->on_bound(static_cast<unsigned>(k));
     if (threshold > 0 && k + num_itps_ > threshold) {
       threshold = num_itps_ + options_.ic3_sat_reset + k;
@@ -67,7 +67,7 @@ unsigned long ItpMc::interpolant(std::uint64_t root, const std::vector<int>& b) 
   return itp_->interpolant_base(root, b, unroll_.get());
 }
 
-int ItpMc::finite_run(int k) {
+Verdict ItpMc::finite_run(int k) {
   AigManager& um = *unroll_->target();
   auto aig_or = [&um](unsigned long x, unsigned long y) {
     return AigManager::aig_not(um.aig_and(AigManager::aig_not(x), AigManager::aig_not(y)));
@@ -95,7 +95,7 @@ int ItpMc::finite_run(int k) {
   std::vector<SatLit> clause{-act, i0};
   proof_->add_clause(clause);
   const std::vector<int> b{group_b_};
-  int result = 2;
+  Verdict result = Verdict::UNDECIDED;
   if (verbosity_ > 0) options_.logger().out() << k << ": " << std::flush;
   for (int j = 0;; ++j) {
     if (verbosity_ > 0) options_.logger().out() << "." << std::flush;
@@ -109,7 +109,7 @@ int ItpMc::finite_run(int k) {
       // approximation only a sign that the bound must grow.
       if (j == 0) {
         extract_cex(k);
-        result = 0;
+        result = Verdict::VIOLATED;
       }
       break;
     }
@@ -128,7 +128,7 @@ int ItpMc::finite_run(int k) {
       grows = plain_->solve(assumptions_);
     }
     if (!grows) {
-      result = 1;
+      result = Verdict::HOLDS;
       break;
     }
     SatLit z;

@@ -7,8 +7,9 @@
 // or the approximation reaches one (the bound grows).
 //
 //   tenic3::ItpMc itp(options, &model, 0);
-//   switch (itp.prove()) {   // 1 holds, 0 violated, 2 undecided
-//   case 0: itp.get_counterexample_trace(&trace); break;   // finite: -1
+//   switch (itp.prove()) {
+//   case tenic3::Verdict::VIOLATED: itp.get_counterexample_trace(&trace); break;   // finite: -1
+//   default: break;
 //   }
 //
 // It needs a SAT back end that records resolution proofs; with one that
@@ -37,7 +38,7 @@ public:
   ItpMc(const Options& options, Model* model, std::uint64_t prop_index);
   ~ItpMc() override;
 
-  int prove() override;
+  Verdict prove() override;
   // reached_depth, num_interpolants, num_resets, clausify_time, solve_time,
   // itp_time, prove_time, memory_used_mb.
   Stats get_stats() override;
@@ -50,14 +51,14 @@ private:
   // A fresh proof solver and interpolation manager with T at frame 0.
   void reset_itp();
   // The bound k: 0 violated, 1 holds, 2 undecided.
-  int finite_run(int k);
+  Verdict finite_run(int k);
   // The counterexample of the bound k from the proof solver.
   void extract_cex(int k);
 
   std::unique_ptr<ItpUnroll> unroll_;
   std::unique_ptr<SatSolver> proof_;
   std::unique_ptr<ItpManager> itp_;
-  int result_ = 2;
+  Verdict result_ = Verdict::UNDECIDED;
   std::vector<SatLit> assumptions_;
   int group_a_ = 0, group_b_ = 0, group_t0_ = 0;
   int reached_depth_ = 0, num_itps_ = 0, num_resets_ = 0;

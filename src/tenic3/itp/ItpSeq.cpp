@@ -26,15 +26,15 @@ ItpSeq::~ItpSeq() {
   proof_.reset();
 }
 
-int ItpSeq::prove() {
-  if (model_->properties().at(prop_index_).kind != Property::SAFETY) return 2;
+Verdict ItpSeq::prove() {
+  if (model_->properties().at(prop_index_).kind != Property::SAFETY) return Verdict::UNDECIDED;
   ScopedTimer prove_timer(&prove_time_);
   trace_.clear();
   setup_init_trans();
   ++num_sat_checks_;
-  result_ = 2;
+  result_ = Verdict::UNDECIDED;
   if (initial_violation(&clausify_time_, &solve_time_)) {
-    result_ = 0;
+    result_ = Verdict::VIOLATED;
     return result_;
   }
   reach_.clear();
@@ -48,13 +48,13 @@ int ItpSeq::prove() {
   for (int k = 1; options_.maxdepth <= 0 || k <= options_.maxdepth; ++k) {
     if (verbosity_ > 0) options_.logger().out() << "." << std::flush;
     if (!update_reachable(k)) {
-      result_ = 0;
+      result_ = Verdict::VIOLATED;
       break;
     }
     reached_depth_ = k;
     if (bound_callback_) bound_callback_->on_bound(static_cast<unsigned>(k));
     if (fixpoint()) {
-      result_ = 1;
+      result_ = Verdict::HOLDS;
       break;
     }
   }

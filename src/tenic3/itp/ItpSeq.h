@@ -8,8 +8,9 @@
 // satisfiable.
 //
 //   tenic3::ItpSeq itps(options, &model, 0);   // throws without proofs
-//   switch (itps.prove()) {   // 1 holds, 0 violated, 2 undecided
-//   case 0: itps.get_counterexample_trace(&trace); break;   // finite: -1
+//   switch (itps.prove()) {
+//   case tenic3::Verdict::VIOLATED: itps.get_counterexample_trace(&trace); break;   // finite: -1
+//   default: break;
 //   }
 //
 // The constructor throws Prover::error "no proof generation available for
@@ -36,7 +37,7 @@ public:
   ItpSeq(const Options& options, Model* model, std::uint64_t prop_index);
   ~ItpSeq() override;
 
-  int prove() override;
+  Verdict prove() override;
   // reached_depth, num_sat_checks, num_fixpoint_checks, num_interpolants,
   // clausify_time, solve_time, itp_time, fixpoint_time, prove_time,
   // memory_used_mb.
@@ -57,7 +58,7 @@ private:
   std::unique_ptr<SatSolver> proof_;
   std::unique_ptr<ItpUnroll> unroll_;
   std::unique_ptr<ItpManager> itp_;
-  int result_ = 2;
+  Verdict result_ = Verdict::UNDECIDED;
   std::vector<SatLit> assumptions_;
   std::vector<unsigned long> reach_; // R_1 first, over the model's variables
   std::vector<int> groups_;          // G_0 first

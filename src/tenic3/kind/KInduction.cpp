@@ -21,8 +21,8 @@ KInduction::KInduction(const Options& options, Model* model, std::uint64_t prop_
       reached_depth_(0), num_simple_path_constraints_(0), prove_time_(0), clausify_time_(0),
       base_time_(0), step_time_(0), preprocess_time_(0) {}
 
-int KInduction::prove() {
-  if (model_->properties().at(prop_index_).kind != Property::SAFETY) return 2;
+Verdict KInduction::prove() {
+  if (model_->properties().at(prop_index_).kind != Property::SAFETY) return Verdict::UNDECIDED;
   ScopedTimer prove_timer(&prove_time_);
   factory_ = options_.sat_factory();
   if (!factory_) throw Prover::error("unknown solver `" + options_.sat_solver + "'");
@@ -40,8 +40,8 @@ int KInduction::prove() {
   const int prop = static_cast<int>(prop_index_);
   find_path_latches(model_->prop_formula(prop));
   reached_depth_ = 0;
-  int result = 2;
-  for (int k = 0; result == 2 && !(max_depth_ > 0 && k > max_depth_); ++k) {
+  Verdict result = Verdict::UNDECIDED;
+  for (int k = 0; result == Verdict::UNDECIDED && !(max_depth_ > 0 && k > max_depth_); ++k) {
     reached_depth_ = static_cast<std::uint64_t>(k);
     if (verbosity_ > 0) options_.logger().out() << "checking bound " << k << std::endl;
     SatLit p;
@@ -55,13 +55,13 @@ int KInduction::prove() {
       base_sat = solver->solve({a, -p});
     }
     if (base_sat) {
-      result = 0;
+      result = Verdict::VIOLATED;
       break;
     }
     if (bound_callback_) bound_callback_->on_bound(static_cast<unsigned>(k));
     // The step case: initial states switched off.
     if (no_loop_free_path(*solver, unroll, k, {-a, -p})) {
-      result = 1;
+      result = Verdict::HOLDS;
       break;
     }
     solver->add_clause({p});
@@ -74,7 +74,7 @@ int KInduction::prove() {
       solver->preprocess();
     }
   }
-  if (result == 0) extract_trace(*solver, unroll);
+  if (result == Verdict::VIOLATED) extract_trace(*solver, unroll);
   return result;
 }
 

@@ -6,11 +6,12 @@
 // equal, and compare the latches of the property's cone only.
 //
 //   tenic3::KInduction ind(options, &model, 0);
-//   switch (ind.prove()) {   // 1 holds, 0 violated, 2 undecided
-//   case 0: ind.get_counterexample_trace(&trace); break;   // finite: -1
+//   switch (ind.prove()) {
+//   case tenic3::Verdict::VIOLATED: ind.get_counterexample_trace(&trace); break;   // finite: -1
+//   default: break;
 //   }
 //
-// Liveness properties are not handled (2). -maxdepth bounds k (0: none).
+// Liveness properties are not handled (UNDECIDED). -maxdepth bounds k (0: none).
 #pragma once
 
 #include <cstdint>
@@ -32,7 +33,7 @@ public:
   KInduction(const Options& options, Model* model, std::uint64_t prop_index);
   ~KInduction() override = default;
 
-  int prove() override;
+  Verdict prove() override;
   // reached_depth, num_simple_path_constraints, clausify_time, base_time,
   // step_time, preprocess_time (with preprocessing), prove_time,
   // memory_used_mb.

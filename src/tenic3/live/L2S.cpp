@@ -16,8 +16,8 @@ L2S::~L2S() {
   prover_.reset();
 }
 
-int L2S::prove() {
-  if (!initialize()) return 2;
+Verdict L2S::prove() {
+  if (!initialize()) return Verdict::UNDECIDED;
   return prover_->prove();
 }
 

@@ -6,7 +6,7 @@
 // mapped back to a lasso of the model.
 //
 //   tenic3::L2S l2s("ic3", options, &model, 1);   // property 1: liveness
-//   if (l2s.prove() == 0) {
+//   if (l2s.prove() == tenic3::Verdict::VIOLATED) {
 //     tenic3::Prover::Trace trace;
 //     int loop = l2s.get_counterexample_trace(&trace);   // the loop start
 //   }
@@ -47,7 +47,7 @@ public:
   // 2 for a property that is not liveness, an unknown encoding or an
   // engine name the factory does not know; otherwise the wrapped engine's
   // answer.
-  int prove() override;
+  Verdict prove() override;
   // The wrapped engine's statistics; empty before the first prove.
   Stats get_stats() override;
   bool set_search_bound_callback(const SearchBoundCallback* callback) override;

@@ -2,7 +2,7 @@
 // parametric IC3, handing out that engine's blocking clauses.
 //
 //   tenic3::ParamIC3L2S e(opts, &model, justice_index);
-//   if (e.prove() == 1) e.get_final_invariant(&clauses);
+//   if (e.prove() == tenic3::Verdict::HOLDS) e.get_final_invariant(&clauses);
 #pragma once
 
 #include "tenic3/live/L2S.h"

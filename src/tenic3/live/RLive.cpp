@@ -66,11 +66,11 @@ RLive::RLive(const Options& opts, Model* m, std::uint64_t p)
 
 RLive::~RLive() = default;
 
-int RLive::prove() {
+Verdict RLive::prove() {
   if (prop >= model->properties().size() || model->properties()[prop].kind != Property::LIVENESS) {
     if (verbosity != 0)
       options.logger().out() << "RLive supports only liveness properties" << std::endl;
-    return 2;
+    return Verdict::UNDECIDED;
   }
   if (verbosity != 0) options.logger().out() << "proving via rlive" << std::endl;
   if (!factory) throw Prover::error("unknown SAT solver " + options.sat_solver);
@@ -107,7 +107,7 @@ int RLive::prove() {
   return do_prove();
 }
 
-int RLive::do_prove() {
+Verdict RLive::do_prove() {
   ScopedTimer timer(&times[PROVE_TIME]);
   loop_start = -2;
   cex.clear();
@@ -131,9 +131,9 @@ int RLive::do_prove() {
     data.reached.clear();
     if (verbosity == 1) options.logger().out() << "^" << std::flush;
     stack.emplace_back();
-    const int initial = prove_aux(*main_engine, times[INITIAL_PROVE_TIME], data, stack.back());
+    const Verdict initial = prove_aux(*main_engine, times[INITIAL_PROVE_TIME], data, stack.back());
     ++counters[NUM_INITIAL_PROVE_CHECKS];
-    if (initial != 0) {
+    if (initial != Verdict::VIOLATED) {
       if (verbosity == 1) options.logger().out() << std::endl;
       return initial;
     }
@@ -159,7 +159,7 @@ int RLive::do_prove() {
         if (stack[j].back() == r) {
           build_cex(j, stack);
           if (verbosity == 1) options.logger().out() << std::endl;
-          return 0;
+          return Verdict::VIOLATED;
         }
       std::vector<unsigned long> pruned;
       const bool dead = prune_dead(r, pruned);
@@ -184,12 +184,12 @@ int RLive::do_prove() {
       fresh.set_rlive(data);
       fresh.set_search_bound_callback(&fresh_cb);
       stack.emplace_back();
-      const int result = prove_aux(fresh, times[SEQUENCE_PROVE_TIME], data, stack.back());
-      if (result == 2) {
+      const Verdict result = prove_aux(fresh, times[SEQUENCE_PROVE_TIME], data, stack.back());
+      if (result == Verdict::UNDECIDED) {
         if (verbosity == 1) options.logger().out() << std::endl;
-        return 2;
+        return Verdict::UNDECIDED;
       }
-      if (result == 1) {
+      if (result == Verdict::HOLDS) {
         const unsigned long g = get_shoal(stack.back(), data);
         stack.pop_back();
         if (verbosity >= 3)
@@ -232,17 +232,18 @@ void RLive::do_reset(RLiveData& data, bool initial) {
   shoals_at_last_reset = counters[NUM_SHOALS];
 }
 
-int RLive::prove_aux(IC3& engine, double& total, RLiveData& data, Trace& out) {
+Verdict RLive::prove_aux(IC3& engine, double& total, RLiveData& data, Trace& out) {
   out.clear();
   ScopedTimer timer(&total);
   if (!data.reached.empty() && options.rlive_prove_bounded > 0 && prove_bounded(data, out))
-    return 0;
-  const int result = engine.prove();
-  if (result == 1) {
-    if (data.reached.empty()) return 1;
-    return engine.get_final_invariant(&out) ? 1 : 2;
+    return Verdict::VIOLATED;
+  const Verdict result = engine.prove();
+  if (result == Verdict::HOLDS) {
+    if (data.reached.empty()) return Verdict::HOLDS;
+    return engine.get_final_invariant(&out) ? Verdict::HOLDS : Verdict::UNDECIDED;
   }
-  if (result == 0) return engine.get_counterexample_trace(&out) == -2 ? 2 : 0;
+  if (result == Verdict::VIOLATED)
+    return engine.get_counterexample_trace(&out) == -2 ? Verdict::UNDECIDED : Verdict::VIOLATED;
   return result;
 }
 

@@ -11,8 +11,9 @@
 // prunes dead states and a bounded unrolling that finds short paths.
 //
 //   tenic3::RLive rlive(options, &model, prop);  // may add one latch to the model
-//   switch (rlive.prove()) {                     // 1 holds, 0 fails, 2 undecided
-//   case 0: loop = rlive.get_counterexample_trace(&trace); break;
+//   switch (rlive.prove()) {
+//   case tenic3::Verdict::VIOLATED: loop = rlive.get_counterexample_trace(&trace); break;
+//   default: break;
 //   }
 #pragma once
 
@@ -40,7 +41,7 @@ public:
   RLive(const RLive&) = delete;
   RLive& operator=(const RLive&) = delete;
 
-  int prove() override;
+  Verdict prove() override;
   Stats get_stats() override;
   // The main engine passes strictly increasing bounds on to it.
   bool set_search_bound_callback(const SearchBoundCallback* callback) override {
@@ -57,11 +58,12 @@ public:
   }
 
   // The steps of a run.
-  int do_prove();
+  Verdict do_prove();
   void do_reset(RLiveData& data, bool initial);
-  // 0 a path to a fair state was found (in `out`), 1 none (for a query
-  // from a reached state `out` holds the proof's clauses), 2 unknown.
-  int prove_aux(IC3& engine, double& total, RLiveData& data, Trace& out);
+  // VIOLATED a path to a fair state was found (in `out`), HOLDS none (for a
+  // query from a reached state `out` holds the proof's clauses), UNDECIDED
+  // unknown.
+  Verdict prove_aux(IC3& engine, double& total, RLiveData& data, Trace& out);
   // The region proved by the clauses, shrunk first when asked.
   unsigned long get_shoal(Clauses& clauses, RLiveData& data);
   // The lasso whose loop starts at the last step of stack[j].

@@ -3,9 +3,10 @@
 // out a counterexample trace or an inductive invariant.
 //
 //   std::unique_ptr<tenic3::Prover> p(tenic3::Prover::get("bmc", options, &model, 0));
-//   switch (p->prove()) {   // 1 holds, 0 fails, 2 undecided
-//   case 0: p->get_counterexample_trace(&trace); break;
-//   case 1: p->get_final_invariant(&invariant); break;
+//   switch (p->prove()) {
+//   case tenic3::Verdict::VIOLATED: p->get_counterexample_trace(&trace); break;
+//   case tenic3::Verdict::HOLDS: p->get_final_invariant(&invariant); break;
+//   case tenic3::Verdict::UNDECIDED: break;
 //   }
 //
 // Literals are AIG literals of the engine's model (bit 0: negation). A
@@ -23,6 +24,10 @@
 #include <vector>
 
 namespace tenic3 {
+
+// The answer of a proof, with the numbers of Session::prove and of the C
+// interface's tenic3_prove (which add -1 for an error).
+enum class Verdict : int { HOLDS = 0, VIOLATED = 1, UNDECIDED = 2 };
 
 class Model;
 class Options;
@@ -58,8 +63,7 @@ public:
 
   virtual ~Prover() = default;
 
-  // 1 the property holds, 0 it fails, 2 undecided.
-  virtual int prove() = 0;
+  virtual Verdict prove() = 0;
   virtual Stats get_stats() = 0;
   // Callbacks stay owned by the caller and must outlive the run; true when
   // the engine takes the callback.

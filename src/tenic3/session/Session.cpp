@@ -56,7 +56,7 @@ void Session::set_param_region_callback(std::unique_ptr<Prover::ParamRegionCallb
 
 // Whether -reduce-inv applies to the last prove: a safety property that holds.
 bool Session::reduces() const {
-  return last_result_ == 0 && options_.reduce_inv &&
+  return last_is(Verdict::HOLDS) && options_.reduce_inv &&
          model_.properties()[static_cast<size_t>(prop_index_)].kind == Property::SAFETY;
 }
 
@@ -114,7 +114,7 @@ int Session::checked_violation() {
     last_error_ = "internal error: the counterexample does not replay: " + fault;
     return last_result_ = -1;
   }
-  return last_result_ = 1;
+  return last_result_ = static_cast<int>(Verdict::VIOLATED);
 }
 
 int Session::prove(unsigned index) {
@@ -149,7 +149,7 @@ int Session::prove(unsigned index) {
         bounded.bmc_mindepth = 0;
         bounded.maxdepth = depth;
         prover_.reset(Prover::get("bmc", bounded, m, index));
-        if (prover_->prove() == 0) {
+        if (prover_->prove() == Verdict::VIOLATED) {
           work_model_ = std::make_unique<Model>(nullptr);
           m->copy_to(*work_model_);
           return checked_violation();
@@ -191,9 +191,9 @@ int Session::prove(unsigned index) {
     if (imported.size() == clause.size()) initial.push_back(std::move(imported));
   }
   prover_->set_initial_clauses(initial);
-  const int r = prover_->prove();
-  if (r == 0) return checked_violation();
-  last_result_ = r == 1 ? 0 : 2;
+  const Verdict r = prover_->prove();
+  if (r == Verdict::VIOLATED) return checked_violation();
+  last_result_ = static_cast<int>(r);
   return last_result_;
 }
 
@@ -203,13 +203,13 @@ const Prover::Clauses* Session::witness() {
     return nullptr;
   }
   witness_.clear();
-  if (last_result_ == 0 || last_result_ == 2) {
+  if (last_is(Verdict::HOLDS) || last_is(Verdict::UNDECIDED)) {
     if (!fetch_invariant()) return nullptr;
     if (reduces() && !reduce_witness(true)) {
       last_error_ = "error computing witness";
       return nullptr;
     }
-  } else if (last_result_ == 1) {
+  } else if (last_is(Verdict::VIOLATED)) {
     witness_ = trace_;
     cex_loop_ = trace_loop_;
   } else {
@@ -229,11 +229,11 @@ Prover::Clauses Session::to_loaded_model(Prover::Clauses clauses) const {
 }
 
 int Session::check_witness(const char* filename) {
-  if (last_result_ == 1) {
+  if (last_is(Verdict::VIOLATED)) {
     last_error_ = "counterexample checking has not been implemented yet";
     return -1;
   }
-  if (last_result_ != 0) {
+  if (!last_is(Verdict::HOLDS)) {
     last_error_ = "invalid prover state";
     return -1;
   }
@@ -294,7 +294,7 @@ int Session::check_witness(const char* filename) {
 }
 
 int Session::witness_to_aiger(std::ostream& out) {
-  if (last_result_ != 0) {
+  if (!last_is(Verdict::HOLDS)) {
     last_error_ = "invalid prover state";
     return -1;
   }

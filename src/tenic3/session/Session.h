@@ -66,8 +66,8 @@ public:
   void set_initial_clauses(Prover::Clauses clauses) { initial_clauses_ = std::move(clauses); }
 
   // Proves property `index` (below model().properties().size(), after init):
-  // 0 holds, 1 violated (the counterexample replays on the loaded model),
-  // 2 undecided, -1 error.
+  // the number of the engine's Verdict, 0 holds, 1 violated (the
+  // counterexample replays on the loaded model), 2 undecided; -1 error.
   int prove(unsigned index);
   // The verdict of the last prove (-1 before any or after an error).
   int result() const { return last_result_; }
@@ -115,6 +115,7 @@ private:
   bool initialized_ = false;
   unsigned maxvar_ = 0;
   int last_result_ = -1;
+  bool last_is(Verdict v) const { return last_result_ == static_cast<int>(v); }
   int prop_index_ = -1;
   Prover::Clauses witness_;
   int cex_loop_ = -2;

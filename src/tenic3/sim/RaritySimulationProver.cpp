@@ -29,15 +29,15 @@ bool RaritySimulationProver::model_has_constraints() const {
   return model_->constraint() != model_->aig_mgr->aig_true();
 }
 
-int RaritySimulationProver::prove() {
+Verdict RaritySimulationProver::prove() {
   ScopedTimer timer(&prove_time_);
-  if (model_has_constraints()) return 2;
+  if (model_has_constraints()) return Verdict::UNDECIDED;
   if (relenc_) try_relenc_optimization();
   sim_ = std::make_unique<RaritySimulation>(options_, model_);
-  if (model_->properties()[prop_index_].kind == Property::LIVENESS) return 2;
+  if (model_->properties()[prop_index_].kind == Property::LIVENESS) return Verdict::UNDECIDED;
   sim_->prop_index = static_cast<int>(prop_index_);
   sim_->simulate();
-  return sim_->cex_found ? 0 : 2;
+  return sim_->cex_found ? Verdict::VIOLATED : Verdict::UNDECIDED;
 }
 
 void RaritySimulationProver::try_relenc_optimization() {

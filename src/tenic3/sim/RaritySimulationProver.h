@@ -6,7 +6,7 @@
 // input takes it only while the guarding latch's next value is true.
 //
 //   tenic3::RaritySimulationProver p(options, &model, 0);
-//   if (p.prove() == 0) p.get_counterexample_trace(&trace);   // -1
+//   if (p.prove() == tenic3::Verdict::VIOLATED) p.get_counterexample_trace(&trace);   // -1
 //   tenic3::Stats s = p.get_stats();   // empty for a constrained model
 //
 // After a recoding the trace's literals belong to the prover's own model,
@@ -31,7 +31,7 @@ public:
   ~RaritySimulationProver() override;
 
   // 0 a counterexample was found, 2 otherwise. Called once.
-  int prove() override;
+  Verdict prove() override;
   Stats get_stats() override;
   int get_counterexample_trace(Trace* out) override;
   bool get_final_invariant(Clauses* out) override {

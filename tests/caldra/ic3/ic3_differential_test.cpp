@@ -25,7 +25,7 @@ struct RunCheck {
 
 int init_mode(qrx_ic3* engine, QrxEnc_ptr, int, void* data) {
   qrx_ic3_init(*engine, static_cast<RunCheck*>(data)->mode);
-  return 255;
+  return IC3_SMT_SETUP_INITIALISED;
 }
 
 qrx_term conjunction(qrx_env env, const std::vector<qrx_term>& terms) {

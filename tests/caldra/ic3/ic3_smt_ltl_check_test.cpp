@@ -180,8 +180,14 @@ TEST_F(Ic3LtlCheckTest, OptionsSelectTheLivenessAlgorithm) {
     opts.bmc_max_k = 3;
     ASSERT_EQ(Ic3_smt_check_ltl_property(env, prop(0), &opts, nullptr, nullptr), 0) << printed();
     EXPECT_EQ(Prop_get_status(prop(0)), c.status) << c.use_bmc << c.abstraction << c.l2s;
-    EXPECT_EQ(printed().find("Maximum bound reached\n") != std::string::npos,
-              c.status == Prop_Unchecked);
+    const std::string out = printed();
+    EXPECT_EQ(out.find("Maximum bound reached\n") != std::string::npos, c.status == Prop_Unchecked);
+    // The K of k-liveness is a bound of the engine's own, which names
+    // itself; the depth of BMC is the plain search bound, which does not.
+    EXPECT_EQ(out.find("The algorithm message is: \"exceeded maximum K for K-liveness: \"\n") !=
+                  std::string::npos,
+              c.status == Prop_Unchecked && !c.use_bmc)
+        << out;
     TearDown();
     SetUp();
   }

@@ -591,5 +591,36 @@ TEST(SoftFormula, SoftFormulaPoppedDoesNotMakeLaterChecksUnsat) {
     }
 }
 
+// A user's pop after a check that left the manager's own backtrack point
+// open takes away the user's point, also when the caller holds the
+// optimising environment as a plain environment: the assertion made after
+// the push is gone and no point stays open.
+TEST(SoftFormula, BacktrackPointsThroughTheBaseClassCloseTheManagersPointFirst) {
+  for (bool through_base : {false, true}) {
+    SCOPED_TRACE(through_base ? "qrx::Environment&" : "OptEnvironment&");
+    Fixture f;
+    qrx::Environment& base = *f.env;
+    const Term_* p = f.var("p", f.tm->get_bool_type());
+    const Term_* q = f.var("q", f.tm->get_bool_type());
+    f.env->assert_soft_formula(p, f.num(1), "a");
+    f.env->assert_optsearch(f.env->make_minimize(f.id("a"), "", false));
+    if (through_base)
+      base.push_backtrack_point();
+    else
+      f.env->push_backtrack_point();
+    f.env->assert_formula(q);
+    ASSERT_EQ(f.env->check(), 1);
+    ASSERT_TRUE(f.env->get_pb_manager()->pb_point_open());
+    if (through_base)
+      base.pop_backtrack_point();
+    else
+      f.env->pop_backtrack_point();
+    EXPECT_FALSE(f.env->get_pb_manager()->pb_point_open());
+    EXPECT_EQ(f.env->num_backtrack_points(), 0u);
+    f.env->assert_formula(f.tm->make_not(q));
+    EXPECT_EQ(f.env->check(), 1);
+  }
+}
+
 } // namespace
 } // namespace qrx_test

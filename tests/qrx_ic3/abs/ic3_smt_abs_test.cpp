@@ -1,6 +1,7 @@
 // IC3SmtAbs on small systems: its statistics and progress line, learnt
 // information carried to a second prover and determinism.
 #include "qrx/ic3/abs/IC3SmtAbs.h"
+#include "qrx/ic3/smt/IC3Smt.h"
 
 #include "qrx_ic3/abs/abs_stats.h"
 #include "qrx_ic3/smt/lin_families.h"
@@ -75,6 +76,23 @@ TEST(IC3SmtAbs, LearntInformationCarriesClausesAndPredicates) {
   EXPECT_EQ(stat(second.get_stats(), "num_refinements"), "0");
   EXPECT_GE(static_cast<std::size_t>(std::stoi(stat(second.get_stats(), "num_predicates"))),
             npreds);
+}
+
+// The learnt information of a prover without predicates (SMT IC3's
+// clauses) is taken as clauses alone, and the proof still holds; the
+// predicates of a later hand-over are those the prover found itself.
+TEST(IC3SmtAbs, LearntClausesOfAnotherKindOfProverAreTakenWithoutPredicates) {
+  Sys u(qrx_ic3_test::twocounter_family, 4, true);
+  qrx::ic3::IC3Smt first(&u.logger, &u.s.model, &u.opts);
+  ASSERT_EQ(first.prove(0), 0);
+  std::unique_ptr<Prover::LearntInfo> info(first.get_learnt_info());
+  ASSERT_NE(info, nullptr);
+  ASSERT_EQ(dynamic_cast<qrx::ic3::IC3SmtAbsLearntInfo*>(info.get()), nullptr);
+  IC3SmtAbs second(&u.logger, &u.s.model, &u.opts);
+  second.set_learnt_info(info.get());
+  ASSERT_EQ(second.prove(0), 0);
+  Cubes inv;
+  EXPECT_TRUE(second.get_final_invariant(&inv));
 }
 
 // Two runs on models built the same way give the same invariant or trace,

@@ -79,6 +79,7 @@ static void test_null_handle(void) {
   qrx_destroy_ic3(NULL);
   CHECK(qrx_ic3_prove(NULL, 0) == -1);
   CHECK(qrx_ic3_last_error_message(NULL) == NULL);
+  CHECK(qrx_ic3_no_answer_reason(NULL) == -1);
   CHECK(qrx_ic3_init(NULL, 0) == -1);
   CHECK(qrx_ic3_witness(NULL) == NULL);
   CHECK(qrx_ic3_stats(NULL) == NULL);
@@ -93,7 +94,8 @@ static void test_version(void) {
   const char* prefix = "qrxic3 version ";
   CHECK(v != NULL && strncmp(v, prefix, strlen(prefix)) == 0);
   qrx_free(v);
-  CHECK(strcmp(qrx_ic3_get_version_id(), "<UNKNOWN>") == 0);
+  /* The engine names the revision the solver names. */
+  CHECK(strcmp(qrx_ic3_get_version_id(), qrx_get_version_id()) == 0);
 }
 
 int main(void) {

@@ -291,8 +291,11 @@ TEST(QrxIc3Api, AProverWithoutAnAnswerLeavesStatsButNoWitness) {
   ASSERT_EQ(qrx_ic3_setopt(t.h, "ic3core.max_frames", "3"), 0);
   ASSERT_EQ(qrx_ic3_init(t.h, 0), 0);
   EXPECT_EQ(t.state().options.ic3core.max_frames, 3);
+  EXPECT_EQ(qrx_ic3_no_answer_reason(t.h), -1); // before any proof
   EXPECT_EQ(qrx_ic3_prove(t.h, 1), -4);
+  // The frame bound is no reason of the prover's own.
   EXPECT_EQ(t.error(), "selected algorithm returned unknown");
+  EXPECT_EQ(qrx_ic3_no_answer_reason(t.h), QRX_IC3_SEARCH_STOPPED);
   char** stats = qrx_ic3_stats(t.h);
   ASSERT_NE(stats, nullptr);
   for (char** s = stats; *s != nullptr; s += 2) {
@@ -373,11 +376,13 @@ TEST(QrxIc3Api, ATamperedCounterexampleIsRefusedUntilTheNextProof) {
   // counterexample they refuse leaves no answer.
   ASSERT_EQ(qrx_ic3_prove(t.h, 1), -4);
   EXPECT_EQ(t.error(), "invalid witness: the prover's answer is unknown");
+  EXPECT_EQ(qrx_ic3_no_answer_reason(t.h), QRX_IC3_PROVER_REASON);
   EXPECT_EQ(qrx_ic3_witness(t.h), nullptr);
   EXPECT_EQ(t.error(), "prover status is undef");
   tamper->on = false;
   EXPECT_EQ(qrx_ic3_witness(t.h), nullptr);
   ASSERT_EQ(qrx_ic3_prove(t.h, 1), 1);
+  EXPECT_EQ(qrx_ic3_no_answer_reason(t.h), -1); // an answer has no such reason
   qrx_term* w = qrx_ic3_witness(t.h);
   ASSERT_NE(w, nullptr) << t.error();
   EXPECT_EQ(steps_of(w).size(), 4u);

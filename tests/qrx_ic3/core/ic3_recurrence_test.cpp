@@ -277,8 +277,13 @@ TEST(IC3Recurrence, ASecondProveDoesNotRunTheInitialCheckAgain) {
     qrx::ic3::IC3SatCubeGeneralizer gencube;
     qrx::ic3::IC3SatCexHandler cex(init.factory);
     qrx::ic3::IC3SatCubeBlocker blocker;
-    qrx::ic3::IC3Core core(&logger, &sys.model, &opts, &init, &extract, &genmodel, &gencube, &cex,
-                           &blocker, nullptr, nullptr, nullptr, nullptr);
+    const qrx::ic3::IC3Modules modules{.initializer = &init,
+                                       .model_extractor = &extract,
+                                       .model_generalizer = &genmodel,
+                                       .cube_generalizer = &gencube,
+                                       .cex_handler = &cex,
+                                       .cube_blocker = &blocker};
+    qrx::ic3::IC3Core core(&logger, &sys.model, &opts, modules);
     RLiveQuery q(&sys.model, 0);
     if (with_source) q.set_source_state(state_cube(sys, 0));
     core.set_rlive_query(&q);

@@ -325,11 +325,11 @@ TEST(IC3SmtParam, ProgressSuffix) {
     qrx::ic3::IC3State st;
     st.opts = &opts;
     prover.cex_handler.state = &st;
-    prover.printer.init(&st);
+    prover.progress_printer.init(&st);
     prover.cex_handler.param_handler.num_regions = 3;
     prover.cex_handler.param_handler.num_traces = 2;
     logger("IC3") << qrx::loglevel(3);
-    prover.printer.print(&logger);
+    prover.progress_printer.print(&logger);
     EXPECT_EQ(out.str(), c.text);
   }
 }

@@ -5,6 +5,7 @@
 // refused. And the version text.
 #include "qrx/ic3/witness/WitnessChecker.h"
 
+#include "qrx/api/quorix.h"
 #include "qrx/ic3/unroll/Unroller.h"
 #include "qrx/simplification/StdTermSimplifier.h"
 #include "qrx_ic3/ic3_fixture.h"
@@ -232,11 +233,13 @@ TEST(WitnessChecker, WitnessesOfRewrittenModelsHoldAfterMappingBack) {
 
 TEST(Version, NamesTheEngineTheSolverAndTheLibraries) {
   const std::string v = qrx::ic3::get_version();
-  EXPECT_EQ(v.rfind("qrxic3 version <UNKNOWN> (", 0), 0u) << v;
+  const std::string id = qrx_get_version_id();
+  EXPECT_EQ(v.rfind("qrxic3 version " + id + " (", 0), 0u) << v;
   EXPECT_NE(v.find(", Quorix "), std::string::npos) << v;
   EXPECT_NE(v.find(", gmp "), std::string::npos) << v;
   EXPECT_EQ(v.substr(v.size() - 9), ", 64-bit)") << v;
-  EXPECT_EQ(qrx::ic3::get_version_id(), "<UNKNOWN>");
+  EXPECT_EQ(qrx::ic3::get_version_id(), id);
+  EXPECT_EQ(id.size(), 12u);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "tenic3/api/tenic3.h"
 #include "support/c_check.h"
 
+#include <ctype.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -344,7 +345,10 @@ static void test_options(void) {
   char* version = tenic3_get_version();
   CHECK(version != NULL && strncmp(version, "tenic3 version ", 15) == 0);
   tenic3_free(version);
-  CHECK(strcmp(tenic3_get_version_id(), "<UNKNOWN>") == 0);
+  const char* id = tenic3_get_version_id();
+  CHECK(id != NULL && strlen(id) == 12);
+  for (size_t k = 0; id && id[k]; ++k)
+    CHECK(isxdigit((unsigned char)id[k]));
 }
 
 /* What the library cannot do yet answers -1 with a message that says so. */

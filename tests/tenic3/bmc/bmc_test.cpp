@@ -18,6 +18,8 @@
 #include "tenic3/model/model_fixture.h"
 #include "tenic3/options/Options.h"
 
+using tenic3::Verdict;
+
 using tenic3::BMC;
 using tenic3::Model;
 using tenic3::Options;
@@ -93,13 +95,13 @@ TEST_P(BmcConfig, SafetyCounterexamplesReplay) {
     BMC bmc(options_for(GetParam(), 6), &m, 0);
     Trace trace;
     EXPECT_EQ(bmc.get_counterexample_trace(&trace), -2);
-    int r = bmc.prove();
+    Verdict r = bmc.prove();
     if (c.bound < 0) {
-      EXPECT_EQ(r, 2);
+      EXPECT_EQ(r, Verdict::UNDECIDED);
       EXPECT_EQ(bmc.get_counterexample_trace(&trace), -2);
       continue;
     }
-    ASSERT_EQ(r, 0);
+    ASSERT_EQ(r, Verdict::VIOLATED);
     ASSERT_EQ(bmc.get_counterexample_trace(&trace), -1);
     EXPECT_EQ(trace.size(), static_cast<size_t>(c.bound + 1));
     EXPECT_EQ(replay_safety(a.get(), a->bad[0].lit, trace), "");
@@ -116,7 +118,7 @@ TEST_P(BmcConfig, JusticeLassosReplay) {
       Model m(&o);
       ASSERT_TRUE(m.init_from_aiger(a.get()));
       BMC bmc(o, &m, 0);
-      ASSERT_EQ(bmc.prove(), 0);
+      ASSERT_EQ(bmc.prove(), Verdict::VIOLATED);
       Trace trace;
       int loop = bmc.get_counterexample_trace(&trace);
       ASSERT_GE(loop, 0);
@@ -127,7 +129,7 @@ TEST_P(BmcConfig, JusticeLassosReplay) {
   LoadedModel loaded = load_model(kNoLasso);
   Model& m = *loaded.model;
   BMC bmc(options_for(GetParam(), 8), &m, 0);
-  EXPECT_EQ(bmc.prove(), 2);
+  EXPECT_EQ(bmc.prove(), Verdict::UNDECIDED);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, BmcConfig, ::testing::ValuesIn(kConfigs),
@@ -180,7 +182,7 @@ TEST(Bmc, SearchLimits) {
     Bounds cb;
     EXPECT_TRUE(bmc.set_search_bound_callback(&cb));
     ::testing::internal::CaptureStdout();
-    EXPECT_EQ(bmc.prove(), 2);
+    EXPECT_EQ(bmc.prove(), Verdict::UNDECIDED);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.progress);
     EXPECT_EQ(stat(bmc, "reached_depth"), c.reached);
     EXPECT_EQ(cb.seen, c.checked);
@@ -198,7 +200,7 @@ TEST(Bmc, MinimumDepthSkipsShorterBounds) {
   o.set("-maxdepth", "9");
   BMC bmc(o, &m, 0);
   // The counter wraps: 3 again at bound 7.
-  ASSERT_EQ(bmc.prove(), 0);
+  ASSERT_EQ(bmc.prove(), Verdict::VIOLATED);
   Trace trace;
   bmc.get_counterexample_trace(&trace);
   EXPECT_EQ(trace.size(), 8u);
@@ -212,10 +214,10 @@ TEST(Bmc, StepwiseSearchAndHiddenVariables) {
   Options o;
   BMC bmc(o, &m, 0);
   for (int k = 0; k < 3; ++k)
-    EXPECT_NE(bmc.prove_step(), 0) << k;
-  EXPECT_EQ(bmc.prove_step(), 0);
+    EXPECT_NE(bmc.prove_step(), Verdict::VIOLATED) << k;
+  EXPECT_EQ(bmc.prove_step(), Verdict::VIOLATED);
   EXPECT_EQ(bmc.bound(), 4);
-  EXPECT_EQ(bmc.prove_step(), 0); // stays found, trace unchanged
+  EXPECT_EQ(bmc.prove_step(), Verdict::VIOLATED); // stays found, trace unchanged
   Trace trace, hidden;
   ASSERT_EQ(bmc.get_counterexample_trace(&trace), -1);
   ASSERT_EQ(trace.size(), 4u);
@@ -248,12 +250,12 @@ TEST(Bmc, StepwiseLassoSearchOverAGrowingModel) {
       added.push_back(v);
     };
     add_observer();
-    int r = 1;
-    while (r != 0 && bmc.bound() < 12) {
+    Verdict r = Verdict::UNDECIDED;
+    while (r != Verdict::VIOLATED && bmc.bound() < 12) {
       r = bmc.prove_step();
       add_observer();
     }
-    ASSERT_EQ(r, 0);
+    ASSERT_EQ(r, Verdict::VIOLATED);
     Trace trace;
     const int loop = bmc.get_counterexample_trace(&trace);
     EXPECT_EQ(replay_lasso(loaded.aig.get(), 0, trace, loop), "");
@@ -301,10 +303,10 @@ TEST(BmcGenerated, CounterexampleBoundsAgreeWithAbc) {
           o.set("-maxdepth", std::to_string(limit - 1));
           BMC bmc(o, &m, 0);
           if (frame < 0) {
-            EXPECT_EQ(bmc.prove(), 2);
+            EXPECT_EQ(bmc.prove(), Verdict::UNDECIDED);
             continue;
           }
-          ASSERT_EQ(bmc.prove(), 0);
+          ASSERT_EQ(bmc.prove(), Verdict::VIOLATED);
           Trace trace;
           ASSERT_EQ(bmc.get_counterexample_trace(&trace), -1);
           EXPECT_EQ(static_cast<int>(trace.size()), frame + 1);
@@ -329,12 +331,12 @@ TEST(BmcGenerated, JusticeLassos) {
       Options o;
       o.set("-maxdepth", "20");
       BMC bmc(o, &m, 1);
-      const int r = bmc.prove();
+      const Verdict r = bmc.prove();
       if (safe) {
-        EXPECT_EQ(r, 2);
+        EXPECT_EQ(r, Verdict::UNDECIDED);
         continue;
       }
-      ASSERT_EQ(r, 0);
+      ASSERT_EQ(r, Verdict::VIOLATED);
       Trace trace;
       const int loop = bmc.get_counterexample_trace(&trace);
       EXPECT_EQ(replay_lasso(g.aig.get(), 0, trace, loop), "");

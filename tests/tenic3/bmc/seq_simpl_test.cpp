@@ -22,6 +22,8 @@
 #include "tenic3/options/Options.h"
 #include "tenic3/prover/Prover.h"
 
+using tenic3::Verdict;
+
 using tenic3::AigManager;
 using tenic3::Model;
 using tenic3::Options;
@@ -62,7 +64,7 @@ std::vector<Case> fixtures() {
 // decomposition is proposed, BMC over the skipped steps of the simplified
 // model first; then the decomposition and the engine on a copy.
 struct SimplRun {
-  int result = 2;
+  Verdict result = Verdict::UNDECIDED;
   Prover::Trace trace; // completed, over the loaded model
   int loop = -2;
   // The loaded model, whose manager the trace's literals point into.
@@ -88,22 +90,22 @@ SimplRun run_simplified(aiger* aig, const std::string& engine,
   if (simpl.get_td_depth() > 0) {
     tenic3::BMC bmc(opts, &simplified, 0);
     bmc.max_depth = simpl.get_td_depth();
-    if (bmc.prove() == 0) {
+    if (bmc.prove() == Verdict::VIOLATED) {
       loop = bmc.get_counterexample_trace(&cex);
-      run.result = 0;
+      run.result = Verdict::VIOLATED;
     }
   }
-  if (run.result != 0) {
+  if (run.result != Verdict::VIOLATED) {
     simpl.td().copy_to(copy);
     std::unique_ptr<Prover> p(Prover::get(engine, opts, &copy, 0));
     run.result = p->prove();
-    if (run.result == 0) loop = p->get_counterexample_trace(&cex);
+    if (run.result == Verdict::VIOLATED) loop = p->get_counterexample_trace(&cex);
   }
-  if (run.result == 0) simpl.get_trace(0, cex, loop, &run.trace, run.loop);
+  if (run.result == Verdict::VIOLATED) simpl.get_trace(0, cex, loop, &run.trace, run.loop);
   return run;
 }
 
-int run_plain(aiger* aig, const std::string& engine, const std::vector<std::string>& args) {
+Verdict run_plain(aiger* aig, const std::string& engine, const std::vector<std::string>& args) {
   Options opts;
   opts.parse(args);
   Model m(&opts);
@@ -116,19 +118,20 @@ TEST(SeqSimplTest, SimplifiedModelsGiveTheAnswersOfTheLoadedModel) {
   struct Model_ {
     std::string name;
     test_support::Aiger aig;
-    int expected; // 1 holds, 0 fails
+    Verdict expected;
   };
   std::vector<Model_> models;
   for (const Case& c : fixtures()) {
     test_support::Aiger a = read_aiger_text(c.text);
-    const int r = run_plain(a.get(), "ic3", {});
+    const Verdict r = run_plain(a.get(), "ic3", {});
     models.push_back({c.name, std::move(a), r});
   }
   for (const std::string& family : test_support::model_families())
     for (bool safe : {true, false})
       for (unsigned n : {3u, 5u}) {
         test_support::GeneratedModel g = test_support::generate(family, n, safe, false);
-        models.push_back({family + " " + std::to_string(n), std::move(g.aig), safe ? 1 : 0});
+        models.push_back({family + " " + std::to_string(n), std::move(g.aig),
+                          safe ? Verdict::HOLDS : Verdict::VIOLATED});
       }
   for (Model_& m : models)
     for (const char* simpl : {"0", "1", "2", "3"})
@@ -140,12 +143,12 @@ TEST(SeqSimplTest, SimplifiedModelsGiveTheAnswersOfTheLoadedModel) {
                                                  "-simpl-ve-sat", sat,   "-maxdepth", "12"};
           SCOPED_TRACE(m.name + " -simpl " + simpl + " -simpl-td " + td + " " + engine);
           const SimplRun r = run_simplified(m.aig.get(), engine, args);
-          if (std::string(engine) == "bmc" && r.result == 2) {
-            EXPECT_EQ(m.expected, 1);
+          if (std::string(engine) == "bmc" && r.result == Verdict::UNDECIDED) {
+            EXPECT_EQ(m.expected, Verdict::HOLDS);
             continue;
           }
           ASSERT_EQ(r.result, m.expected);
-          if (r.result != 0) continue;
+          if (r.result != Verdict::VIOLATED) continue;
           EXPECT_EQ(r.loop, -1);
           std::string steps;
           for (const auto& step : r.trace)
@@ -227,7 +230,7 @@ TEST(SeqSimplTest, DecompositionKeepsOrRevertsAndTracesGetTheirPrefix) {
   Model copy(&opts);
   m.copy_to(copy);
   std::unique_ptr<Prover> p(Prover::get("bmc", opts, &copy, 0));
-  ASSERT_EQ(p->prove(), 0);
+  ASSERT_EQ(p->prove(), Verdict::VIOLATED);
   Prover::Trace cex, full;
   int loop = p->get_counterexample_trace(&cex), full_loop = 0;
   simpl.get_trace(0, cex, loop, &full, full_loop);
@@ -293,13 +296,13 @@ TEST(SeqSimplTest, LivenessLassosAreClosedOnTheLoadedModel) {
     Model copy(&opts);
     m.copy_to(copy);
     std::unique_ptr<Prover> p(Prover::get(engine, opts, &copy, 0));
-    const int result = p->prove();
+    const Verdict result = p->prove();
     Prover::Trace cex, full;
     const int loop = p->get_counterexample_trace(&cex);
     int full_loop = -3;
-    if (result == 0) simpl.get_trace(0, cex, loop, &full, full_loop);
+    if (result == Verdict::VIOLATED) simpl.get_trace(0, cex, loop, &full, full_loop);
     const std::string out = testing::internal::GetCapturedStdout();
-    ASSERT_EQ(result, 0) << out;
+    ASSERT_EQ(result, Verdict::VIOLATED) << out;
     ASSERT_EQ(copy.statevars().size(), 1u);
     ASSERT_GE(loop, 0);
     EXPECT_GT(full.size(), cex.size());

@@ -20,6 +20,8 @@
 #include "tenic3/prover/Prover.h"
 #include "tenic3/sim/RaritySimulationProver.h"
 
+using tenic3::Verdict;
+
 using tenic3::Model;
 using tenic3::Options;
 using tenic3::Prover;
@@ -36,7 +38,7 @@ TEST(ProverFactory, MakesBmcAndNamesTheRest) {
 
   std::unique_ptr<Prover> bmc(Prover::get("bmc", o, &m, 0));
   ASSERT_NE(dynamic_cast<tenic3::BMC*>(bmc.get()), nullptr);
-  EXPECT_EQ(bmc->prove(), 2);
+  EXPECT_EQ(bmc->prove(), Verdict::UNDECIDED);
   tenic3::Stats stats = bmc->get_stats();
   ASSERT_FALSE(stats.empty());
   EXPECT_EQ(stats[0], std::make_pair(std::string("reached_depth"), std::string("11")));
@@ -44,12 +46,12 @@ TEST(ProverFactory, MakesBmcAndNamesTheRest) {
   // The latch never becomes 1: IC3 proves it.
   std::unique_ptr<Prover> ic3(Prover::get("ic3", o, &m, 0));
   ASSERT_NE(dynamic_cast<tenic3::IC3*>(ic3.get()), nullptr);
-  EXPECT_EQ(ic3->prove(), 1);
+  EXPECT_EQ(ic3->prove(), Verdict::HOLDS);
 
   // So does IC3 over the localisation abstraction.
   std::unique_ptr<Prover> aic3(Prover::get("aic3", o, &m, 0));
   ASSERT_NE(dynamic_cast<tenic3::AbsIC3*>(aic3.get()), nullptr);
-  EXPECT_EQ(aic3->prove(), 1);
+  EXPECT_EQ(aic3->prove(), Verdict::HOLDS);
 
   // The other listed names are engines not built yet: no engine, no
   // exception, as for a name outside the list.

@@ -22,6 +22,8 @@
 #include "tenic3/model/model_fixture.h"
 #include "tenic3/options/Options.h"
 
+using tenic3::Verdict;
+
 using tenic3::AbsIC3;
 using tenic3::AigManager;
 using tenic3::Cube;
@@ -48,11 +50,11 @@ const std::vector<std::vector<std::string>>& settings() {
 }
 
 TEST(AbsIC3Test, GeneratedFamiliesUnderBothRefinements) {
-  for_each_generated_model({3u, 4u, 6u}, [](test_support::GeneratedModel& g, int expected) {
+  for_each_generated_model({3u, 4u, 6u}, [](test_support::GeneratedModel& g, Verdict expected) {
     for (const auto& args : settings()) {
       const EngineRun r = run_engine("aic3", g.aig.get(), args);
       expect_checked_answer(r, expected, joined(args));
-      if (r.result == 0) {
+      if (r.result == Verdict::VIOLATED) {
         EXPECT_GT(static_cast<int>(r.trace.size()), g.bad_frame);
       }
     }
@@ -61,7 +63,7 @@ TEST(AbsIC3Test, GeneratedFamiliesUnderBothRefinements) {
 
 TEST(AbsIC3Test, AgreesWithAbcPdr) {
   const bool ran =
-      for_each_family_with_pdr({5u, 8u}, [](test_support::GeneratedModel& g, int expected) {
+      for_each_family_with_pdr({5u, 8u}, [](test_support::GeneratedModel& g, Verdict expected) {
         for (const char* ref : {"1", "0"})
           for (const char* seed : {"1", "42"}) {
             const std::vector<std::string> args = {"-aic3-ref-bmc", ref, "-seed", seed};
@@ -80,7 +82,7 @@ TEST(AbsIC3Test, AbstractionLeavesOutLatchesThePropertyDoesNotNeed) {
       SCOPED_TRACE(std::string("ref-bmc ") + ref + " fifo " + std::to_string(n));
       test_support::GeneratedModel g = test_support::generate("fifo", n, true, false);
       const EngineRun r = run_engine("aic3", g.aig.get(), {"-aic3-ref-bmc", ref});
-      ASSERT_EQ(r.result, 1);
+      ASSERT_EQ(r.result, Verdict::HOLDS);
       const unsigned latches = g.aig->num_latches;
       const unsigned lowest = std::stoul(r.stat("min_refinement_vars"));
       const unsigned highest = std::stoul(r.stat("max_refinement_vars"));
@@ -209,7 +211,7 @@ TEST(AbsIC3Test, CounterexamplesReplayUnderLookAhead) {
         test_support::GeneratedModel g = test_support::generate(family, 7, false, false);
         const EngineRun r =
             run_engine("aic3", g.aig.get(), {"-ic3-unroll", unroll, "-aic3-ref-bmc", ref});
-        ASSERT_EQ(r.result, 0);
+        ASSERT_EQ(r.result, Verdict::VIOLATED);
         EXPECT_EQ(r.loop, -1);
         EXPECT_EQ(r.replay, "");
         EXPECT_GE(static_cast<int>(r.trace.size()), g.bad_frame + 1);
@@ -301,7 +303,7 @@ TEST(AbsIC3Test, LivenessByKLiveness) {
           Model model(&opts);
           ASSERT_TRUE(model.init_from_aiger(g.aig.get()));
           std::unique_ptr<tenic3::Prover> e(tenic3::Prover::get("aic3", opts, &model, 0));
-          ASSERT_EQ(e->prove(), recurring ? 0 : 1);
+          ASSERT_EQ(e->prove(), recurring ? Verdict::VIOLATED : Verdict::HOLDS);
           tenic3::Prover::Trace trace;
           const int loop = e->get_counterexample_trace(&trace);
           if (recurring) {

@@ -21,7 +21,7 @@
 namespace tenic3_test {
 
 struct EngineRun {
-  int result = -1;
+  tenic3::Verdict result = tenic3::Verdict::UNDECIDED;
   int loop = -2;
   tenic3::Prover::Trace trace;
   tenic3::Prover::Clauses invariant;
@@ -81,29 +81,30 @@ inline EngineRun run_engine(const std::string& name, aiger* aig,
 
 // The answer is `expected`, and what the run hands out passes its check:
 // the trace of a failure replays, the invariant of a proof is accepted.
-inline void expect_checked_answer(const EngineRun& r, int expected, const std::string& label) {
+inline void expect_checked_answer(const EngineRun& r, tenic3::Verdict expected,
+                                  const std::string& label) {
   EXPECT_EQ(r.result, expected) << label;
-  if (r.result == 0) {
+  if (r.result == tenic3::Verdict::VIOLATED) {
     EXPECT_EQ(r.loop, -1) << label;
     EXPECT_EQ(r.replay, "") << label;
-  } else if (r.result == 1) {
+  } else if (r.result == tenic3::Verdict::HOLDS) {
     EXPECT_EQ(r.loop, -2) << label;
     EXPECT_EQ(r.invariant_check, "") << label;
   }
 }
 
 // Calls check(model, answer) for every generated family, safe and unsafe,
-// at each size (answer 1 for a safe model, 0 for an unsafe one), under a
+// at each size (HOLDS for a safe model, VIOLATED for an unsafe one), under a
 // trace that names the model.
-inline void
-for_each_generated_model(const std::vector<unsigned>& sizes,
-                         const std::function<void(test_support::GeneratedModel&, int)>& check) {
+inline void for_each_generated_model(
+    const std::vector<unsigned>& sizes,
+    const std::function<void(test_support::GeneratedModel&, tenic3::Verdict)>& check) {
   for (const std::string& family : test_support::model_families())
     for (bool safe : {true, false})
       for (unsigned n : sizes) {
         SCOPED_TRACE(family + " " + std::to_string(n) + (safe ? " safe" : " unsafe"));
         test_support::GeneratedModel g = test_support::generate(family, n, safe, false);
-        check(g, safe ? 1 : 0);
+        check(g, safe ? tenic3::Verdict::HOLDS : tenic3::Verdict::VIOLATED);
       }
 }
 

@@ -20,6 +20,8 @@
 #include "tenic3/model/model_fixture.h"
 #include "tenic3/options/Options.h"
 
+using tenic3::Verdict;
+
 using tenic3::AigManager;
 using tenic3::Cube;
 using tenic3::FrameCube;
@@ -310,7 +312,7 @@ std::map<std::string, std::string> proof_stats(aiger* aig, const std::vector<std
   Model model(&opts);
   EXPECT_TRUE(model.init_from_aiger(aig));
   IC3 ic3(opts, &model, 0);
-  EXPECT_EQ(ic3.prove(), 1);
+  EXPECT_EQ(ic3.prove(), Verdict::HOLDS);
   std::map<std::string, std::string> stats;
   for (const auto& [name, value] : ic3.get_stats())
     stats[name] = value;

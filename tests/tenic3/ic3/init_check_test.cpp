@@ -12,6 +12,8 @@
 #include "tenic3/model/model_fixture.h"
 #include "tenic3/options/Options.h"
 
+using tenic3::Verdict;
+
 using tenic3::IC3;
 using tenic3::Model;
 using tenic3::Options;
@@ -90,7 +92,7 @@ TEST(IC3InitCheckTest, ViolationNeedsTheConstraintOnlyUpToItsStep) {
     ASSERT_EQ(tenic3::IC3TestAccess::trace(ic3).size(), 1u);
     EXPECT_EQ(replay_safety(l.aig.get(), l.aig->bad[0].lit, tenic3::IC3TestAccess::trace(ic3)), "");
     IC3 run(opts, l.model.get(), 0);
-    EXPECT_EQ(run.prove(), 0);
+    EXPECT_EQ(run.prove(), Verdict::VIOLATED);
   }
 }
 

@@ -20,6 +20,8 @@
 #include "tenic3/model/model_fixture.h"
 #include "tenic3/options/Options.h"
 
+using tenic3::Verdict;
+
 using tenic3::AigManager;
 using tenic3::InvariantReducer;
 using tenic3::Model;
@@ -53,7 +55,7 @@ TEST(InvariantReducerTest, ReducedInvariantsPassTheIndependentCheck) {
           Model model(&opts);
           ASSERT_TRUE(model.init_from_aiger(g.aig.get()));
           std::unique_ptr<Prover> ic3(Prover::get("ic3", opts, &model, 0));
-          ASSERT_EQ(ic3->prove(), 1);
+          ASSERT_EQ(ic3->prove(), Verdict::HOLDS);
           Prover::Clauses clauses;
           ASSERT_TRUE(ic3->get_final_invariant(&clauses));
           InvariantReducer reducer(opts, &model);

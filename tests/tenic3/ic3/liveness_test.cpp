@@ -22,6 +22,8 @@
 #include "tenic3/options/Options.h"
 #include "tenic3/prover/Prover.h"
 
+using tenic3::Verdict;
+
 using tenic3::AigManager;
 using tenic3::IC3;
 using tenic3::KLivenessCounter;
@@ -35,7 +37,7 @@ namespace {
 // What a run on property `index` leaves, read while its model exists (the
 // literals of `trace` and `counter_latches` are only compared afterwards).
 struct LiveOutcome {
-  int result;
+  Verdict result;
   Prover::Trace trace;
   std::vector<std::map<unsigned, bool>> values; // the trace by variable index
   int loop;
@@ -66,7 +68,7 @@ LiveOutcome run_live(aiger* aig, unsigned index, const std::vector<std::string>&
       if (counter.count(AigManager::aig_positive(l))) ++o.foreign;
   }
   const unsigned justice = index - aig->num_bad;
-  o.replay = o.result == 0 ? replay_lasso(aig, justice, o.trace, o.loop) : "";
+  o.replay = o.result == Verdict::VIOLATED ? replay_lasso(aig, justice, o.trace, o.loop) : "";
   return o;
 }
 
@@ -136,7 +138,7 @@ TEST(IC3LivenessTest, RecurringSignalGivesALassoWithoutCounterLatches) {
       test_support::Aiger aig =
           n == 0 ? test_support::aiger_from_text(toggle) : test_support::make_pulse(n, true).aig;
       const LiveOutcome o = run_live(aig.get(), 0, {"-ic3-unroll", unroll});
-      ASSERT_EQ(o.result, 0);
+      ASSERT_EQ(o.result, Verdict::VIOLATED);
       EXPECT_GE(o.loop, 0);
       EXPECT_EQ(o.replay, "");
       EXPECT_EQ(o.foreign, 0u);
@@ -146,7 +148,7 @@ TEST(IC3LivenessTest, RecurringSignalGivesALassoWithoutCounterLatches) {
   // Without the companion BMC nothing refutes it: k grows to the bound.
   test_support::Aiger aig = test_support::aiger_from_text(toggle);
   const LiveOutcome o = run_live(aig.get(), 0, {"-ic3-klive-bmc", "0", "-ic3-klive-max", "5"});
-  EXPECT_EQ(o.result, 2);
+  EXPECT_EQ(o.result, Verdict::UNDECIDED);
   EXPECT_EQ(stat(o.stats, "live_reached_k"), "5");
   EXPECT_EQ(o.loop, -2);
 }
@@ -157,11 +159,12 @@ TEST(IC3LivenessTest, SettlingSignalIsProvedWithKItsPulseCount) {
   struct Case {
     unsigned n;
     const char* max;
-    int result;
+    Verdict result;
     unsigned k;
   };
-  const Case cases[] = {{1, "0", 1, 1}, {2, "0", 1, 2}, {4, "0", 1, 4},
-                        {3, "3", 1, 3}, {4, "3", 2, 3}, {6, "1", 2, 1}};
+  const Verdict holds = Verdict::HOLDS, undecided = Verdict::UNDECIDED;
+  const Case cases[] = {{1, "0", holds, 1}, {2, "0", holds, 2},     {4, "0", holds, 4},
+                        {3, "3", holds, 3}, {4, "3", undecided, 3}, {6, "1", undecided, 1}};
   for (const Case& c : cases)
     for (const char* unroll : {"0", "4"}) {
       SCOPED_TRACE("n " + std::to_string(c.n) + " max " + c.max + " unroll " + unroll);
@@ -206,7 +209,7 @@ TEST(IC3LivenessTest, AgreesWithAnExplicitStateSearch) {
       SCOPED_TRACE(name + joined);
       const unsigned index = aig->num_bad;
       const LiveOutcome o = run_live(aig.get(), index, args);
-      ASSERT_EQ(o.result, expected_violation ? 0 : 1);
+      ASSERT_EQ(o.result, expected_violation ? Verdict::VIOLATED : Verdict::HOLDS);
       if (expected_violation) {
         EXPECT_EQ(o.replay, "");
         EXPECT_EQ(o.foreign, 0u);
@@ -234,7 +237,7 @@ TEST(IC3LivenessTest, RandomCircuitsAgreeWithAnExplicitStateSearch) {
     for (const char* unroll : {"0", "2"}) {
       SCOPED_TRACE(text + "unroll " + unroll);
       const LiveOutcome o = run_live(aig.get(), aig->num_bad, {"-ic3-unroll", unroll});
-      ASSERT_EQ(o.result, expected ? 0 : 1);
+      ASSERT_EQ(o.result, expected ? Verdict::VIOLATED : Verdict::HOLDS);
       if (expected) {
         EXPECT_EQ(o.replay, "");
       }
@@ -269,11 +272,11 @@ TEST(IC3LivenessTest, InvariantsOfProofsHoldByEnumeration) {
       ASSERT_TRUE(model.init_from_aiger(aig.get()));
       IC3 ic3(opts, &model, aig->num_bad);
       testing::internal::CaptureStdout();
-      const int result = ic3.prove();
+      const Verdict result = ic3.prove();
       Prover::Clauses inv;
       const bool has_invariant = ic3.get_final_invariant(&inv);
       const std::string out = testing::internal::GetCapturedStdout();
-      ASSERT_EQ(result, 1);
+      ASSERT_EQ(result, Verdict::HOLDS);
       ASSERT_TRUE(has_invariant);
       if (out.find("completing final invariant with sub-IC3 call...") != std::string::npos)
         ++completed;
@@ -307,7 +310,7 @@ TEST(IC3LivenessTest, FrameReportAndStatistics) {
   testing::internal::CaptureStdout();
   const LiveOutcome o = run_live(g.aig.get(), 0, {"-verb", "1", "-ic3-unroll", "0"});
   const std::string out = testing::internal::GetCapturedStdout();
-  ASSERT_EQ(o.result, 1);
+  ASSERT_EQ(o.result, Verdict::HOLDS);
   EXPECT_NE(out.find(" (2)\n"), std::string::npos) << out;
   EXPECT_EQ(out.find(" (3)\n"), std::string::npos) << out;
   EXPECT_EQ(o.stats.at(1).first, "num_solve_calls");

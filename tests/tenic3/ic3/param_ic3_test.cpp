@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+using tenic3::Verdict;
+
 using tenic3::AigManager;
 using tenic3::Options;
 using tenic3::ParamIC3;
@@ -85,7 +87,7 @@ TEST(ParamIC3, RegionsAndSafeSpaceAgreeWithBruteForce) {
         all_bad = all_bad && b;
       // When every valuation is bad, blocking them all leaves no initial
       // state: a counterexample.
-      ASSERT_EQ(e->prove(), all_bad && mode.bound < 0 ? 0 : 1);
+      ASSERT_EQ(e->prove(), all_bad && mode.bound < 0 ? Verdict::VIOLATED : Verdict::HOLDS);
       EXPECT_EQ(m.constraint(), constraint) << "the model's constraint is restored";
       Clauses clauses;
       ASSERT_TRUE(e->get_final_invariant(&clauses));
@@ -107,7 +109,7 @@ TEST(ParamIC3, ViolationNoValuationAvoidsIsACounterexample) {
       std::mt19937 rng(seed);
       ParamFamily f = tenic3_test::make_param_family(rng, 3, true, true);
       ParamRun s = make_param_run("paramic3", f, 0, {"-paramic3-monotonic", monotonic});
-      EXPECT_EQ(s.e->prove(), 0);
+      EXPECT_EQ(s.e->prove(), Verdict::VIOLATED);
       Prover::Trace trace;
       EXPECT_EQ(s.e->get_counterexample_trace(&trace), -1);
       EXPECT_FALSE(trace.empty());
@@ -124,7 +126,7 @@ TEST(ParamIC3, LayeredRunWithWholeSpaceBadGivesItsCounterexample) {
       ParamFamily f = tenic3_test::make_param_family(rng, 3, true, true);
       ParamRun s = make_param_run(
           "paramic3", f, 0, {"-paramic3-monotonic", "1", "-paramic3-monotonic-layering", layering});
-      EXPECT_EQ(s.e->prove(), 0);
+      EXPECT_EQ(s.e->prove(), Verdict::VIOLATED);
       Prover::Trace trace;
       EXPECT_EQ(s.e->get_counterexample_trace(&trace), -1);
       EXPECT_FALSE(trace.empty());
@@ -151,9 +153,9 @@ TEST(ParamIC3, WithoutParametersAnswersLikeIc3) {
       f.params_list.clear();
       const int r = qrx_ic3_test::run_forked(120, [&] {
         ParamRun s = make_param_run("paramic3", f, 0, modes[mode]);
-        return s.e->prove();
+        return static_cast<int>(s.e->prove());
       });
-      EXPECT_EQ(r, any_bad ? 0 : 1);
+      EXPECT_EQ(r, static_cast<int>(any_bad ? Verdict::VIOLATED : Verdict::HOLDS));
     }
 }
 
@@ -216,7 +218,7 @@ TEST(ParamIC3, RefusingCallbackStopsTheSearch) {
       ASSERT_FALSE(e.clauses.empty());
       EXPECT_EQ(e.clauses.back(), rec.regions.front());
     } else {
-      EXPECT_EQ(e.prove(), 1);
+      EXPECT_EQ(e.prove(), Verdict::HOLDS);
       Clauses clauses;
       e.get_final_invariant(&clauses);
       EXPECT_TRUE(clauses.empty()) << "an interrupted layer hands nothing on";
@@ -330,9 +332,9 @@ TEST(ParamIC3, ProbabilityErrorBoundEndsLayering) {
                                "-paramic3-monotonic-layering", "1", "-verb", "1"});
   ParamIC3& e = static_cast<ParamIC3&>(*s.e);
   testing::internal::CaptureStdout();
-  const int r = e.prove();
+  const Verdict r = e.prove();
   const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(r, 1);
+  EXPECT_EQ(r, Verdict::HOLDS);
   EXPECT_NE(out.find("lprob: current = 1.0000000000e-01"), std::string::npos) << out;
   EXPECT_NE(out.find("reached bound on the probability error (1000.000)"), std::string::npos)
       << out;

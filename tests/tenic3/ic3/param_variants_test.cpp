@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+using tenic3::Verdict;
+
 using tenic3::AigManager;
 using tenic3::Options;
 using tenic3::Prover;
@@ -60,7 +62,7 @@ TEST(ParamBMC, GenericModeAgreesWithBruteForce) {
       ParamRun r = make_param_run("parambmc", f, 0, options);
       Recorder rec;
       ASSERT_TRUE(r.e->set_param_region_callback(&rec));
-      ASSERT_EQ(r.e->prove(), 2);
+      ASSERT_EQ(r.e->prove(), Verdict::UNDECIDED);
       Clauses clauses;
       ASSERT_TRUE(r.e->get_final_invariant(&clauses));
       tenic3_test::expect_synthesis(f, f.bad_points(), rec.regions, clauses, mode.bound);
@@ -88,7 +90,8 @@ TEST(ParamBMC, BadInitialStatesAreBlockedOneByOne) {
                                   {"-parambmc-maxdepth", "4", "-bmc-incr-unroll", incremental});
       Recorder rec;
       r.e->set_param_region_callback(&rec);
-      EXPECT_EQ(r.e->prove(), std::string(algorithm) == "parambmc" ? 2 : 1);
+      EXPECT_EQ(r.e->prove(),
+                std::string(algorithm) == "parambmc" ? Verdict::UNDECIDED : Verdict::HOLDS);
       Clauses clauses;
       r.e->get_final_invariant(&clauses);
       tenic3_test::expect_synthesis(f, bad, rec.regions, clauses, -1);
@@ -109,7 +112,7 @@ TEST(ParamBMC, StopsWithACounterexample) {
   std::mt19937 rng(3);
   ParamFamily always = tenic3_test::make_param_family(rng, 3, true, true);
   ParamRun r = make_param_run("parambmc", always, 0, {"-paramic3-monotonic", "1"});
-  EXPECT_EQ(r.e->prove(), 0);
+  EXPECT_EQ(r.e->prove(), Verdict::VIOLATED);
   Prover::Trace trace;
   EXPECT_EQ(r.e->get_counterexample_trace(&trace), -1);
   EXPECT_FALSE(trace.empty());
@@ -119,7 +122,7 @@ TEST(ParamBMC, StopsWithACounterexample) {
   Recorder rec;
   rec.stop_after = 1;
   refused.e->set_param_region_callback(&rec);
-  EXPECT_EQ(refused.e->prove(), 0);
+  EXPECT_EQ(refused.e->prove(), Verdict::VIOLATED);
   Clauses clauses;
   refused.e->get_final_invariant(&clauses);
   ASSERT_EQ(clauses.size(), 1u);
@@ -141,7 +144,7 @@ TEST(ParamBMC, LayeringModeFindsSmallestCutSetsFirst) {
   tenic3::ParamBMC bmc(o, &m, 0, true);
   Recorder rec;
   bmc.set_param_region_callback(&rec);
-  EXPECT_EQ(bmc.prove(), 2);
+  EXPECT_EQ(bmc.prove(), Verdict::UNDECIDED);
   ASSERT_EQ(rec.regions.size(), 3u);
   EXPECT_EQ(rec.regions[0].size(), 1u);
   Clauses clauses;
@@ -176,7 +179,7 @@ TEST(ParamBMCIC3, SynthesisesWithBmcThenIc3) {
       bool all_bad = true;
       for (char b : bad)
         all_bad = all_bad && b;
-      ASSERT_EQ(r.e->prove(), all_bad ? 0 : 1);
+      ASSERT_EQ(r.e->prove(), all_bad ? Verdict::VIOLATED : Verdict::HOLDS);
       EXPECT_EQ(r.m->constraint(), constraint) << "the model's constraint is restored";
       if (all_bad) continue;
       Clauses clauses;
@@ -204,7 +207,7 @@ TEST(ParamIC3L2S, SynthesisesForALivenessProperty) {
     ParamRun r = make_param_run("l2s-paramic3", f, 1, {});
     Recorder rec;
     EXPECT_FALSE(r.e->set_param_region_callback(&rec)) << "the callback is refused";
-    ASSERT_EQ(r.e->prove(), all_bad ? 0 : 1);
+    ASSERT_EQ(r.e->prove(), all_bad ? Verdict::VIOLATED : Verdict::HOLDS);
     if (all_bad) continue;
     Clauses clauses;
     ASSERT_TRUE(r.e->get_final_invariant(&clauses));
@@ -216,7 +219,7 @@ TEST(ParamIC3L2S, SynthesisesForALivenessProperty) {
   std::mt19937 rng(1);
   ParamFamily f = tenic3_test::make_param_family(rng, 3, false, false, 2, true);
   ParamRun r = make_param_run("l2s-paramic3", f, 0, {});
-  EXPECT_EQ(r.e->prove(), 2);
+  EXPECT_EQ(r.e->prove(), Verdict::UNDECIDED);
   Clauses clauses;
   EXPECT_FALSE(r.e->get_final_invariant(&clauses));
 }

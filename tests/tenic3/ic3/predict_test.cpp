@@ -18,6 +18,8 @@
 #include "tenic3/model/abc_oracle.h"
 #include "tenic3/options/Options.h"
 
+using tenic3::Verdict;
+
 using tenic3::AigManager;
 using tenic3::Cube;
 using tenic3::FrameCube;
@@ -59,7 +61,7 @@ unsigned counter(const EngineRun& r, const std::string& name) {
 TEST(IC3PredictTest, PredictionAndGoodLemmasChangeNoAnswer) {
   unsigned calls = 0, good = 0;
   for (const Setting& setting : settings())
-    for_each_generated_model({3u, 4u, 6u}, [&](test_support::GeneratedModel& g, int expected) {
+    for_each_generated_model({3u, 4u, 6u}, [&](test_support::GeneratedModel& g, Verdict expected) {
       const std::string label = setting.engine + " " + joined(setting.args);
       const EngineRun r = run_engine(setting.engine, g.aig.get(), setting.args);
       expect_checked_answer(r, expected, label);
@@ -77,7 +79,7 @@ TEST(IC3PredictTest, PredictionAndGoodLemmasChangeNoAnswer) {
 
 TEST(IC3PredictTest, AgreesWithAbcPdr) {
   const bool ran =
-      for_each_family_with_pdr({5u, 8u}, [](test_support::GeneratedModel& g, int expected) {
+      for_each_family_with_pdr({5u, 8u}, [](test_support::GeneratedModel& g, Verdict expected) {
         for (const std::vector<std::string>& args :
              {std::vector<std::string>{"-ic3-indgen-predict", "1"},
               {"-ic3-indgen-order", "3"},
@@ -207,7 +209,7 @@ TEST(IC3PredictTest, CounterexamplesToPropagation) {
     Model model(&opts);
     ASSERT_TRUE(model.init_from_aiger(g.aig.get()));
     IC3 e(opts, &model, 0);
-    ASSERT_EQ(e.prove(), 1);
+    ASSERT_EQ(e.prove(), Verdict::HOLDS);
     std::size_t recorded = 0;
     for (const auto& frame : tenic3::IC3TestAccess::ctp_succ(e))
       recorded += frame.size();

@@ -21,6 +21,8 @@
 #include "tenic3/options/Options.h"
 #include "tenic3/prover/Prover.h"
 
+using tenic3::Verdict;
+
 using tenic3::IC3;
 using tenic3::Model;
 using tenic3::Options;
@@ -83,7 +85,7 @@ std::string joined(const std::vector<std::string>& args) {
 // variable values per step and the fault of its replay ("" when it reaches
 // the bad state).
 struct Outcome {
-  int result;
+  Verdict result;
   std::vector<std::map<unsigned, bool>> trace;
   std::string replay;
   int loop;
@@ -127,7 +129,7 @@ TEST(IC3ProveTest, GeneratedFamiliesUnderTheMainSwitches) {
                        joined(args));
           test_support::GeneratedModel g = test_support::generate(family, n, safe, false);
           const Outcome o = run_ic3(g.aig.get(), args);
-          ASSERT_EQ(o.result, safe ? 1 : 0);
+          ASSERT_EQ(o.result, safe ? Verdict::HOLDS : Verdict::VIOLATED);
           if (safe) {
             EXPECT_EQ(o.loop, -2);
             continue;
@@ -167,7 +169,7 @@ TEST(IC3ProveTest, RunsAreReproducible) {
 TEST(IC3ProveTest, DefaultStatistics) {
   test_support::GeneratedModel g = test_support::generate("counter", 5, true, false);
   const Outcome o = run_ic3(g.aig.get(), {});
-  ASSERT_EQ(o.result, 1);
+  ASSERT_EQ(o.result, Verdict::HOLDS);
   std::vector<std::string> names;
   for (const auto& [name, value] : o.stats) {
     names.push_back(name);
@@ -232,7 +234,7 @@ TEST(IC3ProveTest, InitialViolationAndDepthBound) {
     IC3 ic3(opts, l.model.get(), 0);
     Bounds bounds;
     ASSERT_TRUE(ic3.set_search_bound_callback(&bounds));
-    EXPECT_EQ(ic3.prove(), 0);
+    EXPECT_EQ(ic3.prove(), Verdict::VIOLATED);
     EXPECT_EQ(tenic3::IC3TestAccess::depth(ic3), 0);
     EXPECT_TRUE(bounds.seen.empty());
   }
@@ -243,7 +245,7 @@ TEST(IC3ProveTest, InitialViolationAndDepthBound) {
     Engine e(g.aig.get(), {"-ic3-unroll", "0", "-maxdepth", "3"});
     Bounds bounds;
     e.ic3->set_search_bound_callback(&bounds);
-    EXPECT_EQ(e.ic3->prove(), 2);
+    EXPECT_EQ(e.ic3->prove(), Verdict::UNDECIDED);
     EXPECT_EQ(tenic3::IC3TestAccess::depth(*e.ic3), 4);
     EXPECT_EQ(bounds.seen, (std::vector<unsigned>{0, 1, 2, 3}));
   }
@@ -255,9 +257,9 @@ TEST(IC3ProveTest, FrameReport) {
   test_support::GeneratedModel g = test_support::generate("fifo", 4, true, false);
   Engine e(g.aig.get(), {"-verb", "1", "-ic3-unroll", "0"});
   testing::internal::CaptureStdout();
-  const int result = e.ic3->prove();
+  const Verdict result = e.ic3->prove();
   const std::string out = testing::internal::GetCapturedStdout();
-  ASSERT_EQ(result, 1);
+  ASSERT_EQ(result, Verdict::HOLDS);
   std::istringstream lines(out);
   std::string line;
   int expected_frame = 2;
@@ -278,14 +280,14 @@ TEST(IC3ProveTest, FrameReport) {
 
 TEST(IC3ProveTest, AgreesWithAbcPdr) {
   const bool ran =
-      for_each_family_with_pdr({5u, 8u}, [](test_support::GeneratedModel& g, int expected) {
+      for_each_family_with_pdr({5u, 8u}, [](test_support::GeneratedModel& g, Verdict expected) {
         for (const auto& args : oracle_settings())
           for (const char* seed : {"1", "42", "1234"}) {
             std::vector<std::string> with_seed = args;
             with_seed.insert(with_seed.end(), {"-seed", seed});
             const Outcome o = run_ic3(g.aig.get(), with_seed);
             EXPECT_EQ(o.result, expected) << joined(with_seed);
-            if (o.result == 0) {
+            if (o.result == Verdict::VIOLATED) {
               EXPECT_EQ(o.replay, "") << joined(with_seed);
             }
           }
@@ -315,11 +317,11 @@ TEST(IC3ProveTest, FinalInvariantsPassAnIndependentCheck) {
           options.insert(options.end(), {"-ic3-unroll", unroll, "-verb", "1"});
           Engine e(g.aig.get(), options);
           testing::internal::CaptureStdout();
-          const int result = e.ic3->prove();
+          const Verdict result = e.ic3->prove();
           Prover::Clauses clauses;
           const bool has_invariant = e.ic3->get_final_invariant(&clauses);
           const std::string out = testing::internal::GetCapturedStdout();
-          ASSERT_EQ(result, 1);
+          ASSERT_EQ(result, Verdict::HOLDS);
           ASSERT_TRUE(has_invariant);
           if (out.find("completing final invariant with sub-IC3 call...\n") != std::string::npos)
             ++completed;

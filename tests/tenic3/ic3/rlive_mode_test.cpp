@@ -18,6 +18,8 @@
 #include "tenic3/model/model_fixture.h"
 #include "tenic3/options/Options.h"
 
+using tenic3::Verdict;
+
 using tenic3::AigManager;
 using tenic3::IC3;
 using tenic3::Model;
@@ -178,17 +180,17 @@ TEST(IC3RLiveModeTest, AgreesWithAnExplicitStateComputation) {
     auto expected = [&] {
       const std::vector<char> in = steps.reach(reached, data.shoals);
       for (unsigned s = 0; s < steps.states(); ++s)
-        if (in[s] && steps.bad(s, data.shoals)) return 0;
-      return 1;
+        if (in[s] && steps.bad(s, data.shoals)) return Verdict::VIOLATED;
+      return Verdict::HOLDS;
     };
     SCOPED_TRACE(text + "reached " + std::to_string(reached) + " shoals " +
                  m.aig_mgr->aig2str(data.shoals));
     IC3 ic3(o, &m, prop);
     ic3.set_rlive(data);
-    int result = ic3.prove();
+    Verdict result = ic3.prove();
     ASSERT_EQ(result, expected());
     if (reached >= 0) ++extension;
-    if (result == 0) {
+    if (result == Verdict::VIOLATED) {
       ++found;
       Prover::Trace trace;
       ASSERT_NE(ic3.get_counterexample_trace(&trace), -2);
@@ -213,7 +215,7 @@ TEST(IC3RLiveModeTest, AgreesWithAnExplicitStateComputation) {
       result = ic3.prove();
       ASSERT_EQ(result, expected()) << "after adding " << m.aig_mgr->aig2str(g);
     }
-    if (result == 1) {
+    if (result == Verdict::HOLDS) {
       ++proved;
       Prover::Clauses inv;
       if (reached < 0 || !ic3.get_final_invariant(&inv)) continue;

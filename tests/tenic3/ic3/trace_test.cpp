@@ -17,6 +17,8 @@
 #include "tenic3/options/Options.h"
 #include "tenic3/prover/Prover.h"
 
+using tenic3::Verdict;
+
 using tenic3::AigManager;
 using tenic3_test::ExplicitGraph;
 using tenic3_test::replay_safety;
@@ -34,7 +36,7 @@ TEST(IC3TraceTest, ReplayedStepsListTheDeterminedLatchValues) {
         tenic3::Model model(&opts);
         ASSERT_TRUE(model.init_from_aiger(g.aig.get()));
         tenic3::IC3 ic3(opts, &model, 0);
-        ASSERT_EQ(ic3.prove(), 0);
+        ASSERT_EQ(ic3.prove(), Verdict::VIOLATED);
         tenic3::Prover::Trace trace;
         ASSERT_EQ(ic3.get_counterexample_trace(&trace), -1);
         ASSERT_EQ(static_cast<int>(trace.size()), g.bad_frame + 1);
@@ -77,7 +79,7 @@ TEST(IC3TraceTest, RandomCircuitsAgreeWithAnExplicitStateSearch) {
       tenic3::Model model(&opts);
       ASSERT_TRUE(model.init_from_aiger(aig.get()));
       tenic3::IC3 ic3(opts, &model, 0);
-      ASSERT_EQ(ic3.prove(), expected ? 0 : 1);
+      ASSERT_EQ(ic3.prove(), expected ? Verdict::VIOLATED : Verdict::HOLDS);
       tenic3::Prover::Trace trace;
       tenic3::Prover::Clauses inv;
       if (expected) {

@@ -31,6 +31,8 @@
 #include "tenic3/prover/Prover.h"
 #include "tenic3/session/Session.h"
 
+using tenic3::Verdict;
+
 using tenic3::Avy;
 using tenic3::AvyIC3;
 using tenic3::ItpDar;
@@ -150,11 +152,14 @@ TEST(DarAvy, MinisatHasNoProofs) {
 TEST(DarAvy, SmallCases) {
   struct Case {
     const char* model;
-    int expected;
+    Verdict expected;
     std::size_t steps; // of the trace, for a failure
   };
-  const std::vector<Case> cases = {
-      {kBadInit, 0, 1}, {kBadAfterOne, 0, 2}, {kStuck, 1, 0}, {kTrue, 1, 0}, {kConstrained, 1, 0}};
+  const std::vector<Case> cases = {{kBadInit, Verdict::VIOLATED, 1},
+                                   {kBadAfterOne, Verdict::VIOLATED, 2},
+                                   {kStuck, Verdict::HOLDS, 0},
+                                   {kTrue, Verdict::HOLDS, 0},
+                                   {kConstrained, Verdict::HOLDS, 0}};
   for (const std::string engine : {"dar", "avy"})
     for (const auto& args : settings(engine))
       for (const Case& c : cases) {
@@ -163,11 +168,11 @@ TEST(DarAvy, SmallCases) {
         EngineRun r = run_engine(engine, l.aig.get(), args, test_options());
         // Avy leaves initial states that depend on inputs undecided.
         if (engine == "avy" && c.model == kConstrained) {
-          EXPECT_EQ(r.result, 2);
+          EXPECT_EQ(r.result, Verdict::UNDECIDED);
           continue;
         }
         EXPECT_EQ(r.result, c.expected);
-        if (c.expected == 0) {
+        if (c.expected == Verdict::VIOLATED) {
           EXPECT_EQ(r.trace.size(), c.steps);
           EXPECT_EQ(r.replay, "");
         } else {
@@ -186,7 +191,7 @@ TEST(DarAvy, SmallCases) {
 TEST(DarAvy, AgreeWithAbcOnFamilies) {
   const bool ran = for_each_family_with_pdr(
       {2, 3, 4},
-      [](test_support::GeneratedModel& g, int answer) {
+      [](test_support::GeneratedModel& g, Verdict answer) {
         for (const std::string engine : {"dar", "avy"})
           for (const auto& args : settings(engine)) {
             const std::string label = engine + " " + joined(args);
@@ -196,10 +201,10 @@ TEST(DarAvy, AgreeWithAbcOnFamilies) {
               continue;
             }
             EXPECT_EQ(r.result, answer) << label;
-            if (r.result == 0) {
+            if (r.result == Verdict::VIOLATED) {
               EXPECT_EQ(r.replay, "") << label;
             }
-            if (r.result == 1) {
+            if (r.result == Verdict::HOLDS) {
               EXPECT_FALSE(r.has_invariant) << label;
             }
           }
@@ -220,7 +225,7 @@ TEST(DarAvy, ThroughTheSession) {
   for (const std::string engine : {"dar", "avy"})
     for (const char* simpl : {"0", "2"}) {
       const std::string backend = engine == "dar" ? test_support::proof_backend() : mixed_backend();
-      for_each_generated_model({3}, [&](test_support::GeneratedModel& g, int expected) {
+      for_each_generated_model({3}, [&](test_support::GeneratedModel& g, Verdict expected) {
         SCOPED_TRACE(engine + " -simpl " + simpl);
         tenic3::Session session;
         add_test_backends(session.options());
@@ -228,14 +233,14 @@ TEST(DarAvy, ThroughTheSession) {
         for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{
                  {"-a", engine}, {"-sat-solver", backend}, {"-simpl", simpl}})
           ASSERT_TRUE(session.options().set(name, value)) << name;
-        // The session's answer: 0 holds, 1 violated.
-        ASSERT_EQ(session.prove(0), expected == 1 ? 0 : 1) << session.last_error();
+        // The session answers with the verdict's number.
+        ASSERT_EQ(session.prove(0), static_cast<int>(expected)) << session.last_error();
         const Prover::Clauses* w = session.witness();
-        if (expected == 1 && engine == "dar") {
+        if (expected == Verdict::HOLDS && engine == "dar") {
           EXPECT_EQ(w, nullptr);
         } else {
           ASSERT_NE(w, nullptr) << session.last_error();
-          if (expected == 1) {
+          if (expected == Verdict::HOLDS) {
             EXPECT_EQ(session.check_witness(nullptr), 1);
           } else {
             TraceValues trace;
@@ -263,7 +268,7 @@ TEST(DarAvy, ThroughTheSession) {
 // the reachable states step by step and misses the bad states, and its
 // backward sequence does the same for the states that reach them.
 TEST(DarAvy, DarSequencesKeepTheirInvariants) {
-  for_each_generated_model({2, 3}, [](test_support::GeneratedModel& g, int expected) {
+  for_each_generated_model({2, 3}, [](test_support::GeneratedModel& g, Verdict expected) {
     Options o = options_for({"-sat-solver", test_support::proof_backend()});
     tenic3::Model model(&o);
     ASSERT_TRUE(model.init_from_aiger(g.aig.get()));
@@ -283,14 +288,14 @@ TEST(DarAvy, DarSequencesKeepTheirInvariants) {
 // the labelled unrolling it came from, and the frames that mksafe hands
 // back are a safe, inductive sequence.
 TEST(DarAvy, AvyInterpolantsAndFramesCheck) {
-  for_each_generated_model({2, 3}, [](test_support::GeneratedModel& g, int expected) {
+  for_each_generated_model({2, 3}, [](test_support::GeneratedModel& g, Verdict expected) {
     Options o = options_for({"-sat-solver", mixed_backend()});
     tenic3::Model model(&o);
     ASSERT_TRUE(model.init_from_aiger(g.aig.get()));
     Avy avy(o, &model, 0);
     ASSERT_TRUE(avy.setup_init_trans());
     if (!avy.check_init()) {
-      EXPECT_EQ(expected, 0);
+      EXPECT_EQ(expected, Verdict::VIOLATED);
       return;
     }
     avy.new_frame();
@@ -300,7 +305,7 @@ TEST(DarAvy, AvyInterpolantsAndFramesCheck) {
     for (int iteration = 0; iteration < 40; ++iteration) {
       const int j0 = avy.get_interpolants();
       if (j0 < 0) {
-        EXPECT_EQ(expected, 0);
+        EXPECT_EQ(expected, Verdict::VIOLATED);
         return;
       }
       ASSERT_TRUE(avy.debug_check_interpolants(avy.interpolants())) << iteration;
@@ -309,7 +314,7 @@ TEST(DarAvy, AvyInterpolantsAndFramesCheck) {
       ASSERT_TRUE(avy.debug_check_trace(frames)) << iteration;
       for (std::size_t k = 1; k < frames.size(); ++k)
         if (frames[k].empty()) {
-          EXPECT_EQ(expected, 1);
+          EXPECT_EQ(expected, Verdict::HOLDS);
           return;
         }
       avy.new_frame();
@@ -322,17 +327,17 @@ TEST(DarAvy, VerboseOutputAndBounds) {
   struct Case {
     std::string engine;
     const char* model;
-    int expected;
+    Verdict expected;
     std::string output;
     std::vector<unsigned> bounds;
   };
   const std::vector<Case> cases = {
       // Local strengthening from k = 0 closes the forward sequence at once.
-      {"dar", kStuck, 1, "0: +-\n2: \n", {0}},
+      {"dar", kStuck, Verdict::HOLDS, "0: +-\n2: \n", {0}},
       // The global step reaches B_0 at once: no bound is completed.
-      {"dar", kBadAfterOne, 0, "0: \n", {}},
+      {"dar", kBadAfterOne, Verdict::VIOLATED, "0: \n", {}},
       // Every query of the first iteration is satisfiable.
-      {"avy", kBadAfterOne, 0, "0: *\n", {0}},
+      {"avy", kBadAfterOne, Verdict::VIOLATED, "0: *\n", {0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.engine + " " + c.model);
@@ -342,7 +347,7 @@ TEST(DarAvy, VerboseOutputAndBounds) {
     std::unique_ptr<Prover> p(Prover::get(c.engine, o, l.model.get(), 0));
     BoundRecorder bounds;
     EXPECT_TRUE(p->set_search_bound_callback(&bounds));
-    int result = -1;
+    Verdict result = Verdict::UNDECIDED;
     EXPECT_EQ(captured([&] { result = p->prove(); }), c.output);
     EXPECT_EQ(result, c.expected);
     EXPECT_EQ(bounds.bounds, c.bounds);
@@ -357,7 +362,7 @@ TEST(DarAvy, VerboseOutputAndBounds) {
     std::unique_ptr<Prover> p(Prover::get(engine, o, &model, 0));
     BoundRecorder bounds;
     p->set_search_bound_callback(&bounds);
-    EXPECT_EQ(p->prove(), 0) << engine;
+    EXPECT_EQ(p->prove(), Verdict::VIOLATED) << engine;
     for (std::size_t i = 0; i < bounds.bounds.size(); ++i)
       EXPECT_EQ(bounds.bounds[i], i) << engine;
   }
@@ -371,7 +376,7 @@ TEST(DarAvy, DarLeavesLivenessUndecided) {
     LoadedModel l = load_model(model, &o);
     ASSERT_EQ(l.model->properties().at(0).kind, tenic3::Property::LIVENESS);
     ItpDar dar(o, l.model.get(), 0);
-    EXPECT_EQ(dar.prove(), 2) << model;
+    EXPECT_EQ(dar.prove(), Verdict::UNDECIDED) << model;
     EXPECT_EQ(dar.get_counterexample_trace(nullptr), -2);
   }
 }
@@ -389,9 +394,9 @@ TEST(DarAvy, AvyUnhandledProperties) {
       Options o = options_for({"-sat-solver", mixed_backend(), "-verb", std::to_string(verb)});
       LoadedModel l = load_model(c.model, &o);
       Avy avy(o, l.model.get(), 0);
-      int result = -1;
+      Verdict result = Verdict::VIOLATED;
       EXPECT_EQ(captured([&] { result = avy.prove(); }), verb ? c.message : "");
-      EXPECT_EQ(result, 2);
+      EXPECT_EQ(result, Verdict::UNDECIDED);
       Prover::Clauses invariant;
       EXPECT_FALSE(avy.get_final_invariant(&invariant));
       EXPECT_EQ(avy.get_counterexample_trace(nullptr), -2);
@@ -411,7 +416,7 @@ TEST(DarAvy, StatisticsAndWitnessAccess) {
     SCOPED_TRACE(engine);
     const std::string backend = engine == "dar" ? test_support::proof_backend() : mixed_backend();
     EngineRun r = run_engine(engine, g.aig.get(), {"-sat-solver", backend}, test_options());
-    EXPECT_EQ(r.result, 1);
+    EXPECT_EQ(r.result, Verdict::HOLDS);
     EXPECT_EQ(r.loop, -2);
     const std::vector<std::string>& keys = engine == "dar" ? dar_keys : avy_keys;
     ASSERT_EQ(r.stats.size(), keys.size());
@@ -433,7 +438,7 @@ TEST(DarAvy, AvyIC3Basics) {
   EXPECT_EQ(tenic3::IC3TestAccess::verbosity(ic3), 1);
   EXPECT_EQ(tenic3::IC3TestAccess::options(ic3).ic3_unroll, 0);
   EXPECT_TRUE(tenic3::IC3TestAccess::options(ic3).ic3_single_trans_solver);
-  EXPECT_EQ(ic3.prove(), 2);
+  EXPECT_EQ(ic3.prove(), Verdict::UNDECIDED);
   EXPECT_TRUE(ic3.get_stats().empty());
   BoundRecorder bounds;
   EXPECT_FALSE(ic3.set_search_bound_callback(&bounds));

@@ -22,6 +22,8 @@
 #include "tenic3/options/Options.h"
 #include "tenic3/prover/Prover.h"
 
+using tenic3::Verdict;
+
 using tenic3::Options;
 using tenic3::Prover;
 using namespace tenic3_test;
@@ -45,7 +47,7 @@ struct Bounds : Prover::SearchBoundCallback {
 };
 
 struct ItpRun {
-  int result = -1;
+  Verdict result = Verdict::UNDECIDED;
   Prover::Trace trace;
   int loop = -2;
   std::string replay;
@@ -85,24 +87,52 @@ TEST(ItpEngines, DepthsTracesAndBounds) {
     const char* engine;
     const char* aag;
     std::vector<std::string> args;
-    int result;
+    Verdict result;
     std::size_t steps; // of the trace, 0 for none
     const char* depth;
     std::vector<unsigned> bounds;
   };
   const Case cases[] = {
-      {"itp fails at once", "itp", kFailsAtOnce, {}, 0, 1, "0", {}},
-      {"itps fails at once", "itps", kFailsAtOnce, {}, 0, 1, "0", {}},
-      {"itp counter", "itp", kCounter, {}, 0, 4, "3", {1, 2}},
-      {"itps counter", "itps", kCounter, {}, 0, 4, "2", {1, 2}},
-      {"itp counter bounded", "itp", kCounter, {"-maxdepth", "2"}, 2, 0, "2", {1, 2}},
-      {"itps counter bounded", "itps", kCounter, {"-maxdepth", "2"}, 2, 0, "2", {1, 2}},
-      {"itp counter window 1", "itp", kCounter, {"-itp-bad-window", "1"}, 0, 4, "3", {1, 2}},
-      {"itp counter window 0", "itp", kCounter, {"-itp-bad-window", "0"}, 0, 4, "3", {1, 2}},
-      {"itp shift line", "itp", kShiftLine, {}, 1, 0, nullptr, {}},
-      {"itps shift line", "itps", kShiftLine, {"-cnf-algo", "1"}, 1, 0, nullptr, {}},
-      {"itp never bad", "itp", kNeverBad, {}, 1, 0, "1", {}},
-      {"itps never bad", "itps", kNeverBad, {}, 1, 0, nullptr, {}},
+      {"itp fails at once", "itp", kFailsAtOnce, {}, Verdict::VIOLATED, 1, "0", {}},
+      {"itps fails at once", "itps", kFailsAtOnce, {}, Verdict::VIOLATED, 1, "0", {}},
+      {"itp counter", "itp", kCounter, {}, Verdict::VIOLATED, 4, "3", {1, 2}},
+      {"itps counter", "itps", kCounter, {}, Verdict::VIOLATED, 4, "2", {1, 2}},
+      {"itp counter bounded",
+       "itp",
+       kCounter,
+       {"-maxdepth", "2"},
+       Verdict::UNDECIDED,
+       0,
+       "2",
+       {1, 2}},
+      {"itps counter bounded",
+       "itps",
+       kCounter,
+       {"-maxdepth", "2"},
+       Verdict::UNDECIDED,
+       0,
+       "2",
+       {1, 2}},
+      {"itp counter window 1",
+       "itp",
+       kCounter,
+       {"-itp-bad-window", "1"},
+       Verdict::VIOLATED,
+       4,
+       "3",
+       {1, 2}},
+      {"itp counter window 0",
+       "itp",
+       kCounter,
+       {"-itp-bad-window", "0"},
+       Verdict::VIOLATED,
+       4,
+       "3",
+       {1, 2}},
+      {"itp shift line", "itp", kShiftLine, {}, Verdict::HOLDS, 0, nullptr, {}},
+      {"itps shift line", "itps", kShiftLine, {"-cnf-algo", "1"}, Verdict::HOLDS, 0, nullptr, {}},
+      {"itp never bad", "itp", kNeverBad, {}, Verdict::HOLDS, 0, "1", {}},
+      {"itps never bad", "itps", kNeverBad, {}, Verdict::HOLDS, 0, nullptr, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -116,7 +146,7 @@ TEST(ItpEngines, DepthsTracesAndBounds) {
     if (c.depth) {
       EXPECT_EQ(r.stat("reached_depth"), c.depth);
     }
-    if (c.result != 1) {
+    if (c.result != Verdict::HOLDS) {
       EXPECT_EQ(r.bounds, c.bounds);
     }
   }
@@ -150,7 +180,7 @@ TEST(ItpEngines, Counters) {
   const ItpRun reset = run("itp", kCounter, {"-ic3-sat-reset", "2"});
   EXPECT_EQ(plain.stat("num_resets"), "0");
   EXPECT_NE(reset.stat("num_resets"), "0");
-  EXPECT_EQ(reset.result, 0);
+  EXPECT_EQ(reset.result, Verdict::VIOLATED);
   EXPECT_EQ(reset.trace.size(), 4u);
   EXPECT_EQ(reset.replay, "");
   keys.clear();
@@ -220,8 +250,8 @@ TEST(ItpEngines, LivenessToSafetyAroundThem) {
           tenic3::Model m(&o);
           ASSERT_TRUE(m.init_from_aiger(g.aig.get()));
           std::unique_ptr<Prover> p(Prover::get(engine, o, &m, 0));
-          const int result = p->prove();
-          EXPECT_EQ(result, recurring ? 0 : 1);
+          const Verdict result = p->prove();
+          EXPECT_EQ(result, recurring ? Verdict::VIOLATED : Verdict::HOLDS);
           Prover::Trace trace;
           const int loop = p->get_counterexample_trace(&trace);
           if (recurring) {
@@ -259,9 +289,9 @@ TEST(ItpEngines, AgreeWithAbcOnTheFamilies) {
             test_support::add_proof_backend(with_backend);
             const EngineRun r = run_engine(engine, g.aig.get(), args, with_backend);
             const std::string label = std::string(engine) + " " + joined(args);
-            EXPECT_EQ(r.result, by_pdr) << label;
-            EXPECT_EQ(r.loop, r.result == 0 ? -1 : -2) << label;
-            if (r.result == 0) {
+            EXPECT_EQ(r.result, by_pdr == 1 ? Verdict::HOLDS : Verdict::VIOLATED) << label;
+            EXPECT_EQ(r.loop, r.result == Verdict::VIOLATED ? -1 : -2) << label;
+            if (r.result == Verdict::VIOLATED) {
               EXPECT_EQ(r.replay, "") << label;
             }
             EXPECT_FALSE(r.has_invariant) << label;

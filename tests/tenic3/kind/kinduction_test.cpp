@@ -18,6 +18,8 @@
 #include "tenic3/options/Options.h"
 #include "tenic3/prover/Prover.h"
 
+using tenic3::Verdict;
+
 using tenic3::KInduction;
 using tenic3::Model;
 using tenic3::Options;
@@ -36,27 +38,28 @@ struct Case {
   const char* what;
   const char* aag;
   int maxdepth;
-  int result;
+  Verdict result;
   const char* depth;
   const char* simple_paths; // null: whatever the solver's models need
 };
 
 const Case kCases[] = {
     // bad = input: fails in an initial state.
-    {"fails at once", "aag 1 1 0 0 0 1\n2\n2\n", 0, 0, "0", "0"},
+    {"fails at once", "aag 1 1 0 0 0 1\n2\n2\n", 0, Verdict::VIOLATED, "0", "0"},
     // bad = false.
-    {"holds everywhere", "aag 0 0 0 0 0 1\n0\n", 0, 1, "0", "0"},
+    {"holds everywhere", "aag 0 0 0 0 0 1\n0\n", 0, Verdict::HOLDS, "0", "0"},
     // A latch that stays 0; bad when it is 1: inductive.
-    {"inductive", "aag 1 0 1 0 0 1\n2 2\n2\n", 0, 1, "1", "0"},
+    {"inductive", "aag 1 0 1 0 0 1\n2 2\n2\n", 0, Verdict::HOLDS, "1", "0"},
     // A shift line fed with 0, bad at its fourth stage: 4-inductive.
-    {"shift line", "aag 4 0 4 0 0 1\n2 0\n4 2\n6 4\n8 6\n8\n", 0, 1, "4", "0"},
-    {"shift line bounded", "aag 4 0 4 0 0 1\n2 0\n4 2\n6 4\n8 6\n8\n", 3, 2, "3", "0"},
+    {"shift line", "aag 4 0 4 0 0 1\n2 0\n4 2\n6 4\n8 6\n8\n", 0, Verdict::HOLDS, "4", "0"},
+    {"shift line bounded", "aag 4 0 4 0 0 1\n2 0\n4 2\n6 4\n8 6\n8\n", 3, Verdict::UNDECIDED, "3",
+     "0"},
     // a stuck at 0, b := a & x, bad = b: the step case of depth 2 stays in
     // the state (a, !b) unless a simple path is required.
-    {"stuck latch", "aag 4 1 2 0 1 1\n2\n4 4\n6 8\n6\n8 4 2\n", 0, 1, "2", "1"},
+    {"stuck latch", "aag 4 1 2 0 1 1\n2\n4 4\n6 8\n6\n8 4 2\n", 0, Verdict::HOLDS, "2", "1"},
     // A 2-bit counter from 0, bad at 3: reached at depth 3.
-    {"counter", "aag 6 0 2 0 4 1\n2 3\n4 11\n12\n6 4 3\n8 5 2\n10 7 9\n12 2 4\n", 0, 0, "3",
-     nullptr},
+    {"counter", "aag 6 0 2 0 4 1\n2 3\n4 11\n12\n6 4 3\n8 5 2\n10 7 9\n12 2 4\n", 0,
+     Verdict::VIOLATED, "3", nullptr},
 };
 
 TEST(KInductionTest, DecidesAtTheExpectedDepth) {
@@ -78,7 +81,7 @@ TEST(KInductionTest, DecidesAtTheExpectedDepth) {
         }
         Prover::Trace trace;
         const int loop = ind->get_counterexample_trace(&trace);
-        if (c.result == 0) {
+        if (c.result == Verdict::VIOLATED) {
           EXPECT_EQ(loop, -1);
           EXPECT_EQ(trace.size(), std::stoul(c.depth) + 1);
           EXPECT_EQ(replay_safety(l.aig.get(), l.aig->bad[0].lit, trace), "");
@@ -96,7 +99,7 @@ TEST(KInductionTest, LeavesLivenessUndecided) {
   Options o;
   LoadedModel l = load_model("aag 1 0 1 0 0 0 0 1\n2 3\n1\n2\n", &o);
   KInduction ind(o, l.model.get(), 0);
-  EXPECT_EQ(ind.prove(), 2);
+  EXPECT_EQ(ind.prove(), Verdict::UNDECIDED);
   EXPECT_EQ(stat(ind, "reached_depth"), "0");
   EXPECT_EQ(stat(ind, "prove_time"), "0.000");
 }
@@ -111,7 +114,7 @@ TEST(KInductionTest, ReportsFinishedBounds) {
   LoadedModel l = load_model("aag 4 0 4 0 0 1\n2 0\n4 2\n6 4\n8 6\n8\n", &o);
   KInduction ind(o, l.model.get(), 0);
   EXPECT_TRUE(ind.set_search_bound_callback(&bounds));
-  EXPECT_EQ(ind.prove(), 1);
+  EXPECT_EQ(ind.prove(), Verdict::HOLDS);
   EXPECT_EQ(bounds.seen, (std::vector<unsigned>{0, 1, 2, 3, 4}));
 }
 
@@ -125,7 +128,7 @@ TEST(KInductionTest, AgreesWithIc3AndAbcPdr) {
       for (unsigned n : {3u, 5u}) {
         SCOPED_TRACE(family + " " + std::to_string(n) + (safe ? " safe" : " unsafe"));
         test_support::GeneratedModel g = test_support::generate(family, n, safe, false);
-        int expected;
+        Verdict expected;
         {
           Options o;
           Model m(&o);
@@ -133,11 +136,12 @@ TEST(KInductionTest, AgreesWithIc3AndAbcPdr) {
           std::unique_ptr<Prover> ic3(Prover::get("ic3", o, &m, 0));
           expected = ic3->prove();
         }
-        EXPECT_EQ(expected, safe ? 1 : 0);
+        EXPECT_EQ(expected, safe ? Verdict::HOLDS : Verdict::VIOLATED);
         if (!abc.empty()) {
           const std::string file = dir.path() + "/" + family + std::to_string(n) + ".aig";
           ASSERT_TRUE(aiger_open_and_write_to_file(g.aig.get(), file.c_str()));
-          EXPECT_EQ(abc_pdr(abc, file), expected);
+          // berkeley-abc answers 1 for a proof, 0 for a counterexample.
+          EXPECT_EQ(abc_pdr(abc, file), expected == Verdict::HOLDS ? 1 : 0);
         }
         for (const char* incr : {"1", "0"})
           for (const char* preproc : {"1", "0"}) {
@@ -148,11 +152,11 @@ TEST(KInductionTest, AgreesWithIc3AndAbcPdr) {
             Model m(&o);
             ASSERT_TRUE(m.init_from_aiger(g.aig.get()));
             KInduction ind(o, &m, 0);
-            const int r = ind.prove();
-            if (r == 2) continue;
+            const Verdict r = ind.prove();
+            if (r == Verdict::UNDECIDED) continue;
             ++decided;
             EXPECT_EQ(r, expected) << "incremental " << incr << " preprocessing " << preproc;
-            if (r == 0) {
+            if (r == Verdict::VIOLATED) {
               Prover::Trace trace;
               EXPECT_EQ(ind.get_counterexample_trace(&trace), -1);
               EXPECT_EQ(static_cast<int>(trace.size()), g.bad_frame + 1);
@@ -175,7 +179,7 @@ TEST(KInductionTest, SimplePathsIgnoreLatchesOutsideTheCone) {
   Model m(&o);
   ASSERT_TRUE(m.init_from_aiger(g.aig.get()));
   KInduction ind(o, &m, 0);
-  EXPECT_EQ(ind.prove(), 1);
+  EXPECT_EQ(ind.prove(), Verdict::HOLDS);
   EXPECT_LE(std::stoi(stat(ind, "reached_depth")), 4);
 }
 

@@ -19,6 +19,8 @@
 #include "tenic3/options/Options.h"
 #include "tenic3/prover/Prover.h"
 
+using tenic3::Verdict;
+
 using tenic3::L2S;
 using tenic3::Model;
 using tenic3::Options;
@@ -49,7 +51,7 @@ TEST(L2STest, RecurringSignalGivesALassoThatReplays) {
           SCOPED_TRACE(std::to_string(n) + (enable ? " enabled" : "") + " kind " + kind + " " +
                        engine);
           Answer r = prove_with(g.aig.get(), 0, engine, {"-l2s-kind", kind, "-maxdepth", "20"});
-          ASSERT_EQ(r.result, 0);
+          ASSERT_EQ(r.result, Verdict::VIOLATED);
           EXPECT_EQ(r.replay, "");
           EXPECT_GE(r.loop, 0);
         }
@@ -63,10 +65,11 @@ TEST(L2STest, SettlingSignalIsProved) {
     test_support::GeneratedModel g = test_support::make_pulse(n, false);
     for (const char* kind : kEncodings) {
       SCOPED_TRACE(std::to_string(n) + " kind " + kind);
-      EXPECT_EQ(prove_with(g.aig.get(), 0, "l2s-ic3", {"-l2s-kind", kind}).result, 1);
-      EXPECT_EQ(prove_with(g.aig.get(), 0, "l2s-aic3", {"-l2s-kind", kind}).result, 1);
+      EXPECT_EQ(prove_with(g.aig.get(), 0, "l2s-ic3", {"-l2s-kind", kind}).result, Verdict::HOLDS);
+      EXPECT_EQ(prove_with(g.aig.get(), 0, "l2s-aic3", {"-l2s-kind", kind}).result, Verdict::HOLDS);
       EXPECT_NE(
-          prove_with(g.aig.get(), 0, "l2s-ind", {"-l2s-kind", kind, "-maxdepth", "12"}).result, 0);
+          prove_with(g.aig.get(), 0, "l2s-ind", {"-l2s-kind", kind, "-maxdepth", "12"}).result,
+          Verdict::VIOLATED);
     }
   }
 }
@@ -88,10 +91,10 @@ TEST(L2STest, AgreesWithKLiveness) {
             SCOPED_TRACE(std::string(engine) + " kind " + kind);
             const Answer r =
                 prove_with(g.aig.get(), 1, engine, {"-l2s-kind", kind, "-maxdepth", "20"});
-            if (r.result == 2 || klive.result == 2) continue;
+            if (r.result == Verdict::UNDECIDED || klive.result == Verdict::UNDECIDED) continue;
             ++decided;
             EXPECT_EQ(r.result, klive.result);
-            if (r.result == 0) {
+            if (r.result == Verdict::VIOLATED) {
               EXPECT_EQ(r.replay, "");
             }
           }
@@ -109,7 +112,7 @@ TEST(L2STest, LassoClosesOnLatchesOutsideTheJusticeCone) {
     for (const char* engine : {"l2s-ic3", "l2s-ind", "l2s-aic3"}) {
       SCOPED_TRACE(std::string(engine) + " kind " + kind);
       Answer r = prove_with(aig.get(), 0, engine, {"-l2s-kind", kind, "-maxdepth", "20"});
-      ASSERT_EQ(r.result, 0);
+      ASSERT_EQ(r.result, Verdict::VIOLATED);
       EXPECT_EQ(r.replay, "");
       EXPECT_GE(r.loop, 0);
     }
@@ -133,11 +136,11 @@ TEST(L2STest, RandomCircuitsAgreeWithAnExplicitStateSearch) {
         const Answer r =
             prove_with(aig.get(), aig->num_bad, engine, {"-l2s-kind", kind, "-maxdepth", "8"});
         if (std::string(engine) == "l2s-ic3") {
-          ASSERT_EQ(r.result, expected ? 0 : 1);
-        } else if (r.result != 2) {
-          ASSERT_EQ(r.result, expected ? 0 : 1);
+          ASSERT_EQ(r.result, expected ? Verdict::VIOLATED : Verdict::HOLDS);
+        } else if (r.result != Verdict::UNDECIDED) {
+          ASSERT_EQ(r.result, expected ? Verdict::VIOLATED : Verdict::HOLDS);
         }
-        if (r.result == 0) {
+        if (r.result == Verdict::VIOLATED) {
           EXPECT_EQ(r.replay, "");
         }
       }
@@ -154,7 +157,7 @@ TEST(L2STest, KInductionPastTheCliffDepth) {
   for (const char* kind : kEncodings) {
     SCOPED_TRACE(kind);
     EXPECT_EQ(prove_with(g.aig.get(), 1, "l2s-ind", {"-l2s-kind", kind, "-maxdepth", "23"}).result,
-              2);
+              Verdict::UNDECIDED);
   }
 }
 
@@ -170,7 +173,7 @@ TEST(L2STest, LassoLengthByEncoding) {
     Model m(&o);
     ASSERT_TRUE(m.init_from_aiger(g.aig.get()));
     L2S l2s("bmc", o, &m, 0);
-    ASSERT_EQ(l2s.prove(), 0);
+    ASSERT_EQ(l2s.prove(), Verdict::VIOLATED);
     Prover::Trace trace;
     const int loop = l2s.get_counterexample_trace(&trace);
     EXPECT_EQ(trace.size(), 3u);
@@ -195,7 +198,7 @@ TEST(L2STest, LeavesUndecidedWhatItCannotReduce) {
     Model m(&o);
     ASSERT_TRUE(m.init_from_aiger(g.aig.get()));
     L2S l2s("ic3", o, &m, c.prop);
-    EXPECT_EQ(l2s.prove(), 2);
+    EXPECT_EQ(l2s.prove(), Verdict::UNDECIDED);
     Prover::Trace trace;
     EXPECT_EQ(l2s.get_counterexample_trace(&trace), -2);
     EXPECT_TRUE(trace.empty());
@@ -207,7 +210,7 @@ TEST(L2STest, LeavesUndecidedWhatItCannotReduce) {
   Model m(&o);
   ASSERT_TRUE(m.init_from_aiger(settling.aig.get()));
   L2S l2s("ic3", o, &m, 0);
-  EXPECT_EQ(l2s.prove(), 1);
+  EXPECT_EQ(l2s.prove(), Verdict::HOLDS);
   Prover::Clauses inv;
   EXPECT_FALSE(l2s.get_final_invariant(&inv));
   EXPECT_FALSE(l2s.get_stats().empty());
@@ -223,7 +226,7 @@ TEST(L2STest, HandsTheBoundCallbackToTheWrappedEngine) {
   ASSERT_TRUE(m.init_from_aiger(g.aig.get()));
   std::unique_ptr<Prover> p(Prover::get("l2s-ind", o, &m, 0));
   EXPECT_TRUE(p->set_search_bound_callback(&bounds));
-  EXPECT_NE(p->prove(), 0);
+  EXPECT_NE(p->prove(), Verdict::VIOLATED);
   EXPECT_FALSE(bounds.seen.empty());
   EXPECT_EQ(bounds.seen.front(), 0u);
 }

@@ -14,10 +14,12 @@
 #include "tenic3/options/Options.h"
 #include "tenic3/prover/Prover.h"
 
+using tenic3::Verdict;
+
 namespace tenic3_test {
 
 struct LiveAnswer {
-  int result;
+  tenic3::Verdict result;
   int loop;
   tenic3::Prover::Trace trace;
   std::string replay; // "" when a violation's lasso replays
@@ -37,7 +39,8 @@ inline LiveAnswer prove_live(aiger* aig, unsigned prop, const std::string& engin
   LiveAnswer r;
   r.result = p->prove();
   r.loop = p->get_counterexample_trace(&r.trace);
-  if (r.result == 0) r.replay = replay_lasso(aig, prop - aig->num_bad, r.trace, r.loop);
+  if (r.result == Verdict::VIOLATED)
+    r.replay = replay_lasso(aig, prop - aig->num_bad, r.trace, r.loop);
   r.stats = p->get_stats();
   return r;
 }

@@ -18,6 +18,8 @@
 #include "tenic3/options/Options.h"
 #include "tenic3/prover/Prover.h"
 
+using tenic3::Verdict;
+
 using tenic3::Model;
 using tenic3::Options;
 using tenic3::Prover;
@@ -65,13 +67,13 @@ TEST(RLiveTest, AgreesWithTheOtherLivenessEngines) {
         const Answer klive = prove_with(g.aig.get(), "ic3", {"-ic3-klive-max", "0"});
         const Answer l2s = prove_with(g.aig.get(), "l2s-ic3", {});
         const Answer bmc = prove_with(g.aig.get(), "bmc", {"-maxdepth", "24"});
-        ASSERT_NE(klive.result, 2);
+        ASSERT_NE(klive.result, Verdict::UNDECIDED);
         EXPECT_EQ(l2s.result, klive.result);
-        if (klive.result == 1) {
-          EXPECT_NE(bmc.result, 0);
+        if (klive.result == Verdict::HOLDS) {
+          EXPECT_NE(bmc.result, Verdict::VIOLATED);
         }
-        if (bmc.result == 0) {
-          EXPECT_EQ(klive.result, 0);
+        if (bmc.result == Verdict::VIOLATED) {
+          EXPECT_EQ(klive.result, Verdict::VIOLATED);
         }
         for (const std::vector<std::string>& args : rlive_settings()) {
           std::string label;
@@ -81,7 +83,7 @@ TEST(RLiveTest, AgreesWithTheOtherLivenessEngines) {
           const Answer r = prove_with(g.aig.get(), "rlive", args);
           EXPECT_EQ(r.result, klive.result);
           ++decided;
-          if (r.result == 0) {
+          if (r.result == Verdict::VIOLATED) {
             ++violated;
             EXPECT_EQ(r.replay, "");
           } else {
@@ -126,7 +128,7 @@ TEST(RLiveTest, AgreesWithAnExplicitStateSearch) {
         label += " " + a;
       SCOPED_TRACE(label);
       const Answer r = prove_with(aig.get(), "rlive", args);
-      ASSERT_EQ(r.result, expected ? 0 : 1);
+      ASSERT_EQ(r.result, expected ? Verdict::VIOLATED : Verdict::HOLDS);
       if (expected) {
         EXPECT_EQ(r.replay, "");
       }
@@ -160,7 +162,7 @@ TEST(RLiveTest, StatisticsFollowTheSearch) {
     const char* name;
     test_support::Aiger aig;
     std::vector<std::string> args;
-    int result;
+    Verdict result;
     // Checks on the statistics; "" when they hold.
     std::function<std::string(const Stats&)> check;
   };
@@ -169,7 +171,7 @@ TEST(RLiveTest, StatisticsFollowTheSearch) {
   cases.push_back({"no fair state",
                    test_support::generate("counter", 3, true).aig,
                    {},
-                   1,
+                   Verdict::HOLDS,
                    [&](const Stats& s) -> std::string {
                      if (n(s, "num_initial_prove_checks") != 1) return "initial checks";
                      if (n(s, "num_sequence_prove_checks") != 0) return "sequence checks";
@@ -179,7 +181,7 @@ TEST(RLiveTest, StatisticsFollowTheSearch) {
   cases.push_back({"settling line",
                    test_support::make_pulse(3, false).aig,
                    {},
-                   1,
+                   Verdict::HOLDS,
                    [&](const Stats& s) -> std::string {
                      if (n(s, "num_sequence_prove_checks") < 1) return "sequence checks";
                      if (n(s, "num_shoals") < 1) return "shoals";
@@ -189,7 +191,7 @@ TEST(RLiveTest, StatisticsFollowTheSearch) {
   cases.push_back({"settling line, no pruning",
                    test_support::make_pulse(3, false).aig,
                    {"-rlive-prune-dead", "0"},
-                   1,
+                   Verdict::HOLDS,
                    [&](const Stats& s) -> std::string {
                      if (n(s, "num_dead_pruning_calls") != 0) return "pruning calls";
                      if (n(s, "num_dead_pruning_shoals") != 0) return "pruning shoals";
@@ -199,7 +201,7 @@ TEST(RLiveTest, StatisticsFollowTheSearch) {
   cases.push_back({"settling line, reset after each shoal",
                    test_support::make_pulse(3, false).aig,
                    {"-rlive-reset", "1"},
-                   1,
+                   Verdict::HOLDS,
                    [&](const Stats& s) -> std::string {
                      if (n(s, "num_shoals") < 1) return "shoals";
                      if (n(s, "num_resets") < 1) return "no reset";
@@ -209,7 +211,7 @@ TEST(RLiveTest, StatisticsFollowTheSearch) {
   cases.push_back({"ring of 3, bounded search of 3",
                    test_support::make_pulse(3, true).aig,
                    {"-rlive-prove-bounded", "3"},
-                   0,
+                   Verdict::VIOLATED,
                    [&](const Stats& s) -> std::string {
                      if (n(s, "num_prove_bounded") != 1) return "bounded answers";
                      if (n(s, "num_sequence_prove_checks") != 1) return "sequence checks";
@@ -218,7 +220,7 @@ TEST(RLiveTest, StatisticsFollowTheSearch) {
   cases.push_back({"ring of 3, bounded search of 2",
                    test_support::make_pulse(3, true).aig,
                    {"-rlive-prove-bounded", "2"},
-                   0,
+                   Verdict::VIOLATED,
                    [&](const Stats& s) -> std::string {
                      return n(s, "num_prove_bounded") == 0 ? "" : "bounded answers";
                    }});
@@ -241,7 +243,7 @@ TEST(RLiveTest, SelfLoopClosesOnTheReachedState) {
   for (const char* bounded : {"0", "1"}) {
     SCOPED_TRACE(bounded);
     const Answer r = prove_with(g.aig.get(), "rlive", {"-rlive-prove-bounded", bounded});
-    ASSERT_EQ(r.result, 0);
+    ASSERT_EQ(r.result, Verdict::VIOLATED);
     EXPECT_EQ(r.replay, "");
     EXPECT_EQ(r.loop, static_cast<int>(r.trace.size()) - 1);
   }
@@ -254,11 +256,11 @@ TEST(RLiveTest, InputSignalIsDelayedByALatch) {
   struct Case {
     const char* text;
     unsigned signal;
-    int result;
+    Verdict result;
   };
   // An input alone; an input and a latch stuck at 0.
-  for (const Case& c :
-       {Case{"aag 1 1 0 0 0\n2\n", 2, 0}, Case{"aag 3 1 1 0 1\n2\n4 4\n6 2 4\n", 6, 1}}) {
+  for (const Case& c : {Case{"aag 1 1 0 0 0\n2\n", 2, Verdict::VIOLATED},
+                        Case{"aag 3 1 1 0 1\n2\n4 4\n6 2 4\n", 6, Verdict::HOLDS}}) {
     SCOPED_TRACE(c.text);
     AigerPtr aig = justice_record(c.text, c.signal);
     Options o;
@@ -272,7 +274,7 @@ TEST(RLiveTest, InputSignalIsDelayedByALatch) {
     EXPECT_EQ(m.properties().at(0).formula, formula);
     Prover::Trace trace;
     const int loop = rlive.get_counterexample_trace(&trace);
-    if (c.result == 0) {
+    if (c.result == Verdict::VIOLATED) {
       EXPECT_EQ(replay_lasso(aig.get(), 0, trace, loop), "");
     } else {
       EXPECT_EQ(loop, -2);
@@ -290,7 +292,7 @@ TEST(RLiveTest, SuccessorConstraintTakesItsOwnInputs) {
   ASSERT_TRUE(ExplicitGraph(aig.get()).fair_lasso(0));
   for (const std::vector<std::string>& args : rlive_settings()) {
     const Answer r = prove_with(aig.get(), "rlive", args);
-    ASSERT_EQ(r.result, 0);
+    ASSERT_EQ(r.result, Verdict::VIOLATED);
     EXPECT_EQ(r.replay, "");
   }
 }
@@ -299,7 +301,7 @@ TEST(RLiveTest, SuccessorConstraintTakesItsOwnInputs) {
 TEST(RLiveTest, LeavesSafetyPropertiesUndecided) {
   test_support::GeneratedModel g = test_support::generate("counter", 3, false);
   const Answer r = prove_live(g.aig.get(), 0, "rlive", {"-verb", "1"});
-  EXPECT_EQ(r.result, 2);
+  EXPECT_EQ(r.result, Verdict::UNDECIDED);
   EXPECT_EQ(r.loop, -2);
   EXPECT_EQ(stat(r.stats, "num_initial_prove_checks"), "0");
 }
@@ -318,7 +320,7 @@ TEST(RLiveTest, BoundCallbackHearsIncreasingBounds) {
     ASSERT_TRUE(m.init_from_aiger(g.aig.get()));
     std::unique_ptr<Prover> p(Prover::get("rlive", o, &m, g.aig->num_bad));
     EXPECT_TRUE(p->set_search_bound_callback(&bounds));
-    EXPECT_EQ(p->prove(), 1);
+    EXPECT_EQ(p->prove(), Verdict::HOLDS);
     ASSERT_FALSE(bounds.seen.empty());
     for (std::size_t i = 1; i < bounds.seen.size(); ++i)
       EXPECT_LT(bounds.seen[i - 1], bounds.seen[i]);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/aiger_models.h"
+#include "tenic3/prover/Prover.h"
 #include "support/subprocess.h"
 
 namespace tenic3_test {
@@ -26,14 +27,14 @@ inline int abc_pdr(const std::string& abc, const std::string& file) {
 }
 
 // Runs check(model, answer) on every generated family, safe and unsafe,
-// at each size, with pdr's answer on the model's AIGER file, under a trace
+// at each size, with pdr's answer on the model's AIGER file as a verdict, under a trace
 // that names the model; with `with_int`, berkeley-abc's interpolation
 // engine must give the same answer wherever it decides. False, with nothing
 // checked, when berkeley-abc is not installed.
-inline bool
-for_each_family_with_pdr(const std::vector<unsigned>& sizes,
-                         const std::function<void(test_support::GeneratedModel&, int)>& check,
-                         bool with_int = false) {
+inline bool for_each_family_with_pdr(
+    const std::vector<unsigned>& sizes,
+    const std::function<void(test_support::GeneratedModel&, tenic3::Verdict)>& check,
+    bool with_int = false) {
   const std::string abc = test_support::find_program({"berkeley-abc"});
   if (abc.empty()) return false;
   test_support::TempDir dir;
@@ -57,7 +58,7 @@ for_each_family_with_pdr(const std::vector<unsigned>& sizes,
         if (by_int != -1) {
           EXPECT_EQ(by_int, expected) << "berkeley-abc's int disagrees with its pdr";
         }
-        check(g, expected);
+        check(g, expected == 1 ? tenic3::Verdict::HOLDS : tenic3::Verdict::VIOLATED);
       }
   return true;
 }

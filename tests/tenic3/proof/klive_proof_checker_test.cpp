@@ -21,6 +21,8 @@
 #include "tenic3/proof/KLiveProofChecker.h"
 #include "tenic3/prover/Prover.h"
 
+using tenic3::Verdict;
+
 using tenic3::KLiveProofChecker;
 using tenic3::Model;
 using tenic3::Options;
@@ -74,7 +76,7 @@ void prove(aiger* aig, Proved& p, bool drop_fairness, const std::string& encodin
     (*p.extractor)(0);
   }
   p.ic3.reset(dynamic_cast<tenic3::IC3*>(Prover::get("ic3", p.o, p.model.get(), 0)));
-  ASSERT_EQ(p.ic3->prove(), 1);
+  ASSERT_EQ(p.ic3->prove(), Verdict::HOLDS);
   ASSERT_TRUE(p.ic3->get_final_invariant(&p.inv));
 }
 

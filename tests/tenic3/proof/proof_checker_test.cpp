@@ -23,6 +23,8 @@
 #include "tenic3/prover/Prover.h"
 #include "tenic3/sat/SatSolver.h"
 
+using tenic3::Verdict;
+
 using tenic3::InvarProofChecker;
 using tenic3::Model;
 using tenic3::Options;
@@ -88,7 +90,7 @@ TEST(InvarProofCheckerTest, AcceptsIc3Invariants) {
       Model m(&o);
       ASSERT_TRUE(m.init_from_aiger(g.aig.get()));
       std::unique_ptr<Prover> ic3(Prover::get("ic3", o, &m, 0));
-      ASSERT_EQ(ic3->prove(), 1);
+      ASSERT_EQ(ic3->prove(), Verdict::HOLDS);
       Prover::Clauses inv;
       ASSERT_TRUE(ic3->get_final_invariant(&inv));
       EXPECT_TRUE(accepted(o, m, inv));
@@ -169,7 +171,7 @@ struct SimplifiedProof {
   std::unique_ptr<tenic3::SeqSimpl> simpl;
   Model work{nullptr};
   std::unique_ptr<Prover> ic3;
-  int result = -1;
+  Verdict result = Verdict::UNDECIDED;
   Prover::Clauses inv;
 
   SimplifiedProof(aiger* aig, const std::vector<std::string>& args) {
@@ -180,7 +182,7 @@ struct SimplifiedProof {
     simpl->td().copy_to(work);
     ic3.reset(Prover::get("ic3", o, &work, 0));
     result = ic3->prove();
-    if (result != 1 || !ic3->get_final_invariant(&inv)) return;
+    if (result != Verdict::HOLDS || !ic3->get_final_invariant(&inv)) return;
     for (std::vector<unsigned long>& clause : inv)
       for (unsigned long& l : clause)
         l = orig.aig_mgr->import(l, work.aig_mgr);
@@ -204,7 +206,7 @@ TEST(InvarProofCheckerTest, AcceptsInvariantsOfSimplifiedModels) {
                      (args.size() > 2 ? " " + args[2] + " " + args[3] : ""));
         test_support::GeneratedModel g = test_support::generate(family, n, true, false);
         SimplifiedProof p(g.aig.get(), args);
-        ASSERT_EQ(p.result, 1);
+        ASSERT_EQ(p.result, Verdict::HOLDS);
         EXPECT_TRUE(accepted(p.o, p.orig, p.inv, p.simpl.get()));
         const size_t queries = p.simpl->get_td_depth() > 0 ? 7 : 6;
         for (const auto& answers : solvers.answers(script(p.o, p.orig, p.inv, p.simpl.get())))
@@ -228,7 +230,7 @@ TEST(InvarProofCheckerTest, DecompositionPrefixDoesNotAssumeTheSimplificationInv
   // Input i (2); a (4): next 1; b (6): next a; x (8): next i; bad b & !a.
   test_support::Aiger aig = read_aiger_text("aag 5 1 3 0 1 1\n2\n4 1\n6 4\n8 2\n10\n10 6 5\n");
   SimplifiedProof p(aig.get(), {"-simpl", "1", "-simpl-td-min", "2"});
-  ASSERT_EQ(p.result, 1);
+  ASSERT_EQ(p.result, Verdict::HOLDS);
   ASSERT_TRUE(p.simpl->td_applied());
   ASSERT_EQ(p.simpl->get_td_depth(), 2);
   tenic3::AigManager& m = *p.orig.aig_mgr;
@@ -256,7 +258,7 @@ TEST(InvarProofCheckerTest, DecompositionPrefixReadsFreshInputsPerStep) {
   test_support::Aiger aig =
       read_aiger_text("aag 6 1 3 0 2 1\n2\n4 1\n6 4\n8 2\n12\n10 8 3\n12 10 7\n");
   SimplifiedProof p(aig.get(), {"-simpl", "1", "-simpl-td-min", "2"});
-  ASSERT_EQ(p.result, 1);
+  ASSERT_EQ(p.result, Verdict::HOLDS);
   ASSERT_TRUE(p.simpl->td_applied());
   EXPECT_FALSE(accepted(p.o, p.orig, p.inv, p.simpl.get()));
   for (const auto& answers : solvers.answers(script(p.o, p.orig, p.inv, p.simpl.get())))

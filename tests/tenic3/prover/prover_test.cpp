@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+using tenic3::Verdict;
+
 namespace {
 
 // An engine that keeps every default of the base.
 class Minimal : public tenic3::Prover {
 public:
-  int prove() override { return 2; }
+  tenic3::Verdict prove() override { return tenic3::Verdict::UNDECIDED; }
   tenic3::Stats get_stats() override { return {}; }
   int get_counterexample_trace(Trace* out) override {
     (void)out;
@@ -48,7 +50,7 @@ TEST(Prover, BaseDefaultsRefuseAndNeverCall) {
     EXPECT_FALSE(p->set_search_bound_callback(&bound));
     EXPECT_FALSE(p->set_param_region_callback(&region));
     EXPECT_FALSE(p->set_initial_clauses({{2, 5}}));
-    EXPECT_EQ(p->prove(), 2);
+    EXPECT_EQ(p->prove(), Verdict::UNDECIDED);
   }
   EXPECT_EQ(bound.calls, 0);
   EXPECT_EQ(region.calls, 0);

@@ -116,7 +116,7 @@ inline std::string pattern_counter_aag(unsigned n) {
 // One run of the engine made by the factory for "rarity" on property 0;
 // the trace is read while the engine's model lives.
 struct RarityRun {
-  int result = -1;
+  tenic3::Verdict result = tenic3::Verdict::UNDECIDED;
   int loop = -3;
   TraceValues trace;          // by variable index, step by step
   std::vector<int> first_var; // the variable of each step's first literal

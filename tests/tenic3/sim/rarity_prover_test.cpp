@@ -19,6 +19,8 @@
 #include "tenic3/prover/Prover.h"
 #include "tenic3/sim/rarity_fixture.h"
 
+using tenic3::Verdict;
+
 using tenic3::Options;
 using tenic3::Prover;
 using namespace tenic3_test;
@@ -54,12 +56,12 @@ TEST(RarityProverTest, FindsTheViolationsOfShallowGeneratedModels) {
         const RarityRun r = run_rarity(g.aig.get(), {"-rarity-round-num", "20"});
         EXPECT_EQ(keys(r.stats), kStatKeys);
         if (safe) {
-          EXPECT_EQ(r.result, 2);
+          EXPECT_EQ(r.result, Verdict::UNDECIDED);
           EXPECT_EQ(r.loop, -2);
           EXPECT_EQ(r.stat("reached_round"), "19");
           continue;
         }
-        ASSERT_EQ(r.result, 0);
+        ASSERT_EQ(r.result, Verdict::VIOLATED);
         EXPECT_EQ(r.loop, -1);
         EXPECT_EQ(replay_rarity(g.aig.get(), g.aig->bad[0].lit, r.trace), "");
         EXPECT_EQ(std::to_string(r.trace.size() - 1), r.stat("reached_depth"));
@@ -88,7 +90,7 @@ TEST(RarityProverTest, ConstrainedModelsAndLivenessAreNotSimulated) {
       void on_bound(unsigned) const override { ADD_FAILURE() << "bound reported"; }
     } bounds;
     EXPECT_FALSE(p->set_search_bound_callback(&bounds));
-    EXPECT_EQ(p->prove(), 2);
+    EXPECT_EQ(p->prove(), Verdict::UNDECIDED);
     Prover::Trace trace{{1}};
     EXPECT_EQ(p->get_counterexample_trace(&trace), -2);
     Prover::Clauses invariant{{7}};
@@ -159,7 +161,7 @@ TEST(RarityProverTest, RecodesRelationalEncodingsWhenAsked) {
     test_support::Aiger aig = read_aiger_text(c.aag);
     const RarityRun r =
         run_rarity(aig.get(), {"-rarity-relenc-opt", c.relenc_opt, "-rarity-round-num", "5"});
-    ASSERT_EQ(r.result, 0);
+    ASSERT_EQ(r.result, Verdict::VIOLATED);
     EXPECT_EQ(keys(r.stats), kStatKeys);
     EXPECT_EQ(r.stat("performed_relenc_optimization"), c.performed);
     ASSERT_FALSE(r.trace.empty());
@@ -184,8 +186,8 @@ TEST(RarityProverTest, RecodedLatchesStoreTheirInputOnlyUnderTheGuard) {
     const RarityRun r =
         run_rarity(aig.get(), {"-rarity-relenc-opt", relenc_opt, "-rarity-round-num", "3"});
     EXPECT_EQ(r.stat("performed_relenc_optimization"), relenc_opt);
-    EXPECT_EQ(r.result, relenc_opt == std::string("0") ? 0 : 2);
-    if (r.result == 0) {
+    EXPECT_EQ(r.result, relenc_opt == std::string("0") ? Verdict::VIOLATED : Verdict::UNDECIDED);
+    if (r.result == Verdict::VIOLATED) {
       EXPECT_EQ(replay_rarity(aig.get(), aig->bad[0].lit, r.trace), "");
     }
   }

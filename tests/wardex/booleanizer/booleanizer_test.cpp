@@ -26,7 +26,7 @@ const char* const MODEL = "MODULE main\n"
 class BooleanizerTest : public RvQrxTest {
 protected:
   void TearDown() override {
-    MonitorBooleanizer_set_enumeration(nullptr);
+    MonitorBooleanizer_set_enumeration(env, nullptr);
     MonitorBooleanizer_quit(env);
     RvQrxTest::TearDown();
   }
@@ -148,16 +148,29 @@ TEST_F(BooleanizerTest, AFailedEnumerationRestoresTheModel) {
   const Snapshot before(env);
   node_ptr formula = Prop_get_expr(prop(0));
   failing_env = env;
-  MonitorBooleanizer_set_enumeration(failing_enumeration);
+  MonitorBooleanizer_set_enumeration(env, failing_enumeration);
   EXPECT_EQ(booleanize(), 2);
   EXPECT_TRUE(Snapshot(env) == before);
   EXPECT_EQ(b(), nullptr);
   EXPECT_EQ(Prop_get_expr(prop(0)), formula);
   printed();
   // The restored model still booleanizes.
-  MonitorBooleanizer_set_enumeration(nullptr);
+  MonitorBooleanizer_set_enumeration(env, nullptr);
   ASSERT_EQ(booleanize(), 0) << printed();
   EXPECT_EQ(MonitorBooleanizer_get_fresh_vars(b()).size(), 2u);
+}
+
+// The replacement is the environment's: one put into another environment
+// of the process leaves this one's booleanization as it was.
+TEST_F(BooleanizerTest, AnEnumerationOfAnotherEnvironmentIsNotUsed) {
+  model(MODEL);
+  TesselEnv_ptr other = TesselEnv_create();
+  failing_env = other;
+  MonitorBooleanizer_set_enumeration(other, failing_enumeration);
+  EXPECT_EQ(booleanize(), 0) << printed();
+  EXPECT_EQ(MonitorBooleanizer_get_fresh_vars(b()).size(), 2u);
+  MonitorBooleanizer_set_enumeration(other, nullptr);
+  TesselEnv_destroy(other);
 }
 
 TEST_F(BooleanizerTest, AModelWithoutInfinitePrecisionKeepsItsExpressions) {

@@ -327,6 +327,12 @@ def part_corba(wardex, client, tmp):
                              "hb:long:0:x = 3", "hb:long:0:((")
         check(got == ["RV_Unknown", "RV_Unknown", "RV_False", "RV_False"],
               "finite-state heartbeats: %s" % got)
+        # The server's error lines reach the shell's stream after the
+        # answers: wait for them rather than for the machine's speed.
+        deadline = time.time() + 30 * SCALE
+        while (fin.stderr()[err0:].count("Invalid BDD constraints!\n") < 2
+               and time.time() < deadline):
+            time.sleep(0.1)
         check(fin.stderr()[err0:].count("Invalid BDD constraints!\n") == 2,
               "the invalid-constraints lines")
         fin.stop_server()

@@ -192,17 +192,32 @@ protected:
   void SetUp() override {
     RvQrxTest::SetUp();
     refuse = Refuse::nothing;
-    QrxRV_set_engine_setup(refusing_setup);
+    QrxRV_set_engine_setup(env, refusing_setup);
     // x cycles through 0..3: the negative side of G (x >= 0) has states but
     // no fair run, which only the IC3-IPA run proves.
     model("MODULE main VAR x : integer;\nINVAR x >= 0 & x <= 3;\n"
           "TRANS next(x) = (x = 3 ? 0 : x + 1);\nLTLSPEC G (x >= 0)\n");
   }
   void TearDown() override {
-    QrxRV_set_engine_setup(nullptr);
+    QrxRV_set_engine_setup(env, nullptr);
     RvQrxTest::TearDown();
   }
 };
+
+// The set-up is the environment's: one refusing set-up put into another
+// environment of the process leaves this one's monitor proving.
+TEST_F(RvQrxTest, AnEngineSetUpOfAnotherEnvironmentIsNotUsed) {
+  model("MODULE main VAR x : integer;\nINVAR x >= 0 & x <= 3;\n"
+        "TRANS next(x) = (x = 3 ? 0 : x + 1);\nLTLSPEC G (x >= 0)\n");
+  TesselEnv_ptr other = TesselEnv_create();
+  refuse = Refuse::ipa_setup;
+  QrxRV_set_engine_setup(other, refusing_setup);
+  build(0, 1);
+  EXPECT_EQ(last_line(beat("x = 0")), "true\n");
+  QrxRV_set_engine_setup(other, nullptr);
+  TesselEnv_destroy(other);
+  refuse = Refuse::nothing;
+}
 
 // Only a proof that no fair run exists empties a side: an IC3-IPA run that
 // cannot be set up or ends undecided keeps the negative side alive, so the

@@ -9,28 +9,13 @@
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/symbols.h"
 #include "tessel/core/utils/TesselEnvServices.h"
+#include "tessel/core/node/conjuncts.h"
 
 #include <algorithm>
 #include <map>
 #include <unordered_set>
 
 namespace {
-
-// The conjuncts of an AND tree, left to right.
-std::vector<node_ptr> conjuncts(node_ptr e) {
-  std::vector<node_ptr> out, stack{e};
-  while (!stack.empty()) {
-    node_ptr x = stack.back();
-    stack.pop_back();
-    if (x != Nil && node_get_type(x) == AND) {
-      stack.push_back(cdr(x));
-      stack.push_back(car(x));
-    } else if (x != Nil) {
-      out.push_back(x);
-    }
-  }
-  return out;
-}
 
 bool is_var_leaf(int kind) {
   return kind == ATOM || kind == DOT || kind == BIT;
@@ -159,7 +144,7 @@ Smv2AigFunctions smv2aig_functional_assignments(TesselEnv_ptr env, SymbTable_ptr
 
   // 1. Constant initial values.
   std::unordered_map<node_ptr, node_ptr> initial;
-  for (node_ptr c : conjuncts(init)) {
+  for (node_ptr c : Node_conjuncts(init)) {
     const bool negated = node_get_type(c) == NOT;
     node_ptr v = negated ? car(c) : c;
     if (v == Nil || !is_var_leaf(node_get_type(v)) || !state_var(v)) continue;
@@ -176,7 +161,7 @@ Smv2AigFunctions smv2aig_functional_assignments(TesselEnv_ptr env, SymbTable_ptr
   std::vector<Record> records;
   std::unordered_map<node_ptr, size_t> record_of;
   std::vector<node_ptr> kept;
-  for (node_ptr c : conjuncts(trans)) {
+  for (node_ptr c : Node_conjuncts(trans)) {
     Candidate cand;
     std::vector<node_ptr> deps;
     if (rec.match(c, cand) && initial.count(cand.var) != 0 && record_of.count(cand.var) == 0 &&

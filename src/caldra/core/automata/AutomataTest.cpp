@@ -14,6 +14,7 @@
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/UStringMgr.h"
+#include "tessel/core/node/printers/NodeText.h"
 
 #include <cstdio>
 #include <cstring>
@@ -96,13 +97,6 @@ void patterns(TesselEnv_ptr env, node_ptr e, std::vector<node_ptr>& out) {
     todo.push_back(cdr(n));
     todo.push_back(car(n));
   }
-}
-
-std::string text_of(TesselEnv_ptr env, node_ptr e) {
-  char* s = sprint_node(TesselEnv_wff_printer(env), e);
-  std::string r = s;
-  std::free(s);
-  return r;
 }
 
 } // namespace
@@ -198,7 +192,7 @@ int AutomataTestGenerator_generate(TesselEnv_ptr env, FILE* template_file, FILE*
   for (const auto& [n, templates] : groups)
     for (const auto& [tmpl, ps] : templates)
       for (const std::vector<size_t>& t : tuples[n]) {
-        const std::string body = text_of(env, tmpl);
+        const std::string body = Node_wff_text(env, tmpl);
         if (separate_files) {
           char name[32];
           std::snprintf(name, sizeof name, "%04d", number);
@@ -212,16 +206,16 @@ int AutomataTestGenerator_generate(TesselEnv_ptr env, FILE* template_file, FILE*
           }
           std::fputs(body.c_str(), f);
           for (size_t k = 0; k < ps.size(); ++k)
-            std::fprintf(m, "%s;%s\n", text_of(env, ps[k]).c_str(),
-                         text_of(env, seres[t[k]]).c_str());
+            std::fprintf(m, "%s;%s\n", Node_wff_text(env, ps[k]).c_str(),
+                         Node_wff_text(env, seres[t[k]]).c_str());
           std::fclose(f);
           std::fclose(m);
         } else {
           if (number > 0) std::fputs(",\n", output_file);
           std::fputs(body.c_str(), output_file);
           for (size_t k = 0; k < ps.size(); ++k)
-            std::fprintf(output_file, "%s;%s%s", text_of(env, ps[k]).c_str(),
-                         text_of(env, seres[t[k]]).c_str(), number > 0 ? ",\n" : "");
+            std::fprintf(output_file, "%s;%s%s", Node_wff_text(env, ps[k]).c_str(),
+                         Node_wff_text(env, seres[t[k]]).c_str(), number > 0 ? ",\n" : "");
         }
         ++number;
       }

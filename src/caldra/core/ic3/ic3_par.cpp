@@ -395,12 +395,12 @@ int Ic3_smt_check_property_portfolio(TesselEnv_ptr env, Prop_ptr prop, Ic3Qrxic3
       HierarchyOwner tableau(fh);
       live.reset(ic3_smt_make_live_property(enc.get(), Prop_get_scalar_sexp_fsm(prop), fh));
       run.encoded = live.get();
-      engine.reset(ic3_smt_build_engine(env, enc.get(), live.get(), IC3_SMT_LIVENESS, em, &index));
+      engine.reset(ic3_smt_build_engine(env, enc.get(), live.get(), QRX_IC3_LIVENESS, em, &index));
     } else {
       rw.reset(QrxPropRewriter_create(env, prop, 1, 0, enc.get(), nullptr));
       run.encoded = Prop_Rewriter_rewrite(rw.get());
       engine.reset(
-          ic3_smt_build_engine(env, enc.get(), run.encoded, IC3_SMT_INVARIANT, em, &index));
+          ic3_smt_build_engine(env, enc.get(), run.encoded, QRX_IC3_INVARIANT, em, &index));
     }
     char* text = qrx_ic3_to_vmtlib(engine.get());
     if (text != nullptr) {

@@ -138,8 +138,8 @@ void ic3_smt_get_model_formulas(QrxEnc_ptr enc, Prop_ptr prop, ExprMgr_ptr em, n
   *property = QrxBmc_untimed_expr_to_time(em, Prop_get_flattened_expr(prop, st), 0);
 }
 
-qrx_ic3 ic3_smt_build_engine(TesselEnv_ptr env, QrxEnc_ptr enc, Prop_ptr prop, int kind,
-                             ExprMgr_ptr em, int* prop_index) {
+qrx_ic3 ic3_smt_build_engine(TesselEnv_ptr env, QrxEnc_ptr enc, Prop_ptr prop,
+                             qrx_ic3_prop_kind kind, ExprMgr_ptr em, int* prop_index) {
   Ic3SmtEngineOwner engine(qrx_create_ic3(QrxEnc_get_environment(enc)));
   if (engine.get() == nullptr)
     ErrorMgr_internal_error(TesselEnv_errors(env), "ic3_smt: the engine could not be created");
@@ -185,8 +185,9 @@ void ic3_smt_set_invar_options(QrxEnc_ptr enc, qrx_ic3* engine, int prop_index,
   set_option(*engine, "ic3ipa.abstract_bool_vars", bool_text(opts->abstract_bool_vars));
   set_option(*engine, "ic3ipa.add_initial_reset", bool_text(opts->add_initial_reset));
   set_option(*engine, "ic3ipa.make_simple_property", bool_text(opts->make_simple_property));
-  if (setup != nullptr && setup(engine, enc, prop_index, setup_data) == 255) return;
-  qrx_ic3_init(*engine, opts->abstraction ? 1 : 0);
+  if (setup != nullptr && setup(engine, enc, prop_index, setup_data) == IC3_SMT_SETUP_INITIALISED)
+    return;
+  qrx_ic3_init(*engine, opts->abstraction ? QRX_IC3_MODE_IC3_IA : QRX_IC3_MODE_IC3);
 }
 
 // ---- results -------------------------------------------------------------------------
@@ -230,10 +231,10 @@ int ic3_smt_report_invar_result(TesselEnv_ptr env, QrxEnc_ptr enc, qrx_ic3 engin
   if (result_cb != nullptr) return result_cb(&engine, enc, result, result_data);
   StreamMgr_ptr streams = streams_of(env);
   switch (result) {
-  case 0:
+  case QRX_IC3_HOLDS:
     Prop_set_status(prop, Prop_True);
     return 0;
-  case 1: {
+  case QRX_IC3_VIOLATED: {
     Prop_set_status(prop, Prop_False);
     if (!opts->counter_examples) return 0;
     qrx_term* witness = qrx_ic3_witness(engine);
@@ -256,28 +257,27 @@ int ic3_smt_report_invar_result(TesselEnv_ptr env, QrxEnc_ptr enc, qrx_ic3 engin
     Prop_set_trace(prop, Trace_get_id(trace));
     return 0;
   }
-  case -5:
+  case QRX_IC3_REFINEMENT_FAILURE:
     StreamMgr_print_output(streams, "Failure in abstraction refinement\n");
     Prop_set_status(prop, Prop_Unchecked);
     return 0;
-  case -4: {
+  case QRX_IC3_NO_ANSWER: {
     StreamMgr_print_output(streams, "Maximum bound reached\n");
     // A bound of the engine's own (refinement rounds, sizes) names itself;
-    // the plain frame bound leaves only the engine's generic answer.
+    // the plain frame bound leaves nothing to add.
     const char* why = qrx_ic3_last_error_message(engine);
-    if (why != nullptr && *why != '\0' &&
-        std::strcmp(why, "selected algorithm returned unknown") != 0)
+    if (qrx_ic3_no_answer_reason(engine) == QRX_IC3_PROVER_REASON && why != nullptr && *why != '\0')
       StreamMgr_print_output(streams, "The algorithm message is: \"%s\"\n", why);
     Prop_set_status(prop, Prop_Unchecked);
     return 0;
   }
-  case -3:
+  case QRX_IC3_NOT_INITIALIZED:
     StreamMgr_print_output(streams, "Invalid ic3 state (solver not initialized)\n");
     return 1;
-  case -2:
+  case QRX_IC3_INVALID_INDEX:
     StreamMgr_print_output(streams, "Invalid property index\n");
     return 1;
-  case -1:
+  case QRX_IC3_ERROR:
     StreamMgr_print_output(streams, "The algorithm replied issuing a generic error\n");
     StreamMgr_print_output(streams, "The algorithm message is: \"%s\"\n",
                            qrx_ic3_last_error_message(engine));
@@ -337,7 +337,7 @@ int Ic3_smt_check_invar_property_extended(TesselEnv_ptr env, Prop_ptr prop, Ic3Q
         enc.reset(Ic3_smt_create_mencoder_extended(env, nullptr));
         rw.reset(QrxPropRewriter_create(env, prop, 1, 0, enc.get(), nullptr));
         checked = Prop_Rewriter_rewrite(rw.get());
-        engine.reset(ic3_smt_build_engine(env, enc.get(), checked, IC3_SMT_INVARIANT, em, &index));
+        engine.reset(ic3_smt_build_engine(env, enc.get(), checked, QRX_IC3_INVARIANT, em, &index));
         ic3_smt_set_invar_options(enc.get(), &engine.handle, index, opts, setup, setup_data);
       }) != 0)
     return 1;

@@ -40,8 +40,10 @@ typedef NodeList* NodeList_ptr;
 
 // Called before the engine is initialised, with the address of the engine
 // handle, the run encoding, the engine's property index and the caller's
-// data; 255 means the callback initialised the engine itself.
+// data; IC3_SMT_SETUP_INITIALISED means the callback initialised the engine
+// itself (or left it uninitialised on purpose), so the front end does not.
 typedef int (*Ic3SmtSetupCallback)(qrx_ic3* engine, QrxEnc_ptr enc, int prop_index, void* data);
+constexpr int IC3_SMT_SETUP_INITIALISED = 255;
 // Called after the proof with the engine's result code; its value is the
 // check's result, and the front end then sets no status and builds no
 // trace (the engine's witness, a counterexample or the clauses of an

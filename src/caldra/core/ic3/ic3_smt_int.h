@@ -25,9 +25,6 @@ typedef ExprMgr* ExprMgr_ptr;
 class FlatHierarchy;
 typedef FlatHierarchy* FlatHierarchy_ptr;
 
-// Property kinds handed to the engine.
-enum Ic3SmtPropKind { IC3_SMT_INVARIANT = 1, IC3_SMT_LIVENESS = 2 };
-
 struct Ic3SmtEncodingRelease {
   void operator()(QrxEnc_ptr enc) const { QrxEnc_destroy(enc); }
 };
@@ -86,8 +83,8 @@ void ic3_smt_get_model_formulas(QrxEnc_ptr enc, Prop_ptr prop, ExprMgr_ptr em, n
 // A new engine over the encoding's solver environment loaded with the
 // property's model; *prop_index the engine's index of the property. A
 // refusal of the engine is an internal error.
-qrx_ic3 ic3_smt_build_engine(TesselEnv_ptr env, QrxEnc_ptr enc, Prop_ptr prop, int kind,
-                             ExprMgr_ptr em, int* prop_index);
+qrx_ic3 ic3_smt_build_engine(TesselEnv_ptr env, QrxEnc_ptr enc, Prop_ptr prop,
+                             qrx_ic3_prop_kind kind, ExprMgr_ptr em, int* prop_index);
 // Verbosity, "ic3core.max_frames", the three "ic3ipa." options, the setup
 // callback, then the engine's mode (1 with abstraction, else 0) unless the
 // callback answered 255.

@@ -150,7 +150,7 @@ int Ic3_smt_check_ltl_property_setup(TesselEnv_ptr env, Prop_ptr prop, Ic3Qrxic3
       HierarchyOwner tableau(fh);
       live.reset(ic3_smt_make_live_property(enc, fsm, fh));
     }
-    engine.reset(ic3_smt_build_engine(env, enc, live.get(), IC3_SMT_LIVENESS, exprs, &index));
+    engine.reset(ic3_smt_build_engine(env, enc, live.get(), QRX_IC3_LIVENESS, exprs, &index));
   });
   if (failed != 0) {
     // The owners release live signal, engine and run encoding; the layer
@@ -162,7 +162,10 @@ int Ic3_smt_check_ltl_property_setup(TesselEnv_ptr env, Prop_ptr prop, Ic3Qrxic3
   set_live_options(env, engine.get(), opts);
   // The callback may replace the handle; the owner keeps whichever it left.
   const int answer = setup != nullptr ? setup(&engine.handle, enc, index, setup_data) : 0;
-  if (answer != 255) qrx_ic3_init(engine.get(), opts->use_bmc ? 4 : opts->abstraction ? 1 : 0);
+  if (answer != IC3_SMT_SETUP_INITIALISED)
+    qrx_ic3_init(engine.get(), opts->use_bmc       ? QRX_IC3_MODE_BMC
+                               : opts->abstraction ? QRX_IC3_MODE_IC3_IA
+                                                   : QRX_IC3_MODE_IC3);
 
   *live_out = live.release();
   *engine_out = engine.release();
@@ -180,10 +183,10 @@ int Ic3_smt_check_ltl_property_do(TesselEnv_ptr env, Prop_ptr prop, Ic3Qrxic3Opt
   int code = 0;
   if (ic3_smt_prove(env, engine, prop_index, &code) != 0) return 1;
   // Failures are reported as for invariants, statistics first.
-  if (code != 0 && code != 1)
+  if (code != QRX_IC3_HOLDS && code != QRX_IC3_VIOLATED)
     return ic3_smt_report_invar_result(env, enc, engine, prop, code, opts, nullptr, nullptr);
   ic3_smt_print_stats(env, engine, opts->verbosity);
-  if (code == 0) {
+  if (code == QRX_IC3_HOLDS) {
     Prop_set_status(prop, Prop_True);
     return 0;
   }
@@ -242,7 +245,7 @@ int Ic3_smt_check_finite_ltl_property(TesselEnv_ptr env, Prop_ptr prop, Ic3Qrxic
   }
   int index = -1;
   engine.reset(
-      ic3_smt_build_engine(env, enc.get(), invar, IC3_SMT_INVARIANT, TesselEnv_exprs(env), &index));
+      ic3_smt_build_engine(env, enc.get(), invar, QRX_IC3_INVARIANT, TesselEnv_exprs(env), &index));
   ic3_smt_set_invar_options(enc.get(), &engine.handle, index, opts, setup, setup_data);
   int code = 0;
   if (ic3_smt_prove(env, engine.get(), index, &code) != 0) return 1;

@@ -459,9 +459,9 @@ FlatHierarchy_ptr build_hierarchy(Ic3VmtContext& c, const VmtModel& m) {
     auto spec = [&](int type, node_ptr f) {
       return NodeMgr_find_node(c.nm, type, NodeMgr_find_node(c.nm, CONTEXT, Nil, f), Nil);
     };
-    if (kind == 1) {
+    if (kind == QRX_IC3_INVARIANT) {
       invars = NodeMgr_cons(c.nm, spec(INVARSPEC, e), invars);
-    } else if (kind == 2) {
+    } else if (kind == QRX_IC3_LIVENESS) {
       node_ptr fg =
           NodeMgr_find_node(c.nm, OP_FUTURE, NodeMgr_find_node(c.nm, OP_GLOBAL, e, Nil), Nil);
       ltls = NodeMgr_cons(c.nm, spec(LTLSPEC, fg), ltls);
@@ -484,7 +484,8 @@ int Ic3_smt_read_vmt(TesselEnv_ptr env, FILE* in, const char* file_name) {
   StreamMgr_ptr streams = TesselEnv_streams(env);
   VmtReader reader;
   if (reader.engine == nullptr || in == nullptr ||
-      qrx_ic3_from_vmtlib_file(reader.engine, in) != 0 || qrx_ic3_init(reader.engine, 4) != 0) {
+      qrx_ic3_from_vmtlib_file(reader.engine, in) != 0 ||
+      qrx_ic3_init(reader.engine, QRX_IC3_MODE_BMC) != 0) {
     StreamMgr_print_error(streams, "ERROR: %s\n",
                           in == nullptr ? "no input file" : reader.error().c_str());
     return 1;
@@ -568,11 +569,11 @@ int Ic3_smt_dump_model(TesselEnv_ptr env, Prop_ptr prop, FILE* out, Ic3SmtSetupC
     Ic3_smt_ltl2livesignal(enc.get(), prop, &fh, &layer);
     HierarchyOwner tableau(fh);
     live.reset(ic3_smt_make_live_property(enc.get(), fsm, fh));
-    engine.reset(ic3_smt_build_engine(env, enc.get(), live.get(), IC3_SMT_LIVENESS, em, &index));
+    engine.reset(ic3_smt_build_engine(env, enc.get(), live.get(), QRX_IC3_LIVENESS, em, &index));
   } else {
     rw.reset(QrxPropRewriter_create(env, prop, 1, 0, enc.get(), nullptr));
     Prop_ptr checked = Prop_Rewriter_rewrite(rw.get());
-    engine.reset(ic3_smt_build_engine(env, enc.get(), checked, IC3_SMT_INVARIANT, em, &index));
+    engine.reset(ic3_smt_build_engine(env, enc.get(), checked, QRX_IC3_INVARIANT, em, &index));
   }
   if (pre_dump != nullptr) pre_dump(&engine.handle, enc.get(), index, data);
   // A model the writer refuses is reported, not taken for a written one.

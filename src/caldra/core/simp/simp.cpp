@@ -35,6 +35,7 @@
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/UStringMgr.h"
 #include "tessel/core/utils/error_stops.h"
+#include "tessel/core/node/printers/NodeText.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -102,13 +103,6 @@ void drop_dependencies(SymbTable_ptr st, Set_t* candidates, node_ptr expr) {
   Set_t deps = Formula_GetDependencies(st, expr, Nil);
   *candidates = Set_Difference(*candidates, deps);
   Set_ReleaseSet(deps);
-}
-
-std::string text_of(TesselEnv_ptr env, node_ptr n) {
-  char* s = sprint_node(TesselEnv_wff_printer(env), n);
-  std::string r = s == nullptr ? "" : s;
-  std::free(s);
-  return r;
 }
 
 } // namespace
@@ -240,7 +234,7 @@ void Simp_normalize_predicate(TesselEnv_ptr env, SexpFsm_ptr fsm, FILE* out, boo
                          : SymbTable_is_symbol_input_var(st, v) ? "IVAR "
                                                                 : nullptr;
       if (kind == nullptr) continue;
-      std::fprintf(out, "%s%s : ", kind, text_of(env, v).c_str());
+      std::fprintf(out, "%s%s : ", kind, Node_wff_text(env, v).c_str());
       SymbType_print(SymbTable_get_var_type(st, v), wff, out);
       std::fprintf(out, ";\n");
     }
@@ -251,13 +245,13 @@ void Simp_normalize_predicate(TesselEnv_ptr env, SexpFsm_ptr fsm, FILE* out, boo
     hash_ptr defines = new_assoc();
     Compile_make_dag_info(env, e, occurrences);
     node_ptr d = Compile_convert_to_dag(env, st, e, occurrences, defines);
-    std::fprintf(out, "%s;\n\n", text_of(env, d).c_str());
+    std::fprintf(out, "%s;\n\n", Node_wff_text(env, d).c_str());
     Compile_write_dag_defines(env, out, defines);
     Compile_destroy_dag_info(env, occurrences, defines);
     free_assoc(occurrences);
     free_assoc(defines);
   } else {
-    std::fprintf(out, "%s;\n", text_of(env, e).c_str());
+    std::fprintf(out, "%s;\n", Node_wff_text(env, e).c_str());
   }
 }
 

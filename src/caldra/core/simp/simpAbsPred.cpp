@@ -34,6 +34,7 @@
 #include "tessel/core/utils/Logger.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/array.h"
+#include "tessel/core/node/printers/NodeText.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -78,13 +79,6 @@ Set_t collect_predicates(SymbTable_ptr st, FlatHierarchy_ptr fh) {
   }
   MasterCompilePredicateNormaliser_destroy(pn);
   return preds;
-}
-
-std::string text_of(TesselEnv_ptr env, node_ptr n) {
-  char* s = sprint_node(TesselEnv_wff_printer(env), n);
-  std::string r = s == nullptr ? "" : s;
-  std::free(s);
-  return r;
 }
 
 // Conjuncts that are assignments become TRUE.
@@ -248,7 +242,7 @@ void log_cone(TesselEnv_ptr env, SymbTable_ptr st, const char* what, node_ptr e)
     std::string list;
     for (Set_Iterator_t it = Set_GetFirstIter(vars); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
       if (!list.empty()) list += ", ";
-      list += text_of(env, Set_GetMember(vars, it));
+      list += Node_wff_text(env, Set_GetMember(vars, it));
     }
     Logger_log(logger, "Cone: [%s]\n", list.c_str());
   }
@@ -269,14 +263,15 @@ void write_map(TesselEnv_ptr env, SymbTable_ptr st, FILE* out,
   SymbTableIter iter;
   SYMB_TABLE_FOREACH(st, iter, STT_VAR) {
     node_ptr v = SymbTable_iter_get_symbol(st, &iter);
-    std::fprintf(out, "VAR %s : ", text_of(env, v).c_str());
+    std::fprintf(out, "VAR %s : ", Node_wff_text(env, v).c_str());
     SymbType_print(SymbTable_get_var_type(st, v), wff, out);
     std::fprintf(out, ";\n");
   }
   std::fprintf(out, "\n");
   for (const auto& [v, e] : introduced) {
     node_ptr d = Compile_convert_to_dag(env, st, e, occurrences, defines);
-    std::fprintf(out, "ASSIGN %s := %s;\n", text_of(env, v).c_str(), text_of(env, d).c_str());
+    std::fprintf(out, "ASSIGN %s := %s;\n", Node_wff_text(env, v).c_str(),
+                 Node_wff_text(env, d).c_str());
   }
   std::fprintf(out, "\n");
   Compile_write_dag_defines(env, out, defines);
@@ -525,7 +520,7 @@ void Simp_Abs_compute_clusters_and_write(TesselEnv_ptr env, SymbTable_ptr st,
                  number);
     for (Set_Iterator_t v = Set_GetFirstIter(c); !Set_IsEndIter(v); v = Set_GetNextIter(v)) {
       node_ptr var = Set_GetMember(c, v);
-      std::fprintf(out, " \t   %s : ", text_of(env, var).c_str());
+      std::fprintf(out, " \t   %s : ", Node_wff_text(env, var).c_str());
       SymbType_print(SymbTable_get_var_type(st, var), wff, out);
       std::fprintf(out, "\n");
     }
@@ -534,7 +529,7 @@ void Simp_Abs_compute_clusters_and_write(TesselEnv_ptr env, SymbTable_ptr st,
       std::fprintf(out, " \t Predicates for Cluster %d\n \t (\n", number);
       Set_t preds = MasterCompilePredicateExtractor_get_preds_of_a_cluster(pe, c);
       for (Set_Iterator_t p = Set_GetFirstIter(preds); !Set_IsEndIter(p); p = Set_GetNextIter(p))
-        std::fprintf(out, " \t   %s\n", text_of(env, Set_GetMember(preds, p)).c_str());
+        std::fprintf(out, " \t   %s\n", Node_wff_text(env, Set_GetMember(preds, p)).c_str());
       std::fprintf(out, " \t )\n\n");
     }
     if (model_prefix != nullptr) {
@@ -589,7 +584,7 @@ void Simp_Abs_compute_clusters_and_write(TesselEnv_ptr env, SymbTable_ptr st,
       std::fprintf(f, "MODULE main\nVAR\n");
       for (Set_Iterator_t v = Set_GetFirstIter(c); !Set_IsEndIter(v); v = Set_GetNextIter(v)) {
         node_ptr var = Set_GetMember(c, v);
-        std::fprintf(f, "%s : ", text_of(env, var).c_str());
+        std::fprintf(f, "%s : ", Node_wff_text(env, var).c_str());
         SymbType_print(SymbTable_get_var_type(st, var), wff, f);
         std::fprintf(f, ";\n");
       }
@@ -620,7 +615,7 @@ void Simp_Abs_compute_clusters_and_write(TesselEnv_ptr env, SymbTable_ptr st,
         Set_t flat = Formula_GetDependencies(st, e, Nil);
         const bool inside = Set_Contains(c, flat);
         Set_ReleaseSet(flat);
-        if (inside) std::fprintf(f, "PRED (%s);\n", text_of(env, e).c_str());
+        if (inside) std::fprintf(f, "PRED (%s);\n", Node_wff_text(env, e).c_str());
       }
       std::fprintf(f, "\nINVARSPEC TRUE;\n");
       std::fclose(f);

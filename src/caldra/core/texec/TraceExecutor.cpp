@@ -21,6 +21,7 @@
 #include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/WordNumber.h"
+#include "tessel/core/node/conjuncts.h"
 
 #include <cinttypes>
 #include <cstdint>
@@ -180,24 +181,6 @@ std::string char_literal(char c) {
 
 std::string int_text(long long v) {
   return std::to_string(v);
-}
-
-// The leaves of a tree of AND nodes, left to right.
-std::vector<node_ptr> conjuncts(node_ptr e) {
-  std::vector<node_ptr> out;
-  std::vector<node_ptr> stack;
-  if (e != Nil) stack.push_back(e);
-  while (!stack.empty()) {
-    node_ptr n = stack.back();
-    stack.pop_back();
-    if (node_get_type(n) == AND) {
-      if (cdr(n) != Nil) stack.push_back(cdr(n));
-      if (car(n) != Nil) stack.push_back(car(n));
-    } else {
-      out.push_back(n);
-    }
-  }
-  return out;
 }
 
 } // namespace
@@ -538,13 +521,13 @@ void TraceExecutor::emit_step_checker() {
   }
 
   out += "if (cycle == 0) {\n";
-  for (node_ptr c : conjuncts(SexpFsm_get_init(fsm)))
+  for (node_ptr c : Node_conjuncts(SexpFsm_get_init(fsm)))
     emit_check_block(c, "INIT");
   out += "}\n";
-  for (node_ptr c : conjuncts(SexpFsm_get_invar(fsm)))
+  for (node_ptr c : Node_conjuncts(SexpFsm_get_invar(fsm)))
     emit_check_block(c, "INVAR");
   out += "if ((Types*)NULL != next) {\n";
-  for (node_ptr c : conjuncts(SexpFsm_get_trans(fsm)))
+  for (node_ptr c : Node_conjuncts(SexpFsm_get_trans(fsm)))
     emit_check_block(c, "TRANS");
   out += "}\n";
   out += "freesets();\nreturn res;\n}\n\n";

@@ -138,15 +138,15 @@ node_ptr bound_value(node_ptr constraint, node_ptr factor) {
   return car(constraint) == factor ? cdr(constraint) : car(constraint);
 }
 
-// The engine is left uninitialised (and 255 keeps the front end from
-// initialising it), so the proof stops at once instead of running without
-// the constraint.
+// The engine is left uninitialised (and IC3_SMT_SETUP_INITIALISED keeps
+// the front end from initialising it), so the proof stops at once instead
+// of running without the constraint.
 int refuse(KzenoSetup* s, qrx_ic3 engine) {
   s->refused = true;
   const char* message = qrx_ic3_last_error_message(engine);
   StreamMgr_print_error(TesselEnv_streams(s->env), "%s\n",
                         message != nullptr ? message : "the K-zeno constraint was refused");
-  return 255;
+  return IC3_SMT_SETUP_INITIALISED;
 }
 
 // The front end's set-up hook: diverging variables, K-zeno time variable,
@@ -184,8 +184,8 @@ int kzeno_setup(qrx_ic3* engine_io, QrxEnc_ptr enc, int prop_index, void* data) 
   const int max_k = s->k_zeno_max_k >= 0 ? s->k_zeno_max_k : VIDORI_DEFAULT_KLIVE_MAX_K;
   qrx_ic3_setopt(engine, "live.klive_max_k", std::to_string(max_k).c_str());
   if (s->bmc_max_k > 0) qrx_ic3_setopt(engine, "bmc.max_k", std::to_string(s->bmc_max_k).c_str());
-  const int code = qrx_ic3_init(engine, s->use_bmc ? 4 : 1);
-  return code != 0 ? code : 255;
+  const int code = qrx_ic3_init(engine, s->use_bmc ? QRX_IC3_MODE_BMC : QRX_IC3_MODE_IC3_IA);
+  return code != 0 ? code : IC3_SMT_SETUP_INITIALISED;
 }
 
 int check_kzeno(TesselEnv_ptr env, Prop_ptr prop, node_ptr* bound_out,

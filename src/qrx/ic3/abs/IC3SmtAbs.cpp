@@ -1,3 +1,7 @@
+// IC3 with implicit predicate abstraction: the initialiser (predicate labels,
+// the abstract next state, recurrence queries), model extraction over the
+// predicates, refinement of spurious counterexamples, the progress figures,
+// the self-checks' system, learnt information, and the prover's modules.
 #include "qrx/ic3/abs/IC3SmtAbs.h"
 
 #include "qrx/ic3/abs/LivePredRefMinimizer.h"
@@ -377,12 +381,9 @@ const Term_* IC3SmtAbsDebugger::get_trans() {
 
 // ---- prover -------------------------------------------------------------------------------
 
-IC3SmtAbs::IC3SmtAbs(Logger* logger, ModelManager* model, OptionsManager* opts)
-    : factory(IC3SolverFactory::get(opts)), initializer(factory),
-      cex_handler(IC3SolverFactory::get(opts)), cube_blocker(opts->ic3smt.cube_semsub),
-      core(logger, model, opts, &initializer, &model_extractor, &model_generalizer,
-           &cube_generalizer, &cex_handler, &cube_blocker, &live_handler, nullptr,
-           &progress_printer, &debugger) {
+IC3SmtAbsModuleSet::IC3SmtAbsModuleSet(OptionsManager* opts)
+    : factory(IC3SolverFactory::get(opts)), initializer(factory), cex_handler(factory),
+      cube_blocker(opts->ic3smt.cube_semsub) {
   model_extractor.initializer = &initializer;
   cex_handler.initializer = &initializer;
   live_handler.initializer = &initializer;
@@ -391,6 +392,10 @@ IC3SmtAbs::IC3SmtAbs(Logger* logger, ModelManager* model, OptionsManager* opts)
   progress_printer.cex_handler = &cex_handler;
   debugger.initializer = &initializer;
 }
+
+IC3SmtAbs::IC3SmtAbs(Logger* logger, ModelManager* model, OptionsManager* opts)
+    : IC3SmtAbsModuleSet(opts),
+      IC3CoreProver(logger, model, opts, modules_of<IC3SmtAbsModuleSet>(*this)) {}
 
 Prover::Stats IC3SmtAbs::get_stats() {
   Stats s = core.get_stats();
@@ -416,9 +421,10 @@ Prover::Stats IC3SmtAbs::get_stats() {
 
 void set_abs_learnt_info(IC3Core& core, IC3SmtAbsInitializer& initializer,
                          Prover::LearntInfo* info) {
-  auto* abs = static_cast<IC3SmtAbsLearntInfo*>(info);
-  core.set_initial_clauses(&abs->clauses);
-  initializer.set_initial_predicates(abs->predicates);
+  // The information of another kind of prover has clauses only.
+  set_core_learnt_info(core, info);
+  auto* abs = dynamic_cast<IC3SmtAbsLearntInfo*>(info);
+  if (abs != nullptr) initializer.set_initial_predicates(abs->predicates);
 }
 
 Prover::LearntInfo* abs_learnt_info(IC3Core& core, IC3SmtAbsInitializer& initializer) {

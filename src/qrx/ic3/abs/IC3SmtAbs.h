@@ -22,6 +22,7 @@
 #include "qrx/ic3/live/LiveEncoder.h"
 #include "qrx/ic3/live/LiveRefiner.h"
 #include "qrx/ic3/prover/Prover.h"
+#include "qrx/ic3/sat/IC3CoreProver.h"
 #include "qrx/ic3/sat/IC3Sat.h"
 #include "qrx/ic3/smt/IC3SmtModules.h"
 #include "qrx/infrastructure/Hashtable.h"
@@ -158,35 +159,9 @@ Prover::LearntInfo* abs_learnt_info(IC3Core& core, IC3SmtAbsInitializer& initial
 void set_abs_learnt_info(IC3Core& core, IC3SmtAbsInitializer& initializer,
                          Prover::LearntInfo* info);
 
-class IC3SmtAbs : public Prover {
-public:
-  IC3SmtAbs(Logger* logger, ModelManager* model, OptionsManager* opts);
-  ~IC3SmtAbs() override = default;
-
-  lbool prove(int prop_idx) override { return core.prove(prop_idx); }
-  int get_counterexample_trace(Cubes* out) override {
-    out->clear();
-    return core.get_counterexample_trace(out);
-  }
-  bool get_final_invariant(Cubes* out) override { return core.get_final_invariant(out); }
-  // The core's figures, then "num_predicates", "num_refinements",
-  // "refinement_time", and for a liveness property the figures of its
-  // encoding and of the liveness handler.
-  Stats get_stats() override;
-  void set_search_bound_callback(const SearchBoundCallback* cb) override {
-    core.set_search_bound_callback(cb);
-  }
-  // The clauses for frame 1 of the next proof; the predicates for its
-  // initial set.
-  void set_learnt_info(LearntInfo* info) override;
-  // Recurrence mode: the query for the next prove, the predicates the first
-  // initialisation starts from, and a shoal for the running search.
-  void set_rlive_query(const RLiveQuery* q) { core.set_rlive_query(q); }
-  void set_rlive_predicates(const hsh::HashSet<const Term_*>& ps);
-  void add_rlive_shoal(const Term_* shoal) { core.add_rlive_shoal(shoal); }
-  // The invariant, else the clauses of the last frame, and all predicates;
-  // owned by the caller.
-  LearntInfo* get_learnt_info() override;
+// The modules of IC3SmtAbs, linked to the initialiser's predicates.
+struct IC3SmtAbsModuleSet {
+  explicit IC3SmtAbsModuleSet(OptionsManager* opts);
 
   IC3SolverFactory* factory;
   IC3SmtAbsInitializer initializer;
@@ -198,7 +173,24 @@ public:
   IC3SmtAbsLiveHandler live_handler;
   IC3SmtAbsProgressPrinter progress_printer;
   IC3SmtAbsDebugger debugger;
-  IC3Core core; // declared last: destroyed before the modules
+};
+
+class IC3SmtAbs : public IC3SmtAbsModuleSet, public IC3CoreProver {
+public:
+  IC3SmtAbs(Logger* logger, ModelManager* model, OptionsManager* opts);
+
+  // The core's figures, then "num_predicates", "num_refinements",
+  // "refinement_time", and for a liveness property the figures of its
+  // encoding and of the liveness handler.
+  Stats get_stats() override;
+  // The clauses for frame 1 of the next proof; the predicates for its
+  // initial set.
+  void set_learnt_info(LearntInfo* info) override;
+  // The invariant, else the clauses of the last frame, and all predicates;
+  // owned by the caller.
+  LearntInfo* get_learnt_info() override;
+  // Recurrence mode: the predicates the first initialisation starts from.
+  void set_rlive_predicates(const hsh::HashSet<const Term_*>& ps);
 };
 
 } // namespace qrx::ic3

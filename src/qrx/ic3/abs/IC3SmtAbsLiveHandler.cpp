@@ -50,7 +50,8 @@ lbool IC3SmtAbsLiveHandler::operator()(const ProofObligation* po) {
   if (m != 2) return 2;
   if (check_cex(static_cast<int>(po->length()))) return 1;
   const int max_k = state->opts->live.klive_max_k;
-  if (max_k > 0 && k >= max_k) throw Prover::error("exceeded maximum K for K-liveness: ", -4);
+  if (max_k > 0 && k >= max_k)
+    throw Prover::error("exceeded maximum K for K-liveness: ", QRX_IC3_NO_ANSWER);
   if (use_kzeno())
     handle_kzeno();
   else

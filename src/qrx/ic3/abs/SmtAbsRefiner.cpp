@@ -128,7 +128,7 @@ unsigned SmtAbsRefiner::count_atoms(ModelManager* model, const Term_* f) {
 }
 
 bool SmtAbsRefiner::refine(const Trace&) {
-  throw Prover::error("refinement failure: ", -5);
+  throw Prover::error("refinement failure: ", QRX_IC3_REFINEMENT_FAILURE);
 }
 
 int SmtAbsRefiner::get_counterexample_trace(Trace* out) {

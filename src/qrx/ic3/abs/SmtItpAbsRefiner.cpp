@@ -54,7 +54,7 @@ bool SmtItpAbsRefiner::refine(const Trace& trace) {
   } catch (const TerminationTest::terminated&) {
     throw;
   } catch (const Exception& e) {
-    throw Prover::error("refinement failure: " + e.get_message(), -5);
+    throw Prover::error("refinement failure: " + e.get_message(), QRX_IC3_REFINEMENT_FAILURE);
   }
 }
 
@@ -175,11 +175,14 @@ void SmtItpAbsRefiner::extract_new_predicates(int m, int) {
 
 void SmtItpAbsRefiner::minimize_new_predicates(const Trace& trace) {
   // Nothing to minimise in an empty list: no interpolant gave a new atom.
-  if (new_preds.empty()) throw Prover::error("refinement failure (no new predicate found)", -5);
+  if (new_preds.empty())
+    throw Prover::error("refinement failure (no new predicate found)", QRX_IC3_REFINEMENT_FAILURE);
   if (opts->ic3ipa.refiner.refine_minimize_preds &&
       !minimizer(trace, trans, pred_constraint, new_preds))
-    throw Prover::error("refinement failure (predicates do not block the cex)", -5);
-  if (new_preds.empty()) throw Prover::error("refinement failure (no new predicate found)", -5);
+    throw Prover::error("refinement failure (predicates do not block the cex)",
+                        QRX_IC3_REFINEMENT_FAILURE);
+  if (new_preds.empty())
+    throw Prover::error("refinement failure (no new predicate found)", QRX_IC3_REFINEMENT_FAILURE);
 }
 
 void SmtItpAbsRefiner::build_cex_trace(int n) {
@@ -200,7 +203,8 @@ void SmtItpAbsRefiner::build_cex_trace(int n) {
     groups.clear();
     for (const Term_* a : asserted)
       itp_env->assert_formula(a);
-    if (itp_env->check() != 1) throw Prover::error("refinement failure", -5);
+    if (itp_env->check() != 1)
+      throw Prover::error("refinement failure", QRX_IC3_REFINEMENT_FAILURE);
   }
   std::vector<const Term_*> init_ufs, trans_ufs;
   model()->get_init_uninterpreted_functions(init_ufs);

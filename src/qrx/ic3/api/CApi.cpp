@@ -121,7 +121,7 @@ char* qrx_ic3_get_version(void) {
 }
 
 const char* qrx_ic3_get_version_id(void) {
-  return "<UNKNOWN>";
+  return qrx_get_version_id();
 }
 
 int qrx_ic3_set_verbosity(qrx_ic3 h, int level) {
@@ -180,7 +180,7 @@ int qrx_ic3_set_trans(qrx_ic3 h, qrx_term f) {
 }
 
 int qrx_ic3_add_invar_property(qrx_ic3 h, qrx_term f) {
-  return add_property(h, f, qrx::ic3::Environment::PROP_INVAR, "qrx_ic3_add_invar_property");
+  return add_property(h, f, qrx::ic3::Engine::PROP_INVAR, "qrx_ic3_add_invar_property");
 }
 
 int qrx_ic3_add_property(qrx_ic3 h, qrx_term f, int kind) {
@@ -286,14 +286,26 @@ int qrx_ic3_set_param_region_callbacks(qrx_ic3 h, qrx_ic3_param_region_callback 
 }
 
 int qrx_ic3_prove(qrx_ic3 h, int prop_idx) {
+  if (h != nullptr) h->no_answer_reason = -1;
   return guarded(h, -1, [&] {
     try {
-      return h->engine.prove(index_of(prop_idx)) ? 0 : 1;
+      return static_cast<int>(h->engine.prove(index_of(prop_idx)) ? QRX_IC3_HOLDS : QRX_IC3_VIOLATED);
     } catch (const Prover::error& e) {
       h->last_error = e.what();
+      if (e.get_code() == QRX_IC3_NO_ANSWER) {
+        // The facade leaves the text empty when the prover gave no reason
+        // of its own.
+        h->no_answer_reason =
+            h->last_error.empty() ? QRX_IC3_SEARCH_STOPPED : QRX_IC3_PROVER_REASON;
+        if (h->last_error.empty()) h->last_error = "selected algorithm returned unknown";
+      }
       return static_cast<int>(e.get_code());
     }
   });
+}
+
+int qrx_ic3_no_answer_reason(qrx_ic3 h) {
+  return h == nullptr ? -1 : h->no_answer_reason;
 }
 
 qrx_term* qrx_ic3_witness(qrx_ic3 h) {
@@ -314,7 +326,7 @@ qrx_term* qrx_ic3_witness_diverging_vars(qrx_ic3 h) {
 
 char** qrx_ic3_stats(qrx_ic3 h) {
   return guarded<char**>(h, nullptr, [&] {
-    const qrx::ic3::Environment::Stats stats = h->engine.stats();
+    const qrx::ic3::Engine::Stats stats = h->engine.stats();
     char** out = malloc_block<char*>(2 * stats.size() + 1);
     std::size_t made = 0;
     try {

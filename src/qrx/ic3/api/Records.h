@@ -4,7 +4,7 @@
 
 #include "qrx/api/Records.h"
 #include "qrx/ic3/api/qrxic3.h"
-#include "qrx/ic3/facade/Environment.h"
+#include "qrx/ic3/facade/Engine.h"
 
 #include <memory>
 #include <string>
@@ -53,5 +53,8 @@ struct qrx_ic3_record {
   std::unique_ptr<qrx::ic3::CSearchBoundCallback> search_bound_adapter;
   std::unique_ptr<qrx::ic3::CParamRegionCallback> param_region_adapter;
   std::string last_error; // the text of the last failure
-  qrx::ic3::Environment engine;
+  // Why the last qrx_ic3_prove gave no answer (a qrx_ic3_stop_reason),
+  // or -1.
+  int no_answer_reason = -1;
+  qrx::ic3::Engine engine;
 };

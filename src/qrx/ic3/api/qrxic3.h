@@ -7,8 +7,8 @@
  *   qrx_ic3_set_init(h, init);
  *   qrx_ic3_set_trans(h, trans);
  *   int p = qrx_ic3_add_invar_property(h, prop);
- *   qrx_ic3_init(h, 0);                         // mode 0: IC3
- *   if (qrx_ic3_prove(h, p) == 1) {             // 0 holds, 1 violated
+ *   qrx_ic3_init(h, QRX_IC3_MODE_IC3);
+ *   if (qrx_ic3_prove(h, p) == QRX_IC3_VIOLATED) {
  *     qrx_term* w = qrx_ic3_witness(h);         // steps, each ended by NULL,
  *     ...                                       // then one more NULL
  *     qrx_free(w);
@@ -25,13 +25,18 @@
  * made the call fails with "out of memory". A handle is used by one thread
  * at a time; the callbacks run inside qrx_ic3_prove.
  *
- * Property kinds: 1 invariant, 2 liveness. Modes: 0 IC3, 1 IC3 with
- * implicit predicate abstraction, 2 parameter synthesis, 3 parameter
- * synthesis with implicit abstraction, 4 BMC, 5 CTIGAR, 6 k-induction. */
+ * Property kinds (qrx_ic3_prop_kind): 1 invariant, 2 liveness. Modes
+ * (qrx_ic3_mode): 0 IC3, 1 IC3 with implicit predicate abstraction, 2
+ * parameter synthesis, 3 parameter synthesis with implicit abstraction, 4
+ * BMC, 5 CTIGAR, 6 k-induction. Verdicts (qrx_ic3_verdict) and failures
+ * (qrx_ic3_failure) of qrx_ic3_prove. The enums are in
+ * qrx/ic3/model/qrxic3_codes.h, included here; the calls take and give
+ * them as int. */
 #ifndef WARDEX_QRX_IC3_API_QRXIC3_H
 #define WARDEX_QRX_IC3_API_QRXIC3_H
 
 #include "qrx/api/quorix.h"
+#include "qrx/ic3/model/qrxic3_codes.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -58,7 +63,8 @@ void qrx_destroy_ic3(qrx_ic3 h);
 const char* qrx_ic3_last_error_message(qrx_ic3 h);
 /* "qrxic3 version ..." (qrx_free it). */
 char* qrx_ic3_get_version(void);
-/* A constant text, not to be freed. */
+/* The source revision the build was configured from, as qrx_get_version_id
+   gives it (12 hexadecimal digits); a constant text, not to be freed. */
 const char* qrx_ic3_get_version_id(void);
 
 /* ---- options ---- */
@@ -79,6 +85,8 @@ int qrx_ic3_set_init(qrx_ic3 h, qrx_term f);
 int qrx_ic3_set_trans(qrx_ic3 h, qrx_term f);
 /* The index of the new property. */
 int qrx_ic3_add_invar_property(qrx_ic3 h, qrx_term f);
+/* kind is a qrx_ic3_prop_kind: QRX_IC3_LIVENESS is liveness, any other
+ * non-zero kind an invariant. */
 int qrx_ic3_add_property(qrx_ic3 h, qrx_term f, int kind);
 /* After qrx_ic3_init: constraints of the loaded model. */
 int qrx_ic3_add_init_constraint(qrx_ic3 h, qrx_term f);
@@ -96,15 +104,23 @@ int qrx_ic3_add_diverging_var(qrx_ic3 h, qrx_term var, unsigned n, const qrx_ter
 
 /* ---- running ---- */
 
+/* mode is a qrx_ic3_mode. */
 int qrx_ic3_init(qrx_ic3 h, int mode);
 /* A NULL callback removes the one installed. */
 int qrx_ic3_set_search_bound_callback(qrx_ic3 h, qrx_ic3_search_bound_callback cb, void* user_data);
 /* Both NULL remove the ones installed; a NULL one alone answers "go on". */
 int qrx_ic3_set_param_region_callbacks(qrx_ic3 h, qrx_ic3_param_region_callback region_cb,
                                        qrx_ic3_param_value_callback value_cb, void* user_data);
-/* 0 holds, 1 violated; failures: -1 error, -2 invalid property index, -3
- * not initialised, -4 the prover gave no answer, -5 refinement failure. */
+/* QRX_IC3_HOLDS (0) or QRX_IC3_VIOLATED (1); failures: QRX_IC3_ERROR (-1)
+ * error, QRX_IC3_INVALID_INDEX (-2) invalid property index,
+ * QRX_IC3_NOT_INITIALIZED (-3) not initialised, QRX_IC3_NO_ANSWER (-4) the
+ * prover gave no answer, QRX_IC3_REFINEMENT_FAILURE (-5) refinement
+ * failure. */
 int qrx_ic3_prove(qrx_ic3 h, int prop_idx);
+/* After qrx_ic3_prove gave QRX_IC3_NO_ANSWER, why: a qrx_ic3_stop_reason;
+ * -1 after any other result of the last qrx_ic3_prove, before any, or for a
+ * null handle. */
+int qrx_ic3_no_answer_reason(qrx_ic3 h);
 
 /* ---- results of the last proof ---- */
 
@@ -132,7 +148,7 @@ int qrx_ic3_num_predicates(qrx_ic3 h);
 qrx_term qrx_ic3_get_property(qrx_ic3 h, int i);
 qrx_term qrx_ic3_get_param(qrx_ic3 h, int i);
 qrx_term qrx_ic3_get_predicate(qrx_ic3 h, int i);
-/* 1 or 2; 0 on a failure. */
+/* QRX_IC3_INVARIANT or QRX_IC3_LIVENESS; 0 on a failure. */
 int qrx_ic3_get_property_kind(qrx_ic3 h, int i);
 
 /* ---- VMT-LIB ---- */

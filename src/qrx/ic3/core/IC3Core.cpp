@@ -13,15 +13,12 @@
 
 namespace qrx::ic3 {
 
-IC3Core::IC3Core(Logger* lg, ModelManager* m, OptionsManager* o, IC3Initializer* init,
-                 IC3ModelExtractor* extract, IC3ModelGeneralizer* genmodel,
-                 IC3CubeGeneralizer* gencube, IC3CexHandler* cex, IC3CubeBlocker* blocker,
-                 IC3LiveHandler* live, IC3ProofObligationManager* pom, IC3ProgressPrinter* printer,
-                 IC3Debugger* dbg)
-    : logger(lg), model(m), opts(o), initializer(init), model_extractor(extract),
-      model_generalizer(genmodel), cube_generalizer(gencube), cex_handler(cex),
-      cube_blocker(blocker), live_handler(live), po_manager(pom), progress_printer(printer),
-      debugger(dbg) {
+IC3Core::IC3Core(Logger* lg, ModelManager* m, OptionsManager* o, const IC3Modules& mods)
+    : logger(lg), model(m), opts(o), initializer(mods.initializer),
+      model_extractor(mods.model_extractor), model_generalizer(mods.model_generalizer),
+      cube_generalizer(mods.cube_generalizer), cex_handler(mods.cex_handler),
+      cube_blocker(mods.cube_blocker), live_handler(mods.live_handler), po_manager(mods.po_manager),
+      progress_printer(mods.progress_printer), debugger(mods.debugger) {
   state.logger = lg;
   state.model = m;
   state.opts = o;
@@ -291,7 +288,7 @@ bool IC3Core::is_cex(ProofObligationQueue& queue) {
       r = (*live_handler)(queue.top());
     }
     if (r == 1) return true;
-    if ((r & 2) != 0) throw Prover::error("live refinement failure", -5);
+    if ((r & 2) != 0) throw Prover::error("live refinement failure", QRX_IC3_REFINEMENT_FAILURE);
     while (!queue.empty())
       queue.pop();
     return false;

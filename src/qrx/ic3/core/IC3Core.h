@@ -4,15 +4,16 @@
 // and recurrence queries for the liveness prover. Everything that depends
 // on the kind of model is left to the modules.
 //
-//   qrx::ic3::IC3Core core(&logger, &model, &opts, &init, &extract, &genmodel,
-//                          &gencube, &cex, &blocker, nullptr, nullptr, nullptr, nullptr);
+//   qrx::ic3::IC3Modules modules;
+//   modules.initializer = &init;  // ... and the five other required modules
+//   qrx::ic3::IC3Core core(&logger, &model, &opts, modules);
 //   switch (core.prove(0)) {           // 0 holds, 1 violated, 2 frame bound
 //   case 0: core.get_final_invariant(&clauses); break;
 //   case 1: core.get_counterexample_trace(&trace); break;
 //   }
 //
 // The prover that builds the core owns the modules and destroys the core
-// first. A core answers each prove as a fresh core would (the clauses of
+// first (IC3CoreProver.h). A core answers each prove as a fresh core would (the clauses of
 // set_initial_clauses seed frame 1 of every fresh start), except in
 // recurrence mode, where later prove calls keep the frames and resume.
 #pragma once
@@ -30,12 +31,7 @@ namespace qrx::ic3 {
 
 class IC3Core {
 public:
-  IC3Core(Logger* logger, ModelManager* model, OptionsManager* opts, IC3Initializer* initializer,
-          IC3ModelExtractor* model_extractor, IC3ModelGeneralizer* model_generalizer,
-          IC3CubeGeneralizer* cube_generalizer, IC3CexHandler* cex_handler,
-          IC3CubeBlocker* cube_blocker, IC3LiveHandler* live_handler,
-          IC3ProofObligationManager* po_manager, IC3ProgressPrinter* progress_printer,
-          IC3Debugger* debugger);
+  IC3Core(Logger* logger, ModelManager* model, OptionsManager* opts, const IC3Modules& modules);
   ~IC3Core() = default;
   IC3Core(const IC3Core&) = delete;
   IC3Core& operator=(const IC3Core&) = delete;

@@ -1,8 +1,9 @@
 // The exchangeable parts of an IC3 core: every IC3 prover is one IC3Core
-// plus one module of each kind below, and the provers differ only in the
-// modules they plug in. Each module sees the core's state through `state`,
-// set by init at every initialisation of the core (before the initialiser
-// builds the main solver).
+// plus one module of each kind below (handed to the core as one IC3Modules
+// record), and the provers differ only in the modules they plug in. Each
+// module sees the core's state through `state`, set by init at every
+// initialisation of the core (before the initialiser builds the main
+// solver).
 //
 //   class MyBlocker : public qrx::ic3::IC3CubeBlocker {
 //     bool operator()(const Cube& c, int level) override { return false; }
@@ -132,6 +133,21 @@ public:
   virtual const Term_* at_time(const Term_* t, int step) = 0;
   virtual const Term_* get_init() = 0;
   virtual const Term_* get_trans() = 0;
+};
+
+// The modules one core runs with, borrowed: the required ones set, the
+// optional ones null when absent.
+struct IC3Modules {
+  IC3Initializer* initializer = nullptr;
+  IC3ModelExtractor* model_extractor = nullptr;
+  IC3ModelGeneralizer* model_generalizer = nullptr;
+  IC3CubeGeneralizer* cube_generalizer = nullptr;
+  IC3CexHandler* cex_handler = nullptr;
+  IC3CubeBlocker* cube_blocker = nullptr;
+  IC3LiveHandler* live_handler = nullptr;
+  IC3ProofObligationManager* po_manager = nullptr;
+  IC3ProgressPrinter* progress_printer = nullptr;
+  IC3Debugger* debugger = nullptr;
 };
 
 } // namespace qrx::ic3

@@ -1,3 +1,6 @@
+// CTIGAR: the predicate set, concrete model extraction, lifting into
+// abstract cubes, and the prover's modules; refinement is in
+// CTIGARRefinement.cpp.
 #include "qrx/ic3/ctigar/CTIGAR.h"
 
 #include "qrx/ic3/abs/SmtAbsRefiner.h"
@@ -231,12 +234,10 @@ void CTIGARModelGeneralizer::extract_abstract_cube(const Cube& concrete, Cube* o
 
 // ---- prover ------------------------------------------------------------------------
 
-CTIGAR::CTIGAR(Logger* logger, ModelManager* model, OptionsManager* opts)
+CTIGARModuleSet::CTIGARModuleSet(OptionsManager* opts)
     : factory(IC3SolverFactory::get(opts)), initializer(factory), cex_handler(factory),
-      cube_blocker(opts->ic3smt.cube_semsub),
-      core(logger, model, opts, &initializer, &model_extractor, &model_generalizer,
-           &cube_generalizer, &cex_handler, &cube_blocker, nullptr, &po_manager, nullptr, nullptr) {
-  model_generalizer.factory = IC3SolverFactory::get(opts);
+      cube_blocker(opts->ic3smt.cube_semsub) {
+  model_generalizer.factory = factory;
   model_generalizer.po_manager = &po_manager;
   model_generalizer.initializer = &initializer;
   cex_handler.initializer = &initializer;
@@ -244,6 +245,10 @@ CTIGAR::CTIGAR(Logger* logger, ModelManager* model, OptionsManager* opts)
   po_manager.model_extractor = &model_extractor;
   po_manager.cex_handler = &cex_handler;
 }
+
+CTIGAR::CTIGAR(Logger* logger, ModelManager* model, OptionsManager* opts)
+    : CTIGARModuleSet(opts),
+      IC3CoreProver(logger, model, opts, modules_of<CTIGARModuleSet>(*this)) {}
 
 Prover::Stats CTIGAR::get_stats() {
   Stats s = core.get_stats();

@@ -18,6 +18,7 @@
 
 #include "qrx/ic3/core/IC3Core.h"
 #include "qrx/ic3/prover/Prover.h"
+#include "qrx/ic3/sat/IC3CoreProver.h"
 #include "qrx/ic3/sat/IC3SatModules.h"
 #include "qrx/ic3/smt/IC3SmtModules.h"
 #include "qrx/infrastructure/Hashtable.h"
@@ -158,24 +159,10 @@ public:
   CTIGARInitializer* initializer = nullptr;
 };
 
-class CTIGAR : public Prover {
-public:
-  CTIGAR(Logger* logger, ModelManager* model, OptionsManager* opts);
-  ~CTIGAR() override = default;
-
-  lbool prove(int prop_idx) override { return core.prove(prop_idx); }
-  int get_counterexample_trace(Cubes* out) override {
-    out->clear();
-    return core.get_counterexample_trace(out);
-  }
-  bool get_final_invariant(Cubes* out) override { return core.get_final_invariant(out); }
-  // The core's figures, then "num_predicates", "num_refinements",
-  // "refinement_time", "num_lifting_abstraction_successes",
-  // "num_lifting_abstraction_failures", "num_consecution_abstraction_failures".
-  Stats get_stats() override;
-  void set_search_bound_callback(const SearchBoundCallback* cb) override {
-    core.set_search_bound_callback(cb);
-  }
+// The modules of CTIGAR, linked to the initialiser's predicates and to the
+// proof-obligation manager.
+struct CTIGARModuleSet {
+  explicit CTIGARModuleSet(OptionsManager* opts);
 
   IC3SolverFactory* factory;
   CTIGARInitializer initializer;
@@ -185,7 +172,20 @@ public:
   CTIGARCexHandler cex_handler;
   IC3SmtCubeBlocker cube_blocker;
   CTIGARProofObligationManager po_manager;
-  IC3Core core; // declared last: destroyed before the modules
+};
+
+class CTIGAR : public CTIGARModuleSet, public IC3CoreProver {
+public:
+  CTIGAR(Logger* logger, ModelManager* model, OptionsManager* opts);
+
+  // The core's figures, then "num_predicates", "num_refinements",
+  // "refinement_time", "num_lifting_abstraction_successes",
+  // "num_lifting_abstraction_failures", "num_consecution_abstraction_failures".
+  Stats get_stats() override;
+  // Nothing is handed on or taken over: the clauses are over predicates
+  // that each proof sets up afresh.
+  void set_learnt_info(LearntInfo* info) override { (void)info; }
+  LearntInfo* get_learnt_info() override { return nullptr; }
 };
 
 } // namespace qrx::ic3

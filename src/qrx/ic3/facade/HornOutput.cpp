@@ -1,13 +1,13 @@
 // The engine's model as constrained Horn clauses: an invariant ".inv" over
 // the state variables that holds initially, is kept by the transition and
 // excludes the bad states.
-#include "qrx/ic3/facade/Environment.h"
+#include "qrx/ic3/facade/Engine.h"
 #include "qrx/ic3/facade/ProverState.h"
 #include "qrx/ic3/horn/HornClause.h"
 
 namespace qrx::ic3 {
 
-void Environment::to_horn(std::ostream& out) {
+void Engine::to_horn(std::ostream& out) {
   if (state_ == nullptr) throw Prover::error("invalid state", -1);
   const TransitionSystem& sys = state_->system;
   const TermManager* src = sys.get_term_manager();

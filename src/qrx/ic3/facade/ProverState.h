@@ -35,7 +35,7 @@ struct ProverState {
   std::unique_ptr<Prover> prover;
   bool initialized = false;
   TransitionSystem system;
-  unsigned char status = 2; // 0 holds, 1 violated, 2 undefined
+  Property::status status = Property::UNKNOWN; // the last proof's answer
   int current_property = -1;
   Witness witness;
   int loopback = -1;

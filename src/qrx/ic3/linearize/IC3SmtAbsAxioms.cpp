@@ -1,3 +1,6 @@
+// IC3 with implicit abstraction over the linearised model: the
+// initialiser that linearises, refinement by predicates then by lemmas,
+// k-liveness on non-linear models, and the invariant mapped back.
 #include "qrx/ic3/linearize/IC3SmtAbsAxioms.h"
 
 #include "qrx/ic3/core/IC3Log.h"
@@ -144,13 +147,11 @@ int IC3SmtAbsAxiomsLiveHandler::operator()(std::vector<Cube>* trace) {
 
 // ---- prover -------------------------------------------------------------------------------
 
-IC3SmtAbsAxioms::IC3SmtAbsAxioms(Logger* logger, ModelManager* model, OptionsManager* opts)
+IC3SmtAbsAxiomsModuleSet::IC3SmtAbsAxiomsModuleSet(Logger* logger, ModelManager* model,
+                                                   OptionsManager* opts)
     : lin_model(model->get_term_manager()), factory(IC3SolverFactory::get(opts)),
-      initializer(factory, logger, model, &lin_model, opts),
-      cex_handler(IC3SolverFactory::get(opts)), cube_blocker(opts->ic3smt.cube_semsub),
-      core(logger, &lin_model, opts, &initializer, &model_extractor, &model_generalizer,
-           &cube_generalizer, &cex_handler, &cube_blocker, &live_handler, nullptr,
-           &progress_printer, &debugger) {
+      initializer(factory, logger, model, &lin_model, opts), cex_handler(factory),
+      cube_blocker(opts->ic3smt.cube_semsub) {
   model_extractor.initializer = &initializer;
   cex_handler.initializer = &initializer;
   cex_handler.lin_initializer = &initializer;
@@ -161,6 +162,10 @@ IC3SmtAbsAxioms::IC3SmtAbsAxioms(Logger* logger, ModelManager* model, OptionsMan
   progress_printer.cex_handler = &cex_handler;
   debugger.initializer = &initializer;
 }
+
+IC3SmtAbsAxioms::IC3SmtAbsAxioms(Logger* logger, ModelManager* model, OptionsManager* opts)
+    : IC3SmtAbsAxiomsModuleSet(logger, model, opts),
+      IC3CoreProver(logger, &lin_model, opts, modules_of<IC3SmtAbsAxiomsModuleSet>(*this)) {}
 
 bool IC3SmtAbsAxioms::get_final_invariant(Cubes* out) {
   if (!core.get_final_invariant(out)) return false;

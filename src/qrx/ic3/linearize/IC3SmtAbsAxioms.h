@@ -69,29 +69,10 @@ private:
   template <class F> auto forced(F&& f) -> decltype(f());
 };
 
-class IC3SmtAbsAxioms : public Prover {
-public:
-  IC3SmtAbsAxioms(Logger* logger, ModelManager* model, OptionsManager* opts);
-  ~IC3SmtAbsAxioms() override = default;
-
-  lbool prove(int prop_idx) override { return core.prove(prop_idx); }
-  void get_counterexample_diverging_vars(std::vector<const Term_*>& out) override {
-    core.get_counterexample_diverging_vars(out);
-  }
-  int get_counterexample_trace(Cubes* out) override {
-    out->clear();
-    return core.get_counterexample_trace(out);
-  }
-  // The core's invariant with every literal mapped back to the input
-  // model's vocabulary (fmul as a product again).
-  bool get_final_invariant(Cubes* out) override;
-  // IC3-IPA's figures and "num_lin_refinements", "lin_refinement_time".
-  Stats get_stats() override;
-  void set_search_bound_callback(const SearchBoundCallback* cb) override {
-    core.set_search_bound_callback(cb);
-  }
-  void set_learnt_info(LearntInfo* info) override;
-  LearntInfo* get_learnt_info() override;
+// The linearised model and the modules of IC3SmtAbsAxioms, linked to the
+// initialiser's predicates and linearisation.
+struct IC3SmtAbsAxiomsModuleSet {
+  IC3SmtAbsAxiomsModuleSet(Logger* logger, ModelManager* model, OptionsManager* opts);
 
   ModelManager lin_model;
   IC3SolverFactory* factory;
@@ -104,7 +85,20 @@ public:
   IC3SmtAbsAxiomsLiveHandler live_handler;
   IC3SmtAbsProgressPrinter progress_printer;
   IC3SmtAbsDebugger debugger;
-  IC3Core core; // declared last: destroyed before the modules
+};
+
+// The core runs on the linearised model.
+class IC3SmtAbsAxioms : public IC3SmtAbsAxiomsModuleSet, public IC3CoreProver {
+public:
+  IC3SmtAbsAxioms(Logger* logger, ModelManager* model, OptionsManager* opts);
+
+  // The core's invariant with every literal mapped back to the input
+  // model's vocabulary (fmul as a product again).
+  bool get_final_invariant(Cubes* out) override;
+  // IC3-IPA's figures and "num_lin_refinements", "lin_refinement_time".
+  Stats get_stats() override;
+  void set_learnt_info(LearntInfo* info) override;
+  LearntInfo* get_learnt_info() override;
 };
 
 } // namespace qrx::ic3

@@ -173,7 +173,8 @@ void LiveRefinerImpl::minimize_prefix_predicates(const Trace& trace, std::size_t
   }
   new_preds.assign(pred_set.begin(), pred_set.end());
   if (!(*minimizer)(path, trans, atoms, new_preds))
-    throw Prover::error("refinement failure (predicates do not block the cex)", -5);
+    throw Prover::error("refinement failure (predicates do not block the cex)",
+                        QRX_IC3_REFINEMENT_FAILURE);
   pred_set.clear();
   for (const Term_* p : new_preds)
     pred_set.insert(p);

@@ -13,6 +13,7 @@
 // from these sets.
 #pragma once
 
+#include "qrx/ic3/model/qrxic3_codes.h"
 #include "qrx/infrastructure/Hashtable.h"
 #include "qrx/terms/TermManager.h"
 #include "qrx/terms/TheoryLit.h"
@@ -32,8 +33,17 @@ using Witness = std::vector<std::vector<TheoryLit>>;
 
 class Property {
 public:
-  enum kind : std::int32_t { INVAR = 0, LIVENESS = 1 };
-  enum status : std::int32_t { VIOLATED = 0, HOLDS = 1, UNKNOWN = 2 };
+  // The numbers of the C interface, so that a kind or a verdict crosses it
+  // unchanged.
+  enum kind : std::int32_t { INVAR = QRX_IC3_INVARIANT, LIVENESS = QRX_IC3_LIVENESS };
+  enum status : std::int32_t {
+    HOLDS = QRX_IC3_HOLDS,
+    VIOLATED = QRX_IC3_VIOLATED,
+    UNKNOWN = QRX_IC3_UNKNOWN
+  };
+  // The kind of a kind number of the C interface: liveness for
+  // QRX_IC3_LIVENESS, an invariant for any other.
+  static kind kind_of(int c_kind) { return c_kind == QRX_IC3_LIVENESS ? LIVENESS : INVAR; }
 
   Property(const Term_* term, kind k);
   // The copy has the witness but loop index -1; assignment copies all.

@@ -1,3 +1,6 @@
+// Parameter synthesis with IC3: the operations both provers share (plain
+// and layered proofs, the region as the invariant, learnt information
+// between layers), then each prover's modules and figures.
 #include "qrx/ic3/param/IC3SmtParam.h"
 
 #include "qrx/ic3/card/CardinalityEncoder.h"
@@ -67,7 +70,7 @@ template <class Self> lbool ParamProverOps<Self>::prove_plain(int prop_idx) {
   }
   const ScopeExit restore(
       [&] { s.model->properties().at(static_cast<std::size_t>(prop_idx)).term = p; });
-  return s.core.prove(prop_idx);
+  return IC3CoreProver::prove(prop_idx);
 }
 
 template <class Self> lbool ParamProverOps<Self>::prove_layered(int prop_idx) {
@@ -124,9 +127,8 @@ bool ParamProverOps<Self>::further_layer(const IC3SmtParamLearntInfo& info, cons
 }
 
 template <class Self> int ParamProverOps<Self>::get_counterexample_trace(Cubes* out) {
-  Self& s = self();
-  if (s.layered) return -2;
-  return s.core.get_counterexample_trace(out);
+  if (self().layered) return -2;
+  return IC3CoreProver::get_counterexample_trace(out);
 }
 
 template <class Self> bool ParamProverOps<Self>::get_final_invariant(Cubes* out) {
@@ -141,11 +143,6 @@ template <class Self> bool ParamProverOps<Self>::get_final_invariant(Cubes* out)
 }
 
 template <class Self>
-void ParamProverOps<Self>::set_search_bound_callback(const SearchBoundCallback* cb) {
-  self().core.set_search_bound_callback(cb);
-}
-
-template <class Self>
 bool ParamProverOps<Self>::set_param_region_callback(ParamRegionCallback* cb) {
   self().cex_handler.param_handler.region_callback = cb;
   return true;
@@ -154,11 +151,8 @@ bool ParamProverOps<Self>::set_param_region_callback(ParamRegionCallback* cb) {
 template <class Self> IC3SmtParamLearntInfo* ParamProverOps<Self>::get_param_learnt_info() {
   Self& s = self();
   auto info = std::make_unique<IC3SmtParamLearntInfo>();
-  if (!s.core.get_final_invariant(&info->clauses)) {
-    info->clauses.clear();
-    const std::size_t n = s.core.state.frames.size();
-    if (n > 0) s.core.get_all_clauses(&info->clauses, n - 1);
-  }
+  std::unique_ptr<LearntInfo> clauses(core_learnt_info(s.core));
+  info->clauses = std::move(static_cast<IC3SatLearntInfo*>(clauses.get())->clauses);
   info->blocked = s.cex_handler.param_handler.blocked_regions;
   if constexpr (std::is_same_v<Self, IC3SmtAbsParam>)
     if (s.initializer.refiner != nullptr)
@@ -179,10 +173,10 @@ void ParamProverOps<Self>::set_param_learnt_info(IC3SmtParamLearntInfo* info) {
 
 template <class Self> void ParamProverOps<Self>::link_param_modules(lbool layering, int bound) {
   Self& s = self();
-  s.printer.cex_handler = &s.cex_handler;
+  s.progress_printer.cex_handler = &s.cex_handler;
   s.initializer.cex_handler = &s.cex_handler;
   layering_of(s.opts, layering, bound, s.layered, s.bound);
-  s.printer.bound = s.bound;
+  s.progress_printer.bound = s.bound;
 }
 
 template <class Self> void ParamProverOps<Self>::update_param_stats(const Self& other) {
@@ -196,19 +190,22 @@ template class ParamProverOps<IC3SmtAbsParam>;
 
 // ---- concrete SMT ------------------------------------------------------------------------
 
-IC3SmtParam::IC3SmtParam(Logger* logger, ModelManager* model, OptionsManager* opts, lbool layering,
-                         int bound)
+IC3SmtParamModuleSet::IC3SmtParamModuleSet(OptionsManager* opts)
     : factory(IC3SolverFactory::get(opts)), initializer(factory),
-      cube_generalizer(opts->ic3smt.generalizer.cubegen_use_itp),
-      cex_handler(IC3SolverFactory::get(opts)), cube_blocker(opts->ic3smt.cube_semsub),
-      core(logger, model, opts, &initializer, &model_extractor, &model_generalizer,
-           &cube_generalizer, &cex_handler, &cube_blocker, nullptr, nullptr, &printer, nullptr),
-      logger(logger), model(model), opts(opts) {
+      cube_generalizer(opts->ic3smt.generalizer.cubegen_use_itp), cex_handler(factory),
+      cube_blocker(opts->ic3smt.cube_semsub) {
   cex_handler.param_handler.cube_generalizer = &cube_generalizer;
   cex_handler.param_handler.initializer = &initializer;
   model_extractor.initializer = &initializer;
   model_generalizer.initializer = &initializer;
   cube_generalizer.initializer = &initializer;
+}
+
+IC3SmtParam::IC3SmtParam(Logger* logger, ModelManager* model, OptionsManager* opts, lbool layering,
+                         int bound)
+    : IC3SmtParamModuleSet(opts),
+      ParamProverOps(logger, model, opts, modules_of<IC3SmtParamModuleSet>(*this)), logger(logger),
+      model(model), opts(opts) {
   link_param_modules(layering, bound);
 }
 
@@ -229,16 +226,18 @@ void IC3SmtParam::update_stats(const IC3SmtParam& other) {
 
 // ---- implicit abstraction ------------------------------------------------------------------
 
-IC3SmtAbsParam::IC3SmtAbsParam(Logger* logger, ModelManager* model, OptionsManager* opts,
-                               lbool layering, int bound)
-    : factory(IC3SolverFactory::get(opts)), initializer(factory),
-      cex_handler(IC3SolverFactory::get(opts)), cube_blocker(opts->ic3smt.cube_semsub),
-      core(logger, model, opts, &initializer, &model_extractor, &model_generalizer,
-           &cube_generalizer, &cex_handler, &cube_blocker, &live_handler, nullptr, &printer,
-           nullptr),
-      logger(logger), model(model), opts(opts) {
+IC3SmtAbsParamModuleSet::IC3SmtAbsParamModuleSet(OptionsManager* opts)
+    : factory(IC3SolverFactory::get(opts)), initializer(factory), cex_handler(factory),
+      cube_blocker(opts->ic3smt.cube_semsub) {
   model_extractor.initializer = &initializer;
   cex_handler.initializer = &initializer;
+}
+
+IC3SmtAbsParam::IC3SmtAbsParam(Logger* logger, ModelManager* model, OptionsManager* opts,
+                               lbool layering, int bound)
+    : IC3SmtAbsParamModuleSet(opts),
+      ParamProverOps(logger, model, opts, modules_of<IC3SmtAbsParamModuleSet>(*this)),
+      logger(logger), model(model), opts(opts) {
   link_param_modules(layering, bound);
 }
 

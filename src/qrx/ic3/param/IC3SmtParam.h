@@ -21,6 +21,7 @@
 #include "qrx/ic3/core/IC3Core.h"
 #include "qrx/ic3/param/ParamCexHandler.h"
 #include "qrx/ic3/prover/Prover.h"
+#include "qrx/ic3/sat/IC3CoreProver.h"
 #include "qrx/ic3/sat/IC3SatLiveHandler.h"
 #include "qrx/ic3/smt/IC3Smt.h"
 #include "qrx/ic3/smt/IC3SmtModules.h"
@@ -37,21 +38,28 @@ public:
   std::vector<const Term_*> blocked; // the blocking constraints, in order
 };
 
-// The operations both provers share, over the prover's modules.
-template <class Self> class ParamProverOps : public Prover {
+// The operations both provers share, over the prover's modules. The learnt
+// information of the Prover interface stays empty: the clauses hold under
+// the blocked regions only (layers hand on get_param_learnt_info instead).
+template <class Self> class ParamProverOps : public IC3CoreProver {
 public:
   lbool prove(int prop_idx) override;
   int get_counterexample_trace(Cubes* out) override;
   // One clause holding the region of good valuations; false without one.
   bool get_final_invariant(Cubes* out) override;
-  void set_search_bound_callback(const SearchBoundCallback* cb) override;
   bool set_param_region_callback(ParamRegionCallback* cb) override;
   // Owned by the caller.
   IC3SmtParamLearntInfo* get_param_learnt_info();
   // Takes the clauses (the list is emptied) and copies the rest.
   void set_param_learnt_info(IC3SmtParamLearntInfo* info);
+  void set_learnt_info(LearntInfo* info) override { (void)info; }
+  LearntInfo* get_learnt_info() override { return nullptr; }
 
 protected:
+  ParamProverOps(Logger* logger, ModelManager* model, OptionsManager* opts,
+                 const IC3Modules& modules)
+      : IC3CoreProver(logger, model, opts, modules) {}
+
   lbool prove_plain(int prop_idx);
   lbool prove_layered(int prop_idx);
   // Whether a layer beyond the learnt one can still find a bad region.
@@ -64,16 +72,10 @@ private:
   Self& self() { return static_cast<Self&>(*this); }
 };
 
-class IC3SmtParam : public ParamProverOps<IC3SmtParam> {
-public:
-  IC3SmtParam(Logger* logger, ModelManager* model, OptionsManager* opts, lbool layering, int bound);
-  ~IC3SmtParam() override = default;
-
-  // The core's figures, the SMT generalisation and preimage figures, then
-  // the five figures of the parameter regions.
-  Stats get_stats() override;
-  // Adds the other prover's figures to this one's.
-  void update_stats(const IC3SmtParam& other);
+// The modules of IC3SmtParam, linked to the initialiser's atom set and to
+// the counterexample handler.
+struct IC3SmtParamModuleSet {
+  explicit IC3SmtParamModuleSet(OptionsManager* opts);
 
   IC3SolverFactory* factory;
   IC3SmtParamInitializer initializer;
@@ -82,8 +84,19 @@ public:
   IC3SmtParamCubeGeneralizer cube_generalizer;
   IC3SmtParamCexHandler cex_handler;
   IC3SmtCubeBlocker cube_blocker;
-  IC3SmtParamProgressPrinter<IC3SmtParamCexHandler> printer;
-  IC3Core core; // destroyed before the modules
+  IC3SmtParamProgressPrinter<IC3SmtParamCexHandler> progress_printer;
+};
+
+class IC3SmtParam : public IC3SmtParamModuleSet, public ParamProverOps<IC3SmtParam> {
+public:
+  IC3SmtParam(Logger* logger, ModelManager* model, OptionsManager* opts, lbool layering, int bound);
+
+  // The core's figures, the SMT generalisation and preimage figures, then
+  // the five figures of the parameter regions.
+  Stats get_stats() override;
+  // Adds the other prover's figures to this one's.
+  void update_stats(const IC3SmtParam& other);
+
   bool layered;
   std::int32_t bound;
   Logger* logger;
@@ -91,16 +104,10 @@ public:
   OptionsManager* opts;
 };
 
-class IC3SmtAbsParam : public ParamProverOps<IC3SmtAbsParam> {
-public:
-  IC3SmtAbsParam(Logger* logger, ModelManager* model, OptionsManager* opts, lbool layering,
-                 int bound);
-  ~IC3SmtAbsParam() override = default;
-
-  // The core's figures, the abstraction's figures, then the five figures of
-  // the parameter regions.
-  Stats get_stats() override;
-  void update_stats(const IC3SmtAbsParam& other);
+// The modules of IC3SmtAbsParam, linked to the initialiser's predicates and
+// to the counterexample handler.
+struct IC3SmtAbsParamModuleSet {
+  explicit IC3SmtAbsParamModuleSet(OptionsManager* opts);
 
   IC3SolverFactory* factory;
   IC3SmtAbsParamInitializer initializer;
@@ -110,8 +117,19 @@ public:
   IC3SmtAbsParamCexHandler cex_handler;
   IC3SmtCubeBlocker cube_blocker;
   IC3SatLiveHandler live_handler;
-  IC3SmtParamProgressPrinter<IC3SmtAbsParamCexHandler> printer;
-  IC3Core core;
+  IC3SmtParamProgressPrinter<IC3SmtAbsParamCexHandler> progress_printer;
+};
+
+class IC3SmtAbsParam : public IC3SmtAbsParamModuleSet, public ParamProverOps<IC3SmtAbsParam> {
+public:
+  IC3SmtAbsParam(Logger* logger, ModelManager* model, OptionsManager* opts, lbool layering,
+                 int bound);
+
+  // The core's figures, the abstraction's figures, then the five figures of
+  // the parameter regions.
+  Stats get_stats() override;
+  void update_stats(const IC3SmtAbsParam& other);
+
   bool layered;
   std::int32_t bound;
   Logger* logger;

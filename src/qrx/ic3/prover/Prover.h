@@ -18,6 +18,7 @@
 #pragma once
 
 #include "qrx/dpll/Clause.h"
+#include "qrx/ic3/model/qrxic3_codes.h"
 #include "qrx/infrastructure/Exception.h"
 #include "qrx/terms/TermManager.h"
 #include "qrx/terms/TheoryLit.h"
@@ -29,6 +30,9 @@
 
 namespace qrx::ic3 {
 
+// A prover's answer is the solver's truth value of "the property holds".
+static_assert(l_True == QRX_IC3_HOLDS && l_False == QRX_IC3_VIOLATED && l_Undef == QRX_IC3_UNKNOWN);
+
 class Prover {
 public:
   // One conjunction of literals per step, or one disjunction per clause.
@@ -36,11 +40,12 @@ public:
   // (name, value) pairs in the prover's own order.
   using Stats = std::vector<std::pair<std::string, std::string>>;
 
-  // The failure of a run. Codes: -1 error, -4 maximum bound reached, -5
-  // refinement failure.
+  // The failure of a run, with a code of qrx_ic3_failure: QRX_IC3_ERROR,
+  // QRX_IC3_NO_ANSWER (a bound of the prover's own reached) or
+  // QRX_IC3_REFINEMENT_FAILURE.
   class error : public qrx::Exception {
   public:
-    explicit error(const std::string& msg, std::int32_t code = -1)
+    explicit error(const std::string& msg, std::int32_t code = QRX_IC3_ERROR)
         : qrx::Exception(msg, true), code_(code) {}
     std::int32_t get_code() const { return code_; }
     void set_code(std::int32_t code) { code_ = code; }
@@ -79,7 +84,8 @@ public:
   Prover(const Prover&) = delete;
   Prover& operator=(const Prover&) = delete;
 
-  // 0 the property of that index holds, 1 it is violated, 2 the search
+  // l_True (QRX_IC3_HOLDS) the property of that index holds, l_False
+  // (QRX_IC3_VIOLATED) it is violated, l_Undef (QRX_IC3_UNKNOWN) the search
   // stopped without an answer.
   virtual lbool prove(int prop_idx) = 0;
   // Appends the variables that a lasso counterexample lets diverge.

@@ -1,20 +1,24 @@
 // The prover modes of the SMT IC3 engine: which kind of prover the engine
 // makes for a prove call (new_ic3_prover chooses the class from the mode and
-// the theories of the model).
+// the theories of the model). The numbers are those of the C interface.
 #pragma once
+
+#include "qrx/ic3/model/qrxic3_codes.h"
 
 namespace qrx::ic3 {
 
 struct ProverMode {
   enum Mode {
-    CONCRETE_IC3 = 0,         // IC3 on the concrete model
-    IMPLICIT_ABSTRACTION = 1, // IC3 with implicit predicate abstraction
-    PARAM_SYNTHESIS = 2,      // parameter synthesis with concrete IC3
-    PARAM_SYNTHESIS_IA = 3,   // parameter synthesis with implicit abstraction
-    BMC = 4,                  // bounded model checking
-    CTIGAR = 5,               // abstraction refinement guided by counterexamples to induction
-    KINDUCTION = 6,           // k-induction
+    CONCRETE_IC3 = QRX_IC3_MODE_IC3,
+    IMPLICIT_ABSTRACTION = QRX_IC3_MODE_IC3_IA,
+    PARAM_SYNTHESIS = QRX_IC3_MODE_PARAM,
+    PARAM_SYNTHESIS_IA = QRX_IC3_MODE_PARAM_IA,
+    BMC = QRX_IC3_MODE_BMC,
+    CTIGAR = QRX_IC3_MODE_CTIGAR,
+    KINDUCTION = QRX_IC3_MODE_KIND,
   };
+  // The largest mode number.
+  static constexpr int LAST = QRX_IC3_MODE_KIND;
 };
 
 } // namespace qrx::ic3

@@ -84,7 +84,7 @@ lbool RLive::prove(int index) {
   CpuTimer timer(prove_time);
   prop_index = index;
   if (model->properties().at(static_cast<std::size_t>(index)).prop_kind != Property::LIVENESS)
-    throw Prover::error("rlive can only be used on liveness properties", -4);
+    throw Prover::error("rlive can only be used on liveness properties", QRX_IC3_NO_ANSWER);
   IC3SmtAbsInitializer::preprocess(logger, model, options, index);
   prop = model->properties().at(static_cast<std::size_t>(index)).term;
   cex.clear();

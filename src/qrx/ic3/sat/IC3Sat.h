@@ -13,31 +13,16 @@
 
 #include "qrx/ic3/core/IC3Core.h"
 #include "qrx/ic3/prover/Prover.h"
+#include "qrx/ic3/sat/IC3CoreProver.h"
 #include "qrx/ic3/sat/IC3SatLearntInfo.h"
 #include "qrx/ic3/sat/IC3SatLiveHandler.h"
 #include "qrx/ic3/sat/IC3SatModules.h"
 
 namespace qrx::ic3 {
 
-class IC3Sat : public Prover {
-public:
-  IC3Sat(Logger* logger, ModelManager* model, OptionsManager* opts);
-  ~IC3Sat() override = default;
-
-  lbool prove(int prop_idx) override { return core.prove(prop_idx); }
-  int get_counterexample_trace(Cubes* out) override { return core.get_counterexample_trace(out); }
-  bool get_final_invariant(Cubes* out) override { return core.get_final_invariant(out); }
-  Stats get_stats() override { return core.get_stats(); }
-  void set_search_bound_callback(const SearchBoundCallback* cb) override {
-    core.set_search_bound_callback(cb);
-  }
-  // Takes the info's clauses for frame 1 of the next proof.
-  void set_learnt_info(LearntInfo* info) override;
-  // The invariant, else the clauses of the last frame; owned by the caller.
-  LearntInfo* get_learnt_info() override;
-
-  void set_rlive_query(const RLiveQuery* q) { core.set_rlive_query(q); }
-  void add_rlive_shoal(const Term_* shoal) { core.add_rlive_shoal(shoal); }
+// The modules of IC3Sat.
+struct IC3SatModuleSet {
+  explicit IC3SatModuleSet(OptionsManager* opts);
 
   IC3SolverFactory* factory;
   IC3SatInitializer initializer;
@@ -48,13 +33,11 @@ public:
   IC3SatCubeBlocker cube_blocker;
   IC3SatLiveHandler live_handler;
   IC3SatDebugger debugger;
-  IC3Core core; // declared last: destroyed before the modules
 };
 
-// The learnt information of a core (its invariant, else the clauses of its
-// last frame; owned by the caller), and the clauses of one handed to a core
-// for frame 1 of its next proof. Shared by the IC3 provers.
-Prover::LearntInfo* core_learnt_info(IC3Core& core);
-void set_core_learnt_info(IC3Core& core, Prover::LearntInfo* info);
+class IC3Sat : public IC3SatModuleSet, public IC3CoreProver {
+public:
+  IC3Sat(Logger* logger, ModelManager* model, OptionsManager* opts);
+};
 
 } // namespace qrx::ic3

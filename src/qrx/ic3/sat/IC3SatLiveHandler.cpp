@@ -80,7 +80,8 @@ lbool IC3SatLiveHandler::operator()(const ProofObligation* po) {
       if (bmc->step() == 1) return 1;
   }
   const int max_k = state->opts->live.klive_max_k;
-  if (max_k > 0 && k >= max_k) throw Prover::error("exceeded maximum K for K-liveness: ", -4);
+  if (max_k > 0 && k >= max_k)
+    throw Prover::error("exceeded maximum K for K-liveness: ", QRX_IC3_NO_ANSWER);
   increment_klive();
   k_at_refine = k;
   return 0;

@@ -1,14 +1,13 @@
+// SMT IC3: the SMT modules, linked to the initialiser's atom set, handed to
+// the core.
 #include "qrx/ic3/smt/IC3Smt.h"
 
 namespace qrx::ic3 {
 
-IC3Smt::IC3Smt(Logger* logger, ModelManager* model, OptionsManager* opts)
+IC3SmtModuleSet::IC3SmtModuleSet(OptionsManager* opts)
     : factory(IC3SolverFactory::get(opts)), initializer(factory, false),
       cube_generalizer(opts->ic3smt.generalizer.cubegen_use_itp), cex_handler(factory),
-      cube_blocker(opts->ic3smt.cube_semsub),
-      core(logger, model, opts, &initializer, &model_extractor, &model_generalizer,
-           &cube_generalizer, &cex_handler, &cube_blocker, &live_handler, nullptr, nullptr,
-           &debugger) {
+      cube_blocker(opts->ic3smt.cube_semsub) {
   model_extractor.initializer = &initializer;
   model_generalizer.initializer = &initializer;
   cube_generalizer.initializer = &initializer;
@@ -17,6 +16,10 @@ IC3Smt::IC3Smt(Logger* logger, ModelManager* model, OptionsManager* opts)
   live_handler.cube_generalizer = &cube_generalizer;
   live_handler.initializer = &initializer;
 }
+
+IC3Smt::IC3Smt(Logger* logger, ModelManager* model, OptionsManager* opts)
+    : IC3SmtModuleSet(opts),
+      IC3CoreProver(logger, model, opts, modules_of<IC3SmtModuleSet>(*this)) {}
 
 void add_smt_stats(Prover::Stats& s, const IC3SmtCubeGeneralizer& cube_generalizer,
                    const IC3SmtModelGeneralizer& model_generalizer) {
@@ -31,14 +34,6 @@ Prover::Stats IC3Smt::get_stats() {
   Stats s = core.get_stats();
   add_smt_stats(s, cube_generalizer, model_generalizer);
   return s;
-}
-
-void IC3Smt::set_learnt_info(LearntInfo* info) {
-  set_core_learnt_info(core, info);
-}
-
-Prover::LearntInfo* IC3Smt::get_learnt_info() {
-  return core_learnt_info(core);
 }
 
 } // namespace qrx::ic3

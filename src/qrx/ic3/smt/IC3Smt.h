@@ -14,6 +14,7 @@
 
 #include "qrx/ic3/core/IC3Core.h"
 #include "qrx/ic3/prover/Prover.h"
+#include "qrx/ic3/sat/IC3CoreProver.h"
 #include "qrx/ic3/sat/IC3Sat.h"
 #include "qrx/ic3/smt/IC3SmtLiveHandler.h"
 #include "qrx/ic3/smt/IC3SmtModules.h"
@@ -25,24 +26,9 @@ namespace qrx::ic3 {
 void add_smt_stats(Prover::Stats& s, const IC3SmtCubeGeneralizer& cube_generalizer,
                    const IC3SmtModelGeneralizer& model_generalizer);
 
-class IC3Smt : public Prover {
-public:
-  IC3Smt(Logger* logger, ModelManager* model, OptionsManager* opts);
-  ~IC3Smt() override = default;
-
-  lbool prove(int prop_idx) override { return core.prove(prop_idx); }
-  int get_counterexample_trace(Cubes* out) override { return core.get_counterexample_trace(out); }
-  bool get_final_invariant(Cubes* out) override { return core.get_final_invariant(out); }
-  // The core's figures, then "num_smt_generalizations",
-  // "smt_generalization_time", "num_smt_preimages", "smt_preimage_time".
-  Stats get_stats() override;
-  void set_search_bound_callback(const SearchBoundCallback* cb) override {
-    core.set_search_bound_callback(cb);
-  }
-  // Takes the info's clauses for frame 1 of the next proof.
-  void set_learnt_info(LearntInfo* info) override;
-  // The invariant, else the clauses of the last frame; owned by the caller.
-  LearntInfo* get_learnt_info() override;
+// The modules of IC3Smt, linked to the initialiser's atom set.
+struct IC3SmtModuleSet {
+  explicit IC3SmtModuleSet(OptionsManager* opts);
 
   IC3SolverFactory* factory;
   IC3SmtInitializer initializer;
@@ -53,7 +39,15 @@ public:
   IC3SmtCubeBlocker cube_blocker;
   IC3SmtLiveHandler live_handler;
   IC3SmtDebugger debugger;
-  IC3Core core; // declared last: destroyed before the modules
+};
+
+class IC3Smt : public IC3SmtModuleSet, public IC3CoreProver {
+public:
+  IC3Smt(Logger* logger, ModelManager* model, OptionsManager* opts);
+
+  // The core's figures, then "num_smt_generalizations",
+  // "smt_generalization_time", "num_smt_preimages", "smt_preimage_time".
+  Stats get_stats() override;
 };
 
 } // namespace qrx::ic3

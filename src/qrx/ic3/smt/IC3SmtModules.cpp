@@ -1,3 +1,6 @@
+// The modules of SMT IC3: atoms as solver variables, state and step
+// literals, the preimage and interpolation generalisers, trace values and
+// semantic subsumption.
 #include "qrx/ic3/smt/IC3SmtModules.h"
 
 #include "qrx/ic3/core/IC3Log.h"

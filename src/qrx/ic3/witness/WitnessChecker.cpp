@@ -81,7 +81,7 @@ bool WitnessChecker::check_unsafe(int index, const Witness& steps) {
 }
 
 std::string get_version_id() {
-  return "<UNKNOWN>";
+  return qrx_get_version_id();
 }
 
 std::string get_version() {

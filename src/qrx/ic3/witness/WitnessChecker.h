@@ -35,8 +35,9 @@ private:
   IC3SolverFactory* factory_; // kept for the engine; the checks do not use it
 };
 
-// "qrxic3 version <UNKNOWN> (<date> <time>, Quorix <id>, gmp <x.y.z>, <compiler>, 64-bit)".
+// "qrxic3 version <id> (<date> <time>, Quorix <id>, gmp <x.y.z>, <compiler>, 64-bit)".
 std::string get_version();
+// The source revision, as qrx_get_version_id gives it.
 std::string get_version_id();
 
 } // namespace qrx::ic3

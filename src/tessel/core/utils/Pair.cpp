@@ -1,9 +1,12 @@
 // Pair, Triple and Tuple5: records with free functions, member-wise
 // comparison, and hashes that add the members with weights 1, 2, 4, 8, 16
-// plus 31 in unsigned 64-bit arithmetic, modulo the bucket count.
+// plus 31 in unsigned 64-bit arithmetic, modulo the bucket count. The three
+// share one implementation over the list of their members.
 #include "tessel/core/utils/Pair.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 
 namespace {
 
@@ -11,224 +14,135 @@ inline std::uint64_t word(void* p) {
   return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(p));
 }
 
+// The members of each tuple, in order.
+template <class T> struct Members;
+template <> struct Members<Pair> {
+  static constexpr void* Pair::*list[] = {&Pair::first, &Pair::second};
+};
+template <> struct Members<Triple> {
+  static constexpr void* Triple::*list[] = {&Triple::first, &Triple::second, &Triple::third};
+};
+template <> struct Members<Tuple5> {
+  static constexpr void* Tuple5::*list[] = {&Tuple5::first, &Tuple5::second, &Tuple5::third,
+                                            &Tuple5::forth, &Tuple5::fifth};
+};
+
+template <class T, class... V> void set_values(T* self, V... values) {
+  static_assert(sizeof...(V) == std::size(Members<T>::list));
+  void* const v[] = {values...};
+  for (std::size_t i = 0; i < sizeof...(V); ++i)
+    self->*Members<T>::list[i] = v[i];
+}
+
+template <class T, class... V> void init(T* self, V... values) {
+  set_values(self, values...);
+  self->frozen = false;
+}
+
+template <class T, class... V> T* create(V... values) {
+  T* self = new T;
+  init(self, values...);
+  return self;
+}
+
+template <class T> int compare(const void* a, const void* b) {
+  const T* x = static_cast<const T*>(a);
+  const T* y = static_cast<const T*>(b);
+  if (x == y) return 0;
+  for (void* T::*m : Members<T>::list)
+    if (x->*m != y->*m) return 1;
+  return 0;
+}
+
+template <class T> int hash(const void* tuple, int n) {
+  const T* t = static_cast<const T*>(tuple);
+  std::uint64_t sum = 31;
+  unsigned shift = 0;
+  for (void* T::*m : Members<T>::list)
+    sum += word(t->*m) << shift++;
+  return static_cast<int>(sum % static_cast<std::uint64_t>(n));
+}
+
 } // namespace
 
+// The functions every tuple has, and the getter and setter of one member.
+#define TUPLE_COMMON(T)                                                                            \
+  void T##_destroy(T##_ptr self) {                                                                 \
+    delete self;                                                                                   \
+  }                                                                                                \
+  void T##_freeze(T##_ptr self) {                                                                  \
+    self->frozen = true;                                                                           \
+  }                                                                                                \
+  bool T##_is_freezed(T##_ptr self) {                                                              \
+    return self->frozen;                                                                           \
+  }                                                                                                \
+  int T##_compare(const void* a, const void* b) {                                                  \
+    return compare<T>(a, b);                                                                       \
+  }                                                                                                \
+  int T##_hash(const void* tuple, int n) {                                                         \
+    return hash<T>(tuple, n);                                                                      \
+  }
+#define TUPLE_MEMBER(T, m)                                                                         \
+  void* T##_get_##m(T##_ptr self) {                                                                \
+    return self->m;                                                                                \
+  }                                                                                                \
+  void T##_set_##m(T##_ptr self, void* m) {                                                        \
+    self->m = m;                                                                                   \
+  }
+
+TUPLE_COMMON(Pair)
+TUPLE_MEMBER(Pair, first)
+TUPLE_MEMBER(Pair, second)
+
 Pair_ptr Pair_create(void* first, void* second) {
-  Pair_ptr self = new Pair;
-  Pair_init(self, first, second);
-  return self;
+  return create<Pair>(first, second);
 }
 
 void Pair_init(Pair_ptr self, void* first, void* second) {
-  self->first = first;
-  self->second = second;
-  self->frozen = false;
+  init(self, first, second);
 }
 
 void Pair_set_values(Pair_ptr self, void* first, void* second) {
-  self->first = first;
-  self->second = second;
+  set_values(self, first, second);
 }
 
-void Pair_destroy(Pair_ptr self) {
-  delete self;
-}
-
-void Pair_freeze(Pair_ptr self) {
-  self->frozen = true;
-}
-
-bool Pair_is_freezed(Pair_ptr self) {
-  return self->frozen;
-}
-
-void* Pair_get_first(Pair_ptr self) {
-  return self->first;
-}
-
-void Pair_set_first(Pair_ptr self, void* first) {
-  self->first = first;
-}
-
-void* Pair_get_second(Pair_ptr self) {
-  return self->second;
-}
-
-void Pair_set_second(Pair_ptr self, void* second) {
-  self->second = second;
-}
-
-int Pair_compare(const void* a, const void* b) {
-  const Pair* x = static_cast<const Pair*>(a);
-  const Pair* y = static_cast<const Pair*>(b);
-  if (x == y) return 0;
-  return x->first == y->first && x->second == y->second ? 0 : 1;
-}
-
-int Pair_hash(const void* tuple, int n) {
-  const Pair* t = static_cast<const Pair*>(tuple);
-  const std::uint64_t sum = word(t->first) + (word(t->second) << 1) + 31;
-  return static_cast<int>(sum % static_cast<std::uint64_t>(n));
-}
+TUPLE_COMMON(Triple)
+TUPLE_MEMBER(Triple, first)
+TUPLE_MEMBER(Triple, second)
+TUPLE_MEMBER(Triple, third)
 
 Triple_ptr Triple_create(void* first, void* second, void* third) {
-  Triple_ptr self = new Triple;
-  Triple_init(self, first, second, third);
-  return self;
+  return create<Triple>(first, second, third);
 }
 
 void Triple_init(Triple_ptr self, void* first, void* second, void* third) {
-  self->first = first;
-  self->second = second;
-  self->third = third;
-  self->frozen = false;
+  init(self, first, second, third);
 }
 
 void Triple_set_values(Triple_ptr self, void* first, void* second, void* third) {
-  self->first = first;
-  self->second = second;
-  self->third = third;
+  set_values(self, first, second, third);
 }
 
-void Triple_destroy(Triple_ptr self) {
-  delete self;
-}
-
-void Triple_freeze(Triple_ptr self) {
-  self->frozen = true;
-}
-
-bool Triple_is_freezed(Triple_ptr self) {
-  return self->frozen;
-}
-
-void* Triple_get_first(Triple_ptr self) {
-  return self->first;
-}
-
-void Triple_set_first(Triple_ptr self, void* first) {
-  self->first = first;
-}
-
-void* Triple_get_second(Triple_ptr self) {
-  return self->second;
-}
-
-void Triple_set_second(Triple_ptr self, void* second) {
-  self->second = second;
-}
-
-void* Triple_get_third(Triple_ptr self) {
-  return self->third;
-}
-
-void Triple_set_third(Triple_ptr self, void* third) {
-  self->third = third;
-}
-
-int Triple_compare(const void* a, const void* b) {
-  const Triple* x = static_cast<const Triple*>(a);
-  const Triple* y = static_cast<const Triple*>(b);
-  if (x == y) return 0;
-  return x->first == y->first && x->second == y->second && x->third == y->third ? 0 : 1;
-}
-
-int Triple_hash(const void* tuple, int n) {
-  const Triple* t = static_cast<const Triple*>(tuple);
-  const std::uint64_t sum = word(t->first) + (word(t->second) << 1) + (word(t->third) << 2) + 31;
-  return static_cast<int>(sum % static_cast<std::uint64_t>(n));
-}
+TUPLE_COMMON(Tuple5)
+TUPLE_MEMBER(Tuple5, first)
+TUPLE_MEMBER(Tuple5, second)
+TUPLE_MEMBER(Tuple5, third)
+TUPLE_MEMBER(Tuple5, forth)
+TUPLE_MEMBER(Tuple5, fifth)
 
 Tuple5_ptr Tuple5_create(void* first, void* second, void* third, void* forth, void* fifth) {
-  Tuple5_ptr self = new Tuple5;
-  Tuple5_init(self, first, second, third, forth, fifth);
-  return self;
+  return create<Tuple5>(first, second, third, forth, fifth);
 }
 
 void Tuple5_init(Tuple5_ptr self, void* first, void* second, void* third, void* forth,
                  void* fifth) {
-  self->first = first;
-  self->second = second;
-  self->third = third;
-  self->forth = forth;
-  self->fifth = fifth;
-  self->frozen = false;
+  init(self, first, second, third, forth, fifth);
 }
 
 void Tuple5_set_values(Tuple5_ptr self, void* first, void* second, void* third, void* forth,
                        void* fifth) {
-  self->first = first;
-  self->second = second;
-  self->third = third;
-  self->forth = forth;
-  self->fifth = fifth;
+  set_values(self, first, second, third, forth, fifth);
 }
 
-void Tuple5_destroy(Tuple5_ptr self) {
-  delete self;
-}
-
-void Tuple5_freeze(Tuple5_ptr self) {
-  self->frozen = true;
-}
-
-bool Tuple5_is_freezed(Tuple5_ptr self) {
-  return self->frozen;
-}
-
-void* Tuple5_get_first(Tuple5_ptr self) {
-  return self->first;
-}
-
-void Tuple5_set_first(Tuple5_ptr self, void* first) {
-  self->first = first;
-}
-
-void* Tuple5_get_second(Tuple5_ptr self) {
-  return self->second;
-}
-
-void Tuple5_set_second(Tuple5_ptr self, void* second) {
-  self->second = second;
-}
-
-void* Tuple5_get_third(Tuple5_ptr self) {
-  return self->third;
-}
-
-void Tuple5_set_third(Tuple5_ptr self, void* third) {
-  self->third = third;
-}
-
-void* Tuple5_get_forth(Tuple5_ptr self) {
-  return self->forth;
-}
-
-void Tuple5_set_forth(Tuple5_ptr self, void* forth) {
-  self->forth = forth;
-}
-
-void* Tuple5_get_fifth(Tuple5_ptr self) {
-  return self->fifth;
-}
-
-void Tuple5_set_fifth(Tuple5_ptr self, void* fifth) {
-  self->fifth = fifth;
-}
-
-int Tuple5_compare(const void* a, const void* b) {
-  const Tuple5* x = static_cast<const Tuple5*>(a);
-  const Tuple5* y = static_cast<const Tuple5*>(b);
-  if (x == y) return 0;
-  return x->first == y->first && x->second == y->second && x->third == y->third &&
-                 x->forth == y->forth && x->fifth == y->fifth
-             ? 0
-             : 1;
-}
-
-int Tuple5_hash(const void* tuple, int n) {
-  const Tuple5* t = static_cast<const Tuple5*>(tuple);
-  const std::uint64_t sum = word(t->first) + (word(t->second) << 1) + (word(t->third) << 2) +
-                            (word(t->forth) << 3) + (word(t->fifth) << 4) + 31;
-  return static_cast<int>(sum % static_cast<std::uint64_t>(n));
-}
+#undef TUPLE_MEMBER
+#undef TUPLE_COMMON

@@ -66,6 +66,12 @@ enum RV_verdict {
   RV_ERROR = 3, // both sides are empty: the observations left the model
 };
 
+// What RV_monitor::heartbeat and reset give in place of a verdict.
+enum RV_step_failure {
+  RV_NO_OBSERVATION = -1, // the observed state did not compile; no step was taken
+  RV_STEP_FAILED = -2,    // the step or reset raised an error (its message printed)
+};
+
 // Environment keys.
 #define RV_MONITOR_DB_KEY "RVMonitorDB"
 #define RV_MONITOR_UN_KEY "RVMonitorUN"
@@ -88,6 +94,18 @@ public:
   // Whether this is the infinite-state (SMT) monitor, which extends this
   // record; front ends that step BDD belief states must refuse it.
   virtual bool is_smt() const { return false; }
+
+  // The one interface of both kinds of monitor (this finite-state one and
+  // the SMT QrxRV_monitor), through which the monitor service steps them.
+  // One step with the observed state as text, compiled as the monitor's
+  // kind reads observations (here a BDD of constraints, after "Invalid BDD
+  // constraints!" on the error stream when that fails): the verdict after
+  // the step, RV_NO_OBSERVATION or RV_STEP_FAILED. Nothing escapes; `step`
+  // is left alone.
+  virtual int heartbeat(const char* state);
+  // Hard (true) or soft reset: the verdict the monitor holds afterwards, or
+  // RV_STEP_FAILED.
+  virtual int reset(bool hard);
 
   std::vector<Prop_ptr> properties;     // the list built from (not owned)
   Prop_ptr property;                    // after construction the rewritten one

@@ -4,10 +4,12 @@
 #include "tessel/core/fsm/bdd/BddFsm.h"
 #include "tessel/core/prob/PropDbAccessor.h"
 #include "tessel/core/prob/prop/Prop.h"
+#include "tessel/core/simulate/simulate.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "wardex-lite/core/rvsynth/rv.h"
+#include "wardex-lite/core/rvsynth/rvGuarded.h"
 
 namespace {
 
@@ -147,6 +149,31 @@ int RV_reset_internal(RV_monitor_ptr self, bool hard) {
   set_beliefs(self, holding, failing);
   self->first_step = true;
   return 0;
+}
+
+// Of what the observation's compilation stores in the encoder's cache and
+// the compiler's memos, only the most recent entries of all observations
+// stay.
+int RV_monitor::heartbeat(const char* state) {
+  TesselEnv_ptr env = environment;
+  BddEnc_ptr enc = TesselEnv_bdd_enc(env);
+  bdd_ptr observation = nullptr;
+  RV_observation_start(env, enc);
+  const bool compiled = RV_guarded(env, [&] {
+    observation = simulate_get_constraints_from_string(env, state, enc, false, false);
+  });
+  RV_observation_end(env, enc, RV_OBSERVATION_MEMO);
+  if (!compiled || observation == nullptr) {
+    StreamMgr_print_error(TesselEnv_streams(env), "Invalid BDD constraints!\n");
+    return RV_NO_OBSERVATION;
+  }
+  const bool ok = RV_guarded(env, [&] { RV_heartbeat_internal(this, observation); });
+  bdd_free(TesselEnv_dd(env), observation);
+  return ok ? verdict : RV_STEP_FAILED;
+}
+
+int RV_monitor::reset(bool hard) {
+  return RV_guarded(environment, [&] { RV_reset_internal(this, hard); }) ? verdict : RV_STEP_FAILED;
 }
 
 void RV_output_helper(RV_monitor_ptr self, FILE* file) {

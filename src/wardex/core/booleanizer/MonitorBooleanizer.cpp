@@ -66,7 +66,16 @@ namespace {
 constexpr const char* MODEL_LAYER = "model";
 constexpr const char* BOOL_LAYER = "bool_layer";
 
-MonitorBooleanizer_enumerate_fn enumeration = Qe_Qrx_untimed_allsmt;
+// The environment's replacement of the enumeration, when a test put one in.
+constexpr const char* ENUMERATION_KEY = "monitor_booleanizer_enumeration";
+struct EnumerationChoice {
+  MonitorBooleanizer_enumerate_fn fn;
+};
+
+MonitorBooleanizer_enumerate_fn enumeration_of(TesselEnv_ptr env) {
+  if (!TesselEnv_has_value(env, ENUMERATION_KEY)) return Qe_Qrx_untimed_allsmt;
+  return static_cast<EnumerationChoice*>(TesselEnv_get_value(env, ENUMERATION_KEY))->fn;
+}
 
 bool is_identifier(node_ptr e) {
   return e != Nil && (node_get_type(e) == ATOM || node_get_type(e) == DOT ||
@@ -421,7 +430,7 @@ node_ptr fresh_vars_invariant(MonitorBooleanizer_ptr self) {
     Set_t s;
     ~SetGuard() { Set_ReleaseSet(s); }
   } keep_guard{keep};
-  return enumeration(enc, keep);
+  return enumeration_of(env)(enc, keep);
 }
 
 void rebuild(MonitorBooleanizer_ptr self, SavedModel& saved, node_ptr init, node_ptr trans,
@@ -759,6 +768,8 @@ node_ptr Debooleanize_Heartbeat(TesselEnv_ptr env, const char* text) {
       self, TesselEnv_nodes(env), Compile_FlattenSexp(self->bool_symb_table, expr, Nil));
 }
 
-void MonitorBooleanizer_set_enumeration(MonitorBooleanizer_enumerate_fn fn) {
-  enumeration = fn != nullptr ? fn : Qe_Qrx_untimed_allsmt;
+void MonitorBooleanizer_set_enumeration(TesselEnv_ptr env, MonitorBooleanizer_enumerate_fn fn) {
+  if (TesselEnv_has_value(env, ENUMERATION_KEY))
+    delete static_cast<EnumerationChoice*>(TesselEnv_remove_value(env, ENUMERATION_KEY));
+  if (fn != nullptr) TesselEnv_set_value(env, ENUMERATION_KEY, new EnumerationChoice{fn});
 }

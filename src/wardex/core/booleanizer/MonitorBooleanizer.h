@@ -90,7 +90,8 @@ node_ptr MonitorBooleanizer_debooleanize_expr(MonitorBooleanizer_ptr self, NodeM
                                               node_ptr expr);
 node_ptr Debooleanize_Heartbeat(TesselEnv_ptr env, const char* text);
 
-// Test seam: replaces the enumeration of the fresh variables' consistent
-// assignments (null restores the all-SMT one).
+// Test seam: replaces, for the booleanizers of this environment, the
+// enumeration of the fresh variables' consistent assignments (null restores
+// the all-SMT one, as the full layer's quit and reset do).
 typedef node_ptr (*MonitorBooleanizer_enumerate_fn)(QrxEnc_ptr enc, Set_t keep);
-void MonitorBooleanizer_set_enumeration(MonitorBooleanizer_enumerate_fn fn);
+void MonitorBooleanizer_set_enumeration(TesselEnv_ptr env, MonitorBooleanizer_enumerate_fn fn);

@@ -6,6 +6,7 @@
 #include "wardex/core/cinit/wardex.h"
 
 #include "wardex/core/booleanizer/MonitorBooleanizer.h"
+#include "wardex/core/rvqrx/rvQrx.h"
 #include "wardex-lite/core/rvsynth/rvCmd.h"
 #include "wardex-lite/core/wardex_lite.h"
 #include "wardex/core/network/network.h"
@@ -18,6 +19,8 @@ void Wardex_Init(TesselEnv_ptr env) {
 
 void Wardex_Quit(TesselEnv_ptr env) {
   MonitorBooleanizer_quit(env);
+  MonitorBooleanizer_set_enumeration(env, nullptr);
+  QrxRV_set_engine_setup(env, nullptr);
   Wardex_lite_Quit(env);
   Network_quit(env);
   Wardex_lite_set_mode(true);

@@ -10,6 +10,7 @@
 #include "caldra/core/quorix/bmc/QrxBmcModel.h"
 
 #include "tessel/core/compile/ExprMgr.h"
+#include "tessel/core/compile/compile.h"
 #include "tessel/core/compile/FlatHierarchy.h"
 #include "tessel/core/compile/flattening/flattening.h"
 #include "tessel/core/compile/symb_table/SymbLayer.h"
@@ -30,6 +31,7 @@
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/TesselEnvServices.h"
+#include "wardex-lite/core/rvsynth/rvGuarded.h"
 
 #include <algorithm>
 #include <chrono>
@@ -172,7 +174,17 @@ int set_incremental_bmc_options(qrx_ic3* engine, QrxEnc_ptr, int, void* data) {
   return 0;
 }
 
-QrxRV_engine_setup_fn engine_setup = Ic3_smt_check_ltl_property_setup;
+// The environment's replacement of the engine set-up, when a test put one
+// in.
+constexpr const char* ENGINE_SETUP_KEY = "qrxrv_engine_setup";
+struct EngineSetupChoice {
+  QrxRV_engine_setup_fn fn;
+};
+
+QrxRV_engine_setup_fn engine_setup(TesselEnv_ptr env) {
+  if (!TesselEnv_has_value(env, ENGINE_SETUP_KEY)) return Ic3_smt_check_ltl_property_setup;
+  return static_cast<EngineSetupChoice*>(TesselEnv_get_value(env, ENGINE_SETUP_KEY))->fn;
+}
 
 // Releases the side's engine and property (the encoder and the live-signal
 // hierarchy stay for the next set-up).
@@ -197,9 +209,9 @@ int setup_engine(TesselEnv_ptr env, QrxRV_nonemptiness_ptr side, SexpFsm_ptr fsm
     set_side_init(env, side, side->belief);
     side->property = side_property(env, side->hierarchy, fsm);
     SymbLayer_ptr unused = nullptr;
-    r = engine_setup(env, side->property, &side->options, nullptr, callback, data, &side->live,
-                     &side->enc, &side->engine, &side->prop_index, true, side->live_hierarchy,
-                     &unused);
+    r = engine_setup(env)(env, side->property, &side->options, nullptr, callback, data, &side->live,
+                          &side->enc, &side->engine, &side->prop_index, true, side->live_hierarchy,
+                          &unused);
   });
   if (failed != 0) r = 2;
   if (r != 0 && side->engine != nullptr) release_engine(env, side);
@@ -649,8 +661,8 @@ SideAnswer nonemptiness_step(QrxRV_monitor_ptr self, QrxRV_nonemptiness_ptr side
       env, side,
       [&] {
         QuietEngineOutput quiet(env);
-        set_up = engine_setup(env, p, &ipa, nullptr, nullptr, nullptr, &live, &side->enc, &engine,
-                              &index, true, side->live_hierarchy, &unused) == 0;
+        set_up = engine_setup(env)(env, p, &ipa, nullptr, nullptr, nullptr, &live, &side->enc,
+                                   &engine, &index, true, side->live_hierarchy, &unused) == 0;
         if (set_up) Ic3_smt_check_ltl_property_do(env, p, &ipa, nullptr, side->enc, engine, index);
       },
       [&] {
@@ -1085,6 +1097,27 @@ int QrxRV_reset(TesselEnv_ptr env, int prop_index, bool hard) {
   return QrxRV_reset_internal(self, hard);
 }
 
-void QrxRV_set_engine_setup(QrxRV_engine_setup_fn fn) {
-  engine_setup = fn != nullptr ? fn : Ic3_smt_check_ltl_property_setup;
+int QrxRV_monitor::heartbeat(const char* state) {
+  TesselEnv_ptr env = environment;
+  node_ptr observation = Nil;
+  if (!RV_guarded(env,
+                  [&] {
+                    observation =
+                        Compile_compile_simpwff_from_string(env, TesselEnv_symb_table(env), state);
+                  }) ||
+      observation == Nil)
+    return RV_NO_OBSERVATION;
+  if (!RV_guarded(env, [&] { QrxRV_heartbeat_internal(this, observation); })) return RV_STEP_FAILED;
+  return verdict;
+}
+
+int QrxRV_monitor::reset(bool hard) {
+  return RV_guarded(environment, [&] { QrxRV_reset_internal(this, hard); }) ? verdict
+                                                                            : RV_STEP_FAILED;
+}
+
+void QrxRV_set_engine_setup(TesselEnv_ptr env, QrxRV_engine_setup_fn fn) {
+  if (TesselEnv_has_value(env, ENGINE_SETUP_KEY))
+    delete static_cast<EngineSetupChoice*>(TesselEnv_remove_value(env, ENGINE_SETUP_KEY));
+  if (fn != nullptr) TesselEnv_set_value(env, ENGINE_SETUP_KEY, new EngineSetupChoice{fn});
 }

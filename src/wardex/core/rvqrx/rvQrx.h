@@ -95,6 +95,10 @@ public:
   // QrxRV_monitor_deinit, then the record is freed.
   void finalize(void* arg) override;
   bool is_smt() const override { return true; }
+  // The observed state is compiled in the global symbol table; a text that
+  // does not compile prints nothing more.
+  int heartbeat(const char* state) override;
+  int reset(bool hard) override;
 
   QrxEnc_ptr enc = nullptr; // owned
   SexpFsm_ptr fsm_pos_sexp = nullptr;
@@ -170,11 +174,12 @@ void QrxRV_set_budget_cap(TesselEnv_ptr env, int ms);
 // The budget of the monitor's next heartbeat: its own, under the cap.
 int QrxRV_effective_budget(QrxRV_monitor_ptr self);
 
-// Test seam: replaces the engine set-up of the sides and of their IC3-IPA
-// runs (null restores Ic3_smt_check_ltl_property_setup).
+// Test seam: replaces, for the SMT monitors of this environment, the
+// engine set-up of the sides and of their IC3-IPA runs (null restores
+// Ic3_smt_check_ltl_property_setup, as the full layer's quit and reset do).
 typedef int (*QrxRV_engine_setup_fn)(TesselEnv_ptr env, Prop_ptr prop, Ic3Qrxic3Opts* opts,
                                      BddEnc_ptr base, Ic3SmtSetupCallback setup, void* setup_data,
                                      Prop_ptr* live_out, QrxEnc_ptr* enc_io, qrx_ic3* engine_out,
                                      int* index_out, bool reuse, FlatHierarchy_ptr fh_in,
                                      SymbLayer_ptr* layer_out);
-void QrxRV_set_engine_setup(QrxRV_engine_setup_fn fn);
+void QrxRV_set_engine_setup(TesselEnv_ptr env, QrxRV_engine_setup_fn fn);

@@ -97,15 +97,16 @@ int smt_setup(qrx_ic3* engine, QrxEnc_ptr enc, int /*prop_index*/, void* data) {
       qrx_ic3_set_param_region_callbacks(*engine, smt_region_adapter, smt_progress_adapter, run) !=
           0)
     return refuse();
-  if (qrx_ic3_init(*engine, all_bool ? 3 : 2) != 0) return refuse();
-  return 255;
+  if (qrx_ic3_init(*engine, all_bool ? QRX_IC3_MODE_PARAM_IA : QRX_IC3_MODE_PARAM) != 0)
+    return refuse();
+  return IC3_SMT_SETUP_INITIALISED;
 }
 
 int smt_result(qrx_ic3* engine, QrxEnc_ptr enc, int result, void* data) {
   auto* run = static_cast<ParamRun*>(data);
   ExprMgr_ptr em = TesselEnv_exprs(run->env);
   if (run->failed) return 0; // the set-up was refused: no region
-  if (result == 0) {
+  if (result == QRX_IC3_HOLDS) {
     qrx_term* w = qrx_ic3_witness(*engine);
     if (w == nullptr || w[0] == nullptr) {
       qrx_free(w);
@@ -117,7 +118,7 @@ int smt_result(qrx_ic3* engine, QrxEnc_ptr enc, int result, void* data) {
     qrx_free(w);
     return 0;
   }
-  if (result == 1) {
+  if (result == QRX_IC3_VIOLATED) {
     run->region = ExprMgr_false(em);
     return 0;
   }

@@ -34,6 +34,7 @@
 #include "tessel/core/utils/error_stops.h"
 #include "tessel/core/wff/rewriters/MasterWffRewriter.h"
 #include "tessel/core/wff/rewriters/WffRewriterBase.h"
+#include "tessel/core/node/printers/NodeText.h"
 
 #include <cstdlib>
 #include <string>
@@ -52,13 +53,6 @@ NodeMgr_ptr nm_of(ModelSimplifierExpr_ptr self) {
 }
 bool verbose_ge(ModelSimplifierExpr_ptr self, int level) {
   return opt_verbose_level_ge(TesselEnv_options(self->env), level);
-}
-
-std::string text_of(TesselEnv_ptr env, node_ptr n) {
-  char* s = sprint_node(TesselEnv_wff_printer(env), n);
-  std::string r = s == nullptr ? "" : s;
-  std::free(s);
-  return r;
 }
 
 // Our own fault: the message, then the unreachable-code report.
@@ -153,7 +147,7 @@ void model_simplifier_learn_invariants(ModelSimplifierExpr_ptr self, node_ptr ex
         SexpInliner_force_invariant(in, car(f), cdr(f));
       }
       record_invariant(self, car(f), f);
-      if (verbose_ge(self, 3)) Logger_log(logger, "-- %s", text_of(self->env, f).c_str());
+      if (verbose_ge(self, 3)) Logger_log(logger, "-- %s", Node_wff_text(self->env, f).c_str());
     }
     if (verbose_ge(self, 3)) Logger_log(logger, "\n");
   }
@@ -181,7 +175,7 @@ void mode_simplifier_learn_from(ModelSimplifierExpr_ptr self, node_ptr expr, Pha
   SexpInliner_ptr phase_inliner = phase == PHASE_INIT ? self->init_inliner : self->trans_inliner;
   for (node_ptr f : members(equivs)) {
     if (verbose_ge(self, 5)) {
-      Logger_log(logger, "Learned equivalence: %s", text_of(self->env, f).c_str());
+      Logger_log(logger, "Learned equivalence: %s", Node_wff_text(self->env, f).c_str());
     }
     f = normalize(self, f);
     node_ptr v = lhs_variable(car(f));
@@ -195,7 +189,7 @@ void mode_simplifier_learn_from(ModelSimplifierExpr_ptr self, node_ptr expr, Pha
       continue;
     }
     if (verbose_ge(self, 3)) {
-      Logger_log(logger, "Found equivalence over inputs: %s", text_of(self->env, v).c_str());
+      Logger_log(logger, "Found equivalence over inputs: %s", Node_wff_text(self->env, v).c_str());
     }
     if (SexpInliner_force_equivalence(self->inliner, car(f), cdr(f))) {
       record_invariant(self, car(f), f);
@@ -372,7 +366,8 @@ void declare_symbol(ModelSimplifierExpr_ptr self, SymbLayer_ptr layer, node_ptr 
     }
     if (find_assoc(self->invariants, name) != Nil) {
       if (verbose_ge(self, 3)) {
-        Logger_log(TesselEnv_logger(env), "Removed variable \"%s\"", text_of(env, name).c_str());
+        Logger_log(TesselEnv_logger(env), "Removed variable \"%s\"",
+                   Node_wff_text(env, name).c_str());
       }
       return;
     }
@@ -446,7 +441,7 @@ void declare_symbol(ModelSimplifierExpr_ptr self, SymbLayer_ptr layer, node_ptr 
                                SymbType_copy(SymbTable_get_function_type(st, name)));
     return;
   }
-  internal_error(env, "Symbol " + text_of(env, name) + " not handled\n", __LINE__, __func__);
+  internal_error(env, "Symbol " + Node_wff_text(env, name) + " not handled\n", __LINE__, __func__);
 }
 
 void model_simplifier_build_new_language(ModelSimplifierExpr_ptr self) {
@@ -468,16 +463,17 @@ void model_simplifier_build_new_language(ModelSimplifierExpr_ptr self) {
   for (node_ptr v : self->invariant_order) {
     node_ptr formula = find_assoc(self->invariants, v);
     if (!SymbLayer_can_declare_define(layer, v)) {
-      internal_error(
-          env, "Cannot define \"" + text_of(env, v) + " := " + text_of(env, cdr(formula)) + "\n",
-          __LINE__, __func__);
+      internal_error(env,
+                     "Cannot define \"" + Node_wff_text(env, v) +
+                         " := " + Node_wff_text(env, cdr(formula)) + "\n",
+                     __LINE__, __func__);
     }
     if (!self->use_defines) continue;
     node_ptr body = inline_with(self, self->inliner, cdr(formula));
     if (verbose_ge(self, 3)) {
       Logger_log(TesselEnv_logger(env),
                  "Adding DEFINE \"%s\" := \"%s\", based on previously removed variable",
-                 text_of(env, v).c_str(), text_of(env, body).c_str());
+                 Node_wff_text(env, v).c_str(), Node_wff_text(env, body).c_str());
     }
     SymbLayer_declare_define(layer, v, Nil, body);
     self->defines = Set_AddMember(self->defines, v);

@@ -37,6 +37,7 @@
 #include "tessel/core/utils/WordNumber.h"
 #include "tessel/core/utils/WordNumberMgr.h"
 #include "tessel/core/utils/error_stops.h"
+#include "tessel/core/node/printers/NodeText.h"
 
 #include <cstdlib>
 #include <map>
@@ -47,13 +48,6 @@ namespace {
 
 WordNumber_ptr word_of(node_ptr n) {
   return static_cast<WordNumber_ptr>(n->left.wntype);
-}
-
-std::string text_of(TesselEnv_ptr env, node_ptr n) {
-  char* s = sprint_node(TesselEnv_wff_printer(env), n);
-  std::string r = s == nullptr ? "" : s;
-  std::free(s);
-  return r;
 }
 
 node_ptr word_node(TesselEnv_ptr env, int kind, std::uint64_t value, int width) {
@@ -205,7 +199,7 @@ private:
   // The support variable of v: the atom "_<v>" (double quotes included),
   // resolved in the input table.
   node_ptr support_of(node_ptr v, SymbType_ptr type) {
-    std::string name = text_of(env_, v);
+    std::string name = Node_wff_text(env_, v);
     std::string text = "\"_";
     for (char c : name) {
       if (c != '"') text += c;
@@ -295,7 +289,7 @@ private:
     }
     if (opt_verbose_level_gt(TesselEnv_options(env_), 1)) {
       Logger_ptr logger = TesselEnv_logger(env_);
-      Logger_log(logger, "Variable: %s of type ", text_of(env_, v).c_str());
+      Logger_log(logger, "Variable: %s of type ", Node_wff_text(env_, v).c_str());
       SymbType_print(type, TesselEnv_wff_printer(env_), Logger_get_stream(logger));
       Logger_log(logger, "\nRecoded as: ");
       VarDomain_print(d, Logger_get_stream(logger));

@@ -19,6 +19,7 @@
 #include "tessel/core/utils/WordNumber.h"
 #include "tessel/core/utils/WordNumberMgr.h"
 #include "tessel/core/utils/error_stops.h"
+#include "tessel/core/node/printers/NodeText.h"
 
 #include <algorithm>
 #include <climits>
@@ -456,13 +457,6 @@ node_ptr strip_next(node_ptr var) {
   return var != Nil && node_get_type(var) == NEXT ? car(var) : var;
 }
 
-std::string text_of(TesselEnv_ptr env, node_ptr n) {
-  char* s = sprint_node(TesselEnv_wff_printer(env), n);
-  std::string r = s == nullptr ? "" : s;
-  std::free(s);
-  return r;
-}
-
 [[noreturn]] void unsupported_type(TesselEnv_ptr env, const char* fn, SymbType_ptr type) {
   StreamMgr_ptr streams = TesselEnv_streams(env);
   FILE* err = StreamMgr_get_error_stream(streams);
@@ -500,7 +494,7 @@ std::vector<RangeEntry> range_sorted_entries(TesselEnv_ptr env, hash_ptr ranges)
   void* value = nullptr;
   st_foreach_item(ranges, gen, &key, &value) {
     node_ptr var = static_cast<node_ptr>(key);
-    entries.push_back({text_of(env, var), var, static_cast<VarDomain_ptr>(value)});
+    entries.push_back({Node_wff_text(env, var), var, static_cast<VarDomain_ptr>(value)});
   }
   std::stable_sort(entries.begin(), entries.end(),
                    [](const RangeEntry& a, const RangeEntry& b) { return a.name < b.name; });

@@ -35,6 +35,7 @@
 #include "tessel/core/utils/WordNumber.h"
 #include "tessel/core/utils/WordNumberMgr.h"
 #include "tessel/core/utils/error_stops.h"
+#include "tessel/core/node/conjuncts.h"
 
 #include <algorithm>
 #include <map>
@@ -51,24 +52,6 @@ bool verbose_above(TesselEnv_ptr env, int level) {
 bool is_bound(node_ptr n) {
   const int k = node_get_type(n);
   return k == NUMBER || k == NUMBER_UNSIGNED_WORD || k == NUMBER_SIGNED_WORD;
-}
-
-// The conjuncts of an AND tree, left first, without recursion.
-std::vector<node_ptr> top_conjuncts(node_ptr e) {
-  std::vector<node_ptr> out;
-  std::vector<node_ptr> stack{e};
-  while (!stack.empty()) {
-    node_ptr n = stack.back();
-    stack.pop_back();
-    if (n == Nil) continue;
-    if (node_get_type(n) != AND) {
-      out.push_back(n);
-      continue;
-    }
-    stack.push_back(cdr(n));
-    stack.push_back(car(n));
-  }
-  return out;
 }
 
 // The bounds a variable's relations give: the largest lower bound and the
@@ -183,7 +166,7 @@ public:
   void from_relations(node_ptr constraint, hash_ptr ranges, bool inputs) {
     std::map<node_ptr, Bounds> bounds;
     std::vector<node_ptr> order;
-    for (node_ptr r : top_conjuncts(constraint))
+    for (node_ptr r : Node_conjuncts(constraint))
       relation(r, inputs, bounds, order);
     if (verbose_above(env_, 5)) {
       FILE* log = log_file();

@@ -3,21 +3,26 @@
 // fix an operating mode, prove one property at a time and read back the
 // witness, the loop-back step, the diverging variables and statistics.
 //
-//   qrx::ic3::Environment e(&solver_env);            // solver_env outlives e
+//   qrx::ic3::Engine e(&solver_env);                // solver_env outlives e
 //   e.add_state_var(x, x_next);
 //   e.set_init(tm->make_equal(x, zero));
 //   e.set_trans(tm->make_equal(x_next, tm->make_plus(x, one)));
-//   std::size_t p = e.add_property(tm->make_leq(zero, x), qrx::ic3::Environment::PROP_INVAR);
-//   e.initialize(qrx::ic3::Environment::MODE_IC3);
+//   std::size_t p = e.add_property(tm->make_leq(zero, x), qrx::ic3::Engine::PROP_INVAR);
+//   e.initialize(qrx::ic3::Engine::MODE_IC3);
 //   bool holds = e.prove(p);
 //   std::vector<const qrx::Term_*> w = e.witness();   // steps, each ended by a null
 //
-// Every failure the facade detects is a Prover::error with a code: -2 an
-// index out of range in prove, -3 prove before initialize, -4 the prover
-// gave no answer, -5 (from the provers) a failed refinement, -1 everything
+// Every failure the facade detects is a Prover::error with a code of
+// qrx_ic3_failure: QRX_IC3_INVALID_INDEX (-2) an index out of range in
+// prove, QRX_IC3_NOT_INITIALIZED (-3) prove before initialize,
+// QRX_IC3_NO_ANSWER (-4) the prover gave no answer (with an empty message
+// when it stopped at its search bound without a reason of its own),
+// QRX_IC3_REFINEMENT_FAILURE
+// (-5, from the provers) a failed refinement, QRX_IC3_ERROR (-1) everything
 // else. One thread at a time.
 #pragma once
 
+#include "qrx/ic3/model/qrxic3_codes.h"
 #include "qrx/ic3/prover/Prover.h"
 #include "qrx/infrastructure/TerminationTest.h"
 #include "qrx/terms/TermManager.h"
@@ -38,17 +43,18 @@ namespace qrx::ic3 {
 
 struct ProverState;
 
-class Environment {
+class Engine {
 public:
-  enum PropKind { PROP_INVAR = 1, PROP_LIVE = 2 };
+  // The numbers of the C interface (qrx/ic3/model/qrxic3_codes.h).
+  enum PropKind { PROP_INVAR = QRX_IC3_INVARIANT, PROP_LIVE = QRX_IC3_LIVENESS };
   enum Mode {
-    MODE_IC3 = 0,
-    MODE_IC3_IA = 1,
-    MODE_PARAM = 2,
-    MODE_PARAM_IA = 3,
-    MODE_BMC = 4,
-    MODE_CTIGAR = 5,
-    MODE_KIND = 6,
+    MODE_IC3 = QRX_IC3_MODE_IC3,
+    MODE_IC3_IA = QRX_IC3_MODE_IC3_IA,
+    MODE_PARAM = QRX_IC3_MODE_PARAM,
+    MODE_PARAM_IA = QRX_IC3_MODE_PARAM_IA,
+    MODE_BMC = QRX_IC3_MODE_BMC,
+    MODE_CTIGAR = QRX_IC3_MODE_CTIGAR,
+    MODE_KIND = QRX_IC3_MODE_KIND,
   };
   using Stats = std::vector<std::pair<std::string, std::string>>;
 
@@ -57,10 +63,10 @@ public:
   // its outer and refinement loops and handed to every solver environment
   // the engine makes, is usually env's own: a test that asks to stop ends
   // the proof with a -1 error "user-requested termination".
-  explicit Environment(qrx::Environment* env, const TerminationTest* termination_test = nullptr);
-  ~Environment();
-  Environment(const Environment&) = delete;
-  Environment& operator=(const Environment&) = delete;
+  explicit Engine(qrx::Environment* env, const TerminationTest* termination_test = nullptr);
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
 
   // ---- model building (after initialize only the system changes, except
   // ---- that a new property reaches the loaded model too)

@@ -1,4 +1,7 @@
-#include "qrx/ic3/facade/Environment.h"
+// The engine: the transition system over the solver environment's terms,
+// options, the mode, the proof of one property and its checked witness,
+// learnt information and the figures of the run.
+#include "qrx/ic3/facade/Engine.h"
 
 #include "qrx/env/Environment.h"
 #include "qrx/ic3/facade/ProverState.h"
@@ -18,7 +21,7 @@ namespace qrx::ic3 {
 
 namespace {
 
-[[noreturn]] void fail(const char* msg, std::int32_t code = -1) {
+[[noreturn]] void fail(const char* msg, std::int32_t code = QRX_IC3_ERROR) {
   throw Prover::error(msg, code);
 }
 
@@ -30,9 +33,9 @@ template <class F> auto converting(F&& f, bool keep_codes = false) -> decltype(f
     return f();
   } catch (const Prover::error& e) {
     if (keep_codes) throw;
-    throw Prover::error(e.what(), -1);
+    throw Prover::error(e.what(), QRX_IC3_ERROR);
   } catch (const Exception& e) {
-    throw Prover::error(e.what(), -1);
+    throw Prover::error(e.what(), QRX_IC3_ERROR);
   }
 }
 
@@ -45,7 +48,7 @@ void check_index(std::size_t i, std::size_t size, const char* msg) {
 void build_witness(ProverState& s) {
   s.witness.clear();
   s.loopback = -1;
-  if (s.status == 1) {
+  if (s.status == Property::VIOLATED) {
     s.loopback = s.prover->get_counterexample_trace(&s.witness);
     if (s.loopback == -2) fail("error computing counterexample trace");
   } else {
@@ -58,8 +61,7 @@ void build_witness(ProverState& s) {
         fail("error in reducing invariant");
     }
   }
-  s.model.set_witness(s.current_property, s.status == 0 ? Property::HOLDS : Property::VIOLATED,
-                      s.witness, s.loopback);
+  s.model.set_witness(s.current_property, s.status, s.witness, s.loopback);
 }
 
 // Whether the built witness passes the checker. The builders have brought
@@ -72,8 +74,7 @@ bool check_built_witness(ProverState& s) {
   declared.init(s.system);
   Witness copy = s.witness;
   int loop = s.loopback;
-  declared.set_witness(static_cast<std::size_t>(s.current_property),
-                       s.status == 0 ? Property::HOLDS : Property::VIOLATED, copy, loop);
+  declared.set_witness(static_cast<std::size_t>(s.current_property), s.status, copy, loop);
   WitnessChecker checker(&declared, IC3SolverFactory::get(&s.options));
   return checker.check(s.current_property);
 }
@@ -91,7 +92,7 @@ bool answer_has_witness(const ProverState& s) {
   case ProverMode::CTIGAR:
     return true;
   case ProverMode::KINDUCTION:
-    return s.status == 1;
+    return s.status == Property::VIOLATED;
   default:
     return false;
   }
@@ -137,17 +138,17 @@ void ProverState::reset() {
     if (search_bound_callback != nullptr) prover->set_search_bound_callback(search_bound_callback);
     if (param_region_callback != nullptr) prover->set_param_region_callback(param_region_callback);
   }
-  status = 2;
+  status = Property::UNKNOWN;
   current_property = -1;
   witness.clear();
   loopback = -1;
   if (info != nullptr) prover->set_learnt_info(info.get());
 }
 
-Environment::Environment(qrx::Environment* env, const TerminationTest* termination_test)
+Engine::Engine(qrx::Environment* env, const TerminationTest* termination_test)
     : state_(new ProverState(env->get_term_manager(), termination_test)) {}
 
-Environment::~Environment() {
+Engine::~Engine() {
   delete state_;
 }
 
@@ -155,43 +156,43 @@ Environment::~Environment() {
   if (state_ == nullptr) fail("invalid state");                                                    \
   ProverState& s = *state_
 
-void Environment::add_state_var(const Term_* var, const Term_* next) {
+void Engine::add_state_var(const Term_* var, const Term_* next) {
   QRX_IC3_STATE();
   if (var == nullptr || next == nullptr) fail("Invalid state var arguments");
   converting([&] { s.system.add_state_var(var, next); });
 }
 
-void Environment::set_init(const Term_* f) {
+void Engine::set_init(const Term_* f) {
   QRX_IC3_STATE();
   if (f == nullptr) fail("Invalid init formula");
   s.system.set_init(f);
 }
 
-void Environment::set_trans(const Term_* f) {
+void Engine::set_trans(const Term_* f) {
   QRX_IC3_STATE();
   if (f == nullptr) fail("Invalid trans formula");
   s.system.set_trans(f);
 }
 
-std::size_t Environment::add_property(const Term_* f, int kind) {
+std::size_t Engine::add_property(const Term_* f, int kind) {
   QRX_IC3_STATE();
   if (kind == 0) fail("invalid property kind");
   if (f == nullptr) fail("invalid property formula");
   return converting([&] {
-    const Property::kind k = kind == PROP_LIVE ? Property::LIVENESS : Property::INVAR;
+    const Property::kind k = Property::kind_of(kind);
     s.system.add_property(f, k);
     if (s.initialized) s.model.add_property(Property(f, k));
     return s.system.get_properties().size() - 1;
   });
 }
 
-void Environment::add_param(const Term_* var) {
+void Engine::add_param(const Term_* var) {
   QRX_IC3_STATE();
   if (var == nullptr) fail("invalid param formula");
   s.system.add_parameter(var);
 }
 
-void Environment::add_predicate(const Term_* pred) {
+void Engine::add_predicate(const Term_* pred) {
   QRX_IC3_STATE();
   TermManager& tm = *s.system.get_term_manager();
   if (pred == nullptr || TermManager::type_of(pred) != tm.get_bool_type())
@@ -210,26 +211,26 @@ void Environment::add_predicate(const Term_* pred) {
   s.system.add_predicate(pred);
 }
 
-void Environment::set_kzeno_time_var(const Term_* var) {
+void Engine::set_kzeno_time_var(const Term_* var) {
   QRX_IC3_STATE();
   if (var == nullptr) fail("invalid kzeno time var");
   s.system.set_kzeno_time_var(var);
 }
 
-void Environment::set_kzeno_bound(std::size_t prop_idx, const Term_* bound) {
+void Engine::set_kzeno_bound(std::size_t prop_idx, const Term_* bound) {
   QRX_IC3_STATE();
   if (bound == nullptr) fail("invalid kzeno bound");
   s.system.add_kzeno_bound(prop_idx, bound);
 }
 
-void Environment::add_diverging_var_predicate(const Term_* var, const Term_* pred) {
+void Engine::add_diverging_var_predicate(const Term_* var, const Term_* pred) {
   QRX_IC3_STATE();
   if (var == nullptr) fail("invalid term");
   if (pred == nullptr) fail("invalid predicate");
   s.system.add_diverging_var_predicate(var, pred);
 }
 
-void Environment::add_init_constraint(const Term_* f) {
+void Engine::add_init_constraint(const Term_* f) {
   QRX_IC3_STATE();
   if (!s.initialized) fail("state not initialized");
   if (f == nullptr) fail("Invalid init formula");
@@ -237,14 +238,14 @@ void Environment::add_init_constraint(const Term_* f) {
   s.model.add_init_constraint(f);
 }
 
-void Environment::add_step_constraint(const Term_* f, int step) {
+void Engine::add_step_constraint(const Term_* f, int step) {
   QRX_IC3_STATE();
   if (!s.initialized) fail("state not initialized");
   if (f == nullptr) fail("invalid step constraint");
   s.model.add_step_constraint(f, step);
 }
 
-void Environment::add_trans_constraint(const Term_* f) {
+void Engine::add_trans_constraint(const Term_* f) {
   QRX_IC3_STATE();
   if (!s.initialized) fail("state not initialized");
   if (f == nullptr) fail("Invalid trans formula");
@@ -252,12 +253,12 @@ void Environment::add_trans_constraint(const Term_* f) {
   s.model.add_trans_constraint(f);
 }
 
-void Environment::set_verbosity(std::uint64_t level) {
+void Engine::set_verbosity(std::uint64_t level) {
   QRX_IC3_STATE();
   s.logger.verbosity = level == 0 ? 0 : level == 1 ? 3 : level == 2 ? 4 : 5;
 }
 
-void Environment::set_option(const std::string& name, const std::string& value) {
+void Engine::set_option(const std::string& name, const std::string& value) {
   QRX_IC3_STATE();
   const std::size_t dot = name.find('.');
   converting([&] {
@@ -268,7 +269,7 @@ void Environment::set_option(const std::string& name, const std::string& value) 
   });
 }
 
-void Environment::parse_options(const std::string& text) {
+void Engine::parse_options(const std::string& text) {
   QRX_IC3_STATE();
   converting([&] {
     std::istringstream in(text);
@@ -276,7 +277,7 @@ void Environment::parse_options(const std::string& text) {
   });
 }
 
-std::string Environment::options_help() {
+std::string Engine::options_help() {
   QRX_IC3_STATE();
   return converting([&] {
     std::ostringstream out;
@@ -285,13 +286,13 @@ std::string Environment::options_help() {
   });
 }
 
-void Environment::initialize(int mode) {
+void Engine::initialize(int mode) {
   QRX_IC3_STATE();
   if (s.initialized) fail("already initialized");
   converting([&] {
     s.model.init(s.system);
     s.logger("IC3") << loglevel(3) << "input model statistics:\n" << s.model.stats_str() << endlog;
-    if (static_cast<unsigned>(mode) > MODE_KIND) fail("unknown operating mode");
+    if (static_cast<unsigned>(mode) > ProverMode::LAST) fail("unknown operating mode");
     s.options.update_options(s.model.get_features());
     s.mode = mode;
     s.initialized = true;
@@ -306,26 +307,29 @@ void Environment::initialize(int mode) {
   });
 }
 
-void Environment::set_search_bound_callback(const Prover::SearchBoundCallback* cb) {
+void Engine::set_search_bound_callback(const Prover::SearchBoundCallback* cb) {
   QRX_IC3_STATE();
   s.search_bound_callback = cb;
   if (s.prover != nullptr) s.prover->set_search_bound_callback(cb);
 }
 
-void Environment::set_param_region_callback(Prover::ParamRegionCallback* cb) {
+void Engine::set_param_region_callback(Prover::ParamRegionCallback* cb) {
   QRX_IC3_STATE();
   s.param_region_callback = cb;
   if (s.prover != nullptr) s.prover->set_param_region_callback(cb);
 }
 
-bool Environment::prove(std::size_t prop_idx) {
+bool Engine::prove(std::size_t prop_idx) {
   QRX_IC3_STATE();
-  if (prop_idx >= s.system.get_properties().size()) fail("invalid property index", -2);
-  if (!s.initialized) fail("solver not initialized", -3);
-  lbool r = 2;
+  if (prop_idx >= s.system.get_properties().size())
+    fail("invalid property index", QRX_IC3_INVALID_INDEX);
+  if (!s.initialized) fail("solver not initialized", QRX_IC3_NOT_INITIALIZED);
+  lbool r = l_Undef;
   double start = 0;
   std::uint64_t mem = 0;
-  std::string unknown = "selected algorithm returned unknown";
+  // Why the prover gave no answer; empty when it stopped at its search
+  // bound without a reason of its own.
+  std::string unknown;
   try {
     converting(
         [&] {
@@ -346,7 +350,7 @@ bool Environment::prove(std::size_t prop_idx) {
             // reached)"): the answer is unknown, not an error.
             if (std::string(e.what()).rfind("unknown", 0) != 0) throw;
             unknown = e.what();
-            r = 2;
+            r = l_Undef;
           }
         },
         true);
@@ -358,35 +362,37 @@ bool Environment::prove(std::size_t prop_idx) {
   const std::uint64_t now = get_mem_used_bytes();
   s.mem_used = now > mem ? now - mem : 0;
   if ((r & 2) != 0) {
-    s.status = 2;
+    s.status = Property::UNKNOWN;
     s.current_property = -1;
-    fail(unknown.c_str(), -4);
+    fail(unknown.c_str(), QRX_IC3_NO_ANSWER);
   }
-  s.status = static_cast<unsigned char>(r);
+  s.status = r == l_True ? Property::HOLDS : Property::VIOLATED;
   s.current_property = static_cast<int>(prop_idx);
   if (answer_needs_check(s) && !witness_holds(s)) {
     // An answer whose own witness fails (or cannot be built) is no answer.
-    s.status = 2;
+    s.status = Property::UNKNOWN;
     s.current_property = -1;
-    fail("invalid witness: the prover's answer is unknown", -4);
+    fail("invalid witness: the prover's answer is unknown", QRX_IC3_NO_ANSWER);
   }
-  if (r == 1 && answer_has_witness(s) && !answer_needs_check(s) && !witness_builds(s)) {
+  if (s.status == Property::VIOLATED && answer_has_witness(s) && !answer_needs_check(s) &&
+      !witness_builds(s)) {
     // A violation the checker cannot judge (transcendental or non-linear
     // terms) still comes with its counterexample, or is unknown.
-    s.status = 2;
+    s.status = Property::UNKNOWN;
     s.current_property = -1;
-    fail("error computing counterexample trace: the prover's answer is unknown", -4);
+    fail("error computing counterexample trace: the prover's answer is unknown",
+         QRX_IC3_NO_ANSWER);
   }
-  return r == 0;
+  return s.status == Property::HOLDS;
 }
 
-std::vector<const Term_*> Environment::witness() {
+std::vector<const Term_*> Engine::witness() {
   QRX_IC3_STATE();
   s.witness.clear();
   s.loopback = -1;
   try {
     converting([&] {
-      if (s.status == 2 || s.prover == nullptr || s.current_property < 0)
+      if (s.status == Property::UNKNOWN || s.prover == nullptr || s.current_property < 0)
         fail("prover status is undef");
       build_witness(s);
       if (s.options.ic3core.debug_check_witness) {
@@ -409,13 +415,13 @@ std::vector<const Term_*> Environment::witness() {
   return out;
 }
 
-int Environment::witness_loopback() {
+int Engine::witness_loopback() {
   QRX_IC3_STATE();
   if (s.loopback < 0) fail("invalid loopback");
   return s.loopback;
 }
 
-std::vector<const Term_*> Environment::witness_diverging_vars() {
+std::vector<const Term_*> Engine::witness_diverging_vars() {
   QRX_IC3_STATE();
   if (s.prover == nullptr) fail("undefined prover status");
   std::vector<const Term_*> out;
@@ -423,7 +429,7 @@ std::vector<const Term_*> Environment::witness_diverging_vars() {
   return out;
 }
 
-Environment::Stats Environment::stats() {
+Engine::Stats Engine::stats() {
   QRX_IC3_STATE();
   if (s.prover == nullptr) fail("undefined prover status");
   Stats out = s.prover->get_stats();
@@ -434,80 +440,74 @@ Environment::Stats Environment::stats() {
   return out;
 }
 
-std::size_t Environment::num_state_vars() {
+std::size_t Engine::num_state_vars() {
   QRX_IC3_STATE();
   if (!s.initialized) fail("prover not initialized");
   return s.system.get_statevars().size();
 }
 
-std::pair<const Term_*, const Term_*> Environment::get_state_var(std::size_t i) {
+std::pair<const Term_*, const Term_*> Engine::get_state_var(std::size_t i) {
   QRX_IC3_STATE();
   if (!s.initialized) fail("prover not initialized");
   check_index(i, s.system.get_statevars().size(), "invalid index for state var");
   return s.system.get_statevars()[i];
 }
 
-const Term_* Environment::get_init() {
+const Term_* Engine::get_init() {
   QRX_IC3_STATE();
   return s.system.get_init();
 }
 
-const Term_* Environment::get_trans() {
+const Term_* Engine::get_trans() {
   QRX_IC3_STATE();
   return s.system.get_trans();
 }
 
-std::size_t Environment::num_properties() {
+std::size_t Engine::num_properties() {
   QRX_IC3_STATE();
   return s.system.get_properties().size();
 }
 
-std::size_t Environment::num_params() {
+std::size_t Engine::num_params() {
   QRX_IC3_STATE();
   return s.system.get_parameters().size();
 }
 
-std::size_t Environment::num_predicates() {
+std::size_t Engine::num_predicates() {
   QRX_IC3_STATE();
   return s.system.get_predicates().size();
 }
 
-const Term_* Environment::get_property(std::size_t i) {
+const Term_* Engine::get_property(std::size_t i) {
   QRX_IC3_STATE();
   check_index(i, s.system.get_properties().size(), "invalid index for property");
   return s.system.get_properties()[i].term;
 }
 
-const Term_* Environment::get_param(std::size_t i) {
+const Term_* Engine::get_param(std::size_t i) {
   QRX_IC3_STATE();
   check_index(i, s.system.get_parameters().size(), "invalid index for param");
   return s.system.get_parameters()[i];
 }
 
-const Term_* Environment::get_predicate(std::size_t i) {
+const Term_* Engine::get_predicate(std::size_t i) {
   QRX_IC3_STATE();
   check_index(i, s.system.get_predicates().size(), "invalid index for predicate");
   return s.system.get_predicates()[i];
 }
 
-int Environment::get_property_kind(std::size_t i) {
+int Engine::get_property_kind(std::size_t i) {
   QRX_IC3_STATE();
   check_index(i, s.system.get_properties().size(), "invalid index for property");
-  switch (s.system.get_properties()[i].prop_kind) {
-  case Property::INVAR:
-    return PROP_INVAR;
-  case Property::LIVENESS:
-    return PROP_LIVE;
-  }
-  return 0;
+  return s.system.get_properties()[i].prop_kind;
 }
 
-Prover::LearntInfo* Environment::get_learnt_info() {
+Prover::LearntInfo* Engine::get_learnt_info() {
   if (state_ == nullptr || state_->prover == nullptr) return nullptr;
   return state_->prover->get_learnt_info();
 }
 
-void Environment::set_learnt_info(const Prover::LearntInfo* info) {
+void Engine::set_learnt_info(const Prover::LearntInfo* info) {
   if (state_ == nullptr || state_->initialized) fail("invalid state");
   state_->pending_learnt_info.reset(info != nullptr ? info->clone() : nullptr);
 }

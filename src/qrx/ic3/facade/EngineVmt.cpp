@@ -3,7 +3,7 @@
 // SMT-LIB 2 script whose annotated definitions mark its parts (flag
 // attributes with the value true, as other readers of the format expect;
 // the reader takes them with or without it).
-#include "qrx/ic3/facade/Environment.h"
+#include "qrx/ic3/facade/Engine.h"
 #include "qrx/ic3/facade/ProverState.h"
 #include "qrx/ic3/facade/SmtModelParser.h"
 #include "qrx/printer/SmtLib2TermPrinter.h"
@@ -32,7 +32,7 @@ bool free_of_inputs(TermManager& tm, const Term_* f, const hsh::HashSet<const Te
 
 } // namespace
 
-void Environment::from_vmt(std::istream& in) {
+void Engine::from_vmt(std::istream& in) {
   if (state_ == nullptr) throw Prover::error("invalid state", -1);
   ProverState& s = *state_;
   if (s.initialized) throw Prover::error("already initialized", -1);
@@ -51,12 +51,8 @@ void Environment::from_vmt(std::istream& in) {
       add_state_var(var, next);
     set_init(reader.init);
     set_trans(reader.trans);
-    for (const Property& p : reader.properties) {
-      const int kind = p.prop_kind == Property::INVAR      ? PROP_INVAR
-                       : p.prop_kind == Property::LIVENESS ? PROP_LIVE
-                                                           : 0;
-      add_property(p.term, kind);
-    }
+    for (const Property& p : reader.properties)
+      add_property(p.term, p.prop_kind);
     for (const Term_* p : reader.params)
       add_param(p);
     for (const Term_* p : reader.predicates)
@@ -73,7 +69,7 @@ void Environment::from_vmt(std::istream& in) {
   }
 }
 
-void Environment::to_vmt(std::ostream& out) {
+void Engine::to_vmt(std::ostream& out) {
   if (state_ == nullptr) throw Prover::error("invalid state", -1);
   const TransitionSystem& ts = state_->system;
   TermManager& tm = *ts.get_term_manager();

@@ -1,0 +1,106 @@
+// A finite-state monitor and an SMT monitor in one environment, as the
+// monitor server holds them, stepped through the one monitor interface
+// (RV_monitor::heartbeat and reset) and through the service's steps: both
+// kinds give the verdicts their own heartbeats give, a state that does not
+// compile steps neither, and a reset starts both again.
+#include "rvqrx_fixture.h"
+#include "wardex/core/network/MonitorStep.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const kModel = "MODULE main VAR x : 0..3; b : boolean;\n"
+                           "ASSIGN init(x) := 0;\n"
+                           "LTLSPEC G (x <= 2)\n"
+                           "LTLSPEC F b\n";
+
+// An observation, or "!hard" / "!soft" for a reset, and the verdict words
+// of property 0 (finite-state) and property 1 (SMT) after it; a reset
+// leaves the verdicts as they were.
+struct Step {
+  const char* state;
+  const char* finite;
+  const char* smt;
+};
+const Step kSteps[] = {
+    {"x = 0 & !b", "unknown", "unknown"}, {"x = 1 & !b", "unknown", "unknown"},
+    {"x = 3 & b", "false", "true"},       {"!hard", "unknown", "true"},
+    {"x = 0 & !b", "unknown", "unknown"}, {"x = 2 & b", "unknown", "true"},
+    {"!soft", "unknown", "true"},         {"x = 3 & !b", "false", "unknown"},
+};
+
+class MonitorInterfaceTest : public RvQrxTest {
+protected:
+  // Both monitors built, through the base class only from here on.
+  std::vector<RV_monitor*> build_both() {
+    // The finite-state model, then the SMT one.
+    EXPECT_EQ(run(kModel, "go; go_qrx"), 0) << printed();
+    RV_monitor* finite = RV_build_monitor_from_props(env, {prop(0)}, false, nullptr, nullptr);
+    RV_monitor* smt = QrxRV_build_monitor_from_prop(prop(1), 3, false, nullptr);
+    EXPECT_NE(finite, nullptr) << printed();
+    EXPECT_NE(smt, nullptr) << printed();
+    printed();
+    return {finite, smt};
+  }
+  static std::string word(int verdict) { return verdict < 0 ? "none" : RV_verdict_word(verdict); }
+};
+
+TEST_F(MonitorInterfaceTest, BothKindsAreSteppedThroughTheOneInterface) {
+  const std::vector<RV_monitor*> monitors = build_both();
+  ASSERT_FALSE(monitors[0]->is_smt());
+  ASSERT_TRUE(monitors[1]->is_smt());
+  for (const Step& s : kSteps) {
+    SCOPED_TRACE(s.state);
+    const std::string state = s.state;
+    std::vector<std::string> got;
+    for (RV_monitor* m : monitors) {
+      const int verdict = state[0] == '!' ? m->reset(state == "!hard") : m->heartbeat(s.state);
+      EXPECT_EQ(verdict, m->verdict);
+      got.push_back(word(verdict));
+    }
+    EXPECT_EQ(got, (std::vector<std::string>{s.finite, s.smt}));
+  }
+  EXPECT_EQ(printed(), "");
+  // A state that does not compile steps neither monitor; the finite-state
+  // one says why.
+  const int before[] = {monitors[0]->verdict, monitors[1]->verdict};
+  EXPECT_EQ(monitors[0]->heartbeat("x = "), RV_NO_OBSERVATION);
+  EXPECT_NE(printed().find("Invalid BDD constraints!\n"), std::string::npos);
+  EXPECT_EQ(monitors[1]->heartbeat("x = "), RV_NO_OBSERVATION);
+  printed();
+  EXPECT_EQ(monitors[0]->verdict, before[0]);
+  EXPECT_EQ(monitors[1]->verdict, before[1]);
+}
+
+// The service's steps (what both transports of the server run) answer as
+// the interface does.
+TEST_F(MonitorInterfaceTest, TheServiceStepsBothKindsAlike) {
+  build_both();
+  for (const Step& s : kSteps) {
+    SCOPED_TRACE(s.state);
+    const std::string state = s.state;
+    std::vector<std::string> got;
+    for (int index : {0, 1}) {
+      if (state[0] == '!') {
+        EXPECT_EQ(MonitorStep_reset(env, index, state == "!hard"), MONITOR_STEP_OK);
+        got.push_back(word(RV_find_monitor(env, prop(index))->verdict));
+        continue;
+      }
+      const MonitorStep_result r = MonitorStep_heartbeat(env, index, s.state);
+      EXPECT_EQ(r.status, MONITOR_STEP_OK);
+      got.push_back(word(r.verdict));
+    }
+    EXPECT_EQ(got, (std::vector<std::string>{s.finite, s.smt}));
+  }
+  for (int index : {0, 1}) {
+    const int before = RV_find_monitor(env, prop(index))->verdict;
+    const MonitorStep_result r = MonitorStep_heartbeat(env, index, "x = ");
+    EXPECT_EQ(r.status, MONITOR_STEP_BAD_STATE) << index;
+    EXPECT_EQ(r.verdict, before) << index;
+  }
+  printed();
+}
+
+} // namespace
