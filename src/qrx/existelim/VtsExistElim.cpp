@@ -85,7 +85,7 @@ const Term_* VtsExistElim::operator()() {
     }
     for (const Term_* x : vars)
       if (model.count(x) == 0) model[x] = sub->get_model_value(x);
-    const Term_* p = mb_elim(vars, nnf, model);
+    const Term_* p = integers_over_integer_terms([&] { return mb_elim(vars, nnf, model); });
     result = mgr_.make_or(result, p);
     sub->assert_formula(mgr_.make_not(p));
   }
@@ -123,10 +123,13 @@ const Term_* VtsExistElim::operator()(const Model& given) {
       negated = !negated;
     }
     if (TermManager::type_of(c) != mgr_.get_bool_type() || mgr_.is_bool_connective(c->get_symbol()))
-      return mb_elim(vars, nnf, model);
+      return integers_over_integer_terms([&] { return mb_elim(vars, nnf, model); });
     lits.push_back(TheoryLit(c, negated));
   }
-  return mb_elim_conj(vars, lits, model);
+  return integers_over_integer_terms([&] {
+    std::vector<TheoryLit> work = lits;
+    return mb_elim_conj(vars, work, model);
+  });
 }
 
 const Term_* VtsExistElim::eval_bool(const Term_* f, const Term_* x, const Term_* v) {
@@ -145,8 +148,10 @@ const Term_* value_of(VtsExistElim::Model& model, const Term_* x) {
 } // namespace
 
 // An integer is eliminated over integer terms only: a real left in one of
-// its bounds (a real that is kept, since the bound reals go first) would
-// make the bound no integer term.
+// its bounds would make the bound no integer term. In the elimination order
+// by identity that aborts the projection, which is made again with the reals
+// first; with the reals first, a real in an integer's bound is a kept one
+// and the elimination is refused.
 void VtsExistElim::check_integer_bounds(const Term_* x, const Bounds& bounds) {
   if (TermManager::type_of(x) != mgr_.get_int_type()) return;
   const int xv = mapper_->variable(x, true);
@@ -155,11 +160,12 @@ void VtsExistElim::check_integer_bounds(const Term_* x, const Bounds& bounds) {
       for (const auto& m : lt.linear_sum.monomials()) {
         if (m.var == xv || m.coeff.is_zero()) continue;
         const Term_* v = mapper_->term(m.var);
-        if (TermManager::type_of(v) == mgr_.get_real_type())
-          throw Exception("existential elimination: the integer " + x->to_shallow_str() +
-                              " is in a constraint with the real " + v->to_shallow_str() +
-                              ", which is not eliminated with it",
-                          false);
+        if (TermManager::type_of(v) != mgr_.get_real_type()) continue;
+        if (!reals_first_) throw MixedBound{};
+        throw Exception("existential elimination: the integer " + x->to_shallow_str() +
+                            " is in a constraint with the real " + v->to_shallow_str() +
+                            ", which is not eliminated with it",
+                        false);
       }
 }
 
@@ -167,15 +173,14 @@ const Term_* VtsExistElim::mb_elim(std::vector<const Term_*>& vars, const Term_*
   hsh::HashMap<const Term_*, bool> occ;
   for (const Term_* x : vars)
     occ[x] = occurs(x, f);
-  // Reals before the integers: an integer's bounds then hold no real (a real
-  // in the bound of an integer is no integer term, and its congruence would
-  // not type-check).
+  // With reals_first_, the reals before the integers: an integer's bounds
+  // then hold no real that is eliminated.
   const Type* real = mgr_.get_real_type();
   std::sort(vars.begin(), vars.end(), [&](const Term_* a, const Term_* b) {
     const bool oa = occ.find(a)->second, ob = occ.find(b)->second;
     if (oa != ob) return oa;
     const bool ra = TermManager::type_of(a) == real, rb = TermManager::type_of(b) == real;
-    if (ra != rb) return ra;
+    if (reals_first_ && ra != rb) return ra;
     return a->get_id() > b->get_id();
   });
   const Term_* result = f;
@@ -211,7 +216,7 @@ const Term_* VtsExistElim::mb_elim_conj(std::vector<const Term_*>& vars,
   const Type* real = mgr_.get_real_type();
   std::sort(vars.begin(), vars.end(), [&](const Term_* a, const Term_* b) {
     const bool ra = TermManager::type_of(a) == real, rb = TermManager::type_of(b) == real;
-    if (ra != rb) return ra;
+    if (reals_first_ && ra != rb) return ra;
     return a->get_id() < b->get_id();
   });
   std::vector<const Term_*> stack;

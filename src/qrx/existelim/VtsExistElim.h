@@ -120,7 +120,9 @@ public:
   const Term_* to_nnf(const Term_* t);
 
   bool collect_bounds(const Term_* x, const Term_* f, Bounds& bounds);
-  // Refuses an integer x whose bounds hold a real (an exception naming both).
+  // An integer x whose bounds hold a real: in the order by identity the
+  // projection is made again with the reals first (MixedBound); with the
+  // reals first the elimination is refused (an exception naming both).
   void check_integer_bounds(const Term_* x, const Bounds& bounds);
   // The bound term of a constraint without v: the other monomials minus k.
   const Term_* make_term(const la::LinearTerm& lt, int v);
@@ -136,6 +138,24 @@ public:
   la::LinearTermMapper& get_mapper() { return *mapper_; }
 
 private:
+  struct MixedBound {};
+  // The projection in the order by identity (the one the search's
+  // generalisations are tuned to), or, where an integer's bound holds a real
+  // in that order, again with the reals eliminated first.
+  template <class F> const Term_* integers_over_integer_terms(F project) {
+    try {
+      return project();
+    } catch (const MixedBound&) {
+    }
+    reals_first_ = true;
+    struct Restore {
+      bool& flag;
+      ~Restore() { flag = false; }
+    } restore{reals_first_};
+    return project();
+  }
+  bool reals_first_ = false;
+
   const Term_* eval(const Term_* t, Model& model);
   bool holds(const Term_* t, Model& model) { return eval(t, model) == true_; }
   std::uint64_t dag_size(const Term_* t);
