@@ -43,6 +43,7 @@ void check_index(std::size_t i, std::size_t size, const char* msg) {
 // The witness of the last answer into s.witness and s.loopback, set on the
 // working model; a witness that cannot be built is a failure.
 void build_witness(ProverState& s) {
+  s.witness_built = false;
   s.witness.clear();
   s.loopback = -1;
   if (s.status == 1) {
@@ -60,6 +61,7 @@ void build_witness(ProverState& s) {
   }
   s.model.set_witness(s.current_property, s.status == 0 ? Property::HOLDS : Property::VIOLATED,
                       s.witness, s.loopback);
+  s.witness_built = true;
 }
 
 // Whether the built witness passes the checker. The builders have brought
@@ -132,6 +134,7 @@ void ProverState::reset() {
   current_property = -1;
   witness.clear();
   loopback = -1;
+  witness_built = false;
   if (info != nullptr) prover->set_learnt_info(info.get());
 }
 
@@ -366,13 +369,16 @@ bool Environment::prove(std::size_t prop_idx) {
 
 std::vector<const Term_*> Environment::witness() {
   QRX_IC3_STATE();
-  s.witness.clear();
-  s.loopback = -1;
   try {
     converting([&] {
-      if (s.status == 2 || s.prover == nullptr || s.current_property < 0)
+      if (s.status == 2 || s.prover == nullptr || s.current_property < 0) {
+        s.witness_built = false;
+        s.witness.clear();
+        s.loopback = -1;
         fail("prover status is undef");
-      build_witness(s);
+      }
+      // The check of the answer built it already.
+      if (!s.witness_built) build_witness(s);
       if (s.options.ic3core.debug_check_witness) {
         s.logger("IC3") << loglevel(3) << "DEBUG: checking witness correctness" << endlog;
         if (!check_built_witness(s)) fail("invalid witness");
