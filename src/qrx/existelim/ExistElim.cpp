@@ -232,21 +232,28 @@ const Term_* exist_elim_model(TermManager& mgr, Logger& logger, const Term_* for
   Configuration config;
   disable_other_theories(config);
   config.model_generation = true;
-  auto env = std::make_unique<Environment>(&config, &mgr, true);
   // The model must satisfy the formula: the projection under a model that
   // falsifies it would be false in that model. The check also gives the
-  // values of the constants that the encoding introduced.
+  // values of the constants that the encoding introduced. Without such
+  // constants the substituted formula usually simplifies to a truth value,
+  // and a solver check is only needed when it does not.
   TermManager::TermMap subst = model;
-  env->assert_formula(mgr.substitute(formula, subst, mgr.get_visit_marks(), false));
-  if (env->check() != 1) throw Exception("bad model for formula", true);
+  const Term_* instance = mgr.substitute(formula, subst, mgr.get_visit_marks(), false);
+  if (instance == mgr.get_false_term()) throw Exception("bad model for formula", true);
+  std::unique_ptr<Environment> env;
+  if (instance != mgr.get_true_term() || !encoder.get_added_constants().empty()) {
+    env = std::make_unique<Environment>(&config, &mgr, true);
+    env->assert_formula(instance);
+    if (env->check() != 1) throw Exception("bad model for formula", true);
+  }
   std::vector<const Term_*> all_vars = vars;
   hsh::HashMap<const Term_*, const Term_*> full = model;
   for (const Term_* c : encoder.get_added_constants()) {
     all_vars.push_back(c);
     full[c] = env->get_model_value(c);
   }
-  env->reset_assertions();
-  VtsExistElim vts(*env, logger, formula, all_vars, nullptr);
+  env.reset();
+  VtsExistElim vts(mgr, logger, formula, all_vars, nullptr);
   return vts(full);
 }
 

@@ -14,8 +14,14 @@ namespace qrx::existelim {
 
 VtsExistElim::VtsExistElim(Environment& env, Logger& logger, const Term_* formula,
                            const std::vector<const Term_*>& vars, BoolSimplifier* simplifier)
-    : env_(env), mgr_(*env.get_term_manager()), logger_(logger), simplifier_(simplifier),
-      formula_(formula), mapper_(new la::LinearTermMapper(&mgr_)), true_(mgr_.get_true_term()) {
+    : VtsExistElim(*env.get_term_manager(), logger, formula, vars, simplifier) {
+  env_ = &env;
+}
+
+VtsExistElim::VtsExistElim(TermManager& mgr, Logger& logger, const Term_* formula,
+                           const std::vector<const Term_*>& vars, BoolSimplifier* simplifier)
+    : env_(nullptr), mgr_(mgr), logger_(logger), simplifier_(simplifier), formula_(formula),
+      mapper_(new la::LinearTermMapper(&mgr_)), true_(mgr_.get_true_term()) {
   for (const Term_* v : vars)
     vars_.insert(v);
 }
@@ -63,8 +69,10 @@ bool VtsExistElim::occurs(const Term_* x, const Term_* f) {
 }
 
 const Term_* VtsExistElim::operator()() {
+  if (env_ == nullptr)
+    throw Exception("existential elimination: no environment to enumerate in", true);
   Configuration config;
-  env_.get_config().copy_to(&config);
+  env_->get_config().copy_to(&config);
   config.model_generation = true;
   auto sub = std::make_unique<Environment>(&config, &mgr_, true);
   const Term_* result = mgr_.get_false_term();

@@ -103,6 +103,11 @@ public:
 
   VtsExistElim(Environment& env, Logger& logger, const Term_* formula,
                const std::vector<const Term_*>& vars, BoolSimplifier* simplifier);
+  // For the projection under a given model only: operator()() needs the
+  // environment whose configuration the enumeration copies, and throws
+  // without one.
+  VtsExistElim(TermManager& mgr, Logger& logger, const Term_* formula,
+               const std::vector<const Term_*>& vars, BoolSimplifier* simplifier);
   ~VtsExistElim();
   VtsExistElim(const VtsExistElim&) = delete;
   VtsExistElim& operator=(const VtsExistElim&) = delete;
@@ -161,7 +166,7 @@ private:
   std::uint64_t dag_size(const Term_* t);
   bool occurs(const Term_* x, const Term_* f);
 
-  Environment& env_;
+  Environment* env_; // null: projections under a given model only
   TermManager& mgr_;
   Logger& logger_;
   BoolSimplifier* simplifier_;

@@ -774,7 +774,7 @@ void ModelStore::ensure_full() {
   if (state_ == 0) compute();
   if (state_ != 1) return;
   compute_full();
-  if (!debug_check()) throw error("Invalid model");
+  if (check_formulas_ && !debug_check()) throw error("Invalid model");
 }
 
 const Term_* ModelStore::get_value(const Term_* t) {

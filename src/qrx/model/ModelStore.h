@@ -7,7 +7,11 @@
 // unconstrained-term eliminator removed), and every class nothing
 // constrains gets a value of its own. The value of a term is its normal
 // form: the term rebuilt over the values of its arguments' classes. A
-// constraint that contradicts the model throws "Invalid model".
+// constraint that contradicts the model throws "Invalid model". Debug
+// builds (and stores with set_check_formulas(true)) also evaluate every
+// registered formula when the full model is built and throw "Invalid
+// model" when one is not true; other builds leave that check to
+// debug_check's callers.
 //
 //   qrx::ModelStore store(tm, &stack, &coder, &dpll, &theory, nullptr, nullptr);
 //   for (const Term_* f : asserted) store.add_formula(f);
@@ -110,6 +114,9 @@ public:
   int refcount() const { return refcount_; }
 
   void set_termination_test(const TerminationTest* t) { termination_test_ = t; }
+  // Whether building the full model checks every registered formula
+  // (debug_check); on by default in debug builds only.
+  void set_check_formulas(bool on) { check_formulas_ = on; }
   // Logs through l (not owned) instead of the store's own logger.
   void set_logger(Logger* l);
   void add_formula(const Term_* f) { formulas_.push_back(f); }
@@ -236,6 +243,11 @@ private:
   PolarityChecker* polarity_;
   TermNormalizer* normalizer_;
   const TerminationTest* termination_test_ = nullptr;
+#ifdef WARDEX_DEBUG_CHECKS
+  bool check_formulas_ = true;
+#else
+  bool check_formulas_ = false;
+#endif
   Logger* logger_;
   std::unique_ptr<Logger> own_logger_;
   std::unique_ptr<euf::Solver> egraph_;

@@ -176,6 +176,7 @@ TEST_F(ModelValuesTest, TheoryValuesThatContradictTheAssignmentAreAnInvalidModel
     ASSERT_TRUE(a.dpll.solve());
     theory.values = {{x, c.x_value}, {y, tm.make_bv_number(1, 8)}};
     qrx::ModelStore store(tm, &stack, &coder, &a.dpll, &theory, nullptr, nullptr);
+    store.set_check_formulas(true);
     store.add_formula(c.atom);
     store.compute();
     // x's theory value is in the table from the start; a term outside it

@@ -46,6 +46,7 @@ void check_index(std::size_t i, std::size_t size, const char* msg) {
 // The witness of the last answer into s.witness and s.loopback, set on the
 // working model; a witness that cannot be built is a failure.
 void build_witness(ProverState& s) {
+  s.witness_built = false;
   s.witness.clear();
   s.loopback = -1;
   if (s.status == Property::VIOLATED) {
@@ -62,6 +63,7 @@ void build_witness(ProverState& s) {
     }
   }
   s.model.set_witness(s.current_property, s.status, s.witness, s.loopback);
+  s.witness_built = true;
 }
 
 // Whether the built witness passes the checker. The builders have brought
@@ -142,6 +144,7 @@ void ProverState::reset() {
   current_property = -1;
   witness.clear();
   loopback = -1;
+  witness_built = false;
   if (info != nullptr) prover->set_learnt_info(info.get());
 }
 
@@ -388,13 +391,16 @@ bool Engine::prove(std::size_t prop_idx) {
 
 std::vector<const Term_*> Engine::witness() {
   QRX_IC3_STATE();
-  s.witness.clear();
-  s.loopback = -1;
   try {
     converting([&] {
-      if (s.status == Property::UNKNOWN || s.prover == nullptr || s.current_property < 0)
+      if (s.status == Property::UNKNOWN || s.prover == nullptr || s.current_property < 0) {
+        s.witness_built = false;
+        s.witness.clear();
+        s.loopback = -1;
         fail("prover status is undef");
-      build_witness(s);
+      }
+      // The check of the answer built it already.
+      if (!s.witness_built) build_witness(s);
       if (s.options.ic3core.debug_check_witness) {
         s.logger("IC3") << loglevel(3) << "DEBUG: checking witness correctness" << endlog;
         if (!check_built_witness(s)) fail("invalid witness");

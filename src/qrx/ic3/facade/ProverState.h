@@ -39,6 +39,9 @@ struct ProverState {
   int current_property = -1;
   Witness witness;
   int loopback = -1;
+  // Whether witness and loopback already hold the last answer's witness
+  // (built for the check of the answer); reset with the answer.
+  bool witness_built = false;
   double total_time = 0;
   std::uint64_t mem_used = 0;
   std::unique_ptr<Prover::LearntInfo> pending_learnt_info;
