@@ -71,6 +71,8 @@ struct Permuter {
     DdNode* T = run(R->type.kids.T);
     DdNode* E = run(R->type.kids.E);
     int target = perm[R->index];
+    if (target < 0) throw Abort{CUDD_INVALID_ARG};
+    ensureVars(dd, target);
     DdNode* r;
     int lt = dd->perm[target];
     if (lt < levelOf(dd, T) && lt < levelOf(dd, E)) {
@@ -85,14 +87,11 @@ struct Permuter {
   }
 };
 
+// Only the entries of the variables that f reads are looked at (checked and
+// their targets made when new), so that renaming a small diagram in a
+// manager of many variables costs the diagram's size, not the manager's.
 DdNode* permute(DdManager* dd, DdNode* f, const int* permut, bool add) {
   if (permut == nullptr) throw Abort{CUDD_INVALID_ARG};
-  int n = dd->size;
-  for (int i = 0; i < n; ++i) {
-    if (permut[i] < 0) throw Abort{CUDD_INVALID_ARG};
-  }
-  for (int i = 0; i < n; ++i)
-    ensureVars(dd, permut[i]);
   Permuter p{dd, permut, add, {}};
   return p.run(f);
 }
