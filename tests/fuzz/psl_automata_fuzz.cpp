@@ -14,6 +14,7 @@
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/shell/cmd/cmd.h"
 
+#include <memory>
 #include <vector>
 
 namespace {
@@ -64,10 +65,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     node_ptr nnf = PslNNF(TesselEnv_nodes(env), tree);
     for (node_ptr s : seres(nnf))
       PSL_rewrite_sere(env, s);
-    SugarAutomaton_ptr a = Sugar_TesselAutomatonGenerate(env, nnf);
-    Sugar_Automaton_SMV_ptr smv = Sugar_AutomatonGetSMV(TesselEnv_symb_table(env), a, 1);
+    // Freed also when the encoding stops on an error (an undeclared name).
+    std::unique_ptr<SugarAutomaton, void (*)(SugarAutomaton_ptr)> a{
+        Sugar_TesselAutomatonGenerate(env, nnf), Sugar_AutomatonFree};
+    Sugar_Automaton_SMV_ptr smv = Sugar_AutomatonGetSMV(TesselEnv_symb_table(env), a.get(), 1);
     Sugar_Automaton_SMVFree(env, smv);
-    Sugar_AutomatonFree(a);
   });
   fuzz::reset();
   return 0;
