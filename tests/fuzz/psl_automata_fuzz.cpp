@@ -3,7 +3,8 @@
 // variables a, b, c, d; a property the reader takes is put in negation
 // normal form, its SEREs are rewritten, and it is translated into a sugar
 // automaton that is encoded over location variables. Every step either
-// succeeds or ends in a located error. The model is read once.
+// succeeds or ends in a located error. The model is read anew for every
+// input, since the reset after each throws it away.
 #include "fuzz_support.h"
 
 #include "caldra/core/sugar/sugarNormalize.h"
@@ -14,25 +15,18 @@
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/shell/cmd/cmd.h"
 
+#include <memory>
 #include <vector>
 
 namespace {
 
+// Reads the model and sets up the sugar package's memo tables, for every
+// input: the reset after an input throws the model away, and the memo
+// tables, keyed by nodes that the reset frees, must go before it.
 void model(TesselEnv_ptr env) {
-  static bool read = [env] {
-    const char text[] = "MODULE main\nVAR a : boolean; b : boolean; c : boolean; d : boolean;\n";
-    const std::string cmd =
-        "read_model -i " + fuzz::write_file("psl_automata.smv",
-                                            reinterpret_cast<const uint8_t*>(text),
-                                            sizeof text - 1);
-    fuzz::guarded([&] {
-      Cmd_CommandExecute(env, cmd.c_str());
-      Cmd_CommandExecute(env, "flatten_hierarchy");
-    });
-    SugarTessel_Init(env);
-    return true;
-  }();
-  (void)read;
+  const char text[] = "MODULE main\nVAR a : boolean; b : boolean; c : boolean; d : boolean;\n";
+  fuzz::read_model("psl_automata.smv", text, "flatten_hierarchy");
+  SugarTessel_Init(env);
 }
 
 // The outermost SEREs of the property, found with an explicit stack.
@@ -64,11 +58,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     node_ptr nnf = PslNNF(TesselEnv_nodes(env), tree);
     for (node_ptr s : seres(nnf))
       PSL_rewrite_sere(env, s);
-    SugarAutomaton_ptr a = Sugar_TesselAutomatonGenerate(env, nnf);
-    Sugar_Automaton_SMV_ptr smv = Sugar_AutomatonGetSMV(TesselEnv_symb_table(env), a, 1);
+    // Freed also when the encoding stops on an error (an undeclared name).
+    std::unique_ptr<SugarAutomaton, void (*)(SugarAutomaton_ptr)> a{
+        Sugar_TesselAutomatonGenerate(env, nnf), Sugar_AutomatonFree};
+    Sugar_Automaton_SMV_ptr smv = Sugar_AutomatonGetSMV(TesselEnv_symb_table(env), a.get(), 1);
     Sugar_Automaton_SMVFree(env, smv);
-    Sugar_AutomatonFree(a);
   });
+  SugarTessel_Quit(env);
   fuzz::reset();
   return 0;
 }

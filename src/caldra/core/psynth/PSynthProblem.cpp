@@ -32,6 +32,10 @@ PSynthProblem::PSynthProblem(TesselEnv_ptr env, node_ptr name, node_ptr context,
       property(property), opt_kind(opt_kind), opt_function(opt_function),
       monotonicity(monotonicity), trace(trace), region(Nil) {}
 
+PSynthProblem::~PSynthProblem() {
+  if (owns_property && property != nullptr) Prop_destroy(property);
+}
+
 void PSynthProblem::print(FILE* out) {
   MasterPrinter_ptr wff = TesselEnv_wff_printer(env);
   OStream_ptr s = OStream_create(out);
@@ -219,9 +223,11 @@ PSynthProblem_ptr compile_problem(TesselEnv_ptr env, node_ptr flattened_problem,
       monotonicity = t == MONOPOS ? PSYNTH_MONO_POS : PSYNTH_MONO_NEG;
     }
   }
-  Prop_ptr property = Prop_create_partial(env, cdr(quant), Prop_Ltl);
-  return PSynthProblem_create(env, name, context, reversed, quantifier, monotonicity, property,
-                              opt_kind, opt_function);
+  PSynthProblem_ptr problem =
+      PSynthProblem_create(env, name, context, reversed, quantifier, monotonicity,
+                           Prop_create_partial(env, cdr(quant), Prop_Ltl), opt_kind, opt_function);
+  problem->owns_property = true;
+  return problem;
 }
 
 } // namespace

@@ -37,6 +37,7 @@ public:
   PSynthProblem(TesselEnv_ptr env, node_ptr name, node_ptr context, std::vector<node_ptr> params,
                 int quantifier, int monotonicity, Prop_ptr property, int opt_kind,
                 node_ptr opt_function, Trace_ptr trace);
+  ~PSynthProblem() override;
   // "SYNTH name := { params | VALID prop[, MAX(f)][, MONOPOS] }, region: r[ IN ctx]".
   void print(FILE* out) override;
 
@@ -44,7 +45,8 @@ public:
   node_ptr context;             // the module context, Nil at top level
   std::vector<node_ptr> params; // as written, in order
   int quantifier;               // 0 universal (VALID), 1 existential (SAT)
-  Prop_ptr property;            // LTL property of the body; not owned
+  Prop_ptr property;            // LTL property of the body
+  bool owns_property = false;   // the property goes with the problem (a compiled problem's)
   int opt_kind;                 // PSYNTH_OPT_*
   node_ptr opt_function;        // the optimisation function, or Nil
   int monotonicity;             // PSYNTH_MONO_*

@@ -852,19 +852,22 @@ Sugar_Automaton_SMV_ptr breakpoint(SymbTable_ptr st, SugarAutomaton_ptr a, int s
   const std::string tag = "_" + std::to_string(number) + "_";
   auto L = [&](SugarAutomatonNode_ptr n) { return e.var("qL" + tag + std::to_string(n->id)); };
   auto R = [&](SugarAutomatonNode_ptr n) { return e.var("qR" + tag + std::to_string(n->id)); };
-  Sugar_Automaton_SMV_ptr out = Sugar_Automaton_SMVCreate(env);
   const std::vector<SugarAutomatonNode_ptr> locations = listItems<SugarAutomatonNode_ptr>(a->nodes);
-  // symbols
-  Set_t symbols = Set_MakeEmpty();
+  // The symbols of the labels first: a label that does not parse or names
+  // an undeclared symbol ends the encoding before anything else is built.
+  struct Symbols {
+    Set_t set = Set_MakeEmpty();
+    ~Symbols() { Set_ReleaseSet(set); }
+  } symbols;
   for (SugarAutomatonNode_ptr q : locations)
     for (auto* edge : listItems<SugarAutomatonEdge_ptr>(q->out_edges)) {
       Set_t deps = Formula_GetDependencies(st, e.label(edge->label), Nil);
-      symbols = Set_Union(symbols, deps);
+      symbols.set = Set_Union(symbols.set, deps);
       Set_ReleaseSet(deps);
     }
+  Sugar_Automaton_SMV_ptr out = Sugar_Automaton_SMVCreate(env);
   NodeList_destroy(out->symbols);
-  out->symbols = NodeList_copy(Set_Set2List(symbols));
-  Set_ReleaseSet(symbols);
+  out->symbols = NodeList_copy(Set_Set2List(symbols.set));
   for (int i = 0; i < array_n(a->accepting); ++i)
     out->F = e.cons(L(array_fetch(SugarAutomatonNode_ptr, a->accepting, i)), out->F);
   if (counters) {

@@ -46,6 +46,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <memory>
 
 const char* const SUGAR_ABW_LAYER_NAME = "ABW translation vars";
 
@@ -114,11 +115,13 @@ void setUp(TesselEnv_ptr env, Prop_ptr prop, node_ptr formula, Setup& out) {
   SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(be));
   BddEnc_ptr bdd = TesselEnv_bdd_enc(env);
   const std::clock_t start = std::clock();
-  SugarAutomaton_ptr a = Sugar_TesselAutomatonGenerate(env, formula);
+  // The automaton is freed also when its encoding stops on an error.
+  std::unique_ptr<SugarAutomaton, void (*)(SugarAutomaton_ptr)> a{
+      Sugar_TesselAutomatonGenerate(env, formula), Sugar_AutomatonFree};
   StreamMgr_print_output(sm, "\nDEBUG: automaton: %.4f\n", since(start));
-  Sugar_AutomatonPrint(a, sm, 5);
-  Sugar_Automaton_SMV_ptr smv = Sugar_AutomatonGetSMV(st, a, 0);
-  Sugar_AutomatonFree(a);
+  Sugar_AutomatonPrint(a.get(), sm, 5);
+  Sugar_Automaton_SMV_ptr smv = Sugar_AutomatonGetSMV(st, a.get(), 0);
+  a.reset();
   struct SmvOwner {
     TesselEnv_ptr env;
     Sugar_Automaton_SMV_ptr smv;

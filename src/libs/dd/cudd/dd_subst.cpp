@@ -65,6 +65,9 @@ private:
 // with a few (current to next state and back); one more replaces the
 // oldest.
 constexpr size_t kKeptPermutations = 8;
+// The largest manager whose permutations keep their results in the
+// computed table.
+constexpr int kCachedPermutationVars = 4096;
 
 // The identity of the permutation of the manager's n variables: the same
 // for the same content (a client's array is reused and rewritten, so its
@@ -94,11 +97,14 @@ struct Permuter {
     if (R->index == CUDD_CONST_INDEX) return f;
     if (DdNode* r = memo.find(R)) return Cudd_NotCond(r, Cudd_IsComplement(f));
     const uintptr_t h = tagKey(add ? TAG_ADD_PERMUTE : TAG_PERMUTE);
-    if (DdNode* r = cacheLookup(dd, key(R), id, h)) return Cudd_NotCond(r, Cudd_IsComplement(f));
+    if (id != 0)
+      if (DdNode* r = cacheLookup(dd, key(R), id, h)) return Cudd_NotCond(r, Cudd_IsComplement(f));
     step(dd);
     DdNode* T = run(R->type.kids.T);
     DdNode* E = run(R->type.kids.E);
     int target = perm[R->index];
+    if (target < 0) throw Abort{CUDD_INVALID_ARG};
+    ensureVars(dd, target);
     DdNode* r;
     int lt = dd->perm[target];
     if (lt < levelOf(dd, T) && lt < levelOf(dd, E)) {
@@ -109,21 +115,22 @@ struct Permuter {
       r = add ? addIteRec(dd, addVar(dd, target), T, E) : iteRec(dd, dd->vars[target], T, E);
     }
     memo.insert(R, r);
-    cacheInsert(dd, key(R), id, h, r);
+    if (id != 0) cacheInsert(dd, key(R), id, h, r);
     return Cudd_NotCond(r, Cudd_IsComplement(f));
   }
 };
 
+// Only the entries of the variables that f reads are looked at (checked and
+// their targets made when new), so that renaming a small diagram in a
+// manager of many variables costs the diagram's size, not the manager's.
 DdNode* permute(DdManager* dd, DdNode* f, const int* permut, bool add) {
   if (permut == nullptr) throw Abort{CUDD_INVALID_ARG};
-  const int n = dd->size;
-  int most = -1;
-  for (int i = 0; i < n; ++i) {
-    if (permut[i] < 0) throw Abort{CUDD_INVALID_ARG};
-    most = std::max(most, permut[i]);
-  }
-  if (most >= 0) ensureVars(dd, most);
-  Permuter p{dd, permut, add, permutationId(dd, permut, n), {}};
+  // Telling a permutation's content from the kept ones costs a pass over
+  // the manager's variables: in a manager of many variables that would cost
+  // more than renaming a small diagram, so there only the call's own memo
+  // keeps results (identity 0: no computed-table entries).
+  const uintptr_t id = dd->size <= kCachedPermutationVars ? permutationId(dd, permut, dd->size) : 0;
+  Permuter p{dd, permut, add, id, {}};
   return p.run(f);
 }
 

@@ -162,6 +162,14 @@ Engine::~Engine() {
 void Engine::add_state_var(const Term_* var, const Term_* next) {
   QRX_IC3_STATE();
   if (var == nullptr || next == nullptr) fail("Invalid state var arguments");
+  // A variable that is its own next, or that is already a state variable or
+  // a next, makes no transition system (the engines may loop on it).
+  bool known = var == next;
+  for (const auto& [v, n] : s.system.get_statevars())
+    known = known || v == var || v == next || n == var || n == next;
+  if (known)
+    fail("qrx_ic3_add_state_var: a state variable and its next must be two constants that are "
+         "neither state variables nor nexts yet");
   converting([&] { s.system.add_state_var(var, next); });
 }
 

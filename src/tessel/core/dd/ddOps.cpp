@@ -159,6 +159,29 @@ bdd_ptr bdd_cube_of_vars(DDMgr_ptr dd, const bdd_ptr* vars, std::size_t n) {
   return cube;
 }
 
+bdd_ptr bdd_cube_of_indices(DDMgr_ptr dd, const std::vector<int>& indices) {
+  std::vector<bdd_ptr> vars;
+  vars.reserve(indices.size());
+  struct Release {
+    DDMgr_ptr dd;
+    std::vector<bdd_ptr>& vars;
+    ~Release() {
+      for (bdd_ptr v : vars)
+        bdd_free(dd, v);
+    }
+  } release{dd, vars};
+  for (int i : indices)
+    vars.push_back(bdd_new_var_with_index(dd, i));
+  return bdd_cube_of_vars(dd, vars.data(), vars.size());
+}
+
+std::vector<int> bdd_cube_indices(DDMgr_ptr dd, bdd_ptr cube) {
+  std::vector<int> out;
+  for (bdd_ptr f = cube; !bdd_isleaf(f); f = bdd_then(dd, f))
+    out.push_back(bdd_index(dd, f));
+  return out;
+}
+
 void bdd_or_accumulate(DDMgr_ptr dd, bdd_ptr* a, bdd_ptr b) {
   DdNode* r = checked(dd, Cudd_bddOr(mgr(dd), *a, b), "bdd_or_accumulate: result = NULL");
   Cudd_RecursiveDeref(mgr(dd), *a);

@@ -28,6 +28,7 @@
 #include "tessel/core/utils/array.h"
 
 #include <cstdio>
+#include <vector>
 
 typedef DdNode* bdd_ptr;
 typedef DdNode* add_ptr;
@@ -59,6 +60,11 @@ void bdd_or_accumulate(DDMgr_ptr dd, bdd_ptr* a, bdd_ptr b);
 // level up so that each step puts one variable above the cube built so far
 // (in any other order each step may walk the whole cube).
 bdd_ptr bdd_cube_of_vars(DDMgr_ptr dd, const bdd_ptr* vars, std::size_t n);
+// The positive cube of the variables of the indices (any order), built as
+// bdd_cube_of_vars builds it.
+bdd_ptr bdd_cube_of_indices(DDMgr_ptr dd, const std::vector<int>& indices);
+// The indices of the variables of a positive cube, from the top level down.
+std::vector<int> bdd_cube_indices(DDMgr_ptr dd, bdd_ptr cube);
 bdd_ptr bdd_forsome(DDMgr_ptr dd, bdd_ptr f, bdd_ptr cube);
 bdd_ptr bdd_forall(DDMgr_ptr dd, bdd_ptr f, bdd_ptr cube);
 // The relational product: exists cube. f and g.

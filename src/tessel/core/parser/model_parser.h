@@ -88,6 +88,8 @@ yy_buffer_state* tessel_yy_scan_bytes(const char* bytes, int len);
 // Drops what the current buffer holds and reads the FILE from its current
 // position.
 void tessel_yyrestart(FILE* file);
+// Whether the scanner has a current buffer (none between two reads).
+bool tessel_yy_has_buffer();
 // Frees the buffer stack and every buffer on it.
 int tessel_yylex_destroy();
 

@@ -448,8 +448,11 @@ void Parser_switch_to_psl() {
   psl_yyrestart(psl_yyin);
 }
 
+// Between two reads (a property read from a string) the model scanner has no
+// buffer to go back to, and making one would leave it to the next read, which
+// replaces it without freeing it.
 void Parser_switch_to_smv() {
-  tessel_yyrestart(tessel_yyin);
+  if (tessel_yy_has_buffer()) tessel_yyrestart(tessel_yyin);
 }
 
 int Parser_ReadCmdFromString(TesselEnv_ptr env, int count, const char** words, const char* prefix,

@@ -243,6 +243,12 @@ int RV_reset_internal(RV_monitor_ptr self, bool hard);
 // the tableau over the successors of either side's states.
 void RV_reset_core(RV_monitor_ptr self, bool hard, bdd_ptr holding, bdd_ptr failing,
                    bdd_ptr* new_holding, bdd_ptr* new_failing);
+// The machine's fair states (those from which a fair path starts), taken
+// over all states rather than within the reachable ones: the beliefs they
+// restrict are reachable states or restarts of the tableau, and the
+// reachable states of a tableau of n nested next operators take n image
+// steps to compute. Cached in the machine. A new BDD.
+bdd_ptr RV_fair_states(BddFsm_ptr fsm);
 // The machine's initial states, state constraints and fair states; with
 // model_init, also the model's initial states. A new BDD.
 bdd_ptr RV_initial_core(RV_monitor_ptr self, BddFsm_ptr fsm, bool model_init);

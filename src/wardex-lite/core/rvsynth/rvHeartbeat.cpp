@@ -2,6 +2,7 @@
 // soft reset, and the verdict line.
 #include "tessel/core/enc/bdd/BddEnc.h"
 #include "tessel/core/fsm/bdd/BddFsm.h"
+#include "tessel/core/opt/opt.h"
 #include "tessel/core/prob/PropDbAccessor.h"
 #include "tessel/core/prob/prop/Prop.h"
 #include "tessel/core/simulate/simulate.h"
@@ -53,6 +54,20 @@ const char* RV_verdict_word(int verdict) {
   }
 }
 
+bdd_ptr RV_fair_states(BddFsm_ptr fsm) {
+  OptsHandler_ptr opts =
+      TesselEnv_options(EnvObject_get_environment(ENV_OBJECT(BddFsm_get_bdd_encoding(fsm))));
+  struct Restore {
+    OptsHandler_ptr opts;
+    bool reachable;
+    ~Restore() {
+      if (reachable) set_use_reachable_states(opts);
+    }
+  } restore{opts, opt_use_reachable_states(opts)};
+  unset_use_reachable_states(opts);
+  return BddFsm_get_fair_states(fsm);
+}
+
 bdd_ptr RV_initial_core(RV_monitor_ptr self, BddFsm_ptr fsm, bool model_init) {
   DDMgr_ptr dd = dd_of(self);
   bdd_ptr states = BddFsm_get_init(fsm);
@@ -60,7 +75,7 @@ bdd_ptr RV_initial_core(RV_monitor_ptr self, BddFsm_ptr fsm, bool model_init) {
   // the property's machine over its cone stands for it.
   BddFsm_ptr model = TesselEnv_bdd_fsm(self->environment);
   if (model == nullptr) model = Prop_get_bdd_fsm(self->property);
-  bdd_ptr parts[] = {BddFsm_get_state_constraints(fsm), BddFsm_get_fair_states(fsm),
+  bdd_ptr parts[] = {BddFsm_get_state_constraints(fsm), RV_fair_states(fsm),
                      model_init && model != nullptr ? BddFsm_get_init(model) : nullptr};
   for (bdd_ptr part : parts) {
     if (part == nullptr) continue;
@@ -79,7 +94,7 @@ bdd_ptr RV_fwd_image_core(void*, BddFsm_ptr fsm, bdd_ptr states, bdd_ptr next_co
   bdd_ptr image = next_constraint != nullptr
                       ? BddFsm_get_sins_constrained_forward_image(fsm, states, next_constraint)
                       : BddFsm_get_forward_image(fsm, states);
-  bdd_ptr fair = BddFsm_get_fair_states(fsm);
+  bdd_ptr fair = RV_fair_states(fsm);
   bdd_and_accumulate(dd, &image, fair);
   bdd_free(dd, fair);
   return image;

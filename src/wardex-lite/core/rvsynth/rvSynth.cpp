@@ -97,7 +97,7 @@ bdd_ptr successors_with_inputs(RV_monitor_ptr self, BddFsm_ptr fsm, bdd_ptr stat
   bdd_ptr all = BddEnc_get_input_vars_cube(self->bdd_enc);
   bdd_ptr others = bdd_cube_diff(dd, all, inputs);
   bdd_ptr result = bdd_forsome(dd, image, others);
-  bdd_ptr fair = BddFsm_get_fair_states(fsm);
+  bdd_ptr fair = RV_fair_states(fsm);
   bdd_and_accumulate(dd, &result, fair);
   for (bdd_ptr b : {invar, legal, next, image, all, others, fair})
     bdd_free(dd, b);

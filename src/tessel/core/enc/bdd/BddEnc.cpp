@@ -57,18 +57,16 @@ void drop_input_masks(BddEnc_ptr self) {
   free_add(self->dd, self->state_frozen_input_mask_bdd);
 }
 
-// Frees the entry of the minterm array whose variable has the index.
-void minterm_remove(BddEnc_ptr self, std::vector<bdd_ptr>& array, int index) {
-  for (bdd_ptr& b : array) {
-    if (b != nullptr && bdd_index(self->dd, b) == index) {
-      bdd_free(self->dd, b);
-      b = nullptr;
-      return;
-    }
-  }
-}
-void minterm_compact(std::vector<bdd_ptr>& array) {
-  array.erase(std::remove(array.begin(), array.end(), nullptr), array.end());
+// Frees and drops the entries of the minterm array whose variables have
+// the removed indices (one pass for a whole layer, whatever its size).
+void minterm_remove(BddEnc_ptr self, std::vector<bdd_ptr>& array,
+                    const std::unordered_set<int>& removed) {
+  auto gone = [&](bdd_ptr b) {
+    if (removed.count(bdd_index(self->dd, b)) == 0) return false;
+    bdd_free(self->dd, b);
+    return true;
+  };
+  array.erase(std::remove_if(array.begin(), array.end(), gone), array.end());
 }
 
 void set_name(BddEnc_ptr self, int index, node_ptr name) {
@@ -175,7 +173,9 @@ void forget_index(BddEnc_ptr self, int index, node_ptr name) {
   BddEncCache_remove_boolean_var(self->cache, name);
 }
 
-void remove_var(BddEnc_ptr self, node_ptr var) {
+// Forgets the variable; the indices it frees join removed, whose minterm
+// entries the caller drops.
+void remove_var(BddEnc_ptr self, node_ptr var, std::unordered_set<int>& removed) {
   DDMgr_ptr dd = self->dd;
   SymbTable_ptr st = self->symb_table;
   auto found = self->name_to_index.find(var);
@@ -192,10 +192,8 @@ void remove_var(BddEnc_ptr self, node_ptr var) {
     free_add(dd, self->state_cube_bdd);
     free_add(dd, self->next_cube_bdd);
     free_add(dd, self->state_frozen_cube_bdd);
-    minterm_remove(self, self->state_vars, i);
-    minterm_remove(self, self->state_frozen_vars, i);
-    minterm_remove(self, self->all_vars, i);
-    minterm_remove(self, self->next_vars, n);
+    removed.insert(i);
+    removed.insert(n);
     forget_index(self, i, var);
     forget_index(self, n, NodeMgr_find_node(bdd_enc_nodes(self), NEXT, var, Nil));
     self->state_bits_num -= 2;
@@ -203,8 +201,7 @@ void remove_var(BddEnc_ptr self, node_ptr var) {
   } else if (SymbTable_is_symbol_input_var(st, var)) {
     free_add(dd, self->input_cube_add);
     free_add(dd, self->input_cube_bdd);
-    minterm_remove(self, self->input_vars, i);
-    minterm_remove(self, self->all_vars, i);
+    removed.insert(i);
     forget_index(self, i, var);
     --self->input_bits_num;
     drop_input_masks(self);
@@ -212,9 +209,7 @@ void remove_var(BddEnc_ptr self, node_ptr var) {
     free_add(dd, self->frozen_cube_add);
     free_add(dd, self->frozen_cube_bdd);
     free_add(dd, self->state_frozen_cube_bdd);
-    minterm_remove(self, self->frozen_vars, i);
-    minterm_remove(self, self->state_frozen_vars, i);
-    minterm_remove(self, self->all_vars, i);
+    removed.insert(i);
     forget_index(self, i, var);
     --self->frozen_bits_num;
     drop_state_masks(self);
@@ -964,6 +959,7 @@ void BddEnc::remove_layer(const char* layer_name) {
     BddEncReorderingLock lock(this);
     release_blocks(this, l, "removing");
   }
+  std::unordered_set<int> removed;
   for (SymbLayer_ptr l : layers) {
     for_each_constant(this, l, "BddEnc: removing constant %N\n",
                       [this](node_ptr c) { BddEncCache_remove_constant(cache, c); });
@@ -973,7 +969,7 @@ void BddEnc::remove_layer(const char* layer_name) {
     NodeList_ptr vars = SymbLayer_iter_to_list(l, iter);
     for (ListIter_ptr it = NodeList_get_first_iter(vars); !ListIter_is_end(it);
          it = ListIter_get_next(it))
-      remove_var(this, NodeList_get_elem_at(vars, it));
+      remove_var(this, NodeList_get_elem_at(vars, it), removed);
     NodeList_destroy(vars);
   }
   for (SymbLayer_ptr l : layers) {
@@ -987,7 +983,7 @@ void BddEnc::remove_layer(const char* layer_name) {
   if (bdd_enc_verbose_above(this, 4)) Logger_dec_indent_size(log);
   for (auto* array :
        {&input_vars, &state_vars, &next_vars, &frozen_vars, &state_frozen_vars, &all_vars})
-    minterm_compact(*array);
+    minterm_remove(this, *array, removed);
   BaseEnc::remove_layer(layer_name);
   if (layers.size() == 2) BaseEnc::remove_layer(SymbLayer_get_name(layers[1]));
 }

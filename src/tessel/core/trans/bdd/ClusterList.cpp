@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -106,11 +108,15 @@ bdd_ptr k_image(const ClusterList* self, bdd_ptr b, int k, bool state_input_imag
 }
 
 // Union of the cubes each cluster gives, for every cluster of the list.
-void unite_cubes(DDMgr_ptr dd, const ClusterList* list, bdd_ptr Cluster::*member, bdd_ptr* acc) {
+// Adds the variables of one cube of each of the list's clusters, by index
+// (a union of cubes per cluster would walk the growing union each time).
+void unite_cubes(DDMgr_ptr dd, const ClusterList* list, bdd_ptr Cluster::*member,
+                 std::vector<int>& acc, std::unordered_set<int>& seen) {
   for (ClusterListCell* cell = list->first; cell != nullptr; cell = cell->next) {
-    bdd_ptr u = bdd_cube_union(dd, *acc, cell->cluster->*member);
-    bdd_free(dd, *acc);
-    *acc = u;
+    bdd_ptr cube = cell->cluster->*member;
+    if (cube == nullptr) continue;
+    for (int v : bdd_cube_indices(dd, cube))
+      if (seen.insert(v).second) acc.push_back(v);
   }
 }
 
@@ -269,41 +275,42 @@ void ClusterList_build_schedule(ClusterList_ptr self, bdd_ptr q, bdd_ptr i) {
   for (ClusterListCell* cell = self->first; cell != nullptr; cell = cell->next) {
     cells.push_back(cell);
   }
-  // Backwards: each variable goes at the last cluster that mentions it.
-  bdd_ptr qi = bdd_cube_union(dd, q, i);
-  bdd_ptr later = bdd_true(dd); // the variables of the clusters after the current one
-  for (auto it = cells.rbegin(); it != cells.rend(); ++it) {
-    Cluster_ptr c = (*it)->cluster;
-    bdd_ptr ex_si = bdd_cube_diff(dd, qi, later);
-    bdd_ptr ex_s = bdd_cube_diff(dd, q, later);
-    Cluster_set_quantification_state_input(c, dd, ex_si);
-    Cluster_set_quantification_state(c, dd, ex_s);
-    bdd_free(dd, ex_si);
-    bdd_free(dd, ex_s);
-    bdd_ptr supp = bdd_support(dd, c->curr_cluster);
-    bdd_ptr u = bdd_cube_union(dd, later, supp);
+  if (cells.empty()) return;
+  // Each variable is quantified at the last cluster that mentions it; a
+  // variable no cluster mentions once, at the first cluster (quantifying it
+  // again is harmless for images but would count its values again in
+  // counting images). Worked out on indices, so that the schedule costs the
+  // sizes of the supports and cubes rather than their product with the
+  // number of clusters.
+  std::unordered_map<int, std::size_t> last;
+  for (std::size_t k = 0; k < cells.size(); ++k) {
+    bdd_ptr supp = bdd_support(dd, cells[k]->cluster->curr_cluster);
+    for (int v : bdd_cube_indices(dd, supp))
+      last[v] = k;
     bdd_free(dd, supp);
-    bdd_free(dd, later);
-    later = u;
   }
-  bdd_free(dd, later);
-  bdd_free(dd, qi);
-
-  // Forwards: a variable no cluster mentions is quantified once, at the
-  // first cluster. Quantifying it again is harmless for images but would
-  // count its values again in counting images.
-  for (bdd_ptr Cluster::*member : {&Cluster::ex_state_input, &Cluster::ex_state}) {
-    bdd_ptr done = bdd_true(dd);
-    for (ClusterListCell* cell : cells) {
-      bdd_ptr* slot = &(cell->cluster->*member);
-      bdd_ptr rest = bdd_cube_diff(dd, *slot, done);
-      bdd_ptr u = bdd_cube_union(dd, done, rest);
-      bdd_free(dd, done);
-      done = u;
-      bdd_free(dd, *slot);
-      *slot = rest;
+  const std::vector<int> state = bdd_cube_indices(dd, q);
+  std::vector<int> state_input = state;
+  std::unordered_set<int> seen(state.begin(), state.end());
+  for (int v : bdd_cube_indices(dd, i))
+    if (seen.insert(v).second) state_input.push_back(v);
+  auto place = [&](const std::vector<int>& vars) {
+    std::vector<std::vector<int>> at(cells.size());
+    for (int v : vars) {
+      auto found = last.find(v);
+      at[found == last.end() ? 0 : found->second].push_back(v);
     }
-    bdd_free(dd, done);
+    return at;
+  };
+  const std::vector<std::vector<int>> at_state = place(state), at_state_input = place(state_input);
+  for (std::size_t k = 0; k < cells.size(); ++k) {
+    Cluster_ptr c = cells[k]->cluster;
+    bdd_ptr ex_si = bdd_cube_of_indices(dd, at_state_input[k]);
+    Cluster_set_quantification_state_input(c, dd, ex_si);
+    bdd_free(dd, ex_si);
+    bdd_ptr ex_s = bdd_cube_of_indices(dd, at_state[k]);
+    Cluster_set_quantification_state(c, dd, ex_s);
+    bdd_free(dd, ex_s);
   }
 }
 
@@ -325,14 +332,15 @@ bdd_ptr ClusterList_get_k_image_state_input(const ClusterList* self, bdd_ptr b, 
 
 void ClusterList_apply_synchronous_product(ClusterList_ptr self, const ClusterList* other) {
   DDMgr_ptr dd = self->dd;
-  bdd_ptr q = bdd_true(dd);
-  unite_cubes(dd, self, &Cluster::ex_state, &q);
-  unite_cubes(dd, other, &Cluster::ex_state, &q);
-  bdd_ptr qi = bdd_true(dd);
-  unite_cubes(dd, self, &Cluster::ex_state_input, &qi);
-  unite_cubes(dd, other, &Cluster::ex_state_input, &qi);
-  bdd_ptr i = bdd_cube_diff(dd, qi, q);
-  bdd_free(dd, qi);
+  std::vector<int> state, inputs;
+  std::unordered_set<int> in_state, in_either;
+  unite_cubes(dd, self, &Cluster::ex_state, state, in_state);
+  unite_cubes(dd, other, &Cluster::ex_state, state, in_state);
+  in_either = in_state;
+  unite_cubes(dd, self, &Cluster::ex_state_input, inputs, in_either);
+  unite_cubes(dd, other, &Cluster::ex_state_input, inputs, in_either);
+  bdd_ptr q = bdd_cube_of_indices(dd, state);
+  bdd_ptr i = bdd_cube_of_indices(dd, inputs);
 
   for (ClusterListCell* cell = other->first; cell != nullptr; cell = cell->next) {
     ClusterList_append_cluster(self, CLUSTER(Object_copy(cell->cluster)));

@@ -179,14 +179,6 @@ ClusterList_ptr threshold_clustering(const ClusterList* self, int threshold, boo
   return result;
 }
 
-// The variables of a positive cube, by index.
-std::vector<int> cube_vars(DDMgr_ptr dd, bdd_ptr cube) {
-  std::vector<int> out;
-  for (bdd_ptr f = cube; !bdd_isleaf(f); f = bdd_then(dd, f))
-    out.push_back(bdd_index(dd, f));
-  return out;
-}
-
 // A cluster with the variables of its relation, for the IWLS95 ordering.
 struct Candidate {
   Cluster_ptr cluster;
@@ -206,10 +198,10 @@ ClusterList_ptr iwls95_order(const ClusterList* self, bdd_ptr q, bdd_ptr i, bdd_
   std::vector<Candidate> left;
   for (ClusterListCell* cell = self->first; cell != nullptr; cell = cell->next) {
     Bdd support(dd, bdd_support(dd, cell->cluster->curr_cluster));
-    left.push_back({cell->cluster, cube_vars(dd, support.get())});
+    left.push_back({cell->cluster, bdd_cube_indices(dd, support.get())});
   }
   Bdd qi_cube(dd, bdd_cube_union(dd, q, i));
-  std::vector<int> qi_list = cube_vars(dd, qi_cube.get()), x_list = cube_vars(dd, x);
+  std::vector<int> qi_list = bdd_cube_indices(dd, qi_cube.get()), x_list = bdd_cube_indices(dd, x);
   const std::unordered_set<int> qi(qi_list.begin(), qi_list.end()),
       xs(x_list.begin(), x_list.end());
   // The index of the variable deepest in the order; the top one for none.
