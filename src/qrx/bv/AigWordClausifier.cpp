@@ -199,10 +199,9 @@ bool AigWordClausifier::get_bits(const Term_* t, std::vector<BvLit>& out) {
   // An operator's value is computed from its arguments' values, except a
   // quotient or remainder whose result by zero is free (div_by_zero_mode
   // 1): it is read off its bits, when each has a clause variable.
-  const bool free_division =
-      (tag == SymbolTag::BV_UDIV || tag == SymbolTag::BV_UREM || tag == SymbolTag::BV_SDIV ||
-       tag == SymbolTag::BV_SREM) &&
-      config_ != nullptr && config_->div_by_zero_mode == 1;
+  const bool free_division = (tag == SymbolTag::BV_UDIV || tag == SymbolTag::BV_UREM ||
+                              tag == SymbolTag::BV_SDIV || tag == SymbolTag::BV_SREM) &&
+                             config_ != nullptr && config_->div_by_zero_mode == 1;
   const bool hooked = static_cast<std::size_t>(tag) < hooks_.size() && hooks_[tag];
   if (hooked && !free_division) return false;
   const AigBits& b = bits_.at(t);

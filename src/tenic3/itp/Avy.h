@@ -92,15 +92,15 @@ private:
   unsigned long frame_formula(const Frames& frames, std::size_t k);
 
   Options options_;
-  Model* model_;                            // not owned
-  std::uint64_t prop_;                      // index of the property checked
-  unsigned long init_ = 0;                  // I of the model, 0 until fetched
-  unsigned long trans_ = 0;                 // T of the model, 0 until fetched
-  unsigned long property_ = 0;              // the property formula
-  SatSolverFactory* factory_;               // back end of "-sat-solver"
-  std::unique_ptr<ItpUnroll> unroller_;     // frame copies of the model
-  std::unique_ptr<SatSolver> solver_;       // the one proof solver of the unrolling
-  std::unique_ptr<ItpManager> manager_;     // one group per frame
+  Model* model_;                        // not owned
+  std::uint64_t prop_;                  // index of the property checked
+  unsigned long init_ = 0;              // I of the model, 0 until fetched
+  unsigned long trans_ = 0;             // T of the model, 0 until fetched
+  unsigned long property_ = 0;          // the property formula
+  SatSolverFactory* factory_;           // back end of "-sat-solver"
+  std::unique_ptr<ItpUnroll> unroller_; // frame copies of the model
+  std::unique_ptr<SatSolver> solver_;   // the one proof solver of the unrolling
+  std::unique_ptr<ItpManager> manager_; // one group per frame
   Verdict result_ = Verdict::UNDECIDED;
   std::vector<SatLit> clause_;              // scratch for cube clauses
   std::vector<SatLit> assumptions_;         // of the unrolling query

@@ -122,7 +122,7 @@ private:
   std::unique_ptr<SatSolver> glb_solver_;   // proof solver of the global step
   std::unique_ptr<ItpManager> glb_mgr_;     // groups of the global step
   Verdict result_ = Verdict::UNDECIDED;
-  std::vector<SatLit> assumptions_;         // of the query being made
+  std::vector<SatLit> assumptions_; // of the query being made
   const SearchBoundCallback* bound_callback_ = nullptr;
   std::vector<unsigned long> F_;                // forward sequence, at step 0
   std::vector<unsigned long> B_;                // backward sequence, at step 1

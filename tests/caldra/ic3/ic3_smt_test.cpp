@@ -156,9 +156,11 @@ TEST_F(Ic3Test, AViolatedPropertyWithoutWitnessFailsAndLeavesNoLayer) {
   Ic3SmtEncodingOwner run(Ic3_smt_create_mencoder_extended(env, nullptr));
   int index = -1;
   // An engine that never proved anything has no witness to give.
-  Ic3SmtEngineOwner engine(ic3_smt_build_engine(env, run.get(), p, QRX_IC3_INVARIANT, em(), &index));
-  EXPECT_EQ(
-      ic3_smt_report_invar_result(env, run.get(), engine.get(), p, QRX_IC3_VIOLATED, &opts, nullptr, nullptr), 1);
+  Ic3SmtEngineOwner engine(
+      ic3_smt_build_engine(env, run.get(), p, QRX_IC3_INVARIANT, em(), &index));
+  EXPECT_EQ(ic3_smt_report_invar_result(env, run.get(), engine.get(), p, QRX_IC3_VIOLATED, &opts,
+                                        nullptr, nullptr),
+            1);
   EXPECT_EQ(printed(), "ic3_smt: Property is unsafe.\n"
                        "ic3_smt: There was a failure in computing counterexample\n");
   EXPECT_EQ(Prop_get_status(p), Prop_False);
@@ -206,7 +208,8 @@ TEST_F(Ic3Test, EachEngineResultCodeGivesItsStatusMessageAndResult) {
   Prop_compute_ground_sexp_fsm(env, p);
   Ic3SmtEncodingOwner run(Ic3_smt_create_mencoder_extended(env, nullptr));
   int index = -1;
-  Ic3SmtEngineOwner engine(ic3_smt_build_engine(env, run.get(), p, QRX_IC3_INVARIANT, em(), &index));
+  Ic3SmtEngineOwner engine(
+      ic3_smt_build_engine(env, run.get(), p, QRX_IC3_INVARIANT, em(), &index));
   const std::string message = qrx_ic3_last_error_message(engine.get());
   const struct {
     int code;

@@ -99,7 +99,8 @@ Tally run(Logic logic, std::uint64_t seed, int count,
       ADD_FAILURE() << where << e.what() << "\n" << f.script();
       continue;
     }
-    EXPECT_EQ(qrx_test::z3_answer(oracle.script(f, pinned)), 1) << where << oracle.script(f, pinned);
+    EXPECT_EQ(qrx_test::z3_answer(oracle.script(f, pinned)), 1)
+        << where << oracle.script(f, pinned);
   }
   return tally;
 }
@@ -129,15 +130,14 @@ TEST(EnvironmentSmt2Diff, AnswersAndModelsAgreeWithZ3) {
 const char* const kDivisions[] = {"bvudiv", "bvurem", "bvsdiv", "bvsrem"};
 
 std::string mode_one_script(const RandomFormula& f, const std::string& extra) {
-  const std::string w =
-      f.declarations.find("(_ BitVec 8)") != std::string::npos ? "8" : "4";
+  const std::string w = f.declarations.find("(_ BitVec 8)") != std::string::npos ? "8" : "4";
   const std::string sort = "(_ BitVec " + w + ")";
   std::string prelude;
   for (const char* op : kDivisions) {
     const std::string name = std::string(op) + "_by_zero";
     prelude += "(declare-fun " + name + " (" + sort + ") " + sort + ")\n";
-    prelude += "(define-fun " + std::string(op) + "_1 ((a " + sort + ") (b " + sort + ")) " +
-               sort + " (ite (= b (_ bv0 " + w + ")) (" + name + " a) (" + op + " a b)))\n";
+    prelude += "(define-fun " + std::string(op) + "_1 ((a " + sort + ") (b " + sort + ")) " + sort +
+               " (ite (= b (_ bv0 " + w + ")) (" + name + " a) (" + op + " a b)))\n";
   }
   std::string body = "(assert " + f.text + ")\n" + extra;
   for (const char* op : kDivisions) {

@@ -236,10 +236,9 @@ TEST(NaEnvironment, TranscendentalApplicationsHaveValuesInTheModel) {
          const Term_* x = r.var("x", false);
          const Term_* y = r.var("y", false);
          app = r.tm->make_exp(x);
-         return r.tm->make_and(
-             r.tm->make_and(r.tm->make_equal(x, r.tm->make_plus(y, num(r, 1))),
-                            r.tm->make_equal(y, num(r, 2))),
-             r.tm->make_leq(num(r, 10), app));
+         return r.tm->make_and(r.tm->make_and(r.tm->make_equal(x, r.tm->make_plus(y, num(r, 1))),
+                                              r.tm->make_equal(y, num(r, 2))),
+                               r.tm->make_leq(num(r, 10), app));
        },
        expl},
       {"exp x > 2",

@@ -198,8 +198,8 @@ TEST(LinearizationApi, ViolatedTranscendentalInvariantsComeWithTheirTrace) {
   struct Case {
     const char* name;
     Fn fn;
-    bool iterate;   // x' = exp(x) (values that are irrational), else x' = x + 1
-    const char* k;  // the property is f(x) < k, with f = exp or sin
+    bool iterate;  // x' = exp(x) (values that are irrational), else x' = x + 1
+    const char* k; // the property is f(x) < k, with f = exp or sin
   } cases[] = {{"exp(x) < 10", EXP, false, "10"},
                {"sin(x) < 1/2", SIN, false, "1/2"},
                {"x' = exp(x), x < 10", EXP, true, "10"}};
@@ -243,7 +243,8 @@ TEST(LinearizationApi, ViolatedTranscendentalInvariantsComeWithTheirTrace) {
       const qrx_term y =
           qrx_make_constant(check, qrx_declare_function(check, "y", qrx_get_rational_type(check)));
       const qrx_term fy = c.fn == EXP ? qrx_make_exp(check, y) : qrx_make_sin(check, y);
-      qrx_assert_formula(check, qrx_make_equal(check, y, qrx_make_number(check, exact.back().c_str())));
+      qrx_assert_formula(check,
+                         qrx_make_equal(check, y, qrx_make_number(check, exact.back().c_str())));
       qrx_assert_formula(check, qrx_make_leq(check, qrx_make_number(check, c.k), fy));
       EXPECT_EQ(qrx_solve(check), QRX_SAT);
       qrx_destroy_env(check);

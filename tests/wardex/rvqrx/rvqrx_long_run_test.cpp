@@ -122,8 +122,8 @@ TEST_F(RvQrxLongRunTest, NodeManagerStaysFlatOverALongRunOfCompiledObservations)
   for (int i = 0; i < n; ++i) {
     // Past the first renewal of the sides' encoders (64 restarts).
     if (i == 100) warm = NodeMgr_get_memory_in_use(nodes);
-    unknown += step("x = " + std::to_string(i % 7) + " & y = " + std::to_string(i % 3)) ==
-               "unknown\n";
+    unknown +=
+        step("x = " + std::to_string(i % 7) + " & y = " + std::to_string(i % 3)) == "unknown\n";
   }
   EXPECT_EQ(unknown, n);
   const std::uint64_t grown = NodeMgr_get_memory_in_use(nodes) - warm;

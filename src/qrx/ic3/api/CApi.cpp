@@ -289,7 +289,8 @@ int qrx_ic3_prove(qrx_ic3 h, int prop_idx) {
   if (h != nullptr) h->no_answer_reason = -1;
   return guarded(h, -1, [&] {
     try {
-      return static_cast<int>(h->engine.prove(index_of(prop_idx)) ? QRX_IC3_HOLDS : QRX_IC3_VIOLATED);
+      return static_cast<int>(h->engine.prove(index_of(prop_idx)) ? QRX_IC3_HOLDS
+                                                                  : QRX_IC3_VIOLATED);
     } catch (const Prover::error& e) {
       h->last_error = e.what();
       if (e.get_code() == QRX_IC3_NO_ANSWER) {

@@ -391,8 +391,7 @@ bool Engine::prove(std::size_t prop_idx) {
     // terms) still comes with its counterexample, or is unknown.
     s.status = Property::UNKNOWN;
     s.current_property = -1;
-    fail("error computing counterexample trace: the prover's answer is unknown",
-         QRX_IC3_NO_ANSWER);
+    fail("error computing counterexample trace: the prover's answer is unknown", QRX_IC3_NO_ANSWER);
   }
   return s.status == Property::HOLDS;
 }

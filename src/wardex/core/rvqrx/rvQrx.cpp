@@ -509,10 +509,11 @@ void renew_encoder(TesselEnv_ptr env, QrxRV_nonemptiness_ptr side, SexpFsm_ptr f
     layers.emplace_back(name);
   QrxEnc_destroy(side->enc);
   side->enc = QrxEnc_create(side->bdd_enc, false);
-  if (ErrorMgr_protect(TesselEnv_errors(env), [&] {
-        for (const std::string& name : layers)
-          commit_once(BASE_ENC(side->enc), name.c_str());
-      }) != 0 ||
+  if (ErrorMgr_protect(TesselEnv_errors(env),
+                       [&] {
+                         for (const std::string& name : layers)
+                           commit_once(BASE_ENC(side->enc), name.c_str());
+                       }) != 0 ||
       nonemptiness_setup(env, side, fsm) != 0)
     side->broken = true;
 }
