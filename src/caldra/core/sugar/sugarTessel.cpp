@@ -235,6 +235,29 @@ bool isConstant(node_ptr n) {
   return opOf(n) == TRUEEXP || opOf(n) == FALSEEXP;
 }
 
+// The initial condition of a conjunction is the product of its operands'
+// ones, and nested `<->` square it at every level (the negation of `<->` is a
+// conjunction of two disjunctions): six of them in a chain ask for hundreds
+// of thousands of conjunctions, seven for more than the memory holds, and
+// the clean-up of an initial condition costs time quadratic in its size. A
+// product larger than this is not built and the translation is refused.
+constexpr long long kProductLimit = 1 << 15;
+
+// The largest product refused since the translation's current construction
+// step began (0 when none), read by the translation once the step is done.
+thread_local long long refusedProduct = 0;
+
+// SugarAutomatonAndEq within kProductLimit. Past it, right is freed, left is
+// returned unchanged (so that the step's construction can go on with well
+// formed automata) and the refusal is recorded for the translation.
+SugarAutomaton_ptr conjoin(SugarAutomaton_ptr left, SugarAutomaton_ptr right) {
+  const long long size = static_cast<long long>(array_n(left->initial)) * array_n(right->initial);
+  if (size <= kProductLimit) return SugarAutomatonAndEq(left, right);
+  refusedProduct = std::max(refusedProduct, size);
+  Sugar_AutomatonFree(right);
+  return left;
+}
+
 SugarAutomaton_ptr freed(SugarAutomaton_ptr keep, SugarAutomaton_ptr drop) {
   Sugar_AutomatonFree(drop);
   return keep;
@@ -267,7 +290,22 @@ public:
       }
       Frame top = std::move(stack_.back());
       stack_.pop_back();
+      // A translation started within the step leaves this step's record as
+      // it found it.
+      const long long outer = refusedProduct;
+      refusedProduct = 0;
       SugarAutomaton_ptr a = top.plan.build(top.done);
+      const long long size = refusedProduct;
+      refusedProduct = outer;
+      if (size != 0) {
+        Sugar_AutomatonFree(a);
+        StreamMgr_print_error(TesselEnv_streams(env_),
+                              "Sugar_TesselAutomatonGenerate: the automaton of the formula needs "
+                              "an initial condition of %lld conjunctions, more than the %lld "
+                              "it may have (nested <-> multiply them at every level)\n",
+                              size, kProductLimit);
+        ErrorMgr_tessel_exit(TesselEnv_errors(env_), 1);
+      }
       if (a != nullptr && top.plan.flush) SugarAutomatonFlush(a);
       if (a != nullptr && top.plan.prune && lsLength(a->nodes) <= kPruneLimit)
         SugarAutomatonPruneLocs(a);
@@ -298,7 +336,7 @@ private:
   // Until(x, y and z, strong)
   static Plan untilAnd(Need x, Need y, Need z, int strong) {
     return {{x, y, z}, [strong](Automata& a) {
-              return SugarAutomatonUntil(a[0], SugarAutomatonAndEq(a[1], a[2]), strong);
+              return SugarAutomatonUntil(a[0], conjoin(a[1], a[2]), strong);
             }};
   }
   // Until(x, y, strong) and Eventually(z)
@@ -308,7 +346,7 @@ private:
     u.build = [b](Automata& a) {
       SugarAutomaton_ptr e = SugarAutomatonEventually(a.back());
       a.pop_back();
-      return SugarAutomatonAndEq(b(a), e);
+      return conjoin(b(a), e);
     };
     return u;
   }
@@ -461,13 +499,12 @@ private:
       return both({a, N}, {b, A}, SugarAutomatonOr);
     case IFF:
       return {{{a, A}, {b, A}, {a, N}, {b, N}}, [](Automata& x) {
-                return SugarAutomatonOr(SugarAutomatonAndEq(x[0], x[1]),
-                                        SugarAutomatonAndEq(x[2], x[3]));
+                return SugarAutomatonOr(conjoin(x[0], x[1]), conjoin(x[2], x[3]));
               }};
     case OR:
       return both({a, A}, {b, A}, SugarAutomatonOr);
     case AND:
-      return both({a, A}, {b, A}, SugarAutomatonAndEq);
+      return both({a, A}, {b, A}, conjoin);
     case NOT:
     case PSL_TILDE:
       return itself({a, N});
@@ -545,14 +582,13 @@ private:
     const int op = opOf(f);
     switch (op) {
     case IMPLIES:
-      return both({a, A}, {b, N}, SugarAutomatonAndEq);
+      return both({a, A}, {b, N}, conjoin);
     case IFF:
       return {{{a, N}, {b, N}, {a, A}, {b, A}}, [](Automata& x) {
-                return SugarAutomatonAndEq(SugarAutomatonOr(x[0], x[1]),
-                                           SugarAutomatonOr(x[2], x[3]));
+                return conjoin(SugarAutomatonOr(x[0], x[1]), SugarAutomatonOr(x[2], x[3]));
               }};
     case OR:
-      return both({a, N}, {b, N}, SugarAutomatonAndEq);
+      return both({a, N}, {b, N}, conjoin);
     case AND:
       return both({a, N}, {b, N}, SugarAutomatonOr);
     case NOT:
@@ -667,16 +703,14 @@ private:
         return both({l, S}, {r, S}, SugarAutomatonOr);
       case PSL_AMP_AMP:
         return {{{l, S}, {r, S}}, [](Automata& x) {
-                  SugarAutomaton_ptr c = SugarAutomatonAndEq(x[0], x[1]);
+                  SugarAutomaton_ptr c = conjoin(x[0], x[1]);
                   return freed(Sugar_AutomatonSubsetConstruction(c), c);
                 }};
       case AND:
         return {{{l, S}, {r, S}, {l, S}, {r, S}}, [](Automata& x) {
-                  SugarAutomaton_ptr p =
-                      SugarAutomatonAndEq(x[0], SugarAutomatonConcat(x[1], trueStar(), 0));
+                  SugarAutomaton_ptr p = conjoin(x[0], SugarAutomatonConcat(x[1], trueStar(), 0));
                   SugarAutomaton_ptr ps = freed(Sugar_AutomatonSubsetConstruction(p), p);
-                  SugarAutomaton_ptr q =
-                      SugarAutomatonAndEq(SugarAutomatonConcat(x[2], trueStar(), 0), x[3]);
+                  SugarAutomaton_ptr q = conjoin(SugarAutomatonConcat(x[2], trueStar(), 0), x[3]);
                   SugarAutomaton_ptr qs = freed(Sugar_AutomatonSubsetConstruction(q), q);
                   return SugarAutomatonOr(qs, ps);
                 }};
