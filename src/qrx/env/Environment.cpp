@@ -18,6 +18,7 @@
 #include "qrx/infrastructure/TerminationTest.h"
 #include "qrx/itp/AtomClassifier.h"
 #include "qrx/itp/AtomClassifierSink.h"
+#include "qrx/laz/LaSolverInterface.h"
 #include "qrx/na/NaSolverInterface.h"
 #include "qrx/preprocessing/FreeCoder.h"
 #include "qrx/preprocessing/RewriteStack.h"
@@ -524,6 +525,11 @@ int Environment::check() {
   } catch (const TerminationTest::terminated&) {
     set_interrupted();
     throw;
+  } catch (const laz::Solver::limit_reached&) {
+    // The search stopped half-way: the next one starts from a rebuilt
+    // solver.
+    set_interrupted();
+    throw;
   }
 }
 
@@ -548,6 +554,7 @@ bool Environment::begin_search() {
   if (interrupted_) reset_after_interrupted();
   if (auto* na = dynamic_cast<NaSolverInterface*>(theory_manager_->get_tsolver("na")))
     na->begin_search();
+  begin_la_search();
   do_assert_stack();
   reset_model();
   last_result_ = -1;
@@ -556,6 +563,11 @@ bool Environment::begin_search() {
   if (unsat_depth_ == -1) return true;
   last_result_ = 0;
   return false;
+}
+
+void Environment::begin_la_search() {
+  if (auto* la = dynamic_cast<LaSolverInterface*>(theory_manager_->get_tsolver("la")))
+    la->begin_search();
 }
 
 void Environment::search_assumptions(std::vector<dpll::Lit>& out) const {
@@ -855,6 +867,7 @@ int Environment::check_with_assumptions(const std::vector<TheoryLit>& assumption
   if (!config_.solver_enabled) return -1;
   try {
     if (interrupted_) reset_after_interrupted();
+    begin_la_search();
     do_assert_stack();
     std::vector<dpll::Lit> lits;
     std::vector<const Term_*> side;
@@ -920,6 +933,10 @@ int Environment::check_with_assumptions(const std::vector<TheoryLit>& assumption
     }
     return last_result_;
   } catch (const TerminationTest::terminated&) {
+    interrupted_ = true;
+    last_result_ = -1;
+    throw;
+  } catch (const laz::Solver::limit_reached&) {
     interrupted_ = true;
     last_result_ = -1;
     throw;

@@ -501,6 +501,8 @@ protected:
   // last proof dropped, the last result unknown. False (the last result 0)
   // when the stack is already known to be unsatisfiable.
   bool begin_search();
+  // The integer solver counts the branches of a new search from 0.
+  void begin_la_search();
   // The assumptions every search of a check makes: the labels of the
   // shallow backtrack points and of the unsat-core formulas.
   void search_assumptions(std::vector<dpll::Lit>& out) const;

@@ -129,6 +129,8 @@ public:
       bool laz_equality_elimination;
       bool laz_internal_branch_and_bound;
       int laz_internal_branch_and_bound_limit;
+      // Branches of integer branch and bound in one search (0: no limit).
+      int laz_branch_and_bound_limit;
       int laz_cuts_from_proofs_mode;
       bool laz_enabled;
       bool laz_unit_cube_test;

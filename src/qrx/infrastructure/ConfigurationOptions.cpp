@@ -310,6 +310,11 @@ const std::vector<Group>& option_table() {
             "Limit of internal branch and bound (0 means no limit, 1 a value proportional to the "
             "number of variables).",
             FIELD(theory.la.laz_internal_branch_and_bound_limit)},
+           {"theory.la.laz_branch_and_bound_limit", OPT_UINT, 144, 141,
+            "Maximum number of branches of integer branch and bound in one search (the "
+            "internal branches and the branch-and-bound lemmas); past it the search ends with "
+            "unknown (0 means no limit).",
+            FIELD(theory.la.laz_branch_and_bound_limit)},
            {"theory.la.laz_cuts_from_proofs_mode", OPT_UINT, 72, 75,
             "Select the use of cuts from proofs. Possible values are:\n- 0 : off\n- 1 : always\n- "
             "2 : only for external branch and bound\n- 3 : external, with branching on "

@@ -74,6 +74,11 @@ public:
   const char* get_name() const override { return "la"; }
   void set_logger(Logger* l) override;
   void set_termination_test(const TerminationTest* t) override;
+  // A new search starts: its integer branches are counted from 0
+  // (theory.la.laz_branch_and_bound_limit).
+  void begin_search() {
+    if (laz_solver != nullptr) laz_solver->begin_search();
+  }
 
   // --- atoms ---
   // Accepted when the atom is arithmetic: a <= over Int or Real, or an

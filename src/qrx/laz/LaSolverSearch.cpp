@@ -284,6 +284,7 @@ bool LaSolverInterface::check(bool approx) {
         if (!approx && !interface_terms.empty()) activate_postponed_splits();
         run_splits = false;
       } else {
+        laz_solver->check_branch_limit();
         bool branch = constraint_mapper.get_all_vars().size() >= 10000;
         if (!branch) {
           if (!laz_solver->check_equalities() || !laz_solver->check_mixed_equalities()) {

@@ -252,11 +252,18 @@ const Term_* Solver::monomial_term(const QNumber& a, int v) {
   return term_manager->make_times(number(a), get_term_for_var(v));
 }
 
+void Solver::check_branch_limit() const {
+  const int limit = config->laz_branch_and_bound_limit;
+  if (limit > 0 && search_branches >= static_cast<std::uint64_t>(limit))
+    throw limit_reached("unknown (integer branch and bound limit reached)");
+}
+
 bool Solver::branch_and_bound(const hsh::HashSet<TheoryLit>&, itp::AtomClassifier* classifier) {
   if (model_is_integral(false)) {
     log(4) << "found integral model" << endlog;
     return true;
   }
+  ++search_branches;
   log(4) << "non-integral solution found,"
          << " determining constraints for B&B" << endlog;
   bool attempted = false;

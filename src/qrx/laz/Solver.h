@@ -22,6 +22,7 @@
 #pragma once
 
 #include "qrx/infrastructure/Configuration.h"
+#include "qrx/infrastructure/Exception.h"
 #include "qrx/infrastructure/Hashtable.h"
 #include "qrx/infrastructure/QNumber.h"
 #include "qrx/la/ConstraintMapper.h"
@@ -113,6 +114,13 @@ public:
     bool operator()(const Equation& a, const Equation& b) const;
   };
 
+  // A search whose branch and bound went past theory.la.laz_branch_and_bound_limit
+  // branches: its answer is unknown.
+  class limit_reached : public Exception {
+  public:
+    using Exception::Exception;
+  };
+
   Solver(const Configuration::Theory::La* config, TermManager* tm, Logger* logger,
          la::Solver* simplex, la::LinearTermMapper* mapper, la::ConstraintMapper* cm);
   virtual ~Solver();
@@ -138,6 +146,13 @@ public:
   void notify_pushed_constraint(int c);
   void pop_constraint(int c);
   void retract_constraint(int c);
+
+  // A new search starts: its branches are counted from 0.
+  void begin_search() { search_branches = 0; }
+  // Throws limit_reached once the search has used up its branches. On an
+  // unbounded integer problem branch and bound can go on for ever, each
+  // branch tightening a bound further out.
+  void check_branch_limit() const;
 
   // --- branch-and-bound lemmas ---
   bool branch_and_bound(const hsh::HashSet<TheoryLit>& lemma_atoms,
@@ -253,6 +268,7 @@ public:
   std::uint64_t num_ibb_branches = 0;
   std::uint64_t num_bb_lemmas = 0;
   std::uint64_t num_extended_bb_lemmas = 0;
+  std::uint64_t search_branches = 0; // internal branches and lemmas of this search
   std::vector<BBFrame> ibb_branches;
   hsh::HashMap<int, BBVarScore> ibb_var_scores;
   std::vector<int> ibb_pushed;

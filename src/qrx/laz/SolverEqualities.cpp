@@ -317,9 +317,19 @@ bool Solver::check_mixed_equalities() {
 
 unsigned Solver::internal_bb_limit() const {
   const int opt = config->laz_internal_branch_and_bound_limit;
-  if (opt != 1) return static_cast<unsigned>(opt);
-  const std::size_t n = constraint_mapper->get_all_vars().size();
-  return static_cast<unsigned>(std::clamp<std::size_t>(n, 100, 1000));
+  unsigned limit = static_cast<unsigned>(opt);
+  if (opt == 1) {
+    const std::size_t n = constraint_mapper->get_all_vars().size();
+    limit = static_cast<unsigned>(std::clamp<std::size_t>(n, 100, 1000));
+  }
+  // The internal search takes no more than what is left of the search's
+  // branches (0 is no limit on either).
+  const int total = config->laz_branch_and_bound_limit;
+  if (total <= 0) return limit;
+  const std::uint64_t left = search_branches < static_cast<std::uint64_t>(total)
+                                 ? static_cast<std::uint64_t>(total) - search_branches
+                                 : 1;
+  return limit == 0 || left < limit ? static_cast<unsigned>(left) : limit;
 }
 
 void Solver::pop_pushed(std::size_t n) {

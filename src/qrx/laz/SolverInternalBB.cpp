@@ -445,6 +445,7 @@ int Solver::internal_bb_search(const hsh::HashSet<TheoryLit>& ignored, unsigned 
     destroy_frames();
     internal_bb_deinit();
     num_ibb_branches += checks;
+    search_branches += checks;
     return result;
   };
   for (;;) {
@@ -457,6 +458,7 @@ int Solver::internal_bb_search(const hsh::HashSet<TheoryLit>& ignored, unsigned 
         destroy_frames();
         internal_bb_deinit();
         num_ibb_branches += checks;
+        search_branches += checks;
         return 1;
       }
       log(4) << "internal BB: non-integral solution found,"
@@ -519,6 +521,7 @@ int Solver::internal_bb_search(const hsh::HashSet<TheoryLit>& ignored, unsigned 
       internal_bb_deinit();
       std::swap(keep, conflict);
       num_ibb_branches += checks;
+      search_branches += checks;
       if (proofs_enabled && final_proof) {
         conflict_proof = std::move(final_proof);
         conflict_proof_ready = true;

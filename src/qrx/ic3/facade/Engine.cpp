@@ -11,6 +11,7 @@
 #include "qrx/ic3/solver/IC3SolverFactory.h"
 #include "qrx/ic3/witness/WitnessChecker.h"
 #include "qrx/infrastructure/os.h"
+#include "qrx/laz/Solver.h"
 #include "qrx/na/NaSolverInterface.h"
 
 #include <cstdio>
@@ -360,6 +361,11 @@ bool Engine::prove(std::size_t prop_idx) {
             // The non-linear solver gave up ("unknown (refinement limit
             // reached)"): the answer is unknown, not an error.
             if (std::string(e.what()).rfind("unknown", 0) != 0) throw;
+            unknown = e.what();
+            r = l_Undef;
+          } catch (const laz::Solver::limit_reached& e) {
+            // A query of the engine's own outside the IC3 solver (a
+            // refinement, a witness check) used up its integer branches.
             unknown = e.what();
             r = l_Undef;
           }

@@ -8,6 +8,7 @@
 #include "qrx/dpll/DpllSolver.h"
 #include "qrx/encoders/ConstraintEncoder.h"
 #include "qrx/ic3/prover/Prover.h"
+#include "qrx/laz/Solver.h"
 #include "qrx/simplification/PolarityChecker.h"
 
 namespace qrx::ic3 {
@@ -120,6 +121,14 @@ void IC3QrxSolver::drop_labels() {
 }
 
 bool IC3QrxSolver::solve(const std::vector<TheoryLit>& assumptions) {
+  try {
+    return solve_query(assumptions);
+  } catch (const laz::Solver::limit_reached& e) {
+    throw Prover::error(std::string("unknown: the solver left a query undecided, ") + e.what(), -4);
+  }
+}
+
+bool IC3QrxSolver::solve_query(const std::vector<TheoryLit>& assumptions) {
   if (termination_test != nullptr) (*termination_test)();
   const TermManager* tm = model->get_term_manager();
   bool plain = true;

@@ -71,6 +71,8 @@ public:
   Environment* get_environment() const { return env; }
 
 private:
+  // The solve without the translation of an integer search left undecided.
+  bool solve_query(const std::vector<TheoryLit>& assumptions);
   // The atom's search variable, made (with its theory definitions appended
   // to defs) when new.
   int proxy_var(const Term_* a);
