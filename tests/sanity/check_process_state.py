@@ -63,6 +63,9 @@ ALLOWED = [
     # The depth of the walk on this thread's stack; every guard undoes its count.
     ("caldra/core/compile/CaldraNesting.h", "depth_"),
     ("caldra/core/compile/CaldraNesting.cpp", "depth_"),
+    # The refusal of the PSL translation's current construction step on this
+    # thread; every step saves it, clears it and puts it back.
+    ("caldra/core/sugar/sugarTessel.cpp", "refusedProduct"),
     # Scanners and readers that are not reentrant, set for the length of one read.
     ("tessel/core/parser/", "*"),
     ("tessel/core/utils/parser_lineno.cpp", "tessel_yylineno"),

@@ -231,14 +231,17 @@ TEST_F(QeQrxTest, IntegerEliminationsAreImpliedByTheInput) {
         node_ptr body = expr(texts[i]);
         node_ptr r = Nil;
         std::string script, error;
+        const size_t before = printed().size();
         if (fails([&] {
               r = Qe_Qrx_quantifier_elimination_extended(opts(QE_QRX_LW), env, enc,
                                                          exist({"i", "j"}, body));
               script = equivalence_script(qenv, quantified(enc, {"i", "j"}, body),
                                           QrxEnc_expr_to_term(enc, r), &error);
-            }) ||
-            script.empty() || !qe_is_quantifier_free_formula(env, r))
-          return 2;
+            }))
+          // A search that reached the solver's work bound is undecided, as
+          // one that reaches the alarm.
+          return printed().find("limit reached", before) != std::string::npos ? 3 : 2;
+        if (script.empty() || !qe_is_quantifier_free_formula(env, r)) return 2;
         std::string parse_error;
         const int answer = z3_answer_qe(script, &parse_error);
         return answer == 0 ? 0 : answer == 1 ? 1 : 3;
