@@ -132,6 +132,7 @@ TEST_P(QrxBmcDeadEnds, VerdictsAreTheBddCheckersOnMachinesWithDeadEnds) {
     SMTCompleteTraceExecutor_ptr exec = SMTCompleteTraceExecutor_create(fsm(), make());
     EXPECT_TRUE(CompleteTraceExecutor_execute(COMPLETE_TRACE_EXECUTOR(exec), t, nullptr))
         << printed();
+    SMTCompleteTraceExecutor_destroy(exec);
   }
 }
 
