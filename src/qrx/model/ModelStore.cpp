@@ -120,17 +120,7 @@ bool ModelStore::is_bool_constant(const Term_* t) const {
 }
 
 bool ModelStore::is_transcendental(const Term_* t) const {
-  switch (mgr_.get_tag(t->get_symbol())) {
-  case SymbolTag::PI:
-  case SymbolTag::EXP:
-  case SymbolTag::SIN:
-  case SymbolTag::LOG:
-  case SymbolTag::POW:
-  case SymbolTag::ASIN:
-    return true;
-  default:
-    return false;
-  }
+  return mgr_.is_transcendental(t->get_symbol());
 }
 
 bool ModelStore::is_abstract(const Term_* t) const {

@@ -171,6 +171,9 @@ public:
   bool is_interpreted(const Symbol* s) const;
   // true, false, and, or, not or iff: the symbols of the Boolean skeleton.
   bool is_bool_connective(const Symbol* s) const;
+  // pi, exp, sin, log, pow or asin: the symbols only the non-linear solver
+  // gives a value.
+  bool is_transcendental(const Symbol* s) const;
   bool is_enum_value(const Symbol* s) const;
   bool is_uninterpreted_function(const Symbol* s) const;
   bool is_constant(const Symbol* s) const;

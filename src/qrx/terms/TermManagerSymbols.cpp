@@ -131,6 +131,20 @@ bool TermManager::is_bool_connective(const Symbol* s) const {
   return s == and_ || s == or_ || s == not_ || s == iff_ || s == true_sym_ || s == false_sym_;
 }
 
+bool TermManager::is_transcendental(const Symbol* s) const {
+  switch (get_tag(s)) {
+  case SymbolTag::PI:
+  case SymbolTag::EXP:
+  case SymbolTag::SIN:
+  case SymbolTag::LOG:
+  case SymbolTag::POW:
+  case SymbolTag::ASIN:
+    return true;
+  default:
+    return false;
+  }
+}
+
 bool TermManager::is_interpreted(const Symbol* s) const {
   if (s->get_arity() == 0 && (is_number(s) || is_enum_value(s))) return true;
   return name_starts_with(s, '`');

@@ -36,19 +36,9 @@ void TheoryManager::do_build_model() {
 const Term_* TheoryManager::get_model_value(const Term_* t) {
   // A transcendental application is a variable of the arithmetic solvers
   // that no other solver shares: the non-linear solver values it.
-  switch (term_manager->get_tag(t->get_symbol())) {
-  case SymbolTag::PI:
-  case SymbolTag::EXP:
-  case SymbolTag::SIN:
-  case SymbolTag::LOG:
-  case SymbolTag::POW:
-  case SymbolTag::ASIN:
+  if (term_manager->is_transcendental(t->get_symbol()))
     if (TheorySolver* na = get_tsolver("na"))
       if (const Term_* v = na->get_model_value(t)) return v;
-    break;
-  default:
-    break;
-  }
   EufSolverInterface* e = euf();
   if (e == nullptr) {
     const Term_* last = nullptr;

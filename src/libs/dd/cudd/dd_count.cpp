@@ -40,57 +40,14 @@ DdNode* cubeFromIndices(DdManager* dd, const std::vector<int>& indices) {
   return r;
 }
 
-namespace {
-
-// A set of nodes by open addressing with linear probing over a power-of-two
-// table kept at most half full: counting the nodes of a diagram allocates a
-// few times, not once per node (sizes are taken in loops over long lists of
-// relations).
-class NodeSet {
-public:
-  bool insert(DdNode* n) {
-    if (2 * (used_ + 1) > slots_.size()) grow();
-    size_t i = home(n);
-    for (; slots_[i] != nullptr; i = (i + 1) & mask_)
-      if (slots_[i] == n) return false;
-    slots_[i] = n;
-    ++used_;
-    return true;
-  }
-  size_t size() const { return used_; }
-
-private:
-  size_t home(DdNode* n) const {
-    return static_cast<size_t>((reinterpret_cast<uintptr_t>(n) * 0x9E3779B97F4A7C15ULL) >> shift_);
-  }
-  void grow() {
-    std::vector<DdNode*> old;
-    old.swap(slots_);
-    const size_t n = old.empty() ? 64 : old.size() * 2;
-    slots_.assign(n, nullptr);
-    mask_ = n - 1;
-    shift_ = 64;
-    for (size_t m = n; m > 1; m >>= 1)
-      --shift_;
-    used_ = 0;
-    for (DdNode* e : old)
-      if (e != nullptr) insert(e);
-  }
-  std::vector<DdNode*> slots_;
-  size_t mask_ = 0;
-  unsigned shift_ = 64;
-  size_t used_ = 0;
-};
-
-} // namespace
-
 int dagSize(DdNode* f) {
-  NodeSet seen;
+  NodeMemo seen; // the nodes counted, each mapped to itself
   std::vector<DdNode*> stack{Cudd_Regular(f)};
   while (!stack.empty()) {
     DdNode* n = stack.back();
     stack.pop_back();
-    if (!seen.insert(n)) continue;
+    if (seen.find(n) != nullptr) continue;
+    seen.insert(n, n);
     if (n->index == CUDD_CONST_INDEX) continue;
     stack.push_back(Cudd_Regular(n->type.kids.T));
     stack.push_back(Cudd_Regular(n->type.kids.E));

@@ -131,6 +131,55 @@ inline uintptr_t key(DdNode* n) {
   return reinterpret_cast<uintptr_t>(n);
 }
 
+// Node -> node map of one operation (a permutation's images, the nodes a
+// walk has seen): open addressing with linear probing over a power-of-two
+// table kept at most half full, so that a walk allocates a few times, not
+// once per node.
+class NodeMemo {
+public:
+  DdNode* find(DdNode* key) const {
+    if (slots_.empty()) return nullptr;
+    for (size_t i = home(key);; i = (i + 1) & mask_) {
+      if (slots_[i].first == key) return slots_[i].second;
+      if (slots_[i].first == nullptr) return nullptr;
+    }
+  }
+  // key must not be in the map yet.
+  void insert(DdNode* key, DdNode* value) {
+    if (2 * (used_ + 1) > slots_.size()) grow();
+    size_t i = home(key);
+    while (slots_[i].first != nullptr)
+      i = (i + 1) & mask_;
+    slots_[i] = {key, value};
+    ++used_;
+  }
+  size_t size() const { return used_; }
+
+private:
+  size_t home(DdNode* key) const {
+    return static_cast<size_t>((reinterpret_cast<uintptr_t>(key) * 0x9E3779B97F4A7C15ULL) >>
+                               shift_);
+  }
+  void grow() {
+    std::vector<std::pair<DdNode*, DdNode*>> old;
+    old.swap(slots_);
+    size_t n = old.empty() ? 64 : old.size() * 2;
+    slots_.assign(n, {nullptr, nullptr});
+    mask_ = n - 1;
+    shift_ = 64;
+    for (size_t m = n; m > 1; m >>= 1)
+      --shift_;
+    used_ = 0;
+    for (const auto& e : old) {
+      if (e.first != nullptr) insert(e.first, e.second);
+    }
+  }
+  std::vector<std::pair<DdNode*, DdNode*>> slots_;
+  size_t mask_ = 0;
+  unsigned shift_ = 64;
+  size_t used_ = 0;
+};
+
 } // namespace ddi
 
 struct DdManager {

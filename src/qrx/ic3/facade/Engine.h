@@ -8,7 +8,7 @@
 //   e.set_init(tm->make_equal(x, zero));
 //   e.set_trans(tm->make_equal(x_next, tm->make_plus(x, one)));
 //   std::size_t p = e.add_property(tm->make_leq(zero, x), qrx::ic3::Engine::PROP_INVAR);
-//   e.initialize(qrx::ic3::Engine::MODE_IC3);
+//   e.initialize(qrx::ic3::ProverMode::CONCRETE_IC3);
 //   bool holds = e.prove(p);
 //   std::vector<const qrx::Term_*> w = e.witness();   // steps, each ended by a null
 //
@@ -47,15 +47,6 @@ class Engine {
 public:
   // The numbers of the C interface (qrx/ic3/model/qrxic3_codes.h).
   enum PropKind { PROP_INVAR = QRX_IC3_INVARIANT, PROP_LIVE = QRX_IC3_LIVENESS };
-  enum Mode {
-    MODE_IC3 = QRX_IC3_MODE_IC3,
-    MODE_IC3_IA = QRX_IC3_MODE_IC3_IA,
-    MODE_PARAM = QRX_IC3_MODE_PARAM,
-    MODE_PARAM_IA = QRX_IC3_MODE_PARAM_IA,
-    MODE_BMC = QRX_IC3_MODE_BMC,
-    MODE_CTIGAR = QRX_IC3_MODE_CTIGAR,
-    MODE_KIND = QRX_IC3_MODE_KIND,
-  };
   using Stats = std::vector<std::pair<std::string, std::string>>;
 
   // Over the term manager of env, which must outlive the facade. The
