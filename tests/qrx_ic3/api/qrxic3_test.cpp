@@ -273,7 +273,9 @@ TEST(QrxIc3Api, IllSortedInputIsRefusedAtTheCall) {
     t.counter();
     EXPECT_EQ(c.call(t), -1);
     EXPECT_EQ(t.error(), c.message);
-    if (qrx_ic3_num_state_vars(t.h) < 0) ASSERT_EQ(qrx_ic3_init(t.h, 0), 0);
+    if (qrx_ic3_num_state_vars(t.h) < 0) {
+      ASSERT_EQ(qrx_ic3_init(t.h, 0), 0);
+    }
     EXPECT_EQ(qrx_ic3_prove(t.h, 0), 0) << qrx_ic3_last_error_message(t.h);
   }
   // the edges of the range are taken

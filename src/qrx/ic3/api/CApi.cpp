@@ -6,7 +6,6 @@
 #include "qrx/env/Streams.h"
 #include "qrx/ic3/api/Records.h"
 #include "qrx/ic3/facade/ProverState.h"
-#include "qrx/env/Streams.h"
 #include "qrx/ic3/witness/WitnessChecker.h"
 
 #include <cstdio>
