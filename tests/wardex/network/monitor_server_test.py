@@ -499,12 +499,13 @@ def fd_count(pid):
 
 
 def fd_count_settled(pid, want):
-    """The descriptor count once it is back at want, or the last one seen
-    after a generous wait: the server closes a connection when its loop
-    gets to it, which on a busy machine can take a while."""
+    """The descriptor count once it is back at want or below, or the last
+    one seen after a generous wait: the server closes a connection when its
+    loop gets to it, which on a busy machine can take a while (so the base
+    count itself may still hold the first client's connection)."""
     deadline = time.time() + 30 * SCALE
     n = fd_count(pid)
-    while n != want and time.time() < deadline:
+    while n > want and time.time() < deadline:
         time.sleep(0.05)
         n = fd_count(pid)
     return n
@@ -529,8 +530,13 @@ def part_load(wardex, client, tmp):
         # The base count is taken once a first connection has come and gone,
         # so that whatever the server opens once, on its first client, is in it.
         check(run_sequential(port, 1) == 1, "a first request answered")
-        time.sleep(0.5)
+        # The server closes the first client's connection when its loop
+        # gets to it: the base is the least count seen over a while.
         fds = fd_count(pid)
+        deadline = time.time() + 2 * SCALE
+        while time.time() < deadline:
+            time.sleep(0.05)
+            fds = min(fds, fd_count(pid))
         check(run_sequential(port, 10000 - 1) == 10000 - 1, "10^4 sequential requests answered")
         rss_1e4 = rss_kib(pid)
 
@@ -590,7 +596,7 @@ def part_load(wardex, client, tmp):
               "resident memory after 10^5 requests %d KiB within 10%% of %d KiB after 10^4"
               % (rss_1e5, rss_1e4))
         left = fd_count_settled(pid, fds)
-        check(left == fds, "no descriptor left open (%d, then %d)" % (fds, left))
+        check(left <= fds, "no descriptor left open (%d, then %d)" % (fds, left))
         sh.stop_server()
         check(sh.quit() == 0, "the shell quits with 0")
     finally:
