@@ -1,29 +1,20 @@
-// The integer layer of the linear arithmetic solver against the `z3` binary
-// on hard conjunctions over the integers, 6 to 60 variables: knapsack
-// equalities over bounded variables (satisfiable through a hidden point, and
-// unsatisfiable by parity), systems of equalities with coefficients in the
-// thousands to hundreds of thousands around a hidden integer point, thin
-// slabs between parallel inequalities, and sparse inequalities around a
-// hidden point. Our side decides each conjunction the way the theory solver
-// drives the layer: simplex check, equality check, substitution pass with
-// the internal branch and bound, and a depth-first search over the
-// branch-and-bound lemmas it hands out when still undecided. Both times
-// include building the problem from the same constraints (z3 reads them
-// from an SMT-LIB file). Both sides run under the same limit on processor
-// time (z3 is stopped by the system, our side through the termination
-// test); a row where either side gives up is reported and left out of the
-// totals.
+// The solver on hard conjunctions over the integers, 6 to 60 variables,
+// against the `z3` binary: knapsack equalities over bounded variables
+// (satisfiable through a hidden point, and unsatisfiable by parity),
+// systems of equalities with coefficients in the thousands to hundreds of
+// thousands around a hidden integer point, thin slabs between parallel
+// inequalities, and sparse inequalities around a hidden point. Both sides
+// read the same SMT-LIB file and decide it as a user gets it: z3 as a
+// process, our side in a fresh solver environment of the default
+// configuration (read, asserted, solved, destroyed), so both times include
+// reading the problem. Both sides run under the same limit on processor
+// time (z3 is stopped by the system, our side through the environment's
+// termination test). A side that gives up in any run (the time limit, or
+// for our side a limit of its search such as the bound on integer
+// branches, theory.la.laz_branch_and_bound_limit) gives up on the row; such
+// a row is reported with the reason and left out of the totals.
 // Usage: qrx_laz_bench [filter-substring [runs [limit-seconds]]]
-#include "qrx/infrastructure/Configuration.h"
-#include "qrx/infrastructure/Logger.h"
-#include "qrx/infrastructure/TerminationTest.h"
-#include "qrx/la/ConstraintMapper.h"
-#include "qrx/la/LinearTermMapper.h"
-#include "qrx/la/Solver.h"
-#include "qrx/laz/Solver.h"
-#include "qrx/terms/Signature.h"
-#include "qrx/terms/TermBank.h"
-#include "qrx/terms/TermManager.h"
+#include "solve_file.h"
 #include "support/dimacs.h"
 #include "z3_peer.h"
 
@@ -40,7 +31,6 @@ namespace {
 using bench_support::cpu;
 using bench_support::median;
 using bench_support::run_z3;
-using qrx::QNumber;
 
 // Σ a·x ⋈ k with integer coefficients.
 struct Constraint {
@@ -186,116 +176,28 @@ std::string smtlib(const Problem& p) {
   return out.str();
 }
 
-// Stops the search once the process has used its processor time.
-class CpuLimit : public qrx::TerminationTest {
-public:
-  explicit CpuLimit(double seconds) : deadline_(cpu(RUSAGE_SELF) + seconds) {}
-  void operator()() const override {
-    if (cpu(RUSAGE_SELF) > deadline_) throw terminated();
-  }
-
-private:
-  double deadline_;
+// The process's processor time at which our side's search is stopped. The
+// search polls the test at every simplex step; the clock is read on every
+// 64th poll, so that reading it costs next to nothing.
+struct CpuDeadline {
+  double at;
+  unsigned polls = 0;
 };
 
-// Our side: 1 sat, 0 unsat, -1 gave up (time limit).
-class Engine {
-public:
-  // Gives up once this process has used `seconds` more processor time.
-  Engine(const Problem& p, double seconds)
-      : limit_(seconds), lm_(&tm_), cm_(&lm_), s_(false, 0),
-        z_(&cfg_.theory.la, &tm_, &logger_, &s_, &lm_, &cm_) {
-    lm_.set_logger(&logger_);
-    s_.termination_test = &limit_;
-    z_.set_termination_test(&limit_);
-    for (int i = 0; i < p.nvars; ++i)
-      vars_.push_back(
-          tm_.make_constant(tm_.make_symbol("x" + std::to_string(i), tm_.get_int_type())));
-    for (const Constraint& c : p.cons) {
-      const qrx::Term_* sum = nullptr;
-      for (const auto& [a, i] : c.monos) {
-        const qrx::Term_* t = tm_.make_times(tm_.make_number(QNumber(a)), vars_[i]);
-        sum = sum == nullptr ? t : tm_.make_plus(sum, t);
-      }
-      const qrx::Term_* k = tm_.make_number(QNumber(c.k));
-      const qrx::Term_* atom = c.rel == 0   ? tm_.make_leq(sum, k)
-                               : c.rel == 1 ? tm_.make_leq(k, sum)
-                                            : tm_.make_equal(sum, k);
-      ids_.push_back(tell(atom, false));
-    }
-  }
-  int solve() {
-    bool ok = true;
-    for (int id : ids_)
-      ok = push(id) && ok;
-    if (!ok) return 0;
-    try {
-      return search(0);
-    } catch (const qrx::TerminationTest::terminated&) {
-      return -1;
-    }
-  }
+int past_deadline(void* data) {
+  auto* d = static_cast<CpuDeadline*>(data);
+  return ++d->polls % 64 == 0 && cpu(RUSAGE_SELF) > d->at ? 1 : 0;
+}
 
-private:
-  int tell(const qrx::Term_* atom, bool negated) {
-    qrx::la::LinearTerm lt;
-    const int id = lm_.map_term(atom, negated, &lt, true);
-    if (!s_.knows(id) && lt.linear_sum.size() != 0) cm_.tell_constraint(&s_, id, lt);
-    return id;
-  }
-  bool push(int id) {
-    if (!s_.knows(id)) return true;
-    const bool ok = s_.push_constraint(id);
-    z_.notify_pushed_constraint(id);
-    ++pushed_;
-    return ok;
-  }
-  int search(int depth) {
-    limit_();
-    if (!s_.check(false)) return 0;
-    if (z_.model_is_integral()) return 1;
-    if (!z_.check_equalities()) return drop_conflict();
-    const int rc = z_.check_substitute_equalities({}, true);
-    if (rc == 0) return 1;
-    if (rc == 1) return drop_conflict();
-    z_.branch_and_bound({}, nullptr);
-    std::vector<const qrx::Term_*> clause;
-    bool extended = false;
-    if (!z_.get_branch_and_bound_clause(&clause, &extended)) return 1;
-    bool unknown = false;
-    for (const qrx::Term_* lit : clause) {
-      const bool negated = lit->get_arity() == 1;
-      const int id = tell(negated ? lit->get_child(0) : lit, negated);
-      const std::size_t before = pushed_;
-      const bool ok = push(id);
-      const int r = ok ? search(depth + 1) : 0;
-      if (pushed_ > before) {
-        z_.pop_constraint(s_.pop_constraint());
-        --pushed_;
-      }
-      if (r == 1) return 1;
-      unknown = unknown || r < 0;
-    }
-    return unknown ? -1 : 0;
-  }
-  int drop_conflict() {
-    std::vector<int> ids;
-    z_.get_conflict(&ids);
-    return 0;
-  }
-
-  CpuLimit limit_;
-  qrx::Configuration cfg_;
-  qrx::TermManager tm_;
-  qrx::Logger logger_;
-  qrx::la::LinearTermMapper lm_;
-  qrx::la::ConstraintMapper cm_;
-  qrx::la::Solver s_;
-  qrx::laz::Solver z_;
-  std::vector<const qrx::Term_*> vars_;
-  std::vector<int> ids_;
-  std::size_t pushed_ = 0;
-};
+// Our side on the SMT-LIB file, as a user of the solver gets it, stopped
+// once this process has used `seconds` more processor time. 1 sat, 0 unsat,
+// -1 undecided; `why` is the solver's message for an undecided answer (the
+// time limit, or a limit of the search such as
+// theory.la.laz_branch_and_bound_limit).
+int solve(const std::string& path, double seconds, std::string* why) {
+  CpuDeadline deadline{cpu(RUSAGE_SELF) + seconds};
+  return bench_support::solve_smtlib2_file(path, past_deadline, &deadline, why);
+}
 
 } // namespace
 
@@ -329,16 +231,19 @@ int main(int argc, char** argv) {
     const std::string file = test_support::write_temp("laz-" + name, smtlib(p));
     std::vector<double> zt, et;
     int zanswer = -1, eanswer = -1;
+    std::string why;
+    // A side that gave up in one run gave up on the row.
     for (int r = 0; r < runs; ++r) {
       double t0 = cpu(RUSAGE_CHILDREN);
-      zanswer = run_z3(file, limit, true);
+      const int za = run_z3(file, limit, true);
       zt.push_back(cpu(RUSAGE_CHILDREN) - t0);
+      zanswer = r == 0 || zanswer >= 0 ? za : zanswer;
       t0 = cpu(RUSAGE_SELF);
-      {
-        Engine e(p, limit);
-        eanswer = e.solve();
-      }
+      std::string w;
+      const int ea = solve(file, limit, &w);
       et.push_back(cpu(RUSAGE_SELF) - t0);
+      if (ea < 0 && why.empty()) why = w;
+      eanswer = r == 0 || eanswer >= 0 ? ea : eanswer;
     }
     std::remove(file.c_str());
     const double z = median(zt), e = median(et);
@@ -352,10 +257,11 @@ int main(int argc, char** argv) {
       ++left_out;
       // The answer of the side that decided, if one did.
       if (zanswer < 0) answer = eanswer == 1 ? "sat" : eanswer == 0 ? "unsat" : "?";
-      std::printf("%-22s %6s %9.3f %9.3f %7s   (%s gave up)\n", name.c_str(), answer, z, e, "-",
+      std::printf("%-22s %6s %9.3f %9.3f %7s   (%s gave up%s%s)\n", name.c_str(), answer, z, e, "-",
                   zanswer < 0 && eanswer < 0 ? "both"
                   : zanswer < 0              ? "z3"
-                                             : "laz");
+                                             : "laz",
+                  eanswer < 0 ? ": " : "", eanswer < 0 ? why.c_str() : "");
       continue;
     }
     total_z3 += z;
