@@ -923,8 +923,36 @@ def combination(rng, atoms):
     return " & ".join(parts[:1] + ["(%s)" % " | ".join(parts[1:4])] + parts[4:])
 
 
+BOOLEAN_MODEL = """MODULE main
+VAR x : 0..3; v : 0..1023; b : array 0..31 of boolean; c : boolean;
+ASSIGN init(x) := 0;
+LTLSPEC NAME p := G (x < 3)
+"""
+
+
+def boolean_combination(rng, atoms):
+    """A distinct combination of comparisons and bare Boolean variables
+    (and their negations), all of them true for v = 1023."""
+    parts = ["x = 0"]
+    while len(parts) < atoms:
+        a, b, k = rng.randrange(1000), rng.randrange(32), rng.randrange(32)
+        parts.append(rng.choice(["(b[%d] | !b[%d] | v = %d)" % (b, b, a),
+                                 "!(c & !c) & v != %d" % a,
+                                 "((b[%d] -> b[%d]) xor v = %d) | !b[%d]" % (b, b, a, k),
+                                 "(c <-> !c) | v > %d" % a]))
+    return " & ".join(parts)
+
+
 def distinct_combinations_leave_the_server_flat(wardex, tmp, ns):
-    sh = setup(wardex, tmp, WIDE_MODEL, False, ns)
+    # With x = 3 each is false.
+    for model, shape, false in (
+            (WIDE_MODEL, combination, "!(x = 0 | x = 1 | x = 2) & !(v = 3 -> v = 4)"),
+            (BOOLEAN_MODEL, boolean_combination, "(c & x = 3 | !c & !(x != 3)) & !b[5]")):
+        combinations_leave_the_server_flat(wardex, tmp, ns, model, shape, false)
+
+
+def combinations_leave_the_server_flat(wardex, tmp, ns, model, shape, false):
+    sh = setup(wardex, tmp, model, False, ns)
     port = sh.start_server("-i H6 -j 0")
     rpc = Rpc(port)
     rpc.sock.settimeout(120)
@@ -935,16 +963,16 @@ def distinct_combinations_leave_the_server_flat(wardex, tmp, ns):
     for i in range(n):
         if i == 100:
             base = rss_kib(sh.proc.pid)
-        ok += rpc.call(heartbeat(i, 0, combination(rng, 100))).get("result") == "unknown"
-    check(ok == n, "%d distinct combinations answered (%d)" % (n, ok))
+        ok += rpc.call(heartbeat(i, 0, shape(rng, 100))).get("result") == "unknown"
+    check(ok == n, "%d distinct combinations (%s) answered (%d)" % (n, shape.__name__, ok))
     grown = rss_kib(sh.proc.pid) - base
     # Each combination stayed whole in the node manager: about 30 KiB per
-    # observation; now only its comparisons (bounded by the model) stay.
-    check(grown < 6 * 1024, "the server grew %d KiB over %d distinct combinations"
-          % (grown, n - 100))
+    # observation; now only its comparisons and variables (bounded by the
+    # model) stay.
+    check(grown < 6 * 1024, "the server grew %d KiB over %d distinct combinations (%s)"
+          % (grown, n - 100, shape.__name__))
     # The verdict is the one of the same observation as a whole.
-    check(rpc.call(heartbeat(n, 0, "!(x = 0 | x = 1 | x = 2) & !(v = 3 -> v = 4)")).get("result")
-          == "false", "x = 3 is false")
+    check(rpc.call(heartbeat(n, 0, false)).get("result") == "false", "%s is false" % false)
     rpc.close()
     sh.stop_server()
     check(sh.quit() == 0, "the shell quits with 0")
