@@ -715,6 +715,11 @@ def ids_are_echoed_exactly_or_refused(port):
         reply = rpc.call(heartbeat(rid, 0, "x = 0"))
         check(reply == {"jsonrpc": "2.0", "id": rid, "result": "unknown"},
               "id %d is echoed (%s)" % (rid, reply))
+    # An index beyond 64 bits names no property (it is not read modulo 2^64).
+    for index in (2 ** 64, 2 ** 64 + 1, -2 ** 64):
+        reply = rpc.call(heartbeat(7, index, "x = 0"))
+        check(reply is not None and reply.get("error", {}).get("code") == -32602,
+              "index %d is refused (%s)" % (index, reply))
     rpc.close()
 
 
