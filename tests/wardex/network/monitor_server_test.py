@@ -937,36 +937,41 @@ LTLSPEC NAME p := G (x < 3)
 
 def boolean_combination(rng, atoms):
     """A distinct combination of comparisons and bare Boolean variables
-    (and their negations), all of them true for v = 1023."""
+    (and their negations), all of them true for v = 1023 and every b[k]
+    false."""
     parts = ["x = 0"]
     while len(parts) < atoms:
-        a, b, k = rng.randrange(1000), rng.randrange(32), rng.randrange(32)
-        parts.append(rng.choice(["(b[%d] | !b[%d] | v = %d)" % (b, b, a),
+        a, k = rng.randrange(200), rng.randrange(32)
+        parts.append(rng.choice(["(b[%d] | !b[%d] | v = %d)" % (k, k, a),
                                  "!(c & !c) & v != %d" % a,
-                                 "((b[%d] -> b[%d]) xor v = %d) | !b[%d]" % (b, b, a, k),
-                                 "(c <-> !c) | v > %d" % a]))
+                                 "(b[%d] xor !b[%d]) & v != %d" % (k, k, a),
+                                 "(c <-> !c) | v > %d" % a,
+                                 "!b[%d] & v != %d" % (k, a)]))
     return " & ".join(parts)
 
 
 def distinct_combinations_leave_the_server_flat(wardex, tmp, ns):
-    # With x = 3 each is false.
-    for model, shape, false in (
-            (WIDE_MODEL, combination, "!(x = 0 | x = 1 | x = 2) & !(v = 3 -> v = 4)"),
-            (BOOLEAN_MODEL, boolean_combination, "(c & x = 3 | !c & !(x != 3)) & !b[5]")):
-        combinations_leave_the_server_flat(wardex, tmp, ns, model, shape, false)
+    # With x = 3 each is false. The decision diagrams of the observations
+    # over the Boolean variables take their tables about 600 heartbeats to
+    # reach their size (7 MiB); the memory is measured from there on.
+    for model, shape, warm, n, false in (
+            (WIDE_MODEL, combination, 100, 600,
+             "!(x = 0 | x = 1 | x = 2) & !(v = 3 -> v = 4)"),
+            (BOOLEAN_MODEL, boolean_combination, 600, 1200,
+             "(c & x = 3 | !c & !(x != 3)) & !b[5]")):
+        combinations_leave_the_server_flat(wardex, tmp, ns, model, shape, warm, n, false)
 
 
-def combinations_leave_the_server_flat(wardex, tmp, ns, model, shape, false):
+def combinations_leave_the_server_flat(wardex, tmp, ns, model, shape, warm, n, false):
     sh = setup(wardex, tmp, model, False, ns)
     port = sh.start_server("-i H6 -j 0")
     rpc = Rpc(port)
     rpc.sock.settimeout(120)
     rng = random.Random(17)
-    n = 600
     ok = 0
     base = 0
     for i in range(n):
-        if i == 100:
+        if i == warm:
             base = rss_kib(sh.proc.pid)
         ok += rpc.call(heartbeat(i, 0, shape(rng, 100))).get("result") == "unknown"
     check(ok == n, "%d distinct combinations (%s) answered (%d)" % (n, shape.__name__, ok))
@@ -975,7 +980,7 @@ def combinations_leave_the_server_flat(wardex, tmp, ns, model, shape, false):
     # observation; now only its comparisons and variables (bounded by the
     # model) stay.
     check(grown < 6 * 1024, "the server grew %d KiB over %d distinct combinations (%s)"
-          % (grown, n - 100, shape.__name__))
+          % (grown, n - warm, shape.__name__))
     # The verdict is the one of the same observation as a whole.
     check(rpc.call(heartbeat(n, 0, false)).get("result") == "false", "%s is false" % false)
     rpc.close()
