@@ -11,7 +11,9 @@
 // ratios to the in-process time; the goal is the gateway within 3 times.
 // With "fsm", on a finite-state monitor instead, in rounds that alternate
 // the prompt's heartbeat command and the gateway with the same text; prints
-// the medians and their ratio (goal: within 3 times).
+// the medians and their ratio (goal: within 3 times), beside the round
+// trip of a server that echoes each request on the same loop (the floor
+// of any service over loopback).
 //
 //   monitor_server_bench [heartbeats] [fsm]   (default 100)
 #include "bench_time.h"
@@ -35,6 +37,7 @@
 #include "wardex/shell/cinit/WardexShell.h"
 
 #include <arpa/inet.h>
+#include <glib-unix.h>
 #include <glib.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -114,16 +117,8 @@ void await_reply(int fd) {
   }
 }
 
-double gateway(TesselEnv_ptr env, int n, const char* state) {
-  int port = -1;
-  JsonRpcGateway_ptr g = start_jsonrpc_gateway(env, {"127.0.0.1", 0, "Service", ""}, &port);
-  if (g == nullptr) std::exit(2);
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(static_cast<uint16_t>(port));
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) std::exit(2);
+// The time of one heartbeat request and its reply on the connected socket.
+double round_trips(int fd, int n, const char* state) {
   const double start = now();
   for (int i = 0; i < n; ++i) {
     const std::string body = "{\"jsonrpc\":\"2.0\",\"id\":" + std::to_string(i) +
@@ -134,9 +129,53 @@ double gateway(TesselEnv_ptr env, int n, const char* state) {
       std::exit(3);
     await_reply(fd);
   }
-  const double per = (now() - start) / n;
+  return (now() - start) / n;
+}
+
+double gateway(TesselEnv_ptr env, int n, const char* state) {
+  int port = -1;
+  JsonRpcGateway_ptr g = start_jsonrpc_gateway(env, {"127.0.0.1", 0, "Service", ""}, &port);
+  if (g == nullptr) std::exit(2);
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) std::exit(2);
+  const double per = round_trips(fd, n, state);
   close(fd);
   stop_jsonrpc_gateway(g);
+  return per;
+}
+
+// The floor of the gateway's round trip: the same client and loop against
+// a server on the main loop that sends each request back as it came.
+gboolean echo_back(gint fd, GIOCondition, gpointer) {
+  char buf[65536];
+  const ssize_t r = recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+  if (r > 0 && send(fd, buf, static_cast<std::size_t>(r), MSG_NOSIGNAL) != r) std::exit(3);
+  return r != 0 ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+}
+
+double echo(int n, const char* state) {
+  const int listener = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  if (bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      listen(listener, 1) != 0 ||
+      getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+    std::exit(2);
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) std::exit(2);
+  const int served = accept(listener, nullptr, nullptr);
+  const guint source = g_unix_fd_add(served, G_IO_IN, echo_back, nullptr);
+  const double per = round_trips(fd, n, state);
+  g_source_remove(source);
+  close(fd);
+  close(served);
+  close(listener);
   return per;
 }
 
@@ -233,7 +272,7 @@ int finite_state(TesselEnv_ptr env, int n, const std::string& dir) {
   }
   const char state[] = "x = 0 & v != 5";
   const std::string command = std::string("heartbeat -n 0 -c \"") + state + "\"";
-  std::vector<double> prompt, served;
+  std::vector<double> prompt, served, echoed;
   for (int round = 0; round < 5; ++round) {
     MonitorStep_reset(env, 0, true);
     const double start = now();
@@ -242,12 +281,16 @@ int finite_state(TesselEnv_ptr env, int n, const std::string& dir) {
     prompt.push_back((now() - start) / n);
     MonitorStep_reset(env, 0, true);
     served.push_back(gateway(env, n, state));
+    echoed.push_back(echo(n, state));
   }
-  const double p = bench_support::median(prompt), g = bench_support::median(served);
+  const double p = bench_support::median(prompt), g = bench_support::median(served),
+               e = bench_support::median(echoed);
   std::printf("finite-state monitor, %d heartbeats x 5 rounds, medians:\n", n);
   std::printf("prompt      %9.4f ms/heartbeat  %8.1f /s\n", p * 1e3, 1 / p);
   std::printf("gateway     %9.4f ms/heartbeat  %8.1f /s  ratio %.2f (goal <= 3)\n", g * 1e3, 1 / g,
               g / p);
+  std::printf("echo        %9.4f ms/round trip %8.1f /s  ratio %.2f (the loopback floor)\n",
+              e * 1e3, 1 / e, e / p);
   return 0;
 }
 

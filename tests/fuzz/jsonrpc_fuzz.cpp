@@ -54,7 +54,24 @@ int gateway_port(TesselEnv_ptr env) {
   return port;
 }
 
-void check_replies(const std::string& received) {
+// The replies the input asks for when its stream is never refused: one per
+// call passed on and one per refused message; -1 when the stream is
+// refused (the calls still with the server then go unanswered).
+int replies_asked(const uint8_t* data, size_t size) {
+  JsonRpcFrameReader reader(JSONRPC_MAX_MESSAGE);
+  reader.feed(reinterpret_cast<const char*>(data), size);
+  std::string body;
+  int asked = 0;
+  for (;;) {
+    const JsonRpcFrameReader::Event e = reader.next(&body);
+    if (e == JsonRpcFrameReader::NEED_MORE) return asked;
+    if (e != JsonRpcFrameReader::FRAME) return -1;
+    const JsonRpcCheck check = JsonRpc_check_message(body);
+    asked += check.kind == JsonRpcCheck::REPLY || check.call;
+  }
+}
+
+void check_replies(const std::string& received, int asked) {
   JsonRpcFrameReader reader(SIZE_MAX);
   reader.feed(received.data(), received.size());
   std::string body;
@@ -71,6 +88,8 @@ void check_replies(const std::string& received) {
     g_object_unref(parser);
   }
   if (reader.pending() != 0) std::abort(); // a reply cut short
+  // Every call the filter passed on is one the server read and answered.
+  if (asked >= 0 && replies != asked) std::abort();
   if (std::getenv("WARDEX_FUZZ_SHOW") != nullptr) std::fprintf(stderr, "replies: %d\n", replies);
 }
 
@@ -93,6 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string received;
   size_t sent = 0;
   bool ended = false;
+  bool closed = false;
   // The loop runs until the server closes; the bound only guards a hang.
   for (int round = 0; round < 200000; ++round) {
     if (sent < size) {
@@ -107,12 +127,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     char buf[65536];
     const ssize_t n = recv(fd, buf, sizeof buf, MSG_DONTWAIT);
     if (n > 0) received.append(buf, static_cast<size_t>(n));
-    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) break;
+    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
+      closed = n == 0; // an orderly close: every reply has come
+      break;
+    }
   }
   close(fd);
   // Let the server see the close.
   for (int round = 0; round < 100 && g_main_context_iteration(nullptr, false); ++round) {
   }
-  check_replies(received);
+  check_replies(received, closed ? replies_asked(data, size) : -1);
   return 0;
 }

@@ -9,10 +9,13 @@
 
 namespace {
 
-const char* const kModel = "MODULE main\n"
-                           "VAR x : 0..3; b : boolean;\n"
+const char* const kModel = "MODULE sub\n"
+                           "VAR c : boolean;\n"
+                           "MODULE main\n"
+                           "VAR x : 0..3; b : boolean; a : array 0..1 of boolean; s : sub;\n"
                            "FROZENVAR f : boolean;\n"
                            "IVAR i : boolean;\n"
+                           "DEFINE d := x > 1;\n"
                            "ASSIGN next(x) := (x + 1) mod 4;\n";
 
 const char* const kSimple = "Parsing error: constraints must be \"simple expressions\".\n";
@@ -72,9 +75,10 @@ TEST_F(SimulateConstraintsTest, AcceptsOrRefusesByTheCallersSetting) {
   }
 }
 
-// Any Boolean combination of comparisons is read comparison by comparison:
-// the BDD and the refusals of the whole expression, and the connectives
-// leave nothing in the node manager once the comparisons were read.
+// Any Boolean combination of comparisons and Boolean variables is read part
+// by part: the BDD and the refusals of the whole expression (the types of
+// every part before the input variables, before the next states), and the
+// connectives leave nothing in the node manager once the parts were read.
 TEST_F(SimulateConstraintsTest, BooleanCombinationsOfComparisonsKeepOnlyTheirComparisons) {
   struct Row {
     const char* text;
@@ -87,9 +91,20 @@ TEST_F(SimulateConstraintsTest, BooleanCombinationsOfComparisonsKeepOnlyTheirCom
       {"x = 1 <-> !!!(x >= 2)", nullptr},
       {"TRUE & !(x = 3) | FALSE", nullptr},
       {"x = 0 | b", nullptr},
+      {"!b & (x = 1 | !f)", nullptr},
+      {"(a[0] xor s.c) -> !(a[1] <-> x = 2)", nullptr},
+      {"d | b", nullptr},
+      {"b | x = 1 & !s.c", nullptr},
       {"x = 1 | z = 1", ""},
+      {"b | x", ""},
+      {"b & s", ""},
       {"!(x = 1) | i = TRUE", kInputs},
+      {"x = 1 | !i", kInputs},
+      {"i | z = 1", "undefined identifier 'z'"},
+      {"i = TRUE | next(x) = 2 | b = z", "undefined identifier 'z'"},
+      {"b -> next(x) = 2 | i", kInputs},
       {"x = 1 -> next(x) = 2", kSimple},
+      {"b & next(b)", kSimple},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.text);
@@ -113,12 +128,15 @@ TEST_F(SimulateConstraintsTest, BooleanCombinationsOfComparisonsKeepOnlyTheirCom
     }
   }
   NodeMgr_ptr nodes = TesselEnv_nodes(env);
-  bdd_ptr first = simulate_get_constraints_from_string(env, "x = 1 | x = 2", m->enc, false, false);
-  ASSERT_NE(first, nullptr);
-  bdd_free(m->dd, first);
+  for (const char* text : {"x = 1 | x = 2", "b & f & a[0] & a[1] & s.c"}) {
+    bdd_ptr first = simulate_get_constraints_from_string(env, text, m->enc, false, false);
+    ASSERT_NE(first, nullptr) << text;
+    bdd_free(m->dd, first);
+  }
   const std::uint64_t before = NodeMgr_get_shared_count(nodes);
   for (const char* text :
-       {"!(x = 2 -> x = 1)", "(x = 1 xor x = 2) <-> !(x = 2)", "!!!!!!!!(x = 1 & x = 2 | x = 1)"}) {
+       {"!(x = 2 -> x = 1)", "(x = 1 xor x = 2) <-> !(x = 2)", "!!!!!!!!(x = 1 & x = 2 | x = 1)",
+        "x = 1 | b", "!b -> (a[0] xor !s.c)", "(b <-> !f) | !(x = 2 & a[1])"}) {
     bdd_ptr c = simulate_get_constraints_from_string(env, text, m->enc, false, false);
     ASSERT_NE(c, nullptr) << text;
     bdd_free(m->dd, c);

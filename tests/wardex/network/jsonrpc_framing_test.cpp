@@ -4,6 +4,7 @@
 #include "wardex/core/network/jsonrpc/JsonRpcGateway.h"
 
 #include <gtest/gtest.h>
+#include <json-glib/json-glib.h>
 
 #include <string>
 #include <vector>
@@ -185,6 +186,57 @@ TEST(JsonRpcFraming, ObjectsOfTooManyMembersAreRefused) {
             error_of("3", -32600, "Invalid Request: an object of more than 4096 members"));
 }
 
+// What the JSON-RPC server makes of a request: its parse and the params as
+// it hands them to the handlers, printed; "" when it could not read it.
+std::string server_reads(const std::string& body, std::string* params = nullptr) {
+  JsonParser* parser = json_parser_new_immutable();
+  GVariant* v = nullptr;
+  if (json_parser_load_from_data(parser, body.data(), static_cast<gssize>(body.size()), nullptr))
+    v = json_gvariant_deserialize(json_parser_get_root(parser), nullptr, nullptr);
+  g_object_unref(parser);
+  if (v == nullptr) return "unread";
+  g_variant_ref_sink(v);
+  if (params != nullptr) {
+    GVariant* p = g_variant_lookup_value(v, "params", nullptr);
+    gchar* text = p != nullptr ? g_variant_print(p, true) : g_strdup("none");
+    *params = text;
+    g_free(text);
+    if (p != nullptr) g_variant_unref(p);
+  }
+  g_variant_unref(v);
+  return "";
+}
+
+// Every request passed on is one the server reads (it drops the connection
+// on one it cannot), with the values the client sent; an integer beyond 64
+// bits as the nearest one of 64 bits, never wrapped around.
+TEST(JsonRpcFraming, WhatIsPassedOnIsReadAsSent) {
+  const std::string call = R"({"jsonrpc":"2.0","id":5,"method":"heartbeat","params":)";
+  const struct {
+    std::string params;
+    const char* read; // the params as the server hands them on
+  } cases[] = {
+      {R"({"index":0,"state":"x = \u00e9\n\ud83d\ude00"})",
+       "{'index': <int64 0>, 'state': <'x = \u00e9\\n\U0001F600'>}"},
+      {R"({"index":18446744073709551616,"state":"x"})",
+       "{'index': <int64 9223372036854775807>, 'state': <'x'>}"},
+      {R"({"index":-18446744073709551617,"hard":true})",
+       "{'index': <int64 -9223372036854775808>, 'hard': <true>}"},
+      {R"({"index":9223372036854775808,"hard":null})",
+       "{'index': <int64 9223372036854775807>, 'hard': <@mv nothing>}"},
+      {R"({"index":-0,"state":1e999,"instance":-1.5E-3,"token":false})",
+       "{'index': <int64 0>, 'state': <inf>, 'instance': <-0.0015>, 'token': <false>}"},
+      {R"({"index":"p","state":{"deep":[1,2]}})", "{'index': <'p'>, 'state': <@mv nothing>}"},
+  };
+  for (const auto& c : cases) {
+    const JsonRpcCheck check = JsonRpc_check_message(call + c.params + "}");
+    ASSERT_EQ(check.kind, JsonRpcCheck::FORWARD) << c.params;
+    std::string params;
+    EXPECT_EQ(server_reads(check.body, &params), "") << check.body;
+    EXPECT_EQ(params, c.read) << check.body;
+  }
+}
+
 // What jsonrpc-glib would drop with the whole connection, ids it would not
 // echo exactly and texts a C string cannot carry are answered here.
 TEST(JsonRpcFraming, InvalidMessagesAreAnsweredWithTheirErrors) {
@@ -241,6 +293,9 @@ TEST(JsonRpcFraming, InvalidMessagesAreAnsweredWithTheirErrors) {
   for (const CheckCase& c : cases) {
     const JsonRpcCheck check = JsonRpc_check_message(c.body);
     EXPECT_EQ(check.kind, c.kind) << c.body;
+    if (check.kind == JsonRpcCheck::FORWARD) {
+      EXPECT_EQ(server_reads(check.body), "") << c.body;
+    }
     if (c.kind == JsonRpcCheck::DROP) continue;
     const std::string expected = c.reply.empty() ? c.body : c.reply;
     EXPECT_EQ(c.kind == JsonRpcCheck::REPLY ? check.reply : check.body, expected) << c.body;

@@ -721,6 +721,11 @@ def ids_are_echoed_exactly_or_refused(port):
         reply = rpc.call(heartbeat(rid, 0, "x = 0"))
         check(reply == {"jsonrpc": "2.0", "id": rid, "result": "unknown"},
               "id %d is echoed (%s)" % (rid, reply))
+    # An index beyond 64 bits names no property (it is not read modulo 2^64).
+    for index in (2 ** 64, 2 ** 64 + 1, -2 ** 64):
+        reply = rpc.call(heartbeat(7, index, "x = 0"))
+        check(reply is not None and reply.get("error", {}).get("code") == -32602,
+              "index %d is refused (%s)" % (index, reply))
     rpc.close()
 
 
@@ -929,28 +934,61 @@ def combination(rng, atoms):
     return " & ".join(parts[:1] + ["(%s)" % " | ".join(parts[1:4])] + parts[4:])
 
 
+BOOLEAN_MODEL = """MODULE main
+VAR x : 0..3; v : 0..1023; b : array 0..31 of boolean; c : boolean;
+ASSIGN init(x) := 0;
+LTLSPEC NAME p := G (x < 3)
+"""
+
+
+def boolean_combination(rng, atoms):
+    """A distinct combination of comparisons and bare Boolean variables
+    (and their negations), all of them true for v = 1023 and every b[k]
+    false."""
+    parts = ["x = 0"]
+    while len(parts) < atoms:
+        a, k = rng.randrange(200), rng.randrange(32)
+        parts.append(rng.choice(["(b[%d] | !b[%d] | v = %d)" % (k, k, a),
+                                 "!(c & !c) & v != %d" % a,
+                                 "(b[%d] xor !b[%d]) & v != %d" % (k, k, a),
+                                 "(c <-> !c) | v > %d" % a,
+                                 "!b[%d] & v != %d" % (k, a)]))
+    return " & ".join(parts)
+
+
 def distinct_combinations_leave_the_server_flat(wardex, tmp, ns):
-    sh = setup(wardex, tmp, WIDE_MODEL, False, ns)
+    # With x = 3 each is false. The decision diagrams of the observations
+    # over the Boolean variables take their tables about 600 heartbeats to
+    # reach their size (7 MiB); the memory is measured from there on.
+    for model, shape, warm, n, false in (
+            (WIDE_MODEL, combination, 100, 600,
+             "!(x = 0 | x = 1 | x = 2) & !(v = 3 -> v = 4)"),
+            (BOOLEAN_MODEL, boolean_combination, 600, 1200,
+             "(c & x = 3 | !c & !(x != 3)) & !b[5]")):
+        combinations_leave_the_server_flat(wardex, tmp, ns, model, shape, warm, n, false)
+
+
+def combinations_leave_the_server_flat(wardex, tmp, ns, model, shape, warm, n, false):
+    sh = setup(wardex, tmp, model, False, ns)
     port = sh.start_server("-i H6 -j 0")
     rpc = Rpc(port)
     rpc.sock.settimeout(120)
     rng = random.Random(17)
-    n = 600
     ok = 0
     base = 0
     for i in range(n):
-        if i == 100:
+        if i == warm:
             base = rss_kib(sh.proc.pid)
-        ok += rpc.call(heartbeat(i, 0, combination(rng, 100))).get("result") == "unknown"
-    check(ok == n, "%d distinct combinations answered (%d)" % (n, ok))
+        ok += rpc.call(heartbeat(i, 0, shape(rng, 100))).get("result") == "unknown"
+    check(ok == n, "%d distinct combinations (%s) answered (%d)" % (n, shape.__name__, ok))
     grown = rss_kib(sh.proc.pid) - base
     # Each combination stayed whole in the node manager: about 30 KiB per
-    # observation; now only its comparisons (bounded by the model) stay.
-    check(grown < 6 * 1024, "the server grew %d KiB over %d distinct combinations"
-          % (grown, n - 100))
+    # observation; now only its comparisons and variables (bounded by the
+    # model) stay.
+    check(grown < 6 * 1024, "the server grew %d KiB over %d distinct combinations (%s)"
+          % (grown, n - warm, shape.__name__))
     # The verdict is the one of the same observation as a whole.
-    check(rpc.call(heartbeat(n, 0, "!(x = 0 | x = 1 | x = 2) & !(v = 3 -> v = 4)")).get("result")
-          == "false", "x = 3 is false")
+    check(rpc.call(heartbeat(n, 0, false)).get("result") == "false", "%s is false" % false)
     rpc.close()
     sh.stop_server()
     check(sh.quit() == 0, "the shell quits with 0")

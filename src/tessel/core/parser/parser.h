@@ -19,7 +19,7 @@
 #include "tessel/core/node/node.h"
 
 #include <cstdio>
-
+#include <functional>
 #include <vector>
 
 struct TesselEnv;
@@ -98,13 +98,16 @@ struct ParserBooleanStep {
   int op;
   node_ptr atom; // op 0: the shared atom; else Nil
 };
-// The same for any Boolean combination of comparisons and truth constants:
-// the connectives in postfix order over the atoms, each atom shared on its
-// own, the connectives never, so that passing observations of any shape
-// leave only their comparisons in the node manager. Any other expression
-// is one atom, the shared node of Parser_share_and_release. Empty for Nil.
-std::vector<ParserBooleanStep> Parser_share_comparisons_and_release(TesselEnv_ptr env,
-                                                                    node_ptr parsed);
+// The same for any Boolean combination of comparisons, truth constants and
+// the names for which boolean_variable (given the shared name and the
+// read's shared context) is true: the connectives in postfix order over the
+// atoms, each atom shared on its own, the connectives never, so that
+// passing observations of any shape leave only their comparisons and
+// variables in the node manager. Any other expression is one atom, the
+// shared node of Parser_share_and_release. Empty for Nil.
+std::vector<ParserBooleanStep> Parser_share_comparisons_and_release(
+    TesselEnv_ptr env, node_ptr parsed,
+    const std::function<bool(node_ptr name, node_ptr context)>& boolean_variable = {});
 // Hands every unshared node of a tree the parser made back to the node
 // manager, with the shared nodes the parser made above them (the other
 // shared ones stay, as always).

@@ -648,6 +648,29 @@ bool is_connective(node_ptr n) {
   }
 }
 
+// A name as written: an identifier, a dotted name or an element of an array
+// at a number.
+bool is_plain_name(node_ptr n) {
+  for (;;) {
+    if (n == Nil) return false;
+    switch (node_get_type(n)) {
+    case ATOM:
+      return true;
+    case DOT:
+      if (cdr(n) == Nil || node_get_type(cdr(n)) != ATOM) return false;
+      if (car(n) == Nil) return true;
+      n = car(n);
+      break;
+    case ARRAY:
+      if (cdr(n) == Nil || node_get_type(cdr(n)) != NUMBER) return false;
+      n = car(n);
+      break;
+    default:
+      return false;
+    }
+  }
+}
+
 // The expression of a read without its context.
 node_ptr expression_of(node_ptr parsed) {
   node_ptr root = car(parsed);
@@ -695,9 +718,25 @@ std::vector<node_ptr> Parser_share_conjuncts_and_release(TesselEnv_ptr env, node
   return share_each_and_release(env, parsed, parts);
 }
 
-std::vector<ParserBooleanStep> Parser_share_comparisons_and_release(TesselEnv_ptr env,
-                                                                    node_ptr parsed) {
+std::vector<ParserBooleanStep> Parser_share_comparisons_and_release(
+    TesselEnv_ptr env, node_ptr parsed,
+    const std::function<bool(node_ptr name, node_ptr context)>& boolean_variable) {
   if (parsed == Nil) return {};
+  // A name is asked about shared (as every part of the read is shared in
+  // the end, it adds no node), in the read's shared context.
+  MasterNormalizer_ptr normalizer = TesselEnv_normalizer(env);
+  node_ptr context = Nil;
+  bool context_known = false;
+  const auto is_boolean_variable = [&](node_ptr n) {
+    if (!boolean_variable || !is_plain_name(n)) return false;
+    if (!context_known) {
+      node_ptr root = car(parsed);
+      if (root != Nil && node_get_type(root) == CONTEXT && car(root) != Nil)
+        context = MasterNormalizer_normalize_node(normalizer, car(root));
+      context_known = true;
+    }
+    return boolean_variable(MasterNormalizer_normalize_node(normalizer, n), context);
+  };
   // The connectives in postfix order, operands left to right.
   std::vector<ParserBooleanStep> steps;
   std::vector<node_ptr> atoms;
@@ -707,7 +746,8 @@ std::vector<ParserBooleanStep> Parser_share_comparisons_and_release(TesselEnv_pt
     todo.pop_back();
     if (!is_connective(n)) {
       const int type = n == Nil ? 0 : node_get_type(n);
-      if (type != TRUEEXP && type != FALSEEXP && (type == NOT || !is_comparison(n)))
+      if (type != TRUEEXP && type != FALSEEXP && (type == NOT || !is_comparison(n)) &&
+          !is_boolean_variable(n))
         return {{0, Parser_share_and_release(env, parsed)}};
       steps.push_back({0, Nil});
       atoms.push_back(n);

@@ -2,6 +2,7 @@
 // variables checked against what the caller allows, then evaluated by the
 // BDD encoder.
 #include "tessel/core/compile/dependency/dependency.h"
+#include "tessel/core/compile/symb_table/ResolveSymbol.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"
 #include "tessel/core/compile/symb_table/SymbType.h"
 #include "tessel/core/compile/type_checking/TypeChecker.h"
@@ -45,41 +46,68 @@ bool has_next(Set_t deps) {
   return false;
 }
 
-// The BDD of one shared constraint expression, or null after its message.
-bdd_ptr constraint_bdd(TesselEnv_ptr env, BddEnc_ptr enc, node_ptr expr, bool allow_nexts,
-                       bool allow_inputs) {
+// Whether the shared constraint expression is well formed, after the type
+// checker's message when not; one that is not Boolean ends the command.
+bool boolean_expression(TesselEnv_ptr env, BddEnc_ptr enc, node_ptr expr) {
   ErrorMgr_ptr errors = TesselEnv_errors(env);
-  StreamMgr_ptr streams = TesselEnv_streams(env);
   TypeChecker_ptr tc = BaseEnc_get_type_checker(BASE_ENC(enc));
   bool wellformed = false;
   if (ErrorMgr_protect(
           errors, [&] { wellformed = TypeChecker_is_expression_wellformed(tc, expr, Nil); }) != 0)
     wellformed = false;
-  if (!wellformed) return nullptr;
+  if (!wellformed) return false;
   // Only a Boolean expression constrains states.
   SymbType_ptr type = TypeChecker_get_expression_type(tc, expr, Nil);
   if (type == nullptr || !SymbType_is_boolean(type)) {
-    StreamMgr_print_error(streams, "%s", kSimpleExpressions);
+    StreamMgr_print_error(TesselEnv_streams(env), "%s", kSimpleExpressions);
     ErrorMgr_error_type_system_violation(errors);
   }
+  return true;
+}
+
+// The BDDs of the shared parts of one constraint, each checked as the whole
+// constraint is: first every part's types, then every part's input
+// variables, then every part's next states, so that a combination read part
+// by part gets the message of the whole. Empty after the message.
+std::vector<std::unique_ptr<BddHeld>> constraint_bdds(TesselEnv_ptr env, BddEnc_ptr enc,
+                                                      const std::vector<node_ptr>& parts,
+                                                      bool allow_nexts, bool allow_inputs) {
+  ErrorMgr_ptr errors = TesselEnv_errors(env);
+  StreamMgr_ptr streams = TesselEnv_streams(env);
+  for (node_ptr part : parts)
+    if (!boolean_expression(env, enc, part)) return {};
 
   SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(enc));
-  DepsHeld deps(Formula_GetDependenciesByType(st, expr, Nil, VFT_CNIF, true));
-  if (!allow_inputs && SymbTable_list_contains_input_var(st, Set_Set2List(deps.get()))) {
-    StreamMgr_print_error(streams, "Parsing error: constraints cannot contain input variables.\n");
-    return nullptr;
-  }
-  if (!allow_nexts && has_next(deps.get())) {
-    StreamMgr_print_error(streams, "%s", kSimpleExpressions);
-    return nullptr;
-  }
+  std::vector<std::unique_ptr<DepsHeld>> deps;
+  for (node_ptr part : parts)
+    deps.push_back(
+        std::make_unique<DepsHeld>(Formula_GetDependenciesByType(st, part, Nil, VFT_CNIF, true)));
+  if (!allow_inputs)
+    for (const auto& d : deps)
+      if (SymbTable_list_contains_input_var(st, Set_Set2List(d->get()))) {
+        StreamMgr_print_error(streams,
+                              "Parsing error: constraints cannot contain input variables.\n");
+        return {};
+      }
+  if (!allow_nexts)
+    for (const auto& d : deps)
+      if (has_next(d->get())) {
+        StreamMgr_print_error(streams, "%s", kSimpleExpressions);
+        return {};
+      }
 
-  bdd_ptr result = nullptr;
-  if (ErrorMgr_protect(errors, [&] { result = BddEnc_expr_to_bdd(enc, expr, Nil); }) != 0) {
-    StreamMgr_print_error(streams, "%s", kSimpleExpressions);
-    ErrorMgr_error_type_system_violation(errors);
+  DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
+  std::vector<std::unique_ptr<BddHeld>> values;
+  for (node_ptr part : parts) {
+    bdd_ptr result = nullptr;
+    if (ErrorMgr_protect(errors, [&] { result = BddEnc_expr_to_bdd(enc, part, Nil); }) != 0) {
+      StreamMgr_print_error(streams, "%s", kSimpleExpressions);
+      ErrorMgr_error_type_system_violation(errors);
+    }
+    if (result == nullptr) return {};
+    values.push_back(std::make_unique<BddHeld>(dd, result));
   }
-  return result;
+  return values;
 }
 
 // The connective of the two values as a new reference.
@@ -117,16 +145,31 @@ bdd_ptr simulate_get_constraints_from_string(TesselEnv_ptr env, const char* cons
     return nullptr;
   }
 
-  // A Boolean combination of comparisons is read comparison by comparison
-  // (the same BDD and the same messages), so that its connectives are
-  // never shared.
+  // A Boolean combination of comparisons and Boolean variables is read
+  // part by part (the same BDD and the same messages), so that its
+  // connectives are never shared. Whether a name is a Boolean variable is
+  // the symbol table's answer.
+  SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(enc));
+  const auto boolean_variable = [st](node_ptr name, node_ptr context) {
+    ResolveSymbol_ptr rs = SymbTable_resolve_symbol(st, name, context);
+    return ResolveSymbol_is_var(rs) &&
+           SymbTable_is_symbol_bool_var(st, ResolveSymbol_get_resolved_name(rs));
+  };
+  const std::vector<ParserBooleanStep> steps =
+      Parser_share_comparisons_and_release(env, parsed, boolean_variable);
+  std::vector<node_ptr> parts;
+  for (const ParserBooleanStep& step : steps)
+    if (step.op == 0) parts.push_back(step.atom);
+  std::vector<std::unique_ptr<BddHeld>> atoms =
+      constraint_bdds(env, enc, parts, allow_nexts, allow_inputs);
+  if (atoms.empty()) return nullptr;
+
   DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
   std::vector<std::unique_ptr<BddHeld>> values;
-  for (const ParserBooleanStep& step : Parser_share_comparisons_and_release(env, parsed)) {
+  std::size_t next_atom = 0;
+  for (const ParserBooleanStep& step : steps) {
     if (step.op == 0) {
-      bdd_ptr atom = constraint_bdd(env, enc, step.atom, allow_nexts, allow_inputs);
-      if (atom == nullptr) return nullptr;
-      values.push_back(std::make_unique<BddHeld>(dd, atom));
+      values.push_back(std::move(atoms[next_atom++]));
       continue;
     }
     if (step.op == NOT) {

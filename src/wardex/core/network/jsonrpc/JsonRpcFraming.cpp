@@ -4,10 +4,9 @@
 
 #include "wardex/core/network/jsonrpc/JsonRpcScan.h"
 
-#include <json-glib/json-glib.h>
+#include <glib.h>
 
 #include <cstring>
-#include <memory>
 #include <utility>
 
 namespace {
@@ -35,10 +34,6 @@ long long content_length_of(const std::string& line, std::size_t* value) {
   *value = v;
   return 0;
 }
-
-struct ParserDeleter {
-  void operator()(JsonParser* p) const { g_object_unref(p); }
-};
 
 JsonRpcCheck refusal(std::string reply) {
   return {JsonRpcCheck::REPLY, std::move(reply), nullptr, ""};
@@ -170,9 +165,13 @@ JsonRpcCheck JsonRpc_check_message(const std::string& body, const std::string& t
   // that the JSON-RPC server's own parse is flat and small whatever the
   // client sent. Params that are no object, or none, come as null, which
   // the handlers refuse as they refuse any params that are not an object.
+  // An integer beyond 64 bits comes as the nearest one of 64 bits (the
+  // server's parser would wrap it around: 2^64 would read as 0).
   const auto raw = [&](const JsonScanMember& m) {
-    return m.kind == JsonScanMember::CONTAINER ? std::string("null")
-                                               : body.substr(m.begin, m.end - m.begin);
+    if (m.kind == JsonScanMember::CONTAINER) return std::string("null");
+    if (m.kind == JsonScanMember::INTEGER && !m.int64_range)
+      return std::string(body[m.begin] == '-' ? "-9223372036854775808" : "9223372036854775807");
+    return body.substr(m.begin, m.end - m.begin);
   };
   std::string forward = "{\"jsonrpc\":\"2.0\"";
   if (!notification) forward += ",\"id\":" + id_text;
@@ -193,17 +192,8 @@ JsonRpcCheck JsonRpc_check_message(const std::string& body, const std::string& t
     forward += "null";
   }
   forward += '}';
-  // What the JSON-RPC server would not take (it drops the connection) is
-  // refused here.
-  std::unique_ptr<JsonParser, ParserDeleter> parser(json_parser_new_immutable());
-  GVariant* v = nullptr;
-  if (json_parser_load_from_data(parser.get(), forward.data(), static_cast<gssize>(forward.size()),
-                                 nullptr))
-    v = json_gvariant_deserialize(json_parser_get_root(parser.get()), nullptr, nullptr);
-  if (v == nullptr) {
-    if (notification) return {JsonRpcCheck::DROP, "", "content the server cannot carry", ""};
-    return invalid("Invalid Request");
-  }
-  g_variant_unref(g_variant_take_ref(v));
+  // The server's parser takes what is rebuilt here: valid UTF-8 (checked by
+  // the scan), texts without NUL or lone surrogates, integers of 64 bits,
+  // numbers and literals, in a flat object of known keys.
   return {JsonRpcCheck::FORWARD, "", nullptr, std::move(forward), !notification};
 }

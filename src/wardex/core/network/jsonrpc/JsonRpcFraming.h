@@ -82,7 +82,8 @@ struct JsonRpcCheck {
 // or "error" member, a key or the method holding NUL or a lone surrogate;
 // -32001 when a token is given and the params' "token" differs; -32602 for
 // such a text under the params. A refused notification is dropped. What is
-// passed on is rebuilt from the members the handlers read.
+// passed on is rebuilt from the members the handlers read (an integer
+// beyond 64 bits as the nearest one of 64 bits).
 JsonRpcCheck JsonRpc_check_message(const std::string& body, const std::string& token = "");
 
 // Whether two texts are equal, in a time that does not depend on where

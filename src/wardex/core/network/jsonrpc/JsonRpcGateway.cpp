@@ -10,6 +10,7 @@
 #include "wardex-lite/core/rvsynth/rv.h"
 #include "wardex/core/network/MonitorStep.h"
 #include "wardex/core/network/jsonrpc/JsonRpcFraming.h"
+#include "wardex/core/network/jsonrpc/JsonRpcStreams.h"
 
 #include <gio/gio.h>
 #include <glib-unix.h>
@@ -543,6 +544,7 @@ JsonRpcGateway_ptr start_jsonrpc_gateway(TesselEnv_ptr env, const JsonRpcGateway
   *port = g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(effective));
   g_object_unref(effective);
 
+  JsonRpc_make_streams_pollable();
   g->server = jsonrpc_server_new();
   g->notification_id =
       g_signal_connect(g->server, "notification", G_CALLBACK(handle_notification), g.get());
