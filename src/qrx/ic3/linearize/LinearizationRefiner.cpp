@@ -198,9 +198,7 @@ bool LinearizationRefiner::check_unsat(std::size_t k) {
     } else {
       res = env->check();
     }
-    if (res == 0) return true;
-    if (res != 1)
-      throw Prover::error("Linearization refinement failure: undecided refinement check", -1);
+    if (!decided_sat(res, "the query of the linearization refinement")) return true;
     take_model(env, model_store);
     collect_bool_assignment();
     const std::size_t asserted_before = asserted_lemmas.size();
