@@ -187,6 +187,10 @@ bool LinearizationRefiner::check_unsat(std::size_t k) {
       throw Prover::error("Linearization refinement stopped: the refinement check reached "
                           "linearization.refine_max_iterations rounds",
                           -4);
+    if (o.refine_max_lemmas > 0 && asserted_lemmas.size() > std::size_t(o.refine_max_lemmas))
+      throw Prover::error("Linearization refinement stopped: the refinement check passed "
+                          "linearization.refine_max_lemmas lemmas",
+                          -4);
     QRX_LOG(*logger, "IC3", 4) << "Linearization Refiner: SMT Loop Iterartion " << r << endlog;
     print_stats();
     int res;
