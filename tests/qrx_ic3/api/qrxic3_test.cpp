@@ -24,6 +24,13 @@ struct Handle : qrx_ic3_test::CapiHandle {
     return qrx_make_constant(env, qrx_declare_function(env, name, t));
   }
   qrx_term num(int n) { return qrx_make_number(env, std::to_string(n).c_str()); }
+  // A state variable name with its next name_next; *next receives it.
+  qrx_term state(const std::string& name, qrx_type type, qrx_term* next) {
+    const qrx_term v = var(name.c_str(), type);
+    *next = var((name + "_next").c_str(), type);
+    qrx_ic3_add_state_var(h, v, *next);
+    return v;
+  }
   qrx_term eq(qrx_term a, qrx_term b) { return qrx_make_equal(env, a, b); }
   qrx_term leq(qrx_term a, qrx_term b) { return qrx_make_leq(env, a, b); }
   qrx_term lt(qrx_term a, qrx_term b) { return qrx_make_not(env, leq(b, a)); }
@@ -575,6 +582,114 @@ TEST(QrxIc3Api, UndecidedSolverQueriesAreUnknownInEveryMode) {
     for (int p : {0, 1}) {
       EXPECT_EQ(qrx_ic3_prove(t.h, p), -4) << p << ": " << t.error();
       EXPECT_NE(t.error(), "") << p;
+    }
+  }
+}
+
+namespace {
+
+// A system whose proof goes through one of the engine's own solver queries
+// outside the IC3 solver, with the solver section those queries read.
+struct UndecidedRow {
+  const char* name;
+  std::function<void(Handle&)> build; // the system
+  int prop;
+  int answer; // the verdict when the solvers answer
+  int mode;
+  std::vector<std::pair<const char*, const char*>> options;   // always set
+  std::vector<std::pair<const char*, const char*>> undecided; // what leaves the query undecided
+  const char* reason;                                         // a part of the unknown's text
+};
+
+// x >= 0 anywhere at first, then counting down to 0 and staying there:
+// "eventually always x <= 0" holds, by the rank x only.
+void countdown(Handle& t) {
+  t.x = t.state("x", qrx_get_integer_type(t.env), &t.xn);
+  qrx_ic3_set_init(t.h, t.leq(t.num(0), t.x));
+  const qrx_term down =
+      qrx_make_and(t.env, t.lt(t.num(0), t.x),
+                   t.eq(t.xn, qrx_make_plus(t.env, t.x, qrx_make_number(t.env, "-1"))));
+  const qrx_term stay = qrx_make_and(t.env, t.leq(t.x, t.num(0)), t.eq(t.xn, t.x));
+  qrx_ic3_set_trans(t.h, qrx_make_or(t.env, down, stay));
+  qrx_ic3_add_property(t.h, t.leq(t.x, t.num(0)), QRX_IC3_LIVENESS);
+}
+
+// 100 <= 7x + 11y <= 101, 3x - 4y <= 5, x and y in [0, 40] at first and for
+// ever: the only integer point is x = 5, y = 6, away from the vertices of
+// the relaxation, so that the property x = 5 needs branch and bound.
+void slab(Handle& t) {
+  const qrx_type int_type = qrx_get_integer_type(t.env);
+  t.x = t.state("x", int_type, &t.xn);
+  qrx_term yn = nullptr;
+  const qrx_term y = t.state("y", int_type, &yn);
+  const auto times = [&](int c, qrx_term v) { return qrx_make_times(t.env, t.num(c), v); };
+  const qrx_term s = qrx_make_plus(t.env, times(7, t.x), times(11, y));
+  qrx_term init = qrx_make_and(t.env, t.leq(t.num(100), s), t.leq(s, t.num(101)));
+  init = qrx_make_and(
+      t.env, init,
+      t.leq(qrx_make_plus(t.env, times(3, t.x), qrx_make_times(t.env, t.num(-4), y)), t.num(5)));
+  for (qrx_term v : {t.x, y})
+    init = qrx_make_and(t.env, init, qrx_make_and(t.env, t.leq(t.num(0), v), t.leq(v, t.num(40))));
+  qrx_ic3_set_init(t.h, init);
+  qrx_ic3_set_trans(t.h, qrx_make_and(t.env, t.eq(t.xn, t.x), t.eq(yn, y)));
+  qrx_ic3_add_invar_property(t.h, t.eq(t.x, t.num(5)));
+}
+
+} // namespace
+
+// Queries of the engine's own solvers left undecided (the preimage query
+// of the liveness proof and the abstraction refinement's query, with their
+// solver sections switched off; the IC3 solver's integer search at its
+// branch bound): each proof ends unknown (-4) with the query or the reason,
+// told once, and answers with the solvers answering. The IC3 solver's
+// section is set after the others, which reach it too.
+TEST(QrxIc3Api, UndecidedQueriesOfTheEnginesOwnSolversAreUnknown) {
+  const std::vector<UndecidedRow> rows = {
+      {"preimage query of the liveness proof",
+       countdown,
+       0,
+       QRX_IC3_HOLDS,
+       0,
+       {{"live.mode", "1"}},
+       {{"quorix-solver.debug.solver_enabled", "false"},
+        {"quorix-ic3solver.debug.solver_enabled", "true"}},
+       "unknown: the solver left the preimage query undecided"},
+      {"abstraction refinement query",
+       [](Handle& t) { t.counter(); },
+       1,
+       QRX_IC3_VIOLATED,
+       1,
+       {},
+       {{"quorix-itp.debug.solver_enabled", "false"},
+        {"quorix-ic3solver.debug.solver_enabled", "true"}},
+       "the query of the abstraction refinement undecided"},
+      {"integer search of the IC3 solver",
+       slab,
+       0,
+       QRX_IC3_HOLDS,
+       0,
+       {},
+       {{"quorix-ic3solver.theory.la.laz_branch_and_bound_limit", "1"}},
+       "unknown: the solver left a query undecided (integer branch and bound limit reached)"},
+  };
+  for (const UndecidedRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    for (bool undecided : {false, true}) {
+      Handle t;
+      row.build(t);
+      for (const auto& [name, value] : row.options)
+        ASSERT_EQ(qrx_ic3_setopt(t.h, name, value), 0) << t.error();
+      if (undecided)
+        for (const auto& [name, value] : row.undecided)
+          ASSERT_EQ(qrx_ic3_setopt(t.h, name, value), 0) << t.error();
+      ASSERT_EQ(qrx_ic3_init(t.h, row.mode), 0) << t.error();
+      const int r = qrx_ic3_prove(t.h, row.prop);
+      if (!undecided) {
+        EXPECT_EQ(r, row.answer) << t.error();
+        continue;
+      }
+      EXPECT_EQ(r, QRX_IC3_NO_ANSWER) << t.error();
+      EXPECT_NE(t.error().find(row.reason), std::string::npos) << t.error();
     }
   }
 }

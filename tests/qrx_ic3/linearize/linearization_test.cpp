@@ -248,7 +248,7 @@ TEST(LinearizationRefiner, LoopWaysOut) {
     EXPECT_EQ(message_of([&] { r.refiner->check_unsat(0); }), "Linearization refinement failure: ");
   }
   {
-    SCOPED_TRACE("undecided check");
+    SCOPED_TRACE("undecided check: no answer, not a failure");
     WrongProduct r;
     qrx::ic3::LinearizationRefiner& lr = *r.refiner;
     delete lr.env;
@@ -257,7 +257,7 @@ TEST(LinearizationRefiner, LoopWaysOut) {
     off.solver_enabled = false;
     lr.env = new qrx::Environment(&off, &r.tm, true);
     EXPECT_EQ(message_of([&] { lr.check_unsat(0); }),
-              "Linearization refinement failure: undecided refinement check");
+              "unknown: the solver left the query of the linearization refinement undecided");
   }
 }
 

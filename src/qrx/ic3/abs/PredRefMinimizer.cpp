@@ -1,4 +1,5 @@
 #include "qrx/ic3/abs/PredRefMinimizer.h"
+#include "qrx/ic3/prover/Prover.h"
 
 #include "qrx/env/Environment.h"
 
@@ -78,7 +79,8 @@ bool PredRefMinimizer::operator()(const Trace& trace, const Term_* trans, const 
   if (maxiter == 0 || maxfail == 0) return true;
   int iterations = 0, failures = 0;
   while (true) {
-    if (env->check_with_assumptions(labels) != 0) return false;
+    if (decided_sat(env->check_with_assumptions(labels), "the query of the predicate minimisation"))
+      return false;
     const hsh::HashSet<TheoryLit> core = get_unsat_assumptions(env);
     if (core.size() >= candidates.size()) {
       ++failures;

@@ -1,4 +1,5 @@
 #include "qrx/ic3/abs/SmtAbsRLiveInvarChecker.h"
+#include "qrx/ic3/prover/Prover.h"
 
 #include "qrx/env/Environment.h"
 #include "qrx/ic3/core/IC3Log.h"
@@ -90,7 +91,7 @@ const Term_* SmtAbsRLiveInvarChecker::get_shoal() {
   qrx::Environment env(&config, tm, true);
   opts->watch(&env);
   env.assert_formula(shoal);
-  if (env.check() != 1) return shoal;
+  if (!decided_sat(env.check(), "the query of the values of the abstracted shoal")) return shoal;
   std::vector<const Term_*> values;
   for (const Term_* v : kept)
     values.push_back(env.get_model_value(v));

@@ -3,6 +3,8 @@
 #include "qrx/env/Environment.h"
 #include "qrx/ic3/qrxsolver/IC3QrxSolverFactory.h"
 #include "qrx/infrastructure/TerminationTest.h"
+#include "qrx/laz/Solver.h"
+#include "qrx/na/NaSolverInterface.h"
 #include "qrx/terms/TermWalk.h"
 
 #include "qrx/terms/TermOutput.h"
@@ -53,6 +55,13 @@ bool SmtItpAbsRefiner::refine(const Trace& trace) {
     throw;
   } catch (const TerminationTest::terminated&) {
     throw;
+  } catch (const laz::Solver::limit_reached& e) {
+    // A query left undecided at the solver's limit is no failure of the
+    // refinement: the proof has no answer.
+    throw undecided_query(e.what());
+  } catch (const NaSolverInterface::error& e) {
+    if (std::string(e.what()).rfind("unknown", 0) == 0) throw undecided_query(e.what());
+    throw Prover::error("refinement failure: " + e.get_message(), QRX_IC3_REFINEMENT_FAILURE);
   } catch (const Exception& e) {
     throw Prover::error("refinement failure: " + e.get_message(), QRX_IC3_REFINEMENT_FAILURE);
   }
@@ -113,7 +122,9 @@ bool SmtItpAbsRefiner::do_refine(const Trace& trace) {
 
   // The incremental modes stop at the first infeasible prefix or suffix.
   bool unsat = false;
-  auto check = [&] { return (unsat = itp_env->check() == 0); };
+  auto check = [&] {
+    return (unsat = !decided_sat(itp_env->check(), "the query of the abstraction refinement"));
+  };
   const Term_* init0 = unroller->at_time(init, 0);
   if (n == 1) {
     add_trace_elem(trace, 0, b);
@@ -203,7 +214,7 @@ void SmtItpAbsRefiner::build_cex_trace(int n) {
     groups.clear();
     for (const Term_* a : asserted)
       itp_env->assert_formula(a);
-    if (itp_env->check() != 1)
+    if (!decided_sat(itp_env->check(), "the query of the abstraction refinement"))
       throw Prover::error("refinement failure", QRX_IC3_REFINEMENT_FAILURE);
   }
   std::vector<const Term_*> init_ufs, trans_ufs;
@@ -279,10 +290,11 @@ bool SmtItpAbsRefiner::debug_check_abstraction(const Trace& trace) {
   env.push_backtrack_point();
   put(cube2term(trace[0], 0));
   put(tm->make_not(unroller->at_time(init, 0)));
-  if (env.check() == 1) return false; // the first cube leaves the initial states
+  // The first cube leaves the initial states.
+  if (decided_sat(env.check(), "the query of the abstraction check")) return false;
   env.pop_backtrack_point();
   put(cube2term(trace[n - 1], n - 1));
-  const bool last = env.check() == 1;
+  const bool last = decided_sat(env.check(), "the query of the abstraction check");
   if (n == 1 || !last) return last;
   std::vector<TheoryLit> assumptions;
   for (int t = n - 2; t >= 0; --t) {
@@ -297,7 +309,8 @@ bool SmtItpAbsRefiner::debug_check_abstraction(const Trace& trace) {
       env.assert_formula(own->make_or(own->make_not(l), link));
       assumptions.emplace_back(l, false);
     }
-    if (env.check_with_assumptions(assumptions) == 0) {
+    if (!decided_sat(env.check_with_assumptions(assumptions),
+                     "the query of the abstraction check")) {
       for (auto it = env.unsat_assumptions_begin(); it != env.unsat_assumptions_end(); ++it) {
         const TheoryLit a = *it;
         if (a.negated())

@@ -187,6 +187,10 @@ bool LinearizationRefiner::check_unsat(std::size_t k) {
       throw Prover::error("Linearization refinement stopped: the refinement check reached "
                           "linearization.refine_max_iterations rounds",
                           -4);
+    if (o.refine_max_lemmas > 0 && asserted_lemmas.size() > std::size_t(o.refine_max_lemmas))
+      throw Prover::error("Linearization refinement stopped: the refinement check passed "
+                          "linearization.refine_max_lemmas lemmas",
+                          -4);
     QRX_LOG(*logger, "IC3", 4) << "Linearization Refiner: SMT Loop Iterartion " << r << endlog;
     print_stats();
     int res;
@@ -198,9 +202,7 @@ bool LinearizationRefiner::check_unsat(std::size_t k) {
     } else {
       res = env->check();
     }
-    if (res == 0) return true;
-    if (res != 1)
-      throw Prover::error("Linearization refinement failure: undecided refinement check", -1);
+    if (!decided_sat(res, "the query of the linearization refinement")) return true;
     take_model(env, model_store);
     collect_bool_assignment();
     const std::size_t asserted_before = asserted_lemmas.size();

@@ -55,7 +55,7 @@ void AxiomsReducer::operator()(const Term_* formula, int k,
   }
   for (const Entry& e : entries)
     labels.push_back(e.label);
-  if (env->check_with_assumptions(labels) != 0)
+  if (decided_sat(env->check_with_assumptions(labels), "the query of the lemma reduction"))
     throw Prover::error("Linearization refinement failure: Axiom Reducer failed ", -1);
   const hsh::HashSet<TheoryLit> core = get_unsat_assumptions(env);
   for (const Entry& e : entries)
@@ -88,7 +88,7 @@ void AssignmentReducer::operator()(const Term_* formula,
     labels.emplace_back(l, false);
     env->assert_formula(m->make_or(m->make_not(l), m->copy_term(tm, assignment[i])));
   }
-  if (env->check_with_assumptions(labels) != 0)
+  if (decided_sat(env->check_with_assumptions(labels), "the query of the assignment reduction"))
     throw Prover::error("Linearization refinement: Assignment Reducer failed ", -1);
   const hsh::HashSet<TheoryLit> core = get_unsat_assumptions(env);
   for (std::size_t i = 0; i < assignment.size(); ++i)

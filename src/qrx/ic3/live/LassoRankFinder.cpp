@@ -1,4 +1,5 @@
 #include "qrx/ic3/live/LassoRankFinder.h"
+#include "qrx/ic3/prover/Prover.h"
 
 #include "qrx/infrastructure/Configuration.h"
 #include "qrx/terms/TermOutput.h"
@@ -204,7 +205,8 @@ RankRel LassoRankFinder::operator()(const Term_* stem, const Term_* loop) {
     env.assert_formula(tm->make_iff(lbl_s0, tm->make_equal(s0, zero)));
     env.add_preferred_for_branching(lbl_r0, l_True);
     env.add_preferred_for_branching(lbl_s0, l_True);
-    if (env.check() != 1) return {};
+    if (!decided_sat(env.check(), "the ranking function query of the liveness refinement"))
+      return {};
     const auto value = [&](const Term_* c) {
       const Term_* v = env.get_model_value(c);
       return v != nullptr ? v : zero;
@@ -237,7 +239,7 @@ RankRel LassoRankFinder::operator()(const Term_* stem, const Term_* loop) {
   env.assert_formula(
       tm->substitute(tm->make_and(inv, tm->make_not(tm->make_leq(zero, g))), vars, next_vars));
   // An interpolant exists only when the loop refutes the rank below 0.
-  if (env.check() != 0) return {};
+  if (decided_sat(env.check(), "the bound query of the liveness ranking function")) return {};
   const Term_* j = tm->substitute(env.get_interpolant({group}), next_vars, vars);
   if (!is_leq(*tm, j)) return {};
   return {tm->make_plus(j->get_child(1), tm->make_times(minus_one, j->get_child(0))), zero};

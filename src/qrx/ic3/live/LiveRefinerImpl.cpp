@@ -140,7 +140,8 @@ std::uint8_t LiveRefinerImpl::refine_prefix(const Trace& trace, const TermSet& a
     for (std::size_t j = loop_index; j < n; ++j) {
       open_group();
       env.assert_formula(state_at(trace[j], t));
-      if (j == loop_index && env.check() == 0) {
+      if (j == loop_index &&
+          !decided_sat(env.check(), "the lasso query of the liveness refinement")) {
         refuted = true;
         break;
       }
@@ -149,7 +150,7 @@ std::uint8_t LiveRefinerImpl::refine_prefix(const Trace& trace, const TermSet& a
     }
   if (!refuted) {
     env.assert_formula(state_at(trace[loop_index], t));
-    if (env.check() != 0) return 2;
+    if (decided_sat(env.check(), "the lasso query of the liveness refinement")) return 2;
   }
   for (std::size_t i = 1; i < groups.size(); ++i) {
     const std::vector<int> a(groups.begin(), groups.begin() + std::ptrdiff_t(i));
@@ -241,7 +242,7 @@ RankRel LiveRefinerImpl::refine_ranking_templates(Environment& env, const Trace&
     env.assert_formula(
         tm->make_not(decreasing ? tm->make_leq(at(w), at(n)) : tm->make_leq(at(n), at(w))));
     RankRel r;
-    if (env.check() == 1) {
+    if (decided_sat(env.check(), "the ranking template query of the liveness refinement")) {
       const Term_* v = env.get_model_value(at(n));
       if (v != nullptr)
         r = decreasing ? RankRel{tau, v}
@@ -265,7 +266,8 @@ RankRel LiveRefinerImpl::refine_ranking_templates(Environment& env, const Trace&
     found = cand;
     break;
   }
-  env.check();
+  // The path's own model again, which the caller reads.
+  decided_sat(env.check(), "the path query of the liveness refinement");
   return found;
 }
 
@@ -307,7 +309,7 @@ RankRel LiveRefinerImpl::refine_ranking(const Trace& trace, const TermSet& atoms
   }
   path.assert_formula(stem);
   path.assert_formula(loop);
-  if (path.check() != 1) return {};
+  if (!decided_sat(path.check(), "the path query of the liveness refinement")) return {};
   const RankRel from_templates = refine_ranking_templates(path, trace, live_loop, atoms, rankrels);
   Configuration core_config;
   config.copy_to(&core_config);
@@ -337,7 +339,9 @@ RankRel LiveRefinerImpl::refine_ranking(const Trace& trace, const TermSet& atoms
     literals(loop_atoms, loop_lits, "loop_atom: ");
     std::vector<TheoryLit> assumptions = stem_lits;
     assumptions.insert(assumptions.end(), loop_lits.begin(), loop_lits.end());
-    if (core_env.check_with_assumptions(assumptions) != 0) break;
+    if (decided_sat(core_env.check_with_assumptions(assumptions),
+                    "the core query of the liveness refinement"))
+      break;
     hsh::HashSet<TheoryLit> in_core;
     for (auto it = core_env.unsat_assumptions_begin(); it != core_env.unsat_assumptions_end(); ++it)
       in_core.insert(*it);
@@ -371,7 +375,9 @@ RankRel LiveRefinerImpl::refine_ranking(const Trace& trace, const TermSet& atoms
                                  << endlog;
     }
     path.assert_formula(tm->make_not(c));
-    if (path.check() != 1 || (max_lassos > 0 && k + 1 >= max_lassos)) break;
+    if (!decided_sat(path.check(), "the path query of the liveness refinement") ||
+        (max_lassos > 0 && k + 1 >= max_lassos))
+      break;
   }
   return from_templates;
 }

@@ -202,6 +202,12 @@ struct LinearizationOptions {
   // from frame to frame, and every check after 1024 bits costs seconds more
   // than the last.
   int refine_max_number_bits = 1024;
+  // Lemmas one refinement check may hold (0: no bound); past it the proof
+  // ends without an answer. The check of a counterexample of length k
+  // holds the lemmas learnt so far at each of its k steps: on a model whose
+  // abstract counterexamples keep growing, each check takes about twice as
+  // long as the one before once it holds some fifteen hundred.
+  int refine_max_lemmas = 1500;
 };
 
 } // namespace qrx::ic3

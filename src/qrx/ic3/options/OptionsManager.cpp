@@ -310,6 +310,10 @@ void OptionsManager::build_sections() {
             "Maximal size in bits of a model value read by the refinement (numerator and "
             "denominator; 0: no bound); when it is passed the proof ends without an answer.",
             &lin.refine_max_number_bits},
+           {"refine_max_lemmas", OPT_UINT,
+            "Maximal number of lemmas of one refinement check (0: no bound); when it is passed "
+            "the proof ends without an answer.",
+            &lin.refine_max_lemmas},
        }},
   };
 }

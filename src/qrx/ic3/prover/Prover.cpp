@@ -37,4 +37,20 @@ void add_stat(Prover::Stats& stats, const std::string& name, double value) {
   append_stat(stats, name, value);
 }
 
+bool decided_sat(int answer, const char* query) {
+  if (answer == 1 || answer == 0) return answer == 1;
+  throw Prover::error(std::string("unknown: the solver left ") + query + " undecided",
+                      QRX_IC3_NO_ANSWER);
+}
+
+Prover::error undecided_query(const std::string& reason) {
+  // "unknown (R)" is the solver's form: its "unknown" is the proof's too.
+  const std::string prefix = "unknown ";
+  const std::string why = reason.rfind(prefix, 0) == 0 ? reason.substr(prefix.size()) : reason;
+  const bool bracketed = !why.empty() && why.front() == '(';
+  return Prover::error("unknown: the solver left a query undecided " +
+                           (bracketed ? why : "(" + why + ")"),
+                       QRX_IC3_NO_ANSWER);
+}
+
 } // namespace qrx::ic3

@@ -115,6 +115,15 @@ void add_stat(qrx::ic3::Prover::Stats& stats, const std::string& name, int value
 void add_stat(qrx::ic3::Prover::Stats& stats, const std::string& name, unsigned long value);
 void add_stat(qrx::ic3::Prover::Stats& stats, const std::string& name, double value);
 
+// The answer of a solver query the search goes on from: true when
+// satisfiable, false when unsatisfiable. Any other answer is none: the
+// proof ends with an unknown (QRX_IC3_NO_ANSWER) that names the query
+// ("a query", "the ranking query of the liveness refinement").
+bool decided_sat(int answer, const char* query);
+// The unknown a proof ends with when the solver left a query undecided at
+// one of its limits; the solver's reason ("unknown (R)") is told once.
+Prover::error undecided_query(const std::string& reason);
+
 // The literal of a formula: its leading negations stripped into the sign.
 TheoryLit literal_of(const TermManager& tm, const Term_* t);
 

@@ -23,13 +23,6 @@ bool is_propositional(const ModelManager& model) {
   return model.is_boolean_only() && (model.get_features() & theories) == 0;
 }
 
-// The environment's answer to a query as a truth value; an undecided query
-// ends the proof with an unknown.
-bool decided(int answer) {
-  if (answer == 1 || answer == 0) return answer == 1;
-  throw Prover::error("unknown: the solver left a query undecided", -4);
-}
-
 } // namespace
 
 IC3QrxSolver::IC3QrxSolver(ModelManager* model, const Configuration* config,
@@ -124,7 +117,7 @@ bool IC3QrxSolver::solve(const std::vector<TheoryLit>& assumptions) {
   try {
     return solve_query(assumptions);
   } catch (const laz::Solver::limit_reached& e) {
-    throw Prover::error(std::string("unknown: the solver left a query undecided, ") + e.what(), -4);
+    throw undecided_query(e.what());
   }
 }
 
@@ -137,11 +130,11 @@ bool IC3QrxSolver::solve_query(const std::vector<TheoryLit>& assumptions) {
       plain = false;
       break;
     }
-  if (plain) return decided(env->check_with_assumptions(assumptions));
+  if (plain) return decided_sat(env->check_with_assumptions(assumptions), "a query");
   assumption_buf.clear();
   for (TheoryLit l : assumptions)
     assumption_buf.push_back(as_literal(l));
-  return decided(env->check_with_assumptions(assumption_buf));
+  return decided_sat(env->check_with_assumptions(assumption_buf), "a query");
 }
 
 lbool IC3QrxSolver::get_model_value(TheoryLit lit) {

@@ -5,6 +5,7 @@
 #include "qrx/env/Environment.h"
 #include "qrx/existelim/ExistElim.h"
 #include "qrx/existelim/FMElim.h"
+#include "qrx/ic3/prover/Prover.h"
 #include "qrx/ic3/smt/SmtCube.h"
 #include "qrx/infrastructure/TerminationTest.h"
 
@@ -180,7 +181,7 @@ void SmtPreimage::compute_fm(const Cube& s, const Cube& t, const Cube& u, Cube& 
   if (o.preimage_diseq_mode == 1) {
     // Inputs and next-state values that share a disequality with a state
     // variable are fixed, so that the disequality speaks of states only.
-    env->check();
+    decided_sat(env->check(), "the preimage query");
     TermMap values;
     get_model_map(values, false);
     std::vector<const Term_*> vars;
@@ -207,7 +208,7 @@ void SmtPreimage::compute_fm(const Cube& s, const Cube& t, const Cube& u, Cube& 
       return;
     }
   }
-  env->check();
+  decided_sat(env->check(), "the preimage query");
   model_state(out);
 }
 
@@ -216,7 +217,7 @@ void SmtPreimage::compute_vts(const Cube& s, const Cube& t, const Cube& u, Cube&
   const Term_* f =
       tm.make_and(cube2term(s, false), tm.make_and(cube2term(u, false), cube2term(t, false)));
   env->assert_formula(f);
-  env->check();
+  decided_sat(env->check(), "the preimage query");
   TermMap values;
   get_model_map(values, true);
   const Term_* r = existelim::exist_elim_model(tm, env->get_logger(), f, vars_to_elim, values);

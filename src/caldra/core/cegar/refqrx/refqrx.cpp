@@ -498,9 +498,10 @@ bool fair_loop(Refqrx_ptr self) {
     QrxEnc_assert_expr(self->enc, ExprMgr_implies(em, s, implications[i]));
     assumptions.push_back(QrxEnc_expr_to_term(self->enc, s));
   }
-  const qrx_result answer =
-      qrx_solve_with_assumptions(solver(self), assumptions.data(), assumptions.size());
-  self->fair_result = answer == QRX_SAT ? 1 : answer == QRX_UNSAT ? 0 : -1;
+  // An undecided answer ends the command: it is no proof that no fair run
+  // follows the lasso.
+  self->fair_result =
+      QrxEnc_solve_with_assumptions(self->enc, assumptions.data(), assumptions.size());
   return self->fair_result == 1;
 }
 

@@ -714,8 +714,11 @@ int QrxEnc_assert_expr(QrxEnc_ptr self, node_ptr e) {
   return qrx_assert_formula(self->env, t);
 }
 
-int QrxEnc_solve(QrxEnc_ptr self) {
-  const qrx_result r = qrx_solve(self->env);
+namespace {
+
+// An answer of the encoder's solver: satisfiable or unsatisfiable, or the
+// end of the command with the solver's message.
+int decided(QrxEnc_ptr self, qrx_result r) {
   if (r == QRX_SAT || r == QRX_UNSAT) return r;
   ErrorMgr_ptr em = TesselEnv_errors(self->environment);
   // A search stopped by an interrupt ends the command, not with an answer.
@@ -723,6 +726,16 @@ int QrxEnc_solve(QrxEnc_ptr self) {
   ErrorMgr_error_msg(em, "The SMT Solver replied UNKNOWN\nThe SMT solver message is: \"%s\"\n",
                      qrx_last_error_message(self->env));
   ErrorMgr_tessel_exit(em, 1);
+}
+
+} // namespace
+
+int QrxEnc_solve(QrxEnc_ptr self) {
+  return decided(self, qrx_solve(self->env));
+}
+
+int QrxEnc_solve_with_assumptions(QrxEnc_ptr self, qrx_term* assumptions, size_t count) {
+  return decided(self, qrx_solve_with_assumptions(self->env, assumptions, count));
 }
 
 void QrxEnc_reset_assertions(QrxEnc_ptr self) {

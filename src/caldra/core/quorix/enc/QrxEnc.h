@@ -190,6 +190,8 @@ int QrxEnc_assert_expr(QrxEnc_ptr self, node_ptr e);
 // 1 satisfiable or 0 unsatisfiable; an undecided answer leaves through the
 // error manager (status 1) after printing the solver's message.
 int QrxEnc_solve(QrxEnc_ptr self);
+// The same under the assumptions (count terms of this encoder's solver).
+int QrxEnc_solve_with_assumptions(QrxEnc_ptr self, qrx_term* assumptions, size_t count);
 void QrxEnc_reset_assertions(QrxEnc_ptr self);
 
 // ---- expressions to terms -----------------------------------------------
