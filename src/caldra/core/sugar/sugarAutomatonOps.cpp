@@ -188,8 +188,11 @@ SugarAutomaton_ptr sugar_int::optionals(std::vector<SugarAutomaton_ptr>& as, siz
     outermost = SugarAutomatonNewNode(a);
     accepting.push_back(outermost);
   }
-  for (size_t i = count; i-- > 0;)
+  for (size_t i = count; i-- > 0;) {
+    freeConjunctions(joins[i]->initial);
+    array_free(joins[i]->accepting);
     moveInto(a, joins[i], dropped);
+  }
   for (char* t : dropped)
     std::free(t);
   setArray(a->accepting, accepting);
