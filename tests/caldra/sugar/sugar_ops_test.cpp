@@ -4,6 +4,7 @@
 // concatenation and fusion accept on every word up to a length, against the
 // operators' meaning.
 #include "caldra/core/sugar/sugarAutomaton.h"
+#include "caldra/core/sugar/sugarAutomatonInt.h"
 #include "caldra/core/sugar/sugarUtils.h"
 #include "sugar_fixture.h"
 
@@ -120,6 +121,76 @@ TEST(SugarOps, Shapes) {
 
 // The constructions accept what the operators mean, on every word of up to
 // four letters over a and b.
+// The optional copies of a bounded repetition, x (ε | x (ε | ...)) joined
+// in one go, are the automaton that the nested constructions build: the
+// same nodes, ids, edges, initial condition and accepting nodes, for
+// operands whose initial nodes accept and loop, that are pruned (ids with
+// gaps), that read several letters or none.
+TEST(SugarOps, OptionalCopiesAreTheNestedConstruction) {
+  struct Case {
+    const char* what;
+    std::function<SugarAutomaton_ptr()> make;
+  };
+  const Case cases[] = {
+      {"a letter", [] { return SugarAutomatonIdentifier("a", 0, 0); }},
+      {"a looping letter", [] { return SugarAutomatonIdentifier("a", 0, 1); }},
+      {"a star (accepting initial node)",
+       [] { return SugarAutomatonStar(SugarAutomatonIdentifier("b", 0, 0)); }},
+      {"two letters with a gap in the ids",
+       [] {
+         SugarAutomaton_ptr a = SugarAutomatonConcat(SugarAutomatonIdentifier("a", 0, 0),
+                                                     SugarAutomatonIdentifier("b", 1, 0), 0);
+         SugarAutomatonPruneLocs(a);
+         return a;
+       }},
+      {"a universal branch",
+       [] {
+         return build(3, {{0, {1, 2}, {"a", "b"}}, {1, {1}, {"c"}}}, {{0}}, {1, 2});
+       }},
+      {"the empty word", [] { return SugarAutomatonEpsilon(nullptr, 0, 0); }},
+  };
+  // The printout with each node's outgoing and incoming edges in order.
+  auto text = [](SugarAutomaton_ptr a) {
+    std::string out = Sugar_AutomatonToText(a, 3);
+    auto index = [a](SugarAutomatonEdge_ptr e) {
+      int i = 0;
+      for (lsElem* it = a->edges->top; it != nullptr && it->userData != e; it = it->nextPtr)
+        ++i;
+      return std::to_string(i);
+    };
+    for (lsElem* it = a->nodes->top; it != nullptr; it = it->nextPtr) {
+      auto* n = static_cast<SugarAutomatonNode_ptr>(it->userData);
+      out += "q" + std::to_string(n->id) + " out";
+      for (lsElem* e = n->out_edges->top; e != nullptr; e = e->nextPtr)
+        out += " " + index(static_cast<SugarAutomatonEdge_ptr>(e->userData));
+      out += " in";
+      for (lsElem* e = n->in_edges->top; e != nullptr; e = e->nextPtr)
+        out += " " + index(static_cast<SugarAutomatonEdge_ptr>(e->userData));
+      out += "\n";
+    }
+    return out + "next " + std::to_string(a->next_id);
+  };
+  for (const Case& c : cases) {
+    for (size_t count : {size_t{1}, size_t{2}, size_t{5}}) {
+      SCOPED_TRACE(std::string(c.what) + " x" + std::to_string(count));
+      std::vector<SugarAutomaton_ptr> copies;
+      for (size_t i = 0; i < count; ++i)
+        copies.push_back(c.make());
+      SugarAutomaton_ptr nested = SugarAutomatonEpsilon(nullptr, 0, 0);
+      for (size_t i = count; i-- > 0;)
+        nested = SugarAutomatonOr(SugarAutomatonConcat(copies[i], nested, 0),
+                                  SugarAutomatonEpsilon(nullptr, 0, 0));
+      copies.clear();
+      for (size_t i = 0; i < count; ++i)
+        copies.push_back(c.make());
+      SugarAutomaton_ptr joined = sugar_int::optionals(copies, 0, count);
+      EXPECT_EQ(text(nested), text(joined));
+      Sugar_AutomatonFree(nested);
+      Sugar_AutomatonFree(joined);
+    }
+  }
+}
+
 TEST(SugarOps, LanguagesOfTheOperators) {
   auto holdsUntil = [](const Word& w, bool strong) {
     for (size_t k = 0; k < w.size(); ++k) {

@@ -410,8 +410,8 @@ TEST_F(FlattenerTest, ArrayVariablesAndArrayDefines) {
 
 TEST_F(FlattenerTest, AnErrorInADefineLeavesTheNextReadItsOwnLine) {
   // The define bodies stand on line 5, the expressions using them on line 4;
-  // after an error in a body has unwound, an expression read names its own
-  // first line, not a line of the model.
+  // after an error in a body has unwound, an expression read from a string
+  // names no line (it has none of its own), not a line of the model.
   Parser_Init(env);
   word_var("w2", 2);
   bool_var("x");
@@ -437,7 +437,8 @@ TEST_F(FlattenerTest, AnErrorInADefineLeavesTheNextReadItsOwnLine) {
     EXPECT_TRUE(has(err, k.located)) << k.what << ": " << err;
     node_ptr r = Nil;
     EXPECT_EQ(guarded(err, [&] { Parser_ReadSimpExprFromString(env, "x = 2147483648", &r); }), 2);
-    EXPECT_TRUE(has(err, "line 1: illegal integer")) << k.what << ": " << err;
+    EXPECT_TRUE(has(err, "file <command-line>: illegal integer")) << k.what << ": " << err;
+    EXPECT_FALSE(has(err, "line ")) << k.what << ": " << err;
   }
   Parser_Quit(env);
 }

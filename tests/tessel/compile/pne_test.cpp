@@ -193,6 +193,52 @@ TEST_F(PneTest, DeepNestingDoesNotExhaustTheStack) {
   EXPECT_EQ(normalise(Eq(sum, num(0))), Eq(sum, num(0)));
 }
 
+TEST_F(PneTest, ExtractorTakesConnectivesNestedOnEitherSide) {
+  // Far deeper than the call stack holds frames of a recursive walk, nested
+  // in the right operand, in the left one, and alternating.
+  const int depth = 200000;
+  const struct {
+    const char* what;
+    std::function<node_ptr(node_ptr, node_ptr)> join; // (rest, leaf)
+  } cases[] = {
+      {"right-nested xor", [&](node_ptr r, node_ptr l) { return n(XOR, l, r); }},
+      {"left-nested xor", [&](node_ptr r, node_ptr l) { return n(XOR, r, l); }},
+      {"right-nested and", [&](node_ptr r, node_ptr l) { return And(l, r); }},
+      {"alternating iff", [&](node_ptr r, node_ptr l) { return n(IFF, l, n(IFF, r, l)); }},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.what);
+    MasterCompilePredicateExtractor_destroy(extractor());
+    pe = nullptr;
+    // Every relation a predicate of its own: ARBITRARY, all recorded.
+    node_ptr e = Eq(x, num(0));
+    for (int i = 1; i < depth; ++i)
+      e = row.join(e, Eq(x, num(i % 1000)));
+    EXPECT_EQ(MasterCompilePredicateExtractor_compute_preds(extractor(), e), PREDICATES_ARBITRARY);
+    EXPECT_EQ(Set_GiveCardinality(MasterCompilePredicateExtractor_get_all_preds(extractor())),
+              1000);
+  }
+  // Constants fold through the whole depth: TRUE xor'ed an even number of
+  // times onto FALSE, and a FALSE deep on the right of a conjunction.
+  node_ptr parity = F;
+  for (int i = 0; i < depth; ++i)
+    parity = n(XOR, T, parity);
+  EXPECT_EQ(MasterCompilePredicateExtractor_compute_preds(extractor(), parity), PREDICATES_FALSE);
+  node_ptr conj = F;
+  for (int i = 0; i < depth; ++i)
+    conj = And(T, conj);
+  EXPECT_EQ(MasterCompilePredicateExtractor_compute_preds(extractor(), conj), PREDICATES_FALSE);
+  // A left operand that decides leaves the right one out: nothing recorded.
+  MasterCompilePredicateExtractor_destroy(extractor());
+  pe = nullptr;
+  node_ptr deep = Eq(y, num(0));
+  for (int i = 1; i < depth; ++i)
+    deep = n(XOR, Eq(y, num(i)), deep);
+  EXPECT_EQ(MasterCompilePredicateExtractor_compute_preds(extractor(), n(OR, T, deep)),
+            PREDICATES_TRUE);
+  EXPECT_EQ(Set_GiveCardinality(MasterCompilePredicateExtractor_get_all_preds(extractor())), 0);
+}
+
 TEST_F(PneTest, WalkerRegistry) {
   auto* list = static_cast<Slist_ptr>(TesselEnv_get_value(env, ENV_PREDICATE_NORMALISER_WALKERS));
   ASSERT_EQ(Slist_get_size(list), 1);

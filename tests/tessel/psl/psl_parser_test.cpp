@@ -224,7 +224,8 @@ TEST_F(PslParserTest, SyntaxErrors) {
     const Parse r = parse(t);
     EXPECT_EQ(r.status, 0) << t;
     EXPECT_EQ(r.result, 1) << t;
-    EXPECT_NE(err.find("PSL parse error line"), std::string::npos) << t;
+    // read from a string: the report names no line
+    EXPECT_NE(err.find("PSL parse error: "), std::string::npos) << t;
     EXPECT_NE(err.find("syntax error"), std::string::npos) << t << "\n" << err;
   }
   // an index range left open runs into the end of the input: one report, no
@@ -243,8 +244,7 @@ TEST_F(PslParserTest, SyntaxErrors) {
 TEST_F(PslParserTest, ScannerReports) {
   // an unknown character is reported and skipped
   EXPECT_EQ(ok("@always a"), n(PSL_ALWAYS, a));
-  EXPECT_NE(err.find("PSL parse error line"), std::string::npos);
-  EXPECT_NE(err.find(": Invalid character: @\n"), std::string::npos) << err;
+  EXPECT_NE(err.find("PSL parse error: Invalid character: @\n"), std::string::npos) << err;
 
   // word constants: signed when the second character is "s"; the word-number
   // manager validates the digits

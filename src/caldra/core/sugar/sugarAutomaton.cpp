@@ -166,17 +166,16 @@ void sugar_int::forwardPrune(SugarAutomaton_ptr automaton) {
       }
     }
   }
-  for (auto* n : nodes) {
-    if (n->mark == nullptr) continue;
-    array_t* acc = automaton->accepting;
-    int kept = 0;
-    for (int i = 0; i < array_n(acc); ++i) {
-      auto* a = array_fetch(SugarAutomatonNode_ptr, acc, i);
-      if (a != n) array_fetch(SugarAutomatonNode_ptr, acc, kept++) = a;
-    }
-    acc->num = kept;
-    freeNodeWithEdges(n);
+  // The unreached nodes (still marked) leave the accepting set in one pass.
+  array_t* acc = automaton->accepting;
+  int kept = 0;
+  for (int i = 0; i < array_n(acc); ++i) {
+    auto* a = array_fetch(SugarAutomatonNode_ptr, acc, i);
+    if (a->mark == nullptr) array_fetch(SugarAutomatonNode_ptr, acc, kept++) = a;
   }
+  acc->num = kept;
+  for (auto* n : nodes)
+    if (n->mark != nullptr) freeNodeWithEdges(n);
 }
 
 void sugar_int::adoptSymbols(SugarAutomaton_ptr automaton, lsList symbols) {
@@ -467,11 +466,18 @@ void SugarAutomatonFlush(SugarAutomaton_ptr automaton) {
 }
 
 void SugarAutomatonMoveRightToLeft(SugarAutomaton_ptr left, SugarAutomaton_ptr right) {
+  std::vector<char*> dropped;
+  sugar_int::moveInto(left, right, dropped);
+  for (char* t : dropped)
+    std::free(t);
+}
+
+void sugar_int::moveInto(SugarAutomaton_ptr left, SugarAutomaton_ptr right,
+                         std::vector<char*>& dropped) {
   for (auto* n : listItems<SugarAutomatonNode_ptr>(right->nodes))
     nodeAtEnd(left, n);
-  // Texts already present are dropped once the labels no longer point to
-  // them.
-  std::vector<char*> dropped;
+  // Texts already present are dropped: the caller frees them once no label
+  // points to them.
   for (auto* t : listItems<char*>(right->symbols)) {
     bool present = false;
     for (lsElem* s = left->symbols->top; s != nullptr && !present; s = s->nextPtr)
@@ -493,8 +499,6 @@ void SugarAutomatonMoveRightToLeft(SugarAutomaton_ptr left, SugarAutomaton_ptr r
     }
     lsNewEnd(left->edges, e, &e->handle);
   }
-  for (char* t : dropped)
-    std::free(t);
   lsDestroy(right->nodes, nullptr);
   lsDestroy(right->symbols, nullptr);
   lsDestroy(right->edges, nullptr);

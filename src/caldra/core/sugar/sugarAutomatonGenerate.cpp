@@ -96,17 +96,6 @@ static SugarAutomaton_ptr chain(std::vector<SugarAutomaton_ptr>& as, size_t from
   return a;
 }
 
-// Up to count more occurrences, each optional: ε | x (ε | x (...)).
-static SugarAutomaton_ptr optionalChain(std::vector<SugarAutomaton_ptr>& as, size_t from,
-                                        size_t count) {
-  SugarAutomaton_ptr t = SugarAutomatonEpsilon(nullptr, 0, 0);
-  for (size_t i = count; i-- > 0;) {
-    SugarAutomaton_ptr x = SugarAutomatonConcat(as[from + i], t, 0);
-    t = SugarAutomatonOr(x, SugarAutomatonEpsilon(nullptr, 0, 0));
-  }
-  return t;
-}
-
 Counts counts(int low, int high) {
   if (low < 0 && high < 0) return {1, 0, false, false}; // one occurrence
   const size_t lo = low < 0 ? 0 : static_cast<size_t>(low);
@@ -121,7 +110,7 @@ SugarAutomaton_ptr repeat(std::vector<SugarAutomaton_ptr>& as, const Counts& c) 
   if (c.empty) return SugarAutomatonIdentifier(nullptr, 1, 0);
   SugarAutomaton_ptr a = chain(as, 0, c.fixed);
   if (c.star) return SugarAutomatonConcat(a, SugarAutomatonStar(as[c.fixed]), 0);
-  if (c.optional > 0) return SugarAutomatonConcat(a, optionalChain(as, c.fixed, c.optional), 0);
+  if (c.optional > 0) return SugarAutomatonConcat(a, optionals(as, c.fixed, c.optional), 0);
   return a;
 }
 

@@ -6,6 +6,7 @@
 #include "caldra/core/sugar/sugarUtils.h"
 
 #include <cstring>
+#include <unordered_set>
 #include <vector>
 
 namespace sugar_int {
@@ -42,6 +43,20 @@ inline void removeFirst(lsList list, void* data) {
   }
   lsFinish(gen);
 }
+
+// The accepting nodes of an automaton as a set, for membership tests in
+// constant time (the automaton's accepting array is scanned once).
+class AcceptingNodes {
+public:
+  explicit AcceptingNodes(const SugarAutomaton* a) {
+    for (int i = 0; i < array_n(a->accepting); ++i)
+      set_.insert(array_fetch(SugarAutomatonNode_ptr, a->accepting, i));
+  }
+  bool operator()(const SugarAutomatonNode* n) const { return set_.count(n) != 0; }
+
+private:
+  std::unordered_set<const SugarAutomatonNode*> set_;
+};
 
 template <class T> std::vector<T> listItems(lsList list) {
   std::vector<T> out;
@@ -120,6 +135,11 @@ void adoptSymbols(SugarAutomaton_ptr automaton, lsList symbols);
 // repeated destinations (with the extra entries in the incoming lists).
 void sortDestinations(SugarAutomaton_ptr automaton);
 
+// SugarAutomatonMoveRightToLeft, with the texts of right already present in
+// left handed to the caller (appended to dropped) instead of freed, so that
+// labels still to be moved may point to them.
+void moveInto(SugarAutomaton_ptr left, SugarAutomaton_ptr right, std::vector<char*>& dropped);
+
 // Removes every node that the initial condition cannot reach (from the
 // accepting nodes too), with its edges; uses and clears the marks.
 void forwardPrune(SugarAutomaton_ptr automaton);
@@ -161,6 +181,10 @@ Counts counts(int low, int high);
 size_t copies(const Counts& c);
 // The repetition of the copies (consumed), copies(c) of them.
 SugarAutomaton_ptr repeat(std::vector<SugarAutomaton_ptr>& as, const Counts& c);
+// Up to count occurrences of the copies as[from], as[from + 1], ..., each
+// optional: the automaton of ε | x (ε | x (...)) (the copies consumed), node
+// for node and edge for edge, built in time linear in the copies.
+SugarAutomaton_ptr optionals(std::vector<SugarAutomaton_ptr>& as, size_t from, size_t count);
 // b[->low:high] (eq: b[=low:high]) of the proposition text b.
 SugarAutomaton_ptr occurrences(const char* b, bool eq, int low, int high);
 

@@ -138,6 +138,70 @@ void setLiteral(SugarLabel_ptr l, const char* name, int negated) {
 
 } // namespace
 
+// Built from the inside out, ε | x (ε | x (...)) would move the growing rest
+// into every new copy, in time quadratic in the copies. The same automaton
+// comes from joining the copies once, in the order the nested moves leave
+// them in: the nodes of the copies in order, then the node of the innermost
+// empty word and those of the alternatives' empty words, the outermost
+// last; the edges of the copies in order, then those joining each copy's
+// accepting nodes to the next copy's first step, the innermost first; the
+// accepting nodes of the copies in order, then the empty words'; the
+// initial conjunctions of the first copy, then the outermost empty word.
+SugarAutomaton_ptr sugar_int::optionals(std::vector<SugarAutomaton_ptr>& as, size_t from,
+                                        size_t count) {
+  if (count == 0) return SugarAutomatonEpsilon(nullptr, 0, 0);
+  // joins[i]: the edges from the accepting nodes of copy i to the first
+  // step of copy i + 1 (the last copy is followed by the empty word alone),
+  // in a record of their own; the first step of a copy includes the joining
+  // edges that leave its initial nodes.
+  std::vector<SugarAutomaton_ptr> joins(count);
+  for (size_t i = count; i-- > 0;) {
+    joins[i] = Sugar_AutomatonCreate();
+    if (i + 1 == count) continue;
+    const std::vector<Node> accepting = arrayNodes(as[from + i]->accepting);
+    array_t* t = trueLabel();
+    for (const auto& combo : firstStep(as[from + i + 1])) {
+      array_t* label = mergeCombination(t, combo);
+      const std::vector<Node> dests = comboDests(combo);
+      for (Node u : accepting)
+        newEdge(joins[i], u, dests, label, 2);
+      freeLabel(label);
+    }
+    freeLabel(t);
+  }
+  SugarAutomaton_ptr a = as[from];
+  std::vector<Node> accepting = arrayNodes(a->accepting);
+  // The joining labels may point to texts of the copies that the moves
+  // drop: they are freed once every edge has moved.
+  std::vector<char*> dropped;
+  for (size_t i = 1; i < count; ++i) {
+    SugarAutomaton_ptr x = as[from + i];
+    const std::vector<Node> more = arrayNodes(x->accepting);
+    accepting.insert(accepting.end(), more.begin(), more.end());
+    freeConjunctions(x->initial);
+    array_free(x->accepting);
+    std::free(x->name);
+    moveInto(a, x, dropped);
+  }
+  Node outermost = nullptr;
+  for (size_t i = 0; i <= count; ++i) {
+    outermost = SugarAutomatonNewNode(a);
+    accepting.push_back(outermost);
+  }
+  for (size_t i = count; i-- > 0;) {
+    freeConjunctions(joins[i]->initial);
+    array_free(joins[i]->accepting);
+    moveInto(a, joins[i], dropped);
+  }
+  for (char* t : dropped)
+    std::free(t);
+  setArray(a->accepting, accepting);
+  array_t* conj = array_alloc(Node, 1);
+  array_insert_last(Node, conj, outermost);
+  array_insert_last(array_t*, a->initial, conj);
+  return a;
+}
+
 SugarAutomaton_ptr SugarAutomatonAlways(SugarAutomaton_ptr a) {
   Node n = SugarAutomatonNewNode(a);
   array_t* t = trueLabel();

@@ -8,6 +8,8 @@
 #include "caldra/core/sugar/sugarAutomatonInt.h"
 
 #include <algorithm>
+#include <functional>
+#include <queue>
 #include <set>
 #include <utility>
 #include <vector>
@@ -18,10 +20,6 @@ namespace {
 
 using Node = SugarAutomatonNode_ptr;
 using Edge = SugarAutomatonEdge_ptr;
-
-bool isAccepting(SugarAutomaton_ptr a, Node n) {
-  return SugarAutomatonLocIsAccepting(a, n) != 0;
-}
 
 std::vector<Node> dests(Edge e) {
   return listItems<Node>(e->dests);
@@ -54,12 +52,14 @@ public:
   }
   // The pairs in the order they were added.
   const std::vector<std::pair<Node, Node>>& pairs() const { return pairs_; }
-
-private:
+  // The node's index in the automaton's nodes when the relation was made,
+  // or -1.
   int position(Node n) const {
     return n->id >= 0 && n->id < static_cast<int>(pos_.size()) ? pos_[static_cast<size_t>(n->id)]
                                                                : -1;
   }
+
+private:
   size_t cell(int i, int j) const {
     return static_cast<size_t>(i) * static_cast<size_t>(n_) + static_cast<size_t>(j);
   }
@@ -101,26 +101,82 @@ bool matched(const Relation& rel, Node x, Edge f) {
   return false;
 }
 
+// Whether x simulates y by one step: every edge of y is matched by x
+// within the relation so far.
+bool stepSimulates(const Relation& rel, Node x, Node y) {
+  for (lsElem* f = y->out_edges->top; f != nullptr; f = f->nextPtr)
+    if (!matched(rel, x, static_cast<Edge>(f->userData))) return false;
+  return true;
+}
+
+// Passes over the ordered node pairs (x, y), adding (x, y) once x simulates
+// y by one step, until a pass adds nothing. The test of a pair reads only
+// the pairs of their successors, so a pair is tested again only when one of
+// those was added since its last test: one that comes later in the order,
+// later in the same pass; one that came before, in the next pass. The
+// pairs are the same, added in the same order, as by testing every pair in
+// every pass, without the passes' cost of a test of every pair each.
 void computeSimRel(SugarAutomaton_ptr a, Relation& rel) {
   const std::vector<Node> nodes = listItems<Node>(a->nodes);
-  std::vector<char> accepting(nodes.size());
-  for (size_t i = 0; i < nodes.size(); ++i)
-    accepting[i] = isAccepting(a, nodes[i]);
-  bool added = true;
-  while (added) {
-    added = false;
-    for (size_t i = 0; i < nodes.size(); ++i) {
-      for (size_t j = 0; j < nodes.size(); ++j) {
-        if (i == j || rel.has(nodes[i], nodes[j])) continue;
-        if (accepting[j] && !accepting[i]) continue;
-        bool ok = true;
-        for (lsElem* f = nodes[j]->out_edges->top; f != nullptr && ok; f = f->nextPtr)
-          ok = matched(rel, nodes[i], static_cast<Edge>(f->userData));
-        if (ok) {
-          rel.add(nodes[i], nodes[j]);
-          added = true;
+  const size_t n = nodes.size();
+  const AcceptingNodes isAcc(a);
+  std::vector<char> accepting(n);
+  for (size_t i = 0; i < n; ++i)
+    accepting[i] = isAcc(nodes[i]);
+  // The sources of the edges entering each node, once each.
+  std::vector<std::vector<size_t>> preds(n);
+  for (size_t i = 0; i < n; ++i) {
+    for (lsElem* it = nodes[i]->in_edges->top; it != nullptr; it = it->nextPtr) {
+      const int p = rel.position(static_cast<Edge>(it->userData)->source);
+      if (p >= 0) preds[i].push_back(static_cast<size_t>(p));
+    }
+    std::sort(preds[i].begin(), preds[i].end());
+    preds[i].erase(std::unique(preds[i].begin(), preds[i].end()), preds[i].end());
+  }
+  auto candidate = [&](size_t i, size_t j) {
+    return i != j && !(accepting[j] && !accepting[i]) && !rel.has(nodes[i], nodes[j]);
+  };
+  // Per pair (i * n + j): bit 1 queued in the current pass, bit 2 in the next.
+  std::vector<char> queued(n * n, 0);
+  std::priority_queue<size_t, std::vector<size_t>, std::greater<size_t>> current;
+  std::vector<size_t> next;
+  bool firstPass = true;
+  // Adds the pair of the cell and queues the pairs whose test reads it.
+  auto add = [&](size_t at) {
+    const size_t c = at / n, d = at % n;
+    rel.add(nodes[c], nodes[d]);
+    for (size_t i : preds[c])
+      for (size_t j : preds[d]) {
+        const size_t q = i * n + j;
+        if (q == at || !candidate(i, j)) continue;
+        if (q > at) {
+          // The first pass tests every later pair anyway.
+          if (firstPass || (queued[q] & 1) != 0) continue;
+          queued[q] |= 1;
+          current.push(q);
+        } else if ((queued[q] & 2) == 0) {
+          queued[q] |= 2;
+          next.push_back(q);
         }
       }
+  };
+  for (size_t at = 0; at < n * n; ++at) {
+    const size_t i = at / n, j = at % n;
+    if (candidate(i, j) && stepSimulates(rel, nodes[i], nodes[j])) add(at);
+  }
+  firstPass = false;
+  while (!next.empty()) {
+    for (size_t q : next) {
+      queued[q] = 1;
+      current.push(q);
+    }
+    next.clear();
+    while (!current.empty()) {
+      const size_t at = current.top();
+      current.pop();
+      queued[at] &= static_cast<char>(~1);
+      const size_t i = at / n, j = at % n;
+      if (candidate(i, j) && stepSimulates(rel, nodes[i], nodes[j])) add(at);
     }
   }
 }
@@ -408,10 +464,14 @@ void mergeInto(SugarAutomaton_ptr a, Node from, Node to) {
 }
 
 // Step 8: in a conjunction with b, a is redundant.
-void dropSimulatedConjuncts(SugarAutomaton_ptr a, const std::vector<std::pair<Node, Node>>& pairs) {
+void dropSimulatedConjuncts(const std::vector<std::pair<Node, Node>>& pairs) {
   for (const auto& [x, y] : pairs) {
-    for (lsElem* it = a->edges->top; it != nullptr; it = it->nextPtr) {
-      Edge e = static_cast<Edge>(it->userData);
+    // The edges entering x are those that may have both; each is changed
+    // on its own, so their order does not matter.
+    std::vector<Edge> entering = listItems<Edge>(x->in_edges);
+    std::sort(entering.begin(), entering.end());
+    entering.erase(std::unique(entering.begin(), entering.end()), entering.end());
+    for (Edge e : entering) {
       bool hasX = false, hasY = false;
       for (lsElem* d = e->dests->top; d != nullptr; d = d->nextPtr) {
         hasX = hasX || d->userData == x;
@@ -504,7 +564,7 @@ void SugarAutomatonPruneLocs(SugarAutomaton_ptr a) {
   std::vector<std::pair<Node, Node>> live;
   for (const auto& p : pairs)
     if (isAlive(p.first) && isAlive(p.second)) live.push_back(p);
-  dropSimulatedConjuncts(a, live);
+  dropSimulatedConjuncts(live);
   dropSubsumedAlternatives(a, rel);
   forwardPrune(a);
 }

@@ -534,9 +534,12 @@ node_ptr PSL_sere_expand_repetitions(TesselEnv_ptr env, node_ptr sere) {
                                psl_new_node(nodes, PSL_REPEAT_STAR, psl_node_make_true(nodes), Nil),
                                psl_node_make_number(nodes, 0))
                 : power(nodes, r, lo);
-      for (int i = lo + 1; i <= hi; ++i)
-        out = psl_new_node(nodes, PSL_SERE_COMPOUND,
-                           psl_new_node(nodes, OR, out, power(nodes, r, i)), Nil);
+      // r^i grown from r^(i-1) (the nodes are shared: the same as power's).
+      node_ptr p = power(nodes, r, lo);
+      for (int i = lo + 1; i <= hi; ++i) {
+        p = i == 1 ? r : psl_new_node(nodes, PSL_SERE_CONCAT, r, p);
+        out = psl_new_node(nodes, PSL_SERE_COMPOUND, psl_new_node(nodes, OR, out, p), Nil);
+      }
     } else if (isCountedStar(n) && opOf(count) == PSL_RANGE) {
       out = n; // an unbounded range stays
     } else {

@@ -872,10 +872,6 @@ private:
   std::unordered_map<std::string, node_ptr> labels_;
 };
 
-bool accepting(SugarAutomaton_ptr a, SugarAutomatonNode_ptr n) {
-  return SugarAutomatonLocIsAccepting(a, n) != 0;
-}
-
 Sugar_Automaton_SMV_ptr breakpoint(SymbTable_ptr st, SugarAutomaton_ptr a, int split,
                                    bool counters) {
   if (a == nullptr) return nullptr;
@@ -884,6 +880,7 @@ Sugar_Automaton_SMV_ptr breakpoint(SymbTable_ptr st, SugarAutomaton_ptr a, int s
   Encoder e(env);
   const unsigned number = ++CaldraNames_of(env).encoding;
   const std::string tag = "_" + std::to_string(number) + "_";
+  const AcceptingNodes accepting(a);
   auto L = [&](SugarAutomatonNode_ptr n) { return e.var("qL" + tag + std::to_string(n->id)); };
   auto R = [&](SugarAutomatonNode_ptr n) { return e.var("qR" + tag + std::to_string(n->id)); };
   const std::vector<SugarAutomatonNode_ptr> locations = listItems<SugarAutomatonNode_ptr>(a->nodes);
@@ -922,7 +919,7 @@ Sugar_Automaton_SMV_ptr breakpoint(SymbTable_ptr st, SugarAutomaton_ptr a, int s
   }
   node_ptr rempty = Nil;
   for (SugarAutomatonNode_ptr q : locations) {
-    if (!accepting(a, q)) {
+    if (!accepting(q)) {
       out->R = e.cons(R(q), out->R);
       out->LR = e.cons(R(q), out->LR);
       rempty = e.conj(rempty, e.mk(NOT, R(q)));
@@ -938,7 +935,7 @@ Sugar_Automaton_SMV_ptr breakpoint(SymbTable_ptr st, SugarAutomaton_ptr a, int s
   out->I = e.initial(a, L);
   node_ptr T = Nil, reset = Nil, P = Nil;
   node_ptr remptySymbol = e.var("__Rempty__" + std::to_string(number));
-  auto nextR = [&](SugarAutomatonNode_ptr d) { return accepting(a, d) ? L(d) : R(d); };
+  auto nextR = [&](SugarAutomatonNode_ptr d) { return accepting(d) ? L(d) : R(d); };
   for (SugarAutomatonNode_ptr q : locations) {
     const auto edges = listItems<SugarAutomatonEdge_ptr>(q->out_edges);
     node_ptr t = Nil;
@@ -947,10 +944,10 @@ Sugar_Automaton_SMV_ptr breakpoint(SymbTable_ptr st, SugarAutomaton_ptr a, int s
     T = e.conj(T, edges.empty() ? e.mk(NOT, L(q)) : e.mk(IMPLIES, L(q), t));
   }
   for (SugarAutomatonNode_ptr q : locations)
-    if (!accepting(a, q)) reset = e.conj(reset, e.mk(IMPLIES, L(q), R(q)));
+    if (!accepting(q)) reset = e.conj(reset, e.mk(IMPLIES, L(q), R(q)));
   reset = reset == Nil ? e.mk(TRUEEXP, Nil) : e.mk(NEXT, reset);
   for (SugarAutomatonNode_ptr q : locations) {
-    if (accepting(a, q)) continue;
+    if (accepting(q)) continue;
     const auto edges = listItems<SugarAutomatonEdge_ptr>(q->out_edges);
     node_ptr c;
     if (edges.empty()) {
@@ -1019,6 +1016,7 @@ Sugar_Automaton_SMV_ptr Sugar_AutomatonGetSMVD(TesselEnv_ptr env, SugarAutomaton
   if (a == nullptr) return nullptr;
   Encoder e(env);
   auto L = [&](SugarAutomatonNode_ptr n) { return e.var("qL" + std::to_string(n->id)); };
+  const AcceptingNodes accepting(a);
   Sugar_Automaton_SMV_ptr out = Sugar_Automaton_SMVCreate(env);
   const auto locations = listItems<SugarAutomatonNode_ptr>(a->nodes);
   for (SugarAutomatonNode_ptr q : locations)
@@ -1029,7 +1027,7 @@ Sugar_Automaton_SMV_ptr Sugar_AutomatonGetSMVD(TesselEnv_ptr env, SugarAutomaton
   }
   out->I = e.initial(a, L);
   for (SugarAutomatonNode_ptr q : locations)
-    if (accepting(a, q)) out->Rempty = e.conj(out->Rempty, e.mk(NOT, L(q)));
+    if (accepting(q)) out->Rempty = e.conj(out->Rempty, e.mk(NOT, L(q)));
   for (SugarAutomatonNode_ptr q : locations) {
     const auto edges = listItems<SugarAutomatonEdge_ptr>(q->out_edges);
     // groups of edges with equal labels, in the order of first appearance;
@@ -1079,7 +1077,7 @@ Sugar_Automaton_SMV_ptr Sugar_AutomatonGetSMVD(TesselEnv_ptr env, SugarAutomaton
     }
     node_ptr c = e.mk(IMPLIES, L(q), t);
     out->TLR = e.conj(out->TLR, c);
-    if (accepting(a, q)) out->T = e.conj(out->T, c);
+    if (accepting(q)) out->T = e.conj(out->T, c);
   }
   return out;
 }

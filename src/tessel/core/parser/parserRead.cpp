@@ -335,7 +335,9 @@ int read_cmd_from_string(TesselEnv_ptr env, int count, const char** words, const
     StreamMgr_print_error(TesselEnv_streams(env), "%s\n", text.c_str());
   text.push_back('\0');
   text.push_back('\0');
-  ParserLineScope keep_line;
+  // Text read from a string has no line of the model read before: its nodes,
+  // and the errors found in it then or later, carry none (0).
+  ParserLineScope no_line(0);
   InputFileScope input(OptsHandler_get_instance(env), "<command-line>");
   set_parser_globals(env, PARSE_COMMAND);
   int r;

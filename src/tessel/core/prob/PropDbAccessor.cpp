@@ -40,11 +40,11 @@ struct PropDeleter {
 bool type_check_property(TesselEnv_ptr env, SymbTable_ptr st, Prop_ptr prop) {
   node_ptr expr = Prop_get_expr(prop);
   const int spec_type = PropType_to_node_type(Prop_get_type(prop));
-  node_ptr spec = Nil;
-  {
-    ParserLineScope line(expr != Nil ? node_get_lineno(expr) : tessel_yylineno);
-    spec = NodeMgr_find_node(TesselEnv_nodes(env), spec_type, expr, Nil);
-  }
+  // The nodes made on the way (the specification, resolved names) and the
+  // errors found carry the property's line: none for a formula given to a
+  // command.
+  ParserLineScope line(expr != Nil ? node_get_lineno(expr) : tessel_yylineno);
+  node_ptr spec = NodeMgr_find_node(TesselEnv_nodes(env), spec_type, expr, Nil);
   const bool result = TypeChecker_is_specification_wellformed(SymbTable_get_type_checker(st), spec);
   if (result && opt_verbose_level_gt(TesselEnv_options(env), 3))
     Logger_log(TesselEnv_logger(env), "Successful type-checking of a property\n");
@@ -72,8 +72,11 @@ void split_context(node_ptr expr, node_ptr* ctx, node_ptr* body) {
 
 // The line of located error reports while a node is checked: its own when it
 // has one, else the current one.
+// The line of the expression; none (0) for one without (a formula given
+// to a command, not in the model file).
 int line_of(node_ptr n) {
-  return n != Nil && node_get_lineno(n) > 0 ? node_get_lineno(n) : tessel_yylineno;
+  if (n == Nil) return tessel_yylineno;
+  return node_get_lineno(n) > 0 ? node_get_lineno(n) : 0;
 }
 
 } // namespace

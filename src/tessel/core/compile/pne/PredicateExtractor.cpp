@@ -31,6 +31,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <unordered_set>
 #include <vector>
 
@@ -153,7 +154,10 @@ private:
 
   Set_t symbol(node_ptr e, node_ptr context);
   Set_t connective(node_ptr e, node_ptr context);
-  Set_t boolean_connective(node_ptr e, Set_t f, node_ptr context);
+  std::optional<Set_t> left_decides(node_ptr e, Set_t f) const;
+  std::optional<Set_t> non_boolean_left(Set_t f) const;
+  Set_t word_connective(node_ptr e, Set_t f, Set_t g) const;
+  Set_t boolean_connective(node_ptr e, Set_t f, Set_t l) const;
   Set_t cons(node_ptr e, node_ptr context);
   Set_t relation(node_ptr e, node_ptr context);
   Set_t conditional(node_ptr e, node_ptr context);
@@ -181,50 +185,101 @@ Set_t Extraction::symbol(node_ptr e, node_ptr context) {
   ErrorMgr_internal_error(TesselEnv_errors(env), "Symbol is unexpectedly undefined: %s", text);
 }
 
-// Boolean connectives down a left spine (a section grown as AND(old, new))
-// are computed bottom-up without recursion; each level is memoised.
-Set_t Extraction::connective(node_ptr e, node_ptr context) {
-  const int op = node_get_type(e);
-  if (!boolean(e, context)) {
-    Set_t f = P(car(e), context);
-    if (gives_up(f)) return f;
-    Set_t g = P(cdr(e), context);
-    if (g == PREDICATES_FALSE || g == PREDICATES_ARBITRARY) return single(e);
-    if (gives_up(g)) return g;
-    if (is_marker(f) || g == PREDICATES_TRUE) return single(e);
-    return apply2(op, f, g);
-  }
-  std::vector<node_ptr> spine{e};
-  node_ptr left = car(e);
-  Set_t f = nullptr;
-  bool known = false;
-  while (left != Nil && is_connective(node_get_type(left)) && inline_spine(left) &&
-         boolean(left, context)) {
-    node_ptr hit = find_assoc(support->memo, memo_key(left, context));
-    if (hit != Nil) {
-      f = reinterpret_cast<Set_t>(hit);
-      known = true;
-      break;
+// Connectives nested in either operand are computed with an explicit stack
+// instead of the call stack, each memoised as its own computation would be.
+Set_t Extraction::connective(node_ptr root, node_ptr context) {
+  struct Frame {
+    node_ptr e;
+    bool boolean;
+    int stage; // 0: the left operand next; 1: the right one; 2: the result
+    Set_t f;   // the left operand's result
+    Set_t g;   // the right operand's result
+  };
+  std::vector<Frame> stack;
+  stack.push_back({root, boolean(root, context), 0, nullptr, nullptr});
+  // The operand's result in out, or false when a frame was opened for it
+  // (its result then comes back in done).
+  auto operand = [&](node_ptr x, Set_t& out) {
+    if (x != Nil && is_connective(node_get_type(x)) && inline_spine(x)) {
+      node_ptr hit = find_assoc(support->memo, memo_key(x, context));
+      if (hit != Nil) {
+        out = reinterpret_cast<Set_t>(hit);
+        return true;
+      }
+      stack.push_back({x, boolean(x, context), 0, nullptr, nullptr});
+      return false;
     }
-    spine.push_back(left);
-    left = car(left);
+    out = P(x, context);
+    return true;
+  };
+  Set_t done = nullptr;
+  bool returned = false; // the top frame's pending operand is in done
+  while (!stack.empty()) {
+    const std::size_t at = stack.size() - 1;
+    if (returned) {
+      Frame& fr = stack[at];
+      (fr.stage == 0 ? fr.f : fr.g) = done;
+      ++fr.stage;
+      returned = false;
+    }
+    if (stack[at].stage == 0) {
+      Set_t f = nullptr;
+      if (!operand(car(stack[at].e), f)) continue;
+      stack[at].f = f;
+      stack[at].stage = 1;
+    }
+    std::optional<Set_t> result;
+    if (stack[at].stage == 1) {
+      const Frame& fr = stack[at];
+      result = fr.boolean ? left_decides(fr.e, fr.f) : non_boolean_left(fr.f);
+      if (!result) {
+        Set_t g = nullptr;
+        if (!operand(cdr(stack[at].e), g)) continue;
+        stack[at].g = g;
+        stack[at].stage = 2;
+      }
+    }
+    const Frame fr = stack[at];
+    if (!result)
+      result =
+          fr.boolean ? boolean_connective(fr.e, fr.f, fr.g) : word_connective(fr.e, fr.f, fr.g);
+    if (at > 0) memoise(fr.e, context, *result);
+    done = *result;
+    stack.pop_back();
+    returned = true;
   }
-  if (!known) f = P(left, context);
-  for (std::size_t i = spine.size(); i-- > 0;) {
-    f = boolean_connective(spine[i], f, context);
-    if (i > 0) memoise(spine[i], context, f);
-  }
-  return f;
+  return done;
 }
 
-// A Boolean connective whose left operand's result f is known.
-Set_t Extraction::boolean_connective(node_ptr e, Set_t f, node_ptr context) {
+// The result of a Boolean connective known from its left operand's result
+// alone (the right operand is then not computed).
+std::optional<Set_t> Extraction::left_decides(node_ptr e, Set_t f) const {
   const int op = node_get_type(e);
   if (gives_up(f)) return f;
   if (op == AND && f == PREDICATES_FALSE) return PREDICATES_FALSE;
   if (op == OR && f == PREDICATES_TRUE) return PREDICATES_TRUE;
   if (op == IMPLIES && f == PREDICATES_FALSE) return PREDICATES_TRUE;
-  Set_t l = P(cdr(e), context);
+  return std::nullopt;
+}
+
+// The result of a connective over words known from its left operand's
+// result alone.
+std::optional<Set_t> Extraction::non_boolean_left(Set_t f) const {
+  if (gives_up(f)) return f;
+  return std::nullopt;
+}
+
+// A connective over words of the operands' results f and g.
+Set_t Extraction::word_connective(node_ptr e, Set_t f, Set_t g) const {
+  if (g == PREDICATES_FALSE || g == PREDICATES_ARBITRARY) return single(e);
+  if (gives_up(g)) return g;
+  if (is_marker(f) || g == PREDICATES_TRUE) return single(e);
+  return apply2(node_get_type(e), f, g);
+}
+
+// A Boolean connective of the operands' results f and l.
+Set_t Extraction::boolean_connective(node_ptr e, Set_t f, Set_t l) const {
+  const int op = node_get_type(e);
   if (gives_up(l)) return l;
   const bool f_known = f == PREDICATES_TRUE || f == PREDICATES_FALSE;
   const bool l_known = l == PREDICATES_TRUE || l == PREDICATES_FALSE;

@@ -379,6 +379,12 @@ void type_checker_enable_memoizing(TypeChecker_ptr self, bool enable) {
 
 void type_checker_print_error_message(TypeChecker_ptr self, node_ptr expr, bool is_error) {
   StreamMgr_ptr streams = TesselEnv_streams(self->environment);
+  // An expression without a line (a formula given to a command) is not in
+  // the model file: the message names neither.
+  if (expr != Nil && node_get_lineno(expr) == 0) {
+    StreamMgr_print_error(streams, is_error ? "\nTYPE ERROR: " : "\nTYPE WARNING: ");
+    return;
+  }
   StreamMgr_print_error(streams, is_error ? "\nTYPE ERROR " : "\nTYPE WARNING ");
   const char* input = get_input_file(TesselEnv_options(self->environment));
   if (input != nullptr) {

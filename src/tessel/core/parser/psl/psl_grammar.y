@@ -711,7 +711,12 @@ void psl_yyerror(const char* fmt, ...) {
   FILE* err = stderr; // before any reader has set the environment
   if (__psl_parser_env__ != nullptr)
     err = StreamMgr_get_error_stream(TesselEnv_streams(__psl_parser_env__));
-  std::fprintf(err, "PSL parse error line %d: ", tessel_yylineno + psl_yylineno - 1);
+  // A formula read from a string has no line (0) unless it spans several.
+  const int line = tessel_yylineno + psl_yylineno - 1;
+  if (line > 0)
+    std::fprintf(err, "PSL parse error line %d: ", line);
+  else
+    std::fprintf(err, "PSL parse error: ");
   va_list ap;
   va_start(ap, fmt);
   std::vfprintf(err, fmt, ap);

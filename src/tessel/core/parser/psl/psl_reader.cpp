@@ -95,7 +95,9 @@ int Parser_read_psl_from_string(TesselEnv_ptr env, int count, const char** words
   buffer.push_back('\0'); // the scanner wants two NUL bytes at the end
   buffer.push_back('\0');
 
-  ParserLineScope keep_line;
+  // A formula read from a string has no line of the model read before: its
+  // nodes, and the errors found in it then or later, carry none (0).
+  ParserLineScope no_line(0);
   reset_parser_state(env);
   int res;
   {

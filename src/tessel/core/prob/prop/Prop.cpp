@@ -4,6 +4,7 @@
 // verification to the checkers registered by the packages above, and the
 // conversion of G p / AG p to invariants.
 #include "tessel/core/prob/prop/Prop.h"
+#include "tessel/core/utils/parser_lineno.h"
 
 #include "tessel/core/compile/FlatHierarchy.h"
 #include "tessel/core/compile/compileCone.h"
@@ -351,6 +352,8 @@ node_ptr Prop_parse_formula(TesselEnv_ptr env, const char* text, Prop_Type type)
       StreamMgr_print_error(streams, "Parsing error: expected an \"%s\" expression.\n", "PSL");
       return Nil;
     }
+    // The context node has no line either, as the formula it holds.
+    ParserLineScope no_line(0);
     if (node_get_type(parsed) == CONTEXT) {
       node_ptr ctx = CompileFlatten_concat_contexts(env, Nil, car(parsed));
       return PslNode_new_context(TesselEnv_nodes(env), ctx, cdr(parsed));
