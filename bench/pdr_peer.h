@@ -10,7 +10,6 @@
 
 #include "support/aiger_models.h"
 #include "support/subprocess.h"
-#include "tenic3/prover/Prover.h"
 
 #include <cstdio>
 #include <functional>
@@ -35,11 +34,6 @@ inline int abc_pdr(const std::string& abc, const std::string& file) {
   if (r.output.find("Property proved") != std::string::npos) return 1;
   if (r.output.find("asserted in frame") != std::string::npos) return 0;
   return 2;
-}
-
-// An AIG engine's verdict in the numbers of abc_pdr.
-inline int pdr_number(tenic3::Verdict v) {
-  return v == tenic3::Verdict::HOLDS ? 1 : v == tenic3::Verdict::VIOLATED ? 0 : 2;
 }
 
 // Runs run(name, model, file) on every family model, each size safe then

@@ -97,7 +97,7 @@ set(WARDEX_PACKAGE_EXCEPTIONS_tessel "")
 # "<!-- packages: caldra -->" of docs/ARCHITECTURE.md says what each
 # holds; the architecture_map test checks it against this list.
 set(WARDEX_PACKAGE_ROOT_caldra caldra/core/)
-set(WARDEX_PACKAGES_caldra compile node abstraction/utils/e2e quorix/enc quorix/models quorix/checkers ltl2invar sugar bapsl automata quorix/bmc quorix/wff quorix/exec quorix/simulate kltl psynth prob/patterns prob quorix aig ebr hrc/dumpers hrc absbmc simp/range_red simp/fsm simp sym2ex hrc/acceleration texec invmc ltlmc ebrmc ctp crmc gr invgen cores ic3 vidori psynth/param icoimc qe/utils qe/qrx qe/hybrid qe/structural qe abstraction cegar dizuz time/dependency time/walker time/printers time/hrc/dumpers time/wff/rewrite time/infinite_trace time/trace time/simulate time/untime time cinit)
+set(WARDEX_PACKAGES_caldra compile node abstraction/utils/e2e quorix/enc quorix/models quorix/checkers ltl2invar sugar bapsl automata quorix/unroll quorix/bmc quorix/wff quorix/exec quorix/simulate kltl psynth prob/patterns prob quorix aig ebr hrc/dumpers hrc absbmc simp/range_red simp/fsm simp sym2ex hrc/acceleration texec invmc ltlmc ebrmc ctp crmc gr invgen cores ic3 vidori psynth/param icoimc qe/utils qe/qrx qe/hybrid qe/structural qe abstraction cegar dizuz time/dependency time/walker time/printers time/hrc/dumpers time/wff/rewrite time/infinite_trace time/trace time/simulate time/untime time cinit)
 set(WARDEX_PACKAGE_EXCEPTIONS_caldra "")
 
 # The packages of the light monitor layer, ground first. The table

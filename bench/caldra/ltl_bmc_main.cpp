@@ -11,7 +11,7 @@
 #include "qrx/z3_peer.h"
 
 #include "caldra/core/quorix/bmc/QrxBmcLtl.h"
-#include "caldra/core/quorix/bmc/QrxBmcModel.h"
+#include "caldra/core/quorix/unroll/QrxBmcModel.h"
 
 #include "tessel/core/bmc/bmcUtils.h"
 #include "tessel/core/cinit/TesselCore.h"

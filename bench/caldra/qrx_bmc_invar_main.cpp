@@ -17,7 +17,7 @@
 
 #include "caldra/core/cinit/caldra.h"
 #include "caldra/core/quorix/bmc/QrxBmcInvar.h"
-#include "caldra/core/quorix/bmc/QrxBmcModel.h"
+#include "caldra/core/quorix/unroll/QrxBmcModel.h"
 #include "caldra/shell/cinit/caldraShell.h"
 
 #include "tessel/core/cinit/TesselCore.h"

@@ -10,6 +10,7 @@
 // (switch sets numbered from 0 in the order of the table; all by default).
 #include "../bench_time.h"
 #include "../pdr_peer.h"
+#include "pdr_number.h"
 #include "support/subprocess.h"
 #include "tenic3/model/Model.h"
 #include "tenic3/options/Options.h"

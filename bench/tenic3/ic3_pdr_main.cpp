@@ -12,6 +12,7 @@
 // Usage: ic3_pdr_bench [filter-substring [engine [option value]...]]
 #include "../bench_time.h"
 #include "../pdr_peer.h"
+#include "pdr_number.h"
 #include "tenic3/model/Model.h"
 #include "tenic3/options/Options.h"
 #include "tenic3/prover/Prover.h"

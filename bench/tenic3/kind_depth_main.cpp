@@ -7,6 +7,7 @@
 // Usage: kind_depth_bench [first-depth [last-depth]]
 #include "../bench_time.h"
 #include "../pdr_peer.h"
+#include "pdr_number.h"
 #include "support/aiger_models.h"
 #include "tenic3/model/Model.h"
 #include "tenic3/options/Options.h"

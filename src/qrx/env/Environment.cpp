@@ -552,8 +552,7 @@ int Environment::do_check() {
 
 bool Environment::begin_search() {
   if (interrupted_) reset_after_interrupted();
-  if (auto* na = dynamic_cast<NaSolverInterface*>(theory_manager_->get_tsolver("na")))
-    na->begin_search();
+  if (NaSolverInterface* na = theory_manager_->na_solver()) na->begin_search();
   begin_la_search();
   do_assert_stack();
   reset_model();
@@ -566,8 +565,7 @@ bool Environment::begin_search() {
 }
 
 void Environment::begin_la_search() {
-  if (auto* la = dynamic_cast<LaSolverInterface*>(theory_manager_->get_tsolver("la")))
-    la->begin_search();
+  if (LaSolverInterface* la = theory_manager_->la_solver()) la->begin_search();
 }
 
 void Environment::search_assumptions(std::vector<dpll::Lit>& out) const {

@@ -69,7 +69,9 @@ void TheoryManager::build_solvers() {
   arr->set_model_computer(model_computer.get());
   bool_values = std::make_unique<TManagerBoolValues>(dpll);
   arr->set_bool_values(bool_values.get());
-  solvers.push_back(new NaSolverInterface(&config->na, term_manager, la, s));
+  na_interface = new NaSolverInterface(&config->na, term_manager, la, s);
+  solvers.push_back(na_interface);
+  la_interface = la;
 
   enabled = {config->euf.enabled, config->la.enabled,  config->bv.enabled,
              config->fp.enabled,  config->arr.enabled, config->na.enabled};
@@ -117,6 +119,8 @@ void TheoryManager::release_all() {
     s = nullptr;
   }
   solvers.clear();
+  la_interface = nullptr;
+  na_interface = nullptr;
   eq_propagator.reset();
   fp_bv_combination.reset();
   model_computer.reset();
@@ -151,6 +155,14 @@ TheorySolver* TheoryManager::get_tsolver(const char* name) const {
   for (std::size_t i = 0; i < solvers.size(); ++i)
     if (enabled[i] && std::strcmp(solvers[i]->get_name(), name) == 0) return solvers[i];
   return nullptr;
+}
+
+LaSolverInterface* TheoryManager::la_solver() const {
+  return la_interface != nullptr && enabled[LA] ? la_interface : nullptr;
+}
+
+NaSolverInterface* TheoryManager::na_solver() const {
+  return na_interface != nullptr && enabled[NA] ? na_interface : nullptr;
 }
 
 void TheoryManager::set_logger(Logger* l) {

@@ -47,7 +47,9 @@ class CardinalityChecker;
 class DpllSolver;
 class EufSolverInterface;
 class FpBvDpllCombination;
+class LaSolverInterface;
 class Logger;
+class NaSolverInterface;
 class Symbol;
 class TermManager;
 class Term_;
@@ -140,8 +142,14 @@ public:
   bool is_enabled(std::size_t i) const { return enabled[i] != 0; }
   void set_enabled(std::size_t i, bool on) { enabled[i] = on ? 1 : 0; }
 
-  // The first enabled solver named name; null when none.
+  // The first enabled solver named name; null when none (for tests and
+  // inspection: the solver's own code reaches the solvers it needs through
+  // the typed accessors below).
   TheorySolver* get_tsolver(const char* name) const;
+  // The linear and the non-linear arithmetic solver when enabled, else
+  // null (always null in a test rig built without solvers).
+  LaSolverInterface* la_solver() const;
+  NaSolverInterface* na_solver() const;
   // The logger (not owned from now on) for the manager and every solver.
   void set_logger(Logger* l);
   Logger* get_logger() const { return logger; }
@@ -471,6 +479,10 @@ private:
   std::vector<bool> non_theory_var;
   std::vector<TheorySolver*> solvers; // owned
   std::vector<unsigned char> enabled;
+  // The arithmetic solvers among solvers (owned there), when build_solvers
+  // made them.
+  LaSolverInterface* la_interface = nullptr;
+  NaSolverInterface* na_interface = nullptr;
   std::vector<std::vector<bool>> atom_owners;
   int conflict_solver = -1;
   std::vector<TheoryLit> scratch_lits;

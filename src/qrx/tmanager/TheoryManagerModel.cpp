@@ -4,6 +4,7 @@
 // of its class), and the counters of combination and of every solver.
 #include "qrx/euf/CardinalityChecker.h"
 #include "qrx/euf/EufSolverInterface.h"
+#include "qrx/na/NaSolverInterface.h"
 #include "qrx/terms/TermManager.h"
 #include "qrx/tmanager/TheoryManager.h"
 
@@ -37,7 +38,7 @@ const Term_* TheoryManager::get_model_value(const Term_* t) {
   // A transcendental application is a variable of the arithmetic solvers
   // that no other solver shares: the non-linear solver values it.
   if (term_manager->is_transcendental(t->get_symbol()))
-    if (TheorySolver* na = get_tsolver("na"))
+    if (TheorySolver* na = na_solver())
       if (const Term_* v = na->get_model_value(t)) return v;
   EufSolverInterface* e = euf();
   if (e == nullptr) {

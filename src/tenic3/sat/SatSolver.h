@@ -126,7 +126,10 @@ public:
   // A program's proof-logging back end, process-wide: the engines that need
   // proofs take their solvers from it when the selected back end cannot
   // make a proof-producing one. None by default (no back end of the library
-  // logs proofs); null removes it. Kept, not owned.
+  // logs proofs); null removes it. Kept, not owned. Process-wide because its
+  // user reaches the engines only through the C interface, which takes
+  // options as texts; a run of the library's own takes back ends in its
+  // options (Options::add_sat_solver).
   static void set_proof_fallback(SatSolverFactory* factory);
   static SatSolverFactory* proof_fallback();
 };

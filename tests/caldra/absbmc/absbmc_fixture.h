@@ -9,7 +9,7 @@
 
 #include "caldra/core/absbmc/absbmc.h"
 #include "caldra/core/absbmc/absbmcBmc.h"
-#include "caldra/core/quorix/bmc/QrxBmcModel.h"
+#include "caldra/core/quorix/unroll/QrxBmcModel.h"
 
 #include "tessel/core/node/NodeList.h"
 #include "tessel/core/opt/opt.h"

@@ -6,7 +6,7 @@
 
 #include "qrx_enc_fixture.h"
 
-#include "caldra/core/quorix/bmc/QrxBmcModel.h"
+#include "caldra/core/quorix/unroll/QrxBmcModel.h"
 #include "caldra/core/quorix/bmc/QrxBmcUtils.h"
 
 #include "tessel/core/enc/bool/BoolEnc.h"

@@ -9,7 +9,7 @@
 #include "qrx_z3.h"
 
 #include "caldra/core/quorix/bmc/QrxBmcInvar.h"
-#include "caldra/core/quorix/bmc/QrxBmcModel.h"
+#include "caldra/core/quorix/unroll/QrxBmcModel.h"
 
 #include "tessel/core/trace/Trace.h"
 #include "tessel/core/trace/TraceMgr.h"

@@ -9,7 +9,7 @@
 #include "support/subprocess.h"
 #include "qrx_ic3/forked_run.h"
 
-#include "caldra/core/quorix/bmc/QrxBmcModel.h"
+#include "caldra/core/quorix/unroll/QrxBmcModel.h"
 #include "caldra/core/quorix/bmc/QrxBmcUtils.h"
 #include "caldra/core/quorix/qrxFair.h"
 

@@ -3,6 +3,8 @@
 // the logger; failing construction releases what was built.
 #include "qrx/bv/FpBvDpllCombination.h"
 #include "qrx/euf/CardinalityChecker.h"
+#include "qrx/laz/LaSolverInterface.h"
+#include "qrx/na/NaSolverInterface.h"
 #include "qrx/tmanager/tmanager_rig.h"
 
 #include <gtest/gtest.h>
@@ -88,6 +90,9 @@ TEST(TheoryManagerConstruction, SettingsShapeTheSolverGraph) {
       }
     }
     EXPECT_EQ(m.get_tsolver("EUF"), nullptr);
+    // The typed accessors give the arithmetic solvers the names would.
+    EXPECT_EQ(static_cast<qrx::TheorySolver*>(m.la_solver()), m.get_tsolver("la"));
+    EXPECT_EQ(static_cast<qrx::TheorySolver*>(m.na_solver()), m.get_tsolver("na"));
     EXPECT_EQ(m.get_cardinality_checker() != nullptr, k.cardinality);
     ASSERT_EQ(m.get_fp_bv_combination() != nullptr, k.combination);
     if (k.combination) {

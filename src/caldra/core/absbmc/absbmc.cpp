@@ -6,7 +6,7 @@
 #include "caldra/core/absbmc/absbmcGen.h"
 #include "caldra/core/absbmc/absbmcItp.h"
 #include "caldra/core/compile/CaldraTheory.h"
-#include "caldra/core/quorix/bmc/QrxBmcModel.h"
+#include "caldra/core/quorix/unroll/QrxBmcModel.h"
 #include "caldra/core/quorix/bmc/QrxBmcUtils.h"
 #include "caldra/core/quorix/checkers/QrxPropRewriter.h"
 #include "caldra/core/quorix/enc/qrx_compat.h"

@@ -1,7 +1,7 @@
 // Formulas, problems and traces of abstract BMC.
 #include "caldra/core/absbmc/absbmcGen.h"
 
-#include "caldra/core/quorix/bmc/QrxBmcModel.h"
+#include "caldra/core/quorix/unroll/QrxBmcModel.h"
 #include "caldra/core/quorix/models/QrxModels.h"
 
 #include "tessel/core/compile/ExprMgr.h"

@@ -7,7 +7,7 @@
 
 #include "caldra/core/compile/CaldraTheory.h"
 #include "caldra/core/ic3/ic3_trace.h"
-#include "caldra/core/quorix/bmc/QrxBmcModel.h"
+#include "caldra/core/quorix/unroll/QrxBmcModel.h"
 
 #include "tessel/core/compile/ExprMgr.h"
 #include "tessel/core/compile/FlatHierarchy.h"

@@ -3,6 +3,7 @@
 #include "caldra/core/kltl/Kltl.h"
 
 #include "caldra/core/compile/CaldraNesting.h"
+#include "caldra/core/compile/CaldraWalkers.h"
 
 #include "tessel/core/compile/flattening/MasterCompileFlattener.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"
@@ -39,18 +40,12 @@ CheckerKltl::CheckerKltl(TesselEnv_ptr env, const char* name)
     : CheckerBase(env, name, KLTL_FIRST, KLTL_COUNT) {}
 
 Object_ptr CheckerKltl::copy() const {
-  auto* c = new CheckerKltl(this);
-  checker_base_copy_aux(this, c);
-  return c;
+  return caldra_walker_copy(this, new CheckerKltl(this));
 }
 
 SymbType_ptr CheckerKltl::check_expression(node_ptr expr, node_ptr context) {
-  TypeChecker_ptr tc = checker_base_get_type_checker(this);
-  node_ptr key = context == Nil
-                     ? expr
-                     : NodeMgr_find_node(TesselEnv_nodes(environment), CONTEXT, context, expr);
-  SymbType_ptr memo = tc_lookup_expr_type(tc, key);
-  if (memo != nullptr) return memo;
+  CaldraTyping typing(this, expr, context);
+  if (SymbType_ptr memo = typing.memo()) return memo;
   if (node_get_type(expr) != K) {
     StreamMgr_ptr streams = TesselEnv_streams(environment);
     StreamMgr_print_error(streams, "*** type_checker_check_expression:\n");
@@ -59,14 +54,10 @@ SymbType_ptr CheckerKltl::check_expression(node_ptr expr, node_ptr context) {
     error_unreachable_code();
   }
   CaldraNestingGuard guard(environment, expr);
-  node_ptr known = car(expr);
-  SymbType_ptr t = NodeWalker_can_handle(this, known)
-                       ? check_expression(known, context)
-                       : type_checker_check_expression(tc, known, context);
+  SymbType_ptr t = typing.operand(car(expr));
   SymbType_ptr result = SymbTablePkg_error_type(environment);
   if (t != nullptr && !SymbType_is_error(t) && SymbType_is_boolean(t)) result = t;
-  tc_set_expression_type(tc, key, result);
-  return result;
+  return typing.done(result);
 }
 
 bool CheckerKltl::viol_handler(TypeSystemViolation violation, node_ptr expr) {
@@ -97,12 +88,9 @@ node_ptr FlattenerKltl::flatten(SymbTable_ptr st, hash_ptr def_hash, node_ptr ex
   NodeMgr_ptr nm = TesselEnv_nodes(environment);
   ParserLineScope line(node_get_lineno(expr));
   CaldraNestingGuard guard(environment, expr);
-  auto sub = [&](node_ptr e) {
-    return flattener_base_throw_flatten(this, st, def_hash, e, context, mode);
-  };
-  auto list = [&](node_ptr l) {
-    return flattener_base_throw_flatten_list(this, st, def_hash, l, context, mode);
-  };
+  CaldraFlattening operands(this, st, def_hash, context, mode);
+  auto sub = [&](node_ptr e) { return operands.operand(e); };
+  auto list = [&](node_ptr l) { return operands.list(l); };
   switch (node_get_type(expr)) {
   case KLTL_PROB_BODY:
     return NodeMgr_find_node(
@@ -121,9 +109,7 @@ node_ptr FlattenerKltl::flatten(SymbTable_ptr st, hash_ptr def_hash, node_ptr ex
 }
 
 Object_ptr FlattenerKltl::copy() const {
-  auto* c = new FlattenerKltl(environment, name);
-  node_walker_copy_aux(this, c);
-  return c;
+  return caldra_walker_copy(this, new FlattenerKltl(environment, name));
 }
 
 FlattenerBase_ptr FlattenerKltl_create(TesselEnv_ptr env, const char* name) {
@@ -188,9 +174,7 @@ int PrinterKltl::print_node(node_ptr n, int priority) {
 }
 
 Object_ptr PrinterKltl::copy() const {
-  auto* c = new PrinterKltl(this);
-  node_walker_copy_aux(this, c);
-  return c;
+  return caldra_walker_copy(this, new PrinterKltl(this));
 }
 
 PrinterBase_ptr PrinterKltl_create_wff(TesselEnv_ptr env, const char* name) {

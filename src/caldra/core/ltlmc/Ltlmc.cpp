@@ -6,7 +6,7 @@
 #include "caldra/core/abstraction/utils/e2e/e2e.h"
 #include "caldra/core/invmc/Invmc.h"
 #include "caldra/core/ltl2invar/Ltl2Invar.h"
-#include "caldra/core/quorix/bmc/QrxBmcModel.h"
+#include "caldra/core/quorix/unroll/QrxBmcModel.h"
 #include "caldra/core/quorix/bmc/QrxBmcTableau.h"
 #include "caldra/core/quorix/bmc/QrxBmcUtils.h"
 #include "caldra/core/quorix/checkers/QrxPropRewriter.h"

@@ -2,6 +2,7 @@
 #include "caldra/core/psynth/Param.h"
 
 #include "caldra/core/compile/CaldraNesting.h"
+#include "caldra/core/compile/CaldraWalkers.h"
 
 #include "tessel/core/compile/flattening/MasterCompileFlattener.h"
 #include "tessel/core/node/NodeMgr.h"
@@ -47,25 +48,18 @@ node_ptr FlattenerPSynth::flatten(SymbTable_ptr st, hash_ptr def_hash, node_ptr 
   if (kind != PSYNTH_PROB_BODY) return Nil;
   ParserLineScope line(node_get_lineno(expr));
   CaldraNestingGuard guard(environment, expr);
-  auto sub = [&](node_ptr e) {
-    return flattener_base_throw_flatten(this, st, def_hash, e, context, mode);
-  };
-  auto list = [&](node_ptr l) {
-    return flattener_base_throw_flatten_list(this, st, def_hash, l, context, mode);
-  };
+  CaldraFlattening operands(this, st, def_hash, context, mode);
   node_ptr quantifier = car(car(expr));
   node_ptr name = CompileFlatten_concat_contexts(environment, context, cdr(expr));
-  node_ptr params = list(car(quantifier));
-  node_ptr property = sub(cdr(quantifier));
-  node_ptr options = list(cdr(car(expr)));
+  node_ptr params = operands.list(car(quantifier));
+  node_ptr property = operands.operand(cdr(quantifier));
+  node_ptr options = operands.list(cdr(car(expr)));
   node_ptr q = NodeMgr_find_node(nm, node_get_type(quantifier), params, property);
   return NodeMgr_find_node(nm, PSYNTH_PROB_BODY, NodeMgr_find_node(nm, COLON, q, options), name);
 }
 
 Object_ptr FlattenerPSynth::copy() const {
-  auto* c = new FlattenerPSynth(environment, name);
-  node_walker_copy_aux(this, c);
-  return c;
+  return caldra_walker_copy(this, new FlattenerPSynth(environment, name));
 }
 
 FlattenerBase_ptr FlattenerPSynth_create(TesselEnv_ptr env, const char* name) {
@@ -122,9 +116,7 @@ int PrinterPSynth::print_node(node_ptr n, int priority) {
 }
 
 Object_ptr PrinterPSynth::copy() const {
-  auto* c = new PrinterPSynth(this);
-  node_walker_copy_aux(this, c);
-  return c;
+  return caldra_walker_copy(this, new PrinterPSynth(this));
 }
 
 PrinterBase_ptr PrinterPSynth_create(TesselEnv_ptr env, const char* name, bool mode) {

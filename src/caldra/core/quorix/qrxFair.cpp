@@ -7,7 +7,7 @@
 #include "caldra/core/quorix/qrxFair.h"
 
 #include "caldra/core/quorix/bmc/QrxBmcInvar.h"
-#include "caldra/core/quorix/bmc/QrxBmcModel.h"
+#include "caldra/core/quorix/unroll/QrxBmcModel.h"
 #include "caldra/core/quorix/bmc/QrxBmcUtils.h"
 #include "caldra/core/quorix/checkers/QrxPropRewriter.h"
 #include "caldra/core/quorix/models/QrxModels.h"

@@ -1,7 +1,8 @@
 // The FMI 2.0 unit's files: the identifier, UUID and directory helpers that
-// both units share, modelDescription.xml (libxml2's text writer), all.c and
-// the Makefile. The generator that fills a unit description from a monitor
-// is in codegen_fmu_generate.cpp.
+// both units share, modelDescription.xml (libxml2's text writer), all.c (its
+// parts that both versions have are written by codegen_fmu_all_c.cpp) and the
+// Makefile. The generator that fills a unit description from a monitor is in
+// codegen_fmu_generate.cpp.
 #include "wardex/core/codegen/codegen_fmu.h"
 #include "wardex/core/codegen/codegen_fmu_private.h"
 
@@ -176,25 +177,7 @@ void fmu_write_constant_tests(FILE* out, const FmuConstants& constants, const ch
 
 namespace {
 
-const char* const ALL_C_HEAD = R"(#define FMI_VERSION 2
-
-#include <fmi2Functions.h>
-#include <stdlib.h>
-#include <string.h>
-#include "monitor.c"
-
-)";
-
-const char* const ALL_C_RECORD = R"(struct monitor_fmu {
-  char *instanceName;    /* const */
-  int current_loc;       /* in */
-  monitor_input_t input; /* in */
-  RV_value output;       /* out */
-  int soft_reset;        /* in */
-  fmi2CallbackFunctions *functions;
-};
-
-/* FMI functions */
+const char* const ALL_C_LIFECYCLE = R"(/* FMI functions */
 const char* fmi2GetTypesPlatform () { return fmi2TypesPlatform; }
 
 const char* fmi2GetVersion () { return fmi2Version; }
@@ -255,19 +238,9 @@ fmi2Status fmi2ExitInitializationMode (fmi2Component _instance)
 
 fmi2Status fmi2Terminate (fmi2Component _instance) { return fmi2OK; }
 
-fmi2Status fmi2Reset (fmi2Component _instance)
-{
-  struct monitor_fmu *_mon = (struct monitor_fmu *)_instance;
-  if (_mon == NULL) { return fmi2Error; }
-  _mon->current_loc = 0;
-  memset((void *)&(_mon->input), 0, sizeof(monitor_input_t));
-  _mon->output = RV_UNKNOWN;
-  _mon->soft_reset = 0;
-  _mon->current_loc = 1;
-  return fmi2OK;
-}
+)";
 
-void fmi2FreeInstance (fmi2Component _instance)
+const char* const ALL_C_FREE_INSTANCE = R"(void fmi2FreeInstance (fmi2Component _instance)
 {
   struct monitor_fmu *_mon = (struct monitor_fmu *)_instance;
   const fmi2CallbackFunctions *functions;
@@ -284,63 +257,8 @@ void fmi2FreeInstance (fmi2Component _instance)
 
 )";
 
-const char* const ALL_C_TAIL =
-    R"(fmi2Status fmi2GetFMUstate (fmi2Component _instance, fmi2FMUstate *FMUstate)
-{
-  struct monitor_fmu *_mon = (struct monitor_fmu *)_instance;
-  const fmi2CallbackFunctions *functions;
-  int *current_loc;
-  if (_mon == NULL) { return fmi2Error; }
-  functions = _mon->functions;
-  if (FMUstate == NULL) { return fmi2Error; }
-  if (*FMUstate == NULL) {
-    if (functions && functions->allocateMemory) {
-      current_loc = (int *)functions->allocateMemory(1, sizeof(int));
-      if (current_loc == NULL) { return fmi2Error; }
-      *FMUstate = (fmi2FMUstate)current_loc;
-    } else {
-      current_loc = (int *)malloc(sizeof(int));
-      if (current_loc == NULL) { return fmi2Error; }
-      *FMUstate = (fmi2FMUstate)current_loc;
-    }
-  } else {
-    current_loc = (int *)(*FMUstate);
-  }
-  *current_loc = _mon->current_loc;
-  return fmi2OK;
-}
-
-fmi2Status fmi2SetFMUstate (fmi2Component _instance, fmi2FMUstate FMUstate)
-{
-  struct monitor_fmu *_mon = (struct monitor_fmu *)_instance;
-  int *current_loc;
-  if (_mon == NULL) { return fmi2Error; }
-  if (FMUstate == NULL) { return fmi2Error; }
-  current_loc = (int *)FMUstate;
-  _mon->current_loc = *current_loc;
-  return fmi2OK;
-}
-
-fmi2Status fmi2FreeFMUstate (fmi2Component _instance, fmi2FMUstate *FMUstate)
-{
-  struct monitor_fmu *_mon = (struct monitor_fmu *)_instance;
-  const fmi2CallbackFunctions *functions;
-  int *current_loc;
-  if (_mon == NULL) { return fmi2Error; }
-  functions = _mon->functions;
-  if (FMUstate == NULL) { return fmi2Error; }
-  current_loc = (int *)(*FMUstate);
-  *FMUstate = NULL;
-  if (current_loc == NULL) { return fmi2OK; }
-  if (functions && functions->freeMemory) {
-    functions->freeMemory(current_loc);
-  } else {
-    free(current_loc);
-  }
-  return fmi2OK;
-}
-
-fmi2Status fmi2SerializedFMUstateSize (fmi2Component _instance, fmi2FMUstate FMUstate,
+const char* const ALL_C_SERIALIZE =
+    R"(fmi2Status fmi2SerializedFMUstateSize (fmi2Component _instance, fmi2FMUstate FMUstate,
                                        size_t *size)
   { return fmi2Warning; }
 
@@ -377,34 +295,10 @@ fmi2Status fmi2GetRealOutputDerivatives (fmi2Component _instance,
 
 fmi2Status fmi2CancelStep (fmi2Component _instance) { return fmi2Warning; }
 
-fmi2Status fmi2DoStep (fmi2Component _instance, fmi2Real currentCommunicationPoint,
-                       fmi2Real communicationStepSize,
-                       fmi2Boolean noSetFMUStatePriorToCurrentPoint)
-{
-  struct monitor_fmu *_mon = (struct monitor_fmu *)_instance;
-  monitor_input_t *input;
-  int *current_loc;
-  monitor_mask_t *mask = NULL;
-  RV_reset reset = NO_RESET;
-  RV_value output;
+)";
 
-  if (_mon == NULL) { return fmi2Error; }
-  input = &(_mon->input);
-  current_loc = &(_mon->current_loc);
-  if (_mon->soft_reset) {
-    reset = SOFT_RESET;
-    _mon->soft_reset = 0;
-  }
-  output = monitor_scalar(input, mask, reset, current_loc);
-  if (output <= RV_ERROR) {
-    _mon->output = output;
-    return fmi2OK;
-  } else {
-    return fmi2Error;
-  }
-}
-
-fmi2Status fmi2GetStatus (fmi2Component _instance, const fmi2StatusKind s,
+const char* const ALL_C_STATUS =
+    R"(fmi2Status fmi2GetStatus (fmi2Component _instance, const fmi2StatusKind s,
                           fmi2Status *value)
 {
   return fmi2Warning;
@@ -532,9 +426,10 @@ const char* const SET_DISCARD = "else { status = fmi2Discard; }";
 
 void fmu_write_all_c(FILE* out, const FmuUnit& unit) {
   const int n = static_cast<int>(unit.inputs.size());
-  std::fputs(ALL_C_HEAD, out);
-  std::fprintf(out, "static const fmi2String monitor_uuid = \"{%s}\";\n\n", unit.uuid.c_str());
-  std::fputs(ALL_C_RECORD, out);
+  fmu_write_all_c_head(out, FMI2_VERSION, unit.uuid);
+  std::fputs(ALL_C_LIFECYCLE, out);
+  fmu_write_reset(out, FMI2_VERSION);
+  std::fputs(ALL_C_FREE_INSTANCE, out);
 
   write_real_function(out, unit, true);
 
@@ -622,7 +517,10 @@ void fmu_write_all_c(FILE* out, const FmuUnit& unit) {
   write_input_cases(out, unit, symbolic_input, "_mon->input.", " = v_int;");
   write_value_tail(out, SET_DISCARD);
 
-  std::fputs(ALL_C_TAIL, out);
+  fmu_write_state_functions(out, FMI2_VERSION);
+  std::fputs(ALL_C_SERIALIZE, out);
+  fmu_write_do_step(out, FMI2_VERSION);
+  std::fputs(ALL_C_STATUS, out);
 }
 
 void fmu_write_makefile_targets(FILE* out, std::span<const FmuMakeTarget> targets,

@@ -17,7 +17,8 @@
 //
 // The writers below work on a unit description (FmuUnit) so that they can
 // be driven without a monitor; the FMI 3.0 unit (codegen_fmu3.h) shares the
-// description, the identifier, the UUID and the directory helpers.
+// description, the identifier, the UUID and the directory helpers, and the
+// parts of all.c both versions have (codegen_fmu_private.h).
 #pragma once
 
 #include "tessel/core/dd/ddOps.h"

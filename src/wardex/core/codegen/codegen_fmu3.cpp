@@ -1,6 +1,7 @@
 // The FMI 3.0 unit's files: modelDescription.xml, all.c with the typed value
-// functions, and the Makefile. The generator that fills a unit description
-// from a monitor is in codegen_fmu_generate.cpp.
+// functions (its parts that both versions have are written by
+// codegen_fmu_all_c.cpp), and the Makefile. The generator that fills a unit
+// description from a monitor is in codegen_fmu_generate.cpp.
 #include "wardex/core/codegen/codegen_fmu3.h"
 #include "wardex/core/codegen/codegen_fmu_private.h"
 
@@ -343,27 +344,6 @@ void fmu3_write_setter(FILE* out, const FmuUnit& unit, const char* type, int bit
 
 namespace {
 
-const char* const ALL_C_HEAD = R"(#define FMI_VERSION 3
-
-#include <fmi3Functions.h>
-#include <stdlib.h>
-#include <string.h>
-#include "monitor.c"
-
-)";
-
-const char* const ALL_C_RECORD = R"(struct monitor_fmu {
-  char *instanceName;    /* const */
-  int current_loc;       /* in */
-  monitor_input_t input; /* in */
-  RV_value output;       /* out */
-  int soft_reset;        /* in */
-  char (*str_values)[32]; /* strings returned by fmi3GetString() */
-  size_t n_str_values;
-};
-
-)";
-
 const char* const ALL_C_LIFECYCLE = R"(/* FMI functions */
 /* Inquire version numbers and set debug logging */
 const char* fmi3GetVersion () { return fmi3Version; }
@@ -451,19 +431,9 @@ fmi3Status fmi3EnterEventMode (fmi3Instance _instance)
 
 fmi3Status fmi3Terminate (fmi3Instance _instance) { return fmi3OK; }
 
-fmi3Status fmi3Reset (fmi3Instance _instance)
-{
-  struct monitor_fmu *_mon = (struct monitor_fmu *)_instance;
-  if (_mon == NULL) { return fmi3Error; }
-  _mon->current_loc = 0;
-  memset((void *)&(_mon->input), 0, sizeof(monitor_input_t));
-  _mon->output = RV_UNKNOWN;
-  _mon->soft_reset = 0;
-  _mon->current_loc = 1;
-  return fmi3OK;
-}
+)";
 
-fmi3Status fmi3GetFloat32 (fmi3Instance _instance,
+const char* const ALL_C_VALUE_STUBS = R"(fmi3Status fmi3GetFloat32 (fmi3Instance _instance,
                            const fmi3ValueReference vr[], size_t nvr,
                            fmi3Float32 value[], size_t nValues)
   { return fmi3Warning; }
@@ -549,48 +519,10 @@ fmi3Status fmi3EnterConfigurationMode (fmi3Instance instance)
   { return fmi3OK; }
 fmi3Status fmi3ExitConfigurationMode (fmi3Instance instance)
   { return fmi3OK; }
-fmi3Status fmi3GetFMUState (fmi3Instance _instance, fmi3FMUState *FMUState)
-{
-  struct monitor_fmu *_mon = (struct monitor_fmu *)_instance;
-  int *current_loc;
-  if (_mon == NULL) { return fmi3Error; }
-  if (FMUState == NULL) { return fmi3Error; }
-  if (*FMUState == NULL) {
-    current_loc = (int *)malloc(sizeof(int));
-    if (current_loc == NULL) { return fmi3Error; }
-    *FMUState = (fmi3FMUState)current_loc;
-  } else {
-    current_loc = (int *)(*FMUState);
-  }
-  *current_loc = _mon->current_loc;
-  return fmi3OK;
-}
+)";
 
-fmi3Status fmi3SetFMUState (fmi3Instance _instance, fmi3FMUState FMUState)
-{
-  struct monitor_fmu *_mon = (struct monitor_fmu *)_instance;
-  int *current_loc;
-  if (_mon == NULL) { return fmi3Error; }
-  if (FMUState == NULL) { return fmi3Error; }
-  current_loc = (int *)FMUState;
-  _mon->current_loc = *current_loc;
-  return fmi3OK;
-}
-
-fmi3Status fmi3FreeFMUState (fmi3Instance _instance, fmi3FMUState *FMUState)
-{
-  struct monitor_fmu *_mon = (struct monitor_fmu *)_instance;
-  int *current_loc;
-  if (_mon == NULL) { return fmi3Error; }
-  if (FMUState == NULL) { return fmi3Error; }
-  current_loc = (int *)(*FMUState);
-  *FMUState = NULL;
-  if (current_loc == NULL) { return fmi3OK; }
-  free(current_loc);
-  return fmi3OK;
-}
-
-fmi3Status fmi3SerializedFMUStateSize (fmi3Instance _instance,
+const char* const ALL_C_SERIALIZE =
+    R"(fmi3Status fmi3SerializedFMUStateSize (fmi3Instance _instance,
                                        fmi3FMUState FMUState,
                                        size_t *size)
   { return fmi3Warning; }
@@ -617,45 +549,9 @@ fmi3Status fmi3GetOutputDerivatives (fmi3Instance _instance,
                                      fmi3Float64 value[], size_t nValues)
   { return fmi3Warning; }
 
-fmi3Status fmi3DoStep (fmi3Instance _instance,
-                       fmi3Float64 currentCommunicationPoint,
-                       fmi3Float64 communicationStepSize,
-                       fmi3Boolean noSetFMUStatePriorToCurrentPoint,
-                       fmi3Boolean *eventHandlingNeeded,
-                       fmi3Boolean *terminateSimulation,
-                       fmi3Boolean *earlyReturn,
-                       fmi3Float64 *lastSuccessfulTime)
-{
-  struct monitor_fmu *_mon = (struct monitor_fmu *)_instance;
-  monitor_input_t *input;
-  int *current_loc;
-  monitor_mask_t *mask = NULL;
-  RV_reset reset = NO_RESET;
-  RV_value output;
+)";
 
-  if (_mon == NULL) { return fmi3Error; }
-  input = &(_mon->input);
-  current_loc = &(_mon->current_loc);
-  if (_mon->soft_reset) {
-    reset = SOFT_RESET;
-    _mon->soft_reset = 0;
-  }
-  output = monitor_scalar(input, mask, reset, current_loc);
-  /* FMI 3.0: advance the clock */
-  *lastSuccessfulTime = currentCommunicationPoint + communicationStepSize;
-  *eventHandlingNeeded = false;
-  *terminateSimulation = false;
-  *earlyReturn = false;
-  /* final steps */
-  if (output <= RV_ERROR) {
-    _mon->output = output;
-    return fmi3OK;
-  } else {
-    return fmi3Error;
-  }
-}
-
-fmi3Status fmi3GetIntervalDecimal (fmi3Instance instance,
+const char* const ALL_C_CLOCKS = R"(fmi3Status fmi3GetIntervalDecimal (fmi3Instance instance,
                                    const fmi3ValueReference valueReferences[],
                                    size_t nValueReferences,
                                    fmi3Float64 intervals[],
@@ -811,20 +707,24 @@ void write_with_float64(FILE* out, const FmuUnit& unit, const char* text, bool g
 } // namespace
 
 void fmu3_write_all_c(FILE* out, const FmuUnit& unit) {
-  std::fputs(ALL_C_HEAD, out);
-  std::fprintf(out, "static const fmi3String monitor_uuid = \"{%s}\";\n\n", unit.uuid.c_str());
-  std::fputs(ALL_C_RECORD, out);
+  fmu_write_all_c_head(out, FMI3_VERSION, unit.uuid);
   std::fputs("static int dimension_table[] = {", out);
   for (const FmuInput& in : unit.inputs)
     std::fprintf(out, "%d, ", in.dimension);
   std::fputs("0};\n\n", out);
   fmu_write_constant_array(out, unit.constants, "fmi3String");
-  write_with_float64(out, unit, ALL_C_LIFECYCLE, true);
+  std::fputs(ALL_C_LIFECYCLE, out);
+  fmu_write_reset(out, FMI3_VERSION);
+  write_with_float64(out, unit, ALL_C_VALUE_STUBS, true);
   for (const TypedFunction& f : TYPED_FUNCTIONS)
     fmu3_write_getter(out, unit, f.type, f.getter_bits, f.is_signed);
   for (const TypedFunction& f : TYPED_FUNCTIONS)
     fmu3_write_setter(out, unit, f.type, f.setter_bits, f.is_signed);
   write_with_float64(out, unit, ALL_C_MIDDLE, false);
+  fmu_write_state_functions(out, FMI3_VERSION);
+  std::fputs(ALL_C_SERIALIZE, out);
+  fmu_write_do_step(out, FMI3_VERSION);
+  std::fputs(ALL_C_CLOCKS, out);
 }
 
 void fmu3_write_makefile(FILE* out, const std::string& identifier) {

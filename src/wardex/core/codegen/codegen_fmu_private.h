@@ -106,3 +106,39 @@ struct FmuMakeTarget {
 // variable headers_variable.
 void fmu_write_makefile_targets(FILE* out, std::span<const FmuMakeTarget> targets,
                                 const char* headers_variable, const std::string& identifier);
+
+// ---- The C text of all.c that both units share --------------------------------
+
+// How one FMI version spells the parts of all.c that the units share.
+struct FmiVersion {
+  int number;           // FMI_VERSION
+  const char* prefix;   // of the functions and types: "fmi2", "fmi3"
+  const char* instance; // the instance type: "fmi2Component", "fmi3Instance"
+  const char* state;    // the saved state's name: "FMUstate", "FMUState"
+  // The instance record's fields after those both versions have.
+  const char* record_fields;
+  // Memory through the importer's callbacks when it gives them (FMI 2.0),
+  // else through the C library.
+  bool importer_memory;
+  // The signature of the step function and the lines after the monitor's
+  // step (FMI 3.0: the clock advanced).
+  const char* do_step_signature;
+  const char* after_step;
+};
+extern const FmiVersion FMI2_VERSION;
+extern const FmiVersion FMI3_VERSION;
+
+// The text with the version's spellings put in: `$F` the prefix, `$I` the
+// instance type, `$S` the saved state's name.
+void fmu_write_versioned(FILE* out, const FmiVersion& version, const char* text);
+// The head of all.c (version, headers, the monitor, its UUID) and the
+// instance record.
+void fmu_write_all_c_head(FILE* out, const FmiVersion& version, const std::string& uuid);
+// <prefix>Reset: the monitor back to its initial location.
+void fmu_write_reset(FILE* out, const FmiVersion& version);
+// <prefix>Get<state>, Set<state> and Free<state>: the saved state is the
+// monitor's location.
+void fmu_write_state_functions(FILE* out, const FmiVersion& version);
+// <prefix>DoStep: one step of the monitor on the inputs set, the verdict
+// kept for the output.
+void fmu_write_do_step(FILE* out, const FmiVersion& version);

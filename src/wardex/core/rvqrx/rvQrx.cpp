@@ -7,7 +7,7 @@
 #include "caldra/core/ic3/ic3_smt_int.h"
 #include "caldra/core/qe/qe.h"
 #include "caldra/core/qe/qrx/qrx.h"
-#include "caldra/core/quorix/bmc/QrxBmcModel.h"
+#include "caldra/core/quorix/unroll/QrxBmcModel.h"
 
 #include "tessel/core/compile/ExprMgr.h"
 #include "tessel/core/compile/compile.h"

@@ -7,7 +7,7 @@
 #include "caldra/core/abstraction/utils/e2e/e2e.h"
 #include "caldra/core/cegar/cegar.h"
 #include "caldra/core/quorix/bmc/QrxBmcInvar.h"
-#include "caldra/core/quorix/bmc/QrxBmcModel.h"
+#include "caldra/core/quorix/unroll/QrxBmcModel.h"
 #include "caldra/core/quorix/bmc/QrxBmcUtils.h"
 #include "caldra/core/quorix/enc/QrxEnc.h"
 

@@ -10,7 +10,7 @@
 #include "caldra/core/psynth/param/ParamEnumInt.h"
 
 #include "caldra/core/quorix/bmc/QrxBmcInvar.h"
-#include "caldra/core/quorix/bmc/QrxBmcModel.h"
+#include "caldra/core/quorix/unroll/QrxBmcModel.h"
 #include "caldra/core/quorix/bmc/QrxBmcUtils.h"
 #include "caldra/core/quorix/checkers/QrxPropRewriter.h"
 

@@ -3,6 +3,8 @@
 // to its master.
 #include "caldra/core/qe/utils/AprobWalkers.h"
 
+#include "caldra/core/compile/CaldraWalkers.h"
+
 #include "tessel/core/compile/symb_table/SymbType.h"
 #include "tessel/core/compile/symb_table/symb_table.h"
 #include "tessel/core/dd/DDMgr.h"
@@ -32,22 +34,14 @@ CheckerAprob::CheckerAprob(TesselEnv_ptr env, const char* name)
     : CheckerBase(env, name, APROB_FIRST, APROB_COUNT) {}
 
 Object_ptr CheckerAprob::copy() const {
-  auto* c = new CheckerAprob(this);
-  checker_base_copy_aux(this, c);
-  return c;
+  return caldra_walker_copy(this, new CheckerAprob(this));
 }
 
 SymbType_ptr CheckerAprob::check_expression(node_ptr expr, node_ptr context) {
-  TypeChecker_ptr tc = checker_base_get_type_checker(this);
-  node_ptr key = context == Nil
-                     ? expr
-                     : NodeMgr_find_node(TesselEnv_nodes(environment), CONTEXT, context, expr);
-  SymbType_ptr memo = tc_lookup_expr_type(tc, key);
-  if (memo != nullptr) return memo;
-  auto sub = [&](node_ptr e) {
-    return NodeWalker_can_handle(this, e) ? check_expression(e, context)
-                                          : type_checker_check_expression(tc, e, context);
-  };
+  CaldraTyping typing(this, expr, context);
+  if (SymbType_ptr memo = typing.memo()) return memo;
+  node_ptr key = typing.key();
+  auto sub = [&](node_ptr e) { return typing.operand(e); };
   SymbType_ptr result = nullptr;
   switch (node_get_type(expr)) {
   case MARK:
@@ -70,8 +64,7 @@ SymbType_ptr CheckerAprob::check_expression(node_ptr expr, node_ptr context) {
     ErrorMgr_internal_error(TesselEnv_errors(environment),
                             "checker_aprob_check_expr: not supported type");
   }
-  tc_set_expression_type(tc, key, result);
-  return result;
+  return typing.done(result);
 }
 
 bool CheckerAprob::viol_handler(TypeSystemViolation violation, node_ptr expr) {
@@ -108,16 +101,13 @@ FlattenerAprob::FlattenerAprob(TesselEnv_ptr env, const char* name)
 node_ptr FlattenerAprob::flatten(SymbTable_ptr st, hash_ptr def_hash, node_ptr expr,
                                  node_ptr context, int mode) {
   if (expr == Nil || node_get_type(expr) != EXIST) return Nil;
-  return NodeMgr_find_node(
-      TesselEnv_nodes(environment), EXIST,
-      flattener_base_throw_flatten_list(this, st, def_hash, car(expr), context, mode),
-      flattener_base_throw_flatten(this, st, def_hash, cdr(expr), context, mode));
+  CaldraFlattening operands(this, st, def_hash, context, mode);
+  return NodeMgr_find_node(TesselEnv_nodes(environment), EXIST, operands.list(car(expr)),
+                           operands.operand(cdr(expr)));
 }
 
 Object_ptr FlattenerAprob::copy() const {
-  auto* c = new FlattenerAprob(environment, name);
-  node_walker_copy_aux(this, c);
-  return c;
+  return caldra_walker_copy(this, new FlattenerAprob(environment, name));
 }
 
 FlattenerBase_ptr FlattenerAprob_create(TesselEnv_ptr env, const char* name) {
@@ -138,9 +128,7 @@ node_ptr NormalizerAprob::normalize_node(node_ptr n) {
 }
 
 Object_ptr NormalizerAprob::copy() const {
-  auto* c = new NormalizerAprob(environment, name);
-  node_walker_copy_aux(this, c);
-  return c;
+  return caldra_walker_copy(this, new NormalizerAprob(environment, name));
 }
 
 NormalizerBase_ptr NormalizerAprob_create(TesselEnv_ptr env, const char* name) {
@@ -192,9 +180,7 @@ int PrinterAprob::print_node(node_ptr n, int priority) {
 }
 
 Object_ptr PrinterAprob::copy() const {
-  auto* c = new PrinterAprob(this);
-  node_walker_copy_aux(this, c);
-  return c;
+  return caldra_walker_copy(this, new PrinterAprob(this));
 }
 
 PrinterBase_ptr PrinterAprob_create(DDMgr_ptr dd, const char* name) {

@@ -8,7 +8,7 @@
 #include "caldra/core/quorix/bmc/QrxBmcInvarInt.h"
 
 #include "caldra/core/ltl2invar/Ltl2Invar.h"
-#include "caldra/core/quorix/bmc/QrxBmcModel.h"
+#include "caldra/core/quorix/unroll/QrxBmcModel.h"
 #include "caldra/core/quorix/models/QrxModels.h"
 
 #include "tessel/core/compile/symb_table/SymbLayer.h"

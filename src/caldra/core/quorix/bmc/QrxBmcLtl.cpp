@@ -8,7 +8,7 @@
 
 #include "caldra/core/quorix/bmc/QrxBmcInvar.h"
 
-#include "caldra/core/quorix/bmc/QrxBmcModel.h"
+#include "caldra/core/quorix/unroll/QrxBmcModel.h"
 #include "caldra/core/quorix/bmc/QrxBmcSere.h"
 #include "caldra/core/quorix/checkers/QrxPropRewriter.h"
 

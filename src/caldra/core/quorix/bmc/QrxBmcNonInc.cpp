@@ -6,7 +6,7 @@
 // algorithms are in QrxBmcInc.cpp, interpolation in QrxBmcItp.cpp.
 #include "caldra/core/quorix/bmc/QrxBmcInvarInt.h"
 
-#include "caldra/core/quorix/bmc/QrxBmcModel.h"
+#include "caldra/core/quorix/unroll/QrxBmcModel.h"
 #include "caldra/core/quorix/models/QrxModels.h"
 
 #include "tessel/core/compile/symb_table/SymbTable.h"

@@ -3,7 +3,7 @@
 // is unfolded over the split points of its interval.
 #include "caldra/core/quorix/bmc/QrxBmcSere.h"
 
-#include "caldra/core/quorix/bmc/QrxBmcModel.h"
+#include "caldra/core/quorix/unroll/QrxBmcModel.h"
 #include "caldra/core/quorix/bmc/QrxBmcUtils.h"
 #include "caldra/core/sugar/sugarNormalize.h"
 

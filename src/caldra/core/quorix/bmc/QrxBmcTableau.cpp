@@ -6,7 +6,7 @@
 // loopback. The past-time tableau lives in QrxBmcTableauPLTL.cpp.
 #include "caldra/core/quorix/bmc/QrxBmcTableau.h"
 
-#include "caldra/core/quorix/bmc/QrxBmcModel.h"
+#include "caldra/core/quorix/unroll/QrxBmcModel.h"
 #include "caldra/core/quorix/bmc/QrxBmcTableauAtoms.h"
 #include "caldra/core/quorix/bmc/QrxBmcUtils.h"
 

@@ -2,7 +2,7 @@
 // nodes (QrxBmcTableauAtoms.h).
 #include "caldra/core/quorix/bmc/QrxBmcTableauAtoms.h"
 
-#include "caldra/core/quorix/bmc/QrxBmcModel.h"
+#include "caldra/core/quorix/unroll/QrxBmcModel.h"
 #include "caldra/core/quorix/bmc/QrxBmcTableau.h"
 
 #include "tessel/core/node/NodeType.h"

@@ -8,7 +8,7 @@
 // under (f . (p . (k . l))).
 #include "caldra/core/quorix/bmc/QrxBmcTableau.h"
 
-#include "caldra/core/quorix/bmc/QrxBmcModel.h"
+#include "caldra/core/quorix/unroll/QrxBmcModel.h"
 #include "caldra/core/quorix/bmc/QrxBmcTableauAtoms.h"
 #include "caldra/core/quorix/bmc/QrxBmcUtils.h"
 

@@ -1,7 +1,7 @@
 // Executing and completing traces over the SMT encoding.
 #include "caldra/core/quorix/exec/SMTTraceExecutors.h"
 
-#include "caldra/core/quorix/bmc/QrxBmcModel.h"
+#include "caldra/core/quorix/unroll/QrxBmcModel.h"
 #include "caldra/core/quorix/exec/QrxMachine.h"
 #include "caldra/core/quorix/models/QrxModels.h"
 

@@ -2,7 +2,7 @@
 // interactive choice, feasible constraints and trace generation.
 #include "caldra/core/quorix/simulate/QrxSimulate.h"
 
-#include "caldra/core/quorix/bmc/QrxBmcModel.h"
+#include "caldra/core/quorix/unroll/QrxBmcModel.h"
 #include "caldra/core/quorix/bmc/QrxBmcUtils.h"
 #include "caldra/core/quorix/exec/QrxMachine.h"
 #include "caldra/core/quorix/models/QrxModels.h"

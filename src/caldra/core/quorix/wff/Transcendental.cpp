@@ -5,6 +5,7 @@
 
 #include "caldra/core/compile/CaldraCompile.h"
 #include "caldra/core/compile/CaldraNesting.h"
+#include "caldra/core/compile/CaldraWalkers.h"
 
 #include "tessel/core/compile/ExprMgr.h"
 #include "tessel/core/compile/dependency/FormulaDependency.h"
@@ -60,10 +61,6 @@ std::string sexp_name(int kind) {
   return name + "_FUN";
 }
 
-node_ptr key_of(TesselEnv_ptr env, node_ptr expr, node_ptr context) {
-  return context == Nil ? expr : NodeMgr_find_node(TesselEnv_nodes(env), CONTEXT, context, expr);
-}
-
 node_ptr pi_node(TesselEnv_ptr env) {
   return NodeMgr_find_node(TesselEnv_nodes(env), PI_CONST, Nil, Nil);
 }
@@ -88,25 +85,19 @@ TranscendentalChecker::TranscendentalChecker(TesselEnv_ptr env, const char* name
     : CheckerBase(env, name, low, num) {}
 
 Object_ptr TranscendentalChecker::copy() const {
-  auto* c = new TranscendentalChecker(this);
-  checker_base_copy_aux(this, c);
-  return c;
+  return caldra_walker_copy(this, new TranscendentalChecker(this));
 }
 
 SymbType_ptr TranscendentalChecker::check_expression(node_ptr expr, node_ptr context) {
-  TypeChecker_ptr tc = checker_base_get_type_checker(this);
-  node_ptr key = key_of(environment, expr, context);
-  SymbType_ptr memo = tc_lookup_expr_type(tc, key);
-  if (memo != nullptr) return memo;
+  CaldraTyping typing(this, expr, context);
+  if (SymbType_ptr memo = typing.memo()) return memo;
+  node_ptr key = typing.key();
   const int kind = node_get_type(expr);
   if (!is_known(kind))
     ErrorMgr_internal_error(TesselEnv_errors(environment),
                             "transcendental_checker_check_expr: not supported type");
   CaldraNestingGuard guard(environment, expr);
-  auto child = [&](node_ptr n) {
-    if (NodeWalker_can_handle(this, n)) return check_expression(n, context);
-    return type_checker_check_expression(tc, n, context);
-  };
+  auto child = [&](node_ptr n) { return typing.operand(n); };
   SymbType_ptr error = SymbTablePkg_error_type(environment);
   SymbType_ptr real = SymbTablePkg_real_type(environment);
   auto bad = [](SymbType_ptr t) { return t == nullptr || SymbType_is_error(t); };
@@ -132,8 +123,7 @@ SymbType_ptr TranscendentalChecker::check_expression(node_ptr expr, node_ptr con
       result = error;
     }
   }
-  tc_set_expression_type(tc, key, result);
-  return result;
+  return typing.done(result);
 }
 
 bool TranscendentalChecker::viol_handler(TypeSystemViolation violation, node_ptr expr) {
@@ -231,9 +221,7 @@ node_ptr TranscendentalFlattener::flatten(SymbTable_ptr st, hash_ptr def_hash, n
 }
 
 Object_ptr TranscendentalFlattener::copy() const {
-  auto* c = new TranscendentalFlattener(environment, name, low, num);
-  node_walker_copy_aux(this, c);
-  return c;
+  return caldra_walker_copy(this, new TranscendentalFlattener(environment, name, low, num));
 }
 
 FlattenerBase_ptr TranscendentalFlattener_create(TesselEnv_ptr env, const char* name) {
@@ -257,9 +245,7 @@ node_ptr TranscendentalNormalizer::normalize_node(node_ptr n) {
 }
 
 Object_ptr TranscendentalNormalizer::copy() const {
-  auto* c = new TranscendentalNormalizer(this);
-  node_walker_copy_aux(this, c);
-  return c;
+  return caldra_walker_copy(this, new TranscendentalNormalizer(this));
 }
 
 NormalizerBase_ptr TranscendentalNormalizer_create(TesselEnv_ptr env, const char* name) {
@@ -392,9 +378,7 @@ int TranscendentalPrinter::print_node(node_ptr n, int priority) {
 }
 
 Object_ptr TranscendentalPrinter::copy() const {
-  auto* c = new TranscendentalPrinter(this);
-  node_walker_copy_aux(this, c);
-  return c;
+  return caldra_walker_copy(this, new TranscendentalPrinter(this));
 }
 
 PrinterBase_ptr TranscendentalPrinter_create(TesselEnv_ptr env, const char* name) {

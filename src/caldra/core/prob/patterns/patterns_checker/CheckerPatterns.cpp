@@ -2,6 +2,7 @@
 #include "caldra/core/prob/patterns/patterns_checker/CheckerPatterns.h"
 
 #include "caldra/core/compile/CaldraNesting.h"
+#include "caldra/core/compile/CaldraWalkers.h"
 #include "caldra/core/prob/patterns/patterns.h"
 
 #include "tessel/core/compile/symb_table/SymbType.h"
@@ -53,31 +54,22 @@ CheckerPatterns::CheckerPatterns(TesselEnv_ptr env)
     : CheckerBase(env, PATTERNS_CHECKER_NAME, PATTERNS_FIRST, PATTERNS_COUNT) {}
 
 Object_ptr CheckerPatterns::copy() const {
-  auto* c = new CheckerPatterns(this);
-  checker_base_copy_aux(this, c);
-  return c;
+  return caldra_walker_copy(this, new CheckerPatterns(this));
 }
 
 SymbType_ptr CheckerPatterns::check_expression(node_ptr expr, node_ptr context) {
-  TypeChecker_ptr tc = checker_base_get_type_checker(this);
-  node_ptr key = context == Nil
-                     ? expr
-                     : NodeMgr_find_node(TesselEnv_nodes(environment), CONTEXT, context, expr);
-  SymbType_ptr memo = tc_lookup_expr_type(tc, key);
-  if (memo != nullptr) return memo;
+  CaldraTyping typing(this, expr, context);
+  if (SymbType_ptr memo = typing.memo()) return memo;
+  node_ptr key = typing.key();
   const int kind = node_get_type(expr);
   if (Pattern_keyword(kind) == nullptr)
     ErrorMgr_internal_error(TesselEnv_errors(environment),
                             "checker_patterns_check_expr: not supported type");
   CaldraNestingGuard guard(environment, expr);
-  auto type = [&](node_ptr n) {
-    if (NodeWalker_can_handle(this, n)) return check_expression(n, context);
-    return type_checker_check_expression(tc, n, context);
-  };
   const Operands ops = operands_of(expr);
   std::vector<SymbType_ptr> types;
   for (node_ptr n : ops.nodes)
-    types.push_back(type(n));
+    types.push_back(typing.operand(n));
   SymbType_ptr error = SymbTablePkg_error_type(environment);
   SymbType_ptr result = SymbTablePkg_boolean_type(environment);
   bool any_error = false;
@@ -99,8 +91,7 @@ SymbType_ptr CheckerPatterns::check_expression(node_ptr expr, node_ptr context) 
       result = error;
     }
   }
-  tc_set_expression_type(tc, key, result);
-  return result;
+  return typing.done(result);
 }
 
 bool CheckerPatterns::viol_handler(TypeSystemViolation violation, node_ptr expr) {

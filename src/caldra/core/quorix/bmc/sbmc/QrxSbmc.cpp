@@ -4,7 +4,7 @@
 // backtrack points of the SMT encoder in place of volatile clause groups.
 #include "caldra/core/quorix/bmc/sbmc/QrxSbmc.h"
 
-#include "caldra/core/quorix/bmc/QrxBmcModel.h"
+#include "caldra/core/quorix/unroll/QrxBmcModel.h"
 #include "caldra/core/quorix/bmc/QrxBmcUtils.h"
 #include "caldra/core/quorix/bmc/sbmc/QrxSbmcTableauInc.h"
 #include "caldra/core/quorix/checkers/QrxPropRewriter.h"

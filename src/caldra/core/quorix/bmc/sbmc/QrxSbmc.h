@@ -19,7 +19,7 @@
 // check that ran to its end copies status and trace back to the property.
 #pragma once
 
-#include "caldra/core/quorix/bmc/QrxBmcModel.h"
+#include "caldra/core/quorix/unroll/QrxBmcModel.h"
 #include "caldra/core/quorix/bmc/sbmc/QrxSbmcTableauInc.h"
 #include "caldra/core/quorix/checkers/QrxPropRewriter.h"
 #include "caldra/core/quorix/enc/QrxEnc.h"

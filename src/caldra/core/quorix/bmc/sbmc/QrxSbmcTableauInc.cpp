@@ -4,7 +4,7 @@
 // the model language's Boolean atoms.
 #include "caldra/core/quorix/bmc/sbmc/QrxSbmcTableauInc.h"
 
-#include "caldra/core/quorix/bmc/QrxBmcModel.h"
+#include "caldra/core/quorix/unroll/QrxBmcModel.h"
 
 #include "tessel/core/bmc/sbmc/sbmcTableauIncRules.h"
 #include "tessel/core/compile/ExprMgr.h"

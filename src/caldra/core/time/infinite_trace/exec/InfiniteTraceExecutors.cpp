@@ -5,7 +5,7 @@
 // the symbolic-loop iterator of infinite_trace/eval.
 #include "caldra/core/time/infinite_trace/exec/InfiniteTraceExecutors.h"
 
-#include "caldra/core/quorix/bmc/QrxBmcModel.h"
+#include "caldra/core/quorix/unroll/QrxBmcModel.h"
 #include "caldra/core/quorix/enc/QrxEncTempLayer.h"
 #include "caldra/core/quorix/exec/QrxMachine.h"
 #include "caldra/core/quorix/models/QrxModels.h"

@@ -1,5 +1,6 @@
-// Time functions and the scalar model unrolled in time for SMT BMC.
-#include "caldra/core/quorix/bmc/QrxBmcModel.h"
+// Time functions and the scalar model unrolled in time, for SMT BMC, the IC3
+// front ends and the SMT monitors.
+#include "caldra/core/quorix/unroll/QrxBmcModel.h"
 
 #include "tessel/core/bmc/bmcUtils.h"
 #include "tessel/core/compile/ExprMgr.h"

@@ -1,7 +1,8 @@
-// The scalar model unrolled in time for SMT bounded model checking: each
-// bounded problem is an expression whose variables carry explicit times
-// (ATTIME(e, t), written e[t]), which the SMT encoder turns into terms over
-// its timed solver variables. Connectives are built with the expression
+// The scalar model unrolled in time, the formulas that SMT bounded model
+// checking, the IC3 front ends and the SMT monitors build their problems
+// from: each bounded problem is an expression whose variables carry
+// explicit times (ATTIME(e, t), written e[t]), which the SMT encoder turns
+// into terms over its timed solver variables. Connectives are built with the expression
 // manager's simplifying constructors, so a conjunction with true or a
 // disjunction with false folds and callers may test for the constants.
 //
