@@ -244,6 +244,10 @@ void random_conjunctions(unsigned long e, unsigned long s, std::uint32_t first, 
       Z3Terms z3(tm);
       z3.full_solver = true;
       theirs = setting.cvc5 ? cvc5_verdict(tm, all) : z3.check(all);
+      // A busy machine runs z3 past its limit on problems a quiet one
+      // decides: an undecided answer is asked once more with a larger one.
+      if (theirs == Z3_L_UNDEF && !setting.cvc5)
+        theirs = qrx_test::z3_verdict(z3.ctx(), z3.ast(all), true, 8000);
       if (setting.oracle_answers != nullptr) setting.oracle_answers->emplace(key, theirs);
     }
     ASSERT_TRUE(tally.agree(theirs, ours == 1 ? Z3_L_TRUE : Z3_L_FALSE)) << "we answer " << ours;
@@ -291,6 +295,8 @@ void random_conjunctions(unsigned long e, unsigned long s, std::uint32_t first, 
     EXPECT_GT(refutations, count / 10);
   }
   EXPECT_LE(refused_models, count / 10);
+  ::testing::Test::RecordProperty("oracle undecided", tally.undecided);
+  EXPECT_LE(tally.undecided, count / 10) << "problems the oracle left undecided";
   // The few Float32 problems for cvc5 are not held to the mix.
   if (!setting.cvc5) {
     EXPECT_GT(tally.sat, count / 3);

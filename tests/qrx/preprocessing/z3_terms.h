@@ -17,12 +17,20 @@
 
 namespace qrx_test {
 
-// The decided answers of a differential run.
+// The decided answers of a differential run. An answer the oracle left
+// undecided (its time limit, which a busy machine reaches) is counted by
+// our side's answer, so that the mix of a run does not depend on the
+// machine, and in undecided, which a run holds to a small share.
 struct Tally {
-  int sat = 0, unsat = 0;
+  int sat = 0, unsat = 0, undecided = 0;
   // False when both answers are decided and differ.
   bool agree(Z3_lbool want, Z3_lbool got) {
-    if (want == Z3_L_UNDEF || got == Z3_L_UNDEF) return true;
+    if (got == Z3_L_UNDEF) return true;
+    if (want == Z3_L_UNDEF) {
+      ++undecided;
+      (got == Z3_L_TRUE ? sat : unsat) += 1;
+      return true;
+    }
     (want == Z3_L_TRUE ? sat : unsat) += 1;
     return want == got;
   }
