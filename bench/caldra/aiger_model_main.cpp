@@ -3,9 +3,11 @@
 // write_aiger_model -b -f) against berkeley-abc's `read f.aig;
 // write_aiger g.aig` on the same generated files of 10^4 to 10^5 AND gates,
 // both as child processes in one run (own main, prints the table of
-// processor seconds, medians of three runs, and the total ratio).
+// processor seconds, medians of three runs, and the total ratio). With
+// "growth" the sizes double from 12,500 to 100,000 gates and each row also
+// shows how much each side's time grew over the row before.
 //
-//   aiger_model_bench [RUNS]
+//   aiger_model_bench [RUNS] [growth]
 #include "bench_time.h"
 #include "libs/aiger/aiger.h"
 #include "support/subprocess.h"
@@ -76,15 +78,20 @@ bool timed(const std::vector<std::string>& argv, double& seconds) {
 
 int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::atoi(argv[1]) : 3;
+  const bool growth = argc > 2 && std::string(argv[2]) == "growth";
+  const std::vector<unsigned> sizes = growth
+                                          ? std::vector<unsigned>{12500u, 25000u, 50000u, 100000u}
+                                          : std::vector<unsigned>{10000u, 30000u, 100000u};
   const std::string abc = test_support::find_program({"berkeley-abc"});
   if (abc.empty()) {
     std::fprintf(stderr, "berkeley-abc not found\n");
     return 1;
   }
   test_support::TempDir dir;
-  std::printf("%10s %12s %12s %8s\n", "AND gates", "wardex (s)", "abc (s)", "ratio");
-  double total_w = 0, total_a = 0;
-  for (unsigned ands : {10000u, 30000u, 100000u}) {
+  std::printf("%10s %12s %12s %8s", "AND gates", "wardex (s)", "abc (s)", "ratio");
+  std::printf(growth ? " %14s %14s\n" : "\n", "wardex growth", "abc growth");
+  double total_w = 0, total_a = 0, last_w = 0, last_a = 0;
+  for (unsigned ands : sizes) {
     const std::string in = dir.path() + "/f" + std::to_string(ands) + ".aig";
     write_circuit(in, ands, ands);
     const std::string script = dir.path() + "/s" + std::to_string(ands) + ".cmd";
@@ -104,7 +111,11 @@ int main(int argc, char** argv) {
     const double mw = bench_support::median(w), ma = bench_support::median(a);
     total_w += mw;
     total_a += ma;
-    std::printf("%10u %12.3f %12.3f %8.2f\n", ands, mw, ma, ma > 0 ? mw / ma : 0.0);
+    std::printf("%10u %12.3f %12.3f %8.2f", ands, mw, ma, ma > 0 ? mw / ma : 0.0);
+    if (growth && last_w > 0 && last_a > 0) std::printf(" %14.2f %14.2f", mw / last_w, ma / last_a);
+    std::printf("\n");
+    last_w = mw;
+    last_a = ma;
   }
   std::printf("%10s %12.3f %12.3f %8.2f   (goal: at most 3.00)\n", "total", total_w, total_a,
               total_a > 0 ? total_w / total_a : 0.0);

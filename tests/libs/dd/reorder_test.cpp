@@ -140,6 +140,46 @@ TEST(Reorder, ShuffleImposesTheOrder) {
   Cudd_Quit(dd);
 }
 
+// Operations, releases that leave dead nodes, and shuffles (to a new order
+// and to the order there is) in turn: no result read from the computed
+// table outlives the nodes it names, whether a shuffle had entries to drop
+// or found the table already empty.
+TEST(Reorder, ComputedResultsStayRightAcrossShuffles) {
+  const int n = 8;
+  DdManager* dd = makeManager(n);
+  std::mt19937 rng(11);
+  Fn f = randomFn(dd, n, rng, 6);
+  std::vector<int> order(n);
+  for (int round = 0; round < 40; ++round) {
+    Fn g = randomFn(dd, n, rng, 6);
+    DdNode* both = Cudd_bddAnd(dd, f.bdd, g.bdd);
+    Cudd_Ref(both);
+    DdNode* either = Cudd_bddOr(dd, f.bdd, g.bdd);
+    Cudd_Ref(either);
+    ASSERT_TRUE(ttOf(dd, both, n) == (f.tt & g.tt)) << round;
+    ASSERT_TRUE(ttOf(dd, either, n) == (f.tt | g.tt)) << round;
+    Cudd_RecursiveDeref(dd, g.bdd);
+    Cudd_RecursiveDeref(dd, either);
+    for (int l = 0; l < n; ++l)
+      order[l] = Cudd_ReadInvPerm(dd, l);
+    if (round % 3 != 0) std::shuffle(order.begin(), order.end(), rng);
+    ASSERT_EQ(Cudd_ShuffleHeap(dd, order.data()), 1);
+    for (int l = 0; l < n; ++l)
+      ASSERT_EQ(Cudd_ReadInvPerm(dd, l), order[l]);
+    if (round % 2 == 0) ASSERT_EQ(Cudd_ShuffleHeap(dd, order.data()), 1); // again: no move
+    ASSERT_TRUE(ttOf(dd, both, n) == (f.tt & g.tt)) << round;
+    Cudd_RecursiveDeref(dd, f.bdd);
+    f = Fn{both, f.tt & g.tt};
+    if (Cudd_IsConstant(f.bdd)) {
+      Cudd_RecursiveDeref(dd, f.bdd);
+      f = randomFn(dd, n, rng, 6);
+    }
+  }
+  Cudd_RecursiveDeref(dd, f.bdd);
+  EXPECT_EQ(Cudd_CheckZeroRef(dd), 0);
+  Cudd_Quit(dd);
+}
+
 TEST(Reorder, DissolvedGroupsNoLongerBindVariables) {
   DdManager* dd = makeManager(6);
   MtrNode* g = Cudd_MakeTreeNode(dd, 1, 3, MTR_FIXED);

@@ -121,6 +121,48 @@ TEST(NodeList, InsertionsAtIterators) {
   NodeList_destroy(l);
 }
 
+// The counts against a reference multiset through random appends and
+// removals of many elements (Nil and aligned addresses among them), with a
+// copy taken midway that must not see the later changes.
+TEST(NodeList, CountsMatchAReferenceThroughGrowthAndRemovals) {
+  std::mt19937 rng(7);
+  NodeList_ptr l = NodeList_create();
+  std::vector<std::intptr_t> reference; // the list's elements in order
+  NodeList_ptr copy = nullptr;
+  std::vector<std::intptr_t> at_copy;
+  auto count = [](const std::vector<std::intptr_t>& v, std::intptr_t x) {
+    return static_cast<int>(std::count(v.begin(), v.end(), x));
+  };
+  for (int step = 0; step < 6000; ++step) {
+    const std::intptr_t x = static_cast<std::intptr_t>(rng() % 700) * 40; // 0 is Nil
+    if (rng() % 3 != 0 || reference.empty()) {
+      NodeList_append(l, NP(x));
+      reference.push_back(x);
+    } else {
+      const std::intptr_t y = reference[rng() % reference.size()];
+      NodeList_remove_elem_at(l, NodeList_search(l, nullptr, P(y)));
+      reference.erase(std::find(reference.begin(), reference.end(), y));
+    }
+    if (step == 3000) {
+      copy = NodeList_copy(l);
+      at_copy = reference;
+    }
+    if (step % 97 == 0)
+      for (std::intptr_t probe = 0; probe < 700 * 40; probe += 40 * 13) {
+        ASSERT_EQ(NodeList_count_elem(l, NP(probe)), count(reference, probe)) << step;
+        ASSERT_EQ(NodeList_belongs_to(l, NP(probe)), count(reference, probe) > 0) << step;
+      }
+  }
+  EXPECT_EQ(elems(l), Elems(reference.begin(), reference.end()));
+  EXPECT_EQ(elems(copy), Elems(at_copy.begin(), at_copy.end()));
+  for (std::intptr_t probe = 0; probe < 700 * 40; probe += 40) {
+    EXPECT_EQ(NodeList_count_elem(l, NP(probe)), count(reference, probe));
+    EXPECT_EQ(NodeList_count_elem(copy, NP(probe)), count(at_copy, probe));
+  }
+  NodeList_destroy(copy);
+  NodeList_destroy(l);
+}
+
 bool stop_at_once(node_ptr, void* arg) {
   ++*static_cast<int*>(arg);
   return false;

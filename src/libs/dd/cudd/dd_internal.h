@@ -192,6 +192,7 @@ struct DdManager {
   ddi::CacheEntry* cache = nullptr;     // aligned on a cache line inside cacheBlock
   unsigned cacheShift = 0;              // 64 - log2(cacheSlots)
   unsigned cacheSlots = 0;
+  bool cacheWritten = false;  // an entry was stored since the table was last emptied
   DdNode* arena = nullptr;    // every node lives at arena + its position (from 1)
   DdNode* freeList = nullptr; // free nodes, linked by `next`
   DdNode* bumpNext = nullptr; // untouched nodes of the newest block: [bumpNext, bumpEnd)
@@ -481,8 +482,10 @@ inline DdNode* cacheFind(const CacheEntry* e, uintptr_t f, uintptr_t g, uintptr_
   return nullptr;
 }
 
-inline void cacheStore(CacheEntry* e, uintptr_t f, uintptr_t g, uintptr_t h, DdNode* r) {
+inline void cacheStore(DdManager* dd, CacheEntry* e, uintptr_t f, uintptr_t g, uintptr_t h,
+                       DdNode* r) {
   DD_CHECK(r != nullptr && Cudd_Regular(r)->index != kFreeIndex);
+  dd->cacheWritten = true;
   *e = CacheEntry{f, g, h, r};
 }
 
@@ -491,7 +494,7 @@ inline DdNode* cacheLookup(DdManager* dd, uintptr_t f, uintptr_t g, uintptr_t h)
 }
 
 inline void cacheInsert(DdManager* dd, uintptr_t f, uintptr_t g, uintptr_t h, DdNode* r) {
-  cacheStore(cacheSlot(dd, f, g, h), f, g, h, r);
+  cacheStore(dd, cacheSlot(dd, f, g, h), f, g, h, r);
 }
 
 // Two-operand entries (conjunction, exclusive or) take half an entry of 16
@@ -552,8 +555,9 @@ inline DdNode* pairFind(const PairSlot& s) {
   return nullptr;
 }
 
-inline void pairStore(const PairSlot& s, DdNode* r) {
+inline void pairStore(DdManager* dd, const PairSlot& s, DdNode* r) {
   DD_CHECK(r != nullptr && Cudd_Regular(r)->index != kFreeIndex);
+  dd->cacheWritten = true;
   s.e->a = s.a;
   s.e->b = s.high | packHandle(r);
 }

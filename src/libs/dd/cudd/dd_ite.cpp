@@ -63,7 +63,7 @@ DdNode* andStep(DdManager* dd, DdNode* f, DdNode* g, const PairSlot& entry) {
   prefetchResult(T);
   if (E == nullptr) E = andStep(dd, e1, e2, elseEntry);
   DdNode* r = stepResult(dd, top, index, T, E, f, fT, fE, g, gT, gE);
-  pairStore(entry, r);
+  pairStore(dd, entry, r);
   return r;
 }
 
@@ -129,7 +129,7 @@ DdNode* xorStep(DdManager* dd, DdNode* f, DdNode* g, const PairSlot& entry) {
   prefetchResult(T);
   if (E == nullptr) E = Cudd_NotCond(xorStep(dd, fE, gE, elseEntry), elseNot);
   DdNode* r = uniqueInterAt(dd, top, index, T, E);
-  pairStore(entry, r);
+  pairStore(dd, entry, r);
   return r;
 }
 
@@ -198,7 +198,7 @@ DdNode* iteRec(DdManager* dd, DdNode* f, DdNode* g, DdNode* h) {
   prefetchResult(T);
   DdNode* E = iteRec(dd, fE, gE, hE);
   DdNode* r = uniqueInterAt(dd, top, index, T, E);
-  cacheStore(entry, key(f), key(g), hk, r);
+  cacheStore(dd, entry, key(f), key(g), hk, r);
   return Cudd_NotCond(r, c);
 }
 

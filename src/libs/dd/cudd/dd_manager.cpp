@@ -395,8 +395,12 @@ void ensureVars(DdManager* dd, int index) {
     addVariable(dd);
 }
 
+// A table nothing was stored in since it was emptied is left as it is: the
+// collections and reorderings that empty it come in runs.
 void cacheClear(DdManager* dd) {
+  if (!dd->cacheWritten) return;
   std::memset(static_cast<void*>(dd->cache), 0, sizeof(CacheEntry) * dd->cacheSlots);
+  dd->cacheWritten = false;
 }
 
 // Entries are not carried over to the new table, so the old one is given

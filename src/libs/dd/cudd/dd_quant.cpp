@@ -49,7 +49,7 @@ DdNode* existRec(DdManager* dd, DdNode* f, DdNode* cube) {
     DdNode* E = existRec(dd, fE, cube);
     r = uniqueInterAt(dd, lf, Cudd_Regular(f)->index, T, E);
   }
-  cacheStore(entry, key(f), key(cube), h, r);
+  cacheStore(dd, entry, key(f), key(cube), h, r);
   return r;
 }
 
@@ -100,7 +100,7 @@ DdNode* andAbsRec(DdManager* dd, DdNode* f, DdNode* g, DdNode* cube) {
     DdNode* E = andAbsRec(dd, fE, gE, cube);
     r = stepResult(dd, top, index, T, E, f, fT, fE, g, gT, gE);
   }
-  cacheStore(entry, key(f), key(g), h, r);
+  cacheStore(dd, entry, key(f), key(g), h, r);
   return r;
 }
 

@@ -561,13 +561,19 @@ int Cudd_ReduceHeap(DdManager* dd, Cudd_ReorderingType heuristic, int minsize) {
 int Cudd_ShuffleHeap(DdManager* dd, int* permutation) {
   if (dd->opDepth != 0 || permutation == nullptr) return 0;
   std::vector<char> seen(static_cast<size_t>(dd->size), 0);
+  bool same = true;
   for (int l = 0; l < dd->size; ++l) {
     int idx = permutation[l];
     if (idx < 0 || idx >= dd->size || seen[idx]) return 0;
     seen[idx] = 1;
+    same = same && dd->invperm[l] == idx;
   }
+  // The order asked for is the order there is: nothing to move.
+  if (same) return 1;
   OpScope scope(dd);
   try {
+    // The collection empties the computed table, and the swaps store
+    // nothing in it: no entry names a node the swaps free.
     garbageCollect(dd);
     TreeFixer fixer(dd);
     for (int l = 0; l < dd->size; ++l) {
@@ -575,7 +581,6 @@ int Cudd_ShuffleHeap(DdManager* dd, int* permutation) {
         swapInPlace(dd, cur - 1);
     }
     fixer.apply();
-    cacheClear(dd);
     DD_CHECK_STORE(dd);
   } catch (const Abort& a) {
     dd->errorCode = a.code;

@@ -1,16 +1,113 @@
-// The counted node list: cells linked both ways, a pointer hash table of
+// The counted node list: cells linked both ways, an open-addressing table of
 // occurrence counts for constant-time membership, and the process-wide cell
 // pool (blocks of 1024 cells threaded into a free list, kept on a stack and
 // released when the last node list is destroyed).
 #include "tessel/core/node/NodeList.h"
 
 #include "tessel/core/utils/Stack.h"
-#include "tessel/core/utils/assoc.h"
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <vector>
 #include "tessel/core/node/printers/MasterPrinter.h"
+
+namespace {
+
+// Occurrences of each element: linear probing over a power-of-two array of
+// slots, at most half of them used, none allocated while the list is
+// empty. Most lists hold a few elements; a chained table with its own
+// bucket array made every list's creation, copy and lookup pay for a
+// hundred buckets. An element whose count fell to 0 keeps its slot (it
+// reads as absent) until the array grows. Nil is counted apart, as the
+// empty slot's key.
+class Counts {
+public:
+  Counts() = default;
+  Counts(const Counts& other)
+      : size_(other.size_), used_(other.used_), nil_(other.nil_),
+        keys_(other.size_ != 0 ? std::make_unique<node_ptr[]>(other.size_) : nullptr),
+        values_(other.size_ != 0 ? std::make_unique<int[]>(other.size_) : nullptr) {
+    if (size_ == 0) return;
+    std::memcpy(keys_.get(), other.keys_.get(), sizeof(node_ptr) * size_);
+    std::memcpy(values_.get(), other.values_.get(), sizeof(int) * size_);
+  }
+  Counts& operator=(const Counts&) = delete;
+
+  int count(node_ptr element) const {
+    if (element == Nil) return nil_;
+    if (size_ == 0) return 0;
+    for (std::size_t i = slot_of(element);; i = (i + 1) & (size_ - 1)) {
+      if (keys_[i] == element) return values_[i];
+      if (keys_[i] == nullptr) return 0;
+    }
+  }
+
+  void add(node_ptr element, int delta) {
+    if (element == Nil) {
+      nil_ += delta;
+      return;
+    }
+    if (2 * (used_ + 1) > size_) grow();
+    std::size_t i = slot_of(element);
+    while (keys_[i] != nullptr && keys_[i] != element)
+      i = (i + 1) & (size_ - 1);
+    if (keys_[i] == nullptr) {
+      keys_[i] = element;
+      values_[i] = 0;
+      ++used_;
+    }
+    values_[i] += delta;
+  }
+
+private:
+  std::size_t slot_of(node_ptr element) const {
+    auto k = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(element));
+    k ^= k >> 33;
+    k *= 0xff51afd7ed558ccdull;
+    k ^= k >> 33;
+    return static_cast<std::size_t>(k) & (size_ - 1);
+  }
+
+  // Doubles the array (or keeps its size when the elements counted 0 make
+  // room), dropping those elements.
+  void grow() {
+    std::size_t live = 0;
+    for (std::size_t i = 0; i < size_; ++i)
+      if (keys_[i] != nullptr && values_[i] != 0) ++live;
+    std::size_t size = size_ == 0 ? 8 : size_;
+    while (2 * (live + 1) > size)
+      size *= 2;
+    if (size == size_ && live == used_) size *= 2;
+    auto keys = std::make_unique<node_ptr[]>(size); // value-initialised: all empty
+    auto values = std::make_unique<int[]>(size);
+    const std::size_t old_size = size_;
+    std::unique_ptr<node_ptr[]> old_keys = std::move(keys_);
+    std::unique_ptr<int[]> old_values = std::move(values_);
+    keys_ = std::move(keys);
+    values_ = std::move(values);
+    size_ = size;
+    used_ = 0;
+    for (std::size_t i = 0; i < old_size; ++i) {
+      if (old_keys[i] == nullptr || old_values[i] == 0) continue;
+      std::size_t j = slot_of(old_keys[i]);
+      while (keys_[j] != nullptr)
+        j = (j + 1) & (size_ - 1);
+      keys_[j] = old_keys[i];
+      values_[j] = old_values[i];
+      ++used_;
+    }
+  }
+
+  std::size_t size_ = 0; // slots, 0 or a power of two
+  std::size_t used_ = 0; // slots holding an element (its count maybe 0)
+  int nil_ = 0;          // occurrences of Nil
+  std::unique_ptr<node_ptr[]> keys_;
+  std::unique_ptr<int[]> values_;
+};
+
+} // namespace
 
 struct NodeListCell {
   NodeListCell* prev;
@@ -21,8 +118,8 @@ struct NodeListCell {
 struct NodeList {
   NodeListCell* first;
   NodeListCell* last;
-  int length;      // number of cells
-  hash_ptr counts; // element -> number of occurrences (0 reads as absent)
+  int length;    // number of cells
+  Counts counts; // element -> number of occurrences (0 reads as absent)
 };
 
 namespace {
@@ -69,15 +166,6 @@ void cell_put(NodeListCell* cell) {
   pool.free_list = cell;
 }
 
-int count_of(hash_ptr counts, node_ptr element) {
-  return static_cast<int>(reinterpret_cast<std::intptr_t>(find_assoc(counts, element)));
-}
-
-void add_count(hash_ptr counts, node_ptr element, int delta) {
-  std::intptr_t n = count_of(counts, element) + delta;
-  insert_assoc(counts, element, reinterpret_cast<node_ptr>(n));
-}
-
 // Links a new cell holding the element between prev and next (either null),
 // leaving the occurrence counts to the caller.
 void link_uncounted_cell(NodeList_ptr self, NodeListCell* prev, NodeListCell* next,
@@ -100,14 +188,14 @@ void link_uncounted_cell(NodeList_ptr self, NodeListCell* prev, NodeListCell* ne
 // Links a new cell holding the element between prev and next (either null).
 void link_cell(NodeList_ptr self, NodeListCell* prev, NodeListCell* next, node_ptr element) {
   link_uncounted_cell(self, prev, next, element);
-  add_count(self->counts, element, 1);
+  self->counts.add(element, 1);
 }
 
 } // namespace
 
 NodeList_ptr NodeList_create() {
   pool_attach();
-  return new NodeList{nullptr, nullptr, 0, new_assoc()};
+  return new NodeList{nullptr, nullptr, 0, Counts()};
 }
 
 NodeList_ptr NodeList_create_from_list(node_ptr list) {
@@ -123,19 +211,10 @@ NodeList_ptr NodeList_create_from_element(node_ptr element) {
   return self;
 }
 
-// The counts are copied as a table, so that no element is looked up; when
-// that copy cannot be had, the elements are appended one by one (and the
-// table's own allocation reports the lack of memory).
+// The counts are copied as a table, so that no element is looked up.
 NodeList_ptr NodeList_copy(NodeList_ptr self) {
-  hash_ptr counts = copy_assoc(self->counts);
-  if (counts == nullptr) {
-    NodeList_ptr copy = NodeList_create();
-    for (NodeListCell* c = self->first; c != nullptr; c = c->next)
-      NodeList_append(copy, c->element);
-    return copy;
-  }
+  NodeList_ptr copy = new NodeList{nullptr, nullptr, 0, self->counts};
   pool_attach();
-  NodeList_ptr copy = new NodeList{nullptr, nullptr, 0, counts};
   for (NodeListCell* c = self->first; c != nullptr; c = c->next)
     link_uncounted_cell(copy, copy->last, nullptr, c->element);
   return copy;
@@ -148,7 +227,6 @@ void NodeList_destroy(NodeList_ptr self) {
     cell_put(c);
     c = next;
   }
-  free_assoc(self->counts);
   delete self;
   pool_detach();
 }
@@ -184,7 +262,7 @@ node_ptr NodeList_remove_elem_at(NodeList_ptr self, ListIter_ptr iter) {
     self->last = iter->prev;
   cell_put(iter);
   --self->length;
-  add_count(self->counts, element, -1);
+  self->counts.add(element, -1);
   return element;
 }
 
@@ -214,11 +292,11 @@ bool NodeList_is_empty(NodeList_ptr self) {
 }
 
 bool NodeList_belongs_to(NodeList_ptr self, node_ptr element) {
-  return count_of(self->counts, element) > 0;
+  return self->counts.count(element) > 0;
 }
 
 int NodeList_count_elem(NodeList_ptr self, node_ptr element) {
-  return count_of(self->counts, element);
+  return self->counts.count(element);
 }
 
 void NodeList_reverse(NodeList_ptr self) {

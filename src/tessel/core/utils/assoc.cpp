@@ -74,12 +74,14 @@ int assoc_string_hash(const void* key, int size) {
   return static_cast<int>(v % size);
 }
 
+// Pointer keys compare with the table's own pointer comparison, which the
+// table's lookups inline instead of calling it for every entry of a chain.
 hash_ptr new_assoc() {
-  return create_or_stop(assoc_hash_ptr_cmp, assoc_hash_ptr_hash, ASSOC_HASH_SIZE, "new_assoc");
+  return create_or_stop(st_ptrcmp, assoc_hash_ptr_hash, ASSOC_HASH_SIZE, "new_assoc");
 }
 
 hash_ptr new_assoc_with_size(int initial_size) {
-  return create_or_stop(assoc_hash_ptr_cmp, assoc_hash_ptr_hash, initial_size, "new_assoc");
+  return create_or_stop(st_ptrcmp, assoc_hash_ptr_hash, initial_size, "new_assoc");
 }
 
 hash_ptr new_assoc_with_params(st_compare_t compare_fun, st_hash_t hash_fun) {

@@ -166,10 +166,12 @@ bool ZigzagRun::set_up(bool virtual_unrolling) {
       sbmc_init_LTL_info(env_, layer_, f_, sbmc_state_vars_get_translation_vars_pd0(vars_),
                          sbmc_state_vars_get_translation_vars_pdx(vars_),
                          sbmc_state_vars_get_translation_vars_aux(vars_), false, virtual_unrolling);
+  // The translation variables live in the SAT encoding only: no diagram is
+  // built over them, and a commit to the diagram encoder would reshuffle
+  // its whole order for them on every run.
   BddEnc_ptr bdd_enc = TesselEnv_bdd_enc(env_);
   BaseEnc_commit_layer(BASE_ENC(BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(bdd_enc))), kLayerName);
   BaseEnc_commit_layer(BASE_ENC(enc_), kLayerName);
-  BaseEnc_commit_layer(BASE_ENC(bdd_enc), kLayerName);
 
   sbmc_find_relevant_vars(vars_, fsm_, f_);
   if (opt_verbose_level_gt(opts_, 4)) sbmc_state_vars_print(vars_, Logger_get_stream(logger_));

@@ -17,7 +17,7 @@
 #include "tessel/core/utils/error_stops.h"
 
 #include <memory>
-#include <unordered_map>
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -55,6 +55,79 @@ SymbolRecord* const REMOVED = reinterpret_cast<SymbolRecord*>(1);
 
 } // namespace
 
+namespace {
+
+// The record of each name ever declared (REMOVED once removed): linear
+// probing over a power-of-two array of (name, record) pairs, at most half
+// full, so that a lookup of a large model's symbol reads one line where a
+// node-based map reads three. Names are never taken out, only marked.
+class SymbolMap {
+public:
+  SymbolMap() : slots_(16) {}
+
+  // The slot of the name, or null when it was never declared.
+  SymbolRecord* const* find(node_ptr name) const {
+    if (name == Nil) return nil_set_ ? &nil_ : nullptr;
+    for (std::size_t i = slot_of(name);; i = (i + 1) & (slots_.size() - 1)) {
+      if (slots_[i].name == name) return &slots_[i].record;
+      if (slots_[i].name == Nil) return nullptr;
+    }
+  }
+
+  void assign(node_ptr name, SymbolRecord* record) {
+    if (name == Nil) {
+      nil_ = record;
+      nil_set_ = true;
+      return;
+    }
+    if (2 * (used_ + 1) > slots_.size()) grow();
+    std::size_t i = slot_of(name);
+    while (slots_[i].name != Nil && slots_[i].name != name)
+      i = (i + 1) & (slots_.size() - 1);
+    if (slots_[i].name == Nil) ++used_;
+    slots_[i] = {name, record};
+  }
+
+  template <class F> void for_each_record(F&& f) const {
+    if (nil_set_) f(nil_);
+    for (const Slot& s : slots_)
+      if (s.name != Nil) f(s.record);
+  }
+
+private:
+  struct Slot {
+    node_ptr name = Nil;
+    SymbolRecord* record = nullptr;
+  };
+
+  std::size_t slot_of(node_ptr name) const {
+    auto k = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(name));
+    k ^= k >> 33;
+    k *= 0xff51afd7ed558ccdull;
+    k ^= k >> 33;
+    return static_cast<std::size_t>(k) & (slots_.size() - 1);
+  }
+
+  void grow() {
+    std::vector<Slot> old(slots_.size() * 2);
+    old.swap(slots_);
+    for (const Slot& s : old) {
+      if (s.name == Nil) continue;
+      std::size_t i = slot_of(s.name);
+      while (slots_[i].name != Nil)
+        i = (i + 1) & (slots_.size() - 1);
+      slots_[i] = s;
+    }
+  }
+
+  std::vector<Slot> slots_;
+  std::size_t used_ = 0;
+  SymbolRecord* nil_ = nullptr;
+  bool nil_set_ = false;
+};
+
+} // namespace
+
 class SymbCache {
 public:
   TesselEnv_ptr env;
@@ -64,7 +137,7 @@ public:
   Logger_ptr logger;
   SymbTable_ptr owner;
 
-  std::unordered_map<node_ptr, SymbolRecord*> map;
+  SymbolMap map;
   SymbolRecord* free_list = nullptr;
   std::vector<std::unique_ptr<SymbolRecord[]>> blocks;
 
@@ -80,9 +153,9 @@ public:
   std::vector<Trigger> triggers[3];
 
   SymbolRecord* lookup(node_ptr name) const {
-    auto it = map.find(name);
-    if (it == map.end() || it->second == REMOVED) return nullptr;
-    return it->second;
+    SymbolRecord* const* r = map.find(name);
+    if (r == nullptr || *r == REMOVED) return nullptr;
+    return *r;
   }
   bool is_kind(node_ptr name, unsigned mask) const {
     SymbolRecord* r = lookup(name);
@@ -177,9 +250,9 @@ SymbolRecord* SymbCache::add(SymbTableType kind) {
 namespace {
 
 void finish_add(SymbCache* c, node_ptr name, SymbolRecord* r) {
-  auto it = c->map.find(name);
-  const bool was_removed = it != c->map.end() && it->second == REMOVED;
-  c->map[name] = r;
+  SymbolRecord* const* old = c->map.find(name);
+  const bool was_removed = old != nullptr && *old == REMOVED;
+  c->map.assign(name, r);
   if (c->used == c->names.size()) c->names.resize(c->names.size() * 2, Nil);
   c->names[c->used] = name;
   r->position = c->used;
@@ -243,7 +316,7 @@ void SymbCache::remove(node_ptr name) {
   default:
     error_unreachable_code();
   }
-  map[name] = REMOVED;
+  map.assign(name, REMOVED);
   names[r->position] = Nil;
   ++holes;
   *r = SymbolRecord();
@@ -290,14 +363,13 @@ SymbCache_ptr SymbCache_create(SymbTable_ptr symb_table, TesselEnv_ptr env) {
 }
 
 void SymbCache_destroy(SymbCache_ptr self) {
-  for (auto& entry : self->map) {
-    SymbolRecord* r = entry.second;
-    if (r == REMOVED) continue;
+  self->map.for_each_record([](SymbolRecord* r) {
+    if (r == REMOVED) return;
     if (r->kind & (STT_VAR | STT_VARIABLE_ARRAY))
       SymbType_destroy(r->first.type);
     else if (r->kind == STT_FUNCTION)
       SymbType_destroy(r->second.type);
-  }
+  });
   for (auto& list : self->triggers)
     for (Trigger& t : list)
       if (t.must_free_arg) std::free(t.arg);
