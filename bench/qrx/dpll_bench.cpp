@@ -15,12 +15,16 @@
 // Every answer is compared with both binaries and every model of the
 // engine checked clause by clause.
 // Usage: qrx_dpll_bench [filter-substring [restart-strategy [restart-initial
-// [preprocessor-mode [seeds]]]]] (the engine runs with the default
-// configuration unless these are given; a negative or zero value keeps the
-// default; the preprocessor mode is "dpll.preprocessor.mode", 0 off, 1 once
-// per check, 2 at every simplification; seeds 0 .. seeds-1, 5 by default).
+// [preprocessor-mode [seeds [key=value ...]]]]]] (the engine runs with the
+// default configuration unless these are given; a negative or zero value
+// keeps the default; the preprocessor mode is "dpll.preprocessor.mode", 0
+// off, 1 once per check, 2 at every simplification; seeds 0 .. seeds-1, 5 by
+// default; each key=value sets that configuration option, as
+// "dpll.branching_cache_phase=1", and reduce_schedule=N the reduction
+// schedule of the engine's record, which has no option key).
 #include "../bench_time.h"
 #include "qrx/dpll/cnf.h"
+#include "qrx/infrastructure/ConfigurationSetter.h"
 #include "tessel/generated_models.h"
 
 #include <algorithm>
@@ -186,6 +190,26 @@ int main(int argc, char** argv) {
   const int preprocessing = argc > 4 ? std::atoi(argv[4]) : 0;
   const int seeds = argc > 5 && std::atoi(argv[5]) > 0 ? std::atoi(argv[5]) : 5;
   if (preprocessing != 0) std::printf("preprocessor mode %d\n", preprocessing);
+  // The options given as key=value, applied to every engine's configuration.
+  qrx::ConfigurationSetter setter;
+  setter.initialize_options();
+  bool options = false;
+  int reduce_schedule = -1;
+  for (int k = 6; k < argc; ++k) {
+    const std::string arg = argv[k];
+    const std::size_t eq = arg.find('=');
+    if (eq == std::string::npos) {
+      std::fprintf(stderr, "not an option setting key=value: %s\n", argv[k]);
+      return 2;
+    }
+    std::printf("option %s\n", argv[k]);
+    if (arg.substr(0, eq) == "reduce_schedule") {
+      reduce_schedule = std::atoi(arg.c_str() + eq + 1);
+      continue;
+    }
+    setter.set_option(arg.substr(0, eq), arg.substr(eq + 1), 0);
+    options = true;
+  }
   std::vector<Row> rows;
   int disagreements = 0;
   std::vector<Instance> all = instances();
@@ -214,6 +238,8 @@ int main(int argc, char** argv) {
       bool model_ok = true;
       {
         qrx::Configuration config;
+        if (options) setter.update_config(&config);
+        if (reduce_schedule >= 0) config.dpll.reduce_schedule = reduce_schedule;
         config.random_seed = seed;
         if (strategy >= 0) config.dpll.restart_strategy = strategy;
         if (initial > 0) config.dpll.restart_initial = initial;

@@ -368,6 +368,15 @@ void DpllSolver::reduce_init() {
 void DpllSolver::reduce_schedule() {
   const std::uint64_t lsize = learnts_.size();
   const std::uint64_t c = solve_conflicts_;
+  if (config_->reduce_schedule == 1) {
+    // Counted over all solves, so that many short solves reduce as well.
+    if (stat_conflicts_ >= reduce_next_) {
+      reduce_interval_ += 300;
+      reduce_next_ = stat_conflicts_ + reduce_interval_;
+      reduce_db();
+    }
+    return;
+  }
   if (c >= reduce_first_ * reduce_mult_) {
     if (max_learnts_ != 0 && lsize > max_learnts_) {
       max_learnts_ = static_cast<std::uint64_t>(static_cast<double>(max_learnts_) * 1.1);
@@ -449,6 +458,7 @@ int DpllSolver::reduce_db() {
   struct Key {
     float act;
     bool binary;
+    unsigned lbd;
     Clause* c;
   };
   // Theory lemmas are ordered as if more active, by the configured factor
@@ -457,10 +467,17 @@ int DpllSolver::reduce_db() {
   std::vector<Key> keys;
   keys.reserve(lsize);
   for (Clause* c : learnts_)
-    keys.push_back(
-        {c->theory_lemma() ? c->activity() * lemma_factor : c->activity(), c->size() == 2, c});
-  std::sort(keys.begin(), keys.end(),
-            [](const Key& x, const Key& y) { return !x.binary && (y.binary || x.act < y.act); });
+    keys.push_back({c->theory_lemma() ? c->activity() * lemma_factor : c->activity(),
+                    c->size() == 2, c->lbd(), c});
+  if (config_->reduce_schedule == 1)
+    std::sort(keys.begin(), keys.end(), [](const Key& x, const Key& y) {
+      if (x.binary != y.binary) return y.binary;
+      if (x.lbd != y.lbd) return x.lbd > y.lbd;
+      return x.act < y.act;
+    });
+  else
+    std::sort(keys.begin(), keys.end(),
+              [](const Key& x, const Key& y) { return !x.binary && (y.binary || x.act < y.act); });
   for (std::size_t i = 0; i < lsize; ++i)
     learnts_[i] = keys[i].c;
   std::vector<Clause*> removed;

@@ -539,6 +539,9 @@ protected:
   } lbd_queue_;
   std::uint64_t reduce_first_ = 20000;
   std::uint64_t reduce_inc_ = 500;
+  // Reduction schedule 1: the total conflict count of the next reduction
+  // and the interval that led to it (kept across solves).
+  std::uint64_t reduce_next_ = 2000, reduce_interval_ = 2000;
   long long simp_db_assigns_ = -1;
   long long simp_db_props_ = 0;
 

@@ -80,6 +80,12 @@ public:
     double agility_upper_threshold;
     double agility_lower_threshold;
     double reduce_db_marked_weight;
+    // When the learnt clauses are reduced and which go first: 0 on the
+    // conflict and size schedule with the least active first; 1 every
+    // 2000 + 300 k conflicts over all solves (k reductions before), the
+    // clauses of the largest LBD first and the least active first among
+    // equal LBDs.
+    int reduce_schedule;
     bool learnt_clause_minimization;
     bool remove_satisfied_clauses;
     bool store_tlemmas;

@@ -165,6 +165,29 @@ TEST(DpllSolver, RestartStrategiesAndPhases) {
     }
 }
 
+// Both reduction schedules refute an instance that takes some 10000
+// conflicts; the default one also reduces when the conflicts come in many
+// short solves, none reaching a reduction point by itself.
+TEST(DpllSolver, ReductionSchedules) {
+  const Cnf unsat = qrx_test::random_ksat(200, 880, 3, 11);
+  for (int schedule : {0, 1}) {
+    Engine e;
+    e.config.dpll.reduce_schedule = schedule;
+    DpllSolver s(&e.config.dpll, nullptr);
+    qrx_test::load(s, unsat);
+    EXPECT_FALSE(s.solve()) << schedule;
+    EXPECT_GT(s.get_stats().conflicts, 4000u) << schedule;
+  }
+  Engine e;
+  ASSERT_EQ(e.config.dpll.reduce_schedule, 1);
+  qrx_test::load(e.s, qrx_test::pigeonhole(10, 9));
+  for (int i = 0; i < 20; ++i)
+    ASSERT_EQ(e.s.solve_limited({}, 500, 0, 0, false), 2) << i;
+  const std::uint64_t conflicts = e.s.get_stats().conflicts;
+  EXPECT_GE(conflicts, 10000u);
+  EXPECT_LT(e.s.learnts_.size(), conflicts / 2);
+}
+
 TEST(DpllSolver, InitialPhaseDecidesPolarity) {
   for (int phase : {0, 1}) {
     Engine e;
