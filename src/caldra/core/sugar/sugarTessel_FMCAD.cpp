@@ -62,6 +62,9 @@ void quitOwning(TesselEnv_ptr env, const char* key) {
 void freeAutomaton(TesselEnv_ptr, SugarAutomaton_ptr a) {
   Sugar_AutomatonFree(a);
 }
+void freeAddonAutomaton(TesselEnv_ptr, Automaton_ptr a) {
+  if (a != nullptr) Automaton_destroy(a);
+}
 
 } // namespace
 
@@ -75,7 +78,7 @@ void sugar_automata_addon_memoize_init(TesselEnv_ptr env) {
   sugar_memoize_init(env, SUGAR_AUTOMATA_ADDON_MEMO_HASH);
 }
 void sugar_automata_addon_memoize_quit(TesselEnv_ptr env) {
-  sugar_memoize_quit(env, SUGAR_AUTOMATA_ADDON_MEMO_HASH);
+  quitOwning<Automaton_ptr, freeAddonAutomaton>(env, SUGAR_AUTOMATA_ADDON_MEMO_HASH);
 }
 void sos_automata_memoize_init(TesselEnv_ptr env) {
   sugar_memoize_init(env, SOS_AUTOMATA_MEMO_HASH);

@@ -10,9 +10,8 @@
 // its automaton of the automata package) and "sos_automata_memoizing_hash"
 // (a (formula, mode) pair -> its symbolic record). Each _init creates its
 // table in the environment (a table already there is kept); each _quit
-// removes and frees it. The sugar and records tables own their values, which
-// their _quit frees (what the lookups hand out is only lent); the values of
-// the automata-package table are not freed.
+// removes and frees it with the values stored in it: the tables own them,
+// and what the lookups and the lists hand out is only lent.
 #pragma once
 
 #include "caldra/core/sugar/sugarAutomaton.h"
