@@ -220,12 +220,14 @@ TEST_F(SonfModulesTest, StartUpQuitAndResetKeepEightEmptyTables) {
     ASSERT_TRUE(TesselEnv_has_value(env, k)) << k;
     EXPECT_EQ(sugar_memoized(env, k, f), nullptr) << k;
   }
-  SugarAutomaton_ptr again = Sugar_TesselAutomatonGenerateMemoizing(env, f);
+  ASSERT_NE(Sugar_TesselAutomatonGenerateMemoizing(env, f), nullptr);
+  // The tables own their values: quit and reset free them (a sanitizer build
+  // reports the automata otherwise), and the next request builds anew.
   SugarTessel_Reset(env);
+  EXPECT_EQ(sugar_memoized(env, SUGAR_AUTOMATA_MEMO_HASH, f), nullptr);
   SugarAutomaton_ptr rebuilt = Sugar_TesselAutomatonGenerateMemoizing(env, f);
-  EXPECT_NE(rebuilt, again);
-  for (SugarAutomaton_ptr x : {first, again, rebuilt})
-    Sugar_AutomatonFree(x);
+  ASSERT_NE(rebuilt, nullptr);
+  EXPECT_EQ(sugar_memoized(env, SUGAR_AUTOMATA_MEMO_HASH, f), rebuilt);
 }
 
 // A check that ends in an error (here the refused no-loopback marker)

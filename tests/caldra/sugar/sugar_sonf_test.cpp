@@ -4,6 +4,7 @@
 // and the lifting of G over conjunctions.
 #include "tessel/psl/psl_fixture.h"
 
+#include "caldra/core/compile/CaldraNames.h"
 #include "caldra/core/sugar/sugarNormalize.h"
 #include "caldra/core/sugar/sugarTessel.h"
 #include "caldra/core/sugar/sugarTessel_date07.h"
@@ -19,7 +20,11 @@ namespace {
 class SonfTest : public PslTest {
 protected:
   SonfTest() { SugarTessel_Init(env); }
-  ~SonfTest() override { SugarTessel_Quit(env); }
+  // The fresh variables' counters are made on first use: they go too.
+  ~SonfTest() override {
+    SugarTessel_Quit(env);
+    CaldraNames_quit(env);
+  }
 
   node_ptr a = atom("a"), b = atom("b"), c = atom("c"), p = atom("p"), q = atom("q");
   node_ptr phi = atom("phi"), v = atom("v");

@@ -31,6 +31,7 @@
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/TesselEnvServices.h"
+#include "tessel/core/utils/assoc.h"
 #include "tessel/core/utils/error_stops.h"
 
 #include <cstdio>
@@ -41,23 +42,49 @@ const char* const SUGAR_AUTOMATA_MEMO_HASH = "sugar_automata_memoizing_hash";
 const char* const SUGAR_AUTOMATA_ADDON_MEMO_HASH = "automata_addon_memoizing_hash";
 const char* const SOS_AUTOMATA_MEMO_HASH = "sos_automata_memoizing_hash";
 
+namespace {
+
+// Frees every value of the memo table with free_value, then the table: the
+// table owns what it holds (the lists handed out only lend it).
+template <class T, void (*free_value)(TesselEnv_ptr, T)>
+void quitOwning(TesselEnv_ptr env, const char* key) {
+  if (TesselEnv_has_value(env, key))
+    clear_assoc_and_free_entries_arg(
+        static_cast<hash_ptr>(TesselEnv_get_value(env, key)),
+        [](void*, void* value, void* e) -> st_retval {
+          free_value(static_cast<TesselEnv_ptr>(e), static_cast<T>(value));
+          return ST_DELETE;
+        },
+        env);
+  sugar_memoize_quit(env, key);
+}
+
+void freeAutomaton(TesselEnv_ptr, SugarAutomaton_ptr a) {
+  Sugar_AutomatonFree(a);
+}
+void freeAddonAutomaton(TesselEnv_ptr, Automaton_ptr a) {
+  if (a != nullptr) Automaton_destroy(a);
+}
+
+} // namespace
+
 void sugar_automata_memoize_init(TesselEnv_ptr env) {
   sugar_memoize_init(env, SUGAR_AUTOMATA_MEMO_HASH);
 }
 void sugar_automata_memoize_quit(TesselEnv_ptr env) {
-  sugar_memoize_quit(env, SUGAR_AUTOMATA_MEMO_HASH);
+  quitOwning<SugarAutomaton_ptr, freeAutomaton>(env, SUGAR_AUTOMATA_MEMO_HASH);
 }
 void sugar_automata_addon_memoize_init(TesselEnv_ptr env) {
   sugar_memoize_init(env, SUGAR_AUTOMATA_ADDON_MEMO_HASH);
 }
 void sugar_automata_addon_memoize_quit(TesselEnv_ptr env) {
-  sugar_memoize_quit(env, SUGAR_AUTOMATA_ADDON_MEMO_HASH);
+  quitOwning<Automaton_ptr, freeAddonAutomaton>(env, SUGAR_AUTOMATA_ADDON_MEMO_HASH);
 }
 void sos_automata_memoize_init(TesselEnv_ptr env) {
   sugar_memoize_init(env, SOS_AUTOMATA_MEMO_HASH);
 }
 void sos_automata_memoize_quit(TesselEnv_ptr env) {
-  sugar_memoize_quit(env, SOS_AUTOMATA_MEMO_HASH);
+  quitOwning<Sugar_Automaton_SMV_ptr, Sugar_Automaton_SMVFree>(env, SOS_AUTOMATA_MEMO_HASH);
 }
 
 SugarAutomaton_ptr Sugar_TesselAutomatonGenerateMemoizing(TesselEnv_ptr env, node_ptr formula) {

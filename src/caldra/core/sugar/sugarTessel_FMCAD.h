@@ -3,14 +3,15 @@
 //
 //   lsList records = psl_automata_list_fmcad(bool_enc, formulas, 0);
 //   // one Sugar_Automaton_SMV_ptr per formula always (p -> S), in order
-//   lsDestroy(records, nullptr);   // the records stay cached: never free them
+//   lsDestroy(records, nullptr);   // the memo table owns the records
 //
 // The memo tables: "sugar_automata_memoizing_hash" (a PSL formula or premise
 // SERE -> its sugar automaton), "automata_addon_memoizing_hash" (a SERE ->
 // its automaton of the automata package) and "sos_automata_memoizing_hash"
 // (a (formula, mode) pair -> its symbolic record). Each _init creates its
 // table in the environment (a table already there is kept); each _quit
-// removes and frees it, not the values stored in it.
+// removes and frees it with the values stored in it: the tables own them,
+// and what the lookups and the lists hand out is only lent.
 #pragma once
 
 #include "caldra/core/sugar/sugarAutomaton.h"

@@ -146,17 +146,14 @@ public:
     rw_ =
         Prop_Rewriter_create(env, given, WFF_REWRITE_METHOD_DEADLOCK_FREE,
                              WFF_REWRITER_REWRITE_INPUT_NEXT, FSM_TYPE_BE, TesselEnv_bdd_enc(env));
-    Prop_ptr prop = Prop_Rewriter_rewrite(rw_);
-    pb.env = env;
-    pb.given = given;
-    pb.prop = prop;
-    pb.fsm = Prop_get_be_fsm(prop) != nullptr ? Prop_get_be_fsm(prop) : fsm;
-    pb.enc = BeFsm_get_be_encoding(pb.fsm);
-    pb.mgr = BeEnc_get_be_manager(pb.enc);
-    pb.bool_fsm = Prop_get_bool_sexp_fsm(prop);
-    if (pb.bool_fsm == nullptr) pb.bool_fsm = TesselEnv_bool_fsm(env);
-    pb.p = invariant_bexpr(env, prop);
-    pb.pbe = Bmc_Conv_Bexp2Be(pb.enc, pb.p);
+    try {
+      setUp(env, given, fsm);
+    } catch (...) {
+      // A property refused while it is set up (a division by zero, ...)
+      // was not checked: the rewriter goes without writing back.
+      Prop_Rewriter_destroy(rw_);
+      throw;
+    }
   }
   ~Checked() {
     Prop_Rewriter_update_original_property(rw_);
@@ -169,6 +166,20 @@ public:
 
 private:
   Prop_Rewriter_ptr rw_ = nullptr;
+
+  void setUp(TesselEnv_ptr env, Prop_ptr given, BeFsm_ptr fsm) {
+    Prop_ptr prop = Prop_Rewriter_rewrite(rw_);
+    pb.env = env;
+    pb.given = given;
+    pb.prop = prop;
+    pb.fsm = Prop_get_be_fsm(prop) != nullptr ? Prop_get_be_fsm(prop) : fsm;
+    pb.enc = BeFsm_get_be_encoding(pb.fsm);
+    pb.mgr = BeEnc_get_be_manager(pb.enc);
+    pb.bool_fsm = Prop_get_bool_sexp_fsm(prop);
+    if (pb.bool_fsm == nullptr) pb.bool_fsm = TesselEnv_bool_fsm(env);
+    pb.p = invariant_bexpr(env, prop);
+    pb.pbe = Bmc_Conv_Bexp2Be(pb.enc, pb.p);
+  }
 };
 
 std::vector<be_ptr> uniqueness_vars(BeEnc_ptr enc, BoolSexpFsm_ptr bool_fsm) {

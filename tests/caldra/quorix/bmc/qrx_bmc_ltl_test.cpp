@@ -74,6 +74,7 @@ TEST_P(QrxBmcLtlRound, LtlVerdictsAgreeWithSatBmcAndCounterexamplesAreLassos) {
     SMTCompleteTraceExecutor_ptr exec = SMTCompleteTraceExecutor_create(fsm(), make());
     EXPECT_TRUE(CompleteTraceExecutor_execute(COMPLETE_TRACE_EXECUTOR(exec), t, nullptr))
         << printed();
+    SMTCompleteTraceExecutor_destroy(exec);
     // The loopback step of the trace, if any, and the formula's negation on
     // the lasso (the last state repeats the loopback state) or the path.
     const int n = Trace_get_length(t) + 1;
@@ -490,6 +491,7 @@ TEST_F(QrxBmcSereTest, WitnessesAreAcceptedBySmt) {
     SMTCompleteTraceExecutor_ptr exec = SMTCompleteTraceExecutor_create(fsm(), make());
     EXPECT_TRUE(CompleteTraceExecutor_execute(COMPLETE_TRACE_EXECUTOR(exec), t, nullptr))
         << printed();
+    SMTCompleteTraceExecutor_destroy(exec);
   }
 }
 

@@ -390,10 +390,16 @@ void QrxEnc::commit_layer(const char* layer_name) {
   if (verbose(this, 5)) Logger_log(logger_of(this), "QrxEnc committing layer '%s'\n", layer_name);
   BoolEncClient::commit_layer(layer_name);
   SymbLayer_ptr layer = SymbTable_get_layer(symb_table, layer_name);
-  NodeList_ptr vars = layer_vars(layer);
-  NodeList_ptr enc_vars = NodeList_create();
-  collect_encodable(this, vars, enc_vars);
-  NodeList_destroy(vars);
+  // The lists go also when a variable is refused (an error unwinds).
+  struct Lists {
+    NodeList_ptr vars, enc_vars;
+    ~Lists() {
+      NodeList_destroy(vars);
+      NodeList_destroy(enc_vars);
+    }
+  } lists{layer_vars(layer), NodeList_create()};
+  NodeList_ptr enc_vars = lists.enc_vars;
+  collect_encodable(this, lists.vars, enc_vars);
   if (verbose(this, 5)) {
     Logger_log(logger_of(this), "QrxEnc Encodable vars: ");
     for (ListIter_ptr it = NodeList_get_first_iter(enc_vars); !ListIter_is_end(it);
@@ -411,7 +417,6 @@ void QrxEnc::commit_layer(const char* layer_name) {
   for (ListIter_ptr it = NodeList_get_first_iter(enc_vars); !ListIter_is_end(it);
        it = ListIter_get_next(it))
     append_unique(encodable_vars, NodeList_get_elem_at(enc_vars, it));
-  NodeList_destroy(enc_vars);
   declare_functions(this, layer);
 }
 
@@ -445,8 +450,14 @@ QrxEnc_ptr QrxEnc_create_over_model_layers(BddEnc_ptr bdd_enc, bool interpolatio
   QrxEnc_ptr enc = QrxEnc_create_ext(bdd_enc, interpolation, frozen_var_optimization, settings);
   BoolEnc_ptr benc = BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(bdd_enc));
   const std::vector<const char*> names = BaseEnc_get_committed_layer_names(BASE_ENC(benc));
-  for (const char* name : names)
-    if (!BoolEnc_is_bool_layer(name)) BaseEnc_commit_layer(BASE_ENC(enc), name);
+  try {
+    for (const char* name : names)
+      if (!BoolEnc_is_bool_layer(name)) BaseEnc_commit_layer(BASE_ENC(enc), name);
+  } catch (...) {
+    // A layer the encoding refuses ends the creation with nothing left of it.
+    QrxEnc_destroy(enc);
+    throw;
+  }
   return enc;
 }
 
