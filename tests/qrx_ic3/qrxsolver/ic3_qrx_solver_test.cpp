@@ -1,7 +1,6 @@
 // The IC3 solver over the SMT solver's environment and its factory: labels,
 // labelled formulas, temporary and permanent sections, unsat cores, model
-// values, the collection of frame clauses, polarity hints and forced model
-// generation.
+// values, the collection of frame clauses and forced model generation.
 #include "qrx/ic3/qrxsolver/IC3QrxSolver.h"
 #include "qrx/ic3/qrxsolver/IC3QrxSolverFactory.h"
 
@@ -199,39 +198,6 @@ TEST(IC3QrxSolver, CollectionRemovesExactlyTheClausesMarkedToGo) {
   EXPECT_TRUE(solver->end_gc_clauses().is_null());
   for (int i = 0; i < 4; ++i)
     EXPECT_EQ(solver->solve({l, ~p[i]}), !keep[i]) << i;
-}
-
-TEST(IC3QrxSolver, ALabelOfOnePolarityTakesTheValueOfItsOccurrencesWhenLeftOut) {
-  struct Case {
-    qrx::ic3::polarity::Polarity hint;
-    bool negated; // the label's literal in its clause
-  };
-  for (const Case c :
-       {Case{qrx::ic3::polarity::NEGATIVE, true}, Case{qrx::ic3::polarity::POSITIVE, false}}) {
-    Solvers s;
-    auto solver = s.make();
-    const TheoryLit l = solver->new_var(), p = solver->new_var();
-    solver->set_polarity_info(l.atom(), c.hint);
-    const TheoryLit guard = c.negated ? ~l : l;
-    solver->add_clause(guard, p);
-    // The opposite value in force first, so that a saved phase would pick it.
-    EXPECT_TRUE(solver->solve({~guard}));
-    EXPECT_EQ(solver->get_model_value(guard), qrx::l_False);
-    EXPECT_FALSE(solver->solve({~guard, ~p}));
-    // Left out, the label satisfies its clause, though the other value
-    // (with p true) would do as well.
-    EXPECT_TRUE(solver->solve({}));
-    EXPECT_EQ(solver->get_model_value(guard), qrx::l_True) << c.hint;
-  }
-  // Other terms and polarities are no hint.
-  Solvers s;
-  auto solver = s.make();
-  const TheoryLit l = solver->new_var();
-  solver->set_polarity_info(s.leq(s.x, s.num(0)), qrx::ic3::polarity::NEGATIVE);
-  solver->set_polarity_info(l.atom(), qrx::ic3::polarity::BOTH);
-  solver->set_polarity_info(l.atom(), qrx::ic3::polarity::NONE);
-  EXPECT_TRUE(solver->solve({s.lit(s.leq(s.x, s.num(0))), l}));
-  EXPECT_TRUE(solver->solve({~s.lit(s.leq(s.x, s.num(0))), ~l}));
 }
 
 TEST(IC3QrxSolver, ModelGenerationOnRequestLeavesTheOptionsAlone) {

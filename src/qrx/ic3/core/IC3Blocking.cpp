@@ -67,7 +67,8 @@ std::uint8_t IC3Core::try_blocking(const Cube& c, int k, Cube* out, int* out_lev
   as.push_back(k == 1 ? state.init_label : ~state.init_label);
   as.push_back(state.trans_label);
   if (!state.shoal_label.is_null()) as.push_back(state.shoal_label);
-  state.assume_frames_from(k - 1);
+  for (std::size_t i = 0; i < state.labels.size(); ++i)
+    as.push_back(static_cast<int>(i) >= k - 1 ? state.labels[i] : ~state.labels[i]);
 
   Cube s = c;
   std::sort(s.begin(), s.end(), cube_lt);

@@ -99,9 +99,6 @@ void IC3Core::new_frame() {
   state.frames.emplace_back();
   state.num_inactive.push_back(0);
   state.labels.push_back(state.solver->new_var());
-  // Only frame clauses mention the label, as their negated first literal;
-  // a query that leaves it out of its assumptions then finds it false.
-  state.solver->set_polarity_info(state.labels.back().atom(), polarity::NEGATIVE);
 }
 
 ProofObligation* IC3Core::make_obligation(const Cube* c, int level, int seqno,
@@ -192,9 +189,11 @@ bool IC3Core::get_bad_cube(Cube* out) {
   const int t = top();
   auto& as = state.assumptions;
   as.clear();
+  for (int i = 0; i < t; ++i)
+    as.push_back(~state.labels[static_cast<std::size_t>(i)]);
   as.push_back(~state.trans_label);
   as.push_back(t == 0 ? state.init_label : ~state.init_label);
-  state.assume_frames_from(t);
+  as.push_back(state.labels[static_cast<std::size_t>(t)]);
   as.push_back(state.bad_label);
   if (!state.shoal_label.is_null()) as.push_back(~state.shoal_label);
   if (!state.solve(as, false)) return false;

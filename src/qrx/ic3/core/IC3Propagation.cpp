@@ -96,10 +96,7 @@ void IC3Core::gc_frame(int k) {
   frame.resize(kept);
   state.num_inactive[fk] = 0;
   const TheoryLit label = solver->end_gc_clauses();
-  if (!label.is_null()) {
-    state.labels[fk] = label;
-    solver->set_polarity_info(label.atom(), polarity::NEGATIVE);
-  }
+  if (!label.is_null()) state.labels[fk] = label;
 }
 
 void IC3Core::get_all_clauses(std::vector<Cube>* out, std::uint64_t start) {

@@ -128,11 +128,6 @@ bool IC3State::solve(const std::vector<TheoryLit>& as, bool approx_ok) {
   return sat;
 }
 
-void IC3State::assume_frames_from(int k) {
-  for (std::size_t i = static_cast<std::size_t>(std::max(k, 0)); i < labels.size(); ++i)
-    assumptions.push_back(labels[i]);
-}
-
 bool IC3State::is_initial(const Cube& cube) {
   assumptions.clear();
   assumptions.push_back(init_label);

@@ -127,26 +127,6 @@ public:
   // positive ic3core.solve_approx_limit the approximate solver, whose every
   // answer but unsatisfiable counts as satisfiable.
   bool solve(const std::vector<TheoryLit>& assumptions, bool approx_ok);
-  // Appends to the assumptions the labels of frames k and above: the frame
-  // part of a query at level k. The labels of the frames below k are left
-  // out, not assumed false. A label occurs in the main solver only as the
-  // negated first literal of its frame's clauses (add_cube_as_clause with
-  // ~label), so setting it false satisfies those clauses and constrains
-  // nothing else: whatever the search picks for a label left out, flipping
-  // it to false keeps the assignment a model. The query with the labels
-  // below k left free is therefore satisfiable exactly when the one with
-  // them assumed false is, and its unsat core, a subset of the assumptions
-  // given, still names the labels of frames k and above. A model that sets
-  // a lower label true meets that frame's clauses too: its states lie in
-  // the frame below, which is contained in level k (the level-j states
-  // satisfy the clauses of every frame j and above, so lower levels are the
-  // stronger), and so it is still a model of the level-k query. Each frame
-  // label is handed to the solver as used negatively only, so that a search
-  // that honours the hint decides a label left out false first, much as if
-  // it were assumed.
-  // Queries that need no frame at all (the level-0 and source queries)
-  // still assume every label false.
-  void assume_frames_from(int k);
   // Whether the cube holds an initial state.
   bool is_initial(const Cube& cube);
   std::string cube2str(const Cube& cube) const;

@@ -225,14 +225,6 @@ const Term_* IC3QrxSolver::get_smt_model_value(const Term_* t) {
   return config.model_generation ? env->get_model_value(t) : nullptr;
 }
 
-void IC3QrxSolver::set_polarity_info(const Term_* t, polarity::Polarity p) {
-  if (p != polarity::NEGATIVE && p != polarity::POSITIVE) return;
-  TermManager* tm = model->get_term_manager();
-  if (!tm->is_constant(t->get_symbol()) || TermManager::type_of(t) != tm->get_bool_type()) return;
-  ensure_var(t);
-  env->add_preferred_for_branching(t, p == polarity::NEGATIVE ? l_False : l_True);
-}
-
 bool IC3QrxSolver::has_var(const Term_* t) {
   return env->get_dpll_solver()->term_var(t) >= 0;
 }

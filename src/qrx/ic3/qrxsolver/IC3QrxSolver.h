@@ -61,10 +61,10 @@ public:
   lbool solve_approx(const std::vector<TheoryLit>& assumptions, std::uint64_t limit) override;
   bool build_smt_model() override { return config.model_generation; }
   const Term_* get_smt_model_value(const Term_* t) override;
-  // A Boolean constant used in one polarity only is decided early, in the
-  // value that satisfies every occurrence (false for NEGATIVE); other terms
-  // and polarities are ignored.
-  void set_polarity_info(const Term_* t, polarity::Polarity p) override;
+  void set_polarity_info(const Term_* t, polarity::Polarity p) override {
+    (void)t;
+    (void)p;
+  }
   bool has_var(const Term_* t) override;
   void ensure_var(const Term_* t) override;
 

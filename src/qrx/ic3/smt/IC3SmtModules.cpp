@@ -295,7 +295,8 @@ bool IC3SmtCubeBlocker::operator()(const Cube& cube, int level) {
   as.push_back(~st->trans_label);
   as.push_back(~st->bad_label);
   as.push_back(level == 0 ? st->init_label : ~st->init_label);
-  st->assume_frames_from(level);
+  for (std::size_t i = 0; i < st->labels.size(); ++i)
+    as.push_back(static_cast<int>(i) < level ? ~st->labels[i] : st->labels[i]);
   as.insert(as.end(), cube.begin(), cube.end());
   return !st->solve(as, false);
 }
