@@ -221,6 +221,35 @@ TEST_F(BooleanizeTest, LongSpinesAndListsNeedNoDeepRecursion) {
   expect_same_meaning(expr("b & x = 2"), l, "long list");
 }
 
+// Connectives nested on the right, as a guard of deeply parenthesised xor
+// is: the walk descends into right operands without a call frame each.
+TEST_F(BooleanizeTest, RightNestedConnectivesNeedNoDeepRecursion) {
+  const int n = 200000; // even: each chain below means its innermost operand or its closed form
+  struct Case {
+    const char* what;
+    int op;
+    int alternate; // every other level, or 0
+    const char* meaning;
+  } cases[] = {
+      {"xor", XOR, 0, "x = 2"},
+      {"iff", IFF, 0, "x = 2"},
+      {"xor and iff alternating", XOR, IFF, "x = 2"},
+      {"implies", IMPLIES, 0, "b -> x = 2"},
+      {"or under and", AND, OR, "b & (c | x = 2)"},
+  };
+  for (const Case& c : cases) {
+    node_ptr e = expr("x = 2");
+    for (int i = 0; i < n; ++i) {
+      const bool odd = c.alternate != 0 && i % 2 == 0;
+      node_ptr left = name(c.op == AND && odd ? "c" : "b");
+      e = NodeMgr_find_node(nodes, odd ? c.alternate : c.op, left, e);
+    }
+    node_ptr r = Nil;
+    ASSERT_EQ(0, protect([&] { r = Compile_detexpr2bexpr(enc, e); })) << c.what << errors_text();
+    expect_same_meaning(expr(c.meaning), r, c.what);
+  }
+}
+
 TEST_F(BooleanizeTest, ListStopsAtFalseAndNullGivesNull) {
   node_ptr list =
       NodeMgr_cons(nodes, expr("b"),

@@ -230,37 +230,60 @@ void Booleanizer::check_reachable_failures(node_ptr expr, bool next) {
 
 // The walk of recur keeps one call frame per operand it descends into, so a
 // chain of negations or connectives (the flattened body of the last of a
-// long chain of defines) would exhaust the call stack. This walk visits,
-// with an explicit stack and in post order, the operands that recur always
-// descends into with the same context and time (the operand of a Boolean
-// negation, the left operand of a Boolean connective, the body of a define,
-// the inside of a context or a next) and booleanizes each one before the
-// node above it, so that recur later meets them in the memo.
+// long chain of defines, a guard of deeply nested xor) would exhaust the call
+// stack. This walk visits, with an explicit stack and in post order, the
+// operands that recur descends into with the same context and time (the
+// operand of a Boolean negation, both operands of a Boolean connective, the
+// body of a define, the inside of a context or a next) and booleanizes each
+// one before the node above it, so that recur later meets them in the memo.
+// The right operand of AND, OR and IMPLIES is visited only when the left one
+// does not already decide the node, as recur would skip it too.
 void Booleanizer::prepare(node_ptr expr, bool next) {
   struct Item {
     node_ptr expr;
     node_ptr ctx;
     bool next;
-    bool below_done; // the operands are done: booleanize this node
+    int stage; // 0: not visited, 1: the first operand is done, 2: all are done
   };
   auto is_boolean = [&](node_ptr e, node_ptr ctx) {
     SymbType_ptr t = TypeChecker_get_expression_type(tc, e, ctx);
     return t != nullptr && SymbType_is_boolean(t);
   };
-  std::vector<Item> stack{{expr, Nil, next, false}};
+  // Whether the booleanized left operand decides the connective on its own.
+  auto decided_by_left = [&](node_ptr e, node_ptr ctx, bool nxt) {
+    node_ptr l = find_assoc(memo, key(car(e), ctx, nxt));
+    if (l == Nil) return false;
+    switch (node_get_type(e)) {
+    case AND:
+    case IMPLIES:
+      return ExprMgr_is_false(em, l);
+    case OR:
+      return ExprMgr_is_true(em, l);
+    default:
+      return false;
+    }
+  };
+  std::vector<Item> stack{{expr, Nil, next, 0}};
   while (!stack.empty()) {
     Item it = stack.back();
     stack.pop_back();
     if (it.expr == Nil) continue;
-    if (it.below_done) {
+    if (it.stage == 2) {
       recur(it.expr, it.ctx, it.next);
       continue;
     }
-    if (find_assoc(memo, key(it.expr, it.ctx, it.next)) != Nil) continue;
     node_ptr e = it.expr;
+    if (it.stage == 1) {
+      // The left operand of a connective is done: its right one next.
+      stack.push_back({e, it.ctx, it.next, 2});
+      if (!decided_by_left(e, it.ctx, it.next)) stack.push_back({cdr(e), it.ctx, it.next, 0});
+      continue;
+    }
+    if (find_assoc(memo, key(e, it.ctx, it.next)) != Nil) continue;
     node_ptr below = Nil;
     node_ptr below_ctx = it.ctx;
     bool below_next = it.next;
+    bool two = false; // a connective: the right operand follows the left one
     switch (node_get_type(e)) {
     case CONTEXT:
       below = cdr(e);
@@ -279,7 +302,10 @@ void Booleanizer::prepare(node_ptr expr, bool next) {
     case IFF:
     case XOR:
     case XNOR:
-      if (is_boolean(car(e), it.ctx) && is_boolean(cdr(e), it.ctx)) below = car(e);
+      if (is_boolean(car(e), it.ctx) && is_boolean(cdr(e), it.ctx)) {
+        below = car(e);
+        two = true;
+      }
       break;
     case ATOM:
     case DOT: {
@@ -294,8 +320,8 @@ void Booleanizer::prepare(node_ptr expr, bool next) {
       break;
     }
     if (below == Nil) continue; // recur on this node goes no deeper than one call
-    stack.push_back({e, it.ctx, it.next, true});
-    stack.push_back({below, below_ctx, below_next, false});
+    stack.push_back({e, it.ctx, it.next, two ? 1 : 2});
+    stack.push_back({below, below_ctx, below_next, 0});
   }
 }
 
