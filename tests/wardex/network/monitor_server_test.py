@@ -55,24 +55,41 @@ def free_port():
 
 
 class NameService:
+    """A name service of the test's own. Its port is picked free and then
+    bound by the service, so another test can take it in between: a service
+    that exits during start-up is started again on another port."""
+
     def __init__(self, tmp):
-        self.port = free_port()
-        self.logdir = os.path.join(tmp, "ns-%d" % self.port)
-        os.makedirs(self.logdir)
-        self.proc = subprocess.Popen(
-            ["omniNames", "-start", str(self.port), "-logdir", self.logdir,
-             "-ORBendPoint", "giop:tcp:127.0.0.1:%d" % self.port],
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        started.append(self.proc)
-        self.ref = "corbaloc::127.0.0.1:%d/NameService" % self.port
-        deadline = time.time() + 20
+        for _ in range(5):
+            self.port = free_port()
+            self.logdir = os.path.join(tmp, "ns-%d" % self.port)
+            os.makedirs(self.logdir)
+            self.proc = subprocess.Popen(
+                ["omniNames", "-start", str(self.port), "-logdir", self.logdir,
+                 "-ORBendPoint", "giop:tcp:127.0.0.1:%d" % self.port],
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            started.append(self.proc)
+            self.ref = "corbaloc::127.0.0.1:%d/NameService" % self.port
+            if self._wait_started():
+                return
+            if self.proc.poll() is None:
+                self.proc.kill()
+            self.proc.wait()
+        raise RuntimeError("omniNames did not start")
+
+    def _wait_started(self):
+        deadline = time.time() + 20 * SCALE
         while time.time() < deadline:
+            if self.proc.poll() is not None:
+                return False
             try:
                 socket.create_connection(("127.0.0.1", self.port), 1).close()
-                return
+                # the listener is this service only if it is still running
+                time.sleep(0.2)
+                return self.proc.poll() is None
             except OSError:
                 time.sleep(0.05)
-        raise RuntimeError("omniNames did not start")
+        return False
 
     def list(self, path):
         out = subprocess.run(["nameclt", "-ORBInitRef", "NameService=" + self.ref, "list", path],
