@@ -127,7 +127,17 @@ int main(int argc, char** argv) {
   long locations = 0;
   for (const Formula& f : formulas) {
     SugarAutomaton_ptr a = Sugar_TesselAutomatonGenerate(env, f.psl);
-    SugarAutomaton_ptr x = Sugar_AutomatonExpand(a);
+    SugarAutomaton_ptr x = nullptr;
+    try {
+      x = Sugar_AutomatonExpand(a);
+    } catch (const SugarExpansionRefused& refusal) {
+      std::fprintf(stderr,
+                   "the expansion of a formula passed its bound of %lld states, edges and "
+                   "pending edge choices; give a smaller limit\n",
+                   refusal.limit);
+      Sugar_AutomatonFree(a);
+      return 1;
+    }
     locations += lsLength(x->nodes);
     Sugar_AutomatonFree(x);
     Sugar_AutomatonFree(a);

@@ -8,6 +8,7 @@
 // live in a layer that an owner removes on every way out.
 #include "caldra/core/sugar/abw.h"
 
+#include "caldra/core/sugar/sugarTessel.h"
 #include "caldra/core/sugar/sugarTesselBmc.h"
 #include "caldra/core/sugar/sugarTesselMH.h"
 #include "tessel/core/compile/flattening/flattening.h"
@@ -202,12 +203,16 @@ void ABW_GetVISNBW(TesselEnv_ptr env, FILE* file, int determinise) {
   StreamMgr_ptr sm = TesselEnv_streams(env);
   AutomatonOwner a{readTimed(env, file)};
   const std::clock_t t = std::clock();
-  AutomatonOwner nbw{Sugar_AutomatonExpand(a.a)};
-  StreamMgr_print_output(sm, "\nDEBUG: getVISNBW: %.4f\n", since(t));
-  if (determinise == 1) {
-    AutomatonOwner det{Sugar_AutomatonDeterministic(nbw.a)};
-    Sugar_AutomatonPrint(det.a, sm, 5);
-  } else {
-    Sugar_AutomatonPrint(nbw.a, sm, 5);
+  try {
+    AutomatonOwner nbw{Sugar_AutomatonExpand(a.a)};
+    StreamMgr_print_output(sm, "\nDEBUG: getVISNBW: %.4f\n", since(t));
+    if (determinise == 1) {
+      AutomatonOwner det{Sugar_AutomatonDeterministic(nbw.a)};
+      Sugar_AutomatonPrint(det.a, sm, 5);
+    } else {
+      Sugar_AutomatonPrint(nbw.a, sm, 5);
+    }
+  } catch (const SugarExpansionRefused& refusal) {
+    Sugar_TesselReportRefusedExpansion(env, refusal);
   }
 }

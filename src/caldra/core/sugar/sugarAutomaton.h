@@ -169,8 +169,19 @@ void SugarAutomatonPruneLocs(SugarAutomaton_ptr automaton);
 // construction: a state is a pair of node sets of the argument (the
 // obligations, the rest), accepting when it has no obligation. The argument
 // is not changed except for its nodes' mark slots; the result has its own
-// symbol texts.
+// symbol texts. The construction is exponential in the argument's cycles:
+// once the states and edges it has made, with the edge choices pending for
+// the state being expanded, pass SUGAR_EXPAND_LIMIT, it frees what it has
+// built and throws SugarExpansionRefused (a caller with an environment
+// reports it with Sugar_TesselReportRefusedExpansion, sugarTessel.h).
 SugarAutomaton_ptr Sugar_AutomatonExpand(SugarAutomaton_ptr automaton);
+
+constexpr long long SUGAR_EXPAND_LIMIT = 1LL << 22;
+
+struct SugarExpansionRefused {
+  long long size;  // the states, edges and pending edge choices at the refusal
+  long long limit; // SUGAR_EXPAND_LIMIT
+};
 
 // --- Subset construction, determinisation and duals ---
 

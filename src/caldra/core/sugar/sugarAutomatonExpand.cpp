@@ -7,14 +7,16 @@
 // with contradictory labels dropped and equal partial choices merged; the
 // simulation relation reduces the sets, and a candidate edge that another
 // candidate of the same state subsumes is dropped before any target state
-// is made for it.
+// is made for it. The states and edges made, with the edge choices of the
+// state being expanded, are counted against SUGAR_EXPAND_LIMIT, past which
+// the expansion is refused.
 #include "caldra/core/sugar/abw.h"
 #include "caldra/core/sugar/sugarAutomaton.h"
 #include "caldra/core/sugar/sugarAutomatonInt.h"
 
 #include <algorithm>
-#include <iterator>
 #include <deque>
+#include <iterator>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -68,6 +70,10 @@ std::string stateName(const Set& o, const Set& s) {
 class Expansion {
 public:
   explicit Expansion(SugarAutomaton_ptr arg) : arg_(arg), result_(Sugar_AutomatonCreate()) {}
+  Expansion(const Expansion&) = delete;
+  Expansion& operator=(const Expansion&) = delete;
+  // A refused expansion frees what it has built.
+  ~Expansion() { Sugar_AutomatonFree(result_); }
 
   SugarAutomaton_ptr run() {
     lsList relation = SugarAutomatonComputeSimRel(arg_);
@@ -106,7 +112,9 @@ public:
       expand(n);
     }
     finish();
-    return result_;
+    SugarAutomaton_ptr result = result_;
+    result_ = nullptr;
+    return result;
   }
 
 private:
@@ -119,6 +127,13 @@ private:
   State& state(Node n) { return *static_cast<State*>(n->aux); }
 
   bool isFree(Node x) const { return free_[position(x)] != 0; }
+
+  // Counts the states and edges made and the edge choices pending for the
+  // state being expanded; refuses the expansion past the bound.
+  void charge(size_t pending) {
+    const long long size = built_ + static_cast<long long>(pending);
+    if (size > SUGAR_EXPAND_LIMIT) throw SugarExpansionRefused{size, SUGAR_EXPAND_LIMIT};
+  }
 
   // The accepting nodes and the non-accepting ones on no cycle.
   void computeFree() {
@@ -138,6 +153,8 @@ private:
   // A new state of the sets, named after them, on the work list; an empty
   // obligation set is refilled from the rest and makes it accepting.
   Node newState(const Set& o, const Set& s) {
+    ++built_;
+    charge(0);
     Node n = SugarAutomatonNewNode(result_);
     states_.push_back(State{o, s, stateName(o, s)});
     State& st = states_.back();
@@ -278,7 +295,10 @@ private:
             insertSorted(fromObligation && !isFree(d) ? q.no : q.ns, d);
           if (last) reduce(q.no, q.ns);
           order.push_back(q);
-          if (!next.insert(order.size() - 1).second) order.pop_back();
+          if (!next.insert(order.size() - 1).second)
+            order.pop_back();
+          else
+            charge(order.size() + partials.size());
         }
       }
       partials.swap(order);
@@ -408,6 +428,8 @@ private:
       SugarAutomatonNewEdge(result_, n, dests, label, 1);
       array_free(label);
       array_free(dests);
+      ++built_;
+      charge(0);
     }
     candidates_.clear();
   }
@@ -435,6 +457,7 @@ private:
   std::unordered_map<std::string, Node> names_;
   std::vector<Node> work_;
   std::vector<Candidate> candidates_; // of the state being expanded
+  long long built_ = 0;               // states and edges made
 };
 
 } // namespace

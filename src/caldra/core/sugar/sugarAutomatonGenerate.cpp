@@ -7,6 +7,7 @@
 #include "caldra/core/sugar/sugarExpression.h"
 
 #include "caldra/core/sugar/sugarAutomatonInt.h"
+#include "caldra/core/sugar/sugarTessel.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/error_stops.h"
@@ -246,7 +247,18 @@ public:
         stack.push_back({std::move(p), {}});
         continue;
       }
-      SugarAutomaton_ptr a = f.plan.build(f.done);
+      SugarAutomaton_ptr a = nullptr;
+      try {
+        a = f.plan.build(f.done);
+      } catch (const SugarExpansionRefused& refusal) {
+        // The automata of the step that failed may be partly consumed;
+        // those of the pending steps are freed.
+        stack.pop_back();
+        for (Frame& pending : stack)
+          for (SugarAutomaton_ptr x : pending.done)
+            Sugar_AutomatonFree(x);
+        Sugar_TesselReportRefusedExpansion(env_, refusal);
+      }
       if (f.plan.prune && a != nullptr) SugarAutomatonPruneLocs(a);
       stack.pop_back();
       if (stack.empty())

@@ -294,7 +294,13 @@ public:
       // it found it.
       const long long outer = refusedProduct;
       refusedProduct = 0;
-      SugarAutomaton_ptr a = top.plan.build(top.done);
+      SugarAutomaton_ptr a = nullptr;
+      try {
+        a = top.plan.build(top.done);
+      } catch (const SugarExpansionRefused& refusal) {
+        refusedProduct = outer;
+        Sugar_TesselReportRefusedExpansion(env_, refusal);
+      }
       const long long size = refusedProduct;
       refusedProduct = outer;
       if (size != 0) {
@@ -1294,18 +1300,36 @@ SugarAutomaton_ptr translated(TesselEnv_ptr env, node_ptr formula) {
 
 } // namespace
 
+void Sugar_TesselReportRefusedExpansion(TesselEnv_ptr env, const SugarExpansionRefused& refusal) {
+  StreamMgr_print_error(TesselEnv_streams(env),
+                        "Sugar_AutomatonExpand: the nondeterministic automaton needs more than "
+                        "%lld states, edges and pending edge choices, the most the expansion "
+                        "may build (reached %lld)\n",
+                        refusal.limit, refusal.size);
+  ErrorMgr_tessel_exit(TesselEnv_errors(env), 1);
+}
+
 void PSLToAut(TesselEnv_ptr env, FILE* file, node_ptr formula, int nondeterministic,
               int deterministic) {
   SugarAutomaton_ptr a = translated(env, formula);
   if (a == nullptr) return;
-  if (deterministic == 1) {
-    SugarAutomaton_ptr x = freed(Sugar_AutomatonExpand(a), a);
-    a = freed(Sugar_AutomatonDeterministic(x), x);
-  } else if (nondeterministic == 1) {
-    a = freed(Sugar_AutomatonExpand(a), a);
-  } else {
-    SugarAutomatonFlush(a);
+  SugarAutomaton_ptr x = nullptr;
+  try {
+    if (deterministic == 1 || nondeterministic == 1) x = Sugar_AutomatonExpand(a);
+    if (deterministic == 1) {
+      SugarAutomaton_ptr d = Sugar_AutomatonDeterministic(x);
+      Sugar_AutomatonFree(x);
+      x = d;
+    }
+  } catch (const SugarExpansionRefused& refusal) {
+    Sugar_AutomatonFree(x);
+    Sugar_AutomatonFree(a);
+    Sugar_TesselReportRefusedExpansion(env, refusal);
   }
+  if (x != nullptr)
+    a = freed(x, a);
+  else
+    SugarAutomatonFlush(a);
   Sugar_AutomatonTesselPrint(file, a);
   Sugar_AutomatonFree(a);
 }

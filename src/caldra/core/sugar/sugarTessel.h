@@ -99,6 +99,10 @@ void Sugar_AutomatonTesselPrint(FILE* file, SugarAutomaton_ptr automaton);
 void Sugar_AutomatonTesselPrintWABA(TesselEnv_ptr env, FILE* file, SugarAutomaton_ptr automaton);
 // The Alaska form; location numbers continue from the previous printout.
 void Sugar_AutomatonAlaskaPrint(TesselEnv_ptr env, FILE* file, SugarAutomaton_ptr automaton);
+// Reports an expansion refused past its bound on the error stream and ends
+// the command as a failure (the error path of the translation's bounds).
+[[noreturn]] void Sugar_TesselReportRefusedExpansion(TesselEnv_ptr env,
+                                                     const SugarExpansionRefused& refusal);
 // The formula's automaton in the listing form: the alternating one, its
 // expansion (nondeterministic) or the determinised expansion (the
 // deterministic flag wins).

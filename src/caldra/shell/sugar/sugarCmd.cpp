@@ -538,6 +538,15 @@ struct AutomatonGuard {
   ~AutomatonGuard() { Sugar_AutomatonFree(a); }
 };
 
+// The expansion of a, a refusal past its bound reported as the command's error.
+static SugarAutomaton_ptr expanded(TesselEnv_ptr env, SugarAutomaton_ptr a) {
+  try {
+    return Sugar_AutomatonExpand(a);
+  } catch (const SugarExpansionRefused& refusal) {
+    Sugar_TesselReportRefusedExpansion(env, refusal);
+  }
+}
+
 int Sugar_CommandAbwPrintSmv(TesselEnv_ptr env, int argc, char** argv) {
   std::string in_name, out_name;
   bool has_in = false, has_out = false, split = false, nbw = false, ltl = false;
@@ -588,7 +597,7 @@ int Sugar_CommandAbwPrintSmv(TesselEnv_ptr env, int argc, char** argv) {
   StreamMgr_print_error(streams(env), "The ABW:\n");
   Sugar_AutomatonPrint(abw.a, streams(env), 5);
   if (nbw) {
-    AutomatonGuard n{Sugar_AutomatonExpand(abw.a)};
+    AutomatonGuard n{expanded(env, abw.a)};
     Sugar_Automaton_SMV_ptr smv = Sugar_AutomatonGetSMV(symbols, n.a, split ? 1 : 0);
     StreamMgr_print_error(streams(env), "The NBW:\n");
     Sugar_AutomatonPrint(n.a, streams(env), 5);
@@ -804,7 +813,7 @@ int Sugar_CommandPslToSmv(TesselEnv_ptr env, int argc, char** argv) {
   SymbTable_ptr symbols = TesselEnv_symb_table(env);
   AutomatonGuard abw{Sugar_TesselAutomatonGenerate(env, f)};
   if (nbw) {
-    AutomatonGuard n{Sugar_AutomatonExpand(abw.a)};
+    AutomatonGuard n{expanded(env, abw.a)};
     Sugar_AutomatonFree(abw.a);
     abw.a = nullptr;
     Sugar_Automaton_SMV_ptr smv = Sugar_AutomatonGetSMV(symbols, n.a, 1);

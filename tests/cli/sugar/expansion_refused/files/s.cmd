@@ -1,0 +1,2 @@
+abw_vis_get_nbw -i wide.abw
+echo not reached
