@@ -277,8 +277,16 @@ void* lsSingleton(void* data, void** item_handle) {
   return ::lsSingleton(data, reinterpret_cast<lsHandle*>(item_handle));
 }
 
+void lsDestroy(void* list, void (*free_item)(void*)) {
+  ::lsDestroy(static_cast<lsList>(list), free_item);
+}
+
 void* NodeList_create(void) {
   return ::NodeList_create();
+}
+
+void NodeList_destroy(void* list) {
+  ::NodeList_destroy(static_cast<NodeList_ptr>(list));
 }
 
 // The list holds the properties (a missing one, as after a property that

@@ -110,7 +110,9 @@ constexpr const char* LIBRARY_API[] = {
     "int PropDbAccessor_prop_parse_and_add(PropDbAccessor_ptr, SymbTable_ptr, char*, Prop_Type, "
     "node_ptr);",
     "lsList lsSingleton(lsGeneric, lsHandle*);",
+    "void lsDestroy(lsList, void (*)(lsGeneric));",
     "NodeList_ptr NodeList_create(void);",
+    "void NodeList_destroy(NodeList_ptr);",
     "RV_monitor_ptr RV_build_monitor_from_props(TesselEnv_ptr, lsList, boolean, bdd_ptr, "
     "NodeList_ptr);",
     "int RV_heartbeat_internal(RV_monitor_ptr, bdd_ptr);",
@@ -422,6 +424,7 @@ void RV_generate_symbolic_helpers(RV_monitor_ptr monitor, const char* name, FILE
     std::fprintf(source, "  %s_monitor =\n", name);
     std::fprintf(source, "    QrxRV_build_monitor_from_prop (prop, max_k, false /* ptLTL */, "
                          "observables);\n");
+    std::fprintf(source, "  NodeList_destroy(observables);\n");
   } else {
     std::fprintf(source, "  props = lsSingleton ((lsGeneric)prop, (lsHandle *)NULL);\n");
     std::fprintf(source, "  bdd_constraints = (bdd_ptr) NULL;\n");
@@ -429,6 +432,9 @@ void RV_generate_symbolic_helpers(RV_monitor_ptr monitor, const char* name, FILE
     std::fprintf(source, "    RV_build_monitor_from_props(%s_env, props, false /* ptLTL */,\n",
                  name);
     std::fprintf(source, "                                bdd_constraints, observables);\n");
+    // The monitor keeps copies of the property list and of the observables.
+    std::fprintf(source, "  lsDestroy(props, (void (*)(lsGeneric))NULL);\n");
+    std::fprintf(source, "  NodeList_destroy(observables);\n");
   }
   std::fprintf(source, "  return ((NULL == %s_monitor) ? 1 : 0);\n", name);
   std::fprintf(source, "}\n");

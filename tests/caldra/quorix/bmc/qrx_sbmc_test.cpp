@@ -82,6 +82,7 @@ public:
     SMTCompleteTraceExecutor_ptr exec = SMTCompleteTraceExecutor_create(fsm(), make());
     EXPECT_TRUE(CompleteTraceExecutor_execute(COMPLETE_TRACE_EXECUTOR(exec), t, nullptr))
         << printed();
+    SMTCompleteTraceExecutor_destroy(exec);
     const int n = Trace_get_length(t) + 1;
     const int loop = loop_of(t, n);
     if (replay_by_z3) z3_replays(t, n);
@@ -159,6 +160,7 @@ TEST_P(QrxSbmcDeadEnds, VerdictsAreTheBddCheckersOnMachinesWithDeadEnds) {
     SMTCompleteTraceExecutor_ptr exec = SMTCompleteTraceExecutor_create(fsm(), make());
     EXPECT_TRUE(CompleteTraceExecutor_execute(COMPLETE_TRACE_EXECUTOR(exec), t, nullptr))
         << printed();
+    SMTCompleteTraceExecutor_destroy(exec);
   }
 }
 

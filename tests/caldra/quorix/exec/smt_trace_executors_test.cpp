@@ -255,9 +255,9 @@ TEST_F(QrxEncTest, CompletionsOfInfiniteTracesAreAcceptedAndSatisfyTheUnrollingI
   for (int round = 0; round < 6; ++round) {
     const int k = 1 + round % 4;
     QrxEnc_reset_assertions(enc);
-    QrxEnc_assert_expr(
-        enc, unrolling_with_values(*this,
-                                   Trace_create(st(), "", TRACE_TYPE_SIMULATION, vars, false), k));
+    Trace_ptr empty = Trace_create(st(), "", TRACE_TYPE_SIMULATION, vars, false);
+    QrxEnc_assert_expr(enc, unrolling_with_values(*this, empty, k));
+    Trace_destroy(empty);
     ASSERT_EQ(QrxEnc_solve(enc), 1);
     Trace_ptr full = Qrx_create_trace_from_qrx_model(enc, vars, TRACE_TYPE_SIMULATION, "full", k);
     ASSERT_NE(full, nullptr);

@@ -3,7 +3,9 @@
 // functions declared in a solver environment, built into one term with the
 // C API. Identifiers and numbers are texts owned by the parser's stack;
 // argument lists are arrays of terms. Every error is printed with the
-// running line count and fails the parse.
+// running line count and fails the parse. The parser frees the values left
+// on its stack when it fails, except those of the rule whose action fails:
+// each action frees its own before it gives up.
 #include "caldra/core/quorix/enc/qrx_compat.h"
 #include "caldra/core/quorix/enc/qrxparser_state.h"
 
@@ -175,27 +177,23 @@ unary_expr: primary
 
 primary: IDENTIFIER {
       qrx_decl d = lookup(parser, *$1, 0);
-      if (d == nullptr) YYABORT;
       delete $1;
-      $1 = nullptr;
+      if (d == nullptr) YYABORT;
       BUILD($$, qrx_make_constant(parser->env, d));
     }
   | NUMBER {
       $$ = qrx_make_number(parser->env, $1->c_str());
       delete $1;
-      $1 = nullptr;
       if (!built(parser, $$)) YYABORT;
     }
   | TK_TRUE { BUILD($$, qrx_make_true(parser->env)); }
   | TK_FALSE { BUILD($$, qrx_make_false(parser->env)); }
   | IDENTIFIER '(' arguments ')' {
       qrx_decl d = lookup(parser, *$1, $3->size());
-      if (d == nullptr) YYABORT;
       delete $1;
-      $1 = nullptr;
-      $$ = qrx_make_uif(parser->env, d, $3->data());
+      $$ = d != nullptr ? qrx_make_uif(parser->env, d, $3->data()) : QRX_ERROR_TERM;
       delete $3;
-      $3 = nullptr;
+      if (d == nullptr) YYABORT;
       if (!built(parser, $$)) YYABORT;
     }
   | '(' iff_expr ')' { $$ = $2; }

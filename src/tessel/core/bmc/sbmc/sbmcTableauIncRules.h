@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 namespace sbmc_inc {
@@ -367,8 +368,14 @@ public:
   Builder(const A& a, hash_ptr info, bool at_front)
       : a_(a), info_(info), at_front_(at_front), list_(lsCreate()), verbose_(verbose_ge(a, 6)),
         logger_(TesselEnv_logger(a.env())) {}
+  // The list is freed here unless taken, as when a refusal unwinds a build.
+  ~Builder() {
+    if (list_ != nullptr) lsDestroy(list_, nullptr);
+  }
+  Builder(const Builder&) = delete;
+  Builder& operator=(const Builder&) = delete;
 
-  lsList take() { return list_; }
+  lsList take() { return std::exchange(list_, nullptr); }
   const A& a() const { return a_; }
   TesselEnv_ptr env() const { return a_.env(); }
   bool verbose() const { return verbose_; }
@@ -797,8 +804,9 @@ lsList dependent(const A& a, node_ptr formula, int k, sbmc_state_vars* vars, arr
   report(equal_vectors(a, sbmc_state_vars_get_simple_path_system_vars(vars), kE, sbmc_real_k(k)),
          "Forced (s_E = s_%d)", k);
   report(b.iff(LoopExists, array_fetch(Term, InLoop, k)), "Forced (LoopExists <=> InLoop_%d)", k);
+  lsList rest = formula_dependent(a, formula, k, info);
   lsList result = b.take();
-  join(result, formula_dependent(a, formula, k, info));
+  join(result, rest);
   return result;
 }
 

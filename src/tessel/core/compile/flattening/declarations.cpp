@@ -73,6 +73,14 @@ void function_type_error(TesselEnv_ptr env, node_ptr name, const char* what) {
   ErrorMgr_finish_parsing_err(em);
 }
 
+// The shared instance of a type made here, which is destroyed: word and
+// integer indexed arrays do not own their element types.
+SymbType_ptr shared_element(SymbType_ptr made) {
+  SymbType_ptr shared = SymbType_make_memory_shared(made);
+  SymbType_destroy(made);
+  return shared;
+}
+
 // The checks shared by variables and functions: a top-level name that is a
 // constant is ambiguous; a name the layer refuses is a shadowed parameter or
 // a redefinition.
@@ -260,7 +268,8 @@ SymbType_ptr Compile_InstantiateType(SymbTable_ptr st, SymbLayer_ptr layer, node
       check_array_size(env, name, type, std::int64_t{m} + 1, sub);
       return SymbType_create_array(sub, 0, m);
     }
-    return SymbType_create(env, SYMB_TYPE_WORDARRAY, NodeMgr_cons(nm, w, NODE_PTR(sub)));
+    return SymbType_create(env, SYMB_TYPE_WORDARRAY,
+                           NodeMgr_cons(nm, w, NODE_PTR(shared_element(sub))));
   }
   case INTARRAY_TYPE: {
     SymbType_ptr sub = Compile_InstantiateType(
@@ -273,7 +282,8 @@ SymbType_ptr Compile_InstantiateType(SymbTable_ptr st, SymbLayer_ptr layer, node
       StreamMgr_print_error(TesselEnv_streams(env), "'\n");
       ErrorMgr_error_not_supported_feature(em, "");
     }
-    return SymbType_create(env, SYMB_TYPE_INTARRAY, NodeMgr_cons(nm, NODE_PTR(sub), Nil));
+    return SymbType_create(env, SYMB_TYPE_INTARRAY,
+                           NodeMgr_cons(nm, NODE_PTR(shared_element(sub)), Nil));
   }
   case NFUNCTION_TYPE: {
     // The types made here are ours (the function keeps copies), also when an
