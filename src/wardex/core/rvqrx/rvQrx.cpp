@@ -831,6 +831,13 @@ void QrxRV_monitor_deinit(QrxRV_monitor_ptr self) {
   if (self->fsm_pos_sexp != nullptr) SexpFsm_destroy(self->fsm_pos_sexp);
   if (self->fsm_neg_sexp != nullptr) SexpFsm_destroy(self->fsm_neg_sexp);
   self->fsm_pos_sexp = self->fsm_neg_sexp = nullptr;
+  // The rewriter declared its monitor variables in the monitor's property
+  // layer, so its teardown (with the rewritten property, which is the
+  // monitor's property now) is the monitor's, before that layer goes.
+  if (self->rewriter != nullptr && self->rewriter->layer_given) {
+    delete self->rewriter;
+    self->rewriter = nullptr;
+  }
   RV_monitor_deinit(self);
 }
 

@@ -198,8 +198,10 @@ void prop_rewriter_init(Prop_Rewriter_ptr self, TesselEnv_ptr env, Prop_ptr prop
 
 void prop_rewriter_deinit(Prop_Rewriter_ptr self) {
   // A rewriter destroyed without copying back (a check that ended in an
-  // error or an interrupt) leaves the original property as it was.
-  if (self->layer != nullptr && rewrites(self)) {
+  // error or an interrupt) leaves the original property as it was. Whether
+  // it rewrote is remembered, not asked of the property again: the property
+  // of a build that failed may no longer be examined.
+  if (self->layer != nullptr && self->rewrote) {
     const char* name = SymbLayer_get_name(self->layer);
     if ((self->fsm_types & FSM_TYPE_BE) != 0) {
       BeEnc_ptr be_enc = be_enc_of(self->original);
@@ -228,7 +230,7 @@ Prop_Rewriter_ptr Prop_Rewriter_create_extended(TesselEnv_ptr env, Prop_ptr prop
 void Prop_Rewriter_destroy(Prop_Rewriter_ptr self) {
   if (self->layer_given) return;
   SymbTable_ptr st = self->symb_table;
-  const bool made_layer = self->layer != nullptr && rewrites(self);
+  const bool made_layer = self->layer != nullptr && self->rewrote;
   const std::string name = self->layer != nullptr && SymbLayer_get_name(self->layer) != nullptr
                                ? SymbLayer_get_name(self->layer)
                                : "";
@@ -265,6 +267,7 @@ Prop_ptr Prop_Rewriter::rewrite() {
 }
 
 void prop_rewriter_rewrite_formula(Prop_Rewriter_ptr self) {
+  self->rewrote = true;
   if (self->layer == nullptr) {
     self->layer = SymbTable_create_layer(self->symb_table, nullptr, SYMB_LAYER_POS_DEFAULT);
     SymbTable_layer_add_to_class(self->symb_table, SymbLayer_get_name(self->layer),

@@ -56,6 +56,7 @@ public:
   bool updated = false;          // status and trace copied back
   SymbLayer_ptr layer = nullptr; // of the monitor variables
   bool layer_given = false;
+  bool rewrote = false; // the formula was rewritten into the layer (and committed)
   BddEnc_ptr enc;
   int fsm_types;
   bool monitor_vars_visible = false;
