@@ -293,10 +293,32 @@ gboolean on_sweep(gpointer data) {
   return G_SOURCE_CONTINUE;
 }
 
+// A connection its client has closed counts until the loop reads its end,
+// which on a busy machine can come after the same client's next connection:
+// before a peer at its limit is refused, its connections whose client is
+// gone with no call unanswered and no reply unsent are closed.
+void close_ended_connections_of(JsonRpcGateway* g, const std::string& peer) {
+  std::vector<Connection*> ended;
+  for (auto& entry : g->connections) {
+    Connection* c = entry.first;
+    if (c->peer != peer || c->closing || c->awaiting != 0 || !c->to_client.empty()) continue;
+    char byte;
+    const ssize_t n = recv(c->tcp_fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+      ended.push_back(c);
+  }
+  for (Connection* c : ended)
+    close_connection(c);
+}
+
 gboolean on_incoming(GSocketService*, GSocketConnection* tcp, GObject*, gpointer data) {
   auto* g = static_cast<JsonRpcGateway*>(data);
   std::string peer = peer_of(tcp);
   auto known = g->per_peer.find(peer);
+  if (known != g->per_peer.end() && known->second >= g->options.max_per_peer) {
+    close_ended_connections_of(g, peer);
+    known = g->per_peer.find(peer);
+  }
   if (g->connections.size() >= JSONRPC_MAX_CONNECTIONS ||
       (known != g->per_peer.end() && known->second >= g->options.max_per_peer)) {
     g_io_stream_close(G_IO_STREAM(tcp), nullptr, nullptr);
