@@ -99,6 +99,20 @@ void close_connection(Connection* c) {
 gboolean on_tcp_in(gint fd, GIOCondition cond, gpointer data);
 gboolean on_tcp_out(gint fd, GIOCondition cond, gpointer data);
 
+// Watches the client's socket from the main loop. The watch may recurse
+// (none of its callbacks runs the loop), so that the loop does not take its
+// descriptor out of the poll set and put it back around each dispatch,
+// which costs two wake-ups of the loop per request.
+guint watch(int fd, GIOCondition condition, GUnixFDSourceFunc callback, Connection* c) {
+  GSource* source = g_unix_fd_source_new(fd, condition);
+  g_source_set_callback(
+      source, reinterpret_cast<GSourceFunc>(reinterpret_cast<void (*)()>(callback)), c, nullptr);
+  g_source_set_can_recurse(source, TRUE);
+  const guint id = g_source_attach(source, nullptr);
+  g_source_unref(source);
+  return id;
+}
+
 bool backlogged(const Connection* c) {
   return c->to_client.size() + JsonRpc_pipe_pending(c->pipe) > kMaxQueued;
 }
@@ -107,7 +121,7 @@ bool backlogged(const Connection* c) {
 void resume(Connection* c) {
   if (!c->paused || backlogged(c) || c->closing || c->client_ended || c->gateway->stopping) return;
   c->paused = false;
-  c->tcp_in = g_unix_fd_add(c->tcp_fd, G_IO_IN, on_tcp_in, c);
+  c->tcp_in = watch(c->tcp_fd, G_IO_IN, on_tcp_in, c);
 }
 
 // Sends what the queue holds without blocking; the rest waits for a
@@ -128,7 +142,7 @@ bool flush(int fd, std::string& queue, guint* source, GUnixFDSourceFunc on_writa
     }
   }
   queue.erase(0, sent);
-  if (!queue.empty() && *source == 0) *source = g_unix_fd_add(fd, G_IO_OUT, on_writable, c);
+  if (!queue.empty() && *source == 0) *source = watch(fd, G_IO_OUT, on_writable, c);
   return true;
 }
 
@@ -358,7 +372,7 @@ gboolean on_incoming(GSocketService*, GSocketConnection* tcp, GObject*, gpointer
   c->peer = std::move(peer);
   c->last_message = g_get_monotonic_time();
   ++g->per_peer[c->peer];
-  c->tcp_in = g_unix_fd_add(c->tcp_fd, G_IO_IN, on_tcp_in, c);
+  c->tcp_in = watch(c->tcp_fd, G_IO_IN, on_tcp_in, c);
   g->connections.emplace(c, std::move(owned));
   return false;
 }
