@@ -65,7 +65,7 @@ public:
   JsonRpcGateway_options options;
   GSocketService* service = nullptr;
   JsonrpcServer* server = nullptr;
-  gulong incoming_id = 0, call_id = 0, notification_id = 0;
+  gulong incoming_id = 0, call_id = 0, notification_id = 0, accepted_id = 0;
   guint heartbeat_handler = 0;
   bool stopping = false; // no connection is read any more
   guint sweep = 0;       // the idle timeout's periodic check
@@ -212,7 +212,9 @@ gboolean on_tcp_in(gint, GIOCondition, gpointer data) {
     c->last_message = g_get_monotonic_time();
     const JsonRpcCheck check = JsonRpc_check_message(body, c->gateway->options.token);
     if (check.kind == JsonRpcCheck::FORWARD) {
-      const std::string framed = JsonRpc_frame(check.body);
+      // In the GVariant form, which the server reads without a JSON parse.
+      const std::string framed = "Content-Length: " + std::to_string(check.variant.size()) +
+                                 "\r\nContent-Type: application/gvariant\r\n\r\n" + check.variant;
       JsonRpc_pipe_feed(c->pipe, framed.data(), framed.size());
       if (check.call) ++c->awaiting;
     } else if (check.kind == JsonRpcCheck::REPLY)
@@ -272,7 +274,10 @@ void on_server_wrote(void* data, const char* bytes, std::size_t n) {
   std::string body;
   bool replied = false;
   while (c->from_server.next(&body) == JsonRpcFrameReader::FRAME) {
-    c->to_client += JsonRpc_frame(body);
+    // The server answers in the GVariant form; a JSON object (which no
+    // GVariant dictionary of its keys starts like) goes out as it is.
+    c->to_client +=
+        JsonRpc_frame(!body.empty() && body[0] == '{' ? body : JsonRpc_variant_to_json(body));
     if (c->awaiting > 0) --c->awaiting;
     replied = true;
   }
@@ -545,6 +550,12 @@ void answer_reset(JsonRpcGateway* g, const gchar* method, GVariant* params) {
   MonitorStep_reset(g->env, index, hard);
 }
 
+// The server writes its replies in the GVariant form too, which the
+// filter prints as JSON for the client.
+void on_client_accepted(JsonrpcServer*, JsonrpcClient* client, gpointer) {
+  jsonrpc_client_set_use_gvariant(client, TRUE);
+}
+
 void handle_notification(JsonrpcServer*, JsonrpcClient*, const gchar* method, GVariant* params,
                          gpointer data) {
   try {
@@ -590,6 +601,8 @@ JsonRpcGateway_ptr start_jsonrpc_gateway(TesselEnv_ptr env, const JsonRpcGateway
   g->notification_id =
       g_signal_connect(g->server, "notification", G_CALLBACK(handle_notification), g.get());
   g->call_id = g_signal_connect(g->server, "handle-call", G_CALLBACK(handle_call), g.get());
+  g->accepted_id =
+      g_signal_connect(g->server, "client-accepted", G_CALLBACK(on_client_accepted), nullptr);
   g->heartbeat_handler =
       jsonrpc_server_add_handler(g->server, "heartbeat", handle_heartbeat, g.get(), nullptr);
   g->incoming_id = g_signal_connect(g->service, "incoming", G_CALLBACK(on_incoming), g.get());
@@ -607,6 +620,7 @@ void stop_jsonrpc_gateway(JsonRpcGateway_ptr self) {
   if (self->sweep != 0) g_source_remove(self->sweep);
   g_signal_handler_disconnect(self->server, self->call_id);
   g_signal_handler_disconnect(self->server, self->notification_id);
+  g_signal_handler_disconnect(self->server, self->accepted_id);
   jsonrpc_server_remove_handler(self->server, self->heartbeat_handler);
   g_signal_handler_disconnect(self->service, self->incoming_id);
   g_socket_service_stop(self->service);
