@@ -3,7 +3,8 @@
 // process on loopback over a finite-state monitor built once; the input is
 // written, the client's side is half-closed, and the main loop runs until
 // the server closes the connection. Every reply must be a framed JSON-RPC
-// object holding a result or an error; anything else stops the run.
+// object holding a result or an error, and every request passed on must
+// read the same in both of its forms; anything else stops the run.
 #include "fuzz_support.h"
 
 #include "tessel/shell/cmd/cmd.h"
@@ -54,6 +55,23 @@ int gateway_port(TesselEnv_ptr env) {
   return port;
 }
 
+// The GVariant form of a request passed on is, byte for byte, what the
+// server's JSON reader makes of its JSON form.
+void check_variant(const JsonRpcCheck& check) {
+  JsonParser* parser = json_parser_new_immutable();
+  if (!json_parser_load_from_data(parser, check.body.data(), static_cast<gssize>(check.body.size()),
+                                  nullptr))
+    std::abort();
+  GVariant* v = json_gvariant_deserialize(json_parser_get_root(parser), nullptr, nullptr);
+  g_object_unref(parser);
+  if (v == nullptr) std::abort();
+  g_variant_ref_sink(v);
+  if (check.variant !=
+      std::string(static_cast<const char*>(g_variant_get_data(v)), g_variant_get_size(v)))
+    std::abort();
+  g_variant_unref(v);
+}
+
 // The replies the input asks for when its stream is never refused: one per
 // call passed on and one per refused message; -1 when the stream is
 // refused (the calls still with the server then go unanswered).
@@ -67,6 +85,7 @@ int replies_asked(const uint8_t* data, size_t size) {
     if (e == JsonRpcFrameReader::NEED_MORE) return asked;
     if (e != JsonRpcFrameReader::FRAME) return -1;
     const JsonRpcCheck check = JsonRpc_check_message(body);
+    if (check.kind == JsonRpcCheck::FORWARD) check_variant(check);
     asked += check.kind == JsonRpcCheck::REPLY || check.call;
   }
 }

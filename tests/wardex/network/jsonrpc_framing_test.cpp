@@ -207,6 +207,23 @@ std::string server_reads(const std::string& body, std::string* params = nullptr)
   return "";
 }
 
+// The GVariant form of what is passed on holds, byte for byte, what the
+// server's JSON reader makes of the JSON form.
+void expect_variant_as_read(const JsonRpcCheck& check) {
+  JsonParser* parser = json_parser_new_immutable();
+  ASSERT_TRUE(json_parser_load_from_data(parser, check.body.data(),
+                                         static_cast<gssize>(check.body.size()), nullptr))
+      << check.body;
+  GVariant* v = json_gvariant_deserialize(json_parser_get_root(parser), nullptr, nullptr);
+  g_object_unref(parser);
+  ASSERT_NE(v, nullptr) << check.body;
+  g_variant_ref_sink(v);
+  const std::string read(static_cast<const char*>(g_variant_get_data(v)), g_variant_get_size(v));
+  EXPECT_EQ(g_variant_is_of_type(v, G_VARIANT_TYPE_VARDICT), TRUE) << check.body;
+  EXPECT_EQ(check.variant, read) << check.body;
+  g_variant_unref(v);
+}
+
 // Every request passed on is one the server reads (it drops the connection
 // on one it cannot), with the values the client sent; an integer beyond 64
 // bits as the nearest one of 64 bits, never wrapped around.
@@ -234,6 +251,44 @@ TEST(JsonRpcFraming, WhatIsPassedOnIsReadAsSent) {
     std::string params;
     EXPECT_EQ(server_reads(check.body, &params), "") << check.body;
     EXPECT_EQ(params, c.read) << check.body;
+    expect_variant_as_read(check);
+  }
+}
+
+// Long texts widen the GVariant form's framing offsets to 2 and 4 bytes.
+TEST(JsonRpcFraming, LongRequestsArePassedOnInBothForms) {
+  for (const std::size_t length : {0, 200, 300, 70000}) {
+    const JsonRpcCheck check = JsonRpc_check_message(
+        R"({"jsonrpc":"2.0","id":1,"method":"heartbeat","params":{"index":0,"state":")" +
+        std::string(length, 'x') + R"("}})");
+    ASSERT_EQ(check.kind, JsonRpcCheck::FORWARD) << length;
+    expect_variant_as_read(check);
+  }
+}
+
+// A reply in the GVariant form reads, as JSON, as the server's JSON writer
+// would have written it.
+TEST(JsonRpcFraming, RepliesInTheGVariantFormReadAsJson) {
+  for (const char* reply : {
+           "{'jsonrpc': <'2.0'>, 'id': <int64 -9223372036854775808>, 'result': <'unknown'>}",
+           "{'jsonrpc': <'2.0'>, 'id': <int64 3>, 'error': <{'code': <int32 -32602>, "
+           "'message': <'Invalid params: \"state\" must be a text\\\n\t\u00e9\x01'>}>}",
+           "{'id': <int64 9223372036854775807>, 'result': <{'a': <[1, 2]>, 'b': <@av []>, "
+           "'c': <@mv nothing>, 'd': <1.5>, 'e': <true>, 'f': <(uint32 7, byte 0x08)>}>}",
+           "@a{sv} {}",
+       }) {
+    GVariant* v = g_variant_ref_sink(g_variant_new_parsed(reply));
+    const std::string bytes(static_cast<const char*>(g_variant_get_data(v)), g_variant_get_size(v));
+    gchar* expected = json_gvariant_serialize_data(v, nullptr);
+    const std::string got = JsonRpc_variant_to_json(bytes);
+    JsonNode* want = json_from_string(expected, nullptr);
+    JsonNode* have = json_from_string(got.c_str(), nullptr);
+    ASSERT_NE(have, nullptr) << got;
+    EXPECT_TRUE(json_node_equal(want, have)) << got << " against " << expected;
+    json_node_unref(want);
+    json_node_unref(have);
+    g_free(expected);
+    g_variant_unref(v);
   }
 }
 
@@ -295,6 +350,7 @@ TEST(JsonRpcFraming, InvalidMessagesAreAnsweredWithTheirErrors) {
     EXPECT_EQ(check.kind, c.kind) << c.body;
     if (check.kind == JsonRpcCheck::FORWARD) {
       EXPECT_EQ(server_reads(check.body), "") << c.body;
+      expect_variant_as_read(check);
     }
     if (c.kind == JsonRpcCheck::DROP) continue;
     const std::string expected = c.reply.empty() ? c.body : c.reply;

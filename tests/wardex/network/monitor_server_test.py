@@ -837,6 +837,41 @@ def listen_backlog_takes_churn(port):
     check(ok == 100, "every third of 300 short connections answered (%d)" % ok)
 
 
+def a_client_that_does_not_read_cannot_grow_the_server(port, pid):
+    """A client that sends without reading its replies: once about 1 MiB
+    waits in its connection's queues (requests for the JSON-RPC server,
+    replies for the client) the gateway stops reading it, so the sender
+    blocks and the server's memory stays flat, while other clients are still
+    answered. Each "{}" gets a refusal four times its size at once; the
+    heartbeats wait for the JSON-RPC server."""
+    beat = json.dumps(heartbeat(1, 0, "x = 0")).encode()
+    beat = b"Content-Length: %d\r\n\r\n" % len(beat) + beat
+    for what, chunk in [("refusals and heartbeats", (b"Content-Length: 2\r\n\r\n{}" * 20 + beat) * 500),
+                        ("heartbeats", beat * 10000)]:
+        base = rss_kib(pid)
+        hog = Rpc(port)
+        limit = 64 << 20
+        sent = 0
+        # A send that makes no progress for 2 s: the server no longer reads.
+        hog.sock.settimeout(2 * SCALE)
+        try:
+            while sent < limit:
+                sent += hog.sock.send(chunk)
+        except socket.timeout:
+            pass
+        grown = rss_kib(pid) - base
+        check(sent < limit, "%s: the gateway stops reading a client that does not read "
+              "(%d bytes sent)" % (what, sent))
+        check(grown < 32 * 1024, "%s: the server grew %d KiB while a client did not read"
+              % (what, grown))
+        other = Rpc(port)
+        reply = other.call(heartbeat(7, 0, "x = 0"))
+        check(reply == {"jsonrpc": "2.0", "id": 7, "result": "unknown"},
+              "%s: another client is answered meanwhile (%s)" % (what, reply))
+        other.close()
+        hog.close()
+
+
 def closed_by_server(rpc, deadline):
     rpc.sock.settimeout(max(0.1, deadline - time.time()))
     try:
@@ -1076,6 +1111,7 @@ def part_hostile(wardex, client, tmp):
         texts_with_nul_or_lone_surrogates_are_refused(sh, port)
         long_arrays_are_answered_in_linear_time(port)
         listen_backlog_takes_churn(port)
+        a_client_that_does_not_read_cannot_grow_the_server(port, sh.proc.pid)
         check(sh.proc.poll() is None, "the server is still running")
         sh.stop_server()
         check(sh.quit() == 0, "the shell quits with 0")

@@ -6,8 +6,10 @@
 
 #include <glib.h>
 
+#include <cmath>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -36,7 +38,197 @@ long long content_length_of(const std::string& line, std::size_t* value) {
 }
 
 JsonRpcCheck refusal(std::string reply) {
-  return {JsonRpcCheck::REPLY, std::move(reply), nullptr, ""};
+  return {JsonRpcCheck::REPLY, std::move(reply), nullptr, "", false, ""};
+}
+
+// ---- GVariant's serialized form ----------------------------------------------------
+// The few types of a request passed on (texts, int64, doubles, booleans, an
+// empty maybe, a{sv} dictionaries), written as GLib writes them in normal
+// form, without the cost of GLib's type registry and builders.
+
+// The size of a container's framing offsets: the least that can hold its
+// total size.
+std::size_t offset_size(std::size_t total) {
+  return total == 0 ? 0 : total <= 0xff ? 1 : total <= 0xffff ? 2 : total <= 0xffffffff ? 4 : 8;
+}
+
+// The total size of a container of the given body and count of offsets.
+std::size_t framed_size(std::size_t body, std::size_t offsets) {
+  if (body + offsets <= 0xff) return body + offsets;
+  if (body + 2 * offsets <= 0xffff) return body + 2 * offsets;
+  if (body + 4 * offsets <= 0xffffffff) return body + 4 * offsets;
+  return body + 8 * offsets;
+}
+
+// Offsets are little-endian whatever the host.
+void put_offset(std::string& out, std::size_t value, std::size_t size) {
+  for (std::size_t i = 0; i < size; ++i)
+    out += static_cast<char>((value >> (8 * i)) & 0xff);
+}
+
+// A value in a variant ("v"): the value's bytes, a NUL and its type.
+std::string in_variant(std::string value, const char* type) {
+  value += '\0';
+  value += type;
+  return value;
+}
+
+// An a{sv} of (key, variant bytes) entries: each entry {sv} aligned to 8,
+// its key, its variant aligned to 8 and the key's end; then the end of each
+// entry.
+std::string dictionary(const std::vector<std::pair<const char*, std::string>>& entries) {
+  std::string out;
+  std::vector<std::size_t> ends;
+  for (const auto& [key, value] : entries) {
+    out.append((8 - out.size() % 8) % 8, '\0');
+    std::string entry = key;
+    entry += '\0';
+    const std::size_t key_end = entry.size();
+    entry.append((8 - entry.size() % 8) % 8, '\0');
+    entry += value;
+    put_offset(entry, key_end, offset_size(framed_size(entry.size(), 1)));
+    out += entry;
+    ends.push_back(out.size());
+  }
+  const std::size_t size = offset_size(framed_size(out.size(), ends.size()));
+  for (const std::size_t end : ends)
+    put_offset(out, end, size);
+  return out;
+}
+
+template <typename T> std::string bytes_of(T value) {
+  return std::string(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+// The value of a scalar member, in a variant, as the server's JSON reader
+// makes it.
+std::string variant_of(const std::string& body, const JsonScanMember& m) {
+  switch (m.kind) {
+  case JsonScanMember::STRING:
+    return in_variant(std::string(m.text.c_str()) + '\0', "s");
+  case JsonScanMember::INTEGER:
+    if (!m.int64_range)
+      return in_variant(bytes_of<gint64>(body[m.begin] == '-' ? G_MININT64 : G_MAXINT64), "x");
+    return in_variant(bytes_of<gint64>(g_ascii_strtoll(body.c_str() + m.begin, nullptr, 10)), "x");
+  case JsonScanMember::NUMBER:
+    return in_variant(bytes_of<double>(g_ascii_strtod(body.c_str() + m.begin, nullptr)), "d");
+  case JsonScanMember::LITERAL:
+    if (body[m.begin] != 'n') return in_variant(std::string(1, body[m.begin] == 't'), "b");
+    break;
+  case JsonScanMember::CONTAINER:
+    break;
+  }
+  return in_variant("", "mv");
+}
+
+void append_json_text(std::string& out, const char* text) {
+  out += '"';
+  for (const char* p = text; *p != '\0'; ++p) {
+    const unsigned char ch = static_cast<unsigned char>(*p);
+    if (ch == '"' || ch == '\\') {
+      out += '\\';
+      out += static_cast<char>(ch);
+    } else if (ch < 0x20) {
+      char escape[8];
+      g_snprintf(escape, sizeof escape, "\\u%04x", ch);
+      out += escape;
+    } else {
+      out += static_cast<char>(ch);
+    }
+  }
+  out += '"';
+}
+
+void append_json(std::string& out, GVariant* v) {
+  switch (g_variant_classify(v)) {
+  case G_VARIANT_CLASS_BOOLEAN:
+    out += g_variant_get_boolean(v) ? "true" : "false";
+    return;
+  case G_VARIANT_CLASS_BYTE:
+    out += std::to_string(g_variant_get_byte(v));
+    return;
+  case G_VARIANT_CLASS_INT16:
+    out += std::to_string(g_variant_get_int16(v));
+    return;
+  case G_VARIANT_CLASS_UINT16:
+    out += std::to_string(g_variant_get_uint16(v));
+    return;
+  case G_VARIANT_CLASS_INT32:
+    out += std::to_string(g_variant_get_int32(v));
+    return;
+  case G_VARIANT_CLASS_UINT32:
+    out += std::to_string(g_variant_get_uint32(v));
+    return;
+  case G_VARIANT_CLASS_INT64:
+    out += std::to_string(g_variant_get_int64(v));
+    return;
+  case G_VARIANT_CLASS_UINT64:
+    out += std::to_string(g_variant_get_uint64(v));
+    return;
+  case G_VARIANT_CLASS_HANDLE:
+    out += std::to_string(g_variant_get_handle(v));
+    return;
+  case G_VARIANT_CLASS_DOUBLE: {
+    const double d = g_variant_get_double(v);
+    if (!std::isfinite(d)) {
+      out += "null"; // JSON has no infinities
+      return;
+    }
+    char text[G_ASCII_DTOSTR_BUF_SIZE];
+    out += g_ascii_dtostr(text, sizeof text, d);
+    return;
+  }
+  case G_VARIANT_CLASS_STRING:
+  case G_VARIANT_CLASS_OBJECT_PATH:
+  case G_VARIANT_CLASS_SIGNATURE:
+    append_json_text(out, g_variant_get_string(v, nullptr));
+    return;
+  case G_VARIANT_CLASS_VARIANT: {
+    GVariant* inner = g_variant_get_variant(v);
+    append_json(out, inner);
+    g_variant_unref(inner);
+    return;
+  }
+  case G_VARIANT_CLASS_MAYBE:
+    if (g_variant_n_children(v) == 0) {
+      out += "null";
+      return;
+    }
+    break;
+  default:
+    break;
+  }
+  // Arrays, tuples and a maybe's value; a dictionary whose keys are texts
+  // is an object.
+  const gsize n = g_variant_n_children(v);
+  const GVariantType* type = g_variant_get_type(v);
+  const bool object =
+      g_variant_type_is_array(type) && g_variant_type_is_dict_entry(g_variant_type_element(type)) &&
+      g_variant_type_equal(g_variant_type_key(g_variant_type_element(type)), G_VARIANT_TYPE_STRING);
+  if (g_variant_classify(v) == G_VARIANT_CLASS_MAYBE) {
+    GVariant* child = g_variant_get_child_value(v, 0);
+    append_json(out, child);
+    g_variant_unref(child);
+    return;
+  }
+  out += object ? '{' : '[';
+  for (gsize i = 0; i < n; ++i) {
+    if (i > 0) out += ',';
+    GVariant* child = g_variant_get_child_value(v, i);
+    if (object) {
+      GVariant* key = g_variant_get_child_value(child, 0);
+      GVariant* value = g_variant_get_child_value(child, 1);
+      append_json_text(out, g_variant_get_string(key, nullptr));
+      out += ':';
+      append_json(out, value);
+      g_variant_unref(key);
+      g_variant_unref(value);
+    } else {
+      append_json(out, child);
+    }
+    g_variant_unref(child);
+  }
+  out += object ? '}' : ']';
 }
 
 } // namespace
@@ -151,12 +343,13 @@ JsonRpcCheck JsonRpc_check_message(const std::string& body, const std::string& t
     const JsonScanMember* t = params_object ? scan.params_member("token") : nullptr;
     if (t == nullptr || t->kind != JsonScanMember::STRING || !t->text_ok ||
         !JsonRpc_token_equal(t->text, token)) {
-      if (notification) return {JsonRpcCheck::DROP, "", "Unauthorized", ""};
+      if (notification) return {JsonRpcCheck::DROP, "", "Unauthorized", "", false, ""};
       return refusal(JsonRpc_error_body(id_text, JSONRPC_UNAUTHORIZED, "Unauthorized"));
     }
   }
   if (scan.bad_text_in_params) {
-    if (notification) return {JsonRpcCheck::DROP, "", "a text holds NUL or a lone surrogate", ""};
+    if (notification)
+      return {JsonRpcCheck::DROP, "", "a text holds NUL or a lone surrogate", "", false, ""};
     return refusal(JsonRpc_error_body(id_text, JSONRPC_INVALID_PARAMS,
                                       "Invalid params: a text holds NUL or a lone surrogate"));
   }
@@ -174,26 +367,45 @@ JsonRpcCheck JsonRpc_check_message(const std::string& body, const std::string& t
     return body.substr(m.begin, m.end - m.begin);
   };
   std::string forward = "{\"jsonrpc\":\"2.0\"";
-  if (!notification) forward += ",\"id\":" + id_text;
+  std::vector<std::pair<const char*, std::string>> message{
+      {"jsonrpc", in_variant(std::string("2.0") + '\0', "s")}};
+  if (!notification) {
+    forward += ",\"id\":" + id_text;
+    message.emplace_back("id", variant_of(body, *id));
+  }
   forward += ",\"method\":" + raw(*method) + ",\"params\":";
+  message.emplace_back("method", variant_of(body, *method));
   if (params_object) {
     forward += '{';
-    bool first = true;
+    std::vector<std::pair<const char*, std::string>> members;
     for (const char* key : {"index", "state", "instance", "token", "hard"})
       if (const JsonScanMember* m = scan.params_member(key)) {
-        if (!first) forward += ',';
-        first = false;
+        if (!members.empty()) forward += ',';
         forward += '"';
         forward += key;
         forward += "\":" + raw(*m);
+        members.emplace_back(key, variant_of(body, *m));
       }
     forward += '}';
+    message.emplace_back("params", in_variant(dictionary(members), "a{sv}"));
   } else {
     forward += "null";
+    message.emplace_back("params", in_variant("", "mv"));
   }
   forward += '}';
   // The server's parser takes what is rebuilt here: valid UTF-8 (checked by
   // the scan), texts without NUL or lone surrogates, integers of 64 bits,
   // numbers and literals, in a flat object of known keys.
-  return {JsonRpcCheck::FORWARD, "", nullptr, std::move(forward), !notification};
+  return {JsonRpcCheck::FORWARD, "", nullptr, std::move(forward), !notification,
+          dictionary(message)};
+}
+
+std::string JsonRpc_variant_to_json(const std::string& bytes) {
+  GVariant* v = g_variant_new_from_data(G_VARIANT_TYPE_VARDICT, bytes.data(), bytes.size(), FALSE,
+                                        nullptr, nullptr);
+  g_variant_ref_sink(v);
+  std::string json;
+  append_json(json, v);
+  g_variant_unref(v);
+  return json;
 }

@@ -71,6 +71,11 @@ struct JsonRpcCheck {
   const char* reason = nullptr;
   std::string body;  // FORWARD: the message to pass on
   bool call = false; // FORWARD: a call, which the server answers
+  // FORWARD: the same message in jsonrpc-glib's other wire form, the
+  // serialized bytes of a GVariant "a{sv}" holding what the server's JSON
+  // reader would make of body (objects as a{sv}, integers as int64, other
+  // numbers as doubles, null as an empty maybe), read without a JSON parse.
+  std::string variant;
 };
 
 // Decides a body after the streaming scan (JsonRpcScan.h), before any
@@ -83,8 +88,14 @@ struct JsonRpcCheck {
 // -32001 when a token is given and the params' "token" differs; -32602 for
 // such a text under the params. A refused notification is dropped. What is
 // passed on is rebuilt from the members the handlers read (an integer
-// beyond 64 bits as the nearest one of 64 bits).
+// beyond 64 bits as the nearest one of 64 bits), as JSON and as a GVariant.
 JsonRpcCheck JsonRpc_check_message(const std::string& body, const std::string& token = "");
+
+// The JSON text of a message in the GVariant wire form (what jsonrpc-glib
+// writes to a peer that speaks it), as the server's JSON writer would
+// print it: dictionaries as objects, maybes as null or their value, other
+// arrays and tuples as arrays.
+std::string JsonRpc_variant_to_json(const std::string& bytes);
 
 // Whether two texts are equal, in a time that does not depend on where
 // they differ.

@@ -1,5 +1,5 @@
 // The JSON-RPC 2.0 gateway: the socket service, one filter per connection
-// between the client's socket and jsonrpc-glib (over a socket pair), and
+// between the client's socket and jsonrpc-glib (over an in-memory pipe), and
 // the handlers of the calls and notifications, which step the monitors
 // through MonitorStep.h. Everything runs on the main loop; a request is
 // handled completely before the next.
@@ -17,7 +17,6 @@
 #include <jsonrpc-glib.h>
 
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <climits>
@@ -30,21 +29,23 @@ class JsonRpcGateway;
 namespace {
 
 // One client connection. The filter reads the client's bytes, cuts them
-// into messages and passes the well-formed ones to jsonrpc-glib through
-// the pair's near end; the server's replies come back on it and go out
-// whole, so that the filter's own error replies never split one.
+// into messages and feeds the well-formed ones to jsonrpc-glib through an
+// in-memory pipe (JsonRpcStreams.h); the server's replies come back through
+// the pipe's hook and go out whole, so that the filter's own error replies
+// never split one.
 struct Connection {
   JsonRpcGateway* gateway = nullptr;
   GSocketConnection* tcp = nullptr; // owned reference
   int tcp_fd = -1;
-  int pair_fd = -1; // owned; the far end belongs to jsonrpc-glib's client
-  guint tcp_in = 0, tcp_out = 0, pair_in = 0, pair_out = 0; // sources
+  GIOStream* pipe = nullptr;     // owned reference; jsonrpc-glib's client holds another
+  guint tcp_in = 0, tcp_out = 0; // sources
+  guint later = 0;               // the idle that finishes what a pipe hook began
   JsonRpcFrameReader from_client{JSONRPC_MAX_MESSAGE};
   JsonRpcFrameReader from_server{SIZE_MAX};
-  std::string to_client; // bytes not yet sent
-  std::string to_server;
+  std::string to_client;     // bytes not yet sent
   bool closing = false;      // send what is queued for the client, then close
   bool client_ended = false; // the client sent its last byte: the server gets end of stream
+  bool client_lost = false;  // a send to the client failed: close
   bool paused = false;       // not read while too much waits to be sent
   std::string peer;          // the client's address
   gint64 last_message = 0;   // when the client last completed a message (or connected)
@@ -64,7 +65,7 @@ public:
   JsonRpcGateway_options options;
   GSocketService* service = nullptr;
   JsonrpcServer* server = nullptr;
-  gulong incoming_id = 0, call_id = 0, notification_id = 0;
+  gulong incoming_id = 0, call_id = 0, notification_id = 0, accepted_id = 0;
   guint heartbeat_handler = 0;
   bool stopping = false; // no connection is read any more
   guint sweep = 0;       // the idle timeout's periodic check
@@ -81,9 +82,13 @@ void print_error(TesselEnv_ptr env, const char* fmt, const char* a, const char* 
 // ---- The connection filter ------------------------------------------------------------
 
 void close_connection(Connection* c) {
-  for (guint* id : {&c->tcp_in, &c->tcp_out, &c->pair_in, &c->pair_out})
+  for (guint* id : {&c->tcp_in, &c->tcp_out, &c->later})
     if (*id != 0) g_source_remove(*id);
-  if (c->pair_fd >= 0) close(c->pair_fd);
+  // The server reads what was fed, then end of stream, and closes its
+  // client; its replies go nowhere.
+  JsonRpc_pipe_detach(c->pipe);
+  JsonRpc_pipe_end(c->pipe);
+  g_object_unref(c->pipe);
   g_io_stream_close(G_IO_STREAM(c->tcp), nullptr, nullptr);
   g_object_unref(c->tcp);
   auto peer = c->gateway->per_peer.find(c->peer);
@@ -93,17 +98,30 @@ void close_connection(Connection* c) {
 
 gboolean on_tcp_in(gint fd, GIOCondition cond, gpointer data);
 gboolean on_tcp_out(gint fd, GIOCondition cond, gpointer data);
-gboolean on_pair_out(gint fd, GIOCondition cond, gpointer data);
+
+// Watches the client's socket from the main loop. The watch may recurse
+// (none of its callbacks runs the loop), so that the loop does not take its
+// descriptor out of the poll set and put it back around each dispatch,
+// which costs two wake-ups of the loop per request.
+guint watch(int fd, GIOCondition condition, GUnixFDSourceFunc callback, Connection* c) {
+  GSource* source = g_unix_fd_source_new(fd, condition);
+  g_source_set_callback(
+      source, reinterpret_cast<GSourceFunc>(reinterpret_cast<void (*)()>(callback)), c, nullptr);
+  g_source_set_can_recurse(source, TRUE);
+  const guint id = g_source_attach(source, nullptr);
+  g_source_unref(source);
+  return id;
+}
 
 bool backlogged(const Connection* c) {
-  return c->to_client.size() + c->to_server.size() > kMaxQueued;
+  return c->to_client.size() + JsonRpc_pipe_pending(c->pipe) > kMaxQueued;
 }
 
 // Reads the client again once its queues have drained.
 void resume(Connection* c) {
   if (!c->paused || backlogged(c) || c->closing || c->client_ended || c->gateway->stopping) return;
   c->paused = false;
-  c->tcp_in = g_unix_fd_add(c->tcp_fd, G_IO_IN, on_tcp_in, c);
+  c->tcp_in = watch(c->tcp_fd, G_IO_IN, on_tcp_in, c);
 }
 
 // Sends what the queue holds without blocking; the rest waits for a
@@ -124,7 +142,7 @@ bool flush(int fd, std::string& queue, guint* source, GUnixFDSourceFunc on_writa
     }
   }
   queue.erase(0, sent);
-  if (!queue.empty() && *source == 0) *source = g_unix_fd_add(fd, G_IO_OUT, on_writable, c);
+  if (!queue.empty() && *source == 0) *source = watch(fd, G_IO_OUT, on_writable, c);
   return true;
 }
 
@@ -140,39 +158,21 @@ bool flush_client(Connection* c) {
   return true;
 }
 
-// Sends to the server; once the client has ended and everything went, the
-// server reads end of stream (and closes its side after its replies).
-bool flush_server(Connection* c) {
-  if (!flush(c->pair_fd, c->to_server, &c->pair_out, on_pair_out, c)) {
-    close_connection(c);
-    return false;
-  }
-  if (c->client_ended && c->to_server.empty()) shutdown(c->pair_fd, SHUT_WR);
-  resume(c);
-  return true;
-}
-
-// Stops reading the client: what is queued for it still goes out.
+// Stops reading the client: what is queued for it still goes out, the
+// server's later replies are dropped.
 void begin_closing(Connection* c) {
   c->closing = true;
-  for (guint* id : {&c->tcp_in, &c->pair_in, &c->pair_out})
-    if (*id != 0) {
-      g_source_remove(*id);
-      *id = 0;
-    }
+  if (c->tcp_in != 0) {
+    g_source_remove(c->tcp_in);
+    c->tcp_in = 0;
+  }
+  JsonRpc_pipe_detach(c->pipe);
 }
 
 gboolean on_tcp_out(gint, GIOCondition, gpointer data) {
   auto* c = static_cast<Connection*>(data);
   c->tcp_out = 0; // this source ends here; flush adds another when needed
   flush_client(c);
-  return G_SOURCE_REMOVE;
-}
-
-gboolean on_pair_out(gint, GIOCondition, gpointer data) {
-  auto* c = static_cast<Connection*>(data);
-  c->pair_out = 0;
-  flush_server(c);
   return G_SOURCE_REMOVE;
 }
 
@@ -212,7 +212,10 @@ gboolean on_tcp_in(gint, GIOCondition, gpointer data) {
     c->last_message = g_get_monotonic_time();
     const JsonRpcCheck check = JsonRpc_check_message(body, c->gateway->options.token);
     if (check.kind == JsonRpcCheck::FORWARD) {
-      c->to_server += JsonRpc_frame(check.body);
+      // In the GVariant form, which the server reads without a JSON parse.
+      const std::string framed = "Content-Length: " + std::to_string(check.variant.size()) +
+                                 "\r\nContent-Type: application/gvariant\r\n\r\n" + check.variant;
+      JsonRpc_pipe_feed(c->pipe, framed.data(), framed.size());
       if (check.call) ++c->awaiting;
     } else if (check.kind == JsonRpcCheck::REPLY)
       c->to_client += JsonRpc_frame(check.reply);
@@ -233,10 +236,10 @@ gboolean on_tcp_in(gint, GIOCondition, gpointer data) {
     g_source_remove(c->tcp_in);
     c->tcp_in = 0;
     c->client_ended = true;
-    if (flush_server(c)) flush_client(c);
+    JsonRpc_pipe_end(c->pipe);
+    flush_client(c);
     return G_SOURCE_REMOVE;
   }
-  if (!flush_server(c)) return G_SOURCE_REMOVE;
   if (!flush_client(c)) return G_SOURCE_REMOVE;
   if (backlogged(c)) {
     c->paused = true;
@@ -246,22 +249,60 @@ gboolean on_tcp_in(gint, GIOCondition, gpointer data) {
   return G_SOURCE_CONTINUE;
 }
 
-gboolean on_pair_in(gint, GIOCondition, gpointer data) {
+// ---- The server's side of the pipe -----------------------------------------------------
+// The hooks run within jsonrpc-glib's own calls: a connection to close is
+// closed from the idle `later`, once the server's call has returned.
+
+gboolean on_later(gpointer data) {
   auto* c = static_cast<Connection*>(data);
-  const bool open = drain(c->pair_fd, c->from_server, SIZE_MAX);
-  std::string body;
-  while (c->from_server.next(&body) == JsonRpcFrameReader::FRAME) {
-    c->to_client += JsonRpc_frame(body);
-    if (c->awaiting > 0) --c->awaiting;
-    c->last_message = g_get_monotonic_time();
-  }
-  if (!open) {
-    begin_closing(c);
-    c->pair_in = 0;
+  c->later = 0;
+  if (c->client_lost)
+    close_connection(c);
+  else
     flush_client(c);
-    return G_SOURCE_REMOVE;
+  return G_SOURCE_REMOVE;
+}
+
+void finish_later(Connection* c) {
+  if (c->later == 0) c->later = g_idle_add_full(G_PRIORITY_DEFAULT, on_later, c, nullptr);
+}
+
+// The server wrote: whole replies go to the client at once.
+void on_server_wrote(void* data, const char* bytes, std::size_t n) {
+  auto* c = static_cast<Connection*>(data);
+  c->from_server.feed(bytes, n);
+  std::string body;
+  bool replied = false;
+  while (c->from_server.next(&body) == JsonRpcFrameReader::FRAME) {
+    // The server answers in the GVariant form; a JSON object (which no
+    // GVariant dictionary of its keys starts like) goes out as it is.
+    c->to_client +=
+        JsonRpc_frame(!body.empty() && body[0] == '{' ? body : JsonRpc_variant_to_json(body));
+    if (c->awaiting > 0) --c->awaiting;
+    replied = true;
   }
-  return flush_client(c) ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+  if (!replied) return;
+  c->last_message = g_get_monotonic_time();
+  if (c->tcp_out != 0 || c->client_lost) return; // the socket is full: its source sends
+  if (!flush(c->tcp_fd, c->to_client, &c->tcp_out, on_tcp_out, c)) {
+    c->client_lost = true;
+    finish_later(c);
+    return;
+  }
+  resume(c);
+}
+
+// The server took requests: the client is read again once its queues drained.
+void on_server_read(void* data) {
+  resume(static_cast<Connection*>(data));
+}
+
+// The server closed its side (it read end of stream, or failed): what is
+// queued still goes to the client, then the connection closes.
+void on_server_closed(void* data) {
+  auto* c = static_cast<Connection*>(data);
+  begin_closing(c);
+  finish_later(c);
 }
 
 // The numeric address of the connection's peer ("" when unknown).
@@ -324,23 +365,6 @@ gboolean on_incoming(GSocketService*, GSocketConnection* tcp, GObject*, gpointer
     g_io_stream_close(G_IO_STREAM(tcp), nullptr, nullptr);
     return false;
   }
-  int fds[2];
-  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, fds) != 0) {
-    g_io_stream_close(G_IO_STREAM(tcp), nullptr, nullptr);
-    return false;
-  }
-  GSocket* far = g_socket_new_from_fd(fds[1], nullptr);
-  if (far == nullptr) {
-    close(fds[0]);
-    close(fds[1]);
-    g_io_stream_close(G_IO_STREAM(tcp), nullptr, nullptr);
-    return false;
-  }
-  GSocketConnection* far_stream = g_socket_connection_factory_create_connection(far);
-  g_object_unref(far);
-  jsonrpc_server_accept_io_stream(g->server, G_IO_STREAM(far_stream));
-  g_object_unref(far_stream);
-
   auto owned = std::make_unique<Connection>();
   Connection* c = owned.get();
   c->gateway = g;
@@ -348,12 +372,12 @@ gboolean on_incoming(GSocketService*, GSocketConnection* tcp, GObject*, gpointer
   GSocket* socket = g_socket_connection_get_socket(tcp);
   g_socket_set_blocking(socket, false);
   c->tcp_fd = g_socket_get_fd(socket);
-  c->pair_fd = fds[0];
+  c->pipe = JsonRpc_pipe_new({on_server_wrote, on_server_read, on_server_closed, c});
+  jsonrpc_server_accept_io_stream(g->server, c->pipe);
   c->peer = std::move(peer);
   c->last_message = g_get_monotonic_time();
   ++g->per_peer[c->peer];
-  c->tcp_in = g_unix_fd_add(c->tcp_fd, G_IO_IN, on_tcp_in, c);
-  c->pair_in = g_unix_fd_add(c->pair_fd, G_IO_IN, on_pair_in, c);
+  c->tcp_in = watch(c->tcp_fd, G_IO_IN, on_tcp_in, c);
   g->connections.emplace(c, std::move(owned));
   return false;
 }
@@ -526,6 +550,12 @@ void answer_reset(JsonRpcGateway* g, const gchar* method, GVariant* params) {
   MonitorStep_reset(g->env, index, hard);
 }
 
+// The server writes its replies in the GVariant form too, which the
+// filter prints as JSON for the client.
+void on_client_accepted(JsonrpcServer*, JsonrpcClient* client, gpointer) {
+  jsonrpc_client_set_use_gvariant(client, TRUE);
+}
+
 void handle_notification(JsonrpcServer*, JsonrpcClient*, const gchar* method, GVariant* params,
                          gpointer data) {
   try {
@@ -571,6 +601,8 @@ JsonRpcGateway_ptr start_jsonrpc_gateway(TesselEnv_ptr env, const JsonRpcGateway
   g->notification_id =
       g_signal_connect(g->server, "notification", G_CALLBACK(handle_notification), g.get());
   g->call_id = g_signal_connect(g->server, "handle-call", G_CALLBACK(handle_call), g.get());
+  g->accepted_id =
+      g_signal_connect(g->server, "client-accepted", G_CALLBACK(on_client_accepted), nullptr);
   g->heartbeat_handler =
       jsonrpc_server_add_handler(g->server, "heartbeat", handle_heartbeat, g.get(), nullptr);
   g->incoming_id = g_signal_connect(g->service, "incoming", G_CALLBACK(on_incoming), g.get());
@@ -588,6 +620,7 @@ void stop_jsonrpc_gateway(JsonRpcGateway_ptr self) {
   if (self->sweep != 0) g_source_remove(self->sweep);
   g_signal_handler_disconnect(self->server, self->call_id);
   g_signal_handler_disconnect(self->server, self->notification_id);
+  g_signal_handler_disconnect(self->server, self->accepted_id);
   jsonrpc_server_remove_handler(self->server, self->heartbeat_handler);
   g_signal_handler_disconnect(self->service, self->incoming_id);
   g_socket_service_stop(self->service);
