@@ -1,5 +1,6 @@
 // The engine's debug dumps: the trail by decision level with terms and
 // reasons, and the per-variable arrays, on a stream and into a file.
+#include "support/temp_dir.h"
 #include "qrx/dpll/DpllSolver.h"
 #include "qrx/terms/TermManager.h"
 #include "qrx/terms/TermOutput.h"
@@ -76,7 +77,7 @@ TEST(DpllDump, TrailByLevelWithTermsAndReasons) {
 
   // Into a file, which is truncated first; a file that cannot be opened
   // gets nothing and raises nothing.
-  const std::string path = ::testing::TempDir() + "dpll_dump.txt";
+  const std::string path = test_support::process_temp_dir() + "dpll_dump.txt";
   {
     std::ofstream old(path);
     old << "old contents that are longer than nothing\n";

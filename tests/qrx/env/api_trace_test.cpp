@@ -4,6 +4,7 @@
 // declarations give z3 the same answers; and the statements of the calls
 // that a session here does not make (interpolation) and the scoped
 // tracer's bookkeeping of push and pop.
+#include "support/temp_dir.h"
 #include "qrx/env/CApiTracer.h"
 #include "qrx/env/Environment.h"
 #include "qrx/env/SmtLib2ApiTracer.h"
@@ -106,7 +107,7 @@ std::string session(Environment& env, const std::string& odd_name) {
 }
 
 TEST(ApiTrace, CProgramCompilesAndReplaysTheChecks) {
-  const std::string dir = testing::TempDir();
+  const std::string dir = test_support::process_temp_dir();
   const std::string c = dir + "qrx_trace.c", exe = dir + "qrx_trace";
   qrx::Configuration config;
   config.model_generation = true;
@@ -137,7 +138,7 @@ TEST(ApiTrace, CProgramCompilesAndReplaysTheChecks) {
 }
 
 TEST(ApiTrace, CProgramReplaysAnInterpolant) {
-  const std::string dir = testing::TempDir();
+  const std::string dir = test_support::process_temp_dir();
   const std::string c = dir + "qrx_itp_trace.c", exe = dir + "qrx_itp_trace";
   qrx::Configuration config;
   config.interpolation = true;
@@ -179,7 +180,7 @@ TEST(ApiTrace, CProgramReplaysAnInterpolant) {
 TEST(ApiTrace, SmtLibScriptsGiveZ3TheSameAnswers) {
   for (int mode : {1, 3}) {
     SCOPED_TRACE(mode);
-    const std::string file = testing::TempDir() + "qrx_trace.smt2";
+    const std::string file = test_support::process_temp_dir() + "qrx_trace.smt2";
     qrx::Configuration config;
     config.model_generation = true;
     config.api_call_trace = mode;

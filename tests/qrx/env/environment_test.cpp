@@ -2,6 +2,7 @@
 // and a shared term manager, the settings that shape the solver graph,
 // declarations, API-trace set-up, the lazy assertion stack, checks,
 // backtrack points, interruption and models.
+#include "support/temp_dir.h"
 #include "qrx/dpll/DpllSolver.h"
 #include "qrx/dpll/ExternalDpllEngineHook.h"
 #include "qrx/dpll/ExternalDpllInterface.h"
@@ -340,7 +341,7 @@ TEST_F(EnvTest, AboveVerbosityTwoTheEngineLogsInItsOwnSection) {
 }
 
 TEST_F(EnvTest, TracerIsMadeOnlyWhenAskedFor) {
-  const std::string file = testing::TempDir() + "env_trace.smt2";
+  const std::string file = test_support::process_temp_dir() + "env_trace.smt2";
   struct Case {
     int mode;
     std::string file;

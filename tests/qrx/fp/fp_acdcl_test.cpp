@@ -2,6 +2,7 @@
 // conjunctions through the solver environment against z3, with the model
 // values checked under IEEEFloat; the commuted sum; the rounding-mode
 // lemmas and the conflicts among rounding equalities; learning.
+#include "support/temp_dir.h"
 #include "fp_random_literals.h"
 
 #include "qrx/env/Environment.h"
@@ -87,7 +88,7 @@ Z3_lbool cvc5_verdict(TermManager& tm, const Term_* f) {
   // The parts of the random run are separate processes running at once:
   // each writes its own file.
   const std::string file =
-      testing::TempDir() + "fp_acdcl_cvc5." + std::to_string(getpid()) + ".smt2";
+      test_support::process_temp_dir() + "fp_acdcl_cvc5." + std::to_string(getpid()) + ".smt2";
   std::ofstream(file) << doc.str();
   std::unique_ptr<FILE, int (*)(FILE*)> p(
       popen(("cvc5 --lang=smt2 --tlimit=20000 " + file + " 2>&1").c_str(), "r"), pclose);

@@ -3,6 +3,7 @@
 // objectives; the environment's own solver calls leave no line in either
 // trace; the statements of the C program's optimisation calls; and the
 // enumeration of the models in which the objectives have their optima.
+#include "support/temp_dir.h"
 #include "qrx/opt/OptApiTracers.h"
 #include "qrx/opt/OptEnvironment.h"
 
@@ -66,7 +67,7 @@ struct Session {
     config.trace_opt_inner_calls = inner_calls;
     config.api_call_trace = trace;
     config.api_call_trace_dump_config = false;
-    file = testing::TempDir() + name;
+    file = test_support::process_temp_dir() + name;
     config.api_call_trace_filename = file;
     env = std::make_unique<OptEnvironment>(&config);
     tm = env->get_term_manager();

@@ -2,6 +2,7 @@
 // logic, written as a whole SMT-LIB 2 document (let bindings or define-fun
 // definitions), must get from z3 the answer z3 gives to the formula's own
 // text; a few of each logic also go to the cvc5 binary.
+#include "support/temp_dir.h"
 #include "qrx/api/quorix.h"
 #include "qrx/env/random_formulas.h"
 #include "qrx/printer/SmtLib2TermPrinter.h"
@@ -22,7 +23,7 @@ using qrx_test::Logic;
 // -1 (the small floating-point formats of the random formulas need its
 // experimental floating-point solver).
 int cvc5_answer(const std::string& script) {
-  const std::string file = testing::TempDir() + "printer_cvc5.smt2";
+  const std::string file = test_support::process_temp_dir() + "printer_cvc5.smt2";
   std::ofstream(file) << script;
   std::unique_ptr<FILE, int (*)(FILE*)> p(
       popen(("cvc5 --lang=smt2 --fp-exp --tlimit=20000 " + file + " 2>&1").c_str(), "r"), pclose);

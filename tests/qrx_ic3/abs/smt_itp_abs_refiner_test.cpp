@@ -3,6 +3,7 @@
 // replays; a trace refined is infeasible for z3, and after the refinement
 // the abstract path along it (abstract transitions linked through the
 // predicates) is infeasible too, so the prover cannot find it again.
+#include "support/temp_dir.h"
 #include "qrx/ic3/abs/SmtItpAbsRefiner.h"
 
 #include "qrx_ic3/ic3_z3.h"
@@ -226,7 +227,7 @@ TEST(SmtItpAbsRefiner, DumpsTheRefinementQueryOnlyToANamedFile) {
   Counter& c = cr.c;
   SmtItpAbsRefiner& r = cr.r;
   const Trace trace{{}, {TheoryLit(c.leq(c.x, c.num(-1)), false)}};
-  const std::string file = ::testing::TempDir() + "itp_refiner_dump.smt2";
+  const std::string file = test_support::process_temp_dir() + "itp_refiner_dump.smt2";
   std::remove(file.c_str());
   r.debug_dump_interpolation(trace, nullptr);
   r.debug_dump_interpolation(trace, "");

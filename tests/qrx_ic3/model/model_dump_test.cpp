@@ -1,5 +1,6 @@
 // The model dump: z3 reads the annotated text of a rewritten model, the
 // text names the first property only, and what cannot be written is not.
+#include "support/temp_dir.h"
 #include "qrx/ic3/model/ModelManager.h"
 
 #include "qrx_ic3/ic3_fixture.h"
@@ -45,7 +46,7 @@ TEST(ModelDump, WritesAnnotatedSmtLib2ThatZ3Reads) {
   c.ts.add_property(c.leq(c.num(-77), c.x), Property::INVAR);
   c.m.init(c.ts);
   c.m.add_initial_reset();
-  const std::string path = testing::TempDir() + "ic3_model_dump.smt2";
+  const std::string path = test_support::process_temp_dir() + "ic3_model_dump.smt2";
   ASSERT_TRUE(c.m.dump_smt2(path));
   const std::string text = read_file(path);
   std::remove(path.c_str());
@@ -59,11 +60,11 @@ TEST(ModelDump, WritesAnnotatedSmtLib2ThatZ3Reads) {
 TEST(ModelDump, WritesNothingWhereItCannot) {
   Counter c;
   c.m.init(c.ts);
-  const std::string path = testing::TempDir() + "ic3_model_dump_none.smt2";
+  const std::string path = test_support::process_temp_dir() + "ic3_model_dump_none.smt2";
   EXPECT_FALSE(c.m.dump_smt2(path)); // no property to name
   EXPECT_FALSE(std::filesystem::exists(path));
   c.m.add_property(Property(c.leq(c.num(0), c.x), Property::INVAR));
-  const std::string missing = testing::TempDir() + "no/such/dir/model.smt2";
+  const std::string missing = test_support::process_temp_dir() + "no/such/dir/model.smt2";
   EXPECT_FALSE(c.m.dump_smt2(missing));
   EXPECT_FALSE(std::filesystem::exists(missing));
 

@@ -1,5 +1,6 @@
 // Ordering files read into ordering groups, the names of the variable-order
 // kinds and heuristics, and the sorted insertion that interleaves bits.
+#include "support/temp_dir.h"
 #include "enc_fixture.h"
 
 #include "tessel/core/enc/bdd/OrdGroups.h"
@@ -24,7 +25,7 @@ protected:
   node_ptr bit(node_ptr v, int i) { return NodeMgr_find_node(nodes, BIT, v, NODE_FROM_INT(i)); }
   // The groups read from the text, each as its names.
   std::vector<std::vector<node_ptr>> read(const std::string& text) {
-    std::string path = ::testing::TempDir() + "order.ord";
+    std::string path = test_support::process_temp_dir() + "order.ord";
     FILE* f = std::fopen(path.c_str(), "w");
     std::fputs(text.c_str(), f);
     std::fclose(f);

@@ -2,6 +2,7 @@
 // $option substitution, the dispatcher (unknown commands, errors and
 // interrupts inside commands, autoexec), history substitution, the built-in
 // commands and the option commands `set` and `unset`.
+#include "support/temp_dir.h"
 #include "tessel/shell/cmd/cmd.h"
 #include "tessel/shell/cmd/cmdInt.h"
 #include "tessel/shell/opt/optCmd.h"
@@ -232,7 +233,7 @@ TEST_F(ShellTest, OptionVariablesAreSubstituted) {
 }
 
 TEST_F(ShellTest, ShellEscapeRunsTheRestOfTheLine) {
-  const std::string file = testing::TempDir() + "shell_escape_out";
+  const std::string file = test_support::process_temp_dir() + "shell_escape_out";
   std::remove(file.c_str());
   EXPECT_EQ(run(("  !echo one > " + file + "; echo two >> " + file).c_str()), 0);
   std::ifstream in(file);
@@ -338,7 +339,7 @@ TEST_F(ShellTest, FileOpenResolvesMinusAndSearchesOpenPath) {
   EXPECT_STREQ(real, "stdin");
   FREE(real);
 
-  const std::string dir = testing::TempDir();
+  const std::string dir = test_support::process_temp_dir();
   const std::string name = "cmd_test_found.txt";
   std::ofstream(dir + "/" + name) << "x";
   OptsHandler_set_option_value(opts, "open_path", dir.c_str());
@@ -355,7 +356,7 @@ TEST_F(ShellTest, FileOpenResolvesMinusAndSearchesOpenPath) {
 }
 
 TEST_F(ShellTest, GlobalOutStreamIsRestoredWithoutClosingIt) {
-  const std::string file = testing::TempDir() + "cmd_test_redirect.txt";
+  const std::string file = test_support::process_temp_dir() + "cmd_test_redirect.txt";
   FILE* prev = nullptr;
   ASSERT_EQ(Cmd_Misc_set_global_out_stream(env, file.c_str(), &prev), 0);
   EXPECT_EQ(prev, out.file);
@@ -431,7 +432,7 @@ TEST_F(ShellTest, HelpListsNamesAndShowsTexts) {
 }
 
 TEST_F(ShellTest, SourceRunsScriptsAndReportsFailures) {
-  const std::string script = testing::TempDir() + "cmd_test_script";
+  const std::string script = test_support::process_temp_dir() + "cmd_test_script";
   std::ofstream(script) << "rec one\nrec two\nnothere\nrec four\n";
   EXPECT_EQ(run(("source " + script).c_str()), 1);
   EXPECT_EQ(calls, (std::vector<Words>{{"rec", "one"}, {"rec", "two"}}));
@@ -487,7 +488,7 @@ TEST_F(ShellTest, SetAndUnset) {
 }
 
 TEST_F(ShellTest, SetHistoryOpensTheHistoryFile) {
-  const std::string file = testing::TempDir() + "cmd_test_history";
+  const std::string file = test_support::process_temp_dir() + "cmd_test_history";
   EXPECT_EQ(run(("set history " + file).c_str()), 0);
   ASSERT_NE(tessel_historyFile, nullptr);
   EXPECT_EQ(run("set history ''"), 0);
