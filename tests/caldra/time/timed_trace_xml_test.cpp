@@ -7,6 +7,8 @@
 // time reads back as `time`. Then the readers' refusals.
 #include "timed_trace_fixture.h"
 
+#include "support/temp_dir.h"
+
 #include "caldra/core/time/trace/TimedTracePkg.h"
 #include "caldra/core/time/trace/plugins/TimedTraceXmlDumper.h"
 
@@ -59,12 +61,14 @@ public:
     out << text;
     return path;
   }
+  // Where xmllint's messages go.
+  static std::string lint_log() { return test_support::process_temp_dir() + "xmllint.txt"; }
   // xmllint's verdict on every file written so far.
   int xmllint() {
     std::string cmd = "xmllint --noout";
     for (const std::string& f : files)
       cmd += " " + f;
-    return std::system((cmd + " 2>/tmp/wardex_ttxml_lint.txt").c_str());
+    return std::system((cmd + " 2>" + lint_log()).c_str());
   }
   std::string text_of(const std::string& path) {
     std::ifstream in(path);
@@ -166,7 +170,7 @@ TEST_F(TimedTraceXml, TimedTracesRoundTrip) {
   EXPECT_GT(discrete, 200);
   EXPECT_GT(timed_steps, 200);
   EXPECT_GT(noncont, 50);
-  EXPECT_EQ(xmllint(), 0) << text_of("/tmp/wardex_ttxml_lint.txt");
+  EXPECT_EQ(xmllint(), 0) << text_of(lint_log());
 }
 
 TEST_F(TimedTraceXml, InfiniteTracesRoundTrip) {
@@ -210,7 +214,7 @@ TEST_F(TimedTraceXml, InfiniteTracesRoundTrip) {
     Trace_destroy(back);
     InfiniteTrace_destroy(t);
   }
-  EXPECT_EQ(xmllint(), 0) << text_of("/tmp/wardex_ttxml_lint.txt");
+  EXPECT_EQ(xmllint(), 0) << text_of(lint_log());
 }
 
 // A document of two steps around the given elements: `between` stands
