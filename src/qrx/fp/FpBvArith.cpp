@@ -2,8 +2,10 @@
 // multiplication, division and square root. Each computes an exact or
 // sticky-extended result and hands it to the rounding core.
 #include "qrx/fp/FpBvEncoder.h"
+#include "qrx/terms/TermOrder.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace qrx::fp {
 
@@ -124,8 +126,11 @@ T FpBvEncoder::enc_add_sub(T t, bool subtract) {
   if (const T r = enc_identity_operand(t)) return r;
   const IEEEFloat::format f(e, s);
   const T rm = cached(t->get_child(0));
-  const T x = cached(t->get_child(1));
+  T x = cached(t->get_child(1));
   T y = cached(t->get_child(2));
+  // Addition is commutative to the last bit (one NaN pattern, a symmetric
+  // zero sign): both orders of the operands get one circuit.
+  if (!subtract && term_lt(y, x)) std::swap(x, y);
   const T zsign = enc_add_sub_res_zero_sign(rm, f, subtract, x, y);
   if (subtract) y = concat(bnot(extract(e + s, e + s, y)), extract(e + s - 1, 0, y));
   enc_debug_name(rm, "add_sub_arg0");
@@ -201,7 +206,9 @@ T FpBvEncoder::enc_add_sub(T t, bool subtract) {
 
 T FpBvEncoder::encode_mul(T t) {
   if (const T r = enc_identity_operand(t)) return r;
-  const auto [f, rm, x, y] = operands(t, "mul");
+  auto [f, rm, x, y] = operands(t, "mul");
+  // Both orders of the factors get one circuit, as for addition.
+  if (term_lt(y, x)) std::swap(x, y);
   const unsigned long e = f.exponent_width, s = f.mantissa_width;
   const unsigned long xw = wide_exp_width(e, s);
   const Unpacked a = unpack(x, e, s, "mul", "1"), b = unpack(y, e, s, "mul", "2");
