@@ -101,8 +101,8 @@ void aig_to_cnf_tseitin(AigManager& aig, Lit root, AigCnfContext& ctx) {
 }
 
 void aig_to_cnf_mapped(AigManager& aig, Lit root, AigCnfContext& ctx) {
-  const AigManager::SopTable& sop =
-      aig.get_sop_table() ? *aig.get_sop_table() : AigManager::shared_sop_table();
+  const AigManager::SopCovers sop =
+      aig.get_sop_table() ? AigManager::SopCovers(*aig.get_sop_table()) : AigManager::SopCovers();
   AigManager::RefMap parents;
   std::vector<Lit> work;
   aig.find_parents(work, root, parents);

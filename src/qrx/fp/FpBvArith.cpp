@@ -2,8 +2,10 @@
 // multiplication, division and square root. Each computes an exact or
 // sticky-extended result and hands it to the rounding core.
 #include "qrx/fp/FpBvEncoder.h"
+#include "qrx/terms/TermOrder.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace qrx::fp {
 
@@ -59,16 +61,76 @@ T FpBvEncoder::enc_add_sub_res_zero_sign(T rm, IEEEFloat::format f, bool subtrac
   return bnot(enc_mux(bothzero, pos, bnot(rtn)));
 }
 
+// ---- operands that change nothing ---------------------------------------------------------
+
+namespace {
+
+// What a constant operand pattern is to the identities: a zero or a one,
+// and its sign.
+enum class Unit { NONE, ZERO, ONE };
+
+} // namespace
+
+T FpBvEncoder::with_sign(T x, unsigned long e, unsigned long s, T sign) {
+  return concat(sign, extract(e + s - 1, 0, x));
+}
+
+T FpBvEncoder::enc_identity_operand(T t) {
+  const Symbol* f = t->get_symbol();
+  unsigned long e = 0, s = 0;
+  const bool is_add = fp_manager->is_fp_add(f, &e, &s), is_sub = fp_manager->is_fp_sub(f, &e, &s);
+  const bool is_mul = fp_manager->is_fp_mul(f, &e, &s), is_div = fp_manager->is_fp_div(f, &e, &s);
+  QNumber sign_bit, one;
+  BVNumber::pow2(e + s, sign_bit);
+  BVNumber::pow2(s, one);
+  one *= IEEEFloat::format(e, s).bias();
+  // The kind and the sign of the operand pattern of child i.
+  auto classify = [&](std::size_t i, bool* negative) {
+    QNumber v;
+    if (!bv_manager->is_number(cached(t->get_child(i))->get_symbol(), &v)) return Unit::NONE;
+    *negative = !(v < sign_bit);
+    if (*negative) v -= sign_bit;
+    return v.is_zero() ? Unit::ZERO : v == one ? Unit::ONE : Unit::NONE;
+  };
+  const T rm = cached(t->get_child(0));
+  for (std::size_t i : {2u, 1u}) {
+    // The constant's place: the divisor, the subtrahend, either factor or addend.
+    if ((is_div || is_sub) && i == 1) break;
+    bool negative = false;
+    const Unit u = classify(i, &negative);
+    const T x = cached(t->get_child(3 - i));
+    if ((is_mul || is_div) && u == Unit::ONE) {
+      if (!negative) return x;
+      // The negated pattern; the canonical NaN keeps its sign bit 1.
+      return with_sign(x, e, s, bor(enc_isnan(x, e, s), bnot(extract(e + s, e + s, x))));
+    }
+    if ((is_add || is_sub) && u == Unit::ZERO) {
+      // A zero x meets a zero of the other sign only where the signs
+      // differ: the exact zero sum is -0 toward negative, +0 otherwise.
+      const bool zero_negative = negative != is_sub;
+      const T sx = extract(e + s, e + s, x), xzero = enc_iszero(x, e, s);
+      const T rtn = rm_is(rm, IEEEFloat::ROUND_MINUS_INF);
+      return with_sign(x, e, s,
+                       zero_negative ? bor(sx, band(xzero, rtn)) : band(sx, bor(bnot(xzero), rtn)));
+    }
+  }
+  return nullptr;
+}
+
 T FpBvEncoder::enc_add_sub(T t, bool subtract) {
   unsigned long e = 0, s = 0;
   if (subtract)
     fp_manager->is_fp_sub(t->get_symbol(), &e, &s);
   else
     fp_manager->is_fp_add(t->get_symbol(), &e, &s);
+  if (const T r = enc_identity_operand(t)) return r;
   const IEEEFloat::format f(e, s);
   const T rm = cached(t->get_child(0));
-  const T x = cached(t->get_child(1));
+  T x = cached(t->get_child(1));
   T y = cached(t->get_child(2));
+  // Addition is commutative to the last bit (one NaN pattern, a symmetric
+  // zero sign): both orders of the operands get one circuit.
+  if (!subtract && term_lt(y, x)) std::swap(x, y);
   const T zsign = enc_add_sub_res_zero_sign(rm, f, subtract, x, y);
   if (subtract) y = concat(bnot(extract(e + s, e + s, y)), extract(e + s - 1, 0, y));
   enc_debug_name(rm, "add_sub_arg0");
@@ -143,7 +205,10 @@ T FpBvEncoder::enc_add_sub(T t, bool subtract) {
 // ---- multiplication ------------------------------------------------------------------------
 
 T FpBvEncoder::encode_mul(T t) {
-  const auto [f, rm, x, y] = operands(t, "mul");
+  if (const T r = enc_identity_operand(t)) return r;
+  auto [f, rm, x, y] = operands(t, "mul");
+  // Both orders of the factors get one circuit, as for addition.
+  if (term_lt(y, x)) std::swap(x, y);
   const unsigned long e = f.exponent_width, s = f.mantissa_width;
   const unsigned long xw = wide_exp_width(e, s);
   const Unpacked a = unpack(x, e, s, "mul", "1"), b = unpack(y, e, s, "mul", "2");
@@ -162,6 +227,7 @@ T FpBvEncoder::encode_mul(T t) {
 // ---- division ------------------------------------------------------------------------------
 
 T FpBvEncoder::encode_div(T t) {
+  if (const T r = enc_identity_operand(t)) return r;
   const auto [f, rm, x, y] = operands(t, "div");
   const unsigned long e = f.exponent_width, s = f.mantissa_width;
   const unsigned long xw = wide_exp_width(e, s);

@@ -138,6 +138,15 @@ private:
   T enc_fp_comparison(T t, FpComp kind);
   T enc_fp_comparison(T x, T y, unsigned long e, unsigned long s, FpComp kind);
   T enc_add_sub(T t, bool subtract);
+  // The encoding of an operation with a constant operand that leaves the
+  // other operand's value as it is: x + 0, 0 + x and x - 0 (every value
+  // keeps its pattern but a zero, which takes the sign of the exact zero
+  // sum), x * 1, 1 * x and x / 1 (the pattern itself) and the same with -1
+  // (the negated pattern). Null when t has no such operand. No rounding
+  // circuit is built: the result is exact in every rounding mode.
+  T enc_identity_operand(T t);
+  // The operand x with its sign bit replaced by the 1-bit sign.
+  T with_sign(T x, unsigned long e, unsigned long s, T sign);
   T enc_add_sub_res_zero_sign(T rm, IEEEFloat::format f, bool subtract, T x, T y);
   T encode_mul(T t);
   T encode_div(T t);

@@ -1,11 +1,14 @@
 // Cut mapping of AIG cones: cut dominance, support minimisation, merging
 // and truth tables of cuts with at most four leaves, the choice of one cut
 // per gate priced by the covers of the sum-of-products table, and the table
-// itself: an irredundant prime cover of every 4-input function, computed.
+// itself: an irredundant prime cover of every 4-input function, computed
+// (for the whole process, each function's cover at its first use).
 #include "qrx/simplification/AigManager.h"
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <mutex>
 
 namespace qrx {
 
@@ -155,76 +158,86 @@ std::uint16_t AigManager::cut_compute_truth_table(const Cut& merged, const Cut& 
   return result;
 }
 
-void AigManager::cnf_init_sop_data(SopTable& table) {
-  std::array<std::uint16_t, 81> minterms;
-  for (int code = 0; code < 81; ++code)
-    minterms[code] = cube_minterms(code);
+void AigManager::sop_cover(std::uint16_t f, std::vector<char>& out) {
+  static const std::array<std::uint16_t, 81> minterms = [] {
+    std::array<std::uint16_t, 81> m;
+    for (int code = 0; code < 81; ++code)
+      m[code] = cube_minterms(code);
+    return m;
+  }();
   // A cube's expansions: the cubes with one of its literals dropped.
-  auto expansions = [](int code, int* out) {
+  auto expansions = [](int code, int* up) {
     int n = 0;
     for (int k = 0, weight = 27; k < 4; ++k, weight /= 3)
-      if ((code / weight) % 3 != 2) out[n++] = code + (2 - (code / weight) % 3) * weight;
+      if ((code / weight) % 3 != 2) up[n++] = code + (2 - (code / weight) % 3) * weight;
     return n;
   };
-  table.reserve(65600);
-  table.emplace_back();
+  out.clear();
+  if (f == 0) return;
   std::vector<int> primes;
-  std::vector<int> cover;
-  for (unsigned f = 1; f < 65536; ++f) {
-    primes.clear();
-    for (int code = 0; code < 81; ++code) {
-      if ((minterms[code] & ~f) != 0) continue;
-      int up[4];
-      const int n = expansions(code, up);
-      bool prime = true;
-      for (int e = 0; e < n && prime; ++e)
-        prime = (minterms[up[e]] & ~f) != 0;
-      if (prime) primes.push_back(code);
-    }
-    // Essential primes first, then the prime covering most of what is
-    // left; then drop every cube the others cover.
-    cover.clear();
-    unsigned covered = 0;
-    for (unsigned m = 0; m < 16; ++m) {
-      if (!((f >> m) & 1U)) continue;
-      int only = -1, count = 0;
-      for (int p : primes)
-        if ((minterms[p] >> m) & 1U) only = p, ++count;
-      if (count == 1 && std::find(cover.begin(), cover.end(), only) == cover.end()) {
-        cover.push_back(only);
-        covered |= minterms[only];
-      }
-    }
-    while (covered != f) {
-      int best = -1, gain = -1;
-      for (int p : primes) {
-        const int g = __builtin_popcount(minterms[p] & ~covered);
-        if (g > gain) best = p, gain = g;
-      }
-      cover.push_back(best);
-      covered |= minterms[best];
-    }
-    for (std::size_t i = cover.size(); i-- > 0;) {
-      unsigned others = 0;
-      for (std::size_t k = 0; k < cover.size(); ++k)
-        if (k != i) others |= minterms[cover[k]];
-      if (others == f) cover.erase(cover.begin() + static_cast<long>(i));
-    }
-    table.emplace_back(cover.begin(), cover.end());
+  for (int code = 0; code < 81; ++code) {
+    if ((minterms[code] & ~f) != 0) continue;
+    int up[4];
+    const int n = expansions(code, up);
+    bool prime = true;
+    for (int e = 0; e < n && prime; ++e)
+      prime = (minterms[up[e]] & ~f) != 0;
+    if (prime) primes.push_back(code);
   }
+  // Essential primes first, then the prime covering most of what is left;
+  // then drop every cube the others cover.
+  std::vector<int> cover;
+  unsigned covered = 0;
+  for (unsigned m = 0; m < 16; ++m) {
+    if (!((f >> m) & 1U)) continue;
+    int only = -1, count = 0;
+    for (int p : primes)
+      if ((minterms[p] >> m) & 1U) only = p, ++count;
+    if (count == 1 && std::find(cover.begin(), cover.end(), only) == cover.end()) {
+      cover.push_back(only);
+      covered |= minterms[only];
+    }
+  }
+  while (covered != f) {
+    int best = -1, gain = -1;
+    for (int p : primes) {
+      const int g = __builtin_popcount(minterms[p] & ~covered);
+      if (g > gain) best = p, gain = g;
+    }
+    cover.push_back(best);
+    covered |= minterms[best];
+  }
+  for (std::size_t i = cover.size(); i-- > 0;) {
+    unsigned others = 0;
+    for (std::size_t k = 0; k < cover.size(); ++k)
+      if (k != i) others |= minterms[cover[k]];
+    if (others == f) cover.erase(cover.begin() + static_cast<long>(i));
+  }
+  out.assign(cover.begin(), cover.end());
 }
 
-const AigManager::SopTable& AigManager::shared_sop_table() {
-  static const SopTable table = [] {
-    SopTable t;
-    cnf_init_sop_data(t);
-    return t;
-  }();
-  return table;
+void AigManager::cnf_init_sop_data(SopTable& table) {
+  table.resize(65536);
+  for (unsigned f = 0; f < 65536; ++f)
+    sop_cover(static_cast<std::uint16_t>(f), table[f]);
+}
+
+const std::vector<char>& AigManager::shared_sop_cover(std::uint16_t f) {
+  static std::vector<std::vector<char>> covers(65536);
+  static std::array<std::atomic<bool>, 65536> ready{};
+  static std::mutex filling;
+  if (!ready[f].load(std::memory_order_acquire)) {
+    const std::lock_guard<std::mutex> lock(filling);
+    if (!ready[f].load(std::memory_order_relaxed)) {
+      sop_cover(f, covers[f]);
+      ready[f].store(true, std::memory_order_release);
+    }
+  }
+  return covers[f];
 }
 
 void AigManager::compute_best_cuts(std::vector<Lit>& stack, Lit root, CutMap& cuts,
-                                   const RefMap& refs, const SopTable& table) {
+                                   const RefMap& refs, const SopCovers& table) {
   hsh::HashMap<const Aig_*, std::uint32_t> area;
   auto area_of = [&](std::uint64_t leaf) -> std::uint32_t {
     auto it = area.find(node(leaf));

@@ -99,16 +99,31 @@ public:
                                                const Cut& c2, bool s2);
   // Fills an empty table: entry t a cover of the function with truth table t.
   static void cnf_init_sop_data(SopTable& table);
+  // The cover of the function with truth table f, as the table holds it.
+  static void sop_cover(std::uint16_t f, std::vector<char>& out);
+  // The covers the mapping reads: those of a filled table, or by default
+  // those of the whole process, each computed at its first use (all of them
+  // at once take tens of milliseconds; a mapping needs a few hundred) and
+  // only read afterwards, from any thread.
+  class SopCovers {
+  public:
+    SopCovers() = default;
+    SopCovers(const SopTable& table) : table_(&table) {} // NOLINT(google-explicit-constructor)
+    const std::vector<char>& operator[](std::uint16_t f) const {
+      return table_ != nullptr ? (*table_)[f] : shared_sop_cover(f);
+    }
+
+  private:
+    const SopTable* table_ = nullptr;
+  };
+  static const std::vector<char>& shared_sop_cover(std::uint16_t f);
   // Moves the cheapest cut of every gate of root's cone to the front.
   static void compute_best_cuts(std::vector<Lit>& stack, Lit root, CutMap& cuts, const RefMap& refs,
-                                const SopTable& table);
+                                const SopCovers& table);
   // Appends the gates the chosen cuts use, by decreasing node number.
   static void get_nodes_in_mapping(std::vector<Lit>& stack, Lit root, const CutMap& cuts,
                                    const RefMap& refs, std::vector<Lit>& out);
 
-  // The table of the whole process, built at its first use (it takes tens
-  // of milliseconds) and only read afterwards.
-  static const SopTable& shared_sop_table();
   // The manager's own sum-of-products table, null until its user sets it;
   // owned then.
   SopTable* get_sop_table() const { return sop_; }

@@ -152,6 +152,57 @@ TEST_P(Blasters, RoundingModeVariableActsAsEachConstantMode) {
   }
 }
 
+// An operand +-0 of a sum or difference, or +-1 of a product or quotient,
+// leaves the other operand's value as it is; the encoding that knows this
+// gives for every x the pattern that the full circuit gives over a variable
+// operand fixed to the same constant (signed zeros, subnormals, infinities
+// and NaN included), in each constant mode and under a rounding-mode
+// variable.
+TEST_P(Blasters, UnitOperandsGiveTheFullCircuitsResult) {
+  const Fmt f(3, 4);
+  const QNumber one = f.bias() * QNumber(16);
+  const QNumber sign = QNumber(128);
+  enum Place { LEFT, RIGHT };
+  struct Case {
+    const char* name;
+    const Term_* (TermManager::*make)(const Term_*, const Term_*, const Term_*);
+    QNumber constant;
+    Place place;
+  };
+  const Case cases[] = {
+      {"x + +0", &TermManager::make_fp_add, zero_bits(f, false), RIGHT},
+      {"x + -0", &TermManager::make_fp_add, zero_bits(f, true), RIGHT},
+      {"+0 + x", &TermManager::make_fp_add, zero_bits(f, false), LEFT},
+      {"-0 + x", &TermManager::make_fp_add, zero_bits(f, true), LEFT},
+      {"x - +0", &TermManager::make_fp_sub, zero_bits(f, false), RIGHT},
+      {"x - -0", &TermManager::make_fp_sub, zero_bits(f, true), RIGHT},
+      {"+0 - x", &TermManager::make_fp_sub, zero_bits(f, false), LEFT},
+      {"x * 1", &TermManager::make_fp_mul, one, RIGHT},
+      {"-1 * x", &TermManager::make_fp_mul, one + sign, LEFT},
+      {"x / 1", &TermManager::make_fp_div, one, RIGHT},
+      {"x / -1", &TermManager::make_fp_div, one + sign, RIGHT},
+      {"1 / x", &TermManager::make_fp_div, one, LEFT},
+  };
+  for (const Case& c : cases)
+    for (int m = 0; m <= 4; ++m) {
+      SCOPED_TRACE(std::string(c.name) + " mode " + std::to_string(m));
+      FpBlastRig rig(GetParam());
+      const Term_* x = rig.fp_var("x", f);
+      const Term_* z = rig.fp_var("z", f);
+      const Term_* k = rig.fp.make_fp_bits_number(c.constant, 3, 4);
+      const Term_* rm =
+          m < 4 ? rounding_term(rig.fp, Mode(m))
+                : rig.fp.make_constant(rig.fp.make_symbol("rm", rig.fp.get_fprounding_type()));
+      const Term_* fast =
+          c.place == RIGHT ? (rig.fp.*c.make)(rm, x, k) : (rig.fp.*c.make)(rm, k, x);
+      const Term_* full =
+          c.place == RIGHT ? (rig.fp.*c.make)(rm, x, z) : (rig.fp.*c.make)(rm, z, x);
+      rig.assert_true(rig.encode(rig.fp.make_equal(z, k)));
+      rig.assert_true(rig.tm.make_not(rig.encode(rig.fp.make_equal(fast, full))));
+      EXPECT_FALSE(rig.engine.solve());
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, Blasters, ::testing::Values(0, 2),
                          [](const auto& info) { return info.param == 0 ? "cnf" : "aig"; });
 

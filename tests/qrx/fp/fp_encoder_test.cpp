@@ -124,6 +124,21 @@ TEST_F(Frame, ConversionToTheSameFormatIsTheArgument) {
   EXPECT_EQ(side.size(), 1u); // x's own
 }
 
+// IEEE sums and products do not depend on the order of their operands (one
+// NaN pattern, a symmetric zero sign): both orders of an atom encode to one
+// circuit, so an equality between them is true. Differences keep their
+// order.
+TEST_F(Frame, CommutedSumsAndProductsAreOneCircuit) {
+  const Term_ *x = fvar("x"), *y = fvar("y"), *rm = fp.make_fprounding_plus_inf();
+  using Make = const Term_* (TermManager::*)(const Term_*, const Term_*, const Term_*);
+  for (Make make : {&TermManager::make_fp_add, &TermManager::make_fp_mul})
+    EXPECT_EQ(enc.get_bv_encoding(fp.make_equal((fp.*make)(rm, y, x), (fp.*make)(rm, x, y)), &side),
+              bv.get_true_term());
+  EXPECT_NE(
+      enc.get_bv_encoding(fp.make_equal(fp.make_fp_sub(rm, y, x), fp.make_fp_sub(rm, x, y)), &side),
+      bv.get_true_term());
+}
+
 TEST_F(Frame, DebugNamesLabelTheCircuit) {
   enc.set_debug_flag(true);
   enc.get_bv_encoding(fp.make_fp_add(fp.make_fprounding_even(), fvar("x"), fvar("y")), &side);

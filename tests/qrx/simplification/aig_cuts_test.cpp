@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <thread>
 
 namespace {
 
@@ -114,6 +115,27 @@ TEST(SopTable, EveryCoverIsAnIrredundantPrimeCoverOfItsFunction) {
       }
     }
   }
+}
+
+// The covers of the whole process, each computed at its first use, are the
+// table's, also when several threads ask for them at once in different
+// orders.
+TEST(SopTable, TheProcessCoversAreTheTablesFromEveryThread) {
+  AigManager::SopTable table;
+  AigManager::cnf_init_sop_data(table);
+  const AigManager::SopCovers shared;
+  std::vector<int> bad(4, 0);
+  std::vector<std::thread> readers;
+  for (unsigned k = 0; k < bad.size(); ++k)
+    readers.emplace_back([&, k] {
+      for (unsigned i = 0; i < 65536; ++i) {
+        const auto f = static_cast<std::uint16_t>(i * (2 * k + 1) + k * 16411);
+        bad[k] += shared[f] != table[f];
+      }
+    });
+  for (std::thread& t : readers)
+    t.join();
+  EXPECT_EQ(bad, std::vector<int>(4, 0));
 }
 
 // The bit-blaster's flow on random cones: cuts enumerated bottom-up, the
