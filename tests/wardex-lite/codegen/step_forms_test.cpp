@@ -73,7 +73,7 @@ TEST_F(StepFormsTest, TheStepTableAnswersAsTheSortedSearch) {
     SCOPED_TRACE("level " + std::to_string(k.level) + (k.partial ? ", partial" : ""));
     ScratchDir dir;
     const std::string table = answers(m, dir, "table", k.level, k.partial,
-                                      RV_CODEGEN_STEP_TABLE_MAX_CELLS, "step_table[", k.range);
+                                      RV_CODEGEN_STEP_TABLE_MAX_CELLS, "step_next[", k.range);
     const std::string search =
         answers(m, dir, "search", k.level, k.partial, 0, "data_find (", k.range);
     EXPECT_EQ(search, table);
@@ -93,7 +93,7 @@ TEST_F(StepFormsTest, ALocationWithoutTransitionsAnswersError) {
   ASSERT_NE(nullptr, m);
   ScratchDir dir;
   const std::string table =
-      answers(m, dir, "table", 1, false, RV_CODEGEN_STEP_TABLE_MAX_CELLS, "step_table[", 2);
+      answers(m, dir, "table", 1, false, RV_CODEGEN_STEP_TABLE_MAX_CELLS, "step_next[", 2);
   // Location 1 sees a false: the sink of the false verdict, which has no
   // transition.
   const std::string first = "\n1 0 0: ";
