@@ -63,22 +63,18 @@ namespace {
 // the background leaf count 0, every other leaf 1. The complement is pushed
 // down to the leaves (memo per handle) rather than taken as 1 - d, which
 // would lose every sparse function's density to rounding.
-// The memo of a count: at most three quarters full, so that it takes no
-// more memory than a node-based hash map would (a count walks the largest
-// diagrams, at the store's peak).
-using DensityMemo = NodeMap<double, 75>;
-
-double density(DdManager* dd, DdNode* f, DensityMemo& memo) {
+double density(DdManager* dd, DdNode* f, std::unordered_map<DdNode*, double>& memo) {
   DdNode* R = Cudd_Regular(f);
   if (R->index == CUDD_CONST_INDEX) {
     double d = R == dd->background ? 0.0 : 1.0;
     return Cudd_IsComplement(f) ? 1.0 - d : d;
   }
-  if (const double* known = memo.find(f)) return *known;
+  auto it = memo.find(f);
+  if (it != memo.end()) return it->second;
   int c = Cudd_IsComplement(f);
   double d = 0.5 * (density(dd, Cudd_NotCond(R->type.kids.T, c), memo) +
                     density(dd, Cudd_NotCond(R->type.kids.E, c), memo));
-  memo.insert(f, d);
+  memo.emplace(f, d);
   return d;
 }
 
@@ -118,7 +114,7 @@ int Cudd_DagSize(DdNode* f) {
 
 double Cudd_CountMinterm(DdManager* dd, DdNode* f, int nvars) {
   try {
-    DensityMemo memo;
+    std::unordered_map<DdNode*, double> memo;
     return std::ldexp(density(dd, f, memo), nvars);
   } catch (const std::bad_alloc&) {
     dd->errorCode = CUDD_MEMORY_OUT;

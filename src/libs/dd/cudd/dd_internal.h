@@ -131,24 +131,22 @@ inline uintptr_t key(DdNode* n) {
   return reinterpret_cast<uintptr_t>(n);
 }
 
-// Map from nodes (or handles) to values of one operation (a permutation's
-// images, the nodes a walk has seen, the densities of a minterm count):
-// open addressing with linear probing over a power-of-two table kept at most
-// kFullPercent full, so that a walk allocates a few times, not once per
-// node. A fuller table probes longer and takes less memory.
-template <class V, unsigned kFullPercent = 50> class NodeMap {
+// Node -> node map of one operation (a permutation's images, the nodes a
+// walk has seen): open addressing with linear probing over a power-of-two
+// table kept at most half full, so that a walk allocates a few times, not
+// once per node.
+class NodeMemo {
 public:
-  // The value stored for key, or null.
-  const V* find(DdNode* key) const {
+  DdNode* find(DdNode* key) const {
     if (slots_.empty()) return nullptr;
     for (size_t i = home(key);; i = (i + 1) & mask_) {
-      if (slots_[i].first == key) return &slots_[i].second;
+      if (slots_[i].first == key) return slots_[i].second;
       if (slots_[i].first == nullptr) return nullptr;
     }
   }
   // key must not be in the map yet.
-  void insert(DdNode* key, V value) {
-    if (100 * (used_ + 1) > kFullPercent * slots_.size()) grow();
+  void insert(DdNode* key, DdNode* value) {
+    if (2 * (used_ + 1) > slots_.size()) grow();
     size_t i = home(key);
     while (slots_[i].first != nullptr)
       i = (i + 1) & mask_;
@@ -163,10 +161,10 @@ private:
                                shift_);
   }
   void grow() {
-    std::vector<std::pair<DdNode*, V>> old;
+    std::vector<std::pair<DdNode*, DdNode*>> old;
     old.swap(slots_);
     size_t n = old.empty() ? 64 : old.size() * 2;
-    slots_.assign(n, {nullptr, V{}});
+    slots_.assign(n, {nullptr, nullptr});
     mask_ = n - 1;
     shift_ = 64;
     for (size_t m = n; m > 1; m >>= 1)
@@ -176,24 +174,10 @@ private:
       if (e.first != nullptr) insert(e.first, e.second);
     }
   }
-  std::vector<std::pair<DdNode*, V>> slots_;
+  std::vector<std::pair<DdNode*, DdNode*>> slots_;
   size_t mask_ = 0;
   unsigned shift_ = 64;
   size_t used_ = 0;
-};
-
-// Node -> node map whose find answers null for a node it does not hold.
-class NodeMemo {
-public:
-  DdNode* find(DdNode* key) const {
-    DdNode* const* v = map_.find(key);
-    return v == nullptr ? nullptr : *v;
-  }
-  void insert(DdNode* key, DdNode* value) { map_.insert(key, value); }
-  size_t size() const { return map_.size(); }
-
-private:
-  NodeMap<DdNode*> map_;
 };
 
 } // namespace ddi
