@@ -1,9 +1,10 @@
-// The two forms of the generated C step: the step table indexed by location
-// and observation, and the sorted tables with their search. Compiled with
-// gcc-12 -Wall -Werror, both answer every location (valid or not), every
-// key of the observation's word (and the values just outside it) and every
-// reset the same way, in base 2 and base 3, at a level whose automaton has
-// locations without transitions and keys missing from tables.
+// The two forms of the generated C step: the step table indexed by
+// observation and location, and the sorted tables with their search.
+// Compiled with gcc-12 -Wall -Werror, both answer every location (valid or
+// not), every key of the observation's word (and the values just outside
+// it) and every reset the same way, in base 2 and base 3, at a level whose
+// automaton has locations without transitions and keys missing from tables,
+// and for a monitor of more locations than a byte can name.
 #include "codegen_support.h"
 #include "monitor_fixture.h"
 
@@ -83,6 +84,20 @@ TEST_F(StepFormsTest, TheStepTableAnswersAsTheSortedSearch) {
     // No location, or one past the last: invalid, whatever the key.
     EXPECT_EQ(0u, table.rfind("0 -1 0: 0 5\n", 0));
   }
+}
+
+// A monitor of more than 255 locations names its next locations in 16 bits:
+// the step table still answers as the search.
+TEST_F(StepFormsTest, AMonitorOfManyLocationsStepsAsTheSortedSearch) {
+  ASSERT_TRUE(build("MODULE main\nVAR a : boolean; b : boolean;\n"
+                    "LTLSPEC G (a -> X X X X X X X X b)\n"));
+  RV_monitor_ptr m = monitor({});
+  ASSERT_NE(nullptr, m);
+  ScratchDir dir;
+  const std::string table =
+      answers(m, dir, "table", 3, false, RV_CODEGEN_STEP_TABLE_MAX_CELLS, "uint16_t step_next[", 4);
+  ASSERT_GT(AbstractAutomaton_get_location_count(ABSTRACT_AUTOMATON(m->monitor_automaton)), 255);
+  EXPECT_EQ(answers(m, dir, "search", 3, false, 0, "data_find (", 4), table);
 }
 
 // A location without transitions (the verdict's sinks at level 1) answers
