@@ -15,8 +15,11 @@
 // other programs' turns too); all forms must count the same verdicts and
 // end in the same location. A last run calls an empty step of the same
 // signature in the same loop: the cost of the call and of the driver's own
-// work, below which no step behind a call can go. Goal: 5*10^8 steps per
-// second; there is no peer.
+// work, below which no step behind a call can go. A fifth run builds the
+// step-table monitor and the driver with link-time optimisation (cc -O2
+// -flto), so that the compiler may inline the step into the loop, as for a
+// caller that compiles the monitor with its own code; it must count the
+// same verdicts too. Goal: 5*10^8 steps per second; there is no peer.
 //
 // Synthesis: properties G (a0 -> X^n a1) for growing n need a location per
 // pending obligation; for each, the synthesis time (processor time) and
@@ -219,6 +222,8 @@ int main(int argc, char** argv) {
   std::fclose(f);
   // The step table, the sorted tables (a cap of no cell), the former step
   // over the sorted tables, and the empty step (whose verdicts differ).
+  // Last, the step table built with link-time optimisation, which lets the
+  // compiler inline the step into the driver's loop.
   const struct {
     const char* form;
     std::size_t cap;
@@ -226,9 +231,11 @@ int main(int argc, char** argv) {
   } forms[] = {{"step-table", RV_CODEGEN_STEP_TABLE_MAX_CELLS, "mon.c"},
                {"sorted-search", 0, "mon.c"},
                {"former-bsearch", 0, "-DSTEP=former_ex ../former.c"},
-               {"empty-step", 0, "-DSTEP=empty_ex ../empty.c"}};
-  std::string counts[4];
-  for (int i = 0; i < 4; ++i) {
+               {"empty-step", 0, "-DSTEP=empty_ex ../empty.c"},
+               {"step-table-lto", RV_CODEGEN_STEP_TABLE_MAX_CELLS, "-flto mon.c"}};
+  constexpr int form_count = sizeof forms / sizeof forms[0];
+  std::string counts[form_count];
+  for (int i = 0; i < form_count; ++i) {
     const std::string sub = std::string(dir) + "/" + forms[i].form;
     RV_CodegenOptions options;
     options.directory = sub.c_str();
@@ -260,7 +267,8 @@ int main(int argc, char** argv) {
     }
     if (pclose(out) != 0) return 1;
   }
-  if (counts[0].empty() || counts[0] != counts[1] || counts[0] != counts[2]) {
+  if (counts[0].empty() || counts[0] != counts[1] || counts[0] != counts[2] ||
+      counts[0] != counts[4]) {
     std::fprintf(stderr, "rv_codegen_bench: the forms disagree\n");
     return 1;
   }

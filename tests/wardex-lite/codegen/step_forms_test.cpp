@@ -1,9 +1,10 @@
-// The two forms of the generated C step: the step table indexed by location
-// and observation, and the sorted tables with their search. Compiled with
-// gcc-12 -Wall -Werror, both answer every location (valid or not), every
-// key of the observation's word (and the values just outside it) and every
-// reset the same way, in base 2 and base 3, at a level whose automaton has
-// locations without transitions and keys missing from tables.
+// The two forms of the generated C step: the step table indexed by
+// observation and location, and the sorted tables with their search.
+// Compiled with gcc-12 -Wall -Werror, both answer every location (valid or
+// not), every key of the observation's word (and the values just outside
+// it) and every reset the same way, in base 2 and base 3, at a level whose
+// automaton has locations without transitions and keys missing from tables,
+// and for a monitor of more locations than a byte can name.
 #include "codegen_support.h"
 #include "monitor_fixture.h"
 
@@ -73,7 +74,7 @@ TEST_F(StepFormsTest, TheStepTableAnswersAsTheSortedSearch) {
     SCOPED_TRACE("level " + std::to_string(k.level) + (k.partial ? ", partial" : ""));
     ScratchDir dir;
     const std::string table = answers(m, dir, "table", k.level, k.partial,
-                                      RV_CODEGEN_STEP_TABLE_MAX_CELLS, "step_table[", k.range);
+                                      RV_CODEGEN_STEP_TABLE_MAX_CELLS, "step_next[", k.range);
     const std::string search =
         answers(m, dir, "search", k.level, k.partial, 0, "data_find (", k.range);
     EXPECT_EQ(search, table);
@@ -85,6 +86,20 @@ TEST_F(StepFormsTest, TheStepTableAnswersAsTheSortedSearch) {
   }
 }
 
+// A monitor of more than 255 locations names its next locations in 16 bits:
+// the step table still answers as the search.
+TEST_F(StepFormsTest, AMonitorOfManyLocationsStepsAsTheSortedSearch) {
+  ASSERT_TRUE(build("MODULE main\nVAR a : boolean; b : boolean;\n"
+                    "LTLSPEC G (a -> X X X X X X X X b)\n"));
+  RV_monitor_ptr m = monitor({});
+  ASSERT_NE(nullptr, m);
+  ScratchDir dir;
+  const std::string table =
+      answers(m, dir, "table", 3, false, RV_CODEGEN_STEP_TABLE_MAX_CELLS, "uint16_t step_next[", 4);
+  ASSERT_GT(AbstractAutomaton_get_location_count(ABSTRACT_AUTOMATON(m->monitor_automaton)), 255);
+  EXPECT_EQ(answers(m, dir, "search", 3, false, 0, "data_find (", 4), table);
+}
+
 // A location without transitions (the verdict's sinks at level 1) answers
 // every key with an error and keeps its place.
 TEST_F(StepFormsTest, ALocationWithoutTransitionsAnswersError) {
@@ -93,7 +108,7 @@ TEST_F(StepFormsTest, ALocationWithoutTransitionsAnswersError) {
   ASSERT_NE(nullptr, m);
   ScratchDir dir;
   const std::string table =
-      answers(m, dir, "table", 1, false, RV_CODEGEN_STEP_TABLE_MAX_CELLS, "step_table[", 2);
+      answers(m, dir, "table", 1, false, RV_CODEGEN_STEP_TABLE_MAX_CELLS, "step_next[", 2);
   // Location 1 sees a false: the sink of the false verdict, which has no
   // transition.
   const std::string first = "\n1 0 0: ";

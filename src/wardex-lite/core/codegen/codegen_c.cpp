@@ -186,45 +186,52 @@ size_t step_table_cells(int count, int base, size_t nbits, size_t max_cells) {
   return cells <= max_cells && cells / range == rows ? cells : 0;
 }
 
-// The step table: row l for location l, one cell per value of the packed
-// observation, holding (next location << 2) | verdict; a missing transition
-// keeps the location with RV_ERROR (3). Row 0 (no location: the step
-// refuses location 0 before it looks) lets the step index the row by the
-// location itself, with no subtraction on the path from one location to
-// the next. When two entries share a key, the last of the sorted table
-// wins, as in the search.
+// The step table, as two tables of the same shape: row k for the packed
+// observation k, column l for location l; step_next holds the next location
+// and step_verdict the verdict, and a missing transition keeps the location
+// with RV_ERROR (3). The observation picks its row without waiting for the
+// location, so that from one step's location to the next there is one load
+// and no decoding: the location indexes its column in the row and the cell
+// is the next location. Column 0 (no location: the step refuses location 0
+// before it looks) lets the location index its column with no subtraction.
+// When two entries share a key, the last of the sorted table wins, as in
+// the search.
 void write_step_table(FILE* c, const std::vector<RV_trans_entry*>& tables,
                       const std::vector<size_t>& sizes, int count, size_t range) {
-  const unsigned top = (static_cast<unsigned>(count) << 2) | 3u;
-  const char* type = top <= 0xffu ? "uint8_t" : top <= 0xffffu ? "uint16_t" : "uint32_t";
-  std::fprintf(c, "/* step table: row l for location l (row 0: none), one cell per packed\n");
-  std::fprintf(c, "   observation (0 to %zu); a cell holds (next location << 2) | verdict,\n",
-               range - 1);
-  std::fprintf(c, "   and a missing transition keeps the location with RV_ERROR */\n");
-  std::fprintf(c, "/* maximum number of elements in each line: %d */\n", 16);
-  std::fprintf(c, "static const %s step_table[%d][%zu] = {\n", type, count + 1, range);
-  std::vector<unsigned> row(range);
-  std::fprintf(c, "  {");
-  for (size_t k = 0; k < range; ++k) {
-    if (k > 0) std::fprintf(c, k % 16 == 0 ? ",\n   " : ", ");
-    std::fprintf(c, "3");
-  }
-  std::fprintf(c, "}, /* no location */\n");
+  const char* type = count <= 0xff ? "uint8_t" : count <= 0xffff ? "uint16_t" : "uint32_t";
+  const size_t columns = static_cast<size_t>(count) + 1;
+  std::vector<unsigned> next(range * columns, 0u), verdict(range * columns, 3u);
   for (int id = 1; id <= count; ++id) {
-    std::fill(row.begin(), row.end(), (static_cast<unsigned>(id) << 2) | 3u);
+    for (size_t k = 0; k < range; ++k)
+      next[k * columns + static_cast<size_t>(id)] = static_cast<unsigned>(id);
     for (size_t i = 0; i < sizes[id]; ++i) {
       const RV_trans_entry& e = tables[id][i];
-      row[static_cast<size_t>(e.key[0])] =
-          (static_cast<unsigned>(e.next) << 2) | static_cast<unsigned>(e.output);
+      const size_t at = static_cast<size_t>(e.key[0]) * columns + static_cast<size_t>(id);
+      next[at] = static_cast<unsigned>(e.next);
+      verdict[at] = static_cast<unsigned>(e.output);
     }
-    std::fprintf(c, "  {");
-    for (size_t k = 0; k < range; ++k) {
-      if (k > 0) std::fprintf(c, k % 16 == 0 ? ",\n   " : ", ");
-      std::fprintf(c, "%u", row[k]);
-    }
-    std::fprintf(c, "}%s /* location %d */\n", id < count ? "," : "", id);
   }
-  std::fprintf(c, "};\n\n");
+  std::fprintf(c, "/* step table: row k for the packed observation k (0 to %zu), column l\n",
+               range - 1);
+  std::fprintf(c, "   for location l (column 0: none); step_next holds the next location\n");
+  std::fprintf(c, "   and step_verdict the verdict, and a missing transition keeps the\n");
+  std::fprintf(c, "   location with RV_ERROR */\n");
+  std::fprintf(c, "/* maximum number of elements in each line: %d */\n", 16);
+  const auto write_cells = [&](const char* table_type, const char* table_name,
+                               const std::vector<unsigned>& cells) {
+    std::fprintf(c, "static const %s %s[%zu][%zu] = {\n", table_type, table_name, range, columns);
+    for (size_t k = 0; k < range; ++k) {
+      std::fprintf(c, "  {");
+      for (size_t l = 0; l < columns; ++l) {
+        if (l > 0) std::fprintf(c, l % 16 == 0 ? ",\n   " : ", ");
+        std::fprintf(c, "%u", cells[k * columns + l]);
+      }
+      std::fprintf(c, "}%s /* observation %zu */\n", k + 1 < range ? "," : "", k);
+    }
+    std::fprintf(c, "};\n\n");
+  };
+  write_cells(type, "step_next", next);
+  write_cells("uint8_t", "step_verdict", verdict);
 }
 
 // The opening of the header: the comment block, the include guard, the
@@ -428,7 +435,7 @@ int RV_generate_c_code(RV_monitor_ptr monitor, const RV_CodegenOptions& options,
   std::fprintf(c, "{\n");
   std::fprintf(c, "  /* local variables */\n");
   if (step_cells != 0) {
-    std::fprintf(c, "  unsigned cell; /* of the step table */\n");
+    std::fprintf(c, "  unsigned loc; /* the column of the step table */\n");
   } else if (count > 0) {
     std::fprintf(c, "  const trans_t *entry; /* found by data_find() */\n");
     std::fprintf(c, "  size_t size;\n");
@@ -455,13 +462,13 @@ int RV_generate_c_code(RV_monitor_ptr monitor, const RV_CodegenOptions& options,
   }
   std::fprintf(c, "\n");
   if (step_cells != 0) {
-    std::fprintf(c, "  /* one lookup: the observation indexes the location's row */\n");
+    std::fprintf(c, "  /* one lookup: the observation picks the row, the location its cell */\n");
     std::fprintf(c, "  if ((unsigned long)inputs[0] >= %zuUL) {\n", range);
     std::fprintf(c, "    output = RV_ERROR;\n");
     std::fprintf(c, "  } else {\n");
-    std::fprintf(c, "    cell = step_table[(unsigned)*current_loc][inputs[0]];\n");
-    std::fprintf(c, "    output = (RV_value)(cell & 3u);\n");
-    std::fprintf(c, "    *current_loc = (int)(cell >> 2);\n");
+    std::fprintf(c, "    loc = (unsigned)*current_loc;\n");
+    std::fprintf(c, "    output = (RV_value)step_verdict[inputs[0]][loc];\n");
+    std::fprintf(c, "    *current_loc = (int)step_next[inputs[0]][loc];\n");
     std::fprintf(c, "  }\n");
   } else if (count > 0) {
     std::fprintf(c, "  /* perform binary search */\n");

@@ -2,7 +2,7 @@
 // monitor automaton without the tool. The source holds the reset table and
 // the transitions in one of two forms, chosen when it is written: when the
 // packed observation is one word of few values, a step table indexed by
-// location and observation (one lookup per step); otherwise one transition
+// observation and location (one lookup per step); otherwise one transition
 // table per location, sorted by packed observation, and a step function
 // that finds the current observation by a binary search without branches
 // on the keys. The header declares the verdict and reset types and the
@@ -35,9 +35,9 @@ typedef RV_monitor* RV_monitor_ptr;
 struct traverse_sym_t;
 
 // The most cells a step table may have (locations times the values of the
-// packed observation, 2^nbits or 3^nbits): at most 256 KiB of table and
-// about half a megabyte of source. Larger monitors, and observations of more
-// than one word, get the sorted tables.
+// packed observation, 2^nbits or 3^nbits): at most 192 KiB of tables (the
+// next locations and the verdicts) and under a megabyte of source. Larger
+// monitors, and observations of more than one word, get the sorted tables.
 constexpr std::size_t RV_CODEGEN_STEP_TABLE_MAX_CELLS = std::size_t{1} << 16;
 
 // The packed FFI result: bits 0-2 the verdict (RV_value 0 to 6), the rest the
