@@ -27,6 +27,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 using qrx::QNumber;
@@ -207,7 +209,7 @@ struct Table {
   const char* peer;
   const char* logic;
   const char* family;
-  const char* file;
+  std::string file;
   int first, last;
   std::uint64_t seed;
   std::function<int(const std::string& file, int limit)> run_peer;
@@ -285,6 +287,11 @@ template <class Gen> int run_table(const Table& t, int count, int limit) {
   return disagreements;
 }
 
+// A file of this run only: colleagues run the bench side by side.
+std::string scratch(const char* name) {
+  return "/tmp/qrx_" + std::string(name) + "_bench." + std::to_string(getpid()) + ".smt2";
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -292,13 +299,13 @@ int main(int argc, char** argv) {
   const int limit = argc > 2 ? std::atoi(argv[2]) : 10;
   const Table nra{
       "z3",     "QF_NRA",
-      "nra",    "/tmp/qrx_na_bench.smt2",
+      "nra",    scratch("na"),
       3,        6,
       20261219, [](const std::string& f, int l) { return bench_support::run_z3(f, l, true); }};
   const Table nrat{"cvc5",
                    "ALL",
                    "nrat",
-                   "/tmp/qrx_nrat_bench.smt2",
+                   scratch("nrat"),
                    2,
                    4,
                    77001,
@@ -307,5 +314,7 @@ int main(int argc, char** argv) {
   int disagreements = run_table<Generator>(nra, count, limit);
   std::printf("\n");
   disagreements += run_table<NratGenerator>(nrat, count, limit);
+  std::remove(nra.file.c_str());
+  std::remove(nrat.file.c_str());
   return disagreements == 0 ? 0 : 1;
 }
