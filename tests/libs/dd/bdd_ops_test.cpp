@@ -4,8 +4,6 @@
 // support; canonicity; reference bookkeeping and collection.
 #include "dd_fixture.h"
 
-#include "libs/dd/cudd/dd_internal.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -252,33 +250,6 @@ TEST(BddManager, CollectionReclaimsDeadNodesAndKeepsLiveOnes) {
   EXPECT_TRUE(ttOf(dd, keepMe.bdd, 12) == keepMe.tt);
   Cudd_RecursiveDeref(dd, keepMe.bdd);
   EXPECT_EQ(Cudd_CheckZeroRef(dd), 0);
-  Cudd_Quit(dd);
-}
-
-// A collection that reclaims nothing leaves the computed table as it is: a
-// conjunction's entry still answers afterwards. One that reclaims a node
-// empties the table.
-TEST(BddManager, ACollectionThatFreesNothingKeepsTheComputedTable) {
-  DdManager* dd = makeManager(12);
-  std::mt19937 rng(11);
-  Fn f = randomFn(dd, 12, rng, 7), g = randomFn(dd, 12, rng, 7);
-  Cudd_GarbageCollect(dd);
-  DdNode* r = Cudd_bddAnd(dd, f.bdd, g.bdd);
-  Cudd_Ref(r);
-  DdNode *a = f.bdd, *b = g.bdd;
-  if (ddi::key(a) > ddi::key(b)) std::swap(a, b);
-  auto entry = [&] { return ddi::pairFind(ddi::pairSlot(dd, ddi::PAIR_AND, a, b)); };
-  ASSERT_EQ(entry(), r);
-  ASSERT_EQ(Cudd_GarbageCollect(dd), 0);
-  EXPECT_EQ(entry(), r);
-  EXPECT_EQ(Cudd_bddAnd(dd, f.bdd, g.bdd), r);
-  Cudd_RecursiveDeref(dd, r);
-  EXPECT_GT(Cudd_GarbageCollect(dd), 0);
-  EXPECT_EQ(entry(), nullptr);
-  EXPECT_TRUE(ttOf(dd, f.bdd, 12) == f.tt);
-  EXPECT_TRUE(ttOf(dd, Cudd_bddAnd(dd, f.bdd, g.bdd), 12) == (f.tt & g.tt));
-  Cudd_RecursiveDeref(dd, f.bdd);
-  Cudd_RecursiveDeref(dd, g.bdd);
   Cudd_Quit(dd);
 }
 

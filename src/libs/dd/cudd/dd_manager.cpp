@@ -434,26 +434,12 @@ void cacheResize(DdManager* dd, unsigned slots) {
   accountMemory(dd, static_cast<long>(sizeof(CacheEntry)) * slots);
 }
 
-namespace {
-
-// The bookkeeping that ends a collection begun at processor time t0.
-void finishCollection(DdManager* dd, long t0) {
-  dd->garbageCollections++;
-  dd->gcTime += util_cpu_time() - t0;
-  dd->gcTrigger = nextGcTrigger(dd);
-  DD_CHECK_STORE(dd);
-}
-
-} // namespace
-
 // Reclaims every dead node in two sequential passes over the node blocks
 // (the stores' nodes are otherwise reached only at random). The first frees
 // each dead node, and at once every node that dies with it; the second
 // rebuilds the unique chains of the levels that lost nodes from their stored
 // nodes (a level that lost none keeps its chains) and the free list from
 // the free ones in address order, so that the nodes built next lie together.
-// A collection that frees nothing ends after the first pass and leaves the
-// computed table as it is: no entry can name a reclaimed node.
 void garbageCollect(DdManager* dd) {
   long t0 = util_cpu_time();
   long freed = 0;
@@ -502,12 +488,6 @@ void garbageCollect(DdManager* dd) {
       }
     }
   });
-  if (freed == 0) {
-    // Nothing died: the chains, the free list and every computed-table
-    // entry still hold, and the table keeps its results.
-    finishCollection(dd, t0);
-    return;
-  }
   for (size_t lev = 0; lev <= dd->subtables.size(); ++lev) {
     if (!dirty[lev]) continue;
     Subtable& st = lev < dd->subtables.size() ? dd->subtables[lev] : dd->constants;
@@ -559,7 +539,10 @@ void garbageCollect(DdManager* dd) {
   // computed table afresh (one sequential pass, cheaper than checking every
   // entry's nodes).
   cacheClear(dd);
-  finishCollection(dd, t0);
+  dd->garbageCollections++;
+  dd->gcTime += util_cpu_time() - t0;
+  dd->gcTrigger = nextGcTrigger(dd);
+  DD_CHECK_STORE(dd);
 }
 
 namespace {
