@@ -53,10 +53,12 @@ ALLOWED = [
     ("qrx/euf/Egraph.cpp", "n"),
     ("qrx/infrastructure/QNumber.cpp", "s"),  # thread-local scratch numbers
     ("qrx/infrastructure/QNumber.h", "memo"),
+    ("qrx/simplification/AigCuts.cpp", "*"),  # covers of four-input functions, each made once
     ("qrx/infrastructure/swflt.cpp", "float_exception_flags"),  # thread-local
     ("qrx/la/DNumber.cpp", "pool"),  # thread-local
     ("libs/dd/cudd/dd_pick.cpp", "g_randomState"),  # the seeded generator of picks
     # Addresses used as marks, never written.
+    ("wardex/core/network/jsonrpc/JsonRpcStreams.cpp", "ready_funcs"),  # GLib takes it by pointer
     ("caldra/core/sugar/sugarAutomaton.cpp", "marked"),
     ("caldra/core/sugar/sugarAutomatonPrune.cpp", "reached"),
     ("caldra/core/sugar/sugarAutomatonSubset.cpp", "accepting_mark"),
