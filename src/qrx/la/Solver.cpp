@@ -53,6 +53,7 @@ std::vector<int>& Solver::constraints_on(int x) {
   if (k >= var_constraints.size()) {
     const std::size_t n = std::max(k + 1, 2 * var_constraints.size());
     var_constraints.resize(n);
+    var_constraint_refs.resize(n);
     var_constraints_present.resize(n, 0);
   }
   if (var_constraints_present[k] == 0) {
@@ -95,6 +96,7 @@ void Solver::do_tell_bound(int id, int var, const DNumber& b, int kind) {
   r.bound = b;
   r.flags = static_cast<std::uint8_t>(kind | RangeConstraint::INACTIVE);
   constraints_on(var).push_back(id);
+  var_constraint_refs[static_cast<std::size_t>(var)].push_back(&r);
   if (tableau.is_eliminated(var)) {
     std::vector<int> restored;
     tableau.uneliminate(var, &restored);
@@ -226,9 +228,12 @@ void Solver::retract_equation(int id, int slack) {
 void Solver::retract_bound(int id) {
   const int x = constraints.find(id)->second.var;
   std::vector<int>& list = constraints_on(x);
+  std::vector<RangeConstraint*>& refs = var_constraint_refs[static_cast<std::size_t>(x)];
   list.pop_back();
+  refs.pop_back();
   if (list.empty()) {
     std::vector<int>().swap(list);
+    std::vector<RangeConstraint*>().swap(refs);
     var_constraints_present[static_cast<std::size_t>(x)] = 0;
     --num_var_constraints;
     if (!tableau.is_basic(x)) set_nonbasic_value(x, DNumber(), DNumber());

@@ -211,6 +211,10 @@ public:
   std::size_t num_pushed = 0;
   std::vector<int> disequalities;
   std::vector<std::vector<int>> var_constraints;
+  // Beside each list of var_constraints, the constraints themselves (a
+  // value of `constraints` stays in place until it is erased), so that a
+  // scan over a variable's constraints looks none of them up.
+  std::vector<std::vector<RangeConstraint*>> var_constraint_refs;
   std::vector<char> var_constraints_present;
   std::size_t num_var_constraints = 0;
   std::vector<ImplicationRecord> implications;

@@ -127,36 +127,57 @@ Solver::ImplicationRecord& Solver::new_implication(int id) {
 void Solver::try_trivial_implications(int id, const RangeConstraint& a, bool upper) {
   const int restrict = !proof_logging ? 0 : (upper ? 1 : 3);
   const std::vector<int>& list = constraints_on(a.var);
+  const std::vector<RangeConstraint*>& refs = var_constraint_refs[static_cast<std::size_t>(a.var)];
+  // The kinds of constraint that a may imply, as bits 1 << kind: a bound
+  // implies the bounds of its own side and disequalities, an equality every
+  // kind (with proof logging only the bounds of the half being pushed). A
+  // constraint of another kind is passed over before its bound is compared.
+  auto bit = [](int kind) { return 1u << kind; };
+  unsigned kinds = 0;
+  switch (a.kind()) {
+  case RangeConstraint::EQUAL:
+    kinds = restrict != 0 ? bit(restrict)
+                          : bit(RangeConstraint::LOWER) | bit(RangeConstraint::EQUAL) |
+                                bit(RangeConstraint::UPPER) | bit(RangeConstraint::DISEQ);
+    break;
+  case RangeConstraint::LOWER:
+    kinds = bit(RangeConstraint::LOWER) | bit(RangeConstraint::DISEQ);
+    break;
+  case RangeConstraint::UPPER:
+    kinds = bit(RangeConstraint::UPPER) | bit(RangeConstraint::DISEQ);
+    break;
+  default:
+    return;
+  }
+  // Proof logging records no implication of an equality or a disequality.
+  if (proof_logging) kinds &= ~(bit(RangeConstraint::EQUAL) | bit(RangeConstraint::DISEQ));
+  if (kinds == 0) return;
   for (std::size_t i = 0; i < list.size(); ++i) {
     const int d = list[i];
     if (d == id) continue;
-    RangeConstraint& b = constraints.find(d)->second;
+    RangeConstraint& b = *refs[i];
     if (!b.has(RangeConstraint::INACTIVE) || b.has(RangeConstraint::INTERFACE_EQUALITY)) continue;
     if (b.has(RangeConstraint::IMPLIED)) continue;
+    if ((kinds & bit(b.kind())) == 0) continue;
     const int c = DNumber::compare(a.bound, b.bound);
     bool implied = false;
-    switch (a.kind()) {
-    case RangeConstraint::EQUAL:
-      if (restrict != 0 && b.kind() != restrict) break;
-      implied = (b.kind() == RangeConstraint::LOWER && c >= 0) ||
-                (b.kind() == RangeConstraint::EQUAL && c == 0) ||
-                (b.kind() == RangeConstraint::UPPER && c <= 0) ||
-                (b.kind() == RangeConstraint::DISEQ && c != 0);
-      break;
+    switch (b.kind()) {
     case RangeConstraint::LOWER:
-      implied = (b.kind() == RangeConstraint::LOWER && c >= 0) ||
-                (b.kind() == RangeConstraint::DISEQ && c > 0);
+      implied = c >= 0;
       break;
     case RangeConstraint::UPPER:
-      implied = (b.kind() == RangeConstraint::UPPER && c <= 0) ||
-                (b.kind() == RangeConstraint::DISEQ && c < 0);
+      implied = c <= 0;
       break;
-    default:
+    case RangeConstraint::EQUAL:
+      implied = c == 0;
+      break;
+    default: // a disequality: a excludes its value
+      implied = a.kind() == RangeConstraint::EQUAL   ? c != 0
+                : a.kind() == RangeConstraint::LOWER ? c > 0
+                                                     : c < 0;
       break;
     }
     if (!implied) continue;
-    if (proof_logging && (b.kind() == RangeConstraint::EQUAL || b.kind() == RangeConstraint::DISEQ))
-      continue;
     new_implication(d).reasons.push_back(id);
     b.flags |= RangeConstraint::IMPLIED;
     if (proof_logging)

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <random>
@@ -511,6 +512,45 @@ TEST(Simplex, RowImpliesBoundsWithTheirReasons) {
     EXPECT_EQ(f.s.implications[i].reasons, (std::vector<int>{y1, z1}));
   }
   EXPECT_TRUE(found);
+}
+
+TEST(Simplex, APushedConstraintImpliesTheToldConstraintsOnItsVariable) {
+  // Told on x, in this order: x >= 2, x >= 4, x <= 2, x <= 4, x = 3, x = 4,
+  // x != 3, x != 4, x != 2. A pushed bound implies the bounds of its side
+  // and the disequalities it keeps (with proof logging only the bounds); an
+  // equality every kind it makes true.
+  struct Case {
+    const char* pushed;
+    bool proofs;
+    std::vector<int> implied; // indices into the told list, in record order
+  } cases[] = {
+      {"x >= 3", false, {0, 8}}, {"x <= 3", false, {3, 7}}, {"x = 3", false, {0, 3, 7, 8}},
+      {"x >= 3", true, {0}},     {"x <= 3", true, {3}},
+  };
+  for (const Case& c : cases) {
+    LaFixture f(c.proofs);
+    f.s.deduction_level = 1;
+    const std::vector<int> told = {
+        f.tell(f.leq(f.n(2), f.x(0)), false), f.tell(f.leq(f.n(4), f.x(0)), false),
+        f.tell(f.leq(f.x(0), f.n(2)), false), f.tell(f.leq(f.x(0), f.n(4)), false),
+        f.tell(f.eq(f.x(0), f.n(3)), false),  f.tell(f.eq(f.x(0), f.n(4)), false),
+        f.tell(f.eq(f.x(0), f.n(3)), true),   f.tell(f.eq(f.x(0), f.n(4)), true),
+        f.tell(f.eq(f.x(0), f.n(2)), true)};
+    // A constraint told and retracted again leaves no trace in the scan.
+    f.cm.retract_constraint(&f.s, f.tell(f.leq(f.n(-1), f.x(0)), false));
+    const std::string p = c.pushed;
+    const int id = p == "x = 3"    ? told[4]
+                   : p == "x >= 3" ? f.tell(f.leq(f.n(3), f.x(0)), false)
+                                   : f.tell(f.leq(f.x(0), f.n(3)), false);
+    ASSERT_TRUE(f.s.push_constraint(id)) << p;
+    std::vector<int> got;
+    for (std::size_t i = 0; i < f.s.num_implications; ++i) {
+      EXPECT_EQ(f.s.implications[i].reasons, std::vector<int>{id}) << p;
+      const auto at = std::find(told.begin(), told.end(), f.s.implications[i].implied);
+      got.push_back(static_cast<int>(at - told.begin()));
+    }
+    EXPECT_EQ(got, c.implied) << p << (c.proofs ? " with proofs" : "");
+  }
 }
 
 TEST(Simplex, TemporaryDisequalitySplitsImplyNothing) {
