@@ -5,11 +5,15 @@
 // run (own main; prints the processor seconds of each side, lbt's as its
 // finished children, and their ratio).
 //
-//   psl_automata_bench [FORMULAS] [SEED] [LIMIT]
+//   psl_automata_bench [FORMULAS] [SEED] [LIMIT] [SIZES]
 //
 // With LIMIT, the formulas whose alternating automaton has more than LIMIT
 // locations are left out on both sides (the breakpoint expansion grows
-// exponentially in the locations of nested untils and releases).
+// exponentially in the locations of nested untils and releases). With
+// SIZES, a file name, each formula's line there gives its number in the
+// generated sequence, its alternating automaton's locations, the
+// expansion's locations and edges (to compare the automata of two builds)
+// and its processor seconds.
 #include "bench_time.h"
 
 #include "caldra/core/sugar/sugarTessel.h"
@@ -107,7 +111,13 @@ int main(int argc, char** argv) {
   TesselCore_init(env, nullptr, 0);
   Generator gen(env, seed);
   const int limit = argc > 3 ? std::atoi(argv[3]) : 0;
+  std::FILE* sizes = argc > 4 ? std::fopen(argv[4], "w") : nullptr;
+  if (argc > 4 && sizes == nullptr) {
+    std::fprintf(stderr, "cannot write %s\n", argv[4]);
+    return 1;
+  }
   std::vector<Formula> formulas;
+  std::vector<int> numbers; // of the formulas kept, in the generated sequence
   int skipped = 0;
   for (int i = 0; i < count; ++i) {
     Formula f = gen.make(15 + i % 11);
@@ -120,12 +130,15 @@ int main(int argc, char** argv) {
         continue;
       }
     }
+    numbers.push_back(i);
     formulas.push_back(f);
   }
 
   const double s0 = bench_support::cpu(RUSAGE_SELF);
   long locations = 0;
-  for (const Formula& f : formulas) {
+  for (size_t k = 0; k < formulas.size(); ++k) {
+    const Formula& f = formulas[k];
+    const double f0 = sizes != nullptr ? bench_support::cpu(RUSAGE_SELF) : 0;
     SugarAutomaton_ptr a = Sugar_TesselAutomatonGenerate(env, f.psl);
     SugarAutomaton_ptr x = nullptr;
     try {
@@ -136,13 +149,18 @@ int main(int argc, char** argv) {
                    "pending edge choices; give a smaller limit\n",
                    refusal.limit);
       Sugar_AutomatonFree(a);
+      if (sizes != nullptr) std::fclose(sizes);
       return 1;
     }
     locations += lsLength(x->nodes);
+    if (sizes != nullptr)
+      std::fprintf(sizes, "%d %d %d %d %.3f\n", numbers[k], lsLength(a->nodes), lsLength(x->nodes),
+                   lsLength(x->edges), bench_support::cpu(RUSAGE_SELF) - f0);
     Sugar_AutomatonFree(x);
     Sugar_AutomatonFree(a);
   }
   const double ours = bench_support::cpu(RUSAGE_SELF) - s0;
+  if (sizes != nullptr) std::fclose(sizes);
 
   const double c0 = bench_support::cpu(RUSAGE_CHILDREN);
   for (const Formula& f : formulas)
