@@ -163,4 +163,89 @@ TEST(SugarExpand, KeepsTheLassoLanguageOfRandomBuchiAutomata) {
   }
 }
 
+// Node sets and labels of more than one machine word: each core automaton,
+// moved behind unreachable padding nodes (so its nodes get the high ids)
+// whose self-loops name other propositions (so its own names get the high
+// literal positions), expands to the same arcs as alone.
+TEST(SugarExpand, PaddedAutomataExpandAsTheirCores) {
+  // The expected arcs are the core's own expansion.
+  const AutomatonCase cores[] = {
+      {"a loop and an accepting step",
+       3,
+       {{0, {0}, {"x"}}, {0, {2}, {"y"}}, {1, {2}, {"z"}}, {2, {2}, {"TRUE"}}},
+       {{0, 1}},
+       {2},
+       ""},
+      {"always a implies next a",
+       5,
+       {{0, {0, 1}, {"TRUE"}},
+        {0, {0, 2}, {"TRUE"}},
+        {1, {3}, {"!x"}},
+        {2, {4}, {"TRUE"}},
+        {4, {3}, {"x"}},
+        {3, {3}, {"TRUE"}}},
+       {{0}},
+       {0, 3},
+       ""},
+      {"a repeated initial member, contradictions and subsumed labels",
+       3,
+       {{0, {1}, {"a"}},
+        {0, {1}, {"a", "z"}},
+        {0, {2}, {"!a"}},
+        {1, {1}, {"y"}},
+        {2, {2}, {"TRUE"}}},
+       {{0, 0}, {1}},
+       {2},
+       ""},
+      {"an obligation loop released by z",
+       3,
+       {{0, {0, 1}, {"TRUE"}},
+        {0, {2}, {"b"}},
+        {1, {1}, {"a"}},
+        {1, {2}, {"z"}},
+        {2, {2}, {"TRUE"}}},
+       {{0}},
+       {0, 2},
+       ""},
+  };
+  std::vector<std::string> padNames;
+  for (int i = 0; i < 40; ++i)
+    padNames.push_back("n" + std::to_string(100 + i));
+  const struct { int nodes, names; } paddings[] = {{70, 3}, {140, 3}, {10, 40}, {200, 40}};
+  for (const AutomatonCase& c : cores) {
+    SugarAutomaton_ptr alone = build(c.nodes, c.edges, c.initial, c.accepting);
+    SugarAutomaton_ptr x = Sugar_AutomatonExpand(alone);
+    const std::string expected = arcs(x);
+    Sugar_AutomatonFree(x);
+    Sugar_AutomatonFree(alone);
+    for (const auto& pad : paddings) {
+      std::vector<EdgeSpec> edges;
+      for (int i = 0; i < pad.nodes; ++i)
+        edges.push_back({i, {i}, {padNames[static_cast<size_t>(i % pad.names)].c_str()}});
+      auto moved = [&pad](int i) { return pad.nodes + i; };
+      for (const EdgeSpec& e : c.edges) {
+        EdgeSpec m{moved(e.from), {}, e.label};
+        for (int t : e.to)
+          m.to.push_back(moved(t));
+        edges.push_back(m);
+      }
+      std::vector<std::vector<int>> initial;
+      for (const auto& conj : c.initial) {
+        initial.emplace_back();
+        for (int i : conj)
+          initial.back().push_back(moved(i));
+      }
+      std::vector<int> accepting;
+      for (int i : c.accepting)
+        accepting.push_back(moved(i));
+      SugarAutomaton_ptr a = build(pad.nodes + c.nodes, edges, initial, accepting);
+      SugarAutomaton_ptr y = Sugar_AutomatonExpand(a);
+      EXPECT_EQ(expected, arcs(y))
+          << c.what << " behind " << pad.nodes << " nodes and " << pad.names << " names";
+      Sugar_AutomatonFree(y);
+      Sugar_AutomatonFree(a);
+    }
+  }
+}
+
 } // namespace
