@@ -97,8 +97,9 @@ template <class F> void forBits(const Word* row, size_t words, F f) {
 }
 
 // Records of a fixed number of words in one pool, each kept once and found
-// again by its content (open addressing). Clearing keeps the storage.
-class RecordTable {
+// again by its content (open addressing). Clearing keeps the storage. W,
+// when not 0, is the width at compile time.
+template <size_t W = 0> class RecordTable {
 public:
   void reset(size_t width) {
     width_ = width;
@@ -113,8 +114,8 @@ public:
       std::fill(slots_.begin(), slots_.end(), kNone);
     pool_.clear();
   }
-  size_t size() const { return width_ == 0 ? 0 : pool_.size() / width_; }
-  const Word* at(size_t i) const { return pool_.data() + i * width_; }
+  size_t size() const { return width() == 0 ? 0 : pool_.size() / width(); }
+  const Word* at(size_t i) const { return pool_.data() + i * width(); }
   // The index of the record equal to rec and whether it was new (then a
   // copy is appended). rec must not point into the pool.
   std::pair<size_t, bool> insert(const Word* rec) {
@@ -124,10 +125,10 @@ public:
       if (slots_[s] == kNone) {
         const size_t index = size();
         slots_[s] = static_cast<std::uint32_t>(index);
-        pool_.insert(pool_.end(), rec, rec + width_);
+        pool_.insert(pool_.end(), rec, rec + width());
         return {index, true};
       }
-      if (same(at(slots_[s]), rec, width_)) return {slots_[s], false};
+      if (same(at(slots_[s]), rec, width())) return {slots_[s], false};
     }
   }
   // The index of the record equal to rec, or kAbsent.
@@ -135,7 +136,7 @@ public:
     const size_t mask = slots_.size() - 1;
     for (size_t s = hash(rec) & mask;; s = (s + 1) & mask) {
       if (slots_[s] == kNone) return kAbsent;
-      if (same(at(slots_[s]), rec, width_)) return slots_[s];
+      if (same(at(slots_[s]), rec, width())) return slots_[s];
     }
   }
   static constexpr size_t kAbsent = ~size_t{0};
@@ -144,7 +145,7 @@ private:
   static constexpr std::uint32_t kNone = ~std::uint32_t{0};
   size_t hash(const Word* rec) const {
     Word h = 0x243f6a8885a308d3ull;
-    for (size_t i = 0; i < width_; ++i) {
+    for (size_t i = 0; i < width(); ++i) {
       h = (h ^ rec[i]) * 0x9e3779b97f4a7c15ull;
       h ^= h >> 29;
     }
@@ -162,6 +163,7 @@ private:
       slots_[s] = index;
     }
   }
+  size_t width() const { return W != 0 ? W : width_; }
   size_t width_ = 0;
   std::vector<Word> pool_;
   std::vector<std::uint32_t> slots_;
@@ -189,7 +191,8 @@ std::map<std::string, size_t> labelNames(SugarAutomaton_ptr a) {
 template <size_t NW, size_t LW> class Expansion {
 public:
   Expansion(SugarAutomaton_ptr arg, std::map<std::string, size_t> names)
-      : arg_(arg), result_(Sugar_AutomatonCreate()), names_(std::move(names)) {}
+      : arg_(arg), result_(Sugar_AutomatonCreate()), names_(std::move(names)),
+        edgeLabel_(array_alloc(SugarLabel_ptr, 4)), edgeDests_(array_alloc(Node, 1)) {}
   Expansion(const Expansion&) = delete;
   Expansion& operator=(const Expansion&) = delete;
   // A refused expansion frees what it has built.
@@ -198,6 +201,8 @@ public:
     for (SugarLabel_ptr l : literal_)
       delete l;
     delete true_;
+    array_free(edgeLabel_);
+    array_free(edgeDests_);
   }
 
   SugarAutomaton_ptr run() {
@@ -451,8 +456,8 @@ private:
                      [this](size_t x, size_t y) { return edges_[x].size() < edges_[y].size(); });
     const size_t width = lw() + 2 * nw();
     const std::vector<Word> oCopy(o, o + nw()); // the rows may move as states are made
-    RecordTable* partials = &partialsA_;
-    RecordTable* next = &partialsB_;
+    Partials* partials = &partialsA_;
+    Partials* next = &partialsB_;
     partials->reset(width);
     next->reset(width);
     std::vector<Word>& q = scratchRecord_;
@@ -648,6 +653,13 @@ private:
     return l;
   }
 
+  // The array without elements, its slots zero-filled as an array's beyond
+  // its number in use are.
+  static void emptied(array_t* a) {
+    std::memset(a->space, 0, static_cast<size_t>(a->num) * static_cast<size_t>(a->obj_size));
+    a->num = 0;
+  }
+
   // The surviving candidates of n as edges, in the order of their choices,
   // their targets found or made.
   void addEdges(Node n) {
@@ -669,21 +681,21 @@ private:
         std::copy(candRow(c, kRest), candRow(c, kRest) + nw(),
                   key.begin() + static_cast<long>(nw()));
       const size_t found = stateKeys_.find(key.data());
-      const Node t = found != RecordTable::kAbsent ? states_[stateOfKey_[found]].node
-                                                   : newState(key.data(), key.data() + nw(), true);
+      const Node t = found != RecordTable<>::kAbsent
+                         ? states_[stateOfKey_[found]].node
+                         : newState(key.data(), key.data() + nw(), true);
       // A repeated edge (same label and target) is not added.
       std::copy(candLabel(c), candLabel(c) + lw(), edgeKey.begin());
       edgeKey[lw()] = static_cast<Word>(reinterpret_cast<std::uintptr_t>(t));
       if (edgeKeys_.insert(edgeKey.data()).second) {
-        array_t* dests = array_alloc(Node, 1);
-        array_insert_last(Node, dests, t);
-        array_t* label = array_alloc(SugarLabel_ptr, 1);
+        // The two arrays are the new edge's to copy; they are reused.
+        emptied(edgeDests_);
+        array_insert_last(Node, edgeDests_, t);
+        emptied(edgeLabel_);
         forBits(candLabel(c), lw(),
-                [&](size_t bit) { array_insert_last(SugarLabel_ptr, label, literalOf(bit)); });
-        if (array_n(label) == 0) array_insert_last(SugarLabel_ptr, label, true_);
-        SugarAutomatonNewEdge(result_, n, dests, label, 0);
-        array_free(label);
-        array_free(dests);
+                [&](size_t bit) { array_insert_last(SugarLabel_ptr, edgeLabel_, literalOf(bit)); });
+        if (array_n(edgeLabel_) == 0) array_insert_last(SugarLabel_ptr, edgeLabel_, true_);
+        SugarAutomatonNewEdge(result_, n, edgeDests_, edgeLabel_, 0);
       }
       ++built_;
       charge(0);
@@ -713,13 +725,14 @@ private:
   std::vector<Word> edgeRows_;
   std::vector<State> states_;
   std::vector<Word> stateRows_;
-  RecordTable stateKeys_;          // the findable states' sets as computed
+  RecordTable<> stateKeys_;        // the findable states' sets as computed
   std::vector<size_t> stateOfKey_; // by key: the state
   std::vector<size_t> work_;       // states still to expand
   long long built_ = 0;            // states and edges made
   // Scratch of the state being expanded.
   std::vector<size_t> members_;
-  RecordTable partialsA_, partialsB_;
+  using Partials = RecordTable<(NW != 0 && LW != 0) ? LW + 2 * NW : 0>;
+  Partials partialsA_, partialsB_;
   std::vector<Word> scratchRecord_, scratchKey_;
   std::vector<size_t> order_;
   std::vector<size_t> strength_, counts_;
@@ -727,11 +740,13 @@ private:
   std::vector<Word> candRows_;
   std::vector<Candidate> candidates_;
   std::vector<char> dead_;
-  RecordTable groupKeys_; // label and acceptance of each group
+  RecordTable<> groupKeys_; // label and acceptance of each group
   std::vector<Group> groupInfo_;
   std::vector<std::vector<size_t>> groups_; // by group: its live candidates
   std::vector<size_t> groupList_;           // the groups of this state
-  RecordTable edgeKeys_;                    // label and target of the edges made
+  array_t* edgeLabel_;                      // scratch of the edges made
+  array_t* edgeDests_;
+  RecordTable<> edgeKeys_; // label and target of the edges made
 };
 
 } // namespace
