@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <spawn.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -78,7 +79,9 @@ private:
   unsigned seed_;
 };
 
-// Runs lbt on the formula's text, its automaton thrown away.
+// Runs lbt on the formula's text, its automaton thrown away. The child is
+// spawned without copying this process's memory, so that its processor
+// time does not grow with the automata this side has built.
 bool runLbt(const std::string& text) {
   char path[] = "/tmp/wardex_lbt_benchXXXXXX";
   const int fd = mkstemp(path);
@@ -86,19 +89,19 @@ bool runLbt(const std::string& text) {
   const bool written = write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
   close(fd);
   if (!written) return false;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int in = open(path, O_RDONLY);
-    const int out = open("/dev/null", O_WRONLY);
-    dup2(in, 0);
-    dup2(out, 1);
-    execlp("lbt", "lbt", static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, path, O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  char name[] = "lbt";
+  char* const args[] = {name, nullptr};
+  pid_t pid = 0;
+  const bool spawned = posix_spawnp(&pid, "lbt", &actions, nullptr, args, environ) == 0;
+  posix_spawn_file_actions_destroy(&actions);
   int status = 0;
-  waitpid(pid, &status, 0);
+  if (spawned) waitpid(pid, &status, 0);
   unlink(path);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return spawned && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 } // namespace
