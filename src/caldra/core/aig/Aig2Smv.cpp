@@ -32,7 +32,19 @@ public:
   std::vector<node_ptr> lit2sym;
   // DEFINEs in the order they were made, with an index for lookup.
   std::vector<std::pair<node_ptr, node_ptr>> defines;
+  // The index, made on first use (by the substitutions, once every define
+  // is made): most reads need none. A name made twice has its last body.
   std::unordered_map<node_ptr, node_ptr> define_body;
+  bool indexed_defines = false;
+  const std::unordered_map<node_ptr, node_ptr>& bodies() {
+    if (!indexed_defines) {
+      define_body.reserve(defines.size());
+      for (auto d = defines.rbegin(); d != defines.rend(); ++d)
+        define_body.emplace(d->first, d->second);
+      indexed_defines = true;
+    }
+    return define_body;
+  }
   std::unordered_map<node_ptr, node_ptr> expand_memo;
   SymbTable_ptr st;
   SymbLayer_ptr layer;
@@ -70,7 +82,6 @@ public:
   node_ptr define(const std::string& name, node_ptr body) {
     node_ptr s = symbol(name);
     defines.emplace_back(s, body);
-    define_body[s] = body;
     return s;
   }
   void process();
@@ -190,7 +201,6 @@ void Aig2Smv::process() {
     const aiger_and& a = aig->ands[i];
     node_ptr s = lit2sym[a.lhs / 2];
     defines.emplace_back(s, ExprMgr_and(em(), lit(a.rhs0), lit(a.rhs1)));
-    define_body[s] = defines.back().second;
   }
   for (unsigned i = 0; i < aig->num_fairness; ++i)
     fairness.push_back(
@@ -368,8 +378,9 @@ node_ptr Aig2Smv::sub_and_simp(node_ptr root, const std::unordered_map<node_ptr,
       stack.pop_back();
       continue;
     case DOT: {
-      auto d = define_body.find(e);
-      if (d == define_body.end()) {
+      const auto& index = bodies();
+      auto d = index.find(e);
+      if (d == index.end()) {
         auto m = map.find(e);
         memo[e] = m != map.end() ? m->second : e;
         stack.pop_back();
