@@ -123,6 +123,31 @@ TEST_F(NodeMgrTest, GrowsOnlyWhenTheLoadExceedsTheLimit) {
   EXPECT_EQ(NodeMgr_get_shared_count(nodemgr), static_cast<std::uint64_t>(limit));
 }
 
+TEST_F(NodeMgrTest, ReserveGrowsOnceToTheSizeTheNodesWouldReachAndNeverShrinks) {
+  std::vector<node_ptr> nodes;
+  for (int i = 0; i < 1000; ++i)
+    nodes.push_back(NodeMgr_find_node(nodemgr, NUMBER, NODE_FROM_INT(i), Nil));
+  const std::uint64_t count = NodeMgr_get_shared_count(nodemgr);
+  // Room for what the table holds: nothing changes.
+  NodeMgr_reserve(nodemgr, 1000);
+  EXPECT_EQ(NodeMgr_get_bucket_count(nodemgr), 49157U);
+  // 400,000 more: the first size whose 0.85 load holds them, in one step.
+  NodeMgr_reserve(nodemgr, 400000);
+  EXPECT_EQ(NodeMgr_get_bucket_count(nodemgr), 786433U);
+  NodeMgr_reserve(nodemgr, 10);
+  EXPECT_EQ(NodeMgr_get_bucket_count(nodemgr), 786433U);
+  EXPECT_EQ(NodeMgr_get_shared_count(nodemgr), count);
+  for (std::size_t i = 0; i < nodes.size(); ++i)
+    ASSERT_EQ(NodeMgr_find_node(nodemgr, NUMBER, NODE_FROM_INT(static_cast<int>(i)), Nil),
+              nodes[i]);
+  NodeMgr_self_check(nodemgr);
+  // Growth goes on from the reserved size.
+  const int more = static_cast<int>(786433 * 0.85) + 2 - static_cast<int>(count);
+  for (int i = 0; i < more; ++i)
+    NodeMgr_find_node(nodemgr, NUMBER, NODE_FROM_INT(1000 + i), Nil);
+  EXPECT_EQ(NodeMgr_get_bucket_count(nodemgr), 1572869U);
+}
+
 TEST_F(NodeMgrTest, SelfCheckPassesOnAPopulatedTableAndNamesAChangedSharedNode) {
   test_streams::Sink sink;
   auto* streams = static_cast<StreamMgr_ptr>(TesselEnv_get_value(env, ENV_STREAM_MANAGER));

@@ -8,13 +8,18 @@
 #include "tessel/core/compile/symb_table/SymbLayer.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"
 #include "tessel/core/compile/symb_table/SymbType.h"
+#include "tessel/core/compile/type_checking/TypeChecker.h"
 #include "tessel/core/node/NodeMgr.h"
+#include "tessel/core/node/NodeType.h"
 #include "tessel/core/node/symbols.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/error_stops.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -27,7 +32,19 @@ public:
   std::vector<node_ptr> lit2sym;
   // DEFINEs in the order they were made, with an index for lookup.
   std::vector<std::pair<node_ptr, node_ptr>> defines;
+  // The index, made on first use (by the substitutions, once every define
+  // is made): most reads need none. A name made twice has its last body.
   std::unordered_map<node_ptr, node_ptr> define_body;
+  bool indexed_defines = false;
+  const std::unordered_map<node_ptr, node_ptr>& bodies() {
+    if (!indexed_defines) {
+      define_body.reserve(defines.size());
+      for (auto d = defines.rbegin(); d != defines.rend(); ++d)
+        define_body.emplace(d->first, d->second);
+      indexed_defines = true;
+    }
+    return define_body;
+  }
   std::unordered_map<node_ptr, node_ptr> expand_memo;
   SymbTable_ptr st;
   SymbLayer_ptr layer;
@@ -65,7 +82,6 @@ public:
   node_ptr define(const std::string& name, node_ptr body) {
     node_ptr s = symbol(name);
     defines.emplace_back(s, body);
-    define_body[s] = body;
     return s;
   }
   void process();
@@ -90,6 +106,7 @@ public:
                          std::vector<std::pair<node_ptr, node_ptr>>& unrecognised);
   node_ptr sub_and_simp(node_ptr e, const std::unordered_map<node_ptr, node_ptr>& map,
                         std::unordered_map<node_ptr, node_ptr>& memo);
+  std::shared_ptr<const FlatHierarchyKnownDependencies> known_dependencies(FlatHierarchy_ptr fh);
 };
 
 namespace {
@@ -161,8 +178,17 @@ void Aig2Smv::process() {
     lit2sym[aig->inputs[i].lit / 2] = symbol(item_name(aig->inputs[i], "_aiger_i%u__", i));
   for (unsigned i = 0; i < aig->num_latches; ++i)
     lit2sym[aig->latches[i].lit / 2] = symbol(item_name(aig->latches[i], "_aiger_l%u__", i));
+  // The name of a literal as aiger_get_symbol finds it (the first item of
+  // the inputs, latches and outputs with that literal), from one table.
+  std::unordered_map<unsigned, const char*> names;
+  for (const auto& [items, n] :
+       {std::pair{aig->inputs, aig->num_inputs}, std::pair{aig->latches, aig->num_latches},
+        std::pair{aig->outputs, aig->num_outputs}})
+    for (unsigned i = 0; i < n; ++i)
+      names.emplace(items[i].lit, items[i].name);
   for (unsigned i = 0; i < aig->num_ands; ++i) {
-    const char* name = aiger_get_symbol(aig, aig->ands[i].lhs);
+    auto named = names.find(aig->ands[i].lhs);
+    const char* name = named != names.end() ? named->second : nullptr;
     lit2sym[aig->ands[i].lhs / 2] =
         symbol(name != nullptr ? std::string(name) : indexed("___aiger_a%u__", i));
   }
@@ -175,7 +201,6 @@ void Aig2Smv::process() {
     const aiger_and& a = aig->ands[i];
     node_ptr s = lit2sym[a.lhs / 2];
     defines.emplace_back(s, ExprMgr_and(em(), lit(a.rhs0), lit(a.rhs1)));
-    define_body[s] = defines.back().second;
   }
   for (unsigned i = 0; i < aig->num_fairness; ++i)
     fairness.push_back(
@@ -265,6 +290,18 @@ void Aig2Smv::process() {
   }
   for (const auto& [name, body] : defines)
     declare_define(name, body);
+  // Every define is Boolean by construction: its name, its body and the
+  // negated operands of a gate need no check.
+  std::vector<node_ptr> boolean;
+  boolean.reserve(4 * defines.size());
+  for (const auto& [name, body] : defines) {
+    boolean.push_back(name);
+    boolean.push_back(body);
+    if (node_get_type(body) == AND)
+      for (node_ptr operand : {car(body), cdr(body)})
+        if (node_get_type(operand) == NOT) boolean.push_back(operand);
+  }
+  TypeChecker_note_boolean_expressions(SymbTable_get_type_checker(st), boolean);
   built = true;
 }
 
@@ -341,8 +378,9 @@ node_ptr Aig2Smv::sub_and_simp(node_ptr root, const std::unordered_map<node_ptr,
       stack.pop_back();
       continue;
     case DOT: {
-      auto d = define_body.find(e);
-      if (d == define_body.end()) {
+      const auto& index = bodies();
+      auto d = index.find(e);
+      if (d == index.end()) {
         auto m = map.find(e);
         memo[e] = m != map.end() ? m->second : e;
         stack.pop_back();
@@ -394,6 +432,160 @@ node_ptr Aig2Smv::sub_and_simp(node_ptr root, const std::unordered_map<node_ptr,
     }
   }
   return memo[root];
+}
+
+namespace {
+
+// The AIGER variables a translated expression names, through a map from
+// symbols; false when it holds a node other than a Boolean connective,
+// NEXT, a constant or a mapped symbol.
+template <class SymbolVar>
+bool named_variables(node_ptr root, const SymbolVar& symbol_var, std::vector<unsigned>& out) {
+  std::vector<node_ptr> todo{root};
+  while (!todo.empty()) {
+    node_ptr e = todo.back();
+    todo.pop_back();
+    const int type = node_get_type(e);
+    if (NodeType_is_binary_connective(type) || type == EQUAL || type == NOTEQUAL) {
+      todo.push_back(cdr(e));
+      todo.push_back(car(e));
+      continue;
+    }
+    switch (type) {
+    case TRUEEXP:
+    case FALSEEXP:
+      break;
+    case DOT: {
+      const long v = symbol_var(e);
+      if (v < 0) return false;
+      out.push_back(static_cast<unsigned>(v));
+      break;
+    }
+    case NOT:
+    case NEXT:
+      todo.push_back(car(e));
+      break;
+    default:
+      return false;
+    }
+  }
+  return true;
+}
+
+} // namespace
+
+// The variables of every constraint of the sections, as the dependency
+// walker would find them, from the supports of the literals' cones: one row
+// of bits over the inputs and latches per AIGER variable, made once,
+// bottom-up, from the define bodies as built. Null when a body holds a node
+// the walk does not know, a cone is cyclic or the rows would take more than
+// 64 MB; constraints the walk does not know are left out. Either way the
+// dependency walker answers what is missing.
+std::shared_ptr<const FlatHierarchyKnownDependencies>
+Aig2Smv::known_dependencies(FlatHierarchy_ptr fh) {
+  const std::size_t nbits = std::size_t(aig->num_inputs) + aig->num_latches;
+  const std::size_t words = nbits / 64 + 1;
+  const std::size_t nvars = std::size_t(aig->maxvar) + 1;
+  if (nvars * words > (std::size_t(1) << 23)) return nullptr;
+  std::vector<std::uint64_t> rows(nvars * words, 0);
+  enum : unsigned char { unseen, open, done };
+  std::vector<unsigned char> state(nvars, unseen);
+  std::vector<node_ptr> bit_symbol(nbits);
+  state[0] = done;
+  for (std::size_t b = 0; b < nbits; ++b) {
+    const unsigned lit =
+        b < aig->num_inputs ? aig->inputs[b].lit : aig->latches[b - aig->num_inputs].lit;
+    rows[(lit / 2) * words + b / 64] |= std::uint64_t(1) << (b % 64);
+    state[lit / 2] = done;
+    bit_symbol[b] = lit2sym[lit / 2];
+  }
+  // The AND gates are the first defines, in file order.
+  std::vector<unsigned> gate_of(nvars, ~0u);
+  for (unsigned i = 0; i < aig->num_ands; ++i)
+    gate_of[aig->ands[i].lhs / 2] = i;
+  std::vector<unsigned> operands;
+  std::vector<std::pair<unsigned, bool>> stack;
+  for (unsigned i = 0; i < aig->num_ands; ++i) {
+    stack.assign(1, {aig->ands[i].lhs / 2, false});
+    while (!stack.empty()) {
+      auto [v, ready] = stack.back();
+      if (state[v] == done) {
+        stack.pop_back();
+        continue;
+      }
+      const aiger_and& a = aig->ands[gate_of[v]];
+      const unsigned v0 = a.rhs0 / 2, v1 = a.rhs1 / 2;
+      if (!ready) {
+        if (state[v] == open) return nullptr;
+        state[v] = open;
+        stack.back().second = true;
+        for (unsigned w : {v0, v1}) {
+          if (state[w] == open || (state[w] == unseen && gate_of[w] == ~0u)) return nullptr;
+          if (state[w] == unseen) stack.emplace_back(w, false);
+        }
+        continue;
+      }
+      stack.pop_back();
+      operands.clear();
+      auto symbol_var = [&](node_ptr sym) -> long {
+        if (sym == lit2sym[v0]) return v0;
+        if (sym == lit2sym[v1]) return v1;
+        return -1;
+      };
+      if (!named_variables(defines[gate_of[v]].second, symbol_var, operands)) return nullptr;
+      for (unsigned w : operands)
+        for (std::size_t k = 0; k < words; ++k)
+          rows[v * words + k] |= rows[w * words + k];
+      state[v] = done;
+    }
+  }
+
+  // The symbols the sections name directly: latches, their next values and
+  // resets, and the constraints.
+  std::unordered_map<node_ptr, unsigned> roots;
+  auto root = [&](unsigned lit) {
+    if (lit / 2 != 0) roots.emplace(lit2sym[lit / 2], lit / 2);
+  };
+  for (unsigned i = 0; i < aig->num_latches; ++i) {
+    root(aig->latches[i].lit);
+    root(aig->latches[i].next);
+    root(aig->latches[i].reset);
+  }
+  for (unsigned i = 0; i < aig->num_constraints; ++i)
+    root(aig->constraints[i].lit);
+  auto root_var = [&](node_ptr sym) -> long {
+    auto hit = roots.find(sym);
+    return hit != roots.end() ? long(hit->second) : -1;
+  };
+
+  auto known = std::make_shared<FlatHierarchyKnownDependencies>();
+  std::vector<std::uint64_t> row(words);
+  for (node_ptr section :
+       {FlatHierarchy_get_init(fh), FlatHierarchy_get_invar(fh), FlatHierarchy_get_trans(fh)}) {
+    // The leaves of the AND spine, as the constraints of each variable are
+    // computed.
+    std::vector<node_ptr> todo{section};
+    while (!todo.empty()) {
+      node_ptr e = todo.back();
+      todo.pop_back();
+      if (e == Nil || known->count(e) != 0) continue;
+      if (node_get_type(e) == AND) {
+        todo.push_back(cdr(e));
+        todo.push_back(car(e));
+        continue;
+      }
+      operands.clear();
+      if (!named_variables(e, root_var, operands)) continue;
+      std::fill(row.begin(), row.end(), 0);
+      for (unsigned w : operands)
+        for (std::size_t k = 0; k < words; ++k)
+          row[k] |= rows[w * words + k];
+      std::vector<node_ptr>& vars = (*known)[e];
+      for (std::size_t b = 0; b < nbits; ++b)
+        if ((row[b / 64] >> (b % 64)) & 1u) vars.push_back(bit_symbol[b]);
+    }
+  }
+  return known;
 }
 
 namespace {
@@ -523,5 +715,10 @@ FlatHierarchy_ptr Aig2Smv_build_flat_hierarchy(Aig2Smv_ptr self) {
   };
   add_vars(self->aig->inputs, self->aig->num_inputs);
   add_vars(self->aig->latches, self->aig->num_latches);
+  // Recognition removes variables and substitutes the cones: the walker
+  // answers for those.
+  if (!self->recognition_applied)
+    FlatHierarchy_set_known_dependencies(fh, self->known_dependencies(fh));
+  FlatHierarchy_set_propositional(fh);
   return fh;
 }

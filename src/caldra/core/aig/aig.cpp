@@ -9,6 +9,7 @@
 #include "tessel/core/compile/cmp_struct.h"
 #include "tessel/core/compile/compileFlatten.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"
+#include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/prob/ProblemDb.h"
 #include "tessel/core/prob/PropDbAccessor.h"
@@ -44,6 +45,10 @@ int Aig_read_aig(TesselEnv_ptr env, FILE* file, const char* file_name, bool rela
     aiger_reset(aig);
     return 1;
   }
+  // The translation and the stages after it (encoding, the Boolean model,
+  // writing) make some seven shared nodes per signal: the table takes them
+  // without growing step by step.
+  NodeMgr_reserve(TesselEnv_nodes(env), 8 * (std::uint64_t(aig->maxvar) + 1));
   ErrorMgr_ptr errors = TesselEnv_errors(env);
   OptsHandler_ptr opts = OptsHandler_get_instance(env);
   // Messages of the translation name the file; the former input file comes

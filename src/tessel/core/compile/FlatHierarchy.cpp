@@ -78,13 +78,17 @@ enum st_retval free_cell(void*, void* value, void* arg) {
 // The section setters keep the built flag only for the same node.
 void set_section(FlatHierarchy_ptr self, node_ptr& field, node_ptr n) {
   self->vars_constraints_built = self->vars_constraints_built && field == n;
+  self->propositional = self->propositional && field == n;
   field = n;
 }
 
 void add_to_section(FlatHierarchy_ptr self, node_ptr& field, node_ptr expr) {
   Exprs em(self);
   node_ptr res = ExprMgr_and_nil(em.get(), field, expr);
-  if (res != field) self->vars_constraints_built = false;
+  if (res != field) {
+    self->vars_constraints_built = false;
+    self->propositional = false;
+  }
   field = res;
 }
 
@@ -117,7 +121,16 @@ const char* constr_type_to_string(int kind) {
 void calc_var_const_leaf(FlatHierarchy_ptr self, node_ptr e, int kind) {
   ParserLineScope line(node_get_lineno(e));
   TesselEnv_ptr env = env_of(self);
-  Set_t deps = Formula_GetDependencies(self->st, e, Nil);
+  Set_t deps = nullptr;
+  if (self->known_dependencies != nullptr) {
+    auto known = self->known_dependencies->find(e);
+    if (known != self->known_dependencies->end()) {
+      deps = Set_MakeEmpty();
+      for (node_ptr v : known->second)
+        deps = Set_AddMember(deps, v);
+    }
+  }
+  if (deps == nullptr) deps = Formula_GetDependencies(self->st, e, Nil);
   if (Set_IsEmpty(deps)) {
     if (verbose_gt(self, 1)) {
       Logger_ptr logger = TesselEnv_logger(env_of(self));
@@ -275,6 +288,7 @@ FlatHierarchy_ptr FlatHierarchy_copy(const FlatHierarchy* self) {
 void FlatHierarchy_mergeinto(FlatHierarchy_ptr self, FlatHierarchy_ptr src) {
   Exprs exprs(self);
   ExprMgr_ptr em = exprs.get();
+  self->propositional = self->propositional && src->propositional;
   // 1. The sections.
   self->init_expr = ExprMgr_and_nil(em, self->init_expr, src->init_expr);
   self->invar_expr = ExprMgr_and_nil(em, self->invar_expr, src->invar_expr);
@@ -431,10 +445,22 @@ void FlatHierarchy_add_trans(FlatHierarchy_ptr self, node_ptr expr) {
     self->field = n;                                                                               \
   }
 
-PLAIN_FIELD(FlatHierarchy_get_input, FlatHierarchy_set_input, input_expr)
-PLAIN_FIELD(FlatHierarchy_get_assign, FlatHierarchy_set_assign, assign_expr)
-PLAIN_FIELD(FlatHierarchy_get_justice, FlatHierarchy_set_justice, justice_expr)
-PLAIN_FIELD(FlatHierarchy_get_compassion, FlatHierarchy_set_compassion, compassion_expr)
+// The sections the propositional flag speaks for: a new node clears it.
+#define MODEL_FIELD(Get, Set, field)                                                               \
+  node_ptr Get(const FlatHierarchy* self) {                                                        \
+    return self->field;                                                                            \
+  }                                                                                                \
+  void Set(FlatHierarchy_ptr self, node_ptr n) {                                                   \
+    self->propositional = self->propositional && self->field == n;                                 \
+    self->field = n;                                                                               \
+  }
+
+MODEL_FIELD(FlatHierarchy_get_input, FlatHierarchy_set_input, input_expr)
+MODEL_FIELD(FlatHierarchy_get_assign, FlatHierarchy_set_assign, assign_expr)
+MODEL_FIELD(FlatHierarchy_get_justice, FlatHierarchy_set_justice, justice_expr)
+MODEL_FIELD(FlatHierarchy_get_compassion, FlatHierarchy_set_compassion, compassion_expr)
+
+#undef MODEL_FIELD
 PLAIN_FIELD(FlatHierarchy_get_spec, FlatHierarchy_set_spec, spec_expr)
 PLAIN_FIELD(FlatHierarchy_get_ltlspec, FlatHierarchy_set_ltlspec, ltlspec_expr)
 PLAIN_FIELD(FlatHierarchy_get_invarspec, FlatHierarchy_set_invarspec, invarspec_expr)
@@ -584,7 +610,9 @@ node_ptr FlatHierarchy_lookup_assign(FlatHierarchy_ptr self, node_ptr name) {
 }
 
 void FlatHierarchy_insert_assign(FlatHierarchy_ptr self, node_ptr name, node_ptr assign) {
-  setcar(cell_of(self, name), assign);
+  node_ptr cell = cell_of(self, name);
+  self->propositional = self->propositional && car(cell) == assign;
+  setcar(cell, assign);
 }
 
 node_ptr FlatHierarchy_lookup_constraints(FlatHierarchy_ptr self, node_ptr name) {
@@ -632,6 +660,19 @@ void FlatHierarchy_add_constant_constraints(FlatHierarchy_ptr self, node_ptr exp
     res = kind == URGENT ? ExprMgr_or_nil(em.get(), old, expr) : ExprMgr_and(em.get(), old, expr);
   }
   insert_assoc(self->constants_associations, kind_key(kind), res);
+}
+
+void FlatHierarchy_set_known_dependencies(
+    FlatHierarchy_ptr self, std::shared_ptr<const FlatHierarchyKnownDependencies> known) {
+  self->known_dependencies = std::move(known);
+}
+
+bool FlatHierarchy_is_propositional(const FlatHierarchy* self) {
+  return self->propositional;
+}
+
+void FlatHierarchy_set_propositional(FlatHierarchy_ptr self) {
+  self->propositional = true;
 }
 
 // ---- Raw tables -------------------------------------------------------------------

@@ -21,12 +21,21 @@
 #include "tessel/core/set/Set.h"
 #include "tessel/core/utils/assoc.h"
 
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
 struct TesselEnv;
 typedef TesselEnv* TesselEnv_ptr;
 class SymbTable;
 typedef SymbTable* SymbTable_ptr;
 class NodeMgr;
 typedef NodeMgr* NodeMgr_ptr;
+
+// Constraints of the sections whose variables the maker of the record
+// knew when it built them: constraint -> its variables, as the dependency
+// walker would find them (VFT_CNIF, no time).
+using FlatHierarchyKnownDependencies = std::unordered_map<node_ptr, std::vector<node_ptr>>;
 
 struct FlatHierarchy {
   SymbTable_ptr st = nullptr;          // not owned; replaceable
@@ -54,6 +63,13 @@ struct FlatHierarchy {
   hash_ptr var_expr_associations = nullptr;  // name -> (assign . constraints); owned
   hash_ptr constants_associations = nullptr; // section kind -> constant constraints; owned
   hash_ptr property_names = nullptr;         // property name -> 1; owned
+  // Shared by copies; consulted before the dependency walker.
+  std::shared_ptr<const FlatHierarchyKnownDependencies> known_dependencies;
+  // INIT, INVAR, TRANS, INPUT, JUSTICE, COMPASSION and the assignments are
+  // Boolean connectives over Boolean variables, constants and defines of
+  // the same kind, as their maker declared; any change of these sections
+  // clears it.
+  bool propositional = false;
 };
 typedef FlatHierarchy* FlatHierarchy_ptr;
 
@@ -169,6 +185,15 @@ void FlatHierarchy_add_constraints(FlatHierarchy_ptr self, node_ptr name, node_p
 // Stores or combines the constant constraint of the kind; any other kind
 // is an unreachable-code stop.
 void FlatHierarchy_add_constant_constraints(FlatHierarchy_ptr self, node_ptr expr, int kind);
+// The variables of constraints known to the caller (see
+// FlatHierarchyKnownDependencies); the constraints of each variable are then
+// computed from them instead of by walking the constraints' cones.
+void FlatHierarchy_set_known_dependencies(
+    FlatHierarchy_ptr self, std::shared_ptr<const FlatHierarchyKnownDependencies> known);
+// Whether the sections are Boolean by construction (see the field); the
+// setter is for the maker of the sections, after it has set them.
+bool FlatHierarchy_is_propositional(const FlatHierarchy* self);
+void FlatHierarchy_set_propositional(FlatHierarchy_ptr self);
 
 // ---- Raw tables (clear empties without freeing cells; set frees nothing) -----
 

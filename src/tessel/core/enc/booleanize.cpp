@@ -140,6 +140,7 @@ private:
     return static_cast<int>(WordNumber_get_unsigned_value(wnum(n)));
   }
 
+  node_ptr define_source(node_ptr name);
   void prepare(node_ptr expr, bool next = false);
   node_ptr top(node_ptr expr, bool next);
   void check_reachable_failures(node_ptr expr, bool next);
@@ -189,6 +190,58 @@ node_ptr Booleanizer::recur(node_ptr expr, node_ptr ctx, bool next) {
   if (masked && r != Nil) insert_assoc(masked_memo, k, ExprMgr_true(em));
   masked = masked || outer;
   return remember(k, r);
+}
+
+// The expression a define is booleanized from (in the empty context): its
+// flattened body, or the body itself when it is a small Boolean connective
+// over flat names in the empty context of a define the type checker has
+// found Boolean (so not circular). The flattened body of such a define is
+// the same connective over the flattened bodies of the names, and each rule
+// here builds a node's result from its operands' results and types only, so
+// both give the same result; the body saves flattening every define of a
+// large circuit.
+node_ptr Booleanizer::define_source(node_ptr name) {
+  if (SymbTable_get_define_context(st, name) == Nil &&
+      TypeChecker_is_expression_type_checked(tc, name, Nil) &&
+      SymbType_is_boolean(TypeChecker_get_expression_type(tc, name, Nil))) {
+    node_ptr body = SymbTable_get_define_body(st, name);
+    node_ptr todo[8];
+    int n = 0, seen = 0;
+    bool flat = body != Nil;
+    if (flat) todo[n++] = body;
+    while (flat && n > 0) {
+      node_ptr e = todo[--n];
+      if (++seen > 8) {
+        flat = false;
+        break;
+      }
+      if (NodeType_is_binary_connective(node_get_type(e))) {
+        flat = n + 2 <= 8;
+        if (flat) {
+          todo[n++] = car(e);
+          todo[n++] = cdr(e);
+        }
+        continue;
+      }
+      switch (node_get_type(e)) {
+      case TRUEEXP:
+      case FALSEEXP:
+        break;
+      case DOT:
+        flat = car(e) == Nil && cdr(e) != Nil && node_get_type(cdr(e)) == ATOM;
+        break;
+      case NOT:
+        todo[n++] = car(e);
+        break;
+      default:
+        flat = false;
+      }
+    }
+    if (flat) return body;
+  }
+  node_ptr body = SymbTable_get_define_flatten_body(st, name);
+  if (body == Nil) ErrorMgr_error_undefined(err, name);
+  return body;
 }
 
 // The booleanisation of an expression that is evaluated on its own (a
@@ -311,7 +364,7 @@ void Booleanizer::prepare(node_ptr expr, bool next) {
     case DOT: {
       ResolveSymbol_ptr rs = SymbTable_resolve_symbol(st, e, it.ctx);
       if (ResolveSymbol_is_define(rs)) {
-        below = SymbTable_get_define_flatten_body(st, ResolveSymbol_get_resolved_name(rs));
+        below = define_source(ResolveSymbol_get_resolved_name(rs));
         below_ctx = Nil;
       }
       break;
@@ -497,11 +550,7 @@ node_ptr Booleanizer::symbol(node_ptr expr, node_ptr ctx, bool next) {
   node_ptr name = ResolveSymbol_get_resolved_name(rs);
   if (ResolveSymbol_is_parameter(rs))
     return recur(SymbTable_get_flatten_actual_parameter(st, name), Nil, next);
-  if (ResolveSymbol_is_define(rs)) {
-    node_ptr body = SymbTable_get_define_flatten_body(st, name);
-    if (body == Nil) ErrorMgr_error_undefined(err, name);
-    return recur(body, Nil, next);
-  }
+  if (ResolveSymbol_is_define(rs)) return recur(define_source(name), Nil, next);
   if (ResolveSymbol_is_var(rs)) {
     SymbType_ptr t = SymbTable_get_var_type(st, name);
     if (SymbType_is_boolean(t)) return next ? find(NEXT, name) : name;

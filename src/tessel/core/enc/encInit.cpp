@@ -75,7 +75,10 @@ void construct_bdd_order_statically(TesselEnv_ptr env, FlatHierarchy_ptr fh, Ord
   }
   const bool interleaved = order >= VARS_ORD_INPUTS_BEFORE_BI;
 
-  MasterCompilePredicateExtractor_compute_preds_from_hierarchy(extractor, fh);
+  // Boolean connectives over Boolean variables hold no predicate, so a
+  // propositional model has no cluster.
+  if (!FlatHierarchy_is_propositional(fh))
+    MasterCompilePredicateExtractor_compute_preds_from_hierarchy(extractor, fh);
 
   while (NodeList_get_length(vars) > 0) {
     std::vector<node_ptr> group;

@@ -200,6 +200,23 @@ void NodeMgr_destroy(NodeMgr_ptr self) {
   Object_destroy(OBJECT(self), nullptr);
 }
 
+void NodeMgr_reserve(NodeMgr_ptr self, std::uint64_t nodes) {
+  const double wanted = static_cast<double>(self->shared_count + nodes);
+  if (static_cast<double>(self->bucket_count) * kMaxLoad >= wanted ||
+      self->growth_step > kLastGrowthStep)
+    return;
+  const std::uint8_t next = self->growth_step;
+  std::uint8_t step = next;
+  while (step < kLastGrowthStep && static_cast<double>(kBucketSizes[step]) * kMaxLoad < wanted)
+    ++step;
+  // grow() moves the nodes into the size of the step it is at; without
+  // memory it changes nothing, and the steps stay as they were.
+  const std::uint32_t before = self->bucket_count;
+  self->growth_step = step;
+  self->grow();
+  if (self->bucket_count == before) self->growth_step = next;
+}
+
 node_ptr NodeMgr_find_node(NodeMgr_ptr self, int type, node_ptr left, node_ptr right) {
   const int lineno = tessel_yylineno;
   if (static_cast<double>(self->shared_count) / self->bucket_count > kMaxLoad &&

@@ -40,6 +40,10 @@ TesselEnv_ptr NodeMgr_get_environment(const NodeMgr* self);
 // created when absent with the parser's current line (tessel_yylineno). The
 // line takes no part in the match: a shared node keeps its first line.
 node_ptr NodeMgr_find_node(NodeMgr_ptr self, int type, node_ptr left, node_ptr right);
+// Grows the table of shared nodes at once to the size it would reach with
+// `nodes` more shared nodes than it holds, for a caller about to make many:
+// one move of the nodes instead of one per growth step. Never shrinks it.
+void NodeMgr_reserve(NodeMgr_ptr self, std::uint64_t nodes);
 // The shared node equal to the given node (same type, left, right); null for
 // null.
 node_ptr NodeMgr_find_atom(NodeMgr_ptr self, node_ptr node);

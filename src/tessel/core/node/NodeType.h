@@ -637,6 +637,11 @@ constexpr NodeConstant NodeType_constant(int type) {
 constexpr bool NodeType_is_constant(int type) {
   return NodeType_constant(type) != NodeConstant::None;
 }
+// Whether a code is one of the two-operand Boolean connectives (AND, OR,
+// IFF, XOR, XNOR, IMPLIES), which also apply bitwise to words.
+constexpr bool NodeType_is_binary_connective(int type) {
+  return type == AND || type == OR || type == IFF || type == XOR || type == XNOR || type == IMPLIES;
+}
 // Whether the shape lists operands to descend into (Unary to Valued).
 constexpr bool NodeShape_has_operands(NodeShape shape) {
   return shape >= NodeShape::Unary;

@@ -348,6 +348,15 @@ node_ptr TypeChecker_find_type_in_expr(TypeChecker_ptr self, node_ptr expr, node
   error_unreachable_code();
 }
 
+void TypeChecker_note_boolean_expressions(TypeChecker_ptr self,
+                                          const std::vector<node_ptr>& exprs) {
+  if (!type_checker_is_memoizing_enabled(self)) return;
+  SymbType_ptr boolean = SymbTablePkg_boolean_type(self->environment);
+  self->expressions_memoizing.reserve(self->expressions_memoizing.size() + exprs.size());
+  for (node_ptr e : exprs)
+    tc_set_expression_type(self, e, boolean);
+}
+
 // ---- Operations for checker walkers ------------------------------------
 
 SymbType_ptr tc_lookup_expr_type(TypeChecker_ptr self, node_ptr key) {

@@ -25,6 +25,7 @@
 #include <cstddef>
 #include <deque>
 #include <unordered_map>
+#include <vector>
 
 class SymbTable;
 typedef SymbTable* SymbTable_ptr;
@@ -146,6 +147,13 @@ node_ptr TypeChecker_find_type_in_expr(TypeChecker_ptr self, node_ptr expr, node
 // never come back. Entries memoised outside the brackets stay.
 void TypeChecker_start_transient(TypeChecker_ptr self);
 void TypeChecker_end_transient(TypeChecker_ptr self, std::size_t keep);
+
+// Records as Boolean, in the empty context, expressions their maker built
+// Boolean: Boolean connectives over Boolean variables, constants and
+// defines of the same kind (a translated circuit), so that no check walks
+// them. Nothing is recorded while memoizing is off; a later redeclaration
+// empties the memo as for checked expressions.
+void TypeChecker_note_boolean_expressions(TypeChecker_ptr self, const std::vector<node_ptr>& exprs);
 
 // --- Operations for checker walkers.
 

@@ -1,0 +1,142 @@
+// What the AIGER reader tells the later stages about the model it builds
+// (the variables of each section constraint, the Boolean types of the
+// defines, the defines the booleanizer reads from their bodies) agrees
+// with what those stages compute themselves, on random circuits with
+// negated and constant operands, constraints, uninitialised latches and
+// both representations.
+#include "tessel/bmc/bmc_env_fixture.h"
+
+#include "caldra/core/aig/aig.h"
+#include "libs/aiger/aiger.h"
+
+#include "tessel/core/compile/FlatHierarchy.h"
+#include "tessel/core/compile/symb_table/SymbLayer.h"
+#include "tessel/core/compile/symb_table/SymbTable.h"
+#include "tessel/core/compile/symb_table/SymbType.h"
+#include "tessel/core/compile/type_checking/TypeChecker.h"
+#include "tessel/core/enc/booleanize.h"
+#include "tessel/core/node/NodeMgr.h"
+#include "tessel/core/utils/TesselEnvServices.h"
+
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A random circuit: AND gates over recent signals (negated or constant
+// operands now and then), latches with resets 0, 1 or none, constraints
+// and one output.
+aiger* random_circuit(unsigned seed, unsigned inputs, unsigned latches, unsigned ands) {
+  std::mt19937 rng(seed);
+  aiger* aig = aiger_init();
+  std::vector<unsigned> signals;
+  unsigned next = 2;
+  for (unsigned i = 0; i < inputs; ++i, next += 2) {
+    aiger_add_input(aig, next, nullptr);
+    signals.push_back(next);
+  }
+  std::vector<unsigned> latch_lits;
+  for (unsigned i = 0; i < latches; ++i, next += 2) {
+    latch_lits.push_back(next);
+    signals.push_back(next);
+  }
+  auto pick = [&]() -> unsigned {
+    if (rng() % 16 == 0) return rng() % 2; // a constant operand
+    const size_t window = std::min<size_t>(signals.size(), 40);
+    return signals[signals.size() - 1 - rng() % window] ^ (rng() & 1u);
+  };
+  for (unsigned k = 0; k < ands; ++k, next += 2) {
+    const unsigned a = pick(), b = pick();
+    aiger_add_and(aig, next, a, b);
+    signals.push_back(next);
+  }
+  auto any = [&]() { return signals[rng() % signals.size()] ^ (rng() & 1u); };
+  for (unsigned l : latch_lits) {
+    aiger_add_latch(aig, l, rng() % 8 == 0 ? rng() % 2 : any(), nullptr);
+    const unsigned r = rng() % 3;
+    aiger_add_reset(aig, l, r == 2 ? l : r);
+  }
+  for (int c = 0; c < 2; ++c)
+    aiger_add_constraint(aig, any(), nullptr);
+  aiger_add_output(aig, any(), nullptr);
+  return aig;
+}
+
+class Aig2SmvKnownFactsTest : public BmcEnvTest<testing::TestWithParam<bool>> {
+protected:
+  void SetUp() override {
+    BmcEnvTest<testing::TestWithParam<bool>>::SetUp();
+    Aig_init(env);
+  }
+  void TearDown() override {
+    Aig_quit(env);
+    BmcEnvTest<testing::TestWithParam<bool>>::TearDown();
+  }
+
+  // Reads the circuit (relational when asked) and builds the Boolean model.
+  bool read_and_build(aiger* aig, bool relational) {
+    FILE* f = std::tmpfile();
+    const bool written = aiger_write_to_file(aig, aiger_ascii_mode, f) != 0;
+    aiger_reset(aig);
+    std::rewind(f);
+    const bool read = written && Aig_read_aig(env, f, "random.aag", relational, false) == 0;
+    std::fclose(f);
+    return read && Cmd_CommandExecute(env, "encode_variables; build_boolean_model") == 0;
+  }
+};
+
+TEST_P(Aig2SmvKnownFactsTest, AgreeWithWhatTheStagesCompute) {
+  const bool relational = GetParam();
+  for (unsigned seed = 1; seed <= 4; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    ASSERT_TRUE(read_and_build(random_circuit(seed, 6, 6, 300), relational));
+    SymbTable_ptr st = TesselEnv_symb_table(env);
+    NodeMgr_ptr nm = TesselEnv_nodes(env);
+    auto* fh = static_cast<FlatHierarchy_ptr>(TesselEnv_get_value(env, ENV_FLAT_HIERARCHY));
+    ASSERT_NE(fh->known_dependencies, nullptr);
+
+    // The constraints of each variable, as the dependency walker finds them.
+    FlatHierarchy_ptr walked = FlatHierarchy_create_from_members(
+        st, FlatHierarchy_get_init(fh), FlatHierarchy_get_invar(fh), FlatHierarchy_get_trans(fh),
+        Nil, Nil, Nil);
+    SymbLayer_ptr model = SymbTable_get_layer(st, "model");
+    SymbLayerIter iter;
+    SYMB_LAYER_FOREACH(model, iter, STT_VAR) {
+      node_ptr v = SymbLayer_iter_get_symbol(model, &iter);
+      for (node_ptr key :
+           {v, NodeMgr_find_node(nm, SMALLINIT, v, Nil), NodeMgr_find_node(nm, NEXT, v, Nil)})
+        EXPECT_EQ(FlatHierarchy_lookup_constraints(fh, key),
+                  FlatHierarchy_lookup_constraints(walked, key));
+    }
+    for (int kind : {INIT, INVAR, TRANS})
+      EXPECT_EQ(FlatHierarchy_lookup_constant_constraints(fh, kind),
+                FlatHierarchy_lookup_constant_constraints(walked, kind));
+    FlatHierarchy_destroy(walked);
+
+    // Each define: Boolean for a checker of its own, and booleanized from
+    // its body as from its flattened body.
+    TypeChecker_ptr fresh = TypeChecker_create_with_default_checkers(st);
+    BddEnc_ptr enc = TesselEnv_bdd_enc(env);
+    int defines = 0;
+    SYMB_LAYER_FOREACH(model, iter, STT_DEFINE) {
+      node_ptr d = SymbLayer_iter_get_symbol(model, &iter);
+      ++defines;
+      SymbType_ptr t = TypeChecker_get_expression_type(fresh, d, Nil);
+      ASSERT_TRUE(t != nullptr && SymbType_is_boolean(t));
+      EXPECT_EQ(Compile_expr2bexpr(enc, nullptr, d),
+                Compile_expr2bexpr(enc, nullptr, SymbTable_get_define_flatten_body(st, d)));
+    }
+    EXPECT_GT(defines, 300);
+    TypeChecker_destroy(fresh);
+    ASSERT_EQ(Cmd_CommandExecute(env, "reset"), 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Representations, Aig2SmvKnownFactsTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return info.param ? "Relational" : "Functional";
+                         });
+
+} // namespace
