@@ -220,6 +220,11 @@ bool NaSolverInterface::check(bool approx) {
   if (config->refinement_limit > 0 &&
       refinements >= static_cast<std::uint64_t>(config->refinement_limit))
     throw error("unknown (refinement limit reached)");
+  // The lemmas of the earlier searches of an incremental use stay, and so
+  // do the tableau rows of their atoms, which every later search pivots
+  // through: past the limit a search that needs a refinement ends instead.
+  if (config->lemma_limit > 0 && carried_lemmas >= static_cast<std::uint64_t>(config->lemma_limit))
+    throw error("unknown (lemma limit reached)");
   ++refinements;
   satenv_model = false;
   ++num_axiom_checks;
@@ -282,6 +287,7 @@ bool NaSolverInterface::nta_check(bool final) {
 }
 
 TheoryLemmaInfo NaSolverInterface::get_lemma(std::vector<TheoryLit>& out) {
+  ++lemmas_given;
   out.swap(lemmas.back());
   if (listener != nullptr) listener->notify_lemma(out);
   lemmas.pop_back();
