@@ -865,6 +865,7 @@ int Environment::check_with_assumptions(const std::vector<TheoryLit>& assumption
   if (!config_.solver_enabled) return -1;
   try {
     if (interrupted_) reset_after_interrupted();
+    if (NaSolverInterface* na = theory_manager_->na_solver()) na->begin_query();
     begin_la_search();
     do_assert_stack();
     std::vector<dpll::Lit> lits;

@@ -74,7 +74,7 @@ Configuration::Theory::Na::Na(Theory* owner)
       enable_tangent_lemmas_frontier(true), tangent_lemmas_rat_approx(0), tangent_lemmas_limit(0),
       tangent_lemmas_enabled(true), sat_check_enabled(true), bound_lemmas_enabled(true),
       nta_enabled(true), nta_rat_approx(3), nta_rat_approx_limit(10), nta_sat_mode(1),
-      nta_eager(true), div_by_zero_mode(1), refinement_limit(30), owner(owner) {}
+      nta_eager(true), div_by_zero_mode(1), refinement_limit(30), lemma_limit(500), owner(owner) {}
 
 Configuration::Theory::Theory(Configuration* owner)
     : interface_eq_policy(2), pairwise_interface_eq(true), eq_propagation(true),

@@ -213,6 +213,7 @@ public:
       bool nta_eager;
       int div_by_zero_mode;
       int refinement_limit;
+      int lemma_limit;
       OwnerLink<Theory> owner;
     };
 

@@ -529,6 +529,12 @@ const std::vector<Group>& option_table() {
             "when a refinement would start from a model value of more than 300 digits, the "
             "search ends with unknown (0 means no limit).",
             FIELD(theory.na.refinement_limit)},
+           {"theory.na.lemma_limit", OPT_UINT, 145, 142,
+            "Maximum number of lemmas of the non-linear solver that a search under assumptions "
+            "may carry over from the earlier searches since the last plain check (they stay, "
+            "and so do the rows of their atoms, which every later search pivots through); past "
+            "it, a search that needs a refinement ends with unknown (0 means no limit).",
+            FIELD(theory.na.lemma_limit)},
        }},
   };
   return table;

@@ -184,6 +184,15 @@ void Solver::retract_constraint(int c) {
   checked_constraints.clear();
   substitute_scan_pos = -1;
   derived_from.erase(c);
+  // The ids go back to the mapper: neither side of a pair stays.
+  if (auto d = derived_ids.find(c); d != derived_ids.end()) {
+    derived_sources.erase(d->second);
+    derived_ids.erase(d);
+  }
+  if (auto s = derived_sources.find(c); s != derived_sources.end()) {
+    derived_ids.erase(s->second);
+    derived_sources.erase(s);
+  }
   if (model_kind <= 2) return;
   std::vector<FixedVar> kept;
   for (FixedVar& f : fixed_vars) {

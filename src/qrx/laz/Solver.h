@@ -250,11 +250,32 @@ public:
   hsh::HashMap<QNumber, const Term_*> number_terms;
   hsh::HashMap<int, la::LinearTerm> linear_terms;
   hsh::HashMap<int, int> checked_constraints;
-  // Pops the n constraints pushed last when it goes out of scope.
+  // The latest constraint derived from each source constraint by the
+  // substitution of equalities, kept across pops of the source.
+  hsh::HashMap<int, int> derived_ids;
+  hsh::HashMap<int, int> derived_sources; // the inverse of derived_ids
+  static bool same_linear_term(const la::LinearTerm& a, const la::LinearTerm& b);
+  // The derived constraint of c for that term: the latest one when it has
+  // the same term, else a new one.
+  int derived_constraint(int c, const la::LinearTerm& derived);
+  // Pops the n constraints pushed last when it goes out of scope. The
+  // pushes in its scope derive no implications: the pops would drop them
+  // all (they rest on the pushed constraints), and each push would first
+  // scan every constraint on its variable, thousands on a variable that
+  // many constraints of a long incremental use are rewritten onto.
   struct PoppedOnExit {
     Solver* solver;
     std::size_t n = 0;
-    ~PoppedOnExit() { solver->pop_pushed(n); }
+    int deduction_level;
+    explicit PoppedOnExit(Solver* s) : solver(s), deduction_level(s->la_solver->deduction_level) {
+      s->la_solver->deduction_level = 0;
+    }
+    PoppedOnExit(const PoppedOnExit&) = delete;
+    PoppedOnExit& operator=(const PoppedOnExit&) = delete;
+    ~PoppedOnExit() {
+      solver->pop_pushed(n);
+      solver->la_solver->deduction_level = deduction_level;
+    }
   };
   hsh::HashMap<int, std::vector<int>> derived_from;
   std::vector<FixedVar> fixed_vars;

@@ -341,6 +341,36 @@ void Solver::pop_pushed(std::size_t n) {
   }
 }
 
+bool Solver::same_linear_term(const la::LinearTerm& a, const la::LinearTerm& b) {
+  if (a.relation != b.relation || a.rhs_value != b.rhs_value ||
+      a.linear_sum.size() != b.linear_sum.size())
+    return false;
+  const auto& x = a.linear_sum.monomials();
+  const auto& y = b.linear_sum.monomials();
+  for (std::size_t i = 0; i < x.size(); ++i)
+    if (x[i].var != y[i].var || x[i].coeff != y[i].coeff) return false;
+  return true;
+}
+
+int Solver::derived_constraint(int c, const la::LinearTerm& derived) {
+  // The cache of a source constraint goes when the constraint is popped,
+  // but its derived constraint stays told to the simplex (the simplex
+  // retracts in the reverse order of its tells only): the next check that
+  // derives the same constraint from it takes that one again instead of
+  // piling up copies, which every push scans.
+  auto it = derived_ids.find(c);
+  if (it != derived_ids.end()) {
+    auto t = linear_terms.find(it->second);
+    if (t != linear_terms.end() && same_linear_term(t->second, derived)) return it->second;
+  }
+  const int d = term_mapper->new_constraint();
+  linear_terms[d] = derived;
+  if (it != derived_ids.end()) derived_sources.erase(it->second);
+  derived_ids[c] = d;
+  derived_sources[d] = c;
+  return d;
+}
+
 int Solver::check_substitute_equalities(const hsh::HashSet<TheoryLit>& ignored,
                                         bool allow_internal_bb) {
   if (model_kind != 0) return 0;
@@ -401,8 +431,7 @@ int Solver::check_substitute_equalities(const hsh::HashSet<TheoryLit>& ignored,
         walk_conflict = true;
         break;
       }
-      const int d = term_mapper->new_constraint();
-      linear_terms[d] = derived;
+      const int d = derived_constraint(c, derived);
       derived_from[d] = ids;
       if (proofs_enabled) tightenings[d] = Tightening{g, multipliers};
       tell_derived(d);

@@ -242,6 +242,12 @@ bool NaSolverInterface::check(bool approx) {
       conflicts.insert(p);
     }
   if (conflicts.empty()) log(2, NA) << "no conflict found!" << endlog;
+  // The lemmas of the earlier searches of an incremental use stay, and so
+  // do the tableau rows of their atoms, which every later search pivots
+  // through: past the limit a search that needs a refinement ends instead.
+  if (!conflicts.empty() && config->lemma_limit > 0 &&
+      carried_lemmas >= static_cast<std::uint64_t>(config->lemma_limit))
+    throw error("unknown (lemma limit reached)");
   // Tangent points that close in on an irrational model double their
   // digits with each refinement, and so does the cost of the next one.
   if (config->refinement_limit > 0)
@@ -285,6 +291,7 @@ bool NaSolverInterface::nta_check(bool final) {
 }
 
 TheoryLemmaInfo NaSolverInterface::get_lemma(std::vector<TheoryLit>& out) {
+  ++lemmas_given;
   out.swap(lemmas.back());
   if (listener != nullptr) listener->notify_lemma(out);
   lemmas.pop_back();

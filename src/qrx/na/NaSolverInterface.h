@@ -82,9 +82,18 @@ public:
   void cancel_until(int level) override;
   void push_backtrack_point() override { sat_check_allowed = true; }
   void pop_backtrack_point() override { sat_check_allowed = true; }
-  // A new search starts: its refinements are counted from 0
-  // (theory.na.refinement_limit).
-  void begin_search() { refinements = 0; }
+  // A new search of check starts: its refinements are counted from 0
+  // (theory.na.refinement_limit), and so are the lemmas the later searches
+  // carry (theory.na.lemma_limit). The searches of check_with_assumptions
+  // count on: an incremental use is one search that goes on.
+  void begin_search() {
+    refinements = 0;
+    lemmas_at_check = lemmas_given;
+    begin_query();
+  }
+  // Any new search starts: it carries the lemmas given since the last
+  // search of check.
+  void begin_query() { carried_lemmas = lemmas_given - lemmas_at_check; }
   bool assume(TheoryLit lit) override;
   bool assume(TheoryEq* eq) override;
   bool check(bool approx) override;
@@ -230,6 +239,9 @@ private:
   std::uint64_t refinements = 0;
   // Short values that factors had in earlier models (fixing_values).
   hsh::HashMap<const Term_*, std::vector<QNumber>> earlier_values;
+  std::uint64_t lemmas_given = 0;    // in the solver's life
+  std::uint64_t lemmas_at_check = 0; // given before the last search of check
+  std::uint64_t carried_lemmas = 0;  // given since then, before the current search
   std::uint64_t num_sat_checks = 0;
   double axiom_check_time = 0;
   double sat_check_time = 0;

@@ -210,6 +210,35 @@ TEST(LazEqualities, DerivedConstraintConflict) {
   }
 }
 
+// A source constraint popped and pushed again gets its derived constraint
+// back: the checks of a long incremental use leave no copies of it told to
+// the simplex, which each later push on the variable would scan.
+TEST(LazEqualities, DerivedConstraintsLeaveTheSimplexAndAreReused) {
+  LazRig r(2);
+  r.make();
+  qrx::TermManager& tm = r.tm;
+  const int c1 = r.tell(tm.make_equal(tm.make_plus(r.x(0), r.times(-2, 1)), r.n(0)));
+  const int c2 = r.tell(tm.make_leq(r.x(0), r.n(3)));
+  const std::size_t told = r.s.constraints.size();
+  int derived = -1;
+  for (int round = 0; round < 3; ++round) {
+    ASSERT_TRUE(r.push(c1));
+    ASSERT_TRUE(r.push(c2));
+    ASSERT_TRUE(r.z->check_equalities());
+    const std::size_t stack = r.s.constraint_stack.size();
+    EXPECT_EQ(r.z->check_substitute_equalities({}, false), 2) << round;
+    EXPECT_EQ(r.s.constraint_stack.size(), stack) << round;
+    const int d = r.z->checked_constraints.find(c2)->second;
+    ASSERT_GT(d, 0) << round;
+    if (round > 0) EXPECT_EQ(d, derived) << round;
+    derived = d;
+    EXPECT_EQ(r.s.constraints.size(), told + 1) << round;
+    EXPECT_EQ(r.z->get_linear_term(d).to_str(), "1*x" + std::to_string(r.var(1)) + " <= 1");
+    r.pop();
+    r.pop();
+  }
+}
+
 // A rewritten constraint that is trivially false (2·x0 − 4·x1 <= −1 under
 // x0 = 2·x1) is a conflict during the walk, and again from the cache.
 TEST(LazEqualities, TriviallyFalseRewriteIsCachedConflict) {

@@ -57,10 +57,11 @@ struct NaRun {
   LemmaLog lemmas;
   PollLimit polls{50000};
 
-  explicit NaRun(int nta_sat_mode = 1, int refinement_limit = -1) {
+  explicit NaRun(int nta_sat_mode = 1, int refinement_limit = -1, int lemma_limit = -1) {
     config.model_generation = true;
     config.theory.na.nta_sat_mode = nta_sat_mode;
     if (refinement_limit >= 0) config.theory.na.refinement_limit = refinement_limit;
+    if (lemma_limit >= 0) config.theory.na.lemma_limit = lemma_limit;
     env = std::make_unique<Environment>(&config, false);
     tm = env->get_term_manager();
     env->set_termination_test(&polls);
@@ -565,6 +566,32 @@ TEST(NaEnvironment, RefinementsThatCannotConvergeEndWithUnknownAtTheLimit) {
       }
     }
   }
+}
+
+// The searches under assumptions of an incremental use carry the lemmas of
+// the earlier ones: past theory.na.lemma_limit, the next search that needs
+// a refinement ends with unknown at once; a plain check does not count them.
+TEST(NaEnvironment, SearchesUnderAssumptionsEndPastTheLemmaLimit) {
+  // Model values past 300 digits end each plain search, long before 1000
+  // refinements.
+  NaRun r(1, 1000, 1);
+  r.polls.left = 1L << 40;
+  const Term_* x = r.var("x", false);
+  r.env->assert_formula(r.tm->make_equal(r.tm->make_times(x, x), r.tm->make_number(2)));
+  const auto reason = [&](bool plain) -> std::string {
+    try {
+      if (plain)
+        r.env->check();
+      else
+        r.env->check_with_assumptions({});
+    } catch (const qrx::NaSolverInterface::error& e) {
+      return e.what();
+    }
+    return "answered";
+  };
+  EXPECT_EQ(reason(false), "unknown (refinement limit reached)");
+  EXPECT_EQ(reason(false), "unknown (lemma limit reached)");
+  EXPECT_EQ(reason(true), "unknown (refinement limit reached)");
 }
 
 TEST(NaEnvironment, RandomProblemsAgreeWithZ3) {
