@@ -62,6 +62,9 @@ struct HybridContext {
   std::vector<node_ptr> kept; // abstract mirrors, then predicate variables
   // (concrete predicate, abstract variable), in predicate order.
   std::vector<std::pair<node_ptr, node_ptr>> predicates;
+  // For each predicate, the number of atoms made before its definition's:
+  // the atoms from first_atom[i] to first_atom[i + 1] are new in it.
+  std::vector<size_t> first_atom;
   SymbLayer_ptr layer = nullptr;
 
   HybridContext(TesselEnv_ptr c, TesselEnv_ptr a) : concrete(c), abstract(a) {}
@@ -191,10 +194,12 @@ Skeleton skeleton(HybridContext& h, SexpFsm_ptr fsm) {
   std::vector<std::pair<node_ptr, node_ptr>> pairs;
   for (const auto& [p, a] : h.predicates) {
     (void)a;
+    h.first_atom.push_back(h.atoms.size());
     node_ptr b = boolean_abstraction(h, canonical(h, p));
     node_ptr nb = boolean_abstraction(h, canonical(h, ExprMgr_next(cem, p, cst)));
     pairs.push_back({b, nb});
   }
+  h.first_atom.push_back(h.atoms.size());
   node_ptr invar = canonical(h, SexpFsm_get_invar(fsm));
   node_ptr init = canonical(h, ExprMgr_and_nil(cem, SexpFsm_get_init(fsm), invar));
   node_ptr t = ExprMgr_and_nil(cem, SexpFsm_get_trans(fsm), invar);
@@ -499,6 +504,34 @@ bool read_order_file(HybridContext& h, const char* file) {
   return true;
 }
 
+// Without an order file, each predicate variable is placed right below the
+// atoms its definition brings in, the other variables keeping their order
+// (the atoms of no predicate go last). Left below every atom, the
+// predicate variables made the definitions' BDD, and the elimination,
+// which follows both branches of every kept variable, exponential in the
+// number of predicates; next to their atoms each definition costs a few
+// nodes and the solver is asked about the atoms of consistent paths only.
+void order_by_predicates(HybridContext& h) {
+  if (h.predicates.empty()) return;
+  std::unordered_map<node_ptr, size_t> predicate_at;
+  for (size_t i = 0; i < h.predicates.size(); ++i)
+    predicate_at[h.predicates[i].second] = i;
+  BddEnc_ptr enc = TesselEnv_bdd_enc(h.abstract);
+  DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
+  std::vector<node_ptr> order;
+  for (int level = 0; level < dd_get_size(dd); ++level) {
+    node_ptr name = BddEnc_get_var_name_from_index(enc, dd_get_index_at_level(dd, level));
+    if (name == Nil || node_get_type(name) == NEXT || is_atom_var(h, name)) continue;
+    auto hit = predicate_at.find(name);
+    if (hit != predicate_at.end())
+      for (size_t j = h.first_atom[hit->second]; j < h.first_atom[hit->second + 1]; ++j)
+        order.push_back(h.atoms[j].second);
+    order.push_back(name);
+  }
+  bdd_enc_shuffle_variables_order(enc, order);
+  VarsHandler_update_levels(BddEnc_get_dd_vars_handler(enc));
+}
+
 // Writes the abstract BDD order, one variable a line, top level first.
 void write_order_file(HybridContext& h, const char* file) {
   FILE* f = std::fopen(file, "w");
@@ -551,8 +584,11 @@ Abstraction_Hybrid_overapprox_bddfsm_from_sexpfsm(QeHybridOpts opts, TesselEnv_p
     BaseEnc_commit_layer(BASE_ENC(TesselEnv_bool_enc(abstract)), ABSTRACTION_HYBRID_BA_LAYER);
     BaseEnc_commit_layer(BASE_ENC(abs_enc), ABSTRACTION_HYBRID_BA_LAYER);
     committed = true;
-    if (const char* in = option_text(concrete, OPT_ABSTRACTION_HYBRID_INPUT_ORDER))
+    if (const char* in = option_text(concrete, OPT_ABSTRACTION_HYBRID_INPUT_ORDER)) {
       if (!read_order_file(h, in)) ErrorMgr_tessel_exit(errors, 1);
+    } else {
+      order_by_predicates(h);
+    }
     Qe_utils_start_timer(concrete, running = ABSTRACTION_HYBRID_BA2BDD);
     tt = build_part(opts, abs_enc, s.trans);
     ti = build_part(opts, abs_enc, s.init);
