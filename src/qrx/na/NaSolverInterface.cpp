@@ -13,7 +13,6 @@
 #include "qrx/terms/TermManager.h"
 #include "qrx/theory/TheoryEq.h"
 
-#include <algorithm>
 #include <cstdio>
 
 namespace qrx {
@@ -22,8 +21,6 @@ namespace {
 const char* const NA = "NA";
 // The longest text of a factor's model value that a refinement starts from.
 constexpr std::size_t kMaxRefinementDigits = 300;
-// The earlier values of a factor that a satisfiability check offers.
-constexpr std::size_t kEarlierValues = 4;
 
 std::string lit_text(TheoryLit l) {
   return l.negated() ? "(not " + l.atom()->to_str() + ")" : l.atom()->to_str();
@@ -514,38 +511,6 @@ const Term_* NaSolverInterface::substitute_proxies(const Term_* f) {
   return proxy_map[f];
 }
 
-std::vector<QNumber> NaSolverInterface::fixing_values(const Term_* x, const QNumber& a) {
-  std::vector<QNumber> out;
-  const bool integer = TermManager::type_of(x) == term_manager->get_int_type();
-  auto add = [&](const QNumber& c) {
-    if (!c.is_zero() && c != QNumber(1) && c != QNumber(-1) && (!integer || c.is_integer()) &&
-        std::find(out.begin(), out.end(), c) == out.end())
-      out.push_back(c);
-  };
-  add(a);
-  // The integers next to the value and its first convergents: short
-  // rationals near the model point, where a model with exact products more
-  // often lies than at a point of the long constants of tangent planes.
-  const QNumber f = QNumber::floor(a);
-  add(f);
-  add(f + 1);
-  for (unsigned n = 2; n <= 3; ++n)
-    add(approximator.do_approx(a, n));
-  for (const QNumber& c : {QNumber(2), QNumber(-2), QNumber(1) / QNumber(2),
-                           QNumber(-1) / QNumber(2), QNumber(3), QNumber(-3)})
-    add(c);
-  // The factor's values in earlier models, while they were short: the
-  // refinements move the model away from points the next check may need.
-  std::vector<QNumber>& seen = earlier_values[x];
-  for (const QNumber& c : seen)
-    add(c);
-  if (a.is_small() && std::find(seen.begin(), seen.end(), a) == seen.end()) {
-    seen.push_back(a);
-    if (seen.size() > kEarlierValues) seen.erase(seen.begin());
-  }
-  return out;
-}
-
 bool NaSolverInterface::check_sat() {
   if (!config->sat_check_enabled) return false;
   const double start = get_cpu_time_sec();
@@ -566,6 +531,9 @@ bool NaSolverInterface::check_sat() {
   auto implies = [&](const Term_* a, const Term_* b) {
     conds.push_back(tm.make_or(tm.make_not(a), b));
   };
+  auto special = [](const QNumber& v) {
+    return v.is_zero() || v == QNumber(1) || v == QNumber(-1);
+  };
   for (auto& [p, info] : product_map) {
     const Term_* v = make_proxy(p, "{na-fmul}");
     proxy_map[p] = v;
@@ -577,15 +545,11 @@ bool NaSolverInterface::check_sat() {
                  << endlog;
       return false;
     }
+    const Term_* A = tm.make_number(a);
+    const Term_* B = tm.make_number(b);
     const bool two = x != y;
-    const std::vector<QNumber> as = fixing_values(x, a), bs = fixing_values(y, b);
-    for (const QNumber& c : as)
-      implies(tm.make_equal(x, tm.make_number(c)),
-              tm.make_equal(v, tm.make_times(tm.make_number(c), y)));
-    if (two)
-      for (const QNumber& c : bs)
-        implies(tm.make_equal(y, tm.make_number(c)),
-                tm.make_equal(v, tm.make_times(tm.make_number(c), x)));
+    if (!special(a)) implies(tm.make_equal(x, A), tm.make_equal(v, tm.make_times(A, y)));
+    if (two && !special(b)) implies(tm.make_equal(y, B), tm.make_equal(v, tm.make_times(B, x)));
     implies(tm.make_equal(x, zero), tm.make_equal(v, zero));
     implies(tm.make_equal(x, one), tm.make_equal(v, y));
     implies(tm.make_equal(x, minus), tm.make_equal(v, tm.make_times(minus, y)));
@@ -596,14 +560,12 @@ bool NaSolverInterface::check_sat() {
     }
     const Term_* dom = tm.make_or(tm.make_or(tm.make_equal(x, zero), tm.make_equal(x, one)),
                                   tm.make_equal(x, minus));
-    for (const QNumber& c : as)
-      dom = tm.make_or(dom, tm.make_equal(x, tm.make_number(c)));
+    if (!special(a)) dom = tm.make_or(dom, tm.make_equal(x, A));
     if (two) {
       dom = tm.make_or(dom, tm.make_equal(y, zero));
       dom = tm.make_or(dom, tm.make_equal(y, one));
       dom = tm.make_or(dom, tm.make_equal(y, minus));
-      for (const QNumber& c : bs)
-        dom = tm.make_or(dom, tm.make_equal(y, tm.make_number(c)));
+      if (!special(b)) dom = tm.make_or(dom, tm.make_equal(y, B));
     }
     conds.push_back(dom);
   }

@@ -147,9 +147,6 @@ public:
   bool is_conflict(const Term_* product);
   bool add_lemmas(int mode, hsh::HashSet<const Term_*>& conflicts);
   bool check_sat();
-  // The values other than 0, 1 and -1 on which the satisfiability check
-  // may fix the factor x, whose model value is a: a itself first.
-  std::vector<QNumber> fixing_values(const Term_* x, const QNumber& a);
 
   // Values and bounds.
   bool get_value(const Term_* t, QNumber& out, bool eval_products);
@@ -237,8 +234,6 @@ private:
   std::uint64_t num_axiom_checks = 0;
   // Checks of the current search that got past the early exits.
   std::uint64_t refinements = 0;
-  // Short values that factors had in earlier models (fixing_values).
-  hsh::HashMap<const Term_*, std::vector<QNumber>> earlier_values;
   std::uint64_t lemmas_given = 0;    // in the solver's life
   std::uint64_t lemmas_at_check = 0; // given before the last search of check
   std::uint64_t carried_lemmas = 0;  // given since then, before the current search
