@@ -10,12 +10,12 @@
 //   aiger_model_bench [RUNS] [growth]
 #include "bench_time.h"
 #include "libs/aiger/aiger.h"
+#include "support/random_aiger.h"
 #include "support/subprocess.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -24,39 +24,14 @@
 namespace {
 
 // A circuit of the size: 64 inputs, 64 latches (resets 0, 1 or none), AND
-// gates over the recent signals, one bad state and one constraint-free
-// output.
+// gates over the recent signals and one output, no constraint.
 void write_circuit(const std::string& path, unsigned ands, unsigned seed) {
-  std::mt19937 rng(seed);
-  aiger* aig = aiger_init();
-  const unsigned ni = 64, nl = 64;
-  std::vector<unsigned> defined;
-  unsigned next = 2;
-  for (unsigned i = 0; i < ni; ++i, next += 2) {
-    aiger_add_input(aig, next, nullptr);
-    defined.push_back(next);
-  }
-  std::vector<unsigned> latches;
-  for (unsigned i = 0; i < nl; ++i, next += 2) {
-    latches.push_back(next);
-    defined.push_back(next);
-  }
-  auto pick = [&]() {
-    const size_t window = std::min<size_t>(defined.size(), 2000);
-    return defined[defined.size() - 1 - rng() % window] ^ (rng() & 1u);
-  };
-  for (unsigned k = 0; k < ands; ++k, next += 2) {
-    const unsigned a = pick(), b = pick();
-    aiger_add_and(aig, next, a, b);
-    defined.push_back(next);
-  }
-  auto any = [&]() { return defined[rng() % defined.size()] ^ (rng() & 1u); };
-  for (unsigned l : latches) {
-    aiger_add_latch(aig, l, any(), nullptr);
-    const unsigned r = rng() % 3;
-    aiger_add_reset(aig, l, r == 2 ? l : r);
-  }
-  aiger_add_output(aig, any(), nullptr);
+  test_support::RandomAigerShape shape;
+  shape.inputs = 64;
+  shape.latches = 64;
+  shape.ands = ands;
+  shape.window = 2000;
+  aiger* aig = test_support::random_aiger(shape, seed);
   aiger_reencode(aig);
   if (!aiger_open_and_write_to_file(aig, path.c_str())) {
     std::fprintf(stderr, "cannot write %s\n", path.c_str());

@@ -8,6 +8,7 @@
 
 #include "caldra/core/aig/aig.h"
 #include "libs/aiger/aiger.h"
+#include "support/random_aiger.h"
 
 #include "tessel/core/compile/FlatHierarchy.h"
 #include "tessel/core/compile/symb_table/SymbLayer.h"
@@ -19,7 +20,6 @@
 #include "tessel/core/utils/TesselEnvServices.h"
 
 #include <cstdio>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -29,39 +29,15 @@ namespace {
 // operands now and then), latches with resets 0, 1 or none, constraints
 // and one output.
 aiger* random_circuit(unsigned seed, unsigned inputs, unsigned latches, unsigned ands) {
-  std::mt19937 rng(seed);
-  aiger* aig = aiger_init();
-  std::vector<unsigned> signals;
-  unsigned next = 2;
-  for (unsigned i = 0; i < inputs; ++i, next += 2) {
-    aiger_add_input(aig, next, nullptr);
-    signals.push_back(next);
-  }
-  std::vector<unsigned> latch_lits;
-  for (unsigned i = 0; i < latches; ++i, next += 2) {
-    latch_lits.push_back(next);
-    signals.push_back(next);
-  }
-  auto pick = [&]() -> unsigned {
-    if (rng() % 16 == 0) return rng() % 2; // a constant operand
-    const size_t window = std::min<size_t>(signals.size(), 40);
-    return signals[signals.size() - 1 - rng() % window] ^ (rng() & 1u);
-  };
-  for (unsigned k = 0; k < ands; ++k, next += 2) {
-    const unsigned a = pick(), b = pick();
-    aiger_add_and(aig, next, a, b);
-    signals.push_back(next);
-  }
-  auto any = [&]() { return signals[rng() % signals.size()] ^ (rng() & 1u); };
-  for (unsigned l : latch_lits) {
-    aiger_add_latch(aig, l, rng() % 8 == 0 ? rng() % 2 : any(), nullptr);
-    const unsigned r = rng() % 3;
-    aiger_add_reset(aig, l, r == 2 ? l : r);
-  }
-  for (int c = 0; c < 2; ++c)
-    aiger_add_constraint(aig, any(), nullptr);
-  aiger_add_output(aig, any(), nullptr);
-  return aig;
+  test_support::RandomAigerShape shape;
+  shape.inputs = inputs;
+  shape.latches = latches;
+  shape.ands = ands;
+  shape.constraints = 2;
+  shape.window = 40;
+  shape.constant_operand_in = 16;
+  shape.constant_next_in = 8;
+  return test_support::random_aiger(shape, seed);
 }
 
 class Aig2SmvKnownFactsTest : public BmcEnvTest<testing::TestWithParam<bool>> {
