@@ -568,6 +568,37 @@ TEST(QrxIc3Api, NonLinearRefinementLimitIsUnknownInBmcAndKInduction) {
   }
 }
 
+// The queries the search with implicit abstraction spends at one frame are
+// bounded (ic3ipa.max_frame_queries, 0: no bound): x < 20 of the counter,
+// refuted at depth 20, is unknown with the bound's name at one query per
+// frame and refuted without a bound or at the default; IC3 on the concrete
+// model has no such bound.
+TEST(QrxIc3Api, QueriesOfOneFrameOfImplicitAbstractionAreBounded) {
+  const struct {
+    int mode;
+    const char* bound; // null: the default
+    int answer;
+  } rows[] = {
+      {QRX_IC3_MODE_IC3_IA, "1", QRX_IC3_NO_ANSWER},
+      {QRX_IC3_MODE_IC3_IA, "0", QRX_IC3_VIOLATED},
+      {QRX_IC3_MODE_IC3_IA, nullptr, QRX_IC3_VIOLATED},
+      {QRX_IC3_MODE_IC3, "1", QRX_IC3_VIOLATED},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::to_string(row.mode) + " " + (row.bound != nullptr ? row.bound : "default"));
+    Handle t;
+    t.counter(20);
+    if (row.bound != nullptr)
+      ASSERT_EQ(qrx_ic3_setopt(t.h, "ic3ipa.max_frame_queries", row.bound), 0) << t.error();
+    ASSERT_EQ(qrx_ic3_init(t.h, row.mode), 0) << t.error();
+    ASSERT_EQ(qrx_ic3_prove(t.h, 1), row.answer) << t.error();
+    if (row.answer != QRX_IC3_NO_ANSWER) continue;
+    EXPECT_EQ(qrx_ic3_no_answer_reason(t.h), QRX_IC3_PROVER_REASON);
+    EXPECT_NE(t.error().find("reached ic3ipa.max_frame_queries solver queries"), std::string::npos)
+        << t.error();
+  }
+}
+
 // Solvers whose queries stay undecided (switched off through the solver
 // options): no mode takes an undecided query as unsatisfiable, so none
 // proves x >= 0 or refutes x < 3; each answers unknown (-4) with the

@@ -42,6 +42,7 @@ TEST(OptionRecords, DefaultsAreTheEnginesBehaviour) {
   EXPECT_EQ(qrx::ic3::MinisatOptions().rnd_seed, 42.0f);
   EXPECT_EQ(qrx::ic3::LinearizationOptions().refine_add_initial_axioms, 8191);
   EXPECT_EQ(qrx::ic3::ParamRegionOptions().param_monotonic_atmost, -1);
+  EXPECT_EQ(qrx::ic3::IC3SmtAbsOptions().max_frame_queries, 15000);
 }
 
 TEST(OptionsManager, SectionsKeysAndValuesAreChecked) {

@@ -79,6 +79,7 @@ void IC3SmtAbsInitializer::init(IC3State* st) {
   OptionsManager* opts = st->opts;
   const auto idx = static_cast<std::size_t>(st->prop_idx);
   preprocess(logger, m, opts, st->prop_idx);
+  st->max_frame_queries = opts->ic3ipa.max_frame_queries;
   // A new main solver numbers its labels afresh: nothing of an earlier
   // proof's predicate labels carries over (learnt information does).
   preds.clear();

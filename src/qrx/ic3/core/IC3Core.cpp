@@ -81,6 +81,7 @@ void IC3Core::initialize(int prop_idx) {
   state.solver = nullptr;
   state.prop_idx = prop_idx;
   state.prop = nullptr;
+  state.max_frame_queries = 0;
   initializer->init(&state);
   model_extractor->init(&state);
   model_generalizer->init(&state);
@@ -96,6 +97,7 @@ void IC3Core::initialize(int prop_idx) {
 }
 
 void IC3Core::new_frame() {
+  state.frame_first_query = state.num_solve_calls;
   state.frames.emplace_back();
   state.num_inactive.push_back(0);
   state.labels.push_back(state.solver->new_var());

@@ -125,7 +125,8 @@ public:
   const void* add_cube_as_clause(const Cube& cube, TheoryLit lit);
   // The main solver's answer to the assumptions; with approx_ok and a
   // positive ic3core.solve_approx_limit the approximate solver, whose every
-  // answer but unsatisfiable counts as satisfiable.
+  // answer but unsatisfiable counts as satisfiable. Throws Prover::error
+  // (no answer) once the newest frame has had max_frame_queries queries.
   bool solve(const std::vector<TheoryLit>& assumptions, bool approx_ok);
   // Whether the cube holds an initial state.
   bool is_initial(const Cube& cube);
@@ -152,6 +153,10 @@ public:
   std::uint64_t blocking_iterations = 0;      // since the last progress line
   std::uint64_t reset_frequency = 0;          // 0: the heuristics are never reset
   std::vector<Cube> cex_trace;                // one cube per step, step 0 first
+  // Queries since the newest frame was opened beyond which solve ends the
+  // proof without an answer (0: no bound); set by the initialiser.
+  std::int32_t max_frame_queries = 0;
+  std::int32_t frame_first_query = 0; // num_solve_calls when the newest frame was opened
 
   std::int32_t num_solve_calls = 0;
   std::int32_t num_solve_sat_calls = 0;

@@ -60,6 +60,13 @@ struct IC3SmtAbsOptions {
   bool make_simple_property = false;
   bool abstract_bool_vars = true;
   bool abstract_cex = false;
+  // The main-solver queries the search may spend at one frame (0: no
+  // bound); reaching it leaves the proof without an answer. Every
+  // refinement adds predicates, and on a model whose counterexamples lie
+  // ever deeper (a k-liveness count that only long runs raise) a single
+  // frame took over 40,000 queries while the frame bound was far off; the
+  // proofs that answer spend at most some 8,000 at their dearest frame.
+  int max_frame_queries = 15000;
 };
 
 struct ParamRegionOptions {

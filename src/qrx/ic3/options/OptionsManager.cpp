@@ -114,6 +114,10 @@ void OptionsManager::build_sections() {
             &ic3ipa.abstract_bool_vars},
            {"abstract_cex", OPT_BOOL, "If true, return an abstract counterexample trace.",
             &ic3ipa.abstract_cex},
+           {"max_frame_queries", OPT_UINT,
+            "Maximal number of main-solver queries the search spends at one frame (0: no "
+            "bound); when it is reached the proof ends without an answer.",
+            &ic3ipa.max_frame_queries},
        }},
       {"ic3param",
        "\nIC3-Param options (section [ic3param]):",
