@@ -13,6 +13,7 @@
 #include "qrx/terms/TermManager.h"
 #include "qrx/theory/TheoryEq.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace qrx {
@@ -21,6 +22,11 @@ namespace {
 const char* const NA = "NA";
 // The longest text of a factor's model value that a refinement starts from.
 constexpr std::size_t kMaxRefinementDigits = 300;
+// The earlier values of a factor that a satisfiability check offers.
+constexpr std::size_t kEarlierValues = 4;
+// The failing checks with the wider values that a search makes at every
+// refinement before it spaces them out.
+constexpr std::uint64_t kSteadyWideChecks = 6;
 
 std::string lit_text(TheoryLit l) {
   return l.negated() ? "(not " + l.atom()->to_str() + ")" : l.atom()->to_str();
@@ -335,6 +341,7 @@ TheoryStats NaSolverInterface::get_stats() const {
   out.emplace_back("axiom_check_time", buf);
   std::snprintf(buf, sizeof buf, "%.3f", sat_check_time);
   out.emplace_back("sat_check_time", buf);
+  out.emplace_back("num_wide_sat_checks", std::to_string(num_wide_sat_checks));
   if (nta.needed())
     for (auto& s : nta.get_stats())
       out.push_back(s);
@@ -511,12 +518,88 @@ const Term_* NaSolverInterface::substitute_proxies(const Term_* f) {
   return proxy_map[f];
 }
 
+std::vector<QNumber> NaSolverInterface::fixing_values(const Term_* x, const QNumber& a, bool wide) {
+  std::vector<QNumber> out;
+  const bool integer = TermManager::type_of(x) == term_manager->get_int_type();
+  auto add = [&](const QNumber& c) {
+    if (!c.is_zero() && c != QNumber(1) && c != QNumber(-1) && (!integer || c.is_integer()) &&
+        std::find(out.begin(), out.end(), c) == out.end())
+      out.push_back(c);
+  };
+  add(a);
+  // Integer factors keep their model value alone: in the incremental
+  // searches of integer models (bounded model checking of a growing
+  // square) the wider values found no model and only sent the search
+  // along other, far dearer paths.
+  if (!wide || integer) return out;
+  // The integers next to the value and its first convergents, while the
+  // value is short: rationals near the model point, where a model with exact
+  // products more often lies than at a point of the long constants of
+  // tangent planes. Next to a long value they would be as long.
+  if (a.is_small()) {
+    const QNumber f = QNumber::floor(a);
+    add(f);
+    add(f + 1);
+    for (unsigned n = 2; n <= 3; ++n)
+      add(approximator.do_approx(a, n));
+  }
+  for (const QNumber& c : {QNumber(2), QNumber(-2), QNumber(1) / QNumber(2),
+                           QNumber(-1) / QNumber(2), QNumber(3), QNumber(-3)})
+    add(c);
+  // The factor's values in earlier models, while they were short: the
+  // refinements move the model away from points the next check may need.
+  for (const QNumber& c : earlier_values[x])
+    add(c);
+  return out;
+}
+
+void NaSolverInterface::remember_value(const Term_* x, const QNumber& a) {
+  if (!a.is_small() || TermManager::type_of(x) == term_manager->get_int_type()) return;
+  std::vector<QNumber>& seen = earlier_values[x];
+  if (std::find(seen.begin(), seen.end(), a) != seen.end()) return;
+  seen.push_back(a);
+  if (seen.size() > kEarlierValues) seen.erase(seen.begin());
+}
+
 bool NaSolverInterface::check_sat() {
   if (!config->sat_check_enabled) return false;
   const double start = get_cpu_time_sec();
   ScopeExit timer([&] { sat_check_time += get_cpu_time_sec() - start; });
   ++num_sat_checks;
   sat_check_allowed = false;
+  // Each factor is fixed at its model value first; only when that finds no
+  // model, and not in every check of a search whose wider checks keep
+  // failing, also at the wider set of values (fixing_values), which only
+  // real factors take.
+  if (try_fixings(false)) return true;
+  const Type* int_type = term_manager->get_int_type();
+  bool due = false;
+  if (refinements >= wide_check_due)
+    for (auto& [p, info] : product_map)
+      due = due || TermManager::type_of(p->get_child(0)) != int_type ||
+            TermManager::type_of(p->get_child(1)) != int_type;
+  if (due) {
+    ++num_wide_sat_checks;
+    if (try_fixings(true)) {
+      wide_check_misses = 0;
+      wide_check_due = 0;
+      return true;
+    }
+    // Searches whose models lie off every short point fail each check: past
+    // the first few, the gap to the next wider check grows with each one
+    // that failed.
+    if (++wide_check_misses > kSteadyWideChecks)
+      wide_check_due = refinements + wide_check_misses - kSteadyWideChecks;
+  }
+  for (auto& [p, info] : product_map)
+    for (std::uint64_t i = 0; i < 2; ++i) {
+      QNumber a;
+      if (get_value(p->get_child(i), a, true)) remember_value(p->get_child(i), a);
+    }
+  return false;
+}
+
+bool NaSolverInterface::try_fixings(bool wide) {
   if (satenv != nullptr)
     satenv->reset_assertions();
   else
@@ -531,9 +614,6 @@ bool NaSolverInterface::check_sat() {
   auto implies = [&](const Term_* a, const Term_* b) {
     conds.push_back(tm.make_or(tm.make_not(a), b));
   };
-  auto special = [](const QNumber& v) {
-    return v.is_zero() || v == QNumber(1) || v == QNumber(-1);
-  };
   for (auto& [p, info] : product_map) {
     const Term_* v = make_proxy(p, "{na-fmul}");
     proxy_map[p] = v;
@@ -545,11 +625,15 @@ bool NaSolverInterface::check_sat() {
                  << endlog;
       return false;
     }
-    const Term_* A = tm.make_number(a);
-    const Term_* B = tm.make_number(b);
     const bool two = x != y;
-    if (!special(a)) implies(tm.make_equal(x, A), tm.make_equal(v, tm.make_times(A, y)));
-    if (two && !special(b)) implies(tm.make_equal(y, B), tm.make_equal(v, tm.make_times(B, x)));
+    const std::vector<QNumber> as = fixing_values(x, a, wide);
+    const std::vector<QNumber> bs = two ? fixing_values(y, b, wide) : std::vector<QNumber>();
+    for (const QNumber& c : as)
+      implies(tm.make_equal(x, tm.make_number(c)),
+              tm.make_equal(v, tm.make_times(tm.make_number(c), y)));
+    for (const QNumber& c : bs)
+      implies(tm.make_equal(y, tm.make_number(c)),
+              tm.make_equal(v, tm.make_times(tm.make_number(c), x)));
     implies(tm.make_equal(x, zero), tm.make_equal(v, zero));
     implies(tm.make_equal(x, one), tm.make_equal(v, y));
     implies(tm.make_equal(x, minus), tm.make_equal(v, tm.make_times(minus, y)));
@@ -560,12 +644,14 @@ bool NaSolverInterface::check_sat() {
     }
     const Term_* dom = tm.make_or(tm.make_or(tm.make_equal(x, zero), tm.make_equal(x, one)),
                                   tm.make_equal(x, minus));
-    if (!special(a)) dom = tm.make_or(dom, tm.make_equal(x, A));
+    for (const QNumber& c : as)
+      dom = tm.make_or(dom, tm.make_equal(x, tm.make_number(c)));
     if (two) {
       dom = tm.make_or(dom, tm.make_equal(y, zero));
       dom = tm.make_or(dom, tm.make_equal(y, one));
       dom = tm.make_or(dom, tm.make_equal(y, minus));
-      if (!special(b)) dom = tm.make_or(dom, tm.make_equal(y, B));
+      for (const QNumber& c : bs)
+        dom = tm.make_or(dom, tm.make_equal(y, tm.make_number(c)));
     }
     conds.push_back(dom);
   }
@@ -589,7 +675,8 @@ bool NaSolverInterface::check_sat() {
   }
   before_satenv_check();
   const int r = satenv->check();
-  log(2, NA) << "check_sat: " << (r == 1 ? "ok!" : "fail") << endlog;
+  log(2, NA) << "check_sat" << (wide ? " (wider values): " : ": ") << (r == 1 ? "ok!" : "fail")
+             << endlog;
   return r == 1;
 }
 

@@ -90,6 +90,8 @@ public:
     refinements = 0;
     lemmas_at_check = lemmas_given;
     begin_query();
+    wide_check_misses = 0;
+    wide_check_due = 0;
   }
   // Any new search starts: it carries the lemmas given since the last
   // search of check.
@@ -147,6 +149,13 @@ public:
   bool is_conflict(const Term_* product);
   bool add_lemmas(int mode, hsh::HashSet<const Term_*>& conflicts);
   bool check_sat();
+  // The values other than 0, 1 and -1 on which the satisfiability check
+  // fixes the factor x, whose model value is a: a itself first, and with
+  // wide also short values near a, small numbers and x's earlier values.
+  std::vector<QNumber> fixing_values(const Term_* x, const QNumber& a, bool wide);
+  void remember_value(const Term_* x, const QNumber& a);
+  // One satisfiability check with the factors fixed at fixing_values.
+  bool try_fixings(bool wide);
 
   // Values and bounds.
   bool get_value(const Term_* t, QNumber& out, bool eval_products);
@@ -234,10 +243,17 @@ private:
   std::uint64_t num_axiom_checks = 0;
   // Checks of the current search that got past the early exits.
   std::uint64_t refinements = 0;
+  // The wider satisfiability checks of the current search that failed in a
+  // row, and the refinement from which the next one is made.
+  std::uint64_t wide_check_misses = 0;
+  std::uint64_t wide_check_due = 0;
+  // Short values that factors had in earlier models (fixing_values).
+  hsh::HashMap<const Term_*, std::vector<QNumber>> earlier_values;
   std::uint64_t lemmas_given = 0;    // in the solver's life
   std::uint64_t lemmas_at_check = 0; // given before the last search of check
   std::uint64_t carried_lemmas = 0;  // given since then, before the current search
   std::uint64_t num_sat_checks = 0;
+  std::uint64_t num_wide_sat_checks = 0; // of them, those that also tried the wider values
   double axiom_check_time = 0;
   double sat_check_time = 0;
 };

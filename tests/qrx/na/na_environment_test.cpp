@@ -404,6 +404,127 @@ Tallies differential(bool integer, int count) {
   return t;
 }
 
+// Satisfiable problems whose models lie on none of the lines through the
+// linear model's point: the satisfiability check also fixes factors at
+// short values near it, at small numbers and at earlier short values, and
+// finds the model within a few refinements. z3 checks the model.
+TEST(NaEnvironment, ModelsAwayFromTheLinearModelPointAreFound) {
+  using Poly = std::vector<std::pair<long, std::vector<int>>>; // coefficient, variables
+  struct Case {
+    const char* name;
+    int limit; // of refinements
+    int vars;
+    // Each constraint: the polynomial, its relation to 0 ('=', '<', 'l' for
+    // <=, '>');
+    // constraints of one row are a disjunction.
+    std::vector<std::vector<std::pair<Poly, char>>> clauses;
+  };
+  const std::vector<Case> cases{
+      {"x x = 4, x y = 6, x > 0",
+       2,
+       2,
+       {{{{{1, {0, 0}}, {-4, {}}}, '='}}, {{{{1, {0, 1}}, {-6, {}}}, '='}}, {{{{1, {0}}}, '>'}}}},
+      {"x y = 1, 3 y y <= 1, 1 < x < 5/2",
+       2,
+       2,
+       {{{{{1, {0, 1}}, {-1, {}}}, '='}},
+        {{{{3, {1, 1}}, {-1, {}}}, 'l'}},
+        {{{{1, {0}}, {-1, {}}}, '>'}},
+        {{{{2, {0}}, {-5, {}}}, '<'}}}},
+      // Generated: v0 = 0 in every model.
+      {"5 constants, 6 constraints",
+       10,
+       5,
+       {{{{{3, {3, 4}}, {4, {1, 1}}, {-1, {}}}, '='}, {{{-3, {4, 4}}, {4, {1, 1}}, {-1, {}}}, '='}},
+        {{{{3, {1}}, {-2, {2, 2}}, {3, {}}}, '='}},
+        {{{{-1, {4, 0}}, {-1, {3, 3}}, {-1, {}}}, 'l'}},
+        {{{{2, {4, 1}}, {-1, {3}}, {-1, {0}}, {-4, {}}}, 'l'}},
+        {{{{-3, {0, 2}}, {-4, {0, 1}}}, '='}},
+        {{{{-1, {4}}, {-4, {3, 0}}, {2, {}}}, 'l'}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NaRun r(1, c.limit);
+    TermManager& tm = *r.tm;
+    std::vector<const Term_*> vars;
+    for (int i = 0; i < c.vars; ++i)
+      vars.push_back(r.var("v" + std::to_string(i), false));
+    const Term_* zero = tm.make_number(0);
+    const Term_* f = tm.get_true_term();
+    for (const auto& clause : c.clauses) {
+      const Term_* disj = tm.get_false_term();
+      for (const auto& [poly, rel] : clause) {
+        const Term_* sum = zero;
+        for (const auto& [coeff, vs] : poly) {
+          const Term_* m = tm.make_number(QNumber(coeff));
+          if (!vs.empty()) {
+            const Term_* prod = vars[vs[0]];
+            for (std::size_t k = 1; k < vs.size(); ++k)
+              prod = tm.make_times(prod, vars[vs[k]]);
+            m = tm.make_times(m, prod);
+          }
+          sum = tm.make_plus(sum, m);
+        }
+        const Term_* atom = rel == '='   ? tm.make_equal(sum, zero)
+                            : rel == 'l' ? tm.make_leq(sum, zero)
+                            : rel == '<' ? tm.make_not(tm.make_leq(zero, sum))
+                                         : tm.make_not(tm.make_leq(sum, zero));
+        disj = tm.make_or(disj, atom);
+      }
+      f = tm.make_and(f, disj);
+    }
+    r.env->assert_formula(f);
+    const int got = r.check();
+    EXPECT_EQ(got, 1);
+    if (got != 1) continue;
+    Z3Terms z3(tm);
+    std::vector<Z3_ast> from, to;
+    for (const Term_* v : vars) {
+      from.push_back(z3.ast(v));
+      to.push_back(z3.ast(r.env->get_model_value(v)));
+      if (Z3_get_sort_kind(z3.ctx(), Z3_get_sort(z3.ctx(), to.back())) == Z3_INT_SORT)
+        to.back() = Z3_mk_int2real(z3.ctx(), to.back());
+    }
+    EXPECT_EQ(Z3_get_bool_value(z3.ctx(), z3_at(z3.ctx(), z3.ast(f), from, to)), Z3_L_TRUE) << f;
+  }
+}
+
+// x^2 + y^2 = 3 has no rational model: every satisfiability check fails,
+// and each search ends when the tangent points grow too long. The searches
+// under assumptions of one incremental use count on, and past the first
+// few their checks with the wider values come ever further apart; integer
+// factors are fixed at their model values alone.
+TEST(NaEnvironment, WiderFixingsThinOutWhereChecksKeepFailing) {
+  for (bool integer : {false, true}) {
+    SCOPED_TRACE(integer ? "integer" : "real");
+    NaRun r(1, 1000, 0);
+    r.polls.left = 1L << 40; // the solver's own limits end the searches
+    TermManager& tm = *r.tm;
+    const Term_* x = r.var("x", integer);
+    const Term_* y = r.var("y", integer);
+    r.env->assert_formula(
+        tm.make_equal(tm.make_plus(tm.make_times(x, x), tm.make_times(y, y)), tm.make_number(3)));
+    auto* na = static_cast<qrx::NaSolverInterface*>(r.env->get_theory_manager()->get_tsolver("na"));
+    int checks = -1, wide = -1;
+    for (int query = 0; query < 20; ++query)
+      try {
+        EXPECT_NE(r.env->check_with_assumptions({}), 1);
+      } catch (const qrx::NaSolverInterface::error&) {
+      }
+    for (auto& [k, v] : na->get_stats()) {
+      if (k == "num_sat_checks") checks = std::stoi(v);
+      if (k == "num_wide_sat_checks") wide = std::stoi(v);
+    }
+    ASSERT_GT(checks, 2);
+    if (integer) {
+      EXPECT_EQ(wide, 0);
+    } else {
+      EXPECT_GT(wide, 0);
+      EXPECT_LT(wide, checks);
+    }
+  }
+}
+
 TEST(NaEnvironment, ConfirmationCanBeSwitchedOffAndCountsItsChecks) {
   // exp x > 2 is satisfiable only through a confirmed model; with the
   // confirmation off the answer is unknown and no check is counted.
