@@ -78,7 +78,7 @@ protected:
   }
   // The listing and the constraint check after each heartbeat of a stream,
   // against z3 on the unrolling.
-  void check_listings(QrxRV_monitor_ptr m) {
+  void check_listings(QrxRV_monitor_ptr m, bool folds) {
     OptsHandler_set_int_option_value(TesselEnv_options(env), "shown_states", 3);
     // Before any heartbeat: the initial states.
     EXPECT_EQ(listing(m), (std::vector<std::string>{"h = 1", "h = 2"}));
@@ -119,20 +119,22 @@ protected:
       EXPECT_EQ(m->side_pos == nullptr ? 0 : m->side_pos->count, count);
       EXPECT_EQ(verdict, s.verdict) << obs;
     }
-    EXPECT_TRUE(folded);
+    EXPECT_EQ(folded, folds);
   }
 };
 
-// The positive side folds its observations: at depth 0 before the IC3-IPA
-// run of an undecided search, at depth 1 after its third. The questions
-// then read the states of the last observation, not the ones the fold
-// steps to.
+// At depth 1 the positive side folds its observations after its third:
+// the questions then read the states of the last observation, not the
+// ones the fold steps to. At depth 0 its search finds a lasso at every
+// heartbeat and the hidden variable keeps the fold from being exact, so
+// the side keeps every observation in its engine and the questions read
+// the observations alone.
 TEST_F(RvQrxBeliefTest, ListingsAreTheValuesZ3AllowsAndChangeNothing) {
   for (unsigned depth : {0u, 1u}) {
     SCOPED_TRACE("depth " + std::to_string(depth));
     fresh();
     QrxRV_monitor_ptr m = build_observing_o(depth);
-    check_listings(m);
+    check_listings(m, depth == 1);
   }
 }
 

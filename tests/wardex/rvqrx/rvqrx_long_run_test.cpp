@@ -46,21 +46,23 @@ std::vector<std::string> long_stream(unsigned length, std::uint64_t seed) {
 class RvQrxLongRunTest : public RvQrxTest {};
 
 // More than 64 restarts of a side after the hard reset (depth 0 restarts
-// at every heartbeat, depth 1 every third), so that its encoder is made
-// anew on the way; the property's verdict changes with the observations.
+// after every eighth observation since the last fold or reset, depth 1
+// after every third), so that its encoder is made anew on the way; the
+// property's verdict changes with the observations.
 TEST_F(RvQrxLongRunTest, RenewedEnginesKeepTheVerdictsOfTheFiniteStateMonitor) {
   const std::vector<LongCase> cases = {{"G (x = 0 -> F (y = 2)) & G (x + y != 4 | b)", 0},
                                        {"G (x <= 1 | b)", 1}};
   for (const LongCase& c : cases) {
     SCOPED_TRACE(std::string(c.property) + " depth " + std::to_string(c.depth));
-    const std::vector<std::string> steps = long_stream(c.depth == 0 ? 180 : 380, 99);
+    const std::vector<std::string> steps = long_stream(c.depth == 0 ? 1400 : 380, 99);
     model(std::string("MODULE main VAR x : integer; y : integer; b : boolean;\n"
                       "INVAR x >= 0 & x <= 2 & y >= 0 & y <= 2;\nLTLSPEC ") +
           c.property + "\n");
     const std::vector<std::string> smt = smt_verdicts(c.depth, steps);
     QrxRV_monitor_ptr m = QrxRV_lookup_monitor(env, 0);
     ASSERT_NE(m, nullptr);
-    EXPECT_GE(std::max(m->side_pos->restarts, m->side_neg->restarts), 64u);
+    EXPECT_GE(std::max(m->side_pos->restarts, m->side_neg->restarts), 64u)
+        << m->side_pos->restarts << " " << m->side_neg->restarts;
     std::map<std::string, int> seen;
     for (const std::string& v : smt)
       seen[v] += 1;

@@ -163,6 +163,29 @@ TEST_F(RvQrxTest, BoundedDepthRestartsAfterTwiceTheDepth) {
   }
 }
 
+// At depth 0 the short search finds the lassos of both sides (the
+// positive one loops on the observed state, the negative one falls below 0
+// first), so no heartbeat runs IC3-IPA and each side keeps its engine until
+// its eighth observation, which every observation fixes, folds.
+TEST_F(RvQrxTest, DepthZeroKeepsItsEngineWhileTheShortSearchDecides) {
+  model("MODULE main VAR x : integer;\nTRANS next(x) <= x + 1;\nLTLSPEC G (x >= 0)\n");
+  build(0, 0);
+  QrxRV_monitor_ptr m = QrxRV_lookup_monitor(env, 0);
+  ASSERT_NE(m, nullptr);
+  set_verbose_level(TesselEnv_options(env), 2);
+  for (int i = 0; i < 10; ++i) {
+    SCOPED_TRACE(i);
+    const std::string out = beat("x = " + std::to_string(i / 2));
+    EXPECT_EQ(out.find("-- calling full IC3-IPA solver"), std::string::npos);
+    EXPECT_EQ(out.substr(out.rfind('\n', out.size() - 2) + 1), "unknown\n");
+    for (QrxRV_nonemptiness_ptr side : {m->side_pos, m->side_neg}) {
+      EXPECT_EQ(side->count, static_cast<std::uint64_t>((i + 1) % 8));
+      EXPECT_EQ(side->restarts, i >= 7 ? 1u : 0u);
+    }
+  }
+  set_verbose_level(TesselEnv_options(env), 0);
+}
+
 TEST_F(RvQrxTest, SoftResetRestartsThePropertyAfterTheLastState) {
   struct Case {
     const char* model;

@@ -423,9 +423,12 @@ void accumulate_belief_states(QrxRV_monitor_ptr self, QrxRV_nonemptiness_ptr sid
 
 // The observations a side without a maximum depth keeps in its engine
 // before they are folded into its belief: each one adds a time frame to the
-// incremental problem, so an engine that took every observation of a long
-// run would grow and slow down with it.
-constexpr std::uint64_t kCompactAfter = 64;
+// incremental problem, and every lasso search asks again where the loop
+// may close along the whole unrolling, so that a search's cost grows with
+// the observations kept (on 30 integer variables a search with 64 kept
+// observations cost ten times and more one with 8). An exact fold of a few
+// observations is cheaper than the searches it saves.
+constexpr std::uint64_t kCompactAfter = 8;
 
 // Whether folding the side's observations gives exactly the states that
 // follow them: every variable of the machine that is not Boolean is fixed to
@@ -527,15 +530,18 @@ QrxRV_nonemptiness_ptr nonemptiness_create(QrxRV_monitor_ptr self, SexpFsm_ptr f
   side->options.counter_examples = false;
   side->options.use_bmc = true;
   // The engine reads a bound of 0 as none: a side whose observations leave
-  // a path but no fair run would never get an answer. Depth 0 searches from
-  // bound 1, one depth more per heartbeat as every bound does, and an
-  // undecided search goes to the IC3-IPA run. A non-zero depth restarts
-  // its search every twice the depth observations, so its bound is never
-  // below the one the shortest lasso of the side's machine needs (one model
-  // state looping on itself takes three steps of the product with the
-  // tableau and the live signal).
-  side->options.bmc_max_k =
-      self->max_depth > 0 ? std::max(self->max_depth, QRXRV_MIN_LASSO_BOUND) : 1;
+  // a path but no fair run would never get an answer. Every search starts
+  // at a bound the short lassos of the side's machine fit in, one depth
+  // more per heartbeat as every bound does, and an undecided search goes to
+  // the IC3-IPA run, after which the side starts afresh from that bound. A
+  // non-zero depth starts at the depth, never below the shortest lasso (one
+  // model state looping on itself takes three steps of the product with
+  // the tableau and the live signal); depth 0 at the shortest lasso that
+  // first leaves the last observed state by one transition. A smaller one
+  // would leave such a side undecided after every fresh start, so that
+  // every heartbeat ran IC3-IPA.
+  side->options.bmc_max_k = self->max_depth > 0 ? std::max(self->max_depth, QRXRV_MIN_LASSO_BOUND)
+                                                : QRXRV_MIN_LASSO_BOUND + 1;
   if (opt_verbose_level_ge(TesselEnv_options(env), 2)) side->options.verbosity = 3;
   side->observations = NodeList_create();
   side->belief = qrx_rv_negate_past_vars(self, FlatHierarchy_get_init(SexpFsm_get_hierarchy(fsm)));

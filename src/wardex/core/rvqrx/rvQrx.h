@@ -18,9 +18,10 @@
 // depth a side whose count exceeds twice the depth folds its observations into its belief formula
 // (forward images by quantifier elimination) and restarts its engine; an
 // undecided BMC answer folds, runs IC3 with implicit abstraction once and
-// restarts. Without a depth a side also folds and restarts after 64
+// restarts. Without a depth a side also folds and restarts after 8
 // observations whose fold is exact (each fixes every non-Boolean variable),
-// so that its engine never holds more time frames; every 64 restarts a
+// so that its engine never holds more time frames and its lasso searches
+// stay short; every 64 restarts a
 // side's SMT encoder, which keeps what every engine made in it, is made
 // anew. Neither changes a verdict, and a long run's memory stays flat.
 //
