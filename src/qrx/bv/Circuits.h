@@ -21,6 +21,30 @@ template <class G> struct Circuits {
       g.full_adder(x[i], y[i], carry, r[i], carry);
     return r;
   }
+  // x_1 + ... + x_k + carry modulo 2^width (k >= 1): a carry-save adder
+  // tree turns three operands into two, their position sums and their
+  // carries moved up one place, until two are left for one ripple-carry
+  // adder.
+  V sum(std::vector<V> ops, L carry) {
+    const std::size_t w = ops[0].size();
+    if (ops.size() == 1) {
+      if (carry == g.f()) return ops[0];
+      ops.emplace_back(w, g.f());
+    }
+    for (std::size_t next = 0;; next += 3) {
+      if (ops.size() - next == 2) return add(ops[next], ops[next + 1], carry);
+      V s(w), k(w, g.f());
+      for (std::size_t i = 0; i < w; ++i) {
+        const L a = ops[next][i], b = ops[next + 1][i], c = ops[next + 2][i];
+        if (i + 1 < w)
+          g.full_adder(a, b, c, s[i], k[i + 1]);
+        else
+          s[i] = g.xor_(g.xor_(a, b), c);
+      }
+      ops.push_back(std::move(s));
+      ops.push_back(std::move(k));
+    }
+  }
   V complement(V x) {
     for (auto& l : x)
       l = g.not_(l);

@@ -130,6 +130,9 @@ private:
   void word_concat(ClauseSink* s, const Term_* t);
   void word_zext(ClauseSink* s, const Term_* t);
   void word_sext(ClauseSink* s, const Term_* t);
+  // Records t from its normal form when t is a sum built so; whether it
+  // was.
+  bool word_sum(ClauseSink* s, const Term_* t);
   void word_neg(ClauseSink* s, const Term_* t);
   void word_add(ClauseSink* s, const Term_* t);
   void word_sub(ClauseSink* s, const Term_* t);
