@@ -375,7 +375,12 @@ void AigWordClausifier::word_sub(const Term_* t) {
   if (!word_sum(t)) record(t, circuits().sub(arg_bits(t, 0), arg_bits(t, 1)));
 }
 void AigWordClausifier::word_mul(const Term_* t) {
-  if (!word_sum(t)) record(t, circuits().mul(arg_bits(t, 0), arg_bits(t, 1)));
+  if (word_sum(t)) return;
+  unsigned a = 0, b = 1;
+  if (const Term_* same = same_product(t, a, b))
+    record(t, bits_.at(same));
+  else
+    record(t, circuits().mul(arg_bits(t, a), arg_bits(t, b)));
 }
 void AigWordClausifier::divide(const Term_* t, bool is_signed, bool remainder) {
   static const char* const entry[2][2] = {{"word_udiv ", "word_urem "},

@@ -7,9 +7,12 @@
 #include "qrx/infrastructure/Logger.h"
 #include "qrx/terms/Signature.h"
 #include "qrx/terms/TermBank.h"
+#include "qrx/terms/TermOrder.h"
 
 #include <cstdint>
 #include <map>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace qrx {
@@ -86,7 +89,7 @@ protected:
   template <class HasBits, class F>
   void for_each_arg(const TermManager& tm, const Term_* u, HasBits has_bits, F f) const {
     if (normalise_sums_ && is_sum_node(tm, u)) {
-      for (const auto& term : read_sum(tm, u, has_bits).terms)
+      for (const auto& term : read_sum(tm, u, has_bits, canon()).terms)
         f(term.first);
       return;
     }
@@ -97,12 +100,25 @@ protected:
   template <class HasBits>
   bool normal_sum(const TermManager& tm, const Term_* t, HasBits has_bits, LinearSum& out) const {
     if (!normalise_sums_ || !is_sum_node(tm, t)) return false;
-    out = read_sum(tm, t, has_bits);
+    out = read_sum(tm, t, has_bits, canon());
     return true;
+  }
+  // The term whose circuit t reuses, while it has bits, else t.
+  const Term_* canonical(const Term_* t) const {
+    auto it = same_as_.find(t);
+    return it != same_as_.end() && has_bits(it->second) ? it->second : t;
+  }
+  auto canon() const {
+    return [this](const Term_* u) { return canonical(u); };
   }
   // A term with bits built from the normal form s, or null; then t is
   // remembered as built from s.
   const Term_* same_sum(const LinearSum& s, const Term_* t);
+  // For a product t of two factors: the indices of its factors in term
+  // order, and a product with bits of the same factors (or null), so both
+  // orders of the factors are one circuit. Without normalisation, the
+  // factors as written and null.
+  const Term_* same_product(const Term_* t, unsigned& first, unsigned& second);
 
   // Stores h at index tag, growing the table.
   template <class H> static void register_in(std::vector<H>& hooks, SymbolTag::tag tag, H h) {
@@ -116,9 +132,16 @@ protected:
   FpBvCombination* fp_hub_ = nullptr;
   std::vector<const Term_*> new_fp_terms_;
   bool normalise_sums_ = true;
-  // The term last built from each normal form, keyed by the width, the
-  // constant and the leaves' identifiers and coefficients.
-  std::map<std::vector<std::uint64_t>, const Term_*> sums_;
+  // A term with bits built from the circuit the key names, or null; then
+  // t is remembered as built from it.
+  const Term_* same_circuit(std::vector<std::uint64_t> key, const Term_* t);
+
+  // The term last built from each normal form of a sum (keyed by the
+  // width, the constant and the leaves' identifiers and coefficients) and
+  // each product (a marker and the factors' identifiers in order).
+  std::map<std::vector<std::uint64_t>, const Term_*> circuits_;
+  // Each term recorded with another's bits, and that term.
+  std::unordered_map<const Term_*, const Term_*> same_as_;
 };
 
 // Moves a non-empty list into out, leaving it empty; false when empty.
@@ -145,14 +168,32 @@ inline bool BitBlasterBase::get_new_fp_terms(std::vector<const Term_*>& out) {
   return take_list(new_fp_terms_, out);
 }
 
+inline const Term_* BitBlasterBase::same_circuit(std::vector<std::uint64_t> key, const Term_* t) {
+  const Term_*& built = circuits_[std::move(key)];
+  if (built != nullptr && built != t && has_bits(built)) {
+    same_as_[t] = built;
+    return built;
+  }
+  built = t;
+  same_as_.erase(t);
+  return nullptr;
+}
+
 inline const Term_* BitBlasterBase::same_sum(const LinearSum& s, const Term_* t) {
   std::vector<std::uint64_t> key{s.width, s.constant};
   for (const auto& [leaf, c] : s.terms)
     key.insert(key.end(), {leaf->get_id(), c});
-  const Term_*& built = sums_[key];
-  if (built != nullptr && built != t && has_bits(built)) return built;
-  built = t;
-  return nullptr;
+  return same_circuit(std::move(key), t);
+}
+
+inline const Term_* BitBlasterBase::same_product(const Term_* t, unsigned& first,
+                                                 unsigned& second) {
+  first = 0;
+  second = 1;
+  if (!normalise_sums_) return nullptr;
+  if (term_lt(t->get_child(1), t->get_child(0))) std::swap(first, second);
+  // Widths are at least 1: a width-0 marker keeps products apart from sums.
+  return same_circuit({0, t->get_child(first)->get_id(), t->get_child(second)->get_id()}, t);
 }
 
 } // namespace bv

@@ -551,7 +551,12 @@ void WordClausifier::word_sub(ClauseSink* s, const Term_* t) {
   if (!word_sum(s, t)) record(t, circuits(s).sub(arg_bits(t, 0), arg_bits(t, 1)));
 }
 void WordClausifier::word_mul(ClauseSink* s, const Term_* t) {
-  if (!word_sum(s, t)) record(t, circuits(s).mul(arg_bits(t, 0), arg_bits(t, 1)));
+  if (word_sum(s, t)) return;
+  unsigned a = 0, b = 1;
+  if (const Term_* same = same_product(t, a, b))
+    record(t, bits_.at(same));
+  else
+    record(t, circuits(s).mul(arg_bits(t, a), arg_bits(t, b)));
 }
 
 void WordClausifier::divide(ClauseSink* s, const Term_* t, bool is_signed, bool remainder) {

@@ -52,7 +52,8 @@ bool is_sum_node(const TermManager& tm, const Term_* t) {
 }
 
 LinearSum read_sum(const TermManager& tm, const Term_* t,
-                   const std::function<bool(const Term_*)>& is_leaf) {
+                   const std::function<bool(const Term_*)>& is_leaf,
+                   const std::function<const Term_*(const Term_*)>& canon) {
   LinearSum s;
   s.width = width_of(tm, t);
   const std::uint64_t mask = width_mask(s.width);
@@ -90,8 +91,10 @@ LinearSum read_sum(const TermManager& tm, const Term_* t,
       s.constant = (s.constant + c * numeral_value(tm, a)) & mask;
     else if (seen.count(a) != 0)
       coefficient[a] = (coefficient[a] + c) & mask;
-    else
-      leaves[a] = (leaves[a] + c) & mask;
+    else {
+      std::uint64_t& sum = leaves[canon(a)];
+      sum = (sum + c) & mask;
+    }
   };
   for (const Term_* u : order) {
     const std::uint64_t c = coefficient[u];

@@ -7,7 +7,7 @@
 // copies. The circuit computes the same function as the tree of two-operand
 // circuits it replaces.
 //
-//   const LinearSum s = read_sum(tm, t, [&](const Term_* u) { return has_bits(u); });
+//   const LinearSum s = read_sum(tm, t, has_bits, [](const Term_* u) { return u; });
 //   for (const auto& [leaf, coefficient] : s.terms) ...   // leaves needing bits
 //   bits = sum_circuit(circuits, s, [&](const Term_* u) -> const V& { return bits_.at(u); });
 #pragma once
@@ -46,9 +46,10 @@ bool is_sum_node(const TermManager& tm, const Term_* t);
 
 // The sum t (a sum node) stands for. Nodes below t for which is_leaf
 // holds (those that already have bits) are leaves even when they are sum
-// nodes.
+// nodes; each leaf stands as canon(leaf), a term with the same bits.
 LinearSum read_sum(const TermManager& tm, const Term_* t,
-                   const std::function<bool(const Term_*)>& is_leaf);
+                   const std::function<bool(const Term_*)>& is_leaf,
+                   const std::function<const Term_*(const Term_*)>& canon);
 
 // The operands of the sum as signed shifts of its leaves: coefficient c is
 // written in whichever of its binary and non-adjacent forms has fewer

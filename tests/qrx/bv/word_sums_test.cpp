@@ -92,6 +92,10 @@ std::vector<Shape> shapes() {
          const Term_* s = tm.make_bv_add(v.x, v.y);
          return tm.make_bv_add(tm.make_bv_add(s, s), tm.make_bv_sub(s, v.z));
        }},
+      {"y * x - x * y (zero)",
+       [](const Vars& v) {
+         return v.tm.make_bv_sub(v.tm.make_bv_mul(v.y, v.x), v.tm.make_bv_mul(v.x, v.y));
+       }},
       {"x * y + (x * y) * 0x55 + 1 (products of terms are leaves)",
        [](const Vars& v) {
          auto& tm = v.tm;
@@ -173,9 +177,10 @@ TEST(WordSums, NormalisedSumsAgreeWithThePlainCircuits) {
     }
 }
 
-// Sums equal up to associativity, commutativity and constant folding get
-// one circuit, so the equality between them is true without search; with
-// the normalisation off they are different circuits.
+// Sums equal up to associativity, commutativity and constant folding, and
+// products of the same two factors, get one circuit, so the equality
+// between them is true without search; with the normalisation off they
+// are different circuits.
 TEST(WordSums, EqualSumsAreOneCircuit) {
   for (int mode : {0, 1, 2}) {
     BlastRig rig;
@@ -190,6 +195,9 @@ TEST(WordSums, EqualSumsAreOneCircuit) {
          tm.make_bv_add(tm.make_bv_add(v.y, v.x), v.num(2))},
         {tm.make_bv_mul(v.x, v.num(3)), tm.make_bv_add(tm.make_bv_add(v.x, v.x), v.x)},
         {tm.make_bv_sub(v.x, v.y), tm.make_bv_neg(tm.make_bv_sub(v.y, v.x))},
+        {tm.make_bv_mul(v.x, v.y), tm.make_bv_mul(v.y, v.x)},
+        {tm.make_bv_add(tm.make_bv_mul(v.z, v.y), v.x),
+         tm.make_bv_add(v.x, tm.make_bv_mul(v.y, v.z))},
     };
     for (const auto& [a, b] : same) {
       const Term_* eq = tm.make_equal(a, b);
