@@ -308,7 +308,8 @@ void AigWordClausifier::word_xor(const Term_* t) {
   binary(t, &AigGates::xor_);
 }
 void AigWordClausifier::word_lsl(const Term_* t) {
-  record(t, circuits().shift(arg_bits(t, 0), arg_bits(t, 1), true, aig_.aig_false()));
+  if (!word_sum(t))
+    record(t, circuits().shift(arg_bits(t, 0), arg_bits(t, 1), true, aig_.aig_false()));
 }
 void AigWordClausifier::word_lsr(const Term_* t) {
   record(t, circuits().shift(arg_bits(t, 0), arg_bits(t, 1), false, aig_.aig_false()));

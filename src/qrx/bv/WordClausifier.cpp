@@ -501,7 +501,7 @@ void WordClausifier::word_ror(ClauseSink*, const Term_* t) {
 }
 
 void WordClausifier::word_lsl(ClauseSink* s, const Term_* t) {
-  record(t, circuits(s).shift(arg_bits(t, 0), arg_bits(t, 1), true, -1));
+  if (!word_sum(s, t)) record(t, circuits(s).shift(arg_bits(t, 0), arg_bits(t, 1), true, -1));
 }
 void WordClausifier::word_lsr(ClauseSink* s, const Term_* t) {
   record(t, circuits(s).shift(arg_bits(t, 0), arg_bits(t, 1), false, -1));

@@ -46,6 +46,8 @@ bool is_sum_node(const TermManager& tm, const Term_* t) {
   case SymbolTag::BV_MUL:
     return t->get_arity() == 2 &&
            (is_numeral(tm, t->get_child(0)) || is_numeral(tm, t->get_child(1)));
+  case SymbolTag::BV_LSHL:
+    return t->get_arity() == 2 && is_numeral(tm, t->get_child(1));
   default:
     return false;
   }
@@ -112,6 +114,11 @@ LinearSum read_sum(const TermManager& tm, const Term_* t,
     case SymbolTag::BV_NEG:
       give(u->get_child(0), ~c + 1);
       break;
+    case SymbolTag::BV_LSHL: { // x << k = x * 2^k, all shifted out from the width on
+      const std::uint64_t k = numeral_value(tm, u->get_child(1));
+      if (k < s.width) give(u->get_child(0), c << k);
+      break;
+    }
     default: { // a product with a numeral: the numeral scales the other factor
       std::uint64_t k = c;
       std::vector<const Term_*> rest;

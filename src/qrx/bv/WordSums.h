@@ -1,11 +1,11 @@
 // Word-level normal form of sums for both bit-blasters. A tree of
-// additions, subtractions, negations and products with a numeral reads as
-// one sum of leaves with coefficients modulo 2^width plus a constant; the
-// leaves come in term order, so sums equal up to associativity,
-// commutativity and constant folding get one circuit, built as a
-// carry-save adder tree over the leaves' shifted (and complemented)
-// copies. The circuit computes the same function as the tree of two-operand
-// circuits it replaces.
+// additions, subtractions, negations, products with a numeral and left
+// shifts by a numeral reads as one sum of leaves with coefficients modulo
+// 2^width plus a constant; the leaves come in term order, so sums equal up
+// to associativity, commutativity and constant folding get one circuit,
+// built as a carry-save adder tree over the leaves' shifted (and
+// complemented) copies. The circuit computes the same function as the tree
+// of two-operand circuits it replaces.
 //
 //   const LinearSum s = read_sum(tm, t, has_bits, [](const Term_* u) { return u; });
 //   for (const auto& [leaf, coefficient] : s.terms) ...   // leaves needing bits
@@ -40,8 +40,8 @@ struct LinearSum {
 };
 
 // Whether t is an operator read through into a sum: a bit-vector
-// addition, subtraction, negation or product with a numeral argument of at
-// most kMaxSumWidth bits.
+// addition, subtraction, negation, product with a numeral or left shift by
+// a numeral, of at most kMaxSumWidth bits.
 bool is_sum_node(const TermManager& tm, const Term_* t);
 
 // The sum t (a sum node) stands for. Nodes below t for which is_leaf

@@ -102,6 +102,14 @@ std::vector<Shape> shapes() {
          const Term_* p = tm.make_bv_mul(v.x, v.y);
          return tm.make_bv_add(tm.make_bv_add(p, tm.make_bv_mul(p, v.num(0x55))), v.num(1));
        }},
+      {"(x << 2) + (y + z) << 1 - x * 4 + (z << w)",
+       [](const Vars& v) {
+         auto& tm = v.tm;
+         const Term_* a = tm.make_bv_add(tm.make_bv_lshl(v.x, v.num(2)),
+                                         tm.make_bv_lshl(tm.make_bv_add(v.y, v.z), v.num(1)));
+         return tm.make_bv_add(tm.make_bv_sub(a, tm.make_bv_mul(v.x, v.num(4))),
+                               tm.make_bv_lshl(v.z, v.num(v.w)));
+       }},
       {"x + 0 and x * 1",
        [](const Vars& v) {
          auto& tm = v.tm;
@@ -196,6 +204,8 @@ TEST(WordSums, EqualSumsAreOneCircuit) {
         {tm.make_bv_mul(v.x, v.num(3)), tm.make_bv_add(tm.make_bv_add(v.x, v.x), v.x)},
         {tm.make_bv_sub(v.x, v.y), tm.make_bv_neg(tm.make_bv_sub(v.y, v.x))},
         {tm.make_bv_mul(v.x, v.y), tm.make_bv_mul(v.y, v.x)},
+        {tm.make_bv_lshl(tm.make_bv_add(v.x, v.y), v.num(3)),
+         tm.make_bv_add(tm.make_bv_mul(v.y, v.num(8)), tm.make_bv_mul(v.num(8), v.x))},
         {tm.make_bv_add(tm.make_bv_mul(v.z, v.y), v.x),
          tm.make_bv_add(v.x, tm.make_bv_mul(v.y, v.z))},
     };
