@@ -563,14 +563,17 @@ void WordClausifier::divide(ClauseSink* s, const Term_* t, bool is_signed, bool 
   static const char* const entry[2][2] = {{"word_udiv ", "word_urem "},
                                           {"word_sdiv B..", "word_srem B.."}};
   log(3) << entry[is_signed][remainder] << outshallowterm(*tm_, t) << endlog;
-  Bits q, r;
   const Bits& y = arg_bits(t, 1);
   auto c = circuits(s);
-  if (is_signed)
-    c.sdivrem(arg_bits(t, 0), y, q, r);
-  else
-    c.udivrem(arg_bits(t, 0), y, q, r);
-  Bits& v = remainder ? r : q;
+  Division& d = divisions_[{is_signed, canonical(t->get_child(0)), canonical(t->get_child(1))}];
+  if (d.built == nullptr || d.built == t || !has_bits(d.built)) {
+    d = Division{t, {}, {}};
+    if (is_signed)
+      c.sdivrem(arg_bits(t, 0), y, d.q, d.r);
+    else
+      c.udivrem(arg_bits(t, 0), y, d.q, d.r);
+  }
+  Bits v = remainder ? d.r : d.q;
   c.div_complete_semantics(y, v, config_ ? config_->div_by_zero_mode : 0);
   record(t, std::move(v));
 }

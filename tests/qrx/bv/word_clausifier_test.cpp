@@ -447,6 +447,29 @@ TEST(BitBlastDivision, ZeroDivisorResultsPerTermAndWithoutConfiguration) {
 namespace qrx_test {
 namespace {
 
+// The clause bit-blaster builds one divider for the quotient and the
+// remainder of the same operands; another pair of operands gets its own.
+TEST(WordClausifierDivision, QuotientAndRemainderShareOneDivider) {
+  for (bool is_signed : {false, true}) {
+    BlastRig rig;
+    qrx::bv::WordClausifier bb(&rig.tm, nullptr);
+    const Term_* x = rig.bv_var("x", 6);
+    const Term_* y = rig.bv_var("y", 6);
+    auto& tm = rig.tm;
+    bb.notify_interface_term(x, &rig.sink);
+    bb.notify_interface_term(y, &rig.sink);
+    int before = rig.sink.clauses;
+    bb.notify_interface_term(is_signed ? tm.make_bv_sdiv(x, y) : tm.make_bv_udiv(x, y), &rig.sink);
+    const int divider = rig.sink.clauses - before;
+    before = rig.sink.clauses;
+    bb.notify_interface_term(is_signed ? tm.make_bv_srem(x, y) : tm.make_bv_urem(x, y), &rig.sink);
+    EXPECT_EQ(rig.sink.clauses, before) << "signed " << is_signed;
+    before = rig.sink.clauses;
+    bb.notify_interface_term(is_signed ? tm.make_bv_srem(y, x) : tm.make_bv_urem(y, x), &rig.sink);
+    EXPECT_GT(rig.sink.clauses - before, divider / 2) << "signed " << is_signed;
+  }
+}
+
 // The clause bit-blaster's adder: a position with three variable inputs is
 // one sum variable (8 clauses) and one carry variable (6 clauses); fewer
 // variables fold into gates or constants.
