@@ -99,8 +99,9 @@ const AigWordClausifier::AigBits& AigWordClausifier::bit_blast_term(const Term_*
   };
   trail_.push_back(t);
   const std::size_t m = trail_.size();
+  const auto known = [this](const Term_* u) { return has_bits(u); };
   encode_bottom_up(
-      t, [this](const Term_* u) { return has_bits(u); }, hooked,
+      t, known, hooked, [&](const Term_* u, const auto& f) { for_each_arg(*tm_, u, known, f); },
       [&](const Term_* u) {
         if (termination_) (*termination_)();
         (*logger_)("BV") << loglevel(3) << kPrefix << "calling a hook for "
@@ -307,7 +308,8 @@ void AigWordClausifier::word_xor(const Term_* t) {
   binary(t, &AigGates::xor_);
 }
 void AigWordClausifier::word_lsl(const Term_* t) {
-  record(t, circuits().shift(arg_bits(t, 0), arg_bits(t, 1), true, aig_.aig_false()));
+  if (!word_sum(t))
+    record(t, circuits().shift(arg_bits(t, 0), arg_bits(t, 1), true, aig_.aig_false()));
 }
 void AigWordClausifier::word_lsr(const Term_* t) {
   record(t, circuits().shift(arg_bits(t, 0), arg_bits(t, 1), false, aig_.aig_false()));
@@ -351,17 +353,35 @@ void AigWordClausifier::word_zext(const Term_* t) {
 void AigWordClausifier::word_sext(const Term_* t) {
   extend(t, true);
 }
+bool AigWordClausifier::word_sum(const Term_* t) {
+  LinearSum s;
+  if (!normal_sum(
+          *tm_, t, [this](const Term_* u) { return has_bits(u); }, s))
+    return false;
+  if (const Term_* same = same_sum(s, t)) {
+    record(t, bits_.at(same));
+    return true;
+  }
+  auto c = circuits();
+  record(t, sum_circuit(c, s, [this](const Term_* u) -> const AigBits& { return bits_.at(u); }));
+  return true;
+}
 void AigWordClausifier::word_neg(const Term_* t) {
-  record(t, circuits().negate(arg_bits(t, 0)));
+  if (!word_sum(t)) record(t, circuits().negate(arg_bits(t, 0)));
 }
 void AigWordClausifier::word_add(const Term_* t) {
-  record(t, circuits().add(arg_bits(t, 0), arg_bits(t, 1), aig_.aig_false()));
+  if (!word_sum(t)) record(t, circuits().add(arg_bits(t, 0), arg_bits(t, 1), aig_.aig_false()));
 }
 void AigWordClausifier::word_sub(const Term_* t) {
-  record(t, circuits().sub(arg_bits(t, 0), arg_bits(t, 1)));
+  if (!word_sum(t)) record(t, circuits().sub(arg_bits(t, 0), arg_bits(t, 1)));
 }
 void AigWordClausifier::word_mul(const Term_* t) {
-  record(t, circuits().mul(arg_bits(t, 0), arg_bits(t, 1)));
+  if (word_sum(t)) return;
+  unsigned a = 0, b = 1;
+  if (const Term_* same = same_product(t, a, b))
+    record(t, bits_.at(same));
+  else
+    record(t, circuits().mul(arg_bits(t, a), arg_bits(t, b)));
 }
 void AigWordClausifier::divide(const Term_* t, bool is_signed, bool remainder) {
   static const char* const entry[2][2] = {{"word_udiv ", "word_urem "},

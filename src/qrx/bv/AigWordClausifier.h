@@ -122,6 +122,9 @@ private:
   void word_concat(const Term_* t);
   void word_zext(const Term_* t);
   void word_sext(const Term_* t);
+  // Records t from its normal form when t is a sum built so; whether it
+  // was.
+  bool word_sum(const Term_* t);
   void word_neg(const Term_* t);
   void word_add(const Term_* t);
   void word_sub(const Term_* t);

@@ -1,12 +1,18 @@
 // Pieces shared by both bit-blasters: the bottom-up traversal, terminal
-// terms and the bits of numerals.
+// terms, the bits of numerals and the choice of normalised sums.
 #pragma once
 
 #include "qrx/bv/WordClausifierInterface.h"
+#include "qrx/bv/WordSums.h"
 #include "qrx/infrastructure/Logger.h"
 #include "qrx/terms/Signature.h"
 #include "qrx/terms/TermBank.h"
+#include "qrx/terms/TermOrder.h"
 
+#include <cstdint>
+#include <map>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace qrx {
@@ -25,10 +31,12 @@ std::vector<bool> numeral_bits(const TermManager& tm, const Term_* t);
 int rounding_code(const TermManager& tm, const Term_* t);
 
 // Encodes t and every sub-term it needs, arguments before their parents,
-// with an explicit stack. Arguments of terms without a handler are not
+// with an explicit stack. for_each_arg(u, f) calls f on every term whose
+// bits u's handler reads. Arguments of terms without a handler are not
 // visited.
-template <class HasBits, class Hooked, class Dispatch>
-void encode_bottom_up(const Term_* t, HasBits has_bits, Hooked hooked, Dispatch dispatch) {
+template <class HasBits, class Hooked, class ForEachArg, class Dispatch>
+void encode_bottom_up(const Term_* t, HasBits has_bits, Hooked hooked, ForEachArg for_each_arg,
+                      Dispatch dispatch) {
   std::vector<const Term_*> stack{t};
   while (!stack.empty()) {
     const Term_* u = stack.back();
@@ -38,11 +46,12 @@ void encode_bottom_up(const Term_* t, HasBits has_bits, Hooked hooked, Dispatch 
     }
     if (hooked(u) && u->get_arity() > 0) {
       bool pushed = false;
-      for (unsigned long i = 0; i < u->get_arity(); ++i)
-        if (!has_bits(u->get_child(i))) {
-          stack.push_back(u->get_child(i));
+      for_each_arg(u, [&](const Term_* a) {
+        if (!has_bits(a)) {
+          stack.push_back(a);
           pushed = true;
         }
+      });
       if (pushed) continue;
     }
     stack.pop_back();
@@ -70,8 +79,47 @@ public:
   void set_termination_test(const TerminationTest* test) override { termination_ = test; }
   void set_fp_combination(FpBvCombination* hub) override { fp_hub_ = hub; }
   bool get_new_fp_terms(std::vector<const Term_*>& out) override;
+  // Whether sums are built from their normal form (the default) or as
+  // written, one two-operand circuit per operator.
+  void set_sum_normalisation(bool on) { normalise_sums_ = on; }
 
 protected:
+  // Calls f on every term whose bits u's handler reads: a sum's leaves, or
+  // u's arguments.
+  template <class HasBits, class F>
+  void for_each_arg(const TermManager& tm, const Term_* u, HasBits has_bits, F f) const {
+    if (normalise_sums_ && is_sum_node(tm, u)) {
+      for (const auto& term : read_sum(tm, u, has_bits, canon()).terms)
+        f(term.first);
+      return;
+    }
+    for (unsigned long i = 0; i < u->get_arity(); ++i)
+      f(u->get_child(i));
+  }
+  // The normal form of t when t is a sum to build from it.
+  template <class HasBits>
+  bool normal_sum(const TermManager& tm, const Term_* t, HasBits has_bits, LinearSum& out) const {
+    if (!normalise_sums_ || !is_sum_node(tm, t)) return false;
+    out = read_sum(tm, t, has_bits, canon());
+    return true;
+  }
+  // The term whose circuit t reuses, while it has bits, else t.
+  const Term_* canonical(const Term_* t) const {
+    auto it = same_as_.find(t);
+    return it != same_as_.end() && has_bits(it->second) ? it->second : t;
+  }
+  auto canon() const {
+    return [this](const Term_* u) { return canonical(u); };
+  }
+  // A term with bits built from the normal form s, or null; then t is
+  // remembered as built from s.
+  const Term_* same_sum(const LinearSum& s, const Term_* t);
+  // For a product t of two factors: the indices of its factors in term
+  // order, and a product with bits of the same factors (or null), so both
+  // orders of the factors are one circuit. Without normalisation, the
+  // factors as written and null.
+  const Term_* same_product(const Term_* t, unsigned& first, unsigned& second);
+
   // Stores h at index tag, growing the table.
   template <class H> static void register_in(std::vector<H>& hooks, SymbolTag::tag tag, H h) {
     if (hooks.size() <= static_cast<std::size_t>(tag)) hooks.resize(tag + 1, nullptr);
@@ -83,6 +131,17 @@ protected:
   const TerminationTest* termination_ = nullptr;
   FpBvCombination* fp_hub_ = nullptr;
   std::vector<const Term_*> new_fp_terms_;
+  bool normalise_sums_ = true;
+  // A term with bits built from the circuit the key names, or null; then
+  // t is remembered as built from it.
+  const Term_* same_circuit(std::vector<std::uint64_t> key, const Term_* t);
+
+  // The term last built from each normal form of a sum (keyed by the
+  // width, the constant and the leaves' identifiers and coefficients) and
+  // each product (a marker and the factors' identifiers in order).
+  std::map<std::vector<std::uint64_t>, const Term_*> circuits_;
+  // Each term recorded with another's bits, and that term.
+  std::unordered_map<const Term_*, const Term_*> same_as_;
 };
 
 // Moves a non-empty list into out, leaving it empty; false when empty.
@@ -107,6 +166,34 @@ void retract_trail(std::vector<const Term_*>& trail, Map& bits, const Term_* x) 
 
 inline bool BitBlasterBase::get_new_fp_terms(std::vector<const Term_*>& out) {
   return take_list(new_fp_terms_, out);
+}
+
+inline const Term_* BitBlasterBase::same_circuit(std::vector<std::uint64_t> key, const Term_* t) {
+  const Term_*& built = circuits_[std::move(key)];
+  if (built != nullptr && built != t && has_bits(built)) {
+    same_as_[t] = built;
+    return built;
+  }
+  built = t;
+  same_as_.erase(t);
+  return nullptr;
+}
+
+inline const Term_* BitBlasterBase::same_sum(const LinearSum& s, const Term_* t) {
+  std::vector<std::uint64_t> key{s.width, s.constant};
+  for (const auto& [leaf, c] : s.terms)
+    key.insert(key.end(), {leaf->get_id(), c});
+  return same_circuit(std::move(key), t);
+}
+
+inline const Term_* BitBlasterBase::same_product(const Term_* t, unsigned& first,
+                                                 unsigned& second) {
+  first = 0;
+  second = 1;
+  if (!normalise_sums_) return nullptr;
+  if (term_lt(t->get_child(1), t->get_child(0))) std::swap(first, second);
+  // Widths are at least 1: a width-0 marker keeps products apart from sums.
+  return same_circuit({0, t->get_child(first)->get_id(), t->get_child(second)->get_id()}, t);
 }
 
 } // namespace bv

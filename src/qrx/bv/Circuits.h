@@ -21,6 +21,30 @@ template <class G> struct Circuits {
       g.full_adder(x[i], y[i], carry, r[i], carry);
     return r;
   }
+  // x_1 + ... + x_k + carry modulo 2^width (k >= 1): a carry-save adder
+  // tree turns three operands into two, their position sums and their
+  // carries moved up one place, until two are left for one ripple-carry
+  // adder.
+  V sum(std::vector<V> ops, L carry) {
+    const std::size_t w = ops[0].size();
+    if (ops.size() == 1) {
+      if (carry == g.f()) return ops[0];
+      ops.emplace_back(w, g.f());
+    }
+    for (std::size_t next = 0;; next += 3) {
+      if (ops.size() - next == 2) return add(ops[next], ops[next + 1], carry);
+      V s(w), k(w, g.f());
+      for (std::size_t i = 0; i < w; ++i) {
+        const L a = ops[next][i], b = ops[next + 1][i], c = ops[next + 2][i];
+        if (i + 1 < w)
+          g.full_adder(a, b, c, s[i], k[i + 1]);
+        else
+          s[i] = g.xor_(g.xor_(a, b), c);
+      }
+      ops.push_back(std::move(s));
+      ops.push_back(std::move(k));
+    }
+  }
   V complement(V x) {
     for (auto& l : x)
       l = g.not_(l);
@@ -88,23 +112,32 @@ template <class G> struct Circuits {
     return r;
   }
   // Restoring division, one stage per dividend bit from the top: the
-  // remainder takes in the next dividend bit, and the divisor, masked by
-  // whether it fits, is subtracted from it. A zero divisor fits at every
+  // remainder takes in the next dividend bit and, where the divisor fits,
+  // becomes the difference. Before stage s the remainder is below
+  // 2^(n-1-s), so a stage works on its low n-s bits only: the divisor fits
+  // when it has no bit at or above n-s and the subtraction of its low bits
+  // (one adder with a carry in) carries out. A zero divisor fits at every
   // stage: the quotient is all ones and the remainder x.
   void udivrem(const V& x, const V& y, V& q, V& r) {
     const std::size_t n = x.size();
     q.assign(n, g.f());
     r.assign(n, g.f());
-    V mask(n);
+    V high(n + 1, g.f()); // high[k]: some divisor bit at or above k is set
+    for (std::size_t k = n; k-- > 0;)
+      high[k] = g.or_(high[k + 1], y[k]);
+    V diff(n);
     for (std::size_t s = n; s-- > 0;) {
-      for (std::size_t i = n - 1; i > 0; --i)
+      const std::size_t m = n - s;
+      for (std::size_t i = m - 1; i > 0; --i)
         r[i] = r[i - 1];
       r[0] = x[s];
-      const L ge = g.not_(ult(r, y)); // y <= r
+      L carry = g.t();
+      for (std::size_t i = 0; i < m; ++i)
+        g.full_adder(r[i], g.not_(y[i]), carry, diff[i], carry);
+      const L ge = g.and_(carry, g.not_(high[m])); // y <= r
       q[s] = ge;
-      for (std::size_t i = 0; i < n; ++i)
-        mask[i] = g.and_(y[i], ge);
-      r = add(r, negate(mask), g.f());
+      for (std::size_t i = 0; i < m; ++i)
+        r[i] = g.ite(ge, diff[i], r[i]);
     }
   }
   // Signed division on magnitudes: the remainder takes the dividend's

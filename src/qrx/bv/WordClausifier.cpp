@@ -110,7 +110,12 @@ BvLit WordClausifier::bit_blast(const Term_* t, ClauseSink* sink) {
                << endlog;
         return has_bits(u);
       },
-      [&](const Term_* u) { return hooked(u); }, [&](const Term_* u) { dispatch(sink, u); });
+      [&](const Term_* u) { return hooked(u); },
+      [&](const Term_* u, const auto& f) {
+        for_each_arg(
+            *tm_, u, [this](const Term_* v) { return has_bits(v); }, f);
+      },
+      [&](const Term_* u) { dispatch(sink, u); });
   if (trail_.size() > m) trail_.pop_back();
   return bits_.at(t)[0];
 }
@@ -496,7 +501,7 @@ void WordClausifier::word_ror(ClauseSink*, const Term_* t) {
 }
 
 void WordClausifier::word_lsl(ClauseSink* s, const Term_* t) {
-  record(t, circuits(s).shift(arg_bits(t, 0), arg_bits(t, 1), true, -1));
+  if (!word_sum(s, t)) record(t, circuits(s).shift(arg_bits(t, 0), arg_bits(t, 1), true, -1));
 }
 void WordClausifier::word_lsr(ClauseSink* s, const Term_* t) {
   record(t, circuits(s).shift(arg_bits(t, 0), arg_bits(t, 1), false, -1));
@@ -523,31 +528,52 @@ void WordClausifier::word_sle(ClauseSink* s, const Term_* t) {
 
 // ---- arithmetic ------------------------------------------------------------
 
+bool WordClausifier::word_sum(ClauseSink* s, const Term_* t) {
+  LinearSum sum;
+  if (!normal_sum(
+          *tm_, t, [this](const Term_* u) { return has_bits(u); }, sum))
+    return false;
+  if (const Term_* same = same_sum(sum, t)) {
+    record(t, bits_.at(same));
+    return true;
+  }
+  auto c = circuits(s);
+  record(t, sum_circuit(c, sum, [this](const Term_* u) -> const Bits& { return bits_.at(u); }));
+  return true;
+}
 void WordClausifier::word_neg(ClauseSink* s, const Term_* t) {
-  record(t, circuits(s).negate(arg_bits(t, 0)));
+  if (!word_sum(s, t)) record(t, circuits(s).negate(arg_bits(t, 0)));
 }
 void WordClausifier::word_add(ClauseSink* s, const Term_* t) {
-  record(t, circuits(s).add(arg_bits(t, 0), arg_bits(t, 1), -1));
+  if (!word_sum(s, t)) record(t, circuits(s).add(arg_bits(t, 0), arg_bits(t, 1), -1));
 }
 void WordClausifier::word_sub(ClauseSink* s, const Term_* t) {
-  record(t, circuits(s).sub(arg_bits(t, 0), arg_bits(t, 1)));
+  if (!word_sum(s, t)) record(t, circuits(s).sub(arg_bits(t, 0), arg_bits(t, 1)));
 }
 void WordClausifier::word_mul(ClauseSink* s, const Term_* t) {
-  record(t, circuits(s).mul(arg_bits(t, 0), arg_bits(t, 1)));
+  if (word_sum(s, t)) return;
+  unsigned a = 0, b = 1;
+  if (const Term_* same = same_product(t, a, b))
+    record(t, bits_.at(same));
+  else
+    record(t, circuits(s).mul(arg_bits(t, a), arg_bits(t, b)));
 }
 
 void WordClausifier::divide(ClauseSink* s, const Term_* t, bool is_signed, bool remainder) {
   static const char* const entry[2][2] = {{"word_udiv ", "word_urem "},
                                           {"word_sdiv B..", "word_srem B.."}};
   log(3) << entry[is_signed][remainder] << outshallowterm(*tm_, t) << endlog;
-  Bits q, r;
   const Bits& y = arg_bits(t, 1);
   auto c = circuits(s);
-  if (is_signed)
-    c.sdivrem(arg_bits(t, 0), y, q, r);
-  else
-    c.udivrem(arg_bits(t, 0), y, q, r);
-  Bits& v = remainder ? r : q;
+  Division& d = divisions_[{is_signed, canonical(t->get_child(0)), canonical(t->get_child(1))}];
+  if (d.built == nullptr || d.built == t || !has_bits(d.built)) {
+    d = Division{t, {}, {}};
+    if (is_signed)
+      c.sdivrem(arg_bits(t, 0), y, d.q, d.r);
+    else
+      c.udivrem(arg_bits(t, 0), y, d.q, d.r);
+  }
+  Bits v = remainder ? d.r : d.q;
   c.div_complete_semantics(y, v, config_ ? config_->div_by_zero_mode : 0);
   record(t, std::move(v));
 }

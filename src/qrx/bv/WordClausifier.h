@@ -15,6 +15,8 @@
 #include "qrx/infrastructure/QNumber.h"
 #include "qrx/terms/Signature.h"
 
+#include <map>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -130,6 +132,9 @@ private:
   void word_concat(ClauseSink* s, const Term_* t);
   void word_zext(ClauseSink* s, const Term_* t);
   void word_sext(ClauseSink* s, const Term_* t);
+  // Records t from its normal form when t is a sum built so; whether it
+  // was.
+  bool word_sum(ClauseSink* s, const Term_* t);
   void word_neg(ClauseSink* s, const Term_* t);
   void word_add(ClauseSink* s, const Term_* t);
   void word_sub(ClauseSink* s, const Term_* t);
@@ -157,6 +162,14 @@ private:
   std::vector<const Term_*> trail_; // recorded terms; null marks a backtrack point
   unsigned backtrack_points_ = 0;
   std::vector<Handler> hooks_; // indexed by SymbolTag
+  // The quotient and remainder circuits of each signedness and pair of
+  // operands, valid while the term whose encoding built them has bits:
+  // a quotient and a remainder of the same operands share one divider.
+  struct Division {
+    const Term_* built = nullptr;
+    Bits q, r;
+  };
+  std::map<std::tuple<bool, const Term_*, const Term_*>, Division> divisions_;
 };
 
 } // namespace bv

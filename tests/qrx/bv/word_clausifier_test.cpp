@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 
 namespace qrx_test {
@@ -165,9 +166,11 @@ std::vector<Blaster> blasters() {
           {"aig-mapped", aig, 2}};
 }
 
-// Fixes the inputs of op(x, y) at every pair of values and checks that the
-// engine finds the expected output and no other.
-void check_exhaustively(const Blaster& blaster, const Op& op, unsigned w, int div_mode) {
+// Fixes the inputs of op(x, y) at each pair of values (every pair when
+// none are given) and checks that the engine finds the expected output
+// and no other.
+void check_values(const Blaster& blaster, const Op& op, unsigned w, int div_mode,
+                  std::vector<std::pair<std::uint64_t, std::uint64_t>> pairs = {}) {
   BlastRig rig;
   rig.config.theory.bv.bit_blast_mode = blaster.mode;
   rig.config.theory.bv.div_by_zero_mode = div_mode;
@@ -183,28 +186,30 @@ void check_exhaustively(const Blaster& blaster, const Op& op, unsigned w, int di
   std::vector<BvLit> xb, yb, tb;
   ASSERT_TRUE(bb->make_bits(x, xb, &rig.sink) && bb->make_bits(y, yb, &rig.sink) &&
               bb->make_bits(t, tb, &rig.sink));
-  for (std::uint64_t a = 0; a <= mask(w); ++a)
-    for (std::uint64_t b = 0; b <= mask(w); ++b) {
-      SCOPED_TRACE(blaster.name + " " + op.name + " w=" + std::to_string(w) +
-                   " mode=" + std::to_string(div_mode) + " a=" + std::to_string(a) +
-                   " b=" + std::to_string(b));
-      std::vector<int> fixed;
-      for (unsigned i = 0; i < w; ++i) {
-        fixed.push_back(assume(xb[i], (a >> i) & 1));
-        fixed.push_back(assume(yb[i], (b >> i) & 1));
-      }
-      ASSERT_TRUE(rig.engine.solve(fixed));
-      const Value want = op.ref(a, b, w, div_mode);
-      if (!want) continue;
-      const std::uint64_t got = model_value(rig.engine, tb);
-      ASSERT_EQ(got, *want);
-      for (std::size_t i = 0; i < tb.size(); ++i) {
-        if (tb[i] == 1 || tb[i] == -1) continue;
-        std::vector<int> other = fixed;
-        other.push_back(assume(tb[i], !((got >> i) & 1)));
-        ASSERT_FALSE(rig.engine.solve(other)) << "bit " << i << " is not determined";
-      }
+  if (pairs.empty())
+    for (std::uint64_t a = 0; a <= mask(w); ++a)
+      for (std::uint64_t b = 0; b <= mask(w); ++b)
+        pairs.emplace_back(a, b);
+  for (const auto& [a, b] : pairs) {
+    SCOPED_TRACE(blaster.name + " " + op.name + " w=" + std::to_string(w) + " mode=" +
+                 std::to_string(div_mode) + " a=" + std::to_string(a) + " b=" + std::to_string(b));
+    std::vector<int> fixed;
+    for (unsigned i = 0; i < w; ++i) {
+      fixed.push_back(assume(xb[i], (a >> i) & 1));
+      fixed.push_back(assume(yb[i], (b >> i) & 1));
     }
+    ASSERT_TRUE(rig.engine.solve(fixed));
+    const Value want = op.ref(a, b, w, div_mode);
+    if (!want) continue;
+    const std::uint64_t got = model_value(rig.engine, tb);
+    ASSERT_EQ(got, *want);
+    for (std::size_t i = 0; i < tb.size(); ++i) {
+      if (tb[i] == 1 || tb[i] == -1) continue;
+      std::vector<int> other = fixed;
+      other.push_back(assume(tb[i], !((got >> i) & 1)));
+      ASSERT_FALSE(rig.engine.solve(other)) << "bit " << i << " is not determined";
+    }
+  }
 }
 
 TEST(BitBlastExhaustive, EveryOperatorAtWidthsOneToFour) {
@@ -215,9 +220,29 @@ TEST(BitBlastExhaustive, EveryOperatorAtWidthsOneToFour) {
           const bool division =
               op.name.find("div") != std::string::npos || op.name.find("rem") != std::string::npos;
           if (mode == 1 && !division) continue;
-          check_exhaustively(blaster, op, w, mode);
+          check_values(blaster, op, w, mode);
           if (::testing::Test::HasFatalFailure()) return;
         }
+}
+
+// The arithmetic operators at wider widths on random values and the
+// extremes (the dividers' stages narrow with the remainder's width).
+TEST(BitBlastRandom, ArithmeticAtWiderWidths) {
+  std::mt19937_64 rng(11);
+  for (const Blaster& blaster : blasters())
+    for (const Op& op : operators()) {
+      if (op.name.find("div") == std::string::npos && op.name.find("rem") == std::string::npos &&
+          op.name != "bvmul" && op.name != "bvadd" && op.name != "bvsub" && op.name != "bvneg")
+        continue;
+      for (unsigned w : {7u, 13u, 32u}) {
+        std::vector<std::pair<std::uint64_t, std::uint64_t>> pairs{
+            {mask(w), 1}, {mask(w), mask(w)}, {1ULL << (w - 1), mask(w)}, {mask(w) - 1, 0}};
+        for (int k = 0; k < 12; ++k)
+          pairs.emplace_back(rng() & mask(w), (rng() & mask(w)) >> (rng() % w));
+        check_values(blaster, op, w, 0, pairs);
+        if (::testing::Test::HasFatalFailure()) return;
+      }
+    }
 }
 
 // Spot values of signed division: the minimum divided by -1 stays the
@@ -421,6 +446,29 @@ TEST(BitBlastDivision, ZeroDivisorResultsPerTermAndWithoutConfiguration) {
 
 namespace qrx_test {
 namespace {
+
+// The clause bit-blaster builds one divider for the quotient and the
+// remainder of the same operands; another pair of operands gets its own.
+TEST(WordClausifierDivision, QuotientAndRemainderShareOneDivider) {
+  for (bool is_signed : {false, true}) {
+    BlastRig rig;
+    qrx::bv::WordClausifier bb(&rig.tm, nullptr);
+    const Term_* x = rig.bv_var("x", 6);
+    const Term_* y = rig.bv_var("y", 6);
+    auto& tm = rig.tm;
+    bb.notify_interface_term(x, &rig.sink);
+    bb.notify_interface_term(y, &rig.sink);
+    int before = rig.sink.clauses;
+    bb.notify_interface_term(is_signed ? tm.make_bv_sdiv(x, y) : tm.make_bv_udiv(x, y), &rig.sink);
+    const int divider = rig.sink.clauses - before;
+    before = rig.sink.clauses;
+    bb.notify_interface_term(is_signed ? tm.make_bv_srem(x, y) : tm.make_bv_urem(x, y), &rig.sink);
+    EXPECT_EQ(rig.sink.clauses, before) << "signed " << is_signed;
+    before = rig.sink.clauses;
+    bb.notify_interface_term(is_signed ? tm.make_bv_srem(y, x) : tm.make_bv_urem(y, x), &rig.sink);
+    EXPECT_GT(rig.sink.clauses - before, divider / 2) << "signed " << is_signed;
+  }
+}
 
 // The clause bit-blaster's adder: a position with three variable inputs is
 // one sum variable (8 clauses) and one carry variable (6 clauses); fewer
