@@ -36,10 +36,12 @@ public:
   // The variables of the cube as a set of 64 bits: a cube can subsume only
   // cubes whose signature contains its own.
   std::uint64_t signature = 0;
-  // A counterexample to pushing the lemma one frame up: a state of its frame
-  // (sorted) with a successor in the cube, and the count of lemmas recorded
-  // when it was last known to lie in the frame; empty when none is kept.
-  Cube ctp;
+  // A counterexample to pushing the lemma one frame up: a whole state of its
+  // frame with a successor in the cube, one bit per state variable (bit i of
+  // the i-th state variable of the model, set when true), and the count of
+  // lemmas recorded when it was last known to lie in the frame; empty when
+  // none is kept.
+  std::vector<std::uint64_t> ctp;
   std::size_t ctp_stamp = 0;
 
   FrameCube() : abstraction(0), active(true) {}

@@ -443,6 +443,18 @@ private:
   // True when the lemma's kept counterexample still lies in frame `level`
   // (the stamp then moves to the end of the log); drops it otherwise.
   bool ctp_still_holds(FrameCube& lemma, int level);
+  // Packs a whole state (a literal of every state variable) into one bit per
+  // state variable; `out` is left empty for a partial state.
+  void pack_state(const Cube& state, std::vector<std::uint64_t>& out);
+  // True when the packed state satisfies every literal of the cube.
+  bool state_in_cube(const std::vector<std::uint64_t>& state, const Cube& cube) const;
+  // By variable index: 1 + the position of the state variable in the
+  // model's list, 0 for other variables (filled by the first pack_state).
+  std::vector<std::uint32_t> state_position;
+  std::uint32_t position_of(unsigned long lit) const {
+    const std::size_t v = static_cast<std::size_t>(AigManager::aig_var_index(lit));
+    return v < state_position.size() ? state_position[v] : 0;
+  }
   bool cubegen_enabled;
 
   std::vector<SatLit> assumptions;

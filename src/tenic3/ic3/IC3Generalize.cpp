@@ -116,6 +116,28 @@ void IC3::generalize_iter(Cube& cube, int& level) {
   }
   if (adopt_parent(order, cube, level, false)) return;
   const std::size_t n = order.size();
+  // A failed drop of order[p] leaves a state of frame level - 1 outside the
+  // candidate with a successor in it; row p marks the literals of `order`
+  // that state falsifies. While the frame stays the same, a later retry of
+  // order[p] on a smaller cube fails again when the state falsifies a
+  // literal still in the cube (it then lies outside the new candidate,
+  // whose successor condition only got weaker), so the solver is not asked.
+  const bool keep_witnesses = options.ic3_sat_approx == 0 && !extension_mode();
+  std::vector<std::vector<char>> witness(n);
+  auto witness_refutes = [&](std::size_t p) {
+    const std::vector<char>& row = witness[p];
+    if (row.empty()) return false;
+    for (std::size_t q = 0; q < n; ++q)
+      if (q != p && row[q] && contains(cube, order[q])) return true;
+    return false;
+  };
+  auto record_witness = [&](std::size_t p) {
+    IC3Solver& ctx = frame_context(level - 1);
+    std::vector<char>& row = witness[p];
+    row.assign(n, 0);
+    for (std::size_t q = 0; q < n; ++q)
+      row[q] = ctx.solver->get_model_value(ctx.conv->lookup(order[q])) == SAT_FALSE;
+  };
   std::size_t start = 0;
   for (std::size_t i = 0; i < n && cube.size() >= 2; ++i) {
     const std::size_t p = (i + start) % n;
@@ -127,10 +149,17 @@ void IC3::generalize_iter(Cube& cube, int& level) {
       marks.mark(l);
       continue;
     }
+    if (witness_refutes(p)) continue;
     Cube reduced;
     int reduced_level = level;
-    if (!try_blocking(cand, level, &reduced, &reduced_level, false, nullptr, false)) continue;
+    if (!try_blocking(cand, level, &reduced, &reduced_level, false, nullptr, false)) {
+      if (keep_witnesses) record_witness(p);
+      continue;
+    }
     cube.swap(reduced);
+    if (reduced_level != level)
+      for (std::vector<char>& row : witness)
+        row.clear();
     level = reduced_level;
     set_sat_relevant(level - 1, cube);
     if (!options.ic3_indgen_iter_single) {

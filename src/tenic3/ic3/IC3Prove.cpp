@@ -137,11 +137,9 @@ bool IC3::propagate_blocked_cubes() {
       if (!try_blocking(c, k + 1, &out, &out_level, predict_enabled || reuse_ctps, nullptr, true)) {
         if (predict_enabled) record_ctp(c, k, out);
         if (reuse_ctps) {
-          Cube inputs;
-          extract_model(k, lemma.ctp, inputs);
-          // Only a whole state can be checked against later lemmas.
-          if (lemma.ctp.size() != model->statevars().size()) lemma.ctp.clear();
-          std::sort(lemma.ctp.begin(), lemma.ctp.end(), cube_lt);
+          Cube state, inputs;
+          extract_model(k, state, inputs);
+          pack_state(state, lemma.ctp);
           lemma.ctp_stamp = lemma_log.size();
         }
         continue;
@@ -171,11 +169,43 @@ bool IC3::ctp_still_holds(FrameCube& lemma, int level) {
   // which the log holds too), so the state is still in the frame unless a
   // lemma recorded since, at this frame or above, excludes it.
   for (std::size_t j = lemma.ctp_stamp; j < lemma_log.size(); ++j)
-    if (lemma_log[j].first >= level && subsumes(lemma_log[j].second, lemma.ctp, true)) {
+    if (lemma_log[j].first >= level && state_in_cube(lemma.ctp, lemma_log[j].second)) {
       lemma.ctp.clear();
       return false;
     }
   lemma.ctp_stamp = lemma_log.size();
+  return true;
+}
+
+void IC3::pack_state(const Cube& state, std::vector<std::uint64_t>& out) {
+  out.clear();
+  const std::vector<unsigned long>& vars = model->statevars();
+  // Only a whole state can be checked against later lemmas.
+  if (state.size() != vars.size()) return;
+  if (state_position.empty())
+    for (std::size_t i = 0; i < vars.size(); ++i) {
+      const std::size_t v = static_cast<std::size_t>(AigManager::aig_var_index(vars[i]));
+      if (v >= state_position.size()) state_position.resize(v + 1, 0);
+      state_position[v] = static_cast<std::uint32_t>(i + 1);
+    }
+  out.assign((vars.size() + 63) / 64, 0);
+  for (unsigned long l : state) {
+    const std::uint32_t pos = position_of(l);
+    if (pos == 0) {
+      out.clear();
+      return;
+    }
+    if (!AigManager::aig_is_negated(l)) out[(pos - 1) / 64] |= std::uint64_t{1} << ((pos - 1) % 64);
+  }
+}
+
+bool IC3::state_in_cube(const std::vector<std::uint64_t>& state, const Cube& cube) const {
+  for (unsigned long l : cube) {
+    const std::uint32_t pos = position_of(l);
+    if (pos == 0) return false;
+    const bool value = (state[(pos - 1) / 64] >> ((pos - 1) % 64)) & 1U;
+    if (value == AigManager::aig_is_negated(l)) return false;
+  }
   return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "tenic3/ic3/ic3_test_access.h"
@@ -294,6 +295,55 @@ TEST(IC3LemmaTest, SubsumptionAndCompaction) {
   EXPECT_TRUE(ic3.is_blocked({a, c}, 2));
   EXPECT_FALSE(ic3.is_blocked({a, c}, 3));
   EXPECT_TRUE(ic3.is_blocked({a, b, c}, 3));
+}
+
+// A counterexample to pushing is kept as one bit per state variable: a
+// packed whole state answers "does it satisfy the cube" as the state's
+// literals do, across the 64-bit words, and a partial state is not kept.
+TEST(IC3LemmaTest, PackedStatesAnswerAsTheirLiterals) {
+  const int n = 150;
+  std::string text = "aag " + std::to_string(n) + " 0 " + std::to_string(n) + " 0 0 1\n";
+  for (int i = 1; i <= n; ++i)
+    text += std::to_string(2 * i) + " " + std::to_string(2 * i) + "\n";
+  text += "2\n";
+  tenic3::Options opts;
+  tenic3_test::LoadedModel l = tenic3_test::load_model(text, &opts);
+  tenic3::IC3 ic3(opts, l.model.get(), 0);
+  ASSERT_TRUE(ic3.initialize());
+  const auto& vars = l.model->statevars();
+  ASSERT_EQ(vars.size(), static_cast<std::size_t>(n));
+  std::mt19937 rng(7);
+  auto literal = [&](std::size_t i, bool value) {
+    return value ? vars[i] : tenic3::AigManager::aig_not(vars[i]);
+  };
+  for (int round = 0; round < 50; ++round) {
+    std::vector<bool> values(vars.size());
+    tenic3::Cube state;
+    for (std::size_t i = 0; i < vars.size(); ++i) {
+      values[i] = rng() % 2;
+      state.push_back(literal(i, values[i]));
+    }
+    std::shuffle(state.begin(), state.end(), rng);
+    std::vector<std::uint64_t> packed;
+    tenic3::IC3TestAccess::pack_state(ic3, state, packed);
+    ASSERT_EQ(packed.size(), 3u);
+    for (int c = 0; c < 20; ++c) {
+      tenic3::Cube cube;
+      bool inside = true;
+      for (std::size_t i = 0; i < vars.size(); ++i) {
+        if (rng() % 16 != 0) continue;
+        // Mostly the state's own value, so that some cubes contain it.
+        const bool value = rng() % 8 == 0 ? !values[i] : values[i];
+        inside = inside && value == values[i];
+        cube.push_back(literal(i, value));
+      }
+      EXPECT_EQ(tenic3::IC3TestAccess::state_in_cube(ic3, packed, cube), inside)
+          << ic3.cube2str(cube);
+    }
+    state.pop_back();
+    tenic3::IC3TestAccess::pack_state(ic3, state, packed);
+    EXPECT_TRUE(packed.empty());
+  }
 }
 
 } // namespace

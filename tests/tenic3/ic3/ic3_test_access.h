@@ -34,6 +34,13 @@ struct IC3TestAccess {
   static const auto& verbosity(const IC3& e) { return e.verbosity; }
   static const auto& required_marks(const IC3& e) { return e.required_marks; }
   static const auto& bad_inputs(const IC3& e) { return e.bad_inputs; }
+  static void pack_state(IC3& e, const Cube& state, std::vector<std::uint64_t>& out) {
+    e.pack_state(state, out);
+  }
+  static bool state_in_cube(const IC3& e, const std::vector<std::uint64_t>& state,
+                            const Cube& cube) {
+    return e.state_in_cube(state, cube);
+  }
 
   // What the tests set up before a query or a step, and what a query
   // changes (a context's solver, the unroller's node cache).
