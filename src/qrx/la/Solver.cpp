@@ -7,6 +7,11 @@
 
 namespace qrx::la {
 
+const VariableBounds::Entry& VariableBounds::base() {
+  static const Entry b{-1, false, DNumber::minus_inf, DNumber::plus_inf};
+  return b;
+}
+
 int VariableBounds::lower_reason() const {
   for (auto it = entries.rbegin(); it != entries.rend(); ++it)
     if (!it->is_upper) return it->constraint;
@@ -22,9 +27,13 @@ int VariableBounds::upper_reason() const {
 std::string VariableBounds::to_str() const {
   std::ostringstream s;
   s << "{ ";
+  const auto entry = [&](const Entry& e) {
+    s << "<" << e.constraint << "," << (e.is_upper ? 1 : 0) << "," << e.lower << "," << e.upper
+      << "> ; ";
+  };
   for (auto it = entries.rbegin(); it != entries.rend(); ++it)
-    s << "<" << it->constraint << "," << (it->is_upper ? 1 : 0) << "," << it->lower << ","
-      << it->upper << "> ; ";
+    entry(*it);
+  entry(base());
   std::string t = s.str();
   t.resize(t.size() - 2);
   return t + "} ";
