@@ -7,11 +7,6 @@
 
 namespace qrx::la {
 
-const VariableBounds::Entry& VariableBounds::base() {
-  static const Entry b{-1, false, DNumber::minus_inf, DNumber::plus_inf};
-  return b;
-}
-
 int VariableBounds::lower_reason() const {
   for (auto it = entries.rbegin(); it != entries.rend(); ++it)
     if (!it->is_upper) return it->constraint;
@@ -27,13 +22,9 @@ int VariableBounds::upper_reason() const {
 std::string VariableBounds::to_str() const {
   std::ostringstream s;
   s << "{ ";
-  const auto entry = [&](const Entry& e) {
-    s << "<" << e.constraint << "," << (e.is_upper ? 1 : 0) << "," << e.lower << "," << e.upper
-      << "> ; ";
-  };
   for (auto it = entries.rbegin(); it != entries.rend(); ++it)
-    entry(*it);
-  entry(base());
+    s << "<" << it->constraint << "," << (it->is_upper ? 1 : 0) << "," << it->lower << ","
+      << it->upper << "> ; ";
   std::string t = s.str();
   t.resize(t.size() - 2);
   return t + "} ";

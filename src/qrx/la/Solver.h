@@ -35,9 +35,6 @@ class OptSearch;
 namespace qrx::la {
 
 // The bound stack of one variable; the top entry holds the current bounds.
-// Below the pushed entries lies the base entry (constraint -1, no bounds),
-// shared by all stacks: a stack without pushes allocates nothing, so that a
-// simplex sized for many variable numbers is cheap to make.
 class VariableBounds {
 public:
   struct Entry {
@@ -46,17 +43,16 @@ public:
     DNumber lower;
     DNumber upper;
   };
-  static const Entry& base();
-  const Entry& top() const { return entries.empty() ? base() : entries.back(); }
+  VariableBounds() { entries.push_back(Entry{-1, false, DNumber::minus_inf, DNumber::plus_inf}); }
+  const Entry& top() const { return entries.back(); }
   // The constraint of the current lower (upper) bound: the topmost entry
   // pushed for that side (−1: the base entry).
   int lower_reason() const;
   int upper_reason() const;
-  // "{ <id,is_upper,lower,upper> ; ... } " from the top down, the base
-  // entry last.
+  // "{ <id,is_upper,lower,upper> ; ... } " from the top down.
   std::string to_str() const;
 
-  std::vector<Entry> entries; // the pushed entries, bottom up
+  std::vector<Entry> entries;
 };
 
 struct RangeConstraint {

@@ -231,7 +231,7 @@ LaProof* Solver::get_implication_proof(int id) {
 
 void Solver::pop_bound_entry(int x) {
   VariableBounds& vb = ensure_var_bounds(x);
-  if (!vb.entries.empty()) vb.entries.pop_back();
+  if (vb.entries.size() > 1) vb.entries.pop_back();
 }
 
 int Solver::pop_constraint() {
@@ -239,7 +239,7 @@ int Solver::pop_constraint() {
   const int var = constraint_stack.back().second;
   auto pop_to = [&](int v) {
     VariableBounds& vb = ensure_var_bounds(v);
-    while (!vb.entries.empty()) {
+    while (vb.entries.size() > 1) {
       const int c = vb.entries.back().constraint;
       vb.entries.pop_back();
       if (c == id) break;

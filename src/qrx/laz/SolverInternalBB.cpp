@@ -64,46 +64,10 @@ int Solver::internal_bb_init(const hsh::HashSet<TheoryLit>& ignored) {
   // Variables bounded from one side only: they and their constraints can
   // be left out, their values set from those bounds afterwards.
   const std::vector<int> vars = constraint_mapper->get_all_vars();
-  // The constraints that stand for the active ones here, in stack order,
-  // and for each variable the positions among them of those that name it
-  // with the direction (+1 or -1) in which they bound it. A variable that no
-  // active constraint names is bounded by none: only the named ones are
-  // looked at (the mapper also knows the variables of constraints that have
-  // left the stack, the fresh variables of earlier equality systems among
-  // them).
-  std::vector<int> standing;
-  standing.reserve(active.size());
-  for (int c : active) {
-    const int s = proofs_enabled ? -1 : simplified(c);
-    standing.push_back(s >= 0 ? s : c);
-  }
-  hsh::HashMap<int, std::vector<std::pair<std::size_t, int>>> occurrences;
-  for (std::size_t i = 0; i < standing.size(); ++i) {
-    const la::LinearTerm& t = get_linear_term(standing[i]);
-    if (t.relation != la::LinearTerm::LE && t.relation != la::LinearTerm::GE) continue;
-    for (const la::Equation::VarCoeff& m : t.linear_sum.monomials())
-      if (!m.coeff.is_zero())
-        occurrences[m.var].emplace_back(i, t.relation == la::LinearTerm::LE ? m.coeff.sign()
-                                                                            : -m.coeff.sign());
-  }
-  std::vector<int> named;
-  for (const auto& [v, list] : occurrences)
-    if (std::binary_search(vars.begin(), vars.end(), v)) named.push_back(v);
-  std::sort(named.begin(), named.end());
   std::size_t total = 0;
   for (std::size_t swept = 1; swept != 0;) {
     swept = 0;
-    // A constraint other than an inequality bounds every variable from both
-    // sides as far as this sweep is concerned; the constraints taken out
-    // are inequalities, so one that stays keeps the sweep from finding any.
-    bool two_sided = false;
-    for (int cc : standing) {
-      if (redundant.find(cc) != redundant.end()) continue;
-      const int rel = get_linear_term(cc).relation;
-      two_sided = two_sided || (rel != la::LinearTerm::LE && rel != la::LinearTerm::GE);
-    }
-    if (two_sided) break;
-    for (int v : named) {
+    for (int v : vars) {
       poll();
       if (eq_system.has_substitution(v) && !proofs_enabled) continue;
       if (interface_term_checker != nullptr && interface_term_checker->is_interface_var(v))
@@ -111,9 +75,18 @@ int Solver::internal_bb_init(const hsh::HashSet<TheoryLit>& ignored) {
       int h = 0;
       std::vector<int> list;
       bool one_directional = true;
-      for (const auto& [i, d] : occurrences.find(v)->second) {
-        const int cc = standing[i];
+      for (int c : active) {
+        const int s = proofs_enabled ? -1 : simplified(c);
+        const int cc = s >= 0 ? s : c;
         if (redundant.find(cc) != redundant.end()) continue;
+        const la::LinearTerm& t = get_linear_term(cc);
+        if (t.relation != la::LinearTerm::LE && t.relation != la::LinearTerm::GE) {
+          one_directional = false;
+          break;
+        }
+        const QNumber& a = t.linear_sum.get_coeff(v);
+        if (a.is_zero()) continue;
+        const int d = t.relation == la::LinearTerm::LE ? a.sign() : -a.sign();
         if (h == 0) h = d;
         if (d != h) {
           one_directional = false;
