@@ -13,6 +13,7 @@
 // for our side a limit of its search such as the bound on integer
 // branches, theory.la.laz_branch_and_bound_limit) gives up on the row; such
 // a row is reported with the reason and left out of the totals.
+// Every row also shows each round's time of both sides.
 // Usage: qrx_laz_bench [filter-substring [runs [limit-seconds]]]
 #include "solve_file.h"
 #include "support/dimacs.h"
@@ -199,6 +200,17 @@ int solve(const std::string& path, double seconds, std::string* why) {
   return bench_support::solve_smtlib2_file(path, past_deadline, &deadline, why);
 }
 
+// Every round's time, in the order of the rounds.
+std::string rounds(const std::vector<double>& times) {
+  std::string out;
+  char buf[32];
+  for (double t : times) {
+    std::snprintf(buf, sizeof buf, " %.3f", t);
+    out += buf;
+  }
+  return out;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -257,16 +269,19 @@ int main(int argc, char** argv) {
       ++left_out;
       // The answer of the side that decided, if one did.
       if (zanswer < 0) answer = eanswer == 1 ? "sat" : eanswer == 0 ? "unsat" : "?";
-      std::printf("%-22s %6s %9.3f %9.3f %7s   (%s gave up%s%s)\n", name.c_str(), answer, z, e, "-",
+      std::printf("%-22s %6s %9.3f %9.3f %7s   (%s gave up%s%s; rounds z3%s, laz%s)\n",
+                  name.c_str(), answer, z, e, "-",
                   zanswer < 0 && eanswer < 0 ? "both"
                   : zanswer < 0              ? "z3"
                                              : "laz",
-                  eanswer < 0 ? ": " : "", eanswer < 0 ? why.c_str() : "");
+                  eanswer < 0 ? ": " : "", eanswer < 0 ? why.c_str() : "", rounds(zt).c_str(),
+                  rounds(et).c_str());
       continue;
     }
     total_z3 += z;
     total_laz += e;
-    std::printf("%-22s %6s %9.3f %9.3f %7.2f\n", name.c_str(), answer, z, e, z > 0 ? e / z : 0.0);
+    std::printf("%-22s %6s %9.3f %9.3f %7.2f   (rounds z3%s, laz%s)\n", name.c_str(), answer, z, e,
+                z > 0 ? e / z : 0.0, rounds(zt).c_str(), rounds(et).c_str());
   }
   std::printf("%-22s %6s %9.3f %9.3f %7.2f\n", "total", "", total_z3, total_laz,
               total_z3 > 0 ? total_laz / total_z3 : 0.0);
