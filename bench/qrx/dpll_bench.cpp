@@ -6,10 +6,10 @@
 // CPU time taken from the children's resource usage) and by the engine in
 // this process ("random_seed", parsing included), interleaved seed by seed.
 // The `minisat` binary makes no random decisions by default, so its seed
-// changes nothing: for the binaries, seed k > 0 also shuffles the instance
-// (variables renamed, clause order and literal order within each clause
-// permuted, signs kept; seed 0 is the instance as generated), which gives
-// each side five draws of the same kind of luck.
+// changes nothing: seed k > 0 also shuffles the instance (variables renamed,
+// clause order and literal order within each clause permuted, signs kept;
+// seed 0 is the instance as generated), and every side solves that same
+// copy, which gives each side five draws of the same luck.
 // The tables give per instance the median time over the seeds of each side
 // and their ratio, then the total of the medians and the worst instance.
 // Every answer is compared with both binaries and every model of the
@@ -217,14 +217,14 @@ int main(int argc, char** argv) {
     all.push_back(std::move(inst));
   for (const Instance& inst : all) {
     if (inst.name.find(filter) == std::string::npos) continue;
-    const std::string text = qrx_test::to_dimacs(inst.cnf);
     std::vector<double> engine, minisat, cadical;
     bool sat = false;
     for (int seed = 0; seed < seeds; ++seed) {
       const std::string n = std::to_string(seed);
+      // One shuffled copy per seed, solved by every side.
+      const std::string text = qrx_test::to_dimacs(shuffled(inst.cnf, seed));
       const std::string file =
-          qrx_test::write_temp("qrx-dpll-bench-" + inst.name + "-" + n + ".cnf",
-                               qrx_test::to_dimacs(shuffled(inst.cnf, seed)));
+          qrx_test::write_temp("qrx-dpll-bench-" + inst.name + "-" + n + ".cnf", text);
       double c0 = cpu(RUSAGE_CHILDREN);
       // The binary takes no seed 0: seed k is its k + 1.
       const int m =

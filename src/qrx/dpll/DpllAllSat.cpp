@@ -1,6 +1,7 @@
 // All-SAT enumeration: every complete, theory-consistent assignment is
 // reported to the hook, blocked by a clause over the important variables,
 // and the search goes on from the backjump that clause forces.
+#include "qrx/dpll/DpllPreprocessor.h"
 #include "qrx/dpll/DpllSolver.h"
 #include "qrx/dpll/GhostFilter.h"
 
@@ -25,6 +26,16 @@ int DpllSolver::allsat(const AllSatModelFoundHook* hook, const std::vector<int>&
   allsat_running_ = true;
   allsat_models_ = 0;
   if (next_var() == 0) return -2;
+  // Every model is read on the important variables (every variable with a
+  // term when none is named): the preprocessor may not eliminate them, and
+  // brings back those it had eliminated before the search.
+  if (preprocessor_ != nullptr && important_vars.empty()) {
+    for (int v = 0; v < next_var(); ++v)
+      if (var_term(v) != nullptr) preprocessor_->request_restore(v);
+  } else if (preprocessor_ != nullptr) {
+    for (int v : important_vars)
+      preprocessor_->request_restore(v);
+  }
   const bool sat = solve();
   return sat ? -2 : allsat_models_;
 }

@@ -31,10 +31,11 @@ struct Recorder : qrx::AllSatModelFoundHook {
 
 struct Rig {
   qrx::Configuration config;
+  int preprocessing; // "dpll.preprocessor.mode", set before the engine is made
   qrx::TermManager tm;
   qrx::DpllSolver engine{&config.dpll, &tm};
   std::vector<const qrx::Term_*> atoms;
-  explicit Rig(int n) {
+  explicit Rig(int n, int mode = 0) : preprocessing(config.dpll.preprocessor.mode = mode) {
     for (int i = 0; i < n; ++i) {
       atoms.push_back(
           tm.make_constant(tm.make_symbol("a" + std::to_string(i), tm.get_bool_type())));
@@ -43,6 +44,32 @@ struct Rig {
     }
   }
 };
+
+// The models of an 8-variable CNF by brute force, as bit sets (bit v: atom
+// v true) restricted to mask.
+std::set<unsigned> projected_models(const qrx_test::Cnf& cnf, unsigned mask) {
+  std::set<unsigned> out;
+  for (unsigned m = 0; m < 256; ++m) {
+    std::vector<Lit> units;
+    for (int v = 0; v < 8; ++v)
+      units.push_back(mk_lit(v, ((m >> v) & 1u) == 0));
+    if (qrx_test::brute_sat(cnf, units)) out.insert(m & mask);
+  }
+  return out;
+}
+
+// The models the hook was given, as bit sets over the rig's atoms.
+std::set<unsigned> reported_models(const Rig& r, const Recorder& h) {
+  std::set<unsigned> out;
+  for (const Cube& m : h.models) {
+    unsigned bits = 0;
+    for (qrx::TheoryLit l : m)
+      for (std::size_t v = 0; v < r.atoms.size(); ++v)
+        if (l.atom() == r.atoms[v] && !l.negated()) bits |= 1u << v;
+    out.insert(bits);
+  }
+  return out;
+}
 
 TEST(DpllAllSat, OrOfTwoHasThreeModelsAndAHookCanStop) {
   Rig r(2);
@@ -82,26 +109,32 @@ TEST(DpllAllSat, CountsAgreeWithBruteForce) {
       r.engine.set_proof_logging(proofs);
       qrx_test::load(r.engine, cnf);
       // Projection on the first four atoms.
-      std::set<unsigned> want;
-      for (unsigned m = 0; m < 256; ++m) {
-        std::vector<Lit> units;
-        for (int v = 0; v < 8; ++v)
-          units.push_back(mk_lit(v, ((m >> v) & 1u) == 0));
-        if (qrx_test::brute_sat(cnf, units)) want.insert(m & 15u);
-      }
+      const std::set<unsigned> want = projected_models(cnf, 15u);
       Recorder h;
       const int n = r.engine.allsat(&h, {0, 1, 2, 3}, qrx::l_Undef);
       EXPECT_EQ(n, static_cast<int>(want.size())) << "seed " << seed;
-      std::set<unsigned> got;
-      for (const Cube& m : h.models) {
-        unsigned bits = 0;
-        for (qrx::TheoryLit l : m)
-          for (unsigned v = 0; v < 4; ++v)
-            if (l.atom() == r.atoms[v] && !l.negated()) bits |= 1u << v;
-        got.insert(bits);
-      }
-      EXPECT_EQ(got, want) << "seed " << seed;
+      EXPECT_EQ(reported_models(r, h), want) << "seed " << seed;
     }
+}
+
+TEST(DpllAllSat, CountsUnderThePreprocessorAgreeWithBruteForce) {
+  // The preprocessor may eliminate no important variable: each one is read
+  // in every model. Projections on four atoms and on every atom (none named).
+  for (int mode : {1, 2})
+    for (std::uint32_t seed = 1; seed <= 20; ++seed)
+      for (bool all : {false, true}) {
+        SCOPED_TRACE("mode " + std::to_string(mode) + " seed " + std::to_string(seed) +
+                     (all ? " every atom" : " four atoms"));
+        qrx_test::Cnf cnf = qrx_test::random_ksat(8, 8 + static_cast<int>(seed % 10), 3, seed);
+        Rig r(8, mode);
+        qrx_test::load(r.engine, cnf);
+        const std::set<unsigned> want = projected_models(cnf, all ? 255u : 15u);
+        Recorder h;
+        const std::vector<int> four{0, 1, 2, 3};
+        EXPECT_EQ(r.engine.allsat(&h, all ? std::vector<int>{} : four, qrx::l_Undef),
+                  static_cast<int>(want.size()));
+        EXPECT_EQ(reported_models(r, h), want);
+      }
 }
 
 TEST(DpllAllSat, PolarityKeepsOnlyAtomsOfThatValue) {
