@@ -84,6 +84,14 @@ public:
   void set_sum_normalisation(bool on) { normalise_sums_ = on; }
 
 protected:
+  // The term whose circuit t reuses, while it has bits, else t.
+  const Term_* canonical(const Term_* t) const {
+    auto it = same_as_.find(t);
+    return it != same_as_.end() && has_bits(it->second) ? it->second : t;
+  }
+  auto canon() const {
+    return [this](const Term_* u) { return canonical(u); };
+  }
   // Calls f on every term whose bits u's handler reads: a sum's leaves, or
   // u's arguments.
   template <class HasBits, class F>
@@ -102,14 +110,6 @@ protected:
     if (!normalise_sums_ || !is_sum_node(tm, t)) return false;
     out = read_sum(tm, t, has_bits, canon());
     return true;
-  }
-  // The term whose circuit t reuses, while it has bits, else t.
-  const Term_* canonical(const Term_* t) const {
-    auto it = same_as_.find(t);
-    return it != same_as_.end() && has_bits(it->second) ? it->second : t;
-  }
-  auto canon() const {
-    return [this](const Term_* u) { return canonical(u); };
   }
   // A term with bits built from the normal form s, or null; then t is
   // remembered as built from s.
