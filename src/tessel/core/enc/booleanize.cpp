@@ -208,52 +208,13 @@ node_ptr Booleanizer::recur(node_ptr expr, node_ptr ctx, bool next) {
 
 // The expression a define is booleanized from (in the empty context): its
 // flattened body, or the body itself when it is a small Boolean connective
-// over flat names in the empty context of a define the type checker has
-// found Boolean (so not circular). The flattened body of such a define is
-// the same connective over the flattened bodies of the names, and each rule
-// here builds a node's result from its operands' results and types only, so
-// both give the same result; the body saves flattening every define of a
-// large circuit.
+// over flat names (Flatten_flat_define_body). Each rule here builds a node's
+// result from its operands' results and types only, so both give the same
+// result; the body saves flattening every define of a large circuit.
 node_ptr Booleanizer::define_source(node_ptr name) {
-  if (SymbTable_get_define_context(st, name) == Nil &&
-      TypeChecker_is_expression_type_checked(tc, name, Nil) &&
-      SymbType_is_boolean(TypeChecker_get_expression_type(tc, name, Nil))) {
-    node_ptr body = SymbTable_get_define_body(st, name);
-    node_ptr todo[8];
-    int n = 0, seen = 0;
-    bool flat = body != Nil;
-    if (flat) todo[n++] = body;
-    while (flat && n > 0) {
-      node_ptr e = todo[--n];
-      if (++seen > 8) {
-        flat = false;
-        break;
-      }
-      if (NodeType_is_binary_connective(node_get_type(e))) {
-        flat = n + 2 <= 8;
-        if (flat) {
-          todo[n++] = car(e);
-          todo[n++] = cdr(e);
-        }
-        continue;
-      }
-      switch (node_get_type(e)) {
-      case TRUEEXP:
-      case FALSEEXP:
-        break;
-      case DOT:
-        flat = car(e) == Nil && cdr(e) != Nil && node_get_type(cdr(e)) == ATOM;
-        break;
-      case NOT:
-        todo[n++] = car(e);
-        break;
-      default:
-        flat = false;
-      }
-    }
-    if (flat) return body;
-  }
-  node_ptr body = SymbTable_get_define_flatten_body(st, name);
+  node_ptr body = Flatten_flat_define_body(st, name);
+  if (body != Nil) return body;
+  body = SymbTable_get_define_flatten_body(st, name);
   if (body == Nil) ErrorMgr_error_undefined(err, name);
   return body;
 }
