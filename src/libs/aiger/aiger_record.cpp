@@ -111,20 +111,22 @@ bool Record::check(const Locator& where) {
   index_valid = false;
 
   // Every variable is defined once, by an input, a latch or an AND gate.
+  // The entry's place is only put into words when the check fails.
   auto define = [&](Section s, unsigned i, unsigned lit, Definition::Kind kind) {
-    const std::string at = where(s, i, 0);
+    auto at = [&] { return where(s, i, 0); };
     if (lit > maxlit)
-      return fail(at + "literal " + lit_text(lit) + " is above the maximum literal " +
+      return fail(at() + "literal " + lit_text(lit) + " is above the maximum literal " +
                   lit_text(maxlit));
     if (lit < 2)
-      return fail(at + std::string(section_name(s)) + " literal " + lit_text(lit) +
+      return fail(at() + std::string(section_name(s)) + " literal " + lit_text(lit) +
                   " is a constant");
     if (lit & 1)
-      return fail(at + std::string(section_name(s)) + " literal " + lit_text(lit) + " is negated");
+      return fail(at() + std::string(section_name(s)) + " literal " + lit_text(lit) +
+                  " is negated");
     Definition earlier = index.define(lit / 2, {kind, i});
     if (earlier.kind != Definition::kNone) {
       static const Section of[] = {kInputs, kInputs, kLatches, kAnds};
-      return fail(at + "variable " + std::to_string(lit / 2) + " is defined twice (also by " +
+      return fail(at() + "variable " + std::to_string(lit / 2) + " is defined twice (also by " +
                   section_name(of[earlier.kind]) + " " + std::to_string(earlier.index) + ")");
     }
     return true;

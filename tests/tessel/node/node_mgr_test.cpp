@@ -105,18 +105,18 @@ TEST_F(NodeMgrTest, HitsMoveOnePlaceTowardsTheHeadAndStayFound) {
 
 TEST_F(NodeMgrTest, GrowsOnlyWhenTheLoadExceedsTheLimit) {
   const std::uint64_t before = NodeMgr_get_shared_count(nodemgr);
-  ASSERT_EQ(NodeMgr_get_bucket_count(nodemgr), 49157U);
-  // 41,784 / 49,157 is the first load above 0.85; the check runs at the
+  ASSERT_EQ(NodeMgr_get_bucket_count(nodemgr), 65536U);
+  // 55,706 / 65,536 is the first load above 0.85; the check runs at the
   // start of each call, so the call that creates that node does not grow.
-  const int limit = 41784;
+  const int limit = 55706;
   std::vector<node_ptr> nodes;
   for (int i = 0; static_cast<std::uint64_t>(limit) > before + i; ++i)
     nodes.push_back(NodeMgr_find_node(nodemgr, NUMBER, NODE_FROM_INT(i), Nil));
   EXPECT_EQ(NodeMgr_get_shared_count(nodemgr), static_cast<std::uint64_t>(limit));
-  EXPECT_EQ(NodeMgr_get_bucket_count(nodemgr), 49157U);
+  EXPECT_EQ(NodeMgr_get_bucket_count(nodemgr), 65536U);
   // The next call, even a hit, grows the table.
   EXPECT_EQ(NodeMgr_find_node(nodemgr, NUMBER, NODE_FROM_INT(0), Nil), nodes[0]);
-  EXPECT_EQ(NodeMgr_get_bucket_count(nodemgr), 98317U);
+  EXPECT_EQ(NodeMgr_get_bucket_count(nodemgr), 131072U);
   for (std::size_t i = 0; i < nodes.size(); ++i)
     ASSERT_EQ(NodeMgr_find_node(nodemgr, NUMBER, NODE_FROM_INT(static_cast<int>(i)), Nil),
               nodes[i]);
@@ -130,22 +130,22 @@ TEST_F(NodeMgrTest, ReserveGrowsOnceToTheSizeTheNodesWouldReachAndNeverShrinks) 
   const std::uint64_t count = NodeMgr_get_shared_count(nodemgr);
   // Room for what the table holds: nothing changes.
   NodeMgr_reserve(nodemgr, 1000);
-  EXPECT_EQ(NodeMgr_get_bucket_count(nodemgr), 49157U);
+  EXPECT_EQ(NodeMgr_get_bucket_count(nodemgr), 65536U);
   // 400,000 more: the first size whose 0.85 load holds them, in one step.
   NodeMgr_reserve(nodemgr, 400000);
-  EXPECT_EQ(NodeMgr_get_bucket_count(nodemgr), 786433U);
+  EXPECT_EQ(NodeMgr_get_bucket_count(nodemgr), 524288U);
   NodeMgr_reserve(nodemgr, 10);
-  EXPECT_EQ(NodeMgr_get_bucket_count(nodemgr), 786433U);
+  EXPECT_EQ(NodeMgr_get_bucket_count(nodemgr), 524288U);
   EXPECT_EQ(NodeMgr_get_shared_count(nodemgr), count);
   for (std::size_t i = 0; i < nodes.size(); ++i)
     ASSERT_EQ(NodeMgr_find_node(nodemgr, NUMBER, NODE_FROM_INT(static_cast<int>(i)), Nil),
               nodes[i]);
   NodeMgr_self_check(nodemgr);
   // Growth goes on from the reserved size.
-  const int more = static_cast<int>(786433 * 0.85) + 2 - static_cast<int>(count);
+  const int more = static_cast<int>(524288 * 0.85) + 2 - static_cast<int>(count);
   for (int i = 0; i < more; ++i)
     NodeMgr_find_node(nodemgr, NUMBER, NODE_FROM_INT(1000 + i), Nil);
-  EXPECT_EQ(NodeMgr_get_bucket_count(nodemgr), 1572869U);
+  EXPECT_EQ(NodeMgr_get_bucket_count(nodemgr), 1048576U);
 }
 
 TEST_F(NodeMgrTest, SelfCheckPassesOnAPopulatedTableAndNamesAChangedSharedNode) {
@@ -154,11 +154,11 @@ TEST_F(NodeMgrTest, SelfCheckPassesOnAPopulatedTableAndNamesAChangedSharedNode) 
   StreamMgr_set_error_stream(streams, sink.file);
   // Past the first growth, with nodes of several types and shapes.
   std::vector<node_ptr> nodes;
-  for (int i = 0; i < 45000; ++i)
+  for (int i = 0; i < 60000; ++i)
     nodes.push_back(NodeMgr_find_node(nodemgr, NUMBER, NODE_FROM_INT(i), Nil));
   for (int i = 1; i < 5000; ++i)
     nodes.push_back(NodeMgr_find_node(nodemgr, i % 2 ? AND : OR, nodes[i - 1], nodes[i]));
-  ASSERT_GT(NodeMgr_get_bucket_count(nodemgr), 49157U);
+  ASSERT_GT(NodeMgr_get_bucket_count(nodemgr), 65536U);
   EXPECT_EQ(ErrorMgr_protect(errmgr, [&] { NodeMgr_self_check(nodemgr); }), 0);
   EXPECT_EQ(sink.text, "");
 
@@ -170,7 +170,7 @@ TEST_F(NodeMgrTest, SelfCheckPassesOnAPopulatedTableAndNamesAChangedSharedNode) 
     node_ptr left; // the left child it is given
   };
   const Case cases[] = {
-      {"new left child", nodes[45010], nodes[7]},
+      {"new left child", nodes[60010], nodes[7]},
       {"copy of another node", nodes[3], NODE_FROM_INT(4)},
   };
   for (const Case& c : cases) {

@@ -110,18 +110,23 @@ node_ptr smv2aig_rewrite(NodeMgr_ptr nm, node_ptr root, const Smv2AigLeafMap& le
     bool next;
     bool ready;
   };
-  auto& done = memo;
-  auto key = [](node_ptr e, bool next) { return std::make_pair(e, next); };
+  // A result the walk needs has been stored before: its absence is a fault.
+  auto at = [&](node_ptr e, bool next) {
+    node_ptr* r = memo.of(next).find(e);
+    if (r == nullptr) error_unreachable_code();
+    return *r;
+  };
   std::vector<Frame> stack{{root, false, false}};
   while (!stack.empty()) {
     const Frame f = stack.back();
-    if (f.e == Nil || done.count(key(f.e, f.next)) != 0) {
+    PtrMap<node_ptr>& done = memo.of(f.next);
+    if (f.e == Nil || done.find(f.e) != nullptr) {
       stack.pop_back();
       continue;
     }
     const int kind = node_get_type(f.e);
     if (is_leaf_var_kind(kind)) {
-      done[key(f.e, f.next)] = leaf(f.e, f.next);
+      done.insert_or_assign(f.e, leaf(f.e, f.next));
       stack.pop_back();
       continue;
     }
@@ -130,13 +135,13 @@ node_ptr smv2aig_rewrite(NodeMgr_ptr nm, node_ptr root, const Smv2AigLeafMap& le
         stack.back().ready = true;
         stack.push_back({car(f.e), true, false});
       } else {
-        done[key(f.e, f.next)] = done.at(key(car(f.e), true));
+        done.insert_or_assign(f.e, at(car(f.e), true));
         stack.pop_back();
       }
       continue;
     }
     if (!is_rebuilt_kind(kind)) { // constants and whatever is not walked
-      done[key(f.e, f.next)] = f.e;
+      done.insert_or_assign(f.e, f.e);
       stack.pop_back();
       continue;
     }
@@ -146,23 +151,26 @@ node_ptr smv2aig_rewrite(NodeMgr_ptr nm, node_ptr root, const Smv2AigLeafMap& le
       stack.push_back({cdr(f.e), f.next, false});
       continue;
     }
-    auto get = [&](node_ptr c) { return c == Nil ? Nil : done.at(key(c, f.next)); };
-    done[key(f.e, f.next)] = NodeMgr_find_node(nm, kind, get(car(f.e)), get(cdr(f.e)));
+    auto get = [&](node_ptr c) { return c == Nil ? Nil : at(c, f.next); };
+    node_ptr l = get(car(f.e));
+    node_ptr r = get(cdr(f.e));
+    done.insert_or_assign(f.e, NodeMgr_find_node(nm, kind, l, r));
     stack.pop_back();
   }
-  return done.at(key(root, false));
+  return at(root, false);
 }
 
 bool smv2aig_collect_vars(SymbTable_ptr st, node_ptr root, Smv2AigCollect which,
                           std::vector<node_ptr>& out, const std::unordered_set<node_ptr>* skip) {
-  std::unordered_set<node_ptr> seen_cur, seen_next, added;
+  // insert_or_assign is true for a key met for the first time.
+  PtrMap<bool> seen_cur, seen_next, added;
   std::vector<std::pair<node_ptr, bool>> stack{{root, false}};
   while (!stack.empty()) {
     auto [e, under_next] = stack.back();
     stack.pop_back();
     if (e == Nil) continue;
     auto& seen = under_next ? seen_next : seen_cur;
-    if (!seen.insert(e).second) continue;
+    if (!seen.insert_or_assign(e, true)) continue;
     const int kind = node_get_type(e);
     switch (kind) {
     case TRUEEXP:
@@ -177,7 +185,7 @@ bool smv2aig_collect_vars(SymbTable_ptr st, node_ptr root, Smv2AigCollect which,
       const bool wanted = which == Smv2AigCollect::all ||
                           (which == Smv2AigCollect::next_only && under_next) ||
                           (which == Smv2AigCollect::current_only && !under_next);
-      if (wanted && added.insert(e).second) out.push_back(e);
+      if (wanted && added.insert_or_assign(e, true)) out.push_back(e);
       continue;
     }
     case NEXT:
@@ -207,7 +215,7 @@ public:
   SymbTable_ptr st = nullptr;
   FlatHierarchy_ptr fh = nullptr;
   aiger* aig = nullptr;
-  std::unordered_map<node_ptr, unsigned> lits; // expressions, next(v) for latches
+  PtrMap<unsigned> lits; // expressions, next(v) for latches
   std::unordered_map<unsigned, node_ptr> lit2var;
   std::unordered_map<unsigned, node_ptr> index2var;
   std::unordered_map<node_ptr, node_ptr> next_fun;
@@ -242,6 +250,13 @@ public:
     return g;
   }
   node_ptr next_of(node_ptr e) const { return NodeMgr_find_node(nm(), NEXT, e, Nil); }
+  bool has_lit(node_ptr e) const { return lits.find(e) != nullptr; }
+  // The literal of an expression converted before: its absence is a fault.
+  unsigned lit_at(node_ptr e) const {
+    const unsigned* l = lits.find(e);
+    if (l == nullptr) error_unreachable_code();
+    return *l;
+  }
 
   unsigned convert(node_ptr root);
   void walk(node_ptr root);
@@ -255,12 +270,12 @@ public:
 };
 
 void Smv2Aig::add_latch(node_ptr v) {
-  if (lits.count(next_of(v)) != 0) return;
-  const unsigned l = lits.at(v);
-  const unsigned nl = lits.at(next_fun.at(v));
+  if (has_lit(next_of(v))) return;
+  const unsigned l = lit_at(v);
+  const unsigned nl = lit_at(next_fun.at(v));
   aiger_add_latch(aig, l, nl, smv2aig_name(environment, v).c_str());
   if (SymbTable_is_symbol_frozen_var(st, v)) aiger_add_reset(aig, l, l);
-  lits[next_of(v)] = nl;
+  lits.insert_or_assign(next_of(v), nl);
   in_progress.erase(v);
 }
 
@@ -271,11 +286,11 @@ unsigned Smv2Aig::convert(node_ptr root) {
   while (!pending.empty()) {
     node_ptr v = pending.back();
     pending.pop_back();
-    if (lits.count(next_of(v)) != 0) continue;
+    if (has_lit(next_of(v))) continue;
     walk(next_fun.at(v));
     add_latch(v);
   }
-  return lits.at(root);
+  return lit_at(root);
 }
 
 // Post-order with the next flag carried by each frame; a result is stored
@@ -289,24 +304,24 @@ void Smv2Aig::walk(node_ptr root) {
   ErrorMgr_ptr errors = TesselEnv_errors(environment);
   std::vector<Frame> stack{{root, false, false}};
   auto key = [&](node_ptr e, bool next) { return next ? next_of(e) : e; };
-  auto lit_of = [&](node_ptr e, bool next) { return lits.at(key(e, next)); };
+  auto lit_of = [&](node_ptr e, bool next) { return lit_at(key(e, next)); };
   while (!stack.empty()) {
     const Frame f = stack.back();
     node_ptr k = key(f.e, f.next);
     // A variable's own literal exists before its latch is added: a ready
     // frame always finishes.
-    if (!f.ready && lits.count(k) != 0) {
+    if (!f.ready && has_lit(k)) {
       stack.pop_back();
       continue;
     }
     const int kind = node_get_type(f.e);
     switch (kind) {
     case FALSEEXP:
-      lits[k] = 0;
+      lits.insert_or_assign(k, 0);
       stack.pop_back();
       continue;
     case TRUEEXP:
-      lits[k] = 1;
+      lits.insert_or_assign(k, 1);
       stack.pop_back();
       continue;
     case FAILURE:
@@ -317,9 +332,9 @@ void Smv2Aig::walk(node_ptr root) {
     case ARRAY: {
       node_ptr v = f.e;
       auto own_literal = [&] {
-        if (lits.count(v) != 0) return;
+        if (has_lit(v)) return;
         const unsigned l = fresh();
-        lits[v] = l;
+        lits.insert_or_assign(v, l);
         lit2var[l] = v;
         if (inputs.count(v) != 0) {
           aiger_add_input(aig, l, smv2aig_name(environment, v).c_str());
@@ -355,7 +370,7 @@ void Smv2Aig::walk(node_ptr root) {
         stack.back().ready = true;
         stack.push_back({car(f.e), true, false});
       } else {
-        lits[k] = lit_of(car(f.e), true);
+        lits.insert_or_assign(k, lit_of(car(f.e), true));
         stack.pop_back();
       }
       continue;
@@ -381,7 +396,7 @@ void Smv2Aig::walk(node_ptr root) {
     if (!f.ready) {
       stack.back().ready = true;
       for (node_ptr c : {r, b, a})
-        if (c != Nil && lits.count(key(c, f.next)) == 0) stack.push_back({c, f.next, false});
+        if (c != Nil && !has_lit(key(c, f.next))) stack.push_back({c, f.next, false});
       continue;
     }
     // A variable met here again while its latch is open is in a frame
@@ -390,8 +405,8 @@ void Smv2Aig::walk(node_ptr root) {
     const unsigned la = lit_of(a, f.next);
     const unsigned lb = kind == NOT ? 0 : lit_of(b, f.next);
     const unsigned lr = r == Nil ? 0 : lit_of(r, f.next);
-    lits[k] =
-        aig_operator_lit(kind, la, lb, lr, [&](unsigned x, unsigned y) { return gate(x, y); });
+    lits.insert_or_assign(
+        k, aig_operator_lit(kind, la, lb, lr, [&](unsigned x, unsigned y) { return gate(x, y); }));
   }
 }
 
@@ -623,7 +638,7 @@ void Smv2Aig::build_fast() {
   aiger* src = Aig2Smv_get_aiger(c);
   auto enter = [&](unsigned l) {
     node_ptr s = Aig2Smv_get_symbol(c, l);
-    lits[s] = l;
+    lits.insert_or_assign(s, l);
     lit2var[l] = s;
     return s;
   };
@@ -644,10 +659,10 @@ void Smv2Aig::build_fast() {
   for (unsigned i = 0; i < src->num_ands; ++i) {
     const aiger_and& a = src->ands[i];
     aiger_add_and(aig, a.lhs, a.rhs0, a.rhs1);
-    lits[Aig2Smv_get_symbol(c, a.lhs)] = a.lhs;
+    lits.insert_or_assign(Aig2Smv_get_symbol(c, a.lhs), a.lhs);
   }
   for (unsigned i = 0; i < src->num_outputs; ++i)
-    lits[Aig2Smv_get_symbol(c, src->outputs[i].lit)] = src->outputs[i].lit;
+    lits.insert_or_assign(Aig2Smv_get_symbol(c, src->outputs[i].lit), src->outputs[i].lit);
   next_lit = 2 * src->maxvar + 2;
 }
 
@@ -883,8 +898,8 @@ node_ptr Smv2Aig_lit_to_var(Smv2Aig_ptr self, unsigned lit, bool reencoded) {
 }
 
 unsigned Smv2Aig_var_to_lit(Smv2Aig_ptr self, node_ptr var) {
-  auto it = self->lits.find(var);
-  return it != self->lits.end() ? it->second : 0;
+  const unsigned* l = self->lits.find(var);
+  return l != nullptr ? *l : 0;
 }
 
 bool Smv2Aig_is_variable_aux(Smv2Aig_ptr self, node_ptr var) {

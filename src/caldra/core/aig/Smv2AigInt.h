@@ -3,6 +3,7 @@
 #pragma once
 
 #include "tessel/core/node/node.h"
+#include "tessel/core/utils/PtrMap.h"
 
 #include <cstdint>
 #include <functional>
@@ -23,12 +24,11 @@ typedef NodeMgr* NodeMgr_ptr;
 std::string smv2aig_name(TesselEnv_ptr env, node_ptr n);
 
 // Memo of smv2aig_rewrite: (expression, under next()) to its result.
-struct Smv2AigKeyHash {
-  std::size_t operator()(const std::pair<node_ptr, bool>& k) const {
-    return std::hash<node_ptr>()(k.first) * 2 + (k.second ? 1 : 0);
-  }
+struct Smv2AigMemo {
+  PtrMap<node_ptr> current;
+  PtrMap<node_ptr> under_next;
+  PtrMap<node_ptr>& of(bool next) { return next ? under_next : current; }
 };
-typedef std::unordered_map<std::pair<node_ptr, bool>, node_ptr, Smv2AigKeyHash> Smv2AigMemo;
 // The replacement of a leaf (ATOM, DOT, BIT, ARRAY); under next() the
 // result stands for the leaf's next value (return next(leaf) to keep it).
 typedef std::function<node_ptr(node_ptr leaf, bool under_next)> Smv2AigLeafMap;

@@ -9,6 +9,7 @@
 
 #include "tessel/core/compile/FlatHierarchy.h"
 #include "tessel/core/compile/dependency/dependency.h"
+#include "tessel/core/compile/flattening/flattening.h"
 #include "tessel/core/compile/symb_table/ResolveSymbol.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"
 #include "tessel/core/node/NodeMgr.h"
@@ -249,9 +250,12 @@ void check_no_next_inputs(CheckEnv& c, node_ptr root, node_ptr root_context) {
           continue;
         }
         insert_assoc(c.memo, name, mark(1));
-        if (ResolveSymbol_is_define(rs))
-          expr = SymbTable_get_define_flatten_body(c.st, name);
-        else if (ResolveSymbol_is_array_def(rs))
+        if (ResolveSymbol_is_define(rs)) {
+          // A small connective over flat names holds no NEXT: its names are
+          // followed here instead of the whole cone being flattened.
+          node_ptr flat = Flatten_flat_define_body(c.st, name);
+          expr = flat != Nil ? flat : SymbTable_get_define_flatten_body(c.st, name);
+        } else if (ResolveSymbol_is_array_def(rs))
           expr = SymbTable_get_array_define_body(c.st, name);
         else if (ResolveSymbol_is_parameter(rs))
           expr = SymbTable_get_flatten_actual_parameter(c.st, name);

@@ -83,11 +83,18 @@ public:
         st(BaseEnc_get_symb_table(BASE_ENC(enc))), tc(BaseEnc_get_type_checker(BASE_ENC(enc))),
         nm(TesselEnv_nodes(env)), em(TesselEnv_exprs(env)), err(TesselEnv_errors(env)),
         words(TesselEnv_words(env)), det(det),
-        memo(SymbTable_get_handled_hash_ptr(st, "cbeh", nullptr, nullptr, nullptr, nullptr,
+        memo(SymbTable_get_handled_hash_ptr(st, det != nullptr ? "cbed" : "cbeh", nullptr, nullptr,
+                                            nullptr, nullptr,
                                             SymbTable_clear_handled_remove_action_hash, nullptr)),
-        masked_memo(SymbTable_get_handled_hash_ptr(st, "cbef", nullptr, nullptr, nullptr, nullptr,
-                                                   SymbTable_clear_handled_remove_action_hash,
-                                                   nullptr)) {}
+        masked_memo(SymbTable_get_handled_hash_ptr(
+            st, det != nullptr ? "cbdf" : "cbef", nullptr, nullptr, nullptr, nullptr,
+            SymbTable_clear_handled_remove_action_hash, nullptr)) {
+    // The memo takes an entry per node of the expressions booleanized (a
+    // large circuit makes hundreds of thousands): a table that grows at one
+    // entry a bucket keeps each lookup to about one entry of its chain. It
+    // is never iterated but to empty it.
+    memo->max_density = 1;
+  }
 
   node_ptr recur(node_ptr expr, node_ptr ctx, bool next);
   node_ptr list(node_ptr expr);
@@ -106,6 +113,7 @@ private:
   ErrorMgr_ptr err;
   WordNumberMgr_ptr words;
   SymbLayer_ptr det;
+  // With a determinisation layer given or without, each in its own table.
   hash_ptr memo;
   // The keys of memo whose booleanisation left out a failure of a part (a
   // division by zero, say) that the expression around the part may exclude:
@@ -114,9 +122,15 @@ private:
   bool masked = false; // the walk under way met such a part
 
   node_ptr find(int t, node_ptr l, node_ptr r = Nil) { return NodeMgr_find_node(nm, t, l, r); }
+  // The memo key of (expression, context, time): the expression itself in
+  // the empty context at the current time (most lookups, no node to make),
+  // else a CONTEXT node over the expression (in its context) and the time,
+  // stored as 4 or 5 so that no such node is an expression: no expression
+  // is a CONTEXT whose body is a small integer.
   node_ptr key(node_ptr expr, node_ptr ctx, bool next) {
+    if (ctx == Nil && !next) return expr;
     node_ptr e = ctx != Nil ? find(CONTEXT, ctx, expr) : expr;
-    return find(CONTEXT, e, NODE_FROM_INT(2 * (det != nullptr ? 1 : 0) + (next ? 1 : 0)));
+    return find(CONTEXT, e, NODE_FROM_INT(next ? 5 : 4));
   }
   node_ptr remember(node_ptr k, node_ptr r) {
     if (r != Nil) insert_assoc(memo, k, r);
@@ -194,52 +208,13 @@ node_ptr Booleanizer::recur(node_ptr expr, node_ptr ctx, bool next) {
 
 // The expression a define is booleanized from (in the empty context): its
 // flattened body, or the body itself when it is a small Boolean connective
-// over flat names in the empty context of a define the type checker has
-// found Boolean (so not circular). The flattened body of such a define is
-// the same connective over the flattened bodies of the names, and each rule
-// here builds a node's result from its operands' results and types only, so
-// both give the same result; the body saves flattening every define of a
-// large circuit.
+// over flat names (Flatten_flat_define_body). Each rule here builds a node's
+// result from its operands' results and types only, so both give the same
+// result; the body saves flattening every define of a large circuit.
 node_ptr Booleanizer::define_source(node_ptr name) {
-  if (SymbTable_get_define_context(st, name) == Nil &&
-      TypeChecker_is_expression_type_checked(tc, name, Nil) &&
-      SymbType_is_boolean(TypeChecker_get_expression_type(tc, name, Nil))) {
-    node_ptr body = SymbTable_get_define_body(st, name);
-    node_ptr todo[8];
-    int n = 0, seen = 0;
-    bool flat = body != Nil;
-    if (flat) todo[n++] = body;
-    while (flat && n > 0) {
-      node_ptr e = todo[--n];
-      if (++seen > 8) {
-        flat = false;
-        break;
-      }
-      if (NodeType_is_binary_connective(node_get_type(e))) {
-        flat = n + 2 <= 8;
-        if (flat) {
-          todo[n++] = car(e);
-          todo[n++] = cdr(e);
-        }
-        continue;
-      }
-      switch (node_get_type(e)) {
-      case TRUEEXP:
-      case FALSEEXP:
-        break;
-      case DOT:
-        flat = car(e) == Nil && cdr(e) != Nil && node_get_type(cdr(e)) == ATOM;
-        break;
-      case NOT:
-        todo[n++] = car(e);
-        break;
-      default:
-        flat = false;
-      }
-    }
-    if (flat) return body;
-  }
-  node_ptr body = SymbTable_get_define_flatten_body(st, name);
+  node_ptr body = Flatten_flat_define_body(st, name);
+  if (body != Nil) return body;
+  body = SymbTable_get_define_flatten_body(st, name);
   if (body == Nil) ErrorMgr_error_undefined(err, name);
   return body;
 }

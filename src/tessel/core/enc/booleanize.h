@@ -9,8 +9,9 @@
 //                                                           // determinisation vars
 //   node_ptr d = Compile_detexpr2bexpr(enc, expr);          // deterministic only
 //
-// Results are memoised per (expression, context, layer given, next flag) in
-// the symbol table's "cbeh" hash, emptied whenever a symbol is removed.
+// Results are memoised per (expression, context, next flag) in the symbol
+// table's "cbeh" hash ("cbed" when a determinisation layer is given), emptied
+// whenever a symbol is removed.
 #pragma once
 
 #include "tessel/core/compile/symb_table/SymbLayer.h"

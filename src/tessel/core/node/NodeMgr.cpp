@@ -1,8 +1,8 @@
 // The node manager: nodes are carved from chunks of 1,023 records (the first
 // links the chunk, the other 1,022 feed the free list) and shared nodes hang
 // from a bucket array indexed by a cheap hash of (type, left, right). A hit
-// moves the node one place towards the head of its chain; the array grows
-// through a fixed table of primes when the load passes 0.85. The node
+// moves the node one place towards the head of its chain; the array, a power
+// of two in size, doubles when the load passes 0.85. The node
 // package's start-up and shut-down, with its master printers, live here too.
 #include "tessel/core/node/NodeMgr.h"
 
@@ -28,21 +28,30 @@
 namespace {
 
 constexpr std::size_t kChunkSlots = 1023; // slot 0 links the chunk, 1,022 nodes
-constexpr double kMaxLoad = 0.85;         // growth when the load exceeds it
-constexpr int kLastGrowthStep = 16;       // the last index of the size table
+// The table grows when the load exceeds 17/20 (0.85) shared nodes a bucket.
+constexpr std::uint64_t kLoadNumerator = 17;
+constexpr std::uint64_t kLoadDenominator = 20;
+constexpr int kLastGrowthStep = 15; // the last index of the size table
 
-// Sizes of the bucket array; index 0 is the size at creation.
-constexpr std::uint32_t kBucketSizes[] = {
-    49157U,     98317U,     196613U,    393241U,     786433U,    1572869U,
-    3145739U,   6291469U,   12582917U,  25165843U,   50331653U,  100663319U,
-    201326611U, 402653189U, 805306457U, 1610612741U, 3221225081U};
-static_assert(sizeof(kBucketSizes) / sizeof(kBucketSizes[0]) == kLastGrowthStep + 1);
+// Size of the bucket array at a growth step (a power of two, so a bucket is
+// the hash's low bits); step 0 is the size at creation.
+constexpr std::uint32_t bucket_size(int step) {
+  return std::uint32_t{1} << (16 + step);
+}
+static_assert(bucket_size(kLastGrowthStep) == std::uint32_t{1} << 31);
+
+// The most shared nodes a table of that many buckets holds before it grows.
+constexpr std::uint64_t load_limit(std::uint64_t buckets) {
+  return buckets * kLoadNumerator / kLoadDenominator;
+}
 
 // Hash of (type, left, right). Each word is mixed on its own before they
 // are combined: a plain weighted sum of the two child addresses (4 left +
 // 2 right) sends every node whose children lie on one arithmetic ladder of
 // addresses (AND(x_i, y_j) over consecutive leaves) to a few buckets, which
-// turns the chain walk into a linear scan on large models.
+// turns the chain walk into a linear scan on large models. The final
+// multiply and fold spread every input bit over the low bits, which index
+// the power-of-two bucket array.
 inline std::uint32_t node_hash(int type, node_ptr left, node_ptr right) {
   const auto t = static_cast<std::uint64_t>(static_cast<std::uint16_t>(type));
   std::uint64_t h = reinterpret_cast<std::uintptr_t>(left) * 0x9E3779B97F4A7C15ULL;
@@ -79,7 +88,7 @@ public:
   }
 
   std::uint32_t bucket_of(int type, node_ptr left, node_ptr right) const {
-    return node_hash(type, left, right) % bucket_count;
+    return node_hash(type, left, right) & (bucket_count - 1);
   }
 
   // Every node creation is an interrupt poll point: a pending interrupt
@@ -100,6 +109,7 @@ public:
   void grow();
 
   std::uint64_t shared_count = 0;  // shared nodes, numerator of the load
+  std::uint64_t grow_above = 0;    // load_limit(bucket_count)
   std::uint64_t memory_in_use = 0; // bytes of node chunks allocated
   node_ptr* buckets = nullptr;     // chain heads
   node_ptr chunks = nullptr;       // chunk list, linked through slot 0
@@ -107,7 +117,7 @@ public:
   // chunk start -> its number in creation order (for node serials)
   std::map<std::uintptr_t, std::uint64_t> chunk_numbers;
   std::uint32_t bucket_count = 0; // size of the bucket array
-  std::uint8_t growth_step = 1;   // index in kBucketSizes of the next growth
+  std::uint8_t growth_step = 1;   // bucket_size step of the next growth
 
 private:
   void new_chunk();
@@ -139,7 +149,8 @@ void NodeMgr::grow() {
   if (verbose) Logger_log(logger, "Node: Reallocating buckets... ");
 
   const std::uint32_t old_size = bucket_count;
-  const std::uint32_t new_size = kBucketSizes[growth_step];
+  const std::uint32_t new_size = bucket_size(growth_step);
+  const std::uint32_t new_mask = new_size - 1;
   auto* fresh = static_cast<node_ptr*>(MMalloc(sizeof(node_ptr) * new_size));
   if (fresh != nullptr) {
     std::memset(fresh, 0, sizeof(node_ptr) * new_size);
@@ -147,7 +158,7 @@ void NodeMgr::grow() {
       node_ptr n = buckets[b];
       while (n != nullptr) {
         node_ptr next = n->link;
-        chain_append(&fresh[node_hash(n->type, n->left.nodetype, n->right.nodetype) % new_size], n);
+        chain_append(&fresh[node_hash(n->type, n->left.nodetype, n->right.nodetype) & new_mask], n);
         n = next;
       }
     }
@@ -164,7 +175,7 @@ void NodeMgr::grow() {
       node_ptr* link = &buckets[b];
       while (*link != nullptr) {
         node_ptr n = *link;
-        std::uint32_t nb = node_hash(n->type, n->left.nodetype, n->right.nodetype) % new_size;
+        std::uint32_t nb = node_hash(n->type, n->left.nodetype, n->right.nodetype) & new_mask;
         if (nb != b) {
           *link = n->link;
           chain_append(&buckets[nb], n);
@@ -175,13 +186,15 @@ void NodeMgr::grow() {
     }
   }
   bucket_count = new_size;
+  grow_above = load_limit(new_size);
   ++growth_step;
   if (verbose) Logger_log(logger, "Done. Size is now %d\n", static_cast<int>(new_size));
 }
 
 NodeMgr_ptr NodeMgr_create(TesselEnv_ptr env) {
   auto* self = new NodeMgr(env);
-  self->bucket_count = kBucketSizes[0];
+  self->bucket_count = bucket_size(0);
+  self->grow_above = load_limit(self->bucket_count);
   self->buckets = static_cast<node_ptr*>(MMalloc(sizeof(node_ptr) * self->bucket_count));
   if (self->buckets == nullptr) {
     delete self;
@@ -201,13 +214,11 @@ void NodeMgr_destroy(NodeMgr_ptr self) {
 }
 
 void NodeMgr_reserve(NodeMgr_ptr self, std::uint64_t nodes) {
-  const double wanted = static_cast<double>(self->shared_count + nodes);
-  if (static_cast<double>(self->bucket_count) * kMaxLoad >= wanted ||
-      self->growth_step > kLastGrowthStep)
-    return;
+  const std::uint64_t wanted = self->shared_count + nodes;
+  if (self->grow_above >= wanted || self->growth_step > kLastGrowthStep) return;
   const std::uint8_t next = self->growth_step;
   std::uint8_t step = next;
-  while (step < kLastGrowthStep && static_cast<double>(kBucketSizes[step]) * kMaxLoad < wanted)
+  while (step < kLastGrowthStep && load_limit(bucket_size(step)) < wanted)
     ++step;
   // grow() moves the nodes into the size of the step it is at; without
   // memory it changes nothing, and the steps stay as they were.
@@ -219,9 +230,7 @@ void NodeMgr_reserve(NodeMgr_ptr self, std::uint64_t nodes) {
 
 node_ptr NodeMgr_find_node(NodeMgr_ptr self, int type, node_ptr left, node_ptr right) {
   const int lineno = tessel_yylineno;
-  if (static_cast<double>(self->shared_count) / self->bucket_count > kMaxLoad &&
-      self->growth_step <= kLastGrowthStep)
-    self->grow();
+  if (self->shared_count > self->grow_above && self->growth_step <= kLastGrowthStep) self->grow();
 
   const auto t16 = static_cast<std::int16_t>(type);
   node_ptr* head = &self->buckets[self->bucket_of(type, left, right)];

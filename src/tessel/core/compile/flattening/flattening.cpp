@@ -13,7 +13,9 @@
 #include "tessel/core/compile/symb_table/ResolveSymbol.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"
 #include "tessel/core/compile/symb_table/SymbType.h"
+#include "tessel/core/compile/type_checking/TypeChecker.h"
 #include "tessel/core/node/NodeMgr.h"
+#include "tessel/core/node/NodeType.h"
 #include "tessel/core/node/printers/MasterPrinter.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/utils/parser_lineno.h"
@@ -116,6 +118,43 @@ node_ptr CompileFlatten_resolve_number(SymbTable_ptr st, node_ptr expr, node_ptr
 node_ptr Flatten_GetDefinition(SymbTable_ptr st, node_ptr name, int mode) {
   MasterHolder master(SymbTable_get_environment(st));
   return MasterCompileFlattener_get_definition(master.get(), st, name, mode);
+}
+
+node_ptr Flatten_flat_define_body(SymbTable_ptr st, node_ptr name) {
+  TypeChecker_ptr tc = SymbTable_get_type_checker(st);
+  if (SymbTable_get_define_context(st, name) != Nil ||
+      !TypeChecker_is_expression_type_checked(tc, name, Nil) ||
+      !SymbType_is_boolean(TypeChecker_get_expression_type(tc, name, Nil)))
+    return Nil;
+  node_ptr body = SymbTable_get_define_body(st, name);
+  node_ptr todo[8];
+  int n = 0, seen = 0;
+  if (body == Nil) return Nil;
+  todo[n++] = body;
+  while (n > 0) {
+    node_ptr e = todo[--n];
+    if (++seen > 8) return Nil;
+    if (NodeType_is_binary_connective(node_get_type(e))) {
+      if (n + 2 > 8) return Nil;
+      todo[n++] = car(e);
+      todo[n++] = cdr(e);
+      continue;
+    }
+    switch (node_get_type(e)) {
+    case TRUEEXP:
+    case FALSEEXP:
+      break;
+    case DOT:
+      if (car(e) != Nil || cdr(e) == Nil || node_get_type(cdr(e)) != ATOM) return Nil;
+      break;
+    case NOT:
+      todo[n++] = car(e);
+      break;
+    default:
+      return Nil;
+    }
+  }
+  return body;
 }
 
 void Flatten_remove_symbol_info(TesselEnv_ptr env, node_ptr name) {

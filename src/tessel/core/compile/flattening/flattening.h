@@ -45,6 +45,14 @@ node_ptr CompileFlatten_resolve_number(SymbTable_ptr st, node_ptr expr, node_ptr
 // is reported undefined; a define reached through its own body is reported
 // circular.
 node_ptr Flatten_GetDefinition(SymbTable_ptr st, node_ptr name, int mode);
+// The body of a define that flattening would only copy, or null: a define
+// of the empty context that the type checker has found Boolean (so not
+// circular) whose body is a small Boolean connective (at most 8 nodes of
+// binary connectives, NOT, TRUE and FALSE) over flat names. Its flattened
+// body is the same connective over the flattened bodies of the names, so a
+// walk that follows names as they come may read this body instead of having
+// the whole cone flattened; it holds no NEXT.
+node_ptr Flatten_flat_define_body(SymbTable_ptr st, node_ptr name);
 // Forgets the memoised body of the name in the main symbol table
 // ("+-_symb_table") and its entry in "compile_module_hash" when present.
 void Flatten_remove_symbol_info(TesselEnv_ptr env, node_ptr name);

@@ -361,13 +361,13 @@ void TypeChecker_note_boolean_expressions(TypeChecker_ptr self,
 
 SymbType_ptr tc_lookup_expr_type(TypeChecker_ptr self, node_ptr key) {
   if (!type_checker_is_memoizing_enabled(self)) return nullptr;
-  auto it = self->expressions_memoizing.find(key);
-  return it == self->expressions_memoizing.end() ? nullptr : it->second;
+  SymbType_ptr* type = self->expressions_memoizing.find(key);
+  return type == nullptr ? nullptr : *type;
 }
 
 SymbType_ptr tc_set_expression_type(TypeChecker_ptr self, node_ptr key, SymbType_ptr type) {
   if (type_checker_is_memoizing_enabled(self)) {
-    const bool added = self->expressions_memoizing.insert_or_assign(key, type).second;
+    const bool added = self->expressions_memoizing.insert_or_assign(key, type);
     if (added && self->transient) self->transient_keys.push_back(key);
     self->memoizing_is_empty = false;
   }

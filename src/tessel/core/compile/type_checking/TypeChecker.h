@@ -19,6 +19,7 @@
 
 #include "tessel/core/node/MasterNodeWalker.h"
 #include "tessel/core/node/node.h"
+#include "tessel/core/utils/PtrMap.h"
 #include "tessel/core/utils/assoc.h"
 
 #include <cstdio>
@@ -74,10 +75,10 @@ public:
   // destroys the registered walkers.
   ~TypeChecker() override;
 
-  int memoizing_counter = 0;            // memo read and written only while 0
-  SymbTable_ptr symbol_table = nullptr; // the table resolved against; not owned
-  std::unordered_map<node_ptr, SymbType_ptr> expressions_memoizing; // key -> shared SymbType
-  bool memoizing_is_empty = false;                                  // true right after a clear
+  int memoizing_counter = 0;                  // memo read and written only while 0
+  SymbTable_ptr symbol_table = nullptr;       // the table resolved against; not owned
+  PtrMap<SymbType_ptr> expressions_memoizing; // key -> shared SymbType
+  bool memoizing_is_empty = false;            // true right after a clear
   // The keys memoised anew while passing expressions were checked, oldest
   // first.
   bool transient = false;

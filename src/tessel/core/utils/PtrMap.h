@@ -1,0 +1,140 @@
+// A map from pointers to small values kept in one flat array of slots
+// (linear probing over a power-of-two array, at most 3/4 full), for memos
+// that take one entry per node of a large model: an entry costs no
+// allocation of its own and a lookup reads one slot in the usual case.
+// Removal shifts the following entries back, so no deleted marks build up.
+// The null key is allowed (held apart from the slots). There is no
+// iteration: the order of the slots follows the addresses.
+//
+//   PtrMap<SymbType_ptr> types;
+//   types.insert_or_assign(expr, t);     // true when the key was new
+//   if (SymbType_ptr* t = types.find(expr)) ...;
+//   types.erase(expr);
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+template <class V> class PtrMap {
+public:
+  // The value of the key, or null when absent; valid until the next change.
+  V* find(const void* key) {
+    if (key == nullptr) return has_null_ ? &null_value_ : nullptr;
+    if (count_ == 0) return nullptr;
+    for (std::size_t i = home(key);; i = (i + 1) & mask_) {
+      Slot& s = slots_[i];
+      if (s.key == key) return &s.value;
+      if (s.key == nullptr) return nullptr;
+    }
+  }
+  const V* find(const void* key) const { return const_cast<PtrMap*>(this)->find(key); }
+
+  // Sets the key's value; true when the key was not there before.
+  bool insert_or_assign(const void* key, V value) {
+    if (key == nullptr) {
+      const bool added = !has_null_;
+      has_null_ = true;
+      null_value_ = std::move(value);
+      return added;
+    }
+    if (4 * (count_ + 1) > 3 * slots_.size()) grow(2 * (count_ + 1));
+    for (std::size_t i = home(key);; i = (i + 1) & mask_) {
+      Slot& s = slots_[i];
+      if (s.key == key) {
+        s.value = std::move(value);
+        return false;
+      }
+      if (s.key == nullptr) {
+        s.key = key;
+        s.value = std::move(value);
+        ++count_;
+        return true;
+      }
+    }
+  }
+
+  // Removes the key; false when it was absent.
+  bool erase(const void* key) {
+    if (key == nullptr) {
+      const bool had = has_null_;
+      has_null_ = false;
+      null_value_ = V();
+      return had;
+    }
+    if (count_ == 0) return false;
+    std::size_t i = home(key);
+    while (slots_[i].key != key) {
+      if (slots_[i].key == nullptr) return false;
+      i = (i + 1) & mask_;
+    }
+    // Backward shift: each later entry of the run whose home lies at or
+    // before the hole (cyclically) moves into it.
+    for (std::size_t j = (i + 1) & mask_;; j = (j + 1) & mask_) {
+      if (slots_[j].key == nullptr) break;
+      const std::size_t h = home(slots_[j].key);
+      if (((j - h) & mask_) >= ((j - i) & mask_)) {
+        slots_[i] = std::move(slots_[j]);
+        i = j;
+      }
+    }
+    slots_[i] = Slot();
+    --count_;
+    return true;
+  }
+
+  // Room for n entries without growing.
+  void reserve(std::size_t n) {
+    if (4 * n > 3 * slots_.size()) grow(n);
+  }
+
+  void clear() {
+    slots_.clear();
+    slots_.shrink_to_fit();
+    mask_ = 0;
+    count_ = 0;
+    has_null_ = false;
+    null_value_ = V();
+  }
+
+  std::size_t size() const { return count_ + (has_null_ ? 1 : 0); }
+  bool empty() const { return size() == 0; }
+
+private:
+  struct Slot {
+    const void* key = nullptr;
+    V value = V();
+  };
+
+  std::size_t home(const void* key) const {
+    // Fibonacci hashing: the high bits of the product index the array.
+    const std::uint64_t h =
+        static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(key)) * 0x9E3779B97F4A7C15ULL;
+    return static_cast<std::size_t>(h >> 32) & mask_;
+  }
+
+  // Rebuilds the array with room for at least n entries.
+  void grow(std::size_t n) {
+    std::size_t size = 16;
+    while (4 * n > 3 * size)
+      size *= 2;
+    if (size <= slots_.size()) return;
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(size, Slot());
+    mask_ = size - 1;
+    for (Slot& s : old) {
+      if (s.key == nullptr) continue;
+      std::size_t i = home(s.key);
+      while (slots_[i].key != nullptr)
+        i = (i + 1) & mask_;
+      slots_[i] = std::move(s);
+    }
+  }
+
+  std::vector<Slot> slots_;
+  std::size_t mask_ = 0;
+  std::size_t count_ = 0;
+  bool has_null_ = false;
+  V null_value_ = V();
+};

@@ -1,0 +1,89 @@
+// The flat pointer map against std::unordered_map under random insertions,
+// replacements, removals and lookups, over key pools small enough that runs
+// of probed slots form and removals have to shift them back.
+#include "tessel/core/utils/PtrMap.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+TEST(PtrMap, AgreesWithAnUnorderedMapUnderRandomOperations) {
+  struct Case {
+    std::size_t pool;   // distinct keys
+    std::size_t stride; // bytes between keys: 8 packs them, 4096 spreads them
+    int operations;
+  };
+  const Case cases[] = {{5, 8, 2000}, {100, 8, 20000}, {3000, 4096, 60000}, {20000, 16, 100000}};
+  static char arena[20000 * 4096 / 64];
+  for (const Case& c : cases) {
+    std::mt19937 rng(static_cast<unsigned>(c.pool));
+    std::vector<const void*> keys{nullptr};
+    for (std::size_t k = 0; k + 1 < c.pool; ++k)
+      keys.push_back(arena + (k * c.stride) % sizeof(arena));
+    PtrMap<int> map;
+    std::unordered_map<const void*, int> expected;
+    for (int op = 0; op < c.operations; ++op) {
+      const void* key = keys[rng() % keys.size()];
+      switch (rng() % 4) {
+      case 0:
+      case 1: {
+        const int value = static_cast<int>(rng() % 1000);
+        const bool added = expected.insert_or_assign(key, value).second;
+        ASSERT_EQ(map.insert_or_assign(key, value), added) << "pool " << c.pool << " op " << op;
+        break;
+      }
+      case 2:
+        ASSERT_EQ(map.erase(key), expected.erase(key) == 1) << "pool " << c.pool << " op " << op;
+        break;
+      default: {
+        const int* found = map.find(key);
+        auto it = expected.find(key);
+        ASSERT_EQ(found != nullptr, it != expected.end()) << "pool " << c.pool << " op " << op;
+        if (found != nullptr) {
+          ASSERT_EQ(*found, it->second);
+        }
+      }
+      }
+      ASSERT_EQ(map.size(), expected.size());
+    }
+    for (const void* key : keys) {
+      const int* found = map.find(key);
+      auto it = expected.find(key);
+      ASSERT_EQ(found != nullptr, it != expected.end()) << "pool " << c.pool;
+      if (found != nullptr) {
+        EXPECT_EQ(*found, it->second);
+      }
+    }
+    map.clear();
+    EXPECT_TRUE(map.empty());
+    for (const void* key : keys)
+      EXPECT_EQ(map.find(key), nullptr);
+  }
+}
+
+TEST(PtrMap, KeepsEveryEntryThroughGrowthAndReserve) {
+  static long cells[50000];
+  PtrMap<long> map;
+  map.reserve(10);
+  for (long i = 0; i < 50000; i += 2)
+    EXPECT_TRUE(map.insert_or_assign(&cells[i], i));
+  map.reserve(100000);
+  for (long i = 1; i < 50000; i += 2)
+    EXPECT_TRUE(map.insert_or_assign(&cells[i], i));
+  ASSERT_EQ(map.size(), 50000U);
+  for (long i = 0; i < 50000; ++i) {
+    const long* v = map.find(&cells[i]);
+    ASSERT_NE(v, nullptr) << i;
+    EXPECT_EQ(*v, i);
+  }
+  for (long i = 0; i < 50000; i += 3)
+    EXPECT_TRUE(map.erase(&cells[i]));
+  for (long i = 0; i < 50000; ++i)
+    EXPECT_EQ(map.find(&cells[i]) != nullptr, i % 3 != 0) << i;
+}
+
+} // namespace
