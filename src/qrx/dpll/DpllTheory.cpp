@@ -283,10 +283,15 @@ int DpllSolver::add_theory_lemmas() {
   }
   if (backjump_level >= 0 && backjump_level < decision_level())
     cancel_until(static_cast<unsigned long>(backjump_level));
-  if (preprocessor_ != nullptr && preprocessor_->first_reappeared() != -1 && result != 1 &&
-      !reeliminate_at_base_level()) {
-    repropagate_after_preprocessing();
-    result = 1;
+  if (preprocessor_ != nullptr && preprocessor_->first_reappeared() != -1 && result != 1) {
+    if (!reeliminate_at_base_level()) {
+      repropagate_after_preprocessing();
+      result = 1;
+    } else {
+      // The reelimination backtracked (to level 0 for pending units): the
+      // search takes its backtrack points and propagates again.
+      result = 0;
+    }
   }
   max_learnts_ = std::max<std::uint64_t>(max_learnts_,
                                          50 * std::max<std::uint64_t>(1000, clauses_.size() / 3));
