@@ -184,6 +184,14 @@ int DpllSolver::add_theory_lemmas() {
       make_theory_clause(theory_buf_, true);
     }
     const std::vector<Lit>& lits = theory_buf_;
+    // The search never assigns an eliminated variable, and learnt clauses
+    // over one are dropped: a lemma's eliminated variables are restored
+    // (at the base level, below) and kept from elimination, so that the
+    // theory that handed out the lemma sees it take effect.
+    if (preprocessor_ != nullptr)
+      for (Lit l : lits)
+        if (preprocessor_->has_been_eliminated(dpll::var(l)))
+          preprocessor_->request_restore(dpll::var(l));
     Clause* c = new_clause(lits, !permanent, true);
     if (id != 0) theory_lemma_ids_[c->id()] = id;
     if (log_on(3)) log(3) << "adding theory lemma: " << *c << endlog;
