@@ -184,6 +184,14 @@ int DpllSolver::add_theory_lemmas() {
       make_theory_clause(theory_buf_, true);
     }
     const std::vector<Lit>& lits = theory_buf_;
+    // The search never assigns an eliminated variable, and learnt clauses
+    // over one are dropped: a lemma's eliminated variables are restored
+    // (at the base level, below) and kept from elimination, so that the
+    // theory that handed out the lemma sees it take effect.
+    if (preprocessor_ != nullptr)
+      for (Lit l : lits)
+        if (preprocessor_->has_been_eliminated(dpll::var(l)))
+          preprocessor_->request_restore(dpll::var(l));
     Clause* c = new_clause(lits, !permanent, true);
     if (id != 0) theory_lemma_ids_[c->id()] = id;
     if (log_on(3)) log(3) << "adding theory lemma: " << *c << endlog;
@@ -283,10 +291,15 @@ int DpllSolver::add_theory_lemmas() {
   }
   if (backjump_level >= 0 && backjump_level < decision_level())
     cancel_until(static_cast<unsigned long>(backjump_level));
-  if (preprocessor_ != nullptr && preprocessor_->first_reappeared() != -1 && result != 1 &&
-      !reeliminate_at_base_level()) {
-    repropagate_after_preprocessing();
-    result = 1;
+  if (preprocessor_ != nullptr && preprocessor_->first_reappeared() != -1 && result != 1) {
+    if (!reeliminate_at_base_level()) {
+      repropagate_after_preprocessing();
+      result = 1;
+    } else {
+      // The reelimination backtracked (to level 0 for pending units): the
+      // search takes its backtrack points and propagates again.
+      result = 0;
+    }
   }
   max_learnts_ = std::max<std::uint64_t>(max_learnts_,
                                          50 * std::max<std::uint64_t>(1000, clauses_.size() / 3));

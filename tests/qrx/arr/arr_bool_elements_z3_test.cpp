@@ -34,12 +34,14 @@ int stop_after_limit(void* data) {
 // allowed: 1, 0, -1 (error, or the poll bound reached) or -2 (refused);
 // *error gets the message of any other answer. For sat, *pins gets one
 // assertion per declared constant fixing it to its model value.
+// preprocessor is the CDCL engine's preprocessor mode.
 int solve(const std::string& script, int mode, const std::vector<std::string>& constants,
-          std::string* error, std::string* pins = nullptr) {
+          std::string* error, std::string* pins = nullptr, int preprocessor = 0) {
   qrx_config cfg = qrx_create_config();
   qrx_set_option(cfg, "model_generation", "true");
   qrx_set_option(cfg, "allow_bool_function_args", "true");
   qrx_set_option(cfg, "theory.arr.mode", std::to_string(mode).c_str());
+  qrx_set_option(cfg, "dpll.preprocessor.mode", std::to_string(preprocessor).c_str());
   qrx_env env = qrx_create_env(cfg);
   qrx_destroy_config(cfg);
   Polls polls;
@@ -253,8 +255,9 @@ TEST(ArrBoolElements, BooleanElementArraysAnsweringSatAreUnsat) {
 }
 
 // 50 random scripts of the family, each in modes 0 and 2: z3's answer,
-// and every model satisfies the script in z3.
-void agree_with_z3(bool bool_index, bool bool_element, int clauses) {
+// and every model satisfies the script in z3 (with the CDCL engine's
+// preprocessor in the given mode).
+void agree_with_z3(bool bool_index, bool bool_element, int clauses, int preprocessor = 0) {
   int sat = 0, unsat = 0;
   for (std::uint64_t seed = 0; seed < 50; ++seed) {
     Gen gen(seed, bool_index, bool_element);
@@ -266,8 +269,9 @@ void agree_with_z3(bool bool_index, bool bool_element, int clauses) {
     (want == 1 ? sat : unsat) += 1;
     for (int mode : {0, 2}) {
       std::string pins;
-      const int got = solve(script, mode, Gen::constants(), &error, &pins);
-      ASSERT_EQ(got, want) << "seed " << seed << " mode " << mode << ": " << error << "\n"
+      const int got = solve(script, mode, Gen::constants(), &error, &pins, preprocessor);
+      ASSERT_EQ(got, want) << "seed " << seed << " mode " << mode << " preprocessor "
+                           << preprocessor << ": " << error << "\n"
                            << script;
       if (got != 1) continue;
       EXPECT_EQ(qrx_test::z3_answer(script + pins + "(check-sat)", 20000, &error), 1)
@@ -288,6 +292,12 @@ TEST(ArrBoolElements, RandomScriptsOverBoolToIntAgreeWithZ3) {
 }
 TEST(ArrBoolElements, RandomScriptsOverIntToBoolAgreeWithZ3) {
   agree_with_z3(false, true, 9);
+}
+// The array solver reads Boolean elements by their values: the engine's
+// preprocessor restores the eliminated variables that its lemmas mention.
+TEST(ArrBoolElements, RandomScriptsUnderThePreprocessorAgreeWithZ3) {
+  for (int preprocessor : {1, 2})
+    agree_with_z3(false, true, 9, preprocessor);
 }
 
 } // namespace

@@ -26,12 +26,14 @@ Z3_lbool z3_of(int answer) {
 }
 
 // problems random problems of the family in each of the modes; the number
-// of decided ones.
-int agree_with_z3(ArrLogic logic, int problems, std::vector<int> modes = {0, 2}) {
+// of decided ones. dpll_preprocessor is the CDCL engine's preprocessor mode.
+int agree_with_z3(ArrLogic logic, int problems, std::vector<int> modes = {0, 2},
+                  int dpll_preprocessor = 0) {
   int total = 0;
   for (int mode : modes) {
     qrx::Configuration config;
     config.model_generation = false;
+    config.dpll.preprocessor.mode = dpll_preprocessor;
     config.theory.arr.mode = mode;
     config.allow_bool_function_args = logic == ArrLogic::ABOOL;
     qrx::Environment env(&config, false);
@@ -80,6 +82,15 @@ TEST(ArrZ3, EnvironmentAgreesWithZ3OnQfAbv) {
 }
 TEST(ArrZ3, EnvironmentAgreesWithZ3OverBoolIndices) {
   EXPECT_GE(agree_with_z3(ArrLogic::ABOOL, 600), 1190);
+}
+// The CDCL engine's preprocessor in both of its modes: eliminated
+// variables that theory lemmas mention again are restored at the base
+// level of the backtrack point around each problem.
+TEST(ArrZ3, PreprocessorModesAgreeWithZ3) {
+  for (int pre : {1, 2}) {
+    EXPECT_GE(agree_with_z3(ArrLogic::ABV, 200, {0, 2}, pre), 395) << "preprocessor " << pre;
+    EXPECT_GE(agree_with_z3(ArrLogic::ALIA, 100, {0, 2}, pre), 195) << "preprocessor " << pre;
+  }
 }
 // Lemmas on demand: 1,200 more.
 TEST(ArrZ3, LemmasOnDemandAgreeWithZ3) {
