@@ -99,9 +99,8 @@ const AigWordClausifier::AigBits& AigWordClausifier::bit_blast_term(const Term_*
   };
   trail_.push_back(t);
   const std::size_t m = trail_.size();
-  const auto known = [this](const Term_* u) { return has_bits(u); };
   encode_bottom_up(
-      t, known, hooked, [&](const Term_* u, const auto& f) { for_each_arg(*tm_, u, known, f); },
+      t, known(), hooked, [&](const Term_* u, const auto& f) { for_each_arg(*tm_, u, f); },
       [&](const Term_* u) {
         if (termination_) (*termination_)();
         (*logger_)("BV") << loglevel(3) << kPrefix << "calling a hook for "
@@ -354,17 +353,10 @@ void AigWordClausifier::word_sext(const Term_* t) {
   extend(t, true);
 }
 bool AigWordClausifier::word_sum(const Term_* t) {
-  LinearSum s;
-  if (!normal_sum(
-          *tm_, t, [this](const Term_* u) { return has_bits(u); }, s))
-    return false;
-  if (const Term_* same = same_sum(s, t)) {
-    record(t, bits_.at(same));
-    return true;
-  }
   auto c = circuits();
-  record(t, sum_circuit(c, s, [this](const Term_* u) -> const AigBits& { return bits_.at(u); }));
-  return true;
+  return record_sum(
+      *tm_, t, c, [this](const Term_* u) -> const AigBits& { return bits_.at(u); },
+      [this](const Term_* u, AigBits bits) { record(u, std::move(bits)); });
 }
 void AigWordClausifier::word_neg(const Term_* t) {
   if (!word_sum(t)) record(t, circuits().negate(arg_bits(t, 0)));

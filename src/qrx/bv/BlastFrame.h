@@ -92,23 +92,32 @@ protected:
   auto canon() const {
     return [this](const Term_* u) { return canonical(u); };
   }
+  auto known() const {
+    return [this](const Term_* u) { return has_bits(u); };
+  }
   // Calls f on every term whose bits u's handler reads: a sum's leaves, or
   // u's arguments.
-  template <class HasBits, class F>
-  void for_each_arg(const TermManager& tm, const Term_* u, HasBits has_bits, F f) const {
+  template <class F> void for_each_arg(const TermManager& tm, const Term_* u, F f) const {
     if (normalise_sums_ && is_sum_node(tm, u)) {
-      for (const auto& term : read_sum(tm, u, has_bits, canon()).terms)
+      for (const auto& term : read_sum(tm, u, known(), canon()).terms)
         f(term.first);
       return;
     }
     for (unsigned long i = 0; i < u->get_arity(); ++i)
       f(u->get_child(i));
   }
-  // The normal form of t when t is a sum to build from it.
-  template <class HasBits>
-  bool normal_sum(const TermManager& tm, const Term_* t, HasBits has_bits, LinearSum& out) const {
+  // Records t (with record(t, bits)) built from its normal form when t is
+  // a sum to build so, reusing the circuit of a term of the same normal
+  // form; whether it was. bits_of(u) gives the bits of a term that has
+  // them.
+  template <class C, class BitsOf, class Record>
+  bool record_sum(const TermManager& tm, const Term_* t, C& c, BitsOf bits_of, Record record) {
     if (!normalise_sums_ || !is_sum_node(tm, t)) return false;
-    out = read_sum(tm, t, has_bits, canon());
+    const LinearSum s = read_sum(tm, t, known(), canon());
+    if (const Term_* same = same_sum(s, t))
+      record(t, bits_of(same));
+    else
+      record(t, sum_circuit(c, s, bits_of));
     return true;
   }
   // A term with bits built from the normal form s, or null; then t is

@@ -111,10 +111,7 @@ BvLit WordClausifier::bit_blast(const Term_* t, ClauseSink* sink) {
         return has_bits(u);
       },
       [&](const Term_* u) { return hooked(u); },
-      [&](const Term_* u, const auto& f) {
-        for_each_arg(
-            *tm_, u, [this](const Term_* v) { return has_bits(v); }, f);
-      },
+      [&](const Term_* u, const auto& f) { for_each_arg(*tm_, u, f); },
       [&](const Term_* u) { dispatch(sink, u); });
   if (trail_.size() > m) trail_.pop_back();
   return bits_.at(t)[0];
@@ -529,17 +526,10 @@ void WordClausifier::word_sle(ClauseSink* s, const Term_* t) {
 // ---- arithmetic ------------------------------------------------------------
 
 bool WordClausifier::word_sum(ClauseSink* s, const Term_* t) {
-  LinearSum sum;
-  if (!normal_sum(
-          *tm_, t, [this](const Term_* u) { return has_bits(u); }, sum))
-    return false;
-  if (const Term_* same = same_sum(sum, t)) {
-    record(t, bits_.at(same));
-    return true;
-  }
   auto c = circuits(s);
-  record(t, sum_circuit(c, sum, [this](const Term_* u) -> const Bits& { return bits_.at(u); }));
-  return true;
+  return record_sum(
+      *tm_, t, c, [this](const Term_* u) -> const Bits& { return bits_.at(u); },
+      [this](const Term_* u, Bits bits) { record(u, std::move(bits)); });
 }
 void WordClausifier::word_neg(ClauseSink* s, const Term_* t) {
   if (!word_sum(s, t)) record(t, circuits(s).negate(arg_bits(t, 0)));
