@@ -573,11 +573,11 @@ bool NaSolverInterface::check_sat() {
   // real factors take.
   if (try_fixings(false)) return true;
   const Type* int_type = term_manager->get_int_type();
-  bool due = false;
-  if (refinements >= wide_check_due)
-    for (auto& [p, info] : product_map)
-      due = due || TermManager::type_of(p->get_child(0)) != int_type ||
-            TermManager::type_of(p->get_child(1)) != int_type;
+  const bool due = refinements >= wide_check_due &&
+                   std::any_of(product_map.begin(), product_map.end(), [&](const auto& entry) {
+                     return TermManager::type_of(entry.first->get_child(0)) != int_type ||
+                            TermManager::type_of(entry.first->get_child(1)) != int_type;
+                   });
   if (due) {
     ++num_wide_sat_checks;
     if (try_fixings(true)) {
