@@ -17,6 +17,9 @@ namespace qrx_ic3_test {
 struct ChcCase {
   std::string name;
   std::string script;
+  // A rule with two applications of a recursive relation in its body: no
+  // transition-system form, the engine refuses the script.
+  bool nonlinear = false;
 };
 
 class ChcWriter {
@@ -111,7 +114,7 @@ inline std::vector<ChcCase> chc_cases(int count) {
     out.push_back({"chain" + std::to_string(i) + (reals ? " lra" : " lia") +
                        " n=" + std::to_string(n) + (back ? " mutual" : "") +
                        (nonlinear ? " nonlinear" : "") + (params ? " define-fun" : ""),
-                   w.chain(n, back, nonlinear, params)});
+                   w.chain(n, back, nonlinear, params), nonlinear});
   }
   for (int i = 0; i < 4; ++i) {
     ChcWriter w(5000 + static_cast<std::uint32_t>(i), i % 2 == 1);

@@ -111,6 +111,9 @@ TEST(HornDiff, PipelineAgreesWithZ3) {
     qrx_destroy_env(env);
     const int r = qrx_ic3_test::prove_horn_script(c.script, &error, 5);
     if (r == -1) {
+      // Only a script with a non-linear recursive rule has no
+      // transition-system form; every other one is taken.
+      EXPECT_TRUE(c.nonlinear) << error;
       EXPECT_EQ(error, "non-unary clause found");
       continue;
     }
