@@ -178,6 +178,7 @@ namespace {
 // that does not compile does.
 enum class Refuse { nothing, ipa_setup, ipa_proof, bmc_setup, bmc_error };
 Refuse refuse = Refuse::nothing;
+int ipa_setups = 0; // the IC3-IPA runs set up
 
 // The real set-up, except that a refused kind fails (as a model the engine
 // rejects does) and a bounded IC3-IPA run stops after one frame and one
@@ -187,6 +188,7 @@ int refusing_setup(TesselEnv_ptr env, Prop_ptr prop, Ic3Qrxic3Opts* opts, BddEnc
                    qrx_ic3* engine, int* index, bool reuse, FlatHierarchy_ptr fh,
                    SymbLayer_ptr* layer) {
   const bool ipa = !opts->use_bmc;
+  ipa_setups += ipa ? 1 : 0;
   if (refuse == (ipa ? Refuse::ipa_setup : Refuse::bmc_setup)) return 1;
   if (!ipa && refuse == Refuse::bmc_error)
     ErrorMgr_rpterr(TesselEnv_errors(env), "the side engine is refused\n");
@@ -324,6 +326,30 @@ TEST_F(RvQrxRefusedSetupTest, FailedSetUpsAtASoftResetAreTriedAgain) {
   // The property starts again at x = 1, one step after x = 0.
   EXPECT_EQ(last_line(beat("x = 1")), "true\n");
   EXPECT_EQ(last_line(beat("x = 3")), "error\n");
+}
+
+// v goes up by h * h + 1 with h hidden: no fold can eliminate h, and no
+// lasso exists, so both sides' bounded searches stay undecided and their
+// bounded IC3-IPA runs from the belief before the observations give no
+// proof. Each side makes that run once; every heartbeat answers, and the
+// kept observations find the one the model cannot follow (v goes up by 1,
+// so h = 0, and then by 2).
+TEST_F(RvQrxTest, FailedFoldsRunIc3IpaOncePerBeliefAndKeepTheObservations) {
+  QrxRV_set_engine_setup(env, refusing_setup);
+  model("MODULE main VAR v : integer; h : integer;\nINIT v = 0 & h >= 0;\n"
+        "TRANS next(v) = v + h * h + 1 & next(h) = h;\nLTLSPEC G (v >= 0)\n");
+  refuse = Refuse::ipa_proof;
+  build(0, 0);
+  ipa_setups = 0;
+  for (const char* obs : {"v = 0", "v = 1", "v = 2"}) {
+    const std::string out = beat(obs);
+    EXPECT_NE(out.find("Quantifier elimination failed"), std::string::npos) << obs;
+    EXPECT_EQ(last_line(out), "unknown\n") << obs;
+  }
+  EXPECT_EQ(ipa_setups, 2);
+  EXPECT_EQ(last_line(beat("v = 4")), "error\n");
+  refuse = Refuse::nothing;
+  QrxRV_set_engine_setup(env, nullptr);
 }
 
 } // namespace

@@ -662,9 +662,16 @@ SideAnswer nonemptiness_step(QrxRV_monitor_ptr self, QrxRV_nonemptiness_ptr side
   // and every observation: its run starts from that belief, which has at
   // least the states the observations leave, so that only its proof that
   // no fair run exists counts, and the side's next step sets its engine up
-  // again with all the observations.
+  // again with all the observations. That run, from the same belief, is
+  // made once: its answer stands for the later ones.
   const bool folded = fold(self, side, fsm, vars);
-  if (!folded) release_engine(env, side);
+  if (!folded) {
+    release_engine(env, side);
+    if (side->belief == side->unproved) {
+      side->broken = true;
+      return side->unproved_in_time ? SideAnswer::nonempty : SideAnswer::undecided;
+    }
+  }
   if (QrxEnc_deadline_passed(side->enc)) {
     // No time is left for the run: the next step starts from the belief.
     side->broken = true;
@@ -701,10 +708,13 @@ SideAnswer nonemptiness_step(QrxRV_monitor_ptr self, QrxRV_nonemptiness_ptr side
   // leaves the heartbeat undecided.
   if (!ipa_ended) return SideAnswer::undecided;
   const bool out_of_time = ipa_status != Prop_True && QrxEnc_deadline_passed(side->enc);
-  if (folded)
+  if (folded) {
     restart_side(env, side, fsm);
-  else
+  } else {
     side->broken = true;
+    side->unproved = ipa_status != Prop_True ? side->belief : Nil;
+    side->unproved_in_time = !out_of_time;
+  }
   if (out_of_time) return SideAnswer::undecided;
   return ipa_status != Prop_True ? SideAnswer::nonempty : SideAnswer::empty;
 }
