@@ -30,8 +30,8 @@
 // it was for is not made and the engine keeps every observation; an
 // undecided side runs IC3-IPA from its belief before the observations
 // (only a proof that no fair run exists counts; the run is made once per
-// belief) and sets its engine up again with all of them at its next step. A soft reset whose fold
-// fails restarts both sides from every state.
+// belief) and sets its engine up again with all of them at its next step.
+// A soft reset whose fold fails restarts both sides from every state.
 //
 // Every heartbeat ends within the monitor's time budget (budget_ms; the
 // positive side may use the first half, the negative one what is left): a
