@@ -406,6 +406,30 @@ REFUSALS = [
 ]
 
 
+# The hidden h is fixed by no observation and the image through h * h is not
+# linear: the monitor's folds fail. v goes up by 1 (h = 0) and then cannot
+# go up by 2.
+NON_LINEAR_MODEL = """MODULE main
+VAR v : integer; h : integer;
+INIT v = 0 & h >= 0
+TRANS next(v) = v + h * h + 1 & next(h) = h
+LTLSPEC NAME p := G (v >= 0)
+"""
+
+
+def non_linear_folds_still_answer(wardex, tmp, ns):
+    sh = setup(wardex, tmp, NON_LINEAR_MODEL, True, ns)
+    sh.send("build_monitor -x -n 0 -b 2000")
+    port = sh.start_server("-i J3 -j 0")
+    rpc = Rpc(port)
+    got = [rpc.call(heartbeat(40 + i, 0, s)).get("result")
+           for i, s in enumerate(["v = 0", "v = 1", "v = 3"])]
+    check(got == ["unknown", "unknown", "error"], "heartbeats whose folds fail: %s" % got)
+    rpc.close()
+    sh.stop_server()
+    check(sh.quit() == 0, "the shell quits with 0")
+
+
 def part_jsonrpc(wardex, client, tmp):
     ns = NameService(tmp)
     try:
@@ -496,6 +520,7 @@ def part_jsonrpc(wardex, client, tmp):
         check("s3cr3t" not in sh.stdout()[out0:] and "s3cr3t" not in sh.stderr()[err0:],
               "the token is never printed")
         sh.quit()
+        non_linear_folds_still_answer(wardex, tmp, ns)
     finally:
         ns.stop()
 

@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstdint>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -61,24 +62,32 @@ TEST_F(RvQrxTest, ProofOfNoFairRunEmptiesTheSides) {
 }
 
 // The image through a non-linear transition cannot be eliminated (the
-// observation fixes neither factor): the error unwinds out of the
-// heartbeat and the side keeps what it had before the fold.
-TEST_F(RvQrxTest, FailedFoldLeavesTheSideAsItWas) {
+// observations fix neither factor), yet every heartbeat answers and no
+// side loses an observation. The negative side's bounded search is
+// undecided and its fold fails: its IC3-IPA run from the belief before the
+// observations proves that no fair run exists. The positive side keeps
+// finding runs; its restart after its third observation (depth 1) needs a
+// fold that fails, so its engine keeps all of them.
+TEST_F(RvQrxTest, FailedFoldKeepsTheSidesObservationsAndEveryHeartbeatAnswers) {
   model("MODULE main VAR x : integer; y : integer;\nINVAR x >= 0 & x <= 3;\n"
         "TRANS next(y) = x * y;\nLTLSPEC G (x >= 0)\n");
   QrxRV_monitor_ptr m = build(0, 1);
-  const int unwound =
-      ErrorMgr_protect(TesselEnv_errors(env), [&] { QrxRV_heartbeat(env, 0, flat("x >= 1")); });
-  EXPECT_NE(printed().find("Quantifier elimination failed"), std::string::npos);
-  EXPECT_NE(unwound, 0);
-  ASSERT_NE(m->side_pos, nullptr);
-  QrxRV_nonemptiness_ptr side = m->side_pos;
-  EXPECT_EQ(side->belief, qrx_rv_negate_past_vars(
-                              m, FlatHierarchy_get_init(SexpFsm_get_hierarchy(m->fsm_pos_sexp))));
-  EXPECT_EQ(side->count, 1u);
-  EXPECT_EQ(NodeList_get_length(side->observations), 1);
-  EXPECT_NE(side->engine, nullptr);
-  EXPECT_NE(side->property, nullptr);
+  const std::string first = beat("x >= 1");
+  EXPECT_NE(first.find("Quantifier elimination failed"), std::string::npos);
+  EXPECT_EQ(last_line(first), "true\n");
+  for (const char* obs : {"x = 2", "x >= 1", "x = 3"})
+    EXPECT_EQ(last_line(beat(obs)), "true\n");
+  EXPECT_FALSE(m->infinite_state_flag2);
+  for (auto [side, fsm, count] :
+       {std::tuple{m->side_pos, m->fsm_pos_sexp, 4}, std::tuple{m->side_neg, m->fsm_neg_sexp, 1}}) {
+    ASSERT_NE(side, nullptr);
+    EXPECT_EQ(side->belief,
+              qrx_rv_negate_past_vars(m, FlatHierarchy_get_init(SexpFsm_get_hierarchy(fsm))));
+    EXPECT_EQ(side->count, static_cast<std::uint64_t>(count));
+    EXPECT_EQ(NodeList_get_length(side->observations), count);
+  }
+  EXPECT_NE(m->side_pos->engine, nullptr);
+  EXPECT_EQ(last_line(beat("x = 4")), "error\n");
 }
 
 // Stands for a user's interrupt arriving while the engine searches: the
@@ -169,6 +178,7 @@ namespace {
 // that does not compile does.
 enum class Refuse { nothing, ipa_setup, ipa_proof, bmc_setup, bmc_error };
 Refuse refuse = Refuse::nothing;
+int ipa_setups = 0; // the IC3-IPA runs set up
 
 // The real set-up, except that a refused kind fails (as a model the engine
 // rejects does) and a bounded IC3-IPA run stops after one frame and one
@@ -178,6 +188,7 @@ int refusing_setup(TesselEnv_ptr env, Prop_ptr prop, Ic3Qrxic3Opts* opts, BddEnc
                    qrx_ic3* engine, int* index, bool reuse, FlatHierarchy_ptr fh,
                    SymbLayer_ptr* layer) {
   const bool ipa = !opts->use_bmc;
+  ipa_setups += ipa ? 1 : 0;
   if (refuse == (ipa ? Refuse::ipa_setup : Refuse::bmc_setup)) return 1;
   if (!ipa && refuse == Refuse::bmc_error)
     ErrorMgr_rpterr(TesselEnv_errors(env), "the side engine is refused\n");
@@ -315,6 +326,30 @@ TEST_F(RvQrxRefusedSetupTest, FailedSetUpsAtASoftResetAreTriedAgain) {
   // The property starts again at x = 1, one step after x = 0.
   EXPECT_EQ(last_line(beat("x = 1")), "true\n");
   EXPECT_EQ(last_line(beat("x = 3")), "error\n");
+}
+
+// v goes up by h * h + 1 with h hidden: no fold can eliminate h, and no
+// lasso exists, so both sides' bounded searches stay undecided and their
+// bounded IC3-IPA runs from the belief before the observations give no
+// proof. Each side makes that run once; every heartbeat answers, and the
+// kept observations find the one the model cannot follow (v goes up by 1,
+// so h = 0, and then by 2).
+TEST_F(RvQrxTest, FailedFoldsRunIc3IpaOncePerBeliefAndKeepTheObservations) {
+  QrxRV_set_engine_setup(env, refusing_setup);
+  model("MODULE main VAR v : integer; h : integer;\nINIT v = 0 & h >= 0;\n"
+        "TRANS next(v) = v + h * h + 1 & next(h) = h;\nLTLSPEC G (v >= 0)\n");
+  refuse = Refuse::ipa_proof;
+  build(0, 0);
+  ipa_setups = 0;
+  for (const char* obs : {"v = 0", "v = 1", "v = 2"}) {
+    const std::string out = beat(obs);
+    EXPECT_NE(out.find("Quantifier elimination failed"), std::string::npos) << obs;
+    EXPECT_EQ(last_line(out), "unknown\n") << obs;
+  }
+  EXPECT_EQ(ipa_setups, 2);
+  EXPECT_EQ(last_line(beat("v = 4")), "error\n");
+  refuse = Refuse::nothing;
+  QrxRV_set_engine_setup(env, nullptr);
 }
 
 } // namespace

@@ -421,6 +421,17 @@ void accumulate_belief_states(QrxRV_monitor_ptr self, QrxRV_nonemptiness_ptr sid
   if (restart) nonemptiness_setup(env, side, fsm);
 }
 
+// Folds the side's observations into its belief as
+// accumulate_belief_states does, without a restart. False when an
+// elimination failed (its message printed; a non-linear machine whose
+// hidden variables the observations leave free gives one): the side is
+// then as before the fold, with its belief, its engine and every
+// observation.
+bool fold(QrxRV_monitor_ptr self, QrxRV_nonemptiness_ptr side, SexpFsm_ptr fsm, node_ptr vars) {
+  return ErrorMgr_protect(TesselEnv_errors(self->environment),
+                          [&] { accumulate_belief_states(self, side, fsm, vars, false); }) == 0;
+}
+
 // The observations a side without a maximum depth keeps in its engine
 // before they are folded into its belief: each one adds a time frame to the
 // incremental problem, and every lasso search asks again where the loop
@@ -641,13 +652,26 @@ SideAnswer nonemptiness_step(QrxRV_monitor_ptr self, QrxRV_nonemptiness_ptr side
       if (verbose_gt(env, 1) && self->max_depth != 0)
         StreamMgr_print_output(streams, "-- forcely re-creating BMC solver (%d, %d)\n",
                                static_cast<int>(side->count), self->max_depth);
-      accumulate_belief_states(self, side, fsm, vars, false);
-      restart_side(env, side, fsm);
+      // A side whose fold failed keeps its engine with every observation.
+      if (fold(self, side, fsm, vars)) restart_side(env, side, fsm);
     }
     return answer;
   }
-  // Undecided within the bound: fold, one IC3-IPA run from the belief.
-  accumulate_belief_states(self, side, fsm, vars, false);
+  // Undecided within the bound: fold, one IC3-IPA run from the belief. A
+  // side whose fold failed keeps its belief from before the observations
+  // and every observation: its run starts from that belief, which has at
+  // least the states the observations leave, so that only its proof that
+  // no fair run exists counts, and the side's next step sets its engine up
+  // again with all the observations. That run, from the same belief, is
+  // made once: its answer stands for the later ones.
+  const bool folded = fold(self, side, fsm, vars);
+  if (!folded) {
+    release_engine(env, side);
+    if (side->belief == side->unproved) {
+      side->broken = true;
+      return side->unproved_in_time ? SideAnswer::nonempty : SideAnswer::undecided;
+    }
+  }
   if (QrxEnc_deadline_passed(side->enc)) {
     // No time is left for the run: the next step starts from the belief.
     side->broken = true;
@@ -684,7 +708,13 @@ SideAnswer nonemptiness_step(QrxRV_monitor_ptr self, QrxRV_nonemptiness_ptr side
   // leaves the heartbeat undecided.
   if (!ipa_ended) return SideAnswer::undecided;
   const bool out_of_time = ipa_status != Prop_True && QrxEnc_deadline_passed(side->enc);
-  restart_side(env, side, fsm);
+  if (folded) {
+    restart_side(env, side, fsm);
+  } else {
+    side->broken = true;
+    side->unproved = ipa_status != Prop_True ? side->belief : Nil;
+    side->unproved_in_time = !out_of_time;
+  }
   if (out_of_time) return SideAnswer::undecided;
   return ipa_status != Prop_True ? SideAnswer::nonempty : SideAnswer::empty;
 }
@@ -1094,9 +1124,28 @@ int QrxRV_reset_internal(QrxRV_monitor_ptr self, bool hard) {
   // future ones, which on a fair run hold the truth of their subformulas,
   // agree with the restarted tableau formula. A side found empty adds only
   // states without a fair run.
-  accumulate_belief_states(self, self->side_pos, self->fsm_pos_sexp, self->vars_pos, false);
-  accumulate_belief_states(self, self->side_neg, self->fsm_neg_sexp, self->vars_neg, false);
-  node_ptr u = ExprMgr_or(em, self->side_pos->belief, self->side_neg->belief);
+  //
+  // When a side's fold fails (a non-linear machine), those states are not
+  // known: the restart is made from every state, which holds them. A side
+  // found empty from more states is empty from those, so that a verdict
+  // true, false or error still holds; only one that would be error may be
+  // given as true or false, as a side no proof emptied is kept alive.
+  const bool folded = fold(self, self->side_pos, self->fsm_pos_sexp, self->vars_pos) &&
+                      fold(self, self->side_neg, self->fsm_neg_sexp, self->vars_neg);
+  node_ptr u = ExprMgr_true(em);
+  if (folded) {
+    u = ExprMgr_or(em, self->side_pos->belief, self->side_neg->belief);
+  } else {
+    StreamMgr_print_error(TesselEnv_streams(env),
+                          "The states after the last observation could not be computed: the "
+                          "SMT monitor restarts from every state.\n");
+    for (QrxRV_nonemptiness_ptr side : {self->side_pos, self->side_neg}) {
+      release_engine(env, side);
+      destroy_list(side->observations);
+      side->observations = NodeList_create();
+      side->count = 0;
+    }
+  }
   self->side_pos->belief = ExprMgr_and(em, u, self->tableau_formula);
   self->side_neg->belief = ExprMgr_and(em, u, ExprMgr_not(em, self->tableau_formula));
   self->side_pos->observed = self->side_neg->observed = Nil;

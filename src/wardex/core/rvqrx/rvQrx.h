@@ -25,6 +25,14 @@
 // side's SMT encoder, which keeps what every engine made in it, is made
 // anew. Neither changes a verdict, and a long run's memory stays flat.
 //
+// A fold whose quantifier elimination fails (a non-linear machine whose
+// observations leave a factor free) changes nothing of the side: a restart
+// it was for is not made and the engine keeps every observation; an
+// undecided side runs IC3-IPA from its belief before the observations
+// (only a proof that no fair run exists counts; the run is made once per
+// belief) and sets its engine up again with all of them at its next step.
+// A soft reset whose fold fails restarts both sides from every state.
+//
 // Every heartbeat ends within the monitor's time budget (budget_ms; the
 // positive side may use the first half, the negative one what is left): a
 // side whose engine runs out of it is undecided, the verdict of that
@@ -65,6 +73,11 @@ struct QrxRV_nonemptiness {
   // one transition past them) while no observation followed; Nil when the
   // side folded none.
   node_ptr observed = Nil;
+  // The belief from which the side's IC3-IPA run after a failed fold gave
+  // no proof that no fair run exists (Nil when none did), and whether that
+  // run ended within its budget.
+  node_ptr unproved = Nil;
+  bool unproved_in_time = false;
   FlatHierarchy_ptr hierarchy = nullptr; // owned; its initial formula is the belief
   Prop_ptr property = nullptr;           // owned: LTL FALSE over the side's machine
   Ic3Qrxic3Opts options{};
