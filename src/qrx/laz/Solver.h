@@ -172,6 +172,10 @@ public:
   // --- equality elimination ---
   Equation* get_equation(int c);
   bool eval_to_zero(la::Solver* s, const Equation& e);
+  // Adds the equalities on the constraint stack to the equality system, and
+  // checks them together with each pair of opposite bounds at one value on
+  // one term of integer variables (two inequalities that make an equality):
+  // false (with the conflict) when they have no integer solution.
   bool check_equalities();
   // The active equalities with their real variables eliminated: false (with
   // the equalities behind it as the conflict) when the integer equations
@@ -338,6 +342,26 @@ private:
   bool internal_knows(int x) const;
   void compute_fixed_values(hsh::HashMap<int, QNumber>& into, bool abstract);
   unsigned internal_bb_limit() const;
+  // The bounds on one simplex variable met so far in a bottom-up walk of the
+  // constraint stack: the first tightest of each side, and whether they met.
+  struct PairedBounds {
+    int upper = 0, lower = 0;
+    la::DNumber up, low;
+    bool met = false;
+  };
+  // Whether the bound of c meets the opposite bound seen before it at the
+  // same value; then out is the equality they make and partner the other
+  // constraint.
+  bool paired_bound_equation(int c, hsh::HashMap<int, PairedBounds>& seen, Equation* out,
+                             int* partner) const;
+  // The equalities with the pairs (later constraint, partner) as the
+  // equations given, as one system: false with the conflict when it has no
+  // integer solution.
+  bool check_paired_bounds(const std::vector<int>& equalities,
+                           const std::vector<std::pair<int, int>>& pairs,
+                           const std::vector<Equation>& pair_equations);
+  // The equalities and (negated) pair ids of the last solved such system.
+  std::vector<int> paired_bounds_checked;
 };
 
 } // namespace qrx::laz

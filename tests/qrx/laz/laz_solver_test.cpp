@@ -260,6 +260,59 @@ TEST(LazEqualities, TriviallyFalseRewriteIsCachedConflict) {
   EXPECT_EQ(r.z->checked_constraints.find(c2)->second, 0);
 }
 
+// Two inequalities bounding one term from both sides at one value are an
+// equality for the integer check, gone with the later of the two: 2·x0 −
+// 2·x1 = 1 has no integer solution (either way the second bound is
+// written), bounds 0 and 1 make no equality. x0 = 3·x1 from a pair with the
+// equality x0 − 3·x2 = 1 leaves none either; the conflict names all three.
+TEST(LazEqualities, OppositeBoundsAtOneValueAreAnEquality) {
+  struct Case {
+    const char* name;
+    long low;
+    bool negated_lower;
+    bool conflict;
+  };
+  for (const Case& k : {Case{"meet", 1, false, true}, Case{"negated", 1, true, true},
+                        Case{"apart", 0, false, false}}) {
+    SCOPED_TRACE(k.name);
+    LazRig r(2);
+    r.make();
+    qrx::TermManager& tm = r.tm;
+    const qrx::Term_* d = tm.make_plus(r.times(2, 0), r.times(-2, 1));
+    const qrx::Term_* minus_d = tm.make_plus(r.times(-2, 0), r.times(2, 1));
+    const int upper = r.tell(tm.make_leq(d, r.n(1)));
+    const int lower =
+        r.tell(k.negated_lower ? tm.make_leq(minus_d, r.n(-k.low)) : tm.make_leq(r.n(k.low), d));
+    ASSERT_TRUE(r.push(upper));
+    ASSERT_TRUE(r.push(lower));
+    ASSERT_TRUE(r.s.check(false));
+    EXPECT_EQ(r.z->check_equalities(), !k.conflict);
+    if (!k.conflict) continue;
+    std::vector<int> conflict;
+    ASSERT_TRUE(r.z->get_conflict(&conflict));
+    std::sort(conflict.begin(), conflict.end());
+    EXPECT_EQ(conflict, (std::vector<int>{upper, lower}));
+    r.pop();
+    EXPECT_TRUE(r.z->check_equalities());
+  }
+  LazRig r(3);
+  r.make();
+  qrx::TermManager& tm = r.tm;
+  const qrx::Term_* d = tm.make_plus(r.x(0), r.times(-3, 1));
+  std::vector<int> ids = {r.tell(tm.make_leq(d, r.n(0))),
+                          r.tell(tm.make_equal(tm.make_plus(r.x(0), r.times(-3, 2)), r.n(1))),
+                          r.tell(tm.make_leq(r.n(0), d))};
+  for (int c : ids)
+    ASSERT_TRUE(r.push(c));
+  ASSERT_TRUE(r.s.check(false));
+  EXPECT_FALSE(r.z->check_equalities());
+  std::vector<int> conflict;
+  ASSERT_TRUE(r.z->get_conflict(&conflict));
+  std::sort(conflict.begin(), conflict.end());
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ(conflict, ids);
+}
+
 // 2·x0 + 4·x1 = 1 is refused by the equality check with multiplier 1.
 TEST(LazEqualities, EquationalConflict) {
   LazRig r(2);
