@@ -262,6 +262,16 @@ public:
   // The derived constraint of c for that term: the latest one when it has
   // the same term, else a new one.
   int derived_constraint(int c, const la::LinearTerm& derived);
+  // The derived constraints that gave way to new ones, still told to the
+  // simplex unless they were trivially true; none is on its stack (a
+  // retracted one leaves the list).
+  std::vector<int> superseded;
+  // Once retire_batch of them are waiting (a batch, so that the simplex's
+  // assignment is seldom disturbed), takes them out of the simplex and
+  // forgets them; true when one had been told (the assignment then wants a
+  // check).
+  std::size_t retire_batch = 256;
+  bool retire_superseded();
   // Pops the n constraints pushed last when it goes out of scope. The
   // pushes in its scope derive no implications: the pops would drop them
   // all (they rest on the pushed constraints), and each push would first

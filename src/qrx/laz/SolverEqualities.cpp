@@ -447,6 +447,28 @@ void Solver::pop_pushed(std::size_t n) {
   }
 }
 
+bool Solver::retire_superseded() {
+  if (superseded.size() < retire_batch) return false;
+  bool any = false;
+  for (int d : superseded) {
+    auto t = linear_terms.find(d);
+    if (t == linear_terms.end()) continue;
+    if (la_solver->knows(d)) {
+      constraint_mapper->forget_constraint(la_solver, d, t->second);
+      any = true;
+    }
+    linear_terms.erase(t);
+    derived_from.erase(d);
+    tightenings.erase(d);
+    if (auto e = equation_cache.find(d); e != equation_cache.end()) {
+      delete e->second;
+      equation_cache.erase(e);
+    }
+  }
+  superseded.clear();
+  return any;
+}
+
 bool Solver::same_linear_term(const la::LinearTerm& a, const la::LinearTerm& b) {
   if (a.relation != b.relation || a.rhs_value != b.rhs_value ||
       a.linear_sum.size() != b.linear_sum.size())
@@ -460,10 +482,13 @@ bool Solver::same_linear_term(const la::LinearTerm& a, const la::LinearTerm& b) 
 
 int Solver::derived_constraint(int c, const la::LinearTerm& derived) {
   // The cache of a source constraint goes when the constraint is popped,
-  // but its derived constraint stays told to the simplex (the simplex
-  // retracts in the reverse order of its tells only): the next check that
-  // derives the same constraint from it takes that one again instead of
-  // piling up copies, which every push scans.
+  // but its derived constraint stays told to the simplex: the next check
+  // that derives the same constraint from it takes that one again instead
+  // of piling up copies, which every push scans. A derived constraint that
+  // gives way to a new one (the equalities changed) is never taken again:
+  // such constraints leave the simplex in batches (retire_superseded), so
+  // that rows over the fresh variables of equality systems long gone do not
+  // fill the tableau.
   auto it = derived_ids.find(c);
   if (it != derived_ids.end()) {
     auto t = linear_terms.find(it->second);
@@ -471,7 +496,10 @@ int Solver::derived_constraint(int c, const la::LinearTerm& derived) {
   }
   const int d = term_mapper->new_constraint();
   linear_terms[d] = derived;
-  if (it != derived_ids.end()) derived_sources.erase(it->second);
+  if (it != derived_ids.end()) {
+    derived_sources.erase(it->second);
+    superseded.push_back(it->second);
+  }
   derived_ids[c] = d;
   derived_sources[d] = c;
   return d;
@@ -560,6 +588,10 @@ int Solver::check_substitute_equalities(const hsh::HashSet<TheoryLit>& ignored,
     }
   }
   if (walk_conflict) {
+    // The assignment is repaired after retired constraints left: it
+    // satisfies the constraints on the stack, which a conflict leaves.
+    PoppedOnExit quiet{this};
+    if (retire_superseded()) la_solver->check(false);
     ++num_elim_tightening_conflicts;
     log(4) << "conflict found while substituting equalities" << endlog;
     return 1;
@@ -568,7 +600,7 @@ int Solver::check_substitute_equalities(const hsh::HashSet<TheoryLit>& ignored,
   // The derived constraints leave the simplex on every way out, a
   // termination test firing in a check included.
   PoppedOnExit popped{this};
-  bool failed = false;
+  bool failed = retire_superseded() && pushed.empty() && !la_solver->check(false);
   for (int d : pushed) {
     ++popped.n;
     if (!la_solver->push_constraint(d) || !la_solver->check(false)) {

@@ -239,6 +239,50 @@ TEST(LazEqualities, DerivedConstraintsLeaveTheSimplexAndAreReused) {
   }
 }
 
+// The equalities change between checks (x0 = 2·x1, then x0 = 3·x1, and
+// again): the derived forms of −5 <= x0 + x2 <= 5 change with them, and the
+// ones they replace leave the simplex (here at once, in batches of one),
+// their shared row included, so that the tableau keeps its size however
+// often the equalities change. The assignment left behind satisfies the
+// constraints on the stack.
+TEST(LazEqualities, ReplacedDerivedConstraintsLeaveTheTableau) {
+  LazRig r(3);
+  r.make();
+  r.z->retire_batch = 1;
+  qrx::TermManager& tm = r.tm;
+  const int eqs[] = {r.tell(tm.make_equal(tm.make_plus(r.x(0), r.times(-2, 1)), r.n(0))),
+                     r.tell(tm.make_equal(tm.make_plus(r.x(0), r.times(-3, 1)), r.n(0)))};
+  const qrx::Term_* sum = tm.make_plus(r.x(0), r.x(2));
+  const int upper = r.tell(tm.make_leq(sum, r.n(5)));
+  const int lower = r.tell(tm.make_leq(r.n(-5), sum));
+  const std::size_t told = r.s.constraints.size();
+  std::size_t rows = 0;
+  std::vector<int> earlier;
+  for (int round = 0; round < 6; ++round) {
+    SCOPED_TRACE(round);
+    for (int c : {eqs[round % 2], upper, lower})
+      ASSERT_TRUE(r.push(c));
+    ASSERT_TRUE(r.s.check(false));
+    ASSERT_TRUE(r.z->check_equalities());
+    EXPECT_EQ(r.z->check_substitute_equalities({}, false), 2);
+    const int d = r.z->checked_constraints.find(upper)->second;
+    ASSERT_GT(d, 0);
+    const std::string k = std::to_string(2 + round % 2);
+    EXPECT_EQ(r.z->get_linear_term(d).to_str(),
+              k + "*x" + std::to_string(r.var(1)) + " + 1*x" + std::to_string(r.var(2)) + " <= 5");
+    // The two derived constraints and no more; one row for both.
+    EXPECT_EQ(r.s.constraints.size(), told + 2);
+    for (int e : earlier)
+      EXPECT_FALSE(r.s.knows(e)) << e;
+    if (round == 0) rows = r.s.tableau.rows.num_present();
+    EXPECT_EQ(r.s.tableau.rows.num_present(), rows);
+    EXPECT_TRUE(r.s.check(false));
+    earlier = {d, r.z->checked_constraints.find(lower)->second};
+    for (int i = 0; i < 3; ++i)
+      r.pop();
+  }
+}
+
 // A rewritten constraint that is trivially false (2·x0 − 4·x1 <= −1 under
 // x0 = 2·x1) is a conflict during the walk, and again from the cache.
 TEST(LazEqualities, TriviallyFalseRewriteIsCachedConflict) {
