@@ -36,6 +36,7 @@ int ConstraintMapper::map_constraint(int id, const LinearTerm& lt) {
   for (const Equation::VarCoeff& m : lt.linear_sum.monomials()) {
     auto it = std::lower_bound(known_vars.begin(), known_vars.end(), m.var);
     if (it == known_vars.end() || *it != m.var) known_vars.insert(it, m.var);
+    ++var_uses[m.var];
   }
   const bool own_slack =
       log_proofs && (lt.relation == LinearTerm::EQ || lt.relation == LinearTerm::NE);
@@ -57,6 +58,7 @@ int ConstraintMapper::map_constraint(int id, const LinearTerm& lt) {
   row_cache[r] = s;
   slack_equation_ids[s] = next_equation_id--;
   constraint_slacks[id] = s;
+  slack_owners[s] = id;
   return s;
 }
 
@@ -124,6 +126,7 @@ void ConstraintMapper::retract_constraint(Solver* simplex, int id) {
     ++next_equation_id;
     slack_equation_ids.erase(s);
     constraint_slacks.erase(id);
+    slack_owners.erase(s);
     lt_mapper->free_vars_upto(s);
     free_vars_upto(s);
     Equation* row = slack_rows.find(s)->second;
@@ -132,6 +135,30 @@ void ConstraintMapper::retract_constraint(Solver* simplex, int id) {
     delete row;
   }
   if (simplex != nullptr && simplex->knows(id)) simplex->retract_bound(id);
+}
+
+void ConstraintMapper::forget_constraint(Solver* simplex, int id, const LinearTerm& lt) {
+  const int x = simplex->constraint(id).var;
+  simplex->retract_bound(id);
+  auto row = slack_rows.find(x);
+  if (row != slack_rows.end() && !simplex->has_constraints_on(x)) {
+    // The slack's constraints are all gone, its owner among them.
+    simplex->retract_equation(slack_equation_ids.find(x)->second, x);
+    slack_equation_ids.erase(x);
+    constraint_slacks.erase(slack_owners.find(x)->second);
+    slack_owners.erase(x);
+    row_cache.erase(row->second);
+    delete row->second;
+    slack_rows.erase(row);
+  }
+  for (const Equation::VarCoeff& m : lt.linear_sum.monomials()) {
+    auto uses = var_uses.find(m.var);
+    if (uses == var_uses.end() || --uses->second > 0) continue;
+    var_uses.erase(uses);
+    if (lt_mapper->is_pinned(m.var)) continue;
+    auto it = std::lower_bound(known_vars.begin(), known_vars.end(), m.var);
+    if (it != known_vars.end() && *it == m.var) known_vars.erase(it);
+  }
 }
 
 std::vector<int> ConstraintMapper::get_all_equation_vars() const {

@@ -41,6 +41,11 @@ public:
   }
   bool constraint_is_int(const LinearTerm& lt) const;
   void retract_constraint(Solver* simplex, int id);
+  // Takes a told constraint that is not on the simplex's stack out of the
+  // simplex in any order, its row too once no told constraint is on its
+  // slack, and forgets the variables no told constraint names any more
+  // (pinned ones stay). No id or variable number is handed out again.
+  void forget_constraint(Solver* simplex, int id, const LinearTerm& lt);
   Equation* get_equation(int slack) const { return slack_rows.find(slack)->second; }
   bool is_equation_var(int var) const { return slack_rows.find(var) != slack_rows.end(); }
   std::vector<int> get_all_equation_vars() const;
@@ -53,6 +58,10 @@ private:
   hsh::HashMap<int, int> constraint_slacks;
   hsh::HashMap<int, Equation*> slack_rows;
   hsh::HashMap<const Equation*, int, Equation_hash_eq, Equation_hash_eq> row_cache;
+  hsh::HashMap<int, int> slack_owners; // the inverse of constraint_slacks
+  // How many mapped constraints name each variable: at least that many
+  // (retraction in telling order leaves the counts alone).
+  hsh::HashMap<int, int> var_uses;
   int next_equation_id = -1;
   bool log_proofs = false;
   std::vector<int> known_vars;

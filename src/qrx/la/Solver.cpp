@@ -229,8 +229,16 @@ void Solver::retract_bound(int id) {
   const int x = constraints.find(id)->second.var;
   std::vector<int>& list = constraints_on(x);
   std::vector<RangeConstraint*>& refs = var_constraint_refs[static_cast<std::size_t>(x)];
-  list.pop_back();
-  refs.pop_back();
+  // The newest told constraint on x as a rule; an older one (a constraint
+  // the integer layer no longer needs) is looked for.
+  if (list.back() == id) {
+    list.pop_back();
+    refs.pop_back();
+  } else {
+    const auto at = std::find(list.begin(), list.end(), id);
+    refs.erase(refs.begin() + (at - list.begin()));
+    list.erase(at);
+  }
   if (list.empty()) {
     std::vector<int>().swap(list);
     std::vector<RangeConstraint*>().swap(refs);

@@ -107,6 +107,8 @@ public:
   void tell_diseq_bound(int id, int var, const DNumber& b) { do_tell_bound(id, var, b, 4); }
   void tell_equation(int id, const Equation& e);
   void retract_equation(int id, int slack);
+  // Takes a told bound back: the newest on its variable, or (when it is not
+  // on the constraint stack) any other.
   void retract_bound(int id);
   bool knows(int id) const {
     return equations.find(id) != equations.end() || constraints.find(id) != constraints.end();
@@ -190,6 +192,10 @@ public:
   VariableBounds& ensure_var_bounds(int x);
   const RangeConstraint& constraint(int id) const { return constraints.find(id)->second; }
   std::vector<int>& constraints_on(int x);
+  bool has_constraints_on(int x) const {
+    const auto k = static_cast<std::size_t>(x);
+    return k < var_constraints.size() && !var_constraints[k].empty();
+  }
 
   int trace_level;
   std::vector<VariableBounds> bounds;

@@ -184,6 +184,8 @@ void Solver::retract_constraint(int c) {
   checked_constraints.clear();
   substitute_scan_pos = -1;
   derived_from.erase(c);
+  paired_bounds_checked.clear();
+  superseded.erase(std::remove(superseded.begin(), superseded.end(), c), superseded.end());
   // The ids go back to the mapper: neither side of a pair stays.
   if (auto d = derived_ids.find(c); d != derived_ids.end()) {
     derived_sources.erase(d->second);

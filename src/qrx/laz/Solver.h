@@ -172,6 +172,10 @@ public:
   // --- equality elimination ---
   Equation* get_equation(int c);
   bool eval_to_zero(la::Solver* s, const Equation& e);
+  // Adds the equalities on the constraint stack to the equality system, and
+  // checks them together with each pair of opposite bounds at one value on
+  // one term of integer variables (two inequalities that make an equality):
+  // false (with the conflict) when they have no integer solution.
   bool check_equalities();
   // The active equalities with their real variables eliminated: false (with
   // the equalities behind it as the conflict) when the integer equations
@@ -258,6 +262,16 @@ public:
   // The derived constraint of c for that term: the latest one when it has
   // the same term, else a new one.
   int derived_constraint(int c, const la::LinearTerm& derived);
+  // The derived constraints that gave way to new ones, still told to the
+  // simplex unless they were trivially true; none is on its stack (a
+  // retracted one leaves the list).
+  std::vector<int> superseded;
+  // Once retire_batch of them are waiting (a batch, so that the simplex's
+  // assignment is seldom disturbed), takes them out of the simplex and
+  // forgets them; true when one had been told (the assignment then wants a
+  // check).
+  std::size_t retire_batch = 256;
+  bool retire_superseded();
   // Pops the n constraints pushed last when it goes out of scope. The
   // pushes in its scope derive no implications: the pops would drop them
   // all (they rest on the pushed constraints), and each push would first
@@ -338,6 +352,26 @@ private:
   bool internal_knows(int x) const;
   void compute_fixed_values(hsh::HashMap<int, QNumber>& into, bool abstract);
   unsigned internal_bb_limit() const;
+  // The bounds on one simplex variable met so far in a bottom-up walk of the
+  // constraint stack: the first tightest of each side, and whether they met.
+  struct PairedBounds {
+    int upper = 0, lower = 0;
+    la::DNumber up, low;
+    bool met = false;
+  };
+  // Whether the bound of c meets the opposite bound seen before it at the
+  // same value; then out is the equality they make and partner the other
+  // constraint.
+  bool paired_bound_equation(int c, hsh::HashMap<int, PairedBounds>& seen, Equation* out,
+                             int* partner) const;
+  // The equalities with the pairs (later constraint, partner) as the
+  // equations given, as one system: false with the conflict when it has no
+  // integer solution.
+  bool check_paired_bounds(const std::vector<int>& equalities,
+                           const std::vector<std::pair<int, int>>& pairs,
+                           const std::vector<Equation>& pair_equations);
+  // The equalities and (negated) pair ids of the last solved such system.
+  std::vector<int> paired_bounds_checked;
 };
 
 } // namespace qrx::laz

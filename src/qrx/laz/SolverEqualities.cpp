@@ -57,25 +57,99 @@ bool Solver::eval_to_zero(la::Solver* s, const Equation& e) {
   return sum.rational().is_zero() && sum.delta().is_zero();
 }
 
-void Solver::report_eq_conflict() {
-  conflict.clear();
-  conflict_coeffs.clear();
-  eq_system.get_unsat_proof(&conflict, proofs_enabled ? &conflict_coeffs : nullptr);
-  if (proofs_enabled) {
-    conflict_proof = ProofRef::adopt(new LaZEqSubProof(conflict, conflict_coeffs));
-    conflict_proof_ready = true;
+namespace {
+
+// Integer coefficients and constant: e times the lcm of their denominators.
+Equation integral(const Equation& e) {
+  QNumber l(1);
+  for (const la::Equation::VarCoeff& m : e.monomials())
+    l = QNumber::lcm(l, QNumber::den(m.coeff));
+  if (const QNumber* k = e.get_constant()) l = QNumber::lcm(l, QNumber::den(*k));
+  Equation r = e;
+  r.mult(l);
+  return r;
+}
+
+// A system of one check: its fresh variables go back when it goes out of
+// scope.
+struct ScratchSystem {
+  DiophantineSystem system;
+  ScratchSystem(FreshVarProvider* fresh, const TerminationTest* t) : system(fresh, false) {
+    system.set_termination_test(t);
   }
-  ++num_eq_conflicts;
+  ScratchSystem(const ScratchSystem&) = delete;
+  ScratchSystem& operator=(const ScratchSystem&) = delete;
+  ~ScratchSystem() { system.reset(); }
+};
+
+} // namespace
+
+bool Solver::paired_bound_equation(int c, hsh::HashMap<int, PairedBounds>& seen, Equation* out,
+                                   int* partner) const {
+  auto found = la_solver->constraints.find(c);
+  if (found == la_solver->constraints.end()) return false;
+  const la::RangeConstraint& r = found->second;
+  const int kind = r.kind();
+  // Bounds on a variable of its own fix it in the simplex already (they
+  // come and go with every split of branch and bound); on a slack they
+  // give an equation over its row's variables.
+  if ((kind != la::RangeConstraint::UPPER && kind != la::RangeConstraint::LOWER) ||
+      !r.bound.delta().is_zero() || !constraint_mapper->is_equation_var(r.var))
+    return false;
+  PairedBounds& b = seen[r.var];
+  if (b.met) return false;
+  if (kind == la::RangeConstraint::UPPER) {
+    if (b.upper != 0 && !(r.bound < b.up)) return false;
+    b.upper = c;
+    b.up = r.bound;
+  } else {
+    if (b.lower != 0 && !(b.low < r.bound)) return false;
+    b.lower = c;
+    b.low = r.bound;
+  }
+  if (b.upper == 0 || b.lower == 0 || !(b.up == b.low)) return false;
+  b.met = true;
+  // The slack stands for its row: an equation over integer variables.
+  const la::Equation& row = *constraint_mapper->get_equation(r.var);
+  Equation e;
+  for (const la::Equation::VarCoeff& m : row.monomials()) {
+    if (!has_int_term(m.var)) return false;
+    e.add_monomial(m.coeff, m.var);
+  }
+  if (const QNumber* k = row.get_constant()) e.add_constant(*k);
+  e.add_constant(-r.bound.rational());
+  *out = integral(e);
+  *partner = kind == la::RangeConstraint::UPPER ? b.lower : b.upper;
+  return true;
 }
 
 bool Solver::check_equalities() {
   if (model_kind != 0 || !config->laz_equality_elimination) return true;
   bool ok = eq_system.check();
+  // Two inequalities bounding one term from both sides at one value make an
+  // equality too (the later one names it, the earlier one is its partner).
+  // Such pairs come and go with the splits of the search: they are checked
+  // with the equalities in a system of their own, for the conflicts they
+  // bring, and are not used for substitution.
+  std::vector<std::pair<int, int>> pairs;
+  std::vector<Equation> pair_equations;
+  std::vector<int> equalities;
   if (ok) {
+    hsh::HashMap<int, PairedBounds> paired;
     for (int c : active_constraints(*la_solver)) {
-      if (get_linear_term(c).relation != la::LinearTerm::EQ) continue;
+      if (get_linear_term(c).relation != la::LinearTerm::EQ) {
+        Equation pair;
+        int partner = 0;
+        if (!proofs_enabled && paired_bound_equation(c, paired, &pair, &partner)) {
+          pairs.emplace_back(c, partner);
+          pair_equations.push_back(std::move(pair));
+        }
+        continue;
+      }
       Equation* e = get_equation(c);
-      if (e == nullptr || eq_system.has_equation(c)) continue;
+      if (e == nullptr) continue;
+      equalities.push_back(c);
+      if (eq_system.has_equation(c)) continue;
       eq_system_changed = true;
       if (!eq_system.add_equation(c, *e)) {
         ok = false;
@@ -90,21 +164,57 @@ bool Solver::check_equalities() {
     checked_constraints.clear();
   }
   eq_system_changed = false;
+  if (ok && !pairs.empty()) ok = check_paired_bounds(equalities, pairs, pair_equations);
   return ok;
 }
 
-namespace {
-
-// Integer coefficients and constant: e times the lcm of their denominators.
-Equation integral(const Equation& e) {
-  QNumber l(1);
-  for (const la::Equation::VarCoeff& m : e.monomials())
-    l = QNumber::lcm(l, QNumber::den(m.coeff));
-  if (const QNumber* k = e.get_constant()) l = QNumber::lcm(l, QNumber::den(*k));
-  Equation r = e;
-  r.mult(l);
-  return r;
+bool Solver::check_paired_bounds(const std::vector<int>& equalities,
+                                 const std::vector<std::pair<int, int>>& pairs,
+                                 const std::vector<Equation>& pair_equations) {
+  // The same equalities and pairs as at the last check that found a
+  // solution are not solved again.
+  std::vector<int> key = equalities;
+  for (const auto& [c, partner] : pairs)
+    key.push_back(-c);
+  if (key == paired_bounds_checked) return true;
+  ScratchSystem scratch(fresh_vars, termination_test);
+  DiophantineSystem& system = scratch.system;
+  bool ok = true;
+  for (std::size_t i = 0; i < equalities.size() && ok; ++i)
+    ok = system.add_equation(equalities[i], *get_equation(equalities[i]));
+  for (std::size_t i = 0; i < pairs.size() && ok; ++i)
+    ok = system.add_equation(pairs[i].first, pair_equations[i]);
+  if (ok) ok = system.check();
+  if (ok) {
+    paired_bounds_checked = std::move(key);
+    return true;
+  }
+  std::vector<int> used;
+  system.get_unsat_proof(&used, nullptr);
+  conflict.clear();
+  conflict_coeffs.clear();
+  for (int id : used) {
+    conflict.push_back(id);
+    for (const auto& [c, partner] : pairs)
+      if (c == id) conflict.push_back(partner);
+  }
+  ++num_eq_conflicts;
+  log(4) << "no integer solution with the pairs of opposite bounds as equalities" << endlog;
+  return false;
 }
+
+void Solver::report_eq_conflict() {
+  conflict.clear();
+  conflict_coeffs.clear();
+  eq_system.get_unsat_proof(&conflict, proofs_enabled ? &conflict_coeffs : nullptr);
+  if (proofs_enabled) {
+    conflict_proof = ProofRef::adopt(new LaZEqSubProof(conflict, conflict_coeffs));
+    conflict_proof_ready = true;
+  }
+  ++num_eq_conflicts;
+}
+
+namespace {
 
 // Σ a·x + k rel 0 over integer variables as Σ (a/g)·x rel' r with integer
 // coefficients without a common divisor and the bound rounded inward.
@@ -230,12 +340,8 @@ bool Solver::check_mixed_equalities() {
 
   // The integer equations that follow, as a Diophantine system.
   if (any_derived) {
-    DiophantineSystem system(fresh_vars, false);
-    system.set_termination_test(termination_test);
-    struct ResetOnExit {
-      DiophantineSystem& s;
-      ~ResetOnExit() { s.reset(); }
-    } reset{system};
+    ScratchSystem scratch(fresh_vars, termination_test);
+    DiophantineSystem& system = scratch.system;
     bool ok = true;
     for (std::size_t n = 0; n < integer_rows.size() && ok; ++n)
       ok = system.add_equation(static_cast<int>(n) + 1, integral(rows[integer_rows[n]].eq));
@@ -341,6 +447,28 @@ void Solver::pop_pushed(std::size_t n) {
   }
 }
 
+bool Solver::retire_superseded() {
+  if (superseded.size() < retire_batch) return false;
+  bool any = false;
+  for (int d : superseded) {
+    auto t = linear_terms.find(d);
+    if (t == linear_terms.end()) continue;
+    if (la_solver->knows(d)) {
+      constraint_mapper->forget_constraint(la_solver, d, t->second);
+      any = true;
+    }
+    linear_terms.erase(t);
+    derived_from.erase(d);
+    tightenings.erase(d);
+    if (auto e = equation_cache.find(d); e != equation_cache.end()) {
+      delete e->second;
+      equation_cache.erase(e);
+    }
+  }
+  superseded.clear();
+  return any;
+}
+
 bool Solver::same_linear_term(const la::LinearTerm& a, const la::LinearTerm& b) {
   if (a.relation != b.relation || a.rhs_value != b.rhs_value ||
       a.linear_sum.size() != b.linear_sum.size())
@@ -354,10 +482,13 @@ bool Solver::same_linear_term(const la::LinearTerm& a, const la::LinearTerm& b) 
 
 int Solver::derived_constraint(int c, const la::LinearTerm& derived) {
   // The cache of a source constraint goes when the constraint is popped,
-  // but its derived constraint stays told to the simplex (the simplex
-  // retracts in the reverse order of its tells only): the next check that
-  // derives the same constraint from it takes that one again instead of
-  // piling up copies, which every push scans.
+  // but its derived constraint stays told to the simplex: the next check
+  // that derives the same constraint from it takes that one again instead
+  // of piling up copies, which every push scans. A derived constraint that
+  // gives way to a new one (the equalities changed) is never taken again:
+  // such constraints leave the simplex in batches (retire_superseded), so
+  // that rows over the fresh variables of equality systems long gone do not
+  // fill the tableau.
   auto it = derived_ids.find(c);
   if (it != derived_ids.end()) {
     auto t = linear_terms.find(it->second);
@@ -365,7 +496,10 @@ int Solver::derived_constraint(int c, const la::LinearTerm& derived) {
   }
   const int d = term_mapper->new_constraint();
   linear_terms[d] = derived;
-  if (it != derived_ids.end()) derived_sources.erase(it->second);
+  if (it != derived_ids.end()) {
+    derived_sources.erase(it->second);
+    superseded.push_back(it->second);
+  }
   derived_ids[c] = d;
   derived_sources[d] = c;
   return d;
@@ -454,6 +588,10 @@ int Solver::check_substitute_equalities(const hsh::HashSet<TheoryLit>& ignored,
     }
   }
   if (walk_conflict) {
+    // The assignment is repaired after retired constraints left: it
+    // satisfies the constraints on the stack, which a conflict leaves.
+    PoppedOnExit quiet{this};
+    if (retire_superseded()) la_solver->check(false);
     ++num_elim_tightening_conflicts;
     log(4) << "conflict found while substituting equalities" << endlog;
     return 1;
@@ -462,7 +600,7 @@ int Solver::check_substitute_equalities(const hsh::HashSet<TheoryLit>& ignored,
   // The derived constraints leave the simplex on every way out, a
   // termination test firing in a check included.
   PoppedOnExit popped{this};
-  bool failed = false;
+  bool failed = retire_superseded() && pushed.empty() && !la_solver->check(false);
   for (int d : pushed) {
     ++popped.n;
     if (!la_solver->push_constraint(d) || !la_solver->check(false)) {

@@ -239,6 +239,50 @@ TEST(LazEqualities, DerivedConstraintsLeaveTheSimplexAndAreReused) {
   }
 }
 
+// The equalities change between checks (x0 = 2·x1, then x0 = 3·x1, and
+// again): the derived forms of −5 <= x0 + x2 <= 5 change with them, and the
+// ones they replace leave the simplex (here at once, in batches of one),
+// their shared row included, so that the tableau keeps its size however
+// often the equalities change. The assignment left behind satisfies the
+// constraints on the stack.
+TEST(LazEqualities, ReplacedDerivedConstraintsLeaveTheTableau) {
+  LazRig r(3);
+  r.make();
+  r.z->retire_batch = 1;
+  qrx::TermManager& tm = r.tm;
+  const int eqs[] = {r.tell(tm.make_equal(tm.make_plus(r.x(0), r.times(-2, 1)), r.n(0))),
+                     r.tell(tm.make_equal(tm.make_plus(r.x(0), r.times(-3, 1)), r.n(0)))};
+  const qrx::Term_* sum = tm.make_plus(r.x(0), r.x(2));
+  const int upper = r.tell(tm.make_leq(sum, r.n(5)));
+  const int lower = r.tell(tm.make_leq(r.n(-5), sum));
+  const std::size_t told = r.s.constraints.size();
+  std::size_t rows = 0;
+  std::vector<int> earlier;
+  for (int round = 0; round < 6; ++round) {
+    SCOPED_TRACE(round);
+    for (int c : {eqs[round % 2], upper, lower})
+      ASSERT_TRUE(r.push(c));
+    ASSERT_TRUE(r.s.check(false));
+    ASSERT_TRUE(r.z->check_equalities());
+    EXPECT_EQ(r.z->check_substitute_equalities({}, false), 2);
+    const int d = r.z->checked_constraints.find(upper)->second;
+    ASSERT_GT(d, 0);
+    const std::string k = std::to_string(2 + round % 2);
+    EXPECT_EQ(r.z->get_linear_term(d).to_str(),
+              k + "*x" + std::to_string(r.var(1)) + " + 1*x" + std::to_string(r.var(2)) + " <= 5");
+    // The two derived constraints and no more; one row for both.
+    EXPECT_EQ(r.s.constraints.size(), told + 2);
+    for (int e : earlier)
+      EXPECT_FALSE(r.s.knows(e)) << e;
+    if (round == 0) rows = r.s.tableau.rows.num_present();
+    EXPECT_EQ(r.s.tableau.rows.num_present(), rows);
+    EXPECT_TRUE(r.s.check(false));
+    earlier = {d, r.z->checked_constraints.find(lower)->second};
+    for (int i = 0; i < 3; ++i)
+      r.pop();
+  }
+}
+
 // A rewritten constraint that is trivially false (2·x0 − 4·x1 <= −1 under
 // x0 = 2·x1) is a conflict during the walk, and again from the cache.
 TEST(LazEqualities, TriviallyFalseRewriteIsCachedConflict) {
@@ -258,6 +302,59 @@ TEST(LazEqualities, TriviallyFalseRewriteIsCachedConflict) {
     EXPECT_EQ(conflict, (std::vector<int>{c1, c2})) << round;
   }
   EXPECT_EQ(r.z->checked_constraints.find(c2)->second, 0);
+}
+
+// Two inequalities bounding one term from both sides at one value are an
+// equality for the integer check, gone with the later of the two: 2·x0 −
+// 2·x1 = 1 has no integer solution (either way the second bound is
+// written), bounds 0 and 1 make no equality. x0 = 3·x1 from a pair with the
+// equality x0 − 3·x2 = 1 leaves none either; the conflict names all three.
+TEST(LazEqualities, OppositeBoundsAtOneValueAreAnEquality) {
+  struct Case {
+    const char* name;
+    long low;
+    bool negated_lower;
+    bool conflict;
+  };
+  for (const Case& k : {Case{"meet", 1, false, true}, Case{"negated", 1, true, true},
+                        Case{"apart", 0, false, false}}) {
+    SCOPED_TRACE(k.name);
+    LazRig r(2);
+    r.make();
+    qrx::TermManager& tm = r.tm;
+    const qrx::Term_* d = tm.make_plus(r.times(2, 0), r.times(-2, 1));
+    const qrx::Term_* minus_d = tm.make_plus(r.times(-2, 0), r.times(2, 1));
+    const int upper = r.tell(tm.make_leq(d, r.n(1)));
+    const int lower =
+        r.tell(k.negated_lower ? tm.make_leq(minus_d, r.n(-k.low)) : tm.make_leq(r.n(k.low), d));
+    ASSERT_TRUE(r.push(upper));
+    ASSERT_TRUE(r.push(lower));
+    ASSERT_TRUE(r.s.check(false));
+    EXPECT_EQ(r.z->check_equalities(), !k.conflict);
+    if (!k.conflict) continue;
+    std::vector<int> conflict;
+    ASSERT_TRUE(r.z->get_conflict(&conflict));
+    std::sort(conflict.begin(), conflict.end());
+    EXPECT_EQ(conflict, (std::vector<int>{upper, lower}));
+    r.pop();
+    EXPECT_TRUE(r.z->check_equalities());
+  }
+  LazRig r(3);
+  r.make();
+  qrx::TermManager& tm = r.tm;
+  const qrx::Term_* d = tm.make_plus(r.x(0), r.times(-3, 1));
+  std::vector<int> ids = {r.tell(tm.make_leq(d, r.n(0))),
+                          r.tell(tm.make_equal(tm.make_plus(r.x(0), r.times(-3, 2)), r.n(1))),
+                          r.tell(tm.make_leq(r.n(0), d))};
+  for (int c : ids)
+    ASSERT_TRUE(r.push(c));
+  ASSERT_TRUE(r.s.check(false));
+  EXPECT_FALSE(r.z->check_equalities());
+  std::vector<int> conflict;
+  ASSERT_TRUE(r.z->get_conflict(&conflict));
+  std::sort(conflict.begin(), conflict.end());
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ(conflict, ids);
 }
 
 // 2·x0 + 4·x1 = 1 is refused by the equality check with multiplier 1.
