@@ -304,7 +304,10 @@ void aiger_add_and(aiger* aig, unsigned lhs, unsigned rhs0, unsigned rhs1) {
   Record* r = record(aig);
   r->and_gates.push_back({lhs, rhs0, rhs1});
   r->maxvar = std::max({r->maxvar, lhs / 2, rhs0 / 2, rhs1 / 2});
-  r->sync();
+  // Only the gates changed.
+  r->ands = r->and_gates.data();
+  r->num_ands = unsigned(r->and_gates.size());
+  r->index_valid = false;
 }
 
 void aiger_add_comment(aiger* aig, const char* comment) {
@@ -372,19 +375,9 @@ void aiger_reencode(aiger* aig) {
   // New variables: inputs, then latches, then AND gates with operands first.
   // They follow from each variable's definition, so nothing is sized by
   // maxvar (which may be far above what the record defines).
-  const unsigned inputs = r->num_inputs, latches = r->num_latches;
-  std::vector<unsigned> and_rank(r->num_ands);
-  for (unsigned k = 0; k < r->num_ands; ++k)
-    and_rank[r->and_order[k]] = k;
-  auto map = [&](unsigned lit) {
-    if (lit < 2) return lit;
-    const Definition d = r->index.find(lit / 2);
-    const unsigned var = d.kind == Definition::kInput   ? d.index + 1
-                         : d.kind == Definition::kLatch ? inputs + d.index + 1
-                                                        : inputs + latches + and_rank[d.index] + 1;
-    return 2 * var + (lit & 1);
-  };
-  const unsigned next = inputs + latches + r->num_ands;
+  const Renumbering renumbering(*r);
+  auto map = [&](unsigned lit) { return renumbering(lit); };
+  const unsigned next = r->num_inputs + r->num_latches + r->num_ands;
   const std::vector<unsigned> order = r->and_order;
 
   auto fresh = std::make_unique<Record>();
@@ -410,16 +403,3 @@ void aiger_reencode(aiger* aig) {
 }
 
 } // extern "C"
-
-namespace aiger_impl {
-
-// Used by the writer for a record that needs renumbering: a renumbered copy.
-aiger* reencoded_copy(aiger* aig) {
-  aiger* copy = aiger_init();
-  copy_record(record(copy), aig, [](unsigned lit) { return lit; });
-  record(copy)->maxvar = aig->maxvar;
-  aiger_reencode(copy);
-  return copy;
-}
-
-} // namespace aiger_impl

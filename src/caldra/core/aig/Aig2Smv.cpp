@@ -111,14 +111,16 @@ public:
 
 namespace {
 
-std::string indexed(const char* fmt, unsigned i) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, fmt, i);
-  return buf;
+// The generated name of the i-th item of a kind: prefix, i, "__".
+std::string indexed(const char* prefix, unsigned i) {
+  std::string name = prefix;
+  name += std::to_string(i);
+  name += "__";
+  return name;
 }
 
-std::string item_name(const aiger_symbol& s, const char* fmt, unsigned i) {
-  return s.name != nullptr ? std::string(s.name) : indexed(fmt, i);
+std::string item_name(const aiger_symbol& s, const char* prefix, unsigned i) {
+  return s.name != nullptr ? std::string(s.name) : indexed(prefix, i);
 }
 
 } // namespace
@@ -175,9 +177,9 @@ void Aig2Smv::process() {
   std::vector<std::pair<node_ptr, node_ptr>> unrecognised;
 
   for (unsigned i = 0; i < aig->num_inputs; ++i)
-    lit2sym[aig->inputs[i].lit / 2] = symbol(item_name(aig->inputs[i], "_aiger_i%u__", i));
+    lit2sym[aig->inputs[i].lit / 2] = symbol(item_name(aig->inputs[i], "_aiger_i", i));
   for (unsigned i = 0; i < aig->num_latches; ++i)
-    lit2sym[aig->latches[i].lit / 2] = symbol(item_name(aig->latches[i], "_aiger_l%u__", i));
+    lit2sym[aig->latches[i].lit / 2] = symbol(item_name(aig->latches[i], "_aiger_l", i));
   // The name of a literal as aiger_get_symbol finds it (the first item of
   // the inputs, latches and outputs with that literal), from one table.
   std::unordered_map<unsigned, const char*> names;
@@ -190,7 +192,7 @@ void Aig2Smv::process() {
     auto named = names.find(aig->ands[i].lhs);
     const char* name = named != names.end() ? named->second : nullptr;
     lit2sym[aig->ands[i].lhs / 2] =
-        symbol(name != nullptr ? std::string(name) : indexed("___aiger_a%u__", i));
+        symbol(name != nullptr ? std::string(name) : indexed("___aiger_a", i));
   }
 
   for (unsigned i = 0; i < aig->num_inputs; ++i)
@@ -204,7 +206,7 @@ void Aig2Smv::process() {
   }
   for (unsigned i = 0; i < aig->num_fairness; ++i)
     fairness.push_back(
-        define(item_name(aig->fairness[i], "_aiger_f%u__", i), lit(aig->fairness[i].lit)));
+        define(item_name(aig->fairness[i], "_aiger_f", i), lit(aig->fairness[i].lit)));
   for (unsigned j = 0; j < aig->num_justice; ++j) {
     const aiger_symbol& js = aig->justice[j];
     std::vector<node_ptr> names;
@@ -217,7 +219,7 @@ void Aig2Smv::process() {
     justice.push_back(std::move(names));
   }
   for (unsigned i = 0; i < aig->num_bad; ++i)
-    bads.push_back(define(item_name(aig->bad[i], "_aiger_o%u__", i), lit(aig->bad[i].lit)));
+    bads.push_back(define(item_name(aig->bad[i], "_aiger_o", i), lit(aig->bad[i].lit)));
 
   if (aig->num_bad > 0 || aig->num_justice > 0 || aig->num_fairness > 0) {
     if (aig->num_outputs > 0) {
@@ -240,7 +242,7 @@ void Aig2Smv::process() {
     }
     for (unsigned i = 0; i < aig->num_outputs; ++i)
       outputs.push_back(
-          define(item_name(aig->outputs[i], "_aiger_o%u__", i), lit(aig->outputs[i].lit)));
+          define(item_name(aig->outputs[i], "_aiger_o", i), lit(aig->outputs[i].lit)));
   }
 
   for (unsigned i = 0; i < aig->num_latches; ++i) {
