@@ -42,7 +42,11 @@ public:
   // Records var's definition; returns the earlier one when there is one
   // (and keeps it).
   Definition define(unsigned var, Definition def);
+  // Records var's definition when it has none yet; false (and no change)
+  // when it has one.
+  bool define_new(unsigned var, Definition def);
   Definition find(unsigned var) const;
+  bool defined(unsigned var) const;
 
 private:
   bool dense_ = true;

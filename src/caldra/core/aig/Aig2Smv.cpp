@@ -440,10 +440,12 @@ namespace {
 
 // The AIGER variables a translated expression names, through a map from
 // symbols; false when it holds a node other than a Boolean connective,
-// NEXT, a constant or a mapped symbol.
+// NEXT, a constant or a mapped symbol. todo is the caller's work stack
+// (reused over many calls).
 template <class SymbolVar>
-bool named_variables(node_ptr root, const SymbolVar& symbol_var, std::vector<unsigned>& out) {
-  std::vector<node_ptr> todo{root};
+bool named_variables(node_ptr root, const SymbolVar& symbol_var, std::vector<unsigned>& out,
+                     std::vector<node_ptr>& todo) {
+  todo.assign(1, root);
   while (!todo.empty()) {
     node_ptr e = todo.back();
     todo.pop_back();
@@ -506,6 +508,7 @@ Aig2Smv::known_dependencies(FlatHierarchy_ptr fh) {
   for (unsigned i = 0; i < aig->num_ands; ++i)
     gate_of[aig->ands[i].lhs / 2] = i;
   std::vector<unsigned> operands;
+  std::vector<node_ptr> todo;
   std::vector<std::pair<unsigned, bool>> stack;
   for (unsigned i = 0; i < aig->num_ands; ++i) {
     stack.assign(1, {aig->ands[i].lhs / 2, false});
@@ -534,7 +537,7 @@ Aig2Smv::known_dependencies(FlatHierarchy_ptr fh) {
         if (sym == lit2sym[v1]) return v1;
         return -1;
       };
-      if (!named_variables(defines[gate_of[v]].second, symbol_var, operands)) return nullptr;
+      if (!named_variables(defines[gate_of[v]].second, symbol_var, operands, todo)) return nullptr;
       for (unsigned w : operands)
         for (std::size_t k = 0; k < words; ++k)
           rows[v * words + k] |= rows[w * words + k];
@@ -566,18 +569,18 @@ Aig2Smv::known_dependencies(FlatHierarchy_ptr fh) {
        {FlatHierarchy_get_init(fh), FlatHierarchy_get_invar(fh), FlatHierarchy_get_trans(fh)}) {
     // The leaves of the AND spine, as the constraints of each variable are
     // computed.
-    std::vector<node_ptr> todo{section};
-    while (!todo.empty()) {
-      node_ptr e = todo.back();
-      todo.pop_back();
+    std::vector<node_ptr> spine{section};
+    while (!spine.empty()) {
+      node_ptr e = spine.back();
+      spine.pop_back();
       if (e == Nil || known->count(e) != 0) continue;
       if (node_get_type(e) == AND) {
-        todo.push_back(cdr(e));
-        todo.push_back(car(e));
+        spine.push_back(cdr(e));
+        spine.push_back(car(e));
         continue;
       }
       operands.clear();
-      if (!named_variables(e, root_var, operands)) continue;
+      if (!named_variables(e, root_var, operands, todo)) continue;
       std::fill(row.begin(), row.end(), 0);
       for (unsigned w : operands)
         for (std::size_t k = 0; k < words; ++k)
