@@ -31,6 +31,19 @@ Definition DefinitionIndex::define(unsigned var, Definition def) {
   return inserted ? Definition{} : it->second;
 }
 
+bool DefinitionIndex::define_new(unsigned var, Definition def) {
+  if (!dense_) return sparse_.emplace(var, def).second;
+  if (kind_[var] != Definition::kNone) return false;
+  kind_[var] = def.kind;
+  index_[var] = def.index;
+  return true;
+}
+
+bool DefinitionIndex::defined(unsigned var) const {
+  if (dense_) return var < kind_.size() && kind_[var] != Definition::kNone;
+  return sparse_.count(var) != 0;
+}
+
 Definition DefinitionIndex::find(unsigned var) const {
   if (dense_) {
     if (var >= kind_.size()) return {};
@@ -131,12 +144,28 @@ bool Record::check(const Locator& where) {
     }
     return true;
   };
+  // The sound case is tested inline; an entry at fault goes through define,
+  // which words the error.
+  auto defines = [&](unsigned lit, Definition::Kind kind, unsigned i) {
+    return lit <= maxlit && lit >= 2 && (lit & 1) == 0 && index.define_new(lit / 2, {kind, i});
+  };
   for (unsigned i = 0; i < num_inputs; ++i)
-    if (!define(kInputs, i, inputs[i].lit, Definition::kInput)) return false;
+    if (!defines(inputs[i].lit, Definition::kInput, i))
+      return define(kInputs, i, inputs[i].lit, Definition::kInput);
   for (unsigned i = 0; i < num_latches; ++i)
-    if (!define(kLatches, i, latches[i].lit, Definition::kLatch)) return false;
-  for (unsigned i = 0; i < num_ands; ++i)
-    if (!define(kAnds, i, ands[i].lhs, Definition::kAnd)) return false;
+    if (!defines(latches[i].lit, Definition::kLatch, i))
+      return define(kLatches, i, latches[i].lit, Definition::kLatch);
+  // Whether every gate's operands come before it and the gates follow one
+  // another upwards (as in every binary file): then each gate's operands
+  // are gates before it, so none depends on itself and the walk below would
+  // leave the gates in their own order.
+  bool ascending = true;
+  for (unsigned i = 0; i < num_ands; ++i) {
+    const aiger_and& g = ands[i];
+    if (!defines(g.lhs, Definition::kAnd, i)) return define(kAnds, i, g.lhs, Definition::kAnd);
+    ascending = ascending && g.rhs0 / 2 < g.lhs / 2 && g.rhs1 / 2 < g.lhs / 2 &&
+                (i == 0 || ands[i - 1].lhs / 2 < g.lhs / 2);
+  }
 
   // Every literal used is a constant or the literal of a defined variable.
   auto use = [&](Section s, unsigned i, unsigned sub, unsigned lit) {
@@ -161,14 +190,22 @@ bool Record::check(const Locator& where) {
   for (unsigned i = 0; i < num_justice; ++i)
     for (unsigned k = 0; k < justice[i].size; ++k)
       if (!use(kJustice, i, k, justice[i].lits[k])) return false;
+  auto used = [&](unsigned lit) { return lit < 2 || (lit <= maxlit && index.defined(lit / 2)); };
   for (unsigned i = 0; i < num_ands; ++i)
-    if (!use(kAnds, i, 0, ands[i].rhs0) || !use(kAnds, i, 0, ands[i].rhs1)) return false;
+    if (!used(ands[i].rhs0) || !used(ands[i].rhs1))
+      if (!use(kAnds, i, 0, ands[i].rhs0) || !use(kAnds, i, 0, ands[i].rhs1)) return false;
 
   // No AND gate depends on itself: a depth-first walk over the operands,
   // with an explicit stack so that deep circuits do not exhaust the stack.
   // The gates leave the walk operands first: that order is kept.
   and_order.clear();
   and_order.reserve(num_ands);
+  if (ascending) {
+    for (unsigned i = 0; i < num_ands; ++i)
+      and_order.push_back(i);
+    index_valid = true;
+    return true;
+  }
   std::vector<uint8_t> state(num_ands, 0); // 0 new, 1 on the path, 2 done
   std::vector<std::pair<unsigned, unsigned>> stack;
   for (unsigned root = 0; root < num_ands; ++root) {
@@ -304,7 +341,10 @@ void aiger_add_and(aiger* aig, unsigned lhs, unsigned rhs0, unsigned rhs1) {
   Record* r = record(aig);
   r->and_gates.push_back({lhs, rhs0, rhs1});
   r->maxvar = std::max({r->maxvar, lhs / 2, rhs0 / 2, rhs1 / 2});
-  r->sync();
+  // Only the gates changed.
+  r->ands = r->and_gates.data();
+  r->num_ands = unsigned(r->and_gates.size());
+  r->index_valid = false;
 }
 
 void aiger_add_comment(aiger* aig, const char* comment) {
@@ -372,19 +412,9 @@ void aiger_reencode(aiger* aig) {
   // New variables: inputs, then latches, then AND gates with operands first.
   // They follow from each variable's definition, so nothing is sized by
   // maxvar (which may be far above what the record defines).
-  const unsigned inputs = r->num_inputs, latches = r->num_latches;
-  std::vector<unsigned> and_rank(r->num_ands);
-  for (unsigned k = 0; k < r->num_ands; ++k)
-    and_rank[r->and_order[k]] = k;
-  auto map = [&](unsigned lit) {
-    if (lit < 2) return lit;
-    const Definition d = r->index.find(lit / 2);
-    const unsigned var = d.kind == Definition::kInput   ? d.index + 1
-                         : d.kind == Definition::kLatch ? inputs + d.index + 1
-                                                        : inputs + latches + and_rank[d.index] + 1;
-    return 2 * var + (lit & 1);
-  };
-  const unsigned next = inputs + latches + r->num_ands;
+  const Renumbering renumbering(*r);
+  auto map = [&](unsigned lit) { return renumbering(lit); };
+  const unsigned next = r->num_inputs + r->num_latches + r->num_ands;
   const std::vector<unsigned> order = r->and_order;
 
   auto fresh = std::make_unique<Record>();
@@ -410,16 +440,3 @@ void aiger_reencode(aiger* aig) {
 }
 
 } // extern "C"
-
-namespace aiger_impl {
-
-// Used by the writer for a record that needs renumbering: a renumbered copy.
-aiger* reencoded_copy(aiger* aig) {
-  aiger* copy = aiger_init();
-  copy_record(record(copy), aig, [](unsigned lit) { return lit; });
-  record(copy)->maxvar = aig->maxvar;
-  aiger_reencode(copy);
-  return copy;
-}
-
-} // namespace aiger_impl

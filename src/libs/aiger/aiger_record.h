@@ -42,7 +42,11 @@ public:
   // Records var's definition; returns the earlier one when there is one
   // (and keeps it).
   Definition define(unsigned var, Definition def);
+  // Records var's definition when it has none yet; false (and no change)
+  // when it has one.
+  bool define_new(unsigned var, Definition def);
   Definition find(unsigned var) const;
+  bool defined(unsigned var) const;
 
 private:
   bool dense_ = true;
@@ -96,9 +100,28 @@ inline bool ends_with(const std::string& s, const char* suffix) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-// A renumbered copy of a sound record, for the binary writer (aiger_reset
-// frees it).
-aiger* reencoded_copy(aiger* aig);
+// The literals aiger_reencode gives a record whose index is valid: inputs,
+// then latches, then AND gates in and_order (operands first).
+class Renumbering {
+public:
+  explicit Renumbering(const Record& r) : r_(r), and_rank_(r.num_ands) {
+    for (unsigned k = 0; k < r.num_ands; ++k)
+      and_rank_[r.and_order[k]] = k;
+  }
+  unsigned operator()(unsigned lit) const {
+    if (lit < 2) return lit;
+    const Definition d = r_.index.find(lit / 2);
+    const unsigned var = d.kind == Definition::kInput ? d.index + 1
+                         : d.kind == Definition::kLatch
+                             ? r_.num_inputs + d.index + 1
+                             : r_.num_inputs + r_.num_latches + and_rank_[d.index] + 1;
+    return 2 * var + (lit & 1);
+  }
+
+private:
+  const Record& r_;
+  std::vector<unsigned> and_rank_;
+};
 
 } // namespace aiger_impl
 

@@ -6,14 +6,18 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace aiger_impl {
 namespace {
 
 void put_number(std::string& out, unsigned long long n) {
-  out += std::to_string(n);
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+  out.append(digits, end);
 }
 
 // True when the record is numbered as the binary encoding needs it.
@@ -39,13 +43,24 @@ void put_delta(std::string& out, unsigned x) {
   out += char(x);
 }
 
-// The file text of a sound record that, in binary mode, is binary-ready.
-void render(const aiger* a, aiger_mode mode, std::string& out) {
+// Writes every literal as it is and the AND gates in their order.
+struct AsItIs {
+  unsigned operator()(unsigned lit) const { return lit; }
+};
+
+// The file text of a sound record whose literals map gives (the gates in
+// the order of `order` when not null, with the larger operand first) and
+// whose maximum variable is maxvar; in binary mode the mapped record is
+// binary-ready.
+template <class Map>
+void render(const aiger* a, aiger_mode mode, std::string& out, unsigned maxvar, const Map& map,
+            const unsigned* order) {
   const bool binary = mode == aiger_binary_mode;
+  out.reserve(out.size() + (binary ? 4 : 16) * (size_t(a->num_ands) + a->num_latches) + 64);
   out += binary ? "aig " : "aag ";
-  const unsigned counts[] = {a->maxvar,          a->num_inputs,  a->num_latches,
-                             a->num_outputs,     a->num_ands,    a->num_bad,
-                             a->num_constraints, a->num_justice, a->num_fairness};
+  const unsigned counts[] = {maxvar,         a->num_inputs, a->num_latches,     a->num_outputs,
+                             a->num_ands,    a->num_bad,    a->num_constraints, a->num_justice,
+                             a->num_fairness};
   // The optional counts B, C, J, F are written up to the last nonzero one.
   unsigned shown = 9;
   while (shown > 5 && counts[shown - 1] == 0)
@@ -57,25 +72,25 @@ void render(const aiger* a, aiger_mode mode, std::string& out) {
   out += '\n';
   if (!binary)
     for (unsigned i = 0; i < a->num_inputs; ++i) {
-      put_number(out, a->inputs[i].lit);
+      put_number(out, map(a->inputs[i].lit));
       out += '\n';
     }
   for (unsigned i = 0; i < a->num_latches; ++i) {
     const aiger_symbol& l = a->latches[i];
     if (!binary) {
-      put_number(out, l.lit);
+      put_number(out, map(l.lit));
       out += ' ';
     }
-    put_number(out, l.next);
+    put_number(out, map(l.next));
     if (l.reset) {
       out += ' ';
-      put_number(out, l.reset);
+      put_number(out, map(l.reset));
     }
     out += '\n';
   }
   auto lines = [&](const aiger_symbol* syms, unsigned n) {
     for (unsigned i = 0; i < n; ++i) {
-      put_number(out, syms[i].lit);
+      put_number(out, map(syms[i].lit));
       out += '\n';
     }
   };
@@ -88,21 +103,24 @@ void render(const aiger* a, aiger_mode mode, std::string& out) {
   }
   for (unsigned j = 0; j < a->num_justice; ++j)
     for (unsigned k = 0; k < a->justice[j].size; ++k) {
-      put_number(out, a->justice[j].lits[k]);
+      put_number(out, map(a->justice[j].lits[k]));
       out += '\n';
     }
   lines(a->fairness, a->num_fairness);
   for (unsigned i = 0; i < a->num_ands; ++i) {
-    const aiger_and& g = a->ands[i];
+    const aiger_and& g = a->ands[order != nullptr ? order[i] : i];
+    const unsigned lhs = map(g.lhs);
+    unsigned rhs0 = map(g.rhs0), rhs1 = map(g.rhs1);
+    if (order != nullptr && rhs0 < rhs1) std::swap(rhs0, rhs1);
     if (binary) {
-      put_delta(out, g.lhs - g.rhs0);
-      put_delta(out, g.rhs0 - g.rhs1);
+      put_delta(out, lhs - rhs0);
+      put_delta(out, rhs0 - rhs1);
     } else {
-      put_number(out, g.lhs);
+      put_number(out, lhs);
       out += ' ';
-      put_number(out, g.rhs0);
+      put_number(out, rhs0);
       out += ' ';
-      put_number(out, g.rhs1);
+      put_number(out, rhs1);
       out += '\n';
     }
   }
@@ -134,11 +152,13 @@ void render(const aiger* a, aiger_mode mode, std::string& out) {
 bool text_of(aiger* aig, aiger_mode mode, std::string& out) {
   if (aiger_check(aig)) return false;
   if (mode == aiger_binary_mode && !aiger_is_reencoded(aig)) {
-    aiger* copy = reencoded_copy(aig);
-    render(copy, mode, out);
-    aiger_reset(copy);
+    // The binary form of the record as aiger_reencode would number it,
+    // from the index the check left (the record itself is not changed).
+    const Record* r = record(aig);
+    render(aig, mode, out, r->num_inputs + r->num_latches + r->num_ands, Renumbering(*r),
+           r->and_order.data());
   } else {
-    render(aig, mode, out);
+    render(aig, mode, out, aig->maxvar, AsItIs{}, nullptr);
   }
   return true;
 }

@@ -111,14 +111,16 @@ public:
 
 namespace {
 
-std::string indexed(const char* fmt, unsigned i) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, fmt, i);
-  return buf;
+// The generated name of the i-th item of a kind: prefix, i, "__".
+std::string indexed(const char* prefix, unsigned i) {
+  std::string name = prefix;
+  name += std::to_string(i);
+  name += "__";
+  return name;
 }
 
-std::string item_name(const aiger_symbol& s, const char* fmt, unsigned i) {
-  return s.name != nullptr ? std::string(s.name) : indexed(fmt, i);
+std::string item_name(const aiger_symbol& s, const char* prefix, unsigned i) {
+  return s.name != nullptr ? std::string(s.name) : indexed(prefix, i);
 }
 
 } // namespace
@@ -175,9 +177,9 @@ void Aig2Smv::process() {
   std::vector<std::pair<node_ptr, node_ptr>> unrecognised;
 
   for (unsigned i = 0; i < aig->num_inputs; ++i)
-    lit2sym[aig->inputs[i].lit / 2] = symbol(item_name(aig->inputs[i], "_aiger_i%u__", i));
+    lit2sym[aig->inputs[i].lit / 2] = symbol(item_name(aig->inputs[i], "_aiger_i", i));
   for (unsigned i = 0; i < aig->num_latches; ++i)
-    lit2sym[aig->latches[i].lit / 2] = symbol(item_name(aig->latches[i], "_aiger_l%u__", i));
+    lit2sym[aig->latches[i].lit / 2] = symbol(item_name(aig->latches[i], "_aiger_l", i));
   // The name of a literal as aiger_get_symbol finds it (the first item of
   // the inputs, latches and outputs with that literal), from one table.
   std::unordered_map<unsigned, const char*> names;
@@ -190,7 +192,7 @@ void Aig2Smv::process() {
     auto named = names.find(aig->ands[i].lhs);
     const char* name = named != names.end() ? named->second : nullptr;
     lit2sym[aig->ands[i].lhs / 2] =
-        symbol(name != nullptr ? std::string(name) : indexed("___aiger_a%u__", i));
+        symbol(name != nullptr ? std::string(name) : indexed("___aiger_a", i));
   }
 
   for (unsigned i = 0; i < aig->num_inputs; ++i)
@@ -204,7 +206,7 @@ void Aig2Smv::process() {
   }
   for (unsigned i = 0; i < aig->num_fairness; ++i)
     fairness.push_back(
-        define(item_name(aig->fairness[i], "_aiger_f%u__", i), lit(aig->fairness[i].lit)));
+        define(item_name(aig->fairness[i], "_aiger_f", i), lit(aig->fairness[i].lit)));
   for (unsigned j = 0; j < aig->num_justice; ++j) {
     const aiger_symbol& js = aig->justice[j];
     std::vector<node_ptr> names;
@@ -217,7 +219,7 @@ void Aig2Smv::process() {
     justice.push_back(std::move(names));
   }
   for (unsigned i = 0; i < aig->num_bad; ++i)
-    bads.push_back(define(item_name(aig->bad[i], "_aiger_o%u__", i), lit(aig->bad[i].lit)));
+    bads.push_back(define(item_name(aig->bad[i], "_aiger_o", i), lit(aig->bad[i].lit)));
 
   if (aig->num_bad > 0 || aig->num_justice > 0 || aig->num_fairness > 0) {
     if (aig->num_outputs > 0) {
@@ -240,7 +242,7 @@ void Aig2Smv::process() {
     }
     for (unsigned i = 0; i < aig->num_outputs; ++i)
       outputs.push_back(
-          define(item_name(aig->outputs[i], "_aiger_o%u__", i), lit(aig->outputs[i].lit)));
+          define(item_name(aig->outputs[i], "_aiger_o", i), lit(aig->outputs[i].lit)));
   }
 
   for (unsigned i = 0; i < aig->num_latches; ++i) {
@@ -438,10 +440,12 @@ namespace {
 
 // The AIGER variables a translated expression names, through a map from
 // symbols; false when it holds a node other than a Boolean connective,
-// NEXT, a constant or a mapped symbol.
+// NEXT, a constant or a mapped symbol. todo is the caller's work stack
+// (reused over many calls).
 template <class SymbolVar>
-bool named_variables(node_ptr root, const SymbolVar& symbol_var, std::vector<unsigned>& out) {
-  std::vector<node_ptr> todo{root};
+bool named_variables(node_ptr root, const SymbolVar& symbol_var, std::vector<unsigned>& out,
+                     std::vector<node_ptr>& todo) {
+  todo.assign(1, root);
   while (!todo.empty()) {
     node_ptr e = todo.back();
     todo.pop_back();
@@ -504,6 +508,7 @@ Aig2Smv::known_dependencies(FlatHierarchy_ptr fh) {
   for (unsigned i = 0; i < aig->num_ands; ++i)
     gate_of[aig->ands[i].lhs / 2] = i;
   std::vector<unsigned> operands;
+  std::vector<node_ptr> todo;
   std::vector<std::pair<unsigned, bool>> stack;
   for (unsigned i = 0; i < aig->num_ands; ++i) {
     stack.assign(1, {aig->ands[i].lhs / 2, false});
@@ -532,7 +537,7 @@ Aig2Smv::known_dependencies(FlatHierarchy_ptr fh) {
         if (sym == lit2sym[v1]) return v1;
         return -1;
       };
-      if (!named_variables(defines[gate_of[v]].second, symbol_var, operands)) return nullptr;
+      if (!named_variables(defines[gate_of[v]].second, symbol_var, operands, todo)) return nullptr;
       for (unsigned w : operands)
         for (std::size_t k = 0; k < words; ++k)
           rows[v * words + k] |= rows[w * words + k];
@@ -564,18 +569,18 @@ Aig2Smv::known_dependencies(FlatHierarchy_ptr fh) {
        {FlatHierarchy_get_init(fh), FlatHierarchy_get_invar(fh), FlatHierarchy_get_trans(fh)}) {
     // The leaves of the AND spine, as the constraints of each variable are
     // computed.
-    std::vector<node_ptr> todo{section};
-    while (!todo.empty()) {
-      node_ptr e = todo.back();
-      todo.pop_back();
+    std::vector<node_ptr> spine{section};
+    while (!spine.empty()) {
+      node_ptr e = spine.back();
+      spine.pop_back();
       if (e == Nil || known->count(e) != 0) continue;
       if (node_get_type(e) == AND) {
-        todo.push_back(cdr(e));
-        todo.push_back(car(e));
+        spine.push_back(cdr(e));
+        spine.push_back(car(e));
         continue;
       }
       operands.clear();
-      if (!named_variables(e, root_var, operands)) continue;
+      if (!named_variables(e, root_var, operands, todo)) continue;
       std::fill(row.begin(), row.end(), 0);
       for (unsigned w : operands)
         for (std::size_t k = 0; k < words; ++k)

@@ -119,8 +119,14 @@ public:
 
   Option* find(const char* name) {
     if (name == nullptr) return nullptr;
+    // A read repeating the last option found (a loop asking for one option
+    // again and again) is answered by comparing the name alone.
+    if (last_found != nullptr && std::strcmp(last_found->name.c_str(), name) == 0)
+      return last_found;
     auto it = options.find(UStringMgr_find_string(names, name));
-    return it == options.end() ? nullptr : it->second.get();
+    if (it == options.end()) return nullptr;
+    last_found = it->second.get();
+    return last_found;
   }
 
   Option* find_registered(const char* name) {
@@ -146,6 +152,7 @@ public:
     if (find(name) == nullptr) return false;
     string_ptr key = UStringMgr_find_string(names, name);
     order.erase(std::find(order.begin(), order.end(), key));
+    last_found = nullptr;
     options.erase(key);
     return true;
   }
@@ -179,7 +186,8 @@ public:
   UStringMgr_ptr names;                                            // interned option names
   std::unordered_map<string_ptr, std::unique_ptr<Option>> options; // by interned name
   std::vector<string_ptr> order;                                   // registration order
-  int longest_name = 0;                                            // never lowered by unregistering
+  Option* last_found = nullptr;         // the option find answered last, while registered
+  int longest_name = 0;                 // never lowered by unregistering
   std::optional<std::size_t> generator; // position of the iteration in progress
 };
 

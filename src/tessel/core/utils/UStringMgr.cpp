@@ -1,7 +1,9 @@
-// The unique-string table. Records are carved from chunks so that handles
-// never move; the chains hang from a bucket array that doubles when the
-// table holds as many strings as buckets, so lookups stay short however many
-// identifiers a model has.
+// The unique-string table. Records and their texts are carved from chunks
+// so that handles never move and the table frees a few blocks instead of one
+// per string; the chains hang from a bucket array that doubles when the
+// table holds as many strings as buckets (each record keeps its hash, so
+// growing reads no text), so lookups stay short however many identifiers a
+// model has.
 #include "tessel/core/utils/UStringMgr.h"
 
 #include "libs/dd/util/util.h"
@@ -16,7 +18,8 @@
 
 namespace {
 
-constexpr std::size_t kChunkRecords = 1022; // records carved per chunk
+constexpr std::size_t kChunkRecords = 1022;   // records carved per chunk
+constexpr std::size_t kTextChunk = 16 * 1024; // bytes of text carved per chunk
 constexpr std::size_t kInitialBuckets = 512;
 
 // FNV-1a over the bytes of the text.
@@ -35,37 +38,54 @@ class UStringMgr {
 public:
   UStringMgr() : buckets(kInitialBuckets, nullptr) {}
   ~UStringMgr() {
-    for (auto& chunk : chunks)
-      for (std::size_t i = 0; i < chunk_used(chunk.get()); ++i)
-        std::free(chunk[i].text);
+    for (char* block : text_blocks)
+      std::free(block);
   }
   UStringMgr(const UStringMgr&) = delete;
   UStringMgr& operator=(const UStringMgr&) = delete;
 
-  string_ptr find(const char* text) {
-    std::size_t n = std::strlen(text);
+  // The record of the n bytes of text (which has no NUL among them).
+  string_ptr find(const char* text, std::size_t n) {
     std::uint64_t h = text_hash(text, n);
     string_ptr* head = &buckets[h & (buckets.size() - 1)];
     for (string_ptr s = *head; s != nullptr; s = s->link)
-      if (std::strcmp(s->text, text) == 0) return s;
+      if (s->hash == h && std::strncmp(s->text, text, n) == 0 && s->text[n] == 0) return s;
 
     string_ptr s = new_record();
-    s->text = static_cast<char*>(MMalloc(n + 1));
-    if (s->text == nullptr) out_of_memory();
-    std::memcpy(s->text, text, n + 1);
+    s->text = new_text(n + 1);
+    std::memcpy(s->text, text, n);
+    s->text[n] = 0;
+    s->hash = h;
     s->link = *head;
     *head = s;
     ++count;
     if (count > buckets.size()) grow();
     return s;
   }
+  string_ptr find(const char* text) { return find(text, std::strlen(text)); }
 
   std::uint64_t count = 0;         // interned strings
   std::uint64_t memory_in_use = 0; // bytes of record chunks
 
 private:
-  std::size_t chunk_used(const string_* chunk) const {
-    return chunk == chunks.back().get() ? next_free : kChunkRecords;
+  // Room for size bytes of text that stays where it is.
+  char* new_text(std::size_t size) {
+    if (size > kTextChunk / 4) return new_block(size); // a long text has a block of its own
+    if (size > text_left) {
+      text_next = new_block(kTextChunk);
+      text_left = kTextChunk;
+    }
+    char* at = text_next;
+    text_next += size;
+    text_left -= size;
+    return at;
+  }
+
+  char* new_block(std::size_t size) {
+    char* block = static_cast<char*>(MMalloc(size));
+    if (block == nullptr) out_of_memory();
+    text_blocks.push_back(block);
+    return block;
   }
 
   string_ptr new_record() {
@@ -90,8 +110,7 @@ private:
     for (string_ptr head : buckets) {
       while (head != nullptr) {
         string_ptr next = head->link;
-        string_ptr* b =
-            &bigger[text_hash(head->text, std::strlen(head->text)) & (bigger.size() - 1)];
+        string_ptr* b = &bigger[head->hash & (bigger.size() - 1)];
         head->link = *b;
         *b = head;
         head = next;
@@ -103,6 +122,9 @@ private:
   std::vector<string_ptr> buckets;                // chain heads, a power of two
   std::vector<std::unique_ptr<string_[]>> chunks; // record storage, never moved
   std::size_t next_free = 0;                      // next unused record of the last chunk
+  std::vector<char*> text_blocks;                 // text storage, never moved
+  char* text_next = nullptr;                      // free text of the current block
+  std::size_t text_left = 0;                      // bytes free there
 };
 
 UStringMgr_ptr UStringMgr_create() {
@@ -139,7 +161,7 @@ string_ptr UStringMgr_escape_string_for_atom(UStringMgr_ptr self, const char* te
       last = i - 1;
       break;
     }
-  if (last == n + 1) return self->find(text);
+  if (last == n + 1) return self->find(text, n);
 
   std::string out(text, first + 1);
   for (std::size_t i = first + 1; i < last; ++i) {
@@ -147,7 +169,7 @@ string_ptr UStringMgr_escape_string_for_atom(UStringMgr_ptr self, const char* te
     out += text[i];
   }
   out.append(text + last);
-  return self->find(out.c_str());
+  return self->find(out.data(), out.size());
 }
 
 void init_string(TesselEnv_ptr env) {

@@ -19,8 +19,9 @@ typedef TesselEnv* TesselEnv_ptr;
 
 // An interned string: the handle is the record's address.
 struct string_ {
-  string_* link; // next record in the same hash chain
-  char* text;    // the record's own NUL-terminated copy
+  string_* link;      // next record in the same hash chain
+  char* text;         // the record's own NUL-terminated copy
+  std::uint64_t hash; // of the text, kept for growing the table
 };
 typedef string_* string_ptr;
 

@@ -11,6 +11,7 @@
 #include "tessel/core/node/printers/MasterPrinter.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/utils/ErrorMgr.h"
+#include "tessel/core/utils/PtrMap.h"
 #include "tessel/core/utils/Logger.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
@@ -19,7 +20,6 @@
 
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -41,7 +41,7 @@ public:
   std::vector<node_ptr> names; // size is the capacity
   std::uint32_t used = 0;
   std::uint32_t holes = 0;
-  std::unordered_map<node_ptr, std::uint32_t> membership; // slot + 1
+  PtrMap<std::uint32_t> membership; // slot + 1
 
   SymbCache_ptr cache;
 
@@ -56,13 +56,12 @@ public:
   }
   void append(node_ptr sym) {
     if (used == names.size()) names.resize(names.size() * 2, Nil);
-    membership[sym] = used + 1;
+    membership.insert_or_assign(sym, used + 1);
     names[used++] = sym;
   }
   void free_slot(node_ptr sym) {
-    auto it = membership.find(sym);
-    const std::uint32_t slot = it->second - 1;
-    membership.erase(it);
+    const std::uint32_t slot = *membership.find(sym) - 1;
+    membership.erase(sym);
     names[slot] = Nil;
     ++holes;
     const auto capacity = static_cast<std::uint32_t>(names.size());
@@ -72,7 +71,7 @@ public:
       for (std::uint32_t i = 0; i < used; ++i) {
         if (names[i] == Nil) continue;
         fresh[n] = names[i];
-        membership[names[i]] = n + 1;
+        membership.insert_or_assign(names[i], n + 1);
         ++n;
       }
       names.swap(fresh);
@@ -175,7 +174,7 @@ void SymbLayer_removed_from_enc(SymbLayer_ptr self) {
 // ---- Checks ------------------------------------------------------------------
 
 bool SymbLayer_can_declare_constant(const SymbLayer* self, node_ptr name) {
-  return self->membership.find(name) == self->membership.end();
+  return self->membership.find(name) == nullptr;
 }
 bool SymbLayer_can_declare_var(const SymbLayer* self, node_ptr name) {
   return !SymbCache_is_symbol_declared(self->cache, name);
@@ -418,7 +417,7 @@ int SymbLayer_get_variable_arrays_num(const SymbLayer* self) {
   return self->variable_arrays;
 }
 bool SymbLayer_is_symbol_in_layer(const SymbLayer* self, node_ptr name) {
-  return self->membership.find(name) != self->membership.end();
+  return self->membership.find(name) != nullptr;
 }
 bool SymbLayer_is_variable_in_layer(const SymbLayer* self, node_ptr name) {
   return SymbLayer_is_symbol_in_layer(self, name) && SymbCache_is_symbol_var(self->cache, name);
