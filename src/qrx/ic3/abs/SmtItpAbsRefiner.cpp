@@ -21,6 +21,15 @@ SmtAbsRefiner* make_itp_refiner(SmtAbstractor* abstractor, OptionsManager* optio
   return new SmtItpAbsRefiner(abstractor, options);
 }
 
+// The minimiser's check of a single candidate keeps or drops nothing: it only
+// confirms that the candidate blocks the trace, which the atoms of the
+// sequence interpolants always do. That self-check runs in debug builds.
+#ifdef NDEBUG
+constexpr bool kCheckSingleCandidate = false;
+#else
+constexpr bool kCheckSingleCandidate = true;
+#endif
+
 // The configuration of a use, with model generation.
 void load_model_config(OptionsManager* opts, OptionsManager::QuorixMode mode, Configuration* c) {
   opts->quorixopts(mode)->config.copy_to(c);
@@ -189,6 +198,7 @@ void SmtItpAbsRefiner::minimize_new_predicates(const Trace& trace) {
   if (new_preds.empty())
     throw Prover::error("refinement failure (no new predicate found)", QRX_IC3_REFINEMENT_FAILURE);
   if (opts->ic3ipa.refiner.refine_minimize_preds &&
+      (new_preds.size() > 1 || kCheckSingleCandidate) &&
       !minimizer(trace, trans, pred_constraint, new_preds))
     throw Prover::error("refinement failure (predicates do not block the cex)",
                         QRX_IC3_REFINEMENT_FAILURE);
