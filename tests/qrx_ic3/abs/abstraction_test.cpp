@@ -1,9 +1,11 @@
 // The implicit predicate abstraction: abstract next-state copies, the
 // predicate store of the refiners with its initial predicates and atom
-// count, and the predicate minimiser's bounds.
+// count, the bounds a cube's other bounds imply, and the predicate
+// minimiser's bounds.
 #include "qrx/ic3/abs/PredRefMinimizer.h"
 #include "qrx/ic3/abs/SmtAbsRefiner.h"
 #include "qrx/ic3/abs/SmtAbstractor.h"
+#include "qrx/ic3/smt/SmtCube.h"
 
 #include "qrx_ic3/ic3_fixture.h"
 
@@ -115,6 +117,33 @@ TEST(SmtAbsRefiner, CountsDistinctAtoms) {
   };
   for (const auto& [f, n] : cases)
     EXPECT_EQ(SmtAbsRefiner::count_atoms(&s.m, f), n);
+}
+
+TEST(ImpliedBounds, AreTheLooserBoundsOfATermInACube) {
+  Abs s;
+  const Term_* x = s.x;
+  const Term_* y = s.u;
+  auto up = [&](const Term_* t, int c) { return TheoryLit(s.leq(t, s.num(c)), false); };
+  auto low = [&](const Term_* t, int c) { return TheoryLit(s.leq(s.num(c), t), false); };
+  // not (t <= c) is the strict lower bound c < t, not (c <= t) the strict
+  // upper bound t < c.
+  auto above = [&](const Term_* t, int c) { return TheoryLit(s.leq(t, s.num(c)), true); };
+  auto below = [&](const Term_* t, int c) { return TheoryLit(s.leq(s.num(c), t), true); };
+  const std::vector<std::pair<std::vector<TheoryLit>, std::vector<bool>>> cases{
+      {{up(x, 5), up(x, 3), up(x, 7)}, {true, false, true}},
+      {{above(x, 3), low(x, 2), low(x, 5)}, {true, true, false}},
+      {{up(x, 3), up(y, 1), up(y, 4)}, {false, false, true}},
+      // At the same number the strict bound is the tighter one.
+      {{up(x, 3), below(x, 3)}, {true, false}},
+      {{low(x, 3), above(x, 3)}, {true, false}},
+      // Bounds of either side, and atoms that are no bound, stay.
+      {{up(x, 3), above(x, 5), TheoryLit(s.b, false), TheoryLit(s.eq(x, s.num(2)), false),
+        TheoryLit(s.leq(x, y), false)},
+       {false, false, false, false, false}},
+      {{}, {}},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i)
+    EXPECT_EQ(qrx::ic3::implied_bounds(s.tm, cases[i].first), cases[i].second) << "case " << i;
 }
 
 TEST(SmtAbsRefiner, BaseRefinerHasNoRefinementAndNoTrace) {

@@ -1,5 +1,7 @@
 #include "qrx/ic3/abs/PredRefMinimizer.h"
+
 #include "qrx/ic3/prover/Prover.h"
+#include "qrx/ic3/smt/SmtCube.h"
 
 #include "qrx/env/Environment.h"
 
@@ -48,18 +50,50 @@ bool PredRefMinimizer::operator()(const Trace& trace, const Term_* trans,
   return (*this)(trace, trans, known, candidates);
 }
 
+bool PredRefMinimizer::operator()(const Trace& trace, const Term_* trans,
+                                  const std::vector<const Term_*>& known_preds,
+                                  std::vector<const Term_*>& candidates) {
+  TermManager* tm = model->get_term_manager();
+  const hsh::HashSet<const Term_*> known(known_preds.begin(), known_preds.end());
+  hsh::HashSet<const Term_*> skip;
+  Cube linked;
+  const auto links = [&](std::size_t i) {
+    // Only a linked literal carries its bound to the abstract state.
+    linked.clear();
+    for (TheoryLit l : trace[i + 1])
+      if (known.count(l.atom()) != 0) linked.push_back(l);
+    skip.clear();
+    const std::vector<bool> implied = implied_bounds(*tm, linked);
+    for (std::size_t j = 0; j < linked.size(); ++j)
+      if (implied[j]) skip.insert(linked[j].atom());
+    const Term_* f = tm->get_true_term();
+    for (const Term_* p : known_preds)
+      if (skip.count(p) == 0) f = tm->make_and(f, abstractor->next_state_link(p));
+    return f;
+  };
+  return check(trace, trans, links, candidates);
+}
+
 bool PredRefMinimizer::operator()(const Trace& trace, const Term_* trans, const Term_* known,
                                   std::vector<const Term_*>& candidates) {
+  return check(
+      trace, trans, [&](std::size_t) { return known; }, candidates);
+}
+
+bool PredRefMinimizer::check(const Trace& trace, const Term_* trans,
+                             const std::function<const Term_*(std::size_t)>& known,
+                             std::vector<const Term_*>& candidates) {
   TermManager* tm = model->get_term_manager();
   env->reset_assertions();
   const Term_* abs_trans = abstractor->abstract(trans);
   for (std::size_t i = 0; i < trace.size(); ++i) {
     const int t = static_cast<int>(i);
-    for (TheoryLit l : trace[i])
-      env->assert_formula(timed_literal(l, t));
+    const std::vector<bool> implied = implied_bounds(*tm, trace[i]);
+    for (std::size_t j = 0; j < trace[i].size(); ++j)
+      if (!implied[j]) env->assert_formula(timed_literal(trace[i][j], t));
     if (i + 1 < trace.size()) {
       env->assert_formula(unroller->at_time(abs_trans, t));
-      env->assert_formula(unroller->at_time(known, t));
+      env->assert_formula(unroller->at_time(known(i), t));
     }
   }
   std::vector<TheoryLit> labels;

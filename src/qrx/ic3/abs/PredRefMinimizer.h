@@ -18,6 +18,7 @@
 #include "qrx/infrastructure/Hashtable.h"
 #include "qrx/terms/TheoryLit.h"
 
+#include <functional>
 #include <vector>
 
 namespace qrx {
@@ -53,10 +54,23 @@ public:
   bool operator()(const Trace& trace, const Term_* trans,
                   const hsh::HashSet<const Term_*>& known_preds,
                   std::vector<const Term_*>& candidates);
+  // The same with the links of known_preds (in their order) at each step,
+  // leaving out a predicate whose literal in the step's target cube another
+  // literal of a known predicate there implies as a bound (implied_bounds):
+  // the link of that literal carries the same bound to the abstract state.
+  // Every cube but the last holds every predicate, so a step keeps about two
+  // links per term.
+  bool operator()(const Trace& trace, const Term_* trans,
+                  const std::vector<const Term_*>& known_preds,
+                  std::vector<const Term_*>& candidates);
   // The label of candidate k: the Boolean constant ".al<k>".
   const Term_* create_assumption_label(int k);
 
 private:
+  // known(i): the links of step i, from cube i to cube i + 1.
+  bool check(const Trace& trace, const Term_* trans,
+             const std::function<const Term_*(std::size_t)>& known,
+             std::vector<const Term_*>& candidates);
   const Term_* timed_literal(TheoryLit l, int time);
 
   ModelManager* model;       // not owned

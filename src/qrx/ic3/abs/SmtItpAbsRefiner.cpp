@@ -2,6 +2,7 @@
 
 #include "qrx/env/Environment.h"
 #include "qrx/ic3/qrxsolver/IC3QrxSolverFactory.h"
+#include "qrx/ic3/smt/SmtCube.h"
 #include "qrx/infrastructure/TerminationTest.h"
 #include "qrx/laz/Solver.h"
 #include "qrx/na/NaSolverInterface.h"
@@ -20,6 +21,15 @@ namespace {
 SmtAbsRefiner* make_itp_refiner(SmtAbstractor* abstractor, OptionsManager* options) {
   return new SmtItpAbsRefiner(abstractor, options);
 }
+
+// The minimiser's check of a single candidate keeps or drops nothing: it only
+// confirms that the candidate blocks the trace, which the atoms of the
+// sequence interpolants always do. That self-check runs in debug builds.
+#ifdef NDEBUG
+constexpr bool kCheckSingleCandidate = false;
+#else
+constexpr bool kCheckSingleCandidate = true;
+#endif
 
 // The configuration of a use, with model generation.
 void load_model_config(OptionsManager* opts, OptionsManager::QuorixMode mode, Configuration* c) {
@@ -70,7 +80,10 @@ bool SmtItpAbsRefiner::refine(const Trace& trace) {
 const Term_* SmtItpAbsRefiner::cube2term(const Cube& c, int time) {
   TermManager* tm = model()->get_term_manager();
   const Term_* f = tm->get_true_term();
-  for (TheoryLit l : c) {
+  const std::vector<bool> implied = implied_bounds(*tm, c);
+  for (std::size_t i = 0; i < c.size(); ++i) {
+    if (implied[i]) continue;
+    const TheoryLit l = c[i];
     const Term_* a = time < 0 ? l.atom() : unroller->at_time(l.atom(), time);
     f = tm->make_and(f, l.negated() ? tm->make_not(a) : a);
   }
@@ -189,7 +202,8 @@ void SmtItpAbsRefiner::minimize_new_predicates(const Trace& trace) {
   if (new_preds.empty())
     throw Prover::error("refinement failure (no new predicate found)", QRX_IC3_REFINEMENT_FAILURE);
   if (opts->ic3ipa.refiner.refine_minimize_preds &&
-      !minimizer(trace, trans, pred_constraint, new_preds))
+      (new_preds.size() > 1 || kCheckSingleCandidate) &&
+      !minimizer(trace, trans, all_preds, new_preds))
     throw Prover::error("refinement failure (predicates do not block the cex)",
                         QRX_IC3_REFINEMENT_FAILURE);
   if (new_preds.empty())

@@ -59,7 +59,8 @@ private:
   void extract_new_predicates(int m, int bad_group);
   void minimize_new_predicates(const Trace& trace);
   void build_cex_trace(int n);
-  // The conjunction of the cube's literals at time (untimed when negative).
+  // The conjunction of the cube's literals at time (untimed when negative),
+  // without those implied_bounds flags.
   const Term_* cube2term(const Cube& c, int time);
   // The model value of t at time, an uninterpreted-function application
   // rebuilt over its evaluated arguments.

@@ -45,4 +45,45 @@ bool conj_to_cube(ModelManager& model, const Term_* t, bool to_current,
   return true;
 }
 
+std::vector<bool> implied_bounds(const TermManager& tm, const std::vector<TheoryLit>& cube) {
+  struct Bound {
+    std::size_t index;
+    QNumber value;
+    bool strict;
+  };
+  // The tightest upper and lower bound of each term met so far.
+  hsh::HashMap<const Term_*, Bound> upper, lower;
+  std::vector<bool> implied(cube.size(), false);
+  for (std::size_t i = 0; i < cube.size(); ++i) {
+    const Term_* a = cube[i].atom();
+    if (tm.get_tag(a->get_symbol()) != SymbolTag::LEQ || a->get_arity() != 2) continue;
+    QNumber c;
+    const bool number_left = tm.is_number(a->get_child(0)->get_symbol(), &c);
+    if (!number_left && !tm.is_number(a->get_child(1)->get_symbol(), &c)) continue;
+    const Term_* t = a->get_child(number_left ? 1 : 0);
+    if (tm.is_number(t->get_symbol())) continue;
+    // t <= c is an upper bound, not (t <= c) the strict lower bound c < t;
+    // c <= t and its negation the other way round.
+    const bool is_upper = number_left == cube[i].negated();
+    const Bound b{i, c, cube[i].negated()};
+    auto& side = is_upper ? upper : lower;
+    auto it = side.find(t);
+    if (it == side.end()) {
+      side.insert(std::make_pair(t, b));
+      continue;
+    }
+    Bound& best = it->second;
+    const bool tighter = b.value == best.value ? b.strict && !best.strict
+                         : is_upper            ? b.value < best.value
+                                               : best.value < b.value;
+    if (tighter) {
+      implied[best.index] = true;
+      best = b;
+    } else {
+      implied[i] = true;
+    }
+  }
+  return implied;
+}
+
 } // namespace qrx::ic3

@@ -1,5 +1,6 @@
 // Cubes of theory literals as terms and back, shared by the SMT preimage
-// and the SMT cube generaliser.
+// and the SMT cube generaliser, and the bounds of a cube that its other
+// bounds imply.
 #pragma once
 
 #include "qrx/ic3/model/ModelManager.h"
@@ -19,5 +20,11 @@ const Term_* literal_term(TermManager& tm, TheoryLit l);
 // then keeps what was appended before it.
 bool conj_to_cube(ModelManager& model, const Term_* t, bool to_current,
                   std::vector<TheoryLit>& out);
+
+// One flag per literal of the cube: set when another literal of it bounds the
+// same term against a number (t <= c, c <= t, or their negations) at least as
+// tightly, so the cube without the flagged literals has the same models. An
+// abstract state holds every predicate; on a term with k bounds this keeps two.
+std::vector<bool> implied_bounds(const TermManager& tm, const std::vector<TheoryLit>& cube);
 
 } // namespace qrx::ic3
