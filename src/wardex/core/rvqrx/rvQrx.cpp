@@ -119,34 +119,6 @@ Prop_ptr side_property(TesselEnv_ptr env, FlatHierarchy_ptr hierarchy, SexpFsm_p
   return p;
 }
 
-// The engines' result and bound lines belong to the checking commands: below
-// verbose level 2 a heartbeat prints nothing but its verdict, so the side's
-// engine runs write their output into a sink for their duration.
-class QuietEngineOutput {
-public:
-  explicit QuietEngineOutput(TesselEnv_ptr env) : streams_(TesselEnv_streams(env)) {
-    if (verbose_gt(env, 1)) return;
-    sink_ = std::fopen("/dev/null", "w");
-    if (sink_ == nullptr) return;
-    StreamMgr_flush_streams(streams_);
-    saved_ = StreamMgr_reset_output_stream(streams_);
-    StreamMgr_set_output_stream(streams_, sink_);
-  }
-  ~QuietEngineOutput() {
-    if (sink_ == nullptr) return;
-    StreamMgr_reset_output_stream(streams_);
-    std::fclose(sink_);
-    StreamMgr_set_output_stream(streams_, saved_);
-  }
-  QuietEngineOutput(const QuietEngineOutput&) = delete;
-  QuietEngineOutput& operator=(const QuietEngineOutput&) = delete;
-
-private:
-  StreamMgr_ptr streams_;
-  FILE* saved_ = nullptr;
-  FILE* sink_ = nullptr;
-};
-
 void bound_report(int bound, void* data, const char* sign) {
   auto env = static_cast<TesselEnv_ptr>(data);
   if (!verbose_gt(env, 1)) return;
@@ -633,7 +605,7 @@ SideAnswer nonemptiness_step(QrxRV_monitor_ptr self, QrxRV_nonemptiness_ptr side
   const bool ended = side_run(
       env, side,
       [&] {
-        QuietEngineOutput quiet(env);
+        QrxRV_quiet_engine_output quiet(env);
         code = Ic3_smt_check_ltl_property_do(env, side->property, &side->options, nullptr,
                                              side->enc, side->engine, side->prop_index);
       },
@@ -691,7 +663,7 @@ SideAnswer nonemptiness_step(QrxRV_monitor_ptr self, QrxRV_nonemptiness_ptr side
   const bool ipa_ended = side_run(
       env, side,
       [&] {
-        QuietEngineOutput quiet(env);
+        QrxRV_quiet_engine_output quiet(env);
         set_up = engine_setup(env)(env, p, &ipa, nullptr, nullptr, nullptr, &live, &side->enc,
                                    &engine, &index, true, side->live_hierarchy, &unused) == 0;
         if (set_up) Ic3_smt_check_ltl_property_do(env, p, &ipa, nullptr, side->enc, engine, index);
@@ -995,6 +967,23 @@ bool create_sides(QrxRV_monitor_ptr self) {
 }
 
 } // namespace
+
+QrxRV_quiet_engine_output::QrxRV_quiet_engine_output(TesselEnv_ptr env)
+    : streams_(TesselEnv_streams(env)) {
+  if (verbose_gt(env, 1)) return;
+  sink_ = std::fopen("/dev/null", "w");
+  if (sink_ == nullptr) return;
+  StreamMgr_flush_streams(streams_);
+  saved_ = StreamMgr_reset_output_stream(streams_);
+  StreamMgr_set_output_stream(streams_, sink_);
+}
+
+QrxRV_quiet_engine_output::~QrxRV_quiet_engine_output() {
+  if (sink_ == nullptr) return;
+  StreamMgr_reset_output_stream(streams_);
+  std::fclose(sink_);
+  StreamMgr_set_output_stream(streams_, saved_);
+}
 
 QrxRV_monitor_ptr QrxRV_lookup_monitor(TesselEnv_ptr env, int prop_index) {
   RV_monitor_ptr m = RV_lookup_monitor(env, prop_index);

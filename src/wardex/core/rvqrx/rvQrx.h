@@ -49,6 +49,7 @@
 #include "qrx/ic3/api/qrxic3.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <unordered_map>
 
 // The default time budget of one observation, in milliseconds.
@@ -102,6 +103,22 @@ struct QrxRV_nonemptiness {
   bool assigns_made = false;
 };
 typedef QrxRV_nonemptiness* QrxRV_nonemptiness_ptr;
+
+// The engines' result and bound lines belong to the checking commands: below
+// verbose level 2 a monitor prints nothing but its verdicts, so its engine
+// runs write their output into a sink for the object's lifetime.
+class QrxRV_quiet_engine_output {
+public:
+  explicit QrxRV_quiet_engine_output(TesselEnv_ptr env);
+  ~QrxRV_quiet_engine_output();
+  QrxRV_quiet_engine_output(const QrxRV_quiet_engine_output&) = delete;
+  QrxRV_quiet_engine_output& operator=(const QrxRV_quiet_engine_output&) = delete;
+
+private:
+  StreamMgr_ptr streams_;
+  FILE* saved_ = nullptr;
+  FILE* sink_ = nullptr;
+};
 
 class QrxRV_monitor : public RV_monitor {
 public:

@@ -28,8 +28,11 @@
 #include "tessel/core/trace/Trace.h"
 #include "tessel/core/trace/TraceEval.h"
 #include "tessel/core/trace/TraceMgr.h"
+#include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnvServices.h"
+
+#include <chrono>
 
 namespace {
 
@@ -38,6 +41,9 @@ constexpr int O2 = 2;
 constexpr int O4 = 8;
 constexpr const char* COUNTER_LAYER = "__RV_COUNTER_LAYER__";
 constexpr const char* COUNTER_VAR = "__rv_counter_"; // the prefix of a fresh name
+
+using Clock = std::chrono::steady_clock;
+using Deadline = QrxRV_deadline;
 
 bool verbose_gt(TesselEnv_ptr env, int level) {
   return opt_verbose_level_gt(TesselEnv_options(env), level);
@@ -134,6 +140,49 @@ private:
   int to_ = 0;
 };
 
+// The time budget of one verdict line: the positive side's checks may use
+// the first half, the negative side's what is left. A check it stops makes
+// the line unknown.
+class Budget {
+public:
+  explicit Budget(QrxRV_monitor_ptr self)
+      : self_(self), ms_(QrxRV_effective_budget(self)), start_(Clock::now()) {}
+  // A new line starts now.
+  void restart() {
+    start_ = Clock::now();
+    stopped_ = false;
+  }
+  Deadline deadline(bool positive) const {
+    const std::chrono::milliseconds all(ms_);
+    return positive ? start_ + all / 2 : start_ + all;
+  }
+  // Whether the side may still have a fair run: only a proof that none
+  // exists empties it.
+  bool alive(QrxRV_answer a) {
+    note(a);
+    return a != QrxRV_answer::no;
+  }
+  void note(QrxRV_answer a) {
+    if (a == QrxRV_answer::undecided) stopped_ = true;
+  }
+  // The verdict of the line; unknown, with its reason, when a check of it
+  // ran out of time.
+  int verdict(int decided, int step) const {
+    if (!stopped_) return decided;
+    StreamMgr_print_error(TesselEnv_streams(self_->environment),
+                          "The model checks of step %d did not end within the monitor's time "
+                          "budget (%d ms): its verdict is unknown.\n",
+                          step, ms_);
+    return RV_UNKNOWN;
+  }
+
+private:
+  QrxRV_monitor_ptr self_;
+  int ms_;
+  Clock::time_point start_;
+  bool stopped_ = false;
+};
+
 // The verdict line of the monitor with the step number.
 void print_verdict(QrxRV_monitor_ptr self, int verdict, int step, FILE* out) {
   self->verdict = verdict;
@@ -156,17 +205,32 @@ int quiet_bounds(qrx_ic3* engine, QrxEnc_ptr, int, void* data) {
   return 0;
 }
 
-// One full run of the SMT IC3 front end on a fresh encoding.
-void ic3_check_ltl(TesselEnv_ptr env, BddEnc_ptr bdd_enc, Prop_ptr property, Ic3Qrxic3Opts* opts) {
+// One full run of the SMT IC3 front end on a fresh encoding whose solver
+// stops at the deadline. True when the run ended without an answer because
+// the deadline passed. What the set-up built is released however the run
+// ends: an interrupt (or an error) that unwound out of it goes on to the
+// caller's recovery point after the release.
+bool ic3_check_ltl(TesselEnv_ptr env, BddEnc_ptr bdd_enc, Prop_ptr property, Ic3Qrxic3Opts* opts,
+                   Deadline deadline) {
   Prop_ptr live = nullptr;
   QrxEnc_ptr enc = nullptr;
   qrx_ic3 engine = nullptr;
   int index = -1;
   SymbLayer_ptr layer = nullptr;
-  if (Ic3_smt_check_ltl_property_setup(env, property, opts, bdd_enc, quiet_bounds, env, &live, &enc,
-                                       &engine, &index, false, nullptr, &layer) == 0)
+  bool out_of_time = false;
+  ErrorMgr_ptr errors = TesselEnv_errors(env);
+  const int unwound = ErrorMgr_protect(errors, [&] {
+    if (Ic3_smt_check_ltl_property_setup(env, property, opts, bdd_enc, quiet_bounds, env, &live,
+                                         &enc, &engine, &index, false, nullptr, &layer) != 0)
+      return;
+    QrxEnc_set_deadline(enc, deadline);
+    QrxRV_quiet_engine_output quiet(env);
     Ic3_smt_check_ltl_property_do(env, property, opts, nullptr, enc, engine, index);
+    out_of_time = Prop_get_status(property) == Prop_Unchecked && QrxEnc_deadline_passed(enc);
+  });
   Ic3_smt_check_ltl_property_done(env, property, live, false, layer, enc, engine);
+  if (unwound != 0) ErrorMgr_long_jmp(errors);
+  return out_of_time;
 }
 
 // A machine over the machine's variables whose hierarchy has the given
@@ -236,8 +300,9 @@ struct CounterLayer {
 
 } // namespace
 
-bool qrx_rv_model_check(QrxRV_monitor_ptr self, Ic3Qrxic3Opts* opts, SexpFsm_ptr fsm,
-                        BddEnc_ptr bdd_enc, Prop_ptr property, int flags) {
+QrxRV_answer qrx_rv_model_check(QrxRV_monitor_ptr self, Ic3Qrxic3Opts* opts, SexpFsm_ptr fsm,
+                                BddEnc_ptr bdd_enc, Prop_ptr property, int flags,
+                                Deadline deadline) {
   TesselEnv_ptr env = self->environment;
   StreamMgr_ptr streams = TesselEnv_streams(env);
   Prop_set_scalar_sexp_fsm(property, fsm);
@@ -256,18 +321,20 @@ bool qrx_rv_model_check(QrxRV_monitor_ptr self, Ic3Qrxic3Opts* opts, SexpFsm_ptr
     if (verbose_gt(env, 1))
       StreamMgr_print_output(streams, "-- [no o4] calling full IC3 directly\n");
   }
-  ic3_check_ltl(env, bdd_enc, property, opts);
-  if (o4 && Prop_get_status(property) != Prop_False) {
+  bool out_of_time = ic3_check_ltl(env, bdd_enc, property, opts, deadline);
+  if (o4 && !out_of_time && Prop_get_status(property) != Prop_False) {
     opts->use_bmc = false;
     if (verbose_gt(env, 1)) StreamMgr_print_output(streams, "-- calling full IC3 after BMC\n");
     Prop_set_status(property, Prop_Unchecked);
-    ic3_check_ltl(env, bdd_enc, property, opts);
+    out_of_time = ic3_check_ltl(env, bdd_enc, property, opts, deadline);
   }
-  return Prop_get_status(property) == Prop_True;
+  if (out_of_time) return QrxRV_answer::undecided;
+  return Prop_get_status(property) == Prop_True ? QrxRV_answer::yes : QrxRV_answer::no;
 }
 
-bool qrx_rv_check_side(QrxRV_monitor_ptr self, Ic3Qrxic3Opts* opts, SexpFsm_ptr fsm,
-                       node_ptr belief, Prop_ptr property, node_ptr rigid, int flags) {
+QrxRV_answer qrx_rv_check_side(QrxRV_monitor_ptr self, Ic3Qrxic3Opts* opts, SexpFsm_ptr fsm,
+                               node_ptr belief, Prop_ptr property, node_ptr rigid, int flags,
+                               Deadline deadline) {
   TesselEnv_ptr env = self->environment;
   StreamMgr_ptr streams = TesselEnv_streams(env);
   if ((flags & O2) != 0) {
@@ -280,11 +347,18 @@ bool qrx_rv_check_side(QrxRV_monitor_ptr self, Ic3Qrxic3Opts* opts, SexpFsm_ptr 
     if (!sat) {
       if (verbose_gt(env, 0))
         StreamMgr_print_output(streams, "eliminated a call to QrxRV_smt_check_ltl_property.\n");
-      return false;
+      return QrxRV_answer::no;
     }
   }
   MachineHolder machine{machine_from(self, fsm, belief)};
-  return !qrx_rv_model_check(self, opts, machine.fsm, self->bdd_enc, property, flags);
+  switch (qrx_rv_model_check(self, opts, machine.fsm, self->bdd_enc, property, flags, deadline)) {
+  case QrxRV_answer::yes:
+    return QrxRV_answer::no;
+  case QrxRV_answer::no:
+    return QrxRV_answer::yes;
+  default:
+    return QrxRV_answer::undecided;
+  }
 }
 
 void QrxRV_verify_property(Prop_ptr property, TraceMgr_ptr traces, int trace_number, int from,
@@ -301,8 +375,11 @@ void QrxRV_verify_property(Prop_ptr property, TraceMgr_ptr traces, int trace_num
   const node_ptr rigid = slice.rigid();
   if (verbose_gt(env, 1)) print_out(env, "-- rigid functions: %N\n", rigid);
   const bool o1 = (flags & O1) != 0;
+  Budget budget(self);
   auto check = [&](Ic3Qrxic3Opts* opts, SexpFsm_ptr fsm, node_ptr belief) {
-    return qrx_rv_check_side(self, opts, fsm, belief, falsum.prop, rigid, flags);
+    const bool positive = opts == &opts_pos;
+    return budget.alive(qrx_rv_check_side(self, opts, fsm, belief, falsum.prop, rigid, flags,
+                                          budget.deadline(positive)));
   };
   auto image = [&](SexpFsm_ptr fsm, node_ptr vars, node_ptr states) {
     return qrx_rv_forward_image(self, fsm, vars, rigid, states);
@@ -313,11 +390,12 @@ void QrxRV_verify_property(Prop_ptr property, TraceMgr_ptr traces, int trace_num
   node_ptr belief_neg = initial_belief(self, self->fsm_neg_sexp, "-- init problem2: %N\n", state);
   bool pos = check(&opts_pos, self->fsm_pos_sexp, belief_pos);
   bool neg = check(&opts_neg, self->fsm_neg_sexp, belief_neg);
-  print_verdict(self, verdict_of(pos, neg), slice.index(), out);
+  print_verdict(self, budget.verdict(verdict_of(pos, neg), slice.index()), slice.index(), out);
   auto eliminated = [&](const char* text) {
     if (verbose_gt(env, 0)) StreamMgr_print_output(streams, "%s", text);
   };
   while (slice.next()) {
+    budget.restart();
     state = slice.state();
     int verdict;
     if (always_reset) {
@@ -356,7 +434,7 @@ void QrxRV_verify_property(Prop_ptr property, TraceMgr_ptr traces, int trace_num
       verdict = pos ? RV_TRUE : RV_ERROR;
       neg = false;
     }
-    print_verdict(self, verdict, slice.index(), out);
+    print_verdict(self, budget.verdict(verdict, slice.index()), slice.index(), out);
     self->first_step = false;
   }
 }
@@ -417,9 +495,15 @@ void QrxRV_verify_property_simple(Prop_ptr property, TraceMgr_ptr traces, int tr
   MachineHolder machine{SexpFsm_create(fh, vars)};
   Set_ReleaseSet(vars);
   SexpFsm_apply_synchronous_product(machine.fsm, scalar);
-  const bool a = qrx_rv_model_check(self, &opts_pos, machine.fsm, self->bdd_enc, p.prop, flags);
-  const bool b = qrx_rv_model_check(self, &opts_neg, machine.fsm, self->bdd_enc, n.prop, flags);
-  print_verdict(self, 2 * (b ? 1 : 0) + (a ? 1 : 0), last + 1, out);
+  Budget budget(self);
+  const QrxRV_answer a = qrx_rv_model_check(self, &opts_pos, machine.fsm, self->bdd_enc, p.prop,
+                                            flags, budget.deadline(true));
+  const QrxRV_answer b = qrx_rv_model_check(self, &opts_neg, machine.fsm, self->bdd_enc, n.prop,
+                                            flags, budget.deadline(false));
+  budget.note(a);
+  budget.note(b);
+  const int decided = 2 * (b == QrxRV_answer::yes ? 1 : 0) + (a == QrxRV_answer::yes ? 1 : 0);
+  print_verdict(self, budget.verdict(decided, last + 1), last + 1, out);
   self->first_step = false;
 }
 

@@ -18,6 +18,11 @@
 //   2 (o2) a belief is first checked satisfiable with the SMT solver;
 //   8 (o4) a model check runs BMC (bound: the monitor's depth, when not 0)
 //          before IC3.
+// Every verdict line gets the monitor's time budget of one observation
+// (the positive side's check may use the first half, the negative one what
+// is left); a check the budget stops leaves that line "unknown", with the
+// reason on the error stream, and the side alive for the next state. An
+// interrupt ends the command after the engines are released.
 // Without a monitor: "A monitor must be built first."; a first state past
 // the trace: "Error: invalid initial state of trace!". Errors of the
 // engines leave through the error manager; the simple engine's counter
@@ -26,6 +31,7 @@
 
 #include "wardex/core/rvqrx/rvQrx.h"
 
+#include <chrono>
 #include <cstdio>
 
 class TraceMgr;
@@ -43,11 +49,19 @@ void QrxRV_verify_property_incremental_bmc(Prop_ptr property, TraceMgr_ptr trace
                                            int from, int to, FILE* out, bool always_reset,
                                            int flags);
 
+// An answer of a check: undecided when its solver was stopped by the
+// deadline (or the run could not answer before it passed).
+enum class QrxRV_answer { no, yes, undecided };
+using QrxRV_deadline = std::chrono::steady_clock::time_point;
+
 // Whether the property holds on the machine, by the SMT IC3 front end on a
-// fresh encoding over bdd_enc (with o4, BMC first).
-bool qrx_rv_model_check(QrxRV_monitor_ptr self, Ic3Qrxic3Opts* opts, SexpFsm_ptr fsm,
-                        BddEnc_ptr bdd_enc, Prop_ptr property, int flags);
+// fresh encoding over bdd_enc (with o4, BMC first), within the deadline.
+QrxRV_answer qrx_rv_model_check(QrxRV_monitor_ptr self, Ic3Qrxic3Opts* opts, SexpFsm_ptr fsm,
+                                BddEnc_ptr bdd_enc, Prop_ptr property, int flags,
+                                QrxRV_deadline deadline);
 // Whether the machine started from the belief has a fair run (the property
-// FALSE fails on it), under the rigid constraint for o2.
-bool qrx_rv_check_side(QrxRV_monitor_ptr self, Ic3Qrxic3Opts* opts, SexpFsm_ptr fsm,
-                       node_ptr belief, Prop_ptr property, node_ptr rigid, int flags);
+// FALSE fails on it), under the rigid constraint for o2, within the
+// deadline. Only a proof that no fair run exists makes a side empty.
+QrxRV_answer qrx_rv_check_side(QrxRV_monitor_ptr self, Ic3Qrxic3Opts* opts, SexpFsm_ptr fsm,
+                               node_ptr belief, Prop_ptr property, node_ptr rigid, int flags,
+                               QrxRV_deadline deadline);
