@@ -501,14 +501,19 @@ TEST(AcdclFp, LawsOfUnitAndSharedOperandsDecideAtOnce) {
          },
          u.answer});
   // Products commute, differences do not.
-  for (auto [name, make, answer] : {std::tuple{"x * y = y * x", &TermManager::make_fp_mul, 0},
-                                    std::tuple{"x - y = y - x", &TermManager::make_fp_sub, 1}})
-    cases.push_back({name,
-                     [make](TermManager& tm, auto x, auto y, auto, auto r) {
-                       return Lits{
-                           tm.make_not(tm.make_equal((tm.*make)(r, x, y), (tm.*make)(r, y, x)))};
-                     },
-                     answer});
+  const struct {
+    const char* name;
+    Make make;
+    int answer;
+  } commuted[] = {{"x * y = y * x", &TermManager::make_fp_mul, 0},
+                  {"x - y = y - x", &TermManager::make_fp_sub, 1}};
+  for (const auto& o : commuted)
+    cases.push_back(
+        {o.name,
+         [o](TermManager& tm, auto x, auto y, auto, auto r) {
+           return Lits{tm.make_not(tm.make_equal((tm.*o.make)(r, x, y), (tm.*o.make)(r, y, x)))};
+         },
+         o.answer});
   // An order of x and y, and one of the sums x + c and y + c.
   using Cmp = const Term_* (TermManager::*)(const Term_*, const Term_*);
   const struct {
