@@ -82,10 +82,11 @@ void FpBvEncoder::enc_sum_order(T t, T rm, T x, T y, T r, unsigned long e, unsig
       if (theirs == mine) continue;
       ++taken;
       const T defined = bool_not(is1(bor(enc_isnan(r, e, s), enc_isnan(o.r, e, s))));
+      // Over constants the constraint folds to true: nothing to assert.
       auto implied = [&](T a, T b, T ra, T rb) {
-        side_constraints.push_back(
-            bool_or(bool_not(bool_and(enc_fp_comparison(a, b, e, s, FP_LE), defined)),
-                    enc_fp_comparison(ra, rb, e, s, FP_LE)));
+        const T c = bool_or(bool_not(bool_and(enc_fp_comparison(a, b, e, s, FP_LE), defined)),
+                            enc_fp_comparison(ra, rb, e, s, FP_LE));
+        if (c != bv_manager->get_true_term()) side_constraints.push_back(c);
       };
       implied(mine, theirs, r, o.r);
       implied(theirs, mine, o.r, r);
