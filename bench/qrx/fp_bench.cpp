@@ -21,12 +21,14 @@
 // program's success. The interval engine has no projections for square
 // roots, so it sits out the square-root rows ("-").
 //
-// With "blast" as the fourth argument the program prints instead the
-// eager engine in bit-blast modes 0, 1 and 2 and a solver environment with
-// default settings ("env"), which simplifies and preprocesses the terms
-// before the engine sees them, as a user of the solver gets it.
+// A fourth argument of mode digits ("1", "21") runs only those modes, in
+// that order. With "blast" as the fourth argument the program prints
+// instead the eager engine in bit-blast modes 0, 1 and 2 and a solver
+// environment with default settings ("env"), which simplifies and
+// preprocesses the terms before the engine sees them, as a user of the
+// solver gets it.
 // Usage: qrx_fp_bench [filter-substring [runs [cap-seconds [modes|blast]]]]
-// (3 runs, a 60 s cap and the modes table by default).
+// (3 runs, a 60 s cap and modes 2, 0 and 1 by default).
 #include "support/dimacs.h"
 #include "z3_peer.h"
 
@@ -386,6 +388,13 @@ int main(int argc, char** argv) {
   const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
   const int cap_s = argc > 3 ? std::max(1, std::atoi(argv[3])) : 60;
   const bool blast = argc > 4 && std::string(argv[4]) == "blast";
+  std::vector<int> modes;
+  for (const char* c = argc > 4 && !blast ? argv[4] : ""; *c != 0; ++c)
+    if (*c >= '0' && *c <= '2') modes.push_back(*c - '0');
+  if (modes.empty()) modes = {2, 0, 1};
+  std::vector<std::string> mode_names;
+  for (int mode : modes)
+    mode_names.push_back("mode" + std::to_string(mode));
   const int cpu = pin_to_one_cpu();
   const std::string peer32 = on_path("cvc5") ? "cvc5" : "z3";
   std::printf("pinned to processor %d; Float16 against z3, Float32 against %s\n", cpu,
@@ -425,7 +434,7 @@ int main(int argc, char** argv) {
         row.sides.push_back([&in, m] { return run_blast(in.family, in.e, in.s, m); });
       row.sides.push_back([&in] { return run_environment(in.family, in.e, in.s); });
     } else {
-      for (int mode : {2, 0, 1})
+      for (int mode : modes)
         if (mode == 2 && in.has_sqrt)
           row.sides.push_back(nullptr);
         else
@@ -435,7 +444,7 @@ int main(int argc, char** argv) {
   }
   const int disagreements =
       blast ? print_table(rows, {"blast0", "blast1", "blast2", "env"}, runs, cap_s)
-            : print_table(rows, {"mode2", "mode0", "mode1"}, runs, cap_s);
+            : print_table(rows, mode_names, runs, cap_s);
   for (const std::string& f : files)
     std::remove(f.c_str());
   return disagreements == 0 ? 0 : 1;

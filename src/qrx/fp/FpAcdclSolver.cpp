@@ -41,6 +41,22 @@ std::string lit_text(TheoryLit l) {
   return l.negated() ? "(not " + l.atom()->to_str() + ")" : l.atom()->to_str();
 }
 
+// What a constant operand is to the identities.
+enum class Unit { NONE, ZERO, ONE };
+
+// ZERO for either zero, ONE for +1 of the format (e, s).
+Unit unit_of(const TermManager& tm, const Term_* t, unsigned long e, unsigned long s) {
+  QNumber bits;
+  if (!tm.is_number(t->get_symbol(), &bits)) return Unit::NONE;
+  QNumber sign, one;
+  BVNumber::pow2(e + s, sign);
+  BVNumber::pow2(s, one);
+  one *= IEEEFloat::format(e, s).bias();
+  if (bits == one) return Unit::ONE;
+  if (!(bits < sign)) bits -= sign;
+  return bits.is_zero() ? Unit::ZERO : Unit::NONE;
+}
+
 } // namespace
 
 FpAcdclSolver::FpAcdclSolver(Configuration::Theory::Fp* c, TermManager* tm, Services* services)
@@ -81,14 +97,86 @@ void FpAcdclSolver::collect_symbolic_roundings(const Term_* atom) {
   lemma_queue.insert(lemma_queue.end(), atom_scratch.begin(), atom_scratch.end());
 }
 
+void FpAcdclSolver::collect_identities(const Term_* atom) {
+  if (proofs_on()) return;
+  TermManager& tm = *term_manager;
+  auto lemma = [&](std::vector<TheoryLit> clause) { identity_lemmas.push_back(std::move(clause)); };
+  // A comparison of two sums with one rounding mode and a shared operand
+  // c: rm(c + p) < rm(c + q) or rm(c + p) <= rm(c + q) is decided by
+  // rounding's order wherever q <= p or p <= q (and no sum is NaN).
+  const Symbol* cmp = atom->get_symbol();
+  if (atom->get_arity() == 2 && (tm.is_fp_lt(cmp) || tm.is_fp_le(cmp))) {
+    const Term_ *t = atom->get_child(0), *u = atom->get_child(1);
+    if (t != u && t->get_symbol() == u->get_symbol() && tm.is_fp_add(t->get_symbol()) &&
+        t->get_child(0) == u->get_child(0)) {
+      const Term_ *a = t->get_child(1), *b = t->get_child(2);
+      const Term_ *c = u->get_child(1), *d = u->get_child(2);
+      // p and q are the operands beside a shared one, of t and of u.
+      const Term_ *p = nullptr, *q = nullptr;
+      if (a == c || a == d) {
+        p = b;
+        q = a == c ? d : c;
+      } else if (b == c || b == d) {
+        p = a;
+        q = b == c ? d : c;
+      }
+      if (p != nullptr && p != q) {
+        if (tm.is_fp_lt(cmp))
+          lemma({TheoryLit(tm.make_fp_le(q, p), true), TheoryLit(atom, true)});
+        else
+          lemma({TheoryLit(tm.make_fp_le(p, q), true), TheoryLit(tm.make_fp_isnan(t), false),
+                 TheoryLit(tm.make_fp_isnan(u), false), TheoryLit(atom, false)});
+      }
+    }
+  }
+  atom_scratch.clear();
+  TermWalk walk(marks_);
+  walk.run(
+      atom, [](const Term_*) { return true; },
+      [&](const Term_* t) {
+        const Symbol* f = t->get_symbol();
+        if ((tm.is_fp_add(f) || tm.is_fp_sub(f) || tm.is_fp_mul(f) || tm.is_fp_div(f)) &&
+            known_arith.insert(t).second)
+          atom_scratch.push_back(t);
+      });
+  if (atom_scratch.empty()) return;
+  for (const Term_* t : atom_scratch) {
+    const Symbol* f = t->get_symbol();
+    unsigned long e = 0, s = 0;
+    const bool add = tm.is_fp_add(f, &e, &s), sub = tm.is_fp_sub(f, &e, &s);
+    const bool mul = tm.is_fp_mul(f, &e, &s), div = tm.is_fp_div(f, &e, &s);
+    const Term_ *rm = t->get_child(0), *a = t->get_child(1), *b = t->get_child(2);
+    const Unit ua = unit_of(tm, a, e, s), ub = unit_of(tm, b, e, s);
+    if ((mul || div) && ub == Unit::ONE) lemma({TheoryLit(tm.make_equal(t, a), false)});
+    if (mul && ua == Unit::ONE) lemma({TheoryLit(tm.make_equal(t, b), false)});
+    for (auto [unit, x] : {std::pair{ub, a}, std::pair{ua, b}})
+      if (unit == Unit::ZERO && (add || (sub && x == a)))
+        lemma({TheoryLit(tm.make_fp_equal(t, x), false), TheoryLit(tm.make_fp_isnan(x), false)});
+    // The same operation on the operands in the other order.
+    if ((add || mul) && a != b) {
+      const Term_* u =
+          (tm.*(add ? &TermManager::make_fp_add : &TermManager::make_fp_mul))(rm, b, a);
+      if (u != t && known_arith.count(u) != 0) lemma({TheoryLit(tm.make_equal(t, u), false)});
+    }
+  }
+  atom_arith[atom] = atom_scratch;
+}
+
 std::pair<bool, bool> FpAcdclSolver::tell_atom(const Term_* atom) {
   if (!should_handle(*term_manager, atom)) return {false, false};
+  collect_identities(atom);
   collect_symbolic_roundings(atom);
   dec_dep_manager.tell_atom(atom);
   return {true, true};
 }
 
 void FpAcdclSolver::retract_atom(const Term_* atom) {
+  auto arith = atom_arith.find(atom);
+  if (arith != atom_arith.end()) {
+    for (const Term_* t : arith->second)
+      known_arith.erase(t);
+    atom_arith.erase(arith);
+  }
   auto it = atom_roundings.find(atom);
   if (it == atom_roundings.end()) return;
   for (const Term_* r : it->second)
@@ -206,15 +294,20 @@ ExternalProof* FpAcdclSolver::get_external_proof(ProofManager* pm, proof::Proof*
 }
 
 TheoryLemmaInfo FpAcdclSolver::get_lemma(std::vector<TheoryLit>& out) {
+  TheoryLemmaInfo info;
+  info.flags = tl_permanent | tl_itp_groups | tl_problem_vars;
+  if (!identity_lemmas.empty()) {
+    out = std::move(identity_lemmas.back());
+    identity_lemmas.pop_back();
+    return info;
+  }
   const Term_* t = lemma_queue.back();
   lemma_queue.pop_back();
   for (auto m : {IEEEFloat::ROUND_NEAREST_EVEN, IEEEFloat::ROUND_ZERO, IEEEFloat::ROUND_PLUS_INF,
                  IEEEFloat::ROUND_MINUS_INF})
     out.push_back(
         TheoryLit(term_manager->make_equal(t, rounding_constant(*term_manager, m)), false));
-  TheoryLemmaInfo info;
   info.handle = const_cast<Term_*>(t);
-  info.flags = tl_permanent | tl_itp_groups | tl_problem_vars;
   return info;
 }
 

@@ -86,7 +86,7 @@ public:
   proof::Proof* get_lemma_proof(void* handle) override;
   ExternalProof* get_external_proof(ProofManager* pm, proof::Proof* p) override;
   const Term_* get_theory_interpolant(itp::TheoryAtomClassifier* c, proof::Proof* p) override;
-  bool has_lemmas() override { return !lemma_queue.empty(); }
+  bool has_lemmas() override { return !lemma_queue.empty() || !identity_lemmas.empty(); }
   TheoryLemmaInfo get_lemma(std::vector<TheoryLit>& out) override;
   void retract_lemma(void*) override {}
   void build_model() override {}
@@ -136,6 +136,19 @@ public:
   hsh::HashMap<const Term_*, std::vector<const Term_*>> atom_roundings;
   hsh::HashSet<const Term_*> known_roundings;
   std::vector<const Term_*> lemma_queue;
+  // Clauses that intervals cannot find, made when an atom brings new sums,
+  // differences, products or quotients (without proofs only): x * 1 and
+  // x / 1 are x; x + 0, 0 + x and x - 0 equal x in value unless x is NaN;
+  // the sums and products of one operand pair in both orders are equal.
+  // And for an atom comparing two sums with one rounding mode and a shared
+  // operand c: q <= p excludes rm(c + p) < rm(c + q), and p <= q gives
+  // rm(c + p) <= rm(c + q) unless a sum is NaN (rounding keeps the order).
+  // Handed out before the rounding lemmas.
+  std::vector<std::vector<TheoryLit>> identity_lemmas;
+  // The arithmetic terms that got their clauses, and for each atom the ones
+  // it brought (forgotten when it is retracted).
+  hsh::HashSet<const Term_*> known_arith;
+  hsh::HashMap<const Term_*, std::vector<const Term_*>> atom_arith;
   std::vector<const Term_*> atom_scratch;
   hsh::HashMap<const Term_*, TheoryLit> rounding_values;
   std::vector<TheoryLit> rounding_lits;
@@ -153,6 +166,7 @@ private:
   void set_conflict_proof(FpIntervalProof* p);
   Logger& log(int level);
   void collect_symbolic_roundings(const Term_* atom);
+  void collect_identities(const Term_* atom);
   // Makes the rounding E-graph on first need and opens this check's
   // checkpoint on it.
   void init_rounding_solver_if_needed();

@@ -61,6 +61,42 @@ T FpBvEncoder::enc_add_sub_res_zero_sign(T rm, IEEEFloat::format f, bool subtrac
   return bnot(enc_mux(bothzero, pos, bnot(rtn)));
 }
 
+// Of the earlier sums sharing one operand, the latest this many get the
+// order constraints of a new sum: enough for the sums a problem compares,
+// without a quadratic number of constraints over long chains of sums.
+constexpr std::size_t max_ordered_sums = 8;
+
+void FpBvEncoder::enc_sum_order(T t, T rm, T x, T y, T r, unsigned long e, unsigned long s) {
+  const std::size_t self = sums.size();
+  for (T shared : {x, y}) {
+    if (shared == y && y == x) break;
+    const T mine = shared == x ? y : x;
+    auto it = sums_by_operand.find(shared);
+    if (it == sums_by_operand.end()) continue;
+    const std::vector<std::size_t>& earlier = it->second;
+    std::size_t taken = 0;
+    for (std::size_t k = earlier.size(); k-- > 0 && taken < max_ordered_sums;) {
+      const Sum& o = sums[earlier[k]];
+      if (o.rm != rm || o.e != e || o.s != s) continue;
+      const T theirs = o.x == shared ? o.y : o.x;
+      if (theirs == mine) continue;
+      ++taken;
+      const T defined = bool_not(is1(bor(enc_isnan(r, e, s), enc_isnan(o.r, e, s))));
+      // Over constants the constraint folds to true: nothing to assert.
+      auto implied = [&](T a, T b, T ra, T rb) {
+        const T c = bool_or(bool_not(bool_and(enc_fp_comparison(a, b, e, s, FP_LE), defined)),
+                            enc_fp_comparison(ra, rb, e, s, FP_LE));
+        if (c != bv_manager->get_true_term()) side_constraints.push_back(c);
+      };
+      implied(mine, theirs, r, o.r);
+      implied(theirs, mine, o.r, r);
+    }
+  }
+  sums.push_back({t, rm, x, y, r, e, s});
+  sums_by_operand[x].push_back(self);
+  if (y != x) sums_by_operand[y].push_back(self);
+}
+
 // ---- operands that change nothing ---------------------------------------------------------
 
 namespace {
@@ -199,6 +235,7 @@ T FpBvEncoder::enc_add_sub(T t, bool subtract) {
   const T result = enc_ite_chain({eq(mag, num(0, e + s)), bv_manager->get_true_term()},
                                  {concat(zsign, num(0, e + s)), res});
   enc_debug_name(result, "add_sub_result");
+  enc_sum_order(t, rm, x, y, result, e, s);
   return result;
 }
 

@@ -168,6 +168,16 @@ void FpBvEncoder::retract_upto(T t) {
     cache.erase(u);
     if (u == t) break;
   }
+  // Sums are recorded in encoding order, so the retracted ones are last.
+  while (!sums.empty() && cache.find(sums.back().term) == cache.end()) {
+    for (T operand : {sums.back().x, sums.back().y}) {
+      auto it = sums_by_operand.find(operand);
+      if (it != sums_by_operand.end() && !it->second.empty() &&
+          it->second.back() == sums.size() - 1)
+        it->second.pop_back();
+    }
+    sums.pop_back();
+  }
 }
 
 bool FpBvEncoder::get_new_bv_terms(std::vector<T>& out) {

@@ -148,6 +148,14 @@ private:
   // The operand x with its sign bit replaced by the 1-bit sign.
   T with_sign(T x, unsigned long e, unsigned long s, T sign);
   T enc_add_sub_res_zero_sign(T rm, IEEEFloat::format f, bool subtract, T x, T y);
+  // Rounding keeps the order of exact sums: of two sums rm(c + a) and
+  // rm(c + b) with one rounding mode and a shared operand c, a <= b gives
+  // rm(c + a) <= rm(c + b) wherever neither sum is NaN. Records the sum t
+  // (effective operands x and y, encoding r) and adds that implication in
+  // both directions, as side constraints, for the earlier sums that share
+  // an operand with it (the latest few per operand), so that the search
+  // need not derive the order of two roundings through their circuits.
+  void enc_sum_order(T t, T rm, T x, T y, T r, unsigned long e, unsigned long s);
   T encode_mul(T t);
   T encode_div(T t);
   T encode_sqrt(T t);
@@ -267,6 +275,14 @@ private:
   std::int32_t var_count = 1;
   std::int32_t ite_var_count = 1;
   std::vector<T> new_bv_terms;
+  // The sums encoded so far (in encoding order) and, for each effective
+  // operand encoding, the positions of the sums that have it.
+  struct Sum {
+    T term, rm, x, y, r;
+    unsigned long e, s;
+  };
+  std::vector<Sum> sums;
+  hsh::HashMap<T, std::vector<std::size_t>> sums_by_operand;
   std::vector<T> args;
   T one1 = nullptr;  // #b1
   T zero1 = nullptr; // #b0

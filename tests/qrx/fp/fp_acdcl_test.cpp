@@ -418,7 +418,8 @@ TEST(AcdclFp, LawsSeenOnlyAtSingleValuesAreRefutedValueByValue) {
     for (int law = 0; law < 2; ++law) {
       SCOPED_TRACE("generalization " + std::to_string(level) + " law " + std::to_string(law));
       qrx::Configuration config;
-      config.proof_generation = level > 0;
+      // With proofs on, the search is not given the laws of unit operands.
+      config.proof_generation = true;
       config.theory.fp.mode = 2;
       config.theory.fp.acdcl_conflict_generalization = level;
       qrx::Environment env(&config, false);
@@ -434,6 +435,12 @@ TEST(AcdclFp, LawsSeenOnlyAtSingleValuesAreRefutedValueByValue) {
       env.assert_formula(tm.make_not(tm.make_fp_isnan(x)));
       env.assert_formula(tm.make_not(tm.make_equal(t, x)));
       ASSERT_EQ(env.check(), 0);
+      long conflicts = -1, propagations = -1;
+      for (const auto& [name, value] : env.get_stats()) {
+        if (name == ":fp-acdcl-conflicts") conflicts = std::stol(value);
+        if (name == ":fp-acdcl-propagations") propagations = std::stol(value);
+      }
+      ASSERT_GT(conflicts, 100);
       if (level > 0) {
         EXPECT_GT(check_interval_refutations(env), 0);
         // Learnt exclusions of neighbouring values merge into ranges, at
@@ -441,16 +448,142 @@ TEST(AcdclFp, LawsSeenOnlyAtSingleValuesAreRefutedValueByValue) {
         // walk the values one propagated bound at a time (about twelve
         // bounds per conflict when no exclusions merge, 1.4 when they merge
         // only at the conflict's level, 0.45 now).
-        long conflicts = -1, propagations = -1;
-        for (const auto& [name, value] : env.get_stats()) {
-          if (name == ":fp-acdcl-conflicts") conflicts = std::stol(value);
-          if (name == ":fp-acdcl-propagations") propagations = std::stol(value);
-        }
-        ASSERT_GT(conflicts, 100);
         EXPECT_LT(propagations, conflicts);
       }
     }
   }
+}
+
+// Laws that intervals cannot see, given to the search as clauses: unit
+// operands, commuted operands and the order of two sums with a shared
+// operand. Each case is decided as its law says, and the near misses
+// (another rounding mode, the other operand order of a difference, a NaN
+// operand, an order the law does not give) stay satisfiable. The eager
+// engine, which has the same laws in its encoding, answers alike.
+TEST(AcdclFp, LawsOfUnitAndSharedOperandsDecideAtOnce) {
+  using Lits = std::vector<const Term_*>;
+  struct Case {
+    const char* name;
+    std::function<Lits(TermManager&, const Term_*, const Term_*, const Term_*, const Term_*)> lits;
+    int answer;
+  };
+  // An operation with a constant operand against its other operand x:
+  // the patterns differ, or the values differ and x is not NaN.
+  using Make = const Term_* (TermManager::*)(const Term_*, const Term_*, const Term_*);
+  struct UnitCase {
+    const char* name;
+    Make make;
+    long constant; // bits in the format (3, 5)
+    bool left;     // the constant is the first operand
+    bool value;    // fp.eq with x not NaN instead of =
+    int answer;
+  };
+  const long one = 3 * 32, nzero = 256;
+  const UnitCase units[] = {
+      {"x * 1 = x", &TermManager::make_fp_mul, one, false, false, 0},
+      {"1 * x = x", &TermManager::make_fp_mul, one, true, false, 0},
+      {"x / 1 = x", &TermManager::make_fp_div, one, false, false, 0},
+      {"1 / x = x", &TermManager::make_fp_div, one, true, false, 1}, // x = 2
+      {"x + -0 = x unless NaN", &TermManager::make_fp_add, nzero, false, true, 0},
+      {"+0 + x = x unless NaN", &TermManager::make_fp_add, 0, true, true, 0},
+      {"x - +0 = x unless NaN", &TermManager::make_fp_sub, 0, false, true, 0},
+      {"0 - x differs from x", &TermManager::make_fp_sub, 0, true, true, 1},
+  };
+  std::vector<Case> cases;
+  for (const UnitCase& u : units)
+    cases.push_back(
+        {u.name,
+         [u](TermManager& tm, auto x, auto, auto, auto r) {
+           const Term_* k = tm.make_fp_bits_number(QNumber(u.constant), 3, 5);
+           const Term_* t = u.left ? (tm.*u.make)(r, k, x) : (tm.*u.make)(r, x, k);
+           if (!u.value) return Lits{tm.make_not(tm.make_equal(t, x))};
+           return Lits{tm.make_not(tm.make_fp_isnan(x)), tm.make_not(tm.make_fp_equal(t, x))};
+         },
+         u.answer});
+  // Products commute, differences do not.
+  const struct {
+    const char* name;
+    Make make;
+    int answer;
+  } commuted[] = {{"x * y = y * x", &TermManager::make_fp_mul, 0},
+                  {"x - y = y - x", &TermManager::make_fp_sub, 1}};
+  for (const auto& o : commuted)
+    cases.push_back(
+        {o.name,
+         [o](TermManager& tm, auto x, auto y, auto, auto r) {
+           return Lits{tm.make_not(tm.make_equal((tm.*o.make)(r, x, y), (tm.*o.make)(r, y, x)))};
+         },
+         o.answer});
+  // An order of x and y, and one of the sums x + c and y + c.
+  using Cmp = const Term_* (TermManager::*)(const Term_*, const Term_*);
+  const struct {
+    const char* name;
+    Cmp operands, sums;
+    bool y_first; // the sums compared as (y + c, x + c)
+    int answer;
+  } orders[] = {
+      {"x <= y keeps x + c <= y + c", &TermManager::make_fp_le, &TermManager::make_fp_lt, true, 0},
+      {"x <= y and x + c < y + c", &TermManager::make_fp_le, &TermManager::make_fp_lt, false, 1},
+      // c absorbs the difference
+      {"x < y and x + c = y + c", &TermManager::make_fp_lt, &TermManager::make_fp_equal, false, 1},
+  };
+  for (const auto& o : orders)
+    cases.push_back(
+        {o.name,
+         [o](TermManager& tm, auto x, auto y, auto c, auto r) {
+           const Term_ *a = tm.make_fp_add(r, c, x), *b = tm.make_fp_add(r, y, c);
+           return Lits{(tm.*o.operands)(x, y), o.y_first ? (tm.*o.sums)(b, a) : (tm.*o.sums)(a, b)};
+         },
+         o.answer});
+  const Case others[] = {
+      {"x + 0 differs from a NaN x", // fp.eq is false on NaN
+       [&](TermManager& tm, auto x, auto, auto, auto r) {
+         const Term_* zero = tm.make_fp_bits_number(QNumber(0), 3, 5);
+         return Lits{tm.make_not(tm.make_fp_equal(tm.make_fp_add(r, x, zero), x))};
+       },
+       1},
+      {"x + y and y + x in two modes",
+       [&](TermManager& tm, auto x, auto y, auto, auto) {
+         return Lits{tm.make_not(tm.make_equal(tm.make_fp_add(tm.make_fprounding_even(), x, y),
+                                               tm.make_fp_add(tm.make_fprounding_zero(), y, x)))};
+       },
+       1},
+      {"x <= y keeps x + c <= y + c unless NaN",
+       [&](TermManager& tm, auto x, auto y, auto c, auto r) {
+         const Term_ *a = tm.make_fp_add(r, x, c), *b = tm.make_fp_add(r, y, c);
+         return Lits{tm.make_fp_le(x, y), tm.make_not(tm.make_fp_le(a, b)),
+                     tm.make_not(tm.make_fp_isnan(a)), tm.make_not(tm.make_fp_isnan(b))};
+       },
+       0},
+      {"x <= y and x + c NaN", // x = -oo, c = +oo
+       [&](TermManager& tm, auto x, auto y, auto c, auto r) {
+         return Lits{tm.make_fp_le(x, y),
+                     tm.make_not(tm.make_fp_le(tm.make_fp_add(r, x, c), tm.make_fp_add(r, y, c)))};
+       },
+       1},
+      {"x <= y and y + c toward zero below x + c upwards",
+       [&](TermManager& tm, auto x, auto y, auto c, auto) {
+         return Lits{tm.make_fp_le(x, y),
+                     tm.make_fp_lt(tm.make_fp_add(tm.make_fprounding_zero(), y, c),
+                                   tm.make_fp_add(tm.make_fprounding_plus_inf(), x, c))};
+       },
+       1},
+  };
+  cases.insert(cases.end(), std::begin(others), std::end(others));
+  for (const Case& c : cases)
+    for (int mode : {2, 1}) {
+      SCOPED_TRACE(std::string(c.name) + " mode " + std::to_string(mode));
+      qrx::Configuration config;
+      config.theory.fp.mode = mode;
+      qrx::Environment env(&config, false);
+      TermManager& tm = *env.get_term_manager();
+      const qrx::Type* type = tm.get_fp_type(3, 5);
+      const Term_ *x = constant(tm, "x", type), *y = constant(tm, "y", type);
+      const Term_* r = constant(tm, "r", tm.get_fprounding_type());
+      for (const Term_* l : c.lits(tm, x, y, constant(tm, "c", type), r))
+        env.assert_formula(l);
+      EXPECT_EQ(env.check(), c.answer);
+    }
 }
 
 // Every generalisation level: none (learning the negated decisions),

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace qrx_test {
 namespace {
 
@@ -200,6 +202,54 @@ TEST_P(Blasters, UnitOperandsGiveTheFullCircuitsResult) {
       rig.assert_true(rig.encode(rig.fp.make_equal(z, k)));
       rig.assert_true(rig.tm.make_not(rig.encode(rig.fp.make_equal(fast, full))));
       EXPECT_FALSE(rig.engine.solve());
+    }
+}
+
+// Two sums with one rounding mode and a shared operand carry the order
+// constraints of rounding; they must admit every outcome the circuits
+// admit. Each outcome of the operands' order, the results' order and the
+// results' NaN flags is as satisfiable with the shared operand as with two
+// copies of it that an equality ties (which share nothing, so carry no
+// order constraint): infinities of opposite signs, zeros of both signs and
+// differences whose operand is negated included; sums in two rounding
+// modes are not ordered.
+TEST_P(Blasters, OrderedSumsAdmitEveryOutcomeOfTheCircuits) {
+  const Fmt f(2, 3);
+  using Sum = std::function<const Term_*(TermManager&, const Term_*, const Term_*, const Term_*)>;
+  const std::pair<const char*, Sum> shapes[] = {
+      {"c + v", [](TermManager& m, auto rm, auto v, auto c) { return m.make_fp_add(rm, c, v); }},
+      {"v - c", [](TermManager& m, auto rm, auto v, auto c) { return m.make_fp_sub(rm, v, c); }},
+      {"c - v", [](TermManager& m, auto rm, auto v, auto c) { return m.make_fp_sub(rm, c, v); }},
+  };
+  for (const auto& [name, sum] : shapes)
+    for (int rms = 0; rms < 3; ++rms) {
+      SCOPED_TRACE(std::string(name) + " rounding " + std::to_string(rms));
+      // Both rigs' literals of le(x, y), le(y, x), le(a, b), le(b, a),
+      // isNaN(a), isNaN(b) for the sums a (of x) and b (of y).
+      std::vector<BvLit> lits[2];
+      FpBlastRig shared(GetParam()), copied(GetParam());
+      for (int k = 0; k < 2; ++k) {
+        FpBlastRig& rig = k == 0 ? shared : copied;
+        TermManager& m = rig.fp;
+        // RTP for both, one rounding variable for both, RTP and RTZ.
+        const Term_* rm = rms == 1 ? m.make_constant(m.make_symbol("rm", m.get_fprounding_type()))
+                                   : m.make_fprounding_plus_inf();
+        const Term_* rm2 = rms == 2 ? m.make_fprounding_zero() : rm;
+        const Term_ *x = rig.fp_var("x", f), *y = rig.fp_var("y", f), *c = rig.fp_var("c", f);
+        const Term_* c2 = k == 0 ? c : rig.fp_var("c2", f);
+        if (k == 1) rig.assert_true(rig.encode(m.make_equal(c, c2)));
+        const Term_ *a = sum(m, rm, x, c), *b = sum(m, rm2, y, c2);
+        for (const Term_* atom : {m.make_fp_le(x, y), m.make_fp_le(y, x), m.make_fp_le(a, b),
+                                  m.make_fp_le(b, a), m.make_fp_isnan(a), m.make_fp_isnan(b)})
+          lits[k].push_back(rig.bb->bit_blast(rig.encode(atom), &rig.sink));
+      }
+      for (int outcome = 0; outcome < 64; ++outcome) {
+        std::vector<int> as[2];
+        for (int k = 0; k < 2; ++k)
+          for (int i = 0; i < 6; ++i)
+            as[k].push_back(assume(lits[k][i], (outcome >> i) & 1));
+        EXPECT_EQ(shared.engine.solve(as[0]), copied.engine.solve(as[1])) << "outcome " << outcome;
+      }
     }
 }
 

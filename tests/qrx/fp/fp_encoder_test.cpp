@@ -103,6 +103,23 @@ TEST_F(Frame, RetractionForgetsWhatWasEncodedSince) {
   EXPECT_EQ(name_of(enc.get_bv_encoding(x, &side)), ".fp.f3");
 }
 
+// A sum that shares an operand and the rounding mode with an earlier sum
+// gets the two order constraints of rounding with it; a retracted sum
+// takes no part any more.
+TEST_F(Frame, SumsSharingAnOperandGetOrderConstraintsUntilRetracted) {
+  const Term_ *x = fvar("x"), *y = fvar("y"), *z = fvar("z"), *c = fvar("c");
+  const Term_* rm = fp.make_fprounding_plus_inf();
+  auto sum_side = [&](const Term_* v) {
+    enc.get_bv_encoding(fp.make_fp_add(rm, v, c), &side);
+    return side.size();
+  };
+  const std::size_t first = sum_side(x) - 2; // less x's and c's own
+  EXPECT_EQ(sum_side(y), first + 1 + 2);     // y's own and the two orders
+  enc.retract_upto(fp.make_fp_add(rm, y, c));
+  enc.retract_upto(fp.make_fp_add(rm, x, c));
+  EXPECT_EQ(sum_side(z), first + 1 + 1); // z's and c's own, no order
+}
+
 TEST_F(Frame, NewBitVectorTermsAreHandedOutOnce) {
   std::vector<const Term_*> out{fvar("keep")};
   EXPECT_FALSE(enc.get_new_bv_terms(out));
