@@ -135,6 +135,7 @@ bool NaSolverInterface::is_plain(const Term_* t) {
 }
 
 std::pair<bool, bool> NaSolverInterface::tell_atom(const Term_* atom) {
+  if (!lemma_atoms.empty() && lemma_atoms.count(atom) != 0) own_atoms.insert(atom);
   // Nothing to refuse or to record for a linear atom (the walks below
   // would find nothing).
   if (is_plain(atom)) return {false, true};
@@ -167,6 +168,7 @@ std::pair<bool, bool> NaSolverInterface::tell_atom(const Term_* atom) {
 }
 
 void NaSolverInterface::retract_atom(const Term_* atom) {
+  if (!own_atoms.empty()) own_atoms.erase(atom);
   if (is_plain(atom)) return;
   nta.retract_atom(atom);
   update_relevant_mul(atom, false);
@@ -253,13 +255,21 @@ bool NaSolverInterface::check(bool approx) {
     throw error("unknown (lemma limit reached)");
   // Tangent points that close in on an irrational model double their
   // digits with each refinement, and so does the cost of the next one.
+  bool out_of_reach = false;
   if (config->refinement_limit > 0)
     for (const Term_* p : conflicts)
-      for (std::uint64_t i = 0; i < 2; ++i) {
+      for (std::uint64_t i = 0; i < 2 && !out_of_reach; ++i) {
         QNumber v;
-        if (get_value(p->get_child(i), v, true) && v.to_str().size() > kMaxRefinementDigits)
-          throw error("unknown (refinement limit reached)");
+        out_of_reach =
+            get_value(p->get_child(i), v, true) && v.to_str().size() > kMaxRefinementDigits;
       }
+  // Once per search, a third of the way to its refinement limit or before
+  // it ends at the length of the model values, a check of the far reach.
+  if (!conflicts.empty() && config->refinement_limit > 0 &&
+      (out_of_reach || refinements > static_cast<std::uint64_t>(config->refinement_limit) / 3) &&
+      final_check_due() && final_check_sat())
+    return take_sat_model();
+  if (out_of_reach) throw error("unknown (refinement limit reached)");
   const bool l0 = add_lemmas(0, conflicts);
   value_cache.clear();
   if (!l0 && conflicts.empty()) return nta_check(true);
@@ -269,14 +279,7 @@ bool NaSolverInterface::check(bool approx) {
     try_sat = false;
   }
   if (try_sat) {
-    if (check_sat()) {
-      satenv_model = true;
-      sat_check_allowed = !nta.needed();
-      evaluator->link(satenv.get(), &proxy_map);
-      lemmas.clear();
-      release_lemma_proofs();
-      return nta_check(true);
-    }
+    if (check_sat()) return take_sat_model();
     if (!l0) {
       value_cache.clear();
       if (!add_lemmas(1, conflicts)) add_lemmas(2, conflicts);
@@ -285,6 +288,15 @@ bool NaSolverInterface::check(bool approx) {
   }
   if (lemmas.empty()) throw error("unknown (no new lemma discovered)");
   return true;
+}
+
+bool NaSolverInterface::take_sat_model() {
+  satenv_model = true;
+  sat_check_allowed = !nta.needed();
+  evaluator->link(satenv.get(), &proxy_map);
+  lemmas.clear();
+  release_lemma_proofs();
+  return nta_check(true);
 }
 
 bool NaSolverInterface::nta_check(bool final) {
@@ -296,6 +308,9 @@ bool NaSolverInterface::nta_check(bool final) {
 TheoryLemmaInfo NaSolverInterface::get_lemma(std::vector<TheoryLit>& out) {
   ++lemmas_given;
   out.swap(lemmas.back());
+  lemma_atoms.clear();
+  for (TheoryLit l : out)
+    lemma_atoms.insert(l.atom());
   if (listener != nullptr) listener->notify_lemma(out);
   lemmas.pop_back();
   TheoryLemmaInfo info;
@@ -342,6 +357,7 @@ TheoryStats NaSolverInterface::get_stats() const {
   std::snprintf(buf, sizeof buf, "%.3f", sat_check_time);
   out.emplace_back("sat_check_time", buf);
   out.emplace_back("num_wide_sat_checks", std::to_string(num_wide_sat_checks));
+  out.emplace_back("num_final_sat_checks", std::to_string(num_final_sat_checks));
   if (nta.needed())
     for (auto& s : nta.get_stats())
       out.push_back(s);
@@ -518,7 +534,8 @@ const Term_* NaSolverInterface::substitute_proxies(const Term_* f) {
   return proxy_map[f];
 }
 
-std::vector<QNumber> NaSolverInterface::fixing_values(const Term_* x, const QNumber& a, bool wide) {
+std::vector<QNumber> NaSolverInterface::fixing_values(const Term_* x, const QNumber& a,
+                                                      Reach reach) {
   std::vector<QNumber> out;
   const bool integer = TermManager::type_of(x) == term_manager->get_int_type();
   auto add = [&](const QNumber& c) {
@@ -531,7 +548,7 @@ std::vector<QNumber> NaSolverInterface::fixing_values(const Term_* x, const QNum
   // searches of integer models (bounded model checking of a growing
   // square) the wider values found no model and only sent the search
   // along other, far dearer paths.
-  if (!wide || integer) return out;
+  if (reach == Reach::model || integer) return out;
   // The integers next to the value and its first convergents, while the
   // value is short: rationals near the model point, where a model with exact
   // products more often lies than at a point of the long constants of
@@ -550,6 +567,13 @@ std::vector<QNumber> NaSolverInterface::fixing_values(const Term_* x, const QNum
   // refinements move the model away from points the next check may need.
   for (const QNumber& c : earlier_values[x])
     add(c);
+  // The far reach: the points a model of small integer coefficients often
+  // takes, where no refinement's model came near.
+  if (reach == Reach::far)
+    for (int k = 4; k <= 32; k *= 2)
+      for (const QNumber& c :
+           {QNumber(k), QNumber(-k), QNumber(1) / QNumber(k), QNumber(-1) / QNumber(k)})
+        add(c);
   return out;
 }
 
@@ -571,16 +595,11 @@ bool NaSolverInterface::check_sat() {
   // model, and not in every check of a search whose wider checks keep
   // failing, also at the wider set of values (fixing_values), which only
   // real factors take.
-  if (try_fixings(false)) return true;
-  const Type* int_type = term_manager->get_int_type();
-  const bool due = refinements >= wide_check_due &&
-                   std::any_of(product_map.begin(), product_map.end(), [&](const auto& entry) {
-                     return TermManager::type_of(entry.first->get_child(0)) != int_type ||
-                            TermManager::type_of(entry.first->get_child(1)) != int_type;
-                   });
+  if (try_fixings(Reach::model)) return true;
+  const bool due = refinements >= wide_check_due && has_real_product();
   if (due) {
     ++num_wide_sat_checks;
-    if (try_fixings(true)) {
+    if (try_fixings(Reach::near)) {
       wide_check_misses = 0;
       wide_check_due = 0;
       return true;
@@ -599,7 +618,31 @@ bool NaSolverInterface::check_sat() {
   return false;
 }
 
-bool NaSolverInterface::try_fixings(bool wide) {
+bool NaSolverInterface::final_check_due() const {
+  // Integer searches keep their model values alone (fixing_values); with
+  // transcendental functions the atoms left out bound their values.
+  return config->sat_check_enabled && !final_check_done && !nta.needed() && has_real_product();
+}
+
+bool NaSolverInterface::final_check_sat() {
+  final_check_done = true;
+  const double start = get_cpu_time_sec();
+  ScopeExit timer([&] { sat_check_time += get_cpu_time_sec() - start; });
+  ++num_sat_checks;
+  ++num_final_sat_checks;
+  sat_check_allowed = false;
+  return try_fixings(Reach::far);
+}
+
+bool NaSolverInterface::has_real_product() const {
+  const Type* int_type = term_manager->get_int_type();
+  return std::any_of(product_map.begin(), product_map.end(), [&](const auto& entry) {
+    return TermManager::type_of(entry.first->get_child(0)) != int_type ||
+           TermManager::type_of(entry.first->get_child(1)) != int_type;
+  });
+}
+
+bool NaSolverInterface::try_fixings(Reach reach) {
   if (satenv != nullptr)
     satenv->reset_assertions();
   else
@@ -626,8 +669,8 @@ bool NaSolverInterface::try_fixings(bool wide) {
       return false;
     }
     const bool two = x != y;
-    const std::vector<QNumber> as = fixing_values(x, a, wide);
-    const std::vector<QNumber> bs = two ? fixing_values(y, b, wide) : std::vector<QNumber>();
+    const std::vector<QNumber> as = fixing_values(x, a, reach);
+    const std::vector<QNumber> bs = two ? fixing_values(y, b, reach) : std::vector<QNumber>();
     for (const QNumber& c : as)
       implies(tm.make_equal(x, tm.make_number(c)),
               tm.make_equal(v, tm.make_times(tm.make_number(c), y)));
@@ -659,6 +702,7 @@ bool NaSolverInterface::try_fixings(bool wide) {
     proxy_map[d] = make_proxy(d, "{na-fdiv}");
   const bool verbose = logger->verbosity >= 4;
   for (TheoryLit l : assumed_lits) {
+    if (reach == Reach::far && own_atoms.count(l.atom()) != 0) continue;
     const Term_* f = substitute_proxies(l.negated() ? tm.make_not(l.atom()) : l.atom());
     if (verbose) log(4, NA) << "adding constraint: " << f << endlog;
     satenv->assert_formula(f);
@@ -675,8 +719,11 @@ bool NaSolverInterface::try_fixings(bool wide) {
   }
   before_satenv_check();
   const int r = satenv->check();
-  log(2, NA) << "check_sat" << (wide ? " (wider values): " : ": ") << (r == 1 ? "ok!" : "fail")
-             << endlog;
+  log(2, NA) << "check_sat"
+             << (reach == Reach::model  ? ": "
+                 : reach == Reach::near ? " (wider values): "
+                                        : " (far values): ")
+             << (r == 1 ? "ok!" : "fail") << endlog;
   return r == 1;
 }
 

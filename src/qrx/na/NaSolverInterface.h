@@ -92,10 +92,16 @@ public:
     begin_query();
     wide_check_misses = 0;
     wide_check_due = 0;
+    final_check_done = false;
   }
   // Any new search starts: it carries the lemmas given since the last
-  // search of check.
-  void begin_query() { carried_lemmas = lemmas_given - lemmas_at_check; }
+  // search of check, and collects the atoms its own lemmas bring in afresh
+  // (assertions made between searches may hold earlier ones).
+  void begin_query() {
+    carried_lemmas = lemmas_given - lemmas_at_check;
+    lemma_atoms.clear();
+    own_atoms.clear();
+  }
   bool assume(TheoryLit lit) override;
   bool assume(TheoryEq* eq) override;
   bool check(bool approx) override;
@@ -149,13 +155,25 @@ public:
   bool is_conflict(const Term_* product);
   bool add_lemmas(int mode, hsh::HashSet<const Term_*>& conflicts);
   bool check_sat();
+  // How far from the model point the satisfiability check fixes factors:
+  // at their model values only; also at short values near them, small
+  // numbers and earlier values; and, once per search of check, past a
+  // third of its refinement limit or before it ends at the length of the
+  // model values, also at powers of two and their reciprocals up to 32,
+  // with the literals of the atoms that the search's own lemmas brought in
+  // left out (they hold the search in the region it refined in vain).
+  enum class Reach { model, near, far };
   // The values other than 0, 1 and -1 on which the satisfiability check
-  // fixes the factor x, whose model value is a: a itself first, and with
-  // wide also short values near a, small numbers and x's earlier values.
-  std::vector<QNumber> fixing_values(const Term_* x, const QNumber& a, bool wide);
+  // fixes the factor x, whose model value is a: a itself first, then the
+  // values of the reach.
+  std::vector<QNumber> fixing_values(const Term_* x, const QNumber& a, Reach reach);
   void remember_value(const Term_* x, const QNumber& a);
   // One satisfiability check with the factors fixed at fixing_values.
-  bool try_fixings(bool wide);
+  bool try_fixings(Reach reach);
+  // The check of the far reach, made once per search of check when
+  // final_check_due: whether it found a model.
+  bool final_check_due() const;
+  bool final_check_sat();
 
   // Values and bounds.
   bool get_value(const Term_* t, QNumber& out, bool eval_products);
@@ -207,6 +225,10 @@ private:
   // The transcendental solver's check; "unknown (no new lemma discovered)"
   // when it can neither make a lemma nor confirm the model.
   bool nta_check(bool final);
+  // Answers with the sub-environment's model of the check just made.
+  bool take_sat_model();
+  // Whether a product has a real factor (the wider values are for those).
+  bool has_real_product() const;
 
   Configuration::Theory::Na* config;
   LaSolverInterface* la;
@@ -247,13 +269,22 @@ private:
   // row, and the refinement from which the next one is made.
   std::uint64_t wide_check_misses = 0;
   std::uint64_t wide_check_due = 0;
+  // Whether the current search made its check of the far reach.
+  bool final_check_done = false;
+  // The atoms of the lemma handed out last, and those of them that were
+  // new, told as the engine took the lemma in the current query: no
+  // clause of the problem holds them, so the far check need not keep the
+  // search's choices on them.
+  hsh::HashSet<const Term_*> lemma_atoms;
+  hsh::HashSet<const Term_*> own_atoms;
   // Short values that factors had in earlier models (fixing_values).
   hsh::HashMap<const Term_*, std::vector<QNumber>> earlier_values;
   std::uint64_t lemmas_given = 0;    // in the solver's life
   std::uint64_t lemmas_at_check = 0; // given before the last search of check
   std::uint64_t carried_lemmas = 0;  // given since then, before the current search
   std::uint64_t num_sat_checks = 0;
-  std::uint64_t num_wide_sat_checks = 0; // of them, those that also tried the wider values
+  std::uint64_t num_wide_sat_checks = 0;  // of them, those that also tried the wider values
+  std::uint64_t num_final_sat_checks = 0; // and those of the far reach, before a limit
   double axiom_check_time = 0;
   double sat_check_time = 0;
 };

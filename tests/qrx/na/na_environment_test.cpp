@@ -407,7 +407,9 @@ Tallies differential(bool integer, int count) {
 // Satisfiable problems whose models lie on none of the lines through the
 // linear model's point: the satisfiability check also fixes factors at
 // short values near it, at small numbers and at earlier short values, and
-// finds the model within a few refinements. z3 checks the model.
+// finds the model within a few refinements; the first two past a third of
+// the limit through the check of the far reach, which leaves the atoms of
+// the search's own lemmas free. z3 checks the model.
 TEST(NaEnvironment, ModelsAwayFromTheLinearModelPointAreFound) {
   using Poly = std::vector<std::pair<long, std::vector<int>>>; // coefficient, variables
   struct Case {
@@ -418,19 +420,24 @@ TEST(NaEnvironment, ModelsAwayFromTheLinearModelPointAreFound) {
     // <=, '>');
     // constraints of one row are a disjunction.
     std::vector<std::vector<std::pair<Poly, char>>> clauses;
+    // Whether the model comes from the check of the far reach, made past a
+    // third of the limit without the choices on the refinements' own atoms.
+    bool far = false;
   };
   const std::vector<Case> cases{
       {"x x = 4, x y = 6, x > 0",
        2,
        2,
-       {{{{{1, {0, 0}}, {-4, {}}}, '='}}, {{{{1, {0, 1}}, {-6, {}}}, '='}}, {{{{1, {0}}}, '>'}}}},
+       {{{{{1, {0, 0}}, {-4, {}}}, '='}}, {{{{1, {0, 1}}, {-6, {}}}, '='}}, {{{{1, {0}}}, '>'}}},
+       true},
       {"x y = 1, 3 y y <= 1, 1 < x < 5/2",
        2,
        2,
        {{{{{1, {0, 1}}, {-1, {}}}, '='}},
         {{{{3, {1, 1}}, {-1, {}}}, 'l'}},
         {{{{1, {0}}, {-1, {}}}, '>'}},
-        {{{{2, {0}}, {-5, {}}}, '<'}}}},
+        {{{{2, {0}}, {-5, {}}}, '<'}}},
+       true},
       // Generated: v0 = 0 in every model.
       {"5 constants, 6 constraints",
        10,
@@ -477,6 +484,9 @@ TEST(NaEnvironment, ModelsAwayFromTheLinearModelPointAreFound) {
     const int got = r.check();
     EXPECT_EQ(got, 1);
     if (got != 1) continue;
+    auto* na = static_cast<qrx::NaSolverInterface*>(r.env->get_theory_manager()->get_tsolver("na"));
+    for (auto& [k, v] : na->get_stats())
+      if (k == "num_final_sat_checks" && c.far) EXPECT_EQ(v, "1");
     Z3Terms z3(tm);
     std::vector<Z3_ast> from, to;
     for (const Term_* v : vars) {

@@ -128,10 +128,11 @@ TEST(NaSolver, FrameOperations) {
   na.build_abstract_model();
   EXPECT_TRUE(na.check(false)); // no product
   const qrx::TheoryStats stats = na.get_stats();
-  ASSERT_EQ(stats.size(), 13u);
+  ASSERT_EQ(stats.size(), 14u);
   EXPECT_EQ(stats[1], (std::pair<std::string, std::string>("num_axiom_checks", "0")));
   EXPECT_EQ(stats[10], (std::pair<std::string, std::string>("axiom_check_time", "0.000")));
   EXPECT_EQ(stats[12], (std::pair<std::string, std::string>("num_wide_sat_checks", "0")));
+  EXPECT_EQ(stats[13], (std::pair<std::string, std::string>("num_final_sat_checks", "0")));
   // Lemmas leave newest first; without proof generation there is no record.
   const Term_* p = rig.var("p", rig.tm.get_bool_type());
   const Term_* q = rig.var("q", rig.tm.get_bool_type());
