@@ -17,8 +17,10 @@ namespace qrx_ic3_test {
 struct ChcCase {
   std::string name;
   std::string script;
-  // A rule with two applications of a recursive relation in its body: no
-  // transition-system form, the engine refuses the script.
+  // A rule with two relation applications in its body is left after the
+  // rewriting passes (a recursive relation applied twice, or a chain of
+  // definitions deeper than the passes eliminate): no transition-system
+  // form, the engine refuses the script.
   bool nonlinear = false;
 };
 

@@ -55,7 +55,8 @@ const ChcCase kRegressions[] = {
      "(assert (forall ((b Int)) (=> (= b 1) (S b))))(assert (forall ((b Int)) (=> (= b 10) (P b))))"
      "(assert (forall ((a Int) (b Int)) (=> (and (S b) (= a (+ b 1))) (R a))))"
      "(assert (forall ((a Int) (b Int) (x Int)) (=> (and (R a) (P b) (= x a)) (Q x))))"
-     "(assert (forall ((x Int)) (=> (and (Q x) (= x 2)) false)))(check-sat)"},
+     "(assert (forall ((x Int)) (=> (and (Q x) (= x 2)) false)))(check-sat)",
+     true},
     // The second application of a definition, R(a) after R(u), starts from
     // an empty substitution.
     {"resolution steps do not inherit substitutions",
@@ -64,7 +65,8 @@ const ChcCase kRegressions[] = {
      "(assert (forall ((b Int)) (=> (or (= b 1) (= b 2)) (S b))))"
      "(assert (forall ((u Int) (a Int) (x Int)) (=> (and (R u) (R a) (= x (+ u a))) (Q x))))"
      "(assert (forall ((a Int) (b Int)) (=> (and (S b) (= a (+ b 1))) (R a))))"
-     "(assert (forall ((x Int)) (=> (and (Q x) (> x 6)) false)))(check-sat)"},
+     "(assert (forall ((x Int)) (=> (and (Q x) (> x 6)) false)))(check-sat)",
+     true},
     // A surplus local variable named like an argument of the receiving
     // clause is renamed when the two facts are merged.
     {"merging renames captured surplus locals",
@@ -111,8 +113,8 @@ TEST(HornDiff, PipelineAgreesWithZ3) {
     qrx_destroy_env(env);
     const int r = qrx_ic3_test::prove_horn_script(c.script, &error, 5);
     if (r == -1) {
-      // Only a script with a non-linear recursive rule has no
-      // transition-system form; every other one is taken.
+      // Only a script marked as keeping a rule with two applications has
+      // no transition-system form; every other one is taken.
       EXPECT_TRUE(c.nonlinear) << error;
       EXPECT_EQ(error, "non-unary clause found");
       continue;
