@@ -79,30 +79,6 @@ TEST(IC3SmtLiveErrors, InvariantFailureEndsInARefinementFailure) {
   }
 }
 
-// Under liveness to safety the joins of an interpolant that holds initial
-// states with a separation from them stop at live.l2s_init_sep_joins; the
-// verdicts stay those known by construction whatever the bound.
-TEST(IC3SmtLiveInitSeparation, JoinsStopAtTheBoundAndVerdictsStay) {
-  std::uint64_t unbounded_joins = 0;
-  for (const int bound : {0, 2, 1000})
-    for (const qrx_ic3_test::LiveFamily& f : qrx_ic3_test::live_families()) {
-      if (std::string(f.name) == "unbounded counter") continue;
-      SCOPED_TRACE(std::string(f.name) + " bound " + std::to_string(bound));
-      LiveSys s;
-      f.build(s);
-      OptionsManager opts;
-      opts.live.mode = 1;
-      opts.live.l2s_init_sep_joins = bound;
-      qrx::Logger logger;
-      IC3Smt prover(&logger, &s.model, &opts);
-      EXPECT_EQ(qrx_ic3_test::prove_or_error(prover), f.violated ? 1 : 0);
-      EXPECT_LE(prover.cube_generalizer.num_init_joins, static_cast<std::uint64_t>(bound));
-      if (bound == 1000) unbounded_joins += prover.cube_generalizer.num_init_joins;
-    }
-  // Without a bound in reach the join still runs.
-  EXPECT_GT(unbounded_joins, 0U);
-}
-
 struct KZeno {
   int increment;
   int frequency;

@@ -152,13 +152,6 @@ struct LivenessOptions {
   // nothing looks for a counterexample (0: no bound; a positive bmc.max_k
   // takes its place); reaching it leaves the proof without an answer.
   int refine_bmc_max_k = 50;
-  // How many interpolants that hold initial states SMT IC3 joins with a
-  // separation from them once the property is encoded by liveness to safety;
-  // past it such an interpolant is dropped. The separations fall on the
-  // encoding's own variables (k-liveness counter, saved copies, flags): a
-  // few of them end the unbounded counter's proof, many sent the
-  // countdown's proof on detours of a minute.
-  int l2s_init_sep_joins = 6;
   bool l2s_refine_ranktemplates = true;
   bool klive_use_bmc = false;
   // Without an option key: BMC's liveness mode records the time at the start

@@ -190,10 +190,6 @@ void OptionsManager::build_sections() {
             "Depth up to which BMC searches a lasso when a liveness refinement learns nothing "
             "(0: no bound; a positive bmc.max_k takes its place); reaching it aborts the search.",
             &live.refine_bmc_max_k},
-           {"l2s_init_sep_joins", OPT_UINT,
-            "Max number of SMT cube generalizations in l2s that join an interpolant holding "
-            "initial states with a separation from them (past it the interpolant is dropped).",
-            &live.l2s_init_sep_joins},
            {"klive_use_bmc", OPT_BOOL, "Use BMC for falisification in klive/kzeno.",
             &live.klive_use_bmc},
            {"klive_min_k", OPT_UINT, "Minimum value of K for k-liveness.", &live.klive_min_k},

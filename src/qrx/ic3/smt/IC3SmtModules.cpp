@@ -227,17 +227,13 @@ void IC3SmtCubeGeneralizer::operator()(Cube& cube, int& level) {
     }
     ok = gen.compute(cube, g);
   }
-  const bool may_join =
-      join_init_separation &&
-      (join_budget < 0 || num_init_joins < static_cast<std::uint64_t>(join_budget));
-  if (ok && may_join && state->is_initial(g)) {
+  if (ok && join_init_separation && state->is_initial(g)) {
     // The interpolant keeps out the successors of the frame but holds
     // initial states: joined with a cube that separates the blocked cube
     // from the initial states it still holds the cube and blocks a region
     // rather than dropping back to the cube (which, on an integer line,
     // blocks one point at a time).
     Cube sep;
-    ++num_init_joins;
     ok = gen.separate_from_init(cube, sep);
     g.insert(g.end(), sep.begin(), sep.end());
     std::sort(g.begin(), g.end(), cube_lt);

@@ -108,11 +108,8 @@ public:
   std::uint64_t num_generalizations = 0;
   bool use_itp;
   // An interpolant that holds initial states is joined with a separation
-  // from them rather than dropped, at most join_budget times (negative: no
-  // bound); past it such an interpolant is dropped.
+  // from them rather than dropped.
   bool join_init_separation = true;
-  int join_budget = -1;
-  std::uint64_t num_init_joins = 0;
   SmtGeneralizer* generalizer = nullptr; // owned
   IC3SmtInitializer* initializer = nullptr;
 };
