@@ -3,14 +3,17 @@
 // lemmas, the reducers, and the ways out of a refinement loop that could
 // repeat forever.
 #include "qrx/ic3/linearize/Reducers.h"
+#include "qrx/ic3/prover/Prover.h"
 
 #include "qrx_ic3/ic3_fixture.h"
 #include "qrx_ic3/ic3_z3.h"
 #include "qrx_ic3/linearize/lin_rig.h"
+#include "qrx_ic3/linearize/poly_families.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 
 namespace {
 
@@ -259,6 +262,83 @@ TEST(LinearizationRefiner, LoopWaysOut) {
     EXPECT_EQ(message_of([&] { lr.check_unsat(0); }),
               "unknown: the solver left the query of the linearization refinement undecided");
   }
+}
+
+// The lemma with every fmul application read as the product of its
+// arguments, over the variables' own types.
+const Term_* as_products(qrx::TermManager& tm, const qrx::Symbol* fmul, const Term_* t) {
+  if (t->get_arity() == 0) return t;
+  std::vector<const Term_*> args;
+  for (std::uint64_t i = 0; i < t->get_arity(); ++i)
+    args.push_back(as_products(tm, fmul, t->get_child(i)));
+  if (t->get_symbol() == fmul) return tm.make_times(args[0], args[1]);
+  return tm.make_term(t->get_symbol(), args);
+}
+
+// Refines the traces of one to `steps` steps that end outside the
+// property, and has z3 decide every lemma the refinement asserted and
+// every one it gave the linearised model; returns how many were decided.
+// A refinement may end at one of its limits: its lemmas count all the same.
+int audit_lemmas(LinRig& r, int steps, qrx_ic3_test::Z3Session& z3) {
+  qrx::ic3::LinearizationRefiner& lr = *r.refiner;
+  r.opts.linearization.refine_max_lemmas = 400;
+  const Term_* prop = r.lin.properties().at(0).term;
+  std::set<const Term_*, qrx::ic3::term_lt> seen;
+  int checked = 0;
+  const auto check = [&](const std::vector<const Term_*>& ls) {
+    for (const Term_* l : ls) {
+      if (!seen.insert(l).second) continue;
+      const Term_* real = as_products(r.tm, r.abstractor->nra.fmul, l);
+      SCOPED_TRACE(qrx_ic3_test::smt2_script(r.tm, real));
+      const int answer = z3.solve(r.tm, r.tm.make_not(real));
+      // An undecided question is no failure.
+      if (answer == 1) ADD_FAILURE() << "a lemma that multiplication falsifies";
+      if (answer == 0) ++checked;
+    }
+  };
+  for (int n = 1; n <= steps; ++n) {
+    qrx::ic3::LinearizationRefiner::Trace trace(static_cast<std::size_t>(n));
+    trace.back().push_back(r.lit(prop, true));
+    try {
+      lr.refine(trace);
+    } catch (const qrx::ic3::Prover::error&) {
+    }
+    check(lr.lemmas);
+    check(lr.init_lemmas);
+    check(lr.trans_lemmas);
+  }
+  return checked;
+}
+
+TEST(LinearizationRefiner, EveryLemmaIsAFactOfMultiplication) {
+  qrx_ic3_test::Z3Session z3;
+  int checked = 0;
+  // Integers with negative factors: v0 never falls from -1, v2 from -1
+  // by v2' = v0 * v2 - 3 (so v2 <= -1 holds), v1 follows v0.
+  for (bool safe : {true, false}) {
+    SCOPED_TRACE(safe ? "growth v2 <= 0" : "growth 3 * v2 + v0 + 2 < 4");
+    LinRig r(false);
+    const Term_* v0 = r.state("v0");
+    const Term_* v1 = r.state("v1");
+    const Term_* v2 = r.state("v2");
+    const Term_* trans = r.land(r.land(r.leq(v0, r.nx(v0)), r.eq(r.nx(v1), r.plus(v0, r.num(3)))),
+                                r.eq(r.nx(v2), r.minus(r.tm.make_times(v0, v2), r.num(3))));
+    const Term_* prop =
+        safe ? r.leq(v2, r.num(0)) : r.lt(r.plus(r.plus(r.times(3, v2), v0), r.num(2)), r.num(4));
+    r.finish(r.land(r.land(r.eq(v0, r.num(-1)), r.eq(v1, r.num(0))), r.eq(v2, r.num(-1))), trans,
+             prop);
+    r.linearize();
+    checked += audit_lemmas(r, 5, z3);
+  }
+  // Generated product systems over the integers and the rationals.
+  for (const qrx_ic3_test::PolyInstance& p : qrx_ic3_test::poly_instances({2, 3})) {
+    SCOPED_TRACE(p.name);
+    LinRig r(p.reals);
+    p.family->make(r, p.size, p.safe);
+    r.linearize();
+    checked += audit_lemmas(r, 4, z3);
+  }
+  EXPECT_GE(checked, 1000);
 }
 
 TEST(NraRefiner, TangentPlacement) {
