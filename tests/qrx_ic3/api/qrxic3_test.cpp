@@ -588,8 +588,9 @@ TEST(QrxIc3Api, QueriesOfOneFrameOfImplicitAbstractionAreBounded) {
     SCOPED_TRACE(std::to_string(row.mode) + " " + (row.bound != nullptr ? row.bound : "default"));
     Handle t;
     t.counter(20);
-    if (row.bound != nullptr)
+    if (row.bound != nullptr) {
       ASSERT_EQ(qrx_ic3_setopt(t.h, "ic3ipa.max_frame_queries", row.bound), 0) << t.error();
+    }
     ASSERT_EQ(qrx_ic3_init(t.h, row.mode), 0) << t.error();
     ASSERT_EQ(qrx_ic3_prove(t.h, 1), row.answer) << t.error();
     if (row.answer != QRX_IC3_NO_ANSWER) continue;
@@ -710,9 +711,10 @@ TEST(QrxIc3Api, UndecidedQueriesOfTheEnginesOwnSolversAreUnknown) {
       row.build(t);
       for (const auto& [name, value] : row.options)
         ASSERT_EQ(qrx_ic3_setopt(t.h, name, value), 0) << t.error();
-      if (undecided)
+      if (undecided) {
         for (const auto& [name, value] : row.undecided)
           ASSERT_EQ(qrx_ic3_setopt(t.h, name, value), 0) << t.error();
+      }
       ASSERT_EQ(qrx_ic3_init(t.h, row.mode), 0) << t.error();
       const int r = qrx_ic3_prove(t.h, row.prop);
       if (!undecided) {
