@@ -170,6 +170,15 @@ void release_engine(TesselEnv_ptr env, QrxRV_nonemptiness_ptr side) {
   side->property = nullptr;
 }
 
+// Releases the side's engine and forgets the observations it held.
+void drop_observations(TesselEnv_ptr env, QrxRV_nonemptiness_ptr side) {
+  release_engine(env, side);
+  if (side->count == 0) return;
+  destroy_list(side->observations);
+  side->observations = NodeList_create();
+  side->count = 0;
+}
+
 // Sets the engine up from the belief; with a callback the incremental BMC
 // options and the bound report are installed. 0 on success; an error on
 // the way (a machine that does not compile, an engine that cannot be
@@ -384,12 +393,7 @@ void accumulate_belief_states(QrxRV_monitor_ptr self, QrxRV_nonemptiness_ptr sid
   side->belief = belief;
   side->observed = observed;
   set_side_init(env, side, belief);
-  release_engine(env, side);
-  if (side->count != 0) {
-    destroy_list(side->observations);
-    side->observations = NodeList_create();
-    side->count = 0;
-  }
+  drop_observations(env, side);
   if (restart) nonemptiness_setup(env, side, fsm);
 }
 
@@ -1128,12 +1132,8 @@ int QrxRV_reset_internal(QrxRV_monitor_ptr self, bool hard) {
     StreamMgr_print_error(TesselEnv_streams(env),
                           "The states after the last observation could not be computed: the "
                           "SMT monitor restarts from every state.\n");
-    for (QrxRV_nonemptiness_ptr side : {self->side_pos, self->side_neg}) {
-      release_engine(env, side);
-      destroy_list(side->observations);
-      side->observations = NodeList_create();
-      side->count = 0;
-    }
+    for (QrxRV_nonemptiness_ptr side : {self->side_pos, self->side_neg})
+      drop_observations(env, side);
   }
   self->side_pos->belief = ExprMgr_and(em, u, self->tableau_formula);
   self->side_neg->belief = ExprMgr_and(em, u, ExprMgr_not(em, self->tableau_formula));
