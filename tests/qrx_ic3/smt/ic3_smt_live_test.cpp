@@ -79,6 +79,30 @@ TEST(IC3SmtLiveErrors, InvariantFailureEndsInARefinementFailure) {
   }
 }
 
+// Under liveness to safety an interpolant that holds initial states is
+// joined with a separation from them only when the joined cube is blocked a
+// frame further up too: over the families the verdicts stay those known by
+// construction, some joins are made (the unbounded counter needs them) and
+// some are left out.
+TEST(IC3SmtLiveInitSeparation, JoinsKeptOnlyWhenBlockedAFrameUpAndVerdictsStay) {
+  std::uint64_t joins = 0, left_out = 0;
+  for (const qrx_ic3_test::LiveFamily& f : qrx_ic3_test::live_families()) {
+    SCOPED_TRACE(f.name);
+    LiveSys s;
+    f.build(s);
+    OptionsManager opts;
+    opts.live.mode = 1;
+    qrx::Logger logger;
+    IC3Smt prover(&logger, &s.model, &opts);
+    EXPECT_EQ(qrx_ic3_test::prove_or_error(prover), f.violated ? 1 : 0);
+    EXPECT_TRUE(prover.cube_generalizer.join_needs_push);
+    joins += prover.cube_generalizer.num_init_joins;
+    left_out += prover.cube_generalizer.num_unpushed_joins;
+  }
+  EXPECT_GT(joins, 0U);
+  EXPECT_GT(left_out, 0U);
+}
+
 struct KZeno {
   int increment;
   int frequency;

@@ -80,8 +80,10 @@ void IC3SmtLiveHandler::gather_preds(const Term_* f) {
 void IC3SmtLiveHandler::encode_l2s() {
   encoder->encode(live_preds, rank_rels);
   install_encoding();
-  if (cube_generalizer != nullptr && cube_generalizer->generalizer != nullptr)
+  if (cube_generalizer != nullptr && cube_generalizer->generalizer != nullptr) {
     cube_generalizer->generalizer->add_constraints(encoder->init_formula, encoder->trans_formula);
+    cube_generalizer->join_needs_push = true;
+  }
   hsh::HashSet<const Term_*> found;
   initializer->collect_atoms(encoder->init_formula, found);
   initializer->collect_atoms(encoder->trans_formula, found);

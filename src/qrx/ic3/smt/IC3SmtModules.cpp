@@ -207,6 +207,18 @@ void IC3SmtCubeGeneralizer::init(IC3State* st) {
   state = st;
   delete generalizer;
   generalizer = use_itp ? new SmtGeneralizer(st->model, st->opts) : nullptr;
+  join_needs_push = false;
+}
+
+bool IC3SmtCubeGeneralizer::blocked_above(const Cube& c, int level) {
+  SmtGeneralizer& gen = *generalizer;
+  gen.begin_compute();
+  const ScopeExit end([&] { gen.end_compute(); });
+  for (std::size_t i = static_cast<std::size_t>(level); i < state->frames.size(); ++i)
+    for (const FrameCube& f : state->frames[i])
+      if (f.active) gen.add_frame_cube(f.cube);
+  gen.add_frame_cube(c);
+  return gen.refute(gen.cube2term(c, false, true), nullptr);
 }
 
 void IC3SmtCubeGeneralizer::operator()(Cube& cube, int& level) {
@@ -238,6 +250,11 @@ void IC3SmtCubeGeneralizer::operator()(Cube& cube, int& level) {
     g.insert(g.end(), sep.begin(), sep.end());
     std::sort(g.begin(), g.end(), cube_lt);
     g.erase(std::unique(g.begin(), g.end()), g.end());
+    if (ok && join_needs_push && !state->is_initial(g) && !blocked_above(g, level)) {
+      ++num_unpushed_joins;
+      ok = false;
+    }
+    if (ok) ++num_init_joins;
   }
   if (ok && !state->is_initial(g)) {
     ++num_generalizations;

@@ -103,6 +103,8 @@ public:
   // The cube widened by an interpolant against the frame below its level;
   // the level stays.
   void operator()(Cube& cube, int& level) override;
+  // No successor of a state of the frame at the level outside c lies in c.
+  bool blocked_above(const Cube& c, int level);
 
   double generalization_time = 0;
   std::uint64_t num_generalizations = 0;
@@ -110,6 +112,16 @@ public:
   // An interpolant that holds initial states is joined with a separation
   // from them rather than dropped.
   bool join_init_separation = true;
+  // Keeps a join only when the joined cube is blocked one frame further up
+  // as well (set once a liveness-to-safety encoding is installed; init
+  // clears it). The separations of an encoded system fall on the
+  // encoding's counter and flags, whose initial values are left after a
+  // step: such a join blocks a region only next to the initial states and
+  // sends the search on long detours.
+  bool join_needs_push = false;
+  std::uint64_t num_init_joins = 0;
+  // Joins left out because the joined cube was not blocked a frame up.
+  std::uint64_t num_unpushed_joins = 0;
   SmtGeneralizer* generalizer = nullptr; // owned
   IC3SmtInitializer* initializer = nullptr;
 };

@@ -63,11 +63,12 @@ bool SmtGeneralizer::compute(const Cube& c, Cube& out) {
 }
 
 bool SmtGeneralizer::refute(const Term_* f, const Term_** itp) {
-  *itp = nullptr;
+  if (itp != nullptr) *itp = nullptr;
   const int g = env->new_interpolation_group();
   env->set_interpolation_group(g);
   env->assert_formula(f);
   if (env->check() != 0) return false;
+  if (itp == nullptr) return true;
   try {
     *itp = env->get_interpolant({g});
   } catch (const TerminationTest::terminated&) {

@@ -56,7 +56,7 @@ public:
   bool compute(const Cube& c, Cube& out);
   // Asserts f in a group of its own: true when the query is refuted, with
   // the interpolant of f against the rest in *itp (null when none could be
-  // had).
+  // had; with itp null none is computed).
   bool refute(const Term_* f, const Term_** itp);
   // The literals of a conjunction (over state variables with to_current);
   // false when it is not one.
