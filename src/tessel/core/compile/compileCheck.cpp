@@ -217,7 +217,7 @@ struct PairHash {
 void check_no_next_inputs(CheckEnv& c, node_ptr root, node_ptr root_context) {
   std::vector<std::pair<node_ptr, node_ptr>> work{{root, root_context}};
   std::unordered_set<std::pair<node_ptr, node_ptr>, PairHash> seen;
-  PtrMap<bool> seen_names; // the names outside any context (most of them), apart
+  PtrMap<bool> seen_names; // the names outside any context (most of them), kept apart
   // Names are remembered by their resolved name below.
   auto first_visit = [&c, &seen, &seen_names](node_ptr expr, node_ptr context) {
     const int type = node_get_type(expr);
