@@ -4,6 +4,7 @@
 #include "../wff/expr_mgr_fixture.h"
 
 #include "tessel/core/compile/symb_table/ResolveSymbol.h"
+#include "tessel/core/utils/PtrMap.h"
 #include "tessel/core/utils/array.h"
 
 #include <gtest/gtest.h>
@@ -259,6 +260,24 @@ TEST_F(SymbTableTest, HandledHashesEmptiedOnRemoval) {
   EXPECT_EQ(find_assoc(h, x), num(1));
   SymbLayer_remove_var(layer, x);
   EXPECT_EQ(st_count(h), 0);
+}
+
+TEST_F(SymbTableTest, HandledNodeMapsEmptiedOnRemoval) {
+  PtrMap<node_ptr>* m = SymbTable_get_handled_node_map(st, "memo");
+  EXPECT_EQ(SymbTable_get_handled_node_map(st, "memo"), m);
+  // A hash of the same name is a table of its own.
+  hash_ptr h = SymbTable_get_handled_hash_ptr(st, "memo", nullptr, nullptr, nullptr, nullptr,
+                                              SymbTable_clear_handled_remove_action_hash, nullptr);
+  EXPECT_EQ(st_count(h), 0);
+  node_ptr x = bool_var("x");
+  m->insert_or_assign(x, num(1));
+  bool_var("y"); // declaring leaves the memo alone
+  ASSERT_NE(m->find(x), nullptr);
+  EXPECT_EQ(*m->find(x), num(1));
+  SymbLayer_remove_var(layer, x);
+  EXPECT_TRUE(m->empty());
+  m->insert_or_assign(num(2), num(3)); // usable again after emptying
+  EXPECT_EQ(m->size(), 1u);
 }
 
 TEST_F(SymbTableTest, LayerCollectors) {

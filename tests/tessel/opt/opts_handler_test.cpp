@@ -2,10 +2,15 @@
 // protocol, typed reads and their stops, the `set` listing, copying and the
 // generated command checks.
 #include "tessel/core/utils/OptsHandler.h"
+#include "tessel/core/utils/OptsHandlerIntCache.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -94,6 +99,82 @@ TEST_F(OptsHandlerTest, IntegerOptionsReadTheirTexts) {
 
 // The conversion-failure marker must never be stored: reading it back would
 // stop the process on every later read.
+// Every text reads as strtol reads it whole (the short decimal texts take a
+// path of their own).
+TEST(OptsHandlerIntText, ReadsAsStrtolReadsTheWholeText) {
+  const char* texts[] = {"0",           "7",           "-12",         "007",        "-0",
+                         "123456789",   "-123456789",  "1234567890",  "2147483647", "2147483648",
+                         "-2147483648", "-2147483649", "99999999999", "",           "-",
+                         " 3",          "+3",          "3 ",          "3x",         "0x10",
+                         "--1",         "1e3"};
+  for (const char* t : texts) {
+    char* end = nullptr;
+    errno = 0;
+    const long v = std::strtol(t, &end, 10);
+    const bool ok = *end == '\0' && errno != ERANGE && v >= INT_MIN && v <= INT_MAX;
+    std::optional<int> got = OptsHandler_int_of_text(t);
+    EXPECT_EQ(got.has_value(), ok) << '"' << t << '"';
+    if (ok && got) {
+      EXPECT_EQ(*got, static_cast<int>(v)) << '"' << t << '"';
+    }
+  }
+}
+
+int converter_calls = 0;
+void* forty_two(OptsHandler_ptr, const char*, void*) {
+  ++converter_calls;
+  return reinterpret_cast<void*>(std::intptr_t(42));
+}
+bool accept_any(OptsHandler_ptr, const char*, void*) {
+  return true;
+}
+
+// A cached read answers as a plain read after every kind of change, runs the
+// option's triggers on every read, and reads again an option whose stored
+// text was handed out or whose converter is not the standard one.
+TEST_F(OptsHandlerTest, CachedIntegerReadsFollowEveryChange) {
+  OptsHandler_register_int_option(opts, "v", 0, true);
+  OptsHandlerIntCache cache;
+  EXPECT_EQ(OptsHandler_get_int_option_value_cached(opts, "v", cache), 0);
+  EXPECT_EQ(OptsHandler_get_int_option_value_cached(opts, "v", cache), 0);
+  ASSERT_TRUE(OptsHandler_set_int_option_value(opts, "v", 3));
+  EXPECT_EQ(OptsHandler_get_int_option_value_cached(opts, "v", cache), 3);
+  ASSERT_TRUE(OptsHandler_reset_option_value(opts, "v"));
+  EXPECT_EQ(OptsHandler_get_int_option_value_cached(opts, "v", cache), 0);
+
+  Recorder r;
+  ASSERT_TRUE(OptsHandler_add_option_trigger(opts, "v", record, &r));
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(OptsHandler_get_int_option_value_cached(opts, "v", cache), 0);
+  EXPECT_EQ(r.calls.size(), 3u); // one ACTION_GET a read
+  ASSERT_TRUE(OptsHandler_remove_option_trigger(opts, "v", record));
+  ASSERT_TRUE(OptsHandler_set_int_option_value(opts, "v", 5));
+  EXPECT_EQ(OptsHandler_get_int_option_value_cached(opts, "v", cache), 5);
+
+  // The stored text written in place after the listing handed it out.
+  char* name = nullptr;
+  char* value = nullptr;
+  char* text = nullptr;
+  Opts_Gen_init(opts);
+  while (Opts_Gen_next(opts, &name, &value))
+    if (std::string(name) == "v") text = value;
+  Opts_Gen_deinit(opts);
+  ASSERT_NE(text, nullptr);
+  text[0] = '7';
+  EXPECT_EQ(OptsHandler_get_int_option_value_cached(opts, "v", cache), 7);
+  text[0] = '8';
+  EXPECT_EQ(OptsHandler_get_int_option_value_cached(opts, "v", cache), 8);
+
+  OptsHandler_register_int_option(opts, "w", 1, true);
+  OptsHandlerIntCache other;
+  EXPECT_EQ(OptsHandler_get_int_option_value_cached(opts, "w", other), 1);
+  ASSERT_TRUE(OptsHandler_set_option_converters(opts, "w", accept_any, forty_two, nullptr));
+  converter_calls = 0;
+  EXPECT_EQ(OptsHandler_get_int_option_value_cached(opts, "w", other), 42);
+  EXPECT_EQ(OptsHandler_get_int_option_value_cached(opts, "w", other), 42);
+  EXPECT_EQ(converter_calls, 2);
+}
+
 TEST_F(OptsHandlerTest, IntegerOptionsRefuseTheInvalidMarkerAndOverflow) {
   OptsHandler_register_int_option(opts, "verbose", 0, true);
   EXPECT_FALSE(OptsHandler_set_option_value(opts, "verbose", "-9999"));

@@ -18,7 +18,9 @@
 #include "tessel/core/utils/error_stops.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -76,9 +78,10 @@ public:
     return lit2sym[l / 2];
   }
   // A flat identifier: DOT(null, ATOM name).
-  node_ptr symbol(const std::string& name) const {
-    return NodeMgr_find_node(nm(), DOT, Nil, sym_intern(env, name.c_str()));
+  node_ptr symbol(const char* name) const {
+    return NodeMgr_find_node(nm(), DOT, Nil, sym_intern(env, name));
   }
+  node_ptr symbol(const std::string& name) const { return symbol(name.c_str()); }
   node_ptr define(const std::string& name, node_ptr body) {
     node_ptr s = symbol(name);
     defines.emplace_back(s, body);
@@ -183,16 +186,30 @@ void Aig2Smv::process() {
   // The name of a literal as aiger_get_symbol finds it (the first item of
   // the inputs, latches and outputs with that literal), from one table.
   std::unordered_map<unsigned, const char*> names;
+  bool any_name = false; // else no gate is named and the table need not be asked
   for (const auto& [items, n] :
        {std::pair{aig->inputs, aig->num_inputs}, std::pair{aig->latches, aig->num_latches},
         std::pair{aig->outputs, aig->num_outputs}})
-    for (unsigned i = 0; i < n; ++i)
+    for (unsigned i = 0; i < n; ++i) {
       names.emplace(items[i].lit, items[i].name);
+      any_name = any_name || items[i].name != nullptr;
+    }
+  // The gates' generated names (as indexed("___aiger_a", i)) are written
+  // into one buffer: a circuit has hundreds of thousands.
+  char gate_name[32] = "___aiger_a";
+  char* const gate_index = gate_name + std::strlen(gate_name);
   for (unsigned i = 0; i < aig->num_ands; ++i) {
-    auto named = names.find(aig->ands[i].lhs);
-    const char* name = named != names.end() ? named->second : nullptr;
-    lit2sym[aig->ands[i].lhs / 2] =
-        symbol(name != nullptr ? std::string(name) : indexed("___aiger_a", i));
+    const char* name = nullptr;
+    if (any_name) {
+      auto named = names.find(aig->ands[i].lhs);
+      if (named != names.end()) name = named->second;
+    }
+    if (name == nullptr) {
+      char* end = std::to_chars(gate_index, gate_name + sizeof gate_name - 3, i).ptr;
+      std::memcpy(end, "__", 3);
+      name = gate_name;
+    }
+    lit2sym[aig->ands[i].lhs / 2] = symbol(name);
   }
 
   for (unsigned i = 0; i < aig->num_inputs; ++i)

@@ -22,7 +22,7 @@
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/TesselEnvServices.h"
-#include "tessel/core/utils/assoc.h"
+#include "tessel/core/utils/PtrMap.h"
 #include "tessel/core/utils/parser_lineno.h"
 
 #include <cstdint>
@@ -44,14 +44,18 @@ struct CheckEnv {
   TesselEnv_ptr env;
   ErrorMgr_ptr em;
   NodeMgr_ptr nm;
-  hash_ptr memo;
+  PtrMap<node_ptr>& memo;
 };
 
 CheckEnv check_env(SymbTable_ptr st, const char* memo_name) {
   TesselEnv_ptr env = SymbTable_get_environment(st);
   return {st, env, TesselEnv_errors(env), TesselEnv_nodes(env),
-          SymbTable_get_handled_hash_ptr(st, memo_name, nullptr, nullptr, nullptr, nullptr,
-                                         SymbTable_clear_handled_remove_action_hash, nullptr)};
+          *SymbTable_get_handled_node_map(st, memo_name)};
+}
+
+node_ptr memo_find(const CheckEnv& c, node_ptr key) {
+  const node_ptr* v = c.memo.find(key);
+  return v != nullptr ? *v : Nil;
 }
 
 node_ptr mark(int v) {
@@ -62,7 +66,7 @@ int mark_of(node_ptr v) {
 }
 
 [[noreturn]] void next_error(CheckEnv& c, const char* msg) {
-  clear_assoc(c.memo);
+  c.memo.clear();
   ErrorMgr_rpterr(c.em, "%s", msg);
 }
 
@@ -85,7 +89,7 @@ public:
       if (it.leaving != Nil) {
         const bool has_next = found_.back();
         found_.pop_back();
-        insert_assoc(c_.memo, it.leaving, mark(has_next ? 2 : 1));
+        c_.memo.insert_or_assign(it.leaving, mark(has_next ? 2 : 1));
         found_.back() = found_.back() || has_next;
         continue;
       }
@@ -138,7 +142,7 @@ private:
   void name(node_ptr expr, node_ptr context, bool next_allowed, bool in_next) {
     ResolveSymbol_ptr rs = SymbTable_resolve_symbol(c_.st, expr, context);
     node_ptr name = ResolveSymbol_get_resolved_name(rs);
-    const int m = mark_of(find_assoc(c_.memo, name));
+    const int m = mark_of(memo_find(c_, name));
     if (m == 2) {
       if (in_next) next_error(c_, "Nested next operator.\n");
       if (!next_allowed) next_error(c_, "Unexpected next operator.\n");
@@ -146,17 +150,17 @@ private:
       return;
     }
     if (m == 3) {
-      clear_assoc(c_.memo);
+      c_.memo.clear();
       tessel_yylineno = node_get_lineno(expr);
       ErrorMgr_error_circular(c_.em, name);
     }
     if (m == 1) return;
     if (ResolveSymbol_is_ambiguous(rs)) {
-      clear_assoc(c_.memo);
+      c_.memo.clear();
       ErrorMgr_error_ambiguous(c_.em, expr);
     }
     if (ResolveSymbol_is_constant(rs)) return;
-    insert_assoc(c_.memo, name, mark(3));
+    c_.memo.insert_or_assign(name, mark(3));
     node_ptr body = Nil;
     node_ptr body_context = Nil;
     if (SymbTable_is_symbol_define(c_.st, name)) {
@@ -213,13 +217,15 @@ struct PairHash {
 void check_no_next_inputs(CheckEnv& c, node_ptr root, node_ptr root_context) {
   std::vector<std::pair<node_ptr, node_ptr>> work{{root, root_context}};
   std::unordered_set<std::pair<node_ptr, node_ptr>, PairHash> seen;
+  PtrMap<bool> seen_names; // the names outside any context (most of them), kept apart
   // Names are remembered by their resolved name below.
-  auto first_visit = [&c, &seen](node_ptr expr, node_ptr context) {
+  auto first_visit = [&c, &seen, &seen_names](node_ptr expr, node_ptr context) {
     const int type = node_get_type(expr);
-    if (context != Nil || type == ATOM || type == DOT || type == BIT || type == ARRAY)
-      return seen.insert({expr, context}).second;
-    if (find_assoc(c.memo, expr) != Nil) return false;
-    insert_assoc(c.memo, expr, mark(2));
+    const bool is_name = type == ATOM || type == DOT || type == BIT || type == ARRAY;
+    if (context == Nil && is_name) return seen_names.insert_or_assign(expr, true);
+    if (context != Nil || is_name) return seen.insert({expr, context}).second;
+    if (c.memo.find(expr) != nullptr) return false;
+    c.memo.insert_or_assign(expr, mark(2));
     return true;
   };
   while (!work.empty()) {
@@ -245,11 +251,11 @@ void check_no_next_inputs(CheckEnv& c, node_ptr root, node_ptr root_context) {
         }
         if (ResolveSymbol_is_constant(rs) || ResolveSymbol_is_var(rs) ||
             ResolveSymbol_is_function(rs) || ResolveSymbol_is_array(rs) ||
-            find_assoc(c.memo, name) != Nil) {
+            memo_find(c, name) != Nil) {
           expr = Nil;
           continue;
         }
-        insert_assoc(c.memo, name, mark(1));
+        c.memo.insert_or_assign(name, mark(1));
         if (ResolveSymbol_is_define(rs)) {
           // A small connective over flat names holds no NEXT: its names are
           // followed here instead of the whole cone being flattened.

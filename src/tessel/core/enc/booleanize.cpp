@@ -21,6 +21,7 @@
 #include "tessel/core/node/range.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/OptsHandler.h"
+#include "tessel/core/utils/PtrMap.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/TesselEnvServices.h"
@@ -83,18 +84,11 @@ public:
         st(BaseEnc_get_symb_table(BASE_ENC(enc))), tc(BaseEnc_get_type_checker(BASE_ENC(enc))),
         nm(TesselEnv_nodes(env)), em(TesselEnv_exprs(env)), err(TesselEnv_errors(env)),
         words(TesselEnv_words(env)), det(det),
-        memo(SymbTable_get_handled_hash_ptr(st, det != nullptr ? "cbed" : "cbeh", nullptr, nullptr,
-                                            nullptr, nullptr,
-                                            SymbTable_clear_handled_remove_action_hash, nullptr)),
-        masked_memo(SymbTable_get_handled_hash_ptr(
-            st, det != nullptr ? "cbdf" : "cbef", nullptr, nullptr, nullptr, nullptr,
-            SymbTable_clear_handled_remove_action_hash, nullptr)) {
-    // The memo takes an entry per node of the expressions booleanized (a
-    // large circuit makes hundreds of thousands): a table that grows at one
-    // entry a bucket keeps each lookup to about one entry of its chain. It
-    // is never iterated but to empty it.
-    memo->max_density = 1;
-  }
+        // The memo takes an entry per node of the expressions booleanized (a
+        // large circuit makes hundreds of thousands): a flat map costs no
+        // allocation per entry and a lookup reads about one slot.
+        memo(*SymbTable_get_handled_node_map(st, det != nullptr ? "cbed" : "cbeh")),
+        masked_memo(*SymbTable_get_handled_node_map(st, det != nullptr ? "cbdf" : "cbef")) {}
 
   node_ptr recur(node_ptr expr, node_ptr ctx, bool next);
   node_ptr list(node_ptr expr);
@@ -114,12 +108,17 @@ private:
   WordNumberMgr_ptr words;
   SymbLayer_ptr det;
   // With a determinisation layer given or without, each in its own table.
-  hash_ptr memo;
+  PtrMap<node_ptr>& memo;
   // The keys of memo whose booleanisation left out a failure of a part (a
   // division by zero, say) that the expression around the part may exclude:
   // the whole expression is then checked for a failure it can reach.
-  hash_ptr masked_memo;
-  bool masked = false; // the walk under way met such a part
+  PtrMap<node_ptr>& masked_memo;
+  bool masked = false;          // the walk under way met such a part
+  std::vector<node_ptr> chains; // the chains of the spines under way (spine)
+  // The defines met by the walk's first pass (prepare), by their names in
+  // the empty context, with the expressions they are booleanized from: the
+  // second visit of a name needs no resolution.
+  PtrMap<node_ptr> define_sources;
 
   node_ptr find(int t, node_ptr l, node_ptr r = Nil) { return NodeMgr_find_node(nm, t, l, r); }
   // The memo key of (expression, context, time): the expression itself in
@@ -133,8 +132,12 @@ private:
     return find(CONTEXT, e, NODE_FROM_INT(next ? 5 : 4));
   }
   node_ptr remember(node_ptr k, node_ptr r) {
-    if (r != Nil) insert_assoc(memo, k, r);
+    if (r != Nil) memo.insert_or_assign(k, r);
     return r;
+  }
+  node_ptr memo_find(node_ptr k) const {
+    const node_ptr* r = memo.find(k);
+    return r != nullptr ? *r : Nil;
   }
   SymbType_ptr type_of(node_ptr e, node_ptr ctx, const char* what) {
     SymbType_ptr t = TypeChecker_get_expression_type(tc, e, ctx);
@@ -193,15 +196,15 @@ private:
 node_ptr Booleanizer::recur(node_ptr expr, node_ptr ctx, bool next) {
   if (expr == Nil) return Nil;
   node_ptr k = key(expr, ctx, next);
-  node_ptr hit = find_assoc(memo, k);
+  node_ptr hit = memo_find(k);
   if (hit != Nil) {
-    if (find_assoc(masked_memo, k) != Nil) masked = true;
+    if (masked_memo.find(k) != nullptr) masked = true;
     return hit;
   }
   const bool outer = masked;
   masked = false;
   node_ptr r = dispatch(expr, ctx, next);
-  if (masked && r != Nil) insert_assoc(masked_memo, k, ExprMgr_true(em));
+  if (masked && r != Nil) masked_memo.insert_or_assign(k, ExprMgr_true(em));
   masked = masked || outer;
   return remember(k, r);
 }
@@ -279,7 +282,7 @@ void Booleanizer::prepare(node_ptr expr, bool next) {
   };
   // Whether the booleanized left operand decides the connective on its own.
   auto decided_by_left = [&](node_ptr e, node_ptr ctx, bool nxt) {
-    node_ptr l = find_assoc(memo, key(car(e), ctx, nxt));
+    node_ptr l = memo_find(key(car(e), ctx, nxt));
     if (l == Nil) return false;
     switch (node_get_type(e)) {
     case AND:
@@ -307,7 +310,7 @@ void Booleanizer::prepare(node_ptr expr, bool next) {
       if (!decided_by_left(e, it.ctx, it.next)) stack.push_back({cdr(e), it.ctx, it.next, 0});
       continue;
     }
-    if (find_assoc(memo, key(e, it.ctx, it.next)) != Nil) continue;
+    if (memo_find(key(e, it.ctx, it.next)) != Nil) continue;
     node_ptr below = Nil;
     node_ptr below_ctx = it.ctx;
     bool below_next = it.next;
@@ -341,6 +344,7 @@ void Booleanizer::prepare(node_ptr expr, bool next) {
       if (ResolveSymbol_is_define(rs)) {
         below = define_source(ResolveSymbol_get_resolved_name(rs));
         below_ctx = Nil;
+        if (it.ctx == Nil) define_sources.insert_or_assign(e, below);
       }
       break;
     }
@@ -370,16 +374,19 @@ node_ptr Booleanizer::spine(node_ptr expr, node_ptr ctx, bool next) {
     return find(CONS, l, r);
   };
   const bool left = is_type(car(expr), op) && !is_type(cdr(expr), op);
-  std::vector<node_ptr> chain;
+  // The chain is kept on top of one stack shared by the nested spines (the
+  // recursive calls below push theirs above it and take them off again), so
+  // that a chain costs no allocation of its own.
+  const std::size_t base = chains.size();
   for (node_ptr n = expr; qualifies(n); n = left ? car(n) : cdr(n)) {
-    if (!chain.empty() && find_assoc(memo, key(n, ctx, next)) != Nil) break;
-    chain.push_back(n);
+    if (chains.size() > base && memo_find(key(n, ctx, next)) != Nil) break;
+    chains.push_back(n);
   }
-  if (chain.empty()) return Nil;
-  node_ptr deepest = chain.back();
+  if (chains.size() == base) return Nil;
+  node_ptr deepest = chains.back();
   node_ptr acc = recur(left ? car(deepest) : cdr(deepest), ctx, next);
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-    node_ptr n = *it;
+  for (std::size_t i = chains.size(); i-- > base;) {
+    node_ptr n = chains[i];
     if (left) {
       const bool absorbed =
           (op == AND && ExprMgr_is_false(em, acc)) || (op == OR && ExprMgr_is_true(em, acc));
@@ -387,8 +394,9 @@ node_ptr Booleanizer::spine(node_ptr expr, node_ptr ctx, bool next) {
     } else {
       acc = combine(recur(car(n), ctx, next), acc);
     }
-    if (it + 1 != chain.rend()) remember(key(n, ctx, next), acc);
+    if (i != base) remember(key(n, ctx, next), acc);
   }
+  chains.resize(base);
   return acc;
 }
 
@@ -518,6 +526,9 @@ node_ptr Booleanizer::symbol(node_ptr expr, node_ptr ctx, bool next) {
       name = ResolveSymbol_get_resolved_name(rs);
     }
     return next ? find(NEXT, name) : name;
+  }
+  if (ctx == Nil) {
+    if (const node_ptr* source = define_sources.find(expr)) return recur(*source, Nil, next);
   }
   ResolveSymbol_ptr rs = SymbTable_resolve_symbol(st, expr, ctx);
   if (node_get_type(expr) == ARRAY && ResolveSymbol_is_undefined(rs))

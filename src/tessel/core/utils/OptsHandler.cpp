@@ -7,6 +7,7 @@
 // valid until that value changes.
 #include "tessel/core/utils/OptsHandler.h"
 
+#include "tessel/core/utils/OptsHandlerIntCache.h"
 #include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/UStringMgr.h"
@@ -48,6 +49,7 @@ struct Option {
   Option_Type type;                         // kind of option
   bool user;                                // created by OptsHandler_register_user_option
   bool secret = false;                      // its value is never listed
+  bool exposed = false;                     // its stored text was handed out for writing
   std::vector<Trigger> triggers;            // in addition order
   void* arg;                                // context when there is no values list
 
@@ -143,6 +145,7 @@ public:
     opt->name = name;
     Option* raw = opt.get();
     options.emplace(key, std::move(opt));
+    ++changes;
     order.push_back(key);
     longest_name = std::max(longest_name, static_cast<int>(std::strlen(name)));
     return raw;
@@ -154,6 +157,7 @@ public:
     order.erase(std::find(order.begin(), order.end(), key));
     last_found = nullptr;
     options.erase(key);
+    ++changes;
     return true;
   }
 
@@ -176,6 +180,7 @@ public:
   }
 
   void store(Option* opt, const char* value) {
+    ++changes; // also for a text handed back: it may have been written in place
     if (opt->value && value == opt->value->c_str()) return;
     if (value == nullptr)
       opt->value.reset();
@@ -186,7 +191,11 @@ public:
   UStringMgr_ptr names;                                            // interned option names
   std::unordered_map<string_ptr, std::unique_ptr<Option>> options; // by interned name
   std::vector<string_ptr> order;                                   // registration order
-  Option* last_found = nullptr;         // the option find answered last, while registered
+  Option* last_found = nullptr; // the option find answered last, while registered
+  // Counts the changes a reader's cache must see (see
+  // OptsHandler_get_int_option_value_cached): registrations, stored values,
+  // triggers, converters, and texts handed out for writing.
+  std::uint64_t changes = 0;
   int longest_name = 0;                 // never lowered by unregistering
   std::optional<std::size_t> generator; // position of the iteration in progress
 };
@@ -217,7 +226,12 @@ void* get_value(OptsHandler_ptr self, const char* name, bool default_value) {
   if (opt == nullptr) return OPTS_VALUE_ERROR;
   const char* text = self->read(opt, default_value);
   if (text == nullptr) return nullptr;
-  return opt->get(self, text, opt->context());
+  void* result = opt->get(self, text, opt->context());
+  if (result == text) { // the stored text itself, which the caller may write
+    opt->exposed = true;
+    ++self->changes;
+  }
+  return result;
 }
 
 void* get_checked_value(OptsHandler_ptr self, const char* name, bool default_value) {
@@ -296,6 +310,7 @@ bool OptsHandler_set_enum_option_values(OptsHandler_ptr self, const char* name,
   Option* opt = self->find(name);
   if (opt == nullptr || opt->type != ENUM_OPTION) return false;
   opt->values = values_list(values, num_values);
+  ++self->changes;
   return true;
 }
 
@@ -305,6 +320,7 @@ bool OptsHandler_set_option_converters(OptsHandler_ptr self, const char* name,
   if (opt == nullptr) return false;
   opt->check = check;
   opt->get = get;
+  ++self->changes;
   opt->arg = arg;
   return true;
 }
@@ -391,6 +407,7 @@ bool OptsHandler_reset_option_value(OptsHandler_ptr self, const char* name) {
   std::optional<std::string> in_force = opt->value; // triggers may change it meanwhile
   if (!self->run_triggers(opt, text_of(in_force), ACTION_RESET)) return false;
   opt->value = opt->default_value;
+  ++self->changes;
   return true;
 }
 
@@ -422,6 +439,17 @@ int OptsHandler_get_int_option_value(OptsHandler_ptr self, const char* name) {
   return int_of_result(get_checked_value(self, name, false));
 }
 
+int OptsHandler_get_int_option_value_cached(OptsHandler_ptr self, const char* name,
+                                            OptsHandlerIntCache& cache) {
+  if (cache.changes == self->changes) return cache.value;
+  const int value = OptsHandler_get_int_option_value(self, name); // its triggers may change things
+  const Option* opt = self->find(name);
+  const bool kept = opt != nullptr && opt->triggers.empty() && opt->get == get_int && !opt->exposed;
+  cache.value = value;
+  cache.changes = kept ? self->changes : OptsHandlerIntCache::never;
+  return value;
+}
+
 int OptsHandler_get_int_option_default_value(OptsHandler_ptr self, const char* name) {
   return int_of_result(get_checked_value(self, name, true));
 }
@@ -448,6 +476,7 @@ bool OptsHandler_add_option_trigger(OptsHandler_ptr self, const char* name,
   Option* opt = self->find(name);
   if (opt == nullptr) return false;
   opt->triggers.push_back({trigger, user_data});
+  ++self->changes;
   return true;
 }
 
@@ -459,6 +488,7 @@ bool OptsHandler_remove_option_trigger(OptsHandler_ptr self, const char* name,
                          [trigger](const Trigger& t) { return t.fn == trigger; });
   if (it == opt->triggers.end()) return false;
   opt->triggers.erase(it);
+  ++self->changes;
   return true;
 }
 
@@ -471,7 +501,11 @@ bool Opts_Gen_next(OptsHandler_ptr self, char** name, char** value) {
   Option* opt = self->options.at(self->order[*self->generator]).get();
   ++*self->generator;
   if (name != nullptr) *name = const_cast<char*>(opt->name.c_str());
-  if (value != nullptr) *value = const_cast<char*>(text_of(opt->value));
+  if (value != nullptr) {
+    *value = const_cast<char*>(text_of(opt->value));
+    opt->exposed = true;
+    ++self->changes;
+  }
   return true;
 }
 
@@ -584,6 +618,16 @@ void OptsHandler_generate_test(OptsHandler_ptr self, FILE* of, bool unset) {
 
 std::optional<int> OptsHandler_int_of_text(const char* value) {
   if (value == nullptr) return std::nullopt;
+  // The usual text (a few decimal digits, perhaps negated: an integer
+  // option's value read on every declaration) is read here; any other goes
+  // to strtol. Nine digits cannot overflow.
+  {
+    const char* p = value + (*value == '-' ? 1 : 0);
+    int v = 0, digits = 0;
+    for (; *p >= '0' && *p <= '9' && digits < 9; ++p, ++digits)
+      v = 10 * v + (*p - '0');
+    if (digits > 0 && *p == '\0') return *value == '-' ? -v : v;
+  }
   char* end = nullptr;
   errno = 0;
   long v = std::strtol(value, &end, 10);

@@ -149,12 +149,8 @@ std::uint64_t UStringMgr_get_count(const UStringMgr* self) {
 
 string_ptr UStringMgr_escape_string_for_atom(UStringMgr_ptr self, const char* text) {
   const std::size_t n = std::strlen(text);
-  std::size_t first = n;
-  for (std::size_t i = 0; i < n; ++i)
-    if (text[i] == '"') {
-      first = i;
-      break;
-    }
+  const void* quote = std::memchr(text, '"', n);
+  const std::size_t first = quote != nullptr ? static_cast<const char*>(quote) - text : n;
   std::size_t last = n + 1; // none
   for (std::size_t i = n; first < n && i > first + 1; --i)
     if (text[i - 1] == '"' && text[i - 2] != '\\') {

@@ -210,8 +210,8 @@ struct Resolver {
 
 } // namespace
 
-struct ResolveSymbol {
-  PrefixMemo memo; // kept from one resolution to the next
+// The answer of the last resolution.
+struct ResolveAnswer {
   bool resolved = false;
   bool is_var = false;
   bool is_define = false;
@@ -229,6 +229,10 @@ struct ResolveSymbol {
     return is_var + is_define + is_array_def + is_array + is_param + is_constant_1 + is_constant_2 +
            is_function;
   }
+};
+
+struct ResolveSymbol : ResolveAnswer {
+  PrefixMemo memo; // kept from one resolution to the next
 };
 
 node_ptr ResolveSymbol_follow_parameter(SymbTable_ptr st, node_ptr parameter, node_ptr& context) {
@@ -267,14 +271,9 @@ void ResolveSymbol_destroy(ResolveSymbol_ptr self) {
 
 node_ptr ResolveSymbol_resolve(ResolveSymbol_ptr self, SymbTable_ptr st, node_ptr name,
                                node_ptr context) {
-  // The memo survives the reset of the answer, also when an error unwinds.
-  struct KeepMemo {
-    ResolveSymbol_ptr self;
-    PrefixMemo memo;
-    ~KeepMemo() { self->memo = std::move(memo); }
-  } kept{self, std::move(self->memo)};
-  PrefixMemo& memo = kept.memo;
-  *self = ResolveSymbol();
+  // The memo stays: only the answer is reset.
+  PrefixMemo& memo = self->memo;
+  static_cast<ResolveAnswer&>(*self) = ResolveAnswer();
   const std::uint64_t parameter_changes = SymbTable_get_parameter_changes(st);
   if (memo.table != st || memo.parameter_changes != parameter_changes) {
     memo.entries.clear();
@@ -288,6 +287,10 @@ node_ptr ResolveSymbol_resolve(ResolveSymbol_ptr self, SymbTable_ptr st, node_pt
   node_ptr qualified = Nil;
   if (n != Nil && node_get_type(n) == ATOM) {
     qualified = r.find(DOT, context, n);
+  } else if (n != Nil && node_get_type(n) == DOT && car(n) == Nil) {
+    // A name without a prefix is the same in every context (and has no
+    // entry in the memo, which keeps selections only).
+    r.base(n, context, qualified);
   } else if (n != Nil) {
     ParserLineScope line(node_get_lineno(name));
     if (!r.resolve(n, context, qualified)) qualified = Nil;

@@ -9,10 +9,10 @@
 #include "tessel/core/compile/symb_table/SymbType.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/printers/MasterPrinter.h"
-#include "tessel/core/opt/opt.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/PtrMap.h"
 #include "tessel/core/utils/Logger.h"
+#include "tessel/core/utils/OptsHandlerIntCache.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/TesselEnvServices.h"
@@ -50,7 +50,12 @@ public:
       bool_input_vars = 0, bool_frozen_vars = 0;
 
   const char* name_text() const { return name ? name->c_str() : nullptr; }
-  bool verbose(int level) const { return opt_verbose_level_gt(opts, level); }
+  // The verbosity is read on every declaration: a copy of it answers while
+  // the options stay as they were.
+  mutable OptsHandlerIntCache verbosity;
+  bool verbose(int level) const {
+    return OptsHandler_get_int_option_value_cached(opts, "verbose_level", verbosity) > level;
+  }
   void log(const char* fmt, node_ptr sym) const {
     if (verbose(3)) Logger_nlog(logger, printer, fmt, name_text(), sym);
   }

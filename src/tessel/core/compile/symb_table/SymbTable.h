@@ -22,6 +22,8 @@
 #include "tessel/core/utils/assoc.h"
 #include "tessel/core/utils/object.h"
 
+template <class V> class PtrMap;
+
 class TypeChecker;
 typedef TypeChecker* TypeChecker_ptr;
 class NFunction;
@@ -242,6 +244,10 @@ hash_ptr SymbTable_get_handled_hash_ptr(SymbTable_ptr self, const char* key, st_
 // The standard remove action of memo hashes: empties the hash.
 void SymbTable_clear_handled_remove_action_hash(SymbTable_ptr st, node_ptr sym,
                                                 SymbTableTriggerAction action, void* arg);
+// A memo from nodes to nodes in one flat array (no allocation per entry),
+// kept in the table under the key, made on first use and emptied whenever a
+// symbol is removed, as a handled hash with the remove action above.
+PtrMap<node_ptr>* SymbTable_get_handled_node_map(SymbTable_ptr self, const char* key);
 
 // ---- Comparison and copies ----------------------------------------------------------
 

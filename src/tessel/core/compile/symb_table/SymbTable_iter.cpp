@@ -212,6 +212,25 @@ void SymbTable_clear_handled_remove_action_hash(SymbTable_ptr, node_ptr, SymbTab
     clear_assoc(rec->hash);
 }
 
+namespace {
+
+void clear_handled_node_map(SymbTable_ptr, node_ptr, SymbTableTriggerAction, void* arg) {
+  auto* map = static_cast<PtrMap<node_ptr>*>(arg);
+  if (!map->empty()) map->clear();
+}
+
+} // namespace
+
+PtrMap<node_ptr>* SymbTable_get_handled_node_map(SymbTable_ptr self, const char* key) {
+  std::unique_ptr<PtrMap<node_ptr>>& map = self->handled_node_maps[key];
+  if (map == nullptr) {
+    map = std::make_unique<PtrMap<node_ptr>>();
+    SymbCache_add_trigger(self->cache, clear_handled_node_map, ST_TRIGGER_SYMBOL_REMOVE, map.get(),
+                          false);
+  }
+  return map.get();
+}
+
 // ---- Comparison and copies ----------------------------------------------------------
 
 bool SymbTable_is_included(SymbTable_ptr self, SymbTable_ptr other) {

@@ -4,8 +4,10 @@
 #pragma once
 
 #include "tessel/core/compile/symb_table/SymbTable.h"
+#include "tessel/core/utils/PtrMap.h"
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -43,6 +45,7 @@ public:
   // The entry-freeing function of each handled hash that has one; run on
   // the entries when the table is destroyed.
   std::map<std::string, st_foreach_t> handled_hash_destroyers;
+  std::map<std::string, std::unique_ptr<PtrMap<node_ptr>>> handled_node_maps;
   Set_t non_continuous_vars = nullptr;
   bool non_continuous_trigger = false; // the remove trigger of the marks is registered
 };
