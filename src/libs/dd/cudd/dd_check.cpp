@@ -39,6 +39,7 @@ void checkStore(DdManager* dd) {
         DD_CHECK(T->index != kFreeIndex && Cudd_Regular(E)->index != kFreeIndex);
         DD_CHECK(levelOf(dd, T) > lev && levelOf(dd, E) > lev);
         DD_CHECK(hashPair(T, E, st.shift) == pos);
+        DD_CHECK((st.slots[pos] & keyMark(hashKey(T, E))) != 0); // a stored key looks absent
         for (DdNode* m = n->next; m != nullptr; m = m->next) {
           DD_CHECK(m->type.kids.T != T || m->type.kids.E != E);
         }
@@ -56,6 +57,7 @@ void checkStore(DdManager* dd) {
     for (DdNode* n = chainHead(dd, leaves.slots[pos]); n != nullptr; n = n->next) {
       DD_CHECK(n->index == CUDD_CONST_INDEX);
       DD_CHECK(hashPair(reinterpret_cast<DdNode*>(n->type.value), nullptr, leaves.shift) == pos);
+      DD_CHECK((leaves.slots[pos] & keyMark(nodeHash(n))) != 0);
       ++count;
     }
   }

@@ -77,10 +77,18 @@ constexpr unsigned kMaxLoad = 2;
 // One per level. Open hashing with chains; the slot count is a power of two
 // and the hash takes the top bits of a multiplicative mix of the children.
 // A slot names its chain's first node by its position in the manager's node
-// arena (0: an empty chain), in half the room of a pointer; the chains link
-// on through the nodes' `next` pointers.
+// arena (bits 0..27; 0: an empty chain), in half the room of a pointer; the
+// chains link on through the nodes' `next` pointers. Bits 28..31 of a slot
+// sum up its chain's keys: each node in it sets one of the four, chosen by
+// bits of its hash that no slot index uses, so that a lookup whose bit is
+// clear knows its key is absent without loading a node (most new nodes are
+// made so). Taking a node out of a chain leaves its bit set, which is only
+// a weaker summary; a chain rebuilt from nothing starts with none.
+constexpr unsigned kSlotPositionBits = 28;
+constexpr uint32_t kSlotPositionMask = (uint32_t(1) << kSlotPositionBits) - 1;
+
 struct Subtable {
-  uint32_t* slots = nullptr; // chain heads, as arena positions
+  uint32_t* slots = nullptr; // chain heads, as arena positions and key marks
   unsigned shift = 0;        // 64 - log2(number of slots)
   unsigned nslots = 0;       // number of slots (power of two)
   unsigned keys = 0;         // nodes in this subtable (dead ones included)
@@ -357,10 +365,22 @@ void entryMaintenance(DdManager* dd, std::initializer_list<DdNode*> operands);
 int reduceHeap(DdManager* dd, Cudd_ReorderingType method, int minsize);
 void swapInPlace(DdManager* dd, int x); // swaps levels x and x+1
 
+// The unique tables' hash of a key (the children; a leaf's value and null):
+// its top bits index the slots, bits 16 and 17 choose the key's mark.
+inline uint64_t hashKey(const DdNode* T, const DdNode* E) {
+  return reinterpret_cast<uintptr_t>(T) * 0x9E3779B97F4A7C15ULL +
+         reinterpret_cast<uintptr_t>(E) * 0xC2B2AE3D27D4EB4FULL;
+}
 inline unsigned hashPair(const DdNode* T, const DdNode* E, unsigned shift) {
-  uint64_t h = reinterpret_cast<uintptr_t>(T) * 0x9E3779B97F4A7C15ULL +
-               reinterpret_cast<uintptr_t>(E) * 0xC2B2AE3D27D4EB4FULL;
-  return static_cast<unsigned>(h >> shift);
+  return static_cast<unsigned>(hashKey(T, E) >> shift);
+}
+inline uint32_t keyMark(uint64_t h) {
+  return uint32_t(1) << (kSlotPositionBits + ((h >> 16) & 3));
+}
+// The hash of a stored node's key.
+inline uint64_t nodeHash(const DdNode* n) {
+  return n->index == CUDD_CONST_INDEX ? hashKey(reinterpret_cast<DdNode*>(n->type.value), nullptr)
+                                      : hashKey(n->type.kids.T, n->type.kids.E);
 }
 
 inline void refNode(DdNode* n) {
@@ -373,13 +393,25 @@ inline void derefNode(DdNode* n) {
   if (r->ref != UINT32_MAX && r->ref != 0) --r->ref;
 }
 
-// The first node of a chain, null for an empty one; the slot value naming
-// a node (chain heads are always stored nodes, never null).
+// The first node of a chain, null for an empty one; the arena position
+// naming a node (chain heads are always stored nodes, never null).
 inline DdNode* chainHead(const DdManager* dd, uint32_t slot) {
-  return slot != 0 ? dd->arena + slot : nullptr;
+  uint32_t at = slot & kSlotPositionMask;
+  return at != 0 ? dd->arena + at : nullptr;
 }
 inline uint32_t slotOf(const DdManager* dd, const DdNode* n) {
+  DD_CHECK(static_cast<size_t>(n - dd->arena) <= kSlotPositionMask);
   return static_cast<uint32_t>(n - dd->arena);
+}
+// Puts n first in the chain of `slot`, with the mark of its key's hash h.
+inline void linkFirst(const DdManager* dd, uint32_t& slot, DdNode* n, uint64_t h) {
+  n->next = chainHead(dd, slot);
+  slot = (slot & ~kSlotPositionMask) | keyMark(h) | slotOf(dd, n);
+}
+// The slot value once the chain's first node is taken out: its successor
+// first, the marks kept.
+inline uint32_t unlinkFirst(const DdManager* dd, uint32_t slot, const DdNode* first) {
+  return (slot & ~kSlotPositionMask) | (first->next != nullptr ? slotOf(dd, first->next) : 0);
 }
 
 inline int level(const DdManager* dd, const DdNode* regular) {
@@ -406,19 +438,22 @@ inline void cofactors(const DdManager* dd, DdNode* f, int top, DdNode*& fT, DdNo
 }
 
 // Find-or-add of the node (index, T, E) at the index's level lev, with T
-// regular and T != E.
-inline DdNode* uniqueLookupAt(DdManager* dd, int lev, unsigned index, DdNode* T, DdNode* E) {
+// regular and T != E. This, uniqueInterAt and stepResult are inlined into
+// the recursions by force: left to itself the compiler keeps one or another
+// of them out of line in the large steps, a call per node made.
+[[gnu::always_inline]] inline DdNode* uniqueLookupAt(DdManager* dd, int lev, unsigned index,
+                                                     DdNode* T, DdNode* E) {
   DD_CHECK(!Cudd_IsComplement(T) && T != E);
   DD_CHECK(dd->perm[index] == lev && levelOf(dd, T) > lev && levelOf(dd, E) > lev);
   Subtable& st = dd->subtables[lev];
-  unsigned pos = hashPair(T, E, st.shift);
-  for (DdNode* n = chainHead(dd, st.slots[pos]); n != nullptr; n = n->next) {
-    if (n->type.kids.T == T && n->type.kids.E == E) return n;
+  uint64_t h = hashKey(T, E);
+  uint32_t slot = st.slots[h >> st.shift];
+  if (slot & keyMark(h)) {
+    for (DdNode* n = chainHead(dd, slot); n != nullptr; n = n->next) {
+      if (n->type.kids.T == T && n->type.kids.E == E) return n;
+    }
   }
-  if (st.keys >= kMaxLoad * st.nslots) {
-    growSubtable(dd, st);
-    pos = hashPair(T, E, st.shift);
-  }
+  if (st.keys >= kMaxLoad * st.nslots) growSubtable(dd, st);
   DdNode* n = allocNode(dd);
   n->index = index;
   n->ref = 0;
@@ -426,8 +461,7 @@ inline DdNode* uniqueLookupAt(DdManager* dd, int lev, unsigned index, DdNode* T,
   n->type.kids.E = E;
   refNode(T);
   refNode(E);
-  n->next = chainHead(dd, st.slots[pos]);
-  st.slots[pos] = slotOf(dd, n);
+  linkFirst(dd, st.slots[h >> st.shift], n, h);
   ++st.keys;
   ++dd->keys;
   return n;
@@ -440,7 +474,8 @@ inline DdNode* uniqueLookup(DdManager* dd, unsigned index, DdNode* T, DdNode* E)
 // The reduced node (index, T, E) in canonical form: equal children collapse
 // and a complemented then-child moves to the output. The ...At form takes
 // the index's level when the caller already knows it.
-inline DdNode* uniqueInterAt(DdManager* dd, int lev, unsigned index, DdNode* T, DdNode* E) {
+[[gnu::always_inline]] inline DdNode* uniqueInterAt(DdManager* dd, int lev, unsigned index,
+                                                    DdNode* T, DdNode* E) {
   if (T == E) return T;
   if (Cudd_IsComplement(T)) {
     return Cudd_Not(uniqueLookupAt(dd, lev, index, Cudd_Not(T), Cudd_Not(E)));
@@ -455,8 +490,9 @@ inline DdNode* uniqueInter(DdManager* dd, unsigned index, DdNode* T, DdNode* E) 
 // g, whose cofactors at lev are fT, fE and gT, gE: an operand whose
 // cofactors T and E are is that node (nodes are unique), so it needs no
 // unique-table lookup.
-inline DdNode* stepResult(DdManager* dd, int lev, unsigned index, DdNode* T, DdNode* E, DdNode* f,
-                          DdNode* fT, DdNode* fE, DdNode* g, DdNode* gT, DdNode* gE) {
+[[gnu::always_inline]] inline DdNode* stepResult(DdManager* dd, int lev, unsigned index, DdNode* T,
+                                                 DdNode* E, DdNode* f, DdNode* fT, DdNode* fE,
+                                                 DdNode* g, DdNode* gT, DdNode* gE) {
   if (T == fT && E == fE) return f;
   if (T == gT && E == gE) return g;
   return uniqueInterAt(dd, lev, index, T, E);

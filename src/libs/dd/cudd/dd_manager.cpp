@@ -134,7 +134,7 @@ void releaseReserve(DdManager* dd) {
 }
 
 // Reserves the node arena: address space for as many nodes as the hard
-// memory limit holds (at most 2^32 - 1, what a slot can name), inaccessible
+// memory limit holds (at most 2^28 - 1, what a slot can name: 8 GiB of nodes), inaccessible
 // and costing nothing until commitArena makes a block of it usable. Under a
 // limit on the process's address space it takes at most an eighth of that
 // limit, so that the rest of the process keeps room; where that much address
@@ -148,7 +148,7 @@ bool reserveArena(DdManager* dd) {
   if (getrlimit(RLIMIT_AS, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY) {
     limit = std::min<size_t>(limit, static_cast<size_t>(rl.rlim_cur) / 8);
   }
-  size_t nodes = std::min<size_t>(limit / sizeof(DdNode) + kNodesPerChunk + 1, 0xFFFFFFFFu);
+  size_t nodes = std::min<size_t>(limit / sizeof(DdNode) + kNodesPerChunk + 1, kSlotPositionMask);
   size_t bytes = (nodes * sizeof(DdNode) + kHugePage - 1) & ~(kHugePage - 1);
   size_t least = std::min(bytes, size_t(16) << 20);
   for (; bytes >= least; bytes /= 2) {
@@ -159,7 +159,7 @@ bool reserveArena(DdManager* dd) {
     dd->arenaMap = m;
     dd->arenaMapBytes = bytes + kHugePage;
     dd->arena = reinterpret_cast<DdNode*>(aligned);
-    dd->arenaNodes = std::min<size_t>(bytes / sizeof(DdNode), 0xFFFFFFFFu);
+    dd->arenaNodes = std::min<size_t>(bytes / sizeof(DdNode), kSlotPositionMask);
     dd->arenaUsed = 2;
     return true;
   }
@@ -184,14 +184,10 @@ bool commitArena(DdNode* first, size_t bytes) {
   return true;
 }
 
-// The slot of a subtable's chain for node n.
-uint32_t* chainOf(DdManager* dd, DdNode* n) {
-  if (n->index == CUDD_CONST_INDEX) {
-    Subtable& st = dd->constants;
-    return &st.slots[hashPair(reinterpret_cast<DdNode*>(n->type.value), nullptr, st.shift)];
-  }
-  Subtable& st = dd->subtables[dd->perm[n->index]];
-  return &st.slots[hashPair(n->type.kids.T, n->type.kids.E, st.shift)];
+// The slot of a subtable's chain for node n, whose key's hash is h.
+uint32_t* chainOf(DdManager* dd, DdNode* n, uint64_t h) {
+  Subtable& st = n->index == CUDD_CONST_INDEX ? dd->constants : dd->subtables[dd->perm[n->index]];
+  return &st.slots[h >> st.shift];
 }
 
 // Calls f(first, count) for the handed-out nodes of every block.
@@ -326,14 +322,16 @@ void growSubtable(DdManager* dd, Subtable& st) {
   if (slots == nullptr) return;
   unsigned shift = st.shift - 1;
   for (unsigned i = 0; i < st.nslots; ++i) {
+    // The chain heads lie anywhere in the store: start loading the one a
+    // few slots ahead, so that the walks do not wait for them in turn.
+    if (i + kSweepAhead < st.nslots) {
+      if (DdNode* ahead = chainHead(dd, st.slots[i + kSweepAhead])) __builtin_prefetch(ahead);
+    }
     DdNode* n = chainHead(dd, st.slots[i]);
     while (n != nullptr) {
       DdNode* next = n->next;
-      unsigned pos = n->index == CUDD_CONST_INDEX
-                         ? hashPair(reinterpret_cast<DdNode*>(n->type.value), nullptr, shift)
-                         : hashPair(n->type.kids.T, n->type.kids.E, shift);
-      n->next = chainHead(dd, slots[pos]);
-      slots[pos] = slotOf(dd, n);
+      uint64_t h = nodeHash(n);
+      linkFirst(dd, slots[h >> shift], n, h);
       n = next;
     }
   }
@@ -347,22 +345,21 @@ void growSubtable(DdManager* dd, Subtable& st) {
 
 DdNode* constLookup(DdManager* dd, CUDD_VALUE_TYPE value) {
   Subtable& st = dd->constants;
-  DdNode* key = reinterpret_cast<DdNode*>(value);
-  unsigned pos = hashPair(key, nullptr, st.shift);
+  uint64_t h = hashKey(reinterpret_cast<DdNode*>(value), nullptr);
+  unsigned pos = static_cast<unsigned>(h >> st.shift);
   for (DdNode* n = chainHead(dd, st.slots[pos]); n != nullptr; n = n->next) {
     if (n->type.value == value) return n;
   }
   if (st.keys >= kMaxLoad * st.nslots) {
     growSubtable(dd, st);
-    pos = hashPair(key, nullptr, st.shift);
+    pos = static_cast<unsigned>(h >> st.shift);
   }
   DdNode* n = allocNode(dd);
   n->index = CUDD_CONST_INDEX;
   n->ref = 0;
   n->type.kids.E = nullptr;
   n->type.value = value;
-  n->next = chainHead(dd, st.slots[pos]);
-  st.slots[pos] = slotOf(dd, n);
+  linkFirst(dd, st.slots[pos], n, h);
   ++st.keys;
   ++dd->keys;
   return n;
@@ -497,32 +494,35 @@ void garbageCollect(DdManager* dd) {
   DdNode* freeHead = nullptr;
   DdNode** tail = &freeHead;
   // The chain heads of the stored nodes of dirty levels, found kSweepAhead
-  // nodes ahead of their insertion (and started loading then): a ring of
-  // the heads to come, null for nodes that are not inserted.
+  // nodes ahead of their insertion (and started loading then), with their
+  // keys' hashes: a ring of the heads to come, null for nodes that are not
+  // inserted.
   uint32_t* heads[kSweepAhead] = {};
-  auto headOf = [&](DdNode* n) -> uint32_t* {
+  uint64_t hashes[kSweepAhead] = {};
+  auto headOf = [&](DdNode* n, uint64_t& h) -> uint32_t* {
     if (n->index == kFreeIndex) return nullptr;
     bool inserted = n->index == CUDD_CONST_INDEX ? dirty.back() != 0
                                                  : dirty[static_cast<size_t>(dd->perm[n->index])];
     if (!inserted) return nullptr;
-    uint32_t* head = chainOf(dd, n);
+    h = nodeHash(n);
+    uint32_t* head = chainOf(dd, n, h);
     __builtin_prefetch(head, 1);
     return head;
   };
   forEachBlock(dd, [&](DdNode* first, size_t count) {
     DdNode* end = first + count;
     for (size_t k = 0; k < kSweepAhead && k < count; ++k)
-      heads[k] = headOf(first + k);
+      heads[k] = headOf(first + k, hashes[k]);
     size_t at = 0;
     for (DdNode* n = first; n != end; ++n, at = (at + 1) % kSweepAhead) {
       uint32_t* head = heads[at];
-      if (n + kSweepAhead < end) heads[at] = headOf(n + kSweepAhead);
+      uint64_t h = hashes[at];
+      if (n + kSweepAhead < end) heads[at] = headOf(n + kSweepAhead, hashes[at]);
       if (n->index == kFreeIndex) {
         *tail = n;
         tail = &n->next;
       } else if (head != nullptr) {
-        n->next = chainHead(dd, *head);
-        *head = slotOf(dd, n);
+        linkFirst(dd, *head, n, h);
         if (n->index == CUDD_CONST_INDEX) {
           ++dd->constants.keys;
         } else {

@@ -21,9 +21,8 @@ namespace {
 
 void insertNode(DdManager* dd, Subtable& st, DdNode* n) {
   if (st.keys >= kMaxLoad * st.nslots) growSubtable(dd, st);
-  unsigned pos = hashPair(n->type.kids.T, n->type.kids.E, st.shift);
-  n->next = chainHead(dd, st.slots[pos]);
-  st.slots[pos] = slotOf(dd, n);
+  uint64_t h = hashKey(n->type.kids.T, n->type.kids.E);
+  linkFirst(dd, st.slots[h >> st.shift], n, h);
   ++st.keys;
 }
 
@@ -44,7 +43,7 @@ void freeDead(DdManager* dd, DdNode* n) {
                      ? hashPair(reinterpret_cast<DdNode*>(n->type.value), nullptr, st.shift)
                      : hashPair(n->type.kids.T, n->type.kids.E, st.shift);
   if (chainHead(dd, st.slots[pos]) == n) {
-    st.slots[pos] = n->next != nullptr ? slotOf(dd, n->next) : 0;
+    st.slots[pos] = unlinkFirst(dd, st.slots[pos], n);
   } else {
     for (DdNode* p = chainHead(dd, st.slots[pos]); p != nullptr; p = p->next) {
       if (p->next == n) {
