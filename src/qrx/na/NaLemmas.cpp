@@ -229,7 +229,27 @@ bool NaSolverInterface::is_conflict(const Term_* product) {
   return v != x * y;
 }
 
-bool NaSolverInterface::add_lemmas(int mode, hsh::HashSet<const Term_*>& conflicts) {
+std::vector<const Term_*> NaSolverInterface::conflicting_products() {
+  std::vector<std::pair<QNumber, const Term_*>> found;
+  for (const Term_* p : keys_by_id(product_map)) {
+    if (!is_conflict(p)) continue;
+    log(3, NA) << " conflict on [" << p->get_id() << "] " << p << endlog;
+    QNumber x, y, v, error(0);
+    if (get_value(p->get_child(0), x, true) && get_value(p->get_child(1), y, true) &&
+        evaluator->get_model(p, v))
+      error = QNumber::abs(v - x * y);
+    found.emplace_back(error, p);
+  }
+  std::stable_sort(found.begin(), found.end(),
+                   [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::vector<const Term_*> out;
+  out.reserve(found.size());
+  for (const auto& entry : found)
+    out.push_back(entry.second);
+  return out;
+}
+
+bool NaSolverInterface::add_lemmas(int mode, const std::vector<const Term_*>& conflicts) {
   const double start = get_cpu_time_sec();
   ScopeExit timer([&] { axiom_check_time += get_cpu_time_sec() - start; });
   const std::size_t entry = lemmas.size();
@@ -251,18 +271,18 @@ bool NaSolverInterface::add_lemmas(int mode, hsh::HashSet<const Term_*>& conflic
     bound_store.clear();
     for (TheoryLit l : assumed_lits)
       extract_bounds(l);
-    for (auto& [x, monomials] : var2monomial) {
+    for (const Term_* x : keys_by_id(var2monomial)) {
       auto bit = bound_store.find(x);
       if (bit == bound_store.end()) continue;
+      const std::vector<const Term_*> monomials = keys_by_id(var2monomial.find(x)->second);
       bool made = false;
       for (const BoundEntry& e : bit->second) {
-        for (auto& [y, count] : monomials) {
+        for (const Term_* y : monomials) {
           const Term_* cx = term_manager->make_times(e.coeff, x);
           const Term_* mult = make_prod(get_elements(y, true), x);
           const Term_* newlhs = normalizer(term_manager->make_times(mult, cx));
           const Term_* newrhs = normalizer(term_manager->make_times(mult, e.rhs));
-          // Named captures: clang before 16 cannot capture a structured binding.
-          auto describe = [&, &x = x, &y = y](Logger& out) -> Logger& {
+          auto describe = [&](Logger& out) -> Logger& {
             return out << " x = " << x << ", y = " << y << ", mult = " << mult
                        << ", coeff = " << e.coeff << ", rhs = " << e.rhs << ", newlhs = " << newlhs
                        << ", newrhs = " << newrhs;

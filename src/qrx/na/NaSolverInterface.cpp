@@ -235,17 +235,12 @@ bool NaSolverInterface::check(bool approx) {
   la->build_model();
   evaluator->reset();
   value_cache.clear();
-  hsh::HashSet<const Term_*> conflicts;
   polarity.clear();
   for (TheoryLit l : assumed_lits) {
     polarity[l.atom()] = !l.negated();
     if (logger->verbosity >= 4) log(4, NA) << "constraint: " << lit_text(l) << endlog;
   }
-  for (auto& [p, info] : product_map)
-    if (is_conflict(p)) {
-      log(3, NA) << " conflict on [" << p->get_id() << "] " << p << endlog;
-      conflicts.insert(p);
-    }
+  const std::vector<const Term_*> conflicts = conflicting_products();
   if (conflicts.empty()) log(2, NA) << "no conflict found!" << endlog;
   // The lemmas of the earlier searches of an incremental use stay, and so
   // do the tableau rows of their atoms, which every later search pivots
@@ -610,7 +605,7 @@ bool NaSolverInterface::check_sat() {
     if (++wide_check_misses > kSteadyWideChecks)
       wide_check_due = refinements + wide_check_misses - kSteadyWideChecks;
   }
-  for (auto& [p, info] : product_map)
+  for (const Term_* p : keys_by_id(product_map))
     for (std::uint64_t i = 0; i < 2; ++i) {
       QNumber a;
       if (get_value(p->get_child(i), a, true)) remember_value(p->get_child(i), a);
@@ -657,7 +652,7 @@ bool NaSolverInterface::try_fixings(Reach reach) {
   auto implies = [&](const Term_* a, const Term_* b) {
     conds.push_back(tm.make_or(tm.make_not(a), b));
   };
-  for (auto& [p, info] : product_map) {
+  for (const Term_* p : keys_by_id(product_map)) {
     const Term_* v = make_proxy(p, "{na-fmul}");
     proxy_map[p] = v;
     const Term_* x = p->get_child(0);

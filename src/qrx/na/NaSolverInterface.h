@@ -30,6 +30,7 @@
 #include "qrx/simplification/TermNormalizer.h"
 #include "qrx/theory/TheorySolver.h"
 
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <string>
@@ -153,7 +154,13 @@ public:
 
   // Lemma generation.
   bool is_conflict(const Term_* product);
-  bool add_lemmas(int mode, hsh::HashSet<const Term_*>& conflicts);
+  // The products whose wrong model values falsify an atom, in the order of
+  // refinement: the largest error |value - product of the factors' values|
+  // first, equal errors in creation order (term id). The order is the
+  // terms' own, not that of the tables, so that the refinements do not
+  // depend on how the problem's terms were numbered.
+  std::vector<const Term_*> conflicting_products();
+  bool add_lemmas(int mode, const std::vector<const Term_*>& conflicts);
   bool check_sat();
   // How far from the model point the satisfiability check fixes factors:
   // at their model values only; also at short values near them, small
@@ -222,6 +229,16 @@ private:
   bool is_times(const Term_* t) const;
   bool is_plus(const Term_* t) const;
   bool is_numeral(const Term_* t) const { return term_manager->is_number(t->get_symbol()); }
+  // The keys of a table of terms in creation order (term id).
+  template <class Map> static std::vector<const Term_*> keys_by_id(const Map& m) {
+    std::vector<const Term_*> out;
+    out.reserve(m.size());
+    for (const auto& entry : m)
+      out.push_back(entry.first);
+    std::sort(out.begin(), out.end(),
+              [](const Term_* a, const Term_* b) { return a->get_id() < b->get_id(); });
+    return out;
+  }
   // The transcendental solver's check; "unknown (no new lemma discovered)"
   // when it can neither make a lemma nor confirm the model.
   bool nta_check(bool final);

@@ -18,6 +18,7 @@
 #include <functional>
 #include <random>
 #include <set>
+#include <sstream>
 
 namespace qrx_test {
 namespace {
@@ -44,8 +45,10 @@ public:
   void notify_lemma(const qrx::Clause& c) override {
     if (++count > limit) throw qrx::TerminationTest::terminated();
     if (kept.size() < 8) kept.push_back(c);
+    texts.push_back(qrx::na::clause_text(c));
   }
   std::vector<qrx::Clause> kept;
+  std::vector<std::string> texts;
   int count = 0;
   int limit = 150;
 };
@@ -486,7 +489,9 @@ TEST(NaEnvironment, ModelsAwayFromTheLinearModelPointAreFound) {
     if (got != 1) continue;
     auto* na = static_cast<qrx::NaSolverInterface*>(r.env->get_theory_manager()->get_tsolver("na"));
     for (auto& [k, v] : na->get_stats())
-      if (k == "num_final_sat_checks" && c.far) EXPECT_EQ(v, "1");
+      if (k == "num_final_sat_checks" && c.far) {
+        EXPECT_EQ(v, "1");
+      }
     Z3Terms z3(tm);
     std::vector<Z3_ast> from, to;
     for (const Term_* v : vars) {
@@ -638,6 +643,45 @@ TEST(NaEnvironment, SearchesUnderAssumptionsEndPastTheLemmaLimit) {
   EXPECT_EQ(reason(false), "unknown (refinement limit reached)");
   EXPECT_EQ(reason(false), "unknown (lemma limit reached)");
   EXPECT_EQ(reason(true), "unknown (refinement limit reached)");
+}
+
+// The refinements follow the terms, not their numbering: the same problem
+// read after unrelated terms were made, which shifts every identifier,
+// gets the same lemmas in the same order and the same answer.
+TEST(NaEnvironment, RefinementsDoNotDependOnTheNumberingOfTerms) {
+  const std::string text =
+      "(declare-fun v0 () Real)\n"
+      "(declare-fun v1 () Real)\n"
+      "(declare-fun v2 () Real)\n"
+      "(declare-fun v3 () Real)\n"
+      "(declare-fun v4 () Real)\n"
+      "(assert (or (= (+ (+ 1 (* (- 2) v3)) (* (- 3) (* v1 v4))) (- 3)) (<= (+ (+ 4 (* (- 2) (* v2 "
+      "v4))) (* (- 2) (* v3 v3))) 3)))\n"
+      "(assert (= (+ (+ 1 (* 2 v4)) (* (- 1) v0)) 4))\n"
+      "(assert (> (+ (+ (+ 1 (* 1 (* v0 v0))) (* (- 3) (* v1 v4))) (* (- 2) (* v3 v0))) (- 4)))\n"
+      "(assert (<= (+ (+ 3 (* 2 (* v2 v4))) (* 2 (* v3 v2))) (- 2)))\n"
+      "(assert (> (+ (+ 4 (* 1 (* v1 v0))) (* 2 (* v2 v3))) 3))\n"
+      "(assert (= (+ (+ (+ 4 (* (- 2) v4)) (* 3 v3)) (* (- 1) v0)) 3))\n"
+      "(assert (<= (+ (+ (+ (- 3) (* 4 v3)) (* (- 1) (* v4 v2))) (* (- 1) v4)) 1))\n";
+  std::vector<std::string> first;
+  int first_answer = 0;
+  for (int shift : {0, 1, 2, 3, 5}) {
+    SCOPED_TRACE(shift);
+    NaRun r(1, 30);
+    for (int k = 0; k < shift; ++k)
+      r.tm->make_number(QNumber(1000 + k));
+    std::istringstream in(text);
+    r.env->assert_formula(r.env->from_smt2_script(in));
+    const int answer = r.check();
+    EXPECT_GT(r.lemmas.texts.size(), 5u);
+    if (shift == 0) {
+      first = r.lemmas.texts;
+      first_answer = answer;
+      continue;
+    }
+    EXPECT_EQ(answer, first_answer);
+    EXPECT_EQ(r.lemmas.texts, first);
+  }
 }
 
 TEST(NaEnvironment, RandomProblemsAgreeWithZ3) {
