@@ -190,6 +190,31 @@ struct CounterRefiner {
   SmtItpAbsRefiner r{&a, &options};
 };
 
+// The refiner's atom collection as a refinement runs it on an interpolant.
+struct AtomTaker : SmtItpAbsRefiner {
+  using SmtItpAbsRefiner::SmtItpAbsRefiner;
+  std::vector<const Term_*> take(const Term_* f) {
+    atoms.clear();
+    new_preds.clear();
+    collect_atoms(f);
+    take_new_atoms();
+    return new_preds;
+  }
+};
+
+TEST(SmtItpAbsRefiner, AtomsOverInputsAreNoPredicates) {
+  Counter c;
+  qrx::ic3::OptionsManager options;
+  SmtAbstractor a{&c.m, true};
+  AtomTaker r{&a, &options};
+  r.initialize(c.tm.get_true_term());
+  const Term_* state = c.leq(c.x, c.num(2));
+  const Term_* input = c.leq(c.u, c.num(1));
+  const Term_* mixed = c.leq(c.u, c.x);
+  EXPECT_EQ(r.take(c.land(state, c.land(input, mixed))), std::vector<const Term_*>{state});
+  EXPECT_TRUE(r.take(c.land(input, mixed)).empty());
+}
+
 TEST(SmtItpAbsRefiner, IntermediateCubesAreIgnoredWithoutTheTrace) {
   // x = 5 at step 2 is reachable, but not through x = 0 at step 1.
   for (bool consider : {true, false}) {

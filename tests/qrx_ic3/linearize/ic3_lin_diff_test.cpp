@@ -185,6 +185,56 @@ TEST(IC3SmtAbsAxioms, LivenessOnANonLinearModelRunsAsKLiveness) {
   EXPECT_GE(p.get_counterexample_trace(&lasso), 0);
 }
 
+// The prover with an invariant of the test's choice in place of the core's.
+class GivenInvariant : public qrx::ic3::IC3SmtAbsAxioms {
+public:
+  using IC3SmtAbsAxioms::IC3SmtAbsAxioms;
+  bool get_final_invariant(Cubes* out) override {
+    if (!replace) return IC3SmtAbsAxioms::get_final_invariant(out);
+    out->clear();
+    return true;
+  }
+  bool replace = false;
+};
+
+TEST(IC3SmtAbsAxioms, KLivenessAnswersStandOnAnInvariantCheckedWithRealMultiplication) {
+  // x doubles from 1 by x' = x * y: eventually always x >= 1, by the
+  // integer counter and by the stage variables.
+  LinSystem s(false);
+  const qrx::Term_* x = s.state("x");
+  const qrx::Term_* y = s.state("y");
+  s.ts.set_init(s.land(s.eq(x, s.num(1)), s.eq(y, s.num(2))));
+  s.ts.set_trans(s.land(s.eq(s.nx(x), s.tm.make_times(x, y)), s.eq(s.nx(y), y)));
+  s.ts.add_property(s.leq(s.num(1), x), qrx::ic3::Property::LIVENESS);
+  s.model.init(s.ts);
+  for (bool counter : {true, false}) {
+    SCOPED_TRACE(counter);
+    qrx::ic3::OptionsManager opts;
+    opts.live.klive_use_counter = counter;
+    opts.ic3core.max_frames = 40;
+    qrx::Logger logger;
+    GivenInvariant p(&logger, &s.model, &opts);
+    EXPECT_EQ(p.prove(0), 0);
+    EXPECT_EQ(p.liveness_invariant_passes(), 1);
+    // "true" does not bound the k-liveness counter: the check refuses it,
+    // and so a proof that ends with it.
+    p.replace = true;
+    EXPECT_EQ(p.liveness_invariant_passes(), 0);
+    qrx::ic3::OptionsManager opts2;
+    opts2.live.klive_use_counter = counter;
+    opts2.ic3core.max_frames = 40;
+    GivenInvariant q(&logger, &s.model, &opts2);
+    q.replace = true;
+    try {
+      q.prove(0);
+      ADD_FAILURE() << "the proof stood on an invariant that fails";
+    } catch (const qrx::ic3::Prover::error& e) {
+      EXPECT_EQ(e.get_code(), QRX_IC3_NO_ANSWER);
+      EXPECT_NE(std::string(e.what()).find("k-liveness invariant fails"), std::string::npos);
+    }
+  }
+}
+
 TEST(IC3SmtAbsAxioms, PolynomialFamiliesAgainstZ3) {
   int solved = 0, total = 0, horn_answers = 0, bmc_answers = 0;
   for (const qrx_ic3_test::PolyInstance& in : qrx_ic3_test::poly_instances({1, 2, 3, 4, 5})) {

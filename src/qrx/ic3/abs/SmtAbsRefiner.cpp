@@ -82,8 +82,9 @@ void SmtAbsRefiner::collect_atoms(const Term_* f) {
 }
 
 void SmtAbsRefiner::take_new_atoms() {
+  ModelManager* m = model();
   for (const Term_* a : atoms)
-    if (known_preds.count(a) == 0) new_preds.push_back(a);
+    if (known_preds.count(a) == 0 && m->is_state_predicate(a, false)) new_preds.push_back(a);
   std::sort(new_preds.begin(), new_preds.end(), term_lt());
 }
 

@@ -81,7 +81,12 @@ public:
 protected:
   // Adds the atoms of f to atoms.
   void collect_atoms(const Term_* f);
-  // The atoms not known yet, into new_preds, by identifier.
+  // The atoms not known yet that speak of state variables alone, into
+  // new_preds, by identifier. An atom over an input (a variable without a
+  // next-state copy, such as an interpolant's name for a product of one
+  // step) is no predicate: its next-state form would read the input of the
+  // step before, and the abstraction would carry a step's input into the
+  // next step.
   void take_new_atoms();
   ModelManager* model() const { return abstractor->get_model(); }
 

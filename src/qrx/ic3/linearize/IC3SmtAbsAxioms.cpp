@@ -3,11 +3,18 @@
 // k-liveness on non-linear models, and the invariant mapped back.
 #include "qrx/ic3/linearize/IC3SmtAbsAxioms.h"
 
+#include "qrx/env/Environment.h"
 #include "qrx/ic3/core/IC3Log.h"
 #include "qrx/ic3/model/TermCollectors.h"
 #include "qrx/ic3/solver/IC3SolverFactory.h"
 #include "qrx/infrastructure/ScopeExit.h"
+#include "qrx/laz/Solver.h"
+#include "qrx/na/NaSolverInterface.h"
 #include "qrx/terms/TermOutput.h"
+
+#include <algorithm>
+#include <string>
+#include <utility>
 
 namespace qrx::ic3 {
 
@@ -166,6 +173,88 @@ IC3SmtAbsAxiomsModuleSet::IC3SmtAbsAxiomsModuleSet(Logger* logger, ModelManager*
 IC3SmtAbsAxioms::IC3SmtAbsAxioms(Logger* logger, ModelManager* model, OptionsManager* opts)
     : IC3SmtAbsAxiomsModuleSet(logger, model, opts),
       IC3CoreProver(logger, &lin_model, opts, modules_of<IC3SmtAbsAxiomsModuleSet>(*this)) {}
+
+lbool IC3SmtAbsAxioms::prove(int prop_idx) {
+  const lbool r = IC3CoreProver::prove(prop_idx);
+  const std::vector<Property>& props = lin_model.properties();
+  if (r != l_True || !nonlinear(initializer.conc_model) ||
+      props.at(static_cast<std::size_t>(prop_idx)).prop_kind != Property::LIVENESS)
+    return r;
+  // The linearised k-liveness system may admit a proof that real
+  // multiplication does not: no later check looks at this answer.
+  const int passes = liveness_invariant_passes();
+  if (passes == 0)
+    throw Prover::error("the k-liveness invariant fails with real multiplication: the prover's "
+                        "answer is unknown",
+                        QRX_IC3_NO_ANSWER);
+  if (passes < 0)
+    throw Prover::error("the solver left the check of the k-liveness invariant with real "
+                        "multiplication undecided: the prover's answer is unknown",
+                        QRX_IC3_NO_ANSWER);
+  return r;
+}
+
+int IC3SmtAbsAxioms::liveness_invariant_passes() {
+  Cubes clauses;
+  if (!get_final_invariant(&clauses)) return 0;
+  TermManager* tm = lin_model.get_term_manager();
+  LinearizationAbstractor& a = initializer.abstractor;
+  const auto input = [&](const Term_* t) { return a.nra.restore_divisions(a.conc(t)); };
+  const Term_* inv = tm->get_true_term();
+  for (const Cube& c : clauses) {
+    const Term_* clause = tm->get_false_term();
+    for (TheoryLit l : c)
+      clause = tm->make_or(clause, l.negated() ? tm->make_not(l.atom()) : l.atom());
+    inv = tm->make_and(inv, clause);
+  }
+  // Each fresh integer variable equals the product it names; those that are
+  // state variables also in the next state (the others name a product of
+  // the transition relation alone, as inputs do).
+  const Term_* defs = tm->get_true_term();
+  const Term_* next_defs = tm->get_true_term();
+  std::vector<std::pair<const Term_*, const Term_*>> fresh(a.nra.fresh_defs.begin(),
+                                                           a.nra.fresh_defs.end());
+  std::sort(fresh.begin(), fresh.end(),
+            [](const auto& x, const auto& y) { return x.first->get_id() < y.first->get_id(); });
+  for (const auto& [v, app] : fresh) {
+    const Term_* d = tm->make_equal(v, input(app));
+    defs = tm->make_and(defs, d);
+    if (lin_model.is_statevar(v)) next_defs = tm->make_and(next_defs, lin_model.next(d));
+  }
+  const Term_* bound =
+      core.state.prop != nullptr
+          ? core.state.prop
+          : lin_model.properties().at(static_cast<std::size_t>(core.state.prop_idx)).term;
+  const Term_* init = tm->make_and(input(lin_model.get_init()), defs);
+  const Term_* now = tm->make_and(inv, defs);
+  const Term_* step = tm->make_and(tm->make_and(now, input(lin_model.get_trans())), next_defs);
+  const Term_* queries[] = {tm->make_and(init, tm->make_not(inv)),
+                            tm->make_and(step, tm->make_not(lin_model.next(inv))),
+                            tm->make_and(now, tm->make_not(input(bound)))};
+  int result = 1;
+  for (const Term_* q : queries) {
+    Configuration config;
+    core.opts->quorixopts(OptionsManager::SOLVER)->config.copy_to(&config);
+    Environment env(&config, tm, true);
+    core.opts->watch(&env);
+    env.assert_formula(q);
+    int answer = -1;
+    try {
+      answer = env.check();
+    } catch (const NaSolverInterface::error& e) {
+      if (std::string(e.what()).rfind("unknown", 0) != 0) throw;
+    } catch (const laz::Solver::limit_reached&) {
+    }
+    QRX_LOG(*core.logger, "IC3", 2) << "k-liveness invariant check with real multiplication: "
+                                    << (answer == 0   ? "passed"
+                                        : answer == 1 ? "failed"
+                                                      : "undecided")
+                                    << endlog;
+    if (answer == 1) return 0;
+    if (answer != 0) result = -1;
+  }
+  return result;
+}
 
 bool IC3SmtAbsAxioms::get_final_invariant(Cubes* out) {
   if (!core.get_final_invariant(out)) return false;

@@ -92,6 +92,18 @@ class IC3SmtAbsAxioms : public IC3SmtAbsAxiomsModuleSet, public IC3CoreProver {
 public:
   IC3SmtAbsAxioms(Logger* logger, ModelManager* model, OptionsManager* opts);
 
+  // On a model with non-linear or transcendental terms a liveness property
+  // proved by k-liveness holds only once its invariant passes the check of
+  // liveness_invariant_passes; a failed or undecided check ends the proof
+  // with unknown.
+  lbool prove(int prop_idx) override;
+  // Whether the invariant of the last proof, read with real multiplication,
+  // holds in the initial states of the k-liveness system the core proved
+  // (the input model with its counter or stage variables and the lemmas of
+  // the refinements), is kept by its transition relation and implies its
+  // bound: 1, 0 when a check finds a state against it, -1 when the solver
+  // leaves a check undecided.
+  int liveness_invariant_passes();
   // The core's invariant with every literal mapped back to the input
   // model's vocabulary (fmul as a product again).
   bool get_final_invariant(Cubes* out) override;
