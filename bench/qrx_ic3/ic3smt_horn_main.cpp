@@ -49,14 +49,19 @@ using BenchProver = qrx::ic3::IC3Smt;
 const char* const prover_name = "ic3smt";
 #endif
 
-// The prover on the system: 1 holds, 0 violated, 2 unsolved.
+// The prover on the system: 1 holds, 0 violated, 2 unsolved (also when the
+// prover stops with an error, such as a search bound reached).
 int ic3smt_prove(LinSystem& s) {
   qrx::ic3::OptionsManager opts;
   opts.ic3core.max_frames = 400;
   qrx::Logger logger;
   BenchProver prover(&logger, &s.model, &opts);
-  const qrx::lbool r = prover.prove(0);
-  return r == 0 ? 1 : r == 1 ? 0 : 2;
+  try {
+    const qrx::lbool r = prover.prove(0);
+    return r == 0 ? 1 : r == 1 ? 0 : 2;
+  } catch (const qrx::ic3::Prover::error&) {
+    return 2;
+  }
 }
 
 } // namespace
