@@ -30,6 +30,11 @@ void TermMapperFreshVarProvider::release_var(int v) {
 }
 
 bool IntegerContext::is_int_var(int v) const {
+  if (renumbered != nullptr) {
+    const auto k = static_cast<std::size_t>(v);
+    v = k < renumbered->size() ? (*renumbered)[k] : 0;
+    if (v == 0) return false;
+  }
   if (eq_system->has_substitution(v)) return false;
   if (eq_system->is_artificial_var(v, false)) return true;
   const Term_* t = term_mapper->term(v);
@@ -56,6 +61,7 @@ Solver::~Solver() {
   ibb_branch_proofs.clear();
   delete ibb_solver;
   delete ibb_constraint_mapper;
+  delete ibb_vars;
   if (ibb_var_mark.mapper != nullptr && ibb_var_mark.mapper->get_next_var_id() > ibb_var_mark.first)
     ibb_var_mark.mapper->free_vars_upto(ibb_var_mark.first);
   conflict_proof.reset();

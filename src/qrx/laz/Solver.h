@@ -79,6 +79,9 @@ struct IntegerContext {
   TermManager* term_manager;
   la::LinearTermMapper* term_mapper;
   const DiophantineSystem* eq_system;
+  // When set, the simplex numbers variables its own way: entry i is the
+  // variable of term_mapper that number i stands for (0: none).
+  const std::vector<int>* renumbered = nullptr;
   // Not substituted, and artificial or of integer type.
   bool is_int_var(int v) const;
 };
@@ -213,6 +216,13 @@ public:
   void get_stats(std::vector<std::pair<std::string, std::string>>& out) const;
   bool get_internal_model_value(int var, QNumber* out);
   bool get_internal_abstract_value(int var, la::DNumber* out);
+  // The internal number of variable v, made when `create` (else 0 when it
+  // has none); and the variable of an internal number (0 for a slack).
+  int ibb_var(int v, bool create);
+  int ibb_original_var(int local) const {
+    const auto k = static_cast<std::size_t>(local);
+    return k < ibb_global.size() ? ibb_global[k] : 0;
+  }
 
   const Configuration::Theory::La* config;
   TermManager* term_manager;
@@ -313,6 +323,29 @@ public:
     la::LinearTermMapper* mapper = nullptr;
     int first = 0;
   } ibb_var_mark;
+  // The internal problem numbers its variables densely from 1, so that its
+  // simplex is sized by the variables it uses rather than by the highest
+  // variable of term_mapper: the numbers come from ibb_vars (slack
+  // variables too), ibb_local maps a variable of term_mapper to its number
+  // there and ibb_global back (0 for the internal slack variables).
+  la::LinearTermMapper* ibb_vars = nullptr;
+  hsh::HashMap<int, int> ibb_local;
+  std::vector<int> ibb_global;
+  // The constraints of the set-up, told once all their variables are
+  // numbered: a term of linear_terms (its entries stay in place) with the
+  // relation and constant of the constraint (a unit-cube constraint
+  // changes them); ibb_told_set holds the ids already there.
+  struct PendingTell {
+    int id;
+    const la::LinearTerm* term;
+    int relation;
+    QNumber rhs;
+    bool is_int;
+  };
+  std::vector<PendingTell> ibb_pending;
+  bool ibb_deferring = false;
+  hsh::HashSet<int> ibb_told_set;
+  la::LinearTerm ibb_term;
   std::vector<int> ibb_told_constraints;
   std::vector<int> ibb_cube_constraints;
   hsh::HashMap<int, ProofRef> ibb_branch_proofs;
@@ -350,6 +383,12 @@ private:
   void map_back_conflict(const std::vector<int>& ids, bool derived_at_end);
   la::DNumber round_internal(const la::DNumber& x, int v, bool from_model) const;
   bool internal_knows(int x) const;
+  // Tells the internal simplex constraint `id` with the term t over
+  // term_mapper's variables.
+  void ibb_tell(int id, const la::LinearTerm& t, bool is_int);
+  void ibb_tell(int id, const la::LinearTerm& t, int relation, const QNumber& rhs, bool is_int);
+  // The abstract value of v (a variable of term_mapper) in simplex s.
+  bool abstract_value_in(la::Solver* s, int v, la::DNumber* out);
   void compute_fixed_values(hsh::HashMap<int, QNumber>& into, bool abstract);
   unsigned internal_bb_limit() const;
   // The bounds on one simplex variable met so far in a bottom-up walk of the

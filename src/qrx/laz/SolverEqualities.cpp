@@ -51,7 +51,7 @@ bool Solver::eval_to_zero(la::Solver* s, const Equation& e) {
   la::DNumber sum(k != nullptr ? *k : QNumber(), 0);
   for (const la::Equation::VarCoeff& m : e.monomials()) {
     la::DNumber v;
-    s->get_abstract_value(m.var, &v);
+    abstract_value_in(s, m.var, &v);
     sum += v * m.coeff;
   }
   return sum.rational().is_zero() && sum.delta().is_zero();

@@ -23,7 +23,13 @@ int Solver::internal_bb_init(const hsh::HashSet<TheoryLit>& ignored) {
   log(4) << "initializing internal Branch&Bound" << endlog;
 
   ibb_var_mark = VarMark{term_mapper, term_mapper->get_next_var_id()};
-  ibb_constraint_mapper = new la::ConstraintMapper(term_mapper);
+  if (ibb_vars == nullptr) ibb_vars = new la::LinearTermMapper(term_manager);
+  ibb_vars->free_vars_upto(1);
+  ibb_local.clear();
+  ibb_global.clear();
+  ibb_pending.clear();
+  ibb_deferring = true;
+  ibb_constraint_mapper = new la::ConstraintMapper(ibb_vars);
   ibb_solver = new_la_solver();
   ibb_solver->deduction_level = 0;
   if (!ibb_solver->initialized) ibb_solver->remove_unconstrained = false;
@@ -109,6 +115,7 @@ int Solver::internal_bb_init(const hsh::HashSet<TheoryLit>& ignored) {
   }
 
   ibb_told_constraints.clear();
+  ibb_told_set.clear();
   bool need_equations = false;
   for (int c : active) {
     const int s = proofs_enabled ? -1 : simplified(c);
@@ -122,9 +129,9 @@ int Solver::internal_bb_init(const hsh::HashSet<TheoryLit>& ignored) {
     }
     // A derived constraint is on the stack itself as well as through the
     // constraint it stands for: it is told once.
-    if (ibb_solver->knows(cc)) continue;
+    if (!ibb_told_set.insert(cc).second) continue;
     la::LinearTerm& t = get_linear_term(cc);
-    ibb_constraint_mapper->tell_constraint(ibb_solver, cc, t, is_int);
+    ibb_tell(cc, t, is_int);
     ibb_told_constraints.push_back(cc);
     log(4) << "adding simplified constraint: " << cc << " (original: " << c << ")"
            << ", linear: " << t << endlog;
@@ -153,14 +160,31 @@ int Solver::internal_bb_init(const hsh::HashSet<TheoryLit>& ignored) {
       t.linear_sum.add_monomial(g.is_zero() ? QNumber(-1) : -QNumber::inv(g), v);
       const int id = term_mapper->new_constraint();
       ibb_pushed.push_back(id);
-      linear_terms[id] = t;
-      ibb_constraint_mapper->tell_constraint(ibb_solver, id, t, true);
+      la::LinearTerm& stored = linear_terms[id] = t;
+      ibb_tell(id, stored, true);
       ibb_told_constraints.push_back(id);
       derived_from[id] = ids;
       log(4) << "  adding diophantine equation: " << id << ", linear: " << t << endlog;
-      internal_bb_push_cube_constraints(0, t, true);
+      internal_bb_push_cube_constraints(0, stored, true);
     }
   }
+
+  // The variables are numbered in their order in term_mapper, and the
+  // slack variables after them in the order the constraints are told, so
+  // that the internal simplex lists its variables in the order of their
+  // original numbers.
+  std::vector<int> originals;
+  for (const PendingTell& p : ibb_pending)
+    for (const la::Equation::VarCoeff& m : p.term->linear_sum.monomials())
+      originals.push_back(m.var);
+  std::sort(originals.begin(), originals.end());
+  for (int v : originals)
+    ibb_var(v, true);
+  ibb_deferring = false;
+  std::vector<PendingTell> pending;
+  std::swap(pending, ibb_pending);
+  for (const PendingTell& p : pending)
+    ibb_tell(p.id, *p.term, p.relation, p.rhs, p.is_int);
 
   int r = 2;
   for (int id : ibb_told_constraints)
@@ -189,6 +213,46 @@ int Solver::internal_bb_init(const hsh::HashSet<TheoryLit>& ignored) {
   return r;
 }
 
+int Solver::ibb_var(int v, bool create) {
+  auto it = ibb_local.find(v);
+  if (it != ibb_local.end()) return it->second;
+  if (!create) return 0;
+  if (ibb_vars == nullptr) ibb_vars = new la::LinearTermMapper(term_manager);
+  const int local = ibb_vars->new_var();
+  ibb_local[v] = local;
+  const auto k = static_cast<std::size_t>(local);
+  if (k >= ibb_global.size()) ibb_global.resize(k + 1, 0);
+  ibb_global[k] = v;
+  return local;
+}
+
+void Solver::ibb_tell(int id, const la::LinearTerm& t, bool is_int) {
+  if (ibb_deferring)
+    ibb_pending.push_back(PendingTell{id, &t, t.relation, t.rhs_value, is_int});
+  else
+    ibb_tell(id, t, t.relation, t.rhs_value, is_int);
+}
+
+void Solver::ibb_tell(int id, const la::LinearTerm& t, int relation, const QNumber& rhs,
+                      bool is_int) {
+  la::LinearTerm& local = ibb_term;
+  local.source_term = t.source_term;
+  local.negative = t.negative;
+  local.relation = relation;
+  local.rhs_value = rhs;
+  local.linear_sum = la::Equation();
+  for (const la::Equation::VarCoeff& m : t.linear_sum.monomials())
+    local.linear_sum.add_monomial(m.coeff, ibb_var(m.var, true));
+  if (const QNumber* k = t.linear_sum.get_constant()) local.linear_sum.add_constant(*k);
+  ibb_constraint_mapper->tell_constraint(ibb_solver, id, local, is_int);
+}
+
+bool Solver::abstract_value_in(la::Solver* s, int v, la::DNumber* out) {
+  if (s != ibb_solver) return s->get_abstract_value(v, out);
+  const int local = ibb_var(v, false);
+  return local != 0 && s->get_abstract_value(local, out);
+}
+
 void Solver::internal_bb_push_cube_constraints(int, la::LinearTerm& t, bool is_int) {
   if (!config->laz_unit_cube_test) return;
   const QNumber c = t.rhs_value;
@@ -210,7 +274,7 @@ void Solver::internal_bb_push_cube_constraints(int, la::LinearTerm& t, bool is_i
     t.rhs_value = k;
     const int id = term_mapper->new_constraint();
     ibb_pushed.push_back(id);
-    ibb_constraint_mapper->tell_constraint(ibb_solver, id, t, is_int);
+    ibb_tell(id, t, is_int);
     ibb_cube_constraints.push_back(id);
   }
   t.relation = op;
@@ -218,6 +282,9 @@ void Solver::internal_bb_push_cube_constraints(int, la::LinearTerm& t, bool is_i
 }
 
 void Solver::internal_bb_deinit() {
+  // The internal simplex keeps the rows of the retracted constraints for
+  // the model: their slack numbers are not handed out again.
+  const int high = ibb_vars != nullptr ? ibb_vars->get_next_var_id() : 0;
   while (!ibb_pushed.empty()) {
     const int x = ibb_pushed.back();
     ibb_pushed.pop_back();
@@ -232,6 +299,8 @@ void Solver::internal_bb_deinit() {
     term_mapper->free_constraint(x);
     derived_from.erase(x);
   }
+  while (ibb_vars != nullptr && ibb_vars->get_next_var_id() < high)
+    ibb_vars->new_var();
   destroy_frames();
   ibb_branch_proofs.clear();
   defining_system.reset();
@@ -244,10 +313,11 @@ bool Solver::internal_bb_model_is_integral() {
   violated_int_vars.clear();
   const std::vector<int> vars = ibb_solver->tableau.get_all_variables();
   for (int scan = 0; scan < 2; ++scan) {
-    for (int v : vars) {
-      if (skip_var(v)) continue;
+    for (int local : vars) {
+      const int v = ibb_original_var(local);
+      if (v == 0 || skip_var(v)) continue;
       la::DNumber val;
-      if (!ibb_solver->get_abstract_value(v, &val) || is_integral(val)) continue;
+      if (!ibb_solver->get_abstract_value(local, &val) || is_integral(val)) continue;
       if (eq_system.is_artificial_var(v, false) || has_int_term(v)) violated_int_vars.push_back(v);
     }
     if (!violated_int_vars.empty() || scan == 1 || ibb_solver->disequalities.empty()) break;
@@ -289,7 +359,7 @@ bool Solver::internal_bb_branch(bool try_proof_split) {
     var = internal_bb_pick_variable();
     if (var == 0) return false;
     QNumber k;
-    ibb_solver->get_floor_value(var, &k);
+    ibb_solver->get_floor_value(ibb_var(var, false), &k);
     violated_int_vars.clear();
     first.linear_sum.add_monomial(QNumber(1), var);
     second.linear_sum = first.linear_sum;
@@ -303,7 +373,7 @@ bool Solver::internal_bb_branch(bool try_proof_split) {
   for (int i = 0; i < 2; ++i) {
     ids[i] = term_mapper->new_constraint();
     linear_terms[ids[i]] = *terms[i];
-    ibb_constraint_mapper->tell_constraint(ibb_solver, ids[i], *terms[i], true);
+    ibb_tell(ids[i], *terms[i], true);
   }
   ibb_pushed.push_back(ids[0]);
   ibb_pushed.push_back(ids[1]);

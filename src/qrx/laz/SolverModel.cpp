@@ -16,8 +16,16 @@ la::DNumber Solver::round_internal(const la::DNumber& x, int v, bool from_model)
   return la::DNumber(up ? f + QNumber(1) : f, 0);
 }
 
+// A variable that has no value in the internal simplex (it is not in the
+// internal problem, or was numbered after the simplex was sized) has the
+// value 0 when it existed at the set-up, and none otherwise.
 bool Solver::get_internal_model_value(int x, QNumber* out) {
-  if (ibb_solver == nullptr || !ibb_solver->get_value(x, out)) return false;
+  if (ibb_solver == nullptr) return false;
+  const int local = ibb_var(x, false);
+  if (local == 0 || !ibb_solver->get_value(local, out)) {
+    if (x <= 0 || x >= ibb_var_mark.first) return false;
+    *out = QNumber();
+  }
   if (model_kind == 4) *out = round_internal(la::DNumber(*out, 0), x, true).rational();
   return true;
 }
@@ -28,7 +36,12 @@ bool Solver::get_internal_abstract_value(int x, la::DNumber* out) {
     *out = la::DNumber(fixed->second, 0);
     return true;
   }
-  if (ibb_solver == nullptr || !ibb_solver->get_abstract_value(x, out)) return false;
+  if (ibb_solver == nullptr) return false;
+  const int local = ibb_var(x, false);
+  if (local == 0 || !ibb_solver->get_abstract_value(local, out)) {
+    if (x <= 0 || x >= ibb_var_mark.first) return false;
+    *out = la::DNumber();
+  }
   if (model_kind == 4) *out = round_internal(*out, x, false);
   return true;
 }
@@ -40,6 +53,9 @@ bool Solver::get_internal_abstract_value(int x, la::DNumber* out) {
 // equalities stay in it as they are).
 bool Solver::internal_knows(int x) const {
   if (ibb_solver == nullptr || x <= 0) return false;
+  auto local = ibb_local.find(x);
+  if (local == ibb_local.end()) return false;
+  x = local->second;
   const la::Tableau& t = ibb_solver->tableau;
   if (t.is_basic(x) || t.cols.find(x) != t.cols.end()) return true;
   const auto k = static_cast<std::size_t>(x);
@@ -175,8 +191,14 @@ void Solver::build_model(const std::vector<la::Equation>& model_disequalities) {
     return;
   }
   std::vector<la::Equation> rows = model_disequalities;
-  for (la::Equation& r : rows)
+  for (la::Equation& r : rows) {
     eq_system.apply_model(r);
+    la::Equation local;
+    for (const la::Equation::VarCoeff& m : r.monomials())
+      local.add_monomial(m.coeff, ibb_var(m.var, true));
+    if (const QNumber* k = r.get_constant()) local.add_constant(*k);
+    r = local;
+  }
   ibb_solver->build_model(rows);
   fixed_var_abstract_values.clear();
   compute_fixed_values(fixed_var_values, false);
@@ -206,24 +228,27 @@ void Solver::build_abstract_model(const hsh::HashSet<const Term_*>& interface_te
   if (model_kind == 0) throw Exception("unexpected call to laz::Solver::build_abstract_model()");
   if (model_kind != 2) eq_system.build_model();
   la::Solver* chosen = model_kind <= 2 ? la_solver : ibb_solver;
+  // The number of v in the chosen simplex.
+  const auto in_chosen = [&](int v) { return chosen == ibb_solver ? ibb_var(v, true) : v; };
   for (const Term_* t : interface_terms) {
     const int v = term_mapper->variable(t, true);
     if (v == 0) continue;
     Equation def;
     if (model_kind == 2 || !eq_system.has_substitution(v)) {
       la_solver->interface_vars.insert(v);
-      chosen->interface_vars.insert(v);
+      chosen->interface_vars.insert(in_chosen(v));
       continue;
     }
     la_solver->interface_vars.erase(v);
-    chosen->interface_vars.erase(v);
+    chosen->interface_vars.erase(in_chosen(v));
     eq_system.get_model_value(v, def);
     for (const la::Equation::VarCoeff& m : def.monomials()) {
       la_solver->interface_vars.insert(m.var);
-      chosen->interface_vars.insert(m.var);
+      chosen->interface_vars.insert(in_chosen(m.var));
     }
   }
-  const IntegerContext ctx{term_manager, term_mapper, &eq_system};
+  const IntegerContext ctx{term_manager, term_mapper, &eq_system,
+                           chosen == ibb_solver ? &ibb_global : nullptr};
   if (!chosen->interface_vars.empty()) {
     separate_abstract_values(chosen, ctx);
     chosen->adjust_model_for_disequalities();

@@ -418,7 +418,8 @@ TEST(LazTightening, RewritesDerivedHypotheses) {
 
 // Rounding of internal values after the unit cube test: integer variables
 // round to the nearest integer (ties down, delta parts deciding), others
-// keep their value; model_kind 3 takes values as they are.
+// keep their value; model_kind 3 takes values as they are. The internal
+// simplex numbers its variables its own way (ibb_var).
 TEST(LazModels, RoundingOfInternalValues) {
   LazRig r(1, 1);
   r.make();
@@ -436,7 +437,7 @@ TEST(LazModels, RoundingOfInternalValues) {
                {4, xi, q(-7, 2), q(-4)}};
   for (const Case& c : cases) {
     r.z->model_kind = c.kind;
-    r.z->ibb_solver->model_values[c.var] = c.value;
+    r.z->ibb_solver->model_values[r.z->ibb_var(c.var, true)] = c.value;
     QNumber got;
     ASSERT_TRUE(r.z->get_internal_model_value(c.var, &got));
     EXPECT_EQ(got, c.want) << c.value << " kind " << c.kind;
@@ -449,7 +450,7 @@ TEST(LazModels, RoundingOfInternalValues) {
                 {DNumber(q(3), -1), DNumber(q(3), 0)}};
   r.z->model_kind = 4;
   for (const DCase& c : dcases) {
-    r.z->ibb_solver->abstract_value_cache[xi] = c.value;
+    r.z->ibb_solver->abstract_value_cache[r.z->ibb_var(xi, true)] = c.value;
     DNumber got;
     ASSERT_TRUE(r.z->get_internal_abstract_value(xi, &got));
     EXPECT_EQ(DNumber::compare(got, c.want), 0) << c.value.to_str() << " -> " << got.to_str();
@@ -457,7 +458,7 @@ TEST(LazModels, RoundingOfInternalValues) {
   // An integer variable whose internal value is not integral is refused
   // when it is read without rounding.
   r.z->model_kind = 3;
-  r.z->ibb_solver->model_values[xi] = q(1, 2);
+  r.z->ibb_solver->model_values[r.z->ibb_var(xi, true)] = q(1, 2);
   QNumber v;
   EXPECT_THROW(r.z->get_model_value(xi, &v), qrx::Exception);
   r.z->model_kind = 0;
@@ -473,7 +474,7 @@ TEST(LazModels, FixedVariableValues) {
   const int up2 = r.tell(tm.make_leq(r.x(0), r.n(1)));
   const int x = r.var(0), y = r.var(1);
   r.z->ibb_solver = new qrx::la::Solver(false, 0);
-  r.z->ibb_solver->values[y] = DNumber(q(2), 0);
+  r.z->ibb_solver->values[r.z->ibb_var(y, true)] = DNumber(q(2), 0);
   r.z->model_kind = 3;
   r.z->fixed_vars = {{x, {up1}}};
   r.z->build_model({});
@@ -486,7 +487,7 @@ TEST(LazModels, FixedVariableValues) {
   EXPECT_EQ(got, q(1));
   // From below: −x − y <= −4 with y = 1 gives 4.
   const int low = r.tell(tm.make_leq(tm.make_plus(r.times(-1, 0), r.times(-1, 1)), r.n(-4)));
-  r.z->ibb_solver->values[y] = DNumber(q(1), 0);
+  r.z->ibb_solver->values[r.z->ibb_var(y, true)] = DNumber(q(1), 0);
   r.z->fixed_vars = {{-x, {low}}};
   r.z->build_model({});
   ASSERT_TRUE(r.z->get_model_value(x, &got));
@@ -565,6 +566,35 @@ TEST(LazInternal, OneSidedVariablesAndUnitCube) {
   EXPECT_EQ(DNumber::compare(shrunk.bound, DNumber(q(11, 2), 0)), 0) << shrunk.bound.to_str();
   r.z->ibb_cube_constraints.clear();
   r.z->internal_bb_deinit();
+}
+
+// The internal problem numbers the variables it uses: after a long search
+// has handed out thousands of variables, its simplex holds a handful, and
+// the integral model it finds is read back under the original variables
+// (x0 + x1 = 2 is the only integral way through 3 <= 2·x0 + 2·x1 <= 5).
+TEST(LazInternal, NumbersTheVariablesItUses) {
+  LazRig r(2);
+  r.make();
+  qrx::TermManager& tm = r.tm;
+  const int x = r.var(0), y = r.var(1);
+  for (int i = 0; i < 5000; ++i)
+    r.lm.new_var();
+  const qrx::Term_* sum = tm.make_plus(r.times(2, 0), r.times(2, 1));
+  for (const qrx::Term_* atom :
+       {tm.make_leq(r.n(0), r.x(0)), tm.make_leq(r.x(0), r.n(5)), tm.make_leq(r.n(0), r.x(1)),
+        tm.make_leq(r.x(1), r.n(5)), tm.make_leq(r.n(3), sum), tm.make_leq(sum, r.n(5))})
+    ASSERT_TRUE(r.push(r.tell(atom)));
+  ASSERT_TRUE(r.s.check(false));
+  ASSERT_EQ(r.z->internal_bb({}, 0), 1);
+  EXPECT_LT(r.z->ibb_solver->bounds.size(), 64u);
+  EXPECT_LT(r.z->ibb_solver->values.size(), 64u);
+  r.z->model_kind = 3;
+  r.z->build_model({});
+  QNumber vx, vy;
+  ASSERT_TRUE(r.z->get_model_value(x, &vx));
+  ASSERT_TRUE(r.z->get_model_value(y, &vy));
+  EXPECT_EQ(vx + vy, q(2)) << vx << " " << vy;
+  EXPECT_FALSE(vx < q(0) || vy < q(0));
 }
 
 TEST(LazStats, EightCountersStartAtZero) {
