@@ -2,6 +2,8 @@
 // and the constraints on the same variable that a push makes true.
 #include "qrx/la/Solver.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstdlib>
 
 namespace qrx::la {
@@ -76,6 +78,7 @@ bool Solver::push_bound(int id, const DNumber* given, bool internal, bool upper)
                                     get_or_create_hyp_proof(id, !upper), 0, 0, 0));
     if (!internal) {
       r.flags |= RangeConstraint::INACTIVE;
+      reopen(r);
       constraint_stack.emplace_back(id, -1);
     }
     return false;
@@ -124,14 +127,67 @@ Solver::ImplicationRecord& Solver::new_implication(int id) {
   return rec;
 }
 
+void BoundIndex::insert(RangeConstraint* r, int id) {
+  const std::size_t at = bisect(r->bound, true);
+  items.insert(items.begin() + static_cast<std::ptrdiff_t>(at), Item{r, id});
+  renumber(at);
+}
+
+void BoundIndex::erase(const RangeConstraint& r) {
+  const std::size_t at = r.rank;
+  items.erase(items.begin() + static_cast<std::ptrdiff_t>(at));
+  renumber(at);
+}
+
+// The positions from `from` on moved: their ranks and bits are set anew,
+// each bit to whether its constraint is open.
+void BoundIndex::renumber(std::size_t from) {
+  open.resize((items.size() + 63) / 64);
+  for (std::size_t i = from; i < items.size(); ++i) {
+    RangeConstraint& r = *items[i].r;
+    r.rank = static_cast<std::uint32_t>(i);
+    const std::uint64_t bit = std::uint64_t{1} << (i & 63);
+    if (r.is_open())
+      open[i >> 6] |= bit;
+    else
+      open[i >> 6] &= ~bit;
+  }
+  if (!items.empty() && (items.size() & 63) != 0)
+    open.back() &= (std::uint64_t{1} << (items.size() & 63)) - 1;
+}
+
+std::size_t BoundIndex::bisect(const DNumber& b, bool strict) const {
+  const auto at = std::partition_point(items.begin(), items.end(), [&](const Item& it) {
+    const int c = DNumber::compare(it.r->bound, b);
+    return strict ? c <= 0 : c < 0;
+  });
+  return static_cast<std::size_t>(at - items.begin());
+}
+
+void BoundIndex::collect_open(std::size_t from, std::size_t to, int skip, std::vector<Item>& out) {
+  for (std::size_t w = from >> 6; w < open.size() && (w << 6) < to; ++w) {
+    std::uint64_t bits = open[w];
+    if ((w << 6) < from) bits &= ~std::uint64_t{0} << (from & 63);
+    if (((w + 1) << 6) > to) bits &= (std::uint64_t{1} << (to & 63)) - 1;
+    while (bits != 0) {
+      const std::size_t i = (w << 6) | static_cast<std::size_t>(std::countr_zero(bits));
+      bits &= bits - 1;
+      const Item& it = items[i];
+      if (!it.r->is_open())
+        open[w] &= ~(std::uint64_t{1} << (i & 63));
+      else if (it.id != skip)
+        out.push_back(it);
+    }
+  }
+}
+
+// The open constraints on a's variable that a implies, found through the
+// variable's BoundIndex and recorded in the order they were told.
 void Solver::try_trivial_implications(int id, const RangeConstraint& a, bool upper) {
   const int restrict = !proof_logging ? 0 : (upper ? 1 : 3);
-  const std::vector<int>& list = constraints_on(a.var);
-  const std::vector<RangeConstraint*>& refs = var_constraint_refs[static_cast<std::size_t>(a.var)];
   // The kinds of constraint that a may imply, as bits 1 << kind: a bound
   // implies the bounds of its own side and disequalities, an equality every
-  // kind (with proof logging only the bounds of the half being pushed). A
-  // constraint of another kind is passed over before its bound is compared.
+  // kind (with proof logging only the bounds of the half being pushed).
   auto bit = [](int kind) { return 1u << kind; };
   unsigned kinds = 0;
   switch (a.kind()) {
@@ -152,36 +208,41 @@ void Solver::try_trivial_implications(int id, const RangeConstraint& a, bool upp
   // Proof logging records no implication of an equality or a disequality.
   if (proof_logging) kinds &= ~(bit(RangeConstraint::EQUAL) | bit(RangeConstraint::DISEQ));
   if (kinds == 0) return;
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    const int d = list[i];
-    if (d == id) continue;
-    RangeConstraint& b = *refs[i];
-    if (!b.has(RangeConstraint::INACTIVE) || b.has(RangeConstraint::INTERFACE_EQUALITY)) continue;
-    if (b.has(RangeConstraint::IMPLIED)) continue;
-    if ((kinds & bit(b.kind())) == 0) continue;
-    const int c = DNumber::compare(a.bound, b.bound);
-    bool implied = false;
-    switch (b.kind()) {
-    case RangeConstraint::LOWER:
-      implied = c >= 0;
+  std::array<BoundIndex, 4>& index = bound_index[static_cast<std::size_t>(a.var)];
+  std::vector<BoundIndex::Item>& found = implied_scratch;
+  found.clear();
+  const DNumber& v = a.bound;
+  for (int kind = RangeConstraint::LOWER; kind <= RangeConstraint::DISEQ; ++kind) {
+    if ((kinds & bit(kind)) == 0) continue;
+    BoundIndex& bi = index[static_cast<std::size_t>(kind - 1)];
+    if (bi.size() == 0) continue;
+    const std::size_t n = bi.size();
+    switch (kind) {
+    case RangeConstraint::LOWER: // bounds up to v
+      bi.collect_open(0, bi.bisect(v, true), id, found);
       break;
-    case RangeConstraint::UPPER:
-      implied = c <= 0;
+    case RangeConstraint::UPPER: // bounds from v on
+      bi.collect_open(bi.bisect(v, false), n, id, found);
       break;
     case RangeConstraint::EQUAL:
-      implied = c == 0;
+      bi.collect_open(bi.bisect(v, false), bi.bisect(v, true), id, found);
       break;
-    default: // a disequality: a excludes its value
-      implied = a.kind() == RangeConstraint::EQUAL   ? c != 0
-                : a.kind() == RangeConstraint::LOWER ? c > 0
-                                                     : c < 0;
+    default: // the disequalities whose value a excludes
+      if (a.kind() != RangeConstraint::UPPER) bi.collect_open(0, bi.bisect(v, false), id, found);
+      if (a.kind() != RangeConstraint::LOWER) bi.collect_open(bi.bisect(v, true), n, id, found);
       break;
     }
-    if (!implied) continue;
-    new_implication(d).reasons.push_back(id);
-    b.flags |= RangeConstraint::IMPLIED;
+  }
+  if (found.size() > 1)
+    std::sort(found.begin(), found.end(), [](const BoundIndex::Item& x, const BoundIndex::Item& y) {
+      return x.r->told < y.r->told;
+    });
+  for (const BoundIndex::Item& it : found) {
+    new_implication(it.id).reasons.push_back(id);
+    it.r->flags |= RangeConstraint::IMPLIED;
     if (proof_logging)
-      implication_proofs.emplace_back(d, new LaCombImp(d, 0, get_or_create_hyp_proof(id, upper)));
+      implication_proofs.emplace_back(it.id,
+                                      new LaCombImp(it.id, 0, get_or_create_hyp_proof(id, upper)));
   }
 }
 
