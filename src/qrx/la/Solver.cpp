@@ -53,7 +53,7 @@ std::vector<int>& Solver::constraints_on(int x) {
   if (k >= var_constraints.size()) {
     const std::size_t n = std::max(k + 1, 2 * var_constraints.size());
     var_constraints.resize(n);
-    bound_index.resize(n);
+    if (!bound_index.empty()) bound_index.resize(n);
     var_constraints_present.resize(n, 0);
   }
   if (var_constraints_present[k] == 0) {
@@ -97,7 +97,8 @@ void Solver::do_tell_bound(int id, int var, const DNumber& b, int kind) {
   r.flags = static_cast<std::uint8_t>(kind | RangeConstraint::INACTIVE);
   r.told = num_told_bounds++;
   constraints_on(var).push_back(id);
-  bound_index[static_cast<std::size_t>(var)][static_cast<std::size_t>(kind - 1)].insert(&r, id);
+  if (!bound_index.empty())
+    bound_index[static_cast<std::size_t>(var)][static_cast<std::size_t>(kind - 1)].insert(&r, id);
   if (tableau.is_eliminated(var)) {
     std::vector<int> restored;
     tableau.uneliminate(var, &restored);
@@ -227,10 +228,11 @@ void Solver::retract_equation(int id, int slack) {
 }
 
 void Solver::retract_bound(int id) {
-  const RangeConstraint& r = constraints.find(id)->second;
+  RangeConstraint& r = constraints.find(id)->second;
   const int x = r.var;
   std::vector<int>& list = constraints_on(x);
-  bound_index[static_cast<std::size_t>(x)][static_cast<std::size_t>(r.kind() - 1)].erase(r);
+  if (!bound_index.empty())
+    bound_index[static_cast<std::size_t>(x)][static_cast<std::size_t>(r.kind() - 1)].erase(r);
   // The newest told constraint on x as a rule; an older one (a constraint
   // the integer layer no longer needs) is looked for.
   if (list.back() == id)

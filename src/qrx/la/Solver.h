@@ -70,8 +70,8 @@ struct RangeConstraint {
   int var = 0;
   DNumber bound;
   std::uint8_t flags = 0;
-  // The position in the BoundIndex of its variable and kind, and the order
-  // in which the constraints were told.
+  // Where it was last seen in the BoundIndex of its variable and kind, and
+  // the order in which the constraints were told.
   std::uint32_t rank = 0;
   std::uint64_t told = 0;
 
@@ -82,20 +82,23 @@ struct RangeConstraint {
 };
 
 // The told constraints of one kind on one variable ordered by bound (ties in
-// telling order), with a bit per position that is clear only where the
-// constraint is not open, so that a push finds the open constraints its
-// bound implies by bisection and a walk over the set bits of one range.
-// Whatever makes a constraint open again sets its bit (reopen); a walk clears
-// the bits of the constraints it finds closed.
+// telling order), each with a flag that is clear only where the constraint
+// is not open, so that a push finds the open constraints its bound implies
+// by bisection and a walk over one range that looks up none of the closed
+// ones. Whatever makes a constraint open again sets its flag (reopen); a
+// walk clears the flags of the constraints it finds closed.
 class BoundIndex {
 public:
   struct Item {
     RangeConstraint* r;
     int id;
+    bool open;
   };
   void insert(RangeConstraint* r, int id);
-  void erase(const RangeConstraint& r);
-  void reopen(const RangeConstraint& r) { open[r.rank >> 6] |= std::uint64_t{1} << (r.rank & 63); }
+  void erase(RangeConstraint& r) {
+    items.erase(items.begin() + static_cast<std::ptrdiff_t>(locate(r)));
+  }
+  void reopen(RangeConstraint& r) { items[locate(r)].open = true; }
   std::size_t size() const { return items.size(); }
   // The first position whose bound exceeds b (strict) or is at least b.
   std::size_t bisect(const DNumber& b, bool strict) const;
@@ -104,10 +107,11 @@ public:
   void collect_open(std::size_t from, std::size_t to, int skip, std::vector<Item>& out);
 
 private:
-  void renumber(std::size_t from);
+  // The position of r: its rank when no insertion or removal before it has
+  // moved it since, else found by bisection (and the rank updated).
+  std::size_t locate(RangeConstraint& r) const;
 
   std::vector<Item> items;
-  std::vector<std::uint64_t> open;
 };
 
 class Solver {
@@ -162,7 +166,8 @@ public:
   bool push_diseq_bound(int id);
   void try_trivial_implications(int id, const RangeConstraint& active, bool upper);
   // A constraint that may have become open again (see BoundIndex).
-  void reopen(const RangeConstraint& r) {
+  void reopen(RangeConstraint& r) {
+    if (bound_index.empty()) return;
     bound_index[static_cast<std::size_t>(r.var)][static_cast<std::size_t>(r.kind() - 1)].reopen(r);
   }
   LaHyp* get_or_create_hyp_proof(int id, bool lower_half);
@@ -259,7 +264,9 @@ public:
   std::vector<std::vector<int>> var_constraints;
   // Beside each list of var_constraints, its constraints by kind (LOWER,
   // EQUAL, UPPER, DISEQ) and bound; a value of `constraints` stays in place
-  // until it is erased.
+  // until it is erased. Built by the first push that derives implications
+  // (empty before), so that a solver that derives none tells in constant
+  // time.
   std::vector<std::array<BoundIndex, 4>> bound_index;
   std::uint64_t num_told_bounds = 0;
   std::vector<BoundIndex::Item> implied_scratch;
@@ -287,6 +294,7 @@ public:
 
 private:
   void do_tell_bound(int id, int var, const DNumber& b, int kind);
+  void build_bound_index();
   void reevaluate_rows(const std::vector<int>& restored, const Equation& e);
   bool out_of_bounds(int x, const DNumber& v);
   void mark_violated(int x);

@@ -3,7 +3,6 @@
 #include "qrx/la/Solver.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdlib>
 
 namespace qrx::la {
@@ -129,31 +128,18 @@ Solver::ImplicationRecord& Solver::new_implication(int id) {
 
 void BoundIndex::insert(RangeConstraint* r, int id) {
   const std::size_t at = bisect(r->bound, true);
-  items.insert(items.begin() + static_cast<std::ptrdiff_t>(at), Item{r, id});
-  renumber(at);
+  items.insert(items.begin() + static_cast<std::ptrdiff_t>(at), Item{r, id, r->is_open()});
+  r->rank = static_cast<std::uint32_t>(at);
 }
 
-void BoundIndex::erase(const RangeConstraint& r) {
-  const std::size_t at = r.rank;
-  items.erase(items.begin() + static_cast<std::ptrdiff_t>(at));
-  renumber(at);
-}
-
-// The positions from `from` on moved: their ranks and bits are set anew,
-// each bit to whether its constraint is open.
-void BoundIndex::renumber(std::size_t from) {
-  open.resize((items.size() + 63) / 64);
-  for (std::size_t i = from; i < items.size(); ++i) {
-    RangeConstraint& r = *items[i].r;
-    r.rank = static_cast<std::uint32_t>(i);
-    const std::uint64_t bit = std::uint64_t{1} << (i & 63);
-    if (r.is_open())
-      open[i >> 6] |= bit;
-    else
-      open[i >> 6] &= ~bit;
-  }
-  if (!items.empty() && (items.size() & 63) != 0)
-    open.back() &= (std::uint64_t{1} << (items.size() & 63)) - 1;
+std::size_t BoundIndex::locate(RangeConstraint& r) const {
+  std::size_t at = r.rank;
+  if (at < items.size() && items[at].r == &r) return at;
+  at = bisect(r.bound, false);
+  while (items[at].r != &r)
+    ++at;
+  r.rank = static_cast<std::uint32_t>(at);
+  return at;
 }
 
 std::size_t BoundIndex::bisect(const DNumber& b, bool strict) const {
@@ -165,20 +151,23 @@ std::size_t BoundIndex::bisect(const DNumber& b, bool strict) const {
 }
 
 void BoundIndex::collect_open(std::size_t from, std::size_t to, int skip, std::vector<Item>& out) {
-  for (std::size_t w = from >> 6; w < open.size() && (w << 6) < to; ++w) {
-    std::uint64_t bits = open[w];
-    if ((w << 6) < from) bits &= ~std::uint64_t{0} << (from & 63);
-    if (((w + 1) << 6) > to) bits &= (std::uint64_t{1} << (to & 63)) - 1;
-    while (bits != 0) {
-      const std::size_t i = (w << 6) | static_cast<std::size_t>(std::countr_zero(bits));
-      bits &= bits - 1;
-      const Item& it = items[i];
-      if (!it.r->is_open())
-        open[w] &= ~(std::uint64_t{1} << (i & 63));
-      else if (it.id != skip)
-        out.push_back(it);
-    }
+  for (std::size_t i = from; i < to; ++i) {
+    Item& it = items[i];
+    if (!it.open) continue;
+    if (!it.r->is_open())
+      it.open = false;
+    else if (it.id != skip)
+      out.push_back(it);
   }
+}
+
+void Solver::build_bound_index() {
+  bound_index.resize(std::max<std::size_t>(var_constraints.size(), 1));
+  for (std::size_t v = 0; v < var_constraints.size(); ++v)
+    for (int id : var_constraints[v]) {
+      RangeConstraint& r = constraints.find(id)->second;
+      bound_index[v][static_cast<std::size_t>(r.kind() - 1)].insert(&r, id);
+    }
 }
 
 // The open constraints on a's variable that a implies, found through the
@@ -208,6 +197,7 @@ void Solver::try_trivial_implications(int id, const RangeConstraint& a, bool upp
   // Proof logging records no implication of an equality or a disequality.
   if (proof_logging) kinds &= ~(bit(RangeConstraint::EQUAL) | bit(RangeConstraint::DISEQ));
   if (kinds == 0) return;
+  if (bound_index.empty()) build_bound_index();
   std::array<BoundIndex, 4>& index = bound_index[static_cast<std::size_t>(a.var)];
   std::vector<BoundIndex::Item>& found = implied_scratch;
   found.clear();
