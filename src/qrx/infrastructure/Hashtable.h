@@ -206,15 +206,17 @@ public:
   }
 
   // Destroys every value; keeps the bucket count and the pool's chunks.
+  // The walk ends at the last value, so that clearing a table that grew
+  // once and holds few values now costs no walk over all its buckets.
   void clear() {
-    for (Node*& bucket : buckets_) {
-      while (bucket != nullptr) {
-        Node* n = bucket;
-        bucket = n->next;
+    for (auto bucket = buckets_.begin(); size_ != 0; ++bucket) {
+      while (*bucket != nullptr) {
+        Node* n = *bucket;
+        *bucket = n->next;
         give_back(n);
+        --size_;
       }
     }
-    size_ = 0;
   }
 
   // Grows to the first prime of the table not below n (the last prime when

@@ -10,6 +10,7 @@
 #include "qrx/la/LazProof.h"
 #include "qrx/terms/TermManager.h"
 
+#include <optional>
 #include <typeinfo>
 
 namespace qrx::la {
@@ -27,11 +28,12 @@ Interpolator::~Interpolator() {
 }
 
 const Term_* Interpolator::get_interpolant(itp::TheoryAtomClassifier* c, proof::Proof* proof) {
-  // In mode 2 the summaries are collected from B: the flipped copy lives
-  // for this call only, also when a failure passes.
+  // In mode 2 the summaries are collected from B: the flipped copy (made in
+  // that mode only) lives for this call, also when a failure passes.
   ScopeExit restore([&] { classifier = c; });
-  itp::TheoryAtomClassifier flipped = c->flip();
-  classifier = mode == SINGLE_NEGATED_SUMMARY_FROM_B ? &flipped : c;
+  std::optional<itp::TheoryAtomClassifier> flipped;
+  if (mode == SINGLE_NEGATED_SUMMARY_FROM_B) flipped.emplace(c->flip());
+  classifier = flipped ? &*flipped : c;
   const Term_* i;
   if (auto* bb = dynamic_cast<laz::LaZInternalBBProof*>(proof); bb != nullptr) {
     in_laz_bb_proof = true;
@@ -133,11 +135,11 @@ Interpolator::CoeffList* Interpolator::store_in_cache(const proof::Proof* p) {
 }
 
 void Interpolator::clear_cache() {
-  for (auto& entry : cache) {
-    delete entry.second;
-    entry.second = nullptr;
+  if (!cache.empty()) {
+    for (auto& entry : cache)
+      delete entry.second;
+    cache.clear();
   }
-  cache.clear();
   tvar_map.clear();
   b_premises.clear();
   for (std::size_t i = owned_equations.size(); i-- > 0;)

@@ -53,7 +53,7 @@ std::vector<int>& Solver::constraints_on(int x) {
   if (k >= var_constraints.size()) {
     const std::size_t n = std::max(k + 1, 2 * var_constraints.size());
     var_constraints.resize(n);
-    var_constraint_refs.resize(n);
+    if (!bound_index.empty()) bound_index.resize(n);
     var_constraints_present.resize(n, 0);
   }
   if (var_constraints_present[k] == 0) {
@@ -95,8 +95,10 @@ void Solver::do_tell_bound(int id, int var, const DNumber& b, int kind) {
   r.var = var;
   r.bound = b;
   r.flags = static_cast<std::uint8_t>(kind | RangeConstraint::INACTIVE);
+  r.told = num_told_bounds++;
   constraints_on(var).push_back(id);
-  var_constraint_refs[static_cast<std::size_t>(var)].push_back(&r);
+  if (!bound_index.empty())
+    bound_index[static_cast<std::size_t>(var)][static_cast<std::size_t>(kind - 1)].insert(&r, id);
   if (tableau.is_eliminated(var)) {
     std::vector<int> restored;
     tableau.uneliminate(var, &restored);
@@ -226,22 +228,19 @@ void Solver::retract_equation(int id, int slack) {
 }
 
 void Solver::retract_bound(int id) {
-  const int x = constraints.find(id)->second.var;
+  RangeConstraint& r = constraints.find(id)->second;
+  const int x = r.var;
   std::vector<int>& list = constraints_on(x);
-  std::vector<RangeConstraint*>& refs = var_constraint_refs[static_cast<std::size_t>(x)];
+  if (!bound_index.empty())
+    bound_index[static_cast<std::size_t>(x)][static_cast<std::size_t>(r.kind() - 1)].erase(r);
   // The newest told constraint on x as a rule; an older one (a constraint
   // the integer layer no longer needs) is looked for.
-  if (list.back() == id) {
+  if (list.back() == id)
     list.pop_back();
-    refs.pop_back();
-  } else {
-    const auto at = std::find(list.begin(), list.end(), id);
-    refs.erase(refs.begin() + (at - list.begin()));
-    list.erase(at);
-  }
+  else
+    list.erase(std::find(list.begin(), list.end(), id));
   if (list.empty()) {
     std::vector<int>().swap(list);
-    std::vector<RangeConstraint*>().swap(refs);
     var_constraints_present[static_cast<std::size_t>(x)] = 0;
     --num_var_constraints;
     if (!tableau.is_basic(x)) set_nonbasic_value(x, DNumber(), DNumber());

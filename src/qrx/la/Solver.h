@@ -19,6 +19,7 @@
 #include "qrx/la/Tableau.h"
 #include "qrx/la/VarSet.h"
 
+#include <array>
 #include <cstdint>
 #include <iosfwd>
 #include <string>
@@ -69,9 +70,48 @@ struct RangeConstraint {
   int var = 0;
   DNumber bound;
   std::uint8_t flags = 0;
+  // Where it was last seen in the BoundIndex of its variable and kind, and
+  // the order in which the constraints were told.
+  std::uint32_t rank = 0;
+  std::uint64_t told = 0;
 
   int kind() const { return flags & KIND; }
   bool has(std::uint8_t f) const { return (flags & f) != 0; }
+  // Inactive, not implied and no interface equality: a push may imply it.
+  bool is_open() const { return (flags & (INACTIVE | INTERFACE_EQUALITY | IMPLIED)) == INACTIVE; }
+};
+
+// The told constraints of one kind on one variable ordered by bound (ties in
+// telling order), each with a flag that is clear only where the constraint
+// is not open, so that a push finds the open constraints its bound implies
+// by bisection and a walk over one range that looks up none of the closed
+// ones. Whatever makes a constraint open again sets its flag (reopen); a
+// walk clears the flags of the constraints it finds closed.
+class BoundIndex {
+public:
+  struct Item {
+    RangeConstraint* r;
+    int id;
+    bool open;
+  };
+  void insert(RangeConstraint* r, int id);
+  void erase(RangeConstraint& r) {
+    items.erase(items.begin() + static_cast<std::ptrdiff_t>(locate(r)));
+  }
+  void reopen(RangeConstraint& r) { items[locate(r)].open = true; }
+  std::size_t size() const { return items.size(); }
+  // The first position whose bound exceeds b (strict) or is at least b.
+  std::size_t bisect(const DNumber& b, bool strict) const;
+  // The open constraints at the positions [from, to), in the order of their
+  // bounds.
+  void collect_open(std::size_t from, std::size_t to, int skip, std::vector<Item>& out);
+
+private:
+  // The position of r: its rank when no insertion or removal before it has
+  // moved it since, else found by bisection (and the rank updated).
+  std::size_t locate(RangeConstraint& r) const;
+
+  std::vector<Item> items;
 };
 
 class Solver {
@@ -125,6 +165,11 @@ public:
   bool push_bound(int id, const DNumber* bound, bool internal, bool upper);
   bool push_diseq_bound(int id);
   void try_trivial_implications(int id, const RangeConstraint& active, bool upper);
+  // A constraint that may have become open again (see BoundIndex).
+  void reopen(RangeConstraint& r) {
+    if (bound_index.empty()) return;
+    bound_index[static_cast<std::size_t>(r.var)][static_cast<std::size_t>(r.kind() - 1)].reopen(r);
+  }
   LaHyp* get_or_create_hyp_proof(int id, bool lower_half);
 
   // --- check ---
@@ -217,10 +262,14 @@ public:
   std::size_t num_pushed = 0;
   std::vector<int> disequalities;
   std::vector<std::vector<int>> var_constraints;
-  // Beside each list of var_constraints, the constraints themselves (a
-  // value of `constraints` stays in place until it is erased), so that a
-  // scan over a variable's constraints looks none of them up.
-  std::vector<std::vector<RangeConstraint*>> var_constraint_refs;
+  // Beside each list of var_constraints, its constraints by kind (LOWER,
+  // EQUAL, UPPER, DISEQ) and bound; a value of `constraints` stays in place
+  // until it is erased. Built by the first push that derives implications
+  // (empty before), so that a solver that derives none tells in constant
+  // time.
+  std::vector<std::array<BoundIndex, 4>> bound_index;
+  std::uint64_t num_told_bounds = 0;
+  std::vector<BoundIndex::Item> implied_scratch;
   std::vector<char> var_constraints_present;
   std::size_t num_var_constraints = 0;
   std::vector<ImplicationRecord> implications;
@@ -245,6 +294,7 @@ public:
 
 private:
   void do_tell_bound(int id, int var, const DNumber& b, int kind);
+  void build_bound_index();
   void reevaluate_rows(const std::vector<int>& restored, const Equation& e);
   bool out_of_bounds(int x, const DNumber& v);
   void mark_violated(int x);

@@ -250,6 +250,7 @@ int Solver::pop_constraint() {
   if (equations.find(id) == equations.end()) {
     RangeConstraint& r = constraints.find(id)->second;
     r.flags |= RangeConstraint::INACTIVE;
+    reopen(r);
     if (r.kind() == RangeConstraint::DISEQ) {
       disequalities.pop_back();
     } else if (r.kind() == RangeConstraint::EQUAL) {
@@ -263,6 +264,7 @@ int Solver::pop_constraint() {
          implications[num_implications - 1].stack_height >= constraint_stack.size()) {
     RangeConstraint& r = constraints.find(implications[num_implications - 1].implied)->second;
     r.flags &= static_cast<std::uint8_t>(~RangeConstraint::IMPLIED);
+    reopen(r);
     --num_implications;
     if (proof_logging && !implication_proofs.empty()) {
       proof::release(implication_proofs.back().second);

@@ -2,6 +2,7 @@
 // and the constraints on the same variable that a push makes true.
 #include "qrx/la/Solver.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace qrx::la {
@@ -76,6 +77,7 @@ bool Solver::push_bound(int id, const DNumber* given, bool internal, bool upper)
                                     get_or_create_hyp_proof(id, !upper), 0, 0, 0));
     if (!internal) {
       r.flags |= RangeConstraint::INACTIVE;
+      reopen(r);
       constraint_stack.emplace_back(id, -1);
     }
     return false;
@@ -124,14 +126,57 @@ Solver::ImplicationRecord& Solver::new_implication(int id) {
   return rec;
 }
 
+void BoundIndex::insert(RangeConstraint* r, int id) {
+  const std::size_t at = bisect(r->bound, true);
+  items.insert(items.begin() + static_cast<std::ptrdiff_t>(at), Item{r, id, r->is_open()});
+  r->rank = static_cast<std::uint32_t>(at);
+}
+
+std::size_t BoundIndex::locate(RangeConstraint& r) const {
+  std::size_t at = r.rank;
+  if (at < items.size() && items[at].r == &r) return at;
+  at = bisect(r.bound, false);
+  while (items[at].r != &r)
+    ++at;
+  r.rank = static_cast<std::uint32_t>(at);
+  return at;
+}
+
+std::size_t BoundIndex::bisect(const DNumber& b, bool strict) const {
+  const auto at = std::partition_point(items.begin(), items.end(), [&](const Item& it) {
+    const int c = DNumber::compare(it.r->bound, b);
+    return strict ? c <= 0 : c < 0;
+  });
+  return static_cast<std::size_t>(at - items.begin());
+}
+
+void BoundIndex::collect_open(std::size_t from, std::size_t to, int skip, std::vector<Item>& out) {
+  for (std::size_t i = from; i < to; ++i) {
+    Item& it = items[i];
+    if (!it.open) continue;
+    if (!it.r->is_open())
+      it.open = false;
+    else if (it.id != skip)
+      out.push_back(it);
+  }
+}
+
+void Solver::build_bound_index() {
+  bound_index.resize(std::max<std::size_t>(var_constraints.size(), 1));
+  for (std::size_t v = 0; v < var_constraints.size(); ++v)
+    for (int id : var_constraints[v]) {
+      RangeConstraint& r = constraints.find(id)->second;
+      bound_index[v][static_cast<std::size_t>(r.kind() - 1)].insert(&r, id);
+    }
+}
+
+// The open constraints on a's variable that a implies, found through the
+// variable's BoundIndex and recorded in the order they were told.
 void Solver::try_trivial_implications(int id, const RangeConstraint& a, bool upper) {
   const int restrict = !proof_logging ? 0 : (upper ? 1 : 3);
-  const std::vector<int>& list = constraints_on(a.var);
-  const std::vector<RangeConstraint*>& refs = var_constraint_refs[static_cast<std::size_t>(a.var)];
   // The kinds of constraint that a may imply, as bits 1 << kind: a bound
   // implies the bounds of its own side and disequalities, an equality every
-  // kind (with proof logging only the bounds of the half being pushed). A
-  // constraint of another kind is passed over before its bound is compared.
+  // kind (with proof logging only the bounds of the half being pushed).
   auto bit = [](int kind) { return 1u << kind; };
   unsigned kinds = 0;
   switch (a.kind()) {
@@ -152,36 +197,42 @@ void Solver::try_trivial_implications(int id, const RangeConstraint& a, bool upp
   // Proof logging records no implication of an equality or a disequality.
   if (proof_logging) kinds &= ~(bit(RangeConstraint::EQUAL) | bit(RangeConstraint::DISEQ));
   if (kinds == 0) return;
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    const int d = list[i];
-    if (d == id) continue;
-    RangeConstraint& b = *refs[i];
-    if (!b.has(RangeConstraint::INACTIVE) || b.has(RangeConstraint::INTERFACE_EQUALITY)) continue;
-    if (b.has(RangeConstraint::IMPLIED)) continue;
-    if ((kinds & bit(b.kind())) == 0) continue;
-    const int c = DNumber::compare(a.bound, b.bound);
-    bool implied = false;
-    switch (b.kind()) {
-    case RangeConstraint::LOWER:
-      implied = c >= 0;
+  if (bound_index.empty()) build_bound_index();
+  std::array<BoundIndex, 4>& index = bound_index[static_cast<std::size_t>(a.var)];
+  std::vector<BoundIndex::Item>& found = implied_scratch;
+  found.clear();
+  const DNumber& v = a.bound;
+  for (int kind = RangeConstraint::LOWER; kind <= RangeConstraint::DISEQ; ++kind) {
+    if ((kinds & bit(kind)) == 0) continue;
+    BoundIndex& bi = index[static_cast<std::size_t>(kind - 1)];
+    if (bi.size() == 0) continue;
+    const std::size_t n = bi.size();
+    switch (kind) {
+    case RangeConstraint::LOWER: // bounds up to v
+      bi.collect_open(0, bi.bisect(v, true), id, found);
       break;
-    case RangeConstraint::UPPER:
-      implied = c <= 0;
+    case RangeConstraint::UPPER: // bounds from v on
+      bi.collect_open(bi.bisect(v, false), n, id, found);
       break;
     case RangeConstraint::EQUAL:
-      implied = c == 0;
+      bi.collect_open(bi.bisect(v, false), bi.bisect(v, true), id, found);
       break;
-    default: // a disequality: a excludes its value
-      implied = a.kind() == RangeConstraint::EQUAL   ? c != 0
-                : a.kind() == RangeConstraint::LOWER ? c > 0
-                                                     : c < 0;
+    default: // the disequalities whose value a excludes
+      if (a.kind() != RangeConstraint::UPPER) bi.collect_open(0, bi.bisect(v, false), id, found);
+      if (a.kind() != RangeConstraint::LOWER) bi.collect_open(bi.bisect(v, true), n, id, found);
       break;
     }
-    if (!implied) continue;
-    new_implication(d).reasons.push_back(id);
-    b.flags |= RangeConstraint::IMPLIED;
+  }
+  if (found.size() > 1)
+    std::sort(found.begin(), found.end(), [](const BoundIndex::Item& x, const BoundIndex::Item& y) {
+      return x.r->told < y.r->told;
+    });
+  for (const BoundIndex::Item& it : found) {
+    new_implication(it.id).reasons.push_back(id);
+    it.r->flags |= RangeConstraint::IMPLIED;
     if (proof_logging)
-      implication_proofs.emplace_back(d, new LaCombImp(d, 0, get_or_create_hyp_proof(id, upper)));
+      implication_proofs.emplace_back(it.id,
+                                      new LaCombImp(it.id, 0, get_or_create_hyp_proof(id, upper)));
   }
 }
 

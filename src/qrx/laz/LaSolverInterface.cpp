@@ -106,8 +106,10 @@ void LaSolverInterface::set_interface_flag(int c, bool on) {
   if (it == la_solver->constraints.end()) return;
   if (on)
     it->second.flags |= la::RangeConstraint::INTERFACE_EQUALITY;
-  else
+  else {
     it->second.flags &= static_cast<std::uint8_t>(~la::RangeConstraint::INTERFACE_EQUALITY);
+    la_solver->reopen(it->second);
+  }
 }
 
 void LaSolverInterface::queue_split(const Term_* atom) {

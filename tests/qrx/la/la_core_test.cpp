@@ -553,6 +553,112 @@ TEST(Simplex, APushedConstraintImpliesTheToldConstraintsOnItsVariable) {
   }
 }
 
+TEST(Simplex, PushesImplyWhatAScanOfTheToldConstraintsFinds) {
+  // Random tells, retractions, pushes and pops of bounds, equalities and
+  // disequalities (some strict) on x; each push records, in telling order,
+  // the open constraints on its variable (with proof logging an equality
+  // has a slack of its own) that a scan of every told constraint finds its
+  // bound implies, in each half it tightens.
+  for (const bool proofs : {false, true}) {
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+      LaFixture f(proofs);
+      f.s.deduction_level = 1;
+      std::mt19937 rnd(seed);
+      std::vector<std::pair<const qrx::Term_*, bool>> pool;
+      for (long k = 0; k <= 4; ++k)
+        for (const bool neg : {false, true}) {
+          pool.emplace_back(f.leq(f.n(k), f.x(0)), neg);
+          pool.emplace_back(f.leq(f.x(0), f.n(k)), neg);
+          pool.emplace_back(f.eq(f.x(0), f.n(k)), neg);
+        }
+      std::shuffle(pool.begin(), pool.end(), rnd);
+      std::vector<int> told; // in telling order
+      std::vector<int> pushed;
+      std::size_t next = 0;
+      auto implies = [&](const RangeConstraint& a, const RangeConstraint& b, unsigned kinds) {
+        if (b.var != a.var || (kinds & (1u << b.kind())) == 0) return false;
+        const int c = DNumber::compare(a.bound, b.bound);
+        switch (b.kind()) {
+        case RangeConstraint::LOWER:
+          return c >= 0;
+        case RangeConstraint::UPPER:
+          return c <= 0;
+        case RangeConstraint::EQUAL:
+          return c == 0;
+        default:
+          return a.kind() == RangeConstraint::EQUAL   ? c != 0
+                 : a.kind() == RangeConstraint::LOWER ? c > 0
+                                                      : c < 0;
+        }
+      };
+      for (int step = 0; step < 120; ++step) {
+        const unsigned op = rnd() % 10;
+        if (op < 3 && next < pool.size()) {
+          told.push_back(f.tell(pool[next].first, pool[next].second));
+          ++next;
+        } else if (op == 3 && pushed.empty() && !told.empty()) {
+          const std::size_t i = rnd() % told.size();
+          f.cm.retract_constraint(&f.s, told[i]);
+          told.erase(told.begin() + static_cast<std::ptrdiff_t>(i));
+        } else if (op < 6 && !pushed.empty()) {
+          f.s.pop_constraint();
+          pushed.pop_back();
+        } else if (!told.empty()) {
+          const int id = told[rnd() % told.size()];
+          const RangeConstraint& a = f.s.constraint(id);
+          if (!a.has(RangeConstraint::INACTIVE)) continue;
+          // The expected records, from the flags and bounds before the push.
+          std::vector<int> want;
+          const bool was_implied = a.has(RangeConstraint::IMPLIED);
+          const bool was_inconsistent = f.s.inconsistent;
+          const DNumber lo = f.s.lower_bound(a.var), up = f.s.upper_bound(a.var);
+          std::vector<char> open;
+          for (int d : told)
+            open.push_back(f.s.constraint(d).is_open());
+          auto half = [&](unsigned kinds) {
+            for (std::size_t i = 0; i < told.size(); ++i)
+              if (told[i] != id && open[i] && implies(a, f.s.constraint(told[i]), kinds)) {
+                want.push_back(told[i]);
+                open[i] = 0;
+              }
+          };
+          const unsigned all = proofs ? 0b1010u : 0b11110u;
+          const bool fits =
+              DNumber::compare(lo, a.bound) <= 0 && DNumber::compare(a.bound, up) <= 0;
+          if (!was_implied && !was_inconsistent && fits) {
+            const bool lower = DNumber::compare(a.bound, lo) > 0;
+            const bool upper = DNumber::compare(a.bound, up) < 0;
+            switch (a.kind()) {
+            case RangeConstraint::LOWER:
+              if (lower) half(proofs ? 0b10u : 0b10010u);
+              break;
+            case RangeConstraint::UPPER:
+              if (upper) half(proofs ? 0b1000u : 0b11000u);
+              break;
+            case RangeConstraint::EQUAL:
+              if (lower) half(proofs ? 0b10u : all);
+              if (upper) half(proofs ? 0b1000u : all);
+              break;
+            default:
+              break;
+            }
+          }
+          const std::size_t before = f.s.num_implications;
+          f.s.push_constraint(id);
+          pushed.push_back(id);
+          std::vector<int> got;
+          for (std::size_t i = before; i < f.s.num_implications; ++i) {
+            EXPECT_EQ(f.s.implications[i].reasons, std::vector<int>{id});
+            got.push_back(f.s.implications[i].implied);
+          }
+          ASSERT_EQ(got, want) << "seed " << seed << " step " << step
+                               << (proofs ? " with proofs" : "");
+        }
+      }
+    }
+  }
+}
+
 TEST(Simplex, TemporaryDisequalitySplitsImplyNothing) {
   // x ≠ 5 with x at 5: the split x <= 5 − δ is no consequence of the active
   // constraints, so the told x <= 5 must not be reported implied by x ≠ 5.
