@@ -20,8 +20,9 @@
 // keeps the default; the preprocessor mode is "dpll.preprocessor.mode", 0
 // off, 1 once per check, 2 at every simplification; seeds 0 .. seeds-1, 5 by
 // default; each key=value sets that configuration option, as
-// "dpll.branching_cache_phase=1", and reduce_schedule=N the reduction
-// schedule of the engine's record, which has no option key).
+// "dpll.branching_cache_phase=1"; reduce_schedule=N and
+// reduce_learnts_factor=N set the reduction schedule and the size factor of
+// the engine's record, which have no option key).
 #include "../bench_time.h"
 #include "qrx/dpll/cnf.h"
 #include "qrx/infrastructure/ConfigurationSetter.h"
@@ -195,6 +196,7 @@ int main(int argc, char** argv) {
   setter.initialize_options();
   bool options = false;
   int reduce_schedule = -1;
+  int reduce_learnts_factor = -1;
   for (int k = 6; k < argc; ++k) {
     const std::string arg = argv[k];
     const std::size_t eq = arg.find('=');
@@ -205,6 +207,10 @@ int main(int argc, char** argv) {
     std::printf("option %s\n", argv[k]);
     if (arg.substr(0, eq) == "reduce_schedule") {
       reduce_schedule = std::atoi(arg.c_str() + eq + 1);
+      continue;
+    }
+    if (arg.substr(0, eq) == "reduce_learnts_factor") {
+      reduce_learnts_factor = std::atoi(arg.c_str() + eq + 1);
       continue;
     }
     setter.set_option(arg.substr(0, eq), arg.substr(eq + 1), 0);
@@ -240,6 +246,7 @@ int main(int argc, char** argv) {
         qrx::Configuration config;
         if (options) setter.update_config(&config);
         if (reduce_schedule >= 0) config.dpll.reduce_schedule = reduce_schedule;
+        if (reduce_learnts_factor > 0) config.dpll.reduce_learnts_factor = reduce_learnts_factor;
         config.random_seed = seed;
         if (strategy >= 0) config.dpll.restart_strategy = strategy;
         if (initial > 0) config.dpll.restart_initial = initial;

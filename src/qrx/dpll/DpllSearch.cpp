@@ -358,17 +358,34 @@ void DpllSolver::record_lbd(unsigned lbd) {
 // ---------------------------------------------------------------------------
 // Reduction
 
+namespace {
+
+// The reduction schedule in force: the configured one, or by default the
+// conflict and size schedule for pure SAT and the LBD one under a theory
+// manager (whose incremental solves measured slower with the small limit).
+int schedule_of(const Configuration::Dpll& config, bool theory) {
+  if (config.reduce_schedule >= 0) return config.reduce_schedule;
+  return theory ? 1 : 0;
+}
+
+} // namespace
+
 void DpllSolver::reduce_init() {
   const std::uint64_t n = clauses_.size();
   reduce_first_ = std::max<std::uint64_t>(3000, n);
   reduce_inc_ = std::max<std::uint64_t>(500, n / 10);
-  max_learnts_ = std::max<std::uint64_t>(1000, n / 3) * 50;
+  max_learnts_ = learnt_limit();
+}
+
+std::uint64_t DpllSolver::learnt_limit() const {
+  return std::max<std::uint64_t>(1000, clauses_.size() / 3) *
+         static_cast<std::uint64_t>(std::max(1, config_->reduce_learnts_factor));
 }
 
 void DpllSolver::reduce_schedule() {
   const std::uint64_t lsize = learnts_.size();
   const std::uint64_t c = solve_conflicts_;
-  if (config_->reduce_schedule == 1) {
+  if (schedule_of(*config_, theory_manager_ != nullptr) == 1) {
     // Counted over all solves, so that many short solves reduce as well.
     if (stat_conflicts_ >= reduce_next_) {
       reduce_interval_ += 300;
@@ -469,7 +486,7 @@ int DpllSolver::reduce_db() {
   for (Clause* c : learnts_)
     keys.push_back({c->theory_lemma() ? c->activity() * lemma_factor : c->activity(),
                     c->size() == 2, c->lbd(), c});
-  if (config_->reduce_schedule == 1)
+  if (schedule_of(*config_, theory_manager_ != nullptr) == 1)
     std::sort(keys.begin(), keys.end(), [](const Key& x, const Key& y) {
       if (x.binary != y.binary) return y.binary;
       if (x.lbd != y.lbd) return x.lbd > y.lbd;

@@ -384,6 +384,8 @@ protected:
   void record_lbd(unsigned lbd);
   void reduce_init();
   void reduce_schedule();
+  // Schedule 0's size limit at the start of a solve.
+  std::uint64_t learnt_limit() const;
   void var_bump(int v);
   void clause_bump(Clause& c);
   bool locked(const Clause& c) const;

@@ -301,8 +301,7 @@ int DpllSolver::add_theory_lemmas() {
       result = 0;
     }
   }
-  max_learnts_ = std::max<std::uint64_t>(max_learnts_,
-                                         50 * std::max<std::uint64_t>(1000, clauses_.size() / 3));
+  max_learnts_ = std::max(max_learnts_, learnt_limit());
   return result;
 }
 

@@ -332,8 +332,7 @@ int ExternalDpllEngineHook::add_theory_lemmas() {
     add_clause_inplace(lemma, true, true);
     result = 0;
   }
-  max_learnts_ = std::max<std::uint64_t>(max_learnts_,
-                                         50 * std::max<std::uint64_t>(1000, clauses_.size() / 3));
+  max_learnts_ = std::max(max_learnts_, learnt_limit());
   return result;
 }
 

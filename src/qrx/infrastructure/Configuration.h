@@ -83,9 +83,14 @@ public:
     // When the learnt clauses are reduced and which go first: 0 on the
     // conflict and size schedule with the least active first; 1 every
     // 2000 + 300 k conflicts over all solves (k reductions before), the
-    // clauses of the largest LBD first and the least active first among
-    // equal LBDs.
+    // clauses of the largest LBD first, the least active first among equal
+    // LBDs; -1 (default) 0 without a theory manager, 1 with one.
     int reduce_schedule;
+    // Schedule 0's first size limit of each solve, as a multiple of
+    // max(1000, a third of the problem clauses): 1 keeps about as many
+    // learnt clauses as problem clauses, 50 lets them grow to thousands
+    // more, which slows every propagation on small problems.
+    int reduce_learnts_factor;
     bool learnt_clause_minimization;
     bool remove_satisfied_clauses;
     bool store_tlemmas;

@@ -165,21 +165,29 @@ TEST(DpllSolver, RestartStrategiesAndPhases) {
     }
 }
 
-// Both reduction schedules refute an instance that takes some 10000
-// conflicts; the default one also reduces when the conflicts come in many
-// short solves, none reaching a reduction point by itself.
+// Both reduction schedules, and schedule 0 with the large size limit,
+// refute an instance that takes some 10000 conflicts; the default keeps the
+// learnt clauses near its size limit of 1000 (grown by 1.1 per reduction),
+// and it also reduces when the conflicts come in many short solves, none
+// reaching a reduction point by itself.
 TEST(DpllSolver, ReductionSchedules) {
   const Cnf unsat = qrx_test::random_ksat(200, 880, 3, 11);
-  for (int schedule : {0, 1}) {
+  struct Case {
+    int schedule, factor;
+  };
+  for (const Case& k : {Case{0, 1}, Case{0, 50}, Case{1, 1}}) {
     Engine e;
-    e.config.dpll.reduce_schedule = schedule;
+    e.config.dpll.reduce_schedule = k.schedule;
+    e.config.dpll.reduce_learnts_factor = k.factor;
     DpllSolver s(&e.config.dpll, nullptr);
     qrx_test::load(s, unsat);
-    EXPECT_FALSE(s.solve()) << schedule;
-    EXPECT_GT(s.get_stats().conflicts, 4000u) << schedule;
+    EXPECT_FALSE(s.solve()) << k.schedule << " " << k.factor;
+    EXPECT_GT(s.get_stats().conflicts, 4000u) << k.schedule << " " << k.factor;
+    if (k.factor == 1 && k.schedule == 0) EXPECT_LT(s.learnts_.size(), 4000u);
   }
   Engine e;
-  ASSERT_EQ(e.config.dpll.reduce_schedule, 1);
+  ASSERT_EQ(e.config.dpll.reduce_schedule, -1);
+  ASSERT_EQ(e.config.dpll.reduce_learnts_factor, 1);
   qrx_test::load(e.s, qrx_test::pigeonhole(10, 9));
   for (int i = 0; i < 20; ++i)
     ASSERT_EQ(e.s.solve_limited({}, 500, 0, 0, false), 2) << i;
