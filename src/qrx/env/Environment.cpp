@@ -51,6 +51,11 @@ public:
     return m == nullptr ? t : m->get_model_value(t);
   }
   const Configuration::Theory* get_config() const override { return config_; }
+  int get_atom_value(const Term_* atom) override {
+    TheoryManager* m = *manager_;
+    NaSolverInterface* na = m == nullptr ? nullptr : m->na_solver();
+    return na == nullptr ? -1 : na->get_atom_value(atom);
+  }
 
 private:
   TheoryManager* const* manager_; // the environment's current manager
@@ -328,6 +333,8 @@ void Environment::do_reset() {
   if (constraint_encoder_ != nullptr) constraint_encoder_->reset(rewrite_stack_);
   destroy_components();
   assertion_stack_.clear();
+  searched_formulas_.clear();
+  searched_marks_.clear();
   group_list_.clear();
   label_list_.clear();
   defined_atoms_.clear();
@@ -511,6 +518,7 @@ void Environment::do_assert_formula(const Term_* f, bool encode_constraints) {
   }
   if (f == tm_->get_true_term()) return;
   reset_model();
+  searched_formulas_.push_back(f);
   logger_("") << loglevel(2) << " converting to cnf..." << flushlog;
   cnf_generator_->convert(f);
   logger_("") << loglevel(2) << "done" << endlog;
@@ -543,11 +551,32 @@ int Environment::do_check() {
   logger_("") << loglevel(1) << "searching..." << endlog;
   std::vector<dpll::Lit> assumptions;
   search_assumptions(assumptions);
-  const bool sat = dpll_->solve(assumptions);
+  NaSolverInterface* na = theory_manager_->na_solver();
+  if (na != nullptr && assumptions.empty() && num_backtrack_points() == 0)
+    na->set_searched_formulas(&searched_formulas_);
+  bool sat = dpll_->solve(assumptions);
+  // A model the non-linear solver found for the whole formula, apart from
+  // the search's assignment, stands only if it satisfies every input
+  // assertion; else the search goes on without it.
+  while (sat && na != nullptr && na->whole_model_taken() && !whole_model_holds()) {
+    na->drop_whole_model();
+    sat = dpll_->solve(assumptions);
+  }
   end_search(sat);
   if (sat && (config_.model_generation || config_.bool_model_generation))
     new_model_store(config_.model_generation);
   return last_result_;
+}
+
+bool Environment::whole_model_holds() {
+  new_model_store(true);
+  ScopeExit drop([&] { reset_model(); });
+  for (const Term_* f : assertion_stack_)
+    if (f != nullptr) model_store_->add_formula(f);
+  model_store_->compute();
+  for (const Term_* f : assertion_stack_)
+    if (f != nullptr && model_store_->get_value(f) != tm_->get_true_term()) return false;
+  return true;
 }
 
 bool Environment::begin_search() {
@@ -638,6 +667,7 @@ void Environment::do_push_backtrack_point() {
     if (config_.interpolation) atom_classifier_->add_btpoint_atom(v);
     return;
   }
+  searched_marks_.push_back(searched_formulas_.size());
   rewrite_stack_->push_backtrack_point();
   if (toplevel_propagator_ != nullptr) toplevel_propagator_->push_backtrack_point();
   if (free_coder_ != nullptr) free_coder_->push_backtrack_point();
@@ -703,6 +733,10 @@ void Environment::do_pop_backtrack_point() {
     defined_atoms_.pop_back();
   }
   if (shallow) return;
+  if (!searched_marks_.empty()) {
+    searched_formulas_.resize(searched_marks_.back());
+    searched_marks_.pop_back();
+  }
   rewrite_stack_->pop_backtrack_point();
   cnf_generator_->pop_backtrack_point();
   if (toplevel_propagator_ != nullptr) toplevel_propagator_->pop_backtrack_point();

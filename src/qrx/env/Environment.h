@@ -509,6 +509,7 @@ protected:
   // The last result of a search; unsatisfiable also notes the depth at
   // which the stack became so.
   void end_search(bool sat);
+  bool whole_model_holds();
 
   void do_push_backtrack_point();
   void do_pop_backtrack_point();
@@ -559,6 +560,10 @@ private:
   PolarityChecker* polarity_checker_ = nullptr;
   DpllClauseSink* clause_sink_ = nullptr;
   CNFGenerator* cnf_generator_ = nullptr;
+  // The preprocessed formulas the search holds, as converted to clauses,
+  // and their count at each backtrack point.
+  std::vector<const Term_*> searched_formulas_;
+  std::vector<std::size_t> searched_marks_;
   NNFGenerator* nnf_generator_ = nullptr;
   ModelStore* model_store_ = nullptr; // one reference held while current
   UnsatCoreStore* unsat_core_store_ = nullptr;

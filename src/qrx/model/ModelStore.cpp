@@ -207,9 +207,11 @@ void ModelStore::compute() {
   const Term_* truth = mgr_.get_true_term();
   const Term_* falsity = mgr_.get_false_term();
   for (int v : atom_vars_) {
-    const lbool value = dpll_->get_model_value(v);
-    if (value & 2) continue;
+    lbool value = dpll_->get_model_value(v);
     const Term_* atom = dpll_->var_term(v);
+    if (theory_ != nullptr)
+      if (const int o = theory_->get_atom_value(atom); o >= 0) value = o == 1 ? 0 : 1;
+    if (value & 2) continue;
     const bool is_true = value == 0;
     const Term_* truth_term = is_true ? truth : falsity;
     if (theory_ == nullptr || is_bool_constant(atom)) values_[atom] = truth_term;

@@ -67,6 +67,9 @@ public:
   virtual const Term_* get_model_value(const Term_* t) = 0;
   // The theory options the model simplifier follows; may be null.
   virtual const Configuration::Theory* get_config() const = 0;
+  // The truth of a Boolean atom where a theory's model overrides the
+  // search's assignment: 1 or 0; -1 for the search's own.
+  virtual int get_atom_value(const Term_*) { return -1; }
 };
 
 class ModelStore {

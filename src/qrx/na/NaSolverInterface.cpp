@@ -287,6 +287,7 @@ bool NaSolverInterface::check(bool approx) {
 
 bool NaSolverInterface::take_sat_model() {
   satenv_model = true;
+  if (!whole_model) searched = nullptr;
   sat_check_allowed = !nta.needed();
   evaluator->link(satenv.get(), &proxy_map);
   lemmas.clear();
@@ -626,7 +627,25 @@ bool NaSolverInterface::final_check_sat() {
   ++num_sat_checks;
   ++num_final_sat_checks;
   sat_check_allowed = false;
-  return try_fixings(Reach::far);
+  if (!try_fixings(Reach::far)) return false;
+  whole_model = searched != nullptr;
+  return true;
+}
+
+void NaSolverInterface::drop_whole_model() {
+  whole_model = false;
+  searched = nullptr;
+  satenv_model = false;
+}
+
+int NaSolverInterface::get_atom_value(const Term_* atom) {
+  if (!whole_model || !satenv_model || satenv == nullptr) return -1;
+  try {
+    const Term_* v = satenv->get_model_value(substitute_proxies(atom));
+    return v == term_manager->get_true_term() ? 1 : v == term_manager->get_false_term() ? 0 : -1;
+  } catch (const na::SubEnvironment::model_error&) {
+    return -1;
+  }
 }
 
 bool NaSolverInterface::has_real_product() const {
@@ -696,13 +715,19 @@ bool NaSolverInterface::try_fixings(Reach reach) {
   for (auto& [d, count] : division_set)
     proxy_map[d] = make_proxy(d, "{na-fdiv}");
   const bool verbose = logger->verbosity >= 4;
+  const bool whole = reach == Reach::far && searched != nullptr;
+  if (whole)
+    for (const Term_* g : *searched)
+      satenv->assert_formula(substitute_proxies(g));
   for (TheoryLit l : assumed_lits) {
+    if (whole) break;
     if (reach == Reach::far && own_atoms.count(l.atom()) != 0) continue;
     const Term_* f = substitute_proxies(l.negated() ? tm.make_not(l.atom()) : l.atom());
     if (verbose) log(4, NA) << "adding constraint: " << f << endlog;
     satenv->assert_formula(f);
   }
   for (TheoryEq* e : assumed_eqs) {
+    if (whole) break;
     const Term_* f = substitute_proxies(tm.make_equal(e->lhs, e->rhs));
     if (verbose) log(4, NA) << "adding theory eq: " << f << endlog;
     satenv->assert_formula(f);

@@ -102,7 +102,21 @@ public:
     carried_lemmas = lemmas_given - lemmas_at_check;
     lemma_atoms.clear();
     own_atoms.clear();
+    searched = nullptr;
+    whole_model = false;
   }
+  // The preprocessed assertions the search of check holds (null: the far
+  // check takes the search's own literals). A model of them that the far
+  // check finds gives the Boolean values too (get_atom_value), and the
+  // caller confirms it on the input assertions (whole_model) before it
+  // answers sat.
+  void set_searched_formulas(const std::vector<const Term_*>* f) { searched = f; }
+  bool whole_model_taken() const { return whole_model; }
+  // The model failed the input assertions: the search goes on without it.
+  void drop_whole_model();
+  // The truth of a Boolean term in the model of the whole-formula check:
+  // 1 or 0, -1 where the search's own assignment holds.
+  int get_atom_value(const Term_* atom);
   bool assume(TheoryLit lit) override;
   bool assume(TheoryEq* eq) override;
   bool check(bool approx) override;
@@ -269,6 +283,8 @@ private:
   std::unique_ptr<ProofVec> lemma_proofs;
   std::unique_ptr<na::SubEnvironment> satenv;
   bool satenv_model = false;
+  const std::vector<const Term_*>* searched = nullptr;
+  bool whole_model = false;
   bool sat_check_allowed = true;
   hsh::HashMap<const Term_*, const Term_*> proxy_map;
   hsh::HashMap<const Term_*, QNumber> value_cache;

@@ -504,6 +504,71 @@ TEST(NaEnvironment, ModelsAwayFromTheLinearModelPointAreFound) {
   }
 }
 
+// The check of the far reach takes the whole preprocessed formula, with
+// every product fixed, and not only the search's choices on its atoms: a
+// model it finds for the Boolean structure apart from the search's stands
+// once it satisfies every input assertion. A generated satisfiable system
+// that only that check solves (z3 checks the model), and an unsatisfiable
+// one whose preprocessing removes products (never sat).
+TEST(NaEnvironment, FarReachTakesTheWholeFormula) {
+  struct Case {
+    const char* name;
+    int vars;
+    const char* script;
+    bool sat;
+  };
+  const std::vector<Case> cases{
+      {"satisfiable, 3 constants", 3,
+       "(declare-fun v0 () Real)(declare-fun v1 () Real)(declare-fun v2 () Real)\n"
+       "(assert (= (+ (+ (+ (+ 3 (* (- 2) (* v1 v2))) (* 4 (* v2 v2))) (* (- 4) (* v1 v0))) (* 0 "
+       "(* v2 v2))) 4))\n"
+       "(assert (<= (+ (+ (+ 2 (* 3 v1)) (* (- 2) (* v0 v0))) (* 1 (* v0 v0))) 0))\n"
+       "(assert (> (+ (+ 0 (* 1 (* v1 v2))) (* (- 4) (* v0 v2))) (- 1)))\n"
+       "(assert (<= (+ (+ 4 (* 2 (* v0 v1))) (* 2 v1)) 4))\n"
+       "(assert (= (+ (+ (+ 3 (* 2 (* v0 v1))) (* 2 (* v2 v2))) (* 4 (* v2 v0))) (- 4)))\n",
+       true},
+      {"unsatisfiable, 3 constants", 3,
+       "(declare-fun v0 () Real)(declare-fun v1 () Real)(declare-fun v2 () Real)\n"
+       "(assert (= (+ (+ (+ (- 4) (* (- 1) v2)) (* 2 (* v1 v1))) (* (- 2) (* v0 v0))) (- 3)))\n"
+       "(assert (or (<= (+ (+ 3 (* 2 v2)) (* 4 (* v0 v0))) (- 5)) (<= (+ (+ (+ 4 (* (- 1) (* v2 "
+       "v2))) (* 1 (* v0 v0))) (* (- 2) v2)) 1)))\n"
+       "(assert (> (+ (+ (+ (+ 4 (* 0 v2)) (* 3 (* v1 v1))) (* (- 3) v2)) (* 4 (* v0 v2))) 4))\n"
+       "(assert (<= (+ (+ (+ (+ 2 (* (- 1) (* v1 v0))) (* (- 1) (* v0 v2))) (* (- 3) v2)) (* (- "
+       "3) v0)) (- 3)))\n"
+       "(assert (<= (+ (+ (- 4) (* 0 (* v0 v0))) (* (- 4) v0)) 3))\n"
+       "(assert (= (+ (+ (+ (+ (- 1) (* (- 2) (* v2 v2))) (* (- 1) (* v0 v0))) (* 3 (* v0 v0))) "
+       "(* (- 4) (* v2 v0))) 0))\n",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NaRun r;
+    r.env->set_termination_test(nullptr);
+    std::istringstream in(std::string("(set-logic QF_NRA)\n") + c.script + "(check-sat)\n");
+    const Term_* f = r.env->from_smt2_script(in);
+    r.env->assert_formula(f);
+    const int got = r.check();
+    if (!c.sat) {
+      EXPECT_NE(got, 1);
+      continue;
+    }
+    EXPECT_EQ(got, 1);
+    if (got != 1) continue;
+    auto* na = static_cast<qrx::NaSolverInterface*>(r.env->get_theory_manager()->get_tsolver("na"));
+    EXPECT_TRUE(na->whole_model_taken());
+    Z3Terms z3(*r.tm);
+    std::vector<Z3_ast> from, to;
+    for (int i = 0; i < c.vars; ++i) {
+      const Term_* v = r.tm->make_constant(r.env->get_symbol("v" + std::to_string(i)));
+      from.push_back(z3.ast(v));
+      to.push_back(z3.ast(r.env->get_model_value(v)));
+      if (Z3_get_sort_kind(z3.ctx(), Z3_get_sort(z3.ctx(), to.back())) == Z3_INT_SORT)
+        to.back() = Z3_mk_int2real(z3.ctx(), to.back());
+    }
+    EXPECT_EQ(Z3_get_bool_value(z3.ctx(), z3_at(z3.ctx(), z3.ast(f), from, to)), Z3_L_TRUE) << f;
+  }
+}
+
 // x^2 + y^2 = 3 has no rational model: every satisfiability check fails,
 // and each search ends when the tangent points grow too long. The searches
 // under assumptions of one incremental use count on, and past the first
