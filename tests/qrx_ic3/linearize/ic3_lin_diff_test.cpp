@@ -145,15 +145,20 @@ TEST(IC3SmtAbsAxioms, OneProverProvesEachPropertyInTurn) {
   }
 }
 
-TEST(IC3SmtAbsAxioms, LivenessOnANonLinearModelRunsAsKLiveness) {
-  // x doubles from 1 by x' = x * y: eventually always x >= 1.
-  LinSystem s(false);
+// x doubles from 1 by x' = x * y with y = 2, under "eventually always x >= 1".
+void make_doubling(LinSystem& s) {
   const qrx::Term_* x = s.state("x");
   const qrx::Term_* y = s.state("y");
   s.ts.set_init(s.land(s.eq(x, s.num(1)), s.eq(y, s.num(2))));
   s.ts.set_trans(s.land(s.eq(s.nx(x), s.tm.make_times(x, y)), s.eq(s.nx(y), y)));
   s.ts.add_property(s.leq(s.num(1), x), qrx::ic3::Property::LIVENESS);
   s.model.init(s.ts);
+}
+
+TEST(IC3SmtAbsAxioms, LivenessOnANonLinearModelRunsAsKLiveness) {
+  // x doubles from 1 by x' = x * y: eventually always x >= 1.
+  LinSystem s(false);
+  make_doubling(s);
   for (bool bmc : {false, true}) {
     SCOPED_TRACE(bmc);
     qrx::ic3::OptionsManager opts;
@@ -201,12 +206,7 @@ TEST(IC3SmtAbsAxioms, KLivenessAnswersStandOnAnInvariantCheckedWithRealMultiplic
   // x doubles from 1 by x' = x * y: eventually always x >= 1, by the
   // integer counter and by the stage variables.
   LinSystem s(false);
-  const qrx::Term_* x = s.state("x");
-  const qrx::Term_* y = s.state("y");
-  s.ts.set_init(s.land(s.eq(x, s.num(1)), s.eq(y, s.num(2))));
-  s.ts.set_trans(s.land(s.eq(s.nx(x), s.tm.make_times(x, y)), s.eq(s.nx(y), y)));
-  s.ts.add_property(s.leq(s.num(1), x), qrx::ic3::Property::LIVENESS);
-  s.model.init(s.ts);
+  make_doubling(s);
   for (bool counter : {true, false}) {
     SCOPED_TRACE(counter);
     qrx::ic3::OptionsManager opts;
