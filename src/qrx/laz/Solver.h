@@ -387,6 +387,8 @@ private:
   // term_mapper's variables.
   void ibb_tell(int id, const la::LinearTerm& t, bool is_int);
   void ibb_tell(int id, const la::LinearTerm& t, int relation, const QNumber& rhs, bool is_int);
+  // e over the internal problem's numbers (each variable numbered if new).
+  la::Equation ibb_equation(const la::Equation& e);
   // The abstract value of v (a variable of term_mapper) in simplex s.
   bool abstract_value_in(la::Solver* s, int v, la::DNumber* out);
   void compute_fixed_values(hsh::HashMap<int, QNumber>& into, bool abstract);

@@ -240,11 +240,16 @@ void Solver::ibb_tell(int id, const la::LinearTerm& t, int relation, const QNumb
   local.negative = t.negative;
   local.relation = relation;
   local.rhs_value = rhs;
-  local.linear_sum = la::Equation();
-  for (const la::Equation::VarCoeff& m : t.linear_sum.monomials())
-    local.linear_sum.add_monomial(m.coeff, ibb_var(m.var, true));
-  if (const QNumber* k = t.linear_sum.get_constant()) local.linear_sum.add_constant(*k);
+  local.linear_sum = ibb_equation(t.linear_sum);
   ibb_constraint_mapper->tell_constraint(ibb_solver, id, local, is_int);
+}
+
+la::Equation Solver::ibb_equation(const la::Equation& e) {
+  la::Equation local;
+  for (const la::Equation::VarCoeff& m : e.monomials())
+    local.add_monomial(m.coeff, ibb_var(m.var, true));
+  if (const QNumber* k = e.get_constant()) local.add_constant(*k);
+  return local;
 }
 
 bool Solver::abstract_value_in(la::Solver* s, int v, la::DNumber* out) {

@@ -193,11 +193,7 @@ void Solver::build_model(const std::vector<la::Equation>& model_disequalities) {
   std::vector<la::Equation> rows = model_disequalities;
   for (la::Equation& r : rows) {
     eq_system.apply_model(r);
-    la::Equation local;
-    for (const la::Equation::VarCoeff& m : r.monomials())
-      local.add_monomial(m.coeff, ibb_var(m.var, true));
-    if (const QNumber* k = r.get_constant()) local.add_constant(*k);
-    r = local;
+    r = ibb_equation(r);
   }
   ibb_solver->build_model(rows);
   fixed_var_abstract_values.clear();

@@ -200,13 +200,7 @@ int IC3SmtAbsAxioms::liveness_invariant_passes() {
   TermManager* tm = lin_model.get_term_manager();
   LinearizationAbstractor& a = initializer.abstractor;
   const auto input = [&](const Term_* t) { return a.nra.restore_divisions(a.conc(t)); };
-  const Term_* inv = tm->get_true_term();
-  for (const Cube& c : clauses) {
-    const Term_* clause = tm->get_false_term();
-    for (TheoryLit l : c)
-      clause = tm->make_or(clause, l.negated() ? tm->make_not(l.atom()) : l.atom());
-    inv = tm->make_and(inv, clause);
-  }
+  const Term_* inv = clauses_term(*tm, clauses);
   // Each fresh integer variable equals the product it names; those that are
   // state variables also in the next state (the others name a product of
   // the transition relation alone, as inputs do).

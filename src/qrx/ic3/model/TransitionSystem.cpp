@@ -6,6 +6,17 @@
 
 namespace qrx::ic3 {
 
+const Term_* clauses_term(TermManager& tm, const Witness& clauses) {
+  const Term_* f = tm.get_true_term();
+  for (const std::vector<TheoryLit>& clause : clauses) {
+    const Term_* c = tm.get_false_term();
+    for (TheoryLit l : clause)
+      c = tm.make_or(c, l.negated() ? tm.make_not(l.atom()) : l.atom());
+    f = tm.make_and(f, c);
+  }
+  return f;
+}
+
 Property::Property(const Term_* t, kind k) : term(t), prop_kind(k) {}
 
 Property::Property(const Property& other)

@@ -31,6 +31,9 @@ class ModelManager;
 // clauses of an inductive invariant.
 using Witness = std::vector<std::vector<TheoryLit>>;
 
+// The conjunction of an invariant's clauses.
+const Term_* clauses_term(TermManager& tm, const Witness& clauses);
+
 class Property {
 public:
   // The numbers of the C interface, so that a kind or a verdict crosses it

@@ -33,13 +33,7 @@ bool WitnessChecker::check_safe(int index, const Witness& clauses) {
   const Configuration config;
   Environment env(&config, tm, true);
   Unroller un(model_);
-  const Term_* inv = tm->get_true_term();
-  for (const std::vector<TheoryLit>& clause : clauses) {
-    const Term_* c = tm->get_false_term();
-    for (TheoryLit l : clause)
-      c = tm->make_or(c, literal_term(tm, l));
-    inv = tm->make_and(inv, c);
-  }
+  const Term_* inv = clauses_term(*tm, clauses);
   const Term_* inv0 = un.at_time(inv, 0);
   env.push_backtrack_point();
   env.assert_formula(un.at_time(model_->get_init(), 0));
