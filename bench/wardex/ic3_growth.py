@@ -13,7 +13,8 @@ one run:
            holds (the inductive invariant needs the parity of x).
 
 Each run is one wardex (read_model, go_qrx, check_invar_ic3) or one z3
-(-T:CAP) as a child; the time is the child's processor seconds. The rounds
+as a child under a limit of CAP seconds of processor time (a busy machine
+does not cut a run short); the time is the child's processor seconds. The rounds
 interleave the two sides; the table gives the medians. A side that reaches
 the cap at some N is not run at the larger sizes of that family (shown as
 ">CAP"). Verdicts: 1 holds, 0 violated, 2 none (cap or error); a
@@ -76,11 +77,20 @@ def horn(state, init, trans, prop):
 
 
 def timed(args, stdin, cap):
-    """(processor seconds of the child, its output); None output at the cap."""
+    """(processor seconds of the child, its output); None output at the cap.
+    The cap is on the child's processor time (SIGXCPU, then SIGKILL a
+    second later), so a busy machine does not cut a run short; ten times
+    the cap in wall time stops a child that waits without computing."""
+    soft = max(1, int(cap + 0.5))
+
+    def limit():
+        resource.setrlimit(resource.RLIMIT_CPU, (soft, soft + 1))
+
     before = resource.getrusage(resource.RUSAGE_CHILDREN)
     try:
-        out = subprocess.run(args, input=stdin, stdout=subprocess.PIPE,
-                             stderr=subprocess.STDOUT, text=True, timeout=cap * 1.5).stdout
+        p = subprocess.run(args, input=stdin, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                           text=True, timeout=cap * 10, preexec_fn=limit)
+        out = None if p.returncode < 0 else p.stdout
     except subprocess.TimeoutExpired:
         out = None
     after = resource.getrusage(resource.RUSAGE_CHILDREN)
@@ -91,7 +101,7 @@ def timed(args, stdin, cap):
 def run_ours(wardex, folder, cap):
     script = "read_model -i %s\ngo_qrx\ncheck_invar_ic3 -P inv\nquit\n" % os.path.join(folder,
                                                                                      "m.smv")
-    cpu, out = timed(["timeout", "-s", "KILL", str(cap), wardex, "-int", "-quiet"], script, cap)
+    cpu, out = timed([wardex, "-int", "-quiet"], script, cap)
     if out is None or cpu >= cap:
         return cpu, 2
     if "is true" in out:
@@ -102,7 +112,7 @@ def run_ours(wardex, folder, cap):
 
 
 def run_z3(folder, cap):
-    cpu, out = timed(["z3", "-T:%d" % cap, os.path.join(folder, "horn.smt2")], None, cap)
+    cpu, out = timed(["z3", "-T:%d" % (cap * 10), os.path.join(folder, "horn.smt2")], None, cap)
     if out is None:
         return cpu, 2
     first = out.strip().split("\n")[0] if out.strip() else ""

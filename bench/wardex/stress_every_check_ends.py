@@ -7,15 +7,23 @@ check_invar_cegar_predabs, qrx_check_ltlspec_bmc, check_ltlspec_ic3, and an
 SMT monitor of the LTL property fed a few heartbeats), one wardex per run
 under a watchdog.
 
-Prints how many runs ended, the runs the watchdog killed (case and
-command), the runs that crashed, and the time spent (wall time of all runs,
-slowest runs).
+The watchdog counts processor time: a run is stopped once it has used
+WATCHDOG_SECONDS of processor time, so a busy machine does not turn a slow
+run into a kill. A run that uses little processor time but does not end
+(blocked, waiting) is stopped after ten times the watchdog in wall time and
+reported as stalled.
+
+Prints how many runs ended, the runs the watchdog stopped (case and
+command), the stalled and crashed runs, and the time spent (wall time of
+all runs, slowest runs).
 
 Usage: stress_every_check_ends.py WARDEX [CASES] [WATCHDOG_SECONDS] [JOBS] [SEED]
        (defaults 200 cases, 30 s, 4 parallel runs, seed 1)
 """
 import os
 import random
+import resource
+import signal
 import subprocess
 import sys
 import tempfile
@@ -97,15 +105,31 @@ def script(command, beats):
     return "\n".join(out) + "\n"
 
 
+def processor_limit(seconds):
+    """A child's limit on processor time: SIGXCPU at the limit, SIGKILL a
+    second later."""
+    soft = max(1, int(seconds + 0.5))
+
+    def limit():
+        resource.setrlimit(resource.RLIMIT_CPU, (soft, soft + 1))
+
+    return limit
+
+
 def run_one(wardex, folder, case, command, beats, watchdog):
     start = time.monotonic()
     try:
         p = subprocess.run([wardex, "-int", "-quiet"], input=script(command, beats), cwd=folder,
                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
-                           timeout=watchdog)
-        status = "ended" if p.returncode in (0, 1) else "crash %d" % p.returncode
+                           timeout=10 * watchdog, preexec_fn=processor_limit(watchdog))
+        if p.returncode in (0, 1):
+            status = "ended"
+        elif p.returncode in (-signal.SIGXCPU, -signal.SIGKILL):
+            status = "watchdog"
+        else:
+            status = "crash %d" % p.returncode
     except subprocess.TimeoutExpired:
-        status = "watchdog"
+        status = "stalled"
     return case, command, status, time.monotonic() - start
 
 
@@ -133,23 +157,25 @@ def main():
                                     runs))
         wall = time.monotonic() - start
         killed = [r for r in results if r[2] == "watchdog"]
+        stalled = [r for r in results if r[2] == "stalled"]
         crashed = [r for r in results if r[2].startswith("crash")]
-        for c, cmd, _, _ in killed:
+        for c, cmd, st, _ in killed + stalled:
             with open(os.path.join(top, "case%03d" % c, "m.smv")) as f:
-                print("watchdog: case %d, %s\n%s" % (c, cmd, f.read()))
+                print("%s: case %d, %s\n%s" % (st, c, cmd, f.read()))
         for c, cmd, st, _ in crashed:
             print("%s: case %d, %s" % (st, c, cmd))
-    ended = len(results) - len(killed) - len(crashed)
-    print("cases %d, runs %d (%d commands), watchdog %.0f s, %d parallel" %
+    ended = len(results) - len(killed) - len(stalled) - len(crashed)
+    print("cases %d, runs %d (%d commands), watchdog %.0f s of processor time, %d parallel" %
           (cases, len(results), len(commands), watchdog, jobs))
-    print("ended %d, watchdog %d, crashed %d" % (ended, len(killed), len(crashed)))
+    print("ended %d, watchdog %d, stalled %d, crashed %d" %
+          (ended, len(killed), len(stalled), len(crashed)))
     print("time: wall %.1f s, sum of runs %.1f s" % (wall, sum(r[3] for r in results)))
     for cmd in commands:
         ts = [r[3] for r in results if r[1] == cmd]
         print("  %-28s total %7.1f s, slowest %5.1f s, watchdog %d" %
               (cmd, sum(ts), max(ts), sum(1 for r in results if r[1] == cmd and
                                           r[2] == "watchdog")))
-    sys.exit(1 if killed or crashed else 0)
+    sys.exit(1 if killed or stalled or crashed else 0)
 
 
 if __name__ == "__main__":
