@@ -124,6 +124,44 @@ TEST_F(SymbCacheLayerTest, CacheCompactsPastThreeQuartersHoles) {
   EXPECT_EQ(SymbLayer_get_bool_state_vars_num(big), 7);
 }
 
+TEST_F(SymbCacheLayerTest, LayerIterationByKindFollowsRedeclarationAndCompaction) {
+  // A layer of state variables and defines loses most variables (its array
+  // halves) and has one survivor redeclared frozen: each kind's pass finds
+  // exactly its own members, in declaration order.
+  SymbLayer_ptr mixed = SymbTable_create_layer(st, "mixed", SYMB_LAYER_POS_DEFAULT);
+  std::vector<node_ptr> defines;
+  for (int i = 0; i < 200; ++i) {
+    SymbLayer_declare_state_var(mixed, indexed(i), boolean_t());
+    if (i % 50 == 0) {
+      defines.push_back(name(("d" + std::to_string(i)).c_str()));
+      SymbLayer_declare_define(mixed, defines.back(), Nil, Nil);
+    }
+  }
+  for (int i = 0; i < 200; ++i)
+    if (i % 40 != 0) SymbLayer_remove_var(mixed, indexed(i));
+  SymbLayer_redeclare_state_as_frozen_var(mixed, indexed(80));
+  auto members = [&](unsigned mask) {
+    std::vector<node_ptr> r;
+    SymbLayerIter it;
+    SYMB_LAYER_FOREACH(mixed, it, mask)
+    r.push_back(SymbLayer_iter_get_symbol(mixed, &it));
+    return r;
+  };
+  struct Case {
+    unsigned mask;
+    std::vector<node_ptr> expected;
+  };
+  const Case cases[] = {
+      {STT_STATE_VAR, {indexed(0), indexed(40), indexed(120), indexed(160)}},
+      {STT_FROZEN_VAR, {indexed(80)}},
+      {STT_DEFINE, defines},
+      {STT_VAR, {indexed(0), indexed(40), indexed(80), indexed(120), indexed(160)}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(members(c.mask), c.expected) << c.mask;
+  EXPECT_EQ(members(STT_ALL).size(), 9U);
+}
+
 TEST(SymbCacheCompaction, HalvesOnlyAfterThe193rdRemoval) {
   // Checked directly on a cache: 200 names make the capacity 256.
   test_support::TesselStartup up;

@@ -227,6 +227,25 @@ TEST_F(NodeMgrTest, ChunksHold1022Nodes) {
   NodeMgr_destroy(fresh);
 }
 
+TEST_F(NodeMgrTest, ChunksPastAHugePageComeFromBlocksWithSerialsInCreationOrder) {
+  // 150 chunks: the first huge page's worth from the heap, the rest carved
+  // from blocks; serials still follow creation, each chunk counts once, and
+  // the manager frees both kinds.
+  NodeMgr_ptr fresh = NodeMgr_create(env);
+  std::uint64_t last = 0;
+  for (int i = 0; i < 150 * 1022; ++i) {
+    node_ptr n = NodeMgr_new_node(fresh, NUMBER, NODE_FROM_INT(i), Nil);
+    const std::uint64_t s = NodeMgr_node_serial(fresh, n);
+    if (i > 0) ASSERT_GT(s, last) << i;
+    last = s;
+  }
+  NodeMgr_ptr one = NodeMgr_create(env);
+  NodeMgr_new_node(one, NUMBER, Nil, Nil);
+  EXPECT_EQ(NodeMgr_get_memory_in_use(fresh), 150 * NodeMgr_get_memory_in_use(one));
+  NodeMgr_destroy(one);
+  NodeMgr_destroy(fresh);
+}
+
 TEST_F(NodeMgrTest, ConsListOperations) {
   node_ptr a = atom("a"), b = atom("b"), c = atom("c"), d = atom("d"), e = atom("e");
   using V = std::vector<node_ptr>;

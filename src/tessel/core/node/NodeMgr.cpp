@@ -2,8 +2,11 @@
 // links the chunk, the other 1,022 feed the free list) and shared nodes hang
 // from a bucket array indexed by a cheap hash of (type, left, right). A hit
 // moves the node one place towards the head of its chain; the array, a power
-// of two in size, doubles when the load passes 0.85. The node
-// package's start-up and shut-down, with its master printers, live here too.
+// of two in size, doubles when the load passes 0.85. Once the nodes fill
+// a huge page's worth of chunks, further chunks are carved from huge-page
+// blocks, and a bucket array of a huge page or more is one such block: the
+// lookups of a large model land anywhere in both. The node package's
+// start-up and shut-down, with its master printers, live here too.
 #include "tessel/core/node/NodeMgr.h"
 
 #include "libs/dd/util/util.h"
@@ -16,6 +19,7 @@
 #include "tessel/core/node/printers/PrinterWffCore.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/utils/ErrorMgr.h"
+#include "tessel/core/utils/HugePages.h"
 #include "tessel/core/utils/Logger.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
@@ -24,10 +28,16 @@
 
 #include <cstring>
 #include <map>
+#include <vector>
 
 namespace {
 
 constexpr std::size_t kChunkSlots = 1023; // slot 0 links the chunk, 1,022 nodes
+constexpr std::size_t kChunkBytes = sizeof(node) * kChunkSlots;
+// Chunks carved from one huge-page block.
+constexpr std::size_t kChunksPerBlock = kHugePageBytes / kChunkBytes;
+// Slot 0's type marks a chunk carved from a block (not freed on its own).
+constexpr std::int16_t kCarvedChunk = 1;
 // The table grows when the load exceeds 17/20 (0.85) shared nodes a bucket.
 constexpr std::uint64_t kLoadNumerator = 17;
 constexpr std::uint64_t kLoadDenominator = 20;
@@ -71,6 +81,29 @@ inline void chain_append(node_ptr* head, node_ptr n) {
   *head = n;
 }
 
+// A zeroed bucket array of the size, in huge pages when it fills one or
+// more; *paged says which.
+node_ptr* new_bucket_array(std::uint32_t size, bool* paged) {
+  const std::size_t bytes = sizeof(node_ptr) * size;
+  if (bytes >= kHugePageBytes) {
+    if (void* block = HugePages_allocate(bytes)) {
+      *paged = true;
+      return static_cast<node_ptr*>(block);
+    }
+  }
+  *paged = false;
+  auto* array = static_cast<node_ptr*>(MMalloc(bytes));
+  if (array != nullptr) std::memset(array, 0, bytes);
+  return array;
+}
+
+void free_bucket_array(node_ptr* array, std::uint32_t size, bool paged) {
+  if (paged)
+    HugePages_release(array, sizeof(node_ptr) * size);
+  else
+    std::free(array);
+}
+
 } // namespace
 
 class NodeMgr : public EnvObject {
@@ -81,10 +114,12 @@ public:
   ~NodeMgr() override {
     while (chunks != nullptr) {
       node_ptr next = chunks->link;
-      std::free(chunks);
+      if (chunks->type != kCarvedChunk) std::free(chunks);
       chunks = next;
     }
-    std::free(buckets);
+    for (void* block : blocks)
+      HugePages_release(block, kHugePageBytes);
+    free_bucket_array(buckets, bucket_count, buckets_paged);
   }
 
   std::uint32_t bucket_of(int type, node_ptr left, node_ptr right) const {
@@ -116,15 +151,41 @@ public:
   node_ptr free_list = nullptr;    // free node records
   // chunk start -> its number in creation order (for node serials)
   std::map<std::uintptr_t, std::uint64_t> chunk_numbers;
+  std::vector<void*> blocks;      // huge-page blocks the later chunks come from
+  std::size_t block_chunks = 0;   // chunks still to carve from blocks.back()
   std::uint32_t bucket_count = 0; // size of the bucket array
   std::uint8_t growth_step = 1;   // bucket_size step of the next growth
+  bool buckets_paged = false;     // the bucket array is a huge-page block
 
 private:
   void new_chunk();
+  node_ptr carve_chunk();
 };
 
+// A chunk from the current huge-page block (a new block when it is used
+// up); null when no block can be had.
+node_ptr NodeMgr::carve_chunk() {
+  if (block_chunks == 0) {
+    void* block = HugePages_allocate(kHugePageBytes);
+    if (block == nullptr) return nullptr;
+    blocks.push_back(block);
+    block_chunks = kChunksPerBlock;
+  }
+  auto* base = static_cast<unsigned char*>(blocks.back());
+  auto* chunk = reinterpret_cast<node_ptr>(base + (kChunksPerBlock - block_chunks) * kChunkBytes);
+  --block_chunks;
+  chunk[0].type = kCarvedChunk;
+  return chunk;
+}
+
 void NodeMgr::new_chunk() {
-  auto* chunk = static_cast<node_ptr>(MMalloc(sizeof(node) * kChunkSlots));
+  // The first huge page's worth of chunks comes from the heap, so that a
+  // small model does not take a whole block.
+  node_ptr chunk = memory_in_use >= kHugePageBytes ? carve_chunk() : nullptr;
+  if (chunk == nullptr) {
+    chunk = static_cast<node_ptr>(MMalloc(kChunkBytes));
+    if (chunk != nullptr) chunk[0].type = 0;
+  }
   if (chunk == nullptr) {
     auto* errmgr = TesselEnv_errors(environment);
     auto* streams = TesselEnv_streams(environment);
@@ -132,7 +193,7 @@ void NodeMgr::new_chunk() {
     ErrorMgr_internal_error(errmgr, "Memory in use for nodes = %ld\n",
                             static_cast<long>(memory_in_use));
   }
-  memory_in_use += sizeof(node) * kChunkSlots;
+  memory_in_use += kChunkBytes;
   chunk_numbers.emplace(reinterpret_cast<std::uintptr_t>(chunk), chunk_numbers.size());
   chunk[0].link = chunks;
   chunks = chunk;
@@ -151,9 +212,9 @@ void NodeMgr::grow() {
   const std::uint32_t old_size = bucket_count;
   const std::uint32_t new_size = bucket_size(growth_step);
   const std::uint32_t new_mask = new_size - 1;
-  auto* fresh = static_cast<node_ptr*>(MMalloc(sizeof(node_ptr) * new_size));
+  bool fresh_paged = false;
+  node_ptr* fresh = new_bucket_array(new_size, &fresh_paged);
   if (fresh != nullptr) {
-    std::memset(fresh, 0, sizeof(node_ptr) * new_size);
     for (std::uint32_t b = 0; b < old_size; ++b) {
       node_ptr n = buckets[b];
       while (n != nullptr) {
@@ -162,14 +223,22 @@ void NodeMgr::grow() {
         n = next;
       }
     }
-    std::free(buckets);
+    free_bucket_array(buckets, old_size, buckets_paged);
     buckets = fresh;
+    buckets_paged = fresh_paged;
   } else {
     // No room for a second array: enlarge this one and move in place the
     // nodes whose bucket changes.
-    auto* enlarged = static_cast<node_ptr*>(MMrealloc(buckets, sizeof(node_ptr) * new_size));
+    node_ptr* enlarged = nullptr;
+    if (buckets_paged) {
+      enlarged = static_cast<node_ptr*>(
+          HugePages_enlarge(buckets, sizeof(node_ptr) * old_size, sizeof(node_ptr) * new_size));
+    } else {
+      enlarged = static_cast<node_ptr*>(MMrealloc(buckets, sizeof(node_ptr) * new_size));
+      if (enlarged != nullptr)
+        std::memset(enlarged + old_size, 0, sizeof(node_ptr) * (new_size - old_size));
+    }
     if (enlarged == nullptr) return; // nothing changed: the table stays as it is
-    std::memset(enlarged + old_size, 0, sizeof(node_ptr) * (new_size - old_size));
     buckets = enlarged;
     for (std::uint32_t b = 0; b < old_size; ++b) {
       node_ptr* link = &buckets[b];
@@ -195,13 +264,12 @@ NodeMgr_ptr NodeMgr_create(TesselEnv_ptr env) {
   auto* self = new NodeMgr(env);
   self->bucket_count = bucket_size(0);
   self->grow_above = load_limit(self->bucket_count);
-  self->buckets = static_cast<node_ptr*>(MMalloc(sizeof(node_ptr) * self->bucket_count));
+  self->buckets = new_bucket_array(self->bucket_count, &self->buckets_paged);
   if (self->buckets == nullptr) {
     delete self;
     ErrorMgr_internal_error(TesselEnv_errors(env),
                             "node_init: Out of Memory in allocating the node hash\n");
   }
-  std::memset(self->buckets, 0, sizeof(node_ptr) * self->bucket_count);
   return self;
 }
 

@@ -1,7 +1,8 @@
 // A map from pointers to small values kept in one flat array of slots
 // (linear probing over a power-of-two array, at most 3/4 full), for memos
 // that take one entry per node of a large model: an entry costs no
-// allocation of its own and a lookup reads one slot in the usual case.
+// allocation of its own and a lookup reads one slot in the usual case; a
+// large array is kept in huge pages.
 // Removal shifts the following entries back, so no deleted marks build up.
 // The null key is allowed (held apart from the slots). There is no
 // iteration: the order of the slots follows the addresses.
@@ -11,6 +12,8 @@
 //   if (SymbType_ptr* t = types.find(expr)) ...;
 //   types.erase(expr);
 #pragma once
+
+#include "tessel/core/utils/HugePages.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -120,7 +123,7 @@ private:
     while (4 * n > 3 * size)
       size *= 2;
     if (size <= slots_.size()) return;
-    std::vector<Slot> old = std::move(slots_);
+    std::vector<Slot, HugePageAllocator<Slot>> old = std::move(slots_);
     slots_.assign(size, Slot());
     mask_ = size - 1;
     for (Slot& s : old) {
@@ -132,7 +135,7 @@ private:
     }
   }
 
-  std::vector<Slot> slots_;
+  std::vector<Slot, HugePageAllocator<Slot>> slots_;
   std::size_t mask_ = 0;
   std::size_t count_ = 0;
   bool has_null_ = false;

@@ -7,6 +7,7 @@
 #include "tessel/core/utils/UStringMgr.h"
 
 #include "libs/dd/util/util.h"
+#include "tessel/core/utils/HugePages.h"
 #include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/error_stops.h"
 
@@ -106,7 +107,7 @@ private:
   }
 
   void grow() {
-    std::vector<string_ptr> bigger(buckets.size() * 2, nullptr);
+    std::vector<string_ptr, HugePageAllocator<string_ptr>> bigger(buckets.size() * 2, nullptr);
     for (string_ptr head : buckets) {
       while (head != nullptr) {
         string_ptr next = head->link;
@@ -119,12 +120,12 @@ private:
     buckets.swap(bigger);
   }
 
-  std::vector<string_ptr> buckets;                // chain heads, a power of two
-  std::vector<std::unique_ptr<string_[]>> chunks; // record storage, never moved
-  std::size_t next_free = 0;                      // next unused record of the last chunk
-  std::vector<char*> text_blocks;                 // text storage, never moved
-  char* text_next = nullptr;                      // free text of the current block
-  std::size_t text_left = 0;                      // bytes free there
+  std::vector<string_ptr, HugePageAllocator<string_ptr>> buckets; // chain heads, a power of two
+  std::vector<std::unique_ptr<string_[]>> chunks;                 // record storage, never moved
+  std::size_t next_free = 0;      // next unused record of the last chunk
+  std::vector<char*> text_blocks; // text storage, never moved
+  char* text_next = nullptr;      // free text of the current block
+  std::size_t text_left = 0;      // bytes free there
 };
 
 UStringMgr_ptr UStringMgr_create() {

@@ -289,8 +289,10 @@ node_ptr ResolveSymbol_resolve(ResolveSymbol_ptr self, SymbTable_ptr st, node_pt
     qualified = r.find(DOT, context, n);
   } else if (n != Nil && node_get_type(n) == DOT && car(n) == Nil) {
     // A name without a prefix is the same in every context (and has no
-    // entry in the memo, which keeps selections only).
-    r.base(n, context, qualified);
+    // entry in the memo, which keeps selections only). When its atom is
+    // already the shared one, the shared name is its own resolution.
+    node_ptr atom = NodeMgr_find_atom(r.nm, cdr(n));
+    qualified = atom == cdr(n) ? n : r.find(DOT, Nil, atom);
   } else if (n != Nil) {
     ParserLineScope line(node_get_lineno(name));
     if (!r.resolve(n, context, qualified)) qualified = Nil;

@@ -10,6 +10,7 @@
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/printers/MasterPrinter.h"
 #include "tessel/core/opt/opt.h"
+#include "tessel/core/utils/HugePages.h"
 #include "tessel/core/utils/Logger.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
@@ -109,7 +110,7 @@ private:
   }
 
   void grow() {
-    std::vector<Slot> old(slots_.size() * 2);
+    std::vector<Slot, HugePageAllocator<Slot>> old(slots_.size() * 2);
     old.swap(slots_);
     for (const Slot& s : old) {
       if (s.name == Nil) continue;
@@ -120,7 +121,7 @@ private:
     }
   }
 
-  std::vector<Slot> slots_;
+  std::vector<Slot, HugePageAllocator<Slot>> slots_;
   std::size_t used_ = 0;
   SymbolRecord* nil_ = nullptr;
   bool nil_set_ = false;

@@ -1,7 +1,9 @@
 // Symbol layers: a layer checks that a name is free before declaring it,
 // records the symbol in the table's cache, and keeps its own members in
 // declaration order (removed members leave holes; the array halves when more
-// than three quarters of it are holes) with per-kind counts. The insertion
+// than three quarters of it are holes) with per-kind counts, and each
+// member's kind beside it, so that a pass over the members of some kinds
+// reads the layer alone. The insertion
 // policy decides where the table puts a new layer.
 #include "tessel/core/compile/symb_table/SymbLayer.h"
 
@@ -38,7 +40,8 @@ public:
   LayerInsertPolicy policy;
   int committed = 0;
 
-  std::vector<node_ptr> names; // size is the capacity
+  std::vector<node_ptr> names;      // size is the capacity
+  std::vector<SymbTableType> kinds; // the kind of names[i], as the cache has it
   std::uint32_t used = 0;
   std::uint32_t holes = 0;
   PtrMap<std::uint32_t> membership; // slot + 1
@@ -59,27 +62,35 @@ public:
   void log(const char* fmt, node_ptr sym) const {
     if (verbose(3)) Logger_nlog(logger, printer, fmt, name_text(), sym);
   }
-  void append(node_ptr sym) {
-    if (used == names.size()) names.resize(names.size() * 2, Nil);
+  void append(node_ptr sym, SymbTableType kind) {
+    if (used == names.size()) {
+      names.resize(names.size() * 2, Nil);
+      kinds.resize(names.size(), STT_NONE);
+    }
     membership.insert_or_assign(sym, used + 1);
+    kinds[used] = kind;
     names[used++] = sym;
   }
   void free_slot(node_ptr sym) {
     const std::uint32_t slot = *membership.find(sym) - 1;
     membership.erase(sym);
     names[slot] = Nil;
+    kinds[slot] = STT_NONE;
     ++holes;
     const auto capacity = static_cast<std::uint32_t>(names.size());
     if (capacity > LAYER_INITIAL_CAPACITY && static_cast<double>(holes) / capacity > 0.75) {
       std::vector<node_ptr> fresh(capacity / 2, Nil);
+      std::vector<SymbTableType> fresh_kinds(capacity / 2, STT_NONE);
       std::uint32_t n = 0;
       for (std::uint32_t i = 0; i < used; ++i) {
         if (names[i] == Nil) continue;
         fresh[n] = names[i];
+        fresh_kinds[n] = kinds[i];
         membership.insert_or_assign(names[i], n + 1);
         ++n;
       }
       names.swap(fresh);
+      kinds.swap(fresh_kinds);
       used = n;
       holes = 0;
     }
@@ -91,7 +102,7 @@ public:
   bool qualifies(const SymbLayerIter* iter, std::uint32_t pos) const {
     node_ptr sym = names[pos];
     if (sym == Nil) return false;
-    if ((SymbCache_get_symbol_type(cache, sym) & iter->mask) == 0) return false;
+    if ((kinds[pos] & iter->mask) == 0) return false;
     return iter->filter == nullptr || iter->filter(const_cast<SymbLayer_ptr>(this), sym, iter->arg);
   }
 };
@@ -116,6 +127,7 @@ SymbLayer_ptr SymbLayer_create(const char* name, LayerInsertPolicy policy, SymbC
   l->policy = policy;
   l->cache = cache;
   l->names.assign(LAYER_INITIAL_CAPACITY, Nil);
+  l->kinds.assign(LAYER_INITIAL_CAPACITY, STT_NONE);
   return l;
 }
 
@@ -204,7 +216,7 @@ bool SymbLayer_can_declare_function(const SymbLayer* self, node_ptr name) {
 
 void SymbLayer_declare_constant(SymbLayer_ptr self, node_ptr name) {
   SymbCache_new_constant(self->cache, name);
-  self->append(name);
+  self->append(name, STT_CONSTANT);
   ++self->constants;
   self->log("SymbLayer '%s': declared new constant '%N'\n", name);
 }
@@ -214,7 +226,7 @@ void SymbLayer_declare_input_var(SymbLayer_ptr self, node_ptr var, SymbType_ptr 
     self->already_declared("Error: Cannot declare input variable '%N'\n", var,
                            "Symbol already declared");
   SymbCache_new_input_var(self->cache, var, type);
-  self->append(var);
+  self->append(var, STT_INPUT_VAR);
   ++self->input_vars;
   if (is_bool(type)) ++self->bool_input_vars;
   self->log("SymbLayer '%s': declared new input variable '%N'\n", var);
@@ -225,7 +237,7 @@ void SymbLayer_declare_state_var(SymbLayer_ptr self, node_ptr var, SymbType_ptr 
     self->already_declared("Error: Cannot declare state variable '%N'\n", var,
                            "Symbol already declared");
   SymbCache_new_state_var(self->cache, var, type);
-  self->append(var);
+  self->append(var, STT_STATE_VAR);
   ++self->state_vars;
   if (is_bool(type)) ++self->bool_state_vars;
   self->log("SymbLayer '%s': declared new state variable '%N'\n", var);
@@ -236,7 +248,7 @@ void SymbLayer_declare_frozen_var(SymbLayer_ptr self, node_ptr var, SymbType_ptr
     self->already_declared("Error: Cannot declare frozen variable '%N'\n", var,
                            "Symbol already declared");
   SymbCache_new_frozen_var(self->cache, var, type);
-  self->append(var);
+  self->append(var, STT_FROZEN_VAR);
   ++self->frozen_vars;
   if (is_bool(type)) ++self->bool_frozen_vars;
   self->log("SymbLayer '%s': declared new frozen variable '%N'\n", var);
@@ -247,7 +259,7 @@ void SymbLayer_declare_variable_array(SymbLayer_ptr self, node_ptr name, SymbTyp
     self->already_declared("Error: Cannot declare variable array '%N'\n", name,
                            "Symbol already declared");
   SymbCache_new_variable_array(self->cache, name, type);
-  self->append(name);
+  self->append(name, STT_VARIABLE_ARRAY);
   ++self->variable_arrays;
   self->log("SymbLayer '%s': declared new variable_array '%N'\n", name);
 }
@@ -257,7 +269,7 @@ void SymbLayer_declare_define(SymbLayer_ptr self, node_ptr name, node_ptr ctx, n
     self->already_declared("Error: Cannot declare DEFINE '%N'\n", name,
                            "SymbLayer_declare_define: name already declared\n");
   SymbCache_new_define(self->cache, name, ctx, body);
-  self->append(name);
+  self->append(name, STT_DEFINE);
   ++self->defines;
   self->log("SymbLayer '%s': declared new DEFINE '%N'\n", name);
 }
@@ -268,7 +280,7 @@ void SymbLayer_declare_array_define(SymbLayer_ptr self, node_ptr name, node_ptr 
     self->already_declared("Error: Cannot declare define array '%N'\n", name,
                            "SymbLayer_declare_define: name already declared\n");
   SymbCache_new_array_define(self->cache, name, ctx, body);
-  self->append(name);
+  self->append(name, STT_ARRAY_DEFINE);
   ++self->array_defines;
   self->log("SymbLayer '%s': declared new define array '%N'\n", name);
 }
@@ -279,7 +291,7 @@ void SymbLayer_declare_parameter(SymbLayer_ptr self, node_ptr formal, node_ptr c
     self->already_declared("Error: Cannot declare parameter '%N'\n", formal,
                            "SymbLayer_declare_parameter: formal param already declared\n");
   SymbCache_new_parameter(self->cache, formal, ctx, actual);
-  self->append(formal);
+  self->append(formal, STT_PARAMETER);
   ++self->parameters;
   self->log("SymbLayer '%s': declared new parameter '%N'\n", formal);
 }
@@ -287,13 +299,15 @@ void SymbLayer_declare_parameter(SymbLayer_ptr self, node_ptr formal, node_ptr c
 void SymbLayer_declare_function(SymbLayer_ptr self, node_ptr name, node_ptr ctx,
                                 SymbType_ptr type) {
   SymbCache_new_function(self->cache, name, ctx, type);
-  self->append(name);
+  self->append(name, STT_FUNCTION);
   ++self->functions;
   self->log("SymbLayer '%s': declared new function '%N'\n", name);
 }
 
 void SymbLayer_redeclare_state_as_frozen_var(SymbLayer_ptr self, node_ptr var) {
   SymbCache_redeclare_state_as_frozen_var(self->cache, var);
+  if (const std::uint32_t* slot = self->membership.find(var))
+    self->kinds[*slot - 1] = STT_FROZEN_VAR;
   ++self->frozen_vars;
   --self->state_vars;
   if (is_bool(SymbCache_get_var_type(self->cache, var))) {
