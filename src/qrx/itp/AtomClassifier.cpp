@@ -1,6 +1,6 @@
 // Interpolation groups: atoms, clauses and symbol counts per group, the A/B
-// split with its symbol sets and atom flags, and the undo log of backtrack
-// points.
+// split with its symbol sets and atom flags kept up to date by recorded
+// changes, and the undo log of backtrack points.
 #include "qrx/itp/AtomClassifier.h"
 
 #include "qrx/dpll/DpllSolver.h"
@@ -28,7 +28,7 @@ AtomClassifier::~AtomClassifier() {
 
 int AtomClassifier::new_group_index() {
   const int g = static_cast<int>(groups_.size());
-  groups_.emplace_back();
+  grow_groups(groups_.size() + 1);
   log_entry(NO_ITEM, TAG_ATOM | static_cast<std::uint32_t>(g));
   return g;
 }
@@ -37,6 +37,12 @@ void AtomClassifier::reset_group(int g) {
   Group& grp = groups_[static_cast<std::size_t>(g)];
   for (const dpll::Clause* c : grp.clauses)
     release_clause(c);
+  if (side_[static_cast<std::size_t>(g)] != SIDE_NONE) {
+    for (const auto& e : grp.symbols)
+      note_change(static_cast<std::size_t>(g), e.first, -1, -1);
+    for (int atom : grp.atoms)
+      note_change(static_cast<std::size_t>(g), nullptr, atom, -1);
+  }
   grp = Group();
   current_symbols_ = false;
 }
@@ -63,14 +69,32 @@ int AtomClassifier::resolve_group(int g, const char* what, int atom, const dpll:
       e << atom;
     throw Exception(e.get_message());
   }
-  if (static_cast<std::size_t>(g) >= groups_.size())
-    groups_.resize(static_cast<std::size_t>(g) + 1);
+  if (static_cast<std::size_t>(g) >= groups_.size()) grow_groups(static_cast<std::size_t>(g) + 1);
   return g;
+}
+
+void AtomClassifier::grow_groups(std::size_t n) {
+  for (std::size_t g = groups_.size(); g < n; ++g)
+    unplaced_.push_back(static_cast<int>(g));
+  groups_.resize(n);
+  side_.resize(n, SIDE_NONE);
+}
+
+void AtomClassifier::note_change(std::size_t g, const Symbol* s, int atom, int delta) {
+  if (recount_ || side_[g] == SIDE_NONE) return;
+  pending_.push_back({s, atom, static_cast<std::int32_t>(g), static_cast<std::int32_t>(delta)});
+  // Past this many changes without a rebuild, counting every group again
+  // costs less than the log.
+  if (pending_.size() > MAX_PENDING) {
+    recount_ = true;
+    std::vector<Change>().swap(pending_);
+  }
 }
 
 void AtomClassifier::do_add_atom(int atom, int g, bool log) {
   g = resolve_group(g, "No interpolation group for atom: ", atom, nullptr);
-  groups_[static_cast<std::size_t>(g)].atoms.insert(atom);
+  if (groups_[static_cast<std::size_t>(g)].atoms.insert(atom).second)
+    note_change(static_cast<std::size_t>(g), nullptr, atom, 1);
   update_symbols(static_cast<std::size_t>(g), atom, true);
   current_symbols_ = false;
   if (log) log_entry(static_cast<std::uint32_t>(atom), TAG_ATOM | static_cast<std::uint32_t>(g));
@@ -121,24 +145,79 @@ void AtomClassifier::set_frontier(int k) {
   for (int g = 0; g <= k; ++g)
     a_groups_.insert(g);
   if (k >= 0 && groups_.size() < static_cast<std::size_t>(k) + 1)
-    groups_.resize(static_cast<std::size_t>(k) + 1);
+    grow_groups(static_cast<std::size_t>(k) + 1);
   build_symbols_sets();
 }
 
 void AtomClassifier::build_symbols_sets() {
-  a_symbols_.clear();
-  b_symbols_.clear();
-  atom_flags_.assign(static_cast<std::size_t>(engine->next_var()), 0);
-  for (std::size_t g = 0; g < groups_.size(); ++g) {
-    const bool a = in_A(static_cast<int>(g));
-    for (const auto& e : groups_[g].symbols)
-      (a ? a_symbols_ : b_symbols_).insert(e.first);
-    for (int atom : groups_[g].atoms)
-      if (atom >= 0 && static_cast<std::size_t>(atom) < atom_flags_.size())
-        atom_flags_[static_cast<std::size_t>(atom)] |= a ? 1 : 2;
+  if (recount_) {
+    recount_ = false;
+    symbol_sides_.clear();
+    atom_sides_.clear();
+    counted_a_.clear();
+    unplaced_.clear();
+    for (std::size_t g = 0; g < groups_.size(); ++g) {
+      side_[g] = SIDE_NONE;
+      unplaced_.push_back(static_cast<int>(g));
+    }
   }
+  // The changes were recorded under the sides the groups had, which only
+  // a rebuild changes; after them every placed group is counted as it is.
+  for (const Change& c : pending_) {
+    const std::uint8_t side = side_[static_cast<std::size_t>(c.group)];
+    if (c.symbol != nullptr)
+      count_symbol(c.symbol, side, c.delta);
+    else
+      count_atom(c.atom, side, c.delta);
+  }
+  pending_.clear();
+  // Only the A groups of the last rebuild, those of this one and the new
+  // groups can change side.
+  for (int g : counted_a_)
+    place_group(static_cast<std::size_t>(g), in_A(g) ? SIDE_A : SIDE_B);
+  for (int g : a_groups_)
+    place_group(static_cast<std::size_t>(g), SIDE_A);
+  for (int g : unplaced_)
+    place_group(static_cast<std::size_t>(g), in_A(g) ? SIDE_A : SIDE_B);
+  unplaced_.clear();
+  counted_a_.assign(a_groups_.begin(), a_groups_.end());
+  flag_limit_ = static_cast<std::size_t>(engine->next_var());
+  sets_dropped_ = false;
   clear_temporary_atoms();
   current_symbols_ = true;
+}
+
+void AtomClassifier::count_symbol(const Symbol* s, std::uint8_t side, int delta) {
+  SideCounts& c = symbol_sides_[s];
+  (side == SIDE_A ? c.a : c.b) += delta;
+  if (c.a == 0 && c.b == 0) symbol_sides_.erase(s);
+}
+
+void AtomClassifier::count_atom(int atom, std::uint8_t side, int delta) {
+  if (atom < 0) return;
+  const auto i = static_cast<std::size_t>(atom);
+  if (i >= atom_sides_.size()) atom_sides_.resize(std::max(2 * atom_sides_.size(), i + 1));
+  (side == SIDE_A ? atom_sides_[i].a : atom_sides_[i].b) += delta;
+}
+
+void AtomClassifier::count_group(std::size_t g, std::uint8_t side, int delta) {
+  for (const auto& e : groups_[g].symbols)
+    count_symbol(e.first, side, delta);
+  for (int atom : groups_[g].atoms)
+    count_atom(atom, side, delta);
+}
+
+void AtomClassifier::place_group(std::size_t g, std::uint8_t side) {
+  if (side_[g] == side) return;
+  if (side_[g] != SIDE_NONE) count_group(g, side_[g], -1);
+  count_group(g, side, 1);
+  side_[g] = side;
+}
+
+bool AtomClassifier::side_has(const Symbol* s, std::uint8_t side) const {
+  if (sets_dropped_) return false;
+  const auto it = symbol_sides_.find(s);
+  return it != symbol_sides_.end() && (side == SIDE_A ? it->second.a : it->second.b) > 0;
 }
 
 void AtomClassifier::update_symbols(std::size_t g, int atom, bool add) {
@@ -151,10 +230,13 @@ void AtomClassifier::update_symbols(std::size_t g, int atom, bool add) {
   auto& counts = groups_[g].symbols;
   for (const Symbol* s : *get_term_symbols(t)) {
     if (add) {
-      ++counts[s];
+      if (++counts[s] == 1) note_change(g, s, -1, 1);
     } else {
       auto it = counts.find(s);
-      if (it != counts.end() && --it->second == 0) counts.erase(s);
+      if (it != counts.end() && --it->second == 0) {
+        counts.erase(s);
+        note_change(g, s, -1, -1);
+      }
     }
   }
 }
@@ -215,8 +297,9 @@ bool AtomClassifier::is_of_B(const dpll::Clause* c) const {
 bool AtomClassifier::atom_test(int atom, bool a_side) const {
   const hsh::HashSet<int>& tmp = a_side ? tmp_a_ : tmp_b_;
   if (current_symbols_) {
-    if (atom >= 0 && static_cast<std::size_t>(atom) < atom_flags_.size() &&
-        (atom_flags_[static_cast<std::size_t>(atom)] & (a_side ? 1 : 2)) != 0)
+    const auto i = static_cast<std::size_t>(atom);
+    if (atom >= 0 && i < flag_limit_ && i < atom_sides_.size() &&
+        (a_side ? atom_sides_[i].a : atom_sides_[i].b) > 0)
       return true;
     return tmp.count(atom) != 0;
   }
@@ -243,7 +326,7 @@ bool AtomClassifier::has_atom(const Term_* t) const {
   return v != -1 && has_atom(v);
 }
 
-bool AtomClassifier::covered(const Term_* t, const hsh::HashSet<const Symbol*>* set,
+bool AtomClassifier::covered(const Term_* t, std::uint8_t side,
                              const hsh::HashMap<const Symbol*, std::int32_t>* counts, bool strict) {
   TermManager* tm = engine->term_manager();
   walk_.clear();
@@ -253,7 +336,7 @@ bool AtomClassifier::covered(const Term_* t, const hsh::HashSet<const Symbol*>* 
     walk_.pop_back();
     const Symbol* s = x->get_symbol();
     if (strict || !tm->is_interpreted(s)) {
-      const bool has = set != nullptr ? set->count(s) != 0 : counts->count(s) != 0;
+      const bool has = side != SIDE_NONE ? side_has(s, side) : counts->count(s) != 0;
       if (!has) {
         walk_.clear();
         return false;
@@ -273,27 +356,28 @@ int AtomClassifier::get_term_status(const Term_* t) {
 
 bool AtomClassifier::symbol_is_common(const Symbol* s, bool strict) const {
   if (!strict && engine->term_manager()->is_interpreted(s)) return true;
-  return a_symbols_.count(s) != 0 && b_symbols_.count(s) != 0;
+  return side_has(s, SIDE_A) && side_has(s, SIDE_B);
 }
 
 bool AtomClassifier::term_is_mixed(const Term_* t) {
   if (has_atom(t)) return false;
   int uncovered = 0;
   for (const Group& g : groups_)
-    if (!covered(t, nullptr, &g.symbols, false) && ++uncovered >= 2) return true;
+    if (!covered(t, SIDE_NONE, &g.symbols, false) && ++uncovered >= 2) return true;
   return false;
 }
 
 std::vector<int> AtomClassifier::get_compatible_groups(const Term_* t, bool strict) {
   std::vector<int> out;
   for (std::size_t g = 0; g < groups_.size(); ++g)
-    if (covered(t, nullptr, &groups_[g].symbols, strict)) out.push_back(static_cast<int>(g));
+    if (covered(t, SIDE_NONE, &groups_[g].symbols, strict)) out.push_back(static_cast<int>(g));
   return out;
 }
 
 bool AtomClassifier::are_compatible(const Term_* t1, const Term_* t2, bool strict) {
   for (const Group& g : groups_)
-    if (covered(t1, nullptr, &g.symbols, strict)) return covered(t2, nullptr, &g.symbols, strict);
+    if (covered(t1, SIDE_NONE, &g.symbols, strict))
+      return covered(t2, SIDE_NONE, &g.symbols, strict);
   return false;
 }
 
@@ -326,7 +410,8 @@ void AtomClassifier::pop_backtrack_point() {
     } else if ((tag & TAG_ATOM) != 0) {
       if (e.item == NO_ITEM || created.count(g) != 0) continue;
       const int atom = static_cast<int>(e.item);
-      groups_[static_cast<std::size_t>(g)].atoms.erase(atom);
+      if (groups_[static_cast<std::size_t>(g)].atoms.erase(atom) != 0)
+        note_change(static_cast<std::size_t>(g), nullptr, atom, -1);
       update_symbols(static_cast<std::size_t>(g), atom, false);
     } else {
       if (created.count(g) != 0) continue;
@@ -341,9 +426,7 @@ void AtomClassifier::gc(bool drop_unreferenced_clauses) {
   if (!undo_.empty())
     throw error("the atom classifier cannot collect garbage while backtrack points are open");
   current_symbols_ = false;
-  a_symbols_.clear();
-  b_symbols_.clear();
-  atom_flags_.clear();
+  sets_dropped_ = true;
   if (!drop_unreferenced_clauses) return;
   for (Group& g : groups_) {
     std::vector<const dpll::Clause*> drop;

@@ -9,8 +9,13 @@
 //   c.engine = &engine;                       // before anything looks at terms
 //   c.current_group = c.new_group_index();    // group 0
 //   c.add_atom(v, -1);  c.add_clause(clause, -1);
-//   c.set_A_groups({0});                      // rebuilds the symbol sets
+//   c.set_A_groups({0});                      // brings the symbol sets up to date
 //   bool a = c.is_of_A(clause);
+//
+// The A and B symbol sets and atom flags are those of the last rebuild
+// (set_A_groups, set_frontier, build_symbols_sets); a rebuild applies the
+// changes recorded since and moves only the groups that changed side, so
+// its cost follows what changed, not the size or number of groups.
 //
 // Recorded clauses hold one reference each. Backtrack points log every
 // addition so that a pop undoes it; nothing is logged while none is open.
@@ -78,8 +83,8 @@ public:
   bool has_atom(int atom, int g) const;
   bool has_atom(const Term_* t) const;
 
-  bool term_is_A_pure(const Term_* t) { return covered(t, &a_symbols_, nullptr, false); }
-  bool term_is_B_pure(const Term_* t) { return covered(t, &b_symbols_, nullptr, false); }
+  bool term_is_A_pure(const Term_* t) { return covered(t, SIDE_A, nullptr, false); }
+  bool term_is_B_pure(const Term_* t) { return covered(t, SIDE_B, nullptr, false); }
   bool term_is_AB_mixed(const Term_* t) { return !term_is_A_pure(t) && !term_is_B_pure(t); }
   // 1 B-pure, else 0 A-pure, else 2.
   int get_term_status(const Term_* t);
@@ -111,14 +116,38 @@ private:
   };
   static constexpr std::uint32_t TAG_ATOM = 1u << 31;
   static constexpr std::uint32_t TAG_MARK = 3u << 30;
+  // The side a group's contents are counted on; none until a rebuild
+  // places a group created after the last one.
+  enum : std::uint8_t { SIDE_NONE = 0, SIDE_A = 1, SIDE_B = 2 };
+  static constexpr std::size_t MAX_PENDING = std::size_t(1) << 16;
+  // How many groups of each side hold a symbol or an atom.
+  struct SideCounts {
+    std::int32_t a = 0, b = 0;
+  };
+  // A symbol (atom -1) or an atom (symbol null) that entered (+1) or left
+  // (-1) a placed group since the last rebuild.
+  struct Change {
+    const Symbol* symbol;
+    std::int32_t atom;
+    std::int32_t group;
+    std::int32_t delta;
+  };
 
   int resolve_group(int g, const char* what, int atom, const dpll::Clause* c);
   void do_add_atom(int atom, int g, bool log);
   void log_entry(std::uint64_t item, std::uint32_t tag);
   bool atom_test(int atom, bool a_side) const;
   bool in_A(int g) const { return a_groups_.count(g) != 0; }
-  // Coverage of t by the symbol set or the group's counts.
-  bool covered(const Term_* t, const hsh::HashSet<const Symbol*>* set,
+  void grow_groups(std::size_t n);
+  void note_change(std::size_t g, const Symbol* s, int atom, int delta);
+  void count_symbol(const Symbol* s, std::uint8_t side, int delta);
+  void count_atom(int atom, std::uint8_t side, int delta);
+  void count_group(std::size_t g, std::uint8_t side, int delta);
+  void place_group(std::size_t g, std::uint8_t side);
+  // Whether a group of the side held s at the last rebuild.
+  bool side_has(const Symbol* s, std::uint8_t side) const;
+  // Coverage of t by the side's symbols (SIDE_NONE: by the group's counts).
+  bool covered(const Term_* t, std::uint8_t side,
                const hsh::HashMap<const Symbol*, std::int32_t>* counts, bool strict);
 
   std::vector<Group> groups_;
@@ -126,8 +155,21 @@ private:
   hsh::HashSet<int> tmp_a_, tmp_b_;
   hsh::HashSet<int> a_groups_;
   bool current_symbols_ = false;
-  hsh::HashSet<const Symbol*> a_symbols_, b_symbols_;
-  std::vector<std::uint8_t> atom_flags_;
+  // The symbol sets as of the last rebuild; dropped (empty) until the
+  // first one and after gc.
+  bool sets_dropped_ = true;
+  hsh::HashMap<const Symbol*, SideCounts> symbol_sides_;
+  std::vector<SideCounts> atom_sides_;
+  // Atoms at or above the engine's variable count at the last rebuild have
+  // no flags.
+  std::size_t flag_limit_ = 0;
+  std::vector<std::uint8_t> side_;
+  std::vector<int> unplaced_;
+  std::vector<int> counted_a_;
+  std::vector<Change> pending_;
+  // Too many changes since the last rebuild: the next one counts every
+  // group from scratch and nothing is logged until then.
+  bool recount_ = false;
   std::vector<const Term_*> walk_;
   hsh::HashSet<const Symbol*> collected_;
   std::vector<std::uint8_t> marks_;

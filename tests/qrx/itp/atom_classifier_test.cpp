@@ -7,6 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <random>
+#include <set>
+#include <utility>
+
 namespace {
 
 using qrx::dpll::Clause;
@@ -150,6 +155,147 @@ TEST(AtomClassifier, GcDropsClausesOnlyItHoldsAndIsRefusedUnderPoints) {
   EXPECT_TRUE(r.c.is_of_A(kept));
   EXPECT_EQ(kept->ref_count(), 2u);
   Clause::release(kept);
+}
+
+// A long run of changes without a rebuild gives way to a count from
+// scratch at the next one, with the same sets.
+TEST(AtomClassifier, ManyChangesWithoutARebuildCountAgainFromScratch) {
+  Rig r;
+  const qrx::Term_ *x = r.num("x"), *y = r.num("y"), *z = r.num("z");
+  const int a = r.var(r.tm.make_leq(x, y)), b = r.var(r.tm.make_leq(y, z));
+  const int g0 = r.c.new_group_index(), g1 = r.c.new_group_index();
+  r.c.add_atom(a, g0);
+  r.c.set_A_groups({g0});
+  for (int i = 0; i < 40000; ++i) {
+    r.c.push_backtrack_point();
+    r.c.add_atom(b, g0);
+    r.c.pop_backtrack_point();
+  }
+  r.c.add_atom(b, g1);
+  EXPECT_FALSE(r.c.term_is_B_pure(y)); // as of the last rebuild
+  r.c.set_A_groups({g0});
+  EXPECT_TRUE(r.c.term_is_A_pure(x) && r.c.term_is_A_pure(y) && !r.c.term_is_A_pure(z));
+  EXPECT_TRUE(r.c.term_is_B_pure(y) && r.c.term_is_B_pure(z) && !r.c.term_is_B_pure(x));
+  EXPECT_TRUE(r.c.is_of_A(a) && !r.c.is_of_A(b) && r.c.is_of_B(b));
+}
+
+// Random additions, groups, backtrack points, resets, collections and A/B
+// splits against a model of the groups: the symbol sets answer as of the
+// last rebuild, whatever changed since, and a rebuild answers as a
+// rebuild from scratch would.
+TEST(AtomClassifier, SymbolSetsFollowEveryChangeAsAFullRebuildWould) {
+  constexpr int VARS = 6;
+  for (unsigned seed = 1; seed <= 12; ++seed) {
+    Rig r;
+    std::mt19937 rng(seed);
+    std::vector<const qrx::Term_*> xs;
+    for (int i = 0; i < VARS; ++i)
+      xs.push_back(r.num(("x" + std::to_string(i)).c_str()));
+    // Atom i <= j over distinct constants, with the indices of its symbols.
+    std::vector<std::pair<int, std::vector<int>>> atoms;
+    for (int i = 0; i < VARS; ++i)
+      for (int j = i + 1; j < VARS; j += 2)
+        atoms.push_back({r.var(r.tm.make_leq(xs[i], xs[j])), {i, j}});
+    struct ModelGroup {
+      std::set<int> atoms; // indices into `atoms`
+      std::map<int, int> counts;
+    };
+    std::vector<ModelGroup> groups;
+    std::vector<std::pair<int, int>> undo; // (group, atom index); atom -1 creates, -2 marks
+    int points = 0;
+    std::set<int> a_groups;
+    std::vector<char> snap_a(VARS, 0), snap_b(VARS, 0);
+    const auto rebuild = [&] {
+      std::fill(snap_a.begin(), snap_a.end(), 0);
+      std::fill(snap_b.begin(), snap_b.end(), 0);
+      for (std::size_t g = 0; g < groups.size(); ++g)
+        for (const auto& e : groups[g].counts)
+          (a_groups.count(static_cast<int>(g)) != 0 ? snap_a : snap_b)[e.first] = 1;
+    };
+    const auto drop_atom = [&](int g, int k) {
+      groups[g].atoms.erase(k);
+      for (int v : atoms[k].second) {
+        auto it = groups[g].counts.find(v);
+        if (it != groups[g].counts.end() && --it->second == 0) groups[g].counts.erase(it);
+      }
+    };
+    for (int step = 0; step < 400; ++step) {
+      const unsigned op = rng() % 100;
+      bool built = false;
+      if (op < 40 && !groups.empty()) {
+        const int g = static_cast<int>(rng() % groups.size());
+        const int k = static_cast<int>(rng() % atoms.size());
+        r.c.add_atom(atoms[k].first, g);
+        groups[g].atoms.insert(k);
+        for (int v : atoms[k].second)
+          ++groups[g].counts[v];
+        if (points > 0) undo.push_back({g, k});
+      } else if (op < 52) {
+        EXPECT_EQ(r.c.new_group_index(), static_cast<int>(groups.size()));
+        if (points > 0) undo.push_back({static_cast<int>(groups.size()), -1});
+        groups.emplace_back();
+      } else if (op < 60) {
+        r.c.push_backtrack_point();
+        undo.push_back({-1, -2});
+        ++points;
+      } else if (op < 68 && points > 0) {
+        r.c.pop_backtrack_point();
+        std::size_t mark = undo.size();
+        while (undo[--mark].second != -2) {
+        }
+        std::set<int> created;
+        for (std::size_t i = mark + 1; i < undo.size(); ++i)
+          if (undo[i].second == -1) created.insert(undo[i].first);
+        for (int g : created)
+          groups[g] = ModelGroup();
+        for (std::size_t i = undo.size(); i-- > mark + 1;)
+          if (undo[i].second >= 0 && created.count(undo[i].first) == 0)
+            drop_atom(undo[i].first, undo[i].second);
+        undo.resize(mark);
+        --points;
+      } else if (op < 88) {
+        std::vector<int> pick;
+        a_groups.clear();
+        for (std::size_t g = 0; g <= groups.size(); ++g)
+          if (rng() % 3 == 0) {
+            pick.push_back(static_cast<int>(g)); // one past the end is ignored
+            if (g < groups.size()) a_groups.insert(static_cast<int>(g));
+          }
+        r.c.set_A_groups(pick);
+        built = true;
+      } else if (op < 92) {
+        const int k = static_cast<int>(rng() % (groups.size() + 1)) - 1;
+        r.c.set_frontier(k);
+        if (static_cast<int>(groups.size()) < k + 1) groups.resize(static_cast<std::size_t>(k) + 1);
+        a_groups.clear();
+        for (int g = 0; g <= k; ++g)
+          a_groups.insert(g);
+        built = true;
+      } else if (op < 96 && !groups.empty()) {
+        const int g = static_cast<int>(rng() % groups.size());
+        r.c.reset_group(g);
+        groups[g] = ModelGroup();
+      } else if (points == 0) {
+        r.c.gc(false);
+        std::fill(snap_a.begin(), snap_a.end(), 0);
+        std::fill(snap_b.begin(), snap_b.end(), 0);
+      }
+      if (built) rebuild();
+      for (int v = 0; v < VARS; ++v) {
+        ASSERT_EQ(r.c.term_is_A_pure(xs[v]), snap_a[v] != 0) << "seed " << seed << " step " << step;
+        ASSERT_EQ(r.c.term_is_B_pure(xs[v]), snap_b[v] != 0) << "seed " << seed << " step " << step;
+      }
+      if (!built) continue;
+      for (std::size_t k = 0; k < atoms.size(); ++k) {
+        bool in_a = false, in_b = false;
+        for (std::size_t g = 0; g < groups.size(); ++g)
+          if (groups[g].atoms.count(static_cast<int>(k)) != 0)
+            (a_groups.count(static_cast<int>(g)) != 0 ? in_a : in_b) = true;
+        ASSERT_EQ(r.c.is_of_A(atoms[k].first), in_a) << "seed " << seed << " step " << step;
+        ASSERT_EQ(r.c.is_of_B(atoms[k].first), in_b) << "seed " << seed << " step " << step;
+      }
+    }
+  }
 }
 
 } // namespace

@@ -234,6 +234,37 @@ TEST(SmtPreimage, CubesAsTermsAndConjunctionsAsCubes) {
   EXPECT_TRUE(out.empty());
 }
 
+// Liveness encodings add state variables while the search runs: a preimage
+// computed after that eliminates the new next-state copies too, on every
+// road that projects.
+TEST(SmtPreimage, StateVariablesAddedAfterTheFirstCallAreEliminatedToo) {
+  for (bool vts : {true, false}) {
+    RealStep st;
+    st.opts.ic3smt.preimage.preimage_use_vts = vts;
+    SmtPreimage pre(&st.m, &st.opts);
+    Cube out;
+    pre(st.s, st.t, st.target, out);
+    const Term_* w = st.m.new_state_var(st.tm.get_bool_type(), "w");
+    const Term_* wn = st.m.next(w);
+    st.t.push_back(TheoryLit(wn, false));
+    st.target.push_back(TheoryLit(wn, false));
+    out.clear();
+    pre(st.s, st.t, st.target, out);
+    ASSERT_FALSE(out.empty()) << vts;
+    for (TheoryLit l : out) {
+      std::vector<const Term_*> stack{l.atom()};
+      while (!stack.empty()) {
+        const Term_* x = stack.back();
+        stack.pop_back();
+        EXPECT_FALSE(st.m.is_nextstatevar(x) || st.m.is_inputvar(x))
+            << vts << ": " << text_of(st.tm, out);
+        for (std::uint64_t i = 0; i < x->get_arity(); ++i)
+          stack.push_back(x->get_child(i));
+      }
+    }
+  }
+}
+
 TEST(SmtPreimage, DisequalityVariablesAreThoseSharedWithAStateVariable) {
   RealStep st;
   SmtPreimage pre(&st.m, &st.opts);

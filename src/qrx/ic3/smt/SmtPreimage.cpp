@@ -87,17 +87,26 @@ SmtPreimage::~SmtPreimage() {
 
 void SmtPreimage::initialize() {
   opts->quorixopts(OptionsManager::QELIM)->config.copy_to(&config);
+  env = new Environment(&config, model->get_term_manager(), true);
+  opts->watch(env);
+}
+
+void SmtPreimage::update_vars_to_elim() {
+  // The model's variable lists only grow.
+  if (model->inputs().size() == known_inputs && model->statevars().size() == known_statevars)
+    return;
+  known_inputs = model->inputs().size();
+  known_statevars = model->statevars().size();
   vars_to_elim = model->inputs();
   for (const Term_* v : model->statevars())
     vars_to_elim.push_back(model->next(v));
   std::sort(vars_to_elim.begin(), vars_to_elim.end(),
             [](const Term_* a, const Term_* b) { return a->get_id() < b->get_id(); });
-  env = new Environment(&config, model->get_term_manager(), true);
-  opts->watch(env);
 }
 
 void SmtPreimage::operator()(const Cube& s, const Cube& t, const Cube& u, Cube& out) {
   if (env == nullptr) initialize();
+  update_vars_to_elim();
   BacktrackScope scope(env);
   const SmtPreimageOptions& o = opts->ic3smt.preimage;
   if (o.preimage_use_qelim && (o.preimage_use_vts || has_int))

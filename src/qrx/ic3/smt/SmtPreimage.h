@@ -61,12 +61,14 @@ public:
   bool conj2cube(const Term_* t, Cube& out);
   std::int64_t get_fmelim_pivot_limit() const;
 
-  // The inputs, then the next-state copies of the state variables, by term
-  // identifier (filled on the first call).
+  // The inputs and the next-state copies of the state variables, by term
+  // identifier (filled on the first call, again after the model gained
+  // variables, as liveness encodings add them while the search runs).
   const std::vector<const Term_*>& get_vars_to_eliminate() const { return vars_to_elim; }
 
 private:
   void initialize();
+  void update_vars_to_elim();
   // The state of the model of the last satisfiable check: for each state
   // variable in order, v or ¬v, or v ≤ val and val ≤ v.
   void model_state(Cube& out);
@@ -77,6 +79,8 @@ private:
   Environment* env = nullptr;
   bool has_int;
   std::vector<const Term_*> vars_to_elim;
+  // The model's input and state variable counts vars_to_elim was built from.
+  std::size_t known_inputs = 0, known_statevars = 0;
 };
 
 } // namespace qrx::ic3
