@@ -596,11 +596,13 @@ int Cudd_ShuffleHeap(DdManager* dd, int* permutation) {
   try {
     // Without a node whose child's variable goes above the node's own, no
     // swap rewrites a node and none is freed: every node keeps its
-    // children, every function its diagram and every variable its order
-    // against those it shares a diagram with, so the computed table stays
-    // as it is and no collection is needed (freeing the dead nodes
-    // belongs to a later collection). Dead nodes count: the swaps move
-    // them too.
+    // children, every function its diagram, and the variables along each
+    // path of a diagram keep their order (a pair that changes places is
+    // swapped while adjacent, so no edge links them). The computed table
+    // stays right as it is, the order-dependent results included: the
+    // generalised cofactors follow one path of the care set at a time. No
+    // collection is needed either (freeing the dead nodes belongs to a
+    // later one). Dead nodes count: the swaps move them too.
     const bool relabel = !rewritesNodes(dd, permutation);
     // Otherwise the collection empties the computed table, and the swaps
     // store nothing in it: no entry names a node the swaps free.
