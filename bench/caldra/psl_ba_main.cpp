@@ -2,9 +2,11 @@
 // defaults: SAT decisions of the prime implicants) against the framework's
 // BDD PSL checker (check_pslspec) on generated finite models with
 // Boolean-structured properties, in one run: prints the processor seconds
-// of each side, their ratio, and the number of verdicts that differ.
+// of each side, their ratio, and the number of verdicts that differ. With
+// a directory the models are only written there (model_<m>.smv, nothing
+// checked), for runs of the program over them.
 //
-//   psl_ba_bench [MODELS] [SEED]
+//   psl_ba_bench [MODELS] [SEED] [DIR]
 #include "bench_time.h"
 #include "caldra/caldra_bench_env.h"
 
@@ -97,6 +99,11 @@ int main(int argc, char** argv) {
   const int per = 5;
   double ba = 0, bdd = 0;
   int checks = 0, differ = 0;
+  if (argc > 3) {
+    for (int m = 0; m < models; ++m)
+      std::ofstream(std::string(argv[3]) + "/model_" + std::to_string(m) + ".smv") << model(per);
+    return 0;
+  }
   char path[] = "/tmp/wardex_psl_ba_benchXXXXXX";
   close(mkstemp(path));
   for (int m = 0; m < models; ++m) {

@@ -180,6 +180,88 @@ TEST(Reorder, ComputedResultsStayRightAcrossShuffles) {
   Cudd_Quit(dd);
 }
 
+// A shuffle that rewrites no node (it moves variables past those no node
+// links them to) neither collects nor empties the computed table: the
+// results it holds stay right and are found again. A node whose child goes
+// above it makes the shuffle collect first, a dead node as well as a live
+// one: a dead node's children would be freed by its rewrite while the
+// table still names them.
+TEST(Reorder, ShufflesRewritingNoNodeKeepTheComputedTable) {
+  struct Case {
+    const char* what;
+    std::vector<int> order;
+    bool kill_link; // the only node linking x0 to x1 is dead at the shuffle
+    bool collects;
+  };
+  const Case cases[] = {
+      {"unused variables placed among the used ones", {0, 4, 1, 5, 2, 6, 3, 7}, false, false},
+      {"unused variables placed on top", {6, 7, 4, 5, 0, 1, 2, 3}, true, false},
+      {"x1 above x0, linked by a live node", {1, 0, 2, 3, 4, 5, 6, 7}, false, true},
+      {"x1 above x0, linked by a dead node only", {1, 0, 2, 3, 4, 5, 6, 7}, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int n = 8;
+    DdManager* dd = makeManager(n);
+    std::mt19937 rng(5);
+    // Functions over x2, x3 only, and the link x0 & x1.
+    std::vector<Fn> fns;
+    for (int i = 0; i < 4; ++i) {
+      Fn f = randomFn(dd, 2, rng, 4);
+      DdNode* g = Cudd_bddPermute(dd, f.bdd, std::vector<int>{2, 3, 0, 1, 4, 5, 6, 7}.data());
+      Cudd_Ref(g);
+      Cudd_RecursiveDeref(dd, f.bdd);
+      fns.push_back({g, ttOf(dd, g, n)});
+    }
+    DdNode* link = Cudd_bddAnd(dd, Cudd_bddIthVar(dd, 0), Cudd_bddIthVar(dd, 1));
+    Cudd_Ref(link);
+    const TT link_tt = ttOf(dd, link, n);
+    DdNode* both = Cudd_bddAnd(dd, fns[0].bdd, fns[1].bdd);
+    Cudd_Ref(both);
+    DdNode* either = Cudd_bddOr(dd, fns[2].bdd, link);
+    Cudd_Ref(either);
+    const TT either_tt = fns[2].tt | link_tt;
+    if (c.kill_link) {
+      Cudd_RecursiveDeref(dd, either);
+      Cudd_RecursiveDeref(dd, link);
+    }
+    const int collections = Cudd_ReadGarbageCollections(dd);
+    const long dead = Cudd_ReadDead(dd);
+    std::vector<int> order = c.order;
+    ASSERT_EQ(Cudd_ShuffleHeap(dd, order.data()), 1);
+    for (int l = 0; l < n; ++l)
+      ASSERT_EQ(Cudd_ReadInvPerm(dd, l), order[l]);
+    EXPECT_EQ(Cudd_ReadGarbageCollections(dd) != collections, c.collects);
+    if (!c.collects) {
+      EXPECT_EQ(Cudd_ReadDead(dd), dead);
+    }
+    // Nodes made now take the memory of any freed one.
+    for (int i = 0; i < 6; ++i) {
+      Fn g = randomFn(dd, n, rng, 6);
+      EXPECT_TRUE(ttOf(dd, g.bdd, n) == g.tt);
+      Cudd_RecursiveDeref(dd, g.bdd);
+    }
+    DdNode* again = Cudd_bddAnd(dd, fns[0].bdd, fns[1].bdd);
+    EXPECT_EQ(again, both);
+    EXPECT_TRUE(ttOf(dd, again, n) == (fns[0].tt & fns[1].tt));
+    if (c.kill_link) {
+      link = Cudd_bddAnd(dd, Cudd_bddIthVar(dd, 0), Cudd_bddIthVar(dd, 1));
+      Cudd_Ref(link);
+      either = Cudd_bddOr(dd, fns[2].bdd, link);
+      Cudd_Ref(either);
+    }
+    EXPECT_TRUE(ttOf(dd, link, n) == link_tt);
+    EXPECT_TRUE(ttOf(dd, either, n) == either_tt);
+    Cudd_RecursiveDeref(dd, either);
+    Cudd_RecursiveDeref(dd, link);
+    Cudd_RecursiveDeref(dd, both);
+    for (const Fn& f : fns)
+      Cudd_RecursiveDeref(dd, f.bdd);
+    EXPECT_EQ(Cudd_CheckZeroRef(dd), 0);
+    Cudd_Quit(dd);
+  }
+}
+
 TEST(Reorder, DissolvedGroupsNoLongerBindVariables) {
   DdManager* dd = makeManager(6);
   MtrNode* g = Cudd_MakeTreeNode(dd, 1, 3, MTR_FIXED);

@@ -315,6 +315,16 @@ inline void freeNode(DdManager* dd, DdNode* n) {
   n->next = dd->freeList;
   dd->freeList = n;
 }
+// Calls f(first, count) for the handed-out nodes of every block (free
+// nodes among them, told by kFreeIndex).
+template <class F> void forEachBlock(DdManager* dd, F&& f) {
+  for (size_t b = 0; b < dd->blocks.size(); ++b) {
+    DdNode* first = dd->blocks[b].first;
+    size_t count = b + 1 == dd->blocks.size() ? static_cast<size_t>(dd->bumpNext - first)
+                                              : dd->blocks[b].second;
+    f(first, count);
+  }
+}
 DdNode* allocNode(DdManager* dd); // throws Abort on memory exhaustion
 void growSubtable(DdManager* dd, Subtable& st);
 void initSubtable(DdManager* dd, Subtable& st, unsigned slots);

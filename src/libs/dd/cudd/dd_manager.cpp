@@ -190,16 +190,6 @@ uint32_t* chainOf(DdManager* dd, DdNode* n, uint64_t h) {
   return &st.slots[h >> st.shift];
 }
 
-// Calls f(first, count) for the handed-out nodes of every block.
-template <class F> void forEachBlock(DdManager* dd, F&& f) {
-  for (size_t b = 0; b < dd->blocks.size(); ++b) {
-    DdNode* first = dd->blocks[b].first;
-    size_t count = b + 1 == dd->blocks.size() ? static_cast<size_t>(dd->bumpNext - first)
-                                              : dd->blocks[b].second;
-    f(first, count);
-  }
-}
-
 // Stored nodes with more references than the store accounts for: held by
 // the client. With deadParentsHold, dead parents that are not collected yet
 // count among the holders.

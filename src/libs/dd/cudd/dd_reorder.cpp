@@ -557,6 +557,29 @@ int Cudd_ReduceHeap(DdManager* dd, Cudd_ReorderingType heuristic, int minsize) {
   }
 }
 
+namespace {
+
+// Whether moving the variables to the levels of the permutation (the
+// variable of each level) rewrites a node: whether some stored node has a
+// child whose variable goes above the node's own.
+bool rewritesNodes(DdManager* dd, const int* permutation) {
+  std::vector<int> level(static_cast<size_t>(dd->size));
+  for (int l = 0; l < dd->size; ++l)
+    level[static_cast<size_t>(permutation[l])] = l;
+  bool rewrites = false;
+  forEachBlock(dd, [&](DdNode* first, size_t count) {
+    for (DdNode *n = first, *end = first + count; n != end && !rewrites; ++n) {
+      if (n->index >= kFreeIndex) continue; // free, or a leaf
+      const int at = level[n->index];
+      for (DdNode* c : {n->type.kids.T, Cudd_Regular(n->type.kids.E)})
+        if (c->index < kFreeIndex && level[c->index] < at) rewrites = true;
+    }
+  });
+  return rewrites;
+}
+
+} // namespace
+
 int Cudd_ShuffleHeap(DdManager* dd, int* permutation) {
   if (dd->opDepth != 0 || permutation == nullptr) return 0;
   std::vector<char> seen(static_cast<size_t>(dd->size), 0);
@@ -571,9 +594,19 @@ int Cudd_ShuffleHeap(DdManager* dd, int* permutation) {
   if (same) return 1;
   OpScope scope(dd);
   try {
-    // The collection empties the computed table, and the swaps store
-    // nothing in it: no entry names a node the swaps free.
-    garbageCollect(dd);
+    // Without a node whose child's variable goes above the node's own, no
+    // swap rewrites a node and none is freed: every node keeps its
+    // children, every function its diagram, and the variables along each
+    // path of a diagram keep their order (a pair that changes places is
+    // swapped while adjacent, so no edge links them). The computed table
+    // stays right as it is, the order-dependent results included: the
+    // generalised cofactors follow one path of the care set at a time. No
+    // collection is needed either (freeing the dead nodes belongs to a
+    // later one). Dead nodes count: the swaps move them too.
+    const bool relabel = !rewritesNodes(dd, permutation);
+    // Otherwise the collection empties the computed table, and the swaps
+    // store nothing in it: no entry names a node the swaps free.
+    if (!relabel) garbageCollect(dd);
     TreeFixer fixer(dd);
     for (int l = 0; l < dd->size; ++l) {
       for (int cur = dd->perm[permutation[l]]; cur > l; --cur)

@@ -48,12 +48,44 @@ void ConjSet_inherit_from(ConjSet_ptr self, const ConjSet* other) {
     add_entry(self, v, other->assignments.at(v));
 }
 
+namespace {
+
+// The images of a set written into the manager's table of images for the
+// life of the scope (sized to every variable there is), and taken out again
+// whichever way the scope ends.
+class PatchedImages {
+public:
+  explicit PatchedImages(Rbc_Manager_t* rbcm) : table_(rbcm->inliningImages) {
+    const auto n = static_cast<std::size_t>(Rbc_ManagerCapacity(rbcm));
+    if (table_.size() < n) table_.resize(n, nullptr);
+  }
+  ~PatchedImages() {
+    for (int i : patched_)
+      table_[static_cast<std::size_t>(i)] = nullptr;
+  }
+  PatchedImages(const PatchedImages&) = delete;
+  PatchedImages& operator=(const PatchedImages&) = delete;
+  void set(int index, Rbc_t* image) {
+    table_[static_cast<std::size_t>(index)] = image;
+    patched_.push_back(index);
+  }
+  Rbc_t* const* data() const { return table_.data(); }
+  int size() const { return static_cast<int>(table_.size()); }
+
+private:
+  std::vector<Rbc_t*>& table_;
+  std::vector<int> patched_;
+};
+
+} // namespace
+
 void ConjSet_flattenize(ConjSet_ptr self) {
   Rbc_Manager_t* rbcm = self->rbcm;
-  const int capacity = Rbc_ManagerCapacity(rbcm);
-  self->substitution.assign(static_cast<std::size_t>(capacity), nullptr);
-  for (int i = 0; i < capacity; ++i)
-    self->substitution[static_cast<std::size_t>(i)] = Rbc_GetIthVar(rbcm, i);
+  self->images.clear();
+  // Without definitions the substitution is the identity: substituting
+  // leaves the circuit as it is.
+  if (self->variables.empty()) return;
+  PatchedImages table(rbcm);
   std::unordered_set<Rbc_t*> visited;
   struct Frame {
     Rbc_t* var;
@@ -78,20 +110,21 @@ void ConjSet_flattenize(ConjSet_ptr self) {
       ConjSetEntry* e = f.entry;
       Rbc_t* v = f.var;
       stack.pop_back();
-      e->flattened = e->deps.empty() ? e->assigned
-                                     : Rbc_SubstRbc(rbcm, e->assigned, self->substitution.data());
-      self->substitution[static_cast<std::size_t>(Rbc_GetVarIndex(v))] = e->flattened;
+      e->flattened = e->deps.empty()
+                         ? e->assigned
+                         : Rbc_SubstRbcSparse(rbcm, e->assigned, table.data(), table.size());
+      table.set(Rbc_GetVarIndex(v), e->flattened);
+      self->images.emplace_back(Rbc_GetVarIndex(v), e->flattened);
     }
   }
 }
 
 Rbc_t* ConjSet_substitute(ConjSet_ptr self, Rbc_t* f) {
-  if (self->substitution.empty()) return f;
-  // Variables made since the flattening stand for themselves.
-  for (int i = static_cast<int>(self->substitution.size()); i < Rbc_ManagerCapacity(self->rbcm);
-       ++i)
-    self->substitution.push_back(Rbc_GetIthVar(self->rbcm, i));
-  return Rbc_SubstRbc(self->rbcm, f, self->substitution.data());
+  if (self->images.empty()) return f;
+  PatchedImages table(self->rbcm);
+  for (const auto& [index, image] : self->images)
+    table.set(index, image);
+  return Rbc_SubstRbcSparse(self->rbcm, f, table.data(), table.size());
 }
 
 Rbc_t* ConjSet_conjoin(ConjSet_ptr self, Rbc_t* f) {

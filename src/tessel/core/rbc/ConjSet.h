@@ -16,6 +16,7 @@
 #include "tessel/core/rbc/rbc.h"
 
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 struct ConjSetEntry {
@@ -27,8 +28,10 @@ struct ConjSetEntry {
 struct ConjSet {
   Rbc_Manager_t* rbcm;
   std::unordered_map<Rbc_t*, ConjSetEntry> assignments; // variable -> its entry
-  std::vector<Rbc_t*> variables;    // assigned variables, in order of first assignment
-  std::vector<Rbc_t*> substitution; // by variable index, made by flattening
+  std::vector<Rbc_t*> variables; // assigned variables, in order of first assignment
+  // (variable index, flattened circuit) of every assigned variable, in the
+  // order of flattening: the substitution, empty until flattened
+  std::vector<std::pair<int, Rbc_t*>> images;
 };
 typedef ConjSet* ConjSet_ptr;
 

@@ -119,6 +119,9 @@ Rbc_t* Rbc_LogicalShift(Rbc_Manager_t* rbcm, Rbc_t* f, int shift, const int* log
                         const int* phy2log);
 // Variable i becomes the circuit subst[i]; a constant is returned unchanged.
 Rbc_t* Rbc_SubstRbc(Rbc_Manager_t* rbcm, Rbc_t* f, Rbc_t* const* subst);
+// Variable i becomes the circuit subst[i] where i < n and subst[i] is not
+// null, and stays itself otherwise; a constant is returned unchanged.
+Rbc_t* Rbc_SubstRbcSparse(Rbc_Manager_t* rbcm, Rbc_t* f, Rbc_t* const* subst, int n);
 // Variable i becomes the circuit subst[phy2log[i]].
 Rbc_t* Rbc_LogicalSubstRbc(Rbc_Manager_t* rbcm, Rbc_t* f, Rbc_t* const* subst, const int* phy2log);
 

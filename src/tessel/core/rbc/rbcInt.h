@@ -15,6 +15,9 @@ struct Rbc_Manager {
   Rbc_t* one;                   // the constant, plain handle (true)
   Rbc_t* zero;                  // the constant, negated handle (false)
   LRUCache* inliningCache;      // inlining results by circuit
+  // By variable index, all null between uses: the images of the
+  // substitution the inlining is applying (null: the variable itself).
+  std::vector<Rbc_t*> inliningImages;
   // Vertex to CNF variable, indexed by the vertex's creation serial (0: none):
   std::vector<int> rbcNode2cnfVar_model;    // variables numbered by their index
   std::vector<int> rbcNode2cnfVar_fresh;    // vertices given fresh numbers

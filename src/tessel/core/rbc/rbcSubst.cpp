@@ -131,6 +131,17 @@ Rbc_t* Rbc_SubstRbc(Rbc_Manager_t* rbcm, Rbc_t* f, Rbc_t* const* subst) {
   return run(d, f);
 }
 
+Rbc_t* Rbc_SubstRbcSparse(Rbc_Manager_t* rbcm, Rbc_t* f, Rbc_t* const* subst, int n) {
+  if (Rbc_IsConstant(rbcm, f)) return f;
+  SubstData d = data(rbcm, "SubstRbcSparseLast", [](const SubstData& s, int i) {
+    Rbc_t* image = i < s.shift ? s.rbcSubst[i] : nullptr;
+    return image != nullptr ? image : Rbc_GetIthVar(s.rbcm, i);
+  });
+  d.rbcSubst = subst;
+  d.shift = n; // the length of subst
+  return run(d, f);
+}
+
 Rbc_t* Rbc_LogicalSubstRbc(Rbc_Manager_t* rbcm, Rbc_t* f, Rbc_t* const* subst, const int* phy2log) {
   SubstData d = data(rbcm, "LogicalSubstRbcLast",
                      [](const SubstData& s, int i) { return s.rbcSubst[s.phy2log[i]]; });
