@@ -385,6 +385,8 @@ void IC3::add_frame_clause(int level, const FrameCube& cube) {
     if (lemma_log.size() >= kLemmaLogLimit) {
       // The log is bounded: the kept counterexamples are found again.
       lemma_log.clear();
+      seen_steps.clear();
+      seen_next = 0;
       for (Frame& frame : frames)
         for (FrameCube& fc : frame)
           fc.ctp.clear();
