@@ -335,8 +335,6 @@ void IC3::send_frame_context(IC3Solver& ctx) {
       ctx.labels.push_back(0);
   }
   if (ctx.first_frame == 0 && !extension_mode()) send_init(ctx, frame_label(ctx, 0));
-  for (int k = static_cast<int>(ctx.first_frame); k <= depth; ++k)
-    send_frame(ctx, frames[k], frame_label(ctx, k));
   if (rlive) {
     // The current state lies outside every shoal found so far.
     ScopedTimer timer(&clausify_time);
@@ -348,6 +346,11 @@ void IC3::send_frame_context(IC3Solver& ctx) {
     ScopedTimer timer(&preproc_time);
     ctx.solver->preprocess();
   }
+  // The lemmas come after the preprocessing: they are over state variables,
+  // which it keeps, and thousands of them would only be compared with each
+  // other by its subsumption checks.
+  for (int k = static_cast<int>(ctx.first_frame); k <= depth; ++k)
+    send_frame(ctx, frames[k], frame_label(ctx, k));
   ctx.conv->gc();
 }
 
@@ -382,6 +385,8 @@ void IC3::add_frame_clause(int level, const FrameCube& cube) {
     if (lemma_log.size() >= kLemmaLogLimit) {
       // The log is bounded: the kept counterexamples are found again.
       lemma_log.clear();
+      seen_steps.clear();
+      seen_next = 0;
       for (Frame& frame : frames)
         for (FrameCube& fc : frame)
           fc.ctp.clear();

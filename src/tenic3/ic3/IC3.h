@@ -443,13 +443,42 @@ private:
   // True when the lemma's kept counterexample still lies in frame `level`
   // (the stamp then moves to the end of the log); drops it otherwise.
   bool ctp_still_holds(FrameCube& lemma, int level);
+  // True when no lemma recorded since `stamp` (a log size) at frame `level`
+  // or above excludes the packed state, which lay in frame `level` then;
+  // the stamp then moves to the end of the log.
+  bool still_in_frame(const std::vector<std::uint64_t>& state, std::size_t& stamp, int level);
+  // Steps of the transition relation seen in satisfiable frame queries of
+  // the generaliser: a source state of frame `level` (when the log had
+  // `stamp` entries) and its successor, both packed. A later drop whose
+  // candidate holds the successor and not the source fails without the
+  // solver while the source is still in the frame queried.
+  struct SeenStep {
+    std::vector<std::uint64_t> source, target;
+    int level = -1;
+    std::size_t stamp = 0;
+  };
+  std::vector<SeenStep> seen_steps;
+  std::size_t seen_next = 0;
+  static constexpr std::size_t kSeenStepLimit = 256;
+  // Records the step of the last model of frame `level`'s context.
+  void record_seen_step(int level);
+  // A recorded step that refutes the candidate as a lemma relative to
+  // frame `level` (null when none does).
+  const SeenStep* seen_step_refuting(const Cube& cand, int level);
+  // Packs the values the last model of the context gives the state
+  // variables (with `next`, their next-state functions); false, `out`
+  // empty, when one has no value.
+  bool pack_model(IC3Solver& ctx, bool next, std::vector<std::uint64_t>& out);
+  void fill_state_positions();
   // Packs a whole state (a literal of every state variable) into one bit per
   // state variable; `out` is left empty for a partial state.
   void pack_state(const Cube& state, std::vector<std::uint64_t>& out);
   // True when the packed state satisfies every literal of the cube.
   bool state_in_cube(const std::vector<std::uint64_t>& state, const Cube& cube) const;
+  // True when the packed state satisfies the literal of a state variable.
+  bool state_has(const std::vector<std::uint64_t>& state, unsigned long lit) const;
   // By variable index: 1 + the position of the state variable in the
-  // model's list, 0 for other variables (filled by the first pack_state).
+  // model's list, 0 for other variables (filled by the first packing).
   std::vector<std::uint32_t> state_position;
   std::uint32_t position_of(unsigned long lit) const {
     const std::size_t v = static_cast<std::size_t>(AigManager::aig_var_index(lit));

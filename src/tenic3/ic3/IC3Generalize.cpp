@@ -138,6 +138,12 @@ void IC3::generalize_iter(Cube& cube, int& level) {
     for (std::size_t q = 0; q < n; ++q)
       row[q] = ctx.solver->get_model_value(ctx.conv->lookup(order[q])) == SAT_FALSE;
   };
+  auto record_seen_witness = [&](std::size_t p, const SeenStep& step) {
+    std::vector<char>& row = witness[p];
+    row.assign(n, 0);
+    for (std::size_t q = 0; q < n; ++q)
+      row[q] = !state_has(step.source, order[q]);
+  };
   std::size_t start = 0;
   for (std::size_t i = 0; i < n && cube.size() >= 2; ++i) {
     const std::size_t p = (i + start) % n;
@@ -150,10 +156,16 @@ void IC3::generalize_iter(Cube& cube, int& level) {
       continue;
     }
     if (witness_refutes(p)) continue;
+    // Steps seen before in the frames refute drops of other cubes too.
+    if (const SeenStep* step = reuse_ctps ? seen_step_refuting(cand, level - 1) : nullptr) {
+      if (keep_witnesses) record_seen_witness(p, *step);
+      continue;
+    }
     Cube reduced;
     int reduced_level = level;
     if (!try_blocking(cand, level, &reduced, &reduced_level, false, nullptr, false)) {
       if (keep_witnesses) record_witness(p);
+      if (reuse_ctps) record_seen_step(level - 1);
       continue;
     }
     cube.swap(reduced);

@@ -165,16 +165,29 @@ bool IC3::propagate_blocked_cubes() {
 
 bool IC3::ctp_still_holds(FrameCube& lemma, int level) {
   if (lemma.ctp.empty()) return false;
+  if (still_in_frame(lemma.ctp, lemma.ctp_stamp, level)) return true;
+  lemma.ctp.clear();
+  return false;
+}
+
+bool IC3::still_in_frame(const std::vector<std::uint64_t>& state, std::size_t& stamp, int level) {
   // Frames only gain lemmas (a lemma is dropped only for a stronger one,
   // which the log holds too), so the state is still in the frame unless a
   // lemma recorded since, at this frame or above, excludes it.
-  for (std::size_t j = lemma.ctp_stamp; j < lemma_log.size(); ++j)
-    if (lemma_log[j].first >= level && state_in_cube(lemma.ctp, lemma_log[j].second)) {
-      lemma.ctp.clear();
-      return false;
-    }
-  lemma.ctp_stamp = lemma_log.size();
+  for (std::size_t j = stamp; j < lemma_log.size(); ++j)
+    if (lemma_log[j].first >= level && state_in_cube(state, lemma_log[j].second)) return false;
+  stamp = lemma_log.size();
   return true;
+}
+
+void IC3::fill_state_positions() {
+  if (!state_position.empty()) return;
+  const std::vector<unsigned long>& vars = model->statevars();
+  for (std::size_t i = 0; i < vars.size(); ++i) {
+    const std::size_t v = static_cast<std::size_t>(AigManager::aig_var_index(vars[i]));
+    if (v >= state_position.size()) state_position.resize(v + 1, 0);
+    state_position[v] = static_cast<std::uint32_t>(i + 1);
+  }
 }
 
 void IC3::pack_state(const Cube& state, std::vector<std::uint64_t>& out) {
@@ -182,12 +195,7 @@ void IC3::pack_state(const Cube& state, std::vector<std::uint64_t>& out) {
   const std::vector<unsigned long>& vars = model->statevars();
   // Only a whole state can be checked against later lemmas.
   if (state.size() != vars.size()) return;
-  if (state_position.empty())
-    for (std::size_t i = 0; i < vars.size(); ++i) {
-      const std::size_t v = static_cast<std::size_t>(AigManager::aig_var_index(vars[i]));
-      if (v >= state_position.size()) state_position.resize(v + 1, 0);
-      state_position[v] = static_cast<std::uint32_t>(i + 1);
-    }
+  fill_state_positions();
   out.assign((vars.size() + 63) / 64, 0);
   for (unsigned long l : state) {
     const std::uint32_t pos = position_of(l);
@@ -199,14 +207,57 @@ void IC3::pack_state(const Cube& state, std::vector<std::uint64_t>& out) {
   }
 }
 
-bool IC3::state_in_cube(const std::vector<std::uint64_t>& state, const Cube& cube) const {
-  for (unsigned long l : cube) {
-    const std::uint32_t pos = position_of(l);
-    if (pos == 0) return false;
-    const bool value = (state[(pos - 1) / 64] >> ((pos - 1) % 64)) & 1U;
-    if (value == AigManager::aig_is_negated(l)) return false;
+bool IC3::pack_model(IC3Solver& ctx, bool next, std::vector<std::uint64_t>& out) {
+  const std::vector<unsigned long>& vars = model->statevars();
+  fill_state_positions();
+  out.assign((vars.size() + 63) / 64, 0);
+  for (std::size_t i = 0; i < vars.size(); ++i) {
+    const SatLit l = ctx.conv->lookup(next ? model->next_value(vars[i]) : vars[i]);
+    const SatValue value = l == 0 ? SAT_UNDEF : ctx.solver->get_model_value(l);
+    if (value == SAT_UNDEF) {
+      out.clear();
+      return false;
+    }
+    if (value == SAT_TRUE) out[i / 64] |= std::uint64_t{1} << (i % 64);
   }
   return true;
+}
+
+void IC3::record_seen_step(int level) {
+  if (seen_steps.size() < kSeenStepLimit) seen_steps.emplace_back();
+  SeenStep& step = seen_steps[seen_next];
+  seen_next = (seen_next + 1) % kSeenStepLimit;
+  IC3Solver& ctx = frame_context(level);
+  step.level = -1;
+  if (!pack_model(ctx, false, step.source) || !pack_model(ctx, true, step.target)) return;
+  step.level = level;
+  step.stamp = lemma_log.size();
+}
+
+const IC3::SeenStep* IC3::seen_step_refuting(const Cube& cand, int level) {
+  for (SeenStep& step : seen_steps) {
+    // A state of frame j lies in every frame above j.
+    if (step.level < 0 || step.level > level) continue;
+    if (!state_in_cube(step.target, cand) || state_in_cube(step.source, cand)) continue;
+    // Checked against its own frame, so that the stamp may move on for
+    // queries of any frame above it.
+    if (still_in_frame(step.source, step.stamp, step.level)) return &step;
+    step.level = -1;
+  }
+  return nullptr;
+}
+
+bool IC3::state_in_cube(const std::vector<std::uint64_t>& state, const Cube& cube) const {
+  for (unsigned long l : cube)
+    if (!state_has(state, l)) return false;
+  return true;
+}
+
+bool IC3::state_has(const std::vector<std::uint64_t>& state, unsigned long lit) const {
+  const std::uint32_t pos = position_of(lit);
+  if (pos == 0) return false;
+  const bool value = (state[(pos - 1) / 64] >> ((pos - 1) % 64)) & 1U;
+  return value != AigManager::aig_is_negated(lit);
 }
 
 void IC3::print_frames(int n) {

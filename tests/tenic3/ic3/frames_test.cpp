@@ -346,4 +346,53 @@ TEST(IC3LemmaTest, PackedStatesAnswerAsTheirLiterals) {
   }
 }
 
+// A step of the transition relation seen in a frame query refutes a drop
+// (the candidate holds the successor, not the source) only in its own frame
+// and those above, and only until a lemma of that frame or above excludes
+// the source.
+TEST(IC3LemmaTest, SeenStepsRefuteDropsWhileTheirSourceStaysInTheFrame) {
+  // Latches x (init 0) and y (init 0) load the inputs a and b.
+  const std::string text = "aag 4 2 2 0 0 1\n2\n4\n6 2\n8 4\n6\n";
+  tenic3::Options opts;
+  tenic3_test::LoadedModel l = tenic3_test::load_model(text, &opts);
+  tenic3::IC3 ic3(opts, l.model.get(), 0);
+  ASSERT_TRUE(ic3.initialize());
+  ic3.new_frame();
+  ic3.new_frame();
+  tenic3::IC3TestAccess::reuse_ctps(ic3) = true;
+  const unsigned long x = l.model->statevars()[0], y = l.model->statevars()[1];
+  const unsigned long nx = AigManager::aig_not(x), ny = AigManager::aig_not(y);
+  // A step of frame 1 from x=1, y=0 to x=0, y=1.
+  tenic3::IC3TestAccess::assumptions(ic3).clear();
+  tenic3::IC3Solver& ctx = ic3.get_frame_solver(1, true);
+  ic3.clausify_assumptions(
+      ctx, {x, ny, AigManager::aig_not(l.model->next_value(x)), l.model->next_value(y)});
+  ASSERT_TRUE(ic3.solve(ctx, false, false));
+  tenic3::IC3TestAccess::record_seen_step(ic3, 1);
+  struct Case {
+    Cube cand;
+    int level;
+    bool refutes;
+  };
+  const std::vector<Case> cases = {
+      {{y}, 1, true},     // successor in, source out
+      {{nx, y}, 2, true}, // a frame above
+      {{y}, 0, false},    // the frame below: the source need not lie in it
+      {{ny}, 1, false},   // successor out
+      {{x, y}, 1, false}, // successor out
+      {{y, nx}, 1, true}, // literal order does not matter
+      {{nx}, 1, true},    // source out through another literal
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(tenic3::IC3TestAccess::seen_step_refutes(ic3, c.cand, c.level), c.refutes)
+        << ic3.cube2str(c.cand) << " at " << c.level;
+  // A lemma of frame 0 leaves frame 1 as it was; one of frame 2 excluding the
+  // source ends the step's use.
+  ic3.add_frame_clause(0, FrameCube({x, ny}));
+  EXPECT_TRUE(tenic3::IC3TestAccess::seen_step_refutes(ic3, {y}, 1));
+  ic3.add_frame_clause(2, FrameCube({x}));
+  EXPECT_FALSE(tenic3::IC3TestAccess::seen_step_refutes(ic3, {y}, 1));
+  EXPECT_FALSE(tenic3::IC3TestAccess::seen_step_refutes(ic3, {y}, 2));
+}
+
 } // namespace

@@ -41,6 +41,11 @@ struct IC3TestAccess {
                             const Cube& cube) {
     return e.state_in_cube(state, cube);
   }
+  static auto& reuse_ctps(IC3& e) { return e.reuse_ctps; }
+  static void record_seen_step(IC3& e, int level) { e.record_seen_step(level); }
+  static bool seen_step_refutes(IC3& e, const Cube& cand, int level) {
+    return e.seen_step_refuting(cand, level) != nullptr;
+  }
 
   // What the tests set up before a query or a step, and what a query
   // changes (a context's solver, the unroller's node cache).
