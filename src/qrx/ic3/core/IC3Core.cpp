@@ -101,6 +101,7 @@ void IC3Core::new_frame() {
   state.frames.emplace_back();
   state.num_inactive.push_back(0);
   state.labels.push_back(state.solver->new_var());
+  if (state.lower_labels_free) state.solver->set_assumption_label(state.labels.back());
 }
 
 ProofObligation* IC3Core::make_obligation(const Cube* c, int level, int seqno,
@@ -114,7 +115,7 @@ ProofObligation* IC3Core::make_obligation(const Cube* c, int level, int seqno,
 // ---- prove ---------------------------------------------------------------------------
 
 lbool IC3Core::prove(int prop_idx) {
-  CpuTimer timer(state.prove_time);
+  StepTimer timer(state.prove_time);
   // A recurrence query from another source state starts afresh: level 0
   // and the clauses learnt there (states the old source does not reach in
   // one step) belong to the old source.
@@ -191,8 +192,7 @@ bool IC3Core::get_bad_cube(Cube* out) {
   const int t = top();
   auto& as = state.assumptions;
   as.clear();
-  for (int i = 0; i < t; ++i)
-    as.push_back(~state.labels[static_cast<std::size_t>(i)]);
+  state.assume_labels_off(as, static_cast<std::size_t>(t));
   as.push_back(~state.trans_label);
   as.push_back(t == 0 ? state.init_label : ~state.init_label);
   as.push_back(state.labels[static_cast<std::size_t>(t)]);
@@ -211,7 +211,7 @@ bool IC3Core::get_bad_cube(Cube* out) {
 }
 
 bool IC3Core::rec_block_cube(const Cube& c, int level) {
-  CpuTimer timer(state.rec_block_cube_time);
+  StepTimer timer(state.rec_block_cube_time);
   std::vector<std::unique_ptr<ProofObligation>> obligations;
   std::vector<std::unique_ptr<Cube>> cubes;
   obligations.emplace_back(make_obligation(&c, level, 0, nullptr));

@@ -116,13 +116,13 @@ bool IC3State::solve(const std::vector<TheoryLit>& as, bool approx_ok) {
                         QRX_IC3_NO_ANSWER);
   solver->enable_model(!approx_ok);
   ++num_solve_calls;
-  const double start = get_cpu_time_sec();
+  const double start = step_clock_sec();
   bool sat;
   if (approx_ok && limit != 0)
     sat = solver->solve_approx(as, static_cast<std::uint64_t>(limit)) != 1;
   else
     sat = solver->solve(as);
-  const double elapsed = get_cpu_time_sec() - start;
+  const double elapsed = step_clock_sec() - start;
   solve_time += elapsed;
   if (sat) {
     solve_sat_time += elapsed;
@@ -139,10 +139,15 @@ bool IC3State::is_initial(const Cube& cube) {
   assumptions.push_back(init_label);
   assumptions.push_back(~trans_label);
   assumptions.push_back(~bad_label);
-  for (TheoryLit l : labels)
-    assumptions.push_back(~l);
+  assume_labels_off(assumptions, labels.size());
   assumptions.insert(assumptions.end(), cube.begin(), cube.end());
   return solve(assumptions, false);
+}
+
+void IC3State::assume_labels_off(std::vector<TheoryLit>& as, std::size_t end) const {
+  if (lower_labels_free) return;
+  for (std::size_t i = 0; i < end; ++i)
+    as.push_back(~labels[i]);
 }
 
 std::string IC3State::cube2str(const Cube& cube) const {
