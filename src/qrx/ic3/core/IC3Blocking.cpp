@@ -34,6 +34,10 @@ TheoryLit IC3Core::primed(TheoryLit l) {
 }
 
 bool IC3Core::meets_level0(const Cube& c, bool approx_ok) {
+  if (!has_source()) {
+    const std::uint8_t known = state.cube_meets_init(c);
+    if (known != 2) return known == 1;
+  }
   auto& as = state.assumptions;
   as.clear();
   as.push_back(~state.bad_label);

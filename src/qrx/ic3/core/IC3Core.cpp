@@ -93,6 +93,9 @@ void IC3Core::initialize(int prop_idx) {
   if (debugger != nullptr) debugger->init(&state);
   if (progress_printer != nullptr) progress_printer->init(&state);
   (*initializer)();
+  // The liveness handler puts formulas of its own under the initial label.
+  state.init_cube.clear();
+  if (!live_in_force()) state.read_init_cube();
   if (live_in_force()) (*live_handler)();
 }
 

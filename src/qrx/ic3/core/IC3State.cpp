@@ -144,6 +144,45 @@ bool IC3State::is_initial(const Cube& cube) {
   return solve(assumptions, false);
 }
 
+void IC3State::read_init_cube() {
+  init_cube.clear();
+  if (!init_as_cube) return;
+  TermManager* tm = model->get_term_manager();
+  std::vector<const Term_*> stack{model->get_init()};
+  while (!stack.empty()) {
+    const Term_* t = stack.back();
+    stack.pop_back();
+    const SymbolTag::tag tag = tm->get_tag(t->get_symbol());
+    if (tag == SymbolTag::AND) {
+      for (std::uint64_t i = 0; i < t->get_arity(); ++i)
+        stack.push_back(t->get_child(i));
+      continue;
+    }
+    if (t == tm->get_true_term()) continue;
+    const bool negated = tag == SymbolTag::NOT;
+    const Term_* v = negated ? t->get_child(0) : t;
+    auto [it, fresh] = init_cube.insert({v, negated});
+    if (!model->is_statevar(v) || (!fresh && it->second != negated)) {
+      init_cube.clear();
+      return;
+    }
+  }
+}
+
+std::uint8_t IC3State::cube_meets_init(const Cube& cube) const {
+  if (init_cube.empty()) return 2;
+  bool meets = true;
+  for (std::size_t i = 0; i < cube.size(); ++i) {
+    const TheoryLit l = cube[i];
+    if (!model->is_statevar(l.atom())) return 2;
+    auto it = init_cube.find(l.atom());
+    if (it != init_cube.end() && it->second != l.negated()) meets = false;
+    // Sorted by cube_lt: a variable and its negation are neighbours.
+    if (i > 0 && cube[i - 1].atom() == l.atom() && !(cube[i - 1] == l)) meets = false;
+  }
+  return meets ? 1 : 0;
+}
+
 void IC3State::assume_labels_off(std::vector<TheoryLit>& as, std::size_t end) const {
   if (lower_labels_free) return;
   for (std::size_t i = 0; i < end; ++i)

@@ -138,6 +138,14 @@ public:
   bool solve(const std::vector<TheoryLit>& assumptions, bool approx_ok);
   // Whether the cube holds an initial state.
   bool is_initial(const Cube& cube);
+  // With init_as_cube: reads the initial formula as a conjunction of state
+  // variables and their negations into init_cube, or leaves init_cube
+  // empty when it is none (or contradicts itself).
+  void read_init_cube();
+  // The answer of the level-0 query for a cube (no trans, no frames):
+  // 1 it meets the initial states, 0 it does not, 2 init_cube cannot tell
+  // (a literal over an atom that is not a state variable).
+  std::uint8_t cube_meets_init(const Cube& cube) const;
   // Appends the negated labels of frames 0 to end - 1, which switch their
   // clauses off; nothing with lower_labels_free.
   void assume_labels_off(std::vector<TheoryLit>& as, std::size_t end) const;
@@ -163,12 +171,17 @@ public:
   // true, so every answer and unsat core is that of the query assuming its
   // negation (each label occurs negated only in the solver's clauses).
   bool lower_labels_free = false;
-  TheoryLit shoal_label;                 // recurrence mode: keeps states out of the shoals
-  std::vector<TheoryLit> assumptions;    // scratch of every query
-  std::uint64_t relind_since_reset = 0;  // relative-induction clauses since the last reset
-  std::uint64_t blocking_iterations = 0; // since the last progress line
-  std::uint64_t reset_frequency = 0;     // 0: the heuristics are never reset
-  std::vector<Cube> cex_trace;           // one cube per step, step 0 first
+  // The initial formula is asserted alone under init_label: a cube meets it
+  // exactly when no literal contradicts init_cube, which answers the
+  // level-0 queries without the solver (set by the prover).
+  bool init_as_cube = false;
+  hsh::HashMap<const Term_*, bool> init_cube; // state variable: negated
+  TheoryLit shoal_label;                      // recurrence mode: keeps states out of the shoals
+  std::vector<TheoryLit> assumptions;         // scratch of every query
+  std::uint64_t relind_since_reset = 0;       // relative-induction clauses since the last reset
+  std::uint64_t blocking_iterations = 0;      // since the last progress line
+  std::uint64_t reset_frequency = 0;          // 0: the heuristics are never reset
+  std::vector<Cube> cex_trace;                // one cube per step, step 0 first
   // Queries since the newest frame was opened beyond which solve ends the
   // proof without an answer (0: no bound); set by the initialiser.
   std::int32_t max_frame_queries = 0;

@@ -12,6 +12,7 @@ IC3Sat::IC3Sat(Logger* logger, ModelManager* model, OptionsManager* opts)
   // The Boolean modules put each label only under the negation in the
   // clauses they guard.
   core.state.lower_labels_free = true;
+  core.state.init_as_cube = true;
 }
 
 } // namespace qrx::ic3
