@@ -17,8 +17,9 @@ static const std::pair<int, int> deps_marker{-1, -1};
 
 void DpllSolver::set_decision_var(int v, bool on) {
   auto set = [&](int x) {
-    decision_[x] = on ? 1 : 0;
-    if (on && !order_heap_.in_heap(x)) order_heap_.insert(x);
+    const bool d = on && never_decided_[x] == 0;
+    decision_[x] = d ? 1 : 0;
+    if (d && !order_heap_.in_heap(x)) order_heap_.insert(x);
   };
   set(v);
   if (decision_deps_.size() == 0 || decision_deps_.find(v) == decision_deps_.end()) return;
@@ -36,6 +37,11 @@ void DpllSolver::set_decision_var(int v, bool on) {
         stack.push_back(d);
       }
   }
+}
+
+void DpllSolver::set_never_decided(int v) {
+  never_decided_[v] = 1;
+  decision_[v] = 0;
 }
 
 void DpllSolver::set_decision_var_dep(int var, int on) {

@@ -88,6 +88,7 @@ int DpllSolver::new_var() {
   polarity_.push_back(l_Undef);
   cached_phase_.push_back(config_->branching_initial_phase == 1 ? 0 : 1);
   decision_.push_back(1);
+  never_decided_.push_back(0);
   seen_.push_back(0);
   problem_vars_.push_back(false);
   watches_.emplace_back();
@@ -109,6 +110,7 @@ int DpllSolver::pop_var() {
   polarity_.pop_back();
   cached_phase_.pop_back();
   decision_.pop_back();
+  never_decided_.pop_back();
   seen_.pop_back();
   problem_vars_.pop_back();
   watches_.pop_back();

@@ -126,6 +126,11 @@ public:
   // var's decision flag follows on's from now on.
   void set_decision_var_dep(int var, int on);
   bool is_decision_var(int v) const { return decision_[v] != 0; }
+  // v is never a decision from now on, whatever set_decision_var says
+  // later: it takes a value only from an assumption or by propagation, and
+  // a model may leave it undefined. Meant for an activation label that
+  // occurs only negated in the clauses: its falsity satisfies each of them.
+  void set_never_decided(int v);
   // Puts a decision variable back into the branching order if it left it.
   void insert_var_order(int v) {
     if (decision_[v] && !order_heap_.in_heap(v)) order_heap_.insert(v);
@@ -443,6 +448,7 @@ protected:
   std::vector<lbool> polarity_;
   std::vector<std::uint8_t> cached_phase_;
   std::vector<std::uint8_t> decision_;
+  std::vector<std::uint8_t> never_decided_; // 1: set_never_decided
   std::vector<std::uint8_t> seen_;
   std::vector<bool> problem_vars_;
   std::vector<const Term_*> var_term_;

@@ -133,6 +133,56 @@ TEST(DpllIncremental, DecisionDependenciesFollowCyclesAndPop) {
   EXPECT_TRUE(e.s.is_decision_var(3));
 }
 
+// Activation labels that are never decided: random clauses, each under
+// the negation of one of four labels; the labels stay undecided whatever
+// marks them later, and every query with some labels assumed true answers
+// as the same query over an ordinary engine that assumes the others false.
+// A satisfying model leaves a free label undefined or false.
+TEST(DpllIncremental, NeverDecidedLabelsAnswerAsAssumedOff) {
+  constexpr int labels = 4, vars = 12;
+  int sat = 0, unsat = 0;
+  for (std::uint32_t seed = 1; seed <= 30; ++seed) {
+    Engine free(labels), off(labels);
+    for (int l = 0; l < labels; ++l) {
+      free.s.set_never_decided(l);
+      free.s.set_decision_var(l, true);
+      free.s.set_problem_var(l, true);
+      EXPECT_FALSE(free.s.is_decision_var(l));
+    }
+    for (int i = 0; i < vars; ++i) {
+      free.s.new_var();
+      off.s.new_var();
+    }
+    const qrx_test::Cnf cnf = qrx_test::random_ksat(vars, 90, 3, seed);
+    for (std::size_t c = 0; c < cnf.clauses.size(); ++c) {
+      std::vector<Lit> lits{neg(static_cast<int>(c % labels))};
+      for (int d : cnf.clauses[c])
+        lits.push_back(mk_lit(labels + std::abs(d) - 1, d < 0));
+      std::vector<Lit> copy = lits;
+      add(free.s, lits);
+      add(off.s, copy);
+    }
+    for (unsigned on = 0; on < (1u << labels); ++on) {
+      std::vector<Lit> some, all;
+      for (int l = 0; l < labels; ++l) {
+        if ((on >> l) & 1) some.push_back(pos(l));
+        all.push_back((on >> l) & 1 ? pos(l) : neg(l));
+      }
+      const bool answer = free.s.solve(some);
+      ASSERT_EQ(answer, off.s.solve(all)) << seed << " " << on;
+      (answer ? sat : unsat) += 1;
+      if (!answer) continue;
+      EXPECT_TRUE(free.s.model_is_good(true)) << seed << " " << on;
+      for (int l = 0; l < labels; ++l) {
+        const bool assumed = ((on >> l) & 1) != 0;
+        EXPECT_TRUE(assumed || free.s.get_model_value(l) != qrx::l_True) << seed << " " << l;
+      }
+    }
+  }
+  EXPECT_GT(sat, 100);
+  EXPECT_GT(unsat, 100);
+}
+
 TEST(DpllIncremental, VariableOrderAfterPop) {
   for (bool reset : {true, false}) {
     Engine e;

@@ -4,6 +4,7 @@
 // limit.
 #include "qrx/ic3/core/IC3State.h"
 
+#include "qrx/ic3/model/TransitionSystem.h"
 #include "qrx/ic3/solver/IC3SolverFactory.h"
 #include "qrx_ic3/ic3_fixture.h"
 
@@ -197,6 +198,58 @@ TEST(IC3State, SolveUsesTheApproximateSolverOnlyWithALimit) {
   EXPECT_EQ(st.num_solve_calls, 4);
   EXPECT_EQ(st.num_solve_sat_calls, 2);
   EXPECT_EQ(st.num_solve_unsat_calls, 2);
+}
+
+// The level-0 answers read from an initial formula that is a cube: a cube
+// meets it unless a literal contradicts it (or the cube contradicts
+// itself); a literal over an input, an initial formula that is no cube,
+// and a state that does not ask for it leave the answer to the solver (2).
+TEST(IC3State, AnInitialCubeAnswersLevelZeroQueries) {
+  qrx_ic3_test::Terms t;
+  const Term_* a = t.bvar("a");
+  const Term_* b = t.bvar("b");
+  const Term_* c = t.bvar("c");
+  const Term_* in = t.bvar("in");
+  auto model_with = [&](const Term_* init) {
+    qrx::ic3::TransitionSystem ts(&t.tm);
+    ts.add_state_var(a, t.bvar("a.next"));
+    ts.add_state_var(b, t.bvar("b.next"));
+    ts.add_state_var(c, t.bvar("c.next"));
+    ts.set_init(init);
+    ts.set_trans(t.tm.make_iff(t.bvar("a.next"), in));
+    ts.add_property(a, qrx::ic3::Property::INVAR);
+    auto m = std::make_unique<qrx::ic3::ModelManager>(&t.tm);
+    m->init(ts);
+    return m;
+  };
+  auto lit = [](const Term_* v, bool negated) { return TheoryLit(v, negated); };
+  auto answer = [&](qrx::ic3::ModelManager* m, bool asked, Cube cube) {
+    qrx::ic3::IC3State st;
+    st.model = m;
+    st.init_as_cube = asked;
+    st.read_init_cube();
+    std::sort(cube.begin(), cube.end(), qrx::ic3::cube_lt);
+    return static_cast<int>(st.cube_meets_init(cube));
+  };
+  auto cube_init = model_with(t.land(a, t.land(t.lnot(b), t.tm.get_true_term())));
+  const struct {
+    Cube cube;
+    int expected;
+  } cases[] = {
+      {{lit(a, false)}, 1},
+      {{lit(a, true)}, 0},
+      {{lit(b, false), lit(c, false)}, 0},
+      {{lit(a, false), lit(b, true), lit(c, true)}, 1},
+      {{lit(c, false), lit(c, true)}, 0},
+      {{lit(a, false), lit(in, false)}, 2},
+  };
+  for (const auto& k : cases)
+    EXPECT_EQ(answer(cube_init.get(), true, k.cube), k.expected) << cube_init->get_init();
+  EXPECT_EQ(answer(cube_init.get(), false, {lit(a, true)}), 2);
+  auto disjunction = model_with(t.lor(a, b));
+  EXPECT_EQ(answer(disjunction.get(), true, {lit(a, true)}), 2);
+  auto contradiction = model_with(t.land(a, t.lnot(a)));
+  EXPECT_EQ(answer(contradiction.get(), true, {lit(b, false)}), 2);
 }
 
 } // namespace

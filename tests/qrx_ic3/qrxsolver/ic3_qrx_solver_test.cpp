@@ -4,6 +4,7 @@
 #include "qrx/ic3/qrxsolver/IC3QrxSolver.h"
 #include "qrx/ic3/qrxsolver/IC3QrxSolverFactory.h"
 
+#include "qrx/dpll/DpllSolver.h"
 #include "qrx/ic3/options/OptionsManager.h"
 #include "qrx/ic3/prover/Prover.h"
 #include "qrx_ic3/ic3_fixture.h"
@@ -177,6 +178,30 @@ TEST(IC3QrxSolver, AnEncodedAtomMadeByEnsureVarKeepsItsTheoryMeaning) {
     EXPECT_EQ(solver->solve({s.lit(even)}), v % 2 == 0);
     EXPECT_EQ(solver->solve({~s.lit(even)}), v % 2 != 0);
   }
+}
+
+// A label marked as an assumption label stays out of the search's
+// decisions, assumed or not; unassumed, its clause is off and the label
+// not true in the model; assumed, the clause holds.
+TEST(IC3QrxSolver, AnAssumptionLabelIsNeverDecided) {
+  Solvers s;
+  auto solver = s.make();
+  const TheoryLit l = solver->new_var(), p = solver->new_var();
+  solver->set_assumption_label(l);
+  solver->add_clause(~l, p);
+  const qrx::DpllSolver* dpll =
+      dynamic_cast<qrx::ic3::IC3QrxSolver&>(*solver).get_environment()->get_dpll_solver();
+  const int v = dpll->term_var(l.atom());
+  ASSERT_GE(v, 0);
+  EXPECT_TRUE(solver->solve({~p}));
+  EXPECT_NE(solver->get_model_value(l), qrx::l_True);
+  EXPECT_FALSE(solver->solve({l, ~p}));
+  qrx::hsh::HashSet<TheoryLit> core;
+  solver->get_unsat_core(core);
+  EXPECT_EQ(core.count(~l), 1u);
+  EXPECT_TRUE(solver->solve({l}));
+  EXPECT_EQ(solver->get_model_value(p), qrx::l_True);
+  EXPECT_FALSE(dpll->is_decision_var(v));
 }
 
 TEST(IC3QrxSolver, CollectionRemovesExactlyTheClausesMarkedToGo) {

@@ -34,11 +34,14 @@ TheoryLit IC3Core::primed(TheoryLit l) {
 }
 
 bool IC3Core::meets_level0(const Cube& c, bool approx_ok) {
+  if (!has_source()) {
+    const std::uint8_t known = state.cube_meets_init(c);
+    if (known != 2) return known == 1;
+  }
   auto& as = state.assumptions;
   as.clear();
   as.push_back(~state.bad_label);
-  for (TheoryLit l : state.labels)
-    as.push_back(~l);
+  state.assume_labels_off(as, state.labels.size());
   if (has_source()) {
     as.push_back(~state.init_label);
     as.push_back(state.trans_label);
@@ -59,7 +62,7 @@ bool IC3Core::meets_level0(const Cube& c, bool approx_ok) {
 std::uint8_t IC3Core::try_blocking(const Cube& c, int k, Cube* out, int* out_level,
                                    bool model_wanted, ProofObligation* o) {
   ++state.num_try_blocking;
-  CpuTimer timer(state.try_blocking_time);
+  StepTimer timer(state.try_blocking_time);
   IC3SatSolver* solver = state.solver;
   auto& as = state.assumptions;
   as.clear();
@@ -67,8 +70,10 @@ std::uint8_t IC3Core::try_blocking(const Cube& c, int k, Cube* out, int* out_lev
   as.push_back(k == 1 ? state.init_label : ~state.init_label);
   as.push_back(state.trans_label);
   if (!state.shoal_label.is_null()) as.push_back(state.shoal_label);
-  for (std::size_t i = 0; i < state.labels.size(); ++i)
-    as.push_back(static_cast<int>(i) >= k - 1 ? state.labels[i] : ~state.labels[i]);
+  const std::size_t below = static_cast<std::size_t>(std::max(k - 1, 0));
+  state.assume_labels_off(as, std::min(below, state.labels.size()));
+  for (std::size_t i = below; i < state.labels.size(); ++i)
+    as.push_back(state.labels[i]);
 
   Cube s = c;
   std::sort(s.begin(), s.end(), cube_lt);
@@ -181,7 +186,7 @@ bool IC3Core::is_initial(const Cube& c) {
 }
 
 void IC3Core::generalize_and_push_forward(Cube& c, int& k) {
-  CpuTimer timer(state.generalize_and_push_time);
+  StepTimer timer(state.generalize_and_push_time);
   (*cube_generalizer)(c, k);
   if (opts->ic3core.use_ctg)
     generalize_ctg(c, k, 1);
@@ -281,7 +286,7 @@ bool IC3Core::ctg_down(Cube& c, int& k, int depth) {
       return true;
     }
     if (ctgs <= 2 && k > 0) {
-      CpuTimer timer(state.ctg_time);
+      StepTimer timer(state.ctg_time);
       int j2 = k - 1;
       if (!is_initial(g) && try_blocking(g, k - 1, &g, &j2, false, nullptr) != 1) {
         ++state.num_added_ctgs;

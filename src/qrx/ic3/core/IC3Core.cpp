@@ -93,6 +93,9 @@ void IC3Core::initialize(int prop_idx) {
   if (debugger != nullptr) debugger->init(&state);
   if (progress_printer != nullptr) progress_printer->init(&state);
   (*initializer)();
+  // The liveness handler puts formulas of its own under the initial label.
+  state.init_cube.clear();
+  if (!live_in_force()) state.read_init_cube();
   if (live_in_force()) (*live_handler)();
 }
 
@@ -101,6 +104,7 @@ void IC3Core::new_frame() {
   state.frames.emplace_back();
   state.num_inactive.push_back(0);
   state.labels.push_back(state.solver->new_var());
+  if (state.lower_labels_free) state.solver->set_assumption_label(state.labels.back());
 }
 
 ProofObligation* IC3Core::make_obligation(const Cube* c, int level, int seqno,
@@ -114,7 +118,7 @@ ProofObligation* IC3Core::make_obligation(const Cube* c, int level, int seqno,
 // ---- prove ---------------------------------------------------------------------------
 
 lbool IC3Core::prove(int prop_idx) {
-  CpuTimer timer(state.prove_time);
+  StepTimer timer(state.prove_time);
   // A recurrence query from another source state starts afresh: level 0
   // and the clauses learnt there (states the old source does not reach in
   // one step) belong to the old source.
@@ -191,8 +195,7 @@ bool IC3Core::get_bad_cube(Cube* out) {
   const int t = top();
   auto& as = state.assumptions;
   as.clear();
-  for (int i = 0; i < t; ++i)
-    as.push_back(~state.labels[static_cast<std::size_t>(i)]);
+  state.assume_labels_off(as, static_cast<std::size_t>(t));
   as.push_back(~state.trans_label);
   as.push_back(t == 0 ? state.init_label : ~state.init_label);
   as.push_back(state.labels[static_cast<std::size_t>(t)]);
@@ -211,7 +214,7 @@ bool IC3Core::get_bad_cube(Cube* out) {
 }
 
 bool IC3Core::rec_block_cube(const Cube& c, int level) {
-  CpuTimer timer(state.rec_block_cube_time);
+  StepTimer timer(state.rec_block_cube_time);
   std::vector<std::unique_ptr<ProofObligation>> obligations;
   std::vector<std::unique_ptr<Cube>> cubes;
   obligations.emplace_back(make_obligation(&c, level, 0, nullptr));

@@ -11,7 +11,7 @@
 namespace qrx::ic3 {
 
 bool IC3Core::propagate_blocked_cubes() {
-  CpuTimer timer(state.propagate_forward_time);
+  StepTimer timer(state.propagate_forward_time);
   IC3_LOG(5) << "forward propagation" << endlog;
   IC3SatSolver* solver = state.solver;
   solver->begin_temp_clauses();
@@ -70,7 +70,7 @@ void IC3Core::add_initial_clauses() {
 }
 
 void IC3Core::gc_frame(int k) {
-  CpuTimer timer(state.gc_frame_time);
+  StepTimer timer(state.gc_frame_time);
   ++state.num_gc_frame;
   const auto fk = static_cast<std::size_t>(k);
   IC3SatSolver* solver = state.solver;
@@ -96,7 +96,9 @@ void IC3Core::gc_frame(int k) {
   frame.resize(kept);
   state.num_inactive[fk] = 0;
   const TheoryLit label = solver->end_gc_clauses();
-  if (!label.is_null()) state.labels[fk] = label;
+  if (label.is_null()) return;
+  state.labels[fk] = label;
+  if (state.lower_labels_free) solver->set_assumption_label(label);
 }
 
 void IC3Core::get_all_clauses(std::vector<Cube>* out, std::uint64_t start) {

@@ -22,8 +22,7 @@ std::uint8_t IC3Core::rlive_block_source(const Cube& s, const Cube& c, int level
   as.push_back(~state.bad_label);
   as.push_back(state.trans_label);
   if (!state.shoal_label.is_null()) as.push_back(~state.shoal_label);
-  for (TheoryLit l : state.labels)
-    as.push_back(~l);
+  state.assume_labels_off(as, state.labels.size());
   const Cube& src = state.rlive_query->source;
   as.insert(as.end(), src.begin(), src.end());
   Cube sp;

@@ -116,13 +116,13 @@ bool IC3State::solve(const std::vector<TheoryLit>& as, bool approx_ok) {
                         QRX_IC3_NO_ANSWER);
   solver->enable_model(!approx_ok);
   ++num_solve_calls;
-  const double start = get_cpu_time_sec();
+  const double start = step_clock_sec();
   bool sat;
   if (approx_ok && limit != 0)
     sat = solver->solve_approx(as, static_cast<std::uint64_t>(limit)) != 1;
   else
     sat = solver->solve(as);
-  const double elapsed = get_cpu_time_sec() - start;
+  const double elapsed = step_clock_sec() - start;
   solve_time += elapsed;
   if (sat) {
     solve_sat_time += elapsed;
@@ -139,10 +139,54 @@ bool IC3State::is_initial(const Cube& cube) {
   assumptions.push_back(init_label);
   assumptions.push_back(~trans_label);
   assumptions.push_back(~bad_label);
-  for (TheoryLit l : labels)
-    assumptions.push_back(~l);
+  assume_labels_off(assumptions, labels.size());
   assumptions.insert(assumptions.end(), cube.begin(), cube.end());
   return solve(assumptions, false);
+}
+
+void IC3State::read_init_cube() {
+  init_cube.clear();
+  if (!init_as_cube) return;
+  TermManager* tm = model->get_term_manager();
+  std::vector<const Term_*> stack{model->get_init()};
+  while (!stack.empty()) {
+    const Term_* t = stack.back();
+    stack.pop_back();
+    const SymbolTag::tag tag = tm->get_tag(t->get_symbol());
+    if (tag == SymbolTag::AND) {
+      for (std::uint64_t i = 0; i < t->get_arity(); ++i)
+        stack.push_back(t->get_child(i));
+      continue;
+    }
+    if (t == tm->get_true_term()) continue;
+    const bool negated = tag == SymbolTag::NOT;
+    const Term_* v = negated ? t->get_child(0) : t;
+    auto [it, fresh] = init_cube.insert({v, negated});
+    if (!model->is_statevar(v) || (!fresh && it->second != negated)) {
+      init_cube.clear();
+      return;
+    }
+  }
+}
+
+std::uint8_t IC3State::cube_meets_init(const Cube& cube) const {
+  if (init_cube.empty()) return 2;
+  bool meets = true;
+  for (std::size_t i = 0; i < cube.size(); ++i) {
+    const TheoryLit l = cube[i];
+    if (!model->is_statevar(l.atom())) return 2;
+    auto it = init_cube.find(l.atom());
+    if (it != init_cube.end() && it->second != l.negated()) meets = false;
+    // Sorted by cube_lt: a variable and its negation are neighbours.
+    if (i > 0 && cube[i - 1].atom() == l.atom() && !(cube[i - 1] == l)) meets = false;
+  }
+  return meets ? 1 : 0;
+}
+
+void IC3State::assume_labels_off(std::vector<TheoryLit>& as, std::size_t end) const {
+  if (lower_labels_free) return;
+  for (std::size_t i = 0; i < end; ++i)
+    as.push_back(~labels[i]);
 }
 
 std::string IC3State::cube2str(const Cube& cube) const {

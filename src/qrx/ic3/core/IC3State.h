@@ -25,6 +25,7 @@
 #include "qrx/infrastructure/os.h"
 #include "qrx/terms/TheoryLit.h"
 
+#include <chrono>
 #include <cstdint>
 #include <iosfwd>
 #include <string>
@@ -53,13 +54,20 @@ struct outcubelist {
 std::ostream& operator<<(std::ostream& out, const outcube& c);
 std::ostream& operator<<(std::ostream& out, const outcubelist& l);
 
-// Adds the CPU seconds of its own lifetime to a time statistic.
-class CpuTimer {
+// The clock of the provers' time statistics: elapsed seconds of a steady
+// clock. Reading the processor time costs about a microsecond here, as much
+// as a small query, and the timers run around every query.
+inline double step_clock_sec() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Adds the elapsed seconds of its own lifetime to a time statistic.
+class StepTimer {
 public:
-  explicit CpuTimer(double& total) : total_(total), start_(get_cpu_time_sec()) {}
-  ~CpuTimer() { total_ += get_cpu_time_sec() - start_; }
-  CpuTimer(const CpuTimer&) = delete;
-  CpuTimer& operator=(const CpuTimer&) = delete;
+  explicit StepTimer(double& total) : total_(total), start_(step_clock_sec()) {}
+  ~StepTimer() { total_ += step_clock_sec() - start_; }
+  StepTimer(const StepTimer&) = delete;
+  StepTimer& operator=(const StepTimer&) = delete;
 
 private:
   double& total_;
@@ -130,6 +138,17 @@ public:
   bool solve(const std::vector<TheoryLit>& assumptions, bool approx_ok);
   // Whether the cube holds an initial state.
   bool is_initial(const Cube& cube);
+  // With init_as_cube: reads the initial formula as a conjunction of state
+  // variables and their negations into init_cube, or leaves init_cube
+  // empty when it is none (or contradicts itself).
+  void read_init_cube();
+  // The answer of the level-0 query for a cube (no trans, no frames):
+  // 1 it meets the initial states, 0 it does not, 2 init_cube cannot tell
+  // (a literal over an atom that is not a state variable).
+  std::uint8_t cube_meets_init(const Cube& cube) const;
+  // Appends the negated labels of frames 0 to end - 1, which switch their
+  // clauses off; nothing with lower_labels_free.
+  void assume_labels_off(std::vector<TheoryLit>& as, std::size_t end) const;
   std::string cube2str(const Cube& cube) const;
   // Adds the other state's counters and times to this one's.
   void update_stats(const IC3State& other);
@@ -147,6 +166,16 @@ public:
   TheoryLit trans_label;                      // of the transition formula
   TheoryLit bad_label;                        // of the bad-state formula
   const RLiveQuery* rlive_query = nullptr;    // the recurrence query, or null
+  // Queries leave the labels of the frames they switch off unassumed: a
+  // free label can be false, and the clauses under it hold only when it is
+  // true, so every answer and unsat core is that of the query assuming its
+  // negation (each label occurs negated only in the solver's clauses).
+  bool lower_labels_free = false;
+  // The initial formula is asserted alone under init_label: a cube meets it
+  // exactly when no literal contradicts init_cube, which answers the
+  // level-0 queries without the solver (set by the prover).
+  bool init_as_cube = false;
+  hsh::HashMap<const Term_*, bool> init_cube; // state variable: negated
   TheoryLit shoal_label;                      // recurrence mode: keeps states out of the shoals
   std::vector<TheoryLit> assumptions;         // scratch of every query
   std::uint64_t relind_since_reset = 0;       // relative-induction clauses since the last reset

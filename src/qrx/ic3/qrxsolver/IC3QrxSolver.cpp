@@ -240,4 +240,10 @@ void IC3QrxSolver::ensure_var(const Term_* t) {
     env->assert_formula(d);
 }
 
+void IC3QrxSolver::set_assumption_label(TheoryLit label) {
+  ensure_var(label.atom());
+  DpllSolver* dpll = env->get_dpll_solver();
+  dpll->set_never_decided(dpll->term_var(label.atom()));
+}
+
 } // namespace qrx::ic3

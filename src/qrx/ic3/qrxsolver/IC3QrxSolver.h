@@ -67,6 +67,7 @@ public:
   }
   bool has_var(const Term_* t) override;
   void ensure_var(const Term_* t) override;
+  void set_assumption_label(TheoryLit label) override;
 
   Environment* get_environment() const { return env; }
 

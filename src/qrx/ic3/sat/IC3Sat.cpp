@@ -8,6 +8,11 @@ IC3SatModuleSet::IC3SatModuleSet(OptionsManager* opts)
 
 IC3Sat::IC3Sat(Logger* logger, ModelManager* model, OptionsManager* opts)
     : IC3SatModuleSet(opts),
-      IC3CoreProver(logger, model, opts, modules_of<IC3SatModuleSet>(*this)) {}
+      IC3CoreProver(logger, model, opts, modules_of<IC3SatModuleSet>(*this)) {
+  // The Boolean modules put each label only under the negation in the
+  // clauses they guard.
+  core.state.lower_labels_free = true;
+  core.state.init_as_cube = true;
+}
 
 } // namespace qrx::ic3

@@ -138,7 +138,7 @@ bool IC3SatModelGeneralizer::assume_relational_model() {
 
 void IC3SatModelGeneralizer::operator()(int level, const Cube& cube, const Cube& inputs,
                                         const Cube* target, Cube* out) {
-  CpuTimer timer(state->generalize_model_time);
+  StepTimer timer(state->generalize_model_time);
   if ((target != nullptr && assume_relational_model()) || state->rlive_query != nullptr ||
       !generalize_model_uc(level, cube, inputs, target, out)) {
     if (out != &cube) *out = cube;
@@ -165,8 +165,7 @@ bool IC3SatModelGeneralizer::generalize_model_uc(int level, const Cube& cube, co
   }
   Cube work = cube;
   std::sort(work.begin(), work.end(), cube_lt);
-  for (TheoryLit l : st->labels)
-    as.push_back(~l);
+  st->assume_labels_off(as, st->labels.size());
   as.push_back(level == 0 ? st->init_label : ~st->init_label);
   as.push_back(~st->bad_label);
   as.push_back(target != nullptr ? st->trans_label : ~st->trans_label);

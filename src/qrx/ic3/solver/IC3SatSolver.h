@@ -107,6 +107,10 @@ public:
   virtual bool has_var(const Term_* t) = 0;
   // Gives the atom a variable in the search, so that models show its value.
   virtual void ensure_var(const Term_* t) = 0;
+  // A hint for a label of new_var that occurs only negated in the solver's
+  // clauses and is assumed in every query that wants its clauses: the
+  // search need never decide it (an unassumed label is as good as false).
+  virtual void set_assumption_label(TheoryLit label) { (void)label; }
 };
 
 } // namespace qrx::ic3
