@@ -331,7 +331,7 @@ int IC3SmtAbsCexHandler::operator()(std::vector<Cube>* trace) {
 }
 
 bool IC3SmtAbsCexHandler::refine_abstraction(const ProofObligation* pob) {
-  StepTimer timer(refinement_time);
+  CpuTimer timer(refinement_time);
   ++num_refinements;
   abs_trace.clear();
   // From a source state the chain starts one step after it.

@@ -26,7 +26,7 @@ void IC3SmtAbsLiveHandler::operator()() {
 
 lbool IC3SmtAbsLiveHandler::operator()(const ProofObligation* po) {
   ++num_live_refinements;
-  StepTimer timer(live_refinement_time);
+  CpuTimer timer(live_refinement_time);
   const int m = mode();
   QRX_LOG(*state->logger, "IC3", 4)
       << "performing liveness refinement with "

@@ -62,7 +62,7 @@ bool IC3Core::meets_level0(const Cube& c, bool approx_ok) {
 std::uint8_t IC3Core::try_blocking(const Cube& c, int k, Cube* out, int* out_level,
                                    bool model_wanted, ProofObligation* o) {
   ++state.num_try_blocking;
-  StepTimer timer(state.try_blocking_time);
+  CpuTimer timer(state.try_blocking_time);
   IC3SatSolver* solver = state.solver;
   auto& as = state.assumptions;
   as.clear();
@@ -186,7 +186,7 @@ bool IC3Core::is_initial(const Cube& c) {
 }
 
 void IC3Core::generalize_and_push_forward(Cube& c, int& k) {
-  StepTimer timer(state.generalize_and_push_time);
+  CpuTimer timer(state.generalize_and_push_time);
   (*cube_generalizer)(c, k);
   if (opts->ic3core.use_ctg)
     generalize_ctg(c, k, 1);
@@ -286,7 +286,7 @@ bool IC3Core::ctg_down(Cube& c, int& k, int depth) {
       return true;
     }
     if (ctgs <= 2 && k > 0) {
-      StepTimer timer(state.ctg_time);
+      CpuTimer timer(state.ctg_time);
       int j2 = k - 1;
       if (!is_initial(g) && try_blocking(g, k - 1, &g, &j2, false, nullptr) != 1) {
         ++state.num_added_ctgs;

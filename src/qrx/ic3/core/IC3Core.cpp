@@ -118,7 +118,7 @@ ProofObligation* IC3Core::make_obligation(const Cube* c, int level, int seqno,
 // ---- prove ---------------------------------------------------------------------------
 
 lbool IC3Core::prove(int prop_idx) {
-  StepTimer timer(state.prove_time);
+  CpuTimer timer(state.prove_time);
   // A recurrence query from another source state starts afresh: level 0
   // and the clauses learnt there (states the old source does not reach in
   // one step) belong to the old source.
@@ -214,7 +214,7 @@ bool IC3Core::get_bad_cube(Cube* out) {
 }
 
 bool IC3Core::rec_block_cube(const Cube& c, int level) {
-  StepTimer timer(state.rec_block_cube_time);
+  CpuTimer timer(state.rec_block_cube_time);
   std::vector<std::unique_ptr<ProofObligation>> obligations;
   std::vector<std::unique_ptr<Cube>> cubes;
   obligations.emplace_back(make_obligation(&c, level, 0, nullptr));

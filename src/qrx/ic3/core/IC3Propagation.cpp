@@ -11,7 +11,7 @@
 namespace qrx::ic3 {
 
 bool IC3Core::propagate_blocked_cubes() {
-  StepTimer timer(state.propagate_forward_time);
+  CpuTimer timer(state.propagate_forward_time);
   IC3_LOG(5) << "forward propagation" << endlog;
   IC3SatSolver* solver = state.solver;
   solver->begin_temp_clauses();
@@ -70,7 +70,7 @@ void IC3Core::add_initial_clauses() {
 }
 
 void IC3Core::gc_frame(int k) {
-  StepTimer timer(state.gc_frame_time);
+  CpuTimer timer(state.gc_frame_time);
   ++state.num_gc_frame;
   const auto fk = static_cast<std::size_t>(k);
   IC3SatSolver* solver = state.solver;

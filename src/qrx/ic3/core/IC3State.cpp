@@ -116,13 +116,13 @@ bool IC3State::solve(const std::vector<TheoryLit>& as, bool approx_ok) {
                         QRX_IC3_NO_ANSWER);
   solver->enable_model(!approx_ok);
   ++num_solve_calls;
-  const double start = step_clock_sec();
+  const double start = get_cpu_time_sec();
   bool sat;
   if (approx_ok && limit != 0)
     sat = solver->solve_approx(as, static_cast<std::uint64_t>(limit)) != 1;
   else
     sat = solver->solve(as);
-  const double elapsed = step_clock_sec() - start;
+  const double elapsed = get_cpu_time_sec() - start;
   solve_time += elapsed;
   if (sat) {
     solve_sat_time += elapsed;

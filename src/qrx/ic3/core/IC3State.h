@@ -25,7 +25,6 @@
 #include "qrx/infrastructure/os.h"
 #include "qrx/terms/TheoryLit.h"
 
-#include <chrono>
 #include <cstdint>
 #include <iosfwd>
 #include <string>
@@ -54,20 +53,13 @@ struct outcubelist {
 std::ostream& operator<<(std::ostream& out, const outcube& c);
 std::ostream& operator<<(std::ostream& out, const outcubelist& l);
 
-// The clock of the provers' time statistics: elapsed seconds of a steady
-// clock. Reading the processor time costs about a microsecond here, as much
-// as a small query, and the timers run around every query.
-inline double step_clock_sec() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-// Adds the elapsed seconds of its own lifetime to a time statistic.
-class StepTimer {
+// Adds the CPU seconds of its own lifetime to a time statistic.
+class CpuTimer {
 public:
-  explicit StepTimer(double& total) : total_(total), start_(step_clock_sec()) {}
-  ~StepTimer() { total_ += step_clock_sec() - start_; }
-  StepTimer(const StepTimer&) = delete;
-  StepTimer& operator=(const StepTimer&) = delete;
+  explicit CpuTimer(double& total) : total_(total), start_(get_cpu_time_sec()) {}
+  ~CpuTimer() { total_ += get_cpu_time_sec() - start_; }
+  CpuTimer(const CpuTimer&) = delete;
+  CpuTimer& operator=(const CpuTimer&) = delete;
 
 private:
   double& total_;

@@ -141,7 +141,7 @@ void CTIGARModelGeneralizer::recycle_solver() {
 void CTIGARModelGeneralizer::operator()(int level, const Cube& cube, const Cube& inputs,
                                         const Cube* target, Cube* out) {
   (void)level;
-  StepTimer timer(state->generalize_model_time);
+  CpuTimer timer(state->generalize_model_time);
   recycle_solver();
   assumptions.clear();
   TheoryLit a;

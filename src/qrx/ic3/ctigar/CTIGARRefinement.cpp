@@ -204,7 +204,7 @@ bool CTIGARCexHandler::refine_step(const Cube& unused, const Cube& c, int k,
                                    std::vector<const Term_*>* extra) {
   (void)unused;
   ++num_refinements;
-  StepTimer timer(refinement_time);
+  CpuTimer timer(refinement_time);
   ModelManager* m = state->model;
   TermManager& tm = *m->get_term_manager();
   SmtGeneralizer g(m, state->opts);

@@ -75,7 +75,7 @@ int IC3SmtAbsAxiomsCexHandler::operator()(std::vector<Cube>* trace) {
 
 bool IC3SmtAbsAxiomsCexHandler::refine_abstraction(const ProofObligation* pob) {
   if (IC3SmtAbsCexHandler::refine_abstraction(pob)) return true;
-  StepTimer timer(lin_refinement_time);
+  CpuTimer timer(lin_refinement_time);
   ++lin_refinements;
   LinearizationRefiner& r = lin_initializer->refiner;
   if (!r.refine(abs_trace)) return false;

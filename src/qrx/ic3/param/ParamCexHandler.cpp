@@ -60,7 +60,7 @@ bool ParamCexHandler::operator()(ProofObligationQueue& queue) {
 }
 
 bool ParamCexHandler::block_bad_parameter_region(const ProofObligation* o) {
-  const StepTimer timer(region_time);
+  const CpuTimer timer(region_time);
   const int max_regions = state->opts->ic3param.region.param_max_regions;
   if (max_regions > 0 && num_regions >= static_cast<std::uint32_t>(max_regions))
     throw Prover::error("Parameter synthesis stopped: the proof reached "
@@ -73,7 +73,7 @@ bool ParamCexHandler::block_bad_parameter_region(const ProofObligation* o) {
 }
 
 bool ParamCexHandler::block_bad_parameter_trace(const ProofObligation* o) {
-  const StepTimer timer(trace_time);
+  const CpuTimer timer(trace_time);
   ++num_traces;
   const Term_* t = extract(o, false);
   if (t == nullptr) return true;
@@ -131,7 +131,7 @@ void ParamCexHandler::get_trace(const ProofObligation* o, std::vector<Cube>& out
 }
 
 const Term_* ParamCexHandler::get_param_region() {
-  const StepTimer timer(minimization_time);
+  const CpuTimer timer(minimization_time);
   return extractor->get_region(false);
 }
 

@@ -81,7 +81,7 @@ void RLive::end_progress_line() {
 }
 
 lbool RLive::prove(int index) {
-  StepTimer timer(prove_time);
+  CpuTimer timer(prove_time);
   prop_index = index;
   if (model->properties().at(static_cast<std::size_t>(index)).prop_kind != Property::LIVENESS)
     throw Prover::error("rlive can only be used on liveness properties", QRX_IC3_NO_ANSWER);
@@ -411,7 +411,7 @@ const Term_* RLive::core_shoal(const Cube& c, const hsh::HashSet<TheoryLit>& cor
 
 bool RLive::prune_dead(const Cube& cur, std::vector<const Term_*>& shoals, RLiveInfQuery& query) {
   if (!options->live.rlive_prune_dead) return false;
-  StepTimer timer(dead_pruning_time);
+  CpuTimer timer(dead_pruning_time);
   TermManager* tm = model->get_term_manager();
   shoals.clear();
   const auto block = [&](const Cube& c) {

@@ -138,7 +138,7 @@ bool IC3SatModelGeneralizer::assume_relational_model() {
 
 void IC3SatModelGeneralizer::operator()(int level, const Cube& cube, const Cube& inputs,
                                         const Cube* target, Cube* out) {
-  StepTimer timer(state->generalize_model_time);
+  CpuTimer timer(state->generalize_model_time);
   if ((target != nullptr && assume_relational_model()) || state->rlive_query != nullptr ||
       !generalize_model_uc(level, cube, inputs, target, out)) {
     if (out != &cube) *out = cube;

@@ -181,12 +181,12 @@ void IC3SmtModelGeneralizer::operator()(int level, const Cube& cube, const Cube&
   } else {
     Cube g;
     IC3SatModelGeneralizer::operator()(level, cube, inputs, target, &g);
-    StepTimer timer(state->generalize_model_time);
+    CpuTimer timer(state->generalize_model_time);
     if (purely_boolean(state)) {
       *out = std::move(g);
     } else {
       ++num_preimages;
-      StepTimer pre_timer(preimage_time);
+      CpuTimer pre_timer(preimage_time);
       (*preimage)(g, inputs, *target, *out);
       std::sort(out->begin(), out->end(), cube_lt);
       out->erase(std::unique(out->begin(), out->end()), out->end());
@@ -223,7 +223,7 @@ bool IC3SmtCubeGeneralizer::blocked_above(const Cube& c, int level) {
 
 void IC3SmtCubeGeneralizer::operator()(Cube& cube, int& level) {
   if (!use_itp || purely_boolean(state)) return;
-  StepTimer timer(generalization_time);
+  CpuTimer timer(generalization_time);
   SmtGeneralizer& gen = *generalizer;
   Cube g;
   bool ok = false;
