@@ -196,7 +196,7 @@ lbool DpllSolver::search() {
       return l_False;
     }
     dump_bool_model();
-    if (theory_manager_ != nullptr && config_->owner->model_generation)
+    if (theory_manager_ != nullptr && config_->owner->model_generation && theory_model_wanted_)
       theory_manager_->build_model();
     // The theories still hold the model's whole state here; the solve
     // backtracks before it returns.

@@ -102,6 +102,10 @@ public:
   // A ghost filter, when there is one, is given the manager too.
   void set_theory_manager(dpll::TheoryInterface* tm);
   dpll::TheoryInterface* theory_manager() const { return theory_manager_; }
+  // With model generation on, whether a satisfiable search has the theories
+  // build their models before it backtracks (true when made); the Boolean
+  // model is built either way.
+  void set_theory_model_wanted(bool on) { theory_model_wanted_ = on; }
   TermManager* term_manager() const { return tm_; }
   Configuration::Dpll* config() const { return config_; }
   // The atom of a variable (null when it has none) and the variable of an
@@ -502,6 +506,7 @@ protected:
   // (variable, dependent) pairs in the order recorded; (-1, -1) marks a push.
   std::vector<std::pair<int, int>> decision_deps_log_;
   bool after_solve_ = false;
+  bool theory_model_wanted_ = true;
   void restore_level0(int btvar);
   // Decides the literals of the first `count` points from the current
   // level on, one level each (not while the clause set is unsatisfiable).

@@ -132,7 +132,7 @@ int ExternalDpllEngineHook::model_found(std::vector<int>& out) {
     dump_bool_model();
     // The theories keep their models of the accepted assignment, as after a
     // search of the engine's own.
-    if (theory_manager_ != nullptr && config_->owner->model_generation)
+    if (theory_manager_ != nullptr && config_->owner->model_generation && theory_model_wanted_)
       theory_manager_->build_model();
     result = 2;
   }

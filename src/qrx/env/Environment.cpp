@@ -940,6 +940,9 @@ int Environment::check_with_assumptions(const std::vector<TheoryLit>& assumption
     last_result_ = -1;
     if (interpolation_proof_ != nullptr) proof::release(interpolation_proof_);
     interpolation_proof_ = nullptr;
+    const bool theory_model = config_.model_generation && theory_model_wanted_;
+    dpll_->set_theory_model_wanted(theory_model);
+    ScopeExit model_wanted([&] { dpll_->set_theory_model_wanted(true); });
     // The labels of the open backtrack points (shallow backtracking) too,
     // else what was asserted inside them is off for this check.
     const std::size_t given = lits.size();
@@ -959,8 +962,8 @@ int Environment::check_with_assumptions(const std::vector<TheoryLit>& assumption
       return 0;
     }
     last_result_ = 1;
-    if (config_.model_generation || config_.bool_model_generation) {
-      new_model_store(config_.model_generation);
+    if (theory_model || (config_.bool_model_generation && !config_.model_generation)) {
+      new_model_store(theory_model);
       for (const TheoryLit& a : assumptions)
         model_store_->add_formula(a.negated() ? tm_->make_not(a.atom()) : a.atom());
     }

@@ -371,6 +371,11 @@ public:
   // The value of t in the model of the last satisfiable check; "model
   // generation not enabled" when there is no model.
   const Term_* get_model_value(const Term_* t);
+  // With model generation on, whether check_with_assumptions builds the
+  // theory-level model of a satisfiable answer (true when made). Off, such
+  // a check has no model (get_model_value as without model generation);
+  // the search and the Boolean values of its atoms are the same.
+  void set_theory_model_wanted(bool on) { theory_model_wanted_ = on; }
   ModelStore::ModelIterator model_begin();
   ModelStore::ModelIterator model_end();
   // Completes a model that has not been computed yet.
@@ -582,6 +587,7 @@ private:
   std::int32_t last_result_ = -1;
   proof::Proof* interpolation_proof_ = nullptr;
   bool interrupted_ = false;
+  bool theory_model_wanted_ = true; // for check_with_assumptions
   ApiTracer* api_tracer_ = nullptr;
   std::ostream* trace_stream_ = nullptr;
   // The theory manager's solvers as the model store asks them for values.

@@ -248,6 +248,25 @@ TEST(IC3QrxSolver, ModelGenerationOnRequestLeavesTheOptionsAlone) {
   }
 }
 
+// A query whose model the caller does not want builds no theory-level model
+// and answers as before, its atoms' Boolean values included; the next query
+// that wants one has it.
+TEST(IC3QrxSolver, AQueryWithoutTheModelHintHasBooleanValuesOnly) {
+  Solvers s;
+  auto solver = s.make(true, true);
+  const qrx::Term_* le3 = s.leq(s.x, s.num(3));
+  solver->add_formula(s.eq(s.x, s.num(2)), TheoryLit());
+  for (bool wanted : {false, true, false, true}) {
+    solver->enable_model(wanted);
+    ASSERT_TRUE(solver->solve({s.lit(le3)}));
+    EXPECT_EQ(solver->get_model_value(s.lit(le3)), qrx::l_True);
+    EXPECT_EQ(solver->build_smt_model(), wanted);
+    EXPECT_EQ(solver->get_smt_model_value(s.x), wanted ? s.num(2) : nullptr);
+    solver->enable_model(wanted);
+    EXPECT_FALSE(solver->solve({~s.lit(le3)}));
+  }
+}
+
 } // namespace
 
 namespace {

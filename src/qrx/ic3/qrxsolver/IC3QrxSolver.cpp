@@ -121,8 +121,14 @@ bool IC3QrxSolver::solve(const std::vector<TheoryLit>& assumptions) {
   }
 }
 
+void IC3QrxSolver::enable_model(bool on) {
+  model_wanted = on;
+  env->set_theory_model_wanted(on);
+}
+
 bool IC3QrxSolver::solve_query(const std::vector<TheoryLit>& assumptions) {
   if (termination_test != nullptr) (*termination_test)();
+  theory_model = model_wanted;
   const TermManager* tm = model->get_term_manager();
   bool plain = true;
   for (TheoryLit l : assumptions)
@@ -222,7 +228,7 @@ lbool IC3QrxSolver::solve_approx(const std::vector<TheoryLit>& assumptions, std:
 }
 
 const Term_* IC3QrxSolver::get_smt_model_value(const Term_* t) {
-  return config.model_generation ? env->get_model_value(t) : nullptr;
+  return build_smt_model() ? env->get_model_value(t) : nullptr;
 }
 
 bool IC3QrxSolver::has_var(const Term_* t) {

@@ -47,7 +47,9 @@ public:
   bool solve(const std::vector<TheoryLit>& assumptions) override;
   lbool get_model_value(TheoryLit l) override;
   void get_unsat_core(hsh::HashSet<TheoryLit>& out) override;
-  void enable_model(bool on) override { (void)on; }
+  // Off: the next queries build no theory-level model (with model
+  // generation on); get_smt_model_value then answers null.
+  void enable_model(bool on) override;
   void reset_heuristics() override;
   void begin_temp_clauses() override;
   void end_temp_clauses() override;
@@ -59,7 +61,7 @@ public:
   TheoryLit end_gc_clauses() override;
   bool add_preferred_for_branching(TheoryLit l) override;
   lbool solve_approx(const std::vector<TheoryLit>& assumptions, std::uint64_t limit) override;
-  bool build_smt_model() override { return config.model_generation; }
+  bool build_smt_model() override { return config.model_generation && theory_model; }
   const Term_* get_smt_model_value(const Term_* t) override;
   void set_polarity_info(const Term_* t, polarity::Polarity p) override {
     (void)t;
@@ -90,6 +92,8 @@ private:
   Configuration config;                     // the copy the environment was made from
   Environment* env;                         // owned
   bool in_perm = false;                     // inside a permanent section
+  bool model_wanted = true;                 // the hint of enable_model
+  bool theory_model = true;                 // the last query built a theory-level model
   bool reopen_temp = false;                 // the permanent section closed a temporary one
   std::ostringstream name_stream;           // scratch for the names of new_var
   std::uint64_t next_var_id = 1;            // the number of the next new_var

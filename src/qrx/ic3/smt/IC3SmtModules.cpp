@@ -315,7 +315,8 @@ bool IC3SmtCubeBlocker::operator()(const Cube& cube, int level) {
   for (std::size_t i = 0; i < st->labels.size(); ++i)
     as.push_back(static_cast<int>(i) < level ? ~st->labels[i] : st->labels[i]);
   as.insert(as.end(), cube.begin(), cube.end());
-  return !st->solve(as, false);
+  // Only the answer is read: the query needs no model.
+  return !st->solve(as, true);
 }
 
 // ---- debugger
