@@ -18,6 +18,7 @@
 #include "qrx/infrastructure/TerminationTest.h"
 #include "qrx/itp/AtomClassifier.h"
 #include "qrx/itp/AtomClassifierSink.h"
+#include "qrx/itp/Interpolator.h"
 #include "qrx/laz/LaSolverInterface.h"
 #include "qrx/na/NaSolverInterface.h"
 #include "qrx/preprocessing/FreeCoder.h"
@@ -215,9 +216,16 @@ Environment::~Environment() {
   log_stream_.flush();
 }
 
-void Environment::destroy_components() {
+void Environment::drop_interpolation_proof() {
   if (interpolation_proof_ != nullptr) proof::release(interpolation_proof_);
   interpolation_proof_ = nullptr;
+  if (lemma_itp_cache_ != nullptr) lemma_itp_cache_->clear();
+}
+
+void Environment::destroy_components() {
+  drop_interpolation_proof();
+  delete lemma_itp_cache_;
+  lemma_itp_cache_ = nullptr;
   destroy(toplevel_propagator_);
   destroy(normalizer_);
   destroy(free_coder_);
@@ -261,6 +269,7 @@ void Environment::init() {
   interrupted_ = false;
   asserted_count_ = 0;
   interpolation_proof_ = nullptr;
+  if (lemma_itp_cache_ != nullptr) lemma_itp_cache_->clear();
   model_store_ = nullptr;
 
   if (external_engine_ != nullptr) {
@@ -586,8 +595,7 @@ bool Environment::begin_search() {
   do_assert_stack();
   reset_model();
   last_result_ = -1;
-  if (interpolation_proof_ != nullptr) proof::release(interpolation_proof_);
-  interpolation_proof_ = nullptr;
+  drop_interpolation_proof();
   if (unsat_depth_ == -1) return true;
   last_result_ = 0;
   return false;
@@ -829,8 +837,7 @@ int Environment::allsat(const AllSatModelFoundHook& hook,
     }
   }
   last_result_ = -1;
-  if (interpolation_proof_ != nullptr) proof::release(interpolation_proof_);
-  interpolation_proof_ = nullptr;
+  drop_interpolation_proof();
   if (unsat_depth_ != -1) {
     last_result_ = 0;
     return 0;
@@ -938,8 +945,7 @@ int Environment::check_with_assumptions(const std::vector<TheoryLit>& assumption
       }
     }
     last_result_ = -1;
-    if (interpolation_proof_ != nullptr) proof::release(interpolation_proof_);
-    interpolation_proof_ = nullptr;
+    drop_interpolation_proof();
     const bool theory_model = config_.model_generation && theory_model_wanted_;
     dpll_->set_theory_model_wanted(theory_model);
     ScopeExit model_wanted([&] { dpll_->set_theory_model_wanted(true); });

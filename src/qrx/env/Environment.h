@@ -69,6 +69,7 @@ class ExternalDpllInterface;
 namespace itp {
 class AtomClassifier;
 class AtomClassifierSink;
+class LemmaItpCache;
 } // namespace itp
 namespace proof {
 class Proof;
@@ -586,6 +587,12 @@ private:
   ClassifierSink* classifier_sink_ = nullptr;
   std::int32_t last_result_ = -1;
   proof::Proof* interpolation_proof_ = nullptr;
+  // The theory lemmas' interpolants of interpolation_proof_, shared by the
+  // interpolation queries on it; cleared with it.
+  itp::LemmaItpCache* lemma_itp_cache_ = nullptr;
+  // Releases the refutation of the interpolation queries and clears the
+  // cache of its lemmas' interpolants.
+  void drop_interpolation_proof();
   bool interrupted_ = false;
   bool theory_model_wanted_ = true; // for check_with_assumptions
   ApiTracer* api_tracer_ = nullptr;

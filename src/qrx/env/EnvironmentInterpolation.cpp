@@ -56,7 +56,8 @@ const Term_* Environment::get_interpolant(const std::vector<int>& a_groups) {
     }
   }
   atom_classifier_->set_A_groups(a_groups);
-  itp::Interpolator interpolator(dpll_, theory_manager_, atom_classifier_);
+  if (lemma_itp_cache_ == nullptr) lemma_itp_cache_ = new itp::LemmaItpCache();
+  itp::Interpolator interpolator(dpll_, theory_manager_, atom_classifier_, lemma_itp_cache_);
   itp::Interpolator::Algorithm algorithm = itp::Interpolator::MCMILLAN;
   if (config_.dpll.interpolation_mode == 1) algorithm = itp::Interpolator::SYMMETRIC;
   if (config_.dpll.interpolation_mode == 2) algorithm = itp::Interpolator::MCMILLAN_PRIME;

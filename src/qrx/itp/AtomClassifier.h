@@ -28,6 +28,7 @@
 #include "qrx/terms/TermBank.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace qrx {
@@ -65,8 +66,11 @@ public:
   void add_clause(const dpll::Clause* c, int g);
   void add_btpoint_atom(int atom);
   bool is_btpoint_atom(int atom) const { return btpoint_atoms_.count(atom) != 0; }
-  void add_temporary_A_atom(int atom) { tmp_a_.insert(atom); }
-  void add_temporary_B_atom(int atom) { tmp_b_.insert(atom); }
+  void add_temporary_A_atom(int atom) { add_temporary_atom(atom, true); }
+  void add_temporary_B_atom(int atom) { add_temporary_atom(atom, false); }
+  // While a log is set, each temporary atom added is appended to it (with
+  // true for A), so that the additions can be made again later.
+  void log_temporary_atoms(std::vector<std::pair<int, bool>>* log) { tmp_log_ = log; }
   void clear_temporary_atoms();
 
   void set_A_groups(const std::vector<int>& groups);
@@ -134,6 +138,10 @@ private:
   };
 
   int resolve_group(int g, const char* what, int atom, const dpll::Clause* c);
+  void add_temporary_atom(int atom, bool a_side) {
+    (a_side ? tmp_a_ : tmp_b_).insert(atom);
+    if (tmp_log_ != nullptr) tmp_log_->emplace_back(atom, a_side);
+  }
   void do_add_atom(int atom, int g, bool log);
   void log_entry(std::uint64_t item, std::uint32_t tag);
   bool atom_test(int atom, bool a_side) const;
@@ -153,6 +161,7 @@ private:
   std::vector<Group> groups_;
   hsh::HashSet<int> btpoint_atoms_;
   hsh::HashSet<int> tmp_a_, tmp_b_;
+  std::vector<std::pair<int, bool>>* tmp_log_ = nullptr;
   hsh::HashSet<int> a_groups_;
   bool current_symbols_ = false;
   // The symbol sets as of the last rebuild; dropped (empty) until the

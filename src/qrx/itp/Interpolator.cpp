@@ -7,6 +7,7 @@
 #include "qrx/itp/EqItpMap.h"
 #include "qrx/itp/TheoryAtomClassifier.h"
 #include "qrx/dpll/Proof.h"
+#include "qrx/infrastructure/ScopeExit.h"
 #include "qrx/terms/TermManager.h"
 #include "qrx/theory/TheoryEq.h"
 
@@ -21,8 +22,9 @@ using dpll::proof::BooleanResolutionChain;
 using dpll::proof::ClauseHyp;
 using dpll::proof::TheoryLemma;
 
-Interpolator::Interpolator(DpllSolver* solver, TheoryItpSource* tm, AtomClassifier* classifier)
-    : solver_(solver), theory_manager_(tm), classifier_(classifier) {}
+Interpolator::Interpolator(DpllSolver* solver, TheoryItpSource* tm, AtomClassifier* classifier,
+                           LemmaItpCache* lemma_cache)
+    : solver_(solver), theory_manager_(tm), classifier_(classifier), lemma_cache_(lemma_cache) {}
 
 Interpolator::~Interpolator() {
   for (dpll::proof::TheoryProof* p : split_proofs_)
@@ -149,10 +151,41 @@ const Term_* Interpolator::chain_interpolant(BooleanResolutionChain* chain) {
   return itp;
 }
 
+bool Interpolator::lemma_sides(const dpll::Clause& c, std::vector<std::uint8_t>& sides) const {
+  for (std::uint32_t i = 0; i < c.size(); ++i) {
+    const int v = dpll::var(c[i]);
+    const TheoryAtomClassifier::AtomSide s = classifier_->is_btpoint_atom(v)
+                                                 ? TheoryAtomClassifier::SIDE_NONE
+                                                 : TheoryAtomClassifier::atom_side(classifier_, v);
+    if (s == TheoryAtomClassifier::SIDE_MIXED) return false;
+    sides.push_back(s);
+  }
+  return true;
+}
+
 const Term_* Interpolator::lemma_interpolant(TheoryLemma* lemma) {
+  // The theory classifier that add_clause builds is a function of the
+  // sides of the lemma's atoms when none is mixed.
+  std::vector<LemmaItpCache::Entry>* entries = nullptr;
+  std::vector<std::uint8_t> sides;
+  if (lemma_cache_ != nullptr && theory_manager_->interpolant_follows_colouring(lemma->proof) &&
+      lemma_sides(*lemma->clause, sides)) {
+    entries = &lemma_cache_->entries_[lemma];
+    for (const LemmaItpCache::Entry& e : *entries) {
+      if (e.sides != sides) continue;
+      for (const auto& [atom, a_side] : e.temporaries)
+        a_side ? classifier_->add_temporary_A_atom(atom) : classifier_->add_temporary_B_atom(atom);
+      return e.interpolant;
+    }
+  }
+  std::vector<std::pair<int, bool>> temporaries;
+  if (entries != nullptr) classifier_->log_temporary_atoms(&temporaries);
+  ScopeExit stop_log([&] { classifier_->log_temporary_atoms(nullptr); });
   TheoryAtomClassifier tc(classifier_);
   tc.add_clause(*lemma->clause, false);
-  return theory_manager_->get_theory_interpolant(&tc, lemma->proof);
+  const Term_* i = theory_manager_->get_theory_interpolant(&tc, lemma->proof);
+  if (entries != nullptr) entries->push_back({std::move(sides), i, std::move(temporaries)});
+  return i;
 }
 
 const Term_* Interpolator::get_interpolant(proof::Proof* root, Algorithm algorithm) {

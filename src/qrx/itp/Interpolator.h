@@ -18,6 +18,7 @@
 #include "qrx/infrastructure/Hashtable.h"
 #include "qrx/terms/TermBank.h"
 
+#include <cstdint>
 #include <iosfwd>
 #include <utility>
 #include <vector>
@@ -50,12 +51,36 @@ public:
                                               dpll::proof::TheoryProof* p) = 0;
   virtual std::pair<dpll::proof::TheoryProof*, dpll::proof::TheoryProof*>
   split_mixed_proof(TheoryAtomClassifier* c, dpll::proof::TheoryProof* p, EqItpMap& map) = 0;
+  // Whether p's interpolant is a function of p and the theory classifier's
+  // colouring alone.
+  virtual bool interpolant_follows_colouring(dpll::proof::TheoryProof* p) const = 0;
 
 protected:
   TheoryItpSource() = default;
   TheoryItpSource(const TheoryItpSource&) = default;
   TheoryItpSource& operator=(const TheoryItpSource&) = default;
   ~TheoryItpSource() = default;
+};
+
+// The theory interpolants of the lemmas of one refutation, kept across the
+// interpolation queries on it (one per choice of A groups). A lemma whose
+// atoms fall on the same sides again, under a theory whose interpolant
+// follows that colouring alone, gets its interpolant again, and the
+// temporary atoms its interpolation gave the atom classifier are given
+// again: every query answers as it would without the cache. The owner of
+// the refutation clears the cache when it drops the refutation.
+class LemmaItpCache {
+public:
+  void clear() { entries_.clear(); }
+
+private:
+  friend class Interpolator;
+  struct Entry {
+    std::vector<std::uint8_t> sides;
+    const Term_* interpolant;
+    std::vector<std::pair<int, bool>> temporaries;
+  };
+  hsh::HashMap<const proof::Proof*, std::vector<Entry>> entries_;
 };
 
 class Interpolator {
@@ -72,7 +97,10 @@ public:
   using LitSet = hsh::HashSet<dpll::Lit, Lit_hash>;
   using LitSets = hsh::HashMap<proof::Proof*, LitSet>;
 
-  Interpolator(DpllSolver* solver, TheoryItpSource* tm, AtomClassifier* classifier);
+  // With a cache, the theory lemmas' interpolants are taken from it and
+  // filed in it.
+  Interpolator(DpllSolver* solver, TheoryItpSource* tm, AtomClassifier* classifier,
+               LemmaItpCache* lemma_cache = nullptr);
   ~Interpolator();
   Interpolator(const Interpolator&) = delete;
   Interpolator& operator=(const Interpolator&) = delete;
@@ -111,10 +139,14 @@ private:
   const Term_* leaf_interpolant(dpll::proof::ClauseHyp* leaf);
   const Term_* chain_interpolant(dpll::proof::BooleanResolutionChain* chain);
   const Term_* lemma_interpolant(dpll::proof::TheoryLemma* lemma);
+  // The side of each literal's atom in the lemma's colouring; false when
+  // one is mixed (its colouring then depends on more than the sides).
+  bool lemma_sides(const dpll::Clause& c, std::vector<std::uint8_t>& sides) const;
 
   DpllSolver* solver_;
   TheoryItpSource* theory_manager_;
   AtomClassifier* classifier_;
+  LemmaItpCache* lemma_cache_;
   Algorithm algorithm_ = MCMILLAN;
   hsh::HashMap<proof::Proof*, const Term_*> cache_;
   std::vector<dpll::proof::TheoryProof*> split_proofs_;

@@ -62,18 +62,30 @@ void TheoryAtomClassifier::do_add_term(const Term_* t, SymbolSet* symbols, TermS
   }
 }
 
+TheoryAtomClassifier::AtomSide TheoryAtomClassifier::atom_side(AtomClassifier* c, int var) {
+  if (c->is_of_B(var)) return SIDE_B;
+  if (c->is_of_A(var)) return SIDE_A;
+  const Term_* t = c->atom_term(var);
+  if (t == nullptr) return SIDE_NONE;
+  if (c->term_is_B_pure(t)) return SIDE_B;
+  if (c->term_is_A_pure(t)) return SIDE_A;
+  return SIDE_MIXED;
+}
+
 void TheoryAtomClassifier::do_add_atom(int var, std::vector<const Term_*>* mixed_out) {
   const Term_* t = classifier_->atom_term(var);
-  if (classifier_->is_of_B(var)) {
+  switch (atom_side(classifier_, var)) {
+  case SIDE_B:
     do_add_term(t, &b_symbols_, &b_terms_);
-  } else if (classifier_->is_of_A(var)) {
+    break;
+  case SIDE_A:
     do_add_term(t, &a_symbols_, &a_terms_);
-  } else if (t != nullptr && classifier_->term_is_B_pure(t)) {
-    do_add_term(t, &b_symbols_, &b_terms_);
-  } else if (t != nullptr && classifier_->term_is_A_pure(t)) {
-    do_add_term(t, &a_symbols_, &a_terms_);
-  } else if (mixed_out != nullptr && t != nullptr) {
-    collect(t, *mixed_out);
+    break;
+  case SIDE_MIXED:
+    if (mixed_out != nullptr) collect(t, *mixed_out);
+    break;
+  case SIDE_NONE:
+    break;
   }
 }
 

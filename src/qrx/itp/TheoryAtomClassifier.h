@@ -17,6 +17,7 @@
 #include "qrx/terms/Signature.h"
 #include "qrx/terms/TermBank.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,12 @@ public:
   enum status { A_LOCAL = 0, B_LOCAL = 1, AB_COMMON = 2, AB_MIXED = 3, UNKNOWN = 4 };
   using SymbolSet = hsh::HashSet<const Symbol*>;
   using TermSet = hsh::HashSet<const Term_*>;
+
+  // Where add_clause files the term of an atom: with B's or A's terms
+  // (the atom is of that side, or its term is pure over that side's
+  // symbols), among the mixed terms, or nowhere (no term).
+  enum AtomSide : std::uint8_t { SIDE_NONE = 0, SIDE_A = 1, SIDE_B = 2, SIDE_MIXED = 3 };
+  static AtomSide atom_side(AtomClassifier* c, int var);
 
   explicit TheoryAtomClassifier(AtomClassifier* c);
 

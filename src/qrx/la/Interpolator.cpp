@@ -31,6 +31,7 @@ const Term_* Interpolator::get_interpolant(itp::TheoryAtomClassifier* c, proof::
   // In mode 2 the summaries are collected from B: the flipped copy (made in
   // that mode only) lives for this call, also when a failure passes.
   ScopeExit restore([&] { classifier = c; });
+  tvars_taken = 0;
   std::optional<itp::TheoryAtomClassifier> flipped;
   if (mode == SINGLE_NEGATED_SUMMARY_FROM_B) flipped.emplace(c->flip());
   classifier = flipped ? &*flipped : c;

@@ -27,7 +27,8 @@
 // Failures raise Interpolator::error with a message naming the rule and the
 // fault; a proof node of a kind no rule handles raises qrx::Exception
 // "Unrecognized proof rule: ...". The interpolator keeps nothing from one
-// computation to the next but the mapper's fake ids.
+// computation to the next but the mapper's fake ids and the terms of the
+// tightening variables, which every computation takes again in order.
 #pragma once
 
 #include "qrx/infrastructure/Exception.h"
@@ -301,6 +302,12 @@ private:
   hsh::HashMap<const proof::Proof*, SplitParts> split_cache; // parts of one split
   LaProof* zero_proof = nullptr;                             // one reference held
   int dump_counter = 1;                                      // numbers the check files
+  // The fresh terms of the tightening variables, the n-th of every
+  // computation the same, so that equal computations make equal terms (a
+  // tightening variable never reaches an interpolant), and how many the
+  // current computation took.
+  std::vector<const Term_*> tvar_terms;
+  std::size_t tvars_taken = 0;
 
   // The linear term of a hypothesis's constraint.
   LinearTerm hyp_linear_term(const LaHyp* h);

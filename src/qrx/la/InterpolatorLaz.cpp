@@ -200,8 +200,9 @@ void Interpolator::handle_tightproof(laz::LaZTighteningProof* node, TermSet& b_v
   const QNumber k = constant_of(total);
   const QNumber r = QNumber::abs(d * QNumber::floor(k / d) - k);
   // The remainder of the rounding, a variable of the interpolation only.
-  const int tvar =
-      mapper->get_fake_variable(term_manager->make_fresh_variable(term_manager->get_int_type()));
+  if (tvars_taken == tvar_terms.size())
+    tvar_terms.push_back(term_manager->make_fresh_variable(term_manager->get_int_type()));
+  const int tvar = mapper->get_fake_variable(tvar_terms[tvars_taken++]);
   tvar_map[tvar] = TvarEntry{r, own(a_part->new_copy())};
   Equation* shifted = own(a_part->new_copy());
   shifted->add_monomial(QNumber(-1), tvar);

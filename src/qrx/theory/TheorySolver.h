@@ -120,6 +120,10 @@ public:
   virtual TheoryStats get_stats() const { return {}; }
   virtual void set_classifier(itp::AtomClassifier* c) { classifier = c; }
   virtual const Term_* get_theory_interpolant(itp::TheoryAtomClassifier*, proof::Proof*);
+  // Whether the interpolant of a proof of this solver is a function of the
+  // proof and the theory classifier's colouring alone (no other state of
+  // the query), so that the same colouring gives the same interpolant.
+  virtual bool interpolant_follows_colouring() const { return false; }
   virtual std::pair<proof::Proof*, proof::Proof*> split_mixed_proof(itp::TheoryAtomClassifier*,
                                                                     proof::Proof*, itp::EqItpMap&);
   virtual ExternalProof* get_external_proof(ProofManager*, proof::Proof*) { return nullptr; }

@@ -228,6 +228,10 @@ public:
   itp::AtomClassifier* get_classifier() const { return classifier; }
   const Term_* get_theory_interpolant(itp::TheoryAtomClassifier* c,
                                       dpll::proof::TheoryProof* p) override;
+  // True for a proof of one solver whose interpolant follows the colouring
+  // alone; false for combination chains, the cardinality checker and the
+  // definitions of connectives.
+  bool interpolant_follows_colouring(dpll::proof::TheoryProof* p) const override;
   // Splits p's theory proof over the mixed interface equalities it uses,
   // recording each split in the map; each non-null part comes back wrapped
   // with p's solver, one reference for the caller.

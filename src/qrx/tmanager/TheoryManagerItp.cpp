@@ -55,6 +55,12 @@ static void classify_chain_equality(DpllSolver* engine, itp::AtomClassifier* cla
   }
 }
 
+bool TheoryManager::interpolant_follows_colouring(TheoryProof* p) const {
+  return p != nullptr && p->solver != nullptr && p->proof != nullptr &&
+         dynamic_cast<TheoryCombinationChain*>(p->proof) == nullptr &&
+         p->solver->interpolant_follows_colouring();
+}
+
 const Term_* TheoryManager::get_theory_interpolant(itp::TheoryAtomClassifier* c, TheoryProof* p) {
   if (classifier == nullptr) throw error("no AtomClassifier available");
   if (p == nullptr) throw error("no theory proof to interpolate");

@@ -167,6 +167,86 @@ TEST(EnvironmentInterpolation, MixedEqualitiesOfArithmeticAndFunctions) {
   }
 }
 
+// One interpolation group per step of an unrolling that reaches no bad
+// state. One environment answers every prefix on its refutation, twice and
+// in both orders (the later queries take theory lemmas' interpolants
+// computed for earlier ones); a fresh environment per prefix answers that
+// prefix alone, first on its refutation. Both give the same term, and z3
+// confirms that the prefix implies it and that the rest contradicts it.
+TEST(EnvironmentInterpolation, PrefixesOfOneRefutationAnswerAsFirstQueries) {
+  struct Case {
+    const char* name;
+    bool integer;
+    int steps;
+  };
+  // Integer: x steps by 2 from 0 up to 6 and goes back to 0, and is never
+  // 5 (the parity of x is needed). Real: x steps by 1 from 0 and stays
+  // below 6 for 5 steps.
+  for (const Case& c : {Case{"parity", true, 6}, Case{"counter", false, 5}}) {
+    SCOPED_TRACE(c.name);
+    qrx::Configuration config;
+    itp_config(config);
+    Environment env(&config, false);
+    TermManager& tm = *env.get_term_manager();
+    const qrx::Type* n = c.integer ? tm.get_int_type() : tm.get_real_type();
+    std::vector<const Term_*> x;
+    for (int i = 0; i <= c.steps; ++i)
+      x.push_back(tm.make_constant(tm.make_symbol("x" + std::to_string(i), n)));
+    std::vector<const Term_*> parts{tm.make_equal(x[0], tm.make_number(0))};
+    for (int i = 0; i < c.steps; ++i) {
+      const Term_* step =
+          c.integer ? tm.make_term_ite(tm.make_leq(x[i], tm.make_number(5)),
+                                       tm.make_plus(x[i], tm.make_number(2)), tm.make_number(0))
+                    : tm.make_plus(x[i], tm.make_number(1));
+      const Term_* t = tm.make_equal(x[i + 1], step);
+      if (i == 0) t = tm.make_and(parts[0], t);
+      if (i == 0)
+        parts[0] = t;
+      else
+        parts.push_back(t);
+    }
+    parts.push_back(c.integer ? tm.make_equal(x[c.steps], tm.make_number(5))
+                              : tm.make_leq(tm.make_number(6), x[c.steps]));
+    auto load = [&](Environment& e) {
+      std::vector<int> groups;
+      for (const Term_* p : parts) {
+        groups.push_back(e.new_interpolation_group());
+        e.set_interpolation_group(groups.back());
+        e.assert_formula(p);
+      }
+      return groups;
+    };
+    const std::vector<int> groups = load(env);
+    ASSERT_EQ(env.check(), 0);
+    const std::size_t k = parts.size() - 1;
+    std::vector<const Term_*> cached(k + 1, nullptr);
+    for (int round = 0; round < 2; ++round)
+      for (std::size_t q = 1; q <= k; ++q) {
+        const std::size_t j = round == 0 ? q : k + 1 - q;
+        const Term_* i = env.get_interpolant(std::vector<int>(groups.begin(), groups.begin() + j));
+        ASSERT_NE(i, nullptr);
+        if (round == 1) EXPECT_EQ(i, cached[j]) << "prefix " << j << ": " << i->to_str();
+        cached[j] = i;
+      }
+    Z3Terms z3(tm);
+    for (std::size_t j = 1; j <= k; ++j) {
+      SCOPED_TRACE("prefix " + std::to_string(j));
+      Environment alone(&config, &tm, false);
+      const std::vector<int> g = load(alone);
+      ASSERT_EQ(alone.check(), 0);
+      EXPECT_EQ(alone.get_interpolant(std::vector<int>(g.begin(), g.begin() + j)), cached[j])
+          << cached[j]->to_str();
+      const Term_* a = tm.get_true_term();
+      const Term_* b = tm.get_true_term();
+      for (std::size_t p = 0; p < parts.size(); ++p)
+        (p < j ? a : b) = tm.make_and(p < j ? a : b, parts[p]);
+      EXPECT_EQ(z3.check(tm.make_and(a, tm.make_not(cached[j]))), Z3_L_FALSE)
+          << cached[j]->to_str();
+      EXPECT_EQ(z3.check(tm.make_and(cached[j], b)), Z3_L_FALSE) << cached[j]->to_str();
+    }
+  }
+}
+
 struct GroupsTest : ::testing::Test {
   qrx::Configuration config;
   const Term_* boolean(Environment& env, const char* name) {
