@@ -2,12 +2,14 @@
 // refuted with its witnesses, the statistics it ends with, a purely
 // Boolean model that never needs a preimage, and the modules' own rules
 // (interpolation off, a widened cube that meets the initial states,
-// semantic subsumption, the values of a trace step).
+// semantic subsumption, the values of a trace step, the pushes propagation
+// does not ask again).
 #include "qrx/ic3/smt/IC3Smt.h"
 
 #include "qrx/ic3/witness/WitnessChecker.h"
 #include "qrx_ic3/ic3_fixture.h"
 #include "qrx_ic3/ic3_witness_z3.h"
+#include "qrx_ic3/smt/lin_families.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +17,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <vector>
 
 namespace {
 
@@ -248,6 +252,43 @@ TEST(IC3Smt, ALivenessPropertyIsSetUpOnceForEveryProof) {
     EXPECT_EQ(qrx_ic3_test::message_of([&] { run.p->prove(0); }), "(no error)");
     EXPECT_TRUE(m.get_klive_data(0).initialized);
   }
+}
+
+// Propagation skips a cube whose push failed while the states of its level
+// stayed the same: every push it would skip at the end of a proof still
+// fails. (A level whose states changed but was not marked would leave a
+// skipped cube that now goes up.)
+TEST(IC3Smt, EveryPushPropagationWouldSkipStillFails) {
+  const std::vector<std::tuple<const char*, bool, int, bool>> systems = {
+      {"counter", false, 12, false},   {"counter", true, 6, true},
+      {"twocounter", false, 10, true}, {"twocounter", true, 6, false},
+      {"lockstep", false, 4, false},   {"ticket", false, 3, true},
+      {"random", false, 5, true},      {"random", true, 7, false},
+  };
+  int skipped = 0;
+  for (const auto& [name, reals, size, safe] : systems) {
+    SCOPED_TRACE(std::string(name) + (reals ? " real " : " int ") + std::to_string(size));
+    qrx_ic3_test::LinSystem s(reals);
+    for (const qrx_ic3_test::Family& f : qrx_ic3_test::families())
+      if (std::string(f.name) == name) f.make(s, size, safe);
+    Proof run(s.model);
+    ASSERT_NE(run.p->prove(0), 2);
+    qrx::ic3::IC3Core& core = run.p->core;
+    const auto& frames = core.state.frames;
+    for (std::size_t i = 1; i + 1 < frames.size(); ++i)
+      for (std::size_t j = 0; j < frames[i].size(); ++j) {
+        const qrx::ic3::FrameCube& f = frames[i][j];
+        if (!f.active || f.push_failed == 0 || f.push_failed < core.state.frame_changed[i])
+          continue;
+        ++skipped;
+        Cube out;
+        int level = 0;
+        const Cube c = f.cube;
+        EXPECT_EQ(core.try_blocking(c, static_cast<int>(i) + 1, &out, &level, false, nullptr), 1)
+            << "level " << i << ", cube " << j;
+      }
+  }
+  EXPECT_GT(skipped, 0);
 }
 
 } // namespace

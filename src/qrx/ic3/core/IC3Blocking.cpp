@@ -353,7 +353,41 @@ void IC3Core::add_blocked_cube(const Cube& c, int k) {
   ++state.num_added_cubes;
 }
 
-void IC3Core::add_frame_clause(int k, FrameCube& f) {
+bool IC3Core::level_excludes(int k, const Cube& c) {
+  auto& as = state.assumptions;
+  as.clear();
+  as.push_back(~state.bad_label);
+  as.push_back(~state.init_label);
+  as.push_back(~state.trans_label);
+  if (!state.shoal_label.is_null()) as.push_back(~state.shoal_label);
+  for (std::size_t i = 0; i < state.labels.size(); ++i)
+    as.push_back(static_cast<int>(i) >= k ? state.labels[i] : ~state.labels[i]);
+  as.insert(as.end(), c.begin(), c.end());
+  return !state.solve(as, true);
+}
+
+void IC3Core::note_frame_change(int k, const Cube& c, bool probe) {
+  const std::uint64_t change = ++state.frame_changes;
+  if (k < 1) {
+    // Not a level propagation asks about; counted as a change of every level.
+    std::fill(state.frame_changed.begin(), state.frame_changed.end(), change);
+    return;
+  }
+  // The states of a level are among those of the level above: once a level
+  // keeps the cube out, so does every level below. The search goes down a
+  // few levels; below them every level counts as changed.
+  const int probes = probe ? 3 : 0;
+  int i = k;
+  for (; i >= 1 && k - i < probes; --i) {
+    if (level_excludes(i, c)) return;
+    state.frame_changed[static_cast<std::size_t>(i)] = change;
+  }
+  for (; i >= 1; --i)
+    state.frame_changed[static_cast<std::size_t>(i)] = change;
+}
+
+void IC3Core::add_frame_clause(int k, FrameCube& f, bool probe) {
+  if (pushes_memoized()) note_frame_change(k, f.cube, probe);
   f.clause = state.add_cube_as_clause(f.cube, ~state.labels[static_cast<std::size_t>(k)]);
   state.frames[static_cast<std::size_t>(k)].push_back(f);
 }

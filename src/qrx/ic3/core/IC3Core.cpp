@@ -34,6 +34,10 @@ bool IC3Core::live_in_force() const {
              Property::LIVENESS;
 }
 
+bool IC3Core::pushes_memoized() const {
+  return skip_known_pushes && state.rlive_query == nullptr && !live_in_force();
+}
+
 void IC3Core::get_counterexample_diverging_vars(std::vector<const Term_*>& vars) {
   if (live_handler != nullptr) live_handler->get_counterexample_diverging_vars(vars);
 }
@@ -64,6 +68,8 @@ void IC3Core::clear_frames() {
   state.frames.clear();
   state.labels.clear();
   state.num_inactive.clear();
+  state.frame_changed.clear();
+  state.frame_changes = 1;
   state.cex_trace.clear();
   state.relind_since_reset = 0;
   state.blocking_iterations = 0;
@@ -103,6 +109,7 @@ void IC3Core::new_frame() {
   state.frame_first_query = state.num_solve_calls;
   state.frames.emplace_back();
   state.num_inactive.push_back(0);
+  state.frame_changed.push_back(0);
   state.labels.push_back(state.solver->new_var());
   if (state.lower_labels_free) state.solver->set_assumption_label(state.labels.back());
 }

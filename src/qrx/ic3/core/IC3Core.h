@@ -84,7 +84,15 @@ public:
   bool ctg_down(Cube& c, int& k, int depth);
   void push_forward(Cube& c, int& k);
   void add_blocked_cube(const Cube& c, int k);
-  void add_frame_clause(int k, FrameCube& f);
+  // With probe false the cube is not asked about in the solver: a clause
+  // handed over from an earlier run may have literals that are no atoms.
+  void add_frame_clause(int k, FrameCube& f, bool probe = true);
+  // Whether the states of level k already keep out every state of the cube.
+  bool level_excludes(int k, const Cube& c);
+  // Records in frame_changed the levels whose states a clause of the cube,
+  // about to go into frame k, makes fewer: found by asking the solver about
+  // a few levels when probe holds, else every level up to k.
+  void note_frame_change(int k, const Cube& c, bool probe);
 
   bool propagate_blocked_cubes();
   void add_initial_clauses();
@@ -120,6 +128,11 @@ public:
   const Prover::SearchBoundCallback* search_bound_cb = nullptr;
   IC3State state;
   bool initialized = false;
+  // Forward propagation does not ask again for a cube whose push from level
+  // k failed while the states of level k stayed the same: the query would
+  // have the same answer. Only for a prover whose modules never change the
+  // transition relation, and not for liveness or recurrence queries.
+  bool skip_known_pushes = false;
   hsh::HashMap<TheoryLit, bool> lit_marks; // literals generalisation must keep
   std::vector<Cube> initial_clauses;       // for frame 1 at the first propagation
   std::vector<Cube> used_initial_clauses;  // those of earlier starts, for a fresh start
@@ -134,6 +147,8 @@ private:
   bool has_source() const;
   // The query's liveness handler is in force.
   bool live_in_force() const;
+  // skip_known_pushes holds for this query.
+  bool pushes_memoized() const;
   // TheoryLit of the literal's term over next-state variables, same sign.
   TheoryLit primed(TheoryLit l);
   // Whether the cube meets level 0: holds an initial state or, with a source

@@ -16,6 +16,7 @@ bool IC3Core::propagate_blocked_cubes() {
   IC3SatSolver* solver = state.solver;
   solver->begin_temp_clauses();
   const int t = top();
+  const bool memo = pushes_memoized();
   if (state.frames.size() < 3) {
     solver->end_temp_clauses();
     return false;
@@ -23,14 +24,18 @@ bool IC3Core::propagate_blocked_cubes() {
   for (int i = 1; i < t; ++i) {
     const auto fi = static_cast<std::size_t>(i);
     std::vector<std::pair<Cube, int>> pushed;
-    // The frame may change only after its queries: copy the active cubes.
-    std::vector<Cube> active;
-    for (const FrameCube& f : state.frames[fi])
-      if (f.active) active.push_back(f.cube);
-    for (const Cube& c : active) {
+    // The frame changes only after its queries, which leave it alone.
+    const std::uint64_t changed = state.frame_changed[fi];
+    for (std::size_t j = 0; j < state.frames[fi].size(); ++j) {
+      FrameCube& f = state.frames[fi][j];
+      if (!f.active || (memo && f.push_failed != 0 && f.push_failed >= changed)) continue;
       pushed.emplace_back(Cube(), 0);
-      if (try_blocking(c, i + 1, &pushed.back().first, &pushed.back().second, false, nullptr) == 1)
+      const Cube c = f.cube;
+      if (try_blocking(c, i + 1, &pushed.back().first, &pushed.back().second, false, nullptr) ==
+          1) {
         pushed.pop_back();
+        if (memo) state.frames[fi][j].push_failed = state.frame_changes;
+      }
     }
     if (!pushed.empty()) {
       IC3_LOG(5) << "propagating " << pushed.size() << "/" << state.frames[fi].size()
@@ -61,7 +66,7 @@ void IC3Core::add_initial_clauses() {
       cube.push_back(~l);
     std::sort(cube.begin(), cube.end(), cube_lt);
     FrameCube f(cube);
-    add_frame_clause(1, f);
+    add_frame_clause(1, f, false);
   }
   // Kept for a later fresh start of the core.
   std::move(initial_clauses.begin(), initial_clauses.end(),

@@ -81,6 +81,9 @@ struct FrameCube {
   std::uint32_t abstraction = 0; // OR of 1 << (term id % 32) over the literals
   const void* clause = nullptr;  // the clause's handle in the main solver; null until added
   bool active = true;            // false once a stronger cube of this level or above subsumes it
+  // With IC3Core::skip_known_pushes: the value of IC3State::frame_changes
+  // when pushing this cube to the next level last failed; 0 never.
+  std::uint64_t push_failed = 0;
 };
 
 class ProofObligation {
@@ -178,6 +181,11 @@ public:
   // proof without an answer (0: no bound); set by the initialiser.
   std::int32_t max_frame_queries = 0;
   std::int32_t frame_first_query = 0; // num_solve_calls when the newest frame was opened
+  // With IC3Core::skip_known_pushes: per frame k, the value of frame_changes
+  // when the states of level k (the clauses of frames k and above) last
+  // became fewer; frame_changes counts such changes from 1.
+  std::vector<std::uint64_t> frame_changed;
+  std::uint64_t frame_changes = 1;
 
   std::int32_t num_solve_calls = 0;
   std::int32_t num_solve_sat_calls = 0;

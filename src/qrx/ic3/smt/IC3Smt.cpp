@@ -19,7 +19,14 @@ IC3SmtModuleSet::IC3SmtModuleSet(OptionsManager* opts)
 
 IC3Smt::IC3Smt(Logger* logger, ModelManager* model, OptionsManager* opts)
     : IC3SmtModuleSet(opts),
-      IC3CoreProver(logger, model, opts, modules_of<IC3SmtModuleSet>(*this)) {}
+      IC3CoreProver(logger, model, opts, modules_of<IC3SmtModuleSet>(*this)) {
+  // The SMT modules leave the transition relation as it is. Only with the
+  // interpolating generaliser (the default): without it the frames hold
+  // whole preimages, and skipped pushes sent a diverging search of the
+  // differential tests into ever larger cubes within one frame instead of
+  // on to the frame bound.
+  core.skip_known_pushes = opts->ic3smt.generalizer.cubegen_use_itp;
+}
 
 void add_smt_stats(Prover::Stats& s, const IC3SmtCubeGeneralizer& cube_generalizer,
                    const IC3SmtModelGeneralizer& model_generalizer) {
