@@ -70,10 +70,7 @@ std::uint8_t IC3Core::try_blocking(const Cube& c, int k, Cube* out, int* out_lev
   as.push_back(k == 1 ? state.init_label : ~state.init_label);
   as.push_back(state.trans_label);
   if (!state.shoal_label.is_null()) as.push_back(state.shoal_label);
-  const std::size_t below = static_cast<std::size_t>(std::max(k - 1, 0));
-  state.assume_labels_off(as, std::min(below, state.labels.size()));
-  for (std::size_t i = below; i < state.labels.size(); ++i)
-    as.push_back(state.labels[i]);
+  state.assume_levels_from(as, static_cast<std::size_t>(std::max(k - 1, 0)));
 
   Cube s = c;
   std::sort(s.begin(), s.end(), cube_lt);
@@ -353,19 +350,6 @@ void IC3Core::add_blocked_cube(const Cube& c, int k) {
   ++state.num_added_cubes;
 }
 
-bool IC3Core::level_excludes(int k, const Cube& c) {
-  auto& as = state.assumptions;
-  as.clear();
-  as.push_back(~state.bad_label);
-  as.push_back(~state.init_label);
-  as.push_back(~state.trans_label);
-  if (!state.shoal_label.is_null()) as.push_back(~state.shoal_label);
-  for (std::size_t i = 0; i < state.labels.size(); ++i)
-    as.push_back(static_cast<int>(i) >= k ? state.labels[i] : ~state.labels[i]);
-  as.insert(as.end(), c.begin(), c.end());
-  return !state.solve(as, true);
-}
-
 void IC3Core::note_frame_change(int k, const Cube& c, bool probe) {
   const std::uint64_t change = ++state.frame_changes;
   if (k < 1) {
@@ -379,7 +363,7 @@ void IC3Core::note_frame_change(int k, const Cube& c, bool probe) {
   const int probes = probe ? 3 : 0;
   int i = k;
   for (; i >= 1 && k - i < probes; --i) {
-    if (level_excludes(i, c)) return;
+    if (state.level_excludes(i, c)) return;
     state.frame_changed[static_cast<std::size_t>(i)] = change;
   }
   for (; i >= 1; --i)

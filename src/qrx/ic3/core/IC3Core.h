@@ -87,8 +87,6 @@ public:
   // With probe false the cube is not asked about in the solver: a clause
   // handed over from an earlier run may have literals that are no atoms.
   void add_frame_clause(int k, FrameCube& f, bool probe = true);
-  // Whether the states of level k already keep out every state of the cube.
-  bool level_excludes(int k, const Cube& c);
   // Records in frame_changed the levels whose states a clause of the cube,
   // about to go into frame k, makes fewer: found by asking the solver about
   // a few levels when probe holds, else every level up to k.

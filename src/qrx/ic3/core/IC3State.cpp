@@ -147,22 +147,14 @@ bool IC3State::is_initial(const Cube& cube) {
 void IC3State::read_init_cube() {
   init_cube.clear();
   if (!init_as_cube) return;
-  TermManager* tm = model->get_term_manager();
-  std::vector<const Term_*> stack{model->get_init()};
-  while (!stack.empty()) {
-    const Term_* t = stack.back();
-    stack.pop_back();
-    const SymbolTag::tag tag = tm->get_tag(t->get_symbol());
-    if (tag == SymbolTag::AND) {
-      for (std::uint64_t i = 0; i < t->get_arity(); ++i)
-        stack.push_back(t->get_child(i));
-      continue;
-    }
-    if (t == tm->get_true_term()) continue;
-    const bool negated = tag == SymbolTag::NOT;
-    const Term_* v = negated ? t->get_child(0) : t;
-    auto [it, fresh] = init_cube.insert({v, negated});
-    if (!model->is_statevar(v) || (!fresh && it->second != negated)) {
+  const TermManager& tm = *model->get_term_manager();
+  std::vector<const Term_*> conjuncts;
+  split_conjuncts(tm, model->get_init(), conjuncts);
+  for (const Term_* t : conjuncts) {
+    if (t == tm.get_true_term()) continue;
+    const TheoryLit l = literal_of(tm, t);
+    auto [it, fresh] = init_cube.insert({l.atom(), l.negated()});
+    if (!model->is_statevar(l.atom()) || (!fresh && it->second != l.negated())) {
       init_cube.clear();
       return;
     }
@@ -187,6 +179,24 @@ void IC3State::assume_labels_off(std::vector<TheoryLit>& as, std::size_t end) co
   if (lower_labels_free) return;
   for (std::size_t i = 0; i < end; ++i)
     as.push_back(~labels[i]);
+}
+
+void IC3State::assume_levels_from(std::vector<TheoryLit>& as, std::size_t from) const {
+  from = std::min(from, labels.size());
+  assume_labels_off(as, from);
+  for (std::size_t i = from; i < labels.size(); ++i)
+    as.push_back(labels[i]);
+}
+
+bool IC3State::level_excludes(int level, const Cube& cube) {
+  assumptions.clear();
+  assumptions.push_back(~trans_label);
+  assumptions.push_back(~bad_label);
+  assumptions.push_back(level == 0 ? init_label : ~init_label);
+  assume_levels_from(assumptions, static_cast<std::size_t>(std::max(level, 0)));
+  assumptions.insert(assumptions.end(), cube.begin(), cube.end());
+  // Only the answer is read: the query needs no model.
+  return !solve(assumptions, true);
 }
 
 std::string IC3State::cube2str(const Cube& cube) const {

@@ -144,6 +144,12 @@ public:
   // Appends the negated labels of frames 0 to end - 1, which switch their
   // clauses off; nothing with lower_labels_free.
   void assume_labels_off(std::vector<TheoryLit>& as, std::size_t end) const;
+  // Appends the labels of the levels from `from` on, the frames below
+  // switched off as by assume_labels_off: the frames of level `from`.
+  void assume_levels_from(std::vector<TheoryLit>& as, std::size_t from) const;
+  // Whether the states of the level (the clauses of its frame and those
+  // above) already keep out every state of the cube.
+  bool level_excludes(int level, const Cube& cube);
   std::string cube2str(const Cube& cube) const;
   // Adds the other state's counters and times to this one's.
   void update_stats(const IC3State& other);

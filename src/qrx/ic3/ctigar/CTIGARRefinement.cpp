@@ -23,21 +23,6 @@ void sort_by_id(std::vector<const Term_*>& v) {
   std::sort(v.begin(), v.end(), term_lt());
 }
 
-// The conjuncts of t, first argument first.
-void split_conjuncts(const TermManager& tm, const Term_* t, std::vector<const Term_*>& out) {
-  std::vector<const Term_*> stack{t};
-  while (!stack.empty()) {
-    const Term_* u = stack.back();
-    stack.pop_back();
-    if (tm.get_tag(u->get_symbol()) == SymbolTag::AND) {
-      for (std::uint64_t i = u->get_arity(); i-- > 0;)
-        stack.push_back(u->get_child(i));
-    } else {
-      out.push_back(u);
-    }
-  }
-}
-
 // The Boolean subterms of t below its connectives (Boolean variables
 // included), each once.
 void collect_atoms(TermManager& tm, const Term_* t, std::vector<const Term_*>& out) {

@@ -25,6 +25,20 @@ TheoryLit literal_of(const TermManager& tm, const Term_* t) {
   return TheoryLit(t, negated);
 }
 
+void split_conjuncts(const TermManager& tm, const Term_* t, std::vector<const Term_*>& out) {
+  std::vector<const Term_*> stack{t};
+  while (!stack.empty()) {
+    const Term_* u = stack.back();
+    stack.pop_back();
+    if (tm.get_tag(u->get_symbol()) == SymbolTag::AND) {
+      for (std::uint64_t i = u->get_arity(); i-- > 0;)
+        stack.push_back(u->get_child(i));
+    } else {
+      out.push_back(u);
+    }
+  }
+}
+
 void add_stat(Prover::Stats& stats, const std::string& name, int value) {
   append_stat(stats, name, value);
 }

@@ -127,6 +127,10 @@ Prover::error undecided_query(const std::string& reason);
 // The literal of a formula: its leading negations stripped into the sign.
 TheoryLit literal_of(const TermManager& tm, const Term_* t);
 
+// Appends the conjuncts of t (t itself when it is no conjunction), nested
+// conjunctions flattened, first argument first.
+void split_conjuncts(const TermManager& tm, const Term_* t, std::vector<const Term_*>& out);
+
 // Orders terms by identifier, ascending.
 struct term_lt {
   bool operator()(const Term_* a, const Term_* b) const { return a->get_id() < b->get_id(); }

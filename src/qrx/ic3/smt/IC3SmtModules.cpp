@@ -305,18 +305,7 @@ TheoryLit IC3SmtCexHandler::make_model_equal(const Term_* a, const Term_* b) {
 // ---- cube blocker ------------------------------------------------------------------------------
 
 bool IC3SmtCubeBlocker::operator()(const Cube& cube, int level) {
-  if (!semsub) return false;
-  IC3State* st = state;
-  auto& as = st->assumptions;
-  as.clear();
-  as.push_back(~st->trans_label);
-  as.push_back(~st->bad_label);
-  as.push_back(level == 0 ? st->init_label : ~st->init_label);
-  for (std::size_t i = 0; i < st->labels.size(); ++i)
-    as.push_back(static_cast<int>(i) < level ? ~st->labels[i] : st->labels[i]);
-  as.insert(as.end(), cube.begin(), cube.end());
-  // Only the answer is read: the query needs no model.
-  return !st->solve(as, true);
+  return semsub && state->level_excludes(level, cube);
 }
 
 // ---- debugger
