@@ -27,6 +27,11 @@ bool in_core(const hsh::HashSet<TheoryLit>& core, TheoryLit assumption) {
   return core.count(~assumption) != 0;
 }
 
+// The order of push witnesses: by the literal's word, cheap to search.
+bool word_lt(TheoryLit a, TheoryLit b) {
+  return a.word() < b.word();
+}
+
 } // namespace
 
 TheoryLit IC3Core::primed(TheoryLit l) {
@@ -60,7 +65,7 @@ bool IC3Core::meets_level0(const Cube& c, bool approx_ok) {
 }
 
 std::uint8_t IC3Core::try_blocking(const Cube& c, int k, Cube* out, int* out_level,
-                                   bool model_wanted, ProofObligation* o) {
+                                   bool model_wanted, ProofObligation* o, Cube* witness) {
   ++state.num_try_blocking;
   CpuTimer timer(state.try_blocking_time);
   IC3SatSolver* solver = state.solver;
@@ -99,6 +104,12 @@ std::uint8_t IC3Core::try_blocking(const Cube& c, int k, Cube* out, int* out_lev
       return rlive_block_source(st, c, k, out, out_level, model_wanted, o);
     }
     if (!model_wanted) {
+      if (witness != nullptr) {
+        Cube in;
+        witness->clear();
+        extract_model(k - 1, witness, &in);
+        std::sort(witness->begin(), witness->end(), word_lt);
+      }
       retire();
       return 1;
     }
@@ -350,7 +361,27 @@ void IC3Core::add_blocked_cube(const Cube& c, int k) {
   ++state.num_added_cubes;
 }
 
+void IC3Core::drop_cut_witnesses(int k, const Cube& c) {
+  const std::size_t end =
+      k < 1 ? state.frames.size() : std::min(state.frames.size(), static_cast<std::size_t>(k) + 1);
+  for (std::size_t i = 1; i < end; ++i)
+    for (FrameCube& f : state.frames[i]) {
+      if (f.push_failed == 0) continue;
+      const Cube& w = f.push_witness;
+      const bool kept = k >= 1 && std::any_of(c.begin(), c.end(), [&](TheoryLit l) {
+                          return std::binary_search(w.begin(), w.end(), ~l, word_lt);
+                        });
+      if (kept) continue;
+      f.push_failed = 0;
+      f.push_witness.clear();
+    }
+}
+
 void IC3Core::note_frame_change(int k, const Cube& c, bool probe) {
+  if (push_witnesses_kept()) {
+    drop_cut_witnesses(k, c);
+    return;
+  }
   const std::uint64_t change = ++state.frame_changes;
   if (k < 1) {
     // Not a level propagation asks about; counted as a change of every level.
