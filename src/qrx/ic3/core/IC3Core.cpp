@@ -75,6 +75,7 @@ void IC3Core::clear_frames() {
   state.frame_changed.clear();
   state.frame_changes = 1;
   state.cex_trace.clear();
+  pending_push_cube.clear();
   state.relind_since_reset = 0;
   state.blocking_iterations = 0;
   lit_marks.clear();

@@ -160,7 +160,14 @@ private:
   // Forgets the witness of every failed push of frames 1..k (every frame
   // when k < 1) that a clause of the cube, about to go into frame k, may
   // cut off: one literal of the cube contradicted by the witness keeps it.
+  // So for the witness of push_forward's last failed push.
   void drop_cut_witnesses(int k, const Cube& c);
+  // With push_witnesses: the cube and level of push_forward's last failed
+  // push and that query's witness, handed to the frame cube add_blocked_cube
+  // makes of the same cube at the same level (empty cube: none).
+  Cube pending_push_cube;
+  int pending_push_level = 0;
+  Cube pending_push_witness;
   // TheoryLit of the literal's term over next-state variables, same sign.
   TheoryLit primed(TheoryLit l);
   // Whether the cube meets level 0: holds an initial state or, with a source
