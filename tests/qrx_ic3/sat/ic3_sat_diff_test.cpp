@@ -92,6 +92,48 @@ const std::vector<Switch>& switches() {
   return all;
 }
 
+// Propagation skips a cube whose push failed (in propagation, or in the
+// push of a newly blocked cube) while no frame clause cut off the state of
+// that query's model: at the end of a proof every kept state is still one
+// of its level and every push propagation would skip still fails. (A clause
+// that cut off a kept state without dropping it, the cube's own clause
+// among them when relative induction is off, would leave a state outside
+// the level, or a skipped cube that now goes up.)
+TEST(IC3SatPushes, EveryPushPropagationWouldSkipStillFails) {
+  std::vector<Model> models = family_models({3, 6});
+  for (Model& m : random_models(24, 5))
+    models.push_back(std::move(m));
+  int skipped = 0;
+  for (std::size_t s : {0, 1, 2})
+    for (const Model& m : models) {
+      const Switch& sw = switches()[s];
+      SCOPED_TRACE(m.name + ", " + sw.name);
+      BoolSystem sys(m.g.aig.get());
+      OptionsManager opts;
+      sw.set(opts);
+      qrx::Logger logger;
+      IC3Sat prover(&logger, &sys.model, &opts);
+      ASSERT_NE(prover.prove(0), 2);
+      qrx::ic3::IC3Core& core = prover.core;
+      const auto& frames = core.state.frames;
+      for (std::size_t i = 1; i + 1 < frames.size(); ++i)
+        for (std::size_t j = 0; j < frames[i].size(); ++j) {
+          const qrx::ic3::FrameCube& f = frames[i][j];
+          if (!f.active || f.push_failed == 0) continue;
+          ++skipped;
+          const qrx::ic3::Cube c = f.cube;
+          const qrx::ic3::Cube w = f.push_witness;
+          EXPECT_FALSE(core.state.level_excludes(static_cast<int>(i), w))
+              << "level " << i << ", cube " << j;
+          qrx::ic3::Cube out;
+          int level = 0;
+          EXPECT_EQ(core.try_blocking(c, static_cast<int>(i) + 1, &out, &level, false, nullptr), 1)
+              << "level " << i << ", cube " << j;
+        }
+    }
+  EXPECT_GT(skipped, 60);
+}
+
 class IC3SatExplicit : public ::testing::TestWithParam<std::size_t> {};
 
 TEST_P(IC3SatExplicit, AgreesWithTheExplicitSearchAndItsWitnessesHold) {

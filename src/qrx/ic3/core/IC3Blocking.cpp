@@ -27,6 +27,11 @@ bool in_core(const hsh::HashSet<TheoryLit>& core, TheoryLit assumption) {
   return core.count(~assumption) != 0;
 }
 
+// The order of push witnesses: by the literal's word, cheap to search.
+bool word_lt(TheoryLit a, TheoryLit b) {
+  return a.word() < b.word();
+}
+
 } // namespace
 
 TheoryLit IC3Core::primed(TheoryLit l) {
@@ -60,7 +65,7 @@ bool IC3Core::meets_level0(const Cube& c, bool approx_ok) {
 }
 
 std::uint8_t IC3Core::try_blocking(const Cube& c, int k, Cube* out, int* out_level,
-                                   bool model_wanted, ProofObligation* o) {
+                                   bool model_wanted, ProofObligation* o, Cube* witness) {
   ++state.num_try_blocking;
   CpuTimer timer(state.try_blocking_time);
   IC3SatSolver* solver = state.solver;
@@ -99,6 +104,12 @@ std::uint8_t IC3Core::try_blocking(const Cube& c, int k, Cube* out, int* out_lev
       return rlive_block_source(st, c, k, out, out_level, model_wanted, o);
     }
     if (!model_wanted) {
+      if (witness != nullptr) {
+        Cube in;
+        witness->clear();
+        extract_model(k - 1, witness, &in);
+        std::sort(witness->begin(), witness->end(), word_lt);
+      }
       retire();
       return 1;
     }
@@ -318,10 +329,19 @@ bool IC3Core::ctg_down(Cube& c, int& k, int depth) {
 }
 
 void IC3Core::push_forward(Cube& c, int& k) {
+  const bool witnesses = push_witnesses_kept();
+  pending_push_cube.clear();
   while (k < top() - 1) {
     Cube c2;
     int j = k + 1;
-    if (try_blocking(c, k + 1, &c2, &j, false, nullptr) == 1) break;
+    if (try_blocking(c, k + 1, &c2, &j, false, nullptr,
+                     witnesses ? &pending_push_witness : nullptr) == 1) {
+      if (witnesses) {
+        pending_push_cube = c;
+        pending_push_level = k;
+      }
+      break;
+    }
     IC3_LOG(5) << "pushed forward from size " << c.size() << " at depth " << k << " to size "
                << c2.size() << " at depth " << j << endlog;
     c = std::move(c2);
@@ -348,9 +368,40 @@ void IC3Core::add_blocked_cube(const Cube& c, int k) {
   if (k != 0 && k != -1) subsume_below(f, k);
   add_frame_clause(k, f);
   ++state.num_added_cubes;
+  // add_frame_clause has dropped the witness when the cube's own clause
+  // cuts it off (without relative induction).
+  if (k >= 1 && k == pending_push_level && pending_push_cube == c && push_witnesses_kept()) {
+    FrameCube& g = state.frames[static_cast<std::size_t>(k)].back();
+    g.push_failed = state.frame_changes;
+    g.push_witness = std::move(pending_push_witness);
+  }
+  pending_push_cube.clear();
+}
+
+void IC3Core::drop_cut_witnesses(int k, const Cube& c) {
+  auto kept = [&](const Cube& w) {
+    return k >= 1 && std::any_of(c.begin(), c.end(), [&](TheoryLit l) {
+             return std::binary_search(w.begin(), w.end(), ~l, word_lt);
+           });
+  };
+  const std::size_t end =
+      k < 1 ? state.frames.size() : std::min(state.frames.size(), static_cast<std::size_t>(k) + 1);
+  for (std::size_t i = 1; i < end; ++i)
+    for (FrameCube& f : state.frames[i]) {
+      if (f.push_failed == 0 || kept(f.push_witness)) continue;
+      f.push_failed = 0;
+      f.push_witness.clear();
+    }
+  if (!pending_push_cube.empty() && (k < 1 || pending_push_level <= k) &&
+      !kept(pending_push_witness))
+    pending_push_cube.clear();
 }
 
 void IC3Core::note_frame_change(int k, const Cube& c, bool probe) {
+  if (push_witnesses_kept()) {
+    drop_cut_witnesses(k, c);
+    return;
+  }
   const std::uint64_t change = ++state.frame_changes;
   if (k < 1) {
     // Not a level propagation asks about; counted as a change of every level.

@@ -38,6 +38,10 @@ bool IC3Core::pushes_memoized() const {
   return skip_known_pushes && state.rlive_query == nullptr && !live_in_force();
 }
 
+bool IC3Core::push_witnesses_kept() const {
+  return push_witnesses && opts->ic3core.solve_approx_limit == 0 && pushes_memoized();
+}
+
 void IC3Core::get_counterexample_diverging_vars(std::vector<const Term_*>& vars) {
   if (live_handler != nullptr) live_handler->get_counterexample_diverging_vars(vars);
 }
@@ -71,6 +75,7 @@ void IC3Core::clear_frames() {
   state.frame_changed.clear();
   state.frame_changes = 1;
   state.cex_trace.clear();
+  pending_push_cube.clear();
   state.relind_since_reset = 0;
   state.blocking_iterations = 0;
   lit_marks.clear();

@@ -74,8 +74,10 @@ public:
   // 1 a predecessor in level k-1 (generalised into out when a model was
   // wanted); 2 blocked at k (out a reduced blocked cube, out_level where it
   // may go); anything else the proof-obligation manager's answer.
+  // A satisfiable answer without a wanted model writes the model's state
+  // at level k-1 into witness when it is given.
   std::uint8_t try_blocking(const Cube& c, int k, Cube* out, int* out_level, bool model_wanted,
-                            ProofObligation* o);
+                            ProofObligation* o, Cube* witness = nullptr);
   bool is_blocked(const Cube& c, int k);
   bool is_initial(const Cube& c);
   void generalize_and_push_forward(Cube& c, int& k);
@@ -131,6 +133,12 @@ public:
   // have the same answer. Only for a prover whose modules never change the
   // transition relation, and not for liveness or recurrence queries.
   bool skip_known_pushes = false;
+  // With skip_known_pushes, a failed push keeps its model's state (the
+  // witness), and a new frame clause asks again about a cube only when it
+  // cuts off the cube's witness, which it tells without the solver. Only
+  // for a prover whose models assign the state variables the cubes are made
+  // of (Boolean IC3), with exact solving (ic3core.solve_approx_limit 0).
+  bool push_witnesses = false;
   hsh::HashMap<TheoryLit, bool> lit_marks; // literals generalisation must keep
   std::vector<Cube> initial_clauses;       // for frame 1 at the first propagation
   std::vector<Cube> used_initial_clauses;  // those of earlier starts, for a fresh start
@@ -147,6 +155,19 @@ private:
   bool live_in_force() const;
   // skip_known_pushes holds for this query.
   bool pushes_memoized() const;
+  // So does push_witnesses.
+  bool push_witnesses_kept() const;
+  // Forgets the witness of every failed push of frames 1..k (every frame
+  // when k < 1) that a clause of the cube, about to go into frame k, may
+  // cut off: one literal of the cube contradicted by the witness keeps it.
+  // So for the witness of push_forward's last failed push.
+  void drop_cut_witnesses(int k, const Cube& c);
+  // With push_witnesses: the cube and level of push_forward's last failed
+  // push and that query's witness, handed to the frame cube add_blocked_cube
+  // makes of the same cube at the same level (empty cube: none).
+  Cube pending_push_cube;
+  int pending_push_level = 0;
+  Cube pending_push_witness;
   // TheoryLit of the literal's term over next-state variables, same sign.
   TheoryLit primed(TheoryLit l);
   // Whether the cube meets level 0: holds an initial state or, with a source

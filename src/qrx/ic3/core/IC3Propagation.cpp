@@ -17,6 +17,7 @@ bool IC3Core::propagate_blocked_cubes() {
   solver->begin_temp_clauses();
   const int t = top();
   const bool memo = pushes_memoized();
+  const bool witnesses = push_witnesses_kept();
   if (state.frames.size() < 3) {
     solver->end_temp_clauses();
     return false;
@@ -31,10 +32,12 @@ bool IC3Core::propagate_blocked_cubes() {
       if (!f.active || (memo && f.push_failed != 0 && f.push_failed >= changed)) continue;
       pushed.emplace_back(Cube(), 0);
       const Cube c = f.cube;
-      if (try_blocking(c, i + 1, &pushed.back().first, &pushed.back().second, false, nullptr) ==
-          1) {
+      Cube witness;
+      if (try_blocking(c, i + 1, &pushed.back().first, &pushed.back().second, false, nullptr,
+                       witnesses ? &witness : nullptr) == 1) {
         pushed.pop_back();
         if (memo) state.frames[fi][j].push_failed = state.frame_changes;
+        if (witnesses) state.frames[fi][j].push_witness = std::move(witness);
       }
     }
     if (!pushed.empty()) {

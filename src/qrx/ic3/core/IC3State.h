@@ -84,6 +84,10 @@ struct FrameCube {
   // With IC3Core::skip_known_pushes: the value of IC3State::frame_changes
   // when pushing this cube to the next level last failed; 0 never.
   std::uint64_t push_failed = 0;
+  // With IC3Core::push_witnesses: the state of that failed query's model
+  // (a state of the level, outside the cube, with a successor in it), its
+  // literals in the order of their words (TheoryLit::word).
+  Cube push_witness;
 };
 
 class ProofObligation {

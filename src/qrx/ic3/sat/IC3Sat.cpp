@@ -13,6 +13,12 @@ IC3Sat::IC3Sat(Logger* logger, ModelManager* model, OptionsManager* opts)
   // clauses they guard.
   core.state.lower_labels_free = true;
   core.state.init_as_cube = true;
+  // The Boolean modules leave the transition relation as it is, and their
+  // cubes are over the state variables every model assigns: a push that
+  // failed is asked again only once a frame clause cuts off its model's
+  // state.
+  core.skip_known_pushes = true;
+  core.push_witnesses = true;
 }
 
 } // namespace qrx::ic3
