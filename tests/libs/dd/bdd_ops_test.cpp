@@ -507,6 +507,68 @@ TEST(BddManager, EntriesOfEveryShapeShareTheSmallestComputedTable) {
   Cudd_Quit(dd);
 }
 
+// A collection forgets every result stored since the one before, of each
+// entry shape (the two-operand halves and the three-key entries), whether
+// the table logged those stores one by one (a few operations) or had more
+// of them than its log holds: recomputed once new nodes have taken the
+// freed results' memory, every result is right.
+TEST(BddManager, ACollectionForgetsEveryResultItMayHaveFreed) {
+  const int n = 10;
+  for (int ops : {3, 400}) {
+    SCOPED_TRACE(ops);
+    DdManager* dd = makeManager(n, 16, 1 << 16);
+    std::mt19937 rng(static_cast<unsigned>(ops));
+    struct Operands {
+      Fn f, g, h;
+    };
+    std::vector<Operands> operands;
+    for (int i = 0; i < ops; ++i) {
+      const int depth = ops < 10 ? 3 : 6;
+      operands.push_back(
+          {randomFn(dd, n, rng, depth), randomFn(dd, n, rng, depth), randomFn(dd, n, rng, depth)});
+    }
+    DdNode* cube = Cudd_bddComputeCube(
+        dd, std::vector<DdNode*>{Cudd_bddIthVar(dd, 2), Cudd_bddIthVar(dd, 7)}.data(), nullptr, 2);
+    Cudd_Ref(cube);
+    Cudd_GarbageCollect(dd); // the operands' own entries gone: only the operations' below
+    auto results = [&](bool check) {
+      for (const Operands& o : operands) {
+        const TT want[] = {o.f.tt & ~o.g.tt, o.g.tt ^ o.h.tt,
+                           (o.f.tt & o.g.tt) | (~o.f.tt & o.h.tt),
+                           (o.f.tt & o.h.tt).exists(2).exists(7)};
+        DdNode* got[] = {Cudd_bddAnd(dd, o.f.bdd, Cudd_Not(o.g.bdd)),
+                         Cudd_bddXor(dd, o.g.bdd, o.h.bdd),
+                         Cudd_bddIte(dd, o.f.bdd, o.g.bdd, o.h.bdd),
+                         Cudd_bddAndAbstract(dd, o.f.bdd, o.h.bdd, cube)};
+        for (int k = 0; k < 4; ++k) {
+          ASSERT_NE(got[k], nullptr);
+          Cudd_Ref(got[k]);
+          if (check) EXPECT_TRUE(ttOf(dd, got[k], n) == want[k]) << k;
+        }
+        for (DdNode* r : got)
+          Cudd_RecursiveDeref(dd, r);
+      }
+    };
+    results(false);
+    const int collections = Cudd_ReadGarbageCollections(dd);
+    EXPECT_GT(Cudd_GarbageCollect(dd), 0);
+    EXPECT_EQ(Cudd_ReadGarbageCollections(dd), collections + 1);
+    // New functions take the freed nodes.
+    std::vector<Fn> fresh;
+    for (int i = 0; i < 2 * ops; ++i)
+      fresh.push_back(randomFn(dd, n, rng, 6));
+    results(true);
+    for (const Fn& f : fresh)
+      Cudd_RecursiveDeref(dd, f.bdd);
+    for (const Operands& o : operands)
+      for (const Fn* f : {&o.f, &o.g, &o.h})
+        Cudd_RecursiveDeref(dd, f->bdd);
+    Cudd_RecursiveDeref(dd, cube);
+    EXPECT_EQ(Cudd_CheckZeroRef(dd), 0);
+    Cudd_Quit(dd);
+  }
+}
+
 TEST(BddManager, ZeroSlotsAndZeroCacheAreAccepted) {
   DdManager* dd = Cudd_Init(3, 0, 0, 0, 0, leaf(L_ZERO), leaf(L_ONE), leaf(L_FALSE), leaf(L_TRUE),
                             nullptr, nullptr, nullptr, nullptr, nullptr);

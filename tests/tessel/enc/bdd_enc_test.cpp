@@ -160,6 +160,40 @@ TEST_F(BddEncTest, FreedIndicesAreReusedAndNamesCleared) {
   EXPECT_TRUE(enc->index_gaps.empty());
 }
 
+// Layers committed and removed in turn, each with another function of its
+// variables evaluated (the model's part the same each time): the encoder
+// lets go of the diagrams made over a layer with the layer, so the store's
+// live nodes do not grow with the number of layers (the first one leaves
+// what every later one does, once the dead nodes are collected), and the
+// model's own expressions are evaluated as before.
+TEST_F(BddEncTest, LayersComingAndGoingLeaveNoDiagramsBehind) {
+  load();
+  DdManager* raw = DDMgr_get_dd_manager(dd);
+  node_ptr model_expr = expr("b & x = 2");
+  bdd_free(dd, to_bdd(model_expr));
+  long after_first = 0;
+  for (int round = 0; round < 16; ++round) {
+    const std::string layer = "extra" + std::to_string(round);
+    add_layer(layer.c_str(), {"p", "q", "u", "v"}, false);
+    auto literal = [&](const char* v, int bit) {
+      return std::string((round >> bit) & 1 ? "" : "!") + v;
+    };
+    const std::string text = "(" + literal("p", 0) + " & " + literal("q", 1) + ") | (" +
+                             literal("u", 2) + " & " + literal("v", 3) + " & b)";
+    bdd_free(dd, to_bdd(expr(text.c_str())));
+    drop_layer(layer.c_str());
+    Cudd_GarbageCollect(raw); // nodes held by dead ones only go too
+    if (round == 0) after_first = Cudd_ReadNodeCount(raw);
+  }
+  EXPECT_EQ(Cudd_ReadNodeCount(raw), after_first);
+  bdd_ptr again = to_bdd(model_expr);
+  bdd_ptr b = to_bdd(expr("b")), x2 = to_bdd(expr("x = 2"));
+  bdd_ptr want = bdd_and(dd, b, x2);
+  EXPECT_EQ(again, want);
+  for (bdd_ptr f : {want, again, b, x2})
+    bdd_free(dd, f);
+}
+
 TEST_F(BddEncTest, AnOrderingFilePlacesVariablesInItsOrder) {
   load("MODULE main\nVAR a : boolean; b : boolean; c : boolean; x : 0..3;\nIVAR i : boolean;\n",
        "c\nx.0\ni\na\nx.1\nb\n");

@@ -15,6 +15,7 @@
 #pragma once
 
 #include "libs/dd/cudd/cudd.h"
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <exception>
@@ -200,7 +201,12 @@ struct DdManager {
   ddi::CacheEntry* cache = nullptr;     // aligned on a cache line inside cacheBlock
   unsigned cacheShift = 0;              // 64 - log2(cacheSlots)
   unsigned cacheSlots = 0;
-  bool cacheWritten = false;  // an entry was stored since the table was last emptied
+  // The entries stored since the table was last emptied, by position, while
+  // they fit: cacheLogged counts them, cacheLogCap + 1 once more were
+  // stored (the whole table is emptied then).
+  uint32_t* cacheLog = nullptr;
+  unsigned cacheLogged = 0;
+  unsigned cacheLogCap = 0;
   DdNode* arena = nullptr;    // every node lives at arena + its position (from 1)
   DdNode* freeList = nullptr; // free nodes, linked by `next`
   DdNode* bumpNext = nullptr; // untouched nodes of the newest block: [bumpNext, bumpEnd)
@@ -520,6 +526,18 @@ inline CacheEntry* cacheSlot(const DdManager* dd, uintptr_t f, uintptr_t g, uint
   return &dd->cache[cacheHash(f, g, h, dd->cacheShift)];
 }
 
+// Notes a store into the entry at position `pos` for the next emptying of
+// the table.
+inline void cacheNoteStore(DdManager* dd, std::ptrdiff_t pos) {
+  const unsigned n = dd->cacheLogged;
+  if (n < dd->cacheLogCap) {
+    dd->cacheLog[n] = static_cast<uint32_t>(pos);
+    dd->cacheLogged = n + 1;
+  } else if (n == dd->cacheLogCap) {
+    dd->cacheLogged = n + 1;
+  }
+}
+
 inline DdNode* cacheFind(const CacheEntry* e, uintptr_t f, uintptr_t g, uintptr_t h) {
   if (e->f == f && e->g == g && e->h == h && e->r != nullptr) {
     DD_CHECK(Cudd_Regular(e->r)->index != kFreeIndex); // entry outlived its result
@@ -531,7 +549,7 @@ inline DdNode* cacheFind(const CacheEntry* e, uintptr_t f, uintptr_t g, uintptr_
 inline void cacheStore(DdManager* dd, CacheEntry* e, uintptr_t f, uintptr_t g, uintptr_t h,
                        DdNode* r) {
   DD_CHECK(r != nullptr && Cudd_Regular(r)->index != kFreeIndex);
-  dd->cacheWritten = true;
+  cacheNoteStore(dd, e - dd->cache);
   *e = CacheEntry{f, g, h, r};
 }
 
@@ -603,7 +621,8 @@ inline DdNode* pairFind(const PairSlot& s) {
 
 inline void pairStore(DdManager* dd, const PairSlot& s, DdNode* r) {
   DD_CHECK(r != nullptr && Cudd_Regular(r)->index != kFreeIndex);
-  dd->cacheWritten = true;
+  // the two halves of an entry are emptied with it
+  cacheNoteStore(dd, (s.e - reinterpret_cast<const PairEntry*>(dd->cache)) / 2);
   s.e->a = s.a;
   s.e->b = s.high | packHandle(r);
 }

@@ -382,12 +382,34 @@ void ensureVars(DdManager* dd, int index) {
     addVariable(dd);
 }
 
-// A table nothing was stored in since it was emptied is left as it is: the
-// collections and reorderings that empty it come in runs.
+// Empties the entries stored since the table was last emptied: those logged
+// one by one, all of them once more were stored than the log holds (a
+// table nothing was stored in is left as it is: the collections and
+// reorderings that empty it come in runs, and between two of them the
+// store often makes a few thousand entries of a table of hundreds of
+// thousands).
 void cacheClear(DdManager* dd) {
-  if (!dd->cacheWritten) return;
-  std::memset(static_cast<void*>(dd->cache), 0, sizeof(CacheEntry) * dd->cacheSlots);
-  dd->cacheWritten = false;
+  if (dd->cacheLogged > dd->cacheLogCap) {
+    std::memset(static_cast<void*>(dd->cache), 0, sizeof(CacheEntry) * dd->cacheSlots);
+  } else {
+    for (unsigned i = 0; i < dd->cacheLogged; ++i)
+      dd->cache[dd->cacheLog[i]] = CacheEntry{};
+  }
+  dd->cacheLogged = 0;
+}
+
+// The store log of a table of `slots` entries: one of them in 16 (emptying
+// that many one by one costs about what one pass over the table does).
+unsigned cacheLogCapOf(unsigned slots) {
+  return slots / 16;
+}
+
+void cacheLogFree(DdManager* dd) {
+  delete[] dd->cacheLog;
+  dd->memoryInUse -= static_cast<long>(sizeof(uint32_t)) * dd->cacheLogCap;
+  dd->cacheLog = nullptr;
+  dd->cacheLogCap = 0;
+  dd->cacheLogged = 0;
 }
 
 // Entries are not carried over to the new table, so the old one is given
@@ -396,6 +418,7 @@ void cacheClear(DdManager* dd) {
 void cacheResize(DdManager* dd, unsigned slots) {
   slots = roundPow2(slots, kMinCache);
   unsigned old = dd->cacheSlots;
+  cacheLogFree(dd);
   if (dd->cache != nullptr) {
     tableFree(dd->cacheBlock, sizeof(CacheEntry) * (old + 2));
     dd->memoryInUse -= static_cast<long>(sizeof(CacheEntry)) * old;
@@ -419,6 +442,12 @@ void cacheResize(DdManager* dd, unsigned slots) {
   dd->cacheSlots = slots;
   dd->cacheShift = 64 - log2u(slots);
   accountMemory(dd, static_cast<long>(sizeof(CacheEntry)) * slots);
+  // Without room for the log, every emptying is one pass over the table.
+  if (uint32_t* log = new (std::nothrow) uint32_t[cacheLogCapOf(slots)]; log != nullptr) {
+    dd->cacheLog = log;
+    dd->cacheLogCap = cacheLogCapOf(slots);
+    accountMemory(dd, static_cast<long>(sizeof(uint32_t)) * dd->cacheLogCap);
+  }
 }
 
 // Reclaims every dead node in two sequential passes over the node blocks
@@ -702,6 +731,7 @@ void Cudd_Quit(DdManager* dd) {
     freeSubtable(dd, st);
   freeSubtable(dd, dd->constants);
   tableFree(dd->cacheBlock, sizeof(CacheEntry) * (dd->cacheSlots + 2));
+  cacheLogFree(dd);
   releaseReserve(dd);
   Mtr_FreeTree(dd->tree);
   delete dd;

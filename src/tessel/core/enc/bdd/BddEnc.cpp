@@ -981,6 +981,12 @@ void BddEnc::remove_layer(const char* layer_name) {
       if (kept.first == l) placed.valid = false;
   }
   if (bdd_enc_verbose_above(this, 4)) Logger_dec_indent_size(log);
+  // The diagrams searched for failure leaves are let go with the layer: the
+  // ones over its variables would hold nodes on indices the next layer
+  // takes, and the others are searched again when next evaluated.
+  for (auto& f : failure_checked)
+    add_free(dd, f.first);
+  failure_checked.clear();
   for (auto* array :
        {&input_vars, &state_vars, &next_vars, &frozen_vars, &state_frozen_vars, &all_vars})
     minterm_remove(this, *array, removed);

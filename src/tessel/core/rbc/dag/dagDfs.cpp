@@ -26,8 +26,11 @@ void Dag_Dfs(Dag_Vertex* h, const Dag_DfsFunctions* visitor, char* arg) {
     visitor->LastVisit(root, arg, rootSign);
     return;
   }
+  // Most walks are shallow (one clause of a constraint, a small cone): a
+  // stack that starts small comes from the allocator's per-thread cache,
+  // and a deep walk grows it by doubling.
   std::vector<Frame> stack;
-  stack.reserve(1024);
+  stack.reserve(32);
   stack.push_back({root, rootSign, 0});
   while (!stack.empty()) {
     Frame top = stack.back();
