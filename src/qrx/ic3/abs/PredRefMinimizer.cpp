@@ -128,13 +128,13 @@ bool PredRefMinimizer::check(const Trace& trace, const Term_* trans,
     }
   };
   // Unsatisfiable under the labels: a suffix first, twice as long after
-  // each satisfiable answer, the whole path last.
+  // each answer other than unsatisfiable, the whole path last (only its
+  // answer may be undecided).
   const auto blocked = [&] {
     while (true) {
-      if (!decided_sat(env->check_with_assumptions(labels),
-                       "the query of the predicate minimisation"))
-        return true;
-      if (from == 0) return false;
+      const int answer = env->check_with_assumptions(labels);
+      if (answer == 0) return true;
+      if (from == 0) return !decided_sat(answer, "the query of the predicate minimisation");
       const std::size_t steps = trace.size() - from;
       assert_suffix(steps >= from ? 0 : from - steps);
     }
