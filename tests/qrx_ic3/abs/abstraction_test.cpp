@@ -191,4 +191,58 @@ TEST(PredRefMinimizer, ZeroBoundLeavesTheCandidatesAlone) {
   EXPECT_EQ(candidates, std::vector<const Term_*>{s.b});
 }
 
+// x (Int) counts up by one from 0.
+struct Count : qrx_ic3_test::SimplifyingTerms {
+  Count() {
+    ts.add_state_var(x, xn);
+    ts.set_init(eq(x, num(0)));
+    ts.set_trans(eq(xn, plus(x, num(1))));
+    ts.add_property(tm.get_true_term(), qrx::ic3::Property::INVAR);
+    m.init(ts);
+  }
+  TheoryLit at_most(int c) { return TheoryLit(leq(x, num(c)), false); }
+  TheoryLit above(int c) { return TheoryLit(leq(x, num(c)), true); }
+  const Term_* x = ivar("x");
+  const Term_* xn = ivar("x.next");
+  qrx::ic3::TransitionSystem ts{&tm};
+  qrx::ic3::ModelManager m{&tm};
+  qrx::ic3::OptionsManager options;
+};
+
+TEST(PredRefMinimizer, KeepsTheCandidateThatBlocksTheStepWhereverItIs) {
+  Count s;
+  SmtAbstractor a(&s.m, true);
+  qrx::ic3::Unroller un(&s.m);
+  PredRefMinimizer min(&s.m, &s.options, &a, &un);
+  const Term_* le1 = s.leq(s.x, s.num(1));
+  const Term_* le8 = s.leq(s.x, s.num(8));
+  const Term_* le100 = s.leq(s.x, s.num(100));
+  // Eight steps, nothing known but the links of the candidates; a step
+  // with no cube leaves x free.
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::size_t, TheoryLit>> lits; // (step, literal)
+    bool blocked;
+    std::vector<const Term_*> kept;
+  };
+  const std::vector<Case> cases{
+      // x <= 0 at 0, then x > 4 at 1: only the link of x <= 1 refutes the
+      // first step, far from the end of the path.
+      {"first step", {{0, s.at_most(0)}, {1, s.above(4)}}, true, {le1}},
+      // x <= 7 at 6, then x > 20 at 7: x <= 8 refutes the last step.
+      {"last step", {{6, s.at_most(7)}, {7, s.above(20)}}, true, {le8}},
+      // The links let x climb past each bound in turn: nothing blocks it.
+      {"no step", {{0, s.at_most(0)}, {7, s.above(200)}}, false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PredRefMinimizer::Trace trace(8);
+    for (const auto& [step, l] : c.lits)
+      trace[step].push_back(l);
+    std::vector<const Term_*> candidates{le1, le8, le100};
+    EXPECT_EQ(min(trace, s.m.get_trans(), s.tm.get_true_term(), candidates), c.blocked);
+    if (c.blocked) EXPECT_EQ(candidates, c.kept);
+  }
+}
+
 } // namespace

@@ -5,9 +5,17 @@
 
 #include "qrx/env/Environment.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace qrx::ic3 {
+
+namespace {
+
+// The cubes of the first suffix the minimiser checks.
+constexpr std::size_t kFirstSuffix = 4;
+
+} // namespace
 
 hsh::HashSet<TheoryLit> get_unsat_assumptions(Environment* env) {
   hsh::HashSet<TheoryLit> core;
@@ -83,38 +91,59 @@ bool PredRefMinimizer::operator()(const Trace& trace, const Term_* trans, const 
 bool PredRefMinimizer::check(const Trace& trace, const Term_* trans,
                              const std::function<const Term_*(std::size_t)>& known,
                              std::vector<const Term_*>& candidates) {
-  TermManager* tm = model->get_term_manager();
-  env->reset_assertions();
-  const Term_* abs_trans = abstractor->abstract(trans);
-  for (std::size_t i = 0; i < trace.size(); ++i) {
-    const int t = static_cast<int>(i);
-    const std::vector<bool> implied = implied_bounds(*tm, trace[i]);
-    for (std::size_t j = 0; j < trace[i].size(); ++j)
-      if (!implied[j]) env->assert_formula(timed_literal(trace[i][j], t));
-    if (i + 1 < trace.size()) {
-      env->assert_formula(unroller->at_time(abs_trans, t));
-      env->assert_formula(unroller->at_time(known(i), t));
-    }
-  }
-  std::vector<TheoryLit> labels;
-  for (std::size_t k = 0; k < candidates.size(); ++k) {
-    const Term_* l = create_assumption_label(static_cast<int>(k));
-    const Term_* n = model->next(candidates[k]);
-    const Term_* link = tm->make_iff(n, abstractor->abstract(n));
-    // One untimed label guards the link at every step.
-    for (std::size_t j = 1; j < trace.size(); ++j)
-      env->assert_formula(
-          tm->make_or(tm->make_not(l), unroller->at_time(link, static_cast<int>(j - 1))));
-    labels.emplace_back(l, false);
-  }
-
   const int maxiter = opts->ic3ipa.refiner.refine_minimize_preds_maxiter;
   const int maxfail = opts->ic3ipa.refiner.refine_minimize_preds_maxfail;
   if (maxiter == 0 || maxfail == 0) return true;
+  TermManager* tm = model->get_term_manager();
+  const Term_* abs_trans = abstractor->abstract(trans);
+  std::vector<TheoryLit> labels;
+  for (std::size_t k = 0; k < candidates.size(); ++k)
+    labels.emplace_back(create_assumption_label(static_cast<int>(k)), false);
+  // The path from step `from` on: its cubes, the transitions and links
+  // between them, and the labelled links of the candidates there. Such a
+  // suffix holds a subset of the whole path's assertions, so a core of an
+  // unsatisfiable suffix is a core of the whole path; the infeasibility of a
+  // spurious path usually lies in its last steps.
+  std::size_t from = trace.size();
+  const auto assert_suffix = [&](std::size_t start) {
+    env->reset_assertions();
+    from = start;
+    for (std::size_t i = start; i < trace.size(); ++i) {
+      const int t = static_cast<int>(i);
+      const std::vector<bool> implied = implied_bounds(*tm, trace[i]);
+      for (std::size_t j = 0; j < trace[i].size(); ++j)
+        if (!implied[j]) env->assert_formula(timed_literal(trace[i][j], t));
+      if (i + 1 < trace.size()) {
+        env->assert_formula(unroller->at_time(abs_trans, t));
+        env->assert_formula(unroller->at_time(known(i), t));
+      }
+    }
+    for (std::size_t k = 0; k < candidates.size(); ++k) {
+      const Term_* n = model->next(candidates[k]);
+      const Term_* link = tm->make_iff(n, abstractor->abstract(n));
+      // One untimed label guards the link at every step.
+      for (std::size_t j = std::max<std::size_t>(start, 1); j < trace.size(); ++j)
+        env->assert_formula(tm->make_or(tm->make_not(labels[k].atom()),
+                                        unroller->at_time(link, static_cast<int>(j - 1))));
+    }
+  };
+  // Unsatisfiable under the labels: a suffix first, twice as long after
+  // each answer other than unsatisfiable, the whole path last (only its
+  // answer may be undecided).
+  const auto blocked = [&] {
+    while (true) {
+      const int answer = env->check_with_assumptions(labels);
+      if (answer == 0) return true;
+      if (from == 0) return !decided_sat(answer, "the query of the predicate minimisation");
+      const std::size_t steps = trace.size() - from;
+      assert_suffix(steps >= from ? 0 : from - steps);
+    }
+  };
+  assert_suffix(trace.size() > kFirstSuffix ? trace.size() - kFirstSuffix : 0);
+
   int iterations = 0, failures = 0;
   while (true) {
-    if (decided_sat(env->check_with_assumptions(labels), "the query of the predicate minimisation"))
-      return false;
+    if (!blocked()) return false;
     const hsh::HashSet<TheoryLit> core = get_unsat_assumptions(env);
     if (core.size() >= candidates.size()) {
       ++failures;

@@ -8,8 +8,11 @@
 //   if (!min(trace, model.get_trans(), known, candidates)) ...  // they do not block it
 //
 // After the first check, each further one assumes the labels of the
-// candidates kept so far. ic3ipa.refine_minimize_preds_maxiter and _maxfail
-// bound the checks; either at 0 switches them off.
+// candidates kept so far. A check first asserts only the last steps of the
+// path and doubles them after each satisfiable answer up to the whole path:
+// the core of an unsatisfiable suffix is one of the whole path, and a
+// spurious path is mostly refuted in its last steps. ic3ipa.refine_minimize_preds_maxiter and
+// _maxfail bound the checks; either at 0 switches them off.
 #pragma once
 
 #include "qrx/ic3/abs/SmtAbstractor.h"
