@@ -45,6 +45,7 @@ ALLOWED = [
     ("tessel/core/sat/satUtils.cpp", "proof_backend"),
     # Allocators, pools, sentinels and memo tables of pure functions.
     ("tessel/core/node/NodeList.cpp", "pool"),
+    ("tessel/core/node/NodeMgr.cpp", "next_manager_tag"),  # each tag handed out once
     ("tessel/core/set/Set.cpp", "*"),
     ("tessel/core/compile/flattening/flattener_arrays.cpp", "vectors"),
     ("tessel/core/utils/WordNumber.cpp", "buffer"),  # storage of returned text

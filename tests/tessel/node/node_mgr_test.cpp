@@ -63,6 +63,36 @@ TEST_F(NodeMgrTest, UnsharedNodesAreNeverShared) {
   EXPECT_EQ(NodeMgr_new_node(nodemgr, NUMBER, Nil, Nil), fresh);
 }
 
+TEST_F(NodeMgrTest, ASharedNodeIsItsOwnAnswerOnlyInItsOwnManager) {
+  // find_atom answers a shared node of the manager with itself; an equal
+  // node of another manager, shared there or not, gets this manager's own.
+  node_ptr a = atom("a");
+  node_ptr mine = NodeMgr_find_node(nodemgr, AND, a, a);
+  EXPECT_EQ(NodeMgr_find_atom(nodemgr, mine), mine);
+  NodeMgr_ptr other = NodeMgr_create(env);
+  node_ptr theirs = NodeMgr_find_node(other, AND, a, a);
+  node_ptr their_fresh = NodeMgr_new_node(other, AND, a, a);
+  EXPECT_NE(theirs, mine);
+  EXPECT_TRUE(NodeMgr_is_shared(other, theirs));
+  EXPECT_FALSE(NodeMgr_is_shared(nodemgr, theirs));
+  EXPECT_FALSE(NodeMgr_is_shared(other, their_fresh));
+  EXPECT_EQ(NodeMgr_find_atom(nodemgr, theirs), mine);
+  EXPECT_EQ(NodeMgr_find_atom(nodemgr, their_fresh), mine);
+  EXPECT_EQ(NodeMgr_find_atom(other, mine), theirs);
+  // A record taken out of the table and made again unshared is no longer
+  // its own answer.
+  node_ptr gone = NodeMgr_find_node(other, OR, a, a);
+  NodeMgr_unshare_node(other, gone);
+  node_ptr reused = NodeMgr_new_node(other, OR, a, a);
+  ASSERT_EQ(reused, gone);
+  EXPECT_FALSE(NodeMgr_is_shared(other, reused));
+  node_ptr found = NodeMgr_find_atom(other, reused);
+  EXPECT_NE(found, reused);
+  EXPECT_EQ(found, NodeMgr_find_node(other, OR, a, a));
+  NodeMgr_self_check(other);
+  NodeMgr_destroy(other);
+}
+
 TEST_F(NodeMgrTest, AnUnsharedNodeLeavesTheTableAndIsReused) {
   // Many nodes in the chains, then some taken out from anywhere in them:
   // the others stay found, the table stays consistent, the records are
@@ -182,6 +212,14 @@ TEST_F(NodeMgrTest, SelfCheckPassesOnAPopulatedTableAndNamesAChangedSharedNode) 
         << c.name << ": " << sink.text;
     setcar(c.changed, saved);
   }
+  // A shared node without its manager's tag would be looked up where it
+  // is not its own answer.
+  sink.text.clear();
+  const std::uint16_t tag = nodes[11]->shared_in;
+  nodes[11]->shared_in = 0;
+  EXPECT_EQ(ErrorMgr_protect(errmgr, [&] { NodeMgr_self_check(nodemgr); }), 2);
+  EXPECT_NE(sink.text.find("does not carry its manager's tag"), std::string::npos) << sink.text;
+  nodes[11]->shared_in = tag;
   EXPECT_EQ(ErrorMgr_protect(errmgr, [&] { NodeMgr_self_check(nodemgr); }), 0);
   StreamMgr_reset_error_stream(streams);
 }

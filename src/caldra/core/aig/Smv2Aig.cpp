@@ -154,7 +154,10 @@ node_ptr smv2aig_rewrite(NodeMgr_ptr nm, node_ptr root, const Smv2AigLeafMap& le
     auto get = [&](node_ptr c) { return c == Nil ? Nil : at(c, f.next); };
     node_ptr l = get(car(f.e));
     node_ptr r = get(cdr(f.e));
-    done.insert_or_assign(f.e, NodeMgr_find_node(nm, kind, l, r));
+    // Unchanged operands: the expression's own shared node, which a shared
+    // expression is without a lookup.
+    done.insert_or_assign(f.e, l == car(f.e) && r == cdr(f.e) ? NodeMgr_find_atom(nm, f.e)
+                                                              : NodeMgr_find_node(nm, kind, l, r));
     stack.pop_back();
   }
   return at(root, false);

@@ -5,7 +5,9 @@
 // of two in size, doubles when the load passes 0.85. Once the nodes fill
 // a huge page's worth of chunks, further chunks are carved from huge-page
 // blocks, and a bucket array of a huge page or more is one such block: the
-// lookups of a large model land anywhere in both. The node package's
+// lookups of a large model land anywhere in both. Every shared node carries
+// its manager's tag, so that a shared node of the manager is known as one
+// without walking its chain. The node package's
 // start-up and shut-down, with its master printers, live here too.
 #include "tessel/core/node/NodeMgr.h"
 
@@ -26,6 +28,7 @@
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/parser_lineno.h"
 
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <vector>
@@ -71,6 +74,15 @@ inline std::uint32_t node_hash(int type, node_ptr left, node_ptr right) {
   h *= 0xBF58476D1CE4E5B9ULL;
   h ^= h >> 32;
   return static_cast<std::uint32_t>(h);
+}
+
+// The tags of the managers, each handed out once; a manager made after the
+// last is untagged, and its nodes are looked up in its table every time.
+std::atomic<std::uint32_t> next_manager_tag{1};
+
+std::uint16_t take_manager_tag() {
+  const std::uint32_t tag = next_manager_tag.fetch_add(1, std::memory_order_relaxed);
+  return tag <= 0xFFFF ? static_cast<std::uint16_t>(tag) : 0;
 }
 
 // Appends the node at the end of the chain starting at *head.
@@ -138,6 +150,7 @@ public:
     node_ptr n = free_list;
     free_list = n->link;
     n->link = nullptr;
+    n->shared_in = 0;
     return n;
   }
 
@@ -154,6 +167,7 @@ public:
   std::vector<void*> blocks;      // huge-page blocks the later chunks come from
   std::size_t block_chunks = 0;   // chunks still to carve from blocks.back()
   std::uint32_t bucket_count = 0; // size of the bucket array
+  std::uint16_t tag = 0;          // carried by the shared nodes (0: none, ask the table)
   std::uint8_t growth_step = 1;   // bucket_size step of the next growth
   bool buckets_paged = false;     // the bucket array is a huge-page block
 
@@ -262,6 +276,7 @@ void NodeMgr::grow() {
 
 NodeMgr_ptr NodeMgr_create(TesselEnv_ptr env) {
   auto* self = new NodeMgr(env);
+  self->tag = take_manager_tag();
   self->bucket_count = bucket_size(0);
   self->grow_above = load_limit(self->bucket_count);
   self->buckets = new_bucket_array(self->bucket_count, &self->buckets_paged);
@@ -323,6 +338,7 @@ node_ptr NodeMgr_find_node(NodeMgr_ptr self, int type, node_ptr left, node_ptr r
   n->left.nodetype = left;
   n->right.nodetype = right;
   n->extra_data = nullptr;
+  n->shared_in = self->tag;
   n->link = *head;
   *head = n;
   ++self->shared_count;
@@ -331,6 +347,8 @@ node_ptr NodeMgr_find_node(NodeMgr_ptr self, int type, node_ptr left, node_ptr r
 
 node_ptr NodeMgr_find_atom(NodeMgr_ptr self, node_ptr node) {
   if (node == Nil) return Nil;
+  // A node of this manager's table is its own shared node: no lookup.
+  if (self->tag != 0 && node->shared_in == self->tag) return node;
   return NodeMgr_find_node(self, node->type, node->left.nodetype, node->right.nodetype);
 }
 
@@ -354,6 +372,7 @@ node_ptr NodeMgr_cons(NodeMgr_ptr self, node_ptr car, node_ptr cdr) {
 }
 
 bool NodeMgr_is_shared(const NodeMgr* self, node_ptr node) {
+  if (self->tag != 0) return node->shared_in == self->tag;
   for (node_ptr n =
            self->buckets[self->bucket_of(node->type, node->left.nodetype, node->right.nodetype)];
        n != nullptr; n = n->link)
@@ -373,6 +392,7 @@ void NodeMgr_unshare_node(NodeMgr_ptr self, node_ptr node) {
        *link != nullptr; link = &(*link)->link) {
     if (*link == node) {
       *link = node->link;
+      node->shared_in = 0;
       --self->shared_count;
       node->link = self->free_list;
       self->free_list = node;
@@ -392,6 +412,8 @@ void NodeMgr_self_check(NodeMgr_ptr self) {
         fault = "more nodes in the buckets than were shared";
       } else if (self->bucket_of(n->type, n->left.nodetype, n->right.nodetype) != b) {
         fault = "a shared node is not in the bucket its hash names";
+      } else if (n->shared_in != self->tag) {
+        fault = "a shared node does not carry its manager's tag";
       } else {
         for (node_ptr m = n->link; m != nullptr && fault == nullptr; m = m->link) {
           if (m->type == n->type && m->left.nodetype == n->left.nodetype &&

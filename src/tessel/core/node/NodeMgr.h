@@ -45,7 +45,8 @@ node_ptr NodeMgr_find_node(NodeMgr_ptr self, int type, node_ptr left, node_ptr r
 // one move of the nodes instead of one per growth step. Never shrinks it.
 void NodeMgr_reserve(NodeMgr_ptr self, std::uint64_t nodes);
 // The shared node equal to the given node (same type, left, right); null for
-// null.
+// null. A shared node of this manager is its own answer, found without a
+// lookup (each shared node carries its manager's tag).
 node_ptr NodeMgr_find_atom(NodeMgr_ptr self, node_ptr node);
 // New unshared nodes: with the parser's current line, or the given line.
 node_ptr NodeMgr_new_node(NodeMgr_ptr self, int type, node_ptr left, node_ptr right);

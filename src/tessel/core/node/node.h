@@ -21,12 +21,13 @@ union value_t {
 };
 
 struct node {
-  node_ptr link;       // next in the hash chain (shared) or in the free list
-  std::int16_t type;   // the node type code
-  std::int32_t lineno; // the model line the node comes from
-  value_t left;        // car
-  value_t right;       // cdr
-  void* extra_data;    // a word for the owners of the node; never read here
+  node_ptr link;           // next in the hash chain (shared) or in the free list
+  std::int16_t type;       // the node type code
+  std::uint16_t shared_in; // the tag of the manager sharing it; 0 when unshared
+  std::int32_t lineno;     // the model line the node comes from
+  value_t left;            // car
+  value_t right;           // cdr
+  void* extra_data;        // a word for the owners of the node; never read here
 };
 
 inline node_ptr car(node_ptr n) {
