@@ -2,6 +2,7 @@
 
 #include "qrx/dpll/DpllSolver.h"
 #include "qrx/euf/Egraph.h"
+#include "qrx/infrastructure/Hashtable.h"
 #include "qrx/infrastructure/ScopeExit.h"
 #include "qrx/preprocessing/RewriteStack.h"
 #include "qrx/simplification/BoolArithSimplifications.h"
@@ -158,7 +159,7 @@ namespace {
 
 // Calls f on every term under root (itself included) not in seen, parents
 // before their arguments, and adds them to seen.
-template <class F> void visit_new(const Term_* root, std::unordered_set<const Term_*>& seen, F f) {
+template <class F> void visit_new(const Term_* root, hsh::HashSet<const Term_*>& seen, F f) {
   std::vector<const Term_*> todo{root};
   while (!todo.empty()) {
     const Term_* t = todo.back();
@@ -177,7 +178,7 @@ void ModelStore::find_formula_terminals() {
   terminals_found_ = true;
   terminals_.clear();
   if (theory_ == nullptr) return;
-  std::unordered_set<const Term_*> seen;
+  hsh::HashSet<const Term_*> seen;
   for (const Term_* f : formulas_)
     visit_new(f, seen, [&](const Term_* t) {
       const Symbol* s = t->get_symbol();
@@ -189,7 +190,7 @@ void ModelStore::find_terminals() {
   terminals_found_ = false;
   terminals_.clear();
   if (dpll_ == nullptr) return;
-  std::unordered_set<const Term_*> seen;
+  hsh::HashSet<const Term_*> seen;
   for (int v = 0; v < dpll_->next_var(); ++v) {
     const Term_* atom = dpll_->var_term(v);
     if (!dpll_->is_problem_var(v) || atom == nullptr || !is_boolean(atom) || is_connective(atom))
