@@ -380,7 +380,13 @@ void EufSolverInterface::build_model(const hsh::HashSet<const Term_*>& interface
   model_values_.clear();
   model_classes_.clear();
   std::vector<const Term_*> reps;
-  egraph_.get_all_representatives(&reps);
+  // The classes are disjoint and each one's value depends on its members
+  // alone: the order of the classes matters only to the log, which lists
+  // them in term order.
+  if (verbose(2))
+    egraph_.get_all_representatives(&reps);
+  else
+    egraph_.for_each_representative([&](const Term_* r) { reps.push_back(r); });
   log(2, "EUF") << "build_model - CONGRUENCE CLASSES:" << endlog;
   auto constant = [](const Term_* t) { return t->get_symbol()->get_arity() == 0; };
   for (const Term_* r : reps) {

@@ -134,8 +134,10 @@ private:
 
   euf::Solver egraph_;
   std::unique_ptr<euf::Interpolator> interpolator_;
-  std::unordered_map<const Term_*, const Term_*> model_values_;
-  std::unordered_map<const Term_*, std::vector<const Term_*>> model_classes_;
+  // Pooled nodes: the map is rebuilt at every satisfiable check that wants
+  // a model, and a clear keeps them for the next one.
+  hsh::HashMap<const Term_*, const Term_*> model_values_;
+  hsh::HashMap<const Term_*, std::vector<const Term_*>> model_classes_;
   int dyn_ack_ = 0;
   // Whether expansion may still switch itself on (off by default, no proofs).
   bool dyn_ack_adaptive_ = false;

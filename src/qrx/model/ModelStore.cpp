@@ -2,6 +2,7 @@
 
 #include "qrx/dpll/DpllSolver.h"
 #include "qrx/euf/Egraph.h"
+#include "qrx/infrastructure/Hashtable.h"
 #include "qrx/infrastructure/ScopeExit.h"
 #include "qrx/preprocessing/RewriteStack.h"
 #include "qrx/simplification/BoolArithSimplifications.h"
@@ -20,7 +21,7 @@ using namespace adhoccalculator;
 ModelStore::ModelStore(TermManager& mgr, RewriteStack* stack, FreeCoder* coder, DpllSolver* dpll,
                        ModelTheory* theory, PolarityChecker* polarity, TermNormalizer* normalizer)
     : mgr_(mgr), coder_(coder), stack_(stack), dpll_(dpll), theory_(theory), polarity_(polarity),
-      normalizer_(normalizer), own_logger_(std::make_unique<Logger>()), simplifier_(mgr) {
+      normalizer_(normalizer), own_logger_(std::make_unique<Logger>()) {
   logger_ = own_logger_.get();
 }
 
@@ -29,7 +30,8 @@ ModelStore::~ModelStore() = default;
 ScopeExit<std::function<void()>> ModelStore::use_standard_simplifier() {
   TermSimplifier* saved = mgr_.get_simplifier();
   const bool was_on = mgr_.get_simplification();
-  mgr_.set_simplifier(&simplifier_);
+  if (simplifier_ == nullptr) simplifier_ = std::make_unique<StdTermSimplifier>(mgr_);
+  mgr_.set_simplifier(simplifier_.get());
   mgr_.set_simplification(true);
   return ScopeExit<std::function<void()>>([this, saved, was_on] {
     mgr_.set_simplifier(saved);
@@ -157,7 +159,7 @@ namespace {
 
 // Calls f on every term under root (itself included) not in seen, parents
 // before their arguments, and adds them to seen.
-template <class F> void visit_new(const Term_* root, std::unordered_set<const Term_*>& seen, F f) {
+template <class F> void visit_new(const Term_* root, hsh::HashSet<const Term_*>& seen, F f) {
   std::vector<const Term_*> todo{root};
   while (!todo.empty()) {
     const Term_* t = todo.back();
@@ -171,18 +173,24 @@ template <class F> void visit_new(const Term_* root, std::unordered_set<const Te
 
 } // namespace
 
-void ModelStore::find_terminals() {
+void ModelStore::find_formula_terminals() {
+  if (terminals_found_) return;
+  terminals_found_ = true;
   terminals_.clear();
-  if (theory_ != nullptr) {
-    std::unordered_set<const Term_*> seen;
-    for (const Term_* f : formulas_)
-      visit_new(f, seen, [&](const Term_* t) {
-        const Symbol* s = t->get_symbol();
-        if (mgr_.is_constant(s) || mgr_.is_uninterpreted_function(s)) terminals_.push_back(t);
-      });
-  }
+  if (theory_ == nullptr) return;
+  hsh::HashSet<const Term_*> seen;
+  for (const Term_* f : formulas_)
+    visit_new(f, seen, [&](const Term_* t) {
+      const Symbol* s = t->get_symbol();
+      if (mgr_.is_constant(s) || mgr_.is_uninterpreted_function(s)) terminals_.push_back(t);
+    });
+}
+
+void ModelStore::find_terminals() {
+  terminals_found_ = false;
+  terminals_.clear();
   if (dpll_ == nullptr) return;
-  std::unordered_set<const Term_*> seen;
+  hsh::HashSet<const Term_*> seen;
   for (int v = 0; v < dpll_->next_var(); ++v) {
     const Term_* atom = dpll_->var_term(v);
     if (!dpll_->is_problem_var(v) || atom == nullptr || !is_boolean(atom) || is_connective(atom))
@@ -306,6 +314,7 @@ void ModelStore::compute_full() {
   settle_array_values(array_values, counter);
   replay_rewrites(counter);
   if (!egraph_->check()) throw error("Invalid model");
+  find_formula_terminals();
   std::vector<const Term_*> terminals = terminals_;
   selector_->sort(terminals);
   for (const Term_* t : terminals) {
@@ -836,6 +845,7 @@ const Term_* ModelStore::evaluate(const Term_* term) {
 
 void ModelStore::build_iteration_terms() {
   if (!iteration_terms_.empty()) return;
+  find_formula_terminals();
   std::vector<const Term_*> args;
   for (const Term_* t : terminals_) {
     if (t->get_arity() == 0) {

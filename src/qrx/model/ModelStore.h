@@ -181,7 +181,10 @@ public:
   TermManager& manager() { return mgr_; }
   FreeCoder* free_coder() { return coder_; }
   // The uninterpreted constants and applications of the formulas.
-  const std::vector<const Term_*>& terminals() const { return terminals_; }
+  const std::vector<const Term_*>& terminals() {
+    find_formula_terminals();
+    return terminals_;
+  }
 
 private:
   struct ModelAtom {
@@ -199,6 +202,9 @@ private:
   // the returned guard goes.
   ScopeExit<std::function<void()>> use_standard_simplifier();
   void find_terminals();
+  // Fills terminals_ from the formulas once: only the full model and the
+  // iteration read them, and a store read in stage 1 alone skips the walk.
+  void find_formula_terminals();
   void init_aux_structures();
   void ensure_full();
   void replay_rewrites(int& counter);
@@ -257,9 +263,12 @@ private:
   std::unique_ptr<ModelRootSelector> selector_;
   int state_ = 0;
   int refcount_ = 1; // references held; the store is destroyed at 0
-  StdTermSimplifier simplifier_;
+  // Made at the first use: most stores answer from stage 1 and never
+  // simplify (a store is made after every satisfiable check).
+  std::unique_ptr<StdTermSimplifier> simplifier_;
   std::vector<const Term_*> formulas_;
   std::vector<const Term_*> terminals_;
+  bool terminals_found_ = false;
   std::vector<const Term_*> theory_terminals_;
   std::vector<int> atom_vars_;
   std::vector<const Term_*> iteration_terms_;

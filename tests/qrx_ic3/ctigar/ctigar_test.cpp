@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,51 @@ TEST(CTIGAR, RefusesLivenessProperties) {
     EXPECT_EQ(e.get_message(), "liveness not yet supported by CTIGAR");
     EXPECT_EQ(e.get_code(), -1);
   }
+}
+
+// The abstraction of a concrete state follows the predicate set: the
+// predicates added after the state was first abstracted take their values
+// at its next abstraction, and a new proof starts from its own predicates.
+TEST(CTIGAR, AbstractCubesFollowTheGrowingPredicateSet) {
+  LinSystem s(false);
+  const Term_* x = s.state("x");
+  s.finish(s.eq(x, s.num(0)), s.eq(s.nx(x), s.plus(x, s.num(1))), s.leq(x, s.num(5)));
+  OptionsManager opts;
+  opts.ctigar.refine_add_extra_preds = false;
+  qrx::Logger logger;
+  CTIGAR prover(&logger, &s.model, &opts);
+  qrx::ic3::IC3State st;
+  st.model = &s.model;
+  st.opts = &opts;
+  st.prop_idx = 0;
+  auto start = [&] {
+    prover.initializer.init(&st);
+    prover.model_generalizer.init(&st);
+  };
+  const qrx::TermManager& tm = s.tm;
+  const qrx::ic3::Cube concrete = {qrx::ic3::literal_of(tm, s.eq(x, s.num(2)))};
+  auto abstraction = [&] {
+    qrx::ic3::Cube out;
+    prover.model_generalizer.extract_abstract_cube(concrete, &out);
+    return out;
+  };
+  auto with = [](qrx::ic3::Cube c, std::vector<qrx::TheoryLit> more) {
+    c.insert(c.end(), more.begin(), more.end());
+    std::sort(c.begin(), c.end(), qrx::ic3::cube_lt);
+    return c;
+  };
+  start();
+  const qrx::ic3::Cube first = abstraction();
+  const qrx::TheoryLit low = qrx::ic3::literal_of(tm, s.leq(x, s.num(1)));
+  const qrx::TheoryLit high = qrx::ic3::literal_of(tm, s.leq(x, s.num(3)));
+  const qrx::TheoryLit other = qrx::ic3::literal_of(tm, s.leq(s.nx(x), s.num(3)));
+  prover.initializer.add_predicates({low.atom()});
+  EXPECT_EQ(abstraction(), with(first, {~low}));
+  prover.initializer.add_predicates({high.atom(), other.atom()});
+  EXPECT_EQ(abstraction(), with(first, {~low, high}));
+  EXPECT_EQ(abstraction(), with(first, {~low, high}));
+  start();
+  EXPECT_EQ(abstraction(), first);
 }
 
 } // namespace

@@ -61,7 +61,8 @@ bool IC3Core::meets_level0(const Cube& c, bool approx_ok) {
     as.push_back(state.init_label);
     as.insert(as.end(), c.begin(), c.end());
   }
-  return state.solve(as, approx_ok);
+  // Only the answer is read: the query needs no model.
+  return state.solve(as, approx_ok, false);
 }
 
 std::uint8_t IC3Core::try_blocking(const Cube& c, int k, Cube* out, int* out_level,

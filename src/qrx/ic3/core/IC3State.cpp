@@ -107,14 +107,14 @@ const void* IC3State::add_cube_as_clause(const Cube& cube, TheoryLit lit) {
   return solver->add_clause(clause);
 }
 
-bool IC3State::solve(const std::vector<TheoryLit>& as, bool approx_ok) {
+bool IC3State::solve(const std::vector<TheoryLit>& as, bool approx_ok, bool model_wanted) {
   const int limit = opts->ic3core.solve_approx_limit;
   if (max_frame_queries > 0 && num_solve_calls - frame_first_query >= max_frame_queries)
     throw Prover::error("IC3 stopped: the search at frame " +
                             std::to_string(frames.empty() ? 0 : frames.size() - 1) +
                             " reached ic3ipa.max_frame_queries solver queries",
                         QRX_IC3_NO_ANSWER);
-  solver->enable_model(!approx_ok);
+  solver->enable_model(model_wanted);
   ++num_solve_calls;
   const double start = get_cpu_time_sec();
   bool sat;

@@ -134,7 +134,13 @@ public:
   // positive ic3core.solve_approx_limit the approximate solver, whose every
   // answer but unsatisfiable counts as satisfiable. Throws Prover::error
   // (no answer) once the newest frame has had max_frame_queries queries.
-  bool solve(const std::vector<TheoryLit>& assumptions, bool approx_ok);
+  // A query that may be approximate leaves the theories' model unbuilt.
+  bool solve(const std::vector<TheoryLit>& assumptions, bool approx_ok) {
+    return solve(assumptions, approx_ok, !approx_ok);
+  }
+  // As above, with the theories' model built on a satisfiable answer only
+  // when model_wanted (an exact query whose answer alone is read wants none).
+  bool solve(const std::vector<TheoryLit>& assumptions, bool approx_ok, bool model_wanted);
   // Whether the cube holds an initial state.
   bool is_initial(const Cube& cube);
   // With init_as_cube: reads the initial formula as a conjunction of state

@@ -23,6 +23,10 @@ const Term_* property_of(const IC3State* st) {
 // A generalisation solver serves this many calls before it is made anew.
 constexpr std::int32_t solver_uses = 12;
 
+// The concrete cubes whose abstractions are kept; past it they are dropped
+// and evaluated again.
+constexpr std::size_t kept_abstractions = 4096;
+
 } // namespace
 
 // ---- initialiser ---------------------------------------------------------------------
@@ -120,6 +124,18 @@ CTIGARModelGeneralizer::~CTIGARModelGeneralizer() {
   delete solver;
 }
 
+void CTIGARModelGeneralizer::init(IC3State* st) {
+  IC3ModelGeneralizer::init(st);
+  abstractions.clear();
+}
+
+std::uint64_t CTIGARModelGeneralizer::CubeHash::operator()(const Cube& c) const {
+  std::uint64_t h = c.size();
+  for (TheoryLit l : c)
+    h = (h ^ l.word()) * 0x100000001b3ULL;
+  return h;
+}
+
 void CTIGARModelGeneralizer::reset_solver() {
   calls_since_reset = 0;
   delete solver;
@@ -206,6 +222,17 @@ void CTIGARModelGeneralizer::operator()(int level, const Cube& cube, const Cube&
 void CTIGARModelGeneralizer::extract_abstract_cube(const Cube& concrete, Cube* out) {
   ModelManager* m = state->model;
   TermManager* tm = m->get_term_manager();
+  const std::vector<const Term_*>& preds = initializer->order;
+  if (abstractions.size() >= kept_abstractions && abstractions.count(concrete) == 0)
+    abstractions.clear();
+  Abstraction& known = abstractions[concrete];
+  // The predicate set only grows during a proof.
+  if (known.evaluated > preds.size()) known = Abstraction();
+  if (known.evaluated == preds.size()) {
+    *out = known.lits;
+    std::sort(out->begin(), out->end(), cube_lt);
+    return;
+  }
   TermManager::TermMap map;
   for (TheoryLit l : concrete) {
     const Term_* t = l.atom();
@@ -220,15 +247,17 @@ void CTIGARModelGeneralizer::extract_abstract_cube(const Cube& concrete, Cube* o
       map[t] = l.negated() ? tm->get_false_term() : tm->get_true_term();
     }
   }
-  out->clear();
   std::vector<bool>& marks = tm->get_visit_marks();
-  for (const Term_* p : initializer->order) {
+  for (std::size_t i = known.evaluated; i < preds.size(); ++i) {
+    const Term_* p = preds[i];
     const Term_* v = tm->substitute(p, map, marks, false);
     if (v == tm->get_true_term())
-      out->emplace_back(p, false);
+      known.lits.emplace_back(p, false);
     else if (v == tm->get_false_term())
-      out->emplace_back(p, true);
+      known.lits.emplace_back(p, true);
   }
+  known.evaluated = preds.size();
+  *out = known.lits;
   std::sort(out->begin(), out->end(), cube_lt);
 }
 

@@ -69,6 +69,8 @@ public:
 class CTIGARModelGeneralizer : public IC3ModelGeneralizer {
 public:
   ~CTIGARModelGeneralizer() override;
+  // A new proof: the abstractions of the last one are forgotten.
+  void init(IC3State* st) override;
   void operator()(int level, const Cube& cube, const Cube& inputs, const Cube* target,
                   Cube* out) override;
   bool assume_relational_model() override { return false; }
@@ -94,6 +96,19 @@ public:
 private:
   // The solver made or recycled for one more call.
   void recycle_solver();
+
+  struct CubeHash {
+    std::uint64_t operator()(const Cube& c) const;
+  };
+  // The values of the first `evaluated` predicates (in the order added)
+  // that a concrete cube decides: the same concrete cubes come back at
+  // every search after a refinement, and only the predicates added since
+  // are evaluated again.
+  struct Abstraction {
+    std::size_t evaluated = 0;
+    Cube lits;
+  };
+  hsh::HashMap<Cube, Abstraction, CubeHash> abstractions;
 };
 
 // An obligation with the concrete cube its abstract cube was taken from
