@@ -131,17 +131,21 @@ bool linear_or_boolean(const TermManager& mgr, const Term_* t) {
 
 // Refuses a formula with a symbol outside linear arithmetic and Booleans
 // (an uninterpreted function, a non-linear product, another theory): the
-// eliminations are neither exact nor sure to end there.
-void require_linear_arithmetic(const TermManager& mgr, const Term_* formula) {
+// eliminations are neither exact nor sure to end there. Answers whether the
+// formula holds a congruence.
+bool require_linear_arithmetic(const TermManager& mgr, const Term_* formula) {
   const Term_* outside = nullptr;
+  bool congruence = false;
   walk_subterms({formula}, [&](const Term_* u) {
     if (outside == nullptr && !linear_or_boolean(mgr, u)) outside = u;
+    congruence = congruence || mgr.get_tag(u->get_symbol()) == SymbolTag::INT_MOD_CONGR;
     return outside == nullptr;
   });
   if (outside != nullptr)
     throw Exception("existential elimination: the formula is not over linear arithmetic and "
                     "Booleans (" +
                     outside->to_shallow_str() + ")");
+  return congruence;
 }
 
 } // namespace
@@ -226,7 +230,9 @@ const Term_* exist_elim(TermManager& mgr, Logger& logger, const Term_* formula,
 const Term_* exist_elim_model(TermManager& mgr, Logger& logger, const Term_* formula,
                               const std::vector<const Term_*>& vars,
                               const hsh::HashMap<const Term_*, const Term_*>& model) {
-  require_linear_arithmetic(mgr, formula);
+  // Congruences that hold for every value (those of earlier projections
+  // among them) would otherwise become disjunctions over new constants.
+  if (require_linear_arithmetic(mgr, formula)) formula = reduce_congruences(mgr, formula);
   ConstraintEncoder encoder(mgr, encoder_config(), nullptr);
   formula = encoder(formula);
   Configuration config;
