@@ -211,9 +211,10 @@ TEST(Vts, CongruencesReduceToTheirSimplestForm) {
 }
 
 // The projection of random integer cubes with congruences (many of them
-// holding for every value) under a model of the cube, judged by z3: free of
-// the eliminated variables, true in the model, implying the existential,
-// and without a congruence that always holds.
+// holding for every value, some negated) under a model of the cube, judged
+// by z3: free of the eliminated variables, true in the model, implying the
+// existential, a cube when no congruence is negated, and without a
+// congruence that always holds.
 TEST(Vts, ProjectionsOfCubesWithCongruencesAgainstZ3) {
   std::mt19937 rng(20261230);
   auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
@@ -242,14 +243,20 @@ TEST(Vts, ProjectionsOfCubesWithCongruencesAgainstZ3) {
     for (const char* v : names)
       cube += std::string(" (<= (- 6) ") + v + ") (<= " + v + " 6)";
     const int atoms = pick(2, 4);
+    bool negated = false;
     for (int k = 0; k < atoms; ++k) {
       const int m = pick(2, 4);
-      switch (pick(0, 3)) {
+      switch (pick(0, 4)) {
       case 0:
         cube += " (<= " + sum(1, true) + " 0)";
         break;
       case 1:
         cube += " (= " + sum(1, true) + " 0)";
+        break;
+      case 2:
+        // A negated congruence goes through the encoder.
+        cube += " (not ((_ divisible " + std::to_string(m) + ") " + sum(1, false) + "))";
+        negated = true;
         break;
       default: {
         const bool valid = pick(0, 1) == 0;
@@ -274,15 +281,19 @@ TEST(Vts, ProjectionsOfCubesWithCongruencesAgainstZ3) {
     const std::vector<const Term_*> vars = {env.from_smt2("i"), env.from_smt2("j")};
     const Term_* p = qrx::existelim::exist_elim_model(tm, logger, f, vars, model);
     ++projected;
-    bool mentions = false, always = false;
+    bool mentions = false, always = false, disjunction = false;
     qrx::walk_subterms({p}, [&](const Term_* u) {
       mentions = mentions || u == vars[0] || u == vars[1];
+      disjunction = disjunction || tm.get_tag(u->get_symbol()) == qrx::SymbolTag::OR;
       if (tm.is_int_modular_congruence(u->get_symbol()))
         always = always || qrx::existelim::reduce_congruence(tm, u) == tm.get_true_term();
       return true;
     });
     EXPECT_FALSE(mentions) << cube << " gives " << p->to_str();
     EXPECT_FALSE(always) << cube << " gives " << p->to_str();
+    // A cube projects to a cube (else the preimage falls back to the
+    // model's state).
+    if (!negated) EXPECT_FALSE(disjunction) << cube << " gives " << p->to_str();
     // An oracle that cannot tell (-1) is no failure.
     EXPECT_NE(z3.valid(z3.implies(state, z3.text(p))), 0)
         << cube << " gives " << p->to_str() << ", false in " << state;
