@@ -131,17 +131,61 @@ bool linear_or_boolean(const TermManager& mgr, const Term_* t) {
 
 // Refuses a formula with a symbol outside linear arithmetic and Booleans
 // (an uninterpreted function, a non-linear product, another theory): the
-// eliminations are neither exact nor sure to end there.
-void require_linear_arithmetic(const TermManager& mgr, const Term_* formula) {
+// eliminations are neither exact nor sure to end there. Answers whether the
+// formula holds a congruence.
+bool require_linear_arithmetic(const TermManager& mgr, const Term_* formula) {
   const Term_* outside = nullptr;
+  bool congruence = false;
   walk_subterms({formula}, [&](const Term_* u) {
     if (outside == nullptr && !linear_or_boolean(mgr, u)) outside = u;
+    congruence = congruence || mgr.get_tag(u->get_symbol()) == SymbolTag::INT_MOD_CONGR;
     return outside == nullptr;
   });
   if (outside != nullptr)
     throw Exception("existential elimination: the formula is not over linear arithmetic and "
                     "Booleans (" +
                     outside->to_shallow_str() + ")");
+  return congruence;
+}
+
+// Whether t is a congruence between sums of constants times numbers, which
+// the encoder leaves as it is.
+bool plain_congruence(const TermManager& mgr, const Term_* t) {
+  if (!mgr.is_int_modular_congruence(t->get_symbol())) return false;
+  bool plain = true;
+  walk_subterms({t->get_child(0), t->get_child(1)}, [&](const Term_* u) {
+    const SymbolTag::tag tag = mgr.get_tag(u->get_symbol());
+    plain = plain && (u->get_arity() == 0 || tag == SymbolTag::PLUS || tag == SymbolTag::TIMES);
+    return plain;
+  });
+  return plain;
+}
+
+// Moves the plain congruences among the conjuncts of f to out and answers
+// the conjunction of the others; f itself when there are none.
+const Term_* set_aside_congruences(TermManager& mgr, const Term_* f,
+                                   std::vector<const Term_*>& out) {
+  std::vector<const Term_*> rest;
+  std::vector<const Term_*> stack{f};
+  hsh::HashSet<const Term_*> seen;
+  while (!stack.empty()) {
+    const Term_* t = stack.back();
+    stack.pop_back();
+    if (!seen.insert(t).second) continue;
+    if (mgr.get_tag(t->get_symbol()) == SymbolTag::AND) {
+      for (std::uint64_t i = t->get_arity(); i-- > 0;)
+        stack.push_back(t->get_child(i));
+    } else if (plain_congruence(mgr, t)) {
+      out.push_back(t);
+    } else {
+      rest.push_back(t);
+    }
+  }
+  if (out.empty()) return f;
+  const Term_* r = mgr.get_true_term();
+  for (const Term_* t : rest)
+    r = mgr.make_and(r, t);
+  return r;
 }
 
 } // namespace
@@ -226,9 +270,21 @@ const Term_* exist_elim(TermManager& mgr, Logger& logger, const Term_* formula,
 const Term_* exist_elim_model(TermManager& mgr, Logger& logger, const Term_* formula,
                               const std::vector<const Term_*>& vars,
                               const hsh::HashMap<const Term_*, const Term_*>& model) {
-  require_linear_arithmetic(mgr, formula);
+  // The encoder would turn each congruence into a disjunction over new
+  // constants, and the projection of a formula that is no conjunction takes
+  // the general road. Those that hold for every value (those of earlier
+  // projections among them) are dropped; those that are conjuncts are left
+  // to the elimination, which keeps the residues of the model as it does
+  // for the congruences it makes itself.
+  std::vector<const Term_*> congruences;
+  if (require_linear_arithmetic(mgr, formula)) {
+    formula = reduce_congruences(mgr, formula);
+    formula = set_aside_congruences(mgr, formula, congruences);
+  }
   ConstraintEncoder encoder(mgr, encoder_config(), nullptr);
   formula = encoder(formula);
+  for (const Term_* c : congruences)
+    formula = mgr.make_and(formula, c);
   Configuration config;
   disable_other_theories(config);
   config.model_generation = true;

@@ -176,4 +176,15 @@ private:
   const Term_* true_;
 };
 
+// A congruence a ≡ b (mod m) over integers in its simplest equivalent form:
+// the coefficients and the constant of a - b taken modulo m, then all of
+// them and m divided by their common divisor. True when m divides every
+// coefficient and the constant (it holds for every value, as the
+// congruences the projection makes often do: 2 | 2a + 2b), false when the
+// common divisor does not divide the constant. Any other atom, a congruence
+// over a non-integer term and one already in that form come back as they are.
+const Term_* reduce_congruence(TermManager& mgr, const Term_* atom);
+// f with every congruence in it reduced so.
+const Term_* reduce_congruences(TermManager& mgr, const Term_* f);
+
 } // namespace qrx::existelim

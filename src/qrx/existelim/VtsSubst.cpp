@@ -2,6 +2,8 @@
 // congruences that contain the variable.
 #include "qrx/existelim/TermDagWalk.h"
 #include "qrx/existelim/VtsExistElim.h"
+#include "qrx/simplification/LinearForms.h"
+#include "qrx/terms/SubtermWalk.h"
 #include "qrx/terms/TermManager.h"
 
 namespace qrx::existelim {
@@ -145,7 +147,8 @@ const Term_* VtsExistElim::SubstVisitor::apply_subst_mod_congr(const Term_* atom
   for (const auto& mono : a.linear_sum.monomials())
     if (mono.var != xv)
       s = mgr_.make_plus(s, mgr_.make_times(mgr_.make_number(mono.coeff), mapper_.term(mono.var)));
-  return mgr_.make_int_modular_congruence(m * d, s, mgr_.make_number(a.rhs_value));
+  return reduce_congruence(
+      mgr_, mgr_.make_int_modular_congruence(m * d, s, mgr_.make_number(a.rhs_value)));
 }
 
 const Term_* VtsExistElim::apply_subst(const Term_* f, const Term_* x, Value value,
@@ -159,7 +162,69 @@ const Term_* VtsExistElim::make_congr(const QNumber& L, const Value& value) {
   if (value.kind != Value::EXACT && value.kind != Value::PLUS_INF_MOD &&
       value.kind != Value::MINUS_INF_MOD)
     return nullptr;
-  return mgr_.make_int_modular_congruence(L, value.term, mgr_.make_number(0));
+  return reduce_congruence(mgr_,
+                           mgr_.make_int_modular_congruence(L, value.term, mgr_.make_number(0)));
+}
+
+namespace {
+
+// r ≡ a (mod m) with -m/2 < r <= m/2.
+QNumber centred_rem(const QNumber& a, const QNumber& m) {
+  QNumber q, r;
+  QNumber::floor_divmod(a, m, q, r);
+  if (r * QNumber(2) > m) r -= m;
+  return r;
+}
+
+} // namespace
+
+const Term_* reduce_congruence(TermManager& mgr, const Term_* atom) {
+  QNumber m;
+  if (!mgr.is_int_modular_congruence(atom->get_symbol(), &m)) return atom;
+  termsimpl::LinearForm form;
+  termsimpl::linearize(mgr, atom->get_child(0), atom->get_child(1), false, form);
+  if (!form.all_int || !form.constant.is_integer()) return atom;
+  // a - b = Σ c·x + constant: the congruence is Σ c·x ≡ k (mod m).
+  bool changed = false;
+  QNumber g = m;
+  std::vector<const Term_*> kept;
+  for (const Term_* x : form.atoms) {
+    QNumber& c = form.coeffs[x];
+    if (!c.is_integer()) return atom;
+    const QNumber r = centred_rem(c, m);
+    if (QNumber::abs(r) != QNumber::abs(c)) {
+      c = r;
+      changed = true;
+    }
+    if (c.is_zero()) continue;
+    kept.push_back(x);
+    g = QNumber::gcd(g, c);
+  }
+  QNumber q, k;
+  QNumber::floor_divmod(-form.constant, m, q, k);
+  QNumber kq, krem;
+  QNumber::floor_divmod(k, g, kq, krem);
+  if (!krem.is_zero()) return mgr.get_false_term();
+  if (kept.empty()) return mgr.get_true_term();
+  if (!changed && g == QNumber(1)) return atom;
+  const QNumber inv = QNumber::inv(g);
+  for (const Term_* x : kept)
+    form.coeffs[x] *= inv;
+  std::vector<const Term_*> scratch;
+  const Term_* sum = termsimpl::make_linear_term(mgr, kept, form.coeffs, scratch);
+  return mgr.make_int_modular_congruence(m * inv, sum, mgr.make_number(kq));
+}
+
+const Term_* reduce_congruences(TermManager& mgr, const Term_* f) {
+  TermManager::TermMap map;
+  walk_subterms({f}, [&](const Term_* u) {
+    if (!mgr.is_int_modular_congruence(u->get_symbol())) return true;
+    const Term_* r = reduce_congruence(mgr, u);
+    if (r != u) map[u] = r;
+    return false;
+  });
+  if (map.empty()) return f;
+  return mgr.substitute(f, map, mgr.get_visit_marks(), false);
 }
 
 } // namespace qrx::existelim

@@ -1,12 +1,18 @@
 // Virtual term substitution piece by piece: the pivot a model chooses among
 // a variable's bounds, the rewriting of atoms under each kind of virtual
-// term, and the projection under a given model.
+// term, the reduction of congruences, and the projection under a given
+// model (of random cubes with congruences too, judged by z3).
 #include "qrx/env/Environment.h"
+#include "qrx/existelim/ExistElim.h"
 #include "qrx/existelim/VtsExistElim.h"
 #include "qrx/existelim/qe_oracle.h"
 #include "qrx/infrastructure/Logger.h"
+#include "qrx/terms/SubtermWalk.h"
 
 #include <gtest/gtest.h>
+
+#include <random>
+#include <string>
 
 namespace {
 
@@ -156,6 +162,145 @@ TEST(Vts, UndecidedEnumerationIsAnError) {
   qrx::Environment env(&off, rig.env.get_term_manager(), false);
   VtsExistElim vts(env, rig.logger, rig.t("(<= x y)"), {rig.t("x")}, nullptr);
   EXPECT_THROW(vts(), qrx::Exception);
+}
+
+// A congruence is reduced modulo its modulus and by the common divisor;
+// the ones that always hold become true (as 2 | 2i + 2j, which the
+// projection makes), the ones that never hold false, and one already in
+// that form comes back as the same term.
+TEST(Vts, CongruencesReduceToTheirSimplestForm) {
+  struct Case {
+    const char* congruence;
+    const char* expected; // "same": the congruence itself
+  } cases[] = {
+      {"((_ divisible 2) (+ (* 2 i) (* 2 j)))", "true"},
+      {"((_ divisible 2) (+ (* 2 i) (* (- 2) j) 4))", "true"},
+      {"((_ divisible 3) (+ (* 6 i) (* 9 j) 2))", "false"},
+      {"((_ divisible 4) (+ (* 2 i) 1))", "false"},
+      {"((_ divisible 2) (- (* 2 i) j))", "((_ divisible 2) j)"},
+      {"((_ divisible 4) (* 2 i))", "((_ divisible 2) i)"},
+      {"((_ divisible 6) (+ (* 4 i) (* 2 j) 2))", "((_ divisible 3) (+ (* 2 i) j 1))"},
+      {"((_ divisible 5) (+ (* 7 i) j))", "((_ divisible 5) (+ (* 2 i) j))"},
+      {"((_ divisible 3) (+ i 1))", "same"},
+      {"((_ divisible 2) j)", "same"},
+  };
+  for (const Case& c : cases) {
+    Rig rig;
+    const Term_* f = rig.t(c.congruence);
+    const Term_* r = qrx::existelim::reduce_congruence(rig.tm, f);
+    const std::string expected = c.expected;
+    if (expected == "same") {
+      EXPECT_EQ(r, f) << c.congruence << " gives " << r->to_str();
+      continue;
+    }
+    if (expected == "true" || expected == "false") {
+      EXPECT_EQ(r, rig.t(c.expected)) << c.congruence << " gives " << r->to_str();
+      continue;
+    }
+    QNumber m, want;
+    ASSERT_TRUE(rig.tm.is_int_modular_congruence(r->get_symbol(), &m)) << r->to_str();
+    rig.tm.is_int_modular_congruence(rig.t(c.expected)->get_symbol(), &want);
+    EXPECT_EQ(m, want) << c.congruence << " gives " << r->to_str();
+    qrx_test::QeOracle z3(rig.tm);
+    EXPECT_EQ(z3.valid(z3.equiv(z3.text(r), z3.text(rig.t(c.expected)))), 1)
+        << c.congruence << " gives " << r->to_str();
+  }
+  Rig rig;
+  const Term_* f = rig.t("(and (<= i j) ((_ divisible 2) (+ (* 2 i) (* 4 j))))");
+  EXPECT_EQ(qrx::existelim::reduce_congruences(rig.tm, f), rig.t("(<= i j)"));
+}
+
+// The projection of random integer cubes with congruences (many of them
+// holding for every value, some negated) under a model of the cube, judged
+// by z3: free of the eliminated variables, true in the model, implying the
+// existential, a cube when no congruence is negated, and without a
+// congruence that always holds.
+TEST(Vts, ProjectionsOfCubesWithCongruencesAgainstZ3) {
+  std::mt19937 rng(20261230);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  auto num = [](int k) { return k < 0 ? "(- " + std::to_string(-k) + ")" : std::to_string(k); };
+  const char* names[] = {"a", "b", "i", "j"};
+  // A sum over the four variables with coefficients in [-2, 2], each a
+  // multiple of factor, and a constant that is one too when exact.
+  auto sum = [&](int factor, bool exact) {
+    std::string s = "(+ 0";
+    for (const char* v : names)
+      if (pick(0, 2) > 0) s += " (* " + num(factor * pick(-2, 2)) + " " + v + ")";
+    const int constant = factor * pick(-2, 2);
+    const int offset = exact ? 0 : pick(0, factor - 1);
+    return s + " " + num(constant + offset) + ")";
+  };
+  int projected = 0;
+  for (int n = 0; n < 60; ++n) {
+    qrx::Configuration config;
+    config.model_generation = true;
+    qrx::Environment env(&config, false);
+    qrx::TermManager& tm = *env.get_term_manager();
+    qrx::Logger logger;
+    for (const char* v : names)
+      env.declare_function(v, tm.get_int_type());
+    std::string cube = "(and";
+    for (const char* v : names)
+      cube += std::string(" (<= (- 6) ") + v + ") (<= " + v + " 6)";
+    const int atoms = pick(2, 4);
+    bool negated = false;
+    for (int k = 0; k < atoms; ++k) {
+      const int m = pick(2, 4);
+      switch (pick(0, 4)) {
+      case 0:
+        cube += " (<= " + sum(1, true) + " 0)";
+        break;
+      case 1:
+        cube += " (= " + sum(1, true) + " 0)";
+        break;
+      case 2:
+        // A negated congruence goes through the encoder.
+        cube += " (not ((_ divisible " + std::to_string(m) + ") " + sum(1, false) + "))";
+        negated = true;
+        break;
+      default: {
+        const bool valid = pick(0, 1) == 0;
+        cube += " ((_ divisible " + std::to_string(m) + ") " + sum(valid ? m : 1, valid) + ")";
+      }
+      }
+    }
+    cube += ")";
+    const Term_* f = env.from_smt2(cube);
+    env.assert_formula(f);
+    if (env.check() != 1) continue;
+    qrx::hsh::HashMap<const Term_*, const Term_*> model;
+    qrx_test::QeOracle z3(tm);
+    std::string state = "(and";
+    for (const char* v : names) {
+      const Term_* x = env.from_smt2(v);
+      model[x] = env.get_model_value(x);
+      if (v[0] == 'a' || v[0] == 'b')
+        state += std::string(" (= ") + v + " " + z3.text(model[x]) + ")";
+    }
+    state += ")";
+    const std::vector<const Term_*> vars = {env.from_smt2("i"), env.from_smt2("j")};
+    const Term_* p = qrx::existelim::exist_elim_model(tm, logger, f, vars, model);
+    ++projected;
+    bool mentions = false, always = false, disjunction = false;
+    qrx::walk_subterms({p}, [&](const Term_* u) {
+      mentions = mentions || u == vars[0] || u == vars[1];
+      disjunction = disjunction || tm.get_tag(u->get_symbol()) == qrx::SymbolTag::OR;
+      if (tm.is_int_modular_congruence(u->get_symbol()))
+        always = always || qrx::existelim::reduce_congruence(tm, u) == tm.get_true_term();
+      return true;
+    });
+    EXPECT_FALSE(mentions) << cube << " gives " << p->to_str();
+    EXPECT_FALSE(always) << cube << " gives " << p->to_str();
+    // A cube projects to a cube (else the preimage falls back to the
+    // model's state).
+    if (!negated) EXPECT_FALSE(disjunction) << cube << " gives " << p->to_str();
+    // An oracle that cannot tell (-1) is no failure.
+    EXPECT_NE(z3.valid(z3.implies(state, z3.text(p))), 0)
+        << cube << " gives " << p->to_str() << ", false in " << state;
+    EXPECT_NE(z3.valid(z3.implies(z3.text(p), z3.exists(vars, f))), 0)
+        << cube << " gives " << p->to_str();
+  }
+  EXPECT_GE(projected, 20);
 }
 
 } // namespace
