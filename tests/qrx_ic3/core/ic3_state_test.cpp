@@ -252,4 +252,58 @@ TEST(IC3State, AnInitialCubeAnswersLevelZeroQueries) {
   EXPECT_EQ(answer(contradiction.get(), true, {lit(b, false)}), 2);
 }
 
+// The values the initial conjuncts force (x = 0, y = x + 1, b false,
+// f <-> x <= 5, later z = y) rule out a cube with a literal they make
+// false; a literal over a free variable (w), an unknown function, a
+// disjunction or a literal the values make true says nothing.
+TEST(IC3State, InitialValuesRuleOutCubes) {
+  qrx_ic3_test::Terms t;
+  const Term_* x = t.ivar("x");
+  const Term_* y = t.ivar("y");
+  const Term_* z = t.ivar("z");
+  const Term_* w = t.ivar("w");
+  const Term_* r = t.rvar("r");
+  const Term_* b = t.bvar("b");
+  const Term_* f = t.bvar("f");
+  const Term_* g = t.bvar("g");
+  const qrx::Type* ints = t.tm.get_int_type();
+  const Term_* h = t.tm.make_term(t.tm.make_symbol("h", t.tm.get_function_type({ints}, ints)), {x});
+  qrx::ic3::InitValues iv;
+  EXPECT_FALSE(iv.excludes(t.tm, {TheoryLit(t.eq(x, t.num(1)), false)}));
+  iv.add(t.tm, t.land(t.land(t.eq(x, t.num(0)), t.eq(t.plus(x, t.num(1)), y)),
+                      t.land(t.lnot(b), t.land(t.tm.make_iff(f, t.leq(x, t.num(5))),
+                                               t.land(t.lor(g, b), t.eq(r, t.num(2)))))));
+  const auto lit = [](const Term_* a, bool negated) { return TheoryLit(a, negated); };
+  const struct {
+    Cube cube;
+    bool excluded;
+  } cases[] = {
+      {{lit(t.eq(x, t.num(1)), false)}, true},
+      {{lit(t.eq(x, t.num(0)), true)}, true},
+      {{lit(t.leq(t.num(1), y), false)}, false},
+      {{lit(t.leq(t.num(2), y), false)}, true},
+      {{lit(b, false)}, true},
+      {{lit(b, true), lit(f, true)}, true},
+      {{lit(f, false), lit(t.leq(w, t.num(3)), false)}, false},
+      {{lit(t.leq(w, t.num(3)), false), lit(t.leq(y, x), false)}, true},
+      {{lit(g, false)}, false},
+      {{lit(g, true)}, false},
+      {{lit(t.eq(h, t.num(4)), false)}, false},
+      {{lit(t.leq(r, t.num(1)), false)}, true},
+      {{lit(t.eq(z, t.num(7)), false)}, false},
+  };
+  for (const auto& k : cases) {
+    std::ostringstream text;
+    for (TheoryLit l : k.cube)
+      text << (l.negated() ? "~" : "") << l.atom() << " ";
+    EXPECT_EQ(iv.excludes(t.tm, k.cube), k.excluded) << text.str();
+  }
+  // A later formula fixes z through y; clear forgets every value.
+  iv.add(t.tm, t.eq(z, y));
+  EXPECT_TRUE(iv.excludes(t.tm, {lit(t.eq(z, t.num(7)), false)}));
+  EXPECT_FALSE(iv.excludes(t.tm, {lit(t.eq(z, t.num(1)), false)}));
+  iv.clear();
+  EXPECT_FALSE(iv.excludes(t.tm, {lit(b, false)}));
+}
+
 } // namespace

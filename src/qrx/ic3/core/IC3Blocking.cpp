@@ -42,6 +42,7 @@ bool IC3Core::meets_level0(const Cube& c, bool approx_ok) {
   if (!has_source()) {
     const std::uint8_t known = state.cube_meets_init(c);
     if (known != 2) return known == 1;
+    if (state.init_values.excludes(*model->get_term_manager(), c)) return false;
   }
   auto& as = state.assumptions;
   as.clear();

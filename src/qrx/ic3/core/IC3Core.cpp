@@ -107,6 +107,9 @@ void IC3Core::initialize(int prop_idx) {
   // The liveness handler puts formulas of its own under the initial label.
   state.init_cube.clear();
   if (!live_in_force()) state.read_init_cube();
+  state.init_values.clear();
+  if (state.use_init_values && !has_source())
+    state.init_values.add(*model->get_term_manager(), model->get_init());
   if (live_in_force()) (*live_handler)();
 }
 

@@ -135,6 +135,7 @@ bool IC3State::solve(const std::vector<TheoryLit>& as, bool approx_ok, bool mode
 }
 
 bool IC3State::is_initial(const Cube& cube) {
+  if (init_values.excludes(*model->get_term_manager(), cube)) return false;
   assumptions.clear();
   assumptions.push_back(init_label);
   assumptions.push_back(~trans_label);

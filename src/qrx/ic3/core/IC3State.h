@@ -18,6 +18,7 @@
 // disjunction of the negated literals.
 #pragma once
 
+#include "qrx/ic3/core/InitValues.h"
 #include "qrx/ic3/model/ModelManager.h"
 #include "qrx/ic3/options/OptionsManager.h"
 #include "qrx/ic3/solver/IC3SatSolver.h"
@@ -141,7 +142,7 @@ public:
   // As above, with the theories' model built on a satisfiable answer only
   // when model_wanted (an exact query whose answer alone is read wants none).
   bool solve(const std::vector<TheoryLit>& assumptions, bool approx_ok, bool model_wanted);
-  // Whether the cube holds an initial state.
+  // Whether the cube holds an initial state (init_values first).
   bool is_initial(const Cube& cube);
   // With init_as_cube: reads the initial formula as a conjunction of state
   // variables and their negations into init_cube, or leaves init_cube
@@ -193,6 +194,13 @@ public:
   std::uint64_t blocking_iterations = 0;      // since the last progress line
   std::uint64_t reset_frequency = 0;          // 0: the heuristics are never reset
   std::vector<Cube> cex_trace;                // one cube per step, step 0 first
+  // The initial formula's conjuncts fix state variables (x = 0, y = x,
+  // not b): a cube with a literal they make false holds no initial state,
+  // which answers a level-0 query without the solver (set by the prover;
+  // the core and the liveness handler add the formulas they assert under
+  // init_label).
+  bool use_init_values = false;
+  InitValues init_values;
   // Queries since the newest frame was opened beyond which solve ends the
   // proof without an answer (0: no bound); set by the initialiser.
   std::int32_t max_frame_queries = 0;

@@ -26,6 +26,7 @@ IC3Smt::IC3Smt(Logger* logger, ModelManager* model, OptionsManager* opts)
   // differential tests into ever larger cubes within one frame instead of
   // on to the frame bound.
   core.skip_known_pushes = opts->ic3smt.generalizer.cubegen_use_itp;
+  core.state.use_init_values = true;
 }
 
 void add_smt_stats(Prover::Stats& s, const IC3SmtCubeGeneralizer& cube_generalizer,

@@ -80,6 +80,8 @@ void IC3SmtLiveHandler::gather_preds(const Term_* f) {
 void IC3SmtLiveHandler::encode_l2s() {
   encoder->encode(live_preds, rank_rels);
   install_encoding();
+  if (state->use_init_values)
+    state->init_values.add(*state->model->get_term_manager(), encoder->init_formula);
   if (cube_generalizer != nullptr && cube_generalizer->generalizer != nullptr) {
     cube_generalizer->generalizer->add_constraints(encoder->init_formula, encoder->trans_formula);
     cube_generalizer->join_needs_push = true;
