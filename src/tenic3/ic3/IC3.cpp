@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <ostream>
+#include <typeinfo>
 
 namespace tenic3 {
 
@@ -62,6 +63,7 @@ enum Property::kind IC3::prop_kind() const {
 bool IC3::initialize() {
   factory = options.sat_factory();
   if (!factory) throw Prover::error("unknown SAT solver " + options.sat_solver);
+  own_bad_lifting = typeid(*this) == typeid(IC3) && !rlive && prop_kind() != Property::LIVENESS;
   trace.clear();
   trace_final = false;
   trace_loop = -2;

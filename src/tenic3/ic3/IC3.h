@@ -62,12 +62,19 @@ public:
 
 // The SAT contexts of IC3: initial states (0), the frames, the property
 // (last), the lifting context, the property context's labels and the
-// garbage count at which a frame context is rebuilt.
+// garbage count at which a frame context is rebuilt. Plain IC3 lifts its
+// bad cubes in a context of their own: the property K steps ahead as the
+// property context holds it, without the top frame's lemmas (which the
+// lifting switches off), so that the lifting queries leave the property
+// context's watches and learnt clauses to the bad-cube search.
 struct IC3Contexts {
   std::vector<IC3Solver> contexts;
   IC3Solver lift_context;
+  IC3Solver bad_lift_context;
   SatLit prop_lit = 0;
   SatLit constraint_label = 0;
+  SatLit bad_lift_prop_lit = 0;
+  SatLit bad_lift_constraint_label = 0;
   std::uint64_t reset_threshold = 0;
 };
 
@@ -433,6 +440,13 @@ protected:
   double* bad_cube_timer() { return &get_bad_cube_time; }
 
 private:
+  // Plain IC3 on a safety property (no derived engine, RLive or liveness
+  // run; set by initialize): bad cubes are lifted in bad_lift_context.
+  bool own_bad_lifting = false;
+  // The bad-cube lifting context, built at its first use and rebuilt once
+  // its garbage reaches the reset threshold; the base assumptions of a
+  // lifting query go to `assumptions`.
+  IC3Solver& get_bad_lift_solver();
   // Plain IC3 (no derived engine, RLive or liveness run, no approximate
   // queries or lemma prediction): a failed push keeps its counterexample,
   // and the next propagation skips the query while the state is still in
