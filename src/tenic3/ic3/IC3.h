@@ -473,6 +473,9 @@ private:
   };
   std::vector<SeenStep> seen_steps;
   std::size_t seen_next = 0;
+  // Scratch of seen_step_refuting: the candidate's literals as the bits a
+  // packed state has set (ones) and clear (zeros).
+  std::vector<std::uint64_t> cand_ones, cand_zeros;
   static constexpr std::size_t kSeenStepLimit = 256;
   // Records the step of the last model of frame `level`'s context.
   void record_seen_step(int level);
