@@ -305,6 +305,17 @@ void IC3::reset_prop_solver() {
     send_constraint(ctx, k, nullptr, constraint_label);
   }
   prop_lit = get_prop(ctx, &unroll, k, true, constraint_label);
+  if (own_bad_lifting && options.sat_preproc) {
+    // Only the bad-cube search asks this context (its lifting has one of
+    // its own): the gates of the unrolled steps may be eliminated; the
+    // state and the inputs of every step, read from its models, stay.
+    for (int i = 1; i <= k; ++i)
+      for (unsigned long v : model->inputs())
+        if (const SatLit l = ctx.conv->lookup(unroll.unroll(v, i)))
+          ctx.solver->set_frozen(var_of(l), true);
+    ScopedTimer timer(&preproc_time);
+    ctx.solver->preprocess();
+  }
   IC3Solver::new_label(ctx);
   ctx.conv->gc();
 }
