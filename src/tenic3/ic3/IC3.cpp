@@ -195,6 +195,13 @@ void IC3::send_inputvars(IC3Solver& ctx) {
     ctx.solver->set_frozen(var_of(ctx.conv->clausify(v)), true);
 }
 
+void IC3::freeze_unrolled_inputs(IC3Solver& ctx) {
+  for (int i = 1; i <= unroll_depth(); ++i)
+    for (unsigned long v : model->inputs())
+      if (const SatLit l = ctx.conv->lookup(unroll.unroll(v, i)))
+        ctx.solver->set_frozen(var_of(l), true);
+}
+
 void IC3::send_trans(IC3Solver& ctx, SatLit lit) {
   ScopedTimer timer(&clausify_time);
   if (lit != 0) ctx.solver->set_frozen(var_of(lit), true);
@@ -309,10 +316,7 @@ void IC3::reset_prop_solver() {
     // Only the bad-cube search asks this context (its lifting has one of
     // its own): the gates of the unrolled steps may be eliminated; the
     // state and the inputs of every step, read from its models, stay.
-    for (int i = 1; i <= k; ++i)
-      for (unsigned long v : model->inputs())
-        if (const SatLit l = ctx.conv->lookup(unroll.unroll(v, i)))
-          ctx.solver->set_frozen(var_of(l), true);
+    freeze_unrolled_inputs(ctx);
     ScopedTimer timer(&preproc_time);
     ctx.solver->preprocess();
   }

@@ -331,6 +331,9 @@ public:
   // What goes into a context.
   void send_statevars(IC3Solver& ctx);
   void send_inputvars(IC3Solver& ctx);
+  // Freezes the context's variables of the inputs unrolled to steps 1 to K
+  // (those it has converted), so that preprocessing keeps them.
+  void freeze_unrolled_inputs(IC3Solver& ctx);
   void send_trans(IC3Solver& ctx, SatLit lit);
   virtual void send_init(IC3Solver& ctx, SatLit lit);
   void send_constraint(IC3Solver& ctx, int n, ModelUnroll* unroller, SatLit lit);

@@ -196,6 +196,17 @@ IC3Solver& IC3::get_bad_lift_solver() {
     if (bad_lift_constraint_label != 0)
       send_constraint(ctx, unroll_depth(), nullptr, bad_lift_constraint_label);
     bad_lift_prop_lit = get_prop(ctx, &unroll, unroll_depth(), true, bad_lift_constraint_label);
+    if (options.sat_preproc) {
+      // What a lifting query assumes or adds stays: the state, the inputs
+      // and the constraint of every step.
+      freeze_unrolled_inputs(ctx);
+      if (bad_lift_constraint_label != 0)
+        for (int i = 0; i <= unroll_depth(); ++i)
+          ctx.solver->set_frozen(std::abs(ctx.conv->lookup(unroll.unroll(model->constraint(), i))),
+                                 true);
+      ScopedTimer timer(&preproc_time);
+      ctx.solver->preprocess();
+    }
     ctx.conv->gc();
   }
   // The constraint switched off; without one, the property holds at step K.
