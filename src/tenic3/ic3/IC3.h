@@ -16,7 +16,8 @@
 // is assumed. Lemmas are never removed from a context; a context is rebuilt
 // once its count of dead and temporary clauses reaches the reset threshold.
 // Context 0 holds the initial states, the last one the property K steps
-// ahead (K is -ic3-unroll), the ones between the frames.
+// ahead (K is -ic3-unroll), the ones between the frames; the lifting
+// contexts are apart (IC3Contexts).
 #pragma once
 
 #include "tenic3/bmc/BMC.h"
@@ -66,7 +67,9 @@ public:
 // bad cubes in a context of their own: the property K steps ahead as the
 // property context holds it, without the top frame's lemmas (which the
 // lifting switches off), so that the lifting queries leave the property
-// context's watches and learnt clauses to the bad-cube search.
+// context's watches and learnt clauses to the bad-cube search. With
+// -sat-preproc both are then preprocessed as the frame contexts are,
+// keeping what their queries assume or read.
 struct IC3Contexts {
   std::vector<IC3Solver> contexts;
   IC3Solver lift_context;
