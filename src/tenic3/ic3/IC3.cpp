@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <ostream>
+#include <typeinfo>
 
 namespace tenic3 {
 
@@ -62,6 +63,7 @@ enum Property::kind IC3::prop_kind() const {
 bool IC3::initialize() {
   factory = options.sat_factory();
   if (!factory) throw Prover::error("unknown SAT solver " + options.sat_solver);
+  own_bad_lifting = typeid(*this) == typeid(IC3) && !rlive && prop_kind() != Property::LIVENESS;
   trace.clear();
   trace_final = false;
   trace_loop = -2;
@@ -193,6 +195,13 @@ void IC3::send_inputvars(IC3Solver& ctx) {
     ctx.solver->set_frozen(var_of(ctx.conv->clausify(v)), true);
 }
 
+void IC3::freeze_unrolled_inputs(IC3Solver& ctx) {
+  for (int i = 1; i <= unroll_depth(); ++i)
+    for (unsigned long v : model->inputs())
+      if (const SatLit l = ctx.conv->lookup(unroll.unroll(v, i)))
+        ctx.solver->set_frozen(var_of(l), true);
+}
+
 void IC3::send_trans(IC3Solver& ctx, SatLit lit) {
   ScopedTimer timer(&clausify_time);
   if (lit != 0) ctx.solver->set_frozen(var_of(lit), true);
@@ -303,6 +312,14 @@ void IC3::reset_prop_solver() {
     send_constraint(ctx, k, nullptr, constraint_label);
   }
   prop_lit = get_prop(ctx, &unroll, k, true, constraint_label);
+  if (own_bad_lifting && options.sat_preproc) {
+    // Only the bad-cube search asks this context (its lifting has one of
+    // its own): the gates of the unrolled steps may be eliminated; the
+    // state and the inputs of every step, read from its models, stay.
+    freeze_unrolled_inputs(ctx);
+    ScopedTimer timer(&preproc_time);
+    ctx.solver->preprocess();
+  }
   IC3Solver::new_label(ctx);
   ctx.conv->gc();
 }

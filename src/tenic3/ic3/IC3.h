@@ -16,7 +16,8 @@
 // is assumed. Lemmas are never removed from a context; a context is rebuilt
 // once its count of dead and temporary clauses reaches the reset threshold.
 // Context 0 holds the initial states, the last one the property K steps
-// ahead (K is -ic3-unroll), the ones between the frames.
+// ahead (K is -ic3-unroll), the ones between the frames; the lifting
+// contexts are apart (IC3Contexts).
 #pragma once
 
 #include "tenic3/bmc/BMC.h"
@@ -62,12 +63,21 @@ public:
 
 // The SAT contexts of IC3: initial states (0), the frames, the property
 // (last), the lifting context, the property context's labels and the
-// garbage count at which a frame context is rebuilt.
+// garbage count at which a frame context is rebuilt. Plain IC3 lifts its
+// bad cubes in a context of their own: the property K steps ahead as the
+// property context holds it, without the top frame's lemmas (which the
+// lifting switches off), so that the lifting queries leave the property
+// context's watches and learnt clauses to the bad-cube search. With
+// -sat-preproc both are then preprocessed as the frame contexts are,
+// keeping what their queries assume or read.
 struct IC3Contexts {
   std::vector<IC3Solver> contexts;
   IC3Solver lift_context;
+  IC3Solver bad_lift_context;
   SatLit prop_lit = 0;
   SatLit constraint_label = 0;
+  SatLit bad_lift_prop_lit = 0;
+  SatLit bad_lift_constraint_label = 0;
   std::uint64_t reset_threshold = 0;
 };
 
@@ -324,6 +334,9 @@ public:
   // What goes into a context.
   void send_statevars(IC3Solver& ctx);
   void send_inputvars(IC3Solver& ctx);
+  // Freezes the context's variables of the inputs unrolled to steps 1 to K
+  // (those it has converted), so that preprocessing keeps them.
+  void freeze_unrolled_inputs(IC3Solver& ctx);
   void send_trans(IC3Solver& ctx, SatLit lit);
   virtual void send_init(IC3Solver& ctx, SatLit lit);
   void send_constraint(IC3Solver& ctx, int n, ModelUnroll* unroller, SatLit lit);
@@ -433,6 +446,13 @@ protected:
   double* bad_cube_timer() { return &get_bad_cube_time; }
 
 private:
+  // Plain IC3 on a safety property (no derived engine, RLive or liveness
+  // run; set by initialize): bad cubes are lifted in bad_lift_context.
+  bool own_bad_lifting = false;
+  // The bad-cube lifting context, built at its first use and rebuilt once
+  // its garbage reaches the reset threshold; the base assumptions of a
+  // lifting query go to `assumptions`.
+  IC3Solver& get_bad_lift_solver();
   // Plain IC3 (no derived engine, RLive or liveness run, no approximate
   // queries or lemma prediction): a failed push keeps its counterexample,
   // and the next propagation skips the query while the state is still in
@@ -459,6 +479,9 @@ private:
   };
   std::vector<SeenStep> seen_steps;
   std::size_t seen_next = 0;
+  // Scratch of seen_step_refuting: the candidate's literals as the bits a
+  // packed state has set (ones) and clear (zeros).
+  std::vector<std::uint64_t> cand_ones, cand_zeros;
   static constexpr std::size_t kSeenStepLimit = 256;
   // Records the step of the last model of frame `level`'s context.
   void record_seen_step(int level);

@@ -119,6 +119,18 @@ void IC3::generalize_model(int level, const Cube& state, const Cube& inputs, con
     scope = true;
     add_cube_as_clause(*ctx, *succ, 0);
     ++ctx->garbage_count;
+  } else if (own_bad_lifting) {
+    ctx = &get_bad_lift_solver();
+    if (bad_lift_constraint_label != 0) {
+      // As below: the property holds at step K or some constraint fails.
+      ctx->solver->push();
+      scope = true;
+      ++ctx->garbage_count;
+      std::vector<SatLit> clause{bad_lift_prop_lit};
+      for (int i = 0; i <= unroll_depth(); ++i)
+        clause.push_back(-ctx->conv->lookup(unroll.unroll(model->constraint(), i)));
+      ctx->solver->add_clause(clause);
+    }
   } else {
     ctx = &get_prop_solver(false);
     if (constraint_label != 0) {
@@ -169,6 +181,40 @@ void IC3::generalize_model(int level, const Cube& state, const Cube& inputs, con
   out.insert(out.end(), necessary.begin(), necessary.end());
   std::sort(out.begin(), out.end(), cube_lt);
   if (!necessary.empty()) out.erase(std::unique(out.begin(), out.end()), out.end());
+}
+
+IC3Solver& IC3::get_bad_lift_solver() {
+  IC3Solver& ctx = bad_lift_context;
+  if (!ctx.solver || (reset_threshold != 0 && ctx.garbage_count >= reset_threshold)) {
+    IC3Solver::reset(ctx, model->aig_mgr, factory, options, false);
+    send_statevars(ctx);
+    send_inputvars(ctx);
+    // The property context's clauses but the lemmas: the constraint at
+    // steps 0 to K and the property at steps 0 to K-1 under the constraint
+    // label, the property at step K.
+    bad_lift_constraint_label = get_prop_constraint_label(ctx);
+    if (bad_lift_constraint_label != 0)
+      send_constraint(ctx, unroll_depth(), nullptr, bad_lift_constraint_label);
+    bad_lift_prop_lit = get_prop(ctx, &unroll, unroll_depth(), true, bad_lift_constraint_label);
+    if (options.sat_preproc) {
+      // What a lifting query assumes or adds stays: the state, the inputs
+      // and the constraint of every step.
+      freeze_unrolled_inputs(ctx);
+      if (bad_lift_constraint_label != 0)
+        for (int i = 0; i <= unroll_depth(); ++i)
+          ctx.solver->set_frozen(std::abs(ctx.conv->lookup(unroll.unroll(model->constraint(), i))),
+                                 true);
+      ScopedTimer timer(&preproc_time);
+      ctx.solver->preprocess();
+    }
+    ctx.conv->gc();
+  }
+  // The constraint switched off; without one, the property holds at step K.
+  if (bad_lift_constraint_label != 0)
+    assumptions.push_back(-bad_lift_constraint_label);
+  else
+    assumptions.push_back(bad_lift_prop_lit);
+  return ctx;
 }
 
 void IC3::get_next(const Cube& cube, Cube& out, int level) {

@@ -235,10 +235,29 @@ void IC3::record_seen_step(int level) {
 }
 
 const IC3::SeenStep* IC3::seen_step_refuting(const Cube& cand, int level) {
+  if (seen_steps.empty()) return nullptr;
+  // The candidate as the bits a packed state must have set and clear; a
+  // literal of no state variable lies in no packed state.
+  const std::size_t words = (model->statevars().size() + 63) / 64;
+  cand_ones.assign(words, 0);
+  cand_zeros.assign(words, 0);
+  fill_state_positions();
+  for (unsigned long l : cand) {
+    const std::uint32_t pos = position_of(l);
+    if (pos == 0) return nullptr;
+    std::vector<std::uint64_t>& bits = AigManager::aig_is_negated(l) ? cand_zeros : cand_ones;
+    bits[(pos - 1) / 64] |= std::uint64_t{1} << ((pos - 1) % 64);
+  }
+  auto in_cand = [&](const std::vector<std::uint64_t>& state) {
+    for (std::size_t w = 0; w < words; ++w)
+      if ((state[w] & cand_ones[w]) != cand_ones[w] || (state[w] & cand_zeros[w]) != 0)
+        return false;
+    return true;
+  };
   for (SeenStep& step : seen_steps) {
     // A state of frame j lies in every frame above j.
     if (step.level < 0 || step.level > level) continue;
-    if (!state_in_cube(step.target, cand) || state_in_cube(step.source, cand)) continue;
+    if (!in_cand(step.target) || in_cand(step.source)) continue;
     // Checked against its own frame, so that the stamp may move on for
     // queries of any frame above it.
     if (still_in_frame(step.source, step.stamp, step.level)) return &step;

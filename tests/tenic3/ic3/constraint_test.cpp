@@ -8,6 +8,7 @@
 // explicit-state search.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
@@ -96,7 +97,9 @@ unsigned aiger_lit(unsigned long l) {
 
 // "" when every state of the bad cube, under the inputs IC3 recorded for
 // the K look-ahead steps, satisfies the constraint at steps 0 to K and
-// reaches the bad state at step K; else the fault.
+// reaches the bad state at step K (on a design without constraints, at
+// some step up to K: the look-ahead asserts the property on the way only
+// under the constraint's label); else the fault.
 std::string bad_cube_fault(tenic3::IC3& ic3, aiger* a, const Cube& cube) {
   const int k = ic3.unroll_depth();
   std::unordered_map<unsigned long, std::pair<unsigned long, int>> step_of;
@@ -115,7 +118,10 @@ std::string bad_cube_fault(tenic3::IC3& ic3, aiger* a, const Cube& cube) {
         aiger_lit(AigManager::aig_is_negated(l) ? AigManager::aig_not(v) : v), it->second.second));
   }
   // Some state of the cube breaks the constraint at a step or misses the
-  // bad state at step K.
+  // bad state at step K (without constraints: at every step).
+  if (a->num_constraints == 0)
+    for (int i = 0; i < k; ++i)
+      u.solver().add_clause({-u.lit(a->bad[0].lit, i)});
   std::vector<SatLit> escape{-u.lit(a->bad[0].lit, k)};
   for (int i = 0; i <= k; ++i)
     for (unsigned c = 0; c < a->num_constraints; ++c)
@@ -157,6 +163,47 @@ TEST(IC3ConstraintTest, LookaheadLiftingBrokeTheConstraint) {
       }
       EXPECT_GT(checked, 0);
     }
+}
+
+// Bad cubes are lifted in a context of their own (the look-ahead without
+// the top frame's lemmas), rebuilt once its garbage reaches the reset
+// threshold: every bad cube stays exact, with and without a constraint,
+// across rebuilds (a threshold of 2 rebuilds it every other lifting).
+TEST(IC3ConstraintTest, BadCubesStayExactInTheirOwnLiftingContext) {
+  struct Case {
+    const char* name;
+    std::function<test_support::Aiger()> design;
+    std::vector<std::string> args;
+  };
+  const std::vector<Case> cases = {
+      {"pipe3_set, reset 2", [] { return read_fixture("pipe3_set"); }, {"-ic3-sat-reset", "2"}},
+      {"mac_stall, unroll 2", [] { return read_fixture("mac_stall"); }, {"-ic3-unroll", "2"}},
+      {"arbiter8", [] { return test_support::make_arbiter(8, true, false).aig; }, {}},
+      {"fifo8, reset 2",
+       [] { return test_support::make_fifo(8, true, false).aig; },
+       {"-ic3-sat-reset", "2"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test_support::Aiger aig = c.design();
+    tenic3::Options opts;
+    opts.parse(c.args);
+    tenic3::Model model(&opts);
+    ASSERT_TRUE(model.init_from_aiger(aig.get()));
+    tenic3::IC3 ic3(opts, &model, 0);
+    ASSERT_TRUE(ic3.initialize());
+    ASSERT_TRUE(ic3.check_init());
+    int checked = 0;
+    for (int frame = 1; frame <= 3 && checked < 12; ++frame) {
+      ic3.new_frame();
+      Cube cube;
+      for (int n = 0; n < 6 && ic3.get_bad_cube(&cube); ++n, ++checked) {
+        ASSERT_EQ(bad_cube_fault(ic3, aig.get(), cube), "") << "bad cube " << checked;
+        ASSERT_TRUE(ic3.rec_block_cube(cube, tenic3::IC3TestAccess::depth(ic3)));
+      }
+    }
+    EXPECT_GT(checked, 0);
+  }
 }
 
 // The fault: without cube generation a bad cube kept every latch, those
