@@ -1,8 +1,7 @@
 // The SMT cube generaliser on cubes blocked relative to random frames of
-// small linear systems over the integers and the rationals, the frames
-// asserted in the query or kept between queries: a widened cube contains
-// the original and is still blocked (frame ∧ trans ∧ cube' unsat), both by
-// z3. Then the answers that keep the caller's cube.
+// small linear systems over the integers and the rationals: a widened cube
+// contains the original and is still blocked (frame ∧ trans ∧ cube' unsat),
+// both by z3. Then the answers that keep the caller's cube.
 #include "qrx/ic3/smt/SmtGeneralizer.h"
 
 #include "qrx_ic3/ic3_z3.h"
@@ -70,14 +69,6 @@ TEST(SmtGeneralizer, WidenedCubesContainTheCubeAndStayBlockedByZ3) {
     if (z3.solve(sys.tm, sys.land(step, sys.m.next(sys.cube_term(c))), nullptr, &error) != 0)
       return;
     ++blocked;
-    // Half the queries keep their frame first: the clauses kept by earlier
-    // queries stay in the generaliser, switched off, and must not block
-    // anything of their own.
-    if (q % 4 >= 2) {
-      if (initial) gen.keep_init();
-      for (const Cube& f : frame)
-        gen.keep_frame_cube(f);
-    }
     gen.begin_compute();
     if (initial) gen.add_init();
     for (const Cube& f : frame)

@@ -210,16 +210,8 @@ void IC3SmtCubeGeneralizer::init(IC3State* st) {
   join_needs_push = false;
 }
 
-void IC3SmtCubeGeneralizer::keep_frames(std::size_t from) {
-  for (std::size_t i = from; i < state->frames.size(); ++i)
-    for (const FrameCube& f : state->frames[i])
-      if (f.active) generalizer->keep_frame_cube(f.cube);
-}
-
 bool IC3SmtCubeGeneralizer::blocked_above(const Cube& c, int level) {
   SmtGeneralizer& gen = *generalizer;
-  keep_frames(static_cast<std::size_t>(level));
-  gen.keep_frame_cube(c);
   gen.begin_compute();
   const ScopeExit end([&] { gen.end_compute(); });
   for (std::size_t i = static_cast<std::size_t>(level); i < state->frames.size(); ++i)
@@ -235,10 +227,6 @@ void IC3SmtCubeGeneralizer::operator()(Cube& cube, int& level) {
   SmtGeneralizer& gen = *generalizer;
   Cube g;
   bool ok = false;
-  if (level == 1)
-    gen.keep_init();
-  else
-    keep_frames(static_cast<std::size_t>(level - 1));
   {
     gen.begin_compute();
     const ScopeExit end([&] { gen.end_compute(); });

@@ -105,9 +105,6 @@ public:
   void operator()(Cube& cube, int& level) override;
   // No successor of a state of the frame at the level outside c lies in c.
   bool blocked_above(const Cube& c, int level);
-  // Keeps the active cubes of the frames from the level on in the
-  // generaliser (SmtGeneralizer::keep_frame_cube).
-  void keep_frames(std::size_t from);
 
   double generalization_time = 0;
   std::uint64_t num_generalizations = 0;

@@ -38,35 +38,11 @@ void SmtGeneralizer::begin_compute() {
 }
 
 void SmtGeneralizer::add_init() {
-  env->assert_formula(kept_or(init));
+  env->assert_formula(init);
 }
 
 void SmtGeneralizer::add_frame_cube(const Cube& c) {
-  env->assert_formula(kept_or(cube2term(c, true, false)));
-}
-
-void SmtGeneralizer::keep_frame_cube(const Cube& c) {
-  keep(cube2term(c, true, false));
-}
-
-void SmtGeneralizer::keep_init() {
-  keep(init);
-}
-
-void SmtGeneralizer::keep(const Term_* f) {
-  // A query's pop would take the clause with it.
-  if (env->num_backtrack_points() != 0 || kept.count(f) != 0) return;
-  TermManager& tm = *model->get_term_manager();
-  const Term_* on = tm.make_constant(
-      tm.make_unique_symbol(".itp.kept." + std::to_string(kept.size()), tm.get_bool_type()));
-  kept.insert({f, on});
-  env->set_interpolation_group(trans_group);
-  env->assert_formula(tm.make_or(tm.make_not(on), f));
-}
-
-const Term_* SmtGeneralizer::kept_or(const Term_* f) const {
-  auto it = kept.find(f);
-  return it != kept.end() ? it->second : f;
+  env->assert_formula(cube2term(c, true, false));
 }
 
 const Term_* SmtGeneralizer::cube2term(const Cube& c, bool negate, bool next) {

@@ -23,7 +23,6 @@
 #include "qrx/ic3/model/ModelManager.h"
 #include "qrx/ic3/options/OptionsManager.h"
 #include "qrx/infrastructure/Configuration.h"
-#include "qrx/infrastructure/Hashtable.h"
 #include "qrx/terms/TheoryLit.h"
 
 #include <vector>
@@ -49,17 +48,8 @@ public:
   void add_constraints(const Term_* init_part, const Term_* trans_part);
   void begin_compute();
   void add_init();
-  // Asserts the clause that blocks the cube (only its activation literal
-  // once keep_frame_cube has kept it).
+  // Asserts the clause that blocks the cube.
   void add_frame_cube(const Cube& c);
-  // Between queries: asserts the clause that blocks the cube under an
-  // activation literal of its own in the transition relation's group, once
-  // per cube; a query's add_frame_cube of the cube then asserts only that
-  // literal, so the clause and its atoms are encoded once for the
-  // generaliser's life instead of in every query. keep_init does the same
-  // for the initial formula and add_init. Both do nothing inside a query.
-  void keep_frame_cube(const Cube& c);
-  void keep_init();
   // The conjunction of the cube from true, over next-state variables with
   // next, negated with negate.
   const Term_* cube2term(const Cube& c, bool negate, bool next);
@@ -81,10 +71,6 @@ public:
   const Term_* get_init() const { return init; }
 
 private:
-  void keep(const Term_* f);
-  // The kept formula when there is one, else f.
-  const Term_* kept_or(const Term_* f) const;
-
   Configuration config;
   ModelManager* model;
   OptionsManager* opts;
@@ -93,8 +79,7 @@ private:
   const Term_* init;
   int trans_group;
   int query_group = 0;
-  Environment* init_env = nullptr;               // owned; made by the first separate_from_init
-  hsh::HashMap<const Term_*, const Term_*> kept; // formula: its activation literal
+  Environment* init_env = nullptr; // owned; made by the first separate_from_init
 };
 
 } // namespace qrx::ic3
