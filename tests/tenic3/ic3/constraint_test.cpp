@@ -168,7 +168,8 @@ TEST(IC3ConstraintTest, LookaheadLiftingBrokeTheConstraint) {
 // Bad cubes are lifted in a context of their own (the look-ahead without
 // the top frame's lemmas), rebuilt once its garbage reaches the reset
 // threshold: every bad cube stays exact, with and without a constraint,
-// across rebuilds (a threshold of 2 rebuilds it every other lifting).
+// across rebuilds (a threshold of 2 rebuilds it every other lifting) and
+// across many retries of a lifting.
 TEST(IC3ConstraintTest, BadCubesStayExactInTheirOwnLiftingContext) {
   struct Case {
     const char* name;
@@ -178,6 +179,10 @@ TEST(IC3ConstraintTest, BadCubesStayExactInTheirOwnLiftingContext) {
   const std::vector<Case> cases = {
       {"pipe3_set, reset 2", [] { return read_fixture("pipe3_set"); }, {"-ic3-sat-reset", "2"}},
       {"mac_stall, unroll 2", [] { return read_fixture("mac_stall"); }, {"-ic3-unroll", "2"}},
+      // Each lifting retried until eight rounds keep every literal.
+      {"pipe3_nand, eight retries",
+       [] { return read_fixture("pipe3_nand"); },
+       {"-ic3-cubegen-maxfail", "8"}},
       {"arbiter8", [] { return test_support::make_arbiter(8, true, false).aig; }, {}},
       {"fifo8, reset 2",
        [] { return test_support::make_fifo(8, true, false).aig; },
