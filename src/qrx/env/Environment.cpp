@@ -352,7 +352,8 @@ void Environment::do_reset() {
 
 bool Environment::claim_atom_definition(const Term_* atom, int* v) {
   if (*v < 0) *v = dpll_->term_var(atom);
-  const bool define = *v < 0 ? dpll_->make_proxy(atom, v) : undefined_atoms_.erase(atom) > 0;
+  const bool define = *v < 0 ? dpll_->make_proxy(atom, v)
+                             : !undefined_atoms_.empty() && undefined_atoms_.erase(atom) > 0;
   if (define && current_depth() > 0) defined_atoms_.emplace_back(atom, current_depth());
   return define;
 }
@@ -909,7 +910,8 @@ int Environment::check_with_assumptions(const std::vector<TheoryLit>& assumption
     if (NaSolverInterface* na = theory_manager_->na_solver()) na->begin_query();
     begin_la_search();
     do_assert_stack();
-    std::vector<dpll::Lit> lits;
+    std::vector<dpll::Lit>& lits = query_lits_;
+    lits.clear();
     std::vector<const Term_*> side;
     for (const TheoryLit& a : assumptions) {
       const Term_* t = a.atom();
