@@ -735,10 +735,12 @@ void Environment::do_pop_backtrack_point() {
     }
   }
   if (constraint_encoder_ != nullptr) constraint_encoder_->reset(rewrite_stack_);
-  // The definitions made inside the popped point are gone; the engine keeps
-  // the atoms' variables, so the next user defines them again.
+  // The definitions made inside the popped point are gone; where the engine
+  // keeps an atom's variable, the next user defines the atom again (an atom
+  // whose variable went with the point gets a new one, defined then).
   while (!defined_atoms_.empty() && defined_atoms_.back().second > current_depth()) {
-    undefined_atoms_.insert(defined_atoms_.back().first);
+    const Term_* atom = defined_atoms_.back().first;
+    if (dpll_->term_var(atom) >= 0) undefined_atoms_.insert(atom);
     defined_atoms_.pop_back();
   }
   if (shallow) return;

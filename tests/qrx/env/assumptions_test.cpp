@@ -92,8 +92,8 @@ TEST(EnvironmentAssumptions, DefinitionsTakenByPropagationAreRestored) {
 
 // Checks in a row, longer and shorter ones, one rejected half way, inside
 // and outside a backtrack point: each answers for its own assumptions, and
-// an atom whose definition went with a popped point is defined again when
-// it is assumed.
+// an atom whose definition and variable went with a popped point is
+// defined again when it is assumed, and keeps that definition.
 TEST(EnvironmentAssumptions, ChecksInARowAnswerForTheirOwnAssumptions) {
   Env e;
   const Term_* p = e.var("p", e.tm->get_bool_type());
@@ -120,8 +120,10 @@ TEST(EnvironmentAssumptions, ChecksInARowAnswerForTheirOwnAssumptions) {
     EXPECT_TRUE(l == TheoryLit(p, false) || l == TheoryLit(q, true));
   e.env->pop_backtrack_point();
   e.env->assert_formula(e.tm->make_leq(e.tm->make_number(5), x));
-  EXPECT_EQ(e.env->check_with_assumptions({TheoryLit(small, false)}), 0);
-  EXPECT_EQ(e.failed(), (std::vector<TheoryLit>{TheoryLit(small, false)}));
+  for (int again = 0; again < 2; ++again) {
+    EXPECT_EQ(e.env->check_with_assumptions({TheoryLit(small, false)}), 0);
+    EXPECT_EQ(e.failed(), (std::vector<TheoryLit>{TheoryLit(small, false)}));
+  }
   EXPECT_EQ(e.env->check_with_assumptions({TheoryLit(small, true), TheoryLit(r, false)}), 1);
   EXPECT_EQ(e.env->get_model_value(r), e.tm->get_true_term());
 }
