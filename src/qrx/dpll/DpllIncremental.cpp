@@ -52,11 +52,6 @@ void DpllSolver::set_decision_var_dep(int var, int on) {
   decision_deps_log_.emplace_back(on, var);
 }
 
-void DpllSolver::set_problem_var(int v, bool on) {
-  problem_vars_[v] = on;
-  if (on) set_decision_var(v, true);
-}
-
 void DpllSolver::get_backtrack_points(std::vector<int>& out) const {
   out.clear();
   for (Lit b : btpoint_lits_)

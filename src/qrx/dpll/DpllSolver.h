@@ -141,7 +141,17 @@ public:
   }
   // A problem variable is also made a decision variable; clearing the
   // mark leaves the decision flag.
-  void set_problem_var(int v, bool on);
+  void set_problem_var(int v, bool on) {
+    problem_vars_[v] = on;
+    if (!on) return;
+    // Its decision flag and its place in the order already as
+    // set_decision_var leaves them (the assumptions of every query): that
+    // call would change nothing.
+    const bool d = never_decided_[v] == 0;
+    if (decision_[v] == (d ? 1 : 0) && (!d || order_heap_.in_heap(v)) && decision_deps_.empty())
+      return;
+    set_decision_var(v, true);
+  }
   bool is_problem_var(int v) const { return problem_vars_[v]; }
   // A frozen variable is never eliminated by the preprocessor.
   virtual void set_frozen(int var, bool on);

@@ -352,7 +352,8 @@ void Environment::do_reset() {
 
 bool Environment::claim_atom_definition(const Term_* atom, int* v) {
   if (*v < 0) *v = dpll_->term_var(atom);
-  const bool define = *v < 0 ? dpll_->make_proxy(atom, v) : undefined_atoms_.erase(atom) > 0;
+  const bool define = *v < 0 ? dpll_->make_proxy(atom, v)
+                             : !undefined_atoms_.empty() && undefined_atoms_.erase(atom) > 0;
   if (define && current_depth() > 0) defined_atoms_.emplace_back(atom, current_depth());
   return define;
 }
@@ -734,10 +735,12 @@ void Environment::do_pop_backtrack_point() {
     }
   }
   if (constraint_encoder_ != nullptr) constraint_encoder_->reset(rewrite_stack_);
-  // The definitions made inside the popped point are gone; the engine keeps
-  // the atoms' variables, so the next user defines them again.
+  // The definitions made inside the popped point are gone; where the engine
+  // keeps an atom's variable, the next user defines the atom again (an atom
+  // whose variable went with the point gets a new one, defined then).
   while (!defined_atoms_.empty() && defined_atoms_.back().second > current_depth()) {
-    undefined_atoms_.insert(defined_atoms_.back().first);
+    const Term_* atom = defined_atoms_.back().first;
+    if (dpll_->term_var(atom) >= 0) undefined_atoms_.insert(atom);
     defined_atoms_.pop_back();
   }
   if (shallow) return;
@@ -909,7 +912,8 @@ int Environment::check_with_assumptions(const std::vector<TheoryLit>& assumption
     if (NaSolverInterface* na = theory_manager_->na_solver()) na->begin_query();
     begin_la_search();
     do_assert_stack();
-    std::vector<dpll::Lit> lits;
+    std::vector<dpll::Lit>& lits = query_lits_;
+    lits.clear();
     std::vector<const Term_*> side;
     for (const TheoryLit& a : assumptions) {
       const Term_* t = a.atom();

@@ -595,6 +595,9 @@ private:
   void drop_interpolation_proof();
   bool interrupted_ = false;
   bool theory_model_wanted_ = true; // for check_with_assumptions
+  // The engine's assumptions of the running check_with_assumptions, kept
+  // from one check to the next for their storage.
+  std::vector<dpll::Lit> query_lits_;
   ApiTracer* api_tracer_ = nullptr;
   std::ostream* trace_stream_ = nullptr;
   // The theory manager's solvers as the model store asks them for values.

@@ -22,6 +22,7 @@ Lit neg(int v) {
 struct Probe : DpllSolver {
   using DpllSolver::DpllSolver;
   bool in_order(int v) const { return order_heap_.in_heap(v); }
+  int take_from_order() { return order_heap_.remove_top(); }
   double activity(int v) const { return activity_[v]; }
   int level(int v) const { return level_[v]; }
   unsigned lbd(const std::vector<Lit>& lits) { return count_lbd(lits); }
@@ -131,6 +132,33 @@ TEST(DpllIncremental, DecisionDependenciesFollowCyclesAndPop) {
   e.s.set_problem_var(3, false);
   EXPECT_FALSE(e.s.is_problem_var(3));
   EXPECT_TRUE(e.s.is_decision_var(3));
+}
+
+// Marking a variable as a problem variable again and again: one that left
+// the branching order returns to it, a never-decided one stays out of the
+// decisions, and the variables depending on it become decisions again.
+TEST(DpllIncremental, ProblemVariablesAreDecisionsInTheOrder) {
+  Engine e(4);
+  const int taken = e.s.take_from_order();
+  ASSERT_FALSE(e.s.in_order(taken));
+  e.s.set_never_decided(1);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    e.s.set_problem_var(taken, true);
+    EXPECT_TRUE(e.s.is_problem_var(taken));
+    EXPECT_TRUE(e.s.is_decision_var(taken));
+    EXPECT_TRUE(e.s.in_order(taken));
+    e.s.set_problem_var(1, true);
+    EXPECT_TRUE(e.s.is_problem_var(1));
+    EXPECT_FALSE(e.s.is_decision_var(1));
+  }
+  const int on = taken == 2 ? 0 : 2, dependant = 3;
+  e.s.set_decision_var_dep(dependant, on);
+  e.s.set_decision_var(dependant, false);
+  ASSERT_TRUE(e.s.is_decision_var(on));
+  ASSERT_TRUE(e.s.in_order(on));
+  e.s.set_problem_var(on, true);
+  EXPECT_TRUE(e.s.is_decision_var(dependant));
 }
 
 // Activation labels that are never decided: random clauses, each under

@@ -90,6 +90,44 @@ TEST(EnvironmentAssumptions, DefinitionsTakenByPropagationAreRestored) {
   }
 }
 
+// Checks in a row, longer and shorter ones, one rejected half way, inside
+// and outside a backtrack point: each answers for its own assumptions, and
+// an atom whose definition and variable went with a popped point is
+// defined again when it is assumed, and keeps that definition.
+TEST(EnvironmentAssumptions, ChecksInARowAnswerForTheirOwnAssumptions) {
+  Env e;
+  const Term_* p = e.var("p", e.tm->get_bool_type());
+  const Term_* q = e.var("q", e.tm->get_bool_type());
+  const Term_* r = e.var("r", e.tm->get_bool_type());
+  const Term_* x = e.var("x", e.tm->get_int_type());
+  const Term_* small = e.tm->make_leq(x, e.tm->make_number(3));
+  e.env->assert_formula(e.tm->make_or(e.tm->make_not(p), q));
+  EXPECT_EQ(e.env->check_with_assumptions({TheoryLit(r, false), TheoryLit(p, false),
+                                           TheoryLit(q, true), TheoryLit(r, false)}),
+            0);
+  EXPECT_EQ(e.failed().size(), 2U);
+  EXPECT_THROW(
+      e.env->check_with_assumptions({TheoryLit(p, false), TheoryLit(e.tm->make_and(p, q), false)}),
+      qrx::Exception);
+  EXPECT_EQ(e.env->check_with_assumptions({TheoryLit(q, true)}), 1);
+  EXPECT_EQ(e.env->get_model_value(p), e.tm->get_false_term());
+  e.env->push_backtrack_point();
+  EXPECT_EQ(e.env->check_with_assumptions({TheoryLit(small, false)}), 1);
+  EXPECT_EQ(e.env->check_with_assumptions({TheoryLit(q, true), TheoryLit(p, false)}), 0);
+  const std::vector<TheoryLit> used = e.failed();
+  ASSERT_EQ(used.size(), 2U);
+  for (const TheoryLit& l : used)
+    EXPECT_TRUE(l == TheoryLit(p, false) || l == TheoryLit(q, true));
+  e.env->pop_backtrack_point();
+  e.env->assert_formula(e.tm->make_leq(e.tm->make_number(5), x));
+  for (int again = 0; again < 2; ++again) {
+    EXPECT_EQ(e.env->check_with_assumptions({TheoryLit(small, false)}), 0);
+    EXPECT_EQ(e.failed(), (std::vector<TheoryLit>{TheoryLit(small, false)}));
+  }
+  EXPECT_EQ(e.env->check_with_assumptions({TheoryLit(small, true), TheoryLit(r, false)}), 1);
+  EXPECT_EQ(e.env->get_model_value(r), e.tm->get_true_term());
+}
+
 TEST(EnvironmentAssumptions, StoredTheoryLemmasAreDisjunctions) {
   Env e([](qrx::Configuration& c) { c.dpll.store_tlemmas = true; });
   const Term_* x = e.var("x", e.tm->get_int_type());

@@ -149,6 +149,28 @@ TEST(IC3QrxSolver, PermanentSectionOutlivesTheTemporaryOneAroundIt) {
   EXPECT_TRUE(solver->solve({a}));
 }
 
+// Clauses over Boolean constants first seen in a clause (a new label, a
+// Boolean variable of the terms) beside a theory atom, inside a temporary
+// section and again after it: the constants are plain variables, the atom
+// keeps its theory meaning.
+TEST(IC3QrxSolver, NewBooleanConstantsInClausesInsideAndAfterASection) {
+  Solvers s;
+  auto solver = s.make();
+  const TheoryLit q = s.lit(s.bvar("q"));
+  const TheoryLit low = s.lit(s.leq(s.x, s.num(0))), high = s.lit(s.leq(s.num(1), s.x));
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    const TheoryLit l = solver->new_var();
+    solver->begin_temp_clauses();
+    solver->add_clause({~l, q, low});
+    EXPECT_FALSE(solver->solve({l, ~q, high}));
+    EXPECT_TRUE(solver->solve({l, ~q}));
+    EXPECT_EQ(solver->get_model_value(low), qrx::l_True);
+    solver->end_temp_clauses();
+    EXPECT_TRUE(solver->solve({l, ~q, high}));
+  }
+}
+
 TEST(IC3QrxSolver, ModelValuesOfKnownAndUnknownAtoms) {
   Solvers s;
   auto solver = s.make();

@@ -47,10 +47,9 @@ IC3QrxSolver::~IC3QrxSolver() {
 }
 
 TheoryLit IC3QrxSolver::new_var() {
-  name_stream.str("");
-  name_stream << ".!" << next_var_id++;
   TermManager* tm = model->get_term_manager();
-  const Symbol* s = env->declare_function(name_stream.str(), tm->get_bool_type());
+  const Symbol* s =
+      env->declare_function(".!" + std::to_string(next_var_id++), tm->get_bool_type());
   return TheoryLit(tm->make_constant(s), false);
 }
 
@@ -83,6 +82,9 @@ const void* IC3QrxSolver::add_clause(const std::vector<TheoryLit>& lits) {
 int IC3QrxSolver::proxy_var(const Term_* a) {
   int v = -1;
   if (env->claim_atom_definition(a, &v)) {
+    // A Boolean constant (a label, a state variable) is its own encoding.
+    const TermManager* tm = model->get_term_manager();
+    if (a->get_arity() == 0 && tm->is_constant(a->get_symbol())) return v;
     const Term_* e = env->get_constraint_encoder()->encode(a, &defs);
     if (e != a) defs.push_back(model->get_term_manager()->make_iff(a, e));
   }

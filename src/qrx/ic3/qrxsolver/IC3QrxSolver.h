@@ -26,7 +26,7 @@
 #include "qrx/infrastructure/Configuration.h"
 
 #include <cstdint>
-#include <sstream>
+#include <string>
 #include <vector>
 
 namespace qrx::ic3 {
@@ -95,7 +95,6 @@ private:
   bool model_wanted = true;                 // the hint of enable_model
   bool theory_model = true;                 // the last query built a theory-level model
   bool reopen_temp = false;                 // the permanent section closed a temporary one
-  std::ostringstream name_stream;           // scratch for the names of new_var
   std::uint64_t next_var_id = 1;            // the number of the next new_var
   std::vector<dpll::Lit> clause_buf;        // scratch of add_clause
   hsh::HashSet<const dpll::Clause*> gc_set; // clauses to remove at end_gc_clauses
