@@ -298,20 +298,29 @@ void IC3::reset_init_solver() {
   ctx.conv->gc();
 }
 
-void IC3::reset_prop_solver() {
-  IC3Solver& ctx = contexts.back();
+SatLit IC3::send_property_ahead(IC3Solver& ctx, SatLit& label) {
   IC3Solver::reset(ctx, model->aig_mgr, factory, options, false);
   send_statevars(ctx);
   send_inputvars(ctx);
   const int k = unroll_depth();
-  constraint_label = get_prop_constraint_label(ctx);
+  label = get_prop_constraint_label(ctx);
   if (rlive) {
     ScopedTimer timer(&clausify_time);
-    ctx.solver->add_clause({-constraint_label, ctx.conv->clausify(rlive_step())});
-  } else if (constraint_label != 0) {
-    send_constraint(ctx, k, nullptr, constraint_label);
+    ctx.solver->add_clause({-label, ctx.conv->clausify(rlive_step())});
+  } else if (label != 0) {
+    send_constraint(ctx, k, nullptr, label);
   }
-  prop_lit = get_prop(ctx, &unroll, k, true, constraint_label);
+  return get_prop(ctx, &unroll, k, true, label);
+}
+
+void IC3::add_constraint_steps(IC3Solver& ctx, std::vector<SatLit>& clause) {
+  for (int i = 0; i <= unroll_depth(); ++i)
+    clause.push_back(-ctx.conv->lookup(unroll.unroll(model->constraint(), i)));
+}
+
+void IC3::reset_prop_solver() {
+  IC3Solver& ctx = contexts.back();
+  prop_lit = send_property_ahead(ctx, constraint_label);
   if (own_bad_lifting && options.sat_preproc) {
     // Only the bad-cube search asks this context (its lifting has one of
     // its own): the gates of the unrolled steps may be eliminated; the

@@ -350,6 +350,14 @@ public:
                   SatLit label = 0);
   void send_frame(IC3Solver& ctx, const Frame& frame, SatLit lit);
   SatLit get_prop_constraint_label(IC3Solver& ctx);
+  // Rebuilds ctx as the property context is built before its lemmas: the
+  // state and inputs, the constraint of steps 0 to K (or the RLive step)
+  // under the label it sets (0 without constraint), the property at step K
+  // answered.
+  SatLit send_property_ahead(IC3Solver& ctx, SatLit& label);
+  // Appends the negated literals of the constraint at steps 0 to K, as ctx
+  // has converted them.
+  void add_constraint_steps(IC3Solver& ctx, std::vector<SatLit>& clause);
   // Adds label | !l1 | ... | !ln (no label when 0); the literals must have
   // been converted in the context already.
   static void add_cube_as_clause(IC3Solver& ctx, const Cube& cube, SatLit label);

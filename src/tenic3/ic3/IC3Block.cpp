@@ -127,8 +127,7 @@ void IC3::generalize_model(int level, const Cube& state, const Cube& inputs, con
       scope = true;
       ++ctx->garbage_count;
       std::vector<SatLit> clause{bad_lift_prop_lit};
-      for (int i = 0; i <= unroll_depth(); ++i)
-        clause.push_back(-ctx->conv->lookup(unroll.unroll(model->constraint(), i)));
+      add_constraint_steps(*ctx, clause);
       ctx->solver->add_clause(clause);
     }
   } else {
@@ -141,8 +140,7 @@ void IC3::generalize_model(int level, const Cube& state, const Cube& inputs, con
       if (rlive)
         clause.push_back(-ctx->conv->clausify(rlive_step()));
       else
-        for (int i = 0; i <= unroll_depth(); ++i)
-          clause.push_back(-ctx->conv->lookup(unroll.unroll(model->constraint(), i)));
+        add_constraint_steps(*ctx, clause);
       ctx->solver->add_clause(clause);
     }
   }
@@ -186,24 +184,20 @@ void IC3::generalize_model(int level, const Cube& state, const Cube& inputs, con
 IC3Solver& IC3::get_bad_lift_solver() {
   IC3Solver& ctx = bad_lift_context;
   if (!ctx.solver || (reset_threshold != 0 && ctx.garbage_count >= reset_threshold)) {
-    IC3Solver::reset(ctx, model->aig_mgr, factory, options, false);
-    send_statevars(ctx);
-    send_inputvars(ctx);
     // The property context's clauses but the lemmas: the constraint at
     // steps 0 to K and the property at steps 0 to K-1 under the constraint
     // label, the property at step K.
-    bad_lift_constraint_label = get_prop_constraint_label(ctx);
-    if (bad_lift_constraint_label != 0)
-      send_constraint(ctx, unroll_depth(), nullptr, bad_lift_constraint_label);
-    bad_lift_prop_lit = get_prop(ctx, &unroll, unroll_depth(), true, bad_lift_constraint_label);
+    bad_lift_prop_lit = send_property_ahead(ctx, bad_lift_constraint_label);
     if (options.sat_preproc) {
       // What a lifting query assumes or adds stays: the state, the inputs
       // and the constraint of every step.
       freeze_unrolled_inputs(ctx);
-      if (bad_lift_constraint_label != 0)
-        for (int i = 0; i <= unroll_depth(); ++i)
-          ctx.solver->set_frozen(std::abs(ctx.conv->lookup(unroll.unroll(model->constraint(), i))),
-                                 true);
+      if (bad_lift_constraint_label != 0) {
+        std::vector<SatLit> steps;
+        add_constraint_steps(ctx, steps);
+        for (SatLit l : steps)
+          ctx.solver->set_frozen(std::abs(l), true);
+      }
       ScopedTimer timer(&preproc_time);
       ctx.solver->preprocess();
     }

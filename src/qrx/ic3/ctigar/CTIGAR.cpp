@@ -230,7 +230,6 @@ void CTIGARModelGeneralizer::extract_abstract_cube(const Cube& concrete, Cube* o
   if (known.evaluated > preds.size()) known = Abstraction();
   if (known.evaluated == preds.size()) {
     *out = known.lits;
-    std::sort(out->begin(), out->end(), cube_lt);
     return;
   }
   TermManager::TermMap map;
@@ -257,8 +256,8 @@ void CTIGARModelGeneralizer::extract_abstract_cube(const Cube& concrete, Cube* o
       known.lits.emplace_back(p, true);
   }
   known.evaluated = preds.size();
+  std::sort(known.lits.begin(), known.lits.end(), cube_lt);
   *out = known.lits;
-  std::sort(out->begin(), out->end(), cube_lt);
 }
 
 // ---- prover ------------------------------------------------------------------------

@@ -101,9 +101,9 @@ private:
     std::uint64_t operator()(const Cube& c) const;
   };
   // The values of the first `evaluated` predicates (in the order added)
-  // that a concrete cube decides: the same concrete cubes come back at
-  // every search after a refinement, and only the predicates added since
-  // are evaluated again.
+  // that a concrete cube decides, as a sorted abstract cube: the same
+  // concrete cubes come back at every search after a refinement, and only
+  // the predicates added since are evaluated again.
   struct Abstraction {
     std::size_t evaluated = 0;
     Cube lits;
