@@ -1,10 +1,13 @@
 // IC3SmtAbs on small systems: its statistics and progress line, learnt
-// information carried to a second prover and determinism.
+// information carried to a second prover, determinism, and the answers it
+// keeps instead of asking the solver again.
 #include "qrx/ic3/abs/IC3SmtAbs.h"
 #include "qrx/ic3/smt/IC3Smt.h"
 
 #include "qrx_ic3/abs/abs_stats.h"
+#include "qrx_ic3/ic3_push_witnesses.h"
 #include "qrx_ic3/smt/lin_families.h"
+#include "qrx_ic3/smt/lin_horn_cases.h"
 
 #include <gtest/gtest.h>
 
@@ -113,6 +116,60 @@ TEST(IC3SmtAbs, RunsAreDeterministic) {
       }
       EXPECT_EQ(out[0], out[1]);
     }
+}
+
+// The semantic subsumption check, recording each "not blocked" it gives
+// without the solver and whether the solver's query agrees.
+class CheckedBlocker : public qrx::ic3::IC3CubeBlocker {
+public:
+  explicit CheckedBlocker(qrx::ic3::IC3SmtAbsCubeBlocker* b) : blocker(b) {}
+  void init(qrx::ic3::IC3State* st) override {
+    IC3Module::init(st);
+    blocker->init(st);
+  }
+  bool operator()(const qrx::ic3::Cube& cube, int level) override {
+    if (blocker->known_unblocked(cube, level)) {
+      ++known;
+      if (state->level_excludes(level, cube)) ++wrong;
+    }
+    return (*blocker)(cube, level);
+  }
+
+  qrx::ic3::IC3SmtAbsCubeBlocker* blocker;
+  int known = 0, wrong = 0;
+};
+
+// What the prover keeps instead of asking the solver holds: a "not blocked"
+// answered without the query is the query's answer, and at the end of each
+// proof every kept push witness is a state of its level and every push
+// propagation skips still fails (new predicates since the failed push
+// included). The systems: every family and seed of the differential tests,
+// and one started from SMT IC3's clauses, whose atoms are not predicates.
+TEST(IC3SmtAbs, AnswersKeptInsteadOfQueriesAreTheQueriesAnswers) {
+  int known = 0, skipped = 0;
+  auto check = [&](qrx_ic3_test::LinSystem& s, OptionsManager& opts, Prover::LearntInfo* info) {
+    qrx::Logger logger;
+    IC3SmtAbs p(&logger, &s.model, &opts);
+    if (info != nullptr) p.set_learnt_info(info);
+    CheckedBlocker checked(&p.cube_blocker);
+    p.core.cube_blocker = &checked;
+    if (p.prove(0) == 2) return;
+    known += checked.known;
+    EXPECT_EQ(checked.wrong, 0);
+    skipped += qrx_ic3_test::expect_kept_pushes_fail(p.core);
+  };
+  for (const qrx_ic3_test::Instance& in : qrx_ic3_test::instances()) {
+    SCOPED_TRACE(in.name);
+    Sys u(in.family->make, in.size, in.safe, in.reals);
+    check(u.s, u.opts, nullptr);
+  }
+  Sys u(qrx_ic3_test::twocounter_family, 4, true);
+  qrx::ic3::IC3Smt first(&u.logger, &u.s.model, &u.opts);
+  ASSERT_EQ(first.prove(0), 0);
+  std::unique_ptr<Prover::LearntInfo> info(first.get_learnt_info());
+  check(u.s, u.opts, info.get());
+  EXPECT_GT(known, 100);
+  EXPECT_GT(skipped, 20);
 }
 
 } // namespace

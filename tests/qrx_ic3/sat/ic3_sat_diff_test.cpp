@@ -6,6 +6,7 @@
 // gives the same answers on the binary AIGER files of the same circuits.
 #include "qrx/ic3/sat/IC3Sat.h"
 
+#include "qrx_ic3/ic3_push_witnesses.h"
 #include "qrx_ic3/sat/boolean_models.h"
 #include "support/subprocess.h"
 
@@ -114,22 +115,7 @@ TEST(IC3SatPushes, EveryPushPropagationWouldSkipStillFails) {
       qrx::Logger logger;
       IC3Sat prover(&logger, &sys.model, &opts);
       ASSERT_NE(prover.prove(0), 2);
-      qrx::ic3::IC3Core& core = prover.core;
-      const auto& frames = core.state.frames;
-      for (std::size_t i = 1; i + 1 < frames.size(); ++i)
-        for (std::size_t j = 0; j < frames[i].size(); ++j) {
-          const qrx::ic3::FrameCube& f = frames[i][j];
-          if (!f.active || f.push_failed == 0) continue;
-          ++skipped;
-          const qrx::ic3::Cube c = f.cube;
-          const qrx::ic3::Cube w = f.push_witness;
-          EXPECT_FALSE(core.state.level_excludes(static_cast<int>(i), w))
-              << "level " << i << ", cube " << j;
-          qrx::ic3::Cube out;
-          int level = 0;
-          EXPECT_EQ(core.try_blocking(c, static_cast<int>(i) + 1, &out, &level, false, nullptr), 1)
-              << "level " << i << ", cube " << j;
-        }
+      skipped += qrx_ic3_test::expect_kept_pushes_fail(prover.core);
     }
   EXPECT_GT(skipped, 60);
 }

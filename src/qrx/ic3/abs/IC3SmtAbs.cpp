@@ -353,6 +353,32 @@ bool IC3SmtAbsCexHandler::refine_abstraction(const ProofObligation* pob) {
   return refined;
 }
 
+// ---- cube blocker ---------------------------------------------------------------------
+
+bool IC3SmtAbsCubeBlocker::known_unblocked(const Cube& cube, int level) {
+  const bool safety =
+      state->rlive_query == nullptr && initializer->live_encoder == nullptr &&
+      state->model->properties().at(static_cast<std::size_t>(state->prop_idx)).prop_kind !=
+          Property::LIVENESS;
+  if (!safety || level < 1) return false;
+  lits_.clear();
+  for (TheoryLit l : cube)
+    lits_.insert(l);
+  // Inactive cubes too: their clauses stay in the solver until the frame's
+  // collection.
+  const std::vector<std::vector<FrameCube>>& frames = state->frames;
+  for (std::size_t i = static_cast<std::size_t>(level); i < frames.size(); ++i)
+    for (const FrameCube& f : frames[i])
+      if (std::none_of(f.cube.begin(), f.cube.end(),
+                       [&](TheoryLit l) { return lits_.count(~l) != 0; }))
+        return false;
+  return true;
+}
+
+bool IC3SmtAbsCubeBlocker::operator()(const Cube& cube, int level) {
+  return semsub && !known_unblocked(cube, level) && IC3SmtCubeBlocker::operator()(cube, level);
+}
+
 // ---- progress printer and debugger ------------------------------------------------------
 
 void IC3SmtAbsProgressPrinter::print(Logger* logger) {
@@ -387,6 +413,7 @@ IC3SmtAbsModuleSet::IC3SmtAbsModuleSet(OptionsManager* opts)
       cube_blocker(opts->ic3smt.cube_semsub) {
   model_extractor.initializer = &initializer;
   cex_handler.initializer = &initializer;
+  cube_blocker.initializer = &initializer;
   live_handler.initializer = &initializer;
   live_handler.cex_handler = &cex_handler;
   progress_printer.initializer = &initializer;
@@ -396,7 +423,15 @@ IC3SmtAbsModuleSet::IC3SmtAbsModuleSet(OptionsManager* opts)
 
 IC3SmtAbs::IC3SmtAbs(Logger* logger, ModelManager* model, OptionsManager* opts)
     : IC3SmtAbsModuleSet(opts),
-      IC3CoreProver(logger, model, opts, modules_of<IC3SmtAbsModuleSet>(*this)) {}
+      IC3CoreProver(logger, model, opts, modules_of<IC3SmtAbsModuleSet>(*this)) {
+  // A failed push is asked again only once a frame clause cuts off its
+  // model's abstract state. New predicates do not change the answer: the
+  // model's concrete state and abstract successor satisfy the new links
+  // with the next state set to that successor. A witness that does not give
+  // a predicate of a later clause is dropped by that clause.
+  core.skip_known_pushes = true;
+  core.push_witnesses = true;
+}
 
 Prover::Stats IC3SmtAbs::get_stats() {
   Stats s = core.get_stats();

@@ -122,6 +122,27 @@ public:
   std::vector<Cube> abs_trace;
 };
 
+// The semantic subsumption check of IC3Smt, answered "not blocked" without
+// the solver when the cube contradicts a literal of every cube of the level
+// and the frames above: each obligation cube the core asks about holds a
+// state of a model (an abstract predecessor is the whole abstract state, a
+// bad cube a part of it), and every frame clause then keeps that state.
+// Safety proofs only: the liveness encodings and recurrence queries add
+// constraints the check does not see.
+class IC3SmtAbsCubeBlocker : public IC3SmtCubeBlocker {
+public:
+  explicit IC3SmtAbsCubeBlocker(bool sub) : IC3SmtCubeBlocker(sub) {}
+
+  bool operator()(const Cube& cube, int level) override;
+  // The cube is known to meet the frame of the level without the solver.
+  bool known_unblocked(const Cube& cube, int level);
+
+  IC3SmtAbsInitializer* initializer = nullptr;
+
+private:
+  hsh::HashSet<TheoryLit> lits_; // the cube's literals, for the check
+};
+
 // Appends " {predicates|refinements}" to the core's progress line.
 class IC3SmtAbsProgressPrinter : public IC3ProgressPrinter {
 public:
@@ -169,7 +190,7 @@ struct IC3SmtAbsModuleSet {
   IC3SmtAbsModelGeneralizer model_generalizer;
   IC3SatCubeGeneralizer cube_generalizer;
   IC3SmtAbsCexHandler cex_handler;
-  IC3SmtCubeBlocker cube_blocker;
+  IC3SmtAbsCubeBlocker cube_blocker;
   IC3SmtAbsLiveHandler live_handler;
   IC3SmtAbsProgressPrinter progress_printer;
   IC3SmtAbsDebugger debugger;
