@@ -73,6 +73,34 @@ TEST(CTIGAR, RefusesLivenessProperties) {
   }
 }
 
+// An abstract cube is wider than the state it was taken from and may hold
+// initial states; one that has no predecessor is still not blocked (its
+// clause would cut off initial states), it is a counterexample candidate.
+// On Fischer's protocol with 4 processes (unsafe), with the frames below a
+// query's level left free or switched off, such cubes came up and the
+// prover answered "holds".
+TEST(CTIGAR, AnAbstractCubeMeetingTheInitialStatesIsNotBlocked) {
+  const qrx_ic3_test::Family* fischer = nullptr;
+  for (const qrx_ic3_test::Family& f : qrx_ic3_test::families())
+    if (std::string(f.name) == "fischer") fischer = &f;
+  ASSERT_NE(fischer, nullptr);
+  qrx_ic3_test::Z3Session z3;
+  for (int size : {3, 4})
+    for (bool free_labels : {false, true}) {
+      SCOPED_TRACE(std::to_string(size) + (free_labels ? " free labels" : " labels off"));
+      LinSystem s(true);
+      fischer->make(s, size, false);
+      OptionsManager opts;
+      opts.ic3core.max_frames = 100;
+      qrx::Logger logger;
+      CTIGAR prover(&logger, &s.model, &opts);
+      prover.core.state.lower_labels_free = free_labels;
+      const qrx::lbool r = prover.prove(0);
+      if (r == 2) continue;
+      ASSERT_NO_FATAL_FAILURE(qrx_ic3_test::check_answer(prover, r, 0, s, z3));
+    }
+}
+
 // The abstraction of a concrete state follows the predicate set: the
 // predicates added after the state was first abstracted take their values
 // at its next abstraction, and a new proof starts from its own predicates.

@@ -148,6 +148,7 @@ std::uint8_t IC3Core::try_blocking(const Cube& c, int k, Cube* out, int* out_lev
     // Rebuild from the whole cube: drop the literals outside the core one at
     // a time while the rest stays away from level 0.
     Cube w = s;
+    bool dropped = false;
     std::size_t i = 0;
     while (i < w.size()) {
       if (in_core(core, primed(w[i]))) {
@@ -158,11 +159,16 @@ std::uint8_t IC3Core::try_blocking(const Cube& c, int k, Cube* out, int* out_lev
       d.erase(d.begin() + static_cast<std::ptrdiff_t>(i));
       if (!meets_level0(d, true)) {
         w = std::move(d);
+        dropped = true;
         i = 0;
       } else {
         ++i;
       }
     }
+    // An obligation's cube may itself hold initial states (an abstract
+    // cube is wider than the state it was taken from): blocking it would
+    // cut off initial states, so it goes to level 0 instead.
+    if (!dropped && o != nullptr && !has_source() && meets_level0(w, false)) return 3;
     *out = std::move(w);
   }
 

@@ -73,7 +73,8 @@ public:
 
   // 1 a predecessor in level k-1 (generalised into out when a model was
   // wanted); 2 blocked at k (out a reduced blocked cube, out_level where it
-  // may go); anything else the proof-obligation manager's answer.
+  // may go); 3 relatively inductive, but the obligation o's cube meets the
+  // initial states; anything else the proof-obligation manager's answer.
   // A satisfiable answer without a wanted model writes the model's state
   // at level k-1 into witness when it is given.
   std::uint8_t try_blocking(const Cube& c, int k, Cube* out, int* out_level, bool model_wanted,
