@@ -286,12 +286,15 @@ const IC3::SeenStep* IC3::seen_step_refuting(const Cube& cand, int level) {
     if (pos == 0) return nullptr;
     const std::uint64_t* bits = seen_target_true.data() + (pos - 1) * stride;
     const std::uint64_t flip = AigManager::aig_is_negated(l) ? ~std::uint64_t{0} : 0;
-    for (std::size_t w = 0; w < words; ++w)
+    std::uint64_t left = 0;
+    for (std::size_t w = 0; w < words; ++w) {
       seen_target_in[w] &= bits[w] ^ flip;
+      left |= seen_target_in[w];
+    }
+    // No successor lies in the candidate: the answer is no, as it would be
+    // for a literal of no state variable further on.
+    if (left == 0) return nullptr;
   }
-  if (std::all_of(seen_target_in.begin(), seen_target_in.end(),
-                  [](std::uint64_t w) { return w == 0; }))
-    return nullptr;
   seen_source_in = seen_target_in;
   for (unsigned long l : cand) {
     const std::uint64_t* bits = seen_source_true.data() + (position_of(l) - 1) * stride;
