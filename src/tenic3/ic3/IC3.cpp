@@ -411,13 +411,20 @@ void IC3::add_frame_clause(int level, const FrameCube& cube) {
     if (lemma_log.size() >= kLemmaLogLimit) {
       // The log is bounded: the kept counterexamples are found again.
       lemma_log.clear();
+      lemma_log_masks.clear();
       seen_steps.clear();
+      std::fill(seen_valid.begin(), seen_valid.end(), 0);
       seen_next = 0;
       for (Frame& frame : frames)
         for (FrameCube& fc : frame)
           fc.ctp.clear();
     }
-    lemma_log.emplace_back(level, cube.lits);
+    const std::size_t words = state_words();
+    const std::size_t at = lemma_log_masks.size();
+    lemma_log_masks.resize(at + 2 * words);
+    const bool packed =
+        cube_masks(cube.lits, lemma_log_masks.data() + at, lemma_log_masks.data() + at + words);
+    lemma_log.push_back({level, packed});
   }
   for (std::size_t i = 1; i + 1 < contexts.size(); ++i) {
     IC3Solver& ctx = contexts[i];

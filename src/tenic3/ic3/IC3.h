@@ -466,7 +466,16 @@ private:
   // and the next propagation skips the query while the state is still in
   // the frame. The log holds every lemma recorded since, with its frame.
   bool reuse_ctps = false;
-  std::vector<std::pair<int, Cube>> lemma_log;
+  // The log: the frame of each lemma, whether a packed state can lie in it
+  // (false when it has a literal of no state variable), and its cube as
+  // masks (see cube_masks), state_words() of ones then as many of zeros
+  // per entry in `lemma_log_masks`.
+  struct LoggedLemma {
+    int level;
+    bool packed;
+  };
+  std::vector<LoggedLemma> lemma_log;
+  std::vector<std::uint64_t> lemma_log_masks;
   static constexpr std::size_t kLemmaLogLimit = 1U << 16;
   // True when the lemma's kept counterexample still lies in frame `level`
   // (the stamp then moves to the end of the log); drops it otherwise.
@@ -487,10 +496,38 @@ private:
   };
   std::vector<SeenStep> seen_steps;
   std::size_t seen_next = 0;
-  // Scratch of seen_step_refuting: the candidate's literals as the bits a
-  // packed state has set (ones) and clear (zeros).
-  std::vector<std::uint64_t> cand_ones, cand_zeros;
-  static constexpr std::size_t kSeenStepLimit = 256;
+  // The kept steps by state variable, seen_step_capacity() / 64 words per
+  // variable in the order of the model's state variables: bit i of a variable's words
+  // in `seen_source_true` (`seen_target_true`) is set when the source (the
+  // successor) of step i has the variable true; `seen_valid` marks the
+  // steps still usable. A candidate's steps are then found word by word.
+  std::vector<std::uint64_t> seen_source_true, seen_target_true, seen_valid;
+  // Scratch of seen_step_refuting: the steps whose successor (source) lies
+  // in the candidate.
+  std::vector<std::uint64_t> seen_target_in, seen_source_in;
+  // Ends the use of step i.
+  void drop_seen_step(std::size_t i);
+  // The number of 64-bit words of a packed state.
+  std::size_t state_words() const { return (model->statevars().size() + 63) / 64; }
+  // Sets the bits of the cube's literals in `ones` (positive) and `zeros`
+  // (negative), state_words() words each and cleared first: a packed state
+  // lies in the cube when it has every bit of `ones` set and every bit of
+  // `zeros` clear. False when a literal is of no state variable (no packed
+  // state lies in the cube).
+  bool cube_masks(const Cube& cube, std::uint64_t* ones, std::uint64_t* zeros);
+  // True when the packed state has the bits of the masks (see cube_masks).
+  static bool state_in_masks(const std::uint64_t* state, const std::uint64_t* ones,
+                             const std::uint64_t* zeros, std::size_t words) {
+    for (std::size_t w = 0; w < words; ++w)
+      if ((state[w] & ones[w]) != ones[w] || (state[w] & zeros[w]) != 0) return false;
+    return true;
+  }
+  // At most kSeenStepLimit steps, fewer on designs with many state
+  // variables: each index holds at most kSeenStepBits bits.
+  static constexpr std::size_t kSeenStepLimit = 16384;
+  static constexpr std::size_t kSeenStepBits = std::size_t{1} << 23;
+  // The number of steps kept (a multiple of 64, at least 64).
+  std::size_t seen_step_capacity() const;
   // Records the step of the last model of frame `level`'s context.
   void record_seen_step(int level);
   // A recorded step that refutes the candidate as a lemma relative to

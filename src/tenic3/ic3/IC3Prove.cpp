@@ -5,6 +5,7 @@
 #include "tenic3/utils/Utils.h"
 
 #include <algorithm>
+#include <bit>
 #include <iomanip>
 #include <ostream>
 #include <memory>
@@ -174,8 +175,12 @@ bool IC3::still_in_frame(const std::vector<std::uint64_t>& state, std::size_t& s
   // Frames only gain lemmas (a lemma is dropped only for a stronger one,
   // which the log holds too), so the state is still in the frame unless a
   // lemma recorded since, at this frame or above, excludes it.
-  for (std::size_t j = stamp; j < lemma_log.size(); ++j)
-    if (lemma_log[j].first >= level && state_in_cube(state, lemma_log[j].second)) return false;
+  const std::size_t words = state_words();
+  for (std::size_t j = stamp; j < lemma_log.size(); ++j) {
+    if (lemma_log[j].level < level || !lemma_log[j].packed) continue;
+    const std::uint64_t* ones = lemma_log_masks.data() + 2 * words * j;
+    if (state_in_masks(state.data(), ones, ones + words, words)) return false;
+  }
   stamp = lemma_log.size();
   return true;
 }
@@ -223,47 +228,106 @@ bool IC3::pack_model(IC3Solver& ctx, bool next, std::vector<std::uint64_t>& out)
   return true;
 }
 
+void IC3::drop_seen_step(std::size_t i) {
+  seen_steps[i].level = -1;
+  seen_valid[i / 64] &= ~(std::uint64_t{1} << (i % 64));
+}
+
+std::size_t IC3::seen_step_capacity() const {
+  const std::size_t vars = std::max<std::size_t>(model->statevars().size(), 1);
+  return std::clamp(kSeenStepBits / vars / 64 * 64, std::size_t{64}, kSeenStepLimit);
+}
+
 void IC3::record_seen_step(int level) {
-  if (seen_steps.size() < kSeenStepLimit) seen_steps.emplace_back();
-  SeenStep& step = seen_steps[seen_next];
-  seen_next = (seen_next + 1) % kSeenStepLimit;
+  const std::size_t vars = model->statevars().size();
+  const std::size_t limit = seen_step_capacity(), words = limit / 64;
+  if (seen_valid.empty()) {
+    seen_valid.assign(words, 0);
+    seen_source_true.assign(vars * words, 0);
+    seen_target_true.assign(vars * words, 0);
+  }
+  const std::size_t i = seen_next;
+  if (seen_steps.size() < limit) seen_steps.emplace_back();
+  seen_next = (seen_next + 1) % limit;
+  SeenStep& step = seen_steps[i];
+  drop_seen_step(i);
   IC3Solver& ctx = frame_context(level);
-  step.level = -1;
   if (!pack_model(ctx, false, step.source) || !pack_model(ctx, true, step.target)) return;
   step.level = level;
   step.stamp = lemma_log.size();
+  const std::uint64_t bit = std::uint64_t{1} << (i % 64);
+  for (std::size_t v = 0; v < vars; ++v) {
+    const std::size_t w = v * words + i / 64;
+    auto set = [&](std::vector<std::uint64_t>& bits, const std::vector<std::uint64_t>& state) {
+      if ((state[v / 64] >> (v % 64)) & 1U)
+        bits[w] |= bit;
+      else
+        bits[w] &= ~bit;
+    };
+    set(seen_source_true, step.source);
+    set(seen_target_true, step.target);
+  }
+  seen_valid[i / 64] |= bit;
 }
 
 const IC3::SeenStep* IC3::seen_step_refuting(const Cube& cand, int level) {
   if (seen_steps.empty()) return nullptr;
-  // The candidate as the bits a packed state must have set and clear; a
-  // literal of no state variable lies in no packed state.
-  const std::size_t words = (model->statevars().size() + 63) / 64;
-  cand_ones.assign(words, 0);
-  cand_zeros.assign(words, 0);
+  const std::size_t stride = seen_step_capacity() / 64;
+  // Only the words of the steps kept so far.
+  const std::size_t words = (seen_steps.size() + 63) / 64;
   fill_state_positions();
+  // The steps whose successor lies in the candidate, then those of them
+  // whose source lies outside it.
+  seen_target_in.assign(seen_valid.begin(),
+                        seen_valid.begin() + static_cast<std::ptrdiff_t>(words));
   for (unsigned long l : cand) {
+    // A literal of no state variable holds in no packed state.
     const std::uint32_t pos = position_of(l);
     if (pos == 0) return nullptr;
-    std::vector<std::uint64_t>& bits = AigManager::aig_is_negated(l) ? cand_zeros : cand_ones;
+    const std::uint64_t* bits = seen_target_true.data() + (pos - 1) * stride;
+    const std::uint64_t flip = AigManager::aig_is_negated(l) ? ~std::uint64_t{0} : 0;
+    std::uint64_t left = 0;
+    for (std::size_t w = 0; w < words; ++w) {
+      seen_target_in[w] &= bits[w] ^ flip;
+      left |= seen_target_in[w];
+    }
+    // No successor lies in the candidate: the answer is no, as it would be
+    // for a literal of no state variable further on.
+    if (left == 0) return nullptr;
+  }
+  seen_source_in = seen_target_in;
+  for (unsigned long l : cand) {
+    const std::uint64_t* bits = seen_source_true.data() + (position_of(l) - 1) * stride;
+    const std::uint64_t flip = AigManager::aig_is_negated(l) ? ~std::uint64_t{0} : 0;
+    for (std::size_t w = 0; w < words; ++w)
+      if (seen_source_in[w] != 0) seen_source_in[w] &= bits[w] ^ flip;
+  }
+  for (std::size_t w = 0; w < words; ++w)
+    for (std::uint64_t hits = seen_target_in[w] & ~seen_source_in[w]; hits != 0; hits &= hits - 1) {
+      const std::size_t i = w * 64 + static_cast<std::size_t>(std::countr_zero(hits));
+      SeenStep& step = seen_steps[i];
+      // A state of frame j lies in every frame above j.
+      if (step.level > level) continue;
+      // Checked against its own frame, so that the stamp may move on for
+      // queries of any frame above it.
+      if (still_in_frame(step.source, step.stamp, step.level)) return &step;
+      drop_seen_step(i);
+    }
+  return nullptr;
+}
+
+bool IC3::cube_masks(const Cube& cube, std::uint64_t* ones, std::uint64_t* zeros) {
+  const std::size_t words = state_words();
+  std::fill(ones, ones + words, 0);
+  std::fill(zeros, zeros + words, 0);
+  fill_state_positions();
+  for (unsigned long l : cube) {
+    const std::uint32_t pos = position_of(l);
+    if (pos == 0) return false;
+    std::uint64_t* bits = AigManager::aig_is_negated(l) ? zeros : ones;
     bits[(pos - 1) / 64] |= std::uint64_t{1} << ((pos - 1) % 64);
   }
-  auto in_cand = [&](const std::vector<std::uint64_t>& state) {
-    for (std::size_t w = 0; w < words; ++w)
-      if ((state[w] & cand_ones[w]) != cand_ones[w] || (state[w] & cand_zeros[w]) != 0)
-        return false;
-    return true;
-  };
-  for (SeenStep& step : seen_steps) {
-    // A state of frame j lies in every frame above j.
-    if (step.level < 0 || step.level > level) continue;
-    if (!in_cand(step.target) || in_cand(step.source)) continue;
-    // Checked against its own frame, so that the stamp may move on for
-    // queries of any frame above it.
-    if (still_in_frame(step.source, step.stamp, step.level)) return &step;
-    step.level = -1;
-  }
-  return nullptr;
+  return true;
 }
 
 bool IC3::state_in_cube(const std::vector<std::uint64_t>& state, const Cube& cube) const {

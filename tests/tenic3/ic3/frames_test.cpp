@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -346,29 +347,51 @@ TEST(IC3LemmaTest, PackedStatesAnswerAsTheirLiterals) {
   }
 }
 
+// Latches x (init 0) and y (init 0) loading the inputs a and b, three frames
+// and the kept steps on; record() keeps copies of a step of frame 1.
+class SeenStepTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    l = tenic3_test::load_model("aag 4 2 2 0 0 1\n2\n4\n6 2\n8 4\n6\n", &opts);
+    ic3 = std::make_unique<tenic3::IC3>(opts, l.model.get(), 0);
+    ASSERT_TRUE(ic3->initialize());
+    ic3->new_frame();
+    ic3->new_frame();
+    tenic3::IC3TestAccess::reuse_ctps(*ic3) = true;
+    x = l.model->statevars()[0];
+    y = l.model->statevars()[1];
+    nx = AigManager::aig_not(x);
+    ny = AigManager::aig_not(y);
+    xn = l.model->next_value(x);
+    yn = l.model->next_value(y);
+  }
+  // Keeps `count` copies of the step of frame 1 through the four literals
+  // (over the state and the next-state functions).
+  void record(const Cube& step, std::size_t count) {
+    tenic3::IC3TestAccess::assumptions(*ic3).clear();
+    tenic3::IC3Solver& ctx = ic3->get_frame_solver(1, true);
+    ic3->clausify_assumptions(ctx, step);
+    ASSERT_TRUE(ic3->solve(ctx, false, false));
+    for (std::size_t i = 0; i < count; ++i)
+      tenic3::IC3TestAccess::record_seen_step(*ic3, 1);
+  }
+  bool refutes(const Cube& cand, int level) {
+    return tenic3::IC3TestAccess::seen_step_refutes(*ic3, cand, level);
+  }
+
+  tenic3::Options opts;
+  tenic3_test::LoadedModel l;
+  std::unique_ptr<tenic3::IC3> ic3;
+  unsigned long x = 0, y = 0, nx = 0, ny = 0, xn = 0, yn = 0;
+};
+
 // A step of the transition relation seen in a frame query refutes a drop
 // (the candidate holds the successor, not the source) only in its own frame
 // and those above, and only until a lemma of that frame or above excludes
 // the source.
-TEST(IC3LemmaTest, SeenStepsRefuteDropsWhileTheirSourceStaysInTheFrame) {
-  // Latches x (init 0) and y (init 0) load the inputs a and b.
-  const std::string text = "aag 4 2 2 0 0 1\n2\n4\n6 2\n8 4\n6\n";
-  tenic3::Options opts;
-  tenic3_test::LoadedModel l = tenic3_test::load_model(text, &opts);
-  tenic3::IC3 ic3(opts, l.model.get(), 0);
-  ASSERT_TRUE(ic3.initialize());
-  ic3.new_frame();
-  ic3.new_frame();
-  tenic3::IC3TestAccess::reuse_ctps(ic3) = true;
-  const unsigned long x = l.model->statevars()[0], y = l.model->statevars()[1];
-  const unsigned long nx = AigManager::aig_not(x), ny = AigManager::aig_not(y);
+TEST_F(SeenStepTest, RefutesDropsWhileItsSourceStaysInTheFrame) {
   // A step of frame 1 from x=1, y=0 to x=0, y=1.
-  tenic3::IC3TestAccess::assumptions(ic3).clear();
-  tenic3::IC3Solver& ctx = ic3.get_frame_solver(1, true);
-  ic3.clausify_assumptions(
-      ctx, {x, ny, AigManager::aig_not(l.model->next_value(x)), l.model->next_value(y)});
-  ASSERT_TRUE(ic3.solve(ctx, false, false));
-  tenic3::IC3TestAccess::record_seen_step(ic3, 1);
+  record({x, ny, AigManager::aig_not(xn), yn}, 1);
   struct Case {
     Cube cand;
     int level;
@@ -384,15 +407,52 @@ TEST(IC3LemmaTest, SeenStepsRefuteDropsWhileTheirSourceStaysInTheFrame) {
       {{nx}, 1, true},    // source out through another literal
   };
   for (const Case& c : cases)
-    EXPECT_EQ(tenic3::IC3TestAccess::seen_step_refutes(ic3, c.cand, c.level), c.refutes)
-        << ic3.cube2str(c.cand) << " at " << c.level;
+    EXPECT_EQ(refutes(c.cand, c.level), c.refutes) << ic3->cube2str(c.cand) << " at " << c.level;
   // A lemma of frame 0 leaves frame 1 as it was; one of frame 2 excluding the
   // source ends the step's use.
-  ic3.add_frame_clause(0, FrameCube({x, ny}));
-  EXPECT_TRUE(tenic3::IC3TestAccess::seen_step_refutes(ic3, {y}, 1));
-  ic3.add_frame_clause(2, FrameCube({x}));
-  EXPECT_FALSE(tenic3::IC3TestAccess::seen_step_refutes(ic3, {y}, 1));
-  EXPECT_FALSE(tenic3::IC3TestAccess::seen_step_refutes(ic3, {y}, 2));
+  ic3->add_frame_clause(0, FrameCube({x, ny}));
+  EXPECT_TRUE(refutes({y}, 1));
+  ic3->add_frame_clause(2, FrameCube({x}));
+  EXPECT_FALSE(refutes({y}, 1));
+  EXPECT_FALSE(refutes({y}, 2));
+}
+
+// Many kept steps: a drop is refuted by any of them whose source is still in
+// the frame, past those a lemma ended, and the oldest step gives way to the
+// newest once the store is full.
+TEST_F(SeenStepTest, AreKeptUpToTheLimitAndSearchedPastEndedOnes) {
+  const std::size_t limit = tenic3::IC3TestAccess::seen_step_capacity(*ic3);
+  // From x=1, y=0 to x=0, y=1, then a stuttering step x=0, y=0 filling all
+  // but one place, then from x=0, y=0 to x=1, y=1.
+  record({x, ny, AigManager::aig_not(xn), yn}, 1);
+  record({nx, ny, AigManager::aig_not(xn), AigManager::aig_not(yn)}, limit - 2);
+  record({nx, ny, xn, yn}, 1);
+  struct Case {
+    Cube cand;
+    bool refutes;
+  };
+  const std::vector<Case> kept = {
+      {{y}, true},      // either step
+      {{nx, y}, true},  // the first step only
+      {{x, y}, true},   // the last step only
+      {{ny}, false},    // no successor has y=0 outside a source
+      {{nx, ny}, false} // the stuttering step stays in the candidate
+  };
+  for (const Case& c : kept)
+    EXPECT_EQ(refutes(c.cand, 1), c.refutes) << ic3->cube2str(c.cand);
+  // A lemma of frame 1 excluding x=1, y=0 ends the first step; the last one
+  // still refutes {y}.
+  ic3->add_frame_clause(1, FrameCube({x, ny}));
+  EXPECT_FALSE(refutes({nx, y}, 1));
+  EXPECT_TRUE(refutes({y}, 1));
+  // One more step takes the oldest place (the ended first step's): the last
+  // step of before stays.
+  record({nx, ny, AigManager::aig_not(xn), AigManager::aig_not(yn)}, 1);
+  EXPECT_TRUE(refutes({x, y}, 1));
+  // Filling the store with stuttering steps replaces it too.
+  record({nx, ny, AigManager::aig_not(xn), AigManager::aig_not(yn)}, limit);
+  EXPECT_FALSE(refutes({x, y}, 1));
+  EXPECT_FALSE(refutes({y}, 1));
 }
 
 } // namespace

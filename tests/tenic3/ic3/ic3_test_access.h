@@ -43,6 +43,7 @@ struct IC3TestAccess {
   }
   static auto& reuse_ctps(IC3& e) { return e.reuse_ctps; }
   static void record_seen_step(IC3& e, int level) { e.record_seen_step(level); }
+  static std::size_t seen_step_capacity(const IC3& e) { return e.seen_step_capacity(); }
   static bool seen_step_refutes(IC3& e, const Cube& cand, int level) {
     return e.seen_step_refuting(cand, level) != nullptr;
   }
