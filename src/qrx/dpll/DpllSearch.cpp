@@ -265,9 +265,8 @@ Lit DpllSolver::pick_branch_lit() {
   // every element off the heap one by one and find none to branch on: when
   // the heap holds no unassigned decision variable (the counts of the
   // assigned, the non-decision and the skipped ghost variables say when to
-  // look), emptying it at once
-  // leaves the same state, and so the same later choices, at a fraction of
-  // the cost.
+  // look), emptying it at once leaves the same state, and so the same later
+  // choices, at a fraction of the cost.
   if (trail_.size() + num_non_decision_ + ghost_skipped_.size() >= assigns_.size() &&
       !heap_has_candidate()) {
     order_heap_.clear();
