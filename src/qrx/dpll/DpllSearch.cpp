@@ -232,6 +232,14 @@ std::uint32_t DpllSolver::random_next() {
   return static_cast<std::uint32_t>(x >> 16);
 }
 
+bool DpllSolver::heap_has_candidate() const {
+  for (std::size_t i = 0; i < order_heap_.size(); ++i) {
+    const int v = order_heap_[i];
+    if ((assigns_[v] & 2) != 0 && decision_[v]) return true;
+  }
+  return false;
+}
+
 Lit DpllSolver::pick_branch_lit() {
   auto phase_sign = [&](int v) {
     if (polarity_[v] != l_Undef && (polarity_[v] & 2) == 0) return polarity_[v] == l_False;
@@ -252,6 +260,17 @@ Lit DpllSolver::pick_branch_lit() {
       random_polarity = config_->branching_random_ignore_polarity;
       if (config_->branching_random_invalidate_phase_cache) cached_phase_[d] = 4;
     }
+  }
+  // Once every decision variable is assigned the loop below would take
+  // every element off the heap one by one and find none to branch on: when
+  // the heap holds no unassigned decision variable (the counts of the
+  // assigned, the non-decision and the skipped ghost variables say when to
+  // look), emptying it at once leaves the same state, and so the same later
+  // choices, at a fraction of the cost.
+  if (trail_.size() + num_non_decision_ + ghost_skipped_.size() >= assigns_.size() &&
+      !heap_has_candidate()) {
+    order_heap_.clear();
+    return lit_Undef;
   }
   for (;;) {
     while (d < 0 || (assigns_[d] & 2) == 0 || !decision_[d]) {

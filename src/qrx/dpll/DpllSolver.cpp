@@ -109,6 +109,7 @@ int DpllSolver::pop_var() {
   activity_.pop_back();
   polarity_.pop_back();
   cached_phase_.pop_back();
+  if (decision_.back() == 0) --num_non_decision_;
   decision_.pop_back();
   never_decided_.pop_back();
   seen_.pop_back();

@@ -87,6 +87,8 @@ public:
   virtual int new_var();
   virtual int pop_var();
   virtual Lit pick_branch_lit();
+  // Whether the order heap holds an unassigned decision variable.
+  bool heap_has_candidate() const;
   virtual void cancel_until(unsigned long level);
   virtual bool solve(const std::vector<Lit>& assumptions, bool solve_flag);
   virtual bool solve(const std::vector<Lit>& assumptions);
@@ -462,6 +464,17 @@ protected:
   std::vector<lbool> polarity_;
   std::vector<std::uint8_t> cached_phase_;
   std::vector<std::uint8_t> decision_;
+  // The variables whose decision_ flag is clear.
+  std::size_t num_non_decision_ = 0;
+  void set_decision_flag(int v, bool d) {
+    const std::uint8_t f = d ? 1 : 0;
+    if (decision_[v] == f) return;
+    if (d)
+      --num_non_decision_;
+    else
+      ++num_non_decision_;
+    decision_[v] = f;
+  }
   std::vector<std::uint8_t> never_decided_; // 1: set_never_decided
   std::vector<std::uint8_t> seen_;
   std::vector<bool> problem_vars_;

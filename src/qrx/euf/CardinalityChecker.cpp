@@ -12,6 +12,8 @@
 #include "qrx/terms/TypeUniverse.h"
 #include "qrx/theory/TheoryEq.h"
 
+#include <algorithm>
+
 namespace qrx {
 
 namespace {
@@ -77,14 +79,24 @@ void CardinalityChecker::log_entry(const Type* t, std::uint64_t count) {
   if (spells_trouble(t, count)) log(2) << "   Spells trouble" << endlog;
 }
 
+// Asked at every satisfying Boolean assignment: without a term of a finite
+// sort in the E-graph the answer is known at once; else the classes are
+// walked in place, each sort looked up once per call.
 bool CardinalityChecker::has_finite_classes() const {
-  std::vector<const Term_*> reps;
-  solver_->get_all_representatives(&reps);
-  for (const Term_* r : reps) {
+  if (!solver_->has_finite_sort_terms()) return false;
+  const Type* const boolean = mgr_->get_bool_type();
+  std::vector<const Type*>& seen = seen_types_;
+  seen.clear();
+  bool found = false;
+  solver_->for_each_representative([&](const Term_* r) {
     const Type* t = TermManager::type_of(r);
-    if (t != mgr_->get_bool_type() && mgr_->is_finite_domain_type(t)) return true;
-  }
-  return false;
+    if (found || t == boolean || std::find(seen.begin(), seen.end(), t) != seen.end()) return;
+    if (mgr_->is_finite_domain_type(t))
+      found = true;
+    else
+      seen.push_back(t);
+  });
+  return found;
 }
 
 bool CardinalityChecker::check() {

@@ -107,6 +107,8 @@ private:
   std::vector<const Term_*> fix_equalities_;
   std::vector<const Symbol*> enum_values_;
   const Type* enum_type_ = nullptr;
+  // The sorts has_finite_classes found infinite in its current call.
+  mutable std::vector<const Type*> seen_types_;
 };
 
 } // namespace qrx

@@ -151,6 +151,16 @@ EqNode* Solver::get_or_make_symbol_node(const Term_* t) {
   return n;
 }
 
+bool Solver::of_finite_sort(const Term_* t) const {
+  const Type* type = TermManager::type_of(t);
+  return type != tm_->get_bool_type() && tm_->is_finite_domain_type(type);
+}
+
+void Solver::pop_node_term() {
+  if (of_finite_sort(node_terms_.back())) --finite_sort_terms_;
+  node_terms_.pop_back();
+}
+
 void Solver::set_term_node(const Term_* t, EqNode* n) {
   const auto id = static_cast<std::size_t>(term_id(t));
   if (term_nodes_.size() <= id) term_nodes_.resize(id + 1 + id / 2, nullptr);
@@ -191,6 +201,7 @@ EqNode* Solver::get_or_make_node(const Term_* t) {
     EqNode* n = make_app_node(sym, list, s);
     set_term_node(s, n);
     node_terms_.push_back(s);
+    if (of_finite_sort(s)) ++finite_sort_terms_;
   }
   return node_of(t);
 }
@@ -602,14 +613,14 @@ void Solver::undo_record(const UndoRecord& r, bool keep) {
     if (signatures_.find(signature(n)) == n) signatures_.erase(signature(n));
     if (n->term != nullptr) {
       term_nodes_[term_id(n->term)] = nullptr;
-      node_terms_.pop_back();
+      pop_node_term();
     }
     free_node(n);
     break;
   }
   case Undo::TERM_ALIAS:
     term_nodes_[term_id(record_term(r))] = nullptr;
-    node_terms_.pop_back();
+    pop_node_term();
     break;
   case Undo::TOLD_ATOM:
     if (keep) told_history_.push_back(record_term(r));

@@ -236,6 +236,9 @@ public:
   // Calls f on the root term of every class with a term, in no fixed order
   // (a root may come more than once): for a reader whose result does not
   // depend on the order, without the sort of get_all_representatives.
+  // Whether a term of a finite sort other than Bool has a node: without
+  // one, no class has such a sort.
+  bool has_finite_sort_terms() const { return finite_sort_terms_ != 0; }
   template <class F> void for_each_representative(F f) const {
     for (const Term_* t : node_terms_)
       if (node_of(t)->root->term == t) f(t);
@@ -401,6 +404,10 @@ private:
   std::vector<Pending> pending_;
   std::vector<EqNode*> term_nodes_;
   std::vector<const Term_*> node_terms_; // terms that got a node, for representatives
+  // The terms of node_terms_ of a finite sort other than Bool.
+  std::size_t finite_sort_terms_ = 0;
+  bool of_finite_sort(const Term_* t) const;
+  void pop_node_term();
   NodeTable signatures_;
   NodeTable hashcons_;
   std::unordered_map<std::int64_t, EqNode*> symbols_;

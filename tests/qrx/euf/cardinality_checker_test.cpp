@@ -101,6 +101,43 @@ TEST(CardinalityChecker, NoTroubleNoRepair) {
   EXPECT_FALSE(r.cc.has_lemmas());
 }
 
+// Whether any class has a finite sort other than Bool follows the terms as
+// they get nodes and lose them on backtracking.
+TEST(CardinalityChecker, FiniteClassesFollowTheNodes) {
+  qrx::TermManager tm;
+  qrx::euf::Solver g{&tm};
+  CardinalityChecker cc{&g};
+  auto constant = [&](const std::string& name, const qrx::Type* t) {
+    return tm.make_constant(tm.make_symbol(name, t));
+  };
+  const Term_* i = constant("i", tm.get_int_type());
+  const Term_* j = constant("j", tm.get_int_type());
+  g.tell_atom(qrx::make_interface_equality(&tm, i, j));
+  g.tell_atom(constant("p", tm.get_bool_type()));
+  EXPECT_FALSE(cc.has_finite_classes());
+  const struct {
+    const char* name;
+    const qrx::Type* type;
+  } finite[] = {{"b", tm.get_bv_type(4)}, {"e", tm.get_enum_type("F", {"u", "v"})}};
+  for (const auto& f : finite) {
+    SCOPED_TRACE(f.name);
+    g.push_checkpoint();
+    const Term_* t = constant(f.name, f.type);
+    g.tell_atom(t);
+    EXPECT_TRUE(cc.has_finite_classes());
+    // Two terms of the sort in one class.
+    g.push_checkpoint();
+    const Term_* e =
+        qrx::make_interface_equality(&tm, t, constant(std::string(f.name) + "2", f.type));
+    g.tell_atom(e);
+    g.push_constraint(e, true);
+    ASSERT_TRUE(g.check());
+    EXPECT_TRUE(cc.has_finite_classes());
+    g.backtrack(2);
+    EXPECT_FALSE(cc.has_finite_classes());
+  }
+}
+
 TEST(CardinalityChecker, PigeonholeClauseForALargeSort) {
   qrx::TermManager tm;
   qrx::euf::Solver g(&tm);
