@@ -460,7 +460,15 @@ void set_abs_learnt_info(IC3Core& core, IC3SmtAbsInitializer& initializer,
   // The information of another kind of prover has clauses only.
   set_core_learnt_info(core, info);
   auto* abs = dynamic_cast<IC3SmtAbsLearntInfo*>(info);
-  if (abs != nullptr) initializer.set_initial_predicates(abs->predicates);
+  if (abs != nullptr) {
+    initializer.set_initial_predicates(abs->predicates);
+  } else if (info != nullptr) {
+    // The frames then hold atoms that are no predicates: a state kept as a
+    // failed push's witness gives no value to them, and after a refinement
+    // no state of the level may agree with it on both those atoms and the
+    // new predicates, so such witnesses could skip pushes that hold.
+    core.push_witnesses = false;
+  }
 }
 
 Prover::LearntInfo* abs_learnt_info(IC3Core& core, IC3SmtAbsInitializer& initializer) {
