@@ -259,8 +259,12 @@ int main(int argc, char** argv) {
         [&] {
           qrx_ic3_test::LiveSys s;
           p.build(s);
+          // The options a user of the engine gets: live.mode set, then the
+          // records and solver configurations rebuilt for the model's
+          // features, as the facade does.
           OptionsManager opts;
-          opts.live.mode = 1;
+          opts.set_option("live", "mode", "1");
+          opts.update_options(s.model.get_features());
           qrx::Logger logger;
           qrx::ic3::IC3Smt prover(&logger, &s.model, &opts);
           return answer(prover.prove(0));
@@ -279,6 +283,7 @@ int main(int argc, char** argv) {
           [&] {
             BoolProblem c(seed, n, 3);
             OptionsManager opts;
+            opts.update_options(c.model.get_features());
             qrx::Logger logger;
             qrx::ic3::RLive prover(&logger, &c.model, &opts, qrx::ic3::ProverMode::CONCRETE_IC3);
             return answer(prover.prove(0));
