@@ -18,7 +18,7 @@ static const std::pair<int, int> deps_marker{-1, -1};
 void DpllSolver::set_decision_var(int v, bool on) {
   auto set = [&](int x) {
     const bool d = on && never_decided_[x] == 0;
-    decision_[x] = d ? 1 : 0;
+    put_decision_flag(x, d);
     if (d && !order_heap_.in_heap(x)) order_heap_.insert(x);
   };
   set(v);
@@ -41,7 +41,7 @@ void DpllSolver::set_decision_var(int v, bool on) {
 
 void DpllSolver::set_never_decided(int v) {
   never_decided_[v] = 1;
-  decision_[v] = 0;
+  put_decision_flag(v, false);
 }
 
 void DpllSolver::set_decision_var_dep(int var, int on) {

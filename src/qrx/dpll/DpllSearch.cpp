@@ -253,6 +253,12 @@ Lit DpllSolver::pick_branch_lit() {
       if (config_->branching_random_invalidate_phase_cache) cached_phase_[d] = 4;
     }
   }
+  // Every variable left in the order is assigned or no decision: it would
+  // be taken out one by one, leaving the order empty.
+  if (free_decisions_ == 0) {
+    order_heap_.clear();
+    return lit_Undef;
+  }
   for (;;) {
     while (d < 0 || (assigns_[d] & 2) == 0 || !decision_[d]) {
       if (order_heap_.empty()) return lit_Undef;
