@@ -68,11 +68,11 @@ void DpllSolver::unproxy(int var) {
 void DpllSolver::reset_var_order() {
   const int n = next_var();
   if (config_->pop_btpoint_reset_var_order) {
-    order_heap_.clear();
-    for (int v = 0; v < n; ++v) {
+    // The order breaks ties by the variable: the same removals as
+    // inserting the variables one by one.
+    for (int v = 0; v < n; ++v)
       activity_[v] = 0.0;
-      order_heap_.insert(v);
-    }
+    order_heap_.assign_first(n);
   } else {
     order_heap_.filter([n](int v) { return v < n; });
   }
