@@ -18,7 +18,7 @@ static const std::pair<int, int> deps_marker{-1, -1};
 void DpllSolver::set_decision_var(int v, bool on) {
   auto set = [&](int x) {
     const bool d = on && never_decided_[x] == 0;
-    set_decision_flag(x, d);
+    put_decision_flag(x, d);
     if (d && !order_heap_.in_heap(x)) order_heap_.insert(x);
   };
   set(v);
@@ -41,7 +41,7 @@ void DpllSolver::set_decision_var(int v, bool on) {
 
 void DpllSolver::set_never_decided(int v) {
   never_decided_[v] = 1;
-  set_decision_flag(v, false);
+  put_decision_flag(v, false);
 }
 
 void DpllSolver::set_decision_var_dep(int var, int on) {
@@ -68,11 +68,11 @@ void DpllSolver::unproxy(int var) {
 void DpllSolver::reset_var_order() {
   const int n = next_var();
   if (config_->pop_btpoint_reset_var_order) {
-    order_heap_.clear();
-    for (int v = 0; v < n; ++v) {
+    // The order breaks ties by the variable: the same removals as
+    // inserting the variables one by one.
+    for (int v = 0; v < n; ++v)
       activity_[v] = 0.0;
-      order_heap_.insert(v);
-    }
+    order_heap_.assign_first(n);
   } else {
     order_heap_.filter([n](int v) { return v < n; });
   }

@@ -261,14 +261,10 @@ Lit DpllSolver::pick_branch_lit() {
       if (config_->branching_random_invalidate_phase_cache) cached_phase_[d] = 4;
     }
   }
-  // Once every decision variable is assigned the loop below would take
-  // every element off the heap one by one and find none to branch on: when
-  // the heap holds no unassigned decision variable (the counts of the
-  // assigned, the non-decision and the skipped ghost variables say when to
-  // look), emptying it at once leaves the same state, and so the same later
-  // choices, at a fraction of the cost.
-  if (trail_.size() + num_non_decision_ + ghost_skipped_.size() >= assigns_.size() &&
-      !heap_has_candidate()) {
+  // Every variable left in the order is assigned or no decision: it would
+  // be taken out one by one, leaving the order empty. The scan makes the
+  // shortcut exact even if the count were ever off.
+  if (free_decisions_ == 0 && !heap_has_candidate()) {
     order_heap_.clear();
     return lit_Undef;
   }

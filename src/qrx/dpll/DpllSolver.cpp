@@ -88,6 +88,7 @@ int DpllSolver::new_var() {
   polarity_.push_back(l_Undef);
   cached_phase_.push_back(config_->branching_initial_phase == 1 ? 0 : 1);
   decision_.push_back(1);
+  ++free_decisions_;
   never_decided_.push_back(0);
   seen_.push_back(0);
   problem_vars_.push_back(false);
@@ -100,6 +101,7 @@ int DpllSolver::new_var() {
 
 int DpllSolver::pop_var() {
   if (preprocessor_ != nullptr) preprocessor_->pop_var();
+  put_decision_flag(next_var() - 1, false);
   assigns_.pop_back();
   lit_value_.pop_back();
   lit_value_.pop_back();
@@ -109,7 +111,6 @@ int DpllSolver::pop_var() {
   activity_.pop_back();
   polarity_.pop_back();
   cached_phase_.pop_back();
-  if (decision_.back() == 0) --num_non_decision_;
   decision_.pop_back();
   never_decided_.pop_back();
   seen_.pop_back();

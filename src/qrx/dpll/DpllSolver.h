@@ -212,6 +212,7 @@ public:
   }
   // Takes v's value back (not from the trail); v returns to the order.
   void unassign(int v) {
+    free_decisions_ += static_cast<std::size_t>(decision_[v] & ~(assigns_[v] >> 1) & 1);
     assigns_[v] = l_Undef;
     lit_value_[2 * v] = lit_value_[2 * v + 1] = l_Undef;
     trail_pos_[v] = -1;
@@ -383,6 +384,7 @@ protected:
   // the trail; the test for eliminated variables is the caller's.
   void assign(Lit p, Clause* reason) {
     const int v = dpll::var(p);
+    free_decisions_ -= static_cast<std::size_t>(decision_[v] & (assigns_[v] >> 1) & 1);
     assigns_[v] = static_cast<lbool>(p & 1);
     lit_value_[p] = l_True;
     lit_value_[p ^ 1] = l_False;
@@ -464,16 +466,19 @@ protected:
   std::vector<lbool> polarity_;
   std::vector<std::uint8_t> cached_phase_;
   std::vector<std::uint8_t> decision_;
-  // The variables whose decision_ flag is clear.
-  std::size_t num_non_decision_ = 0;
-  void set_decision_flag(int v, bool d) {
-    const std::uint8_t f = d ? 1 : 0;
-    if (decision_[v] == f) return;
-    if (d)
-      --num_non_decision_;
-    else
-      ++num_non_decision_;
-    decision_[v] = f;
+  // The unassigned variables whose decision flag is set: none left, no
+  // variable of the order can be a decision.
+  std::size_t free_decisions_ = 0;
+  // Sets v's decision flag, keeping free_decisions_.
+  void put_decision_flag(int v, bool on) {
+    const std::uint8_t d = on ? 1 : 0;
+    if (d != decision_[v] && (assigns_[v] & 2) != 0) {
+      if (on)
+        ++free_decisions_;
+      else
+        --free_decisions_;
+    }
+    decision_[v] = d;
   }
   std::vector<std::uint8_t> never_decided_; // 1: set_never_decided
   std::vector<std::uint8_t> seen_;

@@ -179,6 +179,7 @@ void ExternalDpllEngineHook::cancel_until(unsigned long level) {
   if (below) {
     for (std::size_t i = static_cast<std::size_t>(trail_lim_[level]); i < trail_.size(); ++i) {
       const int v = dpll::var(trail_[i]);
+      free_decisions_ += static_cast<std::size_t>(decision_[v] & ~(assigns_[v] >> 1) & 1);
       assigns_[v] = l_Undef;
       lit_value_[2 * v] = lit_value_[2 * v + 1] = l_Undef;
       trail_pos_[v] = -1;

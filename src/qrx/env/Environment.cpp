@@ -902,6 +902,11 @@ int Environment::diversify(const ModelFoundHook& hook,
 // Assumptions, unsat cores and theory lemmas
 
 int Environment::check_with_assumptions(const std::vector<TheoryLit>& assumptions) {
+  return check_with_assumptions(assumptions, {});
+}
+
+int Environment::check_with_assumptions(const std::vector<TheoryLit>& assumptions,
+                                        const std::vector<dpll::Lit>& known) {
   const bool typecheck = tm_->get_typecheck();
   tm_->set_typecheck(false);
   ScopeExit restore([&] { tm_->set_typecheck(typecheck); });
@@ -915,7 +920,14 @@ int Environment::check_with_assumptions(const std::vector<TheoryLit>& assumption
     std::vector<dpll::Lit>& lits = query_lits_;
     lits.clear();
     std::vector<const Term_*> side;
-    for (const TheoryLit& a : assumptions) {
+    for (std::size_t i = 0; i < assumptions.size(); ++i) {
+      const TheoryLit& a = assumptions[i];
+      if (i < known.size() && known[i] != dpll::lit_Undef) {
+        lits.push_back(known[i]);
+        dpll_->set_frozen(dpll::var(known[i]), true);
+        dpll_->set_problem_var(dpll::var(known[i]), true);
+        continue;
+      }
       const Term_* t = a.atom();
       if (TermManager::type_of(t) != tm_->get_bool_type() ||
           tm_->is_bool_connective(t->get_symbol()))

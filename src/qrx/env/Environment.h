@@ -231,6 +231,13 @@ public:
   // connective or a non-Boolean term. An unsatisfiable answer here is never
   // remembered: later checks search again.
   int check_with_assumptions(const std::vector<TheoryLit>& assumptions);
+  // The same with the engine literals of some assumptions given: known[i],
+  // unless dpll::lit_Undef, is the engine's literal of assumptions[i] as an
+  // earlier check converted it (a Boolean constant whose variable was made
+  // outside every backtrack point, so that it stays), used without that
+  // conversion. known may be shorter than assumptions.
+  int check_with_assumptions(const std::vector<TheoryLit>& assumptions,
+                             const std::vector<dpll::Lit>& known);
   // The engine variable of an assumption atom (-1 when it has none yet),
   // after the definitions that top-level propagation took away from its
   // symbols are given back; its constants are never propagated away after.

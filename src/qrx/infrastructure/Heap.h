@@ -76,6 +76,21 @@ public:
       sift_down(i);
   }
 
+  // Holds exactly the elements 0 .. n - 1, arranged bottom-up: under an
+  // order without ties the same heap for removal as n inserts would give.
+  void assign_first(int n) {
+    clear();
+    const auto size = static_cast<std::size_t>(n);
+    if (indices_.size() < size) indices_.resize(size, NO_IDX);
+    heap_.resize(size);
+    for (std::size_t i = 0; i < size; ++i) {
+      heap_[i] = static_cast<int>(i);
+      indices_[i] = static_cast<int>(i);
+    }
+    for (std::size_t i = size / 2; i-- > 0;)
+      sift_down(i);
+  }
+
   void clear() {
     for (int n : heap_)
       indices_[n] = NO_IDX;

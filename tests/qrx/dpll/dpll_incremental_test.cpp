@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace {
 
 using qrx::DpllSolver;
@@ -27,6 +29,13 @@ struct Probe : DpllSolver {
   int level(int v) const { return level_[v]; }
   unsigned lbd(const std::vector<Lit>& lits) { return count_lbd(lits); }
   Clause* reason(int v) const { return reason_[v]; }
+  // The kept count of unassigned decision variables equals a recount.
+  bool free_decisions_hold() const {
+    std::size_t n = 0;
+    for (int v = 0; v < next_var(); ++v)
+      n += decision_[v] != 0 && (assigns_[v] & 2) != 0;
+    return n == free_decisions_;
+  }
   // The literal counts equal the literals of the attached clauses.
   bool literal_counts_hold() const {
     std::uint64_t p = 0, l = 0;
@@ -49,6 +58,19 @@ struct Engine {
 
 void add(DpllSolver& s, std::vector<Lit> lits) {
   s.add_clause_inplace(lits, false, false);
+}
+
+// The clauses of cnf over the variables after `labels` labels, clause c
+// under the negation of label c % labels.
+std::vector<std::vector<Lit>> guarded(const qrx_test::Cnf& cnf, int labels) {
+  std::vector<std::vector<Lit>> out;
+  for (std::size_t c = 0; c < cnf.clauses.size(); ++c) {
+    std::vector<Lit> lits{neg(static_cast<int>(c % static_cast<std::size_t>(labels)))};
+    for (int d : cnf.clauses[c])
+      lits.push_back(mk_lit(labels + std::abs(d) - 1, d < 0));
+    out.push_back(std::move(lits));
+  }
+  return out;
 }
 
 TEST(DpllIncremental, PushPopRestoresClausesAndAnswers) {
@@ -181,11 +203,7 @@ TEST(DpllIncremental, NeverDecidedLabelsAnswerAsAssumedOff) {
       free.s.new_var();
       off.s.new_var();
     }
-    const qrx_test::Cnf cnf = qrx_test::random_ksat(vars, 90, 3, seed);
-    for (std::size_t c = 0; c < cnf.clauses.size(); ++c) {
-      std::vector<Lit> lits{neg(static_cast<int>(c % labels))};
-      for (int d : cnf.clauses[c])
-        lits.push_back(mk_lit(labels + std::abs(d) - 1, d < 0));
+    for (std::vector<Lit>& lits : guarded(qrx_test::random_ksat(vars, 90, 3, seed), labels)) {
       std::vector<Lit> copy = lits;
       add(free.s, lits);
       add(off.s, copy);
@@ -209,6 +227,61 @@ TEST(DpllIncremental, NeverDecidedLabelsAnswerAsAssumedOff) {
   }
   EXPECT_GT(sat, 100);
   EXPECT_GT(unsat, 100);
+}
+
+// The search ends as soon as no unassigned decision variable is left; the
+// count it reads follows every change of an assignment or a decision flag:
+// new variables, flags switched off and on again (assigned or not),
+// never-decided labels, units, solves under assumptions, and backtrack
+// points with variables of their own. A satisfiable answer always has a
+// complete model.
+TEST(DpllIncremental, FreeDecisionCountFollowsEveryChange) {
+  constexpr int labels = 3, vars = 10;
+  int sat = 0, unsat = 0;
+  for (std::uint32_t seed = 1; seed <= 25; ++seed) {
+    std::mt19937 rng(seed);
+    Engine e(labels);
+    for (int l = 0; l < labels; ++l)
+      e.s.set_never_decided(l);
+    for (int i = 0; i < vars; ++i)
+      e.s.new_var();
+    for (std::vector<Lit>& lits : guarded(qrx_test::random_ksat(vars, 40, 3, seed), labels))
+      add(e.s, lits);
+    int depth = 0;
+    auto any_var = [&] { return labels + static_cast<int>(rng() % (e.s.next_var() - labels)); };
+    for (int step = 0; step < 80; ++step) {
+      const unsigned op = rng() % 6;
+      if (op == 0 && depth < 2) {
+        e.s.push_backtrack_point();
+        ++depth;
+        const int w = e.s.new_var();
+        add(e.s, {pos(w), mk_lit(any_var(), rng() % 2 != 0)});
+      } else if (op == 1 && depth > 0) {
+        e.s.pop_backtrack_point();
+        --depth;
+      } else if (op == 2) {
+        const int v = any_var();
+        e.s.set_decision_var(v, false);
+        ASSERT_TRUE(e.s.free_decisions_hold()) << seed << " " << step;
+        e.s.set_decision_var(v, true);
+      } else if (op == 3 && rng() % 4 == 0) {
+        add(e.s, {mk_lit(any_var(), rng() % 2 != 0)});
+      } else {
+        std::vector<Lit> as;
+        for (int l = 0; l < labels; ++l)
+          if (rng() % 2 != 0) as.push_back(pos(l));
+        as.push_back(mk_lit(any_var(), rng() % 2 != 0));
+        const bool answer = e.s.solve(as);
+        (answer ? sat : unsat) += 1;
+        if (answer) {
+          EXPECT_TRUE(e.s.model_is_good(true)) << seed << " " << step;
+        }
+      }
+      ASSERT_TRUE(e.s.free_decisions_hold()) << seed << " " << step << " " << op;
+    }
+  }
+  EXPECT_GT(sat, 100);
+  EXPECT_GT(unsat, 20);
 }
 
 TEST(DpllIncremental, VariableOrderAfterPop) {

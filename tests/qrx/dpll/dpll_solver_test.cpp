@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 namespace {
@@ -324,6 +325,36 @@ TEST(Heap, OrderMembershipFilter) {
     order.push_back(h.remove_top());
   EXPECT_EQ(order, (std::vector<int>{1, 7, 4, 2, 0, 6, 3}));
   EXPECT_EQ(qrx::Heap<ByKeyDesc>::NO_IDX, -1);
+}
+
+// Filling a heap with the first n elements at once gives the removals (and,
+// for equal keys, the layout) of n inserts, whatever it held before.
+TEST(Heap, AssignFirstAsInsertingInOrder) {
+  const std::vector<std::vector<double>> keys = {
+      {0, 0, 0, 0, 0, 0}, {3, 1, 4, 1, 5, 9, 2, 6}, {1, 2, 3, 4, 5}, {7}, {}};
+  for (const std::vector<double>& k : keys) {
+    const int n = static_cast<int>(k.size());
+    // Two more keys, for an element beyond n held before.
+    std::vector<double> kk = k;
+    kk.resize(k.size() + 2, 0.0);
+    qrx::Heap<ByKeyDesc> inserted(ByKeyDesc{&kk}), assigned(ByKeyDesc{&kk});
+    for (int i = 0; i < n; ++i)
+      inserted.insert(i);
+    assigned.insert(n + 1);
+    assigned.assign_first(n);
+    EXPECT_FALSE(assigned.in_heap(n + 1)) << n;
+    EXPECT_EQ(assigned.size(), inserted.size()) << n;
+    if (std::all_of(k.begin(), k.end(), [&](double x) { return x == k[0]; })) {
+      for (std::size_t i = 0; i < k.size(); ++i)
+        EXPECT_EQ(assigned[i], inserted[i]) << n;
+    }
+    std::vector<int> a, b;
+    while (!inserted.empty())
+      a.push_back(inserted.remove_top());
+    while (!assigned.empty())
+      b.push_back(assigned.remove_top());
+    EXPECT_EQ(a, b) << n;
+  }
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 // and the stored theory lemmas, through the solver environment.
 #include "qrx/env/Environment.h"
 
+#include "qrx/dpll/DpllSolver.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -126,6 +128,52 @@ TEST(EnvironmentAssumptions, ChecksInARowAnswerForTheirOwnAssumptions) {
   }
   EXPECT_EQ(e.env->check_with_assumptions({TheoryLit(small, true), TheoryLit(r, false)}), 1);
   EXPECT_EQ(e.env->get_model_value(r), e.tm->get_true_term());
+}
+
+// Engine literals handed in for some assumptions (as an earlier check made
+// them) answer as the plain check does: the same answers, the same
+// assumptions used, the same model values, whichever of them are given.
+TEST(EnvironmentAssumptions, GivenEngineLiteralsAnswerAsConvertedOnes) {
+  Env e;
+  std::vector<const Term_*> v;
+  for (const char* name : {"a", "b", "c", "d"})
+    v.push_back(e.var(name, e.tm->get_bool_type()));
+  auto lit = [&](int i) { return TheoryLit(v[static_cast<std::size_t>(i % 4)], i >= 4); };
+  // (a or b), (not a or c), (not b or not c or d), (not d or not a)
+  e.env->assert_formula(e.tm->make_or(v[0], v[1]));
+  e.env->assert_formula(e.tm->make_or(e.tm->make_not(v[0]), v[2]));
+  e.env->assert_formula(
+      e.tm->make_or(e.tm->make_or(e.tm->make_not(v[1]), e.tm->make_not(v[2])), v[3]));
+  e.env->assert_formula(e.tm->make_or(e.tm->make_not(v[3]), e.tm->make_not(v[0])));
+  ASSERT_EQ(e.env->check_with_assumptions({lit(0), lit(1), lit(2), lit(3)}), 0);
+  const qrx::DpllSolver* dpll = e.env->get_dpll_solver();
+  auto engine = [&](TheoryLit l) {
+    return qrx::dpll::mk_lit(dpll->term_var(l.atom()), l.negated());
+  };
+  int sat = 0, unsat = 0;
+  // Each assumption list: three literals (index 0-7, 4-7 negated).
+  for (int code = 0; code < 8 * 8 * 8; ++code) {
+    const std::vector<TheoryLit> as{lit(code % 8), lit(code / 8 % 8), lit(code / 64)};
+    const int plain = e.env->check_with_assumptions(as);
+    const std::vector<TheoryLit> used = e.failed();
+    std::vector<const Term_*> values;
+    for (const Term_* t : v)
+      values.push_back(plain == 1 ? e.env->get_model_value(t) : nullptr);
+    (plain == 1 ? sat : unsat) += 1;
+    // Given: none, the first, the last two, all; a shorter list than the
+    // assumptions leaves the rest converted.
+    for (unsigned given : {0u, 1u, 6u, 7u}) {
+      std::vector<qrx::dpll::Lit> known(given == 1 ? 1 : 3, qrx::dpll::lit_Undef);
+      for (std::size_t i = 0; i < known.size(); ++i)
+        if ((given >> i) & 1) known[i] = engine(as[i]);
+      ASSERT_EQ(e.env->check_with_assumptions(as, known), plain) << code << " " << given;
+      EXPECT_EQ(e.failed(), used) << code << " " << given;
+      for (std::size_t i = 0; plain == 1 && i < v.size(); ++i)
+        EXPECT_EQ(e.env->get_model_value(v[i]), values[i]) << code << " " << given;
+    }
+  }
+  EXPECT_GT(sat, 50);
+  EXPECT_GT(unsat, 50);
 }
 
 TEST(EnvironmentAssumptions, StoredTheoryLemmasAreDisjunctions) {

@@ -74,7 +74,8 @@ TEST(IC3State, SubsumptionOfFrameCubes) {
   EXPECT_FALSE(one.subsumes(other));
   EXPECT_FALSE(two.subsumes(other));
 
-  // Ids equal modulo 32: the signatures agree, the literal search decides.
+  // Ids equal modulo 32: the signatures of positive literals agree, the
+  // literal search decides.
   const auto [a, b] = x.alias();
   ASSERT_GE(a, 0);
   const int other_var = a == 39 || b == 39 ? (a == 38 || b == 38 ? 37 : 38) : 39;
@@ -83,6 +84,9 @@ TEST(IC3State, SubsumptionOfFrameCubes) {
   EXPECT_EQ(fa.abstraction & ~fb.abstraction, 0u);
   EXPECT_FALSE(fa.subsumes(fb));
   EXPECT_FALSE(frame_cube({x.neg(a)}).subsumes(frame_cube({x.pos(a), x.pos(other_var)})));
+  // A literal and its negation have bits of their own: the signature alone
+  // rejects a cube holding the other sign.
+  EXPECT_NE(frame_cube({x.neg(a)}).abstraction & ~frame_cube({x.pos(a)}).abstraction, 0u);
   EXPECT_TRUE(fa.subsumes(frame_cube({x.pos(a), x.pos(b)})));
 }
 

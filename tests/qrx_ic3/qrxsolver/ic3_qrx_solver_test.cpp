@@ -226,6 +226,53 @@ TEST(IC3QrxSolver, AnAssumptionLabelIsNeverDecided) {
   EXPECT_FALSE(dpll->is_decision_var(v));
 }
 
+// Queries in a row over assumption labels, each answered as its labels
+// say, whether a label's engine literal is still to be made (its first
+// query) or taken from the earlier ones; a label of a temporary section
+// goes with it, and assumed after it guards nothing.
+TEST(IC3QrxSolver, AssumptionLabelsAnswerAlikeInEveryQuery) {
+  Solvers s;
+  auto solver = s.make();
+  const TheoryLit a = solver->new_var(), b = solver->new_var(), p = solver->new_var();
+  for (TheoryLit l : {a, b})
+    solver->set_assumption_label(l);
+  solver->add_clause(~a, p);
+  solver->add_clause(~b, ~p);
+  struct Query {
+    std::vector<TheoryLit> as;
+    bool sat;
+    std::size_t core; // labels in the unsat core
+  };
+  const std::vector<Query> queries = {
+      {{a, ~p}, false, 1}, {{b}, true, 0},      {{a, b}, false, 2}, {{a, ~p}, false, 1},
+      {{b, p}, false, 1},  {{~a, ~p}, true, 0}, {{a}, true, 0},     {{a, b, p}, false, 2}};
+  for (int round = 0; round < 2; ++round)
+    for (std::size_t i = 0; i < queries.size(); ++i) {
+      const Query& q = queries[i];
+      ASSERT_EQ(solver->solve(q.as), q.sat) << round << " " << i;
+      if (q.sat) continue;
+      qrx::hsh::HashSet<TheoryLit> core;
+      solver->get_unsat_core(core);
+      EXPECT_EQ(core.count(~a) + core.count(~b), q.core) << round << " " << i;
+    }
+  solver->begin_temp_clauses();
+  const TheoryLit t = solver->new_var();
+  solver->set_assumption_label(t);
+  solver->add_clause(~t, ~p);
+  EXPECT_FALSE(solver->solve({t, a}));
+  EXPECT_FALSE(solver->solve({t, p}));
+  solver->end_temp_clauses();
+  // New variables take the places of the section's ones.
+  std::vector<TheoryLit> q;
+  for (int i = 0; i < 2; ++i) {
+    q.push_back(solver->new_var());
+    solver->add_clause(~q.back(), ~a);
+  }
+  EXPECT_TRUE(solver->solve({t, a}));
+  for (TheoryLit l : q)
+    EXPECT_FALSE(solver->solve({l, a}));
+}
+
 TEST(IC3QrxSolver, CollectionRemovesExactlyTheClausesMarkedToGo) {
   Solvers s;
   auto solver = s.make();

@@ -57,7 +57,7 @@ std::ostream& operator<<(std::ostream& out, const outcubelist& l) {
 void FrameCube::calc_abstraction() {
   abstraction = 0;
   for (TheoryLit l : cube)
-    abstraction |= std::uint32_t(1) << (id_of(l) % 32);
+    abstraction |= std::uint64_t(1) << ((2 * id_of(l) + (l.negated() ? 1 : 0)) % 64);
 }
 
 bool FrameCube::subsumes(const FrameCube& other) const {

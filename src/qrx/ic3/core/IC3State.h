@@ -79,9 +79,11 @@ struct FrameCube {
   bool debug_check_good() const;
 
   Cube cube;
-  std::uint32_t abstraction = 0; // OR of 1 << (term id % 32) over the literals
-  const void* clause = nullptr;  // the clause's handle in the main solver; null until added
-  bool active = true;            // false once a stronger cube of this level or above subsumes it
+  // OR of 1 << ((2 * term id + negated) % 64) over the literals: a cube
+  // whose literal lacks its bit in another's cannot be part of it.
+  std::uint64_t abstraction = 0;
+  const void* clause = nullptr; // the clause's handle in the main solver; null until added
+  bool active = true;           // false once a stronger cube of this level or above subsumes it
   // With IC3Core::skip_known_pushes: the value of IC3State::frame_changes
   // when pushing this cube to the next level last failed; 0 never.
   std::uint64_t push_failed = 0;

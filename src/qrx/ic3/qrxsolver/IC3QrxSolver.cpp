@@ -133,16 +133,35 @@ bool IC3QrxSolver::solve_query(const std::vector<TheoryLit>& assumptions) {
   theory_model = model_wanted;
   const TermManager* tm = model->get_term_manager();
   bool plain = true;
-  for (TheoryLit l : assumptions)
-    if (tm->is_bool_connective(l.atom()->get_symbol())) {
-      plain = false;
-      break;
+  known_buf.clear();
+  for (TheoryLit l : assumptions) {
+    auto it = label_vars.empty() ? label_vars.end() : label_vars.find(l.atom());
+    if (it != label_vars.end() && it->second >= 0) {
+      known_buf.push_back(dpll::mk_lit(it->second, l.negated()));
+      continue;
     }
-  if (plain) return decided_sat(env->check_with_assumptions(assumptions), "a query");
-  assumption_buf.clear();
-  for (TheoryLit l : assumptions)
-    assumption_buf.push_back(as_literal(l));
-  return decided_sat(env->check_with_assumptions(assumption_buf), "a query");
+    known_buf.push_back(dpll::lit_Undef);
+    if (plain && tm->is_bool_connective(l.atom()->get_symbol())) plain = false;
+  }
+  const std::vector<TheoryLit>* given = &assumptions;
+  if (!plain) {
+    assumption_buf.clear();
+    for (TheoryLit l : assumptions)
+      assumption_buf.push_back(as_literal(l));
+    given = &assumption_buf;
+  }
+  const int answer = env->check_with_assumptions(*given, known_buf);
+  if (unconverted_labels != 0) {
+    // The labels this check converted are taken as they are from now on.
+    const DpllSolver* dpll = env->get_dpll_solver();
+    for (TheoryLit l : assumptions) {
+      auto it = label_vars.find(l.atom());
+      if (it == label_vars.end() || it->second >= 0) continue;
+      it->second = dpll->term_var(l.atom());
+      --unconverted_labels;
+    }
+  }
+  return decided_sat(answer, "a query");
 }
 
 lbool IC3QrxSolver::get_model_value(TheoryLit lit) {
@@ -252,6 +271,8 @@ void IC3QrxSolver::set_assumption_label(TheoryLit label) {
   ensure_var(label.atom());
   DpllSolver* dpll = env->get_dpll_solver();
   dpll->set_never_decided(dpll->term_var(label.atom()));
+  if (env->num_backtrack_points() == 0 && label_vars.insert({label.atom(), -1}).second)
+    ++unconverted_labels;
 }
 
 } // namespace qrx::ic3

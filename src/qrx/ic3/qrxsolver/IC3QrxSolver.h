@@ -104,6 +104,12 @@ private:
   // The labels in the order made, with the temporary depth they were made at.
   std::vector<std::pair<const Term_*, std::size_t>> label_log;
   std::vector<TheoryLit> assumption_buf; // scratch of solve
+  // The labels of set_assumption_label made outside every temporary
+  // section (their variables stay): the engine variable of each once a
+  // check has converted it, which later checks take as it is; -1 before.
+  hsh::HashMap<const Term_*, int> label_vars;
+  std::size_t unconverted_labels = 0; // the -1 entries of label_vars
+  std::vector<dpll::Lit> known_buf;   // scratch of solve: the engine literals given
 };
 
 } // namespace qrx::ic3
