@@ -189,12 +189,12 @@ std::uint8_t IC3Core::try_blocking(const Cube& c, int k, Cube* out, int* out_lev
   return 2;
 }
 
-bool IC3Core::is_blocked(const Cube& c, int k, bool semantic) {
+bool IC3Core::is_blocked(const Cube& c, int k) {
   FrameCube fc(c);
   for (std::size_t i = static_cast<std::size_t>(std::max(k, 0)); i < state.frames.size(); ++i)
     for (const FrameCube& f : state.frames[i])
       if (f.active && f.subsumes(fc)) return true;
-  return semantic && (*cube_blocker)(c, k);
+  return (*cube_blocker)(c, k);
 }
 
 bool IC3Core::is_initial(const Cube& c) {

@@ -240,7 +240,6 @@ bool IC3Core::rec_block_cube(const Cube& c, int level) {
   ScopeExit close([&] { state.solver->end_temp_clauses(); });
   int seqno = 1;
   bool first = true;
-  const ProofObligation* fresh = nullptr;
   bool result = true;
   const int t = top();
   while (!queue.empty()) {
@@ -262,16 +261,13 @@ bool IC3Core::rec_block_cube(const Cube& c, int level) {
     }
     if (queue.empty()) break;
     ProofObligation* o = queue.top();
-    // At level 0 the counterexample handler may have refined.
-    const bool semantic = o != fresh || o->level == 0 || !fresh_obligations_unchecked;
-    if (!first && is_blocked(*o->cube, o->level, semantic)) {
+    if (!first && is_blocked(*o->cube, o->level)) {
       IC3_LOG(5) << "cube of size " << o->cube->size() << " at depth " << o->level
                  << " is already blocked, dequeuing" << endlog;
       queue.pop();
       continue;
     }
     first = false;
-    fresh = nullptr;
     cubes.push_back(std::make_unique<Cube>());
     Cube* q = cubes.back().get();
     int j = 0;
@@ -281,7 +277,6 @@ bool IC3Core::rec_block_cube(const Cube& c, int level) {
                  << o->level - 1 << endlog;
       obligations.emplace_back(make_obligation(q, o->level - 1, seqno++, o));
       queue.push(obligations.back().get());
-      fresh = obligations.back().get();
       continue;
     }
     queue.pop();

@@ -79,9 +79,7 @@ public:
   // at level k-1 into witness when it is given.
   std::uint8_t try_blocking(const Cube& c, int k, Cube* out, int* out_level, bool model_wanted,
                             ProofObligation* o, Cube* witness = nullptr);
-  // Whether level k already excludes c: a frame cube that subsumes it,
-  // else, with semantic, the cube blocker's answer.
-  bool is_blocked(const Cube& c, int k, bool semantic);
+  bool is_blocked(const Cube& c, int k);
   bool is_initial(const Cube& c);
   void generalize_and_push_forward(Cube& c, int& k);
   void generalize(Cube& c, int& k);
@@ -142,12 +140,6 @@ public:
   // for a prover whose models assign the state variables the cubes are made
   // of (Boolean IC3), with exact solving (ic3core.solve_approx_limit 0).
   bool push_witnesses = false;
-  // The obligation the last blocking step made is not given to the cube
-  // blocker's semantic check when it is dequeued next: it holds the state
-  // of the level that the step's model had, and no frame cube came since.
-  // Only for a prover whose predecessor cubes hold that state (concrete
-  // SMT IC3, not the abstracting provers).
-  bool fresh_obligations_unchecked = false;
   hsh::HashMap<TheoryLit, bool> lit_marks; // literals generalisation must keep
   std::vector<Cube> initial_clauses;       // for frame 1 at the first propagation
   std::vector<Cube> used_initial_clauses;  // those of earlier starts, for a fresh start

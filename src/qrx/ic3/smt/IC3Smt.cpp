@@ -27,8 +27,6 @@ IC3Smt::IC3Smt(Logger* logger, ModelManager* model, OptionsManager* opts)
   // on to the frame bound.
   core.skip_known_pushes = opts->ic3smt.generalizer.cubegen_use_itp;
   core.state.use_init_values = true;
-  // The preimage of a step holds the model's own predecessor state.
-  core.fresh_obligations_unchecked = true;
 }
 
 void add_smt_stats(Prover::Stats& s, const IC3SmtCubeGeneralizer& cube_generalizer,
