@@ -359,12 +359,13 @@ bool AtomClassifier::symbol_is_common(const Symbol* s, bool strict) const {
   return side_has(s, SIDE_A) && side_has(s, SIDE_B);
 }
 
+// A term whose symbols one group holds is on one side of every cut; with
+// two groups or more, a term no group covers may mix the sides of some cut.
 bool AtomClassifier::term_is_mixed(const Term_* t) {
-  if (has_atom(t)) return false;
-  int uncovered = 0;
+  if (groups_.size() < 2 || has_atom(t)) return false;
   for (const Group& g : groups_)
-    if (!covered(t, SIDE_NONE, &g.symbols, false) && ++uncovered >= 2) return true;
-  return false;
+    if (covered(t, SIDE_NONE, &g.symbols, false)) return false;
+  return true;
 }
 
 std::vector<int> AtomClassifier::get_compatible_groups(const Term_* t, bool strict) {

@@ -246,28 +246,25 @@ void LaSolverInterface::retract_atom(const Term_* atom) {
   if (verbose(4)) log(4, "LA") << "retract_atom: " << atom->to_shallow_str() << endlog;
   auto st = eq_status.find(atom);
   const int e = term_mapper.lit_to_constraint(TheoryLit(atom, false));
+  // No negation is told for an equality split at telling; one postponed
+  // and split later has its negation as well.
+  const int n = term_mapper.lit_to_constraint(TheoryLit(atom, true));
+  retract_internal_constraints_upto(std::max(n, e));
+  if (laz_solver != nullptr) {
+    if (n != 0) laz_solver->retract_constraint(n);
+    laz_solver->retract_constraint(e);
+  }
+  if (n != 0) constraint_mapper.retract_constraint(la_solver, n);
+  constraint_mapper.retract_constraint(la_solver, e);
   if (st != eq_status.end() && (st->second & 1) != 0) {
-    retract_internal_constraints_upto(e);
-    if (laz_solver != nullptr) laz_solver->retract_constraint(e);
-    constraint_mapper.retract_constraint(la_solver, e);
     eq_status.erase(atom);
-  } else {
-    const int n = term_mapper.lit_to_constraint(TheoryLit(atom, true));
-    retract_internal_constraints_upto(std::max(n, e));
-    if (laz_solver != nullptr) {
-      if (n != 0) laz_solver->retract_constraint(n);
-      laz_solver->retract_constraint(e);
-    }
-    if (n != 0) constraint_mapper.retract_constraint(la_solver, n);
-    constraint_mapper.retract_constraint(la_solver, e);
-    if (st != eq_status.end()) {
-      // A <= atom of a split lemma: its equality's split is deferred again.
-      const Term_* from = reinterpret_cast<const Term_*>(st->second);
-      eq_status.erase(atom);
-      auto f = eq_status.find(from);
-      if (f != eq_status.end()) f->second |= 2;
-      lemma_atoms.erase(TheoryLit(atom, false));
-    }
+  } else if (st != eq_status.end()) {
+    // A <= atom of a split lemma: its equality's split is deferred again.
+    const Term_* from = reinterpret_cast<const Term_*>(st->second);
+    eq_status.erase(atom);
+    auto f = eq_status.find(from);
+    if (f != eq_status.end()) f->second |= 2;
+    lemma_atoms.erase(TheoryLit(atom, false));
   }
   term_mapper.unmap_term(atom);
   const int v = told_atoms.back().second;

@@ -216,6 +216,7 @@ private:
   la::Interpolator& get_interpolator();
   bool push_constraint(int c);
   void activate_theory_eq(int c);
+  bool wants_postponed_splits() const;
   void activate_postponed_splits();
   void flush_euf_deferred();
   void queue_split(const Term_* atom);

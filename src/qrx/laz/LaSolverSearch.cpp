@@ -281,7 +281,7 @@ bool LaSolverInterface::check(bool approx) {
       if (!go) {
         run_splits = false;
       } else if (laz_solver->model_is_integral()) {
-        if (!approx && !interface_terms.empty()) activate_postponed_splits();
+        if (!approx && wants_postponed_splits()) activate_postponed_splits();
         run_splits = false;
       } else {
         laz_solver->check_branch_limit();
@@ -298,7 +298,7 @@ bool LaSolverInterface::check(bool approx) {
               ++num_int_runs;
               result = false;
             } else if (r == 0) {
-              if (!approx && !interface_terms.empty()) activate_postponed_splits();
+              if (!approx && wants_postponed_splits()) activate_postponed_splits();
               run_splits = false;
             } else {
               branch = true;
@@ -322,21 +322,30 @@ bool LaSolverInterface::check(bool approx) {
   }
   if (run_splits) {
     if (pushed && !approx) model_disequalities.clear();
-    if (!approx && result && !interface_terms.empty()) activate_postponed_splits();
+    if (!approx && result && wants_postponed_splits()) activate_postponed_splits();
   }
   pop_on_exit.keep = result;
   return result;
 }
 
+// A final check that holds activates the splits postponed at telling: an
+// integer equality told only as its two rational constraints leaves its
+// disequality to the rational solver, which may satisfy it at a value no
+// integer takes. With interface terms the deferred splits go first.
+bool LaSolverInterface::wants_postponed_splits() const {
+  return !interface_terms.empty() || !postponed_splits.empty();
+}
+
 void LaSolverInterface::activate_postponed_splits() {
   bool queued = false;
-  for (const auto& [atom, next_var] : told_atoms) {
-    auto it = eq_status.find(atom);
-    if (it == eq_status.end() || it->second != 3 || only_positive(atom)) continue;
-    queue_split(atom);
-    it->second = 1;
-    queued = true;
-  }
+  if (!interface_terms.empty())
+    for (const auto& [atom, next_var] : told_atoms) {
+      auto it = eq_status.find(atom);
+      if (it == eq_status.end() || it->second != 3 || only_positive(atom)) continue;
+      queue_split(atom);
+      it->second = 1;
+      queued = true;
+    }
   if (queued || !has_int_atoms || !config->laz_enabled) return;
   std::vector<const Term_*> kept;
   for (const Term_* atom : postponed_splits) {
@@ -345,7 +354,14 @@ void LaSolverInterface::activate_postponed_splits() {
       kept.push_back(atom);
       continue;
     }
-    eq_status[atom] = 3;
+    // Queued now: the check that holds hands the split out as a lemma
+    // before the search may answer sat.
+    if (only_positive(atom)) {
+      eq_status[atom] = 3;
+      continue;
+    }
+    eq_status[atom] = 1;
+    queue_split(atom);
   }
   postponed_splits.swap(kept);
 }

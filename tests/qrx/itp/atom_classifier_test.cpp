@@ -10,7 +10,9 @@
 #include <map>
 #include <random>
 #include <set>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -99,6 +101,35 @@ TEST(AtomClassifier, SplitsAtomsClausesAndTerms) {
   EXPECT_TRUE(r.c.is_of_B(ca));
   Clause::release(ca);
   Clause::release(cab);
+}
+
+TEST(AtomClassifier, ATermIsMixedOnlyWhenNoGroupCoversIt) {
+  // Groups 0 and 1 hold x <= y and y <= z; the others are empty. A term one
+  // group covers is on one side of every cut, however many groups there are.
+  struct Case {
+    int groups;
+    const char* term; // "xy", "yz", "xz"
+    bool mixed;
+  };
+  const Case cases[] = {
+      {2, "xy", false}, {2, "yz", false}, {2, "xz", true},  {3, "xy", false}, {3, "yz", false},
+      {3, "xz", true},  {6, "xy", false}, {6, "yz", false}, {6, "xz", true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::to_string(k.groups) + " groups, " + k.term);
+    Rig r;
+    const qrx::Term_ *x = r.num("x"), *y = r.num("y"), *z = r.num("z");
+    std::vector<int> g;
+    for (int i = 0; i < k.groups; ++i)
+      g.push_back(r.c.new_group_index());
+    r.c.add_atom(r.var(r.tm.make_leq(x, y)), g[0]);
+    r.c.add_atom(r.var(r.tm.make_leq(y, z)), g[1]);
+    const std::string t = k.term;
+    const qrx::Term_* a = t[0] == 'x' ? x : y;
+    const qrx::Term_* b = t[1] == 'y' ? y : z;
+    EXPECT_EQ(r.c.term_is_mixed(r.tm.make_equal(a, r.tm.make_plus(b, r.tm.make_number(1)))),
+              k.mixed);
+  }
 }
 
 TEST(AtomClassifier, ConnectiveAtomsAddNoSymbols) {

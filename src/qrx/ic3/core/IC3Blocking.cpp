@@ -32,6 +32,16 @@ bool word_lt(TheoryLit a, TheoryLit b) {
   return a.word() < b.word();
 }
 
+// Every literal of a is one of b.
+bool within(const Cube& a, const Cube& b) {
+  if (a == b) return true;
+  if (a.size() > b.size()) return false;
+  Cube sa = a, sb = b;
+  std::sort(sa.begin(), sa.end(), word_lt);
+  std::sort(sb.begin(), sb.end(), word_lt);
+  return std::includes(sb.begin(), sb.end(), sa.begin(), sa.end(), word_lt);
+}
+
 } // namespace
 
 TheoryLit IC3Core::primed(TheoryLit l) {
@@ -70,6 +80,7 @@ std::uint8_t IC3Core::try_blocking(const Cube& c, int k, Cube* out, int* out_lev
                                    bool model_wanted, ProofObligation* o, Cube* witness) {
   ++state.num_try_blocking;
   CpuTimer timer(state.try_blocking_time);
+  pred_in_model = false;
   IC3SatSolver* solver = state.solver;
   auto& as = state.assumptions;
   as.clear();
@@ -128,6 +139,7 @@ std::uint8_t IC3Core::try_blocking(const Cube& c, int k, Cube* out, int* out_lev
     }
     out->clear();
     generalize_model(k - 1, st, in, &sp, out);
+    pred_in_model = within(*out, st);
     return 1;
   }
 

@@ -240,6 +240,10 @@ bool IC3Core::rec_block_cube(const Cube& c, int level) {
   ScopeExit close([&] { state.solver->end_temp_clauses(); });
   int seqno = 1;
   bool first = true;
+  // The predecessor the last iteration enqueued from a model in the frames
+  // at its level: the next iteration takes it with the frames unchanged, and
+  // the check whether it is blocked would only find that model again.
+  const ProofObligation* fresh = nullptr;
   bool result = true;
   const int t = top();
   while (!queue.empty()) {
@@ -261,7 +265,9 @@ bool IC3Core::rec_block_cube(const Cube& c, int level) {
     }
     if (queue.empty()) break;
     ProofObligation* o = queue.top();
-    if (!first && is_blocked(*o->cube, o->level)) {
+    const bool known_open = o == fresh;
+    fresh = nullptr;
+    if (!first && !known_open && is_blocked(*o->cube, o->level)) {
       IC3_LOG(5) << "cube of size " << o->cube->size() << " at depth " << o->level
                  << " is already blocked, dequeuing" << endlog;
       queue.pop();
@@ -277,6 +283,7 @@ bool IC3Core::rec_block_cube(const Cube& c, int level) {
                  << o->level - 1 << endlog;
       obligations.emplace_back(make_obligation(q, o->level - 1, seqno++, o));
       queue.push(obligations.back().get());
+      if (pred_in_model) fresh = obligations.back().get();
       continue;
     }
     queue.pop();

@@ -79,6 +79,10 @@ public:
   // at level k-1 into witness when it is given.
   std::uint8_t try_blocking(const Cube& c, int k, Cube* out, int* out_level, bool model_wanted,
                             ProofObligation* o, Cube* witness = nullptr);
+  // After try_blocking: it answered a predecessor whose every literal the
+  // model of its query holds. That model lies in the frames at level k-1,
+  // so until they change the predecessor is not blocked at k-1.
+  bool pred_in_model = false;
   bool is_blocked(const Cube& c, int k);
   bool is_initial(const Cube& c);
   void generalize_and_push_forward(Cube& c, int& k);
