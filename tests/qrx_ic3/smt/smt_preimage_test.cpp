@@ -70,9 +70,7 @@ TEST(SmtPreimage, RandomStepsOnEveryRoadAreSoundPreimagesByZ3) {
       pre.push_back(new SmtPreimage(&sys.m, &opts[r]));
     }
     std::uniform_int_distribution<int> val(-4, 4), uv(0, 3), coin(0, 1), len(1, 3);
-    // One preimage object per road serves every step: later queries meet
-    // the atoms that earlier ones left defined in its solver.
-    for (int step = 0; step < 10; ++step, ++cases) {
+    for (int step = 0; step < 5; ++step, ++cases) {
       LinPoint p{val(rng), val(rng), coin(rng) == 1};
       const long in = uv(rng);
       const bool win = coin(rng) == 1;
@@ -116,7 +114,7 @@ TEST(SmtPreimage, RandomStepsOnEveryRoadAreSoundPreimagesByZ3) {
     for (SmtPreimage* x : pre)
       delete x;
   }
-  EXPECT_EQ(cases, 100);
+  EXPECT_EQ(cases, 50);
   EXPECT_GT(projected, 0);
 }
 

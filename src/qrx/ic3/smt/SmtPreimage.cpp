@@ -107,13 +107,12 @@ void SmtPreimage::update_vars_to_elim() {
 void SmtPreimage::operator()(const Cube& s, const Cube& t, const Cube& u, Cube& out) {
   if (env == nullptr) initialize();
   update_vars_to_elim();
-  const SmtPreimageOptions& o = opts->ic3smt.preimage;
-  if (o.preimage_use_qelim && (o.preimage_use_vts || has_int)) {
-    compute_vts(s, t, u, out);
-    return;
-  }
   BacktrackScope scope(env);
-  compute_fm(s, t, u, out);
+  const SmtPreimageOptions& o = opts->ic3smt.preimage;
+  if (o.preimage_use_qelim && (o.preimage_use_vts || has_int))
+    compute_vts(s, t, u, out);
+  else
+    compute_fm(s, t, u, out);
 }
 
 const Term_* SmtPreimage::cube2term(const Cube& c, bool split) {
@@ -226,26 +225,8 @@ void SmtPreimage::compute_vts(const Cube& s, const Cube& t, const Cube& u, Cube&
   TermManager& tm = *model->get_term_manager();
   const Term_* f =
       tm.make_and(cube2term(s, false), tm.make_and(cube2term(u, false), cube2term(t, false)));
-  assumed.clear();
-  for (const Cube* c : {&s, &u, &t})
-    for (TheoryLit l : *c)
-      if (!tm.is_bool_connective(l.atom()->get_symbol())) assumed.push_back(l);
-  if (assumed.size() == s.size() + u.size() + t.size()) {
-    // The literals are assumed: their atoms stay defined in the solver from
-    // one preimage to the next instead of being encoded and told to the
-    // theories anew inside a backtrack point each time.
-    decided_sat(env->check_with_assumptions(assumed), "the preimage query");
-    project(f, out);
-    return;
-  }
-  BacktrackScope scope(env);
   env->assert_formula(f);
   decided_sat(env->check(), "the preimage query");
-  project(f, out);
-}
-
-void SmtPreimage::project(const Term_* f, Cube& out) {
-  TermManager& tm = *model->get_term_manager();
   TermMap values;
   get_model_map(values, true);
   const Term_* r = existelim::exist_elim_model(tm, env->get_logger(), f, vars_to_elim, values);

@@ -13,9 +13,8 @@
 // model (bounded by ic3smt.preimage_qelim_maxpivots), or not at all: with
 // quantifier elimination off, a projection stopped by the pivot limit or a
 // projection that is not a cube, the result is the single state of a model.
-// The private solver is made on the first call. A query of literals is
-// checked under assumptions (its atoms stay defined for the next calls);
-// any other query works inside a backtrack point.
+// The private solver is made on the first call and each call works inside
+// a backtrack point of it.
 #pragma once
 
 #include "qrx/ic3/model/ModelManager.h"
@@ -73,8 +72,6 @@ private:
   // The state of the model of the last satisfiable check: for each state
   // variable in order, v or ¬v, or v ≤ val and val ≤ v.
   void model_state(Cube& out);
-  // The projection of f under the model of the last satisfiable check.
-  void project(const Term_* f, Cube& out);
 
   Configuration config;
   ModelManager* model;
@@ -82,7 +79,6 @@ private:
   Environment* env = nullptr;
   bool has_int;
   std::vector<const Term_*> vars_to_elim;
-  Cube assumed; // the literals of the current query
   // The model's input and state variable counts vars_to_elim was built from.
   std::size_t known_inputs = 0, known_statevars = 0;
 };
