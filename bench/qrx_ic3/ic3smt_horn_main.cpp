@@ -59,7 +59,8 @@ int ic3smt_prove(LinSystem& s) {
   try {
     const qrx::lbool r = prover.prove(0);
     return r == 0 ? 1 : r == 1 ? 0 : 2;
-  } catch (const qrx::ic3::Prover::error&) {
+  } catch (const qrx::ic3::Prover::error& e) {
+    std::fprintf(stderr, "%s: %s\n", prover_name, e.what());
     return 2;
   }
 }
