@@ -163,29 +163,13 @@ bool Interpolator::lemma_sides(const dpll::Clause& c, std::vector<std::uint8_t>&
   return true;
 }
 
-const Term_* Interpolator::one_side_interpolant(const std::vector<std::uint8_t>& sides) const {
-  if (sides.empty()) return nullptr;
-  const std::uint8_t side = sides[0];
-  if (side != TheoryAtomClassifier::SIDE_A && side != TheoryAtomClassifier::SIDE_B) return nullptr;
-  for (std::uint8_t s : sides)
-    if (s != side) return nullptr;
-  TermManager* tm = solver_->term_manager();
-  return side == TheoryAtomClassifier::SIDE_A ? tm->get_false_term() : tm->get_true_term();
-}
-
 const Term_* Interpolator::lemma_interpolant(TheoryLemma* lemma) {
   // The theory classifier that add_clause builds is a function of the
   // sides of the lemma's atoms when none is mixed.
   std::vector<LemmaItpCache::Entry>* entries = nullptr;
   std::vector<std::uint8_t> sides;
-  const bool coloured = theory_manager_->interpolant_follows_colouring(lemma->proof) &&
-                        lemma_sides(*lemma->clause, sides);
-  // Every atom on the A side: the lemma's negation is A's alone and
-  // contradicts itself, so the interpolant is false; every atom on the B
-  // side: nothing of A takes part, so it is true.
-  if (coloured)
-    if (const Term_* i = one_side_interpolant(sides)) return i;
-  if (coloured && lemma_cache_ != nullptr) {
+  if (lemma_cache_ != nullptr && theory_manager_->interpolant_follows_colouring(lemma->proof) &&
+      lemma_sides(*lemma->clause, sides)) {
     entries = &lemma_cache_->entries_[lemma];
     for (const LemmaItpCache::Entry& e : *entries) {
       if (e.sides != sides) continue;

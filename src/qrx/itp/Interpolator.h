@@ -142,9 +142,6 @@ private:
   // The side of each literal's atom in the lemma's colouring; false when
   // one is mixed (its colouring then depends on more than the sides).
   bool lemma_sides(const dpll::Clause& c, std::vector<std::uint8_t>& sides) const;
-  // The interpolant of a lemma whose atoms lie all on the A side (false) or
-  // all on the B side (true); null otherwise.
-  const Term_* one_side_interpolant(const std::vector<std::uint8_t>& sides) const;
 
   DpllSolver* solver_;
   TheoryItpSource* theory_manager_;

@@ -273,32 +273,6 @@ TEST_F(GroupsTest, AnAtomAgainstItsNegation) {
   EXPECT_EQ(env.get_interpolant({g0, g1}), tm.get_false_term());
 }
 
-// The arithmetic conflict x <= 0, x >= 1 lies on one side, held apart from
-// the other by the shared p: its lemma's interpolant is false on the A side
-// and true on the B side, and the interpolant is p, with no arithmetic term.
-TEST_F(GroupsTest, ALemmaOnOneSideLeavesOnlyTheSharedAtom) {
-  for (const bool reals : {true, false})
-    for (const bool conflict_in_a : {true, false}) {
-      SCOPED_TRACE(std::string(reals ? "reals" : "integers") + (conflict_in_a ? ", A" : ", B"));
-      Environment env(&itp_config(config), false);
-      TermManager& tm = *env.get_term_manager();
-      const Term_* p = boolean(env, "p");
-      const Term_* x = tm.make_constant(
-          env.declare_function("x", reals ? tm.get_real_type() : tm.get_int_type()));
-      const Term_* side = conflict_in_a ? p : tm.make_not(p);
-      const Term_* conflict = tm.make_and(tm.make_or(tm.make_leq(x, tm.make_number(0)), side),
-                                          tm.make_or(tm.make_leq(tm.make_number(1), x), side));
-      const int ga = env.new_interpolation_group();
-      const int gb = env.new_interpolation_group();
-      env.set_interpolation_group(ga);
-      env.assert_formula(conflict_in_a ? conflict : p);
-      env.set_interpolation_group(gb);
-      env.assert_formula(conflict_in_a ? tm.make_not(p) : conflict);
-      ASSERT_EQ(env.check(), 0);
-      EXPECT_EQ(env.get_interpolant({ga}), p) << env.get_interpolant({ga})->to_str();
-    }
-}
-
 TEST_F(GroupsTest, AFormulaReducedToFalseNeedsNoProof) {
   config.interpolation = true; // and no proof generation
   Environment env(&config, false);
