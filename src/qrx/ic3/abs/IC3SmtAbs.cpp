@@ -431,6 +431,7 @@ IC3SmtAbs::IC3SmtAbs(Logger* logger, ModelManager* model, OptionsManager* opts)
   // a predicate of a later clause is dropped by that clause.
   core.skip_known_pushes = true;
   core.push_witnesses = true;
+  core.skip_fresh_pred_check = true;
 }
 
 Prover::Stats IC3SmtAbs::get_stats() {

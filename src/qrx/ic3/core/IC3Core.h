@@ -144,6 +144,10 @@ public:
   // for a prover whose models assign the state variables the cubes are made
   // of (Boolean IC3), with exact solving (ic3core.solve_approx_limit 0).
   bool push_witnesses = false;
+  // A predecessor that holds the model of its query (pred_in_model) is
+  // taken next without asking whether the frames block it. It changes the
+  // search path, which some provers' hard cases pay for: set per prover.
+  bool skip_fresh_pred_check = false;
   hsh::HashMap<TheoryLit, bool> lit_marks; // literals generalisation must keep
   std::vector<Cube> initial_clauses;       // for frame 1 at the first propagation
   std::vector<Cube> used_initial_clauses;  // those of earlier starts, for a fresh start

@@ -172,7 +172,9 @@ IC3SmtAbsAxiomsModuleSet::IC3SmtAbsAxiomsModuleSet(Logger* logger, ModelManager*
 
 IC3SmtAbsAxioms::IC3SmtAbsAxioms(Logger* logger, ModelManager* model, OptionsManager* opts)
     : IC3SmtAbsAxiomsModuleSet(logger, model, opts),
-      IC3CoreProver(logger, &lin_model, opts, modules_of<IC3SmtAbsAxiomsModuleSet>(*this)) {}
+      IC3CoreProver(logger, &lin_model, opts, modules_of<IC3SmtAbsAxiomsModuleSet>(*this)) {
+  core.skip_fresh_pred_check = true;
+}
 
 lbool IC3SmtAbsAxioms::prove(int prop_idx) {
   const lbool r = IC3CoreProver::prove(prop_idx);
