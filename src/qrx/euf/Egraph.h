@@ -233,12 +233,12 @@ public:
   ClassIterator congruence_class_end(const Term_*) const { return {nullptr, nullptr}; }
   void get_congruence_class(const Term_* t, std::vector<const Term_*>& out) const;
   void get_all_representatives(std::vector<const Term_*>* out);
-  // Calls f on the root term of every class with a term, in no fixed order
-  // (a root may come more than once): for a reader whose result does not
-  // depend on the order, without the sort of get_all_representatives.
   // Whether a term of a finite sort other than Bool has a node: without
   // one, no class has such a sort.
   bool has_finite_sort_terms() const { return finite_sort_terms_ != 0; }
+  // Calls f on the root term of every class with a term, in no fixed order
+  // (a root may come more than once): for a reader whose result does not
+  // depend on the order, without the sort of get_all_representatives.
   template <class F> void for_each_representative(F f) const {
     for (const Term_* t : node_terms_)
       if (node_of(t)->root->term == t) f(t);

@@ -139,7 +139,8 @@ std::uint8_t IC3Core::try_blocking(const Cube& c, int k, Cube* out, int* out_lev
     }
     out->clear();
     generalize_model(k - 1, st, in, &sp, out);
-    pred_in_model = within(*out, st);
+    // Only asked by provers that skip the blocked check of such a cube.
+    pred_in_model = skip_fresh_pred_check && within(*out, st);
     return 1;
   }
 

@@ -283,7 +283,7 @@ bool IC3Core::rec_block_cube(const Cube& c, int level) {
                  << o->level - 1 << endlog;
       obligations.emplace_back(make_obligation(q, o->level - 1, seqno++, o));
       queue.push(obligations.back().get());
-      if (pred_in_model && skip_fresh_pred_check) fresh = obligations.back().get();
+      if (pred_in_model) fresh = obligations.back().get();
       continue;
     }
     queue.pop();

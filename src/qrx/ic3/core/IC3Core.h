@@ -81,7 +81,8 @@ public:
                             ProofObligation* o, Cube* witness = nullptr);
   // After try_blocking: it answered a predecessor whose every literal the
   // model of its query holds. That model lies in the frames at level k-1,
-  // so until they change the predecessor is not blocked at k-1.
+  // so until they change the predecessor is not blocked at k-1. Worked
+  // out only with skip_fresh_pred_check.
   bool pred_in_model = false;
   bool is_blocked(const Cube& c, int k);
   bool is_initial(const Cube& c);
