@@ -1,10 +1,12 @@
 // Integer reasoning of the interpolating solver whatever the number of
 // interpolation groups, judged by z3: an IC3 unrolling that must stay
-// unsatisfiable however its steps are grouped (empty groups included), and
-// random small integer unrollings asserted in 1 to 5 groups whose answers
-// equal z3's and whose sequence interpolants hold (each prefix implies its
-// interpolant, which contradicts the rest).
+// unsatisfiable however its steps are grouped (empty groups included), with
+// or without the splits of equalities no group covers, and random small
+// integer unrollings asserted in 1 to 5 groups whose answers equal z3's and
+// whose sequence interpolants hold (each prefix implies its interpolant,
+// which contradicts the rest).
 #include "qrx/env/Environment.h"
+#include "qrx/laz/Solver.h"
 #include "qrx/preprocessing/z3_terms.h"
 #include "support/tests_dir.h"
 
@@ -114,14 +116,18 @@ TEST(InterpolationGroups, AnIc3UnrollingStaysUnsatisfiableInAnyGrouping) {
       {"three blocks", 3, [](int s, int g) { return s * g / 11; }},
       {"five blocks", 5, [](int s, int g) { return s * g / 11; }},
   };
-  for (const Layout& l : layouts) {
-    SCOPED_TRACE(l.name);
-    Environment env(&config, reader.get_term_manager(), false);
-    std::vector<int> group_of;
-    for (int s : step)
-      group_of.push_back(l.group(s, l.groups));
-    EXPECT_EQ(check_grouped(env, parts, group_of, l.groups), 0);
-  }
+  for (bool split : {true, false})
+    for (const Layout& l : layouts) {
+      SCOPED_TRACE(std::string(l.name) + (split ? "" : ", mixed equalities not split"));
+      qrx::Configuration c;
+      itp_config(c);
+      c.theory.la.interpolation_laz_split_mixed_eq = split;
+      Environment env(&c, reader.get_term_manager(), false);
+      std::vector<int> group_of;
+      for (int s : step)
+        group_of.push_back(l.group(s, l.groups));
+      EXPECT_EQ(check_grouped(env, parts, group_of, l.groups), 0);
+    }
 }
 
 // An equality of terms no group covers between a chain of three groups:
@@ -157,6 +163,60 @@ TEST(InterpolationGroups, AnEqualityNoGroupCoversKeepsAnswerAndInterpolantsSound
     Environment e(&config, &tm, false);
     EXPECT_EQ(check_grouped(e, parts, l.group_of, l.groups), 0);
   }
+  (void)env;
+}
+
+// a = c + 2k and b = c + 2m, both within [c, c + 1], and f tells a apart
+// from b: over the integers a = c = b, unsatisfiable; over the rationals
+// a = c + 1/2 satisfies it. With a and b in groups apart, the equality a = b
+// that the theories exchange is covered by no group. Not splitting it, the
+// solver leaves its disequality to the rational solver: it answers unsat or
+// unknown then, never sat.
+TEST(InterpolationGroups, AnIntegerDisequalityNoGroupCoversIsNeverSatisfiedRationallyOnly) {
+  qrx::Configuration config;
+  itp_config(config);
+  Environment env(&config, false);
+  TermManager& tm = *env.get_term_manager();
+  const qrx::Type* n = tm.get_int_type();
+  const auto c = [&](const char* name) { return tm.make_constant(env.declare_function(name, n)); };
+  const Term_ *a = c("a"), *b = c("b"), *base = c("c"), *k = c("k"), *m = c("m");
+  const qrx::Symbol* f = env.declare_function("f", tm.get_function_type({n}, n));
+  const auto num = [&](int v) { return tm.make_number(qrx::QNumber(v)); };
+  // v = base + 2 w, base <= v <= base + 1, f(v) = value.
+  const auto part = [&](const Term_* v, const Term_* w, int value) {
+    const Term_* gap = tm.make_plus(v, tm.make_times(num(-1), base));
+    return tm.make_and(
+        tm.make_and(tm.make_equal(v, tm.make_plus(base, tm.make_times(num(2), w))),
+                    tm.make_and(tm.make_leq(num(0), gap), tm.make_leq(gap, num(1)))),
+        tm.make_equal(tm.make_uninterpreted_function(f, {v}), num(value)));
+  };
+  const std::vector<const Term_*> parts{part(a, k, 0), part(b, m, 1)};
+  Z3Terms z3(tm);
+  ASSERT_EQ(z3.check(conjunction(tm, parts, 0, parts.size())), Z3_L_FALSE);
+  struct Layout {
+    int groups;
+    std::vector<int> group_of;
+  };
+  for (bool split : {true, false})
+    for (const Layout& l : {Layout{1, {0, 0}}, Layout{2, {0, 1}}, Layout{3, {0, 2}}}) {
+      SCOPED_TRACE(std::to_string(l.groups) + " groups" + (split ? "" : ", not split"));
+      qrx::Configuration cfg;
+      itp_config(cfg);
+      cfg.theory.la.interpolation_laz_split_mixed_eq = split;
+      Environment e(&cfg, &tm, false);
+      std::vector<int> ids;
+      for (int g = 0; g < l.groups; ++g)
+        ids.push_back(e.new_interpolation_group());
+      for (std::size_t i = 0; i < parts.size(); ++i) {
+        e.set_interpolation_group(ids[static_cast<std::size_t>(l.group_of[i])]);
+        e.assert_formula(parts[i]);
+      }
+      try {
+        EXPECT_EQ(e.check(), 0);
+      } catch (const qrx::laz::Solver::limit_reached&) {
+        EXPECT_FALSE(split) << "unknown with every split";
+      }
+    }
   (void)env;
 }
 
