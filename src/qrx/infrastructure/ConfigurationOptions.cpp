@@ -332,7 +332,7 @@ const std::vector<Group>& option_table() {
             FIELD(theory.la.interpolation_mode), Check::below, 3},
            {"theory.la.interpolation_laz_split_mixed_eq", OPT_BOOL, 65, kNotWritten,
             "If false, do not split mixed integer equalities when interpolation is enabled "
-            "(warning: might lead to wrong sat results).",
+            "(a search whose model needs such a split answers unknown).",
             FIELD(theory.la.interpolation_laz_split_mixed_eq)},
            {"theory.euf.enabled", OPT_BOOL, 76, 59,
             "If true, enable the solver for equality and uninterpreted functions.",

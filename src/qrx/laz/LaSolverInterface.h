@@ -218,6 +218,9 @@ private:
   void activate_theory_eq(int c);
   bool wants_postponed_splits() const;
   void activate_postponed_splits();
+  // The negation of the postponed equality is asserted and the model of
+  // the check that holds gives both sides the same value.
+  bool model_breaks_disequality(const Term_* atom);
   void flush_euf_deferred();
   void queue_split(const Term_* atom);
   void unqueue_split(const Term_* atom);

@@ -351,6 +351,12 @@ void LaSolverInterface::activate_postponed_splits() {
   for (const Term_* atom : postponed_splits) {
     if (!config->interpolation_laz_split_mixed_eq && classifier != nullptr &&
         classifier->term_is_mixed(atom)) {
+      // Not split, its disequality is left to the rational solver: a model
+      // that gives its sides one value satisfies no integer assignment the
+      // search knows of, and sat would be no answer.
+      if (model_breaks_disequality(atom))
+        throw laz::Solver::limit_reached(
+            "unknown (an integer disequality no interpolation group covers is not split)");
       kept.push_back(atom);
       continue;
     }
@@ -364,6 +370,19 @@ void LaSolverInterface::activate_postponed_splits() {
     queue_split(atom);
   }
   postponed_splits.swap(kept);
+}
+
+bool LaSolverInterface::model_breaks_disequality(const Term_* atom) {
+  const int g = term_mapper.lit_to_constraint(TheoryLit(atom, true));
+  if (g == 0) return false;
+  const std::vector<int>& diseqs = la_solver->disequalities;
+  if (std::find(diseqs.begin(), diseqs.end(), g) == diseqs.end()) return false;
+  const la::RangeConstraint& r = la_solver->constraint(g);
+  la::DNumber v;
+  const bool known = laz_solver != nullptr ? laz_solver->get_abstract_model_value(r.var, &v)
+                                           : la_solver->get_abstract_value(r.var, &v);
+  // A value apart from the bound by an infinitesimal only is no integer one.
+  return !known || (!v.is_infinite() && v.rational() == r.bound.rational());
 }
 
 // ---------------------------------------------------------------------------

@@ -118,7 +118,8 @@ public:
   };
 
   // A search whose branch and bound went past theory.la.laz_branch_and_bound_limit
-  // branches: its answer is unknown.
+  // branches, or whose model breaks an integer disequality it may not split
+  // (theory.la.interpolation_laz_split_mixed_eq false): its answer is unknown.
   class limit_reached : public Exception {
   public:
     using Exception::Exception;

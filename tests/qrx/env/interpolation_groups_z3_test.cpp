@@ -1,10 +1,12 @@
 // Integer reasoning of the interpolating solver whatever the number of
 // interpolation groups, judged by z3: an IC3 unrolling that must stay
-// unsatisfiable however its steps are grouped (empty groups included), and
-// random small integer unrollings asserted in 1 to 5 groups whose answers
-// equal z3's and whose sequence interpolants hold (each prefix implies its
-// interpolant, which contradicts the rest).
+// unsatisfiable however its steps are grouped (empty groups included), with
+// or without the splits of equalities no group covers, and random small
+// integer unrollings asserted in 1 to 5 groups whose answers equal z3's and
+// whose sequence interpolants hold (each prefix implies its interpolant,
+// which contradicts the rest).
 #include "qrx/env/Environment.h"
+#include "qrx/laz/Solver.h"
 #include "qrx/preprocessing/z3_terms.h"
 #include "support/tests_dir.h"
 
@@ -42,11 +44,10 @@ const Term_* conjunction(TermManager& tm, const std::vector<const Term_*>& parts
   return out;
 }
 
-// Asserts part i in group group_of[i] (groups made up to `groups`), checks,
-// and for an unsatisfiable answer checks every sequence interpolant with z3.
-int check_grouped(Environment& env, const std::vector<const Term_*>& parts,
-                  const std::vector<int>& group_of, int groups) {
-  TermManager& tm = *env.get_term_manager();
+// Makes `groups` interpolation groups and asserts part i in group
+// group_of[i]; the groups' identifiers.
+std::vector<int> assert_grouped(Environment& env, const std::vector<const Term_*>& parts,
+                                const std::vector<int>& group_of, int groups) {
   std::vector<int> ids;
   for (int g = 0; g < groups; ++g)
     ids.push_back(env.new_interpolation_group());
@@ -54,6 +55,15 @@ int check_grouped(Environment& env, const std::vector<const Term_*>& parts,
     env.set_interpolation_group(ids[static_cast<std::size_t>(group_of[i])]);
     env.assert_formula(parts[i]);
   }
+  return ids;
+}
+
+// Asserts the parts as assert_grouped does, checks, and for an
+// unsatisfiable answer checks every sequence interpolant with z3.
+int check_grouped(Environment& env, const std::vector<const Term_*>& parts,
+                  const std::vector<int>& group_of, int groups) {
+  TermManager& tm = *env.get_term_manager();
+  const std::vector<int> ids = assert_grouped(env, parts, group_of, groups);
   const int got = env.check();
   if (got != 0) return got;
   Z3Terms z3(tm);
@@ -74,6 +84,25 @@ int check_grouped(Environment& env, const std::vector<const Term_*>& parts,
   }
   return got;
 }
+
+// An interpolating environment's terms: integer constants, numbers and
+// applications of one unary integer function f.
+struct ItpConfig {
+  ItpConfig() { itp_config(config); }
+  qrx::Configuration config;
+};
+struct IntTerms : ItpConfig {
+  const Term_* constant(const char* name) {
+    return tm.make_constant(env.declare_function(name, tm.get_int_type()));
+  }
+  const Term_* num(int v) { return tm.make_number(qrx::QNumber(v)); }
+  const Term_* app(const Term_* t) { return tm.make_uninterpreted_function(f, {t}); }
+
+  Environment env{&config, false};
+  TermManager& tm = *env.get_term_manager();
+  const qrx::Symbol* f =
+      env.declare_function("f", tm.get_function_type({tm.get_int_type()}, tm.get_int_type()));
+};
 
 TEST(InterpolationGroups, AnIc3UnrollingStaysUnsatisfiableInAnyGrouping) {
   const std::filesystem::path path = std::filesystem::path(WARDEX_TESTS_DIR) /
@@ -114,14 +143,18 @@ TEST(InterpolationGroups, AnIc3UnrollingStaysUnsatisfiableInAnyGrouping) {
       {"three blocks", 3, [](int s, int g) { return s * g / 11; }},
       {"five blocks", 5, [](int s, int g) { return s * g / 11; }},
   };
-  for (const Layout& l : layouts) {
-    SCOPED_TRACE(l.name);
-    Environment env(&config, reader.get_term_manager(), false);
-    std::vector<int> group_of;
-    for (int s : step)
-      group_of.push_back(l.group(s, l.groups));
-    EXPECT_EQ(check_grouped(env, parts, group_of, l.groups), 0);
-  }
+  for (bool split : {true, false})
+    for (const Layout& l : layouts) {
+      SCOPED_TRACE(std::string(l.name) + (split ? "" : ", mixed equalities not split"));
+      qrx::Configuration c;
+      itp_config(c);
+      c.theory.la.interpolation_laz_split_mixed_eq = split;
+      Environment env(&c, reader.get_term_manager(), false);
+      std::vector<int> group_of;
+      for (int s : step)
+        group_of.push_back(l.group(s, l.groups));
+      EXPECT_EQ(check_grouped(env, parts, group_of, l.groups), 0);
+    }
 }
 
 // An equality of terms no group covers between a chain of three groups:
@@ -129,16 +162,11 @@ TEST(InterpolationGroups, AnIc3UnrollingStaysUnsatisfiableInAnyGrouping) {
 // from x2 and x2 + 1. Over the rationals x0 = x2 + 1/2 satisfies it; over
 // the integers it is unsatisfiable, whichever groups hold the parts.
 TEST(InterpolationGroups, AnEqualityNoGroupCoversKeepsAnswerAndInterpolantsSound) {
-  qrx::Configuration config;
-  itp_config(config);
-  Environment env(&config, false);
-  TermManager& tm = *env.get_term_manager();
-  const qrx::Type* n = tm.get_int_type();
-  const auto c = [&](const char* name) { return tm.make_constant(env.declare_function(name, n)); };
-  const Term_ *x0 = c("x0"), *y = c("y"), *x2 = c("x2");
-  const qrx::Symbol* f = env.declare_function("f", tm.get_function_type({n}, n));
-  const auto app = [&](const Term_* t) { return tm.make_uninterpreted_function(f, {t}); };
-  const auto num = [&](int v) { return tm.make_number(qrx::QNumber(v)); };
+  IntTerms s;
+  TermManager& tm = s.tm;
+  const Term_ *x0 = s.constant("x0"), *y = s.constant("y"), *x2 = s.constant("x2");
+  const auto app = [&](const Term_* t) { return s.app(t); };
+  const auto num = [&](int v) { return s.num(v); };
   const std::vector<const Term_*> parts{
       tm.make_and(tm.make_equal(app(x0), num(1)),
                   tm.make_and(tm.make_leq(y, x0), tm.make_leq(x0, tm.make_plus(y, num(1))))),
@@ -154,10 +182,51 @@ TEST(InterpolationGroups, AnEqualityNoGroupCoversKeepsAnswerAndInterpolantsSound
                           Layout{1, {0, 0, 0}}, Layout{5, {0, 2, 4}}}) {
     SCOPED_TRACE(std::to_string(l.groups) + " groups, last part in " +
                  std::to_string(l.group_of.back()));
-    Environment e(&config, &tm, false);
+    Environment e(&s.config, &tm, false);
     EXPECT_EQ(check_grouped(e, parts, l.group_of, l.groups), 0);
   }
-  (void)env;
+}
+
+// a = c + 2k and b = c + 2m, both within [c, c + 1], and f tells a apart
+// from b: over the integers a = c = b, unsatisfiable; over the rationals
+// a = c + 1/2 satisfies it. With a and b in groups apart, the equality a = b
+// that the theories exchange is covered by no group. Not splitting it, the
+// solver leaves its disequality to the rational solver: it answers unsat or
+// unknown then, never sat.
+TEST(InterpolationGroups, AnIntegerDisequalityNoGroupCoversIsNeverSatisfiedRationallyOnly) {
+  IntTerms s;
+  TermManager& tm = s.tm;
+  const Term_ *a = s.constant("a"), *b = s.constant("b"), *base = s.constant("c");
+  const Term_ *k = s.constant("k"), *m = s.constant("m");
+  // v = base + 2 w, base <= v <= base + 1, f(v) = value.
+  const auto part = [&](const Term_* v, const Term_* w, int value) {
+    const Term_* gap = tm.make_plus(v, tm.make_times(s.num(-1), base));
+    return tm.make_and(
+        tm.make_and(tm.make_equal(v, tm.make_plus(base, tm.make_times(s.num(2), w))),
+                    tm.make_and(tm.make_leq(s.num(0), gap), tm.make_leq(gap, s.num(1)))),
+        tm.make_equal(s.app(v), s.num(value)));
+  };
+  const std::vector<const Term_*> parts{part(a, k, 0), part(b, m, 1)};
+  Z3Terms z3(tm);
+  ASSERT_EQ(z3.check(conjunction(tm, parts, 0, parts.size())), Z3_L_FALSE);
+  struct Layout {
+    int groups;
+    std::vector<int> group_of;
+  };
+  for (bool split : {true, false})
+    for (const Layout& l : {Layout{1, {0, 0}}, Layout{2, {0, 1}}, Layout{3, {0, 2}}}) {
+      SCOPED_TRACE(std::to_string(l.groups) + " groups" + (split ? "" : ", not split"));
+      qrx::Configuration cfg;
+      itp_config(cfg);
+      cfg.theory.la.interpolation_laz_split_mixed_eq = split;
+      Environment e(&cfg, &tm, false);
+      assert_grouped(e, parts, l.group_of, l.groups);
+      try {
+        EXPECT_EQ(e.check(), 0);
+      } catch (const qrx::laz::Solver::limit_reached&) {
+        EXPECT_FALSE(split) << "unknown with every split";
+      }
+    }
 }
 
 // A random unrolling over two integer state variables: steps that add,

@@ -106,4 +106,90 @@ TEST(SmtAbsRLiveInvarChecker, FromASourceStateTracesRunFromItsSuccessorAndShoals
   EXPECT_EQ(c->check(q), 0);
 }
 
+// Recurrence queries from a source state on random finite relations, with
+// the predicates of the initial state and the property or only those of the
+// source, and a shoal (a column x = k that misses the source) or none. A
+// reachable answer has a state outside the target reached from the source
+// through states outside the shoal; an unreachable one has no such state
+// whose successor leaves the shoal, and its invariant holds every successor
+// of the source outside the shoal. An abstract cube is wider than the state
+// it was taken from: one that meets those successors, blocked, cut them out
+// of the invariant.
+TEST(SmtAbsRLiveInvarChecker, FromASourceAnswersAgreeWithTheExplicitSearchAndInvariantsHoldItsSuccessors) {
+  std::mt19937 rng(5);
+  int answers[2] = {0, 0};
+  for (int round = 0; round < 400; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    qrx_ic3_test::LiveSys s;
+    const qrx_ic3_test::Finite f = qrx_ic3_test::random_finite(s, rng);
+    const qrx::Term_* x = s.model.statevars()[0];
+    const qrx::Term_* y = s.model.statevars()[1];
+    const std::size_t n = f.succ.size();
+    const std::uint32_t src = rng() % n;
+    const int column = rng() % 2 != 0 ? int(rng() % 4) : -1;
+    const bool shoal = column >= 0 && column != int(src / 3);
+    const auto in_shoal = [&](std::uint32_t i) { return shoal && int(i / 3) == column; };
+    // The successors of the source, then the states reached from them
+    // outside the shoal: whether one is outside the target (fair) and
+    // whether one also has a successor outside the shoal.
+    bool fair = false, bad = false;
+    std::vector<char> seen(n, 0);
+    std::vector<std::uint32_t> work;
+    const auto visit = [&](std::uint32_t i) {
+      if (f.fair[i]) {
+        fair = true;
+        for (std::uint32_t t : f.succ[i])
+          bad = bad || !in_shoal(t);
+      }
+      if (!in_shoal(i) && !seen[i]) {
+        seen[i] = 1;
+        work.push_back(i);
+      }
+    };
+    for (std::uint32_t t : f.succ[src])
+      visit(t);
+    while (!work.empty()) {
+      const std::uint32_t i = work.back();
+      work.pop_back();
+      for (std::uint32_t t : f.succ[i])
+        if (!in_shoal(t)) visit(t);
+    }
+    OptionsManager opts;
+    opts.live.mode = 4;
+    opts.live.rlive_enlarge_shoals = false;
+    qrx::Logger logger;
+    qrx::ic3::SmtAbsRLiveInvarCheckerFactory factory;
+    std::unique_ptr<qrx::ic3::RLiveInvarChecker> c(
+        factory.new_invar_checker(&logger, &s.model, &opts));
+    qrx::ic3::RLiveInfQuery q(&s.model, &opts, 0);
+    if (rng() % 2 != 0) q.preds.clear();
+    const qrx::Term_* sx = s.eq(x, s.num(int(src / 3)));
+    const qrx::Term_* sy = s.eq(y, s.num(int(src % 3)));
+    q.preds.insert(sx);
+    q.preds.insert(sy);
+    q.set_source_state({TheoryLit(sx, false), TheoryLit(sy, false)});
+    if (shoal) {
+      const qrx::Term_* region = s.eq(x, s.num(column));
+      q.add_shoal(region);
+      c->add_shoal(region);
+    }
+    const qrx::lbool r = c->check(q);
+    ASSERT_NE(r, 2);
+    ++answers[r];
+    if (r == 1) {
+      EXPECT_TRUE(fair);
+      continue;
+    }
+    EXPECT_FALSE(bad);
+    const qrx::Term_* inv = c->get_shoal();
+    for (std::uint32_t t : f.succ[src])
+      if (!in_shoal(t))
+        EXPECT_EQ(s.tm.substitute(inv, {x, y}, {s.num(int(t / 3)), s.num(int(t % 3))}),
+                  s.tm.get_true_term())
+            << "successor " << t;
+  }
+  EXPECT_GT(answers[0], 100);
+  EXPECT_GT(answers[1], 100);
+}
+
 } // namespace

@@ -45,10 +45,13 @@ struct LiveSys : LinSystem {
 
 // A random finite relation over x in [0, 4) and y in [0, 3), written as
 // point constraints, with p the linear predicate x + c y <= d; the explicit
-// verdict and the number of reachable states come with it.
+// verdict and the number of reachable states come with it, and the relation
+// itself: state i is x = i / 3, y = i % 3.
 struct Finite {
   bool violated = false;
   unsigned reachable = 0;
+  std::vector<std::vector<std::uint32_t>> succ;
+  std::vector<char> fair; // outside p
 };
 
 inline Finite random_finite(LiveSys& s, std::mt19937& rng) {
@@ -76,6 +79,8 @@ inline Finite random_finite(LiveSys& s, std::mt19937& rng) {
     bad[std::size_t(i)] = (i / ny + c * (i % ny) <= d) ? 0 : 1;
   Finite f;
   f.violated = qrx_ic3_test::bad_cycle_reachable(succ, initial, bad, &f.reachable);
+  f.succ = succ;
+  f.fair = bad;
   s.finish_live(at(x, y, int(initial[0])), trans, s.leq(s.plus(x, s.times(c, y)), s.num(d)));
   return f;
 }

@@ -152,6 +152,7 @@ void IC3SmtAbsInitializer::do_initialize_rlive() {
   ModelManager* m = state->model;
   TermManager* tm = m->get_term_manager();
   state->shoal_label = s->new_var();
+  state->shoal_next_label = s->new_var();
   state->prop = rlive_target();
   refiner->set_property(state->prop);
   if (!q->source.empty()) {
@@ -185,6 +186,7 @@ void IC3SmtAbsInitializer::add_shoal_constraints(const Term_* shoal) {
   s->add_formula(a, state->bad_label);
   s->add_formula(n, state->shoal_label);
   s->add_formula(a, state->shoal_label);
+  s->add_formula(a, state->shoal_next_label);
   refiner->set_trans(tm->make_and(refiner->get_trans(), tm->make_and(n, nn)));
 }
 

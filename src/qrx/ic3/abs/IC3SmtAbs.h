@@ -50,7 +50,8 @@ public:
   // the initial predicates; with live.mode 1 the encoding over them.
   void do_initialize() override;
   // Recurrence mode: a bad state is outside the target with an abstract
-  // successor outside the shoal; the refiner's steps stay outside it too.
+  // successor outside the shoal (also under the next-state shoal label);
+  // the refiner's steps stay outside it too.
   void add_shoal_constraints(const Term_* shoal) override;
   // One step from the source state, outside the main solver: true when no
   // successor leaves the target and the shoals, else false with the

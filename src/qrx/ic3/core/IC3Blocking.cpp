@@ -48,7 +48,7 @@ TheoryLit IC3Core::primed(TheoryLit l) {
   return TheoryLit(model->next(l.atom()), l.negated());
 }
 
-bool IC3Core::meets_level0(const Cube& c, bool approx_ok) {
+bool IC3Core::meets_level0(const Cube& c, bool approx_ok, bool successors_outside_shoals) {
   if (!has_source()) {
     const std::uint8_t known = state.cube_meets_init(c);
     if (known != 2) return known == 1;
@@ -62,6 +62,8 @@ bool IC3Core::meets_level0(const Cube& c, bool approx_ok) {
     as.push_back(~state.init_label);
     as.push_back(state.trans_label);
     if (!state.shoal_label.is_null()) as.push_back(~state.shoal_label);
+    if (!state.shoal_next_label.is_null())
+      as.push_back(successors_outside_shoals ? state.shoal_next_label : ~state.shoal_next_label);
     const Cube& src = state.rlive_query->source;
     as.insert(as.end(), src.begin(), src.end());
     for (TheoryLit l : c)
@@ -178,10 +180,11 @@ std::uint8_t IC3Core::try_blocking(const Cube& c, int k, Cube* out, int* out_lev
         ++i;
       }
     }
-    // An obligation's cube may itself hold initial states (an abstract
-    // cube is wider than the state it was taken from): blocking it would
-    // cut off initial states, so it goes to level 0 instead.
-    if (!dropped && o != nullptr && !has_source() && meets_level0(w, false)) return 3;
+    // An obligation's cube may itself hold states of level 0 (an abstract
+    // cube is wider than the state it was taken from): blocking it would cut
+    // them off, so it goes to level 0 instead. With a source state the
+    // frames speak only of successors outside the shoals.
+    if (!dropped && o != nullptr && meets_level0(w, false, true)) return 3;
     *out = std::move(w);
   }
 

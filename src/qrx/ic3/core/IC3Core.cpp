@@ -288,8 +288,8 @@ bool IC3Core::rec_block_cube(const Cube& c, int level) {
     }
     queue.pop();
     if (answer == 3) {
-      // The cube reaches the initial states: the obligation goes on at level
-      // 0 with what it carries, in the place of o on the path.
+      // The cube meets level 0: the obligation goes on at level 0 with what
+      // it carries, in the place of o on the path.
       if (po_manager != nullptr) (*po_manager)(o, 0);
       obligations.emplace_back(make_obligation(o->cube, 0, seqno++, o->next));
       queue.push(obligations.back().get());

@@ -73,8 +73,9 @@ public:
 
   // 1 a predecessor in level k-1 (generalised into out when a model was
   // wanted); 2 blocked at k (out a reduced blocked cube, out_level where it
-  // may go); 3 relatively inductive, but the obligation o's cube meets the
-  // initial states; anything else the proof-obligation manager's answer.
+  // may go); 3 relatively inductive, but the obligation o's cube meets
+  // level 0 (an initial state, or with a source state a successor of it
+  // outside the shoals); anything else the proof-obligation manager's answer.
   // A satisfiable answer without a wanted model writes the model's state
   // at level k-1 into witness when it is given.
   std::uint8_t try_blocking(const Cube& c, int k, Cube* out, int* out_level, bool model_wanted,
@@ -181,8 +182,10 @@ private:
   // TheoryLit of the literal's term over next-state variables, same sign.
   TheoryLit primed(TheoryLit l);
   // Whether the cube meets level 0: holds an initial state or, with a source
-  // state, a state one step after it. The shoal constraints stay off.
-  bool meets_level0(const Cube& c, bool approx_ok);
+  // state, a state one step after it. The shoal constraints stay off, but
+  // for successors_outside_shoals: then, with a source state, only a
+  // successor outside the shoals counts (the frames speak of no other).
+  bool meets_level0(const Cube& c, bool approx_ok, bool successors_outside_shoals = false);
   ProofObligation* make_obligation(const Cube* c, int level, int seqno, ProofObligation* next);
   // Makes inactive every active cube of frames 1..k that g subsumes, and
   // collects each of those frames that is at least half inactive (an empty

@@ -191,6 +191,7 @@ public:
   bool init_as_cube = false;
   hsh::HashMap<const Term_*, bool> init_cube; // state variable: negated
   TheoryLit shoal_label;                      // recurrence mode: keeps states out of the shoals
+  TheoryLit shoal_next_label;                 // recurrence mode: keeps successors out of them
   std::vector<TheoryLit> assumptions;         // scratch of every query
   std::uint64_t relind_since_reset = 0;       // relative-induction clauses since the last reset
   std::uint64_t blocking_iterations = 0;      // since the last progress line

@@ -64,6 +64,7 @@ void IC3SatInitializer::do_initialize_rlive() {
   ModelManager* m = state->model;
   const RLiveQuery* q = state->rlive_query;
   state->shoal_label = s->new_var();
+  state->shoal_next_label = s->new_var();
   state->prop = rlive_target();
   if (q->source.empty()) s->add_formula(m->get_init(), state->init_label);
   s->add_formula(m->get_trans(), state->trans_label);
@@ -79,6 +80,7 @@ void IC3SatInitializer::add_shoal_constraints(const Term_* shoal) {
   state->solver->add_formula(nn, state->bad_label);
   state->solver->add_formula(n, state->shoal_label);
   state->solver->add_formula(nn, state->shoal_label);
+  state->solver->add_formula(nn, state->shoal_next_label);
 }
 
 IC3SatSolver* IC3SatInitializer::new_rlive_step_solver(Unroller& un) {

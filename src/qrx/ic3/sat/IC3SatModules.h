@@ -27,7 +27,8 @@ public:
 
   void operator()() override;
   // A bad state is outside the target with its successor outside the shoal;
-  // the shoal label keeps the current and the next state out of it.
+  // the shoal label keeps the current and the next state out of it, the
+  // next-state shoal label the next state alone.
   void add_shoal_constraints(const Term_* shoal) override;
   bool rlive_check_init() override;
   void do_initialize() override;
