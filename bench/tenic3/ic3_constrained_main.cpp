@@ -6,8 +6,12 @@
 // set, with a limit on its CPU seconds (an unfinished run counts as the
 // limit). CPU time of each child, both sides in one run. Goal: a ratio near
 // 1 or below under every switch set.
-// Usage: ic3_constrained_bench [limit-seconds [design-filter [switch-set-number]]]
-// (switch sets numbered from 0 in the order of the table; all by default).
+// Usage: ic3_constrained_bench [limit-seconds [design-filter [switch-set-number
+//                               [both|alone [option value]...]]]]
+// (switch sets numbered from 0 in the order of the table, -1 all, the
+// default; `alone` runs the engine only, for paired timings of two builds
+// or a profile: pdr's answer and time show as 2 and 0; the options after it
+// are appended to every switch set, e.g. -seed 3).
 #include "../bench_time.h"
 #include "../pdr_peer.h"
 #include "pdr_number.h"
@@ -16,6 +20,7 @@
 #include "tenic3/options/Options.h"
 #include "tenic3/prover/Prover.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -75,8 +80,10 @@ int main(int argc, char** argv) {
   const int limit = argc > 1 ? std::atoi(argv[1]) : 600;
   const std::string filter = argc > 2 ? argv[2] : "";
   const int only_set = argc > 3 ? std::atoi(argv[3]) : -1;
+  const bool alone = argc > 4 && std::string(argv[4]) == "alone";
+  const std::vector<std::string> extra(argv + std::min(argc, 5), argv + argc);
   const std::string abc = test_support::find_program({"berkeley-abc"});
-  if (abc.empty()) {
+  if (abc.empty() && !alone) {
     std::fprintf(stderr, "berkeley-abc is not installed\n");
     return 1;
   }
@@ -96,11 +103,12 @@ int main(int argc, char** argv) {
     if (std::string(design).find(filter) == std::string::npos) continue;
     const std::string file = dir + design + ".aig";
     const double before = cpu(RUSAGE_CHILDREN);
-    const int pdr = abc_fold_pdr(abc, file);
+    const int pdr = alone ? 2 : abc_fold_pdr(abc, file);
     const double pdr_s = cpu(RUSAGE_CHILDREN) - before;
     for (std::size_t set = 0; set < switch_sets.size(); ++set) {
       if (only_set >= 0 && static_cast<std::size_t>(only_set) != set) continue;
-      const std::vector<std::string>& args = switch_sets[set];
+      std::vector<std::string> args = switch_sets[set];
+      args.insert(args.end(), extra.begin(), extra.end());
       double ic3_s = 0;
       const int ic3 = ic3_child(file, args, limit, &ic3_s);
       // abc: 1 proved; the engine: 1 holds.

@@ -329,6 +329,14 @@ void IC3::reset_prop_solver() {
     ScopedTimer timer(&preproc_time);
     ctx.solver->preprocess();
   }
+  if (own_bad_lifting) {
+    // Every query of this context assumes the constraint and the failure
+    // at step K (get_prop_solver(true)). As unit clauses before the
+    // preprocessing they would let it eliminate more of the unrolled
+    // steps, which made the bad-cube queries slower.
+    if (constraint_label != 0) ctx.solver->add_clause({constraint_label});
+    ctx.solver->add_clause({-prop_lit});
+  }
   IC3Solver::new_label(ctx);
   ctx.conv->gc();
 }

@@ -69,7 +69,10 @@ public:
 // lifting switches off), so that the lifting queries leave the property
 // context's watches and learnt clauses to the bad-cube search. With
 // -sat-preproc both are then preprocessed as the frame contexts are,
-// keeping what their queries assume or read.
+// keeping what their queries assume or read. After that the property
+// context holds the constraint and the failure at step K, which each of
+// its queries assumes, as unit clauses: they are propagated once instead
+// of at every query and restart, and stay out of the learnt clauses.
 struct IC3Contexts {
   std::vector<IC3Solver> contexts;
   IC3Solver lift_context;
@@ -385,7 +388,8 @@ public:
   IC3Solver& get_frame_solver(int level, bool activate);
   // The property context, with the assumptions of a state of the top frame
   // that violates the property K steps ahead (violated) or of the property
-  // holding there with the top frame and the constraint switched off.
+  // holding there with the top frame and the constraint switched off. Plain
+  // IC3 asks it for violations only (see IC3Contexts).
   virtual IC3Solver& get_prop_solver(bool violated);
   // Solves `assumptions` in the context and keeps the statistics; true when
   // the query may be satisfiable.

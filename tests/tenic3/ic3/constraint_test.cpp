@@ -434,3 +434,41 @@ TEST(IC3ConstraintTest, RandomConstrainedModelsAgreeWithPdrAndAnExplicitSearch) 
   EXPECT_GT(held, 2);
   EXPECT_GT(compared, 60);
 }
+
+// Constant properties and constraints (input x, latch l := x): the
+// property context asserts the constraint and the failure at step K, which
+// then contradict each other or themselves at once; the answers are still
+// the plain ones, with a checked invariant or a trace that replays, with
+// and without the look-ahead.
+TEST(IC3ConstraintTest, ConstantPropertiesAndConstraintsKeepTheirAnswers) {
+  struct Case {
+    const char* name;
+    const char* aag;
+    int expected; // 0 holds, 1 violated
+  };
+  const Case cases[] = {
+      {"bad never", "aag 2 1 1 0 0 1\n2\n4 2\n0\n", 0},
+      {"bad always", "aag 2 1 1 0 0 1\n2\n4 2\n1\n", 1},
+      {"constraint never", "aag 2 1 1 0 0 1 1\n2\n4 2\n4\n0\n", 0},
+      {"constraint always, bad l", "aag 2 1 1 0 0 1 1\n2\n4 2\n4\n1\n", 1},
+      {"constraint !x, bad l", "aag 2 1 1 0 0 1 1\n2\n4 2\n4\n3\n", 0},
+  };
+  for (const Case& c : cases)
+    for (const char* unroll : {"0", "1", "4"}) {
+      SCOPED_TRACE(std::string(c.name) + ", -ic3-unroll " + unroll);
+      AigerPtr aig = read_aiger_text(c.aag);
+      const CProof p = c_prove(aig.get(), {{"-a", "ic3"}, {"-ic3-unroll", unroll}});
+      ASSERT_EQ(p.result, c.expected) << p.error;
+      if (p.result == 0) {
+        expect_checked_invariant(aig.get(), p);
+        continue;
+      }
+      TraceValues trace;
+      for (const std::vector<unsigned>& row : p.rows) {
+        trace.emplace_back();
+        for (unsigned l : row)
+          if (l > 1) trace.back()[l / 2] = (l & 1u) == 0;
+      }
+      EXPECT_EQ(replay_safety(aig.get(), aig->bad[0].lit, trace), "");
+    }
+}

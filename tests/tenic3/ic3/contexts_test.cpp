@@ -1,8 +1,9 @@
 // IC3's SAT contexts: over random frames of random lemmas on generated
-// models, every frame, property and initial-state query answers as a fresh
-// solver holding exactly the clauses the query stands for, in both context
-// layouts, with both CNF algorithms and with SAT preprocessing; plus the
-// context set-up details (labels, property steps, reset policy).
+// models, every frame, property, bad-cube lifting and initial-state query
+// answers as a fresh solver holding exactly the clauses the query stands
+// for, in both context layouts, with both CNF algorithms and with SAT
+// preprocessing; plus the context set-up details (labels, property steps,
+// reset policy).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -157,8 +158,18 @@ struct Harness {
     IC3Solver& ctx = ic3.get_frame_solver(k, true);
     return ask(ctx, lits);
   }
+  // Plain IC3 asks its property context for violations only (it holds the
+  // constraint and the failure as unit clauses); the property holding K
+  // steps ahead, constraint off, is then its bad-cube lifting context's
+  // question, the property's literal there assumed.
   bool prop_query(bool violated, const std::vector<unsigned long>& lits) {
     tenic3::IC3TestAccess::assumptions(ic3).clear();
+    if (!violated && tenic3::IC3TestAccess::own_bad_lifting(ic3)) {
+      IC3Solver& ctx = tenic3::IC3TestAccess::bad_lift_solver(ic3);
+      tenic3::IC3TestAccess::assumptions(ic3).push_back(
+          tenic3::IC3TestAccess::bad_lift_prop_lit(ic3));
+      return ask(ctx, lits);
+    }
     IC3Solver& ctx = ic3.get_prop_solver(violated);
     return ask(ctx, lits);
   }

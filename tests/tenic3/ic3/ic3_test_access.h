@@ -34,6 +34,9 @@ struct IC3TestAccess {
   static const auto& verbosity(const IC3& e) { return e.verbosity; }
   static const auto& required_marks(const IC3& e) { return e.required_marks; }
   static const auto& bad_inputs(const IC3& e) { return e.bad_inputs; }
+  static const auto& own_bad_lifting(const IC3& e) { return e.own_bad_lifting; }
+  static const auto& bad_lift_prop_lit(const IC3& e) { return e.bad_lift_prop_lit; }
+  static IC3Solver& bad_lift_solver(IC3& e) { return e.get_bad_lift_solver(); }
   static void pack_state(IC3& e, const Cube& state, std::vector<std::uint64_t>& out) {
     e.pack_state(state, out);
   }
