@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 #include <string>
@@ -118,6 +119,50 @@ TEST(IC3SatPushes, EveryPushPropagationWouldSkipStillFails) {
       skipped += qrx_ic3_test::expect_kept_pushes_fail(prover.core);
     }
   EXPECT_GT(skipped, 60);
+}
+
+// Inductive generalisation answers a drop from a kept step without the
+// solver. At the end of a proof every kept step is still a step from a state
+// of its level (its state not excluded there, the transition relation
+// holding between its states), and the blocking query the step answers (of
+// its successor's cube, one level up) is satisfiable for the solver too.
+TEST(IC3SatDrops, EveryKeptStepAnswersAsTheSolver) {
+  std::vector<Model> models = family_models({3, 6});
+  for (Model& m : random_models(24, 9))
+    models.push_back(std::move(m));
+  int answered = 0;
+  for (std::size_t s : {0, 1})
+    for (const Model& m : models) {
+      const Switch& sw = switches()[s];
+      SCOPED_TRACE(m.name + ", " + sw.name);
+      BoolSystem sys(m.g.aig.get());
+      OptionsManager opts;
+      sw.set(opts);
+      qrx::Logger logger;
+      IC3Sat prover(&logger, &sys.model, &opts);
+      ASSERT_NE(prover.prove(0), 2);
+      qrx::ic3::IC3State& st = prover.core.state;
+      const std::vector<qrx::ic3::IC3Core::KeptStep> steps = prover.core.kept_steps();
+      for (std::size_t i = 0; i < steps.size(); ++i) {
+        const qrx::ic3::IC3Core::KeptStep& step = steps[i];
+        if (step.level + 1 >= static_cast<int>(st.frames.size())) continue;
+        SCOPED_TRACE("step " + std::to_string(i) + " of level " + std::to_string(step.level));
+        EXPECT_FALSE(st.level_excludes(step.level, step.from));
+        std::vector<qrx::TheoryLit> as = {~st.bad_label, ~st.init_label, st.trans_label};
+        as.insert(as.end(), step.from.begin(), step.from.end());
+        for (qrx::TheoryLit l : step.to)
+          as.emplace_back(sys.model.next(l.atom()), l.negated());
+        EXPECT_TRUE(st.solve(as, false));
+        qrx::ic3::Cube d = step.to;
+        std::sort(d.begin(), d.end(), qrx::ic3::cube_lt);
+        if (!prover.core.known_step(d, step.level + 1)) continue;
+        ++answered;
+        qrx::ic3::Cube out;
+        int level = 0;
+        EXPECT_EQ(prover.core.try_blocking(d, step.level + 1, &out, &level, false, nullptr), 1);
+      }
+    }
+  EXPECT_GT(answered, 60);
 }
 
 class IC3SatExplicit : public ::testing::TestWithParam<std::size_t> {};

@@ -77,7 +77,8 @@ bool IC3Core::meets_level0(const Cube& c, bool approx_ok) {
 }
 
 std::uint8_t IC3Core::try_blocking(const Cube& c, int k, Cube* out, int* out_level,
-                                   bool model_wanted, ProofObligation* o, Cube* witness) {
+                                   bool model_wanted, ProofObligation* o, Cube* witness,
+                                   Cube* witness_next) {
   ++state.num_try_blocking;
   CpuTimer timer(state.try_blocking_time);
   pred_in_model = false;
@@ -122,6 +123,14 @@ std::uint8_t IC3Core::try_blocking(const Cube& c, int k, Cube* out, int* out_lev
         witness->clear();
         extract_model(k - 1, witness, &in);
         std::sort(witness->begin(), witness->end(), word_lt);
+      }
+      if (witness_next != nullptr) {
+        witness_next->clear();
+        for (const Term_* v : model->statevars()) {
+          const lbool b = solver->get_model_value(TheoryLit(model->next(v), false));
+          if ((b & 2) == 0) witness_next->emplace_back(v, b == 1);
+        }
+        std::sort(witness_next->begin(), witness_next->end(), word_lt);
       }
       retire();
       return 1;
@@ -249,7 +258,14 @@ void IC3Core::generalize(Cube& c, int& k) {
         continue;
       }
       int j = k;
-      if (try_blocking(d, k, &d, &j, false, nullptr) == 1) continue;
+      const bool keep = drop_steps_kept();
+      if (keep && known_step(d, k)) continue;
+      Cube from, to;
+      if (try_blocking(d, k, &d, &j, false, nullptr, keep ? &from : nullptr,
+                       keep ? &to : nullptr) == 1) {
+        if (keep) keep_step(k, std::move(from), std::move(to));
+        continue;
+      }
       IC3_LOG(5) << "generalized from size " << c.size() << " at depth " << k << " to size "
                  << d.size() << " at depth " << j << endlog;
       c = std::move(d);
@@ -418,7 +434,54 @@ void IC3Core::drop_cut_witnesses(int k, const Cube& c) {
     pending_push_cube.clear();
 }
 
+bool IC3Core::drop_steps_kept() const {
+  return drop_witnesses && push_witnesses_kept() && opts->ic3core.use_relind;
+}
+
+bool IC3Core::known_step(const Cube& d, int k) const {
+  for (const KeptStep& s : steps) {
+    if (s.level > k - 1) continue;
+    bool in = true;
+    for (TheoryLit l : d)
+      if (!std::binary_search(s.to.begin(), s.to.end(), l, word_lt)) {
+        in = false;
+        break;
+      }
+    if (!in) continue;
+    for (TheoryLit l : d)
+      if (std::binary_search(s.from.begin(), s.from.end(), ~l, word_lt)) return true;
+  }
+  return false;
+}
+
+void IC3Core::keep_step(int k, Cube&& from, Cube&& to) {
+  KeptStep s{std::move(from), std::move(to), k - 1};
+  constexpr std::size_t capacity = 64;
+  if (steps.size() < capacity) {
+    steps.push_back(std::move(s));
+  } else {
+    steps[next_step] = std::move(s);
+    next_step = (next_step + 1) % capacity;
+  }
+}
+
+void IC3Core::raise_cut_steps(int k, const Cube& c) {
+  if (k < 1) {
+    steps.clear();
+    next_step = 0;
+    return;
+  }
+  for (KeptStep& s : steps) {
+    if (s.level > k) continue;
+    const bool kept = std::any_of(c.begin(), c.end(), [&](TheoryLit l) {
+      return std::binary_search(s.from.begin(), s.from.end(), ~l, word_lt);
+    });
+    if (!kept) s.level = k + 1;
+  }
+}
+
 void IC3Core::note_frame_change(int k, const Cube& c, bool probe) {
+  if (drop_steps_kept()) raise_cut_steps(k, c);
   if (push_witnesses_kept()) {
     drop_cut_witnesses(k, c);
     return;
