@@ -116,16 +116,19 @@ TEST(IC3SatPushes, EveryPushPropagationWouldSkipStillFails) {
       qrx::Logger logger;
       IC3Sat prover(&logger, &sys.model, &opts);
       ASSERT_NE(prover.prove(0), 2);
+      // The solver answers, not the kept steps.
+      prover.core.drop_witnesses = false;
       skipped += qrx_ic3_test::expect_kept_pushes_fail(prover.core);
     }
   EXPECT_GT(skipped, 60);
 }
 
-// Inductive generalisation answers a drop from a kept step without the
-// solver. At the end of a proof every kept step is still a step from a state
-// of its level (its state not excluded there, the transition relation
-// holding between its states), and the blocking query the step answers (of
-// its successor's cube, one level up) is satisfiable for the solver too.
+// A blocking query without a wanted model (a drop, a push) that a kept step
+// answers is not asked. At the end of a proof every kept step is still a
+// step from a state of its level (its state not excluded there, the
+// transition relation holding between its states), and the blocking query
+// the step answers (of its successor's cube, one level up) is satisfiable
+// for the solver too.
 TEST(IC3SatDrops, EveryKeptStepAnswersAsTheSolver) {
   std::vector<Model> models = family_models({3, 6});
   for (Model& m : random_models(24, 9))
@@ -155,11 +158,13 @@ TEST(IC3SatDrops, EveryKeptStepAnswersAsTheSolver) {
         EXPECT_TRUE(st.solve(as, false));
         qrx::ic3::Cube d = step.to;
         std::sort(d.begin(), d.end(), qrx::ic3::cube_lt);
-        if (!prover.core.known_step(d, step.level + 1)) continue;
+        if (prover.core.known_step(d, step.level + 1) == nullptr) continue;
         ++answered;
         qrx::ic3::Cube out;
         int level = 0;
+        prover.core.drop_witnesses = false;
         EXPECT_EQ(prover.core.try_blocking(d, step.level + 1, &out, &level, false, nullptr), 1);
+        prover.core.drop_witnesses = true;
       }
     }
   EXPECT_GT(answered, 60);

@@ -77,11 +77,17 @@ bool IC3Core::meets_level0(const Cube& c, bool approx_ok) {
 }
 
 std::uint8_t IC3Core::try_blocking(const Cube& c, int k, Cube* out, int* out_level,
-                                   bool model_wanted, ProofObligation* o, Cube* witness,
-                                   Cube* witness_next) {
+                                   bool model_wanted, ProofObligation* o, Cube* witness) {
   ++state.num_try_blocking;
   CpuTimer timer(state.try_blocking_time);
   pred_in_model = false;
+  const bool steps_kept = drop_steps_kept();
+  if (steps_kept && !model_wanted) {
+    if (const KeptStep* w = known_step(c, k)) {
+      if (witness != nullptr) *witness = w->from;
+      return 1;
+    }
+  }
   IC3SatSolver* solver = state.solver;
   auto& as = state.assumptions;
   as.clear();
@@ -117,20 +123,13 @@ std::uint8_t IC3Core::try_blocking(const Cube& c, int k, Cube* out, int* out_lev
       retire();
       return rlive_block_source(st, c, k, out, out_level, model_wanted, o);
     }
+    if (steps_kept) keep_step(k);
     if (!model_wanted) {
       if (witness != nullptr) {
         Cube in;
         witness->clear();
         extract_model(k - 1, witness, &in);
         std::sort(witness->begin(), witness->end(), word_lt);
-      }
-      if (witness_next != nullptr) {
-        witness_next->clear();
-        for (const Term_* v : model->statevars()) {
-          const lbool b = solver->get_model_value(TheoryLit(model->next(v), false));
-          if ((b & 2) == 0) witness_next->emplace_back(v, b == 1);
-        }
-        std::sort(witness_next->begin(), witness_next->end(), word_lt);
       }
       retire();
       return 1;
@@ -258,14 +257,7 @@ void IC3Core::generalize(Cube& c, int& k) {
         continue;
       }
       int j = k;
-      const bool keep = drop_steps_kept();
-      if (keep && known_step(d, k)) continue;
-      Cube from, to;
-      if (try_blocking(d, k, &d, &j, false, nullptr, keep ? &from : nullptr,
-                       keep ? &to : nullptr) == 1) {
-        if (keep) keep_step(k, std::move(from), std::move(to));
-        continue;
-      }
+      if (try_blocking(d, k, &d, &j, false, nullptr) == 1) continue;
       IC3_LOG(5) << "generalized from size " << c.size() << " at depth " << k << " to size "
                  << d.size() << " at depth " << j << endlog;
       c = std::move(d);
@@ -438,24 +430,31 @@ bool IC3Core::drop_steps_kept() const {
   return drop_witnesses && push_witnesses_kept() && opts->ic3core.use_relind;
 }
 
-bool IC3Core::known_step(const Cube& d, int k) const {
+const IC3Core::KeptStep* IC3Core::known_step(const Cube& d, int k) const {
+  auto holds = [](const Cube& state, TheoryLit l) {
+    return std::binary_search(state.begin(), state.end(), l, word_lt);
+  };
   for (const KeptStep& s : steps) {
     if (s.level > k - 1) continue;
-    bool in = true;
-    for (TheoryLit l : d)
-      if (!std::binary_search(s.to.begin(), s.to.end(), l, word_lt)) {
-        in = false;
-        break;
-      }
-    if (!in) continue;
-    for (TheoryLit l : d)
-      if (std::binary_search(s.from.begin(), s.from.end(), ~l, word_lt)) return true;
+    if (std::all_of(d.begin(), d.end(), [&](TheoryLit l) { return holds(s.to, l); }) &&
+        std::any_of(d.begin(), d.end(), [&](TheoryLit l) { return holds(s.from, ~l); }))
+      return &s;
   }
-  return false;
+  return nullptr;
 }
 
-void IC3Core::keep_step(int k, Cube&& from, Cube&& to) {
-  KeptStep s{std::move(from), std::move(to), k - 1};
+void IC3Core::keep_step(int k) {
+  KeptStep s;
+  s.level = k - 1;
+  IC3SatSolver* solver = state.solver;
+  for (const Term_* v : model->statevars()) {
+    const lbool now = solver->get_model_value(TheoryLit(v, false));
+    if ((now & 2) == 0) s.from.emplace_back(v, now == 1);
+    const lbool next = solver->get_model_value(TheoryLit(model->next(v), false));
+    if ((next & 2) == 0) s.to.emplace_back(v, next == 1);
+  }
+  std::sort(s.from.begin(), s.from.end(), word_lt);
+  std::sort(s.to.begin(), s.to.end(), word_lt);
   constexpr std::size_t capacity = 64;
   if (steps.size() < capacity) {
     steps.push_back(std::move(s));

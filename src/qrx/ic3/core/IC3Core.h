@@ -76,11 +76,11 @@ public:
   // may go); 3 relatively inductive, but the obligation o's cube meets the
   // initial states; anything else the proof-obligation manager's answer.
   // A satisfiable answer without a wanted model writes the model's state
-  // at level k-1 into witness and its successor (over the current-state
-  // variables) into witness_next, each when it is given.
+  // at level k-1 into witness when it is given. With drop_witnesses a
+  // query without a wanted model that a kept step answers is not asked
+  // (witness the step's state), and every satisfiable query keeps its step.
   std::uint8_t try_blocking(const Cube& c, int k, Cube* out, int* out_level, bool model_wanted,
-                            ProofObligation* o, Cube* witness = nullptr,
-                            Cube* witness_next = nullptr);
+                            ProofObligation* o, Cube* witness = nullptr);
   // After try_blocking: it answered a predecessor whose every literal the
   // model of its query holds. That model lies in the frames at level k-1,
   // so until they change the predecessor is not blocked at k-1. Worked
@@ -151,11 +151,12 @@ public:
   // taken next without asking whether the frames block it. It changes the
   // search path, which some provers' hard cases pay for: set per prover.
   bool skip_fresh_pred_check = false;
-  // Inductive generalisation keeps the steps of its failed drops: a state of
-  // the query's level outside the smaller cube with a successor in it. A
-  // later drop at a level whose states still hold the step's state (no frame
-  // clause since cut it off there), outside its cube, with the successor in
-  // it, would fail too, and is not asked. Only with push_witnesses' terms.
+  // The blocking queries keep the steps of their models (the latest few): a
+  // state of the query's level and its successor. A later query without a
+  // wanted model (a drop of inductive generalisation, a push) whose level
+  // still holds a step's state (no frame clause since cut it off there),
+  // outside the query's cube, with the successor in it, is satisfiable and
+  // not asked. Only with push_witnesses' terms and relative induction.
   bool drop_witnesses = false;
   // A kept step: a state and its successor, the literals of each in the
   // order of their words; level the lowest level whose states hold `from`.
@@ -165,10 +166,10 @@ public:
     int level;
   };
   const std::vector<KeptStep>& kept_steps() const { return steps; }
-  // A kept step shows the blocking query of the cube at level k
-  // satisfiable: its state lies in the level outside the cube, its
-  // successor inside.
-  bool known_step(const Cube& d, int k) const;
+  // A kept step that shows the blocking query of the cube at level k
+  // satisfiable (its state lies in the level outside the cube, its
+  // successor inside), or null.
+  const KeptStep* known_step(const Cube& d, int k) const;
   hsh::HashMap<TheoryLit, bool> lit_marks; // literals generalisation must keep
   std::vector<Cube> initial_clauses;       // for frame 1 at the first propagation
   std::vector<Cube> used_initial_clauses;  // those of earlier starts, for a fresh start
@@ -202,8 +203,8 @@ private:
   std::size_t next_step = 0; // the slot the next kept step takes once the store is full
   // drop_witnesses holds for this query.
   bool drop_steps_kept() const;
-  // Keeps a step found by a query at level k.
-  void keep_step(int k, Cube&& from, Cube&& to);
+  // Keeps the step of the model of a satisfiable query at level k.
+  void keep_step(int k);
   // A clause of the cube goes into frame k: the steps whose state it cuts off
   // hold at the levels above it only.
   void raise_cut_steps(int k, const Cube& c);
