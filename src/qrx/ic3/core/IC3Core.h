@@ -163,7 +163,10 @@ public:
   struct KeptStep {
     Cube from;
     Cube to;
-    int level;
+    int level = 0;
+    std::uint64_t from_bits = 0; // the signatures of from and to, as FrameCube::abstraction
+    std::uint64_t to_bits = 0;
+    bool complete = false; // from gives every state variable a value
   };
   const std::vector<KeptStep>& kept_steps() const { return steps; }
   // A kept step that shows the blocking query of the cube at level k
@@ -203,6 +206,10 @@ private:
   std::size_t next_step = 0; // the slot the next kept step takes once the store is full
   // drop_witnesses holds for this query.
   bool drop_steps_kept() const;
+  // Every literal of the cube is over a state variable.
+  bool over_statevars(const Cube& c) const;
+  // The witness as the frame cube's push witness, with its signature.
+  void set_push_witness(FrameCube& f, Cube&& witness) const;
   // Keeps the step of the model of a satisfiable query at level k.
   void keep_step(int k);
   // A clause of the cube goes into frame k: the steps whose state it cuts off
