@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 #include <string>
@@ -100,12 +101,15 @@ const std::vector<Switch>& switches() {
 // that cut off a kept state without dropping it, the cube's own clause
 // among them when relative induction is off, would leave a state outside
 // the level, or a skipped cube that now goes up.)
-TEST(IC3SatPushes, EveryPushPropagationWouldSkipStillFails) {
+// Proves property 0 of every model (families 3 and 6, random circuits of the
+// seed) with each of the first switches, a bound left unreached, and hands
+// each finished prover to the check.
+void for_each_proof(unsigned seed, std::size_t switch_count,
+                    const std::function<void(IC3Sat&, BoolSystem&)>& check) {
   std::vector<Model> models = family_models({3, 6});
-  for (Model& m : random_models(24, 5))
+  for (Model& m : random_models(24, seed))
     models.push_back(std::move(m));
-  int skipped = 0;
-  for (std::size_t s : {0, 1, 2})
+  for (std::size_t s = 0; s < switch_count; ++s)
     for (const Model& m : models) {
       const Switch& sw = switches()[s];
       SCOPED_TRACE(m.name + ", " + sw.name);
@@ -115,9 +119,53 @@ TEST(IC3SatPushes, EveryPushPropagationWouldSkipStillFails) {
       qrx::Logger logger;
       IC3Sat prover(&logger, &sys.model, &opts);
       ASSERT_NE(prover.prove(0), 2);
-      skipped += qrx_ic3_test::expect_kept_pushes_fail(prover.core);
+      check(prover, sys);
     }
+}
+
+TEST(IC3SatPushes, EveryPushPropagationWouldSkipStillFails) {
+  int skipped = 0;
+  for_each_proof(5, 3, [&](IC3Sat& prover, BoolSystem&) {
+    // The solver answers, not the kept steps.
+    prover.core.drop_witnesses = false;
+    skipped += qrx_ic3_test::expect_kept_pushes_fail(prover.core);
+  });
   EXPECT_GT(skipped, 60);
+}
+
+// A blocking query without a wanted model (a drop, a push) that a kept step
+// answers is not asked. At the end of a proof every kept step is still a
+// step from a state of its level (its state not excluded there, the
+// transition relation holding between its states), and the blocking query
+// the step answers (of its successor's cube, one level up) is satisfiable
+// for the solver too.
+TEST(IC3SatDrops, EveryKeptStepAnswersAsTheSolver) {
+  int answered = 0;
+  for_each_proof(9, 2, [&](IC3Sat& prover, BoolSystem& sys) {
+    qrx::ic3::IC3State& st = prover.core.state;
+    const std::vector<qrx::ic3::IC3Core::KeptStep> steps = prover.core.kept_steps();
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+      const qrx::ic3::IC3Core::KeptStep& step = steps[i];
+      if (step.level + 1 >= static_cast<int>(st.frames.size())) continue;
+      SCOPED_TRACE("step " + std::to_string(i) + " of level " + std::to_string(step.level));
+      EXPECT_FALSE(st.level_excludes(step.level, step.from));
+      std::vector<qrx::TheoryLit> as = {~st.bad_label, ~st.init_label, st.trans_label};
+      as.insert(as.end(), step.from.begin(), step.from.end());
+      for (qrx::TheoryLit l : step.to)
+        as.emplace_back(sys.model.next(l.atom()), l.negated());
+      EXPECT_TRUE(st.solve(as, false));
+      qrx::ic3::Cube d = step.to;
+      std::sort(d.begin(), d.end(), qrx::ic3::cube_lt);
+      if (prover.core.known_step(d, step.level + 1) == nullptr) continue;
+      ++answered;
+      qrx::ic3::Cube out;
+      int level = 0;
+      prover.core.drop_witnesses = false;
+      EXPECT_EQ(prover.core.try_blocking(d, step.level + 1, &out, &level, false, nullptr), 1);
+      prover.core.drop_witnesses = true;
+    }
+  });
+  EXPECT_GT(answered, 60);
 }
 
 class IC3SatExplicit : public ::testing::TestWithParam<std::size_t> {};

@@ -32,6 +32,11 @@ bool word_lt(TheoryLit a, TheoryLit b) {
   return a.word() < b.word();
 }
 
+// The literal's bit in the signature of a set of literals.
+std::uint64_t lit_bit(TheoryLit l) {
+  return std::uint64_t(1) << ((2 * l.atom()->get_id() + (l.negated() ? 1 : 0)) % 64);
+}
+
 // Every literal of a is one of b.
 bool within(const Cube& a, const Cube& b) {
   if (a == b) return true;
@@ -83,6 +88,13 @@ std::uint8_t IC3Core::try_blocking(const Cube& c, int k, Cube* out, int* out_lev
   ++state.num_try_blocking;
   CpuTimer timer(state.try_blocking_time);
   pred_in_model = false;
+  const bool steps_kept = drop_steps_kept();
+  if (steps_kept && !model_wanted) {
+    if (const KeptStep* w = known_step(c, k)) {
+      if (witness != nullptr) *witness = w->from;
+      return 1;
+    }
+  }
   IC3SatSolver* solver = state.solver;
   auto& as = state.assumptions;
   as.clear();
@@ -118,6 +130,7 @@ std::uint8_t IC3Core::try_blocking(const Cube& c, int k, Cube* out, int* out_lev
       retire();
       return rlive_block_source(st, c, k, out, out_level, model_wanted, o);
     }
+    if (steps_kept) keep_step(k);
     if (!model_wanted) {
       if (witness != nullptr) {
         Cube in;
@@ -397,7 +410,7 @@ void IC3Core::add_blocked_cube(const Cube& c, int k) {
   if (k >= 1 && k == pending_push_level && pending_push_cube == c && push_witnesses_kept()) {
     FrameCube& g = state.frames[static_cast<std::size_t>(k)].back();
     g.push_failed = state.frame_changes;
-    g.push_witness = std::move(pending_push_witness);
+    set_push_witness(g, std::move(pending_push_witness));
   }
   pending_push_cube.clear();
 }
@@ -408,11 +421,18 @@ void IC3Core::drop_cut_witnesses(int k, const Cube& c) {
              return std::binary_search(w.begin(), w.end(), ~l, word_lt);
            });
   };
+  // A literal of the cube missing from a witness over every state variable
+  // is contradicted by it.
+  const std::uint64_t all = FrameCube(c).abstraction;
+  const bool over_state = k >= 1 && over_statevars(c);
   const std::size_t end =
       k < 1 ? state.frames.size() : std::min(state.frames.size(), static_cast<std::size_t>(k) + 1);
   for (std::size_t i = 1; i < end; ++i)
     for (FrameCube& f : state.frames[i]) {
-      if (f.push_failed == 0 || kept(f.push_witness)) continue;
+      if (f.push_failed == 0 ||
+          (over_state && f.push_witness_complete && (all & ~f.push_witness_bits) != 0) ||
+          kept(f.push_witness))
+        continue;
       f.push_failed = 0;
       f.push_witness.clear();
     }
@@ -421,7 +441,113 @@ void IC3Core::drop_cut_witnesses(int k, const Cube& c) {
     pending_push_cube.clear();
 }
 
+bool IC3Core::drop_steps_kept() const {
+  return drop_witnesses && push_witnesses_kept() && opts->ic3core.use_relind;
+}
+
+namespace {
+
+// The bits of the cube's literals, one for each, and their union.
+std::uint64_t cube_bits(const Cube& c, std::vector<std::uint64_t>& bits) {
+  bits.clear();
+  std::uint64_t all = 0;
+  for (TheoryLit l : c) {
+    bits.push_back(lit_bit(l));
+    all |= bits.back();
+  }
+  return all;
+}
+
+// Some literal of the cube (its bits as cube_bits gives them, all their
+// union) is false in the kept step's state. A literal whose bit the state
+// lacks is not in it: its negation is, when the state gives every state
+// variable a value and the cube is over state variables (over_state).
+bool contradicts(const IC3Core::KeptStep& s, const Cube& c, const std::vector<std::uint64_t>& bits,
+                 std::uint64_t all, bool over_state) {
+  const Cube& state = s.from;
+  auto has = [&](TheoryLit l) { return std::binary_search(state.begin(), state.end(), l, word_lt); };
+  if ((all & ~s.from_bits) != 0) {
+    if (over_state && s.complete) return true;
+    for (std::size_t i = 0; i < c.size(); ++i)
+      if ((bits[i] & ~s.from_bits) != 0 && has(~c[i])) return true;
+  }
+  return std::any_of(c.begin(), c.end(), [&](TheoryLit l) { return has(~l); });
+}
+
+} // namespace
+
+const IC3Core::KeptStep* IC3Core::known_step(const Cube& d, int k) const {
+  std::vector<std::uint64_t> bits;
+  const std::uint64_t all = cube_bits(d, bits);
+  const bool over_state = over_statevars(d);
+  for (const KeptStep& s : steps) {
+    if (s.level > k - 1 || (all & ~s.to_bits) != 0) continue;
+    if (std::all_of(d.begin(), d.end(),
+                    [&](TheoryLit l) {
+                      return std::binary_search(s.to.begin(), s.to.end(), l, word_lt);
+                    }) &&
+        contradicts(s, d, bits, all, over_state))
+      return &s;
+  }
+  return nullptr;
+}
+
+void IC3Core::keep_step(int k) {
+  KeptStep s;
+  s.level = k - 1;
+  IC3SatSolver* solver = state.solver;
+  for (const Term_* v : model->statevars()) {
+    const lbool now = solver->get_model_value(TheoryLit(v, false));
+    if ((now & 2) == 0) s.from.emplace_back(v, now == 1);
+    const lbool next = solver->get_model_value(TheoryLit(model->next(v), false));
+    if ((next & 2) == 0) s.to.emplace_back(v, next == 1);
+  }
+  std::sort(s.from.begin(), s.from.end(), word_lt);
+  std::sort(s.to.begin(), s.to.end(), word_lt);
+  s.complete = s.from.size() == model->statevars().size();
+  for (TheoryLit l : s.from)
+    s.from_bits |= lit_bit(l);
+  for (TheoryLit l : s.to)
+    s.to_bits |= lit_bit(l);
+  // The latest steps: a larger store answers more queries on the deep
+  // counters, but each new frame clause and each query looks at every step.
+  constexpr std::size_t capacity = 64;
+  if (steps.size() < capacity) {
+    steps.push_back(std::move(s));
+  } else {
+    steps[next_step] = std::move(s);
+    next_step = (next_step + 1) % capacity;
+  }
+}
+
+void IC3Core::set_push_witness(FrameCube& f, Cube&& witness) const {
+  f.push_witness = std::move(witness);
+  f.push_witness_bits = FrameCube(f.push_witness).abstraction;
+  f.push_witness_complete =
+      f.push_witness.size() == model->statevars().size() && over_statevars(f.push_witness);
+}
+
+bool IC3Core::over_statevars(const Cube& c) const {
+  return std::all_of(c.begin(), c.end(), [&](TheoryLit l) { return model->is_statevar(l.atom()); });
+}
+
+void IC3Core::raise_cut_steps(int k, const Cube& c) {
+  if (k < 1) {
+    steps.clear();
+    next_step = 0;
+    return;
+  }
+  std::vector<std::uint64_t> bits;
+  const std::uint64_t all = cube_bits(c, bits);
+  const bool over_state = over_statevars(c);
+  for (KeptStep& s : steps) {
+    if (s.level > k || (over_state && s.complete && (all & ~s.from_bits) != 0)) continue;
+    if (!contradicts(s, c, bits, all, over_state)) s.level = k + 1;
+  }
+}
+
 void IC3Core::note_frame_change(int k, const Cube& c, bool probe) {
+  if (drop_steps_kept()) raise_cut_steps(k, c);
   if (push_witnesses_kept()) {
     drop_cut_witnesses(k, c);
     return;

@@ -76,6 +76,8 @@ void IC3Core::clear_frames() {
   state.frame_changes = 1;
   state.cex_trace.clear();
   pending_push_cube.clear();
+  steps.clear();
+  next_step = 0;
   state.relind_since_reset = 0;
   state.blocking_iterations = 0;
   lit_marks.clear();

@@ -77,7 +77,9 @@ public:
   // level 0 (an initial state, or with a source state a successor of it
   // outside the shoals); anything else the proof-obligation manager's answer.
   // A satisfiable answer without a wanted model writes the model's state
-  // at level k-1 into witness when it is given.
+  // at level k-1 into witness when it is given. With drop_witnesses a
+  // query without a wanted model that a kept step answers is not asked
+  // (witness the step's state), and every satisfiable query keeps its step.
   std::uint8_t try_blocking(const Cube& c, int k, Cube* out, int* out_level, bool model_wanted,
                             ProofObligation* o, Cube* witness = nullptr);
   // After try_blocking: it answered a predecessor whose every literal the
@@ -150,6 +152,28 @@ public:
   // taken next without asking whether the frames block it. It changes the
   // search path, which some provers' hard cases pay for: set per prover.
   bool skip_fresh_pred_check = false;
+  // The blocking queries keep the steps of their models (the latest few): a
+  // state of the query's level and its successor. A later query without a
+  // wanted model (a drop of inductive generalisation, a push) whose level
+  // still holds a step's state (no frame clause since cut it off there),
+  // outside the query's cube, with the successor in it, is satisfiable and
+  // not asked. Only with push_witnesses' terms and relative induction.
+  bool drop_witnesses = false;
+  // A kept step: a state and its successor, the literals of each in the
+  // order of their words; level the lowest level whose states hold `from`.
+  struct KeptStep {
+    Cube from;
+    Cube to;
+    int level = 0;
+    std::uint64_t from_bits = 0; // the signatures of from and to, as FrameCube::abstraction
+    std::uint64_t to_bits = 0;
+    bool complete = false; // from gives every state variable a value
+  };
+  const std::vector<KeptStep>& kept_steps() const { return steps; }
+  // A kept step that shows the blocking query of the cube at level k
+  // satisfiable (its state lies in the level outside the cube, its
+  // successor inside), or null.
+  const KeptStep* known_step(const Cube& d, int k) const;
   hsh::HashMap<TheoryLit, bool> lit_marks; // literals generalisation must keep
   std::vector<Cube> initial_clauses;       // for frame 1 at the first propagation
   std::vector<Cube> used_initial_clauses;  // those of earlier starts, for a fresh start
@@ -179,6 +203,19 @@ private:
   Cube pending_push_cube;
   int pending_push_level = 0;
   Cube pending_push_witness;
+  std::vector<KeptStep> steps;
+  std::size_t next_step = 0; // the slot the next kept step takes once the store is full
+  // drop_witnesses holds for this query.
+  bool drop_steps_kept() const;
+  // Every literal of the cube is over a state variable.
+  bool over_statevars(const Cube& c) const;
+  // The witness as the frame cube's push witness, with its signature.
+  void set_push_witness(FrameCube& f, Cube&& witness) const;
+  // Keeps the step of the model of a satisfiable query at level k.
+  void keep_step(int k);
+  // A clause of the cube goes into frame k: the steps whose state it cuts off
+  // hold at the levels above it only.
+  void raise_cut_steps(int k, const Cube& c);
   // TheoryLit of the literal's term over next-state variables, same sign.
   TheoryLit primed(TheoryLit l);
   // Whether the cube meets level 0: holds an initial state or, with a source

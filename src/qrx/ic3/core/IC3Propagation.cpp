@@ -37,7 +37,7 @@ bool IC3Core::propagate_blocked_cubes() {
                        witnesses ? &witness : nullptr) == 1) {
         pushed.pop_back();
         if (memo) state.frames[fi][j].push_failed = state.frame_changes;
-        if (witnesses) state.frames[fi][j].push_witness = std::move(witness);
+        if (witnesses) set_push_witness(state.frames[fi][j], std::move(witness));
       }
     }
     if (!pushed.empty()) {

@@ -91,6 +91,10 @@ struct FrameCube {
   // (a state of the level, outside the cube, with a successor in it), its
   // literals in the order of their words (TheoryLit::word).
   Cube push_witness;
+  // The signature of push_witness (as abstraction), and whether it is over
+  // the state variables and gives each a value.
+  std::uint64_t push_witness_bits = 0;
+  bool push_witness_complete = false;
 };
 
 class ProofObligation {

@@ -19,6 +19,9 @@ IC3Sat::IC3Sat(Logger* logger, ModelManager* model, OptionsManager* opts)
   // state.
   core.skip_known_pushes = true;
   core.push_witnesses = true;
+  // For the same reason a failed drop of inductive generalisation keeps its
+  // step, and a later drop that step shows failing is not asked.
+  core.drop_witnesses = true;
 }
 
 } // namespace qrx::ic3
