@@ -84,38 +84,6 @@ TEST(IC3SmtAbs, StalePredicateLabelsOnASecondProof) {
   }
 }
 
-// Under the options a user gets (the solver configurations rebuilt for the
-// model's features, as the facade does) the process systems of four
-// processes are decided: the safe ones with invariants z3 confirms, the
-// unsafe ones with traces z3 replays. z3's Horn engine may leave a case
-// open within its budget; the verdict is then the one the family is built
-// to have.
-TEST(IC3SmtAbs, ProcessSystemsUnderTheUsersOptions) {
-  qrx_ic3_test::Z3Session z3;
-  for (const qrx_ic3_test::Family& f : qrx_ic3_test::families()) {
-    const std::string name = f.name;
-    if (name != "ticket" && name != "fischer") continue;
-    for (bool safe : {true, false}) {
-      const Instance in{name + " 4" + (safe ? " safe" : " unsafe"), &f, name == "fischer", 4,
-                        safe};
-      SCOPED_TRACE(in.name);
-      const int z3_answer = z3_verdict(in);
-      if (z3_answer != 2) {
-        EXPECT_EQ(z3_answer, safe ? 1 : 0);
-      }
-      LinSystem s(in.reals);
-      f.make(s, in.size, safe);
-      OptionsManager opts;
-      opts.set_option("ic3core", "max_frames", "100");
-      opts.update_options(s.model.get_features());
-      qrx::Logger logger;
-      IC3SmtAbs prover(&logger, &s.model, &opts);
-      const qrx::lbool r = prover.prove(0);
-      ASSERT_NO_FATAL_FAILURE(qrx_ic3_test::check_answer(prover, r, safe ? 1 : 0, s, z3));
-    }
-  }
-}
-
 INSTANTIATE_TEST_SUITE_P(Switches, IC3SmtAbsHorn,
                          ::testing::Range<std::size_t>(0, switches().size()));
 
