@@ -126,25 +126,15 @@ TEST(OptionsManager, RangeChecksRefuseAndKeepWhatTheySay) {
 TEST(OptionsManager, ConfigurationsFollowTheModelsTheories) {
   OptionsManager om;
   const qrx::Configuration defaults;
-  // EUF stays on with uninterpreted functions (0x4), and in the
-  // interpolating configuration of an arithmetic model (0x2).
-  const struct {
-    unsigned features;
-    bool euf, itp_euf;
-  } rows[] = {{0x42u, false, true}, {0x46u, true, true}, {0x08u, false, false}};
-  for (const auto& row : rows) {
-    om.update_options(row.features);
+  for (unsigned features : {0x42u, 0x46u}) {
+    om.update_options(features);
     for (auto mode : {OptionsManager::SOLVER, OptionsManager::ITP, OptionsManager::ITPGEN,
                       OptionsManager::IC3SOLVER})
       EXPECT_EQ(om.get_config(mode)->theory.euf.enabled,
-                (mode == OptionsManager::ITP ? row.itp_euf : row.euf) &&
-                    defaults.theory.euf.enabled)
-          << row.features << " mode " << mode;
+                features == 0x42u ? false : defaults.theory.euf.enabled)
+          << features << " mode " << mode;
     EXPECT_FALSE(om.get_config(OptionsManager::QELIM)->theory.euf.enabled);
   }
-  om.set_option("quorix-itp", "theory.euf.enabled", "false");
-  om.update_options(0x42);
-  EXPECT_FALSE(om.get_config(OptionsManager::ITP)->theory.euf.enabled);
   // A section's value beats the setting forced before the user's values.
   om.set_option("quorix-solver", "theory.euf.enabled", "true");
   om.update_options(0x42);

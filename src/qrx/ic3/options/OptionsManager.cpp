@@ -12,7 +12,6 @@ namespace qrx::ic3 {
 namespace {
 
 constexpr unsigned kEufBits = 0x4 | 0x10 | 0x100; // uf, arr, na keep EUF on
-constexpr unsigned kLaBit = 0x2;                    // linear arithmetic
 
 } // namespace
 
@@ -519,16 +518,7 @@ void OptionsManager::init_config(Configuration* config, QuorixMode mode, unsigne
   config->theory.la.split_rat_eq = false;
   config->theory.la.pure_equality_filtering = true;
   config->dpll.ghost_filtering = true;
-  // The interpolating configuration keeps EUF for an arithmetic model. The
-  // atoms of its interpolants become the predicates of the abstraction
-  // refinements; without EUF they hold the bounds the arithmetic solver
-  // splits equalities and disequalities into (pc <= 0 and 0 <= pc for
-  // pc = 0) beside or instead of the equalities, and IC3 with implicit
-  // abstraction then added bound after bound: on the ticket system of four
-  // processes it passed frame 40 and 800,000 solver queries without a
-  // proof, where with EUF kept here it proves the property in 31,000.
-  const bool itp_keeps_euf = mode == ITP && (features & kLaBit) != 0;
-  if (!keep_euf && !itp_keeps_euf) config->theory.euf.enabled = false;
+  if (!keep_euf) config->theory.euf.enabled = false;
   if (mode == ITPGEN) config->theory.la.interpolation_mode = 2;
 }
 
