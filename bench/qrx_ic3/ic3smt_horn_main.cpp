@@ -52,8 +52,11 @@ const char* const prover_name = "ic3smt";
 // The prover on the system: 1 holds, 0 violated, 2 unsolved (also when the
 // prover stops with an error, such as a search bound reached).
 int ic3smt_prove(LinSystem& s) {
+  // The options a user of the engine gets: the records and solver
+  // configurations rebuilt for the model's features, as the facade does.
   qrx::ic3::OptionsManager opts;
-  opts.ic3core.max_frames = 400;
+  opts.set_option("ic3core", "max_frames", "400");
+  opts.update_options(s.model.get_features());
   qrx::Logger logger;
   BenchProver prover(&logger, &s.model, &opts);
   try {
