@@ -321,7 +321,9 @@ void IC3SmtAbsModelExtractor::extract_preds(int level, Cube* model, Cube* inputs
   const bool next =
       level < 0 && state->rlive_query != nullptr && !state->rlive_query->source.empty();
   const bool sorted = model->empty();
-  for (const Reading& r : readings(next)) {
+  const std::vector<Reading>& rs = readings(next);
+  model->reserve(model->size() + rs.size());
+  for (const Reading& r : rs) {
     const lbool v = s->get_model_value(TheoryLit(r.term, false));
     if ((v & 2) != 0) continue;
     model->emplace_back(r.lit, v == 1); // 1: false

@@ -165,8 +165,13 @@ bool IC3QrxSolver::solve_query(const std::vector<TheoryLit>& assumptions) {
 }
 
 lbool IC3QrxSolver::get_model_value(TheoryLit lit) {
-  auto it = formula_label.find(lit.atom());
-  const TheoryLit l = it != formula_label.end() ? TheoryLit(it->second, lit.negated()) : lit;
+  TheoryLit l = lit;
+  // Only a formula has a label (a label, a state variable, a theory atom
+  // stands for itself).
+  if (model->get_term_manager()->is_bool_connective(lit.atom()->get_symbol())) {
+    auto it = formula_label.find(lit.atom());
+    if (it != formula_label.end()) l = TheoryLit(it->second, lit.negated());
+  }
   const DpllSolver* dpll = env->get_dpll_solver();
   const int v = dpll->term_var(l.atom());
   if (v < 0) return l_Undef;
