@@ -282,18 +282,21 @@ int DpllSolver::remove_clauses(const hsh::HashSet<const Clause*>& set) {
 
 int DpllSolver::remove_learnt_clauses() {
   // A reason of a current assignment stays: analysis may still read it.
-  int count = 0;
+  // The others leave the watch lists together, in their order (one at a
+  // time, each would cost a scan of two whole watch lists).
+  std::vector<Clause*> removed;
   std::size_t j = 0;
   for (Clause* c : learnts_) {
-    if (c->size() >= 1 && locked(*c)) {
+    if (c->size() >= 1 && locked(*c))
       learnts_[j++] = c;
-    } else {
-      remove_clause(*c, true);
-      ++count;
-    }
+    else
+      removed.push_back(c);
   }
   learnts_.resize(j);
-  return count;
+  detach_clauses(removed);
+  for (Clause* c : removed)
+    remove_clause(*c, true, true);
+  return static_cast<int>(removed.size());
 }
 
 } // namespace qrx

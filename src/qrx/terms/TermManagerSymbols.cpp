@@ -155,8 +155,10 @@ bool TermManager::is_uninterpreted_function(const Symbol* s) const {
 }
 
 bool TermManager::is_constant(const Symbol* s) const {
-  return s->get_arity() == 0 && !is_number(s) && !is_enum_value(s) && !name_starts_with(s, '\'') &&
-         !name_starts_with(s, '`');
+  if (s->get_arity() != 0 || is_number(s) || is_enum_value(s)) return false;
+  // One copy of the name for both tests.
+  const std::string name = s->get_name();
+  return name.empty() || (name[0] != '\'' && name[0] != '`');
 }
 
 bool TermManager::is_variable(const Symbol* s) const {

@@ -2,6 +2,7 @@
 // information carried to a second prover, determinism, and the answers it
 // keeps instead of asking the solver again.
 #include "qrx/ic3/abs/IC3SmtAbs.h"
+#include "qrx/ic3/core/RLiveQuery.h"
 #include "qrx/ic3/smt/IC3Smt.h"
 
 #include "qrx_ic3/abs/abs_stats.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -170,6 +172,71 @@ TEST(IC3SmtAbs, AnswersKeptInsteadOfQueriesAreTheQueriesAnswers) {
   check(u.s, u.opts, info.get());
   EXPECT_GT(known, 100);
   EXPECT_GT(skipped, 20);
+}
+
+// The model extractor, checking each abstract state it reads against one
+// read afresh: every predicate's label (and, without the abstraction of
+// Boolean variables, every other Boolean state variable) with a value in
+// the model, sorted.
+class CheckedExtractor : public qrx::ic3::IC3ModelExtractor {
+public:
+  CheckedExtractor(qrx::ic3::IC3SmtAbsModelExtractor* e, qrx::ic3::IC3SmtAbsInitializer* i)
+      : extractor(e), initializer(i) {}
+  void init(qrx::ic3::IC3State* st) override {
+    IC3Module::init(st);
+    extractor->init(st);
+  }
+  bool operator()(int level, qrx::ic3::Cube* state_out, qrx::ic3::Cube* inputs_out) override {
+    qrx::ic3::Cube expected = *state_out;
+    const bool next =
+        level < 0 && state->rlive_query != nullptr && !state->rlive_query->source.empty();
+    auto read = [&](const qrx::Term_* term, const qrx::Term_* atom) {
+      const qrx::lbool v = state->solver->get_model_value(qrx::TheoryLit(term, false));
+      if ((v & 2) == 0) expected.emplace_back(atom, v == 1);
+    };
+    for (const qrx::Term_* p : initializer->pred_order)
+      read(initializer->to_label(p, next), p);
+    if (!state->opts->ic3ipa.abstract_bool_vars) {
+      qrx::TermManager* tm = state->model->get_term_manager();
+      for (const qrx::Term_* v : state->model->statevars())
+        if (qrx::TermManager::type_of(v) == tm->get_bool_type() &&
+            initializer->preds.count(v) == 0)
+          read(next ? state->model->next(v) : v, v);
+    }
+    std::sort(expected.begin(), expected.end(), qrx::ic3::cube_lt);
+    const bool r = (*extractor)(level, state_out, inputs_out);
+    ++reads;
+    if (*state_out != expected) ++wrong;
+    return r;
+  }
+
+  qrx::ic3::IC3SmtAbsModelExtractor* extractor;
+  qrx::ic3::IC3SmtAbsInitializer* initializer;
+  int reads = 0, wrong = 0;
+};
+
+// The abstract state read off a model is every predicate's value, sorted,
+// as the predicates grow with the refinements and after a second proof on
+// the same prover starts from a fresh set; with and without the abstraction
+// of Boolean state variables.
+TEST(IC3SmtAbs, AbstractStatesReadOffModelsHoldEveryPredicate) {
+  int reads = 0, refinements = 0;
+  for (bool abstract_bools : {true, false})
+    for (const qrx_ic3_test::Instance& in : qrx_ic3_test::instances()) {
+      SCOPED_TRACE(in.name + (abstract_bools ? "" : ", Boolean variables concrete"));
+      Sys u(in.family->make, in.size, in.safe, in.reals);
+      u.opts.ic3ipa.abstract_bool_vars = abstract_bools;
+      IC3SmtAbs p(&u.logger, &u.s.model, &u.opts);
+      CheckedExtractor checked(&p.model_extractor, &p.initializer);
+      p.core.model_extractor = &checked;
+      for (int proof = 0; proof < 2; ++proof)
+        if (p.prove(0) == 2) break;
+      EXPECT_EQ(checked.wrong, 0);
+      reads += checked.reads;
+      refinements += p.cex_handler.num_refinements;
+    }
+  EXPECT_GT(reads, 1000);
+  EXPECT_GT(refinements, 50);
 }
 
 } // namespace

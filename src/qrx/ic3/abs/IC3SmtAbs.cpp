@@ -88,6 +88,7 @@ void IC3SmtAbsInitializer::init(IC3State* st) {
   label2pred.clear();
   next_labels.clear();
   num_preds = 0;
+  ++pred_changes;
   clear_liveness();
   delete refiner;
   refiner = nullptr;
@@ -248,6 +249,7 @@ void IC3SmtAbsInitializer::add_abstraction_predicates(IC3SatSolver* solver, Theo
     if (!preds.insert(p).second) continue;
     pred_order.push_back(p);
     ++num_preds;
+    ++pred_changes;
     QRX_LOG(*logger, "IC3", 4) << "adding predicate " << preds.size() << ": " << outterm(*tm, p)
                                << endlog;
     if (p->get_arity() > 0) {
@@ -286,6 +288,33 @@ bool IC3SmtAbsModelExtractor::operator()(int level, Cube* state_out, Cube* input
   return true;
 }
 
+const std::vector<IC3SmtAbsModelExtractor::Reading>& IC3SmtAbsModelExtractor::readings(bool next) {
+  Readings& r = readings_[next ? 1 : 0];
+  const bool bools = !state->opts->ic3ipa.abstract_bool_vars;
+  const std::size_t nvars = bools ? state->model->statevars().size() : 0;
+  if (r.valid && r.pred_changes == initializer->pred_changes && r.bools == bools &&
+      r.num_statevars == nvars)
+    return r.items;
+  r.items.clear();
+  for (const Term_* p : initializer->pred_order)
+    r.items.push_back({initializer->to_label(p, next), p});
+  if (bools) {
+    TermManager* tm = state->model->get_term_manager();
+    for (const Term_* v : state->model->statevars())
+      if (TermManager::type_of(v) == tm->get_bool_type() && initializer->preds.count(v) == 0)
+        r.items.push_back({next ? state->model->next(v) : v, v});
+  }
+  // Each atom once: the order of the atoms is that of their literals.
+  std::sort(r.items.begin(), r.items.end(), [](const Reading& a, const Reading& b) {
+    return cube_lt(TheoryLit(a.lit, false), TheoryLit(b.lit, false));
+  });
+  r.pred_changes = initializer->pred_changes;
+  r.bools = bools;
+  r.num_statevars = nvars;
+  r.valid = true;
+  return r.items;
+}
+
 void IC3SmtAbsModelExtractor::extract_preds(int level, Cube* model, Cube* inputs) {
   (void)inputs;
   IC3SatSolver* s = state->solver;
@@ -293,20 +322,15 @@ void IC3SmtAbsModelExtractor::extract_preds(int level, Cube* model, Cube* inputs
   // source's successor: read it at the next state.
   const bool next =
       level < 0 && state->rlive_query != nullptr && !state->rlive_query->source.empty();
-  auto read = [&](const Term_* term, const Term_* lit) {
-    const lbool v = s->get_model_value(TheoryLit(term, false));
-    if ((v & 2) != 0) return;
-    model->emplace_back(lit, v == 1); // 1: false
-  };
-  for (const Term_* p : initializer->pred_order)
-    read(initializer->to_label(p, next), p);
-  if (!state->opts->ic3ipa.abstract_bool_vars) {
-    TermManager* tm = state->model->get_term_manager();
-    for (const Term_* v : state->model->statevars())
-      if (TermManager::type_of(v) == tm->get_bool_type() && initializer->preds.count(v) == 0)
-        read(next ? state->model->next(v) : v, v);
+  const bool sorted = model->empty();
+  const std::vector<Reading>& rs = readings(next);
+  model->reserve(model->size() + rs.size());
+  for (const Reading& r : rs) {
+    const lbool v = s->get_model_value(TheoryLit(r.term, false));
+    if ((v & 2) != 0) continue;
+    model->emplace_back(r.lit, v == 1); // 1: false
   }
-  std::sort(model->begin(), model->end(), cube_lt);
+  if (!sorted) std::sort(model->begin(), model->end(), cube_lt);
 }
 
 void IC3SmtAbsModelGeneralizer::operator()(int level, const Cube& cube, const Cube& inputs,

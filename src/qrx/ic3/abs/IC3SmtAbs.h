@@ -71,6 +71,8 @@ public:
   void encode_l2s();
 
   std::int32_t num_preds = 0;
+  // Counts the changes of the predicate set (a new predicate, a new proof).
+  std::uint64_t pred_changes = 0;
   SmtAbstractor* abstractor = nullptr; // owned
   SmtAbsRefiner* refiner = nullptr;    // owned
   hsh::HashSet<const Term_*> preds;
@@ -96,6 +98,26 @@ public:
   void extract_preds(int level, Cube* model, Cube* inputs);
 
   IC3SmtAbsInitializer* initializer = nullptr;
+
+private:
+  struct Reading {
+    const Term_* term; // the solver's term whose value is read
+    const Term_* lit;  // the atom of the abstract state's literal
+  };
+  // Per state read (0 current, 1 next): the readings in the order of their
+  // literals in a cube, so that an empty cube is filled already sorted.
+  // Valid while the predicates, the state variables and the abstraction of
+  // Boolean variables stay as they were.
+  struct Readings {
+    std::vector<Reading> items;
+    std::uint64_t pred_changes = 0;
+    bool bools = false; // the Boolean state variables read too
+    std::size_t num_statevars = 0;
+    bool valid = false;
+  };
+  const std::vector<Reading>& readings(bool next);
+
+  Readings readings_[2];
 };
 
 class IC3SmtAbsModelGeneralizer : public IC3SatModelGeneralizer {

@@ -165,22 +165,26 @@ bool IC3QrxSolver::solve_query(const std::vector<TheoryLit>& assumptions) {
 }
 
 lbool IC3QrxSolver::get_model_value(TheoryLit lit) {
-  auto it = formula_label.find(lit.atom());
-  const TheoryLit l = it != formula_label.end() ? TheoryLit(it->second, lit.negated()) : lit;
+  TheoryLit l = lit;
+  // Only a formula has a label (a label, a state variable, a theory atom
+  // stands for itself).
+  if (model->get_term_manager()->is_bool_connective(lit.atom()->get_symbol())) {
+    auto it = formula_label.find(lit.atom());
+    if (it != formula_label.end()) l = TheoryLit(it->second, lit.negated());
+  }
   const DpllSolver* dpll = env->get_dpll_solver();
   const int v = dpll->term_var(l.atom());
   if (v < 0) return l_Undef;
   const lbool value = dpll->get_model_value(v);
   lbool answer = value ^ (l.negated() ? 1 : 0);
   const PolarityChecker* pol = env->get_polarity_checker();
-  if ((value & 2) != 0 || pol == nullptr ||
-      model->get_term_manager()->is_constant(l.atom()->get_symbol()))
-    return answer;
+  if ((value & 2) != 0 || pol == nullptr) return answer;
   // An atom seen in one polarity only may take the other value freely in a
-  // model; that value says nothing.
+  // model; that value says nothing. A Boolean constant's value is its own.
+  // (The polarity first: the constant test is the dearer one.)
   const int p = (*pol)(l.atom());
-  if ((p == 1 && answer == l_True) || (p == 2 && answer == l_False)) return l_Undef;
-  return answer;
+  if ((p != 1 || answer != l_True) && (p != 2 || answer != l_False)) return answer;
+  return model->get_term_manager()->is_constant(l.atom()->get_symbol()) ? answer : l_Undef;
 }
 
 void IC3QrxSolver::get_unsat_core(hsh::HashSet<TheoryLit>& out) {
