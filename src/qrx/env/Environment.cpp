@@ -914,6 +914,7 @@ int Environment::check_with_assumptions(const std::vector<TheoryLit>& assumption
   if (!config_.solver_enabled) return -1;
   try {
     if (interrupted_) reset_after_interrupted();
+    const ScopeExit assumed([&] { polarity_checker_->end_assumptions(); });
     if (NaSolverInterface* na = theory_manager_->na_solver()) na->begin_query();
     begin_la_search();
     do_assert_stack();
@@ -922,6 +923,11 @@ int Environment::check_with_assumptions(const std::vector<TheoryLit>& assumption
     std::vector<const Term_*> side;
     for (std::size_t i = 0; i < assumptions.size(); ++i) {
       const TheoryLit& a = assumptions[i];
+      // An assumption occurs in the query like a unit clause: the filters
+      // that leave a literal the formula never needs out of the theories
+      // (an equality seen only positively, assumed false) count it for
+      // this check.
+      if (a.atom()->get_arity() > 0) polarity_checker_->assume_literal(a.atom(), a.negated());
       if (i < known.size() && known[i] != dpll::lit_Undef) {
         lits.push_back(known[i]);
         dpll_->set_frozen(dpll::var(known[i]), true);

@@ -9,7 +9,10 @@ int PolarityChecker::operator()(const Term_* t) const {
   if (TermManager::type_of(t) != mgr_.get_bool_type())
     throw error("polarity information is meaningful only for terms of type Bool");
   auto it = polarity_.find(t);
-  return it == polarity_.end() ? 0 : it->second;
+  const int code = it == polarity_.end() ? 0 : it->second;
+  if (assumed_.empty()) return code;
+  auto a = assumed_.find(t);
+  return a == assumed_.end() ? code : code | a->second;
 }
 
 int PolarityChecker::record(const Term_* t, int c) {
@@ -61,6 +64,12 @@ void PolarityChecker::add_formula(const Term_* f) {
 
 void PolarityChecker::add_literal(const Term_* t, bool negated) {
   if (enabled_) record(t, negated ? 1 : 2);
+}
+
+void PolarityChecker::assume_literal(const Term_* t, bool negated) {
+  if (!enabled_) return;
+  const int c = negated ? 1 : 2;
+  if (((*this)(t) & c) == 0) assumed_[t] |= c;
 }
 
 void PolarityChecker::push_backtrack_point() {

@@ -11,7 +11,8 @@
 // add_formula enters AND, OR, NOT and IFF (both sides of an equivalence
 // occur with both polarities) and records the connectives too; any other
 // term is an atom and is not entered. An undo trail restores the record at
-// each pop; pushes and pops are paired by the caller. Terms are not kept
+// each pop; pushes and pops are paired by the caller. The assumptions of
+// a check count beside the record until the check ends. Terms are not kept
 // alive. One thread at a time.
 #pragma once
 
@@ -50,6 +51,11 @@ public:
   // Undoes the record back to the last open backtrack point; with none
   // open, back to the start.
   void pop_backtrack_point();
+  // The literals assumed by one check: until end_assumptions, t counts as
+  // occurring with the literal's polarity too, and the record itself stays
+  // as it was.
+  void assume_literal(const Term_* t, bool negated);
+  void end_assumptions() { assumed_.clear(); }
 
 private:
   // Merges code c into t's record; answers the stored code.
@@ -60,6 +66,7 @@ private:
   bool enabled_ = true;                             // recording is on
   std::vector<std::pair<int, const Term_*>> trail_; // undo entries (kind, term)
   std::vector<std::pair<const Term_*, int>> work_;  // (term, code) still to record
+  hsh::HashMap<const Term_*, int> assumed_;         // the check's assumptions beyond the record
 };
 
 } // namespace qrx

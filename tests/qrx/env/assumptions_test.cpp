@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -174,6 +175,44 @@ TEST(EnvironmentAssumptions, GivenEngineLiteralsAnswerAsConvertedOnes) {
   }
   EXPECT_GT(sat, 50);
   EXPECT_GT(unsat, 50);
+}
+
+// An equality the formula has only positively (x = 0 or b), assumed false:
+// the filters that keep such an equality's false value from the theories
+// must count the assumption, over the integers and the rationals, with the
+// equality filter and the EUF solver on and off, under top-level
+// bounds that force x = 0 and without them.
+TEST(EnvironmentAssumptions, AFalseEqualitySeenOnlyTrueIsTakenToTheTheories) {
+  int cases = 0;
+  for (bool ints : {true, false})
+    for (bool filtering : {true, false})
+      for (bool euf : {true, false}) {
+        SCOPED_TRACE(std::string(ints ? "int" : "real") + (filtering ? ", filtering" : "") +
+                     (euf ? ", euf" : ""));
+        Env e([&](qrx::Configuration& c) {
+          c.theory.la.pure_equality_filtering = filtering;
+          c.theory.la.split_rat_eq = false;
+          c.theory.euf.enabled = euf;
+          c.dpll.ghost_filtering = true;
+        });
+        const Term_* x = e.var("x", ints ? e.tm->get_int_type() : e.tm->get_real_type());
+        const Term_* b = e.var("b", e.tm->get_bool_type());
+        const Term_* zero = e.tm->make_number(0);
+        const Term_* eq = e.tm->make_equal(x, zero);
+        e.env->assert_formula(e.tm->make_or(eq, b));
+        e.env->assert_formula(e.tm->make_leq(x, e.tm->make_number(1)));
+        ASSERT_EQ(e.env->check_with_assumptions({TheoryLit(eq, true)}), 1);
+        EXPECT_NE(e.env->get_model_value(x), zero);
+        EXPECT_EQ(e.env->get_model_value(b), e.tm->get_true_term());
+        e.env->assert_formula(e.tm->make_leq(zero, x));
+        e.env->assert_formula(e.tm->make_leq(x, zero));
+        EXPECT_EQ(e.env->check_with_assumptions({TheoryLit(eq, true)}), 0);
+        EXPECT_EQ(e.env->check_with_assumptions({TheoryLit(b, false), TheoryLit(eq, true)}), 0);
+        EXPECT_EQ(e.env->check_with_assumptions({TheoryLit(eq, false)}), 1);
+        EXPECT_EQ(e.env->get_model_value(x), zero);
+        ++cases;
+      }
+  EXPECT_EQ(cases, 8);
 }
 
 TEST(EnvironmentAssumptions, StoredTheoryLemmasAreDisjunctions) {

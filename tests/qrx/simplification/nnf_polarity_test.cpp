@@ -204,4 +204,27 @@ TEST_F(PolarityTest, BacktrackingRestoresTheRecord) {
   EXPECT_FALSE(pol.enabled());
 }
 
+// The assumptions of a check count beside the record until the check
+// ends; what is recorded meanwhile stays, and the record is as before.
+TEST_F(PolarityTest, AssumptionsCountUntilTheCheckEnds) {
+  pol.add_formula(x);
+  pol.assume_literal(x, true);
+  pol.assume_literal(y, false);
+  pol.assume_literal(x, false);
+  EXPECT_EQ(pol(x), 3);
+  EXPECT_EQ(pol(y), 2);
+  pol.add_literal(z, true);
+  pol.end_assumptions();
+  EXPECT_EQ(pol(x), 2);
+  EXPECT_EQ(pol(y), 0);
+  EXPECT_EQ(pol(z), 1);
+  // A backtrack point inside the check leaves the assumptions alone.
+  pol.assume_literal(z, false);
+  pol.push_backtrack_point();
+  pol.pop_backtrack_point();
+  EXPECT_EQ(pol(z), 3);
+  pol.end_assumptions();
+  EXPECT_EQ(pol(z), 1);
+}
+
 } // namespace

@@ -7,6 +7,7 @@
 // next. trans ∧ c' is unsat). Then the roads' own rules.
 #include "qrx/ic3/smt/SmtPreimage.h"
 
+#include "qrx/ic3/prover/Prover.h"
 #include "qrx/ic3/smt/SmtCube.h"
 
 #include "qrx_ic3/ic3_z3.h"
@@ -70,7 +71,9 @@ TEST(SmtPreimage, RandomStepsOnEveryRoadAreSoundPreimagesByZ3) {
       pre.push_back(new SmtPreimage(&sys.m, &opts[r]));
     }
     std::uniform_int_distribution<int> val(-4, 4), uv(0, 3), coin(0, 1), len(1, 3);
-    for (int step = 0; step < 5; ++step, ++cases) {
+    // One preimage object per road serves every step: later queries meet
+    // the atoms that earlier ones left defined in its solver.
+    for (int step = 0; step < 10; ++step, ++cases) {
       LinPoint p{val(rng), val(rng), coin(rng) == 1};
       const long in = uv(rng);
       const bool win = coin(rng) == 1;
@@ -114,7 +117,7 @@ TEST(SmtPreimage, RandomStepsOnEveryRoadAreSoundPreimagesByZ3) {
     for (SmtPreimage* x : pre)
       delete x;
   }
-  EXPECT_EQ(cases, 50);
+  EXPECT_EQ(cases, 100);
   EXPECT_GT(projected, 0);
 }
 
@@ -198,6 +201,27 @@ TEST(SmtPreimage, APivotLimitOfZeroGivesTheModelStateAndNoLimitAProjection) {
   st.opts.ic3smt.preimage.preimage_qelim_maxpivots = -1;
   const Cube out = st.run();
   EXPECT_FALSE(st.is_model_state(out)) << text_of(st.tm, out);
+}
+
+// A step that is no model of the transition (x ≤ 1 with x' = x + u,
+// u ≤ 3 and x' ≥ 5) stops the prover with its error on every road, over
+// both number sorts, and the same preimage object then answers a real step.
+TEST(SmtPreimage, AnUnsatisfiableStepIsTheProversErrorOnEveryRoad) {
+  int cases = 0;
+  for (bool ints : {false, true})
+    for (const Road& r : kRoads) {
+      SCOPED_TRACE(std::string(r.name) + (ints ? ", ints" : ", reals"));
+      RealStep st(ints);
+      set_road(st.opts, r);
+      SmtPreimage pre(&st.m, &st.opts);
+      const Cube bad = {TheoryLit(st.leq(st.tm.make_number(5), st.xn), false)};
+      Cube out;
+      EXPECT_THROW(pre(st.s, st.t, bad, out), qrx::ic3::Prover::error);
+      pre(st.s, st.t, st.target, out);
+      EXPECT_FALSE(out.empty());
+      ++cases;
+    }
+  EXPECT_EQ(cases, 2 * static_cast<int>(std::size(kRoads)));
 }
 
 TEST(SmtPreimage, AnIntegerModelTakesTheVtsRoadWithVtsOff) {

@@ -107,12 +107,13 @@ void SmtPreimage::update_vars_to_elim() {
 void SmtPreimage::operator()(const Cube& s, const Cube& t, const Cube& u, Cube& out) {
   if (env == nullptr) initialize();
   update_vars_to_elim();
-  BacktrackScope scope(env);
   const SmtPreimageOptions& o = opts->ic3smt.preimage;
-  if (o.preimage_use_qelim && (o.preimage_use_vts || has_int))
+  if (o.preimage_use_qelim && (o.preimage_use_vts || has_int)) {
     compute_vts(s, t, u, out);
-  else
-    compute_fm(s, t, u, out);
+    return;
+  }
+  BacktrackScope scope(env);
+  compute_fm(s, t, u, out);
 }
 
 const Term_* SmtPreimage::cube2term(const Cube& c, bool split) {
@@ -190,7 +191,7 @@ void SmtPreimage::compute_fm(const Cube& s, const Cube& t, const Cube& u, Cube& 
   if (o.preimage_diseq_mode == 1) {
     // Inputs and next-state values that share a disequality with a state
     // variable are fixed, so that the disequality speaks of states only.
-    decided_sat(env->check(), "the preimage query");
+    require_sat(env->check());
     TermMap values;
     get_model_map(values, false);
     std::vector<const Term_*> vars;
@@ -217,7 +218,7 @@ void SmtPreimage::compute_fm(const Cube& s, const Cube& t, const Cube& u, Cube& 
       return;
     }
   }
-  decided_sat(env->check(), "the preimage query");
+  require_sat(env->check());
   model_state(out);
 }
 
@@ -225,8 +226,29 @@ void SmtPreimage::compute_vts(const Cube& s, const Cube& t, const Cube& u, Cube&
   TermManager& tm = *model->get_term_manager();
   const Term_* f =
       tm.make_and(cube2term(s, false), tm.make_and(cube2term(u, false), cube2term(t, false)));
+  assumed.clear();
+  for (const Cube* c : {&s, &u, &t})
+    for (TheoryLit l : *c)
+      if (!tm.is_bool_connective(l.atom()->get_symbol())) assumed.push_back(l);
+  if (assumed.size() == s.size() + u.size() + t.size()) {
+    // The literals are assumed: their atoms stay defined in the solver from
+    // one preimage to the next instead of being encoded and told to the
+    // theories anew inside a backtrack point each time.
+    // An unsatisfiable answer is taken to the backtrack point below, which
+    // asks the query as a formula.
+    if (decided_sat(env->check_with_assumptions(assumed), "the preimage query")) {
+      project(f, out);
+      return;
+    }
+  }
+  BacktrackScope scope(env);
   env->assert_formula(f);
-  decided_sat(env->check(), "the preimage query");
+  require_sat(env->check());
+  project(f, out);
+}
+
+void SmtPreimage::project(const Term_* f, Cube& out) {
+  TermManager& tm = *model->get_term_manager();
   TermMap values;
   get_model_map(values, true);
   const Term_* r = existelim::exist_elim_model(tm, env->get_logger(), f, vars_to_elim, values);
@@ -235,6 +257,14 @@ void SmtPreimage::compute_vts(const Cube& s, const Cube& t, const Cube& u, Cube&
   // A projection that is not a cube would leave a cube weaker than the
   // preimage: the model's state stands in for it.
   if (!conj2cube(r, out)) model_state(out);
+}
+
+void SmtPreimage::require_sat(int answer) {
+  if (decided_sat(answer, "the preimage query")) return;
+  // The step's state, inputs and successor come from one model of the
+  // transition: they cannot contradict one another.
+  throw Prover::error("the preimage query of a step is unsatisfiable: the step is no model of "
+                      "the transition");
 }
 
 bool SmtPreimage::conj2cube(const Term_* t, Cube& out) {

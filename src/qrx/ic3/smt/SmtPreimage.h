@@ -13,8 +13,10 @@
 // model (bounded by ic3smt.preimage_qelim_maxpivots), or not at all: with
 // quantifier elimination off, a projection stopped by the pivot limit or a
 // projection that is not a cube, the result is the single state of a model.
-// The private solver is made on the first call and each call works inside
-// a backtrack point of it.
+// The private solver is made on the first call. A query of literals is
+// checked under assumptions (its atoms stay defined for the next calls);
+// any other query, and one that answered unsatisfiable under assumptions,
+// works inside a backtrack point.
 #pragma once
 
 #include "qrx/ic3/model/ModelManager.h"
@@ -43,7 +45,8 @@ public:
   SmtPreimage& operator=(const SmtPreimage&) = delete;
 
   // The preimage of u (over next-state variables) through the step s ∧ t:
-  // a cube over the state variables written to out.
+  // a cube over the state variables written to out. Throws Prover::error
+  // when s ∧ t ∧ u is unsatisfiable.
   void operator()(const Cube& s, const Cube& t, const Cube& u, Cube& out);
 
   // The conjunction of the cube from true; with split, each negated
@@ -72,6 +75,11 @@ private:
   // The state of the model of the last satisfiable check: for each state
   // variable in order, v or ¬v, or v ≤ val and val ≤ v.
   void model_state(Cube& out);
+  // The projection of f under the model of the last satisfiable check.
+  void project(const Term_* f, Cube& out);
+  // Returns when the query was satisfiable; an unsatisfiable one (a step
+  // that is no model of the transition) stops the prover with an error.
+  void require_sat(int answer);
 
   Configuration config;
   ModelManager* model;
@@ -79,6 +87,7 @@ private:
   Environment* env = nullptr;
   bool has_int;
   std::vector<const Term_*> vars_to_elim;
+  Cube assumed; // the literals of the current query
   // The model's input and state variable counts vars_to_elim was built from.
   std::size_t known_inputs = 0, known_statevars = 0;
 };
