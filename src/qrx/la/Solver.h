@@ -127,7 +127,11 @@ public:
 private:
   // The position of r: its rank when no insertion or removal before it has
   // moved it since, else found by bisection (and the rank updated).
-  std::size_t locate(RangeConstraint& r) const;
+  std::size_t locate(RangeConstraint& r) const {
+    const std::size_t at = r.rank;
+    return at < items.size() && items[at].r == &r ? at : relocate(r);
+  }
+  std::size_t relocate(RangeConstraint& r) const;
   // The first position in [from, to) whose bound exceeds b (strict) or is
   // at least b (to when there is none).
   std::size_t search(std::size_t from, std::size_t to, const DNumber& b, bool strict) const;

@@ -145,10 +145,8 @@ void BoundIndex::erase(RangeConstraint& r) {
   items.erase(items.begin() + static_cast<std::ptrdiff_t>(at));
 }
 
-std::size_t BoundIndex::locate(RangeConstraint& r) const {
-  std::size_t at = r.rank;
-  if (at < items.size() && items[at].r == &r) return at;
-  at = search(0, items.size(), r.bound, false);
+std::size_t BoundIndex::relocate(RangeConstraint& r) const {
+  std::size_t at = search(0, items.size(), r.bound, false);
   while (items[at].r != &r)
     ++at;
   r.rank = static_cast<std::uint32_t>(at);
