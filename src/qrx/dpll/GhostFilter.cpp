@@ -40,20 +40,21 @@ void GhostFilter::tell_clause(Clause* c) {
 
 bool GhostFilter::is_ghost(Lit lit, bool check_never) const {
   const int v = var(lit);
-  if (!counts(v)) return false;
-  if (check_never && never_ghost_.count(v) != 0) return false;
+  // The clause test first: it fails for most assignments, which then need
+  // neither of the variable's lookups.
   const std::vector<Clause*>* list = get_clauses_of(lit);
-  if (list == nullptr || list->empty()) return true;
-  const int pos = solver_->var_trail_pos(v);
-  for (const Clause* c : *list) {
-    bool satisfied_before = false;
-    for (std::uint32_t k = 0; k < c->size() && !satisfied_before; ++k) {
-      const Lit o = (*c)[k];
-      satisfied_before = o != lit && solver_->is_true(o) && solver_->var_trail_pos(var(o)) < pos;
+  if (list != nullptr && !list->empty()) {
+    const int pos = solver_->var_trail_pos(v);
+    for (const Clause* c : *list) {
+      bool satisfied_before = false;
+      for (std::uint32_t k = 0; k < c->size() && !satisfied_before; ++k) {
+        const Lit o = (*c)[k];
+        satisfied_before = o != lit && solver_->is_true(o) && solver_->var_trail_pos(var(o)) < pos;
+      }
+      if (!satisfied_before) return false;
     }
-    if (!satisfied_before) return false;
   }
-  return true;
+  return counts(v) && !(check_never && never_ghost_.count(v) != 0);
 }
 
 bool GhostFilter::is_ghost(int v) const {

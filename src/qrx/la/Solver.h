@@ -86,7 +86,11 @@ struct RangeConstraint {
 // is not open, so that a push finds the open constraints its bound implies
 // by bisection and a walk over one range that looks up none of the closed
 // ones. Whatever makes a constraint open again sets its flag (reopen); a
-// walk clears the flags of the constraints it finds closed.
+// walk clears the flags of the constraints it finds closed. Beside the
+// flags, a prefix and a suffix of positions that hold closed constraints
+// only: a walk skips them, and a walk that reaches one of them, whose
+// constraints its caller closes, extends it; a reopened, told or removed
+// constraint inside one shortens or shifts it.
 class BoundIndex {
 public:
   struct Item {
@@ -95,23 +99,46 @@ public:
     bool open;
   };
   void insert(RangeConstraint* r, int id);
-  void erase(RangeConstraint& r) {
-    items.erase(items.begin() + static_cast<std::ptrdiff_t>(locate(r)));
+  void erase(RangeConstraint& r);
+  void reopen(RangeConstraint& r) {
+    const std::size_t at = locate(r);
+    items[at].open = true;
+    if (at < prefix) prefix = at;
+    if (at >= items.size() - suffix) suffix = items.size() - 1 - at;
   }
-  void reopen(RangeConstraint& r) { items[locate(r)].open = true; }
   std::size_t size() const { return items.size(); }
-  // The first position whose bound exceeds b (strict) or is at least b.
+  // The first position whose bound exceeds b (strict) or is at least b,
+  // brought into the window between the closed prefix and suffix (where
+  // the two meet, the prefix's end): the ends of a walk, searched there
+  // only.
   std::size_t bisect(const DNumber& b, bool strict) const;
+  // bisect(b, false) and bisect(b, true) for the bound b of r, a constraint
+  // of the index, found from r's position.
+  std::pair<std::size_t, std::size_t> equal_range(RangeConstraint& r) const;
   // The open constraints at the positions [from, to), in the order of their
-  // bounds.
+  // bounds, but for skip; the caller closes every one it is given before
+  // it changes the index again.
   void collect_open(std::size_t from, std::size_t to, int skip, std::vector<Item>& out);
+  // The lengths of the closed prefix and suffix.
+  std::size_t closed_prefix() const { return prefix; }
+  std::size_t closed_suffix() const { return suffix; }
+  const std::vector<Item>& entries() const { return items; }
 
 private:
   // The position of r: its rank when no insertion or removal before it has
   // moved it since, else found by bisection (and the rank updated).
-  std::size_t locate(RangeConstraint& r) const;
+  std::size_t locate(RangeConstraint& r) const {
+    const std::size_t at = r.rank;
+    return at < items.size() && items[at].r == &r ? at : relocate(r);
+  }
+  std::size_t relocate(RangeConstraint& r) const;
+  // The first position in [from, to) whose bound exceeds b (strict) or is
+  // at least b (to when there is none).
+  std::size_t search(std::size_t from, std::size_t to, const DNumber& b, bool strict) const;
 
   std::vector<Item> items;
+  std::size_t prefix = 0;
+  std::size_t suffix = 0;
 };
 
 class Solver {
@@ -164,7 +191,7 @@ public:
   bool push_equal_bound(int id);
   bool push_bound(int id, const DNumber* bound, bool internal, bool upper);
   bool push_diseq_bound(int id);
-  void try_trivial_implications(int id, const RangeConstraint& active, bool upper);
+  void try_trivial_implications(int id, RangeConstraint& active, bool upper);
   // A constraint that may have become open again (see BoundIndex).
   void reopen(RangeConstraint& r) {
     if (bound_index.empty()) return;
@@ -270,6 +297,7 @@ public:
   std::vector<std::array<BoundIndex, 4>> bound_index;
   std::uint64_t num_told_bounds = 0;
   std::vector<BoundIndex::Item> implied_scratch;
+  std::vector<BoundIndex::Item> implied_merge;
   std::vector<char> var_constraints_present;
   std::size_t num_var_constraints = 0;
   std::vector<ImplicationRecord> implications;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <tuple>
 
 namespace qrx::la {
 
@@ -127,39 +128,123 @@ Solver::ImplicationRecord& Solver::new_implication(int id) {
 }
 
 void BoundIndex::insert(RangeConstraint* r, int id) {
-  const std::size_t at = bisect(r->bound, true);
-  items.insert(items.begin() + static_cast<std::ptrdiff_t>(at), Item{r, id, r->is_open()});
+  const std::size_t n = items.size();
+  const std::size_t at = search(0, n, r->bound, true);
+  const bool open = r->is_open();
+  if (at < prefix) prefix = open ? at : prefix + 1;
+  if (at > n - suffix) suffix = open ? n - at : suffix + 1;
+  items.insert(items.begin() + static_cast<std::ptrdiff_t>(at), Item{r, id, open});
   r->rank = static_cast<std::uint32_t>(at);
 }
 
-std::size_t BoundIndex::locate(RangeConstraint& r) const {
-  std::size_t at = r.rank;
-  if (at < items.size() && items[at].r == &r) return at;
-  at = bisect(r.bound, false);
+void BoundIndex::erase(RangeConstraint& r) {
+  const std::size_t at = locate(r);
+  const std::size_t n = items.size();
+  if (at < prefix) --prefix;
+  if (at >= n - suffix) --suffix;
+  items.erase(items.begin() + static_cast<std::ptrdiff_t>(at));
+}
+
+std::size_t BoundIndex::relocate(RangeConstraint& r) const {
+  std::size_t at = search(0, items.size(), r.bound, false);
   while (items[at].r != &r)
     ++at;
   r.rank = static_cast<std::uint32_t>(at);
   return at;
 }
 
-std::size_t BoundIndex::bisect(const DNumber& b, bool strict) const {
-  const auto at = std::partition_point(items.begin(), items.end(), [&](const Item& it) {
-    const int c = DNumber::compare(it.r->bound, b);
-    return strict ? c <= 0 : c < 0;
-  });
+std::size_t BoundIndex::search(std::size_t from, std::size_t to, const DNumber& b,
+                               bool strict) const {
+  const auto first = items.begin() + static_cast<std::ptrdiff_t>(from);
+  const auto at = std::partition_point(first, items.begin() + static_cast<std::ptrdiff_t>(to),
+                                       [&](const Item& it) {
+                                         const int c = DNumber::compare(it.r->bound, b);
+                                         return strict ? c <= 0 : c < 0;
+                                       });
   return static_cast<std::size_t>(at - items.begin());
 }
 
+std::size_t BoundIndex::bisect(const DNumber& b, bool strict) const {
+  const std::size_t end = items.size() - suffix;
+  return prefix >= end ? prefix : search(prefix, end, b, strict);
+}
+
+std::pair<std::size_t, std::size_t> BoundIndex::equal_range(RangeConstraint& r) const {
+  const std::size_t end = std::max(prefix, items.size() - suffix);
+  const std::size_t at = locate(r);
+  // The run of equal bounds around r, within the window.
+  std::size_t lo = std::min(at, end), hi = std::max(at + 1, prefix);
+  while (lo > prefix && DNumber::compare(items[lo - 1].r->bound, r.bound) == 0)
+    --lo;
+  while (hi < end && DNumber::compare(items[hi].r->bound, r.bound) == 0)
+    ++hi;
+  return {std::max(lo, prefix), std::min(hi, end)};
+}
+
 void BoundIndex::collect_open(std::size_t from, std::size_t to, int skip, std::vector<Item>& out) {
-  for (std::size_t i = from; i < to; ++i) {
+  const std::size_t n = items.size();
+  const std::size_t lo = std::max(from, prefix);
+  const std::size_t hi = std::min(to, n - suffix);
+  // The first and last positions of the walk left open (skip).
+  std::size_t first_left = hi, last_left = lo;
+  for (std::size_t i = lo; i < hi; ++i) {
     Item& it = items[i];
     if (!it.open) continue;
-    if (!it.r->is_open())
+    if (!it.r->is_open()) {
       it.open = false;
-    else if (it.id != skip)
+    } else if (it.id != skip) {
       out.push_back(it);
+    } else {
+      if (first_left == hi) first_left = i;
+      last_left = i + 1;
+    }
+  }
+  if (lo >= hi) return;
+  if (lo == prefix) prefix = first_left;
+  if (hi == n - suffix) suffix = n - last_left;
+}
+
+namespace {
+
+// The found constraints in telling order. A walk in the order of the
+// bounds mostly finds constraints told in that order too: found is then a
+// few runs in telling order, merged pairwise in a pass each; many runs take
+// a sort. (No two constraints have the same telling order.)
+void sort_by_telling(std::vector<BoundIndex::Item>& found, std::vector<BoundIndex::Item>& merged) {
+  auto earlier = [](const BoundIndex::Item& x, const BoundIndex::Item& y) {
+    return x.r->told < y.r->told;
+  };
+  const std::size_t n = found.size();
+  std::size_t runs = 1;
+  for (std::size_t i = 1; i < n; ++i)
+    runs += earlier(found[i], found[i - 1]) ? 1 : 0;
+  if (runs == 1) return;
+  if (runs > 4) {
+    std::sort(found.begin(), found.end(), earlier);
+    return;
+  }
+  auto run_end = [&](std::size_t i) {
+    while (++i < n && earlier(found[i - 1], found[i])) {
+    }
+    return i;
+  };
+  merged.resize(n);
+  for (; runs > 1; runs = (runs + 1) / 2) {
+    for (std::size_t i = 0; i < n;) {
+      const std::size_t mid = run_end(i);
+      const std::size_t end = mid < n ? run_end(mid) : n;
+      std::merge(found.begin() + static_cast<std::ptrdiff_t>(i),
+                 found.begin() + static_cast<std::ptrdiff_t>(mid),
+                 found.begin() + static_cast<std::ptrdiff_t>(mid),
+                 found.begin() + static_cast<std::ptrdiff_t>(end),
+                 merged.begin() + static_cast<std::ptrdiff_t>(i), earlier);
+      i = end;
+    }
+    found.swap(merged);
   }
 }
+
+} // namespace
 
 void Solver::build_bound_index() {
   bound_index.resize(std::max<std::size_t>(var_constraints.size(), 1));
@@ -172,7 +257,7 @@ void Solver::build_bound_index() {
 
 // The open constraints on a's variable that a implies, found through the
 // variable's BoundIndex and recorded in the order they were told.
-void Solver::try_trivial_implications(int id, const RangeConstraint& a, bool upper) {
+void Solver::try_trivial_implications(int id, RangeConstraint& a, bool upper) {
   const int restrict = !proof_logging ? 0 : (upper ? 1 : 3);
   // The kinds of constraint that a may imply, as bits 1 << kind: a bound
   // implies the bounds of its own side and disequalities, an equality every
@@ -207,26 +292,32 @@ void Solver::try_trivial_implications(int id, const RangeConstraint& a, bool upp
     BoundIndex& bi = index[static_cast<std::size_t>(kind - 1)];
     if (bi.size() == 0) continue;
     const std::size_t n = bi.size();
+    // The positions of the first bound at least v and of the first bound
+    // beyond it: from a's own position in the index of its kind.
+    std::size_t below = 0, above = 0;
+    if (kind == a.kind()) {
+      std::tie(below, above) = bi.equal_range(a);
+    } else {
+      if (kind != RangeConstraint::LOWER) below = bi.bisect(v, false);
+      if (kind != RangeConstraint::UPPER) above = bi.bisect(v, true);
+    }
     switch (kind) {
     case RangeConstraint::LOWER: // bounds up to v
-      bi.collect_open(0, bi.bisect(v, true), id, found);
+      bi.collect_open(0, above, id, found);
       break;
     case RangeConstraint::UPPER: // bounds from v on
-      bi.collect_open(bi.bisect(v, false), n, id, found);
+      bi.collect_open(below, n, id, found);
       break;
     case RangeConstraint::EQUAL:
-      bi.collect_open(bi.bisect(v, false), bi.bisect(v, true), id, found);
+      bi.collect_open(below, above, id, found);
       break;
     default: // the disequalities whose value a excludes
-      if (a.kind() != RangeConstraint::UPPER) bi.collect_open(0, bi.bisect(v, false), id, found);
-      if (a.kind() != RangeConstraint::LOWER) bi.collect_open(bi.bisect(v, true), n, id, found);
+      if (a.kind() != RangeConstraint::UPPER) bi.collect_open(0, below, id, found);
+      if (a.kind() != RangeConstraint::LOWER) bi.collect_open(above, n, id, found);
       break;
     }
   }
-  if (found.size() > 1)
-    std::sort(found.begin(), found.end(), [](const BoundIndex::Item& x, const BoundIndex::Item& y) {
-      return x.r->told < y.r->told;
-    });
+  if (found.size() > 1) sort_by_telling(found, implied_merge);
   for (const BoundIndex::Item& it : found) {
     new_implication(it.id).reasons.push_back(id);
     it.r->flags |= RangeConstraint::IMPLIED;

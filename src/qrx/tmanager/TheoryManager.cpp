@@ -242,7 +242,7 @@ void TheoryManager::grow_vars(int var) {
   const auto v = static_cast<std::size_t>(var);
   if (v < non_theory_var.size()) return;
   const std::size_t n = std::max(2 * non_theory_var.size(), v + 1);
-  non_theory_var.resize(n, true);
+  non_theory_var.resize(n, 1);
   atom_owners.resize(n);
 }
 
@@ -258,12 +258,12 @@ void TheoryManager::tell_atom(const Term_* atom, int var) {
   grow_vars(var);
   const auto v = static_cast<std::size_t>(var);
   if (!is_theory_atom(atom)) {
-    non_theory_var[v] = true;
+    non_theory_var[v] = 1;
     atom_owners[v].clear();
     return;
   }
-  non_theory_var[v] = false;
-  atom_owners[v].assign(solvers.size(), false);
+  non_theory_var[v] = 0;
+  atom_owners[v].assign(solvers.size(), 0);
   // A solver's tell may make proxies of its own (the eager bit-vector
   // solver, reached through an equality that EUF propagates), which tell
   // their atoms here before this call ends and grow atom_owners: the owners
@@ -276,14 +276,14 @@ void TheoryManager::tell_atom(const Term_* atom, int var) {
   interface_trail.push_back(std::move(marker));
   try {
     for (std::size_t i = 0; i < solvers.size(); ++i)
-      if (enabled[i] && solvers[i]->tell_atom(atom).second) atom_owners[v][i] = true;
+      if (enabled[i] && solvers[i]->tell_atom(atom).second) atom_owners[v][i] = 1;
   } catch (...) {
     // A solver refused the atom: the ones that took it let it go, and the
     // variable stays out of the theories (its later retraction undoes
     // nothing of the other atoms).
     for (std::size_t i = 0; i < solvers.size(); ++i)
       if (atom_owners[v][i]) solvers[i]->retract_atom(atom);
-    non_theory_var[v] = true;
+    non_theory_var[v] = 1;
     atom_owners[v].clear();
     for (std::size_t j = interface_trail.size(); j-- > 0;)
       if (interface_trail[j].kind == TRAIL_MARKER && interface_trail[j].var == var) {
@@ -305,7 +305,7 @@ void TheoryManager::retract_atom(const Term_* atom, int var) {
     atom_owners.resize(v + 1);
   }
   if (v < non_theory_var.size() && !non_theory_var[v]) {
-    const std::vector<bool>& owners = atom_owners[v];
+    const std::vector<unsigned char>& owners = atom_owners[v];
     for (std::size_t i = 0; i < solvers.size(); ++i) {
       const bool owner = i < owners.size() && owners[i];
       // The EUF solver may hold nodes of atoms it did not accept.

@@ -178,8 +178,8 @@ public:
     return var >= 0 && static_cast<std::size_t>(var) < non_theory_var.size();
   }
   std::size_t num_vars() const { return non_theory_var.size(); }
-  // Bit i set = solver i accepted the atom of var.
-  const std::vector<bool>& owners_of(int var) const { return atom_owners[var]; }
+  // Entry i set = solver i accepted the atom of var.
+  const std::vector<unsigned char>& owners_of(int var) const { return atom_owners[var]; }
 
   // Levels and scopes.
   void new_decision_level() override;
@@ -480,14 +480,15 @@ private:
   // operation, so that delivering them leaves the models readable.
   bool model_built = false;
   bool equalities_held = false;
-  std::vector<bool> non_theory_var;
+  // Bytes rather than bits, as they are read for every assignment.
+  std::vector<unsigned char> non_theory_var;
   std::vector<TheorySolver*> solvers; // owned
   std::vector<unsigned char> enabled;
   // The arithmetic solvers among solvers (owned there), when build_solvers
   // made them.
   LaSolverInterface* la_interface = nullptr;
   NaSolverInterface* na_interface = nullptr;
-  std::vector<std::vector<bool>> atom_owners;
+  std::vector<std::vector<unsigned char>> atom_owners;
   int conflict_solver = -1;
   std::vector<TheoryLit> scratch_lits;
   std::uint64_t next_implied_solver = 0;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <random>
 #include <sstream>
 
@@ -655,6 +656,118 @@ TEST(Simplex, PushesImplyWhatAScanOfTheToldConstraintsFinds) {
                                << (proofs ? " with proofs" : "");
         }
       }
+    }
+  }
+}
+
+TEST(BoundIndex, ClosedEndsAndWalksAgreeWithAScan) {
+  // Random tells, removals, reopenings, closings and walks on one index;
+  // after each step the closed prefix and suffix hold closed constraints
+  // only, a bisection (by bound or from a constraint's position) lands
+  // where a scan does, within the window between them, and a walk gives
+  // the open constraints a scan finds in its range.
+  using qrx::la::BoundIndex;
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    std::mt19937 rnd(seed);
+    std::vector<std::unique_ptr<RangeConstraint>> pool;
+    std::vector<int> ids; // in the index
+    BoundIndex bi;
+    auto check = [&](int step) {
+      const std::vector<BoundIndex::Item>& items = bi.entries();
+      const std::size_t n = items.size();
+      ASSERT_EQ(n, ids.size());
+      ASSERT_LE(bi.closed_prefix(), n);
+      ASSERT_LE(bi.closed_suffix(), n);
+      for (std::size_t i = 0; i < n; ++i) {
+        const bool closed_end = i < bi.closed_prefix() || i >= n - bi.closed_suffix();
+        ASSERT_TRUE(i + 1 == n ||
+                    DNumber::compare(items[i].r->bound, items[i + 1].r->bound) <= 0);
+        ASSERT_FALSE(closed_end && items[i].r->is_open())
+            << "seed " << seed << " step " << step << " at " << i;
+        ASSERT_TRUE(items[i].open || !items[i].r->is_open());
+      }
+    };
+    for (int step = 0; step < 300; ++step) {
+      const unsigned op = rnd() % 8;
+      if (op < 2 || ids.empty()) {
+        auto r = std::make_unique<RangeConstraint>();
+        r->bound = DNumber(q(static_cast<long>(rnd() % 9)), static_cast<int>(rnd() % 2));
+        r->flags = static_cast<std::uint8_t>(RangeConstraint::LOWER | RangeConstraint::INACTIVE |
+                                             (rnd() % 4 == 0 ? RangeConstraint::IMPLIED : 0));
+        const int id = static_cast<int>(pool.size());
+        pool.push_back(std::move(r));
+        bi.insert(pool.back().get(), id);
+        ids.push_back(id);
+      } else if (op == 2) {
+        const std::size_t k = rnd() % ids.size();
+        bi.erase(*pool[static_cast<std::size_t>(ids[k])]);
+        ids.erase(ids.begin() + static_cast<std::ptrdiff_t>(k));
+      } else if (op == 3) {
+        RangeConstraint& r = *pool[static_cast<std::size_t>(ids[rnd() % ids.size()])];
+        r.flags = static_cast<std::uint8_t>(r.flags & ~RangeConstraint::IMPLIED);
+        r.flags |= RangeConstraint::INACTIVE;
+        bi.reopen(r);
+      } else if (op == 4) {
+        // Closing needs no call: an activation or an implication.
+        RangeConstraint& r = *pool[static_cast<std::size_t>(ids[rnd() % ids.size()])];
+        r.flags |= rnd() % 2 == 0 ? RangeConstraint::IMPLIED : 0;
+        r.flags = static_cast<std::uint8_t>(r.flags & (rnd() % 2 == 0 ? ~RangeConstraint::INACTIVE
+                                                                       : 0xff));
+      } else {
+        const DNumber b(q(static_cast<long>(rnd() % 11) - 1), static_cast<int>(rnd() % 3) - 1);
+        const bool strict = rnd() % 2 == 0;
+        const std::vector<BoundIndex::Item>& items = bi.entries();
+        const std::size_t n = items.size();
+        std::size_t full = 0;
+        while (full < n && (strict ? DNumber::compare(items[full].r->bound, b) <= 0
+                                   : DNumber::compare(items[full].r->bound, b) < 0))
+          ++full;
+        const std::size_t lo = bi.closed_prefix();
+        const std::size_t hi = std::max(lo, n - bi.closed_suffix());
+        const std::size_t at = bi.bisect(b, strict);
+        ASSERT_EQ(at, std::min(std::max(full, lo), hi)) << "seed " << seed << " step " << step;
+        // The bisections for a told bound, from its constraint's position.
+        RangeConstraint& c = *items[rnd() % n].r;
+        std::size_t first = 0, beyond = 0;
+        while (first < n && DNumber::compare(items[first].r->bound, c.bound) < 0)
+          ++first;
+        while (beyond < n && DNumber::compare(items[beyond].r->bound, c.bound) <= 0)
+          ++beyond;
+        auto clamp = [&](std::size_t k) { return std::min(std::max(k, lo), hi); };
+        ASSERT_EQ(bi.equal_range(c), std::make_pair(clamp(first), clamp(beyond)))
+            << "seed " << seed << " step " << step;
+        // A prefix, a suffix or a middle range, from the bisection or not.
+        std::size_t from = 0, to = n;
+        switch (rnd() % 4) {
+        case 0:
+          to = at;
+          break;
+        case 1:
+          from = at;
+          break;
+        case 2:
+          from = std::min(at, rnd() % (n + 1));
+          to = std::max(at, from + rnd() % (n + 1 - from));
+          break;
+        default:
+          from = rnd() % (n + 1);
+          to = from + rnd() % (n + 1 - from);
+          break;
+        }
+        const int skip = rnd() % 3 == 0 ? items[rnd() % n].id : -1;
+        std::vector<int> want;
+        for (std::size_t i = from; i < to; ++i)
+          if (items[i].r->is_open() && items[i].id != skip) want.push_back(items[i].id);
+        std::vector<BoundIndex::Item> found;
+        bi.collect_open(from, to, skip, found);
+        std::vector<int> got;
+        for (const BoundIndex::Item& it : found) {
+          got.push_back(it.id);
+          it.r->flags |= RangeConstraint::IMPLIED;
+        }
+        ASSERT_EQ(got, want) << "seed " << seed << " step " << step;
+      }
+      check(step);
     }
   }
 }
