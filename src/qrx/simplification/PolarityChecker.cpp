@@ -69,7 +69,7 @@ void PolarityChecker::add_literal(const Term_* t, bool negated) {
 void PolarityChecker::assume_literal(const Term_* t, bool negated) {
   if (!enabled_) return;
   const int c = negated ? 1 : 2;
-  if (((*this)(t) & c) == 0) assumed_[t] |= c;
+  if (((*this)(t)&c) == 0) assumed_[t] |= c;
 }
 
 void PolarityChecker::push_backtrack_point() {

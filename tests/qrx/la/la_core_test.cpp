@@ -680,8 +680,7 @@ TEST(BoundIndex, ClosedEndsAndWalksAgreeWithAScan) {
       ASSERT_LE(bi.closed_suffix(), n);
       for (std::size_t i = 0; i < n; ++i) {
         const bool closed_end = i < bi.closed_prefix() || i >= n - bi.closed_suffix();
-        ASSERT_TRUE(i + 1 == n ||
-                    DNumber::compare(items[i].r->bound, items[i + 1].r->bound) <= 0);
+        ASSERT_TRUE(i + 1 == n || DNumber::compare(items[i].r->bound, items[i + 1].r->bound) <= 0);
         ASSERT_FALSE(closed_end && items[i].r->is_open())
             << "seed " << seed << " step " << step << " at " << i;
         ASSERT_TRUE(items[i].open || !items[i].r->is_open());
@@ -711,8 +710,8 @@ TEST(BoundIndex, ClosedEndsAndWalksAgreeWithAScan) {
         // Closing needs no call: an activation or an implication.
         RangeConstraint& r = *pool[static_cast<std::size_t>(ids[rnd() % ids.size()])];
         r.flags |= rnd() % 2 == 0 ? RangeConstraint::IMPLIED : 0;
-        r.flags = static_cast<std::uint8_t>(r.flags & (rnd() % 2 == 0 ? ~RangeConstraint::INACTIVE
-                                                                       : 0xff));
+        r.flags = static_cast<std::uint8_t>(r.flags &
+                                            (rnd() % 2 == 0 ? ~RangeConstraint::INACTIVE : 0xff));
       } else {
         const DNumber b(q(static_cast<long>(rnd() % 11) - 1), static_cast<int>(rnd() % 3) - 1);
         const bool strict = rnd() % 2 == 0;

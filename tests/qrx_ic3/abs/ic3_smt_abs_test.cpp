@@ -199,8 +199,7 @@ public:
     if (!state->opts->ic3ipa.abstract_bool_vars) {
       qrx::TermManager* tm = state->model->get_term_manager();
       for (const qrx::Term_* v : state->model->statevars())
-        if (qrx::TermManager::type_of(v) == tm->get_bool_type() &&
-            initializer->preds.count(v) == 0)
+        if (qrx::TermManager::type_of(v) == tm->get_bool_type() && initializer->preds.count(v) == 0)
           read(next ? state->model->next(v) : v, v);
     }
     std::sort(expected.begin(), expected.end(), qrx::ic3::cube_lt);

@@ -186,8 +186,7 @@ TEST(QrxIc3Api, ImplicitAbstractionDecidesTheProcessSystemsOfFour) {
     const std::string name = f.name;
     if (name != "ticket" && name != "fischer") continue;
     for (bool safe : {true, false}) {
-      const Instance in{name + " 4" + (safe ? " safe" : " unsafe"), &f, name == "fischer", 4,
-                        safe};
+      const Instance in{name + " 4" + (safe ? " safe" : " unsafe"), &f, name == "fischer", 4, safe};
       SCOPED_TRACE(in.name);
       const int z3_answer = qrx_ic3_test::z3_verdict(in);
       if (z3_answer != 2) {

@@ -115,7 +115,8 @@ TEST(SmtAbsRLiveInvarChecker, FromASourceStateTracesRunFromItsSuccessorAndShoals
 // of the source outside the shoal. An abstract cube is wider than the state
 // it was taken from: one that meets those successors, blocked, cut them out
 // of the invariant.
-TEST(SmtAbsRLiveInvarChecker, FromASourceAnswersAgreeWithTheExplicitSearchAndInvariantsHoldItsSuccessors) {
+TEST(SmtAbsRLiveInvarChecker,
+     FromASourceAnswersAgreeWithTheExplicitSearchAndInvariantsHoldItsSuccessors) {
   std::mt19937 rng(5);
   int answers[2] = {0, 0};
   for (int round = 0; round < 400; ++round) {

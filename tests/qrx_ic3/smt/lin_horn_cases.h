@@ -123,8 +123,8 @@ void run_against_z3(const std::vector<Instance>& cases, const Switch& sw, int un
   for (const Instance& in : cases) {
     SCOPED_TRACE(in.name);
     if (sw.points && in.reals) continue;
-    if (sw.no_adders_or_tickets && (in.family->name == std::string("adders") ||
-                                    in.family->name == std::string("ticket")))
+    if (sw.no_adders_or_tickets &&
+        (in.family->name == std::string("adders") || in.family->name == std::string("ticket")))
       continue;
     const int expected = z3_verdict(in);
     if (expected == 2) continue;

@@ -465,7 +465,9 @@ std::uint64_t cube_bits(const Cube& c, std::vector<std::uint64_t>& bits) {
 bool contradicts(const IC3Core::KeptStep& s, const Cube& c, const std::vector<std::uint64_t>& bits,
                  std::uint64_t all, bool over_state) {
   const Cube& state = s.from;
-  auto has = [&](TheoryLit l) { return std::binary_search(state.begin(), state.end(), l, word_lt); };
+  auto has = [&](TheoryLit l) {
+    return std::binary_search(state.begin(), state.end(), l, word_lt);
+  };
   if ((all & ~s.from_bits) != 0) {
     if (over_state && s.complete) return true;
     for (std::size_t i = 0; i < c.size(); ++i)
