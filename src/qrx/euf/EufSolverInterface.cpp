@@ -379,6 +379,7 @@ void EufSolverInterface::retract_lemma(void* handle) {
 void EufSolverInterface::build_model(const hsh::HashSet<const Term_*>& interface_terms) {
   model_values_.clear();
   model_classes_.clear();
+  model_members_.clear();
   std::vector<const Term_*> reps;
   // The classes are disjoint and each one's value depends on its members
   // alone: the order of the classes matters only to the log, which lists
@@ -390,8 +391,12 @@ void EufSolverInterface::build_model(const hsh::HashSet<const Term_*>& interface
   log(2, "EUF") << "build_model - CONGRUENCE CLASSES:" << endlog;
   auto constant = [](const Term_* t) { return t->get_symbol()->get_arity() == 0; };
   for (const Term_* r : reps) {
-    std::vector<const Term_*>& members = model_classes_[r];
-    egraph_.get_congruence_class(r, members);
+    const std::size_t first = model_members_.size();
+    for (auto it = egraph_.congruence_class_begin(r), end = egraph_.congruence_class_end(r);
+         it != end; ++it)
+      model_members_.push_back(*it);
+    model_classes_[r] = {first, model_members_.size() - first};
+    const ClassMembers members{model_members_.data() + first, model_members_.size() - first};
     const Term_* v = r;
     bool v_in = interface_terms.count(r) != 0;
     for (const Term_* m : members) {
@@ -427,10 +432,11 @@ const Term_* EufSolverInterface::get_model_value(const Term_* t) {
   return it == model_values_.end() ? nullptr : it->second;
 }
 
-const std::vector<const Term_*>*
+EufSolverInterface::ClassMembers
 EufSolverInterface::get_model_congruence_class(const Term_* t) const {
   auto it = model_classes_.find(t);
-  return it == model_classes_.end() ? nullptr : &it->second;
+  if (it == model_classes_.end()) return {};
+  return {model_members_.data() + it->second.first, it->second.second};
 }
 
 bool EufSolverInterface::equal_in_model(const Term_* a, const Term_* b) {

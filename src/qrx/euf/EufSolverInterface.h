@@ -65,8 +65,15 @@ public:
   // The E-graph itself is the abstract model.
   void build_abstract_model() override {}
   const Term_* get_model_value(const Term_* t) override;
+  // The members of one class of the last model, in the E-graph's order.
+  struct ClassMembers {
+    const Term_* const* first = nullptr; // null: no such class
+    std::size_t count = 0;
+    const Term_* const* begin() const { return first; }
+    const Term_* const* end() const { return first + count; }
+  };
   // The members of the class whose representative is t in the last model.
-  const std::vector<const Term_*>* get_model_congruence_class(const Term_* t) const;
+  ClassMembers get_model_congruence_class(const Term_* t) const;
   // Whether the live E-graph puts a and b in one class.
   bool equal_in_model(const Term_* a, const Term_* b) override;
 
@@ -137,7 +144,11 @@ private:
   // Pooled nodes: the map is rebuilt at every satisfiable check that wants
   // a model, and a clear keeps them for the next one.
   hsh::HashMap<const Term_*, const Term_*> model_values_;
-  hsh::HashMap<const Term_*, std::vector<const Term_*>> model_classes_;
+  // The members of every class, class after class, and per representative
+  // where its class starts there and how many members it has: one vector
+  // for all classes, kept from one build to the next.
+  std::vector<const Term_*> model_members_;
+  hsh::HashMap<const Term_*, std::pair<std::size_t, std::size_t>> model_classes_;
   int dyn_ack_ = 0;
   // Whether expansion may still switch itself on (off by default, no proofs).
   bool dyn_ack_adaptive_ = false;

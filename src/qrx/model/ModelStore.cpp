@@ -171,6 +171,24 @@ template <class F> void visit_new(const Term_* root, hsh::HashSet<const Term_*>&
   }
 }
 
+// visit_new with a mark per term id in place of the set: the same calls in
+// the same order, without hashing every subterm; todo is scratch.
+template <class F>
+void visit_new(const Term_* root, std::vector<bool>& seen, std::vector<const Term_*>& todo, F f) {
+  todo.assign(1, root);
+  while (!todo.empty()) {
+    const Term_* t = todo.back();
+    todo.pop_back();
+    const std::size_t i = t->get_id();
+    if (i >= seen.size()) seen.resize(std::max(2 * seen.size(), i + 1), false);
+    if (seen[i]) continue;
+    seen[i] = true;
+    f(t);
+    for (unsigned long k = t->get_arity(); k-- > 0;)
+      todo.push_back(t->get_child(k));
+  }
+}
+
 } // namespace
 
 void ModelStore::find_formula_terminals() {
@@ -190,14 +208,15 @@ void ModelStore::find_terminals() {
   terminals_found_ = false;
   terminals_.clear();
   if (dpll_ == nullptr) return;
-  hsh::HashSet<const Term_*> seen;
+  std::vector<bool> seen;
+  std::vector<const Term_*> todo;
   for (int v = 0; v < dpll_->next_var(); ++v) {
     const Term_* atom = dpll_->var_term(v);
     if (!dpll_->is_problem_var(v) || atom == nullptr || !is_boolean(atom) || is_connective(atom))
       continue;
     atom_vars_.push_back(v);
     if (theory_ == nullptr) continue;
-    visit_new(atom, seen, [&](const Term_* t) {
+    visit_new(atom, seen, todo, [&](const Term_* t) {
       const Symbol* s = t->get_symbol();
       if (!is_boolean(t) && (mgr_.is_constant(s) || mgr_.is_uninterpreted_function(s) ||
                              mgr_.get_tag(s) == SymbolTag::ITE || is_transcendental(t)))
@@ -222,13 +241,14 @@ void ModelStore::compute() {
     if (value & 2) continue;
     const bool is_true = value == 0;
     const Term_* truth_term = is_true ? truth : falsity;
-    if (theory_ == nullptr || is_bool_constant(atom)) values_[atom] = truth_term;
+    const bool bool_constant = is_bool_constant(atom);
+    if (theory_ == nullptr || bool_constant) values_[atom] = truth_term;
     if (logs(4))
       log(4) << "DPLL MODEL: " << atom->to_shallow_str() << " " << truth_term->to_shallow_str()
              << endlog;
     if (theory_ == nullptr) continue;
     bool admitted = true;
-    if (!is_bool_constant(atom) && polarity_ != nullptr) {
+    if (!bool_constant && polarity_ != nullptr) {
       const int p = (*polarity_)(atom);
       admitted = p == 1 ? !is_true : p == 2 ? is_true : true;
     }

@@ -146,6 +146,7 @@ void TheoryManager::add_solver(std::unique_ptr<TheorySolver> s) {
     if (bool_values == nullptr) bool_values = std::make_unique<TManagerBoolValues>(dpll);
     arr->set_bool_values(bool_values.get());
   }
+  if (solvers.size() >= max_solvers) throw error("too many theory solvers");
   solvers.push_back(s.release());
   enabled.push_back(1);
   solver_stats.emplace_back();
@@ -259,11 +260,11 @@ void TheoryManager::tell_atom(const Term_* atom, int var) {
   const auto v = static_cast<std::size_t>(var);
   if (!is_theory_atom(atom)) {
     non_theory_var[v] = 1;
-    atom_owners[v].clear();
+    atom_owners[v] = 0;
     return;
   }
   non_theory_var[v] = 0;
-  atom_owners[v].assign(solvers.size(), 0);
+  atom_owners[v] = 0;
   // A solver's tell may make proxies of its own (the eager bit-vector
   // solver, reached through an equality that EUF propagates), which tell
   // their atoms here before this call ends and grow atom_owners: the owners
@@ -276,15 +277,15 @@ void TheoryManager::tell_atom(const Term_* atom, int var) {
   interface_trail.push_back(std::move(marker));
   try {
     for (std::size_t i = 0; i < solvers.size(); ++i)
-      if (enabled[i] && solvers[i]->tell_atom(atom).second) atom_owners[v][i] = 1;
+      if (enabled[i] && solvers[i]->tell_atom(atom).second) atom_owners[v] |= std::uint64_t(1) << i;
   } catch (...) {
     // A solver refused the atom: the ones that took it let it go, and the
     // variable stays out of the theories (its later retraction undoes
     // nothing of the other atoms).
     for (std::size_t i = 0; i < solvers.size(); ++i)
-      if (atom_owners[v][i]) solvers[i]->retract_atom(atom);
+      if (owns(var, i)) solvers[i]->retract_atom(atom);
     non_theory_var[v] = 1;
-    atom_owners[v].clear();
+    atom_owners[v] = 0;
     for (std::size_t j = interface_trail.size(); j-- > 0;)
       if (interface_trail[j].kind == TRAIL_MARKER && interface_trail[j].var == var) {
         interface_trail.erase(interface_trail.begin() + static_cast<std::ptrdiff_t>(j));
@@ -305,9 +306,8 @@ void TheoryManager::retract_atom(const Term_* atom, int var) {
     atom_owners.resize(v + 1);
   }
   if (v < non_theory_var.size() && !non_theory_var[v]) {
-    const std::vector<unsigned char>& owners = atom_owners[v];
     for (std::size_t i = 0; i < solvers.size(); ++i) {
-      const bool owner = i < owners.size() && owners[i];
+      const bool owner = owns(var, i);
       // The EUF solver may hold nodes of atoms it did not accept.
       if ((own_solvers && i == EUF && enabled[i]) || owner) solvers[i]->retract_atom(atom);
     }
@@ -445,8 +445,10 @@ void TheoryManager::do_assume(Lit lit, bool filter) {
   // An assumption may tell new atoms (see tell_atom): no reference into
   // atom_owners is held across the solvers' calls.
   const auto u = static_cast<std::size_t>(v);
-  for (std::size_t i = 0; i < atom_owners[u].size() && conflict_solver < 0; ++i) {
-    if (!atom_owners[u][i]) continue;
+  for (std::size_t i = 0; i < max_solvers && conflict_solver < 0; ++i) {
+    const std::uint64_t later = atom_owners[u] >> i; // the owners from solver i on
+    if (later == 0) break;
+    if ((later & 1) == 0) continue;
     if (!solvers[i]->assume(l)) {
       ++solver_stats[i].conflicts;
       conflict_solver = static_cast<int>(i);

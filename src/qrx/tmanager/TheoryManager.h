@@ -178,8 +178,12 @@ public:
     return var >= 0 && static_cast<std::size_t>(var) < non_theory_var.size();
   }
   std::size_t num_vars() const { return non_theory_var.size(); }
-  // Entry i set = solver i accepted the atom of var.
-  const std::vector<unsigned char>& owners_of(int var) const { return atom_owners[var]; }
+  // Whether solver i accepted the atom of var.
+  bool owns(int var, std::size_t i) const {
+    return i < max_solvers && ((atom_owners[static_cast<std::size_t>(var)] >> i) & 1) != 0;
+  }
+  // The solvers a manager can hold: one bit each in the owners of an atom.
+  static constexpr std::size_t max_solvers = 64;
 
   // Levels and scopes.
   void new_decision_level() override;
@@ -488,7 +492,9 @@ private:
   // made them.
   LaSolverInterface* la_interface = nullptr;
   NaSolverInterface* na_interface = nullptr;
-  std::vector<std::vector<unsigned char>> atom_owners;
+  // Per variable, bit i set: solver i accepted its atom (none for a
+  // variable outside the theories).
+  std::vector<std::uint64_t> atom_owners;
   int conflict_solver = -1;
   std::vector<TheoryLit> scratch_lits;
   std::uint64_t next_implied_solver = 0;

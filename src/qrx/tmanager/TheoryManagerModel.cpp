@@ -55,9 +55,9 @@ const Term_* TheoryManager::get_model_value(const Term_* t) {
   const Term_* r = e->get_model_value(t);
   if (r == nullptr) r = t;
   if (const Term_* v = do_get_model_value(r)) return v;
-  const std::vector<const Term_*>* members = e->get_model_congruence_class(r);
-  if (members == nullptr) return r;
-  for (const Term_* m : *members)
+  const EufSolverInterface::ClassMembers members = e->get_model_congruence_class(r);
+  if (members.first == nullptr) return r;
+  for (const Term_* m : members)
     if (const Term_* v = do_get_model_value(m)) return v;
   return r;
 }

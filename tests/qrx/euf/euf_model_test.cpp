@@ -47,19 +47,20 @@ TEST(EufModel, ClassValues) {
     }
     r.euf.build_model(interface);
     const Term_* rep = r.euf.egraph().get_representative(x);
-    const auto* members = r.euf.get_model_congruence_class(rep);
-    ASSERT_NE(members, nullptr) << k.name;
-    EXPECT_EQ(members->size(), k.with_y ? 3u : 2u) << k.name;
+    const auto members = r.euf.get_model_congruence_class(rep);
+    ASSERT_NE(members.first, nullptr) << k.name;
+    EXPECT_EQ(members.count, k.with_y ? 3u : 2u) << k.name;
     // The first constant in the class order (the representative first).
     const Term_* expected = nullptr;
-    for (const Term_* m : *members)
+    for (const Term_* m : members)
       if (expected == nullptr && (m == x || m == y)) expected = m;
-    for (const Term_* m : *members)
+    for (const Term_* m : members)
       EXPECT_EQ(r.euf.get_model_value(m), expected) << k.name;
     const Term_* other = r.euf.egraph().get_representative(gaa);
     EXPECT_EQ(r.euf.get_model_value(gaa), other) << k.name;
     EXPECT_EQ(r.euf.get_model_value(faa), other) << k.name;
     EXPECT_EQ(r.euf.get_model_value(r.c("never_told")), nullptr) << k.name;
+    EXPECT_EQ(r.euf.get_model_congruence_class(r.c("never_told")).first, nullptr) << k.name;
     EXPECT_TRUE(r.euf.equal_in_model(fa, x)) << k.name;
     EXPECT_FALSE(r.euf.equal_in_model(fa, gaa)) << k.name;
     EXPECT_FALSE(r.euf.equal_in_model(fa, r.c("never_told"))) << k.name;

@@ -228,8 +228,8 @@ TEST(TheoryManagerSearch, AtomsAndTheirOwners) {
   m.tell_atom(eq, 2);
   EXPECT_TRUE(m.is_theory_var(2));
   EXPECT_EQ(m.interface_trail_size(), trail + 1);
-  for (bool owner : m.owners_of(2))
-    EXPECT_FALSE(owner);
+  for (std::size_t i = 0; i < m.num_solvers(); ++i)
+    EXPECT_FALSE(m.owns(2, i));
   m.do_assume(qrx::dpll::mk_lit(2, false), false);
   EXPECT_EQ(rig.calls, "");
   // Only the accepting solvers get the assignments.
