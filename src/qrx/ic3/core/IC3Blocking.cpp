@@ -32,11 +32,6 @@ bool word_lt(TheoryLit a, TheoryLit b) {
   return a.word() < b.word();
 }
 
-// The literal's bit in the signature of a set of literals.
-std::uint64_t lit_bit(TheoryLit l) {
-  return std::uint64_t(1) << ((2 * l.atom()->get_id() + (l.negated() ? 1 : 0)) % 64);
-}
-
 // Every literal of a is one of b.
 bool within(const Cube& a, const Cube& b) {
   if (a == b) return true;
@@ -423,7 +418,7 @@ void IC3Core::drop_cut_witnesses(int k, const Cube& c) {
   };
   // A literal of the cube missing from a witness over every state variable
   // is contradicted by it.
-  const std::uint64_t all = FrameCube(c).abstraction;
+  const std::uint64_t all = FrameCube::signature(c);
   const bool over_state = k >= 1 && over_statevars(c);
   const std::size_t end =
       k < 1 ? state.frames.size() : std::min(state.frames.size(), static_cast<std::size_t>(k) + 1);
@@ -452,7 +447,7 @@ std::uint64_t cube_bits(const Cube& c, std::vector<std::uint64_t>& bits) {
   bits.clear();
   std::uint64_t all = 0;
   for (TheoryLit l : c) {
-    bits.push_back(lit_bit(l));
+    bits.push_back(FrameCube::signature_bit(l));
     all |= bits.back();
   }
   return all;
@@ -507,10 +502,8 @@ void IC3Core::keep_step(int k) {
   std::sort(s.from.begin(), s.from.end(), word_lt);
   std::sort(s.to.begin(), s.to.end(), word_lt);
   s.complete = s.from.size() == model->statevars().size();
-  for (TheoryLit l : s.from)
-    s.from_bits |= lit_bit(l);
-  for (TheoryLit l : s.to)
-    s.to_bits |= lit_bit(l);
+  s.from_bits = FrameCube::signature(s.from);
+  s.to_bits = FrameCube::signature(s.to);
   // The latest steps: a larger store answers more queries on the deep
   // counters, but each new frame clause and each query looks at every step.
   constexpr std::size_t capacity = 64;
@@ -524,7 +517,7 @@ void IC3Core::keep_step(int k) {
 
 void IC3Core::set_push_witness(FrameCube& f, Cube&& witness) const {
   f.push_witness = std::move(witness);
-  f.push_witness_bits = FrameCube(f.push_witness).abstraction;
+  f.push_witness_bits = FrameCube::signature(f.push_witness);
   f.push_witness_complete =
       f.push_witness.size() == model->statevars().size() && over_statevars(f.push_witness);
 }

@@ -54,10 +54,11 @@ std::ostream& operator<<(std::ostream& out, const outcubelist& l) {
 
 // ---- frame cubes -------------------------------------------------------------
 
-void FrameCube::calc_abstraction() {
-  abstraction = 0;
-  for (TheoryLit l : cube)
-    abstraction |= std::uint64_t(1) << ((2 * id_of(l) + (l.negated() ? 1 : 0)) % 64);
+std::uint64_t FrameCube::signature(const Cube& c) {
+  std::uint64_t bits = 0;
+  for (TheoryLit l : c)
+    bits |= signature_bit(l);
+  return bits;
 }
 
 bool FrameCube::subsumes(const FrameCube& other) const {

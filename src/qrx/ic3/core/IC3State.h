@@ -71,7 +71,14 @@ struct FrameCube {
   FrameCube() = default;
   explicit FrameCube(const Cube& c) : cube(c) { calc_abstraction(); }
 
-  void calc_abstraction();
+  void calc_abstraction() { abstraction = signature(cube); }
+  // The literal's bit in a signature: 1 << ((2 * term id + negated) % 64).
+  static std::uint64_t signature_bit(TheoryLit l) {
+    return std::uint64_t(1) << ((2 * std::uint64_t(l.atom()->get_id()) + (l.negated() ? 1 : 0)) %
+                                64);
+  }
+  // OR of signature_bit over the literals of c.
+  static std::uint64_t signature(const Cube& c);
   // Every literal of this cube is in the other one: this clause implies the
   // other's.
   bool subsumes(const FrameCube& other) const;
