@@ -220,6 +220,7 @@ void Environment::drop_interpolation_proof() {
   if (interpolation_proof_ != nullptr) proof::release(interpolation_proof_);
   interpolation_proof_ = nullptr;
   if (lemma_itp_cache_ != nullptr) lemma_itp_cache_->clear();
+  if (theory_manager_ != nullptr) theory_manager_->forget_refutation();
 }
 
 void Environment::destroy_components() {
@@ -606,6 +607,14 @@ void Environment::begin_la_search() {
   if (LaSolverInterface* la = theory_manager_->la_solver()) la->begin_search();
 }
 
+bool Environment::engine_solve(const std::vector<dpll::Lit>& assumptions) {
+  PolarityChecker::Assumed assumed(polarity_checker_);
+  for (dpll::Lit l : assumptions)
+    if (const Term_* t = dpll_->var_term(dpll::var(l)); t != nullptr && t->get_arity() > 0)
+      assumed.add(t, dpll::sign(l));
+  return dpll_->solve(assumptions);
+}
+
 void Environment::search_assumptions(std::vector<dpll::Lit>& out) const {
   if (config_.shallow_incrementality)
     for (const Term_* label : label_list_)
@@ -845,6 +854,15 @@ int Environment::allsat(const AllSatModelFoundHook& hook,
     last_result_ = 0;
     return 0;
   }
+  // Each model reports the important atoms with the values it gives them:
+  // the filters that leave out of the theories a value the formula never
+  // needs (an equality it has only positively, made false) count both.
+  PolarityChecker::Assumed reported(polarity_checker_);
+  for (int v : vars)
+    if (const Term_* t = dpll_->var_term(v); t != nullptr && t->get_arity() > 0) {
+      reported.add(t, false);
+      reported.add(t, true);
+    }
   const int r = dpll_->allsat(&hook, vars, phase);
   if (r == -2) {
     last_result_ = 1;
@@ -914,7 +932,7 @@ int Environment::check_with_assumptions(const std::vector<TheoryLit>& assumption
   if (!config_.solver_enabled) return -1;
   try {
     if (interrupted_) reset_after_interrupted();
-    const ScopeExit assumed([&] { polarity_checker_->end_assumptions(); });
+    PolarityChecker::Assumed assumed(polarity_checker_);
     if (NaSolverInterface* na = theory_manager_->na_solver()) na->begin_query();
     begin_la_search();
     do_assert_stack();
@@ -927,7 +945,7 @@ int Environment::check_with_assumptions(const std::vector<TheoryLit>& assumption
       // that leave a literal the formula never needs out of the theories
       // (an equality seen only positively, assumed false) count it for
       // this check.
-      if (a.atom()->get_arity() > 0) polarity_checker_->assume_literal(a.atom(), a.negated());
+      if (a.atom()->get_arity() > 0) assumed.add(a.atom(), a.negated());
       if (i < known.size() && known[i] != dpll::lit_Undef) {
         lits.push_back(known[i]);
         dpll_->set_frozen(dpll::var(known[i]), true);

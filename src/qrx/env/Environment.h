@@ -480,6 +480,12 @@ public:
   // the variable the engine still has). The atom is then taken as defined
   // until the current backtrack point is popped.
   bool claim_atom_definition(const Term_* atom, int* v);
+  // The engine's search under engine literals, for the drivers that search
+  // the CDCL engine themselves: each assumed literal occurs in the query
+  // like a unit clause, so the filters that leave out of the theories a
+  // value the formula never needs (an equality it has only positively,
+  // assumed false) count it for this search.
+  bool engine_solve(const std::vector<dpll::Lit>& assumptions);
   CNFGenerator* get_cnf_generator() const { return cnf_generator_; }
   DpllClauseSink* get_clause_sink() const { return clause_sink_; }
   ToplevelPropagator* get_toplevel_propagator() const { return toplevel_propagator_; }

@@ -89,7 +89,7 @@ void TCCEnvironment::blame(const Term_* atom, const Term_** blamed) const {
 }
 
 int TCCEnvironment::check(const Term_** blamed) {
-  if (engine()->solve(assumptions_)) {
+  if (env_->engine_solve(assumptions_)) {
     consistent_ = assumptions_.size();
     return 1;
   }
@@ -101,7 +101,7 @@ int TCCEnvironment::check(const Term_** blamed) {
 int TCCEnvironment::solve(const Term_** blamed) {
   enable_dpll_branching(true);
   ScopeExit off([&] { enable_dpll_branching(false); });
-  if (engine()->solve(assumptions_)) {
+  if (env_->engine_solve(assumptions_)) {
     consistent_ = assumptions_.size();
     return 1;
   }

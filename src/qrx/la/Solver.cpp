@@ -230,6 +230,15 @@ void Solver::retract_equation(int id, int slack) {
 void Solver::retract_bound(int id) {
   RangeConstraint& r = constraints.find(id)->second;
   const int x = r.var;
+  // An implied constraint has exactly one live record: the flag goes with
+  // the record's pop.
+  if (r.has(RangeConstraint::IMPLIED))
+    for (std::size_t i = num_implications; i-- > 0;)
+      if (implications[i].implied == id) {
+        implications[i].implied = 0;
+        if (proof_logging && i < implication_proofs.size()) implication_proofs[i].first = 0;
+        break;
+      }
   std::vector<int>& list = constraints_on(x);
   if (!bound_index.empty())
     bound_index[static_cast<std::size_t>(x)][static_cast<std::size_t>(r.kind() - 1)].erase(r);

@@ -144,7 +144,7 @@ private:
 class Solver {
 public:
   struct ImplicationRecord {
-    int implied;
+    int implied; // 0 once the implied constraint was retracted
     std::vector<int> reasons;
     std::size_t stack_height;
   };
@@ -175,7 +175,9 @@ public:
   void tell_equation(int id, const Equation& e);
   void retract_equation(int id, int slack);
   // Takes a told bound back: the newest on its variable, or (when it is not
-  // on the constraint stack) any other.
+  // on the constraint stack) any other. A live record of its implication
+  // then names no constraint: its pop and the implications reported after
+  // it leave the id alone, which a later constraint may take.
   void retract_bound(int id);
   bool knows(int id) const {
     return equations.find(id) != equations.end() || constraints.find(id) != constraints.end();

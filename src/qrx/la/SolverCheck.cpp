@@ -262,9 +262,11 @@ int Solver::pop_constraint() {
   inconsistent = false;
   while (num_implications > 0 &&
          implications[num_implications - 1].stack_height >= constraint_stack.size()) {
-    RangeConstraint& r = constraints.find(implications[num_implications - 1].implied)->second;
-    r.flags &= static_cast<std::uint8_t>(~RangeConstraint::IMPLIED);
-    reopen(r);
+    if (const int implied = implications[num_implications - 1].implied; implied != 0) {
+      RangeConstraint& r = constraints.find(implied)->second;
+      r.flags &= static_cast<std::uint8_t>(~RangeConstraint::IMPLIED);
+      reopen(r);
+    }
     --num_implications;
     if (proof_logging && !implication_proofs.empty()) {
       proof::release(implication_proofs.back().second);

@@ -40,8 +40,8 @@ void DpllOptimizer::model_found(DpllSolver&) {
   lp_known_ = la->optimize_term(o->cost, o->goal == Objective::MAXIMIZE, &lp_best_, &lp_current_);
 }
 
-bool DpllOptimizer::lp_target(DpllSolver& solver, LaOptSearch* s,
-                              const std::vector<dpll::Lit>& assumptions, la::DNumber* target) {
+bool DpllOptimizer::lp_target(LaOptSearch* s, const std::vector<dpll::Lit>& assumptions,
+                              la::DNumber* target) {
   if (!lp_known_) return false;
   const Objective* o = s->get_objective();
   const bool maximize = o->goal == Objective::MAXIMIZE;
@@ -55,12 +55,13 @@ bool DpllOptimizer::lp_target(DpllSolver& solver, LaOptSearch* s,
     if (lit < 0) return false;
     forced.resize(assumptions.size());
     forced.push_back(lit);
-    if (solver.solve(forced)) return true;
+    if (env_->engine_solve(forced)) return true;
     // The simplex's bounds need not hold every constraint of the formula
     // (atoms of satisfied clauses stay out of it, disequalities are kept
     // apart), so its point may be out of reach; the search goes on from a
     // model of the step.
-    if (!solver.solve(assumptions)) throw Exception("optimizer: a satisfiable step lost its model");
+    if (!env_->engine_solve(assumptions))
+      throw Exception("optimizer: a satisfiable step lost its model");
     return false;
   };
   // Unbounded: a model beyond the magnitude that stands for infinity
@@ -190,7 +191,7 @@ bool DpllOptimizer::optimize(DpllSolver& solver, const std::vector<OptSearch*>& 
   bits_ordered_.clear();
   for (OptSearch* s : searches)
     if (s->search_should_continue() && prefer_bits(solver, s)) bits_ordered_.push_back(s);
-  if (!solver.solve(assumptions)) {
+  if (!env_->engine_solve(assumptions)) {
     for (OptSearch* s : searches)
       if (s->search_should_continue()) s->search_step_unsat();
     return false;
@@ -217,13 +218,13 @@ bool DpllOptimizer::optimize(DpllSolver& solver, const std::vector<OptSearch*>& 
         with_step.push_back(lit);
         lp_search_ = dynamic_cast<LaOptSearch*>(s);
         lp_known_ = false;
-        sat = solver.solve(with_step);
+        sat = env_->engine_solve(with_step);
         lp_search_ = nullptr;
       }
       if (sat) {
         la::DNumber target;
         auto* ls = dynamic_cast<LaOptSearch*>(s);
-        const bool has_target = ls != nullptr && lp_target(solver, ls, with_step, &target);
+        const bool has_target = ls != nullptr && lp_target(ls, with_step, &target);
         record_model(s, searches, has_target ? &target : nullptr);
       } else if (kind == OptSearch::BINARY) {
         s->search_step_unsat_pivot();

@@ -3,9 +3,12 @@
 // rounds of plain searches. The first round finds a model; each later round
 // asks one search for its next step (linear: better than the best value;
 // binary: better than a pivot), assumes the step's literal and searches
-// again. A model is handed to every search it improves; an unsatisfiable
-// step narrows or closes the search. The searches are optimised one after
-// the other, each to its end, so that each reaches its own optimum.
+// again (through the environment, whose filters then take the step's atom
+// as occurring with that polarity: a step may be the negation of an atom
+// the formula has only positively). A model is handed to every search it
+// improves; an unsatisfiable step narrows or closes the search. The
+// searches are optimised one after the other, each to its end, so that
+// each reaches its own optimum.
 #pragma once
 
 #include "qrx/dpll/OptimizationDriver.h"
@@ -56,8 +59,7 @@ private:
   // The simplex's optimum of s over the bounds of the model just found
   // (unbounded, or reached by a further search that moves the model to
   // it); false when there is none to use.
-  bool lp_target(DpllSolver& solver, LaOptSearch* s, const std::vector<dpll::Lit>& assumptions,
-                 la::DNumber* target);
+  bool lp_target(LaOptSearch* s, const std::vector<dpll::Lit>& assumptions, la::DNumber* target);
 
   OptEnvironment* env_;
   std::vector<const OptSearch*> bits_ordered_;

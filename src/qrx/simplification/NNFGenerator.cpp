@@ -5,9 +5,9 @@
 
 namespace qrx {
 
-bool NNFGenerator::is_connective(const Term_* t) const {
+bool NNFGenerator::is_connective(const TermManager& mgr, const Term_* t) {
   if (t->get_arity() == 0) return false;
-  switch (mgr_.get_tag(t->get_symbol())) {
+  switch (mgr.get_tag(t->get_symbol())) {
   case SymbolTag::AND:
   case SymbolTag::OR:
   case SymbolTag::NOT:

@@ -41,6 +41,10 @@ public:
   // stays with its sides converted.
   const Term_* push_not(const Term_* f);
 
+  // Whether the passes enter t: a conjunction, disjunction, negation or
+  // equivalence; every other term is an atom to them.
+  static bool is_connective(const TermManager& mgr, const Term_* t);
+
 private:
   struct WordHash {
     std::uint64_t operator()(std::uint64_t w) const { return w; }
@@ -48,7 +52,7 @@ private:
   // Results keyed by a term's address, its lowest bit set for a negated pair.
   using Cache = hsh::HashMap<std::uint64_t, const Term_*, WordHash>;
 
-  bool is_connective(const Term_* t) const;
+  bool is_connective(const Term_* t) const { return is_connective(mgr_, t); }
   // The expansion pass: full, or partial with the top-level flag.
   const Term_* expand(const Term_* f, bool partial);
   static std::uint64_t key(const Term_* t, bool negated) {

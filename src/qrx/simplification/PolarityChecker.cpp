@@ -66,10 +66,27 @@ void PolarityChecker::add_literal(const Term_* t, bool negated) {
   if (enabled_) record(t, negated ? 1 : 2);
 }
 
-void PolarityChecker::assume_literal(const Term_* t, bool negated) {
-  if (!enabled_) return;
+PolarityChecker::Assumed::Assumed(PolarityChecker* checker) : checker_(checker) {
+  if (checker_ != nullptr) mark_ = checker_->assumed_trail_.size();
+}
+
+PolarityChecker::Assumed::~Assumed() {
+  if (checker_ == nullptr) return;
+  auto& trail = checker_->assumed_trail_;
+  while (trail.size() > mark_) {
+    const auto [t, c] = trail.back();
+    trail.pop_back();
+    auto it = checker_->assumed_.find(t);
+    if ((it->second &= ~c) == 0) checker_->assumed_.erase(it);
+  }
+}
+
+void PolarityChecker::Assumed::add(const Term_* t, bool negated) {
+  if (checker_ == nullptr || !checker_->enabled_) return;
   const int c = negated ? 1 : 2;
-  if (((*this)(t)&c) == 0) assumed_[t] |= c;
+  if (((*checker_)(t)&c) != 0) return;
+  checker_->assumed_[t] |= c;
+  checker_->assumed_trail_.emplace_back(t, c);
 }
 
 void PolarityChecker::push_backtrack_point() {

@@ -12,14 +12,22 @@
 // occur with both polarities) and records the connectives too; any other
 // term is an atom and is not entered. An undo trail restores the record at
 // each pop; pushes and pops are paired by the caller. The assumptions of
-// a check count beside the record until the check ends. Terms are not kept
-// alive. One thread at a time.
+// a search count beside the record while its Assumed scope lives:
+//
+//   {
+//     qrx::PolarityChecker::Assumed scope(&pol);
+//     scope.add(x, true);          // pol(x) is 3 until the scope ends
+//     ... search ...
+//   }
+//
+// Terms are not kept alive. One thread at a time.
 #pragma once
 
 #include "qrx/infrastructure/Exception.h"
 #include "qrx/infrastructure/Hashtable.h"
 #include "qrx/terms/TermManager.h"
 
+#include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
@@ -51,11 +59,23 @@ public:
   // Undoes the record back to the last open backtrack point; with none
   // open, back to the start.
   void pop_backtrack_point();
-  // The literals assumed by one check: until end_assumptions, t counts as
-  // occurring with the literal's polarity too, and the record itself stays
-  // as it was.
-  void assume_literal(const Term_* t, bool negated);
-  void end_assumptions() { assumed_.clear(); }
+  // The literals one search assumes (or may report with either value):
+  // while the scope lives, each counts as occurring with its polarity too,
+  // and the record itself stays as it was. Scopes nest; each forgets at its
+  // end only what was added through it.
+  class Assumed {
+  public:
+    // With a null checker, add does nothing.
+    explicit Assumed(PolarityChecker* checker);
+    ~Assumed();
+    Assumed(const Assumed&) = delete;
+    Assumed& operator=(const Assumed&) = delete;
+    void add(const Term_* t, bool negated);
+
+  private:
+    PolarityChecker* checker_;
+    std::size_t mark_ = 0; // the checker's assumption trail at the start
+  };
 
 private:
   // Merges code c into t's record; answers the stored code.
@@ -66,7 +86,8 @@ private:
   bool enabled_ = true;                             // recording is on
   std::vector<std::pair<int, const Term_*>> trail_; // undo entries (kind, term)
   std::vector<std::pair<const Term_*, int>> work_;  // (term, code) still to record
-  hsh::HashMap<const Term_*, int> assumed_;         // the check's assumptions beyond the record
+  hsh::HashMap<const Term_*, int> assumed_;         // the searches' assumptions beyond the record
+  std::vector<std::pair<const Term_*, int>> assumed_trail_; // (term, code) added to assumed_
 };
 
 } // namespace qrx

@@ -2,8 +2,11 @@
 // number of models projected on Boolean constants is z3's count, and an
 // enumeration inside its own backtrack point leaves the assertions as they
 // were, so a later check and a second enumeration give the same answers.
+// Projected on theory atoms that the formula has in one polarity only,
+// every reported model is one z3 finds consistent, and the count is z3's.
 #include "qrx/env/Environment.h"
 #include "qrx/env/random_formulas.h"
+#include "qrx/preprocessing/z3_terms.h"
 
 #include <gtest/gtest.h>
 #include <z3.h>
@@ -131,6 +134,81 @@ TEST(EnvironmentAllSat, EnumerationInsideABacktrackPointAgreesWithZ3) {
   // Both answers occur.
   EXPECT_GT(sat, 0);
   EXPECT_GT(unsat, 0);
+}
+
+struct Cubes : qrx::AllSatModelFoundHook {
+  bool operator()(const std::vector<qrx::TheoryLit>& cube) const override {
+    cubes.push_back(cube);
+    return true;
+  }
+  mutable std::vector<std::vector<qrx::TheoryLit>> cubes;
+};
+
+// An equality the formula has only positively (or, for the pure-literal
+// filter, only negatively) among the important atoms, and every atom
+// important: the enumeration may not report the value the filters leave
+// out of the theories unless the theories admit it.
+TEST(EnvironmentAllSat, ModelsOverOneSidedAtomsHoldForZ3) {
+  using qrx::Term_;
+  int reported = 0;
+  for (bool ints : {true, false})
+    for (bool pure : {false, true})
+      for (int shape = 0; shape < 3; ++shape)
+        for (bool named : {true, false}) {
+          const std::string where = std::string(ints ? "int" : "real") +
+                                    (pure ? ", pure literals" : "") + ", shape " +
+                                    std::to_string(shape) + (named ? ", named" : ", all");
+          qrx::Configuration config;
+          config.model_generation = true;
+          config.preprocessor.toplevel_propagation = false;
+          config.theory.pure_literal_filtering = pure;
+          qrx::Environment env(&config, false);
+          qrx::TermManager& tm = *env.get_term_manager();
+          const qrx::Type* num = ints ? tm.get_int_type() : tm.get_real_type();
+          const Term_* x = tm.make_constant(env.declare_function("x", num));
+          const Term_* y = tm.make_constant(env.declare_function("y", num));
+          const Term_* b = tm.make_constant(env.declare_function("b", tm.get_bool_type()));
+          const Term_* zero = tm.make_number(0);
+          const Term_* eq = tm.make_equal(x, zero);
+          const Term_* xy = tm.make_equal(x, y);
+          const Term_* atom = shape == 2 ? xy : eq;
+          const Term_* formula =
+              shape == 0   ? tm.make_and(tm.make_or(eq, b),
+                                         tm.make_and(tm.make_leq(x, zero), tm.make_leq(zero, x)))
+              : shape == 1 ? tm.make_and(tm.make_or(eq, b), tm.make_leq(zero, x))
+                           : tm.make_and(tm.make_or(tm.make_not(xy), b),
+                                         tm.make_leq(tm.make_plus(x, tm.make_number(1)), y));
+          env.assert_formula(formula);
+          Z3Terms z3(tm);
+          Cubes c;
+          const int n = env.allsat(
+              c, named ? std::vector<const Term_*>{atom, b} : std::vector<const Term_*>{},
+              qrx::l_Undef);
+          ASSERT_EQ(n, static_cast<int>(c.cubes.size())) << where;
+          for (const auto& cube : c.cubes) {
+            const Term_* at = formula;
+            std::string text;
+            for (const qrx::TheoryLit& l : cube) {
+              at = tm.make_and(at, l.negated() ? tm.make_not(l.atom()) : l.atom());
+              text += (l.negated() ? " -" : " +") + l.atom()->to_str();
+            }
+            EXPECT_NE(z3.check(at), Z3_L_FALSE) << where << ":" << text;
+            ++reported;
+          }
+          if (!named) continue;
+          // z3's count of the assignments to the two atoms.
+          int want = 0;
+          for (int bits = 0; bits < 4; ++bits) {
+            const Term_* at =
+                tm.make_and(formula, tm.make_and((bits & 1) != 0 ? atom : tm.make_not(atom),
+                                                 (bits & 2) != 0 ? b : tm.make_not(b)));
+            const Z3_lbool r = z3.check(at);
+            if (r == Z3_L_UNDEF) want = -1;
+            if (want >= 0 && r == Z3_L_TRUE) ++want;
+          }
+          if (want >= 0) EXPECT_EQ(n, want) << where;
+        }
+  EXPECT_GT(reported, 40);
 }
 
 } // namespace

@@ -468,6 +468,61 @@ TEST(Simplex, PopRestoresTheStateBefore) {
   EXPECT_EQ(state(f.s), before);
 }
 
+// A told constraint retracted while the record of its implication lives
+// (the push or the row that implied it still on the stack): the pops that
+// end the record leave the retracted id alone, also once a new constraint
+// has taken it, and with the constraint told again all is as before the
+// pushes. Implications
+// by a push and by a row, with proof logging and without.
+TEST(Simplex, RetractingAnImpliedConstraintLeavesItsRecordNothingToUndo) {
+  for (bool proofs : {false, true})
+    for (bool by_row : {false, true})
+      for (bool reused : {false, true}) {
+        SCOPED_TRACE(std::string(by_row ? "row" : "push") + (proofs ? ", proofs" : "") +
+                     (reused ? ", id reused" : ""));
+        LaFixture f(proofs);
+        f.s.deduction_level = 2;
+        auto yz = [&] { return f.tm.make_plus(f.x(1), f.x(2)); };
+        std::vector<int> pushed;
+        if (by_row) {
+          pushed.push_back(f.tell(f.leq(f.n(1), f.x(1)), false));
+          pushed.push_back(f.tell(f.leq(f.n(1), f.x(2)), false));
+        } else {
+          pushed.push_back(f.tell(f.leq(f.n(1), f.x(0)), false));
+        }
+        const qrx::Term_* atom = by_row ? f.leq(f.n(2), yz()) : f.leq(f.n(0), f.x(0));
+        const int g = f.tell(atom, false);
+        if (by_row) ASSERT_TRUE(f.s.push_constraint(f.tell(f.leq(f.n(0), yz()), false)));
+        ASSERT_TRUE(f.s.check(false));
+        const std::string before = state(f.s);
+        for (int c : pushed)
+          ASSERT_TRUE(f.s.push_constraint(c));
+        ASSERT_TRUE(f.s.check(false));
+        ASSERT_TRUE(f.s.constraint(g).has(RangeConstraint::IMPLIED));
+        ASSERT_GE(f.s.num_implications, 1u);
+        f.cm.retract_constraint(&f.s, g);
+        f.lm.unmap_term(atom);
+        EXPECT_FALSE(f.s.knows(g));
+        // The id may come back for a constraint that nothing implies.
+        const qrx::Term_* other = f.leq(f.x(0), f.n(9));
+        std::uint8_t told = 0;
+        if (reused) {
+          ASSERT_EQ(f.tell(other, false), g);
+          told = f.s.constraint(g).flags;
+        }
+        for (std::size_t i = pushed.size(); i-- > 0;)
+          EXPECT_EQ(f.s.pop_constraint(), pushed[i]);
+        EXPECT_EQ(f.s.num_reported_implications, 0u);
+        if (reused) {
+          EXPECT_EQ(f.s.constraint(g).flags, told);
+          f.cm.retract_constraint(&f.s, g);
+          f.lm.unmap_term(other);
+        }
+        ASSERT_EQ(f.tell(atom, false), g);
+        EXPECT_EQ(state(f.s), before);
+      }
+}
+
 TEST(Simplex, RangeImplicationConflictHasAProof) {
   // y >= 1 and z >= 1 force x = y + z >= 2 through the row, against an
   // active x <= 1: the told x >= 2 is decided by the row in conflict.

@@ -30,8 +30,9 @@ struct Fixture {
   Configuration config;
   std::unique_ptr<OptEnvironment> env;
   TermManager* tm;
-  Fixture() {
+  explicit Fixture(bool pure_literals = false) {
     config.model_generation = true;
+    config.theory.pure_literal_filtering = pure_literals;
     env = std::make_unique<OptEnvironment>(&config);
     tm = env->get_term_manager();
   }
@@ -313,6 +314,54 @@ TEST(OptEnvironment, StrictAndUnboundedOptima) {
     EXPECT_EQ(s->get_status(), OptSearch::SAT_OPTIMAL) << c.want;
     f.env->destroy_optsearch(s);
   }
+}
+
+// A step that assumes the negation of a bound the formula has only
+// positively ((5 <= x or b) and (b implies 7 <= x), minimising x): the
+// pure-literal filter must take the step to the arithmetic solver, else the
+// step's model misses it and the optimum is lost. Mirrored for maximising.
+// z3 confirms each optimum, with the filter and without.
+TEST(OptEnvironmentZ3, StepsAgainstOneSidedBoundsHoldForZ3) {
+  int compared = 0;
+  for (bool integer : {true, false})
+    for (bool maximize : {false, true})
+      for (bool pure : {false, true}) {
+        const std::string where = std::string(integer ? "int" : "real") +
+                                  (maximize ? ", max" : ", min") + (pure ? ", pure literals" : "");
+        Fixture f(pure);
+        Z3Terms z3(*f.tm);
+        const Term_* x = f.var("x", integer);
+        const Term_* b = f.tm->make_constant(f.env->declare_function("b", f.tm->get_bool_type()));
+        auto leq = [&](const Term_* a, const Term_* c) { return f.tm->make_leq(a, c); };
+        // Minimising: the optimum 5 with b false, 7 with b true.
+        const Term_* near = maximize ? leq(x, f.num(5)) : leq(f.num(5), x);
+        const Term_* far = maximize ? leq(x, f.num(3)) : leq(f.num(7), x);
+        const Term_* all = f.tm->make_and(
+            f.tm->make_and(leq(f.num(0), x), leq(x, f.num(10))),
+            f.tm->make_and(f.tm->make_or(near, b), f.tm->make_or(f.tm->make_not(b), far)));
+        f.env->assert_formula(all);
+        OptSearch* s =
+            maximize ? f.env->make_maximize(x, "", false) : f.env->make_minimize(x, "", false);
+        f.env->assert_optsearch(s);
+        ASSERT_EQ(f.env->check(), 1) << where;
+        EXPECT_EQ(s->get_status(), OptSearch::SAT_OPTIMAL) << where;
+        const qrx::la::DNumber got = static_cast<qrx::opt::LaOptSearch*>(s)->get_opt_value();
+        ASSERT_FALSE(got.is_infinite()) << where;
+        ASSERT_EQ(got.delta().sign(), 0) << where;
+        const Term_* v = f.tm->make_number(got.rational());
+        // Nothing is better, and the model attains the optimum.
+        const Term_* better = maximize ? f.tm->make_not(leq(x, v)) : f.tm->make_not(leq(v, x));
+        EXPECT_EQ(z3.check(f.tm->make_and(all, better)), Z3_L_FALSE) << where;
+        f.env->load_objective_model(0);
+        EXPECT_EQ(f.env->get_model_value(x), v) << where;
+        const Term_* at = f.tm->make_and(all, f.tm->make_equal(x, f.env->get_model_value(x)));
+        EXPECT_EQ(z3.check(f.tm->make_and(at, f.tm->make_iff(b, f.env->get_model_value(b)))),
+                  Z3_L_TRUE)
+            << where;
+        ++compared;
+        f.env->destroy_optsearch(s);
+      }
+  EXPECT_EQ(compared, 8);
 }
 
 } // namespace

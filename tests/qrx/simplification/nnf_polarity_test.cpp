@@ -204,27 +204,47 @@ TEST_F(PolarityTest, BacktrackingRestoresTheRecord) {
   EXPECT_FALSE(pol.enabled());
 }
 
-// The assumptions of a check count beside the record until the check
-// ends; what is recorded meanwhile stays, and the record is as before.
-TEST_F(PolarityTest, AssumptionsCountUntilTheCheckEnds) {
+// The assumptions of a search count beside the record while their scope
+// lives; what is recorded meanwhile stays, and the record is as before.
+// Scopes nest: an inner one forgets only what it added.
+TEST_F(PolarityTest, AssumptionsCountWhileTheirScopeLives) {
   pol.add_formula(x);
-  pol.assume_literal(x, true);
-  pol.assume_literal(y, false);
-  pol.assume_literal(x, false);
-  EXPECT_EQ(pol(x), 3);
-  EXPECT_EQ(pol(y), 2);
-  pol.add_literal(z, true);
-  pol.end_assumptions();
+  {
+    qrx::PolarityChecker::Assumed outer(&pol);
+    outer.add(x, true);
+    outer.add(y, false);
+    outer.add(x, false);
+    EXPECT_EQ(pol(x), 3);
+    EXPECT_EQ(pol(y), 2);
+    {
+      qrx::PolarityChecker::Assumed inner(&pol);
+      inner.add(y, true);
+      inner.add(x, true);
+      inner.add(z, false);
+      EXPECT_EQ(pol(y), 3);
+      EXPECT_EQ(pol(z), 2);
+    }
+    EXPECT_EQ(pol(x), 3);
+    EXPECT_EQ(pol(y), 2);
+    EXPECT_EQ(pol(z), 0);
+    pol.add_literal(z, true);
+  }
   EXPECT_EQ(pol(x), 2);
   EXPECT_EQ(pol(y), 0);
   EXPECT_EQ(pol(z), 1);
-  // A backtrack point inside the check leaves the assumptions alone.
-  pol.assume_literal(z, false);
-  pol.push_backtrack_point();
-  pol.pop_backtrack_point();
-  EXPECT_EQ(pol(z), 3);
-  pol.end_assumptions();
+  {
+    // A backtrack point inside the search leaves the assumptions alone.
+    qrx::PolarityChecker::Assumed scope(&pol);
+    scope.add(z, false);
+    pol.push_backtrack_point();
+    pol.pop_backtrack_point();
+    EXPECT_EQ(pol(z), 3);
+  }
   EXPECT_EQ(pol(z), 1);
+  // Without a checker nothing is counted.
+  qrx::PolarityChecker::Assumed none(nullptr);
+  none.add(y, true);
+  EXPECT_EQ(pol(y), 0);
 }
 
 } // namespace
