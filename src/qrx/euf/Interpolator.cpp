@@ -803,7 +803,10 @@ std::pair<EqProof*, EqProof*> Interpolator::split_mixed_proof(itp::TheoryAtomCla
           break;
         }
     }
-    if (m == nullptr) throw error("could not split AB-mixed path");
+    // The middle term is common: an end of the path would leave the A half
+    // mixed.
+    if (m == nullptr || !classifier_->is_A_colorable(classifier_->classify(m, true)))
+      throw error("could not split AB-mixed path");
     const Term_* ea = make_interface_equality(mgr_, a, m);
     const Term_* eb = make_interface_equality(mgr_, b, m);
     map.insert(t, {a, b, m});

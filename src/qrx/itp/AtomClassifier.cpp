@@ -44,6 +44,7 @@ void AtomClassifier::reset_group(int g) {
       note_change(static_cast<std::size_t>(g), nullptr, atom, -1);
   }
   grp = Group();
+  ++clause_changes_;
   current_symbols_ = false;
 }
 
@@ -119,6 +120,7 @@ void AtomClassifier::add_clause(const dpll::Clause* c, int g) {
   g = resolve_group(g, "No interpolation group for clause: ", -1, c);
   const_cast<dpll::Clause*>(c)->add_ref();
   groups_[static_cast<std::size_t>(g)].clauses.insert(c);
+  ++clause_changes_;
   current_symbols_ = false;
   log_entry(reinterpret_cast<std::uintptr_t>(c), static_cast<std::uint32_t>(g));
 }
@@ -282,16 +284,30 @@ const hsh::HashSet<const Symbol*>* AtomClassifier::get_term_symbols(const Term_*
   return &collected_;
 }
 
-bool AtomClassifier::is_of_A(const dpll::Clause* c) const {
+bool AtomClassifier::clause_on_side(const dpll::Clause* c, bool a_side) const {
+  if (indexed_changes_ != clause_changes_) {
+    clause_group_.clear();
+    for (std::size_t g = 0; g < groups_.size(); ++g)
+      for (const dpll::Clause* k : groups_[g].clauses) {
+        auto [it, fresh] = clause_group_.insert({k, static_cast<std::int32_t>(g)});
+        if (!fresh && it->second != static_cast<std::int32_t>(g)) it->second = -1;
+      }
+    indexed_changes_ = clause_changes_;
+  }
+  auto it = clause_group_.find(c);
+  if (it == clause_group_.end()) return false;
+  if (it->second >= 0) return in_A(it->second) == a_side;
   for (std::size_t g = 0; g < groups_.size(); ++g)
-    if (in_A(static_cast<int>(g)) && groups_[g].clauses.count(c) != 0) return true;
+    if (in_A(static_cast<int>(g)) == a_side && groups_[g].clauses.count(c) != 0) return true;
   return false;
 }
 
+bool AtomClassifier::is_of_A(const dpll::Clause* c) const {
+  return clause_on_side(c, true);
+}
+
 bool AtomClassifier::is_of_B(const dpll::Clause* c) const {
-  for (std::size_t g = 0; g < groups_.size(); ++g)
-    if (!in_A(static_cast<int>(g)) && groups_[g].clauses.count(c) != 0) return true;
-  return false;
+  return clause_on_side(c, false);
 }
 
 bool AtomClassifier::atom_test(int atom, bool a_side) const {
@@ -418,6 +434,7 @@ void AtomClassifier::pop_backtrack_point() {
       if (created.count(g) != 0) continue;
       auto* c = reinterpret_cast<const dpll::Clause*>(e.item);
       if (groups_[static_cast<std::size_t>(g)].clauses.erase(c) != 0) release_clause(c);
+      ++clause_changes_;
     }
   }
   current_symbols_ = false;
@@ -437,6 +454,7 @@ void AtomClassifier::gc(bool drop_unreferenced_clauses) {
       g.clauses.erase(c);
       release_clause(c);
     }
+    clause_changes_ += drop.size();
   }
 }
 

@@ -158,7 +158,16 @@ private:
   bool covered(const Term_* t, std::uint8_t side,
                const hsh::HashMap<const Symbol*, std::int32_t>* counts, bool strict);
 
+  // Whether a group of the side records c, read from an index of the
+  // clauses' groups made again after the clauses change.
+  bool clause_on_side(const dpll::Clause* c, bool a_side) const;
+
   std::vector<Group> groups_;
+  // Counts the changes of the groups' clauses; the index (the group of each
+  // clause, -1 for one of several groups) is of the count it was made at.
+  std::uint64_t clause_changes_ = 0;
+  mutable std::uint64_t indexed_changes_ = ~std::uint64_t(0);
+  mutable hsh::HashMap<const dpll::Clause*, std::int32_t> clause_group_;
   hsh::HashSet<int> btpoint_atoms_;
   hsh::HashSet<int> tmp_a_, tmp_b_;
   std::vector<std::pair<int, bool>>* tmp_log_ = nullptr;

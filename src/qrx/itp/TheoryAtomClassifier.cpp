@@ -54,11 +54,16 @@ void TheoryAtomClassifier::collect(const Term_* t, std::vector<const Term_*>& ou
 }
 
 void TheoryAtomClassifier::do_add_term(const Term_* t, SymbolSet* symbols, TermSet* terms) {
-  std::vector<const Term_*> subterms;
-  collect(t, subterms);
-  for (const Term_* s : subterms) {
-    terms->insert(s);
-    if (!is_ite(s)) symbols->insert(s->get_symbol());
+  // A term already in the set came with its subterms and their symbols.
+  walk_.clear();
+  walk_.push_back(t);
+  while (!walk_.empty()) {
+    const Term_* s = walk_.back();
+    walk_.pop_back();
+    if (!terms->insert(s).second || is_ite(s)) continue;
+    symbols->insert(s->get_symbol());
+    for (std::uint64_t i = 0; i < s->get_arity(); ++i)
+      walk_.push_back(s->get_child(i));
   }
 }
 
@@ -150,9 +155,19 @@ TheoryAtomClassifier::status TheoryAtomClassifier::classify(const Term_* t, bool
       all_b &= in_b;
       continue;
     }
-    if (strict || !tm->is_interpreted(s->get_symbol())) {
+    const bool interpreted = tm->is_interpreted(s->get_symbol());
+    if (strict || !interpreted) {
       const bool in_a = a_symbols_.count(s->get_symbol()) != 0;
       const bool in_b = b_symbols_.count(s->get_symbol()) != 0;
+      // A theory function belongs to both sides' vocabulary: one that no
+      // atom of the lemma shows (the rational sum of an integer and a real
+      // term that a congruence split makes) leaves the colour to its
+      // arguments.
+      if (!in_a && !in_b && interpreted && s->get_arity() > 0) {
+        for (std::uint64_t i = 0; i < s->get_arity(); ++i)
+          walk_.push_back(s->get_child(i));
+        continue;
+      }
       if (!in_a && !in_b) return UNKNOWN;
       all_a &= in_a;
       all_b &= in_b;

@@ -43,6 +43,9 @@ public:
   void add_B_atom(const Term_* t);
   void add_atom(int var) { do_add_atom(var, nullptr); }
   void do_add_atom(int var, std::vector<const Term_*>* mixed_out);
+  // Files t and its subterms (not below term-ites) with a side's terms and
+  // their symbols with its symbols. The two sets go together: a term in
+  // `terms` has its subterms there and their symbols in `symbols`.
   void do_add_term(const Term_* t, SymbolSet* symbols, TermSet* terms);
   void add_clause(const dpll::Clause& c, bool handle_interface_equalities);
   bool add_mixed_interface_equality(int var);

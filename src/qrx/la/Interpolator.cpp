@@ -24,6 +24,11 @@ Interpolator::Interpolator(TermManager* tm, Solver* s, ItpLinearTermMapper* m, M
 Interpolator::~Interpolator() {
   clear_split_cache();
   clear_cache();
+  forget_kept_lists();
+  for (Equation* e : spare_equations)
+    delete e;
+  for (CoeffList* l : spare_lists)
+    delete l;
   proof::release(zero_proof);
 }
 
@@ -32,6 +37,8 @@ const Term_* Interpolator::get_interpolant(itp::TheoryAtomClassifier* c, proof::
   // that mode only) lives for this call, also when a failure passes.
   ScopeExit restore([&] { classifier = c; });
   tvars_taken = 0;
+  constexpr std::size_t kKeptListsLimit = 1 << 16;
+  if (kept_lists.size() > kKeptListsLimit) forget_kept_lists();
   std::optional<itp::TheoryAtomClassifier> flipped;
   if (mode == SINGLE_NEGATED_SUMMARY_FROM_B) flipped.emplace(c->flip());
   classifier = flipped ? &*flipped : c;
@@ -71,10 +78,12 @@ const Term_* Interpolator::do_get_interpolant(proof::Proof* proof) {
       continue;
     }
     if (p == nullptr) unrecognized_rule();
-    if (auto* n = dynamic_cast<LaComb*>(p)) {
-      handle_comb(n, b_vars);
-    } else if (auto* n = dynamic_cast<LaHyp*>(p)) {
-      handle_hyp(n, b_vars);
+    // The two kinds of most nodes first, by their exact type (both final).
+    const std::type_info& kind = typeid(*p);
+    if (kind == typeid(LaComb)) {
+      handle_comb(static_cast<LaComb*>(p), b_vars);
+    } else if (kind == typeid(LaHyp)) {
+      handle_hyp(static_cast<LaHyp*>(p), b_vars);
     } else if (auto* n = dynamic_cast<LaCombImp*>(p)) {
       handle_comb_imp(n, b_vars);
     } else if (auto* n = dynamic_cast<LaNeq*>(p)) {
@@ -129,24 +138,92 @@ Interpolator::CoeffList* Interpolator::find_in_cache(const proof::Proof* p) cons
 }
 
 Interpolator::CoeffList* Interpolator::store_in_cache(const proof::Proof* p) {
-  CoeffList*& slot = cache[p];
-  delete slot;
-  slot = new CoeffList();
-  return slot;
+  CoeffList* l;
+  if (spare_lists.empty()) {
+    l = new CoeffList();
+  } else {
+    l = spare_lists.back();
+    spare_lists.pop_back();
+    l->clear();
+  }
+  walk_lists.push_back(l);
+  cache[p] = l;
+  return l;
 }
 
 void Interpolator::clear_cache() {
-  if (!cache.empty()) {
-    for (auto& entry : cache)
-      delete entry.second;
-    cache.clear();
-  }
+  // The lists and equations stay allocated for the next computation.
+  cache.clear();
+  spare_lists.insert(spare_lists.end(), walk_lists.begin(), walk_lists.end());
+  walk_lists.clear();
   tvar_map.clear();
   b_premises.clear();
-  for (std::size_t i = owned_equations.size(); i-- > 0;)
-    delete owned_equations[i];
+  spare_equations.insert(spare_equations.end(), owned_equations.begin(), owned_equations.end());
   owned_equations.clear();
   owned_coeffs.clear();
+}
+
+void Interpolator::forget_kept_lists() {
+  kept_joins.clear();
+  kept_summaries.clear();
+  kept_set.clear();
+  kept_lists.clear();
+  kept_equations.clear();
+  kept_coeffs.clear();
+  held_set.clear();
+  for (proof::Proof* p : held)
+    proof::release(p);
+  held.clear();
+}
+
+void Interpolator::hold(proof::Proof* p) {
+  if (!held_set.insert(p).second) return;
+  ++p->refcount;
+  held.push_back(p);
+}
+
+const Interpolator::CoeffList* Interpolator::keep(const CoeffList& l, const CoeffList& in1,
+                                                  const CoeffList& in2) {
+  auto from_inputs = [&](const Equation* e) {
+    for (const CoeffList* in : {&in1, &in2})
+      for (const CoeffPair& p : *in)
+        if (p.eq == e) return true;
+    return false;
+  };
+  auto out = std::make_unique<CoeffList>();
+  out->reserve(l.size());
+  for (const CoeffPair& p : l) {
+    const QNumber* c = nullptr;
+    if (p.coeff != nullptr) {
+      kept_coeffs.push_back(*p.coeff);
+      c = &kept_coeffs.back();
+    }
+    Equation* e = p.eq;
+    if (e != &zero_eq && !from_inputs(e)) {
+      kept_equations.push_back(std::make_unique<Equation>(*e));
+      e = kept_equations.back().get();
+    }
+    out->push_back({c, e});
+  }
+  const CoeffList* k = out.get();
+  kept_lists.push_back(std::move(out));
+  kept_set.insert(k);
+  return k;
+}
+
+void Interpolator::file_summary(proof::Proof* node, Equation* e) {
+  if (!keeping()) {
+    store_in_cache(node)->push_back({nullptr, e});
+    return;
+  }
+  kept_equations.push_back(std::make_unique<Equation>(*e));
+  auto l = std::make_unique<CoeffList>(CoeffList{{nullptr, kept_equations.back().get()}});
+  const CoeffList* k = l.get();
+  kept_lists.push_back(std::move(l));
+  kept_set.insert(k);
+  kept_summaries[node] = k;
+  hold(node);
+  cache[node] = const_cast<CoeffList*>(k);
 }
 
 int Interpolator::classify(const Term_* t) const {

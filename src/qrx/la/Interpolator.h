@@ -41,6 +41,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 #include <cstddef>
 #include <deque>
 #include <string>
@@ -113,8 +114,13 @@ public:
   // (tightening variable, (its coefficient in the summary, its value)).
   using TightAssignment = std::vector<std::pair<int, std::pair<QNumber, QNumber>>>;
   // The rest of a summary as a linear term with integral coefficients of
-  // gcd one, and the factor that made it so.
-  using LeqPattern = std::pair<const Term_*, QNumber>;
+  // gcd one, the factor that made it so, and whether the summary is strict
+  // (the rest and the tightening variables' part sum to more than zero).
+  struct LeqPattern {
+    const Term_* term;
+    QNumber scale;
+    bool strict;
+  };
   // Most disjuncts one tightening interpolant may enumerate.
   static constexpr std::size_t kMaxTightDisjuncts = 4096;
 
@@ -132,8 +138,14 @@ public:
   CoeffList* find_in_cache(const proof::Proof* p) const;
   // A new empty list filed for p (replacing an earlier one).
   CoeffList* store_in_cache(const proof::Proof* p);
-  // Frees the lists, the interpolator's equations and multipliers.
+  // Ends a computation: its lists, equations and multipliers go (the lists
+  // and equations kept for the next one).
   void clear_cache();
+  // Drops the lists kept across computations (see below) and the
+  // references they hold on proof nodes. The owner calls it when the
+  // refutation it interpolates goes; it runs by itself when the lists
+  // grow past a bound.
+  void forget_kept_lists();
   // The atom status of t, or its structural status when the atom is unknown.
   int classify(const Term_* t) const;
   bool is_zero_constr(int c) const { return c == zero_constr; }
@@ -178,7 +190,7 @@ public:
   // outside b_vars (and other than the strictness variable).
   void combine_eq_coeff_lists(const CoeffList& l1, const CoeffList& l2, CoeffList* out,
                               const TermSet& b_vars);
-  // Adds the uninterpreted subterms of an atom to out.
+  // Adds the uninterpreted subterms of an atom to out (kept per atom).
   void collect_vars(const Term_* atom, TermSet* out);
   // The atom of a summary (e >= 0 or e > 0), or its bare linear term when
   // as_constraint is false and the summary is not strict.
@@ -187,6 +199,10 @@ public:
   const Term_* build_term_from_eq_list(const CoeffList& l);
   // The literal of a constraint id; null when unknown.
   TheoryLit constraint_lit(int c);
+  // Whether joining l (under multiplier c) with a list without summaries
+  // gives l again: c is one, and l is in the order a join emits, its
+  // summaries distinct and no two sharing a variable the join would sum on.
+  bool joins_unchanged(const CoeffList& l, const QNumber* c, const TermSet& b_vars);
 
   // --- splitting of proofs over AB-mixed interface equalities ---
   // The A and B parts of one proof node and the equations summarising them.
@@ -250,6 +266,8 @@ public:
                                       const std::string& directory);
 
   Mode get_mode() const { return mode; }
+  // The number of joins answered from the kept lists, for tests.
+  std::size_t kept_joins_reused() const { return joins_reused; }
   hsh::HashMap<int, TvarEntry>& get_tvar_map() { return tvar_map; }
   const std::vector<Equation*>& get_b_premises() const { return b_premises; }
 
@@ -277,6 +295,10 @@ private:
   Equation* summary_of(const LinearTerm& lt, int direction);
   Equation* own(Equation* e);
   const QNumber* own(const QNumber& q);
+  // An equation of this computation: empty, or a copy of o. Both come from
+  // the equations earlier computations left.
+  Equation* own_empty();
+  Equation* own_copy(const Equation& o);
   CoeffList scaled(const CoeffList& l, const QNumber* c);
   [[noreturn]] void unrecognized_rule() const;
 
@@ -285,20 +307,26 @@ private:
   ItpLinearTermMapper* mapper;           // not owned
   itp::TheoryAtomClassifier* classifier; // of the current computation
   Mode mode;
-  bool use_floor;                                      // floor terms allowed over the integers
-  hsh::HashMap<const proof::Proof*, CoeffList*> cache; // lists owned
-  int delta_var;                                       // marks strictness in summaries
-  int zero_constr;                                     // the constraint 0 >= 0
-  Equation zero_eq;                                    // no monomials, constant 0
-  std::vector<proof::Proof*> proof_stack;              // worklist of do_get_interpolant
-  std::vector<const Term_*> var_stack;                 // scratch of collect_vars
-  TermSet visited;                                     // scratch of collect_vars
-  std::vector<Equation*> owned_equations;              // made during one computation
-  std::deque<QNumber> owned_coeffs;                    // multipliers made during one computation
-  hsh::HashMap<int, TvarEntry> tvar_map;               // tightening variables of one computation
-  std::vector<Equation*> b_premises;                   // premises of the final interpolant
-  hsh::HashMap<int, const Term_*> bb_lits;             // atoms of branch constraints
-  bool in_laz_bb_proof = false;                        // a branch-and-bound tree is interpolated
+  bool use_floor; // floor terms allowed over the integers
+  // The list of each node; a node may share its list with a sub-proof.
+  hsh::HashMap<const proof::Proof*, CoeffList*> cache;
+  std::vector<CoeffList*> walk_lists;     // owned, made during one computation
+  int delta_var;                          // marks strictness in summaries
+  int zero_constr;                        // the constraint 0 >= 0
+  Equation zero_eq;                       // no monomials, constant 0
+  std::vector<proof::Proof*> proof_stack; // worklist of do_get_interpolant
+  std::vector<const Term_*> var_stack;    // scratch of collect_vars
+  TermSet visited;                        // scratch of collect_vars
+  // The uninterpreted subterms of the atoms collect_vars was given.
+  hsh::HashMap<const Term_*, std::vector<const Term_*>> atom_vars;
+  std::vector<Equation*> owned_equations;  // made during one computation
+  std::vector<Equation*> spare_equations;  // owned, free for the next computation
+  std::vector<CoeffList*> spare_lists;     // owned, free for the next computation
+  std::deque<QNumber> owned_coeffs;        // multipliers made during one computation
+  hsh::HashMap<int, TvarEntry> tvar_map;   // tightening variables of one computation
+  std::vector<Equation*> b_premises;       // premises of the final interpolant
+  hsh::HashMap<int, const Term_*> bb_lits; // atoms of branch constraints
+  bool in_laz_bb_proof = false;            // a branch-and-bound tree is interpolated
   hsh::HashMap<const proof::Proof*, SplitParts> split_cache; // parts of one split
   LaProof* zero_proof = nullptr;                             // one reference held
   int dump_counter = 1;                                      // numbers the check files
@@ -308,6 +336,60 @@ private:
   // current computation took.
   std::vector<const Term_*> tvar_terms;
   std::size_t tvars_taken = 0;
+  // Scratch of combine_eq_coeff_lists, kept for its capacity: the summaries
+  // being joined, the variables they mention (sorted) with the summaries
+  // of each, the summaries without monomials, and which were emitted.
+  struct CombineItem {
+    const QNumber* coeff;
+    Equation* eq;
+    bool live;
+  };
+  std::vector<CombineItem> comb_items;
+  std::vector<int> comb_vars;
+  std::vector<std::vector<std::size_t>> comb_index;
+  std::vector<std::size_t> comb_constants;
+  std::vector<char> comb_emitted;
+
+  // Lists kept across the computations on one refutation (one computation
+  // per choice of A): a hypothesis of A gets the same list again, and a
+  // join gets its earlier list again when it joins the same kept lists of
+  // its sub-proofs and B's variables answer its questions as before (the
+  // join then runs as before and gives the same list). Kept lists, their
+  // equations and multipliers stay until forget_kept_lists; every node
+  // they are filed under holds a reference, so that no other node takes
+  // its address. Off inside branch-and-bound trees, whose constraints
+  // change meaning from one computation to the next.
+  struct KeptJoin {
+    const CoeffList* l1;
+    const CoeffList* l2;
+    const CoeffList* out;
+    std::vector<std::pair<const Term_*, bool>> asked; // B's variables and their answers
+  };
+  bool keeping() const { return !in_laz_bb_proof; }
+  bool is_kept(const CoeffList* l) const { return l == &no_summary || kept_set.count(l) != 0; }
+  // Whether l is the list without summaries (all of B), as the join gives it.
+  bool without_summaries(const CoeffList& l) const {
+    return l.size() == 1 && l[0].coeff == nullptr && l[0].eq == &zero_eq;
+  }
+  // A kept copy of l: multipliers copied, equations other than those of
+  // the inputs (the join's new sums) copied.
+  const CoeffList* keep(const CoeffList& l, const CoeffList& in1, const CoeffList& in2);
+  void hold(proof::Proof* p);
+  // Files the list of a hypothesis of A with summary e (kept when the
+  // lists are kept).
+  void file_summary(proof::Proof* node, Equation* e);
+  const CoeffList no_summary{{nullptr, &zero_eq}}; // the list of B's hypotheses
+  hsh::HashMap<const proof::Proof*, std::vector<KeptJoin>> kept_joins;
+  hsh::HashMap<const proof::Proof*, const CoeffList*> kept_summaries;
+  hsh::HashSet<const CoeffList*> kept_set;
+  std::vector<std::unique_ptr<CoeffList>> kept_lists;
+  std::vector<std::unique_ptr<Equation>> kept_equations;
+  std::deque<QNumber> kept_coeffs;
+  std::vector<proof::Proof*> held;
+  hsh::HashSet<const proof::Proof*> held_set;
+  std::size_t joins_reused = 0;
+  // Where the running join records its questions to B's variables.
+  std::vector<std::pair<const Term_*, bool>>* asked = nullptr;
 
   // The linear term of a hypothesis's constraint.
   LinearTerm hyp_linear_term(const LaHyp* h);

@@ -211,6 +211,10 @@ void Interpolator::handle_tightproof(laz::LaZTighteningProof* node, TermSet& b_v
 }
 
 Interpolator::LeqPattern Interpolator::build_laz_leq_pattern(Equation* rest) {
+  // A negative infinitesimal makes the summary strict; a positive one is
+  // dropped, as in a summary without tightening variables.
+  const QNumber delta = rest->get_coeff(delta_var);
+  if (!delta.is_zero()) rest->add_monomial(-delta, delta_var);
   QNumber lcm(1), g;
   for (const Equation::VarCoeff& m : rest->monomials())
     lcm = QNumber::lcm(lcm, QNumber::den(m.coeff));
@@ -221,7 +225,7 @@ Interpolator::LeqPattern Interpolator::build_laz_leq_pattern(Equation* rest) {
     scale = lcm / g;
     rest->mult(scale);
   }
-  return {build_leq_term(rest, false), scale};
+  return {build_leq_term(rest, false), scale, delta.sign() < 0};
 }
 
 Interpolator::LaZModEqPattern Interpolator::build_laz_mod_eq_pattern(Equation* saved) {
@@ -270,13 +274,16 @@ const Term_* Interpolator::build_laz_tight_subterm(const LeqPattern& leq,
     const Term_* atom = term_manager->make_term(p.symbol, {p.term, term_manager->make_number(n)});
     conj = conj == nullptr ? atom : term_manager->make_and(conj, atom);
   }
-  acc = -(acc * leq.second);
+  acc = -(acc * leq.scale);
   const Term_* last;
   QNumber q;
-  if (term_manager->is_number(leq.first->get_symbol(), &q))
-    last = !(q < acc) ? term_manager->get_true_term() : term_manager->get_false_term();
+  if (term_manager->is_number(leq.term->get_symbol(), &q))
+    last = (leq.strict ? acc < q : !(q < acc)) ? term_manager->get_true_term()
+                                               : term_manager->get_false_term();
+  else if (leq.strict)
+    last = term_manager->make_not(term_manager->make_leq(leq.term, term_manager->make_number(acc)));
   else
-    last = term_manager->make_leq(term_manager->make_number(acc), leq.first);
+    last = term_manager->make_leq(term_manager->make_number(acc), leq.term);
   return conj == nullptr ? last : term_manager->make_and(conj, last);
 }
 
@@ -304,7 +311,6 @@ const Term_* Interpolator::build_laz_term(const Equation* sum) {
   }
   if (const QNumber* k = sum->get_constant(); k != nullptr) rest->add_constant(*k);
   if (values.empty()) return build_leq_term(sum, true);
-  if (!rest->get_coeff(delta_var).is_zero()) throw error("strict summary in LaZTighteningProof");
   // The number of disjuncts is the product of (bound + 1).
   QNumber disjuncts(1);
   for (const auto& v : values) {

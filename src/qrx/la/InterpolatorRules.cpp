@@ -12,7 +12,9 @@
 #include "qrx/terms/TermBank.h"
 #include "qrx/terms/TermManager.h"
 
-#include <map>
+#include <algorithm>
+#include <limits>
+#include <optional>
 
 namespace qrx::la {
 
@@ -37,6 +39,18 @@ Equation* Interpolator::own(Equation* e) {
   return e;
 }
 
+Equation* Interpolator::own_empty() {
+  return own_copy(Equation());
+}
+
+Equation* Interpolator::own_copy(const Equation& o) {
+  if (spare_equations.empty()) return own(o.new_copy());
+  Equation* e = spare_equations.back();
+  spare_equations.pop_back();
+  *e = o;
+  return own(e);
+}
+
 const QNumber* Interpolator::own(const QNumber& q) {
   owned_coeffs.push_back(q);
   return &owned_coeffs.back();
@@ -57,7 +71,7 @@ Equation* Interpolator::summary_of(const LinearTerm& lt, int direction) {
   const bool lower = r == LinearTerm::LT || r == LinearTerm::LE ||
                      ((r == LinearTerm::EQ || r == LinearTerm::NE) && direction == -1);
   // Lower side: k - sum >= 0; upper side: sum - k >= 0.
-  Equation* e = own(new Equation());
+  Equation* e = own_empty();
   for (const Equation::VarCoeff& m : lt.linear_sum.monomials())
     e->add_monomial(lower ? -m.coeff : m.coeff, m.var);
   e->add_constant(lower ? lt.rhs_value : -lt.rhs_value);
@@ -71,8 +85,8 @@ Equation* Interpolator::get_comb(const QNumber* c1, const Equation* e1, const QN
   const QNumber one(1);
   const QNumber& k1 = c1 != nullptr ? *c1 : one;
   const QNumber& k2 = c2 != nullptr ? *c2 : one;
-  if (e1 == &zero_eq) return &own(e2->new_copy())->mult(k2);
-  Equation* e = own(e1->new_copy());
+  if (e1 == &zero_eq) return &own_copy(*e2)->mult(k2);
+  Equation* e = own_copy(*e1);
   e->mult(k1);
   if (e2 == &zero_eq) return e;
   for (const Equation::VarCoeff& m : e2->monomials())
@@ -82,17 +96,23 @@ Equation* Interpolator::get_comb(const QNumber* c1, const Equation* e1, const QN
 }
 
 void Interpolator::collect_vars(const Term_* atom, TermSet* out) {
-  visited.clear();
-  var_stack.clear();
-  var_stack.push_back(atom);
-  while (!var_stack.empty()) {
-    const Term_* t = var_stack.back();
-    var_stack.pop_back();
-    if (!visited.insert(t).second) continue;
-    if (!term_manager->is_interpreted(t->get_symbol())) out->insert(t);
-    for (std::uint64_t i = 0; i < t->get_arity(); ++i)
-      var_stack.push_back(t->get_child(i));
+  auto [it, fresh] = atom_vars.insert({atom, {}});
+  std::vector<const Term_*>& vars = it->second;
+  if (fresh) {
+    visited.clear();
+    var_stack.clear();
+    var_stack.push_back(atom);
+    while (!var_stack.empty()) {
+      const Term_* t = var_stack.back();
+      var_stack.pop_back();
+      if (!visited.insert(t).second) continue;
+      if (!term_manager->is_interpreted(t->get_symbol())) vars.push_back(t);
+      for (std::uint64_t i = 0; i < t->get_arity(); ++i)
+        var_stack.push_back(t->get_child(i));
+    }
   }
+  for (const Term_* t : vars)
+    out->insert(t);
 }
 
 bool Interpolator::is_B_constraint(int c, TermSet& b_vars, const char* unknown, const char* mixed) {
@@ -110,23 +130,28 @@ bool Interpolator::is_B_constraint(int c, TermSet& b_vars, const char* unknown, 
 
 void Interpolator::handle_hyp(LaHyp* node, TermSet& b_vars) {
   proof_stack.pop_back();
-  CoeffList* l = store_in_cache(node);
   const int c = node->constraint;
   if (is_zero_constr(c) ||
-      is_B_constraint(c, b_vars, "unknown constraint in LaHyp", "AB-mixed term in LaHyp"))
-    l->push_back({nullptr, &zero_eq});
-  else
-    l->push_back({nullptr, get_as_rhs(c, node->side)});
+      is_B_constraint(c, b_vars, "unknown constraint in LaHyp", "AB-mixed term in LaHyp")) {
+    cache[node] = const_cast<CoeffList*>(&no_summary);
+    return;
+  }
+  if (keeping()) {
+    if (auto it = kept_summaries.find(node); it != kept_summaries.end()) {
+      cache[node] = const_cast<CoeffList*>(it->second);
+      return;
+    }
+  }
+  file_summary(node, get_as_rhs(c, node->side));
 }
 
 void Interpolator::handle_fakehyp(LaFakeHyp* node, TermSet& b_vars) {
   proof_stack.pop_back();
-  CoeffList* l = store_in_cache(node);
   if (is_B_constraint(node->constraint, b_vars, "unknown constraint in LaFakeHyp",
                       "AB-mixed term in LaFakeHyp"))
-    l->push_back({nullptr, &zero_eq});
+    cache[node] = const_cast<CoeffList*>(&no_summary);
   else
-    l->push_back({nullptr, node->equation});
+    store_in_cache(node)->push_back({nullptr, node->equation});
 }
 
 Interpolator::CoeffList Interpolator::scaled(const CoeffList& l, const QNumber* c) {
@@ -149,9 +174,95 @@ void Interpolator::handle_comb(LaComb* node, TermSet& b_vars) {
     return;
   }
   proof_stack.pop_back();
+  // A side without summaries (all of B) leaves the other side's list as the
+  // join would emit it: the node shares that list.
+  if (without_summaries(*l1) && joins_unchanged(*l2, node->c2, b_vars)) {
+    cache[node] = const_cast<CoeffList*>(l2);
+    return;
+  }
+  if (without_summaries(*l2) && joins_unchanged(*l1, node->c1, b_vars)) {
+    cache[node] = const_cast<CoeffList*>(l1);
+    return;
+  }
+  if (!keeping() || !is_kept(l1) || !is_kept(l2)) {
+    combine_eq_coeff_lists(scaled(*l1, node->c1), scaled(*l2, node->c2), store_in_cache(node),
+                           b_vars);
+    return;
+  }
+  std::vector<KeptJoin>& joins = kept_joins[node];
+  for (const KeptJoin& j : joins) {
+    if (j.l1 != l1 || j.l2 != l2) continue;
+    bool same = true;
+    for (const auto& [t, in_b] : j.asked)
+      if ((b_vars.count(t) != 0) != in_b) {
+        same = false;
+        break;
+      }
+    if (!same) continue;
+    ++joins_reused;
+    cache[node] = const_cast<CoeffList*>(j.out);
+    return;
+  }
+  // A few joins a node; past them its joins are not kept.
+  constexpr std::size_t kJoinsPerNode = 8;
   const CoeffList s1 = scaled(*l1, node->c1);
   const CoeffList s2 = scaled(*l2, node->c2);
-  combine_eq_coeff_lists(s1, s2, store_in_cache(node), b_vars);
+  if (joins.size() >= kJoinsPerNode) {
+    combine_eq_coeff_lists(s1, s2, store_in_cache(node), b_vars);
+    return;
+  }
+  std::vector<std::pair<const Term_*, bool>> questions;
+  CoeffList out;
+  asked = &questions;
+  ScopeExit stop([&] { asked = nullptr; });
+  combine_eq_coeff_lists(s1, s2, &out, b_vars);
+  const CoeffList* k = keep(out, *l1, *l2);
+  hold(node);
+  joins.push_back({l1, l2, k, std::move(questions)});
+  cache[node] = const_cast<CoeffList*>(k);
+}
+
+bool Interpolator::joins_unchanged(const CoeffList& l, const QNumber* c, const TermSet& b_vars) {
+  if (!is_one(c)) return false;
+  // The join's list without summaries.
+  if (without_summaries(l)) return true;
+  // Long lists are left to the join.
+  constexpr std::size_t kCheckLimit = 16;
+  if (l.size() > kCheckLimit) return false;
+  // The join emits its summaries by their least variable (ties in the order
+  // they came), those without variables last, and drops the zero equation.
+  std::vector<int>& vars = comb_vars;
+  vars.clear();
+  int last = std::numeric_limits<int>::min();
+  bool constants = false;
+  for (std::size_t i = 0; i < l.size(); ++i) {
+    const Equation* e = l[i].eq;
+    if (e == &zero_eq) return false;
+    for (std::size_t j = 0; j < i; ++j)
+      if (l[j].eq == e) return false;
+    if (e->size() == 0) {
+      constants = true;
+      continue;
+    }
+    if (constants) return false;
+    int least = e->monomials()[0].var;
+    for (const Equation::VarCoeff& m : e->monomials()) {
+      least = std::min(least, m.var);
+      vars.push_back(m.var);
+    }
+    if (least < last) return false;
+    last = least;
+  }
+  // A variable of two summaries is summed on unless it is the strictness
+  // variable or one of B's.
+  std::sort(vars.begin(), vars.end());
+  for (std::size_t k = 1; k < vars.size(); ++k) {
+    const int v = vars[k];
+    if (v != vars[k - 1] || v == delta_var) continue;
+    const Term_* t = mapper->to_term(v);
+    if (t == nullptr || b_vars.count(t) == 0) return false;
+  }
+  return true;
 }
 
 void Interpolator::handle_comb_imp(LaCombImp* node, TermSet& b_vars) {
@@ -188,14 +299,29 @@ void Interpolator::handle_neq(LaNeq* node) {
 
 void Interpolator::combine_eq_coeff_lists(const CoeffList& l1, const CoeffList& l2, CoeffList* out,
                                           const TermSet& b_vars) {
-  struct Item {
-    const QNumber* coeff;
-    Equation* eq;
-    bool live;
+  std::vector<CombineItem>& items = comb_items;
+  std::vector<int>& vars = comb_vars;
+  std::vector<std::size_t>& constants = comb_constants;
+  items.clear();
+  vars.clear();
+  constants.clear();
+  // The variables of the listed summaries, in increasing order: a sum of
+  // two summaries mentions none besides theirs.
+  for (const CoeffList* l : {&l1, &l2})
+    for (const CoeffPair& p : *l)
+      if (p.eq != &zero_eq)
+        for (const Equation::VarCoeff& m : p.eq->monomials())
+          vars.push_back(m.var);
+  std::sort(vars.begin(), vars.end());
+  vars.erase(std::unique(vars.begin(), vars.end()), vars.end());
+  if (comb_index.size() < vars.size()) comb_index.resize(vars.size());
+  for (std::size_t k = 0; k < vars.size(); ++k)
+    comb_index[k].clear();
+  // The summaries of a variable, in the order they were added.
+  auto index = [&](int v) -> std::vector<std::size_t>& {
+    return comb_index[static_cast<std::size_t>(std::lower_bound(vars.begin(), vars.end(), v) -
+                                               vars.begin())];
   };
-  std::vector<Item> items;
-  std::map<int, std::vector<std::size_t>> index; // variable -> items whose summary has it
-  std::vector<std::size_t> constants;            // items without monomials
   auto add = [&](const QNumber* c, Equation* e) {
     const std::size_t i = items.size();
     items.push_back({c, e, true});
@@ -204,21 +330,34 @@ void Interpolator::combine_eq_coeff_lists(const CoeffList& l1, const CoeffList& 
       return;
     }
     for (const Equation::VarCoeff& m : e->monomials())
-      index[m.var].push_back(i);
+      index(m.var).push_back(i);
   };
   // One item per equation: an equation met in both lists (a sub-proof that
-  // both sides share) counts with the sum of its multipliers.
-  std::map<const Equation*, std::size_t> seen;
+  // both sides share) counts with the sum of its multipliers. Short lists
+  // look for it among the items, long ones in a map.
+  const std::size_t listed = l1.size() + l2.size();
+  constexpr std::size_t kScanLimit = 32;
+  std::optional<hsh::HashMap<const Equation*, std::size_t>> seen;
+  if (listed > kScanLimit) seen.emplace();
   for (const CoeffList* l : {&l1, &l2}) {
     for (const CoeffPair& p : *l) {
       if (p.eq == &zero_eq) continue;
-      auto it = seen.find(p.eq);
-      if (it == seen.end()) {
-        seen.emplace(p.eq, items.size());
+      std::size_t at = items.size();
+      if (listed <= kScanLimit) {
+        for (std::size_t i = 0; i < items.size(); ++i)
+          if (items[i].eq == p.eq) {
+            at = i;
+            break;
+          }
+      } else if (auto it = seen->find(p.eq); it != seen->end()) {
+        at = it->second;
+      }
+      if (at == items.size()) {
+        if (seen) seen->insert({p.eq, items.size()});
         add(p.coeff, p.eq);
         continue;
       }
-      Item& old = items[it->second];
+      CombineItem& old = items[at];
       const QNumber one(1);
       old.coeff =
           own((old.coeff != nullptr ? *old.coeff : one) + (p.coeff != nullptr ? *p.coeff : one));
@@ -233,14 +372,19 @@ void Interpolator::combine_eq_coeff_lists(const CoeffList& l1, const CoeffList& 
   };
   for (bool changed = true; changed;) {
     changed = false;
-    for (auto& entry : index) {
-      const int v = entry.first;
+    for (std::size_t k = 0; k < vars.size(); ++k) {
+      const int v = vars[k];
       if (v == delta_var) continue;
-      live_items(entry.second);
-      if (entry.second.size() < 2) continue;
+      std::vector<std::size_t>& of_v = comb_index[k];
+      live_items(of_v);
+      if (of_v.size() < 2) continue;
       const Term_* t = mapper->to_term(v);
-      if (t != nullptr && b_vars.count(t) != 0) continue;
-      const std::size_t a = entry.second[0], b = entry.second[1];
+      if (t != nullptr) {
+        const bool of_b = b_vars.count(t) != 0;
+        if (asked != nullptr) asked->push_back({t, of_b});
+        if (of_b) continue;
+      }
+      const std::size_t a = of_v[0], b = of_v[1];
       items[a].live = items[b].live = false;
       Equation* e = get_comb(items[a].coeff, items[a].eq, items[b].coeff, items[b].eq);
       add(nullptr, e);
@@ -248,13 +392,17 @@ void Interpolator::combine_eq_coeff_lists(const CoeffList& l1, const CoeffList& 
     }
   }
 
-  hsh::HashSet<const Equation*> emitted;
+  // Every item has its own equation: the lists' items are distinct and the
+  // sums are new.
+  comb_emitted.assign(items.size(), 0);
   auto emit = [&](std::size_t i) {
-    if (items[i].live && emitted.insert(items[i].eq).second)
+    if (items[i].live && comb_emitted[i] == 0) {
+      comb_emitted[i] = 1;
       out->push_back({items[i].coeff, items[i].eq});
+    }
   };
-  for (auto& entry : index)
-    for (std::size_t i : entry.second)
+  for (std::size_t k = 0; k < vars.size(); ++k)
+    for (std::size_t i : comb_index[k])
       emit(i);
   for (std::size_t i : constants)
     emit(i);

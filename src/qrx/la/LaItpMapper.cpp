@@ -12,7 +12,16 @@ LaItpMapper::LaItpMapper(TermManager* tm, LinearTermMapper* m, const InterfaceEq
     : term_manager(tm), ltm(m), interface_eqs(eqs) {}
 
 LinearTerm LaItpMapper::linear_term(int c) {
-  if (c > 0 && !ltm->constraint_to_lit(c).is_null()) return ltm->linear_term(c);
+  if (const TheoryLit l = c > 0 ? ltm->constraint_to_lit(c) : TheoryLit(); !l.is_null()) {
+    // The linear term of a literal is a function of its atom and of the
+    // numbers of the atom's variables.
+    if (linear_terms_frees != ltm->get_var_frees()) {
+      linear_terms.clear();
+      linear_terms_frees = ltm->get_var_frees();
+    }
+    if (auto it = linear_terms.find(l); it != linear_terms.end()) return it->second;
+    return linear_terms.insert({l, ltm->linear_term(c)}).first->second;
+  }
   auto it = interface_eqs.find(c);
   if (it != interface_eqs.end())
     return ltm->make_linear(make_interface_equality(term_manager, it->second->lhs, it->second->rhs),

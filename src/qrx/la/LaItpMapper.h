@@ -13,9 +13,10 @@
 //   int v = m.get_fake_variable(floor_term);   // one id per term
 //
 // Fake ids and their maps only grow, so they stay valid for the mapper's
-// lifetime. Lookups report absence with 0 or a null term or literal; only
-// linear_term of a constraint that is neither a linear-arithmetic
-// constraint nor an interface equality raises Interpolator::error.
+// lifetime. The linear terms of the solver's constraints are kept by
+// literal until the solver's mapper frees variables. Lookups report absence with 0 or a null term
+// or literal; only linear_term of a constraint that is neither a linear-arithmetic constraint nor
+// an interface equality raises Interpolator::error.
 #pragma once
 
 #include "qrx/infrastructure/Hashtable.h"
@@ -81,6 +82,10 @@ private:
   hsh::HashMap<const Term_*, int> fake_vars;      // term -> fake variable
   hsh::HashMap<int, TheoryLit> fake_constr_lits;  // fake constraint -> literal
   hsh::HashMap<TheoryLit, int> fake_constrs;      // literal -> its first fake constraint
+  // The linear terms of the solver's constraints by literal, made while the
+  // solver's mapper freed variables linear_terms_frees times.
+  hsh::HashMap<TheoryLit, LinearTerm> linear_terms;
+  std::uint64_t linear_terms_frees = 0;
 };
 
 } // namespace qrx::la

@@ -25,14 +25,14 @@ namespace qrx::la {
 
 class LaProof : public proof::Proof {};
 
-class LaHyp : public LaProof {
+class LaHyp final : public LaProof {
 public:
   LaHyp(int c, int s) : constraint(c), side(s) {}
   int constraint;
   int side;
 };
 
-class LaComb : public LaProof {
+class LaComb final : public LaProof {
 public:
   LaComb(QNumber* c1, proof::Proof* p1, QNumber* c2, proof::Proof* p2, int violation, int sign,
          int comparison);

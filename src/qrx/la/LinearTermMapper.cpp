@@ -387,6 +387,7 @@ bool LinearTermMapper::is_pinned(int var) const {
 }
 
 void LinearTermMapper::free_vars_upto(int v) {
+  ++var_frees;
   for (int x = next_var_id - 1; x >= v; --x) {
     auto it = var_terms.find(x);
     if (it != var_terms.end()) {

@@ -95,6 +95,9 @@ public:
   void unpin_var(int var);
   bool is_pinned(int var) const;
   void free_vars_upto(int v);
+  // How many times variables were freed: a variable number stands for the
+  // same term as long as this count stays.
+  std::uint64_t get_var_frees() const { return var_frees; }
 
   // Hands out the next variable number (slack variables, fresh variables).
   int new_var() { return next_var_id++; }
@@ -113,6 +116,7 @@ private:
   bool owns_log_sink = true;
   int next_constraint_id = 1;
   int next_var_id = 1;
+  std::uint64_t var_frees = 0;
   hsh::HashMap<const Term_*, int> term_vars;
   hsh::HashMap<int, const Term_*> var_terms;
   hsh::HashMap<const Term_*, std::pair<int, int>> atom_constraints;

@@ -154,6 +154,10 @@ TheoryStats LaSolverInterface::get_stats() const {
 // ---------------------------------------------------------------------------
 // Interpolation
 
+void LaSolverInterface::forget_refutation() {
+  if (interpolator != nullptr) interpolator->forget_kept_lists();
+}
+
 la::Interpolator& LaSolverInterface::get_interpolator() {
   if (interpolator == nullptr) {
     const int m = config->interpolation_mode;

@@ -126,6 +126,8 @@ public:
   virtual bool interpolant_follows_colouring() const { return false; }
   virtual std::pair<proof::Proof*, proof::Proof*> split_mixed_proof(itp::TheoryAtomClassifier*,
                                                                     proof::Proof*, itp::EqItpMap&);
+  // Drops what interpolation keeps across the queries on one refutation.
+  virtual void forget_refutation() {}
   virtual ExternalProof* get_external_proof(ProofManager*, proof::Proof*) { return nullptr; }
   virtual bool optimization_set(opt::OptSearch*) { return false; }
   virtual bool optimization_unset() { return false; }

@@ -236,6 +236,9 @@ public:
   // alone; false for combination chains, the cardinality checker and the
   // definitions of connectives.
   bool interpolant_follows_colouring(dpll::proof::TheoryProof* p) const override;
+  // Every solver drops what its interpolation kept for the refutation
+  // that goes.
+  void forget_refutation();
   // Splits p's theory proof over the mixed interface equalities it uses,
   // recording each split in the map; each non-null part comes back wrapped
   // with p's solver, one reference for the caller.

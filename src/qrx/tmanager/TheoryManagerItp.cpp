@@ -61,6 +61,11 @@ bool TheoryManager::interpolant_follows_colouring(TheoryProof* p) const {
          p->solver->interpolant_follows_colouring();
 }
 
+void TheoryManager::forget_refutation() {
+  for (TheorySolver* s : solvers)
+    s->forget_refutation();
+}
+
 const Term_* TheoryManager::get_theory_interpolant(itp::TheoryAtomClassifier* c, TheoryProof* p) {
   if (classifier == nullptr) throw error("no AtomClassifier available");
   if (p == nullptr) throw error("no theory proof to interpolate");

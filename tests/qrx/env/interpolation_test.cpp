@@ -47,6 +47,39 @@ std::set<const Symbol*> symbols_of(TermManager& tm, const Term_* t) {
   return out;
 }
 
+// z3's judgement of an interpolant of A against B: A implies it, it
+// contradicts B, and it names only symbols A and B share.
+void expect_interpolant(TermManager& tm, const Term_* a, const Term_* b, const Term_* itp) {
+  Z3Terms z3(tm);
+  EXPECT_EQ(z3.check(tm.make_and(a, tm.make_not(itp))), Z3_L_FALSE) << itp->to_str();
+  EXPECT_EQ(z3.check(tm.make_and(itp, b)), Z3_L_FALSE) << itp->to_str();
+  const std::set<const Symbol*> in_a = symbols_of(tm, a), in_b = symbols_of(tm, b);
+  for (const Symbol* s : symbols_of(tm, itp))
+    EXPECT_TRUE(in_a.count(s) != 0 && in_b.count(s) != 0)
+        << s->get_name() << " is not shared, in " << itp->to_str();
+}
+
+// A asserted in one interpolation group and B in another; their groups.
+std::pair<int, int> assert_pair(Environment& env, const Term_* a, const Term_* b) {
+  const int ga = env.new_interpolation_group();
+  const int gb = env.new_interpolation_group();
+  env.set_interpolation_group(ga);
+  env.assert_formula(a);
+  env.set_interpolation_group(gb);
+  env.assert_formula(b);
+  return {ga, gb};
+}
+
+// A asserted in one group and B in another: the pair is unsatisfiable and
+// the interpolant of A's group passes z3's judgement.
+void expect_interpolant_of_pair(Environment& env, const Term_* a, const Term_* b) {
+  const int ga = assert_pair(env, a, b).first;
+  ASSERT_EQ(env.check(), 0);
+  const Term_* itp = env.get_interpolant({ga});
+  ASSERT_NE(itp, nullptr);
+  expect_interpolant(*env.get_term_manager(), a, b, itp);
+}
+
 // The formula with its i-th constant (when it has one) renamed to a fresh
 // constant `name`, so that each side of a pair has a symbol of its own.
 const Term_* rename(TermManager& tm, const RandomFormula& f, std::size_t i,
@@ -76,12 +109,7 @@ PairRun interpolate_pairs(Logic logic, std::uint64_t seed, int count, int mode) 
     const RandomFormula fb = gen.next(tm);
     const Term_* a = rename(tm, fa, 0, "a_local" + std::to_string(i));
     const Term_* b = rename(tm, fb, 1, "b_local" + std::to_string(i));
-    const int ga = env.new_interpolation_group();
-    const int gb = env.new_interpolation_group();
-    env.set_interpolation_group(ga);
-    env.assert_formula(a);
-    env.set_interpolation_group(gb);
-    env.assert_formula(b);
+    const auto [ga, gb] = assert_pair(env, a, b);
     Z3Terms z3(tm);
     const Z3_lbool want = z3.check(tm.make_and(a, b));
     const int got = env.check();
@@ -147,22 +175,55 @@ TEST(EnvironmentInterpolation, MixedEqualitiesOfArithmeticAndFunctions) {
           tm.make_leq(b, a),
           tm.make_leq(tm.make_plus(tm.make_uninterpreted_function(f, {a}), tm.make_number(1)),
                       tm.make_uninterpreted_function(f, {b})));
-      const int ga = env.new_interpolation_group();
-      const int gb = env.new_interpolation_group();
-      env.set_interpolation_group(ga);
+      expect_interpolant_of_pair(env, A, B);
+    }
+  }
+}
+
+TEST(EnvironmentInterpolation, IntegerSumsOfRealFunctionValuesSplitThroughASharedSum) {
+  // A gives a = f(x, y) and y + a <= 8, B gives x = u, y = v, b = f(u, v)
+  // and v + b >= 9, over integers with f from reals to reals (a of A, u, v
+  // and b of B, x and y shared). The function theory derives y + a = v + b
+  // by congruence over the sum; that equality mixes the sides, and the
+  // shared term it is split through is y + f(x, y), a rational sum of an
+  // integer and a real term. With a unary f x is left out.
+  for (int arity : {1, 2}) {
+    for (bool reversed : {false, true}) {
+      SCOPED_TRACE("arity " + std::to_string(arity) + (reversed ? " B first" : " A first"));
+      qrx::Configuration config;
+      itp_config(config);
+      Environment env(&config, false);
+      TermManager& tm = *env.get_term_manager();
+      auto integer = [&](const char* name) {
+        return tm.make_constant(env.declare_function(name, tm.get_int_type()));
+      };
+      const Term_ *x = integer("x"), *y = integer("y"), *a = integer("a");
+      const Term_ *u = integer("u"), *v = integer("v"), *b = integer("b");
+      const qrx::Type* r = tm.get_real_type();
+      const std::vector<const qrx::Type*> args(static_cast<std::size_t>(arity), r);
+      const qrx::Symbol* f = env.declare_function("f", tm.get_function_type(args, r));
+      auto apply = [&](const Term_* p, const Term_* q) {
+        return arity == 1 ? tm.make_uninterpreted_function(f, {q})
+                          : tm.make_uninterpreted_function(f, {p, q});
+      };
+      const Term_* A = tm.make_and(tm.make_equal(a, apply(x, y)),
+                                   tm.make_leq(tm.make_plus(y, a), tm.make_number(8)));
+      const Term_* B = tm.make_and(tm.make_and(tm.make_equal(y, v), tm.make_equal(b, apply(u, v))),
+                                   tm.make_leq(tm.make_number(9), tm.make_plus(v, b)));
+      if (arity == 2) B = tm.make_and(tm.make_equal(x, u), B);
+      const int g1 = env.new_interpolation_group();
+      const int g2 = env.new_interpolation_group();
+      env.set_interpolation_group(reversed ? g2 : g1);
       env.assert_formula(A);
-      env.set_interpolation_group(gb);
+      env.set_interpolation_group(reversed ? g1 : g2);
       env.assert_formula(B);
       ASSERT_EQ(env.check(), 0);
-      Z3Terms z3(tm);
-      const Term_* itp = env.get_interpolant({ga});
-      ASSERT_NE(itp, nullptr);
-      EXPECT_EQ(z3.check(tm.make_and(A, tm.make_not(itp))), Z3_L_FALSE) << itp->to_str();
-      EXPECT_EQ(z3.check(tm.make_and(itp, B)), Z3_L_FALSE) << itp->to_str();
-      const std::set<const Symbol*> in_a = symbols_of(tm, A), in_b = symbols_of(tm, B);
-      for (const Symbol* s : symbols_of(tm, itp))
-        EXPECT_TRUE(in_a.count(s) != 0 && in_b.count(s) != 0)
-            << s->get_name() << " is not shared, in " << itp->to_str();
+      const Term_* of_a = env.get_interpolant({reversed ? g2 : g1});
+      ASSERT_NE(of_a, nullptr);
+      expect_interpolant(tm, A, B, of_a);
+      const Term_* of_b = env.get_interpolant({reversed ? g1 : g2});
+      ASSERT_NE(of_b, nullptr);
+      expect_interpolant(tm, B, A, of_b);
     }
   }
 }
@@ -173,6 +234,70 @@ TEST(EnvironmentInterpolation, MixedEqualitiesOfArithmeticAndFunctions) {
 // computed for earlier ones); a fresh environment per prefix answers that
 // prefix alone, first on its refutation. Both give the same term, and z3
 // confirms that the prefix implies it and that the rest contradicts it.
+TEST(EnvironmentInterpolation, StrictSummariesAfterAnIntegerTighteningOfMixedSums) {
+  // An unrolling of a linearised integer model, cut to one refutation: A
+  // holds five steps whose products are values of a real function f, with
+  // the strict 0 + v0@3 < v0@4 and v0@3 - f(1, 2) > -1; B holds the last
+  // step from the shared v0@4, v1@4 and v2@4 to v0@4 <= -3. The refutation
+  // rounds an integer sum of A and then adds A's strict constraints, so
+  // that the interpolant's summary over its tightening variable is strict.
+  qrx::Configuration config;
+  itp_config(config);
+  Environment env(&config, false);
+  TermManager& tm = *env.get_term_manager();
+  const qrx::Type* r = tm.get_real_type();
+  const qrx::Symbol* f = env.declare_function("f", tm.get_function_type({r, r}, r));
+  auto var = [&](const std::string& name) {
+    return tm.make_constant(env.declare_function(name.c_str(), tm.get_int_type()));
+  };
+  std::vector<const Term_*> v0, v1, v2, m;
+  for (int k = 0; k <= 5; ++k) {
+    v0.push_back(var("v0_" + std::to_string(k)));
+    v1.push_back(var("v1_" + std::to_string(k)));
+    v2.push_back(var("v2_" + std::to_string(k)));
+    m.push_back(var("m_" + std::to_string(k)));
+  }
+  const Term_* m0b = var("m0b");
+  auto n = [&](int k) { return tm.make_number(k); };
+  // sum of c * t, one pair after the other.
+  auto sum = [&](std::vector<std::pair<int, const Term_*>> ts) {
+    const Term_* out = nullptr;
+    for (const auto& [c, t] : ts) {
+      const Term_* p = c == 1 ? t : tm.make_times(n(c), t);
+      out = out == nullptr ? p : tm.make_plus(out, p);
+    }
+    return out;
+  };
+  auto eq = [&](const Term_* a, int k) { return tm.make_equal(a, n(k)); };
+  auto lt = [&](const Term_* a, const Term_* b) { return tm.make_not(tm.make_leq(b, a)); };
+  auto all = [&](const std::vector<const Term_*>& fs) {
+    const Term_* out = tm.get_true_term();
+    for (const Term_* g : fs)
+      out = tm.make_and(out, g);
+    return out;
+  };
+  const Term_* f12 = tm.make_uninterpreted_function(f, {n(1), n(2)});
+  const Term_* f_1 = tm.make_uninterpreted_function(f, {v0[1], v2[1]});
+  std::vector<const Term_*> a_parts{lt(v0[3], v0[4]),
+                                    tm.make_leq(f_1, n(0)),
+                                    tm.make_equal(m[1], f_1),
+                                    eq(v2[0], 2),
+                                    eq(v1[0], 1),
+                                    lt(v0[0], n(-1)),
+                                    eq(v2[3], 2),
+                                    eq(sum({{1, v0[1]}, {-1, m0b}}), -1),
+                                    lt(n(-1), sum({{1, v0[3]}, {-1, f12}})),
+                                    tm.make_leq(sum({{1, v0[2]}, {-1, f12}}), n(-1))};
+  for (int k = 0; k <= 3; ++k) {
+    a_parts.push_back(eq(sum({{2, v1[k]}, {1, v0[k]}, {-1, v2[k + 1]}}), -1));
+    a_parts.push_back(eq(sum({{1, v2[k]}, {-1, v1[k + 1]}, {1, m[k]}}), -2));
+  }
+  const Term_* A = all(a_parts);
+  const Term_* B = all({eq(sum({{2, v1[4]}, {1, v0[4]}, {-1, v2[5]}}), -1), eq(v2[5], 2),
+                        lt(v0[4], n(-2)), eq(v2[4], 2)});
+  expect_interpolant_of_pair(env, A, B);
+}
+
 TEST(EnvironmentInterpolation, PrefixesOfOneRefutationAnswerAsFirstQueries) {
   struct Case {
     const char* name;

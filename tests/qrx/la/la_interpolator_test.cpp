@@ -2,7 +2,8 @@
 // hand-made proofs: the Craig conditions (A implies I, I and B are
 // unsatisfiable, I speaks only of symbols A and B share) judged by z3 in
 // process, in each of the three modes; the shapes of summaries and joins;
-// the failures with their messages; and the term mapper's fake ids.
+// the failures with their messages; the term mapper's fake ids; and the
+// lists one interpolator keeps across the colourings of one proof.
 #include "qrx/dpll/DpllSolver.h"
 #include "qrx/error_text.h"
 #include "qrx/itp/AtomClassifier.h"
@@ -16,6 +17,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <deque>
+#include <memory>
+#include <random>
 #include <set>
 
 namespace {
@@ -414,6 +418,28 @@ TEST(LaItpMapper, FakeIdsAndInterfaceEqualities) {
               "unknown constraint in the ItpMapper");
 }
 
+// The mapper's linear term of a constraint follows the solver's variable
+// numbers: after the solver frees the variables of a retracted atom and
+// maps it again under other numbers, the term names the new ones.
+TEST(LaItpMapper, LinearTermsFollowTheVariableNumbersOfTheSolver) {
+  Rig r(3);
+  const int mark = r.lm.get_next_var_id();
+  const TheoryLit l(r.tm.make_leq(r.x(0), r.x(1)), false);
+  const int first = r.tell(l);
+  const std::string before = r.lm.linear_term(first).to_str();
+  EXPECT_EQ(r.mapper.linear_term(first).to_str(), before);
+  r.lm.unmap_term(l.atom());
+  r.lm.free_vars_upto(mark);
+  // x1 now comes first, x0 after x2.
+  r.tell(TheoryLit(r.tm.make_leq(r.x(1), r.x(2)), false));
+  const int again = r.tell(l);
+  const std::string now = r.lm.linear_term(again).to_str();
+  ASSERT_NE(now, before);
+  EXPECT_EQ(r.mapper.linear_term(again).to_str(), now);
+  // Kept while nothing is freed.
+  EXPECT_EQ(r.mapper.linear_term(again).to_str(), now);
+}
+
 // The interpolants of one-node and two-node proofs show the summaries:
 // A's constraints as e >= 0 (strict with a negative delta coefficient),
 // B's as nothing, equalities taken from the side the hypothesis names, and
@@ -512,6 +538,179 @@ TEST(LaInterpolator, AtomsOfSummaries) {
     e.add_constant(QNumber(c.constant));
     EXPECT_EQ(itp.build_leq_term(&e, c.as_constraint)->to_str(), c.want) << e.to_str(true);
   }
+}
+
+} // namespace
+
+namespace {
+
+// One interpolator asked about one proof under many colourings keeps the
+// lists of the proof's nodes from one question to the next; every answer
+// must be the term a new interpolator gives for that colouring alone (and
+// pass the Craig check). The proofs chain x0 + y <= x1, x1 <= x2 + y,
+// x2 + y <= x3 ... up to x8 against x8 < x0 in three shapes (y, in every
+// step, is B's or not as the colouring has it); the colourings are the
+// cuts of the chain both ways round and random splits, asked in turn of
+// the same interpolator.
+TEST(LaInterpolator, ListsKeptAcrossColouringsGiveTheAnswersOfANewInterpolator) {
+  constexpr int n = 8;
+  // STAR: x0 + y <= 0, ..., x7 + y <= 0, x8 <= 0 joined left-deep, not a
+  // refutation: its joins sum on y or not as B's hypotheses mention y.
+  enum Shape { LEFT_DEEP, RIGHT_DEEP, BALANCED, STAR };
+  for (Shape shape : {LEFT_DEEP, RIGHT_DEEP, BALANCED, STAR}) {
+    Rig r(n + 2);
+    // y first: the joins meet it before the x's.
+    const Term_* y = r.x(0);
+    auto x = [&](int i) { return r.x(i + 1); };
+    std::vector<TheoryLit> lits;
+    std::vector<qrx::la::LaProof*> hyps;
+    for (int i = 0; i <= n; ++i) {
+      const Term_* lhs = i % 2 == 0 ? r.tm.make_plus(x(i), y) : x(i);
+      const Term_* rhs = i % 2 == 0 ? x(i + 1) : r.tm.make_plus(x(i + 1), y);
+      TheoryLit l = i < n ? TheoryLit(r.tm.make_leq(lhs, rhs), false)
+                          : TheoryLit(r.tm.make_leq(x(0), x(n)), true);
+      if (shape == STAR)
+        l = TheoryLit(r.tm.make_leq(i < n ? r.tm.make_plus(x(i), y) : x(i), r.num(0)), false);
+      LinearTerm lt;
+      lits.push_back(l);
+      hyps.push_back(new qrx::la::LaHyp(r.lm.map_term(l.atom(), l.negated(), &lt, true), 0));
+    }
+    auto comb = [](qrx::la::LaProof* p, qrx::la::LaProof* q) {
+      return new qrx::la::LaComb(nullptr, p, nullptr, q, 0, 0, 0);
+    };
+    std::vector<qrx::la::LaProof*> level = hyps;
+    while (level.size() > 1) {
+      std::vector<qrx::la::LaProof*> next;
+      if (shape == LEFT_DEEP || shape == STAR) {
+        next.push_back(comb(level[0], level[1]));
+        next.insert(next.end(), level.begin() + 2, level.end());
+      } else if (shape == RIGHT_DEEP) {
+        next.assign(level.begin(), level.end() - 2);
+        next.push_back(comb(level[level.size() - 2], level.back()));
+      } else {
+        for (std::size_t k = 0; k + 1 < level.size(); k += 2)
+          next.push_back(comb(level[k], level[k + 1]));
+        if (level.size() % 2 == 1) next.push_back(level.back());
+      }
+      level = next;
+    }
+    qrx::la::LaProof* proof = level[0];
+    std::vector<std::vector<bool>> colourings; // true: the hypothesis is A's
+    // The widest A first: the joins it keeps sum on y, which B's
+    // hypotheses forbid in the colourings after it.
+    for (int j = n; j >= 1; --j) {
+      std::vector<bool> cut(n + 1), back(n + 1);
+      for (int i = 0; i <= n; ++i) {
+        cut[i] = i < j;
+        back[i] = i >= j;
+      }
+      colourings.push_back(cut);
+      colourings.push_back(back);
+    }
+    std::mt19937 rng(7 + shape);
+    for (int k = 0; k < 40; ++k) {
+      std::vector<bool> c(n + 1);
+      for (int i = 0; i <= n; ++i)
+        c[i] = rng() % 2 == 0;
+      colourings.push_back(c);
+    }
+    qrx_test::Z3Terms z3(r.tm);
+    for (Interpolator::Mode mode : kModes) {
+      Interpolator kept(&r.tm, &r.simplex, &r.mapper, mode, true);
+      for (int round = 0; round < 2; ++round) {
+        for (const std::vector<bool>& c : colourings) {
+          std::vector<TheoryLit> a, b;
+          for (int i = 0; i <= n; ++i)
+            (c[i] ? a : b).push_back(lits[i]);
+          TC tc = r.classifier(a, b);
+          Interpolator fresh(&r.tm, &r.simplex, &r.mapper, mode, true);
+          const Term_* want = fresh.get_interpolant(&tc, proof);
+          const Term_* got = kept.get_interpolant(&tc, proof);
+          ASSERT_EQ(got, want) << "shape " << shape << ", mode " << mode << ", round " << round
+                               << ": " << got->to_str() << " instead of " << want->to_str();
+          if (round == 0 && mode == Interpolator::SINGLE_SUMMARY_FROM_A && shape != STAR) {
+            EXPECT_EQ(qrx_test::craig_fault(r.tm, z3, a, b, a, b, want), "");
+          }
+        }
+        // The second round starts from nothing kept.
+        if (round == 0) kept.forget_kept_lists();
+      }
+      EXPECT_GT(kept.kept_joins_reused(), 0u) << "shape " << shape << ", mode " << mode;
+    }
+    qrx::proof::release(proof);
+  }
+}
+
+// A join of a list with a list without summaries (a side of B's alone)
+// gives the list back whenever joins_unchanged says so: random lists of
+// summaries over x0..x4 and the strictness variable, some of them joins
+// already, against random sets of B's variables, in both orders.
+TEST(LaInterpolator, AJoinWithNothingGivesTheListBackWhenSaidTo) {
+  Rig r(5);
+  Interpolator itp(&r.tm, &r.simplex, &r.mapper, Interpolator::SINGLE_SUMMARY_FROM_A, true);
+  std::vector<int> vars;
+  for (int i = 0; i < 5; ++i)
+    vars.push_back(r.lm.variable(r.x(i), false));
+  vars.push_back(r.mapper.get_delta_var());
+  std::vector<std::unique_ptr<qrx::la::Equation>> store;
+  std::deque<QNumber> coeffs;
+  const Interpolator::CoeffList nothing{{nullptr, itp.get_zero()}};
+  const QNumber one(1), two(2);
+  int same = 0, refused = 0;
+  for (std::uint32_t seed = 1; seed <= 3000; ++seed) {
+    std::mt19937 rng(seed);
+    Interpolator::TermSet b_vars;
+    for (int i = 0; i < 5; ++i)
+      if (rng() % 3 == 0) b_vars.insert(r.x(i));
+    auto random_list = [&]() {
+      Interpolator::CoeffList l;
+      const int size = 1 + static_cast<int>(rng() % 4);
+      for (int k = 0; k < size; ++k) {
+        auto e = std::make_unique<qrx::la::Equation>();
+        const int monomials = static_cast<int>(rng() % 3);
+        for (int m = 0; m < monomials; ++m)
+          e->add_monomial(QNumber(static_cast<long>(rng() % 5) - 2), vars[rng() % vars.size()]);
+        if (rng() % 2 == 0) e->add_constant(QNumber(static_cast<long>(rng() % 5) - 2));
+        const QNumber* c = nullptr;
+        if (rng() % 3 == 0) {
+          coeffs.push_back(QNumber(1 + static_cast<long>(rng() % 3)));
+          c = &coeffs.back();
+        }
+        l.push_back({c, e.get()});
+        store.push_back(std::move(e));
+      }
+      return l;
+    };
+    Interpolator::CoeffList l = random_list();
+    if (seed % 2 == 0) {
+      Interpolator::CoeffList joined;
+      itp.combine_eq_coeff_lists(l, random_list(), &joined, b_vars);
+      l = joined;
+    }
+    const QNumber* multiplier = seed % 5 == 0 ? &two : seed % 5 == 1 ? &one : nullptr;
+    if (!itp.joins_unchanged(l, multiplier, b_vars)) {
+      ++refused;
+      continue;
+    }
+    ++same;
+    ASSERT_NE(multiplier, &two);
+    for (bool nothing_first : {false, true}) {
+      Interpolator::CoeffList out;
+      if (nothing_first)
+        itp.combine_eq_coeff_lists(nothing, l, &out, b_vars);
+      else
+        itp.combine_eq_coeff_lists(l, nothing, &out, b_vars);
+      ASSERT_EQ(out.size(), l.size()) << "seed " << seed;
+      for (std::size_t k = 0; k < l.size(); ++k) {
+        EXPECT_EQ(out[k].eq, l[k].eq) << "seed " << seed << ", item " << k;
+        const QNumber& want = l[k].coeff != nullptr ? *l[k].coeff : one;
+        const QNumber& got = out[k].coeff != nullptr ? *out[k].coeff : one;
+        EXPECT_EQ(got, want) << "seed " << seed << ", item " << k;
+      }
+    }
+  }
+  EXPECT_GT(same, 300);
+  EXPECT_GT(refused, 300);
 }
 
 } // namespace
