@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 using Minisat::Lit;
 using Minisat::Var;
@@ -50,6 +51,56 @@ template <class Base> Var PreferringSolver<Base>::newVariable() {
   Var v = this->newVar(userPolarity(), true);
   if constexpr (kSimplifying) this->setFrozen(v, true);
   return v;
+}
+
+template <class Base> bool PreferringSolver<Base>::releaseScope(Lit l, int first) {
+  if constexpr (kSimplifying) {
+    vec<Minisat::CRef>& cs = this->clauses;
+    // The plain form removes satisfied clauses itself; so does the
+    // simplifying one once its elimination is off. Elimination may also
+    // have removed clauses since `first` was taken: nothing is deleted then.
+    if (this->use_simplification && this->decisionLevel() == 0 && first >= 0 &&
+        first <= cs.size()) {
+      int j = first;
+      for (int i = first; i < cs.size(); ++i) {
+        const Minisat::Clause& c = this->ca[cs[i]];
+        bool labelled = false;
+        for (int k = 0; k < c.size() && !labelled; ++k)
+          labelled = c[k] == l;
+        if (!labelled) {
+          cs[j++] = cs[i];
+          continue;
+        }
+        deleteReleased(cs[i]);
+        ++released_clauses;
+      }
+      cs.shrink(cs.size() - j);
+    }
+  }
+  return releaseVariable(l);
+}
+
+template <class Base> void PreferringSolver<Base>::deleteReleased(Minisat::CRef cr) {
+  if constexpr (kSimplifying) {
+    Minisat::Clause& c = this->ca[cr];
+    const int size = c.size();
+    // The simplifier's occurrence counts, as its removeClause keeps them.
+    for (int k = 0; k < size; ++k) {
+      --this->n_occ[Minisat::toInt(c[k])];
+      this->updateElimHeap(Minisat::var(c[k]));
+      this->occurs.smudge(Minisat::var(c[k]));
+    }
+    // Off the two watch lists at once: a lazy detach would have the next
+    // propagation read the clause of every watcher in both lists.
+    this->detachClause(cr, true);
+    if (this->locked(c)) this->vardata[Minisat::var(c[0])].reason = Minisat::CRef_Undef;
+    c.mark(1);
+    this->ca.free(cr);
+    // detachClause took them off the count the simplification schedule reads.
+    this->clauses_literals += static_cast<std::uint64_t>(size);
+  } else {
+    (void)cr;
+  }
 }
 
 template <class Base> void PreferringSolver<Base>::setDefaultPolarity(lbool value) {
@@ -103,7 +154,8 @@ template <class Base> Minisat::lbool PreferringSolver<Base>::searchLoop() {
   this->conflict.clear();
   if (!this->ok) return l_False;
   ++this->solves;
-  this->max_learnts = this->nClauses() * this->learntsize_factor;
+  this->max_learnts =
+      static_cast<double>(this->nClauses() + released_clauses) * this->learntsize_factor;
   this->learntsize_adjust_confl = this->learntsize_adjust_start_confl;
   this->learntsize_adjust_cnt = static_cast<int>(this->learntsize_adjust_confl);
 
@@ -130,9 +182,11 @@ template <class Base> Minisat::lbool PreferringSolver<Base>::searchLoop() {
   this->budgetOff();
 
   if (status == l_True) {
-    this->model.growTo(this->nVars());
-    for (Var v = 0; v < this->nVars(); ++v)
-      this->model[v] = this->value(v);
+    // The assignment as it stands, one byte per variable.
+    const int n = this->nVars();
+    this->model.growTo(n);
+    if (n > 0)
+      std::memcpy(&this->model[0], &this->assigns[0], static_cast<std::size_t>(n) * sizeof(lbool));
   } else if (status == l_False && this->conflict.size() == 0) {
     this->ok = false;
   }

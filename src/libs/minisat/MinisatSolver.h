@@ -30,6 +30,7 @@
 #include <minisat/core/Solver.h>
 #include <minisat/simp/SimpSolver.h>
 
+#include <cstdint>
 #include <type_traits>
 
 namespace wardex_minisat {
@@ -57,6 +58,17 @@ public:
   // Releases the literal's variable: the literal becomes a permanent unit
   // clause and the caller never mentions the variable again.
   bool releaseVariable(Minisat::Lit l) { return this->addClause(l); }
+
+  // Releases the literal's variable as releaseVariable does. In the
+  // simplifying form the problem clauses from position `first` on that hold
+  // l, satisfied for good once it is released, are also deleted (for an
+  // activation label, `first` may be nClauses() when it was made, as no
+  // earlier clause mentions it): propagation
+  // no longer visits them. They never propagate or conflict once released,
+  // and their count still goes into the learnt-clause limit and the
+  // schedule of MiniSat's simplification, so the search is the one it would
+  // have been with them kept. Called at decision level 0 (between solves).
+  bool releaseScope(Minisat::Lit l, int first);
 
   // Appends a preferred variable (duplicates allowed; the first occurrence
   // counts); clearPreferred empties the list and keeps its storage. User
@@ -92,12 +104,17 @@ public:
 
 private:
   lbool userPolarity() const;
+  // Deletes a problem clause of a released scope (simplifying form).
+  void deleteReleased(Minisat::CRef cr);
   void applyPreferred();
   lbool searchLoop();
   bool stopRequested() const { return poll != nullptr && poll(poll_data); }
 
   Minisat::vec<Minisat::Var> preferred;
   Minisat::vec<char> is_preferred;
+  // Problem clauses deleted by releaseScope, and their literals: counted
+  // as if they were still there.
+  std::int64_t released_clauses = 0;
   lbool default_polarity = l_Undef;
   bool extend_model = true;
   PollFun poll = nullptr;

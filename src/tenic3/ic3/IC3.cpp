@@ -352,7 +352,7 @@ bool IC3::advance_prop_solver() {
   // new (the old one is switched off for good).
   const SatLit old = ctx.labels[0];
   ctx.labels.clear();
-  ctx.solver->add_clause({-old});
+  ctx.solver->release(-old);
   IC3Solver::new_label(ctx);
   return true;
 }
@@ -415,6 +415,12 @@ void IC3::reset_garbage_contexts() {
 
 void IC3::add_frame_clause(int level, const FrameCube& cube) {
   frames[level].push_back(cube);
+  if (static_cast<std::size_t>(level) < frame_signatures.size()) {
+    std::vector<std::uint64_t>& signatures = frame_signatures[static_cast<std::size_t>(level)];
+    // Kept in step when it was; otherwise built again at its next use.
+    if (signatures.size() + 1 == frames[level].size())
+      signatures.push_back(cube.active ? cube.signature : 0);
+  }
   if (reuse_ctps) {
     if (lemma_log.size() >= kLemmaLogLimit) {
       // The log is bounded: the kept counterexamples are found again.
@@ -428,11 +434,16 @@ void IC3::add_frame_clause(int level, const FrameCube& cube) {
           fc.ctp.clear();
     }
     const std::size_t words = state_words();
-    const std::size_t at = lemma_log_masks.size();
-    lemma_log_masks.resize(at + 2 * words);
-    const bool packed =
-        cube_masks(cube.lits, lemma_log_masks.data() + at, lemma_log_masks.data() + at + words);
-    lemma_log.push_back({level, packed});
+    lemma_masks.resize(2 * words);
+    const bool packed = cube_masks(cube.lits, lemma_masks.data(), lemma_masks.data() + words);
+    if (words == 0) {
+      lemma_log.push_back({level, packed, 0, 0});
+    } else {
+      const auto ones = lemma_masks.begin(), zeros = ones + static_cast<std::ptrdiff_t>(words);
+      lemma_log_masks.insert(lemma_log_masks.end(), ones + 1, zeros);
+      lemma_log_masks.insert(lemma_log_masks.end(), zeros + 1, lemma_masks.end());
+      lemma_log.push_back({level, packed, *ones, *zeros});
+    }
   }
   for (std::size_t i = 1; i + 1 < contexts.size(); ++i) {
     IC3Solver& ctx = contexts[i];

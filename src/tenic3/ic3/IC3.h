@@ -39,6 +39,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace tenic3 {
@@ -91,6 +92,13 @@ struct IC3FrameStore {
   std::vector<Frame> frames;
   std::vector<std::uint64_t> frame_dead_count;
   int depth = -1;
+  // By frame, entry by entry: the variable signature of each lemma, 0 once
+  // it is deactivated, so that the scan for the lemmas a new one subsumes
+  // reads eight bytes per lemma and looks at a lemma itself only when its
+  // signature holds the new one's. Built again whenever its length is not
+  // the frame's.
+  std::vector<std::vector<std::uint64_t>> frame_signatures;
+  std::vector<std::uint64_t>& signatures_of(std::size_t f);
 };
 
 // What IC3 keeps in RLive mode.
@@ -242,6 +250,13 @@ public:
   // One draw of the shuffle generator in [0, n), and a shuffle by it.
   std::uint32_t rng_draw(std::uint32_t n);
   void shuffle(Cube& cube);
+  void shuffle(std::vector<SatLit>& lits);
+  // The shuffle of both: the same draws give the same permutation.
+  template <class T> void shuffle_any(std::vector<T>& v) {
+    const std::size_t n = v.size();
+    for (std::size_t i = 0; i < n; ++i)
+      std::swap(v[i], v[i + rng_draw(static_cast<std::uint32_t>(n - i))]);
+  }
 
   // Relative induction and lemmas.
   // Whether F(level-1) & !cube & T & cube' is unsatisfiable. Blocked: `out`
@@ -472,14 +487,17 @@ private:
   bool reuse_ctps = false;
   // The log: the frame of each lemma, whether a packed state can lie in it
   // (false when it has a literal of no state variable), and its cube as
-  // masks (see cube_masks), state_words() of ones then as many of zeros
-  // per entry in `lemma_log_masks`.
+  // masks (see cube_masks): the first word of the ones and of the zeros in
+  // the entry, which rules most states out on its own, the other
+  // state_words() - 1 of the ones then as many of the zeros per entry in
+  // `lemma_log_masks`; `lemma_masks` is the scratch of one cube's masks.
   struct LoggedLemma {
     int level;
     bool packed;
+    std::uint64_t first_ones, first_zeros;
   };
   std::vector<LoggedLemma> lemma_log;
-  std::vector<std::uint64_t> lemma_log_masks;
+  std::vector<std::uint64_t> lemma_log_masks, lemma_masks;
   static constexpr std::size_t kLemmaLogLimit = 1U << 16;
   // True when the lemma's kept counterexample still lies in frame `level`
   // (the stamp then moves to the end of the log); drops it otherwise.
@@ -506,9 +524,12 @@ private:
   // successor) of step i has the variable true; `seen_valid` marks the
   // steps still usable. A candidate's steps are then found word by word.
   std::vector<std::uint64_t> seen_source_true, seen_target_true, seen_valid;
-  // Scratch of seen_step_refuting: the steps whose successor (source) lies
-  // in the candidate.
-  std::vector<std::uint64_t> seen_target_in, seen_source_in;
+  // Scratch of seen_step_refuting: the words that still hold a step whose
+  // successor lies in the candidate, in increasing order, with those steps'
+  // bits, and the source words and sign mask of each candidate literal.
+  std::vector<std::uint32_t> seen_live_words;
+  std::vector<std::uint64_t> seen_live_bits;
+  std::vector<std::pair<const std::uint64_t*, std::uint64_t>> seen_cand_sources;
   // Ends the use of step i.
   void drop_seen_step(std::size_t i);
   // The number of 64-bit words of a packed state.
@@ -559,6 +580,25 @@ private:
   bool cubegen_enabled;
 
   std::vector<SatLit> assumptions;
+  // The core of the last unsatisfiable query that read_core read: its
+  // literals (the negated failed assumptions) and, by SAT literal (2v, and
+  // 2v + 1 for -v), the number of the read that found it there, so that
+  // core_has is one load and no set is built per query. A core may hold
+  // both literals of a variable (when the assumptions do).
+  std::vector<SatLit> core_lits;
+  std::vector<std::uint32_t> core_read_of;
+  std::uint32_t core_reads = 0;
+  static std::size_t core_index(SatLit l) {
+    return l < 0 ? 2 * static_cast<std::size_t>(-l) + 1 : 2 * static_cast<std::size_t>(l);
+  }
+  // Reads the core of the context's last (unsatisfiable) query; without
+  // `known`, an empty core.
+  void read_core(IC3Solver& ctx, bool known = true);
+  // True when the core read last holds the assumption (its negation).
+  bool core_has(SatLit assumed) const {
+    const std::size_t i = core_index(-assumed);
+    return i < core_read_of.size() && core_read_of[i] == core_reads;
+  }
   std::vector<CnfConv::VarSet> frame_relevant;
   std::vector<CnfConv::VarSet*> relevant_list;
   CnfConv::VarSet cube_relevant;

@@ -32,9 +32,23 @@ std::uint32_t IC3::rng_draw(std::uint32_t n) {
 }
 
 void IC3::shuffle(Cube& cube) {
-  const std::size_t n = cube.size();
-  for (std::size_t i = 0; i < n; ++i)
-    std::swap(cube[i], cube[i + rng_draw(static_cast<std::uint32_t>(n - i))]);
+  shuffle_any(cube);
+}
+
+void IC3::shuffle(std::vector<SatLit>& lits) {
+  shuffle_any(lits);
+}
+
+void IC3::read_core(IC3Solver& ctx, bool known) {
+  ++core_reads;
+  core_lits.clear();
+  if (!known) return;
+  ctx.solver->append_unsat_core(core_lits);
+  for (SatLit l : core_lits) {
+    const std::size_t i = core_index(l);
+    if (i >= core_read_of.size()) core_read_of.resize(i + 2, 0);
+    core_read_of[i] = core_reads;
+  }
 }
 
 void IC3::extract_model(int level, Cube& state, Cube& inputs) {
@@ -151,7 +165,11 @@ void IC3::generalize_model(int level, const Cube& state, const Cube& inputs, con
   const int maxfail = std::max(1, options.ic3_cubegen_maxfail);
   const int maxiter = std::max(1, options.ic3_cubegen_maxiter);
   int fails = 0;
-  Core core;
+  // The items' literals in the context, shuffled as the items would be.
+  std::vector<SatLit> item_lits;
+  item_lits.reserve(items.size());
+  for (unsigned long l : items)
+    item_lits.push_back(ctx->conv->lookup(l));
   for (int t = 0; t < maxiter; ++t) {
     assumptions.resize(base);
     if (t >= 1) {
@@ -159,19 +177,17 @@ void IC3::generalize_model(int level, const Cube& state, const Cube& inputs, con
         actsort(out, true);
       else
         shuffle(out);
-      shuffle(items);
+      shuffle(item_lits);
     }
-    for (unsigned long l : items)
-      assumptions.push_back(ctx->conv->lookup(l));
+    assumptions.insert(assumptions.end(), item_lits.begin(), item_lits.end());
     for (unsigned long l : out)
       assumptions.push_back(ctx->conv->lookup(l));
     if (solve(*ctx, false, false)) break;
-    core.clear();
-    ctx->solver->get_unsat_core(core);
+    read_core(*ctx);
     const std::size_t before = out.size();
     Cube kept;
     for (unsigned long l : out)
-      if (in_core(core, ctx->conv->lookup(l))) kept.push_back(l);
+      if (core_has(ctx->conv->lookup(l))) kept.push_back(l);
     out.swap(kept);
     if (out.size() >= before && ++fails >= maxfail) break;
   }
@@ -307,14 +323,13 @@ bool IC3::try_blocking_reduce_aux(IC3Solver& ctx, int level, const Cube& cube, c
     if (options.ic3_relind) ctx.solver->pop();
     return true;
   }
-  Core core;
-  if (options.ic3_indgen_core) ctx.solver->get_unsat_core(core);
+  read_core(ctx, options.ic3_indgen_core);
   if (options.ic3_relind) ctx.solver->pop();
   Cube reduced;
   for (std::size_t i = 0; i < cube.size(); ++i)
-    if (!options.ic3_indgen_core || in_core(core, ctx.conv->lookup(next[i])))
-      reduced.push_back(cube[i]);
+    if (!options.ic3_indgen_core || core_has(ctx.conv->lookup(next[i]))) reduced.push_back(cube[i]);
   if (is_initial(reduced)) {
+    const Core core(core_lits.begin(), core_lits.end());
     ensure_not_initial(ctx, reduced, cube, next, core);
     *out_level = level;
   } else if (!options.ic3_indgen_core || !options.ic3_single_trans_solver) {
@@ -322,7 +337,7 @@ bool IC3::try_blocking_reduce_aux(IC3Solver& ctx, int level, const Cube& cube, c
   } else {
     *out_level = depth;
     for (int i = level - 1; i < static_cast<int>(frames.size()) - 1; ++i)
-      if (in_core(core, frame_label(ctx, i))) {
+      if (core_has(frame_label(ctx, i))) {
         *out_level = i + 1;
         break;
       }
@@ -385,11 +400,20 @@ void IC3::add_blocked_cube(Cube& cube, int level) {
   ++num_added_cubes;
   std::sort(cube.begin(), cube.end(), cube_lt);
   const FrameCube fc(cube);
+  const std::uint64_t need = fc.signature;
   const int nframes = static_cast<int>(frames.size());
   for (int f = 1; f <= level; ++f) {
-    for (FrameCube& d : frames[f]) {
+    Frame& frame = frames[f];
+    std::uint64_t* signatures = signatures_of(static_cast<std::size_t>(f)).data();
+    const std::size_t count = frame.size();
+    for (std::size_t i = 0; i < count; ++i) {
+      // A lemma subsumes only those whose variables include its own (the
+      // empty one, of signature 0, is left to subsumes).
+      if ((need & ~signatures[i]) != 0) continue;
+      FrameCube& d = frame[i];
       if (!d.active || !fc.subsumes(d)) continue;
       d.active = false;
+      signatures[i] = 0;
       ++num_subsumed_cubes;
       ++frame_dead_count[f];
       if (f < nframes) {
@@ -416,7 +440,21 @@ void IC3::gc_frame(int level) {
       std::remove_if(frame.begin(), frame.end(), [](const FrameCube& fc) { return !fc.active; }),
       frame.end());
   frame_dead_count[level] = 0;
+  if (static_cast<std::size_t>(level) < frame_signatures.size())
+    frame_signatures[static_cast<std::size_t>(level)].clear();
   if (options.ic3_sat_relevant) reset_frame_relevant(level);
+}
+
+std::vector<std::uint64_t>& IC3FrameStore::signatures_of(std::size_t f) {
+  if (frame_signatures.size() < frames.size()) frame_signatures.resize(frames.size());
+  std::vector<std::uint64_t>& signatures = frame_signatures[f];
+  const Frame& frame = frames[f];
+  if (signatures.size() != frame.size()) {
+    signatures.clear();
+    for (const FrameCube& d : frame)
+      signatures.push_back(d.active ? d.signature : 0);
+  }
+  return signatures;
 }
 
 void IC3::push_forward(Cube& cube, int& level) {

@@ -176,10 +176,15 @@ bool IC3::still_in_frame(const std::vector<std::uint64_t>& state, std::size_t& s
   // which the log holds too), so the state is still in the frame unless a
   // lemma recorded since, at this frame or above, excludes it.
   const std::size_t words = state_words();
+  const std::size_t rest = words > 0 ? words - 1 : 0;
+  const std::uint64_t first = words > 0 ? state[0] : 0;
   for (std::size_t j = stamp; j < lemma_log.size(); ++j) {
-    if (lemma_log[j].level < level || !lemma_log[j].packed) continue;
-    const std::uint64_t* ones = lemma_log_masks.data() + 2 * words * j;
-    if (state_in_masks(state.data(), ones, ones + words, words)) return false;
+    const LoggedLemma& e = lemma_log[j];
+    if (e.level < level || !e.packed) continue;
+    if ((first & e.first_ones) != e.first_ones || (first & e.first_zeros) != 0) continue;
+    if (rest == 0) return false;
+    const std::uint64_t* ones = lemma_log_masks.data() + 2 * rest * j;
+    if (state_in_masks(state.data() + 1, ones, ones + rest, rest)) return false;
   }
   stamp = lemma_log.size();
   return true;
@@ -276,35 +281,48 @@ const IC3::SeenStep* IC3::seen_step_refuting(const Cube& cand, int level) {
   // Only the words of the steps kept so far.
   const std::size_t words = (seen_steps.size() + 63) / 64;
   fill_state_positions();
-  // The steps whose successor lies in the candidate, then those of them
-  // whose source lies outside it.
-  seen_target_in.assign(seen_valid.begin(),
-                        seen_valid.begin() + static_cast<std::ptrdiff_t>(words));
+  // The steps whose successor lies in the candidate, word by word: a word
+  // whose steps all fall out is not read again.
+  seen_live_words.clear();
+  seen_live_bits.clear();
+  for (std::size_t w = 0; w < words; ++w)
+    if (seen_valid[w] != 0) {
+      seen_live_words.push_back(static_cast<std::uint32_t>(w));
+      seen_live_bits.push_back(seen_valid[w]);
+    }
+  seen_cand_sources.clear();
   for (unsigned long l : cand) {
     // A literal of no state variable holds in no packed state.
     const std::uint32_t pos = position_of(l);
     if (pos == 0) return nullptr;
     const std::uint64_t* bits = seen_target_true.data() + (pos - 1) * stride;
     const std::uint64_t flip = AigManager::aig_is_negated(l) ? ~std::uint64_t{0} : 0;
-    std::uint64_t left = 0;
-    for (std::size_t w = 0; w < words; ++w) {
-      seen_target_in[w] &= bits[w] ^ flip;
-      left |= seen_target_in[w];
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < seen_live_words.size(); ++k) {
+      const std::uint32_t w = seen_live_words[k];
+      const std::uint64_t in = seen_live_bits[k] & (bits[w] ^ flip);
+      if (in == 0) continue;
+      seen_live_words[kept] = w;
+      seen_live_bits[kept] = in;
+      ++kept;
     }
+    seen_live_words.resize(kept);
+    seen_live_bits.resize(kept);
     // No successor lies in the candidate: the answer is no, as it would be
     // for a literal of no state variable further on.
-    if (left == 0) return nullptr;
+    if (kept == 0) return nullptr;
+    seen_cand_sources.emplace_back(seen_source_true.data() + (pos - 1) * stride, flip);
   }
-  seen_source_in = seen_target_in;
-  for (unsigned long l : cand) {
-    const std::uint64_t* bits = seen_source_true.data() + (position_of(l) - 1) * stride;
-    const std::uint64_t flip = AigManager::aig_is_negated(l) ? ~std::uint64_t{0} : 0;
-    for (std::size_t w = 0; w < words; ++w)
-      if (seen_source_in[w] != 0) seen_source_in[w] &= bits[w] ^ flip;
-  }
-  for (std::size_t w = 0; w < words; ++w)
-    for (std::uint64_t hits = seen_target_in[w] & ~seen_source_in[w]; hits != 0; hits &= hits - 1) {
-      const std::size_t i = w * 64 + static_cast<std::size_t>(std::countr_zero(hits));
+  // Of those, the steps whose source lies outside the candidate.
+  for (std::size_t k = 0; k < seen_live_words.size(); ++k) {
+    const std::uint32_t w = seen_live_words[k];
+    std::uint64_t inside = seen_live_bits[k];
+    for (const auto& [bits, flip] : seen_cand_sources) {
+      inside &= bits[w] ^ flip;
+      if (inside == 0) break;
+    }
+    for (std::uint64_t hits = seen_live_bits[k] & ~inside; hits != 0; hits &= hits - 1) {
+      const std::size_t i = w * std::size_t{64} + static_cast<std::size_t>(std::countr_zero(hits));
       SeenStep& step = seen_steps[i];
       // A state of frame j lies in every frame above j.
       if (step.level > level) continue;
@@ -313,6 +331,7 @@ const IC3::SeenStep* IC3::seen_step_refuting(const Cube& cand, int level) {
       if (still_in_frame(step.source, step.stamp, step.level)) return &step;
       drop_seen_step(i);
     }
+  }
   return nullptr;
 }
 

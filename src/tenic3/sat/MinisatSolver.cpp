@@ -114,19 +114,28 @@ SatValue MinisatSolver::get_model_value(SatLit lit) {
   return SAT_UNDEF;
 }
 
-void MinisatSolver::get_unsat_core(std::unordered_set<SatLit, Hasher>& out) {
+template <class F> void MinisatSolver::each_core_literal(F&& f) {
   const Minisat::Solver& s = base();
   for (int i = 0; i < s.conflict.size(); ++i) {
     const Lit l = s.conflict[i];
     if (scope_open_ && Minisat::var(l) == Minisat::var(activation_)) continue;
-    out.insert(from_minisat(l));
+    f(from_minisat(l));
   }
+}
+
+void MinisatSolver::get_unsat_core(std::unordered_set<SatLit, Hasher>& out) {
+  each_core_literal([&](SatLit l) { out.insert(l); });
+}
+
+void MinisatSolver::append_unsat_core(std::vector<SatLit>& out) {
+  each_core_literal([&](SatLit l) { out.push_back(l); });
 }
 
 void MinisatSolver::push() {
   // newVariable freezes it in the simplifying form, so elimination keeps it.
   const Var v = simp_ ? simp_->newVariable() : core_->newVariable();
   activation_ = Minisat::mkLit(v);
+  scope_first_clause_ = base().nClauses();
   scope_open_ = true;
 }
 
@@ -134,10 +143,20 @@ void MinisatSolver::pop() {
   if (!scope_open_) return;
   scope_open_ = false;
   if (simp_)
-    simp_->releaseVariable(~activation_);
+    simp_->releaseScope(~activation_, scope_first_clause_);
   else
     core_->releaseVariable(~activation_);
   activation_ = Minisat::lit_Undef;
+}
+
+void MinisatSolver::release(SatLit lit) {
+  if (scope_open_) {
+    add_clause({lit});
+  } else if (simp_) {
+    simp_->releaseScope(to_minisat(lit), 0);
+  } else {
+    core_->releaseVariable(to_minisat(lit));
+  }
 }
 
 std::uint64_t MinisatSolver::num_propagations() {

@@ -39,8 +39,11 @@ public:
                         std::uint64_t decision_limit) override;
   SatValue get_model_value(SatLit lit) override;
   void get_unsat_core(std::unordered_set<SatLit, Hasher>& out) override;
+  void append_unsat_core(std::vector<SatLit>& out) override;
   void push() override;
   void pop() override;
+  // Within an open scope, a clause of the scope as add_clause makes it.
+  void release(SatLit lit) override;
   void set_all_frozen(bool frozen) override;
   void preprocess() override;
   int default_reset_interval() override { return 5000; }
@@ -58,6 +61,9 @@ public:
 
 private:
   Minisat::Solver& base();
+  // Calls f with each literal of the last refutation's core, the scope's
+  // activation left out.
+  template <class F> void each_core_literal(F&& f);
 
   const bool simplifying_;
   std::unique_ptr<wardex_minisat::MinisatSolver> simp_;
@@ -65,6 +71,8 @@ private:
   Minisat::vec<Minisat::Lit> buffer_;
   bool scope_open_ = false;
   Minisat::Lit activation_ = Minisat::lit_Undef;
+  // The solver's count of problem clauses when the scope opened.
+  int scope_first_clause_ = 0;
 };
 
 // Makes MiniSat back ends, all simplifying or all not.

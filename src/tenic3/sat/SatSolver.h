@@ -63,8 +63,18 @@ public:
   // After an unsatisfiable call, adds the negations of the assumptions the
   // refutation used; the set is not cleared first.
   virtual void get_unsat_core(std::unordered_set<SatLit, Hasher>& out) = 0;
+  // The same literals appended to a list, each once.
+  virtual void append_unsat_core(std::vector<SatLit>& out) {
+    std::unordered_set<SatLit, Hasher> core;
+    get_unsat_core(core);
+    out.insert(out.end(), core.begin(), core.end());
+  }
   virtual void push() = 0;
   virtual void pop() = 0;
+  // Asserts `lit` for good (outside the scope when one is open, where the
+  // back end allows it): the clauses it satisfies, those of a label
+  // switched off, no longer take part, and a back end may delete them.
+  virtual void release(SatLit lit) { add_clause({lit}); }
   virtual void set_all_frozen(bool frozen) = 0;
   virtual void preprocess() = 0;
   // Temporary clauses after which IC3 rebuilds the solver by default.

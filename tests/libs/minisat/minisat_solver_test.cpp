@@ -1,5 +1,6 @@
 // The shared MiniSat solvers: preferred variables decided first, default
-// and random polarity, release, the poll between slices, in both forms.
+// and random polarity, release (of a variable and of a scope), the poll
+// between slices, in both forms.
 #include "libs/minisat/MinisatSolver.h"
 
 #include "support/cnf_families.h"
@@ -166,6 +167,63 @@ TYPED_TEST(Forms, ReleaseIsAPermanentUnit) {
   assume_a.push(mkLit(a));
   EXPECT_TRUE(s.solveInterruptible(assume_a) == l_False);
   EXPECT_TRUE(s.solveInterruptible(none) == l_True);
+}
+
+// Releasing a label with its scope's clauses gives the search of a plain
+// release, query by query (answers, models, cores and MiniSat's counts),
+// over random scopes of clauses under labels on a random 3-SAT base; the
+// simplifying form deletes the scope's clauses, the plain one leaves them
+// to its own removal of satisfied clauses.
+TYPED_TEST(Forms, ReleasingAScopeKeepsTheSearch) {
+  const int vars = 90;
+  for (std::uint32_t seed = 1; seed <= 3; ++seed) {
+    std::mt19937 rng(seed);
+    const test_support::Cnf base = test_support::random_ksat(vars, vars * 4, 3, rng());
+    TypeParam kept, deleted;
+    for (TypeParam* s : {&kept, &deleted}) {
+      for (int v = 0; v < vars; ++v)
+        s->newVariable();
+      for (const auto& c : base.clauses)
+        add(*s, c);
+    }
+    const int base_clauses = deleted.nClauses();
+    for (int scope = 0; scope < 80; ++scope) {
+      const int first = deleted.nClauses();
+      const Var label = kept.newVariable();
+      ASSERT_EQ(deleted.newVariable(), label);
+      const test_support::Cnf extra = test_support::random_ksat(vars, 1 + scope % 4, 3, rng());
+      for (auto c : extra.clauses) {
+        c.push_back(-(label + 1));
+        add(kept, c);
+        add(deleted, c);
+      }
+      vec<Lit> assumptions;
+      assumptions.push(mkLit(label));
+      for (int i = 0; i < 4; ++i)
+        assumptions.push(mkLit(static_cast<Var>(rng() % vars), rng() & 1));
+      const lbool a = kept.solveInterruptible(assumptions, false);
+      const lbool b = deleted.solveInterruptible(assumptions, false);
+      ASSERT_TRUE(a == b) << "seed " << seed << " scope " << scope;
+      ASSERT_EQ(kept.conflicts, deleted.conflicts);
+      ASSERT_EQ(kept.decisions, deleted.decisions);
+      ASSERT_EQ(kept.propagations, deleted.propagations);
+      if (a == l_True) {
+        for (Var v = 0; v < vars; ++v)
+          ASSERT_TRUE(kept.modelValue(v) == deleted.modelValue(v));
+      }
+      ASSERT_EQ(kept.conflict.size(), deleted.conflict.size());
+      for (int i = 0; i < kept.conflict.size(); ++i)
+        ASSERT_TRUE(kept.conflict[i] == deleted.conflict[i]);
+      kept.releaseVariable(mkLit(label, true));
+      deleted.releaseScope(mkLit(label, true), first);
+    }
+    if (TypeParam::kSimplifying) {
+      EXPECT_EQ(deleted.nClauses(), base_clauses);
+      EXPECT_GT(kept.nClauses(), base_clauses + 80);
+    } else {
+      EXPECT_EQ(deleted.nClauses(), kept.nClauses());
+    }
+  }
 }
 
 // The poll runs between slices of a long search, not only before it.

@@ -298,25 +298,38 @@ TEST(IC3LemmaTest, SubsumptionAndCompaction) {
   EXPECT_TRUE(ic3.is_blocked({a, b, c}, 3));
 }
 
+// n latches (init 0) that keep their values, the first one's value the bad
+// state, and an IC3 engine over them (not yet initialised); literal(i, v)
+// is the i-th state variable when v, else its negation.
+struct KeepingLatches {
+  tenic3::Options opts;
+  tenic3_test::LoadedModel l;
+  std::unique_ptr<tenic3::IC3> ic3;
+
+  explicit KeepingLatches(int n) {
+    std::string text = "aag " + std::to_string(n) + " 0 " + std::to_string(n) + " 0 0 1\n";
+    for (int i = 1; i <= n; ++i)
+      text += std::to_string(2 * i) + " " + std::to_string(2 * i) + "\n";
+    l = tenic3_test::load_model(text + "2\n", &opts);
+    ic3 = std::make_unique<tenic3::IC3>(opts, l.model.get(), 0);
+  }
+  const std::vector<unsigned long>& vars() const { return l.model->statevars(); }
+  unsigned long literal(std::size_t i, bool value) const {
+    return value ? vars()[i] : tenic3::AigManager::aig_not(vars()[i]);
+  }
+};
+
 // A counterexample to pushing is kept as one bit per state variable: a
 // packed whole state answers "does it satisfy the cube" as the state's
 // literals do, across the 64-bit words, and a partial state is not kept.
 TEST(IC3LemmaTest, PackedStatesAnswerAsTheirLiterals) {
-  const int n = 150;
-  std::string text = "aag " + std::to_string(n) + " 0 " + std::to_string(n) + " 0 0 1\n";
-  for (int i = 1; i <= n; ++i)
-    text += std::to_string(2 * i) + " " + std::to_string(2 * i) + "\n";
-  text += "2\n";
-  tenic3::Options opts;
-  tenic3_test::LoadedModel l = tenic3_test::load_model(text, &opts);
-  tenic3::IC3 ic3(opts, l.model.get(), 0);
+  KeepingLatches w(150);
+  tenic3::IC3& ic3 = *w.ic3;
   ASSERT_TRUE(ic3.initialize());
-  const auto& vars = l.model->statevars();
-  ASSERT_EQ(vars.size(), static_cast<std::size_t>(n));
+  const auto& vars = w.vars();
+  ASSERT_EQ(vars.size(), 150u);
   std::mt19937 rng(7);
-  auto literal = [&](std::size_t i, bool value) {
-    return value ? vars[i] : tenic3::AigManager::aig_not(vars[i]);
-  };
+  auto literal = [&](std::size_t i, bool value) { return w.literal(i, value); };
   for (int round = 0; round < 50; ++round) {
     std::vector<bool> values(vars.size());
     tenic3::Cube state;
@@ -345,6 +358,78 @@ TEST(IC3LemmaTest, PackedStatesAnswerAsTheirLiterals) {
     tenic3::IC3TestAccess::pack_state(ic3, state, packed);
     EXPECT_TRUE(packed.empty());
   }
+}
+
+// The log of the lemmas recorded since a counterexample was kept answers
+// whether a packed state still lies in a frame as the lemmas' literals do:
+// no lemma recorded since the stamp, at that frame or above, holds the
+// state. Random wide states and lemmas, across the 64-bit words.
+TEST(IC3LemmaTest, LemmaLogKeepsStatesAsTheirLiterals) {
+  KeepingLatches w(150);
+  tenic3::IC3& ic3 = *w.ic3;
+  ASSERT_TRUE(ic3.initialize());
+  for (int f = 0; f < 3; ++f)
+    ic3.new_frame();
+  tenic3::IC3TestAccess::reuse_ctps(ic3) = true;
+  const auto& vars = w.vars();
+  std::mt19937 rng(11);
+  auto literal = [&](std::size_t i, bool value) { return w.literal(i, value); };
+  auto random_state = [&](std::vector<bool>& values, tenic3::Cube& state) {
+    values.assign(vars.size(), false);
+    state.clear();
+    for (std::size_t i = 0; i < vars.size(); ++i) {
+      values[i] = rng() % 2;
+      state.push_back(literal(i, values[i]));
+    }
+  };
+  struct Logged {
+    tenic3::Cube cube;
+    int level;
+  };
+  std::vector<Logged> logged;
+  int kept = 0, excluded = 0;
+  for (int round = 0; round < 300; ++round) {
+    // A lemma near a random state, so that some states lie in it.
+    std::vector<bool> values;
+    tenic3::Cube state;
+    random_state(values, state);
+    tenic3::Cube cube;
+    for (std::size_t i = 0; i < vars.size(); ++i)
+      if (rng() % 40 == 0) cube.push_back(literal(i, rng() % 4 == 0 ? !values[i] : values[i]));
+    std::sort(cube.begin(), cube.end(), tenic3::IC3::cube_lt);
+    const int level = static_cast<int>(rng() % 4);
+    ic3.add_frame_clause(level, FrameCube(cube));
+    logged.push_back({cube, level});
+    // A state near the last lemma's, asked from a random stamp and frame.
+    random_state(values, state);
+    if (round % 2 == 0)
+      for (unsigned long lit : cube)
+        values[std::find(vars.begin(), vars.end(), tenic3::AigManager::aig_positive(lit)) -
+               vars.begin()] = !tenic3::AigManager::aig_is_negated(lit);
+    state.clear();
+    for (std::size_t i = 0; i < vars.size(); ++i)
+      state.push_back(literal(i, values[i]));
+    std::vector<std::uint64_t> packed;
+    tenic3::IC3TestAccess::pack_state(ic3, state, packed);
+    ASSERT_EQ(packed.size(), 3u);
+    const std::size_t from = rng() % (logged.size() + 1);
+    const int frame = static_cast<int>(rng() % 4);
+    bool inside = true;
+    for (std::size_t j = from; j < logged.size(); ++j)
+      if (logged[j].level >= frame &&
+          tenic3::IC3TestAccess::state_in_cube(ic3, packed, logged[j].cube))
+        inside = false;
+    std::size_t stamp = from;
+    EXPECT_EQ(tenic3::IC3TestAccess::still_in_frame(ic3, packed, stamp, frame), inside)
+        << "round " << round;
+    if (inside) {
+      EXPECT_EQ(stamp, logged.size());
+    }
+    ++(inside ? kept : excluded);
+  }
+  // Both answers were asked for.
+  EXPECT_GT(kept, 20);
+  EXPECT_GT(excluded, 20);
 }
 
 // Latches x (init 0) and y (init 0) loading the inputs a and b, three frames

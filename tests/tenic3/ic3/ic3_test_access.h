@@ -50,6 +50,10 @@ struct IC3TestAccess {
   static bool seen_step_refutes(IC3& e, const Cube& cand, int level) {
     return e.seen_step_refuting(cand, level) != nullptr;
   }
+  static bool still_in_frame(IC3& e, const std::vector<std::uint64_t>& state, std::size_t& stamp,
+                             int level) {
+    return e.still_in_frame(state, stamp, level);
+  }
 
   // What the tests set up before a query or a step, and what a query
   // changes (a context's solver, the unroller's node cache).

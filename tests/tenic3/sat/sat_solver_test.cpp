@@ -74,8 +74,8 @@ TEST_P(BothSolvers, ModelsAndEmptyClause) {
   EXPECT_EQ(s->solve_approx({x}, 0), tenic3::SAT_FALSE);
 }
 
-// The core holds the negated failed assumptions, adds to what the set
-// holds, and never names the scope's activation variable.
+// The core holds the negated failed assumptions, adds to what the set (or
+// the list) holds, and never names the scope's activation variable.
 TEST_P(BothSolvers, CoresAreNegatedFailedAssumptions) {
   const SatLit a = s->new_var(), b = s->new_var(), x = s->new_var(), c = s->new_var();
   s->add_clause({-a, x});
@@ -84,6 +84,11 @@ TEST_P(BothSolvers, CoresAreNegatedFailedAssumptions) {
   Core core{42};
   s->get_unsat_core(core);
   EXPECT_EQ(core, (Core{42, -a, -b}));
+  // The list form appends the same literals, each once.
+  std::vector<SatLit> listed{42};
+  s->append_unsat_core(listed);
+  EXPECT_EQ(listed.size(), 3u);
+  EXPECT_EQ(Core(listed.begin(), listed.end()), (Core{42, -a, -b}));
 
   s->push();
   s->add_clause({-c, -a});
@@ -91,8 +96,29 @@ TEST_P(BothSolvers, CoresAreNegatedFailedAssumptions) {
   Core scoped;
   s->get_unsat_core(scoped);
   EXPECT_EQ(scoped, (Core{-a, -c}));
+  std::vector<SatLit> scoped_list;
+  s->append_unsat_core(scoped_list);
+  EXPECT_EQ(scoped_list.size(), 2u);
+  EXPECT_EQ(Core(scoped_list.begin(), scoped_list.end()), scoped);
   s->pop();
   EXPECT_TRUE(s->solve({c, a}));
+}
+
+// A released literal holds for good and the clauses it satisfies no longer
+// constrain; within an open scope it is a clause of the scope.
+TEST_P(BothSolvers, ReleasedLiteralsHoldForGood) {
+  const SatLit label = s->new_var(), x = s->new_var(), y = s->new_var();
+  s->add_clause({-label, x});
+  ASSERT_FALSE(s->solve({label, -x}));
+  s->release(-label);
+  EXPECT_TRUE(s->solve({-x}));
+  EXPECT_FALSE(s->solve({label}));
+  s->push();
+  s->release(y);
+  EXPECT_FALSE(s->solve({-y}));
+  s->pop();
+  EXPECT_TRUE(s->solve({-y}));
+  EXPECT_FALSE(s->solve({label}));
 }
 
 TEST_P(BothSolvers, OneScope) {
