@@ -3,6 +3,7 @@
 #include "qrx/existelim/VtsExistElim.h"
 
 #include "qrx/env/Environment.h"
+#include "qrx/existelim/ExistElim.h"
 #include "qrx/existelim/TermDagWalk.h"
 #include "qrx/simplification/NNFGenerator.h"
 #include "qrx/terms/TermManager.h"
@@ -106,7 +107,8 @@ const Term_* VtsExistElim::operator()(const Model& given) {
     if (given.count(x) == 0)
       throw Exception("variable " + x->to_shallow_str() + " not in model", true);
   Model model = given;
-  const Term_* nnf = to_nnf(formula_);
+  const Term_* nnf =
+      cache_ != nullptr && cache_->is_own_nnf(mgr_, formula_) ? formula_ : to_nnf(formula_);
   std::vector<const Term_*> conjuncts;
   {
     std::vector<const Term_*> stack{nnf};

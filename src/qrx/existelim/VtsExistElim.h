@@ -33,6 +33,7 @@ class TermManager;
 namespace qrx::existelim {
 
 class BoolSimplifier;
+class ExistElimModelCache;
 
 class VtsExistElim {
 public:
@@ -117,6 +118,9 @@ public:
   const Term_* operator()();
   // The projection under a model that gives every variable a value.
   const Term_* operator()(const Model& model);
+  // The facts about terms that the projection under a model may use: a
+  // formula known to be its own negation normal form is taken as it is.
+  void set_cache(ExistElimModelCache* cache) { cache_ = cache; }
 
   const Term_* mb_elim(std::vector<const Term_*>& vars, const Term_* f, Model& model);
   const Term_* mb_elim_conj(std::vector<const Term_*>& vars, std::vector<TheoryLit>& lits,
@@ -160,6 +164,7 @@ private:
     return project();
   }
   bool reals_first_ = false;
+  ExistElimModelCache* cache_ = nullptr;
 
   const Term_* eval(const Term_* t, Model& model);
   bool holds(const Term_* t, Model& model) { return eval(t, model) == true_; }

@@ -305,3 +305,80 @@ TEST(Vts, ProjectionsOfCubesWithCongruencesAgainstZ3) {
 }
 
 } // namespace
+
+// The facts a caller's cache keeps from one projection to the next give the
+// projection made without them, term for term: on cubes the encoding leaves
+// alone, on formulas it rewrites (if-then-else, congruences), on Boolean
+// structure that is no negation normal form, and on terms made with the
+// simplification off, which the encoding's makers rebuild into others.
+TEST(Vts, ProjectionsUnderAModelAreTheSameWithTheCache) {
+  struct Case {
+    const char* formula;
+    bool raw; // made with the term manager's simplification off
+  };
+  const Case cases[] = {
+      {"(and (<= x 3) (< (- y x) 2) (not (= i j)) (<= 0 i))", false},
+      {"(and (<= (* 2 i) j) (= (+ i 1) j) (<= j 4) p)", false},
+      {"(and (not p) (<= y x) (not (<= x (- 1))) (= (+ x y) 1))", false},
+      {"(or (<= x 0) (and (<= y x) (not p)))", false},
+      {"(and (<= (ite p x y) 1) (<= 0 y) (<= y 5))", false},
+      {"(and ((_ divisible 3) (+ i j)) (<= i 5) (<= 0 i) (= j 2))", false},
+      {"(and (not (and (<= x 1) (<= y 1))) (<= 0 x))", false},
+      {"(and (= p (<= x 1)) (<= x 0) (<= (- 3) x))", false},
+      {"(and (<= (* 1 x) y) (<= y 2) (not (= (+ x 0) 1)))", true},
+      {"(and (= (* 1 i) (+ j 0)) (<= j 3) (<= 0 (* 1 j)))", true},
+      {"(and (<= (+ x (* 0 y)) 1) (or (<= y 0) (<= (* 1 y) x)))", true},
+  };
+  qrx::Configuration config;
+  config.model_generation = true;
+  qrx::Environment env(&config, false);
+  qrx::TermManager& tm = *env.get_term_manager();
+  qrx::Logger logger;
+  for (const char* v : {"x", "y"})
+    env.declare_function(v, tm.get_real_type());
+  for (const char* v : {"i", "j"})
+    env.declare_function(v, tm.get_int_type());
+  env.declare_function("p", tm.get_bool_type());
+  struct Query {
+    const Term_* f;
+    qrx::hsh::HashMap<const Term_*, const Term_*> model;
+  };
+  std::vector<Query> queries;
+  const std::vector<const Term_*> vars = {env.from_smt2("x"), env.from_smt2("i")};
+  for (const Case& c : cases) {
+    tm.set_simplification(!c.raw);
+    const Term_* f = env.from_smt2(c.formula);
+    tm.set_simplification(true);
+    env.push_backtrack_point();
+    env.assert_formula(f);
+    ASSERT_EQ(env.check(), 1) << c.formula;
+    Query q{f, {}};
+    for (const char* v : {"x", "y", "i", "j", "p"}) {
+      const Term_* x = env.from_smt2(v);
+      q.model[x] = env.get_model_value(x);
+    }
+    env.pop_backtrack_point();
+    queries.push_back(q);
+  }
+  qrx::existelim::ExistElimModelCache cache;
+  // Twice over, the second time backwards with the cached projection first.
+  for (int round = 0; round < 2; ++round)
+    for (std::size_t n = 0; n < queries.size(); ++n) {
+      const Query& q = queries[round == 0 ? n : queries.size() - 1 - n];
+      const Term_* fresh = nullptr;
+      const Term_* cached = nullptr;
+      if (round == 0) fresh = qrx::existelim::exist_elim_model(tm, logger, q.f, vars, q.model);
+      cached = qrx::existelim::exist_elim_model(tm, logger, q.f, vars, q.model, &cache);
+      if (round == 1) fresh = qrx::existelim::exist_elim_model(tm, logger, q.f, vars, q.model);
+      EXPECT_EQ(fresh, cached) << q.f->to_str() << ": " << fresh->to_str() << " and "
+                               << cached->to_str();
+    }
+  // A formula outside linear arithmetic is refused with the cache as well,
+  // also when its atoms were met before.
+  const Term_* product = env.from_smt2("(and (<= x 3) (<= (* x y) 1))");
+  EXPECT_THROW(qrx::existelim::exist_elim_model(tm, logger, product, vars, queries[0].model),
+               qrx::Exception);
+  EXPECT_THROW(
+      qrx::existelim::exist_elim_model(tm, logger, product, vars, queries[0].model, &cache),
+      qrx::Exception);
+}
