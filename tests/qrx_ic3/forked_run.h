@@ -4,7 +4,10 @@
 //   const int r = qrx_ic3_test::run_forked(20, [] { return prover.prove(0); });
 //
 // The child's result is its exit status (0..255); -2 when it did not exit
-// by itself (the alarm or a crash), -3 when it could not be started.
+// by itself (the alarm, a crash, or an exception out of the run, which the
+// child never hands on: the test framework would catch it there and run the
+// remaining tests in the child, whose exit status would pass for a result),
+// -3 when it could not be started.
 //
 // Many small runs share children (a fork of a large test costs more than
 // most checks): run_forked_each runs body(0) .. body(n - 1) in as few
@@ -16,6 +19,7 @@
 
 #include "support/test_time.h"
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,12 +28,25 @@
 
 namespace qrx_ic3_test {
 
+// Ends a child that cannot give a result, as a crash does (without a core
+// file).
+[[noreturn]] inline void die() {
+  kill(getpid(), SIGKILL);
+  _exit(255);
+}
+
 template <class F> int run_forked(unsigned seconds, F&& run) {
   const pid_t pid = fork();
   if (pid < 0) return -3;
   if (pid == 0) {
     alarm(wardex_test::scaled(seconds));
-    _exit(run() & 0xff);
+    int r = 0;
+    try {
+      r = run();
+    } catch (...) {
+      die();
+    }
+    _exit(r & 0xff);
   }
   int status = 0;
   if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -2;
@@ -54,7 +71,13 @@ template <class F> std::vector<int> run_forked_each(unsigned seconds, size_t n, 
       close(fds[0]);
       for (size_t i = next; i < n; ++i) {
         alarm(wardex_test::scaled(seconds));
-        const unsigned char r = static_cast<unsigned char>(body(i) & 0xff);
+        int v = 0;
+        try {
+          v = body(i);
+        } catch (...) {
+          die();
+        }
+        const unsigned char r = static_cast<unsigned char>(v & 0xff);
         if (write(fds[1], &r, 1) != 1) _exit(1);
       }
       _exit(0);

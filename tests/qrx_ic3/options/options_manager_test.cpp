@@ -135,10 +135,24 @@ TEST(OptionsManager, ConfigurationsFollowTheModelsTheories) {
           << features << " mode " << mode;
     EXPECT_FALSE(om.get_config(OptionsManager::QELIM)->theory.euf.enabled);
   }
+  // The array solver is left out of the prover's and the interpolation's
+  // solvers of a model without arrays (0x42), not of the others, and stays
+  // when the model has arrays (0x52) or its theories are unknown (0).
+  for (unsigned features : {0x42u, 0x52u, 0u}) {
+    om.update_options(features);
+    for (auto mode : {OptionsManager::SOLVER, OptionsManager::ITP, OptionsManager::ITPGEN,
+                      OptionsManager::IC3SOLVER})
+      EXPECT_EQ(om.get_config(mode)->theory.arr.enabled,
+                features == 0x42u && mode != OptionsManager::SOLVER ? false
+                                                                    : defaults.theory.arr.enabled)
+          << features << " mode " << mode;
+  }
   // A section's value beats the setting forced before the user's values.
   om.set_option("quorix-solver", "theory.euf.enabled", "true");
+  om.set_option("quorix-ic3solver", "theory.arr.enabled", "true");
   om.update_options(0x42);
   EXPECT_TRUE(om.get_config(OptionsManager::SOLVER)->theory.euf.enabled);
+  EXPECT_TRUE(om.get_config(OptionsManager::IC3SOLVER)->theory.arr.enabled);
 
   const qrx::Configuration* itp = om.get_config(OptionsManager::ITP);
   EXPECT_TRUE(itp->interpolation && itp->proof_generation);

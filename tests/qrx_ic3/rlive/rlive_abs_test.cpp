@@ -106,20 +106,24 @@ TEST(SmtAbsRLiveInvarChecker, FromASourceStateTracesRunFromItsSuccessorAndShoals
   EXPECT_EQ(c->check(q), 0);
 }
 
+// Where the shoal of a random recurrence query lies.
+enum class ShoalAt {
+  MissingTheSource, // a column x = k that misses the source, or no shoal
+  ThroughTheSource, // the source's column: its successors may leave it
+  AroundTheSource,  // every state the source reaches, as the union of the
+                    // recurrence prover's shoals holds every successor of
+                    // a state in it
+};
+
 // Recurrence queries from a source state on random finite relations, with
 // the predicates of the initial state and the property or only those of the
-// source, and a shoal (a column x = k that misses the source) or none. A
-// reachable answer has a state outside the target reached from the source
-// through states outside the shoal; an unreachable one has no such state
-// whose successor leaves the shoal, and its invariant holds every successor
-// of the source outside the shoal. An abstract cube is wider than the state
-// it was taken from: one that meets those successors, blocked, cut them out
-// of the invariant.
-TEST(SmtAbsRLiveInvarChecker,
-     FromASourceAnswersAgreeWithTheExplicitSearchAndInvariantsHoldItsSuccessors) {
-  std::mt19937 rng(5);
-  int answers[2] = {0, 0};
-  for (int round = 0; round < 400; ++round) {
+// source. A reachable answer has a state outside the target reached from
+// the source through states outside the shoal; an unreachable one has no
+// such state whose successor leaves the shoal, and its invariant holds
+// every successor of the source outside the shoal. The counts of the
+// answers are added to answers.
+void check_random_queries(std::mt19937& rng, int rounds, ShoalAt at, int answers[2]) {
+  for (int round = 0; round < rounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     qrx_ic3_test::LiveSys s;
     const qrx_ic3_test::Finite f = qrx_ic3_test::random_finite(s, rng);
@@ -127,9 +131,31 @@ TEST(SmtAbsRLiveInvarChecker,
     const qrx::Term_* y = s.model.statevars()[1];
     const std::size_t n = f.succ.size();
     const std::uint32_t src = rng() % n;
-    const int column = rng() % 2 != 0 ? int(rng() % 4) : -1;
-    const bool shoal = column >= 0 && column != int(src / 3);
-    const auto in_shoal = [&](std::uint32_t i) { return shoal && int(i / 3) == column; };
+    int column = rng() % 2 != 0 ? int(rng() % 4) : -1;
+    if (at == ShoalAt::ThroughTheSource) column = int(src / 3);
+    const bool shoal = at != ShoalAt::MissingTheSource || (column >= 0 && column != int(src / 3));
+    std::vector<char> region(n, 0);
+    const qrx::Term_* region_term = shoal ? s.eq(x, s.num(column)) : nullptr;
+    if (at == ShoalAt::AroundTheSource) {
+      region_term = s.tm.get_false_term();
+      std::vector<std::uint32_t> todo{src};
+      region[src] = 1;
+      while (!todo.empty()) {
+        const std::uint32_t i = todo.back();
+        todo.pop_back();
+        region_term =
+            s.lor(region_term, s.land(s.eq(x, s.num(int(i / 3))), s.eq(y, s.num(int(i % 3)))));
+        for (std::uint32_t t : f.succ[i])
+          if (!region[t]) {
+            region[t] = 1;
+            todo.push_back(t);
+          }
+      }
+    }
+    const auto in_shoal = [&](std::uint32_t i) {
+      if (at == ShoalAt::AroundTheSource) return region[i] != 0;
+      return shoal && int(i / 3) == column;
+    };
     // The successors of the source, then the states reached from them
     // outside the shoal: whether one is outside the target (fair) and
     // whether one also has a successor outside the shoal.
@@ -170,27 +196,102 @@ TEST(SmtAbsRLiveInvarChecker,
     q.preds.insert(sy);
     q.set_source_state({TheoryLit(sx, false), TheoryLit(sy, false)});
     if (shoal) {
-      const qrx::Term_* region = s.eq(x, s.num(column));
-      q.add_shoal(region);
-      c->add_shoal(region);
+      q.add_shoal(region_term);
+      c->add_shoal(region_term);
     }
+    const auto holds = [&](const qrx::Term_* t, std::uint32_t i) {
+      return s.tm.substitute(t, {x, y}, {s.num(int(i / 3)), s.num(int(i % 3))}) ==
+             s.tm.get_true_term();
+    };
+    const auto within = [&](const std::vector<TheoryLit>& cube, std::uint32_t i) {
+      return std::all_of(cube.begin(), cube.end(),
+                         [&](TheoryLit l) { return holds(l.atom(), i) != l.negated(); });
+    };
     const qrx::lbool r = c->check(q);
     ASSERT_NE(r, 2);
     ++answers[r];
     if (r == 1) {
       EXPECT_TRUE(fair);
+      // No path leaves a shoal around the source.
+      EXPECT_NE(at, ShoalAt::AroundTheSource);
+      // The trace is abstract, but a path of the relation runs through its
+      // cubes from a successor of the source, outside the shoal after the
+      // first step, to a state outside the target. Its last cube also holds
+      // a state outside the target with a successor outside the shoal,
+      // though maybe not the one the path ends in: the next query starts
+      // from the whole cube.
+      std::vector<std::vector<TheoryLit>> trace;
+      c->get_trace(&trace);
+      ASSERT_FALSE(trace.empty());
+      std::vector<std::uint32_t> ends;
+      for (std::uint32_t t : f.succ[src])
+        if (within(trace[0], t)) ends.push_back(t);
+      for (std::size_t k = 1; k < trace.size(); ++k) {
+        std::vector<std::uint32_t> next;
+        for (std::uint32_t i : ends)
+          for (std::uint32_t t : f.succ[i])
+            if (!in_shoal(i) && !in_shoal(t) && within(trace[k], t)) next.push_back(t);
+        ends.swap(next);
+      }
+      EXPECT_TRUE(
+          std::any_of(ends.begin(), ends.end(), [&](std::uint32_t i) { return f.fair[i]; }));
+      bool leaves = false;
+      for (std::uint32_t i = 0; i < n; ++i)
+        if (f.fair[i] && within(trace.back(), i))
+          for (std::uint32_t t : f.succ[i])
+            leaves = leaves || !in_shoal(t);
+      EXPECT_TRUE(leaves);
       continue;
     }
+    // Around the source the main solver finds no abstract path either: its
+    // first step stays outside the shoal, as the refiner's does.
+    if (at == ShoalAt::AroundTheSource)
+      EXPECT_EQ(
+          dynamic_cast<qrx::ic3::SmtAbsRLiveInvarChecker&>(*c).prover->cex_handler.num_refinements,
+          0);
     EXPECT_FALSE(bad);
     const qrx::Term_* inv = c->get_shoal();
     for (std::uint32_t t : f.succ[src])
-      if (!in_shoal(t))
-        EXPECT_EQ(s.tm.substitute(inv, {x, y}, {s.num(int(t / 3)), s.num(int(t % 3))}),
-                  s.tm.get_true_term())
-            << "successor " << t;
+      if (!in_shoal(t)) EXPECT_TRUE(holds(inv, t)) << "successor " << t;
+    // The invariant is a shoal the recurrence prover can add: a step from
+    // one of its states outside the shoal that stays outside the shoal
+    // stays in it, and none of its states outside the target has a
+    // successor outside the shoal.
+    for (std::uint32_t i = 0; i < n; ++i)
+      if (!in_shoal(i) && holds(inv, i))
+        for (std::uint32_t t : f.succ[i])
+          if (!in_shoal(t)) {
+            EXPECT_TRUE(holds(inv, t)) << "step " << i << " to " << t;
+            EXPECT_FALSE(f.fair[i]) << "state " << i;
+          }
   }
+}
+
+// An abstract cube is wider than the state it was taken from: one that
+// meets the successors of the source, blocked, cut them out of the
+// invariant.
+TEST(SmtAbsRLiveInvarChecker,
+     FromASourceAnswersAgreeWithTheExplicitSearchAndInvariantsHoldItsSuccessors) {
+  std::mt19937 rng(5);
+  int answers[2] = {0, 0};
+  check_random_queries(rng, 400, ShoalAt::MissingTheSource, answers);
   EXPECT_GT(answers[0], 100);
   EXPECT_GT(answers[1], 100);
+}
+
+// A source inside a shoal is the source of the search all the same: a path
+// through its successors outside the shoal is found, and around the source
+// nothing is. Neither may end in a failed refinement: the refiner's path
+// leaves the source as the main solver does, and the main solver's first
+// step stays out of the shoal as the refiner's does.
+TEST(SmtAbsRLiveInvarChecker, FromASourceInsideAShoalAnswersAgreeWithTheExplicitSearch) {
+  std::mt19937 rng(6);
+  int through[2] = {0, 0}, around[2] = {0, 0};
+  check_random_queries(rng, 200, ShoalAt::ThroughTheSource, through);
+  check_random_queries(rng, 200, ShoalAt::AroundTheSource, around);
+  EXPECT_GT(through[0], 30);
+  EXPECT_GT(through[1], 30);
+  EXPECT_EQ(around[0], 200);
 }
 
 } // namespace

@@ -136,7 +136,14 @@ void run_against_z3(const std::vector<Instance>& cases, const Switch& sw, int un
     opts.ic3core.max_frames = 40;
     qrx::Logger logger;
     P prover(&logger, &s.model, &opts);
-    const qrx::lbool r = prover.prove(0);
+    // A search that reaches its bound of queries ends without an answer,
+    // as an undecided proof does.
+    qrx::lbool r = 2;
+    try {
+      r = prover.prove(0);
+    } catch (const qrx::ic3::Prover::error& e) {
+      if (e.get_code() != QRX_IC3_NO_ANSWER) throw;
+    }
     if (r == 2) continue;
     ++solved;
     if (r == 0) ++safe;

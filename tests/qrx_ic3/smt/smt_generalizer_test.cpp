@@ -121,6 +121,40 @@ TEST(SmtGeneralizer, SeparatingCubesHoldTheCubeAndNoInitialStateByZ3) {
   EXPECT_GT(separated, disjoint / 2);
 }
 
+// The separating solver keeps the initial formula from one query to the
+// next and takes a strengthened one: from 0 <= x a cube x <= 2 meets the
+// initial states; once they are strengthened to 3 <= x it is separated, by
+// a cube that holds it and meets no initial state (both by z3).
+TEST(SmtGeneralizer, SeparationFollowsAStrengthenedInitialFormula) {
+  qrx_ic3_test::Z3Session z3;
+  qrx_ic3_test::SimplifyingTerms t;
+  const Term_* x = t.ivar("x");
+  const Term_* xn = t.ivar("x.next");
+  qrx::ic3::TransitionSystem ts(&t.tm);
+  ts.add_state_var(x, xn);
+  ts.set_init(t.leq(t.num(0), x));
+  ts.set_trans(t.eq(xn, t.plus(x, t.num(1))));
+  qrx::ic3::ModelManager m(&t.tm);
+  m.init(ts);
+  OptionsManager opts;
+  SmtGeneralizer g(&m, &opts);
+  const Cube low = {TheoryLit(t.leq(x, t.num(2)), false)};
+  Cube out;
+  EXPECT_FALSE(g.separate_from_init(low, out));
+  g.add_constraints(t.leq(t.num(3), x), t.tm.get_true_term());
+  ASSERT_TRUE(g.separate_from_init(low, out));
+  const Term_* sep = t.tm.get_true_term();
+  for (TheoryLit l : out)
+    sep = t.land(sep, l.negated() ? t.lnot(l.atom()) : l.atom());
+  std::string error;
+  EXPECT_EQ(z3.solve(t.tm, t.land(low[0].atom(), t.lnot(sep)), nullptr, &error), 0) << error;
+  EXPECT_EQ(z3.solve(t.tm, t.land(g.get_init(), sep), nullptr, &error), 0) << error;
+  // Strengthened again, by a formula that keeps the same states: the answer
+  // stays.
+  g.add_constraints(t.leq(t.num(1), x), t.tm.get_true_term());
+  EXPECT_TRUE(g.separate_from_init(low, out));
+}
+
 // x' = x + 1 from x = 0 over the integers: x = -1 is blocked at frame 1.
 struct Counter1 : qrx_ic3_test::SimplifyingTerms {
   Counter1() {

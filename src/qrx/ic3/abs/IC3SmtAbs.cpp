@@ -179,6 +179,7 @@ void IC3SmtAbsInitializer::do_initialize_rlive() {
 
 void IC3SmtAbsInitializer::add_shoal_constraints(const Term_* shoal) {
   ModelManager* m = state->model;
+  const bool has_source = state->rlive_query != nullptr && !state->rlive_query->source.empty();
   TermManager* tm = m->get_term_manager();
   const Term_* n = tm->make_not(shoal);
   const Term_* nn = m->next(n);
@@ -188,7 +189,15 @@ void IC3SmtAbsInitializer::add_shoal_constraints(const Term_* shoal) {
   s->add_formula(n, state->shoal_label);
   s->add_formula(a, state->shoal_label);
   s->add_formula(a, state->shoal_next_label);
-  refiner->set_trans(tm->make_and(refiner->get_trans(), tm->make_and(n, nn)));
+  // The refiner's concrete steps end outside the shoal, so every state of
+  // its path after the first is outside it. From the initial states its
+  // steps also start outside it, as the main solver's do. A source state is
+  // left free, as the main solver leaves it: its one-step check and its
+  // blocking at level 0 look only at where the source's successors go, and
+  // a source inside a shoal would otherwise make every path of the main
+  // solver spurious with nothing for the refiner to learn.
+  const Term_* step = has_source ? nn : tm->make_and(n, nn);
+  refiner->set_trans(tm->make_and(refiner->get_trans(), step));
 }
 
 bool IC3SmtAbsInitializer::rlive_check_init() {
@@ -458,6 +467,8 @@ IC3SmtAbs::IC3SmtAbs(Logger* logger, ModelManager* model, OptionsManager* opts)
   core.skip_known_pushes = true;
   core.push_witnesses = true;
   core.skip_fresh_pred_check = true;
+  // The frame labels occur only negated, in the frame clauses the core adds.
+  core.state.lower_labels_free = true;
 }
 
 Prover::Stats IC3SmtAbs::get_stats() {

@@ -51,7 +51,8 @@ public:
   void do_initialize() override;
   // Recurrence mode: a bad state is outside the target with an abstract
   // successor outside the shoal (also under the next-state shoal label);
-  // the refiner's steps stay outside it too.
+  // the refiner's steps end outside it too, and start outside it except
+  // from a source state.
   void add_shoal_constraints(const Term_* shoal) override;
   // One step from the source state, outside the main solver: true when no
   // successor leaves the target and the shoals, else false with the

@@ -169,7 +169,9 @@ std::uint8_t IC3Core::try_blocking(const Cube& c, int k, Cube* out, int* out_lev
     *out = std::move(r);
   } else {
     // Rebuild from the whole cube: drop the literals outside the core one at
-    // a time while the rest stays away from level 0.
+    // a time while the rest stays away from level 0. A literal that could
+    // not be dropped stays: without it a smaller cube holds more states, so
+    // it would meet level 0 again, and each literal is tried once.
     Cube w = s;
     bool dropped = false;
     std::size_t i = 0;
@@ -183,7 +185,6 @@ std::uint8_t IC3Core::try_blocking(const Cube& c, int k, Cube* out, int* out_lev
       if (!meets_level0(d, true)) {
         w = std::move(d);
         dropped = true;
-        i = 0;
       } else {
         ++i;
       }

@@ -54,6 +54,9 @@ public:
   // Set before the first prove; the caller keeps the query.
   void set_rlive_query(const RLiveQuery* q) { state.rlive_query = q; }
   void add_rlive_shoal(const Term_* shoal);
+  // The predecessor s found at level 0 for the cube c at level: 1 when s is
+  // a successor of the source outside the shoals (its model in out when
+  // wanted), else s is excluded from level 0 and c is tried again.
   std::uint8_t rlive_block_source(const Cube& s, const Cube& c, int level, Cube* out,
                                   int* out_level, bool model_wanted, ProofObligation* o);
 

@@ -1,6 +1,6 @@
 // The IC3 core in recurrence mode: level 0 is the set of states one step
-// after the query's source state, and a predecessor found there that the
-// source does not reach is excluded from level 0 for good.
+// after the query's source state outside the shoals, and a predecessor found
+// there that the source does not reach so is excluded from level 0 for good.
 #include "qrx/ic3/core/IC3Core.h"
 
 #include "qrx/ic3/core/RLiveQuery.h"
@@ -22,6 +22,11 @@ std::uint8_t IC3Core::rlive_block_source(const Cube& s, const Cube& c, int level
   as.push_back(~state.bad_label);
   as.push_back(state.trans_label);
   if (!state.shoal_label.is_null()) as.push_back(~state.shoal_label);
+  // A step into a shoal leads nowhere the frames speak of. A source inside
+  // the shoals (all of whose successors the shoals of the recurrence prover
+  // then hold) thus has an empty level 0, also when the predicates cannot
+  // tell its successors from the states outside the shoals.
+  if (!state.shoal_next_label.is_null()) as.push_back(state.shoal_next_label);
   state.assume_labels_off(as, state.labels.size());
   const Cube& src = state.rlive_query->source;
   as.insert(as.end(), src.begin(), src.end());

@@ -20,8 +20,12 @@ const Term_* property_of(const IC3State* st) {
   return st->model->properties().at(static_cast<std::size_t>(st->prop_idx)).term;
 }
 
-// A generalisation solver serves this many calls before it is made anew.
-constexpr std::int32_t solver_uses = 12;
+// A generalisation solver serves this many calls before it is made anew:
+// each call leaves a retired target clause and the atoms of its concrete
+// state behind, and a new solver encodes the transition relation and tells
+// the theories every atom again, which costs more than those leftovers
+// until some hundred calls.
+constexpr std::int32_t solver_uses = 96;
 
 // The concrete cubes whose abstractions are kept; past it they are dropped
 // and evaluated again.

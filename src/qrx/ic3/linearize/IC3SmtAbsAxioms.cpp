@@ -189,6 +189,10 @@ lbool IC3SmtAbsAxioms::prove(int prop_idx) {
     core.skip_known_pushes = false;
     core.push_witnesses = false;
   }
+  // The queries leave the labels of the frames below their level free, as
+  // in IC3 with implicit abstraction (the labels occur only negated, in the
+  // frame clauses the core adds).
+  core.state.lower_labels_free = true;
   const lbool r = IC3CoreProver::prove(prop_idx);
   const std::vector<Property>& props = lin_model.properties();
   if (r != l_True || !nonlinear(initializer.conc_model) ||

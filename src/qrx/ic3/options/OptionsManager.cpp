@@ -12,6 +12,7 @@ namespace qrx::ic3 {
 namespace {
 
 constexpr unsigned kEufBits = 0x4 | 0x10 | 0x100; // uf, arr, na keep EUF on
+constexpr unsigned kArrBit = 0x10;
 
 } // namespace
 
@@ -519,6 +520,12 @@ void OptionsManager::init_config(Configuration* config, QuorixMode mode, unsigne
   config->theory.la.pure_equality_filtering = true;
   config->dpll.ghost_filtering = true;
   if (!keep_euf) config->theory.euf.enabled = false;
+  // The solvers of the prover and of its interpolation see only the model's
+  // formulas and what is made from them: without arrays in the model the
+  // array solver owns none of their atoms, and telling it each one is waste.
+  if (features != 0 && (features & kArrBit) == 0 &&
+      (mode == IC3SOLVER || mode == ITP || mode == ITPGEN))
+    config->theory.arr.enabled = false;
   if (mode == ITPGEN) config->theory.la.interpolation_mode = 2;
 }
 

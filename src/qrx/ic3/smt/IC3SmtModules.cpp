@@ -211,14 +211,23 @@ void IC3SmtCubeGeneralizer::init(IC3State* st) {
 }
 
 bool IC3SmtCubeGeneralizer::blocked_above(const Cube& c, int level) {
-  SmtGeneralizer& gen = *generalizer;
-  gen.begin_compute();
-  const ScopeExit end([&] { gen.end_compute(); });
-  for (std::size_t i = static_cast<std::size_t>(level); i < state->frames.size(); ++i)
-    for (const FrameCube& f : state->frames[i])
-      if (f.active) gen.add_frame_cube(f.cube);
-  gen.add_frame_cube(c);
-  return gen.refute(gen.cube2term(c, false, true), nullptr);
+  IC3State& st = *state;
+  IC3SatSolver* s = st.solver;
+  std::vector<TheoryLit>& as = st.assumptions;
+  as.clear();
+  as.push_back(~st.bad_label);
+  as.push_back(level == 0 ? st.init_label : ~st.init_label);
+  as.push_back(st.trans_label);
+  if (!st.shoal_label.is_null()) as.push_back(st.shoal_label);
+  st.assume_levels_from(as, static_cast<std::size_t>(std::max(level, 0)));
+  for (TheoryLit l : c)
+    as.emplace_back(st.model->next(l.atom()), l.negated());
+  const TheoryLit a = s->new_var();
+  st.add_cube_as_clause(c, ~a);
+  as.push_back(a);
+  const bool reached = st.solve(as, false, false);
+  s->add_clause(~a);
+  return !reached;
 }
 
 void IC3SmtCubeGeneralizer::operator()(Cube& cube, int& level) {

@@ -103,7 +103,8 @@ public:
   // The cube widened by an interpolant against the frame below its level;
   // the level stays.
   void operator()(Cube& cube, int& level) override;
-  // No successor of a state of the frame at the level outside c lies in c.
+  // No successor of a state of the frame at the level outside c lies in c:
+  // asked of the main solver, which holds the frames already.
   bool blocked_above(const Cube& c, int level);
 
   double generalization_time = 0;

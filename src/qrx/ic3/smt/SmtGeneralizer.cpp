@@ -93,11 +93,17 @@ bool SmtGeneralizer::separate_from_init(const Cube& c, Cube& out) {
   if (init_env == nullptr) {
     init_env = new Environment(&config, model->get_term_manager(), true);
     opts->watch(init_env);
+    init_group = init_env->new_interpolation_group();
+    init_env->set_interpolation_group(init_group);
+    init_env->assert_formula(init);
+    init_asserted = init;
+  } else if (init_asserted != init) {
+    init_env->set_interpolation_group(init_group);
+    init_env->assert_formula(init);
+    init_asserted = init;
   }
   init_env->push_backtrack_point();
   const ScopeExit pop([this] { init_env->pop_backtrack_point(); });
-  init_env->set_interpolation_group(init_env->new_interpolation_group());
-  init_env->assert_formula(init);
   const int g = init_env->new_interpolation_group();
   init_env->set_interpolation_group(g);
   init_env->assert_formula(cube2term(c, false, false));

@@ -17,7 +17,8 @@
 //
 // The interpolant speaks of the successors of the frame only, so it may hold
 // initial states; separate_from_init gives a cube, from a second solver that
-// knows the initial formula alone, that cuts them off again.
+// knows the initial formula alone (for its whole life; a query lives in one
+// backtrack point), that cuts them off again.
 #pragma once
 
 #include "qrx/ic3/model/ModelManager.h"
@@ -80,6 +81,11 @@ private:
   int trans_group;
   int query_group = 0;
   Environment* init_env = nullptr; // owned; made by the first separate_from_init
+  // The group of the initial formula in init_env, asserted there outside
+  // the queries, and the initial formula as last asserted (a strengthened
+  // one is asserted again).
+  int init_group = 0;
+  const Term_* init_asserted = nullptr;
 };
 
 } // namespace qrx::ic3

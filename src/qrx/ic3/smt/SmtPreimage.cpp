@@ -79,7 +79,8 @@ struct BacktrackScope {
 } // namespace
 
 SmtPreimage::SmtPreimage(ModelManager* model, OptionsManager* opts)
-    : model(model), opts(opts), has_int((model->get_features() & FEATURE_INT) != 0) {}
+    : model(model), opts(opts), elim_cache(std::make_unique<existelim::ExistElimModelCache>()),
+      has_int((model->get_features() & FEATURE_INT) != 0) {}
 
 SmtPreimage::~SmtPreimage() {
   delete env;
@@ -251,7 +252,8 @@ void SmtPreimage::project(const Term_* f, Cube& out) {
   TermManager& tm = *model->get_term_manager();
   TermMap values;
   get_model_map(values, true);
-  const Term_* r = existelim::exist_elim_model(tm, env->get_logger(), f, vars_to_elim, values);
+  const Term_* r =
+      existelim::exist_elim_model(tm, env->get_logger(), f, vars_to_elim, values, elim_cache.get());
   out.clear();
   if (r == tm.get_true_term()) return;
   // A projection that is not a cube would leave a cube weaker than the

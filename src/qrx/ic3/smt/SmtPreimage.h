@@ -26,10 +26,15 @@
 #include "qrx/terms/TheoryLit.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace qrx {
 class Environment;
+}
+
+namespace qrx::existelim {
+class ExistElimModelCache;
 }
 
 namespace qrx::ic3 {
@@ -85,6 +90,8 @@ private:
   ModelManager* model;
   OptionsManager* opts;
   Environment* env = nullptr;
+  // What the projections learn about the terms of the queries.
+  std::unique_ptr<existelim::ExistElimModelCache> elim_cache;
   bool has_int;
   std::vector<const Term_*> vars_to_elim;
   Cube assumed; // the literals of the current query
