@@ -136,6 +136,16 @@ class Shell:
         with self.lock:
             return self.err.decode(errors="replace")
 
+    def wait_err_count(self, text, count, start=0, timeout=30):
+        """The number of times text is on the error stream after start, once it
+        reaches count or the wait ends: the server's error lines reach the
+        shell's stream after the answers, so a check waits for them rather than
+        for the machine's speed."""
+        deadline = time.time() + timeout * SCALE
+        while self.stderr()[start:].count(text) < count and time.time() < deadline:
+            time.sleep(0.05)
+        return self.stderr()[start:].count(text)
+
     def wait_out(self, pattern, start=0, timeout=60):
         deadline = time.time() + timeout * SCALE
         while time.time() < deadline:
@@ -280,10 +290,10 @@ def part_corba(wardex, client, tmp):
         check(got == ["RV_Unknown", "RV_Unknown", "RV_Error", "RV_Error", "RV_Error",
                       "RV_Error", "RV_False", "RV_False", "reset", "RV_Unknown",
                       "RV_Unknown"], "CORBA heartbeats: %s" % got)
-        err = sh.stderr()[err0:]
-        check("CORBA: wrong index type (must be string or long).\n" in err, "the wrong-type line")
-        check("There's no monitor built!\n" in err, "the no-monitor line")
-        check("There's no property at this index!\n" in err, "the no-property line")
+        for line, what in (("CORBA: wrong index type (must be string or long).\n", "wrong-type"),
+                           ("There's no monitor built!\n", "no-monitor"),
+                           ("There's no property at this index!\n", "no-property")):
+            check(sh.wait_err_count(line, 1, err0) >= 1, "the %s line" % what)
 
         sh.stop_server()
         # The shell's SIGINT action is back: an interrupt at the prompt does
@@ -309,8 +319,8 @@ def part_corba(wardex, client, tmp):
             err0 = len(sh.stderr())
             sh.send("monitor_server -i T1 -j %d" % busy)
             sh.echo("after_busy_port")
-            check("Error: cannot listen for JSON-RPC on 127.0.0.1:%d: " % busy
-                  in sh.stderr()[err0:], "the busy port is reported")
+            check(sh.wait_err_count("Error: cannot listen for JSON-RPC on 127.0.0.1:%d: " % busy,
+                                    1, err0) >= 1, "the busy port is reported")
         sh.start_server("-i T1 -j 0")
         check(corba("hb:long:0:x = 3") == ["RV_Unknown"], "a run after the busy port serves")
         sh.stop_server()
@@ -322,8 +332,8 @@ def part_corba(wardex, client, tmp):
         sh.send("set nameservice corbaloc::127.0.0.1:%d/NameService" % dead)
         sh.send("monitor_server -i T2 -j 0")
         sh.echo("after_failed_run")
-        check("failed binding of service IDL:omg.org/CORBA/TRANSIENT:1.0\n"
-              in sh.stderr()[err0:], "the failed binding report")
+        check(sh.wait_err_count("failed binding of service IDL:omg.org/CORBA/TRANSIENT:1.0\n",
+                                1, err0) >= 1, "the failed binding report")
         check("Starting JSON-RPC" not in sh.stdout()[start:], "nothing started after a failure")
         sh.send("set nameservice " + ns.ref)
         sh.send("monitor_server -i T2")
@@ -344,13 +354,7 @@ def part_corba(wardex, client, tmp):
                              "hb:long:0:x = 3", "hb:long:0:((")
         check(got == ["RV_Unknown", "RV_Unknown", "RV_False", "RV_False"],
               "finite-state heartbeats: %s" % got)
-        # The server's error lines reach the shell's stream after the
-        # answers: wait for them rather than for the machine's speed.
-        deadline = time.time() + 30 * SCALE
-        while (fin.stderr()[err0:].count("Invalid BDD constraints!\n") < 2
-               and time.time() < deadline):
-            time.sleep(0.1)
-        check(fin.stderr()[err0:].count("Invalid BDD constraints!\n") == 2,
+        check(fin.wait_err_count("Invalid BDD constraints!\n", 2, err0) == 2,
               "the invalid-constraints lines")
         fin.stop_server()
         fin.quit()
@@ -459,7 +463,7 @@ def part_jsonrpc(wardex, client, tmp):
         reply = rpc.call(heartbeat(21, 0, "x = 1"))
         check(reply == {"jsonrpc": "2.0", "id": 21, "result": "unknown"},
               "a reset notification gets no reply and resets: %s" % reply)
-        check(sh.stderr()[err0:].count("refused JSON-RPC notification") == 2,
+        check(sh.wait_err_count("refused JSON-RPC notification", 2, err0) == 2,
               "refused notifications are told on the error stream")
         # A client that half-closes after its request still gets the reply.
         half = Rpc(port)
