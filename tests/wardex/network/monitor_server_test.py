@@ -686,8 +686,8 @@ def part_signal(wardex, client, tmp):
         stop.set()
         for t in threads:
             t.join(timeout=30)
-        stepped = sh.stderr().count("[handle_heartbeat] received JSON-RPC call: heartbeat")
         got = sum(replied)
+        stepped = sh.wait_err_count("[handle_heartbeat] received JSON-RPC call: heartbeat", got)
         check(got > 0, "the senders got replies")
         print("signal: %d heartbeats stepped, %d replied" % (stepped, got))
         check(got <= stepped <= got + 16,
