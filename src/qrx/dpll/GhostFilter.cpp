@@ -9,6 +9,28 @@
 
 namespace qrx::dpll {
 
+namespace {
+
+// Whether every clause of the list has a literal that meets `holds`. The
+// literal that met it at the last test of an entry is tried first (the same
+// literals tend to stay true from one assignment to the next), and the
+// position found is kept for the next test.
+template <class Holds>
+bool each_has(const std::vector<Clause*>& list, std::vector<std::uint32_t>& hints, Holds holds) {
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const Clause& c = *list[i];
+    if (hints[i] < c.size() && holds(c[hints[i]])) continue;
+    std::uint32_t k = 0;
+    while (k < c.size() && !holds(c[k]))
+      ++k;
+    if (k == c.size()) return false;
+    hints[i] = k;
+  }
+  return true;
+}
+
+} // namespace
+
 GhostFilter::GhostFilter(DpllSolver* solver, bool all_vars)
     : solver_(solver), all_vars_(all_vars) {}
 
@@ -29,10 +51,13 @@ void GhostFilter::tell_clause(Clause* c) {
   for (std::uint32_t k = 0; k < c->size(); ++k) {
     const Lit l = (*c)[k];
     if (!counts(var(l))) continue;
-    if (clauses_of_.size() <= static_cast<std::size_t>(l))
+    if (clauses_of_.size() <= static_cast<std::size_t>(l)) {
       clauses_of_.resize(static_cast<std::size_t>(l) + 1);
+      satisfier_of_.resize(static_cast<std::size_t>(l) + 1);
+    }
     c->add_ref();
     clauses_of_[static_cast<std::size_t>(l)].push_back(c);
+    satisfier_of_[static_cast<std::size_t>(l)].push_back(0);
     recorded = true;
   }
   if (recorded && !undo_.empty()) undo_.push_back(reinterpret_cast<std::uintptr_t>(c) | 1);
@@ -45,14 +70,10 @@ bool GhostFilter::is_ghost(Lit lit, bool check_never) const {
   const std::vector<Clause*>* list = get_clauses_of(lit);
   if (list != nullptr && !list->empty()) {
     const int pos = solver_->var_trail_pos(v);
-    for (const Clause* c : *list) {
-      bool satisfied_before = false;
-      for (std::uint32_t k = 0; k < c->size() && !satisfied_before; ++k) {
-        const Lit o = (*c)[k];
-        satisfied_before = o != lit && solver_->is_true(o) && solver_->var_trail_pos(var(o)) < pos;
-      }
-      if (!satisfied_before) return false;
-    }
+    auto before = [&](Lit o) {
+      return o != lit && solver_->is_true(o) && solver_->var_trail_pos(var(o)) < pos;
+    };
+    if (!each_has(*list, satisfier_of_[static_cast<std::size_t>(lit)], before)) return false;
   }
   return counts(v) && !(check_never && never_ghost_.count(v) != 0);
 }
@@ -62,12 +83,9 @@ bool GhostFilter::is_ghost(int v) const {
   for (Lit lit : {mk_lit(v, false), mk_lit(v, true)}) {
     const std::vector<Clause*>* list = get_clauses_of(lit);
     if (list == nullptr) return true;
-    for (const Clause* c : *list) {
-      bool has_true = false;
-      for (std::uint32_t k = 0; k < c->size() && !has_true; ++k)
-        has_true = solver_->is_true((*c)[k]);
-      if (!has_true) return false;
-    }
+    if (!each_has(*list, satisfier_of_[static_cast<std::size_t>(lit)],
+                  [&](Lit o) { return solver_->is_true(o); }))
+      return false;
   }
   return true;
 }
@@ -95,6 +113,9 @@ void GhostFilter::retract_lemma(Clause* c) {
     std::vector<Clause*>& list = clauses_of_[l];
     auto it = std::find(list.begin(), list.end(), c);
     if (it == list.end()) continue;
+    std::vector<std::uint32_t>& hints = satisfier_of_[l];
+    hints[static_cast<std::size_t>(it - list.begin())] = hints.back();
+    hints.pop_back();
     *it = list.back();
     list.pop_back();
     found = true;
@@ -120,15 +141,20 @@ void GhostFilter::pop_backtrack_point() {
       pop_purge_.insert(c);
   }
   if (pop_purge_.empty()) return;
-  for (auto& list : clauses_of_) {
+  for (std::size_t l = 0; l < clauses_of_.size(); ++l) {
+    std::vector<Clause*>& list = clauses_of_[l];
+    std::vector<std::uint32_t>& hints = satisfier_of_[l];
     std::size_t j = 0;
-    for (Clause* c : list) {
-      if (pop_purge_.count(c) != 0)
-        Clause::release(c);
-      else
-        list[j++] = c;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      if (pop_purge_.count(list[i]) != 0) {
+        Clause::release(list[i]);
+      } else {
+        hints[j] = hints[i];
+        list[j++] = list[i];
+      }
     }
     list.resize(j);
+    hints.resize(j);
   }
   pop_purge_.clear();
 }

@@ -62,6 +62,9 @@ private:
   TheoryInterface* theory_manager_ = nullptr;
   bool all_vars_;
   std::vector<std::vector<Clause*>> clauses_of_;
+  // Per entry of clauses_of_, the position of the literal that satisfied
+  // the clause at the last assignment test (a hint only: any position).
+  mutable std::vector<std::vector<std::uint32_t>> satisfier_of_;
   hsh::HashSet<int> never_ghost_;
   hsh::HashSet<Clause*> retracted_;
   hsh::HashSet<Clause*> pop_purge_;

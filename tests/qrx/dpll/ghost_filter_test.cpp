@@ -87,6 +87,58 @@ TEST(GhostFilter, GhostTestsFollowTheTrail) {
   Clause::release(ab);
 }
 
+TEST(GhostFilter, AssignmentTestFollowsEveryTrailOrder) {
+  // The clauses of a4, tested after each order of assignments on one
+  // filter: which literal satisfies a clause first changes from trail to
+  // trail, and a retracted clause leaves the others' answers right.
+  Rig r(5);
+  GhostFilter g(r.engine.get(), true);
+  const Lit x = mk_lit(4, false);
+  std::vector<Clause*> told = {
+      Clause::create(false, 1, {mk_lit(0, false), mk_lit(1, false), x}, false, false),
+      Clause::create(false, 2, {x, mk_lit(2, false), mk_lit(3, true)}, false, false),
+      Clause::create(false, 3, {mk_lit(1, true), x, mk_lit(3, false)}, false, false)};
+  for (Clause* c : told)
+    g.tell_clause(c);
+  std::vector<Clause*> live = told;
+  // Every clause of x but x itself has a true literal assigned before x.
+  auto expected = [&](const std::vector<Lit>& trail) {
+    const auto at = [&](Lit l) { return std::find(trail.begin(), trail.end(), l) - trail.begin(); };
+    return std::all_of(live.begin(), live.end(), [&](const Clause* c) {
+      for (std::uint32_t k = 0; k < c->size(); ++k)
+        if ((*c)[k] != x && at((*c)[k]) < at(x)) return true;
+      return false;
+    });
+  };
+  const std::vector<std::vector<Lit>> trails = {
+      {mk_lit(0, false), mk_lit(2, false), mk_lit(3, false), x},
+      {mk_lit(1, false), mk_lit(3, true), x, mk_lit(0, false)},
+      {mk_lit(1, false), mk_lit(3, false), mk_lit(2, false), x},
+      {mk_lit(0, false), mk_lit(1, true), mk_lit(3, true), x},
+      {mk_lit(3, false), mk_lit(1, true), mk_lit(2, true), x},
+      {mk_lit(0, false), mk_lit(2, false), mk_lit(3, false), x},
+      {mk_lit(1, true), mk_lit(2, false), x, mk_lit(0, false)},
+  };
+  int ghosts = 0;
+  for (int round = 0; round < 2; ++round) {
+    if (round == 1) {
+      g.retract_lemma(told[0]); // the last entry takes its place
+      live.erase(live.begin());
+    }
+    for (const std::vector<Lit>& trail : trails) {
+      for (Lit l : trail)
+        r.decide(l);
+      EXPECT_EQ(g.is_ghost(x, true), expected(trail)) << "round " << round;
+      ghosts += expected(trail) ? 1 : 0;
+      r.engine->cancel_until(0);
+    }
+  }
+  EXPECT_GT(ghosts, 2);
+  EXPECT_LT(ghosts, 14);
+  for (Clause* c : told)
+    Clause::release(c);
+}
+
 TEST(GhostFilter, BacktrackPointsUndoClausesAndMarks) {
   Rig r(3);
   auto g = std::make_unique<GhostFilter>(r.engine.get(), true);
