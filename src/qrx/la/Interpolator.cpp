@@ -170,16 +170,13 @@ void Interpolator::forget_kept_lists() {
   kept_lists.clear();
   kept_equations.clear();
   kept_coeffs.clear();
-  held_set.clear();
   for (proof::Proof* p : held)
     proof::release(p);
   held.clear();
 }
 
 void Interpolator::hold(proof::Proof* p) {
-  if (!held_set.insert(p).second) return;
-  ++p->refcount;
-  held.push_back(p);
+  if (held.insert(p).second) ++p->refcount;
 }
 
 const Interpolator::CoeffList* Interpolator::keep(const CoeffList& l, const CoeffList& in1,

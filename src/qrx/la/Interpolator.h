@@ -385,8 +385,7 @@ private:
   std::vector<std::unique_ptr<CoeffList>> kept_lists;
   std::vector<std::unique_ptr<Equation>> kept_equations;
   std::deque<QNumber> kept_coeffs;
-  std::vector<proof::Proof*> held;
-  hsh::HashSet<const proof::Proof*> held_set;
+  hsh::HashSet<proof::Proof*> held; // one reference each
   std::size_t joins_reused = 0;
   // Where the running join records its questions to B's variables.
   std::vector<std::pair<const Term_*, bool>>* asked = nullptr;

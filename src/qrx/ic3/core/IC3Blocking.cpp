@@ -93,11 +93,7 @@ std::uint8_t IC3Core::try_blocking(const Cube& c, int k, Cube* out, int* out_lev
   IC3SatSolver* solver = state.solver;
   auto& as = state.assumptions;
   as.clear();
-  as.push_back(~state.bad_label);
-  as.push_back(k == 1 ? state.init_label : ~state.init_label);
-  as.push_back(state.trans_label);
-  if (!state.shoal_label.is_null()) as.push_back(state.shoal_label);
-  state.assume_levels_from(as, static_cast<std::size_t>(std::max(k - 1, 0)));
+  state.assume_step_from(as, k == 1, static_cast<std::size_t>(std::max(k - 1, 0)));
 
   Cube s = c;
   std::sort(s.begin(), s.end(), cube_lt);

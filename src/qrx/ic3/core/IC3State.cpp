@@ -190,6 +190,14 @@ void IC3State::assume_levels_from(std::vector<TheoryLit>& as, std::size_t from) 
     as.push_back(labels[i]);
 }
 
+void IC3State::assume_step_from(std::vector<TheoryLit>& as, bool initial, std::size_t from) const {
+  as.push_back(~bad_label);
+  as.push_back(initial ? init_label : ~init_label);
+  as.push_back(trans_label);
+  if (!shoal_label.is_null()) as.push_back(shoal_label);
+  assume_levels_from(as, from);
+}
+
 bool IC3State::level_excludes(int level, const Cube& cube) {
   assumptions.clear();
   assumptions.push_back(~trans_label);

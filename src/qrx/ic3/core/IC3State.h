@@ -171,6 +171,11 @@ public:
   // Appends the labels of the levels from `from` on, the frames below
   // switched off as by assume_labels_off: the frames of level `from`.
   void assume_levels_from(std::vector<TheoryLit>& as, std::size_t from) const;
+  // Appends the assumptions of a step out of the frames of level `from`:
+  // the bad states off, the initial states on (initial) or off, the
+  // transition relation, the shoal, then those frames as by
+  // assume_levels_from.
+  void assume_step_from(std::vector<TheoryLit>& as, bool initial, std::size_t from) const;
   // Whether the states of the level (the clauses of its frame and those
   // above) already keep out every state of the cube.
   bool level_excludes(int level, const Cube& cube);

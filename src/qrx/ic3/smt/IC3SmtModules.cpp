@@ -215,11 +215,7 @@ bool IC3SmtCubeGeneralizer::blocked_above(const Cube& c, int level) {
   IC3SatSolver* s = st.solver;
   std::vector<TheoryLit>& as = st.assumptions;
   as.clear();
-  as.push_back(~st.bad_label);
-  as.push_back(level == 0 ? st.init_label : ~st.init_label);
-  as.push_back(st.trans_label);
-  if (!st.shoal_label.is_null()) as.push_back(st.shoal_label);
-  st.assume_levels_from(as, static_cast<std::size_t>(std::max(level, 0)));
+  st.assume_step_from(as, level == 0, static_cast<std::size_t>(std::max(level, 0)));
   for (TheoryLit l : c)
     as.emplace_back(st.model->next(l.atom()), l.negated());
   const TheoryLit a = s->new_var();
