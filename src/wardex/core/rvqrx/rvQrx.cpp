@@ -15,6 +15,7 @@
 #include "tessel/core/compile/flattening/flattening.h"
 #include "tessel/core/compile/symb_table/SymbLayer.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"
+#include "tessel/core/compile/symb_table/SymbType.h"
 #include "tessel/core/enc/bdd/BddEnc.h"
 #include "tessel/core/enc/bool/BaseEnc.h"
 #include "tessel/core/enc/bool/BoolEnc.h"
@@ -31,6 +32,7 @@
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/TesselEnvServices.h"
+#include "tessel/core/utils/UStringMgr.h"
 #include "wardex-lite/core/rvsynth/rvGuarded.h"
 
 #include <algorithm>
@@ -177,6 +179,7 @@ void drop_observations(TesselEnv_ptr env, QrxRV_nonemptiness_ptr side) {
   destroy_list(side->observations);
   side->observations = NodeList_create();
   side->count = 0;
+  side->prefix_belief = Nil;
 }
 
 // Sets the engine up from the belief; with a callback the incremental BMC
@@ -240,9 +243,26 @@ bool is_constant(node_ptr e) {
   return e != Nil && node_is_leaf(e);
 }
 
+// An integer constant (n or -n) as the real constant of the same value, so
+// that a real variable fixed by an integer literal ("y = 1") is replaced
+// by a value of its own type; any other constant unchanged.
+node_ptr real_constant(TesselEnv_ptr env, node_ptr value) {
+  NodeMgr_ptr nodes = TesselEnv_nodes(env);
+  const bool negated = value != Nil && node_get_type(value) == UMINUS;
+  node_ptr n = negated ? car(value) : value;
+  if (n == Nil || node_get_type(n) != NUMBER) return value;
+  const std::string text = std::to_string(node_get_int(n)) + ".0";
+  node_ptr real = NodeMgr_find_node(
+      nodes, NUMBER_REAL,
+      reinterpret_cast<node_ptr>(UStringMgr_find_string(TesselEnv_strings(env), text.c_str())),
+      Nil);
+  return negated ? NodeMgr_find_node(nodes, UMINUS, real, Nil) : real;
+}
+
 // The current-state variables of the list that a conjunct of the formula
 // fixes to a constant (v = c, c = v, v, !v).
-std::unordered_map<node_ptr, node_ptr> pinned_vars(ExprMgr_ptr em, node_ptr vars, node_ptr states) {
+std::unordered_map<node_ptr, node_ptr> pinned_vars(ExprMgr_ptr em, node_ptr vars, node_ptr states,
+                                                   SymbTable_ptr st = nullptr) {
   std::unordered_set<node_ptr> bound;
   for (node_ptr l = vars; l != Nil; l = cdr(l))
     bound.insert(car(l));
@@ -258,7 +278,13 @@ std::unordered_map<node_ptr, node_ptr> pinned_vars(ExprMgr_ptr em, node_ptr vars
     } else {
       v = c, value = ExprMgr_true(em);
     }
-    if (bound.count(v) != 0) pins.emplace(v, value);
+    if (bound.count(v) == 0) continue;
+    if (st != nullptr && SymbTable_is_symbol_var(st, v)) {
+      SymbType_ptr type = SymbTable_get_var_type(st, v);
+      if (type != nullptr && SymbType_is_real(type))
+        value = real_constant(SymbTable_get_environment(st), value);
+    }
+    pins.emplace(v, value);
   }
   return pins;
 }
@@ -333,7 +359,7 @@ node_ptr image(QrxRV_monitor_ptr self, SexpFsm_ptr fsm, node_ptr vars, node_ptr 
   r = qrx_rv_flat(self, r);
   if (verbose_gt(env, 2)) print_out(env, "--   expanded init+trans: %N\n", r);
   r = ExprMgr_move_next_to_leaves(em, self->symb_table, r);
-  const std::unordered_map<node_ptr, node_ptr> pins = pinned_vars(em, vars, r);
+  const std::unordered_map<node_ptr, node_ptr> pins = pinned_vars(em, vars, r, self->symb_table);
   node_ptr rest = vars;
   if (!pins.empty()) {
     r = substitute(em, nodes, r, pins);
@@ -391,6 +417,7 @@ void accumulate_belief_states(QrxRV_monitor_ptr self, QrxRV_nonemptiness_ptr sid
     belief = image(self, fsm, vars, belief);
   }
   side->belief = belief;
+  side->prefix_belief = Nil;
   side->observed = observed;
   set_side_init(env, side, belief);
   drop_observations(env, side);
@@ -576,9 +603,82 @@ bool side_run(TesselEnv_ptr env, QrxRV_nonemptiness_ptr side, Run&& run, Cleanup
   return true;
 }
 
+// What the side's safety check found: some path of the machine agrees
+// with the observations so far, none does, or the solver gave no answer in
+// time.
+enum class PrefixAnswer { feasible, infeasible, undecided };
+
+// Whether a finite path of the side's machine starts in its belief, agrees
+// with each pending observation at its step and takes one transition past
+// the last one (every run is infinite), fairness left out. Incremental over
+// the steps; the assertions start again from the belief when it changed (a
+// fold or a reset), and the encoder is made anew every kRenewAfter starts
+// so that a long run's memory stays flat.
+PrefixAnswer prefix_check(QrxRV_monitor_ptr self, QrxRV_nonemptiness_ptr side, SexpFsm_ptr fsm,
+                          std::chrono::steady_clock::time_point deadline) {
+  TesselEnv_ptr env = self->environment;
+  ExprMgr_ptr em = exprs_of(self);
+  int result = -1;
+  const int failed = ErrorMgr_protect(TesselEnv_errors(env), [&] {
+    if (side->prefix == nullptr || side->prefix_belief != side->belief ||
+        side->prefix_steps > side->count) {
+      if (side->prefix != nullptr && ++side->prefix_rebuilds % kRenewAfter == 0) {
+        QrxEnc_destroy(side->prefix);
+        side->prefix = nullptr;
+      }
+      if (side->prefix == nullptr) {
+        side->prefix = QrxEnc_create(self->bdd_enc, false);
+        for (const char* name :
+             std::vector<const char*>(BaseEnc_get_committed_layer_names(BASE_ENC(self->enc))))
+          commit_once(BASE_ENC(side->prefix), name);
+      } else {
+        QrxEnc_reset_assertions(side->prefix);
+      }
+      side->prefix_belief = side->belief;
+      side->prefix_steps = 0;
+      BoolEncClient_ptr client = BOOL_ENC_CLIENT(side->prefix);
+      QrxEnc_assert_expr(
+          side->prefix,
+          ExprMgr_and(em, QrxBmc_untimed_expr_to_time(em, qrx_rv_flat(self, side->belief), 0),
+                      QrxBmc_Model_GetInvarAtTime(client, fsm, 0)));
+    }
+    BoolEncClient_ptr client = BOOL_ENC_CLIENT(side->prefix);
+    std::uint64_t t = 0;
+    for (ListIter_ptr it = NodeList_get_first_iter(side->observations); !ListIter_is_end(it);
+         it = ListIter_get_next(it), ++t) {
+      if (t < side->prefix_steps) continue;
+      node_ptr obs = qrx_rv_flat(self, NodeList_get_elem_at(side->observations, it));
+      const int step = static_cast<int>(t);
+      QrxEnc_assert_expr(side->prefix,
+                         ExprMgr_and(em, QrxBmc_untimed_expr_to_time(em, obs, step),
+                                     QrxBmc_Model_GetUnrolling(client, fsm, step, step + 1)));
+    }
+    side->prefix_steps = side->count;
+    struct Clear {
+      QrxEnc_ptr enc;
+      ~Clear() { QrxEnc_clear_deadline(enc); }
+    } clear{side->prefix};
+    QrxEnc_set_deadline(side->prefix, deadline);
+    result = qrx_solve(QrxEnc_get_environment(side->prefix));
+  });
+  if (failed != 0) {
+    // The check could not be made (an expression the solver refuses): it
+    // is asked again from the belief at the next step.
+    side->prefix_belief = Nil;
+    return PrefixAnswer::undecided;
+  }
+  if (result == QRX_UNSAT) return PrefixAnswer::infeasible;
+  return result == QRX_SAT ? PrefixAnswer::feasible : PrefixAnswer::undecided;
+}
+
+// The undecided steps in a row at each of which a side tries to prove that
+// no fair run exists, before it tries at exponentially spaced steps only.
+constexpr std::uint64_t kEagerProofs = 4;
+
 // Steps the side with the observation.
 SideAnswer nonemptiness_step(QrxRV_monitor_ptr self, QrxRV_nonemptiness_ptr side, SexpFsm_ptr fsm,
-                             node_ptr vars, node_ptr obs) {
+                             node_ptr vars, node_ptr obs,
+                             std::chrono::steady_clock::time_point prefix_deadline) {
   TesselEnv_ptr env = self->environment;
   StreamMgr_ptr streams = TesselEnv_streams(env);
   if (side->broken || side->engine == nullptr) {
@@ -603,6 +703,15 @@ SideAnswer nonemptiness_step(QrxRV_monitor_ptr self, QrxRV_nonemptiness_ptr side
   add_observation(self, side, obs, side->count);
   NodeList_append(side->observations, obs);
   side->count += 1;
+  // No path of the machine agrees with the observations: no run does. This
+  // gives the first observation that violates a safety property, or that
+  // no run of the model agrees with, whether or not the runs ever loop.
+  if (prefix_check(self, side, fsm, prefix_deadline) == PrefixAnswer::infeasible) {
+    if (verbose_gt(env, 1))
+      StreamMgr_print_output(streams, "-- no path agrees with the observations\n");
+    release_engine(env, side);
+    return SideAnswer::empty;
+  }
   if (verbose_gt(env, 1)) StreamMgr_print_output(streams, "-- calling BMC solver incrementally.\n");
   Prop_set_status(side->property, Prop_Unchecked);
   int code = 0;
@@ -624,6 +733,8 @@ SideAnswer nonemptiness_step(QrxRV_monitor_ptr self, QrxRV_nonemptiness_ptr side
   }
   if (status == Prop_False || status == Prop_True) {
     const SideAnswer answer = status == Prop_False ? SideAnswer::nonempty : SideAnswer::empty;
+    side->undecided = 0;
+    side->next_proof = 1;
     if (restart_due(self, side, vars)) {
       if (verbose_gt(env, 1) && self->max_depth != 0)
         StreamMgr_print_output(streams, "-- forcely re-creating BMC solver (%d, %d)\n",
@@ -648,6 +759,19 @@ SideAnswer nonemptiness_step(QrxRV_monitor_ptr self, QrxRV_nonemptiness_ptr side
       return side->unproved_in_time ? SideAnswer::nonempty : SideAnswer::undecided;
     }
   }
+  // A side whose runs never loop stays undecided at every step: its proofs
+  // are tried at each of its first kEagerProofs undecided steps in a row,
+  // then at the 8th, 16th, 32nd, ...
+  side->undecided += 1;
+  if (side->undecided < side->next_proof) {
+    if (folded) {
+      restart_side(env, side, fsm);
+    } else {
+      side->broken = true;
+    }
+    return SideAnswer::undecided;
+  }
+  side->next_proof = side->undecided < kEagerProofs ? side->undecided + 1 : 2 * side->undecided;
   if (QrxEnc_deadline_passed(side->enc)) {
     // No time is left for the run: the next step starts from the belief.
     side->broken = true;
@@ -813,6 +937,8 @@ void QrxRV_destroy_nonemptiness(QrxRV_monitor_ptr self, QrxRV_nonemptiness_ptr s
   TesselEnv_ptr env = self->environment;
   destroy_list(side->observations);
   drop_encoder(env, side);
+  if (side->prefix != nullptr) QrxEnc_destroy(side->prefix);
+  side->prefix = nullptr;
   if (side->hierarchy != nullptr) FlatHierarchy_destroy(side->hierarchy);
   if (side->bdd_enc != nullptr) {
     // The model's layers stay with the monitor's encodings.
@@ -1021,20 +1147,30 @@ int QrxRV_effective_budget(QrxRV_monitor_ptr self) {
 
 namespace {
 
-// The side's step with its engine's deadline set, cleared however the step
-// ends.
+// The side's step: its safety check may use the heartbeat's whole budget
+// (until the deadline), its engine runs (the search for a fair run, the
+// proof that none exists) a slice of it from now on. The engine's deadline
+// is cleared however the step ends.
 SideAnswer timed_step(QrxRV_monitor_ptr self, QrxRV_nonemptiness_ptr side, SexpFsm_ptr fsm,
-                      node_ptr vars, node_ptr obs, std::chrono::steady_clock::time_point deadline) {
+                      node_ptr vars, node_ptr obs, std::chrono::steady_clock::time_point deadline,
+                      std::chrono::milliseconds slice) {
   struct Clear {
     QrxRV_nonemptiness_ptr side;
     ~Clear() {
       if (side->enc != nullptr) QrxEnc_clear_deadline(side->enc);
     }
   } clear{side};
-  QrxEnc_set_deadline(side->enc, deadline);
+  QrxEnc_set_deadline(side->enc, std::min(deadline, std::chrono::steady_clock::now() + slice));
   side->interrupted = false;
-  return nonemptiness_step(self, side, fsm, vars, obs);
+  return nonemptiness_step(self, side, fsm, vars, obs, deadline);
 }
+
+// The part of a heartbeat's budget each side's engine may spend on the
+// questions that may have no answer: the search for a fair run and the
+// proof that none exists. The safety check, which gives every verdict an
+// observation decides, may use the whole budget.
+constexpr int kSliceDivisor = 50;
+constexpr std::chrono::milliseconds kMinSlice{20};
 
 } // namespace
 
@@ -1043,46 +1179,34 @@ int QrxRV_heartbeat_internal(QrxRV_monitor_ptr self, node_ptr observation) {
     self->verdict = RV_ERROR;
     return 0;
   }
-  // The positive side may use the first half of the budget, the negative
-  // one the rest.
   const auto start = std::chrono::steady_clock::now();
   const std::chrono::milliseconds budget(QrxRV_effective_budget(self));
+  const std::chrono::milliseconds slice =
+      std::min(budget / 2, std::max(kMinSlice, budget / kSliceDivisor));
   const SideAnswer p = self->infinite_state_flag1
                            ? timed_step(self, self->side_pos, self->fsm_pos_sexp, self->vars_pos,
-                                        observation, start + budget / 2)
+                                        observation, start + budget, slice)
                            : SideAnswer::empty;
   // After an interrupt the other side only takes the observation.
   const bool interrupted = self->infinite_state_flag1 && self->side_pos->interrupted;
   const SideAnswer n = self->infinite_state_flag2
                            ? timed_step(self, self->side_neg, self->fsm_neg_sexp, self->vars_neg,
-                                        observation, interrupted ? start : start + budget)
+                                        observation, interrupted ? start : start + budget, slice)
                            : SideAnswer::empty;
+  // Only a proof empties a side: one whose engine found no answer in time
+  // stays alive, and the verdict is what the proofs so far give.
+  const bool pos = p != SideAnswer::empty, neg = n != SideAnswer::empty;
+  self->infinite_state_flag1 = pos;
+  self->infinite_state_flag2 = neg;
   if (p == SideAnswer::unanswered || n == SideAnswer::unanswered) {
     // No verdict can be given; the side that could not ask stays alive and
     // tries again at the next heartbeat.
     StreamMgr_print_error(TesselEnv_streams(self->environment),
                           "The engine of a side of the SMT monitor could not be set up.\n");
     self->verdict = RV_ERROR;
-    self->infinite_state_flag1 = p != SideAnswer::empty;
-    self->infinite_state_flag2 = n != SideAnswer::empty;
     return 0;
   }
-  if (p == SideAnswer::undecided || n == SideAnswer::undecided) {
-    // Out of time: unknown for this observation; every side not found
-    // empty stays alive.
-    self->verdict = RV_UNKNOWN;
-    self->infinite_state_flag1 = p != SideAnswer::empty;
-    self->infinite_state_flag2 = n != SideAnswer::empty;
-    return 0;
-  }
-  const bool pos = p == SideAnswer::nonempty, neg = n == SideAnswer::nonempty;
-  if (self->infinite_state_flag2) {
-    self->verdict = pos && neg ? RV_UNKNOWN : pos ? RV_TRUE : neg ? RV_FALSE : RV_ERROR;
-  } else {
-    self->verdict = pos ? RV_TRUE : RV_ERROR;
-  }
-  self->infinite_state_flag1 = pos;
-  self->infinite_state_flag2 = neg;
+  self->verdict = pos && neg ? RV_UNKNOWN : pos ? RV_TRUE : neg ? RV_FALSE : RV_ERROR;
   return 0;
 }
 
@@ -1137,6 +1261,7 @@ int QrxRV_reset_internal(QrxRV_monitor_ptr self, bool hard) {
   }
   self->side_pos->belief = ExprMgr_and(em, u, self->tableau_formula);
   self->side_neg->belief = ExprMgr_and(em, u, ExprMgr_not(em, self->tableau_formula));
+  self->side_pos->prefix_belief = self->side_neg->prefix_belief = Nil;
   self->side_pos->observed = self->side_neg->observed = Nil;
   const int r_pos = nonemptiness_setup(env, self->side_pos, self->fsm_pos_sexp);
   const int r_neg = nonemptiness_setup(env, self->side_neg, self->fsm_neg_sexp);

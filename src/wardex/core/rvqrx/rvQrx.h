@@ -101,6 +101,20 @@ struct QrxRV_nonemptiness {
   // set-up starts the side's hierarchy from them and the belief.
   node_ptr assigns = Nil;
   bool assigns_made = false;
+  // The safety check of the side: its belief at step 0, every pending
+  // observation at its step and one transition past each, in an encoder
+  // of its own. Without fairness, no satisfying path means that no run of
+  // the machine agrees with the observations: the side is empty.
+  QrxEnc_ptr prefix = nullptr;    // owned
+  node_ptr prefix_belief = Nil;   // the belief the check's assertions start from
+  std::uint64_t prefix_steps = 0; // the observations asserted in it
+  std::uint64_t prefix_rebuilds = 0;
+  // Steps since the side's engine last found a fair run, and the one at
+  // which the next proof that none exists is tried: the proofs are spaced
+  // out, so that a side whose runs never loop costs little
+  // at most heartbeats (every step at first, then at spaced steps).
+  std::uint64_t undecided = 0;
+  std::uint64_t next_proof = 1;
 };
 typedef QrxRV_nonemptiness* QrxRV_nonemptiness_ptr;
 
