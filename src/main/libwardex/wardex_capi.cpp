@@ -308,17 +308,22 @@ void* RV_build_monitor_from_props(void* env, void* props, int s_flag, void* obse
   });
 }
 
+// The generated monitors' steps go through the monitor interface, with the
+// observation they compiled: 0 after a step, 1 when it failed.
+static int step_result(const RV_Step& step) {
+  return step.status == RV_StepStatus::Ok ? 0 : 1;
+}
+
 int RV_heartbeat_internal(void* monitor, void* observation) {
-  return guarded(env_of_monitor(monitor), 1, [&] {
-    return ::RV_heartbeat_internal(static_cast<RV_monitor_ptr>(monitor),
-                                   static_cast<bdd_ptr>(observation));
-  });
+  if (monitor == nullptr || observation == nullptr) return 1;
+  RV_Observation o;
+  o.bdd = static_cast<bdd_ptr>(observation);
+  return step_result(static_cast<RV_monitor_ptr>(monitor)->heartbeat(o));
 }
 
 int RV_reset_internal(void* monitor, int hard) {
-  return guarded(env_of_monitor(monitor), 1, [&] {
-    return ::RV_reset_internal(static_cast<RV_monitor_ptr>(monitor), hard != 0);
-  });
+  if (monitor == nullptr) return 1;
+  return step_result(static_cast<RV_monitor_ptr>(monitor)->reset(hard != 0));
 }
 
 // The SMT model and the SMT monitor of the infinite-state variant (its
@@ -338,16 +343,15 @@ void* QrxRV_build_monitor_from_prop(void* prop, unsigned int max_k, int s_flag, 
 }
 
 int QrxRV_heartbeat_internal(void* monitor, void* observation) {
-  return guarded(env_of_monitor(monitor), 1, [&] {
-    return ::QrxRV_heartbeat_internal(static_cast<QrxRV_monitor_ptr>(monitor),
-                                      static_cast<node_ptr>(observation));
-  });
+  if (monitor == nullptr || observation == nullptr) return 1;
+  RV_Observation o;
+  o.expr = static_cast<node_ptr>(observation);
+  return step_result(static_cast<RV_monitor_ptr>(monitor)->heartbeat(o));
 }
 
 int QrxRV_reset_internal(void* monitor, int hard) {
-  return guarded(env_of_monitor(monitor), 1, [&] {
-    return ::QrxRV_reset_internal(static_cast<QrxRV_monitor_ptr>(monitor), hard != 0);
-  });
+  if (monitor == nullptr) return 1;
+  return step_result(static_cast<RV_monitor_ptr>(monitor)->reset(hard != 0));
 }
 
 int RV_output_value(void* monitor) {

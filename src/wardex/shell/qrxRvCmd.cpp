@@ -98,15 +98,7 @@ int qrx_rv_reset_hook(TesselEnv_ptr env, int prop_index, bool hard) {
 int qrx_rv_state_estimation_hook(TesselEnv_ptr env, int prop_index) {
   QrxRV_monitor_ptr self = QrxRV_lookup_monitor(env, prop_index);
   if (self == nullptr) return 1;
-  NodeList_ptr states = QrxRV_get_unobservable_belief_states(self);
-  for (ListIter_ptr it = NodeList_get_first_iter(states); !ListIter_is_end(it);
-       it = ListIter_get_next(it)) {
-    char* text = sprint_node(TesselEnv_wff_printer(env), NodeList_get_elem_at(states, it));
-    StreamMgr_print_output(TesselEnv_streams(env), "%s\n", text);
-    std::free(text);
-  }
-  NodeList_destroy(states);
-  return 0;
+  return self->print_unobservable_states(prop_index);
 }
 
 int qrx_rv_check_constraint_hook(TesselEnv_ptr env, int prop_index, node_ptr constraint) {

@@ -47,7 +47,8 @@ const char kModel[] = "MODULE main VAR x : 0..3; b : boolean;\n"
                       "LTLSPEC G (x <= 2)\n"
                       "LTLSPEC F b\n";
 
-// A state, or "!hard" / "!soft" for a reset, and the verdicts of the
+// A state, or "!hard" / "!soft" for a reset, and the verdicts (-1: the
+// observation did not compile) of the
 // finite-state monitor (G x <= 2) and the SMT one (F b) after it.
 struct Step {
   const char* state;
@@ -55,7 +56,7 @@ struct Step {
 };
 const Step kSteps[] = {
     {"x = 0 & !b", RV_UNKNOWN, RV_UNKNOWN}, {"x = 3 & !b", RV_FALSE, RV_UNKNOWN},
-    {"x = 2 & b", RV_FALSE, RV_TRUE},       {"x = ", RV_NO_OBSERVATION, RV_NO_OBSERVATION},
+    {"x = 2 & b", RV_FALSE, RV_TRUE},       {"x = ", -1, -1},
     {"!hard", RV_UNKNOWN, RV_TRUE},         {"x = 0 & b", RV_UNKNOWN, RV_TRUE},
 };
 
@@ -102,9 +103,14 @@ int main() {
   for (const Step& s : kSteps) {
     const std::string state = s.state;
     int got[2];
-    for (int i = 0; i < 2; ++i)
-      got[i] =
-          state[0] == '!' ? monitors[i]->reset(state == "!hard") : monitors[i]->heartbeat(s.state);
+    for (int i = 0; i < 2; ++i) {
+      RV_Observation o;
+      o.text = s.state;
+      const RV_Step step =
+          state[0] == '!' ? monitors[i]->reset(state == "!hard") : monitors[i]->heartbeat(o);
+      // -1: the observation did not compile.
+      got[i] = step.status == RV_StepStatus::BadObservation ? -1 : static_cast<int>(step.verdict);
+    }
     std::printf("%s: %d %d\n", s.state, got[0], got[1]);
     if (got[0] != s.finite || got[1] != s.smt) {
       std::printf("  expected %d %d\n", s.finite, s.smt);

@@ -289,7 +289,9 @@ def part_corba(wardex, client, tmp):
                     "hb:long:0:x = 1", "hb:long:0:y = 1")
         check(got == ["RV_Unknown", "RV_Unknown", "RV_Error", "RV_Error", "RV_Error",
                       "RV_Error", "RV_False", "RV_False", "reset", "RV_Unknown",
-                      "RV_Unknown"], "CORBA heartbeats: %s" % got)
+                      "RV_Error"], "CORBA heartbeats: %s" % got)
+        # The state that does not compile left the monitor as it was.
+        check(corba("hb:long:0:x = 1") == ["RV_Unknown"], "after a state that does not compile")
         for line, what in (("CORBA: wrong index type (must be string or long).\n", "wrong-type"),
                            ("There's no monitor built!\n", "no-monitor"),
                            ("There's no property at this index!\n", "no-property")):
@@ -345,14 +347,14 @@ def part_corba(wardex, client, tmp):
         sh.stop_server()
         check(sh.quit() == 0, "the shell quits with 0")
 
-        # A finite-state monitor: a state that does not compile answers the
-        # previous verdict.
+        # A finite-state monitor: a state that does not compile answers
+        # RV_Error and leaves the monitor as it was.
         fin = setup(wardex, tmp, FINITE_MODEL, False, ns)
         fin.start_server("-i F1 -j 0")
         err0 = len(fin.stderr())
         got = corba_instance(client, ns, "F1", "hb:long:0:x = 0", "hb:long:0:y = 1",
                              "hb:long:0:x = 3", "hb:long:0:((")
-        check(got == ["RV_Unknown", "RV_Unknown", "RV_False", "RV_False"],
+        check(got == ["RV_Unknown", "RV_Error", "RV_False", "RV_Error"],
               "finite-state heartbeats: %s" % got)
         check(fin.wait_err_count("Invalid BDD constraints!\n", 2, err0) == 2,
               "the invalid-constraints lines")
@@ -428,10 +430,69 @@ def non_linear_folds_still_answer(wardex, tmp, ns):
     rpc = Rpc(port)
     got = [rpc.call(heartbeat(40 + i, 0, s)).get("result")
            for i, s in enumerate(["v = 0", "v = 1", "v = 3"])]
-    check(got == ["unknown", "unknown", "error"], "heartbeats whose folds fail: %s" % got)
+    check(got == ["true", "true", "error"], "heartbeats whose folds fail: %s" % got)
     rpc.close()
     sh.stop_server()
     check(sh.quit() == 0, "the shell quits with 0")
+
+
+SERVED_CASES = [
+    # (model, budget, states, the verdicts, or None where any sound verdict will do)
+    ("""MODULE main
+VAR y : integer;
+INIT y = 1;
+TRANS next(y) = y + 1;
+LTLSPEC NAME p := G (y <= 3)
+""", 60000, ["y = 1", "y = 2", "y = 3", "y = 4", "y = 5"],
+     [None, None, None, "false", "false"]),
+    ("""MODULE main
+VAR x : integer;
+INIT x = 0;
+TRANS next(x) = x + 1;
+LTLSPEC NAME p := G (x >= 0)
+""", 60000, ["x = 0", "x = 1", "x = 2"], [None, None, "true"]),
+    ("""MODULE main
+VAR x : real;
+IVAR d : real;
+INIT x = 0;
+TRANS 0 <= d & d <= 3;
+TRANS next(x) = x - d;
+LTLSPEC NAME p := G (x >= -10)
+""", 10000, ["x = 0", "x = 1 & d = 1"], ["unknown", "error"]),
+    ("""MODULE main
+VAR y : real;
+ASSIGN init(y) := 1.0; next(y) := y;
+LTLSPEC NAME p := G (y >= 0)
+""", 10000, ["y = 1", "y = 1"], ["true", "true"]),
+]
+
+
+def served_smt_monitors_answer_as_at_the_prompt(wardex, tmp, ns):
+    """A violation observed is false at once, an inductive invariant true,
+    an observation no run agrees with error, an integer literal for a real
+    is read as the real; a state that does not compile is an error that
+    names the observation and leaves the monitor as it was."""
+    for model, budget, states, want in SERVED_CASES:
+        sh = setup(wardex, tmp, model, True, ns)
+        sh.send("build_monitor -x -n 0 -b %d" % budget)
+        port = sh.start_server("-i J4 -j 0")
+        rpc = Rpc(port)
+        got = [rpc.call(heartbeat(50 + i, 0, st)).get("result") for i, st in enumerate(states)]
+        for g, w, st in zip(got, want, states):
+            check(g in ("unknown", "true", "false", "error") and (w is None or g == w),
+                  "%s: %s, wanted %s (all: %s)" % (st, g, w, got))
+        err0 = len(sh.stderr())
+        reply = rpc.call(heartbeat(60, 0, "y + 1 = "))
+        check("error" in reply, "a state that does not compile is refused: %s" % reply)
+        reply = rpc.call(heartbeat(61, 0, "y + 1" if "VAR y" in model else "x + 1"))
+        check("error" in reply, "a state that is not Boolean is refused: %s" % reply)
+        sh.wait_err_count("observation", 2, err0)
+        err = sh.stderr()[err0:]
+        check("internal error" not in err and " line " not in err and "observation" in err,
+              "the errors name the observation: %r" % err)
+        rpc.close()
+        sh.stop_server()
+        check(sh.quit() == 0, "the shell quits with 0")
 
 
 def part_jsonrpc(wardex, client, tmp):
@@ -525,6 +586,7 @@ def part_jsonrpc(wardex, client, tmp):
               "the token is never printed")
         sh.quit()
         non_linear_folds_still_answer(wardex, tmp, ns)
+        served_smt_monitors_answer_as_at_the_prompt(wardex, tmp, ns)
     finally:
         ns.stop()
 

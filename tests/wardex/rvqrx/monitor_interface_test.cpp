@@ -45,6 +45,11 @@ protected:
     return {finite, smt};
   }
   static std::string word(int verdict) { return verdict < 0 ? "none" : RV_verdict_word(verdict); }
+  static RV_Step beat(RV_monitor* m, const char* text) {
+    RV_Observation o;
+    o.text = text;
+    return m->heartbeat(o);
+  }
 };
 
 TEST_F(MonitorInterfaceTest, BothKindsAreSteppedThroughTheOneInterface) {
@@ -56,20 +61,34 @@ TEST_F(MonitorInterfaceTest, BothKindsAreSteppedThroughTheOneInterface) {
     const std::string state = s.state;
     std::vector<std::string> got;
     for (RV_monitor* m : monitors) {
-      const int verdict = state[0] == '!' ? m->reset(state == "!hard") : m->heartbeat(s.state);
-      EXPECT_EQ(verdict, m->verdict);
-      got.push_back(word(verdict));
+      const RV_Step step = state[0] == '!' ? m->reset(state == "!hard") : beat(m, s.state);
+      EXPECT_EQ(step.status, RV_StepStatus::Ok);
+      EXPECT_EQ(static_cast<int>(step.verdict), m->verdict);
+      got.push_back(word(static_cast<int>(step.verdict)));
     }
     EXPECT_EQ(got, (std::vector<std::string>{s.finite, s.smt}));
   }
   EXPECT_EQ(printed(), "");
-  // A state that does not compile steps neither monitor; the finite-state
-  // one says why.
+  // A state that does not compile steps neither monitor; the SMT one names
+  // the observation, never a line of the model.
   const int before[] = {monitors[0]->verdict, monitors[1]->verdict};
-  EXPECT_EQ(monitors[0]->heartbeat("x = "), RV_NO_OBSERVATION);
-  EXPECT_NE(printed().find("Invalid BDD constraints!\n"), std::string::npos);
-  EXPECT_EQ(monitors[1]->heartbeat("x = "), RV_NO_OBSERVATION);
+  EXPECT_EQ(beat(monitors[0], "x = ").status, RV_StepStatus::BadObservation);
   printed();
+  const struct {
+    const char* text;
+    const char* message;
+  } bad[] = {{"x = ", "observation 7: "},
+             {"x + 1", "observation 8: not a Boolean expression\n"},
+             {"y = 1", "observation 9: undefined identifier 'y'\n"},
+             {"x = 1.5", "observation 10: 1.5 is not a value of an integer variable\n"}};
+  for (const auto& b : bad) {
+    SCOPED_TRACE(b.text);
+    EXPECT_EQ(beat(monitors[1], b.text).status, RV_StepStatus::BadObservation);
+    const std::string message = printed();
+    EXPECT_EQ(message.rfind(b.message, 0), 0u) << message;
+    EXPECT_EQ(message.find("line"), std::string::npos) << message;
+    EXPECT_EQ(message.find("internal error"), std::string::npos) << message;
+  }
   EXPECT_EQ(monitors[0]->verdict, before[0]);
   EXPECT_EQ(monitors[1]->verdict, before[1]);
 }
@@ -98,7 +117,9 @@ TEST_F(MonitorInterfaceTest, TheServiceStepsBothKindsAlike) {
     const int before = RV_find_monitor(env, prop(index))->verdict;
     const MonitorStep_result r = MonitorStep_heartbeat(env, index, "x = ");
     EXPECT_EQ(r.status, MONITOR_STEP_BAD_STATE) << index;
-    EXPECT_EQ(r.verdict, before) << index;
+    // The state is answered error; the monitor keeps its verdict.
+    EXPECT_EQ(r.verdict, RV_ERROR) << index;
+    EXPECT_EQ(RV_find_monitor(env, prop(index))->verdict, before) << index;
   }
   printed();
 }

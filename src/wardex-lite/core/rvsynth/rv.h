@@ -66,10 +66,39 @@ enum RV_verdict {
   RV_ERROR = 3, // both sides are empty: the observations left the model
 };
 
-// What RV_monitor::heartbeat and reset give in place of a verdict.
-enum RV_step_failure {
-  RV_NO_OBSERVATION = -1, // the observed state did not compile; no step was taken
-  RV_STEP_FAILED = -2,    // the step or reset raised an error (its message printed)
+// The verdict of a step of either kind of monitor, as callers of the
+// monitor interface get it.
+enum class RV_Verdict { Unknown = RV_UNKNOWN, True = RV_TRUE, False = RV_FALSE, Error = RV_ERROR };
+
+// How a step of the monitor interface went.
+enum class RV_StepStatus {
+  Ok,             // the monitor took the step; the verdict is its verdict now
+  BadObservation, // the observation did not compile (its message printed); no step was
+                  // taken and the monitor is as it was
+  Failed,         // the step or reset raised an error (its message printed)
+};
+
+struct RV_Step {
+  RV_StepStatus status;
+  RV_Verdict verdict; // Error unless the status is Ok
+};
+
+class TraceVarFrame;
+class Trace;
+
+// One observation as a caller has it; each kind of monitor compiles it as
+// it reads observations. Exactly one of the forms is given: the text of a
+// simple expression over the model's variables (the shell's -c, the
+// service), a step of a stored trace (its frozen and state variables), or
+// an observation its caller compiled already for this kind of monitor (a
+// BDD for a finite-state monitor, an expression for an SMT one: the
+// generated monitors' steps).
+struct RV_Observation {
+  const char* text = nullptr;
+  Trace* trace = nullptr;
+  TraceVarFrame* step = nullptr;
+  bdd_ptr bdd = nullptr;
+  node_ptr expr = Nil;
 };
 
 // Environment keys.
@@ -96,16 +125,26 @@ public:
   virtual bool is_smt() const { return false; }
 
   // The one interface of both kinds of monitor (this finite-state one and
-  // the SMT QrxRV_monitor), through which the monitor service steps them.
-  // One step with the observed state as text, compiled as the monitor's
-  // kind reads observations (here a BDD of constraints, after "Invalid BDD
-  // constraints!" on the error stream when that fails): the verdict after
-  // the step, RV_NO_OBSERVATION or RV_STEP_FAILED. Nothing escapes; `step`
-  // is left alone.
-  virtual int heartbeat(const char* state);
-  // Hard (true) or soft reset: the verdict the monitor holds afterwards, or
-  // RV_STEP_FAILED.
-  virtual int reset(bool hard);
+  // the SMT QrxRV_monitor), through which every front end steps them: the
+  // shell's heartbeat, the trace replays, the monitor service and the
+  // library's generated monitors. Nothing escapes; `step` is left alone.
+  //
+  // One step with the observation. A finite-state monitor turns a text into
+  // a BDD of constraints (through the booleanizer when one is active); an
+  // SMT monitor compiles and type-checks it ("observation N: reason" when
+  // that fails).
+  virtual RV_Step heartbeat(const RV_Observation& observation);
+  // Hard (true) or soft reset; the verdict the monitor holds afterwards.
+  virtual RV_Step reset(bool hard);
+  // Prints the assignments of the variables that are not observed which
+  // agree with the observations so far: 0, or 1 when that fails.
+  // prop_index is the monitored property's index, for the messages.
+  virtual int print_unobservable_states(int prop_index);
+
+  // The verdict the monitor holds.
+  RV_Verdict current_verdict() const {
+    return verdict > RV_FALSE ? RV_Verdict::Error : static_cast<RV_Verdict>(verdict);
+  }
 
   std::vector<Prop_ptr> properties;     // the list built from (not owned)
   Prop_ptr property;                    // after construction the rewritten one
@@ -126,6 +165,9 @@ public:
   bdd_ptr belief_pos = nullptr; // null until initialised
   bdd_ptr belief_neg = nullptr;
   unsigned step = 0; // printed before the verdict when not 0
+  // The observations handed to the monitor interface since the build,
+  // counted for the messages about the ones that do not compile.
+  unsigned observations_given = 0;
   int verdict = RV_UNKNOWN;
   NodeList_ptr past_vars = nullptr;
   NodeList_ptr future_vars = nullptr;
@@ -259,6 +301,10 @@ void RV_initial_reset_helper(RV_monitor_ptr self, bdd_ptr* states);
 // machine's fair states. A new BDD.
 bdd_ptr RV_fwd_image_core(void* unused, BddFsm_ptr fsm, bdd_ptr states, bdd_ptr next_constraint);
 // Both constrained images for an observation over current-state variables.
+// The pairs of the states (with inputs, when they hold some) and the
+// inputs of a transition to a fair state of the machine: an observation
+// holds the inputs of the transition that leaves its state.
+bdd_ptr RV_with_fair_successor(RV_monitor_ptr self, BddFsm_ptr fsm, bdd_ptr states);
 void RV_get_forward_images(RV_monitor_ptr self, bdd_ptr observation, bdd_ptr holding,
                            bdd_ptr failing, bdd_ptr* new_holding, bdd_ptr* new_failing);
 // "%d, " with the step when not 0, then the verdict word and a newline, to

@@ -510,81 +510,46 @@ int CommandHeartbeat(TesselEnv_ptr env, int argc, char** argv) {
     return RV_print_usage(env, HEARTBEAT_USAGE);
   }
 
-  if (soft || hard) {
-    if (infinite) {
-      if (RV_hooks().reset(env, index, hard) == -1) {
-        StreamMgr_print_error(streams, "heartbeat: unknown option x\n");
-        RV_print_usage(env, HEARTBEAT_USAGE);
-      }
-    } else {
-      RV_reset(env, index, hard);
-    }
+  // Without the full layer there is no SMT monitor to step.
+  if (infinite && !RV_hooks_infinite_state()) {
+    StreamMgr_print_error(streams, "heartbeat: unknown option x\n");
+    return RV_print_usage(env, HEARTBEAT_USAGE);
   }
+  // Every kind of monitor is stepped through the monitor interface; -x
+  // says which kind the property's monitor must be.
+  RV_monitor_ptr monitor = RV_lookup_monitor(env, index);
+  if (monitor == nullptr) return 1;
+  if (!infinite && RV_refuse_smt_monitor(monitor)) return 1;
+  if (infinite && !monitor->is_smt()) {
+    StreamMgr_print_error(streams, "The monitor of this property is not an SMT monitor.\n");
+    return 1;
+  }
+  if (soft || hard) monitor->reset(hard);
 
-  TraceMgr_ptr traces = TesselEnv_traces(env);
-  node_ptr observation_expr = Nil;
-  bdd_ptr observation = nullptr;
+  RV_Observation observation;
   if (label_text != nullptr) {
+    TraceMgr_ptr traces = TesselEnv_traces(env);
     TraceLabel label = TraceLabel_create_from_string(TesselEnv_nodes(env), label_text);
     if (label == Nil || !TraceMgr_is_label_valid(traces, label)) {
       StreamMgr_print_error(streams, "Label \"%s\" is invalid\n", label_text);
       return 1;
     }
-    Trace_ptr trace = TraceMgr_get_trace_at_index(traces, TraceLabel_get_trace(label));
-    TraceIter step = TraceMgr_get_iterator_from_label(traces, label);
-    if (infinite)
-      observation_expr = TraceUtils_fetch_as_sexp(trace, step, TRACE_ITER_SF_VARS);
-    else
-      observation =
-          TraceUtils_fetch_as_bdd(trace, step, TRACE_ITER_SF_VARS, TesselEnv_bdd_enc(env));
-  } else if (infinite) {
-    observation_expr =
-        Compile_compile_simpwff_from_string(env, TesselEnv_symb_table(env), constraint);
-    if (observation_expr == Nil) {
-      StreamMgr_print_error(streams, "Constraints \"%s\" is invalid\n", constraint);
-      return 1;
-    }
+    observation.trace = TraceMgr_get_trace_at_index(traces, TraceLabel_get_trace(label));
+    observation.step = TraceMgr_get_iterator_from_label(traces, label);
   } else {
-    std::string text = constraint;
-    if (RV_hooks().check_booleanizer(env) == 0) {
-      node_ptr booleanized = RV_hooks().booleanize_heartbeat(env, constraint);
-      if (booleanized == Nil) return 1;
-      char* printed = sprint_node(TesselEnv_wff_printer(env), booleanized);
-      text = printed;
-      std::free(printed);
-      if (opt_verbose_level_gt(TesselEnv_options(env), 0))
-        Logger_log(TesselEnv_logger(env), "Constraint booleanized: %s\n", text.c_str());
-    }
-    // The observation passes: the memos keep only the most recent entries
-    // of all observations.
-    BddEnc_ptr enc = TesselEnv_bdd_enc(env);
-    RV_observation_start(env, enc);
-    observation = RV_constraint_bdd(env, text.c_str());
-    RV_observation_end(env, enc, RV_OBSERVATION_MEMO);
-    if (observation == nullptr) {
+    observation.text = constraint;
+  }
+  const RV_Step step = monitor->heartbeat(observation);
+  if (step.status == RV_StepStatus::BadObservation) {
+    if (constraint != nullptr)
       StreamMgr_print_error(streams, "Constraints \"%s\" is invalid\n", constraint);
-      return 1;
-    }
+    return 1;
   }
-
-  if (infinite) {
-    const int beat = RV_hooks().heartbeat(env, index, observation_expr);
-    if (beat == -1) {
-      StreamMgr_print_error(streams, "heartbeat: unknown option x\n");
-      return RV_print_usage(env, HEARTBEAT_USAGE);
-    }
-    if (!estimate || beat != 0) return beat;
-    const int result = RV_hooks().infinite_s_e(env, index);
-    if (result == -1) {
-      StreamMgr_print_error(streams, "heartbeat: unknown option e\n");
-      return RV_print_usage(env, HEARTBEAT_USAGE);
-    }
-    return result;
-  }
-  int result = RV_heartbeat(env, index, observation);
-  bdd_free(TesselEnv_dd(env), observation);
-  if (estimate && result == 0) result = RV_print_unobservable_belief_states(env, index);
-  return result;
+  if (step.status == RV_StepStatus::Failed) return 1;
+  monitor->step = 0;
+  RV_output_helper(monitor, nullptr);
+  if (estimate) return monitor->print_unobservable_states(index);
+  return 0;
 }
 
 // ---- verify_constraint and state_estimation ---------------------------------------

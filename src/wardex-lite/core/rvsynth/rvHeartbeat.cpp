@@ -11,6 +11,12 @@
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "wardex-lite/core/rvsynth/rv.h"
 #include "wardex-lite/core/rvsynth/rvGuarded.h"
+#include <cstdlib>
+#include <string>
+#include "wardex-lite/core/rvsynth/rvHooks.h"
+#include "tessel/core/node/printers/MasterPrinter.h"
+#include "tessel/core/utils/Logger.h"
+#include "tessel/core/trace/TraceUtils.h"
 
 namespace {
 
@@ -113,9 +119,42 @@ void RV_init_belief_states(RV_monitor_ptr self) {
   self->first_step = true;
 }
 
+namespace {
+
+// The cube of the model's input variables the observation depends on (true
+// when none).
+bdd_ptr observed_inputs(RV_monitor_ptr self, bdd_ptr observation) {
+  DDMgr_ptr dd = dd_of(self);
+  bdd_ptr inputs = BddEnc_get_input_vars_cube(self->bdd_enc);
+  bdd_ptr support = bdd_support(dd, observation);
+  bdd_ptr both = bdd_cube_intersection(dd, support, inputs);
+  bdd_free(dd, support);
+  bdd_free(dd, inputs);
+  return both;
+}
+
+} // namespace
+
+bdd_ptr RV_with_fair_successor(RV_monitor_ptr self, BddFsm_ptr fsm, bdd_ptr states) {
+  DDMgr_ptr dd = dd_of(self);
+  bdd_ptr fair = RV_fair_states(fsm);
+  bdd_ptr sources = BddFsm_get_weak_backward_image(fsm, fair);
+  bdd_free(dd, fair);
+  bdd_ptr r = bdd_and(dd, states, sources);
+  bdd_free(dd, sources);
+  return r;
+}
+
 int RV_heartbeat_internal(RV_monitor_ptr self, bdd_ptr observation) {
   DDMgr_ptr dd = dd_of(self);
   if (self->belief_pos == nullptr || self->belief_neg == nullptr) RV_init_belief_states(self);
+  // An observation is the state at its step and the inputs of the
+  // transition that leaves it. The belief after an observation that names
+  // inputs keeps them, so that the next image takes the transition they
+  // allow, and holds only the pairs from which such a transition reaches a
+  // fair state.
+  bdd_ptr inputs = observed_inputs(self, observation);
+  const bool names_inputs = !bdd_is_true(dd, inputs);
   bdd_ptr holding = nullptr;
   bdd_ptr failing = nullptr;
   if (self->first_step) {
@@ -123,9 +162,24 @@ int RV_heartbeat_internal(RV_monitor_ptr self, bdd_ptr observation) {
     failing = bdd_and(dd, self->belief_neg, observation);
     self->first_step = false;
   } else {
-    RV_get_forward_images(self, observation, self->belief_pos, self->belief_neg, &holding,
-                          &failing);
+    bdd_ptr states = names_inputs ? bdd_forsome(dd, observation, inputs) : bdd_dup(observation);
+    RV_get_forward_images(self, states, self->belief_pos, self->belief_neg, &holding, &failing);
+    bdd_free(dd, states);
+    if (names_inputs) {
+      bdd_and_accumulate(dd, &holding, observation);
+      bdd_and_accumulate(dd, &failing, observation);
+    }
   }
+  if (names_inputs) {
+    BddFsm_ptr fsms[] = {self->fsm_pos, self->fsm_neg};
+    bdd_ptr* sides[] = {&holding, &failing};
+    for (int i = 0; i < 2; ++i) {
+      bdd_ptr kept = RV_with_fair_successor(self, fsms[i], *sides[i]);
+      bdd_free(dd, *sides[i]);
+      *sides[i] = kept;
+    }
+  }
+  bdd_free(dd, inputs);
   set_beliefs(self, holding, failing);
   return 0;
 }
@@ -166,29 +220,65 @@ int RV_reset_internal(RV_monitor_ptr self, bool hard) {
   return 0;
 }
 
-// Of what the observation's compilation stores in the encoder's cache and
-// the compiler's memos, only the most recent entries of all observations
-// stay.
-int RV_monitor::heartbeat(const char* state) {
-  TesselEnv_ptr env = environment;
+namespace {
+
+// The observation as a BDD of constraints over the model's variables, or
+// null after the compiler's message: a text through the booleanizer when
+// one is active, then the simulation package's constraint parser (inputs
+// allowed, next not); of what its compilation stores in the encoder's
+// cache and the compiler's memos, only the most recent entries of all
+// observations stay.
+bdd_ptr compile_observation(RV_monitor_ptr self, const RV_Observation& o) {
+  TesselEnv_ptr env = self->environment;
   BddEnc_ptr enc = TesselEnv_bdd_enc(env);
+  if (o.bdd != nullptr) return bdd_dup(o.bdd);
   bdd_ptr observation = nullptr;
+  if (o.trace != nullptr) {
+    RV_guarded(env, [&] {
+      observation = TraceUtils_fetch_as_bdd(o.trace, o.step, TRACE_ITER_SF_VARS, enc);
+    });
+    return observation;
+  }
+  if (o.text == nullptr) return nullptr;
+  std::string text = o.text;
+  if (RV_hooks().check_booleanizer(env) == 0) {
+    node_ptr booleanized = RV_hooks().booleanize_heartbeat(env, o.text);
+    if (booleanized == Nil) return nullptr;
+    char* printed = sprint_node(TesselEnv_wff_printer(env), booleanized);
+    text = printed;
+    std::free(printed);
+    if (opt_verbose_level_gt(TesselEnv_options(env), 0))
+      Logger_log(TesselEnv_logger(env), "Constraint booleanized: %s\n", text.c_str());
+  }
   RV_observation_start(env, enc);
-  const bool compiled = RV_guarded(env, [&] {
-    observation = simulate_get_constraints_from_string(env, state, enc, false, false);
+  RV_guarded(env, [&] {
+    observation = Simulate_get_constraints_from_string(env, text.c_str(), enc, false, true);
   });
   RV_observation_end(env, enc, RV_OBSERVATION_MEMO);
-  if (!compiled || observation == nullptr) {
-    StreamMgr_print_error(TesselEnv_streams(env), "Invalid BDD constraints!\n");
-    return RV_NO_OBSERVATION;
-  }
-  const bool ok = RV_guarded(env, [&] { RV_heartbeat_internal(this, observation); });
-  bdd_free(TesselEnv_dd(env), observation);
-  return ok ? verdict : RV_STEP_FAILED;
+  return observation;
 }
 
-int RV_monitor::reset(bool hard) {
-  return RV_guarded(environment, [&] { RV_reset_internal(this, hard); }) ? verdict : RV_STEP_FAILED;
+} // namespace
+
+RV_Step RV_monitor::heartbeat(const RV_Observation& o) {
+  TesselEnv_ptr env = environment;
+  ++observations_given;
+  bdd_ptr observation = compile_observation(this, o);
+  if (observation == nullptr) return {RV_StepStatus::BadObservation, RV_Verdict::Error};
+  const bool ok = RV_guarded(env, [&] { RV_heartbeat_internal(this, observation); });
+  bdd_free(TesselEnv_dd(env), observation);
+  if (!ok) return {RV_StepStatus::Failed, RV_Verdict::Error};
+  return {RV_StepStatus::Ok, current_verdict()};
+}
+
+RV_Step RV_monitor::reset(bool hard) {
+  if (!RV_guarded(environment, [&] { RV_reset_internal(this, hard); }))
+    return {RV_StepStatus::Failed, RV_Verdict::Error};
+  return {RV_StepStatus::Ok, current_verdict()};
+}
+
+int RV_monitor::print_unobservable_states(int prop_index) {
+  return RV_print_unobservable_belief_states(environment, prop_index);
 }
 
 void RV_output_helper(RV_monitor_ptr self, FILE* file) {

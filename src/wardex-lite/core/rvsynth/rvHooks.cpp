@@ -84,6 +84,10 @@ void register_future_build_monitor_from_prop(RV_build_monitor_from_prop_fn fn) {
 void register_future_reset(RV_reset_fn fn) {
   store(slots.reset, fn, defaults.reset);
 }
+bool RV_hooks_infinite_state() {
+  return slots.heartbeat != defaults.heartbeat;
+}
+
 void register_future_heartbeat(RV_heartbeat_fn fn) {
   store(slots.heartbeat, fn, defaults.heartbeat);
 }

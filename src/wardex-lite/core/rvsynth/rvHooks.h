@@ -72,6 +72,9 @@ struct RV_HookRegistry {
 const RV_HookRegistry& RV_hooks();
 // Every slot back to its default.
 void RV_hooks_reset();
+// Whether the infinite-state layer filled the slots (its heartbeat slot is
+// not the default): without it no SMT monitor can be stepped.
+bool RV_hooks_infinite_state();
 
 // Each stores its function, or the slot's default for null.
 void register_future_bool_wrapping_print(RV_bool_wrapping_print_fn fn);

@@ -78,51 +78,22 @@ bdd_ptr model_inputs_cube(RV_monitor_ptr self) {
   return cube;
 }
 
-// The successors of states, each with the values of the model's inputs on
-// the transition that reaches it, within the machine's fair states. A
-// heartbeat reads the inputs of an observation as those of the step that
-// led to the observed state, so the automaton splits these pairs.
-bdd_ptr successors_with_inputs(RV_monitor_ptr self, BddFsm_ptr fsm, bdd_ptr states,
-                               bdd_ptr inputs) {
-  DDMgr_ptr dd = dd_of(self);
-  bdd_ptr invar = BddFsm_get_state_constraints(fsm);
-  bdd_ptr legal = BddFsm_get_input_constraints(fsm);
-  bdd_and_accumulate(dd, &legal, invar);
-  bdd_and_accumulate(dd, &legal, states);
-  bdd_ptr next = BddTrans_get_forward_image_state_input(BddFsm_get_trans(fsm), legal);
-  bdd_ptr image = BddEnc_next_state_var_to_state_var(self->bdd_enc, next);
-  bdd_and_accumulate(dd, &image, invar);
-  // The other input variables (the bits of observed expressions) are not
-  // the model's: the heartbeat forgets them with each step.
-  bdd_ptr all = BddEnc_get_input_vars_cube(self->bdd_enc);
-  bdd_ptr others = bdd_cube_diff(dd, all, inputs);
-  bdd_ptr result = bdd_forsome(dd, image, others);
-  bdd_ptr fair = RV_fair_states(fsm);
-  bdd_and_accumulate(dd, &result, fair);
-  for (bdd_ptr b : {invar, legal, next, image, all, others, fair})
-    bdd_free(dd, b);
-  return result;
-}
-
 // The splits of the successors of from: each observation with the states
-// it leaves, as a heartbeat after from leaves them (without the inputs).
+// it leaves, as a heartbeat after from leaves them. A heartbeat reads the
+// inputs of an observation as those of the transition that leaves the
+// observed state: with inputs, the splits are of the successors paired
+// with the inputs of a transition to a fair state, and keep them.
 std::vector<RV_obs_split> split_successors(RV_monitor_ptr self, BddFsm_ptr fsm, bdd_ptr from,
                                            bdd_ptr inputs, bool partial) {
   DDMgr_ptr dd = dd_of(self);
-  if (bdd_is_true(dd, inputs)) {
-    bdd_ptr image = RV_fwd_image_core(nullptr, fsm, from, nullptr);
-    std::vector<RV_obs_split> splits = RV_split_state_set_old(self, image, partial);
+  bdd_ptr image = RV_fwd_image_core(nullptr, fsm, from, nullptr);
+  if (!bdd_is_true(dd, inputs)) {
+    bdd_ptr pairs = RV_with_fair_successor(self, fsm, image);
     bdd_free(dd, image);
-    return splits;
+    image = pairs;
   }
-  bdd_ptr image = successors_with_inputs(self, fsm, from, inputs);
   std::vector<RV_obs_split> splits = RV_split_state_set_old(self, image, partial);
   bdd_free(dd, image);
-  for (RV_obs_split& split : splits) {
-    bdd_ptr states = bdd_forsome(dd, split.states, inputs);
-    bdd_free(dd, split.states);
-    split.states = states;
-  }
   return splits;
 }
 
@@ -139,9 +110,15 @@ AutomataBddLoc_ptr explore(RV_monitor_ptr self, Side& side, bdd_ptr set,
     AbstractAutomaton_add_location(side.automaton, loc);
     enter(side.resets, set, loc);
   }
-  add_splits(self, side, side.resets, set, set, stack, partial);
   DDMgr_ptr dd = dd_of(self);
   bdd_ptr inputs = model_inputs_cube(self);
+  if (bdd_is_true(dd, inputs)) {
+    add_splits(self, side, side.resets, set, set, stack, partial);
+  } else {
+    bdd_ptr pairs = RV_with_fair_successor(self, side.fsm, set);
+    add_splits(self, side, side.resets, set, pairs, stack, partial);
+    bdd_free(dd, pairs);
+  }
   while (!stack.empty()) {
     bdd_ptr from = stack.back();
     stack.pop_back();

@@ -48,18 +48,30 @@ MonitorStep_result MonitorStep_heartbeat(TesselEnv_ptr env, int index, const cha
   MonitorStep_status status = MONITOR_STEP_OK;
   RV_monitor_ptr monitor = find(env, index, &status);
   if (monitor == nullptr) return {status, RV_ERROR};
-  const int verdict = monitor->heartbeat(state);
+  RV_Observation observation;
+  observation.text = state;
+  const RV_Step step = monitor->heartbeat(observation);
   monitor->step = 0;
-  if (verdict == RV_STEP_FAILED) return {MONITOR_STEP_FAILED, RV_ERROR};
-  if (verdict == RV_NO_OBSERVATION) return {MONITOR_STEP_BAD_STATE, monitor->verdict};
-  return {MONITOR_STEP_OK, verdict};
+  switch (step.status) {
+  case RV_StepStatus::Ok:
+    return {MONITOR_STEP_OK, static_cast<int>(step.verdict)};
+  case RV_StepStatus::BadObservation:
+    // A state that does not compile is answered error; the monitor keeps
+    // its verdict for the next state.
+    if (!monitor->is_smt())
+      StreamMgr_print_error(TesselEnv_streams(env), "Invalid BDD constraints!\n");
+    return {MONITOR_STEP_BAD_STATE, RV_ERROR};
+  case RV_StepStatus::Failed:
+    break;
+  }
+  return {MONITOR_STEP_FAILED, RV_ERROR};
 }
 
 MonitorStep_status MonitorStep_reset(TesselEnv_ptr env, int index, bool hard) {
   MonitorStep_status status = MONITOR_STEP_OK;
   RV_monitor_ptr monitor = find(env, index, &status);
   if (monitor == nullptr) return status;
-  return monitor->reset(hard) == RV_STEP_FAILED ? MONITOR_STEP_FAILED : MONITOR_STEP_OK;
+  return monitor->reset(hard).status == RV_StepStatus::Ok ? MONITOR_STEP_OK : MONITOR_STEP_FAILED;
 }
 
 void MonitorStep_forget_observations(TesselEnv_ptr env) {

@@ -24,15 +24,17 @@ enum MonitorStep_status {
 
 struct MonitorStep_result {
   MonitorStep_status status;
-  int verdict; // the monitor's verdict after the step (OK, BAD_STATE), else RV_ERROR
+  int verdict; // the monitor's verdict after the step (OK), else RV_ERROR
 };
 
 // The index of the property named by the text, or -1 (the property
 // database's message when the text is not a name).
 int MonitorStep_index_of_name(TesselEnv_ptr env, const char* name);
-// One heartbeat with the state's text: an SMT monitor compiles it in the
-// global symbol table, a finite-state one turns it into a BDD of
-// constraints ("Invalid BDD constraints!" when that fails). The monitor's
+// One heartbeat with the state's text through the monitor interface: an
+// SMT monitor compiles and checks it ("observation N: reason" when that
+// fails), a finite-state one turns it into a BDD of constraints ("Invalid
+// BDD constraints!" when that fails); a state that does not compile leaves
+// the monitor as it was and is answered RV_ERROR. The monitor's
 // step number is set to 0; nothing is printed on success.
 MonitorStep_result MonitorStep_heartbeat(TesselEnv_ptr env, int index, const char* state);
 // Hard or soft reset of the property's monitor: OK, NO_PROPERTY,

@@ -16,6 +16,7 @@
 #include "tessel/core/compile/symb_table/SymbLayer.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"
 #include "tessel/core/compile/symb_table/SymbType.h"
+#include "tessel/core/compile/type_checking/TypeChecker.h"
 #include "tessel/core/enc/bdd/BddEnc.h"
 #include "tessel/core/enc/bool/BaseEnc.h"
 #include "tessel/core/enc/bool/BoolEnc.h"
@@ -34,10 +35,14 @@
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/UStringMgr.h"
 #include "wardex-lite/core/rvsynth/rvGuarded.h"
+#include "tessel/core/node/printers/MasterPrinter.h"
+#include "wardex/core/rvqrx/rvQrxBelief.h"
+#include "tessel/core/trace/TraceUtils.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 #include <unordered_map>
@@ -444,36 +449,17 @@ bool fold(QrxRV_monitor_ptr self, QrxRV_nonemptiness_ptr side, SexpFsm_ptr fsm, 
 // observations is cheaper than the searches it saves.
 constexpr std::uint64_t kCompactAfter = 8;
 
-// Whether folding the side's observations gives exactly the states that
-// follow them: every variable of the machine that is not Boolean is fixed to
-// a constant by each observation, so that its images substitute it, and
-// only Boolean variables (exactly) are eliminated. A fold that would
-// approximate integer or real states is never made on a count alone.
-bool fold_is_exact(QrxRV_monitor_ptr self, QrxRV_nonemptiness_ptr side, node_ptr vars) {
-  ExprMgr_ptr em = exprs_of(self);
-  NodeMgr_ptr nodes = TesselEnv_nodes(self->environment);
-  node_ptr wide = Nil;
-  for (node_ptr l = vars; l != Nil; l = cdr(l)) {
-    node_ptr v = car(l);
-    if (!SymbTable_is_symbol_bool_var(self->symb_table, v)) wide = NodeMgr_cons(nodes, v, wide);
-  }
-  if (wide == Nil) return true;
-  for (ListIter_ptr it = NodeList_get_first_iter(side->observations); !ListIter_is_end(it);
-       it = ListIter_get_next(it)) {
-    node_ptr obs = qrx_rv_flat(self, NodeList_get_elem_at(side->observations, it));
-    const std::unordered_map<node_ptr, node_ptr> pins = pinned_vars(em, wide, obs);
-    for (node_ptr l = wide; l != Nil; l = cdr(l))
-      if (pins.count(car(l)) == 0) return false;
-  }
-  return true;
-}
-
 // Whether the side restarts after a decided step: past twice a non-zero
-// maximum depth, or, without one, past kCompactAfter observations whose
-// fold is exact (the verdicts stay those of the engine that kept them all).
-bool restart_due(QrxRV_monitor_ptr self, QrxRV_nonemptiness_ptr side, node_ptr vars) {
+// maximum depth, or, without one, past kCompactAfter observations. A fold
+// that leaves a variable no observation fixed eliminates it, which over
+// integers may keep states that no run reaches: the belief then holds more
+// states than the observations leave. Only a proof that no run exists
+// empties a side, and a proof from more states holds for fewer, so that
+// every verdict stays sound, while the engine never holds more than a few
+// time frames and the cost of a heartbeat stays flat.
+bool restart_due(QrxRV_monitor_ptr self, QrxRV_nonemptiness_ptr side) {
   if (self->max_depth != 0) return side->count > 2 * static_cast<std::uint64_t>(self->max_depth);
-  return side->count >= kCompactAfter && fold_is_exact(self, side, vars);
+  return side->count >= kCompactAfter;
 }
 
 // The restarts after which a side's encoder is made anew.
@@ -735,7 +721,7 @@ SideAnswer nonemptiness_step(QrxRV_monitor_ptr self, QrxRV_nonemptiness_ptr side
     const SideAnswer answer = status == Prop_False ? SideAnswer::nonempty : SideAnswer::empty;
     side->undecided = 0;
     side->next_proof = 1;
-    if (restart_due(self, side, vars)) {
+    if (restart_due(self, side)) {
       if (verbose_gt(env, 1) && self->max_depth != 0)
         StreamMgr_print_output(streams, "-- forcely re-creating BMC solver (%d, %d)\n",
                                static_cast<int>(side->count), self->max_depth);
@@ -1174,7 +1160,29 @@ constexpr std::chrono::milliseconds kMinSlice{20};
 
 } // namespace
 
+// The heartbeats after which the monitor's own encoder, in which every fold
+// eliminates its quantifiers and which keeps every term made in it, is
+// made anew with the same layers.
+constexpr std::uint64_t kRenewMonitorEncoderAfter = 256;
+
+void renew_monitor_encoder(QrxRV_monitor_ptr self) {
+  std::vector<std::string> layers;
+  for (const char* name : BaseEnc_get_committed_layer_names(BASE_ENC(self->enc)))
+    layers.emplace_back(name);
+  QrxEnc_ptr fresh = QrxEnc_create(self->bdd_enc, false);
+  if (ErrorMgr_protect(TesselEnv_errors(self->environment), [&] {
+        for (const std::string& name : layers)
+          commit_once(BASE_ENC(fresh), name.c_str());
+      }) != 0) {
+    QrxEnc_destroy(fresh);
+    return;
+  }
+  QrxEnc_destroy(self->enc);
+  self->enc = fresh;
+}
+
 int QrxRV_heartbeat_internal(QrxRV_monitor_ptr self, node_ptr observation) {
+  if (++self->heartbeats % kRenewMonitorEncoderAfter == 0) renew_monitor_encoder(self);
   if (!create_sides(self)) {
     self->verdict = RV_ERROR;
     return 0;
@@ -1274,23 +1282,194 @@ int QrxRV_reset(TesselEnv_ptr env, int prop_index, bool hard) {
   return QrxRV_reset_internal(self, hard);
 }
 
-int QrxRV_monitor::heartbeat(const char* state) {
-  TesselEnv_ptr env = environment;
-  node_ptr observation = Nil;
-  if (!RV_guarded(env,
-                  [&] {
-                    observation =
-                        Compile_compile_simpwff_from_string(env, TesselEnv_symb_table(env), state);
-                  }) ||
-      observation == Nil)
-    return RV_NO_OBSERVATION;
-  if (!RV_guarded(env, [&] { QrxRV_heartbeat_internal(this, observation); })) return RV_STEP_FAILED;
-  return verdict;
+namespace {
+
+// What the compiler and the type checker printed on the error stream while
+// the object lived; the stream is the shell's again afterwards.
+class ErrorCapture {
+public:
+  explicit ErrorCapture(TesselEnv_ptr env) : streams_(TesselEnv_streams(env)) {
+    file_ = std::tmpfile();
+    if (file_ == nullptr) return;
+    StreamMgr_flush_streams(streams_);
+    saved_ = StreamMgr_reset_error_stream(streams_);
+    StreamMgr_set_error_stream(streams_, file_);
+  }
+  ~ErrorCapture() { release(); }
+  ErrorCapture(const ErrorCapture&) = delete;
+  ErrorCapture& operator=(const ErrorCapture&) = delete;
+
+  // The captured text, the stream given back.
+  std::string release() {
+    if (file_ == nullptr) return text_;
+    StreamMgr_flush_streams(streams_);
+    StreamMgr_reset_error_stream(streams_);
+    StreamMgr_set_error_stream(streams_, saved_);
+    std::rewind(file_);
+    char buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file_)) > 0)
+      text_.append(buffer, n);
+    std::fclose(file_);
+    file_ = nullptr;
+    return text_;
+  }
+
+private:
+  StreamMgr_ptr streams_;
+  FILE* saved_ = nullptr;
+  FILE* file_ = nullptr;
+  std::string text_;
+};
+
+// The reason the compiler gave, without the place in the model it names
+// (an observation is not a line of the model) and without the lines that
+// only say that an error happened.
+std::string observation_reason(const std::string& printed) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (at < printed.size()) {
+    std::size_t end = printed.find('\n', at);
+    if (end == std::string::npos) end = printed.size();
+    std::string line = printed.substr(at, end - at);
+    at = end + 1;
+    for (const char* prefix : {"TYPE ERROR ", "Parsing error: "})
+      if (line.rfind(prefix, 0) == 0) line.erase(0, std::string(prefix).size());
+    if (line.rfind("file ", 0) == 0) {
+      // "file m.smv: line 5 : reason", "file <command-line>: at token ..."
+      const std::size_t named = line.find(": ", 5);
+      if (named != std::string::npos) line.erase(0, named + 2);
+      if (line.rfind("line ", 0) == 0) {
+        const std::size_t colon = line.find(':');
+        if (colon != std::string::npos) line.erase(0, colon + 1);
+      }
+    }
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
+      line.erase(0, 1);
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\r'))
+      line.pop_back();
+    if (line.empty() || line == "Type System Violation" || line.rfind("Use \"quit\"", 0) == 0)
+      continue;
+    lines.push_back(line);
+  }
+  if (lines.empty()) return "the expression does not compile";
+  std::string reason = lines.front();
+  for (std::size_t i = 1; i < lines.size(); ++i)
+    reason += "; " + lines[i];
+  return reason;
 }
 
-int QrxRV_monitor::reset(bool hard) {
-  return RV_guarded(environment, [&] { QrxRV_reset_internal(this, hard); }) ? verdict
-                                                                            : RV_STEP_FAILED;
+// Whether an integer variable is said equal to a number that is not an
+// integer (v = 1.5): no state has such a value, so the observation is a
+// mistake of the caller's, not an observation no run agrees with.
+bool fractional_value_of_integer(SymbTable_ptr st, node_ptr e, std::string* what) {
+  std::vector<node_ptr> todo{e};
+  while (!todo.empty()) {
+    node_ptr n = todo.back();
+    todo.pop_back();
+    if (n == Nil) continue;
+    const int type = node_get_type(n);
+    if (type == EQUAL) {
+      for (int side = 0; side < 2; ++side) {
+        node_ptr v = side == 0 ? car(n) : cdr(n);
+        node_ptr c = side == 0 ? cdr(n) : car(n);
+        if (c != Nil && node_get_type(c) == UMINUS) c = car(c);
+        if (v == Nil || c == Nil || !SymbTable_is_symbol_var(st, v)) continue;
+        SymbType_ptr t = SymbTable_get_var_type(st, v);
+        if (t == nullptr || !(SymbType_is_integer(t) || SymbType_is_pure_int_enum(t))) continue;
+        if (node_get_type(c) != NUMBER_REAL) continue;
+        const std::string text = UStringMgr_get_string_text(reinterpret_cast<string_ptr>(car(c)));
+        const std::size_t dot = text.find('.');
+        if (dot == std::string::npos || text.find_first_not_of('0', dot + 1) == std::string::npos)
+          continue;
+        *what = text;
+        return true;
+      }
+      continue;
+    }
+    // Only the Boolean connectives (and the wrappers of a compiled
+    // expression) are looked through.
+    if (type == CONTEXT) {
+      todo.push_back(cdr(n));
+    } else if (type == SIMPWFF) {
+      todo.push_back(car(n));
+    } else if (type == AND || type == OR || type == NOT || type == IMPLIES || type == IFF ||
+               type == XOR || type == XNOR) {
+      todo.push_back(car(n));
+      if (type != NOT) todo.push_back(cdr(n));
+    }
+  }
+  return false;
+}
+
+} // namespace
+
+node_ptr QrxRV_compile_observation(QrxRV_monitor_ptr self, const char* text, unsigned number) {
+  TesselEnv_ptr env = self->environment;
+  SymbTable_ptr st = TesselEnv_symb_table(env);
+  node_ptr observation = Nil;
+  node_ptr flat = Nil;
+  bool boolean = false;
+  std::string fraction;
+  ErrorCapture capture(env);
+  const bool compiled = RV_guarded(env, [&] {
+    observation = Compile_compile_simpwff_from_string(env, st, text);
+    if (observation == Nil) return;
+    SymbType_ptr type =
+        TypeChecker_get_expression_type(SymbTable_get_type_checker(st), observation, Nil);
+    boolean = type != nullptr && SymbType_is_boolean(type);
+    if (boolean) flat = qrx_rv_flat(self, observation);
+  });
+  const std::string printed = capture.release();
+  std::string reason;
+  if (!compiled || observation == Nil) {
+    reason = observation_reason(printed);
+  } else if (!boolean) {
+    reason = "not a Boolean expression";
+  } else if (fractional_value_of_integer(st, flat, &fraction)) {
+    reason = fraction + " is not a value of an integer variable";
+  } else {
+    return observation;
+  }
+  StreamMgr_print_error(TesselEnv_streams(env), "observation %u: %s\n", number, reason.c_str());
+  return Nil;
+}
+
+RV_Step QrxRV_monitor::heartbeat(const RV_Observation& o) {
+  TesselEnv_ptr env = environment;
+  const unsigned number = ++observations_given;
+  node_ptr observation = o.expr;
+  if (observation == Nil && o.trace != nullptr)
+    RV_guarded(
+        env, [&] { observation = TraceUtils_fetch_as_sexp(o.trace, o.step, TRACE_ITER_SF_VARS); });
+  else if (observation == Nil && o.text != nullptr)
+    observation = QrxRV_compile_observation(this, o.text, number);
+  if (observation == Nil) return {RV_StepStatus::BadObservation, RV_Verdict::Error};
+  if (!RV_guarded(env, [&] { QrxRV_heartbeat_internal(this, observation); }))
+    return {RV_StepStatus::Failed, RV_Verdict::Error};
+  return {RV_StepStatus::Ok, current_verdict()};
+}
+
+RV_Step QrxRV_monitor::reset(bool hard) {
+  if (!RV_guarded(environment, [&] { QrxRV_reset_internal(this, hard); }))
+    return {RV_StepStatus::Failed, RV_Verdict::Error};
+  return {RV_StepStatus::Ok, current_verdict()};
+}
+
+int QrxRV_monitor::print_unobservable_states(int) {
+  TesselEnv_ptr env = environment;
+  NodeList_ptr states = nullptr;
+  if (!RV_guarded(env, [&] { states = QrxRV_get_unobservable_belief_states(this); }) ||
+      states == nullptr)
+    return 1;
+  for (ListIter_ptr it = NodeList_get_first_iter(states); !ListIter_is_end(it);
+       it = ListIter_get_next(it)) {
+    char* text = sprint_node(TesselEnv_wff_printer(env), NodeList_get_elem_at(states, it));
+    StreamMgr_print_output(TesselEnv_streams(env), "%s\n", text);
+    std::free(text);
+  }
+  NodeList_destroy(states);
+  return 0;
 }
 
 void QrxRV_set_engine_setup(TesselEnv_ptr env, QrxRV_engine_setup_fn fn) {

@@ -10,20 +10,36 @@
 //   QrxRV_heartbeat(env, 0, observation);   // prints "unknown", "true", "false" or "error"
 //   QrxRV_reset(env, 0, true);              // hard: back to the initial states
 //
-// Verdicts: both sides non-empty unknown, only the positive one true, only
-// the negative one false, neither error. A side found empty is not stepped
-// again until a reset. A side whose engine cannot be set up again (after a
-// restart, an IC3-IPA run or a soft reset) keeps its observations and
-// tries at its next step; a heartbeat at which it cannot ask answers error. With a non-zero maximum
-// depth a side whose count exceeds twice the depth folds its observations into its belief formula
-// (forward images by quantifier elimination) and restarts its engine; an
-// undecided BMC answer folds, runs IC3 with implicit abstraction once and
-// restarts. Without a depth a side also folds and restarts after 8
-// observations whose fold is exact (each fixes every non-Boolean variable),
-// so that its engine never holds more time frames and its lasso searches
-// stay short; every 64 restarts a
-// side's SMT encoder, which keeps what every engine made in it, is made
-// anew. Neither changes a verdict, and a long run's memory stays flat.
+// Verdicts come from proofs only: a side is empty when no run of its
+// machine agrees with the observations, and the verdict is unknown while
+// neither side is, true when only the failing side is, false when only the
+// holding side is, error when both are. Two checks empty a side. The
+// safety check asks whether any path of the machine from the side's belief
+// agrees with the observations and takes one more transition (fairness
+// left out): none gives false at the first observation that violates a
+// safety property and error at the first one that no run of the model
+// agrees with, whether or not the model's runs ever repeat a state. The
+// engine's checks follow: a BMC search for a fair lasso, and, when it finds
+// none, IC3 with implicit abstraction from the folded belief, whose proof
+// that no fair run exists empties the side (an inductive invariant, as for
+// G (x >= 0) on a counter). Neither of these changes a verdict by what it
+// does not find: a side they leave undecided stays alive. They run in a
+// slice of the budget (a fiftieth, at least 20 ms), and the IC3 runs of a
+// side that stays undecided are tried at its first four undecided
+// heartbeats, then at the 8th, 16th, ...: a side whose runs never loop
+// costs little at most heartbeats and never starves the other.
+//
+// An observation at step k is the state at k and the inputs of the
+// transition from k to k + 1.
+//
+// A side folds its observations into its belief formula (forward images by
+// quantifier elimination) and restarts its engine past twice a non-zero
+// maximum depth, or every 8 observations without one; a fold over
+// integers may keep more states than the observations leave, which only
+// weakens the proofs. An undecided BMC answer folds as well. Every 64
+// restarts a side's SMT encoder, which keeps what every engine made in
+// it, is made anew. Neither changes a verdict, and a long run's memory
+// stays flat.
 //
 // A fold whose quantifier elimination fails (a non-linear machine whose
 // observations leave a factor free) changes nothing of the side: a restart
@@ -33,12 +49,11 @@
 // belief) and sets its engine up again with all of them at its next step.
 // A soft reset whose fold fails restarts both sides from every state.
 //
-// Every heartbeat ends within the monitor's time budget (budget_ms; the
-// positive side may use the first half, the negative one what is left): a
-// side whose engine runs out of it is undecided, the verdict of that
-// observation is unknown, the side keeps its belief and observations and
-// the next heartbeat sets its engine up again and resumes. An interrupt
-// ends the heartbeat the same way at once (the other side gets no time).
+// Every heartbeat ends within the monitor's time budget (budget_ms): a side
+// whose engine runs out of its slice is undecided, the side keeps its
+// belief and observations and the next heartbeat sets its engine up again
+// and resumes. An interrupt ends the heartbeat the same way at once (the
+// other side gets no time).
 #pragma once
 
 #include "wardex-lite/core/rvsynth/rv.h"
@@ -140,10 +155,11 @@ public:
   // QrxRV_monitor_deinit, then the record is freed.
   void finalize(void* arg) override;
   bool is_smt() const override { return true; }
-  // The observed state is compiled in the global symbol table; a text that
-  // does not compile prints nothing more.
-  int heartbeat(const char* state) override;
-  int reset(bool hard) override;
+  // A text is compiled and checked by QrxRV_compile_observation, a trace
+  // step read as the values of its frozen and state variables.
+  RV_Step heartbeat(const RV_Observation& observation) override;
+  RV_Step reset(bool hard) override;
+  int print_unobservable_states(int prop_index) override;
 
   QrxEnc_ptr enc = nullptr; // owned
   SexpFsm_ptr fsm_pos_sexp = nullptr;
@@ -159,6 +175,7 @@ public:
   // flattened from, at most QRXRV_FLAT_MEMO of them: the same observations
   // and beliefs come back at every step of a long run.
   std::unordered_map<node_ptr, node_ptr> flat_memo;
+  std::uint64_t heartbeats = 0; // since the build
 };
 typedef QrxRV_monitor* QrxRV_monitor_ptr;
 
@@ -189,6 +206,11 @@ QrxRV_monitor_ptr QrxRV_lookup_monitor(TesselEnv_ptr env, int prop_index);
 // or, for a finite-state monitor, "The monitor of this property is not an
 // SMT monitor.".
 int QrxRV_heartbeat(TesselEnv_ptr env, int prop_index, node_ptr observation);
+// The observation's text compiled in the global symbol table and checked as
+// a Boolean simple expression over the model's variables; null after
+// "observation N: reason" on the error stream (N the number given, the
+// reason without a place in the model), with nothing else printed.
+node_ptr QrxRV_compile_observation(QrxRV_monitor_ptr self, const char* text, unsigned number);
 int QrxRV_heartbeat_internal(QrxRV_monitor_ptr self, node_ptr observation);
 // Hard or soft reset of the monitor of the property at the index; 1 as for
 // the heartbeat, else QrxRV_reset_internal's result.

@@ -8,6 +8,7 @@
 #include "wardex/core/rvqrx/rvQrxVerify.h"
 
 #include "caldra/core/ic3/ic3_smt.h"
+#include "qrx/api/quorix.h"
 
 #include "tessel/core/compile/ExprMgr.h"
 #include "tessel/core/compile/FlatHierarchy.h"
@@ -342,8 +343,16 @@ QrxRV_answer qrx_rv_check_side(QrxRV_monitor_ptr self, Ic3Qrxic3Opts* opts, Sexp
     if (verbose_gt(env, 1)) print_out(env, "-- [o2] solving SMT: %N ... ", belief);
     QrxEnc_assert_expr(self->enc, rigid);
     QrxEnc_assert_expr(self->enc, belief);
-    const bool sat = QrxEnc_solve(self->enc) == 1;
-    if (verbose_gt(env, 1)) StreamMgr_print_output(streams, sat ? "SAT\n" : "UNSAT\n");
+    // The check stops at the side's deadline: undecided, it eliminates
+    // nothing and the model check below (which stops there too) answers.
+    QrxEnc_set_deadline(self->enc, deadline);
+    const int answer = qrx_solve(QrxEnc_get_environment(self->enc));
+    QrxEnc_clear_deadline(self->enc);
+    const bool sat = answer != QRX_UNSAT;
+    if (verbose_gt(env, 1))
+      StreamMgr_print_output(streams, answer == QRX_SAT     ? "SAT\n"
+                                      : answer == QRX_UNSAT ? "UNSAT\n"
+                                                            : "undecided\n");
     if (!sat) {
       if (verbose_gt(env, 0))
         StreamMgr_print_output(streams, "eliminated a call to QrxRV_smt_check_ltl_property.\n");
@@ -381,8 +390,21 @@ void QrxRV_verify_property(Prop_ptr property, TraceMgr_ptr traces, int trace_num
     return budget.alive(qrx_rv_check_side(self, opts, fsm, belief, falsum.prop, rigid, flags,
                                           budget.deadline(positive)));
   };
+  // An image stops at the line's deadline; one that did not end stands
+  // for every state (only a proof that no fair run exists empties a side,
+  // and a proof from more states holds for fewer), and the line is unknown.
   auto image = [&](SexpFsm_ptr fsm, node_ptr vars, node_ptr states) {
-    return qrx_rv_forward_image(self, fsm, vars, rigid, states);
+    node_ptr result = Nil;
+    QrxEnc_set_deadline(self->enc, budget.deadline(false));
+    const int failed = ErrorMgr_protect(TesselEnv_errors(env), [&] {
+      result = qrx_rv_forward_image(self, fsm, vars, rigid, states);
+    });
+    const bool late = QrxEnc_deadline_passed(self->enc);
+    QrxEnc_clear_deadline(self->enc);
+    if (failed == 0 && !late) return result;
+    if (failed != 0 && !late) ErrorMgr_tessel_exit(TesselEnv_errors(env), 1);
+    budget.note(QrxRV_answer::undecided);
+    return ExprMgr_true(em);
   };
 
   node_ptr state = slice.state();
@@ -518,7 +540,10 @@ void QrxRV_verify_property_incremental_bmc(Prop_ptr property, TraceMgr_ptr trace
   QrxRV_destroy_nonemptiness(self, self->side_neg);
   self->side_pos = self->side_neg = nullptr;
   do {
-    QrxRV_heartbeat_internal(self, slice.state());
-    print_verdict(self, self->verdict, slice.index(), out);
+    // The replay steps the monitor as every front end does.
+    RV_Observation observation;
+    observation.expr = slice.state();
+    const RV_Step step = self->heartbeat(observation);
+    print_verdict(self, static_cast<int>(step.verdict), slice.index(), out);
   } while (slice.next());
 }
