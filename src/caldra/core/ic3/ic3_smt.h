@@ -153,6 +153,12 @@ int Ic3_smt_check_finite_ltl_property(TesselEnv_ptr env, Prop_ptr prop, Ic3Qrxic
                                       Ic3SmtSetupCallback setup, void* setup_data,
                                       Ic3SmtResultCallback result, void* result_data);
 
+// A new SMT encoding over base (null: the BDD encoding of the global SMT
+// encoding) with the layers the global encoding committed and, with a base,
+// those committed in the base too. Frozen variables have a solver variable
+// per time, as state variables do.
+QrxEnc_ptr Ic3_smt_create_mencoder_extended(TesselEnv_ptr env, BddEnc_ptr base);
+
 // Builds the tableau of the negated property, each justice constraint j of
 // its machine (in order) added as (G F j) -> φ. The new layer (in the class
 // "Artifacts Class") is in *layer as soon as it exists; on success the

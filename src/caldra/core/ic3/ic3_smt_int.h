@@ -69,11 +69,6 @@ struct Ic3SmtRewriterRelease {
 };
 using Ic3SmtRewriterOwner = std::unique_ptr<QrxPropRewriter, Ic3SmtRewriterRelease>;
 
-// A new SMT encoding over base (null: the BDD encoding of the global SMT
-// encoding) with the layers the global encoding committed and, with a base,
-// those committed in the base too. Frozen variables have a solver variable
-// per time, as state variables do.
-QrxEnc_ptr Ic3_smt_create_mencoder_extended(TesselEnv_ptr env, BddEnc_ptr base);
 
 // The initial formula, the transition formula (invariants at both ends,
 // validity masks, frozen variables kept) and the property at time 0, over

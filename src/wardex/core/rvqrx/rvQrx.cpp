@@ -4,7 +4,6 @@
 #include "wardex/core/rvqrx/rvQrx.h"
 
 #include "caldra/core/ic3/ic3_smt.h"
-#include "caldra/core/ic3/ic3_smt_int.h"
 #include "caldra/core/qe/qe.h"
 #include "caldra/core/qe/qrx/qrx.h"
 #include "caldra/core/quorix/unroll/QrxBmcModel.h"
