@@ -229,6 +229,12 @@ int Parser_read_model(void* env, char* file) {
       env, guarded(env_of(env), 1, [&] { return ::Parser_read_model(env_of(env), file); }));
 }
 
+int Parser_read_model_from_string(void* env, const char* name, const char* text) {
+  return with_phases(env, guarded(env_of(env), 1, [&] {
+                       return ::Parser_read_model_from_string(env_of(env), name, text);
+                     }));
+}
+
 int Parser_ReadIdentifierExprFromString(void* env, const char* text, void** result) {
   return guarded(env_of(env), 1, [&] {
     return ::Parser_ReadIdentifierExprFromString(env_of(env), text,
@@ -340,6 +346,15 @@ void* QrxRV_build_monitor_from_prop(void* prop, unsigned int max_k, int s_flag, 
     return ::QrxRV_build_monitor_from_prop(p, max_k, s_flag != 0,
                                            static_cast<NodeList_ptr>(observables));
   });
+}
+
+// The time budget of one observation of an SMT monitor: 0, or 1 for what is
+// no SMT monitor or no positive budget.
+int QrxRV_set_budget(void* monitor, int budget_ms) {
+  auto* m = dynamic_cast<QrxRV_monitor_ptr>(static_cast<RV_monitor_ptr>(monitor));
+  if (m == nullptr || budget_ms <= 0) return 1;
+  m->budget_ms = budget_ms;
+  return 0;
 }
 
 int QrxRV_heartbeat_internal(void* monitor, void* observation) {

@@ -16,6 +16,7 @@
 #include "tessel/shell/cmd/cmd.h"
 #include "wardex-lite/core/codegen/codegen.h"
 #include "wardex-lite/core/codegen/codegen_targets.h"
+#include "wardex-lite/core/codegen/symbolic-monitor.h"
 #include "wardex-lite/core/rvsynth/rv.h"
 #include "wardex-lite/core/rvsynth/rvHooks.h"
 #include "wardex/core/booleanizer/MonitorBooleanizer.h"
@@ -173,6 +174,19 @@ node_ptr qrx_rv_debooleanize_heartbeat_hook(TesselEnv_ptr env, const char* text)
   return Debooleanize_Heartbeat(env, text);
 }
 
+namespace {
+
+// What generated -x code builds its SMT monitor with.
+RV_smt_monitor_settings qrx_rv_codegen_settings(RV_monitor_ptr monitor) {
+  auto* m = static_cast<QrxRV_monitor_ptr>(monitor);
+  RV_smt_monitor_settings settings;
+  settings.max_depth = static_cast<unsigned>(m->max_depth);
+  settings.budget_ms = m->budget_ms;
+  return settings;
+}
+
+} // namespace
+
 void QrxRV_init_cmd(TesselEnv_ptr env) {
   MonitorServer_init_cmd(env);
   static constexpr Cmd_CommandRow commands[] = {
@@ -184,6 +198,7 @@ void QrxRV_init_cmd(TesselEnv_ptr env) {
   register_future_heartbeat(qrx_rv_heartbeat_hook);
   register_future_reset(qrx_rv_reset_hook);
   RV_codegen_add_full_targets();
+  RV_codegen_set_smt_settings_reader(env, qrx_rv_codegen_settings);
   register_future_infinite_s_e(qrx_rv_state_estimation_hook);
   register_future_infinite_check_constraint(qrx_rv_check_constraint_hook);
   register_future_check_booleanizer(qrx_rv_check_booleanizer_hook);
@@ -200,6 +215,7 @@ bool QrxRV_quit_cmd(TesselEnv_ptr env) {
   register_future_reset(nullptr);
   register_future_heartbeat(nullptr);
   RV_codegen_reset_targets();
+  RV_codegen_set_smt_settings_reader(env, nullptr);
   register_future_infinite_s_e(nullptr);
   register_future_infinite_check_constraint(nullptr);
   register_future_check_booleanizer(nullptr);

@@ -257,6 +257,22 @@ TEST_F(ReaderTest, ReadModelMarksTheModelRead) {
   EXPECT_EQ(m, input_file());
 }
 
+TEST_F(ReaderTest, ModelTextIsReadFromMemoryUnderItsName) {
+  // No file and no preprocessor: the text itself, its errors shown under
+  // the given name at the text's own lines.
+  ASSERT_TRUE(set_pp_list(opts, "cpp", env));
+  EXPECT_EQ(0, Parser_read_model_from_string(env, "<m model>", "MODULE main\nVAR x : 0 .. 7;\n"));
+  EXPECT_EQ(1, cmp_struct_get_read_model(Compile_phases(env)));
+  EXPECT_TRUE(holds_number(parsed_tree, 7));
+  EXPECT_EQ("<m model>", input_file());
+  EXPECT_EQ((std::vector<std::string>{}), files());
+  err.text.clear();
+  EXPECT_EQ(2, ErrorMgr_protect(errors, [&] {
+              Parser_read_model_from_string(env, "<m model>", "MODULE main\nVAR x : = ;\n");
+            }));
+  EXPECT_NE(std::string::npos, err.text.find("file <m model>: line 2: ")) << err.text;
+}
+
 TEST_F(ReaderTest, PreprocessorChainLeavesNoTemporaryFile) {
   write("n.h", "#define N 3\n");
   std::string m = write("m.smv", "changequote([,])dnl\n"

@@ -39,6 +39,11 @@ void Parser_Quit(TesselEnv_ptr env);
 // it is given), prints the collected syntax errors and tells the model-read
 // hook. Returns 0; a failed read ends through the error manager (status 1).
 int Parser_read_model(TesselEnv_ptr env, const char* filename);
+// Reads a model held in memory as Parser_read_model reads a file, with no
+// preprocessor: the option input_file is set to name, which messages show as
+// the file, and lines count from the text's first. Returns 0; a failed read
+// ends through the error manager (status 1).
+int Parser_read_model_from_string(TesselEnv_ptr env, const char* name, const char* text);
 // Told by Parser_read_model after a successful read: the compiler registers
 // it at its start to mark the phase, and withdraws it (null) at its end.
 typedef void (*Parser_model_read_hook)(TesselEnv_ptr env);

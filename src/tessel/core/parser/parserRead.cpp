@@ -150,6 +150,12 @@ public:
 
   void open_preprocessed(const char* filename, const char* pp_list);
 
+  // The text itself, read from memory; lines count from its first.
+  void open_text(const char* text) {
+    text_ = text;
+    open_memory();
+  }
+
   // The normal end of a read: deletes the last temporary file (reporting a
   // failure) and releases the input.
   void close() {
@@ -185,6 +191,8 @@ private:
     ErrorMgr_rpterr(TesselEnv_errors(env_), fmt, arg);
   }
   void check_readable(const char* file) { std::fclose(open_input_file(env_, file)); }
+  // Makes text_ the scanners' input.
+  void open_memory();
   // Runs the preprocessor on the file (null: the standard input) with its
   // standard output on out_fd; returns its wait status, or fails when it
   // cannot be started.
@@ -309,11 +317,15 @@ void ModelInput::open_preprocessed(const char* filename, const char* pp_list) {
       has_working = true;
     }
   }
-  // An empty output is read from an empty stream.
+  // Output without line directives (m4's) counts from the first line.
+  open_memory();
+}
+
+void ModelInput::open_memory() {
+  // An empty text is read from an empty stream.
   memory_ =
       !text_.empty() ? fmemopen(text_.data(), text_.size(), "r") : std::fopen("/dev/null", "r");
   if (memory_ == nullptr) fail("cannot open input file %s", "(preprocessed model)");
-  // Output without line directives (m4's) counts from the first line.
   tessel_yylineno = 1;
   install_input(memory_);
 }
@@ -355,18 +367,32 @@ int read_expr_string(TesselEnv_ptr env, const char* prefix, const char* text, no
   return read_cmd_from_string(env, 2, words, prefix, ";\n", result);
 }
 
-} // namespace
+// The model parse of an opened input: 0, or 1 when the parser rejected it;
+// fatal errors end at the caller's recovery point.
+int parse_model(TesselEnv_ptr env, ModelInput& input) {
+  ErrorMgr_ptr errors = TesselEnv_errors(env);
+  set_parser_globals(env, PARSE_MODULES);
+  int result = 1;
+  if (ErrorMgr_protect(errors, [&] {
+        if (tessel_yyparse() == 0) {
+          tessel_yylineno = 0;
+          result = 0;
+        }
+      }) != 0) {
+    input.release();
+    ErrorMgr_rpterr(errors, "Parser error");
+  }
+  input.close();
+  return result;
+}
 
-int Parser_read_model(TesselEnv_ptr env, const char* filename) {
+// A whole model read: the parse (parse() as Parser_ReadSMVFromFile answers),
+// the collected syntax errors, the verbose lines and the model-read hook.
+template <typename Parse> int read_model(TesselEnv_ptr env, const char* shown, Parse&& parse) {
   OptsHandler_ptr opts = OptsHandler_get_instance(env);
   ErrorMgr_ptr errors = TesselEnv_errors(env);
   StreamMgr_ptr streams = TesselEnv_streams(env);
-  if (filename != nullptr) set_input_file(opts, filename);
-  const char* input = get_input_file(opts);
-  // A copy: the option's text may change while the model is read.
-  const bool from_file = input != nullptr;
-  const std::string file = from_file ? input : "";
-  log_verbose(env, 0, "Parsing file \"%s\" ..... ", from_file ? file.c_str() : "(null)");
+  log_verbose(env, 0, "Parsing file \"%s\" ..... ", shown);
 
   auto print_errors = [&] {
     node_ptr list = Parser_get_syntax_errors_list(env);
@@ -377,7 +403,7 @@ int Parser_read_model(TesselEnv_ptr env, const char* filename) {
     for (; list != Nil; list = cdr(list))
       Parser_print_syntax_error(car(list), StreamMgr_get_error_stream(streams));
   };
-  if (Parser_ReadSMVFromFile(env, from_file ? file.c_str() : nullptr) != 0) {
+  if (parse() != 0) {
     // In lax mode an error the parser could not absorb still fails the read;
     // what was collected is shown first.
     if (OptsHandler_get_bool_option_value(opts, "parser_is_lax")) print_errors();
@@ -394,6 +420,30 @@ int Parser_read_model(TesselEnv_ptr env, const char* filename) {
   return 0;
 }
 
+} // namespace
+
+int Parser_read_model(TesselEnv_ptr env, const char* filename) {
+  OptsHandler_ptr opts = OptsHandler_get_instance(env);
+  if (filename != nullptr) set_input_file(opts, filename);
+  const char* input = get_input_file(opts);
+  // A copy: the option's text may change while the model is read.
+  const bool from_file = input != nullptr;
+  const std::string file = from_file ? input : "";
+  return read_model(env, from_file ? file.c_str() : "(null)", [&] {
+    return Parser_ReadSMVFromFile(env, from_file ? file.c_str() : nullptr);
+  });
+}
+
+int Parser_read_model_from_string(TesselEnv_ptr env, const char* name, const char* text) {
+  set_input_file(OptsHandler_get_instance(env), name);
+  const std::string shown = name;
+  return read_model(env, shown.c_str(), [&] {
+    ModelInput input(env);
+    input.open_text(text);
+    return parse_model(env, input);
+  });
+}
+
 void Parser_set_model_read_hook(TesselEnv_ptr env, Parser_model_read_hook hook) {
   if (hook == nullptr) {
     if (TesselEnv_has_value(env, ENV_PARSER_MODEL_READ_HOOK))
@@ -404,7 +454,6 @@ void Parser_set_model_read_hook(TesselEnv_ptr env, Parser_model_read_hook hook) 
 }
 
 int Parser_ReadSMVFromFile(TesselEnv_ptr env, const char* filename) {
-  ErrorMgr_ptr errors = TesselEnv_errors(env);
   ModelInput input(env);
   const char* pp_list = get_pp_list(OptsHandler_get_instance(env));
   if (pp_list != nullptr && pp_list[0] != '\0') {
@@ -412,19 +461,7 @@ int Parser_ReadSMVFromFile(TesselEnv_ptr env, const char* filename) {
   } else {
     input.open_plain(filename);
   }
-  set_parser_globals(env, PARSE_MODULES);
-  int result = 1;
-  if (ErrorMgr_protect(errors, [&] {
-        if (tessel_yyparse() == 0) {
-          tessel_yylineno = 0;
-          result = 0;
-        }
-      }) != 0) {
-    input.release();
-    ErrorMgr_rpterr(errors, "Parser error");
-  }
-  input.close();
-  return result;
+  return parse_model(env, input);
 }
 
 void Parser_OpenInput(TesselEnv_ptr env, const char* filename) {

@@ -280,11 +280,11 @@ int generate_symbolic_c(RV_monitor_ptr monitor, const char* directory, const cha
   write_source_includes(c, name);
   RV_generate_scalar_interface(monitor, name, c, h, n.width_obs, RV_SCALAR_C, true, infinite_state,
                                booleanize, wrapping, constants_out);
-  RV_generate_symbolic_helpers(monitor, name, c, infinite_state);
+  const int helpers = RV_generate_symbolic_helpers(monitor, name, c, infinite_state);
   std::fprintf(h, "\n#endif /* WARDEX_CODEGEN_MONITOR_%s */\n", NAME.c_str());
   std::fclose(h);
   std::fclose(c);
-  return 0;
+  return helpers;
 }
 
 } // namespace

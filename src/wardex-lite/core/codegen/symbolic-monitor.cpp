@@ -6,19 +6,26 @@
 #include "wardex-lite/core/codegen/scalar-support.h"
 #include "wardex-lite/core/rvsynth/rv.h"
 
+#include "tessel/core/compile/FlatHierarchy.h"
+#include "tessel/core/compile/compileWrite.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"
 #include "tessel/core/compile/symb_table/SymbType.h"
 #include "tessel/core/node/NodeList.h"
+#include "tessel/core/node/NodeType.h"
 #include "tessel/core/node/printers/MasterPrinter.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/prob/prop/Prop.h"
+#include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/StreamMgr.h"
+#include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/error_stops.h"
 
 #include <algorithm>
-#include <vector>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -128,17 +135,19 @@ constexpr const char* LIBRARY_API[] = {
     "#endif /* WARDEX_LIBRARY_API */",
 };
 
-// The declarations of the infinite-state variant (-x): the extended
-// checker's SMT model and the SMT monitor, whose heartbeat takes the
-// observation as an expression.
+// The declarations of the infinite-state variant (-x): the model read from
+// the embedded text, the extended checker's SMT model and the SMT monitor,
+// whose heartbeat takes the observation as an expression.
 constexpr const char* INFINITE_STATE_API[] = {
     "#ifndef WARDEX_INFINITE_STATE_API",
     "#define WARDEX_INFINITE_STATE_API",
     "#ifdef __cplusplus",
     "extern \"C\" {",
     "#endif",
+    "int Parser_read_model_from_string(TesselEnv_ptr, const char*, const char*);",
     "int Quorix_go(TesselEnv_ptr, boolean);",
     "RV_monitor_ptr QrxRV_build_monitor_from_prop(Prop_ptr, unsigned int, boolean, NodeList_ptr);",
+    "int QrxRV_set_budget(RV_monitor_ptr, int);",
     "int QrxRV_heartbeat_internal(RV_monitor_ptr, node_ptr);",
     "int QrxRV_reset_internal(RV_monitor_ptr, boolean);",
     "#ifdef __cplusplus",
@@ -171,7 +180,47 @@ struct Term {
   TermKind kind;
   std::string c_name;
   std::string model_name;
+  std::string mask; // its field of the mask structure
 };
+
+// Where the layer of SMT monitors registers its settings reader.
+constexpr const char* SMT_SETTINGS_KEY = "rv_codegen_smt_settings";
+
+// The C string literals of a text, one a line, each line with its new line.
+void write_text_literal(FILE* source, const std::string& text) {
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t end = text.find('\n', at);
+    const std::size_t next = end == std::string::npos ? text.size() : end + 1;
+    std::fprintf(source, "    \"%s\"\n", RV_codegen_c_string(text.substr(at, next - at)).c_str());
+    at = next;
+  }
+  if (text.empty()) std::fprintf(source, "    \"\"\n");
+}
+
+// The flattened model as the tool holds it, as model text; false after a
+// message on the error stream when it cannot be written.
+bool flat_model_text(TesselEnv_ptr env, std::string* text) {
+  char* buffer = nullptr;
+  std::size_t size = 0;
+  FILE* out = open_memstream(&buffer, &size);
+  if (out == nullptr) {
+    StreamMgr_print_error(TesselEnv_streams(env), "Error: cannot write the flattened model.\n");
+    return false;
+  }
+  SymbTable_ptr st = TesselEnv_symb_table(env);
+  auto* hierarchy = static_cast<FlatHierarchy_ptr>(TesselEnv_get_value(env, ENV_FLAT_HIERARCHY));
+  const int status = ErrorMgr_protect(TesselEnv_errors(env), [&] {
+    array_t* layers = SymbTable_get_class_layer_names(st, nullptr);
+    Compile_WriteFlattenModel(env, out, st, layers, "MODULE main", hierarchy, true);
+  });
+  std::fclose(out);
+  if (status == 0) text->assign(buffer, size);
+  std::free(buffer);
+  if (status != 0)
+    StreamMgr_print_error(TesselEnv_streams(env), "Error: cannot write the flattened model.\n");
+  return status == 0;
+}
 
 } // namespace
 
@@ -208,7 +257,8 @@ void RV_generate_symbolic_interface(RV_monitor_ptr monitor, const char* name, FI
     node_ptr o = NodeList_get_elem_at(monitor->observables, it);
     if (!SymbTable_is_symbol_var(monitor->symb_table, o)) continue;
     SymbType_ptr t = SymbTable_get_var_type(monitor->symb_table, o);
-    Term term{TermKind::Boolean, RV_codegen_node_text(code, o), RV_codegen_node_text(wff, o)};
+    Term term{TermKind::Boolean, RV_codegen_node_text(code, o), RV_codegen_node_text(wff, o),
+              RV_codegen_node_text(code, node_get_type(o) == ARRAY ? car(o) : o)};
     const std::size_t equation = std::string("( = )").size() + term.model_name.size();
     std::size_t length = 0;
     if (SymbType_is_boolean(t)) {
@@ -254,6 +304,9 @@ void RV_generate_symbolic_interface(RV_monitor_ptr monitor, const char* name, FI
     const char* c = term.c_name.c_str();
     const std::string literal = RV_codegen_c_string(term.model_name);
     const std::string format = format_text(term.model_name);
+    // A variable whose mask is 0 is not observed: its term is left out.
+    if (infinite_state)
+      std::fprintf(source, "  if (NULL == masks || masks->%s) {\n", term.mask.c_str());
     switch (term.kind) {
     case TermKind::Boolean:
       std::fprintf(source, "  strcat(constraints, \" & \");\n");
@@ -302,6 +355,7 @@ void RV_generate_symbolic_interface(RV_monitor_ptr monitor, const char* name, FI
       std::fprintf(source, "  strcat(constraints, temp);\n");
       break;
     }
+    if (infinite_state) std::fprintf(source, "  }\n");
   }
   std::fprintf(source, "#if DEBUG\n");
   std::fprintf(source, "  printf(\"constraints := (%%s)\\n\", constraints);\n");
@@ -349,8 +403,16 @@ void RV_generate_symbolic_interface(RV_monitor_ptr monitor, const char* name, FI
   MasterNodeWalker_destroy(MASTER_NODE_WALKER(code));
 }
 
-void RV_generate_symbolic_helpers(RV_monitor_ptr monitor, const char* name, FILE* source,
-                                  bool infinite_state) {
+void RV_codegen_set_smt_settings_reader(TesselEnv_ptr env, RV_smt_settings_fn reader) {
+  if (reader == nullptr) {
+    if (TesselEnv_has_value(env, SMT_SETTINGS_KEY)) TesselEnv_remove_value(env, SMT_SETTINGS_KEY);
+    return;
+  }
+  TesselEnv_set_value(env, SMT_SETTINGS_KEY, reinterpret_cast<void*>(reader));
+}
+
+int RV_generate_symbolic_helpers(RV_monitor_ptr monitor, const char* name, FILE* source,
+                                 bool infinite_state) {
   TesselEnv_ptr env = EnvObject_get_environment(monitor);
   const char* input_file = get_input_file(TesselEnv_options(env));
   Prop_ptr prop = monitor->properties.empty() ? monitor->property : monitor->properties.front();
@@ -358,10 +420,26 @@ void RV_generate_symbolic_helpers(RV_monitor_ptr monitor, const char* name, FILE
   const std::string property =
       RV_codegen_c_string(RV_codegen_node_text(TesselEnv_wff_printer(env), Prop_get_expr(prop)));
 
-  if (infinite_state) std::fprintf(source, "\nstatic int max_k = 100; /* TODO */\n");
+  if (infinite_state) {
+    // The monitor is built again as the tool built it, from the model the
+    // tool holds: no file is read at run time.
+    if (!TesselEnv_has_value(env, SMT_SETTINGS_KEY)) error_unreachable_code();
+    const RV_smt_monitor_settings settings =
+        reinterpret_cast<RV_smt_settings_fn>(TesselEnv_get_value(env, SMT_SETTINGS_KEY))(monitor);
+    std::string text;
+    if (!flat_model_text(env, &text)) return 1;
+    std::fprintf(source,
+                 "\n/* the monitor's maximum depth and time budget of one observation (ms) */\n");
+    std::fprintf(source, "static unsigned int max_k = %u;\n", settings.max_depth);
+    std::fprintf(source, "static int budget_ms = %d;\n", settings.budget_ms);
+    std::fprintf(source, "\n/* the flattened model the monitor observes */\n");
+    std::fprintf(source, "static const char %s_model[] =\n", name);
+    write_text_literal(source, text);
+    std::fprintf(source, "    ;\n");
+  }
   std::fprintf(source, "\nint %s_init()\n", name);
   std::fprintf(source, "{\n");
-  std::fprintf(source, "  static char *input_file = \"%s\";\n", model.c_str());
+  if (!infinite_state) std::fprintf(source, "  static char *input_file = \"%s\";\n", model.c_str());
   std::fprintf(source, "  static char *property = \"%s\";\n", property.c_str());
   std::fprintf(source, "  static FP_V_E iq_fns[][2] = {{Caldra_Init, Caldra_Quit},\n");
   std::fprintf(source, "                               {Wardex_Init, Wardex_Quit}};\n");
@@ -393,7 +471,12 @@ void RV_generate_symbolic_helpers(RV_monitor_ptr monitor, const char* name, FILE
   std::fprintf(source, "  (void)streams; (void)errmgr;\n");
   std::fprintf(source, "  set_verbose_level(opts, 0);\n");
   std::fprintf(source, "  if (cmp_struct_get_read_model(cmps) == 0) {\n");
-  std::fprintf(source, "    if (Parser_read_model(%s_env, input_file)) return 1;\n", name);
+  if (infinite_state)
+    std::fprintf(source,
+                 "    if (Parser_read_model_from_string(%s_env, \"%s\", %s_model)) return 1;\n",
+                 name, RV_codegen_c_string(std::string("<") + name + " model>").c_str(), name);
+  else
+    std::fprintf(source, "    if (Parser_read_model(%s_env, input_file)) return 1;\n", name);
   std::fprintf(source, "  }\n");
   if (infinite_state) {
     std::fprintf(source, "  if (Quorix_go(%s_env, false /* force_build */)) return 1;\n", name);
@@ -425,6 +508,10 @@ void RV_generate_symbolic_helpers(RV_monitor_ptr monitor, const char* name, FILE
     std::fprintf(source, "    QrxRV_build_monitor_from_prop (prop, max_k, false /* ptLTL */, "
                          "observables);\n");
     std::fprintf(source, "  NodeList_destroy(observables);\n");
+    std::fprintf(source, "  if (NULL != %s_monitor && QrxRV_set_budget(%s_monitor, budget_ms)) {\n",
+                 name, name);
+    std::fprintf(source, "    %s_monitor = NULL;\n", name);
+    std::fprintf(source, "  }\n");
   } else {
     std::fprintf(source, "  props = lsSingleton ((lsGeneric)prop, (lsHandle *)NULL);\n");
     std::fprintf(source, "  bdd_constraints = (bdd_ptr) NULL;\n");
@@ -446,4 +533,5 @@ void RV_generate_symbolic_helpers(RV_monitor_ptr monitor, const char* name, FILE
   std::fprintf(source, "  %s_env = NULL;\n", name);
   std::fprintf(source, "  %s_monitor = NULL;\n", name);
   std::fprintf(source, "}\n");
+  return 0;
 }

@@ -2,8 +2,10 @@
 // automaton, the generated scalar function hands each observation, as a
 // constraint text over the model's variables, to the tool's own library
 // (libwardex) linked into the generated program. The program reads the model
-// file again at its first step, builds the monitor of the property as the
-// tool builds it, and every step is the tool's own heartbeat.
+// file again at its first step (-S), or the flattened model the source
+// embeds (-x, so that it runs from any folder), builds the monitor of the
+// property as the tool built it (for -x with the SMT monitor's maximum
+// depth and time budget), and every step is the tool's own heartbeat.
 //
 //   RV_generate_scalar_interface(m, "mon", source, header, words, RV_SCALAR_C, true, ...);
 //       // input and mask structures, constants, then, through
@@ -14,8 +16,10 @@
 // The generated program is linked with -lwardex. mon_scalar builds the monitor
 // on first use (RV_INVALID_MON while that fails, tried again at each call),
 // answers RV_INVALID_ARG for a constraint the tool cannot read, and
-// otherwise the tool's verdict (RV_UNKNOWN to RV_ERROR). mon_deinit shuts the
-// embedded tool down; a later call builds it again.
+// otherwise the tool's verdict (RV_UNKNOWN to RV_ERROR). With -x a variable
+// whose mask is 0 is left out of the constraint (not observed); -S observes
+// every variable. mon_deinit shuts the embedded tool down; a later call
+// builds it again.
 //
 // The constraint text lives in buffers whose sizes are computed here, at
 // generation time, from an upper bound of every observable's term (its
@@ -26,7 +30,21 @@
 
 class RV_monitor;
 typedef RV_monitor* RV_monitor_ptr;
+struct TesselEnv;
+typedef TesselEnv* TesselEnv_ptr;
 struct traverse_sym_t;
+
+// What the -x code builds its SMT monitor with beyond the property: the
+// maximum depth and the time budget of one observation (milliseconds).
+struct RV_smt_monitor_settings {
+  unsigned max_depth = 0;
+  int budget_ms = 0;
+};
+// Reads them from an SMT monitor. The layer that builds SMT monitors
+// registers its reader in the environment when it starts (null withdraws
+// it); code generation asks it for every -x monitor.
+typedef RV_smt_monitor_settings (*RV_smt_settings_fn)(RV_monitor_ptr monitor);
+void RV_codegen_set_smt_settings_reader(TesselEnv_ptr env, RV_smt_settings_fn reader);
 
 // The header's declarations of the library and of N_init and N_deinit, and
 // the body of the scalar function after its variable bindings (the caller
@@ -44,7 +62,10 @@ void RV_generate_symbolic_interface(RV_monitor_ptr monitor, const char* name, FI
 // N_init and N_deinit into the source: the embedded tool's start-up, the
 // model read from the file the tool read it from, the property and its
 // monitor; and the shut-down.
-// With infinite_state the model is built by the SMT package and the monitor
-// is the SMT monitor (search bound max_k).
-void RV_generate_symbolic_helpers(RV_monitor_ptr monitor, const char* name, FILE* source,
-                                  bool infinite_state);
+// With infinite_state the source holds the tool's flattened model as text
+// (read from memory, no file), the model is built by the SMT package and the
+// monitor is the SMT monitor with the monitor's maximum depth (max_k) and
+// budget. A flattened model that cannot be written is reported on the error
+// stream and gives 1 (the source is left incomplete); else 0.
+int RV_generate_symbolic_helpers(RV_monitor_ptr monitor, const char* name, FILE* source,
+                                 bool infinite_state);

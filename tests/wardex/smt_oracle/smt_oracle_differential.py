@@ -1,0 +1,525 @@
+#!/usr/bin/env python3
+"""SMT monitors on infinite-state models whose runs never repeat a state,
+against an oracle of our own.
+
+A generated set of models (counters, clocks, sums and timestamps driven by
+free inputs, inputs in the guards of the updates), each with safety and
+liveness properties, is monitored through the tool's prompt (go_qrx,
+build_monitor -x, heartbeat -x) on observation sequences that follow the
+model (reachable prefixes), violate a property (violating prefixes) or
+leave the model at some step (unreachable prefixes). Every observation gives
+every variable, and each model is deterministic given its observations, so
+the oracle decides by direct evaluation whether the observed prefix is a
+path of the model. Beyond the prefix it knows each model's future by
+construction: the last observation fixes the next state's deterministic
+variables (its inputs are observed), some terms over those never decrease,
+and by how much at least each step (an inductive invariant T' >= T + delta),
+and the free inputs take any value of their ranges at every step. For the property forms generated
+here that knowledge decides exactly whether every run extending the prefix
+satisfies the property (then "true" is right), whether every one violates
+it (then "false" is right), or neither. Checked:
+  - every verdict is sound: "true" and "false" only where the oracle says
+    they are right, "error" only on a prefix that is no path of the model
+    (where only "error" and "unknown" are right);
+  - with --require-false (or WARDEX_SMT_ORACLE_REQUIRE_FALSE=1), "false" at
+    the first observation at which a prefix violates a safety property.
+"unknown" is always sound. A heartbeat that takes most of its budget
+(build_monitor -x -b) ran out of time, and its "unknown" is no failure of
+soundness; at a first violation, with --require-false, the prefix is asked
+again in a run of its own with the tool's default budget of 10 s, some
+thousand times what the check needs, and "unknown" there fails.
+
+Usage: smt_oracle_differential.py WARDEX [--models N] [--seed S]
+           [--budget MS] [--length L] [--jobs J] [--require-false] [FILTER]
+WARDEX_TEST_TIME_SCALE multiplies the budget on slow machines.
+"""
+import os
+import random
+import shutil
+import subprocess
+import sys
+import tempfile
+from concurrent.futures import ThreadPoolExecutor
+from fractions import Fraction
+
+# ---- Models ----------------------------------------------------------------
+
+
+class Term:
+    """An expression over the deterministic variables that never decreases
+    along a transition, growing by at least delta at each step (delta 0: it
+    can also stay where it is for ever, and it can always grow)."""
+
+    def __init__(self, text, value, delta):
+        self.text, self.value, self.delta = text, value, delta
+
+
+class Free:
+    """A free input: any value of [lo, hi] at every step (INVAR)."""
+
+    def __init__(self, name, lo, hi):
+        self.name, self.lo, self.hi = name, lo, hi
+
+
+class Model:
+    """A model: its text, its variables (name, kind: int, real or bool), its
+    constraints as Python predicates over states (dicts), a successor
+    chooser for random paths, its monotone terms and its free inputs."""
+
+    def __init__(self, name, text, variables, init, invar, trans, first, successor, terms,
+                 free, bools=()):
+        self.name, self.text, self.variables = name, text, variables
+        self.init, self.invar, self.trans = init, invar, trans
+        self.first, self.successor = first, successor
+        self.terms, self.free, self.bools = terms, free, list(bools)
+
+
+def frac_text(x):
+    """A real value as a decimal literal with a point (x has a finite
+    decimal expansion: a multiple of 1/4 here)."""
+    x = Fraction(x)
+    sign = "-" if x < 0 else ""
+    x = abs(x)
+    whole, rest = divmod(x.numerator, x.denominator)
+    digits = ""
+    while rest:
+        rest *= 10
+        d, rest = divmod(rest, x.denominator)
+        digits += str(d)
+    return "%s%d.%s" % (sign, whole, digits or "0")
+
+
+def counter(rng, n):
+    c0, k = rng.randint(-3, 3), rng.choice([1, 2, 3])
+    text = """MODULE main
+VAR c : integer;
+INIT c = %d
+TRANS next(c) = c + %d
+""" % (c0, k)
+    return Model("counter%d" % n, text, [("c", "int")],
+                 lambda s: s["c"] == c0, lambda s: True,
+                 lambda s, t: t["c"] == s["c"] + k,
+                 lambda r: {"c": c0}, lambda r, s: {"c": s["c"] + k},
+                 [Term("c", lambda s: s["c"], k)], [])
+
+
+def clock(rng, n):
+    lo = Fraction(rng.choice([1, 2]), 4)
+    hi = lo + Fraction(rng.choice([4, 6]), 4)
+    text = """MODULE main
+VAR t : real; d : real;
+INIT t = 0.0
+INVAR %s <= d & d <= %s
+TRANS next(t) = t + d
+""" % (frac_text(lo), frac_text(hi))
+    steps = [lo + Fraction(i, 4) for i in range(int((hi - lo) * 4) + 1)]
+    return Model("clock%d" % n, text, [("t", "real"), ("d", "real")],
+                 lambda s: s["t"] == 0, lambda s: lo <= s["d"] <= hi,
+                 lambda s, t: t["t"] == s["t"] + s["d"],
+                 lambda r: {"t": Fraction(0), "d": r.choice(steps)},
+                 lambda r, s: {"t": s["t"] + s["d"], "d": r.choice(steps)},
+                 [Term("t", lambda s: s["t"], lo)], [Free("d", lo, hi)])
+
+
+def total(rng, n):
+    lo = rng.choice([0, 1])
+    hi = lo + rng.choice([2, 3])
+    text = """MODULE main
+VAR s : integer; u : integer;
+INIT s = 0
+INVAR %d <= u & u <= %d
+TRANS next(s) = s + u
+""" % (lo, hi)
+    return Model("sum%d" % n, text, [("s", "int"), ("u", "int")],
+                 lambda s: s["s"] == 0, lambda s: lo <= s["u"] <= hi,
+                 lambda s, t: t["s"] == s["s"] + s["u"],
+                 lambda r: {"s": 0, "u": r.randint(lo, hi)},
+                 lambda r, s: {"s": s["s"] + s["u"], "u": r.randint(lo, hi)},
+                 [Term("s", lambda s: s["s"], lo)], [Free("u", lo, hi)])
+
+
+def guarded(rng, n):
+    x0 = rng.randint(0, 2)
+    text = """MODULE main
+VAR x : integer; u : integer; b : boolean;
+INIT x = %d
+INVAR 0 <= u & u <= 3
+TRANS next(x) = case u >= 2 & b : x + u; u >= 2 : x + 2; TRUE : x + 1; esac
+""" % x0
+
+    def step(s):
+        if s["u"] >= 2 and s["b"]:
+            return s["x"] + s["u"]
+        return s["x"] + (2 if s["u"] >= 2 else 1)
+
+    return Model("guarded%d" % n, text, [("x", "int"), ("u", "int"), ("b", "bool")],
+                 lambda s: s["x"] == x0, lambda s: 0 <= s["u"] <= 3,
+                 lambda s, t: t["x"] == step(s),
+                 lambda r: {"x": x0, "u": r.randint(0, 3), "b": r.random() < 0.5},
+                 lambda r, s: {"x": step(s), "u": r.randint(0, 3), "b": r.random() < 0.5},
+                 [Term("x", lambda s: s["x"], 1)], [Free("u", 0, 3)], ["b"])
+
+
+def pair(rng, n):
+    m0 = rng.randint(1, 4)
+    text = """MODULE main
+VAR n : integer; m : integer;
+INIT n = 0 & m = %d
+TRANS next(n) = n + 1 & next(m) = m + 2
+""" % m0
+    return Model("pair%d" % n, text, [("n", "int"), ("m", "int")],
+                 lambda s: s["n"] == 0 and s["m"] == m0, lambda s: True,
+                 lambda s, t: t["n"] == s["n"] + 1 and t["m"] == s["m"] + 2,
+                 lambda r: {"n": 0, "m": m0}, lambda r, s: {"n": s["n"] + 1, "m": s["m"] + 2},
+                 [Term("n", lambda s: s["n"], 1), Term("m", lambda s: s["m"], 2),
+                  Term("m - n", lambda s: s["m"] - s["n"], 1)], [])
+
+
+def stamps(rng, n):
+    hi = rng.choice([3, 5])
+    text = """MODULE main
+VAR seq : integer; ts : integer; gap : integer;
+INIT seq = 0 & ts = 0
+INVAR 1 <= gap & gap <= %d
+TRANS next(seq) = seq + 1 & next(ts) = ts + gap
+""" % hi
+    return Model("stamps%d" % n, text, [("seq", "int"), ("ts", "int"), ("gap", "int")],
+                 lambda s: s["seq"] == 0 and s["ts"] == 0, lambda s: 1 <= s["gap"] <= hi,
+                 lambda s, t: t["seq"] == s["seq"] + 1 and t["ts"] == s["ts"] + s["gap"],
+                 lambda r: {"seq": 0, "ts": 0, "gap": r.randint(1, hi)},
+                 lambda r, s: {"seq": s["seq"] + 1, "ts": s["ts"] + s["gap"],
+                               "gap": r.randint(1, hi)},
+                 [Term("seq", lambda s: s["seq"], 1), Term("ts", lambda s: s["ts"], 1),
+                  Term("ts - seq", lambda s: s["ts"] - s["seq"], 0)], [Free("gap", 1, hi)])
+
+
+FAMILIES = [counter, clock, total, guarded, pair, stamps]
+
+# ---- Properties and their oracle -------------------------------------------
+
+# What the oracle says of a property after a prefix that is a path of the
+# model: (every extension satisfies it, every extension violates it).
+
+
+class Property:
+    def __init__(self, text, safety, decide, violated=None):
+        # decide(prefix, after) -> (true_right, false_right), where after is
+        # the next state as the prefix fixes it (its terms are exact, its
+        # free inputs are not); violated(state): the observed state violates
+        # the safety property's invariant.
+        self.text, self.safety, self.decide, self.violated = text, safety, decide, violated
+
+
+def literal(value):
+    if isinstance(value, Fraction):
+        return frac_text(value)
+    return str(value)
+
+
+def at_most(term, k):
+    """G (T <= K): violated once T exceeds K; a term that grows by at least
+    delta > 0 exceeds every bound, so then every run violates it."""
+    violated = lambda s: term.value(s) > k
+    return Property("G (%s <= %s)" % (term.text, literal(k)), True,
+                    lambda p, a: (False, term.delta > 0 or violated(a) or
+                                  any(violated(s) for s in p)), violated)
+
+
+def at_least(term, k):
+    """G (T >= K): T never decreases, so T >= K at the last state is an
+    invariant from there on."""
+    violated = lambda s: term.value(s) < k
+    return Property("G (%s >= %s)" % (term.text, literal(k)), True,
+                    lambda p, a: (not any(violated(s) for s in p), any(violated(s) for s in p)),
+                    violated)
+
+
+def free_at_most(free, k):
+    """G (u <= K) for a free input: true when its range keeps it so."""
+    violated = lambda s: s[free.name] > k
+    return Property("G (%s <= %s)" % (free.name, literal(k)), True,
+                    lambda p, a: (free.hi <= k and not any(violated(s) for s in p),
+                               any(violated(s) for s in p)), violated)
+
+
+def eventually(term, k):
+    """F (T >= K): met once observed or fixed for the next state, and by
+    every run when T grows."""
+    return Property("F (%s >= %s)" % (term.text, literal(k)), False,
+                    lambda p, a: (term.delta > 0 or term.value(a) >= k or
+                                  any(term.value(s) >= k for s in p), False))
+
+
+def infinitely(term, k):
+    """G F (T > K): T stays above K once it is; when T grows every run is
+    above K from some step on."""
+    return Property("G F (%s > %s)" % (term.text, literal(k)), False,
+                    lambda p, a: (term.delta > 0 or term.value(a) > k, False))
+
+
+def settles(term, k):
+    """F G (T <= K): no run settles once T is above K or when T grows."""
+    return Property("F G (%s <= %s)" % (term.text, literal(k)), False,
+                    lambda p, a: (False, term.delta > 0 or term.value(a) > k))
+
+
+def eventually_below(term, k):
+    """F (T < K): T never decreases, so once T >= K it never goes below."""
+    return Property("F (%s < %s)" % (term.text, literal(k)), False,
+                    lambda p, a: (any(term.value(s) < k for s in p),
+                                  not any(term.value(s) < k for s in p)))
+
+
+def responds(b):
+    """G (b -> F !b) for a free Boolean: every prefix has runs of both."""
+    return Property("G (%s -> F !%s)" % (b, b), False, lambda p, a: (False, False))
+
+
+def properties(rng, model, sample):
+    """Three properties of the model, the bounds taken from a sample path so
+    that some prefixes violate or meet them mid-way; the first one is a
+    safety property violated by the sample path when a term grows."""
+    growing = [t for t in model.terms if t.delta > 0]
+    props = []
+    if growing:
+        t = rng.choice(growing)
+        props.append(at_most(t, t.value(sample[min(2, len(sample) - 1)])))
+    else:
+        t = rng.choice(model.terms)
+        props.append(at_most(t, t.value(sample[0])))
+    choices = []
+    for t in model.terms:
+        start, mid = t.value(sample[0]), t.value(sample[len(sample) // 2])
+        choices += [at_least(t, start), at_least(t, start + 1), eventually(t, mid),
+                    infinitely(t, mid), settles(t, mid), eventually_below(t, mid),
+                    at_most(t, mid)]
+    for f in model.free:
+        choices += [free_at_most(f, f.hi), free_at_most(f, f.hi - 1)]
+    choices += [responds(b) for b in model.bools]
+    props += rng.sample(choices, 2)
+    return props
+
+
+# ---- Traces ----------------------------------------------------------------
+
+
+def path(rng, model, length):
+    states = [model.first(rng)]
+    while len(states) < length:
+        states.append(model.successor(rng, states[-1]))
+    return states
+
+
+def corrupt(rng, model, state):
+    """The state changed so that it leaves the model: a deterministic
+    variable off by one step, or a free input out of its range."""
+    s = dict(state)
+    options = [v for v, kind in model.variables if kind != "bool" and
+               v not in [f.name for f in model.free]]
+    if model.free and rng.random() < 0.4:
+        f = rng.choice(model.free)
+        s[f.name] = f.hi + (Fraction(1, 4) if isinstance(f.hi, Fraction) else 1)
+        return s
+    v = rng.choice(options)
+    s[v] = s[v] + (Fraction(1, 2) if isinstance(s[v], Fraction) else 1)
+    return s
+
+
+def traces(rng, model, length):
+    """Two paths of the model and one that leaves it at a random step (then
+    goes on from the changed state)."""
+    out = [path(rng, model, length), path(rng, model, length)]
+    states = path(rng, model, length)
+    j = rng.randrange(length)
+    states[j] = corrupt(rng, model, states[j])
+    for i in range(j + 1, length):
+        states[i] = model.successor(rng, states[i - 1])
+    out.append(states)
+    return out
+
+
+def observation(model, state):
+    terms = []
+    for v, kind in model.variables:
+        if kind == "bool":
+            terms.append(v if state[v] else "!" + v)
+        else:
+            terms.append("%s = %s" % (v, literal(state[v])))
+    return " & ".join(terms)
+
+
+def is_path(model, states):
+    if not model.init(states[0]):
+        return False
+    if not all(model.invar(s) for s in states):
+        return False
+    return all(model.trans(s, t) for s, t in zip(states, states[1:]))
+
+
+# ---- Runs ------------------------------------------------------------------
+
+
+def run_tool(wardex, model, props, sequences, budget, work):
+    """The heartbeats of the (property index, states) sequences in one run of
+    the tool, each sequence from a hard reset: the verdicts and the wall time
+    of each heartbeat (seconds)."""
+    with open(os.path.join(work, "m.smv"), "w") as f:
+        f.write(model.text)
+        for i, p in enumerate(props):
+            f.write("LTLSPEC NAME p%d := %s\n" % (i, p.text))
+    with open(os.path.join(work, "now"), "w") as f:
+        f.write("date +%s%N\n")
+    script = ["read_model -i m.smv", "go_qrx"]
+    script += ["build_monitor -x -n %d -b %d" % (i, budget) for i in range(len(props))]
+    for i, states in sequences:
+        for j, s in enumerate(states):
+            script.append("!sh now")
+            script.append('heartbeat -x -n %d%s -c "%s"' % (i, " -R" if j == 0 else "",
+                                                            observation(model, s)))
+    script += ["!sh now", "quit"]
+    proc = subprocess.run([wardex, "-int", "-quiet"], cwd=work, input="\n".join(script) + "\n",
+                          capture_output=True, text=True)
+    words = proc.stdout.replace("Wardex > ", "\n").split()
+    stamps = [int(w) for w in words if w.isdigit()]
+    verdicts = [w for w in words if not w.isdigit()]
+    times = [(b - a) / 1e9 for a, b in zip(stamps, stamps[1:])]
+    count = sum(len(states) for _, states in sequences)
+    if proc.returncode != 0 or len(verdicts) != count or len(times) != count:
+        return None, "tool run failed (status %d, %d verdicts for %d heartbeats): %s %s" % (
+            proc.returncode, len(verdicts), count, proc.stdout[-1500:], proc.stderr[-1500:])
+    return list(zip(verdicts, times)), None
+
+
+def check_model(wardex, model, props, runs, budget, retry_budget, require_false, work):
+    """The problems of one model, and counts of what was seen. With
+    require_false a first violation answered "unknown" when the heartbeat
+    ran out of its budget is asked again with retry_budget, the tool's
+    default, a margin no machine's load explains: "unknown" then, when that
+    heartbeat ran out of time too, is the monitor's, not the machine's."""
+    sequences = [(i, states) for i in range(len(props)) for states in runs[i]]
+    count = sum(len(states) for _, states in sequences)
+    stats = {"heartbeats": count, "timeouts": 0, "first_violations": 0, "false_at_first": 0,
+             "decided": 0, "unreachable": 0, "asked_again": 0}
+    answers, failure = run_tool(wardex, model, props, sequences, budget, work)
+    if failure:
+        return [failure], stats
+    problems = []
+    at = 0
+    for n, (i, states) in enumerate(sequences):
+        p = props[i]
+        first_bad = None
+        for j in range(len(states)):
+            verdict, took = answers[at]
+            at += 1
+            timed_out = took >= 0.8 * budget / 1000.0
+            stats["timeouts"] += timed_out
+            stats["decided"] += verdict != "unknown"
+            prefix = states[:j + 1]
+            where = "p%d %s, trace %d, step %d (%s)" % (i, p.text, n, j,
+                                                        observation(model, states[j]))
+            if not is_path(model, prefix):
+                stats["unreachable"] += 1
+                if verdict not in ("unknown", "error"):
+                    problems.append("%s: %s on a prefix that is no path of the model" %
+                                    (where, verdict))
+                continue
+            # The successor's free inputs are any; its terms are exact.
+            after = model.successor(random.Random(0), states[j])
+            true_right, false_right = p.decide(prefix, after)
+            if true_right and false_right:
+                problems.append("%s: the oracle calls both true and false right" % where)
+            if verdict == "error" or (verdict == "true" and not true_right) or \
+                    (verdict == "false" and not false_right) or \
+                    verdict not in ("unknown", "true", "false", "error"):
+                problems.append("%s: %s is not right (true %s, false %s)" %
+                                (where, verdict, "right" if true_right else "wrong",
+                                 "right" if false_right else "wrong"))
+            if not p.safety or first_bad is not None or not p.violated(states[j]):
+                continue
+            first_bad = j
+            stats["first_violations"] += 1
+            stats["false_at_first"] += verdict == "false"
+            if not require_false or verdict == "false":
+                continue
+            if timed_out:
+                stats["asked_again"] += 1
+                again, failure = run_tool(wardex, model, props, [(i, prefix)], retry_budget, work)
+                if failure:
+                    problems.append(failure)
+                    continue
+                verdict = again[-1][0]
+                if verdict == "false":
+                    continue
+                where += " (asked again with -b %d)" % retry_budget
+            problems.append("%s: %s at the first violating observation" % (where, verdict))
+    return problems, stats
+
+
+def main():
+    args = sys.argv[1:]
+    opts = {"--models": 8, "--seed": 179, "--budget": 400, "--length": 5,
+            "--jobs": min(4, os.cpu_count() or 1)}
+    require_false = os.environ.get("WARDEX_SMT_ORACLE_REQUIRE_FALSE", "") not in ("", "0")
+    positional = []
+    while args:
+        a = args.pop(0)
+        if a in opts:
+            opts[a] = int(args.pop(0))
+        elif a == "--require-false":
+            require_false = True
+        else:
+            positional.append(a)
+    wardex = os.path.abspath(positional[0])
+    filt = positional[1] if len(positional) > 1 else ""
+    scale = os.environ.get("WARDEX_TEST_TIME_SCALE", "1")
+    factor = int(scale) if scale.isdigit() and int(scale) > 0 else 1
+    budget = opts["--budget"] * factor
+    retry_budget = 10000 * factor
+
+    rng = random.Random(opts["--seed"])
+    jobs = []
+    for n in range(opts["--models"]):
+        model = FAMILIES[n % len(FAMILIES)](rng, n)
+        sample = path(rng, model, opts["--length"])
+        props = properties(rng, model, sample)
+        runs = [traces(rng, model, opts["--length"]) for _ in props]
+        if filt in model.name:
+            jobs.append((model, props, runs))
+
+    def one(job):
+        model, props, runs = job
+        work = tempfile.mkdtemp(prefix="smt-oracle-")
+        problems, stats = check_model(wardex, model, props, runs, budget, retry_budget,
+                                      require_false, work)
+        if not problems:
+            shutil.rmtree(work)
+        return model, work, problems, stats
+
+    with ThreadPoolExecutor(max_workers=max(1, opts["--jobs"])) as pool:
+        results = list(pool.map(one, jobs))
+    failed = 0
+    totals = {}
+    for model, work, problems, stats in results:
+        for k, v in stats.items():
+            totals[k] = totals.get(k, 0) + v
+        if problems:
+            failed += 1
+            print("FAIL %s (files in %s)" % (model.name, work))
+            for p in problems[:20]:
+                print("  " + p)
+    print("%d models, %d heartbeats (%d after a prefix left the model): %d decided, %d ran out "
+          "of time; false at %d of %d first violations of a safety property%s" %
+          (len(results), totals.get("heartbeats", 0), totals.get("unreachable", 0),
+           totals.get("decided", 0), totals.get("timeouts", 0), totals.get("false_at_first", 0),
+           totals.get("first_violations", 0),
+           " (required; %d asked again)" % totals.get("asked_again", 0) if require_false else ""))
+    # The set must hold each kind of prefix.
+    if results and (totals["first_violations"] == 0 or totals["unreachable"] == 0):
+        print("FAIL the generated set lacks violating or unreachable prefixes")
+        failed += 1
+    print("%d passed, %d failed" % (len(results) - failed, failed))
+    return 0 if failed == 0 and results else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
