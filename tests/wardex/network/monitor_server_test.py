@@ -443,14 +443,14 @@ VAR y : integer;
 INIT y = 1;
 TRANS next(y) = y + 1;
 LTLSPEC NAME p := G (y <= 3)
-""", 60000, ["y = 1", "y = 2", "y = 3", "y = 4", "y = 5"],
+""", 600000, ["y = 1", "y = 2", "y = 3", "y = 4", "y = 5"],
      [None, None, None, "false", "false"]),
     ("""MODULE main
 VAR x : integer;
 INIT x = 0;
 TRANS next(x) = x + 1;
 LTLSPEC NAME p := G (x >= 0)
-""", 60000, ["x = 0", "x = 1", "x = 2"], [None, None, "true"]),
+""", 600000, ["x = 0", "x = 1", "x = 2"], [None, None, "true"]),
     ("""MODULE main
 VAR x : real;
 IVAR d : real;
@@ -463,7 +463,7 @@ LTLSPEC NAME p := G (x >= -10)
 VAR y : real;
 ASSIGN init(y) := 1.0; next(y) := y;
 LTLSPEC NAME p := G (y >= 0)
-""", 10000, ["y = 1", "y = 1"], ["true", "true"]),
+""", 600000, ["y = 1", "y = 1"], ["true", "true"]),
 ]
 
 

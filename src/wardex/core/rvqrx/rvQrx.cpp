@@ -656,6 +656,11 @@ PrefixAnswer prefix_check(QrxRV_monitor_ptr self, QrxRV_nonemptiness_ptr side, S
   return result == QRX_SAT ? PrefixAnswer::feasible : PrefixAnswer::undecided;
 }
 
+// The frames of an IC3 run that tries to prove that no fair run exists:
+// its effort is bounded by the search itself, not only by the time slice,
+// so that whether it finds a proof does not depend on the machine's speed.
+constexpr int kProofFrames = 16;
+
 // The undecided steps in a row at each of which a side tries to prove that
 // no fair run exists, before it tries at exponentially spaced steps only.
 constexpr std::uint64_t kEagerProofs = 4;
@@ -766,6 +771,7 @@ SideAnswer nonemptiness_step(QrxRV_monitor_ptr self, QrxRV_nonemptiness_ptr side
   Ic3Qrxic3Opts ipa;
   Ic3_qrxic3_opts_init_ltl(&ipa, env);
   ipa.counter_examples = false;
+  ipa.max_frames = kProofFrames;
   Prop_ptr p = side_property(env, side->hierarchy, fsm);
   Prop_ptr live = nullptr;
   qrx_ic3 engine = nullptr;
