@@ -69,7 +69,6 @@ struct Ic3SmtRewriterRelease {
 };
 using Ic3SmtRewriterOwner = std::unique_ptr<QrxPropRewriter, Ic3SmtRewriterRelease>;
 
-
 // The initial formula, the transition formula (invariants at both ends,
 // validity masks, frozen variables kept) and the property at time 0, over
 // the property's scalar machine.
