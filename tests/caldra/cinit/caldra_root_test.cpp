@@ -21,19 +21,19 @@ protected:
   CaldraRootTest() { extended_commands = true; }
 };
 
-// Whether the names keep the designed order, each present once.
-::testing::AssertionResult in_designed_order(const std::vector<std::string>& names,
-                                             const std::vector<std::string>& designed) {
+// Whether the names keep the order of the list, each present once.
+::testing::AssertionResult in_fixed_order(const std::vector<std::string>& names,
+                                          const std::vector<std::string>& order) {
   std::size_t at = 0;
   for (const std::string& n : names) {
-    auto it = std::find(designed.begin() + static_cast<std::ptrdiff_t>(at), designed.end(), n);
-    if (it == designed.end()) return ::testing::AssertionFailure() << n << " out of order";
-    at = static_cast<std::size_t>(it - designed.begin()) + 1;
+    auto it = std::find(order.begin() + static_cast<std::ptrdiff_t>(at), order.end(), n);
+    if (it == order.end()) return ::testing::AssertionFailure() << n << " out of order";
+    at = static_cast<std::size_t>(it - order.begin()) + 1;
   }
   return ::testing::AssertionSuccess();
 }
 
-TEST(CaldraRootTables, PackagesAndCommandStepsKeepTheDesignedOrder) {
+TEST(CaldraRootTables, PackagesAndCommandStepsKeepTheirFixedOrder) {
   const std::vector<std::string> packages = {"CaldraCompilePkg",
                                              "Aig",
                                              "Automata",
@@ -99,7 +99,7 @@ TEST(CaldraRootTables, PackagesAndCommandStepsKeepTheDesignedOrder) {
                                                "CaldraNodePkg",
                                                "WffAtExprRewriterPkg",
                                                "TimePkg"}));
-  EXPECT_TRUE(in_designed_order(present, packages));
+  EXPECT_TRUE(in_fixed_order(present, packages));
 
   std::vector<std::string> init, quit;
   for (int i = 0; i < caldra_init_cmd_steps_count; ++i)

@@ -464,8 +464,8 @@ struct FiniteVar {
 
 // The solver-based engine called without an encoding makes its own over
 // the model's layers: a formula over the model's range variables gets its
-// answer (as designed the encoding held only qe_go's layer, and the first
-// bit of r stopped it with an internal error). Each answer is checked by
+// answer (the encoding used to hold only qe_go's layer, and the first bit of
+// r stopped it with an internal error). Each answer is checked by
 // the solver against the expected one.
 TEST_F(QeFiniteRangeTest, SolverEngineOverModelVariablesMakesItsOwnEncoding) {
   const struct {

@@ -1,5 +1,5 @@
 // Tests of negation normal form and of the polarity checker: the shapes the
-// design fixes, the negated equivalence that the partial form can hand to
+// normal form promises, the negated equivalence that the partial form can hand to
 // the negation-pushing pass, random formulas that keep their meaning, and
 // the polarity record with its backtracking.
 #include "qrx/simplification/NNFGenerator.h"

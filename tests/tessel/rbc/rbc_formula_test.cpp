@@ -187,7 +187,7 @@ namespace {
 
 using RbcFailures = RbcTest;
 
-// Our own misuse stops the run with the designed reports.
+// Our own misuse stops the run with a report that names the misuse.
 TEST_F(RbcFailures, InvalidIndexesAndAlgorithmsStop) {
   Rbc_t* f = AND(x(0), x(1));
   const int bad[] = {1, INT_MAX};

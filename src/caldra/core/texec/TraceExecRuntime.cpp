@@ -1,3 +1,7 @@
+// The fixed texts of a generated trace executor: the runtime header (the
+// library's functions declared with untyped handles, the types and globals)
+// and the runtime body (main, the XML trace reader's handlers, the checks
+// and reports), written around the part made for the model.
 #include "caldra/core/texec/TraceExecRuntime.h"
 
 namespace {

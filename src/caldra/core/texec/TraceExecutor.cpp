@@ -1,3 +1,8 @@
+// The C trace-executor writer: the symbols and types of the scalar machine
+// mapped to C, the matchers of names and values built from tries, the step
+// checker of INIT, INVAR, TRANS and the defines translated from the model's
+// expressions (with a bound on their depth), the whole text built before the
+// file is written; the package's start and stop.
 #include "caldra/core/texec/TraceExecutor.h"
 
 #include "caldra/core/texec/TraceExecRuntime.h"

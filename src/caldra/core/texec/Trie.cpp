@@ -1,3 +1,6 @@
+// The trace-executor writer's two containers: the trie of words, walked
+// depth first in character order with an explicit stack, and the interval
+// tree of integers as disjoint closed intervals that merge when they meet.
 #include "caldra/core/texec/Trie.h"
 
 #include "tessel/core/node/NodeType.h"

@@ -1,3 +1,6 @@
+// The command write_trace_exec_c_model: its options, the check that the
+// model was built, and the trace-executor writer run on the scalar machine,
+// with the compiler command printed after the file.
 #include "caldra/shell/texec/texecCmd.h"
 
 #include "caldra/core/texec/TraceExecutor.h"

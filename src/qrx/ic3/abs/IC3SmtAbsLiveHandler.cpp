@@ -1,3 +1,8 @@
+// The liveness module of IC3 with implicit predicate abstraction: k-liveness
+// and k-zeno bounds made predicates of the abstraction (and their
+// constraints given to the refiner's concrete system), abstract lassos sent
+// to the liveness refiner, and the predicates kept the same in the refiner's
+// store and the abstraction.
 #include "qrx/ic3/abs/IC3SmtAbsLiveHandler.h"
 
 #include "qrx/ic3/abs/IC3SmtAbs.h"

@@ -1,3 +1,6 @@
+// The liveness refiners' predicate minimiser over an abstraction, installed
+// as the maker the liveness package asks for when a refiner has an
+// abstractor.
 #include "qrx/ic3/abs/LivePredRefMinimizer.h"
 
 namespace qrx::ic3 {

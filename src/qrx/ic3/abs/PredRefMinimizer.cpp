@@ -1,3 +1,8 @@
+// The minimisation of refinement predicates: the abstract path asserted from
+// its last steps (twice as many after each satisfiable answer, up to the
+// whole path), each candidate's next-state link guarded by its label, and
+// the candidates of the unsatisfiable core kept until the iteration and
+// failure bounds; also the unsat core of a check under assumptions as a set.
 #include "qrx/ic3/abs/PredRefMinimizer.h"
 
 #include "qrx/ic3/prover/Prover.h"

@@ -1,3 +1,9 @@
+// The invariant checker of the recurrence-based liveness prover over IC3
+// with implicit predicate abstraction: one IC3-IPA prover answers every
+// query with the query's predicates; its traces leave out the literals of
+// the well-founded encoding's variables, and a shoal that names the saved
+// flag gets that flag false and the encoding's variables replaced by values
+// of one model of it.
 #include "qrx/ic3/abs/SmtAbsRLiveInvarChecker.h"
 #include "qrx/ic3/prover/Prover.h"
 

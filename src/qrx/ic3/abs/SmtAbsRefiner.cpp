@@ -1,3 +1,7 @@
+// The base of the abstraction refiners: the refined system's formulas, the
+// predicate store and the formula linking abstract and concrete next states,
+// the initial predicates gathered from the property, the initial formula and
+// the model, and the check that a trace is a concrete run.
 #include "qrx/ic3/abs/SmtAbsRefiner.h"
 
 #include "qrx/ic3/solver/IC3SolverFactory.h"

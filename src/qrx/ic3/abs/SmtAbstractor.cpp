@@ -1,3 +1,8 @@
+// The implicit predicate abstraction of formulas: one iterative walk per
+// formula, memoised for the abstractor's life, that puts the abstract copy
+// ".anext" of each next-state variable in its place; the concrete form
+// substitutes the variables back, and the link of a predicate ties its next
+// state to its abstract copy.
 #include "qrx/ic3/abs/SmtAbstractor.h"
 
 #include "qrx/terms/TermWalk.h"

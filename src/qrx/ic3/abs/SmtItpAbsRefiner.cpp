@@ -1,3 +1,9 @@
+// The interpolation refiner of the implicit abstraction: the concrete system
+// unrolled along an abstract counterexample in an interpolating solver
+// (whole, forward or backward), a real counterexample read back with the
+// model's values, or the atoms of the sequence interpolants minimised into
+// new predicates; its installation as the factory's refiner maker, and the
+// debugging checks and dumps.
 #include "qrx/ic3/abs/SmtItpAbsRefiner.h"
 
 #include "qrx/env/Environment.h"

@@ -1,3 +1,6 @@
+// At most k of a list of literals as one term: the literals (negated when
+// asked) sorted by an odd-even merge network of comparators (a disjunction
+// and a conjunction each), and the k-th output of the sorted list negated.
 #include "qrx/ic3/card/CardinalityEncoder.h"
 
 namespace qrx::ic3 {

@@ -1,3 +1,8 @@
+// The IC3 core's shared record: the order and text of cubes, the signatures
+// and subsumption of frame cubes, the queue of proof obligations, and the
+// state's queries (a cube as a frame clause, a solver call with its
+// statistics and its per-frame bound, the initial-state tests with the
+// initial formula read as a cube, the assumptions of levels and steps).
 #include "qrx/ic3/core/IC3State.h"
 
 #include "qrx/ic3/prover/Prover.h"

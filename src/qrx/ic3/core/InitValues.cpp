@@ -1,3 +1,7 @@
+// The values the initial formula forces: conjuncts read into fixed values of
+// variables until nothing more is fixed, a small evaluator of Boolean and
+// arithmetic terms over them, and the test that a cube holds no initial
+// state.
 #include "qrx/ic3/core/InitValues.h"
 
 #include "qrx/ic3/prover/Prover.h"

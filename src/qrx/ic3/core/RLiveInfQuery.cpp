@@ -1,3 +1,7 @@
+// The liveness search's query: the abstraction predicates gathered from the
+// initial states and the target, the Boolean state variables, and the source
+// state, which once the well-founded encoding exists also requires its saved
+// flag false.
 #include "qrx/ic3/core/RLiveInfQuery.h"
 
 namespace qrx::ic3 {

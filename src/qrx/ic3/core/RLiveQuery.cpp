@@ -1,3 +1,6 @@
+// A reachability question of the recurrence-based liveness prover: the
+// property's term as its target, the source state it starts from, and the
+// shoals its successors must stay out of, joined into one disjunction.
 #include "qrx/ic3/core/RLiveQuery.h"
 
 namespace qrx::ic3 {

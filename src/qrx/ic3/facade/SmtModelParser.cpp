@@ -1,3 +1,7 @@
+// The VMT-LIB reader: the script read by the SMT-LIB 2 reader into a
+// manager of its own, its annotated terms copied into the engine's manager
+// and sorted into the parts of a transition system; a script of logic
+// "HORN" is read again as Horn clauses.
 #include "qrx/ic3/facade/SmtModelParser.h"
 
 #include "qrx/ic3/horn/HornManager.h"

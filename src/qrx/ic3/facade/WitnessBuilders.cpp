@@ -1,3 +1,8 @@
+// The witness builders of the facade: a counterexample re-expressed through
+// the declared abstraction predicates, or cut down to the literals over
+// visible variables and functions, completed with the values of the visible
+// state variables a step leaves open, and replayed step by step in a private
+// solver (an invalid one is an error).
 #include "qrx/ic3/facade/WitnessBuilders.h"
 
 #include "qrx/env/Environment.h"

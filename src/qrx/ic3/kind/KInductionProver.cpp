@@ -1,3 +1,8 @@
+// K-induction over SMT terms: one incremental solver for the base and the
+// step case (the initial formula under a label), simple-path constraints
+// added for the state pairs a step model makes equal, and, over the implicit
+// abstraction, spurious base-case counterexamples refined with new
+// predicates; the counterexample trace and the statistics.
 #include "qrx/ic3/kind/KInductionProver.h"
 
 #include "qrx/ic3/abs/SmtItpAbsRefiner.h"

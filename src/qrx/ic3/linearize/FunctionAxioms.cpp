@@ -1,3 +1,7 @@
+// The lemma builders of the linearisation: equalities, absolute values,
+// tangents and secants over a function's applications, and the lemmas of
+// multiplication (commutativity, sign, zero, neutral element,
+// proportionality, tangent planes, monotonicity).
 #include "qrx/ic3/linearize/FunctionAxioms.h"
 
 namespace qrx::ic3 {

@@ -1,3 +1,6 @@
+// The linearised transition system: the transcendental abstraction, then the
+// multiplication abstraction over its result; terms abstracted and
+// concretised through both, and the counts of the abstract functions logged.
 #include "qrx/ic3/linearize/LinearizationAbstractor.h"
 
 #include "qrx/ic3/core/IC3Log.h"

@@ -1,3 +1,9 @@
+// The linearisation refiner: an abstract counterexample unrolled and solved
+// in an environment of its own, lemmas of the multiplication and
+// transcendental refiners added under labels until the unrolling is refuted
+// or a model agrees with the real functions, the lemmas of a refutation
+// split into initial and transition ones and reduced, and a confirmed
+// counterexample read back as a concrete trace.
 #include "qrx/ic3/linearize/LinearizationRefiner.h"
 
 #include "qrx/ic3/core/IC3Log.h"

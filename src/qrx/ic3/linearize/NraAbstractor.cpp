@@ -1,3 +1,8 @@
+// The multiplication abstraction: an iterative, memoised walk that puts fmul
+// in place of each product of non-constant factors (a fresh state variable
+// for a product of two integers) and fdiv in place of each real division,
+// its concrete form back, and the abstract transition system built with the
+// division axioms and the definitions of the fresh variables.
 #include "qrx/ic3/linearize/NraAbstractor.h"
 
 #include "qrx/encoders/ArithEncoders.h"

@@ -1,3 +1,8 @@
+// The multiplication part of the linearisation refiner: the products of the
+// linearised system and their copies in the unrolling, the initial axioms
+// and bound tangents before the first check, the monotonicity and tangent
+// lemmas a model violates after it (with the frontier of tangents placed so
+// far), and the search for a model in which every product is linear.
 #include "qrx/ic3/linearize/NraRefiner.h"
 
 #include "qrx/ic3/core/IC3Log.h"

@@ -1,3 +1,7 @@
+// The two minimisers of the linearisation refiner: candidate lemmas (initial
+// ones at time 0, transition ones at every step of the unrolling) or the
+// conjuncts of an assignment each tied to an assumption label, one check
+// under all labels, and the candidates of the unsatisfiable core kept.
 #include "qrx/ic3/linearize/Reducers.h"
 
 #include "qrx/ic3/prover/Prover.h"

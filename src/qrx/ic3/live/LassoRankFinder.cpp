@@ -1,3 +1,7 @@
+// Linear ranking functions of lassos: the stem and the loop read into rows
+// of inequalities, Farkas' conditions for a supporting invariant and a
+// decreasing bounded rank solved for their coefficients, and the rank read
+// back from an interpolant of the loop against the rank below 0.
 #include "qrx/ic3/live/LassoRankFinder.h"
 #include "qrx/ic3/prover/Prover.h"
 

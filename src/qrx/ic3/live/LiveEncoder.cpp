@@ -1,3 +1,7 @@
+// Liveness to safety: the fairness and saved-state variables with the
+// frozen copies of the tracked atoms, the l2s encoding of seen, triggered
+// and bad, the ranking relations and k-liveness counter that a saved state
+// must be left by, and the loop index of a counterexample of the encoding.
 #include "qrx/ic3/live/LiveEncoder.h"
 
 #include "qrx/ic3/prover/Prover.h"

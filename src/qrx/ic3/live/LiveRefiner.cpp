@@ -1,3 +1,8 @@
+// The refinement of abstract lassos of liveness to safety: the lasso
+// projected onto the encoding's atoms, its loop start found, then
+// predicates from its prefix, a ranking relation of its loop or a new
+// k-liveness bound learnt, and bounded model checking deciding when nothing
+// is learnt.
 #include "qrx/ic3/live/LiveRefiner.h"
 
 #include "qrx/arr/LitListOutput.h"

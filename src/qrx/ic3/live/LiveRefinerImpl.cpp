@@ -1,3 +1,9 @@
+// What the refiners of abstract lassos share: the bounded model checker
+// beside them, the prefix refinement (the lasso unrolled through its loop
+// until refuted, predicates taken from the interpolants and minimised), the
+// ranking refinement (templates from monotone subterms of the transition
+// relation, then the LassoRankFinder on simple lassos), the minimiser maker's
+// slot, and numeric equalities split into two inequalities.
 #include "qrx/ic3/live/LiveRefinerImpl.h"
 
 #include "qrx/encoders/ConstraintEncoder.h"

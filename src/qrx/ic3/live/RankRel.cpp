@@ -1,3 +1,6 @@
+// The decrement of ranking relations (a tenth of the smallest of the current
+// decrement and the absolute values of a rank's numerals) and the atoms of a
+// formula, gathered by one walk over its subterms.
 #include "qrx/ic3/live/RankRel.h"
 
 #include "qrx/terms/SubtermWalk.h"

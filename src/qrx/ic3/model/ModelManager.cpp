@@ -1,3 +1,8 @@
+// The model of the provers: access to state variables and their next-state
+// copies, building from a transition system (with its checks and the inputs
+// found), fresh state and auxiliary variables with names that never clash,
+// constraints of the whole run and of single steps, queries of variables,
+// predicates and theory features, and the chain of witness builders.
 #include "qrx/ic3/model/ModelManager.h"
 
 #include "qrx/ic3/model/TermCollectors.h"

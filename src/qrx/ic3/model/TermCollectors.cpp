@@ -1,3 +1,7 @@
+// The term walkers: one iterative depth-first walk over marks in the
+// caller's vector, specialised to variables, uninterpreted-function
+// applications, the applications of one symbol (in identifier order) and the
+// atoms of a formula.
 #include "qrx/ic3/model/TermCollectors.h"
 
 #include <algorithm>

@@ -1,3 +1,7 @@
+// Transition systems and properties: the parts of a system, each addition
+// also recording the variables and function applications it makes visible;
+// the copy and swap of a system, a property's witness, and a clause list as
+// one term.
 #include "qrx/ic3/model/TransitionSystem.h"
 
 #include "qrx/ic3/model/TermCollectors.h"

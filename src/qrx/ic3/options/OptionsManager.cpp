@@ -1,3 +1,7 @@
+// The engine's options: the table of sections, keys, defaults and help
+// texts, values stored by level and re-applied to the option records at
+// each update, and the five solver configurations derived from the model's
+// theories and the use of each solver.
 #include "qrx/ic3/options/OptionsManager.h"
 
 #include "qrx/ic3/solver/IC3SolverFactory.h"

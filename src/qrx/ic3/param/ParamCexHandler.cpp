@@ -1,3 +1,8 @@
+// The counterexamples of parameter synthesis: the bad region a
+// counterexample shows extracted, reported, blocked for good in the proof's
+// solver, its cube generaliser and its abstraction's atoms, and the proof
+// going on while an admissible initial state is left; the handlers and
+// initialisers of the concrete and the abstract prover over it.
 #include "qrx/ic3/param/ParamCexHandler.h"
 
 #include "qrx/infrastructure/Logger.h"

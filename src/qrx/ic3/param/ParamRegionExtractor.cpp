@@ -1,3 +1,9 @@
+// The parameter regions of parameter synthesis: a bad region read off the
+// parameter literals of a trace's first state (Boolean parameters), or
+// found by eliminating the other variables (Fourier-Motzkin projection of
+// the first state's cube, or model enumeration over the whole trace under a
+// pivot limit); the conjunction of the constraints handed out, and the final
+// region without its subsumed clauses.
 #include "qrx/ic3/param/ParamRegionExtractor.h"
 
 #include "qrx/dpll/DpllSolver.h"

@@ -1,3 +1,5 @@
+// What every prover shares: literals and conjuncts of terms, the statistics'
+// values as text, and the error of a solver query left undecided.
 #include "qrx/ic3/prover/Prover.h"
 
 #include <sstream>

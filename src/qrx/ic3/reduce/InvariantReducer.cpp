@@ -1,3 +1,8 @@
+// The reduction of inductive invariants in three steps over solvers of their
+// own: N0, the clauses that exclude the bad states; NEC, the clauses a kept
+// clause needs to stay inductive (at most one clause outside the set false,
+// through a cardinality constraint); FEAS, an inductive set around NEC;
+// unsat cores trimmed or minimised by deletion.
 #include "qrx/ic3/reduce/InvariantReducer.h"
 
 #include "qrx/ic3/card/CardinalityEncoder.h"

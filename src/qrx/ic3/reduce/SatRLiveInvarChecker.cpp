@@ -1,3 +1,7 @@
+// The invariant checker of the recurrence-based liveness prover over Boolean
+// IC3: one IC3Sat prover answers every query, its counterexamples cut to the
+// state variables, its proofs' invariants (reduced when asked) made into
+// shoals; the loggers it makes print one level below their caller.
 #include "qrx/ic3/reduce/SatRLiveInvarChecker.h"
 
 #include "qrx/ic3/core/IC3State.h"

@@ -1,3 +1,8 @@
+// The recurrence-based liveness prover: the invariant checker factories of
+// its two modes, the chain of reachability queries with its shoals, the
+// refinement of abstract loops with the well-founded-relation encoding of
+// their ranking relations, dead-state pruning, and the counterexample and
+// statistics.
 #include "qrx/ic3/rlive/RLive.h"
 
 #include "qrx/ic3/abs/IC3SmtAbs.h"

@@ -1,3 +1,8 @@
+// The refinement of candidate fair loops over implicit abstraction: the
+// prover's chain of abstract traces flattened into one, every repeated
+// abstract state proposing a lasso, each lasso refined by predicates of its
+// prefix or by a ranking relation, and the bounded model checker deciding
+// when no candidate is refined.
 #include "qrx/ic3/rlive/RLiveRefiner.h"
 
 #include "qrx/arr/LitListOutput.h"

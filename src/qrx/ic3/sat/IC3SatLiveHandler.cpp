@@ -1,3 +1,7 @@
+// The liveness module of Boolean IC3: liveness to safety (the encoding
+// installed beside the model's formulas, a counterexample closed into a
+// lasso) or k-liveness (one counter stage per spurious counterexample, the
+// inner bounded checker confirming real ones), chosen by live.mode.
 #include "qrx/ic3/sat/IC3SatLiveHandler.h"
 
 #include <algorithm>

@@ -1,3 +1,8 @@
+// The modules of Boolean IC3: the initialiser (the main solver, the labelled
+// formulas, the set-up of recurrence mode and its shoals), the model
+// extractor, the model generaliser by unsat cores, the cube generaliser and
+// blocker that leave the work to the core, the counterexample handler that
+// builds the trace, and the debugger's solvers.
 #include "qrx/ic3/sat/IC3SatModules.h"
 
 #include "qrx/ic3/core/RLiveQuery.h"

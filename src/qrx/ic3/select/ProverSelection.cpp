@@ -1,3 +1,6 @@
+// The choice of the prover: from the prover mode and the model's theories
+// (purely Boolean, linear, non-linear, uninterpreted functions, bit-vectors,
+// arrays), the prover that runs, or a refusal of the model.
 #include "qrx/ic3/select/ProverSelection.h"
 
 #include "qrx/ic3/bmc/BmcProver.h"

@@ -1,3 +1,8 @@
+// The liveness module of SMT IC3: abstract lassos refined by a LiveRefiner
+// and the liveness-to-safety encoding rebuilt in the running solver;
+// k-liveness by stage variables or the property's counter; k-zeno, whose
+// scale of the time bound grows with the time a spurious counterexample
+// reaches.
 #include "qrx/ic3/smt/IC3SmtLiveHandler.h"
 
 #include "qrx/ic3/prover/Prover.h"

@@ -1,3 +1,6 @@
+// Cubes of theory literals: a conjunction read into a cube (optionally over
+// current-state variables), literals as terms, and the bounds of a cube that
+// a tighter bound on the same term implies.
 #include "qrx/ic3/smt/SmtCube.h"
 
 #include "qrx/ic3/prover/Prover.h"

@@ -1,3 +1,8 @@
+// Cube widening by interpolation: a solver holding the transition relation
+// in a group of its own refutes a blocked cube's next-state form against a
+// frame and brings the interpolant back to a cube over state variables; a
+// second solver, over the initial formula alone, separates a cube from the
+// initial states.
 #include "qrx/ic3/smt/SmtGeneralizer.h"
 
 #include "qrx/env/Environment.h"

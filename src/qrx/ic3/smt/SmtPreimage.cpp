@@ -1,3 +1,7 @@
+// The preimage of a cube for SMT IC3: the inputs and next-state variables of
+// one concrete step eliminated by model-based virtual term substitution, by
+// Fourier-Motzkin projection of one all-SAT model under a pivot limit, or
+// not at all (the model's state), in a private solver made on first use.
 #include "qrx/ic3/smt/SmtPreimage.h"
 
 #include "qrx/dpll/AllSat.h"

@@ -1,3 +1,7 @@
+// The unroller's walks: a formula copied to a time step (a variable to its
+// timed variable, a next-state variable to the timed variable one step
+// later), a timed formula copied back, both iterative and memoised per term
+// and time.
 #include "qrx/ic3/unroll/Unroller.h"
 
 #include "qrx/terms/TermWalk.h"

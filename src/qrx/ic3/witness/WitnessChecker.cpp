@@ -1,3 +1,7 @@
+// The independent witness check: for an invariant three queries (initiation,
+// consecution, the property), for a counterexample one query over the
+// unrolled run with each step's values; each in a fresh solver environment
+// of the default configuration. Also the engine's version text.
 #include "qrx/ic3/witness/WitnessChecker.h"
 
 #include "qrx/api/quorix.h"

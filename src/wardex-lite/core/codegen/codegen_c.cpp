@@ -1,3 +1,8 @@
+// The C target of generated monitors: the header's types and entry points,
+// the reset table and the transitions as a directly indexed step table or
+// as sorted per-location tables searched without branches on the keys, the
+// symbolic monitor (no automaton and no tables: the scalar function and its
+// helpers), and the FFI entry point of the Python target.
 #include "wardex-lite/core/codegen/codegen_c.h"
 
 #include "tessel/core/opt/opt.h"

@@ -1,3 +1,7 @@
+// The Python target of generated monitors: the C code with its FFI entry
+// point written first, then the Python 3 module of verdict and reset
+// enumerations and the scalar interface that calls the compiled C code
+// through ctypes.
 #include "wardex-lite/core/codegen/codegen_python.h"
 
 #include "tessel/core/utils/StreamMgr.h"

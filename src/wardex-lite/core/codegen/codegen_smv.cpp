@@ -1,3 +1,7 @@
+// The SMV and dot targets of generated monitors: the monitor automaton's
+// locations and transitions as a module of the model language (location,
+// reset location and verdict, with the verdicts' invariant) or as a dot
+// graph.
 #include "wardex-lite/core/codegen/codegen_smv.h"
 
 #include "tessel/core/automata/AbstractAutomaton.h"

@@ -1,3 +1,7 @@
+// What the table-driven generators of the further languages share: opening
+// a file with the user error when it cannot be, the file header, the C
+// family's input filters, the monitor's name split into folder and base,
+// the writer of transition entries in rows, and the property as a comment.
 #include "wardex/core/codegen/codegen_frame.h"
 
 #include "tessel/core/node/printers/MasterPrinter.h"

@@ -1,3 +1,8 @@
+// Invariant properties from variable domains: for each variable with a
+// known domain, in the order of the names, an invariant "re<k>" that the
+// variable stays in the domain's values and intervals, appended to the
+// hierarchy's invariants and to the property database, and checked when
+// asked.
 #include "caldra/core/simp/range_red/rangeInvariants.h"
 
 #include "caldra/core/simp/range_red/VarDomain.h"

@@ -117,7 +117,8 @@ template <class T> void destroy(PointerVector<T>* v) {
 
 } // namespace
 
-// The designed names of both families over the shared operations.
+// The public names of both families (NodeVector_*, PairVector_*) over the
+// shared operations.
 #define POINTER_VECTOR_FAMILY(Family, T, Cmp)                                                      \
   Family##_ptr Family##_create() {                                                                 \
     return new Family();                                                                           \
