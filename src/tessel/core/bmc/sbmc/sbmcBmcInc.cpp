@@ -136,7 +136,7 @@ private:
   bool lasso_only_ = false; // the machine may deadlock: counterexamples are lassos
   const Sbmc_CompletenessFallback* fallback_ = nullptr;
   bool bounded_ = false;           // the completeness solves have a budget
-  long budget_ = 0;                // the conflicts left to them
+  long budget_ = 0;                // the propagations left to them
   bool skip_completeness_ = false; // the fallback refuted the property
 };
 
