@@ -2,7 +2,12 @@
 // defaults: SAT decisions of the prime implicants) against the framework's
 // BDD PSL checker (check_pslspec) on generated finite models with
 // Boolean-structured properties, in one run: prints the processor seconds
-// of each side, their ratio, and the number of verdicts that differ. With
+// of each side, their ratio, and the number of verdicts that differ. Before
+// them, two suffix implications on two fixed four-state models, whose
+// completeness checks are long or run past their effort bound, each
+// checked with check_pslspec_ba as written and with check_pslspec in a form
+// it takes (their times and verdicts printed, counted among the differing
+// ones). With
 // a directory the models are only written there (model_<m>.smv, nothing
 // checked), for runs of the program over them.
 //
@@ -91,6 +96,58 @@ struct Capture {
   }
 };
 
+// A fresh session's streams captured.
+void capture(TesselEnv_ptr env, Capture& cap) {
+  // each stream on its own handle of the capture (its owner closes it)
+  auto handle = [&] {
+    FILE* f = fdopen(dup(fileno(cap.f)), "a");
+    setvbuf(f, nullptr, _IONBF, 0);
+    return f;
+  };
+  StreamMgr_set_output_stream(TesselEnv_streams(env), cap.f);
+  StreamMgr_set_error_stream(TesselEnv_streams(env), handle());
+  Logger_quit(env);
+  TesselEnv_set_value(env, ENV_LOGGER, Logger_create(handle()));
+}
+
+// The two models: s cycles through a, b, c and a fourth state (both suffix
+// implications hold), or b holds for one or two steps after a, then c (the
+// one with b[*1..2] holds, the one with a single b does not).
+const char* const kSereNexts[] = {"(s + 1) mod 4",
+                                  "case s = 0 : 1; s = 1 : {2, 3}; s = 3 : 2; TRUE : 0; esac"};
+const char* const kSereBs[] = {"s = 1", "s = 1 | s = 3"};
+
+// The fixed properties of one model: their verdicts that differ.
+int sereChecks(const char* path, int model) {
+  std::ofstream(path) << "MODULE main\nVAR s : 0..3;\nASSIGN init(s) := 0;\nnext(s) := "
+                      << kSereNexts[model] << ";\nDEFINE a := s = 0; b := " << kSereBs[model]
+                      << "; c := s = 2;\n"
+                         "PSLSPEC always ({a} |-> {a ; b ; c});\n"
+                         "PSLSPEC always ({a} |-> {a ; b[*1..2] ; c});\n"
+                         "PSLSPEC always ({a} |-> {a ; b ; c}!);\n"
+                         "PSLSPEC always (a -> next (b & next (c | (b & next c))));\n";
+  TesselEnv_ptr env = caldra_bench_env(path, "go");
+  Capture cap;
+  capture(env, cap);
+  const char* const names[] = {"{a} |-> {a ; b ; c}", "{a} |-> {a ; b[*1..2] ; c}"};
+  int differ = 0;
+  for (int i = 0; i < 2; ++i) {
+    double t = bench_support::cpu(RUSAGE_SELF);
+    Cmd_CommandExecute(env, ("check_pslspec -n " + std::to_string(i + 2)).c_str());
+    const double bdd = bench_support::cpu(RUSAGE_SELF) - t;
+    const bool holds = cap.take().find(" is true") != std::string::npos;
+    t = bench_support::cpu(RUSAGE_SELF);
+    Cmd_CommandExecute(env, ("check_pslspec_ba -n " + std::to_string(i)).c_str());
+    const double ba = bench_support::cpu(RUSAGE_SELF) - t;
+    const bool unsat = cap.take().find("The formula is unsatisfiable.") != std::string::npos;
+    std::printf("model %d, always (%s): check_pslspec_ba %.3f s (%s), check_pslspec %.3f s (%s)\n",
+                model, names[i], ba, unsat ? "true" : "false", bdd, holds ? "true" : "false");
+    differ += holds != unsat;
+  }
+  caldra_bench_env_quit(env);
+  return differ;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -106,20 +163,12 @@ int main(int argc, char** argv) {
   }
   char path[] = "/tmp/wardex_psl_ba_benchXXXXXX";
   close(mkstemp(path));
+  differ += sereChecks(path, 0) + sereChecks(path, 1);
   for (int m = 0; m < models; ++m) {
     std::ofstream(path) << model(per);
     TesselEnv_ptr env = caldra_bench_env(path, "go");
     Capture cap;
-    // each stream on its own handle of the capture (its owner closes it)
-    auto handle = [&] {
-      FILE* f = fdopen(dup(fileno(cap.f)), "a");
-      setvbuf(f, nullptr, _IONBF, 0);
-      return f;
-    };
-    StreamMgr_set_output_stream(TesselEnv_streams(env), cap.f);
-    StreamMgr_set_error_stream(TesselEnv_streams(env), handle());
-    Logger_quit(env);
-    TesselEnv_set_value(env, ENV_LOGGER, Logger_create(handle()));
+    capture(env, cap);
     for (int i = 0; i < per; ++i) {
       const std::string n = std::to_string(i);
       double t = bench_support::cpu(RUSAGE_SELF);

@@ -161,13 +161,16 @@ template <class Base> Minisat::lbool PreferringSolver<Base>::searchLoop() {
 
   lbool status = l_Undef;
   bool stopped = false;
+  const std::uint64_t start = this->propagations;
   for (int restarts = 0; status == l_Undef && !stopped; ++restarts) {
     const double base = this->luby_restart ? luby(this->restart_inc, restarts)
                                            : std::pow(this->restart_inc, restarts);
     const std::int64_t length = static_cast<std::int64_t>(base * this->restart_first);
     std::int64_t used = 0;
     while (status == l_Undef && used < length) {
-      if (stopRequested()) {
+      const std::int64_t left =
+          propagation_limit - static_cast<std::int64_t>(this->propagations - start);
+      if ((propagation_limit > 0 && left <= 0) || stopRequested()) {
         stopped = true;
         break;
       }
@@ -175,6 +178,7 @@ template <class Base> Minisat::lbool PreferringSolver<Base>::searchLoop() {
       applyPreferred();
       const std::uint64_t before = this->conflicts;
       this->setConfBudget(kPollConflicts);
+      if (propagation_limit > 0) this->setPropBudget(left);
       status = this->search(static_cast<int>(length - used));
       used += static_cast<std::int64_t>(this->conflicts - before);
     }

@@ -8,6 +8,8 @@
 //   phase, or random), carried by MiniSat's per-variable user polarity;
 // - a solve that asks a poll function between slices of the search and ends
 //   undetermined (l_Undef) when it answers true, leaving the solver usable;
+// - a limit on the propagations of each solve, past which it ends
+//   undetermined the same way;
 // - variable release as a permanent unit clause (this MiniSat has no
 //   release of its own).
 //
@@ -95,9 +97,16 @@ public:
     poll_data = data;
   }
 
+  // Each later solve ends undetermined once it has made n propagations
+  // (MiniSat checks at its decisions, so it may go a little past); 0 lifts
+  // the limit (the default). Below the limit the search is the one it would
+  // have been without it.
+  void setPropagationLimit(std::int64_t n) { propagation_limit = n > 0 ? n : 0; }
+
   // Solves under the assumptions, asking the poll function before the
   // search and every kPollConflicts conflicts: l_True, l_False, or l_Undef
-  // when it stopped. With `simplify` the simplifying form first eliminates
+  // when it stopped or met its propagation limit. With `simplify` the
+  // simplifying form first eliminates
   // variables (keeping the assumptions), as SimpSolver::solve does. The
   // model and the final conflict are MiniSat's.
   lbool solveInterruptible(const Minisat::vec<Minisat::Lit>& assumps, bool simplify = true);
@@ -119,6 +128,7 @@ private:
   bool extend_model = true;
   PollFun poll = nullptr;
   void* poll_data = nullptr;
+  std::int64_t propagation_limit = 0;
 };
 
 extern template class PreferringSolver<Minisat::SimpSolver>;

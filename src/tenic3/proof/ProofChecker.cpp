@@ -168,6 +168,12 @@ void ProofFormulas::build() {
   simpl_ind_at_depth = m.apply_subst(SI, si_map);
 }
 
+unsigned long ProofFormulas::at_depth(unsigned long f) {
+  if (depth == 0) return f;
+  if (at_depth_.empty()) at_depth_.insert(subst_.begin(), subst_.end());
+  return model->aig_mgr->apply_subst(f, at_depth_);
+}
+
 void decide_obligation(AigManager& m, SatSolver& solver, CnfConv& cnf, unsigned long a,
                        unsigned long b, const Options& options, const std::string& log) {
   if (options.verbosity >= 1) options.logger().out() << log << std::endl;
@@ -210,13 +216,61 @@ bool over_frozen_latches(Model& model, unsigned long f) {
   return true;
 }
 
+// One SAT solver and its converter, for the obligations that share what is
+// asserted in it.
+struct Query {
+  std::unique_ptr<SatSolver> solver;
+  std::unique_ptr<CnfConv> cnf;
+  AigManager& m;
+
+  Query(const Options& options, AigManager& manager)
+      : solver(new_proof_solver(options)),
+        cnf(std::make_unique<CnfConv>(&manager, solver.get(), false, false, false)), m(manager) {}
+
+  void assert_formula(unsigned long f) { solver->add_clause({cnf->clausify(f)}); }
+  // The clauses as solver clauses, each literal mapped by `map` first.
+  template <typename Map> void assert_clauses(const Prover::Clauses& clauses, Map map) {
+    std::vector<SatLit> lits;
+    for (const std::vector<unsigned long>& clause : clauses) {
+      lits.clear();
+      for (unsigned long l : clause)
+        lits.push_back(cnf->clausify(map(l)));
+      if (lits.empty()) lits.push_back(cnf->clausify(m.aig_false()));
+      solver->add_clause(lits);
+    }
+  }
+  // Whether every clause, its literals mapped by `map`, follows from what is
+  // asserted: one query per clause under its negated literals.
+  template <typename Map> bool entails_clauses(const Prover::Clauses& clauses, Map map) {
+    std::vector<SatLit> assumptions;
+    for (const std::vector<unsigned long>& clause : clauses) {
+      assumptions.clear();
+      for (unsigned long l : clause)
+        assumptions.push_back(-cnf->clausify(map(l)));
+      if (solver->solve(assumptions)) return false;
+    }
+    return true;
+  }
+  // Whether f follows from what is asserted.
+  bool entails(unsigned long f) { return !solver->solve({-cnf->clausify(f)}); }
+};
+
+// A clause literal as a literal of the manager.
+unsigned long literal(AigManager& m, unsigned long l) {
+  const unsigned long v = m.aig_var(AigManager::aig_var_index(l));
+  return AigManager::aig_is_negated(l) ? AigManager::aig_not(v) : v;
+}
+
+void log(const Options& options, const std::string& text, bool always) {
+  if (options.verbosity >= 1 || (always && options.verbosity < 0))
+    options.logger().out() << text << std::endl;
+}
+
 } // namespace
 
 void InvarProofChecker::check(const Options& options, Model* model, int prop_index,
                               const Prover::Clauses& invariant) {
   ScopedTimer timer(&proof_check_time_);
-  std::unique_ptr<SatSolver> solver = new_proof_solver(options);
-  CnfConv cnf(model->aig_mgr, solver.get(), false, false, false);
   AigManager& m = *model->aig_mgr;
   const unsigned long region = has_region_ ? region_ : m.aig_true();
   if (!over_frozen_latches(*model, region)) throw ProofChecker::invalid();
@@ -224,11 +278,59 @@ void InvarProofChecker::check(const Options& options, Model* model, int prop_ind
                   model->prop_formula(prop_index));
   if (options.verbosity >= 1) options.logger().out() << "checking invariant proof" << std::endl;
   f.build();
-  for (const Obligation& o : invariant_obligations(*model, f, region)) {
-    if (o.always && options.verbosity < 0) options.logger().out() << o.log << std::endl;
-    decide_obligation(m, *solver, cnf, o.a, o.b, options, o.log);
+  // In their order: the prefix's property (with a prefix), initiation,
+  // consecution, the property.
+  const std::vector<Obligation> obligations = invariant_obligations(*model, f, region);
+  std::size_t o = 0;
+  auto plain = [&m](unsigned long l) { return literal(m, l); };
+
+  // The initial states (and the simplifier's prefix) lead into the
+  // invariant; the prefix's property obligation as it is.
+  {
+    Query q(options, m);
+    if (f.depth > 0) {
+      const Obligation& prefix = obligations[o++];
+      if (prefix.always && options.verbosity < 0) options.logger().out() << prefix.log << std::endl;
+      decide_obligation(m, *q.solver, *q.cnf, prefix.a, prefix.b, options, prefix.log);
+    }
+    log(options, obligations[o].log, obligations[o].always);
+    q.assert_formula(obligations[o++].a);
+    const bool holds = q.entails_clauses(invariant, [&](unsigned long l) {
+      return f.at_depth(literal(m, l));
+    }) && (f.depth == 0 || q.entails(f.at_depth(region)));
+    if (!holds) throw ProofChecker::invalid();
   }
-  check_simpl_obligations(f, *solver, cnf, options);
+  // Consecution: inv & trans -> X inv, one query per clause.
+  {
+    log(options, obligations[o].log, obligations[o].always);
+    ++o;
+    std::unordered_map<unsigned long, unsigned long> nexts;
+    for (unsigned long v : model->statevars())
+      nexts[v] = model->next(v);
+    auto next = [&](unsigned long l) {
+      const unsigned long a = literal(m, l);
+      const auto it = nexts.find(AigManager::aig_positive(a));
+      if (it == nexts.end()) return a;
+      return AigManager::aig_is_negated(a) ? AigManager::aig_not(it->second) : it->second;
+    };
+    Query q(options, m);
+    q.assert_clauses(invariant, plain);
+    q.assert_formula(region);
+    q.assert_formula(f.step_trans);
+    if (!q.entails_clauses(invariant, next) || !q.entails(next_state(*model, region, {})))
+      throw ProofChecker::invalid();
+  }
+  // The invariant implies the property.
+  {
+    log(options, obligations[o].log, obligations[o].always);
+    Query q(options, m);
+    q.assert_clauses(invariant, plain);
+    q.assert_formula(region);
+    q.assert_formula(f.simpl_invar);
+    if (!q.entails(f.prop)) throw ProofChecker::invalid();
+  }
+  Query q(options, m);
+  check_simpl_obligations(f, *q.solver, *q.cnf, options);
 }
 
 void InvarProofChecker::dump_smt2(std::ostream& out, const Options&, Model* model, int prop_index,

@@ -1,7 +1,11 @@
 // Independent validation of the inductive invariant that proved a safety
 // property: each proof obligation A -> B is decided as the
-// unsatisfiability of A /\ !B in a fresh SAT solver, or written as an
-// SMT-LIB 2 script where every check-sat-assuming must answer unsat.
+// unsatisfiability of A /\ !B in fresh SAT solvers, or written as an
+// SMT-LIB 2 script where every check-sat-assuming must answer unsat. An
+// obligation whose B is the invariant (or the invariant in the next state,
+// or at the end of the simplifier's prefix) is decided clause by clause:
+// A asserted once, with the invariant's clauses as solver clauses where A
+// holds it, then one query per clause under its negated literals.
 //
 //   tenic3::InvarProofChecker checker;
 //   try {
@@ -80,8 +84,14 @@ struct ProofFormulas {
   // SI over frame d.
   unsigned long simpl_ind_at_depth;
 
+  // f over frame d: the latches and inputs renamed to frame d's (f itself
+  // without a prefix). After build.
+  unsigned long at_depth(unsigned long f);
+
 private:
   std::unordered_map<unsigned long, unsigned long> subst_;
+  // subst_ with the results of at_depth, made on its first call.
+  std::unordered_map<unsigned long, unsigned long> at_depth_;
 };
 
 // Decides a -> b in the solver (one assumption); throws

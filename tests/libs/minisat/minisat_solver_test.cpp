@@ -1,12 +1,13 @@
 // The shared MiniSat solvers: preferred variables decided first, default
 // and random polarity, release (of a variable and of a scope), the poll
-// between slices, in both forms.
+// between slices and the propagation limit, in both forms.
 #include "libs/minisat/MinisatSolver.h"
 
 #include "support/cnf_families.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <random>
 #include <vector>
@@ -38,6 +39,16 @@ template <class S> void exactly_one(S& s, int n) {
       add(s, {-i, -j});
   }
   add(s, some);
+}
+
+// Loads the pigeonhole formula of p pigeons and h holes; its variables.
+template <class S> int pigeonhole(S& s, int p, int h) {
+  test_support::Cnf php = test_support::pigeonhole(p, h);
+  for (int v = 0; v < php.vars; ++v)
+    s.newVariable();
+  for (const auto& c : php.clauses)
+    add(s, c);
+  return php.vars;
 }
 
 template <class S> Var true_one(S& s, int n) {
@@ -229,11 +240,7 @@ TYPED_TEST(Forms, ReleasingAScopeKeepsTheSearch) {
 // The poll runs between slices of a long search, not only before it.
 TYPED_TEST(Forms, PollsDuringTheSearch) {
   TypeParam solver;
-  test_support::Cnf php = test_support::pigeonhole(10, 9);
-  for (int v = 0; v < php.vars; ++v)
-    solver.newVariable();
-  for (const auto& c : php.clauses)
-    add(solver, c);
+  pigeonhole(solver, 10, 9);
   int polls = 0;
   solver.setPoll([](void* n) { return ++*static_cast<int*>(n) >= 5; }, &polls);
   vec<Lit> none;
@@ -241,6 +248,27 @@ TYPED_TEST(Forms, PollsDuringTheSearch) {
   EXPECT_EQ(polls, 5);
   EXPECT_GT(solver.conflicts, 0u);
   EXPECT_TRUE(solver.okay());
+}
+
+// A solve with a propagation limit ends undetermined once it has made that
+// many propagations (past it by at most one propagation round, which
+// assigns each variable once), the solver still usable; the limit lifted,
+// the same problem is decided.
+TYPED_TEST(Forms, PropagationLimitEndsTheSolveUndetermined) {
+  TypeParam solver;
+  const int vars = pigeonhole(solver, 8, 7);
+  vec<Lit> none;
+  for (std::int64_t limit : {1, 1000, 20000}) {
+    solver.setPropagationLimit(limit);
+    const std::uint64_t before = solver.propagations;
+    EXPECT_TRUE(solver.solveInterruptible(none) == l_Undef) << limit;
+    const std::int64_t made = static_cast<std::int64_t>(solver.propagations - before);
+    EXPECT_GE(made, limit);
+    EXPECT_LE(made, limit + vars);
+    EXPECT_TRUE(solver.okay());
+  }
+  solver.setPropagationLimit(0);
+  EXPECT_TRUE(solver.solveInterruptible(none) == l_False);
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // The invariant certificate checker: IC3's invariants on the generated
 // families are accepted and their scripts answered only "unsat" by z3 and
 // cvc5; tampered invariants (an empty clause added, a list that is not
-// inductive) are refused and their scripts have a query z3 answers "sat".
+// inductive, one whose last clause only is not) are refused and their
+// scripts have a query z3 answers "sat".
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -121,6 +122,8 @@ TEST(InvarProofCheckerTest, RefusesTamperedInvariants) {
       {"every stage 0", good, true},
       {"an empty clause added", with_empty, false},
       {"the property alone, not inductive", {{neg(l4)}}, false},
+      // each clause is checked: only the last one is not preserved
+      {"the last clause not inductive", {{neg(l4)}, {neg(l3)}, {neg(l2)}}, false},
       {"nothing: not the property", {}, false},
       {"a clause false initially", {{l1, l2}}, false},
   };

@@ -11,10 +11,13 @@
 #include "tessel/core/compile/symb_table/SymbLayer.h"
 #include "tessel/core/enc/bool/BaseEnc.h"
 #include "tessel/core/enc/be/BeEnc.h"
+#include "tessel/core/fsm/FsmBuilder.h"
 #include "tessel/core/fsm/be/BeFsm.h"
+#include "tessel/core/fsm/bdd/BddFsm.h"
 #include "tessel/core/fsm/sexp/BoolSexpFsm.h"
 #include "tessel/core/fsm/sexp/SexpFsm.h"
 #include "tessel/core/set/Set.h"
+#include "tessel/core/trans/GenericTrans.h"
 #include "tessel/core/compile/ExprMgr.h"
 #include "tessel/core/compile/symb_table/ResolveSymbol.h"
 #include "tessel/core/node/NodeType.h"
@@ -41,6 +44,7 @@
 #include "tessel/core/utils/TesselEnvServices.h"
 
 #include <climits>
+#include <functional>
 #include <unordered_set>
 #include <vector>
 #include <cstdio>
@@ -201,6 +205,119 @@ struct SatDecision {
   SatDecision& operator=(const SatDecision&) = delete;
 };
 
+// The BDD decision of the formula on the model's BDD machine (the
+// session's when model is null): the product with the formula's tableau
+// module, built, then (after built, when given) searched; the initial
+// states of the fair paths that satisfy the formula, without the tableau's
+// variables.
+bdd_ptr fairStatesByBdds(TesselEnv_ptr env, node_ptr formula, const Encoding& e, BddFsm_ptr model,
+                         const std::function<void()>& built) {
+  PropOwner prop{Prop_create_partial(env, formula, Prop_Psl)};
+  Prop_set_environment_fsms(env, prop.p);
+  if (model != nullptr) Prop_set_bdd_fsm(prop.p, model);
+  struct CheckOwner {
+    Ltl_StructCheckLtlSpec_ptr c;
+    ~CheckOwner() { Ltl_StructCheckLtlSpec_destroy(c); }
+  } check{Ltl_StructCheckLtlSpec_create(env, prop.p)};
+  const BaPslTranslators t =
+      bapsl_psl2smv_translators(e.tacas07, e.not_monolithic, e.ltl2smv4psl, e.automata_library);
+  Ltl_StructCheckLtlSpec_set_oreg2smv(check.c, t.observer);
+  Ltl_StructCheckLtlSpec_set_ltl2smv(check.c, t.ltl);
+  Ltl_StructCheckLtlSpec_set_negate_formula(check.c, false);
+  // the observer prints the PSL formula itself
+  Ltl_StructCheckLtlSpec_set_do_rewriting(check.c, false);
+  Ltl_StructCheckLtlSpec_set_psl_observer(check.c, true);
+  Ltl_StructCheckLtlSpec_build(check.c);
+  if (built) built();
+  Ltl_StructCheckLtlSpec_check(check.c);
+  return Ltl_StructCheckLtlSpec_get_clean_s0(check.c);
+}
+
+// The completeness check of a SAT decision is exponential in the bound on
+// the products of these tableaux: past this many propagations of its solves
+// the BDD decision of the same product decides.
+constexpr long kCompletenessPropagations = 100000;
+
+const char* const kBddArgument = "the BDD fair states of the product";
+
+// The fallback of a SAT decision, on the model's BDD machine (built for the
+// decision when the session has none): with a printed tableau module, the
+// decision's own product of the model with that module, whose LTL part the
+// framework's LTL checker decides; otherwise the formula's BDD decision.
+// Either gives the initial states of the fair paths that satisfy the
+// formula; under assumptions only those where they hold count.
+struct BddFallback {
+  SatDecision* d;
+  node_ptr formula;
+  Encoding encoding;
+  Slist_ptr assumptions; // or null
+
+  static int decide(void* data) {
+    const BddFallback& f = *static_cast<const BddFallback*>(data);
+    TesselEnv_ptr env = f.d->env;
+    struct ModelOwner {
+      BddFsm_ptr own = nullptr;
+      ~ModelOwner() {
+        if (own != nullptr) BddFsm_destroy(own);
+      }
+    } built;
+    BddFsm_ptr model = TesselEnv_bdd_fsm(env);
+    if (model == nullptr) {
+      if (TesselEnv_sexp_fsm(env) == nullptr) return -1;
+      built.own = FsmBuilder_create_bdd_fsm(
+          TesselEnv_fsm_builder(env), TesselEnv_bdd_enc(env), TesselEnv_sexp_fsm(env),
+          static_cast<TransType>(get_partition_method(TesselEnv_options(env))));
+      model = built.own;
+    }
+    DDMgr_ptr dd = f.d->dd;
+    BddOwner fair{dd, f.d->fh != nullptr
+                          ? f.productFairStates(model)
+                          : fairStatesByBdds(env, f.formula, f.encoding, model, nullptr)};
+    if (f.assumptions != nullptr) {
+      BddEnc_ptr enc = TesselEnv_bdd_enc(env);
+      for (Siter i = Slist_first(f.assumptions); !Siter_is_end(i); i = Siter_next(i)) {
+        BddOwner lit{dd, BddEnc_expr_to_bdd(enc, static_cast<node_ptr>(Siter_element(i)), Nil)};
+        fair.reset(bdd_and(dd, fair.b, lit.b));
+      }
+    }
+    // the decision's property, the formula negated, holds when no such path exists
+    return bdd_is_false(dd, fair.b) ? 1 : 0;
+  }
+
+  // The fair initial states of the decision's product (model and tableau
+  // module) from which its LTL part fails, without the LTL tableau's
+  // variables.
+  bdd_ptr productFairStates(BddFsm_ptr model) const {
+    TesselEnv_ptr env = d->env;
+    struct Machines {
+      SexpFsm_ptr tableau = nullptr, scalar = nullptr;
+      BddFsm_ptr bdd = nullptr;
+      ~Machines() {
+        if (bdd != nullptr) BddFsm_destroy(bdd);
+        if (scalar != nullptr) SexpFsm_destroy(scalar);
+        if (tableau != nullptr) SexpFsm_destroy(tableau);
+      }
+    } m;
+    m.tableau = SexpFsm_create(d->fh, FlatHierarchy_get_vars(d->fh));
+    m.scalar = SexpFsm_copy(TesselEnv_sexp_fsm(env));
+    SexpFsm_apply_synchronous_product(m.scalar, m.tableau);
+    m.bdd = FsmBuilder_create_bdd_fsm(TesselEnv_fsm_builder(env), TesselEnv_bdd_enc(env), m.tableau,
+                                      GenericTrans_get_type(BddFsm_get_trans(model)));
+    BddFsm_apply_synchronous_product(m.bdd, model);
+    // machines of its own: the cone of influence leaves them as they are
+    PropOwner prop{Prop_create_partial(env, Prop_get_expr(d->ltl), Prop_Ltl)};
+    Prop_set_scalar_sexp_fsm(prop.p, m.scalar);
+    Prop_set_bdd_fsm(prop.p, m.bdd);
+    struct CheckOwner {
+      Ltl_StructCheckLtlSpec_ptr c;
+      ~CheckOwner() { Ltl_StructCheckLtlSpec_destroy(c); }
+    } check{Ltl_StructCheckLtlSpec_create(env, prop.p)};
+    Ltl_StructCheckLtlSpec_build(check.c);
+    Ltl_StructCheckLtlSpec_check(check.c);
+    return Ltl_StructCheckLtlSpec_get_clean_s0(check.c);
+  }
+};
+
 } // namespace
 
 bdd_ptr bapsl_ba_compute_fair_states_pi_bdds(BaPsl_Ba_ptr ba, node_ptr formula, bool tacas07,
@@ -210,24 +327,9 @@ bdd_ptr bapsl_ba_compute_fair_states_pi_bdds(BaPsl_Ba_ptr ba, node_ptr formula, 
   BaPslEntryExit trace{env, "bapsl_ba_compute_fair_states_pi_bdds"};
   TimeoutGuard guard;
   startConstruction(ba);
-  PropOwner prop{Prop_create_partial(env, formula, Prop_Psl)};
-  Prop_set_environment_fsms(env, prop.p);
-  struct CheckOwner {
-    Ltl_StructCheckLtlSpec_ptr c;
-    ~CheckOwner() { Ltl_StructCheckLtlSpec_destroy(c); }
-  } check{Ltl_StructCheckLtlSpec_create(env, prop.p)};
-  const BaPslTranslators t =
-      bapsl_psl2smv_translators(tacas07, not_monolithic, ltl2smv4psl, automata_library);
-  Ltl_StructCheckLtlSpec_set_oreg2smv(check.c, t.observer);
-  Ltl_StructCheckLtlSpec_set_ltl2smv(check.c, t.ltl);
-  Ltl_StructCheckLtlSpec_set_negate_formula(check.c, false);
-  // the observer prints the PSL formula itself
-  Ltl_StructCheckLtlSpec_set_do_rewriting(check.c, false);
-  Ltl_StructCheckLtlSpec_set_psl_observer(check.c, true);
-  Ltl_StructCheckLtlSpec_build(check.c);
-  startSearch(ba);
-  Ltl_StructCheckLtlSpec_check(check.c);
-  bdd_ptr out = Ltl_StructCheckLtlSpec_get_clean_s0(check.c);
+  bdd_ptr out = fairStatesByBdds(env, formula,
+                                 Encoding{tacas07, not_monolithic, ltl2smv4psl, automata_library},
+                                 nullptr, [ba] { startSearch(ba); });
   endSearch(ba);
   return out;
 }
@@ -314,17 +416,19 @@ BaPslAnswer bapsl_ba_compute_fair_states_pi_sat(BaPsl_Ba_ptr ba, node_ptr formul
       if (l != nullptr) Slist_destroy(l);
     }
   } assumptions, used;
-  int r;
   if (feedback) {
     assumptions.l = Slist_create();
     for (const auto& [atom, value] : pairs) {
       node_ptr v = NodeMgr_find_node(nodes, DOT, car(formula), atom);
       Slist_push(assumptions.l, value ? v : NodeMgr_find_node(nodes, NOT, v, Nil));
     }
-    r = Sbmc_zigzag_incr_assume(env, d.ltl, bound, false, true, assumptions.l, &used.l);
-  } else {
-    r = Sbmc_zigzag_incr(env, d.ltl, bound, false, true);
   }
+  BddFallback bdds{&d, formula, Encoding{tacas07, not_monolithic, ltl2smv4psl, automata_library},
+                   assumptions.l};
+  const Sbmc_CompletenessFallback fallback{kCompletenessPropagations, BddFallback::decide, &bdds,
+                                           kBddArgument};
+  const int r = Sbmc_zigzag_incr_fallback(env, d.ltl, bound, false, true, assumptions.l,
+                                          feedback ? &used.l : nullptr, &fallback);
   endSearch(ba);
   if (r != 0) return BAPSL_ERROR;
   DDMgr_ptr dd = d.dd;

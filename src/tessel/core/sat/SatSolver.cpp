@@ -92,6 +92,10 @@ void SatSolver::set_polarity_mode(SatPolarityMode) {
 SatPolarityMode SatSolver::get_polarity_mode() {
   error_unreachable_code_at(kSatSolverPath, __LINE__, "sat_solver_get_polarity_mode");
 }
+void SatSolver::set_propagation_limit(long) {}
+long SatSolver::get_propagation_count() {
+  return 0;
+}
 SatSolverGroup SatSolver::curr_itp_group() {
   error_unreachable_code_at(kSatSolverPath, __LINE__, "sat_solver_curr_itp_group");
 }
@@ -207,6 +211,14 @@ void SatSolver_set_polarity_mode(SatSolver_ptr self, SatPolarityMode mode) {
 
 SatPolarityMode SatSolver_get_polarity_mode(const SatSolver_ptr self) {
   return self->get_polarity_mode();
+}
+
+void SatSolver_set_propagation_limit(SatSolver_ptr self, long n) {
+  self->set_propagation_limit(n);
+}
+
+long SatSolver_get_propagation_count(const SatSolver_ptr self) {
+  return self->get_propagation_count();
 }
 
 SatSolverGroup SatSolver_curr_itp_group(const SatSolver_ptr self) {

@@ -86,6 +86,9 @@ public:
   virtual void set_random_mode(double seed);
   virtual void set_polarity_mode(SatPolarityMode mode);
   virtual SatPolarityMode get_polarity_mode();
+  // Back ends without a propagation limit ignore it and count nothing.
+  virtual void set_propagation_limit(long n);
+  virtual long get_propagation_count();
   virtual SatSolverGroup curr_itp_group();
   virtual SatSolverGroup new_itp_group();
   virtual void* extract_interpolant(int nof_ga_groups, SatSolverGroup* ga_groups,
@@ -157,6 +160,13 @@ int SatSolver_get_cnf_var(const SatSolver_ptr self, int var);
 void SatSolver_set_random_mode(SatSolver_ptr self, double seed);
 void SatSolver_set_polarity_mode(SatSolver_ptr self, SatPolarityMode mode);
 SatPolarityMode SatSolver_get_polarity_mode(const SatSolver_ptr self);
+
+// Each later solve that has made about n propagations (a measure of its
+// work that does not depend on the machine) ends with SAT_RESULT_TIMEOUT, as
+// an interrupted one does; 0 lifts the limit. The propagations of every
+// solve so far.
+void SatSolver_set_propagation_limit(SatSolver_ptr self, long n);
+long SatSolver_get_propagation_count(const SatSolver_ptr self);
 
 // Interpolation (proof back ends only): every clause added is labelled with
 // the current interpolation group, the newest one made; the interpolant of

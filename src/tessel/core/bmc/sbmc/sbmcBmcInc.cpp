@@ -4,6 +4,9 @@
 // optional completeness check (no simple path of this length) is solved on
 // that group alone, then the bound's closing constraints are added in a
 // volatile group and the falsification check looks for a counterexample.
+// With a fallback the completeness solves share a budget of propagations;
+// past it the fallback decides, or the bounds go on without completeness
+// solves.
 // The tableau constraints come from sbmcTableauInc.h and
 // sbmcTableauIncLTLformula.h, the solver holder and the counterexample from
 // sbmcUtils.h.
@@ -52,6 +55,11 @@ public:
   // when there is no incremental solver.
   bool set_up(bool virtual_unrolling);
   void add_assumptions(Slist_ptr assumptions);
+  void set_fallback(const Sbmc_CompletenessFallback* fallback) {
+    fallback_ = fallback;
+    budget_ = fallback->propagations;
+    bounded_ = true;
+  }
   // Runs the bounds 0..k.
   void run(int k, bool completeness, Slist_ptr* used);
 
@@ -95,8 +103,11 @@ private:
   }
   void add_bound_constraints(int i, int prev, bool completeness);
   bool completeness_check(int i, Slist_ptr* used);
+  SatSolverResult budgeted_solve();
+  bool ask_fallback(int i, Slist_ptr* used);
+  void proved(Slist_ptr* used, bool by_fallback);
   bool falsification_check(int i);
-  Slist_ptr used_assumptions();
+  Slist_ptr used_assumptions(bool all);
   void tear_down();
 
   TesselEnv_ptr env_;
@@ -123,6 +134,10 @@ private:
   int a_lit_ = 0;
   bool cex_found_ = false;
   bool lasso_only_ = false; // the machine may deadlock: counterexamples are lassos
+  const Sbmc_CompletenessFallback* fallback_ = nullptr;
+  bool bounded_ = false;           // the completeness solves have a budget
+  long budget_ = 0;                // the propagations left to them
+  bool skip_completeness_ = false; // the fallback refuted the property
 };
 
 bool ZigzagRun::set_up(bool virtual_unrolling) {
@@ -269,8 +284,14 @@ void ZigzagRun::add_bound_constraints(int i, int prev, bool completeness) {
     }
 }
 
-// True when the property is proved (no longer simple path).
-bool ZigzagRun::completeness_check(int i, Slist_ptr* used) {
+// The completeness solve, within what is left of the budget when there is
+// a fallback: SAT_RESULT_TIMEOUT when the budget is spent (an interrupt
+// unwinds).
+SatSolverResult ZigzagRun::budgeted_solve() {
+  SatSolver_ptr solver = SAT_SOLVER(sbmc_MS_get_solver(ms_));
+  if (bounded_ && budget_ <= 0) return SAT_RESULT_TIMEOUT;
+  const long before = SatSolver_get_propagation_count(solver);
+  if (bounded_) SatSolver_set_propagation_limit(solver, budget_);
   SatSolverResult r;
   if (with_assumptions_) {
     if (a_lit_ == 0) {
@@ -283,33 +304,79 @@ bool ZigzagRun::completeness_check(int i, Slist_ptr* used) {
   } else {
     r = sbmc_MS_solve(ms_);
   }
+  if (bounded_) {
+    SatSolver_set_propagation_limit(solver, 0);
+    budget_ -= SatSolver_get_propagation_count(solver) - before;
+    if (r == SAT_RESULT_TIMEOUT) ErrorMgr_poll(TesselEnv_errors(env_));
+  }
+  return r;
+}
+
+// True when the property is proved (no longer simple path, or by the
+// fallback once the completeness solves spent their budget).
+bool ZigzagRun::completeness_check(int i, Slist_ptr* used) {
+  const SatSolverResult r = budgeted_solve();
   if (r == SAT_RESULT_SAT) {
     StreamMgr_print_output(streams_, "-- could not terminate yet with bound %d", i);
     print_for_property();
     StreamMgr_print_output(streams_, "\n");
     return false;
   }
+  if (r == SAT_RESULT_TIMEOUT && bounded_) return ask_fallback(i, used);
   if (r != SAT_RESULT_UNSAT) solver_failed(r);
   StreamMgr_print_output(streams_, "-- terminating with bound %d.\n", i);
-  print_verdict("  is true\n");
-  Prop_set_status(work_, Prop_True);
-  StreamMgr_flush_streams(streams_);
-  if (with_assumptions_ && used != nullptr) *used = used_assumptions();
+  proved(used, false);
   return true;
 }
 
-// The assumptions the proof used: those of the final conflict, or all of
-// them when the conflict holds the simple-path activation literal.
-Slist_ptr ZigzagRun::used_assumptions() {
-  Slist_ptr conflict = sbmc_MS_get_conflicts(ms_);
-  bool has_a = false;
-  for (Siter it = Slist_first(conflict); !Siter_is_end(it); it = Siter_next(it))
-    if (static_cast<int>(reinterpret_cast<intptr_t>(Siter_element(it))) == a_lit_) has_a = true;
-  Slist_ptr taken = conflict;
-  if (has_a) {
-    if (opt_verbose_level_gt(opts_, 1))
-      Logger_log(logger_, "\n\nThe conflict clause contains SimplePath.\n\n");
-    taken = assume_lits_;
+// The budget is spent at bound i: the fallback decides, or the check goes on.
+bool ZigzagRun::ask_fallback(int i, Slist_ptr* used) {
+  StreamMgr_print_output(streams_,
+                         "-- completeness check stopped at bound %d: effort bound reached\n", i);
+  StreamMgr_flush_streams(streams_);
+  const int answer = fallback_->decide(fallback_->data);
+  if (answer == 1) {
+    StreamMgr_print_output(streams_, "-- terminating with bound %d: proved by %s.\n", i,
+                           fallback_->argument);
+    proved(used, true);
+    return true;
+  }
+  if (answer == 0) {
+    StreamMgr_print_output(streams_,
+                           "-- refuted by %s: the search for the shortest counterexample goes on\n",
+                           fallback_->argument);
+    skip_completeness_ = true;
+    return false;
+  }
+  StreamMgr_print_output(streams_, "-- not decided by %s: the completeness check goes on\n",
+                         fallback_->argument);
+  bounded_ = false;
+  return completeness_check(i, used);
+}
+
+void ZigzagRun::proved(Slist_ptr* used, bool by_fallback) {
+  print_verdict("  is true\n");
+  Prop_set_status(work_, Prop_True);
+  StreamMgr_flush_streams(streams_);
+  if (with_assumptions_ && used != nullptr) *used = used_assumptions(by_fallback);
+}
+
+// The assumptions the proof used: all of them when asked, or when the final
+// conflict holds the simple-path activation literal; otherwise those of the
+// final conflict.
+Slist_ptr ZigzagRun::used_assumptions(bool all) {
+  Slist_ptr taken = assume_lits_;
+  if (!all) {
+    Slist_ptr conflict = sbmc_MS_get_conflicts(ms_);
+    bool has_a = false;
+    for (Siter it = Slist_first(conflict); !Siter_is_end(it); it = Siter_next(it))
+      if (static_cast<int>(reinterpret_cast<intptr_t>(Siter_element(it))) == a_lit_) has_a = true;
+    taken = conflict;
+    if (has_a) {
+      if (opt_verbose_level_gt(opts_, 1))
+        Logger_log(logger_, "\n\nThe conflict clause contains SimplePath.\n\n");
+      taken = assume_lits_;
+    }
   }
   NodeMgr_ptr nodes = TesselEnv_nodes(env_);
   Slist_ptr result = Slist_create();
@@ -374,7 +441,7 @@ void ZigzagRun::run(int k, bool completeness, Slist_ptr* used) {
       sbmc_init_state_vector(enc_, f_, infos_, sbmc_real_k(t),
                              sbmc_state_vars_get_LastState_var(vars_), loop_exists_);
     add_bound_constraints(i, prev, completeness);
-    if (completeness && completeness_check(i, used)) return;
+    if (completeness && !skip_completeness_ && completeness_check(i, used)) return;
     if (falsification_check(i)) return;
     if (i >= k) {
       StreamMgr_print_output(streams_, "-- terminating with bound %d.\n", i);
@@ -417,11 +484,12 @@ void ZigzagRun::tear_down() {
 }
 
 int zigzag(TesselEnv_ptr env, Prop_ptr prop, int k, bool virtual_unrolling, bool completeness,
-           Slist_ptr assumptions, Slist_ptr* used) {
+           Slist_ptr assumptions, Slist_ptr* used, const Sbmc_CompletenessFallback* fallback) {
   if (Prop_get_status(prop) != Prop_Unchecked) return 0;
   ZigzagRun run(env, prop);
   if (!run.set_up(virtual_unrolling)) return 1;
   if (assumptions != nullptr) run.add_assumptions(assumptions);
+  if (fallback != nullptr && fallback->propagations > 0) run.set_fallback(fallback);
   run.run(k, completeness, used);
   return 0;
 }
@@ -430,10 +498,19 @@ int zigzag(TesselEnv_ptr env, Prop_ptr prop, int k, bool virtual_unrolling, bool
 
 int Sbmc_zigzag_incr(TesselEnv_ptr env, Prop_ptr prop, int k, bool do_virtual_unrolling,
                      bool do_completeness_check) {
-  return zigzag(env, prop, k, do_virtual_unrolling, do_completeness_check, nullptr, nullptr);
+  return zigzag(env, prop, k, do_virtual_unrolling, do_completeness_check, nullptr, nullptr,
+                nullptr);
 }
 
 int Sbmc_zigzag_incr_assume(TesselEnv_ptr env, Prop_ptr prop, int k, bool do_virtual_unrolling,
                             bool do_completeness_check, Slist_ptr assumptions, Slist_ptr* used) {
-  return zigzag(env, prop, k, do_virtual_unrolling, do_completeness_check, assumptions, used);
+  return zigzag(env, prop, k, do_virtual_unrolling, do_completeness_check, assumptions, used,
+                nullptr);
+}
+
+int Sbmc_zigzag_incr_fallback(TesselEnv_ptr env, Prop_ptr prop, int k, bool do_virtual_unrolling,
+                              bool do_completeness_check, Slist_ptr assumptions, Slist_ptr* used,
+                              const Sbmc_CompletenessFallback* fallback) {
+  return zigzag(env, prop, k, do_virtual_unrolling, do_completeness_check, assumptions, used,
+                fallback);
 }

@@ -15,6 +15,19 @@
 // reached undecided the last line is "-- terminating with bound k.". A
 // property that is not Unchecked is left alone. The property's status and
 // trace are those of the check; nothing of the run stays in the symbol table.
+//
+// Proving that no longer simple path exists can cost time exponential in
+// the bound. A run given a fallback bounds that effort: once the
+// completeness solves have made the fallback's number of propagations (a
+// measure of their work that does not depend on the machine), the run
+// prints "-- completeness check stopped at bound i: effort bound reached"
+// and asks the fallback. A proof ends the run with "-- terminating with
+// bound i: proved by ARGUMENT." and the "is true" verdict; a refutation
+// prints "-- refuted by ARGUMENT: the search for the shortest counterexample
+// goes on" and the bounds go on without completeness solves, so that the
+// counterexample is found at the same, smallest, bound; a fallback that
+// cannot tell prints "-- not decided by ARGUMENT: the completeness check
+// goes on" and the check goes on without a limit.
 #pragma once
 
 #include "tessel/core/prob/prop/Prop.h"
@@ -32,3 +45,23 @@ int Sbmc_zigzag_incr(TesselEnv_ptr env, Prop_ptr prop, int k, bool do_virtual_un
 // assumptions the proof used, in the same form; otherwise it is not written.
 int Sbmc_zigzag_incr_assume(TesselEnv_ptr env, Prop_ptr prop, int k, bool do_virtual_unrolling,
                             bool do_completeness_check, Slist_ptr assumptions, Slist_ptr* used);
+
+// What decides the property once the completeness check has met its effort
+// bound, the propagations of all its solves in the run together (above 0).
+// decide answers 1 when the property holds on the machine (under the
+// assumptions, when there are some), 0 when it fails, -1 when it cannot
+// tell; argument names its proof in the lines printed.
+struct Sbmc_CompletenessFallback {
+  long propagations;
+  int (*decide)(void* data);
+  void* data;
+  const char* argument;
+};
+
+// Sbmc_zigzag_incr_assume with the completeness check's effort bounded by the
+// fallback (assumptions and used may be null; a null fallback leaves the
+// effort unbounded). A proof by the fallback under assumptions uses all of
+// them.
+int Sbmc_zigzag_incr_fallback(TesselEnv_ptr env, Prop_ptr prop, int k, bool do_virtual_unrolling,
+                              bool do_completeness_check, Slist_ptr assumptions, Slist_ptr* used,
+                              const Sbmc_CompletenessFallback* fallback);

@@ -233,6 +233,14 @@ SatPolarityMode SatMinisat::get_polarity_mode() {
   return MiniSat_Get_Polarity_Mode(minisatInstance);
 }
 
+void SatMinisat::set_propagation_limit(long n) {
+  MiniSat_Set_Propagation_Limit(minisatInstance, n);
+}
+
+long SatMinisat::get_propagation_count() {
+  return MiniSat_Nof_Propagations(minisatInstance);
+}
+
 SatSolverGroup SatMinisat::create_group() {
   const SatSolverGroup g = new_guard(this);
   Olist_append(existingGroups, SatSolverGroup_to_ptr(g));

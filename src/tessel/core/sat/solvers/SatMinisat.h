@@ -11,8 +11,8 @@
 //   SatMinisat_destroy(s);
 //
 // A solve answers SAT_RESULT_TIMEOUT when an interrupt was pending at one of
-// its polls, and SAT_RESULT_MEMOUT once MiniSat has run out of memory (the
-// solver then adds nothing more).
+// its polls or it met its propagation limit, and SAT_RESULT_MEMOUT once MiniSat has run out of
+// memory (the solver then adds nothing more).
 #pragma once
 
 #include "tessel/core/sat/SatIncSolver.h"
@@ -39,6 +39,8 @@ public:
   void set_random_mode(double seed) override;
   void set_polarity_mode(SatPolarityMode mode) override;
   SatPolarityMode get_polarity_mode() override;
+  void set_propagation_limit(long n) override;
+  long get_propagation_count() override;
   SatSolverGroup create_group() override;
   void destroy_group(SatSolverGroup group) override;
   void move_to_permanent_and_destroy_group(SatSolverGroup group) override;

@@ -106,6 +106,14 @@ bool MiniSat_Out_Of_Memory(MiniSat_ptr ms) {
   return ms->memout;
 }
 
+void MiniSat_Set_Propagation_Limit(MiniSat_ptr ms, long n) {
+  ms->solver.setPropagationLimit(n);
+}
+
+long MiniSat_Nof_Propagations(MiniSat_ptr ms) {
+  return static_cast<long>(ms->solver.propagations);
+}
+
 int MiniSat_Get_Value(MiniSat_ptr ms, int var_num) {
   if (var_num > ms->solver.nVars()) return -1;
   const vec<lbool>& model = ms->solver.model;

@@ -44,6 +44,10 @@ int MiniSat_Solve_Assume(MiniSat_ptr ms, int nof_assumed, int* assumptions);
 int MiniSat_simplifyDB(MiniSat_ptr ms);
 // Whether MiniSat ran out of memory in this instance.
 bool MiniSat_Out_Of_Memory(MiniSat_ptr ms);
+// Each later solve ends MINISAT_UNDETERMINED once it has made about n
+// propagations; 0 lifts the limit. The propagations of every solve so far.
+void MiniSat_Set_Propagation_Limit(MiniSat_ptr ms, long n);
+long MiniSat_Nof_Propagations(MiniSat_ptr ms);
 
 // After MINISAT_SAT: 1 when the model makes the variable true, 0 otherwise;
 // -1 for a variable beyond the last.
