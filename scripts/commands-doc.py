@@ -30,6 +30,19 @@ edit it by hand. After changing a usage text, rebuild and run
     python3 scripts/commands-doc.py build/wardex --write docs/commands.md
 
 The test `doc_commands` fails while this file and the program differ.
+
+## Exit status
+
+| Exit status | When |
+| --- | --- |
+| 0 | a batch run (`wardex model.smv`) ended, whatever the properties' verdicts; the prompt or a `-source` script ended with `quit` or at the end of its input; a command of a `-source` script failed (the session ends there, without reading the standard input); `-h`, `--help`, `--version` |
+| 1 | a batch run failed: the model cannot be read, has errors or cannot be built |
+| 255 | a wrong command line, a `-source` file that does not exist, or a failing command of a script while the setting `on_failure_script_quits` is on (`set on_failure_script_quits 1`) |
+
+A command that fails ends the script that runs it; with
+`on_failure_script_quits` on, it also ends the program with status 255, so
+that a calling script can stop. The README's "Running it from scripts" shows
+each case.
 """
 
 
