@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -95,15 +96,24 @@ std::string full_help_text(const std::string& light, const FullHelp& help) {
   return light.substr(0, from) + help.usage + light.substr(to + 1) + "\n" + help.flags;
 }
 
+// The environment's key of the texts, which the help registry points into.
+constexpr const char* FULL_HELPS_KEY = "qrx_rv_full_helps";
+
 void add_full_helps(TesselEnv_ptr env) {
-  // The help registry keeps the texts' addresses.
-  static std::string texts[std::size(FULL_HELPS)];
-  for (std::size_t i = 0; i < std::size(FULL_HELPS); ++i) {
-    const char* light = cmd_help_get(env, FULL_HELPS[i].name);
+  auto* texts = new std::vector<std::string>();
+  texts->reserve(std::size(FULL_HELPS));
+  for (const FullHelp& help : FULL_HELPS) {
+    const char* light = cmd_help_get(env, help.name);
     if (light == nullptr) continue;
-    texts[i] = full_help_text(light, FULL_HELPS[i]);
-    cmd_help_add(env, FULL_HELPS[i].name, texts[i].c_str());
+    texts->push_back(full_help_text(light, help));
+    cmd_help_add(env, help.name, texts->back().c_str());
   }
+  TesselEnv_set_value(env, FULL_HELPS_KEY, texts);
+}
+
+// After the light layer has removed the commands and their texts.
+void remove_full_helps(TesselEnv_ptr env) {
+  delete static_cast<std::vector<std::string>*>(TesselEnv_remove_value(env, FULL_HELPS_KEY));
 }
 
 } // namespace
@@ -270,6 +280,7 @@ void QrxRV_init_cmd(TesselEnv_ptr env) {
 
 bool QrxRV_quit_cmd(TesselEnv_ptr env) {
   MonitorServer_quit_cmd(env);
+  remove_full_helps(env);
   register_future_verify_property(nullptr);
   register_future_build_monitor_from_prop(nullptr);
   register_future_reset(nullptr);

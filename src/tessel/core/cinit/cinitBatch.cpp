@@ -250,11 +250,11 @@ struct BatchRun {
   }
 };
 
-// Whether the unwind that ended the run was an interrupt.
-bool interrupted = false;
+// The environment's flag of an interrupt that unwinds the run.
+constexpr const char* BATCH_INTERRUPTED_FLAG = "batch_interrupted";
 
-void note_interrupt(TesselEnv_ptr) {
-  interrupted = true;
+void note_interrupt(TesselEnv_ptr env) {
+  TesselEnv_set_flag(env, BATCH_INTERRUPTED_FLAG, true);
 }
 
 } // namespace
@@ -264,10 +264,10 @@ void CInit_batch_run(TesselEnv_ptr env, bool (*)(TesselEnv_ptr)) {
   ErrorMgr_reset_long_jmp(batch.errors);
   // Only an interrupt is reported as a signal: an error (a model file that
   // cannot be read, a type error) has printed its own message.
-  interrupted = false;
+  TesselEnv_set_flag(env, BATCH_INTERRUPTED_FLAG, false);
   ErrorMgr_set_interrupt_action(batch.errors, note_interrupt);
   if (ErrorMgr_protect(batch.errors, [&batch] { batch.run(); }) != 0) {
-    if (interrupted)
+    if (TesselEnv_get_flag(env, BATCH_INTERRUPTED_FLAG))
       StreamMgr_print_error(batch.streams, "\n%s terminated by a signal\n",
                             TesselCore_get_tool_name());
     batch.abort_batch();
