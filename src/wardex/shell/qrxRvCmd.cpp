@@ -85,6 +85,15 @@ constexpr FullHelp FULL_HELPS[] = {
      "-x asks the SMT monitor.\n"},
     {"state_estimation", "usage: state_estimation [-h] [-x] {-n number | -P \"name\"}\n",
      "-x asks the SMT monitor.\n"},
+    {"generate_monitor",
+     "usage: generate_monitor [-h] [-x] [-S] [-n index | -P \"name\"] [-l level]\n"
+     "       [-L lang] [-v \"vars\"] [-p] [-m module_name] [-w] -o filename\n",
+     "-L also takes cpp, java, lisp, prolog and llvm, and fmu, fmu2 (FMI 2) and\n"
+     "fmu3 (FMI 3) for co-simulation units. In C, -S writes the symbolic monitor\n"
+     "and -x the SMT monitor of build_monitor -x: code that embeds the tool,\n"
+     "linked with libwardex.so, and reads the model again at its first call.\n"
+     "-w (C, Python, FMU) wraps a monitor of build_monitor -w in code that takes\n"
+     "the observations over the integers and reals and booleanizes them.\n"},
 };
 
 // The light text with its usage lines (from "usage:" to the blank line)

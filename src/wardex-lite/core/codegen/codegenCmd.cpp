@@ -26,7 +26,7 @@ constexpr const char* LANGUAGE_LINE = "-L";
 const RV_Usage GENERATE_MONITOR_USAGE = {
     "usage: generate_monitor [-h] %s\n[-n index | -P \"name\"] [-l level] [-L lang] [-v "
     "\"vars\"] [-p] [-m module_name] [-w] -o filename\n",
-    "[-x]",
+    "[-x] [-S]",
     {{"  -h \t\tPrints the command usage.\n"},
      {"  -n index\tproperty given by index in the property database.\n"},
      {"  -P \"name\"\tproperty given by name in the property database.\n"},
@@ -37,6 +37,7 @@ const RV_Usage GENERATE_MONITOR_USAGE = {
      {"  -m \"module\" name of generated module (or package).\n"},
      {"  -o filename \tThe file name of generated monitor code (usually also the name of entry "
       "function).\n"},
+     {"  -S \t\tSymbolic monitor (C): embeds the tool, linked with libwardex.so.\n", true},
      {"  -x \t\tRV on infinite-state systems.\n", true},
      {"  -w \t\tTransparently replace with boolean variables all boolean\n     \t\texpressions "
       "featuring infinite precision variables.\n",
