@@ -790,9 +790,15 @@ int RV_selected_index(TesselEnv_ptr env, const RV_Selection& sel) {
     return index;
   }
   if (sel.name != nullptr) {
-    const int index = PropDbAccessor_prop_parse_name(dba, sel.name);
+    // The properties enter the database when the model is flattened; before,
+    // reading the name (a parse) would also drop the model read so far.
+    const bool flattened = Compile_check_if_flattening_was_built(env, nullptr) == 0;
+    const int index = flattened ? PropDbAccessor_prop_parse_name(dba, sel.name) : -1;
     if (index == -1) {
       StreamMgr_print_error(streams, "No property named \"%s\"\n", sel.name);
+      if (!flattened)
+        StreamMgr_print_error(streams, "The model's properties are known once it is flattened "
+                                       "(go, go_qrx or flatten_hierarchy).\n");
       return -2;
     }
     return index;
