@@ -26,6 +26,9 @@
 # Usage: run.sh ROOT [FILTER]   (FILTER: a substring of the case path)
 set -u
 root=${1:?usage: run.sh ROOT [FILTER]}
+# The cases run in scratch directories: their paths must not depend on
+# where the runner was started.
+root=$(realpath "$root")
 filter=${2:-}
 : "${WARDEX:?set WARDEX to the wardex binary}"
 WARDEX=$(realpath "$WARDEX")

@@ -1,19 +1,31 @@
 #!/usr/bin/env python3
-"""The worked examples of a user document, run as a user runs them.
+"""The commands of a user document, run as a user runs them.
 
 In the document, a fenced block whose info string holds `file=NAME` is a
-file the example uses; a `console` block starts with `$ COMMAND` and holds,
+file the examples use; a `console` block starts with `$ COMMAND` and holds,
 below it, what the command prints on its standard output. The files are
 written, in the document's order, into one scratch folder, where each
-command runs (the word `wardex` at its start is the built program) with no
-input; its output must be exactly the block's.
+command runs through bash with no input; its output must be exactly the
+block's, and it must succeed. The word `wardex` names the built program,
+and the scratch folder holds `build`, the folder of the built program, so
+that a command can link with the program's library as a user does from
+the top of a clone. With --root, the scratch folder also shows each entry
+of the source tree (its own `build` aside), so that the commands of the
+README run where the README runs them.
 
-Usage: check_doc_examples.py WARDEX DOCUMENT [--update]
+An `sh` block holds commands that set up or build the whole project
+(installing packages, building, running every test); they are not run
+here but checked: each names a script of the tree, or cmake or ctest with
+options the build defines. Any other fenced block is text.
+
+Usage: check_doc_examples.py WARDEX DOCUMENT [--root SOURCE] [--update]
   --update rewrites the document's outputs with what the commands print.
 """
+import glob
 import os
 import re
 import shlex
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -36,19 +48,74 @@ def blocks(lines):
             i += 1
 
 
+def cmake_options(root):
+    """The cache options the build defines (option(NAME ...))."""
+    names = set()
+    for path in [os.path.join(root, "CMakeLists.txt")] + glob.glob(os.path.join(root, "cmake", "*")):
+        with open(path) as f:
+            names.update(re.findall(r"^\s*option\((\w+)", f.read(), re.M))
+    return names | {"CMAKE_BUILD_TYPE"}
+
+
+def setup_problems(line, root):
+    """What is wrong with a set-up command of an `sh` block; empty when it checks."""
+    words = shlex.split(line.split(" #")[0].strip()) if line.strip() else []
+    if not words or words[0].startswith("#"):
+        return []
+    if words[0] == "bash" and len(words) > 1:
+        words = words[1:]
+    program = words[0]
+    if program in ("cmake", "ctest"):
+        if shutil.which(program) is None:
+            return ["%s is not installed" % program]
+        known = cmake_options(root)
+        return ["-D%s is no option of the build" % w[2:].split("=")[0]
+                for w in words[1:] if w.startswith("-D") and w[2:].split("=")[0] not in known]
+    if "/" in program and os.path.isfile(os.path.join(root, program)):
+        return []
+    return ["`%s` is neither a script of the tree nor cmake or ctest" % program]
+
+
+def scratch_folder(work, wardex, root):
+    """Makes the folder the commands run in: `build` and, with a root, the tree."""
+    os.symlink(os.path.dirname(wardex), os.path.join(work, "build"))
+    if root is None:
+        return
+    for entry in os.listdir(root):
+        if entry not in ("build", ".git"):
+            os.symlink(os.path.join(root, entry), os.path.join(work, entry))
+
+
 def main():
-    if len(sys.argv) < 3:
+    args = sys.argv[1:]
+    update = "--update" in args
+    args = [a for a in args if a != "--update"]
+    root = None
+    if "--root" in args[:-1]:
+        at = args.index("--root")
+        root = os.path.realpath(args[at + 1])
+        del args[at:at + 2]
+    if len(args) != 2:
         print(__doc__)
         return 2
-    wardex, document = os.path.realpath(sys.argv[1]), sys.argv[2]
-    update = "--update" in sys.argv[3:]
+    wardex, document = os.path.realpath(args[0]), args[1]
+    tree = root or os.path.dirname(os.path.dirname(os.path.realpath(document)))
+    env = dict(os.environ, PATH=os.path.dirname(wardex) + os.pathsep + os.environ["PATH"])
+    env.pop("WARDEX_LIBRARY_PATH", None)
     scale = max(1.0, float(os.environ.get("WARDEX_TEST_TIME_SCALE") or 1))
     with open(document) as f:
         lines = f.read().split("\n")
     failures, ran, replaced = [], 0, []
     with tempfile.TemporaryDirectory() as work:
+        scratch_folder(work, wardex, root)
+        env["HOME"] = work  # no start-up file of the person running the check
         for info, start, end in blocks(lines):
             words = info.split()
+            if words == ["sh"]:
+                for number in range(start, end):
+                    failures += ["line %d: %s" % (number + 1, p)
+                                 for p in setup_problems(lines[number], tree)]
+                continue
             names = [w[5:] for w in words if w.startswith("file=")]
             if names:
                 with open(os.path.join(work, names[0]), "w") as out:
@@ -59,11 +126,9 @@ def main():
             if start >= end or not lines[start].startswith("$ "):
                 failures.append("line %d: a console block starts with `$ command`" % start)
                 continue
-            argv = shlex.split(lines[start][2:])
-            if argv[0] == "wardex":
-                argv[0] = wardex
-            run = subprocess.run(argv, cwd=work, stdin=subprocess.DEVNULL, capture_output=True,
-                                 text=True, timeout=300 * scale)
+            run = subprocess.run(["bash", "-c", lines[start][2:]], cwd=work, env=env,
+                                 stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                                 timeout=300 * scale)
             ran += 1
             got = run.stdout.rstrip("\n").split("\n") if run.stdout else []
             expected = lines[start + 1:end]

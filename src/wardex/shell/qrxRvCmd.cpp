@@ -27,7 +27,9 @@
 #include "wardex/shell/monitorServerCmd.h"
 
 #include <cstdlib>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -41,6 +43,88 @@ constexpr Cmd_CommandTexts GO_MONITOR_TEXTS = {
     .usage = "usage: go_monitor [-h] [-f]\n"
              "  -h \t\tPrints the command usage.\n",
 };
+
+// The monitor commands take, in this layer, the flags of the SMT monitors.
+// Their help texts are the light layer's with these usage lines in place of
+// its own and a paragraph on the flags added.
+struct FullHelp {
+  const char* name;
+  const char* usage; // whole lines, each "usage:" or indented
+  const char* flags; // the added paragraph
+};
+
+constexpr FullHelp FULL_HELPS[] = {
+    {"verify_property",
+     "usage: verify_property [-h] [-x] [-e number]\n"
+     "       {-n number | -P \"name\" | -p \"formula\" [IN context]}\n"
+     "       [-r] [-o file] trace_number[.from_state[:[to_state]]]\n",
+     "-x replays the trace through the SMT monitor (build_monitor -x), each state\n"
+     "within the monitor's time budget; -e chooses its engine (0: simple,\n"
+     "1: optimized, 2: incremental, the default).\n"},
+    {"build_monitor",
+     "usage: build_monitor [-h] [-w] [-x] [-k length] [-b ms]\n"
+     "       {-n number | -P \"name\" | -p \"formula\" [IN context]}\n"
+     "       [-c \"constr\"] [-C file]\n",
+     "Without -x and -w the monitor works on the BDD model (go or build_model).\n"
+     "-x builds an SMT monitor of the model go_qrx (or go_monitor) built, for\n"
+     "models with integers and reals; heartbeat -x steps it. -k is the bound of\n"
+     "its BMC search (default 0, not incremental); -b the time budget of one\n"
+     "observation in milliseconds (default 10000): a heartbeat that runs out of it\n"
+     "answers unknown and the next one resumes. An SMT monitor built again stays\n"
+     "as it was, with its state, and takes the budget of the new build. -w\n"
+     "booleanizes the model first: every Boolean expression over integers or\n"
+     "reals becomes a Boolean variable, and the monitor is a BDD one over them;\n"
+     "a model in which next applies to an integer or real is refused.\n"},
+    {"heartbeat",
+     "usage: heartbeat [-h] [-x | -X] {-n number | -P \"name\"}\n"
+     "       {-c \"constr\" | -s trace.state} [-r] [-R] [-e]\n",
+     "-x (or -X) steps the SMT monitor that build_monitor -x built, within its\n"
+     "time budget (build_monitor -b): a step that runs out of it answers unknown\n"
+     "and the next observation resumes it.\n"},
+    {"verify_constraint",
+     "usage: verify_constraint [-h] [-x] [-c \"constr\"] {-n number | -P \"name\"}\n",
+     "-x asks the SMT monitor.\n"},
+    {"state_estimation", "usage: state_estimation [-h] [-x] {-n number | -P \"name\"}\n",
+     "-x asks the SMT monitor.\n"},
+    {"generate_monitor",
+     "usage: generate_monitor [-h] [-x] [-S] [-n index | -P \"name\"] [-l level]\n"
+     "       [-L lang] [-v \"vars\"] [-p] [-m module_name] [-w] -o filename\n",
+     "-L also takes cpp, java, lisp, prolog and llvm, and fmu, fmu2 (FMI 2) and\n"
+     "fmu3 (FMI 3) for co-simulation units. In C, -S writes the symbolic monitor\n"
+     "and -x the SMT monitor of build_monitor -x: code that embeds the tool,\n"
+     "linked with libwardex.so, and reads the model again at its first call.\n"
+     "-w (C, Python, FMU) wraps a monitor of build_monitor -w in code that takes\n"
+     "the observations over the integers and reals and booleanizes them.\n"},
+};
+
+// The light text with its usage lines (from "usage:" to the blank line)
+// replaced and the paragraph added at its end.
+std::string full_help_text(const std::string& light, const FullHelp& help) {
+  const std::size_t from = light.find("usage:");
+  const std::size_t to = light.find("\n\n", from);
+  if (from == std::string::npos || to == std::string::npos) return light;
+  return light.substr(0, from) + help.usage + light.substr(to + 1) + "\n" + help.flags;
+}
+
+// The environment's key of the texts, which the help registry points into.
+constexpr const char* FULL_HELPS_KEY = "qrx_rv_full_helps";
+
+void add_full_helps(TesselEnv_ptr env) {
+  auto* texts = new std::vector<std::string>();
+  texts->reserve(std::size(FULL_HELPS));
+  for (const FullHelp& help : FULL_HELPS) {
+    const char* light = cmd_help_get(env, help.name);
+    if (light == nullptr) continue;
+    texts->push_back(full_help_text(light, help));
+    cmd_help_add(env, help.name, texts->back().c_str());
+  }
+  TesselEnv_set_value(env, FULL_HELPS_KEY, texts);
+}
+
+// After the light layer has removed the commands and their texts.
+void remove_full_helps(TesselEnv_ptr env) {
+  delete static_cast<std::vector<std::string>*>(TesselEnv_remove_value(env, FULL_HELPS_KEY));
+}
 
 } // namespace
 
@@ -65,12 +149,13 @@ int CommandGoMonitor(TesselEnv_ptr env, int argc, char** argv) {
 
 int qrx_rv_build_monitor_hook(TesselEnv_ptr env, Prop_ptr property, int max_k, int budget_ms,
                               bool s_flag, NodeList_ptr observables) {
-  if (Quorix_check_if_model_was_built(env, StreamMgr_get_error_stream(TesselEnv_streams(env))) ==
-      0) {
-    QrxRV_monitor_ptr m =
-        QrxRV_build_monitor_from_prop(property, static_cast<unsigned>(max_k), s_flag, observables);
-    if (budget_ms > 0) m->budget_ms = budget_ms;
-  }
+  if (Quorix_check_if_model_was_built(env, StreamMgr_get_error_stream(TesselEnv_streams(env))) != 0)
+    return 1;
+  // A monitor built again is the one already there, with its state; it takes
+  // the budget of this build, the default one when none is given.
+  QrxRV_monitor_ptr m =
+      QrxRV_build_monitor_from_prop(property, static_cast<unsigned>(max_k), s_flag, observables);
+  m->budget_ms = budget_ms > 0 ? budget_ms : QRXRV_DEFAULT_BUDGET_MS;
   return 0;
 }
 
@@ -193,6 +278,7 @@ void QrxRV_init_cmd(TesselEnv_ptr env) {
       {.name = "go_monitor", .fp = CommandGoMonitor, .texts = &GO_MONITOR_TEXTS},
   };
   Cmd_CommandAddTable(env, commands);
+  add_full_helps(env);
   register_future_build_monitor_from_prop(qrx_rv_build_monitor_hook);
   register_future_verify_property(qrx_rv_verify_property_hook);
   register_future_heartbeat(qrx_rv_heartbeat_hook);
@@ -210,6 +296,7 @@ void QrxRV_init_cmd(TesselEnv_ptr env) {
 
 bool QrxRV_quit_cmd(TesselEnv_ptr env) {
   MonitorServer_quit_cmd(env);
+  remove_full_helps(env);
   register_future_verify_property(nullptr);
   register_future_build_monitor_from_prop(nullptr);
   register_future_reset(nullptr);

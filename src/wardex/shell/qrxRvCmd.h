@@ -41,10 +41,12 @@ bool QrxRV_quit_cmd(TesselEnv_ptr env);
 int CommandGoMonitor(TesselEnv_ptr env, int argc, char** argv);
 
 // The slots' functions.
-// Builds the SMT monitor when the SMT model was built (else the message of
-// Quorix_check_if_model_was_built); 0 in both cases.
-int qrx_rv_build_monitor_hook(TesselEnv_ptr env, Prop_ptr property, int max_k, bool s_flag,
-                              NodeList_ptr observables);
+// Builds the SMT monitor when the SMT model was built: 0; else the message
+// of Quorix_check_if_model_was_built and 1. A monitor built again is the one
+// already there; either takes budget_ms as its budget (the default one for
+// -1).
+int qrx_rv_build_monitor_hook(TesselEnv_ptr env, Prop_ptr property, int max_k, int budget_ms,
+                              bool s_flag, NodeList_ptr observables);
 // Runs the engine of verify_property -e: 1 optimized, 0 simple, any other
 // incremental; 0.
 int qrx_rv_verify_property_hook(TesselEnv_ptr env, Prop_ptr property, TraceMgr_ptr traces,

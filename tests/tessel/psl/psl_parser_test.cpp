@@ -242,9 +242,17 @@ TEST_F(PslParserTest, SyntaxErrors) {
 }
 
 TEST_F(PslParserTest, ScannerReports) {
-  // an unknown character is reported and skipped
-  EXPECT_EQ(ok("@always a"), n(PSL_ALWAYS, a));
+  // an unknown character is reported and the property refused, wherever it
+  // stands, read from a string or from a file; the next property reads
+  for (const char* t : {"@always a", "always (a ` -> a)", "always a @"}) {
+    const Parse r = parse(t);
+    EXPECT_EQ(r.status, 0) << t;
+    EXPECT_EQ(r.result, 1) << t;
+  }
   EXPECT_NE(err.find("PSL parse error: Invalid character: @\n"), std::string::npos) << err;
+  EXPECT_EQ(from_file("always (a ` -> a);\n").result, 1);
+  EXPECT_NE(err.find("Invalid character: `\n"), std::string::npos) << err;
+  EXPECT_EQ(ok("always a"), n(PSL_ALWAYS, a));
 
   // word constants: signed when the second character is "s"; the word-number
   // manager validates the digits

@@ -93,7 +93,7 @@ constexpr const char* LTL_USAGE =
     "  -t max_timespan\t\tShows theory lemmas up to max_timespan.\n"
     "  -n idx\tChecks the LTL property specified with <idx>.\n"
     "  -p \"formula\"\tChecks the specified LTL property.\n"
-    "  -P \"name\"\tChecks the INVAR property with name <name>.\n"
+    "  -P \"name\"\tChecks the LTL property with name <name>.\n"
     "\t\tIf no property is specified, checks all LTL properties.\n"
     "  -k max_length\tChecks the property using <max_length> value instead of using the\n"
     "\t\tvariable <bmc_length> value.\n"
@@ -113,9 +113,9 @@ constexpr const char* SERE_USAGE =
     "  -h \t\tPrints the command usage.\n"
     "  -u \t\tDisables SMT solver invocation.\n"
     "  -t max_timespan\t\tShows theory lemmas up to max_timespan.\n"
-    "  -p \"formula\"\tChecks the specified LTL property.\n"
-    "  -P \"name\"\tChecks the INVAR property with name <name>.\n"
-    "\t\tIf no property is specified, checks all LTL properties.\n"
+    "  -p \"formula\"\tChecks the specified SERE property.\n"
+    "  -P \"name\"\tChecks the PSL property with name <name>.\n"
+    "\t\tOne of -p and -P must be given.\n"
     "  -k max_length\tChecks the property using <max_length> value instead of using the\n"
     "\t\tvariable <bmc_length> value.\n"
     "  -o filename\tUses <filename> as file to dump the generated problem. <filename> may contain "
@@ -502,7 +502,7 @@ int Qrx_CommandGenCheckSereBmc(TesselEnv_ptr env, int argc, char** argv) {
   if (dump_file == nullptr && dump) dump_file = get_bmc_dimacs_filename(opts);
   if (!model_built(env)) return 1;
   const QrxBmcDumpFormat format = dump_format_of(env, texts.dump_format);
-  if (prop == nullptr) return 1;
+  if (prop == nullptr) return usage(env, SERE_USAGE);
   return Quorix_bmc_check_sere(env, prop, k, span, no_solve, format, dump_file);
 }
 

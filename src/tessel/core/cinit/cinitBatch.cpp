@@ -1,6 +1,7 @@
 // The batch run: read the model named on the command line, then flatten,
 // encode, build and check it. The whole run is one protected region: an
-// error that unwinds to it ends the run as terminated by a signal. Every
+// error or an interrupt that unwinds to it ends the run (an interrupt as
+// terminated by a signal). Every
 // failure prints its message and ends the process with status 1. The steps
 // after building (and checking the machine for totality) join as the
 // packages that perform them are built.
@@ -249,16 +250,29 @@ struct BatchRun {
   }
 };
 
+// The environment's flag of an interrupt that unwinds the run.
+constexpr const char* BATCH_INTERRUPTED_FLAG = "batch_interrupted";
+
+void note_interrupt(TesselEnv_ptr env) {
+  TesselEnv_set_flag(env, BATCH_INTERRUPTED_FLAG, true);
+}
+
 } // namespace
 
 void CInit_batch_run(TesselEnv_ptr env, bool (*)(TesselEnv_ptr)) {
   BatchRun batch{env, OptsHandler_get_instance(env), TesselEnv_errors(env), TesselEnv_streams(env)};
   ErrorMgr_reset_long_jmp(batch.errors);
+  // Only an interrupt is reported as a signal: an error (a model file that
+  // cannot be read, a type error) has printed its own message.
+  TesselEnv_set_flag(env, BATCH_INTERRUPTED_FLAG, false);
+  ErrorMgr_set_interrupt_action(batch.errors, note_interrupt);
   if (ErrorMgr_protect(batch.errors, [&batch] { batch.run(); }) != 0) {
-    StreamMgr_print_error(batch.streams, "\n%s terminated by a signal\n",
-                          TesselCore_get_tool_name());
+    if (TesselEnv_get_flag(env, BATCH_INTERRUPTED_FLAG))
+      StreamMgr_print_error(batch.streams, "\n%s terminated by a signal\n",
+                            TesselCore_get_tool_name());
     batch.abort_batch();
   }
+  ErrorMgr_set_interrupt_action(batch.errors, nullptr);
 }
 
 void CInit_batch_main(TesselEnv_ptr env) {

@@ -154,10 +154,12 @@ void print_usage(TesselEnv_ptr env) {
   OptsHandler_ptr opts = OptsHandler_get_instance(env);
   FILE* err = StreamMgr_get_error_stream(TesselEnv_streams(env));
   if (!opt_get_quiet_mode(opts)) print_banner(err);
-  std::fprintf(err, "Usage:  %s [-h | -help] [options]* [input_file]\n",
+  std::fprintf(err, "Usage:  %s [-h | -help | --help] [--version] [options]* [input_file]\n",
                TesselCore_get_tool_name());
-  std::fprintf(err, "   -h | -help\n");
+  std::fprintf(err, "   -h | -help | --help\n");
   print_wrapped(err, "prints out current message", 6);
+  std::fprintf(err, "   --version\n");
+  print_wrapped(err, "prints the version banner on the standard output", 6);
 
   std::vector<const CmdLineOpt*> listed;
   for (const auto& [name, opt] : table())
@@ -465,7 +467,9 @@ void TesselCore_init_cmd_options(TesselEnv_ptr env) {
        .arg_name = "sc_file",
        .option_name = "script_file",
        .conflicts = "-load"},
-      {.name = "-quiet", .usage = "Quiet mode", .option_name = "quiet_mode", .is_public = false},
+      {.name = "-quiet",
+       .usage = "Quiet mode: does not print the banner at start-up",
+       .option_name = "quiet_mode"},
       {.name = "-v",
        .usage = "sets verbose level to \"vl\"",
        .arg_name = "vl",
@@ -498,10 +502,16 @@ bool TesselCore_main(TesselEnv_ptr env, int argc, char** argv, int* status) {
 
   for (int i = 1; i < argc; ++i) {
     const std::string word = argv[i];
-    if (word == "-help" || word == "-h") {
+    // Asking for the usage or the version is a success.
+    if (word == "-help" || word == "-h" || word == "--help") {
       print_usage(env);
-      result = 2;
-      break;
+      *status = 0;
+      return true;
+    }
+    if (word == "--version") {
+      print_banner(StreamMgr_get_output_stream(streams));
+      *status = 0;
+      return true;
     }
     if (word[0] != '-' && i == argc - 1) {
       set_input_file(opts, argv[i]);

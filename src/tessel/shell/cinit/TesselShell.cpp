@@ -84,6 +84,10 @@ bool TesselShell_interactive_main(TesselEnv_ptr env, int* status) {
     }
     const std::string line = "source '" + std::string(script) + "'";
     shell_result = Cmd_CommandExecute(env, line.c_str());
+    // A script that failed ends the session: what follows on the standard
+    // input was meant for a script that succeeded. The status stays 0
+    // unless on_failure_script_quits is set (the script then yields -3).
+    if (shell_result > 0) shell_result = CMD_RESULT_QUIT;
   }
   while (shell_result >= 0)
     shell_result = Cmd_CommandExecute(env, "source -ip -");

@@ -20,25 +20,53 @@
 
 namespace {
 
+// Stands for the -L line, which names the languages of the target table.
+constexpr const char* LANGUAGE_LINE = "-L";
+
 const RV_Usage GENERATE_MONITOR_USAGE = {
-    "usage: generate_monitor [-h] %s\n[-n index | -P \"name\"] [-l level] [-L lang] [-c "
-    "\"constr\"] [-C file][-v \"vars\"] [-p] [-m module_name] [-w] -o filename\n",
-    "[-x]",
+    "usage: generate_monitor [-h] %s\n[-n index | -P \"name\"] [-l level] [-L lang] [-v "
+    "\"vars\"] [-p] [-m module_name] [-w] -o filename\n",
+    "[-x] [-S]",
     {{"  -h \t\tPrints the command usage.\n"},
      {"  -n index\tproperty given by index in the property database.\n"},
      {"  -P \"name\"\tproperty given by name in the property database.\n"},
      {"  -l 1|2|3|4\tmonitor construction level (default: 3)\n"},
-     {"  -L \"lang\"\tTarget language.\n"},
-     {"  -c \"constr\"\tconstraints on current observables.\n"},
+     {LANGUAGE_LINE},
      {"  -v \"vars\" \tThe cube of all (Boolean) vars in the model.\n"},
      {"  -p \t\tPartial observability support.\n"},
      {"  -m \"module\" name of generated module (or package).\n"},
      {"  -o filename \tThe file name of generated monitor code (usually also the name of entry "
       "function).\n"},
+     {"  -S \t\tSymbolic monitor (C): embeds the tool, linked with libwardex.so.\n", true},
      {"  -x \t\tRV on infinite-state systems.\n", true},
      {"  -w \t\tTransparently replace with boolean variables all boolean\n     \t\texpressions "
       "featuring infinite precision variables.\n",
       true}}};
+
+// The usage, its -L line naming every language the target table holds now.
+int generate_usage(TesselEnv_ptr env) {
+  std::string languages = "  -L \"lang\"\tTarget language (default: c):";
+  std::size_t column = 26;
+  const std::vector<RV_CodegenTarget>& targets = RV_codegen_targets();
+  for (std::size_t i = 0; i < targets.size(); ++i) {
+    std::string word = targets[i].name;
+    word += i + 1 == targets.size() ? "." : i + 2 == targets.size() ? " or" : ",";
+    if (column + 1 + word.size() > 64) {
+      languages += "\n  \t\t";
+      column = 0;
+    } else {
+      languages += ' ';
+      ++column;
+    }
+    languages += word;
+    column += word.size();
+  }
+  languages += '\n';
+  RV_Usage usage = GENERATE_MONITOR_USAGE;
+  for (RV_UsageLine& line : usage.lines)
+    if (line.text == LANGUAGE_LINE) line.text = languages.c_str();
+  return RV_print_usage(env, usage);
+}
 
 int CommandGenerateMonitor(TesselEnv_ptr env, int argc, char** argv) {
   StreamMgr_ptr streams = TesselEnv_streams(env);
@@ -52,8 +80,7 @@ int CommandGenerateMonitor(TesselEnv_ptr env, int argc, char** argv) {
     switch (c) {
     case 'n':
     case 'P':
-      if (!RV_select(sel, static_cast<char>(c), st.optarg))
-        return RV_print_usage(env, GENERATE_MONITOR_USAGE);
+      if (!RV_select(sel, static_cast<char>(c), st.optarg)) return generate_usage(env);
       break;
     case 'l':
       if (util_str2int(st.optarg, &o.level) != 0) {
@@ -61,11 +88,11 @@ int CommandGenerateMonitor(TesselEnv_ptr env, int argc, char** argv) {
                               "Error: level \"%s\" is not a valid value (must be "
                               "integer).\n",
                               st.optarg);
-        return RV_print_usage(env, GENERATE_MONITOR_USAGE);
+        return generate_usage(env);
       }
       if (o.level < 1 || o.level > 4) {
         StreamMgr_print_error(streams, "Error: level %d is invalid (must be 1 to 4).\n", o.level);
-        return RV_print_usage(env, GENERATE_MONITOR_USAGE);
+        return generate_usage(env);
       }
       break;
     case 'L':
@@ -73,8 +100,8 @@ int CommandGenerateMonitor(TesselEnv_ptr env, int argc, char** argv) {
       break;
     case 'c':
     case 'C':
-      StreamMgr_print_error(streams, "The -%c parameter has been moved to buld_monitor\n", c);
-      return RV_print_usage(env, GENERATE_MONITOR_USAGE);
+      StreamMgr_print_error(streams, "The -%c parameter has been moved to build_monitor\n", c);
+      return generate_usage(env);
     case 'v':
       vars_text = st.optarg;
       break;
@@ -98,10 +125,10 @@ int CommandGenerateMonitor(TesselEnv_ptr env, int argc, char** argv) {
       o.booleanize = true;
       break;
     default:
-      return RV_print_usage(env, GENERATE_MONITOR_USAGE);
+      return generate_usage(env);
     }
   }
-  if (st.optind < argc || sel.given == 0) return RV_print_usage(env, GENERATE_MONITOR_USAGE);
+  if (st.optind < argc || sel.given == 0) return generate_usage(env);
 
   int index = -2;
   if (ErrorMgr_protect(TesselEnv_errors(env), [&] { index = RV_selected_index(env, sel); }) != 0 ||
@@ -129,8 +156,7 @@ int CommandGenerateMonitor(TesselEnv_ptr env, int argc, char** argv) {
     StreamMgr_print_error(
         streams,
         "Error: the -w booleanizer wrapper is not supported for target language \"%s\".\n"
-        "       -w is currently supported only for C, Python and FMU/FMU2/FMU3.\n"
-        "       See the Wardex user manual (\"Code generation\") for details.\n",
+        "       -w is currently supported only for C, Python and FMU/FMU2/FMU3.\n",
         language);
     return 1;
   }
@@ -226,7 +252,7 @@ int CommandGenerateMonitor(TesselEnv_ptr env, int argc, char** argv) {
   if (tables && !RV_codegen_tables_possible(monitor, cube, o.partial)) return 1;
   if (target == nullptr) {
     StreamMgr_print_error(streams, "Invalid target language: %s\n", language);
-    return RV_print_usage(env, GENERATE_MONITOR_USAGE);
+    return generate_usage(env);
   }
   const int result = target->generate(monitor, o);
   if (result != 0) {

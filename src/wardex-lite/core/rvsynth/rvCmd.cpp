@@ -69,7 +69,7 @@ const RV_Usage BUILD_MONITOR_USAGE = {
      {"  -C filename\tA file listing each observables (scalar variable or Boolean expression)\n"},
      {"  -x \t\tRV on infinite-state systems.\n", true},
      {"  -w \t\tBuild monitor with booleanization.\n", true},
-     {"  -k \t\tBMC search bounds (max_k) forRV on infinite-state systems (default value: 0, not "
+     {"  -k \t\tBMC search bounds (max_k) for RV on infinite-state systems (default value: 0, not "
       "incremental)\n",
       true},
      {"  -b ms\t\tTime budget of one observation for RV on infinite-state systems, in\n"
@@ -350,7 +350,7 @@ int CommandBuildMonitor(TesselEnv_ptr env, int argc, char** argv) {
         StreamMgr_print_error(
             streams, "Error: max_k \"%s\" is not a valid value (must be non-negative integer).\n",
             st.optarg);
-        return 0;
+        return 1;
       }
       break;
     case 'b':
@@ -373,9 +373,21 @@ int CommandBuildMonitor(TesselEnv_ptr env, int argc, char** argv) {
   }
   if (infinite && booleanize) {
     StreamMgr_print_error(streams, "Flags -w and -x cannot be both enabled at the same time.\n");
-    return 0;
+    return 1;
   }
-  if (!infinite && !booleanize && !model_built(env)) return model_missing(env);
+  if (!infinite && !booleanize && !model_built(env)) {
+    model_missing(env);
+    if (!lite_mode)
+      StreamMgr_print_error(streams, "build_monitor needs the BDD model (go or build_model); "
+                                     "build_monitor -x builds an SMT monitor after go_qrx.\n");
+    return 1;
+  }
+  // The properties are known once the model is flattened, which go_qrx does
+  // for the SMT monitors.
+  if (infinite && Compile_check_if_flattening_was_built(env, nullptr) != 0) {
+    StreamMgr_print_error(streams, "SMT model not built. Use the 'go_qrx' command.\n");
+    return 1;
+  }
 
   const int index = selected_ltl_index(env, sel);
   if (index == -2) return 1;
@@ -412,7 +424,7 @@ int CommandBuildMonitor(TesselEnv_ptr env, int argc, char** argv) {
     if (booleanized == -1)
       StreamMgr_print_error(streams, "Error: next operator applied to infinite precision variable "
                                      "detected.\n");
-    if (booleanized != 0) return 0;
+    if (booleanized != 0) return 1;
   }
 
   bdd_ptr cube = nullptr;
@@ -743,9 +755,15 @@ int RV_selected_index(TesselEnv_ptr env, const RV_Selection& sel) {
     return index;
   }
   if (sel.name != nullptr) {
-    const int index = PropDbAccessor_prop_parse_name(dba, sel.name);
+    // The properties enter the database when the model is flattened; before,
+    // reading the name (a parse) would also drop the model read so far.
+    const bool flattened = Compile_check_if_flattening_was_built(env, nullptr) == 0;
+    const int index = flattened ? PropDbAccessor_prop_parse_name(dba, sel.name) : -1;
     if (index == -1) {
       StreamMgr_print_error(streams, "No property named \"%s\"\n", sel.name);
+      if (!flattened)
+        StreamMgr_print_error(streams, "The model's properties are known once it is flattened "
+                                       "(go, go_qrx or flatten_hierarchy).\n");
       return -2;
     }
     return index;

@@ -297,6 +297,7 @@ int next_token() {
 %start psl_file
 %initial-action {
   end_seen = false;
+  psl_invalid_character = false;
   psl_yylineno = 1; // lines are counted from the start of each property
   psl_token_texts_release(); // left by a parse that an error unwound
   release_grown_stacks();
@@ -309,11 +310,16 @@ int next_token() {
 
 psl_file
   : TKPSLSPEC property_declaration TKSEMI TKEOF
-      { psl_parsed_tree = $2.node; YYACCEPT; }
+      { if (psl_invalid_character) YYABORT; psl_parsed_tree = $2.node; YYACCEPT; }
   | TKGRSEQUENCE braced_sere TKSEMI TKEOF
-      { psl_parsed_tree = $2.node; YYACCEPT; }
+      { if (psl_invalid_character) YYABORT; psl_parsed_tree = $2.node; YYACCEPT; }
   | property_declaration TKSEMI
-      { psl_parsed_tree = $1.node; hand_back(); YYACCEPT; }
+      {
+        hand_back();
+        if (psl_invalid_character) YYABORT;
+        psl_parsed_tree = $1.node;
+        YYACCEPT;
+      }
   | property_declaration TKEOF
       {
         psl_yyerror("Unexpected end of file (did you forget a semicolon ';' ?)\n");

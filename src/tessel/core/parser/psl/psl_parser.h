@@ -40,6 +40,9 @@ extern TesselEnv_ptr __psl_parser_env__;
 extern node_ptr psl_parsed_tree;
 // The name given with "NAME id :=", else nil.
 extern node_ptr psl_property_name;
+// Set by the scanner when a character starts no token; the parse that met
+// it fails once it has read the property.
+extern bool psl_invalid_character;
 
 // Scanner state. psl_yylineno starts at 1.
 extern FILE* psl_yyin;

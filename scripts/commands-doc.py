@@ -1,0 +1,119 @@
+#!/usr/bin/env python3
+"""Writes docs/commands.md, the usage of every command, from the program.
+
+The program's own texts: `wardex -h` for the command line, and for each
+command that `help` and `help -a` list, what `COMMAND -h` prints (its
+standard output, then its error stream), each in a fresh session with no
+start-up file.
+
+Usage: commands-doc.py WARDEX [--write FILE | --check FILE]
+  without an option the document goes to the standard output;
+  --write writes it to FILE;
+  --check compares FILE with it and fails, showing the difference, when
+  they differ.
+"""
+import difflib
+import os
+import subprocess
+import sys
+import tempfile
+
+HEAD = """# Commands
+
+Every command of the `wardex` prompt with its usage, as `COMMAND -h` prints
+it; `help COMMAND` at the prompt shows the longer description. The internal
+commands, whose names start with an underscore, follow the others.
+
+This file is generated from the program by `scripts/commands-doc.py`; do not
+edit it by hand. After changing a usage text, rebuild and run
+
+    python3 scripts/commands-doc.py build/wardex --write docs/commands.md
+
+The test `doc_commands` fails while this file and the program differ.
+
+## Exit status
+
+| Exit status | When |
+| --- | --- |
+| 0 | a batch run (`wardex model.smv`) ended, whatever the properties' verdicts; the prompt or a `-source` script ended with `quit` or at the end of its input; a command of a `-source` script failed (the session ends there, without reading the standard input); `-h`, `--help`, `--version` |
+| 1 | a batch run failed: the model cannot be read, has errors or cannot be built |
+| 255 | a wrong command line, a `-source` file that does not exist, or a failing command of a script while the setting `on_failure_script_quits` is on (`set on_failure_script_quits 1`) |
+
+A command that fails ends the script that runs it; with
+`on_failure_script_quits` on, it also ends the program with status 255, so
+that a calling script can stop. The README's "Running it from scripts" shows
+each case.
+"""
+
+
+def run(wardex, home, script):
+    """The standard output and error stream of one session running the script."""
+    path = os.path.join(home, "commands.cmd")
+    with open(path, "w") as f:
+        f.write(script)
+    env = dict(os.environ, HOME=home)
+    env.pop("WARDEX_LIBRARY_PATH", None)
+    done = subprocess.run([wardex, "-quiet", "-s", "-source", path], cwd=home, env=env,
+                          stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=120)
+    # A usage fails the command, and so the script: its notice is not the usage's.
+    aborted = "aborting 'source %s'\n" % path
+    return done.stdout, done.stderr.replace(aborted, "")
+
+
+def command_names(wardex, home):
+    out, _ = run(wardex, home, "help\nhelp -a\nquit\n")
+    return sorted(set(out.split()), key=lambda n: (n.startswith("_"), n))
+
+
+def block(text):
+    lines = [line.rstrip().expandtabs(8) for line in text.rstrip("\n").split("\n")]
+    return "```text\n" + "\n".join(lines) + "\n```\n"
+
+
+def document(wardex):
+    with tempfile.TemporaryDirectory() as home:
+        env = dict(os.environ, HOME=home)
+        env.pop("WARDEX_LIBRARY_PATH", None)
+        usage = subprocess.run([wardex, "-quiet", "-h"], cwd=home, env=env,
+                               stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                               timeout=120).stderr
+        parts = [HEAD, "\n## The command line\n\n`wardex -h`:\n\n", block(usage)]
+        internal = False
+        for name in command_names(wardex, home):
+            if name.startswith("_") and not internal:
+                internal = True
+                parts.append("\n## Internal commands\n")
+            out, err = run(wardex, home, "%s -h\n" % name)
+            parts.append("\n### `%s`\n\n" % name)
+            parts.append(block(out + err))
+    return "".join(parts)
+
+
+def main():
+    if len(sys.argv) not in (2, 4) or (len(sys.argv) == 4 and
+                                       sys.argv[2] not in ("--write", "--check")):
+        print(__doc__)
+        return 2
+    text = document(os.path.realpath(sys.argv[1]))
+    if len(sys.argv) == 2:
+        sys.stdout.write(text)
+        return 0
+    path = sys.argv[3]
+    if sys.argv[2] == "--write":
+        with open(path, "w") as f:
+            f.write(text)
+        return 0
+    with open(path) as f:
+        kept = f.read()
+    if kept == text:
+        print("%s: every usage as the program prints it" % path)
+        return 0
+    sys.stdout.writelines(difflib.unified_diff(kept.splitlines(True), text.splitlines(True),
+                                               path, "the program's usages"))
+    print("FAIL: %s differs from the program's usages; regenerate it with\n"
+          "  python3 scripts/commands-doc.py WARDEX --write %s" % (path, path))
+    return 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,3 @@
+echo first
+read_model -i missing.smv
+echo not reached
