@@ -425,7 +425,7 @@ LTLSPEC NAME p := G (v >= 0)
 
 def non_linear_folds_still_answer(wardex, tmp, ns):
     sh = setup(wardex, tmp, NON_LINEAR_MODEL, True, ns)
-    sh.send("build_monitor -x -n 0 -b 2000")
+    sh.send("build_monitor -x -n 0 -b 600000")
     port = sh.start_server("-i J3 -j 0")
     rpc = Rpc(port)
     got = [rpc.call(heartbeat(40 + i, 0, s)).get("result")

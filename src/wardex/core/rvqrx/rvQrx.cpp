@@ -1160,7 +1160,7 @@ SideAnswer timed_step(QrxRV_monitor_ptr self, QrxRV_nonemptiness_ptr side, SexpF
 // questions that may have no answer: the search for a fair run and the
 // proof that none exists. The safety check, which gives every verdict an
 // observation decides, may use the whole budget.
-constexpr int kSliceDivisor = 50;
+constexpr int kSliceDivisor = 10;
 constexpr std::chrono::milliseconds kMinSlice{20};
 
 } // namespace

@@ -24,10 +24,10 @@
 // that no fair run exists empties the side (an inductive invariant, as for
 // G (x >= 0) on a counter). Neither of these changes a verdict by what it
 // does not find: a side they leave undecided stays alive. They run in a
-// slice of the budget (a fiftieth, at least 20 ms), and the IC3 runs of a
-// side that stays undecided are tried at its first four undecided
-// heartbeats, then at the 8th, 16th, ...: a side whose runs never loop
-// costs little at most heartbeats and never starves the other.
+// slice of the budget (a tenth, at least 20 ms, and at most 16 IC3 frames for a proof), and the IC3
+// runs of a side that stays undecided are tried at its first four undecided heartbeats, then at the
+// 8th, 16th, ...: a side whose runs never loop costs little at most heartbeats and never starves
+// the other.
 //
 // An observation at step k is the state at k and the inputs of the
 // transition from k to k + 1.
