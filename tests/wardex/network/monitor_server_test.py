@@ -1355,6 +1355,39 @@ def combinations_leave_the_server_flat(wardex, tmp, ns, model, shape, warm, n, f
     check(sh.quit() == 0, "the shell quits with 0")
 
 
+def new_atoms_leave_the_server_flat(wardex, tmp, ns):
+    """Heartbeats of a thousand atoms each, every atom with constants no
+    observation had before: the node manager lets the observations' nodes
+    go, so the memory is bounded by the model, not by the history of texts
+    (each heartbeat kept about 650 KiB before)."""
+    sh = setup(wardex, tmp, WIDE_MODEL, False, ns)
+    port = sh.start_server("-i H9 -j 0")
+    rpc = Rpc(port)
+    rpc.sock.settimeout(120)
+    k = 1000
+    ok = 0
+    base = 0
+    n = 150
+    for i in range(n):
+        if i == 30:
+            base = rss_kib(sh.proc.pid)
+        atoms = []
+        for _ in range(1000):
+            k += 1
+            atoms.append("x + %d >= %d" % (k, k))
+        ok += rpc.call(heartbeat(i, 0, " & ".join(["x = 0"] + atoms))).get("result") == "unknown"
+    check(ok == n, "%d heartbeats of new atoms answered (%d)" % (n, ok))
+    grown = rss_kib(sh.proc.pid) - base
+    check(grown < 8 * 1024, "the server grew %d KiB over %d heartbeats of 1000 new atoms"
+          % (grown, n - 30))
+    # The verdicts stay those of the observations.
+    check(rpc.call(heartbeat(n, 0, "x + %d >= %d & x = 3" % (k, k))).get("result") == "false",
+          "x = 3 is false after the releases")
+    rpc.close()
+    sh.stop_server()
+    check(sh.quit() == 0, "the shell quits with 0")
+
+
 def shell_heartbeats_do_not_keep_distinct_observations(wardex, tmp, ns):
     sh = setup(wardex, tmp, WIDE_MODEL, False, ns)
     rng = random.Random(11)
@@ -1433,6 +1466,7 @@ def part_hostile(wardex, client, tmp):
         distinct_conjunctions_leave_the_server_flat(wardex, tmp, ns)
         distinct_combinations_leave_the_server_flat(wardex, tmp, ns)
         shell_heartbeats_do_not_keep_distinct_observations(wardex, tmp, ns)
+        new_atoms_leave_the_server_flat(wardex, tmp, ns)
         smt_monitor_memory_stays_flat_when_served(wardex, tmp, ns)
     finally:
         ns.stop()
