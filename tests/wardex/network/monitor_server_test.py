@@ -10,6 +10,7 @@ PART: corba (the CORBA service, naming and the shell around it), jsonrpc
 memory and descriptors), signal (SIGTERM while clients send), hostile
 (bodies built to crash or stall the gateway, idle connections).
 """
+import itertools
 import json
 import os
 import random
@@ -1317,6 +1318,17 @@ def boolean_combination(rng, atoms):
     return " & ".join(parts)
 
 
+NEW_CONSTANTS = itertools.count(1000)
+
+
+def new_constants(rng, atoms):
+    """Ten times as many atoms, each with a constant no observation had
+    before (each such observation kept about 650 KiB in the node manager
+    once)."""
+    return " & ".join(["x = 0"] + ["x + %d >= %d" % (k, k)
+                                   for k in (next(NEW_CONSTANTS) for _ in range(10 * atoms))])
+
+
 def distinct_combinations_leave_the_server_flat(wardex, tmp, ns):
     # With x = 3 each is false. The decision diagrams of the observations
     # over the Boolean variables take their tables about 600 heartbeats to
@@ -1325,7 +1337,8 @@ def distinct_combinations_leave_the_server_flat(wardex, tmp, ns):
             (WIDE_MODEL, combination, 100, 600,
              "!(x = 0 | x = 1 | x = 2) & !(v = 3 -> v = 4)"),
             (BOOLEAN_MODEL, boolean_combination, 600, 1200,
-             "(c & x = 3 | !c & !(x != 3)) & !b[5]")):
+             "(c & x = 3 | !c & !(x != 3)) & !b[5]"),
+            (WIDE_MODEL, new_constants, 30, 150, "x + 999 >= 999 & x = 3")):
         combinations_leave_the_server_flat(wardex, tmp, ns, model, shape, warm, n, false)
 
 
@@ -1350,39 +1363,6 @@ def combinations_leave_the_server_flat(wardex, tmp, ns, model, shape, warm, n, f
           % (grown, n - warm, shape.__name__))
     # The verdict is the one of the same observation as a whole.
     check(rpc.call(heartbeat(n, 0, false)).get("result") == "false", "%s is false" % false)
-    rpc.close()
-    sh.stop_server()
-    check(sh.quit() == 0, "the shell quits with 0")
-
-
-def new_atoms_leave_the_server_flat(wardex, tmp, ns):
-    """Heartbeats of a thousand atoms each, every atom with constants no
-    observation had before: the node manager lets the observations' nodes
-    go, so the memory is bounded by the model, not by the history of texts
-    (each heartbeat kept about 650 KiB before)."""
-    sh = setup(wardex, tmp, WIDE_MODEL, False, ns)
-    port = sh.start_server("-i H9 -j 0")
-    rpc = Rpc(port)
-    rpc.sock.settimeout(120)
-    k = 1000
-    ok = 0
-    base = 0
-    n = 150
-    for i in range(n):
-        if i == 30:
-            base = rss_kib(sh.proc.pid)
-        atoms = []
-        for _ in range(1000):
-            k += 1
-            atoms.append("x + %d >= %d" % (k, k))
-        ok += rpc.call(heartbeat(i, 0, " & ".join(["x = 0"] + atoms))).get("result") == "unknown"
-    check(ok == n, "%d heartbeats of new atoms answered (%d)" % (n, ok))
-    grown = rss_kib(sh.proc.pid) - base
-    check(grown < 8 * 1024, "the server grew %d KiB over %d heartbeats of 1000 new atoms"
-          % (grown, n - 30))
-    # The verdicts stay those of the observations.
-    check(rpc.call(heartbeat(n, 0, "x + %d >= %d & x = 3" % (k, k))).get("result") == "false",
-          "x = 3 is false after the releases")
     rpc.close()
     sh.stop_server()
     check(sh.quit() == 0, "the shell quits with 0")
@@ -1466,7 +1446,6 @@ def part_hostile(wardex, client, tmp):
         distinct_conjunctions_leave_the_server_flat(wardex, tmp, ns)
         distinct_combinations_leave_the_server_flat(wardex, tmp, ns)
         shell_heartbeats_do_not_keep_distinct_observations(wardex, tmp, ns)
-        new_atoms_leave_the_server_flat(wardex, tmp, ns)
         smt_monitor_memory_stays_flat_when_served(wardex, tmp, ns)
     finally:
         ns.stop()
