@@ -7,13 +7,14 @@ and drops connections mid-message.
 
 Prints per monitor: heartbeats answered, heartbeats/s, ms per heartbeat in
 the first and the last tenth of the run, the server's resident memory after
-the warm-up (the first tenth), at the end and its peak; and whether every
-verdict is the one the same observations get in process (the shell's
-heartbeat command).
+the warm-up (the first tenth), after the first 10^4 heartbeats, at each
+tenth of the run, at the end and its peak; and whether every verdict is the
+one the same observations get in process (the shell's heartbeat command).
 
 Usage: monitor_server_soak.py WARDEX [FSM_HEARTBEATS] [SMT_HEARTBEATS]
        (defaults 10^6 and 10^5; half of the finite-state observations are
-       distinct texts)
+       distinct texts, each with ten atoms over constants no observation had
+       before, so the atoms drawn have no bound)
 """
 import json
 import multiprocessing
@@ -85,12 +86,15 @@ def observation(kind, k, i):
         if i % 2 == 0:
             return "x = 0"
         rng = random.Random(k * 10 ** 9 + i)
-        return " & ".join(["x = 0"] + ["v != %d" % rng.randrange(1024) for _ in range(20)])
+        fresh = 1000 + (k * 10 ** 6 + i) * 10
+        return " & ".join(["x = 0"] + ["v != %d" % rng.randrange(1024) for _ in range(10)] +
+                          ["x + %d >= %d" % (c, c) for c in range(fresh, fresh + 10)])
     return "x = %d & y = %d" % (i % 7, i % 3)
 
 
 def client(port, kind, k, n, out):
     rpc = Rpc(port)
+    began = time.time()
     times = []
     wrong = 0
     for i in range(n):
@@ -102,7 +106,7 @@ def client(port, kind, k, n, out):
         times.append(time.time() - t)
         if reply is None or reply.get("id") != i or reply.get("result") != "unknown":
             wrong += 1
-    out.put((k, times, wrong))
+    out.put((k, times, wrong, began))
 
 
 def hostile(port, stop):
@@ -214,12 +218,24 @@ def soak(wardex, kind, model, n):
     ns.terminate()
     ns.wait()
 
-    times = [t for _, ts, _ in sorted(results) for t in ts]
-    wrong = sum(w for _, _, w in results)
+    times = [t for _, ts, _, _ in sorted(results) for t in ts]
+    wrong = sum(w for _, _, w, _ in results)
     tenth = max(1, per_client // 10)
-    first = [t for _, ts, _ in results for t in ts[:tenth]]
-    last = [t for _, ts, _ in results for t in ts[-tenth:]]
+    first = [t for _, ts, _, _ in results for t in ts[:tenth]]
+    last = [t for _, ts, _, _ in results for t in ts[-tenth:]]
     warm = [r for t, r in samples if t >= start + elapsed / 10]
+
+    # The resident memory when the clients had sent about h heartbeats in
+    # all (client 0's clock: its start and the times of its heartbeats).
+    _, times0, _, began0 = sorted(results)[0]
+    clock = [began0]
+    for t in times0:
+        clock.append(clock[-1] + t)
+
+    def rss_at(h):
+        at = clock[min(len(clock) - 1, h // CLIENTS)]
+        later = [r for t, r in samples if t >= at]
+        return later[0] if later else (samples[-1][1] if samples else 0)
     # The same observations in process (client 0's, a sample of them).
     states = [observation(kind, 0, i) for i in range(min(per_client, 2000))]
     expected = in_process_verdicts(wardex, tmp, kind, states)
@@ -229,6 +245,9 @@ def soak(wardex, kind, model, n):
           % (len(times) / elapsed, 1000 * sum(first) / len(first), 1000 * sum(last) / len(last)))
     print("  resident memory: after warm-up %d KiB, at the end %d KiB, peak %d KiB"
           % (warm[0] if warm else 0, samples[-1][1] if samples else 0, peak[0]))
+    marks = sorted({10 ** 4} | {len(times) * j // 10 for j in range(1, 11)})
+    print("  resident memory (KiB) after heartbeats: " +
+          ", ".join("%d: %d" % (h, rss_at(h)) for h in marks if h <= len(times)))
     print("  in process: %d of %d sampled verdicts \"unknown\" as served"
           % (expected.count("unknown"), len(states)))
 

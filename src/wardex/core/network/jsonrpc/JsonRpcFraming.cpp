@@ -451,13 +451,15 @@ JsonRpcBody JsonRpc_check_body(const std::string& body, const std::string& token
     return out;
   }
   // A batch: each element is a request of its own, nested one level less.
-  const char* whole = nullptr;
-  if (scan.item_count == 0 || scan.depth > JSONRPC_MAX_DEPTH + 1)
-    whole = "Invalid Request";
-  else if (scan.item_count > JSONRPC_MAX_BATCH)
-    whole = "Invalid Request: a batch of more than " G_STRINGIFY(JSONRPC_MAX_BATCH) " requests";
-  if (whole != nullptr) {
-    out.items.push_back(refusal(JsonRpc_error_body("null", JSONRPC_INVALID_REQUEST, whole)));
+  if (scan.item_count == 0 || scan.depth > JSONRPC_MAX_DEPTH + 1) {
+    out.items.push_back(
+        refusal(JsonRpc_error_body("null", JSONRPC_INVALID_REQUEST, "Invalid Request")));
+    return out;
+  }
+  if (scan.item_count > JSONRPC_MAX_BATCH) {
+    out.items.push_back(refusal(JsonRpc_error_body(
+        "null", JSONRPC_INVALID_REQUEST,
+        "Invalid Request: a batch of more than " G_STRINGIFY(JSONRPC_MAX_BATCH) " requests")));
     return out;
   }
   out.batch = true;

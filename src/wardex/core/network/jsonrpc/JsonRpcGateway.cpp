@@ -80,10 +80,9 @@ struct Connection {
 // stops reading its client: a client that sends without reading the
 // replies cannot make the server hold more.
 constexpr std::size_t kMaxQueued = JSONRPC_MAX_MESSAGE;
-// Calls of one connection passed on to the server and not yet answered,
-// and bytes passed on and not yet taken: what the server reads ahead of the
-// client. A client that leaves leaves no more than that to step.
-constexpr int kReadAhead = 4;
+// Bytes passed on to the server and not yet taken: with the calls not yet
+// answered (JSONRPC_READ_AHEAD), what the server reads ahead of the client.
+constexpr int kReadAhead = JSONRPC_READ_AHEAD;
 constexpr std::size_t kPipeAhead = 64 * 1024;
 // The bytes read from a socket in one go.
 constexpr std::size_t kReadChunk = 64 * 1024;
@@ -579,8 +578,6 @@ struct Refusal {
 };
 
 constexpr Refusal kUnauthorized{JSONRPC_UNAUTHORIZED, "Unauthorized"};
-// The answer to a call of a connection closed meanwhile, which nobody reads.
-constexpr Refusal kGone{JSONRPC_NO_MONITOR, "The connection is closed"};
 
 // A text member of the params, or null when absent; *bad when present and
 // not a text.
@@ -678,10 +675,9 @@ gboolean handle_call(JsonrpcServer*, JsonrpcClient* client, const gchar* method,
   auto* g = static_cast<JsonRpcGateway*>(data);
   try {
     trace_call(g, "handle_call", method);
-    if (client_gone(g, client)) {
-      refuse(g, client, id, kGone);
-      return true;
-    }
+    // A call of a connection closed meanwhile is not answered: nobody
+    // would read the answer.
+    if (client_gone(g, client)) return true;
     if (!authorized(g, params)) {
       refuse(g, client, id, kUnauthorized);
       return true;

@@ -59,6 +59,10 @@ typedef TesselEnv* TesselEnv_ptr;
 // minute.
 #define JSONRPC_MAX_PER_PEER 16
 #define JSONRPC_IDLE_TIMEOUT 60
+// The calls of one connection with the server not yet answered: the
+// server reads no further ahead of a client, and a client that leaves
+// leaves no more than these to step.
+#define JSONRPC_READ_AHEAD 4
 // Seconds a connection may take to send its first request with the token,
 // when one is set.
 #define JSONRPC_AUTH_DEADLINE 10
