@@ -11,10 +11,15 @@ the warm-up (the first tenth), after the first 10^4 heartbeats, at each
 tenth of the run, at the end and its peak; and whether every verdict is the
 one the same observations get in process (the shell's heartbeat command).
 
+First, NEW_ATOM_HEARTBEATS heartbeats of a thousand atoms each, all over
+constants no observation had before, with the server's resident memory
+after every tenth of them.
+
 Usage: monitor_server_soak.py WARDEX [FSM_HEARTBEATS] [SMT_HEARTBEATS]
-       (defaults 10^6 and 10^5; half of the finite-state observations are
-       distinct texts, each with ten atoms over constants no observation had
-       before, so the atoms drawn have no bound)
+                              [NEW_ATOM_HEARTBEATS]
+       (defaults 10^6, 10^5 and 100; half of the finite-state observations
+       are distinct texts, each with ten atoms over constants no observation
+       had before, so the atoms drawn have no bound)
 """
 import json
 import multiprocessing
@@ -154,7 +159,9 @@ def in_process_verdicts(wardex, tmp, kind, states):
     return re.findall(r"\b(unknown|true|false|error)\b", out.stdout)
 
 
-def soak(wardex, kind, model, n):
+def start_server(wardex, kind, model):
+    """A naming service and a wardex shell serving the model's monitor:
+    (folder, naming service, shell, gateway port)."""
     tmp = tempfile.mkdtemp(prefix="soak_")
     with open(os.path.join(tmp, "m.smv"), "w") as f:
         f.write(model)
@@ -178,7 +185,50 @@ def soak(wardex, kind, model, n):
         m = re.search(rb"TCP 127\.0\.0\.1:(\d+)", seen)
         if m:
             break
-    port = int(m.group(1))
+    return tmp, ns, sh, int(m.group(1))
+
+
+def stop_server(ns, sh):
+    sh.send_signal(15)
+    sh.stdin.write(b"quit\n")
+    sh.stdin.close()
+    sh.wait(timeout=600)
+    ns.terminate()
+    ns.wait()
+
+
+def new_atoms(wardex, n, atoms=1000):
+    """n heartbeats of a finite-state monitor, each of `atoms` atoms over
+    constants no observation had before: the server's resident memory
+    after every tenth of them."""
+    _, ns, sh, port = start_server(wardex, "fsm", FSM_MODEL)
+    rpc = Rpc(port)
+    rpc.sock.settimeout(600)
+    k = 1000
+    curve = []
+    wrong = 0
+    start = time.time()
+    for i in range(n):
+        parts = ["x = 0"]
+        for _ in range(atoms):
+            k += 1
+            parts.append("x + %d >= %d" % (k, k))
+        body = json.dumps({"jsonrpc": "2.0", "id": i, "method": "heartbeat",
+                           "params": {"index": 0, "state": " & ".join(parts)}}).encode()
+        reply = rpc.call(body)
+        wrong += reply is None or reply.get("result") != "unknown"
+        if (i + 1) % max(1, n // 10) == 0:
+            curve.append((i + 1, rss_kib(sh.pid)))
+    elapsed = time.time() - start
+    stop_server(ns, sh)
+    print("new atoms: %d heartbeats of %d new atoms each (%d not unknown), %.1f ms each"
+          % (n, atoms, wrong, 1000 * elapsed / n))
+    print("  resident memory (KiB) after heartbeats: " +
+          ", ".join("%d: %d" % point for point in curve))
+
+
+def soak(wardex, kind, model, n):
+    tmp, ns, sh, port = start_server(wardex, kind, model)
     peak = [rss_kib(sh.pid)]
     samples = []
     stop = threading.Event()
@@ -211,12 +261,7 @@ def soak(wardex, kind, model, n):
     attacker.join()
     stop.set()
     sampler.join()
-    sh.send_signal(15)
-    sh.stdin.write(b"quit\n")
-    sh.stdin.close()
-    sh.wait(timeout=600)
-    ns.terminate()
-    ns.wait()
+    stop_server(ns, sh)
 
     times = [t for _, ts, _, _ in sorted(results) for t in ts]
     wrong = sum(w for _, _, w, _ in results)
@@ -256,6 +301,9 @@ def main():
     wardex = os.path.abspath(sys.argv[1])
     fsm = int(sys.argv[2]) if len(sys.argv) > 2 else 10 ** 6
     smt = int(sys.argv[3]) if len(sys.argv) > 3 else 10 ** 5
+    atoms = int(sys.argv[4]) if len(sys.argv) > 4 else 100
+    if atoms > 0:
+        new_atoms(wardex, atoms)
     if fsm > 0:
         soak(wardex, "fsm", FSM_MODEL, fsm)
     if smt > 0:
