@@ -7,13 +7,19 @@ and drops connections mid-message.
 
 Prints per monitor: heartbeats answered, heartbeats/s, ms per heartbeat in
 the first and the last tenth of the run, the server's resident memory after
-the warm-up (the first tenth), at the end and its peak; and whether every
-verdict is the one the same observations get in process (the shell's
-heartbeat command).
+the warm-up (the first tenth), after the first 10^4 heartbeats, at each
+tenth of the run, at the end and its peak; and whether every verdict is the
+one the same observations get in process (the shell's heartbeat command).
+
+First, NEW_ATOM_HEARTBEATS heartbeats of a thousand atoms each, all over
+constants no observation had before, with the server's resident memory
+after every tenth of them.
 
 Usage: monitor_server_soak.py WARDEX [FSM_HEARTBEATS] [SMT_HEARTBEATS]
-       (defaults 10^6 and 10^5; half of the finite-state observations are
-       distinct texts)
+                              [NEW_ATOM_HEARTBEATS]
+       (defaults 10^6, 10^5 and 100; half of the finite-state observations
+       are distinct texts, each with ten atoms over constants no observation
+       had before, so the atoms drawn have no bound)
 """
 import json
 import multiprocessing
@@ -85,12 +91,15 @@ def observation(kind, k, i):
         if i % 2 == 0:
             return "x = 0"
         rng = random.Random(k * 10 ** 9 + i)
-        return " & ".join(["x = 0"] + ["v != %d" % rng.randrange(1024) for _ in range(20)])
+        fresh = 1000 + (k * 10 ** 6 + i) * 10
+        return " & ".join(["x = 0"] + ["v != %d" % rng.randrange(1024) for _ in range(10)] +
+                          ["x + %d >= %d" % (c, c) for c in range(fresh, fresh + 10)])
     return "x = %d & y = %d" % (i % 7, i % 3)
 
 
 def client(port, kind, k, n, out):
     rpc = Rpc(port)
+    began = time.time()
     times = []
     wrong = 0
     for i in range(n):
@@ -102,7 +111,7 @@ def client(port, kind, k, n, out):
         times.append(time.time() - t)
         if reply is None or reply.get("id") != i or reply.get("result") != "unknown":
             wrong += 1
-    out.put((k, times, wrong))
+    out.put((k, times, wrong, began))
 
 
 def hostile(port, stop):
@@ -150,7 +159,9 @@ def in_process_verdicts(wardex, tmp, kind, states):
     return re.findall(r"\b(unknown|true|false|error)\b", out.stdout)
 
 
-def soak(wardex, kind, model, n):
+def start_server(wardex, kind, model):
+    """A naming service and a wardex shell serving the model's monitor:
+    (folder, naming service, shell, gateway port)."""
     tmp = tempfile.mkdtemp(prefix="soak_")
     with open(os.path.join(tmp, "m.smv"), "w") as f:
         f.write(model)
@@ -174,7 +185,50 @@ def soak(wardex, kind, model, n):
         m = re.search(rb"TCP 127\.0\.0\.1:(\d+)", seen)
         if m:
             break
-    port = int(m.group(1))
+    return tmp, ns, sh, int(m.group(1))
+
+
+def stop_server(ns, sh):
+    sh.send_signal(15)
+    sh.stdin.write(b"quit\n")
+    sh.stdin.close()
+    sh.wait(timeout=600)
+    ns.terminate()
+    ns.wait()
+
+
+def new_atoms(wardex, n, atoms=1000):
+    """n heartbeats of a finite-state monitor, each of `atoms` atoms over
+    constants no observation had before: the server's resident memory
+    after every tenth of them."""
+    _, ns, sh, port = start_server(wardex, "fsm", FSM_MODEL)
+    rpc = Rpc(port)
+    rpc.sock.settimeout(600)
+    k = 1000
+    curve = []
+    wrong = 0
+    start = time.time()
+    for i in range(n):
+        parts = ["x = 0"]
+        for _ in range(atoms):
+            k += 1
+            parts.append("x + %d >= %d" % (k, k))
+        body = json.dumps({"jsonrpc": "2.0", "id": i, "method": "heartbeat",
+                           "params": {"index": 0, "state": " & ".join(parts)}}).encode()
+        reply = rpc.call(body)
+        wrong += reply is None or reply.get("result") != "unknown"
+        if (i + 1) % max(1, n // 10) == 0:
+            curve.append((i + 1, rss_kib(sh.pid)))
+    elapsed = time.time() - start
+    stop_server(ns, sh)
+    print("new atoms: %d heartbeats of %d new atoms each (%d not unknown), %.1f ms each"
+          % (n, atoms, wrong, 1000 * elapsed / n))
+    print("  resident memory (KiB) after heartbeats: " +
+          ", ".join("%d: %d" % point for point in curve))
+
+
+def soak(wardex, kind, model, n):
+    tmp, ns, sh, port = start_server(wardex, kind, model)
     peak = [rss_kib(sh.pid)]
     samples = []
     stop = threading.Event()
@@ -207,19 +261,26 @@ def soak(wardex, kind, model, n):
     attacker.join()
     stop.set()
     sampler.join()
-    sh.send_signal(15)
-    sh.stdin.write(b"quit\n")
-    sh.stdin.close()
-    sh.wait(timeout=600)
-    ns.terminate()
-    ns.wait()
+    stop_server(ns, sh)
 
-    times = [t for _, ts, _ in sorted(results) for t in ts]
-    wrong = sum(w for _, _, w in results)
+    times = [t for _, ts, _, _ in sorted(results) for t in ts]
+    wrong = sum(w for _, _, w, _ in results)
     tenth = max(1, per_client // 10)
-    first = [t for _, ts, _ in results for t in ts[:tenth]]
-    last = [t for _, ts, _ in results for t in ts[-tenth:]]
+    first = [t for _, ts, _, _ in results for t in ts[:tenth]]
+    last = [t for _, ts, _, _ in results for t in ts[-tenth:]]
     warm = [r for t, r in samples if t >= start + elapsed / 10]
+
+    # The resident memory when the clients had sent about h heartbeats in
+    # all (client 0's clock: its start and the times of its heartbeats).
+    _, times0, _, began0 = sorted(results)[0]
+    clock = [began0]
+    for t in times0:
+        clock.append(clock[-1] + t)
+
+    def rss_at(h):
+        at = clock[min(len(clock) - 1, h // CLIENTS)]
+        later = [r for t, r in samples if t >= at]
+        return later[0] if later else (samples[-1][1] if samples else 0)
     # The same observations in process (client 0's, a sample of them).
     states = [observation(kind, 0, i) for i in range(min(per_client, 2000))]
     expected = in_process_verdicts(wardex, tmp, kind, states)
@@ -229,6 +290,9 @@ def soak(wardex, kind, model, n):
           % (len(times) / elapsed, 1000 * sum(first) / len(first), 1000 * sum(last) / len(last)))
     print("  resident memory: after warm-up %d KiB, at the end %d KiB, peak %d KiB"
           % (warm[0] if warm else 0, samples[-1][1] if samples else 0, peak[0]))
+    marks = sorted({10 ** 4} | {len(times) * j // 10 for j in range(1, 11)})
+    print("  resident memory (KiB) after heartbeats: " +
+          ", ".join("%d: %d" % (h, rss_at(h)) for h in marks if h <= len(times)))
     print("  in process: %d of %d sampled verdicts \"unknown\" as served"
           % (expected.count("unknown"), len(states)))
 
@@ -237,6 +301,9 @@ def main():
     wardex = os.path.abspath(sys.argv[1])
     fsm = int(sys.argv[2]) if len(sys.argv) > 2 else 10 ** 6
     smt = int(sys.argv[3]) if len(sys.argv) > 3 else 10 ** 5
+    atoms = int(sys.argv[4]) if len(sys.argv) > 4 else 100
+    if atoms > 0:
+        new_atoms(wardex, atoms)
     if fsm > 0:
         soak(wardex, "fsm", FSM_MODEL, fsm)
     if smt > 0:

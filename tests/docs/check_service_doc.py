@@ -76,14 +76,14 @@ def main():
     # row, and each row is sent.
     net_src = "".join(read(root, "src/wardex/core/network/jsonrpc/" + f) for f in
                       ("JsonRpcFraming.h", "JsonRpcFraming.cpp", "JsonRpcGateway.cpp",
-                       "JsonRpcScan.h"))
+                       "JsonRpcScan.h")) + read(root, "src/wardex/core/network/ObservationBounds.h")
     codes = {k: c_define(net_src, k) for k in re.findall(r"#define (JSONRPC_[A-Z_]+_ERROR|"
                                                         r"JSONRPC_INVALID_[A-Z]+|"
                                                         r"JSONRPC_METHOD_NOT_FOUND|"
                                                         r"JSONRPC_NO_MONITOR|"
                                                         r"JSONRPC_UNAUTHORIZED) ", net_src)}
-    for k in ("JSONRPC_MAX_DEPTH", "JSONRPC_MAX_MEMBERS"):
-        net_src = net_src.replace('" G_STRINGIFY(%s) "' % k, str(c_define(net_src, k)))
+    net_src = re.sub(r'"\s*G_STRINGIFY\(\s*(\w+)\s*\)\s*"',
+                     lambda m: str(c_define(net_src, m.group(1))), net_src)
     # Adjacent literals are one text.
     net_src = re.sub(r'"\s*\n\s*"', "", net_src)
     literal = r'"((?:[^"\\]|\\.)*)"'
@@ -116,6 +116,11 @@ def main():
         "connections from one address": c_define(gateway_h, "JSONRPC_MAX_PER_PEER"),
         "idle connection": c_define(gateway_h, "JSONRPC_IDLE_TIMEOUT"),
         "connections waiting to be accepted": c_define(gateway_h, "JSONRPC_LISTEN_BACKLOG"),
+        "requests in one batch": c_define(net_src, "JSONRPC_MAX_BATCH"),
+        "calls of one connection with the server": c_define(gateway_h, "JSONRPC_READ_AHEAD"),
+        "time to send the token": c_define(gateway_h, "JSONRPC_AUTH_DEADLINE"),
+        "length of an observation": c_define(net_src, "OBSERVATION_MAX_BYTES"),
+        "nesting of an observation": c_define(net_src, "OBSERVATION_MAX_NESTING"),
     }
     check(sorted(limits) == sorted(expected), "limits: %s" % sorted(limits))
     for name, value in expected.items():

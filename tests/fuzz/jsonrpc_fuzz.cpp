@@ -73,8 +73,9 @@ void check_variant(const JsonRpcCheck& check) {
 }
 
 // The replies the input asks for when its stream is never refused: one per
-// call passed on and one per refused message; -1 when the stream is
-// refused (the calls still with the server then go unanswered).
+// call passed on and one per refused message, one per batch that holds
+// either; -1 when the stream is refused (the calls still with the server
+// then go unanswered).
 int replies_asked(const uint8_t* data, size_t size) {
   JsonRpcFrameReader reader(JSONRPC_MAX_MESSAGE);
   reader.feed(reinterpret_cast<const char*>(data), size);
@@ -84,10 +85,20 @@ int replies_asked(const uint8_t* data, size_t size) {
     const JsonRpcFrameReader::Event e = reader.next(&body);
     if (e == JsonRpcFrameReader::NEED_MORE) return asked;
     if (e != JsonRpcFrameReader::FRAME) return -1;
-    const JsonRpcCheck check = JsonRpc_check_message(body);
-    if (check.kind == JsonRpcCheck::FORWARD) check_variant(check);
-    asked += check.kind == JsonRpcCheck::REPLY || check.call;
+    int answered = 0;
+    for (const JsonRpcCheck& check : JsonRpc_check_body(body).items) {
+      if (check.kind == JsonRpcCheck::FORWARD) check_variant(check);
+      answered += check.kind == JsonRpcCheck::REPLY || check.call;
+    }
+    asked += JsonRpc_check_body(body).batch ? (answered > 0 ? 1 : 0) : answered;
   }
+}
+
+// A reply object: a result or an error, not both.
+void check_reply_object(JsonNode* node) {
+  if (node == nullptr || !JSON_NODE_HOLDS_OBJECT(node)) std::abort();
+  JsonObject* obj = json_node_get_object(node);
+  if (json_object_has_member(obj, "result") == json_object_has_member(obj, "error")) std::abort();
 }
 
 void check_replies(const std::string& received, int asked) {
@@ -101,9 +112,15 @@ void check_replies(const std::string& received, int asked) {
     if (!json_parser_load_from_data(parser, body.data(), static_cast<gssize>(body.size()), nullptr))
       std::abort();
     JsonNode* root = json_parser_get_root(parser);
-    if (root == nullptr || !JSON_NODE_HOLDS_OBJECT(root)) std::abort();
-    JsonObject* obj = json_node_get_object(root);
-    if (json_object_has_member(obj, "result") == json_object_has_member(obj, "error")) std::abort();
+    if (root != nullptr && JSON_NODE_HOLDS_ARRAY(root)) {
+      // A batch's replies, never an empty array.
+      JsonArray* replies_of_batch = json_node_get_array(root);
+      if (json_array_get_length(replies_of_batch) == 0) std::abort();
+      for (guint i = 0; i < json_array_get_length(replies_of_batch); ++i)
+        check_reply_object(json_array_get_element(replies_of_batch, i));
+    } else {
+      check_reply_object(root);
+    }
     g_object_unref(parser);
   }
   if (reader.pending() != 0) std::abort(); // a reply cut short

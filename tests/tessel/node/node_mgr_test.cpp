@@ -120,6 +120,47 @@ TEST_F(NodeMgrTest, AnUnsharedNodeLeavesTheTableAndIsReused) {
   NodeMgr_self_check(nodemgr);
 }
 
+TEST_F(NodeMgrTest, TransientNodesAreReleasedUnlessFoundOrKeptOutsideTheirSpan) {
+  node_ptr x = atom("x");
+  node_ptr before = NodeMgr_find_node(nodemgr, PLUS, x, x);
+  const std::uint64_t shared = NodeMgr_get_shared_count(nodemgr);
+  NodeMgr_start_transient(nodemgr);
+  EXPECT_EQ(NodeMgr_find_node(nodemgr, PLUS, x, x), before); // an old node stays what it is
+  std::vector<node_ptr> sums;
+  for (int i = 0; i < 100; ++i) {
+    node_ptr k = NodeMgr_find_node(nodemgr, NUMBER, NODE_FROM_INT(1000 + i), Nil);
+    sums.push_back(NodeMgr_find_node(nodemgr, GE, NodeMgr_find_node(nodemgr, PLUS, x, k), k));
+  }
+  node_ptr held = NodeMgr_find_node(nodemgr, MINUS, x, NodeMgr_find_node(nodemgr, MINUS, x, x));
+  NodeMgr_end_transient(nodemgr);
+  EXPECT_EQ(NodeMgr_transient_count(nodemgr), 302u);
+  EXPECT_TRUE(NodeMgr_is_shared(nodemgr, sums[0]));
+  NodeMgr_self_check(nodemgr);
+  // Found again outside the span: kept, with the transient nodes it holds.
+  EXPECT_EQ(NodeMgr_find_node(nodemgr, GE, car(sums[7]), cdr(sums[7])), sums[7]);
+  // Kept by a lasting structure: the same.
+  NodeMgr_keep_transient(nodemgr, held);
+  EXPECT_EQ(NodeMgr_transient_count(nodemgr), 297u);
+  // Taken out one by one: no longer transient either.
+  NodeMgr_unshare_node(nodemgr, sums[9]);
+  EXPECT_EQ(NodeMgr_transient_count(nodemgr), 296u);
+  NodeMgr_release_transient(nodemgr);
+  EXPECT_EQ(NodeMgr_transient_count(nodemgr), 0u);
+  EXPECT_EQ(NodeMgr_get_shared_count(nodemgr), shared + 5);
+  NodeMgr_self_check(nodemgr);
+  EXPECT_TRUE(NodeMgr_is_shared(nodemgr, sums[7]));
+  EXPECT_TRUE(NodeMgr_is_shared(nodemgr, car(sums[7])));
+  EXPECT_TRUE(NodeMgr_is_shared(nodemgr, cdr(sums[7])));
+  EXPECT_TRUE(NodeMgr_is_shared(nodemgr, cdr(held)));
+  EXPECT_FALSE(NodeMgr_is_shared(nodemgr, sums[8]));
+  EXPECT_EQ(NodeMgr_find_node(nodemgr, PLUS, x, x), before);
+  // Made anew after the release: a node like any other.
+  node_ptr again = NodeMgr_find_node(nodemgr, NUMBER, NODE_FROM_INT(1008), Nil);
+  EXPECT_TRUE(NodeMgr_is_shared(nodemgr, again));
+  EXPECT_EQ(NodeMgr_transient_count(nodemgr), 0u);
+  NodeMgr_self_check(nodemgr);
+}
+
 TEST_F(NodeMgrTest, HitsMoveOnePlaceTowardsTheHeadAndStayFound) {
   // Many nodes, each found again several times: chains are reordered by the
   // hits and every node must stay reachable and unique.

@@ -2,10 +2,12 @@
 // refused, what reaches the JSON-RPC server, and the token comparison.
 #include "wardex/core/network/jsonrpc/JsonRpcFraming.h"
 #include "wardex/core/network/jsonrpc/JsonRpcGateway.h"
+#include "wardex/core/network/jsonrpc/JsonRpcScan.h"
 
 #include <gtest/gtest.h>
 #include <json-glib/json-glib.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -66,6 +68,17 @@ TEST(JsonRpcFraming, CutsStreamsIntoBodiesAndRefusesBadHeaders) {
       {"a good message, then a lost stream",
        "Content-Length: 2\r\n\r\n{}Content-Length: x\r\n\r\n",
        {"{}", "<bad header>"}},
+      {"a body without a header",
+       R"({"jsonrpc":"2.0","id":1,"method":"heartbeat"})",
+       {"<bad header>"}},
+      {"newline-delimited JSON",
+       "{\"jsonrpc\":\"2.0\"}\n{\"jsonrpc\":\"2.0\"}\n",
+       {"<bad header>"}},
+      {"a batch without a header", "[{}]", {"<bad header>"}},
+      {"a line without a colon", "Content-Length 2\r\n\r\n{}", {"<bad header>"}},
+      {"an empty name", "Content-Length: 2\r\n: x\r\n\r\n{}", {"<bad header>"}},
+      {"a space in a name", "Content Length: 2\r\n\r\n{}", {"<bad header>"}},
+      {"JSON after a message", "Content-Length: 2\r\n\r\n{}{}", {"{}", "<bad header>"}},
   };
   for (const FramingCase& c : cases)
     for (std::size_t chunk : {std::size_t{1}, std::size_t{7}, std::size_t{100000}})
@@ -80,6 +93,22 @@ TEST(JsonRpcFraming, RefusesTooLargeBeforeTheBodyArrives) {
   std::string body;
   EXPECT_EQ(reader.next(&body), JsonRpcFrameReader::TOO_LARGE);
   EXPECT_EQ(reader.next(&body), JsonRpcFrameReader::TOO_LARGE); // the stream stays lost
+}
+
+TEST(JsonRpcFraming, RefusesJsonWithoutAHeaderAtItsFirstByte) {
+  for (const char* first : {"{", "[", " ", "\"", "\r\r"}) {
+    JsonRpcFrameReader reader(JSONRPC_MAX_MESSAGE);
+    reader.feed(first, std::strlen(first));
+    std::string body;
+    EXPECT_EQ(reader.next(&body), JsonRpcFrameReader::BAD_HEADER) << first;
+  }
+  // A header line, or the header's end, half read waits for the rest.
+  for (const char* part : {"Content-Len", "Content-Length: 2\r\n\r", "X-A: {\r\n"}) {
+    JsonRpcFrameReader reader(JSONRPC_MAX_MESSAGE);
+    reader.feed(part, std::strlen(part));
+    std::string body;
+    EXPECT_EQ(reader.next(&body), JsonRpcFrameReader::NEED_MORE) << part;
+  }
 }
 
 struct CheckCase {
@@ -103,7 +132,10 @@ TEST(JsonRpcFraming, PassesRequestsAndAnswersTheRest) {
        R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"Invalid Request"}})"},
       {"17", JsonRpcCheck::REPLY,
        R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"Invalid Request"}})"},
-      {R"({"jsonrpc":"2.0","id":"a","method":"heartbeat","params":{}})", JsonRpcCheck::REPLY,
+      {R"({"jsonrpc":"2.0","id":"a","method":"heartbeat","params":{}})", JsonRpcCheck::FORWARD, ""},
+      {R"({"jsonrpc":"2.0","id":"a\u0041","method":7,"params":{}})", JsonRpcCheck::REPLY,
+       R"({"jsonrpc":"2.0","id":"a\u0041","error":{"code":-32600,"message":"Invalid Request"}})"},
+      {R"({"jsonrpc":"2.0","id":1.5,"method":"heartbeat","params":{}})", JsonRpcCheck::REPLY,
        R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"Invalid Request"}})"},
       {R"({"jsonrpc":"2.0","id":null,"method":"heartbeat","params":{}})", JsonRpcCheck::REPLY,
        R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"Invalid Request"}})"},
@@ -380,6 +412,88 @@ TEST(JsonRpcFraming, TokensMatchOnlyWhenEqual) {
   for (const char* other : {"s3creT", "s3cre", "s3crett", "", "S3cret"})
     EXPECT_FALSE(JsonRpc_token_equal("s3cret", other)) << other;
   EXPECT_FALSE(JsonRpc_token_equal(std::string("a\0b", 3), std::string("a\0c", 3)));
+}
+
+// A batch is decided request by request; what cannot be one is a single
+// refusal.
+TEST(JsonRpcFraming, BatchesAreCheckedRequestByRequest) {
+  const std::string call = R"({"jsonrpc":"2.0","id":1,"method":"heartbeat","params":{}})";
+  const std::string reset = R"({"jsonrpc":"2.0","method":"reset","params":{"index":0}})";
+  const std::string invalid =
+      R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"Invalid Request"}})";
+  struct Case {
+    const char* what;
+    std::string body;
+    bool batch;
+    std::vector<std::string> items; // per item: "call <id>", "notification" or the reply
+  };
+  std::string wide = "[";
+  for (int i = 0; i <= JSONRPC_MAX_BATCH; ++i)
+    wide += (i > 0 ? "," : "") + reset;
+  wide += "]";
+  const std::vector<Case> cases = {
+      {"one message", call, false, {"call 1"}},
+      {"an empty batch", "[]", false, {invalid}},
+      {"numbers", "[1,2]", true, {invalid, invalid}},
+      {"calls, notifications and refusals",
+       "[" + call + "," + reset + ",{\"foo\":1}," +
+           R"({"jsonrpc":"2.0","id":"b","method":"heartbeat"})" + "]",
+       true,
+       {"call 1", "notification", invalid, "call \"b\""}},
+      {"notifications only",
+       "[" + reset + "," + reset + "]",
+       true,
+       {"notification", "notification"}},
+      {"deeper than its requests may be", "[" + nested(65, '[', ']', "0") + "]", false, {invalid}},
+      {"as deep as its requests may be",
+       "[" + std::string(R"({"jsonrpc":"2.0","method":"reset","params":)") +
+           nested(62, '[', ']', "0") + "}]",
+       true,
+       {"notification"}},
+      {"too many requests",
+       wide,
+       false,
+       {R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"Invalid Request: a batch of more than 4096 requests"}})"}},
+      {"not JSON",
+       "[" + call + ",",
+       false,
+       {R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"Parse error"}})"}},
+  };
+  for (const Case& c : cases) {
+    const JsonRpcBody body = JsonRpc_check_body(c.body);
+    EXPECT_EQ(body.batch, c.batch) << c.what;
+    std::vector<std::string> got;
+    for (const JsonRpcCheck& item : body.items)
+      got.push_back(item.kind == JsonRpcCheck::FORWARD
+                        ? (item.call ? "call " + item.id : std::string("notification"))
+                        : item.reply);
+    EXPECT_EQ(got, c.items) << c.what;
+  }
+}
+
+// The server's reply goes out under the id as the client sent it.
+TEST(JsonRpcFraming, RepliesGoOutUnderTheIdAsSent) {
+  const struct {
+    const char* reply;
+    const char* id;
+    bool result;
+    const char* json;
+  } cases[] = {
+      {"{'jsonrpc': <'2.0'>, 'id': <int64 3>, 'result': <'unknown'>}", "\"caf\\u00e9\"", true,
+       R"({"jsonrpc":"2.0","id":"caf\u00e9","result":"unknown"})"},
+      {"{'jsonrpc': <'2.0'>, 'id': <int64 3>, 'error': <{'code': <int32 -32602>, "
+       "'message': <'Invalid params'>}>}",
+       "7", false,
+       R"({"jsonrpc":"2.0","id":7,"error":{"code":-32602,"message":"Invalid params"}})"},
+  };
+  for (const auto& c : cases) {
+    GVariant* v = g_variant_ref_sink(g_variant_new_parsed(c.reply));
+    const std::string bytes(static_cast<const char*>(g_variant_get_data(v)), g_variant_get_size(v));
+    std::string json;
+    EXPECT_EQ(JsonRpc_reply_with_id(bytes, c.id, &json), c.result) << c.reply;
+    EXPECT_EQ(json, c.json) << c.reply;
+    g_variant_unref(v);
+  }
 }
 
 } // namespace

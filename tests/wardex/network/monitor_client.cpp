@@ -4,9 +4,11 @@
 //
 //   monitor_client -ORBInitRef NameService=corbaloc::127.0.0.1:2809/NameService T1
 //       'hb:long:0:x = 1' 'hb:string:p:x = 1' 'hb:double:1.5:x = 1' 'reset:long:0:hard'
-//       'bench:1000:long:0:x = 1'
+//       'bench:1000:long:0:x = 1' 'hbfile:long:0:state.txt'
 //
 // hb prints the verdict's name (RV_True, RV_False, RV_Unknown, RV_Error);
+// hbfile does the same with the state read from the file (for states longer
+// than a command-line word may be);
 // reset prints "reset"; bench runs the heartbeat that many times and prints
 // "<n> <seconds>". Exit status 0, or 2 after a CORBA exception (its
 // repository id on the error stream).
@@ -17,6 +19,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -85,6 +89,12 @@ int main(int argc, char** argv) {
       if (word.rfind("hb:", 0) == 0) {
         const std::vector<std::string> f = fields(word.substr(3), 3);
         std::printf("%s\n", verdict_name(service->heartbeat(index_any(f[0], f[1]), f[2].c_str())));
+      } else if (word.rfind("hbfile:", 0) == 0) {
+        const std::vector<std::string> f = fields(word.substr(7), 3);
+        std::ifstream in(f[2], std::ios::binary);
+        const std::string state((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
+        std::printf("%s\n", verdict_name(service->heartbeat(index_any(f[0], f[1]), state.c_str())));
       } else if (word.rfind("reset:", 0) == 0) {
         const std::vector<std::string> f = fields(word.substr(6), 3);
         service->reset(index_any(f[0], f[1]), f[2] == "hard");

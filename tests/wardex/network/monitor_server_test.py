@@ -10,6 +10,7 @@ PART: corba (the CORBA service, naming and the shell around it), jsonrpc
 memory and descriptors), signal (SIGTERM while clients send), hostile
 (bodies built to crash or stall the gateway, idle connections).
 """
+import itertools
 import json
 import os
 import random
@@ -182,10 +183,10 @@ class Shell:
                     raise
         self.wait_out(re.escape(word), start)
 
-    def start_server(self, args):
+    def start_server(self, args, host=r"127\.0\.0\.1"):
         start = self.mark()
         self.send("monitor_server " + args)
-        m = self.wait_out(r"Starting JSON-RPC 2\.0 gateway at TCP 127\.0\.0\.1:(\d+)\n", start)
+        m = self.wait_out(r"Starting JSON-RPC 2\.0 gateway at TCP %s:(\d+)\n" % host, start)
         return int(m.group(1))
 
     def stop_server(self):
@@ -203,8 +204,8 @@ class Shell:
 class Rpc:
     """One JSON-RPC connection (from the given loopback address)."""
 
-    def __init__(self, port, source="127.0.0.1"):
-        self.sock = socket.create_connection(("127.0.0.1", port), 60 * SCALE, (source, 0))
+    def __init__(self, port, source="127.0.0.1", host="127.0.0.1"):
+        self.sock = socket.create_connection((host, port), 60 * SCALE, (source, 0))
         self.file = self.sock.makefile("rb")
 
     def send_raw(self, data):
@@ -370,8 +371,103 @@ def part_corba(wardex, client, tmp):
               "the ORB's own configuration finds the naming service")
         own.stop_server()
         own.quit()
+        deep_and_long_states_are_refused_on_both_transports(wardex, client, tmp, ns)
+        every_interface_is_warned_of_and_served_on_both_families(wardex, client, tmp, ns)
     finally:
         ns.stop()
+
+
+def deep_and_long_states_are_refused_on_both_transports(wardex, client, tmp, ns):
+    """A million nested negations, or a state of 1.5 MB, is refused before it
+    is compiled: -32602 over JSON-RPC, RV_Error over CORBA; the monitor
+    answers the next state as before."""
+    sh = setup(wardex, tmp, SMT_MODEL, True, ns)
+    port = sh.start_server("-i D1 -j 0")
+    deep = "!" * 1000000 + "(x = 1)"
+    # (The ORB's own cap on a message is 2 MB.)
+    long_state = " & ".join(["x = 1"] * 190000)
+    rpc = Rpc(port)
+    rpc.sock.settimeout(120)
+    for what, state, message in [
+            ("a million negations", deep, 'Invalid params: "state" is nested deeper than 1024 levels'),
+            ("1025 parentheses", "(" * 1025 + "x = 1" + ")" * 1025,
+             'Invalid params: "state" is nested deeper than 1024 levels')]:
+        reply = rpc.call(heartbeat(1, 0, state))
+        check(reply == {"jsonrpc": "2.0", "id": 1,
+                        "error": {"code": -32602, "message": message}},
+              "%s over JSON-RPC: refused (%s)" % (what, str(reply)[:200]))
+    reply = rpc.call(heartbeat(2, 0, "!" * 1000 + "(x = 1)"))
+    check(reply is not None and reply.get("result") == "unknown",
+          "1000 negations are stepped (%s)" % reply)
+    rpc.close()
+    files = []
+    for name, state in (("deep.txt", deep), ("long.txt", long_state)):
+        path = os.path.join(tmp, name)
+        with open(path, "w") as f:
+            f.write(state)
+        files.append(path)
+    err0 = len(sh.stderr())
+    got = corba_instance(client, ns, "D1", "hbfile:long:0:" + files[0], "hbfile:long:0:" + files[1],
+                         "reset:long:0:hard", "hb:long:0:x = 1")
+    check(got == ["RV_Error", "RV_Error", "reset", "RV_Unknown"],
+          "deep and long states over CORBA: %s" % got)
+    for line in ("CORBA: the state is nested deeper than 1024 levels.\n",
+                 "CORBA: the state is longer than 1048576 bytes.\n"):
+        check(sh.wait_err_count(line, 1, err0) == 1, "the line %r" % line)
+    sh.stop_server()
+    check(sh.quit() == 0, "the shell quits with 0")
+
+
+def every_interface_is_warned_of_and_served_on_both_families(wardex, client, tmp, ns):
+    """On 0.0.0.0 without a token the server warns that nothing guards it;
+    the gateway listens on IPv4 and, where the system has it, IPv6, as the
+    ORB does. 500 idle IIOP connections take no thread each."""
+    sh = setup(wardex, tmp, FINITE_MODEL, False, ns)
+    sh.send("set monitor_server_address 0.0.0.0")
+    err0 = len(sh.stderr())
+    port = sh.start_server("-i E1 -j 0", host=r"\*")
+    check(sh.wait_err_count("Warning: the monitor service on 0.0.0.0 is not guarded: set the "
+                            "option monitor_server_token.\n", 1, err0) == 1,
+          "the warning on 0.0.0.0 without a token")
+    reply = Rpc(port).call(heartbeat(1, 0, "x = 0"))
+    check(reply is not None and reply.get("result") == "unknown", "IPv4 is served (%s)" % reply)
+    try:
+        socket.create_connection(("::1", port), 10, ("::1", 0)).close()
+        has_ipv6 = True
+    except OSError:
+        has_ipv6 = False
+    if has_ipv6:
+        six = Rpc(port, "::1", "::1")
+        reply = six.call(heartbeat(2, 0, "x = 0"))
+        check(reply is not None and reply.get("result") == "unknown",
+              "IPv6 is served (%s)" % reply)
+        six.close()
+    # The ORB's port: the one the server listens on besides the gateway's.
+    out = subprocess.run(["ss", "-ltnpH"], capture_output=True, text=True).stdout
+    orb_ports = sorted({int(m.group(1)) for line in out.splitlines()
+                        if "pid=%d," % sh.proc.pid in line
+                        for m in [re.search(r":(\d+)\s", line)] if m} - {port})
+    check(len(orb_ports) >= 1, "the ORB's port is found (%s)" % out)
+    if orb_ports:
+        families = [line for line in out.splitlines()
+                    if "pid=%d," % sh.proc.pid in line and ":%d " % orb_ports[0] in line]
+        gateway = [line for line in out.splitlines()
+                   if "pid=%d," % sh.proc.pid in line and ":%d " % port in line]
+        check(len(families) == len(gateway), "the ORB and the gateway listen on as many "
+              "sockets (%s / %s)" % (families, gateway))
+        threads0 = len(os.listdir("/proc/%d/task" % sh.proc.pid))
+        idle = []
+        for _ in range(500):
+            idle.append(socket.create_connection(("127.0.0.1", orb_ports[0]), 30))
+        got = corba_instance(client, ns, "E1", "hb:long:0:x = 0")
+        check(got == ["RV_Unknown"], "CORBA answers beside 500 idle connections (%s)" % got)
+        threads = len(os.listdir("/proc/%d/task" % sh.proc.pid))
+        check(threads - threads0 <= 70, "500 idle IIOP connections added %d threads"
+              % (threads - threads0))
+        for c in idle:
+            c.close()
+    sh.stop_server()
+    check(sh.quit() == 0, "the shell quits with 0")
 
 
 def corba_instance(client, ns, instance, *ops):
@@ -385,8 +481,8 @@ def corba_instance(client, ns, instance, *ops):
 REFUSALS = [
     # (what, body, expected error code or None for a result, expected result)
     ("not JSON", b"{nonsense", -32700, None),
-    ("an array", b"[1,2]", -32600, None),
-    ("a text id", b'{"jsonrpc":"2.0","id":"a","method":"heartbeat","params":{}}', -32600, None),
+    ("a text id", {"jsonrpc": "2.0", "id": "a", "method": "heartbeat", "params": {}}, -32602,
+     None),
     ("a fractional id", b'{"jsonrpc":"2.0","id":1.5,"method":"heartbeat","params":{}}', -32600,
      None),
     ("no method", b'{"jsonrpc":"2.0","id":3}', -32600, None),
@@ -541,17 +637,24 @@ def part_jsonrpc(wardex, client, tmp):
         check(reply is not None and reply["error"]["code"] == -32700, "too large: %s" % reply)
         check(big.recv() is None, "too large closes the connection")
         big.close()
-        # A 65th connection is closed at once; the others still answer.
+        # A 65th connection is served: the connection served longest ago
+        # (the first) gives way; the others still answer.
         extra = [Rpc(port) for _ in range(63)]
-        time.sleep(0.3)
+        check(extra[-1].call(heartbeat(24, 0, "x = 1"))["result"] == "unknown",
+              "the 64th connection answers")
         last = Rpc(port)
-        check(last.recv() is None, "the 65th connection is closed")
+        reply = last.call(heartbeat(25, 0, "x = 1"))
+        check(reply is not None and reply.get("result") == "unknown",
+              "the 65th connection answers (%s)" % reply)
+        check(rpc.recv() is None, "the connection served longest ago gave way")
         last.close()
         check(extra[-1].call(heartbeat(22, 0, "x = 1"))["result"] == "unknown",
-              "the 64th connection answers")
+              "the 64th connection still answers")
         for c in extra:
             c.close()
         rpc.close()
+        check("received JSON-RPC call" not in sh.stderr(),
+              "no line per call on the error stream at the default verbosity")
         sh.stop_server()
 
         # With a token: every request carries it, compared exactly; it is
@@ -718,6 +821,8 @@ def part_signal(wardex, client, tmp):
     ns = NameService(tmp)
     try:
         sh = setup(wardex, tmp, FINITE_MODEL, False, ns)
+        # Each call's lines on the error stream count the heartbeats stepped.
+        sh.send("set verbose_level 1")
         port = sh.start_server("-i S1 -j 0 -c 64")
         replied = [0] * 16
         stop = threading.Event()
@@ -972,28 +1077,59 @@ def closed_by_server(rpc, deadline):
 
 
 def idle_connections_do_not_lock_others_out(wardex, tmp, ns):
+    """Sixteen connections from one address that keep sending refused frames
+    (and unfinished ones) neither lock a 17th local client out nor stay
+    past the idle timeout: a refused frame serves nothing."""
     sh = setup(wardex, tmp, FINITE_MODEL, False, ns)
-    port = sh.start_server("-i H2 -j 0 -t 2")
-    idle = [Rpc(port) for _ in range(12)]
+    port = sh.start_server("-i H2 -j 0 -t 3")
+    noisy = [Rpc(port) for _ in range(12)]
     partial = [Rpc(port) for _ in range(4)]
     for k, rpc in enumerate(partial):
         rpc.send_raw([b"Content-Len", b"Content-Length: 50\r\n", b"Content-Length: 50\r\n\r\n",
                       b"Content-Length: 50\r\n\r\n{\"jsonrpc\""][k])
-    # The peer's cap (16) is reached: one more from it is closed at once,
-    # while another address is served.
-    extra = Rpc(port)
-    check(closed_by_server(extra, time.time() + 30), "a 17th connection from one address closes")
-    extra.close()
-    other = Rpc(port, "127.0.0.2")
-    reply = other.call(heartbeat(81, 0, "x = 0"))
-    check(reply is not None and reply.get("result") == "unknown",
-          "another address is answered (%s)" % reply)
-    other.close()
-    # The idle and unfinished ones are ended after the timeout.
-    deadline = time.time() + 60
-    gone = sum(closed_by_server(rpc, deadline) for rpc in idle + partial)
-    check(gone == 16, "the idle and unfinished connections are closed (%d of 16)" % gone)
-    for rpc in idle + partial:
+    closed = set()
+    stop = threading.Event()
+
+    def refuse_forever():
+        while not stop.is_set():
+            for k, rpc in enumerate(noisy):
+                if k in closed:
+                    continue
+                try:
+                    reply = rpc.call(b"{}")
+                except OSError:
+                    reply = None
+                if reply is None:
+                    closed.add(k)
+            stop.wait(0.3)
+
+    sender = threading.Thread(target=refuse_forever)
+    sender.start()
+    try:
+        # The address's cap (16) is reached: a 17th from it is served, the
+        # connection served longest ago giving way.
+        extra = Rpc(port)
+        reply = extra.call(heartbeat(80, 0, "x = 0"))
+        check(reply is not None and reply.get("result") == "unknown",
+              "a 17th connection from one address is answered (%s)" % reply)
+        extra.close()
+        other = Rpc(port, "127.0.0.2")
+        reply = other.call(heartbeat(81, 0, "x = 0"))
+        check(reply is not None and reply.get("result") == "unknown",
+              "another address is answered (%s)" % reply)
+        other.close()
+        # The refused frames renew nothing: the noisy, idle and unfinished
+        # ones are ended after the timeout.
+        deadline = time.time() + 60 * SCALE
+        while len(closed) < len(noisy) and time.time() < deadline:
+            time.sleep(0.1)
+    finally:
+        stop.set()
+        sender.join()
+    gone = len(closed) + sum(closed_by_server(rpc, time.time() + 30) for rpc in partial)
+    check(gone == 16, "the connections sending refused frames and the unfinished ones are "
+          "closed (%d of 16)" % gone)
+    for rpc in noisy + partial:
         rpc.close()
     again = Rpc(port)
     reply = again.call(heartbeat(82, 0, "x = 0"))
@@ -1002,6 +1138,151 @@ def idle_connections_do_not_lock_others_out(wardex, tmp, ns):
     again.close()
     sh.stop_server()
     check(sh.quit() == 0, "the shell quits with 0")
+
+
+def connections_without_the_token_do_not_count(wardex, tmp, ns):
+    """With a token, connections that never send it count against no cap
+    and are closed long before the idle timeout; one that sends it is
+    served beside them."""
+    sh = setup(wardex, tmp, FINITE_MODEL, False, ns)
+    sh.send("set monitor_server_token k3y")
+    port = sh.start_server("-i H7 -j 0 -t 120")
+    strangers = [Rpc(port) for _ in range(16)]
+    for rpc in strangers[:8]:
+        reply = rpc.call(heartbeat(1, 0, "x = 0", token="wrong"))
+        check(reply is not None and reply.get("error", {}).get("code") == -32001,
+              "a wrong token is refused (%s)" % reply)
+    friend = Rpc(port)
+    reply = friend.call(heartbeat(2, 0, "x = 0", token="k3y"))
+    check(reply is not None and reply.get("result") == "unknown",
+          "a 17th connection with the token is answered (%s)" % reply)
+    # Closed after the short deadline, far within the idle timeout.
+    deadline = time.time() + 90
+    gone = sum(closed_by_server(rpc, deadline) for rpc in strangers)
+    check(gone == 16, "the connections without the token are closed early (%d of 16)" % gone)
+    reply = friend.call(heartbeat(3, 0, "x = 0", token="k3y"))
+    check(reply is not None and reply.get("result") == "unknown",
+          "the connection with the token stays (%s)" % reply)
+    for rpc in strangers + [friend]:
+        rpc.close()
+    sh.stop_server()
+    check(sh.quit() == 0, "the shell quits with 0")
+
+
+def settled_err_count(sh, text, quiet=3):
+    """The count of text on the error stream once it has not changed for
+    `quiet` seconds."""
+    n, since = -1, time.time()
+    while time.time() - since < quiet * SCALE:
+        now = sh.stderr().count(text)
+        if now != n:
+            n, since = now, time.time()
+        time.sleep(0.1)
+    return n
+
+
+def a_gone_clients_requests_are_dropped(wardex, tmp, ns):
+    """A client that pipelines thousands of heartbeats without reading and
+    leaves: the server steps no more than the few it read ahead, and serves
+    the next client at once."""
+    sh = setup(wardex, tmp, SMT_MODEL, True, ns)
+    sh.send("set verbose_level 1")
+    port = sh.start_server("-i H8 -j 0")
+    stepped = "[handle_heartbeat] received JSON-RPC call: heartbeat"
+    beat = json.dumps(heartbeat(1, 0, "x = 1")).encode()
+    beat = b"Content-Length: %d\r\n\r\n" % len(beat) + beat
+    hog = Rpc(port)
+    hog.sock.setblocking(False)
+    sent = 0
+    data = beat * 20000
+    deadline = time.time() + 2
+    while sent < len(data) and time.time() < deadline:
+        try:
+            sent += hog.sock.send(data[sent:])
+        except BlockingIOError:
+            time.sleep(0.01)
+    # Gone at once, its replies unread (the system resets the connection).
+    hog.sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, b"\x01\x00\x00\x00\x00\x00\x00\x00")
+    hog.close()
+    queued = sent // len(beat)
+    other = Rpc(port)
+    reply = other.call(heartbeat(2, 0, "x = 1"))
+    check(reply is not None and reply.get("result") == "unknown",
+          "the next client is answered (%s)" % reply)
+    other.close()
+    steps = settled_err_count(sh, stepped)
+    print("gone client: %d heartbeats sent, %d stepped" % (queued, steps))
+    check(queued > 4000, "the client got %d heartbeats queued" % queued)
+    check(steps <= 200, "the server stepped %d of the %d heartbeats of a gone client"
+          % (steps, queued))
+    sh.stop_server()
+    check(sh.quit() == 0, "the shell quits with 0")
+
+
+def ids_and_batches_are_answered_as_json_rpc_2_says(port):
+    rpc = Rpc(port)
+    # Text ids are echoed as sent, byte for byte.
+    for rid in (b'"a"', b'""', b'"x\\"y"', b'"caf\\u00e9"', b'"\xc3\xa9"'):
+        body = raw_heartbeat(0, b'{"index":0,"state":"x = 0"}').replace(b'"id":0', b'"id":' + rid)
+        rpc.send(body)
+        length = None
+        while True:
+            line = rpc.file.readline().strip()
+            if not line:
+                break
+            length = int(line.partition(b":")[2])
+        raw = rpc.file.read(length)
+        check(raw == b'{"jsonrpc":"2.0","id":' + rid + b',"result":"unknown"}',
+              "id %r echoed as sent (%r)" % (rid, raw))
+    # A batch: one array of replies in the order of its calls, none for its
+    # notifications, an error for each element that is no request.
+    batch = [heartbeat(1, 0, "x = 0"),
+             {"jsonrpc": "2.0", "method": "reset", "params": {"index": 0}},
+             heartbeat("two", "p", "x = 0"),
+             1,
+             {"jsonrpc": "2.0", "id": 5, "method": "nothing"},
+             heartbeat(6, 7, "x = 0")]
+    reply = rpc.call(json.dumps(batch).encode())
+    check(isinstance(reply, list) and [(r.get("id"), r.get("result", r.get("error", {}).get("code")))
+                                       for r in reply] ==
+          [(1, "unknown"), ("two", "unknown"), (None, -32600), (5, -32601), (6, -32602)],
+          "a batch's replies (%s)" % reply)
+    # A batch of notifications only is not answered: the next reply is the
+    # next call's.
+    rpc.send(json.dumps([{"jsonrpc": "2.0", "method": "reset", "params": {"index": 0}}] * 3).encode())
+    reply = rpc.call(heartbeat(7, 0, "x = 0"))
+    check(reply == {"jsonrpc": "2.0", "id": 7, "result": "unknown"},
+          "a batch of notifications gets no reply (%s)" % reply)
+    reply = rpc.call(b"[]")
+    check(reply == {"jsonrpc": "2.0", "id": None,
+                    "error": {"code": -32600, "message": "Invalid Request"}},
+          "an empty batch (%s)" % reply)
+    answers_after(rpc, "the batches")
+    rpc.close()
+
+
+def json_without_a_header_is_refused_at_once(port):
+    """Newline-delimited JSON, or a body without a header, is answered
+    -32700 "Invalid header" as soon as its first line or byte arrives (the
+    socket's timeout is far below the idle timeout) and the connection
+    closes."""
+    for what, data in [("newline-delimited JSON",
+                        json.dumps(heartbeat(1, 0, "x = 0")).encode() + b"\n"),
+                       ("a body without a header", json.dumps(heartbeat(1, 0, "x = 0")).encode()),
+                       ("a header line without a name", b"Content-Length: 2\r\n: x\r\n")]:
+        rpc = Rpc(port)
+        rpc.sock.settimeout(30 * SCALE)
+        rpc.send_raw(data)
+        try:
+            reply = rpc.recv()
+        except socket.timeout:
+            reply = "no reply"
+        check(reply == {"jsonrpc": "2.0", "id": None,
+                        "error": {"code": -32700, "message": "Invalid header"}},
+              "%s: refused at once (%s)" % (what, reply))
+        check(rpc.recv() is None if isinstance(reply, dict) else False,
+              "%s: the connection closes" % what)
+        rpc.close()
 
 
 WIDE_MODEL = """MODULE main
@@ -1030,7 +1311,7 @@ def distinct_observations_do_not_stay_in_the_server(wardex, tmp, ns):
     # Each kept whole in the encoder's cache adds about 135 KiB.
     check(grown < n * 90, "the server grew %d KiB over %d distinct observations" % (grown, n))
     # A deep observation leaves nothing that makes the clean-up slow.
-    check(call(n + 1, "!" * 50000 + "(x = 0)") == "unknown", "50000 negations of x = 0")
+    check(call(n + 1, "!" * 1000 + "(x = 0)") == "unknown", "1000 negations of x = 0")
     rpc.close()
     sh.stop_server()
     start = time.time()
@@ -1099,6 +1380,17 @@ def boolean_combination(rng, atoms):
     return " & ".join(parts)
 
 
+NEW_CONSTANTS = itertools.count(1000)
+
+
+def new_constants(rng, atoms):
+    """Ten times as many atoms, each with a constant no observation had
+    before (each such observation kept about 650 KiB in the node manager
+    once)."""
+    return " & ".join(["x = 0"] + ["x + %d >= %d" % (k, k)
+                                   for k in (next(NEW_CONSTANTS) for _ in range(10 * atoms))])
+
+
 def distinct_combinations_leave_the_server_flat(wardex, tmp, ns):
     # With x = 3 each is false. The decision diagrams of the observations
     # over the Boolean variables take their tables about 600 heartbeats to
@@ -1107,7 +1399,8 @@ def distinct_combinations_leave_the_server_flat(wardex, tmp, ns):
             (WIDE_MODEL, combination, 100, 600,
              "!(x = 0 | x = 1 | x = 2) & !(v = 3 -> v = 4)"),
             (BOOLEAN_MODEL, boolean_combination, 600, 1200,
-             "(c & x = 3 | !c & !(x != 3)) & !b[5]")):
+             "(c & x = 3 | !c & !(x != 3)) & !b[5]"),
+            (WIDE_MODEL, new_constants, 30, 150, "x + 999 >= 999 & x = 3")):
         combinations_leave_the_server_flat(wardex, tmp, ns, model, shape, warm, n, false)
 
 
@@ -1200,6 +1493,8 @@ def part_hostile(wardex, client, tmp):
         ids_are_echoed_exactly_or_refused(port)
         pipelined_refusals_and_results_keep_their_order(port)
         texts_with_nul_or_lone_surrogates_are_refused(sh, port)
+        ids_and_batches_are_answered_as_json_rpc_2_says(port)
+        json_without_a_header_is_refused_at_once(port)
         long_arrays_are_answered_in_linear_time(port)
         listen_backlog_takes_churn(port)
         a_client_that_does_not_read_cannot_grow_the_server(port, sh.proc.pid)
@@ -1207,6 +1502,8 @@ def part_hostile(wardex, client, tmp):
         sh.stop_server()
         check(sh.quit() == 0, "the shell quits with 0")
         idle_connections_do_not_lock_others_out(wardex, tmp, ns)
+        connections_without_the_token_do_not_count(wardex, tmp, ns)
+        a_gone_clients_requests_are_dropped(wardex, tmp, ns)
         distinct_observations_do_not_stay_in_the_server(wardex, tmp, ns)
         distinct_conjunctions_leave_the_server_flat(wardex, tmp, ns)
         distinct_combinations_leave_the_server_flat(wardex, tmp, ns)

@@ -31,6 +31,7 @@
 #include <atomic>
 #include <cstring>
 #include <map>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -164,12 +165,16 @@ public:
   node_ptr free_list = nullptr;    // free node records
   // chunk start -> its number in creation order (for node serials)
   std::map<std::uintptr_t, std::uint64_t> chunk_numbers;
-  std::vector<void*> blocks;      // huge-page blocks the later chunks come from
-  std::size_t block_chunks = 0;   // chunks still to carve from blocks.back()
-  std::uint32_t bucket_count = 0; // size of the bucket array
-  std::uint16_t tag = 0;          // carried by the shared nodes (0: none, ask the table)
-  std::uint8_t growth_step = 1;   // bucket_size step of the next growth
-  bool buckets_paged = false;     // the bucket array is a huge-page block
+  std::vector<void*> blocks;       // huge-page blocks the later chunks come from
+  std::size_t block_chunks = 0;    // chunks still to carve from blocks.back()
+  std::uint32_t bucket_count = 0;  // size of the bucket array
+  std::uint16_t tag = 0;           // carried by the shared nodes (0: none, ask the table)
+  std::uint16_t transient_tag = 0; // carried by the transient ones instead (0 with tag 0)
+  bool in_transient_span = false;  // new shared nodes are transient
+  // The transient nodes: shared, carrying transient_tag.
+  std::unordered_set<node_ptr> transient_nodes;
+  std::uint8_t growth_step = 1; // bucket_size step of the next growth
+  bool buckets_paged = false;   // the bucket array is a huge-page block
 
 private:
   void new_chunk();
@@ -277,6 +282,8 @@ void NodeMgr::grow() {
 NodeMgr_ptr NodeMgr_create(TesselEnv_ptr env) {
   auto* self = new NodeMgr(env);
   self->tag = take_manager_tag();
+  if (self->tag != 0) self->transient_tag = take_manager_tag();
+  if (self->transient_tag == 0) self->tag = 0;
   self->bucket_count = bucket_size(0);
   self->grow_above = load_limit(self->bucket_count);
   self->buckets = new_bucket_array(self->bucket_count, &self->buckets_paged);
@@ -326,6 +333,9 @@ node_ptr NodeMgr_find_node(NodeMgr_ptr self, int type, node_ptr left, node_ptr r
         n->link = prev;
         *before_prev = n;
       }
+      // A transient node found outside a transient span may be kept by
+      // anyone from now on.
+      if (n->shared_in != self->tag && !self->in_transient_span) NodeMgr_keep_transient(self, n);
       return n;
     }
     before_prev = prev == nullptr ? head : &prev->link;
@@ -339,6 +349,10 @@ node_ptr NodeMgr_find_node(NodeMgr_ptr self, int type, node_ptr left, node_ptr r
   n->right.nodetype = right;
   n->extra_data = nullptr;
   n->shared_in = self->tag;
+  if (self->in_transient_span) {
+    n->shared_in = self->transient_tag;
+    self->transient_nodes.insert(n);
+  }
   n->link = *head;
   *head = n;
   ++self->shared_count;
@@ -372,7 +386,7 @@ node_ptr NodeMgr_cons(NodeMgr_ptr self, node_ptr car, node_ptr cdr) {
 }
 
 bool NodeMgr_is_shared(const NodeMgr* self, node_ptr node) {
-  if (self->tag != 0) return node->shared_in == self->tag;
+  if (self->tag != 0) return node->shared_in == self->tag || node->shared_in == self->transient_tag;
   for (node_ptr n =
            self->buckets[self->bucket_of(node->type, node->left.nodetype, node->right.nodetype)];
        n != nullptr; n = n->link)
@@ -392,6 +406,7 @@ void NodeMgr_unshare_node(NodeMgr_ptr self, node_ptr node) {
        *link != nullptr; link = &(*link)->link) {
     if (*link == node) {
       *link = node->link;
+      if (node->shared_in != self->tag) self->transient_nodes.erase(node);
       node->shared_in = 0;
       --self->shared_count;
       node->link = self->free_list;
@@ -399,6 +414,52 @@ void NodeMgr_unshare_node(NodeMgr_ptr self, node_ptr node) {
       return;
     }
   }
+}
+
+void NodeMgr_start_transient(NodeMgr_ptr self) {
+  // A manager without tags cannot tell transient nodes from the others.
+  self->in_transient_span = self->transient_tag != 0;
+}
+
+void NodeMgr_end_transient(NodeMgr_ptr self) {
+  self->in_transient_span = false;
+}
+
+std::size_t NodeMgr_transient_count(const NodeMgr* self) {
+  return self->transient_nodes.size();
+}
+
+void NodeMgr_keep_transient(NodeMgr_ptr self, node_ptr node) {
+  if (self->transient_nodes.empty() || node == Nil) return;
+  // A child word is followed only when it is a transient node (found in
+  // the set before it is read), so that the children of leaves, which hold
+  // numbers and strings, are never read as nodes.
+  std::vector<node_ptr> stack{node};
+  while (!stack.empty()) {
+    node_ptr n = stack.back();
+    stack.pop_back();
+    if (self->transient_nodes.erase(n) == 0) continue;
+    n->shared_in = self->tag;
+    for (node_ptr child : {n->left.nodetype, n->right.nodetype})
+      if (child != Nil && self->transient_nodes.count(child) != 0) stack.push_back(child);
+  }
+}
+
+void NodeMgr_release_transient(NodeMgr_ptr self) {
+  for (node_ptr node : self->transient_nodes) {
+    for (node_ptr* link =
+             &self->buckets[self->bucket_of(node->type, node->left.nodetype, node->right.nodetype)];
+         *link != nullptr; link = &(*link)->link) {
+      if (*link != node) continue;
+      *link = node->link;
+      node->shared_in = 0;
+      --self->shared_count;
+      node->link = self->free_list;
+      self->free_list = node;
+      break;
+    }
+  }
+  self->transient_nodes.clear();
 }
 
 void NodeMgr_self_check(NodeMgr_ptr self) {
@@ -412,7 +473,8 @@ void NodeMgr_self_check(NodeMgr_ptr self) {
         fault = "more nodes in the buckets than were shared";
       } else if (self->bucket_of(n->type, n->left.nodetype, n->right.nodetype) != b) {
         fault = "a shared node is not in the bucket its hash names";
-      } else if (n->shared_in != self->tag) {
+      } else if (n->shared_in != self->tag &&
+                 (n->shared_in != self->transient_tag || self->transient_nodes.count(n) == 0)) {
         fault = "a shared node does not carry its manager's tag";
       } else {
         for (node_ptr m = n->link; m != nullptr && fault == nullptr; m = m->link) {

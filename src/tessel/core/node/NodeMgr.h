@@ -11,7 +11,24 @@
 //
 // Shared nodes live as long as their manager and must never be changed in
 // place; unshared nodes (new_node, new_lined_node, cons) may be changed and
-// returned with NodeMgr_free_node. Every node dies with the manager.
+// returned with NodeMgr_free_node. Every node dies with the manager, but
+// for the transient ones below.
+//
+// Transient nodes: the shared nodes made between NodeMgr_start_transient
+// and NodeMgr_end_transient (the compilation of one observation of a
+// monitor) are noted, so that NodeMgr_release_transient can take them out
+// of the table once every memo that may hold them has been emptied. A
+// transient node found again by a lookup outside such a span, or kept with
+// NodeMgr_keep_transient, becomes a node like any other, and so do the
+// transient nodes it holds:
+//
+//   NodeMgr_start_transient(nm);
+//   ... compile the observation, step the monitor ...
+//   NodeMgr_end_transient(nm);
+//   if (NodeMgr_transient_count(nm) > bound) {
+//     ... empty every memo that may hold them ...
+//     NodeMgr_release_transient(nm);
+//   }
 #pragma once
 
 #include "tessel/core/node/NodeType.h"
@@ -62,6 +79,18 @@ bool NodeMgr_is_shared(const NodeMgr* self, node_ptr node);
 // for a node nobody else can hold, such as a shared node the parser made over
 // fresh nodes of a tree being given back. An unshared node is left alone.
 void NodeMgr_unshare_node(NodeMgr_ptr self, node_ptr node);
+// Begins and ends a span whose new shared nodes are transient (no nesting).
+void NodeMgr_start_transient(NodeMgr_ptr self);
+void NodeMgr_end_transient(NodeMgr_ptr self);
+// The transient nodes in the table.
+std::size_t NodeMgr_transient_count(const NodeMgr* self);
+// The node, when transient, and the transient nodes it holds (at any
+// depth) become nodes like any other: for a transient node a lasting
+// structure keeps.
+void NodeMgr_keep_transient(NodeMgr_ptr self, node_ptr node);
+// Takes every transient node out of the table and returns it to the free
+// list: only when nothing holds any of them any more.
+void NodeMgr_release_transient(NodeMgr_ptr self);
 // The node's creation serial: the same in every run of the same work, and
 // increasing with creation among nodes whose records were never reused.
 // Orders values stably where address order would change from run to run.

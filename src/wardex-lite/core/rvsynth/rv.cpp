@@ -13,6 +13,8 @@
 #include "tessel/core/compile/symb_table/SymbTable.h"
 #include "tessel/core/compile/symb_table/SymbType.h"
 #include "tessel/core/compile/type_checking/TypeChecker.h"
+#include "libs/dd/cudd/cudd.h"
+#include "tessel/core/dd/DDMgr.h"
 #include "tessel/core/dd/dd.h"
 #include "tessel/core/enc/bdd/BddEnc.h"
 #include "tessel/core/enc/bdd/BddEncPrint.h"
@@ -711,17 +713,31 @@ TypeChecker_ptr observation_checker(BddEnc_ptr enc) {
 
 } // namespace
 
-void RV_observation_start(TesselEnv_ptr, BddEnc_ptr enc) {
+void RV_observation_start(TesselEnv_ptr env, BddEnc_ptr enc) {
   BddEnc_start_transient_evaluation(enc);
   TypeChecker_start_transient(observation_checker(enc));
+  NodeMgr_start_transient(TesselEnv_nodes(env));
 }
 
 void RV_observation_end(TesselEnv_ptr env, BddEnc_ptr enc, std::size_t keep) {
+  NodeMgr_ptr nodes = TesselEnv_nodes(env);
+  NodeMgr_end_transient(nodes);
+  const bool release = NodeMgr_transient_count(nodes) > RV_OBSERVATION_NODES;
+  if (release) keep = 0;
   BddEnc_end_transient_evaluation(enc, keep);
   TypeChecker_end_transient(observation_checker(enc), keep);
+  SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(enc));
   if (TesselEnv_has_value(env, ENV_DEPENDENCY))
-    FormulaDependency_bound_memo(TesselEnv_dependency(env), BaseEnc_get_symb_table(BASE_ENC(enc)),
-                                 4 * keep);
+    FormulaDependency_bound_memo(TesselEnv_dependency(env), st, 4 * keep);
+  if (!release) return;
+  // Nothing holds the observations' nodes any more once the memos are
+  // empty and the diagrams that died with the encoder's entries (whose
+  // leaves name nodes) are collected, with the operation cache that names
+  // them.
+  SymbTable_clear_memos(st);
+  DdManager* dd = DDMgr_get_dd_manager(BddEnc_get_dd_manager(enc));
+  Cudd_GarbageCollect(dd);
+  NodeMgr_release_transient(nodes);
 }
 
 // ---- The package ---------------------------------------------------------------

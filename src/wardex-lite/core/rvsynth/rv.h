@@ -349,11 +349,21 @@ bdd_ptr Simulate_get_constraints_from_string(TesselEnv_ptr env, const char* text
 // observations share (their atoms) is found again, while the memory stays
 // bounded however many distinct observations a monitor is given.
 #define RV_OBSERVATION_MEMO 16384
+// The shared nodes observations may leave in the node manager (their
+// atoms, their constants and what their evaluation made of them) before
+// they are all let go.
+#define RV_OBSERVATION_NODES (4 * RV_OBSERVATION_MEMO)
 // Brackets the compilation of one observation into a BDD of the encoder:
 // of what observations add to the encoder's evaluation cache and to the
 // type checker's memo, the most recent `keep` entries stay; the dependency
 // memo is emptied past four times `keep` entries. Entries the model's own
-// compilation made stay.
+// compilation made stay. The shared nodes the observations made are
+// transient (NodeMgr.h): once more than RV_OBSERVATION_NODES of them are in
+// the node manager, every memo that may hold them is emptied (the
+// observations' entries in the encoder's cache and the type checker's
+// memo, the symbol table's memos) and they are freed, so that the memory
+// stays bounded by the model however many new atoms and constants the
+// observations bring.
 void RV_observation_start(TesselEnv_ptr env, BddEnc_ptr enc);
 void RV_observation_end(TesselEnv_ptr env, BddEnc_ptr enc, std::size_t keep);
 

@@ -546,14 +546,19 @@ node_ptr SymbCache_get_define_flatten_body(SymbCache_ptr self, node_ptr name) {
     // The flattener may have redeclared symbols meanwhile: look again.
     r = self->lookup(name);
     r->flatten = flat;
+    // Kept as long as the symbol, also when first asked for while an
+    // observation is compiled.
+    NodeMgr_keep_transient(self->nodemgr, flat);
   }
   return r->flatten;
 }
 
 node_ptr SymbCache_get_flatten_actual_parameter(SymbCache_ptr self, node_ptr name) {
   SymbolRecord* r = self->lookup(name);
-  if (r->flatten == Nil)
+  if (r->flatten == Nil) {
     r->flatten = NodeMgr_find_node(self->nodemgr, CONTEXT, r->first.context, r->second.body);
+    NodeMgr_keep_transient(self->nodemgr, r->flatten);
+  }
   return r->flatten;
 }
 

@@ -249,6 +249,11 @@ void SymbTable_clear_handled_remove_action_hash(SymbTable_ptr st, node_ptr sym,
 // symbol is removed, as a handled hash with the remove action above.
 PtrMap<node_ptr>* SymbTable_get_handled_node_map(SymbTable_ptr self, const char* key);
 
+// Empties every memo the table keeps (the handled hashes, freeing their
+// entries, the node maps, the classification of expressions), as the
+// removal of a symbol does: for a caller about to free nodes they may hold.
+void SymbTable_clear_memos(SymbTable_ptr self);
+
 // ---- Comparison and copies ----------------------------------------------------------
 
 bool SymbTable_is_included(SymbTable_ptr self, SymbTable_ptr other);

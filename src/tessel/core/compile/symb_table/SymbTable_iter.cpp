@@ -231,6 +231,19 @@ PtrMap<node_ptr>* SymbTable_get_handled_node_map(SymbTable_ptr self, const char*
   return map.get();
 }
 
+void SymbTable_clear_memos(SymbTable_ptr self) {
+  for (auto& [key, hash] : self->handled_hashes) {
+    const auto destroyer = self->handled_hash_destroyers.find(key);
+    if (destroyer != self->handled_hash_destroyers.end())
+      clear_assoc_and_free_entries(hash, destroyer->second);
+    else
+      clear_assoc(hash);
+  }
+  for (auto& entry : self->handled_node_maps)
+    entry.second->clear();
+  self->category_memo.clear();
+}
+
 // ---- Comparison and copies ----------------------------------------------------------
 
 bool SymbTable_is_included(SymbTable_ptr self, SymbTable_ptr other) {

@@ -80,9 +80,12 @@ SymbType_ptr word_type(TesselEnv_ptr env, int width, bool is_signed) {
   node_ptr k = reinterpret_cast<node_ptr>(static_cast<std::uintptr_t>(key));
   SymbType_ptr t = reinterpret_cast<SymbType_ptr>(find_assoc(h, k));
   if (t == nullptr) {
+    node_ptr body = number(TesselEnv_nodes(env), width);
+    // The shared types live as long as the package, also when first made
+    // while an observation is compiled.
+    NodeMgr_keep_transient(TesselEnv_nodes(env), body);
     t = SymbType_create_memory_sharing_type(
-        env, is_signed ? SYMB_TYPE_SIGNED_WORD : SYMB_TYPE_UNSIGNED_WORD,
-        number(TesselEnv_nodes(env), width));
+        env, is_signed ? SYMB_TYPE_SIGNED_WORD : SYMB_TYPE_UNSIGNED_WORD, body);
     insert_assoc(h, k, reinterpret_cast<node_ptr>(t));
   }
   return t;
@@ -224,6 +227,7 @@ SymbType_ptr SymbTablePkg_wordarray_type(TesselEnv_ptr env, int awidth, SymbType
       NodeMgr_find_node(nm, CONS, number(nm, awidth), reinterpret_cast<node_ptr>(subtype));
   SymbType_ptr t = reinterpret_cast<SymbType_ptr>(find_assoc(h, key));
   if (t == nullptr) {
+    NodeMgr_keep_transient(nm, key);
     t = SymbType_create_memory_sharing_type(env, SYMB_TYPE_WORDARRAY, key);
     insert_assoc(h, key, reinterpret_cast<node_ptr>(t));
   }
@@ -239,6 +243,7 @@ SymbType_ptr SymbTablePkg_array_type(SymbType_ptr subtype, int lower_bound, int 
       NodeMgr_find_node(nm, CONS, NODE_FROM_INT(lower_bound), NODE_FROM_INT(upper_bound)));
   SymbType_ptr t = reinterpret_cast<SymbType_ptr>(find_assoc(h, key));
   if (t == nullptr) {
+    NodeMgr_keep_transient(nm, key);
     t = SymbType_create_memory_sharing_array_type(subtype, lower_bound, upper_bound);
     insert_assoc(h, key, reinterpret_cast<node_ptr>(t));
   }
@@ -251,6 +256,7 @@ SymbType_ptr SymbTablePkg_intarray_type(TesselEnv_ptr env, SymbType_ptr subtype)
   node_ptr key = NodeMgr_find_node(nm, CONS, reinterpret_cast<node_ptr>(subtype), Nil);
   SymbType_ptr t = reinterpret_cast<SymbType_ptr>(find_assoc(h, key));
   if (t == nullptr) {
+    NodeMgr_keep_transient(nm, key);
     t = SymbType_create_memory_sharing_type(env, SYMB_TYPE_INTARRAY, key);
     insert_assoc(h, key, reinterpret_cast<node_ptr>(t));
   }

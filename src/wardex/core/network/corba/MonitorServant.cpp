@@ -1,11 +1,15 @@
 // The CORBA operations of the monitor service over the shared monitor
-// steps (MonitorStep.h).
+// steps (MonitorStep.h), run on the main loop.
 #include "wardex/core/network/corba/MonitorServant.h"
 
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "wardex-lite/core/rvsynth/rv.h"
 #include "wardex/core/network/MonitorStep.h"
+#include "wardex/core/network/ObservationBounds.h"
+#include "wardex/core/network/corba/MainThreadCalls.h"
+
+#include <cstring>
 
 namespace {
 
@@ -36,19 +40,42 @@ Monitor::Verdict MonitorServant_verdict(int rv_verdict) {
 }
 
 Monitor::Verdict MonitorServant::heartbeat(const CORBA::Any& index, const char* state) {
+  Monitor::Verdict verdict = Monitor::RV_Error;
+  if (!calls_->run([&] { verdict = step(index, state); })) throw CORBA::TRANSIENT();
+  return verdict;
+}
+
+void MonitorServant::reset(const CORBA::Any& index, CORBA::Boolean hard_p) {
+  if (!calls_->run([&] { reset_monitor(index, hard_p); })) throw CORBA::TRANSIENT();
+}
+
+Monitor::Verdict MonitorServant::step(const CORBA::Any& index, const char* state) {
   try {
     const int i = index_of(env_, index);
     if (i == -2) return Monitor::RV_Error;
+    switch (Observation_check_bounds(state, std::strlen(state))) {
+    case OBSERVATION_TOO_LONG:
+      StreamMgr_print_error(TesselEnv_streams(env_), "CORBA: the state is longer than %d bytes.\n",
+                            OBSERVATION_MAX_BYTES);
+      return Monitor::RV_Error;
+    case OBSERVATION_TOO_DEEP:
+      StreamMgr_print_error(TesselEnv_streams(env_),
+                            "CORBA: the state is nested deeper than %d levels.\n",
+                            OBSERVATION_MAX_NESTING);
+      return Monitor::RV_Error;
+    case OBSERVATION_WITHIN:
+      break;
+    }
     return MonitorServant_verdict(MonitorStep_heartbeat(env_, i, state).verdict);
   } catch (...) {
     return Monitor::RV_Error;
   }
 }
 
-void MonitorServant::reset(const CORBA::Any& index, CORBA::Boolean hard_p) {
+void MonitorServant::reset_monitor(const CORBA::Any& index, bool hard) {
   try {
     const int i = index_of(env_, index);
-    if (i != -2) MonitorStep_reset(env_, i, hard_p);
+    if (i != -2) MonitorStep_reset(env_, i, hard);
   } catch (...) {
     // A failed reset has nothing to answer.
   }

@@ -1,13 +1,15 @@
-// The monitor server's run: ORB and POA set-up, the servant in a POA of
-// the main-thread model, the naming-service binding, the gateway, the one
-// main loop that drives the ORB (a ~10 ms source running its pending work)
-// and the gateway's sockets, and the clean-up after a signal.
+// The monitor server's run: ORB and POA set-up (the ORB's connection
+// threads from a capped pool), the servant whose operations the ORB's
+// threads hand to the main loop, the naming-service binding, the gateway,
+// the one main loop that runs the CORBA operations as they arrive and serves
+// the gateway's sockets, and the clean-up after a signal.
 #include "wardex/core/network/corba/MonitorServer.h"
 
 #include "tessel/core/utils/OptsHandler.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "wardex/core/network/MonitorStep.h"
+#include "wardex/core/network/corba/MainThreadCalls.h"
 #include "wardex/core/network/corba/MonitorServant.h"
 #include "wardex/core/network/corba/etk.h"
 #include "wardex/core/network/jsonrpc/JsonRpcGateway.h"
@@ -25,7 +27,10 @@
 
 namespace {
 
-constexpr guint kOrbPollMs = 10;
+// The ORB's threads serving IIOP connections: a pool, not one per
+// connection, of at most as many as the gateway takes connections; idle
+// connections are watched without a thread of their own.
+constexpr int kOrbThreads = JSONRPC_MAX_CONNECTIONS;
 
 // The option's text (a copy; "" when unset).
 std::string option_text(TesselEnv_ptr env, const char* name) {
@@ -62,27 +67,8 @@ struct Serving {
   TesselEnv_ptr env;
   CORBA::ORB_ptr orb;
   GMainLoop* loop;
-  bool failed = false;
   bool shut_down = false; // the ORB's shutdown has destroyed its POAs
 };
-
-gboolean run_orb_work(gpointer data) {
-  auto* s = static_cast<Serving*>(data);
-  try {
-    while (s->orb->work_pending())
-      s->orb->perform_work();
-  } catch (const CORBA::Exception& e) {
-    etk_report_exception(s->env, "failed entering main loop", e);
-    s->failed = true;
-    g_main_loop_quit(s->loop);
-    return G_SOURCE_REMOVE;
-  } catch (...) {
-    s->failed = true;
-    g_main_loop_quit(s->loop);
-    return G_SOURCE_REMOVE;
-  }
-  return G_SOURCE_CONTINUE;
-}
 
 // SIGINT or SIGTERM: the ORB stops without waiting (a step in progress has
 // completed: sources run one at a time), and so does the loop.
@@ -116,17 +102,23 @@ struct OrbArgs {
 
 OrbArgs orb_args(const std::string* reference, const std::string& address, int argc, char** argv) {
   OrbArgs a;
+  a.words.emplace_back(reference != nullptr || argc == 0 ? "monitor_server" : argv[0]);
+  // The thread pool first, so that the command's own words may change it.
+  for (const char* word : {"-ORBthreadPerConnectionPolicy", "0", "-ORBmaxServerThreadPoolSize"})
+    a.words.emplace_back(word);
+  a.words.emplace_back(std::to_string(kOrbThreads));
   if (reference != nullptr) {
-    a.words = {"monitor_server", "-ORBInitRef", "NameService=" + *reference};
+    a.words.emplace_back("-ORBInitRef");
+    a.words.emplace_back("NameService=" + *reference);
   } else {
-    for (int i = 0; i < argc; ++i)
+    for (int i = 1; i < argc; ++i)
       a.words.emplace_back(argv[i]);
   }
   a.words.emplace_back("-ORBendPoint");
   // Every interface: the host left empty; an IPv6 address in brackets.
-  const std::string host = address == "0.0.0.0"                     ? std::string()
-                           : address.find(':') != std::string::npos ? "[" + address + "]"
-                                                                    : address;
+  const std::string host = JsonRpcGateway_is_every_interface(address) ? std::string()
+                           : address.find(':') != std::string::npos   ? "[" + address + "]"
+                                                                      : address;
   a.words.emplace_back("giop:tcp:" + host + ":");
   return a;
 }
@@ -179,6 +171,7 @@ int RV_monitor_server(TesselEnv_ptr env, const char* nameservice, const char* in
   const std::string inst = instance != nullptr ? instance : "Service";
 
   SavedSignals saved;
+  MainThreadCalls calls;
   Service svc;
   const char* step = "failed ORB init";
   try {
@@ -197,14 +190,12 @@ int RV_monitor_server(TesselEnv_ptr env, const char* nameservice, const char* in
       throw;
     }
     step = "failed activating service";
-    // The servant's operations run on the main thread only.
+    // The ORB's threads call the servant, which hands each operation to
+    // the main loop.
     CORBA::PolicyList policies;
-    policies.length(1);
-    policies[0] = svc.root->create_thread_policy(PortableServer::MAIN_THREAD_MODEL);
     PortableServer::POAManager_var manager = svc.root->the_POAManager();
     svc.poa = svc.root->create_POA("MonitorService", manager, policies);
-    policies[0]->destroy();
-    PortableServer::ServantBase_var servant = new MonitorServant(env);
+    PortableServer::ServantBase_var servant = new MonitorServant(env, &calls);
     svc.oid = svc.poa->activate_object(servant);
     svc.ref = svc.poa->id_to_reference(svc.oid.in());
 
@@ -220,14 +211,17 @@ int RV_monitor_server(TesselEnv_ptr env, const char* nameservice, const char* in
     etk_name_service_bind(ns, svc.ref, path);
   } catch (const CORBA::Exception& e) {
     etk_report_exception(env, step, e);
+    calls.close();
     destroy_orb(env, svc, false);
     return 1;
   }
 
-  if (!token.empty() && !is_loopback(address))
-    StreamMgr_print_error(streams,
-                          "Warning: the CORBA object on %s is not guarded by the option %s.\n",
-                          address.c_str(), NETWORK_TOKEN_OPT);
+  if (!is_loopback(address))
+    StreamMgr_print_error(
+        streams,
+        token.empty() ? "Warning: the monitor service on %s is not guarded: set the option %s.\n"
+                      : "Warning: the CORBA object on %s is not guarded by the option %s.\n",
+        address.c_str(), NETWORK_TOKEN_OPT);
 
   JsonRpcGateway_ptr gateway = nullptr;
   if (port >= 0) {
@@ -236,28 +230,30 @@ int RV_monitor_server(TesselEnv_ptr env, const char* nameservice, const char* in
     int listened = -1;
     gateway = start_jsonrpc_gateway(env, gopts, &listened);
     if (gateway == nullptr) {
+      calls.close();
       destroy_orb(env, svc, false);
       return 1;
     }
     StreamMgr_print_output(streams, "Starting JSON-RPC 2.0 gateway at TCP %s:%d\n",
-                           address == "0.0.0.0" ? "*" : address.c_str(), listened);
+                           JsonRpcGateway_is_every_interface(address) ? "*" : address.c_str(),
+                           listened);
   }
   StreamMgr_flush_streams(streams);
 
   GMainLoop* loop = g_main_loop_new(nullptr, false);
   Serving serving{env, svc.orb.in(), loop};
-  const guint orb_source = g_timeout_add(kOrbPollMs, run_orb_work, &serving);
   const guint int_source = g_unix_signal_add(SIGINT, on_signal, &serving);
   const guint term_source = g_unix_signal_add(SIGTERM, on_signal, &serving);
   g_main_loop_run(loop);
-  if (!serving.failed) g_source_remove(orb_source);
   g_source_remove(int_source);
   g_source_remove(term_source);
   g_main_loop_unref(loop);
 
   if (gateway != nullptr) stop_jsonrpc_gateway(gateway);
+  // CORBA calls that arrive from now on, or wait for the loop, are not run.
+  calls.close();
   destroy_orb(env, svc, serving.shut_down);
   MonitorStep_forget_observations(env);
   StreamMgr_flush_streams(streams);
-  return serving.failed ? 1 : 0;
+  return 0;
 }

@@ -2,13 +2,16 @@
 // CORBA naming service under Wardex/Monitor/<instance>, optionally starts
 // the JSON-RPC 2.0 gateway beside it, and serves both from one GLib main
 // loop on the main thread until SIGINT or SIGTERM, then cleans up and
-// returns to the shell. The shell's own actions for both signals are
-// restored afterwards; the naming-service binding stays.
+// returns to the shell. The ORB's threads (a pool of at most 64) receive
+// the CORBA calls and hand each to the loop, which runs it at once. The shell's own actions for
+// both signals are restored afterwards; the naming-service binding stays.
 //
 //   RV_monitor_server(env, "corbaloc::127.0.0.1:2809/NameService", "T1", 0, argc, argv);
 //
 // The ORB listens on the option monitor_server_address (as does the
-// gateway). The name-service reference is the option nameservice when set,
+// gateway; "0.0.0.0" and "::" are every interface of both families, and an
+// address other than loopback is warned of, as not guarded at all without
+// the option monitor_server_token). The name-service reference is the option nameservice when set,
 // else the given one; with neither the ORB is initialised with the
 // command's own words (its -ORB options and configuration decide).
 #pragma once
@@ -27,7 +30,7 @@ struct MonitorServer_limits {
 // Serves until a signal: 0. A CORBA step that fails prints "<step> <the
 // exception's repository id>" ("failed ORB init", "failed activating
 // service", "failed resolving name-service", "failed binding of service",
-// "failed entering main loop", "failed cleanup"), a gateway that cannot
+// "failed cleanup"), a gateway that cannot
 // listen prints why; both clean up and give 1. port -1: no gateway; 0: any
 // free port. instance null: "Service".
 int RV_monitor_server(TesselEnv_ptr env, const char* nameservice, const char* instance, int port,

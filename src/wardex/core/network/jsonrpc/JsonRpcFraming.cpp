@@ -38,7 +38,26 @@ long long content_length_of(const std::string& line, std::size_t* value) {
 }
 
 JsonRpcCheck refusal(std::string reply) {
-  return {JsonRpcCheck::REPLY, std::move(reply), nullptr, "", false, ""};
+  return {JsonRpcCheck::REPLY, std::move(reply), nullptr, "", false, "", ""};
+}
+
+// The characters of a header name (an HTTP token).
+bool token_char(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+         std::strchr("!#$%&'*+-.^_`|~", c) != nullptr;
+}
+
+// Whether a header line (without its end; complete when its end was read)
+// cannot be one: its name is empty or holds a character no name has. A
+// line of JSON, or a body sent without a header, is known at its first
+// byte.
+bool broken_header_line(const char* line, std::size_t n, bool complete) {
+  if (!complete && n == 1 && line[0] == '\r') return false; // the end of the header, half read
+  for (std::size_t i = 0; i < n; ++i) {
+    if (line[i] == ':') return i == 0;
+    if (!token_char(line[i])) return true;
+  }
+  return complete;
 }
 
 // ---- GVariant's serialized form ----------------------------------------------------
@@ -244,7 +263,9 @@ JsonRpcFrameReader::Event JsonRpcFrameReader::next(std::string* body) {
     for (;;) {
       const std::size_t nl = buffer_.find('\n', pos);
       if (nl == std::string::npos) {
-        if (buffer_.size() - start_ > JSONRPC_MAX_HEADER) return broken_ = BAD_HEADER;
+        if (buffer_.size() - start_ > JSONRPC_MAX_HEADER ||
+            broken_header_line(buffer_.data() + pos, buffer_.size() - pos, false))
+          return broken_ = BAD_HEADER;
         return NEED_MORE;
       }
       if (nl + 1 - start_ > JSONRPC_MAX_HEADER) return broken_ = BAD_HEADER;
@@ -253,6 +274,7 @@ JsonRpcFrameReader::Event JsonRpcFrameReader::next(std::string* body) {
       const std::string line = buffer_.substr(pos, end - pos);
       pos = nl + 1;
       if (line.empty()) break;
+      if (broken_header_line(line.data(), line.size(), true)) return broken_ = BAD_HEADER;
       std::size_t v = 0;
       const long long kind = content_length_of(line, &v);
       if (kind == -2 || (kind == 0 && have_length && v != length)) return broken_ = BAD_HEADER;
@@ -304,19 +326,25 @@ bool JsonRpc_token_equal(const std::string& a, const std::string& b) {
   return diff == 0;
 }
 
-JsonRpcCheck JsonRpc_check_message(const std::string& body, const std::string& token) {
-  const JsonScan scan = JsonRpc_scan(body);
+namespace {
+
+JsonRpcCheck check_scanned(const std::string& body, const JsonScan& scan,
+                           const std::string& token) {
   if (!scan.syntax_ok)
     return refusal(JsonRpc_error_body("null", JSONRPC_PARSE_ERROR, "Parse error"));
   if (!scan.top_object)
     return refusal(JsonRpc_error_body("null", JSONRPC_INVALID_REQUEST, "Invalid Request"));
   // The id as sent when it is an integer, also one beyond 64 bits (refused
-  // under its own text, so that the client can tell which request it was).
+  // under its own text, so that the client can tell which request it was),
+  // or a text.
   const JsonScanMember* id = scan.top_member("id");
   const bool int_id = id != nullptr && id->kind == JsonScanMember::INTEGER;
-  const std::string id_text = int_id ? body.substr(id->begin, id->end - id->begin) : "null";
+  const bool usable_id = int_id || (id != nullptr && id->kind == JsonScanMember::STRING);
+  const std::string id_text = usable_id ? body.substr(id->begin, id->end - id->begin) : "null";
   const auto invalid = [&](const char* message) {
-    return refusal(JsonRpc_error_body(id_text, JSONRPC_INVALID_REQUEST, message));
+    JsonRpcCheck r = refusal(JsonRpc_error_body(id_text, JSONRPC_INVALID_REQUEST, message));
+    r.id = id_text;
+    return r;
   };
   if (scan.depth > JSONRPC_MAX_DEPTH)
     return invalid("Invalid Request: nested deeper than " G_STRINGIFY(JSONRPC_MAX_DEPTH) " levels");
@@ -327,7 +355,7 @@ JsonRpcCheck JsonRpc_check_message(const std::string& body, const std::string& t
   const JsonScanMember* method = scan.top_member("method");
   const bool named = method != nullptr && method->kind == JsonScanMember::STRING;
   const bool notification = id == nullptr && named;
-  if (!notification && (!int_id || !named)) return invalid("Invalid Request");
+  if (!notification && (!usable_id || !named)) return invalid("Invalid Request");
   const JsonScanMember* version = scan.top_member("jsonrpc");
   if (version == nullptr || version->kind != JsonScanMember::STRING || version->text != "2.0")
     return invalid("Invalid Request: \"jsonrpc\" must be \"2.0\"");
@@ -343,15 +371,19 @@ JsonRpcCheck JsonRpc_check_message(const std::string& body, const std::string& t
     const JsonScanMember* t = params_object ? scan.params_member("token") : nullptr;
     if (t == nullptr || t->kind != JsonScanMember::STRING || !t->text_ok ||
         !JsonRpc_token_equal(t->text, token)) {
-      if (notification) return {JsonRpcCheck::DROP, "", "Unauthorized", "", false, ""};
-      return refusal(JsonRpc_error_body(id_text, JSONRPC_UNAUTHORIZED, "Unauthorized"));
+      if (notification) return {JsonRpcCheck::DROP, "", "Unauthorized", "", false, "", ""};
+      JsonRpcCheck r = refusal(JsonRpc_error_body(id_text, JSONRPC_UNAUTHORIZED, "Unauthorized"));
+      r.id = id_text;
+      return r;
     }
   }
   if (scan.bad_text_in_params) {
     if (notification)
-      return {JsonRpcCheck::DROP, "", "a text holds NUL or a lone surrogate", "", false, ""};
-    return refusal(JsonRpc_error_body(id_text, JSONRPC_INVALID_PARAMS,
-                                      "Invalid params: a text holds NUL or a lone surrogate"));
+      return {JsonRpcCheck::DROP, "", "a text holds NUL or a lone surrogate", "", false, "", ""};
+    JsonRpcCheck r = refusal(JsonRpc_error_body(
+        id_text, JSONRPC_INVALID_PARAMS, "Invalid params: a text holds NUL or a lone surrogate"));
+    r.id = id_text;
+    return r;
   }
   // The request passed on holds only what the handlers read, each member
   // a scalar (a nested value, which every handler refuses, as null), so
@@ -396,8 +428,64 @@ JsonRpcCheck JsonRpc_check_message(const std::string& body, const std::string& t
   // The server's parser takes what is rebuilt here: valid UTF-8 (checked by
   // the scan), texts without NUL or lone surrogates, integers of 64 bits,
   // numbers and literals, in a flat object of known keys.
-  return {JsonRpcCheck::FORWARD, "", nullptr, std::move(forward), !notification,
-          dictionary(message)};
+  return {JsonRpcCheck::FORWARD,
+          "",
+          nullptr,
+          std::move(forward),
+          !notification,
+          dictionary(message),
+          notification ? "" : id_text};
+}
+
+} // namespace
+
+JsonRpcCheck JsonRpc_check_message(const std::string& body, const std::string& token) {
+  return check_scanned(body, JsonRpc_scan(body), token);
+}
+
+JsonRpcBody JsonRpc_check_body(const std::string& body, const std::string& token) {
+  JsonRpcBody out;
+  const JsonScan scan = JsonRpc_scan(body);
+  if (!scan.syntax_ok || !scan.top_array) {
+    out.items.push_back(check_scanned(body, scan, token));
+    return out;
+  }
+  // A batch: each element is a request of its own, nested one level less.
+  if (scan.item_count == 0 || scan.depth > JSONRPC_MAX_DEPTH + 1) {
+    out.items.push_back(
+        refusal(JsonRpc_error_body("null", JSONRPC_INVALID_REQUEST, "Invalid Request")));
+    return out;
+  }
+  if (scan.item_count > JSONRPC_MAX_BATCH) {
+    out.items.push_back(refusal(JsonRpc_error_body(
+        "null", JSONRPC_INVALID_REQUEST,
+        "Invalid Request: a batch of more than " G_STRINGIFY(JSONRPC_MAX_BATCH) " requests")));
+    return out;
+  }
+  out.batch = true;
+  for (const auto& [begin, end] : scan.items)
+    out.items.push_back(JsonRpc_check_message(body.substr(begin, end - begin), token));
+  return out;
+}
+
+bool JsonRpc_reply_with_id(const std::string& bytes, const std::string& id, std::string* json) {
+  GVariant* v = g_variant_new_from_data(G_VARIANT_TYPE_VARDICT, bytes.data(), bytes.size(), FALSE,
+                                        nullptr, nullptr);
+  g_variant_ref_sink(v);
+  GVariant* result = g_variant_lookup_value(v, "result", nullptr);
+  GVariant* error = result == nullptr ? g_variant_lookup_value(v, "error", nullptr) : nullptr;
+  *json = "{\"jsonrpc\":\"2.0\",\"id\":" + id;
+  if (result != nullptr || error != nullptr) {
+    *json += result != nullptr ? ",\"result\":" : ",\"error\":";
+    append_json(*json, result != nullptr ? result : error);
+  } else {
+    *json += ",\"result\":null";
+  }
+  *json += '}';
+  const bool is_result = result != nullptr;
+  for (GVariant* member : {result, error, v})
+    if (member != nullptr) g_variant_unref(member);
+  return is_result;
 }
 
 std::string JsonRpc_variant_to_json(const std::string& bytes) {

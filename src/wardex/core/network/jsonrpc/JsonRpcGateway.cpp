@@ -5,10 +5,12 @@
 // handled completely before the next.
 #include "wardex/core/network/jsonrpc/JsonRpcGateway.h"
 
+#include "tessel/core/opt/opt.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "wardex-lite/core/rvsynth/rv.h"
 #include "wardex/core/network/MonitorStep.h"
+#include "wardex/core/network/ObservationBounds.h"
 #include "wardex/core/network/jsonrpc/JsonRpcFraming.h"
 #include "wardex/core/network/jsonrpc/JsonRpcStreams.h"
 
@@ -20,6 +22,8 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
+#include <deque>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -28,13 +32,29 @@ class JsonRpcGateway;
 
 namespace {
 
+// One reply owed to the client, or one batch's array of them: the parts
+// the server answers are filled in as its replies come, in the order of the
+// calls passed on.
+struct Part {
+  std::string json;         // the reply, once known
+  std::string id;           // a call passed on: its id as the client sent it
+  bool from_server = false; // filled from the server's next reply
+};
+
+struct Answer {
+  bool batch = false;
+  std::vector<Part> parts;
+  std::size_t waiting = 0; // parts the server has not answered yet
+};
+
 // One client connection. The filter reads the client's bytes, cuts them
 // into messages and feeds the well-formed ones to jsonrpc-glib through an
-// in-memory pipe (JsonRpcStreams.h); the server's replies come back through
-// the pipe's hook and go out whole, so that the filter's own error replies
-// never split one.
+// in-memory pipe (JsonRpcStreams.h), a few calls at a time; the server's
+// replies come back through the pipe's hook and go out whole, in the order
+// of the requests, with the filter's own error replies between them.
 struct Connection {
   JsonRpcGateway* gateway = nullptr;
+  gsize serial = 0;                 // names the connection to the handlers
   GSocketConnection* tcp = nullptr; // owned reference
   int tcp_fd = -1;
   GIOStream* pipe = nullptr;     // owned reference; jsonrpc-glib's client holds another
@@ -42,20 +62,30 @@ struct Connection {
   guint later = 0;               // the idle that finishes what a pipe hook began
   JsonRpcFrameReader from_client{JSONRPC_MAX_MESSAGE};
   JsonRpcFrameReader from_server{SIZE_MAX};
-  std::string to_client;     // bytes not yet sent
-  bool closing = false;      // send what is queued for the client, then close
-  bool client_ended = false; // the client sent its last byte: the server gets end of stream
-  bool client_lost = false;  // a send to the client failed: close
-  bool paused = false;       // not read while too much waits to be sent
-  std::string peer;          // the client's address
-  gint64 last_message = 0;   // when the client last completed a message (or connected)
-  int awaiting = 0;          // calls with the server not yet answered
+  std::string to_client;      // bytes not yet sent
+  std::deque<Answer> answers; // replies owed, in the order of the requests
+  bool closing = false;       // send what is queued for the client, then close
+  bool client_ended = false;  // the client sent its last byte
+  bool pipe_ended = false;    // the server was given end of stream
+  bool client_lost = false;   // a send to the client failed: close
+  bool authenticated = false; // sent a request with the token (always, without one)
+  bool counted = false;       // counts against its address's cap
+  std::string peer;           // the client's address
+  gint64 connected = 0;       // when it was accepted
+  gint64 last_served = 0;     // when a request was last served (or connected)
+  int awaiting = 0;           // calls with the server not yet answered
 };
 
 // The bytes a connection may have waiting in its queues before the filter
 // stops reading its client: a client that sends without reading the
 // replies cannot make the server hold more.
 constexpr std::size_t kMaxQueued = JSONRPC_MAX_MESSAGE;
+// Bytes passed on to the server and not yet taken: with the calls not yet
+// answered (JSONRPC_READ_AHEAD), what the server reads ahead of the client.
+constexpr int kReadAhead = JSONRPC_READ_AHEAD;
+constexpr std::size_t kPipeAhead = 64 * 1024;
+// The bytes read from a socket in one go.
+constexpr std::size_t kReadChunk = 64 * 1024;
 
 } // namespace
 
@@ -68,12 +98,18 @@ public:
   gulong incoming_id = 0, call_id = 0, notification_id = 0, accepted_id = 0;
   guint heartbeat_handler = 0;
   bool stopping = false; // no connection is read any more
-  guint sweep = 0;       // the idle timeout's periodic check
+  guint sweep = 0;       // the timeouts' periodic check
   std::unordered_map<Connection*, std::unique_ptr<Connection>> connections;
-  std::unordered_map<std::string, int> per_peer; // open connections by address
+  std::unordered_map<gsize, Connection*> by_serial; // the open connections by serial
+  gsize next_serial = 1;
+  Connection* accepting = nullptr;               // the connection jsonrpc-glib is taking
+  std::unordered_map<std::string, int> per_peer; // counted connections by address
 };
 
 namespace {
+
+// The key under which a jsonrpc-glib client holds its connection's serial.
+constexpr const char* kSerialKey = "wardex-connection-serial";
 
 void print_error(TesselEnv_ptr env, const char* fmt, const char* a, const char* b = "") {
   StreamMgr_print_error(TesselEnv_streams(env), fmt, a, b);
@@ -84,16 +120,21 @@ void print_error(TesselEnv_ptr env, const char* fmt, const char* a, const char* 
 void close_connection(Connection* c) {
   for (guint* id : {&c->tcp_in, &c->tcp_out, &c->later})
     if (*id != 0) g_source_remove(*id);
-  // The server reads what was fed, then end of stream, and closes its
-  // client; its replies go nowhere.
+  // What the server has not read yet is dropped; it reads end of stream
+  // and closes its client, and its replies go nowhere.
   JsonRpc_pipe_detach(c->pipe);
+  JsonRpc_pipe_discard(c->pipe);
   JsonRpc_pipe_end(c->pipe);
   g_object_unref(c->pipe);
   g_io_stream_close(G_IO_STREAM(c->tcp), nullptr, nullptr);
   g_object_unref(c->tcp);
-  auto peer = c->gateway->per_peer.find(c->peer);
-  if (peer != c->gateway->per_peer.end() && --peer->second <= 0) c->gateway->per_peer.erase(peer);
-  c->gateway->connections.erase(c); // frees c
+  JsonRpcGateway* g = c->gateway;
+  if (c->counted) {
+    auto peer = g->per_peer.find(c->peer);
+    if (peer != g->per_peer.end() && --peer->second <= 0) g->per_peer.erase(peer);
+  }
+  g->by_serial.erase(c->serial);
+  g->connections.erase(c); // frees c
 }
 
 gboolean on_tcp_in(gint fd, GIOCondition cond, gpointer data);
@@ -117,11 +158,15 @@ bool backlogged(const Connection* c) {
   return c->to_client.size() + JsonRpc_pipe_pending(c->pipe) > kMaxQueued;
 }
 
-// Reads the client again once its queues have drained.
-void resume(Connection* c) {
-  if (!c->paused || backlogged(c) || c->closing || c->client_ended || c->gateway->stopping) return;
-  c->paused = false;
-  c->tcp_in = watch(c->tcp_fd, G_IO_IN, on_tcp_in, c);
+// Whether the next request may be passed on to the server.
+bool may_pass_on(const Connection* c) {
+  return !c->closing && c->awaiting < kReadAhead && JsonRpc_pipe_pending(c->pipe) < kPipeAhead;
+}
+
+// Whether the client's socket is to be read: the requests read so far are
+// passed on and nothing is held back for the client.
+bool wants_reading(const Connection* c) {
+  return may_pass_on(c) && !c->client_ended && !c->gateway->stopping && !backlogged(c);
 }
 
 // Sends what the queue holds without blocking; the rest waits for a
@@ -146,16 +191,23 @@ bool flush(int fd, std::string& queue, guint* source, GUnixFDSourceFunc on_writa
   return true;
 }
 
-// Sends to the client; a connection that is closing goes once its queue is
-// empty. False when the connection was closed (c is gone).
-bool flush_client(Connection* c) {
-  if (!flush(c->tcp_fd, c->to_client, &c->tcp_out, on_tcp_out, c) ||
-      (c->closing && c->to_client.empty())) {
-    close_connection(c);
-    return false;
+// The answers at the front that are complete go to the client's queue: a
+// batch as one array, or nothing when none of its requests is answered.
+void queue_ready_answers(Connection* c) {
+  while (!c->answers.empty() && c->answers.front().waiting == 0) {
+    Answer& a = c->answers.front();
+    if (!a.batch) {
+      c->to_client += JsonRpc_frame(a.parts.front().json);
+    } else if (!a.parts.empty()) {
+      std::string array = "[";
+      for (const Part& p : a.parts) {
+        if (array.size() > 1) array += ',';
+        array += p.json;
+      }
+      c->to_client += JsonRpc_frame(array + "]");
+    }
+    c->answers.pop_front();
   }
-  resume(c);
-  return true;
 }
 
 // Stops reading the client: what is queued for it still goes out, the
@@ -169,89 +221,199 @@ void begin_closing(Connection* c) {
   JsonRpc_pipe_detach(c->pipe);
 }
 
+// Closes the connection at the first that is not the given one, not
+// awaiting the server and with nothing to send, among those of the address
+// (counted ones only) or all (peer null): first one that has not
+// authenticated, else the one served longest ago. False when none may go.
+bool give_way(JsonRpcGateway* g, const std::string* peer, const Connection* keep) {
+  Connection* chosen = nullptr;
+  for (auto& entry : g->connections) {
+    Connection* c = entry.first;
+    if (c == keep || c->closing || c->awaiting != 0 || !c->answers.empty() ||
+        !c->to_client.empty() || (peer != nullptr && (c->peer != *peer || !c->counted)))
+      continue;
+    if (chosen == nullptr || (!c->authenticated && chosen->authenticated) ||
+        (c->authenticated == chosen->authenticated && c->last_served < chosen->last_served))
+      chosen = c;
+  }
+  if (chosen == nullptr) return false;
+  close_connection(chosen);
+  return true;
+}
+
+// A connection its client has closed counts until the loop reads its end,
+// which on a busy machine can come after the same client's next connection:
+// before a peer at its limit is refused, its connections whose client is
+// gone with no call unanswered and no reply unsent are closed.
+void close_ended_connections_of(JsonRpcGateway* g, const std::string& peer,
+                                const Connection* keep) {
+  std::vector<Connection*> ended;
+  for (auto& entry : g->connections) {
+    Connection* c = entry.first;
+    if (c == keep || c->peer != peer || c->closing || c->awaiting != 0 || !c->to_client.empty() ||
+        !c->answers.empty() || c->from_client.pending() > 0)
+      continue;
+    char byte;
+    const ssize_t n = recv(c->tcp_fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+      ended.push_back(c);
+  }
+  for (Connection* c : ended)
+    close_connection(c);
+}
+
+// Whether the address has room for one more counted connection besides
+// `keep`: its ended connections are closed first, then its longest idle
+// one gives way.
+bool make_room_for(JsonRpcGateway* g, const std::string& peer, const Connection* keep) {
+  auto known = g->per_peer.find(peer);
+  if (known == g->per_peer.end() || known->second < g->options.max_per_peer) return true;
+  close_ended_connections_of(g, peer, keep);
+  known = g->per_peer.find(peer);
+  if (known == g->per_peer.end() || known->second < g->options.max_per_peer) return true;
+  return give_way(g, &peer, keep);
+}
+
+// One request, or one batch, the client sent: passed on, answered here or
+// dropped, each with its place among the replies owed.
+void take_body(Connection* c, const std::string& body) {
+  JsonRpcGateway* g = c->gateway;
+  const JsonRpcBody checked = JsonRpc_check_body(body, g->options.token);
+  Answer answer;
+  answer.batch = checked.batch;
+  for (const JsonRpcCheck& check : checked.items) {
+    if (check.kind == JsonRpcCheck::FORWARD) {
+      if (!c->authenticated) {
+        // The first request with the token: from now on it counts against
+        // its address's cap.
+        if (!make_room_for(g, c->peer, c)) {
+          begin_closing(c);
+          return;
+        }
+        c->authenticated = true;
+        c->counted = true;
+        ++g->per_peer[c->peer];
+      }
+      // In the GVariant form, which the server reads without a JSON parse.
+      const std::string framed = "Content-Length: " + std::to_string(check.variant.size()) +
+                                 "\r\nContent-Type: application/gvariant\r\n\r\n" + check.variant;
+      JsonRpc_pipe_feed(c->pipe, framed.data(), framed.size());
+      if (check.call) {
+        ++c->awaiting;
+        ++answer.waiting;
+        answer.parts.push_back({"", check.id, true});
+      }
+    } else if (check.kind == JsonRpcCheck::REPLY) {
+      answer.parts.push_back({check.reply, "", false});
+    } else {
+      print_error(g->env, "[handle_notification] refused JSON-RPC notification: %s\n",
+                  check.reason);
+    }
+  }
+  if (answer.batch || !answer.parts.empty()) c->answers.push_back(std::move(answer));
+}
+
+// Passes on the requests the client's bytes hold while the server may read
+// ahead. False when the client's stream is lost (it cannot be cut into
+// messages): what was answered goes out, the rest is dropped, and the
+// connection closes.
+bool pass_on(Connection* c) {
+  std::string body;
+  while (may_pass_on(c)) {
+    const JsonRpcFrameReader::Event e = c->from_client.next(&body);
+    if (e == JsonRpcFrameReader::NEED_MORE) break;
+    if (e == JsonRpcFrameReader::FRAME) {
+      take_body(c, body);
+      continue;
+    }
+    queue_ready_answers(c);
+    c->answers.clear();
+    c->awaiting = 0;
+    c->to_client += JsonRpc_frame(JsonRpc_error_body(
+        "null", JSONRPC_PARSE_ERROR,
+        e == JsonRpcFrameReader::TOO_LARGE ? "Message too large" : "Invalid header"));
+    begin_closing(c);
+    return false;
+  }
+  // The client has ended and every whole message it sent is passed on:
+  // the server reads end of stream after them (and then closes).
+  if (c->client_ended && !c->pipe_ended && may_pass_on(c)) {
+    c->pipe_ended = true;
+    JsonRpc_pipe_end(c->pipe);
+  }
+  queue_ready_answers(c);
+  return true;
+}
+
+// Passes on what may be, sends what is queued, and reads the client while
+// it should be: false when the connection was closed (c is gone).
+bool serve(Connection* c) {
+  pass_on(c);
+  if (!flush(c->tcp_fd, c->to_client, &c->tcp_out, on_tcp_out, c) ||
+      (c->closing && c->to_client.empty())) {
+    close_connection(c);
+    return false;
+  }
+  const bool read = wants_reading(c);
+  if (read && c->tcp_in == 0) {
+    c->tcp_in = watch(c->tcp_fd, G_IO_IN, on_tcp_in, c);
+  } else if (!read && c->tcp_in != 0) {
+    g_source_remove(c->tcp_in);
+    c->tcp_in = 0;
+  }
+  return true;
+}
+
 gboolean on_tcp_out(gint, GIOCondition, gpointer data) {
   auto* c = static_cast<Connection*>(data);
   c->tcp_out = 0; // this source ends here; flush adds another when needed
-  flush_client(c);
+  serve(c);
   return G_SOURCE_REMOVE;
 }
 
-// Reads what the socket holds, at most about limit bytes, into the reader:
-// false at end of stream or on an error.
-bool drain(int fd, JsonRpcFrameReader& reader, std::size_t limit) {
+enum class Drained { OPEN, ENDED, FAILED };
+
+// Reads what the socket holds, at most about limit bytes, into the reader.
+Drained drain(int fd, JsonRpcFrameReader& reader, std::size_t limit) {
   char buf[65536];
   for (std::size_t got = 0;;) {
     const ssize_t n = recv(fd, buf, sizeof buf, 0);
     if (n > 0) {
       reader.feed(buf, static_cast<std::size_t>(n));
       got += static_cast<std::size_t>(n);
-      if (static_cast<std::size_t>(n) < sizeof buf || got >= limit) return true;
+      if (static_cast<std::size_t>(n) < sizeof buf || got >= limit) return Drained::OPEN;
       continue;
     }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
-    return false;
+    if (n == 0) return Drained::ENDED;
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return Drained::OPEN;
+    return Drained::FAILED;
   }
 }
 
 gboolean on_tcp_in(gint, GIOCondition, gpointer data) {
   auto* c = static_cast<Connection*>(data);
-  const bool open = drain(c->tcp_fd, c->from_client, kMaxQueued);
-  std::string body;
-  bool refused_stream = false;
-  for (;;) {
-    const JsonRpcFrameReader::Event e = c->from_client.next(&body);
-    if (e == JsonRpcFrameReader::NEED_MORE) break;
-    if (e != JsonRpcFrameReader::FRAME) {
-      c->to_client += JsonRpc_frame(JsonRpc_error_body(
-          "null", JSONRPC_PARSE_ERROR,
-          e == JsonRpcFrameReader::TOO_LARGE ? "Message too large" : "Invalid header"));
-      refused_stream = true;
-      break;
-    }
-    c->last_message = g_get_monotonic_time();
-    const JsonRpcCheck check = JsonRpc_check_message(body, c->gateway->options.token);
-    if (check.kind == JsonRpcCheck::FORWARD) {
-      // In the GVariant form, which the server reads without a JSON parse.
-      const std::string framed = "Content-Length: " + std::to_string(check.variant.size()) +
-                                 "\r\nContent-Type: application/gvariant\r\n\r\n" + check.variant;
-      JsonRpc_pipe_feed(c->pipe, framed.data(), framed.size());
-      if (check.call) ++c->awaiting;
-    } else if (check.kind == JsonRpcCheck::REPLY)
-      c->to_client += JsonRpc_frame(check.reply);
-    else
-      print_error(c->gateway->env, "[handle_notification] refused JSON-RPC notification: %s\n",
-                  check.reason);
-  }
-  if (refused_stream) {
-    // The client's stream is lost: what was answered goes out, requests
-    // still with the server are dropped.
-    begin_closing(c);
-    c->tcp_in = 0;
-    flush_client(c);
+  const Drained d = drain(c->tcp_fd, c->from_client, kReadChunk);
+  if (d == Drained::FAILED) {
+    // The client is gone (reset): nothing more is stepped for it.
+    close_connection(c);
     return G_SOURCE_REMOVE;
   }
-  if (!open) {
-    // The client has ended: the requests it sent are still answered.
+  if (d == Drained::ENDED) {
+    // The client has ended (or only stopped sending): the requests it sent
+    // are still answered.
     g_source_remove(c->tcp_in);
     c->tcp_in = 0;
     c->client_ended = true;
-    JsonRpc_pipe_end(c->pipe);
-    flush_client(c);
-    return G_SOURCE_REMOVE;
   }
-  if (!flush_client(c)) return G_SOURCE_REMOVE;
-  if (backlogged(c)) {
-    c->paused = true;
-    c->tcp_in = 0;
-    return G_SOURCE_REMOVE;
-  }
-  return G_SOURCE_CONTINUE;
+  if (!serve(c)) return G_SOURCE_REMOVE;
+  return c->tcp_in != 0 ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
 }
 
 // ---- The server's side of the pipe -----------------------------------------------------
-// The hooks run within jsonrpc-glib's own calls: a connection to close is
-// closed from the idle `later`, once the server's call has returned.
+// The hooks run within jsonrpc-glib's own calls: what may close the
+// connection, or pass on more requests, runs from the idle `later`, once
+// the server's call has returned.
 
 gboolean on_later(gpointer data) {
   auto* c = static_cast<Connection*>(data);
@@ -259,7 +421,7 @@ gboolean on_later(gpointer data) {
   if (c->client_lost)
     close_connection(c);
   else
-    flush_client(c);
+    serve(c);
   return G_SOURCE_REMOVE;
 }
 
@@ -267,34 +429,57 @@ void finish_later(Connection* c) {
   if (c->later == 0) c->later = g_idle_add_full(G_PRIORITY_DEFAULT, on_later, c, nullptr);
 }
 
-// The server wrote: whole replies go to the client at once.
+// Whether requests wait to be passed on, or the socket to be read again.
+bool more_to_serve(const Connection* c) {
+  if (!may_pass_on(c)) return false;
+  return c->from_client.pending() > 0 || (c->client_ended && !c->pipe_ended) ||
+         (c->tcp_in == 0 && wants_reading(c));
+}
+
+// The next server reply fills the first part that waits for it.
+void fill_next_part(Connection* c, const std::string& body) {
+  for (Answer& a : c->answers) {
+    if (a.waiting == 0) continue;
+    for (Part& p : a.parts) {
+      if (!p.from_server || !p.json.empty()) continue;
+      // The server answers in the GVariant form; a JSON object (which no
+      // GVariant dictionary of its keys starts like) goes out as it is.
+      if (!body.empty() && body[0] == '{')
+        p.json = body;
+      else if (JsonRpc_reply_with_id(body, p.id, &p.json))
+        c->last_served = g_get_monotonic_time();
+      --a.waiting;
+      return;
+    }
+  }
+}
+
+// The server wrote: whole replies go to the client at once, in order.
 void on_server_wrote(void* data, const char* bytes, std::size_t n) {
   auto* c = static_cast<Connection*>(data);
   c->from_server.feed(bytes, n);
   std::string body;
   bool replied = false;
   while (c->from_server.next(&body) == JsonRpcFrameReader::FRAME) {
-    // The server answers in the GVariant form; a JSON object (which no
-    // GVariant dictionary of its keys starts like) goes out as it is.
-    c->to_client +=
-        JsonRpc_frame(!body.empty() && body[0] == '{' ? body : JsonRpc_variant_to_json(body));
+    fill_next_part(c, body);
     if (c->awaiting > 0) --c->awaiting;
     replied = true;
   }
   if (!replied) return;
-  c->last_message = g_get_monotonic_time();
-  if (c->tcp_out != 0 || c->client_lost) return; // the socket is full: its source sends
-  if (!flush(c->tcp_fd, c->to_client, &c->tcp_out, on_tcp_out, c)) {
+  queue_ready_answers(c);
+  if (c->tcp_out == 0 && !c->client_lost &&
+      !flush(c->tcp_fd, c->to_client, &c->tcp_out, on_tcp_out, c)) {
     c->client_lost = true;
     finish_later(c);
     return;
   }
-  resume(c);
+  if (more_to_serve(c)) finish_later(c);
 }
 
-// The server took requests: the client is read again once its queues drained.
+// The server took requests: more may be passed on.
 void on_server_read(void* data) {
-  resume(static_cast<Connection*>(data));
+  auto* c = static_cast<Connection*>(data);
+  if (more_to_serve(c)) finish_later(c);
 }
 
 // The server closed its side (it read end of stream, or failed): what is
@@ -310,74 +495,77 @@ std::string peer_of(GSocketConnection* tcp) {
   std::string text;
   GSocketAddress* remote = g_socket_connection_get_remote_address(tcp, nullptr);
   if (remote != nullptr && G_IS_INET_SOCKET_ADDRESS(remote)) {
-    gchar* a =
-        g_inet_address_to_string(g_inet_socket_address_get_address(G_INET_SOCKET_ADDRESS(remote)));
+    GInetAddress* address = g_inet_socket_address_get_address(G_INET_SOCKET_ADDRESS(remote));
+    gchar* a = g_inet_address_to_string(address);
     text = a;
     g_free(a);
+    // A client reaching an IPv6 socket over IPv4 is the IPv4 address.
+    if (text.rfind("::ffff:", 0) == 0 && text.find('.') != std::string::npos)
+      text.erase(0, std::strlen("::ffff:"));
   }
   if (remote != nullptr) g_object_unref(remote);
   return text;
 }
 
-// Ends the connections idle for longer than the timeout: no message
-// completed, no reply awaited from the server.
+// Seconds a connection may go without authenticating.
+int auth_deadline(const JsonRpcGateway* g) {
+  const int idle = g->options.idle_timeout;
+  return idle > 0 && idle < JSONRPC_AUTH_DEADLINE ? idle : JSONRPC_AUTH_DEADLINE;
+}
+
+// Ends the connections past their time, none of whose requests is with
+// the server: one that has not authenticated within its deadline, one not
+// served within the idle timeout.
 gboolean on_sweep(gpointer data) {
   auto* g = static_cast<JsonRpcGateway*>(data);
-  const gint64 limit = g_get_monotonic_time() - gint64{g->options.idle_timeout} * G_USEC_PER_SEC;
+  const gint64 now = g_get_monotonic_time();
+  const gint64 idle_limit = now - gint64{g->options.idle_timeout} * G_USEC_PER_SEC;
+  const gint64 auth_limit = now - gint64{auth_deadline(g)} * G_USEC_PER_SEC;
   std::vector<Connection*> idle;
   for (auto& entry : g->connections) {
     Connection* c = entry.first;
-    if (c->awaiting == 0 && !c->closing && c->last_message < limit) idle.push_back(c);
+    if (c->awaiting != 0 || c->closing || !c->answers.empty()) continue;
+    if ((!c->authenticated && c->connected < auth_limit) ||
+        (g->options.idle_timeout > 0 && c->last_served < idle_limit))
+      idle.push_back(c);
   }
   for (Connection* c : idle)
     close_connection(c);
   return G_SOURCE_CONTINUE;
 }
 
-// A connection its client has closed counts until the loop reads its end,
-// which on a busy machine can come after the same client's next connection:
-// before a peer at its limit is refused, its connections whose client is
-// gone with no call unanswered and no reply unsent are closed.
-void close_ended_connections_of(JsonRpcGateway* g, const std::string& peer) {
-  std::vector<Connection*> ended;
-  for (auto& entry : g->connections) {
-    Connection* c = entry.first;
-    if (c->peer != peer || c->closing || c->awaiting != 0 || !c->to_client.empty()) continue;
-    char byte;
-    const ssize_t n = recv(c->tcp_fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
-    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
-      ended.push_back(c);
-  }
-  for (Connection* c : ended)
-    close_connection(c);
-}
-
 gboolean on_incoming(GSocketService*, GSocketConnection* tcp, GObject*, gpointer data) {
   auto* g = static_cast<JsonRpcGateway*>(data);
   std::string peer = peer_of(tcp);
-  auto known = g->per_peer.find(peer);
-  if (known != g->per_peer.end() && known->second >= g->options.max_per_peer) {
-    close_ended_connections_of(g, peer);
-    known = g->per_peer.find(peer);
-  }
-  if (g->connections.size() >= JSONRPC_MAX_CONNECTIONS ||
-      (known != g->per_peer.end() && known->second >= g->options.max_per_peer)) {
+  const bool open_door = g->options.token.empty();
+  // At a cap, the connection served longest ago gives way rather than the
+  // new one being refused; with a token, the address's cap counts only the
+  // connections that have authenticated.
+  const bool room =
+      (g->connections.size() < JSONRPC_MAX_CONNECTIONS || give_way(g, nullptr, nullptr)) &&
+      (!open_door || make_room_for(g, peer, nullptr));
+  if (!room) {
     g_io_stream_close(G_IO_STREAM(tcp), nullptr, nullptr);
     return false;
   }
   auto owned = std::make_unique<Connection>();
   Connection* c = owned.get();
   c->gateway = g;
+  c->serial = g->next_serial++;
   c->tcp = G_SOCKET_CONNECTION(g_object_ref(tcp));
   GSocket* socket = g_socket_connection_get_socket(tcp);
   g_socket_set_blocking(socket, false);
   c->tcp_fd = g_socket_get_fd(socket);
   c->pipe = JsonRpc_pipe_new({on_server_wrote, on_server_read, on_server_closed, c});
+  g->accepting = c;
   jsonrpc_server_accept_io_stream(g->server, c->pipe);
+  g->accepting = nullptr;
   c->peer = std::move(peer);
-  c->last_message = g_get_monotonic_time();
-  ++g->per_peer[c->peer];
+  c->connected = c->last_served = g_get_monotonic_time();
+  c->authenticated = c->counted = open_door;
+  if (c->counted) ++g->per_peer[c->peer];
   c->tcp_in = watch(c->tcp_fd, G_IO_IN, on_tcp_in, c);
+  g->by_serial.emplace(c->serial, c);
   g->connections.emplace(c, std::move(owned));
   return false;
 }
@@ -459,12 +647,37 @@ void refuse(JsonRpcGateway* g, JsonrpcClient* client, GVariant* id, const Refusa
   jsonrpc_client_reply_error_async(client, id, r.code, r.message, nullptr, on_replied, g->env);
 }
 
+// The lines that trace each call, at a verbose level above 0.
+void trace_call(JsonRpcGateway* g, const char* where, const char* method) {
+  if (opt_verbose_level_gt(TesselEnv_options(g->env), 0))
+    print_error(g->env, "[%s] received JSON-RPC call: %s\n", where, method);
+}
+
+// Whether the connection the server's client reads is closed or closing:
+// its requests not yet stepped are dropped. A client the gateway has not
+// named is taken as open.
+bool client_gone(JsonRpcGateway* g, JsonrpcClient* client) {
+  const gpointer serial = g_object_get_data(G_OBJECT(client), kSerialKey);
+  if (serial == nullptr) return false;
+  const auto it = g->by_serial.find(GPOINTER_TO_SIZE(serial));
+  return it == g->by_serial.end() || it->second->closing || it->second->client_lost;
+}
+
+Connection* connection_of(JsonRpcGateway* g, JsonrpcClient* client) {
+  const auto it =
+      g->by_serial.find(GPOINTER_TO_SIZE(g_object_get_data(G_OBJECT(client), kSerialKey)));
+  return it == g->by_serial.end() ? nullptr : it->second;
+}
+
 // Every call passes here first: the token, then the method.
 gboolean handle_call(JsonrpcServer*, JsonrpcClient* client, const gchar* method, GVariant* id,
                      GVariant* params, gpointer data) {
   auto* g = static_cast<JsonRpcGateway*>(data);
   try {
-    print_error(g->env, "[handle_call] received JSON-RPC call: %s\n", method);
+    trace_call(g, "handle_call", method);
+    // A call of a connection closed meanwhile is not answered: nobody
+    // would read the answer.
+    if (client_gone(g, client)) return true;
     if (!authorized(g, params)) {
       refuse(g, client, id, kUnauthorized);
       return true;
@@ -494,6 +707,20 @@ void answer_heartbeat(JsonRpcGateway* g, JsonrpcClient* client, GVariant* id, GV
     refuse(g, client, id, {JSONRPC_INVALID_PARAMS, "Invalid params: \"state\" must be a text"});
     return;
   }
+  switch (Observation_check_bounds(state, std::strlen(state))) {
+  case OBSERVATION_TOO_LONG:
+    refuse(g, client, id,
+           {JSONRPC_INVALID_PARAMS, "Invalid params: \"state\" is longer than " G_STRINGIFY(
+                                        OBSERVATION_MAX_BYTES) " bytes"});
+    return;
+  case OBSERVATION_TOO_DEEP:
+    refuse(g, client, id,
+           {JSONRPC_INVALID_PARAMS, "Invalid params: \"state\" is nested deeper than " G_STRINGIFY(
+                                        OBSERVATION_MAX_NESTING) " levels"});
+    return;
+  case OBSERVATION_WITHIN:
+    break;
+  }
   const MonitorStep_result r = MonitorStep_heartbeat(g->env, index, state);
   switch (r.status) {
   case MONITOR_STEP_NO_PROPERTY:
@@ -515,14 +742,15 @@ void handle_heartbeat(JsonrpcServer*, JsonrpcClient* client, const gchar* method
                       GVariant* params, gpointer data) {
   auto* g = static_cast<JsonRpcGateway*>(data);
   try {
-    print_error(g->env, "[handle_heartbeat] received JSON-RPC call: %s\n", method);
+    trace_call(g, "handle_heartbeat", method);
     answer_heartbeat(g, client, id, params);
   } catch (...) {
     refuse(g, client, id, {JSONRPC_INVALID_PARAMS, "Invalid params"});
   }
 }
 
-void answer_reset(JsonRpcGateway* g, const gchar* method, GVariant* params) {
+void answer_reset(JsonRpcGateway* g, JsonrpcClient* client, const gchar* method, GVariant* params) {
+  if (client_gone(g, client)) return;
   const char* why = nullptr;
   int index = -1;
   Refusal refusal{};
@@ -547,19 +775,24 @@ void answer_reset(JsonRpcGateway* g, const gchar* method, GVariant* params) {
                 why);
     return;
   }
-  MonitorStep_reset(g->env, index, hard);
+  if (MonitorStep_reset(g->env, index, hard) != MONITOR_STEP_OK) return;
+  if (Connection* c = connection_of(g, client)) c->last_served = g_get_monotonic_time();
 }
 
 // The server writes its replies in the GVariant form too, which the
 // filter prints as JSON for the client.
-void on_client_accepted(JsonrpcServer*, JsonrpcClient* client, gpointer) {
+// It holds the serial of its connection.
+void on_client_accepted(JsonrpcServer*, JsonrpcClient* client, gpointer data) {
   jsonrpc_client_set_use_gvariant(client, TRUE);
+  auto* g = static_cast<JsonRpcGateway*>(data);
+  if (g->accepting != nullptr)
+    g_object_set_data(G_OBJECT(client), kSerialKey, GSIZE_TO_POINTER(g->accepting->serial));
 }
 
-void handle_notification(JsonrpcServer*, JsonrpcClient*, const gchar* method, GVariant* params,
-                         gpointer data) {
+void handle_notification(JsonrpcServer*, JsonrpcClient* client, const gchar* method,
+                         GVariant* params, gpointer data) {
   try {
-    answer_reset(static_cast<JsonRpcGateway*>(data), method, params);
+    answer_reset(static_cast<JsonRpcGateway*>(data), client, method, params);
   } catch (...) {
     // Nothing unwinds through the server's frames.
   }
@@ -573,17 +806,28 @@ JsonRpcGateway_ptr start_jsonrpc_gateway(TesselEnv_ptr env, const JsonRpcGateway
   g->env = env;
   g->options = options;
   GError* error = nullptr;
-  GSocketAddress* where = g_inet_socket_address_new_from_string(options.address.c_str(),
-                                                                static_cast<guint>(options.port));
   g->service = g_socket_service_new();
-  g_socket_listener_set_backlog(G_SOCKET_LISTENER(g->service), JSONRPC_LISTEN_BACKLOG);
-  GSocketAddress* effective = nullptr;
-  if (where == nullptr) {
-    g_set_error(&error, G_IO_ERROR, G_IO_ERROR_INVALID_ARGUMENT, "not a numeric address");
-  } else {
-    g_socket_listener_add_address(G_SOCKET_LISTENER(g->service), where, G_SOCKET_TYPE_STREAM,
-                                  G_SOCKET_PROTOCOL_TCP, nullptr, &effective, &error);
+  GSocketListener* listener = G_SOCKET_LISTENER(g->service);
+  g_socket_listener_set_backlog(listener, JSONRPC_LISTEN_BACKLOG);
+  int listened = options.port;
+  if (JsonRpcGateway_is_every_interface(options.address)) {
+    // Every interface of both families, as the ORB listens.
+    if (options.port == 0)
+      listened = g_socket_listener_add_any_inet_port(listener, nullptr, &error);
+    else
+      g_socket_listener_add_inet_port(listener, static_cast<guint16>(options.port), nullptr,
+                                      &error);
+  } else if (GSocketAddress* where = g_inet_socket_address_new_from_string(
+                 options.address.c_str(), static_cast<guint>(options.port))) {
+    GSocketAddress* effective = nullptr;
+    if (g_socket_listener_add_address(listener, where, G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_TCP,
+                                      nullptr, &effective, &error)) {
+      listened = g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(effective));
+      g_object_unref(effective);
+    }
     g_object_unref(where);
+  } else {
+    g_set_error(&error, G_IO_ERROR, G_IO_ERROR_INVALID_ARGUMENT, "not a numeric address");
   }
   if (error != nullptr) {
     StreamMgr_print_error(TesselEnv_streams(env),
@@ -593,8 +837,7 @@ JsonRpcGateway_ptr start_jsonrpc_gateway(TesselEnv_ptr env, const JsonRpcGateway
     g_object_unref(g->service);
     return nullptr;
   }
-  *port = g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(effective));
-  g_object_unref(effective);
+  *port = listened;
 
   JsonRpc_make_streams_pollable();
   g->server = jsonrpc_server_new();
@@ -602,15 +845,15 @@ JsonRpcGateway_ptr start_jsonrpc_gateway(TesselEnv_ptr env, const JsonRpcGateway
       g_signal_connect(g->server, "notification", G_CALLBACK(handle_notification), g.get());
   g->call_id = g_signal_connect(g->server, "handle-call", G_CALLBACK(handle_call), g.get());
   g->accepted_id =
-      g_signal_connect(g->server, "client-accepted", G_CALLBACK(on_client_accepted), nullptr);
+      g_signal_connect(g->server, "client-accepted", G_CALLBACK(on_client_accepted), g.get());
   g->heartbeat_handler =
       jsonrpc_server_add_handler(g->server, "heartbeat", handle_heartbeat, g.get(), nullptr);
   g->incoming_id = g_signal_connect(g->service, "incoming", G_CALLBACK(on_incoming), g.get());
   g_socket_service_start(g->service);
-  if (options.idle_timeout > 0) {
+  if (options.idle_timeout > 0 || !options.token.empty()) {
     // Checked a few times per timeout, at most once a second.
-    const guint period =
-        options.idle_timeout >= 4 ? static_cast<guint>(options.idle_timeout / 4) : 1;
+    int shortest = options.token.empty() ? options.idle_timeout : auth_deadline(g.get());
+    const guint period = shortest >= 4 ? static_cast<guint>(shortest / 4) : 1;
     g->sweep = g_timeout_add_seconds(period, on_sweep, g.get());
   }
   return g.release();
@@ -647,4 +890,8 @@ void stop_jsonrpc_gateway(JsonRpcGateway_ptr self) {
 
 int JsonRpcGateway_connection_count(JsonRpcGateway_ptr self) {
   return static_cast<int>(self->connections.size());
+}
+
+bool JsonRpcGateway_is_every_interface(const std::string& address) {
+  return address == "0.0.0.0" || address == "::";
 }

@@ -11,18 +11,34 @@
 //   reset      (notification) params {"index", "hard"?: <bool>, "instance"?,
 //              "token"?}: resets the monitor, hard when "hard" is true
 //
+// Ids are integers or texts, echoed as sent; a batch (an array of
+// requests) is answered with one array of the replies of its calls, in
+// order, none for its notifications, and nothing when it holds no call.
 // Refusals are JSON-RPC errors under the request's id: -32700 not JSON,
-// -32600 not a request, -32601 an unknown method, -32602 bad params (also
-// an index naming no property, a state that does not compile, another
-// instance), -32000 "There's no monitor built!", -32001 "Unauthorized" when
-// a token is set and the request's "token" differs. Refused notifications
-// get a line on the error stream only. A header announcing more than 1 MiB
-// is answered -32700 and its connection closed before the body is read; a
-// 65th connection, or one past the per-peer cap from one address, is closed
-// at once, and so is a connection that has completed no message within the
-// idle timeout while none of its requests is with the server. A client with
-// more than 1 MiB waiting in its connection's queues is not read until
-// they drain.
+// -32600 not a request (also an empty batch), -32601 an unknown method,
+// -32602 bad params (also an index naming no property, a state that does
+// not compile or is longer or nested deeper than ObservationBounds.h
+// allows, another instance), -32000 "There's no monitor built!", -32001
+// "Unauthorized" when a token is set and the request's "token" differs.
+// Refused notifications get a line on the error stream only; at a verbose
+// level above 0 each call gets two more. A header announcing more than 1
+// MiB, or a header line that is none (JSON without a header is known at
+// its first byte), is answered -32700 and its connection closed before a
+// body is read.
+//
+// Connections: at most 64, and per address the per-peer cap; at either
+// cap the connection served longest ago that awaits nothing gives way to
+// the new one (the new one is closed at once when none may). A connection
+// whose requests were not served (a result, an accepted notification)
+// within the idle timeout, while none of them is with the server, is
+// closed: a refused request renews nothing. With a token, a connection
+// counts against its address's cap from its first request with the token,
+// and one that sends none within JSONRPC_AUTH_DEADLINE seconds (or the
+// idle timeout, when shorter) is closed. Each connection
+// has at most a few calls with the server; a connection that is closed
+// (its client gone) drops the requests it read and did not pass on. A
+// client with more than 1 MiB waiting in its connection's queues is not
+// read until they drain.
 //
 //   JsonRpcGateway_options o{"127.0.0.1", 0, "Service", ""};
 //   int port;
@@ -43,6 +59,13 @@ typedef TesselEnv* TesselEnv_ptr;
 // minute.
 #define JSONRPC_MAX_PER_PEER 16
 #define JSONRPC_IDLE_TIMEOUT 60
+// The calls of one connection with the server not yet answered: the
+// server reads no further ahead of a client, and a client that leaves
+// leaves no more than these to step.
+#define JSONRPC_READ_AHEAD 4
+// Seconds a connection may take to send its first request with the token,
+// when one is set.
+#define JSONRPC_AUTH_DEADLINE 10
 // Connections waiting to be accepted: room for clients that connect and
 // leave in quick succession.
 #define JSONRPC_LISTEN_BACKLOG 1024
@@ -68,3 +91,7 @@ JsonRpcGateway_ptr start_jsonrpc_gateway(TesselEnv_ptr env, const JsonRpcGateway
 void stop_jsonrpc_gateway(JsonRpcGateway_ptr self);
 // Connections open now.
 int JsonRpcGateway_connection_count(JsonRpcGateway_ptr self);
+// Whether the address stands for every interface ("0.0.0.0" or "::"): the
+// gateway then listens on every interface of both families, IPv4 and IPv6
+// (where the system has it), as the ORB does.
+bool JsonRpcGateway_is_every_interface(const std::string& address);

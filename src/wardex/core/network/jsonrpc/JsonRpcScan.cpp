@@ -200,6 +200,10 @@ private:
   void value_done(JsonScanMember::Kind kind, bool integer_in_range) {
     const std::size_t d = open_.size();
     std::vector<JsonScanMember>* into = nullptr;
+    if (d == 1 && open_[0] == '[') {
+      if (++out_.item_count <= JSONRPC_MAX_BATCH + 1) out_.items.emplace_back(begin_[1], p_);
+      return;
+    }
     if (d == 1 && open_[0] == '{')
       into = &out_.top;
     else if (d == 2 && in_params_)
@@ -223,6 +227,7 @@ private:
     if (open_.size() > out_.depth) out_.depth = open_.size();
     if (open_.size() <= JSONRPC_MAX_DEPTH) members_.push_back(0);
     if (open_.size() == 1 && kind == '{') out_.top_object = true;
+    if (open_.size() == 1 && kind == '[') out_.top_array = true;
     if (open_.size() == 2 && kind == '{' && open_[0] == '{' && top_key_ == "params") {
       in_params_ = true;
       out_.params.clear();

@@ -4,7 +4,8 @@
 // largest object, flags texts a C string cannot carry (an escaped NUL, a
 // lone surrogate), and keeps the members of the top-level object and of its
 // "params" object with their raw text, so that the gateway can decide and
-// rebuild a request without a parser that recurses.
+// rebuild a request without a parser that recurses. Of a top-level array (a
+// batch) it keeps where each element lies, for a scan of its own.
 //
 //   JsonScan s = JsonRpc_scan(body);
 //   if (!s.syntax_ok) ... -32700 ...
@@ -13,6 +14,7 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The deepest nesting of arrays and objects a message may have (the
@@ -20,6 +22,8 @@
 #define JSONRPC_MAX_DEPTH 64
 // The most members one object of a message may have.
 #define JSONRPC_MAX_MEMBERS 4096
+// The most requests one batch may hold.
+#define JSONRPC_MAX_BATCH 4096
 
 struct JsonScanMember {
   enum Kind { STRING, INTEGER, NUMBER, LITERAL, CONTAINER };
@@ -41,6 +45,10 @@ struct JsonScan {
   bool bad_text_in_params = false;      // the same under the top-level "params"
   std::vector<JsonScanMember> top;      // the top-level object's members, in order
   std::vector<JsonScanMember> params;   // the last top-level "params" object's members
+  bool top_array = false;               // the body is one array
+  std::size_t item_count = 0;           // its elements
+  std::vector<std::pair<std::size_t, std::size_t>> items; // the first JSONRPC_MAX_BATCH + 1
+                                                          // of them: body[first, second)
 
   // The last member of that name (as a JSON parser keeps it), or null.
   const JsonScanMember* top_member(const char* key) const;

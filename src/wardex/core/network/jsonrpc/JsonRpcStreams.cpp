@@ -452,6 +452,12 @@ std::size_t JsonRpc_pipe_pending(GIOStream* pipe) {
   return held(as_pipe(pipe)->state);
 }
 
+void JsonRpc_pipe_discard(GIOStream* pipe) {
+  PipeState* s = as_pipe(pipe)->state;
+  s->in.clear();
+  s->start = 0;
+}
+
 void JsonRpc_pipe_detach(GIOStream* pipe) {
   as_pipe(pipe)->state->hooks = {nullptr, nullptr, nullptr, nullptr};
 }

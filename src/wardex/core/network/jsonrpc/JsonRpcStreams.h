@@ -49,5 +49,7 @@ void JsonRpc_pipe_feed(GIOStream* pipe, const char* bytes, std::size_t n);
 void JsonRpc_pipe_end(GIOStream* pipe);
 // Bytes fed that the server has not taken yet.
 std::size_t JsonRpc_pipe_pending(GIOStream* pipe);
+// Drops the bytes fed that the server has not taken yet.
+void JsonRpc_pipe_discard(GIOStream* pipe);
 // No hook is called any more; what the server writes from now on is dropped.
 void JsonRpc_pipe_detach(GIOStream* pipe);

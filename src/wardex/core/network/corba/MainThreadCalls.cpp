@@ -1,0 +1,45 @@
+// The queue of CORBA operations waiting for the main loop, and the idle
+// source that runs them there.
+#include "wardex/core/network/corba/MainThreadCalls.h"
+
+bool MainThreadCalls::run(const std::function<void()>& operation) {
+  Call call{&operation};
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (closed_) return false;
+  queue_.push_back(&call);
+  if (source_ == 0) source_ = g_idle_add_full(G_PRIORITY_DEFAULT, dispatch, this, nullptr);
+  finished_.wait(lock, [&] { return call.done; });
+  return call.ran;
+}
+
+gboolean MainThreadCalls::dispatch(gpointer data) {
+  auto* self = static_cast<MainThreadCalls*>(data);
+  std::unique_lock<std::mutex> lock(self->mutex_);
+  while (!self->queue_.empty()) {
+    Call* call = self->queue_.front();
+    self->queue_.pop_front();
+    lock.unlock();
+    try {
+      (*call->operation)();
+    } catch (...) {
+      // The operation answers its own errors; nothing unwinds into the loop.
+    }
+    lock.lock();
+    call->ran = true;
+    call->done = true;
+    self->finished_.notify_all();
+  }
+  self->source_ = 0;
+  return G_SOURCE_REMOVE;
+}
+
+void MainThreadCalls::close() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  closed_ = true;
+  for (Call* call : queue_)
+    call->done = true;
+  queue_.clear();
+  if (source_ != 0) g_source_remove(source_);
+  source_ = 0;
+  finished_.notify_all();
+}
