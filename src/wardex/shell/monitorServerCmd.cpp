@@ -43,8 +43,8 @@ constexpr Cmd_CommandTexts MONITOR_SERVER_TEXTS = {
             "    -c connections\n"
             "        JSON-RPC connections from one address (1-64, default: 16).\n"
             "    -t seconds\n"
-            "        Seconds a JSON-RPC connection may stay without a message (0: no\n"
-            "        limit, default: 60).\n"
+            "        Seconds a JSON-RPC connection may stay without a request served\n"
+            "        (0: no limit, default: 60).\n"
             "\n"
             "The settings monitor_server_address (default 127.0.0.1) and\n"
             "monitor_server_token (a token every JSON-RPC request must carry) apply.\n",
@@ -57,7 +57,7 @@ constexpr Cmd_CommandTexts MONITOR_SERVER_TEXTS = {
              "  -b \t\ttime budget of one SMT monitor heartbeat in milliseconds (default: the\n"
              "  \t\tmonitor's own); a heartbeat that runs out of it answers unknown.\n"
              "  -c \t\tJSON-RPC connections from one address (1-64, default: 16).\n"
-             "  -t \t\tseconds a JSON-RPC connection may stay without a message "
+             "  -t \t\tseconds a JSON-RPC connection may stay without a request served "
              "(0: no limit, default: 60).\n",
 };
 
