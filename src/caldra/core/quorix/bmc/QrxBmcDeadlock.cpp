@@ -64,13 +64,12 @@ private:
         SymbTable_is_symbol_frozen_var(st_, var))
       return false;
     if (!bound_vars_.insert(var).second || mentions_next(other)) return false;
-    // An assignment gives every state a successor, its value checked on
-    // its own; an equality or a comparison needs a type that holds every
-    // value of the other side.
-    if (op == EQDEF) return true;
+    // The variable's type must hold every value of the other side: a range
+    // or an enumeration may not (x : 0..3 with next(x) = x + 1).
     SymbType_ptr t = SymbTable_get_var_type(st_, var);
     if (SymbType_is_infinite_precision(t)) return true;
-    return (op == EQUAL || op == IFF) && (SymbType_is_boolean(t) || SymbType_is_word(t));
+    return (op == EQDEF || op == EQUAL || op == IFF) &&
+           (SymbType_is_boolean(t) || SymbType_is_word(t));
   }
 
   // Whether the expression (through the defines it names) holds a next.

@@ -12,7 +12,7 @@
 // Bmc_Utils_machine_may_deadlock, with one more way to show a machine with
 // TRANS or INVAR statements total: each conjunct of its transition relation
 // binds a next-state variable that no other conjunct binds, by an
-// assignment, by an equality with an expression over the current state and
+// assignment or an equality with an expression over the current state and
 // inputs (an integer, real, Boolean or word variable), or by a comparison
 // with one (an integer or real variable), so that every state and input
 // has a successor; and the solver finds no state meeting the invariants
