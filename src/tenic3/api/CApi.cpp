@@ -347,6 +347,20 @@ char** tenic3_get_solvers(size_t* count) {
   }
 }
 
+int tenic3_proof_solver_available(const char* solver) {
+  if (!solver) return -1;
+  try {
+    tenic3::SatSolverFactory* factory = tenic3::SatSolverFactory::get(solver);
+    if (!factory) return -1;
+    std::unique_ptr<tenic3::SatSolver> s(factory->new_satsolver(true));
+    if (!s && tenic3::SatSolverFactory::proof_fallback())
+      s.reset(tenic3::SatSolverFactory::proof_fallback()->new_satsolver(true));
+    return s ? 1 : 0;
+  } catch (...) {
+    return 0;
+  }
+}
+
 void tenic3_free(void* p) {
   std::free(p);
 }

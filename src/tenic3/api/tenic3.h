@@ -106,6 +106,10 @@ const char* tenic3_get_version_id(void);
  * mark); *count receives their number. */
 char** tenic3_get_algorithms(size_t* count);
 char** tenic3_get_solvers(size_t* count);
+/* Whether the engines that need resolution proofs ("itp", "itps", "avy")
+ * get a proof-logging solver with the named solver selected: 1 or 0, and
+ * -1 when no solver has that name. */
+int tenic3_proof_solver_available(const char* solver);
 /* Releases memory the library handed out. */
 void tenic3_free(void* p);
 

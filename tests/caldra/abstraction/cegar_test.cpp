@@ -211,7 +211,7 @@ TEST_F(CegarTest, CommandMessages) {
                        "  -n <num>\tVerify property by number.\n"
                        "  -P <name>\tVerify property by name.\n"
                        "  -p <formula>\tVerify invariant.\n"
-                       "  -l <num>\tLoops limit (default 10).\n");
+                       "  -l <num>\tLoops limit (default 100).\n");
   const std::pair<const char*, const char*> cases[] = {
       {"-n 1 -n 2", "Multiple properties specified.\nType 'check_invar_cegar_predabs -h' for "
                     "usage.\n"},

@@ -193,11 +193,11 @@ TEST_F(BmcAddonTest, WithoutAProofBackEndTheInterpolationAlgorithmsRefuse) {
   // Without a property: every invariant until the first refusal.
   EXPECT_EQ(Quorix_bmc_check_properties(props(), Bmc_GenSolveInvar_interpolants, nullptr, 5), 1);
   EXPECT_EQ(printed(), "no proof generation available for solver minisat\n");
+  // The library's interpolating algorithms refuse the same way, before they
+  // start.
   for (const Algorithm& a : kInterpolation) {
-    EXPECT_EQ(a.check(env, prop(0), 5), 0);
-    EXPECT_EQ(printed(), "The algorithm terminated with an error\n"
-                         "-- no proof or counterexample found with bound 5\n")
-        << a.name;
+    EXPECT_EQ(a.check(env, prop(0), 5), 1);
+    EXPECT_EQ(printed(), "no proof generation available for solver minisat\n") << a.name;
     EXPECT_EQ(Prop_get_status(prop(0)), Prop_Unchecked);
   }
   // The library's BMC needs no proofs; a checked property is left alone.

@@ -125,12 +125,17 @@ TEST_F(Ic3CmdTest, BmcAddonCommands) {
   const std::string out = printed();
   EXPECT_NE(out.find("Algorithm \"mcmillan3\" does not exist.\n"), std::string::npos) << out;
   EXPECT_NE(out.find("usage: check_invar_bmc_itp [-h]"), std::string::npos) << out;
-  // The last -a wins: the SAT interface's sequences refuse without a proof
-  // back end, the AIG library's interpolation does not.
+  // The last -a wins. Without a solver that logs proofs every interpolating
+  // algorithm refuses, those of the AIG library as the SAT interface's do;
+  // the AIG library's falsification answers.
   EXPECT_EQ(itp({"-a", "nosuch2", "-P", "taut"}), 1);
   printed();
-  EXPECT_EQ(itp({"-a", "itp_seq", "-k", "4", "-P", "taut"}), 1) << printed();
-  EXPECT_EQ(itp({"-a", "itp_seq", "-a", "mcmillan2", "-k", "4", "-P", "taut"}), 0) << printed();
+  for (const char* alg : {"itp_seq", "mcmillan2", "itp_seq2", "avy"}) {
+    EXPECT_EQ(itp({"-a", "falsification2", "-a", alg, "-k", "4", "-P", "taut"}), 1) << alg;
+    EXPECT_NE(printed().find("no proof generation available for solver"), std::string::npos) << alg;
+  }
+  EXPECT_EQ(itp({"-a", "mcmillan2", "-a", "falsification2", "-k", "4", "-P", "taut"}), 0)
+      << printed();
   // The re-registered LTL command answers as the framework's.
   EXPECT_EQ(Cmd_CommandExecute(env, "check_ltlspec_bmc -k 3"), 0);
   EXPECT_NE(printed().find("-- no counterexample found with bound 3"), std::string::npos);

@@ -726,3 +726,32 @@ TEST(QrxIc3Api, UndecidedQueriesOfTheEnginesOwnSolversAreUnknown) {
     }
   }
 }
+
+TEST(QrxIc3Api, LivenessWithoutInterpolantsGetsTheFrameQueryBound) {
+  // Liveness to safety on IC3 without abstraction: with its interpolating
+  // solver left undecided the generaliser blocks the countdown's states one
+  // at a time and never leaves its frame; the per-frame query bound ends it.
+  for (bool undecided : {false, true}) {
+    SCOPED_TRACE(undecided);
+    Handle t;
+    countdown(t);
+    ASSERT_EQ(qrx_ic3_setopt(t.h, "live.mode", "1"), 0) << t.error();
+    ASSERT_EQ(qrx_ic3_setopt(t.h, "ic3ipa.max_frame_queries", "300"), 0) << t.error();
+    if (undecided) {
+      ASSERT_EQ(qrx_ic3_setopt(t.h, "quorix-itp.debug.solver_enabled", "false"), 0) << t.error();
+      ASSERT_EQ(qrx_ic3_setopt(t.h, "quorix-ic3solver.debug.solver_enabled", "true"), 0)
+          << t.error();
+    }
+    ASSERT_EQ(qrx_ic3_init(t.h, 0), 0) << t.error();
+    const int r = qrx_ic3_prove(t.h, 0);
+    if (!undecided) {
+      EXPECT_EQ(r, QRX_IC3_HOLDS) << t.error();
+      continue;
+    }
+    EXPECT_EQ(r, QRX_IC3_NO_ANSWER) << t.error();
+    EXPECT_NE(t.error().find("reached ic3ipa.max_frame_queries solver queries (the interpolating "
+                             "solver left a generalisation query undecided)"),
+              std::string::npos)
+        << t.error();
+  }
+}

@@ -367,6 +367,10 @@ static void test_not_available(void) {
     CHECK(tenic3_witness(l.h) == NULL);
     unload(l);
   }
+  /* The same asked before a run; an unknown solver is no solver. */
+  CHECK(tenic3_proof_solver_available("minisat") == 0);
+  CHECK(tenic3_proof_solver_available("nosuch") == -1);
+  CHECK(tenic3_proof_solver_available(NULL) == -1);
 
   loaded l = load(kStuck, "ic3");
   CHECK(tenic3_prove(l.h, 0) == 0);

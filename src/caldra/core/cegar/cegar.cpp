@@ -11,6 +11,7 @@
 #include "tessel/core/compile/flattening/flattening.h"
 #include "tessel/core/compile/pne/PredicateNormaliser.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"
+#include "tessel/core/dd/DDMgr.h"
 #include "tessel/core/enc/bool/BoolEnc.h"
 #include "tessel/core/fsm/sexp/BoolSexpFsm.h"
 #include "tessel/core/fsm/sexp/SexpFsm.h"
@@ -224,7 +225,7 @@ node_ptr cegar_concretization(AbstractionMgr_ptr mgr, std::unordered_map<node_pt
 namespace {
 
 // Why a loop ended without a verdict.
-enum class Undecided { None, Limit, NoPredicate };
+enum class Undecided { None, Limit, NoPredicate, Memory };
 
 void say(TesselEnv_ptr env, const char* text) {
   OStream_ptr out = StreamMgr_get_output_ostream(TesselEnv_streams(env));
@@ -245,8 +246,10 @@ void print_verdict(TesselEnv_ptr env, Prop_ptr prop, Undecided why) {
   print_invar(out, prop,
               static_cast<PropPrintMethod>(get_prop_print_method(TesselEnv_options(env))));
   OStream_printf(out, " is true or false : %s\n",
-                 why == Undecided::Limit ? "the loop limit was reached"
-                                         : "no new predicate refines the abstraction");
+                 why == Undecided::Limit    ? "the loop limit was reached"
+                 : why == Undecided::Memory ? "the abstraction outgrew the memory of the decision "
+                                              "diagrams"
+                                            : "no new predicate refines the abstraction");
   OStream_flush(out);
 }
 
@@ -271,6 +274,15 @@ int Cegar_loop(AbstractionMgr_ptr mgr, int prop_index, int limit, CegarOpts opts
   // An error inside (an engine's, the solver's UNKNOWN) leaves the manager
   // unmade and frees the normaliser and the refinement before it goes on.
   ErrorMgr_ptr errors = TesselEnv_errors(c);
+  // Decision diagrams out of memory while an abstraction is made or checked
+  // end the loop with that reason rather than with an error.
+  auto memory_failures = [&] {
+    unsigned n = 0;
+    for (TesselEnv_ptr env : {c, a})
+      if (DDMgr_ptr dd = DDMgr_get_instance(env)) n += DDMgr_memory_failures(dd);
+    return n;
+  };
+  const unsigned memory_before = memory_failures();
   const int failed = ErrorMgr_protect(errors, [&] {
     // The loop makes its own abstractions: one made before (by
     // build_abstract_model) is taken apart first.
@@ -362,9 +374,13 @@ int Cegar_loop(AbstractionMgr_ptr mgr, int prop_index, int limit, CegarOpts opts
     }
     Refqrx_destroy(ref);
     MasterCompilePredicateNormaliser_destroy(pn);
-    ErrorMgr_tessel_exit(errors, 1);
+    if (memory_failures() == memory_before) ErrorMgr_tessel_exit(errors, 1);
+    print_verdict(c, prop, Undecided::Memory);
+    return 0;
   }
   Refqrx_destroy(ref);
+  // An abstraction that could not be made for want of memory.
+  if (why == Undecided::None && memory_failures() != memory_before) why = Undecided::Memory;
   if (Prop_get_status(prop) == Prop_False && opt_counter_examples(TesselEnv_options(c)))
     Prop_set_trace(prop, TraceMgr_get_size(TesselEnv_traces(c)));
   MasterCompilePredicateNormaliser_destroy(pn);

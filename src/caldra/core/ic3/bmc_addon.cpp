@@ -30,8 +30,10 @@
 #include "tessel/core/wff/rewriters/WffRewriterBase.h"
 #include "tessel/core/wff/w2w.h"
 #include "tessel/core/wff/wff.h"
+#include "tenic3/api/tenic3.h"
 
 #include <cctype>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -363,6 +365,18 @@ int Bmc_GenSolveInvar_interpolants(TesselEnv_ptr env, Prop_ptr given, int bound)
 
 int bmc_gen_solve_invar_tenic3(TesselEnv_ptr env, Prop_ptr prop, int bound, const char* algorithm) {
   if (Prop_get_status(prop) != Prop_Unchecked) return 0;
+  // The interpolating engines need resolution proofs of the solver the run
+  // selects (cadical, else minisat): without them no check could end.
+  if (std::strcmp(algorithm, "bmc") != 0) {
+    const char* solver = "cadical";
+    int proofs = tenic3_proof_solver_available(solver);
+    if (proofs < 0) proofs = tenic3_proof_solver_available(solver = "minisat");
+    if (proofs != 1) {
+      StreamMgr_print_error(TesselEnv_streams(env), "no proof generation available for solver %s\n",
+                            solver);
+      return 1;
+    }
+  }
   Ic3Tenic3Opts opts;
   Ic3_tenic3_opts_init_invar(&opts, env);
   opts.algorithm = algorithm;

@@ -32,7 +32,9 @@ int Quorix_bmc_check_properties(PropDbAccessor_ptr db, BmcAddonChecker checker, 
 // proofs.
 int Bmc_GenSolveInvar_interpolants(TesselEnv_ptr env, Prop_ptr prop, int bound);
 int Bmc_GenSolveInvar_interpolation_sequence(TesselEnv_ptr env, Prop_ptr prop, int bound);
-// The AIG library's algorithms: 0.
+// The AIG library's algorithms: 0; the interpolating ones (all but
+// "falsification2") 1 after "no proof generation available for solver
+// <name>" when the library's solver logs no proofs.
 int Bmc_GenSolveInvar_interpolants_tenic3(TesselEnv_ptr env, Prop_ptr prop, int bound);
 int Bmc_GenSolveInvar_interpolation_sequence_tenic3(TesselEnv_ptr env, Prop_ptr prop, int bound);
 int Bmc_GenSolveInvar_avy_tenic3(TesselEnv_ptr env, Prop_ptr prop, int bound);

@@ -31,7 +31,7 @@ const char* const kCommand = "check_invar_cegar_predabs";
 // and the abstraction's cost grows with their number; on variables whose
 // values grow without limit no predicate set ever closes the search, and
 // the loop went on without end. Reaching it leaves the property undecided.
-constexpr int kDefaultLoopLimit = 10;
+constexpr int kDefaultLoopLimit = 100;
 
 int usage(TesselEnv_ptr env) {
   StreamMgr_ptr s = TesselEnv_streams(env);

@@ -95,6 +95,7 @@ void IC3Core::initialize(int prop_idx) {
   state.prop_idx = prop_idx;
   state.prop = nullptr;
   state.max_frame_queries = 0;
+  state.max_frame_queries_reason = nullptr;
   initializer->init(&state);
   model_extractor->init(&state);
   model_generalizer->init(&state);

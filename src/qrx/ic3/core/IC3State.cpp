@@ -118,7 +118,10 @@ bool IC3State::solve(const std::vector<TheoryLit>& as, bool approx_ok, bool mode
   if (max_frame_queries > 0 && num_solve_calls - frame_first_query >= max_frame_queries)
     throw Prover::error("IC3 stopped: the search at frame " +
                             std::to_string(frames.empty() ? 0 : frames.size() - 1) +
-                            " reached ic3ipa.max_frame_queries solver queries",
+                            " reached ic3ipa.max_frame_queries solver queries" +
+                            (max_frame_queries_reason != nullptr
+                                 ? std::string(" ") + max_frame_queries_reason
+                                 : std::string()),
                         QRX_IC3_NO_ANSWER);
   solver->enable_model(model_wanted);
   ++num_solve_calls;

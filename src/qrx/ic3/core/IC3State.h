@@ -224,6 +224,9 @@ public:
   // proof without an answer (0: no bound); set by the initialiser.
   std::int32_t max_frame_queries = 0;
   std::int32_t frame_first_query = 0; // num_solve_calls when the newest frame was opened
+  // Why the bound applies, when not by the initialiser: said after the
+  // bound's name when it ends the proof (null: nothing).
+  const char* max_frame_queries_reason = nullptr;
   // With IC3Core::skip_known_pushes: per frame k, the value of frame_changes
   // when the states of level k (the clauses of frames k and above) last
   // became fewer; frame_changes counts such changes from 1.

@@ -210,6 +210,17 @@ void IC3SmtCubeGeneralizer::init(IC3State* st) {
   join_needs_push = false;
 }
 
+// Without the interpolants a query left undecided would have given, the
+// search blocks cubes as they come (on an integer line one point at a
+// time) and may never leave its frame: it gets the per-frame query bound
+// of the searches with implicit abstraction, unless one is set already.
+void IC3SmtCubeGeneralizer::bound_without_interpolants() {
+  if (state->max_frame_queries != 0) return;
+  state->max_frame_queries = state->opts->ic3ipa.max_frame_queries;
+  state->max_frame_queries_reason =
+      "(the interpolating solver left a generalisation query undecided)";
+}
+
 bool IC3SmtCubeGeneralizer::blocked_above(const Cube& c, int level) {
   IC3State& st = *state;
   IC3SatSolver* s = st.solver;
@@ -244,6 +255,7 @@ void IC3SmtCubeGeneralizer::operator()(Cube& cube, int& level) {
     }
     ok = gen.compute(cube, g);
   }
+  if (gen.left_undecided) bound_without_interpolants();
   if (ok && join_init_separation && state->is_initial(g)) {
     // The interpolant keeps out the successors of the frame but holds
     // initial states: joined with a cube that separates the blocked cube
@@ -252,6 +264,7 @@ void IC3SmtCubeGeneralizer::operator()(Cube& cube, int& level) {
     // blocks one point at a time).
     Cube sep;
     ok = gen.separate_from_init(cube, sep);
+    if (gen.left_undecided) bound_without_interpolants();
     g.insert(g.end(), sep.begin(), sep.end());
     std::sort(g.begin(), g.end(), cube_lt);
     g.erase(std::unique(g.begin(), g.end()), g.end());

@@ -106,6 +106,10 @@ public:
   // No successor of a state of the frame at the level outside c lies in c:
   // asked of the main solver, which holds the frames already.
   bool blocked_above(const Cube& c, int level);
+  // Once the interpolating solver has left a query undecided: the search
+  // gets ic3ipa.max_frame_queries as its per-frame query bound, unless it
+  // has one.
+  void bound_without_interpolants();
 
   double generalization_time = 0;
   std::uint64_t num_generalizations = 0;

@@ -72,7 +72,11 @@ bool SmtGeneralizer::refute(const Term_* f, const Term_** itp) {
   const int g = env->new_interpolation_group();
   env->set_interpolation_group(g);
   env->assert_formula(f);
-  if (env->check() != 0) return false;
+  const int r = env->check();
+  if (r != 0) {
+    if (r != 1) left_undecided = true;
+    return false;
+  }
   if (itp == nullptr) return true;
   try {
     *itp = env->get_interpolant({g});
@@ -112,7 +116,11 @@ bool SmtGeneralizer::separate_from_init(const Cube& c, Cube& out) {
   const int g = init_env->new_interpolation_group();
   init_env->set_interpolation_group(g);
   init_env->assert_formula(cube2term(c, false, false));
-  if (init_env->check() != 0) return false;
+  const int r = init_env->check();
+  if (r != 0) {
+    if (r != 1) left_undecided = true;
+    return false;
+  }
   const Term_* itp = nullptr;
   try {
     itp = init_env->get_interpolant({g});

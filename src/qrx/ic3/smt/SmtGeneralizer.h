@@ -71,6 +71,10 @@ public:
 
   const Term_* get_init() const { return init; }
 
+  // Whether the interpolating solver has left a query undecided (the
+  // generalisation it was for is then skipped).
+  bool left_undecided = false;
+
 private:
   Configuration config;
   ModelManager* model;

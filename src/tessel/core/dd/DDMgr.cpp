@@ -142,10 +142,19 @@ DDMgr_ptr DDMgr_get_instance(TesselEnv_ptr env) {
 }
 
 void DDMgr_report(DDMgr_ptr self, const char* text) {
-  const bool interrupted = Cudd_ReadErrorCode(self->dd) == CUDD_TERMINATION;
+  const Cudd_ErrorType code = Cudd_ReadErrorCode(self->dd);
   Cudd_ClearErrorCode(self->dd);
-  if (interrupted) ErrorMgr_poll(self->errors); // unwinds when a command runs
+  if (code == CUDD_TERMINATION) ErrorMgr_poll(self->errors); // unwinds when a command runs
+  if (code == CUDD_MEMORY_OUT || code == CUDD_TOO_MANY_NODES || code == CUDD_MAX_MEM_EXCEEDED) {
+    ++self->memory_failures;
+    ErrorMgr_error_msg(self->errors, "The decision diagrams ran out of memory.\n");
+    ErrorMgr_tessel_exit(self->errors, 1);
+  }
   ErrorMgr_rpterr(self->errors, "%s", text);
+}
+
+unsigned DDMgr_memory_failures(DDMgr_ptr self) {
+  return self->memory_failures;
 }
 
 // ---- Order ---------------------------------------------------------------------------

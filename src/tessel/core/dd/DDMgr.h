@@ -32,6 +32,7 @@ public:
   ErrorMgr_ptr errors = nullptr; // where failures are reported, not owned
   FILE* out = nullptr;           // the package's output: forwards to the output stream
   FILE* err = nullptr;           // the package's errors: forward to the error stream
+  unsigned memory_failures = 0;  // the failures reported for want of memory
 };
 typedef DDMgr* DDMgr_ptr;
 
@@ -48,5 +49,9 @@ DDMgr_ptr DDMgr_get_instance(TesselEnv_ptr env);
 
 // Reports a failure of the layer: "%s" with the text, through the error
 // manager (the running command ends with status 1). An interrupt that made
-// the package give up unwinds as an interrupt instead.
+// the package give up unwinds as an interrupt instead; a package out of
+// memory (or past its node or memory bound) says so instead of the text,
+// and is counted.
 [[noreturn]] void DDMgr_report(DDMgr_ptr self, const char* text);
+// How many failures DDMgr_report has reported for want of memory.
+unsigned DDMgr_memory_failures(DDMgr_ptr self);

@@ -167,6 +167,7 @@ private:
   node_ptr assignment(node_ptr expr, node_ptr ctx, bool next);
   node_ptr binary(node_ptr expr, node_ptr ctx, bool next);
   node_ptr scalar_equal(node_ptr expr, node_ptr ctx, bool next);
+  node_ptr distributed_equal(node_ptr expr, node_ptr ctx);
   node_ptr unary(node_ptr expr, node_ptr ctx, bool next);
   node_ptr conditional(node_ptr expr, node_ptr ctx, bool next);
   node_ptr dd_route(node_ptr expr, node_ptr ctx, bool next);
@@ -260,25 +261,36 @@ void Booleanizer::check_reachable_failures(node_ptr expr, bool next) {
 }
 
 // The walk of recur keeps one call frame per operand it descends into, so a
-// chain of negations or connectives (the flattened body of the last of a
-// long chain of defines, a guard of deeply nested xor) would exhaust the call
-// stack. This walk visits, with an explicit stack and in post order, the
-// operands that recur descends into with the same context and time (the
-// operand of a Boolean negation, both operands of a Boolean connective, the
-// body of a define, the inside of a context or a next) and booleanizes each
+// chain of negations, connectives, comparisons or conditionals (the flattened
+// body of the last of a long chain of defines, a guard of deeply nested xor,
+// `next(p) = (a xor (b xor ...))`, a case nested in the branches of a case)
+// would exhaust the call stack. This walk visits, with an explicit stack and
+// in post order, the operands that recur descends into (the operand of a
+// Boolean negation, both operands of a Boolean connective or comparison, the
+// right side of a Boolean assignment, the body of a define, the inside of a
+// context or a next, the conditions and branches of a conditional, the
+// conditional a comparison of scalars is spread into) and booleanizes each
 // one before the node above it, so that recur later meets them in the memo.
 // The right operand of AND, OR and IMPLIES is visited only when the left one
-// does not already decide the node, as recur would skip it too.
+// does not already decide the node, and a branch of a conditional only when
+// its condition is not false and no earlier condition is true, as recur would
+// skip them too.
 void Booleanizer::prepare(node_ptr expr, bool next) {
   struct Item {
     node_ptr expr;
     node_ptr ctx;
     bool next;
-    int stage; // 0: not visited, 1: the first operand is done, 2: all are done
+    // 0: not visited, 1: the first operand is done, 2: all are done; on a
+    // link of a conditional's chain, 3: not visited, 4: its condition is done.
+    int stage;
   };
   auto is_boolean = [&](node_ptr e, node_ptr ctx) {
     SymbType_ptr t = TypeChecker_get_expression_type(tc, e, ctx);
     return t != nullptr && SymbType_is_boolean(t);
+  };
+  auto is_word = [&](node_ptr e, node_ptr ctx) {
+    SymbType_ptr t = TypeChecker_get_expression_type(tc, e, ctx);
+    return t == nullptr || SymbType_is_word(t);
   };
   // Whether the booleanized left operand decides the connective on its own.
   auto decided_by_left = [&](node_ptr e, node_ptr ctx, bool nxt) {
@@ -310,6 +322,23 @@ void Booleanizer::prepare(node_ptr expr, bool next) {
       if (!decided_by_left(e, it.ctx, it.next)) stack.push_back({cdr(e), it.ctx, it.next, 0});
       continue;
     }
+    if (it.stage == 3) {
+      // A link of a conditional: its condition first, or the final branch.
+      if (!is_conditional(e)) {
+        if (!is_type(e, FAILURE)) stack.push_back({e, it.ctx, it.next, 0});
+        continue;
+      }
+      stack.push_back({e, it.ctx, it.next, 4});
+      stack.push_back({car(car(e)), it.ctx, it.next, 0});
+      continue;
+    }
+    if (it.stage == 4) {
+      node_ptr c = memo_find(key(car(car(e)), it.ctx, it.next));
+      const bool is_true = c != Nil && ExprMgr_is_true(em, c);
+      if (!is_true) stack.push_back({cdr(e), it.ctx, it.next, 3});
+      if (c == Nil || !ExprMgr_is_false(em, c)) stack.push_back({cdr(car(e)), it.ctx, it.next, 0});
+      continue;
+    }
     if (memo_find(key(e, it.ctx, it.next)) != Nil) continue;
     node_ptr below = Nil;
     node_ptr below_ctx = it.ctx;
@@ -338,6 +367,46 @@ void Booleanizer::prepare(node_ptr expr, bool next) {
         two = true;
       }
       break;
+    case EQUAL:
+    case NOTEQUAL:
+    case LT:
+    case GT:
+    case LE:
+    case GE: {
+      if (is_boolean(car(e), it.ctx) && is_boolean(cdr(e), it.ctx)) {
+        below = car(e);
+        two = true;
+        break;
+      }
+      if (is_word(car(e), it.ctx) || is_word(cdr(e), it.ctx)) break;
+      // Scalars: a difference is the negation of an equality, an equality
+      // with a conditional side is spread over its branches.
+      if (node_get_type(e) == NOTEQUAL) {
+        below = find(NOT, find(EQUAL, car(e), cdr(e)));
+      } else if (node_get_type(e) == EQUAL) {
+        below = distributed_equal(e, it.ctx);
+        below_ctx = Nil;
+      }
+      break;
+    }
+    case EQDEF: {
+      node_ptr lhs = car(e);
+      node_ptr rhs = cdr(e);
+      if (is_boolean(lhs, it.ctx)) {
+        if (is_boolean(rhs, it.ctx)) below = rhs;
+        break;
+      }
+      if (is_word(lhs, it.ctx) || is_word(rhs, it.ctx)) break;
+      below = distributed_equal(is_type(lhs, SMALLINIT) ? find(EQDEF, car(lhs), rhs) : e, it.ctx);
+      below_ctx = Nil;
+      break;
+    }
+    case CASE:
+    case IFTHENELSE:
+      if (is_word(e, it.ctx)) break;
+      stack.push_back({e, it.ctx, it.next, 2});
+      stack.push_back({e, it.ctx, it.next, 3});
+      continue;
     case ATOM:
     case DOT: {
       ResolveSymbol_ptr rs = SymbTable_resolve_symbol(st, e, it.ctx);
@@ -652,24 +721,32 @@ node_ptr Booleanizer::binary(node_ptr expr, node_ptr ctx, bool next) {
 
 // EQUAL and EQDEF of scalars distribute over conditionals; otherwise they go
 // the decision-diagram route with range errors relaxed to warnings.
-node_ptr Booleanizer::scalar_equal(node_ptr expr, node_ptr ctx, bool next) {
+// The conditional (in the empty context) an EQUAL or EQDEF of scalars
+// becomes when a side is a conditional: the comparison moved into each
+// branch. Nil when neither side is one.
+node_ptr Booleanizer::distributed_equal(node_ptr expr, node_ptr ctx) {
   const int op = node_get_type(expr);
   node_ptr L = CompileFlatten_resolve_define_chains(st, car(expr), ctx);
   node_ptr R = CompileFlatten_resolve_define_chains(st, cdr(expr), ctx);
-  auto distribute = [&](node_ptr chain, bool chain_right) {
-    std::vector<std::pair<node_ptr, node_ptr>> branches;
-    node_ptr n = chain;
-    for (; is_conditional(n); n = cdr(n)) {
-      node_ptr v = cdr(car(n));
-      branches.emplace_back(car(car(n)), chain_right ? find(op, L, v) : find(op, v, R));
-    }
-    node_ptr acc = is_type(n, FAILURE) ? n : (chain_right ? find(op, L, n) : find(op, n, R));
-    for (auto it = branches.rbegin(); it != branches.rend(); ++it)
-      acc = find(CASE, find(COLON, it->first, it->second), acc);
-    return recur(acc, Nil, next);
-  };
-  if (is_conditional(R)) return distribute(R, true);
-  if (is_conditional(L)) return distribute(L, false);
+  const bool chain_right = is_conditional(R);
+  if (!chain_right && !is_conditional(L)) return Nil;
+  std::vector<std::pair<node_ptr, node_ptr>> branches;
+  node_ptr n = chain_right ? R : L;
+  for (; is_conditional(n); n = cdr(n)) {
+    node_ptr v = cdr(car(n));
+    branches.emplace_back(car(car(n)), chain_right ? find(op, L, v) : find(op, v, R));
+  }
+  node_ptr acc = is_type(n, FAILURE) ? n : (chain_right ? find(op, L, n) : find(op, n, R));
+  for (auto it = branches.rbegin(); it != branches.rend(); ++it)
+    acc = find(CASE, find(COLON, it->first, it->second), acc);
+  return acc;
+}
+
+node_ptr Booleanizer::scalar_equal(node_ptr expr, node_ptr ctx, bool next) {
+  node_ptr spread = distributed_equal(expr, ctx);
+  if (spread != Nil) return recur(spread, Nil, next);
+  node_ptr L = CompileFlatten_resolve_define_chains(st, car(expr), ctx);
+  node_ptr R = CompileFlatten_resolve_define_chains(st, cdr(expr), ctx);
   if (is_type(L, ATTIME) && is_type(R, ATTIME)) {
     const int lt = ExprMgr_attime_get_time(em, L);
     const int rt = ExprMgr_attime_get_time(em, R);

@@ -6,6 +6,7 @@
 // check's own encoder.
 #include "caldra/core/quorix/bmc/QrxBmcLtl.h"
 
+#include "caldra/core/quorix/bmc/QrxBmcDeadlock.h"
 #include "caldra/core/quorix/bmc/QrxBmcInvar.h"
 
 #include "caldra/core/quorix/unroll/QrxBmcModel.h"
@@ -157,7 +158,7 @@ int QrxBmc_GenSolveLtl(TesselEnv_ptr env, QrxEnc_ptr enc, Prop_ptr prop, int k, 
   char text[16];
   Bmc_Utils_ConvertLoopFromInteger(loopback, text, sizeof text);
   // On a machine that may deadlock only lassos are counterexamples.
-  const bool lassos_only = Bmc_Utils_machine_may_deadlock(env);
+  const bool lassos_only = qrx_bmc_machine_may_deadlock(env, enc, fsm);
   bool found = false;
   int trace = -1;
   for (int i = from_zero ? 0 : k; i <= k; ++i) {

@@ -130,6 +130,17 @@ Rebuild rebuild_of(int type) {
   }
 }
 
+// Equalities and differences keep their own rule (arrays compared element
+// by element) but are walked with the operators, so that a chain of them
+// costs no call frame per link.
+bool is_comparison(int type) {
+  return type == EQUAL || type == NOTEQUAL;
+}
+
+Rebuild walk_of(int type) {
+  return is_comparison(type) ? Rebuild::both : rebuild_of(type);
+}
+
 bool is_shared_leaf(int type) {
   switch (type) {
   case FAILURE:
@@ -156,7 +167,7 @@ node_ptr flatten_operators(const FlattenCall& c, node_ptr expr, node_ptr context
     node_ptr left;
   };
   auto walkable = [&](node_ptr x) {
-    return x != Nil && rebuild_of(node_get_type(x)) != Rebuild::none &&
+    return x != Nil && walk_of(node_get_type(x)) != Rebuild::none &&
            NodeWalker_can_handle(c.self, x);
   };
   // A shared operand (the expression is a DAG) is rebuilt once: a walk of
@@ -183,7 +194,7 @@ node_ptr flatten_operators(const FlattenCall& c, node_ptr expr, node_ptr context
   stack.push_back({expr, 0, Nil});
   while (!stack.empty()) {
     Frame& f = stack.back();
-    const Rebuild rebuild = rebuild_of(node_get_type(f.e));
+    const Rebuild rebuild = walk_of(node_get_type(f.e));
     if (f.stage == 0) {
       f.stage = 1;
       if (!operand(car(f.e), f.e)) continue;
@@ -200,7 +211,9 @@ node_ptr flatten_operators(const FlattenCall& c, node_ptr expr, node_ptr context
     }
     Frame& h = stack.back();
     tessel_yylineno = node_get_lineno(h.e);
-    result = c.fresh(node_get_type(h.e), h.left, result);
+    const int type = node_get_type(h.e);
+    result = is_comparison(type) ? flatten_array_comparison(c, type, h.left, result, context)
+                                 : c.fresh(type, h.left, result);
     rebuilt[h.e] = result;
     stack.pop_back();
   }
@@ -389,7 +402,7 @@ node_ptr flattener_core_flatten(FlattenerBase_ptr self, SymbTable_ptr st, hash_p
   ParserLineScope line(node_get_lineno(e));
   const int type = node_get_type(e);
   if (is_shared_leaf(type)) return NodeMgr_find_atom(c.nodes(), e);
-  if (rebuild_of(type) != Rebuild::none) return flatten_operators(c, e, context);
+  if (walk_of(type) != Rebuild::none) return flatten_operators(c, e, context);
   ErrorMgr_ptr em = c.errors();
   switch (type) {
   case TWODOTS:
@@ -413,12 +426,6 @@ node_ptr flattener_core_flatten(FlattenerBase_ptr self, SymbTable_ptr st, hash_p
     node_ptr l = c.flatten(car(e), context);
     if (!Utils_check_subrange_not_negative(cdr(e))) ErrorMgr_error_invalid_subrange(em, cdr(e));
     return c.fresh(type, l, cdr(e));
-  }
-  case EQUAL:
-  case NOTEQUAL: {
-    node_ptr l = c.flatten(car(e), context);
-    node_ptr r = c.flatten(cdr(e), context);
-    return flatten_array_comparison(c, type, l, r, context);
   }
   case EQDEF:
     return flatten_assignment(c, e, context);

@@ -5,6 +5,7 @@
 #include "caldra/core/quorix/bmc/sbmc/QrxSbmc.h"
 
 #include "caldra/core/quorix/unroll/QrxBmcModel.h"
+#include "caldra/core/quorix/bmc/QrxBmcDeadlock.h"
 #include "caldra/core/quorix/bmc/QrxBmcUtils.h"
 #include "caldra/core/quorix/bmc/sbmc/QrxSbmcTableauInc.h"
 #include "caldra/core/quorix/checkers/QrxPropRewriter.h"
@@ -107,6 +108,7 @@ void QrxSbmcIncRun::set_up(bool virtual_unrolling, bool completeness) {
   if (completeness) warn_infinite_precision();
   f_ = qrx_sbmc_make_boolean_formula(env_, work_);
   QrxEnc_reset_assertions(enc_);
+  lassos_only_ = qrx_bmc_machine_may_deadlock(env_, enc_, fsm_);
 
   vars_ = qrx_sbmc_state_vars_create(env_);
   if (opt_verbose_level_gt(opts_, 4)) qrx_sbmc_state_vars_print(vars_, Logger_get_stream(logger_));
@@ -179,7 +181,7 @@ void QrxSbmcIncRun::add_k_dependent(int k) {
   assert_list(qrx_sbmc_dependent(enc_, f_, k, vars_, in_loop_, loop_exists_, infos_));
   // A finite path may end in a state without successors: then only a lasso
   // is a run of the machine.
-  if (Bmc_Utils_machine_may_deadlock(env_)) assert_logged(loop_exists_, "Forced LoopExists: ");
+  if (lassos_only_) assert_logged(loop_exists_, "Forced LoopExists: ");
 }
 
 void QrxSbmcIncRun::tear_down() {

@@ -91,6 +91,7 @@ protected:
   hash_ptr infos_ = nullptr;       // subformula -> record
   node_ptr simple_path_var_ = Nil; // declared, not constrained
   node_ptr loop_exists_ = Nil;     // LoopExists at time 0
+  bool lassos_only_ = true;        // a finite path may end in a dead end
   array_t* in_loop_ = nullptr;     // InLoop_i by bound
 };
 
