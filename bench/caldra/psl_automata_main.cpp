@@ -5,17 +5,22 @@
 // run (own main; prints the processor seconds of each side, lbt's as its
 // finished children, and their ratio).
 //
-//   psl_automata_bench [FORMULAS] [SEED] [LIMIT] [SIZES]
+//   psl_automata_bench [FORMULAS] [SEED] [LIMIT] [SIZES] [RELATION]
 //
 // With LIMIT, the formulas whose alternating automaton has more than LIMIT
 // locations are left out on both sides (the breakpoint expansion grows
-// exponentially in the locations of nested untils and releases). With
-// SIZES, a file name, each formula's line there gives its number in the
-// generated sequence, its alternating automaton's locations, the
-// expansion's locations and edges (to compare the automata of two builds)
-// and its processor seconds.
+// exponentially in the locations of nested untils and releases); the
+// locations are counted with the simulation relation of passes, so that a
+// limit keeps the same formulas whichever relation is measured. With
+// SIZES, a file name ("-" for none), each formula's line there gives its
+// number in the generated sequence, its alternating automaton's locations,
+// the expansion's locations and edges (to compare the automata of two
+// builds) and its processor seconds. RELATION is the simulation relation
+// the translation and the expansion reduce with: "greatest" (the default)
+// or "passes".
 #include "bench_time.h"
 
+#include "caldra/core/sugar/sugarAutomaton.h"
 #include "caldra/core/sugar/sugarTessel.h"
 #include "tessel/core/cinit/TesselCore.h"
 #include "tessel/core/node/NodeMgr.h"
@@ -26,6 +31,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
 #include <string>
@@ -114,11 +120,22 @@ int main(int argc, char** argv) {
   TesselCore_init(env, nullptr, 0);
   Generator gen(env, seed);
   const int limit = argc > 3 ? std::atoi(argv[3]) : 0;
-  std::FILE* sizes = argc > 4 ? std::fopen(argv[4], "w") : nullptr;
-  if (argc > 4 && sizes == nullptr) {
+  const bool sizesWanted = argc > 4 && std::strcmp(argv[4], "-") != 0;
+  std::FILE* sizes = sizesWanted ? std::fopen(argv[4], "w") : nullptr;
+  if (sizesWanted && sizes == nullptr) {
     std::fprintf(stderr, "cannot write %s\n", argv[4]);
     return 1;
   }
+  SugarAutomataSettings measured = Sugar_AutomataGetSettings();
+  if (argc > 5 && std::strcmp(argv[5], "passes") == 0)
+    measured.simulation = SUGAR_SIMULATION_PASSES;
+  else if (argc > 5 && std::strcmp(argv[5], "greatest") != 0) {
+    std::fprintf(stderr, "unknown relation %s (greatest or passes)\n", argv[5]);
+    return 1;
+  }
+  SugarAutomataSettings selection = measured;
+  selection.simulation = SUGAR_SIMULATION_PASSES;
+  Sugar_AutomataSetSettings(selection);
   std::vector<Formula> formulas;
   std::vector<int> numbers; // of the formulas kept, in the generated sequence
   int skipped = 0;
@@ -136,6 +153,7 @@ int main(int argc, char** argv) {
     numbers.push_back(i);
     formulas.push_back(f);
   }
+  Sugar_AutomataSetSettings(measured);
 
   const double s0 = bench_support::cpu(RUSAGE_SELF);
   long locations = 0;
