@@ -165,10 +165,14 @@ int main(int argc, char** argv) {
     try {
       x = Sugar_AutomatonExpand(a);
     } catch (const SugarExpansionRefused& refusal) {
+      rusage self{};
+      getrusage(RUSAGE_SELF, &self);
       std::fprintf(stderr,
-                   "the expansion of a formula passed its bound of %lld states, edges and "
-                   "pending edge choices; give a smaller limit\n",
-                   refusal.limit);
+                   "the expansion of formula %d passed its bound of %lld states, edges and "
+                   "pending edge choices after %.3f s (peak resident %.1f MB); give a smaller "
+                   "limit\n",
+                   numbers[k], refusal.limit, bench_support::cpu(RUSAGE_SELF) - s0,
+                   static_cast<double>(self.ru_maxrss) / 1024.0);
       Sugar_AutomatonFree(a);
       if (sizes != nullptr) std::fclose(sizes);
       return 1;
@@ -182,6 +186,8 @@ int main(int argc, char** argv) {
   }
   const double ours = bench_support::cpu(RUSAGE_SELF) - s0;
   if (sizes != nullptr) std::fclose(sizes);
+  rusage self{};
+  getrusage(RUSAGE_SELF, &self); // before lbt runs: this side's peak alone
 
   const double c0 = bench_support::cpu(RUSAGE_CHILDREN);
   for (const Formula& f : formulas)
@@ -192,7 +198,9 @@ int main(int argc, char** argv) {
   const double peer = bench_support::cpu(RUSAGE_CHILDREN) - c0;
   std::printf("formulas %zu (%d left out), expanded locations %ld\n", formulas.size(), skipped,
               locations);
-  std::printf("sugar translation + expansion: %.3f s\nlbt: %.3f s\nratio: %.2f\n", ours, peer,
+  std::printf("sugar translation + expansion: %.3f s (peak resident %.1f MB)\nlbt: %.3f s\n"
+              "ratio: %.2f\n",
+              ours, static_cast<double>(self.ru_maxrss) / 1024.0, peer,
               peer > 0 ? ours / peer : 0.0);
   return 0;
 }
