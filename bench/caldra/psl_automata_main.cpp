@@ -5,17 +5,22 @@
 // run (own main; prints the processor seconds of each side, lbt's as its
 // finished children, and their ratio).
 //
-//   psl_automata_bench [FORMULAS] [SEED] [LIMIT] [SIZES]
+//   psl_automata_bench [FORMULAS] [SEED] [LIMIT] [SIZES] [RELATION]
 //
 // With LIMIT, the formulas whose alternating automaton has more than LIMIT
 // locations are left out on both sides (the breakpoint expansion grows
-// exponentially in the locations of nested untils and releases). With
-// SIZES, a file name, each formula's line there gives its number in the
-// generated sequence, its alternating automaton's locations, the
-// expansion's locations and edges (to compare the automata of two builds)
-// and its processor seconds.
+// exponentially in the locations of nested untils and releases); the
+// locations are counted with the simulation relation of passes, so that a
+// limit keeps the same formulas whichever relation is measured. With
+// SIZES, a file name ("-" for none), each formula's line there gives its
+// number in the generated sequence, its alternating automaton's locations,
+// the expansion's locations and edges (to compare the automata of two
+// builds) and its processor seconds. RELATION is the simulation relation
+// the translation and the expansion reduce with: "greatest" (the default)
+// or "passes".
 #include "bench_time.h"
 
+#include "caldra/core/sugar/sugarAutomaton.h"
 #include "caldra/core/sugar/sugarTessel.h"
 #include "tessel/core/cinit/TesselCore.h"
 #include "tessel/core/node/NodeMgr.h"
@@ -26,6 +31,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
 #include <string>
@@ -114,11 +120,22 @@ int main(int argc, char** argv) {
   TesselCore_init(env, nullptr, 0);
   Generator gen(env, seed);
   const int limit = argc > 3 ? std::atoi(argv[3]) : 0;
-  std::FILE* sizes = argc > 4 ? std::fopen(argv[4], "w") : nullptr;
-  if (argc > 4 && sizes == nullptr) {
+  const bool sizesWanted = argc > 4 && std::strcmp(argv[4], "-") != 0;
+  std::FILE* sizes = sizesWanted ? std::fopen(argv[4], "w") : nullptr;
+  if (sizesWanted && sizes == nullptr) {
     std::fprintf(stderr, "cannot write %s\n", argv[4]);
     return 1;
   }
+  SugarAutomataSettings measured = Sugar_AutomataGetSettings();
+  if (argc > 5 && std::strcmp(argv[5], "passes") == 0)
+    measured.simulation = SUGAR_SIMULATION_PASSES;
+  else if (argc > 5 && std::strcmp(argv[5], "greatest") != 0) {
+    std::fprintf(stderr, "unknown relation %s (greatest or passes)\n", argv[5]);
+    return 1;
+  }
+  SugarAutomataSettings selection = measured;
+  selection.simulation = SUGAR_SIMULATION_PASSES;
+  Sugar_AutomataSetSettings(selection);
   std::vector<Formula> formulas;
   std::vector<int> numbers; // of the formulas kept, in the generated sequence
   int skipped = 0;
@@ -136,6 +153,7 @@ int main(int argc, char** argv) {
     numbers.push_back(i);
     formulas.push_back(f);
   }
+  Sugar_AutomataSetSettings(measured);
 
   const double s0 = bench_support::cpu(RUSAGE_SELF);
   long locations = 0;
@@ -147,10 +165,14 @@ int main(int argc, char** argv) {
     try {
       x = Sugar_AutomatonExpand(a);
     } catch (const SugarExpansionRefused& refusal) {
+      rusage self{};
+      getrusage(RUSAGE_SELF, &self);
       std::fprintf(stderr,
-                   "the expansion of a formula passed its bound of %lld states, edges and "
-                   "pending edge choices; give a smaller limit\n",
-                   refusal.limit);
+                   "the expansion of formula %d passed its bound of %lld states, edges and "
+                   "pending edge choices after %.3f s (peak resident %.1f MB); give a smaller "
+                   "limit\n",
+                   numbers[k], refusal.limit, bench_support::cpu(RUSAGE_SELF) - s0,
+                   static_cast<double>(self.ru_maxrss) / 1024.0);
       Sugar_AutomatonFree(a);
       if (sizes != nullptr) std::fclose(sizes);
       return 1;
@@ -164,6 +186,8 @@ int main(int argc, char** argv) {
   }
   const double ours = bench_support::cpu(RUSAGE_SELF) - s0;
   if (sizes != nullptr) std::fclose(sizes);
+  rusage self{};
+  getrusage(RUSAGE_SELF, &self); // before lbt runs: this side's peak alone
 
   const double c0 = bench_support::cpu(RUSAGE_CHILDREN);
   for (const Formula& f : formulas)
@@ -174,7 +198,9 @@ int main(int argc, char** argv) {
   const double peer = bench_support::cpu(RUSAGE_CHILDREN) - c0;
   std::printf("formulas %zu (%d left out), expanded locations %ld\n", formulas.size(), skipped,
               locations);
-  std::printf("sugar translation + expansion: %.3f s\nlbt: %.3f s\nratio: %.2f\n", ours, peer,
+  std::printf("sugar translation + expansion: %.3f s (peak resident %.1f MB)\nlbt: %.3f s\n"
+              "ratio: %.2f\n",
+              ours, static_cast<double>(self.ru_maxrss) / 1024.0, peer,
               peer > 0 ? ours / peer : 0.0);
   return 0;
 }

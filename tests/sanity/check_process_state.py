@@ -69,6 +69,9 @@ ALLOWED = [
     # The refusal of the PSL translation's current construction step on this
     # thread; every step saves it, clears it and puts it back.
     ("caldra/core/sugar/sugarTessel.cpp", "refusedProduct"),
+    # The simulation relation of the sugar automata, set by the tests and
+    # benchmarks that need the relation of passes.
+    ("caldra/core/sugar/sugarAutomatonPrune.cpp", "automataSettings"),
     # Scanners and readers that are not reentrant, set for the length of one read.
     ("tessel/core/parser/", "*"),
     ("tessel/core/utils/parser_lineno.cpp", "tessel_yylineno"),

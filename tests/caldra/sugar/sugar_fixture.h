@@ -1,6 +1,6 @@
-// Shared helpers of the sugar automaton tests: building labels and node
-// arrays, reading labels back as text, and asking dot whether it accepts a
-// rendering.
+// Shared helpers of the sugar automaton tests: the simulation relation of
+// a test, building labels and node arrays, reading labels back as text, and
+// asking dot whether it accepts a rendering.
 #pragma once
 
 #include "caldra/core/sugar/sugarAutomaton.h"
@@ -17,6 +17,23 @@
 #include <vector>
 
 namespace sugar_test {
+
+// The simulation relation of the sugar automata's operations set for the
+// guard's lifetime (the settings before are put back).
+class SimulationSetting {
+public:
+  explicit SimulationSetting(SugarSimulationKind kind) : saved_(Sugar_AutomataGetSettings()) {
+    SugarAutomataSettings s = saved_;
+    s.simulation = kind;
+    Sugar_AutomataSetSettings(s);
+  }
+  SimulationSetting(const SimulationSetting&) = delete;
+  SimulationSetting& operator=(const SimulationSetting&) = delete;
+  ~SimulationSetting() { Sugar_AutomataSetSettings(saved_); }
+
+private:
+  SugarAutomataSettings saved_;
+};
 
 // A label array (literals in the short text form "a", "!a", "TRUE",
 // "FALSE") of fresh literal records over static name texts.

@@ -46,6 +46,9 @@ std::string readFile(const std::string& path) {
 }
 
 TEST(SugarGolden, RenderingsOfEachConstruction) {
+  // The renderings of the automata exactly as the relation of passes makes
+  // them.
+  const SimulationSetting passes(SUGAR_SIMULATION_PASSES);
   std::deque<SugarExpression> trees;
   std::vector<SugarAutomaton_ptr> later;
   auto node = [&](unsigned kind, void* l, void* r, unsigned flag = 0) {

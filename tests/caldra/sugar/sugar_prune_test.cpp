@@ -16,6 +16,9 @@ using namespace sugar_test;
 namespace {
 
 TEST(SugarPrune, Cases) {
+  // The automata exactly as the relation of passes makes them; the cases
+  // the greatest relation changes are below.
+  const SimulationSetting passes(SUGAR_SIMULATION_PASSES);
   const AutomatonCase cases[] = {
       {"a and not a disappears; TRUE and a becomes a",
        2,
@@ -101,6 +104,32 @@ TEST(SugarPrune, Cases) {
   }
 }
 
+// What the greatest relation changes: nodes that loop alike relate.
+TEST(SugarPrune, CasesOfTheGreatestRelation) {
+  const AutomatonCase cases[] = {
+      {"a conjunct looping on TRUE beside one looping on y is dropped",
+       3,
+       {{0, {2, 1, 2}, {"x"}}, {1, {1}, {"TRUE"}}, {2, {2}, {"y"}}},
+       {{0}},
+       {1, 2},
+       " -> q0(0)\n    q0 -> q2  Label: 'x'\n    q2 -> q2  Label: 'y'\n\n"
+       "Accept States:\n  {q2(2)}\n"},
+      {"two accepting TRUE sinks merge, and the edges into them with them",
+       3,
+       {{0, {1}, {"a"}}, {0, {2}, {"!a"}}, {1, {1}, {"TRUE"}}, {2, {2}, {"TRUE"}}},
+       {{0}},
+       {1, 2},
+       " -> q0(0)\n    q2 -> q2  Label: TRUE\n    q0 -> q2  Label: TRUE\n\nAccept States:\n  "
+       "{q2(2)}\n"},
+  };
+  for (const AutomatonCase& c : cases) {
+    SugarAutomaton_ptr a = build(c.nodes, c.edges, c.initial, c.accepting);
+    SugarAutomatonPruneLocs(a);
+    EXPECT_EQ(c.expected, arcs(a)) << c.what;
+    Sugar_AutomatonFree(a);
+  }
+}
+
 std::vector<std::pair<int, int>> pairs(lsList rel) {
   std::vector<std::pair<int, int>> out;
   for (lsElem* e = rel->top; e != nullptr; e = e->nextPtr) {
@@ -113,12 +142,57 @@ std::vector<std::pair<int, int>> pairs(lsList rel) {
 TEST(SugarSimRel, NeverRelatesANonAcceptingNodeAboveAnAcceptingOne) {
   // q0 and q1 both loop on TRUE; q1 accepts. q2 has no edge and accepts.
   SugarAutomaton_ptr a = build(3, {{0, {0}, {"TRUE"}}, {1, {1}, {"TRUE"}}}, {{0}}, {1, 2});
+  {
+    const SimulationSetting passes(SUGAR_SIMULATION_PASSES);
+    lsList rel = SugarAutomatonComputeSimRel(a);
+    // (1, 0): q1 matches q0's loop into q0 only through (1, 0) itself, which
+    // the passes never assume; q2 is simulated by the accepting q1 alone.
+    EXPECT_EQ((std::vector<std::pair<int, int>>{{1, 2}}), pairs(rel));
+    SugarAutomatonSimRelFree(rel);
+  }
+  // The greatest relation holds (1, 0) as well, in the order of the pairs.
   lsList rel = SugarAutomatonComputeSimRel(a);
-  // (1, 0): q1 matches q0's loop into q0 only through (1, 0) itself, which
-  // the passes never assume; q2 is simulated by the accepting q1 alone.
-  EXPECT_EQ((std::vector<std::pair<int, int>>{{1, 2}}), pairs(rel));
+  EXPECT_EQ((std::vector<std::pair<int, int>>{{1, 0}, {1, 2}}), pairs(rel));
   SugarAutomatonSimRelFree(rel);
   Sugar_AutomatonFree(a);
+}
+
+// The greatest relation holds every pair of the passes' one.
+TEST(SugarSimRel, TheGreatestRelationHoldsThePassesOnes) {
+  static const char* const literals[] = {"a", "!a", "b", "TRUE"};
+  unsigned seed = 777;
+  auto rnd = [&](unsigned n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  for (int round = 0; round < 300; ++round) {
+    const int n = 2 + static_cast<int>(rnd(5));
+    std::vector<EdgeSpec> edges;
+    for (unsigned i = 0, ne = 1 + rnd(static_cast<unsigned>(3 * n)); i < ne; ++i) {
+      EdgeSpec e{static_cast<int>(rnd(static_cast<unsigned>(n))), {}, {literals[rnd(4)]}};
+      for (unsigned k = 0, nd = 1 + rnd(2); k < nd; ++k)
+        e.to.push_back(static_cast<int>(rnd(static_cast<unsigned>(n))));
+      edges.push_back(e);
+    }
+    std::vector<int> accepting;
+    for (int i = 0; i < n; ++i)
+      if (rnd(3) == 0) accepting.push_back(i);
+    SugarAutomaton_ptr a = build(n, edges, {{0}}, accepting);
+    std::vector<std::pair<int, int>> small;
+    {
+      const SimulationSetting passes(SUGAR_SIMULATION_PASSES);
+      lsList rel = SugarAutomatonComputeSimRel(a);
+      small = pairs(rel);
+      SugarAutomatonSimRelFree(rel);
+    }
+    lsList rel = SugarAutomatonComputeSimRel(a);
+    const std::vector<std::pair<int, int>> great = pairs(rel);
+    SugarAutomatonSimRelFree(rel);
+    for (const auto& p : small)
+      EXPECT_NE(great.end(), std::find(great.begin(), great.end(), p))
+          << p.first << " " << p.second << Sugar_AutomatonToText(a, 2);
+    Sugar_AutomatonFree(a);
+  }
 }
 
 // Regression: a universal edge of x covers an edge of y only when each of

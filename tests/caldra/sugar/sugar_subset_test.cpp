@@ -19,6 +19,9 @@ using namespace sugar_test;
 namespace {
 
 TEST(SugarSubset, Cases) {
+  // The automata exactly as the relation of passes makes them (the greatest
+  // relation finds q1 and q2 of the determinisation's case equivalent).
+  const SimulationSetting passes(SUGAR_SIMULATION_PASSES);
   struct Case {
     const char* what;
     std::function<SugarAutomaton_ptr(SugarAutomaton_ptr)> construct;

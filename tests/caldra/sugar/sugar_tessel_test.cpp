@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -742,6 +743,82 @@ TEST_F(TesselTest, AutomataOfGeneratedFormulasAcceptExactlyTheirLassos) {
   EXPECT_GT(checked, 1000);
 }
 
+// Both automata of each formula, with either simulation relation, accept
+// exactly the lassos where the formula holds, and where it does not: every
+// lasso of up to two letters over a, b and c, and some longer ones. With
+// the relation of passes only the formulas of small automata are expanded
+// (nested untils and releases expand past a test's size with it).
+TEST_F(TesselTest, AutomataOfLargeLtlFormulasAcceptExactlyTheirLassos) {
+  std::vector<Lasso> lassos;
+  for (int x = 0; x < 8; ++x) {
+    lassos.push_back(Lasso{{}, {x}});
+    for (int y = 0; y < 8; ++y) {
+      lassos.push_back(Lasso{{}, {x, y}});
+      lassos.push_back(Lasso{{x}, {y}});
+    }
+  }
+  unsigned seed = 2027;
+  for (int k = 0; k < 24; ++k) {
+    Lasso w;
+    for (int i = 0; i < 5; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      (i < 1 + k % 3 ? w.u : w.v).push_back(static_cast<int>((seed >> 16) % 8));
+    }
+    lassos.push_back(w);
+  }
+  // LTL formulas as the PSL automata benchmark draws them: exactly `size`
+  // operators and propositions over a, b and c; not, X, G, F, and, or,
+  // implies, strong until and release.
+  unsigned formulas = 1;
+  auto rnd = [&](unsigned n) {
+    formulas = formulas * 1103515245u + 12345u;
+    return (formulas >> 16) % n;
+  };
+  std::function<node_ptr(int)> largeLtl = [&](int size) {
+    if (size <= 1) {
+      static const char* const names[] = {"a", "b", "c"};
+      return atom(names[rnd(3)]);
+    }
+    static const int unary[] = {NOT, PSL_X, PSL_ALWAYS, PSL_EVENTUALLY_STRONG};
+    static const int binary[] = {AND, OR, IMPLIES, PSL_UNTIL_STRONG, RELEASES};
+    const unsigned pick = rnd(size >= 3 ? 9 : 4);
+    if (pick < 4) return n(unary[pick], largeLtl(size - 1));
+    const int left = 1 + static_cast<int>(rnd(static_cast<unsigned>(size - 2)));
+    node_ptr l = largeLtl(left);
+    return n(binary[pick - 4], l, largeLtl(size - 1 - left));
+  };
+  constexpr int kPassesLocations = 16;
+  int passesChecked = 0;
+  for (int i = 0; i < 250; ++i) {
+    node_ptr f = largeLtl(15 + i % 11);
+    for (const SugarSimulationKind kind : {SUGAR_SIMULATION_GREATEST, SUGAR_SIMULATION_PASSES}) {
+      const SimulationSetting setting(kind);
+      SugarAutomaton_ptr pos = Sugar_TesselAutomatonGenerate(env, f);
+      SugarAutomaton_ptr neg = SugarTesselAutomatonNot(env, f);
+      if (kind == SUGAR_SIMULATION_PASSES &&
+          std::max(lsLength(pos->nodes), lsLength(neg->nodes)) > kPassesLocations) {
+        Sugar_AutomatonFree(pos);
+        Sugar_AutomatonFree(neg);
+        continue;
+      }
+      passesChecked += kind == SUGAR_SIMULATION_PASSES ? 1 : 0;
+      SugarAutomaton_ptr xp = Sugar_AutomatonExpand(pos), xn = Sugar_AutomatonExpand(neg);
+      for (const Lasso& w : lassos) {
+        Evaluator e(w);
+        e.psl_true_ = psl_true_;
+        const bool want = e.eval(f)[0] != 0;
+        ASSERT_EQ(acceptsLasso(xp, w.u, w.v, labels()), want)
+            << wff(f) << " formula " << i << " relation " << kind << " on " << w.text();
+        ASSERT_EQ(acceptsLasso(xn, w.u, w.v, labels()), !want)
+            << wff(f) << " negation " << i << " relation " << kind << " on " << w.text();
+      }
+      for (SugarAutomaton_ptr x : {pos, neg, xp, xn})
+        Sugar_AutomatonFree(x);
+    }
+  }
+  EXPECT_GT(passesChecked, 20);
+}
+
 TEST_F(TesselTest, SereAutomataAcceptTheMatchedWords) {
   const std::vector<std::vector<int>> words = wordsUpTo(4, 0);
   for (unsigned i = 0; i < 600; ++i) {
@@ -1026,6 +1103,8 @@ namespace {
 // numbers depend on what was printed before in the process: its test is
 // above).
 TEST_F(TesselTest, PrintoutsOfEachOperatorKind) {
+  // The automata exactly as the simulation relation of passes makes them.
+  const SimulationSetting passes(SUGAR_SIMULATION_PASSES);
   struct Case {
     const char* name;
     const char* formula;

@@ -148,9 +148,31 @@ struct SugarAutomatonSimPair {
 };
 typedef SugarAutomatonSimPair* SugarAutomatonSimPair_ptr;
 
-// A new list of the pairs of the greatest simulation found by repeated
-// passes over the ordered node pairs; the automaton is not changed. The
-// caller frees it with SugarAutomatonSimRelFree.
+// The one-step condition of a pair (x, y): y not accepting or x accepting,
+// and every edge f of y matched by an edge e of x whose label is TRUE or
+// holds only literals of f's (f not TRUE), and each of whose destinations
+// is a destination of f or simulates one. Two relations of that condition:
+enum SugarSimulationKind {
+  // The greatest: every pair that meets the condition, the pairs it assumes
+  // included (two nodes looping alike relate). The default.
+  SUGAR_SIMULATION_GREATEST = 0,
+  // The pairs added by passes over the ordered node pairs from the empty
+  // relation until a pass adds nothing: a part of the greatest, for whoever
+  // needs the automata exactly as this relation makes them.
+  SUGAR_SIMULATION_PASSES = 1,
+};
+
+// The settings of the sugar automata's operations, for the whole process.
+struct SugarAutomataSettings {
+  SugarSimulationKind simulation = SUGAR_SIMULATION_GREATEST; // of pruning and expansion
+};
+SugarAutomataSettings Sugar_AutomataGetSettings();
+void Sugar_AutomataSetSettings(const SugarAutomataSettings& settings);
+
+// A new list of the pairs of the simulation relation of the settings, in
+// the order of the ordered node pairs (x, then y, in node order) for the
+// greatest one, in the order the passes add them otherwise; the automaton
+// is not changed. The caller frees it with SugarAutomatonSimRelFree.
 lsList SugarAutomatonComputeSimRel(SugarAutomaton_ptr automaton);
 // Frees the relation list and its pairs.
 void SugarAutomatonSimRelFree(lsList relation);

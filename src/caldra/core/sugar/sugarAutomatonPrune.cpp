@@ -50,6 +50,10 @@ public:
     pairs_.emplace_back(x, y);
     bits_[cell(position(x), position(y))] = 1;
   }
+  // The membership of a pair by the nodes' positions, without the list:
+  // for a relation that is worked out before its pairs are added.
+  bool hasAt(size_t i, size_t j) const { return bits_[i * static_cast<size_t>(n_) + j] != 0; }
+  void setAt(size_t i, size_t j, bool in) { bits_[i * static_cast<size_t>(n_) + j] = in ? 1 : 0; }
   // The pairs in the order they were added.
   const std::vector<std::pair<Node, Node>>& pairs() const { return pairs_; }
   // The node's index in the automaton's nodes when the relation was made,
@@ -109,6 +113,28 @@ bool stepSimulates(const Relation& rel, Node x, Node y) {
   return true;
 }
 
+// What the computations of a relation read of the automaton: its nodes in
+// order, which of them accept, and the sources of the edges entering each
+// (by position, once each).
+struct RelationGraph {
+  RelationGraph(SugarAutomaton_ptr a, const Relation& rel)
+      : nodes(listItems<Node>(a->nodes)), accepting(nodes.size()), preds(nodes.size()) {
+    const AcceptingNodes isAcc(a);
+    for (size_t i = 0; i < nodes.size(); ++i) {
+      accepting[i] = isAcc(nodes[i]);
+      for (lsElem* it = nodes[i]->in_edges->top; it != nullptr; it = it->nextPtr) {
+        const int p = rel.position(static_cast<Edge>(it->userData)->source);
+        if (p >= 0) preds[i].push_back(static_cast<size_t>(p));
+      }
+      std::sort(preds[i].begin(), preds[i].end());
+      preds[i].erase(std::unique(preds[i].begin(), preds[i].end()), preds[i].end());
+    }
+  }
+  std::vector<Node> nodes;
+  std::vector<char> accepting;
+  std::vector<std::vector<size_t>> preds;
+};
+
 // Passes over the ordered node pairs (x, y), adding (x, y) once x simulates
 // y by one step, until a pass adds nothing. The test of a pair reads only
 // the pairs of their successors, so a pair is tested again only when one of
@@ -117,22 +143,11 @@ bool stepSimulates(const Relation& rel, Node x, Node y) {
 // pairs are the same, added in the same order, as by testing every pair in
 // every pass, without the passes' cost of a test of every pair each.
 void computeSimRel(SugarAutomaton_ptr a, Relation& rel) {
-  const std::vector<Node> nodes = listItems<Node>(a->nodes);
+  const RelationGraph g(a, rel);
+  const std::vector<Node>& nodes = g.nodes;
   const size_t n = nodes.size();
-  const AcceptingNodes isAcc(a);
-  std::vector<char> accepting(n);
-  for (size_t i = 0; i < n; ++i)
-    accepting[i] = isAcc(nodes[i]);
-  // The sources of the edges entering each node, once each.
-  std::vector<std::vector<size_t>> preds(n);
-  for (size_t i = 0; i < n; ++i) {
-    for (lsElem* it = nodes[i]->in_edges->top; it != nullptr; it = it->nextPtr) {
-      const int p = rel.position(static_cast<Edge>(it->userData)->source);
-      if (p >= 0) preds[i].push_back(static_cast<size_t>(p));
-    }
-    std::sort(preds[i].begin(), preds[i].end());
-    preds[i].erase(std::unique(preds[i].begin(), preds[i].end()), preds[i].end());
-  }
+  const std::vector<char>& accepting = g.accepting;
+  const std::vector<std::vector<size_t>>& preds = g.preds;
   auto candidate = [&](size_t i, size_t j) {
     return i != j && !(accepting[j] && !accepting[i]) && !rel.has(nodes[i], nodes[j]);
   };
@@ -179,6 +194,54 @@ void computeSimRel(SugarAutomaton_ptr a, Relation& rel) {
       if (candidate(i, j) && stepSimulates(rel, nodes[i], nodes[j])) add(at);
     }
   }
+}
+
+// The greatest relation of the one-step condition: every pair that the
+// acceptance allows is assumed, and a pair that fails its test under the
+// pairs still assumed goes, its predecessors' pairs being tested again,
+// until every pair left passes. The pairs are then added in the order of
+// the ordered node pairs.
+void computeGreatestSimRel(SugarAutomaton_ptr a, Relation& rel) {
+  const RelationGraph g(a, rel);
+  const size_t n = g.nodes.size();
+  // Per pair (i * n + j): waiting for a test.
+  std::vector<char> queued(n * n, 0);
+  std::vector<size_t> work;
+  for (size_t i = 0; i < n; ++i)
+    for (size_t j = 0; j < n; ++j)
+      if (i != j && !(g.accepting[j] && !g.accepting[i])) {
+        rel.setAt(i, j, true);
+        queued[i * n + j] = 1;
+        work.push_back(i * n + j);
+      }
+  while (!work.empty()) {
+    const size_t at = work.back();
+    work.pop_back();
+    queued[at] = 0;
+    const size_t c = at / n, d = at % n;
+    if (stepSimulates(rel, g.nodes[c], g.nodes[d])) continue;
+    rel.setAt(c, d, false);
+    for (size_t i : g.preds[c])
+      for (size_t j : g.preds[d]) {
+        const size_t q = i * n + j;
+        if (i == j || queued[q] != 0 || !rel.hasAt(i, j)) continue;
+        queued[q] = 1;
+        work.push_back(q);
+      }
+  }
+  for (size_t i = 0; i < n; ++i)
+    for (size_t j = 0; j < n; ++j)
+      if (rel.hasAt(i, j)) rel.add(g.nodes[i], g.nodes[j]);
+}
+
+SugarAutomataSettings automataSettings;
+
+// The relation of the settings.
+void computeRelation(SugarAutomaton_ptr a, Relation& rel) {
+  if (automataSettings.simulation == SUGAR_SIMULATION_PASSES)
+    computeSimRel(a, rel);
+  else
+    computeGreatestSimRel(a, rel);
 }
 
 // Step 1: sorted labels without repeats; contradictory edges removed.
@@ -528,10 +591,18 @@ void dropSubsumedAlternatives(SugarAutomaton_ptr a, const Relation& rel) {
 
 } // namespace
 
+SugarAutomataSettings Sugar_AutomataGetSettings() {
+  return automataSettings;
+}
+
+void Sugar_AutomataSetSettings(const SugarAutomataSettings& s) {
+  automataSettings = s;
+}
+
 lsList SugarAutomatonComputeSimRel(SugarAutomaton_ptr automaton) {
   lsList list = lsCreate();
   Relation rel(list, automaton);
-  computeSimRel(automaton, rel);
+  computeRelation(automaton, rel);
   return list;
 }
 
@@ -550,7 +621,7 @@ void SugarAutomatonPruneLocs(SugarAutomaton_ptr a) {
   simplifyLabels(a);
 
   Relation rel(nullptr, a);
-  computeSimRel(a, rel);
+  computeRelation(a, rel);
   const std::vector<std::pair<Node, Node>> pairs = rel.pairs();
   for (const auto& [x, y] : pairs)
     if (x->id < y->id && rel.has(y, x)) mergeInto(a, x, y);
