@@ -57,8 +57,8 @@ TEST(IC3SmtLiveReuse, SecondProofOfTheSamePropertyReusesItsKLivenessData) {
   OptionsManager opts;
   qrx::Logger logger;
   IC3Smt prover(&logger, &s.model, &opts);
-  EXPECT_EQ(prover.prove(0), 0);
-  EXPECT_EQ(prover.prove(0), 0);
+  EXPECT_EQ(prover.prove(0), qrx::ic3::Verdict::HOLDS);
+  EXPECT_EQ(prover.prove(0), qrx::ic3::Verdict::HOLDS);
 }
 
 // live.mode 0 checks p as an invariant whose failure is a failed
@@ -258,7 +258,7 @@ TEST(IC3SmtLiveHandler, KZenoRaisesNFromTheTimeTheCounterexampleReaches) {
     opts.live.kzeno_increment_frequency = 0;
     qrx::Logger logger;
     IC3Smt prover(&logger, &s.model, &opts);
-    ASSERT_EQ(prover.prove(0), 0);
+    ASSERT_EQ(prover.prove(0), qrx::ic3::Verdict::HOLDS);
     qrx::ic3::IC3SmtLiveHandler& h = prover.live_handler;
     ASSERT_EQ(h.kzeno_increment, QNumber(1));
     CannedCex cex;

@@ -6,7 +6,7 @@
 // real one is the refiner's concrete trace.
 //
 //   qrx::ic3::IC3SmtAbs p(&logger, &model, &options);
-//   if (p.prove(0) == 0) p.get_final_invariant(&clauses);   // over predicates
+//   if (p.prove(0) == qrx::ic3::Verdict::HOLDS) p.get_final_invariant(&clauses); // predicates
 //   else p.get_counterexample_trace(&trace);
 //
 // A liveness property runs as k-liveness (or k-zeno on timed models) with

@@ -8,7 +8,7 @@
 // below gives new predicates.
 //
 //   qrx::ic3::CTIGAR p(&logger, &model, &options);
-//   if (p.prove(0) == 0) p.get_final_invariant(&clauses);   // over predicates
+//   if (p.prove(0) == qrx::ic3::Verdict::HOLDS) p.get_final_invariant(&clauses); // predicates
 //   else p.get_counterexample_trace(&trace);                  // x = 3, ... per step
 //
 // The logger, the model and the options are borrowed and outlive the

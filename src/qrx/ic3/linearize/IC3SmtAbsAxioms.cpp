@@ -183,7 +183,7 @@ IC3SmtAbsAxioms::IC3SmtAbsAxioms(Logger* logger, ModelManager* model, OptionsMan
   core.push_witnesses = true;
 }
 
-lbool IC3SmtAbsAxioms::prove(int prop_idx) {
+Verdict IC3SmtAbsAxioms::prove(int prop_idx) {
   // The lemmas of a non-linear model change the transition relation.
   if (nonlinear(initializer.conc_model)) {
     core.skip_known_pushes = false;
@@ -193,9 +193,9 @@ lbool IC3SmtAbsAxioms::prove(int prop_idx) {
   // in IC3 with implicit abstraction (the labels occur only negated, in the
   // frame clauses the core adds).
   core.state.lower_labels_free = true;
-  const lbool r = IC3CoreProver::prove(prop_idx);
+  const Verdict r = IC3CoreProver::prove(prop_idx);
   const std::vector<Property>& props = lin_model.properties();
-  if (r != l_True || !nonlinear(initializer.conc_model) ||
+  if (r != Verdict::HOLDS || !nonlinear(initializer.conc_model) ||
       props.at(static_cast<std::size_t>(prop_idx)).prop_kind != Property::LIVENESS)
     return r;
   // The linearised k-liveness system may admit a proof that real

@@ -11,7 +11,7 @@
 // abstraction.
 //
 //   qrx::ic3::IC3SmtAbsAxioms p(&logger, &model, &options);
-//   if (p.prove(0) == 0) p.get_final_invariant(&clauses);  // x*y again
+//   if (p.prove(0) == qrx::ic3::Verdict::HOLDS) p.get_final_invariant(&clauses);  // x*y again
 //   else p.get_counterexample_trace(&trace);
 //
 // The logger, the model and the options are borrowed and outlive the
@@ -96,7 +96,7 @@ public:
   // proved by k-liveness holds only once its invariant passes the check of
   // liveness_invariant_passes; a failed or undecided check ends the proof
   // with unknown.
-  lbool prove(int prop_idx) override;
+  Verdict prove(int prop_idx) override;
   // Whether the invariant of the last proof, read with real multiplication,
   // holds in the initial states of the k-liveness system the core proved
   // (the input model with its counter or stage variables and the lemmas of

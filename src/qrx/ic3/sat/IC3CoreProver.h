@@ -47,7 +47,7 @@ template <class Set> IC3Modules modules_of(Set& s) {
 
 class IC3CoreProver : public Prover {
 public:
-  lbool prove(int prop_idx) override { return core.prove(prop_idx); }
+  Verdict prove(int prop_idx) override { return core.prove(prop_idx); }
   // The liveness handler's diverging variables, when there is one.
   void get_counterexample_diverging_vars(std::vector<const Term_*>& vars) override {
     core.get_counterexample_diverging_vars(vars);
