@@ -218,10 +218,9 @@ TEST(IC3SmtLiveHandler, TimeBoundCheckReportsNoViolationWhenDataAreMissing) {
     }
     OptionsManager opts;
     qrx_ic3_test::LiveHandlerState hs(&s.model, &opts);
-    qrx::ic3::IC3SmtLiveHandler h;
+    qrx::ic3::IC3SmtLiveHandler h(nullptr, &cex, nullptr, nullptr);
     h.state = &hs.st;
     h.klive_data = data;
-    h.cex_handler = &cex;
     h.kzeno_increment = 2;
     QNumber tv = 0, bv = 0;
     EXPECT_EQ(h.check_time_bound_violation(tv, bv), c.violated);

@@ -4,8 +4,8 @@
 // and recurrence queries for the liveness prover. Everything that depends
 // on the kind of model is left to the modules.
 //
-//   qrx::ic3::IC3Modules modules;
-//   modules.initializer = &init;  // ... and the five other required modules
+//   const qrx::ic3::IC3Modules modules{.initializer = &init, .model_extractor = &extract,
+//                                      ...};   // the six required modules, the optional ones
 //   qrx::ic3::IC3Core core(&logger, &model, &opts, modules);
 //   switch (core.prove(0)) {           // UNKNOWN: the frame bound reached
 //   case qrx::ic3::Verdict::HOLDS: core.get_final_invariant(&clauses); break;

@@ -157,18 +157,10 @@ int IC3SmtAbsAxiomsLiveHandler::operator()(std::vector<Cube>* trace) {
 IC3SmtAbsAxiomsModuleSet::IC3SmtAbsAxiomsModuleSet(Logger* logger, ModelManager* model,
                                                    OptionsManager* opts)
     : lin_model(model->get_term_manager()), factory(IC3SolverFactory::get(opts)),
-      initializer(factory, logger, model, &lin_model, opts), cex_handler(factory),
-      cube_blocker(opts->ic3smt.cube_semsub) {
-  model_extractor.initializer = &initializer;
-  cex_handler.initializer = &initializer;
-  cex_handler.lin_initializer = &initializer;
-  live_handler.initializer = &initializer;
-  live_handler.cex_handler = &cex_handler;
-  live_handler.conc_model = model;
-  progress_printer.initializer = &initializer;
-  progress_printer.cex_handler = &cex_handler;
-  debugger.initializer = &initializer;
-}
+      initializer(factory, logger, model, &lin_model, opts), model_extractor(&initializer),
+      cex_handler(factory, &initializer), cube_blocker(opts->ic3smt.cube_semsub),
+      live_handler(&initializer, &cex_handler, model), progress_printer(&initializer, &cex_handler),
+      debugger(&initializer) {}
 
 IC3SmtAbsAxioms::IC3SmtAbsAxioms(Logger* logger, ModelManager* model, OptionsManager* opts)
     : IC3SmtAbsAxiomsModuleSet(logger, model, opts),

@@ -42,7 +42,8 @@ public:
 
 class IC3SmtAbsAxiomsCexHandler : public IC3SmtAbsCexHandler {
 public:
-  explicit IC3SmtAbsAxiomsCexHandler(IC3SolverFactory* f) : IC3SmtAbsCexHandler(f) {}
+  IC3SmtAbsAxiomsCexHandler(IC3SolverFactory* f, IC3SmtAbsAxiomsInitializer* init)
+      : IC3SmtAbsCexHandler(f, init), lin_initializer(init) {}
   // The concrete trace of the linearisation refiner on a non-linear model.
   int operator()(std::vector<Cube>* trace) override;
   using IC3SmtAbsCexHandler::operator();
@@ -57,6 +58,8 @@ public:
 // k-liveness for the liveness properties of non-linear models.
 class IC3SmtAbsAxiomsLiveHandler : public IC3SmtAbsLiveHandler {
 public:
+  IC3SmtAbsAxiomsLiveHandler(IC3SmtAbsInitializer* init, IC3SmtCexHandler* cex, ModelManager* conc)
+      : IC3SmtAbsLiveHandler(init, cex), conc_model(conc) {}
   void init(IC3State* st) override;
   void operator()() override;
   lbool operator()(const ProofObligation* po) override;

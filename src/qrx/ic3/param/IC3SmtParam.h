@@ -21,7 +21,7 @@
 #include "qrx/ic3/core/IC3Core.h"
 #include "qrx/ic3/param/ParamCexHandler.h"
 #include "qrx/ic3/prover/Prover.h"
-#include "qrx/ic3/sat/IC3CoreProver.h"
+#include "qrx/ic3/core/IC3CoreProver.h"
 #include "qrx/ic3/sat/IC3SatLiveHandler.h"
 #include "qrx/ic3/smt/IC3Smt.h"
 #include "qrx/ic3/smt/IC3SmtModules.h"

@@ -13,8 +13,8 @@
 
 #include "qrx/ic3/core/IC3Core.h"
 #include "qrx/ic3/prover/Prover.h"
-#include "qrx/ic3/sat/IC3CoreProver.h"
-#include "qrx/ic3/sat/IC3SatLearntInfo.h"
+#include "qrx/ic3/core/IC3CoreProver.h"
+#include "qrx/ic3/core/IC3SatLearntInfo.h"
 #include "qrx/ic3/sat/IC3SatLiveHandler.h"
 #include "qrx/ic3/sat/IC3SatModules.h"
 

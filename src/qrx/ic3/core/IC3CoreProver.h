@@ -5,9 +5,11 @@
 // addresses as one IC3Modules:
 //
 //   struct MyModuleSet {
-//     explicit MyModuleSet(OptionsManager* opts);
-//     MyInitializer initializer;     // one member per module, named as in
-//     ...                            // IC3Modules
+//     explicit MyModuleSet(OptionsManager* opts)
+//         : initializer(opts), model_extractor(&initializer), ... {}
+//     MyInitializer initializer;           // one member per module, named
+//     MyModelExtractor model_extractor;    // as in IC3Modules and made with
+//     ...                                  // the modules it works with
 //   };
 //   class MyProver : public MyModuleSet, public IC3CoreProver {
 //   public:
