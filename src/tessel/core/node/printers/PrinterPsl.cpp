@@ -32,26 +32,22 @@ node_ptr right_of(node_ptr n) {
 }
 
 // The binary operators, written between their operands in parentheses.
-struct BinaryForm {
-  int type;
-  const char* text;
-};
-constexpr BinaryForm BINARY_FORMS[] = {{PSL_BEFORE_STRONG, "before!"},
-                                       {PSL_BEFORE, "before"},
-                                       {PSL_BEFORE_STRONG_INCL, "before!_"},
-                                       {PSL_BEFORE_INCL, "before_"},
-                                       {PSL_UNTIL_STRONG, "until!"},
-                                       {PSL_UNTIL, "until"},
-                                       {PSL_UNTIL_STRONG_INCL, "until!_"},
-                                       {PSL_UNTIL_INCL, "until_"},
-                                       {PSL_ABORT, "abort"},
-                                       {PSL_W, "W"},
-                                       {PSL_AMP_AMP, "&&"},
-                                       {PSL_OR, "or"},
-                                       {PSL_CARET, "^"},
-                                       {PSL_TILDE, "~"},
-                                       {PSL_EQ_EQ, "=="},
-                                       {PSL_PIPE_PIPE, "||"}};
+constexpr NodeTypeText BINARY_FORMS[] = {{PSL_BEFORE_STRONG, "before!"},
+                                         {PSL_BEFORE, "before"},
+                                         {PSL_BEFORE_STRONG_INCL, "before!_"},
+                                         {PSL_BEFORE_INCL, "before_"},
+                                         {PSL_UNTIL_STRONG, "until!"},
+                                         {PSL_UNTIL, "until"},
+                                         {PSL_UNTIL_STRONG_INCL, "until!_"},
+                                         {PSL_UNTIL_INCL, "until_"},
+                                         {PSL_ABORT, "abort"},
+                                         {PSL_W, "W"},
+                                         {PSL_AMP_AMP, "&&"},
+                                         {PSL_OR, "or"},
+                                         {PSL_CARET, "^"},
+                                         {PSL_TILDE, "~"},
+                                         {PSL_EQ_EQ, "=="},
+                                         {PSL_PIPE_PIPE, "||"}};
 
 class PslForms {
 public:
@@ -343,9 +339,8 @@ int PslForms::property_form(node_ptr n, int op, int p) {
 
 int PslForms::expand(node_ptr n, int p) {
   const int op = op_of(n);
-  for (const BinaryForm& f : BINARY_FORMS) {
-    if (f.type != op) continue;
-    infix(n, f.text, p);
+  if (const char* text = NodeType_text_of(BINARY_FORMS, op)) {
+    infix(n, text, p);
     return 1;
   }
   int result = sere_form(n, op, p);
