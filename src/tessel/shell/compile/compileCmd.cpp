@@ -25,6 +25,7 @@
 #include "tessel/shell/compile/compileInspectCmd.h"
 
 #include <span>
+#include <string>
 
 namespace {
 
@@ -383,19 +384,6 @@ int run_steps(TesselEnv_ptr env, std::span<const PipelineStep> steps) {
   return 0;
 }
 
-// The options of the compound commands, "-f" and "-h": false on "-h", on
-// any other option and on an argument; -f sets *forced.
-bool read_force_option(int argc, char** argv, bool* forced) {
-  Utils_getopt_state st;
-  Utils_getopt_init(&st);
-  int c;
-  while ((c = Utils_getopt(&st, argc, argv, "hf")) != -1) {
-    if (c != 'f') return false;
-    *forced = true;
-  }
-  return st.optind == argc;
-}
-
 bool not_read(TesselEnv_ptr env) {
   return !cmp_struct_get_read_model(Compile_phases(env));
 }
@@ -451,9 +439,24 @@ constexpr Cmd_CommandTexts GO_BMC_TEXTS = {
 
 } // namespace
 
+bool Compile_read_single_option(int argc, char** argv, const char* option, bool* seen,
+                                const char** arg) {
+  const std::string letters = std::string("h") + option;
+  Utils_getopt_state st;
+  Utils_getopt_init(&st);
+  int c;
+  while ((c = Utils_getopt(&st, argc, argv, letters.c_str())) != -1) {
+    if (c != option[0]) return false;
+    *seen = true;
+    if (arg != nullptr) *arg = st.optarg;
+  }
+  return st.optind == argc;
+}
+
 int CommandGo(TesselEnv_ptr env, int argc, char** argv) {
   bool forced = false;
-  if (!read_force_option(argc, argv, &forced)) return Cmd_CommandUsage(env, GO_TEXTS);
+  if (!Compile_read_single_option(argc, argv, "f", &forced, nullptr))
+    return Cmd_CommandUsage(env, GO_TEXTS);
 
   const PipelineStep steps[] = {
       {not_read, "read_model"},
@@ -468,7 +471,8 @@ int CommandGo(TesselEnv_ptr env, int argc, char** argv) {
 
 int CommandGoBmc(TesselEnv_ptr env, int argc, char** argv) {
   bool forced = false;
-  if (!read_force_option(argc, argv, &forced)) return Cmd_CommandUsage(env, GO_BMC_TEXTS);
+  if (!Compile_read_single_option(argc, argv, "f", &forced, nullptr))
+    return Cmd_CommandUsage(env, GO_BMC_TEXTS);
 
   const PipelineStep steps[] = {
       {not_read, "read_model"},
