@@ -4,7 +4,10 @@
 # package listed after its own in PACKAGES (packages are the folders below
 # PACKAGE_ROOT, or listed sub-folders; "<lower>><higher>" arrows of PACKAGE_EXCEPTIONS are let
 # through), or a file directly in PACKAGE_ROOT from a package (those files
-# stand above every package). Run by the build before the layer compiles (see WardexLayers.cmake).
+# stand above every package), or a private header (a name ending in
+# "_private.h" or "_int.h") from outside its own folder and the folders below
+# it, save the "<file>|<header>" pairs of PRIVATE_EXCEPTIONS. Run by the build
+# before the layer compiles (see WardexLayers.cmake).
 cmake_minimum_required(VERSION 3.25)
 set(bad "")
 
@@ -60,6 +63,14 @@ foreach(f IN LISTS FILES)
     starts_with_any("${inc}" "${PREFIXES}" is_layer)
     if(NOT is_layer)
       continue()
+    endif()
+    if(inc MATCHES "(_private|_int)\\.h$")
+      get_filename_component(home "${inc}" DIRECTORY)
+      string(FIND "${rel}" "${home}/" at)
+      if(NOT at EQUAL 0 AND NOT "${rel}|${inc}" IN_LIST PRIVATE_EXCEPTIONS)
+        list(APPEND bad "${rel}: includes \"${inc}\" (a private header of ${home}/)")
+        continue()
+      endif()
     endif()
     starts_with_any("${inc}" "${ALLOWED}" ok)
     if(NOT ok)

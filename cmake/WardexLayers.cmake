@@ -9,7 +9,8 @@
 # refused, and the packages of WARDEX_PACKAGES_<target> stand in their listed
 # order: a package may include only itself and the packages before it, save
 # the arrows of WARDEX_PACKAGE_EXCEPTIONS_<target>; files directly in
-# WARDEX_PACKAGE_ROOT_<target> stand above every package. Breaking a rule is a build
+# WARDEX_PACKAGE_ROOT_<target> stand above every package; a private header
+# serves its own folder (WARDEX_PRIVATE_EXCEPTIONS_<target> below). Breaking a rule is a build
 # error: the link rule at configure time, the include rules by a check that
 # runs before the layer compiles. Both #include "..." and #include <...> of
 # our own headers are checked.
@@ -114,6 +115,18 @@ set(WARDEX_PACKAGE_ROOT_wardex_layer wardex/core/)
 set(WARDEX_PACKAGES_wardex_layer booleanizer codegen rvqrx network cinit)
 set(WARDEX_PACKAGE_EXCEPTIONS_wardex_layer "")
 
+# A private header (a name ending in "_private.h" or "_int.h") serves the
+# files of its own folder and of the folders below it; every layer's check
+# refuses it elsewhere. The pairs "<file>|<header>" of
+# WARDEX_PRIVATE_EXCEPTIONS_<target> remain, each with its reason and the
+# change that removes it.
+# The SMT monitor makes its encoder with Ic3_smt_create_mencoder_extended,
+# which only the extended checker's internal header declares, and sets its
+# engine up through the checker's run functions with their positional
+# out-parameters; a public set-up call of the checker (in ic3_smt.h),
+# returning one record of what the monitor needs, removes the pair.
+set(WARDEX_PRIVATE_EXCEPTIONS_wardex_layer "wardex/core/rvqrx/rvQrx.cpp|caldra/core/ic3/ic3_smt_int.h")
+
 # Every include prefix that names one of our layers; an include with none of
 # these prefixes is a system or third-party header and is not checked.
 set(WARDEX_ALL_LAYER_PREFIXES libs/ qrx/ tenic3/ tessel/ caldra/ wardex-lite/ wardex/ main/)
@@ -160,6 +173,7 @@ function(wardex_layer target)
             "-DPACKAGE_ROOT=${WARDEX_PACKAGE_ROOT_${target}}"
             "-DPACKAGES=${WARDEX_PACKAGES_${target}}"
             "-DPACKAGE_EXCEPTIONS=${WARDEX_PACKAGE_EXCEPTIONS_${target}}"
+            "-DPRIVATE_EXCEPTIONS=${WARDEX_PRIVATE_EXCEPTIONS_${target}}"
             "-DFILES=${srcs};${hdrs};${grammars}" -DROOT=${WARDEX_LAYER_ROOT}
             -DSTAMP=${stamp}
             -P ${WARDEX_LAYERS_CMAKE_DIR}/CheckLayerIncludes.cmake

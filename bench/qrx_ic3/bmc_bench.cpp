@@ -227,7 +227,7 @@ int bmc_depth(System& s) {
   qrx::Logger logger;
   qrx::ic3::OptionsManager options;
   qrx::ic3::BmcProver bmc(&logger, s.model.get(), &options);
-  return bmc.prove(0) == qrx::l_False ? bmc.reached_k : -1;
+  return bmc.prove(0) == qrx::ic3::Verdict::VIOLATED ? bmc.reached_k : -1;
 }
 
 struct Family {

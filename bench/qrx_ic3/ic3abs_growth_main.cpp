@@ -59,8 +59,8 @@ int prove(LinSystem& s) {
   opts.ic3ipa.make_simple_property = true;
   qrx::Logger logger;
   qrx::ic3::IC3SmtAbs prover(&logger, &s.model, &opts);
-  const qrx::lbool r = prover.prove(0);
-  return r == 0 ? 1 : r == 1 ? 0 : 2;
+  const qrx::ic3::Verdict r = prover.prove(0);
+  return r == qrx::ic3::Verdict::HOLDS ? 1 : r == qrx::ic3::Verdict::VIOLATED ? 0 : 2;
 }
 
 } // namespace

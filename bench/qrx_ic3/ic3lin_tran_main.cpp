@@ -44,8 +44,8 @@ int lin_prove(LinSystem& s, unsigned seconds) {
     qrx::Logger logger;
     qrx::ic3::IC3SmtAbsAxioms prover(&logger, &s.model, &opts);
     try {
-      const qrx::lbool r = prover.prove(0);
-      _exit(r == 0 ? 1 : r == 1 ? 0 : 2);
+      const qrx::ic3::Verdict r = prover.prove(0);
+      _exit(r == qrx::ic3::Verdict::HOLDS ? 1 : r == qrx::ic3::Verdict::VIOLATED ? 0 : 2);
     } catch (const std::exception& e) {
       std::fprintf(stderr, "prover failure: %s\n", e.what());
       _exit(2);

@@ -35,8 +35,8 @@ int ic3sat_prove(const std::string& file) {
   qrx::ic3::OptionsManager opts;
   qrx::Logger logger;
   qrx::ic3::IC3Sat prover(&logger, &sys.model, &opts);
-  const qrx::lbool r = prover.prove(0);
-  return r == 0 ? 1 : r == 1 ? 0 : 2;
+  const qrx::ic3::Verdict r = prover.prove(0);
+  return r == qrx::ic3::Verdict::HOLDS ? 1 : r == qrx::ic3::Verdict::VIOLATED ? 0 : 2;
 }
 
 // The circuit as Horn clauses over one invariant predicate of the latches:

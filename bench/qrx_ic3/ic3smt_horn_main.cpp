@@ -60,8 +60,8 @@ int ic3smt_prove(LinSystem& s) {
   qrx::Logger logger;
   BenchProver prover(&logger, &s.model, &opts);
   try {
-    const qrx::lbool r = prover.prove(0);
-    return r == 0 ? 1 : r == 1 ? 0 : 2;
+    const qrx::ic3::Verdict r = prover.prove(0);
+    return r == qrx::ic3::Verdict::HOLDS ? 1 : r == qrx::ic3::Verdict::VIOLATED ? 0 : 2;
   } catch (const qrx::ic3::Prover::error& e) {
     std::fprintf(stderr, "%s: %s\n", prover_name, e.what());
     return 2;

@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
       double t0 = cpu(RUSAGE_SELF);
       {
         qrx::ic3::KInductionProver kind(&logger, &s.model, &options);
-        ours_ok = ours_ok && kind.prove(0) == qrx::l_True;
+        ours_ok = ours_ok && kind.prove(0) == qrx::ic3::Verdict::HOLDS;
         depth = kind.reached_k;
       }
       ours.push_back(cpu(RUSAGE_SELF) - t0);

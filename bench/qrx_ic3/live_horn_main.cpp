@@ -183,8 +183,8 @@ struct Totals {
 };
 
 // 1 holds, 0 violated, 2 unsolved, as the child's exit code says.
-int answer(qrx::lbool r) {
-  return r == qrx::l_True ? 1 : r == qrx::l_False ? 0 : 2;
+int answer(qrx::ic3::Verdict r) {
+  return r == qrx::ic3::Verdict::HOLDS ? 1 : r == qrx::ic3::Verdict::VIOLATED ? 0 : 2;
 }
 
 void row(const std::string& name, bool violated, const std::function<int()>& prove,

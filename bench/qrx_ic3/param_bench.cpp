@@ -95,17 +95,17 @@ int main(int argc, char** argv) {
     opts.ic3core.max_frames = 400;
     qrx::Logger logger;
     qrx::ic3::IC3SmtParam prover(&logger, &s.model, &opts, qrx::l_Undef, -1);
-    const qrx::lbool r = prover.prove(0);
+    const qrx::ic3::Verdict r = prover.prove(0);
     qrx::ic3::Prover::Cubes inv;
-    const bool has_region = r == 0 && prover.get_final_invariant(&inv);
+    const bool has_region = r == qrx::ic3::Verdict::HOLDS && prover.get_final_invariant(&inv);
     const double t_ic3 = cpu(RUSAGE_SELF) - i0;
 
     int n_ic3 = 0, n_z3 = 0;
-    bool same = r != 2;
+    bool same = r != qrx::ic3::Verdict::UNKNOWN;
     for (int bits = 0; bits < (1 << in.n); ++bits) {
       const int z = z3_good[static_cast<std::size_t>(bits)];
-      const int g =
-          !has_region ? (r == 1 ? 0 : 2) : holds(s, inv[0][0].atom(), valuation(bits, in.n));
+      const int g = !has_region ? (r == qrx::ic3::Verdict::VIOLATED ? 0 : 2)
+                                : holds(s, inv[0][0].atom(), valuation(bits, in.n));
       n_z3 += z == 1;
       n_ic3 += g == 1;
       same = same && z == g;

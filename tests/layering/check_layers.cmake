@@ -1,8 +1,8 @@
 # Plants one file at a time in a small project that declares its layers with
 # cmake/WardexLayers.cmake, runs the include check of the planted file's
 # layer as the build does, and compares the outcome with the case's
-# expectation: the check must refuse every include the layer, core/shell and
-# package rules forbid, whether written with quotes or angle brackets, and
+# expectation: the check must refuse every include the layer, core/shell,
+# package and private-header rules forbid, whether written with quotes or angle brackets, and
 # let the others through.
 #
 #   cmake -DWARDEX_CMAKE_DIR=<tree>/cmake -DWORK=<scratch dir> -DGENERATOR=<gen>
@@ -66,7 +66,19 @@ set(cases
     "lite_package_includes_root|wardex-lite/core/codegen/planted.cpp|#include <wardex-lite/core/wardex_lite.h>|package codegen stands below the files of wardex-lite/core/"
     "lite_root_includes_packages|wardex-lite/core/planted.cpp|#include \"wardex-lite/core/codegen/codegenCmd.h\"|ok"
     "full_codegen_includes_init|wardex/core/codegen/planted.cpp|#include \"wardex/core/cinit/wardex.h\"|package codegen stands below cinit"
-    "full_shell_includes_core|wardex/shell/planted.cpp|#include \"wardex/core/codegen/codegen_fmu.h\"|ok")
+    "full_shell_includes_core|wardex/shell/planted.cpp|#include \"wardex/core/codegen/codegen_fmu.h\"|ok"
+    # A private header serves its own folder and the folders below it, in
+    # any layer; the pairs the layers list as exceptions pass.
+    "private_from_another_layer|caldra/core/time/planted.cpp|#include \"tessel/core/trace/Trace_private.h\"|a private header of tessel/core/trace/"
+    "private_from_a_higher_package|tessel/core/mc/planted.cpp|#include <tessel/core/trace/Trace_private.h>|a private header of tessel/core/trace/"
+    "private_header_from_a_header|caldra/core/time/planted.h|#include \"tessel/core/compile/symb_table/SymbTable_private.h\"|a private header of tessel/core/compile/symb_table/"
+    "internal_header_from_another_layer|wardex/core/codegen/planted.cpp|#include \"caldra/core/ic3/ic3_smt_int.h\"|a private header of caldra/core/ic3/"
+    "private_from_its_folder|tessel/core/trace/planted.cpp|#include \"tessel/core/trace/Trace_private.h\"|ok"
+    "private_from_a_subfolder|tessel/core/trace/exec/planted.cpp|#include \"tessel/core/trace/Trace_private.h\"|ok"
+    "private_from_a_sub_package|tessel/core/compile/build/planted.cpp|#include \"tessel/core/compile/compileWrite_private.h\"|ok"
+    "base_of_derived_traces|caldra/core/time/planted.cpp|#include \"tessel/core/trace/TraceBase.h\"|ok"
+    # The listed exception (remove with it).
+    "listed_private_exception|wardex/core/rvqrx/rvQrx.cpp|#include \"caldra/core/ic3/ic3_smt_int.h\"|ok")
 
 set(layer_of_tessel tessel)
 set(layer_of_qrx qrx)

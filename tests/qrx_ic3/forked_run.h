@@ -1,7 +1,7 @@
 // Runs a piece of a test in a forked child under an alarm, so that a run
 // that does not come back shows as a failure rather than a hung test:
 //
-//   const int r = qrx_ic3_test::run_forked(20, [] { return prover.prove(0); });
+//   const int r = qrx_ic3_test::run_forked(20, [] { return int(prover.prove(0)); });
 //
 // The child's result is its exit status (0..255); -2 when it did not exit
 // by itself (the alarm, a crash, or an exception out of the run, which the

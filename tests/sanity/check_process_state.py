@@ -40,6 +40,9 @@ ALLOWED = [
     ("qrx/ic3/qrxsolver/IC3QrxSolverFactory.cpp", "f"),
     ("qrx/ic3/live/LiveRefinerImpl.cpp", "minimizer_maker"),
     ("qrx/ic3/rlive/RLive.cpp", "*"),  # factories without state
+    # The decision diagrams' out-of-memory hook, set by the framework's error
+    # manager at start-up (always the same handler).
+    ("libs/dd/util/util.cpp", "MMoutOfMemory"),
     # Test seams: a test puts its own engine in for the process.
     ("tenic3/sat/MinisatSolver.cpp", "proof_fallback_factory"),
     ("tessel/core/sat/satUtils.cpp", "proof_backend"),
@@ -99,6 +102,12 @@ TOKENS = re.compile(
     r"|(?P<chr>(?<![\w'])'(?:\\.|[^'\\\n])+')",               # a character
     re.M | re.S)
 
+
+# The declarator of a pointer to a function (or an array of them): the
+# name inside the first parenthesis, const when the pointer itself is.
+FUNCTION_POINTER = re.compile(
+    r"\(\s*(?:[A-Za-z_][\w:]*::)?\*\s*(?P<const>const\b)?\s*(?P<name>[A-Za-z_][\w:]*)"
+    r"\s*(?:\[[^\]]*\]\s*)*\)")
 
 PARENS = re.compile(r"[()]")
 BRACES = re.compile(r"[{}]")
@@ -164,14 +173,21 @@ def declared_name(statement):
     head = flat.split("=", 1)[0]
     head_full = without_templates(s)
     head_full = head_full.split("=", 1)[0] if "=" in flat else head_full
+    pointer = None
     if "(" in head:
-        # a function, unless the parenthesis holds a declarator: (*name)
-        if not re.search(r"\(\s*\*", head_full):
+        # a function, unless the parenthesis holds a declarator: (*name),
+        # (*name[N]), (* const name), (Class::*name), as the first parenthesis
+        pointer = FUNCTION_POINTER.match(head_full, head_full.find("("))
+        if not pointer:
             return None
     if re.search(r"\bconstexpr\b|\bconsteval\b|\bconstinit\s+const\b", head_full):
         return None
     if "operator" in words:
         return None
+    if pointer:
+        if pointer.group("const"):
+            return None
+        return pointer.group("name").split("::")[-1]
     # the declarator: the last name before '=', '[' or '{' or the end
     decl = re.sub(r"\[.*$", "", head).strip()
     decl = re.sub(r"\{.*$", "", decl).strip()

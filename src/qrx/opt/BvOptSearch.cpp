@@ -7,7 +7,7 @@
 namespace qrx::opt {
 
 BvOptSearch::BvOptSearch(OptEnvironment* env, BvObjective* objective)
-    : OptSearch(env, objective), objective_bv_(objective) {
+    : ValueOptSearch(env, objective), objective_bv_(objective) {
   init_bv();
 }
 
@@ -84,32 +84,8 @@ bool BvOptSearch::compute_pivot() {
   return false;
 }
 
-void BvOptSearch::search_step_unsat_pivot() {
-  do_search_step_unsat_pivot();
-  const std::uint64_t w = dpll_->get_optimization_work_count();
-  binary_cost_ += w - last_work_count_;
-  last_work_count_ = w;
-  if (maximizing()) {
-    pruned_range_ += upper_bound_ - pivot_;
-    upper_bound_ = pivot_;
-    if (verbose_) log_update_upper_bound();
-  } else if (minimizing()) {
-    pruned_range_ += pivot_ - lower_bound_;
-    lower_bound_ = pivot_;
-    if (verbose_) log_update_lower_bound();
-  }
-  update_error();
-  do_check_termination();
-}
-
-void BvOptSearch::search_step_unsat() {
-  do_search_step_unsat();
-  if (minimizing())
-    lower_bound_ = upper_bound_;
-  else if (maximizing())
-    upper_bound_ = lower_bound_;
-  update_error();
-  if (verbose_) log_search_step_unsat();
+void BvOptSearch::add_pruned_range(bool upper) {
+  pruned_range_ += upper ? upper_bound_ - pivot_ : pivot_ - lower_bound_;
 }
 
 bool BvOptSearch::search_step_sat(bool flag) {

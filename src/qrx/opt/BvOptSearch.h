@@ -4,13 +4,13 @@
 // for an unknown bound. A model's value is always attained.
 #pragma once
 
-#include "qrx/opt/OptSearch.h"
+#include "qrx/opt/ValueOptSearch.h"
 
 #include <vector>
 
 namespace qrx::opt {
 
-class BvOptSearch : public OptSearch {
+class BvOptSearch : public ValueOptSearch<QNumber> {
 public:
   BvOptSearch(OptEnvironment* env, BvObjective* objective);
 
@@ -18,8 +18,6 @@ public:
   bool theory_solver_enabled() const override;
   void search_start() override;
   int search_propose_next_step() override;
-  void search_step_unsat_pivot() override;
-  void search_step_unsat() override;
   bool search_step_sat(bool flag) override;
   bool is_bounded() const override { return is_lower_bounded() && is_upper_bounded(); }
   bool is_lower_bounded() const override { return !(lower_bound_ == lower_sentinel_); }
@@ -55,32 +53,17 @@ protected:
 
 private:
   void init_bv();
-  void update_error() { error_ = upper_bound_ - lower_bound_; }
+  void update_error() override { error_ = upper_bound_ - lower_bound_; }
+  void add_pruned_range(bool upper) override;
   const QNumber& value_of(int code) const;
-  bool minimizing() const { return objective_bv_->goal == Objective::MINIMIZE; }
-  bool maximizing() const { return objective_bv_->goal == Objective::MAXIMIZE; }
   const QNumber& worst() const { return maximizing() ? lower_sentinel_ : upper_sentinel_; }
   std::string number_to_str(const QNumber& v);
   const Term_* make_bv_number(const QNumber& n, unsigned width);
   const Term_* make_bv_lt(const Term_* a, const Term_* b);
   const Term_* make_bv_le(const Term_* a, const Term_* b);
 
-  QNumber candidate_;
-  QNumber opt_value_;
   std::vector<QNumber> history_;
-  QNumber lower_bound_;
-  QNumber upper_bound_;
   QNumber pivot_ratio_;
-  QNumber pivot_;
-  bool abs_threshold_set_ = false;
-  QNumber abs_threshold_;
-  QNumber error_;
-  QNumber linear_gain_;
-  QNumber binary_gain_;
-  QNumber pruned_range_;
-  std::uint64_t binary_cost_ = 1;
-  std::uint64_t linear_cost_ = 1;
-  std::uint64_t last_work_count_ = 0;
   BvObjective* objective_bv_;
   bool is_signed_ = false;
   unsigned width_ = 0;

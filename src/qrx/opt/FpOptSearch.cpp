@@ -24,7 +24,7 @@ IEEEFloat div(IEEEFloat a, const IEEEFloat& b) {
 } // namespace
 
 FpOptSearch::FpOptSearch(OptEnvironment* env, FpObjective* objective)
-    : OptSearch(env, objective), objective_fp_(objective) {
+    : ValueOptSearch(env, objective), objective_fp_(objective) {
   init_fp();
 }
 
@@ -136,36 +136,12 @@ bool FpOptSearch::compute_pivot() {
   return false;
 }
 
-void FpOptSearch::search_step_unsat_pivot() {
-  do_search_step_unsat_pivot();
-  const std::uint64_t w = dpll_->get_optimization_work_count();
-  binary_cost_ += w - last_work_count_;
-  last_work_count_ = w;
-  if (maximizing()) {
-    pruned_range_ =
-        add(pruned_range_,
-            upper_bound_.is_nan() || upper_bound_.is_inf() ? one_ : sub(upper_bound_, pivot_));
-    upper_bound_ = pivot_;
-    if (verbose_) log_update_upper_bound();
-  } else if (minimizing()) {
-    pruned_range_ =
-        add(pruned_range_,
-            lower_bound_.is_nan() || lower_bound_.is_inf() ? one_ : sub(pivot_, lower_bound_));
-    lower_bound_ = pivot_;
-    if (verbose_) log_update_lower_bound();
-  }
-  update_error();
-  do_check_termination();
-}
-
-void FpOptSearch::search_step_unsat() {
-  do_search_step_unsat();
-  if (minimizing())
-    lower_bound_ = upper_bound_;
-  else if (maximizing())
-    upper_bound_ = lower_bound_;
-  update_error();
-  if (verbose_) log_search_step_unsat();
+void FpOptSearch::add_pruned_range(bool upper) {
+  // A missing or infinite bound gives up one unit.
+  const IEEEFloat& b = upper ? upper_bound_ : lower_bound_;
+  pruned_range_ = add(pruned_range_, b.is_nan() || b.is_inf() ? one_
+                                     : upper                  ? sub(upper_bound_, pivot_)
+                                                              : sub(pivot_, lower_bound_));
 }
 
 bool FpOptSearch::search_step_sat(bool flag) {

@@ -6,13 +6,13 @@
 // later NaN values never improve on anything.
 #pragma once
 
-#include "qrx/opt/OptSearch.h"
+#include "qrx/opt/ValueOptSearch.h"
 
 #include <vector>
 
 namespace qrx::opt {
 
-class FpOptSearch : public OptSearch {
+class FpOptSearch : public ValueOptSearch<IEEEFloat> {
 public:
   FpOptSearch(OptEnvironment* env, FpObjective* objective);
 
@@ -20,8 +20,6 @@ public:
   bool theory_solver_enabled() const override;
   void search_start() override;
   int search_propose_next_step() override;
-  void search_step_unsat_pivot() override;
-  void search_step_unsat() override;
   bool search_step_sat(bool flag) override;
   bool is_bounded() const override { return is_lower_bounded() && is_upper_bounded(); }
   bool is_lower_bounded() const override;
@@ -64,10 +62,9 @@ protected:
 
 private:
   void init_fp();
-  void update_error();
+  void update_error() override;
+  void add_pruned_range(bool upper) override;
   const IEEEFloat& value_of(int code) const;
-  bool minimizing() const { return objective_fp_->goal == Objective::MINIMIZE; }
-  bool maximizing() const { return objective_fp_->goal == Objective::MAXIMIZE; }
   // A number of the objective's format, rounded to nearest even.
   IEEEFloat convert(const QNumber& q) const;
   // Whether t is a numeral whose pattern is a NaN of the objective's format.
@@ -75,22 +72,8 @@ private:
   const Term_* make_fp_lt(const Term_* a, const Term_* b) { return tm_->make_fp_lt(a, b); }
   const Term_* make_fp_le(const Term_* a, const Term_* b) { return tm_->make_fp_le(a, b); }
 
-  IEEEFloat candidate_;
-  IEEEFloat opt_value_;
   std::vector<IEEEFloat> history_;
-  IEEEFloat lower_bound_;
-  IEEEFloat upper_bound_;
   IEEEFloat pivot_ratio_;
-  IEEEFloat pivot_;
-  bool abs_threshold_set_ = false;
-  IEEEFloat abs_threshold_;
-  IEEEFloat error_;
-  IEEEFloat linear_gain_;
-  IEEEFloat binary_gain_;
-  IEEEFloat pruned_range_;
-  std::uint64_t binary_cost_ = 1;
-  std::uint64_t linear_cost_ = 1;
-  std::uint64_t last_work_count_ = 0;
   FpObjective* objective_fp_;
   IEEEFloat::format format_;
   IEEEFloat lowest_;

@@ -26,7 +26,7 @@ QNumber pow10(int n) {
 } // namespace
 
 LaOptSearch::LaOptSearch(OptEnvironment* env, LaObjective* objective)
-    : OptSearch(env, objective), objective_la_(objective) {
+    : ValueOptSearch(env, objective), objective_la_(objective) {
   init_la();
 }
 
@@ -169,32 +169,10 @@ bool LaOptSearch::compute_pivot() {
   return true;
 }
 
-void LaOptSearch::search_step_unsat_pivot() {
-  do_search_step_unsat_pivot();
-  const std::uint64_t w = dpll_->get_optimization_work_count();
-  binary_cost_ += w - last_work_count_;
-  last_work_count_ = w;
-  if (maximizing()) {
-    if (is_upper_bounded()) pruned_range_ += upper_bound_ - pivot_;
-    upper_bound_ = pivot_;
-    if (verbose_) log_update_upper_bound();
-  } else if (minimizing()) {
-    if (is_lower_bounded()) pruned_range_ += pivot_ - lower_bound_;
-    lower_bound_ = pivot_;
-    if (verbose_) log_update_lower_bound();
-  }
-  update_error();
-  do_check_termination();
-}
-
-void LaOptSearch::search_step_unsat() {
-  do_search_step_unsat();
-  if (minimizing())
-    lower_bound_ = upper_bound_;
-  else if (maximizing())
-    upper_bound_ = lower_bound_;
-  update_error();
-  if (verbose_) log_search_step_unsat();
+void LaOptSearch::add_pruned_range(bool upper) {
+  // An open side gives up nothing that can be counted.
+  if (upper && is_upper_bounded()) pruned_range_ += upper_bound_ - pivot_;
+  if (!upper && is_lower_bounded()) pruned_range_ += pivot_ - lower_bound_;
 }
 
 bool LaOptSearch::search_step_sat(bool flag) {

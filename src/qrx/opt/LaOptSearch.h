@@ -8,14 +8,14 @@
 #pragma once
 
 #include "qrx/la/DNumber.h"
-#include "qrx/opt/OptSearch.h"
+#include "qrx/opt/ValueOptSearch.h"
 
 #include <utility>
 #include <vector>
 
 namespace qrx::opt {
 
-class LaOptSearch : public OptSearch {
+class LaOptSearch : public ValueOptSearch<la::DNumber> {
 public:
   // Where a candidate value comes from: the engines (0), an outside bound
   // producer (1, 3) or the linear-arithmetic solver's model (2).
@@ -28,8 +28,6 @@ public:
   bool theory_solver_enabled() const override;
   void search_start() override;
   int search_propose_next_step() override;
-  void search_step_unsat_pivot() override;
-  void search_step_unsat() override;
   bool search_step_sat(bool flag) override;
   bool is_bounded() const override { return is_lower_bounded() && is_upper_bounded(); }
   bool is_lower_bounded() const override { return !(lower_bound_ == la::DNumber::minus_inf); }
@@ -83,34 +81,19 @@ protected:
 
 private:
   void init_la();
-  void update_error();
+  void update_error() override;
+  void add_pruned_range(bool upper) override;
   const la::DNumber& value_of(int code) const;
-  bool minimizing() const { return objective_la_->goal == Objective::MINIMIZE; }
-  bool maximizing() const { return objective_la_->goal == Objective::MAXIMIZE; }
   // The worst value of the goal: +∞ when minimising, −∞ when maximising.
   const la::DNumber& worst() const;
   QNumber term_value(const Term_* value_term) const;
   std::string number_to_str(const la::DNumber& v);
   bool int_objective() const;
 
-  la::DNumber candidate_;
-  la::DNumber opt_value_;
   std::vector<std::pair<la::DNumber, bool>> history_;
-  la::DNumber lower_bound_;
-  la::DNumber upper_bound_;
   QNumber pivot_ratio_;
-  la::DNumber pivot_;
   QNumber big_value_;
   QNumber model_eps_base_;
-  bool abs_threshold_set_ = false;
-  la::DNumber abs_threshold_;
-  la::DNumber error_;
-  la::DNumber linear_gain_;
-  la::DNumber binary_gain_;
-  la::DNumber pruned_range_;
-  std::uint64_t binary_cost_ = 1;
-  std::uint64_t linear_cost_ = 1;
-  std::uint64_t last_work_count_ = 0;
   bool internal_ = false;
   la::DNumber nira_bound_;
   LaObjective* objective_la_;

@@ -6,9 +6,10 @@
  *   tenic3_t *h = tenic3_new();
  *   tenic3_init(h, aig);                   // a record read by libs/aiger
  *   tenic3_setopt(h, "-a", "bmc");
- *   int r = tenic3_prove(h, 0);            // 0 holds, 1 violated, 2 undecided, -1 error
- *   int *w = tenic3_witness(h);            // see below; NULL: tenic3_last_error_message(h)
- *   tenic3_free(w);
+ *   if (tenic3_prove(h, 0) == TENIC3_VIOLATED) {   // or HOLDS, UNDECIDED, -1 on error
+ *     int *w = tenic3_witness(h);          // see below; NULL: tenic3_last_error_message(h)
+ *     tenic3_free(w);
+ *   }
  *   tenic3_delete(h);
  *
  * A run has no termination test: it ends only by the engine's own bounds
@@ -44,6 +45,13 @@ extern "C" {
 
 typedef struct tenic3_t tenic3_t;
 
+/* The verdicts of tenic3_prove (a failure there is -1). */
+typedef enum tenic3_verdict {
+  TENIC3_HOLDS = 0,
+  TENIC3_VIOLATED = 1,
+  TENIC3_UNDECIDED = 2 /* a bound of the engine's own reached without an answer */
+} tenic3_verdict;
+
 /* A new handle with the default options. */
 tenic3_t* tenic3_new(void);
 /* Loads the model; -1 when already loaded, aig is NULL or refused. */
@@ -73,7 +81,7 @@ int tenic3_set_param_region_callbacks(tenic3_t* h, int (*region)(int* lits, void
 int tenic3_set_initial_clauses(tenic3_t* h, const int* clauses);
 
 /* Proves property index (bad properties first, then justice properties):
- * 0 holds, 1 violated, 2 undecided, -1 error. */
+ * TENIC3_HOLDS, TENIC3_VIOLATED, TENIC3_UNDECIDED, or -1 on error. */
 int tenic3_prove(tenic3_t* h, unsigned index);
 /* The witness of the last prove (malloc), once per prove, or NULL. */
 int* tenic3_witness(tenic3_t* h);

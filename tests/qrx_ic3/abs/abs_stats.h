@@ -26,7 +26,7 @@ inline void expect_progress_tail(qrx::ic3::ModelManager& model, qrx::ic3::Option
   logger.verbosity = 3;
   logger.enable_all_sections(true);
   qrx::ic3::IC3SmtAbs p(&logger, &model, &opts);
-  ASSERT_EQ(p.prove(0), 0);
+  ASSERT_EQ(p.prove(0), qrx::ic3::Verdict::HOLDS);
   const qrx::ic3::Prover::Stats st = p.get_stats();
   const std::string tail =
       " {" + stat(st, "num_predicates") + "|" + stat(st, "num_refinements") + "}\n";

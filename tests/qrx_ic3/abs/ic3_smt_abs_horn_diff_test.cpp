@@ -78,8 +78,8 @@ TEST(IC3SmtAbs, StalePredicateLabelsOnASecondProof) {
     opts.ic3core.max_frames = 40;
     qrx::Logger logger;
     IC3SmtAbs prover(&logger, &s.model, &opts);
-    const qrx::lbool first = prover.prove(0);
-    if (first == 2) continue;
+    const qrx::ic3::Verdict first = prover.prove(0);
+    if (first == qrx::ic3::Verdict::UNKNOWN) continue;
     ASSERT_EQ(prover.prove(0), first);
   }
 }

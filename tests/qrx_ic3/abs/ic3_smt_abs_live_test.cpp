@@ -55,7 +55,7 @@ TEST(IC3SmtAbsLive, BoundAtomsArePredicates) {
     opts.live.klive_use_counter = counter;
     qrx::Logger logger;
     IC3SmtAbs p(&logger, &s.model, &opts);
-    ASSERT_EQ(p.prove(0), 0);
+    ASSERT_EQ(p.prove(0), qrx::ic3::Verdict::HOLDS);
     const int k = p.live_handler.k;
     ASSERT_GE(k, 2);
     const auto& preds = p.initializer.preds;
@@ -151,7 +151,7 @@ TEST(IC3SmtAbsLive, ErrorsAndStatisticsOfTheModes) {
     qrx::Logger logger;
     IC3SmtAbs p(&logger, &s.model, &opts);
     if (c.code >= 0) {
-      EXPECT_EQ(p.prove(0), c.code);
+      EXPECT_EQ(static_cast<int>(p.prove(0)), c.code);
     } else {
       try {
         p.prove(0);
@@ -187,13 +187,13 @@ TEST(IC3SmtAbsLive, SecondKLivenessSetUp) {
   OptionsManager opts;
   qrx::Logger logger;
   IC3SmtAbs p(&logger, &s.model, &opts);
-  ASSERT_EQ(p.prove(0), 0);
+  ASSERT_EQ(p.prove(0), qrx::ic3::Verdict::HOLDS);
   const qrx::Term_* counter = s.model.get_klive_data(0).counter;
   const std::size_t vars = s.model.statevars().size();
   const qrx::Term_* trans = s.model.get_trans();
-  EXPECT_EQ(p.prove(0), 0);
+  EXPECT_EQ(p.prove(0), qrx::ic3::Verdict::HOLDS);
   IC3SmtAbs q(&logger, &s.model, &opts);
-  EXPECT_EQ(q.prove(0), 0);
+  EXPECT_EQ(q.prove(0), qrx::ic3::Verdict::HOLDS);
   EXPECT_EQ(s.model.get_klive_data(0).counter, counter);
   EXPECT_EQ(s.model.statevars().size(), vars);
   EXPECT_EQ(s.model.get_trans(), trans);

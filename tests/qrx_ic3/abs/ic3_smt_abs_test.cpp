@@ -47,7 +47,7 @@ struct Sys {
 TEST(IC3SmtAbs, StatisticsEndWithPredicatesAndRefinements) {
   Sys u(qrx_ic3_test::counter_family, 3, true);
   IC3SmtAbs p(&u.logger, &u.s.model, &u.opts);
-  ASSERT_EQ(p.prove(0), 0);
+  ASSERT_EQ(p.prove(0), qrx::ic3::Verdict::HOLDS);
   const Prover::Stats st = p.get_stats();
   ASSERT_GE(st.size(), 3U);
   const std::vector<std::string> tail = {st[st.size() - 3].first, st[st.size() - 2].first,
@@ -67,7 +67,7 @@ TEST(IC3SmtAbs, ProgressLineEndsInPredicatesAndRefinements) {
 TEST(IC3SmtAbs, LearntInformationCarriesClausesAndPredicates) {
   Sys u(qrx_ic3_test::twocounter_family, 4, true);
   IC3SmtAbs first(&u.logger, &u.s.model, &u.opts);
-  ASSERT_EQ(first.prove(0), 0);
+  ASSERT_EQ(first.prove(0), qrx::ic3::Verdict::HOLDS);
   ASSERT_GT(std::stoi(stat(first.get_stats(), "num_refinements")), 0);
   std::unique_ptr<Prover::LearntInfo> info(first.get_learnt_info());
   auto* abs = dynamic_cast<qrx::ic3::IC3SmtAbsLearntInfo*>(info.get());
@@ -77,7 +77,7 @@ TEST(IC3SmtAbs, LearntInformationCarriesClausesAndPredicates) {
   EXPECT_GT(npreds, 0U);
   IC3SmtAbs second(&u.logger, &u.s.model, &u.opts);
   second.set_learnt_info(info.get());
-  ASSERT_EQ(second.prove(0), 0);
+  ASSERT_EQ(second.prove(0), qrx::ic3::Verdict::HOLDS);
   EXPECT_EQ(stat(second.get_stats(), "num_refinements"), "0");
   EXPECT_GE(static_cast<std::size_t>(std::stoi(stat(second.get_stats(), "num_predicates"))),
             npreds);
@@ -89,13 +89,13 @@ TEST(IC3SmtAbs, LearntInformationCarriesClausesAndPredicates) {
 TEST(IC3SmtAbs, LearntClausesOfAnotherKindOfProverAreTakenWithoutPredicates) {
   Sys u(qrx_ic3_test::twocounter_family, 4, true);
   qrx::ic3::IC3Smt first(&u.logger, &u.s.model, &u.opts);
-  ASSERT_EQ(first.prove(0), 0);
+  ASSERT_EQ(first.prove(0), qrx::ic3::Verdict::HOLDS);
   std::unique_ptr<Prover::LearntInfo> info(first.get_learnt_info());
   ASSERT_NE(info, nullptr);
   ASSERT_EQ(dynamic_cast<qrx::ic3::IC3SmtAbsLearntInfo*>(info.get()), nullptr);
   IC3SmtAbs second(&u.logger, &u.s.model, &u.opts);
   second.set_learnt_info(info.get());
-  ASSERT_EQ(second.prove(0), 0);
+  ASSERT_EQ(second.prove(0), qrx::ic3::Verdict::HOLDS);
   Cubes inv;
   EXPECT_TRUE(second.get_final_invariant(&inv));
 }
@@ -110,11 +110,11 @@ TEST(IC3SmtAbs, RunsAreDeterministic) {
       for (std::string& o : out) {
         Sys u(f.make, 2, safe, !f.ints);
         IC3SmtAbs p(&u.logger, &u.s.model, &u.opts);
-        const qrx::lbool r = p.prove(0);
+        const qrx::ic3::Verdict r = p.prove(0);
         Cubes w;
-        if (r == 0) p.get_final_invariant(&w);
-        if (r == 1) p.get_counterexample_trace(&w);
-        o = std::to_string(r) + text(u.s, w);
+        if (r == qrx::ic3::Verdict::HOLDS) p.get_final_invariant(&w);
+        if (r == qrx::ic3::Verdict::VIOLATED) p.get_counterexample_trace(&w);
+        o = std::to_string(static_cast<int>(r)) + text(u.s, w);
       }
       EXPECT_EQ(out[0], out[1]);
     }
@@ -155,7 +155,7 @@ TEST(IC3SmtAbs, AnswersKeptInsteadOfQueriesAreTheQueriesAnswers) {
     if (info != nullptr) p.set_learnt_info(info);
     CheckedBlocker checked(&p.cube_blocker);
     p.core.cube_blocker = &checked;
-    if (p.prove(0) == 2) return;
+    if (p.prove(0) == qrx::ic3::Verdict::UNKNOWN) return;
     known += checked.known;
     EXPECT_EQ(checked.wrong, 0);
     skipped += qrx_ic3_test::expect_kept_pushes_fail(p.core);
@@ -167,7 +167,7 @@ TEST(IC3SmtAbs, AnswersKeptInsteadOfQueriesAreTheQueriesAnswers) {
   }
   Sys u(qrx_ic3_test::twocounter_family, 4, true);
   qrx::ic3::IC3Smt first(&u.logger, &u.s.model, &u.opts);
-  ASSERT_EQ(first.prove(0), 0);
+  ASSERT_EQ(first.prove(0), qrx::ic3::Verdict::HOLDS);
   std::unique_ptr<Prover::LearntInfo> info(first.get_learnt_info());
   check(u.s, u.opts, info.get());
   EXPECT_GT(known, 100);
@@ -229,7 +229,7 @@ TEST(IC3SmtAbs, AbstractStatesReadOffModelsHoldEveryPredicate) {
       CheckedExtractor checked(&p.model_extractor, &p.initializer);
       p.core.model_extractor = &checked;
       for (int proof = 0; proof < 2; ++proof)
-        if (p.prove(0) == 2) break;
+        if (p.prove(0) == qrx::ic3::Verdict::UNKNOWN) break;
       EXPECT_EQ(checked.wrong, 0);
       reads += checked.reads;
       refinements += p.cex_handler.num_refinements;

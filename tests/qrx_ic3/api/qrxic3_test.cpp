@@ -365,7 +365,7 @@ TEST(QrxIc3Api, LaysOutWitnessesStatisticsAndDivergingVariables) {
 struct Tamper : qrx::ic3::PropertyWitnessBuilder {
   bool build(qrx::ic3::ModelManager* model, qrx::ic3::Property* prop, qrx::ic3::Witness& w,
              int&) override {
-    if (!on || w.empty() || prop->prop_status != qrx::ic3::Property::VIOLATED) return false;
+    if (!on || w.empty() || prop->prop_status != qrx::ic3::Verdict::VIOLATED) return false;
     qrx::TermManager& tm = *model->get_term_manager();
     w.back() = {qrx::TheoryLit(tm.make_equal(x, tm.make_number(100)), false)};
     return true;

@@ -86,7 +86,7 @@ TEST(BmcProver, FindsTheShortestCounterexampleWithItsTrace) {
   c.ts.add_property(c.leq(c.x, c.num(5)), Property::INVAR);
   c.init();
   BmcProver bmc(&c.logger, &c.model, &c.options);
-  ASSERT_EQ(bmc.prove(0), qrx::l_False);
+  ASSERT_EQ(bmc.prove(0), qrx::ic3::Verdict::VIOLATED);
   EXPECT_EQ(bmc.reached_k, 6);
   Prover::Cubes trace;
   EXPECT_EQ(bmc.get_counterexample_trace(&trace), -1);
@@ -114,7 +114,7 @@ TEST(BmcProver, PropertyFalseInitiallyGivesOneStateWithoutInputs) {
   Prover::Cubes trace;
   EXPECT_EQ(bmc.get_counterexample_trace(&trace), -1); // nothing stepped yet
   EXPECT_TRUE(trace.empty());
-  ASSERT_EQ(bmc.prove(0), qrx::l_False);
+  ASSERT_EQ(bmc.prove(0), qrx::ic3::Verdict::VIOLATED);
   EXPECT_EQ(bmc.get_counterexample_trace(&trace), -1);
   ASSERT_EQ(trace.size(), 1u);
   EXPECT_EQ(trace[0], (std::vector<TheoryLit>{
@@ -136,11 +136,11 @@ TEST(BmcProver, DepthBoundGrowsByOneWithEveryCall) {
   Bound bound;
   bmc.set_search_bound_callback(&bound);
   c.logger.verbosity = 3;
-  EXPECT_EQ(bmc.prove(0), qrx::l_Undef);
+  EXPECT_EQ(bmc.prove(0), qrx::ic3::Verdict::UNKNOWN);
   EXPECT_EQ(bmc.reached_k, 3);
   EXPECT_EQ(c.checked_depths(), (std::vector<int>{0, 1, 2, 3}));
   EXPECT_EQ(bound.bounds, (std::vector<int>{0, 1, 2, 3}));
-  EXPECT_EQ(bmc.prove(0), qrx::l_Undef); // a fresh unrolling, one depth further
+  EXPECT_EQ(bmc.prove(0), qrx::ic3::Verdict::UNKNOWN); // a fresh unrolling, one depth further
   EXPECT_EQ(c.checked_depths(), (std::vector<int>{0, 1, 2, 3, 4}));
   const Prover::Stats stats = bmc.get_stats();
   ASSERT_EQ(stats.size(), 3u);
@@ -171,11 +171,11 @@ TEST(BmcProverIncremental, ObservationsBetweenCallsEnterTheUnrolling) {
   Walk w;
   w.options.bmc.max_k = 2;
   BmcProver bmc(&w.logger, &w.model, &w.options);
-  EXPECT_EQ(bmc.prove(0), qrx::l_Undef); // depths 0 to 2
+  EXPECT_EQ(bmc.prove(0), qrx::ic3::Verdict::UNKNOWN); // depths 0 to 2
   w.model.add_step_constraint(w.eq(w.x, w.num(0)), 1);
-  EXPECT_EQ(bmc.prove(0), qrx::l_Undef);              // x stayed 0 for a step: no violation at 3
-  EXPECT_EQ(w.model.get_step_constraint(1), nullptr); // consumed
-  ASSERT_EQ(bmc.prove(0), qrx::l_False);              // at 4
+  EXPECT_EQ(bmc.prove(0), qrx::ic3::Verdict::UNKNOWN);  // x stayed 0 for a step: no violation at 3
+  EXPECT_EQ(w.model.get_step_constraint(1), nullptr);   // consumed
+  ASSERT_EQ(bmc.prove(0), qrx::ic3::Verdict::VIOLATED); // at 4
   Prover::Cubes trace;
   bmc.get_counterexample_trace(&trace);
   ASSERT_EQ(trace.size(), 5u);
@@ -187,7 +187,7 @@ TEST(BmcProverIncremental, StepConstraintsContradictingInitProveTheProperty) {
   Walk w;
   w.model.add_step_constraint(w.eq(w.x, w.num(5)), 0);
   BmcProver bmc(&w.logger, &w.model, &w.options);
-  EXPECT_EQ(bmc.prove(0), qrx::l_True);
+  EXPECT_EQ(bmc.prove(0), qrx::ic3::Verdict::HOLDS);
 }
 
 TEST(BmcProverIncremental, DepthsBelowTheLastObservedStepAreNotSolved) {
@@ -198,7 +198,7 @@ TEST(BmcProverIncremental, DepthsBelowTheLastObservedStepAreNotSolved) {
   c.model.add_step_constraint(c.eq(c.x, c.num(5)), 5);
   BmcProver bmc(&c.logger, &c.model, &c.options);
   c.logger.verbosity = 5;
-  ASSERT_EQ(bmc.prove(0), qrx::l_False);
+  ASSERT_EQ(bmc.prove(0), qrx::ic3::Verdict::VIOLATED);
   const std::string log = c.log.str();
   for (int k = 0; k <= 4; ++k)
     EXPECT_NE(log.find("[BmcProver::step] skipped the SMT solving because reached_k (" +
@@ -219,7 +219,7 @@ TEST(BmcProverIncremental, DepthsBelowTheLastObservedStepAreNotSolved) {
 TEST(BmcProverIncremental, TraceAfterBackOffReachesTheViolation) {
   Walk w;
   BmcProver bmc(&w.logger, &w.model, &w.options);
-  ASSERT_EQ(bmc.prove(0), qrx::l_False);
+  ASSERT_EQ(bmc.prove(0), qrx::ic3::Verdict::VIOLATED);
   EXPECT_EQ(bmc.reached_k, 2);
   Prover::Cubes trace;
   bmc.get_counterexample_trace(&trace);
@@ -229,7 +229,7 @@ TEST(BmcProverIncremental, TraceAfterBackOffReachesTheViolation) {
   EXPECT_TRUE(check.check_unsafe(0, trace));
 
   w.model.add_step_constraint(w.eq(w.x, w.num(2)), 3);
-  ASSERT_EQ(bmc.prove(0), qrx::l_False); // depth 3 holds now; 4 fails
+  ASSERT_EQ(bmc.prove(0), qrx::ic3::Verdict::VIOLATED); // depth 3 holds now; 4 fails
   EXPECT_EQ(bmc.reached_k, 3);
   trace.clear();
   bmc.get_counterexample_trace(&trace);
@@ -243,7 +243,7 @@ TEST(BmcProverIncremental, AnotherPropertyOnAKeptProverIsRefused) {
   Walk w;
   w.options.bmc.max_k = 2;
   BmcProver bmc(&w.logger, &w.model, &w.options);
-  EXPECT_EQ(bmc.prove(0), qrx::l_Undef);
+  EXPECT_EQ(bmc.prove(0), qrx::ic3::Verdict::UNKNOWN);
   try {
     bmc.prove(1);
     FAIL() << "no error";
@@ -251,7 +251,7 @@ TEST(BmcProverIncremental, AnotherPropertyOnAKeptProverIsRefused) {
     EXPECT_EQ(e.get_code(), -1);
     EXPECT_EQ(e.get_message(), "BMC prover kept for property 0 cannot prove property 1");
   }
-  EXPECT_EQ(bmc.prove(0), qrx::l_False); // the first property goes on at depth 3
+  EXPECT_EQ(bmc.prove(0), qrx::ic3::Verdict::VIOLATED); // the first property goes on at depth 3
   EXPECT_EQ(bmc.reached_k, 2);
 }
 
@@ -296,8 +296,9 @@ TEST(BmcProverLiveness, SecondKLivenessSetUpReadsTheData) {
   std::string live_k;
   for (int run = 0; run < 2; ++run) {
     BmcProver bmc(&t.logger, &t.model, &t.options);
-    EXPECT_EQ(qrx_ic3_test::message_of([&] { EXPECT_EQ(bmc.prove(0), qrx::l_Undef); }),
-              "(no error)");
+    EXPECT_EQ(
+        qrx_ic3_test::message_of([&] { EXPECT_EQ(bmc.prove(0), qrx::ic3::Verdict::UNKNOWN); }),
+        "(no error)");
     const std::string k = bmc.get_stats().back().second;
     if (run == 1) {
       EXPECT_EQ(k, live_k);
@@ -337,7 +338,7 @@ TEST(BmcProverLiveness, GrowingCounterLoopsOnlyWhenDeclaredDiverging) {
     t.init();
     t.options.bmc.max_k = 6;
     BmcProver bmc(&t.logger, &t.model, &t.options);
-    ASSERT_EQ(bmc.prove(0), diverging ? qrx::l_False : qrx::l_Undef);
+    ASSERT_EQ(bmc.prove(0), diverging ? qrx::ic3::Verdict::VIOLATED : qrx::ic3::Verdict::UNKNOWN);
     std::vector<const qrx::Term_*> vars;
     bmc.get_counterexample_diverging_vars(vars);
     if (!diverging) {
@@ -367,7 +368,7 @@ TEST(BmcProverLiveness, LoopWithoutTimeAdvanceIsNotReported) {
     t.init();
     t.options.bmc.max_k = 6;
     BmcProver bmc(&t.logger, &t.model, &t.options);
-    ASSERT_EQ(bmc.prove(0), advancing ? qrx::l_False : qrx::l_Undef);
+    ASSERT_EQ(bmc.prove(0), advancing ? qrx::ic3::Verdict::VIOLATED : qrx::ic3::Verdict::UNKNOWN);
     if (!advancing) continue;
     Prover::Cubes trace;
     const int loop = bmc.get_counterexample_trace(&trace);

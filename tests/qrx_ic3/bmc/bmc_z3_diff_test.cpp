@@ -216,19 +216,19 @@ bool check_invariant(RandomSystem& s, Oracle& z3, bool incremental) {
   s.options.bmc.max_k = kMaxDepth;
   s.options.bmc.incremental = incremental;
   BmcProver bmc(&s.logger, &s.model, &s.options);
-  const qrx::lbool r = bmc.prove(0);
+  const qrx::ic3::Verdict r = bmc.prove(0);
   s.options.bmc.incremental = false;
-  EXPECT_NE(r, qrx::l_True);
+  EXPECT_NE(r, qrx::ic3::Verdict::HOLDS);
   Prover::Cubes trace;
-  if (r == qrx::l_False) {
+  if (r == qrx::ic3::Verdict::VIOLATED) {
     EXPECT_EQ(bmc.get_counterexample_trace(&trace), -1);
   }
-  const int depth = r == qrx::l_False ? int(trace.size()) - 1 : kMaxDepth + 1;
+  const int depth = r == qrx::ic3::Verdict::VIOLATED ? int(trace.size()) - 1 : kMaxDepth + 1;
   std::vector<const Term_*> below;
   for (int k = 0; k < depth; ++k)
     below.push_back(s.tm.make_and(z3.paths[k], z3.bad(0, k)));
   EXPECT_FALSE(z3_sat(s.tm, z3.disj(below))) << "z3 finds a shorter counterexample than " << depth;
-  if (r != qrx::l_False || depth < 0) return false;
+  if (r != qrx::ic3::Verdict::VIOLATED || depth < 0) return false;
   EXPECT_TRUE(z3_sat(
       s.tm, s.tm.make_and(s.tm.make_and(z3.paths[depth], z3.bad(0, depth)), z3.pinned(trace))))
       << "z3 refuses the trace";
@@ -241,16 +241,16 @@ bool check_invariant(RandomSystem& s, Oracle& z3, bool incremental) {
 bool check_lasso(RandomSystem& s, Oracle& z3) {
   s.options.bmc.max_k = kMaxDepth;
   BmcProver bmc(&s.logger, &s.model, &s.options);
-  const qrx::lbool r = bmc.prove(1);
-  EXPECT_NE(r, qrx::l_True);
+  const qrx::ic3::Verdict r = bmc.prove(1);
+  EXPECT_NE(r, qrx::ic3::Verdict::HOLDS);
   Prover::Cubes trace;
-  const int loop = r == qrx::l_False ? bmc.get_counterexample_trace(&trace) : -1;
-  const int depth = r == qrx::l_False ? int(trace.size()) - 1 : kMaxDepth + 1;
+  const int loop = r == qrx::ic3::Verdict::VIOLATED ? bmc.get_counterexample_trace(&trace) : -1;
+  const int depth = r == qrx::ic3::Verdict::VIOLATED ? int(trace.size()) - 1 : kMaxDepth + 1;
   std::vector<const Term_*> below;
   for (int k = 2; k < depth; ++k)
     below.push_back(z3.lasso(k));
   EXPECT_FALSE(z3_sat(s.tm, z3.disj(below))) << "z3 finds a shorter lasso than " << depth;
-  if (r != qrx::l_False) return false;
+  if (r != qrx::ic3::Verdict::VIOLATED) return false;
   EXPECT_TRUE(z3_sat(s.tm, z3.lasso(depth))) << "z3 finds no lasso at " << depth;
   EXPECT_GE(loop, 0);
   if (loop < 0) return false;

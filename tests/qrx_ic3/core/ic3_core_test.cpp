@@ -64,7 +64,7 @@ struct Ic3Run {
 TEST(IC3Core, InitialViolationGivesAOneStepTraceBeforeFrameOne) {
   Latches s(true);
   Ic3Run run(&s.model);
-  EXPECT_EQ(run.prover.prove(0), 1);
+  EXPECT_EQ(run.prover.prove(0), qrx::ic3::Verdict::VIOLATED);
   EXPECT_EQ(run.prover.core.state.frames.size(), 1u);
   Cubes trace;
   EXPECT_EQ(run.prover.get_counterexample_trace(&trace), -1);
@@ -82,11 +82,11 @@ TEST(IC3Core, FrameBoundOneStopsRightAfterTheFirstPropagation) {
   BoolSystem sys(g.aig.get());
   Ic3Run run(&sys.model);
   run.opts.ic3core.max_frames = 1;
-  EXPECT_EQ(run.prover.prove(0), 2);
+  EXPECT_EQ(run.prover.prove(0), qrx::ic3::Verdict::UNKNOWN);
   EXPECT_EQ(run.prover.core.state.frames.size(), 2u);
   // Without a bound the same system is proved.
   Ic3Run free(&sys.model);
-  EXPECT_EQ(free.prover.prove(0), 0);
+  EXPECT_EQ(free.prover.prove(0), qrx::ic3::Verdict::HOLDS);
   EXPECT_GT(free.prover.core.state.frames.size(), 2u);
 }
 
@@ -115,7 +115,7 @@ TEST(IC3Core, StatisticsInTheirOrderCtgOnlyWithCtg) {
     Latches s(false);
     Ic3Run run(&s.model);
     run.opts.ic3core.use_ctg = ctg;
-    EXPECT_EQ(run.prover.prove(0), 0);
+    EXPECT_EQ(run.prover.prove(0), qrx::ic3::Verdict::HOLDS);
     std::vector<std::string> got;
     for (const auto& [name, value] : run.prover.get_stats()) {
       got.push_back(name);
@@ -135,7 +135,7 @@ TEST(IC3Core, StatisticsInTheirOrderCtgOnlyWithCtg) {
 TEST(IC3Core, ProgressLineEvery201BlockingIterations) {
   Latches s(false);
   Ic3Run run(&s.model);
-  ASSERT_EQ(run.prover.prove(0), 0);
+  ASSERT_EQ(run.prover.prove(0), qrx::ic3::Verdict::HOLDS);
   std::ostringstream out;
   run.logger.out = &out;
   run.logger.verbosity = 3;
@@ -163,7 +163,7 @@ TEST(IC3Core, ProgressLinesNameTheNewFrame) {
   run.logger.out = &out;
   run.logger.verbosity = 3;
   run.logger.enable_all_sections(true);
-  EXPECT_EQ(run.prover.prove(0), 1);
+  EXPECT_EQ(run.prover.prove(0), qrx::ic3::Verdict::VIOLATED);
   // One line per new frame: "   1 : 0", "   2 : n 0", ...
   std::istringstream lines(out.str());
   std::string line;
@@ -181,7 +181,7 @@ TEST(IC3Core, ACubeOfOneLiteralIsNeverGeneralisedFurther) {
   for (bool ctg : {false, true}) {
     Ic3Run run(&s.model);
     run.opts.ic3core.use_ctg = ctg;
-    ASSERT_EQ(run.prover.prove(0), 0);
+    ASSERT_EQ(run.prover.prove(0), qrx::ic3::Verdict::HOLDS);
     qrx::ic3::IC3Core& core = run.prover.core;
     Cube c{TheoryLit(s.x, false)};
     int k = 1;
@@ -205,10 +205,10 @@ std::vector<std::string> texts(qrx::ic3::ModelManager* m, const Cubes& cubes) {
 
 // The answer, the trace or invariant as text, and (with counters) the
 // counters.
-std::vector<std::string> outcome(IC3Sat& p, qrx::ic3::ModelManager* m, qrx::lbool r,
+std::vector<std::string> outcome(IC3Sat& p, qrx::ic3::ModelManager* m, qrx::ic3::Verdict r,
                                  bool counters = true) {
   Cubes w;
-  if (r == 0)
+  if (r == qrx::ic3::Verdict::HOLDS)
     p.get_final_invariant(&w);
   else
     p.get_counterexample_trace(&w);
@@ -264,7 +264,7 @@ TEST(IC3Core, LearntClausesCarryOverToASecondProver) {
     test_support::GeneratedModel g = test_support::generate("fifo", 4, safe, false);
     BoolSystem sys(g.aig.get());
     Ic3Run first(&sys.model);
-    const qrx::lbool r = first.prover.prove(0);
+    const qrx::ic3::Verdict r = first.prover.prove(0);
     std::unique_ptr<Prover::LearntInfo> info(first.prover.get_learnt_info());
     auto* clauses = dynamic_cast<qrx::ic3::IC3SatLearntInfo*>(info.get());
     ASSERT_NE(clauses, nullptr);
@@ -282,7 +282,7 @@ TEST(IC3Core, LearntClausesCarryOverToASecondProver) {
     EXPECT_TRUE(clauses->clauses.empty());
     EXPECT_EQ(second.prover.prove(0), r);
     Cubes w;
-    if (r == 0) {
+    if (r == qrx::ic3::Verdict::HOLDS) {
       ASSERT_TRUE(second.prover.get_final_invariant(&w));
       qrx_ic3_test::Z3Session z3;
       qrx_ic3_test::check_invariant(sys, w, z3);
@@ -294,7 +294,7 @@ TEST(IC3Core, TraceFromAnUnsatisfiableUnrollingAnswersMinusTwo) {
   Latches s(false);
   s.model.properties()[0].term = s.lnot(s.y); // y follows the input: violated in one step
   Ic3Run run(&s.model);
-  ASSERT_EQ(run.prover.prove(0), 1);
+  ASSERT_EQ(run.prover.prove(0), qrx::ic3::Verdict::VIOLATED);
   Cubes good;
   EXPECT_EQ(run.prover.get_counterexample_trace(&good), -1);
   EXPECT_EQ(good.size(), 2u);
@@ -306,7 +306,7 @@ TEST(IC3Core, TraceFromAnUnsatisfiableUnrollingAnswersMinusTwo) {
   // Nothing to build from after a proof either.
   Latches safe(false);
   Ic3Run proved(&safe.model);
-  ASSERT_EQ(proved.prover.prove(0), 0);
+  ASSERT_EQ(proved.prover.prove(0), qrx::ic3::Verdict::HOLDS);
   EXPECT_EQ(proved.prover.get_counterexample_trace(&out), -2);
 }
 
@@ -316,7 +316,7 @@ TEST(IC3Core, LivenessModeZeroChecksThePropertyAsAnInvariant) {
   Latches holds(false, qrx::ic3::Property::LIVENESS);
   Ic3Run run0(&holds.model);
   run0.opts.live.mode = 0;
-  EXPECT_EQ(run0.prover.prove(0), 0);
+  EXPECT_EQ(run0.prover.prove(0), qrx::ic3::Verdict::HOLDS);
   Latches fails(true, qrx::ic3::Property::LIVENESS);
   Ic3Run run1(&fails.model);
   run1.opts.live.mode = 0;

@@ -161,7 +161,7 @@ TEST(IC3Recurrence, AQueryWithoutSourceIsAnInvariantCheck) {
     prover.set_rlive_query(&q);
     const bool safe = qrx_ic3_test::explicit_bad_depth(g.aig.get()) < 0;
     safe_count += safe;
-    ASSERT_EQ(prover.prove(0), safe ? 0 : 1);
+    ASSERT_EQ(prover.prove(0), safe ? qrx::ic3::Verdict::HOLDS : qrx::ic3::Verdict::VIOLATED);
     Cubes w;
     if (safe) {
       ASSERT_TRUE(prover.get_final_invariant(&w));
@@ -204,7 +204,8 @@ TEST(IC3Recurrence, SourcesAndShoalsAgreeWithTheExplicitSearch) {
       }
       const bool reachable = oracle.reachable(src);
       ++answers[reachable];
-      ASSERT_EQ(prover.prove(0), reachable ? 1 : 0);
+      ASSERT_EQ(prover.prove(0),
+                reachable ? qrx::ic3::Verdict::VIOLATED : qrx::ic3::Verdict::HOLDS);
       Cubes trace;
       if (reachable) {
         ASSERT_EQ(prover.get_counterexample_trace(&trace), -1);
@@ -239,7 +240,7 @@ TEST(IC3Recurrence, AFailedInitialCheckWithASourceIsCheckedAgain) {
   q.set_source_state({TheoryLit(x, true), TheoryLit(y, true)});
   prover.set_rlive_query(&q);
   // A successor of the source has y: bad at once.
-  EXPECT_EQ(prover.prove(0), 1);
+  EXPECT_EQ(prover.prove(0), qrx::ic3::Verdict::VIOLATED);
   Cubes trace;
   EXPECT_EQ(prover.get_counterexample_trace(&trace), -1);
   EXPECT_EQ(trace.size(), 1u);
@@ -247,7 +248,7 @@ TEST(IC3Recurrence, AFailedInitialCheckWithASourceIsCheckedAgain) {
   // source never reaches; the states with x and y elsewhere do not count.
   q.add_shoal(t.lnot(x));
   prover.add_rlive_shoal(t.lnot(x));
-  EXPECT_EQ(prover.prove(0), 0);
+  EXPECT_EQ(prover.prove(0), qrx::ic3::Verdict::HOLDS);
 }
 
 // Counts the initialisations and the initial checks with a source state.
@@ -287,10 +288,10 @@ TEST(IC3Recurrence, ASecondProveDoesNotRunTheInitialCheckAgain) {
     RLiveQuery q(&sys.model, 0);
     if (with_source) q.set_source_state(state_cube(sys, 0));
     core.set_rlive_query(&q);
-    EXPECT_EQ(core.prove(0), 0);
+    EXPECT_EQ(core.prove(0), qrx::ic3::Verdict::HOLDS);
     const std::size_t frames = core.state.frames.size();
     const int solves = core.state.num_solve_calls;
-    EXPECT_EQ(core.prove(0), 0);
+    EXPECT_EQ(core.prove(0), qrx::ic3::Verdict::HOLDS);
     EXPECT_EQ(init.inits, 1);
     EXPECT_EQ(init.checks, with_source ? 1 : 0);
     EXPECT_GE(core.state.frames.size(), frames);

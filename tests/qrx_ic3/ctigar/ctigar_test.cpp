@@ -95,8 +95,8 @@ TEST(CTIGAR, AnAbstractCubeMeetingTheInitialStatesIsNotBlocked) {
       qrx::Logger logger;
       CTIGAR prover(&logger, &s.model, &opts);
       prover.core.state.lower_labels_free = free_labels;
-      const qrx::lbool r = prover.prove(0);
-      if (r == 2) continue;
+      const qrx::ic3::Verdict r = prover.prove(0);
+      if (r == qrx::ic3::Verdict::UNKNOWN) continue;
       ASSERT_NO_FATAL_FAILURE(qrx_ic3_test::check_answer(prover, r, 0, s, z3));
     }
 }

@@ -18,6 +18,7 @@ namespace {
 using qrx::Term_;
 using qrx::TheoryLit;
 using qrx::ic3::Property;
+using qrx::ic3::Verdict;
 using qrx::ic3::Witness;
 using qrx_ic3_test::message_of;
 
@@ -48,11 +49,11 @@ TEST_F(Builders, AbstractBuilderListsTheDecidedPredicatesInIdentifierOrder) {
   Witness w = {{is(x, 7), neg(b)}, {is(x, 3), is(y, 1), pos(b)}, {neg(eq(x, num(3)))}};
   const Witness before = w;
   int loop = -1;
-  prop.prop_status = Property::HOLDS;
+  prop.prop_status = Verdict::HOLDS;
   EXPECT_FALSE(builder.build(&model, &prop, w, loop));
   EXPECT_EQ(w, before);
 
-  prop.prop_status = Property::VIOLATED;
+  prop.prop_status = Verdict::VIOLATED;
   EXPECT_TRUE(builder.build(&model, &prop, w, loop));
   const Witness expected = {{neg(b), neg(p)}, {pos(b), pos(p), pos(q)}, {}};
   EXPECT_EQ(w, expected);
@@ -67,7 +68,7 @@ struct Visible : Builders {
     ts.set_trans(eq(xn, plus(x, u)));
     ts.add_property(leq(x, num(1)), Property::INVAR);
     model.init(ts);
-    prop.prop_status = Property::VIOLATED;
+    prop.prop_status = Verdict::VIOLATED;
   }
   // The witness as the builder leaves it, or the builder's message.
   std::string build(Witness& w, int mode = 0) {
@@ -130,11 +131,11 @@ TEST_F(Visible, ActsOnlyOnCounterexamplesOfAnInitialisedFacadeAndReplaysNothingI
   EXPECT_EQ(build(w, -1), "(no error)");
   EXPECT_FALSE(built);
   EXPECT_EQ(w, tampered);
-  prop.prop_status = Property::HOLDS;
+  prop.prop_status = Verdict::HOLDS;
   EXPECT_EQ(build(w, 0), "(no error)");
   EXPECT_FALSE(built);
   EXPECT_EQ(w, tampered);
-  prop.prop_status = Property::VIOLATED;
+  prop.prop_status = Verdict::VIOLATED;
   EXPECT_EQ(build(w, 4), "(no error)");
   EXPECT_TRUE(built);
   EXPECT_EQ(w, tampered);

@@ -100,7 +100,7 @@ TEST(KInductionProver, DecidesTheTypicalPropertiesAtTheirDepths) {
       KInductionProver kind(&s.logger, &s.m, &s.options);
       Bounds bounds;
       kind.set_search_bound_callback(&bounds);
-      EXPECT_EQ(kind.prove(0), open_cycle ? 2 : row.result);
+      EXPECT_EQ(static_cast<int>(kind.prove(0)), open_cycle ? 2 : row.result);
       if (row.reached_k >= 0 && !open_cycle) {
         EXPECT_EQ(kind.reached_k, row.reached_k);
       }
@@ -146,7 +146,7 @@ TEST(KInductionProver, NoInvariantFromKInduction) {
     build(s, "inductive");
     s.options.kind.use_abstraction = abstraction;
     KInductionProver kind(&s.logger, &s.m, &s.options);
-    ASSERT_EQ(kind.prove(0), qrx::l_True);
+    ASSERT_EQ(kind.prove(0), qrx::ic3::Verdict::HOLDS);
     Prover::Cubes out;
     EXPECT_FALSE(kind.get_final_invariant(&out));
     EXPECT_TRUE(out.empty());
@@ -238,11 +238,11 @@ TEST(KInductionProverZ3, AgreesWithTheHornEngineOnGeneratedSystems) {
       s.options.kind.max_k = 6;
       s.options.kind.use_abstraction = abstraction;
       KInductionProver kind(&s.logger, &s.m, &s.options);
-      const qrx::lbool r = kind.prove(0);
-      if (r == qrx::l_Undef) continue;
+      const qrx::ic3::Verdict r = kind.prove(0);
+      if (r == qrx::ic3::Verdict::UNKNOWN) continue;
       abs_decided += abstraction;
-      EXPECT_EQ(r == qrx::l_True, horn == 1);
-      if (r == qrx::l_True) {
+      EXPECT_EQ(r == qrx::ic3::Verdict::HOLDS, horn == 1);
+      if (r == qrx::ic3::Verdict::HOLDS) {
         ++proved;
         continue;
       }

@@ -61,19 +61,19 @@ bool trace_replays(qrx::ic3::ModelManager& m, const Cubes& trace, Z3Session& z3)
 // written to the error stream.
 int prove_and_check(LinSystem& s, qrx::ic3::Prover& p) {
   Z3Session z3;
-  qrx::lbool r = 2;
+  qrx::ic3::Verdict r = qrx::ic3::Verdict::UNKNOWN;
   try {
     r = p.prove(0);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "prover failure: %s\n", e.what());
     return FAILED;
   }
-  if (r == 0) {
+  if (r == qrx::ic3::Verdict::HOLDS) {
     Cubes inv;
     return p.get_final_invariant(&inv) && invariant_passes(s.model, inv, z3) ? SAFE_CHECKED
                                                                              : BAD_WITNESS;
   }
-  if (r == 1) {
+  if (r == qrx::ic3::Verdict::VIOLATED) {
     Cubes trace;
     return p.get_counterexample_trace(&trace) == -1 && trace_replays(s.model, trace, z3)
                ? UNSAFE_CHECKED
@@ -135,11 +135,11 @@ TEST(IC3SmtAbsAxioms, OneProverProvesEachPropertyInTurn) {
   qrx::Logger logger;
   qrx::ic3::IC3SmtAbsAxioms p(&logger, &s.model, &opts);
   for (int round = 0; round < 2; ++round) {
-    EXPECT_EQ(p.prove(0), 1);
+    EXPECT_EQ(p.prove(0), qrx::ic3::Verdict::VIOLATED);
     Cubes trace;
     EXPECT_EQ(p.get_counterexample_trace(&trace), -1);
     EXPECT_EQ(trace.size(), 5u); // x = 0, 1, 2, 3, 4
-    EXPECT_EQ(p.prove(1), 0);
+    EXPECT_EQ(p.prove(1), qrx::ic3::Verdict::HOLDS);
     Cubes inv;
     EXPECT_TRUE(p.get_final_invariant(&inv));
   }
@@ -167,7 +167,7 @@ TEST(IC3SmtAbsAxioms, LivenessOnANonLinearModelRunsAsKLiveness) {
     opts.ic3core.max_frames = 40;
     qrx::Logger logger;
     qrx::ic3::IC3SmtAbsAxioms p(&logger, &s.model, &opts);
-    EXPECT_EQ(p.prove(0), 0);
+    EXPECT_EQ(p.prove(0), qrx::ic3::Verdict::HOLDS);
     EXPECT_EQ(opts.live.mode, 1);
     EXPECT_FALSE(opts.bmc.use_kliveness);
   }
@@ -185,7 +185,7 @@ TEST(IC3SmtAbsAxioms, LivenessOnANonLinearModelRunsAsKLiveness) {
   opts.ic3core.max_frames = 40;
   qrx::Logger logger;
   qrx::ic3::IC3SmtAbsAxioms p(&logger, &a.model, &opts);
-  EXPECT_EQ(p.prove(0), 1);
+  EXPECT_EQ(p.prove(0), qrx::ic3::Verdict::VIOLATED);
   Cubes lasso;
   EXPECT_GE(p.get_counterexample_trace(&lasso), 0);
 }
@@ -214,7 +214,7 @@ TEST(IC3SmtAbsAxioms, KLivenessAnswersStandOnAnInvariantCheckedWithRealMultiplic
     opts.ic3core.max_frames = 40;
     qrx::Logger logger;
     GivenInvariant p(&logger, &s.model, &opts);
-    EXPECT_EQ(p.prove(0), 0);
+    EXPECT_EQ(p.prove(0), qrx::ic3::Verdict::HOLDS);
     EXPECT_EQ(p.liveness_invariant_passes(), 1);
     // "true" does not bound the k-liveness counter: the check refuses it,
     // and so a proof that ends with it.
@@ -304,14 +304,14 @@ TEST(IC3SmtAbsAxioms, LinearModelsAnswerAsPlainImplicitAbstraction) {
     qrx::Logger logger;
     qrx::ic3::IC3SmtAbs plain(&logger, &a.model, &oa);
     qrx::ic3::IC3SmtAbsAxioms lin(&logger, &b.model, &ob);
-    const qrx::lbool ra = plain.prove(0);
-    const qrx::lbool rb = lin.prove(0);
+    const qrx::ic3::Verdict ra = plain.prove(0);
+    const qrx::ic3::Verdict rb = lin.prove(0);
     EXPECT_EQ(ra, rb);
     // Only the real counterexample reaches the linearisation step.
     std::string lin_refinements;
     for (const auto& [name, value] : lin.get_stats())
       if (name == "num_lin_refinements") lin_refinements = value;
-    EXPECT_EQ(lin_refinements, rb == 1 ? "1" : "0");
+    EXPECT_EQ(lin_refinements, rb == qrx::ic3::Verdict::VIOLATED ? "1" : "0");
     ++compared;
   }
   EXPECT_GT(compared, 8);

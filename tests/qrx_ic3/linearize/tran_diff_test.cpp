@@ -89,18 +89,18 @@ const Term_* bad_path(LinSystem& s, const Cubes& trace, int k) {
 }
 
 int prove_and_check(LinSystem& s, qrx::ic3::IC3SmtAbsAxioms& p, int depth) {
-  qrx::lbool r = 2;
+  qrx::ic3::Verdict r = qrx::ic3::Verdict::UNKNOWN;
   try {
     r = p.prove(0);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "prover failure: %s\n", e.what());
     return FAILED;
   }
-  if (r == 0) {
+  if (r == qrx::ic3::Verdict::HOLDS) {
     Cubes inv;
     return p.get_final_invariant(&inv) ? check_invariant(p, inv) : BAD_WITNESS;
   }
-  if (r != 1) return UNKNOWN;
+  if (r != qrx::ic3::Verdict::VIOLATED) return UNKNOWN;
   // A violation comes with its counterexample, no shorter than the least
   // violating depth.
   Cubes trace;

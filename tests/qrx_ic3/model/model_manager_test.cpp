@@ -13,6 +13,7 @@ using qrx::TheoryLit;
 using qrx::ic3::ModelManager;
 using qrx::ic3::Property;
 using qrx::ic3::TransitionSystem;
+using qrx::ic3::Verdict;
 using qrx::ic3::Witness;
 using qrx_ic3_test::message_of;
 
@@ -227,12 +228,12 @@ TEST(ModelManager, WitnessesRunTheBuilderChainFromTheFront) {
   const qrx::Term_* atom = c.leq(c.x, c.num(0));
   Witness w{{TheoryLit(atom, false)}, {TheoryLit(atom, true)}, {}, {}};
   int loop = 0;
-  c.m.set_witness(0, Property::VIOLATED, w, loop);
+  c.m.set_witness(0, Verdict::VIOLATED, w, loop);
   EXPECT_EQ(log, "cab");
   EXPECT_EQ(w.size(), 1u);
   EXPECT_EQ(loop, 3);
   const Property& p = c.m.properties()[0];
-  EXPECT_EQ(p.prop_status, Property::VIOLATED);
+  EXPECT_EQ(p.prop_status, Verdict::VIOLATED);
   ASSERT_NE(p.get_witness(), nullptr);
   EXPECT_EQ(*p.get_witness(), w);
   EXPECT_EQ(p.loop_index, 3);

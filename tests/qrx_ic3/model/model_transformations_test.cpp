@@ -16,6 +16,7 @@ using qrx::TheoryLit;
 using qrx::ic3::ModelManager;
 using qrx::ic3::Property;
 using qrx::ic3::TransitionSystem;
+using qrx::ic3::Verdict;
 using qrx::ic3::Witness;
 using qrx_ic3_test::Counter;
 using qrx_ic3_test::message_of;
@@ -87,16 +88,16 @@ TEST(ModelRewrites, InitialResetWitnessesLoseTheResetState) {
   const qrx::Term_* a = c.leq(c.x, c.num(1));
   const TheoryLit pa(a, false), na(a, true), pr(r, false), nr(r, true);
   const struct {
-    Property::status status;
+    Verdict status;
     Witness in;
     int loop_in;
     Witness out;
     int loop_out;
   } cases[] = {
-      {Property::VIOLATED, {{pr}, {nr, pa}, {nr, na}}, 2, {{pa}, {na}}, 1},
-      {Property::VIOLATED, {{pr}, {nr, pa}, {nr, na}}, -1, {{pa}, {na}}, -1},
-      {Property::HOLDS, {{nr, pa}, {pr, na}, {na}}, -1, {{na}, {na}}, -1},
-      {Property::HOLDS, {{pr, pa}}, -1, {{pa}}, -1},
+      {Verdict::VIOLATED, {{pr}, {nr, pa}, {nr, na}}, 2, {{pa}, {na}}, 1},
+      {Verdict::VIOLATED, {{pr}, {nr, pa}, {nr, na}}, -1, {{pa}, {na}}, -1},
+      {Verdict::HOLDS, {{nr, pa}, {pr, na}, {na}}, -1, {{na}, {na}}, -1},
+      {Verdict::HOLDS, {{pr, pa}}, -1, {{pa}}, -1},
   };
   for (const auto& k : cases) {
     Witness w = k.in;
@@ -128,10 +129,10 @@ TEST(ModelRewrites, SimplePropertyIsOneStateVariable) {
   EXPECT_EQ(c.m.get_init(), c.land(init, c.tm.make_iff(v, p)));
   Witness inv{{TheoryLit(v, false)}, {TheoryLit(v, true), TheoryLit(b, false)}};
   int loop = -1;
-  c.m.set_witness(0, Property::HOLDS, inv, loop);
+  c.m.set_witness(0, Verdict::HOLDS, inv, loop);
   EXPECT_EQ(inv, (Witness{{TheoryLit(p, false)}, {TheoryLit(p, true), TheoryLit(b, false)}}));
   Witness cex{{TheoryLit(v, false), TheoryLit(b, true)}};
-  c.m.set_witness(0, Property::VIOLATED, cex, loop);
+  c.m.set_witness(0, Verdict::VIOLATED, cex, loop);
   EXPECT_EQ(cex, (Witness{{TheoryLit(b, true)}}));
 }
 
@@ -158,7 +159,7 @@ TEST(ModelRewrites, FunctionalFormTakesEveryNextStateFromAnInput) {
   Witness cex{{TheoryLit(s, false), TheoryLit(premise, false)},
               {TheoryLit(s, true), TheoryLit(premise, true), TheoryLit(a, false)}};
   int loop = -1;
-  c.m.set_witness(0, Property::VIOLATED, cex, loop);
+  c.m.set_witness(0, Verdict::VIOLATED, cex, loop);
   EXPECT_EQ(cex, (Witness{{TheoryLit(a, false)}}));
 }
 
@@ -194,7 +195,7 @@ TEST(ModelRewrites, TermItesBecomeStateVariablesKeptWithTheirCopies) {
   ASSERT_NE(e, nullptr);
   Witness w{{TheoryLit(t.leq(e, t.num(1)), true)}};
   int loop = -1;
-  m.set_witness(0, Property::VIOLATED, w, loop);
+  m.set_witness(0, Verdict::VIOLATED, w, loop);
   ASSERT_EQ(w.size(), 1u);
   const qrx::Term_* back = w[0][0].atom();
   EXPECT_TRUE(w[0][0].negated());

@@ -10,6 +10,7 @@ namespace {
 using qrx::TheoryLit;
 using qrx::ic3::Property;
 using qrx::ic3::TransitionSystem;
+using qrx::ic3::Verdict;
 
 TEST(TransitionSystem, VisibleSetsFollowEveryAddition) {
   qrx::TermManager tm;
@@ -47,7 +48,7 @@ TEST(TransitionSystem, PropertyCopiesKeepTheWitnessNotTheLoop) {
   qrx::TermManager tm;
   const qrx::Term_* p = tm.make_constant(tm.make_symbol("p", tm.get_bool_type()));
   Property a(p, Property::LIVENESS);
-  EXPECT_EQ(a.prop_status, Property::UNKNOWN);
+  EXPECT_EQ(a.prop_status, Verdict::UNKNOWN);
   EXPECT_EQ(a.get_witness(), nullptr);
   a.set_witness({{TheoryLit(p, true)}, {TheoryLit(p, false)}}, 3);
 

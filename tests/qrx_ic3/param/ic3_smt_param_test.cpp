@@ -125,8 +125,8 @@ void check_exact_region(const char* name, const Builder& build, int n, bool mono
   P prover(&logger, &s.model, &opts, qrx::l_Undef, -1);
   ASSERT_TRUE(prover.set_param_region_callback(&rec));
   const bool any_good = std::find(good.begin(), good.end(), 1) != good.end();
-  const qrx::lbool r = prover.prove(0);
-  ASSERT_EQ(r, any_good ? 0 : 1);
+  const qrx::ic3::Verdict r = prover.prove(0);
+  ASSERT_EQ(r, any_good ? qrx::ic3::Verdict::HOLDS : qrx::ic3::Verdict::VIOLATED);
   if (!any_good) return;
   const Term_* region = final_region(prover);
   ASSERT_NE(region, nullptr);
@@ -188,7 +188,7 @@ TEST(IC3SmtParam, RealParameterInAGuard) {
     Recorder rec;
     IC3SmtParam prover(&logger, &s.model, &opts, qrx::l_Undef, -1);
     prover.set_param_region_callback(&rec);
-    ASSERT_EQ(prover.prove(0), 0);
+    ASSERT_EQ(prover.prove(0), qrx::ic3::Verdict::HOLDS);
     const Term_* region = final_region(prover);
     ASSERT_NE(region, nullptr);
     EXPECT_FALSE(rec.bad.empty());
@@ -226,7 +226,7 @@ TEST(IC3SmtParam, LayersRunUpToTheBound) {
       else
         prover = std::make_unique<IC3SmtParam>(&logger, &s.model, &opts, 0, c.bound);
       prover->set_param_region_callback(&rec);
-      ASSERT_EQ(prover->prove(0), 0);
+      ASSERT_EQ(prover->prove(0), qrx::ic3::Verdict::HOLDS);
       Prover::Cubes trace;
       EXPECT_EQ(prover->get_counterexample_trace(&trace), -2);
       if (!c.layers.empty()) {
@@ -257,7 +257,7 @@ TEST(IC3SmtParam, MonotoneBoundWithoutLayersKeepsTheProperty) {
   opts.ic3param.region.param_monotonic = true;
   qrx::Logger logger;
   IC3SmtParam prover(&logger, &s.model, &opts, 1, 1);
-  ASSERT_EQ(prover.prove(0), 0);
+  ASSERT_EQ(prover.prove(0), qrx::ic3::Verdict::HOLDS);
   EXPECT_EQ(s.model.properties()[0].term, prop);
   const Term_* region = final_region(prover);
   ASSERT_NE(region, nullptr);
@@ -300,7 +300,7 @@ TEST(IC3SmtParam, RefusingCallbacksStopTheSearch) {
       EXPECT_THROW(prover.prove(0), ParamCexHandler::interrupted);
       EXPECT_EQ(prover.cex_handler.param_handler.blocked_regions.size(), 0u);
     } else {
-      EXPECT_EQ(prover.prove(0), c.expect);
+      EXPECT_EQ(static_cast<int>(prover.prove(0)), c.expect);
     }
   }
 }

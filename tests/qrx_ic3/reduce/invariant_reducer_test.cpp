@@ -247,7 +247,7 @@ TEST(InvariantReducer, InvariantsOfIC3SatReduceToInductiveSubsets) {
     qrx::Logger logger;
     qrx::ic3::IC3Sat prover(&logger, &sys.model, &opts);
     std::vector<Clause> inv;
-    if (prover.prove(0) != 0 || !prover.get_final_invariant(&inv)) continue;
+    if (prover.prove(0) != qrx::ic3::Verdict::HOLDS || !prover.get_final_invariant(&inv)) continue;
     ++proved;
     qrx_ic3_test::BoolSystem copy(models[k].aig.get());
     std::vector<Clause> copied = inv;

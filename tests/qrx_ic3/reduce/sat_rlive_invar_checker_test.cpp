@@ -150,7 +150,7 @@ void run_sequences(bool enlarge, bool move_source = false) {
         bounds.seen.clear();
       }
       const std::size_t before = bounds.seen.size();
-      const int answer = checker->check(q);
+      const int answer = static_cast<int>(checker->check(q));
       ++checks;
       // A later check resumes with the frames it has: the bounds go on
       // growing, where a new initialisation would start again from 0.
@@ -256,10 +256,10 @@ TEST(SatRLiveInvarChecker, ACheckWithoutAnAnswerGivesNoShoal) {
     qrx::Logger logger;
     RLiveQuery q(&model, 0);
     qrx::ic3::SatRLiveInvarChecker checker(&logger, &model, &opts);
-    EXPECT_EQ(checker.check(q), 2);
+    EXPECT_EQ(checker.check(q), qrx::ic3::Verdict::UNKNOWN);
     EXPECT_EQ(checker.get_shoal(), t.tm.get_true_term());
     opts.ic3core.max_frames = 0;
-    EXPECT_EQ(checker.check(q), 1);
+    EXPECT_EQ(checker.check(q), qrx::ic3::Verdict::VIOLATED);
   }
 }
 
@@ -287,14 +287,14 @@ TEST(SatRLiveInvarChecker, ACheckAfterAViolatedInitialCheckStillStartsFromTheSou
   std::sort(q.source.begin(), q.source.end(), qrx::ic3::cube_lt);
   SatRLiveInvarCheckerFactory factory;
   std::unique_ptr<RLiveInvarChecker> checker(factory.new_invar_checker(&logger, &model, &opts));
-  ASSERT_EQ(checker->check(q), 1);
+  ASSERT_EQ(checker->check(q), qrx::ic3::Verdict::VIOLATED);
   std::vector<Cube> trace;
   checker->get_trace(&trace);
   ASSERT_EQ(trace.size(), 1u);
   EXPECT_EQ(trace[0], (Cube{TheoryLit(x0, false), TheoryLit(x1, true)}));
   q.add_shoal(cube(false, true));
   checker->add_shoal(cube(false, true));
-  EXPECT_EQ(checker->check(q), 0);
+  EXPECT_EQ(checker->check(q), qrx::ic3::Verdict::HOLDS);
 }
 
 } // namespace

@@ -72,7 +72,7 @@ TEST(RLiveAbs, ACounterDecreasingToZeroIsProvedByItsRanking) {
   opts.live.mode = 4;
   qrx::Logger logger;
   AbsRLive p(&logger, &s.model, &opts);
-  EXPECT_EQ(p.prove(0), 0);
+  EXPECT_EQ(p.prove(0), qrx::ic3::Verdict::HOLDS);
 }
 
 // The checker on the ring x = 0..3 with the predicate x < 3: from x >= 3 the
@@ -92,7 +92,7 @@ TEST(SmtAbsRLiveInvarChecker, FromASourceStateTracesRunFromItsSuccessorAndShoals
   const qrx::Term_* below = s.lt(s.model.statevars()[0], s.num(3));
   q.preds.insert(below);
   q.set_source_state({TheoryLit(below, true)});
-  ASSERT_EQ(c->check(q), 1);
+  ASSERT_EQ(c->check(q), qrx::ic3::Verdict::VIOLATED);
   std::vector<std::vector<TheoryLit>> trace;
   c->get_trace(&trace);
   ASSERT_GE(trace.size(), 2u);
@@ -103,7 +103,7 @@ TEST(SmtAbsRLiveInvarChecker, FromASourceStateTracesRunFromItsSuccessorAndShoals
   EXPECT_TRUE(has(trace.back(), TheoryLit(below, true))); // 3 again
   q.add_shoal(below);
   c->add_shoal(below);
-  EXPECT_EQ(c->check(q), 0);
+  EXPECT_EQ(c->check(q), qrx::ic3::Verdict::HOLDS);
 }
 
 // Where the shoal of a random recurrence query lies.
@@ -207,10 +207,10 @@ void check_random_queries(std::mt19937& rng, int rounds, ShoalAt at, int answers
       return std::all_of(cube.begin(), cube.end(),
                          [&](TheoryLit l) { return holds(l.atom(), i) != l.negated(); });
     };
-    const qrx::lbool r = c->check(q);
-    ASSERT_NE(r, 2);
-    ++answers[r];
-    if (r == 1) {
+    const qrx::ic3::Verdict r = c->check(q);
+    ASSERT_NE(r, qrx::ic3::Verdict::UNKNOWN);
+    ++answers[static_cast<int>(r)];
+    if (r == qrx::ic3::Verdict::VIOLATED) {
       EXPECT_TRUE(fair);
       // No path leaves a shoal around the source.
       EXPECT_NE(at, ShoalAt::AroundTheSource);

@@ -93,8 +93,8 @@ TEST(RLive, BooleanVerdictsAgreeWithTheExplicitSearch) {
       opts.live.rlive_enlarge_shoals = o.enlarge_shoals;
       qrx::Logger logger;
       RLive p(&logger, &r.model, &opts, ProverMode::CONCRETE_IC3);
-      const qrx::lbool res = p.prove(0);
-      ASSERT_EQ(res, expect ? qrx::l_False : qrx::l_True);
+      const qrx::ic3::Verdict res = p.prove(0);
+      ASSERT_EQ(res, expect ? qrx::ic3::Verdict::VIOLATED : qrx::ic3::Verdict::HOLDS);
       Cubes trace;
       const int loop = p.get_counterexample_trace(&trace);
       if (!expect) {
@@ -150,7 +150,7 @@ TEST(RLive, NoFairStateTakesOneSequenceAndOneQuery) {
   OptionsManager opts;
   qrx::Logger logger;
   RLive p(&logger, &model, &opts, ProverMode::CONCRETE_IC3);
-  EXPECT_EQ(p.prove(0), qrx::l_True);
+  EXPECT_EQ(p.prove(0), qrx::ic3::Verdict::HOLDS);
   const qrx::ic3::Prover::Stats s = p.get_stats();
   const std::vector<std::string> names = {"rlive_num_sequences",
                                           "rlive_num_queries",

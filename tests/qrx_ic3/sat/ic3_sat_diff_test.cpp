@@ -63,8 +63,8 @@ void prove_and_check(const Model& m, bool safe, const std::function<void(Options
   set(opts);
   qrx::Logger logger;
   IC3Sat prover(&logger, &sys.model, &opts);
-  const qrx::lbool r = prover.prove(0);
-  ASSERT_EQ(r, safe ? 0 : 1);
+  const qrx::ic3::Verdict r = prover.prove(0);
+  ASSERT_EQ(r, safe ? qrx::ic3::Verdict::HOLDS : qrx::ic3::Verdict::VIOLATED);
   if (safe) {
     Cubes inv;
     ASSERT_TRUE(prover.get_final_invariant(&inv));
@@ -118,7 +118,7 @@ void for_each_proof(unsigned seed, std::size_t switch_count,
       sw.set(opts);
       qrx::Logger logger;
       IC3Sat prover(&logger, &sys.model, &opts);
-      ASSERT_NE(prover.prove(0), 2);
+      ASSERT_NE(prover.prove(0), qrx::ic3::Verdict::UNKNOWN);
       check(prover, sys);
     }
 }

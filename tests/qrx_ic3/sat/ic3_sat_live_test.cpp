@@ -131,7 +131,7 @@ void prove_and_check(const std::string& name, const aiger* aig, const Config& c,
     }
     return;
   }
-  ASSERT_EQ(prover.prove(0), violated ? 1 : 0);
+  ASSERT_EQ(prover.prove(0), violated ? qrx::ic3::Verdict::VIOLATED : qrx::ic3::Verdict::HOLDS);
   if (violated && c.gives_lasso) {
     Cubes trace;
     const int loop = prover.get_counterexample_trace(&trace);
@@ -220,7 +220,7 @@ TEST(IC3SatLiveErrors, MaximumKErrorLeavesThePermanentSectionCleanly) {
   }
   // The prover is usable afterwards: without the bound the property holds.
   opts.live.klive_max_k = 0;
-  EXPECT_EQ(prover.prove(0), 0);
+  EXPECT_EQ(prover.prove(0), qrx::ic3::Verdict::HOLDS);
 }
 
 // Without the inner checker, k-liveness has no trace to give.
@@ -230,7 +230,7 @@ TEST(IC3SatLiveErrors, KLivenessWithoutBmcHasNoTrace) {
   OptionsManager opts;
   qrx::Logger logger;
   IC3Sat prover(&logger, &s.model, &opts);
-  ASSERT_EQ(prover.prove(0), 0);
+  ASSERT_EQ(prover.prove(0), qrx::ic3::Verdict::HOLDS);
   Cubes trace;
   EXPECT_EQ(prover.get_counterexample_trace(&trace), -2);
 }

@@ -228,7 +228,7 @@ TEST(SmtIC3Verdicts, CounterHoldsWithACheckedInvariant) {
     OptionsManager opts;
     qrx::Logger logger;
     std::unique_ptr<Prover> p = make(s, opts, logger, mode);
-    ASSERT_EQ(p->prove(0), 0);
+    ASSERT_EQ(p->prove(0), qrx::ic3::Verdict::HOLDS);
     Prover::Cubes inv;
     ASSERT_TRUE(p->get_final_invariant(&inv));
     EXPECT_TRUE(qrx::ic3::WitnessChecker(&s.model, qrx::ic3::IC3SolverFactory::get("quorix"))
@@ -244,7 +244,7 @@ TEST(SmtIC3Verdicts, CounterViolatesAtMost5WithASevenStateTrace) {
     OptionsManager opts;
     qrx::Logger logger;
     std::unique_ptr<Prover> p = make(s, opts, logger, mode);
-    ASSERT_EQ(p->prove(0), 1);
+    ASSERT_EQ(p->prove(0), qrx::ic3::Verdict::VIOLATED);
     Prover::Cubes trace;
     p->get_counterexample_trace(&trace);
     ASSERT_EQ(trace.size(), 7u);

@@ -57,8 +57,8 @@ TEST(IC3SmtLiveReuse, SecondProofOfTheSamePropertyReusesItsKLivenessData) {
   OptionsManager opts;
   qrx::Logger logger;
   IC3Smt prover(&logger, &s.model, &opts);
-  EXPECT_EQ(prover.prove(0), 0);
-  EXPECT_EQ(prover.prove(0), 0);
+  EXPECT_EQ(prover.prove(0), qrx::ic3::Verdict::HOLDS);
+  EXPECT_EQ(prover.prove(0), qrx::ic3::Verdict::HOLDS);
 }
 
 // live.mode 0 checks p as an invariant whose failure is a failed
@@ -218,10 +218,9 @@ TEST(IC3SmtLiveHandler, TimeBoundCheckReportsNoViolationWhenDataAreMissing) {
     }
     OptionsManager opts;
     qrx_ic3_test::LiveHandlerState hs(&s.model, &opts);
-    qrx::ic3::IC3SmtLiveHandler h;
+    qrx::ic3::IC3SmtLiveHandler h(nullptr, &cex, nullptr, nullptr);
     h.state = &hs.st;
     h.klive_data = data;
-    h.cex_handler = &cex;
     h.kzeno_increment = 2;
     QNumber tv = 0, bv = 0;
     EXPECT_EQ(h.check_time_bound_violation(tv, bv), c.violated);
@@ -258,7 +257,7 @@ TEST(IC3SmtLiveHandler, KZenoRaisesNFromTheTimeTheCounterexampleReaches) {
     opts.live.kzeno_increment_frequency = 0;
     qrx::Logger logger;
     IC3Smt prover(&logger, &s.model, &opts);
-    ASSERT_EQ(prover.prove(0), 0);
+    ASSERT_EQ(prover.prove(0), qrx::ic3::Verdict::HOLDS);
     qrx::ic3::IC3SmtLiveHandler& h = prover.live_handler;
     ASSERT_EQ(h.kzeno_increment, QNumber(1));
     CannedCex cex;

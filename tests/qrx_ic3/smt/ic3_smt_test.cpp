@@ -27,6 +27,7 @@ using qrx::TheoryLit;
 using qrx::ic3::IC3Smt;
 using qrx::ic3::OptionsManager;
 using qrx::ic3::Property;
+using qrx::ic3::Verdict;
 using qrx_ic3_test::Cubes;
 using Cube = std::vector<TheoryLit>;
 
@@ -75,11 +76,11 @@ TEST(IC3Smt, TheCounterHoldsAboveZeroWithAnInvariantTheCheckerAccepts) {
   Count s([](Count& c) { return c.leq(c.num(0), c.x); });
   Proof run(s.m);
   IC3Smt& p = *run.p;
-  ASSERT_EQ(p.prove(0), 0);
+  ASSERT_EQ(p.prove(0), qrx::ic3::Verdict::HOLDS);
   Cubes inv;
   ASSERT_TRUE(p.get_final_invariant(&inv));
   int loop = -1;
-  s.m.set_witness(0, Property::HOLDS, inv, loop);
+  s.m.set_witness(0, Verdict::HOLDS, inv, loop);
   EXPECT_TRUE(qrx::ic3::WitnessChecker(&s.m, p.factory).check(0));
   qrx_ic3_test::Z3Session z3;
   qrx_ic3_test::check_invariant(s.m, inv, z3);
@@ -89,7 +90,7 @@ TEST(IC3Smt, TheCounterHoldsAboveZeroWithAnInvariantTheCheckerAccepts) {
 Cubes refuted(Count& s) {
   Proof run(s.m);
   Cubes trace;
-  EXPECT_EQ(run.p->prove(0), 1);
+  EXPECT_EQ(run.p->prove(0), qrx::ic3::Verdict::VIOLATED);
   EXPECT_EQ(run.p->get_counterexample_trace(&trace), -1);
   qrx_ic3_test::Z3Session z3;
   qrx_ic3_test::check_trace(s.m, trace, z3);
@@ -119,7 +120,7 @@ TEST(IC3Smt, TheStatisticsEndWithTheFourSmtFigures) {
   Count s([](Count& c) { return c.leq(c.x, c.num(3)); }, true);
   Proof run(s.m);
   IC3Smt& p = *run.p;
-  ASSERT_EQ(p.prove(0), 1);
+  ASSERT_EQ(p.prove(0), qrx::ic3::Verdict::VIOLATED);
   const auto st = p.get_stats();
   ASSERT_GE(st.size(), 4u);
   const char* names[] = {"num_smt_generalizations", "smt_generalization_time", "num_smt_preimages",
@@ -156,7 +157,7 @@ TEST(IC3Smt, APurelyBooleanModelNeedsNoPreimage) {
     OptionsManager opts;
     qrx::Logger logger;
     IC3Smt p(&logger, &s.m, &opts);
-    ASSERT_EQ(p.prove(0), safe ? 0 : 1);
+    ASSERT_EQ(p.prove(0), safe ? qrx::ic3::Verdict::HOLDS : qrx::ic3::Verdict::VIOLATED);
     const auto st = p.get_stats();
     EXPECT_EQ(stat(st, "num_smt_preimages"), "0");
     EXPECT_EQ(stat(st, "num_smt_generalizations"), "0");
@@ -167,7 +168,7 @@ TEST(IC3Smt, WithInterpolationOffNoGeneraliserIsMade) {
   Count s([](Count& c) { return c.leq(c.num(0), c.x); }, true);
   Proof run(s.m, [](OptionsManager& o) { o.ic3smt.generalizer.cubegen_use_itp = false; });
   IC3Smt& p = *run.p;
-  ASSERT_EQ(p.prove(0), 0);
+  ASSERT_EQ(p.prove(0), qrx::ic3::Verdict::HOLDS);
   EXPECT_EQ(p.cube_generalizer.generalizer, nullptr);
   EXPECT_EQ(stat(p.get_stats(), "num_smt_generalizations"), "0");
 }
@@ -178,7 +179,7 @@ TEST(IC3Smt, AWidenedCubeThatMeetsTheInitialStatesIsDropped) {
   Count s([](Count& c) { return c.leq(c.num(0), c.x); });
   Proof run(s.m);
   IC3Smt& p = *run.p;
-  ASSERT_EQ(p.prove(0), 0);
+  ASSERT_EQ(p.prove(0), qrx::ic3::Verdict::HOLDS);
   const Cube c = {TheoryLit(s.leq(s.x, s.num(0)), false), TheoryLit(s.leq(s.x, s.num(-3)), true)};
   Cube g;
   p.cube_generalizer.generalizer->begin_compute();
@@ -201,7 +202,7 @@ TEST(IC3Smt, SemanticSubsumptionAsksTheFrameOfTheLevel) {
   Count s([](Count& c) { return c.leq(c.num(0), c.x); });
   Proof run(s.m);
   IC3Smt& p = *run.p;
-  ASSERT_EQ(p.prove(0), 0);
+  ASSERT_EQ(p.prove(0), qrx::ic3::Verdict::HOLDS);
   const Cube below = {TheoryLit(s.leq(s.x, s.num(-1)), false)};
   const Cube at_most_two = {TheoryLit(s.leq(s.x, s.num(2)), false)};
   const int top = static_cast<int>(p.core.state.frames.size()) - 1;
@@ -219,7 +220,7 @@ TEST(IC3Smt, OnlyAtomsOverStateVariablesAloneAreStateLiterals) {
   Count s([](Count& c) { return c.leq(c.num(0), c.x); }, true);
   Proof run(s.m);
   IC3Smt& p = *run.p;
-  ASSERT_EQ(p.prove(0), 0);
+  ASSERT_EQ(p.prove(0), qrx::ic3::Verdict::HOLDS);
   const struct {
     const Term_* atom;
     bool state;
@@ -272,7 +273,7 @@ TEST(IC3Smt, EveryPushPropagationWouldSkipStillFails) {
     for (const qrx_ic3_test::Family& f : qrx_ic3_test::families())
       if (std::string(f.name) == name) f.make(s, size, safe);
     Proof run(s.model);
-    ASSERT_NE(run.p->prove(0), 2);
+    ASSERT_NE(run.p->prove(0), qrx::ic3::Verdict::UNKNOWN);
     qrx::ic3::IC3Core& core = run.p->core;
     const auto& frames = core.state.frames;
     for (std::size_t i = 1; i + 1 < frames.size(); ++i)

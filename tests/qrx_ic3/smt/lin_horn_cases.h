@@ -97,10 +97,10 @@ struct Switch {
 
 // The prover's answer r on s agrees with z3's verdict (1 safe, 0 unsafe);
 // an invariant passes z3 and the witness checker, z3 replays a trace.
-inline void check_answer(qrx::ic3::Prover& prover, qrx::lbool r, int expected, LinSystem& s,
+inline void check_answer(qrx::ic3::Prover& prover, qrx::ic3::Verdict r, int expected, LinSystem& s,
                          Z3Session& z3) {
-  ASSERT_EQ(r, expected == 1 ? 0 : 1);
-  if (r == 0) {
+  ASSERT_EQ(r, expected == 1 ? qrx::ic3::Verdict::HOLDS : qrx::ic3::Verdict::VIOLATED);
+  if (r == qrx::ic3::Verdict::HOLDS) {
     Cubes inv;
     ASSERT_TRUE(prover.get_final_invariant(&inv));
     check_invariant(s.model, inv, z3);
@@ -138,15 +138,15 @@ void run_against_z3(const std::vector<Instance>& cases, const Switch& sw, int un
     P prover(&logger, &s.model, &opts);
     // A search that reaches its bound of queries ends without an answer,
     // as an undecided proof does.
-    qrx::lbool r = 2;
+    qrx::ic3::Verdict r = qrx::ic3::Verdict::UNKNOWN;
     try {
       r = prover.prove(0);
     } catch (const qrx::ic3::Prover::error& e) {
       if (e.get_code() != QRX_IC3_NO_ANSWER) throw;
     }
-    if (r == 2) continue;
+    if (r == qrx::ic3::Verdict::UNKNOWN) continue;
     ++solved;
-    if (r == 0) ++safe;
+    if (r == qrx::ic3::Verdict::HOLDS) ++safe;
     ASSERT_NO_FATAL_FAILURE(check_answer(prover, r, expected, s, z3));
   }
   EXPECT_GE(solved, total - total / unsolved_share) << "solved " << solved << " of " << total;

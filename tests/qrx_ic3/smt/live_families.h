@@ -195,7 +195,7 @@ inline void expect_max_k_error(qrx::ic3::Prover& p) {
 // The answer, or the error's code.
 inline int prove_or_error(qrx::ic3::Prover& p) {
   try {
-    return p.prove(0);
+    return static_cast<int>(p.prove(0));
   } catch (const qrx::ic3::Prover::error& e) {
     return e.get_code();
   }
@@ -212,7 +212,7 @@ void prove_and_check(LiveSys& s, bool violated, unsigned bound, const LiveConfig
     expect_max_k_error(prover);
     return;
   }
-  ASSERT_EQ(prover.prove(0), violated ? 1 : 0);
+  ASSERT_EQ(prover.prove(0), violated ? qrx::ic3::Verdict::VIOLATED : qrx::ic3::Verdict::HOLDS);
   if (!violated) return;
   Cubes trace;
   const int loop = prover.get_counterexample_trace(&trace);

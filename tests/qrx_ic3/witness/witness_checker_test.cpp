@@ -24,6 +24,7 @@ using qrx::ic3::ModelManager;
 using qrx::ic3::Property;
 using qrx::ic3::TransitionSystem;
 using qrx::ic3::Unroller;
+using qrx::ic3::Verdict;
 using qrx::ic3::Witness;
 using qrx::ic3::WitnessChecker;
 using qrx_ic3_test::z3_solve;
@@ -133,7 +134,7 @@ TEST(WitnessChecker, InvariantsThatZ3ConfirmsAreAcceptedOthersRefused) {
     }
     Witness inv{{x_le_y}};
     int loop = -1;
-    m.set_witness(0, Property::HOLDS, inv, loop);
+    m.set_witness(0, Verdict::HOLDS, inv, loop);
     EXPECT_TRUE(wc.check(0));
   }
 }
@@ -162,7 +163,7 @@ TEST(WitnessChecker, CounterexamplesThatZ3FindsAreAcceptedTamperedOnesRefused) {
 
     int loop = -1;
     Witness stored = cex;
-    m.set_witness(0, Property::VIOLATED, stored, loop);
+    m.set_witness(0, Verdict::VIOLATED, stored, loop);
     EXPECT_TRUE(wc.check(0));
   }
 }
@@ -202,7 +203,7 @@ TEST(WitnessChecker, WitnessesOfRewrittenModelsHoldAfterMappingBack) {
     EXPECT_TRUE(on_rewritten.check_unsafe(0, cex)) << r.what;
     const std::size_t steps = cex.size();
     int loop = 2;
-    rewritten.set_witness(0, Property::VIOLATED, cex, loop);
+    rewritten.set_witness(0, Verdict::VIOLATED, cex, loop);
     const bool reset = r.what[0] == 'i' || r.what[0] == 'r' || r.what[0] == 'f';
     EXPECT_EQ(cex.size(), reset ? steps - 1 : steps) << r.what;
     EXPECT_EQ(loop, reset ? 1 : 2) << r.what;
@@ -224,7 +225,7 @@ TEST(WitnessChecker, WitnessesOfRewrittenModelsHoldAfterMappingBack) {
   IC3SolverFactory* factory = IC3SolverFactory::get("quorix");
   EXPECT_TRUE(WitnessChecker(&m, factory).check_safe(0, inv));
   int loop = -1;
-  m.set_witness(0, Property::HOLDS, inv, loop);
+  m.set_witness(0, Verdict::HOLDS, inv, loop);
   EXPECT_EQ(inv, (Witness{{TheoryLit(p, false)}}));
   ModelManager given(&w.tm);
   given.init(w.ts);

@@ -67,6 +67,16 @@ bool is_atom(int t) {
 bool is_atom(node_ptr e) {
   return e == Nil || is_atom(node_get_type(e));
 }
+// The leaf of a rewriting walk at an atom: the atom itself.
+bool atom_leaf(node_ptr e, node_ptr& out) {
+  if (!is_atom(e)) return false;
+  out = e;
+  return true;
+}
+// G without a range, which the rewriting walks go through.
+bool unranged_global(node_ptr e) {
+  return node_get_type(e) == OP_GLOBAL && cdr(e) == Nil;
+}
 bool is_bool_op(int t) {
   return t == IMPLIES || t == IFF || t == OR || t == XOR || t == XNOR || t == AND;
 }
@@ -598,10 +608,7 @@ node_ptr Translator::pastify(node_ptr e, bool inside) {
       return k == AND || k == RELEASES || k == OP_NEXT || (k == OP_GLOBAL && cdr(c) == Nil);
     }
     bool leaf(node_ptr e, int inside, node_ptr& out) {
-      if (is_atom(e)) {
-        out = e;
-        return true;
-      }
+      if (atom_leaf(e, out)) return true;
       const int k = node_get_type(e);
       switch (k) {
       case OR:
@@ -735,10 +742,7 @@ node_ptr Translator::rewrite(node_ptr e) {
   struct Walk {
     Translator* t;
     bool leaf(node_ptr e, int, node_ptr& out) {
-      if (is_atom(e)) {
-        out = e;
-        return true;
-      }
+      if (atom_leaf(e, out)) return true;
       switch (node_get_type(e)) {
       case IMPLIES:
       case IFF:
@@ -754,11 +758,8 @@ node_ptr Translator::rewrite(node_ptr e) {
       case RELEASES:
       case OP_NEXT:
         return false;
-      case OP_GLOBAL:
-        if (cdr(e) == Nil) return false;
-        break;
       default:
-        break;
+        if (unranged_global(e)) return false;
       }
       t->fail("Unknown operator found during %s: %N\n", "apply_rewriting_rules", e);
     }
@@ -919,10 +920,7 @@ node_ptr Translator::transform(node_ptr e) {
         t->fail("Unexpected expression found during %s: %N\n", "transform_ebrltl_expression", o);
     }
     bool leaf(node_ptr e, int, node_ptr& out) {
-      if (is_atom(e)) {
-        out = e;
-        return true;
-      }
+      if (atom_leaf(e, out)) return true;
       auto hit = t->transform_memo_.find(e);
       if (hit != t->transform_memo_.end()) {
         out = hit->second;
@@ -937,11 +935,8 @@ node_ptr Translator::transform(node_ptr e) {
       case RELEASES:
       case OP_NEXT:
         return false;
-      case OP_GLOBAL:
-        if (cdr(e) == Nil) return false;
-        break;
       default:
-        break;
+        if (unranged_global(e)) return false;
       }
       t->fail("Unexpected expression found during %s: %N\n", "transform_ebrltl_expression", e);
     }

@@ -175,15 +175,15 @@ Trace_ptr ic3_aiger_check_property_lib(TesselEnv_ptr env, Prop_ptr prop, Ic3Teni
     return nullptr;
   }
   switch (result) {
-  case 0:
+  case TENIC3_HOLDS:
     Prop_set_status(prop, Prop_True);
     return nullptr;
-  case 2:
+  case TENIC3_UNDECIDED:
     StreamMgr_print_output(streams, "Maximum bound reached\n");
     StreamMgr_flush_streams(streams);
     Prop_set_status(prop, Prop_Unchecked);
     return nullptr;
-  case 1: {
+  case TENIC3_VIOLATED: {
     Prop_set_status(prop, Prop_False);
     if (!opts->counter_examples) return nullptr;
     int* witness = tenic3_witness(h.handle);

@@ -418,8 +418,8 @@ int Ic3_smt_check_property_portfolio(TesselEnv_ptr env, Prop_ptr prop, Ic3Qrxic3
     if (layer != nullptr) ic3_smt_remove_ltl_layer(enc.get(), prop, layer);
     throw;
   }
-  if (run.result == 0) Prop_set_status(run.encoded, Prop_True);
-  if (run.result == 1) {
+  if (run.result == QRX_IC3_HOLDS) Prop_set_status(run.encoded, Prop_True);
+  if (run.result == QRX_IC3_VIOLATED) {
     Prop_set_status(run.encoded, Prop_False);
     if (opts->counter_examples && run.has_witness) {
       Trace_ptr trace = ic3_smt_create_trace(run.smt_witness.data(), enc.get(), -1, em);
@@ -456,8 +456,8 @@ Trace_ptr Ic3_aiger_check_property_portfolio(TesselEnv_ptr env, Prop_ptr prop, I
   BoundsOwner bounds;
   run.bounds = bounds.map;
   run_child(env, exe, opts->ltl ? "live" : "single", false, &run);
-  if (run.result == 0) Prop_set_status(prop, Prop_True);
-  if (run.result != 1) return nullptr;
+  if (run.result == TENIC3_HOLDS) Prop_set_status(prop, Prop_True);
+  if (run.result != TENIC3_VIOLATED) return nullptr;
   Prop_set_status(prop, Prop_False);
   if (!opts->counter_examples || !run.has_witness) return nullptr;
   Trace_ptr trace =

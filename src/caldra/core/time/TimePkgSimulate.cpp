@@ -14,7 +14,7 @@
 #include "tessel/core/trace/Trace.h"
 #include "tessel/core/trace/TraceLabel.h"
 #include "tessel/core/trace/TraceMgr.h"
-#include "tessel/core/trace/Trace_private.h"
+#include "tessel/core/trace/TraceBase.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/TesselEnvServices.h"

@@ -6,7 +6,7 @@
 
 #include "tessel/core/trace/Trace.h"
 #include "tessel/core/trace/TraceMgr.h"
-#include "tessel/core/trace/Trace_private.h"
+#include "tessel/core/trace/TraceBase.h"
 #include "tessel/core/utils/TesselEnvServices.h"
 
 #include <cstdio>

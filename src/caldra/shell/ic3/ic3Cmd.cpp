@@ -173,271 +173,392 @@ FILE* err_of(TesselEnv_ptr env) {
   return StreamMgr_get_error_stream(TesselEnv_streams(env));
 }
 
-// The shared body of the three checking commands.
-int check_ic3(TesselEnv_ptr env, int argc, char** argv, Ic3Kind kind) {
-  StreamMgr_ptr streams = TesselEnv_streams(env);
-  ErrorMgr_ptr errors = TesselEnv_errors(env);
-  PropDbAccessor_ptr dba = TesselEnv_prop_db(env);
-  const Cmd_CommandTexts& texts = kind == Ic3Kind::Invar ? INVAR_IC3_TEXTS
-                                  : kind == Ic3Kind::Ltl ? LTL_IC3_TEXTS
-                                                         : PROP_IC3_TEXTS;
-  const char* letters = kind == Ic3Kind::Invar ? "hdin:p:P:a:gO:m:v:Yk:u:"
-                        : kind == Ic3Kind::Ltl ? "hdigO:n:p:P:v:m:eE:LYa:l:k:K:u:F"
-                                               : "hdiln:I:L::P:a:gO:m:v:Yu:";
-  auto usage = [&] { return Cmd_CommandUsage(env, texts); };
-
+// What a checking command's options ask for.
+struct Ic3Request {
   Ic3Records rec;
-  if (kind == Ic3Kind::Ltl) {
-    Ic3_tenic3_opts_init_ltl(&rec.tenic3, env);
-    Ic3_qrxic3_opts_init_ltl(&rec.smt, env);
-  } else {
-    init_invar(&rec, env);
+  bool force_smt = false;         // -i
+  int live_algorithm = 1;         // check_ltlspec_ic3 -K
+  bool klive_bound_given = false; // check_ltlspec_ic3 -l
+  bool pattern = false;           // check_property_as_invar_ic3 -l
+  bool have_prop = false;         // a property chosen by -n, -P or its text
+  Prop_ptr prop = nullptr;        // that property; null: every one of the command's kinds
+};
+
+// The integer of an option's argument; false after the error.
+bool int_arg(TesselEnv_ptr env, const char* arg, int* n) {
+  if (util_str2int(arg, n) == 0) return true;
+  ErrorMgr_error_invalid_number(TesselEnv_errors(env), arg);
+  return false;
+}
+
+bool usage_of(TesselEnv_ptr env, const Cmd_CommandTexts& texts) {
+  Cmd_CommandUsage(env, texts);
+  return false;
+}
+
+// A command checks one chosen property at most: a second choice is a usage
+// error.
+bool choose_once(TesselEnv_ptr env, const Cmd_CommandTexts& texts, Ic3Request& q) {
+  if (q.have_prop) return usage_of(env, texts);
+  q.have_prop = true;
+  return true;
+}
+
+// The property of a text of the type, parsed in the Boolean encoder's table.
+bool choose_text(TesselEnv_ptr env, const Cmd_CommandTexts& texts, Ic3Request& q, const char* text,
+                 Prop_Type type) {
+  if (!choose_once(env, texts, q)) return false;
+  PropDbAccessor_ptr dba = TesselEnv_prop_db(env);
+  const int index =
+      PropDbAccessor_prop_parse_and_add(dba, TesselEnv_symb_table(env), text, type, Nil);
+  if (index == -1) return false;
+  q.prop = PropDbAccessor_get_prop_at_index(dba, index);
+  return true;
+}
+
+// -O n of check_ltlspec_ic3 and check_property_as_invar_ic3: 0, 1 or 2.
+bool preprocessing_arg(TesselEnv_ptr env, const char* arg, int* n) {
+  if (!int_arg(env, arg, n)) return false;
+  if (*n >= 0 && *n <= 2) return true;
+  StreamMgr_print_error(TesselEnv_streams(env), "Error option -O requires as argument 0, 1 or 2\n");
+  return false;
+}
+
+enum class Read { Taken, Other, Stop };
+
+// The options that set fields of the AIG engines' record and, where the
+// SMT engine has the same, of its record: to the option's number, or to a
+// value of their own.
+struct NumberOption {
+  char letter;
+  int Ic3Tenic3Opts::*tenic3;
+  int Ic3Qrxic3Opts::*smt; // null: none
+};
+constexpr NumberOption NUMBER_OPTIONS[] = {
+    {'m', &Ic3Tenic3Opts::max_solvers, nullptr},
+    {'u', &Ic3Tenic3Opts::unroll, nullptr},
+    {'v', &Ic3Tenic3Opts::verbosity, &Ic3Qrxic3Opts::verbosity},
+    {'k', &Ic3Tenic3Opts::bound, &Ic3Qrxic3Opts::max_frames},
+};
+struct FlagOption {
+  char letter;
+  bool Ic3Tenic3Opts::*tenic3;
+  bool Ic3Qrxic3Opts::*smt; // null: none
+  bool value;
+};
+constexpr FlagOption FLAG_OPTIONS[] = {
+    {'d', &Ic3Tenic3Opts::counter_examples, &Ic3Qrxic3Opts::counter_examples, false},
+    {'g', &Ic3Tenic3Opts::generalization, nullptr, true},
+    {'Y', &Ic3Tenic3Opts::portfolio, &Ic3Qrxic3Opts::portfolio, true},
+};
+
+// An option that means the same in the three commands (-k is not one of
+// check_property_as_invar_ic3's letters, so it never comes here from
+// there); Read::Other for a letter of the command's own, Read::Stop when
+// the command ends (after the usage or the error).
+Read read_shared_option(TesselEnv_ptr env, Ic3Kind kind, const Cmd_CommandTexts& texts, int c,
+                        const char* arg, Ic3Request& q) {
+  Ic3Records& rec = q.rec;
+  int n = 0;
+  for (const NumberOption& o : NUMBER_OPTIONS) {
+    if (c != o.letter) continue;
+    if (!int_arg(env, arg, &n)) return Read::Stop;
+    rec.tenic3.*o.tenic3 = n;
+    if (o.smt != nullptr) rec.smt.*o.smt = n;
+    return Read::Taken;
   }
-  bool force_smt = false, pattern = false, have_prop = false, klive_bound_given = false;
-  int live_algorithm = 1;
-  Prop_ptr prop = nullptr;
+  for (const FlagOption& o : FLAG_OPTIONS) {
+    if (c != o.letter) continue;
+    rec.tenic3.*o.tenic3 = o.value;
+    if (o.smt != nullptr) rec.smt.*o.smt = o.value;
+    return Read::Taken;
+  }
+  PropDbAccessor_ptr dba = TesselEnv_prop_db(env);
+  switch (c) {
+  case 'h':
+    Cmd_CommandUsage(env, texts);
+    return Read::Stop;
+  case 'i':
+    q.force_smt = true;
+    return Read::Taken;
+  case 'a':
+    // The AIG engines of check_ltlspec_ic3 have no abstraction.
+    if (!int_arg(env, arg, &n)) return Read::Stop;
+    if (kind != Ic3Kind::Ltl) rec.tenic3.abstraction = n != 0;
+    rec.smt.abstraction = n != 0;
+    rec.smt.abstract_bool_vars = n >= 2;
+    return Read::Taken;
+  case 'p':
+    // check_property_as_invar_ic3 takes -I and -L instead.
+    return choose_text(env, texts, q, arg, kind == Ic3Kind::Ltl ? Prop_Ltl : Prop_Invar)
+               ? Read::Taken
+               : Read::Stop;
+  case 'n': {
+    if (!choose_once(env, texts, q)) return Read::Stop;
+    const int index = PropShell_get_prop_index_from_string(dba, arg);
+    if (index == -1) return Read::Stop;
+    q.prop = PropDbAccessor_get_prop_at_index(dba, index);
+    return Read::Taken;
+  }
+  case 'P': {
+    if (!choose_once(env, texts, q)) return Read::Stop;
+    const int index = PropDbAccessor_prop_parse_name(dba, arg);
+    if (index == -1) {
+      StreamMgr_print_error(TesselEnv_streams(env), "No property named \"%s\"\n", arg);
+      return Read::Stop;
+    }
+    q.prop = PropDbAccessor_get_prop_at_index(dba, index);
+    return Read::Taken;
+  }
+  default:
+    return Read::Other;
+  }
+}
 
-  // A property given by a text of the type, parsed in the Boolean encoder's table.
-  auto parse_text = [&](const char* text, Prop_Type type) {
-    const int index =
-        PropDbAccessor_prop_parse_and_add(dba, TesselEnv_symb_table(env), text, type, Nil);
-    if (index == -1) return false;
-    prop = PropDbAccessor_get_prop_at_index(dba, index);
-    return true;
-  };
+// The checks of the values read: -v at least 0, check_invar_ic3's -O at
+// most 2, and -m at least 1 (but for check_ltlspec_ic3).
+bool values_hold(TesselEnv_ptr env, Ic3Kind kind, const Ic3Request& q) {
+  StreamMgr_ptr streams = TesselEnv_streams(env);
+  if (q.rec.tenic3.verbosity < 0) {
+    StreamMgr_print_error(streams, "Error option -v requires an argument greater or equal to 0\n");
+    return false;
+  }
+  if (kind == Ic3Kind::Invar && q.rec.tenic3.preprocessing > 2) {
+    StreamMgr_print_error(streams, "Error option -O requires as argument 0, 1 or 2\n");
+    return false;
+  }
+  if (kind != Ic3Kind::Ltl && q.rec.tenic3.max_solvers < 1) {
+    StreamMgr_print_error(streams, "Error option -m requires an argument greater or equal to 1\n");
+    return false;
+  }
+  return true;
+}
 
+// The letters and texts of a checking command.
+struct Ic3Command {
+  const char* letters;
+  const Cmd_CommandTexts& texts;
+};
+
+const Ic3Command& command_of(Ic3Kind kind) {
+  static const Ic3Command invar{"hdin:p:P:a:gO:m:v:Yk:u:", INVAR_IC3_TEXTS};
+  static const Ic3Command ltl{"hdigO:n:p:P:v:m:eE:LYa:l:k:K:u:F", LTL_IC3_TEXTS};
+  static const Ic3Command as_invar{"hdiln:I:L::P:a:gO:m:v:Yu:", PROP_IC3_TEXTS};
+  return kind == Ic3Kind::Invar ? invar : kind == Ic3Kind::Ltl ? ltl : as_invar;
+}
+
+// Reads a command's options: those the three share, then each of the
+// command's own letters through own(letter, argument) (Read::Other for a
+// letter it does not take: the usage), then checks the values read; false
+// when the command ends (after the usage or the error).
+template <class Own>
+bool read_options(TesselEnv_ptr env, int argc, char** argv, Ic3Kind kind, Ic3Request& q, Own own) {
+  const Ic3Command& command = command_of(kind);
   Utils_getopt_state st;
   Utils_getopt_init(&st);
   int c;
-  while ((c = Utils_getopt(&st, argc, argv, letters)) != -1) {
+  while ((c = Utils_getopt(&st, argc, argv, command.letters)) != -1) {
+    Read r = read_shared_option(env, kind, command.texts, c, st.optarg, q);
+    if (r == Read::Other) r = own(c, st.optarg);
+    if (r == Read::Other) return usage_of(env, command.texts);
+    if (r == Read::Stop) return false;
+  }
+  if (st.optind < argc) return usage_of(env, command.texts);
+  return values_hold(env, kind, q);
+}
+
+// The options of check_invar_ic3.
+bool read_invar_options(TesselEnv_ptr env, int argc, char** argv, Ic3Request& q) {
+  init_invar(&q.rec, env);
+  // -O alone is its own; its range is checked once every option is read.
+  const auto own = [&](int c, const char* arg) -> Read {
+    if (c != 'O') return Read::Other;
     int n = 0;
-    const bool numeric = c == 'O' || c == 'a' || c == 'm' || c == 'u' || c == 'v' || c == 'k' ||
-                         c == 'E' || c == 'K' || (c == 'l' && kind == Ic3Kind::Ltl);
-    if (numeric && util_str2int(st.optarg, &n) != 0) {
-      ErrorMgr_error_invalid_number(errors, st.optarg);
-      if (c == 'K') usage();
-      return 1;
-    }
+    if (!int_arg(env, arg, &n)) return Read::Stop;
+    q.rec.tenic3.preprocessing = n;
+    q.rec.smt.make_simple_property = n > 0;
+    q.rec.smt.add_initial_reset = n >= 2;
+    return Read::Taken;
+  };
+  return read_options(env, argc, argv, Ic3Kind::Invar, q, own);
+}
+
+// The options of check_ltlspec_ic3.
+bool read_ltl_options(TesselEnv_ptr env, int argc, char** argv, Ic3Request& q) {
+  Ic3_tenic3_opts_init_ltl(&q.rec.tenic3, env);
+  Ic3_qrxic3_opts_init_ltl(&q.rec.smt, env);
+  const auto own = [&](int c, const char* arg) -> Read {
+    int n = 0;
     switch (c) {
-    case 'h':
-      return usage();
-    case 'd':
-      rec.tenic3.counter_examples = false;
-      rec.smt.counter_examples = false;
-      break;
-    case 'i':
-      force_smt = true;
-      break;
     case 'O':
-      if (kind != Ic3Kind::Invar && (n < 0 || n > 2)) {
-        StreamMgr_print_error(streams, "Error option -O requires as argument 0, 1 or 2\n");
-        return 1;
-      }
-      if (kind == Ic3Kind::Invar) {
-        rec.tenic3.preprocessing = n;
-        rec.smt.make_simple_property = n > 0;
-        rec.smt.add_initial_reset = n >= 2;
-      } else if (kind == Ic3Kind::Ltl) {
-        rec.tenic3.preprocessing = n != 0 ? 1 : 0;
-        rec.smt.make_simple_property = n != 0;
-        rec.smt.add_initial_reset = n == 2;
-      } else {
-        rec.tenic3.preprocessing = n;
-        rec.smt.make_simple_property = n != 0;
-        rec.smt.abstract_bool_vars = n == 2;
-      }
-      break;
-    case 'a':
-      if (kind != Ic3Kind::Ltl) rec.tenic3.abstraction = n != 0;
-      rec.smt.abstraction = n != 0;
-      rec.smt.abstract_bool_vars = n >= 2;
-      break;
-    case 'g':
-      rec.tenic3.generalization = true;
-      break;
-    case 'm':
-      rec.tenic3.max_solvers = n;
-      break;
-    case 'u':
-      rec.tenic3.unroll = n;
-      break;
-    case 'v':
-      rec.tenic3.verbosity = n;
-      rec.smt.verbosity = n;
-      break;
-    case 'k':
-      rec.tenic3.bound = n;
-      rec.smt.max_frames = n;
-      break;
-    case 'Y':
-      rec.tenic3.portfolio = true;
-      rec.smt.portfolio = true;
-      break;
+      if (!preprocessing_arg(env, arg, &n)) return Read::Stop;
+      q.rec.tenic3.preprocessing = n != 0 ? 1 : 0;
+      q.rec.smt.make_simple_property = n != 0;
+      q.rec.smt.add_initial_reset = n == 2;
+      return Read::Taken;
     case 'e':
-      rec.tenic3.live_constraints = false;
-      break;
+      q.rec.tenic3.live_constraints = false;
+      return Read::Taken;
     case 'E':
-      rec.tenic3.live_candidates = n;
-      break;
+      if (!int_arg(env, arg, &n)) return Read::Stop;
+      q.rec.tenic3.live_candidates = n;
+      return Read::Taken;
     case 'K':
-      if (n < 0 || n > 2) return usage();
-      live_algorithm = n;
-      rec.tenic3.live_algorithm = n;
-      rec.smt.l2s = n == 0;
-      break;
+      // A wrong number is told, then the usage.
+      if (!int_arg(env, arg, &n) || n < 0 || n > 2) return Read::Other;
+      q.live_algorithm = n;
+      q.rec.tenic3.live_algorithm = n;
+      q.rec.smt.l2s = n == 0;
+      return Read::Taken;
     case 'F':
-      init_invar(&rec, env);
-      break;
+      init_invar(&q.rec, env);
+      return Read::Taken;
     case 'l':
-      if (kind == Ic3Kind::AsInvar) {
-        pattern = true;
-      } else {
-        rec.tenic3.klive_max_k = n;
-        rec.smt.klive_max_k = n;
-        klive_bound_given = true;
-      }
-      break;
+      if (!int_arg(env, arg, &n)) return Read::Stop;
+      q.rec.tenic3.klive_max_k = n;
+      q.rec.smt.klive_max_k = n;
+      q.klive_bound_given = true;
+      return Read::Taken;
     case 'L':
-      if (kind == Ic3Kind::AsInvar) {
-        if (have_prop) return usage();
-        have_prop = true;
-        if (!parse_text(st.optarg, Prop_Ltl)) return 1;
-      } else {
-        rec.tenic3.klive_use_bmc = false;
-        rec.smt.klive_use_bmc = false;
-      }
-      break;
-    case 'n': {
-      if (have_prop) return usage();
-      have_prop = true;
-      const int index = PropShell_get_prop_index_from_string(dba, st.optarg);
-      if (index == -1) return 1;
-      prop = PropDbAccessor_get_prop_at_index(dba, index);
-      break;
-    }
-    case 'P': {
-      if (have_prop) return usage();
-      have_prop = true;
-      const int index = PropDbAccessor_prop_parse_name(dba, st.optarg);
-      if (index == -1) {
-        StreamMgr_print_error(streams, "No property named \"%s\"\n", st.optarg);
-        return 1;
-      }
-      prop = PropDbAccessor_get_prop_at_index(dba, index);
-      break;
-    }
-    case 'p':
-    case 'I':
-      if (have_prop) return usage();
-      have_prop = true;
-      if (!parse_text(st.optarg, kind == Ic3Kind::Ltl ? Prop_Ltl : Prop_Invar)) return 1;
-      break;
+      q.rec.tenic3.klive_use_bmc = false;
+      q.rec.smt.klive_use_bmc = false;
+      return Read::Taken;
     default:
-      return usage();
+      return Read::Other;
     }
-  }
-  if (st.optind < argc) return usage();
+  };
+  return read_options(env, argc, argv, Ic3Kind::Ltl, q, own);
+}
 
-  if (rec.tenic3.verbosity < 0) {
-    StreamMgr_print_error(streams, "Error option -v requires an argument greater or equal to 0\n");
-    return 1;
-  }
-  if (kind == Ic3Kind::Invar && rec.tenic3.preprocessing > 2) {
-    StreamMgr_print_error(streams, "Error option -O requires as argument 0, 1 or 2\n");
-    return 1;
-  }
-  if (kind != Ic3Kind::Ltl && rec.tenic3.max_solvers < 1) {
-    StreamMgr_print_error(streams, "Error option -m requires an argument greater or equal to 1\n");
-    return 1;
-  }
-  if (Compile_check_if_encoding_was_built(env, err_of(env)) != 0) return 1;
+// The options of check_property_as_invar_ic3.
+bool read_as_invar_options(TesselEnv_ptr env, int argc, char** argv, Ic3Request& q) {
+  const Cmd_CommandTexts& texts = command_of(Ic3Kind::AsInvar).texts;
+  init_invar(&q.rec, env);
+  const auto own = [&](int c, const char* arg) -> Read {
+    int n = 0;
+    switch (c) {
+    case 'O':
+      if (!preprocessing_arg(env, arg, &n)) return Read::Stop;
+      q.rec.tenic3.preprocessing = n;
+      q.rec.smt.make_simple_property = n != 0;
+      q.rec.smt.abstract_bool_vars = n == 2;
+      return Read::Taken;
+    case 'l':
+      q.pattern = true;
+      return Read::Taken;
+    case 'I':
+      return choose_text(env, texts, q, arg, Prop_Invar) ? Read::Taken : Read::Stop;
+    case 'L':
+      return choose_text(env, texts, q, arg, Prop_Ltl) ? Read::Taken : Read::Stop;
+    default:
+      return Read::Other;
+    }
+  };
+  return read_options(env, argc, argv, Ic3Kind::AsInvar, q, own);
+}
 
+// Which engine runs: the AIG library for a finite model unless -i (or,
+// for check_invar_ic3, when only the SMT model is built), with that
+// engine's model built; false after the error.
+bool choose_engine(TesselEnv_ptr env, Ic3Kind kind, const Ic3Request& q, bool* use_tenic3) {
+  StreamMgr_ptr streams = TesselEnv_streams(env);
+  if (Compile_check_if_encoding_was_built(env, err_of(env)) != 0) return false;
   const bool infinite = SymbTable_contains_infinite_precision_variables(TesselEnv_symb_table(env));
-  bool use_tenic3 = !force_smt && !infinite;
-  if (kind == Ic3Kind::Invar && use_tenic3 && Quorix_check_if_model_was_built(env, nullptr) == 0 &&
+  *use_tenic3 = !q.force_smt && !infinite;
+  if (kind == Ic3Kind::Invar && *use_tenic3 && Quorix_check_if_model_was_built(env, nullptr) == 0 &&
       Compile_check_if_bool_model_was_built(env, nullptr, false) != 0)
-    use_tenic3 = false;
-  if (kind == Ic3Kind::Ltl && live_algorithm == 2 && (infinite || force_smt)) {
+    *use_tenic3 = false;
+  if (kind == Ic3Kind::Ltl && q.live_algorithm == 2 && (infinite || q.force_smt)) {
     StreamMgr_print_error(streams, "Error: -K 2 is available only for finite-state models\n");
-    return 1;
+    return false;
   }
-  if (use_tenic3) {
-    if (Compile_check_if_bool_model_was_built(env, err_of(env), false) != 0) return 1;
-  } else {
-    if (Quorix_check_if_model_was_built(env, err_of(env)) != 0) return 1;
-    if (rec.tenic3.generalization && kind != Ic3Kind::Ltl)
-      StreamMgr_print_error(streams,
-                            "Warning: ignoring option -g which works only with finite domains\n");
-  }
+  if (*use_tenic3) return Compile_check_if_bool_model_was_built(env, err_of(env), false) == 0;
+  if (Quorix_check_if_model_was_built(env, err_of(env)) != 0) return false;
+  if (q.rec.tenic3.generalization && kind != Ic3Kind::Ltl)
+    StreamMgr_print_error(streams,
+                          "Warning: ignoring option -g which works only with finite domains\n");
+  return true;
+}
 
-  std::vector<Prop_ptr> props;
-  if (prop != nullptr) {
-    const Prop_Type type = Prop_get_type(prop);
+// The chosen property, or every one of the command's kinds (check_invar_ic3:
+// those not checked yet); false after the error of a chosen property of
+// another kind.
+bool properties_to_check(TesselEnv_ptr env, Ic3Kind kind, const Ic3Request& q,
+                         std::vector<Prop_ptr>* props) {
+  PropDbAccessor_ptr dba = TesselEnv_prop_db(env);
+  if (q.prop != nullptr) {
+    const Prop_Type type = Prop_get_type(q.prop);
     const bool fits = kind == Ic3Kind::Invar ? type == Prop_Invar
                       : kind == Ic3Kind::Ltl ? type == Prop_Ltl
                                              : (type == Prop_Invar || type == Prop_Ltl);
     if (!fits) {
-      StreamMgr_print_error(streams, "%s",
+      StreamMgr_print_error(TesselEnv_streams(env), "%s",
                             kind == Ic3Kind::Invar ? "Only Invar properties are allowed\n"
                             : kind == Ic3Kind::Ltl ? "Only LTL properties are allowed\n"
                                                    : "Only Invariant/LTL properties are allowed\n");
-      return 1;
+      return false;
     }
-    props.push_back(prop);
+    props->push_back(q.prop);
   } else if (kind == Ic3Kind::Ltl) {
-    props = PropDbAccessor_get_props_of_type(dba, Prop_Ltl);
+    *props = PropDbAccessor_get_props_of_type(dba, Prop_Ltl);
   } else {
-    props = PropDbAccessor_get_props_of_type(dba, Prop_Invar);
+    *props = PropDbAccessor_get_props_of_type(dba, Prop_Invar);
     if (kind == Ic3Kind::AsInvar)
       for (Prop_ptr p : PropDbAccessor_get_props_of_type(dba, Prop_Ltl))
-        props.push_back(p);
+        props->push_back(p);
   }
   if (kind == Ic3Kind::Invar)
-    std::erase_if(props, [](Prop_ptr p) { return Prop_get_status(p) != Prop_Unchecked; });
+    std::erase_if(*props, [](Prop_ptr p) { return Prop_get_status(p) != Prop_Unchecked; });
+  return true;
+}
 
+// Runs the chosen engine on the properties: the SMT library, the external
+// portfolio (-Y) or the AIG library; 0, or non-zero on a failure.
+int run_engine(TesselEnv_ptr env, Ic3Kind kind, Ic3Request& q, bool use_tenic3,
+               const std::vector<Prop_ptr>& props) {
   BddEnc_ptr bdd = TesselEnv_bdd_enc(env);
-  const bool portfolio = rec.tenic3.portfolio;
+  const bool portfolio = q.rec.tenic3.portfolio;
   auto log = [&](const char* line) {
-    if (verbose(env)) StreamMgr_print_error(streams, "%s", line);
+    if (verbose(env)) StreamMgr_print_error(TesselEnv_streams(env), "%s", line);
   };
-  int r = 0;
-  if (kind == Ic3Kind::Invar) {
-    if (!use_tenic3) {
-      log("Checking invariant properties via internal qrxic3 library\n");
-      r = Ic3_smt_check_properties_as_invar(env, props, &rec.smt);
-    } else if (portfolio) {
-      log("Checking invariant properties via external IC3 portfolio\n");
-      r = Ic3_aiger_check_invar_properties_portfolio(env, props, &rec.tenic3, bdd);
-    } else {
-      log("Checking invariant properties via internal tenic3 library\n");
-      r = Ic3_aiger_check_invar_properties_lib(env, props, &rec.tenic3, bdd);
-    }
-  } else if (kind == Ic3Kind::Ltl) {
+  if (kind == Ic3Kind::Ltl) {
     if (!use_tenic3) {
       log("Checking LTL properties via internal qrxic3 library\n");
-      if (rec.smt.max_frames <= 0) rec.smt.max_frames = IC3_SMT_LTL_DEFAULT_MAX_FRAMES;
-      if (!klive_bound_given) rec.smt.klive_max_k = IC3_SMT_LTL_DEFAULT_KLIVE_MAX_K;
-      r = Ic3_smt_check_ltl_properties(env, props, &rec.smt);
-    } else if (portfolio) {
+      if (q.rec.smt.max_frames <= 0) q.rec.smt.max_frames = IC3_SMT_LTL_DEFAULT_MAX_FRAMES;
+      if (!q.klive_bound_given) q.rec.smt.klive_max_k = IC3_SMT_LTL_DEFAULT_KLIVE_MAX_K;
+      return Ic3_smt_check_ltl_properties(env, props, &q.rec.smt);
+    }
+    if (portfolio) {
       log("Checking LTL properties via external executable of tenic3\n");
-      r = Ic3_aiger_check_ltl_properties_portfolio(env, props, &rec.tenic3, bdd);
-    } else {
-      log("Checking LTL properties via internal tenic3 library\n");
-      r = Ic3_aiger_check_ltl_properties_lib(env, props, &rec.tenic3, bdd);
+      return Ic3_aiger_check_ltl_properties_portfolio(env, props, &q.rec.tenic3, bdd);
     }
-  } else {
-    if (!use_tenic3) {
-      log("Checking invariant properties via internal qrxic3 library\n");
-      r = Ic3_smt_check_properties_as_invar(env, props, &rec.smt);
-    } else if (portfolio) {
-      log("Checking invariant properties via external IC3 portfolio\n");
-      r = Ic3_check_properties_as_invar_portfolio(env, props, &rec.tenic3, bdd, pattern);
-    } else {
-      log("Checking invariant properties via internal tenic3 library\n");
-      r = Ic3_check_properties_as_invar_lib(env, props, &rec.tenic3, bdd, pattern);
-    }
+    log("Checking LTL properties via internal tenic3 library\n");
+    return Ic3_aiger_check_ltl_properties_lib(env, props, &q.rec.tenic3, bdd);
   }
-  if (r != 0) return 1;
+  if (!use_tenic3) {
+    log("Checking invariant properties via internal qrxic3 library\n");
+    return Ic3_smt_check_properties_as_invar(env, props, &q.rec.smt);
+  }
+  if (portfolio) {
+    log("Checking invariant properties via external IC3 portfolio\n");
+    return kind == Ic3Kind::Invar
+               ? Ic3_aiger_check_invar_properties_portfolio(env, props, &q.rec.tenic3, bdd)
+               : Ic3_check_properties_as_invar_portfolio(env, props, &q.rec.tenic3, bdd, q.pattern);
+  }
+  log("Checking invariant properties via internal tenic3 library\n");
+  return kind == Ic3Kind::Invar
+             ? Ic3_aiger_check_invar_properties_lib(env, props, &q.rec.tenic3, bdd)
+             : Ic3_check_properties_as_invar_lib(env, props, &q.rec.tenic3, bdd, q.pattern);
+}
+
+// What the three commands do once their options are read: pick the engine,
+// run it on the properties and print their verdicts.
+int check_ic3(TesselEnv_ptr env, Ic3Kind kind, Ic3Request& q) {
+  bool use_tenic3 = false;
+  if (!choose_engine(env, kind, q, &use_tenic3)) return 1;
+  std::vector<Prop_ptr> props;
+  if (!properties_to_check(env, kind, q, &props)) return 1;
+  if (run_engine(env, kind, q, use_tenic3, props) != 0) return 1;
   for (Prop_ptr p : props)
     Ic3_print_verification_result(env, p);
   return 0;
@@ -446,15 +567,21 @@ int check_ic3(TesselEnv_ptr env, int argc, char** argv, Ic3Kind kind) {
 } // namespace
 
 int CommandCheckInvarIc3(TesselEnv_ptr env, int argc, char** argv) {
-  return check_ic3(env, argc, argv, Ic3Kind::Invar);
+  Ic3Request q;
+  if (!read_invar_options(env, argc, argv, q)) return 1;
+  return check_ic3(env, Ic3Kind::Invar, q);
 }
 
 int CommandCheckLtlspecIc3(TesselEnv_ptr env, int argc, char** argv) {
-  return check_ic3(env, argc, argv, Ic3Kind::Ltl);
+  Ic3Request q;
+  if (!read_ltl_options(env, argc, argv, q)) return 1;
+  return check_ic3(env, Ic3Kind::Ltl, q);
 }
 
 int CommandCheckPropertyAsInvarIc3(TesselEnv_ptr env, int argc, char** argv) {
-  return check_ic3(env, argc, argv, Ic3Kind::AsInvar);
+  Ic3Request q;
+  if (!read_as_invar_options(env, argc, argv, q)) return 1;
+  return check_ic3(env, Ic3Kind::AsInvar, q);
 }
 
 int CommandWriteVmtModel(TesselEnv_ptr env, int argc, char** argv) {

@@ -444,17 +444,10 @@ const Term_* IC3SmtAbsDebugger::get_trans() {
 // ---- prover -------------------------------------------------------------------------------
 
 IC3SmtAbsModuleSet::IC3SmtAbsModuleSet(OptionsManager* opts)
-    : factory(IC3SolverFactory::get(opts)), initializer(factory), cex_handler(factory),
-      cube_blocker(opts->ic3smt.cube_semsub) {
-  model_extractor.initializer = &initializer;
-  cex_handler.initializer = &initializer;
-  cube_blocker.initializer = &initializer;
-  live_handler.initializer = &initializer;
-  live_handler.cex_handler = &cex_handler;
-  progress_printer.initializer = &initializer;
-  progress_printer.cex_handler = &cex_handler;
-  debugger.initializer = &initializer;
-}
+    : factory(IC3SolverFactory::get(opts)), initializer(factory), model_extractor(&initializer),
+      cex_handler(factory, &initializer), cube_blocker(opts->ic3smt.cube_semsub, &initializer),
+      live_handler(&initializer, &cex_handler), progress_printer(&initializer, &cex_handler),
+      debugger(&initializer) {}
 
 IC3SmtAbs::IC3SmtAbs(Logger* logger, ModelManager* model, OptionsManager* opts)
     : IC3SmtAbsModuleSet(opts),

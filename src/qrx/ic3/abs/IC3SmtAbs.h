@@ -6,7 +6,7 @@
 // real one is the refiner's concrete trace.
 //
 //   qrx::ic3::IC3SmtAbs p(&logger, &model, &options);
-//   if (p.prove(0) == 0) p.get_final_invariant(&clauses);   // over predicates
+//   if (p.prove(0) == qrx::ic3::Verdict::HOLDS) p.get_final_invariant(&clauses); // predicates
 //   else p.get_counterexample_trace(&trace);
 //
 // A liveness property runs as k-liveness (or k-zeno on timed models) with
@@ -22,7 +22,7 @@
 #include "qrx/ic3/live/LiveEncoder.h"
 #include "qrx/ic3/live/LiveRefiner.h"
 #include "qrx/ic3/prover/Prover.h"
-#include "qrx/ic3/sat/IC3CoreProver.h"
+#include "qrx/ic3/core/IC3CoreProver.h"
 #include "qrx/ic3/sat/IC3Sat.h"
 #include "qrx/ic3/smt/IC3SmtModules.h"
 #include "qrx/infrastructure/Hashtable.h"
@@ -94,6 +94,8 @@ private:
 
 class IC3SmtAbsModelExtractor : public IC3ModelExtractor {
 public:
+  explicit IC3SmtAbsModelExtractor(IC3SmtAbsInitializer* init) : initializer(init) {}
+
   bool operator()(int level, Cube* state_out, Cube* inputs_out) override;
   // The abstract state of the main solver's model, appended to model.
   void extract_preds(int level, Cube* model, Cube* inputs);
@@ -131,7 +133,8 @@ public:
 
 class IC3SmtAbsCexHandler : public IC3SmtCexHandler {
 public:
-  explicit IC3SmtAbsCexHandler(IC3SolverFactory* f) : IC3SmtCexHandler(f) {}
+  IC3SmtAbsCexHandler(IC3SolverFactory* f, IC3SmtAbsInitializer* init)
+      : IC3SmtCexHandler(f), initializer(init) {}
 
   // True: a real counterexample; false: refined away, the queue emptied.
   bool operator()(ProofObligationQueue& queue) override;
@@ -155,7 +158,8 @@ public:
 // constraints the check does not see.
 class IC3SmtAbsCubeBlocker : public IC3SmtCubeBlocker {
 public:
-  explicit IC3SmtAbsCubeBlocker(bool sub) : IC3SmtCubeBlocker(sub) {}
+  IC3SmtAbsCubeBlocker(bool sub, IC3SmtAbsInitializer* init)
+      : IC3SmtCubeBlocker(sub), initializer(init) {}
 
   bool operator()(const Cube& cube, int level) override;
   // The cube is known to meet the frame of the level without the solver.
@@ -170,7 +174,8 @@ private:
 // Appends " {predicates|refinements}" to the core's progress line.
 class IC3SmtAbsProgressPrinter : public IC3ProgressPrinter {
 public:
-  // Nothing until the prover has set both modules.
+  IC3SmtAbsProgressPrinter(IC3SmtAbsInitializer* init, IC3SmtAbsCexHandler* cex)
+      : cex_handler(cex), initializer(init) {}
   void print(Logger* logger) override;
 
   IC3SmtAbsCexHandler* cex_handler = nullptr;
@@ -181,6 +186,7 @@ public:
 // transition relation over the current predicates.
 class IC3SmtAbsDebugger : public IC3SatDebugger {
 public:
+  explicit IC3SmtAbsDebugger(IC3SmtAbsInitializer* init) : initializer(init) {}
   IC3SatSolver* new_satsolver() override;
   // The abstract trans with p' <-> abstract(p') for every predicate, by
   // term identifier.

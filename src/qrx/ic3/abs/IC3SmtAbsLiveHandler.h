@@ -25,6 +25,8 @@ class IC3SmtAbsInitializer;
 
 class IC3SmtAbsLiveHandler : public IC3SmtLiveHandler {
 public:
+  IC3SmtAbsLiveHandler(IC3SmtAbsInitializer* init, IC3SmtCexHandler* cex)
+      : IC3SmtLiveHandler(nullptr, cex, nullptr, nullptr), initializer(init) {}
   // With live.mode 2 the first bound.
   void operator()() override;
   // 0: refined (a bound raised or predicates added), 1: a real

@@ -51,7 +51,7 @@ SmtAbsRLiveInvarChecker::~SmtAbsRLiveInvarChecker() {
   delete prover;
 }
 
-lbool SmtAbsRLiveInvarChecker::check(const RLiveQuery& q) {
+Verdict SmtAbsRLiveInvarChecker::check(const RLiveQuery& q) {
   query = dynamic_cast<const RLiveInfQuery*>(&q);
   if (query == nullptr) throw Prover::error("IC3-IPA needs a recurrence query with predicates");
   prover->set_rlive_predicates(query->preds);
@@ -76,7 +76,7 @@ void SmtAbsRLiveInvarChecker::get_trace(std::vector<std::vector<TheoryLit>>* tra
 
 const Term_* SmtAbsRLiveInvarChecker::get_shoal() {
   std::vector<std::vector<TheoryLit>> clauses;
-  if (last == l_True) prover->get_final_invariant(&clauses);
+  if (last == Verdict::HOLDS) prover->get_final_invariant(&clauses);
   const Term_* shoal = invariant_shoal(logger, model, opts, query, clauses);
   bool saved = false;
   for (const std::vector<TheoryLit>& c : clauses)

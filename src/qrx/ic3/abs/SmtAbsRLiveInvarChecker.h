@@ -23,7 +23,7 @@ public:
   ~SmtAbsRLiveInvarChecker() override;
 
   // The query must be an RLiveInfQuery.
-  lbool check(const RLiveQuery& q) override;
+  Verdict check(const RLiveQuery& q) override;
   void get_trace(std::vector<std::vector<TheoryLit>>* trace) override;
   const Term_* get_shoal() override;
   void add_shoal(const Term_* shoal) override;
@@ -36,7 +36,7 @@ public:
   IC3SmtAbs* prover;
 
 private:
-  lbool last = l_Undef; // the answer of the last check
+  Verdict last = Verdict::UNKNOWN; // the answer of the last check
 };
 
 class SmtAbsRLiveInvarCheckerFactory : public RLiveInvarCheckerFactory {

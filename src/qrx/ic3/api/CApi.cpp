@@ -55,6 +55,20 @@ bool is_uninterpreted_constant(qrx_ic3 h, const Term_* t) {
   return terms_of(h).is_constant(t->get_symbol());
 }
 
+// The number of a proof's verdict. The facade answers only HOLDS or
+// VIOLATED: a proof without an answer is its QRX_IC3_NO_ANSWER error.
+int c_verdict(qrx::ic3::Verdict v) {
+  switch (v) {
+  case qrx::ic3::Verdict::HOLDS:
+    return QRX_IC3_HOLDS;
+  case qrx::ic3::Verdict::VIOLATED:
+    return QRX_IC3_VIOLATED;
+  case qrx::ic3::Verdict::UNKNOWN:
+    break;
+  }
+  return QRX_IC3_NO_ANSWER;
+}
+
 // The largest step of a step constraint: the unrolling counts its steps in
 // an int.
 constexpr int kMaxStep = 2147483646;
@@ -288,8 +302,7 @@ int qrx_ic3_prove(qrx_ic3 h, int prop_idx) {
   if (h != nullptr) h->no_answer_reason = -1;
   return guarded(h, -1, [&] {
     try {
-      return static_cast<int>(h->engine.prove(index_of(prop_idx)) ? QRX_IC3_HOLDS
-                                                                  : QRX_IC3_VIOLATED);
+      return c_verdict(h->engine.prove(index_of(prop_idx)));
     } catch (const Prover::error& e) {
       h->last_error = e.what();
       if (e.get_code() == QRX_IC3_NO_ANSWER) {

@@ -229,7 +229,7 @@ bool BmcProver::inject_observations() {
   return due.empty() || solver->solve({});
 }
 
-lbool BmcProver::prove(int index) {
+Verdict BmcProver::prove(int index) {
   const double t0 = get_cpu_time_sec();
   ScopeExit account([&] { prove_time += get_cpu_time_sec() - t0; });
   Logger& log = *logger;
@@ -242,23 +242,23 @@ lbool BmcProver::prove(int index) {
                               " cannot prove property " + std::to_string(index),
                           -1);
     log("IC3") << loglevel(5) << "[BmcProver::prove] skip an initialize()" << endlog;
-    if (!inject_observations()) return static_cast<lbool>(0);
+    if (!inject_observations()) return Verdict::HOLDS;
   } else {
     initialize(index);
-    if (incremental && !inject_observations()) return static_cast<lbool>(0);
+    if (incremental && !inject_observations()) return Verdict::HOLDS;
   }
   static const char* const mode_names[] = {"LIVE_OFF", "LIVE_LASSO", "LIVE_KLIVE"};
   log("IC3") << loglevel(5) << "[BmcProver::prove] live mode = " << mode_names[live_mode] << endlog;
   log("IC3") << loglevel(5)
              << "[BmcProver::prove] use_kzeno() = " << (use_kzeno() ? "true" : "false") << endlog;
 
-  lbool result = l_Undef;
+  Verdict result = Verdict::UNKNOWN;
   for (int i = reached_k;; ++i) {
     options->poll();
     if (options->bmc.max_k > 0 && i >= max_k) break;
     const int r = step();
     if (r == 0 || r == 1) {
-      result = static_cast<lbool>(r);
+      result = r == 0 ? Verdict::HOLDS : Verdict::VIOLATED;
       break;
     }
     if (search_bound_cb != nullptr) search_bound_cb->notify(reached_k);

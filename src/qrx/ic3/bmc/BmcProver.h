@@ -6,7 +6,7 @@
 // property false inside the loop) or by bounding a k-liveness counter.
 //
 //   qrx::ic3::BmcProver bmc(&logger, &model, &options);
-//   if (bmc.prove(0) == 1) loop = bmc.get_counterexample_trace(&trace);
+//   if (bmc.prove(0) == qrx::ic3::Verdict::VIOLATED) loop = bmc.get_counterexample_trace(&trace);
 //
 //   bmc.initialize(0);                     // or driven a depth at a time
 //   while (bmc.step() == 2 && bmc.reached_k < 10) {}
@@ -41,7 +41,7 @@ public:
   BmcProver(Logger* logger, ModelManager* model, OptionsManager* options);
   ~BmcProver() override;
 
-  lbool prove(int prop_idx) override;
+  Verdict prove(int prop_idx) override;
   // After a lasso: every state variable whose diverging literal is true in
   // the model, in state-variable order. Does not clear vars.
   void get_counterexample_diverging_vars(std::vector<const Term_*>& vars) override;

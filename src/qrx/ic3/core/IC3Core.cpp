@@ -135,7 +135,7 @@ ProofObligation* IC3Core::make_obligation(const Cube* c, int level, int seqno,
 
 // ---- prove ---------------------------------------------------------------------------
 
-lbool IC3Core::prove(int prop_idx) {
+Verdict IC3Core::prove(int prop_idx) {
   CpuTimer timer(state.prove_time);
   // A recurrence query from another source state starts afresh: level 0
   // and the clauses learnt there (states the old source does not reach in
@@ -146,7 +146,7 @@ lbool IC3Core::prove(int prop_idx) {
     // passed: a core whose last check failed checks again (the shoals may
     // have changed) instead of searching from a level 0 it never bounded.
     if (has_source() && state.frames.size() < 2) {
-      if (!check_init()) return 1;
+      if (!check_init()) return Verdict::VIOLATED;
       new_frame();
     }
   } else {
@@ -160,7 +160,7 @@ lbool IC3Core::prove(int prop_idx) {
     new_frame();
     if (!check_init()) {
       IC3_LOG(5) << "property violated by initial states" << endlog;
-      return 1;
+      return Verdict::VIOLATED;
     }
     if (has_source()) new_frame();
   }
@@ -169,7 +169,7 @@ lbool IC3Core::prove(int prop_idx) {
     Cube c;
     if (get_bad_cube(&c)) {
       IC3_LOG(5) << "got bad cube of size " << c.size() << " at depth " << top() << endlog;
-      if (!rec_block_cube(c, top())) return 1;
+      if (!rec_block_cube(c, top())) return Verdict::VIOLATED;
     } else {
       IC3_LOG(5) << "current frame satisfies the property, propagate forward" << endlog;
       state.blocking_iterations = 0;
@@ -178,10 +178,10 @@ lbool IC3Core::prove(int prop_idx) {
       add_initial_clauses();
       const bool fixpoint = propagate_blocked_cubes();
       print_frames(top());
-      if (fixpoint) return 0;
+      if (fixpoint) return Verdict::HOLDS;
     }
     const int m = opts->ic3core.max_frames;
-    if (m > 0 && state.frames.size() > static_cast<std::size_t>(m)) return 2;
+    if (m > 0 && state.frames.size() > static_cast<std::size_t>(m)) return Verdict::UNKNOWN;
   }
 }
 

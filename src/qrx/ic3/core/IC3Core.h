@@ -4,12 +4,13 @@
 // and recurrence queries for the liveness prover. Everything that depends
 // on the kind of model is left to the modules.
 //
-//   qrx::ic3::IC3Modules modules;
-//   modules.initializer = &init;  // ... and the five other required modules
+//   const qrx::ic3::IC3Modules modules{.initializer = &init, .model_extractor = &extract,
+//                                      ...};   // the six required modules, the optional ones
 //   qrx::ic3::IC3Core core(&logger, &model, &opts, modules);
-//   switch (core.prove(0)) {           // 0 holds, 1 violated, 2 frame bound
-//   case 0: core.get_final_invariant(&clauses); break;
-//   case 1: core.get_counterexample_trace(&trace); break;
+//   switch (core.prove(0)) {           // UNKNOWN: the frame bound reached
+//   case qrx::ic3::Verdict::HOLDS: core.get_final_invariant(&clauses); break;
+//   case qrx::ic3::Verdict::VIOLATED: core.get_counterexample_trace(&trace); break;
+//   case qrx::ic3::Verdict::UNKNOWN: break;
 //   }
 //
 // The prover that builds the core owns the modules and destroys the core
@@ -38,8 +39,8 @@ public:
 
   // ---- the prover's operations --------------------------------------------------
 
-  // 0 holds, 1 violated (also by an initial state), 2 beyond ic3core.max_frames.
-  lbool prove(int prop_idx);
+  // VIOLATED also by an initial state, UNKNOWN beyond ic3core.max_frames.
+  Verdict prove(int prop_idx);
   int get_counterexample_trace(std::vector<Cube>* out);
   // False, leaving out alone, after a counterexample.
   bool get_final_invariant(std::vector<Cube>* out);

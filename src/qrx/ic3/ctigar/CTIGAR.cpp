@@ -267,16 +267,10 @@ void CTIGARModelGeneralizer::extract_abstract_cube(const Cube& concrete, Cube* o
 // ---- prover ------------------------------------------------------------------------
 
 CTIGARModuleSet::CTIGARModuleSet(OptionsManager* opts)
-    : factory(IC3SolverFactory::get(opts)), initializer(factory), cex_handler(factory),
-      cube_blocker(opts->ic3smt.cube_semsub) {
-  model_generalizer.factory = factory;
-  model_generalizer.po_manager = &po_manager;
-  model_generalizer.initializer = &initializer;
-  cex_handler.initializer = &initializer;
-  po_manager.initializer = &initializer;
-  po_manager.model_extractor = &model_extractor;
-  po_manager.cex_handler = &cex_handler;
-}
+    : factory(IC3SolverFactory::get(opts)), initializer(factory),
+      model_generalizer(factory, &initializer, &po_manager), cex_handler(factory, &initializer),
+      cube_blocker(opts->ic3smt.cube_semsub),
+      po_manager(&initializer, &model_extractor, &cex_handler) {}
 
 CTIGAR::CTIGAR(Logger* logger, ModelManager* model, OptionsManager* opts)
     : CTIGARModuleSet(opts),

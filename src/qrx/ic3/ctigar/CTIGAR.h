@@ -8,7 +8,7 @@
 // below gives new predicates.
 //
 //   qrx::ic3::CTIGAR p(&logger, &model, &options);
-//   if (p.prove(0) == 0) p.get_final_invariant(&clauses);   // over predicates
+//   if (p.prove(0) == qrx::ic3::Verdict::HOLDS) p.get_final_invariant(&clauses); // predicates
 //   else p.get_counterexample_trace(&trace);                  // x = 3, ... per step
 //
 // The logger, the model and the options are borrowed and outlive the
@@ -18,7 +18,7 @@
 
 #include "qrx/ic3/core/IC3Core.h"
 #include "qrx/ic3/prover/Prover.h"
-#include "qrx/ic3/sat/IC3CoreProver.h"
+#include "qrx/ic3/core/IC3CoreProver.h"
 #include "qrx/ic3/sat/IC3SatModules.h"
 #include "qrx/ic3/smt/IC3SmtModules.h"
 #include "qrx/infrastructure/Hashtable.h"
@@ -68,6 +68,9 @@ public:
 // it into an abstract cube, which is lifted again over the predicates.
 class CTIGARModelGeneralizer : public IC3ModelGeneralizer {
 public:
+  CTIGARModelGeneralizer(IC3SolverFactory* f, CTIGARInitializer* init,
+                         CTIGARProofObligationManager* pom)
+      : po_manager(pom), initializer(init), factory(f) {}
   ~CTIGARModelGeneralizer() override;
   // A new proof: the abstractions of the last one are forgotten.
   void init(IC3State* st) override;
@@ -129,6 +132,9 @@ public:
 // failure threshold refines on the spot.
 class CTIGARProofObligationManager : public IC3ProofObligationManager {
 public:
+  CTIGARProofObligationManager(CTIGARInitializer* init, CTIGARModelExtractor* me,
+                               CTIGARCexHandler* cex)
+      : initializer(init), model_extractor(me), cex_handler(cex) {}
   void set_concrete_cube(const Cube* c);
   void set_info(const Cube* c, int caf);
   ProofObligation* operator()(const Cube* cube, int level, int seqno,
@@ -158,7 +164,8 @@ public:
 // abstraction failure lies on its path; otherwise the path is refined.
 class CTIGARCexHandler : public IC3SmtCexHandler {
 public:
-  explicit CTIGARCexHandler(IC3SolverFactory* f) : IC3SmtCexHandler(f) {}
+  CTIGARCexHandler(IC3SolverFactory* f, CTIGARInitializer* init)
+      : IC3SmtCexHandler(f), initializer(init) {}
   using IC3SmtCexHandler::operator();
   bool operator()(ProofObligationQueue& queue) override;
   // True when at least one refinement step was made on the path.

@@ -50,7 +50,7 @@ void build_witness(ProverState& s) {
   s.witness_built = false;
   s.witness.clear();
   s.loopback = -1;
-  if (s.status == Property::VIOLATED) {
+  if (s.status == Verdict::VIOLATED) {
     s.loopback = s.prover->get_counterexample_trace(&s.witness);
     if (s.loopback == -2) fail("error computing counterexample trace");
   } else {
@@ -95,7 +95,7 @@ bool answer_has_witness(const ProverState& s) {
   case ProverMode::CTIGAR:
     return true;
   case ProverMode::KINDUCTION:
-    return s.status == Property::VIOLATED;
+    return s.status == Verdict::VIOLATED;
   default:
     return false;
   }
@@ -141,7 +141,7 @@ void ProverState::reset() {
     if (search_bound_callback != nullptr) prover->set_search_bound_callback(search_bound_callback);
     if (param_region_callback != nullptr) prover->set_param_region_callback(param_region_callback);
   }
-  status = Property::UNKNOWN;
+  status = Verdict::UNKNOWN;
   current_property = -1;
   witness.clear();
   loopback = -1;
@@ -331,12 +331,12 @@ void Engine::set_param_region_callback(Prover::ParamRegionCallback* cb) {
   if (s.prover != nullptr) s.prover->set_param_region_callback(cb);
 }
 
-bool Engine::prove(std::size_t prop_idx) {
+Verdict Engine::prove(std::size_t prop_idx) {
   QRX_IC3_STATE();
   if (prop_idx >= s.system.get_properties().size())
     fail("invalid property index", QRX_IC3_INVALID_INDEX);
   if (!s.initialized) fail("solver not initialized", QRX_IC3_NOT_INITIALIZED);
-  lbool r = l_Undef;
+  Verdict r = Verdict::UNKNOWN;
   double start = 0;
   std::uint64_t mem = 0;
   // Why the prover gave no answer; empty when it stopped at its search
@@ -362,12 +362,12 @@ bool Engine::prove(std::size_t prop_idx) {
             // reached)"): the answer is unknown, not an error.
             if (std::string(e.what()).rfind("unknown", 0) != 0) throw;
             unknown = e.what();
-            r = l_Undef;
+            r = Verdict::UNKNOWN;
           } catch (const laz::Solver::limit_reached& e) {
             // A query of the engine's own outside the IC3 solver (a
             // refinement, a witness check) used up its integer branches.
             unknown = e.what();
-            r = l_Undef;
+            r = Verdict::UNKNOWN;
           }
         },
         true);
@@ -378,35 +378,35 @@ bool Engine::prove(std::size_t prop_idx) {
   s.total_time = get_cpu_time_sec() - start;
   const std::uint64_t now = get_mem_used_bytes();
   s.mem_used = now > mem ? now - mem : 0;
-  if ((r & 2) != 0) {
-    s.status = Property::UNKNOWN;
+  if (r == Verdict::UNKNOWN) {
+    s.status = Verdict::UNKNOWN;
     s.current_property = -1;
     fail(unknown.c_str(), QRX_IC3_NO_ANSWER);
   }
-  s.status = r == l_True ? Property::HOLDS : Property::VIOLATED;
+  s.status = r;
   s.current_property = static_cast<int>(prop_idx);
   if (answer_needs_check(s) && !witness_holds(s)) {
     // An answer whose own witness fails (or cannot be built) is no answer.
-    s.status = Property::UNKNOWN;
+    s.status = Verdict::UNKNOWN;
     s.current_property = -1;
     fail("invalid witness: the prover's answer is unknown", QRX_IC3_NO_ANSWER);
   }
-  if (s.status == Property::VIOLATED && answer_has_witness(s) && !answer_needs_check(s) &&
+  if (s.status == Verdict::VIOLATED && answer_has_witness(s) && !answer_needs_check(s) &&
       !witness_builds(s)) {
     // A violation the checker cannot judge (transcendental or non-linear
     // terms) still comes with its counterexample, or is unknown.
-    s.status = Property::UNKNOWN;
+    s.status = Verdict::UNKNOWN;
     s.current_property = -1;
     fail("error computing counterexample trace: the prover's answer is unknown", QRX_IC3_NO_ANSWER);
   }
-  return s.status == Property::HOLDS;
+  return s.status;
 }
 
 std::vector<const Term_*> Engine::witness() {
   QRX_IC3_STATE();
   try {
     converting([&] {
-      if (s.status == Property::UNKNOWN || s.prover == nullptr || s.current_property < 0) {
+      if (s.status == Verdict::UNKNOWN || s.prover == nullptr || s.current_property < 0) {
         s.witness_built = false;
         s.witness.clear();
         s.loopback = -1;

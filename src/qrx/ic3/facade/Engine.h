@@ -9,7 +9,7 @@
 //   e.set_trans(tm->make_equal(x_next, tm->make_plus(x, one)));
 //   std::size_t p = e.add_property(tm->make_leq(zero, x), qrx::ic3::Engine::PROP_INVAR);
 //   e.initialize(qrx::ic3::ProverMode::CONCRETE_IC3);
-//   bool holds = e.prove(p);
+//   qrx::ic3::Verdict v = e.prove(p);                 // HOLDS or VIOLATED
 //   std::vector<const qrx::Term_*> w = e.witness();   // steps, each ended by a null
 //
 // Every failure the facade detects is a Prover::error with a code of
@@ -94,8 +94,9 @@ public:
   // and so does the current prover (one kept between proofs keeps using it).
   void set_search_bound_callback(const Prover::SearchBoundCallback* cb);
   void set_param_region_callback(Prover::ParamRegionCallback* cb);
-  // True when the property holds, false when it is violated.
-  bool prove(std::size_t prop_idx);
+  // HOLDS or VIOLATED; a proof without an answer is a QRX_IC3_NO_ANSWER
+  // error.
+  Verdict prove(std::size_t prop_idx);
 
   // ---- results
   // The literals of each step followed by a null, then one more null: the

@@ -35,7 +35,7 @@ struct ProverState {
   std::unique_ptr<Prover> prover;
   bool initialized = false;
   TransitionSystem system;
-  Property::status status = Property::UNKNOWN; // the last proof's answer
+  Verdict status = Verdict::UNKNOWN; // the last proof's answer
   int current_property = -1;
   Witness witness;
   int loopback = -1;

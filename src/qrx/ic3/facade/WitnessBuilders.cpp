@@ -30,7 +30,7 @@ const Term_* lit_term(TermManager& tm, TheoryLit l) {
 bool AbstractWitnessBuilder::build(ModelManager* model, Property* prop, Witness& witness,
                                    int& loop) {
   (void)loop;
-  if (prop->prop_status != Property::VIOLATED) return false;
+  if (prop->prop_status != Verdict::VIOLATED) return false;
   TermManager& tm = *model->get_term_manager();
   std::sort(predicates_.begin(), predicates_.end(), term_lt());
   for (std::vector<TheoryLit>& step : witness) {
@@ -166,7 +166,7 @@ private:
 bool VisibleVarsWitnessBuilder::build(ModelManager* model, Property* prop, Witness& witness,
                                       int& loop) {
   (void)loop;
-  if (*mode_ == -1 || prop->prop_status != Property::VIOLATED) return false;
+  if (*mode_ == -1 || prop->prop_status != Verdict::VIOLATED) return false;
   TermManager& tm = *model->get_term_manager();
   Configuration config;
   options_->quorixopts(OptionsManager::SOLVER)->config.copy_to(&config);

@@ -204,17 +204,17 @@ bool KInductionProver::refine_abstraction() {
   return r;
 }
 
-lbool KInductionProver::prove(int index) {
+Verdict KInductionProver::prove(int index) {
   const double t0 = get_cpu_time_sec();
   initialize(index);
   ScopeExit account([&] { prove_time += get_cpu_time_sec() - t0; });
   const int bound = options->kind.max_k;
   for (int n = 1; bound <= 0 || n <= bound + 1; ++n) {
     const int r = step();
-    if (r == 0 || r == 1) return static_cast<lbool>(r);
+    if (r == 0 || r == 1) return r == 0 ? Verdict::HOLDS : Verdict::VIOLATED;
     if (search_bound_callback != nullptr) search_bound_callback->notify(n - 1);
   }
-  return l_Undef;
+  return Verdict::UNKNOWN;
 }
 
 void KInductionProver::add_to_cex(const std::vector<const Term_*>& vars,

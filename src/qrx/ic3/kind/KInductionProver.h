@@ -9,7 +9,7 @@
 // predicates.
 //
 //   qrx::ic3::KInductionProver kind(&logger, &model, &options);
-//   if (kind.prove(0) == qrx::l_False) kind.get_counterexample_trace(&trace);
+//   if (kind.prove(0) == qrx::ic3::Verdict::VIOLATED) kind.get_counterexample_trace(&trace);
 //
 // Both cases share one incremental solver: the initial formula stands under
 // a label that the base case assumes and the step case negates. K-induction
@@ -40,7 +40,7 @@ public:
 
   // 0 holds, 1 violated, 2 kind.max_k reached. A liveness property throws
   // "K-induction engine supports only INVAR properties".
-  lbool prove(int prop_idx) override;
+  Verdict prove(int prop_idx) override;
   // -1 with the steps of the counterexample appended, -2 on failure.
   int get_counterexample_trace(Cubes* out) override;
   // K-induction produces no inductive invariant: false, out untouched.

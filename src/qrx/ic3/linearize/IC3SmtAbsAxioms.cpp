@@ -157,18 +157,10 @@ int IC3SmtAbsAxiomsLiveHandler::operator()(std::vector<Cube>* trace) {
 IC3SmtAbsAxiomsModuleSet::IC3SmtAbsAxiomsModuleSet(Logger* logger, ModelManager* model,
                                                    OptionsManager* opts)
     : lin_model(model->get_term_manager()), factory(IC3SolverFactory::get(opts)),
-      initializer(factory, logger, model, &lin_model, opts), cex_handler(factory),
-      cube_blocker(opts->ic3smt.cube_semsub) {
-  model_extractor.initializer = &initializer;
-  cex_handler.initializer = &initializer;
-  cex_handler.lin_initializer = &initializer;
-  live_handler.initializer = &initializer;
-  live_handler.cex_handler = &cex_handler;
-  live_handler.conc_model = model;
-  progress_printer.initializer = &initializer;
-  progress_printer.cex_handler = &cex_handler;
-  debugger.initializer = &initializer;
-}
+      initializer(factory, logger, model, &lin_model, opts), model_extractor(&initializer),
+      cex_handler(factory, &initializer), cube_blocker(opts->ic3smt.cube_semsub),
+      live_handler(&initializer, &cex_handler, model), progress_printer(&initializer, &cex_handler),
+      debugger(&initializer) {}
 
 IC3SmtAbsAxioms::IC3SmtAbsAxioms(Logger* logger, ModelManager* model, OptionsManager* opts)
     : IC3SmtAbsAxiomsModuleSet(logger, model, opts),
@@ -183,7 +175,7 @@ IC3SmtAbsAxioms::IC3SmtAbsAxioms(Logger* logger, ModelManager* model, OptionsMan
   core.push_witnesses = true;
 }
 
-lbool IC3SmtAbsAxioms::prove(int prop_idx) {
+Verdict IC3SmtAbsAxioms::prove(int prop_idx) {
   // The lemmas of a non-linear model change the transition relation.
   if (nonlinear(initializer.conc_model)) {
     core.skip_known_pushes = false;
@@ -193,9 +185,9 @@ lbool IC3SmtAbsAxioms::prove(int prop_idx) {
   // in IC3 with implicit abstraction (the labels occur only negated, in the
   // frame clauses the core adds).
   core.state.lower_labels_free = true;
-  const lbool r = IC3CoreProver::prove(prop_idx);
+  const Verdict r = IC3CoreProver::prove(prop_idx);
   const std::vector<Property>& props = lin_model.properties();
-  if (r != l_True || !nonlinear(initializer.conc_model) ||
+  if (r != Verdict::HOLDS || !nonlinear(initializer.conc_model) ||
       props.at(static_cast<std::size_t>(prop_idx)).prop_kind != Property::LIVENESS)
     return r;
   // The linearised k-liveness system may admit a proof that real

@@ -11,7 +11,7 @@
 // abstraction.
 //
 //   qrx::ic3::IC3SmtAbsAxioms p(&logger, &model, &options);
-//   if (p.prove(0) == 0) p.get_final_invariant(&clauses);  // x*y again
+//   if (p.prove(0) == qrx::ic3::Verdict::HOLDS) p.get_final_invariant(&clauses);  // x*y again
 //   else p.get_counterexample_trace(&trace);
 //
 // The logger, the model and the options are borrowed and outlive the
@@ -42,7 +42,8 @@ public:
 
 class IC3SmtAbsAxiomsCexHandler : public IC3SmtAbsCexHandler {
 public:
-  explicit IC3SmtAbsAxiomsCexHandler(IC3SolverFactory* f) : IC3SmtAbsCexHandler(f) {}
+  IC3SmtAbsAxiomsCexHandler(IC3SolverFactory* f, IC3SmtAbsAxiomsInitializer* init)
+      : IC3SmtAbsCexHandler(f, init), lin_initializer(init) {}
   // The concrete trace of the linearisation refiner on a non-linear model.
   int operator()(std::vector<Cube>* trace) override;
   using IC3SmtAbsCexHandler::operator();
@@ -57,6 +58,8 @@ public:
 // k-liveness for the liveness properties of non-linear models.
 class IC3SmtAbsAxiomsLiveHandler : public IC3SmtAbsLiveHandler {
 public:
+  IC3SmtAbsAxiomsLiveHandler(IC3SmtAbsInitializer* init, IC3SmtCexHandler* cex, ModelManager* conc)
+      : IC3SmtAbsLiveHandler(init, cex), conc_model(conc) {}
   void init(IC3State* st) override;
   void operator()() override;
   lbool operator()(const ProofObligation* po) override;
@@ -96,7 +99,7 @@ public:
   // proved by k-liveness holds only once its invariant passes the check of
   // liveness_invariant_passes; a failed or undecided check ends the proof
   // with unknown.
-  lbool prove(int prop_idx) override;
+  Verdict prove(int prop_idx) override;
   // Whether the invariant of the last proof, read with real multiplication,
   // holds in the initial states of the k-liveness system the core proved
   // (the input model with its counter or stage variables and the lemmas of

@@ -448,8 +448,7 @@ void ModelManager::add_witness_builder(PropertyWitnessBuilder* b, bool at_front)
   last->next = b;
 }
 
-void ModelManager::set_witness(std::size_t index, Property::status status, Witness& witness,
-                               int& loop) {
+void ModelManager::set_witness(std::size_t index, Verdict status, Witness& witness, int& loop) {
   Property& p = properties_.at(index);
   p.prop_status = status;
   for (PropertyWitnessBuilder* b = builders_; b != nullptr; b = b->next)

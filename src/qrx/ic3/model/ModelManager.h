@@ -8,7 +8,7 @@
 //   m.add_trans_constraint(f);           // more constraints
 //   m.remove_ites();                     // rewrites for the provers
 //   const qrx::Term_* fn = m.next(f);    // f over the next-state copies
-//   m.set_witness(0, qrx::ic3::Property::VIOLATED, trace, loop);
+//   m.set_witness(0, qrx::ic3::Verdict::VIOLATED, trace, loop);
 //
 // Rewrites register witness builders; set_witness runs their chain from the
 // first so that a witness of the rewritten model speaks of the model as it
@@ -186,7 +186,7 @@ public:
   void add_witness_builder(PropertyWitnessBuilder* b, bool at_front);
   // Stores the verdict; the witness and loop index given are rewritten back
   // through the builder chain first (and left so).
-  void set_witness(std::size_t index, Property::status status, Witness& witness, int& loop);
+  void set_witness(std::size_t index, Verdict status, Witness& witness, int& loop);
   // Writes the model as annotated SMT-LIB 2 ("-": standard output); false when
   // the file does not open.
   bool dump_smt2(const std::string& filename);

@@ -27,7 +27,7 @@ bool by_id(const Term_* a, const Term_* b) {
 // literals went, the empty elements go too and the loop index moves back.
 void drop_initial_state(const Term_* term, const Property* prop, Witness& witness, int& loop) {
   bool changed = false;
-  if (prop->prop_status == Property::VIOLATED && !witness.empty()) {
+  if (prop->prop_status == Verdict::VIOLATED && !witness.empty()) {
     witness.front().clear();
     changed = true;
   }
@@ -40,7 +40,7 @@ void drop_initial_state(const Term_* term, const Property* prop, Witness& witnes
       else if (l.negated())
         negative = true;
     }
-    if (prop->prop_status == Property::HOLDS && negative) {
+    if (prop->prop_status == Verdict::HOLDS && negative) {
       kept.clear();
       changed = true;
     }
@@ -76,7 +76,7 @@ class SimplePropertyWitnessBuilder : public PropertyWitnessBuilder {
 public:
   SimplePropertyWitnessBuilder(const Term_* var, const Term_* prop) : var_(var), prop_(prop) {}
   bool build(ModelManager*, Property* prop, Witness& witness, int&) override {
-    if (prop->prop_status != Property::HOLDS) {
+    if (prop->prop_status != Verdict::HOLDS) {
       drop_literals_over(var_, witness);
       return true;
     }
@@ -102,9 +102,9 @@ public:
     for (std::vector<TheoryLit>& element : witness)
       for (TheoryLit& l : element)
         if (l.atom() == valid_) l = TheoryLit(premise_, !l.negated());
-    if (prop->prop_status == Property::HOLDS) fix_valid_states(model, witness);
+    if (prop->prop_status == Verdict::HOLDS) fix_valid_states(model, witness);
     drop_initial_state(premise_, prop, witness, loop);
-    if (prop->prop_status == Property::VIOLATED) drop_literals_over(reset_, witness);
+    if (prop->prop_status == Verdict::VIOLATED) drop_literals_over(reset_, witness);
     return true;
   }
 

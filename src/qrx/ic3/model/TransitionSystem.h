@@ -13,6 +13,7 @@
 // from these sets.
 #pragma once
 
+#include "qrx/ic3/model/Verdict.h"
 #include "qrx/ic3/model/qrxic3_codes.h"
 #include "qrx/infrastructure/Hashtable.h"
 #include "qrx/terms/TermManager.h"
@@ -36,14 +37,8 @@ const Term_* clauses_term(TermManager& tm, const Witness& clauses);
 
 class Property {
 public:
-  // The numbers of the C interface, so that a kind or a verdict crosses it
-  // unchanged.
+  // The numbers of the C interface, so that a kind crosses it unchanged.
   enum kind : std::int32_t { INVAR = QRX_IC3_INVARIANT, LIVENESS = QRX_IC3_LIVENESS };
-  enum status : std::int32_t {
-    HOLDS = QRX_IC3_HOLDS,
-    VIOLATED = QRX_IC3_VIOLATED,
-    UNKNOWN = QRX_IC3_UNKNOWN
-  };
   // The kind of a kind number of the C interface: liveness for
   // QRX_IC3_LIVENESS, an invariant for any other.
   static kind kind_of(int c_kind) { return c_kind == QRX_IC3_LIVENESS ? LIVENESS : INVAR; }
@@ -61,7 +56,7 @@ public:
 
   const Term_* term;
   kind prop_kind;
-  status prop_status = UNKNOWN;
+  Verdict prop_status = Verdict::UNKNOWN;
   std::unique_ptr<Witness> witness; // null until a witness is set
   int loop_index = -1;              // the step a liveness counterexample loops back to, else -1
 };

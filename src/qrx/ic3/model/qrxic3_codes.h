@@ -1,15 +1,18 @@
 /* The numbers the SMT IC3 engine shares with its callers: the verdict of a
  * proof, the failures of a call and why a proof gave no answer, the
  * operating modes and the property kinds. The C interface
- * (qrx/ic3/api/qrxic3.h) passes them as int; the engine's C++ enums
- * (qrx::ic3::Property, qrx::ic3::ProverMode and the facade's) are defined
- * from these, so each number is written once. */
+ * (qrx/ic3/api/qrxic3.h) passes them as int; the engine's C++ enums of
+ * kinds and modes (qrx::ic3::Property, qrx::ic3::ProverMode and the
+ * facade's) are defined from these, so each number is written once. The
+ * engine's verdict (qrx::ic3::Verdict) has no numbers: the C interface
+ * turns it into these. */
 #ifndef WARDEX_QRX_IC3_MODEL_QRXIC3_CODES_H
 #define WARDEX_QRX_IC3_MODEL_QRXIC3_CODES_H
 
 /* The verdict of a proof. qrx_ic3_prove answers QRX_IC3_HOLDS or
- * QRX_IC3_VIOLATED; QRX_IC3_UNKNOWN is the engine's own answer of a search
- * that stopped, which qrx_ic3_prove gives as QRX_IC3_NO_ANSWER. */
+ * QRX_IC3_VIOLATED; a search that stopped without an answer is
+ * QRX_IC3_NO_ANSWER there, so QRX_IC3_UNKNOWN is never returned and stays
+ * for callers that name the third verdict. */
 typedef enum qrx_ic3_verdict {
   QRX_IC3_HOLDS = 0,
   QRX_IC3_VIOLATED = 1,

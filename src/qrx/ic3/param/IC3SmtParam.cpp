@@ -51,11 +51,11 @@ const Term_* lit_term(TermManager* tm, TheoryLit l) {
 
 // ---- shared operations -------------------------------------------------------------------
 
-template <class Self> lbool ParamProverOps<Self>::prove(int prop_idx) {
+template <class Self> Verdict ParamProverOps<Self>::prove(int prop_idx) {
   return self().layered ? prove_layered(prop_idx) : prove_plain(prop_idx);
 }
 
-template <class Self> lbool ParamProverOps<Self>::prove_plain(int prop_idx) {
+template <class Self> Verdict ParamProverOps<Self>::prove_plain(int prop_idx) {
   Self& s = self();
   Property& prop = s.model->properties().at(static_cast<std::size_t>(prop_idx));
   const Term_* p = prop.term;
@@ -73,7 +73,7 @@ template <class Self> lbool ParamProverOps<Self>::prove_plain(int prop_idx) {
   return IC3CoreProver::prove(prop_idx);
 }
 
-template <class Self> lbool ParamProverOps<Self>::prove_layered(int prop_idx) {
+template <class Self> Verdict ParamProverOps<Self>::prove_layered(int prop_idx) {
   Self& s = self();
   ParamRegionCallback* cb = s.cex_handler.param_handler.region_callback;
   int layer = s.bound > 0 ? 1 : 0;
@@ -88,11 +88,11 @@ template <class Self> lbool ParamProverOps<Self>::prove_layered(int prop_idx) {
         inner->set_param_learnt_info(info.get());
         info.reset();
       }
-      const lbool r = inner->prove(prop_idx);
+      const Verdict r = inner->prove(prop_idx);
       s.update_stats(*inner);
-      if (r != 0) return r;
+      if (r != Verdict::HOLDS) return r;
       info.reset(inner->get_param_learnt_info());
-      if (cb != nullptr && !cb->report_layer(layer)) return l_Undef;
+      if (cb != nullptr && !cb->report_layer(layer)) return Verdict::UNKNOWN;
       if (layer != s.bound && further_layer(*info, p)) {
         ++layer;
         continue;
@@ -102,10 +102,10 @@ template <class Self> lbool ParamProverOps<Self>::prove_layered(int prop_idx) {
       for (const Term_* t : info->blocked)
         region = tm->make_and(region, t);
       s.cex_handler.region = region;
-      return 0;
+      return Verdict::HOLDS;
     }
   } catch (const ParamCexHandler::interrupted&) {
-    return l_Undef;
+    return Verdict::UNKNOWN;
   }
 }
 
@@ -173,8 +173,6 @@ void ParamProverOps<Self>::set_param_learnt_info(IC3SmtParamLearntInfo* info) {
 
 template <class Self> void ParamProverOps<Self>::link_param_modules(lbool layering, int bound) {
   Self& s = self();
-  s.progress_printer.cex_handler = &s.cex_handler;
-  s.initializer.cex_handler = &s.cex_handler;
   layering_of(s.opts, layering, bound, s.layered, s.bound);
   s.progress_printer.bound = s.bound;
 }
@@ -191,15 +189,11 @@ template class ParamProverOps<IC3SmtAbsParam>;
 // ---- concrete SMT ------------------------------------------------------------------------
 
 IC3SmtParamModuleSet::IC3SmtParamModuleSet(OptionsManager* opts)
-    : factory(IC3SolverFactory::get(opts)), initializer(factory),
-      cube_generalizer(opts->ic3smt.generalizer.cubegen_use_itp), cex_handler(factory),
-      cube_blocker(opts->ic3smt.cube_semsub) {
-  cex_handler.param_handler.cube_generalizer = &cube_generalizer;
-  cex_handler.param_handler.initializer = &initializer;
-  model_extractor.initializer = &initializer;
-  model_generalizer.initializer = &initializer;
-  cube_generalizer.initializer = &initializer;
-}
+    : factory(IC3SolverFactory::get(opts)), initializer(factory, &cex_handler),
+      model_extractor(&initializer), model_generalizer(&initializer),
+      cube_generalizer(opts->ic3smt.generalizer.cubegen_use_itp, &initializer),
+      cex_handler(factory, &cube_generalizer, &initializer), cube_blocker(opts->ic3smt.cube_semsub),
+      progress_printer(&cex_handler) {}
 
 IC3SmtParam::IC3SmtParam(Logger* logger, ModelManager* model, OptionsManager* opts, lbool layering,
                          int bound)
@@ -227,11 +221,9 @@ void IC3SmtParam::update_stats(const IC3SmtParam& other) {
 // ---- implicit abstraction ------------------------------------------------------------------
 
 IC3SmtAbsParamModuleSet::IC3SmtAbsParamModuleSet(OptionsManager* opts)
-    : factory(IC3SolverFactory::get(opts)), initializer(factory), cex_handler(factory),
-      cube_blocker(opts->ic3smt.cube_semsub) {
-  model_extractor.initializer = &initializer;
-  cex_handler.initializer = &initializer;
-}
+    : factory(IC3SolverFactory::get(opts)), initializer(factory, &cex_handler),
+      model_extractor(&initializer), cex_handler(factory, &initializer),
+      cube_blocker(opts->ic3smt.cube_semsub), progress_printer(&cex_handler) {}
 
 IC3SmtAbsParam::IC3SmtAbsParam(Logger* logger, ModelManager* model, OptionsManager* opts,
                                lbool layering, int bound)

@@ -6,7 +6,7 @@
 //
 //   qrx::ic3::IC3SmtParam p(&logger, &model, &options, qrx::l_Undef, -1);
 //   p.set_param_region_callback(&cb);   // each bad region as it is found
-//   if (p.prove(0) == 0) p.get_final_invariant(&clauses);   // {{good region}}
+//   if (p.prove(0) == qrx::ic3::Verdict::HOLDS) p.get_final_invariant(&clauses); // {{region}}
 //
 // IC3SmtParam runs concrete SMT IC3, IC3SmtAbsParam IC3 with implicit
 // predicate abstraction (Boolean parameters only). With monotone Boolean
@@ -21,7 +21,7 @@
 #include "qrx/ic3/core/IC3Core.h"
 #include "qrx/ic3/param/ParamCexHandler.h"
 #include "qrx/ic3/prover/Prover.h"
-#include "qrx/ic3/sat/IC3CoreProver.h"
+#include "qrx/ic3/core/IC3CoreProver.h"
 #include "qrx/ic3/sat/IC3SatLiveHandler.h"
 #include "qrx/ic3/smt/IC3Smt.h"
 #include "qrx/ic3/smt/IC3SmtModules.h"
@@ -43,7 +43,7 @@ public:
 // the blocked regions only (layers hand on get_param_learnt_info instead).
 template <class Self> class ParamProverOps : public IC3CoreProver {
 public:
-  lbool prove(int prop_idx) override;
+  Verdict prove(int prop_idx) override;
   int get_counterexample_trace(Cubes* out) override;
   // One clause holding the region of good valuations; false without one.
   bool get_final_invariant(Cubes* out) override;
@@ -60,8 +60,8 @@ protected:
                  const IC3Modules& modules)
       : IC3CoreProver(logger, model, opts, modules) {}
 
-  lbool prove_plain(int prop_idx);
-  lbool prove_layered(int prop_idx);
+  Verdict prove_plain(int prop_idx);
+  Verdict prove_layered(int prop_idx);
   // Whether a layer beyond the learnt one can still find a bad region.
   bool further_layer(const IC3SmtParamLearntInfo& info, const Term_* prop);
   void update_param_stats(const Self& other);

@@ -42,7 +42,7 @@ public:
   // states; the widened cubes keep the rule of dropping an interpolant that
   // holds initial states (joining a separation from them kept the search
   // over a rational guard from ending).
-  explicit IC3SmtParamCubeGeneralizer(bool itp) : IC3SmtCubeGeneralizer(itp) {
+  IC3SmtParamCubeGeneralizer(bool itp, IC3SmtInitializer* init) : IC3SmtCubeGeneralizer(itp, init) {
     join_init_separation = false;
   }
   ~IC3SmtParamCubeGeneralizer() override;
@@ -63,7 +63,11 @@ public:
     interrupted() : Exception("", true) {}
   };
 
-  ParamCexHandler() = default;
+  // The generaliser and initialiser of concrete SMT IC3; null with implicit
+  // abstraction.
+  explicit ParamCexHandler(IC3SmtParamCubeGeneralizer* cg = nullptr,
+                           IC3SmtInitializer* init = nullptr)
+      : cube_generalizer(cg), initializer(init) {}
   ~ParamCexHandler() override;
 
   // Keeps the state and makes the extractor for the property proved.
@@ -104,7 +108,9 @@ private:
 
 class IC3SmtParamCexHandler : public IC3SmtCexHandler {
 public:
-  explicit IC3SmtParamCexHandler(IC3SolverFactory* f) : IC3SmtCexHandler(f) {}
+  IC3SmtParamCexHandler(IC3SolverFactory* f, IC3SmtParamCubeGeneralizer* cg,
+                        IC3SmtInitializer* init)
+      : IC3SmtCexHandler(f), param_handler(cg, init) {}
 
   void init(IC3State* st) override;
   bool operator()(ProofObligationQueue& queue) override;
@@ -116,7 +122,8 @@ public:
 
 class IC3SmtAbsParamCexHandler : public IC3SmtAbsCexHandler {
 public:
-  explicit IC3SmtAbsParamCexHandler(IC3SolverFactory* f) : IC3SmtAbsCexHandler(f) {}
+  IC3SmtAbsParamCexHandler(IC3SolverFactory* f, IC3SmtAbsInitializer* init)
+      : IC3SmtAbsCexHandler(f, init) {}
 
   // Throws "Only Boolean parameters allowed with implicit abstraction".
   void init(IC3State* st) override;
@@ -129,7 +136,8 @@ public:
 
 class IC3SmtParamInitializer : public IC3SmtInitializer {
 public:
-  explicit IC3SmtParamInitializer(IC3SolverFactory* f) : IC3SmtInitializer(f, false) {}
+  IC3SmtParamInitializer(IC3SolverFactory* f, IC3SmtParamCexHandler* cex)
+      : IC3SmtInitializer(f, false), cex_handler(cex) {}
 
   void operator()() override;
 
@@ -138,7 +146,8 @@ public:
 
 class IC3SmtAbsParamInitializer : public IC3SmtAbsInitializer {
 public:
-  explicit IC3SmtAbsParamInitializer(IC3SolverFactory* f) : IC3SmtAbsInitializer(f) {}
+  IC3SmtAbsParamInitializer(IC3SolverFactory* f, IC3SmtAbsParamCexHandler* cex)
+      : IC3SmtAbsInitializer(f), cex_handler(cex) {}
 
   // Turns off the initial predicates, the initial reset and the simple
   // property in the shared options (the change outlives the proof).
@@ -154,6 +163,7 @@ void install_param_setup(IC3State* st, ParamCexHandler& handler);
 
 template <class H> class IC3SmtParamProgressPrinter : public IC3ProgressPrinter {
 public:
+  explicit IC3SmtParamProgressPrinter(H* cex) : cex_handler(cex) {}
   void print(Logger* logger) override {
     if (cex_handler == nullptr) return;
     const ParamCexHandler& p = cex_handler->param_handler;

@@ -4,9 +4,10 @@
 // is then asked to prove one property by its index.
 //
 //   qrx::ic3::BmcProver p(&logger, &model, &options);
-//   switch (p.prove(0)) {        // 0 holds, 1 violated, 2 unknown
-//   case 1: loop = p.get_counterexample_trace(&trace); break;
-//   case 0: p.get_final_invariant(&invariant); break;
+//   switch (p.prove(0)) {
+//   case qrx::ic3::Verdict::VIOLATED: loop = p.get_counterexample_trace(&trace); break;
+//   case qrx::ic3::Verdict::HOLDS: p.get_final_invariant(&invariant); break;
+//   case qrx::ic3::Verdict::UNKNOWN: break;
 //   }
 //   qrx::ic3::Prover::Stats stats = p.get_stats();
 //
@@ -18,6 +19,7 @@
 #pragma once
 
 #include "qrx/dpll/Clause.h"
+#include "qrx/ic3/model/Verdict.h"
 #include "qrx/ic3/model/qrxic3_codes.h"
 #include "qrx/infrastructure/Exception.h"
 #include "qrx/terms/TermManager.h"
@@ -29,9 +31,6 @@
 #include <vector>
 
 namespace qrx::ic3 {
-
-// A prover's answer is the solver's truth value of "the property holds".
-static_assert(l_True == QRX_IC3_HOLDS && l_False == QRX_IC3_VIOLATED && l_Undef == QRX_IC3_UNKNOWN);
 
 class Prover {
 public:
@@ -84,10 +83,9 @@ public:
   Prover(const Prover&) = delete;
   Prover& operator=(const Prover&) = delete;
 
-  // l_True (QRX_IC3_HOLDS) the property of that index holds, l_False
-  // (QRX_IC3_VIOLATED) it is violated, l_Undef (QRX_IC3_UNKNOWN) the search
+  // Whether the property of that index holds, is violated, or the search
   // stopped without an answer.
-  virtual lbool prove(int prop_idx) = 0;
+  virtual Verdict prove(int prop_idx) = 0;
   // Appends the variables that a lasso counterexample lets diverge.
   virtual void get_counterexample_diverging_vars(std::vector<const Term_*>& vars) { (void)vars; }
   // Fills one cube per step from the first state on: the loop-back step of

@@ -28,12 +28,12 @@ public:
   RLiveInvarChecker(const RLiveInvarChecker&) = delete;
   RLiveInvarChecker& operator=(const RLiveInvarChecker&) = delete;
 
-  // 0 no bad state is reachable from the source, 1 one is, 2 no answer; the
-  // query is remembered for the operations below.
-  virtual lbool check(const RLiveQuery& query) = 0;
-  // After 1: the path found, one cube per step, over state variables only.
+  // HOLDS no bad state is reachable from the source, VIOLATED one is,
+  // UNKNOWN no answer; the query is remembered for the operations below.
+  virtual Verdict check(const RLiveQuery& query) = 0;
+  // After VIOLATED: the path found, one cube per step, over state variables only.
   virtual void get_trace(std::vector<std::vector<TheoryLit>>* trace) = 0;
-  // After 0: a state formula that holds in every state reachable from the
+  // After HOLDS: a state formula that holds in every state reachable from the
   // source without meeting a bad state.
   virtual const Term_* get_shoal() = 0;
   // A shoal for the search of the next check.

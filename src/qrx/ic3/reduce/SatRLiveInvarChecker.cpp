@@ -31,7 +31,7 @@ SatRLiveInvarChecker::~SatRLiveInvarChecker() {
   delete prover;
 }
 
-lbool SatRLiveInvarChecker::check(const RLiveQuery& q) {
+Verdict SatRLiveInvarChecker::check(const RLiveQuery& q) {
   query = &q;
   prover->set_rlive_query(&q);
   last = prover->prove(q.prop_idx);
@@ -52,7 +52,7 @@ const Term_* SatRLiveInvarChecker::get_shoal() {
   // Only a proof has an invariant: the frames of a search stopped at its
   // bound need not hold in the states it can reach.
   std::vector<std::vector<TheoryLit>> clauses;
-  if (last == l_True) prover->get_final_invariant(&clauses);
+  if (last == Verdict::HOLDS) prover->get_final_invariant(&clauses);
   return invariant_shoal(logger, model, opts, query, clauses);
 }
 

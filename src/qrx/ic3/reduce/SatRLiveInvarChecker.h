@@ -19,7 +19,7 @@ public:
   SatRLiveInvarChecker(Logger* logger, ModelManager* model, OptionsManager* opts);
   ~SatRLiveInvarChecker() override;
 
-  lbool check(const RLiveQuery& q) override;
+  Verdict check(const RLiveQuery& q) override;
   void get_trace(std::vector<std::vector<TheoryLit>>* trace) override;
   const Term_* get_shoal() override;
   void add_shoal(const Term_* shoal) override;
@@ -32,7 +32,7 @@ public:
   const RLiveQuery* query = nullptr;
 
 private:
-  lbool last = l_Undef; // the answer of the last check
+  Verdict last = Verdict::UNKNOWN; // the answer of the last check
 };
 
 class SatRLiveInvarCheckerFactory : public RLiveInvarCheckerFactory {

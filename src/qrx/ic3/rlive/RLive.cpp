@@ -85,7 +85,7 @@ void RLive::end_progress_line() {
   (*logger)("IC3") << loglevel(progress_level) << endlog;
 }
 
-lbool RLive::prove(int index) {
+Verdict RLive::prove(int index) {
   CpuTimer timer(prove_time);
   prop_index = index;
   if (model->properties().at(static_cast<std::size_t>(index)).prop_kind != Property::LIVENESS)
@@ -105,7 +105,7 @@ lbool RLive::prove(int index) {
   return search(query, refiner.get());
 }
 
-lbool RLive::search(RLiveInfQuery& query, RLiveRefiner* refiner) {
+Verdict RLive::search(RLiveInfQuery& query, RLiveRefiner* refiner) {
   const bool prune = options->live.rlive_prune_dead;
   Logger* progress = logger->verbosity == 3 ? logger : nullptr;
   RLiveSearchBoundCallback cb_main(progress, search_bound_cb);
@@ -134,8 +134,8 @@ lbool RLive::search(RLiveInfQuery& query, RLiveRefiner* refiner) {
     QRX_LOG(*logger, "IC3", 4) << "rlive: checking reachability from the initial "
                                << "states (" << num_shoals << " shoals)" << endlog;
     query.source.clear();
-    const lbool r = main->check(query);
-    if (r != l_False) {
+    const Verdict r = main->check(query);
+    if (r != Verdict::VIOLATED) {
       end_progress_line();
       return r;
     }
@@ -153,11 +153,11 @@ lbool RLive::search(RLiveInfQuery& query, RLiveRefiner* refiner) {
           const std::uint8_t s = refine_abstraction(f - 1, stack, query, refiner);
           if (s == 1) {
             end_progress_line();
-            return l_False;
+            return Verdict::VIOLATED;
           }
           if (s != 0) {
             end_progress_line();
-            return l_Undef;
+            return Verdict::UNKNOWN;
           }
           restart();
           restarted = true;
@@ -185,9 +185,9 @@ lbool RLive::search(RLiveInfQuery& query, RLiveRefiner* refiner) {
       std::unique_ptr<RLiveInvarChecker> q(
           checker_factory->new_invar_checker(logger, model, options));
       q->set_search_bound_callback(&cb_query);
-      const lbool a = q->check(query);
-      if (a == l_Undef) return l_Undef;
-      if (a == l_False) {
+      const Verdict a = q->check(query);
+      if (a == Verdict::UNKNOWN) return Verdict::UNKNOWN;
+      if (a == Verdict::VIOLATED) {
         new_preds = !add_reached(q.get(), stack, query);
         continue;
       }

@@ -10,7 +10,7 @@
 // into the model by a well-founded-relation encoding.
 //
 //   qrx::ic3::RLive p(&logger, &model, &options, qrx::ic3::ProverMode::CONCRETE_IC3);
-//   qrx::lbool r = p.prove(0);            // l_True holds, l_False cex, l_Undef unknown
+//   qrx::ic3::Verdict r = p.prove(0);
 //   int loop = p.get_counterexample_trace(&trace);
 //
 // The logger, the model and the options are borrowed and outlive the
@@ -47,7 +47,7 @@ public:
   RLive(Logger* logger, ModelManager* model, OptionsManager* opts, ProverMode::Mode mode);
   ~RLive() override;
 
-  lbool prove(int prop_idx) override;
+  Verdict prove(int prop_idx) override;
   // -2 (out untouched) without a counterexample; otherwise its loop index.
   int get_counterexample_trace(Cubes* out) override;
   // The prover gives no invariant.
@@ -113,7 +113,7 @@ public:
   double prove_time = 0;
 
 private:
-  lbool search(RLiveInfQuery& query, RLiveRefiner* refiner);
+  Verdict search(RLiveInfQuery& query, RLiveRefiner* refiner);
   const Term_* dp_abstract(const Term_* t);
   TheoryLit dp_map(TheoryLit l);
   // The conjunction, in cube order, of the literals whose mapped literal

@@ -3,7 +3,7 @@
 // obligation a real counterexample).
 //
 //   qrx::ic3::IC3Sat p(&logger, &model, &options);
-//   if (p.prove(0) == 0) p.get_final_invariant(&clauses);
+//   if (p.prove(0) == qrx::ic3::Verdict::HOLDS) p.get_final_invariant(&clauses);
 //   else p.get_counterexample_trace(&trace);
 //
 // The logger, the model and the options are borrowed and outlive the
@@ -13,8 +13,8 @@
 
 #include "qrx/ic3/core/IC3Core.h"
 #include "qrx/ic3/prover/Prover.h"
-#include "qrx/ic3/sat/IC3CoreProver.h"
-#include "qrx/ic3/sat/IC3SatLearntInfo.h"
+#include "qrx/ic3/core/IC3CoreProver.h"
+#include "qrx/ic3/core/IC3SatLearntInfo.h"
 #include "qrx/ic3/sat/IC3SatLiveHandler.h"
 #include "qrx/ic3/sat/IC3SatModules.h"
 

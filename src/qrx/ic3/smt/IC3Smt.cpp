@@ -6,16 +6,10 @@ namespace qrx::ic3 {
 
 IC3SmtModuleSet::IC3SmtModuleSet(OptionsManager* opts)
     : factory(IC3SolverFactory::get(opts)), initializer(factory, false),
-      cube_generalizer(opts->ic3smt.generalizer.cubegen_use_itp), cex_handler(factory),
-      cube_blocker(opts->ic3smt.cube_semsub) {
-  model_extractor.initializer = &initializer;
-  model_generalizer.initializer = &initializer;
-  cube_generalizer.initializer = &initializer;
-  live_handler.cex_handler = &cex_handler;
-  live_handler.model_generalizer = &model_generalizer;
-  live_handler.cube_generalizer = &cube_generalizer;
-  live_handler.initializer = &initializer;
-}
+      model_extractor(&initializer), model_generalizer(&initializer),
+      cube_generalizer(opts->ic3smt.generalizer.cubegen_use_itp, &initializer),
+      cex_handler(factory), cube_blocker(opts->ic3smt.cube_semsub),
+      live_handler(&initializer, &cex_handler, &model_generalizer, &cube_generalizer) {}
 
 IC3Smt::IC3Smt(Logger* logger, ModelManager* model, OptionsManager* opts)
     : IC3SmtModuleSet(opts),

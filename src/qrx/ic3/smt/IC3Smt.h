@@ -5,7 +5,7 @@
 // cube it produces.
 //
 //   qrx::ic3::IC3Smt p(&logger, &model, &options);
-//   if (p.prove(0) == 0) p.get_final_invariant(&clauses);
+//   if (p.prove(0) == qrx::ic3::Verdict::HOLDS) p.get_final_invariant(&clauses);
 //   else p.get_counterexample_trace(&trace);   // x = 3, b <-> true, ... per step
 //
 // The logger, the model and the options are borrowed and outlive the
@@ -14,7 +14,7 @@
 
 #include "qrx/ic3/core/IC3Core.h"
 #include "qrx/ic3/prover/Prover.h"
-#include "qrx/ic3/sat/IC3CoreProver.h"
+#include "qrx/ic3/core/IC3CoreProver.h"
 #include "qrx/ic3/sat/IC3Sat.h"
 #include "qrx/ic3/smt/IC3SmtLiveHandler.h"
 #include "qrx/ic3/smt/IC3SmtModules.h"

@@ -24,7 +24,10 @@ namespace qrx::ic3 {
 
 class IC3SmtLiveHandler : public IC3SatLiveHandler {
 public:
-  IC3SmtLiveHandler() = default;
+  // The modules it works with; a prover without one of them leaves it null.
+  IC3SmtLiveHandler(IC3SmtInitializer* init, IC3SmtCexHandler* cex, IC3SmtModelGeneralizer* mg,
+                    IC3SmtCubeGeneralizer* cg)
+      : cex_handler(cex), model_generalizer(mg), cube_generalizer(cg), initializer(init) {}
   ~IC3SmtLiveHandler() override;
 
   void init(IC3State* st) override;

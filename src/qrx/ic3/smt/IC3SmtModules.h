@@ -65,6 +65,8 @@ private:
 
 class IC3SmtModelExtractor : public IC3ModelExtractor {
 public:
+  explicit IC3SmtModelExtractor(IC3SmtInitializer* init) : initializer(init) {}
+
   // The defined value of every atom as a literal: to state_out when the
   // atom speaks of state variables only, else to inputs_out. Appends.
   bool operator()(int level, Cube* state_out, Cube* inputs_out) override;
@@ -76,7 +78,7 @@ public:
 
 class IC3SmtModelGeneralizer : public IC3SatModelGeneralizer {
 public:
-  IC3SmtModelGeneralizer() = default;
+  explicit IC3SmtModelGeneralizer(IC3SmtInitializer* init) : initializer(init) {}
   ~IC3SmtModelGeneralizer() override;
 
   void init(IC3State* st) override;
@@ -96,7 +98,7 @@ public:
 
 class IC3SmtCubeGeneralizer : public IC3CubeGeneralizer {
 public:
-  explicit IC3SmtCubeGeneralizer(bool itp) : use_itp(itp) {}
+  IC3SmtCubeGeneralizer(bool itp, IC3SmtInitializer* init) : use_itp(itp), initializer(init) {}
   ~IC3SmtCubeGeneralizer() override;
 
   void init(IC3State* st) override;

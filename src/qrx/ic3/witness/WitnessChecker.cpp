@@ -28,7 +28,7 @@ WitnessChecker::WitnessChecker(ModelManager* model, IC3SolverFactory* factory)
 bool WitnessChecker::check(int index) {
   const Property& p = model_->properties().at(index);
   if (p.get_witness() == nullptr) return false;
-  if (p.prop_status == Property::HOLDS) return check_safe(index, *p.get_witness());
+  if (p.prop_status == Verdict::HOLDS) return check_safe(index, *p.get_witness());
   return check_unsafe(index, *p.get_witness());
 }
 

@@ -6,63 +6,38 @@
 
 #include "tessel/core/utils/error_stops.h"
 
-Automaton_ptr Automaton::union_(AutomataManager_ptr manager, Automaton_ptr other) {
-  return automaton_union(manager, this, other);
-}
-Automaton_ptr Automaton::intersection(AutomataManager_ptr manager, Automaton_ptr other) {
-  return automaton_intersection(manager, this, other);
-}
-Automaton_ptr Automaton::and_(AutomataManager_ptr manager, Automaton_ptr other) {
-  return automaton_and(manager, this, other);
-}
-Automaton_ptr Automaton::concatenation(AutomataManager_ptr manager, Automaton_ptr other) {
-  return automaton_concatenation(manager, this, other);
-}
+// Each slot calls the operation it names (manager, this, and the slot's
+// argument when it has one).
+#define AUTOMATON_UNARY_SLOT(type, slot, operation)                                                \
+  type Automaton::slot(AutomataManager_ptr manager) {                                              \
+    return operation(manager, this);                                                               \
+  }
+#define AUTOMATON_BINARY_SLOT(type, slot, operation)                                               \
+  type Automaton::slot(AutomataManager_ptr manager, Automaton_ptr other) {                         \
+    return operation(manager, this, other);                                                        \
+  }
+
+AUTOMATON_BINARY_SLOT(Automaton_ptr, union_, automaton_union)
+AUTOMATON_BINARY_SLOT(Automaton_ptr, intersection, automaton_intersection)
+AUTOMATON_BINARY_SLOT(Automaton_ptr, and_, automaton_and)
+AUTOMATON_BINARY_SLOT(Automaton_ptr, concatenation, automaton_concatenation)
 Automaton_ptr Automaton::concatenation_n_times(AutomataManager_ptr manager, int count) {
   return automaton_concatenation_n_times(manager, this, count);
 }
-Automaton_ptr Automaton::kleene_star(AutomataManager_ptr manager) {
-  return automaton_kleene_star(manager, this);
-}
-Automaton_ptr Automaton::kleene_plus(AutomataManager_ptr manager) {
-  return automaton_kleene_plus(manager, this);
-}
-Automaton_ptr Automaton::fusion(AutomataManager_ptr manager, Automaton_ptr other) {
-  return automaton_fusion(manager, this, other);
-}
-Automaton_ptr Automaton::reverse(AutomataManager_ptr manager) {
-  return automaton_reverse(manager, this);
-}
-Automaton_ptr Automaton::complement(AutomataManager_ptr manager) {
-  return automaton_complement(manager, this);
-}
-Automaton_ptr Automaton::difference(AutomataManager_ptr manager, Automaton_ptr other) {
-  return automaton_difference(manager, this, other);
-}
-bool Automaton::containment(AutomataManager_ptr manager, Automaton_ptr other) {
-  return automaton_containment(manager, this, other);
-}
-Automaton_ptr Automaton::determinize(AutomataManager_ptr manager) {
-  return automaton_determinize(manager, this);
-}
-Automaton_ptr Automaton::minimize(AutomataManager_ptr manager) {
-  return automaton_minimize(manager, this);
-}
-Automaton_ptr Automaton::nfa_reduction(AutomataManager_ptr manager) {
-  return automaton_nfa_reduction(manager, this);
-}
-bool Automaton::equals(AutomataManager_ptr manager, Automaton_ptr other) {
-  return automaton_equals(manager, this, other);
-}
-bool Automaton::emptyness_check(AutomataManager_ptr manager) {
-  return automaton_emptyness_check(manager, this);
-}
-Automaton_ptr Automaton::prune(AutomataManager_ptr manager) {
-  return automaton_prune(manager, this);
-}
-Automaton_ptr Automaton::prune_non_accepting_paths(AutomataManager_ptr manager) {
-  return automaton_prune_non_accepting_paths(manager, this);
-}
+AUTOMATON_UNARY_SLOT(Automaton_ptr, kleene_star, automaton_kleene_star)
+AUTOMATON_UNARY_SLOT(Automaton_ptr, kleene_plus, automaton_kleene_plus)
+AUTOMATON_BINARY_SLOT(Automaton_ptr, fusion, automaton_fusion)
+AUTOMATON_UNARY_SLOT(Automaton_ptr, reverse, automaton_reverse)
+AUTOMATON_UNARY_SLOT(Automaton_ptr, complement, automaton_complement)
+AUTOMATON_BINARY_SLOT(Automaton_ptr, difference, automaton_difference)
+AUTOMATON_BINARY_SLOT(bool, containment, automaton_containment)
+AUTOMATON_UNARY_SLOT(Automaton_ptr, determinize, automaton_determinize)
+AUTOMATON_UNARY_SLOT(Automaton_ptr, minimize, automaton_minimize)
+AUTOMATON_UNARY_SLOT(Automaton_ptr, nfa_reduction, automaton_nfa_reduction)
+AUTOMATON_BINARY_SLOT(bool, equals, automaton_equals)
+AUTOMATON_UNARY_SLOT(bool, emptyness_check, automaton_emptyness_check)
+AUTOMATON_UNARY_SLOT(Automaton_ptr, prune, automaton_prune)
+AUTOMATON_UNARY_SLOT(Automaton_ptr, prune_non_accepting_paths, automaton_prune_non_accepting_paths)
 node_ptr Automaton::automa2sere(AutomataManager_ptr) {
   error_unreachable_code_at("core/automata/Automaton", __LINE__, "automaton_automa2sere");
 }

@@ -31,6 +31,7 @@
 
 #include "tessel/core/node/node.h"
 
+#include <cstddef>
 #include <vector>
 
 class NodeMgr;
@@ -689,4 +690,19 @@ inline int Node_get_fixed_operands(node_ptr n, node_ptr out[3]) {
     break;
   }
   return k;
+}
+
+// One row of a table from node types to texts (an operator's printed form,
+// its name in messages).
+struct NodeTypeText {
+  int type;
+  const char* text;
+};
+
+// The text of the type's row in the table, or null.
+template <std::size_t N>
+constexpr const char* NodeType_text_of(const NodeTypeText (&table)[N], int type) {
+  for (const NodeTypeText& row : table)
+    if (row.type == type) return row.text;
+  return nullptr;
 }

@@ -25,6 +25,7 @@
 #include "tessel/shell/compile/compileInspectCmd.h"
 
 #include <span>
+#include <string>
 
 namespace {
 
@@ -396,6 +397,18 @@ bool no_bdd_model(TesselEnv_ptr env) {
   return !cmp_struct_get_build_model(Compile_phases(env));
 }
 
+// The options part of the help of go and go_bmc; `forcing` names the steps
+// that -f forces.
+#define COMPOUND_OPTIONS_HELP(forcing)                                                             \
+  "Command options:\n"                                                                             \
+  "    -h\n"                                                                                       \
+  "\n"                                                                                             \
+  "        Prints the command usage.\n"                                                            \
+  "\n"                                                                                             \
+  "    -f\n"                                                                                       \
+  "\n"                                                                                             \
+  "        Forces the model construction (" forcing ").\n"
+
 constexpr Cmd_CommandTexts GO_TEXTS = {
     .help = "Command go: reads, flattens, encodes and builds the model\n"
             "\n"
@@ -404,32 +417,46 @@ constexpr Cmd_CommandTexts GO_TEXTS = {
             "Runs, each only when it has not run yet, read_model, flatten_hierarchy,\n"
             "build_flat_model, encode_variables and build_model, stopping at the first\n"
             "that fails.\n"
-            "\n"
-            "Command options:\n"
-            "    -h\n"
-            "\n"
-            "        Prints the command usage.\n"
-            "\n"
-            "    -f\n"
-            "\n"
-            "        Forces the model construction (build_model -f).\n",
+            "\n" COMPOUND_OPTIONS_HELP("build_model -f"),
     .usage = "usage: go [-h] | [-f]\n"
              "   -f \t\tForces the model construction\n"
              "   -h \t\tPrints the command usage.\n",
 };
 
+constexpr Cmd_CommandTexts GO_BMC_TEXTS = {
+    .help = "Command go_bmc: reads, flattens and encodes the model and sets up BMC\n"
+            "\n"
+            "usage: go_bmc [-h] | [-f]\n"
+            "\n"
+            "Runs, each only when it has not run yet, read_model, flatten_hierarchy,\n"
+            "encode_variables -n, build_boolean_model and bmc_setup, stopping at the\n"
+            "first that fails.\n"
+            "\n" COMPOUND_OPTIONS_HELP("build_boolean_model -f, bmc_setup -f"),
+    .usage = "usage: go_bmc [-h] | [-f]\n"
+             "   -f \t\tForces the model contruction\n"
+             "   -h \t\tPrints the command usage\n",
+};
+
 } // namespace
 
-int CommandGo(TesselEnv_ptr env, int argc, char** argv) {
-  bool forced = false;
+bool Compile_read_single_option(int argc, char** argv, const char* option, bool* seen,
+                                const char** arg) {
+  const std::string letters = std::string("h") + option;
   Utils_getopt_state st;
   Utils_getopt_init(&st);
   int c;
-  while ((c = Utils_getopt(&st, argc, argv, "hf")) != -1) {
-    if (c != 'f') return Cmd_CommandUsage(env, GO_TEXTS);
-    forced = true;
+  while ((c = Utils_getopt(&st, argc, argv, letters.c_str())) != -1) {
+    if (c != option[0]) return false;
+    *seen = true;
+    if (arg != nullptr) *arg = st.optarg;
   }
-  if (st.optind != argc) return Cmd_CommandUsage(env, GO_TEXTS);
+  return st.optind == argc;
+}
+
+int CommandGo(TesselEnv_ptr env, int argc, char** argv) {
+  bool forced = false;
+  if (!Compile_read_single_option(argc, argv, "f", &forced, nullptr))
+    return Cmd_CommandUsage(env, GO_TEXTS);
 
   const PipelineStep steps[] = {
       {not_read, "read_model"},
@@ -442,42 +469,10 @@ int CommandGo(TesselEnv_ptr env, int argc, char** argv) {
   return run_steps(env, steps);
 }
 
-namespace {
-
-constexpr Cmd_CommandTexts GO_BMC_TEXTS = {
-    .help = "Command go_bmc: reads, flattens and encodes the model and sets up BMC\n"
-            "\n"
-            "usage: go_bmc [-h] | [-f]\n"
-            "\n"
-            "Runs, each only when it has not run yet, read_model, flatten_hierarchy,\n"
-            "encode_variables -n, build_boolean_model and bmc_setup, stopping at the\n"
-            "first that fails.\n"
-            "\n"
-            "Command options:\n"
-            "    -h\n"
-            "\n"
-            "        Prints the command usage.\n"
-            "\n"
-            "    -f\n"
-            "\n"
-            "        Forces the model construction (build_boolean_model -f, bmc_setup -f).\n",
-    .usage = "usage: go_bmc [-h] | [-f]\n"
-             "   -f \t\tForces the model contruction\n"
-             "   -h \t\tPrints the command usage\n",
-};
-
-} // namespace
-
 int CommandGoBmc(TesselEnv_ptr env, int argc, char** argv) {
   bool forced = false;
-  Utils_getopt_state st;
-  Utils_getopt_init(&st);
-  int c;
-  while ((c = Utils_getopt(&st, argc, argv, "hf")) != -1) {
-    if (c != 'f') return Cmd_CommandUsage(env, GO_BMC_TEXTS);
-    forced = true;
-  }
-  if (st.optind != argc) return Cmd_CommandUsage(env, GO_BMC_TEXTS);
+  if (!Compile_read_single_option(argc, argv, "f", &forced, nullptr))
+    return Cmd_CommandUsage(env, GO_BMC_TEXTS);
 
   const PipelineStep steps[] = {
       {not_read, "read_model"},

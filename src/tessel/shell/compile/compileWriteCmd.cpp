@@ -168,14 +168,8 @@ int CommandWriteFlatModel(TesselEnv_ptr env, int argc, char** argv) {
 // Options "ho:" of the writers that take only an output file: false on -h,
 // an unknown option or words left over; file keeps its default without -o.
 bool parse_output_file(int argc, char** argv, const char** file) {
-  Utils_getopt_state st;
-  Utils_getopt_init(&st);
-  int c;
-  while ((c = Utils_getopt(&st, argc, argv, "ho:")) != -1) {
-    if (c != 'o') return false;
-    *file = st.optarg;
-  }
-  return st.optind == argc;
+  bool given = false;
+  return Compile_read_single_option(argc, argv, "o:", &given, file);
 }
 
 constexpr Cmd_CommandTexts WRITE_FLAT_MODEL_UDG_TEXTS = {

@@ -41,6 +41,14 @@ enum class RV_TargetNaming {
 // and so may clash after the spelling (RV_codegen_mangle).
 enum class RV_TargetSpelling { none, c, python };
 
+// Why a target other than C refuses -x.
+constexpr const char* RV_CODEGEN_ONLY_C_INFINITE =
+    "only the C target embeds an infinite-state monitor";
+
+// A row names what sets its target apart; the fields it leaves out are
+// those of a plain language target (not named in the help, no spelling of
+// its own, -p taken, -w refused, -S ignored, -x refused, its tables checked
+// by its own generator).
 struct RV_CodegenTarget {
   // 0, or non-zero after a message on the error stream.
   using Generator = int (*)(RV_monitor_ptr monitor, const RV_CodegenOptions& options);
@@ -53,30 +61,26 @@ struct RV_CodegenTarget {
   const char* files;
   // How the target is named in the command's help ("" when the help does
   // not list it); the listed ones are joined in the table's order.
-  const char* help;
+  const char* help = "";
   RV_TargetNaming naming;
   // Whether a word may not name a monitor or a part of a module name.
   bool (*reserved)(const std::string& word);
-  RV_TargetSpelling spelling;
+  RV_TargetSpelling spelling = RV_TargetSpelling::none;
   // -p: null when observations may be partial, else why not (the end of
   // "-p (partial observability) is not supported for target language ...").
-  const char* partial_refusal;
+  const char* partial_refusal = nullptr;
   // -w: whether the booleanizer's wrapper can front the monitor.
-  bool booleanize;
+  bool booleanize = false;
   // -S: whether the target has a symbolic form (others ignore -S).
-  bool symbolic;
+  bool symbolic = false;
   // -x: null when the target writes infinite-state monitors, else why not
   // (the end of "Error: -x (infinite-state monitors) is not supported for
   // target language ...").
-  const char* infinite_refusal;
+  const char* infinite_refusal = RV_CODEGEN_ONLY_C_INFINITE;
   // Whether the command makes sure the monitor's tables can be written
   // before it hands over (the others check it themselves).
-  bool tables;
+  bool tables = false;
 };
-
-// Why a target other than C refuses -x.
-constexpr const char* RV_CODEGEN_ONLY_C_INFINITE =
-    "only the C target embeds an infinite-state monitor";
 
 // The row of a plain language target: files named by an identifier that
 // the reserved words do not hold, -p taken, -w refused, -S ignored, -x
@@ -88,15 +92,8 @@ constexpr RV_CodegenTarget RV_codegen_language_row(const char* name,
   return {.name = name,
           .generate = generate,
           .files = files,
-          .help = "",
           .naming = RV_TargetNaming::identifier,
-          .reserved = reserved,
-          .spelling = RV_TargetSpelling::none,
-          .partial_refusal = nullptr,
-          .booleanize = false,
-          .symbolic = false,
-          .infinite_refusal = RV_CODEGEN_ONLY_C_INFINITE,
-          .tables = false};
+          .reserved = reserved};
 }
 
 // The row of the language (any case), or null.

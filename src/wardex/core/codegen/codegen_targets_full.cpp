@@ -205,15 +205,11 @@ constexpr RV_CodegenTarget unit(const char* name, RV_CodegenTarget::Generator ge
   return {.name = name,
           .generate = generate,
           .files = "<name>/ and <name>.fmu: the unit's description, sources and binaries",
-          .help = "",
           .naming = RV_TargetNaming::directory,
           .reserved = RV_codegen_c_keyword,
           .spelling = RV_TargetSpelling::c,
           .partial_refusal = "its inputs are packed as full observations",
-          .booleanize = true,
-          .symbolic = false,
-          .infinite_refusal = RV_CODEGEN_ONLY_C_INFINITE,
-          .tables = false};
+          .booleanize = true};
 }
 
 } // namespace

@@ -153,7 +153,9 @@ int aig_check_ltl(TesselEnv_ptr env, Prop_ptr prop) {
                           tenic3_last_error_message(h.get()));
     return 1;
   }
-  Prop_set_status(prop, r == 0 ? Prop_True : r == 1 ? Prop_False : Prop_Unchecked);
+  Prop_set_status(prop, r == TENIC3_HOLDS      ? Prop_True
+                        : r == TENIC3_VIOLATED ? Prop_False
+                                               : Prop_Unchecked);
   return 0;
 }
 

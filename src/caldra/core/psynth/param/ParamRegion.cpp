@@ -236,8 +236,8 @@ node_ptr aig_compute_region(TesselEnv_ptr env, Prop_ptr property,
     return Nil;
   }
   const int status = tenic3_prove(h.get(), 0);
-  if (status == 1) return ExprMgr_false(TesselEnv_exprs(env));
-  if (status != 0) {
+  if (status == TENIC3_VIOLATED) return ExprMgr_false(TesselEnv_exprs(env));
+  if (status != TENIC3_HOLDS) {
     print_failure(env, tenic3_last_error_message(h.get()));
     return Nil;
   }

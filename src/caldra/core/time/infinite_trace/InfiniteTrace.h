@@ -18,7 +18,7 @@
 // symbol the first does not (both: the unreachable-code stop, status 4).
 #pragma once
 
-#include "tessel/core/trace/Trace_private.h"
+#include "tessel/core/trace/TraceBase.h"
 
 class InfiniteTrace : public Trace {
 public:

@@ -31,6 +31,24 @@ node_ptr right_of(node_ptr n) {
   return n == Nil ? Nil : cdr(n);
 }
 
+// The binary operators, written between their operands in parentheses.
+constexpr NodeTypeText BINARY_FORMS[] = {{PSL_BEFORE_STRONG, "before!"},
+                                         {PSL_BEFORE, "before"},
+                                         {PSL_BEFORE_STRONG_INCL, "before!_"},
+                                         {PSL_BEFORE_INCL, "before_"},
+                                         {PSL_UNTIL_STRONG, "until!"},
+                                         {PSL_UNTIL, "until"},
+                                         {PSL_UNTIL_STRONG_INCL, "until!_"},
+                                         {PSL_UNTIL_INCL, "until_"},
+                                         {PSL_ABORT, "abort"},
+                                         {PSL_W, "W"},
+                                         {PSL_AMP_AMP, "&&"},
+                                         {PSL_OR, "or"},
+                                         {PSL_CARET, "^"},
+                                         {PSL_TILDE, "~"},
+                                         {PSL_EQ_EQ, "=="},
+                                         {PSL_PIPE_PIPE, "||"}};
+
 class PslForms {
 public:
   PslForms(PrinterPsl_ptr printer, PrintRun& run)
@@ -39,6 +57,10 @@ public:
   int expand(node_ptr n, int priority);
 
 private:
+  // The forms of the other kinds of node: what expand answers, or -1 when
+  // the operator is not of that kind.
+  int sere_form(node_ptr n, int op, int p);
+  int property_form(node_ptr n, int op, int p);
   void infix(node_ptr n, const char* op, int priority) {
     run_.text("(");
     run_.node(car(n), priority);
@@ -53,12 +75,11 @@ private:
   ErrorMgr_ptr errmgr_;
 };
 
-int PslForms::expand(node_ptr n, int p) {
-  const int op = op_of(n);
+// A SERE: concatenation, fusion, repetition, braces, compounds.
+int PslForms::sere_form(node_ptr n, int op, int p) {
   node_ptr l = car(n);
   node_ptr r = cdr(n);
   switch (op) {
-  // SEREs.
   case PSL_SERE:
     if (is_sere(l)) {
       run_.node(l, p);
@@ -131,8 +152,17 @@ int PslForms::expand(node_ptr n, int p) {
     run_.text("}");
     break;
   }
+  default:
+    return -1;
+  }
+  return 1;
+}
 
-  // Properties and operators.
+// A property or an operator other than the binary ones.
+int PslForms::property_form(node_ptr n, int op, int p) {
+  node_ptr l = car(n);
+  node_ptr r = cdr(n);
+  switch (op) {
   case PSL_REPL_PROP:
     run_.text("( ");
     run_.node(l, p);
@@ -301,61 +331,23 @@ int PslForms::expand(node_ptr n, int p) {
     if (r != Nil) run_.text("!");
     run_.text(")");
     break;
-
-  // Binary operators.
-  case PSL_BEFORE_STRONG:
-    infix(n, "before!", p);
-    break;
-  case PSL_BEFORE:
-    infix(n, "before", p);
-    break;
-  case PSL_BEFORE_STRONG_INCL:
-    infix(n, "before!_", p);
-    break;
-  case PSL_BEFORE_INCL:
-    infix(n, "before_", p);
-    break;
-  case PSL_UNTIL_STRONG:
-    infix(n, "until!", p);
-    break;
-  case PSL_UNTIL:
-    infix(n, "until", p);
-    break;
-  case PSL_UNTIL_STRONG_INCL:
-    infix(n, "until!_", p);
-    break;
-  case PSL_UNTIL_INCL:
-    infix(n, "until_", p);
-    break;
-  case PSL_ABORT:
-    infix(n, "abort", p);
-    break;
-  case PSL_W:
-    infix(n, "W", p);
-    break;
-  case PSL_AMP_AMP:
-    infix(n, "&&", p);
-    break;
-  case PSL_OR:
-    infix(n, "or", p);
-    break;
-  case PSL_CARET:
-    infix(n, "^", p);
-    break;
-  case PSL_TILDE:
-    infix(n, "~", p);
-    break;
-  case PSL_EQ_EQ:
-    infix(n, "==", p);
-    break;
-  case PSL_PIPE_PIPE:
-    infix(n, "||", p);
-    break;
-
   default:
-    // The repetition marks print inside PSL_SERE_REPEATED only.
-    ErrorMgr_internal_error(errmgr_, "printer_psl_print_node: not supported type");
+    return -1;
   }
+  return 1;
+}
+
+int PslForms::expand(node_ptr n, int p) {
+  const int op = op_of(n);
+  if (const char* text = NodeType_text_of(BINARY_FORMS, op)) {
+    infix(n, text, p);
+    return 1;
+  }
+  int result = sere_form(n, op, p);
+  if (result < 0) result = property_form(n, op, p);
+  if (result >= 0) return result;
+  // The repetition marks print inside PSL_SERE_REPEATED only.
+  ErrorMgr_internal_error(errmgr_, "printer_psl_print_node: not supported type");
   return 1;
 }
 

@@ -16,6 +16,7 @@
 #include "tessel/core/utils/WordNumber.h"
 #include "tessel/core/utils/error_stops.h"
 
+#include <cstddef>
 #include <cstdio>
 
 namespace {
@@ -47,6 +48,75 @@ int internal_array_upper_bound(node_ptr n) {
 }
 node_ptr* internal_array_local_array(node_ptr n) {
   return reinterpret_cast<node_ptr*>(cdr(n));
+}
+
+// The operators of one shape each, by node type: written prefix, infix
+// (both parenthesised when their own priority is not above the enclosing
+// one) or always parenthesised, with their text and own priority.
+struct OperatorForm {
+  int type;
+  const char* text;
+  int own;
+};
+constexpr OperatorForm PREFIX_FORMS[] = {
+    {VAR, "VAR ", 8},
+    {IVAR, "IVAR ", 8},
+    {EX, "EX ", 8},
+    {AX, "AX ", 8},
+    {EF, "EF ", 8},
+    {AF, "AF ", 8},
+    {EG, "EG ", 8},
+    {AG, "AG ", 8},
+    {OP_NEXT, " X ", 8},
+    {OP_PREC, " Y ", 8},
+    {OP_NOTPRECNOT, " Z ", 8},
+    {OP_TIMED_NEXT, " X~ ", 8},
+    {OP_TIMED_PREC, " Y~ ", 8},
+    {NOT, "!", 17},
+};
+constexpr OperatorForm INFIX_FORMS[] = {
+    {EQDEF, ":=", 1},     {TWODOTS, "..", 3},   {EQUAL, "=", 9},
+    {NOTEQUAL, "!=", 9},  {LT, "<", 9},         {GT, ">", 9},
+    {LE, "<=", 9},        {GE, ">=", 9},        {SETIN, "in", 10},
+    {UNION, "union", 11}, {LSHIFT, "<<", 12},   {RSHIFT, ">>", 12},
+    {LROTATE, "<<<", 12}, {RROTATE, ">>>", 12}, {MOD, "mod", 14},
+    {TIMES, "*", 15},     {DIVIDE, "/", 15},    {CONCATENATION, "::", 16},
+};
+constexpr OperatorForm PARENTHESISED_FORMS[] = {
+    {IMPLIES, "->", 4}, {IFF, "<->", 4}, {XOR, "xor", 4},     {XNOR, "xnor", 4},  {OR, "|", 5},
+    {SINCE, "S", 8},    {UNTIL, "U", 8}, {TRIGGERED, "T", 8}, {RELEASES, "V", 8},
+};
+// The functions of one or two operands, by node type: the name with its
+// opening parenthesis and (two operands) the separator.
+struct FunctionForm {
+  int type;
+  const char* name;
+  const char* separator = nullptr;
+};
+constexpr FunctionForm FUNCTION1_FORMS[] = {
+    {NEXT, "next("},
+    {SMALLINIT, "init("},
+    {CAST_BOOL, "bool("},
+    {CAST_WORD1, "word1("},
+    {CAST_SIGNED, "signed("},
+    {CAST_UNSIGNED, "unsigned("},
+    {WSIZEOF, "sizeof("},
+    {CAST_TOINT, "toint("},
+    {COUNT, "count("},
+    {TYPEOF, "typeof("},
+    {FLOOR, "floor("},
+    {TIME_UNTIL, "time_until("},
+    {TIME_SINCE, "time_since("},
+};
+constexpr FunctionForm FUNCTION2_FORMS[] = {
+    {WAREAD, "READ(", ", "},    {UWCONST, "uwconst(", ", "},        {SWCONST, "swconst(", ", "},
+    {WRESIZE, "resize(", ", "}, {CONST_ARRAY, "CONSTARRAY(", ", "}, {EXTEND, "extend(", " , "},
+};
+
+template <class Form, std::size_t N> const Form* form_of(const Form (&forms)[N], int type) {
+  for (const Form& f : forms)
+    if (f.type == type) return &f;
+  return nullptr;
 }
 
 // The form of one node in the model syntax, described to a PrintRun.
@@ -125,6 +195,14 @@ private:
   void word_type(node_ptr n, bool is_signed, int priority);
   void internal_array(node_ptr n);
   int word_constant(node_ptr n, bool is_signed);
+  // The operators and functions of the tables above: true when n's type is
+  // one of theirs, written.
+  bool tabled(node_ptr n, int type, int priority);
+  // The forms of the other kinds of node: what expand answers, or -1 when
+  // n's type is not of that kind.
+  int leaf(node_ptr n, int type);
+  int operator_form(node_ptr n, int type, int priority);
+  int structural_form(node_ptr n, int type, int priority);
 
   PrinterWffCore_ptr printer_;
   PrintRun& run_;
@@ -205,16 +283,26 @@ void WffForms::internal_array(node_ptr n) {
   run_.text(")");
 }
 
-int WffForms::expand(node_ptr n, int priority) {
-  if (n == Nil) return 1;
-  if (n == printer_base_no_value_node()) return run_.write("*no value*");
+bool WffForms::tabled(node_ptr n, int type, int priority) {
+  if (const OperatorForm* f = form_of(PREFIX_FORMS, type)) {
+    prefix(n, f->text, f->own, priority);
+  } else if (const OperatorForm* f = form_of(INFIX_FORMS, type)) {
+    infix(n, f->text, f->own, priority);
+  } else if (const OperatorForm* f = form_of(PARENTHESISED_FORMS, type)) {
+    always_paren(n, f->text, f->own);
+  } else if (const FunctionForm* f = form_of(FUNCTION1_FORMS, type)) {
+    function1(f->name, car(n));
+  } else if (const FunctionForm* f = form_of(FUNCTION2_FORMS, type)) {
+    function2(n, f->name, f->separator);
+  } else {
+    return false;
+  }
+  return true;
+}
 
-  const int own = printer_->target_form(run_, n, priority);
-  if (own >= 0) return own;
-
-  const int type = node_get_type(n);
+// Constants, names and numbers.
+int WffForms::leaf(node_ptr n, int type) {
   switch (type) {
-  // Leaves.
   case FALSEEXP:
     return run_.write("FALSE");
   case TRUEEXP:
@@ -242,47 +330,16 @@ int WffForms::expand(node_ptr n, int priority) {
            run_.write("\", line ") &&
            run_.write(format_int<20>("%d", ErrorMgr_failure_get_lineno(errmgr_, n)).c_str()) &&
            run_.write(")");
+  default:
+    return -1;
+  }
+  return 1;
+}
 
+// The operators the tables leave out.
+int WffForms::operator_form(node_ptr n, int type, int priority) {
+  switch (type) {
   // Prefix operators with the test.
-  case VAR:
-    prefix(n, "VAR ", 8, priority);
-    break;
-  case IVAR:
-    prefix(n, "IVAR ", 8, priority);
-    break;
-  case EX:
-    prefix(n, "EX ", 8, priority);
-    break;
-  case AX:
-    prefix(n, "AX ", 8, priority);
-    break;
-  case EF:
-    prefix(n, "EF ", 8, priority);
-    break;
-  case AF:
-    prefix(n, "AF ", 8, priority);
-    break;
-  case EG:
-    prefix(n, "EG ", 8, priority);
-    break;
-  case AG:
-    prefix(n, "AG ", 8, priority);
-    break;
-  case OP_NEXT:
-    prefix(n, " X ", 8, priority);
-    break;
-  case OP_PREC:
-    prefix(n, " Y ", 8, priority);
-    break;
-  case OP_NOTPRECNOT:
-    prefix(n, " Z ", 8, priority);
-    break;
-  case OP_TIMED_NEXT:
-    prefix(n, " X~ ", 8, priority);
-    break;
-  case OP_TIMED_PREC:
-    prefix(n, " Y~ ", 8, priority);
-    break;
   case OP_GLOBAL:
   case OP_FUTURE:
   case OP_HISTORICAL:
@@ -301,9 +358,6 @@ int WffForms::expand(node_ptr n, int priority) {
     run_.node(car(n), 0);
     break;
   }
-  case NOT:
-    prefix(n, "!", 17, priority);
-    break;
   case UMINUS: {
     node_ptr arg = car(n);
     const bool spaced = arg != Nil && node_get_type(arg) == NUMBER_SIGNED_WORD &&
@@ -313,48 +367,6 @@ int WffForms::expand(node_ptr n, int priority) {
   }
 
   // Infix operators with the test.
-  case EQDEF:
-    infix(n, ":=", 1, priority);
-    break;
-  case TWODOTS:
-    infix(n, "..", 3, priority);
-    break;
-  case EQUAL:
-    infix(n, "=", 9, priority);
-    break;
-  case NOTEQUAL:
-    infix(n, "!=", 9, priority);
-    break;
-  case LT:
-    infix(n, "<", 9, priority);
-    break;
-  case GT:
-    infix(n, ">", 9, priority);
-    break;
-  case LE:
-    infix(n, "<=", 9, priority);
-    break;
-  case GE:
-    infix(n, ">=", 9, priority);
-    break;
-  case SETIN:
-    infix(n, "in", 10, priority);
-    break;
-  case UNION:
-    infix(n, "union", 11, priority);
-    break;
-  case LSHIFT:
-    infix(n, "<<", 12, priority);
-    break;
-  case RSHIFT:
-    infix(n, ">>", 12, priority);
-    break;
-  case LROTATE:
-    infix(n, "<<<", 12, priority);
-    break;
-  case RROTATE:
-    infix(n, ">>>", 12, priority);
-    break;
   case PLUS:
   case MINUS: {
     const char* op = type == PLUS ? "+" : "-";
@@ -364,53 +376,14 @@ int WffForms::expand(node_ptr n, int priority) {
       infix(n, op, 13, priority);
     break;
   }
-  case MOD:
-    infix(n, "mod", 14, priority);
-    break;
-  case TIMES:
-    infix(n, "*", 15, priority);
-    break;
-  case DIVIDE:
-    infix(n, "/", 15, priority);
-    break;
-  case CONCATENATION:
-    infix(n, "::", 16, priority);
-    break;
 
   // Infix operators always parenthesised.
-  case IMPLIES:
-    always_paren(n, "->", 4);
-    break;
-  case IFF:
-    always_paren(n, "<->", 4);
-    break;
-  case XOR:
-    always_paren(n, "xor", 4);
-    break;
-  case XNOR:
-    always_paren(n, "xnor", 4);
-    break;
-  case OR:
-    always_paren(n, "|", 5);
-    break;
   case AND:
     if (car(n) == Nil && cdr(n) == Nil) return run_.write("TRUE");
     if (car(n) == Nil || cdr(n) == Nil)
       run_.node(car(n) == Nil ? cdr(n) : car(n), 0);
     else
       always_paren(n, "&", 6);
-    break;
-  case SINCE:
-    always_paren(n, "S", 8);
-    break;
-  case UNTIL:
-    always_paren(n, "U", 8);
-    break;
-  case TRIGGERED:
-    always_paren(n, "T", 8);
-    break;
-  case RELEASES:
-    always_paren(n, "V", 8);
     break;
 
   // Bounded and path-quantified temporal operators.
@@ -474,70 +447,21 @@ int WffForms::expand(node_ptr n, int priority) {
     run_.node(cdr(car(n)), 0);
     run_.text("))");
     break;
+  default:
+    return -1;
+  }
+  return 1;
+}
 
+// Function-like and structural forms.
+int WffForms::structural_form(node_ptr n, int type, int priority) {
+  switch (type) {
   // Function-like forms.
-  case NEXT:
-    function1("next(", car(n));
-    break;
-  case SMALLINIT:
-    function1("init(", car(n));
-    break;
-  case CAST_BOOL:
-    function1("bool(", car(n));
-    break;
-  case CAST_WORD1:
-    function1("word1(", car(n));
-    break;
-  case CAST_SIGNED:
-    function1("signed(", car(n));
-    break;
-  case CAST_UNSIGNED:
-    function1("unsigned(", car(n));
-    break;
-  case WSIZEOF:
-    function1("sizeof(", car(n));
-    break;
-  case CAST_TOINT:
-    function1("toint(", car(n));
-    break;
-  case COUNT:
-    function1("count(", car(n));
-    break;
-  case TYPEOF:
-    function1("typeof(", car(n));
-    break;
-  case FLOOR:
-    function1("floor(", car(n));
-    break;
-  case TIME_UNTIL:
-    function1("time_until(", car(n));
-    break;
-  case TIME_SINCE:
-    function1("time_since(", car(n));
-    break;
   case TIME:
     return run_.write("time");
   case NFUNCTION:
     // A function application: the name, then its arguments.
     applied(n, "(", ")");
-    break;
-  case WAREAD:
-    function2(n, "READ(", ", ");
-    break;
-  case UWCONST:
-    function2(n, "uwconst(", ", ");
-    break;
-  case SWCONST:
-    function2(n, "swconst(", ", ");
-    break;
-  case WRESIZE:
-    function2(n, "resize(", ", ");
-    break;
-  case CONST_ARRAY:
-    function2(n, "CONSTARRAY(", ", ");
-    break;
-  case EXTEND:
-    function2(n, "extend(", " , ");
     break;
   case WAWRITE:
     run_.text("WRITE(");
@@ -649,11 +573,27 @@ int WffForms::expand(node_ptr n, int priority) {
   case INTERNAL_ARRAY_STRUCT:
     internal_array(n);
     break;
-
   default:
-    ErrorMgr_internal_error(errmgr_, "%s: not supported type = %d", printer_->print_function_name(),
-                            type);
+    return -1;
   }
+  return 1;
+}
+
+int WffForms::expand(node_ptr n, int priority) {
+  if (n == Nil) return 1;
+  if (n == printer_base_no_value_node()) return run_.write("*no value*");
+
+  const int own = printer_->target_form(run_, n, priority);
+  if (own >= 0) return own;
+
+  const int type = node_get_type(n);
+  if (tabled(n, type, priority)) return 1;
+  int r = leaf(n, type);
+  if (r < 0) r = operator_form(n, type, priority);
+  if (r < 0) r = structural_form(n, type, priority);
+  if (r >= 0) return r;
+  ErrorMgr_internal_error(errmgr_, "%s: not supported type = %d", printer_->print_function_name(),
+                          type);
   return 1;
 }
 

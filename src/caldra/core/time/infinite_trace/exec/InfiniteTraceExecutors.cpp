@@ -21,7 +21,7 @@
 #include "tessel/core/node/printers/MasterPrinter.h"
 #include "tessel/core/node/symbols.h"
 #include "tessel/core/trace/TraceMgr.h"
-#include "tessel/core/trace/Trace_private.h"
+#include "tessel/core/trace/TraceBase.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnvServices.h"

@@ -18,9 +18,7 @@ CheckerBase::CheckerBase(TesselEnv_ptr env, const char* name, int low, std::size
 CheckerBase::CheckerBase(const CheckerBase* source) : NodeWalker(source) {}
 
 Object_ptr CheckerBase::copy() const {
-  auto* copy = new CheckerBase(this);
-  checker_base_copy_aux(this, copy);
-  return copy;
+  return checker_copy(this, new CheckerBase(this));
 }
 
 bool CheckerBase::viol_handler(TypeSystemViolation, node_ptr) {
@@ -49,6 +47,11 @@ SymbType_ptr CheckerBase_check_expr(CheckerBase_ptr self, node_ptr expr, node_pt
 
 void checker_base_copy_aux(const CheckerBase* self, CheckerBase_ptr copy) {
   node_walker_copy_aux(self, copy);
+}
+
+node_ptr checker_base_memo_key(CheckerBase_ptr self, node_ptr expr, node_ptr context) {
+  if (context == Nil) return expr;
+  return NodeMgr_find_node(TesselEnv_nodes(self->environment), CONTEXT, context, expr);
 }
 
 bool checker_base_manage_violation(CheckerBase_ptr self, TypeSystemViolation violation,

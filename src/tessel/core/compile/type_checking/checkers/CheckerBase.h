@@ -49,6 +49,15 @@ CheckerBase_ptr CheckerBase_create(TesselEnv_ptr env, const char* name, int low,
 SymbType_ptr CheckerBase_check_expr(CheckerBase_ptr self, node_ptr expr, node_ptr context);
 // The copy of the node-walker part (the operations come with the class).
 void checker_base_copy_aux(const CheckerBase* self, CheckerBase_ptr copy);
+// The copy of a checker, made by its class from self, with the node-walker
+// part copied (checker_base_copy_aux).
+inline Object_ptr checker_copy(const CheckerBase* self, CheckerBase_ptr copy) {
+  checker_base_copy_aux(self, copy);
+  return copy;
+}
+// The key of an expression in the type memo: the CONTEXT node of the
+// context and the expression, or the expression itself without a context.
+node_ptr checker_base_memo_key(CheckerBase_ptr self, node_ptr expr, node_ptr context);
 bool checker_base_manage_violation(CheckerBase_ptr self, TypeSystemViolation violation,
                                    node_ptr expr);
 void checker_base_print_operator(CheckerBase_ptr self, FILE* file, node_ptr expr);

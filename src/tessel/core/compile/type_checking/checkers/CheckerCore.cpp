@@ -957,9 +957,7 @@ CheckerCore::CheckerCore(TesselEnv_ptr env, const char* name, int low, std::size
     : CheckerBase(env, name, low, num) {}
 
 Object_ptr CheckerCore::copy() const {
-  auto* copy = new CheckerCore(this);
-  checker_base_copy_aux(this, copy);
-  return copy;
+  return checker_copy(this, new CheckerCore(this));
 }
 
 bool CheckerCore::viol_handler(TypeSystemViolation violation, node_ptr expr) {
@@ -983,9 +981,7 @@ SymbType_ptr checker_core_check_expr(CheckerBase_ptr self, node_ptr expr, node_p
   // A memo hit needs only the key: the rest of the rule's context (three
   // environment look-ups by name) is gathered on a miss.
   TypeChecker_ptr tc = checker_base_get_type_checker(self);
-  node_ptr key = context == Nil ? expr
-                                : NodeMgr_find_node(TesselEnv_nodes(self->environment), CONTEXT,
-                                                    context, expr);
+  node_ptr key = checker_base_memo_key(self, expr, context);
   SymbType_ptr memo = tc_lookup_expr_type(tc, key);
   if (memo != nullptr) return memo;
   Core c(self);

@@ -11,295 +11,121 @@
 
 #include <cstdio>
 
+namespace {
+
+// The texts that name an operator in the messages, by node type.
+constexpr NodeTypeText OPERATOR_TEXTS[] = {{EU, "E-U"},
+                                           {AU, "A-U"},
+                                           {EBU, "EBU"},
+                                           {ABU, "ABU"},
+                                           {MINU, "MIN"},
+                                           {MAXU, "MAX"},
+                                           {CONS, ","},
+                                           {EQDEF, ":="},
+                                           {TWODOTS, ".."},
+                                           {COLON, ":"},
+                                           {IMPLIES, "->"},
+                                           {IFF, "<->"},
+                                           {OR, "|"},
+                                           {XOR, "xor"},
+                                           {XNOR, "xnor"},
+                                           {AND, "&"},
+                                           {NOT, "!"},
+                                           {EX, "EX"},
+                                           {AX, "AX"},
+                                           {EF, "EF"},
+                                           {AF, "AF"},
+                                           {EG, "EG"},
+                                           {AG, "AG"},
+                                           {SINCE, "S"},
+                                           {BOUNDED_SINCE, "S[ , ]"},
+                                           {UNTIL, "U"},
+                                           {BOUNDED_UNTIL, "U[ , ]"},
+                                           {TRIGGERED, "T"},
+                                           {RELEASES, "V"},
+                                           {EBF, "EBF"},
+                                           {EBG, "EBG"},
+                                           {ABF, "ABF"},
+                                           {ABG, "ABG"},
+                                           {OP_NEXT, "X"},
+                                           {OP_GLOBAL, "G"},
+                                           {OP_FUTURE, "F"},
+                                           {OP_PREC, "Y"},
+                                           {OP_NOTPRECNOT, "Z"},
+                                           {OP_HISTORICAL, "H"},
+                                           {OP_ONCE, "O"},
+                                           {EQUAL, "="},
+                                           {NOTEQUAL, "!="},
+                                           {LT, "<"},
+                                           {GT, ">"},
+                                           {LE, "<="},
+                                           {GE, ">="},
+                                           {UNION, "union"},
+                                           {SETIN, "in"},
+                                           {MOD, "mod"},
+                                           {PLUS, "+"},
+                                           {MINUS, "-"},
+                                           {TIMES, "*"},
+                                           {DIVIDE, "/"},
+                                           {UMINUS, "unary -"},
+                                           {NEXT, "NEXT"},
+                                           {LSHIFT, "<<"},
+                                           {RSHIFT, ">>"},
+                                           {LROTATE, "<<<"},
+                                           {RROTATE, ">>>"},
+                                           {BIT_SELECTION, "[ : ]"},
+                                           {CONCATENATION, "::"},
+                                           {CAST_BOOL, "bool"},
+                                           {CAST_WORD1, "word1"},
+                                           {CAST_SIGNED, "signed"},
+                                           {CAST_UNSIGNED, "unsigned"},
+                                           {EXTEND, "extend"},
+                                           {WAREAD, "READ"},
+                                           {WAWRITE, "WRITE"},
+                                           {WRESIZE, "resize"},
+                                           {WSIZEOF, "sizeof"},
+                                           {CAST_TOINT, "toint"},
+                                           {FLOOR, "floor"},
+                                           {ITYPE, "array"},
+                                           {CONST_ARRAY, "CONSTARRAY"},
+                                           {TYPEOF, "typeof"},
+                                           {CAST_TO_UNSIGNED_WORD, "to_unsigned_word"}};
+// Leaves and structural nodes, in an s-expression form (the numbers below
+// print their values too).
+constexpr NodeTypeText STRUCTURAL_TEXTS[] = {{FAILURE, "\n(FAILURE)"},
+                                             {CONTEXT, "\n(CONTEXT "},
+                                             {VAR, "\n(VAR "},
+                                             {BOOLEAN, "(BOOLEAN)"},
+                                             {ARRAY, "\n(ARRAY "},
+                                             {SCALAR, "(SCALAR "},
+                                             {BDD, "(BDD TO BE PRINTED)"},
+                                             {SEMI, "\n(SEMI "},
+                                             {FALSEEXP, "(FALSE)"},
+                                             {TRUEEXP, "(TRUE)"},
+                                             {SELF, "(SELF)"},
+                                             {CASE, "\n(CASE "},
+                                             {IFTHENELSE, "\n (IFTHENELSE "},
+                                             {ATOM, "\n(ATOM "},
+                                             {SMALLINIT, "\n(SMALLINIT "},
+                                             {DOT, "(DOT "},
+                                             {BIT, "\n(BIT "},
+                                             {INTEGER, "(INT)"},
+                                             {REAL, "(REAL)"}};
+
+const char* text_of(int type) {
+  const char* text = NodeType_text_of(OPERATOR_TEXTS, type);
+  return text != nullptr ? text : NodeType_text_of(STRUCTURAL_TEXTS, type);
+}
+
+} // namespace
+
 void checker_core_print_operator(CheckerBase_ptr self, FILE* file, node_ptr expr) {
-  const char* text = nullptr;
+  const char* text = text_of(node_get_type(expr));
+  if (text != nullptr) {
+    std::fputs(text, file);
+    return;
+  }
   switch (node_get_type(expr)) {
-  case EU:
-    text = "E-U";
-    break;
-  case AU:
-    text = "A-U";
-    break;
-  case EBU:
-    text = "EBU";
-    break;
-  case ABU:
-    text = "ABU";
-    break;
-  case MINU:
-    text = "MIN";
-    break;
-  case MAXU:
-    text = "MAX";
-    break;
-  case CONS:
-    text = ",";
-    break;
-  case EQDEF:
-    text = ":=";
-    break;
-  case TWODOTS:
-    text = "..";
-    break;
-  case COLON:
-    text = ":";
-    break;
-  case IMPLIES:
-    text = "->";
-    break;
-  case IFF:
-    text = "<->";
-    break;
-  case OR:
-    text = "|";
-    break;
-  case XOR:
-    text = "xor";
-    break;
-  case XNOR:
-    text = "xnor";
-    break;
-  case AND:
-    text = "&";
-    break;
-  case NOT:
-    text = "!";
-    break;
-  case EX:
-    text = "EX";
-    break;
-  case AX:
-    text = "AX";
-    break;
-  case EF:
-    text = "EF";
-    break;
-  case AF:
-    text = "AF";
-    break;
-  case EG:
-    text = "EG";
-    break;
-  case AG:
-    text = "AG";
-    break;
-  case SINCE:
-    text = "S";
-    break;
-  case BOUNDED_SINCE:
-    text = "S[ , ]";
-    break;
-  case UNTIL:
-    text = "U";
-    break;
-  case BOUNDED_UNTIL:
-    text = "U[ , ]";
-    break;
-  case TRIGGERED:
-    text = "T";
-    break;
-  case RELEASES:
-    text = "V";
-    break;
-  case EBF:
-    text = "EBF";
-    break;
-  case EBG:
-    text = "EBG";
-    break;
-  case ABF:
-    text = "ABF";
-    break;
-  case ABG:
-    text = "ABG";
-    break;
-  case OP_NEXT:
-    text = "X";
-    break;
-  case OP_GLOBAL:
-    text = "G";
-    break;
-  case OP_FUTURE:
-    text = "F";
-    break;
-  case OP_PREC:
-    text = "Y";
-    break;
-  case OP_NOTPRECNOT:
-    text = "Z";
-    break;
-  case OP_HISTORICAL:
-    text = "H";
-    break;
-  case OP_ONCE:
-    text = "O";
-    break;
-  case EQUAL:
-    text = "=";
-    break;
-  case NOTEQUAL:
-    text = "!=";
-    break;
-  case LT:
-    text = "<";
-    break;
-  case GT:
-    text = ">";
-    break;
-  case LE:
-    text = "<=";
-    break;
-  case GE:
-    text = ">=";
-    break;
-  case UNION:
-    text = "union";
-    break;
-  case SETIN:
-    text = "in";
-    break;
-  case MOD:
-    text = "mod";
-    break;
-  case PLUS:
-    text = "+";
-    break;
-  case MINUS:
-    text = "-";
-    break;
-  case TIMES:
-    text = "*";
-    break;
-  case DIVIDE:
-    text = "/";
-    break;
-  case UMINUS:
-    text = "unary -";
-    break;
-  case NEXT:
-    text = "NEXT";
-    break;
-  case LSHIFT:
-    text = "<<";
-    break;
-  case RSHIFT:
-    text = ">>";
-    break;
-  case LROTATE:
-    text = "<<<";
-    break;
-  case RROTATE:
-    text = ">>>";
-    break;
-  case BIT_SELECTION:
-    text = "[ : ]";
-    break;
-  case CONCATENATION:
-    text = "::";
-    break;
-  case CAST_BOOL:
-    text = "bool";
-    break;
-  case CAST_WORD1:
-    text = "word1";
-    break;
-  case CAST_SIGNED:
-    text = "signed";
-    break;
-  case CAST_UNSIGNED:
-    text = "unsigned";
-    break;
-  case EXTEND:
-    text = "extend";
-    break;
-  case WAREAD:
-    text = "READ";
-    break;
-  case WAWRITE:
-    text = "WRITE";
-    break;
-  case WRESIZE:
-    text = "resize";
-    break;
-  case WSIZEOF:
-    text = "sizeof";
-    break;
-  case CAST_TOINT:
-    text = "toint";
-    break;
-  case FLOOR:
-    text = "floor";
-    break;
-  case ITYPE:
-    text = "array";
-    break;
-  case CONST_ARRAY:
-    text = "CONSTARRAY";
-    break;
-  case TYPEOF:
-    text = "typeof";
-    break;
-  case CAST_TO_UNSIGNED_WORD:
-    text = "to_unsigned_word";
-    break;
-  // Leaves and structural nodes, in an s-expression form.
-  case FAILURE:
-    text = "\n(FAILURE)";
-    break;
-  case CONTEXT:
-    text = "\n(CONTEXT ";
-    break;
-  case VAR:
-    text = "\n(VAR ";
-    break;
-  case BOOLEAN:
-    text = "(BOOLEAN)";
-    break;
-  case ARRAY:
-    text = "\n(ARRAY ";
-    break;
-  case SCALAR:
-    text = "(SCALAR ";
-    break;
-  case BDD:
-    text = "(BDD TO BE PRINTED)";
-    break;
-  case SEMI:
-    text = "\n(SEMI ";
-    break;
-  case FALSEEXP:
-    text = "(FALSE)";
-    break;
-  case TRUEEXP:
-    text = "(TRUE)";
-    break;
-  case SELF:
-    text = "(SELF)";
-    break;
-  case CASE:
-    text = "\n(CASE ";
-    break;
-  case IFTHENELSE:
-    text = "\n (IFTHENELSE ";
-    break;
-  case ATOM:
-    text = "\n(ATOM ";
-    break;
-  case SMALLINIT:
-    text = "\n(SMALLINIT ";
-    break;
-  case DOT:
-    text = "(DOT ";
-    break;
-  case BIT:
-    text = "\n(BIT ";
-    break;
-  case INTEGER:
-    text = "(INT)";
-    break;
-  case REAL:
-    text = "(REAL)";
-    break;
   case NUMBER:
     std::fprintf(file, "\n(NUMBER %d)", node_get_int(expr));
     return;
@@ -328,5 +154,4 @@ void checker_core_print_operator(CheckerBase_ptr self, FILE* file, node_ptr expr
     std::fprintf(file, "\n%d\n", node_get_type(expr));
     error_unreachable_code();
   }
-  std::fputs(text, file);
 }

@@ -538,9 +538,7 @@ CheckerPsl::CheckerPsl(TesselEnv_ptr env)
     : CheckerBase(env, "PSL Type Checker", kPslFirst, kPslCount) {}
 
 Object_ptr CheckerPsl::copy() const {
-  auto* copy = new CheckerPsl(this);
-  checker_base_copy_aux(this, copy);
-  return copy;
+  return checker_copy(this, new CheckerPsl(this));
 }
 
 bool CheckerPsl::viol_handler(TypeSystemViolation violation, node_ptr expr) {

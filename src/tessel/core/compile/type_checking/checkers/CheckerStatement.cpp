@@ -114,9 +114,7 @@ CheckerStatement::CheckerStatement(const CheckerStatement* source)
     : CheckerCore(source), inside_attime(source->inside_attime) {}
 
 Object_ptr CheckerStatement::copy() const {
-  auto* copy = new CheckerStatement(this);
-  checker_base_copy_aux(this, copy);
-  return copy;
+  return checker_copy(this, new CheckerStatement(this));
 }
 
 bool CheckerStatement::viol_handler(TypeSystemViolation violation, node_ptr expr) {
@@ -138,11 +136,7 @@ CheckerStatement_ptr CheckerStatement_create(TesselEnv_ptr env) {
 
 SymbType_ptr checker_statement_check_expr(CheckerBase_ptr self, node_ptr expr, node_ptr context) {
   TypeChecker_ptr tc = checker_base_get_type_checker(self);
-  node_ptr key = expr;
-  if (context != Nil) {
-    auto* nodes = TesselEnv_nodes(self->environment);
-    key = NodeMgr_find_node(nodes, CONTEXT, context, expr);
-  }
+  node_ptr key = checker_base_memo_key(self, expr, context);
   SymbType_ptr memo = tc_lookup_expr_type(tc, key);
   if (memo != nullptr) return memo;
   SymbType_ptr type = statement_rule(CHECKER_STATEMENT(self), expr, context, key);

@@ -5,9 +5,11 @@
 // addresses as one IC3Modules:
 //
 //   struct MyModuleSet {
-//     explicit MyModuleSet(OptionsManager* opts);
-//     MyInitializer initializer;     // one member per module, named as in
-//     ...                            // IC3Modules
+//     explicit MyModuleSet(OptionsManager* opts)
+//         : initializer(opts), model_extractor(&initializer), ... {}
+//     MyInitializer initializer;           // one member per module, named
+//     MyModelExtractor model_extractor;    // as in IC3Modules and made with
+//     ...                                  // the modules it works with
 //   };
 //   class MyProver : public MyModuleSet, public IC3CoreProver {
 //   public:
@@ -47,7 +49,7 @@ template <class Set> IC3Modules modules_of(Set& s) {
 
 class IC3CoreProver : public Prover {
 public:
-  lbool prove(int prop_idx) override { return core.prove(prop_idx); }
+  Verdict prove(int prop_idx) override { return core.prove(prop_idx); }
   // The liveness handler's diverging variables, when there is one.
   void get_counterexample_diverging_vars(std::vector<const Term_*>& vars) override {
     core.get_counterexample_diverging_vars(vars);

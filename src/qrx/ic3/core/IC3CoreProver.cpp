@@ -1,7 +1,7 @@
 // The learnt information every IC3 prover hands on: the clauses of its core.
-#include "qrx/ic3/sat/IC3CoreProver.h"
+#include "qrx/ic3/core/IC3CoreProver.h"
 
-#include "qrx/ic3/sat/IC3SatLearntInfo.h"
+#include "qrx/ic3/core/IC3SatLearntInfo.h"
 
 #include <memory>
 
