@@ -120,12 +120,6 @@ set(WARDEX_PACKAGE_EXCEPTIONS_wardex_layer "")
 # refuses it elsewhere. The pairs "<file>|<header>" of
 # WARDEX_PRIVATE_EXCEPTIONS_<target> remain, each with its reason and the
 # change that removes it.
-# The SMT monitor makes its encoder with Ic3_smt_create_mencoder_extended,
-# which only the extended checker's internal header declares, and sets its
-# engine up through the checker's run functions with their positional
-# out-parameters; a public set-up call of the checker (in ic3_smt.h),
-# returning one record of what the monitor needs, removes the pair.
-set(WARDEX_PRIVATE_EXCEPTIONS_wardex_layer "wardex/core/rvqrx/rvQrx.cpp|caldra/core/ic3/ic3_smt_int.h")
 
 # Every include prefix that names one of our layers; an include with none of
 # these prefixes is a system or third-party header and is not checked.

@@ -77,8 +77,8 @@ set(cases
     "private_from_a_subfolder|tessel/core/trace/exec/planted.cpp|#include \"tessel/core/trace/Trace_private.h\"|ok"
     "private_from_a_sub_package|tessel/core/compile/build/planted.cpp|#include \"tessel/core/compile/compileWrite_private.h\"|ok"
     "base_of_derived_traces|caldra/core/time/planted.cpp|#include \"tessel/core/trace/TraceBase.h\"|ok"
-    # The listed exception (remove with it).
-    "listed_private_exception|wardex/core/rvqrx/rvQrx.cpp|#include \"caldra/core/ic3/ic3_smt_int.h\"|ok")
+    # The SMT monitor reaches the IC3 front end through its public header.
+    "monitor_refused_the_internal_header|wardex/core/rvqrx/rvQrx.cpp|#include \"caldra/core/ic3/ic3_smt_int.h\"|a private header of caldra/core/ic3/")
 
 set(layer_of_tessel tessel)
 set(layer_of_qrx qrx)
