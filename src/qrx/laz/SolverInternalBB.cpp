@@ -68,37 +68,54 @@ int Solver::internal_bb_init(const hsh::HashSet<TheoryLit>& ignored) {
     }
   }
   // Variables bounded from one side only: they and their constraints can
-  // be left out, their values set from those bounds afterwards.
+  // be left out, their values set from those bounds afterwards. Only
+  // inequalities can leave a variable one-sided: with any other constraint
+  // left in, none is. Each variable's occurrences are listed once, in the
+  // order of the constraints, so that a sweep costs the size of the
+  // constraints rather than their number times the number of variables.
   const std::vector<int> vars = constraint_mapper->get_all_vars();
   std::size_t total = 0;
-  for (std::size_t swept = 1; swept != 0;) {
+  struct Occurrence {
+    int constraint;
+    int direction; // +1: bounds the variable from above, -1: from below
+  };
+  hsh::HashMap<int, std::vector<Occurrence>> occurrences;
+  bool only_inequalities = true;
+  for (int c : active) {
+    const int s = proofs_enabled ? -1 : simplified(c);
+    const int cc = s >= 0 ? s : c;
+    if (redundant.find(cc) != redundant.end()) continue;
+    const la::LinearTerm& t = get_linear_term(cc);
+    if (t.relation != la::LinearTerm::LE && t.relation != la::LinearTerm::GE) {
+      only_inequalities = false;
+      break;
+    }
+    for (const la::Equation::VarCoeff& m : t.linear_sum.monomials()) {
+      if (m.coeff.is_zero()) continue;
+      const int d = t.relation == la::LinearTerm::LE ? m.coeff.sign() : -m.coeff.sign();
+      occurrences[m.var].push_back(Occurrence{cc, d});
+    }
+  }
+  for (std::size_t swept = 1; only_inequalities && swept != 0;) {
     swept = 0;
     for (int v : vars) {
       poll();
       if (eq_system.has_substitution(v) && !proofs_enabled) continue;
       if (interface_term_checker != nullptr && interface_term_checker->is_interface_var(v))
         continue;
+      auto occ = occurrences.find(v);
+      if (occ == occurrences.end()) continue;
       int h = 0;
       std::vector<int> list;
       bool one_directional = true;
-      for (int c : active) {
-        const int s = proofs_enabled ? -1 : simplified(c);
-        const int cc = s >= 0 ? s : c;
-        if (redundant.find(cc) != redundant.end()) continue;
-        const la::LinearTerm& t = get_linear_term(cc);
-        if (t.relation != la::LinearTerm::LE && t.relation != la::LinearTerm::GE) {
+      for (const Occurrence& o : occ->second) {
+        if (redundant.find(o.constraint) != redundant.end()) continue;
+        if (h == 0) h = o.direction;
+        if (o.direction != h) {
           one_directional = false;
           break;
         }
-        const QNumber& a = t.linear_sum.get_coeff(v);
-        if (a.is_zero()) continue;
-        const int d = t.relation == la::LinearTerm::LE ? a.sign() : -a.sign();
-        if (h == 0) h = d;
-        if (d != h) {
-          one_directional = false;
-          break;
-        }
-        list.push_back(cc);
+        list.push_back(o.constraint);
       }
       if (!one_directional || h == 0) continue;
       log(4) << "found " << list.size() << " redundant constraints "

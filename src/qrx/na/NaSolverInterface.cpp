@@ -712,7 +712,7 @@ bool NaSolverInterface::try_fixings(Reach reach) {
     }
     conds.push_back(dom);
   }
-  for (auto& [d, count] : division_set)
+  for (const Term_* d : keys_by_id(division_set))
     proxy_map[d] = make_proxy(d, "{na-fdiv}");
   const bool verbose = logger->verbosity >= 4;
   const bool whole = reach == Reach::far && searched != nullptr;

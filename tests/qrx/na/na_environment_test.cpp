@@ -710,6 +710,34 @@ TEST(NaEnvironment, SearchesUnderAssumptionsEndPastTheLemmaLimit) {
   EXPECT_EQ(reason(true), "unknown (refinement limit reached)");
 }
 
+// The problem that build asserts, read after `shift` unrelated terms for
+// each of the shifts, gets the lemmas of the first shift in the same order
+// and its answer.
+void expect_same_refinements(const std::vector<int>& shifts,
+                             const std::function<void(NaRun&)>& build, int refinement_limit = 30,
+                             int lemma_limit = 150, long polls = 50000) {
+  std::vector<std::string> first;
+  int first_answer = 0;
+  for (int shift : shifts) {
+    SCOPED_TRACE(shift);
+    NaRun r(1, refinement_limit);
+    r.lemmas.limit = lemma_limit;
+    r.polls.left = polls;
+    for (int k = 0; k < shift; ++k)
+      r.tm->make_number(QNumber(1000 + k));
+    build(r);
+    const int answer = r.check();
+    EXPECT_GT(r.lemmas.texts.size(), 5u);
+    if (shift == shifts.front()) {
+      first = r.lemmas.texts;
+      first_answer = answer;
+      continue;
+    }
+    EXPECT_EQ(answer, first_answer);
+    EXPECT_EQ(r.lemmas.texts, first);
+  }
+}
+
 // The refinements follow the terms, not their numbering: the same problem
 // read after unrelated terms were made, which shifts every identifier,
 // gets the same lemmas in the same order and the same answer.
@@ -728,25 +756,56 @@ TEST(NaEnvironment, RefinementsDoNotDependOnTheNumberingOfTerms) {
       "(assert (> (+ (+ 4 (* 1 (* v1 v0))) (* 2 (* v2 v3))) 3))\n"
       "(assert (= (+ (+ (+ 4 (* (- 2) v4)) (* 3 v3)) (* (- 1) v0)) 3))\n"
       "(assert (<= (+ (+ (+ (- 3) (* 4 v3)) (* (- 1) (* v4 v2))) (* (- 1) v4)) 1))\n";
-  std::vector<std::string> first;
-  int first_answer = 0;
-  for (int shift : {0, 1, 2, 3, 5}) {
-    SCOPED_TRACE(shift);
-    NaRun r(1, 30);
-    for (int k = 0; k < shift; ++k)
-      r.tm->make_number(QNumber(1000 + k));
+  expect_same_refinements({0, 1, 2, 3, 5}, [&](NaRun& r) {
     std::istringstream in(text);
     r.env->assert_formula(r.env->from_smt2_script(in));
-    const int answer = r.check();
-    EXPECT_GT(r.lemmas.texts.size(), 5u);
-    if (shift == 0) {
-      first = r.lemmas.texts;
-      first_answer = answer;
-      continue;
+  });
+}
+
+// The same for a problem built term by term, as a program builds it, read
+// under wider shifts (every table hashed by identifier then walks in
+// another order): the values read while looking for wrong products become
+// number terms, whose age orders the bounds of the bound lemmas.
+TEST(NaEnvironment, RefinementsOfABuiltProblemDoNotDependOnTheNumberingOfTerms) {
+  // c0 + Σ c·x·y (y < 0: c·x) ⋈ k, with ⋈ 0 for =, 1 for <=.
+  struct Mono {
+    long c;
+    int x, y;
+  };
+  struct Atom {
+    long c0;
+    std::vector<Mono> monos;
+    int rel;
+    long k;
+  };
+  const std::vector<Atom> atoms = {
+      {-1, {{-1, 2, -1}, {3, 3, 3}, {0, 3, -1}}, 0, 5},
+      {-1, {{-3, 1, 0}, {0, 0, 3}, {2, 2, 1}, {1, 2, 2}}, 1, -1},
+      {2, {{4, 3, 0}, {-4, 2, 1}}, 1, 5},
+      {-2, {{-2, 0, 0}, {1, 1, 0}, {0, 2, 0}, {2, 1, -1}}, 0, 2},
+      {2, {{-1, 0, -1}, {1, 0, 2}, {-2, 3, -1}, {4, 3, 3}}, 1, -4},
+      {1, {{-1, 2, -1}, {-2, 3, 0}}, 1, -2},
+      {1, {{1, 3, 1}, {-1, 1, 2}, {-1, 0, 1}, {3, 1, 1}}, 1, 3},
+  };
+  const auto build = [&](NaRun& r) {
+    std::vector<const Term_*> v;
+    for (int i = 0; i < 4; ++i)
+      v.push_back(r.var("v" + std::to_string(i), false));
+    for (const Atom& a : atoms) {
+      const Term_* sum = r.tm->make_number(QNumber(a.c0));
+      for (const Mono& m : a.monos) {
+        const Term_* c = r.tm->make_number(QNumber(m.c));
+        const Term_* x = v[static_cast<std::size_t>(m.x)];
+        if (m.y >= 0) x = r.tm->make_times(x, v[static_cast<std::size_t>(m.y)]);
+        sum = r.tm->make_plus(sum, r.tm->make_times(c, x));
+      }
+      const Term_* k = r.tm->make_number(QNumber(a.k));
+      r.env->assert_formula(a.rel == 0 ? r.tm->make_equal(sum, k) : r.tm->make_leq(sum, k));
     }
-    EXPECT_EQ(answer, first_answer);
-    EXPECT_EQ(r.lemmas.texts, first);
-  }
+  };
+  // The default limits of the search; a lemma log and a poll budget wide
+  // enough for the bound lemmas to come.
+  expect_same_refinements({0, 7, 13}, build, -1, 2000, 1L << 40);
 }
 
 TEST(NaEnvironment, RandomProblemsAgreeWithZ3) {
