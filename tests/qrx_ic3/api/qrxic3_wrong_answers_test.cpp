@@ -1,12 +1,17 @@
 // Answers through the C interface that once were wrong: concrete IC3 on an
 // integer system whose preimages project to congruences and fractional
-// bounds, Horn systems without a recursive clause, and CTIGAR on a safe
-// system with a disjunctive query. Every verdict's witness passes the
+// bounds, Horn systems without a recursive clause, CTIGAR on a safe
+// system with a disjunctive query, and BMC lassos on non-linear systems
+// that the witness check refused. Every verdict's witness passes the
 // engine's checker (ic3core.debug_check_witness).
 #include "qrx_ic3/capi_handle.h"
+#include "support/tests_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -208,6 +213,31 @@ TEST(QrxIc3WrongAnswers, AbstractLivenessToSafetyGivesTheLassoItFound) {
       EXPECT_GE(r.loopback, 0);
       EXPECT_LT(r.loopback, static_cast<int>(r.steps.size()));
     }
+  }
+}
+
+std::string fixture(const char* name) {
+  const std::filesystem::path path =
+      std::filesystem::path(WARDEX_TESTS_DIR) / "fixtures/ic3" / name;
+  std::ifstream in(path);
+  EXPECT_TRUE(in) << path;
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Non-linear integer systems whose liveness property BMC refutes with a
+// lasso of 5 and 8 states whose violation lies inside the loop, not at its
+// last state: the check once asked for the violation at the last state and
+// refused both, so the answer had no witness.
+TEST(QrxIc3WrongAnswers, BmcLassosOnNonLinearSystemsPassTheWitnessCheck) {
+  for (const char* name : {"bmc_live_witness_rejected_1.vmt", "bmc_live_witness_rejected_2.vmt"}) {
+    SCOPED_TRACE(name);
+    const Outcome r = prove(fixture(name).c_str(), 4, {});
+    ASSERT_EQ(r.result, 1) << r.error;
+    EXPECT_GT(r.steps.size(), 1u);
+    EXPECT_GE(r.loopback, 0);
+    EXPECT_LT(r.loopback, static_cast<int>(r.steps.size()));
   }
 }
 
