@@ -1,4 +1,4 @@
-// The stop for a retraction out of the order the mappers and the simplex
+// The stop for a retraction out of the order the linear mappers
 // hand numbers back in (newest first): one out of order would hand a live
 // constraint id, variable or row number out again. It is our own fault,
 // never the user's, and it stops the program in every build (the check is

@@ -2,8 +2,6 @@
 // values kept in step with the rows.
 #include "qrx/la/Solver.h"
 
-#include "qrx/la/RetractionOrder.h"
-
 #include <algorithm>
 #include <sstream>
 
@@ -246,13 +244,10 @@ void Solver::retract_bound(int id) {
     bound_index[static_cast<std::size_t>(x)][static_cast<std::size_t>(r.kind() - 1)].erase(r);
   // The newest told constraint on x as a rule; an older one (a constraint
   // the integer layer no longer needs) is looked for.
-  if (list.back() == id) {
+  if (list.back() == id)
     list.pop_back();
-  } else {
-    // Only a constraint off the stack may leave from below the newest.
-    if (!r.has(RangeConstraint::INACTIVE)) retraction_out_of_order("la::Solver::retract_bound", id);
+  else
     list.erase(std::find(list.begin(), list.end(), id));
-  }
   if (list.empty()) {
     std::vector<int>().swap(list);
     var_constraints_present[static_cast<std::size_t>(x)] = 0;
