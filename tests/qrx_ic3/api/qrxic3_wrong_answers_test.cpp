@@ -54,8 +54,10 @@ Outcome prove(const char* text, int mode,
   Outcome r;
   r.result = qrx_ic3_prove(c.h, 0);
   r.error = qrx_ic3_last_error_message(c.h);
-  // k-induction proves without an invariant.
-  if (r.result == 1 || (r.result == 0 && mode != 6)) {
+  // k-induction proves without an invariant, and so does every liveness
+  // proof.
+  const bool invariant = qrx_ic3_get_property_kind(c.h, 0) == QRX_IC3_INVARIANT;
+  if (r.result == 1 || (r.result == 0 && mode != 6 && invariant)) {
     r.steps = witness_steps(c.h);
     EXPECT_FALSE(r.steps.empty()) << qrx_ic3_last_error_message(c.h);
     if (r.result == 1) r.loopback = qrx_ic3_witness_loopback(c.h);
@@ -238,6 +240,19 @@ TEST(QrxIc3WrongAnswers, BmcLassosOnNonLinearSystemsPassTheWitnessCheck) {
     EXPECT_GT(r.steps.size(), 1u);
     EXPECT_GE(r.loopback, 0);
     EXPECT_LT(r.loopback, static_cast<int>(r.steps.size()));
+  }
+}
+
+// A liveness property of a non-linear integer system that implicit
+// abstraction proves; with the k-liveness counter off, the refinement's
+// interpolation met a refuted branch-and-bound split of the integer solver
+// in a theory lemma and stopped ("Unexpected proof rule to split").
+TEST(QrxIc3WrongAnswers, InterpolationSplitsTheIntegerSolversProofs) {
+  const std::string text = fixture("ia_live_unexpected_proof_rule.vmt");
+  for (const char* counter : {"false", "true"}) {
+    SCOPED_TRACE(std::string("live.klive_use_counter ") + counter);
+    const Outcome r = prove(text.c_str(), 1, {{"live.klive_use_counter", counter}});
+    EXPECT_EQ(r.result, 0) << r.error;
   }
 }
 
