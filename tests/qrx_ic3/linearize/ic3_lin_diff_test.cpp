@@ -235,6 +235,31 @@ TEST(IC3SmtAbsAxioms, KLivenessAnswersStandOnAnInvariantCheckedWithRealMultiplic
   }
 }
 
+// The invariant of a non-linear invariant property is checked on the
+// linearised model with the refinements' lemmas, and the lemmas with real
+// multiplication: 0 <= x * x holds by a lemma; the negation of a lemma in
+// its place is no fact of multiplication, and the check refuses it.
+TEST(IC3SmtAbsAxioms, InvariantAnswersStandOnTheLinearisationAndItsLemmasChecked) {
+  LinSystem s(false);
+  const qrx::Term_* x = s.state("x");
+  s.ts.set_init(s.eq(x, s.num(0)));
+  s.ts.set_trans(s.eq(s.nx(x), s.plus(x, s.num(1))));
+  s.ts.add_property(s.leq(s.num(0), s.tm.make_times(x, x)), qrx::ic3::Property::INVAR);
+  s.model.init(s.ts);
+  qrx::ic3::OptionsManager opts;
+  opts.ic3core.max_frames = 40;
+  qrx::Logger logger;
+  qrx::ic3::IC3SmtAbsAxioms p(&logger, &s.model, &opts);
+  ASSERT_EQ(p.prove(0), 0);
+  EXPECT_EQ(p.invariant_passes(), 1);
+  qrx::ic3::LinearizationRefiner& r = p.initializer.refiner;
+  ASSERT_FALSE(r.lin_init_lemmas.empty() && r.lin_trans_lemmas.empty());
+  auto& lemmas = r.lin_trans_lemmas.empty() ? r.lin_init_lemmas : r.lin_trans_lemmas;
+  const qrx::Term_* lemma = *lemmas.begin();
+  lemmas.insert(s.tm.make_not(lemma));
+  EXPECT_EQ(p.invariant_passes(), 0);
+}
+
 TEST(IC3SmtAbsAxioms, PolynomialFamiliesAgainstZ3) {
   int solved = 0, total = 0, horn_answers = 0, bmc_answers = 0;
   for (const qrx_ic3_test::PolyInstance& in : qrx_ic3_test::poly_instances({1, 2, 3, 4, 5})) {
