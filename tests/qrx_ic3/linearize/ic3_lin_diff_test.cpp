@@ -260,6 +260,37 @@ TEST(IC3SmtAbsAxioms, InvariantAnswersStandOnTheLinearisationAndItsLemmasChecked
   EXPECT_EQ(p.invariant_passes(), 0);
 }
 
+// On a linear model too, a k-liveness answer stands on its invariant
+// checked on the k-liveness system: x counts up from 0 and eventually
+// always x >= 1; the empty invariant bounds no counter and is refused, and
+// so is a proof that ends with it.
+TEST(IC3SmtAbsAxioms, KLivenessAnswersOnLinearModelsStandOnACheckedInvariant) {
+  LinSystem s(false);
+  const qrx::Term_* x = s.state("x");
+  s.ts.set_init(s.eq(x, s.num(0)));
+  s.ts.set_trans(s.eq(s.nx(x), s.plus(x, s.num(1))));
+  s.ts.add_property(s.leq(s.num(1), x), qrx::ic3::Property::LIVENESS);
+  s.model.init(s.ts);
+  for (bool counter : {true, false}) {
+    SCOPED_TRACE(counter);
+    qrx::ic3::OptionsManager opts;
+    opts.live.klive_use_counter = counter;
+    opts.ic3core.max_frames = 40;
+    qrx::Logger logger;
+    GivenInvariant p(&logger, &s.model, &opts);
+    EXPECT_EQ(p.prove(0), 0);
+    EXPECT_EQ(p.liveness_invariant_passes(), 1);
+    p.replace = true;
+    EXPECT_EQ(p.liveness_invariant_passes(), 0);
+    qrx::ic3::OptionsManager opts2;
+    opts2.live.klive_use_counter = counter;
+    opts2.ic3core.max_frames = 40;
+    GivenInvariant q(&logger, &s.model, &opts2);
+    q.replace = true;
+    EXPECT_THROW(q.prove(0), qrx::ic3::Prover::error);
+  }
+}
+
 TEST(IC3SmtAbsAxioms, PolynomialFamiliesAgainstZ3) {
   int solved = 0, total = 0, horn_answers = 0, bmc_answers = 0;
   for (const qrx_ic3_test::PolyInstance& in : qrx_ic3_test::poly_instances({1, 2, 3, 4, 5})) {

@@ -196,8 +196,13 @@ lbool IC3SmtAbsAxioms::prove(int prop_idx) {
   core.state.lower_labels_free = true;
   const lbool r = IC3CoreProver::prove(prop_idx);
   const std::vector<Property>& props = lin_model.properties();
-  if (r != l_True || !nonlinear(initializer.conc_model)) return r;
-  if (props.at(static_cast<std::size_t>(prop_idx)).prop_kind != Property::LIVENESS) {
+  if (r != l_True) return r;
+  const bool live = props.at(static_cast<std::size_t>(prop_idx)).prop_kind == Property::LIVENESS;
+  // On a linear model the k-liveness system is the working model itself;
+  // the liveness-to-safety system of live.mode 1 lives in the live
+  // handler's encoding and is not checked here.
+  if (!nonlinear(initializer.conc_model) && (!live || core.opts->live.mode != 2)) return r;
+  if (!live) {
     // The invariant stands on the linearisation and its lemmas: both are
     // checked before the answer is given (transcendental lemmas are bounds
     // of series that the solver cannot check exactly).
@@ -213,8 +218,9 @@ lbool IC3SmtAbsAxioms::prove(int prop_idx) {
                           QRX_IC3_NO_ANSWER);
     return r;
   }
-  // The linearised k-liveness system may admit a proof that real
-  // multiplication does not: no later check looks at this answer.
+  // The safety proof of the liveness property is checked on its k-liveness
+  // system, on a linear model too; the linearised system may admit a proof
+  // that real multiplication does not. No later check looks at this answer.
   const int passes = liveness_invariant_passes();
   if (passes == 0)
     throw Prover::error("the k-liveness invariant fails with real multiplication: the prover's "
