@@ -202,37 +202,52 @@ public:
   bool replace = false;
 };
 
+// x counts up from 0 by x' = x + 1, under "eventually always x >= 1".
+void make_counting(LinSystem& s) {
+  const qrx::Term_* x = s.state("x");
+  s.ts.set_init(s.eq(x, s.num(0)));
+  s.ts.set_trans(s.eq(s.nx(x), s.plus(x, s.num(1))));
+  s.ts.add_property(s.leq(s.num(1), x), qrx::ic3::Property::LIVENESS);
+  s.model.init(s.ts);
+}
+
 TEST(IC3SmtAbsAxioms, KLivenessAnswersStandOnAnInvariantCheckedWithRealMultiplication) {
-  // x doubles from 1 by x' = x * y: eventually always x >= 1, by the
-  // integer counter and by the stage variables.
-  LinSystem s(false);
-  make_doubling(s);
-  for (bool counter : {true, false}) {
-    SCOPED_TRACE(counter);
-    qrx::ic3::OptionsManager opts;
-    opts.live.klive_use_counter = counter;
-    opts.ic3core.max_frames = 40;
-    qrx::Logger logger;
-    GivenInvariant p(&logger, &s.model, &opts);
-    EXPECT_EQ(p.prove(0), 0);
-    EXPECT_EQ(p.liveness_invariant_passes(), 1);
-    // "true" does not bound the k-liveness counter: the check refuses it,
-    // and so a proof that ends with it.
-    p.replace = true;
-    EXPECT_EQ(p.liveness_invariant_passes(), 0);
-    qrx::ic3::OptionsManager opts2;
-    opts2.live.klive_use_counter = counter;
-    opts2.ic3core.max_frames = 40;
-    GivenInvariant q(&logger, &s.model, &opts2);
-    q.replace = true;
-    try {
-      q.prove(0);
-      ADD_FAILURE() << "the proof stood on an invariant that fails";
-    } catch (const qrx::ic3::Prover::error& e) {
-      EXPECT_EQ(e.get_code(), QRX_IC3_NO_ANSWER);
-      EXPECT_NE(std::string(e.what()).find("k-liveness invariant fails"), std::string::npos);
+  // Eventually always x >= 1 where x doubles from 1 by x' = x * y, and on a
+  // linear model where x counts up from 0 (its k-liveness system is the
+  // working model, checked as well), by the integer counter and by the
+  // stage variables.
+  for (bool linear : {false, true})
+    for (bool counter : {true, false}) {
+      SCOPED_TRACE(std::string(linear ? "counting" : "doubling") + (counter ? ", counter" : ""));
+      LinSystem s(false);
+      if (linear)
+        make_counting(s);
+      else
+        make_doubling(s);
+      qrx::ic3::OptionsManager opts;
+      opts.live.klive_use_counter = counter;
+      opts.ic3core.max_frames = 40;
+      qrx::Logger logger;
+      GivenInvariant p(&logger, &s.model, &opts);
+      EXPECT_EQ(p.prove(0), 0);
+      EXPECT_EQ(p.liveness_invariant_passes(), 1);
+      // "true" does not bound the k-liveness counter: the check refuses it,
+      // and so a proof that ends with it.
+      p.replace = true;
+      EXPECT_EQ(p.liveness_invariant_passes(), 0);
+      qrx::ic3::OptionsManager opts2;
+      opts2.live.klive_use_counter = counter;
+      opts2.ic3core.max_frames = 40;
+      GivenInvariant q(&logger, &s.model, &opts2);
+      q.replace = true;
+      try {
+        q.prove(0);
+        ADD_FAILURE() << "the proof stood on an invariant that fails";
+      } catch (const qrx::ic3::Prover::error& e) {
+        EXPECT_EQ(e.get_code(), QRX_IC3_NO_ANSWER);
+        EXPECT_NE(std::string(e.what()).find("k-liveness invariant fails"), std::string::npos);
+      }
     }
-  }
 }
 
 // The invariant of a non-linear invariant property is checked on the
@@ -258,37 +273,6 @@ TEST(IC3SmtAbsAxioms, InvariantAnswersStandOnTheLinearisationAndItsLemmasChecked
   const qrx::Term_* lemma = *lemmas.begin();
   lemmas.insert(s.tm.make_not(lemma));
   EXPECT_EQ(p.invariant_passes(), 0);
-}
-
-// On a linear model too, a k-liveness answer stands on its invariant
-// checked on the k-liveness system: x counts up from 0 and eventually
-// always x >= 1; the empty invariant bounds no counter and is refused, and
-// so is a proof that ends with it.
-TEST(IC3SmtAbsAxioms, KLivenessAnswersOnLinearModelsStandOnACheckedInvariant) {
-  LinSystem s(false);
-  const qrx::Term_* x = s.state("x");
-  s.ts.set_init(s.eq(x, s.num(0)));
-  s.ts.set_trans(s.eq(s.nx(x), s.plus(x, s.num(1))));
-  s.ts.add_property(s.leq(s.num(1), x), qrx::ic3::Property::LIVENESS);
-  s.model.init(s.ts);
-  for (bool counter : {true, false}) {
-    SCOPED_TRACE(counter);
-    qrx::ic3::OptionsManager opts;
-    opts.live.klive_use_counter = counter;
-    opts.ic3core.max_frames = 40;
-    qrx::Logger logger;
-    GivenInvariant p(&logger, &s.model, &opts);
-    EXPECT_EQ(p.prove(0), 0);
-    EXPECT_EQ(p.liveness_invariant_passes(), 1);
-    p.replace = true;
-    EXPECT_EQ(p.liveness_invariant_passes(), 0);
-    qrx::ic3::OptionsManager opts2;
-    opts2.live.klive_use_counter = counter;
-    opts2.ic3core.max_frames = 40;
-    GivenInvariant q(&logger, &s.model, &opts2);
-    q.replace = true;
-    EXPECT_THROW(q.prove(0), qrx::ic3::Prover::error);
-  }
 }
 
 TEST(IC3SmtAbsAxioms, PolynomialFamiliesAgainstZ3) {
