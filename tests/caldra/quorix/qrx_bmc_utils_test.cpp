@@ -236,7 +236,9 @@ TEST_F(QrxBmcUtilsTest, TraceLoopbackComesFromTheLoopVector) {
     EXPECT_EQ(Trace_get_length(trace), c.k);
     EXPECT_EQ(marked_loopback(trace, c.k), c.loopback) << c.loops.size() << " loops, k " << c.k;
     // A trace of another problem (an invariant, a simulation) takes no
-    // loopback from the loop formulas an earlier LTL tableau left.
+    // loopback from the loop formulas an earlier LTL tableau left (the
+    // lasso's replay used up the model: the problem is solved again).
+    ASSERT_EQ(QrxEnc_solve(enc), 1);
     const int plain =
         Qrx_Bmc_Utils_extract_register_trace(fsm(), enc, TRACE_TYPE_COUNTEREXAMPLE, "cex", c.k);
     ASSERT_GE(plain, 0);

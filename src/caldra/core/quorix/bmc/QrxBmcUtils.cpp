@@ -353,6 +353,13 @@ int Qrx_Bmc_Utils_extract_register_lasso(SexpFsm_ptr fsm, QrxEnc_ptr enc, const 
       }
     }
   }
+  // A lasso is shown only once its path replays on the machine.
+  if (!Qrx_Bmc_Utils_trace_replays(fsm, enc, trace, Nil)) {
+    StreamMgr_print_output(TesselEnv_streams(env),
+                           "-- the counterexample does not replay on the model: it is not shown\n");
+    Trace_destroy(trace);
+    return -1;
+  }
   return TraceMgr_register_trace(TesselEnv_traces(env), trace);
 }
 

@@ -101,7 +101,9 @@ bool Qrx_Bmc_Utils_trace_replays(SexpFsm_ptr fsm, QrxEnc_ptr enc, Trace_ptr trac
 int Qrx_Bmc_Utils_extract_register_trace(SexpFsm_ptr fsm, QrxEnc_ptr enc, TraceType trace_type,
                                          const char* name, int k);
 // The same for the counterexample of an LTL problem just solved: with the
-// loopback the loop formulas of that problem's tableau select.
+// loopback the loop formulas of that problem's tableau select, and only
+// once its path replays (Qrx_Bmc_Utils_trace_replays: the model of enc is
+// gone then).
 int Qrx_Bmc_Utils_extract_register_lasso(SexpFsm_ptr fsm, QrxEnc_ptr enc, const char* name, int k);
 // Asserts f and solves; prints the SAT or the UNSAT prefix, property and
 // suffix (each when not null) and an ending newline; true when satisfiable.
