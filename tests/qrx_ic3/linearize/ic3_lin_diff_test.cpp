@@ -275,6 +275,39 @@ TEST(IC3SmtAbsAxioms, InvariantAnswersStandOnTheLinearisationAndItsLemmasChecked
   EXPECT_EQ(p.invariant_passes(), 0);
 }
 
+// The answers of the two paths the linearisation refinement shares with
+// implicit abstraction: a bad initial state that the initial refinement
+// finds real (x * x = 4 from x = 2), and k-liveness by stage variables,
+// whose constraints the refiner keeps through linearisation refinements
+// (x doubles from 1 by x' = x * y: eventually always x >= 1 holds).
+TEST(IC3SmtAbsAxioms, BadInitialStatesAndStageVariablesKeepTheirAnswers) {
+  {
+    LinSystem s(false);
+    const qrx::Term_* x = s.state("x");
+    s.ts.set_init(s.eq(x, s.num(2)));
+    s.ts.set_trans(s.eq(s.nx(x), s.plus(x, s.num(1))));
+    s.ts.add_property(s.tm.make_not(s.eq(s.tm.make_times(x, x), s.num(4))),
+                      qrx::ic3::Property::INVAR);
+    s.model.init(s.ts);
+    qrx::ic3::OptionsManager opts;
+    qrx::Logger logger;
+    qrx::ic3::IC3SmtAbsAxioms p(&logger, &s.model, &opts);
+    EXPECT_EQ(p.prove(0), 1);
+    Cubes trace;
+    EXPECT_EQ(p.get_counterexample_trace(&trace), -1);
+    EXPECT_EQ(trace.size(), 1u);
+  }
+  LinSystem s(false);
+  make_doubling(s);
+  qrx::ic3::OptionsManager opts;
+  opts.live.klive_use_counter = false;
+  opts.ic3core.max_frames = 40;
+  qrx::Logger logger;
+  qrx::ic3::IC3SmtAbsAxioms p(&logger, &s.model, &opts);
+  EXPECT_EQ(p.prove(0), 0);
+  EXPECT_GT(p.cex_handler.lin_refinements, 0u);
+}
+
 TEST(IC3SmtAbsAxioms, PolynomialFamiliesAgainstZ3) {
   int solved = 0, total = 0, horn_answers = 0, bmc_answers = 0;
   for (const qrx_ic3_test::PolyInstance& in : qrx_ic3_test::poly_instances({1, 2, 3, 4, 5})) {

@@ -57,6 +57,10 @@ void IC3SmtAbsAxiomsInitializer::init(IC3State* st) {
     o.make_simple_property = simple;
   });
   refiner.init();
+  // Spurious bad initial states leave their lemmas in the linearised
+  // model's initial states; real ones stay for the core, whose first check
+  // meets them at depth 0 and whose refinement then confirms them: either
+  // way the answer needs nothing more from here.
   refiner.refine_initial(abstractor.abstract(st->model->get_term_manager()->make_not(p)));
   // The liveness set-up of a non-linear model is k-liveness's, as its
   // liveness handler runs it.
@@ -105,8 +109,11 @@ bool IC3SmtAbsAxiomsCexHandler::refine_abstraction(const ProofObligation* pob) {
   initializer->add_abstraction_predicates(s, state->trans_label, preds);
   SmtAbsRefiner* ar = initializer->refiner;
   ar->add_predicates(preds);
-  ar->set_init(m->get_init());
-  ar->set_trans(m->get_trans());
+  // The lemmas joined the model's relations; the refiner keeps what it had
+  // besides (constraints only its concrete system holds, such as those of a
+  // liveness encoding) and takes the model's relations on top.
+  ar->set_init(tm->make_and(ar->get_init(), m->get_init()));
+  ar->set_trans(tm->make_and(ar->get_trans(), m->get_trans()));
   if (temp) s->begin_temp_clauses();
   return true;
 }
