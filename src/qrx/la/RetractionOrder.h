@@ -1,8 +1,10 @@
-// The stop for a retraction out of the order the linear mappers
-// hand numbers back in (newest first): one out of order would hand a live
-// constraint id, variable or row number out again. It is our own fault,
-// never the user's, and it stops the program in every build (the check is
-// a comparison).
+// The stop for a retraction out of the order the linear mappers hand
+// numbers back in (newest first), or of a pushed bound that is not the
+// newest on its variable: one out of order would hand a live constraint
+// id, variable or row number out again, or leave the stack naming a bound
+// that is gone. It is our own fault, never the user's, and it stops the
+// program in every build (the check is a comparison, a scan of the stack
+// where a bound leaves from below the newest).
 #pragma once
 
 #include <cstdio>

@@ -111,8 +111,12 @@ private:
     }
   }
 
-  // The automaton at values_[i] replaced by its reduction (same language).
+  // The automaton at values_[i] replaced by its reduction (same language),
+  // when it is small enough for the reduction's cost (a simulation relation
+  // over its locations); a larger one enters the product as it is.
   Automaton_ptr reduced_at(std::size_t i) {
+    AbstractAutomaton_ptr a = ABSTRACT_AUTOMATON(values_[i]);
+    if (AbstractAutomaton_get_location_count(a) > kReduceLimit) return values_[i];
     Automaton_ptr r = automaton_nfa_reduction(manager_, values_[i]);
     Automaton_destroy(values_[i]);
     values_[i] = r;
@@ -136,6 +140,7 @@ private:
   // Each conjunction of the same SERE triples the product or more: the
   // bound lets about ten small operands through.
   static constexpr long long kProductLimit = 1LL << 17;
+  static constexpr int kReduceLimit = 2048;
 
   Automaton_ptr pop() {
     Automaton_ptr a = values_.back();
