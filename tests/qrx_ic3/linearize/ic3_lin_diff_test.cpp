@@ -199,6 +199,11 @@ public:
     out->clear();
     return true;
   }
+  bool klive_certificate(Cubes* out) override {
+    if (!replace) return IC3SmtAbsAxioms::klive_certificate(out);
+    out->clear();
+    return true;
+  }
   bool replace = false;
 };
 
@@ -212,10 +217,10 @@ void make_counting(LinSystem& s) {
 }
 
 TEST(IC3SmtAbsAxioms, KLivenessAnswersStandOnAnInvariantCheckedWithRealMultiplication) {
-  // Eventually always x >= 1 where x doubles from 1 by x' = x * y, and on a
-  // linear model where x counts up from 0 (its k-liveness system is the
-  // working model, checked as well), by the integer counter and by the
-  // stage variables.
+  // Eventually always x >= 1 where x doubles from 1 by x' = x * y (checked
+  // on the linearised k-liveness system and with real multiplication), and
+  // on a linear model where x counts up from 0 (checked on its k-liveness
+  // system), by the integer counter and by the stage variables.
   for (bool linear : {false, true})
     for (bool counter : {true, false}) {
       SCOPED_TRACE(std::string(linear ? "counting" : "doubling") + (counter ? ", counter" : ""));
@@ -230,11 +235,13 @@ TEST(IC3SmtAbsAxioms, KLivenessAnswersStandOnAnInvariantCheckedWithRealMultiplic
       qrx::Logger logger;
       GivenInvariant p(&logger, &s.model, &opts);
       EXPECT_EQ(p.prove(0), 0);
-      EXPECT_EQ(p.liveness_invariant_passes(), 1);
-      // "true" does not bound the k-liveness counter: the check refuses it,
+      EXPECT_EQ(p.klive_invariant_passes(), 1);
+      if (!linear) EXPECT_EQ(p.liveness_invariant_passes(), 1);
+      // "true" does not bound the k-liveness counter: the checks refuse it,
       // and so a proof that ends with it.
       p.replace = true;
-      EXPECT_EQ(p.liveness_invariant_passes(), 0);
+      EXPECT_EQ(p.klive_invariant_passes(), 0);
+      if (!linear) EXPECT_EQ(p.liveness_invariant_passes(), 0);
       qrx::ic3::OptionsManager opts2;
       opts2.live.klive_use_counter = counter;
       opts2.ic3core.max_frames = 40;

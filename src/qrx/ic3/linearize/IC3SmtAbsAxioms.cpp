@@ -205,10 +205,9 @@ lbool IC3SmtAbsAxioms::prove(int prop_idx) {
   const std::vector<Property>& props = lin_model.properties();
   if (r != l_True) return r;
   const bool live = props.at(static_cast<std::size_t>(prop_idx)).prop_kind == Property::LIVENESS;
-  // On a linear model the k-liveness system is the working model itself;
-  // the liveness-to-safety system of live.mode 1 lives in the live
-  // handler's encoding and is not checked here.
-  if (!nonlinear(initializer.conc_model) && (!live || core.opts->live.mode != 2)) return r;
+  // On a linear model the core's own check of k-liveness answers
+  // (IC3CoreProver::prove) is the whole check.
+  if (!nonlinear(initializer.conc_model)) return r;
   if (!live) {
     // The invariant stands on the linearisation and its lemmas: both are
     // checked before the answer is given (transcendental lemmas are bounds
@@ -225,9 +224,8 @@ lbool IC3SmtAbsAxioms::prove(int prop_idx) {
                           QRX_IC3_NO_ANSWER);
     return r;
   }
-  // The safety proof of the liveness property is checked on its k-liveness
-  // system, on a linear model too; the linearised system may admit a proof
-  // that real multiplication does not. No later check looks at this answer.
+  // The linearised k-liveness system may admit a proof that real
+  // multiplication does not: no later check looks at this answer.
   const int passes = liveness_invariant_passes();
   if (passes == 0)
     throw Prover::error("the k-liveness invariant fails with real multiplication: the prover's "
@@ -279,33 +277,6 @@ std::pair<const Term_*, const Term_*> IC3SmtAbsAxioms::product_definitions() {
     if (lin_model.is_statevar(v)) next_defs = tm->make_and(next_defs, lin_model.next(d));
   }
   return {defs, next_defs};
-}
-
-int IC3SmtAbsAxioms::all_refuted(std::span<const Term_* const> queries, const char* what) {
-  TermManager* tm = lin_model.get_term_manager();
-  int result = 1;
-  for (const Term_* q : queries) {
-    Configuration config;
-    core.opts->quorixopts(OptionsManager::SOLVER)->config.copy_to(&config);
-    Environment env(&config, tm, true);
-    core.opts->watch(&env);
-    env.assert_formula(q);
-    int answer = -1;
-    try {
-      answer = env.check();
-    } catch (const NaSolverInterface::error& e) {
-      if (std::string(e.what()).rfind("unknown", 0) != 0) throw;
-    } catch (const laz::Solver::limit_reached&) {
-    }
-    QRX_LOG(*core.logger, "IC3", 2) << what << ": "
-                                    << (answer == 0   ? "passed"
-                                        : answer == 1 ? "failed"
-                                                      : "undecided")
-                                    << endlog;
-    if (answer == 1) return 0;
-    if (answer != 0) result = -1;
-  }
-  return result;
 }
 
 int IC3SmtAbsAxioms::invariant_passes() {

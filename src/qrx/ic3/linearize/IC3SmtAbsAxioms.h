@@ -120,9 +120,6 @@ public:
   // and, for state variables, in the next state), read with real
   // multiplication.
   std::pair<const Term_*, const Term_*> product_definitions();
-  // 1 when the solver refutes every query, 0 when one is satisfiable, else
-  // -1; each answer logged after what.
-  int all_refuted(std::span<const Term_* const> queries, const char* what);
   // The core's invariant with every literal mapped back to the input
   // model's vocabulary (fmul as a product again).
   bool get_final_invariant(Cubes* out) override;
