@@ -113,23 +113,25 @@ private:
 
   // The automaton at values_[i] replaced by its reduction (same language),
   // when it is small enough for the reduction's cost (a simulation relation
-  // over its locations); a larger one enters the product as it is.
+  // over its locations); a larger one stays as it is.
   Automaton_ptr reduced_at(std::size_t i) {
     AbstractAutomaton_ptr a = ABSTRACT_AUTOMATON(values_[i]);
-    if (AbstractAutomaton_get_location_count(a) > kReduceLimit) return values_[i];
+    if (AbstractAutomaton_get_location_count(a) > kReduceLocations ||
+        AbstractAutomaton_get_transitions_count(a) > kReduceTransitions)
+      return values_[i];
     Automaton_ptr r = automaton_nfa_reduction(manager_, values_[i]);
     Automaton_destroy(values_[i]);
     values_[i] = r;
     return r;
   }
 
-  // A product past the bound is destroyed and refused with a message.
-  void bound(Automaton_ptr product) {
-    AbstractAutomaton_ptr a = ABSTRACT_AUTOMATON(product);
-    const long long n = static_cast<long long>(AbstractAutomaton_get_location_count(a)) +
-                        AbstractAutomaton_get_transitions_count(a);
-    if (n <= kProductLimit) return;
-    Automaton_destroy(product);
+  static long long size_of(Automaton_ptr x) {
+    AbstractAutomaton_ptr a = ABSTRACT_AUTOMATON(x);
+    return static_cast<long long>(AbstractAutomaton_get_location_count(a)) +
+           AbstractAutomaton_get_transitions_count(a);
+  }
+
+  [[noreturn]] void refuse(long long n) {
     StreamMgr_print_error(TesselEnv_streams(env_),
                           "The automaton of a SERE conjunction needs more than %lld locations and "
                           "transitions, the most its product may build (reached %lld)\n",
@@ -137,10 +139,21 @@ private:
     ErrorMgr_tessel_exit(errors_, 1);
   }
 
+  // A product past the bound is destroyed and refused with a message.
+  void bound(Automaton_ptr product) {
+    const long long n = size_of(product);
+    if (n <= kProductLimit) return;
+    Automaton_destroy(product);
+    refuse(n);
+  }
+
   // Each conjunction of the same SERE triples the product or more: the
   // bound lets about ten small operands through.
   static constexpr long long kProductLimit = 1LL << 17;
-  static constexpr int kReduceLimit = 2048;
+  // The reduction compares every pair of locations through their
+  // transitions: past these sizes it costs more than the product saves.
+  static constexpr int kReduceLocations = 2048;
+  static constexpr int kReduceTransitions = 1 << 16;
 
   Automaton_ptr pop() {
     Automaton_ptr a = values_.back();
@@ -184,10 +197,8 @@ private:
       Automaton_destroy(right);
       if (kind == PSL_SERE_COMPOUND && AutomataManager_is_minimize_automaton(manager_)) {
         values_.push_back(result);
-        Automaton_ptr reduced = automaton_nfa_reduction(manager_, result);
+        result = reduced_at(values_.size() - 1);
         pop();
-        Automaton_destroy(result);
-        result = reduced;
       }
     } else {
       Automaton_ptr operand = values_.back();
