@@ -8,7 +8,7 @@
 // shows how much each side's time grew over the row before.
 //
 //   aiger_model_bench [RUNS] [growth]
-#include "bench_time.h"
+#include "bench_child.h"
 #include "libs/aiger/aiger.h"
 #include "support/random_aiger.h"
 #include "support/subprocess.h"
@@ -40,15 +40,6 @@ void write_circuit(const std::string& path, unsigned ands, unsigned seed) {
   aiger_reset(aig);
 }
 
-// Processor seconds of one finished child; false when it failed.
-bool timed(const std::vector<std::string>& argv, double& seconds) {
-  const double before = bench_support::cpu(RUSAGE_CHILDREN);
-  const test_support::RunResult r = test_support::run_program(argv);
-  seconds = bench_support::cpu(RUSAGE_CHILDREN) - before;
-  if (r.status != 0) std::fprintf(stderr, "%s failed:\n%s\n", argv[0].c_str(), r.output.c_str());
-  return r.status == 0;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -78,9 +69,11 @@ int main(int argc, char** argv) {
     std::vector<double> w, a;
     for (int k = 0; k < runs; ++k) {
       double t = 0;
-      if (!timed({WARDEX_BINARY, "-quiet", "-source", script}, t)) return 1;
+      if (!bench_support::timed_child({WARDEX_BINARY, "-quiet", "-source", script}, t)) return 1;
       w.push_back(t);
-      if (!timed({abc, "-c", "read " + in + "; write_aiger " + dir.path() + "/g.aig"}, t)) return 1;
+      if (!bench_support::timed_child(
+              {abc, "-c", "read " + in + "; write_aiger " + dir.path() + "/g.aig"}, t))
+        return 1;
       a.push_back(t);
     }
     const double mw = bench_support::median(w), ma = bench_support::median(a);

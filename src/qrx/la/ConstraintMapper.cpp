@@ -122,7 +122,13 @@ void ConstraintMapper::retract_constraint(Solver* simplex, int id) {
   auto it = constraint_slacks.find(id);
   if (it != constraint_slacks.end()) {
     const int s = it->second;
-    if (simplex != nullptr) simplex->retract_equation(slack_equation_ids.find(s)->second, s);
+    // The row goes with the variables from its slack up: no row made after
+    // it may be left (row ids count down; forgotten rows leave gaps).
+    const int row_id = slack_equation_ids.find(s)->second;
+    if (row_id != next_equation_id + 1)
+      for (const auto& [slack, other] : slack_equation_ids)
+        if (other < row_id) retraction_out_of_order("ConstraintMapper::retract_constraint", id);
+    if (simplex != nullptr) simplex->retract_equation(row_id, s);
     ++next_equation_id;
     slack_equation_ids.erase(s);
     constraint_slacks.erase(id);

@@ -110,8 +110,7 @@ std::pair<LaProof*, LaProof*> Interpolator::split_mixed_proof(itp::TheoryAtomCla
   if (!mixed && map.entries.empty()) {
     // Nothing to replace: every part is the node itself.
     for (proof::Proof* p : proof_stack) {
-      if (p == nullptr)
-        throw error(std::string("Unexpected proof rule to split: ") + typeid(proof::Proof*).name());
+      if (p == nullptr) throw error("a split proof without a part");
       SplitParts& e = split_entry(p);
       if (e.a_proof == nullptr) e.a_proof = kept(static_cast<LaProof*>(p));
     }
@@ -151,7 +150,8 @@ std::pair<LaProof*, LaProof*> Interpolator::split_mixed_proof(itp::TheoryAtomCla
     } else if (auto* n = dynamic_cast<LaCombImp*>(p)) {
       split_mixed_handle_comb_imp(n, lit, mixed, map);
     } else {
-      throw error(std::string("Unexpected proof rule to split: ") + typeid(proof::Proof*).name());
+      throw error(std::string("Unexpected proof rule to split: ") +
+                  (p == nullptr ? "none" : typeid(*p).name()));
     }
   }
 

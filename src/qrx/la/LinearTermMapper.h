@@ -15,6 +15,7 @@
 #include "qrx/infrastructure/Exception.h"
 #include "qrx/infrastructure/Hashtable.h"
 #include "qrx/infrastructure/QNumber.h"
+#include "qrx/la/RetractionOrder.h"
 #include "qrx/la/Equation.h"
 #include "qrx/terms/TheoryLit.h"
 
@@ -80,7 +81,12 @@ public:
   int map_teq(const TheoryEq* teq, LinearTerm* out);
   void unmap_term(const Term_* atom);
   void unmap_teq(const TheoryEq* teq);
-  void free_constraint(int) { --next_constraint_id; }
+  // Hands the newest constraint id back.
+  void free_constraint(int id) {
+    if (id != next_constraint_id - 1)
+      retraction_out_of_order("LinearTermMapper::free_constraint", id);
+    --next_constraint_id;
+  }
   // A constraint id with no atom (derived and internal constraints).
   int new_constraint() { return next_constraint_id++; }
   int variable(const Term_* t, bool lookup_only);

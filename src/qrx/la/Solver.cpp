@@ -2,6 +2,8 @@
 // values kept in step with the rows.
 #include "qrx/la/Solver.h"
 
+#include "qrx/la/RetractionOrder.h"
+
 #include <algorithm>
 #include <sstream>
 
@@ -244,10 +246,17 @@ void Solver::retract_bound(int id) {
     bound_index[static_cast<std::size_t>(x)][static_cast<std::size_t>(r.kind() - 1)].erase(r);
   // The newest told constraint on x as a rule; an older one (a constraint
   // the integer layer no longer needs) is looked for.
-  if (list.back() == id)
+  if (list.back() == id) {
     list.pop_back();
-  else
+  } else {
+    // Only a constraint off the stack may leave from below the newest on
+    // its variable (the integer layer's superseded ones, in any order): a
+    // pop would find a pushed one gone.
+    if (std::any_of(constraint_stack.begin(), constraint_stack.end(),
+                    [id](const std::pair<int, int>& e) { return e.first == id; }))
+      retraction_out_of_order("la::Solver::retract_bound", id);
     list.erase(std::find(list.begin(), list.end(), id));
+  }
   if (list.empty()) {
     std::vector<int>().swap(list);
     var_constraints_present[static_cast<std::size_t>(x)] = 0;

@@ -4,6 +4,7 @@
 // apart by the rational model, model values, statistics, and the
 // optimisation hooks.
 #include "qrx/infrastructure/Logger.h"
+#include "qrx/itp/EqItpMap.h"
 #include "qrx/la/Interpolator.h"
 #include "qrx/laz/LaSolverInterface.h"
 #include "qrx/terms/Signature.h"
@@ -180,9 +181,17 @@ std::pair<proof::Proof*, proof::Proof*>
 LaSolverInterface::split_mixed_proof(itp::TheoryAtomClassifier* c, proof::Proof* p,
                                      itp::EqItpMap& map) {
   auto* lp = dynamic_cast<la::LaProof*>(p);
-  if (p != nullptr && lp == nullptr)
+  if (p != nullptr && lp == nullptr) {
+    // A proof of the integer layer (a refuted branch-and-bound split, a
+    // conflict of equalities) names no interface equality to replace when
+    // the map is empty: it is its own A part, as a rational proof would be.
+    if (map.entries.empty()) {
+      ++p->refcount;
+      return {p, nullptr};
+    }
     throw la::Interpolator::error(std::string("Unexpected proof rule to split: ") +
-                                  typeid(proof::Proof*).name());
+                                  typeid(*p).name());
+  }
   auto parts = get_interpolator().split_mixed_proof(c, lp, map);
   return {parts.first, parts.second};
 }

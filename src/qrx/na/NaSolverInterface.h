@@ -96,14 +96,18 @@ public:
     final_check_done = false;
   }
   // Any new search starts: it carries the lemmas given since the last
-  // search of check, and collects the atoms its own lemmas bring in afresh
-  // (assertions made between searches may hold earlier ones).
+  // search of check, collects the atoms its own lemmas bring in afresh
+  // (assertions made between searches may hold earlier ones) and has no
+  // model of a satisfiability check yet.
   void begin_query() {
     carried_lemmas = lemmas_given - lemmas_at_check;
     lemma_atoms.clear();
     own_atoms.clear();
     searched = nullptr;
     whole_model = false;
+    // The model of an earlier query's satisfiability check describes that
+    // query's assignment (a popped one, say), never this one's.
+    satenv_model = false;
   }
   // The preprocessed assertions the search of check holds (null: the far
   // check takes the search's own literals). A model of them that the far

@@ -9,6 +9,7 @@
 #include "qrx_z3.h"
 
 #include "caldra/core/quorix/bmc/QrxBmcTableau.h"
+#include "caldra/core/quorix/models/QrxModels.h"
 #include "tessel/core/bmc/bmcUtils.h"
 #include "tessel/core/mc/mcInvar.h"
 #include "tessel/core/opt/opt.h"
@@ -235,13 +236,54 @@ TEST_F(QrxBmcUtilsTest, TraceLoopbackComesFromTheLoopVector) {
     EXPECT_EQ(Trace_get_length(trace), c.k);
     EXPECT_EQ(marked_loopback(trace, c.k), c.loopback) << c.loops.size() << " loops, k " << c.k;
     // A trace of another problem (an invariant, a simulation) takes no
-    // loopback from the loop formulas an earlier LTL tableau left.
+    // loopback from the loop formulas an earlier LTL tableau left (the
+    // lasso's replay used up the model: the problem is solved again).
+    ASSERT_EQ(QrxEnc_solve(enc), 1);
     const int plain =
         Qrx_Bmc_Utils_extract_register_trace(fsm(), enc, TRACE_TYPE_COUNTEREXAMPLE, "cex", c.k);
     ASSERT_GE(plain, 0);
     EXPECT_EQ(marked_loopback(TraceMgr_get_trace_at_index(TesselEnv_traces(env), plain), c.k), 0)
         << c.loops.size() << " loops, k " << c.k;
   }
+}
+
+// A counterexample replays when it is a run of the machine that ends
+// against the property; a trace with a value changed (a corrupted model),
+// an input changed, or a property the last state satisfies does not.
+TEST_F(QrxBmcUtilsTest, CounterexamplesReplayAndCorruptedOnesDoNot) {
+  model("MODULE main\nVAR x : integer;\nIVAR u : 0..2;\n"
+        "ASSIGN init(x) := 0; next(x) := x + u;\n");
+  node_ptr P = expr("x != 3");
+  const int k = 2;
+  QrxEnc_ptr enc = bmc_enc();
+  QrxEnc_assert_expr(enc, QrxBmc_Model_GetPathWithInit(BOOL_ENC_CLIENT(enc), fsm(), k));
+  QrxEnc_assert_expr(enc, ExprMgr_not(em(), at(P, k)));
+  ASSERT_EQ(QrxEnc_solve(enc), 1);
+  Trace_ptr trace = Qrx_create_trace_from_qrx_model(enc, SexpFsm_get_symbols_list(fsm()),
+                                                    TRACE_TYPE_COUNTEREXAMPLE, "cex", k);
+  ASSERT_NE(trace, nullptr);
+  EXPECT_TRUE(Qrx_Bmc_Utils_trace_replays(fsm(), enc, trace, P));
+  EXPECT_TRUE(Qrx_Bmc_Utils_trace_replays(fsm(), enc, trace, Nil));
+  EXPECT_FALSE(Qrx_Bmc_Utils_trace_replays(fsm(), enc, trace, expr("x != 4")));
+  const struct {
+    const char* what;
+    unsigned step; // counted from 1
+    const char* symbol;
+    const char* value;
+  } corruptions[] = {
+      {"a state that is not initial", 1, "x", "1"},
+      {"a state the inputs do not reach", 2, "x", "7"},
+      {"an input that does not lead to the next state", 3, "u", "0"},
+  };
+  for (const auto& c : corruptions) {
+    SCOPED_TRACE(c.what);
+    Trace_ptr bad = Trace_copy(trace, nullptr, false);
+    ASSERT_TRUE(
+        Trace_step_put_value(bad, Trace_ith_iter(bad, c.step), var(c.symbol), expr(c.value)));
+    EXPECT_FALSE(Qrx_Bmc_Utils_trace_replays(fsm(), enc, bad, Nil));
+    Trace_destroy(bad);
+  }
+  Trace_destroy(trace);
 }
 
 // The tableau memos serve one request: an entry an earlier request left for

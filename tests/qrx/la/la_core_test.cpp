@@ -381,6 +381,46 @@ std::string state(Solver& s) {
   return out.str();
 }
 
+// The mappers hand constraint ids and slack rows back newest first, and the
+// simplex takes a bound from below the newest on its variable only when it
+// is off the stack; a retraction out of that order stops the program (in
+// every build) before it hands a live one out again.
+TEST(RetractionOrderDeathTest, OutOfOrderRetractionsStop) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        LaFixture f;
+        const int older = f.lm.map_term(f.leq(f.x(0), f.n(1)), false, nullptr, true);
+        f.lm.map_term(f.leq(f.x(1), f.n(1)), false, nullptr, true);
+        f.lm.free_constraint(older);
+      },
+      "LinearTermMapper::free_constraint: retraction of [0-9]+ out of order");
+  EXPECT_DEATH(
+      {
+        LaFixture f;
+        const int older = f.tell(f.leq(f.tm.make_plus(f.x(0), f.x(1)), f.n(3)), false);
+        f.tell(f.leq(f.tm.make_plus(f.x(0), f.x(2)), f.n(1)), false);
+        f.cm.retract_constraint(&f.s, older);
+      },
+      "ConstraintMapper::retract_constraint: retraction of [0-9]+ out of order");
+  EXPECT_DEATH(
+      {
+        LaFixture f;
+        const int older = f.tell(f.leq(f.x(0), f.n(3)), false);
+        f.tell(f.leq(f.x(0), f.n(1)), false);
+        f.s.push_constraint(older);
+        f.s.retract_bound(older);
+      },
+      "la::Solver::retract_bound: retraction of [0-9]+ out of order");
+  // Newest first passes.
+  LaFixture f;
+  const int older = f.tell(f.leq(f.tm.make_plus(f.x(0), f.x(1)), f.n(3)), false);
+  const int newer = f.tell(f.leq(f.tm.make_plus(f.x(0), f.x(2)), f.n(1)), false);
+  f.cm.retract_constraint(&f.s, newer);
+  f.lm.unmap_term(f.leq(f.tm.make_plus(f.x(0), f.x(2)), f.n(1)));
+  f.cm.retract_constraint(&f.s, older);
+}
+
 TEST(Simplex, StrictCycleFailsWithBothIdsAndAFarkasProof) {
   LaFixture f(true);
   auto minus = [&](int a, int b) {

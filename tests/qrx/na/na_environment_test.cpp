@@ -741,6 +741,46 @@ void expect_same_refinements(const std::vector<int>& shifts,
 // The refinements follow the terms, not their numbering: the same problem
 // read after unrelated terms were made, which shifts every identifier,
 // gets the same lemmas in the same order and the same answer.
+// The model of a query after a popped one: the satisfiability check of the
+// popped query (v0 * v1 = 2 with free factors) once stayed the model, so
+// every value of the next query read "Invalid model" (the first steps of a
+// k-induction over x' = x + 3, y' = y + h).
+TEST(NaEnvironment, AQueryAfterAPoppedOneHasItsOwnModel) {
+  NaRun r;
+  TermManager& tm = *r.tm;
+  const Term_* v00 = r.var("v0_0", true);
+  const Term_* v10 = r.var("v1_0", true);
+  const Term_* h0 = r.var("h_0", true);
+  const Term_* v01 = r.var("v0_1", true);
+  const Term_* v11 = r.var("v1_1", true);
+  const auto num = [&](long n) { return tm.make_number(QNumber(n)); };
+  const auto is_two = [&](const Term_* a, const Term_* b) {
+    return tm.make_equal(tm.make_times(a, b), num(2));
+  };
+  const Term_* init = tm.make_and(tm.make_equal(v00, num(-2)), tm.make_equal(v10, num(1)));
+  const Term_* trans = tm.make_and(tm.make_and(tm.make_equal(v01, tm.make_plus(v00, num(3))),
+                                               tm.make_equal(v11, tm.make_plus(v10, h0))),
+                                   tm.make_and(tm.make_leq(num(-2), h0), tm.make_leq(h0, num(2))));
+  r.env->push_backtrack_point();
+  r.env->assert_formula(is_two(v00, v10));
+  ASSERT_EQ(r.check(), 1);
+  r.env->pop_backtrack_point();
+  r.env->push_backtrack_point();
+  r.env->assert_formula(init);
+  r.env->assert_formula(trans);
+  r.env->assert_formula(tm.make_not(is_two(v00, v10)));
+  r.env->assert_formula(is_two(v01, v11));
+  ASSERT_EQ(r.check(), 1);
+  const long expected[] = {-2, 1, 1, 2, 1};
+  const Term_* vars[] = {v00, v10, v01, v11, h0};
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    const Term_* v = r.env->get_model_value(vars[i]);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v, num(expected[i]));
+  }
+}
+
 TEST(NaEnvironment, RefinementsDoNotDependOnTheNumberingOfTerms) {
   const std::string text =
       "(declare-fun v0 () Real)\n"

@@ -1,12 +1,17 @@
 // Answers through the C interface that once were wrong: concrete IC3 on an
 // integer system whose preimages project to congruences and fractional
-// bounds, Horn systems without a recursive clause, and CTIGAR on a safe
-// system with a disjunctive query. Every verdict's witness passes the
+// bounds, Horn systems without a recursive clause, CTIGAR on a safe
+// system with a disjunctive query, and BMC lassos on non-linear systems
+// that the witness check refused. Every verdict's witness passes the
 // engine's checker (ic3core.debug_check_witness).
 #include "qrx_ic3/capi_handle.h"
+#include "support/tests_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -49,8 +54,10 @@ Outcome prove(const char* text, int mode,
   Outcome r;
   r.result = qrx_ic3_prove(c.h, 0);
   r.error = qrx_ic3_last_error_message(c.h);
-  // k-induction proves without an invariant.
-  if (r.result == 1 || (r.result == 0 && mode != 6)) {
+  // k-induction proves without an invariant, and so does every liveness
+  // proof.
+  const bool invariant = qrx_ic3_get_property_kind(c.h, 0) == QRX_IC3_INVARIANT;
+  if (r.result == 1 || (r.result == 0 && mode != 6 && invariant)) {
     r.steps = witness_steps(c.h);
     EXPECT_FALSE(r.steps.empty()) << qrx_ic3_last_error_message(c.h);
     if (r.result == 1) r.loopback = qrx_ic3_witness_loopback(c.h);
@@ -208,6 +215,44 @@ TEST(QrxIc3WrongAnswers, AbstractLivenessToSafetyGivesTheLassoItFound) {
       EXPECT_GE(r.loopback, 0);
       EXPECT_LT(r.loopback, static_cast<int>(r.steps.size()));
     }
+  }
+}
+
+std::string fixture(const char* name) {
+  const std::filesystem::path path =
+      std::filesystem::path(WARDEX_TESTS_DIR) / "fixtures/ic3" / name;
+  std::ifstream in(path);
+  EXPECT_TRUE(in) << path;
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Non-linear integer systems whose liveness property BMC refutes with a
+// lasso of 5 and 8 states whose violation lies inside the loop, not at its
+// last state: the check once asked for the violation at the last state and
+// refused both, so the answer had no witness.
+TEST(QrxIc3WrongAnswers, BmcLassosOnNonLinearSystemsPassTheWitnessCheck) {
+  for (const char* name : {"bmc_live_witness_rejected_1.vmt", "bmc_live_witness_rejected_2.vmt"}) {
+    SCOPED_TRACE(name);
+    const Outcome r = prove(fixture(name).c_str(), 4, {});
+    ASSERT_EQ(r.result, 1) << r.error;
+    EXPECT_GT(r.steps.size(), 1u);
+    EXPECT_GE(r.loopback, 0);
+    EXPECT_LT(r.loopback, static_cast<int>(r.steps.size()));
+  }
+}
+
+// A liveness property of a non-linear integer system that implicit
+// abstraction proves; with the k-liveness counter off, the refinement's
+// interpolation met a refuted branch-and-bound split of the integer solver
+// in a theory lemma and stopped ("Unexpected proof rule to split").
+TEST(QrxIc3WrongAnswers, InterpolationSplitsTheIntegerSolversProofs) {
+  const std::string text = fixture("ia_live_unexpected_proof_rule.vmt");
+  for (const char* counter : {"false", "true"}) {
+    SCOPED_TRACE(std::string("live.klive_use_counter ") + counter);
+    const Outcome r = prove(text.c_str(), 1, {{"live.klive_use_counter", counter}});
+    EXPECT_EQ(r.result, 0) << r.error;
   }
 }
 

@@ -199,40 +199,120 @@ public:
     out->clear();
     return true;
   }
+  bool klive_certificate(Cubes* out) override {
+    if (!replace) return IC3SmtAbsAxioms::klive_certificate(out);
+    out->clear();
+    return true;
+  }
   bool replace = false;
 };
 
+// x counts up from 0 by x' = x + 1, under "eventually always x >= 1".
+void make_counting(LinSystem& s) {
+  const qrx::Term_* x = s.state("x");
+  s.ts.set_init(s.eq(x, s.num(0)));
+  s.ts.set_trans(s.eq(s.nx(x), s.plus(x, s.num(1))));
+  s.ts.add_property(s.leq(s.num(1), x), qrx::ic3::Property::LIVENESS);
+  s.model.init(s.ts);
+}
+
 TEST(IC3SmtAbsAxioms, KLivenessAnswersStandOnAnInvariantCheckedWithRealMultiplication) {
-  // x doubles from 1 by x' = x * y: eventually always x >= 1, by the
-  // integer counter and by the stage variables.
+  // Eventually always x >= 1 where x doubles from 1 by x' = x * y (checked
+  // on the linearised k-liveness system and with real multiplication), and
+  // on a linear model where x counts up from 0 (checked on its k-liveness
+  // system), by the integer counter and by the stage variables.
+  for (bool linear : {false, true})
+    for (bool counter : {true, false}) {
+      SCOPED_TRACE(std::string(linear ? "counting" : "doubling") + (counter ? ", counter" : ""));
+      LinSystem s(false);
+      if (linear)
+        make_counting(s);
+      else
+        make_doubling(s);
+      qrx::ic3::OptionsManager opts;
+      opts.live.klive_use_counter = counter;
+      opts.ic3core.max_frames = 40;
+      qrx::Logger logger;
+      GivenInvariant p(&logger, &s.model, &opts);
+      EXPECT_EQ(p.prove(0), qrx::ic3::Verdict::HOLDS);
+      EXPECT_EQ(p.klive_invariant_passes(), 1);
+      if (!linear) EXPECT_EQ(p.liveness_invariant_passes(), 1);
+      // "true" does not bound the k-liveness counter: the checks refuse it,
+      // and so a proof that ends with it.
+      p.replace = true;
+      EXPECT_EQ(p.klive_invariant_passes(), 0);
+      if (!linear) EXPECT_EQ(p.liveness_invariant_passes(), 0);
+      qrx::ic3::OptionsManager opts2;
+      opts2.live.klive_use_counter = counter;
+      opts2.ic3core.max_frames = 40;
+      GivenInvariant q(&logger, &s.model, &opts2);
+      q.replace = true;
+      try {
+        q.prove(0);
+        ADD_FAILURE() << "the proof stood on an invariant that fails";
+      } catch (const qrx::ic3::Prover::error& e) {
+        EXPECT_EQ(e.get_code(), QRX_IC3_NO_ANSWER);
+        EXPECT_NE(std::string(e.what()).find("k-liveness invariant fails"), std::string::npos);
+      }
+    }
+}
+
+// The invariant of a non-linear invariant property is checked on the
+// linearised model with the refinements' lemmas, and the lemmas with real
+// multiplication: 0 <= x * x holds by a lemma; the negation of a lemma in
+// its place is no fact of multiplication, and the check refuses it.
+TEST(IC3SmtAbsAxioms, InvariantAnswersStandOnTheLinearisationAndItsLemmasChecked) {
+  LinSystem s(false);
+  const qrx::Term_* x = s.state("x");
+  s.ts.set_init(s.eq(x, s.num(0)));
+  s.ts.set_trans(s.eq(s.nx(x), s.plus(x, s.num(1))));
+  s.ts.add_property(s.leq(s.num(0), s.tm.make_times(x, x)), qrx::ic3::Property::INVAR);
+  s.model.init(s.ts);
+  qrx::ic3::OptionsManager opts;
+  opts.ic3core.max_frames = 40;
+  qrx::Logger logger;
+  qrx::ic3::IC3SmtAbsAxioms p(&logger, &s.model, &opts);
+  ASSERT_EQ(p.prove(0), qrx::ic3::Verdict::HOLDS);
+  EXPECT_EQ(p.invariant_passes(), 1);
+  qrx::ic3::LinearizationRefiner& r = p.initializer.refiner;
+  ASSERT_FALSE(r.lin_init_lemmas.empty() && r.lin_trans_lemmas.empty());
+  auto& lemmas = r.lin_trans_lemmas.empty() ? r.lin_init_lemmas : r.lin_trans_lemmas;
+  const qrx::Term_* lemma = *lemmas.begin();
+  lemmas.insert(s.tm.make_not(lemma));
+  EXPECT_EQ(p.invariant_passes(), 0);
+}
+
+// The answers of the two paths the linearisation refinement shares with
+// implicit abstraction: a bad initial state that the initial refinement
+// finds real (x * x = 4 from x = 2), and k-liveness by stage variables,
+// whose constraints the refiner keeps through linearisation refinements
+// (x doubles from 1 by x' = x * y: eventually always x >= 1 holds).
+TEST(IC3SmtAbsAxioms, BadInitialStatesAndStageVariablesKeepTheirAnswers) {
+  {
+    LinSystem s(false);
+    const qrx::Term_* x = s.state("x");
+    s.ts.set_init(s.eq(x, s.num(2)));
+    s.ts.set_trans(s.eq(s.nx(x), s.plus(x, s.num(1))));
+    s.ts.add_property(s.tm.make_not(s.eq(s.tm.make_times(x, x), s.num(4))),
+                      qrx::ic3::Property::INVAR);
+    s.model.init(s.ts);
+    qrx::ic3::OptionsManager opts;
+    qrx::Logger logger;
+    qrx::ic3::IC3SmtAbsAxioms p(&logger, &s.model, &opts);
+    EXPECT_EQ(p.prove(0), qrx::ic3::Verdict::VIOLATED);
+    Cubes trace;
+    EXPECT_EQ(p.get_counterexample_trace(&trace), -1);
+    EXPECT_EQ(trace.size(), 1u);
+  }
   LinSystem s(false);
   make_doubling(s);
-  for (bool counter : {true, false}) {
-    SCOPED_TRACE(counter);
-    qrx::ic3::OptionsManager opts;
-    opts.live.klive_use_counter = counter;
-    opts.ic3core.max_frames = 40;
-    qrx::Logger logger;
-    GivenInvariant p(&logger, &s.model, &opts);
-    EXPECT_EQ(p.prove(0), qrx::ic3::Verdict::HOLDS);
-    EXPECT_EQ(p.liveness_invariant_passes(), 1);
-    // "true" does not bound the k-liveness counter: the check refuses it,
-    // and so a proof that ends with it.
-    p.replace = true;
-    EXPECT_EQ(p.liveness_invariant_passes(), 0);
-    qrx::ic3::OptionsManager opts2;
-    opts2.live.klive_use_counter = counter;
-    opts2.ic3core.max_frames = 40;
-    GivenInvariant q(&logger, &s.model, &opts2);
-    q.replace = true;
-    try {
-      q.prove(0);
-      ADD_FAILURE() << "the proof stood on an invariant that fails";
-    } catch (const qrx::ic3::Prover::error& e) {
-      EXPECT_EQ(e.get_code(), QRX_IC3_NO_ANSWER);
-      EXPECT_NE(std::string(e.what()).find("k-liveness invariant fails"), std::string::npos);
-    }
-  }
+  qrx::ic3::OptionsManager opts;
+  opts.live.klive_use_counter = false;
+  opts.ic3core.max_frames = 40;
+  qrx::Logger logger;
+  qrx::ic3::IC3SmtAbsAxioms p(&logger, &s.model, &opts);
+  EXPECT_EQ(p.prove(0), qrx::ic3::Verdict::HOLDS);
+  EXPECT_GT(p.cex_handler.lin_refinements, 0u);
 }
 
 TEST(IC3SmtAbsAxioms, PolynomialFamiliesAgainstZ3) {

@@ -102,7 +102,7 @@ TEST(ProverSelection, ClassByModeFeaturesAndLiveMode) {
       {Kind::Mixed, 1, 2, &typeid(qrx::ic3::IC3SmtAbsAxioms), ""},
       {Kind::Mixed, 5, 2, &typeid(qrx::ic3::CTIGAR), ""},
       {Kind::NonLinear, 0, 2, nullptr, concrete_refused},
-      {Kind::NonLinear, 5, 2, nullptr, concrete_refused},
+      {Kind::NonLinear, 5, 2, nullptr, "model features incompatible with ctigar"},
       {Kind::NonLinear, 1, 2, &typeid(qrx::ic3::IC3SmtAbsAxioms), ""},
       {Kind::Array, 0, 2, nullptr, concrete_refused},
       {Kind::Int, 2, 2, nullptr, "model features incompatible with parameter synthesis"},

@@ -168,6 +168,50 @@ TEST(WitnessChecker, CounterexamplesThatZ3FindsAreAcceptedTamperedOnesRefused) {
   }
 }
 
+// Lassos of x' = 3 - x * x from x = 1 (1, 2, -1, 2, -1, ...): eventually
+// always x >= 0 is violated by a loop through x = -1, wherever the
+// violation lies in the loop; a lasso that does not close, one without a
+// loop-back step, or one whose loop never leaves the property is refused.
+TEST(WitnessChecker, LassosOfNonLinearSystemsAreAcceptedWhereverTheLoopFails) {
+  qrx_ic3_test::SimplifyingTerms t;
+  const qrx::Term_* x = t.ivar("x");
+  const qrx::Term_* xn = t.ivar("x.next");
+  TransitionSystem ts(&t.tm);
+  ts.add_state_var(x, xn);
+  ts.set_init(t.eq(x, t.num(1)));
+  ts.set_trans(t.eq(xn, t.plus(t.num(3), t.tm.make_times(t.num(-1), t.tm.make_times(x, x)))));
+  ts.add_property(t.leq(t.num(0), x), Property::LIVENESS);
+  ts.add_property(t.leq(t.num(-1), x), Property::LIVENESS);
+  ModelManager m(&t.tm);
+  m.init(ts);
+  WitnessChecker wc(&m, IC3SolverFactory::get("quorix"));
+  const auto at = [&](int v) {
+    return std::vector<TheoryLit>{TheoryLit(t.eq(x, t.num(v)), false)};
+  };
+  const struct {
+    const char* what;
+    int property;
+    Witness steps;
+    int loop;
+    bool valid;
+  } cases[] = {
+      {"violation at the last state", 0, {at(1), at(2), at(-1), at(2), at(-1)}, 2, true},
+      {"violation inside the loop", 0, {at(1), at(2), at(-1), at(2)}, 1, true},
+      {"loop does not close", 0, {at(1), at(2), at(-1)}, 1, false},
+      {"no loop-back step", 0, {at(1), at(2), at(-1)}, -1, false},
+      {"loop-back past the end", 0, {at(1), at(2), at(-1)}, 3, false},
+      {"a step the transition cannot make", 0, {at(1), at(2), at(-1), at(3), at(-1)}, 2, false},
+      {"the loop never leaves the property", 1, {at(1), at(2), at(-1), at(2)}, 1, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Witness w = c.steps;
+    int loop = c.loop;
+    m.set_witness(static_cast<std::size_t>(c.property), Verdict::VIOLATED, w, loop);
+    EXPECT_EQ(wc.check(c.property), c.valid);
+  }
+}
+
 // Rewrites each make a model where z3 finds a counterexample (and, for the
 // reset, an invariant) that set_witness maps back onto the model as given.
 TEST(WitnessChecker, WitnessesOfRewrittenModelsHoldAfterMappingBack) {

@@ -3,6 +3,7 @@
 // ";", so the sections that follow read normally; PSL errors name the line
 // of the model file.
 #include "../utils/streams_fixture.h"
+#include "support/temp_dir.h"
 
 #include "tessel/core/cinit/cinit.h"
 #include "tessel/core/node/NodeMgr.h"
@@ -34,19 +35,23 @@ protected:
     nodemgr = NODE_MGR(TesselEnv_get_value(env, ENV_NODE_MGR));
   }
   ~PslEmbeddedTest() override {
-    if (!path.empty()) unlink(path.c_str());
+    for (const std::string& p : paths)
+      unlink(p.c_str());
     StreamMgr_reset_error_stream(streams);
     CInit_end(env);
     TesselEnv_destroy(env);
   }
 
   int read(const std::string& text) {
-    char name[] = "/tmp/psl_embedded_testXXXXXX";
-    const int fd = mkstemp(name);
+    // In the process's own directory, every file removed by the fixture
+    // (a test may read more than one model) and the directory at exit.
+    std::string name = test_support::process_temp_dir() + "psl_embedded_testXXXXXX";
+    const int fd = mkstemp(name.data());
+    EXPECT_GE(fd, 0) << name;
     EXPECT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
     close(fd);
-    path = name;
-    return Parser_ReadSMVFromFile(env, name);
+    paths.push_back(name);
+    return Parser_ReadSMVFromFile(env, name.c_str());
   }
   // Every node of the type in the tree, in a left-to-right walk.
   static void collect(node_ptr t, int type, std::vector<node_ptr>& out) {
@@ -72,7 +77,7 @@ protected:
   TesselEnv_ptr env;
   StreamMgr_ptr streams;
   NodeMgr_ptr nodemgr;
-  std::string path;
+  std::vector<std::string> paths;
 };
 
 TEST_F(PslEmbeddedTest, PropertiesAndTheSectionsAfterThem) {

@@ -103,7 +103,11 @@ public:
       ErrorMgr_error_redefining(TesselEnv_errors(env), name);
     SymbLayer_declare_define(layer, name, Nil, body);
   }
-  bool reads_inputs(unsigned l) const;
+  // Whether the literal's cone holds an input; the answers for every
+  // variable walked are kept, so that constraints over one shared cone
+  // walk it once.
+  bool reads_inputs(unsigned l);
+  std::vector<signed char> cone_reads_inputs; // per variable: unknown, no, yes or open
   bool apply_recognition(std::unordered_map<node_ptr, node_ptr>& input2latch,
                          std::vector<node_ptr>& initialised,
                          std::vector<std::pair<node_ptr, node_ptr>>& unrecognised);
@@ -154,22 +158,31 @@ void Aig2Smv_use_relational_representation(Aig2Smv_ptr self, bool flag) {
   self->functional = !flag;
 }
 
-// Whether the literal's cone holds an input.
-bool Aig2Smv::reads_inputs(unsigned root) const {
-  std::vector<unsigned> todo{root / 2};
-  std::vector<bool> seen(lit2sym.size(), false);
+// Post-order over an explicit stack (circuits are deep): a gate's answer
+// is known once both of its operands' are. A gate met again while open is
+// on a cycle, which adds no input of its own.
+bool Aig2Smv::reads_inputs(unsigned root) {
+  enum : signed char { unknown = -1, no = 0, yes = 1, open = 2 };
+  std::vector<signed char>& known = cone_reads_inputs;
+  if (known.size() != lit2sym.size()) known.assign(lit2sym.size(), unknown);
+  std::vector<std::pair<unsigned, bool>> todo{{root / 2, false}};
   while (!todo.empty()) {
-    const unsigned v = todo.back();
+    const auto [v, expanded] = todo.back();
     todo.pop_back();
-    if (v == 0 || seen[v]) continue;
-    seen[v] = true;
-    if (aiger_is_input(aig, 2 * v) != nullptr) return true;
-    if (const aiger_and* a = aiger_is_and(aig, 2 * v)) {
-      todo.push_back(a->rhs0 / 2);
-      todo.push_back(a->rhs1 / 2);
+    if (!expanded && known[v] != unknown) continue;
+    const aiger_and* a = v == 0 ? nullptr : aiger_is_and(aig, 2 * v);
+    if (a == nullptr) {
+      known[v] = v != 0 && aiger_is_input(aig, 2 * v) != nullptr ? yes : no;
+    } else if (!expanded) {
+      known[v] = open;
+      todo.emplace_back(v, true);
+      todo.emplace_back(a->rhs0 / 2, false);
+      todo.emplace_back(a->rhs1 / 2, false);
+    } else {
+      known[v] = known[a->rhs0 / 2] == yes || known[a->rhs1 / 2] == yes ? yes : no;
     }
   }
-  return false;
+  return known[root / 2] == yes;
 }
 
 void Aig2Smv::process() {
@@ -365,10 +378,11 @@ bool Aig2Smv::apply_recognition(std::unordered_map<node_ptr, node_ptr>& input2la
   map.clear();
   map[I] = t;
   map[V] = t;
-  for (node_ptr& o : outputs) {
-    memo.clear();
+  // One map for every output: the memo is shared, so that outputs over
+  // one cone substitute it once.
+  memo.clear();
+  for (node_ptr& o : outputs)
     o = sub_and_simp(o, map, memo);
-  }
 
   StreamMgr_print_output(out, "[MVR] Cleanup: Removing monitor variables\n");
   SymbLayer_remove_var(layer, I);

@@ -25,6 +25,7 @@
 #include "qrx/ic3/core/IC3Module.h"
 #include "qrx/ic3/prover/Prover.h"
 
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -49,7 +50,19 @@ template <class Set> IC3Modules modules_of(Set& s) {
 
 class IC3CoreProver : public Prover {
 public:
-  Verdict prove(int prop_idx) override { return core.prove(prop_idx); }
+  // The core's answer; a liveness property proved by k-liveness
+  // (live.mode 2) holds only once klive_invariant_passes accepts the core's
+  // invariant, and a failed or undecided check ends the proof with unknown.
+  Verdict prove(int prop_idx) override;
+  // Whether the core's invariant of the last proof holds in the initial
+  // states of the working model (with the k-liveness encoding the live
+  // handler added to it), is kept by its transition relation and implies
+  // the property the core proved: 1, 0 when a check finds a state against
+  // it, -1 when the solver leaves a check undecided.
+  int klive_invariant_passes();
+  // The invariant klive_invariant_passes checks: the core's, over the
+  // working model's vocabulary.
+  virtual bool klive_certificate(Cubes* out) { return core.get_final_invariant(out); }
   // The liveness handler's diverging variables, when there is one.
   void get_counterexample_diverging_vars(std::vector<const Term_*>& vars) override {
     core.get_counterexample_diverging_vars(vars);
@@ -83,6 +96,10 @@ protected:
   IC3CoreProver(Logger* logger, ModelManager* model, OptionsManager* opts,
                 const IC3Modules& modules)
       : core(logger, model, opts, modules) {}
+  // 1 when a fresh solver with the prover's solver options refutes every
+  // query, 0 when one is satisfiable, else -1; each answer logged after
+  // what at the level.
+  int all_refuted(std::span<const Term_* const> queries, const char* what, int level = 2);
 };
 
 // The learnt information of a core (its invariant, else the clauses of its

@@ -101,11 +101,25 @@ bool answer_has_witness(const ProverState& s) {
   }
 }
 
+// Whether the answer is a violated liveness property of a prover that
+// answers with a lasso (IC3 through liveness to safety, BMC).
+bool answer_is_lasso(const ProverState& s) {
+  const auto& p = s.system.get_properties().at(static_cast<std::size_t>(s.current_property));
+  if (p.prop_kind != Property::LIVENESS || s.status != Verdict::VIOLATED) return false;
+  return s.mode == ProverMode::CONCRETE_IC3 || s.mode == ProverMode::IMPLICIT_ABSTRACTION ||
+         s.mode == ProverMode::BMC;
+}
+
 // The answers checked before they are given: those with a witness on a
-// linear system. The checker decides linear systems only: over
-// transcendental or non-linear terms its check may be undecided.
+// system without transcendental terms, where the checker decides. An
+// invariant over non-linear terms is not checked (the checker may not
+// decide it); a trace is: its steps give the values, and so is a lasso.
 bool answer_needs_check(const ProverState& s) {
-  return answer_has_witness(s) && (s.model.get_features() & (FEATURE_TRAN | FEATURE_NA)) == 0;
+  const unsigned f = s.model.get_features();
+  if ((f & FEATURE_TRAN) != 0) return false;
+  if (answer_is_lasso(s)) return true;
+  if (!answer_has_witness(s)) return false;
+  return s.status == Verdict::VIOLATED || (f & FEATURE_NA) == 0;
 }
 
 // Whether the witness of the last answer can be built.
@@ -120,10 +134,18 @@ bool witness_builds(ProverState& s) {
   return true;
 }
 
-// Builds and checks the witness of the last answer; a witness that cannot
-// be built fails the check.
-bool witness_holds(ProverState& s) {
-  return witness_builds(s) && check_built_witness(s);
+// Builds and checks the witness of the last answer: empty when it passes,
+// else why it does not (it cannot be built, the checker refuses it, or the
+// checker's solver gave no answer). A liveness answer without a loop-back
+// step (a bound of k-liveness reached) has no lasso to check.
+std::string witness_refusal(ProverState& s) {
+  if (!witness_builds(s)) return "invalid witness";
+  if (answer_is_lasso(s) && s.loopback < 0) return "";
+  try {
+    return check_built_witness(s) ? "" : "invalid witness";
+  } catch (const Exception& e) {
+    return std::string("witness check undecided (") + e.what() + ")";
+  }
 }
 
 } // namespace
@@ -385,11 +407,15 @@ Verdict Engine::prove(std::size_t prop_idx) {
   }
   s.status = r;
   s.current_property = static_cast<int>(prop_idx);
-  if (answer_needs_check(s) && !witness_holds(s)) {
-    // An answer whose own witness fails (or cannot be built) is no answer.
-    s.status = Verdict::UNKNOWN;
-    s.current_property = -1;
-    fail("invalid witness: the prover's answer is unknown", QRX_IC3_NO_ANSWER);
+  if (answer_needs_check(s)) {
+    // An answer whose own witness fails (or cannot be built or judged) is
+    // no answer.
+    const std::string refusal = witness_refusal(s);
+    if (!refusal.empty()) {
+      s.status = Verdict::UNKNOWN;
+      s.current_property = -1;
+      fail((refusal + ": the prover's answer is unknown").c_str(), QRX_IC3_NO_ANSWER);
+    }
   }
   if (s.status == Verdict::VIOLATED && answer_has_witness(s) && !answer_needs_check(s) &&
       !witness_builds(s)) {

@@ -13,6 +13,7 @@
 #include "qrx/terms/TermOutput.h"
 
 #include <algorithm>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -56,6 +57,10 @@ void IC3SmtAbsAxiomsInitializer::init(IC3State* st) {
     o.make_simple_property = simple;
   });
   refiner.init();
+  // Spurious bad initial states leave their lemmas in the linearised
+  // model's initial states; real ones stay for the core, whose first check
+  // meets them at depth 0 and whose refinement then confirms them: either
+  // way the answer needs nothing more from here.
   refiner.refine_initial(abstractor.abstract(st->model->get_term_manager()->make_not(p)));
   // The liveness set-up of a non-linear model is k-liveness's, as its
   // liveness handler runs it.
@@ -104,8 +109,11 @@ bool IC3SmtAbsAxiomsCexHandler::refine_abstraction(const ProofObligation* pob) {
   initializer->add_abstraction_predicates(s, state->trans_label, preds);
   SmtAbsRefiner* ar = initializer->refiner;
   ar->add_predicates(preds);
-  ar->set_init(m->get_init());
-  ar->set_trans(m->get_trans());
+  // The lemmas joined the model's relations; the refiner keeps what it had
+  // besides (constraints only its concrete system holds, such as those of a
+  // liveness encoding) and takes the model's relations on top.
+  ar->set_init(tm->make_and(ar->get_init(), m->get_init()));
+  ar->set_trans(tm->make_and(ar->get_trans(), m->get_trans()));
   if (temp) s->begin_temp_clauses();
   return true;
 }
@@ -187,9 +195,27 @@ Verdict IC3SmtAbsAxioms::prove(int prop_idx) {
   core.state.lower_labels_free = true;
   const Verdict r = IC3CoreProver::prove(prop_idx);
   const std::vector<Property>& props = lin_model.properties();
-  if (r != Verdict::HOLDS || !nonlinear(initializer.conc_model) ||
-      props.at(static_cast<std::size_t>(prop_idx)).prop_kind != Property::LIVENESS)
+  if (r != Verdict::HOLDS) return r;
+  const bool live = props.at(static_cast<std::size_t>(prop_idx)).prop_kind == Property::LIVENESS;
+  // On a linear model the core's own check of k-liveness answers
+  // (IC3CoreProver::prove) is the whole check.
+  if (!nonlinear(initializer.conc_model)) return r;
+  if (!live) {
+    // The invariant stands on the linearisation and its lemmas: both are
+    // checked before the answer is given (transcendental lemmas are bounds
+    // of series that the solver cannot check exactly).
+    if ((initializer.conc_model->get_features() & FEATURE_TRAN) != 0) return r;
+    const int passes = invariant_passes();
+    if (passes == 0)
+      throw Prover::error("the invariant fails on the linearised model or one of its lemmas is "
+                          "no fact of multiplication: the prover's answer is unknown",
+                          QRX_IC3_NO_ANSWER);
+    if (passes < 0)
+      throw Prover::error("the solver left the check of the invariant or of the linearisation's "
+                          "lemmas undecided: the prover's answer is unknown",
+                          QRX_IC3_NO_ANSWER);
     return r;
+  }
   // The linearised k-liveness system may admit a proof that real
   // multiplication does not: no later check looks at this answer.
   const int passes = liveness_invariant_passes();
@@ -211,20 +237,7 @@ int IC3SmtAbsAxioms::liveness_invariant_passes() {
   LinearizationAbstractor& a = initializer.abstractor;
   const auto input = [&](const Term_* t) { return a.nra.restore_divisions(a.conc(t)); };
   const Term_* inv = clauses_term(*tm, clauses);
-  // Each fresh integer variable equals the product it names; those that are
-  // state variables also in the next state (the others name a product of
-  // the transition relation alone, as inputs do).
-  const Term_* defs = tm->get_true_term();
-  const Term_* next_defs = tm->get_true_term();
-  std::vector<std::pair<const Term_*, const Term_*>> fresh(a.nra.fresh_defs.begin(),
-                                                           a.nra.fresh_defs.end());
-  std::sort(fresh.begin(), fresh.end(),
-            [](const auto& x, const auto& y) { return x.first->get_id() < y.first->get_id(); });
-  for (const auto& [v, app] : fresh) {
-    const Term_* d = tm->make_equal(v, input(app));
-    defs = tm->make_and(defs, d);
-    if (lin_model.is_statevar(v)) next_defs = tm->make_and(next_defs, lin_model.next(d));
-  }
+  const auto [defs, next_defs] = product_definitions();
   const Term_* bound =
       core.state.prop != nullptr
           ? core.state.prop
@@ -235,29 +248,63 @@ int IC3SmtAbsAxioms::liveness_invariant_passes() {
   const Term_* queries[] = {tm->make_and(init, tm->make_not(inv)),
                             tm->make_and(step, tm->make_not(lin_model.next(inv))),
                             tm->make_and(now, tm->make_not(input(bound)))};
-  int result = 1;
-  for (const Term_* q : queries) {
-    Configuration config;
-    core.opts->quorixopts(OptionsManager::SOLVER)->config.copy_to(&config);
-    Environment env(&config, tm, true);
-    core.opts->watch(&env);
-    env.assert_formula(q);
-    int answer = -1;
-    try {
-      answer = env.check();
-    } catch (const NaSolverInterface::error& e) {
-      if (std::string(e.what()).rfind("unknown", 0) != 0) throw;
-    } catch (const laz::Solver::limit_reached&) {
-    }
-    QRX_LOG(*core.logger, "IC3", 2) << "k-liveness invariant check with real multiplication: "
-                                    << (answer == 0   ? "passed"
-                                        : answer == 1 ? "failed"
-                                                      : "undecided")
-                                    << endlog;
-    if (answer == 1) return 0;
-    if (answer != 0) result = -1;
+  return all_refuted(queries, "k-liveness invariant check with real multiplication");
+}
+
+std::pair<const Term_*, const Term_*> IC3SmtAbsAxioms::product_definitions() {
+  TermManager* tm = lin_model.get_term_manager();
+  LinearizationAbstractor& a = initializer.abstractor;
+  // Each fresh integer variable equals the product it names; those that are
+  // state variables also in the next state (the others name a product of
+  // the transition relation alone, as inputs do).
+  const Term_* defs = tm->get_true_term();
+  const Term_* next_defs = tm->get_true_term();
+  std::vector<std::pair<const Term_*, const Term_*>> fresh(a.nra.fresh_defs.begin(),
+                                                           a.nra.fresh_defs.end());
+  std::sort(fresh.begin(), fresh.end(),
+            [](const auto& x, const auto& y) { return x.first->get_id() < y.first->get_id(); });
+  for (const auto& [v, app] : fresh) {
+    const Term_* d = tm->make_equal(v, a.nra.restore_divisions(a.conc(app)));
+    defs = tm->make_and(defs, d);
+    if (lin_model.is_statevar(v)) next_defs = tm->make_and(next_defs, lin_model.next(d));
   }
-  return result;
+  return {defs, next_defs};
+}
+
+int IC3SmtAbsAxioms::invariant_passes() {
+  Cubes clauses;
+  if (!core.get_final_invariant(&clauses)) return 0;
+  TermManager* tm = lin_model.get_term_manager();
+  LinearizationAbstractor& a = initializer.abstractor;
+  // The core's invariant over the linearised model: the products are
+  // applications of an uninterpreted function, so the queries are linear.
+  const Term_* inv = clauses_term(*tm, clauses);
+  const Term_* prop =
+      core.state.prop != nullptr
+          ? core.state.prop
+          : lin_model.properties().at(static_cast<std::size_t>(core.state.prop_idx)).term;
+  const Term_* linear[] = {
+      tm->make_and(lin_model.get_init(), tm->make_not(inv)),
+      tm->make_and(tm->make_and(inv, lin_model.get_trans()), tm->make_not(lin_model.next(inv))),
+      tm->make_and(inv, tm->make_not(prop))};
+  const int on_linear = all_refuted(linear, "invariant check on the linearised model");
+  if (on_linear == 0) return 0;
+  // The linearised model over-approximates the input model only when every
+  // lemma it holds is true of real multiplication: their conjunction, read
+  // so, is valid.
+  const LinearizationRefiner& r = initializer.refiner;
+  std::vector<const Term_*> lemmas(r.lin_init_lemmas.begin(), r.lin_init_lemmas.end());
+  lemmas.insert(lemmas.end(), r.lin_trans_lemmas.begin(), r.lin_trans_lemmas.end());
+  std::sort(lemmas.begin(), lemmas.end(),
+            [](const Term_* x, const Term_* y) { return x->get_id() < y->get_id(); });
+  const Term_* all = tm->get_true_term();
+  for (const Term_* l : lemmas)
+    all = tm->make_and(all, a.nra.restore_divisions(a.conc(l)));
+  const auto [defs, next_defs] = product_definitions();
+  const Term_* facts[] = {tm->make_and(tm->make_and(defs, next_defs), tm->make_not(all))};
+  const int lemmas_hold = all_refuted(facts, "lemma check with real multiplication");
+  if (lemmas_hold == 0) return 0;
+  return on_linear < 0 || lemmas_hold < 0 ? -1 : 1;
 }
 
 bool IC3SmtAbsAxioms::get_final_invariant(Cubes* out) {

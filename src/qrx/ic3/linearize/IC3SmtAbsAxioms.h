@@ -23,6 +23,8 @@
 #include "qrx/ic3/linearize/LinearizationRefiner.h"
 
 #include <cstdint>
+#include <span>
+#include <utility>
 
 namespace qrx::ic3 {
 
@@ -97,9 +99,19 @@ public:
 
   // On a model with non-linear or transcendental terms a liveness property
   // proved by k-liveness holds only once its invariant passes the check of
-  // liveness_invariant_passes; a failed or undecided check ends the proof
-  // with unknown.
+  // liveness_invariant_passes, and an invariant property on a model with
+  // non-linear products (no transcendental terms) once the check of
+  // invariant_passes does; a failed or undecided check ends the proof with
+  // unknown.
   Verdict prove(int prop_idx) override;
+  // Whether the core's invariant of the last proof of an invariant property
+  // holds in the initial states of the linearised model (its products
+  // uninterpreted, the refinements' lemmas among its constraints), is kept
+  // by its transition relation and implies its property, and whether every
+  // lemma, read with real multiplication, is a fact of multiplication: 1,
+  // 0 when a check finds a state against the invariant or a lemma, -1 when
+  // the solver leaves a check undecided.
+  int invariant_passes();
   // Whether the invariant of the last proof, read with real multiplication,
   // holds in the initial states of the k-liveness system the core proved
   // (the input model with its counter or stage variables and the lemmas of
@@ -107,6 +119,10 @@ public:
   // bound: 1, 0 when a check finds a state against it, -1 when the solver
   // leaves a check undecided.
   int liveness_invariant_passes();
+  // The definitions of the fresh integer variables that name products (now
+  // and, for state variables, in the next state), read with real
+  // multiplication.
+  std::pair<const Term_*, const Term_*> product_definitions();
   // The core's invariant with every literal mapped back to the input
   // model's vocabulary (fmul as a product again).
   bool get_final_invariant(Cubes* out) override;

@@ -71,6 +71,8 @@ Prover* new_ic3_prover(Logger* logger, ModelManager* model, OptionsManager* opts
     break;
   case ProverMode::CTIGAR:
     if (!boolean && !nonlinear) return new CTIGAR(logger, model, opts);
+    // CTIGAR has no non-linear refinement; the refusal names it.
+    if (nonlinear) throw qrx::Exception("model features incompatible with ctigar");
     break;
   default:
     break;

@@ -18,7 +18,8 @@
 namespace qrx::ic3 {
 
 // A new prover owned by the caller; qrx::Exception "model features
-// incompatible with concrete ic3" or "model features incompatible with
+// incompatible with concrete ic3", "model features incompatible with
+// ctigar" (non-linear terms in mode 5) or "model features incompatible with
 // parameter synthesis" for models the mode cannot take, and the
 // constructors' own exceptions.
 Prover* new_ic3_prover(Logger* logger, ModelManager* model, OptionsManager* opts,

@@ -64,11 +64,33 @@ bool WitnessChecker::check_unsafe(int index, const Witness& steps) {
   const Configuration config;
   Environment env(&config, tm, true);
   Unroller un(model_);
+  const Property& p = model_->properties().at(index);
   const int n = static_cast<int>(steps.size());
   env.assert_formula(un.at_time(model_->get_init(), 0));
   for (int i = 1; i < n; ++i)
     env.assert_formula(un.at_time(model_->get_trans(), i - 1));
-  env.assert_formula(un.at_time(tm->make_not(model_->properties().at(index).term), n - 1));
+  if (p.prop_kind == Property::LIVENESS) {
+    // A lasso: the last state is the state the loop starts at, and the
+    // property fails in some state of the loop (eventually always p is
+    // violated by a run that leaves p infinitely often). Variables that
+    // may diverge, and the time of a timed model, are not compared.
+    const int loop = p.loop_index;
+    if (loop < 0 || loop >= n) return false;
+    const Term_* time = model_->get_kzeno_time_var();
+    for (const Term_* v : model_->statevars()) {
+      if (v == time || model_->get_diverging_var_predicates().count(v) != 0) continue;
+      const Term_* a = un.at_time(v, loop);
+      const Term_* b = un.at_time(v, n - 1);
+      env.assert_formula(TermManager::type_of(v) == tm->get_bool_type() ? tm->make_iff(a, b)
+                                                                        : tm->make_equal(a, b));
+    }
+    const Term_* fails = tm->get_false_term();
+    for (int i = loop; i < n; ++i)
+      fails = tm->make_or(fails, un.at_time(tm->make_not(p.term), i));
+    env.assert_formula(fails);
+  } else {
+    env.assert_formula(un.at_time(tm->make_not(p.term), n - 1));
+  }
   for (int i = 0; i < n; ++i) {
     const Term_* s = tm->get_true_term();
     for (TheoryLit l : steps[i])

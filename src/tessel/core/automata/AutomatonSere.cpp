@@ -3,12 +3,15 @@
 // translated first, combined, and then destroyed.
 #include "tessel/core/automata/AutomatonSere.h"
 
+#include "tessel/core/automata/AbstractAutomaton.h"
 #include "tessel/core/automata/AutomataManager.h"
 #include "tessel/core/automata/Automaton.h"
 #include "tessel/core/automata/AutomatonOps.h"
 #include "tessel/core/automata/automata.h"
 #include "tessel/core/node/NodeType.h"
 #include "tessel/core/parser/psl/PslNode.h"
+#include "tessel/core/utils/ErrorMgr.h"
+#include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/compile/ExprMgr.h"
 
@@ -108,6 +111,50 @@ private:
     }
   }
 
+  // The automaton at values_[i] replaced by its reduction (same language),
+  // when it is small enough for the reduction's cost (a simulation relation
+  // over its locations); a larger one stays as it is.
+  Automaton_ptr reduced_at(std::size_t i) {
+    AbstractAutomaton_ptr a = ABSTRACT_AUTOMATON(values_[i]);
+    if (AbstractAutomaton_get_location_count(a) > kReduceLocations ||
+        AbstractAutomaton_get_transitions_count(a) > kReduceTransitions)
+      return values_[i];
+    Automaton_ptr r = automaton_nfa_reduction(manager_, values_[i]);
+    Automaton_destroy(values_[i]);
+    values_[i] = r;
+    return r;
+  }
+
+  static long long size_of(Automaton_ptr x) {
+    AbstractAutomaton_ptr a = ABSTRACT_AUTOMATON(x);
+    return static_cast<long long>(AbstractAutomaton_get_location_count(a)) +
+           AbstractAutomaton_get_transitions_count(a);
+  }
+
+  [[noreturn]] void refuse(long long n) {
+    StreamMgr_print_error(TesselEnv_streams(env_),
+                          "The automaton of a SERE conjunction needs more than %lld locations and "
+                          "transitions, the most its product may build (reached %lld)\n",
+                          kProductLimit, n);
+    ErrorMgr_tessel_exit(errors_, 1);
+  }
+
+  // A product past the bound is destroyed and refused with a message.
+  void bound(Automaton_ptr product) {
+    const long long n = size_of(product);
+    if (n <= kProductLimit) return;
+    Automaton_destroy(product);
+    refuse(n);
+  }
+
+  // Each conjunction of the same SERE triples the product or more: the
+  // bound lets about ten small operands through.
+  static constexpr long long kProductLimit = 1LL << 17;
+  // The reduction compares every pair of locations through their
+  // transitions: past these sizes it costs more than the product saves.
+  static constexpr int kReduceLocations = 2048;
+  static constexpr int kReduceTransitions = 1 << 16;
+
   Automaton_ptr pop() {
     Automaton_ptr a = values_.back();
     values_.pop_back();
@@ -129,14 +176,20 @@ private:
         result = automaton_fusion(manager_, left, right);
       } else {
         const int op = psl_node_get_op(psl_node_get_left(r));
-        if (op == OR)
+        if (op == OR) {
           result = automaton_union(manager_, left, right);
-        else if (op == PSL_AMP_AMP)
-          result = automaton_intersection(manager_, left, right);
-        else if (op == AND)
-          result = automaton_and(manager_, left, right);
-        else
+        } else if (op == PSL_AMP_AMP || op == AND) {
+          // A product multiplies the operands' locations: each operand has
+          // its equivalent locations merged first, and the product is
+          // bounded.
+          left = reduced_at(values_.size() - 2);
+          right = reduced_at(values_.size() - 1);
+          result = op == PSL_AMP_AMP ? automaton_intersection(manager_, left, right)
+                                     : automaton_and(manager_, left, right);
+          bound(result);
+        } else {
           unknown(r);
+        }
       }
       pop();
       pop();
@@ -144,10 +197,8 @@ private:
       Automaton_destroy(right);
       if (kind == PSL_SERE_COMPOUND && AutomataManager_is_minimize_automaton(manager_)) {
         values_.push_back(result);
-        Automaton_ptr reduced = automaton_nfa_reduction(manager_, result);
+        result = reduced_at(values_.size() - 1);
         pop();
-        Automaton_destroy(result);
-        result = reduced;
       }
     } else {
       Automaton_ptr operand = values_.back();

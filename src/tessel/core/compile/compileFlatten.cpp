@@ -815,17 +815,22 @@ void compile_instantiate_var(TesselEnv_ptr env, SymbTable_ptr st, SymbLayer_ptr 
 void compile_make_params_hrc(TesselEnv_ptr env, node_ptr instance_name, node_ptr actuals,
                              node_ptr formals, HrcNode_ptr hrc_result) {
   NodeMgr_ptr nm = TesselEnv_nodes(env);
-  Olist_ptr formal_list = Olist_create();
-  Olist_ptr actual_list = Olist_create();
+  // The counts are checked before anything is made: their errors unwind.
   node_ptr a = actuals;
-  // Formals and actuals come last first: prepend to get written order.
   for (node_ptr f = formals; f != Nil; f = cdr(f)) {
     check_param_counts(env, instance_name, a == Nil);
+    a = cdr(a);
+  }
+  if (a != Nil) ErrorMgr_rpterr(TesselEnv_errors(env), "too many actual parameters");
+  Olist_ptr formal_list = Olist_create();
+  Olist_ptr actual_list = Olist_create();
+  a = actuals;
+  // Formals and actuals come last first: prepend to get written order.
+  for (node_ptr f = formals; f != Nil; f = cdr(f)) {
     Olist_prepend(formal_list, NodeMgr_cons(nm, car(f), Nil));
     Olist_prepend(actual_list, NodeMgr_cons(nm, car(a), Nil));
     a = cdr(a);
   }
-  if (a != Nil) ErrorMgr_rpterr(TesselEnv_errors(env), "too many actual parameters");
   HrcNode_replace_formal_parameters(hrc_result, formal_list);
   HrcNode_replace_actual_parameters(hrc_result, actual_list);
 }

@@ -39,7 +39,8 @@ public:
   // " for " and the property in the log, at verbosity above 2.
   void log_for_prop() const;
   // The model of `from` at times 0..s as a registered counterexample when
-  // cex is on: its index, or -1.
+  // cex is on and it replays (Qrx_Bmc_Utils_trace_replays: the model of
+  // `from` is gone then): its index, or -1.
   int extract(QrxEnc_ptr from, const char* name, int s) const;
   // Status False with the trace of that index (-1 for none); prints the
   // verdict when print_verdict.

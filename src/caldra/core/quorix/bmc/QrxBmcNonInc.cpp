@@ -86,8 +86,19 @@ void QrxBmcInvarRun::log_for_prop() const {
 }
 
 int QrxBmcInvarRun::extract(QrxEnc_ptr from, const char* name, int s) const {
-  return cex ? Qrx_Bmc_Utils_extract_register_trace(fsm, from, TRACE_TYPE_COUNTEREXAMPLE, name, s)
-             : -1;
+  if (!cex) return -1;
+  Trace_ptr trace = Qrx_create_trace_from_qrx_model(from, SexpFsm_get_symbols_list(fsm),
+                                                    TRACE_TYPE_COUNTEREXAMPLE, name, s);
+  if (trace == nullptr) return -1;
+  // A trace is shown only once it replays: a run of the machine that ends
+  // in a state against the property.
+  if (!Qrx_Bmc_Utils_trace_replays(fsm, from, trace, P)) {
+    StreamMgr_print_output(streams, "-- the counterexample does not replay on the model: it is "
+                                    "not shown\n");
+    Trace_destroy(trace);
+    return -1;
+  }
+  return TraceMgr_register_trace(TesselEnv_traces(env), trace);
 }
 
 void QrxBmcInvarRun::report_false_with_trace(int index, int s, bool print_verdict) {

@@ -4,6 +4,7 @@
 #include "caldra/core/quorix/bmc/QrxBmcUtils.h"
 
 #include "caldra/core/quorix/models/QrxModels.h"
+#include "caldra/core/quorix/unroll/QrxBmcModel.h"
 
 #include "tessel/core/bmc/bmcDump.h"
 #include "tessel/core/compile/ExprMgr.h"
@@ -15,6 +16,7 @@
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/prob/prop/Prop_Rewriter.h"
 #include "tessel/core/trace/TraceMgr.h"
+#include "tessel/core/trace/TraceUtils.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/OptsHandler.h"
 #include "tessel/core/utils/StreamMgr.h"
@@ -297,6 +299,30 @@ int qrx_bmc_dump_to_file(QrxEnc_ptr enc, node_ptr expr, const char* path, QrxBmc
 
 // ---- traces and reports --------------------------------------------------------
 
+bool Qrx_Bmc_Utils_trace_replays(SexpFsm_ptr fsm, QrxEnc_ptr enc, Trace_ptr trace, node_ptr P) {
+  ExprMgr_ptr em = TesselEnv_exprs(enc->environment);
+  const int k = static_cast<int>(Trace_get_length(trace));
+  node_ptr f = QrxBmc_Model_GetPathWithInit(BOOL_ENC_CLIENT(enc), fsm, k);
+  int t = 0;
+  for (TraceIter step = Trace_first_iter(trace); !TraceIter_is_end(step);
+       step = TraceIter_get_next(step), ++t) {
+    f = ExprMgr_and(em, f,
+                    QrxBmc_untimed_expr_to_time(
+                        em, TraceUtils_fetch_as_sexp(trace, step, TRACE_ITER_SF_SYMBOLS), t));
+    // The inputs of a step label the transition into it, from time t - 1.
+    if (t > 0)
+      f = ExprMgr_and(em, f,
+                      QrxBmc_untimed_expr_to_time(
+                          em, TraceUtils_fetch_as_sexp(trace, step, TRACE_ITER_I_SYMBOLS), t - 1));
+  }
+  if (P != Nil) f = ExprMgr_and(em, f, ExprMgr_not(em, QrxBmc_untimed_expr_to_time(em, P, k)));
+  QrxEnc_push_backtrack_point(enc);
+  QrxEnc_assert_expr(enc, f);
+  const bool sat = QrxEnc_solve(enc) == 1;
+  QrxEnc_pop_backtrack_point(enc);
+  return sat;
+}
+
 int Qrx_Bmc_Utils_extract_register_trace(SexpFsm_ptr fsm, QrxEnc_ptr enc, TraceType trace_type,
                                          const char* name, int k) {
   TesselEnv_ptr env = enc->environment;
@@ -326,6 +352,13 @@ int Qrx_Bmc_Utils_extract_register_lasso(SexpFsm_ptr fsm, QrxEnc_ptr enc, const 
         break;
       }
     }
+  }
+  // A lasso is shown only once its path replays on the machine.
+  if (!Qrx_Bmc_Utils_trace_replays(fsm, enc, trace, Nil)) {
+    StreamMgr_print_output(TesselEnv_streams(env),
+                           "-- the counterexample does not replay on the model: it is not shown\n");
+    Trace_destroy(trace);
+    return -1;
   }
   return TraceMgr_register_trace(TesselEnv_traces(env), trace);
 }

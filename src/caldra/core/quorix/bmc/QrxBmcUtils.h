@@ -90,12 +90,20 @@ void qrx_bmc_dump_expand_filename(TesselEnv_ptr env, int k, int loop, int prop_i
 int qrx_bmc_dump_to_file(QrxEnc_ptr enc, node_ptr expr, const char* path, QrxBmcDumpFormat format);
 
 // ---- traces and reports ------------------------------------------------------
+// Whether the trace is a run of the machine (an initial state, then its
+// transitions, with the trace's state and input values at their times)
+// whose last state falsifies the invariant P (P nil: any run), asked of
+// enc above a backtrack point of its own, which is popped again: the
+// problem enc holds stays, and the model enc had is gone.
+bool Qrx_Bmc_Utils_trace_replays(SexpFsm_ptr fsm, QrxEnc_ptr enc, Trace_ptr trace, node_ptr P);
 // The solver's model at times 0..k as a trace over the machine's symbols,
 // registered with the trace manager: its index, or -1 without a model.
 int Qrx_Bmc_Utils_extract_register_trace(SexpFsm_ptr fsm, QrxEnc_ptr enc, TraceType trace_type,
                                          const char* name, int k);
 // The same for the counterexample of an LTL problem just solved: with the
-// loopback the loop formulas of that problem's tableau select.
+// loopback the loop formulas of that problem's tableau select, and only
+// once its path replays (Qrx_Bmc_Utils_trace_replays: the model of enc is
+// gone then).
 int Qrx_Bmc_Utils_extract_register_lasso(SexpFsm_ptr fsm, QrxEnc_ptr enc, const char* name, int k);
 // Asserts f and solves; prints the SAT or the UNSAT prefix, property and
 // suffix (each when not null) and an ending newline; true when satisfiable.

@@ -138,28 +138,39 @@ bool bit_read(QrxEnc_ptr enc, node_ptr var) {
          !(SymbType_is_word(type) && QrxEnc_get_native_word_support(enc));
 }
 
+// The model value of a term; a value the solver cannot give (its model is
+// invalid, say) sets *failed.
+qrx_term model_value(QrxEnc_ptr enc, qrx_term term, bool* failed) {
+  if (term == QRX_ERROR_TERM) return QRX_ERROR_TERM;
+  qrx_term v = qrx_get_model_value(QrxEnc_get_environment(enc), term);
+  if (v == QRX_ERROR_TERM && failed != nullptr) *failed = true;
+  return v;
+}
+
 // The value of a scalar variable rebuilt from the model values of its bits.
-node_ptr value_from_bits(QrxEnc_ptr enc, BitValues_ptr bv, node_ptr var, int t) {
+node_ptr value_from_bits(QrxEnc_ptr enc, BitValues_ptr bv, node_ptr var, int t,
+                         bool* failed = nullptr) {
   BoolEnc_ptr benc = enc->bool_enc;
   BitValues_reset(bv);
   NodeList_ptr bits = BoolEnc_get_var_bits(benc, var);
   for (ListIter_ptr it = NodeList_get_first_iter(bits); !ListIter_is_end(it);
        it = ListIter_get_next(it)) {
     node_ptr bit = NodeList_get_elem_at(bits, it);
-    qrx_term term = QrxEnc_term_from_timed_var(enc, bit, t);
-    qrx_term v = term == QRX_ERROR_TERM ? QRX_ERROR_TERM
-                                        : qrx_get_model_value(QrxEnc_get_environment(enc), term);
+    qrx_term v = model_value(enc, QrxEnc_term_from_timed_var(enc, bit, t), failed);
     BitValues_set_from_expr(bv, BoolEnc_get_index_from_bit(benc, bit), boolean_value(enc, v));
   }
   NodeList_destroy(bits);
   return BoolEnc_get_value_from_var_bits(benc, bv);
 }
 
-node_ptr direct_value(QrxEnc_ptr enc, node_ptr var, int t) {
-  qrx_term term = QrxEnc_term_from_timed_var(enc, var, t);
-  qrx_term v = term == QRX_ERROR_TERM ? QRX_ERROR_TERM
-                                      : qrx_get_model_value(QrxEnc_get_environment(enc), term);
-  if (v == QRX_ERROR_TERM) qrx_print_last_error(error_stream(enc), QrxEnc_get_environment(enc));
+// The value of a variable read directly; with failed, a value the solver
+// cannot give sets it instead of printing the solver's error.
+node_ptr direct_value(QrxEnc_ptr enc, node_ptr var, int t, bool* failed = nullptr) {
+  bool missing = false;
+  qrx_term v = model_value(enc, QrxEnc_term_from_timed_var(enc, var, t), &missing);
+  if (missing && failed == nullptr)
+    qrx_print_last_error(error_stream(enc), QrxEnc_get_environment(enc));
+  if (missing && failed != nullptr) *failed = true;
   return qrx_model_extract_var_assign(enc, var, v);
 }
 
@@ -445,7 +456,10 @@ Trace_ptr Qrx_fill_trace_from_qrx_model_strided(QrxEnc_ptr enc, int first, int s
   std::vector<BitValues_ptr> records(vars.size(), nullptr);
   for (size_t j = 0; j < vars.size(); ++j)
     if (bit_read(enc, vars[j])) records[j] = BitValues_create(enc->bool_enc, vars[j]);
-  for (int i = 0; i <= k; ++i) {
+  // A value the solver cannot give (it calls its model invalid) ends the
+  // extraction: a trace of made-up values never reaches the user.
+  bool invalid = false;
+  for (int i = 0; i <= k && !invalid; ++i) {
     for (size_t j = 0; j < vars.size(); ++j) {
       node_ptr var = vars[j];
       const bool input = SymbTable_is_symbol_input_var(st, var);
@@ -454,11 +468,12 @@ Trace_ptr Qrx_fill_trace_from_qrx_model_strided(QrxEnc_ptr enc, int first, int s
       const int time = first + stride * i + (input ? input_shift : 0);
       node_ptr value = Nil;
       if (records[j] != nullptr) {
-        value = value_from_bits(enc, records[j], var, time);
+        value = value_from_bits(enc, records[j], var, time, &invalid);
       } else {
         if (BoolEnc_is_var_bit(enc->bool_enc, var)) continue;
-        value = direct_value(enc, var, time);
+        value = direct_value(enc, var, time, &invalid);
       }
+      if (invalid) break;
       Trace_step_put_value(trace, Trace_ith_iter(trace, static_cast<unsigned>(step) + 1), var,
                            value);
       if (exclude) {
@@ -472,6 +487,12 @@ Trace_ptr Qrx_fill_trace_from_qrx_model_strided(QrxEnc_ptr enc, int first, int s
   }
   for (BitValues_ptr bv : records)
     if (bv != nullptr) BitValues_destroy(bv);
+  if (invalid) {
+    qrx_print_last_error(error_stream(enc), qenv);
+    StreamMgr_print_output(TesselEnv_streams(env), "-- counterexample trace not available\n");
+    Trace_destroy(trace);
+    return nullptr;
+  }
   qrx_model_iterator iter = qrx_create_model_iterator(qenv);
   if (iter != QRX_ERROR_MODEL_ITERATOR) {
     qrx_term t = nullptr, v = nullptr;

@@ -31,7 +31,8 @@ node_ptr Qrx_get_timed_var_value(QrxEnc_ptr enc, node_ptr var, int time);
 node_ptr _Qrx_get_assign(QrxEnc_ptr enc, NodeList_ptr vars);
 
 // A new trace of steps 0..k over the language, or null when the solver has
-// no model.
+// no model or cannot give a value of it (it calls its model invalid); the
+// fill functions then destroy the trace they were given.
 Trace_ptr Qrx_create_trace_from_qrx_model(QrxEnc_ptr enc, NodeList_ptr language, TraceType type,
                                           const char* desc, int k);
 Trace_ptr Qrx_fill_trace_from_qrx_model(QrxEnc_ptr enc, int k, Trace_ptr trace);

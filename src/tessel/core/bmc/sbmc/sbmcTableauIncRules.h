@@ -332,9 +332,27 @@ template <class A> typename A::Term equal_vectors(const A& a, lsList names, int 
   return r;
 }
 
+// A list being filled, freed unless taken (as when a builder's refusal
+// unwinds the loop that fills it).
+class OwnedList {
+public:
+  OwnedList() : list_(lsCreate()) {}
+  ~OwnedList() {
+    if (list_ != nullptr) lsDestroy(list_, nullptr);
+  }
+  OwnedList(const OwnedList&) = delete;
+  OwnedList& operator=(const OwnedList&) = delete;
+  lsList get() const { return list_; }
+  lsList take() { return std::exchange(list_, nullptr); }
+
+private:
+  lsList list_;
+};
+
 template <class A> lsList simple_paths(const A& a, sbmc_state_vars* vars, array_t* InLoop, int k) {
   using Term = typename A::Term;
-  lsList result = lsCreate();
+  OwnedList owned;
+  lsList result = owned.get();
   const int K = sbmc_real_k(k);
   Term in_loop_k = array_fetch(Term, InLoop, k);
   char text[64];
@@ -352,7 +370,7 @@ template <class A> lsList simple_paths(const A& a, sbmc_state_vars* vars, array_
     std::snprintf(text, sizeof text, "Created SimplePath_{%d,%d}", i, k);
     report_made(a, c, text);
   }
-  return result;
+  return owned.take();
 }
 
 // ---- constraints -----------------------------------------------------------------
@@ -751,7 +769,8 @@ lsList unroll_invariant(const A& a, node_ptr formula, int previous_k, int new_k,
                         sbmc_state_vars* vars, array_t* InLoop, hash_ptr info,
                         typename A::Term LoopExists, bool flag) {
   using Term = typename A::Term;
-  lsList result = lsCreate();
+  OwnedList owned;
+  lsList result = owned.get();
   for (int i = std::max(previous_k, -1) + 1; i <= new_k; ++i) {
     Term in_loop = array_fetch(Term, InLoop, i);
     Term l_i = a.var(sbmc_state_vars_get_l_var(vars), sbmc_real_k(i));
@@ -759,7 +778,7 @@ lsList unroll_invariant(const A& a, node_ptr formula, int previous_k, int new_k,
     join(result, unroll_invariant_f(a, formula, i, info, in_loop, l_i, last, LoopExists, flag));
     join(result, unroll_invariant_p(a, formula, i, info, in_loop, l_i, flag));
   }
-  return result;
+  return owned.take();
 }
 
 template <class A> lsList formula_dependent(const A& a, node_ptr formula, int k, hash_ptr info) {

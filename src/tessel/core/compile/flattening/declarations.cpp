@@ -323,7 +323,15 @@ bool Compile_DeclareVariable(SymbTable_ptr st, SymbLayer_ptr layer, node_ptr nam
                              SymbType_ptr type, node_ptr context, int kind) {
   TesselEnv_ptr env = env_of(st);
   NodeMgr_ptr nm = TesselEnv_nodes(env);
+  // The type is ours: a refused name (the error unwinds) frees it.
+  struct OwnedType {
+    SymbType_ptr type;
+    ~OwnedType() {
+      if (type != nullptr) SymbType_destroy(type);
+    }
+  } owned{type};
   node_ptr resolved = checked_var_name(st, layer, name, context);
+  owned.type = nullptr;
   const int tag = SymbType_get_tag(type);
   if (tag == SYMB_TYPE_ENUM && !opt_keep_single_value_vars(OptsHandler_get_instance(env))) {
     node_ptr values = SymbType_get_enum_type_values(type);
