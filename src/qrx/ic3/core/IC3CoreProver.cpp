@@ -21,15 +21,18 @@ Verdict IC3CoreProver::prove(int prop_idx) {
   if (core.state.rlive_query != nullptr || m->get_kzeno_time_var() != nullptr) return r;
   const Property& p = m->properties().at(static_cast<std::size_t>(prop_idx));
   if (p.prop_kind != Property::LIVENESS) return r;
-  const int passes = klive_invariant_passes();
-  if (passes == 0)
-    throw Prover::error("the k-liveness invariant fails: the prover's answer is unknown",
-                        QRX_IC3_NO_ANSWER);
-  if (passes < 0)
-    throw Prover::error("the solver left the check of the k-liveness invariant undecided: the "
-                        "prover's answer is unknown",
-                        QRX_IC3_NO_ANSWER);
+  require_check(klive_invariant_passes(), "the k-liveness invariant fails",
+                "the check of the k-liveness invariant");
   return r;
+}
+
+void IC3CoreProver::require_check(int passes, const char* fails, const char* undecided) {
+  if (passes == 0)
+    throw Prover::error(std::string(fails) + ": the prover's answer is unknown", QRX_IC3_NO_ANSWER);
+  if (passes < 0)
+    throw Prover::error(std::string("the solver left ") + undecided +
+                            " undecided: the prover's answer is unknown",
+                        QRX_IC3_NO_ANSWER);
 }
 
 int IC3CoreProver::klive_invariant_passes() {

@@ -100,6 +100,10 @@ protected:
   // query, 0 when one is satisfiable, else -1; each answer logged after
   // what at the level.
   int all_refuted(std::span<const Term_* const> queries, const char* what, int level = 2);
+  // Ends the proof with unknown unless a check of its answer passed
+  // (passes 1): "<fails>: the prover's answer is unknown" when it failed,
+  // "the solver left <undecided> undecided: ..." when it could not decide.
+  static void require_check(int passes, const char* fails, const char* undecided);
 };
 
 // The learnt information of a core (its invariant, else the clauses of its

@@ -205,28 +205,17 @@ Verdict IC3SmtAbsAxioms::prove(int prop_idx) {
     // checked before the answer is given (transcendental lemmas are bounds
     // of series that the solver cannot check exactly).
     if ((initializer.conc_model->get_features() & FEATURE_TRAN) != 0) return r;
-    const int passes = invariant_passes();
-    if (passes == 0)
-      throw Prover::error("the invariant fails on the linearised model or one of its lemmas is "
-                          "no fact of multiplication: the prover's answer is unknown",
-                          QRX_IC3_NO_ANSWER);
-    if (passes < 0)
-      throw Prover::error("the solver left the check of the invariant or of the linearisation's "
-                          "lemmas undecided: the prover's answer is unknown",
-                          QRX_IC3_NO_ANSWER);
+    require_check(invariant_passes(),
+                  "the invariant fails on the linearised model or one of its lemmas is no fact "
+                  "of multiplication",
+                  "the check of the invariant or of the linearisation's lemmas");
     return r;
   }
   // The linearised k-liveness system may admit a proof that real
   // multiplication does not: no later check looks at this answer.
-  const int passes = liveness_invariant_passes();
-  if (passes == 0)
-    throw Prover::error("the k-liveness invariant fails with real multiplication: the prover's "
-                        "answer is unknown",
-                        QRX_IC3_NO_ANSWER);
-  if (passes < 0)
-    throw Prover::error("the solver left the check of the k-liveness invariant with real "
-                        "multiplication undecided: the prover's answer is unknown",
-                        QRX_IC3_NO_ANSWER);
+  require_check(liveness_invariant_passes(),
+                "the k-liveness invariant fails with real multiplication",
+                "the check of the k-liveness invariant with real multiplication");
   return r;
 }
 

@@ -181,7 +181,7 @@ void print_usage(TesselEnv_ptr env) {
       print_wrapped(err, format("WARNING: option \"%s\" is deprecated", opt->name), 6);
   }
   std::fprintf(err, "   input-file\n");
-  print_wrapped(err, "the file both the model and the spec were read from", 6);
+  print_wrapped(err, "the file both the model and its properties were read from", 6);
 }
 
 // --- Options handled by a function.

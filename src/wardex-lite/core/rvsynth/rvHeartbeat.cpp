@@ -10,6 +10,7 @@
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "wardex-lite/core/rvsynth/rv.h"
+#include "wardex-lite/core/rvsynth/rvCmd.h"
 #include "wardex-lite/core/rvsynth/rvGuarded.h"
 #include <cstdlib>
 #include <string>
@@ -126,6 +127,8 @@ namespace {
 bdd_ptr observed_inputs(RV_monitor_ptr self, bdd_ptr observation) {
   DDMgr_ptr dd = dd_of(self);
   bdd_ptr inputs = BddEnc_get_input_vars_cube(self->bdd_enc);
+  // Most models have none: the observation's support is not needed.
+  if (bdd_is_true(dd, inputs)) return inputs;
   bdd_ptr support = bdd_support(dd, observation);
   bdd_ptr both = bdd_cube_intersection(dd, support, inputs);
   bdd_free(dd, support);
@@ -251,9 +254,7 @@ bdd_ptr compile_observation(RV_monitor_ptr self, const RV_Observation& o) {
       Logger_log(TesselEnv_logger(env), "Constraint booleanized: %s\n", text.c_str());
   }
   RV_observation_start(env, enc);
-  RV_guarded(env, [&] {
-    observation = Simulate_get_constraints_from_string(env, text.c_str(), enc, false, true);
-  });
+  observation = RV_constraint_bdd(env, text.c_str());
   RV_observation_end(env, enc, RV_OBSERVATION_MEMO);
   return observation;
 }

@@ -21,6 +21,7 @@
 #include "tessel/core/enc/bool/BoolEnc.h"
 #include "tessel/core/fsm/sexp/SexpFsm.h"
 #include "tessel/core/node/NodeList.h"
+#include "tessel/core/node/conjuncts.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/normalizers/MasterNormalizer.h"
 #include "tessel/core/opt/opt.h"
@@ -65,6 +66,24 @@ void print_out(TesselEnv_ptr env, const char* fmt, node_ptr n) {
 
 void commit_once(BaseEnc_ptr enc, const char* layer) {
   if (!BaseEnc_layer_occurs(enc, layer)) BaseEnc_commit_layer(enc, layer);
+}
+
+// The names of the layers committed in the encoder, copied: they outlive
+// it.
+std::vector<std::string> committed_layers(QrxEnc_ptr enc) {
+  std::vector<std::string> names;
+  for (const char* name : BaseEnc_get_committed_layer_names(BASE_ENC(enc)))
+    names.emplace_back(name);
+  return names;
+}
+
+// Commits the layers in the encoder under a recovery point; false when one
+// could not be committed (its message printed).
+bool commit_layers(TesselEnv_ptr env, QrxEnc_ptr enc, const std::vector<std::string>& names) {
+  return ErrorMgr_protect(TesselEnv_errors(env), [&] {
+           for (const std::string& name : names)
+             commit_once(BASE_ENC(enc), name.c_str());
+         }) == 0;
 }
 
 void destroy_list(NodeList_ptr& l) {
@@ -225,22 +244,6 @@ void add_observation(QrxRV_monitor_ptr self, QrxRV_nonemptiness_ptr side, node_p
                               static_cast<int>(step));
 }
 
-// The conjuncts of an AND tree, in order.
-std::vector<node_ptr> conjuncts(node_ptr e) {
-  std::vector<node_ptr> out, todo{e};
-  while (!todo.empty()) {
-    node_ptr n = todo.back();
-    todo.pop_back();
-    if (n != Nil && node_get_type(n) == AND) {
-      todo.push_back(cdr(n));
-      todo.push_back(car(n));
-    } else if (n != Nil) {
-      out.push_back(n);
-    }
-  }
-  return out;
-}
-
 bool is_constant(node_ptr e) {
   if (e == Nil) return false;
   if (node_get_type(e) == UMINUS) e = car(e);
@@ -271,7 +274,7 @@ std::unordered_map<node_ptr, node_ptr> pinned_vars(ExprMgr_ptr em, node_ptr vars
   for (node_ptr l = vars; l != Nil; l = cdr(l))
     bound.insert(car(l));
   std::unordered_map<node_ptr, node_ptr> pins;
-  for (node_ptr c : conjuncts(states)) {
+  for (node_ptr c : Node_conjuncts(states)) {
     node_ptr v = Nil, value = Nil;
     if (node_get_type(c) == EQUAL && is_constant(cdr(c))) {
       v = car(c), value = cdr(c);
@@ -506,17 +509,10 @@ void renew_encoder(TesselEnv_ptr env, QrxRV_nonemptiness_ptr side, SexpFsm_ptr f
     if (make_encoder(env, side, fsm) != 0) side->broken = true;
     return;
   }
-  std::vector<std::string> layers;
-  for (const char* name : BaseEnc_get_committed_layer_names(BASE_ENC(side->enc)))
-    layers.emplace_back(name);
+  const std::vector<std::string> layers = committed_layers(side->enc);
   QrxEnc_destroy(side->enc);
   side->enc = QrxEnc_create(side->bdd_enc, false);
-  if (ErrorMgr_protect(TesselEnv_errors(env),
-                       [&] {
-                         for (const std::string& name : layers)
-                           commit_once(BASE_ENC(side->enc), name.c_str());
-                       }) != 0 ||
-      nonemptiness_setup(env, side, fsm) != 0)
+  if (!commit_layers(env, side->enc, layers) || nonemptiness_setup(env, side, fsm) != 0)
     side->broken = true;
 }
 
@@ -613,9 +609,8 @@ PrefixAnswer prefix_check(QrxRV_monitor_ptr self, QrxRV_nonemptiness_ptr side, S
       }
       if (side->prefix == nullptr) {
         side->prefix = QrxEnc_create(self->bdd_enc, false);
-        for (const char* name :
-             std::vector<const char*>(BaseEnc_get_committed_layer_names(BASE_ENC(self->enc))))
-          commit_once(BASE_ENC(side->prefix), name);
+        for (const std::string& name : committed_layers(self->enc))
+          commit_once(BASE_ENC(side->prefix), name.c_str());
       } else {
         QrxEnc_reset_assertions(side->prefix);
       }
@@ -1163,28 +1158,22 @@ SideAnswer timed_step(QrxRV_monitor_ptr self, QrxRV_nonemptiness_ptr side, SexpF
 constexpr int kSliceDivisor = 10;
 constexpr std::chrono::milliseconds kMinSlice{20};
 
-} // namespace
-
 // The heartbeats after which the monitor's own encoder, in which every fold
 // eliminates its quantifiers and which keeps every term made in it, is
 // made anew with the same layers.
 constexpr std::uint64_t kRenewMonitorEncoderAfter = 256;
 
 void renew_monitor_encoder(QrxRV_monitor_ptr self) {
-  std::vector<std::string> layers;
-  for (const char* name : BaseEnc_get_committed_layer_names(BASE_ENC(self->enc)))
-    layers.emplace_back(name);
   QrxEnc_ptr fresh = QrxEnc_create(self->bdd_enc, false);
-  if (ErrorMgr_protect(TesselEnv_errors(self->environment), [&] {
-        for (const std::string& name : layers)
-          commit_once(BASE_ENC(fresh), name.c_str());
-      }) != 0) {
+  if (!commit_layers(self->environment, fresh, committed_layers(self->enc))) {
     QrxEnc_destroy(fresh);
     return;
   }
   QrxEnc_destroy(self->enc);
   self->enc = fresh;
 }
+
+} // namespace
 
 int QrxRV_heartbeat_internal(QrxRV_monitor_ptr self, node_ptr observation) {
   if (++self->heartbeats % kRenewMonitorEncoderAfter == 0) renew_monitor_encoder(self);

@@ -3,6 +3,7 @@
 #include "caldra/core/quorix/bmc/QrxBmcDeadlock.h"
 
 #include "caldra/core/quorix/unroll/QrxBmcModel.h"
+#include "tessel/core/node/conjuncts.h"
 #include "tessel/core/bmc/bmcUtils.h"
 #include "tessel/core/compile/ExprMgr.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"
@@ -24,18 +25,8 @@ public:
   // Whether every conjunct of the relation binds a next-state variable of
   // its own in a way every current state and input can meet.
   bool relation(node_ptr trans) {
-    std::vector<node_ptr> todo{trans};
-    while (!todo.empty()) {
-      node_ptr n = todo.back();
-      todo.pop_back();
-      if (n == Nil || node_get_type(n) == TRUEEXP) continue;
-      if (node_get_type(n) == AND) {
-        todo.push_back(cdr(n));
-        todo.push_back(car(n));
-        continue;
-      }
-      if (!conjunct(n)) return false;
-    }
+    for (node_ptr n : Node_conjuncts(trans))
+      if (node_get_type(n) != TRUEEXP && !conjunct(n)) return false;
     return true;
   }
 
