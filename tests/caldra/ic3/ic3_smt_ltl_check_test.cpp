@@ -50,18 +50,16 @@ TEST_F(Ic3LtlCheckTest, ThreePhasesRepeatInReuseModeLeavingNoLayer) {
   int after_first = -1;
   for (int run = 0; run < 50; ++run) {
     Prop_set_status(p, Prop_Unchecked);
-    Prop_ptr live = nullptr;
-    qrx_ic3 engine = nullptr;
-    int index = -1;
-    SymbLayer_ptr unused = nullptr;
-    ASSERT_EQ(Ic3_smt_check_ltl_property_setup(env, p, &opts, nullptr, nullptr, nullptr, &live,
-                                               &enc, &engine, &index, true, fh, &unused),
-              0)
-        << printed();
-    ASSERT_EQ(Ic3_smt_check_ltl_property_do(env, p, &opts, nullptr, enc, engine, index), 0)
-        << printed();
+    Ic3SmtLtlSetupArgs args;
+    args.reuse = true;
+    args.enc = enc;
+    args.fh = fh;
+    Ic3SmtLtlEngine engine;
+    ASSERT_EQ(Ic3_smt_check_ltl_property_setup(env, p, &opts, args, &engine), 0) << printed();
+    EXPECT_EQ(engine.enc, enc);
+    ASSERT_EQ(Ic3_smt_check_ltl_property_do(env, p, &opts, nullptr, engine), 0) << printed();
     EXPECT_EQ(Prop_get_status(p), Prop_True) << run;
-    Ic3_smt_check_ltl_property_done(env, p, live, true, nullptr, enc, engine);
+    Ic3_smt_check_ltl_property_done(env, p, &engine);
     if (run == 0) after_first = layers();
     EXPECT_EQ(layers(), after_first) << run;
   }
@@ -93,20 +91,19 @@ TEST_F(Ic3LtlCheckTest, FailedSetUpHandsBackNullsAndLeavesNoLayer) {
           env, NodeMgr_find_node(TesselEnv_nodes(env), EX, Prop_get_expr_core(p), Nil), Prop_Ltl);
       p = ctl;
     }
-    Prop_ptr live = reinterpret_cast<Prop_ptr>(1);
-    QrxEnc_ptr enc = reinterpret_cast<QrxEnc_ptr>(1);
-    qrx_ic3 engine = reinterpret_cast<qrx_ic3>(1);
-    SymbLayer_ptr layer = reinterpret_cast<SymbLayer_ptr>(1);
-    int index = -1;
-    EXPECT_EQ(Ic3_smt_check_ltl_property_setup(env, p, &opts, nullptr, nullptr, nullptr, &live,
-                                               &enc, &engine, &index, false, nullptr, &layer),
-              c.result)
+    Ic3SmtLtlEngine run;
+    run.live = reinterpret_cast<Prop_ptr>(1);
+    run.enc = reinterpret_cast<QrxEnc_ptr>(1);
+    run.engine = reinterpret_cast<qrx_ic3>(1);
+    run.layer = reinterpret_cast<SymbLayer_ptr>(1);
+    EXPECT_EQ(Ic3_smt_check_ltl_property_setup(env, p, &opts, Ic3SmtLtlSetupArgs{}, &run), c.result)
         << printed();
-    EXPECT_EQ(live, nullptr);
-    EXPECT_EQ(enc, nullptr);
-    EXPECT_EQ(engine, nullptr);
-    EXPECT_EQ(layer, nullptr);
-    Ic3_smt_check_ltl_property_done(env, p, live, false, layer, enc, engine);
+    EXPECT_EQ(run.live, nullptr);
+    EXPECT_EQ(run.enc, nullptr);
+    EXPECT_EQ(run.engine, nullptr);
+    EXPECT_EQ(run.layer, nullptr);
+    EXPECT_EQ(run.prop_index, -1);
+    Ic3_smt_check_ltl_property_done(env, p, &run);
     EXPECT_EQ(layers(), before);
     EXPECT_EQ(Ic3_smt_check_ltl_property(env, p, &opts, nullptr, nullptr), c.result);
     EXPECT_EQ(layers(), before);

@@ -86,7 +86,7 @@ TEST_F(RvQrxTest, FailedFoldKeepsTheSidesObservationsAndEveryHeartbeatAnswers) {
     EXPECT_EQ(side->count, static_cast<std::uint64_t>(count));
     EXPECT_EQ(NodeList_get_length(side->observations), count);
   }
-  EXPECT_NE(m->side_pos->engine, nullptr);
+  EXPECT_NE(m->side_pos->run.engine, nullptr);
   EXPECT_EQ(last_line(beat("x = 4")), "error\n");
 }
 
@@ -124,7 +124,7 @@ TEST_F(RvQrxTest, InterruptedEngineRunIsResumedWithItsObservations) {
     QrxRV_nonemptiness_ptr side = m->side_pos;
     ASSERT_NE(side, nullptr);
     interrupts = 0;
-    qrx_ic3_set_search_bound_callback(side->engine, interrupt_at_bound, env);
+    qrx_ic3_set_search_bound_callback(side->run.engine, interrupt_at_bound, env);
     EXPECT_EQ(last_line(beat("x = 0")), "unknown\n"); // the lasso gets longer
     EXPECT_EQ(interrupts, 1);
     EXPECT_TRUE(side->broken);
@@ -183,10 +183,8 @@ int ipa_setups = 0; // the IC3-IPA runs set up
 // The real set-up, except that a refused kind fails (as a model the engine
 // rejects does) and a bounded IC3-IPA run stops after one frame and one
 // k-liveness bound, undecided.
-int refusing_setup(TesselEnv_ptr env, Prop_ptr prop, Ic3Qrxic3Opts* opts, BddEnc_ptr base,
-                   Ic3SmtSetupCallback setup, void* data, Prop_ptr* live, QrxEnc_ptr* enc,
-                   qrx_ic3* engine, int* index, bool reuse, FlatHierarchy_ptr fh,
-                   SymbLayer_ptr* layer) {
+int refusing_setup(TesselEnv_ptr env, Prop_ptr prop, Ic3Qrxic3Opts* opts,
+                   const Ic3SmtLtlSetupArgs& args, Ic3SmtLtlEngine* out) {
   const bool ipa = !opts->use_bmc;
   ipa_setups += ipa ? 1 : 0;
   if (refuse == (ipa ? Refuse::ipa_setup : Refuse::bmc_setup)) return 1;
@@ -194,8 +192,7 @@ int refusing_setup(TesselEnv_ptr env, Prop_ptr prop, Ic3Qrxic3Opts* opts, BddEnc
     ErrorMgr_rpterr(TesselEnv_errors(env), "the side engine is refused\n");
   Ic3Qrxic3Opts bounded = *opts;
   if (ipa && refuse == Refuse::ipa_proof) bounded.max_frames = bounded.klive_max_k = 1;
-  return Ic3_smt_check_ltl_property_setup(env, prop, &bounded, base, setup, data, live, enc, engine,
-                                          index, reuse, fh, layer);
+  return Ic3_smt_check_ltl_property_setup(env, prop, &bounded, args, out);
 }
 
 class RvQrxRefusedSetupTest : public RvQrxTest {
@@ -302,7 +299,7 @@ TEST_F(RvQrxRefusedSetupTest, SetUpErrorsAreReportedAndNoHeartbeatStepsAnAbsentE
   EXPECT_EQ(last_line(beat("x = 2")), "true\n"); // then the restart fails
   ASSERT_NE(m->side_pos, nullptr);
   EXPECT_TRUE(m->side_pos->broken);
-  EXPECT_EQ(m->side_pos->engine, nullptr);
+  EXPECT_EQ(m->side_pos->run.engine, nullptr);
   out = beat("x = 3");
   EXPECT_NE(out.find("The engine of a side of the SMT monitor could not be set up.\n"),
             std::string::npos)

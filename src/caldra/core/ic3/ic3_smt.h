@@ -104,13 +104,10 @@ int Ic3_smt_check_property_portfolio(TesselEnv_ptr env, Prop_ptr prop, Ic3Qrxic3
 // work is split into three phases so that a caller can keep encoding and
 // tableau hierarchy between runs (reuse mode):
 //
-//   Prop_ptr live = nullptr; QrxEnc_ptr enc = nullptr; qrx_ic3 engine = nullptr;
-//   int index = -1; SymbLayer_ptr layer = nullptr;
-//   if (Ic3_smt_check_ltl_property_setup(env, p, &opts, nullptr, nullptr, nullptr, &live, &enc,
-//                                        &engine, &index, false, nullptr, &layer) == 0) {
-//     Ic3_smt_check_ltl_property_do(env, p, &opts, nullptr, enc, engine, index);
-//     Ic3_smt_check_ltl_property_done(env, p, live, false, layer, enc, engine);
-//   }
+//   Ic3SmtLtlEngine run;
+//   if (Ic3_smt_check_ltl_property_setup(env, p, &opts, Ic3SmtLtlSetupArgs{}, &run) == 0)
+//     Ic3_smt_check_ltl_property_do(env, p, &opts, nullptr, run);
+//   Ic3_smt_check_ltl_property_done(env, p, &run);
 //
 // A set-up that fails hands back nulls for what it would have built (the
 // caller's encoding stays in reuse mode), and _done with nulls does nothing.
@@ -131,23 +128,41 @@ int Ic3_smt_check_ltl_property(TesselEnv_ptr env, Prop_ptr prop, Ic3Qrxic3Opts* 
 int Ic3_smt_check_ltl_property_diverging_vars(TesselEnv_ptr env, Prop_ptr prop, Ic3Qrxic3Opts* opts,
                                               Ic3SmtSetupCallback setup, void* setup_data,
                                               NodeList_ptr diverging);
+// How an LTL check's engine is set up. Without `reuse` the set-up makes a
+// run encoding of its own over `base` (null: the global one's BDD encoding)
+// and the property's tableau in a layer of its own; with `reuse` it works
+// over the caller's encoding `enc` and the caller's tableau hierarchy `fh`.
+// `setup` (with `setup_data`) may set engine options or initialise it.
+struct Ic3SmtLtlSetupArgs {
+  BddEnc_ptr base = nullptr;
+  Ic3SmtSetupCallback setup = nullptr;
+  void* setup_data = nullptr;
+  bool reuse = false;
+  QrxEnc_ptr enc = nullptr;
+  FlatHierarchy_ptr fh = nullptr;
+};
+
+// What a set-up hands back, all null (and prop_index -1) after a failed one.
+struct Ic3SmtLtlEngine {
+  Prop_ptr live = nullptr;       // owned: the live-signal property the engine checks
+  QrxEnc_ptr enc = nullptr;      // the run encoding; owned unless reused
+  qrx_ic3 engine = nullptr;      // owned
+  int prop_index = -1;           // the live signal's index in the engine
+  SymbLayer_ptr layer = nullptr; // the tableau's layer, without reuse
+  bool reuse = false;
+};
+
 // 0 ready, 1 the theory check failed, 2 an error while the tableau or the
-// engine was built. In reuse mode *enc and fh are the caller's; otherwise a
-// run encoding over base (null: the global one's BDD encoding) goes to *enc
-// and the tableau layer to *layer.
+// engine was built.
 int Ic3_smt_check_ltl_property_setup(TesselEnv_ptr env, Prop_ptr prop, Ic3Qrxic3Opts* opts,
-                                     BddEnc_ptr base, Ic3SmtSetupCallback setup, void* setup_data,
-                                     Prop_ptr* live, QrxEnc_ptr* enc, qrx_ic3* engine,
-                                     int* prop_index, bool reuse, FlatHierarchy_ptr fh,
-                                     SymbLayer_ptr* layer);
+                                     const Ic3SmtLtlSetupArgs& args, Ic3SmtLtlEngine* out);
 // 0 when a verdict or an orderly message was produced (the status and trace
 // land on prop), 1 on an error.
 int Ic3_smt_check_ltl_property_do(TesselEnv_ptr env, Prop_ptr prop, Ic3Qrxic3Opts* opts,
-                                  NodeList_ptr diverging, QrxEnc_ptr enc, qrx_ic3 engine,
-                                  int prop_index);
-// Releases what the set-up built; null arguments are skipped.
-void Ic3_smt_check_ltl_property_done(TesselEnv_ptr env, Prop_ptr prop, Prop_ptr live, bool reuse,
-                                     SymbLayer_ptr layer, QrxEnc_ptr enc, qrx_ic3 engine);
+                                  NodeList_ptr diverging, const Ic3SmtLtlEngine& run);
+// Releases what the set-up built (a reused encoding stays the caller's) and
+// leaves the record empty; an empty record is left as it is.
+void Ic3_smt_check_ltl_property_done(TesselEnv_ptr env, Prop_ptr prop, Ic3SmtLtlEngine* run);
 // The finite-trace check; the result callback as for invariants.
 int Ic3_smt_check_finite_ltl_property(TesselEnv_ptr env, Prop_ptr prop, Ic3Qrxic3Opts* opts,
                                       Ic3SmtSetupCallback setup, void* setup_data,

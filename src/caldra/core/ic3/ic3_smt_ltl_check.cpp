@@ -91,48 +91,37 @@ int Ic3_smt_check_ltl_property(TesselEnv_ptr env, Prop_ptr prop, Ic3Qrxic3Opts* 
 int Ic3_smt_check_ltl_property_diverging_vars(TesselEnv_ptr env, Prop_ptr prop, Ic3Qrxic3Opts* opts,
                                               Ic3SmtSetupCallback setup, void* setup_data,
                                               NodeList_ptr diverging) {
-  Prop_ptr live = nullptr;
-  QrxEnc_ptr enc = nullptr;
-  qrx_ic3 engine = nullptr;
-  int index = -1;
-  SymbLayer_ptr layer = nullptr;
-  const int r = Ic3_smt_check_ltl_property_setup(env, prop, opts, nullptr, setup, setup_data, &live,
-                                                 &enc, &engine, &index, false, nullptr, &layer);
+  Ic3SmtLtlSetupArgs args;
+  args.setup = setup;
+  args.setup_data = setup_data;
+  Ic3SmtLtlEngine run;
+  const int r = Ic3_smt_check_ltl_property_setup(env, prop, opts, args, &run);
   if (r != 0) return r;
   // Released however the proof ends, an error unwinding through it too.
   struct Release {
     TesselEnv_ptr env;
-    Prop_ptr prop, live;
-    SymbLayer_ptr layer;
-    QrxEnc_ptr enc;
-    qrx_ic3 engine;
-    ~Release() { Ic3_smt_check_ltl_property_done(env, prop, live, false, layer, enc, engine); }
-  } release{env, prop, live, layer, enc, engine};
-  return Ic3_smt_check_ltl_property_do(env, prop, opts, diverging, enc, engine, index);
+    Prop_ptr prop;
+    Ic3SmtLtlEngine* run;
+    ~Release() { Ic3_smt_check_ltl_property_done(env, prop, run); }
+  } release{env, prop, &run};
+  return Ic3_smt_check_ltl_property_do(env, prop, opts, diverging, run);
 }
 
 int Ic3_smt_check_ltl_property_setup(TesselEnv_ptr env, Prop_ptr prop, Ic3Qrxic3Opts* opts,
-                                     BddEnc_ptr base, Ic3SmtSetupCallback setup, void* setup_data,
-                                     Prop_ptr* live_out, QrxEnc_ptr* enc_io, qrx_ic3* engine_out,
-                                     int* index_out, bool reuse, FlatHierarchy_ptr fh_in,
-                                     SymbLayer_ptr* layer_out) {
+                                     const Ic3SmtLtlSetupArgs& args, Ic3SmtLtlEngine* out) {
   // Nothing is handed out until the set-up succeeds.
-  *live_out = nullptr;
-  *engine_out = nullptr;
-  if (!reuse) {
-    *enc_io = nullptr;
-    *layer_out = nullptr;
-  }
+  *out = Ic3SmtLtlEngine{};
+  const bool reuse = args.reuse;
   SexpFsm_ptr fsm = Prop_compute_ground_sexp_fsm(env, prop);
   if (!Ic3_smt_check_theory_fsm_constraints(env, fsm, opts, true)) return 1;
 
   Ic3SmtEncodingOwner own_enc;
   QrxEnc_ptr enc = nullptr;
   if (reuse) {
-    enc = *enc_io;
+    enc = args.enc;
     QrxEnc_reset_assertions(enc);
   } else {
-    own_enc.reset(Ic3_smt_create_mencoder_extended(env, base));
+    own_enc.reset(Ic3_smt_create_mencoder_extended(env, args.base));
     enc = own_enc.get();
   }
 
@@ -143,7 +132,7 @@ int Ic3_smt_check_ltl_property_setup(TesselEnv_ptr env, Prop_ptr prop, Ic3Qrxic3
   ExprMgr_ptr exprs = TesselEnv_exprs(env);
   const int failed = ErrorMgr_protect(TesselEnv_errors(env), [&] {
     if (reuse) {
-      live.reset(ic3_smt_make_live_property(enc, fsm, fh_in));
+      live.reset(ic3_smt_make_live_property(enc, fsm, args.fh));
     } else {
       FlatHierarchy_ptr fh = nullptr;
       Ic3_smt_ltl2livesignal(enc, prop, &fh, &layer);
@@ -161,25 +150,27 @@ int Ic3_smt_check_ltl_property_setup(TesselEnv_ptr env, Prop_ptr prop, Ic3Qrxic3
 
   set_live_options(env, engine.get(), opts);
   // The callback may replace the handle; the owner keeps whichever it left.
-  const int answer = setup != nullptr ? setup(&engine.handle, enc, index, setup_data) : 0;
+  const int answer =
+      args.setup != nullptr ? args.setup(&engine.handle, enc, index, args.setup_data) : 0;
   if (answer != IC3_SMT_SETUP_INITIALISED)
     qrx_ic3_init(engine.get(), opts->use_bmc       ? QRX_IC3_MODE_BMC
                                : opts->abstraction ? QRX_IC3_MODE_IC3_IA
                                                    : QRX_IC3_MODE_IC3);
 
-  *live_out = live.release();
-  *engine_out = engine.release();
-  *index_out = index;
-  if (!reuse) {
-    *enc_io = own_enc.release();
-    *layer_out = layer;
-  }
+  out->live = live.release();
+  out->engine = engine.release();
+  out->prop_index = index;
+  out->reuse = reuse;
+  out->enc = reuse ? enc : own_enc.release();
+  out->layer = reuse ? nullptr : layer;
   return 0;
 }
 
 int Ic3_smt_check_ltl_property_do(TesselEnv_ptr env, Prop_ptr prop, Ic3Qrxic3Opts* opts,
-                                  NodeList_ptr diverging, QrxEnc_ptr enc, qrx_ic3 engine,
-                                  int prop_index) {
+                                  NodeList_ptr diverging, const Ic3SmtLtlEngine& run) {
+  QrxEnc_ptr enc = run.enc;
+  qrx_ic3 engine = run.engine;
+  const int prop_index = run.prop_index;
   int code = 0;
   if (ic3_smt_prove(env, engine, prop_index, &code) != 0) return 1;
   // Failures are reported as for invariants, statistics first.
@@ -213,16 +204,13 @@ int Ic3_smt_check_ltl_property_do(TesselEnv_ptr env, Prop_ptr prop, Ic3Qrxic3Opt
   return 0;
 }
 
-void Ic3_smt_check_ltl_property_done(TesselEnv_ptr, Prop_ptr prop, Prop_ptr live, bool reuse,
-                                     SymbLayer_ptr layer, QrxEnc_ptr enc, qrx_ic3 engine) {
-  if (live != nullptr) Prop_destroy(live);
-  if (reuse) {
-    if (engine != nullptr) qrx_destroy_ic3(engine);
-    return;
-  }
-  if (layer != nullptr && enc != nullptr) ic3_smt_remove_ltl_layer(enc, prop, layer);
-  if (engine != nullptr) qrx_destroy_ic3(engine);
-  if (enc != nullptr) QrxEnc_destroy(enc);
+void Ic3_smt_check_ltl_property_done(TesselEnv_ptr, Prop_ptr prop, Ic3SmtLtlEngine* run) {
+  if (run->live != nullptr) Prop_destroy(run->live);
+  if (!run->reuse && run->layer != nullptr && run->enc != nullptr)
+    ic3_smt_remove_ltl_layer(run->enc, prop, run->layer);
+  if (run->engine != nullptr) qrx_destroy_ic3(run->engine);
+  if (!run->reuse && run->enc != nullptr) QrxEnc_destroy(run->enc);
+  *run = Ic3SmtLtlEngine{};
 }
 
 int Ic3_smt_check_finite_ltl_property(TesselEnv_ptr env, Prop_ptr prop, Ic3Qrxic3Opts* opts,

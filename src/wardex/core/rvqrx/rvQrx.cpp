@@ -183,14 +183,22 @@ QrxRV_engine_setup_fn engine_setup(TesselEnv_ptr env) {
   return static_cast<EngineSetupChoice*>(TesselEnv_get_value(env, ENGINE_SETUP_KEY))->fn;
 }
 
+// The set-up of an engine over the side's encoder and live-signal hierarchy.
+Ic3SmtLtlSetupArgs reuse_args(QrxRV_nonemptiness_ptr side, Ic3SmtSetupCallback callback,
+                              void* data) {
+  Ic3SmtLtlSetupArgs args;
+  args.setup = callback;
+  args.setup_data = data;
+  args.reuse = true;
+  args.enc = side->enc;
+  args.fh = side->live_hierarchy;
+  return args;
+}
+
 // Releases the side's engine and property (the encoder and the live-signal
 // hierarchy stay for the next set-up).
 void release_engine(TesselEnv_ptr env, QrxRV_nonemptiness_ptr side) {
-  Ic3_smt_check_ltl_property_done(env, side->property, side->live, true, nullptr, side->enc,
-                                  side->engine);
-  side->live = nullptr;
-  side->engine = nullptr;
-  side->prop_index = -1;
+  Ic3_smt_check_ltl_property_done(env, side->property, &side->run);
   if (side->property != nullptr) Prop_destroy(side->property);
   side->property = nullptr;
 }
@@ -215,13 +223,11 @@ int setup_engine(TesselEnv_ptr env, QrxRV_nonemptiness_ptr side, SexpFsm_ptr fsm
   const int failed = ErrorMgr_protect(TesselEnv_errors(env), [&] {
     set_side_init(env, side, side->belief);
     side->property = side_property(env, side->hierarchy, fsm);
-    SymbLayer_ptr unused = nullptr;
-    r = engine_setup(env)(env, side->property, &side->options, nullptr, callback, data, &side->live,
-                          &side->enc, &side->engine, &side->prop_index, true, side->live_hierarchy,
-                          &unused);
+    r = engine_setup(env)(env, side->property, &side->options, reuse_args(side, callback, data),
+                          &side->run);
   });
   if (failed != 0) r = 2;
-  if (r != 0 && side->engine != nullptr) release_engine(env, side);
+  if (r != 0 && side->run.engine != nullptr) release_engine(env, side);
   side->broken = false;
   return r;
 }
@@ -240,7 +246,7 @@ void add_observation(QrxRV_monitor_ptr self, QrxRV_nonemptiness_ptr side, node_p
                      std::uint64_t step) {
   node_ptr flat = qrx_rv_flat(self, obs);
   node_ptr timed = QrxBmc_untimed_expr_to_time(exprs_of(self), flat, 0);
-  qrx_ic3_add_step_constraint(side->engine, QrxEnc_expr_to_term(side->enc, timed),
+  qrx_ic3_add_step_constraint(side->run.engine, QrxEnc_expr_to_term(side->enc, timed),
                               static_cast<int>(step));
 }
 
@@ -666,7 +672,7 @@ SideAnswer nonemptiness_step(QrxRV_monitor_ptr self, QrxRV_nonemptiness_ptr side
                              std::chrono::steady_clock::time_point prefix_deadline) {
   TesselEnv_ptr env = self->environment;
   StreamMgr_ptr streams = TesselEnv_streams(env);
-  if (side->broken || side->engine == nullptr) {
+  if (side->broken || side->run.engine == nullptr) {
     // An engine that was interrupted or could not be set up is set up
     // afresh and gets back every pending observation at its own step.
     release_engine(env, side);
@@ -704,8 +710,8 @@ SideAnswer nonemptiness_step(QrxRV_monitor_ptr self, QrxRV_nonemptiness_ptr side
       env, side,
       [&] {
         QrxRV_quiet_engine_output quiet(env);
-        code = Ic3_smt_check_ltl_property_do(env, side->property, &side->options, nullptr,
-                                             side->enc, side->engine, side->prop_index);
+        code =
+            Ic3_smt_check_ltl_property_do(env, side->property, &side->options, nullptr, side->run);
       },
       [] {});
   if (!ended) return SideAnswer::undecided;
@@ -768,22 +774,18 @@ SideAnswer nonemptiness_step(QrxRV_monitor_ptr self, QrxRV_nonemptiness_ptr side
   ipa.counter_examples = false;
   ipa.max_frames = kProofFrames;
   Prop_ptr p = side_property(env, side->hierarchy, fsm);
-  Prop_ptr live = nullptr;
-  qrx_ic3 engine = nullptr;
-  int index = -1;
-  SymbLayer_ptr unused = nullptr;
+  Ic3SmtLtlEngine run;
   bool set_up = false;
   Prop_Status ipa_status = Prop_Unchecked;
   const bool ipa_ended = side_run(
       env, side,
       [&] {
         QrxRV_quiet_engine_output quiet(env);
-        set_up = engine_setup(env)(env, p, &ipa, nullptr, nullptr, nullptr, &live, &side->enc,
-                                   &engine, &index, true, side->live_hierarchy, &unused) == 0;
-        if (set_up) Ic3_smt_check_ltl_property_do(env, p, &ipa, nullptr, side->enc, engine, index);
+        set_up = engine_setup(env)(env, p, &ipa, reuse_args(side, nullptr, nullptr), &run) == 0;
+        if (set_up) Ic3_smt_check_ltl_property_do(env, p, &ipa, nullptr, run);
       },
       [&] {
-        if (set_up) Ic3_smt_check_ltl_property_done(env, p, live, true, nullptr, side->enc, engine);
+        if (set_up) Ic3_smt_check_ltl_property_done(env, p, &run);
         set_up = false;
         ipa_status = Prop_get_status(p);
         Prop_destroy(p);

@@ -97,14 +97,14 @@ struct QrxRV_nonemptiness {
   FlatHierarchy_ptr hierarchy = nullptr; // owned; its initial formula is the belief
   Prop_ptr property = nullptr;           // owned: LTL FALSE over the side's machine
   Ic3Qrxic3Opts options{};
-  Prop_ptr live = nullptr;                    // the engine's live-signal property
   FlatHierarchy_ptr live_hierarchy = nullptr; // owned
   SymbLayer_ptr live_layer = nullptr;
   Prop_ptr signal_property = nullptr; // owned: the property the live signal was made from
-  int prop_index = -1;
-  BddEnc_ptr bdd_enc = nullptr; // owned, with its Boolean encoder and symbol table
-  QrxEnc_ptr enc = nullptr;     // owned
-  qrx_ic3 engine = nullptr;     // owned
+  BddEnc_ptr bdd_enc = nullptr;       // owned, with its Boolean encoder and symbol table
+  QrxEnc_ptr enc = nullptr;           // owned
+  // The engine over the side's encoding (reused: `run.enc` is `enc`) and
+  // its live-signal property; empty when no engine is set up.
+  Ic3SmtLtlEngine run;
   bool positive = true;
   // Set when the engine's run was interrupted or its set-up failed: the
   // next step sets the engine up again from the belief and re-adds the
@@ -245,8 +245,5 @@ int QrxRV_effective_budget(QrxRV_monitor_ptr self);
 // engine set-up of the sides and of their IC3-IPA runs (null restores
 // Ic3_smt_check_ltl_property_setup, as the full layer's quit and reset do).
 typedef int (*QrxRV_engine_setup_fn)(TesselEnv_ptr env, Prop_ptr prop, Ic3Qrxic3Opts* opts,
-                                     BddEnc_ptr base, Ic3SmtSetupCallback setup, void* setup_data,
-                                     Prop_ptr* live_out, QrxEnc_ptr* enc_io, qrx_ic3* engine_out,
-                                     int* index_out, bool reuse, FlatHierarchy_ptr fh_in,
-                                     SymbLayer_ptr* layer_out);
+                                     const Ic3SmtLtlSetupArgs& args, Ic3SmtLtlEngine* out);
 void QrxRV_set_engine_setup(TesselEnv_ptr env, QrxRV_engine_setup_fn fn);

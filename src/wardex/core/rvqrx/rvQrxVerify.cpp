@@ -213,23 +213,21 @@ int quiet_bounds(qrx_ic3* engine, QrxEnc_ptr, int, void* data) {
 // caller's recovery point after the release.
 bool ic3_check_ltl(TesselEnv_ptr env, BddEnc_ptr bdd_enc, Prop_ptr property, Ic3Qrxic3Opts* opts,
                    Deadline deadline) {
-  Prop_ptr live = nullptr;
-  QrxEnc_ptr enc = nullptr;
-  qrx_ic3 engine = nullptr;
-  int index = -1;
-  SymbLayer_ptr layer = nullptr;
+  Ic3SmtLtlSetupArgs args;
+  args.base = bdd_enc;
+  args.setup = quiet_bounds;
+  args.setup_data = env;
+  Ic3SmtLtlEngine run;
   bool out_of_time = false;
   ErrorMgr_ptr errors = TesselEnv_errors(env);
   const int unwound = ErrorMgr_protect(errors, [&] {
-    if (Ic3_smt_check_ltl_property_setup(env, property, opts, bdd_enc, quiet_bounds, env, &live,
-                                         &enc, &engine, &index, false, nullptr, &layer) != 0)
-      return;
-    QrxEnc_set_deadline(enc, deadline);
+    if (Ic3_smt_check_ltl_property_setup(env, property, opts, args, &run) != 0) return;
+    QrxEnc_set_deadline(run.enc, deadline);
     QrxRV_quiet_engine_output quiet(env);
-    Ic3_smt_check_ltl_property_do(env, property, opts, nullptr, enc, engine, index);
-    out_of_time = Prop_get_status(property) == Prop_Unchecked && QrxEnc_deadline_passed(enc);
+    Ic3_smt_check_ltl_property_do(env, property, opts, nullptr, run);
+    out_of_time = Prop_get_status(property) == Prop_Unchecked && QrxEnc_deadline_passed(run.enc);
   });
-  Ic3_smt_check_ltl_property_done(env, property, live, false, layer, enc, engine);
+  Ic3_smt_check_ltl_property_done(env, property, &run);
   if (unwound != 0) ErrorMgr_long_jmp(errors);
   return out_of_time;
 }
