@@ -152,9 +152,11 @@ int qrx_rv_build_monitor_hook(TesselEnv_ptr env, Prop_ptr property, int max_k, i
   if (Quorix_check_if_model_was_built(env, StreamMgr_get_error_stream(TesselEnv_streams(env))) != 0)
     return 1;
   // A monitor built again is the one already there, with its state; it takes
-  // the budget of this build, the default one when none is given.
+  // the search bound and the budget of this build, the defaults when none
+  // is given.
   QrxRV_monitor_ptr m =
       QrxRV_build_monitor_from_prop(property, static_cast<unsigned>(max_k), s_flag, observables);
+  QrxRV_set_max_depth(m, static_cast<unsigned>(max_k));
   m->budget_ms = budget_ms > 0 ? budget_ms : QRXRV_DEFAULT_BUDGET_MS;
   return 0;
 }

@@ -522,6 +522,22 @@ void renew_encoder(TesselEnv_ptr env, QrxRV_nonemptiness_ptr side, SexpFsm_ptr f
     side->broken = true;
 }
 
+// The bound a side's search starts at. The engine reads a bound of 0 as
+// none: a side whose observations leave a path but no fair run would never
+// get an answer. Every search starts at a bound the short lassos of the
+// side's machine fit in, one depth more per heartbeat as every bound does,
+// and an undecided search goes to the IC3-IPA run, after which the side
+// starts afresh from that bound. A non-zero depth starts at the depth,
+// never below the shortest lasso (one model state looping on itself takes
+// three steps of the product with the tableau and the live signal); depth
+// 0 at the shortest lasso that first leaves the last observed state by one
+// transition. A smaller one would leave such a side undecided after every
+// fresh start, so that every heartbeat ran IC3-IPA.
+int lasso_bound(QrxRV_monitor_ptr self) {
+  return self->max_depth > 0 ? std::max(self->max_depth, QRXRV_MIN_LASSO_BOUND)
+                             : QRXRV_MIN_LASSO_BOUND + 1;
+}
+
 QrxRV_nonemptiness_ptr nonemptiness_create(QrxRV_monitor_ptr self, SexpFsm_ptr fsm, bool positive,
                                            int* setup_result) {
   TesselEnv_ptr env = self->environment;
@@ -530,19 +546,7 @@ QrxRV_nonemptiness_ptr nonemptiness_create(QrxRV_monitor_ptr self, SexpFsm_ptr f
   Ic3_qrxic3_opts_init_ltl(&side->options, env);
   side->options.counter_examples = false;
   side->options.use_bmc = true;
-  // The engine reads a bound of 0 as none: a side whose observations leave
-  // a path but no fair run would never get an answer. Every search starts
-  // at a bound the short lassos of the side's machine fit in, one depth
-  // more per heartbeat as every bound does, and an undecided search goes to
-  // the IC3-IPA run, after which the side starts afresh from that bound. A
-  // non-zero depth starts at the depth, never below the shortest lasso (one
-  // model state looping on itself takes three steps of the product with
-  // the tableau and the live signal); depth 0 at the shortest lasso that
-  // first leaves the last observed state by one transition. A smaller one
-  // would leave such a side undecided after every fresh start, so that
-  // every heartbeat ran IC3-IPA.
-  side->options.bmc_max_k = self->max_depth > 0 ? std::max(self->max_depth, QRXRV_MIN_LASSO_BOUND)
-                                                : QRXRV_MIN_LASSO_BOUND + 1;
+  side->options.bmc_max_k = lasso_bound(self);
   if (opt_verbose_level_ge(TesselEnv_options(env), 2)) side->options.verbosity = 3;
   side->observations = NodeList_create();
   side->belief = qrx_rv_negate_past_vars(self, FlatHierarchy_get_init(SexpFsm_get_hierarchy(fsm)));
@@ -1001,7 +1005,7 @@ QrxRV_monitor_ptr QrxRV_build_monitor_from_prop(Prop_ptr property, unsigned max_
          std::vector<const char*>(BaseEnc_get_committed_layer_names(BASE_ENC(global))))
       commit_once(BASE_ENC(self->enc), name);
   commit_once(BASE_ENC(self->enc), SymbLayer_get_name(self->prop_layer));
-  self->max_depth = static_cast<int>(max_depth);
+  QrxRV_set_max_depth(self, max_depth);
   return self;
 }
 
@@ -1120,6 +1124,12 @@ void QrxRV_set_budget_cap(TesselEnv_ptr env, int ms) {
   if (ms > 0)
     TesselEnv_set_value(env, QRXRV_BUDGET_CAP_KEY,
                         reinterpret_cast<void*>(static_cast<std::intptr_t>(ms)));
+}
+
+void QrxRV_set_max_depth(QrxRV_monitor_ptr self, unsigned max_depth) {
+  self->max_depth = static_cast<int>(max_depth);
+  for (QrxRV_nonemptiness_ptr side : {self->side_pos, self->side_neg})
+    if (side != nullptr) side->options.bmc_max_k = lasso_bound(self);
 }
 
 int QrxRV_effective_budget(QrxRV_monitor_ptr self) {

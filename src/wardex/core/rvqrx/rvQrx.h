@@ -238,6 +238,9 @@ node_ptr qrx_rv_transition_formula(SexpFsm_ptr fsm);
 // Caps the time budget of every SMT monitor's heartbeat at ms milliseconds
 // (0 removes the cap): the monitor server's budget per request.
 void QrxRV_set_budget_cap(TesselEnv_ptr env, int ms);
+// The search depth of the monitor (0: none); the sides' searches take it
+// from their next set-up.
+void QrxRV_set_max_depth(QrxRV_monitor_ptr self, unsigned max_depth);
 // The budget of the monitor's next heartbeat: its own, under the cap.
 int QrxRV_effective_budget(QrxRV_monitor_ptr self);
 
