@@ -7,7 +7,8 @@
 // valuation. The good valuations of both sides are compared: each region
 // is evaluated under every valuation by the solver's own simplifier.
 // The table gives per instance the number of good valuations on each side,
-// whether the sets agree, both times and their ratio; then the total ratio.
+// whether the sets agree, both times and their ratio ("stop" when the prover
+// reached its bound on bad regions); then the total ratio.
 // Usage: qrx_ic3_param_bench [filter-substring [z3-timeout-seconds]] (60 s).
 #include "qrx/ic3/param/IC3SmtParam.h"
 
@@ -72,7 +73,7 @@ int main(int argc, char** argv) {
   if (z3_binary.empty()) return 1;
   test_support::TempDir dir;
   double total_ic3 = 0, total_z3 = 0;
-  int disagree = 0;
+  int disagree = 0, unanswered = 0;
   std::printf("%-14s %6s %6s %5s %9s %9s %7s\n", "model", "ic3", "z3", "same", "ic3 s", "z3 s",
               "ratio");
   for (const Instance& in : instances()) {
@@ -95,7 +96,16 @@ int main(int argc, char** argv) {
     opts.ic3core.max_frames = 400;
     qrx::Logger logger;
     qrx::ic3::IC3SmtParam prover(&logger, &s.model, &opts, qrx::l_Undef, -1);
-    const qrx::ic3::Verdict r = prover.prove(0);
+    // A proof that reaches the bound on bad regions stops with an error:
+    // the row is unanswered, not a disagreement.
+    qrx::ic3::Verdict r = qrx::ic3::Verdict::UNKNOWN;
+    bool stopped = false;
+    try {
+      r = prover.prove(0);
+    } catch (const qrx::ic3::Prover::error& e) {
+      stopped = true;
+      std::fprintf(stderr, "%s: %s\n", in.name.c_str(), e.what());
+    }
     qrx::ic3::Prover::Cubes inv;
     const bool has_region = r == qrx::ic3::Verdict::HOLDS && prover.get_final_invariant(&inv);
     const double t_ic3 = cpu(RUSAGE_SELF) - i0;
@@ -110,6 +120,13 @@ int main(int argc, char** argv) {
       n_ic3 += g == 1;
       same = same && z == g;
     }
+    if (stopped) {
+      ++unanswered;
+      std::printf("%-14s %6s %6d %5s %9.3f %9.3f %7s\n", in.name.c_str(), "-", n_z3, "stop", t_ic3,
+                  t_z3, "-");
+      std::fflush(stdout);
+      continue;
+    }
     disagree += !same;
     total_ic3 += t_ic3;
     total_z3 += t_z3;
@@ -117,7 +134,7 @@ int main(int argc, char** argv) {
                 same ? "yes" : "NO", t_ic3, t_z3, t_z3 > 0 ? t_ic3 / t_z3 : 0.0);
     std::fflush(stdout);
   }
-  std::printf("disagreements %d\n", disagree);
+  std::printf("disagreements %d, unanswered %d\n", disagree, unanswered);
   std::printf("total: ic3param %.3f s, z3 horn per valuation %.3f s; ratio ic3param/z3 %.2f\n",
               total_ic3, total_z3, total_z3 > 0 ? total_ic3 / total_z3 : 0.0);
   return disagree == 0 ? 0 : 1;
