@@ -1,0 +1,73 @@
+// Fuzz target of the SMT monitor's observation reader: each line of the
+// input is an observation text, compiled and type-checked against an
+// integer, real and Boolean model built once per process (go_qrx) by the
+// monitor of its first property. Every text either compiles to a Boolean
+// expression or is refused with a message; a compiled one is read again
+// and must compile to the same expression. No heartbeat is taken: the
+// reader is what is fuzzed, not the solvers.
+#include "fuzz_support.h"
+
+#include "caldra/core/cinit/caldra.h"
+#include "caldra/shell/cinit/caldraShell.h"
+#include "tessel/core/prob/PropDbAccessor.h"
+#include "tessel/core/utils/TesselEnvServices.h"
+#include "wardex-lite/core/rvsynth/rv.h"
+#include "wardex/core/rvqrx/rvQrx.h"
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+const char kModel[] = "MODULE main\n"
+                      "IVAR d : integer;\n"
+                      "VAR x : integer; r : real; b : boolean; m : {idle, busy};\n"
+                      "  w : unsigned word[4];\n"
+                      "FROZENVAR k : integer;\n"
+                      "ASSIGN init(x) := 0; next(x) := x + d;\n"
+                      "  next(r) := r / 2 + 1.5;\n"
+                      "  next(w) := w + 0ud4_1;\n"
+                      "DEFINE e := x > k & b;\n"
+                      "LTLSPEC G (x >= 0 -> F (r > 1 | m = busy))\n";
+
+// The monitor of the model's first property, built on the first input;
+// null when that failed.
+QrxRV_monitor_ptr monitor() {
+  static QrxRV_monitor_ptr m = [] {
+    fuzz::add_layer(Caldra_Init, Caldra_Quit, Caldra_init_cmd, Caldra_quit_cmd);
+    TesselEnv_ptr env = fuzz::read_model("rv.smv", kModel, "go_qrx");
+    QrxRV_monitor_ptr built = nullptr;
+    fuzz::guarded([&] {
+      RVsynth_init(env);
+      Prop_ptr p = PropDbAccessor_get_prop_at_index(TesselEnv_prop_db(env), 0);
+      if (p != nullptr) built = QrxRV_build_monitor_from_prop(p, 0, false, nullptr);
+    });
+    return built;
+  }();
+  return m;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  QrxRV_monitor_ptr m = monitor();
+  if (m == nullptr) return 0;
+  const std::string input = fuzz::text(data, size);
+  size_t start = 0;
+  unsigned number = 0;
+  while (start <= input.size()) {
+    size_t end = input.find('\n', start);
+    if (end == std::string::npos) end = input.size();
+    const std::string line = input.substr(start, end - start);
+    start = end + 1;
+    ++number;
+    node_ptr first = nullptr;
+    fuzz::guarded([&] { first = QrxRV_compile_observation(m, line.c_str(), number); });
+    if (first == nullptr) continue;
+    // The same text reads the same: the reader keeps no state between texts.
+    node_ptr again = nullptr;
+    fuzz::guarded([&] { again = QrxRV_compile_observation(m, line.c_str(), number); });
+    if (again != first) std::abort();
+  }
+  return 0;
+}
