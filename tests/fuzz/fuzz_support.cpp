@@ -201,6 +201,18 @@ std::string text(const uint8_t* data, size_t size) {
   return std::string(begin, strnlen(begin, size));
 }
 
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    out.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return out;
+}
+
 int guarded(const std::function<void()>& body) {
   ErrorMgr_ptr errors = ERROR_MGR(TesselEnv_get_value(env(), ENV_ERROR_MANAGER));
   const bool outer = in_target;

@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 class Trace;
 typedef Trace* Trace_ptr;
@@ -41,6 +42,9 @@ void add_layer(FP_V_E init, FP_V_E quit, FP_V_E init_cmd, FP_V_E quit_cmd);
 
 // The input as text, cut at its first NUL byte.
 std::string text(const uint8_t* data, size_t size);
+// The text's lines, without their newlines; a text ending in a newline
+// ends with an empty line.
+std::vector<std::string> lines(const std::string& text);
 
 // Runs body under a recovery point: 0 when it ended normally, 2 when an
 // error unwound to the point.

@@ -76,12 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   fuzz::write_file("obs.txt", reinterpret_cast<const uint8_t*>(observables.data()),
                    observables.size());
-  size_t start = 0;
-  while (start <= commands.size()) {
-    size_t end = commands.find('\n', start);
-    if (end == std::string::npos) end = commands.size();
-    const std::string line = commands.substr(start, end - start);
-    start = end + 1;
+  for (const std::string& line : fuzz::lines(commands)) {
     if (!monitor_command(line)) continue;
     fuzz::guarded_in_scratch_dir([&] { Cmd_CommandExecute(env, line.c_str()); });
   }

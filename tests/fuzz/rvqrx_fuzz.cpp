@@ -52,14 +52,8 @@ QrxRV_monitor_ptr monitor() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   QrxRV_monitor_ptr m = monitor();
   if (m == nullptr) return 0;
-  const std::string input = fuzz::text(data, size);
-  size_t start = 0;
   unsigned number = 0;
-  while (start <= input.size()) {
-    size_t end = input.find('\n', start);
-    if (end == std::string::npos) end = input.size();
-    const std::string line = input.substr(start, end - start);
-    start = end + 1;
+  for (const std::string& line : fuzz::lines(fuzz::text(data, size))) {
     ++number;
     node_ptr first = nullptr;
     fuzz::guarded([&] { first = QrxRV_compile_observation(m, line.c_str(), number); });
