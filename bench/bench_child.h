@@ -39,7 +39,7 @@ inline ChildUse use_of(const rusage& ru) {
 }
 
 // Runs fn() in a forked child whose exit status is fn's result (0..255),
-// into status (-1 when it did not exit normally).
+// into status (-1, with a message, when it did not exit normally).
 template <class F> ChildUse forked(F&& fn, int& status) {
   std::fflush(stdout);
   status = -1;
@@ -49,7 +49,10 @@ template <class F> ChildUse forked(F&& fn, int& status) {
   int ws = 0;
   rusage ru{};
   if (wait4(pid, &ws, 0, &ru) != pid) return {};
-  if (WIFEXITED(ws)) status = WEXITSTATUS(ws);
+  if (WIFEXITED(ws))
+    status = WEXITSTATUS(ws);
+  else if (WIFSIGNALED(ws))
+    std::fprintf(stderr, "a measured child ended by signal %d\n", WTERMSIG(ws));
   return use_of(ru);
 }
 

@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
   };
   double total_ic3 = 0, total_abc = 0, total_z3 = 0;
   long peak_ic3 = 0, peak_abc = 0;
-  int solved_ic3 = 0, solved_abc = 0, solved_z3 = 0, disagree = 0;
+  int solved_ic3 = 0, solved_abc = 0, solved_z3 = 0, disagree = 0, failed = 0;
   std::printf("%-18s %4s %4s %4s %9s %9s %9s %7s %7s %7s %5s\n", "model", "ic3", "pdr", "z3",
               "ic3 s", "pdr s", "z3 s", "ratio", "ic3 MB", "pdr MB", "mem");
   const bool written = bench_support::for_each_family_file(
@@ -135,10 +135,12 @@ int main(int argc, char** argv) {
         total_ic3 += t_ic3;
         total_abc += t_abc;
         total_z3 += t_z3;
-        solved_ic3 += ic3 != 2;
+        failed += (ic3 < 0) + (z3 < 0);
+        solved_ic3 += ic3 == 0 || ic3 == 1;
         solved_abc += pdr != 2;
-        solved_z3 += z3 != 2;
-        disagree += (ic3 != 2 && pdr != 2 && ic3 != pdr) + (z3 != 2 && pdr != 2 && z3 != pdr);
+        solved_z3 += z3 == 0 || z3 == 1;
+        disagree += (ic3 >= 0 && ic3 != 2 && pdr != 2 && ic3 != pdr) +
+                    (z3 >= 0 && z3 != 2 && pdr != 2 && z3 != pdr);
         std::printf("%-18s %4d %4d %4d %9.3f %9.3f %9.3f %7.2f %7.1f %7.1f %5.2f\n", name.c_str(),
                     ic3, pdr, z3, t_ic3, t_abc, t_z3, t_abc > 0 ? t_ic3 / t_abc : 0.0,
                     i.peak_kb / 1024.0, a.peak_kb / 1024.0,
@@ -146,11 +148,11 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
       });
   if (!written) return 1;
-  std::printf("solved: ic3sat %d, pdr %d, z3 horn %d; disagreements %d\n", solved_ic3, solved_abc,
-              solved_z3, disagree);
+  std::printf("solved: ic3sat %d, pdr %d, z3 horn %d; disagreements %d; failed runs %d\n",
+              solved_ic3, solved_abc, solved_z3, disagree, failed);
   std::printf("total: ic3sat %.3f s, pdr %.3f s, z3 horn %.3f s; ratio ic3sat/pdr %.2f\n",
               total_ic3, total_abc, total_z3, total_abc > 0 ? total_ic3 / total_abc : 0.0);
   std::printf("largest peak: ic3sat %.1f MB, pdr %.1f MB, ratio %.2f\n", peak_ic3 / 1024.0,
               peak_abc / 1024.0, peak_abc > 0 ? static_cast<double>(peak_ic3) / peak_abc : 0.0);
-  return disagree == 0 ? 0 : 1;
+  return disagree == 0 && failed == 0 ? 0 : 1;
 }

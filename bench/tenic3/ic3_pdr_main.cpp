@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
   };
   double total_ic3 = 0, total_abc = 0, total_var = 0;
   long peak_ic3 = 0, peak_abc = 0, peak_var = 0;
-  int solved_ic3 = 0, solved_abc = 0, solved_var = 0, disagree = 0;
+  int solved_ic3 = 0, solved_abc = 0, solved_var = 0, disagree = 0, failed = 0;
   std::printf("%-18s %5s %5s %10s %10s %7s %7s %7s %5s", "model", "ic3", "pdr", "ic3 s", "pdr s",
               "ratio", "ic3 MB", "pdr MB", "mem");
   if (!variant.empty()) std::printf(" %5s %10s %7s", "var", "var s", "var MB");
@@ -72,9 +72,10 @@ int main(int argc, char** argv) {
         total_abc += a.seconds;
         peak_ic3 = std::max(peak_ic3, i.peak_kb);
         peak_abc = std::max(peak_abc, a.peak_kb);
-        solved_ic3 += ic3 != 2;
+        failed += ic3 < 0;
+        solved_ic3 += ic3 == 0 || ic3 == 1;
         solved_abc += pdr != 2;
-        disagree += ic3 != 2 && pdr != 2 && ic3 != pdr;
+        disagree += ic3 >= 0 && ic3 != 2 && pdr != 2 && ic3 != pdr;
         std::printf("%-18s %5d %5d %10.3f %10.3f %7.2f %7.1f %7.1f %5.2f", name.c_str(), ic3, pdr,
                     i.seconds, a.seconds, a.seconds > 0 ? i.seconds / a.seconds : 0.0,
                     i.peak_kb / 1024.0, a.peak_kb / 1024.0,
@@ -85,15 +86,17 @@ int main(int argc, char** argv) {
               bench_support::forked([&] { return ic3_prove(file, variant, variant_args); }, var);
           total_var += v.seconds;
           peak_var = std::max(peak_var, v.peak_kb);
-          solved_var += var != 2;
-          disagree += var != 2 && pdr != 2 && var != pdr;
+          failed += var < 0;
+          solved_var += var == 0 || var == 1;
+          disagree += var >= 0 && var != 2 && pdr != 2 && var != pdr;
           std::printf(" %5d %10.3f %7.1f", var, v.seconds, v.peak_kb / 1024.0);
         }
         std::printf("\n");
         std::fflush(stdout);
       });
   if (!written) return 1;
-  std::printf("solved: ic3 %d, pdr %d; disagreements %d\n", solved_ic3, solved_abc, disagree);
+  std::printf("solved: ic3 %d, pdr %d; disagreements %d; failed runs %d\n", solved_ic3, solved_abc,
+              disagree, failed);
   std::printf("total: ic3 %.3f s, pdr %.3f s, ratio %.2f\n", total_ic3, total_abc,
               total_abc > 0 ? total_ic3 / total_abc : 0.0);
   std::printf("largest peak: ic3 %.1f MB, pdr %.1f MB, ratio %.2f\n", peak_ic3 / 1024.0,
@@ -103,5 +106,5 @@ int main(int argc, char** argv) {
                 variant.c_str(), solved_var, total_var, total_ic3 > 0 ? total_var / total_ic3 : 0.0,
                 total_abc > 0 ? total_var / total_abc : 0.0);
   if (!variant.empty()) std::printf("variant largest peak %.1f MB\n", peak_var / 1024.0);
-  return disagree == 0 ? 0 : 1;
+  return disagree == 0 && failed == 0 ? 0 : 1;
 }
