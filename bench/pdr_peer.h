@@ -8,6 +8,7 @@
 //   });
 #pragma once
 
+#include "bench_child.h"
 #include "support/aiger_models.h"
 #include "support/subprocess.h"
 
@@ -28,9 +29,11 @@ inline std::string find_abc() {
   return abc;
 }
 
-// 1 proved, 0 asserted, 2 neither.
-inline int abc_pdr(const std::string& abc, const std::string& file) {
-  test_support::RunResult r = test_support::run_program({abc, "-c", "read " + file + "; pdr"});
+// 1 proved, 0 asserted, 2 neither; what the child used into *use when given.
+inline int abc_pdr(const std::string& abc, const std::string& file, ChildUse* use = nullptr) {
+  rusage ru{};
+  test_support::RunResult r = test_support::run_program({abc, "-c", "read " + file + "; pdr"}, &ru);
+  if (use != nullptr) *use = use_of(ru);
   if (r.output.find("Property proved") != std::string::npos) return 1;
   if (r.output.find("asserted in frame") != std::string::npos) return 0;
   return 2;

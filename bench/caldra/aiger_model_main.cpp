@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
     last_w = mw;
     last_a = ma;
   }
-  std::printf("%10s %12.3f %12.3f %8.2f   (goal: at most 3.00)\n", "total", total_w, total_a,
+  std::printf("%10s %12.3f %12.3f %8.2f   (goal: at most 2.00)\n", "total", total_w, total_a,
               total_a > 0 ? total_w / total_a : 0.0);
   return 0;
 }

@@ -2,15 +2,18 @@
 // of tests/support/aiger_models.h, safe and unsafe, at sizes that take each
 // side a noticeable time; z3's Horn engine on the same system is reported
 // beside them. Each model is written to a binary AIGER file; abc reads it
-// and runs pdr (CPU time from the child's resource usage), IC3Sat reads the
-// same file into a transition system and proves it in this process
-// (reading counted), z3 gets the system as Horn clauses in this process
-// (writing the script counted). The table gives the answers (1 proved, 0
-// violated, 2 none) and times; the last lines the solved counts and the
-// ratios of the totals. Goal: IC3Sat total <= 1.0 x pdr, as many solved.
+// and runs pdr (CPU time and peak memory from the child's resource usage),
+// IC3Sat reads the same file into a transition system and proves it in a
+// forked child (reading counted; its peak is the whole child's), z3 gets the
+// system as Horn clauses in another (writing the script counted), so that
+// neither side's memory stays in this process for the next row. The
+// table gives the answers (1 proved, 0 violated, 2 none), times and peaks;
+// the last lines the solved counts and the ratios of the totals and of the
+// largest peaks. Goal: IC3Sat total <= 1.0 x pdr, as many solved.
 // Usage: qrx_ic3_sat_bench [filter-substring [z3-timeout-seconds]]
 #include "qrx/ic3/sat/IC3Sat.h"
 
+#include "../bench_child.h"
 #include "../bench_time.h"
 #include "../pdr_peer.h"
 #include "qrx_ic3/ic3_z3.h"
@@ -18,6 +21,7 @@
 
 #include <z3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -25,8 +29,6 @@
 #include <vector>
 
 namespace {
-
-using bench_support::cpu;
 
 int ic3sat_prove(const std::string& file) {
   test_support::Aiger aig = test_support::make_aiger();
@@ -111,36 +113,46 @@ int main(int argc, char** argv) {
       {"fifo", {6, 8, 12}},
   };
   double total_ic3 = 0, total_abc = 0, total_z3 = 0;
-  int solved_ic3 = 0, solved_abc = 0, solved_z3 = 0, disagree = 0;
-  std::printf("%-18s %4s %4s %4s %9s %9s %9s %7s\n", "model", "ic3", "pdr", "z3", "ic3 s", "pdr s",
-              "z3 s", "ratio");
+  long peak_ic3 = 0, peak_abc = 0;
+  int solved_ic3 = 0, solved_abc = 0, solved_z3 = 0, disagree = 0, failed = 0;
+  std::printf("%-18s %4s %4s %4s %9s %9s %9s %7s %7s %7s %5s\n", "model", "ic3", "pdr", "z3",
+              "ic3 s", "pdr s", "z3 s", "ratio", "ic3 MB", "pdr MB", "mem");
   const bool written = bench_support::for_each_family_file(
       dir, sizes, filter,
       [&](const std::string& name, test_support::GeneratedModel& g, const std::string& file) {
-        const double a0 = cpu(RUSAGE_CHILDREN);
-        const int pdr = bench_support::abc_pdr(abc, file);
-        const double t_abc = cpu(RUSAGE_CHILDREN) - a0;
-        const double i0 = cpu(RUSAGE_SELF);
-        const int ic3 = ic3sat_prove(file);
-        const double t_ic3 = cpu(RUSAGE_SELF) - i0;
-        const double z0 = cpu(RUSAGE_SELF);
-        const int z3 = z3_horn(g.aig.get(), z3_timeout);
-        const double t_z3 = cpu(RUSAGE_SELF) - z0;
+        bench_support::ChildUse a;
+        const int pdr = bench_support::abc_pdr(abc, file, &a);
+        const double t_abc = a.seconds;
+        int ic3 = 2;
+        const bench_support::ChildUse i =
+            bench_support::forked([&] { return ic3sat_prove(file); }, ic3);
+        const double t_ic3 = i.seconds;
+        peak_ic3 = std::max(peak_ic3, i.peak_kb);
+        peak_abc = std::max(peak_abc, a.peak_kb);
+        int z3 = 2;
+        const double t_z3 =
+            bench_support::forked([&] { return z3_horn(g.aig.get(), z3_timeout); }, z3).seconds;
         total_ic3 += t_ic3;
         total_abc += t_abc;
         total_z3 += t_z3;
-        solved_ic3 += ic3 != 2;
+        failed += (ic3 < 0) + (z3 < 0);
+        solved_ic3 += ic3 == 0 || ic3 == 1;
         solved_abc += pdr != 2;
-        solved_z3 += z3 != 2;
-        disagree += (ic3 != 2 && pdr != 2 && ic3 != pdr) + (z3 != 2 && pdr != 2 && z3 != pdr);
-        std::printf("%-18s %4d %4d %4d %9.3f %9.3f %9.3f %7.2f\n", name.c_str(), ic3, pdr, z3,
-                    t_ic3, t_abc, t_z3, t_abc > 0 ? t_ic3 / t_abc : 0.0);
+        solved_z3 += z3 == 0 || z3 == 1;
+        disagree += (ic3 >= 0 && ic3 != 2 && pdr != 2 && ic3 != pdr) +
+                    (z3 >= 0 && z3 != 2 && pdr != 2 && z3 != pdr);
+        std::printf("%-18s %4d %4d %4d %9.3f %9.3f %9.3f %7.2f %7.1f %7.1f %5.2f\n", name.c_str(),
+                    ic3, pdr, z3, t_ic3, t_abc, t_z3, t_abc > 0 ? t_ic3 / t_abc : 0.0,
+                    i.peak_kb / 1024.0, a.peak_kb / 1024.0,
+                    a.peak_kb > 0 ? static_cast<double>(i.peak_kb) / a.peak_kb : 0.0);
         std::fflush(stdout);
       });
   if (!written) return 1;
-  std::printf("solved: ic3sat %d, pdr %d, z3 horn %d; disagreements %d\n", solved_ic3, solved_abc,
-              solved_z3, disagree);
+  std::printf("solved: ic3sat %d, pdr %d, z3 horn %d; disagreements %d; failed runs %d\n",
+              solved_ic3, solved_abc, solved_z3, disagree, failed);
   std::printf("total: ic3sat %.3f s, pdr %.3f s, z3 horn %.3f s; ratio ic3sat/pdr %.2f\n",
               total_ic3, total_abc, total_z3, total_abc > 0 ? total_ic3 / total_abc : 0.0);
-  return disagree == 0 ? 0 : 1;
+  std::printf("largest peak: ic3sat %.1f MB, pdr %.1f MB, ratio %.2f\n", peak_ic3 / 1024.0,
+              peak_abc / 1024.0, peak_abc > 0 ? static_cast<double>(peak_ic3) / peak_abc : 0.0);
+  return disagree == 0 && failed == 0 ? 0 : 1;
 }

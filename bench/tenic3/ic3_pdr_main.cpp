@@ -3,13 +3,15 @@
 // side a noticeable time. Each model is written to an AIGER file; abc reads
 // it and runs pdr (CPU time from the child's resource usage), the engine
 // reads the same file and proves the property in this process (reading
-// counted). The table gives both answers and times; the last lines the
-// solved counts and the ratio of the totals. Goal: ratio <= 1.0 with at
+// counted) in a forked child. The table gives both answers, times and peak
+// memories (each whole process); the last lines the solved counts and the
+// ratios of the totals and of the largest peaks. Goal: ratio <= 1.0 with at
 // least as many solved.
 // A variant (an engine name, then option/value pairs, e.g. aic3, or ic3
 // -ic3-indgen-predict 1) adds a column run on the same files, with its own
 // totals and ratios against ic3 and pdr.
 // Usage: ic3_pdr_bench [filter-substring [engine [option value]...]]
+#include "../bench_child.h"
 #include "../bench_time.h"
 #include "../pdr_peer.h"
 #include "pdr_number.h"
@@ -25,8 +27,6 @@
 #include <vector>
 
 namespace {
-
-using bench_support::cpu;
 
 int ic3_prove(const std::string& file, const std::string& engine = "ic3",
               const std::vector<std::string>& args = {}) {
@@ -54,45 +54,57 @@ int main(int argc, char** argv) {
       {"fifo", {8, 16, 24}},
   };
   double total_ic3 = 0, total_abc = 0, total_var = 0;
-  int solved_ic3 = 0, solved_abc = 0, solved_var = 0, disagree = 0;
-  std::printf("%-18s %5s %5s %10s %10s %7s", "model", "ic3", "pdr", "ic3 s", "pdr s", "ratio");
-  if (!variant.empty()) std::printf(" %5s %10s", "var", "var s");
+  long peak_ic3 = 0, peak_abc = 0, peak_var = 0;
+  int solved_ic3 = 0, solved_abc = 0, solved_var = 0, disagree = 0, failed = 0;
+  std::printf("%-18s %5s %5s %10s %10s %7s %7s %7s %5s", "model", "ic3", "pdr", "ic3 s", "pdr s",
+              "ratio", "ic3 MB", "pdr MB", "mem");
+  if (!variant.empty()) std::printf(" %5s %10s %7s", "var", "var s", "var MB");
   std::printf("\n");
   const bool written = bench_support::for_each_family_file(
       dir, sizes, filter,
       [&](const std::string& name, test_support::GeneratedModel&, const std::string& file) {
-        const double a0 = cpu(RUSAGE_CHILDREN);
-        const int pdr = bench_support::abc_pdr(abc, file);
-        const double t_abc = cpu(RUSAGE_CHILDREN) - a0;
-        const double i0 = cpu(RUSAGE_SELF);
-        const int ic3 = ic3_prove(file);
-        const double t_ic3 = cpu(RUSAGE_SELF) - i0;
-        total_ic3 += t_ic3;
-        total_abc += t_abc;
-        solved_ic3 += ic3 != 2;
+        bench_support::ChildUse a;
+        const int pdr = bench_support::abc_pdr(abc, file, &a);
+        int ic3 = 2;
+        const bench_support::ChildUse i =
+            bench_support::forked([&] { return ic3_prove(file); }, ic3);
+        total_ic3 += i.seconds;
+        total_abc += a.seconds;
+        peak_ic3 = std::max(peak_ic3, i.peak_kb);
+        peak_abc = std::max(peak_abc, a.peak_kb);
+        failed += ic3 < 0;
+        solved_ic3 += ic3 == 0 || ic3 == 1;
         solved_abc += pdr != 2;
-        disagree += ic3 != 2 && pdr != 2 && ic3 != pdr;
-        std::printf("%-18s %5d %5d %10.3f %10.3f %7.2f", name.c_str(), ic3, pdr, t_ic3, t_abc,
-                    t_abc > 0 ? t_ic3 / t_abc : 0.0);
+        disagree += ic3 >= 0 && ic3 != 2 && pdr != 2 && ic3 != pdr;
+        std::printf("%-18s %5d %5d %10.3f %10.3f %7.2f %7.1f %7.1f %5.2f", name.c_str(), ic3, pdr,
+                    i.seconds, a.seconds, a.seconds > 0 ? i.seconds / a.seconds : 0.0,
+                    i.peak_kb / 1024.0, a.peak_kb / 1024.0,
+                    a.peak_kb > 0 ? static_cast<double>(i.peak_kb) / a.peak_kb : 0.0);
         if (!variant.empty()) {
-          const double v0 = cpu(RUSAGE_SELF);
-          const int var = ic3_prove(file, variant, variant_args);
-          const double t_var = cpu(RUSAGE_SELF) - v0;
-          total_var += t_var;
-          solved_var += var != 2;
-          disagree += var != 2 && pdr != 2 && var != pdr;
-          std::printf(" %5d %10.3f", var, t_var);
+          int var = 2;
+          const bench_support::ChildUse v =
+              bench_support::forked([&] { return ic3_prove(file, variant, variant_args); }, var);
+          total_var += v.seconds;
+          peak_var = std::max(peak_var, v.peak_kb);
+          failed += var < 0;
+          solved_var += var == 0 || var == 1;
+          disagree += var >= 0 && var != 2 && pdr != 2 && var != pdr;
+          std::printf(" %5d %10.3f %7.1f", var, v.seconds, v.peak_kb / 1024.0);
         }
         std::printf("\n");
         std::fflush(stdout);
       });
   if (!written) return 1;
-  std::printf("solved: ic3 %d, pdr %d; disagreements %d\n", solved_ic3, solved_abc, disagree);
+  std::printf("solved: ic3 %d, pdr %d; disagreements %d; failed runs %d\n", solved_ic3, solved_abc,
+              disagree, failed);
   std::printf("total: ic3 %.3f s, pdr %.3f s, ratio %.2f\n", total_ic3, total_abc,
               total_abc > 0 ? total_ic3 / total_abc : 0.0);
+  std::printf("largest peak: ic3 %.1f MB, pdr %.1f MB, ratio %.2f\n", peak_ic3 / 1024.0,
+              peak_abc / 1024.0, peak_abc > 0 ? static_cast<double>(peak_ic3) / peak_abc : 0.0);
   if (!variant.empty())
     std::printf("variant %s: solved %d, total %.3f s, ratio to ic3 %.2f, to pdr %.2f\n",
                 variant.c_str(), solved_var, total_var, total_ic3 > 0 ? total_var / total_ic3 : 0.0,
                 total_abc > 0 ? total_var / total_abc : 0.0);
-  return disagree == 0 ? 0 : 1;
+  if (!variant.empty()) std::printf("variant largest peak %.1f MB\n", peak_var / 1024.0);
+  return disagree == 0 && failed == 0 ? 0 : 1;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,7 +40,8 @@ struct RunResult {
   std::string output; // standard output and standard error, interleaved
 };
 
-inline RunResult run_program(const std::vector<std::string>& argv) {
+// With usage, the finished child's resource usage goes there too.
+inline RunResult run_program(const std::vector<std::string>& argv, rusage* usage = nullptr) {
   RunResult result;
   int fds[2];
   if (argv.empty() || pipe(fds) != 0) return result;
@@ -71,7 +73,9 @@ inline RunResult run_program(const std::vector<std::string>& argv) {
   }
   close(fds[0]);
   int status = 0;
-  if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) result.status = WEXITSTATUS(status);
+  rusage ru{};
+  if (wait4(pid, &status, 0, &ru) == pid && WIFEXITED(status)) result.status = WEXITSTATUS(status);
+  if (usage != nullptr) *usage = ru;
   return result;
 }
 

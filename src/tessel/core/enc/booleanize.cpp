@@ -91,6 +91,9 @@ public:
         masked_memo(*SymbTable_get_handled_node_map(st, det != nullptr ? "cbdf" : "cbef")) {}
 
   node_ptr recur(node_ptr expr, node_ptr ctx, bool next);
+  // recur on a define's name in the empty context, booleanized from the
+  // expression it is known to be booleanized from (define_source).
+  node_ptr recur_define(node_ptr name, node_ptr source, bool next);
   node_ptr list(node_ptr expr);
   // recur on a whole expression, its long chains first filled in bottom-up.
   node_ptr run(node_ptr expr) { return top(expr, false); }
@@ -115,10 +118,11 @@ private:
   PtrMap<node_ptr>& masked_memo;
   bool masked = false;          // the walk under way met such a part
   std::vector<node_ptr> chains; // the chains of the spines under way (spine)
-  // The defines met by the walk's first pass (prepare), by their names in
-  // the empty context, with the expressions they are booleanized from: the
-  // second visit of a name needs no resolution.
-  PtrMap<node_ptr> define_sources;
+  // A connective or negation (in its context) whose operands the walk's
+  // first pass (prepare) has just found Boolean, for the rule it booleanizes
+  // next: its operands' types need no second lookup.
+  node_ptr boolean_operands = Nil;
+  node_ptr boolean_operands_ctx = Nil;
 
   node_ptr find(int t, node_ptr l, node_ptr r = Nil) { return NodeMgr_find_node(nm, t, l, r); }
   // The memo key of (expression, context, time): the expression itself in
@@ -157,6 +161,28 @@ private:
     return static_cast<int>(WordNumber_get_unsigned_value(wnum(n)));
   }
 
+  // The memo's result for the key k, else compute()'s, remembered (with
+  // whether it left out a failure that the expression around may exclude).
+  template <class F> node_ptr memoized(node_ptr k, F&& compute) {
+    node_ptr hit = memo_find(k);
+    if (hit != Nil) {
+      if (masked_memo.find(k) != nullptr) masked = true;
+      return hit;
+    }
+    const bool outer = masked;
+    masked = false;
+    node_ptr r = compute();
+    if (masked && r != Nil) masked_memo.insert_or_assign(k, ExprMgr_true(em));
+    masked = masked || outer;
+    return remember(k, r);
+  }
+  // Whether prepare has just found the operands of the connective or
+  // negation expr Boolean in the context ctx (and forgets it).
+  bool take_boolean_operands(node_ptr expr, node_ptr ctx) {
+    const bool known = expr == boolean_operands && ctx == boolean_operands_ctx;
+    boolean_operands = Nil;
+    return known;
+  }
   node_ptr define_source(node_ptr name);
   void prepare(node_ptr expr, bool next = false);
   node_ptr top(node_ptr expr, bool next);
@@ -196,18 +222,11 @@ private:
 
 node_ptr Booleanizer::recur(node_ptr expr, node_ptr ctx, bool next) {
   if (expr == Nil) return Nil;
-  node_ptr k = key(expr, ctx, next);
-  node_ptr hit = memo_find(k);
-  if (hit != Nil) {
-    if (masked_memo.find(k) != nullptr) masked = true;
-    return hit;
-  }
-  const bool outer = masked;
-  masked = false;
-  node_ptr r = dispatch(expr, ctx, next);
-  if (masked && r != Nil) masked_memo.insert_or_assign(k, ExprMgr_true(em));
-  masked = masked || outer;
-  return remember(k, r);
+  return memoized(key(expr, ctx, next), [&] { return dispatch(expr, ctx, next); });
+}
+
+node_ptr Booleanizer::recur_define(node_ptr name, node_ptr source, bool next) {
+  return memoized(key(name, Nil, next), [&] { return recur(source, Nil, next); });
 }
 
 // The expression a define is booleanized from (in the empty context): its
@@ -283,6 +302,10 @@ void Booleanizer::prepare(node_ptr expr, bool next) {
     // 0: not visited, 1: the first operand is done, 2: all are done; on a
     // link of a conditional's chain, 3: not visited, 4: its condition is done.
     int stage;
+    // At stages 1 and 2: the expression a define's name (in the empty
+    // context) is booleanized from, or the connective or negation itself
+    // when its operands are Boolean; else Nil.
+    node_ptr known = Nil;
   };
   auto is_boolean = [&](node_ptr e, node_ptr ctx) {
     SymbType_ptr t = TypeChecker_get_expression_type(tc, e, ctx);
@@ -312,13 +335,22 @@ void Booleanizer::prepare(node_ptr expr, bool next) {
     stack.pop_back();
     if (it.expr == Nil) continue;
     if (it.stage == 2) {
-      recur(it.expr, it.ctx, it.next);
+      if (it.known == Nil) {
+        recur(it.expr, it.ctx, it.next);
+      } else if (it.known == it.expr) {
+        boolean_operands = it.expr;
+        boolean_operands_ctx = it.ctx;
+        recur(it.expr, it.ctx, it.next);
+        boolean_operands = Nil;
+      } else {
+        recur_define(it.expr, it.known, it.next);
+      }
       continue;
     }
     node_ptr e = it.expr;
     if (it.stage == 1) {
       // The left operand of a connective is done: its right one next.
-      stack.push_back({e, it.ctx, it.next, 2});
+      stack.push_back({e, it.ctx, it.next, 2, it.known});
       if (!decided_by_left(e, it.ctx, it.next)) stack.push_back({cdr(e), it.ctx, it.next, 0});
       continue;
     }
@@ -343,7 +375,8 @@ void Booleanizer::prepare(node_ptr expr, bool next) {
     node_ptr below = Nil;
     node_ptr below_ctx = it.ctx;
     bool below_next = it.next;
-    bool two = false; // a connective: the right operand follows the left one
+    bool two = false;     // a connective: the right operand follows the left one
+    node_ptr known = Nil; // what the item's stages 1 and 2 know (Item::known)
     switch (node_get_type(e)) {
     case CONTEXT:
       below = cdr(e);
@@ -354,7 +387,10 @@ void Booleanizer::prepare(node_ptr expr, bool next) {
       below_next = true;
       break;
     case NOT:
-      if (is_boolean(car(e), it.ctx)) below = car(e);
+      if (is_boolean(car(e), it.ctx)) {
+        below = car(e);
+        known = e;
+      }
       break;
     case AND:
     case OR:
@@ -365,6 +401,7 @@ void Booleanizer::prepare(node_ptr expr, bool next) {
       if (is_boolean(car(e), it.ctx) && is_boolean(cdr(e), it.ctx)) {
         below = car(e);
         two = true;
+        known = e;
       }
       break;
     case EQUAL:
@@ -376,6 +413,7 @@ void Booleanizer::prepare(node_ptr expr, bool next) {
       if (is_boolean(car(e), it.ctx) && is_boolean(cdr(e), it.ctx)) {
         below = car(e);
         two = true;
+        known = e;
         break;
       }
       if (is_word(car(e), it.ctx) || is_word(cdr(e), it.ctx)) break;
@@ -413,7 +451,7 @@ void Booleanizer::prepare(node_ptr expr, bool next) {
       if (ResolveSymbol_is_define(rs)) {
         below = define_source(ResolveSymbol_get_resolved_name(rs));
         below_ctx = Nil;
-        if (it.ctx == Nil) define_sources.insert_or_assign(e, below);
+        if (it.ctx == Nil) known = below;
       }
       break;
     }
@@ -421,7 +459,7 @@ void Booleanizer::prepare(node_ptr expr, bool next) {
       break;
     }
     if (below == Nil) continue; // recur on this node goes no deeper than one call
-    stack.push_back({e, it.ctx, it.next, two ? 1 : 2});
+    stack.push_back({e, it.ctx, it.next, two ? 1 : 2, known});
     stack.push_back({below, below_ctx, below_next, 0});
   }
 }
@@ -430,9 +468,10 @@ void Booleanizer::prepare(node_ptr expr, bool next) {
 // folded bottom-up without recursion along the chain.
 node_ptr Booleanizer::spine(node_ptr expr, node_ptr ctx, bool next) {
   const int op = node_get_type(expr);
+  const bool known = take_boolean_operands(expr, ctx);
   auto qualifies = [&](node_ptr n) {
     if (!is_type(n, op)) return false;
-    if (op == CONS) return true;
+    if (op == CONS || (known && n == expr)) return true;
     SymbType_ptr l = TypeChecker_get_expression_type(tc, car(n), ctx);
     SymbType_ptr r = TypeChecker_get_expression_type(tc, cdr(n), ctx);
     return l != nullptr && r != nullptr && SymbType_is_boolean(l) && SymbType_is_boolean(r);
@@ -596,9 +635,6 @@ node_ptr Booleanizer::symbol(node_ptr expr, node_ptr ctx, bool next) {
     }
     return next ? find(NEXT, name) : name;
   }
-  if (ctx == Nil) {
-    if (const node_ptr* source = define_sources.find(expr)) return recur(*source, Nil, next);
-  }
   ResolveSymbol_ptr rs = SymbTable_resolve_symbol(st, expr, ctx);
   if (node_get_type(expr) == ARRAY && ResolveSymbol_is_undefined(rs))
     return recur(Compile_FlattenSexp(st, expr, ctx), Nil, next);
@@ -646,10 +682,14 @@ node_ptr Booleanizer::assignment(node_ptr expr, node_ptr ctx, bool next) {
 
 node_ptr Booleanizer::binary(node_ptr expr, node_ptr ctx, bool next) {
   const int op = node_get_type(expr);
-  SymbType_ptr lt = type_of(car(expr), ctx, "expr2bexpr_recur_binary: operands have invalid types");
-  SymbType_ptr rt = type_of(cdr(expr), ctx, "expr2bexpr_recur_binary: operands have invalid types");
-  if (SymbType_is_word(lt) || SymbType_is_word(rt)) return word_binary(expr, lt, rt, ctx, next);
-  if (SymbType_is_boolean(lt) && SymbType_is_boolean(rt)) {
+  const bool known = take_boolean_operands(expr, ctx);
+  SymbType_ptr lt = nullptr, rt = nullptr;
+  if (!known) {
+    lt = type_of(car(expr), ctx, "expr2bexpr_recur_binary: operands have invalid types");
+    rt = type_of(cdr(expr), ctx, "expr2bexpr_recur_binary: operands have invalid types");
+    if (SymbType_is_word(lt) || SymbType_is_word(rt)) return word_binary(expr, lt, rt, ctx, next);
+  }
+  if (known || (SymbType_is_boolean(lt) && SymbType_is_boolean(rt))) {
     node_ptr l = recur(car(expr), ctx, next);
     auto r = [&] { return recur(cdr(expr), ctx, next); };
     switch (op) {
@@ -774,10 +814,11 @@ node_ptr Booleanizer::scalar_equal(node_ptr expr, node_ptr ctx, bool next) {
 }
 
 node_ptr Booleanizer::unary(node_ptr expr, node_ptr ctx, bool next) {
-  type_of(car(expr), ctx, "expr2bexpr_recur_unary: operand has invalid type");
-  SymbType_ptr t = TypeChecker_get_expression_type(tc, car(expr), ctx);
+  const bool known = take_boolean_operands(expr, ctx);
+  SymbType_ptr t =
+      known ? nullptr : type_of(car(expr), ctx, "expr2bexpr_recur_unary: operand has invalid type");
   node_ptr a = recur(car(expr), ctx, next);
-  if (SymbType_is_word(t)) return word_unary(node_get_type(expr), a);
+  if (!known && SymbType_is_word(t)) return word_unary(node_get_type(expr), a);
   if (node_get_type(expr) == NOT) return ExprMgr_not(em, a);
   return find(node_get_type(expr), a);
 }
