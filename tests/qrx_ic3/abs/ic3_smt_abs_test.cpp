@@ -3,6 +3,7 @@
 // keeps instead of asking the solver again.
 #include "qrx/ic3/abs/IC3SmtAbs.h"
 #include "qrx/ic3/core/RLiveQuery.h"
+#include "qrx/ic3/linearize/IC3SmtAbsAxioms.h"
 #include "qrx/ic3/smt/IC3Smt.h"
 
 #include "qrx_ic3/abs/abs_stats.h"
@@ -307,4 +308,20 @@ TEST(IC3SmtAbs, KeptStepsAnswerBlockingQueriesAsTheSolverWould) {
       EXPECT_EQ(verdicts[1], verdicts[0]);
     }
   EXPECT_GT(found, 200);
+  // The linearising prover keeps steps on a linear model as well.
+  for (const qrx_ic3_test::Family& f : qrx_ic3_test::families())
+    if (std::string(f.name) == "counter") {
+      qrx::ic3::Verdict verdicts[2];
+      for (bool keep : {false, true}) {
+        Sys u(f.make, 30, false);
+        u.opts.ic3ipa.keep_steps = keep;
+        qrx::ic3::IC3SmtAbsAxioms p(&u.logger, &u.s.model, &u.opts);
+        CheckedSteps checked(&p.step_store, &p.core);
+        p.core.step_store = &checked;
+        verdicts[keep] = p.prove(0);
+        EXPECT_EQ(checked.wrong, 0);
+        if (keep) EXPECT_GT(checked.found, 100);
+      }
+      EXPECT_EQ(verdicts[1], verdicts[0]);
+    }
 }

@@ -184,6 +184,9 @@ IC3SmtAbsAxioms::IC3SmtAbsAxioms(Logger* logger, ModelManager* model, OptionsMan
   // queries to under 40,000.
   core.skip_known_pushes = true;
   core.push_witnesses = true;
+  // So do the kept steps of the blocking queries (off again in prove on a
+  // non-linear model).
+  core.step_store = &step_store;
 }
 
 Verdict IC3SmtAbsAxioms::prove(int prop_idx) {
@@ -191,8 +194,8 @@ Verdict IC3SmtAbsAxioms::prove(int prop_idx) {
   if (nonlinear(initializer.conc_model)) {
     core.skip_known_pushes = false;
     core.push_witnesses = false;
+    core.step_store = nullptr;
   }
-  core.step_store = nonlinear(initializer.conc_model) ? nullptr : &step_store;
   // The queries leave the labels of the frames below their level free, as
   // in IC3 with implicit abstraction (the labels occur only negated, in the
   // frame clauses the core adds).
