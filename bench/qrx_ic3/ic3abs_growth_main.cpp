@@ -10,10 +10,13 @@
 // child with a timeout. A frame bound ends a search of ours that does not
 // finish; 1 holds, 0 violated, 2 unsolved.
 // Usage: qrx_ic3_abs_growth_bench [family [sizes... ]] (default: every family
-// at its default sizes; z3 timeout 60 s, or WARDEX_BENCH_Z3_TIMEOUT).
+// at its default sizes; z3 timeout 60 s, or WARDEX_BENCH_Z3_TIMEOUT; prover
+// options from WARDEX_BENCH_IC3_OPTIONS, ic3_bench_options.h: when it is
+// set, the options are updated for the model's features, as a user's are).
 #include "qrx/ic3/abs/IC3SmtAbs.h"
 
 #include "../bench_time.h"
+#include "ic3_bench_options.h"
 #include "qrx_ic3/smt/lin_families.h"
 
 #include <cstdio>
@@ -57,6 +60,7 @@ int prove(LinSystem& s) {
   qrx::ic3::OptionsManager opts;
   opts.ic3core.max_frames = 1000;
   opts.ic3ipa.make_simple_property = true;
+  if (bench_support::set_env_options(opts)) opts.update_options(s.model.get_features());
   qrx::Logger logger;
   qrx::ic3::IC3SmtAbs prover(&logger, &s.model, &opts);
   const qrx::ic3::Verdict r = prover.prove(0);

@@ -14,12 +14,14 @@
 // The table gives per instance both answers (1 holds, 0 violated, 2
 // unsolved), both times and their ratio; then the solved counts, the
 // disagreements and the total time ratio.
-// Usage: qrx_ic3_smt_bench [filter-substring [z3-timeout-seconds]] (60 s).
+// Usage: qrx_ic3_smt_bench [filter-substring [z3-timeout-seconds]] (60 s);
+// prover options from WARDEX_BENCH_IC3_OPTIONS (ic3_bench_options.h).
 #include "qrx/ic3/abs/IC3SmtAbs.h"
 #include "qrx/ic3/ctigar/CTIGAR.h"
 #include "qrx/ic3/smt/IC3Smt.h"
 
 #include "../bench_time.h"
+#include "ic3_bench_options.h"
 #include "qrx_ic3/smt/lin_families.h"
 
 #include <cstdio>
@@ -56,6 +58,7 @@ int ic3smt_prove(LinSystem& s) {
   // configurations rebuilt for the model's features, as the facade does.
   qrx::ic3::OptionsManager opts;
   opts.set_option("ic3core", "max_frames", "400");
+  bench_support::set_env_options(opts);
   opts.update_options(s.model.get_features());
   qrx::Logger logger;
   BenchProver prover(&logger, &s.model, &opts);

@@ -3,6 +3,7 @@
 // keeps instead of asking the solver again.
 #include "qrx/ic3/abs/IC3SmtAbs.h"
 #include "qrx/ic3/core/RLiveQuery.h"
+#include "qrx/ic3/linearize/IC3SmtAbsAxioms.h"
 #include "qrx/ic3/smt/IC3Smt.h"
 
 #include "qrx_ic3/abs/abs_stats.h"
@@ -239,3 +240,88 @@ TEST(IC3SmtAbs, AbstractStatesReadOffModelsHoldEveryPredicate) {
 }
 
 } // namespace
+
+namespace {
+
+// The step store, asking the solver about every blocking query it answers:
+// the predecessor it gives, in the frames of the level below, has a
+// successor in the cube.
+class CheckedSteps : public qrx::ic3::IC3StepStore {
+public:
+  CheckedSteps(qrx::ic3::IC3SmtAbsStepStore* s, qrx::ic3::IC3Core* c) : store(s), core(c) {}
+  bool find(const qrx::ic3::Cube& c, int k, bool relind, qrx::ic3::Cube* pred) override {
+    if (!store->find(c, k, relind, pred)) return false;
+    ++found;
+    qrx::ic3::IC3State& st = core->state;
+    std::vector<qrx::TheoryLit> as;
+    st.assume_step_from(as, k == 1, static_cast<std::size_t>(k - 1));
+    for (qrx::TheoryLit l : c)
+      as.emplace_back(core->model->next(l.atom()), l.negated());
+    as.insert(as.end(), pred->begin(), pred->end());
+    if (!st.solver->solve(as)) ++wrong;
+    // Under relative induction the predecessor is outside the cube.
+    if (relind && std::none_of(c.begin(), c.end(), [&](qrx::TheoryLit l) {
+          return std::find(pred->begin(), pred->end(), ~l) != pred->end();
+        }))
+      ++wrong;
+    return true;
+  }
+  void keep(int k, const qrx::ic3::Cube& pred) override { store->keep(k, pred); }
+  void cut(int k, const qrx::ic3::Cube& c) override { store->cut(k, c); }
+  void clear() override { store->clear(); }
+
+  qrx::ic3::IC3SmtAbsStepStore* store;
+  qrx::ic3::IC3Core* core;
+  int found = 0, wrong = 0;
+};
+
+} // namespace
+
+// Every blocking query the kept steps answer has that answer (the solver,
+// asked as well, finds the predecessor's state with a successor in the
+// cube), and the proofs end with the verdicts of the solver alone, on every
+// family and seed of the differential tests, with and without the
+// abstraction of Boolean state variables, and on the deep counters whose
+// frames ask again about the states of the frames before.
+TEST(IC3SmtAbs, KeptStepsAnswerBlockingQueriesAsTheSolverWould) {
+  std::vector<qrx_ic3_test::Instance> cases = qrx_ic3_test::instances();
+  for (const qrx_ic3_test::Family& f : qrx_ic3_test::families())
+    if (std::string(f.name) == "counter" || std::string(f.name) == "twocounter")
+      cases.push_back({std::string(f.name) + " int 30 unsafe", &f, false, 30, false});
+  int found = 0;
+  for (bool abstract_bools : {true, false})
+    for (const qrx_ic3_test::Instance& in : cases) {
+      SCOPED_TRACE(in.name + (abstract_bools ? "" : ", Boolean variables concrete"));
+      qrx::ic3::Verdict verdicts[2];
+      for (bool keep : {false, true}) {
+        Sys u(in.family->make, in.size, in.safe, in.reals);
+        u.opts.ic3ipa.abstract_bool_vars = abstract_bools;
+        u.opts.ic3ipa.keep_steps = keep;
+        IC3SmtAbs p(&u.logger, &u.s.model, &u.opts);
+        CheckedSteps checked(&p.step_store, &p.core);
+        p.core.step_store = &checked;
+        verdicts[keep] = p.prove(0);
+        EXPECT_EQ(checked.wrong, 0);
+        if (keep) EXPECT_EQ(std::to_string(checked.found), stat(p.get_stats(), "num_reused_steps"));
+        found += checked.found;
+      }
+      EXPECT_EQ(verdicts[1], verdicts[0]);
+    }
+  EXPECT_GT(found, 200);
+  // The linearising prover keeps steps on a linear model as well.
+  for (const qrx_ic3_test::Family& f : qrx_ic3_test::families())
+    if (std::string(f.name) == "counter") {
+      qrx::ic3::Verdict verdicts[2];
+      for (bool keep : {false, true}) {
+        Sys u(f.make, 30, false);
+        u.opts.ic3ipa.keep_steps = keep;
+        qrx::ic3::IC3SmtAbsAxioms p(&u.logger, &u.s.model, &u.opts);
+        CheckedSteps checked(&p.step_store, &p.core);
+        p.core.step_store = &checked;
+        verdicts[keep] = p.prove(0);
+        EXPECT_EQ(checked.wrong, 0);
+        if (keep) EXPECT_GT(checked.found, 100);
+      }
+      EXPECT_EQ(verdicts[1], verdicts[0]);
+    }
+}

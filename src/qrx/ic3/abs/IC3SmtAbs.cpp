@@ -80,6 +80,8 @@ void IC3SmtAbsInitializer::init(IC3State* st) {
   const auto idx = static_cast<std::size_t>(st->prop_idx);
   preprocess(logger, m, opts, st->prop_idx);
   st->max_frame_queries = opts->ic3ipa.max_frame_queries;
+  // The step store reads the values of the state variables in the models.
+  model_generation = opts->ic3ipa.keep_steps;
   // A new main solver numbers its labels afresh: nothing of an earlier
   // proof's predicate labels carries over (learnt information does).
   preds.clear();
@@ -414,6 +416,234 @@ bool IC3SmtAbsCubeBlocker::operator()(const Cube& cube, int level) {
   return semsub && !known_unblocked(cube, level) && IC3SmtCubeBlocker::operator()(cube, level);
 }
 
+// ---- step store ------------------------------------------------------------------------
+
+namespace {
+
+// The value of t (a number; a truth value as 1 or 0) under the values of
+// its variables, over the linear operators and the Boolean connectives;
+// false when some part of it has no value here.
+bool evaluate(const TermManager& tm, const Term_* t,
+              const hsh::HashMap<const Term_*, const Term_*>& values, QNumber* out) {
+  const Symbol* s = t->get_symbol();
+  auto it = values.find(t);
+  if (it != values.end()) t = it->second, s = t->get_symbol();
+  if (t == tm.get_true_term()) return *out = 1, true;
+  if (t == tm.get_false_term()) return *out = 0, true;
+  if (tm.is_number(s, out)) return true;
+  const std::uint64_t n = t->get_arity();
+  if (n == 0) return false;
+  QNumber a, b, c;
+  if (!evaluate(tm, t->get_child(0), values, &a)) return false;
+  switch (tm.get_tag(s)) {
+  case SymbolTag::NOT:
+    return *out = a.is_zero() ? 1 : 0, n == 1;
+  case SymbolTag::AND:
+  case SymbolTag::OR:
+  case SymbolTag::PLUS:
+  case SymbolTag::TIMES: {
+    const SymbolTag::tag g = tm.get_tag(s);
+    for (std::uint64_t i = 1; i < n; ++i) {
+      if (!evaluate(tm, t->get_child(i), values, &b)) return false;
+      if (g == SymbolTag::AND)
+        a = !a.is_zero() && !b.is_zero() ? 1 : 0;
+      else if (g == SymbolTag::OR)
+        a = !a.is_zero() || !b.is_zero() ? 1 : 0;
+      else if (g == SymbolTag::PLUS)
+        a += b;
+      else
+        a *= b;
+    }
+    return *out = a, true;
+  }
+  case SymbolTag::IFF:
+  case SymbolTag::EQ:
+  case SymbolTag::LEQ:
+  case SymbolTag::DIVIDE:
+    if (n != 2 || !evaluate(tm, t->get_child(1), values, &b)) return false;
+    switch (tm.get_tag(s)) {
+    case SymbolTag::IFF:
+      return *out = a.is_zero() == b.is_zero() ? 1 : 0, true;
+    case SymbolTag::EQ:
+      return *out = a == b ? 1 : 0, true;
+    case SymbolTag::LEQ:
+      return *out = a <= b ? 1 : 0, true;
+    default:
+      if (b.is_zero()) return false;
+      a /= b;
+      return *out = a, true;
+    }
+  case SymbolTag::ITE:
+    if (n != 3 || !evaluate(tm, t->get_child(a.is_zero() ? 2 : 1), values, &c)) return false;
+    return *out = c, true;
+  default:
+    return false;
+  }
+}
+
+bool word_less(TheoryLit a, TheoryLit b) {
+  return a.word() < b.word();
+}
+
+bool has_word(const Cube& c, TheoryLit l) {
+  return std::binary_search(c.begin(), c.end(), l, word_less);
+}
+
+void insert_sorted(Cube& c, TheoryLit l, bool (*lt)(TheoryLit, TheoryLit)) {
+  c.insert(std::upper_bound(c.begin(), c.end(), l, lt), l);
+}
+
+} // namespace
+
+bool IC3SmtAbsStepStore::active() const {
+  const IC3State* st = initializer->state;
+  return st != nullptr && st->opts->ic3ipa.keep_steps && st->rlive_query == nullptr &&
+         initializer->live_encoder == nullptr &&
+         st->model->properties().at(static_cast<std::size_t>(st->prop_idx)).prop_kind !=
+             Property::LIVENESS;
+}
+
+void IC3SmtAbsStepStore::clear() {
+  by_level_.clear();
+  next_slot_.clear();
+  preds_known_ = 0;
+}
+
+void IC3SmtAbsStepStore::sync() {
+  const std::vector<const Term_*>& ps = initializer->pred_order;
+  if (ps.size() < preds_known_) clear();
+  if (ps.size() == preds_known_) return;
+  ModelManager* m = initializer->state->model;
+  const TermManager& tm = *m->get_term_manager();
+  const std::vector<const Term_*>& vars = m->statevars();
+  for (std::vector<Step>& steps : by_level_)
+    for (std::size_t i = 0; i < steps.size();) {
+      Step& s = steps[i];
+      bool ok = s.now.size() == vars.size();
+      QNumber v;
+      for (std::size_t j = preds_known_; ok && j < ps.size(); ++j) {
+        const Term_* p = ps[j];
+        const TheoryLit l(p, false);
+        if (has_word(s.from_words, l) || has_word(s.from_words, ~l)) continue;
+        values_.clear();
+        for (std::size_t x = 0; x < vars.size(); ++x)
+          if (s.now[x] != nullptr) values_[vars[x]] = s.now[x];
+        if (!(ok = evaluate(tm, p, values_, &v))) break;
+        const TheoryLit lit(p, v.is_zero());
+        insert_sorted(s.from, lit, cube_lt);
+        insert_sorted(s.from_words, lit, word_less);
+        if (m->next(p) == nullptr) continue;
+        values_.clear();
+        for (std::size_t x = 0; x < vars.size(); ++x)
+          if (s.next[x] != nullptr) values_[vars[x]] = s.next[x];
+        if (!(ok = evaluate(tm, p, values_, &v))) break;
+        insert_sorted(s.to_words, TheoryLit(p, v.is_zero()), word_less);
+      }
+      if (ok) {
+        ++i;
+      } else {
+        s = std::move(steps.back());
+        steps.pop_back();
+      }
+    }
+  preds_known_ = ps.size();
+}
+
+bool IC3SmtAbsStepStore::find(const Cube& c, int k, bool relind, Cube* pred) {
+  if (k < 1 || !active()) return false;
+  sync();
+  const auto j = static_cast<std::size_t>(k - 1);
+  if (j >= by_level_.size()) return false;
+  // The latest step of an earlier frame that meets the query: the search of
+  // each new frame asks again about the states of the frames before (the
+  // chain of obligations down to the initial states of a deep
+  // counterexample). Within a frame the solver answers, as the search there
+  // would go otherwise.
+  const std::size_t top = initializer->state->frames.size();
+  const Step* best = nullptr;
+  for (const Step& s : by_level_[j]) {
+    if (s.level > k - 1 || s.top >= top || (best != nullptr && s.seqno < best->seqno) ||
+        !std::all_of(c.begin(), c.end(), [&](TheoryLit l) { return has_word(s.to_words, l); }))
+      continue;
+    if (relind &&
+        std::none_of(c.begin(), c.end(), [&](TheoryLit l) { return has_word(s.from_words, ~l); }))
+      continue;
+    best = &s;
+  }
+  if (best == nullptr) return false;
+  *pred = best->from;
+  return true;
+}
+
+void IC3SmtAbsStepStore::keep(int k, const Cube& pred) {
+  if (k < 1 || !active()) return;
+  sync();
+  IC3State* st = initializer->state;
+  IC3SatSolver* solver = st->solver;
+  ModelManager* m = st->model;
+  Step s;
+  s.level = k - 1;
+  s.seqno = ++seqno_;
+  s.top = st->frames.size();
+  s.from = pred;
+  s.from_words = pred;
+  std::sort(s.from_words.begin(), s.from_words.end(), word_less);
+  auto read = [&](const Term_* lit, const Term_* atom) {
+    const lbool v = solver->get_model_value(TheoryLit(atom, false));
+    if ((v & 2) == 0) s.to_words.emplace_back(lit, v == 1);
+    return (v & 2) == 0;
+  };
+  for (const Term_* p : initializer->pred_order) {
+    const Term_* n = m->next(p);
+    if (n != nullptr && !read(p, initializer->to_label(p, true)))
+      read(p, initializer->abstractor->abstract(n));
+  }
+  if (!st->opts->ic3ipa.abstract_bool_vars) {
+    const Type* b = m->get_term_manager()->get_bool_type();
+    for (const Term_* v : m->statevars())
+      if (TermManager::type_of(v) == b && initializer->preds.count(v) == 0) read(v, m->next(v));
+  }
+  std::sort(s.to_words.begin(), s.to_words.end(), word_less);
+  // The values decide the predicates to come; a step without the values a
+  // new predicate needs is dropped at the refinement that adds it.
+  if (solver->build_smt_model())
+    for (const Term_* v : m->statevars()) {
+      s.now.push_back(solver->get_smt_model_value(v));
+      s.next.push_back(solver->get_smt_model_value(initializer->abstractor->abstract(m->next(v))));
+    }
+  const auto j = static_cast<std::size_t>(k - 1);
+  if (by_level_.size() <= j) {
+    by_level_.resize(j + 1);
+    next_slot_.resize(j + 1, 0);
+  }
+  // The latest few of each level: the obligations of the next frames ask
+  // again about the states of this one.
+  constexpr std::size_t capacity = 4;
+  std::vector<Step>& steps = by_level_[j];
+  if (steps.size() < capacity) {
+    steps.push_back(std::move(s));
+  } else {
+    steps[next_slot_[j]] = std::move(s);
+    next_slot_[j] = (next_slot_[j] + 1) % capacity;
+  }
+}
+
+void IC3SmtAbsStepStore::cut(int k, const Cube& c) {
+  if (by_level_.empty()) return;
+  if (k < 1) {
+    clear();
+    return;
+  }
+  // The cube may speak of predicates added since the last query.
+  sync();
+  const std::size_t end = std::min(by_level_.size(), static_cast<std::size_t>(k) + 1);
+  for (std::size_t j = 0; j < end; ++j)
+    for (Step& s : by_level_[j])
+      if (s.level <= k &&
+          std::none_of(c.begin(), c.end(), [&](TheoryLit l) { return has_word(s.from_words, ~l); }))
+        s.level = k + 1;
+}
+
 // ---- progress printer and debugger ------------------------------------------------------
 
 void IC3SmtAbsProgressPrinter::print(Logger* logger) {
@@ -446,8 +676,8 @@ const Term_* IC3SmtAbsDebugger::get_trans() {
 IC3SmtAbsModuleSet::IC3SmtAbsModuleSet(OptionsManager* opts)
     : factory(IC3SolverFactory::get(opts)), initializer(factory), model_extractor(&initializer),
       cex_handler(factory, &initializer), cube_blocker(opts->ic3smt.cube_semsub, &initializer),
-      live_handler(&initializer, &cex_handler), progress_printer(&initializer, &cex_handler),
-      debugger(&initializer) {}
+      step_store(&initializer), live_handler(&initializer, &cex_handler),
+      progress_printer(&initializer, &cex_handler), debugger(&initializer) {}
 
 IC3SmtAbs::IC3SmtAbs(Logger* logger, ModelManager* model, OptionsManager* opts)
     : IC3SmtAbsModuleSet(opts),
@@ -462,10 +692,13 @@ IC3SmtAbs::IC3SmtAbs(Logger* logger, ModelManager* model, OptionsManager* opts)
   core.skip_fresh_pred_check = true;
   // The frame labels occur only negated, in the frame clauses the core adds.
   core.state.lower_labels_free = true;
+  core.step_store = &step_store;
 }
 
 Prover::Stats IC3SmtAbs::get_stats() {
   Stats s = core.get_stats();
+  if (core.opts->ic3ipa.keep_steps)
+    add_stat(s, "num_reused_steps", static_cast<int>(core.num_reused_steps));
   add_stat(s, "num_predicates", static_cast<int>(initializer.num_preds));
   add_stat(s, "num_refinements", static_cast<int>(cex_handler.num_refinements));
   add_stat(s, "refinement_time", cex_handler.refinement_time);

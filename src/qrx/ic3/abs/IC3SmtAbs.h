@@ -171,6 +171,48 @@ private:
   hsh::HashSet<TheoryLit> lits_; // the cube's literals, for the check
 };
 
+// The step store of IC3 with implicit abstraction (ic3ipa.keep_steps): each
+// satisfiable blocking query of an obligation keeps the abstract state of
+// its model, the abstract state of the model's concrete successor and the
+// values of the state variables in both, the latest few per level. A new
+// predicate gets its value in every kept step from those values (a step
+// whose values do not decide it is dropped), so a step answers the queries
+// of later frames after refinements too: its successor is a concrete one,
+// which meets every next-state link. A step answers only in a frame after
+// the one that kept it. Safety proofs only: the liveness encodings and
+// recurrence queries change the transition relation.
+class IC3SmtAbsStepStore : public IC3StepStore {
+public:
+  explicit IC3SmtAbsStepStore(IC3SmtAbsInitializer* init) : initializer(init) {}
+
+  bool find(const Cube& c, int k, bool relind, Cube* pred) override;
+  void keep(int k, const Cube& pred) override;
+  void cut(int k, const Cube& c) override;
+  void clear() override;
+
+  IC3SmtAbsInitializer* initializer = nullptr;
+
+private:
+  struct Step {
+    Cube from;                           // the abstract state, in the order of a model's cube
+    Cube from_words;                     // the same literals by their words
+    Cube to_words;                       // the successor's abstract state, by words
+    std::vector<const Term_*> now, next; // the values of the state variables
+    int level = 0;                       // the lowest level whose frames hold the state
+    std::uint64_t seqno = 0;             // the order of keeping
+    std::size_t top = 0;                 // the number of frames when it was kept
+  };
+  bool active() const;
+  // Gives every kept step the values of the predicates added since.
+  void sync();
+
+  std::vector<std::vector<Step>> by_level_; // by the level of the query's predecessor
+  std::vector<std::size_t> next_slot_;
+  std::size_t preds_known_ = 0;
+  std::uint64_t seqno_ = 0;
+  hsh::HashMap<const Term_*, const Term_*> values_; // scratch of sync
+};
+
 // Appends " {predicates|refinements}" to the core's progress line.
 class IC3SmtAbsProgressPrinter : public IC3ProgressPrinter {
 public:
@@ -221,6 +263,7 @@ struct IC3SmtAbsModuleSet {
   IC3SatCubeGeneralizer cube_generalizer;
   IC3SmtAbsCexHandler cex_handler;
   IC3SmtAbsCubeBlocker cube_blocker;
+  IC3SmtAbsStepStore step_store;
   IC3SmtAbsLiveHandler live_handler;
   IC3SmtAbsProgressPrinter progress_printer;
   IC3SmtAbsDebugger debugger;

@@ -101,6 +101,18 @@ std::uint8_t IC3Core::try_blocking(const Cube& c, int k, Cube* out, int* out_lev
   sp.reserve(s.size());
   for (TheoryLit l : s)
     sp.push_back(primed(l));
+  const bool stored = step_store != nullptr && model_wanted && o != nullptr &&
+                      po_manager == nullptr && !has_source();
+  if (stored) {
+    Cube st;
+    if (step_store->find(s, k, opts->ic3core.use_relind, &st)) {
+      ++num_reused_steps;
+      out->clear();
+      generalize_model(k - 1, st, Cube(), &sp, out);
+      pred_in_model = skip_fresh_pred_check && within(*out, st);
+      return 1;
+    }
+  }
   as.insert(as.end(), sp.begin(), sp.end());
 
   TheoryLit a;
@@ -134,6 +146,7 @@ std::uint8_t IC3Core::try_blocking(const Cube& c, int k, Cube* out, int* out_lev
     }
     Cube st, in;
     extract_model(k - 1, &st, &in);
+    if (stored) step_store->keep(k, st);
     retire();
     if (o != nullptr && po_manager != nullptr) {
       const lbool r = (*po_manager)(o, k, &st, &in, &sp);
@@ -564,6 +577,7 @@ void IC3Core::note_frame_change(int k, const Cube& c, bool probe) {
 }
 
 void IC3Core::add_frame_clause(int k, FrameCube& f, bool probe) {
+  if (step_store != nullptr) step_store->cut(k, f.cube);
   if (pushes_memoized()) note_frame_change(k, f.cube, probe);
   f.clause = state.add_cube_as_clause(f.cube, ~state.labels[static_cast<std::size_t>(k)]);
   state.frames[static_cast<std::size_t>(k)].push_back(f);

@@ -78,6 +78,7 @@ void IC3Core::clear_frames() {
   pending_push_cube.clear();
   steps.clear();
   next_step = 0;
+  if (step_store != nullptr) step_store->clear();
   state.relind_since_reset = 0;
   state.blocking_iterations = 0;
   lit_marks.clear();

@@ -30,6 +30,26 @@
 
 namespace qrx::ic3 {
 
+// A store of the steps the satisfiable blocking queries of a prover found,
+// which answers a later blocking query of an obligation without the solver
+// when one of its steps still meets the query: its state lies in the frames
+// of the level and outside the cube (under relative induction), its
+// successor in the cube. The prover that sets it keeps it in step with its
+// transition relation and its atoms.
+class IC3StepStore {
+public:
+  virtual ~IC3StepStore() = default;
+  // A kept predecessor of c in the frames at level k-1 into pred (its
+  // literals in the order of a model's cube), or false.
+  virtual bool find(const Cube& c, int k, bool relind, Cube* pred) = 0;
+  // After a satisfiable blocking query at level k, before the solver
+  // changes: the model's predecessor state was read into pred.
+  virtual void keep(int k, const Cube& pred) = 0;
+  // A clause of the cube goes into frame k.
+  virtual void cut(int k, const Cube& c) = 0;
+  virtual void clear() = 0;
+};
+
 class IC3Core {
 public:
   IC3Core(Logger* logger, ModelManager* model, OptionsManager* opts, const IC3Modules& modules);
@@ -91,6 +111,11 @@ public:
   // so until they change the predecessor is not blocked at k-1. Worked
   // out only with skip_fresh_pred_check.
   bool pred_in_model = false;
+  // Answers blocking queries of obligations from earlier models (not owned;
+  // null: every query goes to the solver).
+  IC3StepStore* step_store = nullptr;
+  // The blocking queries of obligations the step store answered.
+  std::int64_t num_reused_steps = 0;
   bool is_blocked(const Cube& c, int k);
   bool is_initial(const Cube& c);
   void generalize_and_push_forward(Cube& c, int& k);

@@ -68,6 +68,9 @@ void IC3SmtAbsAxiomsInitializer::init(IC3State* st) {
   if (nonlinear(conc_model)) opts->live.mode = 2;
   ScopeExit restore_live([&] { opts->live.mode = live_mode; });
   IC3SmtAbsInitializer::init(st);
+  // The lemmas of a non-linear model change the transition relation: no
+  // steps are kept, so the models need no values.
+  if (nonlinear(conc_model)) model_generation = false;
 }
 
 // ---- counterexample handler -----------------------------------------------------------
@@ -167,8 +170,8 @@ IC3SmtAbsAxiomsModuleSet::IC3SmtAbsAxiomsModuleSet(Logger* logger, ModelManager*
     : lin_model(model->get_term_manager()), factory(IC3SolverFactory::get(opts)),
       initializer(factory, logger, model, &lin_model, opts), model_extractor(&initializer),
       cex_handler(factory, &initializer), cube_blocker(opts->ic3smt.cube_semsub),
-      live_handler(&initializer, &cex_handler, model), progress_printer(&initializer, &cex_handler),
-      debugger(&initializer) {}
+      step_store(&initializer), live_handler(&initializer, &cex_handler, model),
+      progress_printer(&initializer, &cex_handler), debugger(&initializer) {}
 
 IC3SmtAbsAxioms::IC3SmtAbsAxioms(Logger* logger, ModelManager* model, OptionsManager* opts)
     : IC3SmtAbsAxiomsModuleSet(logger, model, opts),
@@ -181,6 +184,9 @@ IC3SmtAbsAxioms::IC3SmtAbsAxioms(Logger* logger, ModelManager* model, OptionsMan
   // queries to under 40,000.
   core.skip_known_pushes = true;
   core.push_witnesses = true;
+  // So do the kept steps of the blocking queries (off again in prove on a
+  // non-linear model).
+  core.step_store = &step_store;
 }
 
 Verdict IC3SmtAbsAxioms::prove(int prop_idx) {
@@ -188,6 +194,7 @@ Verdict IC3SmtAbsAxioms::prove(int prop_idx) {
   if (nonlinear(initializer.conc_model)) {
     core.skip_known_pushes = false;
     core.push_witnesses = false;
+    core.step_store = nullptr;
   }
   // The queries leave the labels of the frames below their level free, as
   // in IC3 with implicit abstraction (the labels occur only negated, in the
@@ -323,6 +330,8 @@ bool IC3SmtAbsAxioms::get_final_invariant(Cubes* out) {
 
 Prover::Stats IC3SmtAbsAxioms::get_stats() {
   Stats s = core.get_stats();
+  if (core.step_store != nullptr && core.opts->ic3ipa.keep_steps)
+    add_stat(s, "num_reused_steps", static_cast<int>(core.num_reused_steps));
   add_stat(s, "num_predicates", static_cast<int>(initializer.num_preds));
   add_stat(s, "num_refinements", static_cast<int>(cex_handler.num_refinements));
   add_stat(s, "refinement_time", cex_handler.refinement_time);

@@ -87,6 +87,7 @@ struct IC3SmtAbsAxiomsModuleSet {
   IC3SatCubeGeneralizer cube_generalizer;
   IC3SmtAbsAxiomsCexHandler cex_handler;
   IC3SmtCubeBlocker cube_blocker;
+  IC3SmtAbsStepStore step_store;
   IC3SmtAbsAxiomsLiveHandler live_handler;
   IC3SmtAbsProgressPrinter progress_printer;
   IC3SmtAbsDebugger debugger;

@@ -67,6 +67,11 @@ struct IC3SmtAbsOptions {
   // frame took over 40,000 queries while the frame bound was far off; the
   // proofs that answer spend at most some 8,000 at their dearest frame.
   int max_frame_queries = 15000;
+  // The blocking queries of proof obligations keep the steps of their
+  // models (a state and its concrete successor) and answer a later query
+  // from a step that still meets it, without the solver (safety properties
+  // of models whose transition relation stays as it is).
+  bool keep_steps = true;
 };
 
 struct ParamRegionOptions {

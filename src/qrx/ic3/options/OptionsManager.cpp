@@ -123,6 +123,11 @@ void OptionsManager::build_sections() {
             "Maximal number of main-solver queries the search spends at one frame (0: no "
             "bound); when it is reached the proof ends without an answer.",
             &ic3ipa.max_frame_queries},
+           {"keep_steps", OPT_BOOL,
+            "Answer a blocking query from the step (a state and its successor) of an earlier "
+            "query's model while it still meets the query, without the solver (safety "
+            "properties). Off: every blocking query goes to the solver.",
+            &ic3ipa.keep_steps},
        }},
       {"ic3param",
        "\nIC3-Param options (section [ic3param]):",
