@@ -19,8 +19,9 @@ Verdict IC3CoreProver::prove(int prop_idx) {
   const Property& p = m->properties().at(static_cast<std::size_t>(prop_idx));
   if (p.prop_kind != Property::LIVENESS) return r;
   const std::string name = reduction().name;
+  undecided_reason.clear();
   require_check(klive_invariant_passes(), ("the " + name + " invariant fails").c_str(),
-                ("the check of the " + name + " invariant").c_str());
+                ("the check of the " + name + " invariant").c_str(), undecided_reason);
   return r;
 }
 
@@ -52,7 +53,7 @@ int IC3CoreProver::klive_invariant_passes() {
 
 int IC3CoreProver::all_refuted(std::span<const Term_* const> queries, const char* what, int level) {
   return qrx::ic3::all_refuted(core.opts, core.logger, core.state.model->get_term_manager(),
-                               queries, what, level);
+                               queries, what, level, &undecided_reason);
 }
 
 void IC3CoreProver::set_learnt_info(LearntInfo* info) {

@@ -27,6 +27,7 @@
 #include "qrx/ic3/prover/Prover.h"
 
 #include <span>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -101,8 +102,13 @@ protected:
   IC3CoreProver(Logger* logger, ModelManager* model, OptionsManager* opts,
                 const IC3Modules& modules)
       : core(logger, model, opts, modules) {}
-  // qrx::ic3::all_refuted with the core's options and logger.
+  // qrx::ic3::all_refuted with the core's options and logger; the solver's
+  // reason for a query it left undecided goes to undecided_reason unless
+  // that holds one already.
   int all_refuted(std::span<const Term_* const> queries, const char* what, int level = 2);
+  // Why the solver left a check undecided, for the unknown it makes: cleared
+  // before each check of an answer.
+  std::string undecided_reason;
 };
 
 // The learnt information of a core (its invariant, else the clauses of its

@@ -215,7 +215,7 @@ Verdict KInductionProver::prove(int index) {
     if (r == 1) return Verdict::VIOLATED;
     if (r == 0) {
       require_check(certificate_passes(certificate()), "the k-induction certificate fails",
-                    "the check of the k-induction certificate");
+                    "the check of the k-induction certificate", undecided_reason);
       return Verdict::HOLDS;
     }
     if (search_bound_callback != nullptr) search_bound_callback->notify(n - 1);
@@ -252,7 +252,9 @@ int KInductionProver::certificate_passes(const Certificate& c) {
     step = tm->make_and(step, differ);
   }
   const Term_* queries[] = {base, step};
-  return all_refuted(options, logger, tm, queries, "k-induction certificate check");
+  undecided_reason.clear();
+  return all_refuted(options, logger, tm, queries, "k-induction certificate check", 2,
+                     &undecided_reason);
 }
 
 void KInductionProver::add_to_cex(const std::vector<const Term_*>& vars,

@@ -28,6 +28,7 @@
 
 #include <memory>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -69,6 +70,8 @@ public:
   // abstraction): 1, 0 when one of them is satisfiable, -1 when the solver
   // leaves one undecided.
   int certificate_passes(const Certificate& c);
+  // Why the solver left the last check undecided; empty when it decided.
+  std::string undecided_reason;
 
   void initialize(int prop_idx);
   // One depth: 0 proved, 1 a real counterexample of length reached_k, 2

@@ -14,20 +14,26 @@
 #include "qrx/terms/TermManager.h"
 
 #include <span>
+#include <string>
 
 namespace qrx::ic3 {
 
 // 1 when a fresh solver with the prover's solver options refutes every
 // query, 0 when one is satisfiable, else -1 (the solver gave up on one: an
-// incomplete theory, a limit of its own); each answer logged after what at
-// the level. A fired termination test passes through.
+// incomplete theory, a limit of its own), with the solver's reason for the
+// first one it gave up on in reason when given and still empty; each
+// answer logged after what at the level. A fired termination test passes
+// through.
 int all_refuted(OptionsManager* opts, Logger* logger, TermManager* tm,
-                std::span<const Term_* const> queries, const char* what, int level = 2);
+                std::span<const Term_* const> queries, const char* what, int level = 2,
+                std::string* reason = nullptr);
 
 // Ends the proof with unknown (a Prover::error of QRX_IC3_NO_ANSWER) unless
 // a check of its answer passed (passes 1): "<fails>: the prover's answer is
-// unknown" when it failed, "the solver left <undecided> undecided: the
-// prover's answer is unknown" when it could not decide.
-void require_check(int passes, const char* fails, const char* undecided);
+// unknown" when it failed, "the solver left <undecided> undecided (<R>):
+// the prover's answer is unknown" when it could not decide, R the solver's
+// reason (left out when there is none).
+void require_check(int passes, const char* fails, const char* undecided,
+                   const std::string& reason = "");
 
 } // namespace qrx::ic3
