@@ -4,6 +4,7 @@
 // engine, with every counterexample replayed by z3.
 #include "qrx/ic3/kind/KInductionProver.h"
 
+#include "qrx_ic3/given_certificate.h"
 #include "qrx_ic3/ic3_fixture.h"
 #include "qrx_ic3/ic3_horn.h"
 #include "qrx_ic3/ic3_z3.h"
@@ -150,6 +151,49 @@ TEST(KInductionProver, NoInvariantFromKInduction) {
     Prover::Cubes out;
     EXPECT_FALSE(kind.get_final_invariant(&out));
     EXPECT_TRUE(out.empty());
+  }
+}
+
+// The prover with its certificate broken as the test asks: one step less,
+// or no simple-path constraints.
+class BrokenCertificate : public KInductionProver {
+public:
+  using KInductionProver::KInductionProver;
+  Certificate certificate() const override {
+    Certificate c = KInductionProver::certificate();
+    if (lower) --c.k;
+    if (lower || !keep_paths) c.distinct.clear();
+    return c;
+  }
+  bool lower = false;
+  bool keep_paths = true;
+};
+
+// A "holds" stands on its certificate, checked in a fresh solver over the
+// model's own transition relation: the base cases to depth k and the step
+// of k transitions with the simple-path constraints in force. A certificate
+// one step short, or without the simple paths the cycle needs, is refused,
+// and the proof that ends with it is unknown.
+TEST(KInductionProver, HoldsStandOnACheckedCertificate) {
+  struct Break {
+    const char* row;
+    bool abstraction;
+    bool lower;
+  };
+  for (const Break& b : {Break{"inductive", false, true}, Break{"inductive", true, true},
+                         Break{"unreachable cycle", false, false}}) {
+    SCOPED_TRACE(std::string(b.row) + (b.abstraction ? " with abstraction" : ""));
+    OneVar s;
+    build(s, b.row);
+    s.options.kind.use_abstraction = b.abstraction;
+    BrokenCertificate kind(&s.logger, &s.m, &s.options);
+    ASSERT_EQ(kind.prove(0), qrx::ic3::Verdict::HOLDS);
+    EXPECT_EQ(kind.certificate_passes(kind.certificate()), 1);
+    kind.lower = b.lower;
+    kind.keep_paths = false;
+    EXPECT_EQ(kind.certificate_passes(kind.certificate()), 0);
+    EXPECT_EQ(qrx_ic3_test::no_answer_reason(kind),
+              "the k-induction certificate fails: the prover's answer is unknown");
   }
 }
 

@@ -8,6 +8,7 @@
 #include "qrx/ic3/select/ProverSelection.h"
 
 #include "qrx_ic3/forked_run.h"
+#include "qrx_ic3/given_certificate.h"
 #include "qrx_ic3/ic3_witness_z3.h"
 #include "qrx_ic3/linearize/poly_families.h"
 #include "qrx_ic3/smt/lin_horn_cases.h"
@@ -190,21 +191,15 @@ TEST(IC3SmtAbsAxioms, LivenessOnANonLinearModelRunsAsKLiveness) {
   EXPECT_GE(p.get_counterexample_trace(&lasso), 0);
 }
 
-// The prover with an invariant of the test's choice in place of the core's.
-class GivenInvariant : public qrx::ic3::IC3SmtAbsAxioms {
+// The prover with "true" in place of the core's invariant when asked.
+class GivenInvariant : public qrx_ic3_test::GivenCertificate<qrx::ic3::IC3SmtAbsAxioms> {
 public:
-  using IC3SmtAbsAxioms::IC3SmtAbsAxioms;
+  using GivenCertificate::GivenCertificate;
   bool get_final_invariant(Cubes* out) override {
     if (!replace) return IC3SmtAbsAxioms::get_final_invariant(out);
     out->clear();
     return true;
   }
-  bool klive_certificate(Cubes* out) override {
-    if (!replace) return IC3SmtAbsAxioms::klive_certificate(out);
-    out->clear();
-    return true;
-  }
-  bool replace = false;
 };
 
 // x counts up from 0 by x' = x + 1, under "eventually always x >= 1".
@@ -247,13 +242,8 @@ TEST(IC3SmtAbsAxioms, KLivenessAnswersStandOnAnInvariantCheckedWithRealMultiplic
       opts2.ic3core.max_frames = 40;
       GivenInvariant q(&logger, &s.model, &opts2);
       q.replace = true;
-      try {
-        q.prove(0);
-        ADD_FAILURE() << "the proof stood on an invariant that fails";
-      } catch (const qrx::ic3::Prover::error& e) {
-        EXPECT_EQ(e.get_code(), QRX_IC3_NO_ANSWER);
-        EXPECT_NE(std::string(e.what()).find("k-liveness invariant fails"), std::string::npos);
-      }
+      EXPECT_NE(qrx_ic3_test::no_answer_reason(q).find("k-liveness invariant fails"),
+                std::string::npos);
     }
 }
 

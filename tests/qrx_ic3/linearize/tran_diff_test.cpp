@@ -9,6 +9,7 @@
 #include "qrx/ic3/linearize/IC3SmtAbsAxioms.h"
 
 #include "qrx_ic3/forked_run.h"
+#include "qrx_ic3/given_certificate.h"
 #include "qrx_ic3/ic3_witness_z3.h"
 #include "qrx_ic3/linearize/tran_families.h"
 #include "qrx_ic3/linearize/tran_oracles.h"
@@ -107,6 +108,44 @@ int prove_and_check(LinSystem& s, qrx::ic3::IC3SmtAbsAxioms& p, int depth) {
   if (p.get_counterexample_trace(&trace) != -1 || int(trace.size()) <= depth) return BAD_WITNESS;
   return verdict(s.tm, {bad_path(s, trace, int(trace.size()) - 1)}, 1, UNSAFE_CHECKED,
                  UNSAFE_UNDECIDED);
+}
+
+// The family's model of that name.
+void make_family(LinSystem& s, const std::string& name, bool safe) {
+  for (const qrx_ic3_test::TranFamily& f : qrx_ic3_test::tran_families())
+    if (name == f.name) f.make(s, safe);
+}
+
+// A "holds" on a transcendental model is checked as on a polynomial one:
+// the invariant on the linearised model with the refinements' lemmas, and
+// each lemma read with the real functions. exp(-t) > 0 passes; the
+// negation of one of its lemmas is no fact of exp, and the check refuses
+// it. exp(t) <= 21 for t <= 3 stands on secants of exp that the solver
+// cannot decide: the answer is unknown with the solver's reason, never
+// holds.
+TEST(IC3SmtAbsAxioms, TranscendentalInvariantsAreCheckedOrUnknown) {
+  LinSystem s(true);
+  make_family(s, "exp_damping", true);
+  qrx::ic3::OptionsManager opts;
+  opts.ic3core.max_frames = 40;
+  qrx::Logger logger;
+  qrx::ic3::IC3SmtAbsAxioms p(&logger, &s.model, &opts);
+  ASSERT_EQ(p.prove(0), qrx::ic3::Verdict::HOLDS);
+  EXPECT_EQ(p.invariant_passes(), 1);
+  qrx::ic3::LinearizationRefiner& r = p.initializer.refiner;
+  ASSERT_FALSE(r.lin_init_lemmas.empty() && r.lin_trans_lemmas.empty());
+  auto& lemmas = r.lin_trans_lemmas.empty() ? r.lin_init_lemmas : r.lin_trans_lemmas;
+  lemmas.insert(s.tm.make_not(*lemmas.begin()));
+  EXPECT_EQ(p.invariant_passes(), 0);
+
+  LinSystem g(true);
+  make_family(g, "exp_growth", true);
+  qrx::ic3::OptionsManager gopts;
+  gopts.ic3core.max_frames = 40;
+  qrx::ic3::IC3SmtAbsAxioms q(&logger, &g.model, &gopts);
+  EXPECT_EQ(qrx_ic3_test::no_answer_reason(q),
+            "the solver left the check of the invariant or of the linearisation's lemmas "
+            "undecided (no new lemma discovered): the prover's answer is unknown");
 }
 
 TEST(IC3SmtAbsAxioms, TranscendentalFamiliesKeepTheirVerdicts) {

@@ -7,6 +7,7 @@
 
 #include "qrx/ic3/core/IC3State.h"
 #include "qrx/ic3/rlive/RLiveRefiner.h"
+#include "qrx_ic3/given_certificate.h"
 #include "qrx_ic3/lasso_oracle.h"
 #include "qrx_ic3/random_bool_system.h"
 #include "qrx_ic3/smt/lin_families.h"
@@ -171,6 +172,56 @@ TEST(RLive, NoFairStateTakesOneSequenceAndOneQuery) {
   EXPECT_EQ(s[1].second, "1");
   Cubes trace;
   EXPECT_EQ(p.get_counterexample_trace(&trace), -2);
+}
+
+// The prover with the main check's invariant ("false") or the shoals (none)
+// broken as the test asks.
+class BrokenRLive : public RLive {
+public:
+  using RLive::RLive;
+  const Term_* main_invariant(qrx::ic3::RLiveInvarChecker& main) override {
+    const Term_* inv = RLive::main_invariant(main);
+    if (drop_shoals) shoals.clear();
+    return break_invariant ? model->get_term_manager()->get_false_term() : inv;
+  }
+  bool break_invariant = false;
+  bool drop_shoals = false;
+};
+
+// A "holds" stands on the main check's invariant and the shoals, checked in
+// a fresh solver: 0 -> 1 -> 2 -> 2 (3 -> 3) meets the fair state 1 once;
+// the shoal of 2 takes its successor. Without the invariant, or without
+// the shoal, the certificate fails and the answer is unknown.
+TEST(RLive, HoldsStandOnTheMainInvariantAndTheShoalsChecked) {
+  for (int broken : {0, 1, 2}) {
+    SCOPED_TRACE(broken);
+    std::mt19937 rng(1);
+    RandomBoolSystem sys(2, 0, rng);
+    const Term_* x0 = sys.x[0];
+    const Term_* x1 = sys.x[1];
+    sys.ts.set_trans(sys.land(
+        sys.tm.make_iff(sys.xn[0], sys.lor(sys.land(sys.lnot(x0), sys.lnot(x1)), sys.land(x0, x1))),
+        sys.tm.make_iff(sys.xn[1], sys.lor(x0, x1))));
+    sys.ts.add_property(sys.lnot(sys.cube(1)), Property::LIVENESS);
+    qrx::ic3::ModelManager model{&sys.tm};
+    model.init(sys.ts);
+    for (bool prune : {true, false}) {
+      SCOPED_TRACE(prune);
+      OptionsManager opts;
+      opts.live.rlive_prune_dead = prune;
+      qrx::Logger logger;
+      BrokenRLive p(&logger, &model, &opts, ProverMode::CONCRETE_IC3);
+      p.break_invariant = broken == 1;
+      p.drop_shoals = broken == 2;
+      if (broken == 0) {
+        EXPECT_EQ(p.prove(0), qrx::ic3::Verdict::HOLDS);
+        EXPECT_FALSE(p.shoals.empty());
+      } else {
+        EXPECT_EQ(qrx_ic3_test::no_answer_reason(p),
+                  "the recurrence certificate fails: the prover's answer is unknown");
+      }
+    }
+  }
 }
 
 TEST(RLive, ProgressMarkersOnlyAtVerbosityThree) {

@@ -102,6 +102,16 @@ const Term_* IC3SmtAbsLiveHandler::increment_klive() {
   return sv;
 }
 
+IC3LiveHandler::Reduction IC3SmtAbsLiveHandler::reduction() {
+  const LiveEncoder* e = initializer->live_encoder;
+  if (e == nullptr || e->product_init == nullptr) return IC3SmtLiveHandler::reduction();
+  Reduction r;
+  r.init = e->product_init;
+  r.trans = e->product_trans;
+  r.name = "liveness-to-safety";
+  return r;
+}
+
 void IC3SmtAbsLiveHandler::handle_klive() {
   QRX_LOG(*state->logger, "IC3", 4) << "incrementing k-liveness counter" << endlog;
   const Term_* bound = increment_klive();

@@ -41,6 +41,9 @@ public:
   void add_to_trans(const std::vector<const Term_*>& terms) override;
   // The stage variables also join the refiner's concrete system.
   const Term_* increment_klive() override;
+  // In mode 1 the product of the initialiser's encoder, over the concrete
+  // next state.
+  Reduction reduction() override;
 
   // One k-liveness bound; its atom becomes a predicate.
   void handle_klive();

@@ -104,6 +104,12 @@ const Term_* SmtAbsRLiveInvarChecker::get_shoal() {
   return tm->substitute(shoal, kept, values);
 }
 
+const Term_* SmtAbsRLiveInvarChecker::get_invariant() {
+  std::vector<std::vector<TheoryLit>> clauses;
+  if (last == Verdict::HOLDS) prover->get_final_invariant(&clauses);
+  return clauses_term(*model->get_term_manager(), clauses);
+}
+
 void SmtAbsRLiveInvarChecker::add_shoal(const Term_* shoal) {
   prover->add_rlive_shoal(shoal);
 }

@@ -26,6 +26,7 @@ public:
   Verdict check(const RLiveQuery& q) override;
   void get_trace(std::vector<std::vector<TheoryLit>>* trace) override;
   const Term_* get_shoal() override;
+  const Term_* get_invariant() override;
   void add_shoal(const Term_* shoal) override;
   void set_search_bound_callback(const Prover::SearchBoundCallback* cb) override;
 

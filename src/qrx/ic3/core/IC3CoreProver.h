@@ -23,9 +23,11 @@
 
 #include "qrx/ic3/core/IC3Core.h"
 #include "qrx/ic3/core/IC3Module.h"
+#include "qrx/ic3/prover/AnswerCheck.h"
 #include "qrx/ic3/prover/Prover.h"
 
 #include <span>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -50,16 +52,20 @@ template <class Set> IC3Modules modules_of(Set& s) {
 
 class IC3CoreProver : public Prover {
 public:
-  // The core's answer; a liveness property proved by k-liveness
-  // (live.mode 2) holds only once klive_invariant_passes accepts the core's
-  // invariant, and a failed or undecided check ends the proof with unknown.
+  // The core's answer; a liveness property holds only once
+  // klive_invariant_passes accepts the invariant of the safety question it
+  // became, and a failed or undecided check ends the proof with unknown.
   Verdict prove(int prop_idx) override;
   // Whether the core's invariant of the last proof holds in the initial
-  // states of the working model (with the k-liveness encoding the live
-  // handler added to it), is kept by its transition relation and implies
-  // the property the core proved: 1, 0 when a check finds a state against
-  // it, -1 when the solver leaves a check undecided.
+  // states of the system the core proved (the working model with the
+  // k-liveness or k-zeno encoding the live handler added to it, and the
+  // constraints of the handler's reduction: a liveness-to-safety product,
+  // retired k-zeno conditions), is kept by its transition relation and
+  // implies the property the core proved: 1, 0 when a check finds a state
+  // against it, -1 when the solver leaves a check undecided.
   int klive_invariant_passes();
+  // The reduction of the live handler, the default one without a handler.
+  IC3LiveHandler::Reduction reduction();
   // The invariant klive_invariant_passes checks: the core's, over the
   // working model's vocabulary.
   virtual bool klive_certificate(Cubes* out) { return core.get_final_invariant(out); }
@@ -96,14 +102,13 @@ protected:
   IC3CoreProver(Logger* logger, ModelManager* model, OptionsManager* opts,
                 const IC3Modules& modules)
       : core(logger, model, opts, modules) {}
-  // 1 when a fresh solver with the prover's solver options refutes every
-  // query, 0 when one is satisfiable, else -1; each answer logged after
-  // what at the level.
+  // qrx::ic3::all_refuted with the core's options and logger; the solver's
+  // reason for a query it left undecided goes to undecided_reason unless
+  // that holds one already.
   int all_refuted(std::span<const Term_* const> queries, const char* what, int level = 2);
-  // Ends the proof with unknown unless a check of its answer passed
-  // (passes 1): "<fails>: the prover's answer is unknown" when it failed,
-  // "the solver left <undecided> undecided: ..." when it could not decide.
-  static void require_check(int passes, const char* fails, const char* undecided);
+  // Why the solver left a check undecided, for the unknown it makes: cleared
+  // before each check of an answer.
+  std::string undecided_reason;
 };
 
 // The learnt information of a core (its invariant, else the clauses of its

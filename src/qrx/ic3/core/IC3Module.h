@@ -100,6 +100,19 @@ public:
   virtual void add_stats(Prover::Stats* stats) = 0;
   virtual const Term_* getnext(const Term_* t) = 0;
   virtual void add_new_bad(const Term_* bad) = 0;
+
+  // What the handler gave the main solver of the proof in progress beyond
+  // the working model's initial states and transition relation: initial and
+  // transition constraints (a liveness-to-safety encoding) and a constraint
+  // on every state (a retired k-zeno condition), each null when there is
+  // none; the reduction's name for messages.
+  struct Reduction {
+    const Term_* init = nullptr;
+    const Term_* trans = nullptr;
+    const Term_* states = nullptr;
+    const char* name = "k-liveness";
+  };
+  virtual Reduction reduction() { return {}; }
 };
 
 class IC3ProofObligationManager : public IC3Module {

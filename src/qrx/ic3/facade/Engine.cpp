@@ -110,10 +110,11 @@ bool answer_is_lasso(const ProverState& s) {
          s.mode == ProverMode::BMC;
 }
 
-// The answers checked before they are given: those with a witness on a
-// system without transcendental terms, where the checker decides. An
-// invariant over non-linear terms is not checked (the checker may not
-// decide it); a trace is: its steps give the values, and so is a lasso.
+// The answers checked here before they are given: those with a witness on
+// a system without transcendental terms, where the checker decides. An
+// invariant over non-linear terms is not checked here (the checker may not
+// decide it; its prover checks it on the linearisation and its lemmas); a
+// trace is: its steps give the values, and so is a lasso.
 bool answer_needs_check(const ProverState& s) {
   const unsigned f = s.model.get_features();
   if ((f & FEATURE_TRAN) != 0) return false;

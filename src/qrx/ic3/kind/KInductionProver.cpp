@@ -7,6 +7,7 @@
 
 #include "qrx/ic3/abs/SmtItpAbsRefiner.h"
 #include "qrx/ic3/model/TermCollectors.h"
+#include "qrx/ic3/prover/AnswerCheck.h"
 #include "qrx/ic3/solver/IC3SolverFactory.h"
 #include "qrx/infrastructure/ScopeExit.h"
 #include "qrx/infrastructure/os.h"
@@ -211,10 +212,49 @@ Verdict KInductionProver::prove(int index) {
   const int bound = options->kind.max_k;
   for (int n = 1; bound <= 0 || n <= bound + 1; ++n) {
     const int r = step();
-    if (r == 0 || r == 1) return r == 0 ? Verdict::HOLDS : Verdict::VIOLATED;
+    if (r == 1) return Verdict::VIOLATED;
+    if (r == 0) {
+      require_check(certificate_passes(certificate()), "the k-induction certificate fails",
+                    "the check of the k-induction certificate", undecided_reason);
+      return Verdict::HOLDS;
+    }
     if (search_bound_callback != nullptr) search_bound_callback->notify(n - 1);
   }
   return Verdict::UNKNOWN;
+}
+
+KInductionProver::Certificate KInductionProver::certificate() const {
+  Certificate c;
+  c.k = reached_k;
+  c.distinct.assign(constrained_pairs.begin(), constrained_pairs.end());
+  return c;
+}
+
+int KInductionProver::certificate_passes(const Certificate& c) {
+  if (c.k < 0 || prop == nullptr) return 0;
+  TermManager* tm = model->get_term_manager();
+  Unroller un(model);
+  const Term_* path = tm->get_true_term();
+  const Term_* good = tm->get_true_term();
+  for (int t = 0; t < c.k; ++t) {
+    path = tm->make_and(path, un.at_time(model->get_trans(), t));
+    good = tm->make_and(good, un.at_time(prop, t));
+  }
+  const Term_* last = un.at_time(prop, c.k);
+  const Term_* base = tm->make_and(tm->make_and(un.at_time(model->get_init(), 0), path),
+                                   tm->make_not(tm->make_and(good, last)));
+  const Term_* step = tm->make_and(tm->make_and(path, good), tm->make_not(last));
+  for (const auto& [i, j] : c.distinct) {
+    if (i < 0 || j > c.k || i >= j) return 0;
+    const Term_* differ = tm->get_false_term();
+    for (const Term_* v : model->statevars())
+      differ = tm->make_or(differ, tm->make_not(make_equal(un.at_time(v, i), un.at_time(v, j))));
+    step = tm->make_and(step, differ);
+  }
+  const Term_* queries[] = {base, step};
+  undecided_reason.clear();
+  return all_refuted(options, logger, tm, queries, "k-induction certificate check", 2,
+                     &undecided_reason);
 }
 
 void KInductionProver::add_to_cex(const std::vector<const Term_*>& vars,

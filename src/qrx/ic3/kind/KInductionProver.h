@@ -28,6 +28,7 @@
 
 #include <memory>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -39,7 +40,9 @@ public:
   ~KInductionProver() override;
 
   // 0 holds, 1 violated, 2 kind.max_k reached. A liveness property throws
-  // "K-induction engine supports only INVAR properties".
+  // "K-induction engine supports only INVAR properties". A "holds" is given
+  // only once certificate_passes accepts its certificate; a failed or
+  // undecided check ends the proof with unknown (QRX_IC3_NO_ANSWER).
   Verdict prove(int prop_idx) override;
   // -1 with the steps of the counterexample appended, -2 on failure.
   int get_counterexample_trace(Cubes* out) override;
@@ -49,6 +52,26 @@ public:
   void set_search_bound_callback(const SearchBoundCallback* cb) override {
     search_bound_callback = cb;
   }
+
+  // What a "holds" stands on: the depth k at which no path of at most k
+  // transitions leads from an initial state to a bad one (the base cases)
+  // and no path of k transitions whose first k states satisfy the property
+  // ends in one that does not (the step), with the pairs of steps (i, j)
+  // whose states the step's paths keep apart.
+  struct Certificate {
+    int k = -1;
+    std::vector<std::pair<int, int>> distinct;
+  };
+  // The certificate of the last "holds": the depth reached and the
+  // simple-path constraints in force.
+  virtual Certificate certificate() const;
+  // Whether a fresh solver refutes the base cases and the step of the
+  // certificate over the model's own transition relation (not its
+  // abstraction): 1, 0 when one of them is satisfiable, -1 when the solver
+  // leaves one undecided.
+  int certificate_passes(const Certificate& c);
+  // Why the solver left the last check undecided; empty when it decided.
+  std::string undecided_reason;
 
   void initialize(int prop_idx);
   // One depth: 0 proved, 1 a real counterexample of length reached_k, 2

@@ -209,20 +209,23 @@ Verdict IC3SmtAbsAxioms::prove(int prop_idx) {
   if (!nonlinear(initializer.conc_model)) return r;
   if (!live) {
     // The invariant stands on the linearisation and its lemmas: both are
-    // checked before the answer is given (transcendental lemmas are bounds
-    // of series that the solver cannot check exactly).
-    if ((initializer.conc_model->get_features() & FEATURE_TRAN) != 0) return r;
+    // checked before the answer is given. A transcendental lemma (a secant
+    // of exp over an interval, a bound of a series) is read with the real
+    // function, which the solver may fail to decide: the answer is then
+    // unknown.
+    undecided_reason.clear();
     require_check(invariant_passes(),
                   "the invariant fails on the linearised model or one of its lemmas is no fact "
-                  "of multiplication",
-                  "the check of the invariant or of the linearisation's lemmas");
+                  "of multiplication or of the transcendental functions",
+                  "the check of the invariant or of the linearisation's lemmas", undecided_reason);
     return r;
   }
   // The linearised k-liveness system may admit a proof that real
   // multiplication does not: no later check looks at this answer.
+  undecided_reason.clear();
   require_check(liveness_invariant_passes(),
                 "the k-liveness invariant fails with real multiplication",
-                "the check of the k-liveness invariant with real multiplication");
+                "the check of the k-liveness invariant with real multiplication", undecided_reason);
   return r;
 }
 

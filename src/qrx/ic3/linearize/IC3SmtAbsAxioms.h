@@ -100,8 +100,7 @@ public:
 
   // On a model with non-linear or transcendental terms a liveness property
   // proved by k-liveness holds only once its invariant passes the check of
-  // liveness_invariant_passes, and an invariant property on a model with
-  // non-linear products (no transcendental terms) once the check of
+  // liveness_invariant_passes, and an invariant property once the check of
   // invariant_passes does; a failed or undecided check ends the proof with
   // unknown.
   Verdict prove(int prop_idx) override;
@@ -109,7 +108,8 @@ public:
   // holds in the initial states of the linearised model (its products
   // uninterpreted, the refinements' lemmas among its constraints), is kept
   // by its transition relation and implies its property, and whether every
-  // lemma, read with real multiplication, is a fact of multiplication: 1,
+  // lemma, read with real multiplication and the real transcendental
+  // functions, is a fact of them: 1,
   // 0 when a check finds a state against the invariant or a lemma, -1 when
   // the solver leaves a check undecided.
   int invariant_passes();

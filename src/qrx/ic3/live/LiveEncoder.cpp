@@ -128,6 +128,8 @@ void LiveEncoder::encode(const TermSet& atom_set, const std::vector<RankRel>& ra
     pred_set.insert(bad);
   }
   preds.assign(pred_set.begin(), pred_set.end());
+  product_init = first_encode ? init_formula : tm->make_and(product_init, init_formula);
+  product_trans = first_encode ? trans_formula : tm->make_and(product_trans, trans_formula);
   first_encode = false;
 }
 

@@ -87,6 +87,10 @@ public:
   const Term_* init_formula = nullptr;
   const Term_* trans_formula = nullptr;
   const Term_* invar_prop = nullptr;
+  // The conjunctions of the init_formula and trans_formula of every encode
+  // so far: the product the last invar_prop is a question of.
+  const Term_* product_init = nullptr;
+  const Term_* product_trans = nullptr;
   std::vector<const Term_*> preds;
   std::vector<const Term_*> atoms;
   TermSet pred_set;

@@ -36,6 +36,9 @@ public:
   // After HOLDS: a state formula that holds in every state reachable from the
   // source without meeting a bad state.
   virtual const Term_* get_shoal() = 0;
+  // After HOLDS: the invariant of the proof as it is (a shoal may be
+  // enlarged or freed of variables); true when there is none.
+  virtual const Term_* get_invariant() = 0;
   // A shoal for the search of the next check.
   virtual void add_shoal(const Term_* shoal) = 0;
   virtual void set_search_bound_callback(const Prover::SearchBoundCallback* cb) = 0;

@@ -56,6 +56,12 @@ const Term_* SatRLiveInvarChecker::get_shoal() {
   return invariant_shoal(logger, model, opts, query, clauses);
 }
 
+const Term_* SatRLiveInvarChecker::get_invariant() {
+  std::vector<std::vector<TheoryLit>> clauses;
+  if (last == Verdict::HOLDS) prover->get_final_invariant(&clauses);
+  return clauses_term(*model->get_term_manager(), clauses);
+}
+
 const Term_* invariant_shoal(const Logger& logger, ModelManager* model, OptionsManager* opts,
                              const RLiveQuery* query,
                              std::vector<std::vector<TheoryLit>>& clauses) {

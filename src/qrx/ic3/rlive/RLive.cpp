@@ -11,6 +11,7 @@
 #include "qrx/ic3/core/IC3Log.h"
 #include "qrx/ic3/core/IC3State.h"
 #include "qrx/ic3/model/TermCollectors.h"
+#include "qrx/ic3/prover/AnswerCheck.h"
 #include "qrx/ic3/reduce/SatRLiveInvarChecker.h"
 #include "qrx/ic3/rlive/RLiveRefiner.h"
 #include "qrx/ic3/solver/IC3SolverFactory.h"
@@ -94,6 +95,7 @@ Verdict RLive::prove(int index) {
   prop = model->properties().at(static_cast<std::size_t>(index)).term;
   cex.clear();
   cex_loop = -2;
+  shoals.clear();
   progress_level = logger->verbosity == 3 ? 1 : 1000;
   RLiveInfQuery query(model, options, index);
   std::unique_ptr<RLiveRefiner> refiner;
@@ -137,6 +139,12 @@ Verdict RLive::search(RLiveInfQuery& query, RLiveRefiner* refiner) {
     const Verdict r = main->check(query);
     if (r != Verdict::VIOLATED) {
       end_progress_line();
+      if (r == Verdict::HOLDS) {
+        undecided_reason.clear();
+        require_check(certificate_passes(main_invariant(*main), query),
+                      "the recurrence certificate fails", "the check of the recurrence certificate",
+                      undecided_reason);
+      }
       return r;
     }
     bool new_preds = !add_reached(main.get(), stack, query);
@@ -165,11 +173,12 @@ Verdict RLive::search(RLiveInfQuery& query, RLiveRefiner* refiner) {
         }
       }
       if (prune) {
-        std::vector<const Term_*> shoals;
-        const bool dead = prune_dead(cur, shoals, query);
-        for (const Term_* s : shoals) {
+        std::vector<const Term_*> pruned;
+        const bool dead = prune_dead(cur, pruned, query);
+        for (const Term_* s : pruned) {
           main->add_shoal(s);
           query.add_shoal(s);
+          shoals.push_back(s);
           ++num_shoals;
           ++num_dead_pruning_shoals;
         }
@@ -178,7 +187,7 @@ Verdict RLive::search(RLiveInfQuery& query, RLiveRefiner* refiner) {
           stack.pop_back();
           continue;
         }
-        if (!shoals.empty()) marker("+");
+        if (!pruned.empty()) marker("+");
       }
       ++num_queries;
       query.set_source_state(cur);
@@ -194,6 +203,7 @@ Verdict RLive::search(RLiveInfQuery& query, RLiveRefiner* refiner) {
       const Term_* s = q->get_shoal();
       query.add_shoal(s);
       main->add_shoal(s);
+      shoals.push_back(s);
       if (prune)
         dp_solver->add_formula(model->get_term_manager()->make_not(dp_abstract(model->next(s))),
                                TheoryLit());
@@ -218,6 +228,44 @@ Verdict RLive::search(RLiveInfQuery& query, RLiveRefiner* refiner) {
     num_liveness_predicates = query.preds.size();
     restart();
   }
+}
+
+const Term_* RLive::main_invariant(RLiveInvarChecker& main) {
+  return main.get_invariant();
+}
+
+int RLive::certificate_passes(const Term_* inv, const RLiveQuery& query) {
+  TermManager* tm = model->get_term_manager();
+  const Term_* trans = model->get_trans();
+  const Term_* unfair = tm->make_not(query.target);
+  const auto after = [&](const Term_* t) { return model->next(t); };
+  const auto land = [&](std::initializer_list<const Term_*> ts) {
+    const Term_* f = tm->get_true_term();
+    for (const Term_* t : ts)
+      f = tm->make_and(f, t);
+    return f;
+  };
+  // below: the union of the shoals before the one at hand; all: of every shoal.
+  std::vector<const Term_*> queries;
+  const Term_* below = tm->get_false_term();
+  for (const Term_* s : shoals) {
+    const Term_* here = land({s, tm->make_not(below), trans});
+    // A shoal is left only for an earlier one, and a state of it outside
+    // the target has every successor in an earlier one.
+    queries.push_back(land({here, tm->make_not(after(s)), tm->make_not(after(below))}));
+    queries.push_back(land({here, unfair, tm->make_not(after(below))}));
+    below = tm->make_or(below, s);
+  }
+  const Term_* all = below;
+  // The main invariant holds initially outside the shoals, is kept until a
+  // shoal is entered, and a state of it outside the target has every
+  // successor in a shoal.
+  const Term_* outside = land({inv, tm->make_not(all)});
+  queries.push_back(land({model->get_init(), tm->make_not(inv), tm->make_not(all)}));
+  queries.push_back(land({outside, trans, tm->make_not(after(inv)), tm->make_not(after(all))}));
+  queries.push_back(land({outside, unfair, trans, tm->make_not(after(all))}));
+  return all_refuted(options, logger, tm, queries, "recurrence certificate check", 2,
+                     &undecided_reason);
 }
 
 bool RLive::add_reached(RLiveInvarChecker* checker, Stack& stack, const RLiveInfQuery& query) {

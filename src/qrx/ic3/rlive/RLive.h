@@ -28,6 +28,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace qrx::ic3 {
@@ -47,7 +48,22 @@ public:
   RLive(Logger* logger, ModelManager* model, OptionsManager* opts, ProverMode::Mode mode);
   ~RLive() override;
 
+  // A "holds" is given only once certificate_passes accepts the main
+  // check's invariant with the shoals; a failed or undecided check ends the
+  // proof with unknown (QRX_IC3_NO_ANSWER).
   Verdict prove(int prop_idx) override;
+  // Whether a fresh solver shows, over the model's transition relation
+  // (with the well-founded-relation encoding), that every path meets a
+  // state outside the query's target only finitely often: each shoal, in
+  // the order found, is left only for an earlier one and all successors of
+  // its states outside the target lie in earlier ones; the invariant holds
+  // in the initial states outside the shoals, is kept until a shoal is
+  // entered, and all successors of its states outside the target lie in
+  // the shoals. 1, 0 when a query finds a state against it, -1 when the
+  // solver leaves one undecided.
+  int certificate_passes(const Term_* inv, const RLiveQuery& query);
+  // The invariant of the main check's proof.
+  virtual const Term_* main_invariant(RLiveInvarChecker& main);
   // -2 (out untouched) without a counterexample; otherwise its loop index.
   int get_counterexample_trace(Cubes* out) override;
   // The prover gives no invariant.
@@ -94,6 +110,8 @@ public:
   const Term_* prop = nullptr;
   Cubes cex;
   int cex_loop = -2;
+  std::vector<const Term_*> shoals; // of the running proof, in the order found
+  std::string undecided_reason;     // why the solver left the last check undecided
   const SearchBoundCallback* search_bound_cb = nullptr;
   SmtAbstractor* dp_abstractor = nullptr;                  // owned, mode 1 only
   IC3SatSolver* dp_solver = nullptr;                       // owned

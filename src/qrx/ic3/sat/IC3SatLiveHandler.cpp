@@ -152,6 +152,18 @@ void IC3SatLiveHandler::add_new_bad(const Term_* b) {
   state->prop = state->model->get_term_manager()->make_not(b);
 }
 
+IC3LiveHandler::Reduction IC3SatLiveHandler::reduction() {
+  Reduction r;
+  if (encoder != nullptr && encoder->product_init != nullptr) {
+    r.init = encoder->product_init;
+    r.trans = encoder->product_trans;
+    r.name = "liveness-to-safety";
+  } else if (mode() != 2) {
+    r.name = "liveness";
+  }
+  return r;
+}
+
 bool IC3SatLiveHandler::check_cex(int depth) {
   if (!state->opts->live.klive_use_bmc || bmc == nullptr) return false;
   // A counterexample found by the step that reaches the depth counts too.

@@ -43,6 +43,9 @@ public:
   // Retires the bad-state formula for good and puts b under a new label;
   // the property becomes (not b).
   void add_new_bad(const Term_* b) override;
+  // The liveness-to-safety product once an encoding is installed (mode
+  // 1); k-liveness adds its stages to the model itself.
+  Reduction reduction() override;
 
   // Steps the inner checker up to the depth; true when a step found a
   // counterexample (of at most that depth). False without

@@ -51,6 +51,7 @@ void IC3SmtLiveHandler::init(IC3State* st) {
   kzeno_first = true;
   kzeno_counter = 0;
   kzeno_condition = nullptr;
+  retired_kzeno_conditions.clear();
   klive_data = st->model->get_klive_data(static_cast<std::size_t>(st->prop_idx));
   delete live_refiner;
   live_refiner = nullptr;
@@ -158,6 +159,16 @@ void IC3SmtLiveHandler::add_to_trans(const std::vector<const Term_*>& terms) {
   initializer->add_atoms(found);
 }
 
+IC3LiveHandler::Reduction IC3SmtLiveHandler::reduction() {
+  Reduction r = IC3SatLiveHandler::reduction();
+  if (!use_kzeno() || r.init != nullptr) return r;
+  r.name = "k-zeno";
+  TermManager* tm = state->model->get_term_manager();
+  for (const Term_* c : retired_kzeno_conditions)
+    r.states = r.states == nullptr ? tm->make_not(c) : tm->make_and(r.states, tm->make_not(c));
+  return r;
+}
+
 const Term_* IC3SmtLiveHandler::increment_klive() {
   if (!state->opts->live.klive_use_counter) return IC3SatLiveHandler::increment_klive();
   TermManager* tm = state->model->get_term_manager();
@@ -206,8 +217,10 @@ const Term_* IC3SmtLiveHandler::increment_kzeno() {
   // A fixed bound has no bound variable to scale.
   if (new_condition && klive_data.bound_var != nullptr) {
     const Term_* c = model->new_state_var("sv");
-    if (kzeno_condition != nullptr)
+    if (kzeno_condition != nullptr) {
       state->solver->add_formula(tm->make_not(kzeno_condition), TheoryLit());
+      retired_kzeno_conditions.push_back(kzeno_condition);
+    }
     kzeno_condition = c;
     const Term_* e = tm->make_equal(
         klive_data.bound_var, tm->make_times(tm->make_number(kzeno_increment), klive_data.bound));

@@ -51,6 +51,9 @@ public:
   bool check_time_bound_violation(QNumber& t, QNumber& b);
   // Encodes the predicates and ranking relations and installs the result.
   void encode_l2s();
+  // The base's, or with k-zeno the retired conditions, each false in every
+  // state of the main solver.
+  Reduction reduction() override;
 
   IC3SmtCexHandler* cex_handler = nullptr;
   IC3SmtModelGeneralizer* model_generalizer = nullptr;
@@ -61,6 +64,7 @@ public:
   QNumber kzeno_increment = 0;
   std::int32_t kzeno_counter = 0;
   const Term_* kzeno_condition = nullptr;
+  std::vector<const Term_*> retired_kzeno_conditions; // in the order retired
   std::vector<Cube> cex_trace;
   LiveRefiner* live_refiner = nullptr; // owned
   std::vector<RankRel> rank_rels;
