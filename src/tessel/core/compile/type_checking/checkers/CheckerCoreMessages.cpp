@@ -32,6 +32,24 @@ struct ViolationText {
     op();
     text("\"");
   }
+  // "operand types of ", the quoted operator and " : ".
+  void operator_head() const {
+    text("operand types of ");
+    quoted_op();
+    text(" : ");
+  }
+  void types_of(node_ptr a, node_ptr b) const {
+    type_of(a);
+    text(" and ");
+    type_of(b);
+  }
+  // The title, then the types of the operands of (a, (b, c)).
+  void three_types(const char* title) const {
+    text(title);
+    type_of(car(expr));
+    text(", ");
+    types_of(car(cdr(expr)), cdr(cdr(expr)));
+  }
 
   // What an illegal or suspicious typing of an expression of the given
   // node type says after "illegal " or "potentially incorrect ".
@@ -114,41 +132,28 @@ void ViolationText::operand_types(int type) const {
   case WRESIZE:
   case CONST_ARRAY:
   case CAST_TO_UNSIGNED_WORD:
-    text("operand types of ");
-    quoted_op();
-    text(" : ");
-    type_of(car(expr));
-    text(" and ");
-    type_of(cdr(expr));
+    operator_head();
+    types_of(car(expr), cdr(expr));
     break;
   case EBU:
   case ABU:
   case BOUNDED_SINCE:
   case BOUNDED_UNTIL:
-    text("operand types of ");
-    quoted_op();
-    text(" : ");
-    type_of(car(car(expr)));
-    text(" and ");
-    type_of(cdr(car(expr)));
+    operator_head();
+    types_of(car(car(expr)), cdr(car(expr)));
     break;
   case PLUS:
   case MINUS:
   case UMINUS:
-    text("operand types of ");
-    quoted_op();
-    text(" : ");
-    type_of(car(expr));
-    if (cdr(expr) != Nil) {
-      text(" and ");
-      type_of(cdr(expr));
-    }
+    operator_head();
+    if (cdr(expr) != Nil)
+      types_of(car(expr), cdr(expr));
+    else
+      type_of(car(expr));
     break;
   case CASE:
     text("types of \"case\" list elements : ");
-    type_of(cdr(car(expr)));
-    text(" and ");
-    type_of(cdr(expr));
+    types_of(cdr(car(expr)), cdr(expr));
     break;
   case COLON:
     text("left operand type of \":\". It should be boolean, but is ");
@@ -156,9 +161,7 @@ void ViolationText::operand_types(int type) const {
     break;
   case IFTHENELSE:
     text("types of \"then\" and \"else\" expressions : ");
-    type_of(cdr(car(expr)));
-    text(" and ");
-    type_of(cdr(expr));
+    types_of(cdr(car(expr)), cdr(expr));
     break;
   case NOT:
   case EX:
@@ -194,26 +197,14 @@ void ViolationText::operand_types(int type) const {
     type_of(car(expr));
     break;
   case BIT_SELECTION:
-    text("operand types of \"[ : ]\" : ");
-    type_of(car(expr));
-    text(", ");
-    type_of(car(cdr(expr)));
-    text(" and ");
-    type_of(cdr(cdr(expr)));
+    three_types("operand types of \"[ : ]\" : ");
     break;
   case WAWRITE:
-    text("operand types of \"WRITE\" : ");
-    type_of(car(expr));
-    text(", ");
-    type_of(car(cdr(expr)));
-    text(" and ");
-    type_of(cdr(cdr(expr)));
+    three_types("operand types of \"WRITE\" : ");
     break;
   case ARRAY:
     text("operand types of subscript \"[ ]\" : ");
-    type_of(car(expr));
-    text(" and ");
-    type_of(cdr(expr));
+    types_of(car(expr), cdr(expr));
     break;
   case ARRAY_DEF:
     text("array define access");
