@@ -31,6 +31,90 @@ std::string now_text() {
   return std::string(buf, n);
 }
 
+// The constructor calls of the operators whose makers take the operands
+// alone: left open for the operands, closed for the constants.
+struct PlainMaker {
+  int tag;
+  const char* call;
+};
+constexpr PlainMaker kPlainMakers[] = {
+    {SymbolTag::TRUE, "qrx_make_true(env)"},
+    {SymbolTag::FALSE, "qrx_make_false(env)"},
+    {SymbolTag::AND, "qrx_make_and(env"},
+    {SymbolTag::OR, "qrx_make_or(env"},
+    {SymbolTag::NOT, "qrx_make_not(env"},
+    {SymbolTag::IFF, "qrx_make_iff(env"},
+    {SymbolTag::PLUS, "qrx_make_plus(env"},
+    {SymbolTag::TIMES, "qrx_make_times(env"},
+    {SymbolTag::DIVIDE, "qrx_make_divide(env"},
+    {SymbolTag::FLOOR, "qrx_make_floor(env"},
+    {SymbolTag::LEQ, "qrx_make_leq(env"},
+    {SymbolTag::EQ, "qrx_make_equal(env"},
+    {SymbolTag::ITE, "qrx_make_term_ite(env"},
+    {SymbolTag::BV_CONCAT, "qrx_make_bv_concat(env"},
+    {SymbolTag::BV_NOT, "qrx_make_bv_not(env"},
+    {SymbolTag::BV_AND, "qrx_make_bv_and(env"},
+    {SymbolTag::BV_OR, "qrx_make_bv_or(env"},
+    {SymbolTag::BV_XOR, "qrx_make_bv_xor(env"},
+    {SymbolTag::BV_ULT, "qrx_make_bv_ult(env"},
+    {SymbolTag::BV_SLT, "qrx_make_bv_slt(env"},
+    {SymbolTag::BV_ULE, "qrx_make_bv_uleq(env"},
+    {SymbolTag::BV_SLE, "qrx_make_bv_sleq(env"},
+    {SymbolTag::BV_COMP, "qrx_make_bv_comp(env"},
+    {SymbolTag::BV_NEG, "qrx_make_bv_neg(env"},
+    {SymbolTag::BV_ADD, "qrx_make_bv_plus(env"},
+    {SymbolTag::BV_SUB, "qrx_make_bv_minus(env"},
+    {SymbolTag::BV_MUL, "qrx_make_bv_times(env"},
+    {SymbolTag::BV_UDIV, "qrx_make_bv_udiv(env"},
+    {SymbolTag::BV_SDIV, "qrx_make_bv_sdiv(env"},
+    {SymbolTag::BV_UREM, "qrx_make_bv_urem(env"},
+    {SymbolTag::BV_SREM, "qrx_make_bv_srem(env"},
+    {SymbolTag::BV_LSHL, "qrx_make_bv_lshl(env"},
+    {SymbolTag::BV_LSHR, "qrx_make_bv_lshr(env"},
+    {SymbolTag::BV_ASHR, "qrx_make_bv_ashr(env"},
+    {SymbolTag::ARRAY_READ, "qrx_make_array_read(env"},
+    {SymbolTag::ARRAY_WRITE, "qrx_make_array_write(env"},
+    // The operators below have makers of the C API too: calling them (rather
+    // than declaring a function of the same name) keeps the replay's answers.
+    {SymbolTag::FP_EQ, "qrx_make_fp_equal(env"},
+    {SymbolTag::FP_LT, "qrx_make_fp_lt(env"},
+    {SymbolTag::FP_LE, "qrx_make_fp_leq(env"},
+    {SymbolTag::FP_NEG, "qrx_make_fp_neg(env"},
+    {SymbolTag::FP_ADD, "qrx_make_fp_plus(env"},
+    {SymbolTag::FP_SUB, "qrx_make_fp_minus(env"},
+    {SymbolTag::FP_MUL, "qrx_make_fp_times(env"},
+    {SymbolTag::FP_DIV, "qrx_make_fp_div(env"},
+    {SymbolTag::FP_SQRT, "qrx_make_fp_sqrt(env"},
+    {SymbolTag::FP_ABS, "qrx_make_fp_abs(env"},
+    {SymbolTag::FP_MIN, "qrx_make_fp_min(env"},
+    {SymbolTag::FP_MAX, "qrx_make_fp_max(env"},
+    {SymbolTag::FP_ROUND_TO_INT, "qrx_make_fp_round_to_int(env"},
+    {SymbolTag::FP_AS_IEEEBV, "qrx_make_fp_as_ieeebv(env"},
+    {SymbolTag::FP_ISNAN, "qrx_make_fp_isnan(env"},
+    {SymbolTag::FP_ISINF, "qrx_make_fp_isinf(env"},
+    {SymbolTag::FP_ISZERO, "qrx_make_fp_iszero(env"},
+    {SymbolTag::FP_ISSUBNORMAL, "qrx_make_fp_issubnormal(env"},
+    {SymbolTag::FP_ISNORMAL, "qrx_make_fp_isnormal(env"},
+    {SymbolTag::FP_ISNEG, "qrx_make_fp_isneg(env"},
+    {SymbolTag::FP_ISPOS, "qrx_make_fp_ispos(env"},
+    {SymbolTag::INT_FROM_SBV, "qrx_make_int_from_sbv(env"},
+    {SymbolTag::INT_FROM_UBV, "qrx_make_int_from_ubv(env"},
+    {SymbolTag::PI, "qrx_make_pi(env)"},
+    {SymbolTag::EXP, "qrx_make_exp(env"},
+    {SymbolTag::SIN, "qrx_make_sin(env"},
+    {SymbolTag::LOG, "qrx_make_log(env"},
+    {SymbolTag::POW, "qrx_make_pow(env"},
+    {SymbolTag::ASIN, "qrx_make_asin(env"},
+    {SymbolTag::FORALL, "qrx_make_forall(env"},
+    {SymbolTag::EXISTS, "qrx_make_exists(env"},
+};
+
+const char* plain_maker(int tag) {
+  for (const PlainMaker& m : kPlainMakers)
+    if (m.tag == tag) return m.call;
+  return nullptr;
+}
+
 } // namespace
 
 std::string c_string_escape(const std::string& text) {
@@ -349,107 +433,18 @@ void CApiTracer::trace_symbol_declaration(const Symbol* s) {
 
 // ---- terms ---------------------------------------------------------------------
 
-std::string CApiTracer::do_get_str(const Symbol* s) {
+std::string CApiTracer::indexed_maker(const Symbol* s, int tag) {
   QNumber value;
   unsigned long w = 0, e = 0, m = 0, i = 0, j = 0;
-  const Type* out_type = s->get_output_type();
-  if (tm_->is_number(s, &value)) {
-    if (tm_->is_bv_type(out_type, &w))
-      return "qrx_make_bv_number(env, \"" + value.to_str() + "\", " + std::to_string(w) + ", 10)";
-    if (tm_->is_fp_type(out_type, &e, &m))
-      return "qrx_make_fp_bits_number(env, \"" + value.to_str() + "\", " + std::to_string(e) +
-             ", " + std::to_string(m) + ")";
-    return "qrx_make_number(env, \"" + value.to_str() + "\")";
-  }
-  if (s == tm_->get_fprounding_even()) return "qrx_make_fp_roundingmode_nearest_even(env)";
-  if (s == tm_->get_fprounding_zero()) return "qrx_make_fp_roundingmode_zero(env)";
-  if (s == tm_->get_fprounding_plus_inf()) return "qrx_make_fp_roundingmode_plus_inf(env)";
-  if (s == tm_->get_fprounding_minus_inf()) return "qrx_make_fp_roundingmode_minus_inf(env)";
-  if (tm_->is_variable(s))
-    return "qrx_make_variable(env, \"" + c_string_escape(s->get_name().substr(1)) + "\", " +
-           do_get_type(s->get_type()) + ")";
-  if (tm_->is_enum_value(s)) {
-    do_get_type(out_type);
-    return "qrx_make_constant(env, qrx_find_decl(env, \"" + c_string_escape(s->get_name()) + "\"))";
-  }
-  const int tag = tm_->get_tag(s);
   switch (tag) {
-  case SymbolTag::TRUE:
-    return "qrx_make_true(env)";
-  case SymbolTag::FALSE:
-    return "qrx_make_false(env)";
-  case SymbolTag::AND:
-    return "qrx_make_and(env";
-  case SymbolTag::OR:
-    return "qrx_make_or(env";
-  case SymbolTag::NOT:
-    return "qrx_make_not(env";
-  case SymbolTag::IFF:
-    return "qrx_make_iff(env";
-  case SymbolTag::PLUS:
-    return "qrx_make_plus(env";
-  case SymbolTag::TIMES:
-    return "qrx_make_times(env";
-  case SymbolTag::DIVIDE:
-    return "qrx_make_divide(env";
-  case SymbolTag::FLOOR:
-    return "qrx_make_floor(env";
-  case SymbolTag::LEQ:
-    return "qrx_make_leq(env";
-  case SymbolTag::EQ:
-    return "qrx_make_equal(env";
-  case SymbolTag::ITE:
-    return "qrx_make_term_ite(env";
   case SymbolTag::INT_MOD_CONGR:
     tm_->is_int_modular_congruence(s, &value);
     pre_lines_.push_back(std::string(kIndent) + "mpz_set_str(num, \"" + value.to_str() +
                          "\", 10);\n");
     return "qrx_make_int_modular_congruence(env, num";
-  case SymbolTag::BV_CONCAT:
-    return "qrx_make_bv_concat(env";
   case SymbolTag::BV_EXTRACT:
     tm_->is_bv_extract(s, &i, &j);
     return "qrx_make_bv_extract(env, " + std::to_string(i) + ", " + std::to_string(j);
-  case SymbolTag::BV_NOT:
-    return "qrx_make_bv_not(env";
-  case SymbolTag::BV_AND:
-    return "qrx_make_bv_and(env";
-  case SymbolTag::BV_OR:
-    return "qrx_make_bv_or(env";
-  case SymbolTag::BV_XOR:
-    return "qrx_make_bv_xor(env";
-  case SymbolTag::BV_ULT:
-    return "qrx_make_bv_ult(env";
-  case SymbolTag::BV_SLT:
-    return "qrx_make_bv_slt(env";
-  case SymbolTag::BV_ULE:
-    return "qrx_make_bv_uleq(env";
-  case SymbolTag::BV_SLE:
-    return "qrx_make_bv_sleq(env";
-  case SymbolTag::BV_COMP:
-    return "qrx_make_bv_comp(env";
-  case SymbolTag::BV_NEG:
-    return "qrx_make_bv_neg(env";
-  case SymbolTag::BV_ADD:
-    return "qrx_make_bv_plus(env";
-  case SymbolTag::BV_SUB:
-    return "qrx_make_bv_minus(env";
-  case SymbolTag::BV_MUL:
-    return "qrx_make_bv_times(env";
-  case SymbolTag::BV_UDIV:
-    return "qrx_make_bv_udiv(env";
-  case SymbolTag::BV_SDIV:
-    return "qrx_make_bv_sdiv(env";
-  case SymbolTag::BV_UREM:
-    return "qrx_make_bv_urem(env";
-  case SymbolTag::BV_SREM:
-    return "qrx_make_bv_srem(env";
-  case SymbolTag::BV_LSHL:
-    return "qrx_make_bv_lshl(env";
-  case SymbolTag::BV_LSHR:
-    return "qrx_make_bv_lshr(env";
-  case SymbolTag::BV_ASHR:
-    return "qrx_make_bv_ashr(env";
   case SymbolTag::BV_ROL:
     tm_->is_bv_rotate_left(s, &i);
     return "qrx_make_bv_rol(env, " + std::to_string(i);
@@ -462,56 +457,8 @@ std::string CApiTracer::do_get_str(const Symbol* s) {
   case SymbolTag::BV_SEXT:
     tm_->is_bv_sign_extend(s, &i);
     return "qrx_make_bv_sext(env, " + std::to_string(i);
-  case SymbolTag::ARRAY_READ:
-    return "qrx_make_array_read(env";
-  case SymbolTag::ARRAY_WRITE:
-    return "qrx_make_array_write(env";
   case SymbolTag::ARRAY_CONST:
-    return "qrx_make_array_const(env, " + do_get_type(out_type);
-  // The operators below have makers of the C API too: calling them (rather
-  // than declaring a function of the same name) keeps the replay's answers.
-  case SymbolTag::FP_EQ:
-    return "qrx_make_fp_equal(env";
-  case SymbolTag::FP_LT:
-    return "qrx_make_fp_lt(env";
-  case SymbolTag::FP_LE:
-    return "qrx_make_fp_leq(env";
-  case SymbolTag::FP_NEG:
-    return "qrx_make_fp_neg(env";
-  case SymbolTag::FP_ADD:
-    return "qrx_make_fp_plus(env";
-  case SymbolTag::FP_SUB:
-    return "qrx_make_fp_minus(env";
-  case SymbolTag::FP_MUL:
-    return "qrx_make_fp_times(env";
-  case SymbolTag::FP_DIV:
-    return "qrx_make_fp_div(env";
-  case SymbolTag::FP_SQRT:
-    return "qrx_make_fp_sqrt(env";
-  case SymbolTag::FP_ABS:
-    return "qrx_make_fp_abs(env";
-  case SymbolTag::FP_MIN:
-    return "qrx_make_fp_min(env";
-  case SymbolTag::FP_MAX:
-    return "qrx_make_fp_max(env";
-  case SymbolTag::FP_ROUND_TO_INT:
-    return "qrx_make_fp_round_to_int(env";
-  case SymbolTag::FP_AS_IEEEBV:
-    return "qrx_make_fp_as_ieeebv(env";
-  case SymbolTag::FP_ISNAN:
-    return "qrx_make_fp_isnan(env";
-  case SymbolTag::FP_ISINF:
-    return "qrx_make_fp_isinf(env";
-  case SymbolTag::FP_ISZERO:
-    return "qrx_make_fp_iszero(env";
-  case SymbolTag::FP_ISSUBNORMAL:
-    return "qrx_make_fp_issubnormal(env";
-  case SymbolTag::FP_ISNORMAL:
-    return "qrx_make_fp_isnormal(env";
-  case SymbolTag::FP_ISNEG:
-    return "qrx_make_fp_isneg(env";
-  case SymbolTag::FP_ISPOS:
-    return "qrx_make_fp_ispos(env";
+    return "qrx_make_array_const(env, " + do_get_type(s->get_output_type());
   case SymbolTag::FP_CAST:
     tm_->is_fp_cast(s, nullptr, nullptr, &e, &m);
     return "qrx_make_fp_cast(env, " + std::to_string(e) + ", " + std::to_string(m);
@@ -533,29 +480,37 @@ std::string CApiTracer::do_get_str(const Symbol* s) {
   case SymbolTag::INT_TO_BV:
     tm_->is_int_to_bv(s, &w);
     return "qrx_make_int_to_bv(env, " + std::to_string(w);
-  case SymbolTag::INT_FROM_SBV:
-    return "qrx_make_int_from_sbv(env";
-  case SymbolTag::INT_FROM_UBV:
-    return "qrx_make_int_from_ubv(env";
-  case SymbolTag::PI:
-    return "qrx_make_pi(env)";
-  case SymbolTag::EXP:
-    return "qrx_make_exp(env";
-  case SymbolTag::SIN:
-    return "qrx_make_sin(env";
-  case SymbolTag::LOG:
-    return "qrx_make_log(env";
-  case SymbolTag::POW:
-    return "qrx_make_pow(env";
-  case SymbolTag::ASIN:
-    return "qrx_make_asin(env";
-  case SymbolTag::FORALL:
-    return "qrx_make_forall(env";
-  case SymbolTag::EXISTS:
-    return "qrx_make_exists(env";
   default:
-    break;
+    return "";
   }
+}
+
+std::string CApiTracer::do_get_str(const Symbol* s) {
+  QNumber value;
+  unsigned long w = 0, e = 0, m = 0;
+  const Type* out_type = s->get_output_type();
+  if (tm_->is_number(s, &value)) {
+    if (tm_->is_bv_type(out_type, &w))
+      return "qrx_make_bv_number(env, \"" + value.to_str() + "\", " + std::to_string(w) + ", 10)";
+    if (tm_->is_fp_type(out_type, &e, &m))
+      return "qrx_make_fp_bits_number(env, \"" + value.to_str() + "\", " + std::to_string(e) +
+             ", " + std::to_string(m) + ")";
+    return "qrx_make_number(env, \"" + value.to_str() + "\")";
+  }
+  if (s == tm_->get_fprounding_even()) return "qrx_make_fp_roundingmode_nearest_even(env)";
+  if (s == tm_->get_fprounding_zero()) return "qrx_make_fp_roundingmode_zero(env)";
+  if (s == tm_->get_fprounding_plus_inf()) return "qrx_make_fp_roundingmode_plus_inf(env)";
+  if (s == tm_->get_fprounding_minus_inf()) return "qrx_make_fp_roundingmode_minus_inf(env)";
+  if (tm_->is_variable(s))
+    return "qrx_make_variable(env, \"" + c_string_escape(s->get_name().substr(1)) + "\", " +
+           do_get_type(s->get_type()) + ")";
+  if (tm_->is_enum_value(s)) {
+    do_get_type(out_type);
+    return "qrx_make_constant(env, qrx_find_decl(env, \"" + c_string_escape(s->get_name()) + "\"))";
+  }
+  const int tag = tm_->get_tag(s);
+  if (const char* call = plain_maker(tag)) return call;
+  if (std::string call = indexed_maker(s, tag); !call.empty()) return call;
   if (declared_.insert(s).second) {
     const std::string type_name = do_get_type(s->get_type());
     pre_lines_.push_back(declaration_line(s, type_name));

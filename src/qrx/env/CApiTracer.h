@@ -100,6 +100,9 @@ private:
   // The constructor call of a symbol, left open when it takes arguments;
   // may add pre-lines and pending type lines.
   std::string do_get_str(const Symbol* s);
+  // The same for the operators with numbers of their own (indices, widths,
+  // a modulus) or an array's type; "" for the other tags.
+  std::string indexed_maker(const Symbol* s, int tag);
   std::string declaration_line(const Symbol* s, const std::string& type_name) const;
 
   std::vector<const Term_*> stack_;

@@ -35,8 +35,9 @@ class Term_;
 class TermManager;
 class TerminationTest;
 namespace la {
+class ConstraintMapper;
 class Solver;
-}
+} // namespace la
 } // namespace qrx
 
 namespace qrx::existelim {
@@ -130,6 +131,36 @@ public:
   std::size_t num_owned() const { return owned_.size(); }
 
 private:
+  // The steps of a projection before and after its eliminations, in their
+  // order. The cube's kept literals: those that stay as they are go to out
+  // (the constraints among them told to the simplex, their ids the
+  // background); the equalities and inequalities over eliminated variables
+  // are returned.
+  struct CubeParts {
+    std::vector<Linear*> eqs;
+    std::vector<Linear*> ineqs;
+    std::vector<int> background;
+  };
+  CubeParts split_cube(const std::vector<TheoryLit>& cube, const std::vector<bool>& drop,
+                       la::Solver& simplex, la::ConstraintMapper& cmapper,
+                       std::vector<TheoryLit>& out);
+  // The definitions of the equalities, substituted in the inequalities.
+  DefMap substitute_equalities(std::vector<Linear*>& eqs, std::vector<Linear*>& ineqs);
+  // The occurrence lists of the variables to eliminate (occurrences_) and
+  // the remaining variables (remaining_ids_); the inequalities without an
+  // eliminated variable go to the result, and the lists of variables not
+  // linked to the remaining ones are deleted rather than queued.
+  struct Occurrences {
+    std::vector<Linear*> result;
+    std::vector<int> with_list; // variables with an occurrence list, in order of creation
+    LinearSet deleted;
+    std::vector<int> heap; // the variables to eliminate
+  };
+  Occurrences list_occurrences(const std::vector<Linear*>& ineqs);
+  // The literals of the result's constraints that are not redundant, and
+  // the definitions of remaining variables that are kept.
+  void add_literals(const std::vector<Linear*>& result, const std::vector<bool>& redundant,
+                    const DefMap& subst, std::vector<TheoryLit>& out);
   Linear* new_linear();
   int fresh_id() { return mapper_->new_constraint(); }
   bool is_eliminated(int v) const { return elim_ids_.count(v) != 0; }

@@ -54,28 +54,12 @@ std::int64_t FMElim::get_current_pivot_count() const {
   return current_solver_ == nullptr ? 0 : static_cast<std::int64_t>(current_solver_->num_pivots);
 }
 
-void FMElim::operator()(const std::vector<TheoryLit>& cube, std::vector<TheoryLit>& out) {
-  out.clear();
+FMElim::CubeParts FMElim::split_cube(const std::vector<TheoryLit>& cube,
+                                     const std::vector<bool>& drop, la::Solver& simplex,
+                                     la::ConstraintMapper& cmapper, std::vector<TheoryLit>& out) {
   auto log = [&]() -> Logger& { return logger_("EXISTELIM") << loglevel(4); };
-  log() << ";   minimizing model..." << endlog;
-  const std::vector<bool> drop = minimize_model(cube);
-
-  la::Solver simplex(false, 0);
-  la::ConstraintMapper cmapper(mapper_);
-  current_solver_ = &simplex;
-  struct Reset {
-    FMElim& fm;
-    la::Solver& s;
-    ~Reset() {
-      fm.occurrences_.clear();
-      fm.last_pivot_count_ = s.num_pivots;
-      fm.finished_pivots_ += s.num_pivots;
-      fm.current_solver_ = nullptr;
-    }
-  } reset{*this, simplex};
-
-  std::vector<Linear*> eqs, ineqs;
-  std::vector<int> background;
+  CubeParts parts;
+  auto& [eqs, ineqs, background] = parts;
   for (std::size_t i = 0; i < cube.size(); ++i) {
     const TheoryLit l = cube[i];
     if (logger_.enabled(4, "EXISTELIM"))
@@ -111,8 +95,11 @@ void FMElim::operator()(const std::vector<TheoryLit>& cube, std::vector<TheoryLi
     background.push_back(id);
     out.push_back(l);
   }
+  return parts;
+}
 
-  log() << ";   substituting " << eqs.size() << " equalities..." << endlog;
+FMElim::DefMap FMElim::substitute_equalities(std::vector<Linear*>& eqs,
+                                             std::vector<Linear*>& ineqs) {
   DefMap subst;
   get_eq_subst(eqs, subst);
   for (Linear*& t : ineqs) {
@@ -123,11 +110,14 @@ void FMElim::operator()(const std::vector<TheoryLit>& cube, std::vector<TheoryLi
       t = r;
     }
   }
+  return subst;
+}
 
+FMElim::Occurrences FMElim::list_occurrences(const std::vector<Linear*>& ineqs) {
+  Occurrences lists;
+  auto& [result, with_list, deleted, heap] = lists;
   uf_init();
   remaining_ids_.clear();
-  std::vector<Linear*> result;
-  std::vector<int> with_list; // variables with an occurrence list, in order of creation
   for (Linear* t : ineqs) {
     bool has_elim = false;
     int prev = 0;
@@ -156,8 +146,6 @@ void FMElim::operator()(const std::vector<TheoryLit>& cube, std::vector<TheoryLi
     }
     if (first != 0) root = uf_find(first);
   }
-  LinearSet deleted;
-  std::vector<int> heap;
   for (int v : with_list) {
     if (root != 0 && uf_find(v) != root) {
       for (Linear* t : occurrences_.find(v)->second)
@@ -166,6 +154,60 @@ void FMElim::operator()(const std::vector<TheoryLit>& cube, std::vector<TheoryLi
       heap.push_back(v);
     }
   }
+  return lists;
+}
+
+void FMElim::add_literals(const std::vector<Linear*>& result, const std::vector<bool>& redundant,
+                          const DefMap& subst, std::vector<TheoryLit>& out) {
+  for (std::size_t j = 0; j < result.size(); ++j) {
+    if (redundant[j]) continue;
+    const Term_* t = get_term(*result[j]);
+    if (mgr_.get_tag(t->get_symbol()) == SymbolTag::NOT)
+      out.push_back(TheoryLit(t->get_child(0), true));
+    else
+      out.push_back(TheoryLit(t, false));
+  }
+  for (const auto& entry : subst) {
+    if (is_eliminated(entry.first)) continue;
+    TheoryLit eq;
+    if (!should_keep_eq_subst(subst, entry, eq)) continue;
+    const Term_* a = eq.atom();
+    if (!mgr_.is_equality(a->get_symbol()) || a->get_arity() != 2) continue;
+    if (split_eq_) {
+      out.push_back(TheoryLit(mgr_.make_leq(a->get_child(0), a->get_child(1)), false));
+      out.push_back(TheoryLit(mgr_.make_leq(a->get_child(1), a->get_child(0)), false));
+    } else {
+      out.push_back(eq);
+    }
+  }
+}
+
+void FMElim::operator()(const std::vector<TheoryLit>& cube, std::vector<TheoryLit>& out) {
+  out.clear();
+  auto log = [&]() -> Logger& { return logger_("EXISTELIM") << loglevel(4); };
+  log() << ";   minimizing model..." << endlog;
+  const std::vector<bool> drop = minimize_model(cube);
+
+  la::Solver simplex(false, 0);
+  la::ConstraintMapper cmapper(mapper_);
+  current_solver_ = &simplex;
+  struct Reset {
+    FMElim& fm;
+    la::Solver& s;
+    ~Reset() {
+      fm.occurrences_.clear();
+      fm.last_pivot_count_ = s.num_pivots;
+      fm.finished_pivots_ += s.num_pivots;
+      fm.current_solver_ = nullptr;
+    }
+  } reset{*this, simplex};
+
+  auto [eqs, ineqs, background] = split_cube(cube, drop, simplex, cmapper, out);
+
+  log() << ";   substituting " << eqs.size() << " equalities..." << endlog;
+  DefMap subst = substitute_equalities(eqs, ineqs);
+
+  auto [result, with_list, deleted, heap] = list_occurrences(ineqs);
   VarPriority prio{&occurrences_, &deleted};
   std::make_heap(heap.begin(), heap.end(), prio);
 
@@ -270,27 +312,7 @@ void FMElim::operator()(const std::vector<TheoryLit>& cube, std::vector<TheoryLi
   for (int id = mapper_->get_next_constraint_id(); id > first_fresh; --id)
     mapper_->free_constraint(id - 1);
 
-  for (std::size_t j = 0; j < result.size(); ++j) {
-    if (redundant[j]) continue;
-    const Term_* t = get_term(*result[j]);
-    if (mgr_.get_tag(t->get_symbol()) == SymbolTag::NOT)
-      out.push_back(TheoryLit(t->get_child(0), true));
-    else
-      out.push_back(TheoryLit(t, false));
-  }
-  for (const auto& entry : subst) {
-    if (is_eliminated(entry.first)) continue;
-    TheoryLit eq;
-    if (!should_keep_eq_subst(subst, entry, eq)) continue;
-    const Term_* a = eq.atom();
-    if (!mgr_.is_equality(a->get_symbol()) || a->get_arity() != 2) continue;
-    if (split_eq_) {
-      out.push_back(TheoryLit(mgr_.make_leq(a->get_child(0), a->get_child(1)), false));
-      out.push_back(TheoryLit(mgr_.make_leq(a->get_child(1), a->get_child(0)), false));
-    } else {
-      out.push_back(eq);
-    }
-  }
+  add_literals(result, redundant, subst, out);
   log() << ";   generated projection with " << out.size() << " constraints" << endlog;
 }
 

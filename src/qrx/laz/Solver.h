@@ -366,6 +366,23 @@ private:
   // Polls the termination test; it may raise.
   void poll() const;
   int internal_bb_search(const hsh::HashSet<TheoryLit>& ignored, unsigned limit);
+  // The steps of internal_bb_init, in their order: a fresh internal
+  // simplex; the active constraints left out as redundant (true, ignored,
+  // or integer equalities the equation system holds); the constraints of
+  // variables bounded from one side only (their count; the variables go to
+  // fixed_vars); the others told, true when the substituted variables'
+  // equations must be told too; the internal numbers of the variables.
+  void ibb_reset();
+  // The simplified form of constraint c, or -1 when it has none.
+  int simplified_constraint(int c) const;
+  hsh::HashSet<int> ibb_redundant_constraints(const std::vector<int>& active,
+                                              const hsh::HashSet<TheoryLit>& ignored, bool elim);
+  std::size_t ibb_leave_out_one_sided(const std::vector<int>& active, const std::vector<int>& vars,
+                                      hsh::HashSet<int>& redundant);
+  bool ibb_tell_constraints(const std::vector<int>& active, const hsh::HashSet<int>& redundant,
+                            bool elim);
+  void ibb_tell_equations(const std::vector<int>& vars);
+  void ibb_number_variables();
   // Next state of the random generator; the unmasked value.
   std::uint64_t draw();
   unsigned draw_index(unsigned n);

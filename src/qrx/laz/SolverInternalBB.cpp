@@ -10,6 +10,44 @@
 namespace qrx::laz {
 
 int Solver::internal_bb_init(const hsh::HashSet<TheoryLit>& ignored) {
+  ibb_reset();
+  const bool elim = equality_elimination_enabled();
+
+  const std::vector<int> active = active_constraints(*la_solver);
+  hsh::HashSet<int> redundant = ibb_redundant_constraints(active, ignored, elim);
+  const std::vector<int> vars = constraint_mapper->get_all_vars();
+  const std::size_t total = ibb_leave_out_one_sided(active, vars, redundant);
+  if (ibb_tell_constraints(active, redundant, elim)) ibb_tell_equations(vars);
+  ibb_number_variables();
+
+  int r = 2;
+  for (int id : ibb_told_constraints)
+    if (!ibb_solver->push_constraint(id)) r = 1;
+  if (!ibb_solver->check(false) || r == 1) {
+    std::vector<int> ids;
+    std::swap(ids, ibb_solver->conflict);
+    ibb_solver->conflict.clear();
+    map_back_conflict(ids, true);
+    r = 1;
+  }
+  log(4) << "internal BB: tot_redundant: " << total << endlog;
+  ibb_proof_equations.clear();
+  if (r == 2 && config->laz_unit_cube_test) {
+    for (int id : ibb_cube_constraints)
+      ibb_solver->push_constraint(id);
+    if (ibb_solver->check(false)) {
+      r = 0;
+    } else {
+      for (std::size_t i = 0; i < ibb_cube_constraints.size(); ++i)
+        ibb_solver->pop_constraint();
+      ibb_solver->conflict.clear();
+    }
+  }
+  ibb_cube_constraints.clear();
+  return r;
+}
+
+void Solver::ibb_reset() {
   delete ibb_solver;
   ibb_solver = nullptr;
   delete ibb_constraint_mapper;
@@ -36,13 +74,16 @@ int Solver::internal_bb_init(const hsh::HashSet<TheoryLit>& ignored) {
   ibb_solver->termination_test = termination_test;
   ibb_solver->proof_logging = proofs_enabled;
   ibb_constraint_mapper->set_proof_logging(proofs_enabled);
-  const bool elim = equality_elimination_enabled();
+}
 
-  const std::vector<int> active = active_constraints(*la_solver);
-  const auto simplified = [&](int c) {
-    auto it = checked_constraints.find(c);
-    return it != checked_constraints.end() && it->second >= 0 ? it->second : -1;
-  };
+int Solver::simplified_constraint(int c) const {
+  auto it = checked_constraints.find(c);
+  return it != checked_constraints.end() && it->second >= 0 ? it->second : -1;
+}
+
+hsh::HashSet<int> Solver::ibb_redundant_constraints(const std::vector<int>& active,
+                                                    const hsh::HashSet<TheoryLit>& ignored,
+                                                    bool elim) {
   hsh::HashSet<int> redundant;
   for (int c : active) {
     if (!ignored.empty()) {
@@ -52,7 +93,7 @@ int Solver::internal_bb_init(const hsh::HashSet<TheoryLit>& ignored) {
         continue;
       }
     }
-    const int s = simplified(c);
+    const int s = simplified_constraint(c);
     const int cc = s >= 0 ? s : c;
     const la::LinearTerm& t = get_linear_term(cc);
     if (t.is_true()) {
@@ -67,13 +108,18 @@ int Solver::internal_bb_init(const hsh::HashSet<TheoryLit>& ignored) {
       }
     }
   }
-  // Variables bounded from one side only: they and their constraints can
-  // be left out, their values set from those bounds afterwards. Only
-  // inequalities can leave a variable one-sided: with any other constraint
-  // left in, none is. Each variable's occurrences are listed once, in the
-  // order of the constraints, so that a sweep costs the size of the
-  // constraints rather than their number times the number of variables.
-  const std::vector<int> vars = constraint_mapper->get_all_vars();
+  return redundant;
+}
+
+// Variables bounded from one side only: they and their constraints can
+// be left out, their values set from those bounds afterwards. Only
+// inequalities can leave a variable one-sided: with any other constraint
+// left in, none is. Each variable's occurrences are listed once, in the
+// order of the constraints, so that a sweep costs the size of the
+// constraints rather than their number times the number of variables.
+std::size_t Solver::ibb_leave_out_one_sided(const std::vector<int>& active,
+                                            const std::vector<int>& vars,
+                                            hsh::HashSet<int>& redundant) {
   std::size_t total = 0;
   struct Occurrence {
     int constraint;
@@ -82,7 +128,7 @@ int Solver::internal_bb_init(const hsh::HashSet<TheoryLit>& ignored) {
   hsh::HashMap<int, std::vector<Occurrence>> occurrences;
   bool only_inequalities = true;
   for (int c : active) {
-    const int s = proofs_enabled ? -1 : simplified(c);
+    const int s = proofs_enabled ? -1 : simplified_constraint(c);
     const int cc = s >= 0 ? s : c;
     if (redundant.find(cc) != redundant.end()) continue;
     const la::LinearTerm& t = get_linear_term(cc);
@@ -130,12 +176,16 @@ int Solver::internal_bb_init(const hsh::HashSet<TheoryLit>& ignored) {
       fixed_vars.push_back(FixedVar{h * v, std::move(list)});
     }
   }
+  return total;
+}
 
+bool Solver::ibb_tell_constraints(const std::vector<int>& active,
+                                  const hsh::HashSet<int>& redundant, bool elim) {
   ibb_told_constraints.clear();
   ibb_told_set.clear();
   bool need_equations = false;
   for (int c : active) {
-    const int s = proofs_enabled ? -1 : simplified(c);
+    const int s = proofs_enabled ? -1 : simplified_constraint(c);
     const int cc = s >= 0 ? s : c;
     const bool is_int = s >= 0 ? true : is_int_constraint(c);
     if (redundant.find(cc) != redundant.end()) {
@@ -157,35 +207,39 @@ int Solver::internal_bb_init(const hsh::HashSet<TheoryLit>& ignored) {
         need_equations = need_equations || eq_system.has_substitution(m.var);
     internal_bb_push_cube_constraints(0, t, is_int);
   }
-  if (need_equations) {
-    log(4) << "internal BB: adding equations "
-           << "in the diophantine tableau" << endlog;
-    for (int v : vars) {
-      if (!eq_system.has_substitution(v)) continue;
-      la::Equation one;
-      one.add_monomial(QNumber(1), v);
-      Equation out;
-      std::vector<int> ids;
-      QNumber g;
-      eq_system.apply_substitution(one, out, &ids, &g, nullptr);
-      la::LinearTerm t;
-      t.relation = la::LinearTerm::EQ;
-      const QNumber* k = out.get_constant();
-      t.rhs_value = k != nullptr ? -*k : QNumber();
-      for (const la::Equation::VarCoeff& m : out.monomials())
-        t.linear_sum.add_monomial(m.coeff, m.var);
-      t.linear_sum.add_monomial(g.is_zero() ? QNumber(-1) : -QNumber::inv(g), v);
-      const int id = term_mapper->new_constraint();
-      ibb_pushed.push_back(id);
-      la::LinearTerm& stored = linear_terms[id] = t;
-      ibb_tell(id, stored, true);
-      ibb_told_constraints.push_back(id);
-      derived_from[id] = ids;
-      log(4) << "  adding diophantine equation: " << id << ", linear: " << t << endlog;
-      internal_bb_push_cube_constraints(0, stored, true);
-    }
-  }
+  return need_equations;
+}
 
+void Solver::ibb_tell_equations(const std::vector<int>& vars) {
+  log(4) << "internal BB: adding equations "
+         << "in the diophantine tableau" << endlog;
+  for (int v : vars) {
+    if (!eq_system.has_substitution(v)) continue;
+    la::Equation one;
+    one.add_monomial(QNumber(1), v);
+    Equation out;
+    std::vector<int> ids;
+    QNumber g;
+    eq_system.apply_substitution(one, out, &ids, &g, nullptr);
+    la::LinearTerm t;
+    t.relation = la::LinearTerm::EQ;
+    const QNumber* k = out.get_constant();
+    t.rhs_value = k != nullptr ? -*k : QNumber();
+    for (const la::Equation::VarCoeff& m : out.monomials())
+      t.linear_sum.add_monomial(m.coeff, m.var);
+    t.linear_sum.add_monomial(g.is_zero() ? QNumber(-1) : -QNumber::inv(g), v);
+    const int id = term_mapper->new_constraint();
+    ibb_pushed.push_back(id);
+    la::LinearTerm& stored = linear_terms[id] = t;
+    ibb_tell(id, stored, true);
+    ibb_told_constraints.push_back(id);
+    derived_from[id] = ids;
+    log(4) << "  adding diophantine equation: " << id << ", linear: " << t << endlog;
+    internal_bb_push_cube_constraints(0, stored, true);
+  }
+}
+
+void Solver::ibb_number_variables() {
   // The variables are numbered in their order in term_mapper, and the
   // slack variables after them in the order the constraints are told, so
   // that the internal simplex lists its variables in the order of their
@@ -202,32 +256,6 @@ int Solver::internal_bb_init(const hsh::HashSet<TheoryLit>& ignored) {
   std::swap(pending, ibb_pending);
   for (const PendingTell& p : pending)
     ibb_tell(p.id, *p.term, p.relation, p.rhs, p.is_int);
-
-  int r = 2;
-  for (int id : ibb_told_constraints)
-    if (!ibb_solver->push_constraint(id)) r = 1;
-  if (!ibb_solver->check(false) || r == 1) {
-    std::vector<int> ids;
-    std::swap(ids, ibb_solver->conflict);
-    ibb_solver->conflict.clear();
-    map_back_conflict(ids, true);
-    r = 1;
-  }
-  log(4) << "internal BB: tot_redundant: " << total << endlog;
-  ibb_proof_equations.clear();
-  if (r == 2 && config->laz_unit_cube_test) {
-    for (int id : ibb_cube_constraints)
-      ibb_solver->push_constraint(id);
-    if (ibb_solver->check(false)) {
-      r = 0;
-    } else {
-      for (std::size_t i = 0; i < ibb_cube_constraints.size(); ++i)
-        ibb_solver->pop_constraint();
-      ibb_solver->conflict.clear();
-    }
-  }
-  ibb_cube_constraints.clear();
-  return r;
 }
 
 int Solver::ibb_var(int v, bool create) {

@@ -148,10 +148,6 @@ void BvOptSearch::candidate_optimum_discard() {
 // ---------------------------------------------------------------------------
 // Values
 
-const QNumber& BvOptSearch::value_of(int code) const {
-  return pick_value(code, opt_value_, lower_bound_, upper_bound_, error_);
-}
-
 bool BvOptSearch::value_is_minus_inf(int code) const {
   const QNumber& v = value_of(code);
   return code != ERROR && v == lower_sentinel_;

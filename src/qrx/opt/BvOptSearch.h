@@ -19,7 +19,6 @@ public:
   void search_start() override;
   int search_propose_next_step() override;
   bool search_step_sat(bool flag) override;
-  bool is_bounded() const override { return is_lower_bounded() && is_upper_bounded(); }
   bool is_lower_bounded() const override { return !(lower_bound_ == lower_sentinel_); }
   bool is_upper_bounded() const override { return !(upper_bound_ == upper_sentinel_); }
   using OptSearch::candidate_optimum_store;
@@ -40,7 +39,6 @@ public:
   const Term_* make_better_than(const QNumber& v);
 
   BvObjective* get_objective() const { return objective_bv_; }
-  const QNumber& get_opt_value() const { return opt_value_; }
 
 protected:
   bool compute_pivot() override;
@@ -55,7 +53,6 @@ private:
   void init_bv();
   void update_error() override { error_ = upper_bound_ - lower_bound_; }
   void add_pruned_range(bool upper) override;
-  const QNumber& value_of(int code) const;
   const QNumber& worst() const { return maximizing() ? lower_sentinel_ : upper_sentinel_; }
   std::string number_to_str(const QNumber& v);
   const Term_* make_bv_number(const QNumber& n, unsigned width);

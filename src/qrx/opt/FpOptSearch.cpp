@@ -213,10 +213,6 @@ void FpOptSearch::candidate_optimum_discard() {
 // ---------------------------------------------------------------------------
 // Values
 
-const IEEEFloat& FpOptSearch::value_of(int code) const {
-  return pick_value(code, opt_value_, lower_bound_, upper_bound_, error_);
-}
-
 bool FpOptSearch::value_is_unbounded(int code) const {
   return value_of(code).is_inf();
 }

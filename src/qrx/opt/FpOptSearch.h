@@ -21,7 +21,6 @@ public:
   void search_start() override;
   int search_propose_next_step() override;
   bool search_step_sat(bool flag) override;
-  bool is_bounded() const override { return is_lower_bounded() && is_upper_bounded(); }
   bool is_lower_bounded() const override;
   bool is_upper_bounded() const override;
   using OptSearch::candidate_optimum_store;
@@ -43,10 +42,6 @@ public:
   const Term_* make_better_than(const IEEEFloat& v);
 
   FpObjective* get_objective() const { return objective_fp_; }
-  const IEEEFloat& get_opt_value() const { return opt_value_; }
-  const IEEEFloat& get_lower_bound() const { return lower_bound_; }
-  const IEEEFloat& get_upper_bound() const { return upper_bound_; }
-  const IEEEFloat& get_pivot() const { return pivot_; }
   const IEEEFloat& get_error() const { return error_; }
   std::string ieeefloat_to_str(const IEEEFloat& v);
   const Term_* make_fp_number(const IEEEFloat& v, IEEEFloat::format f);
@@ -64,7 +59,6 @@ private:
   void init_fp();
   void update_error() override;
   void add_pruned_range(bool upper) override;
-  const IEEEFloat& value_of(int code) const;
   // A number of the objective's format, rounded to nearest even.
   IEEEFloat convert(const QNumber& q) const;
   // Whether t is a numeral whose pattern is a NaN of the objective's format.

@@ -318,10 +318,6 @@ void LaOptSearch::candidate_optimum_discard() {
 // ---------------------------------------------------------------------------
 // Values
 
-const DNumber& LaOptSearch::value_of(int code) const {
-  return pick_value(code, opt_value_, lower_bound_, upper_bound_, error_);
-}
-
 bool LaOptSearch::value_is_unbounded(int code) const {
   return value_of(code).is_infinite();
 }

@@ -29,7 +29,6 @@ public:
   void search_start() override;
   int search_propose_next_step() override;
   bool search_step_sat(bool flag) override;
-  bool is_bounded() const override { return is_lower_bounded() && is_upper_bounded(); }
   bool is_lower_bounded() const override { return !(lower_bound_ == la::DNumber::minus_inf); }
   bool is_upper_bounded() const override { return !(upper_bound_ == la::DNumber::plus_inf); }
   void candidate_optimum_store(const Term_* value) override {
@@ -55,7 +54,6 @@ public:
   const Term_* make_better_than(const la::DNumber& v);
 
   LaObjective* get_objective() const { return objective_la_; }
-  la::DNumber get_opt_value() const { return opt_value_; }
   bool candidate_optimum_is_unbounded() const { return candidate_.is_infinite(); }
   void uflira_optimum_store() { nira_bound_ = candidate_; }
   bool nira_requires_binary_step();
@@ -63,9 +61,6 @@ public:
   bool check_model_is_good_for(const la::DNumber& v) const;
   // The tolerance of a strict value between a and b (delta part 0).
   la::DNumber get_scaled_model_eps(const la::DNumber& a, const la::DNumber& b) const;
-  const la::DNumber& get_lower_bound() const { return lower_bound_; }
-  const la::DNumber& get_upper_bound() const { return upper_bound_; }
-  const la::DNumber& get_pivot() const { return pivot_; }
   // The magnitude that stands for an infinite value in models and terms.
   const QNumber& get_big_value() const { return big_value_; }
 
@@ -83,7 +78,6 @@ private:
   void init_la();
   void update_error() override;
   void add_pruned_range(bool upper) override;
-  const la::DNumber& value_of(int code) const;
   // The worst value of the goal: +∞ when minimising, −∞ when maximising.
   const la::DNumber& worst() const;
   QNumber term_value(const Term_* value_term) const;

@@ -4,7 +4,8 @@
 // adaptive choice of steps, and the two unsatisfiable steps, which move a
 // bound the same way whatever the values are. A search over values of V
 // derives from ValueOptSearch<V> and supplies the error of its bounds and
-// the range an unsatisfiable pivot step gives up.
+// the range an unsatisfiable pivot step gives up; the accessors of the
+// values and the bounds are the base's.
 //
 //   class BvOptSearch : public ValueOptSearch<QNumber> {
 //     void update_error() override { error_ = upper_bound_ - lower_bound_; }
@@ -20,6 +21,12 @@ namespace qrx::opt {
 
 template <class V> class ValueOptSearch : public OptSearch {
 public:
+  bool is_bounded() const override { return is_lower_bounded() && is_upper_bounded(); }
+  const V& get_opt_value() const { return opt_value_; }
+  const V& get_lower_bound() const { return lower_bound_; }
+  const V& get_upper_bound() const { return upper_bound_; }
+  const V& get_pivot() const { return pivot_; }
+
   // The pivot is out of reach: the solver work of the step is counted as
   // binary, and the bound being improved moves to the pivot.
   void search_step_unsat_pivot() override {
@@ -56,6 +63,10 @@ protected:
 
   bool minimizing() const { return get_objective()->goal == Objective::MINIMIZE; }
   bool maximizing() const { return get_objective()->goal == Objective::MAXIMIZE; }
+  // The value of an api_code: the optimum, a bound or the error.
+  const V& value_of(int code) const {
+    return pick_value(code, opt_value_, lower_bound_, upper_bound_, error_);
+  }
   // error_ from the bounds.
   virtual void update_error() = 0;
   // Adds to pruned_range_ the range between the pivot and the upper bound

@@ -91,6 +91,12 @@ std::string session(Environment& env, const std::string& odd_name) {
       tm->make_bv_ult(tm->make_bv_add(word, tm->make_bv_number(5, 8)),
                       tm->make_term_ite(tm->make_equal(c, red), z, tm->make_bv_number(3, 8))));
   env.assert_formula(tm->make_leq(tm->make_uninterpreted_function(g, {x}), y));
+  // Operators with numbers of their own, under a free Boolean so that the
+  // answers stay those of the checks above.
+  const Term_* k = tm->make_constant(env.declare_function("k", tm->get_bool_type()));
+  env.assert_formula(
+      tm->make_or(k, tm->make_equal(tm->make_bv_zero_extend(8, z),
+                                    tm->make_bv_sign_extend(8, tm->make_bv_rotate_right(3, z)))));
   env.assert_formula(tm->make_leq(tm->make_plus(x, y), tm->make_number(3)));
   env.assert_formula(tm->make_and(odd, tm->make_not(tm->make_fp_isnan(f))));
   env.assert_formula(tm->make_not(tm->make_equal(u, v)));
@@ -120,6 +126,9 @@ TEST(ApiTrace, CProgramCompilesAndReplaysTheChecks) {
   }
   const std::string text = read_file(c);
   EXPECT_NE(text.find("qrx_get_fp_type(env, 8, 23)"), std::string::npos);
+  for (const char* call :
+       {"qrx_make_bv_zext(env, 8", "qrx_make_bv_sext(env, 8", "qrx_make_bv_ror(env, 3"})
+    EXPECT_NE(text.find(call), std::string::npos) << call;
   EXPECT_NE(text.find("qrx_declare_function(env, \"odd \\\"name\\\"\\n\\\\\\t\", "),
             std::string::npos)
       << text;

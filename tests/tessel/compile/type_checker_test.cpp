@@ -108,6 +108,12 @@ TEST_F(TypeCheckerTest, EachCoreViolationPrintsItsMessage) {
        [&] { return op(WAWRITE, id("m"), op(WAWRITE, id("w"), id("v"))); },
        "in WRITE expression the width of address or value operands is not consistent with "
        "word-array operand\n"},
+      {"WRITE into a non-array",
+       [&] { return op(WAWRITE, id("i"), op(WAWRITE, id("w"), id("b"))); },
+       "illegal operand types of \"WRITE\" : integer, unsigned word[8] and boolean\n"},
+      {"bit selection of an integer",
+       [&] { return op(BIT_SELECTION, id("i"), op(COLON, num(3), num(0))); },
+       "illegal operand types of \"[ : ]\" : integer, integer and integer\n"},
       {"EX over an integer", [&] { return op(EX, id("i")); },
        "illegal operand type of \"EX\" : integer\n"},
       {"until over a word", [&] { return op(UNTIL, id("b"), id("w")); },

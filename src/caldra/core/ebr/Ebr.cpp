@@ -77,6 +77,19 @@ bool atom_leaf(node_ptr e, node_ptr& out) {
 bool unranged_global(node_ptr e) {
   return node_get_type(e) == OP_GLOBAL && cdr(e) == Nil;
 }
+// The operators that both the rewriting and the transformation walk into:
+// conjunctions, disjunctions, releases, next and unranged G.
+bool walked_operator(node_ptr e) {
+  switch (node_get_type(e)) {
+  case OR:
+  case AND:
+  case RELEASES:
+  case OP_NEXT:
+    return true;
+  default:
+    return unranged_global(e);
+  }
+}
 bool is_bool_op(int t) {
   return t == IMPLIES || t == IFF || t == OR || t == XOR || t == XNOR || t == AND;
 }
@@ -743,6 +756,7 @@ node_ptr Translator::rewrite(node_ptr e) {
     Translator* t;
     bool leaf(node_ptr e, int, node_ptr& out) {
       if (atom_leaf(e, out)) return true;
+      if (walked_operator(e)) return false;
       switch (node_get_type(e)) {
       case IMPLIES:
       case IFF:
@@ -753,15 +767,9 @@ node_ptr Translator::rewrite(node_ptr e) {
       case OP_PREC:
         out = e;
         return true;
-      case OR:
-      case AND:
-      case RELEASES:
-      case OP_NEXT:
-        return false;
       default:
-        if (unranged_global(e)) return false;
+        t->fail("Unknown operator found during %s: %N\n", "apply_rewriting_rules", e);
       }
-      t->fail("Unknown operator found during %s: %N\n", "apply_rewriting_rules", e);
     }
     void children(node_ptr e, int, node_ptr kids[2], int[2]) {
       switch (node_get_type(e)) {
@@ -926,19 +934,15 @@ node_ptr Translator::transform(node_ptr e) {
         out = hit->second;
         return true;
       }
+      if (walked_operator(e)) return false;
       switch (node_get_type(e)) {
-      case OR:
-      case AND:
       case NOT:
       case SINCE:
       case OP_PREC:
-      case RELEASES:
-      case OP_NEXT:
         return false;
       default:
-        if (unranged_global(e)) return false;
+        t->fail("Unexpected expression found during %s: %N\n", "transform_ebrltl_expression", e);
       }
-      t->fail("Unexpected expression found during %s: %N\n", "transform_ebrltl_expression", e);
     }
     void children(node_ptr e, int, node_ptr kids[2], int[2]) {
       switch (node_get_type(e)) {

@@ -20,316 +20,349 @@ constexpr unsigned kArrBit = 0x10;
 
 } // namespace
 
-void OptionsManager::build_sections() {
+OptionsManager::Section OptionsManager::ic3core_section() {
   std::string solver_help = "SAT or SMT solver to use. Available solvers:";
   for (const std::string& n : IC3SolverFactory::get_names())
     solver_help += " " + n;
   solver_help += ".";
   IC3CoreOptions& c = ic3core;
+  return {"ic3core",
+          "\nCore IC3 options (section [ic3core]):",
+          {
+              {"solver", OPT_STR, solver_help, &c.solver},
+              {"use_relind", OPT_BOOL, "Use relative induction.", &c.use_relind},
+              {"try_norelind", OPT_BOOL,
+               "When blocking a bad cube, try without relative induction first.", &c.try_norelind},
+              {"short_cex", OPT_BOOL, "Always produce shortest counterexamples.", &c.short_cex},
+              {"use_ctg", OPT_BOOL, "Use CTGs in cube generalization.", &c.use_ctg},
+              {"genmodel_maxfail", OPT_UINT, "Max number of failures in model generalization.",
+               &c.genmodel_maxfail},
+              {"genmodel_maxiter", OPT_UINT, "Max number of iterations in model generalization.",
+               &c.genmodel_maxiter},
+              {"genmodel_dr", OPT_BOOL,
+               "If true, use dual-rail for CTI generalization even if the transition relation is "
+               "functional.",
+               &c.genmodel_dr},
+              {"solve_approx_limit", OPT_UINT,
+               "Max number of decisions in approximated sat checks (0: always use precise sat "
+               "checks).",
+               &c.solve_approx_limit},
+              {"max_frames", OPT_UINT,
+               "Max number of frames, after reaching which the search is aborted. (0: never abort)",
+               &c.max_frames},
+              {"indgen_down_maxfail", OPT_UINT,
+               "Max number of consecutive failures of down in inductive generalization (0: "
+               "unlimited).",
+               &c.indgen_down_maxfail},
+              {"indgen_maxiter", OPT_UINT,
+               "Max number of rounds in iterative inductive generalization (0: unlimited).",
+               &c.indgen_maxiter},
+              {"debug_check_witness", OPT_BOOL, "If true, check correctness of produced witness.",
+               &c.debug_check_witness},
+              {"reduce_inv", OPT_UINT, "If true, try to reduce the size of inductive invariants.",
+               &c.reduce_inv},
+          }};
+}
+
+OptionsManager::Section OptionsManager::ic3smt_section() {
   SmtPreimageOptions& pre = ic3smt.preimage;
+  return {
+      "ic3smt",
+      "\nSMT-IC3 options (section [ic3smt]):",
+      {
+          {"cube_semsub", OPT_BOOL, "Use semantic subsumption for cubes.", &ic3smt.cube_semsub},
+          {"preimage_use_qelim", OPT_BOOL, "Use quantifier elimination for SMT preimage.",
+           &pre.preimage_use_qelim},
+          {"preimage_split_eq", OPT_BOOL, "Split equalities in SMT preimage.",
+           &pre.preimage_split_eq},
+          {"preimage_diseq_mode", OPT_UINT,
+           "How to handle disequalities in SMT preimage. Possible values are:\n- 0 : split "
+           "disequalities (a != b) into (a < b) | (a > b)\n- 1 : instantiate variables to "
+           "eliminate in disequalities\n- 2 : ignore disequalities (might produce spurious cex).",
+           &pre.preimage_diseq_mode},
+          {"preimage_qelim_maxpivots", OPT_UINT, "Max number of pivots in SMT preimage.",
+           &pre.preimage_qelim_maxpivots},
+          {"preimage_use_vts", OPT_BOOL,
+           "Use model-based virtual term substitution algorithm for quantifier elimination in "
+           "SMT preimage.",
+           &pre.preimage_use_vts},
+          {"cubegen_use_itp", OPT_BOOL, "Use interpolants for SMT cube generalization.",
+           &ic3smt.generalizer.cubegen_use_itp},
+      }};
+}
+
+OptionsManager::Section OptionsManager::ic3ipa_section() {
   AbsRefinerOptions& ref = ic3ipa.refiner;
+  return {
+      "ic3ipa",
+      "\nIC3-IPA options (section [ic3ipa]):",
+      {
+          {"add_initial_reset", OPT_BOOL, "Preprocess model by adding initial reset state.",
+           &ic3ipa.add_initial_reset},
+          {"make_simple_property", OPT_BOOL,
+           "Preprocess model by replacing the property with a single state var.",
+           &ic3ipa.make_simple_property},
+          {"refine_consider_trace", OPT_BOOL,
+           "Consider the trace found by IC3 when doing abstraction refinement.",
+           &ref.refine_consider_trace},
+          {"refine_minimize_preds", OPT_BOOL,
+           "Minimize number of predicates during abstraction refinement.",
+           &ref.refine_minimize_preds},
+          {"max_init_preds", OPT_UINT, "Max number of predicates to add initially.",
+           &ref.max_init_preds},
+          {"refine_minimize_preds_maxiter", OPT_UINT,
+           "Max number of iterations in predicate minimization.",
+           &ref.refine_minimize_preds_maxiter},
+          {"refine_minimize_preds_maxfail", OPT_UINT,
+           "Max number of failures in predicate minimization.", &ref.refine_minimize_preds_maxfail},
+          {"refinement_mode", OPT_UINT,
+           "Refinement mode. Possible values are:\n- 0 : monolithic\n- 1 : incremental "
+           "forward\n- 2 : incremental backward.",
+           &ref.refinement_mode},
+          {"abstract_bool_vars", OPT_BOOL, "Abstract boolean state vars.",
+           &ic3ipa.abstract_bool_vars},
+          {"abstract_cex", OPT_BOOL, "If true, return an abstract counterexample trace.",
+           &ic3ipa.abstract_cex},
+          {"max_frame_queries", OPT_UINT,
+           "Maximal number of main-solver queries the search spends at one frame (0: no "
+           "bound); when it is reached the proof ends without an answer.",
+           &ic3ipa.max_frame_queries},
+          {"keep_steps", OPT_BOOL,
+           "Answer a blocking query from the step (a state and its successor) of an earlier "
+           "query's model while it still meets the query, without the solver (safety "
+           "properties). Off: every blocking query goes to the solver.",
+           &ic3ipa.keep_steps},
+      }};
+}
+
+OptionsManager::Section OptionsManager::ic3param_section() {
   ParamRegionOptions& reg = ic3param.region;
+  return {
+      "ic3param",
+      "\nIC3-Param options (section [ic3param]):",
+      {
+          {"param_blk_ptrace", OPT_BOOL,
+           "If true, use also full cex traces for blocking bad parameter regions.",
+           &ic3param.param_blk_ptrace},
+          {"param_blk_preg_qflush", OPT_BOOL,
+           "If true, flush the proof obligation queue when blocking a bad parameter region.",
+           &ic3param.param_blk_preg_qflush},
+          {"param_blktrace_maxlen", OPT_UINT,
+           "Max length of cex trace when blocking a bad parameter region.",
+           &reg.param_blktrace_maxlen},
+          {"param_blktrace_maxpiv", OPT_UINT,
+           "Max number of pivot operations when blocking a bad trace.", &reg.param_blktrace_maxpiv},
+          {"param_max_regions", OPT_UINT,
+           "Maximal number of bad parameter regions one proof blocks (0: no bound); when it "
+           "is reached the synthesis ends without an answer.",
+           &reg.param_max_regions},
+          {"param_minreg", OPT_BOOL, "If true, minimize the final parameter region.",
+           &reg.param_minreg},
+          {"param_monotonic", OPT_BOOL, "If true, assume monotonicity of parameters.",
+           &reg.param_monotonic},
+          {"param_monotonic_layering", OPT_BOOL, "Use layering algorithm for monotonic parameters.",
+           &reg.param_monotonic_layering},
+          {"param_monotonic_atmost", OPT_UINT,
+           "Set upper bound to the number of falsified parameters in monotonic mode.",
+           &reg.param_monotonic_atmost},
+      }};
+}
+
+OptionsManager::Section OptionsManager::ctigar_section() {
+  return {"ctigar",
+          "\nCTIGAR options (section [ctigar]):",
+          {
+              {"refine_caf_threshold", OPT_UINT,
+               "Number of consecution abstraction failures before triggering a refinement.",
+               &ctigar.refine_caf_threshold},
+              {"refine_add_extra_preds", OPT_BOOL,
+               "Extract additional predicates during refinement.", &ctigar.refine_add_extra_preds},
+              {"use_lifting", OPT_BOOL, "If false, disable cube lifting.", &ctigar.use_lifting},
+              {"max_init_preds", OPT_UINT, "Max number of additional predicates to add initially.",
+               &ctigar.max_init_preds},
+              {"refine_max_steps", OPT_UINT,
+               "Max number of steps to refine in a counterexample trace (0: unbounded).",
+               &ctigar.refine_max_steps},
+          }};
+}
+
+OptionsManager::Section OptionsManager::horn_section() {
+  return {"horn",
+          "\nHorn Clauses options (section [horn]):",
+          {
+              {"optimization_level", OPT_UINT,
+               "Optimization level when converting from horn clauses.", &horn.optimization_level},
+          }};
+}
+
+OptionsManager::Section OptionsManager::live_section() {
+  return {
+      "live",
+      "\nLiveness options (section [live]):",
+      {
+          {"mode", OPT_UINT,
+           "Liveness mode. Possible values are:\n- 0 : no liveness support\n- 1 : (abstract) "
+           "l2s\n- 2 : k-liveness\n- 3 : k-zeno\n- 4 : rlive.",
+           &live.mode},
+          {"l2s_use_ranking", OPT_BOOL, "Use ranking functions in l2s.", &live.l2s_use_ranking},
+          {"l2s_use_klive", OPT_BOOL, "Use k-liveness in l2s.", &live.l2s_use_klive},
+          {"l2s_max_unroll", OPT_UINT, "Max unrolling for prefix refinement in l2s.",
+           &live.l2s_max_unroll},
+          {"l2s_max_lassos", OPT_UINT,
+           "Max number of simple lassos to enumerate in l2s refinement.", &live.l2s_max_lassos},
+          {"l2s_eager_refine", OPT_BOOL, "Use eager refinement in l2s.", &live.l2s_eager_refine},
+          {"l2s_refine_ranktemplates", OPT_BOOL, "Use ranking templates in l2s refinement.",
+           &live.l2s_refine_ranktemplates},
+          {"l2s_use_bmc", OPT_BOOL, "Use BMC for falsification in l2s.", &live.l2s_use_bmc},
+          {"refine_bmc_max_k", OPT_UINT,
+           "Depth up to which BMC searches a lasso when a liveness refinement learns nothing "
+           "(0: no bound; a positive bmc.max_k takes its place); reaching it aborts the search.",
+           &live.refine_bmc_max_k},
+          {"klive_use_bmc", OPT_BOOL, "Use BMC for falisification in klive/kzeno.",
+           &live.klive_use_bmc},
+          {"klive_min_k", OPT_UINT, "Minimum value of K for k-liveness.", &live.klive_min_k},
+          {"klive_max_k", OPT_UINT,
+           "Maximum value of K for k-liveness, after reaching which the search is aborted (0: "
+           "never abort).",
+           &live.klive_max_k},
+          {"kzeno_increment", OPT_INT,
+           "Increment mode for k-zeno algorithm (positive: fixed amount; zero: cex-based; "
+           "negative: cex-based with offset).",
+           &live.kzeno_increment},
+          {"kzeno_increment_frequency", OPT_INT,
+           "Frequency of time bound increments for k-zeno algorithm (negative: never "
+           "increment; zero: always-increment; positive N: increment every N kliveness "
+           "increments).",
+           &live.kzeno_increment_frequency},
+          {"klive_use_counter", OPT_BOOL,
+           "If true, use an integer counter instead of an absorbing circuit for counting live "
+           "signal violations.",
+           &live.klive_use_counter},
+          {"rlive_prune_dead", OPT_BOOL,
+           "Prune dead reached states via a side abstract-reachability solver in rlive.",
+           &live.rlive_prune_dead},
+          {"rlive_enlarge_shoals", OPT_BOOL, "Enable shoal enlargement in rlive.",
+           &live.rlive_enlarge_shoals},
+      }};
+}
+
+OptionsManager::Section OptionsManager::bmc_section() {
+  return {"bmc",
+          "\nBMC options (section [bmc]):",
+          {
+              {"max_k", OPT_UINT,
+               "Maximum value of K, after reaching which the search is aborted (0: never abort).",
+               &bmc.max_k},
+              {"use_kliveness", OPT_BOOL, "Use k-liveness.", &bmc.use_kliveness},
+              {"incremental", OPT_BOOL, "Do incremental BMC.", &bmc.incremental},
+          }};
+}
+
+OptionsManager::Section OptionsManager::kind_section() {
+  return {"kind",
+          "\nK-induction options (section [kind]):",
+          {
+              {"max_k", OPT_UINT,
+               "Maximum value of K, after reaching which the search is aborted (0: never abort).",
+               &kind.max_k},
+              {"use_abstraction", OPT_BOOL, "Use implicit abstraction.", &kind.use_abstraction},
+          }};
+}
+
+OptionsManager::Section OptionsManager::linearization_section() {
   LinearizationOptions& lin = linearization;
-  sections_ = {
-      {"ic3core",
-       "\nCore IC3 options (section [ic3core]):",
-       {
-           {"solver", OPT_STR, solver_help, &c.solver},
-           {"use_relind", OPT_BOOL, "Use relative induction.", &c.use_relind},
-           {"try_norelind", OPT_BOOL,
-            "When blocking a bad cube, try without relative induction first.", &c.try_norelind},
-           {"short_cex", OPT_BOOL, "Always produce shortest counterexamples.", &c.short_cex},
-           {"use_ctg", OPT_BOOL, "Use CTGs in cube generalization.", &c.use_ctg},
-           {"genmodel_maxfail", OPT_UINT, "Max number of failures in model generalization.",
-            &c.genmodel_maxfail},
-           {"genmodel_maxiter", OPT_UINT, "Max number of iterations in model generalization.",
-            &c.genmodel_maxiter},
-           {"genmodel_dr", OPT_BOOL,
-            "If true, use dual-rail for CTI generalization even if the transition relation is "
-            "functional.",
-            &c.genmodel_dr},
-           {"solve_approx_limit", OPT_UINT,
-            "Max number of decisions in approximated sat checks (0: always use precise sat "
-            "checks).",
-            &c.solve_approx_limit},
-           {"max_frames", OPT_UINT,
-            "Max number of frames, after reaching which the search is aborted. (0: never abort)",
-            &c.max_frames},
-           {"indgen_down_maxfail", OPT_UINT,
-            "Max number of consecutive failures of down in inductive generalization (0: "
-            "unlimited).",
-            &c.indgen_down_maxfail},
-           {"indgen_maxiter", OPT_UINT,
-            "Max number of rounds in iterative inductive generalization (0: unlimited).",
-            &c.indgen_maxiter},
-           {"debug_check_witness", OPT_BOOL, "If true, check correctness of produced witness.",
-            &c.debug_check_witness},
-           {"reduce_inv", OPT_UINT, "If true, try to reduce the size of inductive invariants.",
-            &c.reduce_inv},
-       }},
-      {"ic3smt",
-       "\nSMT-IC3 options (section [ic3smt]):",
-       {
-           {"cube_semsub", OPT_BOOL, "Use semantic subsumption for cubes.", &ic3smt.cube_semsub},
-           {"preimage_use_qelim", OPT_BOOL, "Use quantifier elimination for SMT preimage.",
-            &pre.preimage_use_qelim},
-           {"preimage_split_eq", OPT_BOOL, "Split equalities in SMT preimage.",
-            &pre.preimage_split_eq},
-           {"preimage_diseq_mode", OPT_UINT,
-            "How to handle disequalities in SMT preimage. Possible values are:\n- 0 : split "
-            "disequalities (a != b) into (a < b) | (a > b)\n- 1 : instantiate variables to "
-            "eliminate in disequalities\n- 2 : ignore disequalities (might produce spurious cex).",
-            &pre.preimage_diseq_mode},
-           {"preimage_qelim_maxpivots", OPT_UINT, "Max number of pivots in SMT preimage.",
-            &pre.preimage_qelim_maxpivots},
-           {"preimage_use_vts", OPT_BOOL,
-            "Use model-based virtual term substitution algorithm for quantifier elimination in "
-            "SMT preimage.",
-            &pre.preimage_use_vts},
-           {"cubegen_use_itp", OPT_BOOL, "Use interpolants for SMT cube generalization.",
-            &ic3smt.generalizer.cubegen_use_itp},
-       }},
-      {"ic3ipa",
-       "\nIC3-IPA options (section [ic3ipa]):",
-       {
-           {"add_initial_reset", OPT_BOOL, "Preprocess model by adding initial reset state.",
-            &ic3ipa.add_initial_reset},
-           {"make_simple_property", OPT_BOOL,
-            "Preprocess model by replacing the property with a single state var.",
-            &ic3ipa.make_simple_property},
-           {"refine_consider_trace", OPT_BOOL,
-            "Consider the trace found by IC3 when doing abstraction refinement.",
-            &ref.refine_consider_trace},
-           {"refine_minimize_preds", OPT_BOOL,
-            "Minimize number of predicates during abstraction refinement.",
-            &ref.refine_minimize_preds},
-           {"max_init_preds", OPT_UINT, "Max number of predicates to add initially.",
-            &ref.max_init_preds},
-           {"refine_minimize_preds_maxiter", OPT_UINT,
-            "Max number of iterations in predicate minimization.",
-            &ref.refine_minimize_preds_maxiter},
-           {"refine_minimize_preds_maxfail", OPT_UINT,
-            "Max number of failures in predicate minimization.",
-            &ref.refine_minimize_preds_maxfail},
-           {"refinement_mode", OPT_UINT,
-            "Refinement mode. Possible values are:\n- 0 : monolithic\n- 1 : incremental "
-            "forward\n- 2 : incremental backward.",
-            &ref.refinement_mode},
-           {"abstract_bool_vars", OPT_BOOL, "Abstract boolean state vars.",
-            &ic3ipa.abstract_bool_vars},
-           {"abstract_cex", OPT_BOOL, "If true, return an abstract counterexample trace.",
-            &ic3ipa.abstract_cex},
-           {"max_frame_queries", OPT_UINT,
-            "Maximal number of main-solver queries the search spends at one frame (0: no "
-            "bound); when it is reached the proof ends without an answer.",
-            &ic3ipa.max_frame_queries},
-           {"keep_steps", OPT_BOOL,
-            "Answer a blocking query from the step (a state and its successor) of an earlier "
-            "query's model while it still meets the query, without the solver (safety "
-            "properties). Off: every blocking query goes to the solver.",
-            &ic3ipa.keep_steps},
-       }},
-      {"ic3param",
-       "\nIC3-Param options (section [ic3param]):",
-       {
-           {"param_blk_ptrace", OPT_BOOL,
-            "If true, use also full cex traces for blocking bad parameter regions.",
-            &ic3param.param_blk_ptrace},
-           {"param_blk_preg_qflush", OPT_BOOL,
-            "If true, flush the proof obligation queue when blocking a bad parameter region.",
-            &ic3param.param_blk_preg_qflush},
-           {"param_blktrace_maxlen", OPT_UINT,
-            "Max length of cex trace when blocking a bad parameter region.",
-            &reg.param_blktrace_maxlen},
-           {"param_blktrace_maxpiv", OPT_UINT,
-            "Max number of pivot operations when blocking a bad trace.",
-            &reg.param_blktrace_maxpiv},
-           {"param_max_regions", OPT_UINT,
-            "Maximal number of bad parameter regions one proof blocks (0: no bound); when it "
-            "is reached the synthesis ends without an answer.",
-            &reg.param_max_regions},
-           {"param_minreg", OPT_BOOL, "If true, minimize the final parameter region.",
-            &reg.param_minreg},
-           {"param_monotonic", OPT_BOOL, "If true, assume monotonicity of parameters.",
-            &reg.param_monotonic},
-           {"param_monotonic_layering", OPT_BOOL,
-            "Use layering algorithm for monotonic parameters.", &reg.param_monotonic_layering},
-           {"param_monotonic_atmost", OPT_UINT,
-            "Set upper bound to the number of falsified parameters in monotonic mode.",
-            &reg.param_monotonic_atmost},
-       }},
-      {"ctigar",
-       "\nCTIGAR options (section [ctigar]):",
-       {
-           {"refine_caf_threshold", OPT_UINT,
-            "Number of consecution abstraction failures before triggering a refinement.",
-            &ctigar.refine_caf_threshold},
-           {"refine_add_extra_preds", OPT_BOOL, "Extract additional predicates during refinement.",
-            &ctigar.refine_add_extra_preds},
-           {"use_lifting", OPT_BOOL, "If false, disable cube lifting.", &ctigar.use_lifting},
-           {"max_init_preds", OPT_UINT, "Max number of additional predicates to add initially.",
-            &ctigar.max_init_preds},
-           {"refine_max_steps", OPT_UINT,
-            "Max number of steps to refine in a counterexample trace (0: unbounded).",
-            &ctigar.refine_max_steps},
-       }},
-      {"horn",
-       "\nHorn Clauses options (section [horn]):",
-       {
-           {"optimization_level", OPT_UINT, "Optimization level when converting from horn clauses.",
-            &horn.optimization_level},
-       }},
-      {"live",
-       "\nLiveness options (section [live]):",
-       {
-           {"mode", OPT_UINT,
-            "Liveness mode. Possible values are:\n- 0 : no liveness support\n- 1 : (abstract) "
-            "l2s\n- 2 : k-liveness\n- 3 : k-zeno\n- 4 : rlive.",
-            &live.mode},
-           {"l2s_use_ranking", OPT_BOOL, "Use ranking functions in l2s.", &live.l2s_use_ranking},
-           {"l2s_use_klive", OPT_BOOL, "Use k-liveness in l2s.", &live.l2s_use_klive},
-           {"l2s_max_unroll", OPT_UINT, "Max unrolling for prefix refinement in l2s.",
-            &live.l2s_max_unroll},
-           {"l2s_max_lassos", OPT_UINT,
-            "Max number of simple lassos to enumerate in l2s refinement.", &live.l2s_max_lassos},
-           {"l2s_eager_refine", OPT_BOOL, "Use eager refinement in l2s.", &live.l2s_eager_refine},
-           {"l2s_refine_ranktemplates", OPT_BOOL, "Use ranking templates in l2s refinement.",
-            &live.l2s_refine_ranktemplates},
-           {"l2s_use_bmc", OPT_BOOL, "Use BMC for falsification in l2s.", &live.l2s_use_bmc},
-           {"refine_bmc_max_k", OPT_UINT,
-            "Depth up to which BMC searches a lasso when a liveness refinement learns nothing "
-            "(0: no bound; a positive bmc.max_k takes its place); reaching it aborts the search.",
-            &live.refine_bmc_max_k},
-           {"klive_use_bmc", OPT_BOOL, "Use BMC for falisification in klive/kzeno.",
-            &live.klive_use_bmc},
-           {"klive_min_k", OPT_UINT, "Minimum value of K for k-liveness.", &live.klive_min_k},
-           {"klive_max_k", OPT_UINT,
-            "Maximum value of K for k-liveness, after reaching which the search is aborted (0: "
-            "never abort).",
-            &live.klive_max_k},
-           {"kzeno_increment", OPT_INT,
-            "Increment mode for k-zeno algorithm (positive: fixed amount; zero: cex-based; "
-            "negative: cex-based with offset).",
-            &live.kzeno_increment},
-           {"kzeno_increment_frequency", OPT_INT,
-            "Frequency of time bound increments for k-zeno algorithm (negative: never "
-            "increment; zero: always-increment; positive N: increment every N kliveness "
-            "increments).",
-            &live.kzeno_increment_frequency},
-           {"klive_use_counter", OPT_BOOL,
-            "If true, use an integer counter instead of an absorbing circuit for counting live "
-            "signal violations.",
-            &live.klive_use_counter},
-           {"rlive_prune_dead", OPT_BOOL,
-            "Prune dead reached states via a side abstract-reachability solver in rlive.",
-            &live.rlive_prune_dead},
-           {"rlive_enlarge_shoals", OPT_BOOL, "Enable shoal enlargement in rlive.",
-            &live.rlive_enlarge_shoals},
-       }},
-      {"bmc",
-       "\nBMC options (section [bmc]):",
-       {
-           {"max_k", OPT_UINT,
-            "Maximum value of K, after reaching which the search is aborted (0: never abort).",
-            &bmc.max_k},
-           {"use_kliveness", OPT_BOOL, "Use k-liveness.", &bmc.use_kliveness},
-           {"incremental", OPT_BOOL, "Do incremental BMC.", &bmc.incremental},
-       }},
-      {"kind",
-       "\nK-induction options (section [kind]):",
-       {
-           {"max_k", OPT_UINT,
-            "Maximum value of K, after reaching which the search is aborted (0: never abort).",
-            &kind.max_k},
-           {"use_abstraction", OPT_BOOL, "Use implicit abstraction.", &kind.use_abstraction},
-       }},
-      {"linearization",
-       "\nLinearization options (section [linearization]):",
-       {
-           {"refine_mode", OPT_UINT,
-            "Linearization abstraction refinement mode. Possible values are:\n- 0 : use BMC "
-            "unrolling for the length of the current abstract trace.\n- 1 : use also the current "
-            "abstract trace.",
-            &lin.refine_mode},
-           {"refine_add_initial_axioms", OPT_UINT,
-            "Options for adding different kind of initial axioms (simple properties about the "
-            "functions). INT should be a bitwise-or of the following values:\n- 0 : no initial "
-            "axioms\n- 1 : multiplication commutative axioms\n- 2 : multiplication sign "
-            "axioms\n- 4 : multiplication zero axioms\n- 8 : multiplication neutral axioms\n- "
-            "16 : multiplication proportionality axiomx\n- 32 : exp lower bound axioms\n- 64 : "
-            "exp zero axioms\n- 128 : sin bound axioms\n- 256 : sin zero axioms\n- 512 : sin "
-            "symmetry axioms\n- 1024 : sin phase axioms\n- 2048 : sin pi axioms\n- 4096 : sin "
-            "significant values axioms\n",
-            &lin.refine_add_initial_axioms},
-           {"refine_monotone", OPT_BOOL, "Use Monotonicity Lemmas in the refinement",
-            &lin.refine_monotone},
-           {"refine_tangent", OPT_BOOL, "Use Tangent Lemma in the refinemnt", &lin.refine_tangent},
-           {"refine_tangent_triple", OPT_BOOL,
-            "Also instantiate tangent lemmas for the abstract multiplication value given by the "
-            "solver. Works with refine_tangent=true",
-            &lin.refine_tangent_triple},
-           {"refine_tangent_rounding", OPT_BOOL,
-            "Use rounding with floor and ceiling when instantiating tangent lemmas. Works with "
-            "refine_tangent=true",
-            &lin.refine_tangent_rounding},
-           {"refine_tangent_frontier", OPT_BOOL,
-            "Maintain tangent frontier for each multiplication and instantiate more tangent "
-            "lemmas when the spurious point is outside the frontier. Works with "
-            "refine_tangent=true",
-            &lin.refine_tangent_frontier},
-           {"refine_secant", OPT_BOOL, "Use Secant Lemma in the refinemnt", &lin.refine_secant},
-           {"refine_preprocess_bounds", OPT_BOOL,
-            "Instantiate tangent lemmas upfront for the simple bounds present in the refinement "
-            "formula",
-            &lin.refine_preprocess_bounds},
-           {"refine_sat_strategy", OPT_BOOL, "Try to find model along the multiplication lines",
-            &lin.refine_sat_strategy},
-           {"refine_sat_strategy_reduced_assignment", OPT_BOOL,
-            "Use reduced boolean assignment with refine_sat_strategy",
-            &lin.refine_sat_strategy_reduced_assignment},
-           {"refine_reduced_assignment", OPT_BOOL,
-            "Perform refinement for terms that appear in reduced boolean assignment",
-            &lin.refine_reduced_assignment},
-           {"refine_axioms_unsatcore", OPT_BOOL, "Extract unsat core of the instantiated lemmas",
-            &lin.refine_axioms_unsatcore},
-           {"refine_reduce_axioms", OPT_BOOL,
-            "Try reducing axioms before adding to the transition system",
-            &lin.refine_reduce_axioms},
-           {"refine_reuse_axioms", OPT_BOOL, "Reuse axioms learned in previous refinements",
-            &lin.refine_reuse_axioms},
-           {"refine_rational_approx", OPT_UINT,
-            "Use rational approximation for refinement points. Setting the value to zero "
-            "disables the option, whereas larger positive value increases the precision of the "
-            "approximation.",
-            &lin.refine_rational_approx},
-           {"refine_trig_initial_precision", OPT_UINT,
-            "Initial Precision for the taylor series used for the refinement of the sin, (cos "
-            "and tan) function(s). Choose the value strictly bigger than zero -- higher value "
-            "mean higher precision.",
-            &lin.refine_trig_initial_precision},
-           {"refine_exp_initial_precision", OPT_UINT,
-            "Initial Precision for the taylor series used for the refinement of the exp "
-            "function. Choose the value strictly bigger than zero -- higher value mean higher "
-            "precision.",
-            &lin.refine_exp_initial_precision},
-           {"refine_max_iterations", OPT_UINT,
-            "Maximal number of solver rounds of one refinement check (0: no bound); when it is "
-            "reached the proof ends without an answer.",
-            &lin.refine_max_iterations},
-           {"refine_point_bits", OPT_UINT,
-            "Fraction bits of the points of tangent and secant lemmas: an argument value with a "
-            "longer denominator is truncated toward zero to this many bits (0: the exact value).",
-            &lin.refine_point_bits},
-           {"refine_max_number_bits", OPT_UINT,
-            "Maximal size in bits of a model value read by the refinement (numerator and "
-            "denominator; 0: no bound); when it is passed the proof ends without an answer.",
-            &lin.refine_max_number_bits},
-           {"refine_max_lemmas", OPT_UINT,
-            "Maximal number of lemmas of one refinement check (0: no bound); when it is passed "
-            "the proof ends without an answer.",
-            &lin.refine_max_lemmas},
-       }},
-  };
+  return {
+      "linearization",
+      "\nLinearization options (section [linearization]):",
+      {
+          {"refine_mode", OPT_UINT,
+           "Linearization abstraction refinement mode. Possible values are:\n- 0 : use BMC "
+           "unrolling for the length of the current abstract trace.\n- 1 : use also the current "
+           "abstract trace.",
+           &lin.refine_mode},
+          {"refine_add_initial_axioms", OPT_UINT,
+           "Options for adding different kind of initial axioms (simple properties about the "
+           "functions). INT should be a bitwise-or of the following values:\n- 0 : no initial "
+           "axioms\n- 1 : multiplication commutative axioms\n- 2 : multiplication sign "
+           "axioms\n- 4 : multiplication zero axioms\n- 8 : multiplication neutral axioms\n- "
+           "16 : multiplication proportionality axiomx\n- 32 : exp lower bound axioms\n- 64 : "
+           "exp zero axioms\n- 128 : sin bound axioms\n- 256 : sin zero axioms\n- 512 : sin "
+           "symmetry axioms\n- 1024 : sin phase axioms\n- 2048 : sin pi axioms\n- 4096 : sin "
+           "significant values axioms\n",
+           &lin.refine_add_initial_axioms},
+          {"refine_monotone", OPT_BOOL, "Use Monotonicity Lemmas in the refinement",
+           &lin.refine_monotone},
+          {"refine_tangent", OPT_BOOL, "Use Tangent Lemma in the refinemnt", &lin.refine_tangent},
+          {"refine_tangent_triple", OPT_BOOL,
+           "Also instantiate tangent lemmas for the abstract multiplication value given by the "
+           "solver. Works with refine_tangent=true",
+           &lin.refine_tangent_triple},
+          {"refine_tangent_rounding", OPT_BOOL,
+           "Use rounding with floor and ceiling when instantiating tangent lemmas. Works with "
+           "refine_tangent=true",
+           &lin.refine_tangent_rounding},
+          {"refine_tangent_frontier", OPT_BOOL,
+           "Maintain tangent frontier for each multiplication and instantiate more tangent "
+           "lemmas when the spurious point is outside the frontier. Works with "
+           "refine_tangent=true",
+           &lin.refine_tangent_frontier},
+          {"refine_secant", OPT_BOOL, "Use Secant Lemma in the refinemnt", &lin.refine_secant},
+          {"refine_preprocess_bounds", OPT_BOOL,
+           "Instantiate tangent lemmas upfront for the simple bounds present in the refinement "
+           "formula",
+           &lin.refine_preprocess_bounds},
+          {"refine_sat_strategy", OPT_BOOL, "Try to find model along the multiplication lines",
+           &lin.refine_sat_strategy},
+          {"refine_sat_strategy_reduced_assignment", OPT_BOOL,
+           "Use reduced boolean assignment with refine_sat_strategy",
+           &lin.refine_sat_strategy_reduced_assignment},
+          {"refine_reduced_assignment", OPT_BOOL,
+           "Perform refinement for terms that appear in reduced boolean assignment",
+           &lin.refine_reduced_assignment},
+          {"refine_axioms_unsatcore", OPT_BOOL, "Extract unsat core of the instantiated lemmas",
+           &lin.refine_axioms_unsatcore},
+          {"refine_reduce_axioms", OPT_BOOL,
+           "Try reducing axioms before adding to the transition system", &lin.refine_reduce_axioms},
+          {"refine_reuse_axioms", OPT_BOOL, "Reuse axioms learned in previous refinements",
+           &lin.refine_reuse_axioms},
+          {"refine_rational_approx", OPT_UINT,
+           "Use rational approximation for refinement points. Setting the value to zero "
+           "disables the option, whereas larger positive value increases the precision of the "
+           "approximation.",
+           &lin.refine_rational_approx},
+          {"refine_trig_initial_precision", OPT_UINT,
+           "Initial Precision for the taylor series used for the refinement of the sin, (cos "
+           "and tan) function(s). Choose the value strictly bigger than zero -- higher value "
+           "mean higher precision.",
+           &lin.refine_trig_initial_precision},
+          {"refine_exp_initial_precision", OPT_UINT,
+           "Initial Precision for the taylor series used for the refinement of the exp "
+           "function. Choose the value strictly bigger than zero -- higher value mean higher "
+           "precision.",
+           &lin.refine_exp_initial_precision},
+          {"refine_max_iterations", OPT_UINT,
+           "Maximal number of solver rounds of one refinement check (0: no bound); when it is "
+           "reached the proof ends without an answer.",
+           &lin.refine_max_iterations},
+          {"refine_point_bits", OPT_UINT,
+           "Fraction bits of the points of tangent and secant lemmas: an argument value with a "
+           "longer denominator is truncated toward zero to this many bits (0: the exact value).",
+           &lin.refine_point_bits},
+          {"refine_max_number_bits", OPT_UINT,
+           "Maximal size in bits of a model value read by the refinement (numerator and "
+           "denominator; 0: no bound); when it is passed the proof ends without an answer.",
+           &lin.refine_max_number_bits},
+          {"refine_max_lemmas", OPT_UINT,
+           "Maximal number of lemmas of one refinement check (0: no bound); when it is passed "
+           "the proof ends without an answer.",
+           &lin.refine_max_lemmas},
+      }};
+}
+
+void OptionsManager::build_sections() {
+  sections_ = {ic3core_section(), ic3smt_section(),       ic3ipa_section(), ic3param_section(),
+               ctigar_section(),  horn_section(),         live_section(),   bmc_section(),
+               kind_section(),    linearization_section()};
 }
 
 OptionsManager::OptionsManager() {

@@ -82,7 +82,18 @@ private:
     std::vector<Row> rows;
   };
 
+  // The engine sections, in help order: build_sections lists them.
   void build_sections();
+  Section ic3core_section();
+  Section ic3smt_section();
+  Section ic3ipa_section();
+  Section ic3param_section();
+  Section ctigar_section();
+  Section horn_section();
+  Section live_section();
+  Section bmc_section();
+  Section kind_section();
+  Section linearization_section();
   void initialize_ic3_options();
   void initialize_qrx_options();
   void update_ic3_options();

@@ -238,6 +238,272 @@ bool cmd_line_dp(OptsHandler_ptr, const char*, TesselEnv_ptr env) {
   return false;
 }
 
+// --- The framework's options, by subject.
+
+// Reading and compiling the model: initialization files, preprocessors, inlining, the checks and
+// conversions of the compiler.
+void add_input_options(TesselEnv_ptr env) {
+  char* library = CInit_TesselObtainLibrary();
+  const std::string rc =
+      TesselCore_get_tool_rc_file_name() != nullptr ? TesselCore_get_tool_rc_file_name() : "";
+  std::string s_usage = "does not read any initialization file (" + std::string(library) +
+                        "/master" + rc + ", ~/" + rc + ") (default in batch mode)";
+  std::free(library);
+
+  std::string pp_available;
+  if (get_preprocessors_num(env) > 0) {
+    char* names = get_preprocessor_names(env);
+    pp_available = format("The available preprocessors are: %s", names);
+    std::free(names);
+  } else {
+    pp_available = "Warning: there are no available preprocessors";
+  }
+  const std::string pre =
+      "defines a space-separated list of pre-processors to run (in the order given) on the "
+      "input file. The list must be in double quotes if there is more than one pre-processor "
+      "named.\n" +
+      pp_available;
+
+  const TesselCore_CmdLineOption rows[] = {
+      {.name = "-s", .usage = s_usage.c_str(), .option_name = "ignore_init_file"},
+      {.name = "-old_div_op",
+       .usage =
+           "enables the old semantics of \"/\" and \"mod\" operations instead of ANSI C semantics",
+       .option_name = "use_ansi_c_div_op"},
+      {.name = "-pre", .usage = pre.c_str(), .arg_name = "pp_list", .check = cmd_line_pre},
+      {.name = "-cpp",
+       .usage = "runs preprocessor on SMV files before any specified with -pre. Environment "
+                "variable 'CPP' can be used to specify a different preprocessor. ",
+       .check = cmd_line_cpp,
+       .deprecated = true},
+      {.name = "-sin",
+       .usage = "enables (on) or disables sexp inlining (default is off)",
+       .arg_name = "on|off",
+       .check = cmd_line_sin},
+      {.name = "-rin",
+       .usage = "enables (on) or disables rbc inlining (default is on)",
+       .arg_name = "on|off",
+       .check = cmd_line_rin},
+      {.name = "-old",
+       .usage = "keeps backward compatibility with older versions of Tessel",
+       .option_name = "backward_compatibility"},
+      {.name = "-disable_syntactic_checks",
+       .usage = "Skips some correctness checks over the input model. Warning: when using this "
+                "option, the input model MUST be correct, otherwise the tool may crash",
+       .option_name = "disable_syntactic_checks"},
+      {.name = "-keep_single_value_vars",
+       .usage = "Does not convert variables that have only one single possible value into constant "
+                "DEFINEs",
+       .option_name = "keep_single_value_vars"},
+      {.name = "-boolean_conversion_uses_predicate_normalization",
+       .usage = "Enables predicate normalization during boolean conversion",
+       .option_name = "boolean_conversion_uses_predicate_normalization"},
+  };
+  TesselCore_add_command_line_options(rows);
+}
+
+// How the run goes: interactive or batch, scripts, messages.
+void add_session_options() {
+  const TesselCore_CmdLineOption rows[] = {
+      {.name = "-int", .usage = "enables interactive mode", .option_name = "batch"},
+      {.name = "-load",
+       .usage = "executes Tessel commands from file",
+       .arg_name = "sc_file",
+       .option_name = "script_file",
+       .deprecated = true,
+       .conflicts = "-source"},
+      {.name = "-source",
+       .usage = "executes Tessel commands from file",
+       .arg_name = "sc_file",
+       .option_name = "script_file",
+       .conflicts = "-load"},
+      {.name = "-quiet",
+       .usage = "Quiet mode: does not print the banner at start-up",
+       .option_name = "quiet_mode"},
+      {.name = "-v",
+       .usage = "sets verbose level to \"vl\"",
+       .arg_name = "vl",
+       .option_name = "verbose_level"},
+  };
+  TesselCore_add_command_line_options(rows);
+}
+
+// Which properties are listed and checked.
+void add_property_options() {
+  const TesselCore_CmdLineOption rows[] = {
+      {.name = "-lp",
+       .usage = "lists all properties in SMV model",
+       .option_name = "list_properties"},
+      {.name = "-n",
+       .usage = "specifies which property of SMV model should be checked",
+       .arg_name = "idx",
+       .option_name = "prop_no"},
+      {.name = "-is", .usage = "does not check SPEC", .option_name = "ignore_spec"},
+      {.name = "-ic", .usage = "does not check COMPUTE", .option_name = "ignore_compute"},
+      {.name = "-ils", .usage = "does not check LTLSPEC", .option_name = "ignore_ltlspec"},
+      {.name = "-ips", .usage = "does not check PSLSPEC", .option_name = "ignore_pslspec"},
+      {.name = "-ii", .usage = "does not check INVARSPEC", .option_name = "ignore_invar"},
+  };
+  TesselCore_add_command_line_options(rows);
+}
+
+// The decision-diagram checks: reachable states, totality, fair emptiness, the reductions,
+// counterexamples.
+void add_bdd_check_options() {
+  const std::string algo0 = Bdd_BddOregJusticeEmptinessBddAlgorithmType_to_string(0);
+  const std::string algo1 = Bdd_BddOregJusticeEmptinessBddAlgorithmType_to_string(1);
+  const std::string ojeba =
+      "sets the algorthim used for BDD-based language emptiness of Buchi fair transition "
+      "systems (default is " +
+      algo0 + "). The available algorthims are: " + algo1 + ", " + algo0;
+
+  const TesselCore_CmdLineOption rows[] = {
+      {.name = "-r",
+       .usage = "enables printing of reachable states",
+       .option_name = "print_reachable"},
+      {.name = "-f",
+       .usage = "computes the reachable states (forward search) (default)",
+       .check = cmd_line_f,
+       .deprecated = true,
+       .conflicts = "-df"},
+      {.name = "-df",
+       .usage = "disables the computation of reachable states",
+       .option_name = "forward_search",
+       .conflicts = "-f"},
+      {.name = "-ctt",
+       .usage = "enables checking for the totality of the transition relation",
+       .option_name = "check_fsm"},
+      {.name = "-flt",
+       .usage = "computes the reachable states also for the LTL Tableau",
+       .option_name = "ltl_tableau_forward_search"},
+      {.name = "-AG", .usage = "enables AG only search", .option_name = "ag_only_search"},
+      {.name = "-ojeba",
+       .usage = ojeba.c_str(),
+       .arg_name = "str",
+       .option_name = "oreg_justice_emptiness_bdd_algorithm"},
+      {.name = "-coi",
+       .usage = "enables cone of influence reduction",
+       .option_name = "cone_of_influence"},
+      {.name = "-disable_sexp2bdd_caching",
+       .usage = "disables caching of expressionsevaluation to BDD",
+       .option_name = "enable_sexp2bdd_caching"},
+      {.name = "-dcx",
+       .usage = "disables computation of counter-examples",
+       .option_name = "counter_examples"},
+  };
+  TesselCore_add_command_line_options(rows);
+}
+
+// How the transition relation is partitioned and clustered.
+void add_partitioning_options() {
+  const TesselCore_CmdLineOption rows[] = {
+      {.name = "-mono",
+       .usage = "enables monolithic transition relation",
+       .check = cmd_line_mono,
+       .conflicts = "-thresh -iwls95 -cp"},
+      {.name = "-iwls95",
+       .usage = "enables Iwls95 conjunctive partitioning and sets",
+       .arg_name = "cp_t",
+       .check = cmd_line_iwls95,
+       .conflicts = "-thresh -mono -cp"},
+      {.name = "-thresh",
+       .usage = "conjunctive partitioning with threshold of each partition set to \"cp_t\" "
+                "(DEFAULT, with cp_t=1000)",
+       .arg_name = "cp_t",
+       .check = cmd_line_thresh,
+       .conflicts = "-iwls95 -mono -cp"},
+      {.name = "-cp",
+       .usage = "conjunctive partitioning with threshold of each partition set to \"cp_t\" "
+                "(DEFAULT, with cp_t=1000). Use -thresh instead of this.",
+       .arg_name = "cp_t",
+       .check = cmd_line_thresh,
+       .deprecated = true,
+       .conflicts = "-iwls95 -mono -thresh"},
+      {.name = "-dp",
+       .usage = "UNSUPPORTED",
+       .check = cmd_line_dp,
+       .is_public = false,
+       .deprecated = true},
+      {.name = "-noaffinity", .usage = "disables affinity clustering", .option_name = "affinity"},
+      {.name = "-iwl95preorder",
+       .usage = "enables iwls95 preordering",
+       .option_name = "iwls95preorder"},
+  };
+  TesselCore_add_command_line_options(rows);
+}
+
+// The order of the decision-diagram variables: its files and reordering.
+void add_ordering_options() {
+  const TesselCore_CmdLineOption rows[] = {
+      {.name = "-m",
+       .usage = "sets the variable ordering method to \"method\". Reordering will be activated",
+       .arg_name = "method",
+       .option_name = "reorder_method"},
+      {.name = "-i",
+       .usage = "reads order of variables from file \"iv_file\"",
+       .arg_name = "iv_file",
+       .option_name = "input_order_file"},
+      {.name = "-o",
+       .usage = "prints order of variablesto file \"ov_file\"",
+       .arg_name = "ov_file",
+       .option_name = "output_order_file"},
+      {.name = "-t",
+       .usage = "reads order of vars for clustering from file \"tv_file\"",
+       .arg_name = "tv_file",
+       .option_name = "trans_order_file"},
+      {.name = "-reorder",
+       .usage = "enables reordering of variables before exiting",
+       .option_name = "enable_reorder"},
+      {.name = "-dynamic",
+       .usage = "enables dynamic reordering of variables",
+       .option_name = "dynamic_reorder"},
+      {.name = "-bdd_soh",
+       .usage = "sets the static variable ordering heuristics to \"heuristics\"",
+       .arg_name = "heuristics",
+       .option_name = "bdd_static_order_heuristics"},
+  };
+  TesselCore_add_command_line_options(rows);
+}
+
+// The model files written.
+void add_output_options() {
+  const TesselCore_CmdLineOption rows[] = {
+      {.name = "-ofm",
+       .usage = "prints flattened model to file \"fn_file\"",
+       .arg_name = "fn_file",
+       .option_name = "output_flatten_model_file"},
+      {.name = "-disable_daggifier",
+       .usage = "disables the SMV model dumper daggifier",
+       .option_name = "daggifier_enabled"},
+      {.name = "-obm",
+       .usage = "prints boolean model to file \"bn_file\"",
+       .arg_name = "bn_file",
+       .option_name = "output_boolean_model_file"},
+  };
+  TesselCore_add_command_line_options(rows);
+}
+
+// Bounded model checking.
+void add_bmc_options() {
+  char* solvers = Sat_GetAvailableSolversString();
+  const std::string sat = format(
+      "sets the sat_solver variable, used by BMC. The available SAT solvers are: %s", solvers);
+  std::free(solvers);
+
+  const TesselCore_CmdLineOption rows[] = {
+      {.name = "-sat_solver", .usage = sat.c_str(), .arg_name = "str", .option_name = "sat_solver"},
+      {.name = "-bmc_length",
+       .usage = "sets bmc_length variable, used by BMC",
+       .arg_name = "k",
+       .option_name = "bmc_length",
+       .required = "-bmc"},
+      {.name = "-bmc",
+       .usage = "enables BMC instead of BDD model checking",
+       .option_name = "bmc_mode"},
+  };
+  TesselCore_add_command_line_options(rows);
+}
+
 } // namespace
 
 void TesselCore_add_command_line_options(std::span<const TesselCore_CmdLineOption> rows) {
@@ -278,215 +544,14 @@ void TesselCore_free_cmd_line_options() {
 }
 
 void TesselCore_init_cmd_options(TesselEnv_ptr env) {
-  char* library = CInit_TesselObtainLibrary();
-  const std::string rc =
-      TesselCore_get_tool_rc_file_name() != nullptr ? TesselCore_get_tool_rc_file_name() : "";
-  std::string s_usage = "does not read any initialization file (" + std::string(library) +
-                        "/master" + rc + ", ~/" + rc + ") (default in batch mode)";
-  std::free(library);
-
-  const std::string algo0 = Bdd_BddOregJusticeEmptinessBddAlgorithmType_to_string(0);
-  const std::string algo1 = Bdd_BddOregJusticeEmptinessBddAlgorithmType_to_string(1);
-  const std::string ojeba =
-      "sets the algorthim used for BDD-based language emptiness of Buchi fair transition "
-      "systems (default is " +
-      algo0 + "). The available algorthims are: " + algo1 + ", " + algo0;
-
-  std::string pp_available;
-  if (get_preprocessors_num(env) > 0) {
-    char* names = get_preprocessor_names(env);
-    pp_available = format("The available preprocessors are: %s", names);
-    std::free(names);
-  } else {
-    pp_available = "Warning: there are no available preprocessors";
-  }
-  const std::string pre =
-      "defines a space-separated list of pre-processors to run (in the order given) on the "
-      "input file. The list must be in double quotes if there is more than one pre-processor "
-      "named.\n" +
-      pp_available;
-
-  char* solvers = Sat_GetAvailableSolversString();
-  const std::string sat = format(
-      "sets the sat_solver variable, used by BMC. The available SAT solvers are: %s", solvers);
-  std::free(solvers);
-
-  const TesselCore_CmdLineOption framework_options[] = {
-      {.name = "-s", .usage = s_usage.c_str(), .option_name = "ignore_init_file"},
-      {.name = "-old_div_op",
-       .usage =
-           "enables the old semantics of \"/\" and \"mod\" operations instead of ANSI C semantics",
-       .option_name = "use_ansi_c_div_op"},
-      {.name = "-m",
-       .usage = "sets the variable ordering method to \"method\". Reordering will be activated",
-       .arg_name = "method",
-       .option_name = "reorder_method"},
-      {.name = "-ojeba",
-       .usage = ojeba.c_str(),
-       .arg_name = "str",
-       .option_name = "oreg_justice_emptiness_bdd_algorithm"},
-      {.name = "-pre", .usage = pre.c_str(), .arg_name = "pp_list", .check = cmd_line_pre},
-      {.name = "-sat_solver", .usage = sat.c_str(), .arg_name = "str", .option_name = "sat_solver"},
-      {.name = "-sin",
-       .usage = "enables (on) or disables sexp inlining (default is off)",
-       .arg_name = "on|off",
-       .check = cmd_line_sin},
-      {.name = "-rin",
-       .usage = "enables (on) or disables rbc inlining (default is on)",
-       .arg_name = "on|off",
-       .check = cmd_line_rin},
-      {.name = "-mono",
-       .usage = "enables monolithic transition relation",
-       .check = cmd_line_mono,
-       .conflicts = "-thresh -iwls95 -cp"},
-      {.name = "-iwls95",
-       .usage = "enables Iwls95 conjunctive partitioning and sets",
-       .arg_name = "cp_t",
-       .check = cmd_line_iwls95,
-       .conflicts = "-thresh -mono -cp"},
-      {.name = "-thresh",
-       .usage = "conjunctive partitioning with threshold of each partition set to \"cp_t\" "
-                "(DEFAULT, with cp_t=1000)",
-       .arg_name = "cp_t",
-       .check = cmd_line_thresh,
-       .conflicts = "-iwls95 -mono -cp"},
-      {.name = "-cp",
-       .usage = "conjunctive partitioning with threshold of each partition set to \"cp_t\" "
-                "(DEFAULT, with cp_t=1000). Use -thresh instead of this.",
-       .arg_name = "cp_t",
-       .check = cmd_line_thresh,
-       .deprecated = true,
-       .conflicts = "-iwls95 -mono -thresh"},
-      {.name = "-cpp",
-       .usage = "runs preprocessor on SMV files before any specified with -pre. Environment "
-                "variable 'CPP' can be used to specify a different preprocessor. ",
-       .check = cmd_line_cpp,
-       .deprecated = true},
-      {.name = "-r",
-       .usage = "enables printing of reachable states",
-       .option_name = "print_reachable"},
-      {.name = "-f",
-       .usage = "computes the reachable states (forward search) (default)",
-       .check = cmd_line_f,
-       .deprecated = true,
-       .conflicts = "-df"},
-      {.name = "-df",
-       .usage = "disables the computation of reachable states",
-       .option_name = "forward_search",
-       .conflicts = "-f"},
-      {.name = "-dp",
-       .usage = "UNSUPPORTED",
-       .check = cmd_line_dp,
-       .is_public = false,
-       .deprecated = true},
-      {.name = "-old",
-       .usage = "keeps backward compatibility with older versions of Tessel",
-       .option_name = "backward_compatibility"},
-      {.name = "-ctt",
-       .usage = "enables checking for the totality of the transition relation",
-       .option_name = "check_fsm"},
-      {.name = "-lp",
-       .usage = "lists all properties in SMV model",
-       .option_name = "list_properties"},
-      {.name = "-n",
-       .usage = "specifies which property of SMV model should be checked",
-       .arg_name = "idx",
-       .option_name = "prop_no"},
-      {.name = "-is", .usage = "does not check SPEC", .option_name = "ignore_spec"},
-      {.name = "-ic", .usage = "does not check COMPUTE", .option_name = "ignore_compute"},
-      {.name = "-ils", .usage = "does not check LTLSPEC", .option_name = "ignore_ltlspec"},
-      {.name = "-ips", .usage = "does not check PSLSPEC", .option_name = "ignore_pslspec"},
-      {.name = "-ii", .usage = "does not check INVARSPEC", .option_name = "ignore_invar"},
-      {.name = "-flt",
-       .usage = "computes the reachable states also for the LTL Tableau",
-       .option_name = "ltl_tableau_forward_search"},
-      {.name = "-i",
-       .usage = "reads order of variables from file \"iv_file\"",
-       .arg_name = "iv_file",
-       .option_name = "input_order_file"},
-      {.name = "-o",
-       .usage = "prints order of variablesto file \"ov_file\"",
-       .arg_name = "ov_file",
-       .option_name = "output_order_file"},
-      {.name = "-t",
-       .usage = "reads order of vars for clustering from file \"tv_file\"",
-       .arg_name = "tv_file",
-       .option_name = "trans_order_file"},
-      {.name = "-AG", .usage = "enables AG only search", .option_name = "ag_only_search"},
-      {.name = "-reorder",
-       .usage = "enables reordering of variables before exiting",
-       .option_name = "enable_reorder"},
-      {.name = "-dynamic",
-       .usage = "enables dynamic reordering of variables",
-       .option_name = "dynamic_reorder"},
-      {.name = "-disable_sexp2bdd_caching",
-       .usage = "disables caching of expressionsevaluation to BDD",
-       .option_name = "enable_sexp2bdd_caching"},
-      {.name = "-bdd_soh",
-       .usage = "sets the static variable ordering heuristics to \"heuristics\"",
-       .arg_name = "heuristics",
-       .option_name = "bdd_static_order_heuristics"},
-      {.name = "-coi",
-       .usage = "enables cone of influence reduction",
-       .option_name = "cone_of_influence"},
-      {.name = "-noaffinity", .usage = "disables affinity clustering", .option_name = "affinity"},
-      {.name = "-iwl95preorder",
-       .usage = "enables iwls95 preordering",
-       .option_name = "iwls95preorder"},
-      {.name = "-ofm",
-       .usage = "prints flattened model to file \"fn_file\"",
-       .arg_name = "fn_file",
-       .option_name = "output_flatten_model_file"},
-      {.name = "-disable_daggifier",
-       .usage = "disables the SMV model dumper daggifier",
-       .option_name = "daggifier_enabled"},
-      {.name = "-obm",
-       .usage = "prints boolean model to file \"bn_file\"",
-       .arg_name = "bn_file",
-       .option_name = "output_boolean_model_file"},
-      {.name = "-bmc_length",
-       .usage = "sets bmc_length variable, used by BMC",
-       .arg_name = "k",
-       .option_name = "bmc_length",
-       .required = "-bmc"},
-      {.name = "-bmc",
-       .usage = "enables BMC instead of BDD model checking",
-       .option_name = "bmc_mode"},
-      {.name = "-int", .usage = "enables interactive mode", .option_name = "batch"},
-      {.name = "-dcx",
-       .usage = "disables computation of counter-examples",
-       .option_name = "counter_examples"},
-      {.name = "-load",
-       .usage = "executes Tessel commands from file",
-       .arg_name = "sc_file",
-       .option_name = "script_file",
-       .deprecated = true,
-       .conflicts = "-source"},
-      {.name = "-source",
-       .usage = "executes Tessel commands from file",
-       .arg_name = "sc_file",
-       .option_name = "script_file",
-       .conflicts = "-load"},
-      {.name = "-quiet",
-       .usage = "Quiet mode: does not print the banner at start-up",
-       .option_name = "quiet_mode"},
-      {.name = "-v",
-       .usage = "sets verbose level to \"vl\"",
-       .arg_name = "vl",
-       .option_name = "verbose_level"},
-      {.name = "-disable_syntactic_checks",
-       .usage = "Skips some correctness checks over the input model. Warning: when using this "
-                "option, the input model MUST be correct, otherwise the tool may crash",
-       .option_name = "disable_syntactic_checks"},
-      {.name = "-keep_single_value_vars",
-       .usage = "Does not convert variables that have only one single possible value into constant "
-                "DEFINEs",
-       .option_name = "keep_single_value_vars"},
-      {.name = "-boolean_conversion_uses_predicate_normalization",
-       .usage = "Enables predicate normalization during boolean conversion",
-       .option_name = "boolean_conversion_uses_predicate_normalization"},
-  };
-  TesselCore_add_command_line_options(framework_options);
+  add_input_options(env);
+  add_session_options();
+  add_property_options();
+  add_bdd_check_options();
+  add_partitioning_options();
+  add_ordering_options();
+  add_output_options();
+  add_bmc_options();
 }
 
 bool TesselCore_main(TesselEnv_ptr env, int argc, char** argv, int* status) {

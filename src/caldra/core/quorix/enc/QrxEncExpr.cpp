@@ -939,7 +939,6 @@ private:
     }
     node_ptr w = f.work;
     const int type = node_get_type(w);
-    const bool same = f.numeric;
     if (is_number(type)) {
       done(f, number_to_term(c, w, f.numeric));
       return;
@@ -950,6 +949,37 @@ private:
     }
     if (QrxEnc_is_temporal_operator(type))
       ErrorMgr_internal_error(c.errors, "Temporal ops not supported by quorix");
+    if (expand_logic(f) || expand_operator(f) || expand_structure(f)) return;
+    switch (type) {
+    case LROTATE:
+    case RROTATE:
+      ErrorMgr_internal_error(c.errors, "Rotation word operations not yet supported by quorix");
+    case FAILURE:
+      ErrorMgr_internal_error(c.errors, "%s", ErrorMgr_failure_get_msg(c.errors, w));
+    case MINU:
+    case MAXU:
+      ErrorMgr_internal_error(c.errors, "Min/Max operation not supported by quorix");
+    case SMALLINIT:
+      ErrorMgr_internal_error(c.errors, "Unexpect init()");
+    default:
+      ErrorMgr_internal_error(c.errors, "QrxEnc %s: Unexpected node type [%d]\n",
+                              "qrx_enc_expr_to_term_recur", type);
+    }
+  }
+
+  // The node a frame works on, its time, whether its value is numeric,
+  // and its node type.
+  struct Work {
+    node_ptr w;
+    int t;
+    bool same;
+    int type;
+  };
+  static Work work_of(const Frame& f) { return {f.work, f.time, f.numeric, node_get_type(f.work)}; }
+
+  // Boolean connectives and relations.
+  bool expand_logic(Frame& f) {
+    const auto [w, t, same, type] = work_of(f);
     switch (type) {
     case AND:
     case CONS:
@@ -959,17 +989,17 @@ private:
     case XNOR: {
       const bool word = c.is_word(car(w));
       schedule(f, {{car(w), t, word ? same : false}, {cdr(w), t, word ? same : false}});
-      return;
+      return true;
     }
     case IMPLIES: {
       const bool word = c.is_word(car(w));
       schedule(f, {{car(w), t, word ? same : same}, {cdr(w), t, same}});
-      return;
+      return true;
     }
     case NOT: {
       const bool word = c.is_word(car(w));
       schedule(f, {{car(w), t, word ? same : false}});
-      return;
+      return true;
     }
     case EQUAL:
     case SETIN:
@@ -977,7 +1007,7 @@ private:
     case NOTEQUAL: {
       const bool booleans = c.boolean_equality(w);
       schedule(f, {{Ctx::equality_left(w), t, !booleans}, {cdr(w), t, !booleans}});
-      return;
+      return true;
     }
     case LT:
     case GT:
@@ -985,8 +1015,17 @@ private:
     case GE: {
       const bool word = c.is_word(car(w));
       schedule(f, {{car(w), t, !word}, {cdr(w), t, !word}});
-      return;
+      return true;
     }
+    default:
+      return false;
+    }
+  }
+
+  // Operators on numbers, words and arrays.
+  bool expand_operator(Frame& f) {
+    const auto [w, t, same, type] = work_of(f);
+    switch (type) {
     case PLUS:
     case MINUS:
     case TIMES:
@@ -1000,11 +1039,11 @@ private:
         ErrorMgr_rpterr_node(c.errors, w, "Division by non word expression: ");
       }
       schedule(f, {{car(w), t, word ? same : true}, {cdr(w), t, word ? same : true}});
-      return;
+      return true;
     }
     case UMINUS:
       schedule(f, {{car(w), t, c.is_word(car(w)) ? same : true}});
-      return;
+      return true;
     case LSHIFT:
     case RSHIFT: {
       node_ptr s = cdr(w);
@@ -1016,11 +1055,8 @@ private:
         s = integer_amount(c, s, n);
       }
       schedule(f, {{car(w), t, same}, {s, t, same}});
-      return;
+      return true;
     }
-    case LROTATE:
-    case RROTATE:
-      ErrorMgr_internal_error(c.errors, "Rotation word operations not yet supported by quorix");
     case BIT_SELECTION:
     case EXTEND:
     case WRESIZE:
@@ -1038,40 +1074,49 @@ private:
     case ATAN_FUN:
     case SQRT_FUN:
       schedule(f, {{car(w), t, same}});
-      return;
+      return true;
     case POW_FUN:
       schedule(f, {{car(w), t, same}, {cdr(w), t, same}});
-      return;
+      return true;
     case CONCATENATION:
       schedule(f, {{car(w), t, false}, {cdr(w), t, false}});
-      return;
+      return true;
     case CAST_BOOL:
       schedule(f, {{car(w), t, true}});
-      return;
+      return true;
     case CAST_WORD1:
       schedule(f, {{car(w), t, false}});
-      return;
+      return true;
     case CAST_TOINT:
       schedule(f, {{car(w), t, !c.is_bool(car(w))}});
-      return;
+      return true;
     case WSIZEOF:
       done(f, qrx_make_number(c.env, std::to_string(c.width(car(w))).c_str()));
-      return;
+      return true;
     case WAREAD:
       schedule(f, {{car(w), t, true}, {cdr(w), t, true}});
-      return;
+      return true;
     case WAWRITE:
       schedule(f, {{car(w), t, same}, {car(cdr(w)), t, same}, {cdr(cdr(w)), t, same}});
-      return;
+      return true;
     case CONST_ARRAY:
       schedule(f, {{cdr(w), t, same}});
-      return;
+      return true;
     case PI_CONST:
       done(f, qrx_make_pi(c.env));
-      return;
+      return true;
+    default:
+      return false;
+    }
+  }
+
+  // Function calls, conditionals, sets, times and contexts.
+  bool expand_structure(Frame& f) {
+    const auto [w, t, same, type] = work_of(f);
+    switch (type) {
     case NFUNCTION:
       expand_function(f);
-      return;
+      return true;
     case CASE:
     case IFTHENELSE: {
       node_ptr rest = cdr(w);
@@ -1084,42 +1129,34 @@ private:
         }
         f.aux = 1;
         schedule(f, {{cdr(car(w)), t, same}});
-        return;
+        return true;
       }
       schedule(f, {{car(car(w)), t, false}, {cdr(car(w)), t, same}, {rest, t, same}});
-      return;
+      return true;
     }
     case UNION:
       f.memo = false;
       schedule(f, {{car(w), t, same}, {cdr(w), t, same}});
-      return;
+      return true;
     case ATTIME: {
       const int at = node_get_int(cdr(w)) + (t == QRX_ENC_TIME_NEXT ? 1 : 0);
       QrxEnc_allocates_vars_upto_time(c.self, at);
       schedule(f, {{car(w), at, same}});
-      return;
+      return true;
     }
     case NEXT: {
       if (t == QRX_ENC_TIME_NEXT) ErrorMgr_internal_error(c.errors, "Shifting twice next");
       const int nt = t == QRX_ENC_TIME_CURRENT ? QRX_ENC_TIME_NEXT : t + 1;
       QrxEnc_allocates_vars_upto_time(c.self, nt < 0 ? 1 : nt);
       schedule(f, {{car(w), nt, same}});
-      return;
+      return true;
     }
     case CONTEXT:
       debug_print_node(c.tenv, car(w));
       schedule(f, {{cdr(w), t, same}});
-      return;
-    case FAILURE:
-      ErrorMgr_internal_error(c.errors, "%s", ErrorMgr_failure_get_msg(c.errors, w));
-    case MINU:
-    case MAXU:
-      ErrorMgr_internal_error(c.errors, "Min/Max operation not supported by quorix");
-    case SMALLINIT:
-      ErrorMgr_internal_error(c.errors, "Unexpect init()");
+      return true;
     default:
-      ErrorMgr_internal_error(c.errors, "QrxEnc %s: Unexpected node type [%d]\n",
-                              "qrx_enc_expr_to_term_recur", type);
+      return false;
     }
   }
 

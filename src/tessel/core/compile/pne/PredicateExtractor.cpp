@@ -161,6 +161,7 @@ private:
   Set_t cons(node_ptr e, node_ptr context);
   Set_t relation(node_ptr e, node_ptr context);
   Set_t conditional(node_ptr e, node_ptr context);
+  std::optional<Set_t> word_operation(node_ptr e, node_ptr context);
   Set_t by_type(node_ptr e, node_ptr context);
 };
 
@@ -391,6 +392,107 @@ Set_t Extraction::conditional(node_ptr e, node_ptr context) {
   return unite(a, b);
 }
 
+// The arithmetic, word and word-array operators, the casts and ATTIME;
+// nullopt for the other node types.
+std::optional<Set_t> Extraction::word_operation(node_ptr e, node_ptr context) {
+  const int op = node_get_type(e);
+  switch (op) {
+  case WAREAD:
+    if (boolean(e, context)) return PREDICATES_OVERAPPROX;
+    [[fallthrough]];
+  case MOD:
+  case PLUS:
+  case MINUS:
+  case TIMES:
+  case DIVIDE:
+  case LSHIFT:
+  case RSHIFT:
+  case EXTEND:
+  case WRESIZE:
+  case CONST_ARRAY: {
+    Set_t f = P(car(e), context);
+    if (gives_up(f)) return f;
+    Set_t g = P(cdr(e), context);
+    if (is_marker(f) || is_marker(g)) return single(e);
+    return apply2(op, f, g);
+  }
+  case CONCATENATION:
+  case CAST_TO_UNSIGNED_WORD: {
+    Set_t f = P(car(e), context);
+    if (gives_up(f)) return f;
+    Set_t g = P(cdr(e), context);
+    if (g == PREDICATES_FALSE || g == PREDICATES_ARBITRARY) return single(e);
+    if (gives_up(g)) return g;
+    if (is_marker(f) || g == PREDICATES_TRUE) return single(e);
+    return apply2(op, f, g);
+  }
+  case WAWRITE: {
+    Set_t f = P(car(e), context);
+    if (!is_set(f)) return PREDICATES_OVERAPPROX;
+    Set_t c = P(car(cdr(e)), context);
+    if (gives_up(c)) return c;
+    Set_t g = P(cdr(cdr(e)), context);
+    if (g == PREDICATES_FALSE || g == PREDICATES_ARBITRARY) return single(e);
+    if (gives_up(g)) return g;
+    if (is_marker(c) || g == PREDICATES_TRUE) return single(e);
+    Set_t inner = apply2(WAWRITE, c, g);
+    Set_t result = apply2(WAWRITE, f, inner);
+    if (is_set(inner)) Set_ReleaseSet(inner);
+    return result;
+  }
+  case BIT_SELECTION: {
+    Set_t g = P(car(e), context);
+    if (gives_up(g)) return g;
+    if (is_marker(g)) return single(e);
+    Set_t bounds = single(NodeMgr_find_node(nodes, COLON, NodeMgr_find_atom(nodes, car(cdr(e))),
+                                            NodeMgr_find_atom(nodes, cdr(cdr(e)))));
+    Set_t result = apply2(BIT_SELECTION, g, bounds);
+    Set_ReleaseSet(bounds);
+    return result;
+  }
+  case CAST_SIGNED:
+  case CAST_UNSIGNED: {
+    Set_t g = P(car(e), context);
+    if (gives_up(g)) return g;
+    if (is_marker(g)) return single(e);
+    return apply1(op, g);
+  }
+  case CAST_BOOL: {
+    Set_t g = P(car(e), context);
+    if (is_set(g)) return record(apply2(EQUAL, g, support->special_word_1));
+    return record(PREDICATES_OVERAPPROX);
+  }
+  case CAST_WORD1: {
+    Set_t g = P(car(e), context);
+    if (gives_up(g)) return g;
+    if (g == PREDICATES_FALSE) return Set_Copy(support->special_word_0);
+    if (g == PREDICATES_TRUE) return Set_Copy(support->special_word_1);
+    return Set_Copy(support->special_word_01);
+  }
+  case CAST_TOINT: {
+    Set_t g = P(car(e), context);
+    if (gives_up(g)) return g;
+    if (is_marker(g)) return single(Compile_FlattenSexp(st, e, context));
+    return apply1(op, g);
+  }
+  case WSIZEOF: {
+    SymbType_ptr t = TypeChecker_get_expression_type(support->checker, car(e), context);
+    return single(ExprMgr_number(exprs, t != nullptr ? SymbType_get_word_width(t) : 0));
+  }
+  case ATTIME: {
+    Set_t g = P(car(e), context);
+    if (gives_up(g)) return g;
+    if (is_marker(g)) return single(e);
+    Set_t time = single(NodeMgr_find_atom(nodes, cdr(e)));
+    Set_t result = apply2(ATTIME, g, time);
+    Set_ReleaseSet(time);
+    return result;
+  }
+  default:
+    return std::nullopt;
+  }
+}
+
 Set_t Extraction::by_type(node_ptr e, node_ptr context) {
   const int op = node_get_type(e);
   // A temporal operator over one operand: the predicates of the operand, its
@@ -485,97 +587,6 @@ Set_t Extraction::by_type(node_ptr e, node_ptr context) {
       return single(e);
     return unite(f, g);
   }
-  case WAREAD:
-    if (boolean(e, context)) return PREDICATES_OVERAPPROX;
-    [[fallthrough]];
-  case MOD:
-  case PLUS:
-  case MINUS:
-  case TIMES:
-  case DIVIDE:
-  case LSHIFT:
-  case RSHIFT:
-  case EXTEND:
-  case WRESIZE:
-  case CONST_ARRAY: {
-    Set_t f = P(car(e), context);
-    if (gives_up(f)) return f;
-    Set_t g = P(cdr(e), context);
-    if (is_marker(f) || is_marker(g)) return single(e);
-    return apply2(op, f, g);
-  }
-  case CONCATENATION:
-  case CAST_TO_UNSIGNED_WORD: {
-    Set_t f = P(car(e), context);
-    if (gives_up(f)) return f;
-    Set_t g = P(cdr(e), context);
-    if (g == PREDICATES_FALSE || g == PREDICATES_ARBITRARY) return single(e);
-    if (gives_up(g)) return g;
-    if (is_marker(f) || g == PREDICATES_TRUE) return single(e);
-    return apply2(op, f, g);
-  }
-  case WAWRITE: {
-    Set_t f = P(car(e), context);
-    if (!is_set(f)) return PREDICATES_OVERAPPROX;
-    Set_t c = P(car(cdr(e)), context);
-    if (gives_up(c)) return c;
-    Set_t g = P(cdr(cdr(e)), context);
-    if (g == PREDICATES_FALSE || g == PREDICATES_ARBITRARY) return single(e);
-    if (gives_up(g)) return g;
-    if (is_marker(c) || g == PREDICATES_TRUE) return single(e);
-    Set_t inner = apply2(WAWRITE, c, g);
-    Set_t result = apply2(WAWRITE, f, inner);
-    if (is_set(inner)) Set_ReleaseSet(inner);
-    return result;
-  }
-  case BIT_SELECTION: {
-    Set_t g = P(car(e), context);
-    if (gives_up(g)) return g;
-    if (is_marker(g)) return single(e);
-    Set_t bounds = single(NodeMgr_find_node(nodes, COLON, NodeMgr_find_atom(nodes, car(cdr(e))),
-                                            NodeMgr_find_atom(nodes, cdr(cdr(e)))));
-    Set_t result = apply2(BIT_SELECTION, g, bounds);
-    Set_ReleaseSet(bounds);
-    return result;
-  }
-  case CAST_SIGNED:
-  case CAST_UNSIGNED: {
-    Set_t g = P(car(e), context);
-    if (gives_up(g)) return g;
-    if (is_marker(g)) return single(e);
-    return apply1(op, g);
-  }
-  case CAST_BOOL: {
-    Set_t g = P(car(e), context);
-    if (is_set(g)) return record(apply2(EQUAL, g, support->special_word_1));
-    return record(PREDICATES_OVERAPPROX);
-  }
-  case CAST_WORD1: {
-    Set_t g = P(car(e), context);
-    if (gives_up(g)) return g;
-    if (g == PREDICATES_FALSE) return Set_Copy(support->special_word_0);
-    if (g == PREDICATES_TRUE) return Set_Copy(support->special_word_1);
-    return Set_Copy(support->special_word_01);
-  }
-  case CAST_TOINT: {
-    Set_t g = P(car(e), context);
-    if (gives_up(g)) return g;
-    if (is_marker(g)) return single(Compile_FlattenSexp(st, e, context));
-    return apply1(op, g);
-  }
-  case WSIZEOF: {
-    SymbType_ptr t = TypeChecker_get_expression_type(support->checker, car(e), context);
-    return single(ExprMgr_number(exprs, t != nullptr ? SymbType_get_word_width(t) : 0));
-  }
-  case ATTIME: {
-    Set_t g = P(car(e), context);
-    if (gives_up(g)) return g;
-    if (is_marker(g)) return single(e);
-    Set_t time = single(NodeMgr_find_atom(nodes, cdr(e)));
-    Set_t result = apply2(ATTIME, g, time);
-    Set_ReleaseSet(time);
-    return result;
-  }
   case NFUNCTION:
   case COUNT: {
     for (node_ptr it = op == NFUNCTION ? cdr(e) : car(e); it != Nil; it = cdr(it))
@@ -586,6 +597,7 @@ Set_t Extraction::by_type(node_ptr e, node_ptr context) {
   case ITYPE:
     return PREDICATES_OVERAPPROX;
   default: {
+    if (std::optional<Set_t> r = word_operation(e, context)) return *r;
     auto* streams = TesselEnv_streams(env);
     FILE* err = StreamMgr_get_error_stream(streams);
     print_node(TesselEnv_wff_printer(env), err, e);

@@ -30,67 +30,86 @@ const char* spec_keyword(HrcDumper_ptr self, unsigned kind) {
 
 } // namespace
 
-void HrcDumperSmv::dump_snippet(int kind, const HrcSnippetInfo& info) {
-  ErrorMgr_ptr em = TesselEnv_errors(environment);
-  auto nl = [this] { hrc_dumper_nl(this); };
-  // A constraint, fairness or property item: keyword and body, then ";" and
-  // an empty line.
-  auto section = [&](const char* keyword) {
+namespace {
+
+// One snippet of the dump walk written by an smv dumper, by what the snippet
+// declares: each part writes the kinds it knows and answers false for the
+// others.
+struct SmvSnippet {
+  HrcDumperSmv& d;
+  const HrcSnippetInfo& info;
+  ErrorMgr_ptr em;
+
+  void nl() const { hrc_dumper_nl(&d); }
+  // A constraint, fairness or property item: keyword and body, then ";"
+  // and an empty line.
+  void item(const char* keyword) const {
     if (info.begins()) {
-      write(keyword);
-      dump_node(info.n1);
+      d.write(keyword);
+      d.dump_node(info.n1);
     }
     if (info.ends()) {
-      write(";");
+      d.write(";");
       nl();
       nl();
     }
-  };
+  }
+  // The module, its parameters and its instances.
+  bool module(int kind) const;
+  // The lists of symbols and their declarations.
+  bool symbols(int kind) const;
+  // Assignments, constraints, fairness and properties.
+  bool body(int kind) const;
+  // Syntax errors of the model read.
+  bool errors(int kind) const;
+};
+
+bool SmvSnippet::module(int kind) const {
   switch (kind) {
   case HDS_HRC_TOP:
     if (info.begins()) {
-      dump_header("");
-      dump_annotations();
+      d.dump_header("");
+      d.dump_annotations();
     }
     break;
   case HDS_MOD:
     if (info.begins()) {
-      dump_header("");
-      write("MODULE ");
+      d.dump_header("");
+      d.write("MODULE ");
     }
-    if (info.ends()) dump_header("End of module");
+    if (info.ends()) d.dump_header("End of module");
     break;
   case HDS_MOD_NAME:
     if (info.begins()) {
-      dump_node(info.n1);
-      if (use_mod_suffix && !HrcNode_is_root(info.hrcNode)) write("_hrc");
+      d.dump_node(info.n1);
+      if (d.use_mod_suffix && !HrcNode_is_root(info.hrcNode)) d.write("_hrc");
     }
     break;
   case HDS_LIST_MOD_FORMAL_PARAMS:
-    if (info.begins() && !info.list_is_empty) write("(");
+    if (info.begins() && !info.list_is_empty) d.write("(");
     if (info.ends()) {
-      if (!info.list_is_empty) write(")");
+      if (!info.list_is_empty) d.write(")");
       nl();
     }
     break;
   case HDS_MOD_FORMAL_PARAM:
   case HDS_MOD_INSTANCE_ACTUAL_PARAM:
     if (info.begins()) {
-      dump_node(info.n1);
-      if (!info.last) write(", ");
+      d.dump_node(info.n1);
+      if (!info.last) d.write(", ");
     }
     break;
   case HDS_LIST_MOD_INSTANCES:
     if (info.begins() && !info.list_is_empty) {
       switch (info.symb_cat) {
       case HRC_SYMB_CAT_STATE_VAR:
-        write("VAR");
+        d.write("VAR");
         break;
       case HRC_SYMB_CAT_INPUT_VAR:
-        write("IVAR");
+        d.write("IVAR");
         break;
       case HRC_SYMB_CAT_FROZEN_VAR:
-        write("FROZENVAR");
+        d.write("FROZENVAR");
         break;
       default:
         ErrorMgr_internal_error(em, "Unexpected type of list of mod instances");
@@ -100,55 +119,63 @@ void HrcDumperSmv::dump_snippet(int kind, const HrcSnippetInfo& info) {
     break;
   case HDS_MOD_INSTANCE:
     if (info.ends()) {
-      write(";");
+      d.write(";");
       nl();
     }
     break;
   case HDS_MOD_INSTANCE_VARNAME:
-    if (info.begins()) dump_node(info.n1);
+    if (info.begins()) d.dump_node(info.n1);
     break;
   case HDS_MOD_INSTANCE_MODNAME:
     if (info.begins()) {
-      write(" : ");
-      dump_node(info.n1);
-      if (use_mod_suffix) write("_hrc");
+      d.write(" : ");
+      d.dump_node(info.n1);
+      if (d.use_mod_suffix) d.write("_hrc");
     }
     break;
   case HDS_LIST_MOD_INSTANCE_ACTUAL_PARAMS:
-    if (!info.list_is_empty) write(info.begins() ? "(" : ")");
+    if (!info.list_is_empty) d.write(info.begins() ? "(" : ")");
     break;
+  default:
+    return false;
+  }
+  return true;
+}
+
+bool SmvSnippet::symbols(int kind) const {
+  switch (kind) {
   case HDS_LIST_SYMBOLS:
     if (info.list_is_empty) break;
     if (info.begins()) {
       switch (info.symb_cat) {
       case HRC_SYMB_CAT_CONSTANT:
-        write("CONSTANTS ");
+        d.write("CONSTANTS ");
         break;
       case HRC_SYMB_CAT_FROZEN_VAR:
-        write("FROZENVAR");
+        d.write("FROZENVAR");
         nl();
         break;
       case HRC_SYMB_CAT_STATE_VAR:
-        write("VAR");
+        d.write("VAR");
         nl();
         break;
       case HRC_SYMB_CAT_INPUT_VAR:
-        write("IVAR");
+        d.write("IVAR");
         nl();
         break;
       case HRC_SYMB_CAT_DEFINE:
-        write("DEFINE");
+        d.write("DEFINE");
         nl();
         break;
       case HRC_SYMB_CAT_FROZEN_FUN:
-        HrcDumper_refuse_functions(this, info, "smv");
+        HrcDumper_refuse_functions(&d, info, "smv");
       default:
         ErrorMgr_internal_error(em, "Unexpected type of list of symbols");
       }
     }
     if (info.ends()) {
       if (info.symb_cat == HRC_SYMB_CAT_CONSTANT) {
-        write(";");
+        d.write(";");
         nl();
       }
       nl();
@@ -160,17 +187,17 @@ void HrcDumperSmv::dump_snippet(int kind, const HrcSnippetInfo& info) {
       case HRC_SYMB_CAT_FROZEN_VAR:
       case HRC_SYMB_CAT_STATE_VAR:
       case HRC_SYMB_CAT_INPUT_VAR:
-        dump_node(info.n1);
-        write(" : ");
-        dump_var_type(info.n2);
+        d.dump_node(info.n1);
+        d.write(" : ");
+        d.dump_var_type(info.n2);
         break;
       case HRC_SYMB_CAT_CONSTANT:
-        dump_node(info.n1);
+        d.dump_node(info.n1);
         break;
       case HRC_SYMB_CAT_DEFINE:
-        dump_node(info.n1);
-        write(" := ");
-        dump_node(info.n2);
+        d.dump_node(info.n1);
+        d.write(" := ");
+        d.dump_node(info.n2);
         break;
       default:
         ErrorMgr_internal_error(em, "Unexpected symbol type");
@@ -178,16 +205,24 @@ void HrcDumperSmv::dump_snippet(int kind, const HrcSnippetInfo& info) {
     }
     if (info.ends()) {
       if (info.symb_cat == HRC_SYMB_CAT_CONSTANT) {
-        if (!info.last) write(", ");
+        if (!info.last) d.write(", ");
       } else {
-        write(";");
+        d.write(";");
         nl();
       }
     }
     break;
+  default:
+    return false;
+  }
+  return true;
+}
+
+bool SmvSnippet::body(int kind) const {
+  switch (kind) {
   case HDS_LIST_ASSIGNS:
     if (info.begins() && !info.list_is_empty) {
-      write("ASSIGN");
+      d.write("ASSIGN");
       nl();
     }
     break;
@@ -195,86 +230,108 @@ void HrcDumperSmv::dump_snippet(int kind, const HrcSnippetInfo& info) {
   case HDS_ASSIGN_INVAR:
   case HDS_ASSIGN_NEXT:
     if (info.begins()) {
-      if (kind == HDS_ASSIGN_INIT) write("init(");
-      if (kind == HDS_ASSIGN_NEXT) write("next(");
-      dump_node(info.n1);
-      write(kind == HDS_ASSIGN_INVAR ? " := " : ") := ");
-      dump_node(info.n2);
+      if (kind == HDS_ASSIGN_INIT) d.write("init(");
+      if (kind == HDS_ASSIGN_NEXT) d.write("next(");
+      d.dump_node(info.n1);
+      d.write(kind == HDS_ASSIGN_INVAR ? " := " : ") := ");
+      d.dump_node(info.n2);
     }
     if (info.ends()) {
-      write(";");
+      d.write(";");
       nl();
       if (kind == HDS_ASSIGN_NEXT) nl();
     }
     break;
   case HDS_CONSTRAINT_INIT:
-    section("INIT ");
+    item("INIT ");
     break;
   case HDS_CONSTRAINT_INVAR:
-    section("INVAR ");
+    item("INVAR ");
     break;
   case HDS_CONSTRAINT_TRANS:
-    section("TRANS ");
+    item("TRANS ");
     break;
   case HDS_JUSTICE:
-    section("JUSTICE ");
+    item("JUSTICE ");
     break;
   case HDS_COMPASSION:
     if (info.begins()) {
-      write("COMPASSION (");
-      dump_node(info.n1);
-      write(", ");
-      dump_node(info.n2);
-      write(")");
+      d.write("COMPASSION (");
+      d.dump_node(info.n1);
+      d.write(", ");
+      d.dump_node(info.n2);
+      d.write(")");
     }
     if (info.ends()) {
-      write(";");
+      d.write(";");
       nl();
       nl();
     }
     break;
   case HDS_SPEC:
     if (info.begins()) {
-      write(spec_keyword(this, info.spec_type));
-      write(" ");
+      d.write(spec_keyword(&d, info.spec_type));
+      d.write(" ");
       if (info.n1 != Nil) {
-        write("NAME ");
-        dump_node(info.n1);
-        write(" := ");
+        d.write("NAME ");
+        d.dump_node(info.n1);
+        d.write(" := ");
       }
-      dump_node(info.n2);
+      d.dump_node(info.n2);
     }
     if (info.ends()) {
-      write(";");
+      d.write(";");
       nl();
       nl();
     }
     break;
+  default:
+    return false;
+  }
+  return true;
+}
+
+bool SmvSnippet::errors(int kind) const {
+  switch (kind) {
   case HDS_LIST_SYNTAX_ERRORS:
     if (!info.list_is_empty)
-      dump_header(info.begins() ? "Syntactic Errors" : "End of Syntactic Errors");
+      d.dump_header(info.begins() ? "Syntactic Errors" : "End of Syntactic Errors");
     break;
   case HDS_ERROR:
     if (info.begins()) {
-      dump_comment("");
-      write("File ");
-      write(info.error.filename != nullptr ? info.error.filename : "stdin");
-      write(": line " + std::to_string(info.error.lineno) + ": ");
+      d.dump_comment("");
+      d.write("File ");
+      d.write(info.error.filename != nullptr ? info.error.filename : "stdin");
+      d.write(": line " + std::to_string(info.error.lineno) + ": ");
       if (info.error.token != nullptr) {
-        write("at token \"");
-        write(info.error.token);
-        write("\"");
+        d.write("at token \"");
+        d.write(info.error.token);
+        d.write("\"");
       }
-      write(": ");
-      write(info.error.message != nullptr ? info.error.message : "");
+      d.write(": ");
+      d.write(info.error.message != nullptr ? info.error.message : "");
       nl();
     }
     break;
+  default:
+    return false;
+  }
+  return true;
+}
+
+} // namespace
+
+void HrcDumperSmv::dump_snippet(int kind, const HrcSnippetInfo& info) {
+  const SmvSnippet snippet{*this, info, TesselEnv_errors(environment)};
+  if (snippet.module(kind) || snippet.symbols(kind) || snippet.body(kind) || snippet.errors(kind))
+    return;
+  switch (kind) {
   case HDS_LIST_MODS:
   case HDS_LIST_CONSTRAINTS:
   case HDS_LIST_FAIRNESS:
   case HDS_LIST_SPECS:
   case HDS_COMPILER_INFO:
+    // Lists with nothing of their own to write.
     break;
   default:
     HrcDumper::dump_snippet(kind, info);

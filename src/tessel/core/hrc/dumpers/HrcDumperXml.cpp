@@ -105,47 +105,66 @@ void HrcDumperXml::dump_comment(const char* text) {
   if (use_indentation) hrc_dumper_nl(this);
 }
 
-void HrcDumperXml::dump_snippet(int kind, const HrcSnippetInfo& info) {
-  ErrorMgr_ptr em = TesselEnv_errors(environment);
-  auto open = [&](const char* tag) { write(std::string("<") + tag + ">"); };
-  auto close = [&](const char* tag) {
-    write(std::string("</") + tag + ">");
-    if (use_indentation) hrc_dumper_nl(this);
-  };
-  auto open_lined = [&](const char* tag, int line) {
+namespace {
+
+// One snippet of the dump walk written by an XML dumper, by what the snippet
+// declares: each part writes the kinds it knows and answers false for the
+// others.
+struct XmlSnippet {
+  HrcDumperXml& d;
+  const HrcSnippetInfo& info;
+  ErrorMgr_ptr em;
+
+  void open(const char* tag) const { d.write(std::string("<") + tag + ">"); }
+  void close(const char* tag) const {
+    d.write(std::string("</") + tag + ">");
+    if (d.use_indentation) hrc_dumper_nl(&d);
+  }
+  void open_lined(const char* tag, int line) const {
     char buf[150];
     const int chars = std::snprintf(buf, sizeof(buf), "<%s lineno=\"%d\">", tag, line);
     SNPRINTF_CHECK(chars, sizeof(buf));
-    write(buf);
-  };
-  auto line_of = [](node_ptr n) { return n == Nil ? 0 : node_get_lineno(n); };
-  auto leaf_text = [&](const char* tag, const std::string& text) {
+    d.write(buf);
+  }
+  static int line_of(node_ptr n) { return n == Nil ? 0 : node_get_lineno(n); }
+  void leaf_text(const char* tag, const std::string& text) const {
     open(tag);
-    dump_escaped(text);
+    d.dump_escaped(text);
     close(tag);
-  };
-  auto leaf = [&](const char* tag, node_ptr n) {
+  }
+  void leaf(const char* tag, node_ptr n) const {
     open(tag);
-    dump_escaped_node(n);
+    d.dump_escaped_node(n);
     close(tag);
-  };
+  }
   // A list element, written when the list is not empty.
-  auto list = [&](const char* tag) {
+  void list(const char* tag) const {
     if (info.list_is_empty) return;
     if (info.begins()) open(tag);
     if (info.ends()) close(tag);
-  };
+  }
   // An element with the line of its first node and the leaves given.
-  auto element = [&](const char* tag, node_ptr lined, auto&& leaves) {
+  template <class Leaves> void element(const char* tag, node_ptr lined, Leaves&& leaves) const {
     if (!info.begins()) return;
     open_lined(tag, line_of(lined));
     leaves();
     close(tag);
-  };
-  auto expr_element = [&](const char* tag) {
+  }
+  void expr_element(const char* tag) const {
     element(tag, info.n1, [&] { leaf("expr", info.n1); });
-  };
+  }
 
+  // The modules, their parameters and their instances.
+  bool module(int kind) const;
+  // The lists of symbols and their declarations.
+  bool symbols(int kind) const;
+  // Assignments, constraints, fairness and properties.
+  bool body(int kind) const;
+  // What the compiler reports: its information and the syntax errors.
+  bool errors(int kind) const;
+};
+
+bool XmlSnippet::module(int kind) const {
   switch (kind) {
   case HDS_HRC_TOP:
     if (info.begins()) {
@@ -153,7 +172,7 @@ void HrcDumperXml::dump_snippet(int kind, const HrcSnippetInfo& info) {
       const int chars =
           std::snprintf(buf, sizeof(buf), "<%s xmlns=\"%s\">", "SmvHRC", HRC_XML_NAMESPACE);
       SNPRINTF_CHECK(chars, sizeof(buf));
-      write(buf);
+      d.write(buf);
     }
     if (info.ends()) close("SmvHRC");
     break;
@@ -166,8 +185,8 @@ void HrcDumperXml::dump_snippet(int kind, const HrcSnippetInfo& info) {
     break;
   case HDS_MOD_NAME:
     if (info.begins()) {
-      std::string name = capture([&] { dump_node(info.n1); });
-      if (use_mod_suffix && !HrcNode_is_root(info.hrcNode)) name += "_hrc";
+      std::string name = d.capture([&] { d.dump_node(info.n1); });
+      if (d.use_mod_suffix && !HrcNode_is_root(info.hrcNode)) name += "_hrc";
       leaf_text("name", name);
     }
     break;
@@ -194,8 +213,8 @@ void HrcDumperXml::dump_snippet(int kind, const HrcSnippetInfo& info) {
     break;
   case HDS_MOD_INSTANCE_MODNAME:
     if (info.begins()) {
-      std::string name = capture([&] { dump_node(info.n1); });
-      if (use_mod_suffix) name += "_hrc";
+      std::string name = d.capture([&] { d.dump_node(info.n1); });
+      if (d.use_mod_suffix) name += "_hrc";
       leaf_text("type", name);
     }
     break;
@@ -206,6 +225,14 @@ void HrcDumperXml::dump_snippet(int kind, const HrcSnippetInfo& info) {
   case HDS_MOD_INSTANCE_ACTUAL_PARAM:
     if (info.begins()) leaf("value", info.n1);
     break;
+  default:
+    return false;
+  }
+  return true;
+}
+
+bool XmlSnippet::symbols(int kind) const {
+  switch (kind) {
   case HDS_LIST_SYMBOLS: {
     if (info.list_is_empty) break;
     const char* tag = nullptr;
@@ -226,7 +253,7 @@ void HrcDumperXml::dump_snippet(int kind, const HrcSnippetInfo& info) {
       tag = "Defines";
       break;
     case HRC_SYMB_CAT_FROZEN_FUN:
-      HrcDumper_refuse_functions(this, info, "xml");
+      HrcDumper_refuse_functions(&d, info, "xml");
     default:
       ErrorMgr_internal_error(em, "Unexpected type of list of symbols");
     }
@@ -240,7 +267,7 @@ void HrcDumperXml::dump_snippet(int kind, const HrcSnippetInfo& info) {
     case HRC_SYMB_CAT_INPUT_VAR:
       element("Var", info.n1, [&] {
         leaf("name", info.n1);
-        leaf_text("type", capture([&] { dump_var_type(info.n2); }));
+        leaf_text("type", d.capture([&] { d.dump_var_type(info.n2); }));
       });
       break;
     case HRC_SYMB_CAT_CONSTANT:
@@ -256,6 +283,14 @@ void HrcDumperXml::dump_snippet(int kind, const HrcSnippetInfo& info) {
       ErrorMgr_internal_error(em, "Unexpected symbol type");
     }
     break;
+  default:
+    return false;
+  }
+  return true;
+}
+
+bool XmlSnippet::body(int kind) const {
+  switch (kind) {
   case HDS_LIST_ASSIGNS:
     list("Assigns");
     break;
@@ -328,6 +363,14 @@ void HrcDumperXml::dump_snippet(int kind, const HrcSnippetInfo& info) {
     });
     break;
   }
+  default:
+    return false;
+  }
+  return true;
+}
+
+bool XmlSnippet::errors(int kind) const {
+  switch (kind) {
   case HDS_COMPILER_INFO:
     list("CompilerInfo");
     break;
@@ -345,8 +388,18 @@ void HrcDumperXml::dump_snippet(int kind, const HrcSnippetInfo& info) {
     }
     break;
   default:
-    HrcDumper::dump_snippet(kind, info);
+    return false;
   }
+  return true;
+}
+
+} // namespace
+
+void HrcDumperXml::dump_snippet(int kind, const HrcSnippetInfo& info) {
+  const XmlSnippet snippet{*this, info, TesselEnv_errors(environment)};
+  if (!snippet.module(kind) && !snippet.symbols(kind) && !snippet.body(kind) &&
+      !snippet.errors(kind))
+    HrcDumper::dump_snippet(kind, info);
 }
 
 HrcDumper_ptr HrcDumperXml_create(TesselEnv_ptr env, FILE* output) {
