@@ -2,7 +2,8 @@
 // whose symbols come from more than one interpolation group) happens as
 // close to the leaves as the clauses allow: such a resolution is raised
 // above the resolutions on other atoms in its premises, until its positive
-// side is a leaf and its negative side a leaf or another mixed resolution.
+// side is a leaf (or itself a mixed resolution, which stays where it is)
+// and its negative side a leaf or another mixed resolution.
 // The interpolator then finds mixed resolutions gathered in small
 // subproofs over leaves.
 //
