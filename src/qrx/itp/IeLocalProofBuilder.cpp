@@ -4,11 +4,13 @@
 #include "qrx/itp/IeLocalProofBuilder.h"
 
 #include "qrx/dpll/DpllSolver.h"
+#include "qrx/infrastructure/ScopeExit.h"
 #include "qrx/itp/AtomClassifier.h"
 #include "qrx/terms/TermManager.h"
 #include "qrx/terms/TermOutput.h"
 
 #include <iostream>
+#include <string>
 
 namespace qrx::itp {
 
@@ -26,6 +28,7 @@ void IeLocalProofBuilder::reset() {
   replacement_.clear();
   raised_.clear();
   binary_.clear();
+  stitched_.clear();
   for (std::size_t i = temporaries_.size(); i-- > 0;)
     proof::release(temporaries_[i]);
   temporaries_.clear();
@@ -54,6 +57,13 @@ void IeLocalProofBuilder::update_lit_set(Proof* p, const dpll::Clause& c) {
     s.insert(c[i]);
 }
 
+void IeLocalProofBuilder::charge() {
+  if (temporaries_.size() < node_limit_) return;
+  throw error("interpolation gave up: making the interface equalities of the refutation local "
+              "needs more than " +
+              std::to_string(node_limit_) + " new resolutions");
+}
+
 IeLocalProofBuilder::Chain* IeLocalProofBuilder::new_res(Proof* first) {
   auto* c = new Chain(first);
   temporaries_.push_back(c);
@@ -75,7 +85,8 @@ IeLocalProofBuilder::Proof* IeLocalProofBuilder::get_raised(Proof* x) {
 IeLocalProofBuilder::Chain* IeLocalProofBuilder::make_ie_local(Chain* root) {
   reset();
   std::vector<Proof*> todo;
-  find_subproofs_to_rewrite(root, todo);
+  const std::size_t steps = find_subproofs_to_rewrite(root, todo);
+  node_limit_ = kNodesPerStep * steps + kNodeAllowance;
   if (todo.empty()) {
     ++root->refcount;
     return root;
@@ -89,7 +100,8 @@ IeLocalProofBuilder::Chain* IeLocalProofBuilder::make_ie_local(Chain* root) {
   return result;
 }
 
-void IeLocalProofBuilder::find_subproofs_to_rewrite(Chain* root, std::vector<Proof*>& out) {
+std::size_t IeLocalProofBuilder::find_subproofs_to_rewrite(Chain* root, std::vector<Proof*>& out) {
+  std::size_t steps = 0;
   hsh::HashSet<Proof*> visited;
   std::vector<Proof*> stack{root};
   while (!stack.empty()) {
@@ -109,12 +121,14 @@ void IeLocalProofBuilder::find_subproofs_to_rewrite(Chain* root, std::vector<Pro
     if (pushed) continue;
     stack.pop_back();
     visited.insert(p);
+    steps += c->num_steps();
     for (std::size_t i = c->num_steps(); i-- > 0;)
       if (must_raise(c->step(i).pivot)) {
         out.push_back(p);
         break;
       }
   }
+  return steps;
 }
 
 IeLocalProofBuilder::Proof* IeLocalProofBuilder::make_binary(Proof* root) {
@@ -188,6 +202,7 @@ IeLocalProofBuilder::Proof* IeLocalProofBuilder::stitch(Proof* neg, Lit l, Proof
                                                         Proof* replaced) {
   if (!has_lit(neg, l ^ 1)) return neg;
   if (!has_lit(pos, l)) return pos;
+  charge();
   ++neg->refcount;
   ++pos->refcount;
   Chain* res = new_res(neg);
@@ -205,6 +220,15 @@ IeLocalProofBuilder::Proof* IeLocalProofBuilder::stitch(Proof* neg, Lit l, Proof
   return res;
 }
 
+IeLocalProofBuilder::Proof* IeLocalProofBuilder::shared_stitch(Proof* neg, Lit l, Proof* pos) {
+  const StitchKey key{neg, l, pos};
+  auto it = stitched_.find(key);
+  if (it != stitched_.end()) return it->second;
+  Proof* res = stitch(neg, l, pos);
+  stitched_.emplace(key, res);
+  return res;
+}
+
 IeLocalProofBuilder::Frame IeLocalProofBuilder::plan_into(Proof* x, Chain* inner, Lit px,
                                                           Proof* other, bool into_neg) {
   // Raising into the negative side resolves each inner premise that holds
@@ -215,7 +239,9 @@ IeLocalProofBuilder::Frame IeLocalProofBuilder::plan_into(Proof* x, Chain* inner
   Proof* o = get_second(inner);
   const Lit t = get_pivot(inner);
   const Lit held = into_neg ? px ^ 1 : px;
-  auto st = [&](Proof* q) { return into_neg ? stitch(q, px, other) : stitch(other, px, q); };
+  auto st = [&](Proof* q) {
+    return into_neg ? shared_stitch(q, px, other) : shared_stitch(other, px, q);
+  };
   const bool hu = has_lit(u, held), ho = has_lit(o, held);
   if (hu && ho) {
     if (!has_lit(other, t ^ 1) && !has_lit(other, t)) {
@@ -229,7 +255,8 @@ IeLocalProofBuilder::Frame IeLocalProofBuilder::plan_into(Proof* x, Chain* inner
   Proof* v = hu ? o : u;
   const Lit t2 = hu ? t : t ^ 1;
   if (has_lit(other, t2 ^ 1)) return {x, 1, st(w), nullptr, 0, nullptr, nullptr, nullptr, 0};
-  if (has_lit(other, t2)) return {x, 1, v, nullptr, 0, nullptr, nullptr, nullptr, 0};
+  // v alone proves a subset of x's clause, and it is local already.
+  if (has_lit(other, t2)) return {x, 0, nullptr, nullptr, 0, nullptr, v, nullptr, 0};
   return {x, 2, st(w), nullptr, t2, v, nullptr, nullptr, 0};
 }
 
@@ -246,23 +273,30 @@ IeLocalProofBuilder::Frame IeLocalProofBuilder::plan_raise(Proof* x) {
   Proof* p = dpll::sign(d) ? f0 : g0;
   Chain* cn = as_chain(n);
   Chain* cp = as_chain(p);
-  if (cn == nullptr && cp == nullptr) {
+  // Nothing to raise past: x stays, written with its negative side first
+  // (the interpolator reads a mixed step's pivot as the positive literal).
+  auto as_is = [&]() -> Frame {
     if (f0 == n) return {x, 0, nullptr, nullptr, 0, nullptr, x, nullptr, 0};
+    charge();
     ++n->refcount;
     ++p->refcount;
     Chain* r = new_res(n);
     r->add_to_chain(px, p);
     sets_[r] = sets_[x];
     return {x, 0, nullptr, nullptr, 0, nullptr, r, nullptr, 0};
-  }
+  };
+  if (cn == nullptr && cp == nullptr) return as_is();
   if (cn != nullptr && cn->num_steps() == 1 && !must_raise(get_pivot(cn)))
     return plan_into(x, cn, px, p, true);
-  if (cp == nullptr || cp->num_steps() != 1)
-    return {x, 0, nullptr, nullptr, 0, nullptr, x, nullptr, 0};
+  // A positive side that is itself a resolution on a mixed atom is kept:
+  // raising into it would leave that resolution below the new ones.
+  if (cp == nullptr || cp->num_steps() != 1 || must_raise(get_pivot(cp))) return as_is();
   return plan_into(x, cp, px, n, false);
 }
 
 IeLocalProofBuilder::Proof* IeLocalProofBuilder::do_raise(Proof* x0) {
+  auto known = raised_.find(x0);
+  if (known != raised_.end()) return known->second;
   std::vector<Frame> frames{plan_raise(x0)};
   Proof* result = nullptr;
   bool have_result = false;
@@ -276,7 +310,15 @@ IeLocalProofBuilder::Proof* IeLocalProofBuilder::do_raise(Proof* x0) {
     Frame& f = frames.back();
     const int needed = f.plan == 3 ? 2 : (f.plan == 1 || f.plan == 2) ? 1 : 0;
     if (f.done < needed) {
+      // A resolution met again (a premise shared by two raises in the same
+      // context) keeps the raised form it got the first time.
       Proof* in = f.done == 0 ? f.in1 : f.in2;
+      auto seen = raised_.find(in);
+      if (seen != raised_.end()) {
+        result = seen->second;
+        have_result = true;
+        continue;
+      }
       frames.push_back(plan_raise(in));
       continue;
     }
@@ -301,6 +343,8 @@ IeLocalProofBuilder::Proof* IeLocalProofBuilder::do_raise(Proof* x0) {
 
 void IeLocalProofBuilder::do_make_ie_local(Proof* p) {
   Proof* b = make_binary(p);
+  // Released on every way out, an error of the raising included.
+  ScopeExit drop_binary([&] { proof::release(b); });
   std::vector<Proof*> stack{b};
   while (!stack.empty()) {
     Proof* x = stack.back();
@@ -339,7 +383,6 @@ void IeLocalProofBuilder::do_make_ie_local(Proof* p) {
     set_raised(x, o);
   }
   replacement_[p] = get_raised(b);
-  proof::release(b);
 }
 
 void IeLocalProofBuilder::build_lit_set(Proof* root) {

@@ -267,6 +267,8 @@ const Term_* Interpolator::get_ie_local_interpolant(BooleanResolutionChain* root
         const Term_* e = solver_->var_term(dpll::var(ch->step(i).pivot));
         auto it = map.entries.find(e);
         if (it != map.entries.end()) {
+          // The premise of the recorded equality must be a lemma split in two.
+          if (jp == nullptr) throw error("split equality without the two parts of its premise");
           ip = tm->make_or(ip, jp);
           e = make_interface_equality(tm, it->second.b_term, it->second.c_term);
         }

@@ -60,8 +60,10 @@ std::vector<int> assert_grouped(Environment& env, const std::vector<const Term_*
 
 // Asserts the parts as assert_grouped does, checks, and for an
 // unsatisfiable answer checks every sequence interpolant with z3.
+// With `refused` set, an interpolation that ends with an error is counted
+// there instead of failing.
 int check_grouped(Environment& env, const std::vector<const Term_*>& parts,
-                  const std::vector<int>& group_of, int groups) {
+                  const std::vector<int>& group_of, int groups, int* refused = nullptr) {
   TermManager& tm = *env.get_term_manager();
   const std::vector<int> ids = assert_grouped(env, parts, group_of, groups);
   const int got = env.check();
@@ -69,7 +71,18 @@ int check_grouped(Environment& env, const std::vector<const Term_*>& parts,
   Z3Terms z3(tm);
   for (int cut = 1; cut < groups; ++cut) {
     SCOPED_TRACE("cut " + std::to_string(cut));
-    const Term_* itp = env.get_interpolant(std::vector<int>(ids.begin(), ids.begin() + cut));
+    const std::vector<int> a_groups(ids.begin(), ids.begin() + cut);
+    const Term_* itp = nullptr;
+    if (refused == nullptr) {
+      itp = env.get_interpolant(a_groups);
+    } else {
+      try {
+        itp = env.get_interpolant(a_groups);
+      } catch (const qrx::Exception&) {
+        ++*refused;
+        continue;
+      }
+    }
     EXPECT_NE(itp, nullptr);
     if (itp == nullptr) continue;
     std::vector<const Term_*> a, b;
@@ -293,6 +306,78 @@ TEST(InterpolationGroups, RandomIntegerUnrollingsAgreeWithZ3InOneToFiveGroups) {
   }
   EXPECT_GE(unsat, 10);
   EXPECT_GE(sat, 5);
+}
+
+// A random integer unrolling that applies f and g to each step's value:
+// the steps add 0, 1 or 2 under a guard of the step before, the target asks
+// the last value back at the first and some function values of two steps
+// apart to differ. The equalities of steps' values that the function
+// theory needs are covered by no group once the steps are apart.
+std::vector<const Term_*> random_function_unrolling(Environment& env, std::mt19937& rng,
+                                                    int steps) {
+  TermManager& tm = *env.get_term_manager();
+  const auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  const auto num = [&](int v) { return tm.make_number(qrx::QNumber(v)); };
+  const qrx::Type* n = tm.get_int_type();
+  const qrx::Symbol* f = env.declare_function("f", tm.get_function_type({n}, n));
+  const qrx::Symbol* g = env.declare_function("g", tm.get_function_type({n}, n));
+  const auto constant = [&](const std::string& name, const qrx::Type* t) {
+    return tm.make_constant(env.declare_function(name, t));
+  };
+  std::vector<const Term_*> x, y, z;
+  for (int i = 0; i <= steps; ++i) {
+    x.push_back(constant("x" + std::to_string(i), n));
+    y.push_back(constant("y" + std::to_string(i), n));
+    z.push_back(constant("z" + std::to_string(i), n));
+  }
+  std::vector<const Term_*> parts{tm.make_equal(x[0], num(pick(-1, 1)))};
+  for (int i = 1; i <= steps; ++i) {
+    const Term_* guard = tm.make_or(constant("b" + std::to_string(i), tm.get_bool_type()),
+                                    tm.make_leq(y[i - 1], num(pick(-2, 2))));
+    const Term_* d = tm.make_term_ite(guard, num(pick(0, 1)), num(pick(0, 2)));
+    const std::vector<const Term_*> step{
+        tm.make_equal(x[i], tm.make_plus(x[i - 1], d)),
+        tm.make_equal(y[i], tm.make_uninterpreted_function(f, {x[i]})),
+        tm.make_equal(z[i], tm.make_uninterpreted_function(g, {x[i]}))};
+    parts.push_back(conjunction(tm, step, 0, step.size()));
+  }
+  const Term_* differ = tm.get_false_term();
+  for (int k = 0; k < 6; ++k) {
+    const int a = pick(1, steps), b = pick(1, steps);
+    if (a == b) continue;
+    const Term_* d =
+        tm.make_not(pick(0, 1) != 0 ? tm.make_equal(y[a], y[b]) : tm.make_equal(z[a], z[b]));
+    differ = tm.make_or(
+        differ, pick(0, 1) != 0 ? d : tm.make_and(d, tm.make_not(tm.make_equal(y[b], z[a]))));
+  }
+  parts.push_back(tm.make_and(tm.make_leq(x[steps], x[0]), differ));
+  return parts;
+}
+
+// Every such unrolling is unsatisfiable (the values never decrease, so all
+// are equal). Each sequence interpolant passes z3's judgement; the
+// interpolator may refuse a cut with an error (some splits of the
+// arithmetic proofs are refused: about 1 cut in 450), but never gives a
+// wrong interpolant or stops the process, as it once did on a split
+// equality whose premise was no split lemma (three of these rounds).
+TEST(InterpolationGroups, FunctionValuesOfStepsApartGiveSoundSequenceInterpolants) {
+  std::mt19937 rng(7);
+  int refused = 0, cuts = 0;
+  for (int round = 0; round < 500; ++round) {
+    const int steps = 4 + round % 6;
+    SCOPED_TRACE("round " + std::to_string(round));
+    qrx::Configuration config;
+    itp_config(config);
+    Environment env(&config, false);
+    const std::vector<const Term_*> parts = random_function_unrolling(env, rng, steps);
+    std::vector<int> group_of;
+    for (std::size_t i = 0; i < parts.size(); ++i)
+      group_of.push_back(static_cast<int>(i));
+    const int groups = static_cast<int>(parts.size());
+    EXPECT_EQ(check_grouped(env, parts, group_of, groups, &refused), 0);
+    cuts += groups - 1;
+  }
+  EXPECT_LT(refused * 10, cuts);
 }
 
 } // namespace

@@ -166,6 +166,20 @@ TEST(IeLocalProof, LeafResolutionIsReversedAndDumped) {
 
 namespace {
 
+// The local form of a refutation, re-checked step by step; null when
+// there is none.
+std::pair<qrx::dpll::proof::BooleanResolutionChain*, qrx_test::ProofCheck>
+local_refutation(Rig& r, qrx::dpll::proof::BooleanResolutionChain* root) {
+  qrx::itp::IeLocalProofBuilder b(&r.c);
+  auto* local = b.make_ie_local(root);
+  EXPECT_NE(local, nullptr);
+  if (local == nullptr) return {nullptr, {}};
+  qrx_test::ProofCheck after = qrx_test::check_proof(local);
+  EXPECT_TRUE(after.ok) << after.why;
+  EXPECT_TRUE(after.root.empty());
+  return {local, after};
+}
+
 TEST(IeLocalProof, RaisingThroughVeryLongChainsNeedsNoRecursion) {
   // {~x, g1}, then {~g_i, g_i+1} for i = 1..k, then {x} and {~g_k+1}: the
   // mixed resolution on x is raised past all k resolutions.
@@ -184,12 +198,46 @@ TEST(IeLocalProof, RaisingThroughVeryLongChainsNeedsNoRecursion) {
   auto* root = new qrx::dpll::proof::BooleanResolutionChain(cur);
   root->add_to_chain(mk_lit(0, false), leaf({mk_lit(0, false)}));
   root->add_to_chain(mk_lit(g(k + 1), true), leaf({mk_lit(g(k + 1), true)}));
-  qrx::itp::IeLocalProofBuilder b(&r.c);
-  auto* local = b.make_ie_local(root);
+  qrx::proof::release(local_refutation(r, root).first);
+  qrx::proof::release(root);
+}
+
+// v = {t, d} (written with its negative pivot in the step) is a premise of
+// n = {~m, d}, and n is the negative side of two resolutions on the mixed
+// atom m, with {m, t, h} and with {m, t, ~h}. Raising either meets v, which
+// proves part of the result alone: it is taken as it stands, once for both.
+// Raising v itself again for the second resolution once failed ("set_raised
+// on an already-raised proof").
+TEST(IeLocalProof, APremiseSharedByTwoMixedResolutionsIsTakenOnce) {
+  Rig r;
+  auto leaf = [](std::vector<Lit> lits) {
+    return new qrx::dpll::proof::ClauseHyp(qrx::dpll::Clause::create(false, 1, lits, false, false));
+  };
+  using Chain = qrx::dpll::proof::BooleanResolutionChain;
+  const Lit m = mk_lit(0, false), t = mk_lit(1, false), s = mk_lit(2, false), d = mk_lit(3, false),
+            h = mk_lit(5, false);
+  auto* v = new Chain(leaf({t, s}));
+  v->add_to_chain(s ^ 1, leaf({s ^ 1, d}));
+  auto* n = new Chain(leaf({m ^ 1, t ^ 1}));
+  n->add_to_chain(t, v);
+  auto* x = new Chain(n);
+  x->add_to_chain(m, leaf({m, t, h}));
+  ++n->refcount;
+  auto* x2 = new Chain(n);
+  x2->add_to_chain(m, leaf({m, t, h ^ 1}));
+  auto* root = new Chain(x);
+  root->add_to_chain(h ^ 1, x2);
+  root->add_to_chain(d ^ 1, leaf({d ^ 1}));
+  root->add_to_chain(t ^ 1, leaf({t ^ 1}));
+  qrx_test::ProofCheck before = qrx_test::check_proof(root);
+  ASSERT_TRUE(before.ok) << before.why;
+  ASSERT_TRUE(before.root.empty());
+  auto [local, after] = local_refutation(r, root);
   ASSERT_NE(local, nullptr);
-  qrx_test::ProofCheck after = qrx_test::check_proof(local);
-  ASSERT_TRUE(after.ok) << after.why;
-  EXPECT_TRUE(after.root.empty());
+  std::set<const qrx::dpll::Clause*> leaves(before.inputs.begin(), before.inputs.end());
+  for (const qrx::dpll::Clause* c : after.inputs)
+    EXPECT_EQ(leaves.count(c), 1u);
+  expect_local(local, "shared premise");
   qrx::proof::release(local);
   qrx::proof::release(root);
 }

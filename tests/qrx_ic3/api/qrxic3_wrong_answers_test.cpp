@@ -256,4 +256,23 @@ TEST(QrxIc3WrongAnswers, InterpolationSplitsTheIntegerSolversProofs) {
   }
 }
 
+// A liveness property of a non-linear integer system that BMC refutes.
+// Implicit abstraction's refinement interpolates a refutation with about
+// 1,500 resolutions on interface equalities between frames, over premises
+// shared by many of them: making them local once raised a shared premise
+// twice and stopped ("set_raised on an already-raised proof"). Raised once
+// per context, the local form still outgrows the refutation by far; the
+// rewriting stops at its bound and says so. Never "holds".
+TEST(QrxIc3WrongAnswers, InterpolationOverSharedPremisesEndsWithAReason) {
+  const std::string text = fixture("ia_live_set_raised.vmt");
+  const Outcome bmc = prove(text.c_str(), 4, {});
+  ASSERT_EQ(bmc.result, 1) << bmc.error;
+  const Outcome r = prove(text.c_str(), 1, {});
+  if (r.result == 1) return;
+  EXPECT_NE(r.result, 0);
+  EXPECT_NE(r.error.find("interpolation gave up: making the interface equalities"),
+            std::string::npos)
+      << r.error;
+}
+
 } // namespace
