@@ -92,33 +92,58 @@ void ConstraintEncoder::reset(RewriteStack* stack) {
   replacements_.clear();
   private_marks_.clear();
   added_constants_.clear();
+  call_added_ = TermSet();
+  clean_.clear();
   side_constraints_.clear();
   to_abstract_.clear();
   stack_ = stack;
 }
 
-void ConstraintEncoder::visit(const Term_* t) {
+bool ConstraintEncoder::visit(const Term_* t) {
   auto it = encoders_.find(static_cast<int>(mgr_.get_tag(t->get_symbol())));
-  if (it == encoders_.end()) return;
+  if (it == encoders_.end()) return false;
   if (termination_test_ != nullptr) (*termination_test_)();
   const Term_* out = nullptr;
-  const bool kept = (*it->second)(mgr_, t, out, side_constraints_, added_constants_);
+  const std::size_t sides = side_constraints_.size();
+  const std::size_t constants = call_added_.size();
+  const bool kept = (*it->second)(mgr_, t, out, side_constraints_, call_added_);
   if (kept && config_.interpolation_ite_elimination) to_abstract_.push_back(t);
   if (out != nullptr) {
     replacements_[t] = out;
     if (stack_ != nullptr) stack_->push_rewrite(ConstrElimRewriteStep(t, out));
   }
+  return kept || out != nullptr || side_constraints_.size() != sides ||
+         call_added_.size() != constants;
 }
 
 void ConstraintEncoder::walk(const Term_* f, std::vector<bool>& marks) {
+  acted_on_.clear();
   TermWalk w(marks);
   w.run(
       f,
       [&](const Term_* t) {
-        visit(t);
+        // The subterms of a clean term are all clean: none to visit.
+        if (clean_.count(t) != 0) return false;
+        if (visit(t)) acted_on_.insert(t);
         return true;
       },
-      [](const Term_*) {});
+      [&](const Term_* t) {
+        if (acted_on_.count(t) != 0 || clean_.count(t) != 0) return;
+        for (std::uint64_t k = 0; k < t->get_arity(); ++k)
+          if (clean_.count(t->get_child(k)) == 0) return;
+        clean_.insert(t);
+      });
+  for (const Term_* c : call_added_)
+    added_constants_.insert(c);
+}
+
+void ConstraintEncoder::begin_call() {
+  const TermManager::MakerState state = mgr_.get_maker_state();
+  if (!(state == clean_state_)) {
+    clean_.clear();
+    clean_state_ = state;
+  }
+  if (!call_added_.empty()) call_added_ = TermSet();
 }
 
 const Term_* ConstraintEncoder::substitute(const Term_* t, const TermManager::TermMap& map) {
@@ -138,6 +163,7 @@ TermManager::TermMap ConstraintEncoder::abstraction_map() {
 }
 
 const Term_* ConstraintEncoder::operator()(const Term_* f) {
+  begin_call();
   f = ite_encoder_->simplify(f);
   replacements_.clear();
   side_constraints_.clear();
@@ -152,6 +178,7 @@ const Term_* ConstraintEncoder::operator()(const Term_* f) {
 }
 
 const Term_* ConstraintEncoder::encode(const Term_* f, std::vector<const Term_*>* v) {
+  begin_call();
   f = ite_encoder_->simplify(f);
   side_constraints_.clear();
   to_abstract_.clear();
@@ -173,6 +200,7 @@ const Term_* ConstraintEncoder::make_constr_const(const Term_* t) {
   if (classifier_ != nullptr) name += "@" + std::to_string(classifier_->current_group);
   const Term_* k = mgr_.make_constant(mgr_.make_symbol(name, TermManager::type_of(t)));
   added_constants_.insert(k);
+  call_added_.insert(k);
   return k;
 }
 

@@ -14,7 +14,14 @@
 // it under axioms is replaced, side constraints included, by the constant
 // ".constr<id>" (with "@<group>" when an atom classifier is set), so that
 // interpolants never contain it. Every replacement is recorded on the
-// rewrite stack. One thread at a time.
+// rewrite stack.
+//
+// An encoder kept from call to call remembers the subterms it found nothing
+// to encode in (none of their subterms has an encoder that acts on it) and
+// the if-then-else pass's images, so that formulas over subterms met before
+// cost only their new part; the memos start afresh when the term manager's
+// makers change (another simplifier, the switch, a collection). One thread
+// at a time.
 #pragma once
 
 #include "qrx/infrastructure/Exception.h"
@@ -103,12 +110,20 @@ public:
   // The abstraction constant of t in the current interpolation group.
   const Term_* make_constr_const(const Term_* t);
   const TermSet& get_added_constants() const { return added_constants_; }
+  // The constants that the last call of operator() or encode entered,
+  // made then or met again, in the order a new encoder would give them.
+  const TermSet& get_last_added_constants() const { return call_added_; }
 
 private:
   void file(enc_fun* e);
-  // Walks f with marks, handing each distinct subterm to its encoder.
+  // Walks f with marks, handing each distinct subterm to its encoder,
+  // except those known to need nothing.
   void walk(const Term_* f, std::vector<bool>& marks);
-  void visit(const Term_* t);
+  // Hands t to its encoder; answers whether the encoder acted on it.
+  bool visit(const Term_* t);
+  // Starts a call: the memo afresh when the makers changed, no constants
+  // entered yet.
+  void begin_call();
   // The abstraction map of the terms to abstract, with their steps pushed.
   TermManager::TermMap abstraction_map();
   const Term_* substitute(const Term_* t, const TermManager::TermMap& map);
@@ -123,8 +138,12 @@ private:
   TermIteEncoder* ite_encoder_ = nullptr;
   const itp::AtomClassifier* classifier_ = nullptr;
   TermSet added_constants_;
-  std::vector<bool> marks_;         // marks of operator()'s walks
-  std::vector<bool> private_marks_; // marks of encode's walks
+  TermSet call_added_;                    // constants entered by the current or last call
+  TermSet clean_;                         // subterms with nothing to encode in them
+  TermSet acted_on_;                      // terms an encoder acted on in the current walk
+  TermManager::MakerState clean_state_{}; // the makers' state clean_ was filled under
+  std::vector<bool> marks_;               // marks of operator()'s walks
+  std::vector<bool> private_marks_;       // marks of encode's walks
   std::vector<const Term_*> to_abstract_;
 };
 

@@ -117,7 +117,17 @@ void TermIteEncoder::basic_leave(const Term_* t) {
   simplified_[t] = v;
 }
 
+void TermIteEncoder::refresh_memos() {
+  const TermManager::MakerState state = mgr_.get_maker_state();
+  if (state == memo_state_) return;
+  simplified_.clear();
+  converted_.clear();
+  predicate_cache_.clear();
+  memo_state_ = state;
+}
+
 const Term_* TermIteEncoder::do_basic_simplifications(const Term_* t) {
+  refresh_memos();
   TermWalk walk(marks_);
   walk.run(
       t, [&](const Term_* s) { return simplified_.count(s) == 0; },

@@ -60,12 +60,16 @@ private:
   const Term_* rebuild(const Term_* t, const TermManager::TermMap& images);
   // The basic pass's image of a term whose arguments have theirs.
   void basic_leave(const Term_* t);
+  // Empties the memos below when the makers' state has changed since they
+  // were filled: they are kept from call to call, for every caller.
+  void refresh_memos();
 
   TermManager& mgr_;
   const TerminationTest* termination_test_ = nullptr;
   bool ite_minimization_;
   std::int32_t ite_minimization_call_limit_;
   std::uint64_t call_count_ = 0;
+  TermManager::MakerState memo_state_{}; // the makers' state the memos were filled under
   TermManager::TermMap simplified_;
   TermManager::TermMap converted_;
   ConstraintEncoder::TermSet assumed_conditions_;

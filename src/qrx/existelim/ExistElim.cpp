@@ -190,152 +190,20 @@ const Term_* set_aside_congruences(TermManager& mgr, const Term_* f,
   return r;
 }
 
-// Whether the encoding leaves the symbol at the top of t in place: no
-// if-then-else, congruence, floor or quotient, and a product of no
-// if-then-else (which is then left alone).
-bool kept_by_encoding(const TermManager& mgr, const Term_* t) {
-  if (t->get_arity() == 0 || NNFGenerator::is_connective(mgr, t)) return true;
-  const SymbolTag::tag tag = mgr.get_tag(t->get_symbol());
-  return tag == SymbolTag::PLUS || tag == SymbolTag::TIMES || tag == SymbolTag::LEQ ||
-         tag == SymbolTag::EQ;
-}
-
-// Whether the encoding's simplification converts the atom u anew: an atom
-// between if-then-else trees over numbers and truth values.
-bool converted_anew(TermManager& mgr, const Term_* u) {
-  if (u->get_arity() != 2 || TermManager::type_of(u) != mgr.get_bool_type() ||
-      mgr.is_bool_connective(u->get_symbol()))
-    return false;
-  std::vector<const Term_*> work{u->get_child(0), u->get_child(1)};
-  while (!work.empty()) {
-    const Term_* s = work.back();
-    work.pop_back();
-    if (mgr.is_term_ite(s->get_symbol())) {
-      work.push_back(s->get_child(1));
-      work.push_back(s->get_child(2));
-    } else if (s->get_arity() != 0 ||
-               !(s == mgr.get_true_term() || s == mgr.get_false_term() || is_number(mgr, s))) {
-      return false;
-    }
-  }
-  return true;
-}
-
 } // namespace
 
-const Term_* ExistElimModelCache::rebuilt(TermManager& mgr, const Term_* t) {
-  if (t->get_arity() == 0) return t;
-  auto it = rebuilt_.find(t);
-  if (it != rebuilt_.end()) return it->second;
-  args_.clear();
-  for (std::uint64_t k = 0; k < t->get_arity(); ++k)
-    args_.push_back(t->get_child(k));
-  const Term_* r = mgr.make_term(t->get_symbol(), args_);
-  rebuilt_.insert({t, r});
-  return r;
-}
+ExistElimModelCache::ExistElimModelCache(TermManager& mgr)
+    : mgr_(mgr), encoder_(std::make_unique<ConstraintEncoder>(mgr, encoder_config(), nullptr)),
+      nnf_(std::make_unique<NNFGenerator>(mgr)) {}
 
-// As the encoding's simplification pass leaves a subterm, for formulas
-// without if-then-else: the subterm rebuilt over the images of its
-// arguments, or the image of that term when it is a subterm met earlier.
-bool ExistElimModelCache::leave(TermManager& mgr, const Term_* t) {
-  if (kept(t) || images_.count(t) != 0) return true;
-  if (!kept_by_encoding(mgr, t)) return false;
-  bool own = true, all_kept = true;
-  scratch_.clear();
-  for (std::uint64_t k = 0; k < t->get_arity(); ++k) {
-    const Term_* c = t->get_child(k);
-    const Term_* image = kept(c) ? c : images_.find(c)->second;
-    scratch_.push_back(image);
-    own = own && image == c;
-    all_kept = all_kept && kept(c);
-  }
-  const Term_* u = own ? rebuilt(mgr, t) : mgr.make_term(t->get_symbol(), scratch_);
-  if (u == t && all_kept) {
-    if (converted_anew(mgr, t)) return false;
-    kept_.insert(t);
-    return true;
-  }
-  // A kept term is its own image, met before or not.
-  const Term_* image = u;
-  if (!kept(u)) {
-    auto it = images_.find(u);
-    if (it != images_.end()) {
-      image = it->second;
-    } else if (mgr.is_term_ite(u->get_symbol()) || converted_anew(mgr, u)) {
-      return false;
-    }
-  }
-  images_.insert({t, image});
-  return true;
-}
+ExistElimModelCache::~ExistElimModelCache() = default;
 
-bool ExistElimModelCache::encode(TermManager& mgr, const Term_* f, const Term_*& out) {
-  // Without the manager's simplification the encoding refuses the formula.
-  if (!mgr.get_simplification()) return false;
-  if (mgr.get_simplifier() != simplifier_) {
-    rebuilt_.clear();
-    kept_.clear();
-    simplifier_ = mgr.get_simplifier();
+bool ExistElimModelCache::linear_without_congruences(const Term_* f) {
+  const TermManager& mgr = mgr_;
+  if (!(mgr.get_maker_state() == linear_state_)) {
+    linear_.clear();
+    linear_state_ = mgr.get_maker_state();
   }
-  images_.clear();
-  bool ok = true;
-  {
-    TermWalk walk(marks_);
-    walk.run(
-        f, [&](const Term_* t) { return ok && !kept(t) && images_.count(t) == 0; },
-        [&](const Term_* t) { ok = ok && leave(mgr, t); });
-  }
-  if (!ok) return false;
-  const Term_* g = kept(f) ? f : images_.find(f)->second;
-  // The encoding proper finds nothing to rewrite in the simplified formula.
-  {
-    TermWalk walk(marks_);
-    walk.run(
-        g,
-        [&](const Term_* t) {
-          ok = ok && kept_by_encoding(mgr, t);
-          return ok && !kept(t);
-        },
-        [](const Term_*) {});
-  }
-  if (!ok) return false;
-  out = g;
-  return true;
-}
-
-bool ExistElimModelCache::is_own_nnf(TermManager& mgr, const Term_* f) {
-  if (!mgr.get_simplification() || mgr.get_simplifier() != simplifier_) return false;
-  // The normal form's first pass rebuilds each conjunction and negation over
-  // the results of its arguments, in this walk's order; the second rebuilds
-  // the same ones again (the negation of an atom through the manager's one
-  // negation symbol). Binary conjunctions over atoms and negated atoms that
-  // rebuild into themselves come out as they went in.
-  bool own = true;
-  TermWalk walk(marks_);
-  walk.run(
-      f,
-      [&](const Term_* t) {
-        if (!own) return false;
-        switch (mgr.get_tag(t->get_symbol())) {
-        case SymbolTag::AND:
-          own = t->get_arity() == 2;
-          return own;
-        case SymbolTag::NOT:
-          own = t->get_arity() == 1 && !NNFGenerator::is_connective(mgr, t->get_child(0));
-          return false;
-        default:
-          own = !NNFGenerator::is_connective(mgr, t);
-          return false;
-        }
-      },
-      [&](const Term_* t) {
-        if (own && NNFGenerator::is_connective(mgr, t) && !kept(t)) own = rebuilt(mgr, t) == t;
-      });
-  return own;
-}
-
-bool ExistElimModelCache::linear_without_congruences(const TermManager& mgr, const Term_* f) {
   bool ok = true;
   TermWalk walk(marks_);
   walk.run(
@@ -354,7 +222,7 @@ const Term_* exist_elim(TermManager& mgr, Logger& logger, const Term_* formula,
   require_linear_arithmetic(mgr, formula);
   ConstraintEncoder encoder(mgr, encoder_config(), nullptr);
   formula = encoder(formula);
-  for (const Term_* c : encoder.get_added_constants())
+  for (const Term_* c : encoder.get_last_added_constants())
     vars.push_back(c);
 
   const Term_* shortcut = nullptr;
@@ -435,21 +303,21 @@ const Term_* exist_elim_model(TermManager& mgr, Logger& logger, const Term_* for
   // projections among them) are dropped; those that are conjuncts are left
   // to the elimination, which keeps the residues of the model as it does
   // for the congruences it makes itself.
+  if (cache != nullptr && &cache->get_manager() != &mgr)
+    throw Exception("existential elimination: the cache belongs to another term manager", true);
   std::vector<const Term_*> congruences;
-  const bool known_linear = cache != nullptr && cache->linear_without_congruences(mgr, formula);
+  const bool known_linear = cache != nullptr && cache->linear_without_congruences(formula);
   if (!known_linear && require_linear_arithmetic(mgr, formula)) {
     formula = reduce_congruences(mgr, formula);
     formula = set_aside_congruences(mgr, formula, congruences);
   }
-  std::vector<const Term_*> added;
-  const Term_* encoded = nullptr;
-  if (congruences.empty() && cache != nullptr && cache->encode(mgr, formula, encoded)) {
-    formula = encoded;
-  } else {
-    ConstraintEncoder encoder(mgr, encoder_config(), nullptr);
-    formula = encoder(formula);
-    added.assign(encoder.get_added_constants().begin(), encoder.get_added_constants().end());
-  }
+  // A caller's encoder keeps what it learnt of earlier formulas.
+  std::unique_ptr<ConstraintEncoder> own;
+  if (cache == nullptr) own = std::make_unique<ConstraintEncoder>(mgr, encoder_config(), nullptr);
+  ConstraintEncoder& encoder = cache != nullptr ? cache->get_encoder() : *own;
+  formula = encoder(formula);
+  std::vector<const Term_*> added(encoder.get_last_added_constants().begin(),
+                                  encoder.get_last_added_constants().end());
   for (const Term_* c : congruences)
     formula = mgr.make_and(formula, c);
   Configuration config;
@@ -477,7 +345,7 @@ const Term_* exist_elim_model(TermManager& mgr, Logger& logger, const Term_* for
   }
   env.reset();
   VtsExistElim vts(mgr, logger, formula, all_vars, nullptr);
-  vts.set_cache(cache);
+  if (cache != nullptr) vts.set_nnf_generator(&cache->get_nnf_generator());
   return vts(full);
 }
 

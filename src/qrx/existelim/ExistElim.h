@@ -5,7 +5,7 @@
 //   qrx::existelim::ExistElimOptions opts;
 //   const qrx::Term_* r = qrx::existelim::exist_elim(tm, logger, f, {x}, qrx::existelim::FM, opts);
 //   const qrx::Term_* p = qrx::existelim::exist_elim_model(tm, logger, f, {x}, model);
-//   qrx::existelim::ExistElimModelCache cache;   // kept by a caller that projects often
+//   qrx::existelim::ExistElimModelCache cache(tm); // kept by a caller that projects often
 //   p = qrx::existelim::exist_elim_model(tm, logger, f, {x}, model, &cache);
 //
 // Algorithm FM enumerates the models of f with all-SAT and projects each
@@ -19,18 +19,20 @@
 
 #include "qrx/dpll/AllSat.h"
 #include "qrx/infrastructure/Hashtable.h"
+#include "qrx/terms/TermManager.h"
 #include "qrx/terms/TheoryLit.h"
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <vector>
 
 namespace qrx {
+class ConstraintEncoder;
 class Logger;
+class NNFGenerator;
 class PolarityChecker;
 class Term_;
-class TermManager;
-class TermSimplifier;
 } // namespace qrx
 
 namespace qrx::existelim {
@@ -102,46 +104,32 @@ private:
   std::vector<const Term_*> lemmas_;
 };
 
-// What the projections under a model of one caller learn about terms from
-// call to call, so that the constraint encoding and the negation normal
-// form of formulas that need neither are not made again: the term each
-// subterm's symbol rebuilds over its own arguments through the term
-// manager's makers, and the subterms that rebuild into themselves all the
-// way down. The encoding's simplification pass rebuilds every subterm; a
-// formula of linear atoms and Boolean structure without if-then-else,
-// congruence, floor or quotient comes out of the encoding as that pass
-// leaves it. The facts hold for the simplifier they were found under; under
-// another the cache starts afresh. Terms are never freed while the cache
-// is in use.
+// The passes that the projections under a model of one caller keep from
+// call to call: the constraint encoder and the negation normal form, whose
+// own memos then serve every later formula over subterms met before, and
+// the subterms found over linear arithmetic and Booleans without a
+// congruence. Bound to one term manager; the memos start afresh when its
+// makers change.
 class ExistElimModelCache {
 public:
-  // Whether the encoding of f is known without running it: then out is f
-  // encoded, with no constants added. The makers are asked only what the encoding and
-  // the normal form would ask first, in the same order, and a walk stops
-  // at the first subterm outside those formulas.
-  bool encode(TermManager& mgr, const Term_* f, const Term_*& out);
-  // Whether f is known to be its own negation normal form; asked where the
-  // normal form would be made.
-  bool is_own_nnf(TermManager& mgr, const Term_* f);
+  explicit ExistElimModelCache(TermManager& mgr);
+  ~ExistElimModelCache();
+  ExistElimModelCache(const ExistElimModelCache&) = delete;
+  ExistElimModelCache& operator=(const ExistElimModelCache&) = delete;
+
+  TermManager& get_manager() const { return mgr_; }
+  ConstraintEncoder& get_encoder() { return *encoder_; }
+  NNFGenerator& get_nnf_generator() { return *nnf_; }
   // Whether f is over linear arithmetic and Booleans without a congruence.
-  bool linear_without_congruences(const TermManager& mgr, const Term_* f);
+  bool linear_without_congruences(const Term_* f);
 
 private:
-  // The makers' term for t's symbol over t's own arguments.
-  const Term_* rebuilt(TermManager& mgr, const Term_* t);
-  bool kept(const Term_* t) const { return kept_.count(t) != 0; }
-  // The pass's image of a subterm whose arguments have theirs; false where
-  // the formula needs the encoding.
-  bool leave(TermManager& mgr, const Term_* t);
-
-  const TermSimplifier* simplifier_ = nullptr;
-  hsh::HashMap<const Term_*, const Term_*> rebuilt_;
-  hsh::HashSet<const Term_*> kept_;
-  hsh::HashSet<const Term_*> linear_; // linear and without congruences all the way down
-  hsh::HashMap<const Term_*, const Term_*> images_; // of the current formula
+  TermManager& mgr_;
+  std::unique_ptr<ConstraintEncoder> encoder_;
+  std::unique_ptr<NNFGenerator> nnf_;
+  hsh::HashSet<const Term_*> linear_;      // linear and without congruences all the way down
+  TermManager::MakerState linear_state_{}; // the makers' state linear_ was filled under
   std::vector<bool> marks_;
-  std::vector<const Term_*> args_;
-  std::vector<const Term_*> scratch_;
 };
 
 const Term_* exist_elim(TermManager& mgr, Logger& logger, const Term_* formula,

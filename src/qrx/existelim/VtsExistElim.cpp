@@ -32,6 +32,7 @@ VtsExistElim::~VtsExistElim() {
 }
 
 const Term_* VtsExistElim::to_nnf(const Term_* t) {
+  if (nnf_ != nullptr) return (*nnf_)(t);
   NNFGenerator nnf(mgr_);
   return nnf(t);
 }
@@ -107,8 +108,7 @@ const Term_* VtsExistElim::operator()(const Model& given) {
     if (given.count(x) == 0)
       throw Exception("variable " + x->to_shallow_str() + " not in model", true);
   Model model = given;
-  const Term_* nnf =
-      cache_ != nullptr && cache_->is_own_nnf(mgr_, formula_) ? formula_ : to_nnf(formula_);
+  const Term_* nnf = to_nnf(formula_);
   std::vector<const Term_*> conjuncts;
   {
     std::vector<const Term_*> stack{nnf};

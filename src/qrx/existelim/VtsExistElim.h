@@ -26,6 +26,7 @@
 namespace qrx {
 class Environment;
 class Logger;
+class NNFGenerator;
 class Term_;
 class TermManager;
 } // namespace qrx
@@ -33,7 +34,6 @@ class TermManager;
 namespace qrx::existelim {
 
 class BoolSimplifier;
-class ExistElimModelCache;
 
 class VtsExistElim {
 public:
@@ -118,9 +118,10 @@ public:
   const Term_* operator()();
   // The projection under a model that gives every variable a value.
   const Term_* operator()(const Model& model);
-  // The facts about terms that the projection under a model may use: a
-  // formula known to be its own negation normal form is taken as it is.
-  void set_cache(ExistElimModelCache* cache) { cache_ = cache; }
+  // The negation normal form generator of a caller that keeps it from
+  // call to call (its memo then serves the formulas met before); without
+  // one, each call makes its own.
+  void set_nnf_generator(NNFGenerator* nnf) { nnf_ = nnf; }
 
   const Term_* mb_elim(std::vector<const Term_*>& vars, const Term_* f, Model& model);
   const Term_* mb_elim_conj(std::vector<const Term_*>& vars, std::vector<TheoryLit>& lits,
@@ -164,7 +165,7 @@ private:
     return project();
   }
   bool reals_first_ = false;
-  ExistElimModelCache* cache_ = nullptr;
+  NNFGenerator* nnf_ = nullptr; // the caller's, or null
 
   const Term_* eval(const Term_* t, Model& model);
   bool holds(const Term_* t, Model& model) { return eval(t, model) == true_; }

@@ -18,6 +18,14 @@ bool NNFGenerator::is_connective(const TermManager& mgr, const Term_* t) {
   }
 }
 
+void NNFGenerator::refresh() {
+  const TermManager::MakerState state = mgr_.get_maker_state();
+  if (state == state_) return;
+  polarity_.clear();
+  expansion_.clear();
+  state_ = state;
+}
+
 const Term_* NNFGenerator::operator()(const Term_* f) {
   return push_not(expand(f, false));
 }
@@ -29,7 +37,6 @@ const Term_* NNFGenerator::apply_partial(const Term_* f) {
 template <class Children, class Build>
 const Term_* NNFGenerator::walk(Cache& cache, const Term_* f, bool start, bool keyed_by_flag,
                                 Children children, Build build) {
-  cache.clear();
   stack_.clear();
   flags_.clear();
   scratch_.clear();
@@ -86,7 +93,10 @@ const Term_* NNFGenerator::expand(const Term_* f, bool partial) {
     if (partial && top && (constant(a) || constant(b))) return mgr_.make_iff(a, b);
     return mgr_.make_and(mgr_.make_or(mgr_.make_not(a), b), mgr_.make_or(mgr_.make_not(b), a));
   };
-  return walk(expansion_, f, true, false, children, build);
+  refresh();
+  if (!partial) return walk(expansion_, f, true, false, children, build);
+  partial_.clear();
+  return walk(partial_, f, true, false, children, build);
 }
 
 const Term_* NNFGenerator::push_not(const Term_* f) {
@@ -125,6 +135,7 @@ const Term_* NNFGenerator::push_not(const Term_* f) {
                  : mgr_.make_term(t->get_symbol(), r);
     }
   };
+  refresh();
   return walk(polarity_, f, false, true, children, build);
 }
 

@@ -11,7 +11,12 @@
 // predicates, if-then-else, quantifiers, variables) is an atom, left as it
 // is. Results are made with the term manager's makers, so its simplifier
 // applies. Walks use explicit stacks; each distinct subterm (with each
-// polarity) is handled once per call. Nothing is kept between calls; terms
+// polarity) is handled once. The results of the full expansion and of
+// pushing negations are kept from call to call, so that a generator kept
+// by its caller converts formulas over subterms met before at the cost of
+// their new part; they are emptied when the term manager's makers change
+// (another simplifier, the switch, a collection). The partial expansion's
+// results depend on where a term is met and are kept for one call. Terms
 // are not kept alive. One thread at a time.
 #pragma once
 
@@ -58,6 +63,8 @@ private:
   static std::uint64_t key(const Term_* t, bool negated) {
     return reinterpret_cast<std::uintptr_t>(t) | (negated ? 1u : 0u);
   }
+  // Empties the kept results when the makers' state has changed.
+  void refresh();
   // The post-order walk of every pass from (f, start). children fills
   // children_ with the (argument, flag) entries of a connective; build makes
   // the result of a term from scratch_, the results of those entries. With
@@ -68,8 +75,10 @@ private:
                     Build build);
 
   TermManager& mgr_;                                    // borrowed
+  TermManager::MakerState state_{};                     // the makers' state of the kept results
   Cache polarity_;                                      // (term, negated) -> result of push_not
-  Cache expansion_;                                     // term -> result of the expansion pass
+  Cache expansion_;                                     // term -> result of the full expansion
+  Cache partial_;                                       // term -> partial expansion, this call
   std::vector<const Term_*> stack_;                     // terms still to handle
   std::vector<bool> flags_;                             // one flag per stack entry
   std::vector<const Term_*> scratch_;                   // results of the arguments

@@ -91,6 +91,18 @@ public:
   TermSimplifier* get_simplifier() const { return simplifier_; }
   void set_simplifier(TermSimplifier* s) { simplifier_ = s; }
 
+  // What the makers' results depend on besides their arguments, with the
+  // number of collections so far: a memo of what the makers gave for terms
+  // met earlier holds while this stays the same (after a collection those
+  // terms may be freed and their addresses given to others).
+  struct MakerState {
+    const TermSimplifier* simplifier;
+    bool simplification;
+    std::uint64_t collections;
+    bool operator==(const MakerState&) const = default;
+  };
+  MakerState get_maker_state() const { return {simplifier_, simplification_, collections_}; }
+
   TypeUniverse* get_universe() const { return universe_; }
   const Signature* get_signature() const { return signature_; }
   const TermBank* get_bank() const { return bank_; }
@@ -668,6 +680,7 @@ private:
   bool bool_args_restricted_ = true;       // Bool refused as argument type
   TermSimplifier* simplifier_ = nullptr;   // the installed simplifier (not owned)
   std::uint32_t fresh_counter_ = 1;        // numbers the fresh variables
+  std::uint64_t collections_ = 0;          // the calls of gc so far
   std::vector<bool> marks_;                // visit marks of term walks, clear between calls
 };
 

@@ -57,6 +57,7 @@ template <class Table, class Keep> void keep_only(Table& table, Keep keep) {
 void TermManager::gc(const std::vector<const Term_*>& terms,
                      const std::vector<const Symbol*>& symbols,
                      const std::vector<const Type*>& types) {
+  ++collections_;
   Marks live;
   for (const Type* t :
        {bool_, real_, int_, array_, bitvec_, fprounding_, fp_, universe_->get_application_type()})

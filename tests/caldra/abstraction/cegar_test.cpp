@@ -7,6 +7,8 @@
 #include "caldra/quorix/qrx_z3.h"
 #include "caldra/core/cegar/cegar.h"
 #include "caldra/core/cegar/refqrx/refqrx.h"
+#include "libs/dd/cudd/cudd.h"
+#include "tessel/core/dd/DDMgr.h"
 
 #include "tessel/core/prob/PropDbAccessor.h"
 #include "tessel/core/prob/prop/Prop.h"
@@ -182,6 +184,25 @@ TEST_F(CegarTest, AbstractCounterexamplesAreNotVerdicts) {
             std::string::npos)
       << out;
   EXPECT_NE(out.find("x = 3"), std::string::npos) << out;
+}
+
+// The hybrid engine's loop keeps nothing of an iteration once the next one
+// is made: after ten refinements, the diagrams still referenced once the
+// dead ones are collected are those of the variables (about one each),
+// not the machines of the earlier abstractions. (The count of nodes not
+// yet collected doubles from one iteration to the next without ordering:
+// it holds the children of dead nodes until the collector runs.)
+TEST_F(CegarTest, HybridLoopKeepsNoDiagramOfEarlierIterations) {
+  build("MODULE main\nVAR x : integer;\nINIT x = 0\nTRANS next(x) = (x < 10 ? x + 1 : x)\n"
+        "INVARSPEC x < 10\n");
+  ASSERT_EQ(cmd("config_abstraction -a bdd"), 0) << printed();
+  ASSERT_EQ(cmd("check_invar_cegar_predabs -n 0 -l 20"), 0) << printed();
+  EXPECT_EQ(Prop_get_status(prop(0)), Prop_False) << printed();
+  DdManager* raw = DDMgr_get_dd_manager(abs_dd());
+  const int vars = Cudd_ReadSize(raw);
+  EXPECT_GE(vars, 20) << "ten predicates, each with its next copy";
+  // 58 for 46 variables; keeping each iteration's machine makes 138.
+  EXPECT_LE(Cudd_CheckZeroRef(raw), 2 * vars);
 }
 
 // The structural engine keeps a case-valued transition (it once made it

@@ -249,7 +249,9 @@ TEST_F(QrxBmcUtilsTest, TraceLoopbackComesFromTheLoopVector) {
 
 // A counterexample replays when it is a run of the machine that ends
 // against the property; a trace with a value changed (a corrupted model),
-// an input changed, or a property the last state satisfies does not.
+// an input changed, or a property the last state satisfies does not. The
+// checks that extract a trace pass it on when it replays, and refuse it
+// with their message otherwise.
 TEST_F(QrxBmcUtilsTest, CounterexamplesReplayAndCorruptedOnesDoNot) {
   model("MODULE main\nVAR x : integer;\nIVAR u : 0..2;\n"
         "ASSIGN init(x) := 0; next(x) := x + u;\n");
@@ -281,8 +283,12 @@ TEST_F(QrxBmcUtilsTest, CounterexamplesReplayAndCorruptedOnesDoNot) {
     ASSERT_TRUE(
         Trace_step_put_value(bad, Trace_ith_iter(bad, c.step), var(c.symbol), expr(c.value)));
     EXPECT_FALSE(Qrx_Bmc_Utils_trace_replays(fsm(), enc, bad, Nil));
-    Trace_destroy(bad);
+    printed();
+    EXPECT_EQ(Qrx_Bmc_Utils_replayed_trace(fsm(), enc, bad, P), nullptr);
+    EXPECT_EQ(printed(), "-- the counterexample does not replay on the model: it is not shown\n");
   }
+  EXPECT_EQ(Qrx_Bmc_Utils_replayed_trace(fsm(), enc, trace, P), trace);
+  EXPECT_EQ(printed(), "");
   Trace_destroy(trace);
 }
 

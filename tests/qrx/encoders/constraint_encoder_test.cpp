@@ -163,6 +163,47 @@ TEST_F(ConstraintEncoderTest, ArithmeticEncoders) {
   }
 }
 
+// An encoder kept from call to call gives what a new one gives, with the
+// constants of each call: on formulas with nothing to encode, on encoded
+// operators inside them and on subterms met before, forwards and then
+// backwards; and again after a collection has freed the terms it met.
+TEST_F(ConstraintEncoderTest, AKeptEncoderEncodesAsANewOne) {
+  qrx_test::SimplifierEnv env(tm);
+  ConstraintEncoder::config cfg;
+  cfg.ite_simplification = true;
+  cfg.interpolation_ite_elimination = true;
+  ConstraintEncoder kept(tm, cfg, nullptr);
+  auto formulas = [&] {
+    const Term_* plain = tm.make_and(leq(x, y), lor(p, lnot(eq(y, z))));
+    const Term_* ite = tm.make_term_ite(c, x, y);
+    const Term_* congruence = tm.make_int_modular_congruence(qrx::QNumber(3), x, z);
+    return std::vector<const Term_*>{
+        plain,
+        tm.make_and(plain, leq(ite, z)),
+        lor(congruence, plain),
+        tm.make_and(leq(tm.make_divide(a, b), a), plain),
+        tm.make_and(eq(tm.make_term_ite(p, num(1), num(2)), num(1)), leq(x, num(4))),
+        leq(tm.make_plus(ite, x), num(0)),
+    };
+  };
+  auto compare = [&](const std::vector<const Term_*>& fs, bool backwards) {
+    for (std::size_t n = 0; n < fs.size(); ++n) {
+      const Term_* f = fs[backwards ? fs.size() - 1 - n : n];
+      ConstraintEncoder fresh(tm, cfg, nullptr);
+      EXPECT_EQ(kept(f), fresh(f)) << f->to_str();
+      const auto& got = kept.get_last_added_constants();
+      const auto& expected = fresh.get_added_constants();
+      EXPECT_EQ(std::vector<const Term_*>(got.begin(), got.end()),
+                std::vector<const Term_*>(expected.begin(), expected.end()))
+          << f->to_str();
+    }
+  };
+  compare(formulas(), false);
+  compare(formulas(), true);
+  tm.gc({c, p, x, y, z, a, b}, {}, {});
+  compare(formulas(), true);
+}
+
 TEST_F(ConstraintEncoderTest, TerminationTestSurvivesReset) {
   struct Stop : qrx::TerminationTest {
     void operator()() const override { throw terminated(); }

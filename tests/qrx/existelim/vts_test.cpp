@@ -306,7 +306,7 @@ TEST(Vts, ProjectionsOfCubesWithCongruencesAgainstZ3) {
 
 } // namespace
 
-// The facts a caller's cache keeps from one projection to the next give the
+// The passes a caller's cache keeps from one projection to the next give the
 // projection made without them, term for term: on cubes the encoding leaves
 // alone, on formulas it rewrites (if-then-else, congruences), on Boolean
 // structure that is no negation normal form, and on terms made with the
@@ -360,7 +360,7 @@ TEST(Vts, ProjectionsUnderAModelAreTheSameWithTheCache) {
     env.pop_backtrack_point();
     queries.push_back(q);
   }
-  qrx::existelim::ExistElimModelCache cache;
+  qrx::existelim::ExistElimModelCache cache(tm);
   // Twice over, the second time backwards with the cached projection first.
   for (int round = 0; round < 2; ++round)
     for (std::size_t n = 0; n < queries.size(); ++n) {

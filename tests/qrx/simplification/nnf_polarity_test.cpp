@@ -149,6 +149,29 @@ TEST_F(NNFTest, RandomFormulasKeepTheirMeaning) {
   }
 }
 
+// A generator kept from call to call gives what a new one gives: the
+// partial form first, then the full one of the same formula (whose kept
+// equivalences the full form expands), over subformulas met before, with
+// the simplification on and off.
+TEST_F(NNFTest, AKeptGeneratorConvertsAsANewOne) {
+  std::mt19937 rng(11);
+  auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+  std::vector<const Term_*> made(atoms);
+  for (int round = 0; round < 300; ++round) {
+    const Term_* a = made[pick(static_cast<int>(made.size()))];
+    const Term_* b = made[pick(static_cast<int>(made.size()))];
+    const Term_* f = pick(3) == 0 ? NOT(a) : pick(2) == 0 ? IFF(v, a) : AND(a, IFF(b, x));
+    made.push_back(f);
+    for (bool simplify : {true, false}) {
+      tm.set_simplification(simplify);
+      qrx::NNFGenerator partial(tm), full(tm);
+      EXPECT_EQ(nnf.apply_partial(f), partial.apply_partial(f)) << f->to_str();
+      EXPECT_EQ(nnf(f), full(f)) << f->to_str();
+    }
+    tm.set_simplification(true);
+  }
+}
+
 TEST_F(NNFTest, DeepFormulasAreWalkedWithoutRecursion) {
   const Term_* f = x;
   for (int i = 0; i < 100000; ++i)

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -201,6 +202,43 @@ TEST_F(SymbTableTest, NameResolution) {
   rs = SymbTable_resolve_symbol(st, atom("z"), m);
   EXPECT_EQ(guarded(err, [&] { ResolveSymbol_throw_error(rs, env); }), 2);
   EXPECT_NE(err.find("\"m.z\" undefined"), std::string::npos) << err;
+}
+
+// A name written with unshared nodes (as a command reads it) resolves to
+// its shared qualified name, and asking again with a fresh copy adds no
+// shared node: dotted names, arrays with a name or an expression as index,
+// and a name without a prefix.
+TEST_F(SymbTableTest, UnsharedNamesAddNoSharedNodeWhenResolvedAgain) {
+  node_ptr m = name("m");
+  node_ptr mx = in(m, "x");
+  SymbLayer_declare_state_var(layer, mx, boolean_t());
+  auto word = [&](const char* s) { return fresh(ATOM, car(atom(s))); };
+  const struct {
+    std::function<node_ptr()> written;
+    node_ptr context;
+    node_ptr qualified;
+  } cases[] = {
+      {[&] { return fresh(DOT, word("m"), word("x")); }, Nil, mx},
+      {[&] { return fresh(DOT, fresh(DOT, Nil, word("m")), word("x")); }, Nil, mx},
+      {[&] { return fresh(ARRAY, word("x"), word("i")); }, m, n(ARRAY, mx, atom("i"))},
+      {[&] {
+         return fresh(ARRAY, word("x"), fresh(PLUS, word("i"), fresh(NUMBER, NODE_FROM_INT(1))));
+       },
+       m, n(ARRAY, mx, n(PLUS, atom("i"), num(1)))},
+      {[&] { return fresh(DOT, Nil, word("q")); }, m, name("q")},
+  };
+  for (const auto& c : cases) {
+    node_ptr first = c.written();
+    EXPECT_EQ(ResolveSymbol_get_resolved_name(SymbTable_resolve_symbol(st, first, c.context)),
+              c.qualified)
+        << text(first);
+    const std::uint64_t shared = NodeMgr_get_shared_count(nodemgr);
+    for (int k = 0; k < 3; ++k)
+      EXPECT_EQ(
+          ResolveSymbol_get_resolved_name(SymbTable_resolve_symbol(st, c.written(), c.context)),
+          c.qualified);
+    EXPECT_EQ(NodeMgr_get_shared_count(nodemgr), shared) << text(first);
+  }
 }
 
 TEST_F(SymbTableTest, ParametersAreReplacedByTheirActuals) {

@@ -83,8 +83,7 @@ struct BacktrackScope {
 } // namespace
 
 SmtPreimage::SmtPreimage(ModelManager* model, OptionsManager* opts)
-    : model(model), opts(opts), elim_cache(std::make_unique<existelim::ExistElimModelCache>()),
-      has_int((model->get_features() & FEATURE_INT) != 0) {}
+    : model(model), opts(opts), has_int((model->get_features() & FEATURE_INT) != 0) {}
 
 SmtPreimage::~SmtPreimage() {
   delete env;
@@ -94,6 +93,7 @@ void SmtPreimage::initialize() {
   opts->quorixopts(OptionsManager::QELIM)->config.copy_to(&config);
   env = new Environment(&config, model->get_term_manager(), true);
   opts->watch(env);
+  elim_cache = std::make_unique<existelim::ExistElimModelCache>(*model->get_term_manager());
 }
 
 void SmtPreimage::update_vars_to_elim() {

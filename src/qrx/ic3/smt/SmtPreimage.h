@@ -90,7 +90,7 @@ private:
   ModelManager* model;
   OptionsManager* opts;
   Environment* env = nullptr;
-  // What the projections learn about the terms of the queries.
+  // The passes the projections keep from one query to the next.
   std::unique_ptr<existelim::ExistElimModelCache> elim_cache;
   bool has_int;
   std::vector<const Term_*> vars_to_elim;

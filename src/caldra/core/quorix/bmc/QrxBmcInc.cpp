@@ -253,6 +253,7 @@ Trace_ptr QrxBmc_SolveInvar_falsification_incremental_step(TesselEnv_ptr env, Qr
     trace = Qrx_create_trace_from_qrx_model(enc, language, TRACE_TYPE_COUNTEREXAMPLE,
                                             "QRX BMC Counterexample", t);
     NodeList_destroy(language);
+    trace = Qrx_Bmc_Utils_replayed_trace(run.fsm, enc, trace, run.P);
     if (trace != nullptr && run.verbosity > 0) {
       Logger_log(TesselEnv_logger(env), "-- a trace is available as demonstrated by the "
                                         "following execution sequence\n");

@@ -296,8 +296,11 @@ int qrx_bmc_solve_interpolants_finite_run(QrxEnc_ptr enc, SexpFsm_ptr fsm, node_
     if (QrxEnc_solve(enc) != 0) {
       // The initial state violates the property: a trace of size 0.
       if (trace != nullptr)
-        *trace = Qrx_create_trace_from_qrx_model(enc, symbols, TRACE_TYPE_COUNTEREXAMPLE,
-                                                 "QRX BMC Counterexample", 0);
+        *trace = Qrx_Bmc_Utils_replayed_trace(
+            fsm, enc,
+            Qrx_create_trace_from_qrx_model(enc, symbols, TRACE_TYPE_COUNTEREXAMPLE,
+                                            "QRX BMC Counterexample", 0),
+            P);
       return 1;
     }
   }
@@ -347,8 +350,11 @@ int qrx_bmc_solve_interpolants_finite_run(QrxEnc_ptr enc, SexpFsm_ptr fsm, node_
               break;
             }
           }
-          *trace = Qrx_create_trace_from_qrx_model(itp, symbols, TRACE_TYPE_COUNTEREXAMPLE,
-                                                   "QRX BMC Counterexample", s);
+          *trace = Qrx_Bmc_Utils_replayed_trace(
+              fsm, itp,
+              Qrx_create_trace_from_qrx_model(itp, symbols, TRACE_TYPE_COUNTEREXAMPLE,
+                                              "QRX BMC Counterexample", s),
+              P);
         }
         result = 1;
         return;

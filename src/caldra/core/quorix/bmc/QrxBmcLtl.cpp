@@ -271,8 +271,8 @@ int QrxBmc_GenSolveSere(TesselEnv_ptr env, QrxEnc_ptr enc, Prop_ptr prop, int k,
       int trace = -1;
       if (opt_counter_examples(opts))
         // The problem of bound i constrains the states 0 .. i - 1 alone.
-        trace = Qrx_Bmc_Utils_extract_register_trace(fsm, enc, TRACE_TYPE_COUNTEREXAMPLE,
-                                                     "QRX BMC Counterexample", i - 1);
+        trace = Qrx_Bmc_Utils_extract_register_replayed_trace(fsm, enc, TRACE_TYPE_COUNTEREXAMPLE,
+                                                              "QRX BMC Counterexample", i - 1, Nil);
       QrxEnc_pop_backtrack_point(enc);
       report_verdict(env, prop, prop, "is true", trace, Prop_True);
       return 0;
@@ -345,9 +345,9 @@ bool solve_fair_path(TesselEnv_ptr env, QrxEnc_ptr enc, SexpFsm_ptr fsm, int n, 
         if (qrx_bmc_solve_and_report(enc, problem, "-- the model ", nullptr, "has a fair path",
                                      "-- the model ", nullptr, "has no fair path")) {
           if (opt_counter_examples(TesselEnv_options(env))) {
-            Qrx_Bmc_Utils_extract_register_trace(fsm, enc, TRACE_TYPE_COUNTEREXAMPLE,
-                                                 "QRX BMC counterexample", n);
-            TraceMgr_execute_plugin(TesselEnv_traces(env), nullptr, -1, -1);
+            if (Qrx_Bmc_Utils_extract_register_replayed_trace(
+                    fsm, enc, TRACE_TYPE_COUNTEREXAMPLE, "QRX BMC counterexample", n, Nil) >= 0)
+              TraceMgr_execute_plugin(TesselEnv_traces(env), nullptr, -1, -1);
           }
           done = true;
           return;

@@ -89,15 +89,10 @@ int QrxBmcInvarRun::extract(QrxEnc_ptr from, const char* name, int s) const {
   if (!cex) return -1;
   Trace_ptr trace = Qrx_create_trace_from_qrx_model(from, SexpFsm_get_symbols_list(fsm),
                                                     TRACE_TYPE_COUNTEREXAMPLE, name, s);
-  if (trace == nullptr) return -1;
   // A trace is shown only once it replays: a run of the machine that ends
   // in a state against the property.
-  if (!Qrx_Bmc_Utils_trace_replays(fsm, from, trace, P)) {
-    StreamMgr_print_output(streams, "-- the counterexample does not replay on the model: it is "
-                                    "not shown\n");
-    Trace_destroy(trace);
-    return -1;
-  }
+  trace = Qrx_Bmc_Utils_replayed_trace(fsm, from, trace, P);
+  if (trace == nullptr) return -1;
   return TraceMgr_register_trace(TesselEnv_traces(env), trace);
 }
 

@@ -323,6 +323,15 @@ bool Qrx_Bmc_Utils_trace_replays(SexpFsm_ptr fsm, QrxEnc_ptr enc, Trace_ptr trac
   return sat;
 }
 
+Trace_ptr Qrx_Bmc_Utils_replayed_trace(SexpFsm_ptr fsm, QrxEnc_ptr enc, Trace_ptr trace,
+                                       node_ptr P) {
+  if (trace == nullptr || Qrx_Bmc_Utils_trace_replays(fsm, enc, trace, P)) return trace;
+  StreamMgr_print_output(TesselEnv_streams(enc->environment),
+                         "-- the counterexample does not replay on the model: it is not shown\n");
+  Trace_destroy(trace);
+  return nullptr;
+}
+
 int Qrx_Bmc_Utils_extract_register_trace(SexpFsm_ptr fsm, QrxEnc_ptr enc, TraceType trace_type,
                                          const char* name, int k) {
   TesselEnv_ptr env = enc->environment;
@@ -330,6 +339,16 @@ int Qrx_Bmc_Utils_extract_register_trace(SexpFsm_ptr fsm, QrxEnc_ptr enc, TraceT
       Qrx_create_trace_from_qrx_model(enc, SexpFsm_get_symbols_list(fsm), trace_type, name, k);
   if (trace == nullptr) return -1;
   return TraceMgr_register_trace(TesselEnv_traces(env), trace);
+}
+
+int Qrx_Bmc_Utils_extract_register_replayed_trace(SexpFsm_ptr fsm, QrxEnc_ptr enc,
+                                                  TraceType trace_type, const char* name, int k,
+                                                  node_ptr P) {
+  Trace_ptr trace = Qrx_Bmc_Utils_replayed_trace(
+      fsm, enc,
+      Qrx_create_trace_from_qrx_model(enc, SexpFsm_get_symbols_list(fsm), trace_type, name, k), P);
+  if (trace == nullptr) return -1;
+  return TraceMgr_register_trace(TesselEnv_traces(enc->environment), trace);
 }
 
 int Qrx_Bmc_Utils_extract_register_lasso(SexpFsm_ptr fsm, QrxEnc_ptr enc, const char* name, int k) {
@@ -354,12 +373,8 @@ int Qrx_Bmc_Utils_extract_register_lasso(SexpFsm_ptr fsm, QrxEnc_ptr enc, const 
     }
   }
   // A lasso is shown only once its path replays on the machine.
-  if (!Qrx_Bmc_Utils_trace_replays(fsm, enc, trace, Nil)) {
-    StreamMgr_print_output(TesselEnv_streams(env),
-                           "-- the counterexample does not replay on the model: it is not shown\n");
-    Trace_destroy(trace);
-    return -1;
-  }
+  trace = Qrx_Bmc_Utils_replayed_trace(fsm, enc, trace, Nil);
+  if (trace == nullptr) return -1;
   return TraceMgr_register_trace(TesselEnv_traces(env), trace);
 }
 

@@ -96,10 +96,21 @@ int qrx_bmc_dump_to_file(QrxEnc_ptr enc, node_ptr expr, const char* path, QrxBmc
 // enc above a backtrack point of its own, which is popped again: the
 // problem enc holds stays, and the model enc had is gone.
 bool Qrx_Bmc_Utils_trace_replays(SexpFsm_ptr fsm, QrxEnc_ptr enc, Trace_ptr trace, node_ptr P);
+// The trace when it replays (Qrx_Bmc_Utils_trace_replays, with P as there);
+// else the trace is destroyed, the output says that the counterexample does
+// not replay and is not shown, and the answer is null. Null stays null.
+// The model of enc is gone afterwards.
+Trace_ptr Qrx_Bmc_Utils_replayed_trace(SexpFsm_ptr fsm, QrxEnc_ptr enc, Trace_ptr trace,
+                                       node_ptr P);
 // The solver's model at times 0..k as a trace over the machine's symbols,
 // registered with the trace manager: its index, or -1 without a model.
 int Qrx_Bmc_Utils_extract_register_trace(SexpFsm_ptr fsm, QrxEnc_ptr enc, TraceType trace_type,
                                          const char* name, int k);
+// The same, registered only once it replays (Qrx_Bmc_Utils_replayed_trace
+// with P): -1 also for a trace that does not.
+int Qrx_Bmc_Utils_extract_register_replayed_trace(SexpFsm_ptr fsm, QrxEnc_ptr enc,
+                                                  TraceType trace_type, const char* name, int k,
+                                                  node_ptr P);
 // The same for the counterexample of an LTL problem just solved: with the
 // loopback the loop formulas of that problem's tableau select, and only
 // once its path replays (Qrx_Bmc_Utils_trace_replays: the model of enc is

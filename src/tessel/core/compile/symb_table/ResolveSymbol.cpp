@@ -9,6 +9,7 @@
 #include "tessel/core/compile/symb_table/SymbTable.h"
 #include "tessel/core/compile/symb_table/SymbTable_private.h"
 #include "tessel/core/node/NodeMgr.h"
+#include "tessel/core/node/NodeType.h"
 #include "tessel/core/node/printers/MasterPrinter.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
@@ -66,6 +67,60 @@ struct PrefixMemo {
   SymbTable_ptr table = nullptr;       // the table the entries were made in
   std::uint64_t parameter_changes = 0; // its parameter changes then
 };
+
+// Whether the node's parts are values, not nodes: an atom (its text), a
+// number or another constant that holds its value itself.
+bool holds_values(node_ptr n) {
+  return node_get_type(n) == ATOM || node_is_leaf(n);
+}
+
+// The shared form of a name or index tree, made bottom-up over the shared
+// forms of its parts, so that asking again for an equal tree finds the same
+// nodes instead of making new ones over fresh unshared parts. A bit
+// number is a value, never a node; the walk is iterative.
+node_ptr shared_form(NodeMgr_ptr nm, node_ptr root) {
+  if (root == Nil || NodeMgr_is_shared(nm, root)) return root;
+  if (holds_values(root)) return NodeMgr_find_atom(nm, root);
+  std::unordered_map<node_ptr, node_ptr> done;
+  const auto form = [&](node_ptr n) { return n == Nil ? Nil : done.at(n); };
+  std::vector<std::pair<node_ptr, bool>> todo{{root, false}};
+  while (!todo.empty()) {
+    const auto [n, children_done] = todo.back();
+    todo.pop_back();
+    if (n == Nil || done.count(n) != 0) continue;
+    if (NodeMgr_is_shared(nm, n) || holds_values(n)) {
+      done[n] = NodeMgr_find_atom(nm, n);
+      continue;
+    }
+    const bool value_right = node_get_type(n) == BIT;
+    if (!children_done) {
+      todo.emplace_back(n, true);
+      todo.emplace_back(car(n), false);
+      if (!value_right) todo.emplace_back(cdr(n), false);
+      continue;
+    }
+    done[n] =
+        NodeMgr_find_node(nm, node_get_type(n), form(car(n)), value_right ? cdr(n) : form(cdr(n)));
+  }
+  return done.at(root);
+}
+
+// Whether the node's shared form is found or made without a node over an
+// unshared part: a leaf, or a node whose parts are shared (or values).
+bool shares_alone(NodeMgr_ptr nm, node_ptr n) {
+  if (n == Nil || NodeMgr_is_shared(nm, n) || holds_values(n)) return true;
+  const auto part = [&](node_ptr p) { return p == Nil || NodeMgr_is_shared(nm, p); };
+  switch (node_get_type(n)) {
+  case BIT:
+    return part(car(n));
+  case DOT:
+  case ARRAY:
+  case CONTEXT:
+    return part(car(n)) && part(cdr(n));
+  default:
+    return false;
+  }
+}
 
 struct Resolver {
   SymbTable_ptr st;
@@ -203,8 +258,7 @@ struct Resolver {
     const int t = node_get_type(index);
     if (t == UMINUS && car(index) != Nil && node_get_type(car(index)) == NUMBER)
       return find(NUMBER, NODE_FROM_INT(-node_get_int(car(index))), Nil);
-    if (t == NUMBER || t == NUMBER_UNSIGNED_WORD) return NodeMgr_find_atom(nm, index);
-    return index;
+    return shared_form(nm, index);
   }
 };
 
@@ -283,7 +337,10 @@ node_ptr ResolveSymbol_resolve(ResolveSymbol_ptr self, SymbTable_ptr st, node_pt
   }
   TesselEnv_ptr env = SymbTable_get_environment(st);
   Resolver r{st, TesselEnv_nodes(env), TesselEnv_errors(env), memo};
-  node_ptr n = NodeMgr_find_atom(r.nm, name);
+  // A compound name over unshared parts is walked as it is: its shared
+  // node asked of the table would be a new one over those parts at every
+  // call (the resolution makes the qualified name from shared parts).
+  node_ptr n = shares_alone(r.nm, name) ? NodeMgr_find_atom(r.nm, name) : name;
   node_ptr qualified = Nil;
   if (n != Nil && node_get_type(n) == ATOM) {
     qualified = r.find(DOT, context, n);
@@ -292,7 +349,7 @@ node_ptr ResolveSymbol_resolve(ResolveSymbol_ptr self, SymbTable_ptr st, node_pt
     // entry in the memo, which keeps selections only). When its atom is
     // already the shared one, the shared name is its own resolution.
     node_ptr atom = NodeMgr_find_atom(r.nm, cdr(n));
-    qualified = atom == cdr(n) ? n : r.find(DOT, Nil, atom);
+    qualified = atom == cdr(n) && NodeMgr_is_shared(r.nm, n) ? n : r.find(DOT, Nil, atom);
   } else if (n != Nil) {
     ParserLineScope line(node_get_lineno(name));
     if (!r.resolve(n, context, qualified)) qualified = Nil;
@@ -315,6 +372,8 @@ node_ptr ResolveSymbol_resolve(ResolveSymbol_ptr self, SymbTable_ptr st, node_pt
       self->is_constant_1 = SymbTable_is_symbol_constant(st, last);
     if (n != qualified && SymbTable_is_symbol_constant(st, n)) self->is_constant_1 = true;
     self->is_constant_2 = kind == STT_CONSTANT;
+    // A constant answers with the name itself, which callers keep: shared.
+    if (self->is_constant_1) n = shared_form(r.nm, n);
   }
   self->resolved_name = self->is_constant_1 ? n : qualified;
   self->resolved = true;
