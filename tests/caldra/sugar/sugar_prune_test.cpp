@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <sys/resource.h>
 #include <utility>
 #include <vector>
 
@@ -306,6 +308,62 @@ TEST(SugarPrune, KeepsTheFiniteWordLanguageOfRandomAutomata) {
     const std::string shown = Sugar_AutomatonToText(a, 2);
     SugarAutomatonPruneLocs(a);
     EXPECT_EQ(before, language(a)) << shown << "pruned:" << Sugar_AutomatonToText(a, 2);
+    Sugar_AutomatonFree(a);
+  }
+}
+
+} // namespace
+
+namespace {
+
+// Whether the address sanitizer runs (its quarantine keeps freed memory
+// resident, so peaks say nothing then).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// The peak resident memory of the process so far, in kilobytes.
+long peakKilobytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+// A chain of n nodes, each step reading a letter of its own, to an
+// accepting TRUE loop: the only pairs of the relation, with either
+// computation, are the loop's over every node. The pruning keeps the chain,
+// and its memory grows with the pairs, not with the square of the nodes
+// (for these 5,000 nodes, tens or hundreds of megabytes).
+TEST(SugarPrune, TheRelationOfALongChainTakesMemoryForItsPairsOnly) {
+  constexpr int kNodes = 5000;
+  std::vector<std::string> names;
+  for (int i = 0; i < kNodes; ++i)
+    names.push_back("x" + std::to_string(i));
+  for (const SugarSimulationKind kind : {SUGAR_SIMULATION_GREATEST, SUGAR_SIMULATION_PASSES}) {
+    const SimulationSetting setting(kind);
+    std::vector<EdgeSpec> edges;
+    for (int i = 0; i + 1 < kNodes; ++i)
+      edges.push_back({i, {i + 1}, {names[static_cast<size_t>(i)].c_str()}});
+    edges.push_back({kNodes - 1, {kNodes - 1}, {"TRUE"}});
+    SugarAutomaton_ptr a = build(kNodes, edges, {{0}}, {kNodes - 1});
+    const long before = peakKilobytes();
+    lsList rel = SugarAutomatonComputeSimRel(a);
+    EXPECT_EQ(lsLength(rel), kNodes - 1) << kind;
+    SugarAutomatonSimRelFree(rel);
+    SugarAutomatonPruneLocs(a);
+    EXPECT_EQ(lsLength(a->nodes), kNodes) << kind;
+    EXPECT_EQ(lsLength(a->edges), kNodes) << kind;
+    if (!kSanitized) {
+      EXPECT_LT(peakKilobytes() - before, 16 * 1024) << kind;
+    }
     Sugar_AutomatonFree(a);
   }
 }

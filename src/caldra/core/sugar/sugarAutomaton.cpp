@@ -414,41 +414,55 @@ array_t* SugarAutomatonMergeLabelArray(array_t* literals, array_t* base) {
   return result;
 }
 
+// Each conjunction c is judged by the first smaller non-empty one that
+// shares a node with it: c goes when that one's nodes are all in c. The
+// first such conjunction is found through an index of the first conjunction
+// of each size that holds each node, so that the judgement costs the square
+// of c's size rather than a pass over every conjunction.
 array_t* SugarAutomatonMinimizeTermArray(array_t* initial) {
+  using Node = SugarAutomatonNode_ptr;
   array_t* result = array_alloc(array_t*, array_n(initial));
   const int n = array_n(initial);
+  // By node: the first conjunction of each size that holds it.
+  std::unordered_map<Node, std::vector<int>> firstOfSize;
+  for (int j = 0; j < n; ++j) {
+    array_t* d = array_fetch(array_t*, initial, j);
+    const size_t size = static_cast<size_t>(array_n(d));
+    for (int y = 0; y < array_n(d); ++y) {
+      std::vector<int>& first = firstOfSize[array_fetch(Node, d, y)];
+      if (first.size() <= size) first.resize(size + 1, -1);
+      if (first[size] < 0) first[size] = j;
+    }
+  }
+  std::unordered_set<array_t*> kept;
   for (int i = 0; i < n; ++i) {
     array_t* c = array_fetch(array_t*, initial, i);
+    int judge = -1;
+    for (int x = 0; x < array_n(c); ++x) {
+      const std::vector<int>& first = firstOfSize[array_fetch(Node, c, x)];
+      for (size_t size = 1; size < first.size() && size < static_cast<size_t>(array_n(c)); ++size)
+        if (first[size] >= 0 && (judge < 0 || first[size] < judge)) judge = first[size];
+    }
     bool dropped = false;
-    for (int j = 0; j < n; ++j) {
-      array_t* d = array_fetch(array_t*, initial, j);
-      if (array_n(d) >= array_n(c) || array_n(d) == 0) continue;
+    if (judge >= 0) {
+      array_t* d = array_fetch(array_t*, initial, judge);
       int pairs = 0;
       for (int x = 0; x < array_n(c); ++x)
         for (int y = 0; y < array_n(d); ++y)
-          if (array_fetch(SugarAutomatonNode_ptr, c, x) ==
-              array_fetch(SugarAutomatonNode_ptr, d, y))
-            ++pairs;
-      if (pairs == 0) continue;
+          if (array_fetch(Node, c, x) == array_fetch(Node, d, y)) ++pairs;
       dropped = pairs == array_n(d);
-      break;
     }
     if (dropped) continue;
-    bool already = false;
-    for (int k = 0; k < array_n(result); ++k)
-      already = already || array_fetch(array_t*, result, k) == c;
-    if (!already) array_insert_last(array_t*, result, c);
+    if (kept.insert(c).second) array_insert_last(array_t*, result, c);
   }
   for (int k = 0; k < array_n(result); ++k) {
-    array_t* kept = array_fetch(array_t*, result, k);
-    array_fetch(array_t*, result, k) = array_dup(kept);
+    array_t* c = array_fetch(array_t*, result, k);
+    array_fetch(array_t*, result, k) = array_dup(c);
   }
+  std::unordered_set<array_t*> freed;
   for (int i = 0; i < n; ++i) {
     array_t* c = array_fetch(array_t*, initial, i);
-    bool earlier = false;
-    for (int j = 0; j < i; ++j)
-      earlier = earlier || array_fetch(array_t*, initial, j) == c;
-    if (!earlier) array_free(c);
+    if (freed.insert(c).second) array_free(c);
   }
   array_free(initial);
   return result;

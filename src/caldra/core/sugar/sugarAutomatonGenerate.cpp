@@ -251,9 +251,8 @@ public:
       try {
         a = f.plan.build(f.done);
       } catch (const SugarExpansionRefused& refusal) {
-        // The automata of the step that failed may be partly consumed;
-        // those of the pending steps are freed.
-        stack.pop_back();
+        // A construction refuses before it consumes any of its operands:
+        // they are freed with those of the pending steps.
         for (Frame& pending : stack)
           for (SugarAutomaton_ptr x : pending.done)
             Sugar_AutomatonFree(x);

@@ -8,6 +8,7 @@
 #include "caldra/core/sugar/sugarAutomatonInt.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <queue>
 #include <set>
@@ -25,22 +26,63 @@ std::vector<Node> dests(Edge e) {
   return listItems<Node>(e->dests);
 }
 
-// The relation with a membership matrix beside its ordered list, over the
+// The pairs of a relation over node positions, row by row: each row holds
+// the second positions of its pairs in ascending order with a flag byte
+// each, so that it costs memory in proportion to the pairs it holds, not to
+// the square of the nodes. Flag bit 1 marks a pair in the relation; the
+// computations use the other bits for their work lists.
+class PairRows {
+public:
+  explicit PairRows(size_t n) : cols_(n), flags_(n) {}
+  // The flags of (i, j), 0 when the pair is not held.
+  unsigned char flags(size_t i, size_t j) const {
+    const auto& c = cols_[i];
+    const auto it = std::lower_bound(c.begin(), c.end(), static_cast<std::uint32_t>(j));
+    return it != c.end() && *it == j ? flags_[i][static_cast<size_t>(it - c.begin())] : 0;
+  }
+  // The flags of (i, j), the pair held from now on (with no flag set when
+  // new).
+  unsigned char& at(size_t i, size_t j) {
+    auto& c = cols_[i];
+    const auto it = std::lower_bound(c.begin(), c.end(), static_cast<std::uint32_t>(j));
+    const size_t k = static_cast<size_t>(it - c.begin());
+    if (it == c.end() || *it != j) {
+      c.insert(it, static_cast<std::uint32_t>(j));
+      flags_[i].insert(flags_[i].begin() + static_cast<long>(k), 0);
+    }
+    return flags_[i][k];
+  }
+  // Appends (i, j) with the flags; j above every second position of row i.
+  void append(size_t i, size_t j, unsigned char f) {
+    cols_[i].push_back(static_cast<std::uint32_t>(j));
+    flags_[i].push_back(f);
+  }
+  const std::vector<std::uint32_t>& row(size_t i) const { return cols_[i]; }
+  const std::vector<unsigned char>& rowFlags(size_t i) const { return flags_[i]; }
+
+private:
+  std::vector<std::vector<std::uint32_t>> cols_;
+  std::vector<std::vector<unsigned char>> flags_;
+};
+
+constexpr unsigned char kInRelation = 1;
+
+// The relation, its pairs held row by row beside its ordered list, over the
 // nodes the automaton has when the relation is made (by their ids, unique
 // within the automaton); other nodes are in no pair.
 class Relation {
 public:
-  Relation(lsList list, SugarAutomaton_ptr a) : list_(list) {
+  Relation(lsList list, SugarAutomaton_ptr a) : list_(list), rows_(0) {
     for (lsElem* e = a->nodes->top; e != nullptr; e = e->nextPtr) {
       const int id = static_cast<Node>(e->userData)->id;
       if (id >= static_cast<int>(pos_.size())) pos_.resize(static_cast<size_t>(id) + 1, -1);
       pos_[static_cast<size_t>(id)] = n_++;
     }
-    bits_.assign(static_cast<size_t>(n_) * static_cast<size_t>(n_), 0);
+    rows_ = PairRows(static_cast<size_t>(n_));
   }
   bool has(Node x, Node y) const {
     const int i = position(x), j = position(y);
-    return i >= 0 && j >= 0 && bits_[cell(i, j)] != 0;
+    return i >= 0 && j >= 0 && hasAt(static_cast<size_t>(i), static_cast<size_t>(j));
   }
   void add(Node x, Node y) {
     if (list_ != nullptr) {
@@ -48,12 +90,12 @@ public:
       lsNewEnd(list_, p, &p->handle);
     }
     pairs_.emplace_back(x, y);
-    bits_[cell(position(x), position(y))] = 1;
+    rows_.at(static_cast<size_t>(position(x)), static_cast<size_t>(position(y))) |= kInRelation;
   }
-  // The membership of a pair by the nodes' positions, without the list:
-  // for a relation that is worked out before its pairs are added.
-  bool hasAt(size_t i, size_t j) const { return bits_[i * static_cast<size_t>(n_) + j] != 0; }
-  void setAt(size_t i, size_t j, bool in) { bits_[i * static_cast<size_t>(n_) + j] = in ? 1 : 0; }
+  // The pairs by the nodes' positions, with their work flags, for a
+  // computation that works the relation out before its pairs are added.
+  bool hasAt(size_t i, size_t j) const { return (rows_.flags(i, j) & kInRelation) != 0; }
+  PairRows& rows() { return rows_; }
   // The pairs in the order they were added.
   const std::vector<std::pair<Node, Node>>& pairs() const { return pairs_; }
   // The node's index in the automaton's nodes when the relation was made,
@@ -64,19 +106,16 @@ public:
   }
 
 private:
-  size_t cell(int i, int j) const {
-    return static_cast<size_t>(i) * static_cast<size_t>(n_) + static_cast<size_t>(j);
-  }
-
   lsList list_; // the caller's list of pair records, or null
   std::vector<std::pair<Node, Node>> pairs_;
   std::vector<int> pos_;
   int n_ = 0;
-  std::vector<char> bits_;
+  PairRows rows_;
 };
 
-// Some outgoing edge of x matches the edge f of y.
-bool matched(const Relation& rel, Node x, Edge f) {
+// Some outgoing edge of x matches the edge f of y, within the relation that
+// related(c, d) tells.
+template <class Related> bool matched(const Related& related, Node x, Edge f) {
   const bool fTrue = isExactlyTrue(f->label);
   for (lsElem* it = x->out_edges->top; it != nullptr; it = it->nextPtr) {
     Edge e = static_cast<Edge>(it->userData);
@@ -96,7 +135,7 @@ bool matched(const Relation& rel, Node x, Edge f) {
       bool found = false;
       for (lsElem* d = f->dests->top; d != nullptr && !found; d = d->nextPtr) {
         Node dn = static_cast<Node>(d->userData);
-        found = cn == dn || rel.has(cn, dn);
+        found = cn == dn || related(cn, dn);
       }
       destsOk = found;
     }
@@ -106,11 +145,15 @@ bool matched(const Relation& rel, Node x, Edge f) {
 }
 
 // Whether x simulates y by one step: every edge of y is matched by x
-// within the relation so far.
-bool stepSimulates(const Relation& rel, Node x, Node y) {
+// within the relation that related tells.
+template <class Related> bool stepSimulates(const Related& related, Node x, Node y) {
   for (lsElem* f = y->out_edges->top; f != nullptr; f = f->nextPtr)
-    if (!matched(rel, x, static_cast<Edge>(f->userData))) return false;
+    if (!matched(related, x, static_cast<Edge>(f->userData))) return false;
   return true;
+}
+
+bool stepSimulates(const Relation& rel, Node x, Node y) {
+  return stepSimulates([&rel](Node c, Node d) { return rel.has(c, d); }, x, y);
 }
 
 // What the computations of a relation read of the automaton: its nodes in
@@ -135,6 +178,10 @@ struct RelationGraph {
   std::vector<std::vector<size_t>> preds;
 };
 
+// Work flags of the pairs (beside kInRelation): queued in the current pass,
+// queued for the next one.
+constexpr unsigned char kQueuedNow = 2, kQueuedNext = 4;
+
 // Passes over the ordered node pairs (x, y), adding (x, y) once x simulates
 // y by one step, until a pass adds nothing. The test of a pair reads only
 // the pairs of their successors, so a pair is tested again only when one of
@@ -148,90 +195,98 @@ void computeSimRel(SugarAutomaton_ptr a, Relation& rel) {
   const size_t n = nodes.size();
   const std::vector<char>& accepting = g.accepting;
   const std::vector<std::vector<size_t>>& preds = g.preds;
+  PairRows& rows = rel.rows();
   auto candidate = [&](size_t i, size_t j) {
-    return i != j && !(accepting[j] && !accepting[i]) && !rel.has(nodes[i], nodes[j]);
+    return i != j && !(accepting[j] && !accepting[i]) && !rel.hasAt(i, j);
   };
-  // Per pair (i * n + j): bit 1 queued in the current pass, bit 2 in the next.
-  std::vector<char> queued(n * n, 0);
-  std::priority_queue<size_t, std::vector<size_t>, std::greater<size_t>> current;
-  std::vector<size_t> next;
+  // Pairs by their place in the order (i * n + j).
+  using Pair = std::pair<size_t, size_t>;
+  std::priority_queue<Pair, std::vector<Pair>, std::greater<Pair>> current;
+  std::vector<Pair> next;
   bool firstPass = true;
-  // Adds the pair of the cell and queues the pairs whose test reads it.
-  auto add = [&](size_t at) {
-    const size_t c = at / n, d = at % n;
+  // Adds the pair and queues the pairs whose test reads it.
+  auto add = [&](size_t c, size_t d) {
     rel.add(nodes[c], nodes[d]);
+    const Pair at{c, d};
     for (size_t i : preds[c])
       for (size_t j : preds[d]) {
-        const size_t q = i * n + j;
+        const Pair q{i, j};
         if (q == at || !candidate(i, j)) continue;
         if (q > at) {
           // The first pass tests every later pair anyway.
-          if (firstPass || (queued[q] & 1) != 0) continue;
-          queued[q] |= 1;
+          if (firstPass || (rows.flags(i, j) & kQueuedNow) != 0) continue;
+          rows.at(i, j) |= kQueuedNow;
           current.push(q);
-        } else if ((queued[q] & 2) == 0) {
-          queued[q] |= 2;
+        } else if ((rows.flags(i, j) & kQueuedNext) == 0) {
+          rows.at(i, j) |= kQueuedNext;
           next.push_back(q);
         }
       }
   };
-  for (size_t at = 0; at < n * n; ++at) {
-    const size_t i = at / n, j = at % n;
-    if (candidate(i, j) && stepSimulates(rel, nodes[i], nodes[j])) add(at);
-  }
+  for (size_t i = 0; i < n; ++i)
+    for (size_t j = 0; j < n; ++j)
+      if (candidate(i, j) && stepSimulates(rel, nodes[i], nodes[j])) add(i, j);
   firstPass = false;
   while (!next.empty()) {
-    for (size_t q : next) {
-      queued[q] = 1;
+    for (const Pair& q : next) {
+      unsigned char& f = rows.at(q.first, q.second);
+      f = static_cast<unsigned char>((f & kInRelation) | kQueuedNow);
       current.push(q);
     }
     next.clear();
     while (!current.empty()) {
-      const size_t at = current.top();
+      const auto [i, j] = current.top();
       current.pop();
-      queued[at] &= static_cast<char>(~1);
-      const size_t i = at / n, j = at % n;
-      if (candidate(i, j) && stepSimulates(rel, nodes[i], nodes[j])) add(at);
+      rows.at(i, j) &= static_cast<unsigned char>(~kQueuedNow);
+      if (candidate(i, j) && stepSimulates(rel, nodes[i], nodes[j])) add(i, j);
     }
   }
 }
 
 // The greatest relation of the one-step condition: every pair that the
-// acceptance allows is assumed, and a pair that fails its test under the
-// pairs still assumed goes, its predecessors' pairs being tested again,
-// until every pair left passes. The pairs are then added in the order of
-// the ordered node pairs.
+// acceptance allows and that passes its test with all those pairs assumed is
+// taken, and a pair that fails its test under the pairs still assumed goes,
+// its predecessors' pairs being tested again, until every pair left passes
+// (a pair failing the first test is in no relation that passes it, so
+// leaving those out from the start changes nothing). The pairs are then
+// added in the order of the ordered node pairs.
 void computeGreatestSimRel(SugarAutomaton_ptr a, Relation& rel) {
   const RelationGraph g(a, rel);
   const size_t n = g.nodes.size();
-  // Per pair (i * n + j): waiting for a test.
-  std::vector<char> queued(n * n, 0);
-  std::vector<size_t> work;
+  PairRows& rows = rel.rows();
+  auto allowed = [&](size_t i, size_t j) { return i != j && !(g.accepting[j] && !g.accepting[i]); };
+  auto allowedNodes = [&](Node c, Node d) {
+    const int i = rel.position(c), j = rel.position(d);
+    return i >= 0 && j >= 0 && allowed(static_cast<size_t>(i), static_cast<size_t>(j));
+  };
+  std::vector<std::pair<size_t, size_t>> work;
   for (size_t i = 0; i < n; ++i)
     for (size_t j = 0; j < n; ++j)
-      if (i != j && !(g.accepting[j] && !g.accepting[i])) {
-        rel.setAt(i, j, true);
-        queued[i * n + j] = 1;
-        work.push_back(i * n + j);
+      if (allowed(i, j) && stepSimulates(allowedNodes, g.nodes[i], g.nodes[j])) {
+        rows.append(i, j, kInRelation | kQueuedNow);
+        work.emplace_back(i, j);
       }
+  auto related = [&](Node c, Node d) { return rel.has(c, d); };
   while (!work.empty()) {
-    const size_t at = work.back();
+    const auto [c, d] = work.back();
     work.pop_back();
-    queued[at] = 0;
-    const size_t c = at / n, d = at % n;
-    if (stepSimulates(rel, g.nodes[c], g.nodes[d])) continue;
-    rel.setAt(c, d, false);
+    rows.at(c, d) &= static_cast<unsigned char>(~kQueuedNow);
+    if (stepSimulates(related, g.nodes[c], g.nodes[d])) continue;
+    rows.at(c, d) &= static_cast<unsigned char>(~kInRelation);
     for (size_t i : g.preds[c])
       for (size_t j : g.preds[d]) {
-        const size_t q = i * n + j;
-        if (i == j || queued[q] != 0 || !rel.hasAt(i, j)) continue;
-        queued[q] = 1;
-        work.push_back(q);
+        const unsigned char f = rows.flags(i, j);
+        if (i == j || (f & kQueuedNow) != 0 || (f & kInRelation) == 0) continue;
+        rows.at(i, j) |= kQueuedNow;
+        work.emplace_back(i, j);
       }
   }
+  std::vector<std::pair<size_t, size_t>> held;
   for (size_t i = 0; i < n; ++i)
-    for (size_t j = 0; j < n; ++j)
-      if (rel.hasAt(i, j)) rel.add(g.nodes[i], g.nodes[j]);
+    for (size_t k = 0; k < rows.row(i).size(); ++k)
+      if ((rows.rowFlags(i)[k] & kInRelation) != 0) held.emplace_back(i, rows.row(i)[k]);
+  for (const auto& [i, j] : held)
+    rel.add(g.nodes[i], g.nodes[j]);
 }
 
 SugarAutomataSettings automataSettings;

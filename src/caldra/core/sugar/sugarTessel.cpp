@@ -298,7 +298,11 @@ public:
       try {
         a = top.plan.build(top.done);
       } catch (const SugarExpansionRefused& refusal) {
+        // A construction refuses before it consumes any of its operands:
+        // they go with the pending steps' automata.
         refusedProduct = outer;
+        for (SugarAutomaton_ptr x : top.done)
+          Sugar_AutomatonFree(x);
         Sugar_TesselReportRefusedExpansion(env_, refusal);
       }
       const long long size = refusedProduct;
@@ -643,8 +647,10 @@ private:
                 // some match of r after which b fails: the premise (kept
                 // nondeterministic: its words are finite) fused with the
                 // expansion of the negated consequence
-                SugarAutomaton_ptr p = next ? SugarAutomatonConcat(x[0], trueStep(), 0) : x[0];
+                // (expanded first: a refused expansion leaves both operands
+                // as they were)
                 SugarAutomaton_ptr e = freed(Sugar_AutomatonExpand(x[1]), x[1]);
+                SugarAutomaton_ptr p = next ? SugarAutomatonConcat(x[0], trueStep(), 0) : x[0];
                 return SugarAutomatonConcat(p, e, 1);
               }};
     }

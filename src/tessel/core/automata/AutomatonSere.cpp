@@ -147,9 +147,39 @@ private:
     refuse(n);
   }
 
+  // Room for the locations and transitions of the product of x and y (the
+  // pairs of their locations, and of their transitions), y taken with one
+  // more location and two more transitions when it is followed by any word.
+  static long long room(Automaton_ptr x, Automaton_ptr y, bool yExtended) {
+    AbstractAutomaton_ptr a = ABSTRACT_AUTOMATON(x);
+    AbstractAutomaton_ptr b = ABSTRACT_AUTOMATON(y);
+    const long long la = AbstractAutomaton_get_location_count(a);
+    const long long ta = AbstractAutomaton_get_transitions_count(a);
+    const long long lb = AbstractAutomaton_get_location_count(b) + (yExtended ? 1 : 0);
+    const long long tb = AbstractAutomaton_get_transitions_count(b) + (yExtended ? 2 : 0);
+    return 2 * la * lb + ta * tb + 2;
+  }
+
+  // Building a product costs time in proportion to the pairs of its
+  // operands' locations and transitions, most of which the pruning then
+  // removes: past kRoomLimit (a product of twice the bound's size would
+  // stay within it) the product is refused before it is built.
+  void roomFor(Automaton_ptr left, Automaton_ptr right, bool intersection) {
+    const long long n =
+        intersection ? room(left, right, false) : room(right, left, true) + room(left, right, true);
+    if (n <= kRoomLimit) return;
+    StreamMgr_print_error(TesselEnv_streams(env_),
+                          "The automaton of a SERE conjunction may need more than %lld locations "
+                          "and transitions, the most its product may build (its operands' product "
+                          "has room for %lld)\n",
+                          kProductLimit, n);
+    ErrorMgr_tessel_exit(errors_, 1);
+  }
+
   // Each conjunction of the same SERE triples the product or more: the
   // bound lets about ten small operands through.
   static constexpr long long kProductLimit = 1LL << 17;
+  static constexpr long long kRoomLimit = 2 * kProductLimit;
   // The reduction compares every pair of locations through their
   // transitions: past these sizes it costs more than the product saves.
   static constexpr int kReduceLocations = 2048;
@@ -184,6 +214,7 @@ private:
           // bounded.
           left = reduced_at(values_.size() - 2);
           right = reduced_at(values_.size() - 1);
+          roomFor(left, right, op == PSL_AMP_AMP);
           result = op == PSL_AMP_AMP ? automaton_intersection(manager_, left, right)
                                      : automaton_and(manager_, left, right);
           bound(result);

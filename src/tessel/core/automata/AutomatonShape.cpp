@@ -23,6 +23,7 @@
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/compile/ExprMgr.h"
 
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -350,33 +351,131 @@ Automaton_ptr automaton_minimize(AutomataManager_ptr manager, Automaton_ptr self
 
 namespace {
 
-// Whether y simulates x on the relation built so far.
-bool simulates(AutomataSimRel_ptr rel, AutomataLoc_ptr y, AutomataLoc_ptr x) {
-  if (AutomataLoc_is_final(x) && !AutomataLoc_is_final(y)) return false;
-  if (AutomataLoc_get_transitions_count(x) == 0) return true;
-  if (AutomataLoc_get_transitions_count(y) == 0) return false;
-  for (Siter it = Slist_first(AutomataLoc_get_transitions(x)); !Siter_is_end(it);
-       it = Siter_next(it)) {
-    AutomataTransition_ptr tx = static_cast<AutomataTransition_ptr>(Siter_element(it));
-    AutomataLoc_ptr x2 = AutomataTransition_get_end_location(tx);
+// The simulation relation being built: its representatives kept by the
+// relation record, its membership also as rows of bits (by location id - 1),
+// so that the reduction's many membership tests are word lookups.
+class SimulationPairs {
+public:
+  explicit SimulationPairs(int n)
+      : rel_(AutomataSimRel_create(n)), words_((static_cast<size_t>(n > 0 ? n : 0) + 63) / 64),
+        bits_(static_cast<size_t>(n > 0 ? n : 0) * words_, 0),
+        simulating_(static_cast<size_t>(n > 0 ? n : 0)) {}
+  SimulationPairs(const SimulationPairs&) = delete;
+  SimulationPairs& operator=(const SimulationPairs&) = delete;
+  ~SimulationPairs() { AutomataSimRel_destroy(rel_); }
+  AutomataSimRel_ptr record() const { return rel_; }
+  // By location id - 1.
+  bool has(size_t q, size_t r) const {
+    return ((bits_[q * words_ + r / 64] >> (r % 64)) & 1u) != 0;
+  }
+  // The q with (q, r) in the relation, in the order they came.
+  const std::vector<size_t>& simulating(size_t r) const { return simulating_[r]; }
+  void insert(AutomataLoc_ptr q, AutomataLoc_ptr r) {
+    AutomataSimRel_insert(rel_, q, r);
+    mark(q, r);
+  }
+  void insert_bisimilar_list(Slist_ptr locations, AutomataLoc_ptr representative) {
+    AutomataSimRel_insert_bisimilar_list(rel_, locations, representative);
+    for (Siter i = Slist_first(locations); !Siter_is_end(i); i = Siter_next(i))
+      for (Siter j = Slist_first(locations); !Siter_is_end(j); j = Siter_next(j))
+        mark(static_cast<AutomataLoc_ptr>(Siter_element(i)),
+             static_cast<AutomataLoc_ptr>(Siter_element(j)));
+  }
+
+private:
+  static size_t index(AutomataLoc_ptr l) { return static_cast<size_t>(AutomataLoc_get_id(l) - 1); }
+  void mark(AutomataLoc_ptr q, AutomataLoc_ptr r) {
+    const size_t i = index(q), j = index(r);
+    if (has(i, j)) return;
+    bits_[i * words_ + j / 64] |= std::uint64_t{1} << (j % 64);
+    simulating_[j].push_back(i);
+  }
+  AutomataSimRel_ptr rel_;
+  size_t words_;
+  std::vector<std::uint64_t> bits_;
+  std::vector<std::vector<size_t>> simulating_;
+};
+
+// The transitions of each location as arrays (by location id - 1): where
+// each goes and its label, read once instead of through the lists at every
+// test.
+struct TransitionArrays {
+  explicit TransitionArrays(Slist_ptr locs, int n)
+      : out(static_cast<size_t>(n > 0 ? n : 0)), final(out.size()), words((out.size() + 63) / 64),
+        preds(out.size() * words, 0) {
+    for (Siter it = Slist_first(locs); !Siter_is_end(it); it = Siter_next(it)) {
+      AutomataLoc_ptr l = static_cast<AutomataLoc_ptr>(Siter_element(it));
+      final[static_cast<size_t>(AutomataLoc_get_id(l) - 1)] = AutomataLoc_is_final(l) ? 1 : 0;
+      std::vector<Step>& steps = out[static_cast<size_t>(AutomataLoc_get_id(l) - 1)];
+      for (Siter t = Slist_first(AutomataLoc_get_transitions(l)); !Siter_is_end(t);
+           t = Siter_next(t)) {
+        AutomataTransition_ptr tr = static_cast<AutomataTransition_ptr>(Siter_element(t));
+        AutomataLabel_ptr label = AutomataTransition_get_label(tr);
+        steps.push_back(
+            {static_cast<size_t>(AutomataLoc_get_id(AutomataTransition_get_end_location(tr)) - 1),
+             label, AutomataLabel_is_true(label)});
+        const size_t from = static_cast<size_t>(AutomataLoc_get_id(l) - 1);
+        preds[steps.back().end * words + from / 64] |= std::uint64_t{1} << (from % 64);
+      }
+    }
+  }
+  struct Step {
+    size_t end;
+    AutomataLabel_ptr label;
+    bool isTrue;
+  };
+  std::vector<std::vector<Step>> out;
+  std::vector<char> final;
+  size_t words;                     // of a row of locations
+  std::vector<std::uint64_t> preds; // by location: the sources of its entering transitions
+};
+
+// The locations that may simulate x by the relation so far: y simulates x
+// only if every transition of x is matched by one of y to a location that
+// simulates its end, so y has a transition into the locations simulating
+// that end. Ends with many simulating locations, and x itself (whose
+// simulating locations grow while x is tested), are not used; only a
+// location outside the set is known not to simulate x.
+void candidates(const SimulationPairs& rel, const TransitionArrays& steps, size_t x,
+                std::vector<std::uint64_t>& out, std::vector<std::uint64_t>& into) {
+  constexpr size_t kFewSimulating = 64;
+  const size_t w = steps.words;
+  out.assign(w, ~std::uint64_t{0});
+  size_t last = x;
+  for (const TransitionArrays::Step& tx : steps.out[x]) {
+    if (tx.end == x || tx.end == last || rel.simulating(tx.end).size() > kFewSimulating) continue;
+    last = tx.end;
+    into.assign(w, 0);
+    for (size_t z : rel.simulating(tx.end))
+      for (size_t k = 0; k < w; ++k)
+        into[k] |= steps.preds[z * w + k];
+    for (size_t k = 0; k < w; ++k)
+      out[k] &= into[k];
+  }
+}
+
+// Whether y simulates x on the relation built so far (locations by id - 1).
+bool simulates(const SimulationPairs& rel, const TransitionArrays& steps, size_t y, size_t x) {
+  if (steps.final[x] && !steps.final[y]) return false;
+  const auto& xs = steps.out[x];
+  const auto& ys = steps.out[y];
+  if (xs.empty()) return true;
+  if (ys.empty()) return false;
+  for (const TransitionArrays::Step& tx : xs) {
     AutomataLabel_ptr cover = nullptr;
     bool covered = false;
-    for (Siter jt = Slist_first(AutomataLoc_get_transitions(y)); !Siter_is_end(jt) && !covered;
-         jt = Siter_next(jt)) {
-      AutomataTransition_ptr ty = static_cast<AutomataTransition_ptr>(Siter_element(jt));
-      if (!AutomataSimRel_has_key(rel, AutomataTransition_get_end_location(ty), x2)) continue;
-      AutomataLabel_ptr ly = AutomataTransition_get_label(ty);
-      if (AutomataLabel_is_true(ly)) {
+    for (const TransitionArrays::Step& ty : ys) {
+      if (!rel.has(ty.end, tx.end)) continue;
+      if (ty.isTrue) {
         covered = true;
         break;
       }
       AutomataLabel_ptr wider =
-          cover == nullptr ? AutomataLabel_copy(ly) : AutomataLabel_union(cover, ly);
+          cover == nullptr ? AutomataLabel_copy(ty.label) : AutomataLabel_union(cover, ty.label);
       if (cover != nullptr) AutomataLabel_destroy(cover);
       cover = wider;
     }
-    if (!covered && cover != nullptr)
-      covered = AutomataLabel_is_contained(AutomataTransition_get_label(tx), cover);
+    if (!covered && cover != nullptr) covered = AutomataLabel_is_contained(tx.label, cover);
     if (cover != nullptr) AutomataLabel_destroy(cover);
     if (!covered) return false;
   }
@@ -386,15 +485,17 @@ bool simulates(AutomataSimRel_ptr rel, AutomataLoc_ptr y, AutomataLoc_ptr x) {
 Automaton_ptr reduce_by_simulation(AutomataManager_ptr manager, Automaton_ptr self) {
   ErrorMgr_ptr errors = automaton_errors(manager);
   const int n = AbstractAutomaton_get_location_count(self);
-  AutomataSimRel_ptr rel = AutomataSimRel_create(n);
+  SimulationPairs pairs(n);
+  AutomataSimRel_ptr rel = pairs.record();
   Slist_ptr locs = AbstractAutomaton_get_location_list(self);
+  const TransitionArrays steps(locs, n);
 
   Slist_ptr accepting_ends = Slist_create();
   Slist_ptr other_ends = Slist_create();
   for (Siter it = Slist_first(locs); !Siter_is_end(it); it = Siter_next(it)) {
     AutomataLoc_ptr l = static_cast<AutomataLoc_ptr>(Siter_element(it));
     if (AutomataLoc_get_transitions_count(l) > 0)
-      AutomataSimRel_insert(rel, l, l);
+      pairs.insert(l, l);
     else
       Slist_push(AutomataLoc_is_final(l) ? accepting_ends : other_ends, l);
   }
@@ -405,18 +506,24 @@ Automaton_ptr reduce_by_simulation(AutomataManager_ptr manager, Automaton_ptr se
       AutomataLoc_ptr l = static_cast<AutomataLoc_ptr>(Siter_element(it));
       if (rep == nullptr || AutomataLoc_get_id(l) < AutomataLoc_get_id(rep)) rep = l;
     }
-    AutomataSimRel_insert_bisimilar_list(rel, ends, rep);
+    pairs.insert_bisimilar_list(ends, rep);
   }
   Slist_destroy(accepting_ends);
   Slist_destroy(other_ends);
 
-  for (Siter xi = Slist_first(locs); !Siter_is_end(xi); xi = Siter_next(xi)) {
-    AutomataLoc_ptr x = static_cast<AutomataLoc_ptr>(Siter_element(xi));
-    for (Siter yi = Slist_first(locs); !Siter_is_end(yi); yi = Siter_next(yi)) {
-      AutomataLoc_ptr y = static_cast<AutomataLoc_ptr>(Siter_element(yi));
-      if (!AutomataSimRel_has_key(rel, y, x) && simulates(rel, y, x))
-        AutomataSimRel_insert(rel, y, x);
-    }
+  std::vector<AutomataLoc_ptr> all;
+  std::vector<size_t> at;
+  for (Siter it = Slist_first(locs); !Siter_is_end(it); it = Siter_next(it)) {
+    all.push_back(static_cast<AutomataLoc_ptr>(Siter_element(it)));
+    at.push_back(static_cast<size_t>(AutomataLoc_get_id(all.back()) - 1));
+  }
+  std::vector<std::uint64_t> maySimulate, scratch;
+  for (size_t i = 0; i < all.size(); ++i) {
+    candidates(pairs, steps, at[i], maySimulate, scratch);
+    for (size_t j = 0; j < all.size(); ++j)
+      if (((maySimulate[at[j] / 64] >> (at[j] % 64)) & 1u) != 0 && !pairs.has(at[j], at[i]) &&
+          simulates(pairs, steps, at[j], at[i]))
+        pairs.insert(all[j], all[i]);
   }
 
   // The quotient over the representatives.
@@ -446,7 +553,6 @@ Automaton_ptr reduce_by_simulation(AutomataManager_ptr manager, Automaton_ptr se
   }
   AutomataLocHash_destroy(table);
   Set_ReleaseSet(reps);
-  AutomataSimRel_destroy(rel);
   return r;
 }
 
