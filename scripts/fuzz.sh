@@ -54,5 +54,7 @@ if [ $# -gt 0 ] && [ -f "$1" ]; then
   # Replaying given inputs: no corpus, no time limit.
   exec "build-fuzz/fuzz/${target}_fuzz" "-dict=$dict" "$@"
 fi
-exec "build-fuzz/fuzz/${target}_fuzz" "${options[@]}" "$@" "$work" \
-  "tests/fuzz/corpus/$target" "tests/fuzz/corpus-regress/$target"
+# A target whose fuzzing has found nothing yet has no regression corpus.
+corpora=("$work" "tests/fuzz/corpus/$target")
+[ -d "tests/fuzz/corpus-regress/$target" ] && corpora+=("tests/fuzz/corpus-regress/$target")
+exec "build-fuzz/fuzz/${target}_fuzz" "${options[@]}" "$@" "${corpora[@]}"
