@@ -17,6 +17,7 @@
 //
 //   monitor_server_bench [heartbeats] [fsm]   (default 100)
 #include "bench_time.h"
+#include "wardex/jsonrpc_bench_client.h"
 
 #include "caldra/core/cinit/caldra.h"
 #include "caldra/shell/cinit/caldraShell.h"
@@ -55,12 +56,13 @@
 
 namespace {
 
+using jsonrpc_bench::gateway;
+using jsonrpc_bench::now;
+using jsonrpc_bench::round_trips;
+using jsonrpc_bench::start_tool;
+
 constexpr int kVars = 30;
 const char kState[] = "x0 = 1 & x1 = 2";
-
-double now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 std::string write_model(const std::string& dir) {
   std::string m = "MODULE main\nVAR\n";
@@ -76,76 +78,12 @@ std::string write_model(const std::string& dir) {
   return path;
 }
 
-TesselEnv_ptr start_tool() {
-  TesselCore_init_data();
-  TesselShell_init_data();
-  TesselEnv_ptr env = TesselEnv_create();
-  FP_V_E pairs[6][2] = {
-      {AddonsCore_Init, AddonsCore_Quit}, {Caldra_Init, Caldra_Quit},
-      {Wardex_Init, Wardex_Quit},         {CInit_init_cmd, CInit_quit_cmd},
-      {Caldra_init_cmd, Caldra_quit_cmd}, {Wardex_init_cmd, Wardex_quit_cmd},
-  };
-  TesselCore_init(env, pairs, 6);
-  StreamMgr_set_output_stream(TesselEnv_streams(env), std::fopen("/dev/null", "w"));
-  StreamMgr_set_error_stream(TesselEnv_streams(env), std::fopen("/dev/null", "w"));
-  return env;
-}
-
 double in_process(QrxRV_monitor_ptr monitor, node_ptr observation, int n) {
   QrxRV_reset_internal(monitor, true);
   const double start = now();
   for (int i = 0; i < n; ++i)
     QrxRV_heartbeat_internal(monitor, observation);
   return (now() - start) / n;
-}
-
-// Runs the loop until the client's socket holds a whole reply: the loop
-// waits as a server's loop does, and the reply is sent from within one of
-// its iterations.
-void await_reply(int fd) {
-  std::string got;
-  for (;;) {
-    g_main_context_iteration(nullptr, true);
-    char buf[4096];
-    const ssize_t r = recv(fd, buf, sizeof buf, MSG_DONTWAIT);
-    if (r > 0) got.append(buf, static_cast<std::size_t>(r));
-    if (r == 0) std::exit(3);
-    const std::size_t head = got.find("\r\n\r\n");
-    if (head != std::string::npos &&
-        got.size() >= head + 4 + std::stoul(got.substr(got.find(':') + 1)))
-      return;
-  }
-}
-
-// The time of one heartbeat request and its reply on the connected socket.
-double round_trips(int fd, int n, const char* state) {
-  const double start = now();
-  for (int i = 0; i < n; ++i) {
-    const std::string body = "{\"jsonrpc\":\"2.0\",\"id\":" + std::to_string(i) +
-                             ",\"method\":\"heartbeat\",\"params\":{\"index\":0,\"state\":\"" +
-                             state + "\"}}";
-    const std::string msg = "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
-    if (send(fd, msg.data(), msg.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(msg.size()))
-      std::exit(3);
-    await_reply(fd);
-  }
-  return (now() - start) / n;
-}
-
-double gateway(TesselEnv_ptr env, int n, const char* state) {
-  int port = -1;
-  JsonRpcGateway_ptr g = start_jsonrpc_gateway(env, {"127.0.0.1", 0, "Service", ""}, &port);
-  if (g == nullptr) std::exit(2);
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(static_cast<uint16_t>(port));
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) std::exit(2);
-  const double per = round_trips(fd, n, state);
-  close(fd);
-  stop_jsonrpc_gateway(g);
-  return per;
 }
 
 // The floor of the gateway's round trip: the same client and loop against
@@ -171,7 +109,7 @@ double echo(int n, const char* state) {
   if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) std::exit(2);
   const int served = accept(listener, nullptr, nullptr);
   const guint source = g_unix_fd_add(served, G_IO_IN, echo_back, nullptr);
-  const double per = round_trips(fd, n, state);
+  const double per = round_trips(fd, n, state, false);
   g_source_remove(source);
   close(fd);
   close(served);

@@ -202,7 +202,17 @@ TEST_P(RvMonitorTest, VerdictsAgreeWithExplicitRuns) {
 INSTANTIATE_TEST_SUITE_P(Table, RvMonitorTest, ::testing::Range(0, 40));
 
 // The cases the monitor's description names, on the toggling model.
-class RvToggleTest : public RvModelTest {};
+class RvToggleTest : public RvModelTest {
+protected:
+  // Builds the toggling model with the property, and the property's monitor.
+  RV_monitor_ptr toggle_monitor(const std::string& property) {
+    if (!build("MODULE main\nVAR x : boolean; y : 0..3;\n"
+               "ASSIGN init(x) := FALSE; next(x) := !x;\nLTLSPEC " +
+               property + "\n"))
+      return nullptr;
+    return monitor(PropDbAccessor_get_prop_at_index(TesselEnv_prop_db(env), 0), {});
+  }
+};
 
 TEST_F(RvToggleTest, RebuildingLeavesDecisionDiagramsAsTheyWere) {
   ASSERT_TRUE(read_model("MODULE main\nVAR x : boolean; y : 0..3;\n"
@@ -234,11 +244,7 @@ TEST_F(RvToggleTest, RebuildingLeavesDecisionDiagramsAsTheyWere) {
 }
 
 TEST_F(RvToggleTest, ObservationTextsLeaveNothingBehind) {
-  ASSERT_TRUE(build("MODULE main\nVAR x : boolean; y : 0..3;\n"
-                    "ASSIGN init(x) := FALSE; next(x) := !x;\n"
-                    "LTLSPEC G (x -> X !x)\n"));
-  Prop_ptr prop = PropDbAccessor_get_prop_at_index(TesselEnv_prop_db(env), 0);
-  RV_monitor_ptr m = monitor(prop, {});
+  RV_monitor_ptr m = toggle_monitor("G (x -> X !x)");
   ASSERT_NE(nullptr, m);
   // The heartbeat's reader and the constraint's, each over a few texts.
   // A lone name among them: the parser wraps what it reads in a shared
@@ -259,6 +265,36 @@ TEST_F(RvToggleTest, ObservationTextsLeaveNothingBehind) {
   for (int i = 0; i < 30000; ++i)
     beat(i);
   EXPECT_EQ(nodes, NodeMgr_get_memory_in_use(TesselEnv_nodes(env)));
+}
+
+// A text stepped again answers as its fresh compilation does, and stops
+// compiling once a symbol it names is removed.
+TEST_F(RvToggleTest, RepeatedObservationTextsAnswerAsCompiledAnew) {
+  RV_monitor_ptr stepped = toggle_monitor("G (x -> X (!x U y = 2))");
+  RV_monitor_ptr fresh = monitor(add_property("G (x -> X (!x U y = 2))"), {});
+  ASSERT_NE(nullptr, stepped);
+  ASSERT_NE(nullptr, fresh);
+  SymbLayer_ptr extra = SymbTable_create_layer(st, "extra", SYMB_LAYER_POS_DEFAULT);
+  SymbLayer_declare_define(extra, name("d"), Nil, op(NOT, name("x")));
+  BaseEnc_ptr encoders[] = {BASE_ENC(TesselEnv_bool_enc(env)), BASE_ENC(TesselEnv_bdd_enc(env))};
+  for (BaseEnc_ptr e : encoders)
+    BaseEnc_commit_layer(e, "extra");
+  const char* texts[] = {"x = FALSE", "x = FALSE",  "d & y = 1", "d & y = 1", "x",
+                         "x",         "!x & y = 2", "x = FALSE", "x = FALSE"};
+  for (const char* text : texts) {
+    RV_Observation o;
+    o.text = text;
+    const RV_Step step = stepped->heartbeat(o);
+    ASSERT_EQ(RV_StepStatus::Ok, step.status) << text << errors_text();
+    EXPECT_EQ(heartbeat(fresh, text), static_cast<int>(step.verdict)) << text;
+  }
+  RV_Observation d;
+  d.text = "d & y = 1";
+  ASSERT_EQ(RV_StepStatus::Ok, stepped->heartbeat(d).status);
+  for (BaseEnc_ptr e : {encoders[1], encoders[0]})
+    BaseEnc_remove_layer(e, "extra");
+  SymbTable_remove_layer(st, extra);
+  EXPECT_EQ(RV_StepStatus::BadObservation, stepped->heartbeat(d).status);
 }
 
 TEST_F(RvToggleTest, RebuildReplacesAndNumbersTableaux) {

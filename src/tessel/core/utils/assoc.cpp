@@ -17,9 +17,10 @@ constexpr int ASSOC_DENSITY = 5;
 constexpr double ASSOC_GROW_FACTOR = 2.0;
 constexpr int ASSOC_REORDER = 0;
 
-hash_ptr create_or_stop(st_compare_t cmp, st_hash_t hash, int size, const char* who) {
+hash_ptr create_or_stop(st_compare_t cmp, st_hash_t hash, int size, const char* who,
+                        int density = ASSOC_DENSITY) {
   hash_ptr h =
-      st_init_table_with_params(cmp, hash, size, ASSOC_DENSITY, ASSOC_GROW_FACTOR, ASSOC_REORDER);
+      st_init_table_with_params(cmp, hash, size, density, ASSOC_GROW_FACTOR, ASSOC_REORDER);
   if (h == nullptr) {
     std::printf("%s: Out of Memory", who);
     error_unreachable_code();
@@ -82,6 +83,10 @@ hash_ptr new_assoc() {
 
 hash_ptr new_assoc_with_size(int initial_size) {
   return create_or_stop(st_ptrcmp, assoc_hash_ptr_hash, initial_size, "new_assoc");
+}
+
+hash_ptr new_sparse_assoc() {
+  return create_or_stop(st_ptrcmp, assoc_hash_ptr_hash, ASSOC_HASH_SIZE, "new_assoc", 1);
 }
 
 hash_ptr new_assoc_with_params(st_compare_t compare_fun, st_hash_t hash_fun) {

@@ -27,6 +27,9 @@ typedef st_table* hash_ptr;
 hash_ptr new_assoc();
 // Pointer keys with the given initial number of buckets.
 hash_ptr new_assoc_with_size(int initial_size);
+// Pointer keys, grown to keep about one entry per bucket: for a table of
+// millions of entries, whose every chain step is a cache miss.
+hash_ptr new_sparse_assoc();
 // The caller's comparison and hash, with the same size and parameters.
 hash_ptr new_assoc_with_params(st_compare_t compare_fun, st_hash_t hash_fun);
 // Keys are NUL-terminated texts, equal when same pointer or equal texts.

@@ -359,6 +359,7 @@ void RV_monitor_deinit(RV_monitor_ptr self) {
       bdd_free(dd, b);
     self->obs_bdds.clear();
     self->var_bdds.clear();
+    free_bdd(dd, self->last_observation.bdd);
   }
   self->bit_to_expr.clear();
   self->expr_to_bit.clear();

@@ -28,7 +28,9 @@
 #include "tessel/core/utils/object.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -200,6 +202,16 @@ public:
   RV_loc_hash reset_locs_pos; // each "Initial" or "Reset State" location
   RV_loc_hash reset_locs_neg;
   int final_location_count = 0; // final locations of the monitor automaton
+  // The last observation text that compiled and its BDD (a reference): a
+  // monitor stepped with the same text again takes it while the encoder
+  // and the symbol table's declarations it was compiled against stay.
+  struct {
+    std::string text;
+    bdd_ptr bdd = nullptr;
+    BddEnc_ptr enc = nullptr;
+    std::uint64_t symbol_removals = 0;
+    std::uint64_t parameter_changes = 0;
+  } last_observation;
 };
 typedef RV_monitor* RV_monitor_ptr;
 

@@ -1,5 +1,6 @@
 // A monitor's steps: belief initialisation, heartbeat, verdict, hard and
 // soft reset, and the verdict line.
+#include "tessel/core/compile/symb_table/SymbTable.h"
 #include "tessel/core/enc/bdd/BddEnc.h"
 #include "tessel/core/fsm/bdd/BddFsm.h"
 #include "tessel/core/opt/opt.h"
@@ -225,12 +226,36 @@ int RV_reset_internal(RV_monitor_ptr self, bool hard) {
 
 namespace {
 
+// The BDD of a text compiled before, while what it was compiled against
+// stays (a new reference), or null.
+bdd_ptr repeated_observation(RV_monitor_ptr self, BddEnc_ptr enc, const std::string& text) {
+  const auto& last = self->last_observation;
+  if (last.bdd == nullptr || last.enc != enc || last.text != text) return nullptr;
+  SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(enc));
+  if (last.symbol_removals != SymbTable_get_symbol_removals(st) ||
+      last.parameter_changes != SymbTable_get_parameter_changes(st))
+    return nullptr;
+  return bdd_dup(last.bdd);
+}
+
+void remember_observation(RV_monitor_ptr self, BddEnc_ptr enc, const std::string& text,
+                          bdd_ptr observation) {
+  auto& last = self->last_observation;
+  if (last.bdd != nullptr) bdd_free(TesselEnv_dd(self->environment), last.bdd);
+  SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(enc));
+  last.text = text;
+  last.bdd = bdd_dup(observation);
+  last.enc = enc;
+  last.symbol_removals = SymbTable_get_symbol_removals(st);
+  last.parameter_changes = SymbTable_get_parameter_changes(st);
+}
+
 // The observation as a BDD of constraints over the model's variables, or
 // null after the compiler's message: a text through the booleanizer when
 // one is active, then the simulation package's constraint parser (inputs
-// allowed, next not); of what its compilation stores in the encoder's
-// cache and the compiler's memos, only the most recent entries of all
-// observations stay.
+// allowed, next not), unless it is the text compiled last; of what its
+// compilation stores in the encoder's cache and the compiler's memos, only
+// the most recent entries of all observations stay.
 bdd_ptr compile_observation(RV_monitor_ptr self, const RV_Observation& o) {
   TesselEnv_ptr env = self->environment;
   BddEnc_ptr enc = TesselEnv_bdd_enc(env);
@@ -253,9 +278,11 @@ bdd_ptr compile_observation(RV_monitor_ptr self, const RV_Observation& o) {
     if (opt_verbose_level_gt(TesselEnv_options(env), 0))
       Logger_log(TesselEnv_logger(env), "Constraint booleanized: %s\n", text.c_str());
   }
+  if (bdd_ptr repeated = repeated_observation(self, enc, text)) return repeated;
   RV_observation_start(env, enc);
   observation = RV_constraint_bdd(env, text.c_str());
   RV_observation_end(env, enc, RV_OBSERVATION_MEMO);
+  if (observation != nullptr) remember_observation(self, enc, text, observation);
   return observation;
 }
 

@@ -145,13 +145,21 @@ private:
   bool inline_spine(node_ptr n) const {
     return n != Nil && NodeWalker_can_handle(self, n) && self->inlines_in_core(n);
   }
+  // CONTEXT(context, e); in the empty context the expression itself unless
+  // it is a CONTEXT node (which stands for its body in its own context):
+  // the keys of a flat model then need no new node each.
   node_ptr memo_key(node_ptr e, node_ptr context) const {
+    if (context == Nil && node_get_type(e) != CONTEXT) return e;
     return NodeMgr_find_node(nodes, CONTEXT, context, e);
   }
   void memoise(node_ptr e, node_ptr context, Set_t result) {
-    if (result != nullptr) insert_assoc(support->memo, memo_key(e, context), NODE_PTR(result));
+    memoise_at(memo_key(e, context), result);
+  }
+  void memoise_at(node_ptr key, Set_t result) {
+    if (result != nullptr) insert_assoc(support->memo, key, NODE_PTR(result));
   }
 
+  bool boolean_variable(node_ptr e, node_ptr context) const;
   Set_t symbol(node_ptr e, node_ptr context);
   Set_t connective(node_ptr e, node_ptr context);
   std::optional<Set_t> left_decides(node_ptr e, Set_t f) const;
@@ -164,6 +172,15 @@ private:
   std::optional<Set_t> word_operation(node_ptr e, node_ptr context);
   Set_t by_type(node_ptr e, node_ptr context);
 };
+
+bool Extraction::boolean_variable(node_ptr e, node_ptr context) const {
+  const int op = node_get_type(e);
+  if (op != ATOM && op != DOT && op != BIT) return false;
+  ResolveSymbol_ptr rs = SymbTable_resolve_symbol(st, e, context);
+  if (!ResolveSymbol_is_var(rs)) return false;
+  SymbType_ptr t = SymbTable_get_var_type(st, ResolveSymbol_get_resolved_name(rs));
+  return t != nullptr && SymbType_is_boolean(t);
+}
 
 Set_t Extraction::symbol(node_ptr e, node_ptr context) {
   ResolveSymbol_ptr rs = SymbTable_resolve_symbol(st, e, context);
@@ -191,23 +208,25 @@ Set_t Extraction::symbol(node_ptr e, node_ptr context) {
 Set_t Extraction::connective(node_ptr root, node_ptr context) {
   struct Frame {
     node_ptr e;
+    node_ptr key; // its memo key (the root is not memoised here)
     bool boolean;
     int stage; // 0: the left operand next; 1: the right one; 2: the result
     Set_t f;   // the left operand's result
     Set_t g;   // the right operand's result
   };
   std::vector<Frame> stack;
-  stack.push_back({root, boolean(root, context), 0, nullptr, nullptr});
+  stack.push_back({root, Nil, boolean(root, context), 0, nullptr, nullptr});
   // The operand's result in out, or false when a frame was opened for it
   // (its result then comes back in done).
   auto operand = [&](node_ptr x, Set_t& out) {
     if (x != Nil && is_connective(node_get_type(x)) && inline_spine(x)) {
-      node_ptr hit = find_assoc(support->memo, memo_key(x, context));
+      node_ptr key = memo_key(x, context);
+      node_ptr hit = find_assoc(support->memo, key);
       if (hit != Nil) {
         out = reinterpret_cast<Set_t>(hit);
         return true;
       }
-      stack.push_back({x, boolean(x, context), 0, nullptr, nullptr});
+      stack.push_back({x, key, boolean(x, context), 0, nullptr, nullptr});
       return false;
     }
     out = P(x, context);
@@ -244,7 +263,7 @@ Set_t Extraction::connective(node_ptr root, node_ptr context) {
     if (!result)
       result =
           fr.boolean ? boolean_connective(fr.e, fr.f, fr.g) : word_connective(fr.e, fr.f, fr.g);
-    if (at > 0) memoise(fr.e, context, *result);
+    if (at > 0) memoise_at(fr.key, *result);
     done = *result;
     stack.pop_back();
     returned = true;
@@ -609,12 +628,15 @@ Set_t Extraction::by_type(node_ptr e, node_ptr context) {
 
 Set_t Extraction::compute(node_ptr e, node_ptr context) {
   if (e == Nil) return Set_MakeEmpty();
+  // A Boolean variable takes either value: cheaper to see again than to
+  // look up, and no memo entry.
+  if (boolean_variable(e, context)) return PREDICATES_ARBITRARY;
   ParserLineScope lineno(-1);
-  node_ptr key = NodeMgr_find_node(nodes, CONTEXT, context, e);
+  node_ptr key = memo_key(e, context);
   node_ptr hit = find_assoc(support->memo, key);
   if (hit != Nil) return reinterpret_cast<Set_t>(hit);
   Set_t result = by_type(e, context);
-  memoise(e, context, result);
+  memoise_at(key, result);
   return result;
 }
 
@@ -790,7 +812,7 @@ void MasterCompilePredicateExtractor_support_init(MasterCompilePredicateExtracto
                                                 Set_MakeEmpty(),
                                                 new_assoc(),
                                                 new_assoc(),
-                                                new_assoc(),
+                                                new_sparse_assoc(),
                                                 Set_MakeSingleton(w0),
                                                 Set_MakeSingleton(w1),
                                                 Set_AddMember(Set_MakeSingleton(w0), w1),

@@ -47,7 +47,8 @@ struct PredicateExtractorSupport {
   Set_t all_clusters;      // the clusters, each a Set of variables
   hash_ptr var2cluster;    // variable -> cluster
   hash_ptr cluster2preds;  // cluster -> Set of its predicates
-  hash_ptr memo;           // CONTEXT(context, expr) -> result
+  hash_ptr memo;           // CONTEXT(context, expr) -> result; in the empty context
+                           // the core keys an expression that is no CONTEXT by itself
   Set_t special_word_0;    // {0ud1_0}
   Set_t special_word_1;    // {0ud1_1}
   Set_t special_word_01;   // {0ud1_0, 0ud1_1}

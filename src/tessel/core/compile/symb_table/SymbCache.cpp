@@ -150,6 +150,7 @@ public:
       array_defines = 0, variable_arrays = 0, parameters = 0;
   int enum_vars = 0, continuous_vars = 0, infinite_precision_vars = 0;
   std::uint64_t parameter_changes = 0; // parameters declared or removed so far
+  std::uint64_t symbol_removals = 0;   // symbols removed or redeclared so far
 
   std::vector<Trigger> triggers[3];
 
@@ -287,6 +288,7 @@ void add_with_context(SymbCache* c, node_ptr name, SymbTableType kind, node_ptr 
 } // namespace
 
 void SymbCache::remove(node_ptr name) {
+  ++symbol_removals;
   call_triggers(ST_TRIGGER_SYMBOL_REMOVE, name,
                 "SymbCache: Calling remove symbol triggers for symbol '%N'\n");
   SymbolRecord* r = lookup(name);
@@ -423,6 +425,7 @@ void SymbCache_new_constant(SymbCache_ptr self, node_ptr name) {
 
 void SymbCache_redeclare_state_as_frozen_var(SymbCache_ptr self, node_ptr var) {
   SymbolRecord* r = self->lookup(var);
+  ++self->symbol_removals;
   r->kind = STT_FROZEN_VAR;
   --self->state_vars;
   ++self->frozen_vars;
@@ -587,6 +590,10 @@ int SymbCache_get_parameters_num(const SymbCache* self) {
 }
 std::uint64_t SymbCache_get_parameter_changes(const SymbCache* self) {
   return self->parameter_changes;
+}
+
+std::uint64_t SymbCache_get_symbol_removals(const SymbCache* self) {
+  return self->symbol_removals;
 }
 int SymbCache_get_array_defines_num(const SymbCache* self) {
   return self->array_defines;

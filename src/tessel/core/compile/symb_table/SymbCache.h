@@ -132,6 +132,9 @@ int SymbCache_get_parameters_num(const SymbCache* self);
 // How many times a parameter was declared or removed: what was resolved
 // through parameters holds while this stays the same.
 std::uint64_t SymbCache_get_parameter_changes(const SymbCache* self);
+// How many times a symbol was removed or redeclared: a name that was
+// declared keeps its declaration while this stays the same.
+std::uint64_t SymbCache_get_symbol_removals(const SymbCache* self);
 int SymbCache_get_array_defines_num(const SymbCache* self);
 int SymbCache_get_variable_arrays_num(const SymbCache* self);
 int SymbCache_get_symbols_num(const SymbCache* self);

@@ -528,6 +528,10 @@ std::uint64_t SymbTable_get_parameter_changes(const SymbTable* self) {
   return SymbCache_get_parameter_changes(self->cache);
 }
 
+std::uint64_t SymbTable_get_symbol_removals(const SymbTable* self) {
+  return SymbCache_get_symbol_removals(self->cache);
+}
+
 int SymbTable_get_symbols_num(const SymbTable* self) {
   return SymbCache_get_symbols_num(self->cache);
 }

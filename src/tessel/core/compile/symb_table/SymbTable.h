@@ -115,6 +115,8 @@ int SymbTable_get_array_defines_num(const SymbTable* self);
 int SymbTable_get_parameters_num(const SymbTable* self);
 // How many times a parameter was declared or removed (see SymbCache).
 std::uint64_t SymbTable_get_parameter_changes(const SymbTable* self);
+// How many times a symbol was removed or redeclared (see SymbCache).
+std::uint64_t SymbTable_get_symbol_removals(const SymbTable* self);
 int SymbTable_get_functions_num(const SymbTable* self);
 int SymbTable_get_symbols_num(const SymbTable* self);
 
