@@ -163,10 +163,18 @@ bool scan_help_only(int argc, char** argv) {
 // ---- write_untimed_model --------------------------------------------------------
 
 // The file the untimed model goes to: a temporary file beside the named
-// one, renamed over it only when the model was written in full.
+// one, renamed over it only when the model was written in full. A name that
+// is not a regular file (a device such as /dev/null, a pipe, a link) is
+// written in place: a rename would put a regular file where it was.
 class UntimedModelFile {
 public:
-  explicit UntimedModelFile(const std::string& name) : name(name), tmp(name + ".XXXXXX") {
+  explicit UntimedModelFile(const std::string& name) : name(name) {
+    struct stat st;
+    if (lstat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+      out = std::fopen(name.c_str(), "w");
+      return;
+    }
+    tmp = name + ".XXXXXX";
     const int fd = mkstemp(tmp.data());
     if (fd < 0) return;
     const mode_t mask = umask(0);
@@ -181,7 +189,7 @@ public:
   ~UntimedModelFile() {
     if (out != nullptr) {
       std::fclose(out);
-      std::remove(tmp.c_str());
+      if (!tmp.empty()) std::remove(tmp.c_str());
     }
   }
   UntimedModelFile(const UntimedModelFile&) = delete;
@@ -192,13 +200,14 @@ public:
     const bool written = std::fflush(out) == 0 && !std::ferror(out);
     const bool closed = std::fclose(out) == 0;
     out = nullptr;
+    if (tmp.empty()) return written && closed;
     if (written && closed && std::rename(tmp.c_str(), name.c_str()) == 0) return true;
     std::remove(tmp.c_str());
     return false;
   }
 
   std::string name;
-  std::string tmp;
+  std::string tmp; // empty when written in place
   FILE* out = nullptr;
 };
 
