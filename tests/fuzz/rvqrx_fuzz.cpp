@@ -9,6 +9,7 @@
 
 #include "caldra/core/cinit/caldra.h"
 #include "caldra/shell/cinit/caldraShell.h"
+#include "tessel/core/parser/parser.h"
 #include "tessel/core/prob/PropDbAccessor.h"
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "wardex-lite/core/rvsynth/rv.h"
@@ -63,5 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::guarded([&] { again = QrxRV_compile_observation(m, line.c_str(), number); });
     if (again != first) std::abort();
   }
+  // The parser keeps the last text's syntax errors until it reads again.
+  parser_free_parsed_syntax_errors(fuzz::env());
   return 0;
 }
