@@ -302,7 +302,9 @@ TEST(IC3SmtAbs, KeptStepsAnswerBlockingQueriesAsTheSolverWould) {
         p.core.step_store = &checked;
         verdicts[keep] = p.prove(0);
         EXPECT_EQ(checked.wrong, 0);
-        if (keep) EXPECT_EQ(std::to_string(checked.found), stat(p.get_stats(), "num_reused_steps"));
+        if (keep) {
+          EXPECT_EQ(std::to_string(checked.found), stat(p.get_stats(), "num_reused_steps"));
+        }
         found += checked.found;
       }
       EXPECT_EQ(verdicts[1], verdicts[0]);
@@ -320,7 +322,9 @@ TEST(IC3SmtAbs, KeptStepsAnswerBlockingQueriesAsTheSolverWould) {
         p.core.step_store = &checked;
         verdicts[keep] = p.prove(0);
         EXPECT_EQ(checked.wrong, 0);
-        if (keep) EXPECT_GT(checked.found, 100);
+        if (keep) {
+          EXPECT_GT(checked.found, 100);
+        }
       }
       EXPECT_EQ(verdicts[1], verdicts[0]);
     }

@@ -93,7 +93,9 @@ template <class P> void run(const Case& c) {
     EXPECT_NE(r.trans, nullptr);
   }
   // The retired k-zeno conditions bound the system the core proved.
-  if (std::string(c.reduction) == "k-zeno") EXPECT_NE(r.states, nullptr);
+  if (std::string(c.reduction) == "k-zeno") {
+    EXPECT_NE(r.states, nullptr);
+  }
   EXPECT_EQ(p.klive_invariant_passes(), 1);
   p.replace = true;
   EXPECT_EQ(p.klive_invariant_passes(), 0);

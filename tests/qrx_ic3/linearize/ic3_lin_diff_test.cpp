@@ -231,12 +231,16 @@ TEST(IC3SmtAbsAxioms, KLivenessAnswersStandOnAnInvariantCheckedWithRealMultiplic
       GivenInvariant p(&logger, &s.model, &opts);
       EXPECT_EQ(p.prove(0), qrx::ic3::Verdict::HOLDS);
       EXPECT_EQ(p.klive_invariant_passes(), 1);
-      if (!linear) EXPECT_EQ(p.liveness_invariant_passes(), 1);
+      if (!linear) {
+        EXPECT_EQ(p.liveness_invariant_passes(), 1);
+      }
       // "true" does not bound the k-liveness counter: the checks refuse it,
       // and so a proof that ends with it.
       p.replace = true;
       EXPECT_EQ(p.klive_invariant_passes(), 0);
-      if (!linear) EXPECT_EQ(p.liveness_invariant_passes(), 0);
+      if (!linear) {
+        EXPECT_EQ(p.liveness_invariant_passes(), 0);
+      }
       qrx::ic3::OptionsManager opts2;
       opts2.live.klive_use_counter = counter;
       opts2.ic3core.max_frames = 40;

@@ -245,14 +245,17 @@ void check_random_queries(std::mt19937& rng, int rounds, ShoalAt at, int answers
     }
     // Around the source the main solver finds no abstract path either: its
     // first step stays outside the shoal, as the refiner's does.
-    if (at == ShoalAt::AroundTheSource)
+    if (at == ShoalAt::AroundTheSource) {
       EXPECT_EQ(
           dynamic_cast<qrx::ic3::SmtAbsRLiveInvarChecker&>(*c).prover->cex_handler.num_refinements,
           0);
+    }
     EXPECT_FALSE(bad);
     const qrx::Term_* inv = c->get_shoal();
     for (std::uint32_t t : f.succ[src])
-      if (!in_shoal(t)) EXPECT_TRUE(holds(inv, t)) << "successor " << t;
+      if (!in_shoal(t)) {
+        EXPECT_TRUE(holds(inv, t)) << "successor " << t;
+      }
     // The invariant is a shoal the recurrence prover can add: a step from
     // one of its states outside the shoal that stays outside the shoal
     // stays in it, and none of its states outside the target has a

@@ -1195,7 +1195,7 @@ def a_gone_clients_requests_are_dropped(wardex, tmp, ns):
     hog.sock.setblocking(False)
     sent = 0
     data = beat * 20000
-    deadline = time.time() + 2
+    deadline = time.time() + 2 * SCALE
     while sent < len(data) and time.time() < deadline:
         try:
             sent += hog.sock.send(data[sent:])
