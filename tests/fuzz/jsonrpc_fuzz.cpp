@@ -85,12 +85,13 @@ int replies_asked(const uint8_t* data, size_t size) {
     const JsonRpcFrameReader::Event e = reader.next(&body);
     if (e == JsonRpcFrameReader::NEED_MORE) return asked;
     if (e != JsonRpcFrameReader::FRAME) return -1;
+    const JsonRpcBody checked = JsonRpc_check_body(body);
     int answered = 0;
-    for (const JsonRpcCheck& check : JsonRpc_check_body(body).items) {
+    for (const JsonRpcCheck& check : checked.items) {
       if (check.kind == JsonRpcCheck::FORWARD) check_variant(check);
       answered += check.kind == JsonRpcCheck::REPLY || check.call;
     }
-    asked += JsonRpc_check_body(body).batch ? (answered > 0 ? 1 : 0) : answered;
+    asked += checked.batch ? (answered > 0 ? 1 : 0) : answered;
   }
 }
 

@@ -342,9 +342,7 @@ JsonRpcCheck check_scanned(const std::string& body, const JsonScan& scan,
   const bool usable_id = int_id || (id != nullptr && id->kind == JsonScanMember::STRING);
   const std::string id_text = usable_id ? body.substr(id->begin, id->end - id->begin) : "null";
   const auto invalid = [&](const char* message) {
-    JsonRpcCheck r = refusal(JsonRpc_error_body(id_text, JSONRPC_INVALID_REQUEST, message));
-    r.id = id_text;
-    return r;
+    return refusal(JsonRpc_error_body(id_text, JSONRPC_INVALID_REQUEST, message));
   };
   if (scan.depth > JSONRPC_MAX_DEPTH)
     return invalid("Invalid Request: nested deeper than " G_STRINGIFY(JSONRPC_MAX_DEPTH) " levels");
@@ -372,18 +370,14 @@ JsonRpcCheck check_scanned(const std::string& body, const JsonScan& scan,
     if (t == nullptr || t->kind != JsonScanMember::STRING || !t->text_ok ||
         !JsonRpc_token_equal(t->text, token)) {
       if (notification) return {JsonRpcCheck::DROP, "", "Unauthorized", "", false, "", ""};
-      JsonRpcCheck r = refusal(JsonRpc_error_body(id_text, JSONRPC_UNAUTHORIZED, "Unauthorized"));
-      r.id = id_text;
-      return r;
+      return refusal(JsonRpc_error_body(id_text, JSONRPC_UNAUTHORIZED, "Unauthorized"));
     }
   }
   if (scan.bad_text_in_params) {
     if (notification)
       return {JsonRpcCheck::DROP, "", "a text holds NUL or a lone surrogate", "", false, "", ""};
-    JsonRpcCheck r = refusal(JsonRpc_error_body(
-        id_text, JSONRPC_INVALID_PARAMS, "Invalid params: a text holds NUL or a lone surrogate"));
-    r.id = id_text;
-    return r;
+    return refusal(JsonRpc_error_body(id_text, JSONRPC_INVALID_PARAMS,
+                                      "Invalid params: a text holds NUL or a lone surrogate"));
   }
   // The request passed on holds only what the handlers read, each member
   // a scalar (a nested value, which every handler refuses, as null), so

@@ -68,12 +68,13 @@ struct Connection {
   bool client_ended = false;  // the client sent its last byte
   bool pipe_ended = false;    // the server was given end of stream
   bool client_lost = false;   // a send to the client failed: close
-  bool authenticated = false; // sent a request with the token (always, without one)
-  bool counted = false;       // counts against its address's cap
-  std::string peer;           // the client's address
-  gint64 connected = 0;       // when it was accepted
-  gint64 last_served = 0;     // when a request was last served (or connected)
-  int awaiting = 0;           // calls with the server not yet answered
+  // Sent a request with the token (always, without one): from then on it
+  // counts against its address's cap.
+  bool authenticated = false;
+  std::string peer;       // the client's address
+  gint64 connected = 0;   // when it was accepted
+  gint64 last_served = 0; // when a request was last served (or connected)
+  int awaiting = 0;       // calls with the server not yet answered
 };
 
 // The bytes a connection may have waiting in its queues before the filter
@@ -129,7 +130,7 @@ void close_connection(Connection* c) {
   g_io_stream_close(G_IO_STREAM(c->tcp), nullptr, nullptr);
   g_object_unref(c->tcp);
   JsonRpcGateway* g = c->gateway;
-  if (c->counted) {
+  if (c->authenticated) {
     auto peer = g->per_peer.find(c->peer);
     if (peer != g->per_peer.end() && --peer->second <= 0) g->per_peer.erase(peer);
   }
@@ -223,14 +224,14 @@ void begin_closing(Connection* c) {
 
 // Closes the connection at the first that is not the given one, not
 // awaiting the server and with nothing to send, among those of the address
-// (counted ones only) or all (peer null): first one that has not
+// (authenticated ones only) or all (peer null): first one that has not
 // authenticated, else the one served longest ago. False when none may go.
 bool give_way(JsonRpcGateway* g, const std::string* peer, const Connection* keep) {
   Connection* chosen = nullptr;
   for (auto& entry : g->connections) {
     Connection* c = entry.first;
     if (c == keep || c->closing || c->awaiting != 0 || !c->answers.empty() ||
-        !c->to_client.empty() || (peer != nullptr && (c->peer != *peer || !c->counted)))
+        !c->to_client.empty() || (peer != nullptr && (c->peer != *peer || !c->authenticated)))
       continue;
     if (chosen == nullptr || (!c->authenticated && chosen->authenticated) ||
         (c->authenticated == chosen->authenticated && c->last_served < chosen->last_served))
@@ -291,7 +292,6 @@ void take_body(Connection* c, const std::string& body) {
           return;
         }
         c->authenticated = true;
-        c->counted = true;
         ++g->per_peer[c->peer];
       }
       // In the GVariant form, which the server reads without a JSON parse.
@@ -562,8 +562,8 @@ gboolean on_incoming(GSocketService*, GSocketConnection* tcp, GObject*, gpointer
   g->accepting = nullptr;
   c->peer = std::move(peer);
   c->connected = c->last_served = g_get_monotonic_time();
-  c->authenticated = c->counted = open_door;
-  if (c->counted) ++g->per_peer[c->peer];
+  c->authenticated = open_door;
+  if (c->authenticated) ++g->per_peer[c->peer];
   c->tcp_in = watch(c->tcp_fd, G_IO_IN, on_tcp_in, c);
   g->by_serial.emplace(c->serial, c);
   g->connections.emplace(c, std::move(owned));
@@ -653,20 +653,21 @@ void trace_call(JsonRpcGateway* g, const char* where, const char* method) {
     print_error(g->env, "[%s] received JSON-RPC call: %s\n", where, method);
 }
 
-// Whether the connection the server's client reads is closed or closing:
-// its requests not yet stepped are dropped. A client the gateway has not
-// named is taken as open.
-bool client_gone(JsonRpcGateway* g, JsonrpcClient* client) {
-  const gpointer serial = g_object_get_data(G_OBJECT(client), kSerialKey);
-  if (serial == nullptr) return false;
-  const auto it = g->by_serial.find(GPOINTER_TO_SIZE(serial));
-  return it == g->by_serial.end() || it->second->closing || it->second->client_lost;
-}
-
+// The connection (not yet closed) the server's client reads, or null (also for a
+// client the gateway has not named: serials start at 1).
 Connection* connection_of(JsonRpcGateway* g, JsonrpcClient* client) {
   const auto it =
       g->by_serial.find(GPOINTER_TO_SIZE(g_object_get_data(G_OBJECT(client), kSerialKey)));
   return it == g->by_serial.end() ? nullptr : it->second;
+}
+
+// Whether the connection the server's client reads is closed or closing:
+// its requests not yet stepped are dropped. A client the gateway has not
+// named is taken as open.
+bool client_gone(JsonRpcGateway* g, JsonrpcClient* client) {
+  if (g_object_get_data(G_OBJECT(client), kSerialKey) == nullptr) return false;
+  const Connection* c = connection_of(g, client);
+  return c == nullptr || c->closing || c->client_lost;
 }
 
 // Every call passes here first: the token, then the method.
