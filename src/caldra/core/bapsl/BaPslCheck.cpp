@@ -62,6 +62,11 @@ struct PropOwner {
   ~PropOwner() { Prop_destroy(p); }
 };
 
+struct CheckOwner {
+  Ltl_StructCheckLtlSpec_ptr c;
+  ~CheckOwner() { Ltl_StructCheckLtlSpec_destroy(c); }
+};
+
 struct BddOwner {
   DDMgr_ptr dd;
   bdd_ptr b;
@@ -215,10 +220,7 @@ bdd_ptr fairStatesByBdds(TesselEnv_ptr env, node_ptr formula, const Encoding& e,
   PropOwner prop{Prop_create_partial(env, formula, Prop_Psl)};
   Prop_set_environment_fsms(env, prop.p);
   if (model != nullptr) Prop_set_bdd_fsm(prop.p, model);
-  struct CheckOwner {
-    Ltl_StructCheckLtlSpec_ptr c;
-    ~CheckOwner() { Ltl_StructCheckLtlSpec_destroy(c); }
-  } check{Ltl_StructCheckLtlSpec_create(env, prop.p)};
+  CheckOwner check{Ltl_StructCheckLtlSpec_create(env, prop.p)};
   const BaPslTranslators t =
       bapsl_psl2smv_translators(e.tacas07, e.not_monolithic, e.ltl2smv4psl, e.automata_library);
   Ltl_StructCheckLtlSpec_set_oreg2smv(check.c, t.observer);
@@ -308,10 +310,7 @@ struct BddFallback {
     PropOwner prop{Prop_create_partial(env, Prop_get_expr(d->ltl), Prop_Ltl)};
     Prop_set_scalar_sexp_fsm(prop.p, m.scalar);
     Prop_set_bdd_fsm(prop.p, m.bdd);
-    struct CheckOwner {
-      Ltl_StructCheckLtlSpec_ptr c;
-      ~CheckOwner() { Ltl_StructCheckLtlSpec_destroy(c); }
-    } check{Ltl_StructCheckLtlSpec_create(env, prop.p)};
+    CheckOwner check{Ltl_StructCheckLtlSpec_create(env, prop.p)};
     Ltl_StructCheckLtlSpec_build(check.c);
     Ltl_StructCheckLtlSpec_check(check.c);
     return Ltl_StructCheckLtlSpec_get_clean_s0(check.c);

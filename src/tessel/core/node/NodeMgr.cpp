@@ -400,20 +400,30 @@ void NodeMgr_free_node(NodeMgr_ptr self, node_ptr node) {
   self->free_list = node;
 }
 
-void NodeMgr_unshare_node(NodeMgr_ptr self, node_ptr node) {
+namespace {
+
+// Takes a shared node out of its bucket and returns it to the free list;
+// false when the bucket does not hold it.
+bool unlink_shared(NodeMgr_ptr self, node_ptr node) {
   for (node_ptr* link =
            &self->buckets[self->bucket_of(node->type, node->left.nodetype, node->right.nodetype)];
        *link != nullptr; link = &(*link)->link) {
-    if (*link == node) {
-      *link = node->link;
-      if (node->shared_in != self->tag) self->transient_nodes.erase(node);
-      node->shared_in = 0;
-      --self->shared_count;
-      node->link = self->free_list;
-      self->free_list = node;
-      return;
-    }
+    if (*link != node) continue;
+    *link = node->link;
+    node->shared_in = 0;
+    --self->shared_count;
+    node->link = self->free_list;
+    self->free_list = node;
+    return true;
   }
+  return false;
+}
+
+} // namespace
+
+void NodeMgr_unshare_node(NodeMgr_ptr self, node_ptr node) {
+  const bool transient = node->shared_in != self->tag;
+  if (unlink_shared(self, node) && transient) self->transient_nodes.erase(node);
 }
 
 void NodeMgr_start_transient(NodeMgr_ptr self) {
@@ -446,19 +456,8 @@ void NodeMgr_keep_transient(NodeMgr_ptr self, node_ptr node) {
 }
 
 void NodeMgr_release_transient(NodeMgr_ptr self) {
-  for (node_ptr node : self->transient_nodes) {
-    for (node_ptr* link =
-             &self->buckets[self->bucket_of(node->type, node->left.nodetype, node->right.nodetype)];
-         *link != nullptr; link = &(*link)->link) {
-      if (*link != node) continue;
-      *link = node->link;
-      node->shared_in = 0;
-      --self->shared_count;
-      node->link = self->free_list;
-      self->free_list = node;
-      break;
-    }
-  }
+  for (node_ptr node : self->transient_nodes)
+    unlink_shared(self, node);
   self->transient_nodes.clear();
 }
 

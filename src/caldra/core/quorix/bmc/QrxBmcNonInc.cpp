@@ -86,14 +86,11 @@ void QrxBmcInvarRun::log_for_prop() const {
 }
 
 int QrxBmcInvarRun::extract(QrxEnc_ptr from, const char* name, int s) const {
-  if (!cex) return -1;
-  Trace_ptr trace = Qrx_create_trace_from_qrx_model(from, SexpFsm_get_symbols_list(fsm),
-                                                    TRACE_TYPE_COUNTEREXAMPLE, name, s);
   // A trace is shown only once it replays: a run of the machine that ends
   // in a state against the property.
-  trace = Qrx_Bmc_Utils_replayed_trace(fsm, from, trace, P);
-  if (trace == nullptr) return -1;
-  return TraceMgr_register_trace(TesselEnv_traces(env), trace);
+  return cex ? Qrx_Bmc_Utils_extract_register_replayed_trace(fsm, from, TRACE_TYPE_COUNTEREXAMPLE,
+                                                             name, s, P)
+             : -1;
 }
 
 void QrxBmcInvarRun::report_false_with_trace(int index, int s, bool print_verdict) {

@@ -52,7 +52,7 @@ struct Core {
         boolean(SymbTablePkg_boolean_type(env)), integer(SymbTablePkg_integer_type(env)) {}
 
   node_ptr key(node_ptr expr, node_ptr context) const {
-    return context == Nil ? expr : NodeMgr_find_node(nodes, CONTEXT, context, expr);
+    return checker_base_memo_key(self, expr, context);
   }
   // A child: by this checker when it lies in its partition, else by the
   // master.
