@@ -41,9 +41,7 @@ int IC3CoreProver::klive_invariant_passes() {
   };
   const Term_* inv = clauses_term(*tm, clauses);
   const Term_* now = with(inv, red.states);
-  const Term_* bound = core.state.prop != nullptr
-                           ? core.state.prop
-                           : m->properties().at(static_cast<std::size_t>(core.state.prop_idx)).term;
+  const Term_* bound = proved_property();
   const Term_* queries[] = {
       tm->make_and(with(with(m->get_init(), red.init), red.states), tm->make_not(inv)),
       tm->make_and(with(tm->make_and(now, m->get_trans()), red.trans), tm->make_not(m->next(inv))),

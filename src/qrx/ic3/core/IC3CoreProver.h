@@ -106,6 +106,14 @@ protected:
   // reason for a query it left undecided goes to undecided_reason unless
   // that holds one already.
   int all_refuted(std::span<const Term_* const> queries, const char* what, int level = 2);
+  // The property term the core proves: the replacing one, else the
+  // working model's property at the core's index.
+  const Term_* proved_property() const {
+    return core.state.prop != nullptr ? core.state.prop
+                                      : core.state.model->properties()
+                                            .at(static_cast<std::size_t>(core.state.prop_idx))
+                                            .term;
+  }
   // Why the solver left a check undecided, for the unknown it makes: cleared
   // before each check of an answer.
   std::string undecided_reason;

@@ -237,10 +237,7 @@ int IC3SmtAbsAxioms::liveness_invariant_passes() {
   const auto input = [&](const Term_* t) { return a.nra.restore_divisions(a.conc(t)); };
   const Term_* inv = clauses_term(*tm, clauses);
   const auto [defs, next_defs] = product_definitions();
-  const Term_* bound =
-      core.state.prop != nullptr
-          ? core.state.prop
-          : lin_model.properties().at(static_cast<std::size_t>(core.state.prop_idx)).term;
+  const Term_* bound = proved_property();
   const Term_* init = tm->make_and(input(lin_model.get_init()), defs);
   const Term_* now = tm->make_and(inv, defs);
   const Term_* step = tm->make_and(tm->make_and(now, input(lin_model.get_trans())), next_defs);
@@ -278,10 +275,7 @@ int IC3SmtAbsAxioms::invariant_passes() {
   // The core's invariant over the linearised model: the products are
   // applications of an uninterpreted function, so the queries are linear.
   const Term_* inv = clauses_term(*tm, clauses);
-  const Term_* prop =
-      core.state.prop != nullptr
-          ? core.state.prop
-          : lin_model.properties().at(static_cast<std::size_t>(core.state.prop_idx)).term;
+  const Term_* prop = proved_property();
   const Term_* linear[] = {
       tm->make_and(lin_model.get_init(), tm->make_not(inv)),
       tm->make_and(tm->make_and(inv, lin_model.get_trans()), tm->make_not(lin_model.next(inv))),
