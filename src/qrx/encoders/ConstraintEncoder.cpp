@@ -138,11 +138,7 @@ void ConstraintEncoder::walk(const Term_* f, std::vector<bool>& marks) {
 }
 
 void ConstraintEncoder::begin_call() {
-  const TermManager::MakerState state = mgr_.get_maker_state();
-  if (!(state == clean_state_)) {
-    clean_.clear();
-    clean_state_ = state;
-  }
+  if (mgr_.maker_state_changed(&clean_state_)) clean_.clear();
   if (!call_added_.empty()) call_added_ = TermSet();
 }
 

@@ -118,12 +118,10 @@ void TermIteEncoder::basic_leave(const Term_* t) {
 }
 
 void TermIteEncoder::refresh_memos() {
-  const TermManager::MakerState state = mgr_.get_maker_state();
-  if (state == memo_state_) return;
+  if (!mgr_.maker_state_changed(&memo_state_)) return;
   simplified_.clear();
   converted_.clear();
   predicate_cache_.clear();
-  memo_state_ = state;
 }
 
 const Term_* TermIteEncoder::do_basic_simplifications(const Term_* t) {

@@ -200,10 +200,7 @@ ExistElimModelCache::~ExistElimModelCache() = default;
 
 bool ExistElimModelCache::linear_without_congruences(const Term_* f) {
   const TermManager& mgr = mgr_;
-  if (!(mgr.get_maker_state() == linear_state_)) {
-    linear_.clear();
-    linear_state_ = mgr.get_maker_state();
-  }
+  if (mgr.maker_state_changed(&linear_state_)) linear_.clear();
   bool ok = true;
   TermWalk walk(marks_);
   walk.run(

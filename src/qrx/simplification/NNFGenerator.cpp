@@ -19,11 +19,9 @@ bool NNFGenerator::is_connective(const TermManager& mgr, const Term_* t) {
 }
 
 void NNFGenerator::refresh() {
-  const TermManager::MakerState state = mgr_.get_maker_state();
-  if (state == state_) return;
+  if (!mgr_.maker_state_changed(&state_)) return;
   polarity_.clear();
   expansion_.clear();
-  state_ = state;
 }
 
 const Term_* NNFGenerator::operator()(const Term_* f) {

@@ -102,6 +102,14 @@ public:
     bool operator==(const MakerState&) const = default;
   };
   MakerState get_maker_state() const { return {simplifier_, simplification_, collections_}; }
+  // Whether the makers' state differs from `seen`, which then takes it: a
+  // memo kept from call to call is emptied when this answers true.
+  bool maker_state_changed(MakerState* seen) const {
+    const MakerState now = get_maker_state();
+    if (now == *seen) return false;
+    *seen = now;
+    return true;
+  }
 
   TypeUniverse* get_universe() const { return universe_; }
   const Signature* get_signature() const { return signature_; }
