@@ -12,6 +12,7 @@
 
 #include "tessel/core/bmc/bmcDump.h"
 #include "tessel/core/bmc/bmcTableau.h"
+#include "tessel/core/bmc/bmcTotality.h"
 #include "tessel/core/bmc/bmcTrace.h"
 #include "tessel/core/bmc/bmcUtils.h"
 #include "tessel/core/enc/booleanize.h"
@@ -50,7 +51,7 @@ struct LtlCheck {
 
   LtlCheck(TesselEnv_ptr e, Prop_ptr p, Prop_ptr w, BeFsm_ptr m, int l)
       : env(e), prop(p), work(w), fsm(m), enc(BeFsm_get_be_encoding(m)),
-        be(BeEnc_get_be_manager(enc)), lassos_only(Bmc_Utils_machine_may_deadlock(e)), user_loop(l),
+        be(BeEnc_get_be_manager(enc)), lassos_only(Bmc_be_machine_may_deadlock(e)), user_loop(l),
         opts(TesselEnv_options(e)), streams(TesselEnv_streams(e)), logger(TesselEnv_logger(e)) {
     Bmc_Utils_ConvertLoopFromInteger(l, loop_text, sizeof loop_text);
     node_ptr core = Compile_detexpr2bexpr(TesselEnv_bdd_enc(env), Prop_get_expr_core(work));

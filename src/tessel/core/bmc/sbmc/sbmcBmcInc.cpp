@@ -14,6 +14,7 @@
 
 #include "tessel/core/bmc/bmcLtlCheck.h"
 #include "tessel/core/bmc/bmcModel.h"
+#include "tessel/core/bmc/bmcTotality.h"
 #include "tessel/core/bmc/bmcUtils.h"
 #include "tessel/core/bmc/sbmc/sbmcTableauInc.h"
 #include "tessel/core/bmc/sbmc/sbmcTableauIncLTLformula.h"
@@ -155,7 +156,7 @@ bool ZigzagRun::set_up(bool virtual_unrolling) {
   if (opt_verbose_level_gt(opts_, 4)) sbmc_state_vars_print(vars_, Logger_get_stream(logger_));
   BoolSexpFsm_ptr bfsm = Prop_get_bool_sexp_fsm(work_);
   if (bfsm == nullptr) bfsm = TesselEnv_bool_fsm(env_);
-  lasso_only_ = Bmc_Utils_machine_may_deadlock(env_);
+  lasso_only_ = Bmc_be_machine_may_deadlock(env_);
   {
     lsList unique = Bmc_Utils_get_vars_list_for_uniqueness_fsm(enc_, SEXP_FSM(bfsm));
     std::unordered_set<node_ptr> seen;
