@@ -106,6 +106,9 @@ private:
   std::vector<bool> polarity_;                          // negative, per flattening_ entry
   std::vector<std::pair<const Term_*, bool>> literals_; // the clause being collected
   std::vector<const Term_*> conjuncts_;                 // the top-level split
+  std::vector<std::uint8_t>
+      clause_seen_; // by term id: met by the clause walk (1 positive, 2 negative)
+  std::vector<std::uint64_t> clause_seen_list_; // the ids marked in clause_seen_
   // What a pop undoes; a null entry marks a backtrack point.
   std::vector<const Term_*> defined_trail_, emitted_trail_, root_trail_;
 };
@@ -304,6 +307,10 @@ template <class Sink> void TseitinCNFGenerator<Sink>::emit_clause(const Term_* t
   literals_.clear();
   flattening_.clear();
   polarity_.clear();
+  // The marks of a walk that a refused quantifier ended go first.
+  for (const std::uint64_t id : clause_seen_list_)
+    clause_seen_[id] = 0;
+  clause_seen_list_.clear();
   flattening_.push_back(s);
   polarity_.push_back(neg);
   while (!flattening_.empty()) {
@@ -311,6 +318,15 @@ template <class Sink> void TseitinCNFGenerator<Sink>::emit_clause(const Term_* t
     const bool negative = polarity_.back();
     flattening_.pop_back();
     polarity_.pop_back();
+    // A subformula met again under the same polarity adds nothing to the
+    // disjunction: walked once, a clause with shared subformulas (an
+    // interpolant's, say) stays as large as its graph, not its tree.
+    const std::uint64_t id = u->get_id();
+    const std::uint8_t bit = negative ? 2 : 1;
+    if (id >= clause_seen_.size()) clause_seen_.resize(2 * id + 2, 0);
+    if ((clause_seen_[id] & bit) != 0) continue;
+    if (clause_seen_[id] == 0) clause_seen_list_.push_back(id);
+    clause_seen_[id] |= bit;
     const SymbolTag::tag k = tag(u);
     if ((k == SymbolTag::OR && !negative) || (k == SymbolTag::AND && negative)) {
       for (std::uint64_t a = 0; a < u->get_arity(); ++a) {
