@@ -21,6 +21,7 @@
 #include "tessel/core/utils/TesselEnvServices.h"
 
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -112,6 +113,26 @@ bool theory_accepted(TesselEnv_ptr env, Prop_ptr prop) {
 
 // ---- interpolation sequence -----------------------------------------------------------
 
+// Past this many distinct terms in the sequence, the interpolants (whose
+// size follows the refutations', which may double with every bound) are
+// dropped and the bounds go on as plain bounded model checking: the
+// counterexample still comes at its bound, in bounded memory.
+constexpr std::size_t kMaxSequenceTerms = 50000;
+
+// The number of distinct terms of the formulas, counted up to `limit`.
+std::size_t distinct_terms(const std::vector<qrx_term>& roots, std::size_t limit) {
+  std::unordered_set<std::size_t> seen;
+  std::vector<qrx_term> todo(roots.begin(), roots.end());
+  while (!todo.empty() && seen.size() <= limit) {
+    qrx_term t = todo.back();
+    todo.pop_back();
+    if (!seen.insert(qrx_term_id(t)).second) continue;
+    for (std::size_t i = 0, n = qrx_term_arity(t); i < n; ++i)
+      todo.push_back(qrx_term_get_arg(t, i));
+  }
+  return seen.size();
+}
+
 class InterpolationSequence {
 public:
   explicit InterpolationSequence(QrxBmcInvarRun& r) : run(r), enc(r.enc) {}
@@ -120,6 +141,8 @@ public:
   void update(const std::vector<node_ptr>& partition);
   // Whether a position of I is covered by the union of the earlier ones.
   bool fixpoint();
+  // Whether the sequence outgrew kMaxSequenceTerms.
+  bool too_large() const { return distinct_terms(I, kMaxSequenceTerms) > kMaxSequenceTerms; }
 
   std::vector<qrx_term> I; // I[j - 1] is position j, over the variables of time j
 
@@ -234,6 +257,7 @@ int QrxBmc_SolveInvar_interpolation_sequence(TesselEnv_ptr env, QrxEnc_ptr enc, 
   }
   QrxEnc_pop_backtrack_point(enc);
   InterpolationSequence seq(run);
+  bool interpolating = true;
   std::vector<node_ptr> partition;
   for (int i = 0; i < k; ++i) {
     const int b = i + 1;
@@ -247,11 +271,21 @@ int QrxBmc_SolveInvar_interpolation_sequence(TesselEnv_ptr env, QrxEnc_ptr enc, 
       QrxEnc_pop_backtrack_point(enc);
       return 0;
     }
-    seq.update(partition);
-    if (seq.fixpoint()) {
-      QrxEnc_pop_backtrack_point(enc);
-      report_verdict(run, true, enc, b);
-      return 0;
+    if (interpolating) {
+      seq.update(partition);
+      if (seq.fixpoint()) {
+        QrxEnc_pop_backtrack_point(enc);
+        report_verdict(run, true, enc, b);
+        return 0;
+      }
+      if (seq.too_large()) {
+        interpolating = false;
+        seq.I.clear();
+        StreamMgr_print_output(run.streams,
+                               "-- the interpolants outgrew %zu terms at bound %d: the bounds go "
+                               "on without them (counterexamples only)\n",
+                               kMaxSequenceTerms, b);
+      }
     }
     StreamMgr_print_output(run.streams, "-- no counterexample or proof found for ");
     run.print_prop();
