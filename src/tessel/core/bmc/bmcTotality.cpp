@@ -100,7 +100,7 @@ private:
     if (invar == Nil) return;
     for (node_ptr n : Node_conjuncts(invar)) {
       const int op = node_get_type(n);
-      if (op != EQUAL && op != IFF) continue;
+      if (op != EQUAL && op != IFF && op != EQDEF) continue;
       if (defines(car(n), cdr(n)) || defines(cdr(n), car(n)))
         form_.defs = ExprMgr_and(em_, form_.defs, n);
     }

@@ -19,10 +19,11 @@
 // comparison), or constrains the inputs alone. An equality counts only
 // when its values are always the variable's: the same type, an integer
 // into a real, and for a range or enumeration the condition in `values`.
-// Each INVAR conjunct `y = e` with y a state variable the relation leaves
-// free and e over other state variables defines y (`defs`); the values of
-// e must be y's (`def_values`). The remaining INVAR conjuncts constrain
-// the successor, which the third query checks.
+// Each INVAR conjunct `y = e` (or an ASSIGN `y := e`) with y a state
+// variable the relation leaves free and e over other state variables
+// defines y (`defs`); the values of e must be y's (`def_values`). The
+// remaining INVAR conjuncts constrain the successor, which the third query
+// checks.
 #pragma once
 
 #include "tessel/core/node/node.h"
