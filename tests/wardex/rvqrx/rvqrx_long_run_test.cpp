@@ -133,4 +133,85 @@ TEST_F(RvQrxLongRunTest, NodeManagerStaysFlatOverALongRunOfCompiledObservations)
   EXPECT_EQ(step("x = -1 & y = 0"), "false\n");
 }
 
+// One heartbeat through the monitor interface, as the shell and the
+// monitor server step it: its nodes are transient.
+RV_Verdict interface_beat(QrxRV_monitor_ptr m, const std::string& text) {
+  RV_Observation o;
+  o.text = text.c_str();
+  const RV_Step r = m->heartbeat(o);
+  EXPECT_EQ(r.status, RV_StepStatus::Ok) << text;
+  return r.verdict;
+}
+
+// A counter observed with a new value at every heartbeat: each one brought
+// its shared nodes (its constants, the images and substitutions made of
+// them), about 47 a heartbeat kept for good, 6 KiB of memory. The nodes no
+// side holds are now freed once a bound is passed: the node memory after
+// the first releases stays as it is, and the verdicts are the ones a
+// release after every heartbeat gives.
+TEST_F(RvQrxLongRunTest, NewValuesLeaveNoNodesOnceReleased) {
+  const std::string counter = "MODULE main VAR n : integer; x : integer;\nINIT n = 0\n"
+                              "TRANS next(n) = n + 1\nLTLSPEC G (x >= 0)\n";
+  NodeMgr_ptr nodes = TesselEnv_nodes(env);
+  for (std::size_t bound : {std::size_t{4000}, std::size_t{0}}) {
+    SCOPED_TRACE("release past " + std::to_string(bound) + " nodes");
+    fresh();
+    QrxRV_set_release_nodes(env, bound);
+    model(counter);
+    build(0, 0);
+    QrxRV_monitor_ptr m = QrxRV_lookup_monitor(env, 0);
+    ASSERT_NE(m, nullptr);
+    const int n = bound == 0 ? 120 : 600;
+    std::uint64_t warm = 0;
+    std::vector<RV_Verdict> verdicts;
+    for (int i = 0; i < n; ++i) {
+      if (i == n / 3) warm = NodeMgr_get_memory_in_use(nodes);
+      verdicts.push_back(
+          interface_beat(m, "n = " + std::to_string(i) + " & x = " + std::to_string(i % 7)));
+    }
+    EXPECT_EQ(std::count(verdicts.begin(), verdicts.end(), RV_Verdict::Unknown), n);
+    const std::uint64_t grown = NodeMgr_get_memory_in_use(nodes) - warm;
+    // Without the release: 2n/3 heartbeats times 3.6 KiB.
+    if (bound != 0) {
+      EXPECT_LT(grown, 200u * 1024) << "bytes of nodes over " << 2 * n / 3;
+    }
+    EXPECT_EQ(interface_beat(m, "n = " + std::to_string(n) + " & x = -1"), RV_Verdict::False);
+    EXPECT_EQ(interface_beat(m, "n = 0 & x = 0"), RV_Verdict::Error);
+  }
+}
+
+// The long run of the finite-state comparison with a release of the
+// transient nodes after every heartbeat: every encoder, engine and memo the
+// monitor let go of is made again, and no verdict changes.
+TEST_F(RvQrxLongRunTest, ReleasesAfterEveryHeartbeatKeepTheVerdictsOfTheFiniteStateMonitor) {
+  const char* property = "G (x = 0 -> F (y = 2)) & G (x + y != 4 | b)";
+  const std::vector<std::string> steps = long_stream(160, 7);
+  QrxRV_set_release_nodes(env, 0);
+  model(std::string("MODULE main VAR x : integer; y : integer; b : boolean;\n"
+                    "INVAR x >= 0 & x <= 2 & y >= 0 & y <= 2;\nLTLSPEC ") +
+        property + "\n");
+  build(0, 0);
+  QrxRV_monitor_ptr m = QrxRV_lookup_monitor(env, 0);
+  ASSERT_NE(m, nullptr);
+  std::vector<std::string> smt;
+  for (const std::string& s : steps) {
+    if (s[0] == '!') {
+      ASSERT_EQ(m->reset(s == "!hard").status, RV_StepStatus::Ok);
+      continue;
+    }
+    smt.push_back(RV_verdict_word(static_cast<int>(interface_beat(m, s))));
+  }
+  fresh();
+  ASSERT_EQ(run(std::string("MODULE main VAR x : 0..2; y : 0..2; b : boolean;\nLTLSPEC ") +
+                    property + "\n",
+                "go"),
+            0)
+      << printed();
+  const std::vector<std::string> finite = finite_verdicts(steps);
+  fresh();
+  ASSERT_EQ(smt.size(), finite.size());
+  for (std::size_t i = 0; i < smt.size(); ++i)
+    EXPECT_EQ(smt[i], finite[i]) << "heartbeat " << i;
+}
+
 } // namespace

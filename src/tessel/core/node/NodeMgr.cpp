@@ -173,6 +173,13 @@ public:
   bool in_transient_span = false;  // new shared nodes are transient
   // The transient nodes: shared, carrying transient_tag.
   std::unordered_set<node_ptr> transient_nodes;
+  // A node made outside a transient span outlives it: the transient nodes
+  // it holds (a child word is one only when it is in the set) are kept.
+  void keep_transient_children(node_ptr left, node_ptr right) {
+    if (transient_nodes.empty()) return;
+    for (node_ptr child : {left, right})
+      if (child != Nil && transient_nodes.count(child) != 0) NodeMgr_keep_transient(this, child);
+  }
   std::uint8_t growth_step = 1; // bucket_size step of the next growth
   bool buckets_paged = false;   // the bucket array is a huge-page block
 
@@ -352,6 +359,8 @@ node_ptr NodeMgr_find_node(NodeMgr_ptr self, int type, node_ptr left, node_ptr r
   if (self->in_transient_span) {
     n->shared_in = self->transient_tag;
     self->transient_nodes.insert(n);
+  } else {
+    self->keep_transient_children(left, right);
   }
   n->link = *head;
   *head = n;
@@ -368,6 +377,7 @@ node_ptr NodeMgr_find_atom(NodeMgr_ptr self, node_ptr node) {
 
 node_ptr NodeMgr_new_lined_node(NodeMgr_ptr self, int type, node_ptr left, node_ptr right,
                                 int lineno) {
+  if (!self->in_transient_span) self->keep_transient_children(left, right);
   node_ptr n = self->alloc_node();
   n->type = static_cast<std::int16_t>(type);
   n->lineno = lineno;
@@ -435,12 +445,17 @@ void NodeMgr_end_transient(NodeMgr_ptr self) {
   self->in_transient_span = false;
 }
 
+bool NodeMgr_in_transient_span(const NodeMgr* self) {
+  return self->in_transient_span;
+}
+
 std::size_t NodeMgr_transient_count(const NodeMgr* self) {
   return self->transient_nodes.size();
 }
 
 void NodeMgr_keep_transient(NodeMgr_ptr self, node_ptr node) {
-  if (self->transient_nodes.empty() || node == Nil) return;
+  if (self->transient_nodes.empty() || node == Nil || self->transient_nodes.count(node) == 0)
+    return;
   // A child word is followed only when it is a transient node (found in
   // the set before it is read), so that the children of leaves, which hold
   // numbers and strings, are never read as nodes.
@@ -459,6 +474,35 @@ void NodeMgr_release_transient(NodeMgr_ptr self) {
   for (node_ptr node : self->transient_nodes)
     unlink_shared(self, node);
   self->transient_nodes.clear();
+}
+
+void NodeMgr_release_transient_except(NodeMgr_ptr self, const std::vector<node_ptr>& roots) {
+  if (self->transient_nodes.empty()) return;
+  // The held transient nodes, found through transient nodes and through
+  // unshared lists (CONS: both words are nodes); a shared node that is not
+  // transient holds none, as a node made outside a span over transient
+  // ones keeps them.
+  std::unordered_set<node_ptr> held;
+  std::unordered_set<node_ptr> walked; // unshared nodes already followed
+  std::vector<node_ptr> stack(roots.begin(), roots.end());
+  while (!stack.empty()) {
+    node_ptr n = stack.back();
+    stack.pop_back();
+    if (n == Nil) continue;
+    if (self->transient_nodes.count(n) != 0) {
+      if (!held.insert(n).second) continue;
+      for (node_ptr child : {n->left.nodetype, n->right.nodetype})
+        if (child != Nil && self->transient_nodes.count(child) != 0) stack.push_back(child);
+      continue;
+    }
+    if (node_get_type(n) != CONS || NodeMgr_is_shared(self, n) || !walked.insert(n).second)
+      continue;
+    stack.push_back(n->left.nodetype);
+    stack.push_back(n->right.nodetype);
+  }
+  for (node_ptr node : self->transient_nodes)
+    if (held.count(node) == 0) unlink_shared(self, node);
+  self->transient_nodes = std::move(held);
 }
 
 void NodeMgr_self_check(NodeMgr_ptr self) {

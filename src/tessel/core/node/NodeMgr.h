@@ -18,9 +18,9 @@
 // and NodeMgr_end_transient (the compilation of one observation of a
 // monitor) are noted, so that NodeMgr_release_transient can take them out
 // of the table once every memo that may hold them has been emptied. A
-// transient node found again by a lookup outside such a span, or kept with
-// NodeMgr_keep_transient, becomes a node like any other, and so do the
-// transient nodes it holds:
+// transient node found again by a lookup outside such a span, held by a
+// node made outside one, or kept with NodeMgr_keep_transient, becomes a
+// node like any other, and so do the transient nodes it holds:
 //
 //   NodeMgr_start_transient(nm);
 //   ... compile the observation, step the monitor ...
@@ -39,6 +39,7 @@
 #include "tessel/core/utils/object.h"
 
 #include <cstdint>
+#include <vector>
 
 class NodeMgr;
 typedef NodeMgr* NodeMgr_ptr;
@@ -82,6 +83,8 @@ void NodeMgr_unshare_node(NodeMgr_ptr self, node_ptr node);
 // Begins and ends a span whose new shared nodes are transient (no nesting).
 void NodeMgr_start_transient(NodeMgr_ptr self);
 void NodeMgr_end_transient(NodeMgr_ptr self);
+// Whether new shared nodes are transient now.
+bool NodeMgr_in_transient_span(const NodeMgr* self);
 // The transient nodes in the table.
 std::size_t NodeMgr_transient_count(const NodeMgr* self);
 // The node, when transient, and the transient nodes it holds (at any
@@ -91,6 +94,10 @@ void NodeMgr_keep_transient(NodeMgr_ptr self, node_ptr node);
 // Takes every transient node out of the table and returns it to the free
 // list: only when nothing holds any of them any more.
 void NodeMgr_release_transient(NodeMgr_ptr self);
+// Takes out of the table every transient node that none of the roots holds
+// (at any depth, through transient nodes and unshared lists); the held ones
+// stay transient, to be released once nothing holds them.
+void NodeMgr_release_transient_except(NodeMgr_ptr self, const std::vector<node_ptr>& roots);
 // The node's creation serial: the same in every run of the same work, and
 // increasing with creation among nodes whose records were never reused.
 // Orders values stably where address order would change from run to run.

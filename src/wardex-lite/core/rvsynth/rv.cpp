@@ -39,6 +39,7 @@
 #include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/array.h"
+#include "tessel/core/wff/w2w.h"
 #include "tessel/core/compile/ExprMgr.h"
 
 #include <algorithm>
@@ -730,15 +731,40 @@ void RV_observation_end(TesselEnv_ptr env, BddEnc_ptr enc, std::size_t keep) {
   SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(enc));
   if (TesselEnv_has_value(env, ENV_DEPENDENCY))
     FormulaDependency_bound_memo(TesselEnv_dependency(env), st, 4 * keep);
-  if (!release) return;
-  // Nothing holds the observations' nodes any more once the memos are
-  // empty and the diagrams that died with the encoder's entries (whose
-  // leaves name nodes) are collected, with the operation cache that names
-  // them.
+  if (release) RV_release_transient(env, enc);
+}
+
+void RV_release_transient(TesselEnv_ptr env, BddEnc_ptr enc) {
+  NodeMgr_ptr nodes = TesselEnv_nodes(env);
+  // What the monitors still hold (an SMT monitor's beliefs and pending
+  // observations) stays; they let go of every encoder and memo of their
+  // own that may hold the others.
+  std::vector<node_ptr> held;
+  std::vector<RV_monitor_ptr> monitors;
+  if (RV_MonitorDB* db = monitor_db(env))
+    for (auto& entry : *db)
+      monitors.push_back(entry.second);
+  if (TesselEnv_has_value(env, RV_MONITOR_UN_KEY))
+    monitors.push_back(static_cast<RV_monitor_ptr>(TesselEnv_get_value(env, RV_MONITOR_UN_KEY)));
+  for (RV_monitor_ptr m : monitors)
+    m->before_transient_release(&held);
+  // The observations' entries in the encoder's cache and the type checker's
+  // memo, then every memo of the symbol table and the environment's
+  // normal forms; nothing holds the transient nodes any more once the
+  // diagrams that died with the encoder's entries (whose leaves name nodes)
+  // are collected, with the operation cache that names them.
+  SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(enc));
+  BddEnc_end_transient_evaluation(enc, 0);
+  TypeChecker_end_transient(observation_checker(enc), 0);
+  if (TesselEnv_has_value(env, ENV_DEPENDENCY))
+    FormulaDependency_bound_memo(TesselEnv_dependency(env), st, 0);
   SymbTable_clear_memos(st);
+  clear_assoc(TesselEnv_get_handled_hash_ptr(env, WFF2NNF_HASH));
   DdManager* dd = DDMgr_get_dd_manager(BddEnc_get_dd_manager(enc));
   Cudd_GarbageCollect(dd);
-  NodeMgr_release_transient(nodes);
+  NodeMgr_release_transient_except(nodes, held);
+  for (RV_monitor_ptr m : monitors)
+    m->after_transient_release();
 }
 
 // ---- The package ---------------------------------------------------------------

@@ -142,6 +142,12 @@ public:
   // agree with the observations so far: 0, or 1 when that fails.
   // prop_index is the monitored property's index, for the messages.
   virtual int print_unobservable_states(int prop_index);
+  // Around RV_release_transient: the monitor adds the shared nodes it holds
+  // to `held` and lets go of everything else that may hold transient
+  // nodes; after the release it makes what it let go of again. A
+  // finite-state monitor's beliefs are diagrams: nothing to do.
+  virtual void before_transient_release(std::vector<node_ptr>* held) { (void)held; }
+  virtual void after_transient_release() {}
 
   // The verdict the monitor holds.
   RV_Verdict current_verdict() const {
@@ -378,6 +384,13 @@ bdd_ptr Simulate_get_constraints_from_string(TesselEnv_ptr env, const char* text
 // observations bring.
 void RV_observation_start(TesselEnv_ptr env, BddEnc_ptr enc);
 void RV_observation_end(TesselEnv_ptr env, BddEnc_ptr enc, std::size_t keep);
+// Frees the transient nodes (NodeMgr.h) that no monitor of the environment
+// holds, after every monitor has let go of its encoders and memos that may
+// hold others (RV_monitor::before_transient_release) and the memos of the
+// encoder's symbol table, its evaluation cache and type checker, the
+// dependency memo and the normal forms are emptied; then every monitor
+// makes its encoders again.
+void RV_release_transient(TesselEnv_ptr env, BddEnc_ptr enc);
 
 // Creates "RVMonitorDB" (or empties it, destroying its monitors) and drops
 // any "RVMonitorUN" monitor.

@@ -11,6 +11,7 @@
 #include "tessel/core/compile/ExprMgr.h"
 #include "tessel/core/compile/compile.h"
 #include "tessel/core/compile/FlatHierarchy.h"
+#include "tessel/core/compile/dependency/FormulaDependency.h"
 #include "tessel/core/compile/flattening/flattening.h"
 #include "tessel/core/compile/symb_table/SymbLayer.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"
@@ -473,10 +474,31 @@ bool restart_due(QrxRV_monitor_ptr self, QrxRV_nonemptiness_ptr side) {
 // The restarts after which a side's encoder is made anew.
 constexpr std::uint64_t kRenewAfter = 64;
 
+// Within a heartbeat, the shared nodes made while the object lives are not
+// transient: what the side's live signal and first set-up make lasts as
+// long as the side.
+class LastingNodes {
+public:
+  explicit LastingNodes(TesselEnv_ptr env)
+      : nodes_(TesselEnv_nodes(env)), paused_(NodeMgr_in_transient_span(nodes_)) {
+    if (paused_) NodeMgr_end_transient(nodes_);
+  }
+  ~LastingNodes() {
+    if (paused_) NodeMgr_start_transient(nodes_);
+  }
+  LastingNodes(const LastingNodes&) = delete;
+  LastingNodes& operator=(const LastingNodes&) = delete;
+
+private:
+  NodeMgr_ptr nodes_;
+  bool paused_;
+};
+
 // Makes the side's SMT encoder and live signal, then its engine from the
 // belief: 2 when the live signal could not be made, else the set-up's
 // result.
 int make_encoder(TesselEnv_ptr env, QrxRV_nonemptiness_ptr side, SexpFsm_ptr fsm) {
+  const LastingNodes lasting(env);
   set_side_init(env, side, side->belief);
   Prop_ptr p = nullptr;
   const int failed = ErrorMgr_protect(TesselEnv_errors(env), [&] {
@@ -1441,9 +1463,145 @@ node_ptr QrxRV_compile_observation(QrxRV_monitor_ptr self, const char* text, uns
   return Nil;
 }
 
+namespace {
+
+// The symbol tables and BDD encoders whose memos a heartbeat fills: the
+// model's and each side's copy.
+std::vector<BddEnc_ptr> monitor_encodings(QrxRV_monitor_ptr self) {
+  std::vector<BddEnc_ptr> encs{self->bdd_enc};
+  for (QrxRV_nonemptiness_ptr side : {self->side_pos, self->side_neg})
+    if (side != nullptr && side->bdd_enc != nullptr) encs.push_back(side->bdd_enc);
+  return encs;
+}
+
+TypeChecker_ptr checker_of(BddEnc_ptr enc) {
+  return SymbTable_get_type_checker(BaseEnc_get_symb_table(BASE_ENC(enc)));
+}
+
+// One heartbeat of a monitor whose sides are built: every shared node it
+// makes is transient (NodeMgr.h), and so are the entries it adds to the
+// encoders' evaluation caches and the type checkers' memos, of which the
+// most recent RV_OBSERVATION_MEMO stay. Once more than QrxRV_release_nodes
+// transient nodes are in the node manager, RV_release_transient frees the
+// ones no monitor holds: the memory of a long run is bounded by the model
+// and the sides' beliefs, however many new values the observations bring.
+class HeartbeatSpan {
+public:
+  explicit HeartbeatSpan(QrxRV_monitor_ptr self)
+      : self_(self), active_(self->side_pos != nullptr && self->side_neg != nullptr &&
+                             !NodeMgr_in_transient_span(TesselEnv_nodes(self->environment))) {
+    if (!active_) return;
+    for (BddEnc_ptr enc : monitor_encodings(self_)) {
+      BddEnc_start_transient_evaluation(enc);
+      TypeChecker_start_transient(checker_of(enc));
+    }
+    NodeMgr_start_transient(TesselEnv_nodes(self_->environment));
+  }
+  ~HeartbeatSpan() {
+    if (!active_) return;
+    TesselEnv_ptr env = self_->environment;
+    NodeMgr_ptr nodes = TesselEnv_nodes(env);
+    NodeMgr_end_transient(nodes);
+    for (BddEnc_ptr enc : monitor_encodings(self_)) {
+      BddEnc_end_transient_evaluation(enc, RV_OBSERVATION_MEMO);
+      TypeChecker_end_transient(checker_of(enc), RV_OBSERVATION_MEMO);
+      if (TesselEnv_has_value(env, ENV_DEPENDENCY))
+        FormulaDependency_bound_memo(TesselEnv_dependency(env),
+                                     BaseEnc_get_symb_table(BASE_ENC(enc)),
+                                     4 * RV_OBSERVATION_MEMO);
+    }
+    if (NodeMgr_transient_count(nodes) > QrxRV_release_nodes(env))
+      RV_release_transient(env, self_->bdd_enc);
+  }
+  HeartbeatSpan(const HeartbeatSpan&) = delete;
+  HeartbeatSpan& operator=(const HeartbeatSpan&) = delete;
+
+private:
+  QrxRV_monitor_ptr self_;
+  bool active_;
+};
+
+} // namespace
+
+void QrxRV_monitor::before_transient_release(std::vector<node_ptr>* held) {
+  TesselEnv_ptr env = environment;
+  // Every encoder lets go of its memos and every engine of its problem;
+  // each side is set up again from its belief at its next step, with its
+  // pending observations.
+  for (QrxRV_nonemptiness_ptr side : {side_pos, side_neg}) {
+    if (side == nullptr) continue;
+    release_engine(env, side);
+    if (side->enc != nullptr) {
+      side->released_layers = committed_layers(side->enc);
+      QrxEnc_destroy(side->enc);
+      side->enc = nullptr;
+    }
+    if (side->prefix != nullptr) QrxEnc_destroy(side->prefix);
+    side->prefix = nullptr;
+    side->prefix_belief = Nil;
+    side->prefix_steps = 0;
+    side->broken = true;
+    FlatHierarchy_clear_var_expr_associations(side->hierarchy);
+    BddEnc_end_transient_evaluation(side->bdd_enc, 0);
+    TypeChecker_end_transient(checker_of(side->bdd_enc), 0);
+    SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(side->bdd_enc));
+    if (TesselEnv_has_value(env, ENV_DEPENDENCY))
+      FormulaDependency_bound_memo(TesselEnv_dependency(env), st, 0);
+    SymbTable_clear_memos(st);
+    for (node_ptr n : {side->belief, side->observed, side->unproved, side->assigns})
+      held->push_back(n);
+    for (ListIter_ptr it = NodeList_get_first_iter(side->observations); !ListIter_is_end(it);
+         it = ListIter_get_next(it))
+      held->push_back(NodeList_get_elem_at(side->observations, it));
+  }
+  if (enc != nullptr) {
+    released_layers = committed_layers(enc);
+    QrxEnc_destroy(enc);
+    enc = nullptr;
+  }
+  flat_memo.clear();
+  for (SexpFsm_ptr fsm : {fsm_pos_sexp, fsm_neg_sexp})
+    if (fsm != nullptr) FlatHierarchy_clear_var_expr_associations(SexpFsm_get_hierarchy(fsm));
+  for (node_ptr n : {tableau_formula, vars_pos, vars_neg})
+    held->push_back(n);
+}
+
+void QrxRV_monitor::after_transient_release() {
+  TesselEnv_ptr env = environment;
+  if (enc == nullptr) {
+    enc = QrxEnc_create(bdd_enc, false);
+    commit_layers(env, enc, released_layers);
+  }
+  for (QrxRV_nonemptiness_ptr side : {side_pos, side_neg}) {
+    if (side == nullptr || side->enc != nullptr) continue;
+    if (side->live_layer == nullptr || side->live_hierarchy == nullptr) {
+      // No live signal to keep: the side makes its encoder and signal anew.
+      drop_encoder(env, side);
+      if (make_encoder(env, side, side->positive ? fsm_pos_sexp : fsm_neg_sexp) != 0)
+        side->broken = true;
+      continue;
+    }
+    side->enc = QrxEnc_create(side->bdd_enc, false);
+    commit_layers(env, side->enc, side->released_layers);
+  }
+}
+
+std::size_t QrxRV_release_nodes(TesselEnv_ptr env) {
+  if (!TesselEnv_has_value(env, QRXRV_RELEASE_NODES_KEY)) return QRXRV_RELEASE_NODES;
+  return static_cast<std::size_t>(
+      reinterpret_cast<std::uintptr_t>(TesselEnv_get_value(env, QRXRV_RELEASE_NODES_KEY)) - 1);
+}
+
+void QrxRV_set_release_nodes(TesselEnv_ptr env, std::size_t nodes) {
+  if (TesselEnv_has_value(env, QRXRV_RELEASE_NODES_KEY))
+    TesselEnv_remove_value(env, QRXRV_RELEASE_NODES_KEY);
+  TesselEnv_set_value(env, QRXRV_RELEASE_NODES_KEY, reinterpret_cast<void*>(nodes + 1));
+}
+
 RV_Step QrxRV_monitor::heartbeat(const RV_Observation& o) {
   TesselEnv_ptr env = environment;
   const unsigned number = ++observations_given;
+  const HeartbeatSpan span(this);
   node_ptr observation = o.expr;
   if (observation == Nil && o.trace != nullptr)
     RV_guarded(

@@ -65,7 +65,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <unordered_map>
+#include <vector>
 
 // The default time budget of one observation, in milliseconds.
 #define QRXRV_DEFAULT_BUDGET_MS 10000
@@ -130,6 +132,9 @@ struct QrxRV_nonemptiness {
   // at most heartbeats (every step at first, then at spaced steps).
   std::uint64_t undecided = 0;
   std::uint64_t next_proof = 1;
+  // The layers of the encoder let go of at a release of the transient
+  // nodes, committed again in the next one.
+  std::vector<std::string> released_layers;
 };
 typedef QrxRV_nonemptiness* QrxRV_nonemptiness_ptr;
 
@@ -160,6 +165,11 @@ public:
   RV_Step heartbeat(const RV_Observation& observation) override;
   RV_Step reset(bool hard) override;
   int print_unobservable_states(int prop_index) override;
+  // The sides' beliefs, pending observations and the machines' own
+  // expressions are held; every encoder, engine and memo of the monitor is
+  // let go of, and the encoders are made again after the release.
+  void before_transient_release(std::vector<node_ptr>* held) override;
+  void after_transient_release() override;
 
   QrxEnc_ptr enc = nullptr; // owned
   SexpFsm_ptr fsm_pos_sexp = nullptr;
@@ -175,7 +185,8 @@ public:
   // flattened from, at most QRXRV_FLAT_MEMO of them: the same observations
   // and beliefs come back at every step of a long run.
   std::unordered_map<node_ptr, node_ptr> flat_memo;
-  std::uint64_t heartbeats = 0; // since the build
+  std::uint64_t heartbeats = 0;             // since the build
+  std::vector<std::string> released_layers; // of `enc`, at a release of the transient nodes
 };
 typedef QrxRV_monitor* QrxRV_monitor_ptr;
 
@@ -234,6 +245,15 @@ node_ptr qrx_rv_flat(QrxRV_monitor_ptr self, node_ptr e);
 node_ptr qrx_rv_negate_past_vars(QrxRV_monitor_ptr self, node_ptr formula);
 // invariant ∧ transition ∧ next(invariant), TRUE for a missing part.
 node_ptr qrx_rv_transition_formula(SexpFsm_ptr fsm);
+
+// The transient nodes (NodeMgr.h) the SMT monitors' heartbeats may leave in
+// the node manager before the ones no monitor holds are freed.
+#define QRXRV_RELEASE_NODES (1u << 16)
+#define QRXRV_RELEASE_NODES_KEY "qrx_rv_release_nodes"
+std::size_t QrxRV_release_nodes(TesselEnv_ptr env);
+// Test seam: the bound above for this environment (0: a release after
+// every heartbeat that left a transient node).
+void QrxRV_set_release_nodes(TesselEnv_ptr env, std::size_t nodes);
 
 // Caps the time budget of every SMT monitor's heartbeat at ms milliseconds
 // (0 removes the cap): the monitor server's budget per request.

@@ -53,7 +53,12 @@ node_ptr FlattenCall::find(int type, node_ptr l, node_ptr r) const {
   return NodeMgr_find_node(nodes(), type, l, r);
 }
 node_ptr FlattenCall::fresh(int type, node_ptr l, node_ptr r) const {
-  return NodeMgr_new_node(nodes(), type, l, r);
+  // Within a transient span (a monitor's heartbeat) the rebuilt operators
+  // are shared, so that they are released with the span's other nodes
+  // instead of staying for good.
+  NodeMgr_ptr nm = nodes();
+  return NodeMgr_in_transient_span(nm) ? NodeMgr_find_node(nm, type, l, r)
+                                       : NodeMgr_new_node(nm, type, l, r);
 }
 SymbType_ptr FlattenCall::type_of(node_ptr e, node_ptr context) const {
   return TypeChecker_get_expression_type(SymbTable_get_type_checker(st), e, context);

@@ -369,6 +369,9 @@ SymbType_ptr tc_set_expression_type(TypeChecker_ptr self, node_ptr key, SymbType
   if (type_checker_is_memoizing_enabled(self)) {
     const bool added = self->expressions_memoizing.insert_or_assign(key, type);
     if (added && self->transient) self->transient_keys.push_back(key);
+    // A key memoised outside a transient span (a transient expression typed
+    // by a later command) outlives the span's release.
+    if (added && !self->transient) NodeMgr_keep_transient(TesselEnv_nodes(self->environment), key);
     self->memoizing_is_empty = false;
   }
   return type;

@@ -210,6 +210,10 @@ void BddEncCache_set_evaluation(BddEncCache_ptr self, node_ptr key, AddArray_ptr
   } else {
     self->pending.push_back(key);
     if (self->transient) self->transient_keys.emplace_back(key, self->next_sequence);
+    // A key evaluated outside a transient span (a transient expression a
+    // later command evaluates) outlives the span's release.
+    else
+      NodeMgr_keep_transient(TesselEnv_nodes(self->env), key);
     self->sequence[key] = self->next_sequence++;
   }
   if (verbose_above(self, 4)) {
