@@ -637,8 +637,9 @@ def part_jsonrpc(wardex, client, tmp):
         check(reply is not None and reply["error"]["code"] == -32700, "too large: %s" % reply)
         check(big.recv() is None, "too large closes the connection")
         big.close()
-        # A 65th connection is served: the connection served longest ago
-        # (the first) gives way; the others still answer.
+        # A 65th connection is served: a connection never served (the
+        # oldest of them) gives way, not the first one, served steadily;
+        # the others still answer.
         extra = [Rpc(port) for _ in range(63)]
         check(extra[-1].call(heartbeat(24, 0, "x = 1"))["result"] == "unknown",
               "the 64th connection answers")
@@ -646,7 +647,11 @@ def part_jsonrpc(wardex, client, tmp):
         reply = last.call(heartbeat(25, 0, "x = 1"))
         check(reply is not None and reply.get("result") == "unknown",
               "the 65th connection answers (%s)" % reply)
-        check(rpc.recv() is None, "the connection served longest ago gave way")
+        check(closed_by_server(extra[0], time.time() + 10 * SCALE),
+              "the oldest connection never served gave way")
+        reply = rpc.call(heartbeat(26, 0, "x = 1"))
+        check(reply is not None and reply.get("result") == "unknown",
+              "the connection served steadily keeps its place (%s)" % reply)
         last.close()
         check(extra[-1].call(heartbeat(22, 0, "x = 1"))["result"] == "unknown",
               "the 64th connection still answers")
