@@ -142,8 +142,8 @@ OrbArgs orb_args(const std::string* reference, const std::string& address, int i
     a.words.emplace_back("-ORBinConScanPeriod");
     a.words.emplace_back(std::to_string(idle_timeout));
     a.words.emplace_back("-ORBscanGranularity");
-    a.words.emplace_back(std::to_string(idle_timeout < kOrbScanSeconds ? idle_timeout
-                                                                       : kOrbScanSeconds));
+    a.words.emplace_back(
+        std::to_string(idle_timeout < kOrbScanSeconds ? idle_timeout : kOrbScanSeconds));
   }
   if (reference != nullptr) {
     a.words.emplace_back("-ORBInitRef");

@@ -382,7 +382,8 @@ JsonRpcCheck check_scanned(const std::string& body, const JsonScan& scan,
     return invalid(
         "Invalid Request: an object of more than " G_STRINGIFY(JSONRPC_MAX_MEMBERS) " members");
   if (int_id && !id->int64_range) return invalid("Invalid Request: the id does not fit 64 bits");
-  if (text_id && !id->text_ok) return invalid("Invalid Request: a text holds NUL or a lone surrogate");
+  if (text_id && !id->text_ok)
+    return invalid("Invalid Request: a text holds NUL or a lone surrogate");
   const JsonScanMember* method = scan.top_member("method");
   const bool named = method != nullptr && method->kind == JsonScanMember::STRING;
   const bool notification = id == nullptr && named;
@@ -501,7 +502,7 @@ namespace {
 // its message and its data.
 void append_error(std::string& out, GVariant* error) {
   GVariant* e = g_variant_is_of_type(error, G_VARIANT_TYPE_VARIANT) ? g_variant_get_variant(error)
-                                                                     : g_variant_ref(error);
+                                                                    : g_variant_ref(error);
   GVariant* code = nullptr;
   const char* message = nullptr;
   if (g_variant_is_of_type(e, G_VARIANT_TYPE_VARDICT)) {

@@ -28,6 +28,7 @@
 #include <deque>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class JsonRpcGateway;
@@ -109,9 +110,9 @@ constexpr std::size_t kReadChunk = 64 * 1024;
 // A client leaves its replies untaken when the socket takes no more of
 // them, or more than this waits unsent in the socket; after kUntakenGrace
 // microseconds of that, its connection is the first to give way.
-constexpr int kUntakenBytes = 64 * 1024;
+constexpr int kUntakenBytes = 16 * 1024;
 // The socket's own buffer of bytes for the client (the system doubles it).
-constexpr int kSendBuffer = 128 * 1024;
+constexpr int kSendBuffer = 32 * 1024;
 constexpr gint64 kUntakenGrace = G_USEC_PER_SEC;
 // Requests served from which a connection counts as served steadily: it
 // gives way after those served less, whenever they were served, and not
@@ -151,6 +152,7 @@ public:
   std::deque<Parked> parked;                     // accepted, waiting for room
   guint admit_soon = 0, admit_tick = 0;          // the sources that try them again
   bool accept_paused = false;                    // the service stopped while kMaxParked wait
+  int deferring = 0; // connections whose first request with the token waits for room
 };
 
 namespace {
@@ -182,6 +184,7 @@ void close_connection(Connection* c) {
     auto peer = g->per_peer.find(c->peer);
     if (peer != g->per_peer.end() && --peer->second <= 0) g->per_peer.erase(peer);
   }
+  if (!c->deferred.empty()) --g->deferring;
   g->by_serial.erase(c->serial);
   g->connections.erase(c); // frees c
   schedule_admission(g);
@@ -333,12 +336,19 @@ enum class Yield {
             // does not give way
 };
 
+// Whether the connection came or was served a moment ago (a longer
+// moment once it has been served more than once).
+bool recent(const Connection* c, gint64 now) {
+  return now - c->last_served < (c->served < 2 ? kFresh : kRecent);
+}
+
 Yield may_yield(Connection* c, gint64 now) {
   if (c->closing) return Yield::SERVING; // already on its way out
   if (untaken(c, now)) return Yield::UNTAKEN;
   if (c->awaiting != 0 || !c->answers.empty() || !c->to_client.empty() || !c->held.empty() ||
       !c->deferred.empty())
     return Yield::SERVING;
+  if (recent(c, now)) return Yield::SERVING;
   // What its socket holds: a whole request waiting there is served next,
   // however recently the connection came.
   if (!c->client_ended) {
@@ -355,9 +365,6 @@ Yield may_yield(Connection* c, gint64 now) {
     return Yield::SERVING;
   }
   if (c->client_ended || c->client_lost) return Yield::ENDED;
-  if ((c->served == 0 && now - c->connected < kFresh) ||
-      (c->served >= 2 && now - c->last_served < kRecent))
-    return Yield::SERVING;
   return c->authenticated ? Yield::IDLE : Yield::NO_TOKEN;
 }
 
@@ -429,7 +436,10 @@ bool take_body(Connection* c, const std::string& body) {
       // The first request with the token: from now on it counts against
       // its address's cap.
       if (!make_room_for(g, c->peer, c)) {
+        // Tried again by the admission's periodic round (not at once: the
+        // room comes when a connection ends or lets its replies wait).
         c->deferred = body;
+        ++g->deferring;
         schedule_admission(g);
         return false;
       }
@@ -472,6 +482,7 @@ bool pass_on(Connection* c) {
   if (!c->deferred.empty() && may_pass_on(c)) {
     body = std::move(c->deferred);
     c->deferred.clear();
+    --c->gateway->deferring;
     take_body(c, body);
   }
   while (may_pass_on(c) && c->held.empty() && c->deferred.empty()) {
@@ -587,8 +598,7 @@ void finish_later(Connection* c) {
 bool more_to_serve(const Connection* c) {
   if (!may_pass_on(c)) return false;
   return !c->held.empty() || !c->deferred.empty() || c->from_client.pending() > 0 ||
-         (c->client_ended && !c->pipe_ended) ||
-         (c->tcp_in == 0 && wants_reading(c));
+         (c->client_ended && !c->pipe_ended) || (c->tcp_in == 0 && wants_reading(c));
 }
 
 void note_served(Connection* c) {
@@ -739,8 +749,7 @@ void close_parked(Parked& p) {
 // Opens the parked connections that have room now (one that waited past
 // the idle timeout is closed): those of the addresses with the fewest
 // connections first, each address's in the order they came, so that one
-// address's flood does not hold the others back. Then lets the
-// connections whose first request with the token waits try again.
+// address's flood does not hold the others back.
 void admit(JsonRpcGateway* g) {
   if (g->stopping) return;
   const gint64 now = g_get_monotonic_time();
@@ -755,16 +764,25 @@ void admit(JsonRpcGateway* g) {
     return open[g->parked[a].peer] < open[g->parked[b].peer];
   });
   std::vector<bool> gone(g->parked.size(), false);
+  // Once no connection gives way to one, none is tried again this round.
+  bool full = false;
+  std::unordered_set<std::string> no_room;
   for (std::size_t i : order) {
     Parked& p = g->parked[i];
     if (g->options.idle_timeout > 0 && p.since < limit) {
       close_parked(p);
       gone[i] = true;
-    } else if (room_for(g, p.peer)) {
+    } else if (full || no_room.count(p.peer) != 0) {
+      continue;
+    } else if (g->connections.size() >= JSONRPC_MAX_CONNECTIONS && !give_way(g, nullptr, nullptr)) {
+      full = true;
+    } else if (!g->options.token.empty() || make_room_for(g, p.peer, nullptr)) {
       ++open[p.peer];
       open_connection(g, p.tcp, p.peer);
       g_object_unref(p.tcp);
       gone[i] = true;
+    } else {
+      no_room.insert(p.peer);
     }
   }
   std::deque<Parked> still;
@@ -775,15 +793,17 @@ void admit(JsonRpcGateway* g) {
     g->accept_paused = false;
     g_socket_service_start(g->service);
   }
+}
+
+// The connections whose first request with the token waits try again.
+void retry_deferred(JsonRpcGateway* g) {
+  if (g->deferring == 0) return;
   for (auto& entry : g->connections)
     if (!entry.first->deferred.empty()) finish_later(entry.first);
 }
 
 bool anything_waits(const JsonRpcGateway* g) {
-  if (!g->parked.empty()) return true;
-  for (const auto& entry : g->connections)
-    if (!entry.first->deferred.empty()) return true;
-  return false;
+  return !g->parked.empty() || g->deferring > 0;
 }
 
 gboolean on_admit_soon(gpointer data) {
@@ -796,6 +816,7 @@ gboolean on_admit_soon(gpointer data) {
 gboolean on_admit_tick(gpointer data) {
   auto* g = static_cast<JsonRpcGateway*>(data);
   admit(g);
+  retry_deferred(g);
   if (anything_waits(g)) return G_SOURCE_CONTINUE;
   g->admit_tick = 0;
   return G_SOURCE_REMOVE;
@@ -806,7 +827,8 @@ gboolean on_admit_tick(gpointer data) {
 // gives way only after its grace period, with nothing else happening).
 void schedule_admission(JsonRpcGateway* g) {
   if (g->stopping || !anything_waits(g)) return;
-  if (g->admit_soon == 0) g->admit_soon = g_idle_add_full(G_PRIORITY_DEFAULT, on_admit_soon, g, nullptr);
+  if (g->admit_soon == 0 && !g->parked.empty())
+    g->admit_soon = g_idle_add_full(G_PRIORITY_DEFAULT, on_admit_soon, g, nullptr);
   if (g->admit_tick == 0) g->admit_tick = g_timeout_add(kAdmitPeriodMs, on_admit_tick, g);
 }
 
@@ -823,8 +845,8 @@ gboolean on_incoming(GSocketService*, GSocketConnection* tcp, GObject*, gpointer
   }
   // It waits, unread, for a connection to end or give way; those of other
   // addresses may go first.
-  g->parked.push_back({G_SOCKET_CONNECTION(g_object_ref(tcp)), std::move(peer),
-                       g_get_monotonic_time()});
+  g->parked.push_back(
+      {G_SOCKET_CONNECTION(g_object_ref(tcp)), std::move(peer), g_get_monotonic_time()});
   admit(g);
   if (g->parked.size() >= kMaxParked && !g->accept_paused) {
     g->accept_paused = true;
