@@ -10,7 +10,9 @@ PART: corba (the CORBA service, naming and the shell around it), jsonrpc
 memory and descriptors), signal (SIGTERM while clients send), hostile
 (bodies built to crash or stall the gateway, idle connections), attacks
 (slow readers, bursts, floods, batches and partial GIOP requests beside
-well-behaved clients, on the default options and with a token).
+well-behaved clients, on the default options and with a token), stops
+(STOPS servers, default 200, stopped by SIGTERM one after the other: a
+soak for scripts/, not for the suite).
 """
 import itertools
 import json
@@ -1135,6 +1137,40 @@ def partial_giop_requests_are_dropped_after_the_idle_timeout(wardex, client, tmp
 # ---- signal --------------------------------------------------------------------------
 
 
+def stops_in_a_row(wardex, tmp, ns, n):
+    """n servers, each stopped by SIGTERM as soon as it printed its port, or
+    after a client's traffic, in turn: every one returns from monitor_server
+    and the shell runs the next command and quits with 0."""
+    ended = []
+    for k in range(n):
+        sh = setup(wardex, tmp, FINITE_MODEL, False, ns)
+        port = sh.start_server("-i T%d -j 0" % (k % 4))
+        if k % 2:
+            rpc = Rpc(port)
+            for i in range(5):
+                rpc.call(heartbeat(i, 0, "x = 0"))
+            rpc.close()
+        sh.proc.send_signal(signal.SIGTERM)
+        try:
+            sh.echo_until_read("stopped_%d" % k)
+            status = sh.quit()
+        except RuntimeError:
+            status = sh.proc.wait(timeout=60)
+        ended.append(status)
+        if status != 0:
+            print("stop %d: status %s, error stream: %s" % (k, status, sh.stderr()[-500:]))
+    check(ended == [0] * n, "%d stops in a row all return and quit with 0 (%s)"
+          % (n, [e for e in ended if e != 0][:5]))
+
+
+def part_stops(wardex, client, tmp):
+    ns = NameService(tmp)
+    try:
+        stops_in_a_row(wardex, tmp, ns, int(os.environ.get("STOPS", "200")))
+    finally:
+        ns.stop()
+
+
 def part_signal(wardex, client, tmp):
     ns = NameService(tmp)
     try:
@@ -1184,6 +1220,7 @@ def part_signal(wardex, client, tmp):
         sh.send('heartbeat -n 0 -c "x = 1"')
         sh.wait_out(r"unknown\n", start)
         check(sh.quit() == 0, "the shell quits with 0")
+        stops_in_a_row(wardex, tmp, ns, 6)
     finally:
         ns.stop()
 
@@ -1856,7 +1893,7 @@ def main():
         try:
             {"corba": part_corba, "jsonrpc": part_jsonrpc, "load": part_load,
              "signal": part_signal, "hostile": part_hostile,
-             "attacks": part_attacks}[part](wardex, client, tmp)
+             "attacks": part_attacks, "stops": part_stops}[part](wardex, client, tmp)
         finally:
             for proc in started:
                 if proc.poll() is None:

@@ -124,7 +124,7 @@ constexpr gint64 kRecent = 5 * G_USEC_PER_SEC;
 constexpr gint64 kFresh = G_USEC_PER_SEC;
 // Connections accepted and waiting for room; while this many wait, no more
 // are accepted (the system's listen backlog holds them).
-constexpr std::size_t kMaxParked = 128;
+constexpr std::size_t kMaxParked = JSONRPC_MAX_WAITING;
 // How often the parked connections are tried again (milliseconds), besides
 // each time a connection closes or answers.
 constexpr guint kAdmitPeriodMs = 100;
@@ -864,6 +864,8 @@ struct Refusal {
 };
 
 constexpr Refusal kUnauthorized{JSONRPC_UNAUTHORIZED, "Unauthorized"};
+constexpr Refusal kDoesNotCompile{JSONRPC_INVALID_PARAMS,
+                                  "Invalid params: \"state\" does not compile"};
 
 // A text member of the params, or null when absent; *bad when present and
 // not a text.
@@ -1018,9 +1020,8 @@ void answer_heartbeat(JsonRpcGateway* g, JsonrpcClient* client, GVariant* id, GV
     return;
   case MONITOR_STEP_BAD_STATE: {
     // Why, as the server's error stream says it, in the error's data.
-    const std::string message =
-        JsonRpc_message_with_data("Invalid params: \"state\" does not compile", r.reason);
-    jsonrpc_client_reply_error_async(client, id, JSONRPC_INVALID_PARAMS, message.c_str(), nullptr,
+    const std::string message = JsonRpc_message_with_data(kDoesNotCompile.message, r.reason);
+    jsonrpc_client_reply_error_async(client, id, kDoesNotCompile.code, message.c_str(), nullptr,
                                      on_replied, g->env);
     return;
   }
