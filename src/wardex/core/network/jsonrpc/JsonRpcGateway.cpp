@@ -1185,6 +1185,17 @@ void stop_jsonrpc_gateway(JsonRpcGateway_ptr self) {
     if (!g_main_context_iteration(nullptr, false)) g_usleep(1000);
   for (int round = 0; round < 1000 && g_main_context_iteration(nullptr, false); ++round) {
   }
+  // What the clients sent and nobody will read is taken from the sockets
+  // first: closed with it unread, a socket resets its connection, and the
+  // client could lose the replies it has not read yet.
+  for (auto& entry : self->connections) {
+    JsonRpcFrameReader dropped(0);
+    for (int round = 0;
+         round < 16 && drain(entry.first->tcp_fd, dropped, kReadChunk) == Drained::OPEN &&
+         dropped.pending() > 0;
+         ++round)
+      dropped = JsonRpcFrameReader(0);
+  }
   while (!self->connections.empty())
     close_connection(self->connections.begin()->first);
   g_signal_handler_disconnect(self->server, self->call_id);
