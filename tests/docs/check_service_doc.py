@@ -88,7 +88,7 @@ def main():
     net_src = re.sub(r'"\s*\n\s*"', "", net_src)
     literal = r'"((?:[^"\\]|\\.)*)"'
     sent = set()
-    for code, message in re.findall(r"\{(JSONRPC_[A-Z_]+), " + literal + r"\}", net_src):
+    for code, message in re.findall(r"\{(JSONRPC_[A-Z_]+),\s+" + literal + r"\}", net_src):
         sent.add((codes[code], message.replace('\\"', '"')))
     for code, message in re.findall(r"JsonRpc_error_body\([^,]+, (JSONRPC_[A-Z_]+),\s*" + literal +
                                     r"\)", net_src):
@@ -121,10 +121,16 @@ def main():
         "time to send the token": c_define(gateway_h, "JSONRPC_AUTH_DEADLINE"),
         "length of an observation": c_define(net_src, "OBSERVATION_MAX_BYTES"),
         "nesting of an observation": c_define(net_src, "OBSERVATION_MAX_NESTING"),
+        "connections waiting for room": c_define(gateway_h, "JSONRPC_MAX_WAITING"),
+        "IIOP request in progress, IIOP idle connection": c_define(gateway_h,
+                                                                    "JSONRPC_IDLE_TIMEOUT"),
+        "ORB threads for IIOP connections": c_define(gateway_h, "JSONRPC_MAX_CONNECTIONS"),
+        # The socket's buffer, as the system sizes it: said in words.
+        "replies a client leaves untaken": None,
     }
     check(sorted(limits) == sorted(expected), "limits: %s" % sorted(limits))
     for name, value in expected.items():
-        check("`%d`" % value in limits.get(name, ""),
+        check(value is None or "`%d`" % value in limits.get(name, ""),
               "limit %s: code %s, document %r" % (name, value, limits.get(name)))
 
     # The IDL, as written.

@@ -324,6 +324,40 @@ TEST(JsonRpcFraming, RepliesInTheGVariantFormReadAsJson) {
   }
 }
 
+// An error whose message carries a reason goes out with it as its data.
+TEST(JsonRpcFraming, AnErrorsReasonGoesOutAsItsData) {
+  const std::string message =
+      JsonRpc_message_with_data("Invalid params", "observation 3: not a \"Boolean\" expression");
+  GVariant* v = g_variant_ref_sink(g_variant_new_parsed(
+      "{'jsonrpc': <'2.0'>, 'id': <int64 3>, 'error': <{'code': <int32 -32602>, 'message': <%s>}>}",
+      message.c_str()));
+  const std::string bytes(static_cast<const char*>(g_variant_get_data(v)), g_variant_get_size(v));
+  std::string json;
+  EXPECT_FALSE(JsonRpc_reply_with_id(bytes, "\"x\"", &json));
+  EXPECT_EQ(
+      json,
+      R"({"jsonrpc":"2.0","id":"x","error":{"code":-32602,"message":"Invalid params","data":"observation 3: not a \"Boolean\" expression"}})");
+  g_variant_unref(v);
+}
+
+// Whether a whole message waits, without taking it.
+TEST(JsonRpcFraming, AWholeMessageIsToldFromAPartOfOne) {
+  for (const auto& c : std::vector<std::pair<std::string, bool>>{
+           {"", false},
+           {"Content-Len", false},
+           {"Content-Length: 2\r\n\r\n{", false},
+           {"Content-Length: 2\r\n\r\n{}", true},
+           {"X: y\nContent-Length: 0\n\n", true},
+           {"Content-Length: 99\r\n\r\n{}", false},
+       }) {
+    JsonRpcFrameReader reader(64);
+    reader.feed(c.first.data(), c.first.size());
+    EXPECT_EQ(reader.has_message(), c.second) << c.first;
+    std::string body;
+    EXPECT_EQ(reader.next(&body) == JsonRpcFrameReader::FRAME, c.second) << c.first;
+  }
+}
+
 // What jsonrpc-glib would drop with the whole connection, ids it would not
 // echo exactly and texts a C string cannot carry are answered here.
 TEST(JsonRpcFraming, InvalidMessagesAreAnsweredWithTheirErrors) {
@@ -367,6 +401,9 @@ TEST(JsonRpcFraming, InvalidMessagesAreAnsweredWithTheirErrors) {
       {"{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"heart\xff\"}", JsonRpcCheck::REPLY,
        R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"Parse error"}})"},
       {R"({"jsonrpc":"2.0","method":"reset","params":{"index":"\ud800"}})", JsonRpcCheck::DROP, ""},
+      // An id that no strict reader would take back is answered under null.
+      {R"({"jsonrpc":"2.0","id":"a\ud800",)" + p + "}", JsonRpcCheck::REPLY,
+       R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"Invalid Request: a text holds NUL or a lone surrogate"}})"},
       // A surrogate pair is a character; escapes stay as sent.
       {R"({"jsonrpc":"2.0","id":1,)" + m + R"("params":{"index":0,"state":"x = \ud83d\ude00"}})",
        JsonRpcCheck::FORWARD, ""},

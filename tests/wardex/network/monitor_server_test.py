@@ -8,7 +8,11 @@ Usage: monitor_server_test.py PART WARDEX MONITOR_CLIENT
 PART: corba (the CORBA service, naming and the shell around it), jsonrpc
 (the gateway's answers and refusals), load (load, malformed framing,
 memory and descriptors), signal (SIGTERM while clients send), hostile
-(bodies built to crash or stall the gateway, idle connections).
+(bodies built to crash or stall the gateway, idle connections), attacks
+(slow readers, bursts, floods, batches and partial GIOP requests beside
+well-behaved clients, on the default options and with a token), stops
+(STOPS servers, default 200, stopped by SIGTERM one after the other: a
+soak for scripts/, not for the suite).
 """
 import itertools
 import json
@@ -580,12 +584,18 @@ def served_smt_monitors_answer_as_at_the_prompt(wardex, tmp, ns):
         err0 = len(sh.stderr())
         reply = rpc.call(heartbeat(60, 0, "y + 1 = "))
         check("error" in reply, "a state that does not compile is refused: %s" % reply)
+        data = [reply.get("error", {}).get("data", "")]
         reply = rpc.call(heartbeat(61, 0, "y + 1" if "VAR y" in model else "x + 1"))
         check("error" in reply, "a state that is not Boolean is refused: %s" % reply)
+        data.append(reply.get("error", {}).get("data", ""))
         sh.wait_err_count("observation", 2, err0)
         err = sh.stderr()[err0:]
         check("internal error" not in err and " line " not in err and "observation" in err,
               "the errors name the observation: %r" % err)
+        # The client gets the same reason in the error's data.
+        check(all(re.match(r"observation \d+: ", d) and d in err for d in data)
+              and data[1].endswith("not a Boolean expression"),
+              "the reasons reach the client as the error stream says them: %r / %r" % (data, err))
         rpc.close()
         sh.stop_server()
         check(sh.quit() == 0, "the shell quits with 0")
@@ -637,8 +647,9 @@ def part_jsonrpc(wardex, client, tmp):
         check(reply is not None and reply["error"]["code"] == -32700, "too large: %s" % reply)
         check(big.recv() is None, "too large closes the connection")
         big.close()
-        # A 65th connection is served: the connection served longest ago
-        # (the first) gives way; the others still answer.
+        # A 65th connection is served: a connection never served (the
+        # oldest of them) gives way, not the first one, served steadily;
+        # the others still answer.
         extra = [Rpc(port) for _ in range(63)]
         check(extra[-1].call(heartbeat(24, 0, "x = 1"))["result"] == "unknown",
               "the 64th connection answers")
@@ -646,7 +657,11 @@ def part_jsonrpc(wardex, client, tmp):
         reply = last.call(heartbeat(25, 0, "x = 1"))
         check(reply is not None and reply.get("result") == "unknown",
               "the 65th connection answers (%s)" % reply)
-        check(rpc.recv() is None, "the connection served longest ago gave way")
+        check(closed_by_server(extra[0], time.time() + 10 * SCALE),
+              "the oldest connection never served gave way")
+        reply = rpc.call(heartbeat(26, 0, "x = 1"))
+        check(reply is not None and reply.get("result") == "unknown",
+              "the connection served steadily keeps its place (%s)" % reply)
         last.close()
         check(extra[-1].call(heartbeat(22, 0, "x = 1"))["result"] == "unknown",
               "the 64th connection still answers")
@@ -814,7 +829,346 @@ def part_load(wardex, client, tmp):
         ns.stop()
 
 
+# ---- attacks -------------------------------------------------------------------------
+
+
+class WellBehaved:
+    """The clients every attack runs beside, both from 127.0.0.1: one that
+    keeps a connection and sends a heartbeat every 0.2 s, and one that
+    opens a connection per heartbeat. Each answer's time is kept; a reply
+    that is not a verdict, a closed connection or an error is a failure."""
+
+    def __init__(self, port, token=None):
+        self.port, self.token = port, token
+        self.stop = threading.Event()
+        self.latency, self.failures = [], []
+        self.threads = [threading.Thread(target=self.run, args=(persistent,))
+                        for persistent in (True, False)]
+        for t in self.threads:
+            t.start()
+
+    def beat(self, i):
+        extra = {"token": self.token} if self.token else {}
+        return heartbeat(i, 0, "x = 0", **extra)
+
+    def run(self, persistent):
+        rpc, i = None, 0
+        while not self.stop.is_set():
+            i += 1
+            t0 = time.time()
+            try:
+                if rpc is None:
+                    rpc = Rpc(self.port)
+                    rpc.sock.settimeout(30 * SCALE)
+                reply = rpc.call(self.beat(i))
+                if reply is None or "result" not in reply:
+                    self.failures.append("%s: %s" % ("persistent" if persistent else "fresh", reply))
+                else:
+                    self.latency.append(time.time() - t0)
+            except OSError as e:
+                self.failures.append("%s: %r" % ("persistent" if persistent else "fresh", e))
+                rpc = None
+            if not persistent and rpc is not None:
+                rpc.close()
+                rpc = None
+            self.stop.wait(0.2)
+        if rpc is not None:
+            rpc.close()
+
+    def end(self, what):
+        self.stop.set()
+        for t in self.threads:
+            t.join()
+        worst = max(self.latency) if self.latency else -1
+        print("%s: well-behaved clients %d answers, slowest %.3f s, %d failures"
+              % (what, len(self.latency), worst, len(self.failures)), flush=True)
+        check(not self.failures and len(self.latency) >= 4 and worst < 5 * SCALE,
+              "%s: the well-behaved clients are answered within seconds throughout "
+              "(%d answers, slowest %.2f s, failures %s)"
+              % (what, len(self.latency), worst, self.failures[:3]))
+
+
+def beat_frame(i, token=None, state="x = 0"):
+    body = json.dumps(heartbeat(i, 0, state, **({"token": token} if token else {}))).encode()
+    return b"Content-Length: %d\r\n\r\n" % len(body) + body
+
+
+def slow_readers_do_not_lock_others_out(port, pid, token):
+    """Sixteen connections from 127.0.0.1 that pipeline heartbeats without
+    end and read a little of the replies now and then: they are no longer
+    read once their replies wait, they give way to newcomers, and the
+    server's memory stays bounded."""
+    stop = threading.Event()
+    base = rss_kib(pid)
+    frames = b"".join(beat_frame(i, token) for i in range(1000))
+
+    def slow_reader():
+        s = socket.socket()
+        s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+        try:
+            s.connect(("127.0.0.1", port))
+            s.settimeout(0.5)
+
+            def send():
+                try:
+                    while not stop.is_set():
+                        s.sendall(frames)
+                except OSError:
+                    pass
+            threading.Thread(target=send, daemon=True).start()
+            while not stop.is_set():
+                try:
+                    s.recv(4096)
+                except socket.timeout:
+                    pass
+                stop.wait(1)
+        except OSError:
+            pass
+        finally:
+            s.close()
+
+    readers = [threading.Thread(target=slow_reader) for _ in range(16)]
+    for t in readers:
+        t.start()
+    time.sleep(1)
+    good = WellBehaved(port, token)
+    time.sleep(6)
+    grown = rss_kib(pid) - base
+    good.end("slow readers")
+    stop.set()
+    for t in readers:
+        t.join()
+    check(grown < 32 * 1024, "slow readers: the server grew %d KiB" % grown)
+
+
+def a_burst_of_one_shot_clients_is_answered(port, token):
+    """500 clients from one address that connect at once, send one request,
+    read its reply and close: served in turn at the cap, none reset."""
+    n = 500
+    barrier = threading.Barrier(n)
+    results = [None] * n
+
+    def one(k):
+        try:
+            s = socket.socket()
+            s.settimeout(60 * SCALE)
+            barrier.wait()
+            s.connect(("127.0.0.1", port))
+            s.sendall(beat_frame(k, token))
+            f = s.makefile("rb")
+            head = f.readline()
+            while f.readline().strip():
+                pass
+            length = int(head.split(b":")[1])
+            results[k] = json.loads(f.read(length)).get("result")
+            s.close()
+        except (OSError, ValueError, IndexError, threading.BrokenBarrierError) as e:
+            results[k] = repr(e)
+
+    good = WellBehaved(port, token)
+    threads = [threading.Thread(target=one, args=(k,)) for k in range(n)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    good.end("a burst of 500")
+    answered = sum(r == "unknown" for r in results)
+    check(answered == n, "a burst of %d one-shot clients: %d answered (others: %s)"
+          % (n, answered, [r for r in results if r != "unknown"][:3]))
+
+
+def a_flood_of_connections_evicts_no_served_client(port, pid, token):
+    """Connections opened as fast as possible from 127.0.0.1 and held, bare
+    or once served: the clients served steadily keep their connections, the
+    newcomers get theirs in turn, and the flood's connections are bounded."""
+    for mode in ("bare", "served"):
+        stop = threading.Event()
+        opened = [0]
+
+        def flood():
+            held = []
+            while not stop.is_set():
+                try:
+                    s = socket.create_connection(("127.0.0.1", port), 2)
+                    if mode == "served":
+                        s.settimeout(5 * SCALE)
+                        s.sendall(beat_frame(1, token))
+                        s.recv(200)
+                    held.append(s)
+                    opened[0] += 1
+                except OSError:
+                    pass
+                if len(held) > 200:
+                    for x in held[:100]:
+                        x.close()
+                    del held[:100]
+            for x in held:
+                x.close()
+
+        good = WellBehaved(port, token)
+        time.sleep(0.5)
+        flooders = [threading.Thread(target=flood) for _ in range(2)]
+        for t in flooders:
+            t.start()
+        time.sleep(5)
+        fds = fd_count(pid)
+        good.end("a %s flood (%d connections)" % (mode, opened[0]))
+        stop.set()
+        for t in flooders:
+            t.join()
+        check(fds < 64 + 2 * 128 + 64, "a %s flood: the server holds %d descriptors" % (mode, fds))
+
+
+def part_attacks(wardex, client, tmp):
+    ns = NameService(tmp)
+    try:
+        for token in (None, "k3y"):
+            sh = setup(wardex, tmp, FINITE_MODEL, False, ns)
+            if token:
+                sh.send("set monitor_server_token " + token)
+            port = sh.start_server("-i A%d -j 0" % (token is not None))
+            pid = sh.proc.pid
+            slow_readers_do_not_lock_others_out(port, pid, token)
+            a_burst_of_one_shot_clients_is_answered(port, token)
+            a_flood_of_connections_evicts_no_served_client(port, pid, token)
+            check(sh.proc.poll() is None, "the server is still running")
+            sh.stop_server()
+            check(sh.quit() == 0, "the shell quits with 0")
+        a_batch_ends_with_its_client(wardex, tmp, ns)
+        sigterm_answers_no_pending_call_method_not_found(wardex, tmp, ns)
+        partial_giop_requests_are_dropped_after_the_idle_timeout(wardex, client, tmp, ns)
+    finally:
+        ns.stop()
+
+
+def a_batch_ends_with_its_client(wardex, tmp, ns):
+    """A batch of 4,096 heartbeats whose client resets half a second after
+    sending it: its calls go to the server a few at a time, and those not
+    stepped by the reset are dropped with the connection."""
+    sh = setup(wardex, tmp, SMT_MODEL, True, ns)
+    sh.send("set verbose_level 1")
+    port = sh.start_server("-i B1 -j 0")
+    stepped = "[handle_heartbeat] received JSON-RPC call: heartbeat"
+    batch = json.dumps([heartbeat(i, 0, "x = 1") for i in range(4096)]).encode()
+    hog = Rpc(port)
+    hog.send(batch)
+    time.sleep(0.5)
+    before = sh.stderr().count(stepped)
+    hog.sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, b"\x01\x00\x00\x00\x00\x00\x00\x00")
+    hog.close()
+    good = WellBehaved(port)
+    time.sleep(1)
+    good.end("a batch whose client left")
+    after = settled_err_count(sh, stepped) - before
+    print("batch: %d stepped before the reset, %d after" % (before, after))
+    check(before < 4096 and after <= 4 + 16,
+          "a batch's heartbeats stepped after its client's reset: %d (before: %d)" % (after, before))
+    sh.stop_server()
+    check(sh.quit() == 0, "the shell quits with 0")
+
+
+def sigterm_answers_no_pending_call_method_not_found(wardex, tmp, ns):
+    """200 pipelined heartbeats, then SIGTERM: the calls the server has are
+    answered with their verdicts, the others are not answered, and none is
+    answered "method not found"."""
+    sh = setup(wardex, tmp, SMT_MODEL, True, ns)
+    port = sh.start_server("-i B2 -j 0")
+    rpc = Rpc(port)
+    rpc.send_raw(b"".join(beat_frame(i, None, "x >= 0") for i in range(200)))
+    time.sleep(0.2)
+    sh.proc.send_signal(signal.SIGTERM)
+    replies = []
+    while True:
+        reply = rpc.recv()
+        if reply is None:
+            break
+        replies.append(reply)
+    rpc.close()
+    sh.echo_until_read("after_sigterm")
+    bad = [r for r in replies if "result" not in r]
+    print("sigterm: %d of 200 answered" % len(replies))
+    check(not bad, "after SIGTERM only verdicts are sent: %s" % bad[:3])
+    check([r["id"] for r in replies] == list(range(len(replies))),
+          "the replies sent are those of the first calls, in order")
+    check(sh.quit() == 0, "the shell quits with 0")
+
+
+def orb_port(pid, gateway_port):
+    out = subprocess.run(["ss", "-ltnpH"], capture_output=True, text=True).stdout
+    for line in out.splitlines():
+        if "pid=%d," % pid in line:
+            port = int(line.split()[3].rsplit(":", 1)[1])
+            if port != gateway_port:
+                return port
+    return None
+
+
+def partial_giop_requests_are_dropped_after_the_idle_timeout(wardex, client, tmp, ns):
+    """64 IIOP connections that each send 8 bytes of a GIOP header and hold
+    every thread of the ORB's pool: the ORB drops them once the idle timeout
+    (-t) has passed, and CORBA clients are served again."""
+    sh = setup(wardex, tmp, FINITE_MODEL, False, ns)
+    port = sh.start_server("-i B3 -j 0 -t 2")
+    orb = orb_port(sh.proc.pid, port)
+    check(orb is not None, "the ORB's port is found")
+    if orb is not None:
+        held = []
+        for _ in range(64):
+            s = socket.create_connection(("127.0.0.1", orb), 5)
+            s.sendall(b"GIOP\x01\x02\x01\x00")
+            held.append(s)
+        t0 = time.time()
+        out = subprocess.run([client, "-ORBInitRef", "NameService=" + ns.ref, "B3", "hb:long:0:x = 0"],
+                             capture_output=True, text=True, timeout=120 * SCALE)
+        took = time.time() - t0
+        print("partial GIOP: a CORBA client answered after %.2f s: %s" % (took, out.stdout.strip()))
+        check(out.returncode == 0 and took < (2 + 5 + 5) * SCALE,
+              "a CORBA client is served within the idle timeout and the ORB's scan (%.2f s, %s %s)"
+              % (took, out.stdout.strip(), out.stderr.strip()[-300:]))
+        dropped = sum(socket_closed_by_server(s, time.time() + 15 * SCALE) for s in held)
+        check(dropped == 64, "the ORB dropped %d of the 64 partial requests" % dropped)
+        for s in held:
+            s.close()
+    sh.stop_server()
+    check(sh.quit() == 0, "the shell quits with 0")
+
+
+
 # ---- signal --------------------------------------------------------------------------
+
+
+def stops_in_a_row(wardex, tmp, ns, n):
+    """n servers, each stopped by SIGTERM as soon as it printed its port, or
+    after a client's traffic, in turn: every one returns from monitor_server
+    and the shell runs the next command and quits with 0."""
+    ended = []
+    for k in range(n):
+        sh = setup(wardex, tmp, FINITE_MODEL, False, ns)
+        port = sh.start_server("-i T%d -j 0" % (k % 4))
+        if k % 2:
+            rpc = Rpc(port)
+            for i in range(5):
+                rpc.call(heartbeat(i, 0, "x = 0"))
+            rpc.close()
+        sh.proc.send_signal(signal.SIGTERM)
+        try:
+            sh.echo_until_read("stopped_%d" % k)
+            status = sh.quit()
+        except RuntimeError:
+            status = sh.proc.wait(timeout=60)
+        ended.append(status)
+        if status != 0:
+            print("stop %d: status %s, error stream: %s" % (k, status, sh.stderr()[-500:]))
+    check(ended == [0] * n, "%d stops in a row all return and quit with 0 (%s)"
+          % (n, [e for e in ended if e != 0][:5]))
+
+
+def part_stops(wardex, client, tmp):
+    ns = NameService(tmp)
+    try:
+        stops_in_a_row(wardex, tmp, ns, int(os.environ.get("STOPS", "200")))
+    finally:
+        ns.stop()
 
 
 def part_signal(wardex, client, tmp):
@@ -866,6 +1220,7 @@ def part_signal(wardex, client, tmp):
         sh.send('heartbeat -n 0 -c "x = 1"')
         sh.wait_out(r"unknown\n", start)
         check(sh.quit() == 0, "the shell quits with 0")
+        stops_in_a_row(wardex, tmp, ns, 6)
     finally:
         ns.stop()
 
@@ -928,6 +1283,10 @@ def invalid_messages_are_answered_and_the_connection_kept(port):
 
 def ids_are_echoed_exactly_or_refused(port):
     rpc = Rpc(port)
+    # An id with a lone surrogate cannot be echoed as JSON every reader
+    # takes: refused under null.
+    body = raw_heartbeat(0, b'{"index":0,"state":"x = 0"}').replace(b'"id":0', b'"id":"a\\ud800"')
+    refused(rpc, "an id with a lone surrogate", body, -32600, None)
     for rid in (2 ** 64, 2 ** 63):
         refused(rpc, "id %d" % rid, heartbeat(rid, 0, "x = 0"), -32600, rid)
     for rid in (2 ** 63 - 1, -2 ** 63):
@@ -1066,6 +1425,21 @@ def a_client_that_does_not_read_cannot_grow_the_server(port, pid):
               "%s: another client is answered meanwhile (%s)" % (what, reply))
         other.close()
         hog.close()
+
+
+def socket_closed_by_server(sock, deadline):
+    """Whether the server closes the socket by the deadline (what it sent
+    before is read and dropped)."""
+    while True:
+        sock.settimeout(max(0.1, deadline - time.time()))
+        try:
+            got = sock.recv(4096)
+        except ConnectionResetError:
+            return True
+        except (socket.timeout, OSError):
+            return False
+        if got == b"":
+            return True
 
 
 def closed_by_server(rpc, deadline):
@@ -1518,7 +1892,8 @@ def main():
     with tempfile.TemporaryDirectory(prefix="monitor_server_") as tmp:
         try:
             {"corba": part_corba, "jsonrpc": part_jsonrpc, "load": part_load,
-             "signal": part_signal, "hostile": part_hostile}[part](wardex, client, tmp)
+             "signal": part_signal, "hostile": part_hostile,
+             "attacks": part_attacks, "stops": part_stops}[part](wardex, client, tmp)
         finally:
             for proc in started:
                 if proc.poll() is None:

@@ -11,6 +11,8 @@
 //   if (r.status == MONITOR_STEP_OK) ... RV_verdict_word(r.verdict) ...
 #pragma once
 
+#include <string>
+
 struct TesselEnv;
 typedef TesselEnv* TesselEnv_ptr;
 
@@ -24,7 +26,8 @@ enum MonitorStep_status {
 
 struct MonitorStep_result {
   MonitorStep_status status;
-  int verdict; // the monitor's verdict after the step (OK), else RV_ERROR
+  int verdict;        // the monitor's verdict after the step (OK), else RV_ERROR
+  std::string reason; // BAD_STATE: why, as the error stream says it (its last line end dropped)
 };
 
 // The index of the property named by the text, or -1 (the property
@@ -34,7 +37,8 @@ int MonitorStep_index_of_name(TesselEnv_ptr env, const char* name);
 // SMT monitor compiles and checks it ("observation N: reason" when that
 // fails), a finite-state one turns it into a BDD of constraints ("Invalid
 // BDD constraints!" when that fails); a state that does not compile leaves
-// the monitor as it was and is answered RV_ERROR. The monitor's
+// the monitor as it was and is answered RV_ERROR, with what was printed
+// about it also in the result's reason. The monitor's
 // step number is set to 0; nothing is printed on success.
 MonitorStep_result MonitorStep_heartbeat(TesselEnv_ptr env, int index, const char* state);
 // Hard or soft reset of the property's monitor: OK, NO_PROPERTY,

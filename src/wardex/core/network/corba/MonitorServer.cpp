@@ -25,12 +25,16 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 // The ORB's threads serving IIOP connections: a pool, not one per
 // connection, of at most as many as the gateway takes connections; idle
 // connections are watched without a thread of their own.
 constexpr int kOrbThreads = JSONRPC_MAX_CONNECTIONS;
+// How often the ORB looks for connections past their time (seconds).
+constexpr int kOrbScanSeconds = 5;
 
 // The option's text (a copy; "" when unset).
 std::string option_text(TesselEnv_ptr env, const char* name) {
@@ -62,26 +66,47 @@ private:
   struct sigaction term_ {};
 };
 
-// What the loop's sources share.
+// SIGINT or SIGTERM: CORBA calls are refused from now on (TRANSIENT) and
+// the loop ends (a step in progress has completed: sources run one at a
+// time); the ORB is shut down after it, on this thread, once every
+// reference the server holds is released.
 struct Serving {
-  TesselEnv_ptr env;
-  CORBA::ORB_ptr orb;
+  MainThreadCalls* calls;
   GMainLoop* loop;
-  bool shut_down = false; // the ORB's shutdown has destroyed its POAs
 };
 
-// SIGINT or SIGTERM: the ORB stops without waiting (a step in progress has
-// completed: sources run one at a time), and so does the loop.
 gboolean on_signal(gpointer data) {
   auto* s = static_cast<Serving*>(data);
-  try {
-    s->orb->shutdown(false);
-    s->shut_down = true;
-  } catch (const CORBA::Exception& e) {
-    etk_report_exception(s->env, "caught exception", e);
-  }
+  s->calls->close();
   g_main_loop_quit(s->loop);
   return G_SOURCE_CONTINUE;
+}
+
+// The loop's handlers of SIGINT and SIGTERM, from before the server
+// announces anything until it has stopped: a signal that comes as soon as
+// the port is printed stops the server as any other.
+class SignalSources {
+public:
+  explicit SignalSources(Serving* serving)
+      : int_(g_unix_signal_add(SIGINT, on_signal, serving)),
+        term_(g_unix_signal_add(SIGTERM, on_signal, serving)) {}
+  ~SignalSources() {
+    g_source_remove(int_);
+    g_source_remove(term_);
+  }
+  SignalSources(const SignalSources&) = delete;
+  SignalSources& operator=(const SignalSources&) = delete;
+
+private:
+  guint int_, term_;
+};
+
+// The object's id: the process and the moment it was made, so that the
+// reference a server publishes is never one an earlier server published,
+// and a reference of an earlier server never reaches a later one.
+std::string object_id() {
+  return "monitor-" + std::to_string(static_cast<long long>(getpid())) + "-" +
+         std::to_string(static_cast<long long>(g_get_real_time()));
 }
 
 // The ORB's argument words: the fixed list with the naming service's
@@ -100,13 +125,26 @@ struct OrbArgs {
   }
 };
 
-OrbArgs orb_args(const std::string* reference, const std::string& address, int argc, char** argv) {
+OrbArgs orb_args(const std::string* reference, const std::string& address, int idle_timeout,
+                 int argc, char** argv) {
   OrbArgs a;
   a.words.emplace_back(reference != nullptr || argc == 0 ? "monitor_server" : argv[0]);
   // The thread pool first, so that the command's own words may change it.
   for (const char* word : {"-ORBthreadPerConnectionPolicy", "0", "-ORBmaxServerThreadPoolSize"})
     a.words.emplace_back(word);
   a.words.emplace_back(std::to_string(kOrbThreads));
+  if (idle_timeout > 0) {
+    // As the gateway's idle timeout: a connection whose request does not
+    // arrive whole within it is closed (a thread of the pool waits for a
+    // request begun), and so is one that carries no call for as long.
+    a.words.emplace_back("-ORBserverCallTimeOutPeriod");
+    a.words.emplace_back(std::to_string(idle_timeout * 1000));
+    a.words.emplace_back("-ORBinConScanPeriod");
+    a.words.emplace_back(std::to_string(idle_timeout));
+    a.words.emplace_back("-ORBscanGranularity");
+    a.words.emplace_back(
+        std::to_string(idle_timeout < kOrbScanSeconds ? idle_timeout : kOrbScanSeconds));
+  }
   if (reference != nullptr) {
     a.words.emplace_back("-ORBInitRef");
     a.words.emplace_back("NameService=" + *reference);
@@ -132,16 +170,17 @@ struct Service {
   CORBA::Object_var ref;
 };
 
-// After a shutdown the POAs are gone already; the ORB is destroyed in every
-// case, so that the next run initialises a new one.
-void destroy_orb(TesselEnv_ptr env, Service& svc, bool shut_down) {
+// In the order the ORB needs: the object deactivated and its POAs
+// destroyed (waiting for the calls in progress, which the closed queue of
+// main-thread calls ends at once), every reference released, and only then
+// the ORB shut down and destroyed, so that the next run initialises a new
+// one. The caller has closed the queue.
+void destroy_orb(TesselEnv_ptr env, Service& svc) {
   try {
-    if (!shut_down) {
-      if (!CORBA::is_nil(svc.poa) && svc.oid.operator->() != nullptr)
-        svc.poa->deactivate_object(svc.oid.in());
-      if (!CORBA::is_nil(svc.root)) svc.root->destroy(true, false);
-    }
     svc.ref = CORBA::Object::_nil();
+    if (!CORBA::is_nil(svc.poa) && svc.oid.operator->() != nullptr)
+      svc.poa->deactivate_object(svc.oid.in());
+    if (!CORBA::is_nil(svc.root)) svc.root->destroy(true, true);
     svc.poa = PortableServer::POA::_nil();
     svc.root = PortableServer::POA::_nil();
     if (!CORBA::is_nil(svc.orb)) svc.orb->destroy();
@@ -172,10 +211,21 @@ int RV_monitor_server(TesselEnv_ptr env, const char* nameservice, const char* in
 
   SavedSignals saved;
   MainThreadCalls calls;
+  GMainLoop* loop = g_main_loop_new(nullptr, false);
+  Serving serving{&calls, loop};
+  std::unique_ptr<SignalSources> signals = std::make_unique<SignalSources>(&serving);
+  const auto fail = [&](Service& svc) {
+    calls.close();
+    destroy_orb(env, svc);
+    signals.reset();
+    g_main_loop_unref(loop);
+    return 1;
+  };
   Service svc;
   const char* step = "failed ORB init";
   try {
-    OrbArgs args = orb_args(have_ref ? &reference : nullptr, address, argc, argv);
+    OrbArgs args =
+        orb_args(have_ref ? &reference : nullptr, address, limits.idle_timeout, argc, argv);
     char** words = args.get();
     svc.orb = CORBA::ORB_init(args.argc, words, "omniORB4");
     try {
@@ -193,10 +243,14 @@ int RV_monitor_server(TesselEnv_ptr env, const char* nameservice, const char* in
     // The ORB's threads call the servant, which hands each operation to
     // the main loop.
     CORBA::PolicyList policies;
+    policies.length(1);
+    policies[0] = svc.root->create_id_assignment_policy(PortableServer::USER_ID);
     PortableServer::POAManager_var manager = svc.root->the_POAManager();
     svc.poa = svc.root->create_POA("MonitorService", manager, policies);
+    policies[0]->destroy();
     PortableServer::ServantBase_var servant = new MonitorServant(env, &calls);
-    svc.oid = svc.poa->activate_object(servant);
+    svc.oid = PortableServer::string_to_ObjectId(object_id().c_str());
+    svc.poa->activate_object_with_id(svc.oid.in(), servant);
     svc.ref = svc.poa->id_to_reference(svc.oid.in());
 
     step = "failed resolving name-service";
@@ -209,11 +263,11 @@ int RV_monitor_server(TesselEnv_ptr env, const char* nameservice, const char* in
     StreamMgr_flush_streams(streams);
     const char* path[] = {"Wardex", "Monitor", inst.c_str(), nullptr};
     etk_name_service_bind(ns, svc.ref, path);
+    // Published: the server needs the reference no more.
+    svc.ref = CORBA::Object::_nil();
   } catch (const CORBA::Exception& e) {
     etk_report_exception(env, step, e);
-    calls.close();
-    destroy_orb(env, svc, false);
-    return 1;
+    return fail(svc);
   }
 
   if (!is_loopback(address))
@@ -229,30 +283,22 @@ int RV_monitor_server(TesselEnv_ptr env, const char* nameservice, const char* in
         address, port, inst, token, limits.max_per_peer, limits.idle_timeout};
     int listened = -1;
     gateway = start_jsonrpc_gateway(env, gopts, &listened);
-    if (gateway == nullptr) {
-      calls.close();
-      destroy_orb(env, svc, false);
-      return 1;
-    }
+    if (gateway == nullptr) return fail(svc);
     StreamMgr_print_output(streams, "Starting JSON-RPC 2.0 gateway at TCP %s:%d\n",
                            JsonRpcGateway_is_every_interface(address) ? "*" : address.c_str(),
                            listened);
   }
   StreamMgr_flush_streams(streams);
 
-  GMainLoop* loop = g_main_loop_new(nullptr, false);
-  Serving serving{env, svc.orb.in(), loop};
-  const guint int_source = g_unix_signal_add(SIGINT, on_signal, &serving);
-  const guint term_source = g_unix_signal_add(SIGTERM, on_signal, &serving);
   g_main_loop_run(loop);
-  g_source_remove(int_source);
-  g_source_remove(term_source);
-  g_main_loop_unref(loop);
 
-  if (gateway != nullptr) stop_jsonrpc_gateway(gateway);
-  // CORBA calls that arrive from now on, or wait for the loop, are not run.
+  // CORBA calls that arrive from now on, or wait for the loop, are not run
+  // (the signal closed the queue already).
   calls.close();
-  destroy_orb(env, svc, serving.shut_down);
+  if (gateway != nullptr) stop_jsonrpc_gateway(gateway);
+  destroy_orb(env, svc);
+  signals.reset();
+  g_main_loop_unref(loop);
   MonitorStep_forget_observations(env);
   StreamMgr_flush_streams(streams);
   return 0;

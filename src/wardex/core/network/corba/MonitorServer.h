@@ -3,8 +3,13 @@
 // the JSON-RPC 2.0 gateway beside it, and serves both from one GLib main
 // loop on the main thread until SIGINT or SIGTERM, then cleans up and
 // returns to the shell. The ORB's threads (a pool of at most 64) receive
-// the CORBA calls and hand each to the loop, which runs it at once. The shell's own actions for
-// both signals are restored afterwards; the naming-service binding stays.
+// the CORBA calls and hand each to the loop, which runs it at once; the ORB
+// closes an IIOP connection whose request does not arrive whole within the
+// idle timeout, or that carries no call for as long. The signals are
+// handled from before anything is printed; the shell's own actions for
+// both are restored afterwards. Each server publishes an object of its own
+// id (the process and its start), so that a client tells a new server by
+// its reference; the naming-service binding stays after the stop.
 //
 //   RV_monitor_server(env, "corbaloc::127.0.0.1:2809/NameService", "T1", 0, argc, argv);
 //
@@ -21,7 +26,8 @@
 struct TesselEnv;
 typedef TesselEnv* TesselEnv_ptr;
 
-// What the gateway allows each client (JsonRpcGateway.h).
+// What the gateway allows each client (JsonRpcGateway.h); the idle timeout
+// bounds IIOP connections as well.
 struct MonitorServer_limits {
   int max_per_peer = JSONRPC_MAX_PER_PEER;
   int idle_timeout = JSONRPC_IDLE_TIMEOUT;

@@ -301,6 +301,26 @@ JsonRpcFrameReader::Event JsonRpcFrameReader::next(std::string* body) {
   return FRAME;
 }
 
+bool JsonRpcFrameReader::has_message() const {
+  if (broken_ != NEED_MORE) return false;
+  if (in_body_) return buffer_.size() - start_ >= body_length_;
+  // The header's end, then its length as next() reads it.
+  std::size_t pos = start_;
+  std::size_t length = 0;
+  for (;;) {
+    const std::size_t nl = buffer_.find('\n', pos);
+    if (nl == std::string::npos) return false;
+    std::size_t end = nl;
+    if (end > pos && buffer_[end - 1] == '\r') --end;
+    const std::string line = buffer_.substr(pos, end - pos);
+    pos = nl + 1;
+    if (line.empty()) break;
+    std::size_t v = 0;
+    if (content_length_of(line, &v) == 0) length = v;
+  }
+  return length <= max_body_ && buffer_.size() - pos >= length;
+}
+
 std::string JsonRpc_frame(const std::string& body) {
   return "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
@@ -312,6 +332,15 @@ std::string JsonRpc_error_body(const std::string& id, int code, const char* mess
                      "\"}}";
   g_free(quoted);
   return body;
+}
+
+namespace {
+// Between an error's message and its data (JsonRpc_message_with_data).
+constexpr char kDataSeparator = '\x1e';
+} // namespace
+
+std::string JsonRpc_message_with_data(const char* message, const std::string& data) {
+  return std::string(message) + kDataSeparator + data;
 }
 
 bool JsonRpc_token_equal(const std::string& a, const std::string& b) {
@@ -339,7 +368,10 @@ JsonRpcCheck check_scanned(const std::string& body, const JsonScan& scan,
   // or a text.
   const JsonScanMember* id = scan.top_member("id");
   const bool int_id = id != nullptr && id->kind == JsonScanMember::INTEGER;
-  const bool usable_id = int_id || (id != nullptr && id->kind == JsonScanMember::STRING);
+  const bool text_id = id != nullptr && id->kind == JsonScanMember::STRING;
+  // A text id with NUL or a lone surrogate cannot be echoed in JSON every
+  // reader takes: refused under null.
+  const bool usable_id = int_id || (text_id && id->text_ok);
   const std::string id_text = usable_id ? body.substr(id->begin, id->end - id->begin) : "null";
   const auto invalid = [&](const char* message) {
     return refusal(JsonRpc_error_body(id_text, JSONRPC_INVALID_REQUEST, message));
@@ -350,6 +382,8 @@ JsonRpcCheck check_scanned(const std::string& body, const JsonScan& scan,
     return invalid(
         "Invalid Request: an object of more than " G_STRINGIFY(JSONRPC_MAX_MEMBERS) " members");
   if (int_id && !id->int64_range) return invalid("Invalid Request: the id does not fit 64 bits");
+  if (text_id && !id->text_ok)
+    return invalid("Invalid Request: a text holds NUL or a lone surrogate");
   const JsonScanMember* method = scan.top_member("method");
   const bool named = method != nullptr && method->kind == JsonScanMember::STRING;
   const bool notification = id == nullptr && named;
@@ -462,6 +496,37 @@ JsonRpcBody JsonRpc_check_body(const std::string& body, const std::string& token
   return out;
 }
 
+namespace {
+
+// An error object; a message made by JsonRpc_message_with_data goes out as
+// its message and its data.
+void append_error(std::string& out, GVariant* error) {
+  GVariant* e = g_variant_is_of_type(error, G_VARIANT_TYPE_VARIANT) ? g_variant_get_variant(error)
+                                                                    : g_variant_ref(error);
+  GVariant* code = nullptr;
+  const char* message = nullptr;
+  if (g_variant_is_of_type(e, G_VARIANT_TYPE_VARDICT)) {
+    code = g_variant_lookup_value(e, "code", nullptr);
+    g_variant_lookup(e, "message", "&s", &message);
+  }
+  const char* separator = message != nullptr ? std::strchr(message, kDataSeparator) : nullptr;
+  if (code == nullptr || separator == nullptr) {
+    append_json(out, e);
+  } else {
+    out += "{\"code\":";
+    append_json(out, code);
+    out += ",\"message\":";
+    append_json_text(out, std::string(message, separator).c_str());
+    out += ",\"data\":";
+    append_json_text(out, separator + 1);
+    out += '}';
+  }
+  if (code != nullptr) g_variant_unref(code);
+  g_variant_unref(e);
+}
+
+} // namespace
+
 bool JsonRpc_reply_with_id(const std::string& bytes, const std::string& id, std::string* json) {
   GVariant* v = g_variant_new_from_data(G_VARIANT_TYPE_VARDICT, bytes.data(), bytes.size(), FALSE,
                                         nullptr, nullptr);
@@ -469,9 +534,12 @@ bool JsonRpc_reply_with_id(const std::string& bytes, const std::string& id, std:
   GVariant* result = g_variant_lookup_value(v, "result", nullptr);
   GVariant* error = result == nullptr ? g_variant_lookup_value(v, "error", nullptr) : nullptr;
   *json = "{\"jsonrpc\":\"2.0\",\"id\":" + id;
-  if (result != nullptr || error != nullptr) {
-    *json += result != nullptr ? ",\"result\":" : ",\"error\":";
-    append_json(*json, result != nullptr ? result : error);
+  if (result != nullptr) {
+    *json += ",\"result\":";
+    append_json(*json, result);
+  } else if (error != nullptr) {
+    *json += ",\"error\":";
+    append_error(*json, error);
   } else {
     *json += ",\"result\":null";
   }

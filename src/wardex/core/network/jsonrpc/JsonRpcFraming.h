@@ -50,6 +50,8 @@ public:
   Event next(std::string* body);
   // Bytes buffered and not yet handed out.
   std::size_t pending() const { return buffer_.size() - start_; }
+  // Whether a whole message is buffered: next() would give FRAME.
+  bool has_message() const;
 
 private:
   std::size_t max_body_;
@@ -65,6 +67,10 @@ std::string JsonRpc_frame(const std::string& body);
 // The body of an error reply; id is the JSON text of the id ("null" when
 // the request has none usable).
 std::string JsonRpc_error_body(const std::string& id, int code, const char* message);
+// An error message that carries a text for the error's "data" member
+// through the JSON-RPC server, which takes a message only: the two joined
+// by a separator no message holds, split again by JsonRpc_reply_with_id.
+std::string JsonRpc_message_with_data(const char* message, const std::string& data);
 
 struct JsonRpcCheck {
   enum Kind {
@@ -97,7 +103,8 @@ struct JsonRpcBody {
 // id that is neither a text nor an integer of 64 bits (one beyond them is
 // refused under its own text), no method name, a "jsonrpc" other than
 // "2.0", a "result" or "error" member, a key, the method or the id holding
-// NUL or a lone surrogate;
+// NUL or a lone surrogate (such an id is answered as null, which every
+// JSON reader takes);
 // -32001 when a token is given and the params' "token" differs; -32602 for
 // such a text under the params. A refused notification is dropped. What is
 // passed on is rebuilt from the members the handlers read (an integer
@@ -110,8 +117,9 @@ JsonRpcCheck JsonRpc_check_message(const std::string& body, const std::string& t
 JsonRpcBody JsonRpc_check_body(const std::string& body, const std::string& token = "");
 
 // The reply in the GVariant form (what the server wrote) as JSON under the
-// given id text: {"jsonrpc":"2.0","id":<id>,"result"|"error":...}. True
-// when it is a result.
+// given id text: {"jsonrpc":"2.0","id":<id>,"result"|"error":...}, an
+// error's message made by JsonRpc_message_with_data split into "message"
+// and "data". True when it is a result.
 bool JsonRpc_reply_with_id(const std::string& bytes, const std::string& id, std::string* json);
 
 // The JSON text of a message in the GVariant wire form (what jsonrpc-glib

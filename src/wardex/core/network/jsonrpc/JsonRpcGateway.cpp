@@ -18,14 +18,17 @@
 #include <glib-unix.h>
 #include <jsonrpc-glib.h>
 
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <deque>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class JsonRpcGateway;
@@ -75,6 +78,23 @@ struct Connection {
   gint64 connected = 0;   // when it was accepted
   gint64 last_served = 0; // when a request was last served (or connected)
   int awaiting = 0;       // calls with the server not yet answered
+  int served = 0;         // requests served, counted up to kSteady
+  // A batch's requests framed for the server and not passed on yet: they go
+  // a few at a time, as pipelined ones do.
+  std::deque<std::pair<std::string, bool>> held; // (framed request, a call)
+  // A first request with the token that waits for its address to have room.
+  std::string deferred;
+  guint tcp_err = 0; // watches for a reset while the socket is not read
+  // Since when the client has left replies untaken (0: it takes them).
+  gint64 untaken_since = 0;
+};
+
+// A connection accepted while no connection could give way: not read until
+// there is room for it, in the order they came.
+struct Parked {
+  GSocketConnection* tcp; // owned reference
+  std::string peer;
+  gint64 since;
 };
 
 // The bytes a connection may have waiting in its queues before the filter
@@ -87,6 +107,30 @@ constexpr int kReadAhead = JSONRPC_READ_AHEAD;
 constexpr std::size_t kPipeAhead = 64 * 1024;
 // The bytes read from a socket in one go.
 constexpr std::size_t kReadChunk = 64 * 1024;
+// A client leaves its replies untaken when the socket takes no more of
+// them, or more than this waits unsent in the socket; after kUntakenGrace
+// microseconds of that, its connection is the first to give way.
+constexpr int kUntakenBytes = 16 * 1024;
+// The socket's own buffer of bytes for the client (the system doubles it).
+constexpr int kSendBuffer = 32 * 1024;
+constexpr gint64 kUntakenGrace = G_USEC_PER_SEC;
+// Requests served from which a connection counts as served steadily: it
+// gives way after those served less, whenever they were served, and not
+// at all within kRecent microseconds of its last request served.
+constexpr int kSteady = 8;
+constexpr gint64 kRecent = 5 * G_USEC_PER_SEC;
+// A connection never served does not give way within kFresh microseconds
+// of its accept: its first request may be on its way.
+constexpr gint64 kFresh = G_USEC_PER_SEC;
+// Connections accepted and waiting for room; while this many wait, no more
+// are accepted (the system's listen backlog holds them).
+constexpr std::size_t kMaxParked = JSONRPC_MAX_WAITING;
+// How often the parked connections are tried again (milliseconds), besides
+// each time a connection closes or answers.
+constexpr guint kAdmitPeriodMs = 100;
+// How long a stop waits for the server to answer the calls it has
+// (microseconds).
+constexpr gint64 kStopWait = 10 * G_USEC_PER_SEC;
 
 } // namespace
 
@@ -105,6 +149,10 @@ public:
   gsize next_serial = 1;
   Connection* accepting = nullptr;               // the connection jsonrpc-glib is taking
   std::unordered_map<std::string, int> per_peer; // counted connections by address
+  std::deque<Parked> parked;                     // accepted, waiting for room
+  guint admit_soon = 0, admit_tick = 0;          // the sources that try them again
+  bool accept_paused = false;                    // the service stopped while kMaxParked wait
+  int deferring = 0; // connections whose first request with the token waits for room
 };
 
 namespace {
@@ -118,8 +166,10 @@ void print_error(TesselEnv_ptr env, const char* fmt, const char* a, const char* 
 
 // ---- The connection filter ------------------------------------------------------------
 
+void schedule_admission(JsonRpcGateway* g);
+
 void close_connection(Connection* c) {
-  for (guint* id : {&c->tcp_in, &c->tcp_out, &c->later})
+  for (guint* id : {&c->tcp_in, &c->tcp_out, &c->later, &c->tcp_err})
     if (*id != 0) g_source_remove(*id);
   // What the server has not read yet is dropped; it reads end of stream
   // and closes its client, and its replies go nowhere.
@@ -134,12 +184,15 @@ void close_connection(Connection* c) {
     auto peer = g->per_peer.find(c->peer);
     if (peer != g->per_peer.end() && --peer->second <= 0) g->per_peer.erase(peer);
   }
+  if (!c->deferred.empty()) --g->deferring;
   g->by_serial.erase(c->serial);
   g->connections.erase(c); // frees c
+  schedule_admission(g);
 }
 
 gboolean on_tcp_in(gint fd, GIOCondition cond, gpointer data);
 gboolean on_tcp_out(gint fd, GIOCondition cond, gpointer data);
+gboolean on_tcp_err(gint fd, GIOCondition cond, gpointer data);
 
 // Watches the client's socket from the main loop. The watch may recurse
 // (none of its callbacks runs the loop), so that the loop does not take its
@@ -161,13 +214,40 @@ bool backlogged(const Connection* c) {
 
 // Whether the next request may be passed on to the server.
 bool may_pass_on(const Connection* c) {
-  return !c->closing && c->awaiting < kReadAhead && JsonRpc_pipe_pending(c->pipe) < kPipeAhead;
+  return !c->closing && !c->gateway->stopping && c->awaiting < kReadAhead &&
+         JsonRpc_pipe_pending(c->pipe) < kPipeAhead;
 }
 
 // Whether the client's socket is to be read: the requests read so far are
-// passed on and nothing is held back for the client.
+// passed on and the client has taken every reply the socket could take.
 bool wants_reading(const Connection* c) {
-  return may_pass_on(c) && !c->client_ended && !c->gateway->stopping && !backlogged(c);
+  return may_pass_on(c) && c->held.empty() && c->deferred.empty() && c->to_client.empty() &&
+         !c->client_ended && !backlogged(c);
+}
+
+// Bytes the socket holds that its peer has not taken yet.
+int unsent_in_socket(int fd) {
+  int n = 0;
+  return ioctl(fd, TIOCOUTQ, &n) == 0 ? n : 0;
+}
+
+// Notes, after a send, whether the client leaves its replies untaken.
+void note_untaken(Connection* c) {
+  if (!c->to_client.empty()) {
+    if (c->untaken_since == 0) c->untaken_since = g_get_monotonic_time();
+  } else if (c->untaken_since != 0 && unsent_in_socket(c->tcp_fd) <= kUntakenBytes) {
+    c->untaken_since = 0;
+  }
+}
+
+// Whether the client has left its replies untaken for the grace period.
+bool untaken(Connection* c, gint64 now) {
+  if (c->untaken_since == 0) return false;
+  if (c->to_client.empty() && unsent_in_socket(c->tcp_fd) <= kUntakenBytes) {
+    c->untaken_since = 0;
+    return false;
+  }
+  return now - c->untaken_since >= kUntakenGrace;
 }
 
 // Sends what the queue holds without blocking; the rest waits for a
@@ -208,6 +288,7 @@ void queue_ready_answers(Connection* c) {
       c->to_client += JsonRpc_frame(array + "]");
     }
     c->answers.pop_front();
+    if (c->answers.empty()) schedule_admission(c->gateway);
   }
 }
 
@@ -220,155 +301,6 @@ void begin_closing(Connection* c) {
     c->tcp_in = 0;
   }
   JsonRpc_pipe_detach(c->pipe);
-}
-
-// Closes the connection at the first that is not the given one, not
-// awaiting the server and with nothing to send, among those of the address
-// (authenticated ones only) or all (peer null): first one that has not
-// authenticated, else the one served longest ago. False when none may go.
-bool give_way(JsonRpcGateway* g, const std::string* peer, const Connection* keep) {
-  Connection* chosen = nullptr;
-  for (auto& entry : g->connections) {
-    Connection* c = entry.first;
-    if (c == keep || c->closing || c->awaiting != 0 || !c->answers.empty() ||
-        !c->to_client.empty() || (peer != nullptr && (c->peer != *peer || !c->authenticated)))
-      continue;
-    if (chosen == nullptr || (!c->authenticated && chosen->authenticated) ||
-        (c->authenticated == chosen->authenticated && c->last_served < chosen->last_served))
-      chosen = c;
-  }
-  if (chosen == nullptr) return false;
-  close_connection(chosen);
-  return true;
-}
-
-// A connection its client has closed counts until the loop reads its end,
-// which on a busy machine can come after the same client's next connection:
-// before a peer at its limit is refused, its connections whose client is
-// gone with no call unanswered and no reply unsent are closed.
-void close_ended_connections_of(JsonRpcGateway* g, const std::string& peer,
-                                const Connection* keep) {
-  std::vector<Connection*> ended;
-  for (auto& entry : g->connections) {
-    Connection* c = entry.first;
-    if (c == keep || c->peer != peer || c->closing || c->awaiting != 0 || !c->to_client.empty() ||
-        !c->answers.empty() || c->from_client.pending() > 0)
-      continue;
-    char byte;
-    const ssize_t n = recv(c->tcp_fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
-    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
-      ended.push_back(c);
-  }
-  for (Connection* c : ended)
-    close_connection(c);
-}
-
-// Whether the address has room for one more counted connection besides
-// `keep`: its ended connections are closed first, then its longest idle
-// one gives way.
-bool make_room_for(JsonRpcGateway* g, const std::string& peer, const Connection* keep) {
-  auto known = g->per_peer.find(peer);
-  if (known == g->per_peer.end() || known->second < g->options.max_per_peer) return true;
-  close_ended_connections_of(g, peer, keep);
-  known = g->per_peer.find(peer);
-  if (known == g->per_peer.end() || known->second < g->options.max_per_peer) return true;
-  return give_way(g, &peer, keep);
-}
-
-// One request, or one batch, the client sent: passed on, answered here or
-// dropped, each with its place among the replies owed.
-void take_body(Connection* c, const std::string& body) {
-  JsonRpcGateway* g = c->gateway;
-  const JsonRpcBody checked = JsonRpc_check_body(body, g->options.token);
-  Answer answer;
-  answer.batch = checked.batch;
-  for (const JsonRpcCheck& check : checked.items) {
-    if (check.kind == JsonRpcCheck::FORWARD) {
-      if (!c->authenticated) {
-        // The first request with the token: from now on it counts against
-        // its address's cap.
-        if (!make_room_for(g, c->peer, c)) {
-          begin_closing(c);
-          return;
-        }
-        c->authenticated = true;
-        ++g->per_peer[c->peer];
-      }
-      // In the GVariant form, which the server reads without a JSON parse.
-      const std::string framed = "Content-Length: " + std::to_string(check.variant.size()) +
-                                 "\r\nContent-Type: application/gvariant\r\n\r\n" + check.variant;
-      JsonRpc_pipe_feed(c->pipe, framed.data(), framed.size());
-      if (check.call) {
-        ++c->awaiting;
-        ++answer.waiting;
-        answer.parts.push_back({"", check.id, true});
-      }
-    } else if (check.kind == JsonRpcCheck::REPLY) {
-      answer.parts.push_back({check.reply, "", false});
-    } else {
-      print_error(g->env, "[handle_notification] refused JSON-RPC notification: %s\n",
-                  check.reason);
-    }
-  }
-  if (answer.batch || !answer.parts.empty()) c->answers.push_back(std::move(answer));
-}
-
-// Passes on the requests the client's bytes hold while the server may read
-// ahead. False when the client's stream is lost (it cannot be cut into
-// messages): what was answered goes out, the rest is dropped, and the
-// connection closes.
-bool pass_on(Connection* c) {
-  std::string body;
-  while (may_pass_on(c)) {
-    const JsonRpcFrameReader::Event e = c->from_client.next(&body);
-    if (e == JsonRpcFrameReader::NEED_MORE) break;
-    if (e == JsonRpcFrameReader::FRAME) {
-      take_body(c, body);
-      continue;
-    }
-    queue_ready_answers(c);
-    c->answers.clear();
-    c->awaiting = 0;
-    c->to_client += JsonRpc_frame(JsonRpc_error_body(
-        "null", JSONRPC_PARSE_ERROR,
-        e == JsonRpcFrameReader::TOO_LARGE ? "Message too large" : "Invalid header"));
-    begin_closing(c);
-    return false;
-  }
-  // The client has ended and every whole message it sent is passed on:
-  // the server reads end of stream after them (and then closes).
-  if (c->client_ended && !c->pipe_ended && may_pass_on(c)) {
-    c->pipe_ended = true;
-    JsonRpc_pipe_end(c->pipe);
-  }
-  queue_ready_answers(c);
-  return true;
-}
-
-// Passes on what may be, sends what is queued, and reads the client while
-// it should be: false when the connection was closed (c is gone).
-bool serve(Connection* c) {
-  pass_on(c);
-  if (!flush(c->tcp_fd, c->to_client, &c->tcp_out, on_tcp_out, c) ||
-      (c->closing && c->to_client.empty())) {
-    close_connection(c);
-    return false;
-  }
-  const bool read = wants_reading(c);
-  if (read && c->tcp_in == 0) {
-    c->tcp_in = watch(c->tcp_fd, G_IO_IN, on_tcp_in, c);
-  } else if (!read && c->tcp_in != 0) {
-    g_source_remove(c->tcp_in);
-    c->tcp_in = 0;
-  }
-  return true;
-}
-
-gboolean on_tcp_out(gint, GIOCondition, gpointer data) {
-  auto* c = static_cast<Connection*>(data);
-  c->tcp_out = 0; // this source ends here; flush adds another when needed
-  serve(c);
-  return G_SOURCE_REMOVE;
 }
 
 enum class Drained { OPEN, ENDED, FAILED };
@@ -389,6 +321,239 @@ Drained drain(int fd, JsonRpcFrameReader& reader, std::size_t limit) {
     if (errno == EAGAIN || errno == EWOULDBLOCK) return Drained::OPEN;
     return Drained::FAILED;
   }
+}
+
+void finish_later(Connection* c);
+
+// Why a connection may give way to a new one, the most ready first.
+enum class Yield {
+  ENDED,    // its client is gone, with nothing sent to answer
+  NO_TOKEN, // it has not sent the token
+  UNTAKEN,  // its client leaves its replies untaken
+  IDLE,     // nothing of it waits: the one served least, then longest ago
+  SERVING,  // a request of it is with the server, waits in its socket or is
+            // answered; or it came a moment ago, or is served steadily: it
+            // does not give way
+};
+
+// Whether the connection came or was served a moment ago (a longer
+// moment once it has been served more than once).
+bool recent(const Connection* c, gint64 now) {
+  return now - c->last_served < (c->served < 2 ? kFresh : kRecent);
+}
+
+Yield may_yield(Connection* c, gint64 now) {
+  if (c->closing) return Yield::SERVING; // already on its way out
+  if (untaken(c, now)) return Yield::UNTAKEN;
+  if (c->awaiting != 0 || !c->answers.empty() || !c->to_client.empty() || !c->held.empty() ||
+      !c->deferred.empty())
+    return Yield::SERVING;
+  if (recent(c, now)) return Yield::SERVING;
+  // What its socket holds: a whole request waiting there is served next,
+  // however recently the connection came.
+  if (!c->client_ended) {
+    const std::size_t before = c->from_client.pending();
+    const Drained d = drain(c->tcp_fd, c->from_client, kReadChunk);
+    if (d == Drained::ENDED) c->client_ended = true;
+    if (c->from_client.has_message()) {
+      finish_later(c);
+      return Yield::SERVING;
+    }
+    if (d == Drained::FAILED) c->client_lost = true;
+    if (c->from_client.pending() != before) finish_later(c);
+  } else if (c->from_client.has_message()) {
+    return Yield::SERVING;
+  }
+  if (c->client_ended || c->client_lost) return Yield::ENDED;
+  return c->authenticated ? Yield::IDLE : Yield::NO_TOKEN;
+}
+
+// Whether a connection that may yield so goes before the chosen one.
+bool yields_before(Yield why, const Connection* c, Yield chosen_why, const Connection* chosen) {
+  if (why != chosen_why) return why < chosen_why;
+  switch (why) {
+  case Yield::UNTAKEN:
+    return c->untaken_since < chosen->untaken_since;
+  case Yield::IDLE: {
+    const int a = c->served < kSteady ? c->served : kSteady;
+    const int b = chosen->served < kSteady ? chosen->served : kSteady;
+    return a != b ? a < b : c->last_served < chosen->last_served;
+  }
+  default:
+    return c->connected < chosen->connected;
+  }
+}
+
+// Closes the connection that gives way first (Yield) among those of the
+// address that count against its cap, or among all (peer null), never the
+// given one. False when none may go.
+bool give_way(JsonRpcGateway* g, const std::string* peer, const Connection* keep) {
+  const gint64 now = g_get_monotonic_time();
+  Connection* chosen = nullptr;
+  Yield chosen_why = Yield::SERVING;
+  for (auto& entry : g->connections) {
+    Connection* c = entry.first;
+    if (c == keep || (peer != nullptr && (c->peer != *peer || !c->authenticated))) continue;
+    const Yield why = may_yield(c, now);
+    if (why == Yield::SERVING) continue;
+    if (chosen == nullptr || yields_before(why, c, chosen_why, chosen)) {
+      chosen = c;
+      chosen_why = why;
+    }
+  }
+  if (chosen == nullptr) return false;
+  close_connection(chosen);
+  return true;
+}
+
+// Whether the address has room for one more counted connection besides
+// `keep`, one of its connections giving way when it is at its cap.
+bool make_room_for(JsonRpcGateway* g, const std::string& peer, const Connection* keep) {
+  auto known = g->per_peer.find(peer);
+  if (known == g->per_peer.end() || known->second < g->options.max_per_peer) return true;
+  return give_way(g, &peer, keep);
+}
+
+// One request, or one batch, the client sent: passed on, answered here or
+// dropped, each with its place among the replies owed.
+// Passes on the held requests while the server may read ahead.
+void feed_held(Connection* c) {
+  while (!c->held.empty() && may_pass_on(c)) {
+    const std::string& framed = c->held.front().first;
+    JsonRpc_pipe_feed(c->pipe, framed.data(), framed.size());
+    if (c->held.front().second) ++c->awaiting;
+    c->held.pop_front();
+  }
+}
+
+// False when the body waits (in c->deferred) for its address to have room.
+bool take_body(Connection* c, const std::string& body) {
+  JsonRpcGateway* g = c->gateway;
+  const JsonRpcBody checked = JsonRpc_check_body(body, g->options.token);
+  if (!c->authenticated) {
+    for (const JsonRpcCheck& check : checked.items) {
+      if (check.kind != JsonRpcCheck::FORWARD) continue;
+      // The first request with the token: from now on it counts against
+      // its address's cap.
+      if (!make_room_for(g, c->peer, c)) {
+        // Tried again by the admission's periodic round (not at once: the
+        // room comes when a connection ends or lets its replies wait).
+        c->deferred = body;
+        ++g->deferring;
+        schedule_admission(g);
+        return false;
+      }
+      c->authenticated = true;
+      ++g->per_peer[c->peer];
+      break;
+    }
+  }
+  Answer answer;
+  answer.batch = checked.batch;
+  for (const JsonRpcCheck& check : checked.items) {
+    if (check.kind == JsonRpcCheck::FORWARD) {
+      // In the GVariant form, which the server reads without a JSON parse.
+      c->held.emplace_back("Content-Length: " + std::to_string(check.variant.size()) +
+                               "\r\nContent-Type: application/gvariant\r\n\r\n" + check.variant,
+                           check.call);
+      if (check.call) {
+        ++answer.waiting;
+        answer.parts.push_back({"", check.id, true});
+      }
+    } else if (check.kind == JsonRpcCheck::REPLY) {
+      answer.parts.push_back({check.reply, "", false});
+    } else {
+      print_error(g->env, "[handle_notification] refused JSON-RPC notification: %s\n",
+                  check.reason);
+    }
+  }
+  if (answer.batch || !answer.parts.empty()) c->answers.push_back(std::move(answer));
+  feed_held(c);
+  return true;
+}
+
+// Passes on the requests the client's bytes hold while the server may read
+// ahead. False when the client's stream is lost (it cannot be cut into
+// messages): what was answered goes out, the rest is dropped, and the
+// connection closes.
+bool pass_on(Connection* c) {
+  std::string body;
+  feed_held(c);
+  if (!c->deferred.empty() && may_pass_on(c)) {
+    body = std::move(c->deferred);
+    c->deferred.clear();
+    --c->gateway->deferring;
+    take_body(c, body);
+  }
+  while (may_pass_on(c) && c->held.empty() && c->deferred.empty()) {
+    const JsonRpcFrameReader::Event e = c->from_client.next(&body);
+    if (e == JsonRpcFrameReader::NEED_MORE) break;
+    if (e == JsonRpcFrameReader::FRAME) {
+      take_body(c, body);
+      continue;
+    }
+    queue_ready_answers(c);
+    c->answers.clear();
+    c->held.clear();
+    c->awaiting = 0;
+    c->to_client += JsonRpc_frame(JsonRpc_error_body(
+        "null", JSONRPC_PARSE_ERROR,
+        e == JsonRpcFrameReader::TOO_LARGE ? "Message too large" : "Invalid header"));
+    begin_closing(c);
+    return false;
+  }
+  // The client has ended and every whole message it sent is passed on:
+  // the server reads end of stream after them (and then closes).
+  if (c->client_ended && !c->pipe_ended && may_pass_on(c) && c->held.empty() &&
+      c->deferred.empty()) {
+    c->pipe_ended = true;
+    JsonRpc_pipe_end(c->pipe);
+  }
+  queue_ready_answers(c);
+  return true;
+}
+
+// Passes on what may be, sends what is queued, and reads the client while
+// it should be: false when the connection was closed (c is gone).
+bool serve(Connection* c) {
+  pass_on(c);
+  if (!flush(c->tcp_fd, c->to_client, &c->tcp_out, on_tcp_out, c) ||
+      (c->closing && c->to_client.empty())) {
+    close_connection(c);
+    return false;
+  }
+  note_untaken(c);
+  const bool read = wants_reading(c);
+  if (read && c->tcp_in == 0) {
+    c->tcp_in = watch(c->tcp_fd, G_IO_IN, on_tcp_in, c);
+  } else if (!read && c->tcp_in != 0) {
+    g_source_remove(c->tcp_in);
+    c->tcp_in = 0;
+  }
+  // A socket that is not read is still watched for its client's reset, so
+  // that what it sent and the server has not stepped is dropped at once.
+  const bool guard = c->tcp_in == 0 && !c->closing;
+  if (guard && c->tcp_err == 0) {
+    c->tcp_err = watch(c->tcp_fd, static_cast<GIOCondition>(G_IO_ERR | G_IO_HUP), on_tcp_err, c);
+  } else if (!guard && c->tcp_err != 0) {
+    g_source_remove(c->tcp_err);
+    c->tcp_err = 0;
+  }
+  return true;
+}
+
+gboolean on_tcp_err(gint, GIOCondition, gpointer data) {
+  auto* c = static_cast<Connection*>(data);
+  c->tcp_err = 0;
+  close_connection(c);
+  return G_SOURCE_REMOVE;
+}
+
+gboolean on_tcp_out(gint, GIOCondition, gpointer data) {
+  auto* c = static_cast<Connection*>(data);
+  c->tcp_out = 0; // this source ends here; flush adds another when needed
+  serve(c);
+  return G_SOURCE_REMOVE;
 }
 
 gboolean on_tcp_in(gint, GIOCondition, gpointer data) {
@@ -432,8 +597,13 @@ void finish_later(Connection* c) {
 // Whether requests wait to be passed on, or the socket to be read again.
 bool more_to_serve(const Connection* c) {
   if (!may_pass_on(c)) return false;
-  return c->from_client.pending() > 0 || (c->client_ended && !c->pipe_ended) ||
-         (c->tcp_in == 0 && wants_reading(c));
+  return !c->held.empty() || !c->deferred.empty() || c->from_client.pending() > 0 ||
+         (c->client_ended && !c->pipe_ended) || (c->tcp_in == 0 && wants_reading(c));
+}
+
+void note_served(Connection* c) {
+  c->last_served = g_get_monotonic_time();
+  if (c->served < kSteady) ++c->served;
 }
 
 // The next server reply fills the first part that waits for it.
@@ -447,7 +617,7 @@ void fill_next_part(Connection* c, const std::string& body) {
       if (!body.empty() && body[0] == '{')
         p.json = body;
       else if (JsonRpc_reply_with_id(body, p.id, &p.json))
-        c->last_served = g_get_monotonic_time();
+        note_served(c);
       --a.waiting;
       return;
     }
@@ -473,6 +643,7 @@ void on_server_wrote(void* data, const char* bytes, std::size_t n) {
     finish_later(c);
     return;
   }
+  note_untaken(c);
   if (more_to_serve(c)) finish_later(c);
 }
 
@@ -534,20 +705,8 @@ gboolean on_sweep(gpointer data) {
   return G_SOURCE_CONTINUE;
 }
 
-gboolean on_incoming(GSocketService*, GSocketConnection* tcp, GObject*, gpointer data) {
-  auto* g = static_cast<JsonRpcGateway*>(data);
-  std::string peer = peer_of(tcp);
-  const bool open_door = g->options.token.empty();
-  // At a cap, the connection served longest ago gives way rather than the
-  // new one being refused; with a token, the address's cap counts only the
-  // connections that have authenticated.
-  const bool room =
-      (g->connections.size() < JSONRPC_MAX_CONNECTIONS || give_way(g, nullptr, nullptr)) &&
-      (!open_door || make_room_for(g, peer, nullptr));
-  if (!room) {
-    g_io_stream_close(G_IO_STREAM(tcp), nullptr, nullptr);
-    return false;
-  }
+// Serves an accepted connection from now on.
+void open_connection(JsonRpcGateway* g, GSocketConnection* tcp, std::string peer) {
   auto owned = std::make_unique<Connection>();
   Connection* c = owned.get();
   c->gateway = g;
@@ -556,17 +715,144 @@ gboolean on_incoming(GSocketService*, GSocketConnection* tcp, GObject*, gpointer
   GSocket* socket = g_socket_connection_get_socket(tcp);
   g_socket_set_blocking(socket, false);
   c->tcp_fd = g_socket_get_fd(socket);
+  // The replies the system holds for a client are bounded as well: one
+  // that does not take them fills the socket soon, is no longer read, and
+  // gives way first.
+  const int send_buffer = kSendBuffer;
+  setsockopt(c->tcp_fd, SOL_SOCKET, SO_SNDBUF, &send_buffer, sizeof send_buffer);
   c->pipe = JsonRpc_pipe_new({on_server_wrote, on_server_read, on_server_closed, c});
   g->accepting = c;
   jsonrpc_server_accept_io_stream(g->server, c->pipe);
   g->accepting = nullptr;
   c->peer = std::move(peer);
   c->connected = c->last_served = g_get_monotonic_time();
-  c->authenticated = open_door;
+  c->authenticated = g->options.token.empty();
   if (c->authenticated) ++g->per_peer[c->peer];
   c->tcp_in = watch(c->tcp_fd, G_IO_IN, on_tcp_in, c);
   g->by_serial.emplace(c->serial, c);
   g->connections.emplace(c, std::move(owned));
+}
+
+// Whether a new connection from the address has room: at a cap, a
+// connection gives way to it (Yield); with a token, the address's cap
+// counts only the connections that have authenticated.
+bool room_for(JsonRpcGateway* g, const std::string& peer) {
+  return (g->connections.size() < JSONRPC_MAX_CONNECTIONS || give_way(g, nullptr, nullptr)) &&
+         (!g->options.token.empty() || make_room_for(g, peer, nullptr));
+}
+
+void close_parked(Parked& p) {
+  g_io_stream_close(G_IO_STREAM(p.tcp), nullptr, nullptr);
+  g_object_unref(p.tcp);
+}
+
+// Opens the parked connections that have room now (one that waited past
+// the idle timeout is closed): those of the addresses with the fewest
+// connections first, each address's in the order they came, so that one
+// address's flood does not hold the others back.
+void admit(JsonRpcGateway* g) {
+  if (g->stopping) return;
+  const gint64 now = g_get_monotonic_time();
+  const gint64 limit = now - gint64{g->options.idle_timeout} * G_USEC_PER_SEC;
+  std::unordered_map<std::string, int> open;
+  for (const auto& entry : g->connections)
+    ++open[entry.first->peer];
+  std::vector<std::size_t> order(g->parked.size());
+  for (std::size_t i = 0; i < order.size(); ++i)
+    order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return open[g->parked[a].peer] < open[g->parked[b].peer];
+  });
+  std::vector<bool> gone(g->parked.size(), false);
+  // Once no connection gives way to one, none is tried again this round.
+  bool full = false;
+  std::unordered_set<std::string> no_room;
+  for (std::size_t i : order) {
+    Parked& p = g->parked[i];
+    if (g->options.idle_timeout > 0 && p.since < limit) {
+      close_parked(p);
+      gone[i] = true;
+    } else if (full || no_room.count(p.peer) != 0) {
+      continue;
+    } else if (g->connections.size() >= JSONRPC_MAX_CONNECTIONS && !give_way(g, nullptr, nullptr)) {
+      full = true;
+    } else if (!g->options.token.empty() || make_room_for(g, p.peer, nullptr)) {
+      ++open[p.peer];
+      open_connection(g, p.tcp, p.peer);
+      g_object_unref(p.tcp);
+      gone[i] = true;
+    } else {
+      no_room.insert(p.peer);
+    }
+  }
+  std::deque<Parked> still;
+  for (std::size_t i = 0; i < gone.size(); ++i)
+    if (!gone[i]) still.push_back(std::move(g->parked[i]));
+  g->parked = std::move(still);
+  if (g->accept_paused && g->parked.size() < kMaxParked) {
+    g->accept_paused = false;
+    g_socket_service_start(g->service);
+  }
+}
+
+// The connections whose first request with the token waits try again.
+void retry_deferred(JsonRpcGateway* g) {
+  if (g->deferring == 0) return;
+  for (auto& entry : g->connections)
+    if (!entry.first->deferred.empty()) finish_later(entry.first);
+}
+
+bool anything_waits(const JsonRpcGateway* g) {
+  return !g->parked.empty() || g->deferring > 0;
+}
+
+gboolean on_admit_soon(gpointer data) {
+  auto* g = static_cast<JsonRpcGateway*>(data);
+  g->admit_soon = 0;
+  admit(g);
+  return G_SOURCE_REMOVE;
+}
+
+gboolean on_admit_tick(gpointer data) {
+  auto* g = static_cast<JsonRpcGateway*>(data);
+  admit(g);
+  retry_deferred(g);
+  if (anything_waits(g)) return G_SOURCE_CONTINUE;
+  g->admit_tick = 0;
+  return G_SOURCE_REMOVE;
+}
+
+// Tries the waiting connections again once the loop is free, and every
+// kAdmitPeriodMs while some wait (a client leaving its replies untaken
+// gives way only after its grace period, with nothing else happening).
+void schedule_admission(JsonRpcGateway* g) {
+  if (g->stopping || !anything_waits(g)) return;
+  if (g->admit_soon == 0 && !g->parked.empty())
+    g->admit_soon = g_idle_add_full(G_PRIORITY_DEFAULT, on_admit_soon, g, nullptr);
+  if (g->admit_tick == 0) g->admit_tick = g_timeout_add(kAdmitPeriodMs, on_admit_tick, g);
+}
+
+gboolean on_incoming(GSocketService*, GSocketConnection* tcp, GObject*, gpointer data) {
+  auto* g = static_cast<JsonRpcGateway*>(data);
+  std::string peer = peer_of(tcp);
+  if (g->parked.empty() && room_for(g, peer)) {
+    open_connection(g, tcp, std::move(peer));
+    return false;
+  }
+  if (g->parked.size() >= 2 * kMaxParked) {
+    g_io_stream_close(G_IO_STREAM(tcp), nullptr, nullptr);
+    return false;
+  }
+  // It waits, unread, for a connection to end or give way; those of other
+  // addresses may go first.
+  g->parked.push_back(
+      {G_SOCKET_CONNECTION(g_object_ref(tcp)), std::move(peer), g_get_monotonic_time()});
+  admit(g);
+  if (g->parked.size() >= kMaxParked && !g->accept_paused) {
+    g->accept_paused = true;
+    g_socket_service_stop(g->service);
+  }
+  schedule_admission(g);
   return false;
 }
 
@@ -578,6 +864,8 @@ struct Refusal {
 };
 
 constexpr Refusal kUnauthorized{JSONRPC_UNAUTHORIZED, "Unauthorized"};
+constexpr Refusal kDoesNotCompile{JSONRPC_INVALID_PARAMS,
+                                  "Invalid params: \"state\" does not compile"};
 
 // A text member of the params, or null when absent; *bad when present and
 // not a text.
@@ -730,9 +1018,13 @@ void answer_heartbeat(JsonRpcGateway* g, JsonrpcClient* client, GVariant* id, GV
   case MONITOR_STEP_NO_MONITOR:
     refuse(g, client, id, {JSONRPC_NO_MONITOR, "There's no monitor built!"});
     return;
-  case MONITOR_STEP_BAD_STATE:
-    refuse(g, client, id, {JSONRPC_INVALID_PARAMS, "Invalid params: \"state\" does not compile"});
+  case MONITOR_STEP_BAD_STATE: {
+    // Why, as the server's error stream says it, in the error's data.
+    const std::string message = JsonRpc_message_with_data(kDoesNotCompile.message, r.reason);
+    jsonrpc_client_reply_error_async(client, id, kDoesNotCompile.code, message.c_str(), nullptr,
+                                     on_replied, g->env);
     return;
+  }
   default:
     jsonrpc_client_reply_async(client, id, g_variant_new_string(RV_verdict_word(r.verdict)),
                                nullptr, on_replied, g->env);
@@ -777,7 +1069,7 @@ void answer_reset(JsonRpcGateway* g, JsonrpcClient* client, const gchar* method,
     return;
   }
   if (MonitorStep_reset(g->env, index, hard) != MONITOR_STEP_OK) return;
-  if (Connection* c = connection_of(g, client)) c->last_served = g_get_monotonic_time();
+  if (Connection* c = connection_of(g, client)) note_served(c);
 }
 
 // The server writes its replies in the GVariant form too, which the
@@ -860,27 +1152,56 @@ JsonRpcGateway_ptr start_jsonrpc_gateway(TesselEnv_ptr env, const JsonRpcGateway
   return g.release();
 }
 
+bool any_awaiting(const JsonRpcGateway* g) {
+  for (const auto& entry : g->connections)
+    if (entry.first->awaiting != 0) return true;
+  return false;
+}
+
 void stop_jsonrpc_gateway(JsonRpcGateway_ptr self) {
   if (self->sweep != 0) g_source_remove(self->sweep);
-  g_signal_handler_disconnect(self->server, self->call_id);
-  g_signal_handler_disconnect(self->server, self->notification_id);
-  g_signal_handler_disconnect(self->server, self->accepted_id);
-  jsonrpc_server_remove_handler(self->server, self->heartbeat_handler);
+  for (guint* id : {&self->admit_soon, &self->admit_tick})
+    if (*id != 0) g_source_remove(*id);
   g_signal_handler_disconnect(self->service, self->incoming_id);
-  g_socket_service_stop(self->service);
+  if (!self->accept_paused) g_socket_service_stop(self->service);
   g_socket_listener_close(G_SOCKET_LISTENER(self->service));
-  // No request is read any more; the replies of those already stepped go
-  // out before the connections close.
+  for (Parked& p : self->parked)
+    close_parked(p);
+  self->parked.clear();
+  // No request is read or passed on any more: what a connection read and
+  // did not pass on is dropped unanswered. The calls the server has are
+  // stepped and answered as ever (its handlers stay until they are), and
+  // those replies go out before the connections close.
   self->stopping = true;
   for (auto& entry : self->connections) {
     Connection* c = entry.first;
     if (c->tcp_in != 0) g_source_remove(c->tcp_in);
     c->tcp_in = 0;
+    c->held.clear();
+    c->deferred.clear();
   }
+  const gint64 end = g_get_monotonic_time() + kStopWait;
+  while (any_awaiting(self) && g_get_monotonic_time() < end)
+    if (!g_main_context_iteration(nullptr, false)) g_usleep(1000);
   for (int round = 0; round < 1000 && g_main_context_iteration(nullptr, false); ++round) {
+  }
+  // What the clients sent and nobody will read is taken from the sockets
+  // first: closed with it unread, a socket resets its connection, and the
+  // client could lose the replies it has not read yet.
+  for (auto& entry : self->connections) {
+    JsonRpcFrameReader dropped(0);
+    for (int round = 0;
+         round < 16 && drain(entry.first->tcp_fd, dropped, kReadChunk) == Drained::OPEN &&
+         dropped.pending() > 0;
+         ++round)
+      dropped = JsonRpcFrameReader(0);
   }
   while (!self->connections.empty())
     close_connection(self->connections.begin()->first);
+  g_signal_handler_disconnect(self->server, self->call_id);
+  g_signal_handler_disconnect(self->server, self->notification_id);
+  g_signal_handler_disconnect(self->server, self->accepted_id);
+  jsonrpc_server_remove_handler(self->server, self->heartbeat_handler);
   g_object_unref(self->server);
   g_object_unref(self->service);
   // The clients jsonrpc-glib closes finish on the loop: let them.

@@ -26,19 +26,30 @@
 // its first byte), is answered -32700 and its connection closed before a
 // body is read.
 //
-// Connections: at most 64, and per address the per-peer cap; at either
-// cap the connection served longest ago that awaits nothing gives way to
-// the new one (the new one is closed at once when none may). A connection
-// whose requests were not served (a result, an accepted notification)
-// within the idle timeout, while none of them is with the server, is
-// closed: a refused request renews nothing. With a token, a connection
-// counts against its address's cap from its first request with the token,
-// and one that sends none within JSONRPC_AUTH_DEADLINE seconds (or the
-// idle timeout, when shorter) is closed. Each connection
-// has at most a few calls with the server; a connection that is closed
-// (its client gone) drops the requests it read and did not pass on. A
-// client with more than 1 MiB waiting in its connection's queues is not
-// read until they drain.
+// Connections: at most 64, and per address the per-peer cap. At either
+// cap a connection gives way to the new one, in this order: one whose
+// client has gone, one that has not sent the token, one whose client has
+// left its replies untaken for a second (its socket full), then the idle
+// one served least (up to 8 requests), and among those the one served
+// longest ago. A connection does not give way while a call of it is with
+// the server, a reply of it waits or a whole request waits in its socket,
+// within a second of its accept or of its first request served, or within
+// 5 seconds of its last request once it has been served more than once. A
+// new connection with no room waits, accepted and unread, until one does
+// (those of the addresses with the fewest connections first; at most
+// JSONRPC_MAX_WAITING, then the listen backlog; closed after the idle
+// timeout). A connection whose requests were not served (a result, an
+// accepted notification) within the idle timeout, while none of them is
+// with the server, is closed: a refused request renews nothing. With a
+// token, a connection counts against its address's cap from its first
+// request with the token (which waits for room likewise), and one that
+// sends none within JSONRPC_AUTH_DEADLINE seconds (or the idle timeout,
+// when shorter) is closed. Each connection has at most a few calls with
+// the server, a batch's too; a connection that is closed (its client gone,
+// also while it is not read) drops the requests it read and did not pass
+// on. A client is not read while its replies wait for its socket, or more
+// than 1 MiB waits in its connection's queues. At a stop, the calls the
+// server has are answered and the requests not passed on are dropped.
 //
 //   JsonRpcGateway_options o{"127.0.0.1", 0, "Service", ""};
 //   int port;
@@ -69,6 +80,9 @@ typedef TesselEnv* TesselEnv_ptr;
 // Connections waiting to be accepted: room for clients that connect and
 // leave in quick succession.
 #define JSONRPC_LISTEN_BACKLOG 1024
+// Connections accepted and waiting, unread, for one to give way; while this
+// many wait, the system's listen backlog holds the next ones.
+#define JSONRPC_MAX_WAITING 128
 
 struct JsonRpcGateway_options {
   std::string address; // numeric IPv4 or IPv6 address to listen on
