@@ -372,14 +372,21 @@ node_ptr image(QrxRV_monitor_ptr self, SexpFsm_ptr fsm, node_ptr vars, node_ptr 
   r = qrx_rv_flat(self, r);
   if (verbose_gt(env, 2)) print_out(env, "--   expanded init+trans: %N\n", r);
   r = ExprMgr_move_next_to_leaves(em, self->symb_table, r);
-  const std::unordered_map<node_ptr, node_ptr> pins = pinned_vars(em, vars, r, self->symb_table);
-  node_ptr rest = vars;
+  // A frozen variable is the same at both ends of the transition (the
+  // expressions read next(v) as v): it is neither eliminated nor replaced
+  // by a value, so the image keeps what the states said of it. The list is
+  // shared, so the same variables give the same quantified expression.
+  node_ptr moving = Nil;
+  for (node_ptr l = vars; l != Nil; l = cdr(l))
+    if (!SymbTable_is_symbol_frozen_var(self->symb_table, car(l)))
+      moving = NodeMgr_find_node(nodes, CONS, car(l), moving);
+  const std::unordered_map<node_ptr, node_ptr> pins =
+      pinned_vars(em, moving, r, self->symb_table);
+  node_ptr rest = moving;
   if (!pins.empty()) {
     r = substitute(em, nodes, r, pins);
-    // A shared list: the same variables left give the same quantified
-    // expression.
     rest = Nil;
-    for (node_ptr l = vars; l != Nil; l = cdr(l))
+    for (node_ptr l = moving; l != Nil; l = cdr(l))
       if (pins.count(car(l)) == 0) rest = NodeMgr_find_node(nodes, CONS, car(l), rest);
   }
   node_ptr next = r;
@@ -633,15 +640,21 @@ PrefixAnswer prefix_check(QrxRV_monitor_ptr self, QrxRV_nonemptiness_ptr side, S
                       QrxBmc_Model_GetInvarAtTime(client, fsm, 0)));
     }
     BoolEncClient_ptr client = BOOL_ENC_CLIENT(side->prefix);
+    // The frozen variables keep their values along the path, as in the
+    // engine's transition relation and the fold's images.
+    node_ptr frozen = qrx_rv_frozen_formula(fsm);
     std::uint64_t t = 0;
     for (ListIter_ptr it = NodeList_get_first_iter(side->observations); !ListIter_is_end(it);
          it = ListIter_get_next(it), ++t) {
       if (t < side->prefix_steps) continue;
       node_ptr obs = qrx_rv_flat(self, NodeList_get_elem_at(side->observations, it));
       const int step = static_cast<int>(t);
-      QrxEnc_assert_expr(side->prefix,
-                         ExprMgr_and(em, QrxBmc_untimed_expr_to_time(em, obs, step),
-                                     QrxBmc_Model_GetUnrolling(client, fsm, step, step + 1)));
+      QrxEnc_assert_expr(
+          side->prefix,
+          ExprMgr_and(em,
+                      ExprMgr_and(em, QrxBmc_untimed_expr_to_time(em, obs, step),
+                                  QrxBmc_untimed_expr_to_time(em, frozen, step)),
+                      QrxBmc_Model_GetUnrolling(client, fsm, step, step + 1)));
     }
     side->prefix_steps = side->count;
     struct Clear {
@@ -830,6 +843,11 @@ void build_tableau_fsms(QrxRV_monitor_ptr self) {
     print_out(env, "-- confirm LTL spec: %N\n",
               Compile_FlattenSexpExpandDefine(self->symb_table, spec, context));
   Prop_Rewriter_update_original_property(self->rewriter);
+  // The rewritten property stands on the model with its monitor variables:
+  // each one is tied by a transition constraint to the subformula over the
+  // model's inputs it replaced, so that the property reads at step k the
+  // inputs of the transition from step k, as the observations do.
+  if (SexpFsm_ptr rewritten = Prop_get_scalar_sexp_fsm(self->property)) ground = rewritten;
 
   FlatHierarchy_ptr tableau = FlatHierarchy_create(st);
   unsigned uid = 0;
@@ -1030,6 +1048,19 @@ node_ptr qrx_rv_flat(QrxRV_monitor_ptr self, node_ptr e) {
   return flat;
 }
 
+node_ptr qrx_rv_frozen_formula(SexpFsm_ptr fsm) {
+  SymbTable_ptr st = SexpFsm_get_symb_table(fsm);
+  ExprMgr_ptr em = TesselEnv_exprs(SymbTable_get_environment(st));
+  node_ptr kept = ExprMgr_true(em);
+  Set_t vars = SexpFsm_get_vars(fsm);
+  for (Set_Iterator_t it = Set_GetFirstIter(vars); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    node_ptr v = Set_GetMember(vars, it);
+    if (SymbTable_is_symbol_frozen_var(st, v))
+      kept = ExprMgr_and(em, kept, ExprMgr_equal(em, ExprMgr_next(em, v, st), v, st));
+  }
+  return kept;
+}
+
 node_ptr qrx_rv_transition_formula(SexpFsm_ptr fsm) {
   FlatHierarchy_ptr fh = SexpFsm_get_hierarchy(fsm);
   ExprMgr_ptr em = TesselEnv_exprs(SymbTable_get_environment(SexpFsm_get_symb_table(fsm)));
@@ -1037,7 +1068,8 @@ node_ptr qrx_rv_transition_formula(SexpFsm_ptr fsm) {
   node_ptr trans = FlatHierarchy_get_trans(fh);
   if (invar == Nil) invar = ExprMgr_true(em);
   if (trans == Nil) trans = ExprMgr_true(em);
-  return ExprMgr_and(em, ExprMgr_and(em, invar, trans),
+  return ExprMgr_and(em,
+                     ExprMgr_and(em, ExprMgr_and(em, invar, trans), qrx_rv_frozen_formula(fsm)),
                      ExprMgr_next(em, invar, SexpFsm_get_symb_table(fsm)));
 }
 

@@ -232,7 +232,11 @@ node_ptr qrx_rv_forward_image(QrxRV_monitor_ptr self, SexpFsm_ptr fsm, node_ptr 
 node_ptr qrx_rv_flat(QrxRV_monitor_ptr self, node_ptr e);
 // The formula with every past-operator tableau variable false.
 node_ptr qrx_rv_negate_past_vars(QrxRV_monitor_ptr self, node_ptr formula);
-// invariant ∧ transition ∧ next(invariant), TRUE for a missing part.
+// The machine's frozen variables kept by a transition: next(v) = v for
+// each, TRUE when it has none.
+node_ptr qrx_rv_frozen_formula(SexpFsm_ptr fsm);
+// invariant ∧ transition ∧ frozen variables kept ∧ next(invariant), TRUE for
+// a missing part.
 node_ptr qrx_rv_transition_formula(SexpFsm_ptr fsm);
 
 // Caps the time budget of every SMT monitor's heartbeat at ms milliseconds
