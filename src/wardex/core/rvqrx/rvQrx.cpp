@@ -380,8 +380,7 @@ node_ptr image(QrxRV_monitor_ptr self, SexpFsm_ptr fsm, node_ptr vars, node_ptr 
   for (node_ptr l = vars; l != Nil; l = cdr(l))
     if (!SymbTable_is_symbol_frozen_var(self->symb_table, car(l)))
       moving = NodeMgr_find_node(nodes, CONS, car(l), moving);
-  const std::unordered_map<node_ptr, node_ptr> pins =
-      pinned_vars(em, moving, r, self->symb_table);
+  const std::unordered_map<node_ptr, node_ptr> pins = pinned_vars(em, moving, r, self->symb_table);
   node_ptr rest = moving;
   if (!pins.empty()) {
     r = substitute(em, nodes, r, pins);
@@ -649,12 +648,11 @@ PrefixAnswer prefix_check(QrxRV_monitor_ptr self, QrxRV_nonemptiness_ptr side, S
       if (t < side->prefix_steps) continue;
       node_ptr obs = qrx_rv_flat(self, NodeList_get_elem_at(side->observations, it));
       const int step = static_cast<int>(t);
-      QrxEnc_assert_expr(
-          side->prefix,
-          ExprMgr_and(em,
-                      ExprMgr_and(em, QrxBmc_untimed_expr_to_time(em, obs, step),
-                                  QrxBmc_untimed_expr_to_time(em, frozen, step)),
-                      QrxBmc_Model_GetUnrolling(client, fsm, step, step + 1)));
+      QrxEnc_assert_expr(side->prefix,
+                         ExprMgr_and(em,
+                                     ExprMgr_and(em, QrxBmc_untimed_expr_to_time(em, obs, step),
+                                                 QrxBmc_untimed_expr_to_time(em, frozen, step)),
+                                     QrxBmc_Model_GetUnrolling(client, fsm, step, step + 1)));
     }
     side->prefix_steps = side->count;
     struct Clear {
@@ -822,6 +820,28 @@ SideAnswer nonemptiness_step(QrxRV_monitor_ptr self, QrxRV_nonemptiness_ptr side
   }
   if (out_of_time) return SideAnswer::undecided;
   return ipa_status != Prop_True ? SideAnswer::nonempty : SideAnswer::empty;
+}
+
+// Whether the SMT encoder takes the monitor's machines: their initial
+// states, invariants, one transition and justice constraints are encoded in
+// a scratch encoder (the negative machine differs only by the negated
+// tableau formula). False after the encoder's message on the error stream.
+bool machine_encodable(QrxRV_monitor_ptr self) {
+  TesselEnv_ptr env = self->environment;
+  ExprMgr_ptr em = exprs_of(self);
+  QrxEnc_ptr scratch = QrxEnc_create(self->bdd_enc, false);
+  const bool encoded =
+      commit_layers(env, scratch, committed_layers(self->enc)) &&
+      ErrorMgr_protect(TesselEnv_errors(env), [&] {
+        BoolEncClient_ptr client = BOOL_ENC_CLIENT(scratch);
+        SexpFsm_ptr fsm = self->fsm_pos_sexp;
+        node_ptr step = ExprMgr_and(em, QrxBmc_Model_GetInit0(client, fsm),
+                                    QrxBmc_Model_GetUnrolling(client, fsm, 0, 1));
+        QrxEnc_expr_to_term(scratch,
+                            ExprMgr_and(em, step, QrxBmc_Model_GetFairness(client, fsm, 1, 0)));
+      }) == 0;
+  QrxEnc_destroy(scratch);
+  return encoded;
 }
 
 // Builds the tableau of the monitor's property and the two machines.
@@ -1015,14 +1035,22 @@ QrxRV_monitor_ptr QrxRV_build_monitor_from_prop(Prop_ptr property, unsigned max_
                           "An error occured during tableau construction.\n");
     ErrorMgr_tessel_exit(TesselEnv_errors(env), 1);
   }
-  RV_register_monitor(env, property, self);
-
   self->enc = QrxEnc_create(self->bdd_enc, false);
   if (global != nullptr)
     for (const char* name :
          std::vector<const char*>(BaseEnc_get_committed_layer_names(BASE_ENC(global))))
       commit_once(BASE_ENC(self->enc), name);
   commit_once(BASE_ENC(self->enc), SymbLayer_get_name(self->prop_layer));
+  if (!machine_encodable(self)) {
+    // A monitor whose steps could never be made is not built: the user
+    // learns it now, not from every heartbeat.
+    QrxRV_monitor_destroy(self);
+    StreamMgr_print_error(TesselEnv_streams(env),
+                          "The SMT monitor cannot be built: the SMT encoder does not take the "
+                          "model or the property.\n");
+    ErrorMgr_tessel_exit(TesselEnv_errors(env), 1);
+  }
+  RV_register_monitor(env, property, self);
   QrxRV_set_max_depth(self, max_depth);
   return self;
 }
@@ -1068,8 +1096,7 @@ node_ptr qrx_rv_transition_formula(SexpFsm_ptr fsm) {
   node_ptr trans = FlatHierarchy_get_trans(fh);
   if (invar == Nil) invar = ExprMgr_true(em);
   if (trans == Nil) trans = ExprMgr_true(em);
-  return ExprMgr_and(em,
-                     ExprMgr_and(em, ExprMgr_and(em, invar, trans), qrx_rv_frozen_formula(fsm)),
+  return ExprMgr_and(em, ExprMgr_and(em, ExprMgr_and(em, invar, trans), qrx_rv_frozen_formula(fsm)),
                      ExprMgr_next(em, invar, SexpFsm_get_symb_table(fsm)));
 }
 
@@ -1221,9 +1248,17 @@ void renew_monitor_encoder(QrxRV_monitor_ptr self) {
 
 int QrxRV_heartbeat_internal(QrxRV_monitor_ptr self, node_ptr observation) {
   if (++self->heartbeats % kRenewMonitorEncoderAfter == 0) renew_monitor_encoder(self);
+  if (self->missed_observation) {
+    StreamMgr_print_error(TesselEnv_streams(self->environment),
+                          "The SMT monitor missed an earlier observation: reset it to go on.\n");
+    return 1;
+  }
   if (!create_sides(self)) {
-    self->verdict = RV_ERROR;
-    return 0;
+    // The observation is in no side: a later one taken as the first would
+    // give verdicts about runs that start there.
+    self->verdict = RV_UNKNOWN;
+    self->missed_observation = true;
+    return 1;
   }
   const auto start = std::chrono::steady_clock::now();
   const std::chrono::milliseconds budget(QrxRV_effective_budget(self));
@@ -1249,8 +1284,8 @@ int QrxRV_heartbeat_internal(QrxRV_monitor_ptr self, node_ptr observation) {
     // tries again at the next heartbeat.
     StreamMgr_print_error(TesselEnv_streams(self->environment),
                           "The engine of a side of the SMT monitor could not be set up.\n");
-    self->verdict = RV_ERROR;
-    return 0;
+    self->verdict = RV_UNKNOWN;
+    return 1;
   }
   self->verdict = pos && neg ? RV_UNKNOWN : pos ? RV_TRUE : neg ? RV_FALSE : RV_ERROR;
   return 0;
@@ -1259,7 +1294,7 @@ int QrxRV_heartbeat_internal(QrxRV_monitor_ptr self, node_ptr observation) {
 int QrxRV_heartbeat(TesselEnv_ptr env, int prop_index, node_ptr observation) {
   QrxRV_monitor_ptr self = QrxRV_lookup_monitor(env, prop_index);
   if (self == nullptr) return 1;
-  QrxRV_heartbeat_internal(self, observation);
+  if (QrxRV_heartbeat_internal(self, observation) != 0) return 1;
   self->step = 0;
   RV_output_helper(self, nullptr);
   return 0;
@@ -1268,6 +1303,7 @@ int QrxRV_heartbeat(TesselEnv_ptr env, int prop_index, node_ptr observation) {
 // ---- Reset ---------------------------------------------------------------------
 
 int QrxRV_reset_internal(QrxRV_monitor_ptr self, bool hard) {
+  self->missed_observation = false;
   self->infinite_state_flag1 = true;
   self->infinite_state_flag2 = true;
   if (self->side_pos == nullptr && self->side_neg == nullptr) return 0;
@@ -1483,7 +1519,9 @@ RV_Step QrxRV_monitor::heartbeat(const RV_Observation& o) {
   else if (observation == Nil && o.text != nullptr)
     observation = QrxRV_compile_observation(this, o.text, number);
   if (observation == Nil) return {RV_StepStatus::BadObservation, RV_Verdict::Error};
-  if (!RV_guarded(env, [&] { QrxRV_heartbeat_internal(this, observation); }))
+  int failed = 0;
+  if (!RV_guarded(env, [&] { failed = QrxRV_heartbeat_internal(this, observation); }) ||
+      failed != 0)
     return {RV_StepStatus::Failed, RV_Verdict::Error};
   return {RV_StepStatus::Ok, current_verdict()};
 }

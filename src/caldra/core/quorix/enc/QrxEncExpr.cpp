@@ -1062,9 +1062,8 @@ private:
       const bool word = c.is_word(car(w));
       if (type == MOD && !word &&
           !(c.is_integral(car(w)) && c.is_integral(cdr(w)) && c.is_nonzero_int_constant(cdr(w)))) {
-        ErrorMgr_error_msg(c.errors,
-                           "The \"mod\" operator is only supported among words, or among "
-                           "integers by a constant divisor, within the SMT engine");
+        ErrorMgr_error_msg(c.errors, "The \"mod\" operator is only supported among words, or among "
+                                     "integers by a constant divisor, within the SMT engine");
         ErrorMgr_rpterr_node(c.errors, w, "Division by non word expression: ");
       }
       schedule(f, {{car(w), t, word ? same : true}, {cdr(w), t, word ? same : true}});
@@ -1322,9 +1321,8 @@ private:
       if (word())
         return c.is_signed(car(w)) ? qrx_make_bv_sdiv(env, a[0], a[1])
                                    : qrx_make_bv_udiv(env, a[0], a[1]);
-      return c.is_integral(car(w)) && c.is_integral(cdr(w))
-                 ? integer_division(c, a[0], a[1], true)
-                 : qrx_make_divide(env, a[0], a[1]);
+      return c.is_integral(car(w)) && c.is_integral(cdr(w)) ? integer_division(c, a[0], a[1], true)
+                                                            : qrx_make_divide(env, a[0], a[1]);
     }
     case MOD:
       if (!word()) return integer_division(c, a[0], a[1], false);
