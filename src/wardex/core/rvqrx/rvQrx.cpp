@@ -822,17 +822,26 @@ SideAnswer nonemptiness_step(QrxRV_monitor_ptr self, QrxRV_nonemptiness_ptr side
   return ipa_status != Prop_True ? SideAnswer::nonempty : SideAnswer::empty;
 }
 
+// Commits in the encoder the layers of the global SMT encoding (when there
+// is one) and the monitor's property layer.
+void commit_monitor_layers(QrxRV_monitor_ptr self, QrxEnc_ptr global, QrxEnc_ptr enc) {
+  if (global != nullptr)
+    for (const std::string& name : committed_layers(global))
+      commit_once(BASE_ENC(enc), name.c_str());
+  commit_once(BASE_ENC(enc), SymbLayer_get_name(self->prop_layer));
+}
+
 // Whether the SMT encoder takes the monitor's machines: their initial
 // states, invariants, one transition and justice constraints are encoded in
 // a scratch encoder (the negative machine differs only by the negated
 // tableau formula). False after the encoder's message on the error stream.
-bool machine_encodable(QrxRV_monitor_ptr self) {
+bool machine_encodable(QrxRV_monitor_ptr self, QrxEnc_ptr global) {
   TesselEnv_ptr env = self->environment;
   ExprMgr_ptr em = exprs_of(self);
   QrxEnc_ptr scratch = QrxEnc_create(self->bdd_enc, false);
   const bool encoded =
-      commit_layers(env, scratch, committed_layers(self->enc)) &&
       ErrorMgr_protect(TesselEnv_errors(env), [&] {
+        commit_monitor_layers(self, global, scratch);
         BoolEncClient_ptr client = BOOL_ENC_CLIENT(scratch);
         SexpFsm_ptr fsm = self->fsm_pos_sexp;
         node_ptr step = ExprMgr_and(em, QrxBmc_Model_GetInit0(client, fsm),
@@ -1035,13 +1044,7 @@ QrxRV_monitor_ptr QrxRV_build_monitor_from_prop(Prop_ptr property, unsigned max_
                           "An error occured during tableau construction.\n");
     ErrorMgr_tessel_exit(TesselEnv_errors(env), 1);
   }
-  self->enc = QrxEnc_create(self->bdd_enc, false);
-  if (global != nullptr)
-    for (const char* name :
-         std::vector<const char*>(BaseEnc_get_committed_layer_names(BASE_ENC(global))))
-      commit_once(BASE_ENC(self->enc), name);
-  commit_once(BASE_ENC(self->enc), SymbLayer_get_name(self->prop_layer));
-  if (!machine_encodable(self)) {
+  if (!machine_encodable(self, global)) {
     // A monitor whose steps could never be made is not built: the user
     // learns it now, not from every heartbeat.
     QrxRV_monitor_destroy(self);
@@ -1050,7 +1053,19 @@ QrxRV_monitor_ptr QrxRV_build_monitor_from_prop(Prop_ptr property, unsigned max_
                           "model or the property.\n");
     ErrorMgr_tessel_exit(TesselEnv_errors(env), 1);
   }
+  // The monitor it replaces goes first, with its layers; those the global
+  // SMT encoding took in (the rewriter's monitor variables are the model's)
+  // leave it before their symbols go.
+  if (stored != nullptr && global != nullptr) {
+    for (SymbLayer_ptr layer : {stored->prop_layer, stored->obs_layer,
+                                stored->rewriter != nullptr ? stored->rewriter->layer : nullptr})
+      if (layer != nullptr && BaseEnc_layer_occurs(BASE_ENC(global), SymbLayer_get_name(layer)))
+        BaseEnc_remove_layer(BASE_ENC(global), SymbLayer_get_name(layer));
+  }
   RV_register_monitor(env, property, self);
+
+  self->enc = QrxEnc_create(self->bdd_enc, false);
+  commit_monitor_layers(self, global, self->enc);
   QrxRV_set_max_depth(self, max_depth);
   return self;
 }
