@@ -838,6 +838,15 @@ void commit_monitor_layers(QrxRV_monitor_ptr self, QrxEnc_ptr global, QrxEnc_ptr
 bool machine_encodable(QrxRV_monitor_ptr self, QrxEnc_ptr global) {
   TesselEnv_ptr env = self->environment;
   ExprMgr_ptr em = exprs_of(self);
+  // The folds eliminate variables by expressions the SMT solver cannot
+  // hold functions in.
+  SymbTableIter functions;
+  SYMB_TABLE_FOREACH(self->symb_table, functions, STT_FUNCTION) {
+    StreamMgr_nprint_error(TesselEnv_streams(env), TesselEnv_wff_printer(env),
+                           "The SMT monitors take no functions: \"%N\" is one.\n",
+                           SymbTable_iter_get_symbol(self->symb_table, &functions));
+    return false;
+  }
   QrxEnc_ptr scratch = QrxEnc_create(self->bdd_enc, false);
   const bool encoded =
       ErrorMgr_protect(TesselEnv_errors(env), [&] {
@@ -1049,8 +1058,8 @@ QrxRV_monitor_ptr QrxRV_build_monitor_from_prop(Prop_ptr property, unsigned max_
     // learns it now, not from every heartbeat.
     QrxRV_monitor_destroy(self);
     StreamMgr_print_error(TesselEnv_streams(env),
-                          "The SMT monitor cannot be built: the SMT encoder does not take the "
-                          "model or the property.\n");
+                          "The SMT monitor cannot be built: the model or the property uses "
+                          "what it does not take.\n");
     ErrorMgr_tessel_exit(TesselEnv_errors(env), 1);
   }
   // The monitor it replaces goes first, with its layers; those the global
