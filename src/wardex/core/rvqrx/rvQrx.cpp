@@ -372,14 +372,9 @@ node_ptr image(QrxRV_monitor_ptr self, SexpFsm_ptr fsm, node_ptr vars, node_ptr 
   r = qrx_rv_flat(self, r);
   if (verbose_gt(env, 2)) print_out(env, "--   expanded init+trans: %N\n", r);
   r = ExprMgr_move_next_to_leaves(em, self->symb_table, r);
-  // A frozen variable is the same at both ends of the transition (the
-  // expressions read next(v) as v): it is neither eliminated nor replaced
-  // by a value, so the image keeps what the states said of it. The list is
-  // shared, so the same variables give the same quantified expression.
-  node_ptr moving = Nil;
-  for (node_ptr l = vars; l != Nil; l = cdr(l))
-    if (!SymbTable_is_symbol_frozen_var(self->symb_table, car(l)))
-      moving = NodeMgr_find_node(nodes, CONS, car(l), moving);
+  // A frozen variable is neither eliminated nor replaced by a value, so the
+  // image keeps what the states said of it.
+  node_ptr moving = qrx_rv_moving_vars(self, vars);
   const std::unordered_map<node_ptr, node_ptr> pins = pinned_vars(em, moving, r, self->symb_table);
   node_ptr rest = moving;
   if (!pins.empty()) {
@@ -1098,6 +1093,15 @@ node_ptr qrx_rv_flat(QrxRV_monitor_ptr self, node_ptr e) {
     self->flat_memo.emplace(e, flat);
   }
   return flat;
+}
+
+node_ptr qrx_rv_moving_vars(QrxRV_monitor_ptr self, node_ptr vars) {
+  NodeMgr_ptr nodes = TesselEnv_nodes(self->environment);
+  node_ptr moving = Nil;
+  for (node_ptr l = vars; l != Nil; l = cdr(l))
+    if (!SymbTable_is_symbol_frozen_var(self->symb_table, car(l)))
+      moving = NodeMgr_find_node(nodes, CONS, car(l), moving);
+  return moving;
 }
 
 node_ptr qrx_rv_frozen_formula(SexpFsm_ptr fsm) {

@@ -240,6 +240,11 @@ node_ptr qrx_rv_forward_image(QrxRV_monitor_ptr self, SexpFsm_ptr fsm, node_ptr 
 node_ptr qrx_rv_flat(QrxRV_monitor_ptr self, node_ptr e);
 // The formula with every past-operator tableau variable false.
 node_ptr qrx_rv_negate_past_vars(QrxRV_monitor_ptr self, node_ptr formula);
+// The variables of the list that a transition may change: all but the
+// frozen ones, which the expressions read as the same at both ends
+// (next(v) is v), as a shared list, so that the same variables give the
+// same quantified expression.
+node_ptr qrx_rv_moving_vars(QrxRV_monitor_ptr self, node_ptr vars);
 // The machine's frozen variables kept by a transition: next(v) = v for
 // each, TRUE when it has none.
 node_ptr qrx_rv_frozen_formula(SexpFsm_ptr fsm);
