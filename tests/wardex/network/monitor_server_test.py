@@ -564,7 +564,62 @@ VAR y : real;
 ASSIGN init(y) := 1.0; next(y) := y;
 LTLSPEC NAME p := G (y >= 0)
 """, 600000, ["y = 1", "y = 1"], ["true", "true"]),
+    # A frozen variable keeps its value: observed changed, no run agrees.
+    ("""MODULE main
+VAR x : integer;
+FROZENVAR lim : integer;
+INIT x = 0 & lim >= 3;
+TRANS next(x) = x + 1;
+LTLSPEC NAME p := G (lim >= 3)
+""", 600000, ["x = 0 & lim = 4", "x = 1 & lim = 2"], ["true", "error"]),
+    # The property reads at step k the input of the transition from k.
+    ("""MODULE main
+VAR x : integer;
+IVAR d : integer;
+INIT x = 0;
+TRANS 0 <= d & d <= 3;
+TRANS next(x) = x + d;
+LTLSPEC NAME p := G (d <= 1)
+""", 600000, ["x = 0 & d = 2", "x = 2"], ["false", "false"]),
+    ("""MODULE main
+VAR x : integer;
+IVAR d : integer;
+INIT x = 0;
+TRANS 0 <= d & d <= 3;
+TRANS next(x) = x + d;
+LTLSPEC NAME p := F (d = 3)
+""", 600000, ["x = 0 & d = 3"], ["true"]),
+    # Integer mod by a constant is encoded exactly.
+    ("""MODULE main
+VAR x : integer;
+INIT x = 0;
+TRANS next(x) = (x + 1) mod 5;
+LTLSPEC NAME p := G (x <= 4)
+""", 600000, ["x = 0", "x = 1", "x = 3"], ["true", "true", "error"]),
 ]
+
+
+def unencodable_models_build_no_monitor(wardex, tmp, ns):
+    """A model the SMT encoder does not take (integer mod by a variable) is
+    refused when the monitor is built, with the reason: the service then
+    has no monitor to step and says so, never with a verdict."""
+    sh = setup(wardex, tmp, """MODULE main
+VAR x : integer; y : integer;
+INIT x = 0 & y = 3;
+TRANS next(x) = x + 1 & next(y) = y;
+LTLSPEC NAME p := G (x mod y >= 0)
+""", True, ns)
+    check("The SMT monitor cannot be built" in sh.stderr() and
+          "only supported among words, or among integers by a constant divisor" in sh.stderr(),
+          "the build says why: %r" % sh.stderr())
+    port = sh.start_server("-i J5 -j 0")
+    rpc = Rpc(port)
+    reply = rpc.call(heartbeat(70, 0, "x = 0"))
+    check("result" not in reply and reply.get("error", {}).get("code") == -32000 and
+          "no monitor" in reply["error"].get("message", ""), "no monitor, no verdict: %s" % reply)
+    rpc.close()
+    sh.stop_server()
+    check(sh.quit() == 0, "the shell quits with 0")
 
 
 def served_smt_monitors_answer_as_at_the_prompt(wardex, tmp, ns):
@@ -705,6 +760,7 @@ def part_jsonrpc(wardex, client, tmp):
         sh.quit()
         non_linear_folds_still_answer(wardex, tmp, ns)
         served_smt_monitors_answer_as_at_the_prompt(wardex, tmp, ns)
+        unencodable_models_build_no_monitor(wardex, tmp, ns)
     finally:
         ns.stop()
 

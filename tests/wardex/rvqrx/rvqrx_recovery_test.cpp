@@ -148,26 +148,47 @@ TEST_F(RvQrxTest, InterruptedEngineRunIsResumedWithItsObservations) {
 
 namespace {
 
-// The engine refuses the model ("mod" among integers): the front end says
-// why, neither side stays and the verdict is error; the next heartbeat
-// tries again from the initial states instead of stepping a half-made
-// side.
-TEST_F(RvQrxTest, FailedSideSetupLeavesNoSideAndTheNextHeartbeatStartsAgain) {
-  model("MODULE main VAR x : integer; y : integer;\nTRANS next(y) = x mod 3;\n"
-        "LTLSPEC G (x >= 0)\n");
-  QrxRV_monitor_ptr m = build(0, 0);
-  for (const char* obs : {"x = 1", "x = -1"}) {
-    SCOPED_TRACE(obs);
-    const std::string out = beat(obs);
-    EXPECT_NE(out.find("The \"mod\" operator is only supported among words within the SMT engine"),
-              std::string::npos)
-        << out;
-    EXPECT_EQ(last_line(out), "error\n");
-    EXPECT_EQ(m->side_pos, nullptr);
-    EXPECT_EQ(m->side_neg, nullptr);
-    EXPECT_EQ(m->verdict, RV_ERROR);
-  }
+// The encoder refuses the model ("mod" among integers by a variable): the
+// monitor is not built, the encoder and the build say why and nothing is
+// stored; a "mod" by a constant is encoded exactly.
+TEST_F(RvQrxTest, ModelTheEncoderRefusesBuildsNoMonitor) {
+  model("MODULE main VAR x : integer; y : integer;\nTRANS next(y) = x mod y;\n"
+        "LTLSPEC G (x >= 0)\nLTLSPEC G (x mod 3 != 2)\n");
+  const int unwound = ErrorMgr_protect(
+      TesselEnv_errors(env), [&] { QrxRV_build_monitor_from_prop(prop(0), 0, false, nullptr); });
+  EXPECT_NE(unwound, 0);
+  const std::string out = printed();
+  EXPECT_NE(out.find("The \"mod\" operator is only supported among words, or among integers by "
+                     "a constant divisor, within the SMT engine"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("The SMT monitor cannot be built"), std::string::npos) << out;
+  EXPECT_EQ(RV_find_monitor(env, prop(0)), nullptr);
+  TearDown();
+  SetUp();
+  model("MODULE main VAR x : integer;\nINIT x = 0\nTRANS next(x) = (x + 1) mod 3;\n"
+        "LTLSPEC G (x mod 3 != 2)\n");
+  build(0, 0);
+  // Every run reaches x = 2.
+  EXPECT_EQ(beat("x = 0"), "false\n");
+  EXPECT_EQ(beat("x = 2"), "error\n");
 }
+
+} // namespace
+
+namespace {
+
+// A heartbeat whose step could not be made: 1, no verdict printed.
+class RvQrxFailedStepTest : public RvQrxTest {
+protected:
+  std::string failed_beat(const std::string& observation) {
+    EXPECT_EQ(QrxRV_heartbeat(env, 0, flat(observation)), 1);
+    const std::string out = printed();
+    for (const char* verdict : {"true\n", "false\n", "unknown\n", "error\n"})
+      EXPECT_EQ(out.find(verdict), std::string::npos) << out;
+    return out;
+  }
+};
 
 } // namespace
 
@@ -195,10 +216,10 @@ int refusing_setup(TesselEnv_ptr env, Prop_ptr prop, Ic3Qrxic3Opts* opts,
   return Ic3_smt_check_ltl_property_setup(env, prop, &bounded, args, out);
 }
 
-class RvQrxRefusedSetupTest : public RvQrxTest {
+class RvQrxRefusedSetupTest : public RvQrxFailedStepTest {
 protected:
   void SetUp() override {
-    RvQrxTest::SetUp();
+    RvQrxFailedStepTest::SetUp();
     refuse = Refuse::nothing;
     QrxRV_set_engine_setup(env, refusing_setup);
     // x cycles through 0..3: the negative side of G (x >= 0) has states but
@@ -208,7 +229,7 @@ protected:
   }
   void TearDown() override {
     QrxRV_set_engine_setup(env, nullptr);
-    RvQrxTest::TearDown();
+    RvQrxFailedStepTest::TearDown();
   }
 };
 
@@ -252,10 +273,10 @@ TEST_F(RvQrxRefusedSetupTest, UndecidedOrImpossibleIc3IpaRunKeepsTheSideAlive) {
 }
 
 // A side whose engine cannot be set up again after its restart keeps its
-// pending observations: the heartbeat that cannot ask answers error and
-// says why, and the next one, once the set-up works, answers from every
-// observation (x = 3 right after x = 3 is no run of the model).
-TEST_F(RvQrxRefusedSetupTest, FailedSetUpAfterARestartAnswersErrorAndKeepsTheObservations) {
+// pending observations: the heartbeat that cannot ask fails and says why,
+// with no verdict, and the next one, once the set-up works, answers from
+// every observation (x = 3 right after x = 3 is no run of the model).
+TEST_F(RvQrxRefusedSetupTest, FailedSetUpAfterARestartFailsTheStepAndKeepsTheObservations) {
   for (const char* last : {"x = 0", "x = 3"}) {
     SCOPED_TRACE(last);
     fresh();
@@ -267,8 +288,8 @@ TEST_F(RvQrxRefusedSetupTest, FailedSetUpAfterARestartAnswersErrorAndKeepsTheObs
     EXPECT_EQ(last_line(beat("x = 2")), "true\n");
     ASSERT_NE(m->side_pos, nullptr);
     EXPECT_TRUE(m->side_pos->broken);
-    EXPECT_EQ(beat("x = 3"), "The engine of a side of the SMT monitor could not be set up.\n"
-                             "error\n");
+    EXPECT_EQ(failed_beat("x = 3"),
+              "The engine of a side of the SMT monitor could not be set up.\n");
     EXPECT_TRUE(m->infinite_state_flag1);
     EXPECT_EQ(m->side_pos->count, 1u);
     refuse = Refuse::nothing;
@@ -279,20 +300,27 @@ TEST_F(RvQrxRefusedSetupTest, FailedSetUpAfterARestartAnswersErrorAndKeepsTheObs
 
 // An error while a side's engine is set up (a side machine that does not
 // compile) is reported and never leaves a side without an engine to be
-// stepped: at the sides' creation both go and the heartbeat says so; at a
-// restart the side keeps its observations, the next heartbeat says it
-// cannot ask, and the one after the set-up works answers from them all.
+// stepped: at the sides' creation both go and the step fails; the
+// observation is in no side, so every heartbeat fails until a reset starts
+// the run again. At a restart the side keeps its observations, the next
+// heartbeat fails saying it cannot ask, and the one after the set-up works
+// answers from them all.
 TEST_F(RvQrxRefusedSetupTest, SetUpErrorsAreReportedAndNoHeartbeatStepsAnAbsentEngine) {
   QrxRV_monitor_ptr m = build(0, 1);
   refuse = Refuse::bmc_error;
-  std::string out = beat("x = 0");
+  std::string out = failed_beat("x = 0");
   EXPECT_NE(out.find("the side engine is refused"), std::string::npos) << out;
   EXPECT_NE(out.find("The sides of the SMT monitor could not be built.\n"), std::string::npos)
       << out;
-  EXPECT_EQ(last_line(out), "error\n");
   EXPECT_EQ(m->side_pos, nullptr);
   EXPECT_EQ(m->side_neg, nullptr);
+  EXPECT_EQ(m->verdict, RV_UNKNOWN);
   refuse = Refuse::nothing;
+  // x = 1 is no initial state: taken as the first observation it would
+  // give error.
+  EXPECT_EQ(failed_beat("x = 1"),
+            "The SMT monitor missed an earlier observation: reset it to go on.\n");
+  EXPECT_EQ(QrxRV_reset(env, 0, true), 0);
   EXPECT_EQ(last_line(beat("x = 0")), "true\n");
   EXPECT_EQ(last_line(beat("x = 1")), "true\n");
   refuse = Refuse::bmc_error;
@@ -300,11 +328,10 @@ TEST_F(RvQrxRefusedSetupTest, SetUpErrorsAreReportedAndNoHeartbeatStepsAnAbsentE
   ASSERT_NE(m->side_pos, nullptr);
   EXPECT_TRUE(m->side_pos->broken);
   EXPECT_EQ(m->side_pos->run.engine, nullptr);
-  out = beat("x = 3");
+  out = failed_beat("x = 3");
   EXPECT_NE(out.find("The engine of a side of the SMT monitor could not be set up.\n"),
             std::string::npos)
       << out;
-  EXPECT_EQ(last_line(out), "error\n");
   refuse = Refuse::nothing;
   EXPECT_EQ(last_line(beat("x = 0")), "true\n");
   EXPECT_EQ(last_line(beat("x = 0")), "error\n");

@@ -3,7 +3,9 @@
 against an oracle of our own.
 
 A generated set of models (counters, clocks, sums and timestamps driven by
-free inputs, inputs in the guards of the updates), each with safety and
+free inputs, inputs in the guards of the updates, frozen integers, reals
+and Booleans, integer mod and / by constants, arrays, module instances,
+DEFINEs and input variables read in the properties), each with safety and
 liveness properties, is monitored through the tool's prompt (go_qrx,
 build_monitor -x, heartbeat -x) on observation sequences that follow the
 model (reachable prefixes), violate a property (violating prefixes) or
@@ -67,11 +69,14 @@ class Model:
     chooser for random paths, its monotone terms and its free inputs."""
 
     def __init__(self, name, text, variables, init, invar, trans, first, successor, terms,
-                 free, bools=()):
+                 free, bools=(), extra=(), frozen_bools=()):
         self.name, self.text, self.variables = name, text, variables
         self.init, self.invar, self.trans = init, invar, trans
         self.first, self.successor = first, successor
         self.terms, self.free, self.bools = terms, free, list(bools)
+        # Properties of the model's own (built from a sample path), and the
+        # frozen Booleans a corrupted state may flip.
+        self.extra, self.frozen_bools = list(extra), list(frozen_bools)
 
 
 def frac_text(x):
@@ -193,7 +198,169 @@ TRANS next(seq) = seq + 1 & next(ts) = ts + gap
                   Term("ts - seq", lambda s: s["ts"] - s["seq"], 0)], [Free("gap", 1, hi)])
 
 
-FAMILIES = [counter, clock, total, guarded, pair, stamps]
+def frozen_int(rng, n):
+    c0, k, lo = rng.randint(-2, 2), rng.choice([1, 2]), rng.randint(1, 3)
+    text = """MODULE main
+VAR c : integer;
+FROZENVAR lim : integer;
+INIT c = %d & lim >= %d & lim <= %d
+TRANS next(c) = c + %d
+""" % (c0, lo, lo + 3, k)
+    lim = Term("lim", lambda s: s["lim"], 0)
+    return Model("frozen_int%d" % n, text, [("c", "int"), ("lim", "int")],
+                 lambda s: s["c"] == c0 and lo <= s["lim"] <= lo + 3, lambda s: True,
+                 lambda s, t: t["c"] == s["c"] + k and t["lim"] == s["lim"],
+                 lambda r: {"c": c0, "lim": r.randint(lo, lo + 3)},
+                 lambda r, s: {"c": s["c"] + k, "lim": s["lim"]},
+                 [Term("c", lambda s: s["c"], k), lim,
+                  Term("c - lim", lambda s: s["c"] - s["lim"], k)], [],
+                 extra=[lambda sample: at_least(lim, lo)])
+
+
+def frozen_real(rng, n):
+    rates = [Fraction(i, 4) for i in range(2, 9)]
+    text = """MODULE main
+VAR t : real;
+FROZENVAR rate : real;
+INIT t = 0.0 & rate >= 0.5 & rate <= 2.0
+TRANS next(t) = t + rate
+"""
+    rate = Term("rate", lambda s: s["rate"], 0)
+    return Model("frozen_real%d" % n, text, [("t", "real"), ("rate", "real")],
+                 lambda s: s["t"] == 0 and Fraction(1, 2) <= s["rate"] <= 2, lambda s: True,
+                 lambda s, t: t["t"] == s["t"] + s["rate"] and t["rate"] == s["rate"],
+                 lambda r: {"t": Fraction(0), "rate": r.choice(rates)},
+                 lambda r, s: {"t": s["t"] + s["rate"], "rate": s["rate"]},
+                 [Term("t", lambda s: s["t"], Fraction(1, 2)), rate], [],
+                 extra=[lambda sample: at_least(rate, Fraction(1, 2))])
+
+
+def kept(f):
+    """G (f -> X f) for a frozen Boolean: every run satisfies it."""
+    return Property("G (%s -> X %s)" % (f, f), False, lambda p, a: (True, False))
+
+
+def frozen_answers(f):
+    """G (f -> F !f) for a frozen Boolean: every run violates it when f
+    holds, every run satisfies it when it does not."""
+    return Property("G (%s -> F !%s)" % (f, f), False,
+                    lambda p, a: (not p[-1][f], p[-1][f]))
+
+
+def frozen_bool(rng, n):
+    x0 = rng.randint(0, 2)
+    text = """MODULE main
+VAR x : integer;
+FROZENVAR f : boolean;
+INIT x = %d
+TRANS next(x) = (f ? x + 2 : x + 1)
+""" % x0
+
+    def step(s):
+        return s["x"] + (2 if s["f"] else 1)
+
+    return Model("frozen_bool%d" % n, text, [("x", "int"), ("f", "bool")],
+                 lambda s: s["x"] == x0, lambda s: True,
+                 lambda s, t: t["x"] == step(s) and t["f"] == s["f"],
+                 lambda r: {"x": x0, "f": r.random() < 0.5},
+                 lambda r, s: {"x": step(s), "f": s["f"]},
+                 [Term("x", lambda s: s["x"], 1)], [],
+                 extra=[lambda sample: kept("f"), lambda sample: frozen_answers("f")],
+                 frozen_bools=["f"])
+
+
+def mod_div(rng, n):
+    x0, k, m, d = rng.randint(0, 3), rng.choice([1, 2]), rng.choice([2, 3]), rng.choice([2, 3])
+    text = """MODULE main
+VAR x : integer; h : integer; q : integer;
+INIT x = %d & h = 0 & q = 0
+TRANS next(x) = x + %d & next(h) = h + 1 + x mod %d & next(q) = x / %d
+""" % (x0, k, m, d)
+    return Model("mod_div%d" % n, text, [("x", "int"), ("h", "int"), ("q", "int")],
+                 lambda s: s["x"] == x0 and s["h"] == 0 and s["q"] == 0, lambda s: True,
+                 lambda s, t: t["x"] == s["x"] + k and t["h"] == s["h"] + 1 + s["x"] % m and
+                 t["q"] == s["x"] // d,
+                 lambda r: {"x": x0, "h": 0, "q": 0},
+                 lambda r, s: {"x": s["x"] + k, "h": s["h"] + 1 + s["x"] % m,
+                               "q": s["x"] // d},
+                 [Term("x", lambda s: s["x"], k), Term("h", lambda s: s["h"], 1),
+                  Term("q", lambda s: s["q"], 0)], [])
+
+
+def arrays(rng, n):
+    a0 = rng.randint(0, 2)
+    text = """MODULE main
+VAR a : array 0..1 of integer;
+INIT a[0] = %d & a[1] = 0
+TRANS next(a[0]) = a[0] + 1 & next(a[1]) = a[1] + a[0]
+""" % a0
+    return Model("arrays%d" % n, text, [("a[0]", "int"), ("a[1]", "int")],
+                 lambda s: s["a[0]"] == a0 and s["a[1]"] == 0, lambda s: True,
+                 lambda s, t: t["a[0]"] == s["a[0]"] + 1 and t["a[1]"] == s["a[1]"] + s["a[0]"],
+                 lambda r: {"a[0]": a0, "a[1]": 0},
+                 lambda r, s: {"a[0]": s["a[0]"] + 1, "a[1]": s["a[1]"] + s["a[0]"]},
+                 [Term("a[0]", lambda s: s["a[0]"], 1), Term("a[1]", lambda s: s["a[1]"], 0),
+                  Term("a[0] + a[1]", lambda s: s["a[0]"] + s["a[1]"], 1)], [])
+
+
+def instances(rng, n):
+    k1, k2 = rng.choice([1, 2]), rng.choice([1, 2])
+    text = """MODULE cnt(k)
+VAR c : integer;
+ASSIGN init(c) := 0; next(c) := c + k;
+MODULE main
+VAR p : cnt(%d); q : cnt(%d);
+""" % (k1, k1 + k2)
+    return Model("instances%d" % n, text, [("p.c", "int"), ("q.c", "int")],
+                 lambda s: s["p.c"] == 0 and s["q.c"] == 0, lambda s: True,
+                 lambda s, t: t["p.c"] == s["p.c"] + k1 and t["q.c"] == s["q.c"] + k1 + k2,
+                 lambda r: {"p.c": 0, "q.c": 0},
+                 lambda r, s: {"p.c": s["p.c"] + k1, "q.c": s["q.c"] + k1 + k2},
+                 [Term("p.c", lambda s: s["p.c"], k1), Term("q.c", lambda s: s["q.c"], k1 + k2),
+                  Term("q.c - p.c", lambda s: s["q.c"] - s["p.c"], k2)], [])
+
+
+def defines(rng, n):
+    c0, k = rng.randint(-2, 2), rng.choice([1, 2])
+    text = """MODULE main
+VAR c : integer;
+DEFINE twice := 2 * c + 1;
+INIT c = %d
+TRANS next(c) = c + %d
+""" % (c0, k)
+    return Model("defines%d" % n, text, [("c", "int")],
+                 lambda s: s["c"] == c0, lambda s: True, lambda s, t: t["c"] == s["c"] + k,
+                 lambda r: {"c": c0}, lambda r, s: {"c": s["c"] + k},
+                 [Term("twice", lambda s: 2 * s["c"] + 1, 2 * k)], [])
+
+
+def inputs(rng, n):
+    """Input variables read in the properties: an observation at step k gives
+    the inputs of the transition from step k."""
+    lo = rng.choice([0, 1])
+    hi = lo + rng.choice([2, 3])
+    text = """MODULE main
+VAR s : integer;
+IVAR u : integer; b : boolean;
+INIT s = 0
+TRANS %d <= u & u <= %d
+TRANS next(s) = s + (b ? u : %d)
+""" % (lo, hi, lo)
+
+    def step(st):
+        return st["s"] + (st["u"] if st["b"] else lo)
+
+    return Model("inputs%d" % n, text, [("s", "int"), ("u", "int"), ("b", "bool")],
+                 lambda st: st["s"] == 0, lambda st: lo <= st["u"] <= hi,
+                 lambda st, t: t["s"] == step(st),
+                 lambda r: {"s": 0, "u": r.randint(lo, hi), "b": r.random() < 0.5},
+                 lambda r, st: {"s": step(st), "u": r.randint(lo, hi), "b": r.random() < 0.5},
+                 [Term("s", lambda st: st["s"], lo)], [Free("u", lo, hi)], ["b"],
+                 extra=[lambda sample: free_at_most(Free("u", lo, hi), hi - 1)])
+
+
+FAMILIES = [counter, clock, total, guarded, pair, stamps, frozen_int, frozen_real, frozen_bool,
+            mod_div, arrays, instances, defines, inputs]
 
 # ---- Properties and their oracle -------------------------------------------
 
@@ -296,7 +463,9 @@ def properties(rng, model, sample):
     for f in model.free:
         choices += [free_at_most(f, f.hi), free_at_most(f, f.hi - 1)]
     choices += [responds(b) for b in model.bools]
-    props += rng.sample(choices, 2)
+    # The model's own properties are always among those checked.
+    own = [make(sample) for make in model.extra]
+    props += own[:2] + rng.sample(choices, 2 - len(own[:2]))
     return props
 
 
@@ -314,6 +483,10 @@ def corrupt(rng, model, state):
     """The state changed so that it leaves the model: a deterministic
     variable off by one step, or a free input out of its range."""
     s = dict(state)
+    if model.frozen_bools and rng.random() < 0.5:
+        f = rng.choice(model.frozen_bools)
+        s[f] = not s[f]
+        return s
     options = [v for v, kind in model.variables if kind != "bool" and
                v not in [f.name for f in model.free]]
     if model.free and rng.random() < 0.4:
@@ -457,7 +630,7 @@ def check_model(wardex, model, props, runs, budget, retry_budget, require_false,
 
 def main():
     args = sys.argv[1:]
-    opts = {"--models": 8, "--seed": 179, "--budget": 400, "--length": 5,
+    opts = {"--models": 28, "--seed": 179, "--budget": 400, "--length": 5,
             "--jobs": min(4, os.cpu_count() or 1)}
     require_false = os.environ.get("WARDEX_SMT_ORACLE_REQUIRE_FALSE", "") not in ("", "0")
     positional = []

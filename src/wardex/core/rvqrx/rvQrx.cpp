@@ -373,14 +373,15 @@ node_ptr image(QrxRV_monitor_ptr self, SexpFsm_ptr fsm, node_ptr vars, node_ptr 
   r = qrx_rv_flat(self, r);
   if (verbose_gt(env, 2)) print_out(env, "--   expanded init+trans: %N\n", r);
   r = ExprMgr_move_next_to_leaves(em, self->symb_table, r);
-  const std::unordered_map<node_ptr, node_ptr> pins = pinned_vars(em, vars, r, self->symb_table);
-  node_ptr rest = vars;
+  // A frozen variable is neither eliminated nor replaced by a value, so the
+  // image keeps what the states said of it.
+  node_ptr moving = qrx_rv_moving_vars(self, vars);
+  const std::unordered_map<node_ptr, node_ptr> pins = pinned_vars(em, moving, r, self->symb_table);
+  node_ptr rest = moving;
   if (!pins.empty()) {
     r = substitute(em, nodes, r, pins);
-    // A shared list: the same variables left give the same quantified
-    // expression.
     rest = Nil;
-    for (node_ptr l = vars; l != Nil; l = cdr(l))
+    for (node_ptr l = moving; l != Nil; l = cdr(l))
       if (pins.count(car(l)) == 0) rest = NodeMgr_find_node(nodes, CONS, car(l), rest);
   }
   node_ptr next = r;
@@ -655,6 +656,9 @@ PrefixAnswer prefix_check(QrxRV_monitor_ptr self, QrxRV_nonemptiness_ptr side, S
                       QrxBmc_Model_GetInvarAtTime(client, fsm, 0)));
     }
     BoolEncClient_ptr client = BOOL_ENC_CLIENT(side->prefix);
+    // The frozen variables keep their values along the path, as in the
+    // engine's transition relation and the fold's images.
+    node_ptr frozen = qrx_rv_frozen_formula(fsm);
     std::uint64_t t = 0;
     for (ListIter_ptr it = NodeList_get_first_iter(side->observations); !ListIter_is_end(it);
          it = ListIter_get_next(it), ++t) {
@@ -662,7 +666,9 @@ PrefixAnswer prefix_check(QrxRV_monitor_ptr self, QrxRV_nonemptiness_ptr side, S
       node_ptr obs = qrx_rv_flat(self, NodeList_get_elem_at(side->observations, it));
       const int step = static_cast<int>(t);
       QrxEnc_assert_expr(side->prefix,
-                         ExprMgr_and(em, QrxBmc_untimed_expr_to_time(em, obs, step),
+                         ExprMgr_and(em,
+                                     ExprMgr_and(em, QrxBmc_untimed_expr_to_time(em, obs, step),
+                                                 QrxBmc_untimed_expr_to_time(em, frozen, step)),
                                      QrxBmc_Model_GetUnrolling(client, fsm, step, step + 1)));
     }
     side->prefix_steps = side->count;
@@ -833,6 +839,46 @@ SideAnswer nonemptiness_step(QrxRV_monitor_ptr self, QrxRV_nonemptiness_ptr side
   return ipa_status != Prop_True ? SideAnswer::nonempty : SideAnswer::empty;
 }
 
+// Commits in the encoder the layers of the global SMT encoding (when there
+// is one) and the monitor's property layer.
+void commit_monitor_layers(QrxRV_monitor_ptr self, QrxEnc_ptr global, QrxEnc_ptr enc) {
+  if (global != nullptr)
+    for (const std::string& name : committed_layers(global))
+      commit_once(BASE_ENC(enc), name.c_str());
+  commit_once(BASE_ENC(enc), SymbLayer_get_name(self->prop_layer));
+}
+
+// Whether the SMT encoder takes the monitor's machines: their initial
+// states, invariants, one transition and justice constraints are encoded in
+// a scratch encoder (the negative machine differs only by the negated
+// tableau formula). False after the encoder's message on the error stream.
+bool machine_encodable(QrxRV_monitor_ptr self, QrxEnc_ptr global) {
+  TesselEnv_ptr env = self->environment;
+  ExprMgr_ptr em = exprs_of(self);
+  // The folds eliminate variables by expressions the SMT solver cannot
+  // hold functions in.
+  SymbTableIter functions;
+  SYMB_TABLE_FOREACH(self->symb_table, functions, STT_FUNCTION) {
+    StreamMgr_nprint_error(TesselEnv_streams(env), TesselEnv_wff_printer(env),
+                           "The SMT monitors take no functions: \"%N\" is one.\n",
+                           SymbTable_iter_get_symbol(self->symb_table, &functions));
+    return false;
+  }
+  QrxEnc_ptr scratch = QrxEnc_create(self->bdd_enc, false);
+  const bool encoded =
+      ErrorMgr_protect(TesselEnv_errors(env), [&] {
+        commit_monitor_layers(self, global, scratch);
+        BoolEncClient_ptr client = BOOL_ENC_CLIENT(scratch);
+        SexpFsm_ptr fsm = self->fsm_pos_sexp;
+        node_ptr step = ExprMgr_and(em, QrxBmc_Model_GetInit0(client, fsm),
+                                    QrxBmc_Model_GetUnrolling(client, fsm, 0, 1));
+        QrxEnc_expr_to_term(scratch,
+                            ExprMgr_and(em, step, QrxBmc_Model_GetFairness(client, fsm, 1, 0)));
+      }) == 0;
+  QrxEnc_destroy(scratch);
+  return encoded;
+}
+
 // Builds the tableau of the monitor's property and the two machines.
 void build_tableau_fsms(QrxRV_monitor_ptr self) {
   TesselEnv_ptr env = self->environment;
@@ -852,6 +898,11 @@ void build_tableau_fsms(QrxRV_monitor_ptr self) {
     print_out(env, "-- confirm LTL spec: %N\n",
               Compile_FlattenSexpExpandDefine(self->symb_table, spec, context));
   Prop_Rewriter_update_original_property(self->rewriter);
+  // The rewritten property stands on the model with its monitor variables:
+  // each one is tied by a transition constraint to the subformula over the
+  // model's inputs it replaced, so that the property reads at step k the
+  // inputs of the transition from step k, as the observations do.
+  if (SexpFsm_ptr rewritten = Prop_get_scalar_sexp_fsm(self->property)) ground = rewritten;
 
   FlatHierarchy_ptr tableau = FlatHierarchy_create(st);
   unsigned uid = 0;
@@ -1019,14 +1070,28 @@ QrxRV_monitor_ptr QrxRV_build_monitor_from_prop(Prop_ptr property, unsigned max_
                           "An error occured during tableau construction.\n");
     ErrorMgr_tessel_exit(TesselEnv_errors(env), 1);
   }
+  if (!machine_encodable(self, global)) {
+    // A monitor whose steps could never be made is not built: the user
+    // learns it now, not from every heartbeat.
+    QrxRV_monitor_destroy(self);
+    StreamMgr_print_error(TesselEnv_streams(env),
+                          "The SMT monitor cannot be built: the model or the property uses "
+                          "what it does not take.\n");
+    ErrorMgr_tessel_exit(TesselEnv_errors(env), 1);
+  }
+  // The monitor it replaces goes first, with its layers; those the global
+  // SMT encoding took in (the rewriter's monitor variables are the model's)
+  // leave it before their symbols go.
+  if (stored != nullptr && global != nullptr) {
+    for (SymbLayer_ptr layer : {stored->prop_layer, stored->obs_layer,
+                                stored->rewriter != nullptr ? stored->rewriter->layer : nullptr})
+      if (layer != nullptr && BaseEnc_layer_occurs(BASE_ENC(global), SymbLayer_get_name(layer)))
+        BaseEnc_remove_layer(BASE_ENC(global), SymbLayer_get_name(layer));
+  }
   RV_register_monitor(env, property, self);
 
   self->enc = QrxEnc_create(self->bdd_enc, false);
-  if (global != nullptr)
-    for (const char* name :
-         std::vector<const char*>(BaseEnc_get_committed_layer_names(BASE_ENC(global))))
-      commit_once(BASE_ENC(self->enc), name);
-  commit_once(BASE_ENC(self->enc), SymbLayer_get_name(self->prop_layer));
+  commit_monitor_layers(self, global, self->enc);
   QrxRV_set_max_depth(self, max_depth);
   return self;
 }
@@ -1052,6 +1117,28 @@ node_ptr qrx_rv_flat(QrxRV_monitor_ptr self, node_ptr e) {
   return flat;
 }
 
+node_ptr qrx_rv_moving_vars(QrxRV_monitor_ptr self, node_ptr vars) {
+  NodeMgr_ptr nodes = TesselEnv_nodes(self->environment);
+  node_ptr moving = Nil;
+  for (node_ptr l = vars; l != Nil; l = cdr(l))
+    if (!SymbTable_is_symbol_frozen_var(self->symb_table, car(l)))
+      moving = NodeMgr_find_node(nodes, CONS, car(l), moving);
+  return moving;
+}
+
+node_ptr qrx_rv_frozen_formula(SexpFsm_ptr fsm) {
+  SymbTable_ptr st = SexpFsm_get_symb_table(fsm);
+  ExprMgr_ptr em = TesselEnv_exprs(SymbTable_get_environment(st));
+  node_ptr kept = ExprMgr_true(em);
+  Set_t vars = SexpFsm_get_vars(fsm);
+  for (Set_Iterator_t it = Set_GetFirstIter(vars); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    node_ptr v = Set_GetMember(vars, it);
+    if (SymbTable_is_symbol_frozen_var(st, v))
+      kept = ExprMgr_and(em, kept, ExprMgr_equal(em, ExprMgr_next(em, v, st), v, st));
+  }
+  return kept;
+}
+
 node_ptr qrx_rv_transition_formula(SexpFsm_ptr fsm) {
   FlatHierarchy_ptr fh = SexpFsm_get_hierarchy(fsm);
   ExprMgr_ptr em = TesselEnv_exprs(SymbTable_get_environment(SexpFsm_get_symb_table(fsm)));
@@ -1059,7 +1146,7 @@ node_ptr qrx_rv_transition_formula(SexpFsm_ptr fsm) {
   node_ptr trans = FlatHierarchy_get_trans(fh);
   if (invar == Nil) invar = ExprMgr_true(em);
   if (trans == Nil) trans = ExprMgr_true(em);
-  return ExprMgr_and(em, ExprMgr_and(em, invar, trans),
+  return ExprMgr_and(em, ExprMgr_and(em, ExprMgr_and(em, invar, trans), qrx_rv_frozen_formula(fsm)),
                      ExprMgr_next(em, invar, SexpFsm_get_symb_table(fsm)));
 }
 
@@ -1211,9 +1298,17 @@ void renew_monitor_encoder(QrxRV_monitor_ptr self) {
 
 int QrxRV_heartbeat_internal(QrxRV_monitor_ptr self, node_ptr observation) {
   if (++self->heartbeats % kRenewMonitorEncoderAfter == 0) renew_monitor_encoder(self);
+  if (self->missed_observation) {
+    StreamMgr_print_error(TesselEnv_streams(self->environment),
+                          "The SMT monitor missed an earlier observation: reset it to go on.\n");
+    return 1;
+  }
   if (!create_sides(self)) {
-    self->verdict = RV_ERROR;
-    return 0;
+    // The observation is in no side: a later one taken as the first would
+    // give verdicts about runs that start there.
+    self->verdict = RV_UNKNOWN;
+    self->missed_observation = true;
+    return 1;
   }
   const auto start = std::chrono::steady_clock::now();
   const std::chrono::milliseconds budget(QrxRV_effective_budget(self));
@@ -1239,8 +1334,8 @@ int QrxRV_heartbeat_internal(QrxRV_monitor_ptr self, node_ptr observation) {
     // tries again at the next heartbeat.
     StreamMgr_print_error(TesselEnv_streams(self->environment),
                           "The engine of a side of the SMT monitor could not be set up.\n");
-    self->verdict = RV_ERROR;
-    return 0;
+    self->verdict = RV_UNKNOWN;
+    return 1;
   }
   self->verdict = pos && neg ? RV_UNKNOWN : pos ? RV_TRUE : neg ? RV_FALSE : RV_ERROR;
   return 0;
@@ -1249,7 +1344,7 @@ int QrxRV_heartbeat_internal(QrxRV_monitor_ptr self, node_ptr observation) {
 int QrxRV_heartbeat(TesselEnv_ptr env, int prop_index, node_ptr observation) {
   QrxRV_monitor_ptr self = QrxRV_lookup_monitor(env, prop_index);
   if (self == nullptr) return 1;
-  QrxRV_heartbeat_internal(self, observation);
+  if (QrxRV_heartbeat_internal(self, observation) != 0) return 1;
   self->step = 0;
   RV_output_helper(self, nullptr);
   return 0;
@@ -1258,6 +1353,7 @@ int QrxRV_heartbeat(TesselEnv_ptr env, int prop_index, node_ptr observation) {
 // ---- Reset ---------------------------------------------------------------------
 
 int QrxRV_reset_internal(QrxRV_monitor_ptr self, bool hard) {
+  self->missed_observation = false;
   self->infinite_state_flag1 = true;
   self->infinite_state_flag2 = true;
   if (self->side_pos == nullptr && self->side_neg == nullptr) return 0;
@@ -1609,7 +1705,9 @@ RV_Step QrxRV_monitor::heartbeat(const RV_Observation& o) {
   else if (observation == Nil && o.text != nullptr)
     observation = QrxRV_compile_observation(this, o.text, number);
   if (observation == Nil) return {RV_StepStatus::BadObservation, RV_Verdict::Error};
-  if (!RV_guarded(env, [&] { QrxRV_heartbeat_internal(this, observation); }))
+  int failed = 0;
+  if (!RV_guarded(env, [&] { failed = QrxRV_heartbeat_internal(this, observation); }) ||
+      failed != 0)
     return {RV_StepStatus::Failed, RV_Verdict::Error};
   return {RV_StepStatus::Ok, current_verdict()};
 }

@@ -185,7 +185,10 @@ public:
   // flattened from, at most QRXRV_FLAT_MEMO of them: the same observations
   // and beliefs come back at every step of a long run.
   std::unordered_map<node_ptr, node_ptr> flat_memo;
-  std::uint64_t heartbeats = 0;             // since the build
+  std::uint64_t heartbeats = 0; // since the build
+  // Set when a heartbeat could not create the sides: its observation is in
+  // neither, so every heartbeat fails until a reset starts the run again.
+  bool missed_observation = false;
   std::vector<std::string> released_layers; // of `enc`, at a release of the transient nodes
 };
 typedef QrxRV_monitor* QrxRV_monitor_ptr;
@@ -201,7 +204,9 @@ void QrxRV_monitor_destroy(QrxRV_monitor_ptr self);
 // monitor is returned unchanged (depth and observables ignored), a stored
 // finite-state one is replaced. An error while the tableau is built leaves
 // nothing stored, prints "An error occured during tableau construction."
-// and leaves through the error manager with status 1.
+// and leaves through the error manager with status 1; so does a model or
+// property the SMT encoder does not take, after the encoder's reason and
+// "The SMT monitor cannot be built: ...".
 QrxRV_monitor_ptr QrxRV_build_monitor_from_prop(Prop_ptr property, unsigned max_depth, bool flag,
                                                 NodeList_ptr observables);
 void QrxRV_monitor_deinit(QrxRV_monitor_ptr self);
@@ -215,13 +220,16 @@ QrxRV_monitor_ptr QrxRV_lookup_monitor(TesselEnv_ptr env, int prop_index);
 // One heartbeat on the property at the index, the verdict printed. 0, or 1
 // after "There's no property at this index!", "There's no monitor built!"
 // or, for a finite-state monitor, "The monitor of this property is not an
-// SMT monitor.".
+// SMT monitor."; 1 with no verdict printed when the step could not be made.
 int QrxRV_heartbeat(TesselEnv_ptr env, int prop_index, node_ptr observation);
 // The observation's text compiled in the global symbol table and checked as
 // a Boolean simple expression over the model's variables; null after
 // "observation N: reason" on the error stream (N the number given, the
 // reason without a place in the model), with nothing else printed.
 node_ptr QrxRV_compile_observation(QrxRV_monitor_ptr self, const char* text, unsigned number);
+// 0 after the step, its verdict in the record; 1 after the reason on the
+// error stream when the step could not be made (the sides could not be
+// created, or a side's engine could not be set up): no verdict.
 int QrxRV_heartbeat_internal(QrxRV_monitor_ptr self, node_ptr observation);
 // Hard or soft reset of the monitor of the property at the index; 1 as for
 // the heartbeat, else QrxRV_reset_internal's result.
@@ -243,7 +251,16 @@ node_ptr qrx_rv_forward_image(QrxRV_monitor_ptr self, SexpFsm_ptr fsm, node_ptr 
 node_ptr qrx_rv_flat(QrxRV_monitor_ptr self, node_ptr e);
 // The formula with every past-operator tableau variable false.
 node_ptr qrx_rv_negate_past_vars(QrxRV_monitor_ptr self, node_ptr formula);
-// invariant ∧ transition ∧ next(invariant), TRUE for a missing part.
+// The variables of the list that a transition may change: all but the
+// frozen ones, which the expressions read as the same at both ends
+// (next(v) is v), as a shared list, so that the same variables give the
+// same quantified expression.
+node_ptr qrx_rv_moving_vars(QrxRV_monitor_ptr self, node_ptr vars);
+// The machine's frozen variables kept by a transition: next(v) = v for
+// each, TRUE when it has none.
+node_ptr qrx_rv_frozen_formula(SexpFsm_ptr fsm);
+// invariant ∧ transition ∧ frozen variables kept ∧ next(invariant), TRUE for
+// a missing part.
 node_ptr qrx_rv_transition_formula(SexpFsm_ptr fsm);
 
 // The transient nodes (NodeMgr.h) the SMT monitors' heartbeats may leave in

@@ -42,7 +42,8 @@ node_ptr image(QrxRV_monitor_ptr self, node_ptr states) {
   node_ptr r = ExprMgr_and(em, states, qrx_rv_transition_formula(self->fsm_pos_sexp));
   r = Compile_FlattenSexpExpandDefine(self->symb_table, r, Nil);
   r = ExprMgr_move_next_to_leaves(em, self->symb_table, r);
-  node_ptr q = NodeMgr_find_node(TesselEnv_nodes(env), EXIST, self->vars_pos, r);
+  node_ptr q =
+      NodeMgr_find_node(TesselEnv_nodes(env), EXIST, qrx_rv_moving_vars(self, self->vars_pos), r);
   QeQrxOpts opts = Qe_Qrx_get_opts(TesselEnv_options(env));
   opts.engine = QE_QRX_LW;
   node_ptr next = Qe_Qrx_quantifier_elimination_extended(opts, env, self->enc, q);

@@ -52,6 +52,16 @@ struct Ctx : QrxEncContext {
   bool is_signed(node_ptr e) const { return e != Nil && SymbType_is_signed_word(type(e)); }
   bool is_bool(node_ptr e) const { return e != Nil && SymbType_is_boolean(type(e)); }
   int width(node_ptr e) const { return SymbType_get_word_width(type(e)); }
+  bool is_integral(node_ptr e) const {
+    SymbType_ptr t = type(e);
+    return SymbType_is_integer(t) || SymbType_is_pure_int_enum(t);
+  }
+  // Whether e is an integer constant other than 0 (a divisor the integer
+  // remainder is encoded by, exactly and linearly).
+  bool is_nonzero_int_constant(node_ptr e) const {
+    node_ptr n = CompileFlatten_resolve_number(st, e, Nil);
+    return n != Nil && node_get_type(n) == NUMBER && node_get_int(n) != 0;
+  }
   int resolve_int(node_ptr e) const {
     node_ptr n = CompileFlatten_resolve_number(st, e, Nil);
     if (n == Nil || node_get_type(n) != NUMBER)
@@ -771,6 +781,24 @@ node_ptr booleanise(Ctx& c, node_ptr e, int t) {
   return b;
 }
 
+// The quotient or the remainder of integers as the model language defines
+// them: the quotient rounds toward zero and the remainder has the sign of
+// the dividend (a = b * q + r), or, without ANSI C division, a negative
+// remainder is raised by the divisor and the quotient lowered by one. With a
+// constant divisor both are linear.
+qrx_term integer_division(Ctx& c, qrx_term a, qrx_term b, bool quotient) {
+  qrx_env env = c.env;
+  qrx_term q = qrx_make_int_divide(env, a, b);
+  const bool ansi = opt_use_ansi_c_div_op(OptsHandler_get_instance(c.tenv));
+  if (ansi && quotient) return q;
+  qrx_term r = qrx_make_minus(env, a, qrx_make_times(env, b, q));
+  if (ansi) return r;
+  qrx_term negative = qrx_make_lt(env, r, qrx_make_number(env, "0"));
+  if (quotient)
+    return qrx_make_term_ite(env, negative, qrx_make_minus(env, q, qrx_make_number(env, "1")), q);
+  return qrx_make_term_ite(env, negative, qrx_make_plus(env, r, b), r);
+}
+
 qrx_term number_to_term(Ctx& c, node_ptr n, bool numeric) {
   if (n == Nil) return numeric ? qrx_make_number(c.env, "1") : qrx_make_true(c.env);
   switch (node_get_type(n)) {
@@ -1032,10 +1060,10 @@ private:
     case DIVIDE:
     case MOD: {
       const bool word = c.is_word(car(w));
-      if (type == MOD && !word) {
-        ErrorMgr_error_msg(c.errors,
-                           "The \"mod\" operator is only supported among words within the SMT "
-                           "engine");
+      if (type == MOD && !word &&
+          !(c.is_integral(car(w)) && c.is_integral(cdr(w)) && c.is_nonzero_int_constant(cdr(w)))) {
+        ErrorMgr_error_msg(c.errors, "The \"mod\" operator is only supported among words, or among "
+                                     "integers by a constant divisor, within the SMT engine");
         ErrorMgr_rpterr_node(c.errors, w, "Division by non word expression: ");
       }
       schedule(f, {{car(w), t, word ? same : true}, {cdr(w), t, word ? same : true}});
@@ -1293,14 +1321,11 @@ private:
       if (word())
         return c.is_signed(car(w)) ? qrx_make_bv_sdiv(env, a[0], a[1])
                                    : qrx_make_bv_udiv(env, a[0], a[1]);
-      auto integral = [&](node_ptr x) {
-        SymbType_ptr tx = c.type(x);
-        return SymbType_is_integer(tx) || SymbType_is_pure_int_enum(tx);
-      };
-      return integral(car(w)) && integral(cdr(w)) ? qrx_make_int_divide(env, a[0], a[1])
-                                                  : qrx_make_divide(env, a[0], a[1]);
+      return c.is_integral(car(w)) && c.is_integral(cdr(w)) ? integer_division(c, a[0], a[1], true)
+                                                            : qrx_make_divide(env, a[0], a[1]);
     }
     case MOD:
+      if (!word()) return integer_division(c, a[0], a[1], false);
       return c.is_signed(car(w)) ? qrx_make_bv_srem(env, a[0], a[1])
                                  : qrx_make_bv_urem(env, a[0], a[1]);
     case UMINUS:
