@@ -87,6 +87,8 @@ struct RV_Step {
 
 class TraceVarFrame;
 class Trace;
+typedef Trace* Trace_ptr;
+typedef TraceVarFrame* TraceIter;
 
 // One observation as a caller has it; each kind of monitor compiles it as
 // it reads observations. Exactly one of the forms is given: the text of a
@@ -330,6 +332,24 @@ const char* RV_verdict_word(int verdict);
 void RV_init_belief_states(RV_monitor_ptr self);
 
 // ---- State estimation, constraints, replay -------------------------------------
+
+// A step of a stored trace read as an observation, the one reading of every
+// replay and of every heartbeat given a trace step: the step's frozen and
+// state variables and state defines, and the inputs (and input defines) of
+// the transition that leaves it, which the next step holds; the last step
+// of the trace has none. A new BDD over the encoder's current-state and
+// input variables.
+bdd_ptr RV_trace_observation_bdd(BddEnc_ptr enc, Trace_ptr trace, TraceIter step);
+// The same as an expression over the trace's symbols (neither flattened nor
+// checked); a value that is a set is left out.
+node_ptr RV_trace_observation_expr(TesselEnv_ptr env, Trace_ptr trace, TraceIter step);
+// Its two parts: the step's state, and the inputs of the transition that
+// leaves it (TRUE after the last step).
+node_ptr RV_trace_state_expr(TesselEnv_ptr env, Trace_ptr trace, TraceIter step);
+node_ptr RV_trace_inputs_expr(TesselEnv_ptr env, Trace_ptr trace, TraceIter step);
+// "%u, " with the step when not 0, then the verdict's word and a newline,
+// to file or (null) the output stream.
+void RV_print_verdict_line(TesselEnv_ptr env, FILE* file, unsigned step, RV_Verdict verdict);
 
 // Replays trace number trace_number (from 1) from state from to state to (0
 // or -1: the last) through the property's monitor, printing "n, verdict"

@@ -262,9 +262,7 @@ bdd_ptr compile_observation(RV_monitor_ptr self, const RV_Observation& o) {
   if (o.bdd != nullptr) return bdd_dup(o.bdd);
   bdd_ptr observation = nullptr;
   if (o.trace != nullptr) {
-    RV_guarded(env, [&] {
-      observation = TraceUtils_fetch_as_bdd(o.trace, o.step, TRACE_ITER_SF_VARS, enc);
-    });
+    RV_guarded(env, [&] { observation = RV_trace_observation_bdd(enc, o.trace, o.step); });
     return observation;
   }
   if (o.text == nullptr) return nullptr;
@@ -310,14 +308,7 @@ int RV_monitor::print_unobservable_states(int prop_index) {
 }
 
 void RV_output_helper(RV_monitor_ptr self, FILE* file) {
-  StreamMgr_ptr streams = TesselEnv_streams(self->environment);
-  if (file == nullptr) {
-    if (self->step != 0) StreamMgr_print_output(streams, "%d, ", self->step);
-    StreamMgr_print_output(streams, "%s\n", RV_verdict_word(self->verdict));
-    return;
-  }
-  if (self->step != 0) std::fprintf(file, "%d, ", self->step);
-  std::fprintf(file, "%s\n", RV_verdict_word(self->verdict));
+  RV_print_verdict_line(self->environment, file, self->step, self->current_verdict());
 }
 
 namespace {

@@ -1446,8 +1446,7 @@ RV_Step QrxRV_monitor::heartbeat(const RV_Observation& o) {
   const unsigned number = ++observations_given;
   node_ptr observation = o.expr;
   if (observation == Nil && o.trace != nullptr)
-    RV_guarded(
-        env, [&] { observation = TraceUtils_fetch_as_sexp(o.trace, o.step, TRACE_ITER_SF_VARS); });
+    RV_guarded(env, [&] { observation = RV_trace_observation_expr(env, o.trace, o.step); });
   else if (observation == Nil && o.text != nullptr)
     observation = QrxRV_compile_observation(this, o.text, number);
   if (observation == Nil) return {RV_StepStatus::BadObservation, RV_Verdict::Error};

@@ -156,7 +156,7 @@ public:
   void finalize(void* arg) override;
   bool is_smt() const override { return true; }
   // A text is compiled and checked by QrxRV_compile_observation, a trace
-  // step read as the values of its frozen and state variables.
+  // step read by RV_trace_observation_expr.
   RV_Step heartbeat(const RV_Observation& observation) override;
   RV_Step reset(bool hard) override;
   int print_unobservable_states(int prop_index) override;
