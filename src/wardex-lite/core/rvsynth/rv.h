@@ -133,10 +133,12 @@ public:
   // shell's heartbeat, the trace replays, the monitor service and the
   // library's generated monitors. Nothing escapes; `step` is left alone.
   //
-  // One step with the observation. A finite-state monitor turns a text into
-  // a BDD of constraints (through the booleanizer when one is active); an
-  // SMT monitor compiles and type-checks it ("observation N: reason" when
-  // that fails).
+  // One step with the observation. Both kinds read a text with
+  // RV_check_observation_text and refuse one that does not compile with
+  // RV_refuse_observation ("observation N: reason", kept as
+  // observation_diagnostic()); a finite-state monitor then turns it into a
+  // BDD of constraints (through the booleanizer when one is active), an SMT
+  // monitor also refuses a value no integer has.
   virtual RV_Step heartbeat(const RV_Observation& observation);
   // Hard (true) or soft reset; the verdict the monitor holds afterwards.
   virtual RV_Step reset(bool hard);
@@ -169,9 +171,16 @@ public:
   bdd_ptr belief_pos = nullptr; // null until initialised
   bdd_ptr belief_neg = nullptr;
   unsigned step = 0; // printed before the verdict when not 0
-  // The observations handed to the monitor interface since the build,
-  // counted for the messages about the ones that do not compile.
-  unsigned observations_given = 0;
+  // The observations the monitor took in its current run (since the build
+  // or the last reset): an observation that does not compile is named by
+  // the number the next one takes ("observation N: reason").
+  unsigned observations_taken = 0;
+  // The message of the last observation that did not compile, as the
+  // heartbeat printed it on the error stream ("observation N: reason",
+  // without the newline); empty once a step was taken. Front ends that
+  // hand the reason on (the service's error data) read it here.
+  const std::string& observation_diagnostic() const { return diagnostic; }
+  std::string diagnostic;
   int verdict = RV_UNKNOWN;
   NodeList_ptr past_vars = nullptr;
   NodeList_ptr future_vars = nullptr;
@@ -330,6 +339,20 @@ const char* RV_verdict_word(int verdict);
 // them: the initial states of each machine with the model's, past-time
 // variables false; first_step set.
 void RV_init_belief_states(RV_monitor_ptr self);
+
+// ---- Observations that do not compile -------------------------------------------
+
+// The observation text read and type-checked as a Boolean simple
+// expression over the symbol table, nothing printed: the expression, or Nil
+// with the reasons in *reasons ("not a Boolean expression" for a
+// well-typed one of another type).
+node_ptr RV_check_observation_text(TesselEnv_ptr env, SymbTable_ptr st, const char* text,
+                                   std::vector<std::string>* reasons);
+// Records the refusal of an observation (number: its number in the run) as
+// the monitor's diagnostic, "observation N: " and the reasons joined by
+// "; ", and prints it on the error stream: the one wording of both kinds.
+void RV_refuse_observation(RV_monitor_ptr self, unsigned number,
+                           const std::vector<std::string>& reasons);
 
 // ---- State estimation, constraints, replay -------------------------------------
 

@@ -552,11 +552,8 @@ int CommandHeartbeat(TesselEnv_ptr env, int argc, char** argv) {
     observation.text = constraint;
   }
   const RV_Step step = monitor->heartbeat(observation);
-  if (step.status == RV_StepStatus::BadObservation) {
-    if (constraint != nullptr)
-      StreamMgr_print_error(streams, "Constraints \"%s\" is invalid\n", constraint);
-    return 1;
-  }
+  // A refused observation has said why ("observation N: reason").
+  if (step.status == RV_StepStatus::BadObservation) return 1;
   if (step.status == RV_StepStatus::Failed) return 1;
   monitor->step = 0;
   RV_output_helper(monitor, nullptr);

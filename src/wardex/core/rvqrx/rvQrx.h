@@ -207,9 +207,9 @@ QrxRV_monitor_ptr QrxRV_lookup_monitor(TesselEnv_ptr env, int prop_index);
 // SMT monitor.".
 int QrxRV_heartbeat(TesselEnv_ptr env, int prop_index, node_ptr observation);
 // The observation's text compiled in the global symbol table and checked as
-// a Boolean simple expression over the model's variables; null after
-// "observation N: reason" on the error stream (N the number given, the
-// reason without a place in the model), with nothing else printed.
+// a Boolean simple expression over the model's variables that gives no
+// integer variable a fractional value; null after RV_refuse_observation
+// with the number given, with nothing else printed.
 node_ptr QrxRV_compile_observation(QrxRV_monitor_ptr self, const char* text, unsigned number);
 int QrxRV_heartbeat_internal(QrxRV_monitor_ptr self, node_ptr observation);
 // Hard or soft reset of the monitor of the property at the index; 1 as for
