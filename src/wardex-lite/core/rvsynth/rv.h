@@ -11,9 +11,10 @@
 // both empty error, neither unknown.
 //
 //   RV_monitor_ptr m = RV_build_monitor_from_props(env, {prop}, false, nullptr, observables);
-//   RV_heartbeat_internal(m, observation);    // observation: a BDD over the model
-//   RV_output_helper(m, nullptr);             // "false"
-//   RV_reset_internal(m, true);               // hard reset: back to the initial states
+//   RV_Observation o;
+//   o.text = "x = 1 & y = 0";
+//   RV_Step s = m->heartbeat(o);              // s.verdict: RV_Verdict::False
+//   m->reset(true);                           // hard reset: back to the initial states
 //
 // Monitors are kept in the environment under "RVMonitorDB", from the
 // property they were built for to the monitor, so every front end finds the
@@ -146,6 +147,10 @@ public:
   // agree with the observations so far: 0, or 1 when that fails.
   // prop_index is the monitored property's index, for the messages.
   virtual int print_unobservable_states(int prop_index);
+  // Whether the constraint (a simple expression over the model) meets the
+  // states the monitor believes possible. Errors leave through the error
+  // manager.
+  virtual bool constraint_possible(node_ptr constraint);
 
   // The verdict the monitor holds.
   RV_Verdict current_verdict() const {
@@ -154,11 +159,7 @@ public:
 
   std::vector<Prop_ptr> properties;     // the list built from (not owned)
   Prop_ptr property;                    // after construction the rewritten one
-  void* infinite_state_data = nullptr;  // used only by the infinite-state monitor
-  long long infinite_state_word = 0;    // used only by the infinite-state monitor
   Prop_Rewriter_ptr rewriter = nullptr; // owned
-  bool infinite_state_flag1 = true;     // used only by the infinite-state monitor
-  bool infinite_state_flag2 = true;     // used only by the infinite-state monitor
   BddFsm_ptr fsm_pos = nullptr;         // owned
   BddFsm_ptr fsm_neg = nullptr;         // owned
   BddEnc_ptr bdd_enc = nullptr;         // the environment's, not owned
@@ -293,15 +294,13 @@ RV_monitor_ptr RV_lookup_finite_monitor(TesselEnv_ptr env, int prop_index);
 
 // ---- Heartbeat and reset -------------------------------------------------------
 
-// One step on the property at the index; prints the verdict line. 0, or 1
-// after "There's no property at this index!" or "There's no monitor built!".
-int RV_heartbeat(TesselEnv_ptr env, int prop_index, bdd_ptr observation);
-// One step: the first observation after creation or a reset is conjoined
-// with the belief states, later ones constrain the forward image.
+// The raw steps of a finite-state monitor, for this package and the
+// library's generated-code shims only (every other caller steps through
+// RV_monitor::heartbeat and reset). One step: the first observation after
+// creation or a reset is conjoined with the belief states, later ones
+// constrain the forward image.
 int RV_heartbeat_internal(RV_monitor_ptr self, bdd_ptr observation);
-// Hard (true) or soft reset of the monitor of the property at the index;
-// nothing printed. 0, or 1 after the messages of RV_heartbeat.
-int RV_reset(TesselEnv_ptr env, int prop_index, bool hard);
+// Hard (true) or soft reset.
 int RV_reset_internal(RV_monitor_ptr self, bool hard);
 // The reset belief states computed from the given ones, the monitor left
 // unchanged: hard restarts from the model's initial states, soft restarts

@@ -344,6 +344,10 @@ int RV_monitor::print_unobservable_states(int prop_index) {
   return RV_print_unobservable_belief_states(environment, prop_index);
 }
 
+bool RV_monitor::constraint_possible(node_ptr constraint) {
+  return RV_is_constraint_consistent_with_belief_states(this, constraint);
+}
+
 void RV_output_helper(RV_monitor_ptr self, FILE* file) {
   RV_print_verdict_line(self->environment, file, self->step, self->current_verdict());
 }
@@ -382,19 +386,4 @@ bool RV_refuse_smt_monitor(RV_monitor_ptr monitor) {
 RV_monitor_ptr RV_lookup_finite_monitor(TesselEnv_ptr env, int prop_index) {
   RV_monitor_ptr monitor = lookup(env, prop_index);
   return RV_refuse_smt_monitor(monitor) ? nullptr : monitor;
-}
-
-int RV_heartbeat(TesselEnv_ptr env, int prop_index, bdd_ptr observation) {
-  RV_monitor_ptr monitor = RV_lookup_finite_monitor(env, prop_index);
-  if (monitor == nullptr) return 1;
-  RV_heartbeat_internal(monitor, observation);
-  monitor->step = 0;
-  RV_output_helper(monitor, nullptr);
-  return 0;
-}
-
-int RV_reset(TesselEnv_ptr env, int prop_index, bool hard) {
-  RV_monitor_ptr monitor = RV_lookup_finite_monitor(env, prop_index);
-  if (monitor == nullptr) return 1;
-  return RV_reset_internal(monitor, hard);
 }

@@ -1075,11 +1075,11 @@ bool create_sides(QrxRV_monitor_ptr self) {
   int r_pos = 0, r_neg = 0;
   if (self->side_pos == nullptr) {
     self->side_pos = nonemptiness_create(self, self->fsm_pos_sexp, true, &r_pos);
-    self->infinite_state_flag1 = true;
+    self->side_pos_alive = true;
   }
   if (self->side_neg == nullptr) {
     self->side_neg = nonemptiness_create(self, self->fsm_neg_sexp, false, &r_neg);
-    self->infinite_state_flag2 = true;
+    self->side_neg_alive = true;
   }
   if (r_pos == 0 && r_neg == 0) return true;
   StreamMgr_print_error(TesselEnv_streams(self->environment),
@@ -1199,21 +1199,21 @@ int QrxRV_heartbeat_internal(QrxRV_monitor_ptr self, node_ptr observation) {
   const std::chrono::milliseconds budget(QrxRV_effective_budget(self));
   const std::chrono::milliseconds slice =
       std::min(budget / 2, std::max(kMinSlice, budget / kSliceDivisor));
-  const SideAnswer p = self->infinite_state_flag1
+  const SideAnswer p = self->side_pos_alive
                            ? timed_step(self, self->side_pos, self->fsm_pos_sexp, self->vars_pos,
                                         observation, start + budget, slice)
                            : SideAnswer::empty;
   // After an interrupt the other side only takes the observation.
-  const bool interrupted = self->infinite_state_flag1 && self->side_pos->interrupted;
-  const SideAnswer n = self->infinite_state_flag2
+  const bool interrupted = self->side_pos_alive && self->side_pos->interrupted;
+  const SideAnswer n = self->side_neg_alive
                            ? timed_step(self, self->side_neg, self->fsm_neg_sexp, self->vars_neg,
                                         observation, interrupted ? start : start + budget, slice)
                            : SideAnswer::empty;
   // Only a proof empties a side: one whose engine found no answer in time
   // stays alive, and the verdict is what the proofs so far give.
   const bool pos = p != SideAnswer::empty, neg = n != SideAnswer::empty;
-  self->infinite_state_flag1 = pos;
-  self->infinite_state_flag2 = neg;
+  self->side_pos_alive = pos;
+  self->side_neg_alive = neg;
   if (p == SideAnswer::unanswered || n == SideAnswer::unanswered) {
     // No verdict can be given; the side that could not ask stays alive and
     // tries again at the next heartbeat.
@@ -1238,8 +1238,8 @@ int QrxRV_heartbeat(TesselEnv_ptr env, int prop_index, node_ptr observation) {
 // ---- Reset ---------------------------------------------------------------------
 
 int QrxRV_reset_internal(QrxRV_monitor_ptr self, bool hard) {
-  self->infinite_state_flag1 = true;
-  self->infinite_state_flag2 = true;
+  self->side_pos_alive = true;
+  self->side_neg_alive = true;
   if (self->side_pos == nullptr && self->side_neg == nullptr) return 0;
   if (hard || self->side_pos == nullptr || self->side_neg == nullptr) {
     QrxRV_destroy_nonemptiness(self, self->side_pos);
@@ -1395,6 +1395,10 @@ int QrxRV_monitor::print_unobservable_states(int) {
   }
   NodeList_destroy(states);
   return 0;
+}
+
+bool QrxRV_monitor::constraint_possible(node_ptr constraint) {
+  return QrxRV_is_constraint_consistent_with_belief_states(this, constraint);
 }
 
 void QrxRV_set_engine_setup(TesselEnv_ptr env, QrxRV_engine_setup_fn fn) {

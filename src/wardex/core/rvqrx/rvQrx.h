@@ -7,8 +7,10 @@
 // still has a fair run agreeing with every observation so far.
 //
 //   QrxRV_monitor_ptr m = QrxRV_build_monitor_from_prop(prop, depth, false, observables);
-//   QrxRV_heartbeat(env, 0, observation);   // prints "unknown", "true", "false" or "error"
-//   QrxRV_reset(env, 0, true);              // hard: back to the initial states
+//   RV_Observation o;
+//   o.text = "x = 3";
+//   RV_Step s = m->heartbeat(o);            // s.verdict: unknown, true, false or error
+//   m->reset(true);                         // hard: back to the initial states
 //
 // Verdicts come from proofs only: a side is empty when no run of its
 // machine agrees with the observations, and the verdict is unknown while
@@ -160,6 +162,7 @@ public:
   RV_Step heartbeat(const RV_Observation& observation) override;
   RV_Step reset(bool hard) override;
   int print_unobservable_states(int prop_index) override;
+  bool constraint_possible(node_ptr constraint) override;
 
   QrxEnc_ptr enc = nullptr; // owned
   SexpFsm_ptr fsm_pos_sexp = nullptr;
@@ -168,6 +171,10 @@ public:
   node_ptr vars_neg = Nil;
   QrxRV_nonemptiness_ptr side_pos = nullptr;
   QrxRV_nonemptiness_ptr side_neg = nullptr;
+  // Whether each side may still have a fair run (no proof emptied it since
+  // the build or the last reset).
+  bool side_pos_alive = true;
+  bool side_neg_alive = true;
   int max_depth = 0;
   int budget_ms = QRXRV_DEFAULT_BUDGET_MS; // the time budget of one observation
   node_ptr tableau_formula = Nil;
