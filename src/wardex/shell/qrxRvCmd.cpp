@@ -175,34 +175,6 @@ int qrx_rv_verify_property_hook(TesselEnv_ptr, Prop_ptr property, TraceMgr_ptr t
   return 0;
 }
 
-int qrx_rv_heartbeat_hook(TesselEnv_ptr env, int prop_index, node_ptr observation) {
-  return QrxRV_heartbeat(env, prop_index, observation);
-}
-
-int qrx_rv_reset_hook(TesselEnv_ptr env, int prop_index, bool hard) {
-  return QrxRV_reset(env, prop_index, hard);
-}
-
-int qrx_rv_state_estimation_hook(TesselEnv_ptr env, int prop_index) {
-  QrxRV_monitor_ptr self = QrxRV_lookup_monitor(env, prop_index);
-  if (self == nullptr) return 1;
-  return self->print_unobservable_states(prop_index);
-}
-
-int qrx_rv_check_constraint_hook(TesselEnv_ptr env, int prop_index, node_ptr constraint) {
-  QrxRV_monitor_ptr self = QrxRV_lookup_monitor(env, prop_index);
-  if (self == nullptr) return 1;
-  if (constraint == Nil) constraint = ExprMgr_true(TesselEnv_exprs(env));
-  char* text = sprint_node(TesselEnv_wff_printer(env), constraint);
-  StreamMgr_print_output(TesselEnv_streams(env),
-                         QrxRV_is_constraint_consistent_with_belief_states(self, constraint)
-                             ? "Constraint %s is in belief states.\n"
-                             : "Constraint %s is not in belief states.\n",
-                         text);
-  std::free(text);
-  return 0;
-}
-
 int qrx_rv_check_booleanizer_hook(TesselEnv_ptr env) {
   return TesselEnv_has_value(env, RV_BOOLEANIZER_KEY) ? 0 : 1;
 }
@@ -283,12 +255,8 @@ void QrxRV_init_cmd(TesselEnv_ptr env) {
   add_full_helps(env);
   register_future_build_monitor_from_prop(qrx_rv_build_monitor_hook);
   register_future_verify_property(qrx_rv_verify_property_hook);
-  register_future_heartbeat(qrx_rv_heartbeat_hook);
-  register_future_reset(qrx_rv_reset_hook);
   RV_codegen_add_full_targets();
   RV_codegen_set_smt_settings_reader(env, qrx_rv_codegen_settings);
-  register_future_infinite_s_e(qrx_rv_state_estimation_hook);
-  register_future_infinite_check_constraint(qrx_rv_check_constraint_hook);
   register_future_check_booleanizer(qrx_rv_check_booleanizer_hook);
   register_future_bool_wrapping_print(qrx_rv_bool_wrapping_print_hook);
   register_future_booleanize_model(qrx_rv_booleanize_model_hook);
@@ -301,12 +269,8 @@ bool QrxRV_quit_cmd(TesselEnv_ptr env) {
   remove_full_helps(env);
   register_future_verify_property(nullptr);
   register_future_build_monitor_from_prop(nullptr);
-  register_future_reset(nullptr);
-  register_future_heartbeat(nullptr);
   RV_codegen_reset_targets();
   RV_codegen_set_smt_settings_reader(env, nullptr);
-  register_future_infinite_s_e(nullptr);
-  register_future_infinite_check_constraint(nullptr);
   register_future_check_booleanizer(nullptr);
   register_future_bool_wrapping_print(nullptr);
   register_future_booleanize_model(nullptr);

@@ -3,17 +3,14 @@
 // generate_monitor (codegen_targets_full.h: the table-driven monitors "cpp",
 // "java", "lisp", "prolog", "llvm" and the co-simulation units "fmu",
 // "fmu2", "fmu3"; the language is matched without regard to case) and fills
-// the hook slots (rvHooks.h) through which the lite commands reach the SMT
-// monitor; QrxRV_quit_cmd takes all of it out again.
+// the hook slots (rvHooks.h) through which the lite commands build SMT
+// monitors, run their trace verification engines and reach the
+// booleanizer; QrxRV_quit_cmd takes all of it out again. The commands step,
+// reset and read every monitor through the monitor interface (rv.h).
 //
-//   QrxRV_init_cmd(env);               // after Wardex_lite_init_cmd
-//   RV_hooks().heartbeat(env, 0, obs); // now QrxRV_heartbeat
-//   QrxRV_quit_cmd(env);               // every slot back to its default
-//
-// The hooks look properties and monitors up as the monitor commands do:
-// "There's no property at this index!" and "There's no monitor built!" on
-// the error stream, result 1. A finite-state monitor is refused by the
-// hooks that step or read an SMT monitor.
+//   QrxRV_init_cmd(env);                                   // after Wardex_lite_init_cmd
+//   RV_hooks().build_monitor_from_prop(env, p, 0, -1, false, obs); // now qrx_rv_build_monitor_hook
+//   QrxRV_quit_cmd(env);                                   // every slot back to its default
 #pragma once
 
 #include "tessel/core/node/node.h"
@@ -52,14 +49,6 @@ int qrx_rv_build_monitor_hook(TesselEnv_ptr env, Prop_ptr property, int max_k, i
 int qrx_rv_verify_property_hook(TesselEnv_ptr env, Prop_ptr property, TraceMgr_ptr traces,
                                 int trace_number, int from, int to, FILE* out, bool always_reset,
                                 int engine, int flags);
-// QrxRV_heartbeat's and QrxRV_reset's results.
-int qrx_rv_heartbeat_hook(TesselEnv_ptr env, int prop_index, node_ptr observation);
-int qrx_rv_reset_hook(TesselEnv_ptr env, int prop_index, bool hard);
-// Lists the unobservable variables' assignments in the belief states, one a
-// line; 0.
-int qrx_rv_state_estimation_hook(TesselEnv_ptr env, int prop_index);
-// "Constraint %s is in belief states." or "... is not in belief states."; 0.
-int qrx_rv_check_constraint_hook(TesselEnv_ptr env, int prop_index, node_ptr constraint);
 // 1 when no booleanizer is stored, 0 when one is.
 int qrx_rv_check_booleanizer_hook(TesselEnv_ptr env);
 // The input wrapping of an observable variable in generated C (kinds 1 to

@@ -69,25 +69,33 @@ TEST_F(MonitorInterfaceTest, BothKindsAreSteppedThroughTheOneInterface) {
     EXPECT_EQ(got, (std::vector<std::string>{s.finite, s.smt}));
   }
   EXPECT_EQ(printed(), "");
-  // A state that does not compile steps neither monitor; the SMT one names
-  // the observation, never a line of the model.
+  // A state that does not compile steps neither monitor; both name it by
+  // its number in the run, never a line of the model, in the same words
+  // (kept as the monitor's diagnostic), and the next one gets that number.
   const int before[] = {monitors[0]->verdict, monitors[1]->verdict};
-  EXPECT_EQ(beat(monitors[0], "x = ").status, RV_StepStatus::BadObservation);
-  printed();
   const struct {
     const char* text;
-    const char* message;
-  } bad[] = {{"x = ", "observation 7: "},
-             {"x + 1", "observation 8: not a Boolean expression\n"},
-             {"y = 1", "observation 9: undefined identifier 'y'\n"},
-             {"x = 1.5", "observation 10: 1.5 is not a value of an integer variable\n"}};
+    const char* reason;
+    bool both; // the finite-state monitor refuses it too
+  } bad[] = {{"x = ", "at token", true},
+             {"x + 1", "not a Boolean expression\n", true},
+             {"y = 1", "undefined identifier 'y'\n", true},
+             {"x = 1.5", "1.5 is not a value of an integer variable\n", false}};
   for (const auto& b : bad) {
     SCOPED_TRACE(b.text);
-    EXPECT_EQ(beat(monitors[1], b.text).status, RV_StepStatus::BadObservation);
-    const std::string message = printed();
-    EXPECT_EQ(message.rfind(b.message, 0), 0u) << message;
-    EXPECT_EQ(message.find("line"), std::string::npos) << message;
-    EXPECT_EQ(message.find("internal error"), std::string::npos) << message;
+    std::vector<std::string> messages;
+    for (RV_monitor* m : monitors) {
+      if (m == monitors[0] && !b.both) continue;
+      const std::string number = "observation " + std::to_string(m->observations_taken + 1) + ": ";
+      EXPECT_EQ(beat(m, b.text).status, RV_StepStatus::BadObservation);
+      const std::string message = printed();
+      EXPECT_EQ(message.rfind(number + b.reason, 0), 0u) << message;
+      EXPECT_EQ(message.find("line"), std::string::npos) << message;
+      EXPECT_EQ(message.find("internal error"), std::string::npos) << message;
+      EXPECT_EQ(m->observation_diagnostic() + "\n", message);
+      messages.push_back(message.substr(message.find(':')));
+    }
+    if (b.both) EXPECT_EQ(messages[0], messages[1]);
   }
   EXPECT_EQ(monitors[0]->verdict, before[0]);
   EXPECT_EQ(monitors[1]->verdict, before[1]);

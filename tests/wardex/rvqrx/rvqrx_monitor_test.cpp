@@ -117,7 +117,7 @@ TEST_F(RvQrxTest, VerdictSequences) {
     for (const std::string& s : c.steps) {
       if (s == "!hard" || s == "!soft") {
         EXPECT_EQ(QrxRV_reset(env, 0, s == "!hard"), 0);
-        EXPECT_TRUE(m->infinite_state_flag1 && m->infinite_state_flag2);
+        EXPECT_TRUE(m->side_pos_alive && m->side_neg_alive);
         continue;
       }
       const std::string out = beat(s);

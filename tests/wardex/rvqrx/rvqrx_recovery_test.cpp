@@ -54,8 +54,8 @@ TEST_F(RvQrxTest, ProofOfNoFairRunEmptiesTheSides) {
   QrxRV_monitor_ptr m = build(0, 1);
   for (const char* obs : {"x = 0", "x = 1"}) {
     EXPECT_EQ(last_line(beat(obs)), "error\n");
-    EXPECT_FALSE(m->infinite_state_flag1);
-    EXPECT_FALSE(m->infinite_state_flag2);
+    EXPECT_FALSE(m->side_pos_alive);
+    EXPECT_FALSE(m->side_neg_alive);
     ASSERT_NE(m->side_pos, nullptr);
     EXPECT_EQ(m->side_pos->count, 0u); // folded before the IC3-IPA run, then not stepped
   }
@@ -77,7 +77,7 @@ TEST_F(RvQrxTest, FailedFoldKeepsTheSidesObservationsAndEveryHeartbeatAnswers) {
   EXPECT_EQ(last_line(first), "true\n");
   for (const char* obs : {"x = 2", "x >= 1", "x = 3"})
     EXPECT_EQ(last_line(beat(obs)), "true\n");
-  EXPECT_FALSE(m->infinite_state_flag2);
+  EXPECT_FALSE(m->side_neg_alive);
   for (auto [side, fsm, count] :
        {std::tuple{m->side_pos, m->fsm_pos_sexp, 4}, std::tuple{m->side_neg, m->fsm_neg_sexp, 1}}) {
     ASSERT_NE(side, nullptr);
@@ -265,8 +265,8 @@ TEST_F(RvQrxRefusedSetupTest, UndecidedOrImpossibleIc3IpaRunKeepsTheSideAlive) {
     QrxRV_monitor_ptr m = build(0, 1);
     for (const char* obs : {"x = 0", "x = 1"}) {
       EXPECT_EQ(last_line(beat(obs)), c.verdict) << obs;
-      EXPECT_EQ(m->infinite_state_flag2, c.refuse != Refuse::nothing) << obs;
-      EXPECT_TRUE(m->infinite_state_flag1);
+      EXPECT_EQ(m->side_neg_alive, c.refuse != Refuse::nothing) << obs;
+      EXPECT_TRUE(m->side_pos_alive);
     }
     EXPECT_EQ(last_line(beat("x = 3")), "error\n");
   }
@@ -290,7 +290,7 @@ TEST_F(RvQrxRefusedSetupTest, FailedSetUpAfterARestartFailsTheStepAndKeepsTheObs
     EXPECT_TRUE(m->side_pos->broken);
     EXPECT_EQ(failed_beat("x = 3"),
               "The engine of a side of the SMT monitor could not be set up.\n");
-    EXPECT_TRUE(m->infinite_state_flag1);
+    EXPECT_TRUE(m->side_pos_alive);
     EXPECT_EQ(m->side_pos->count, 1u);
     refuse = Refuse::nothing;
     EXPECT_EQ(last_line(beat(last)), std::string(last) == "x = 0" ? "true\n" : "error\n");

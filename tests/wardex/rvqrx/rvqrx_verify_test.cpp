@@ -211,10 +211,11 @@ TEST_F(RvQrxVerifyTest, EnginesAgreeWithTheLassoOracle) {
       QrxRV_verify_property_incremental_bmc(prop, tm, number, 1, 0, nullptr, false, -1);
       EXPECT_EQ(verdicts(), lines(1, expected)) << what << " incremental";
       QrxRV_verify_property_simple(prop, tm, number, 0, 0, nullptr, false, -1);
-      EXPECT_EQ(verdicts(), lines(static_cast<int>(states.size()) + 1, {expected.back()}))
-          << what << " simple";
+      EXPECT_EQ(verdicts(), lines(1, expected)) << what << " simple";
       QrxRV_verify_property(prop, tm, number, 0, 0, nullptr, true, -1);
       EXPECT_EQ(verdicts(), lines(1, reset)) << what << " optimized with resets";
+      QrxRV_verify_property_incremental_bmc(prop, tm, number, 0, 0, nullptr, true, -1);
+      EXPECT_EQ(verdicts(), lines(1, reset)) << what << " incremental with resets";
     }
   }
 }
@@ -247,8 +248,9 @@ TEST_F(RvQrxVerifyTest, SlicesAndFailures) {
   } cases[] = {
       {QrxRV_verify_property, 2, 3, "2, unknown\n3, unknown\n"},
       {QrxRV_verify_property_incremental_bmc, 3, 0, "3, unknown\n4, unknown\n"},
-      {QrxRV_verify_property_simple, 1, 3, "4, unknown\n"},
-      {QrxRV_verify_property_simple, 0, 0, "5, unknown\n"},
+      {QrxRV_verify_property_simple, 1, 3, "1, unknown\n2, unknown\n3, unknown\n"},
+      {QrxRV_verify_property_simple, 2, 3, "2, unknown\n3, unknown\n"},
+      {QrxRV_verify_property_simple, 0, 0, "1, unknown\n2, unknown\n3, unknown\n4, unknown\n"},
   };
   for (const Case& c : cases) {
     c.engine(prop, tm, number, c.from, c.to, nullptr, false, -1);
@@ -267,7 +269,7 @@ TEST_F(RvQrxVerifyTest, SimpleEngineCounterAvoidsTheModelsNames) {
   QrxRV_verify_property_simple(prop(0), TesselEnv_traces(env), number, 1, 3, nullptr, false, -1);
   const std::string out = printed();
   EXPECT_EQ(out.find("internal error"), std::string::npos) << out;
-  EXPECT_EQ(out, "4, unknown\n");
+  EXPECT_EQ(out, "1, unknown\n2, unknown\n3, unknown\n");
   EXPECT_FALSE(SymbTable_has_layer(st(), "__RV_COUNTER_LAYER__"));
 }
 

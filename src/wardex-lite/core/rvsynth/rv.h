@@ -11,9 +11,10 @@
 // both empty error, neither unknown.
 //
 //   RV_monitor_ptr m = RV_build_monitor_from_props(env, {prop}, false, nullptr, observables);
-//   RV_heartbeat_internal(m, observation);    // observation: a BDD over the model
-//   RV_output_helper(m, nullptr);             // "false"
-//   RV_reset_internal(m, true);               // hard reset: back to the initial states
+//   RV_Observation o;
+//   o.text = "x = 1 & y = 0";
+//   RV_Step s = m->heartbeat(o);              // s.verdict: RV_Verdict::False
+//   m->reset(true);                           // hard reset: back to the initial states
 //
 // Monitors are kept in the environment under "RVMonitorDB", from the
 // property they were built for to the monitor, so every front end finds the
@@ -87,6 +88,8 @@ struct RV_Step {
 
 class TraceVarFrame;
 class Trace;
+typedef Trace* Trace_ptr;
+typedef TraceVarFrame* TraceIter;
 
 // One observation as a caller has it; each kind of monitor compiles it as
 // it reads observations. Exactly one of the forms is given: the text of a
@@ -131,10 +134,12 @@ public:
   // shell's heartbeat, the trace replays, the monitor service and the
   // library's generated monitors. Nothing escapes; `step` is left alone.
   //
-  // One step with the observation. A finite-state monitor turns a text into
-  // a BDD of constraints (through the booleanizer when one is active); an
-  // SMT monitor compiles and type-checks it ("observation N: reason" when
-  // that fails).
+  // One step with the observation. Both kinds read a text with
+  // RV_check_observation_text and refuse one that does not compile with
+  // RV_refuse_observation ("observation N: reason", kept as
+  // observation_diagnostic()); a finite-state monitor then turns it into a
+  // BDD of constraints (through the booleanizer when one is active), an SMT
+  // monitor also refuses a value no integer has.
   virtual RV_Step heartbeat(const RV_Observation& observation);
   // Hard (true) or soft reset; the verdict the monitor holds afterwards.
   virtual RV_Step reset(bool hard);
@@ -148,6 +153,10 @@ public:
   // finite-state monitor's beliefs are diagrams: nothing to do.
   virtual void before_transient_release(std::vector<node_ptr>* held) { (void)held; }
   virtual void after_transient_release() {}
+  // Whether the constraint (a simple expression over the model) meets the
+  // states the monitor believes possible. Errors leave through the error
+  // manager.
+  virtual bool constraint_possible(node_ptr constraint);
 
   // The verdict the monitor holds.
   RV_Verdict current_verdict() const {
@@ -156,11 +165,7 @@ public:
 
   std::vector<Prop_ptr> properties;     // the list built from (not owned)
   Prop_ptr property;                    // after construction the rewritten one
-  void* infinite_state_data = nullptr;  // used only by the infinite-state monitor
-  long long infinite_state_word = 0;    // used only by the infinite-state monitor
   Prop_Rewriter_ptr rewriter = nullptr; // owned
-  bool infinite_state_flag1 = true;     // used only by the infinite-state monitor
-  bool infinite_state_flag2 = true;     // used only by the infinite-state monitor
   BddFsm_ptr fsm_pos = nullptr;         // owned
   BddFsm_ptr fsm_neg = nullptr;         // owned
   BddEnc_ptr bdd_enc = nullptr;         // the environment's, not owned
@@ -173,9 +178,16 @@ public:
   bdd_ptr belief_pos = nullptr; // null until initialised
   bdd_ptr belief_neg = nullptr;
   unsigned step = 0; // printed before the verdict when not 0
-  // The observations handed to the monitor interface since the build,
-  // counted for the messages about the ones that do not compile.
-  unsigned observations_given = 0;
+  // The observations the monitor took in its current run (since the build
+  // or the last reset): an observation that does not compile is named by
+  // the number the next one takes ("observation N: reason").
+  unsigned observations_taken = 0;
+  // The message of the last observation that did not compile, as the
+  // heartbeat printed it on the error stream ("observation N: reason",
+  // without the newline); empty once a step was taken. Front ends that
+  // hand the reason on (the service's error data) read it here.
+  const std::string& observation_diagnostic() const { return diagnostic; }
+  std::string diagnostic;
   int verdict = RV_UNKNOWN;
   NodeList_ptr past_vars = nullptr;
   NodeList_ptr future_vars = nullptr;
@@ -288,15 +300,13 @@ RV_monitor_ptr RV_lookup_finite_monitor(TesselEnv_ptr env, int prop_index);
 
 // ---- Heartbeat and reset -------------------------------------------------------
 
-// One step on the property at the index; prints the verdict line. 0, or 1
-// after "There's no property at this index!" or "There's no monitor built!".
-int RV_heartbeat(TesselEnv_ptr env, int prop_index, bdd_ptr observation);
-// One step: the first observation after creation or a reset is conjoined
-// with the belief states, later ones constrain the forward image.
+// The raw steps of a finite-state monitor, for this package and the
+// library's generated-code shims only (every other caller steps through
+// RV_monitor::heartbeat and reset). One step: the first observation after
+// creation or a reset is conjoined with the belief states, later ones
+// constrain the forward image.
 int RV_heartbeat_internal(RV_monitor_ptr self, bdd_ptr observation);
-// Hard (true) or soft reset of the monitor of the property at the index;
-// nothing printed. 0, or 1 after the messages of RV_heartbeat.
-int RV_reset(TesselEnv_ptr env, int prop_index, bool hard);
+// Hard (true) or soft reset.
 int RV_reset_internal(RV_monitor_ptr self, bool hard);
 // The reset belief states computed from the given ones, the monitor left
 // unchanged: hard restarts from the model's initial states, soft restarts
@@ -335,7 +345,39 @@ const char* RV_verdict_word(int verdict);
 // variables false; first_step set.
 void RV_init_belief_states(RV_monitor_ptr self);
 
+// ---- Observations that do not compile -------------------------------------------
+
+// The observation text read and type-checked as a Boolean simple
+// expression over the symbol table, nothing printed: the expression, or Nil
+// with the reasons in *reasons ("not a Boolean expression" for a
+// well-typed one of another type).
+node_ptr RV_check_observation_text(TesselEnv_ptr env, SymbTable_ptr st, const char* text,
+                                   std::vector<std::string>* reasons);
+// Records the refusal of an observation (number: its number in the run) as
+// the monitor's diagnostic, "observation N: " and the reasons joined by
+// "; ", and prints it on the error stream: the one wording of both kinds.
+void RV_refuse_observation(RV_monitor_ptr self, unsigned number,
+                           const std::vector<std::string>& reasons);
+
 // ---- State estimation, constraints, replay -------------------------------------
+
+// A step of a stored trace read as an observation, the one reading of every
+// replay and of every heartbeat given a trace step: the step's frozen and
+// state variables and state defines, and the inputs (and input defines) of
+// the transition that leaves it, which the next step holds; the last step
+// of the trace has none. A new BDD over the encoder's current-state and
+// input variables.
+bdd_ptr RV_trace_observation_bdd(BddEnc_ptr enc, Trace_ptr trace, TraceIter step);
+// The same as an expression over the trace's symbols (neither flattened nor
+// checked); a value that is a set is left out.
+node_ptr RV_trace_observation_expr(TesselEnv_ptr env, Trace_ptr trace, TraceIter step);
+// Its two parts: the step's state, and the inputs of the transition that
+// leaves it (TRUE after the last step).
+node_ptr RV_trace_state_expr(TesselEnv_ptr env, Trace_ptr trace, TraceIter step);
+node_ptr RV_trace_inputs_expr(TesselEnv_ptr env, Trace_ptr trace, TraceIter step);
+// "%u, " with the step when not 0, then the verdict's word and a newline,
+// to file or (null) the output stream.
+void RV_print_verdict_line(TesselEnv_ptr env, FILE* file, unsigned step, RV_Verdict verdict);
 
 // Replays trace number trace_number (from 1) from state from to state to (0
 // or -1: the last) through the property's monitor, printing "n, verdict"

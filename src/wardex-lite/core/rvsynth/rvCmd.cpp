@@ -7,6 +7,7 @@
 #include "tessel/core/enc/bdd/BddEnc.h"
 #include "tessel/core/node/NodeList.h"
 #include "tessel/core/node/NodeMgr.h"
+#include "tessel/core/compile/ExprMgr.h"
 #include "tessel/core/node/printers/MasterPrinter.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/parser/parser.h"
@@ -25,6 +26,7 @@
 #include "tessel/shell/prop/propCmd.h"
 #include "tessel/shell/trace/traceCmd.h"
 #include "wardex-lite/core/rvsynth/rv.h"
+#include "wardex-lite/core/rvsynth/rvGuarded.h"
 #include "wardex-lite/core/rvsynth/rvHooks.h"
 #include "wardex-lite/core/rvsynth/rvSynth.h"
 
@@ -155,6 +157,18 @@ bool model_built(TesselEnv_ptr env) {
 int model_missing(TesselEnv_ptr env) {
   StreamMgr_print_error(TesselEnv_streams(env), "A model must be built first.\n");
   return 0;
+}
+
+// The monitor of the property at the index, of the kind the command asks
+// for (-x: an SMT monitor), or null after the message.
+RV_monitor_ptr monitor_of_kind(TesselEnv_ptr env, int index, bool infinite) {
+  RV_monitor_ptr monitor = RV_lookup_monitor(env, index);
+  if (monitor == nullptr) return nullptr;
+  if (!infinite) return RV_refuse_smt_monitor(monitor) ? nullptr : monitor;
+  if (monitor->is_smt()) return monitor;
+  StreamMgr_print_error(TesselEnv_streams(env),
+                        "The monitor of this property is not an SMT monitor.\n");
+  return nullptr;
 }
 
 // ---- verify_property -------------------------------------------------------------
@@ -529,13 +543,8 @@ int CommandHeartbeat(TesselEnv_ptr env, int argc, char** argv) {
   }
   // Every kind of monitor is stepped through the monitor interface; -x
   // says which kind the property's monitor must be.
-  RV_monitor_ptr monitor = RV_lookup_monitor(env, index);
+  RV_monitor_ptr monitor = monitor_of_kind(env, index, infinite);
   if (monitor == nullptr) return 1;
-  if (!infinite && RV_refuse_smt_monitor(monitor)) return 1;
-  if (infinite && !monitor->is_smt()) {
-    StreamMgr_print_error(streams, "The monitor of this property is not an SMT monitor.\n");
-    return 1;
-  }
   if (soft || hard) monitor->reset(hard);
 
   RV_Observation observation;
@@ -552,11 +561,8 @@ int CommandHeartbeat(TesselEnv_ptr env, int argc, char** argv) {
     observation.text = constraint;
   }
   const RV_Step step = monitor->heartbeat(observation);
-  if (step.status == RV_StepStatus::BadObservation) {
-    if (constraint != nullptr)
-      StreamMgr_print_error(streams, "Constraints \"%s\" is invalid\n", constraint);
-    return 1;
-  }
+  // A refused observation has said why ("observation N: reason").
+  if (step.status == RV_StepStatus::BadObservation) return 1;
   if (step.status == RV_StepStatus::Failed) return 1;
   monitor->step = 0;
   RV_output_helper(monitor, nullptr);
@@ -616,8 +622,18 @@ int CommandVerifyConstraint(TesselEnv_ptr env, int argc, char** argv) {
       if (expr == Nil) return 1;
     }
   }
-  if (infinite) return RV_hooks().infinite_check_constraint(env, index, expr);
-  return RV_check_constraint(env, index, expr);
+  RV_monitor_ptr monitor = monitor_of_kind(env, index, infinite);
+  if (monitor == nullptr) return 1;
+  if (expr == Nil) expr = ExprMgr_true(TesselEnv_exprs(env));
+  bool possible = false;
+  if (!RV_guarded(env, [&] { possible = monitor->constraint_possible(expr); })) return 1;
+  char* text = sprint_node(TesselEnv_wff_printer(env), expr);
+  StreamMgr_print_output(TesselEnv_streams(env),
+                         possible ? "Constraint %s is in belief states.\n"
+                                  : "Constraint %s is not in belief states.\n",
+                         text);
+  std::free(text);
+  return 0;
 }
 
 int CommandStateEstimation(TesselEnv_ptr env, int argc, char** argv) {
@@ -648,8 +664,9 @@ int CommandStateEstimation(TesselEnv_ptr env, int argc, char** argv) {
   }
   const int index = monitored_index(env, sel, STATE_ESTIMATION_USAGE);
   if (index == -2) return 1;
-  if (infinite) return RV_hooks().infinite_s_e(env, index);
-  return RV_print_unobservable_belief_states(env, index);
+  RV_monitor_ptr monitor = monitor_of_kind(env, index, infinite);
+  if (monitor == nullptr) return 1;
+  return monitor->print_unobservable_states(index);
 }
 
 constexpr Cmd_CommandTexts VERIFY_PROPERTY_TEXTS = {

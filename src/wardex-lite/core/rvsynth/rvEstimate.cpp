@@ -30,31 +30,67 @@ bool verbose(TesselEnv_ptr env) {
   return opt_verbose_level_gt(TesselEnv_options(env), 0);
 }
 
-// A step's observation after the first: its inputs, its combinatorial
-// values and its state (the state through next-state variables), all moved
-// back to current-state variables.
-bdd_ptr next_observation(RV_monitor_ptr self, Trace_ptr trace, TraceIter step) {
-  DDMgr_ptr dd = dd_of(self);
-  bdd_ptr inputs = TraceUtils_fetch_as_bdd(trace, step, TRACE_ITER_I_SYMBOLS, self->bdd_enc);
-  bdd_ptr comb = TraceUtils_fetch_as_bdd(trace, step, TRACE_ITER_COMBINATORIAL, self->bdd_enc);
-  bdd_ptr state = TraceUtils_fetch_as_bdd(trace, step, TRACE_ITER_SF_SYMBOLS, self->bdd_enc);
-  bdd_ptr next_state = BddEnc_state_var_to_next_state_var(self->bdd_enc, state);
-  bdd_and_accumulate(dd, &inputs, comb);
-  bdd_and_accumulate(dd, &inputs, next_state);
-  bdd_ptr observation = BddEnc_next_state_var_to_state_var(self->bdd_enc, inputs);
-  for (bdd_ptr b : {inputs, comb, state, next_state})
-    bdd_free(dd, b);
-  return observation;
+void log_state(RV_monitor_ptr self, int n, Trace_ptr trace, TraceIter step) {
+  TesselEnv_ptr env = self->environment;
+  Logger_nlog(TesselEnv_logger(env), TesselEnv_wff_printer(env), "-- verifying state %d (%N)\n", n,
+              RV_trace_observation_expr(env, trace, step));
 }
 
-void log_state(RV_monitor_ptr self, int n, bdd_ptr observation) {
-  TesselEnv_ptr env = self->environment;
-  node_ptr expr = BddEnc_bdd_to_wff(self->bdd_enc, observation, self->model_vars);
-  Logger_nlog(TesselEnv_logger(env), TesselEnv_wff_printer(env), "-- verifying state %d (%N)\n", n,
-              expr);
+// The conjunction of the step's assignments in the mask (TRUE for none or
+// no step). A value that is a set (a choice the model leaves open, {a, b}
+// or a range) is no equality: it is left out, the variables it depends on
+// carry the step.
+node_ptr step_expr(TesselEnv_ptr env, Trace_ptr trace, TraceIter step, TraceIteratorType mask) {
+  ExprMgr_ptr em = TesselEnv_exprs(env);
+  node_ptr s = ExprMgr_true(em);
+  if (TraceIter_is_end(step)) return s;
+  SymbTable_ptr st = Trace_get_symb_table(trace);
+  TraceStepIter it;
+  node_ptr sym = Nil, val = Nil;
+  TRACE_STEP_FOREACH(trace, step, mask, it, sym, val) {
+    if (val != Nil && (node_get_type(val) == UNION || node_get_type(val) == TWODOTS)) continue;
+    s = ExprMgr_and(em, ExprMgr_equal(em, sym, val, st), s);
+  }
+  return s;
 }
 
 } // namespace
+
+bdd_ptr RV_trace_observation_bdd(BddEnc_ptr enc, Trace_ptr trace, TraceIter step) {
+  DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
+  bdd_ptr observation = TraceUtils_fetch_as_bdd(trace, step, TRACE_ITER_SF_SYMBOLS, enc);
+  TraceIter next = TraceIter_get_next(step);
+  if (TraceIter_is_end(next)) return observation;
+  bdd_ptr inputs = TraceUtils_fetch_as_bdd(trace, next, TRACE_ITER_I_SYMBOLS, enc);
+  bdd_and_accumulate(dd, &observation, inputs);
+  bdd_free(dd, inputs);
+  return observation;
+}
+
+node_ptr RV_trace_state_expr(TesselEnv_ptr env, Trace_ptr trace, TraceIter step) {
+  return step_expr(env, trace, step, TRACE_ITER_SF_SYMBOLS);
+}
+
+node_ptr RV_trace_inputs_expr(TesselEnv_ptr env, Trace_ptr trace, TraceIter step) {
+  return step_expr(env, trace, TraceIter_get_next(step), TRACE_ITER_I_SYMBOLS);
+}
+
+node_ptr RV_trace_observation_expr(TesselEnv_ptr env, Trace_ptr trace, TraceIter step) {
+  return ExprMgr_and(TesselEnv_exprs(env), RV_trace_state_expr(env, trace, step),
+                     RV_trace_inputs_expr(env, trace, step));
+}
+
+void RV_print_verdict_line(TesselEnv_ptr env, FILE* file, unsigned step, RV_Verdict verdict) {
+  const char* word = RV_verdict_word(static_cast<int>(verdict));
+  if (file == nullptr) {
+    StreamMgr_ptr streams = TesselEnv_streams(env);
+    if (step != 0) StreamMgr_print_output(streams, "%u, ", step);
+    StreamMgr_print_output(streams, "%s\n", word);
+    return;
+  }
+  if (step != 0) std::fprintf(file, "%u, ", step);
+  std::fprintf(file, "%s\n", word);
+}
 
 int RV_verify_property(TesselEnv_ptr env, Prop_ptr property, TraceMgr_ptr traces, int trace_number,
                        int from, int to, FILE* out, bool always_reset) {
@@ -71,20 +107,26 @@ int RV_verify_property(TesselEnv_ptr env, Prop_ptr property, TraceMgr_ptr traces
     StreamMgr_print_error(TesselEnv_streams(env), "Error: invalid initial state of trace!\n");
     return 0;
   }
-  RV_init_belief_states(self);
-  DDMgr_ptr dd = dd_of(self);
-  bdd_ptr observation = TraceUtils_fetch_as_bdd(trace, step, TRACE_ITER_SF_SYMBOLS, self->bdd_enc);
-  if (verbose(env)) log_state(self, from, observation);
-  for (int n = from;; ++n) {
-    RV_heartbeat_internal(self, observation);
-    bdd_free(dd, observation);
-    self->step = static_cast<unsigned>(n + 1);
-    RV_output_helper(self, out);
+  // The replay starts from the initial states and steps the monitor as
+  // every front end does, each state read as an observation with the
+  // inputs of the transition that leaves it. A slice is replayed from the
+  // trace's first state, so that the verdict of a state is the one the
+  // whole run gives it; the states before the slice print no line. States
+  // are numbered from 1, as the trace shows them.
+  const int first = from == 0 ? 1 : from;
+  if (self->reset(true).status != RV_StepStatus::Ok) return 1;
+  step = Trace_first_iter(trace);
+  for (int n = 1;; ++n) {
+    if (n > 1 && always_reset && self->reset(false).status != RV_StepStatus::Ok) return 1;
+    if (verbose(env) && n >= first) log_state(self, n, trace, step);
+    RV_Observation observation;
+    observation.trace = trace;
+    observation.step = step;
+    const RV_Step result = self->heartbeat(observation);
+    if (result.status != RV_StepStatus::Ok) return 1;
+    if (n >= first) RV_print_verdict_line(env, out, static_cast<unsigned>(n), result.verdict);
     step = TraceIter_get_next(step);
     if (TraceIter_is_end(step) || (to > 0 && n >= to)) break;
-    observation = next_observation(self, trace, step);
-    if (verbose(env)) log_state(self, n + 1, observation);
-    if (always_reset) RV_reset_internal(self, false);
   }
   return 0;
 }

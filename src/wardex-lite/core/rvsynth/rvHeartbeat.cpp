@@ -1,6 +1,9 @@
 // A monitor's steps: belief initialisation, heartbeat, verdict, hard and
 // soft reset, and the verdict line.
+#include "tessel/core/compile/build/compileFromString.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"
+#include "tessel/core/compile/symb_table/SymbType.h"
+#include "tessel/core/compile/type_checking/TypeChecker.h"
 #include "tessel/core/enc/bdd/BddEnc.h"
 #include "tessel/core/fsm/bdd/BddFsm.h"
 #include "tessel/core/opt/opt.h"
@@ -262,9 +265,7 @@ bdd_ptr compile_observation(RV_monitor_ptr self, const RV_Observation& o) {
   if (o.bdd != nullptr) return bdd_dup(o.bdd);
   bdd_ptr observation = nullptr;
   if (o.trace != nullptr) {
-    RV_guarded(env, [&] {
-      observation = TraceUtils_fetch_as_bdd(o.trace, o.step, TRACE_ITER_SF_VARS, enc);
-    });
+    RV_guarded(env, [&] { observation = RV_trace_observation_bdd(enc, o.trace, o.step); });
     return observation;
   }
   if (o.text == nullptr) return nullptr;
@@ -279,29 +280,63 @@ bdd_ptr compile_observation(RV_monitor_ptr self, const RV_Observation& o) {
       Logger_log(TesselEnv_logger(env), "Constraint booleanized: %s\n", text.c_str());
   }
   if (bdd_ptr repeated = repeated_observation(self, enc, text)) return repeated;
+  // The text is read and checked first, its reasons kept as data; only a
+  // text that compiles becomes a BDD.
   RV_observation_start(env, enc);
-  observation = RV_constraint_bdd(env, text.c_str());
+  Compile_Diagnostics reasons;
+  node_ptr checked = Nil;
+  RV_guarded(env, [&] {
+    checked = RV_check_observation_text(env, BaseEnc_get_symb_table(BASE_ENC(enc)), text.c_str(),
+                                        &reasons);
+  });
+  if (checked != Nil) observation = RV_constraint_bdd(env, text.c_str());
   RV_observation_end(env, enc, RV_OBSERVATION_MEMO);
-  if (observation != nullptr) remember_observation(self, enc, text, observation);
-  return observation;
+  if (observation != nullptr) {
+    remember_observation(self, enc, text, observation);
+    return observation;
+  }
+  if (reasons.empty()) reasons.push_back("the observation does not compile");
+  RV_refuse_observation(self, self->observations_taken + 1, reasons);
+  return nullptr;
 }
 
 } // namespace
 
+node_ptr RV_check_observation_text(TesselEnv_ptr env, SymbTable_ptr st, const char* text,
+                                   std::vector<std::string>* reasons) {
+  node_ptr expr = Compile_compile_simpwff_diagnosed(env, st, text, reasons);
+  if (expr == Nil) return Nil;
+  SymbType_ptr type = TypeChecker_get_expression_type(SymbTable_get_type_checker(st), expr, Nil);
+  if (type != nullptr && SymbType_is_boolean(type)) return expr;
+  reasons->push_back("not a Boolean expression");
+  return Nil;
+}
+
+void RV_refuse_observation(RV_monitor_ptr self, unsigned number,
+                           const std::vector<std::string>& reasons) {
+  std::string message = "observation " + std::to_string(number) + ": ";
+  for (std::size_t i = 0; i < reasons.size(); ++i)
+    message += (i == 0 ? "" : "; ") + reasons[i];
+  self->diagnostic = message;
+  StreamMgr_print_error(TesselEnv_streams(self->environment), "%s\n", message.c_str());
+}
+
 RV_Step RV_monitor::heartbeat(const RV_Observation& o) {
   TesselEnv_ptr env = environment;
-  ++observations_given;
+  diagnostic.clear();
   bdd_ptr observation = compile_observation(this, o);
   if (observation == nullptr) return {RV_StepStatus::BadObservation, RV_Verdict::Error};
   const bool ok = RV_guarded(env, [&] { RV_heartbeat_internal(this, observation); });
   bdd_free(TesselEnv_dd(env), observation);
   if (!ok) return {RV_StepStatus::Failed, RV_Verdict::Error};
+  ++observations_taken;
   return {RV_StepStatus::Ok, current_verdict()};
 }
 
 RV_Step RV_monitor::reset(bool hard) {
   if (!RV_guarded(environment, [&] { RV_reset_internal(this, hard); }))
     return {RV_StepStatus::Failed, RV_Verdict::Error};
+  observations_taken = 0;
   return {RV_StepStatus::Ok, current_verdict()};
 }
 
@@ -309,15 +344,12 @@ int RV_monitor::print_unobservable_states(int prop_index) {
   return RV_print_unobservable_belief_states(environment, prop_index);
 }
 
+bool RV_monitor::constraint_possible(node_ptr constraint) {
+  return RV_is_constraint_consistent_with_belief_states(this, constraint);
+}
+
 void RV_output_helper(RV_monitor_ptr self, FILE* file) {
-  StreamMgr_ptr streams = TesselEnv_streams(self->environment);
-  if (file == nullptr) {
-    if (self->step != 0) StreamMgr_print_output(streams, "%d, ", self->step);
-    StreamMgr_print_output(streams, "%s\n", RV_verdict_word(self->verdict));
-    return;
-  }
-  if (self->step != 0) std::fprintf(file, "%d, ", self->step);
-  std::fprintf(file, "%s\n", RV_verdict_word(self->verdict));
+  RV_print_verdict_line(self->environment, file, self->step, self->current_verdict());
 }
 
 namespace {
@@ -354,19 +386,4 @@ bool RV_refuse_smt_monitor(RV_monitor_ptr monitor) {
 RV_monitor_ptr RV_lookup_finite_monitor(TesselEnv_ptr env, int prop_index) {
   RV_monitor_ptr monitor = lookup(env, prop_index);
   return RV_refuse_smt_monitor(monitor) ? nullptr : monitor;
-}
-
-int RV_heartbeat(TesselEnv_ptr env, int prop_index, bdd_ptr observation) {
-  RV_monitor_ptr monitor = RV_lookup_finite_monitor(env, prop_index);
-  if (monitor == nullptr) return 1;
-  RV_heartbeat_internal(monitor, observation);
-  monitor->step = 0;
-  RV_output_helper(monitor, nullptr);
-  return 0;
-}
-
-int RV_reset(TesselEnv_ptr env, int prop_index, bool hard) {
-  RV_monitor_ptr monitor = RV_lookup_finite_monitor(env, prop_index);
-  if (monitor == nullptr) return 1;
-  return RV_reset_internal(monitor, hard);
 }

@@ -17,18 +17,6 @@ int default_verify_property(TesselEnv_ptr, Prop_ptr, TraceMgr_ptr, int, int, int
 int default_build_monitor_from_prop(TesselEnv_ptr, Prop_ptr, int, int, bool, NodeList_ptr) {
   return -1;
 }
-int default_reset(TesselEnv_ptr, int, bool) {
-  return -1;
-}
-int default_heartbeat(TesselEnv_ptr, int, node_ptr) {
-  return -1;
-}
-int default_infinite_s_e(TesselEnv_ptr, int) {
-  return -1;
-}
-int default_infinite_check_constraint(TesselEnv_ptr, int, node_ptr) {
-  return -1;
-}
 int default_check_booleanizer(TesselEnv_ptr) {
   return -1;
 }
@@ -40,16 +28,8 @@ node_ptr default_debooleanize_heartbeat(TesselEnv_ptr, const char*) {
 }
 
 constexpr RV_HookRegistry defaults = {
-    default_bool_wrapping_print,
-    default_booleanize_model,
-    default_verify_property,
-    default_build_monitor_from_prop,
-    default_reset,
-    default_heartbeat,
-    default_infinite_s_e,
-    default_infinite_check_constraint,
-    default_check_booleanizer,
-    default_booleanize_heartbeat,
+    default_bool_wrapping_print,     default_booleanize_model,  default_verify_property,
+    default_build_monitor_from_prop, default_check_booleanizer, default_booleanize_heartbeat,
     default_debooleanize_heartbeat,
 };
 
@@ -81,21 +61,8 @@ void register_future_verify_property(RV_verify_property_fn fn) {
 void register_future_build_monitor_from_prop(RV_build_monitor_from_prop_fn fn) {
   store(slots.build_monitor_from_prop, fn, defaults.build_monitor_from_prop);
 }
-void register_future_reset(RV_reset_fn fn) {
-  store(slots.reset, fn, defaults.reset);
-}
 bool RV_hooks_infinite_state() {
-  return slots.heartbeat != defaults.heartbeat;
-}
-
-void register_future_heartbeat(RV_heartbeat_fn fn) {
-  store(slots.heartbeat, fn, defaults.heartbeat);
-}
-void register_future_infinite_s_e(RV_infinite_s_e_fn fn) {
-  store(slots.infinite_s_e, fn, defaults.infinite_s_e);
-}
-void register_future_infinite_check_constraint(RV_infinite_check_constraint_fn fn) {
-  store(slots.infinite_check_constraint, fn, defaults.infinite_check_constraint);
+  return slots.build_monitor_from_prop != defaults.build_monitor_from_prop;
 }
 void register_future_check_booleanizer(RV_check_booleanizer_fn fn) {
   store(slots.check_booleanizer, fn, defaults.check_booleanizer);

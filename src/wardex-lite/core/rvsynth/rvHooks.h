@@ -1,11 +1,15 @@
-// The eleven hook slots through which the finite-state monitor commands
-// reach the infinite-state monitors, which live in a higher layer. Each slot holds a default until
-// that layer registers its function; a default answering -1 means "the function is missing", and
-// the caller reports an unknown option.
+// The seven hook slots through which the finite-state monitor commands
+// reach what only a higher layer has: building an SMT monitor, its trace
+// verification engines, the booleanizer and generated code's wrappers.
+// Stepping, resetting, estimating and checking a constraint of a monitor of
+// either kind go through the monitor interface (rv.h), never through a
+// slot. Each slot holds a default until that layer registers its function;
+// a default answering -1 means "the function is missing", and the caller
+// reports an unknown option.
 //
-//   register_future_heartbeat(my_heartbeat);   // the full layer, at start-up
-//   int r = RV_hooks().heartbeat(env, index, expr);
-//   register_future_heartbeat(nullptr);        // back to the default
+//   register_future_build_monitor_from_prop(my_build);   // the full layer, at start-up
+//   int r = RV_hooks().build_monitor_from_prop(env, prop, 0, -1, false, observables);
+//   register_future_build_monitor_from_prop(nullptr);    // back to the default
 //
 // All slots live in one registry object; RV_hooks_reset restores every
 // default (the monitor commands' registration does, and tests may).
@@ -42,11 +46,6 @@ typedef int (*RV_verify_property_fn)(TesselEnv_ptr env, Prop_ptr property, Trace
 // for the monitor's own (the default for a new one).
 typedef int (*RV_build_monitor_from_prop_fn)(TesselEnv_ptr env, Prop_ptr property, int max_k,
                                              int budget_ms, bool s_flag, NodeList_ptr observables);
-typedef int (*RV_reset_fn)(TesselEnv_ptr env, int prop_index, bool hard);
-typedef int (*RV_heartbeat_fn)(TesselEnv_ptr env, int prop_index, node_ptr observation);
-typedef int (*RV_infinite_s_e_fn)(TesselEnv_ptr env, int prop_index);
-typedef int (*RV_infinite_check_constraint_fn)(TesselEnv_ptr env, int prop_index,
-                                               node_ptr constraint);
 // 0 when a booleanizer is active.
 typedef int (*RV_check_booleanizer_fn)(TesselEnv_ptr env);
 // The observation text as an expression over the booleanized model, or Nil.
@@ -59,10 +58,6 @@ struct RV_HookRegistry {
   RV_booleanize_model_fn booleanize_model;
   RV_verify_property_fn verify_property;
   RV_build_monitor_from_prop_fn build_monitor_from_prop;
-  RV_reset_fn reset;
-  RV_heartbeat_fn heartbeat;
-  RV_infinite_s_e_fn infinite_s_e;
-  RV_infinite_check_constraint_fn infinite_check_constraint;
   RV_check_booleanizer_fn check_booleanizer;
   RV_booleanize_heartbeat_fn booleanize_heartbeat;
   RV_debooleanize_heartbeat_fn debooleanize_heartbeat;
@@ -72,8 +67,8 @@ struct RV_HookRegistry {
 const RV_HookRegistry& RV_hooks();
 // Every slot back to its default.
 void RV_hooks_reset();
-// Whether the infinite-state layer filled the slots (its heartbeat slot is
-// not the default): without it no SMT monitor can be stepped.
+// Whether the infinite-state layer filled the slots (its build slot is not
+// the default): without it no SMT monitor can be built or stepped.
 bool RV_hooks_infinite_state();
 
 // Each stores its function, or the slot's default for null.
@@ -81,10 +76,6 @@ void register_future_bool_wrapping_print(RV_bool_wrapping_print_fn fn);
 void register_future_booleanize_model(RV_booleanize_model_fn fn);
 void register_future_verify_property(RV_verify_property_fn fn);
 void register_future_build_monitor_from_prop(RV_build_monitor_from_prop_fn fn);
-void register_future_reset(RV_reset_fn fn);
-void register_future_heartbeat(RV_heartbeat_fn fn);
-void register_future_infinite_s_e(RV_infinite_s_e_fn fn);
-void register_future_infinite_check_constraint(RV_infinite_check_constraint_fn fn);
 void register_future_check_booleanizer(RV_check_booleanizer_fn fn);
 void register_future_booleanize_heartbeat(RV_booleanize_heartbeat_fn fn);
 void register_future_debooleanize_heartbeat(RV_debooleanize_heartbeat_fn fn);

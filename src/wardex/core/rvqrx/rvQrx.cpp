@@ -3,6 +3,8 @@
 // resets.
 #include "wardex/core/rvqrx/rvQrx.h"
 
+#include "tessel/core/compile/build/compileFromString.h"
+
 #include "caldra/core/ic3/ic3_smt.h"
 #include "caldra/core/qe/qe.h"
 #include "caldra/core/qe/qrx/qrx.h"
@@ -1182,11 +1184,11 @@ bool create_sides(QrxRV_monitor_ptr self) {
   int r_pos = 0, r_neg = 0;
   if (self->side_pos == nullptr) {
     self->side_pos = nonemptiness_create(self, self->fsm_pos_sexp, true, &r_pos);
-    self->infinite_state_flag1 = true;
+    self->side_pos_alive = true;
   }
   if (self->side_neg == nullptr) {
     self->side_neg = nonemptiness_create(self, self->fsm_neg_sexp, false, &r_neg);
-    self->infinite_state_flag2 = true;
+    self->side_neg_alive = true;
   }
   if (r_pos == 0 && r_neg == 0) return true;
   StreamMgr_print_error(TesselEnv_streams(self->environment),
@@ -1314,21 +1316,21 @@ int QrxRV_heartbeat_internal(QrxRV_monitor_ptr self, node_ptr observation) {
   const std::chrono::milliseconds budget(QrxRV_effective_budget(self));
   const std::chrono::milliseconds slice =
       std::min(budget / 2, std::max(kMinSlice, budget / kSliceDivisor));
-  const SideAnswer p = self->infinite_state_flag1
+  const SideAnswer p = self->side_pos_alive
                            ? timed_step(self, self->side_pos, self->fsm_pos_sexp, self->vars_pos,
                                         observation, start + budget, slice)
                            : SideAnswer::empty;
   // After an interrupt the other side only takes the observation.
-  const bool interrupted = self->infinite_state_flag1 && self->side_pos->interrupted;
-  const SideAnswer n = self->infinite_state_flag2
+  const bool interrupted = self->side_pos_alive && self->side_pos->interrupted;
+  const SideAnswer n = self->side_neg_alive
                            ? timed_step(self, self->side_neg, self->fsm_neg_sexp, self->vars_neg,
                                         observation, interrupted ? start : start + budget, slice)
                            : SideAnswer::empty;
   // Only a proof empties a side: one whose engine found no answer in time
   // stays alive, and the verdict is what the proofs so far give.
   const bool pos = p != SideAnswer::empty, neg = n != SideAnswer::empty;
-  self->infinite_state_flag1 = pos;
-  self->infinite_state_flag2 = neg;
+  self->side_pos_alive = pos;
+  self->side_neg_alive = neg;
   if (p == SideAnswer::unanswered || n == SideAnswer::unanswered) {
     // No verdict can be given; the side that could not ask stays alive and
     // tries again at the next heartbeat.
@@ -1354,8 +1356,8 @@ int QrxRV_heartbeat(TesselEnv_ptr env, int prop_index, node_ptr observation) {
 
 int QrxRV_reset_internal(QrxRV_monitor_ptr self, bool hard) {
   self->missed_observation = false;
-  self->infinite_state_flag1 = true;
-  self->infinite_state_flag2 = true;
+  self->side_pos_alive = true;
+  self->side_neg_alive = true;
   if (self->side_pos == nullptr && self->side_neg == nullptr) return 0;
   if (hard || self->side_pos == nullptr || self->side_neg == nullptr) {
     QrxRV_destroy_nonemptiness(self, self->side_pos);
@@ -1408,81 +1410,6 @@ int QrxRV_reset(TesselEnv_ptr env, int prop_index, bool hard) {
 
 namespace {
 
-// What the compiler and the type checker printed on the error stream while
-// the object lived; the stream is the shell's again afterwards.
-class ErrorCapture {
-public:
-  explicit ErrorCapture(TesselEnv_ptr env) : streams_(TesselEnv_streams(env)) {
-    file_ = std::tmpfile();
-    if (file_ == nullptr) return;
-    StreamMgr_flush_streams(streams_);
-    saved_ = StreamMgr_reset_error_stream(streams_);
-    StreamMgr_set_error_stream(streams_, file_);
-  }
-  ~ErrorCapture() { release(); }
-  ErrorCapture(const ErrorCapture&) = delete;
-  ErrorCapture& operator=(const ErrorCapture&) = delete;
-
-  // The captured text, the stream given back.
-  std::string release() {
-    if (file_ == nullptr) return text_;
-    StreamMgr_flush_streams(streams_);
-    StreamMgr_reset_error_stream(streams_);
-    StreamMgr_set_error_stream(streams_, saved_);
-    std::rewind(file_);
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file_)) > 0)
-      text_.append(buffer, n);
-    std::fclose(file_);
-    file_ = nullptr;
-    return text_;
-  }
-
-private:
-  StreamMgr_ptr streams_;
-  FILE* saved_ = nullptr;
-  FILE* file_ = nullptr;
-  std::string text_;
-};
-
-// The reason the compiler gave, without the place in the model it names
-// (an observation is not a line of the model) and without the lines that
-// only say that an error happened.
-std::string observation_reason(const std::string& printed) {
-  std::vector<std::string> lines;
-  std::size_t at = 0;
-  while (at < printed.size()) {
-    std::size_t end = printed.find('\n', at);
-    if (end == std::string::npos) end = printed.size();
-    std::string line = printed.substr(at, end - at);
-    at = end + 1;
-    for (const char* prefix : {"TYPE ERROR ", "Parsing error: "})
-      if (line.rfind(prefix, 0) == 0) line.erase(0, std::string(prefix).size());
-    if (line.rfind("file ", 0) == 0) {
-      // "file m.smv: line 5 : reason", "file <command-line>: at token ..."
-      const std::size_t named = line.find(": ", 5);
-      if (named != std::string::npos) line.erase(0, named + 2);
-      if (line.rfind("line ", 0) == 0) {
-        const std::size_t colon = line.find(':');
-        if (colon != std::string::npos) line.erase(0, colon + 1);
-      }
-    }
-    while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
-      line.erase(0, 1);
-    while (!line.empty() && (line.back() == ' ' || line.back() == '\r'))
-      line.pop_back();
-    if (line.empty() || line == "Type System Violation" || line.rfind("Use \"quit\"", 0) == 0)
-      continue;
-    lines.push_back(line);
-  }
-  if (lines.empty()) return "the expression does not compile";
-  std::string reason = lines.front();
-  for (std::size_t i = 1; i < lines.size(); ++i)
-    reason += "; " + lines[i];
-  return reason;
-}
-
 // Whether an integer variable is said equal to a number that is not an
 // integer (v = 1.5): no state has such a value, so the observation is a
 // mistake of the caller's, not an observation no run agrees with.
@@ -1533,29 +1460,20 @@ node_ptr QrxRV_compile_observation(QrxRV_monitor_ptr self, const char* text, uns
   SymbTable_ptr st = TesselEnv_symb_table(env);
   node_ptr observation = Nil;
   node_ptr flat = Nil;
-  bool boolean = false;
   std::string fraction;
-  ErrorCapture capture(env);
+  Compile_Diagnostics reasons;
   const bool compiled = RV_guarded(env, [&] {
-    observation = Compile_compile_simpwff_from_string(env, st, text);
-    if (observation == Nil) return;
-    SymbType_ptr type =
-        TypeChecker_get_expression_type(SymbTable_get_type_checker(st), observation, Nil);
-    boolean = type != nullptr && SymbType_is_boolean(type);
-    if (boolean) flat = qrx_rv_flat(self, observation);
+    observation = RV_check_observation_text(env, st, text, &reasons);
+    if (observation != Nil) flat = qrx_rv_flat(self, observation);
   });
-  const std::string printed = capture.release();
-  std::string reason;
   if (!compiled || observation == Nil) {
-    reason = observation_reason(printed);
-  } else if (!boolean) {
-    reason = "not a Boolean expression";
+    if (reasons.empty()) reasons.push_back("the observation does not compile");
   } else if (fractional_value_of_integer(st, flat, &fraction)) {
-    reason = fraction + " is not a value of an integer variable";
+    reasons.push_back(fraction + " is not a value of an integer variable");
   } else {
     return observation;
   }
-  StreamMgr_print_error(TesselEnv_streams(env), "observation %u: %s\n", number, reason.c_str());
+  RV_refuse_observation(self, number, reasons);
   return Nil;
 }
 
@@ -1696,25 +1614,26 @@ void QrxRV_set_release_nodes(TesselEnv_ptr env, std::size_t nodes) {
 
 RV_Step QrxRV_monitor::heartbeat(const RV_Observation& o) {
   TesselEnv_ptr env = environment;
-  const unsigned number = ++observations_given;
   const HeartbeatSpan span(this);
+  diagnostic.clear();
   node_ptr observation = o.expr;
   if (observation == Nil && o.trace != nullptr)
-    RV_guarded(
-        env, [&] { observation = TraceUtils_fetch_as_sexp(o.trace, o.step, TRACE_ITER_SF_VARS); });
+    RV_guarded(env, [&] { observation = RV_trace_observation_expr(env, o.trace, o.step); });
   else if (observation == Nil && o.text != nullptr)
-    observation = QrxRV_compile_observation(this, o.text, number);
+    observation = QrxRV_compile_observation(this, o.text, observations_taken + 1);
   if (observation == Nil) return {RV_StepStatus::BadObservation, RV_Verdict::Error};
   int failed = 0;
   if (!RV_guarded(env, [&] { failed = QrxRV_heartbeat_internal(this, observation); }) ||
       failed != 0)
     return {RV_StepStatus::Failed, RV_Verdict::Error};
+  ++observations_taken;
   return {RV_StepStatus::Ok, current_verdict()};
 }
 
 RV_Step QrxRV_monitor::reset(bool hard) {
   if (!RV_guarded(environment, [&] { QrxRV_reset_internal(this, hard); }))
     return {RV_StepStatus::Failed, RV_Verdict::Error};
+  observations_taken = 0;
   return {RV_StepStatus::Ok, current_verdict()};
 }
 
@@ -1732,6 +1651,10 @@ int QrxRV_monitor::print_unobservable_states(int) {
   }
   NodeList_destroy(states);
   return 0;
+}
+
+bool QrxRV_monitor::constraint_possible(node_ptr constraint) {
+  return QrxRV_is_constraint_consistent_with_belief_states(this, constraint);
 }
 
 void QrxRV_set_engine_setup(TesselEnv_ptr env, QrxRV_engine_setup_fn fn) {

@@ -7,8 +7,10 @@
 // still has a fair run agreeing with every observation so far.
 //
 //   QrxRV_monitor_ptr m = QrxRV_build_monitor_from_prop(prop, depth, false, observables);
-//   QrxRV_heartbeat(env, 0, observation);   // prints "unknown", "true", "false" or "error"
-//   QrxRV_reset(env, 0, true);              // hard: back to the initial states
+//   RV_Observation o;
+//   o.text = "x = 3";
+//   RV_Step s = m->heartbeat(o);            // s.verdict: unknown, true, false or error
+//   m->reset(true);                         // hard: back to the initial states
 //
 // Verdicts come from proofs only: a side is empty when no run of its
 // machine agrees with the observations, and the verdict is unknown while
@@ -161,7 +163,7 @@ public:
   void finalize(void* arg) override;
   bool is_smt() const override { return true; }
   // A text is compiled and checked by QrxRV_compile_observation, a trace
-  // step read as the values of its frozen and state variables.
+  // step read by RV_trace_observation_expr.
   RV_Step heartbeat(const RV_Observation& observation) override;
   RV_Step reset(bool hard) override;
   int print_unobservable_states(int prop_index) override;
@@ -170,6 +172,7 @@ public:
   // let go of, and the encoders are made again after the release.
   void before_transient_release(std::vector<node_ptr>* held) override;
   void after_transient_release() override;
+  bool constraint_possible(node_ptr constraint) override;
 
   QrxEnc_ptr enc = nullptr; // owned
   SexpFsm_ptr fsm_pos_sexp = nullptr;
@@ -178,6 +181,10 @@ public:
   node_ptr vars_neg = Nil;
   QrxRV_nonemptiness_ptr side_pos = nullptr;
   QrxRV_nonemptiness_ptr side_neg = nullptr;
+  // Whether each side may still have a fair run (no proof emptied it since
+  // the build or the last reset).
+  bool side_pos_alive = true;
+  bool side_neg_alive = true;
   int max_depth = 0;
   int budget_ms = QRXRV_DEFAULT_BUDGET_MS; // the time budget of one observation
   node_ptr tableau_formula = Nil;
@@ -223,9 +230,9 @@ QrxRV_monitor_ptr QrxRV_lookup_monitor(TesselEnv_ptr env, int prop_index);
 // SMT monitor."; 1 with no verdict printed when the step could not be made.
 int QrxRV_heartbeat(TesselEnv_ptr env, int prop_index, node_ptr observation);
 // The observation's text compiled in the global symbol table and checked as
-// a Boolean simple expression over the model's variables; null after
-// "observation N: reason" on the error stream (N the number given, the
-// reason without a place in the model), with nothing else printed.
+// a Boolean simple expression over the model's variables that gives no
+// integer variable a fractional value; null after RV_refuse_observation
+// with the number given, with nothing else printed.
 node_ptr QrxRV_compile_observation(QrxRV_monitor_ptr self, const char* text, unsigned number);
 // 0 after the step, its verdict in the record; 1 after the reason on the
 // error stream when the step could not be made (the sides could not be

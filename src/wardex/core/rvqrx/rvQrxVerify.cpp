@@ -1,10 +1,10 @@
 // Verification of stored traces with SMT monitors: the three engines of
 // verify_property -x (rvQrxVerify.h). The optimized engine advances the
 // sides' beliefs with qrx_rv_forward_image (rvQrx.cpp) and decides each
-// side by a full SMT IC3 run of the property FALSE from its belief; the
-// simple engine model checks the property and its negation once over a
-// machine that a counter drives through the slice; the incremental engine
-// is the heartbeat.
+// side by a bounded SMT IC3 run of the property FALSE from its belief; the
+// simple engine model checks the property and its negation, at each state,
+// over a machine that a counter drives through the trace up to it; the
+// incremental engine is the heartbeat.
 #include "wardex/core/rvqrx/rvQrxVerify.h"
 
 #include "caldra/core/ic3/ic3_smt.h"
@@ -58,12 +58,16 @@ node_ptr or_true(ExprMgr_ptr em, node_ptr n) {
   return n == Nil ? ExprMgr_true(em) : n;
 }
 
-int verdict_of(bool pos, bool neg) {
-  return pos && neg ? RV_UNKNOWN : pos ? RV_TRUE : neg ? RV_FALSE : RV_ERROR;
+// The verdict of the sides that may still have a fair run.
+RV_Verdict verdict_of(bool pos, bool neg) {
+  return pos && neg ? RV_Verdict::Unknown
+         : pos      ? RV_Verdict::True
+         : neg      ? RV_Verdict::False
+                    : RV_Verdict::Error;
 }
 
-// The states of a slice of a stored trace, each as the conjunction of its
-// state and frozen variables and state defines, flattened in the
+// The states of a slice of a stored trace, each read as an observation (its
+// state and the inputs of the transition that leaves it), flattened in the
 // monitor's symbol table.
 class Slice {
 public:
@@ -87,9 +91,13 @@ public:
       StreamMgr_print_error(streams, "Error: invalid initial state of trace!\n");
       return false;
     }
-    index_ = from == 0 ? 1 : from;
+    // Every slice is replayed from the trace's first state, so that the
+    // verdict of a state is the one the whole run gives it; the states
+    // before the slice print no line.
+    from_ = from == 0 ? 1 : from;
     to_ = to;
-    step_ = Trace_ith_iter(trace_, static_cast<unsigned>(index_));
+    index_ = 1;
+    step_ = Trace_first_iter(trace_);
     if (verbose_gt(env_, 0)) {
       StreamMgr_print_output(streams, "-- verifying from %d to %d\n", from, to);
       announce();
@@ -98,20 +106,17 @@ public:
   }
   QrxRV_monitor_ptr monitor() const { return monitor_; }
   int index() const { return index_; }
-  // The current state. A define whose value is a set (a choice the model
-  // leaves open, {a, b} or a range) is no equality: it is left out, the
-  // variables it depends on carry the state.
-  node_ptr state() const {
-    SymbTable_ptr st = Trace_get_symb_table(trace_);
-    node_ptr s = ExprMgr_true(exprs());
-    TraceStepIter it;
-    node_ptr sym = Nil, val = Nil;
-    TRACE_STEP_FOREACH(trace_, step_, TRACE_ITER_SF_SYMBOLS, it, sym, val) {
-      if (val != Nil && (node_get_type(val) == UNION || node_get_type(val) == TWODOTS)) continue;
-      s = ExprMgr_and(exprs(), ExprMgr_equal(exprs(), sym, val, st), s);
-    }
-    return Compile_FlattenSexpExpandDefine(monitor_->symb_table, s, Nil);
-  }
+  // Whether the current state is in the slice (its verdict is printed).
+  bool shown() const { return index_ >= from_; }
+  // The current state (state, frozen variables and state defines), the
+  // inputs of the transition that leaves it (TRUE at the trace's last
+  // state), and both: the state read as an observation. Flattened, defines
+  // expanded.
+  node_ptr state() const { return flat(RV_trace_state_expr(env_, trace_, step_)); }
+  node_ptr inputs() const { return flat(RV_trace_inputs_expr(env_, trace_, step_)); }
+  node_ptr observation() const { return flat(RV_trace_observation_expr(env_, trace_, step_)); }
+  Trace_ptr trace() const { return trace_; }
+  TraceIter step() const { return step_; }
   // Moves to the next state of the slice; false at its end.
   bool next() {
     if (to_ > 0 && index_ >= to_) return false;
@@ -129,21 +134,26 @@ public:
   ExprMgr_ptr exprs() const { return TesselEnv_exprs(env_); }
 
 private:
+  node_ptr flat(node_ptr e) const {
+    return Compile_FlattenSexpExpandDefine(monitor_->symb_table, e, Nil);
+  }
   void announce() const {
     StreamMgr_nprint_output(TesselEnv_streams(env_), TesselEnv_wff_printer(env_),
-                            "-- verifying state %d (%N)\n", index_, state());
+                            "-- verifying state %d (%N)\n", index_, observation());
   }
   TesselEnv_ptr env_ = nullptr;
   QrxRV_monitor_ptr monitor_ = nullptr;
   Trace_ptr trace_ = nullptr;
   TraceIter step_{};
   int index_ = 1;
+  int from_ = 1;
   int to_ = 0;
 };
 
 // The time budget of one verdict line: the positive side's checks may use
-// the first half, the negative side's what is left. A check it stops makes
-// the line unknown.
+// the first half, the negative side's what is left. A check it stops proves
+// nothing: the line's verdict is what the other checks proved, and a line
+// left unknown so says why.
 class Budget {
 public:
   explicit Budget(QrxRV_monitor_ptr self)
@@ -166,15 +176,15 @@ public:
   void note(QrxRV_answer a) {
     if (a == QrxRV_answer::undecided) stopped_ = true;
   }
-  // The verdict of the line; unknown, with its reason, when a check of it
-  // ran out of time.
-  int verdict(int decided, int step) const {
-    if (!stopped_) return decided;
+  // The verdict of the line, with the reason of an unknown one that a
+  // check ran out of time for.
+  RV_Verdict verdict(RV_Verdict decided, int step) const {
+    if (!stopped_ || decided != RV_Verdict::Unknown) return decided;
     StreamMgr_print_error(TesselEnv_streams(self_->environment),
                           "The model checks of step %d did not end within the monitor's time "
                           "budget (%d ms): its verdict is unknown.\n",
                           step, ms_);
-    return RV_UNKNOWN;
+    return RV_Verdict::Unknown;
   }
 
 private:
@@ -183,13 +193,6 @@ private:
   Clock::time_point start_;
   bool stopped_ = false;
 };
-
-// The verdict line of the monitor with the step number.
-void print_verdict(QrxRV_monitor_ptr self, int verdict, int step, FILE* out) {
-  self->verdict = verdict;
-  self->step = static_cast<unsigned>(step);
-  RV_output_helper(self, out);
-}
 
 // The engine's bound reports appear from verbose level 2 on, so that the
 // verdict lines stand alone.
@@ -260,10 +263,17 @@ struct PropHolder {
   }
 };
 
+// The frames of one IC3 run of the engines: its effort is bounded by the
+// search itself, as the heartbeat's proofs are, so that a run that cannot
+// answer (a fair run whose states never repeat) ends undecided long before
+// the budget, and whether it answers does not depend on the machine's speed.
+constexpr int kCheckFrames = 16;
+
 Ic3Qrxic3Opts side_options(TesselEnv_ptr env) {
   Ic3Qrxic3Opts opts;
   Ic3_qrxic3_opts_init_ltl(&opts, env);
   opts.counter_examples = false;
+  opts.max_frames = kCheckFrames;
   return opts;
 }
 
@@ -405,19 +415,21 @@ void QrxRV_verify_property(Prop_ptr property, TraceMgr_ptr traces, int trace_num
     return ExprMgr_true(em);
   };
 
-  node_ptr state = slice.state();
+  node_ptr state = slice.observation();
   node_ptr belief_pos = initial_belief(self, self->fsm_pos_sexp, "-- init problem1: %N\n", state);
   node_ptr belief_neg = initial_belief(self, self->fsm_neg_sexp, "-- init problem2: %N\n", state);
   bool pos = check(&opts_pos, self->fsm_pos_sexp, belief_pos);
   bool neg = check(&opts_neg, self->fsm_neg_sexp, belief_neg);
-  print_verdict(self, budget.verdict(verdict_of(pos, neg), slice.index()), slice.index(), out);
+  if (slice.shown())
+    RV_print_verdict_line(env, out, static_cast<unsigned>(slice.index()),
+                          budget.verdict(verdict_of(pos, neg), slice.index()));
   auto eliminated = [&](const char* text) {
     if (verbose_gt(env, 0)) StreamMgr_print_output(streams, "%s", text);
   };
   while (slice.next()) {
     budget.restart();
-    state = slice.state();
-    int verdict;
+    state = slice.observation();
+    RV_Verdict verdict;
     if (always_reset) {
       node_ptr u = ExprMgr_or(em, belief_pos, belief_neg);
       belief_pos = ExprMgr_and(
@@ -451,11 +463,12 @@ void QrxRV_verify_property(Prop_ptr property, TraceMgr_ptr traces, int trace_num
       verdict = verdict_of(pos, neg);
     } else {
       eliminated("-- [o1] eliminated a call of model checking.\n");
-      verdict = pos ? RV_TRUE : RV_ERROR;
+      verdict = pos ? RV_Verdict::True : RV_Verdict::Error;
       neg = false;
     }
-    print_verdict(self, budget.verdict(verdict, slice.index()), slice.index(), out);
-    self->first_step = false;
+    if (slice.shown())
+      RV_print_verdict_line(env, out, static_cast<unsigned>(slice.index()),
+                            budget.verdict(verdict, slice.index()));
   }
 }
 
@@ -488,60 +501,77 @@ void QrxRV_verify_property_simple(Prop_ptr property, TraceMgr_ptr traces, int tr
       Compile_FlattenSexpExpandDefine(self->symb_table, Prop_get_expr_core(self->property), Nil);
   PropHolder p{Prop_create_partial(env, phi, Prop_Ltl)};
   PropHolder n{Prop_create_partial(env, ExprMgr_not(em, phi), Prop_Ltl)};
+  SymbTable_ptr st = self->symb_table;
+  auto counter_is = [&](int k) { return ExprMgr_equal(em, var, ExprMgr_number(em, k), st); };
+  auto counter_next = [&](int k) {
+    return ExprMgr_equal(em, ExprMgr_next(em, var, st), ExprMgr_number(em, k), st);
+  };
   const int first = slice.index();
-  node_ptr init = ExprMgr_and(
-      em, ExprMgr_equal(em, var, ExprMgr_number(em, first), self->symb_table), slice.state());
+  node_ptr init = ExprMgr_and(em, counter_is(first), slice.state());
+  // The transitions between the states of the slice seen so far.
   node_ptr trans = ExprMgr_true(em);
-  int last = first;
-  while (slice.next()) {
-    const int k = slice.index() - first;
-    node_ptr guard = ExprMgr_equal(em, var, ExprMgr_number(em, first + k - 1), self->symb_table);
-    node_ptr step = ExprMgr_and(em,
-                                ExprMgr_equal(em, ExprMgr_next(em, var, self->symb_table),
-                                              ExprMgr_number(em, first + k), self->symb_table),
-                                ExprMgr_next(em, slice.state(), self->symb_table));
-    trans = ExprMgr_and(em, trans, ExprMgr_implies(em, guard, step));
-    last = slice.index();
-  }
-  FlatHierarchy_ptr fh = FlatHierarchy_create(self->symb_table);
-  struct HierarchyHolder {
-    FlatHierarchy_ptr fh;
-    ~HierarchyHolder() { FlatHierarchy_destroy(fh); }
-  } hold{fh};
-  FlatHierarchy_set_init(fh, init);
-  FlatHierarchy_set_trans(fh, trans);
-  FlatHierarchy_add_var(fh, var);
-  Set_t vars = Set_AddMember(Set_Copy(SexpFsm_get_vars(self->fsm_pos_sexp)), var);
-  MachineHolder machine{SexpFsm_create(fh, vars)};
-  Set_ReleaseSet(vars);
-  SexpFsm_apply_synchronous_product(machine.fsm, scalar);
   Budget budget(self);
-  const QrxRV_answer a = qrx_rv_model_check(self, &opts_pos, machine.fsm, self->bdd_enc, p.prop,
-                                            flags, budget.deadline(true));
-  const QrxRV_answer b = qrx_rv_model_check(self, &opts_neg, machine.fsm, self->bdd_enc, n.prop,
-                                            flags, budget.deadline(false));
-  budget.note(a);
-  budget.note(b);
-  const int decided = 2 * (b == QrxRV_answer::yes ? 1 : 0) + (a == QrxRV_answer::yes ? 1 : 0);
-  print_verdict(self, budget.verdict(decided, last + 1), last + 1, out);
-  self->first_step = false;
+  for (;;) {
+    // The prefix up to this state: its inputs constrain the transition that
+    // leaves it; past it the counter stays one above and the model runs on
+    // freely.
+    const int k = slice.index();
+    node_ptr inputs = slice.inputs();
+    if (slice.shown()) {
+      node_ptr leave =
+          ExprMgr_implies(em, counter_is(k), ExprMgr_and(em, counter_next(k + 1), inputs));
+      node_ptr stay = ExprMgr_implies(em, counter_is(k + 1), counter_next(k + 1));
+      FlatHierarchy_ptr fh = FlatHierarchy_create(st);
+      struct HierarchyHolder {
+        FlatHierarchy_ptr fh;
+        ~HierarchyHolder() { FlatHierarchy_destroy(fh); }
+      } hold{fh};
+      FlatHierarchy_set_init(fh, init);
+      FlatHierarchy_set_trans(fh, ExprMgr_and(em, trans, ExprMgr_and(em, leave, stay)));
+      FlatHierarchy_add_var(fh, var);
+      Set_t vars = Set_AddMember(Set_Copy(SexpFsm_get_vars(self->fsm_pos_sexp)), var);
+      MachineHolder machine{SexpFsm_create(fh, vars)};
+      Set_ReleaseSet(vars);
+      SexpFsm_apply_synchronous_product(machine.fsm, scalar);
+      budget.restart();
+      // holds: the property holds on every run through the prefix (no run
+      // fails it); fails: it fails on every one.
+      const QrxRV_answer holds = qrx_rv_model_check(self, &opts_pos, machine.fsm, self->bdd_enc,
+                                                    p.prop, flags, budget.deadline(true));
+      const QrxRV_answer fails = qrx_rv_model_check(self, &opts_neg, machine.fsm, self->bdd_enc,
+                                                    n.prop, flags, budget.deadline(false));
+      budget.note(holds);
+      budget.note(fails);
+      const RV_Verdict decided = verdict_of(fails != QrxRV_answer::yes, holds != QrxRV_answer::yes);
+      RV_print_verdict_line(env, out, static_cast<unsigned>(k), budget.verdict(decided, k));
+    }
+    if (!slice.next()) break;
+    node_ptr step = ExprMgr_and(em, ExprMgr_and(em, counter_next(k + 1), inputs),
+                                ExprMgr_next(em, slice.state(), st));
+    trans = ExprMgr_and(em, trans, ExprMgr_implies(em, counter_is(k), step));
+  }
 }
 
 void QrxRV_verify_property_incremental_bmc(Prop_ptr property, TraceMgr_ptr traces, int trace_number,
-                                           int from, int to, FILE* out, bool, int) {
+                                           int from, int to, FILE* out, bool always_reset, int) {
   Slice slice;
   if (!slice.open(property, traces, trace_number, from, to)) return;
   QrxRV_monitor_ptr self = slice.monitor();
   TesselEnv_ptr env = self->environment;
   if (verbose_gt(env, 1)) print_out(env, "-- rigid functions: %N\n", slice.rigid());
-  QrxRV_destroy_nonemptiness(self, self->side_pos);
-  QrxRV_destroy_nonemptiness(self, self->side_neg);
-  self->side_pos = self->side_neg = nullptr;
+  // The replay starts from the initial states and steps the monitor as
+  // every front end does.
+  if (self->reset(true).status != RV_StepStatus::Ok) return;
+  bool first = true;
   do {
-    // The replay steps the monitor as every front end does.
+    if (!first && always_reset && self->reset(false).status != RV_StepStatus::Ok) return;
+    first = false;
     RV_Observation observation;
-    observation.expr = slice.state();
+    observation.trace = slice.trace();
+    observation.step = slice.step();
     const RV_Step step = self->heartbeat(observation);
-    print_verdict(self, static_cast<int>(step.verdict), slice.index(), out);
+    if (step.status != RV_StepStatus::Ok) return;
+    if (slice.shown())
+      RV_print_verdict_line(env, out, static_cast<unsigned>(slice.index()), step.verdict);
   } while (slice.next());
 }

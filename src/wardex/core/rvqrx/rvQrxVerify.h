@@ -1,15 +1,18 @@
 // Verification of a stored trace with the SMT monitor of a property: the
-// states of a slice of the trace are fed to the monitor and a verdict line
-// ("n, verdict") is printed per state, or once for the whole slice.
+// states of the trace are fed to the monitor, each with the inputs of the
+// transition that leaves it, and a verdict line ("n, verdict") is printed
+// per state of the slice. A slice is replayed from the trace's first state
+// (the states before it print nothing), so that a state's verdict is the
+// one the whole run gives it.
 //
 //   QrxRV_verify_property(prop, traces, 1, 1, 3, nullptr, false, -1); // "1, ", "2, ", "3, "
 //
-// Three engines: the incremental one replays the slice through the
-// heartbeat after dropping the sides; the optimized one advances a belief
-// formula per side by forward images and model checks, after each state,
-// whether the side still has a fair run; the simple one turns the whole
-// slice into a counter-driven machine and model checks the property and its
-// negation once (verdict 2·b + a, printed with the index after the slice).
+// Three engines: the incremental one replays the trace through the
+// monitor's interface after a hard reset; the optimized one advances a
+// belief formula per side by forward images and model checks, after each
+// state, whether the side still has a fair run; the simple one turns the
+// trace up to each state of the slice into a counter-driven machine and
+// model checks the property and its negation over it.
 //
 // Each takes the trace number from 1, the first state (0 is 1), the last
 // state (0 or less: to the end of the trace), an output file (null: the
@@ -20,9 +23,11 @@
 //          before IC3.
 // Every verdict line gets the monitor's time budget of one observation
 // (the positive side's check may use the first half, the negative one what
-// is left); a check the budget stops leaves that line "unknown", with the
-// reason on the error stream, and the side alive for the next state. An
-// interrupt ends the command after the engines are released.
+// is left), and every IC3 run a bounded number of frames. Verdicts come
+// from proofs only: a check that ends without an answer leaves its side
+// alive; a line left unknown by a check the budget stopped says so on the
+// error stream. An interrupt ends the command after the engines are
+// released.
 // Without a monitor: "A monitor must be built first."; a first state past
 // the trace: "Error: invalid initial state of trace!". Errors of the
 // engines leave through the error manager; the simple engine's counter
@@ -41,10 +46,12 @@ typedef TraceMgr* TraceMgr_ptr;
 // property (the verdict of a state is that of the property from there on).
 void QrxRV_verify_property(Prop_ptr property, TraceMgr_ptr traces, int trace_number, int from,
                            int to, FILE* out, bool always_reset, int flags);
-// The simple engine (always_reset ignored).
+// The simple engine (always_reset ignored: each state's machine starts at
+// the trace's first state).
 void QrxRV_verify_property_simple(Prop_ptr property, TraceMgr_ptr traces, int trace_number,
                                   int from, int to, FILE* out, bool always_reset, int flags);
-// The incremental engine (always_reset and flags ignored).
+// The incremental engine (flags ignored); with always_reset the monitor is
+// soft-reset before every state but the first.
 void QrxRV_verify_property_incremental_bmc(Prop_ptr property, TraceMgr_ptr traces, int trace_number,
                                            int from, int to, FILE* out, bool always_reset,
                                            int flags);

@@ -772,6 +772,9 @@ node_ptr booleanise(Ctx& c, node_ptr e, int t) {
   // (`6 / 0 >= 2` of `6 / n >= 2 & n != 0`) is evaluated on its own there.
   node_ptr b = reaches_number_division(c, e) ? Compile_expr2bexpr_judged(self->bdd_enc, layer, e)
                                              : Compile_expr2bexpr(self->bdd_enc, layer, e);
+  // A booleanization that failed (its message printed) is no expression to
+  // go on with.
+  if (b == Nil) translation_failure(c, e);
   if (SymbLayer_get_vars_num(layer) > before) {
     SymbLayerIter iter;
     SYMB_LAYER_FOREACH(layer, iter, STT_VAR) {

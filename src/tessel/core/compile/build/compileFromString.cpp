@@ -5,6 +5,8 @@
 #include "tessel/core/compile/type_checking/TypeChecker.h"
 #include "tessel/core/node/NodeType.h"
 #include "tessel/core/parser/parser.h"
+#include "tessel/core/utils/ErrorMgr.h"
+#include "tessel/core/utils/OptsHandler.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/compile/ExprMgr.h"
@@ -39,6 +41,67 @@ node_ptr Compile_compile_simpwff_from_string(TesselEnv_ptr env, SymbTable_ptr sy
                                              const char* text) {
   return compile_wff(env, symb_table, text, Parser_ReadSimpExprFromString, SIMPWFF,
                      "simple expression");
+}
+
+node_ptr Compile_compile_simpwff_diagnosed(TesselEnv_ptr env, SymbTable_ptr symb_table,
+                                           const char* text, Compile_Diagnostics* diagnostics) {
+  if (text == nullptr) return ExprMgr_true(TesselEnv_exprs(env));
+  // The reader lists its syntax errors instead of printing them; the
+  // option and an empty list are back on every way out.
+  OptsHandler_ptr opts = TesselEnv_options(env);
+  struct Lax {
+    TesselEnv_ptr env;
+    OptsHandler_ptr opts;
+    bool was;
+    ~Lax() {
+      OptsHandler_set_bool_option_value(opts, "parser_is_lax", was);
+      parser_free_parsed_syntax_errors(env);
+    }
+  } lax{env, opts, OptsHandler_get_bool_option_value(opts, "parser_is_lax")};
+  parser_free_parsed_syntax_errors(env);
+  OptsHandler_set_bool_option_value(opts, "parser_is_lax", true);
+  node_ptr parsed = Nil;
+  int read = 1;
+  const int unwound = ErrorMgr_protect(
+      TesselEnv_errors(env), [&] { read = Parser_ReadSimpExprFromString(env, text, &parsed); });
+  for (node_ptr l = Parser_get_syntax_errors_list(env); l != Nil; l = cdr(l)) {
+    const char* token = nullptr;
+    const char* message = nullptr;
+    Parser_get_syntax_error(car(l), nullptr, nullptr, &token, &message);
+    std::string m = message != nullptr ? message : "syntax error";
+    if (token != nullptr && *token != '\0') m = "at token \"" + std::string(token) + "\": " + m;
+    diagnostics->push_back(m);
+  }
+  if (!diagnostics->empty()) return Nil;
+  if (unwound != 0 || read != 0 || parsed == Nil || node_get_type(parsed) != SIMPWFF) {
+    diagnostics->push_back("not a simple expression");
+    return Nil;
+  }
+  node_ptr expr = Parser_share_and_release(env, parsed);
+  // The type checker's violations as data. An expression found ill-typed
+  // before is answered from the memo, without its messages: it is checked
+  // again without the memo.
+  TypeChecker_ptr checker = SymbTable_get_type_checker(symb_table);
+  std::vector<TypeChecker_Violation> violations;
+  struct Collect {
+    TypeChecker_ptr checker;
+    ~Collect() { TypeChecker_collect_violations(checker, nullptr); }
+  } collect{checker};
+  TypeChecker_collect_violations(checker, &violations);
+  bool typed = TypeChecker_is_expression_wellformed(checker, expr, Nil);
+  if (!typed && violations.empty()) {
+    type_checker_enable_memoizing(checker, false);
+    struct Memo {
+      TypeChecker_ptr checker;
+      ~Memo() { type_checker_enable_memoizing(checker, true); }
+    } memo{checker};
+    typed = TypeChecker_is_expression_wellformed(checker, expr, Nil);
+  }
+  if (typed) return expr;
+  for (const TypeChecker_Violation& v : violations)
+    if (v.is_error) diagnostics->push_back(v.message);
+  if (diagnostics->empty()) diagnostics->push_back("the expression is not well typed");
+  return Nil;
 }
 
 node_ptr Compile_compile_nextwff_from_string(TesselEnv_ptr env, SymbTable_ptr symb_table,

@@ -17,6 +17,9 @@
 #include "tessel/core/node/node.h"
 #include "tessel/core/prob/prop/Prop.h"
 
+#include <string>
+#include <vector>
+
 class SymbTable;
 typedef SymbTable* SymbTable_ptr;
 
@@ -25,6 +28,17 @@ typedef SymbTable* SymbTable_ptr;
 // Violation".
 node_ptr Compile_compile_simpwff_from_string(TesselEnv_ptr env, SymbTable_ptr symb_table,
                                              const char* text);
+// What is wrong with an expression read from text, as data: one message for
+// each syntax error, type error or refusal, worded without a place in a
+// file (the text is not a line of the model).
+typedef std::vector<std::string> Compile_Diagnostics;
+// Compile_compile_simpwff_from_string printing nothing: the expression, or
+// Nil with at least one message in *diagnostics. A syntax error reads
+// `at token "T": message` (an integer the reader cannot hold among them),
+// a type error as the type checker words it, and a text that is no simple
+// expression "not a simple expression".
+node_ptr Compile_compile_simpwff_diagnosed(TesselEnv_ptr env, SymbTable_ptr symb_table,
+                                           const char* text, Compile_Diagnostics* diagnostics);
 // The same for an expression that may use next().
 node_ptr Compile_compile_nextwff_from_string(TesselEnv_ptr env, SymbTable_ptr symb_table,
                                              const char* text);

@@ -7,6 +7,8 @@
 // clock-typed URGENT constraints). The typing rules live in checkers/.
 #include "tessel/core/compile/type_checking/TypeChecker.h"
 
+#include <cstdlib>
+
 #include "tessel/core/compile/symb_table/SymbCache.h"
 #include "tessel/core/compile/symb_table/SymbLayer.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"
@@ -389,7 +391,52 @@ void type_checker_enable_memoizing(TypeChecker_ptr self, bool enable) {
   }
 }
 
+void TypeChecker_collect_violations(TypeChecker_ptr self, std::vector<TypeChecker_Violation>* out) {
+  self->collected = out;
+}
+
+bool type_checker_report_violation(TypeChecker_ptr self, const std::function<bool()>& handler) {
+  if (self->collected == nullptr) return handler();
+  // The handler's message is written into memory while the error stream
+  // points there, and given back on every way out.
+  StreamMgr_ptr streams = TesselEnv_streams(self->environment);
+  char* text = nullptr;
+  std::size_t size = 0;
+  FILE* memory = open_memstream(&text, &size);
+  if (memory == nullptr) return handler();
+  StreamMgr_flush_streams(streams);
+  FILE* saved = StreamMgr_reset_error_stream(streams);
+  StreamMgr_set_error_stream(streams, memory);
+  struct Restore {
+    StreamMgr_ptr streams;
+    FILE* saved;
+    FILE* memory;
+    char*& text;
+    ~Restore() {
+      StreamMgr_flush_streams(streams);
+      StreamMgr_reset_error_stream(streams);
+      StreamMgr_set_error_stream(streams, saved);
+      std::fclose(memory);
+      std::free(text);
+    }
+  } restore{streams, saved, memory, text};
+  const bool is_error = handler();
+  std::fflush(memory);
+  std::string message(text != nullptr ? text : "", size);
+  const auto blank = [](char c) { return c == '\n' || c == ' ' || c == '\r' || c == '\t'; };
+  while (!message.empty() && blank(message.back()))
+    message.pop_back();
+  std::size_t start = 0;
+  while (start < message.size() && blank(message[start]))
+    ++start;
+  message.erase(0, start);
+  if (!message.empty()) self->collected->push_back({is_error, message});
+  return is_error;
+}
+
 void type_checker_print_error_message(TypeChecker_ptr self, node_ptr expr, bool is_error) {
+  // Collected violations carry no header.
+  if (self->collected != nullptr) return;
   StreamMgr_ptr streams = TesselEnv_streams(self->environment);
   // An expression without a line (a formula given to a command) is not in
   // the model file: the message names neither.

@@ -25,6 +25,8 @@
 #include <cstdio>
 #include <cstddef>
 #include <deque>
+#include <functional>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -65,6 +67,13 @@ enum TypeSystemViolation {
 
 bool TypeSystemViolation_is_valid(int code);
 
+// A violation as data: an error (else a warning) and its message as the
+// checker words it, without the header that places it in the model.
+struct TypeChecker_Violation {
+  bool is_error = true;
+  std::string message;
+};
+
 class TypeChecker : public MasterNodeWalker {
 public:
   // The init: no checker walkers, counter 0, empty memo (flag false), an empty
@@ -84,6 +93,9 @@ public:
   bool transient = false;
   std::deque<node_ptr> transient_keys;
   MasterNodeWalker_ptr type_in_expr_walkers = nullptr; // owned
+  // Where violations go as data instead of the error stream (not owned;
+  // null: they are printed).
+  std::vector<struct TypeChecker_Violation>* collected = nullptr;
 
 protected:
   // For copies (type_checker_copy_aux fills the fields).
@@ -173,3 +185,11 @@ void type_checker_print_error_message(TypeChecker_ptr self, node_ptr expr, bool 
 // true when the violation is an error.
 bool type_checker_viol_handler(TypeChecker_ptr self, TypeSystemViolation violation, node_ptr expr);
 MasterNodeWalker_ptr type_checker_get_type_in_expr_walkers(TypeChecker_ptr self);
+// From now on (out not null) each violation of an expression check is
+// appended to out, nothing printed; null prints them again. The caller
+// keeps out alive while it is set.
+void TypeChecker_collect_violations(TypeChecker_ptr self, std::vector<TypeChecker_Violation>* out);
+// Runs the handler of one violation (which prints its message and answers
+// whether it is an error): printed as it is, or, while violations are
+// collected, its message kept as data.
+bool type_checker_report_violation(TypeChecker_ptr self, const std::function<bool()>& handler);

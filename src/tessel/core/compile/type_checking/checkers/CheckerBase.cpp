@@ -56,7 +56,8 @@ node_ptr checker_base_memo_key(CheckerBase_ptr self, node_ptr expr, node_ptr con
 
 bool checker_base_manage_violation(CheckerBase_ptr self, TypeSystemViolation violation,
                                    node_ptr expr) {
-  return self->viol_handler(violation, expr);
+  return type_checker_report_violation(checker_base_get_type_checker(self),
+                                       [&] { return self->viol_handler(violation, expr); });
 }
 
 void checker_base_print_operator(CheckerBase_ptr self, FILE* file, node_ptr expr) {
