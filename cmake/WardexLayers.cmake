@@ -121,6 +121,13 @@ set(WARDEX_PACKAGE_EXCEPTIONS_wardex_layer "")
 # WARDEX_PRIVATE_EXCEPTIONS_<target> remain, each with its reason and the
 # change that removes it.
 
+# The hybrid abstraction imposes the order it computes (predicate variables
+# beside their atoms, or an order file of the abstract model) with the BDD
+# encoder's reshuffle of the levels, which has no public entry; a public
+# order-forcing entry taking a list of names would remove the exception.
+set(WARDEX_PRIVATE_EXCEPTIONS_caldra
+    "caldra/core/abstraction/hybrid/AbstractionHybrid.cpp|tessel/core/enc/bdd/BddEnc_private.h")
+
 # Every include prefix that names one of our layers; an include with none of
 # these prefixes is a system or third-party header and is not checked.
 set(WARDEX_ALL_LAYER_PREFIXES libs/ qrx/ tenic3/ tessel/ caldra/ wardex-lite/ wardex/ main/)

@@ -43,6 +43,43 @@ A command that fails ends the script that runs it; with
 `on_failure_script_quits` on, it also ends the program with status 255, so
 that a calling script can stop. The README's "Running it from scripts" shows
 each case.
+
+## Monitors
+
+`build_monitor` builds one of three kinds of monitor of an LTL property,
+and `heartbeat` steps it; `-x` names the SMT monitor at both. Which models
+and commands each kind takes:
+
+| | finite-state monitor | booleanized monitor (`-w`) | SMT monitor (`-x`) |
+| --- | --- | --- | --- |
+| built after | `go` (the BDD model) | `go_qrx` | `go_qrx` (or `go_monitor`) |
+| variables | Booleans, enumerations, integer ranges, words | those, and `integer` and `real` variables that no `next` applies to (a model where one does is refused) | Booleans, enumerations, integer ranges, words, `integer` and `real` variables (the operators it takes: `docs/infinite-state.md`) |
+| properties | LTL | LTL | LTL |
+| `heartbeat -e`, `verify_constraint`, `state_estimation` | yes | yes (it is a finite-state monitor over the booleanized model) | with `-x` |
+| `generate_monitor` | every language, `-S` | `-w`: C and Python | `-x`: C |
+
+The observables are every variable of the model, unless `build_monitor -c`
+(a Boolean expression of observables) or `-C` (a file with one observable a
+line, a variable or a Boolean expression) declares them: `heartbeat -e` then
+prints, after the step, the assignments of the variables not observed.
+
+A hard reset (`heartbeat -R`; over the monitor service JSON-RPC `"hard":
+true`, CORBA `hard_p` true) forgets every observation: the next one is
+checked against the model's initial states. A soft reset (`heartbeat -r`;
+JSON-RPC `"hard": false` or no `hard`, CORBA `hard_p` false) keeps the
+states one transition past the last observation (the successors of the
+present) and restarts the property there, for both kinds: the next
+observation is the first of a new run of the property, starting in one of
+those states. Before any observation a soft reset is a hard one. When an
+SMT monitor cannot compute those states (a fold that fails, on a non-linear
+model), it says so and restarts from every state, which keeps every verdict
+sound.
+
+For an SMT monitor, `build_monitor -x -k length` bounds each side's search
+for a run that agrees with the observations (up to the larger of `length`
+and 3 steps; 4 with the default 0) and folds the observations into a
+formula past twice `length` of them (every 8 with 0); `-b` bounds the time
+of one heartbeat.
 """
 
 

@@ -13,7 +13,17 @@
   the line after "<!-- unguarded: qrx -->", which must be exactly the rest;
 - the process-wide state: every path of the list of
   tests/sanity/check_process_state.py appears in the table opened by
-  "<!-- process-wide state -->", and every path that table names exists.
+  "<!-- process-wide state -->", and every path that table names exists;
+- the library's C face: the row of `cmps` says "always null" only while no
+  shim assigns it, and names the function that does; the names listed on
+  the line after "<!-- libwardex step shims -->" are exactly the shims of
+  src/main/libwardex/wardex_capi.cpp that step a monitor through its
+  interface (->heartbeat, ->reset), each also declared as a C++ function
+  in the monitor headers the map names (the raw steps);
+- the SMT IC3 walk-through: every function its step 1 names that is defined
+  in caldra/shell/ic3/ic3Cmd.cpp is called by the command's entry point or
+  by a function the step names before it, and every other function it names
+  is called by one of those.
 
     check_architecture.py SOURCE_DIR
 """
@@ -204,6 +214,83 @@ def check_process_state(top, doc_lines, problems):
                             f"tests/sanity/check_process_state.py allows")
 
 
+def check_capi(top, doc_lines, problems):
+    capi = f"{top}/src/main/libwardex/wardex_capi.cpp"
+    text = re.sub(r"//[^\n]*", "", open(capi).read())
+    bodies = function_bodies(text)
+    writers = sorted(name for name, defs in bodies.items()
+                     if any(re.search(r"\bcmps\s*=(?!\s*nullptr)", b) for b in defs))
+    rows = table_after(doc_lines, "<!-- process-wide state -->") or []
+    row = next((cells for cells, _ in rows if "`cmps`" in cells[0]), None)
+    if row is None:
+        problems.append("the process-wide table has no row for `cmps`")
+    else:
+        cells_text = " ".join(row)
+        if writers and "always null" in cells_text:
+            problems.append(f"the row of `cmps` says it is always null; {', '.join(writers)} "
+                            f"assign it")
+        for w in writers:
+            if f"`{w}`" not in cells_text:
+                problems.append(f"the row of `cmps` does not name `{w}`, which assigns it")
+    listed = None
+    for i, line in enumerate(doc_lines):
+        if line.strip() == "<!-- libwardex step shims -->":
+            listed = names_in(doc_lines[i + 1]) if i + 1 < len(doc_lines) else []
+    if listed is None:
+        problems.append("no list '<!-- libwardex step shims -->'")
+        return
+    stepping = sorted(name for name, defs in bodies.items()
+                      if any(re.search(r"->\s*(heartbeat|reset)\s*\(", b) for b in defs))
+    if sorted(listed) != stepping:
+        problems.append(f"the shims stepping a monitor through its interface are "
+                        f"{' '.join(stepping)}; the map lists {' '.join(sorted(listed))}")
+    headers = [f"{top}/src/wardex-lite/core/rvsynth/rv.h", f"{top}/src/wardex/core/rvqrx/rvQrx.h"]
+    declared = " ".join(open(h).read() for h in headers if os.path.exists(h))
+    for name in listed:
+        if not re.search(r"\b%s\s*\(" % re.escape(name), declared):
+            problems.append(f"`{name}` is not declared in the monitor headers as a raw step")
+
+
+def check_ic3_walk(top, doc_lines, problems):
+    start = None
+    for i, line in enumerate(doc_lines):
+        if line.startswith("### From a Caldra model to an SMT IC3 verdict"):
+            start = i
+    if start is None:
+        problems.append("no walk-through 'From a Caldra model to an SMT IC3 verdict'")
+        return
+    step, on = [], False
+    for line in doc_lines[start + 1:]:
+        if re.match(r"^1\. ", line):
+            on = True
+        elif re.match(r"^2\. ", line) or line.startswith("#"):
+            if on:
+                break
+        if on:
+            step.append(line)
+    text = " ".join(step)
+    named = [n for n in re.findall(r"`([A-Za-z_][A-Za-z0-9_]*)`", text) if "_" in n or
+             re.match(r"^[A-Z][a-z]+[A-Z]", n)]
+    shell = f"{top}/src/caldra/shell/ic3/ic3Cmd.cpp"
+    source = open(shell).read()
+    bodies = function_bodies(source)
+    # the command's own name is a word of its texts, not a function
+    named = [n for n in named if n in bodies or f'"{n}"' not in source]
+    callers = [b for n in named if n in bodies for b in bodies[n]]
+    if not named or not any(n in bodies for n in named):
+        problems.append("step 1 of the SMT IC3 walk-through names no function of ic3Cmd.cpp")
+        return
+    root = next(n for n in named if n in bodies)  # the command's entry point
+    for k, n in enumerate(named):
+        earlier = [b for m in named[:k] if m in bodies for b in bodies[m]]
+        if n in bodies and n != root and not any(re.search(r"\b%s\s*\(" % n, b) for b in earlier):
+            problems.append(f"step 1 of the SMT IC3 walk-through names `{n}`, which no function "
+                            f"it names before calls")
+        if n not in bodies and not any(re.search(r"\b%s\s*\(" % n, b) for b in callers):
+            problems.append(f"step 1 of the SMT IC3 walk-through names `{n}`, which no function "
+                            f"it names calls")
+
+
 def main():
     top = sys.argv[1]
     cmake_text = open(f"{top}/cmake/WardexLayers.cmake").read()
@@ -213,6 +300,8 @@ def main():
     check_layers(doc_lines, cmake_text, problems)
     check_guard(top, doc_lines, problems)
     check_process_state(top, doc_lines, problems)
+    check_capi(top, doc_lines, problems)
+    check_ic3_walk(top, doc_lines, problems)
     tables = listed_packages(doc_lines, problems)
     for layer, packages in declared.items():
         rows = tables.get(layer)

@@ -30,7 +30,12 @@ int pipe_of(const std::string& bytes) {
 }
 
 qrx_env solver_env() {
-  static qrx_env env = qrx_create_env(qrx_create_config());
+  static qrx_env env = [] {
+    qrx_config cfg = qrx_create_config();
+    qrx_env e = qrx_create_env(cfg);
+    qrx_destroy_config(cfg); // the environment keeps its copy
+    return e;
+  }();
   return env;
 }
 

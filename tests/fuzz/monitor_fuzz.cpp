@@ -8,6 +8,7 @@
 // (see fuzz_support.h).
 #include "fuzz_support.h"
 
+#include "tessel/core/parser/parser.h"
 #include "tessel/shell/cmd/cmd.h"
 #include "wardex-lite/core/wardex_lite.h"
 
@@ -81,5 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::guarded_in_scratch_dir([&] { Cmd_CommandExecute(env, line.c_str()); });
   }
   Wardex_lite_Reset(env);
+  // The parser keeps the last text's syntax errors until it reads again.
+  parser_free_parsed_syntax_errors(env);
   return 0;
 }

@@ -1,7 +1,9 @@
 // The C face of libwardex: the functions and the variable that a generated
 // symbolic monitor's header declares (its "WARDEX_LIBRARY_API" block), with
 // C linkage, untyped pointers and int for the header's booleans. Each one
-// forwards to the tool's own C++ function of the same name; the library's
+// forwards to the tool's own C++ function of the same name, save the steps
+// of a monitor, which go through the monitor's interface (the C++ functions
+// of their names are the raw steps behind it); the library's
 // version script (libwardex.map) exports exactly these and keeps every C++
 // symbol local. The variable `cmps` is the phase record of the environment
 // the generated code started: the tool keeps that record in the

@@ -39,6 +39,12 @@ GRDisjunct_ptr GRDisjunct_create(SexpFsm_ptr sexp_fsm, node_ptr bexpr, GREnv_ptr
   auto* d = new GRDisjunct();
   d->genv = genv;
   d->bexpr = bexpr;
+  // A guard the machine builders refuse (an error unwinds) frees what was
+  // built of the disjunct so far.
+  struct Release {
+    GRDisjunct_ptr d;
+    ~Release() { GRDisjunct_destroy(d); }
+  } release{d};
   GRSimplified s;
   const long t1 = gr_utils_cpu_time();
   d->sexp_fsm_efc = gr_utils_build_and_simplify_sfsm(env, sexp_fsm, bexpr, genv->use_simp_leaf, &s);
@@ -67,6 +73,7 @@ GRDisjunct_ptr GRDisjunct_create(SexpFsm_ptr sexp_fsm, node_ptr bexpr, GREnv_ptr
                           gr_utils_cpu_time() - t0, t2 - t1, t3 - t2);
   if (verbose)
     StreamMgr_nprint_error(streams, wff, "[GR] Computing GRDisjunct for BExpr %N: done\n", bexpr);
+  release.d = nullptr;
   return d;
 }
 

@@ -356,12 +356,14 @@ SexpFsm_ptr gr_utils_build_and_simplify_sfsm(TesselEnv_ptr env, SexpFsm_ptr sexp
 }
 
 BddFsm_ptr gr_utils_build_bdd_fsm(TesselEnv_ptr env, SexpFsm_ptr sexp_fsm) {
-  FsmBuilder_ptr builder = FsmBuilder_create(env);
-  BddFsm_ptr m = FsmBuilder_create_bdd_fsm(
-      builder, TesselEnv_bdd_enc(env), sexp_fsm,
+  // The builder goes also when the machine is refused (an error unwinds).
+  struct Builder {
+    FsmBuilder_ptr b;
+    ~Builder() { FsmBuilder_destroy(b); }
+  } builder{FsmBuilder_create(env)};
+  return FsmBuilder_create_bdd_fsm(
+      builder.b, TesselEnv_bdd_enc(env), sexp_fsm,
       static_cast<TransType>(get_partition_method(TesselEnv_options(env))));
-  FsmBuilder_destroy(builder);
-  return m;
 }
 
 long gr_utils_cpu_time() {

@@ -274,6 +274,9 @@ public:
 
   SugarAutomaton_ptr run(node_ptr root, Mode mode) {
     if (root == Nil) return nullptr;
+    // Each copy a counted repetition makes is an automaton joined to the
+    // rest: the same bound as the SEREs' rewriting keeps them few.
+    PslNode_require_sere_expansion_within_limit(env_, root);
     stack_.push_back({plan(root, mode), {}});
     SugarAutomaton_ptr result = nullptr;
     while (!stack_.empty()) {

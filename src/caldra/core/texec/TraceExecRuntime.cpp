@@ -34,7 +34,8 @@ constexpr const char* HEADER =
 #include <expat.h>
 
 /* Tessel */
-typedef enum { false = 0, true = 1 } boolean;
+#include <stdbool.h>
+typedef bool boolean;
 typedef void* TesselEnv_ptr;
 typedef void* ErrorMgr_ptr;
 typedef void* StreamMgr_ptr;

@@ -251,6 +251,14 @@ void write_header_start(FILE* h, RV_monitor_ptr monitor, const RV_CodegenBits& n
   std::fprintf(h, "#include <stddef.h> /* for size_t */\n");
   std::fprintf(h, "#include <stdint.h> /* for int8_t, etc. */\n\n");
   write_types_block(h);
+  // A C++ program includes the header and links the C code.
+  std::fprintf(h, "\n#ifdef __cplusplus\nextern \"C\" {\n#endif\n");
+}
+
+// The closing of the header: the end of the C linkage and of the guard.
+void write_header_end(FILE* h, const std::string& NAME) {
+  std::fprintf(h, "\n#ifdef __cplusplus\n} /* extern \"C\" */\n#endif\n");
+  std::fprintf(h, "\n#endif /* WARDEX_CODEGEN_MONITOR_%s */\n", NAME.c_str());
 }
 
 void write_source_includes(FILE* c, const char* name) {
@@ -286,7 +294,7 @@ int generate_symbolic_c(RV_monitor_ptr monitor, const char* directory, const cha
   RV_generate_scalar_interface(monitor, name, c, h, n.width_obs, RV_SCALAR_C, true, infinite_state,
                                booleanize, wrapping, constants_out);
   const int helpers = RV_generate_symbolic_helpers(monitor, name, c, infinite_state);
-  std::fprintf(h, "\n#endif /* WARDEX_CODEGEN_MONITOR_%s */\n", NAME.c_str());
+  write_header_end(h, NAME);
   std::fclose(h);
   std::fclose(c);
   return helpers;
@@ -515,7 +523,7 @@ int RV_generate_c_code(RV_monitor_ptr monitor, const RV_CodegenOptions& options,
   else
     RV_generate_ffi_interface(monitor, name, c, h, width_obs);
 
-  std::fprintf(h, "\n#endif /* WARDEX_CODEGEN_MONITOR_%s */\n", NAME.c_str());
+  write_header_end(h, NAME);
   std::fclose(h);
   std::fclose(c);
   if (form.input_words_out != nullptr) *form.input_words_out = width_obs;

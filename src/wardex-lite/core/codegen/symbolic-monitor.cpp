@@ -31,15 +31,16 @@ namespace {
 
 // The library's declarations in the generated header, in order. Beside the
 // functions that the generated code calls, the start and stop functions of
-// the extended checker, which its start-up table names.
+// the extended checker, which its start-up table names. The library's truth
+// type is the language's own bool (from <stdbool.h> in C), so that the header
+// sits beside a program's own <stdbool.h> and C23's keywords.
 constexpr const char* LIBRARY_API[] = {
     "#ifndef WARDEX_LIBRARY_API",
     "#define WARDEX_LIBRARY_API",
-    "#ifdef __cplusplus",
-    "typedef bool boolean;",
-    "#else",
-    "typedef enum {false=0, true=1} boolean;",
+    "#ifndef __cplusplus",
+    "#include <stdbool.h>",
     "#endif",
+    "typedef bool boolean;",
     "#ifdef __cplusplus",
     "extern \"C\" {",
     "#endif",

@@ -61,7 +61,8 @@ const RV_Usage VERIFY_PROPERTY_USAGE = {
       "is assumed.)\n"}}};
 
 const RV_Usage BUILD_MONITOR_USAGE = {
-    "usage: build_monitor [-h] %s\n {-n number | -P \"name\" | -p \"formula\" [IN context] | -A}\n",
+    "usage: build_monitor [-h] %s\n {-n number | -P \"name\" | -p \"formula\" [IN context] | -A}\n"
+    " [-c \"constr\"] [-C filename]\n",
     "[-w] [-x] [-k length] [-b ms]",
     {{"  -h \t\tPrints the command usage.\n"},
      {"  -n number \tBuild monitor for a property number.\n"},
@@ -71,8 +72,10 @@ const RV_Usage BUILD_MONITOR_USAGE = {
      {"  -C filename\tA file listing each observables (scalar variable or Boolean expression)\n"},
      {"  -x \t\tRV on infinite-state systems.\n", true},
      {"  -w \t\tBuild monitor with booleanization.\n", true},
-     {"  -k \t\tBMC search bounds (max_k) for RV on infinite-state systems (default value: 0, not "
-      "incremental)\n",
+     {"  -k length\tBMC search bounds (max_k) for RV on infinite-state systems (default value: "
+      "0):\n"
+      "  \t\teach side's search for a run goes up to max(length, 3) steps (4 with 0),\n"
+      "  \t\tand the observations are folded past twice length (every 8 with 0).\n",
       true},
      {"  -b ms\t\tTime budget of one observation for RV on infinite-state systems, in\n"
       "  \t\tmilliseconds (default value: 10000); a heartbeat that runs out of it answers\n"
@@ -93,7 +96,8 @@ const RV_Usage HEARTBEAT_USAGE = {
      {"  -x \t\tRV on infinite-state systems.\n", true},
      {"  -X \t\tRV on infinite-state systems but with Boolean SAT solver.\n", true},
      {"  -e \t\tPrint a list of assignments to non-observable variables. The user \n     \t\tmust "
-      "have declared the list of observables when building\n     \t\tthe monitor.\n",
+      "have declared the list of observables when building\n     \t\tthe monitor "
+      "(build_monitor -c or -C).\n",
       true}}};
 
 const RV_Usage VERIFY_CONSTRAINT_USAGE = {

@@ -20,7 +20,7 @@
 #include "tessel/core/dd/ddOps.h"
 #include "tessel/core/dd/VarsHandler.h"
 #include "tessel/core/enc/bdd/BddEnc.h"
-#include "tessel/core/enc/bdd/BddEncInternal.h"
+#include "tessel/core/enc/bdd/BddEnc_private.h"
 #include "tessel/core/enc/bool/BaseEnc.h"
 #include "tessel/core/enc/bool/BoolEnc.h"
 #include "tessel/core/enc/booleanize.h"

@@ -3,7 +3,7 @@
 // reuse of freed indices, blocks, reshuffle), the reordering lock and the
 // index tables.
 #include "tessel/core/enc/bdd/BddEnc.h"
-#include "tessel/core/enc/bdd/BddEncInternal.h"
+#include "tessel/core/enc/bdd/BddEnc_private.h"
 
 #include "tessel/core/compile/symb_table/SymbType.h"
 #include "tessel/core/dd/dd.h"

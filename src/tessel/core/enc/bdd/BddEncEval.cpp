@@ -5,7 +5,7 @@
 // evaluated, the being-evaluated marker) is given back on every way out,
 // an error unwinding through the evaluation included.
 #include "tessel/core/enc/bdd/BddEnc.h"
-#include "tessel/core/enc/bdd/BddEncInternal.h"
+#include "tessel/core/enc/bdd/BddEnc_private.h"
 
 #include "tessel/core/compile/flattening/flattening.h"
 #include "tessel/core/compile/symb_table/SymbType.h"

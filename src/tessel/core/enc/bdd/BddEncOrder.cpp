@@ -1,5 +1,5 @@
 // Reading, writing and forcing the variable order of the BDD encoder.
-#include "tessel/core/enc/bdd/BddEncInternal.h"
+#include "tessel/core/enc/bdd/BddEnc_private.h"
 #include "tessel/core/enc/bdd/BddEncOrder.h"
 
 #include "tessel/core/compile/compileFlatten.h"

@@ -142,22 +142,49 @@ bool sere_is_repetition_free(PslNode_ptr s) {
   });
 }
 
-// Requires a NUMBER count of a star repetition; otherwise the expected-number
-// error, after "In expression " and the repetition.
-void require_number_count(TesselEnv_ptr env, PslNode_ptr rep) {
+// Requires the count of a star repetition to be a NUMBER or a range of a
+// NUMBER to a NUMBER (or, when `infinite` is allowed, to inf); otherwise the
+// expected-number error, after "In expression " and the repetition. A range
+// whose high bound is below its low one is an invalid numeric value.
+void require_number_count(TesselEnv_ptr env, PslNode_ptr rep, bool infinite) {
   PslNode_ptr count = psl_node_sere_star_get_count(rep);
-  if (!psl_node_is_number(count)) {
-    print_error_with_node(env, "In expression ", rep, "\n");
-    ErrorMgr_error_expected_number(TesselEnv_errors(env));
+  if (psl_node_is_number(count)) return;
+  if (psl_node_is_range(count) && psl_node_is_number(psl_node_range_get_low(count))) {
+    PslNode_ptr high = psl_node_range_get_high(count);
+    if (infinite && psl_node_is_infinite(high)) return;
+    if (psl_node_is_number(high)) {
+      const int lo = psl_node_number_get_value(psl_node_range_get_low(count));
+      const int hi = psl_node_number_get_value(high);
+      if (hi >= lo) return;
+      print_error_with_node(env, "Error in: ", rep, "\n");
+      ErrorMgr_error_invalid_numeric_value(
+          TesselEnv_errors(env), hi,
+          "Repetition ranges expect a high bound greater than or equal to the low bound.");
+    }
   }
+  print_error_with_node(env, "In expression ", rep, "\n");
+  ErrorMgr_error_expected_number(TesselEnv_errors(env));
+}
+
+// The low bound of a counted repetition: its count, or its range's low end.
+int count_low(PslNode_ptr rep) {
+  PslNode_ptr count = psl_node_sere_star_get_count(rep);
+  return psl_node_number_get_value(psl_node_is_range(count) ? psl_node_range_get_low(count)
+                                                            : count);
 }
 
 bool sere_test(TesselEnv_ptr env, PslNode_ptr s, bool first);
 
 bool repetition_test(TesselEnv_ptr env, PslNode_ptr r, bool first) {
   if (psl_node_sere_is_star_count(r)) {
-    require_number_count(env, r);
-    if (psl_node_number_get_value(psl_node_sere_star_get_count(r)) <= 0) return false;
+    require_number_count(env, r, true);
+    if (count_low(r) <= 0) return false;
+    // r[*i:inf] is r[*i-1] ; r[+], and only a propositional r repeats
+    // without a count.
+    PslNode_ptr count = psl_node_sere_star_get_count(r);
+    if (psl_node_is_range(count) && psl_node_is_infinite(psl_node_range_get_high(count)) &&
+        !PslNode_is_propositional(psl_node_sere_repeated_get_expr(r)))
+      return false;
     return sere_test(env, psl_node_sere_repeated_get_expr(r), first);
   }
   if (psl_node_sere_is_stareq(r) || psl_node_sere_is_starminusgt(r)) return false;
@@ -210,7 +237,7 @@ bool premise_test(TesselEnv_ptr env, PslNode_ptr premise) {
     if (e == Nil || psl_node_is_leaf(e) || psl_node_is_id(e)) return true;
     if (psl_node_sere_is_repeated(e)) {
       if (!psl_node_sere_is_star_count(e)) return false;
-      require_number_count(env, e);
+      require_number_count(env, e, false);
       return true;
     }
     push(car(e), 0);

@@ -221,8 +221,15 @@ PslNode_ptr psl_node_sere_concat_cut_leftmost(NodeMgr_ptr nodemgr, PslNode_ptr e
 // PSL not-supported error.
 node_ptr PslNode_convert_psl_to_core(TesselEnv_ptr env, PslNode_ptr expr);
 PslNode_ptr PslNode_remove_forall_replicators(TesselEnv_ptr env, PslNode_ptr expr);
-// The SERE-removal passes, in their fixed order.
+// The SERE-removal passes, in their fixed order, after
+// PslNode_require_sere_expansion_within_limit.
 PslNode_ptr PslNode_remove_sere(TesselEnv_ptr env, PslNode_ptr e);
+// Refuses, with a message naming the innermost expression at fault and the
+// exit path of the error manager (status 1), a property whose SEREs rewrite
+// into more than 1024 single-cycle elements: counted repetitions copy their
+// operands, ranges of counts and "|" under a chain multiply the
+// alternatives. Returns normally otherwise.
+void PslNode_require_sere_expansion_within_limit(TesselEnv_ptr env, PslNode_ptr e);
 // mode: PSL2CORE (core node types) or PSL2PSL.
 PslNode_ptr PslNode_pslltl2ltl(TesselEnv_ptr env, PslNode_ptr expr, int mode);
 PslNode_ptr PslNode_pslobe2ctl(TesselEnv_ptr env, PslNode_ptr expr);

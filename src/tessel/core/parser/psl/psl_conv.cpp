@@ -412,6 +412,11 @@ private:
     if (is_plain_op(op) || op == UNTIL || op == OP_GLOBAL || op == OP_FUTURE || op == PSL_ALWAYS ||
         op == PSL_EVENTUALLY_STRONG)
       return remake(conv(op));
+    // A next without a count is remade in place: the chains of nexts that
+    // SEREs become are as deep as the SEREs are long.
+    if ((op == PSL_X || op == PSL_X_STRONG || op == PSL_NEXT || op == PSL_NEXT_STRONG) &&
+        cdr(n) == Nil)
+      return remake(conv(op));
     switch (op) {
     case PSL_X:
     case PSL_X_STRONG:

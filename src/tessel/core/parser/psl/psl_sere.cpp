@@ -12,6 +12,9 @@
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/error_stops.h"
 
+#include <algorithm>
+#include <vector>
+
 using namespace psl_internal;
 
 namespace {
@@ -84,6 +87,25 @@ int left_flag(int op, int t) {
 
 // ---- Passes ---------------------------------------------------------------------
 
+// The counts of a star repetition: a number n (n..n), a range lo..hi, or
+// lo..inf (high -1); low 0 when the count is none of these.
+void star_bounds(PslNode_ptr e, int* low, int* high) {
+  PslNode_ptr count = psl_node_sere_star_get_count(e);
+  *low = 0;
+  *high = 0;
+  if (psl_node_is_number(count)) {
+    *low = *high = psl_node_number_get_value(count);
+  } else if (psl_node_is_range(count) && psl_node_is_number(psl_node_range_get_low(count))) {
+    PslNode_ptr hi = psl_node_range_get_high(count);
+    if (!psl_node_is_number(hi) && !psl_node_is_infinite(hi)) return;
+    *low = psl_node_number_get_value(psl_node_range_get_low(count));
+    *high = psl_node_is_infinite(hi) ? -1 : psl_node_number_get_value(hi);
+  }
+}
+
+// r[*n] is r ; (r ; ( ... ; r)) with n copies nested to the right, r[*i:j]
+// the disjunction of r[*i] ... r[*j] (sharing their right ends), and
+// r[*i:inf] is r[*i-1] ; r[+].
 PslNode_ptr expand_star_count(NodeMgr_ptr nm, PslNode_ptr root) {
   return rebuild(nm, root, 0, [nm](PslNode_ptr e, int) -> Step {
     if (unchanged_leaf(e)) return done(e);
@@ -91,22 +113,33 @@ PslNode_ptr expand_star_count(NodeMgr_ptr nm, PslNode_ptr root) {
       e = psl_node_get_left(e);
     if (unchanged_leaf(e) || psl_node_sere_is_propositional(e)) return done(e);
     if (psl_node_sere_is_repeated(e) && !psl_node_sere_is_star_count(e)) return done(e);
-    if (psl_node_sere_is_star_count(e) && psl_node_is_number(psl_node_sere_star_get_count(e))) {
-      const int n = psl_node_number_get_value(psl_node_sere_star_get_count(e));
-      if (n > 0) {
-        PslNode_ptr operand = psl_node_sere_star_get_starred(e);
-        PslNode_ptr r;
-        if (operand == Nil)
-          r = brace(nm, psl_node_make_true(nm));
-        else if (!psl_node_is_sere(operand))
-          r = brace(nm, operand);
-        else
-          r = expand_star_count(nm, operand);
-        PslNode_ptr result = r;
-        for (int i = 1; i < n; ++i)
+    int low = 0;
+    int high = 0;
+    if (psl_node_sere_is_star_count(e)) star_bounds(e, &low, &high);
+    if (low > 0 && (high == -1 || high >= low)) {
+      PslNode_ptr operand = psl_node_sere_star_get_starred(e);
+      PslNode_ptr r;
+      if (operand == Nil)
+        r = brace(nm, psl_node_make_true(nm));
+      else if (!psl_node_is_sere(operand))
+        r = brace(nm, operand);
+      else
+        r = expand_star_count(nm, operand);
+      if (high == -1) {
+        PslNode_ptr plus =
+            psl_new_node(nm, PSL_SERE_REPEATED, psl_new_node(nm, PSL_REPEAT_PLUS, r, Nil), Nil);
+        PslNode_ptr result = plus;
+        for (int i = 1; i < low; ++i)
           result = psl_node_make_sere_concat(nm, r, result);
         return done(result);
       }
+      std::vector<PslNode_ptr> chains{r}; // chains[k]: k + 1 copies
+      for (int i = 1; i < high; ++i)
+        chains.push_back(psl_node_make_sere_concat(nm, r, chains.back()));
+      PslNode_ptr result = chains[static_cast<size_t>(high - 1)];
+      for (int k = high - 1; k >= low; --k)
+        result = sere_or(nm, chains[static_cast<size_t>(k - 1)], result);
+      return done(result);
     }
     return remake_from(e, psl_node_get_op(e));
   });
@@ -316,6 +349,129 @@ PslNode_ptr distribute_or(TesselEnv_ptr env, PslNode_ptr root, bool* changed) {
   });
 }
 
+// The most elements (single-cycle steps) the rewriting of a property's SEREs
+// may write. The property checked in the end has one next operator per
+// element, and its tableau one variable per next: a thousand take the model
+// checker seconds, a few thousand minutes (the time grows with the cube of
+// the length), and tens of thousands overflow the memory. A larger rewriting is refused.
+constexpr long long kExpansionLimit = 1024;
+
+// What the rewriting makes of a SERE: the alternatives left once "|" is
+// distributed over the chains, and their elements in all, both capped just
+// above the limit.
+struct Expansion {
+  long long alternatives;
+  long long elements;
+};
+
+long long capped(long long x) {
+  return x < kExpansionLimit + 1 ? x : kExpansionLimit + 1;
+}
+long long capped_product(long long a, long long b) {
+  if (a == 0 || b == 0) return 0;
+  return a > (kExpansionLimit + 1) / b ? kExpansionLimit + 1 : capped(a * b);
+}
+// x followed by y: every alternative of one after every one of the other.
+Expansion chained(Expansion x, Expansion y) {
+  return {capped_product(x.alternatives, y.alternatives),
+          capped(capped_product(x.elements, y.alternatives) +
+                 capped_product(y.elements, x.alternatives))};
+}
+// k copies of x in a chain.
+Expansion copies(Expansion x, int k) {
+  Expansion r = x;
+  for (int i = 1; i < k && r.elements <= kExpansionLimit; ++i)
+    r = chained(x, r);
+  return r;
+}
+
+// The expansion of a counted repetition of an operand expanding to x.
+Expansion repeated(PslNode_ptr n, Expansion x) {
+  int low = 0;
+  int high = 0;
+  if (psl_node_sere_is_star_count(n)) star_bounds(n, &low, &high);
+  if (low <= 0 || (high != -1 && high < low)) {
+    // an uncounted repetition: a star or plus becomes the operand or the
+    // operand followed by a hole
+    return {capped(2 * x.alternatives), capped(2 * x.elements + 1)};
+  }
+  if (high == -1) return copies(x, low); // r[*i-1] ; r[+]
+  Expansion all{0, 0};
+  Expansion k = copies(x, low);
+  for (int i = low; i <= high && all.elements <= kExpansionLimit; ++i) {
+    all = {capped(all.alternatives + k.alternatives), capped(all.elements + k.elements)};
+    k = chained(x, k);
+  }
+  return all;
+}
+
+// Refuses (error exit, after the innermost expression whose rewriting is too
+// large) a property whose SEREs rewrite into more than kExpansionLimit
+// elements: counted repetitions copy their operands, ranges of counts and "|"
+// under a chain multiply the alternatives.
+void require_expansion_within_limit(TesselEnv_ptr env, PslNode_ptr root) {
+  struct Frame {
+    PslNode_ptr node;
+    bool expanded;
+  };
+  std::vector<Frame> stack{{root, false}};
+  std::vector<Expansion> done;
+  while (!stack.empty()) {
+    const Frame f = stack.back();
+    stack.pop_back();
+    PslNode_ptr n = f.node;
+    if (n == Nil || psl_node_is_leaf(n) || psl_node_is_id(n)) {
+      done.push_back(n == Nil ? Expansion{1, 0} : Expansion{1, 1});
+      continue;
+    }
+    const bool rep = psl_node_sere_is_repeated(n);
+    const bool compound = psl_node_is_sere_compound_binary(n);
+    if (!f.expanded) {
+      stack.push_back({n, true});
+      if (rep) {
+        stack.push_back({psl_node_sere_star_get_starred(n), false});
+      } else if (compound) {
+        stack.push_back({psl_node_sere_compound_get_right(n), false});
+        stack.push_back({psl_node_sere_compound_get_left(n), false});
+      } else {
+        stack.push_back({cdr(n), false});
+        stack.push_back({car(n), false});
+      }
+      continue;
+    }
+    Expansion e;
+    if (rep) {
+      Expansion x = done.back();
+      done.pop_back();
+      if (x.elements == 0) x = {1, 1}; // a standalone repetition of TRUE
+      e = repeated(n, x);
+    } else {
+      const Expansion r = done.back();
+      done.pop_back();
+      const Expansion l = done.back();
+      done.pop_back();
+      const int op = psl_node_get_op(n);
+      if (op == PSL_SERE)
+        e = l; // braces
+      else if (compound && has_op(psl_node_get_left(n), OR))
+        e = {capped(l.alternatives + r.alternatives), capped(l.elements + r.elements)};
+      else if (compound || is_chain_op(op))
+        e = chained(l, r);
+      else
+        e = {1, std::max(1LL, capped(l.elements + r.elements))};
+    }
+    if (e.elements > kExpansionLimit) {
+      print_error_with_node(env, "In PSL expression '", n, "'\n");
+      StreamMgr_print_error(TesselEnv_streams(env),
+                            "the SEREs of the expression rewrite into more than %lld "
+                            "elements, the most a property may have\n",
+                            kExpansionLimit);
+      ErrorMgr_tessel_exit(TesselEnv_errors(env), 1);
+    }
+    done.push_back(e);
+  }
+}
+
 } // namespace
 
 // ---- Public passes ---------------------------------------------------------------
@@ -430,25 +586,33 @@ PslNode_ptr psl_node_sere_fill_hole(TesselEnv_ptr env, PslNode_ptr e, PslNode_pt
 
 PslNode_ptr psl_node_sere_concat_to_ltl(TesselEnv_ptr env, PslNode_ptr e, PslNode_ptr next) {
   NodeMgr_ptr nm = TesselEnv_nodes(env);
+  // The chain's elements are converted last to first, each with the LTL of
+  // what follows it: an explicit stack of the chains still to take, each
+  // with its link (";" puts a strong next before the rest, ":" fuses).
+  struct Pending {
+    PslNode_ptr left;
+    bool next; // the left part is followed by a strong next of the rest
+  };
+  std::vector<Pending> pending;
   PslNode_ptr tail = next;
   while (true) {
     e = strip_braces(e);
-    if (has_op(e, PSL_SERE_CONCAT)) {
-      tail = psl_new_node(nm, PSL_X_STRONG,
-                          psl_node_sere_concat_to_ltl(env, psl_node_get_right(e), tail), Nil);
-      e = psl_node_get_left(e);
-    } else if (has_op(e, PSL_SERE_FUSION)) {
-      tail = psl_node_sere_concat_to_ltl(env, psl_node_get_right(e), tail);
-      e = psl_node_get_left(e);
-    } else {
-      break;
+    if (has_op(e, PSL_SERE_CONCAT) || has_op(e, PSL_SERE_FUSION)) {
+      pending.push_back({psl_node_get_left(e), has_op(e, PSL_SERE_CONCAT)});
+      e = psl_node_get_right(e);
+      continue;
     }
+    // e is one element: its LTL followed by the tail.
+    bool filled = false;
+    if (tail != Nil) e = psl_node_sere_fill_hole(env, e, tail, &filled);
+    PslNode_ptr element = psl_node_sere_to_ltl(env, e);
+    tail = (filled || tail == Nil) ? element : psl_new_node(nm, AND, element, tail);
+    if (pending.empty()) return tail;
+    const Pending p = pending.back();
+    pending.pop_back();
+    if (p.next) tail = psl_new_node(nm, PSL_X_STRONG, tail, Nil);
+    e = p.left;
   }
-  bool filled = false;
-  if (tail != Nil) e = psl_node_sere_fill_hole(env, e, tail, &filled);
-  PslNode_ptr element = psl_node_sere_to_ltl(env, e);
-  if (filled || tail == Nil) return element;
-  return psl_new_node(nm, AND, element, tail);
 }
 
 PslNode_ptr psl_node_sere_to_ltl(TesselEnv_ptr env, PslNode_ptr e) {
@@ -465,7 +629,12 @@ PslNode_ptr psl_node_sere_to_ltl(TesselEnv_ptr env, PslNode_ptr e) {
   });
 }
 
+void PslNode_require_sere_expansion_within_limit(TesselEnv_ptr env, PslNode_ptr e) {
+  require_expansion_within_limit(env, e);
+}
+
 PslNode_ptr PslNode_remove_sere(TesselEnv_ptr env, PslNode_ptr e) {
+  require_expansion_within_limit(env, e);
   bool changed = false;
   e = psl_node_sere_expand_star_count(env, e);
   e = psl_node_sere_remove_star(env, e, true, &changed);

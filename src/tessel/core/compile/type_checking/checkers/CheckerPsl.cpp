@@ -341,7 +341,8 @@ SymbType_ptr rule_sere_repeated(const Psl& c, node_ptr expr, node_ptr ctx) {
   if (count != Nil) {
     SymbType_ptr t = c.child(count, ctx);
     if (is_err(t)) return c.error;
-    if (!SymbType_is_integer(t) && !SymbType_is_boolean(t))
+    // A range of counts (lo:hi, lo..) is an integer set.
+    if (!SymbType_is_integer(t) && !SymbType_is_boolean(t) && !psl_node_is_range(count))
       return c.violation(TC_VIOLATION_TYPE_MANDATORY, expr, ctx, c.boolean);
   }
   node_ptr repeated = psl_node_sere_repeated_get_expr(expr);
