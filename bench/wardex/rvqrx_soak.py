@@ -13,7 +13,10 @@ heartbeat is timed on its own. Cases:
 - counter-partial: the same model observed `n = i` only;
 - real-bool: `x : real`, `b : boolean`, `next(b) = u` (an input),
   `next(x) = x + (b ? 1 : 2)`, `G (b -> F !b)`, observed `x = 2i` only
-  (b never observed), at a tenth of HEARTBEATS.
+  (b never observed), at a tenth of HEARTBEATS;
+- tank: the tank of docs/infinite-state.md, `G (level >= 4)`, observed
+  `level = 10` only (a run with the outlet closed; the pump, its cycles and
+  the outlet never observed), at a tenth of HEARTBEATS.
 
 Prints per case: the verdicts seen, the resident memory (VmRSS, from /proc)
 after 10^3, 10^4, 10^5 and 10^6 heartbeats as far as the run goes, the
@@ -42,10 +45,21 @@ TRANS next(b) = u;
 TRANS next(x) = x + (b ? 1 : 2);
 LTLSPEC NAME p := G (b -> F !b)
 """
+TANK = """MODULE main
+VAR level : real; pump : boolean; cycles : integer;
+IVAR drain : real;
+INIT level = 10 & cycles = 0 & !pump
+TRANS 0 <= drain & drain <= 2
+TRANS next(pump) = (level < 5)
+TRANS next(level) = level - drain + (pump ? 3 : 0)
+TRANS next(cycles) = cycles + (pump ? 1 : 0)
+LTLSPEC NAME p := G (level >= 4)
+"""
 CASES = {
     "counter": (COUNTER, 1, lambda i: "n = %d & x = %d" % (i, i % 7)),
     "counter-partial": (COUNTER, 1, lambda i: "n = %d" % i),
     "real-bool": (REAL_BOOL, 10, lambda i: "x = %d" % (2 * i)),
+    "tank": (TANK, 10, lambda i: "level = 10"),
 }
 VERDICTS = ("true", "false", "unknown", "error")
 CHECKPOINTS = (10**3, 10**4, 10**5, 10**6)

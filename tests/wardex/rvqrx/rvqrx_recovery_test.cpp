@@ -62,18 +62,17 @@ TEST_F(RvQrxTest, ProofOfNoFairRunEmptiesTheSides) {
 }
 
 // The image through a non-linear transition cannot be eliminated (the
-// observations fix neither factor), yet every heartbeat answers and no
-// side loses an observation. The negative side's bounded search is
-// undecided and its fold fails: its IC3-IPA run from the belief before the
-// observations proves that no fair run exists. The positive side keeps
-// finding runs; its restart after its third observation (depth 1) needs a
-// fold that fails, so its engine keeps all of them.
+// observations fix neither factor), yet every heartbeat answers, none
+// prints the solver's reason, and no side loses an observation. The negative side's bounded search
+// is undecided and its fold fails: its IC3-IPA run from the belief before the observations proves
+// that no fair run exists. The positive side keeps finding runs; its restart after its third
+// observation (depth 1) needs a fold that fails, so its engine keeps all of them.
 TEST_F(RvQrxTest, FailedFoldKeepsTheSidesObservationsAndEveryHeartbeatAnswers) {
   model("MODULE main VAR x : integer; y : integer;\nINVAR x >= 0 & x <= 3;\n"
         "TRANS next(y) = x * y;\nLTLSPEC G (x >= 0)\n");
   QrxRV_monitor_ptr m = build(0, 1);
   const std::string first = beat("x >= 1");
-  EXPECT_NE(first.find("Quantifier elimination failed"), std::string::npos);
+  EXPECT_EQ(first.find("Quantifier elimination failed"), std::string::npos);
   EXPECT_EQ(last_line(first), "true\n");
   for (const char* obs : {"x = 2", "x >= 1", "x = 3"})
     EXPECT_EQ(last_line(beat(obs)), "true\n");
@@ -367,11 +366,36 @@ TEST_F(RvQrxTest, FailedFoldsRunIc3IpaOncePerBeliefAndKeepTheObservations) {
   ipa_setups = 0;
   for (const char* obs : {"v = 0", "v = 1", "v = 2"}) {
     const std::string out = beat(obs);
-    EXPECT_NE(out.find("Quantifier elimination failed"), std::string::npos) << obs;
+    EXPECT_EQ(out.find("Quantifier elimination failed"), std::string::npos) << obs;
     EXPECT_EQ(last_line(out), "unknown\n") << obs;
   }
   EXPECT_EQ(ipa_setups, 2);
   EXPECT_EQ(last_line(beat("v = 4")), "error\n");
+  refuse = Refuse::nothing;
+  QrxRV_set_engine_setup(env, nullptr);
+}
+
+// The same machine over a long run: a side keeps at most 16 observations
+// its folds cannot eliminate, then folds them into a belief that holds more
+// states (the constant h is forgotten), so that its memory stays bounded.
+// The verdicts stay sound: unknown while runs agree, and the observations
+// kept since find the step the model cannot take (v never goes down).
+TEST_F(RvQrxTest, FailedFoldsApproximateTheBeliefPastTheKeptObservations) {
+  QrxRV_set_engine_setup(env, refusing_setup);
+  model("MODULE main VAR v : integer; h : integer;\nINIT v = 0 & h >= 0;\n"
+        "TRANS next(v) = v + h * h + 1 & next(h) = h;\nLTLSPEC G (v >= 0)\n");
+  refuse = Refuse::ipa_proof;
+  QrxRV_monitor_ptr m = build(0, 0);
+  for (int v = 0; v < 40; ++v) {
+    const std::string out = beat(("v = " + std::to_string(v)).c_str());
+    EXPECT_EQ(out.find("Quantifier elimination failed"), std::string::npos) << v;
+    EXPECT_EQ(last_line(out), "unknown\n") << v;
+    for (QrxRV_nonemptiness_ptr side : {m->side_pos, m->side_neg}) {
+      ASSERT_NE(side, nullptr);
+      EXPECT_LT(side->count, 17u) << v;
+    }
+  }
+  EXPECT_EQ(last_line(beat("v = 39")), "error\n");
   refuse = Refuse::nothing;
   QrxRV_set_engine_setup(env, nullptr);
 }

@@ -67,6 +67,29 @@ void print_out(TesselEnv_ptr env, const char* fmt, node_ptr n) {
   StreamMgr_nprint_output(TesselEnv_streams(env), TesselEnv_wff_printer(env), fmt, n);
 }
 
+// Lends the stream manager a sink in place of its error stream (errors) or
+// its output stream, and returns it, the stream it replaced in saved; null
+// when no sink could be opened. unmute_stream gives the stream back.
+FILE* mute_stream(StreamMgr_ptr streams, bool errors, FILE** saved) {
+  FILE* sink = std::fopen("/dev/null", "w");
+  if (sink == nullptr) return nullptr;
+  StreamMgr_flush_streams(streams);
+  *saved = errors ? StreamMgr_reset_error_stream(streams) : StreamMgr_reset_output_stream(streams);
+  (errors ? StreamMgr_set_error_stream : StreamMgr_set_output_stream)(streams, sink);
+  return sink;
+}
+
+void unmute_stream(StreamMgr_ptr streams, bool errors, FILE* sink, FILE* saved) {
+  if (sink == nullptr) return;
+  if (errors) {
+    StreamMgr_reset_error_stream(streams);
+  } else {
+    StreamMgr_reset_output_stream(streams);
+  }
+  std::fclose(sink);
+  (errors ? StreamMgr_set_error_stream : StreamMgr_set_output_stream)(streams, saved);
+}
+
 void commit_once(BaseEnc_ptr enc, const char* layer) {
   if (!BaseEnc_layer_occurs(enc, layer)) BaseEnc_commit_layer(enc, layer);
 }
@@ -362,11 +385,127 @@ node_ptr substitute(ExprMgr_ptr em, NodeMgr_ptr nodes, node_ptr e,
   return result(e);
 }
 
+// Below verbose level 3 the solver's reason for an elimination it could not
+// make is no message for the user (the fold recovers from it): the error
+// stream writes into a sink while the object lives.
+class QuietElimination {
+public:
+  explicit QuietElimination(TesselEnv_ptr env) : streams_(TesselEnv_streams(env)) {
+    if (!verbose_gt(env, 2)) sink_ = mute_stream(streams_, true, &saved_);
+  }
+  ~QuietElimination() { unmute_stream(streams_, true, sink_, saved_); }
+  QuietElimination(const QuietElimination&) = delete;
+  QuietElimination& operator=(const QuietElimination&) = delete;
+
+private:
+  StreamMgr_ptr streams_;
+  FILE* saved_ = nullptr;
+  FILE* sink_ = nullptr;
+};
+
+// ∃ vars. e by the solver's elimination. Quiet: Nil when the solver could
+// not make it; else its failure is reported as an error.
+node_ptr eliminate(QrxRV_monitor_ptr self, node_ptr vars, node_ptr e, bool quiet = true) {
+  TesselEnv_ptr env = self->environment;
+  node_ptr q = NodeMgr_find_node(TesselEnv_nodes(env), EXIST, vars, e);
+  if (verbose_gt(env, 2)) print_out(env, "-- quantified init+trans: %N\n", q);
+  QeQrxOpts opts = Qe_Qrx_get_opts(TesselEnv_options(env));
+  opts.engine = QE_QRX_LW;
+  if (!quiet) return Qe_Qrx_quantifier_elimination_extended(opts, env, self->enc, q);
+  node_ptr r = Nil;
+  const QuietElimination silence(env);
+  const int failed = ErrorMgr_protect(TesselEnv_errors(env), [&] {
+    r = Qe_Qrx_quantifier_elimination_extended(opts, env, self->enc, q);
+  });
+  return failed == 0 ? r : Nil;
+}
+
+// The conditions of the choices (case, if-then-else) in the expression that
+// are no constants, each once; none when there are more than `most`.
+std::vector<node_ptr> choice_conditions(node_ptr e, std::size_t most) {
+  std::vector<node_ptr> conditions;
+  std::unordered_set<node_ptr> seen;
+  std::vector<node_ptr> todo{e};
+  while (!todo.empty()) {
+    node_ptr n = todo.back();
+    todo.pop_back();
+    if (n == Nil || node_is_leaf(n) || Node_is_symbol(n) || !seen.insert(n).second) continue;
+    const int t = node_get_type(n);
+    if ((t == CASE || t == IFTHENELSE) && car(n) != Nil && node_get_type(car(n)) == COLON) {
+      node_ptr c = car(car(n));
+      if (c != Nil && !node_is_leaf(c) &&
+          std::find(conditions.begin(), conditions.end(), c) == conditions.end()) {
+        if (conditions.size() == most) return {};
+        conditions.push_back(c);
+      }
+    }
+    todo.push_back(car(n));
+    todo.push_back(cdr(n));
+  }
+  return conditions;
+}
+
+// The choices whose conditions an image splits on when the elimination
+// fails: 2^kSplitChoices eliminations at most.
+constexpr std::size_t kSplitChoices = 4;
+
+// ∃ vars. e split on the conditions of its choices: the disjunction over
+// every assignment a of the conditions of ∃ vars. (e[a] ∧ a), which is
+// the same set. A choice between numbers under a condition over eliminated
+// variables gives the solver a hidden integer tied to the kept reals, which
+// it cannot eliminate; each case has none. Nil when a case fails too.
+node_ptr eliminate_by_cases(QrxRV_monitor_ptr self, node_ptr vars, node_ptr e) {
+  ExprMgr_ptr em = exprs_of(self);
+  NodeMgr_ptr nodes = TesselEnv_nodes(self->environment);
+  const std::vector<node_ptr> conditions = choice_conditions(e, kSplitChoices);
+  if (conditions.empty()) return Nil;
+  node_ptr all = ExprMgr_false(em);
+  for (std::uint64_t mask = 0; mask < (std::uint64_t{1} << conditions.size()); ++mask) {
+    std::unordered_map<node_ptr, node_ptr> values;
+    node_ptr guard = ExprMgr_true(em);
+    for (std::size_t i = 0; i < conditions.size(); ++i) {
+      const bool holds = ((mask >> i) & 1) != 0;
+      values.emplace(conditions[i], holds ? ExprMgr_true(em) : ExprMgr_false(em));
+      guard = ExprMgr_and(em, guard, holds ? conditions[i] : ExprMgr_not(em, conditions[i]));
+    }
+    node_ptr one = eliminate(self, vars, ExprMgr_and(em, substitute(em, nodes, e, values), guard));
+    if (one == Nil) return Nil;
+    all = ExprMgr_or(em, all, one);
+  }
+  return all;
+}
+
+// Whether the expression names one of the variables (next-state
+// occurrences are other terms).
+bool names_any(node_ptr e, const std::unordered_set<node_ptr>& vars) {
+  std::unordered_set<node_ptr> seen;
+  std::vector<node_ptr> todo{e};
+  while (!todo.empty()) {
+    node_ptr n = todo.back();
+    todo.pop_back();
+    if (n == Nil || node_is_leaf(n) || node_get_type(n) == NEXT || !seen.insert(n).second) continue;
+    if (vars.count(n) != 0) return true;
+    if (Node_is_symbol(n)) continue;
+    todo.push_back(car(n));
+    todo.push_back(cdr(n));
+  }
+  return false;
+}
+
+// What an image does when the solver cannot eliminate the variables, even
+// split on the choices: report the solver's reason as an error, unwind to
+// the caller's recovery point without a message, or approximate.
+enum class Inexact { report, unwind, approximate };
+
 // The image of the states through the machine: ∃ vars. states ∧ trans,
 // over current-state variables. Variables the formula fixes to a constant
 // (a full observation fixes them all) are substituted instead of
-// eliminated.
-node_ptr image(QrxRV_monitor_ptr self, SexpFsm_ptr fsm, node_ptr vars, node_ptr states) {
+// eliminated. An elimination the solver cannot make is made again split
+// on the choices of the formula; when that fails too, an approximate image
+// keeps the conjuncts that name no eliminated variable (∃ v. a ∧ b implies
+// a when a does not name v: the image holds more states, never fewer).
+node_ptr image(QrxRV_monitor_ptr self, SexpFsm_ptr fsm, node_ptr vars, node_ptr states,
+               Inexact inexact = Inexact::report) {
   TesselEnv_ptr env = self->environment;
   ExprMgr_ptr em = exprs_of(self);
   NodeMgr_ptr nodes = TesselEnv_nodes(env);
@@ -388,11 +527,22 @@ node_ptr image(QrxRV_monitor_ptr self, SexpFsm_ptr fsm, node_ptr vars, node_ptr 
   }
   node_ptr next = r;
   if (rest != Nil) {
-    node_ptr q = NodeMgr_find_node(nodes, EXIST, rest, r);
-    if (verbose_gt(env, 2)) print_out(env, "-- quantified init+trans: %N\n", q);
-    QeQrxOpts opts = Qe_Qrx_get_opts(TesselEnv_options(env));
-    opts.engine = QE_QRX_LW;
-    next = Qe_Qrx_quantifier_elimination_extended(opts, env, self->enc, q);
+    next = eliminate(self, rest, r);
+    if (next == Nil) next = eliminate_by_cases(self, rest, r);
+    if (next == Nil && inexact == Inexact::report) next = eliminate(self, rest, r, false);
+    if (next == Nil && inexact == Inexact::unwind) ErrorMgr_tessel_exit(TesselEnv_errors(env), 1);
+    if (next == Nil) {
+      std::unordered_set<node_ptr> eliminated;
+      for (node_ptr l = rest; l != Nil; l = cdr(l))
+        eliminated.insert(car(l));
+      next = ExprMgr_true(em);
+      for (node_ptr c : Node_conjuncts(r))
+        if (!names_any(c, eliminated)) next = ExprMgr_and(em, next, c);
+      if (verbose_gt(env, 1))
+        StreamMgr_print_output(
+            TesselEnv_streams(env),
+            "-- the image is approximated by the conjuncts over kept variables\n");
+    }
   }
   if (verbose_gt(env, 2)) print_out(env, "-- forward image (next): %N\n", next);
   node_ptr curr = ExprMgr_remove_next(em, self->symb_table, next);
@@ -400,12 +550,12 @@ node_ptr image(QrxRV_monitor_ptr self, SexpFsm_ptr fsm, node_ptr vars, node_ptr 
   return curr;
 }
 
-// Folds the pending observations into the belief. The new belief is
-// computed first and committed only when every elimination succeeded: an
-// error leaves the side as it was and unwinds to the caller's recovery
-// point.
+// Folds the pending observations into the belief, each image made as
+// inexact says. The new belief is computed first and committed only when
+// every image was made: an error leaves the side as it was and unwinds to
+// the caller's recovery point.
 void accumulate_belief_states(QrxRV_monitor_ptr self, QrxRV_nonemptiness_ptr side, SexpFsm_ptr fsm,
-                              node_ptr vars, bool restart) {
+                              node_ptr vars, Inexact inexact) {
   TesselEnv_ptr env = self->environment;
   if (verbose_gt(env, 1))
     StreamMgr_print_output(TesselEnv_streams(env), "-- compute %d accumulated belief states\n",
@@ -419,7 +569,7 @@ void accumulate_belief_states(QrxRV_monitor_ptr self, QrxRV_nonemptiness_ptr sid
        it = ListIter_get_next(it)) {
     node_ptr obs = NodeList_get_elem_at(side->observations, it);
     QrxEnc_reset_assertions(self->enc);
-    if (!first) belief = image(self, fsm, vars, belief);
+    if (!first) belief = image(self, fsm, vars, belief, inexact);
     first = false;
     if (verbose_gt(env, 2)) print_out(env, "-- processing new observation: %N\n", obs);
     belief = ExprMgr_and(em, belief, qrx_rv_flat(self, obs));
@@ -431,25 +581,38 @@ void accumulate_belief_states(QrxRV_monitor_ptr self, QrxRV_nonemptiness_ptr sid
   if (side->count > 0) {
     observed = belief;
     QrxEnc_reset_assertions(self->enc);
-    belief = image(self, fsm, vars, belief);
+    belief = image(self, fsm, vars, belief, inexact);
   }
   side->belief = belief;
   side->prefix_belief = Nil;
   side->observed = observed;
   set_side_init(env, side, belief);
   drop_observations(env, side);
-  if (restart) nonemptiness_setup(env, side, fsm);
 }
 
+// The observations a side whose exact fold fails keeps, all in its engine,
+// before its fold approximates the images: its answers stay those of the
+// observations for a short run, and its memory and the cost of its
+// heartbeats stay bounded over a long one.
+constexpr std::uint64_t kKeepUnfolded = 16;
+
 // Folds the side's observations into its belief as
-// accumulate_belief_states does, without a restart. False when an
-// elimination failed (its message printed; a non-linear machine whose
-// hidden variables the observations leave free gives one): the side is
-// then as before the fold, with its belief, its engine and every
-// observation.
+// accumulate_belief_states does, without a restart. False when an exact
+// elimination failed (a non-linear machine whose hidden variables the
+// observations leave free gives one; its reason printed at verbose level
+// 3 and above) and the side keeps fewer than kKeepUnfolded observations:
+// the side is then as before the fold, with its belief, its engine and
+// every observation. With more the images are approximated: the belief
+// holds more states than the observations leave, and a proof from more
+// states holds for fewer, so that every verdict stays sound.
 bool fold(QrxRV_monitor_ptr self, QrxRV_nonemptiness_ptr side, SexpFsm_ptr fsm, node_ptr vars) {
-  return ErrorMgr_protect(TesselEnv_errors(self->environment),
-                          [&] { accumulate_belief_states(self, side, fsm, vars, false); }) == 0;
+  ErrorMgr_ptr errors = TesselEnv_errors(self->environment);
+  const auto fold_with = [&](Inexact inexact) {
+    return ErrorMgr_protect(errors,
+                            [&] { accumulate_belief_states(self, side, fsm, vars, inexact); }) == 0;
+  };
+  return fold_with(Inexact::unwind) ||
+         (side->count >= kKeepUnfolded && fold_with(Inexact::approximate));
 }
 
 // The observations a side without a maximum depth keeps in its engine
@@ -1203,19 +1366,11 @@ bool create_sides(QrxRV_monitor_ptr self) {
 
 QrxRV_quiet_engine_output::QrxRV_quiet_engine_output(TesselEnv_ptr env)
     : streams_(TesselEnv_streams(env)) {
-  if (verbose_gt(env, 1)) return;
-  sink_ = std::fopen("/dev/null", "w");
-  if (sink_ == nullptr) return;
-  StreamMgr_flush_streams(streams_);
-  saved_ = StreamMgr_reset_output_stream(streams_);
-  StreamMgr_set_output_stream(streams_, sink_);
+  if (!verbose_gt(env, 1)) sink_ = mute_stream(streams_, false, &saved_);
 }
 
 QrxRV_quiet_engine_output::~QrxRV_quiet_engine_output() {
-  if (sink_ == nullptr) return;
-  StreamMgr_reset_output_stream(streams_);
-  std::fclose(sink_);
-  StreamMgr_set_output_stream(streams_, saved_);
+  unmute_stream(streams_, false, sink_, saved_);
 }
 
 QrxRV_monitor_ptr QrxRV_lookup_monitor(TesselEnv_ptr env, int prop_index) {
