@@ -721,11 +721,21 @@ TEST_F(TesselTest, AutomataOfGeneratedFormulasAcceptExactlyTheirLassos) {
     node_ptr f = Nil;
     ASSERT_EQ(capture([&] { f = psl_get_formula_from_string(env, text.c_str()); }), 0) << text;
     ASSERT_NE(f, Nil) << text << "\n" << err;
-    SugarAutomaton_ptr pos = Sugar_TesselAutomatonGenerate(env, f);
-    SugarAutomaton_ptr neg = SugarTesselAutomatonNot(env, f);
-    if (lsLength(pos->nodes) > kMaxLocations || lsLength(neg->nodes) > kMaxLocations) {
-      Sugar_AutomatonFree(pos);
-      Sugar_AutomatonFree(neg);
+    SugarAutomaton_ptr pos = nullptr;
+    SugarAutomaton_ptr neg = nullptr;
+    // A formula whose SEREs rewrite into more elements than a property may
+    // have is refused with a message: nothing to compare.
+    const int refused = capture([&] {
+      pos = Sugar_TesselAutomatonGenerate(env, f);
+      neg = SugarTesselAutomatonNot(env, f);
+    });
+    if (refused != 0 || lsLength(pos->nodes) > kMaxLocations ||
+        lsLength(neg->nodes) > kMaxLocations) {
+      EXPECT_TRUE(refused == 0 || err.find("rewrite into more than") != std::string::npos)
+          << text << "\n"
+          << err;
+      if (pos != nullptr) Sugar_AutomatonFree(pos);
+      if (neg != nullptr) Sugar_AutomatonFree(neg);
       continue;
     }
     SugarAutomaton_ptr xp = Sugar_AutomatonExpand(pos), xn = Sugar_AutomatonExpand(neg);

@@ -95,7 +95,9 @@ TEST_F(MonitorInterfaceTest, BothKindsAreSteppedThroughTheOneInterface) {
       EXPECT_EQ(m->observation_diagnostic() + "\n", message);
       messages.push_back(message.substr(message.find(':')));
     }
-    if (b.both) EXPECT_EQ(messages[0], messages[1]);
+    if (b.both) {
+      EXPECT_EQ(messages[0], messages[1]);
+    }
   }
   EXPECT_EQ(monitors[0]->verdict, before[0]);
   EXPECT_EQ(monitors[1]->verdict, before[1]);

@@ -275,8 +275,8 @@ public:
   SugarAutomaton_ptr run(node_ptr root, Mode mode) {
     if (root == Nil) return nullptr;
     // Each copy a counted repetition makes is an automaton joined to the
-    // rest: the same bound as the SEREs' rewriting keeps them few.
-    PslNode_require_sere_expansion_within_limit(env_, root);
+    // rest: a bound on the elements keeps them few.
+    PslNode_require_sere_expansion_within_limit(env_, root, PSL_AUTOMATON_EXPANSION_LIMIT);
     stack_.push_back({plan(root, mode), {}});
     SugarAutomaton_ptr result = nullptr;
     while (!stack_.empty()) {

@@ -16,6 +16,7 @@
 #include "wardex-lite/core/rvsynth/rv.h"
 #include "wardex-lite/core/rvsynth/rvCmd.h"
 #include "wardex-lite/core/rvsynth/rvGuarded.h"
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include "wardex-lite/core/rvsynth/rvHooks.h"
@@ -253,6 +254,31 @@ void remember_observation(RV_monitor_ptr self, BddEnc_ptr enc, const std::string
   last.parameter_changes = SymbTable_get_parameter_changes(st);
 }
 
+// The error stream goes to a sink while the object lives.
+class QuietErrors {
+public:
+  explicit QuietErrors(StreamMgr_ptr streams) : streams_(streams) {
+    sink_ = std::fopen("/dev/null", "w");
+    if (sink_ == nullptr) return;
+    StreamMgr_flush_streams(streams_);
+    saved_ = StreamMgr_reset_error_stream(streams_);
+    StreamMgr_set_error_stream(streams_, sink_);
+  }
+  ~QuietErrors() {
+    if (sink_ == nullptr) return;
+    StreamMgr_reset_error_stream(streams_);
+    std::fclose(sink_);
+    StreamMgr_set_error_stream(streams_, saved_);
+  }
+  QuietErrors(const QuietErrors&) = delete;
+  QuietErrors& operator=(const QuietErrors&) = delete;
+
+private:
+  StreamMgr_ptr streams_;
+  FILE* saved_ = nullptr;
+  FILE* sink_ = nullptr;
+};
+
 // The observation as a BDD of constraints over the model's variables, or
 // null after the compiler's message: a text through the booleanizer when
 // one is active, then the simulation package's constraint parser (inputs
@@ -280,16 +306,19 @@ bdd_ptr compile_observation(RV_monitor_ptr self, const RV_Observation& o) {
       Logger_log(TesselEnv_logger(env), "Constraint booleanized: %s\n", text.c_str());
   }
   if (bdd_ptr repeated = repeated_observation(self, enc, text)) return repeated;
-  // The text is read and checked first, its reasons kept as data; only a
-  // text that compiles becomes a BDD.
+  // The text becomes a BDD atom by atom (its connectives never shared nor
+  // memoised), its messages discarded; only a text that does not is read
+  // and checked again, for its reasons as data.
   RV_observation_start(env, enc);
+  {
+    const QuietErrors quiet(TesselEnv_streams(env));
+    observation = RV_constraint_bdd(env, text.c_str());
+  }
   Compile_Diagnostics reasons;
-  node_ptr checked = Nil;
-  RV_guarded(env, [&] {
-    checked = RV_check_observation_text(env, BaseEnc_get_symb_table(BASE_ENC(enc)), text.c_str(),
-                                        &reasons);
-  });
-  if (checked != Nil) observation = RV_constraint_bdd(env, text.c_str());
+  if (observation == nullptr)
+    RV_guarded(env, [&] {
+      RV_check_observation_text(env, BaseEnc_get_symb_table(BASE_ENC(enc)), text.c_str(), &reasons);
+    });
   RV_observation_end(env, enc, RV_OBSERVATION_MEMO);
   if (observation != nullptr) {
     remember_observation(self, enc, text, observation);

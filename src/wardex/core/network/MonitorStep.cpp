@@ -16,44 +16,6 @@
 
 namespace {
 
-// What is printed on the error stream while the object lives, kept in
-// memory and printed on the stream again when it is released, so that the
-// caller may hand it on as well.
-class PrintedErrors {
-public:
-  explicit PrintedErrors(StreamMgr_ptr streams) : streams_(streams) {
-    StreamMgr_flush_streams(streams_);
-    file_ = open_memstream(&text_, &size_);
-    if (file_ == nullptr) return;
-    saved_ = StreamMgr_reset_error_stream(streams_);
-    StreamMgr_set_error_stream(streams_, file_);
-  }
-  ~PrintedErrors() { release(); }
-  PrintedErrors(const PrintedErrors&) = delete;
-  PrintedErrors& operator=(const PrintedErrors&) = delete;
-
-  std::string release() {
-    if (file_ == nullptr) return kept_;
-    StreamMgr_flush_streams(streams_);
-    StreamMgr_reset_error_stream(streams_);
-    StreamMgr_set_error_stream(streams_, saved_);
-    std::fclose(file_);
-    file_ = nullptr;
-    kept_.assign(text_, size_);
-    std::free(text_);
-    if (!kept_.empty()) StreamMgr_print_error(streams_, "%s", kept_.c_str());
-    return kept_;
-  }
-
-private:
-  StreamMgr_ptr streams_;
-  FILE* saved_ = nullptr;
-  FILE* file_ = nullptr;
-  char* text_ = nullptr;
-  std::size_t size_ = 0;
-  std::string kept_;
-};
-
 // The monitor of the property at the index, or null with the status of
 // what is missing (its message printed).
 RV_monitor_ptr find(TesselEnv_ptr env, int index, MonitorStep_status* status) {
@@ -91,7 +53,6 @@ MonitorStep_result MonitorStep_heartbeat(TesselEnv_ptr env, int index, const cha
   if (monitor == nullptr) return {status, RV_ERROR, ""};
   RV_Observation observation;
   observation.text = state;
-  PrintedErrors printed(TesselEnv_streams(env));
   const RV_Step step = monitor->heartbeat(observation);
   monitor->step = 0;
   switch (step.status) {
@@ -102,10 +63,7 @@ MonitorStep_result MonitorStep_heartbeat(TesselEnv_ptr env, int index, const cha
     // its verdict for the next state.
     if (!monitor->is_smt())
       StreamMgr_print_error(TesselEnv_streams(env), "Invalid BDD constraints!\n");
-    std::string reason = printed.release();
-    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r'))
-      reason.pop_back();
-    return {MONITOR_STEP_BAD_STATE, RV_ERROR, reason};
+    return {MONITOR_STEP_BAD_STATE, RV_ERROR, monitor->observation_diagnostic()};
   }
   case RV_StepStatus::Failed:
     break;

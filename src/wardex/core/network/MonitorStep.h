@@ -27,7 +27,7 @@ enum MonitorStep_status {
 struct MonitorStep_result {
   MonitorStep_status status;
   int verdict;        // the monitor's verdict after the step (OK), else RV_ERROR
-  std::string reason; // BAD_STATE: why, as the error stream says it (its last line end dropped)
+  std::string reason; // BAD_STATE: why ("observation N: ...", the monitor's diagnostic)
 };
 
 // The index of the property named by the text, or -1 (the property

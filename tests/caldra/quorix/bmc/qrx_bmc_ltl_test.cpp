@@ -128,8 +128,9 @@ TEST_P(QrxBmcDeadEnds, VerdictsAreTheBddCheckersOnMachinesWithDeadEnds) {
     if (Prop_get_status(prop(i)) != Prop_False) continue;
     Trace_ptr t = trace_of(prop(i));
     ASSERT_NE(t, nullptr);
-    if (deadlocks)
+    if (deadlocks) {
       EXPECT_TRUE(Trace_is_frozen(t) && Trace_has_loopback(t)) << "a finite counterexample";
+    }
     SMTCompleteTraceExecutor_ptr exec = SMTCompleteTraceExecutor_create(fsm(), make());
     EXPECT_TRUE(CompleteTraceExecutor_execute(COMPLETE_TRACE_EXECUTOR(exec), t, nullptr))
         << printed();

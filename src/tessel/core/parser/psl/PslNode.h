@@ -226,10 +226,16 @@ PslNode_ptr PslNode_remove_forall_replicators(TesselEnv_ptr env, PslNode_ptr exp
 PslNode_ptr PslNode_remove_sere(TesselEnv_ptr env, PslNode_ptr e);
 // Refuses, with a message naming the innermost expression at fault and the
 // exit path of the error manager (status 1), a property whose SEREs rewrite
-// into more than 1024 single-cycle elements: counted repetitions copy their
-// operands, ranges of counts and "|" under a chain multiply the
-// alternatives. Returns normally otherwise.
-void PslNode_require_sere_expansion_within_limit(TesselEnv_ptr env, PslNode_ptr e);
+// into more than `limit` single-cycle elements: counted repetitions copy
+// their operands, ranges of counts and "|" under a chain multiply the
+// alternatives. Returns normally otherwise. The rewriting into LTL takes
+// PSL_SERE_EXPANSION_LIMIT (the model checker's cost grows with the cube
+// of the elements); the translation into automata, whose cost grows with
+// their square, PSL_AUTOMATON_EXPANSION_LIMIT.
+#define PSL_SERE_EXPANSION_LIMIT 1024
+#define PSL_AUTOMATON_EXPANSION_LIMIT 8192
+void PslNode_require_sere_expansion_within_limit(TesselEnv_ptr env, PslNode_ptr e,
+                                                 long long limit = PSL_SERE_EXPANSION_LIMIT);
 // mode: PSL2CORE (core node types) or PSL2PSL.
 PslNode_ptr PslNode_pslltl2ltl(TesselEnv_ptr env, PslNode_ptr expr, int mode);
 PslNode_ptr PslNode_pslobe2ctl(TesselEnv_ptr env, PslNode_ptr expr);

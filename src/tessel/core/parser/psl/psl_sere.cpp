@@ -353,8 +353,11 @@ PslNode_ptr distribute_or(TesselEnv_ptr env, PslNode_ptr root, bool* changed) {
 // may write. The property checked in the end has one next operator per
 // element, and its tableau one variable per next: a thousand take the model
 // checker seconds, a few thousand minutes (the time grows with the cube of
-// the length), and tens of thousands overflow the memory. A larger rewriting is refused.
-constexpr long long kExpansionLimit = 1024;
+// the length), and tens of thousands overflow the memory. A larger rewriting
+// is refused (PSL_SERE_EXPANSION_LIMIT in PslNode.h); the counts below are
+// capped just past the largest limit.
+constexpr long long kExpansionLimit =
+    std::max<long long>(PSL_SERE_EXPANSION_LIMIT, PSL_AUTOMATON_EXPANSION_LIMIT);
 
 // What the rewriting makes of a SERE: the alternatives left once "|" is
 // distributed over the chains, and their elements in all, both capped just
@@ -406,10 +409,10 @@ Expansion repeated(PslNode_ptr n, Expansion x) {
 }
 
 // Refuses (error exit, after the innermost expression whose rewriting is too
-// large) a property whose SEREs rewrite into more than kExpansionLimit
+// large) a property whose SEREs rewrite into more than `limit`
 // elements: counted repetitions copy their operands, ranges of counts and "|"
 // under a chain multiply the alternatives.
-void require_expansion_within_limit(TesselEnv_ptr env, PslNode_ptr root) {
+void require_expansion_within_limit(TesselEnv_ptr env, PslNode_ptr root, long long limit) {
   struct Frame {
     PslNode_ptr node;
     bool expanded;
@@ -460,12 +463,12 @@ void require_expansion_within_limit(TesselEnv_ptr env, PslNode_ptr root) {
       else
         e = {1, std::max(1LL, capped(l.elements + r.elements))};
     }
-    if (e.elements > kExpansionLimit) {
+    if (e.elements > limit) {
       print_error_with_node(env, "In PSL expression '", n, "'\n");
       StreamMgr_print_error(TesselEnv_streams(env),
                             "the SEREs of the expression rewrite into more than %lld "
                             "elements, the most a property may have\n",
-                            kExpansionLimit);
+                            limit);
       ErrorMgr_tessel_exit(TesselEnv_errors(env), 1);
     }
     done.push_back(e);
@@ -629,12 +632,13 @@ PslNode_ptr psl_node_sere_to_ltl(TesselEnv_ptr env, PslNode_ptr e) {
   });
 }
 
-void PslNode_require_sere_expansion_within_limit(TesselEnv_ptr env, PslNode_ptr e) {
-  require_expansion_within_limit(env, e);
+void PslNode_require_sere_expansion_within_limit(TesselEnv_ptr env, PslNode_ptr e,
+                                                 long long limit) {
+  require_expansion_within_limit(env, e, limit);
 }
 
 PslNode_ptr PslNode_remove_sere(TesselEnv_ptr env, PslNode_ptr e) {
-  require_expansion_within_limit(env, e);
+  require_expansion_within_limit(env, e, PSL_SERE_EXPANSION_LIMIT);
   bool changed = false;
   e = psl_node_sere_expand_star_count(env, e);
   e = psl_node_sere_remove_star(env, e, true, &changed);
