@@ -79,6 +79,9 @@ public:
   void close_session(const Term_*& out);
   void push_backtrack_point();
   void pop_backtrack_point();
+  // The constants of t (an assumption the engine now knows outside every
+  // session) are never free from now on, also after pops.
+  void keep_bound(const Term_* t);
 
   // Whether t is a proxy, or a free input standing for itself.
   virtual bool is_proxy_for_unconstrained_term(const Term_* t) const;
