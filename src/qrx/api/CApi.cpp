@@ -227,13 +227,27 @@ int qrx_gc_env(qrx_env env, qrx_term* tokeep, size_t count) {
     for (const qrx::Term_* t : qrx::api::term_args(env, tokeep, count))
       keep.insert(t);
     // The other environments' solvers name terms the collection may free:
-    // each is rebuilt empty first, to take its assertions up again at its
-    // next check (a sibling's own collection frees nothing).
+    // each is taken down before it and built again after it, to take its
+    // assertions up again at its next check (a sibling's own collection
+    // frees nothing).
+    std::vector<qrx_env> others;
     if (env->environment->owns_term_manager())
       for (qrx_env other : *env->family)
-        if (other != env) other->environment->gc({});
-    SiblingRoots siblings(env);
-    env->environment->gc(keep, siblings);
+        if (other != env) others.push_back(other);
+    for (qrx_env other : others)
+      other->environment->suspend_solver();
+    auto resume = [&] {
+      for (qrx_env other : others)
+        other->environment->resume_solver();
+    };
+    try {
+      SiblingRoots siblings(env);
+      env->environment->gc(keep, siblings);
+    } catch (...) {
+      resume();
+      throw;
+    }
+    resume();
     return 0;
   });
 }

@@ -505,18 +505,21 @@ void Environment::do_assert_formula(const Term_* f, bool encode_constraints) {
     f = tm_->make_or(label_list_.back(), f);
   if (nnf_generator_ != nullptr) f = nnf_generator_->apply_partial(f);
   logger_("") << loglevel(1) << "preprocessing..." << endlog;
-  if (free_coder_ != nullptr) free_coder_->open_session();
+  // The definitions of a check's assumptions (encode_constraints false) are
+  // no assertion of free inputs: a proxy they constrain stays constrained.
+  FreeCoder* const free_coder = encode_constraints ? free_coder_ : nullptr;
+  if (free_coder != nullptr) free_coder->open_session();
   if (toplevel_propagator_ != nullptr) {
     logger_("") << loglevel(2) << " propagating top-level information..." << flushlog;
     f = (*toplevel_propagator_)(f, config_.preprocessor.toplevel_propagation_limit);
     logger_("") << loglevel(2) << "done" << endlog;
   }
-  if (free_coder_ != nullptr) {
+  if (free_coder != nullptr) {
     logger_("") << loglevel(2) << " propagating free inputs..." << flushlog;
-    const Term_* g = (*free_coder_)(f);
+    const Term_* g = (*free_coder)(f);
     logger_("") << loglevel(2) << "done" << endlog;
     const Term_* restore = nullptr;
-    free_coder_->close_session(restore);
+    free_coder->close_session(restore);
     f = tm_->make_and(g, restore);
   }
   if (normalizer_ != nullptr) {
@@ -810,21 +813,44 @@ void Environment::reset_after_interrupted() {
   std::vector<std::int32_t> groups = std::move(group_list_);
   group_list_.clear();
   label_list_.clear();
-  // The caller's interpolation groups and the current one outlive the
-  // rebuild: later assertions and interpolants name them.
-  const std::size_t group_count = atom_classifier_ != nullptr ? atom_classifier_->num_groups() : 0;
-  const int current_group = atom_classifier_ != nullptr ? atom_classifier_->current_group : -1;
+  save_groups();
   // No reset reaches the trace: the assertions stay.
   do_reset();
   if (external_engine_ != nullptr) external_engine_->reset();
   init();
   assertion_stack_ = std::move(stack);
   group_list_ = std::move(groups);
-  if (atom_classifier_ != nullptr) {
-    while (atom_classifier_->num_groups() < group_count)
-      atom_classifier_->new_group_index();
-    atom_classifier_->current_group = current_group;
-  }
+  restore_groups();
+}
+
+// The caller's interpolation groups and the current one outlive a rebuild:
+// later assertions and interpolants name them.
+void Environment::save_groups() {
+  saved_groups_ = atom_classifier_ != nullptr
+                      ? std::pair(atom_classifier_->num_groups(), atom_classifier_->current_group)
+                      : std::pair<std::size_t, int>(0, -1);
+}
+
+void Environment::restore_groups() {
+  if (atom_classifier_ == nullptr) return;
+  while (atom_classifier_->num_groups() < saved_groups_.first)
+    atom_classifier_->new_group_index();
+  atom_classifier_->current_group = saved_groups_.second;
+}
+
+void Environment::suspend_solver() {
+  AssertionStack stack = std::move(assertion_stack_);
+  std::vector<std::int32_t> groups = std::move(group_list_);
+  save_groups();
+  do_reset();
+  if (external_engine_ != nullptr) external_engine_->reset();
+  assertion_stack_ = std::move(stack);
+  group_list_ = std::move(groups);
+}
+
+void Environment::resume_solver() {
+  init();
+  restore_groups();
 }
 
 // ---------------------------------------------------------------------------
@@ -1011,9 +1037,12 @@ int Environment::check_with_assumptions(const std::vector<TheoryLit>& assumption
       }
       const Term_* t = a.atom();
       if (t == tm_->get_true_term() || t == tm_->get_false_term()) continue;
-      // Later assertions must constrain the assumption's constants, not
-      // replace them as free inputs (their values come from the engine).
-      if (free_coder_ != nullptr) free_coder_->keep_bound(t);
+      // The assumption constrains its constants: the definitions that
+      // free-input propagation took away from them come back, and later
+      // assertions never replace them as free inputs.
+      if (free_coder_ != nullptr)
+        if (const Term_* back = free_coder_->restore_for(t); back != tm_->get_true_term())
+          side.push_back(constraint_encoder_->encode(back, &side));
       int v =
           toplevel_propagator_ != nullptr ? assumption_restore_substituted(t) : dpll_->term_var(t);
       if (claim_atom_definition(t, &v)) {
@@ -1050,6 +1079,7 @@ int Environment::check_with_assumptions(const std::vector<TheoryLit>& assumption
     // The labels of the open backtrack points (shallow backtracking) too,
     // else what was asserted inside them is off for this check.
     const std::size_t given = lits.size();
+    given_lits_.assign(lits.begin(), lits.end());
     search_assumptions(lits);
     if (unsat_depth_ != -1 || !constant_core_.is_null()) {
       dpll_->clear_final_conflict();
@@ -1121,8 +1151,11 @@ Environment::unsat_assumptions_iterator Environment::unsat_assumptions_begin() {
   if (!constant_core_.is_null()) {
     unsat_assumptions_.push_back(constant_core_);
   } else {
+    // Only the caller's own (the conflict holds their negations): the
+    // engine's final conflict may also hold literals it assumed itself.
     for (dpll::Lit l : dpll_->final_conflict())
-      unsat_assumptions_.emplace_back(dpll_->var_term(dpll::var(l)), !dpll::sign(l));
+      if (std::find(given_lits_.begin(), given_lits_.end(), l ^ 1) != given_lits_.end())
+        unsat_assumptions_.emplace_back(dpll_->var_term(dpll::var(l)), !dpll::sign(l));
   }
   return unsat_assumptions_.begin();
 }

@@ -360,6 +360,12 @@ public:
   // shared term manager or an API tracer nothing is freed.
   void gc(const hsh::HashSet<const Term_*>& keep, gc_hook& hook);
   void gc(const hsh::HashSet<const Term_*>& keep);
+  // Around a collection by another environment over the same term manager:
+  // the solver graph is destroyed while the terms it names are alive, and
+  // built again after the collection; the assertions (and interpolation
+  // groups) stay for the next check. Nothing else is called in between.
+  void suspend_solver();
+  void resume_solver();
 
 protected:
   // The model of a satisfiable answer: over the theory manager's values, or
@@ -614,8 +620,14 @@ private:
   // A constant assumption the last check under assumptions found false (the
   // makers folded its atom): the core on its own. Null otherwise.
   TheoryLit constant_core_;
-  bool search_started_ = false;              // the running check has reached the engine's search
+  bool search_started_ = false; // the running check has reached the engine's search
+  // The interpolation groups kept while the solver is rebuilt: their number
+  // and the current one.
+  std::pair<std::size_t, int> saved_groups_{0, -1};
+  void save_groups();
+  void restore_groups();
   std::vector<TheoryLit> unsat_assumptions_; // gathered by unsat_assumptions_begin
+  std::vector<dpll::Lit> given_lits_;        // the engine literals of the last check's assumptions
   ApiTracer* api_tracer_ = nullptr;
   std::ostream* trace_stream_ = nullptr;
   // The theory manager's solvers as the model store asks them for values.

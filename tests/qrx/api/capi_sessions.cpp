@@ -170,8 +170,12 @@ private:
     set("theory.bv.div_by_zero_mode", bv_div_mode_ ? "1" : "0");
     if (interpolation) set("interpolation", "true");
     for (const OptionRow& row : option_rows())
-      if (c_.pick(2) == 0)
-        set(row.name, row.values[c_.pick(static_cast<unsigned>(row.values.size()))]);
+      if (c_.pick(2) == 0) {
+        const char* value = row.values[c_.pick(static_cast<unsigned>(row.values.size()))];
+        if (!f_.free_inputs && std::string(row.name) == "preprocessor.free_input_propagation")
+          value = "false";
+        set(row.name, value);
+      }
     qrx_env env = sibling != nullptr ? qrx_create_shared_env(cfg, sibling) : qrx_create_env(cfg);
     qrx_destroy_config(cfg);
     log_ += std::string(name) + ": " + logic_name(logic_) + settings + "\n";
@@ -522,14 +526,17 @@ private:
   void do_gc() {
     Env& e = cur();
     std::vector<qrx_term> keep;
-    for (qrx_term c : constants_)
-      if (c_.pick(2) == 0) keep.push_back(c);
+    std::string kept;
+    for (std::size_t i = 0; i < constants_.size(); ++i)
+      if (c_.pick(2) == 0) {
+        keep.push_back(constants_[i]);
+        kept += names_[i].first + " ";
+      }
     const Text kept_formula = formula(1);
     const qrx_term f = read(kept_formula);
     if (f == nullptr) return;
     keep.push_back(f);
-    log_ +=
-        "gc keeping " + std::to_string(keep.size() - 1) + " constants and " + kept_formula.q + "\n";
+    log_ += "gc keeping " + kept + "and " + kept_formula.q + "\n";
     ++t_.collections;
     if (qrx_gc_env(e.env, keep.data(), keep.size()) != 0) return void(fail("qrx_gc_env", 1));
     declare();

@@ -71,6 +71,7 @@ struct Features {
   bool nonlinear = true;      // NIA and NRA sessions
   bool nra_models = true;     // z3's check of the models of NRA sessions
   bool lia_equalities = true; // integer equality atoms
+  bool free_inputs = true;    // preprocessor.free_input_propagation among the settings
   // Without the parts whose faults are worked on elsewhere.
   static Features settled() {
     Features f;

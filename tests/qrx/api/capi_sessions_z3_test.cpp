@@ -4,8 +4,8 @@
 //   QRX_SESSIONS=2000 QRX_SESSIONS_SEED=1 qrx_tests --gtest_filter='CApiSessions.*'
 // QRX_SESSIONS_ALL=1 also turns on the parts this run leaves out while
 // their faults are worked on (interpolation, the models of NRA sessions and
-// integer equalities); the seeds that fail then are printed with their
-// calls.
+// integer equalities), and QRX_SESSIONS_FREE_INPUTS=0 leaves free-input
+// propagation out; the seeds that fail are printed with their calls.
 #include "qrx/api/capi_sessions.h"
 
 #include <gtest/gtest.h>
@@ -24,9 +24,10 @@ long from_environment(const char* name, long fallback) {
 TEST(CApiSessions, AgreeWithZ3) {
   const long count = from_environment("QRX_SESSIONS", 40);
   const long first = from_environment("QRX_SESSIONS_SEED", 1);
-  const qrx_sessions::Features features = from_environment("QRX_SESSIONS_ALL", 0) != 0
-                                              ? qrx_sessions::Features{}
-                                              : qrx_sessions::Features::settled();
+  qrx_sessions::Features features = from_environment("QRX_SESSIONS_ALL", 0) != 0
+                                        ? qrx_sessions::Features{}
+                                        : qrx_sessions::Features::settled();
+  features.free_inputs = from_environment("QRX_SESSIONS_FREE_INPUTS", 1) != 0;
   qrx_sessions::Tally tally;
   std::string failed;
   for (long seed = first; seed < first + count; ++seed) {

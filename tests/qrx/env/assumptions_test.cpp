@@ -82,7 +82,8 @@ TEST(EnvironmentAssumptions, OnlyLiteralsAreAssumed) {
   const TheoryLit f(e.tm->get_true_term(), true);
   EXPECT_EQ(e.env->check_with_assumptions({TheoryLit(p, false), t}), 1);
   EXPECT_EQ(e.env->check_with_assumptions({TheoryLit(p, false), f, t}), 0);
-  std::vector<TheoryLit> core(e.env->unsat_assumptions_begin(), e.env->unsat_assumptions_end());
+  const auto first = e.env->unsat_assumptions_begin();
+  std::vector<TheoryLit> core(first, e.env->unsat_assumptions_end());
   EXPECT_EQ(core, std::vector<TheoryLit>{f});
 }
 

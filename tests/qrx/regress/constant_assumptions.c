@@ -2,7 +2,8 @@
  * constrains nothing, false makes the check unsatisfiable with itself as
  * the unsat assumptions, inside and outside backtrack points and next to
  * ordinary atoms. A connective is still refused, and that refusal keeps
- * the assertions. */
+ * the assertions. The unsat assumptions are only ever the caller's (an
+ * assertion inside a backtrack point once came back as one). */
 #include <stdio.h>
 #include "quorix.h"
 
@@ -52,6 +53,19 @@ int main(void)
     qrx_pop_backtrack_point(env);
     show(env, "a connective", connective, 1);
     printf("plain check after it: %d\n", qrx_solve(env));
+    qrx_destroy_env(env);
+
+    cfg = qrx_create_config();
+    qrx_set_option(cfg, "preprocessor.simplification", "63");
+    qrx_set_option(cfg, "dpll.preprocessor.mode", "1");
+    env = qrx_create_env(cfg);
+    qrx_destroy_config(cfg);
+    qrx_declare_function(env, "x0", qrx_get_bv_type(env, 8));
+    qrx_declare_function(env, "x2", qrx_get_bv_type(env, 8));
+    qrx_push_backtrack_point(env);
+    qrx_assert_formula(env, qrx_from_string(env, "(= x0 (bvnot (bvor x0 #x07)))"));
+    const char *bv[] = {"(bvult #x01 (bvmul x2 #x02))"};
+    show(env, "an unsatisfiable point", bv, 1);
     qrx_destroy_env(env);
     return 0;
 }

@@ -3,7 +3,9 @@
  * turn b2 into a free input (the model of an unrelated constant failed
  * with "term is not free, cannot compute model!"); and with model
  * generation array reads are never replaced (the model of b failed with
- * "No AdHoc calculations for `read_int_int`"). */
+ * "No AdHoc calculations for `read_int_int`"). An assumption over a
+ * constant that an assertion freed gets that assertion's definition back:
+ * (not b1) asserted, then b1 assumed, is unsatisfiable. */
 #include <stdio.h>
 #include "quorix.h"
 
@@ -38,6 +40,18 @@ int main(void)
     printf("with a read: %d\n", qrx_solve(env));
     value(env, "x");
     value(env, "(select a x)");
+    qrx_destroy_env(env);
+
+    cfg = qrx_create_config();
+    qrx_set_option(cfg, "preprocessor.free_input_propagation", "true");
+    qrx_set_option(cfg, "preprocessor.toplevel_propagation", "false");
+    env = qrx_create_env(cfg);
+    qrx_destroy_config(cfg);
+    qrx_declare_function(env, "b1", qrx_get_bool_type(env));
+    qrx_assert_formula(env, qrx_from_string(env, "(not b1)"));
+    as[0] = qrx_from_string(env, "b1");
+    printf("(not b1) asserted, under b1: %d\n", qrx_solve_with_assumptions(env, as, 1));
+    printf("plain check: %d\n", qrx_solve(env));
     qrx_destroy_env(env);
     return 0;
 }

@@ -82,5 +82,26 @@ int main(void)
     check(sib, "  sibling, one more", h);
     qrx_destroy_env(sib);
     qrx_destroy_env(env);
+
+    /* A sibling with nothing asserted yet: its solver is built again after
+     * the collections, not before them. */
+    env = make_env(NULL, NULL);
+    cfg = qrx_create_config();
+    sib = qrx_create_shared_env(cfg, env);
+    qrx_destroy_config(cfg);
+    qrx_term keep[5];
+    const char *names[] = {"x0", "x1", "x2", "x3"};
+    for (int i = 0; i < 4; ++i)
+        keep[i] = qrx_make_constant(env, qrx_declare_function(env, names[i],
+                                                              qrx_get_integer_type(env)));
+    keep[4] = qrx_from_string(env, "(>= x0 x2)");
+    qrx_gc_env(env, keep, 5);
+    qrx_assert_formula(env, qrx_from_string(env, "(<= (mod x0 2) (+ x1 x0))"));
+    qrx_gc_env(env, keep, 4);
+    g = qrx_from_string(sib, "(and (>= (- 3 x2) (ite (<= (abs x3) 2) x2 x3)) (<= (+ x0 3) x3))");
+    qrx_assert_formula(sib, g);
+    printf("sibling after two collections: %d\n", qrx_solve(sib));
+    qrx_destroy_env(sib);
+    qrx_destroy_env(env);
     return 0;
 }
