@@ -32,6 +32,7 @@
 #include "qrx/simplification/TermNormalizer.h"
 #include "qrx/tmanager/TheoryManager.h"
 
+#include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <iostream>
@@ -1153,8 +1154,9 @@ Environment::unsat_assumptions_iterator Environment::unsat_assumptions_begin() {
   } else {
     // Only the caller's own (the conflict holds their negations): the
     // engine's final conflict may also hold literals it assumed itself.
+    std::sort(given_lits_.begin(), given_lits_.end());
     for (dpll::Lit l : dpll_->final_conflict())
-      if (std::find(given_lits_.begin(), given_lits_.end(), l ^ 1) != given_lits_.end())
+      if (std::binary_search(given_lits_.begin(), given_lits_.end(), l ^ 1))
         unsat_assumptions_.emplace_back(dpll_->var_term(dpll::var(l)), !dpll::sign(l));
   }
   return unsat_assumptions_.begin();
