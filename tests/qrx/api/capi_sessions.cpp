@@ -56,7 +56,8 @@ public:
   Oracle& operator=(const Oracle&) = delete;
 
   int check(const std::string& script) {
-    const std::string full = "(reset)\n" + script + "(check-sat)\n";
+    // The context's timeout does not outlive (reset): each script sets it.
+    const std::string full = "(reset)\n(set-option :timeout 4000)\n" + script + "(check-sat)\n";
     const char* raw = Z3_eval_smtlib2_string(ctx_, full.c_str());
     const std::string out = raw != nullptr ? raw : "";
     // (The context's error code stays set after a failure: the text tells.)
