@@ -89,15 +89,23 @@ std::unique_ptr<qrx_config_record> new_config() {
   return cfg;
 }
 
-// An environment over cfg, with its own term manager or with shared's.
-qrx_env new_env(qrx_config cfg, qrx::TermManager* shared) {
+// An environment over cfg, with its own term manager or with sibling's;
+// the reason a sibling's manager is refused goes to the sibling.
+qrx_env new_env(qrx_config cfg, qrx_env sibling) {
   if (!cfg) return nullptr;
-  return guarded<qrx_env>(nullptr, nullptr, [&] {
+  qrx::TermManager* shared = sibling ? sibling->environment->get_term_manager() : nullptr;
+  return guarded<qrx_env>(sibling ? &sibling->last_error : nullptr, nullptr, [&] {
     // The environment keeps a copy of the configuration it is made from.
     cfg->setter.update_config(&cfg->config);
+    // Siblings agree on the makers' simplification: each builds the
+    // other's terms.
+    if (shared && cfg->config.term_simplifications && !shared->get_simplification())
+      throw qrx::Exception(qrx::Environment::shared_simplification_conflict(true));
     auto env = std::make_unique<qrx_env_record>();
     env->environment = shared ? std::make_unique<qrx::Environment>(&cfg->config, shared, true)
                               : std::make_unique<qrx::Environment>(&cfg->config, true);
+    env->family = sibling ? sibling->family : std::make_shared<qrx_env_record::Family>();
+    env->family->push_back(env.get());
     return env.release();
   });
 }
@@ -177,7 +185,7 @@ qrx_env qrx_create_env(qrx_config cfg) {
 
 qrx_env qrx_create_shared_env(qrx_config cfg, qrx_env sibling) {
   if (!sibling) return nullptr;
-  return new_env(cfg, sibling->environment->get_term_manager());
+  return new_env(cfg, sibling);
 }
 
 void qrx_destroy_env(qrx_env env) {
@@ -195,12 +203,51 @@ int qrx_set_termination_test(qrx_env env, int (*func)(void* user_data), void* us
   });
 }
 
+namespace {
+
+// The roots the other environments over the term manager hold: their
+// assertions, which their solvers are rebuilt from after the collection.
+struct SiblingRoots : qrx::Environment::gc_hook {
+  explicit SiblingRoots(qrx_env env) : env(env) {}
+  void operator()(std::vector<const qrx::Term_*>& terms, std::vector<const qrx::Symbol*>&,
+                  std::vector<const qrx::Type*>&) override {
+    for (qrx_env other : *env->family)
+      if (other != env)
+        for (const qrx::Term_* f : other->environment->get_assertion_stack())
+          if (f != nullptr) terms.push_back(f);
+  }
+  qrx_env env;
+};
+
+} // namespace
+
 int qrx_gc_env(qrx_env env, qrx_term* tokeep, size_t count) {
   return env_guarded(env, -1, [&] {
     qrx::hsh::HashSet<const qrx::Term_*> keep;
     for (const qrx::Term_* t : qrx::api::term_args(env, tokeep, count))
       keep.insert(t);
-    env->environment->gc(keep);
+    // The other environments' solvers name terms the collection may free:
+    // each is taken down before it and built again after it, to take its
+    // assertions up again at its next check (a sibling's own collection
+    // frees nothing).
+    std::vector<qrx_env> others;
+    if (env->environment->owns_term_manager())
+      for (qrx_env other : *env->family)
+        if (other != env) others.push_back(other);
+    for (qrx_env other : others)
+      other->environment->suspend_solver();
+    auto resume = [&] {
+      for (qrx_env other : others)
+        other->environment->resume_solver();
+    };
+    try {
+      SiblingRoots siblings(env);
+      env->environment->gc(keep, siblings);
+    } catch (...) {
+      resume();
+      throw;
+    }
+    resume();
     return 0;
   });
 }

@@ -8,6 +8,7 @@
 #include "qrx/infrastructure/Configuration.h"
 #include "qrx/infrastructure/ConfigurationSetter.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
 #include <memory>
@@ -23,16 +24,22 @@ struct qrx_config_record {
 
 // An environment: the solver object, the text of the last failure of a
 // call given this handle, the caller's termination test and outside SAT
-// engine, and the marks lent
-// to term visits (two bits per term identifier) with the flag telling
-// whether they are free.
+// engine, the marks lent to term visits (two bits per term identifier)
+// with the flag telling whether they are free, and the environments over
+// the same term manager (this one among them), which a collection must
+// know: each holds terms of its own.
 struct qrx_env_record {
+  using Family = std::vector<qrx_env_record*>;
+  ~qrx_env_record() {
+    if (family) std::erase(*family, this);
+  }
   std::unique_ptr<qrx::Environment> environment;
   std::string last_error;
   qrx::CTerminationTest termination_test;
   qrx::CExternalDpllInterface external_dpll;
   std::vector<bool> mark_cache;
   bool mark_cache_free = true;
+  std::shared_ptr<Family> family;
 };
 
 // A walk over the (term, value) pairs of a model.

@@ -108,7 +108,10 @@ void qrx_destroy_config(qrx_config cfg);
  * (which stays the caller's); NULL when the configuration is refused. */
 qrx_env qrx_create_env(qrx_config cfg);
 /* As qrx_create_env, over the term manager of sibling, which must outlive
- * the new environment: terms, declarations and types are valid in both. */
+ * the new environment: terms, declarations and types are valid in both.
+ * Siblings agree on "debug.term_simplifications" (the shared makers
+ * simplify or not for all of them): NULL for a cfg that differs, with the
+ * reason in qrx_last_error_message(sibling). */
 qrx_env qrx_create_shared_env(qrx_config cfg, qrx_env sibling);
 /* NULL is accepted. */
 void qrx_destroy_env(qrx_env env);
@@ -117,8 +120,10 @@ void qrx_destroy_env(qrx_env env);
  * function turns the test off. 0, or -1. */
 int qrx_set_termination_test(qrx_env env, int (*func)(void* user_data), void* user_data);
 /* Reclaims the terms that neither the given ones (count of them; NULL when
- * count is 0) nor the environment's assertions reach; every other handle
- * the caller holds may be gone afterwards. 0, or -1. */
+ * count is 0) nor the assertions of the environments over its term manager
+ * reach; every other handle the caller holds may be gone afterwards (the
+ * environments' last models and answers too). Only the environment that made
+ * the term manager reclaims; a shared one rebuilds its own solver. 0, or -1. */
 int qrx_gc_env(qrx_env env, qrx_term* tokeep, size_t count);
 
 /* An outside SAT engine that replaces the solver's own: ten functions, each
@@ -566,7 +571,11 @@ int qrx_add_preferred_for_branching(qrx_env env, qrx_term atom, int phase);
 int qrx_clear_preferred_for_branching(qrx_env env);
 /* Decides the assertions: QRX_SAT, QRX_UNSAT or -1. */
 qrx_result qrx_solve(qrx_env env);
-/* Decides the assertions under the literals (atoms or their negations). */
+/* Decides the assertions under the literals (atoms or their negations).
+ * An atom the makers folded to true or false is taken: true constrains
+ * nothing, false makes the answer QRX_UNSAT with itself as the unsat
+ * assumptions. A failed check (-1) keeps every assertion and backtrack
+ * point. */
 qrx_result qrx_solve_with_assumptions(qrx_env env, qrx_term* assumptions, size_t count);
 /* The asserted formulas in order (malloc array, count written). */
 qrx_term* qrx_get_asserted_formulas(qrx_env env, size_t* out_count);

@@ -61,6 +61,7 @@ public:
   SymbolTag::tag get_tag() const override { return SymbolTag::DIVIDE; }
   bool operator()(TermManager& mgr, const Term_* t, const Term_*& out,
                   std::vector<const Term_*>& side, ConstraintEncoder::TermSet& added) override;
+  void forget() override { uf_symbol_ = nullptr; }
 
 private:
   const Symbol* uf_symbol_ = nullptr;

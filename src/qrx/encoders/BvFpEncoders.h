@@ -49,6 +49,7 @@ public:
   bool operator()(TermManager& mgr, const Term_* t, const Term_*& out,
                   std::vector<const Term_*>& side, ConstraintEncoder::TermSet& added) override;
   const Symbol* get_uf_div(TermManager& mgr, unsigned long width);
+  void forget() override { uf_cache_.clear(); }
 
 private:
   SymbolTag::tag tag_;
@@ -63,6 +64,7 @@ public:
   bool operator()(TermManager& mgr, const Term_* t, const Term_*& out,
                   std::vector<const Term_*>& side, ConstraintEncoder::TermSet& added) override;
   const Symbol* get_uf_minmax(TermManager& mgr, unsigned long e, unsigned long s);
+  void forget() override { uf_cache_.clear(); }
 
 private:
   SymbolTag::tag tag_;

@@ -30,6 +30,11 @@ bool ConstraintEncoder::chain_enc::operator()(TermManager& mgr, const Term_* t, 
   return result;
 }
 
+void ConstraintEncoder::chain_enc::forget() {
+  for (enc_fun* e : encoders_)
+    e->forget();
+}
+
 ConstraintEncoder::ConstraintEncoder(TermManager& mgr, const config& cfg, RewriteStack* stack)
     : mgr_(mgr), config_(cfg), stack_(stack) {
   ite_encoder_ = new TermIteEncoder(mgr, cfg.ite_minimization, cfg.ite_minimization_call_limit,
@@ -138,7 +143,16 @@ void ConstraintEncoder::walk(const Term_* f, std::vector<bool>& marks) {
 }
 
 void ConstraintEncoder::begin_call() {
-  if (mgr_.maker_state_changed(&clean_state_)) clean_.clear();
+  const std::uint64_t collections = clean_state_.collections;
+  if (mgr_.maker_state_changed(&clean_state_)) {
+    clean_.clear();
+    // A collection may have freed the constants and symbols made before.
+    if (clean_state_.collections != collections) {
+      added_constants_.clear();
+      for (auto& [tag, e] : encoders_)
+        e->forget();
+    }
+  }
   if (!call_added_.empty()) call_added_ = TermSet();
 }
 

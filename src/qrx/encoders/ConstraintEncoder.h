@@ -20,8 +20,10 @@
 // to encode in (none of their subterms has an encoder that acts on it) and
 // the if-then-else pass's images, so that formulas over subterms met before
 // cost only their new part; the memos start afresh when the term manager's
-// makers change (another simplifier, the switch, a collection). One thread
-// at a time.
+// makers change (another simplifier, the switch, a collection), and the
+// symbols the operators' encoders made (division by zero and the like) and
+// the constants entered after a collection, which frees what no root
+// reaches. One thread at a time.
 #pragma once
 
 #include "qrx/infrastructure/Exception.h"
@@ -73,6 +75,9 @@ public:
     // Answers whether t stays as an application an interpolant must not contain.
     virtual bool operator()(TermManager& mgr, const Term_* t, const Term_*& out,
                             std::vector<const Term_*>& side, TermSet& added) = 0;
+    // Drops what it keeps from call to call (the symbols it made): called
+    // after a collection, which may have freed them.
+    virtual void forget() {}
   };
 
   // Several encoders of one tag, run in order on the term (or on the
@@ -86,6 +91,7 @@ public:
     SymbolTag::tag get_tag() const override { return tag_; }
     bool operator()(TermManager& mgr, const Term_* t, const Term_*& out,
                     std::vector<const Term_*>& side, TermSet& added) override;
+    void forget() override;
 
   private:
     SymbolTag::tag tag_;
@@ -121,7 +127,8 @@ private:
   void walk(const Term_* f, std::vector<bool>& marks);
   // Hands t to its encoder; answers whether the encoder acted on it.
   bool visit(const Term_* t);
-  // Starts a call: the memo afresh when the makers changed, no constants
+  // Starts a call: the memos afresh when the makers changed, the encoders'
+  // symbols and the constants entered also after a collection, no constants
   // entered yet.
   void begin_call();
   // The abstraction map of the terms to abstract, with their steps pushed.

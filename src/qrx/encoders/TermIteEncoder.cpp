@@ -40,10 +40,10 @@ const Term_* TermIteEncoder::simplify(const Term_* f) {
     bool changed = false;
     f = aggressively_simplify(f, counter, changed);
   }
-  if (!ite_simplification_) return f;
-  if (!mgr_.get_simplification())
-    throw ConstraintEncoder::error(
-        "can't perform Term-ITE simplifications because they are not enabled in the TermManager");
+  // The passes rebuild terms through the simplifying makers: with the
+  // makers' simplification off (debug.term_simplifications=false) they are
+  // left out, as that option asks.
+  if (!ite_simplification_ || !mgr_.get_simplification()) return f;
   return do_basic_simplifications(f);
 }
 
@@ -194,6 +194,7 @@ bool TermIteEncoder::can_use_simple_conversion(const Term_* t) const {
 
 const Term_* TermIteEncoder::do_simple_conversion(const Term_* t) {
   if (t->get_arity() != 2) return t;
+  refresh_memos();
   auto it = converted_.find(t);
   if (it != converted_.end()) return it->second;
   return do_simple_conversion(t, t->get_child(0), t->get_child(1));

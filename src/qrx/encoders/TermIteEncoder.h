@@ -6,8 +6,8 @@
 // the then-branch of one with the same condition is cut out) and optionally
 // folds trivial nestings and pushes two-argument predicates through
 // if-then-else trees over numerals, so that, for example,
-// ite(c, 1, 2) = 1 becomes c. The latter needs the term manager's
-// simplification switch on.
+// ite(c, 1, 2) = 1 becomes c. The latter rebuilds through the simplifying
+// makers: with the term manager's simplification switch off it is left out.
 #pragma once
 
 #include "qrx/encoders/ConstraintEncoder.h"

@@ -32,6 +32,7 @@
 #include "qrx/simplification/TermNormalizer.h"
 #include "qrx/tmanager/TheoryManager.h"
 
+#include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <iostream>
@@ -141,6 +142,11 @@ Environment::Environment(const Configuration* config, TermManager* terms, bool e
 
 void Environment::construct(const Configuration* config, TermManager* terms) {
   tm_ = terms;
+  // The makers' simplification switch belongs to the term manager's owner:
+  // an environment over a shared manager never turns it, so no option of
+  // one environment changes what its siblings' makers build.
+  if (!owns_tm_ && !config->term_simplifications && terms->get_simplification())
+    throw error(shared_simplification_conflict(false));
   lia_solvers_ = make_bv_lia_solvers();
   services_.make_subenvironment = make_na_subenvironment;
   services_.lia_solvers = lia_solvers_.get();
@@ -153,8 +159,8 @@ void Environment::construct(const Configuration* config, TermManager* terms) {
     tm_->set_simplification(true);
     simplifier_->set_logger(&logger_);
     tm_->set_bool_args_restriction(!config_.allow_bool_function_args);
+    if (!config_.term_simplifications) tm_->set_simplification(false);
   }
-  if (!config_.term_simplifications) tm_->set_simplification(false);
   logger_.verbosity = static_cast<int>(config_.verbosity);
   if (config_.log_sections.empty()) {
     logger_.enable_all_sections(true);
@@ -164,6 +170,12 @@ void Environment::construct(const Configuration* config, TermManager* terms) {
   }
   theory_values_ = std::make_unique<TheoryValues>(&theory_manager_, &config_.theory);
   Environment::init();
+}
+
+std::string Environment::shared_simplification_conflict(bool wanted) {
+  return std::string("debug.term_simplifications=") + (wanted ? "true" : "false") +
+         " conflicts with the shared term manager, which " +
+         (wanted ? "does not simplify terms" : "simplifies terms");
 }
 
 void Environment::setup_tracing(bool enable_tracing) {
@@ -300,7 +312,7 @@ void Environment::init() {
     register_preprocessing_normalizations(config_, *normalizer_, rewrite_stack_);
   }
   if (config_.preprocessor.free_input_propagation) {
-    free_coder_ = new FreeCoder(*tm_, rewrite_stack_);
+    free_coder_ = new FreeCoder(*tm_, rewrite_stack_, config_.model_generation);
     free_coder_->set_logger(&logger_);
   }
   if (constraint_encoder_ != nullptr)
@@ -494,18 +506,21 @@ void Environment::do_assert_formula(const Term_* f, bool encode_constraints) {
     f = tm_->make_or(label_list_.back(), f);
   if (nnf_generator_ != nullptr) f = nnf_generator_->apply_partial(f);
   logger_("") << loglevel(1) << "preprocessing..." << endlog;
-  if (free_coder_ != nullptr) free_coder_->open_session();
+  // The definitions of a check's assumptions (encode_constraints false) are
+  // no assertion of free inputs: a proxy they constrain stays constrained.
+  FreeCoder* const free_coder = encode_constraints ? free_coder_ : nullptr;
+  if (free_coder != nullptr) free_coder->open_session();
   if (toplevel_propagator_ != nullptr) {
     logger_("") << loglevel(2) << " propagating top-level information..." << flushlog;
     f = (*toplevel_propagator_)(f, config_.preprocessor.toplevel_propagation_limit);
     logger_("") << loglevel(2) << "done" << endlog;
   }
-  if (free_coder_ != nullptr) {
+  if (free_coder != nullptr) {
     logger_("") << loglevel(2) << " propagating free inputs..." << flushlog;
-    const Term_* g = (*free_coder_)(f);
+    const Term_* g = (*free_coder)(f);
     logger_("") << loglevel(2) << "done" << endlog;
     const Term_* restore = nullptr;
-    free_coder_->close_session(restore);
+    free_coder->close_session(restore);
     f = tm_->make_and(g, restore);
   }
   if (normalizer_ != nullptr) {
@@ -539,16 +554,31 @@ void Environment::do_assert_formula(const Term_* f, bool encode_constraints) {
 // Checks
 
 int Environment::check() {
+  search_started_ = false;
   try {
     return do_check();
+  } catch (...) {
+    end_failed_check();
+    throw;
+  }
+}
+
+void Environment::end_failed_check() {
+  try {
+    throw;
   } catch (const TerminationTest::terminated&) {
     set_interrupted();
-    throw;
   } catch (const laz::Solver::limit_reached&) {
     // The search stopped half-way: the next one starts from a rebuilt
     // solver.
     set_interrupted();
-    throw;
+  } catch (...) {
+    // A failure before the search (a preprocessing pass, the constraint
+    // encoding, the clause conversion) may leave part of the pending
+    // assertions with the engine: the next call rebuilds the solver over
+    // the whole stack. After a failure inside its search the engine stays
+    // as it was.
+    if (!search_started_) set_interrupted();
   }
 }
 
@@ -565,6 +595,7 @@ int Environment::do_check() {
   NaSolverInterface* na = theory_manager_->na_solver();
   if (na != nullptr && assumptions.empty() && num_backtrack_points() == 0)
     na->set_searched_formulas(&searched_formulas_);
+  search_started_ = true;
   bool sat = dpll_->solve(assumptions);
   // A model the non-linear solver found for the whole formula, apart from
   // the search's assignment, stands only if it satisfies every input
@@ -591,6 +622,7 @@ bool Environment::whole_model_holds() {
 }
 
 bool Environment::begin_search() {
+  constant_core_ = TheoryLit();
   if (interrupted_) reset_after_interrupted();
   if (NaSolverInterface* na = theory_manager_->na_solver()) na->begin_search();
   begin_la_search();
@@ -669,6 +701,10 @@ void Environment::push_backtrack_point() {
 void Environment::pop_backtrack_point() {
   if (api_tracer_ != nullptr) api_tracer_->trace_pop_backtrack_point();
   if (num_backtrack_points() == 0) throw error("no backtrack points to pop");
+  // After a check that stopped half-way the engine's points need not match
+  // the stack's: the solver is rebuilt (nothing asserted yet) and only the
+  // stack is popped.
+  if (interrupted_) reset_after_interrupted();
   while (assertion_stack_.size() > asserted_count_) {
     const bool mark = assertion_stack_.back() == nullptr;
     assertion_stack_.pop_back();
@@ -778,12 +814,44 @@ void Environment::reset_after_interrupted() {
   std::vector<std::int32_t> groups = std::move(group_list_);
   group_list_.clear();
   label_list_.clear();
-  if (api_tracer_ != nullptr) api_tracer_->trace_reset_assertions();
+  save_groups();
+  // No reset reaches the trace: the assertions stay.
   do_reset();
   if (external_engine_ != nullptr) external_engine_->reset();
   init();
   assertion_stack_ = std::move(stack);
   group_list_ = std::move(groups);
+  restore_groups();
+}
+
+// The caller's interpolation groups and the current one outlive a rebuild:
+// later assertions and interpolants name them.
+void Environment::save_groups() {
+  saved_groups_ = atom_classifier_ != nullptr
+                      ? std::pair(atom_classifier_->num_groups(), atom_classifier_->current_group)
+                      : std::pair<std::size_t, int>(0, -1);
+}
+
+void Environment::restore_groups() {
+  if (atom_classifier_ == nullptr) return;
+  while (atom_classifier_->num_groups() < saved_groups_.first)
+    atom_classifier_->new_group_index();
+  atom_classifier_->current_group = saved_groups_.second;
+}
+
+void Environment::suspend_solver() {
+  AssertionStack stack = std::move(assertion_stack_);
+  std::vector<std::int32_t> groups = std::move(group_list_);
+  save_groups();
+  do_reset();
+  if (external_engine_ != nullptr) external_engine_->reset();
+  assertion_stack_ = std::move(stack);
+  group_list_ = std::move(groups);
+}
+
+void Environment::resume_solver() {
+  init();
+  restore_groups();
 }
 
 // ---------------------------------------------------------------------------
@@ -930,6 +998,22 @@ int Environment::check_with_assumptions(const std::vector<TheoryLit>& assumption
   ScopeExit restore([&] { tm_->set_typecheck(typecheck); });
   if (api_tracer_ != nullptr) api_tracer_->trace_check_with_assumptions(assumptions);
   if (!config_.solver_enabled) return -1;
+  // A constant assumption (an atom the makers folded) is trivially true, or
+  // false and then the core on its own; the other ones must be literals.
+  // All are checked before anything changes.
+  constant_core_ = TheoryLit();
+  for (std::size_t i = 0; i < assumptions.size(); ++i) {
+    if (i < known.size() && known[i] != dpll::lit_Undef) continue;
+    const Term_* t = assumptions[i].atom();
+    if (t == tm_->get_true_term() || t == tm_->get_false_term()) {
+      if ((t == tm_->get_true_term()) == assumptions[i].negated() && constant_core_.is_null())
+        constant_core_ = assumptions[i];
+    } else if (TermManager::type_of(t) != tm_->get_bool_type() ||
+               tm_->is_bool_connective(t->get_symbol())) {
+      throw error("assumptions can only be literals");
+    }
+  }
+  search_started_ = false;
   try {
     if (interrupted_) reset_after_interrupted();
     PolarityChecker::Assumed assumed(polarity_checker_);
@@ -953,9 +1037,13 @@ int Environment::check_with_assumptions(const std::vector<TheoryLit>& assumption
         continue;
       }
       const Term_* t = a.atom();
-      if (TermManager::type_of(t) != tm_->get_bool_type() ||
-          tm_->is_bool_connective(t->get_symbol()))
-        throw error("assumptions can only be literals");
+      if (t == tm_->get_true_term() || t == tm_->get_false_term()) continue;
+      // The assumption constrains its constants: the definitions that
+      // free-input propagation took away from them come back, and later
+      // assertions never replace them as free inputs.
+      if (free_coder_ != nullptr)
+        if (const Term_* back = free_coder_->restore_for(t); back != tm_->get_true_term())
+          side.push_back(constraint_encoder_->encode(back, &side));
       int v =
           toplevel_propagator_ != nullptr ? assumption_restore_substituted(t) : dpll_->term_var(t);
       if (claim_atom_definition(t, &v)) {
@@ -992,12 +1080,14 @@ int Environment::check_with_assumptions(const std::vector<TheoryLit>& assumption
     // The labels of the open backtrack points (shallow backtracking) too,
     // else what was asserted inside them is off for this check.
     const std::size_t given = lits.size();
+    given_lits_.assign(lits.begin(), lits.end());
     search_assumptions(lits);
-    if (unsat_depth_ != -1) {
+    if (unsat_depth_ != -1 || !constant_core_.is_null()) {
       dpll_->clear_final_conflict();
       last_result_ = 0;
       return 0;
     }
+    search_started_ = true;
     if (!dpll_->solve(lits)) {
       // The unsat assumptions are the caller's: the labels stay out.
       if (config_.shallow_incrementality && !label_list_.empty())
@@ -1014,12 +1104,8 @@ int Environment::check_with_assumptions(const std::vector<TheoryLit>& assumption
         model_store_->add_formula(a.negated() ? tm_->make_not(a.atom()) : a.atom());
     }
     return last_result_;
-  } catch (const TerminationTest::terminated&) {
-    interrupted_ = true;
-    last_result_ = -1;
-    throw;
-  } catch (const laz::Solver::limit_reached&) {
-    interrupted_ = true;
+  } catch (...) {
+    end_failed_check();
     last_result_ = -1;
     throw;
   }
@@ -1060,20 +1146,24 @@ int Environment::assumption_restore_substituted(const Term_* t) {
   return dpll_->term_var(t);
 }
 
-TheoryLit Environment::unsat_assumptions_iterator::operator*() const {
-  const dpll::Lit l = *pos;
-  return TheoryLit(env->dpll_->var_term(dpll::var(l)), !dpll::sign(l));
-}
-
 Environment::unsat_assumptions_iterator Environment::unsat_assumptions_begin() {
   if (api_tracer_ != nullptr) api_tracer_->trace_get_unsat_assumptions();
-  const std::vector<dpll::Lit>& lits = dpll_->final_conflict();
-  return {this, lits.empty() ? nullptr : lits.data()};
+  unsat_assumptions_.clear();
+  if (!constant_core_.is_null()) {
+    unsat_assumptions_.push_back(constant_core_);
+  } else {
+    // Only the caller's own (the conflict holds their negations): the
+    // engine's final conflict may also hold literals it assumed itself.
+    std::sort(given_lits_.begin(), given_lits_.end());
+    for (dpll::Lit l : dpll_->final_conflict())
+      if (std::binary_search(given_lits_.begin(), given_lits_.end(), l ^ 1))
+        unsat_assumptions_.emplace_back(dpll_->var_term(dpll::var(l)), !dpll::sign(l));
+  }
+  return unsat_assumptions_.begin();
 }
 
 Environment::unsat_assumptions_iterator Environment::unsat_assumptions_end() {
-  const std::vector<dpll::Lit>& lits = dpll_->final_conflict();
-  return {this, lits.empty() ? nullptr : lits.data() + lits.size()};
+  return unsat_assumptions_.end();
 }
 
 void Environment::set_external_core_extractor(BooleanUnsatCoreExtractor* extractor) {

@@ -162,8 +162,14 @@ public:
   // With a term manager of the environment's own. With enable_tracing the
   // configuration may switch API call tracing on.
   Environment(const Configuration* config, bool enable_tracing);
-  // Over a term manager that another owner keeps alive longer.
+  // Over a term manager that another owner keeps alive longer. Its makers'
+  // simplification switch stays as its owner set it: a configuration with
+  // debug.term_simplifications=false over a manager that simplifies is
+  // refused (shared_simplification_conflict).
   Environment(const Configuration* config, TermManager* terms, bool enable_tracing);
+  // The refusal of a shared term manager whose simplification switch is not
+  // the one debug.term_simplifications asks for (wanted).
+  static std::string shared_simplification_conflict(bool wanted);
   virtual ~Environment();
   Environment(const Environment&) = delete;
   Environment& operator=(const Environment&) = delete;
@@ -173,7 +179,10 @@ public:
   // Records a formula on the assertion stack; nothing else happens before
   // the next check.
   virtual void assert_formula(const Term_* formula);
-  // 1 satisfiable, 0 unsatisfiable, -1 when the solver is disabled.
+  // 1 satisfiable, 0 unsatisfiable, -1 when the solver is disabled. A check
+  // that fails half-way (interrupted, a limit, a failing pass) leaves every
+  // assertion and backtrack point in place: the next call rebuilds the
+  // solver over the stack.
   virtual int check();
   // Builds the solver components over the configuration copy.
   virtual void init();
@@ -190,6 +199,9 @@ public:
   // Hands the stack entries no component has seen to the components.
   void do_assert_stack();
   int do_check();
+  // Inside the handler of a check's failure: marks the solver for a
+  // rebuild where the failure may have left it out of step with the stack.
+  void end_failed_check();
 
   // t must be a Boolean constant; the engine branches on it first, with
   // the phase given (l_True, l_False or l_Undef).
@@ -228,8 +240,13 @@ public:
 
   // A check under assumption literals (atoms, possibly negated): 1, 0, or -1
   // when the solver is disabled; "assumptions can only be literals" for a
-  // connective or a non-Boolean term. An unsatisfiable answer here is never
-  // remembered: later checks search again.
+  // connective or a non-Boolean term (refused before anything changes). The
+  // constants true and false (atoms the makers folded) are taken too: a true
+  // one constrains nothing, a false one makes the check unsatisfiable with
+  // itself as the core. An unsatisfiable answer here is never remembered:
+  // later checks search again. A check that fails half-way leaves the
+  // assertions and backtrack points as they were (the next call rebuilds
+  // the solver), as check does.
   int check_with_assumptions(const std::vector<TheoryLit>& assumptions);
   // The same with the engine literals of some assumptions given: known[i],
   // unless dpll::lit_Undef, is the engine's literal of assumptions[i] as an
@@ -244,27 +261,10 @@ public:
   int assumption_restore_substituted(const Term_* t);
 
   // The assumptions responsible for the last unsatisfiable check under
-  // assumptions, with the signs the caller gave them.
-  class unsat_assumptions_iterator {
-  public:
-    unsat_assumptions_iterator(const Environment* env, const dpll::Lit* pos) : env(env), pos(pos) {}
-    TheoryLit operator*() const;
-    unsat_assumptions_iterator& operator++() {
-      ++pos;
-      return *this;
-    }
-    unsat_assumptions_iterator operator++(int) {
-      unsat_assumptions_iterator old = *this;
-      ++pos;
-      return old;
-    }
-    bool operator==(const unsat_assumptions_iterator& o) const { return pos == o.pos; }
-    bool operator!=(const unsat_assumptions_iterator& o) const { return pos != o.pos; }
-
-  private:
-    const Environment* env;
-    const dpll::Lit* pos;
-  };
+  // assumptions, with the signs the caller gave them (a constant false
+  // assumption alone when there was one). begin() gathers them; the
+  // iterators stay valid until the next begin() or check.
+  using unsat_assumptions_iterator = std::vector<TheoryLit>::const_iterator;
   unsat_assumptions_iterator unsat_assumptions_begin();
   unsat_assumptions_iterator unsat_assumptions_end();
 
@@ -360,6 +360,12 @@ public:
   // shared term manager or an API tracer nothing is freed.
   void gc(const hsh::HashSet<const Term_*>& keep, gc_hook& hook);
   void gc(const hsh::HashSet<const Term_*>& keep);
+  // Around a collection by another environment over the same term manager:
+  // the solver graph is destroyed while the terms it names are alive, and
+  // built again after the collection; the assertions (and interpolation
+  // groups) stay for the next check. Nothing else is called in between.
+  void suspend_solver();
+  void resume_solver();
 
 protected:
   // The model of a satisfiable answer: over the theory manager's values, or
@@ -611,6 +617,17 @@ private:
   // The engine's assumptions of the running check_with_assumptions, kept
   // from one check to the next for their storage.
   std::vector<dpll::Lit> query_lits_;
+  // A constant assumption the last check under assumptions found false (the
+  // makers folded its atom): the core on its own. Null otherwise.
+  TheoryLit constant_core_;
+  bool search_started_ = false; // the running check has reached the engine's search
+  // The interpolation groups kept while the solver is rebuilt: their number
+  // and the current one.
+  std::pair<std::size_t, int> saved_groups_{0, -1};
+  void save_groups();
+  void restore_groups();
+  std::vector<TheoryLit> unsat_assumptions_; // gathered by unsat_assumptions_begin
+  std::vector<dpll::Lit> given_lits_;        // the engine literals of the last check's assumptions
   ApiTracer* api_tracer_ = nullptr;
   std::ostream* trace_stream_ = nullptr;
   // The theory manager's solvers as the model store asks them for values.

@@ -20,7 +20,9 @@
 // - flattens nested unshared `and`/`or` trees into one n-ary definition;
 //   a subformula referenced more than once over the formulas asserted so
 //   far keeps a label of its own.
-// In both modes a subformula is defined once (until the backtrack point
+// The constants true and false (which makers that do not simplify leave in
+// formulas) are literals fixed by a unit clause. In both modes a subformula
+// is defined once (until the backtrack point
 // it was defined under is popped), a subformula met twice while one
 // connective is flattened keeps a label of its own (so repeated
 // subformulas are never unfolded into a tree), and every definition has
@@ -81,8 +83,11 @@ private:
   void emit_definition(const Term_* t, SymbolTag::tag connective);
   void emit_clause(const Term_* t);
   void emit_unit(const Term_* root);
-  // Raises the quantifier error when the atom under t's negations is one.
-  void refuse_quantified_literal(const Term_* t) const;
+  // The constant true or false as a literal fixed by a unit clause, once.
+  void define_constant(const Term_* t);
+  // The atom under t's negations as a clause literal: the quantifier error
+  // when it is a quantifier, its unit clause first when it is a constant.
+  void take_literal(const Term_* t);
   void clause(std::initializer_list<std::pair<const Term_*, bool>> literals);
 
   const TerminationTest* termination_test_ = nullptr; // polled after each definition
@@ -201,7 +206,8 @@ template <class Sink> void TseitinCNFGenerator<Sink>::define(const Term_* root) 
       if (and_or) collect_operands(t, k);
       emit_definition(t, k);
     } else if (k == SymbolTag::TRUE || k == SymbolTag::FALSE) {
-      throw error("The CNF conversion does not support `true' and `false'");
+      work_.pop_back();
+      define_constant(t);
     } else if (is_quantifier(t)) {
       throw error("The CNF conversion does not support quantifiers");
     } else {
@@ -276,11 +282,17 @@ template <class Sink> void TseitinCNFGenerator<Sink>::emit_unit(const Term_* roo
   clause({{root, false}});
 }
 
-template <class Sink>
-void TseitinCNFGenerator<Sink>::refuse_quantified_literal(const Term_* t) const {
+template <class Sink> void TseitinCNFGenerator<Sink>::define_constant(const Term_* t) {
+  if (test(defined_, t)) return;
+  insert(defined_, defined_trail_, t);
+  clause({{t, t == tm_->get_false_term()}});
+}
+
+template <class Sink> void TseitinCNFGenerator<Sink>::take_literal(const Term_* t) {
   while (tag(t) == SymbolTag::NOT)
     t = t->get_child(0);
   if (is_quantifier(t)) throw error("The CNF conversion does not support quantifiers");
+  if (tag(t) == SymbolTag::TRUE || tag(t) == SymbolTag::FALSE) define_constant(t);
 }
 
 // A clause-shaped formula as the clause it is. Its literals are collected
@@ -292,8 +304,8 @@ template <class Sink> void TseitinCNFGenerator<Sink>::emit_clause(const Term_* t
   const Term_* s = neg ? t->get_child(0) : t;
   if (tag(s) == SymbolTag::IFF) {
     const Term_ *a = s->get_child(0), *b = s->get_child(1);
-    refuse_quantified_literal(a);
-    refuse_quantified_literal(b);
+    take_literal(a);
+    take_literal(b);
     insert(emitted_, emitted_trail_, t);
     if (!neg) {
       clause({{a, true}, {b, false}});
@@ -337,7 +349,7 @@ template <class Sink> void TseitinCNFGenerator<Sink>::emit_clause(const Term_* t
       flattening_.push_back(u->get_child(0));
       polarity_.push_back(!negative);
     } else {
-      refuse_quantified_literal(u);
+      take_literal(u);
       literals_.emplace_back(u, negative);
     }
   }

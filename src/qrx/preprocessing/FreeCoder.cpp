@@ -338,6 +338,23 @@ void FreeCoder::close_session(const Term_*& out) {
   session_constants_.clear();
 }
 
+const Term_* FreeCoder::restore_for(const Term_* t) {
+  TermSet seen;
+  std::vector<const Term_*> stack = {t};
+  while (!stack.empty()) {
+    const Term_* u = stack.back();
+    stack.pop_back();
+    if (!seen.insert(u).second) continue;
+    if (u->get_arity() == 0 && mgr_.is_constant(u->get_symbol())) {
+      previously_appeared_.insert(u);
+      if (freed_parent_.count(u) != 0 && restored_.count(u) == 0 && !is_in_queue(u)) enqueue(u);
+    }
+    for (std::uint64_t i = 0; i < u->get_arity(); ++i)
+      stack.push_back(u->get_child(i));
+  }
+  return calculate_constraints_that_must_be_restored();
+}
+
 void FreeCoder::push_backtrack_point() {
   log(2) << "pushing bt point " << endlog;
   trail_.emplace_back(3, nullptr);

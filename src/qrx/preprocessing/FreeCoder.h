@@ -79,6 +79,11 @@ public:
   void close_session(const Term_*& out);
   void push_backtrack_point();
   void pop_backtrack_point();
+  // For t, an assumption the engine now knows outside every session: its
+  // constants are never free from now on (also after pops), and the
+  // definitions of the proxies that depend on them are handed back (the
+  // true term when none), to be asserted at the current level.
+  const Term_* restore_for(const Term_* t);
 
   // Whether t is a proxy, or a free input standing for itself.
   virtual bool is_proxy_for_unconstrained_term(const Term_* t) const;

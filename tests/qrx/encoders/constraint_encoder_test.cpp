@@ -264,18 +264,18 @@ TEST_F(IteSimplificationTest, BasicPassAndMinimization) {
   EXPECT_EQ(limited.simplify(nested), nested) << "one call inspects the top term only";
 }
 
-TEST_F(ConstraintEncoderTest, IteSimplificationNeedsTheSimplifier) {
+TEST_F(ConstraintEncoderTest, IteSimplificationIsLeftOutWithoutTheSimplifyingMakers) {
+  // The makers here do not simplify (debug.term_simplifications=false):
+  // the pass that rebuilds through them is left out, and the formula is
+  // encoded as by an encoder without it.
+  ASSERT_FALSE(tm.get_simplification());
   ConstraintEncoder::config cfg;
   cfg.ite_simplification = true;
   ConstraintEncoder enc(tm, cfg, &stack);
-  try {
-    enc(p);
-    ADD_FAILURE() << "no error";
-  } catch (const ConstraintEncoder::error& e) {
-    EXPECT_EQ(e.get_message(),
-              "can't perform Term-ITE simplifications because they are not enabled in the "
-              "TermManager");
-  }
+  ConstraintEncoder plain(tm, {}, &stack);
+  const Term_* f = eq(tm.make_term_ite(c, num(1), num(2)), num(1));
+  EXPECT_EQ(enc(f), plain(f));
+  EXPECT_EQ(enc(p), p);
 }
 
 } // namespace

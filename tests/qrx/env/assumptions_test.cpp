@@ -67,7 +67,7 @@ TEST(EnvironmentAssumptions, OnlyLiteralsAreAssumed) {
   const Term_* p = e.var("p", e.tm->get_bool_type());
   const Term_* q = e.var("q", e.tm->get_bool_type());
   const Term_* x = e.var("x", e.tm->get_int_type());
-  for (const Term_* bad : {e.tm->make_and(p, q), e.tm->get_true_term(), x}) {
+  for (const Term_* bad : {e.tm->make_and(p, q), x}) {
     SCOPED_TRACE(bad->to_str());
     try {
       e.env->check_with_assumptions({TheoryLit(bad, false)});
@@ -76,6 +76,15 @@ TEST(EnvironmentAssumptions, OnlyLiteralsAreAssumed) {
       EXPECT_EQ(err.get_message(), "assumptions can only be literals");
     }
   }
+  // The constants (atoms the makers folded) are taken: true constrains
+  // nothing, false is the core on its own.
+  const TheoryLit t(e.tm->get_true_term(), false);
+  const TheoryLit f(e.tm->get_true_term(), true);
+  EXPECT_EQ(e.env->check_with_assumptions({TheoryLit(p, false), t}), 1);
+  EXPECT_EQ(e.env->check_with_assumptions({TheoryLit(p, false), f, t}), 0);
+  const auto first = e.env->unsat_assumptions_begin();
+  std::vector<TheoryLit> core(first, e.env->unsat_assumptions_end());
+  EXPECT_EQ(core, std::vector<TheoryLit>{f});
 }
 
 // x = 5 is taken away by top-level propagation; assuming x <= 3 must see it

@@ -88,9 +88,6 @@ public:
 };
 
 TEST_F(EnvTest, OwnAndSharedTermManagersLiveAndDieInOrder) {
-  // Term-ITE simplification and the folding of propagated constants need
-  // the term manager's simplification, which the second environment
-  // switches off.
   config.preprocessor.simplification = 0;
   config.preprocessor.toplevel_propagation = false;
   auto first = std::make_unique<Environment>(&config, false);
@@ -98,16 +95,21 @@ TEST_F(EnvTest, OwnAndSharedTermManagersLiveAndDieInOrder) {
   qrx::TermManager* tm = first->get_term_manager();
   EXPECT_TRUE(tm->get_simplification());
 
-  // A second environment over the first one's terms, with simplification
-  // off: the shared manager follows its setting.
+  // A second environment over the first one's terms never turns the
+  // shared makers' simplification: one that asks for it off is refused.
   qrx::Configuration quiet;
   quiet.term_simplifications = false;
   quiet.preprocessor.simplification = 0;
   quiet.preprocessor.toplevel_propagation = false;
+  EXPECT_EQ(message_of([&] { Environment refused(&quiet, tm, false); }),
+            "debug.term_simplifications=false conflicts with the shared term manager, which "
+            "simplifies terms");
+  EXPECT_TRUE(tm->get_simplification());
+  quiet.term_simplifications = true;
   auto second = std::make_unique<Environment>(&quiet, tm, false);
   EXPECT_FALSE(second->owns_term_manager());
   EXPECT_EQ(second->get_term_manager(), tm);
-  EXPECT_FALSE(tm->get_simplification());
+  EXPECT_TRUE(tm->get_simplification());
 
   // Both solve over the same terms; the shared one goes first.
   const Term_* p = boolean(*first, "p");

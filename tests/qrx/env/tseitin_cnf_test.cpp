@@ -15,7 +15,6 @@
 namespace {
 
 const char* const kQuantifiers = "The CNF conversion does not support quantifiers";
-const char* const kConstants = "The CNF conversion does not support `true' and `false'";
 
 // Writes "def L1" when a label is asked for and each clause as "(-L1 | b | a)":
 // atoms by name, connectives by the label made for them, in the order the
@@ -217,8 +216,8 @@ TEST_F(TseitinTest, ConversionTable) {
 
 } // namespace
 
-// Quantifiers anywhere, and `true'/`false' reached inside a formula, are
-// refused in both modes; the clauses emitted before stay.
+// Quantifiers anywhere are refused in both modes; the clauses emitted
+// before stay.
 TEST_F(TseitinTest, RefusedFormulas) {
   using T = TseitinTest;
   struct Refused {
@@ -246,15 +245,6 @@ TEST_F(TseitinTest, RefusedFormulas) {
        [](T& t) { return t.And(t.forall(), t.Or(t.a, t.b)); },
        kQuantifiers,
        {"(b | a)"}},
-      {"true inside",
-       [](T& t) { return t.Or(t.a, t.And(t.b, t.tm.get_true_term())); },
-       kConstants,
-       {}},
-      {"false as a conjunct",
-       [](T& t) { return t.And(t.tm.get_false_term(), t.a); },
-       kConstants,
-       {"(a)"}},
-      {"true at the top", [](T& t) { return t.tm.get_true_term(); }, kConstants, {}},
   };
   for (const Refused& k : cases) {
     for (int mode : {0, 1}) {
@@ -271,6 +261,45 @@ TEST_F(TseitinTest, RefusedFormulas) {
       if (mode == 0) {
         EXPECT_EQ(s.events, k.shortcut_before) << k.what;
       }
+    }
+  }
+}
+
+// The constants true and false, which makers that do not simplify leave in
+// formulas, are literals fixed by a unit clause, once, in both modes.
+TEST_F(TseitinTest, ConstantsAreFixedLiterals) {
+  const qrx::Term_* t = tm.get_true_term();
+  const qrx::Term_* f = tm.get_false_term();
+  const std::string tt = "(" + t->to_str() + ")", nf = "(-" + f->to_str() + ")";
+  struct Constants {
+    const char* what;
+    const qrx::Term_* formula;
+    std::vector<std::string> shortcut;
+  };
+  const std::string T = t->to_str(), F = f->to_str();
+  const std::vector<Constants> cases = {
+      {"true inside",
+       Or(a, And(b, t)),
+       {tt, "def L1", "(-L1 | " + T + ")", "(-L1 | b)", "(L1 | -" + T + " | -b)", "def L2",
+        "(L2 | -L1)", "(L2 | -a)", "(-L2 | L1 | a)", "(L2)", "(L2)"}},
+      {"false as a conjunct", And(f, a), {"(a)", nf, "(" + F + ")", "(" + F + ")"}},
+      {"true at the top", t, {tt, tt, tt}},
+      {"false in a clause",
+       Or(a, f),
+       {nf, "def L1", "(L1 | -" + F + ")", "(L1 | -a)", "(-L1 | " + F + " | a)", "(L1)", "(L1)"}},
+  };
+  // Each formula converted twice: the constant is fixed the first time only
+  // (true at the top is also the formula's own unit clause, each time).
+  for (const Constants& k : cases) {
+    for (int mode : {0, 1}) {
+      RecordingSink s{tm, {}, {}, {}};
+      qrx::TseitinCNFGenerator<RecordingSink> cnf(&tm, &s, mode);
+      cnf.convert(k.formula);
+      cnf.convert(k.formula);
+      const std::string& fixing = k.what[0] == 't' ? tt : nf;
+      EXPECT_EQ(std::count(s.events.begin(), s.events.end(), fixing) - (k.formula == t ? 2 : 0), 1)
+          << k.what << ", mode " << mode;
+      if (mode == 0) EXPECT_EQ(s.events, k.shortcut) << k.what;
     }
   }
 }

@@ -1,0 +1,54 @@
+// Random incremental sessions through the C interface against z3
+// (capi_sessions.h). The test run replays a modest seeded number; the long
+// run takes its size from the environment:
+//   QRX_SESSIONS=2000 QRX_SESSIONS_SEED=1 qrx_tests --gtest_filter='CApiSessions.*'
+// QRX_SESSIONS_ALL=1 also turns on the parts this run leaves out while
+// their faults are worked on (interpolation, the models of NRA sessions and
+// integer equalities), and QRX_SESSIONS_FREE_INPUTS=0 leaves free-input
+// propagation out; the seeds that fail are printed with their calls.
+#include "qrx/api/capi_sessions.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+long from_environment(const char* name, long fallback) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0' ? std::strtol(value, nullptr, 10) : fallback;
+}
+
+TEST(CApiSessions, AgreeWithZ3) {
+  const long count = from_environment("QRX_SESSIONS", 40);
+  const long first = from_environment("QRX_SESSIONS_SEED", 1);
+  qrx_sessions::Features features = from_environment("QRX_SESSIONS_ALL", 0) != 0
+                                        ? qrx_sessions::Features{}
+                                        : qrx_sessions::Features::settled();
+  features.free_inputs = from_environment("QRX_SESSIONS_FREE_INPUTS", 1) != 0;
+  qrx_sessions::Tally tally;
+  std::string failed;
+  for (long seed = first; seed < first + count; ++seed) {
+    const std::size_t before = tally.faults.size();
+    qrx_sessions::SeededChoices choices(static_cast<std::uint64_t>(seed));
+    qrx_sessions::run_session(choices, features, tally);
+    for (std::size_t i = before; i < tally.faults.size(); ++i) {
+      std::printf("session %ld: %s\n", seed, tally.faults[i].c_str());
+      failed += " " + std::to_string(seed);
+    }
+  }
+  std::printf("%d sessions (%d with a sibling): %d checks, %d sat, %d unsat, %d undecided "
+              "(z3 %d); %d models, %d cores, %d interpolants, %d simplifications checked; "
+              "%d collections; %zu faults\n",
+              tally.sessions, tally.sibling_sessions, tally.checks, tally.sat, tally.unsat,
+              tally.undecided, tally.oracle_undecided, tally.models_checked, tally.cores_checked,
+              tally.interpolants_checked, tally.simplifications_checked, tally.collections,
+              tally.faults.size());
+  for (const auto& [reason, n] : tally.undecided_reasons)
+    std::printf("  undecided %d: %s\n", n, reason.c_str());
+  EXPECT_TRUE(tally.faults.empty()) << "failing seeds:" << failed;
+}
+
+} // namespace
