@@ -299,7 +299,9 @@ TEST_F(TseitinTest, ConstantsAreFixedLiterals) {
       const std::string& fixing = k.what[0] == 't' ? tt : nf;
       EXPECT_EQ(std::count(s.events.begin(), s.events.end(), fixing) - (k.formula == t ? 2 : 0), 1)
           << k.what << ", mode " << mode;
-      if (mode == 0) EXPECT_EQ(s.events, k.shortcut) << k.what;
+      if (mode == 0) {
+        EXPECT_EQ(s.events, k.shortcut) << k.what;
+      }
     }
   }
 }
