@@ -2,7 +2,7 @@
 # Whole-program benchmark of building many monitors of one model: a model of
 # ten variables (0..3) and N LTL properties `G (xi < 3 -> F xj = k)`;
 # build_monitor runs once on each property at the prompt, every monitor
-# kept, and the shell's `time` command times a window of W builds (W = 10 by
+# kept, and the shell's `time` command times a window of W builds (W = 20 by
 # default) at the first build, the 100th and the N-th. Prints the mean
 # milliseconds per build of each window and the ratio of the last to the
 # first (flat near 1 when a build does not depend on how many monitors
@@ -12,7 +12,8 @@
 set -eu
 wardex=${1:?usage: monitor_many.sh WARDEX [N]}
 n=${2:-1000}
-window=${WINDOW:-10}
+window=${WINDOW:-20}
+[ "$window" -gt "$n" ] && window=$n
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -31,7 +32,7 @@ trap 'rm -rf "$work"' EXIT
 # to fit), timed by a `time` before and after.
 starts=(1)
 [ "$n" -ge $((100 + window - 1)) ] && starts+=(100)
-starts+=($((n - window + 1)))
+[ $((n - window + 1)) -gt 1 ] && starts+=($((n - window + 1)))
 {
   echo "read_model -i $work/m.smv"
   echo "go"
@@ -56,5 +57,5 @@ grep -o 'elapse: [0-9.]* seconds' "$work/out" | awk -v w="$window" -v n="$n" \
     for (i = 1; i in ms; i++) printf "%5d-%-6d %14.2f\n", s[i], s[i] + w - 1, ms[i]
     last = i - 1
     printf "%d builds and quit: %.2f s; window at %d / first: %.2f\n", n, total, s[last],
-           ms[1] > 0 ? ms[last] / ms[1] : 0
+           (ms[1] > 0 ? ms[last] / ms[1] : 0)
   }'
