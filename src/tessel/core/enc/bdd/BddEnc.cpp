@@ -1000,11 +1000,23 @@ void place_new_variables(BddEnc_ptr self, SymbLayer_ptr layer) {
   }
   VarsHandler_update_levels(self->vars_handler);
   if (!interleaved) return;
+  // The layer declaring each variable, from the committed layers rather
+  // than a search of the table's layers for each.
+  std::unordered_map<node_ptr, SymbLayer_ptr> own;
+  for (SymbLayer_ptr l : bdd_enc_committed_model_layers(self)) {
+    NodeList_ptr vars = layer_symbols(l, STT_VAR);
+    for (ListIter_ptr it = NodeList_get_first_iter(vars); !ListIter_is_end(it);
+         it = ListIter_get_next(it))
+      own.emplace(NodeList_get_elem_at(vars, it), l);
+    NodeList_destroy(vars);
+  }
   for (node_ptr v : w.handled) {
     const int index = BddEnc_get_var_index_from_name(self, v);
+    auto found = own.find(v);
     bdd_enc_reserve_block(self, dd_get_level_at_index(self->dd, index), bdd_enc_chunk_of(self, v),
                           bdd_enc_chunk_of(self, v), false,
-                          SymbTable_variable_get_layer(self->symb_table, v));
+                          found != own.end() ? found->second
+                                             : SymbTable_variable_get_layer(self->symb_table, v));
   }
   if (dd_get_reorderings(self->dd) == self->reorder_count_base)
     record_shuffled(self, all, w.handled, after_each);
