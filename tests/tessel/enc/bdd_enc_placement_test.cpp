@@ -5,7 +5,7 @@
 // after every step, over every order kind, models with Booleans before or
 // after scalars, with and without the static order's groups, and layers
 // committed at the top, the bottom or in between, removed and committed
-// again.
+// again, and layers committed one after another as monitors add them.
 #include "tessel/core/cinit/TesselCore.h"
 #include "tessel/core/compile/compileFlatten.h"
 #include "tessel/core/compile/symb_table/SymbLayer.h"
@@ -89,38 +89,13 @@ public:
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
-  // Rounds of a layer each (Booleans of each kind, a scalar and a word, by
-  // turns), at the top, the bottom or the default place; the layer of two
-  // rounds before is removed after each.
+  // Rounds of a layer each (commit_round), at the top, the bottom or the
+  // default place; the layer of two rounds before is removed after each.
   void rounds() {
     const LayerInsertPolicy places[] = {SYMB_LAYER_POS_DEFAULT, SYMB_LAYER_POS_BOTTOM,
                                         SYMB_LAYER_POS_TOP, SYMB_LAYER_POS_DEFAULT};
     for (int r = 0; r < 8; ++r) {
-      const std::string lname = "round" + std::to_string(r);
-      SymbLayer_ptr l = SymbTable_create_layer(st, lname.c_str(), places[r % 4]);
-      const std::string p = "r" + std::to_string(r) + "_";
-      SymbLayer_declare_state_var(l, name(p + "a"), SymbType_create(env, SYMB_TYPE_BOOLEAN, Nil));
-      if (r % 2 == 0) {
-        SymbLayer_declare_input_var(l, name(p + "i"), SymbType_create(env, SYMB_TYPE_BOOLEAN, Nil));
-        SymbLayer_declare_state_var(l, name(p + "b"), SymbType_create(env, SYMB_TYPE_BOOLEAN, Nil));
-      }
-      if (r % 3 != 2) {
-        node_ptr values = Nil;
-        NodeMgr_ptr nm = TesselEnv_nodes(env);
-        for (int v = 5; v >= 0; --v)
-          values = NodeMgr_find_node(nm, CONS, NodeMgr_find_node(nm, NUMBER, NODE_FROM_INT(v), Nil),
-                                     values);
-        SymbLayer_declare_state_var(l, name(p + "e"), SymbType_create(env, SYMB_TYPE_ENUM, values));
-      }
-      if (r % 4 == 1) {
-        SymbLayer_declare_state_var(l, name(p + "w"),
-                                    SymbType_create(env, SYMB_TYPE_UNSIGNED_WORD,
-                                                    NodeMgr_find_node(TesselEnv_nodes(env), NUMBER,
-                                                                      NODE_FROM_INT(3), Nil)));
-      }
-      BaseEnc_commit_layer(BASE_ENC(benc), lname.c_str());
-      BaseEnc_commit_layer(BASE_ENC(enc), lname.c_str());
-      record("commit " + lname);
+      commit_round(r, places[r % 4]);
       if (r >= 2) {
         const std::string old = "round" + std::to_string(r - 2);
         BaseEnc_remove_layer(BASE_ENC(enc), old.c_str());
@@ -131,6 +106,14 @@ public:
     }
   }
 
+  // Rounds of layers, as monitors add them, none removed: each commit after
+  // the first reshuffle is placed from what the encoder kept of the one
+  // before.
+  void chain() {
+    for (int r = 0; r < 10; ++r)
+      commit_round(r, SYMB_LAYER_POS_DEFAULT);
+  }
+
   TesselEnv_ptr env = nullptr;
   SymbTable_ptr st = nullptr;
   BoolEnc_ptr benc = nullptr;
@@ -139,6 +122,35 @@ public:
   std::vector<std::string> steps;
 
 private:
+  // Commits round r's layer: Booleans of each kind, a scalar and a word, by
+  // turns.
+  void commit_round(int r, LayerInsertPolicy place) {
+    const std::string lname = "round" + std::to_string(r);
+    SymbLayer_ptr l = SymbTable_create_layer(st, lname.c_str(), place);
+    const std::string p = "r" + std::to_string(r) + "_";
+    SymbLayer_declare_state_var(l, name(p + "a"), SymbType_create(env, SYMB_TYPE_BOOLEAN, Nil));
+    if (r % 2 == 0) {
+      SymbLayer_declare_input_var(l, name(p + "i"), SymbType_create(env, SYMB_TYPE_BOOLEAN, Nil));
+      SymbLayer_declare_state_var(l, name(p + "b"), SymbType_create(env, SYMB_TYPE_BOOLEAN, Nil));
+    }
+    if (r % 3 != 2) {
+      node_ptr values = Nil;
+      NodeMgr_ptr nm = TesselEnv_nodes(env);
+      for (int v = 5; v >= 0; --v)
+        values = NodeMgr_find_node(nm, CONS, NodeMgr_find_node(nm, NUMBER, NODE_FROM_INT(v), Nil),
+                                   values);
+      SymbLayer_declare_state_var(l, name(p + "e"), SymbType_create(env, SYMB_TYPE_ENUM, values));
+    }
+    if (r % 4 == 1) {
+      SymbLayer_declare_state_var(
+          l, name(p + "w"),
+          SymbType_create(env, SYMB_TYPE_UNSIGNED_WORD,
+                          NodeMgr_find_node(TesselEnv_nodes(env), NUMBER, NODE_FROM_INT(3), Nil)));
+    }
+    BaseEnc_commit_layer(BASE_ENC(benc), lname.c_str());
+    BaseEnc_commit_layer(BASE_ENC(enc), lname.c_str());
+    record("commit " + lname);
+  }
   node_ptr name(const std::string& s) {
     NodeMgr_ptr nm = TesselEnv_nodes(env);
     return NodeMgr_find_node(
@@ -166,23 +178,32 @@ private:
 
 class BddEncPlacementTest : public ::testing::TestWithParam<Case> {};
 
-TEST_P(BddEncPlacementTest, CommitsPlaceAsTheWholeWalkDoes) {
+// The steps of the session placed by the whole walk and placed by default.
+void expect_same_steps(const Case& c, void (Session::*steps)()) {
   std::vector<std::string> expected, actual;
   {
-    Session s(GetParam(), true);
+    Session s(c, true);
     ASSERT_TRUE(s.ok);
-    s.rounds();
+    (s.*steps)();
     expected = s.steps;
   }
   {
-    Session s(GetParam(), false);
+    Session s(c, false);
     ASSERT_TRUE(s.ok);
-    s.rounds();
+    (s.*steps)();
     actual = s.steps;
   }
   ASSERT_EQ(expected.size(), actual.size());
   for (std::size_t i = 0; i < expected.size(); ++i)
     EXPECT_EQ(expected[i], actual[i]);
+}
+
+TEST_P(BddEncPlacementTest, CommitsPlaceAsTheWholeWalkDoes) {
+  expect_same_steps(GetParam(), &Session::rounds);
+}
+
+TEST_P(BddEncPlacementTest, ChainedCommitsPlaceAsTheWholeWalkDoes) {
+  expect_same_steps(GetParam(), &Session::chain);
 }
 
 const char* const kBooleansFirst = "MODULE main\n"

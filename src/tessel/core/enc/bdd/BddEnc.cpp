@@ -386,6 +386,7 @@ int bdd_enc_reserve_block(BddEnc_ptr self, int level, int size, int chunk, bool 
 
 void bdd_enc_dissolve_blocks(BddEnc_ptr self) {
   BddEncReorderingLock lock(self);
+  self->shuffled.valid = false;
   NodeList_ptr layers = self->committed_layers;
   for (ListIter_ptr it = NodeList_get_first_iter(layers); !ListIter_is_end(it);
        it = ListIter_get_next(it)) {
@@ -435,7 +436,11 @@ void log_numbers(BddEnc_ptr self, const char* title, const std::vector<int>& val
 
 } // namespace
 
-void bdd_enc_shuffle_variables_order(BddEnc_ptr self, const std::vector<node_ptr>& names) {
+namespace {
+
+// Imposes the order of the indices on the manager (unlisted indices after,
+// in increasing order).
+void shuffle_to_indices(BddEnc_ptr self, const std::vector<int>& indices) {
   DDMgr_ptr dd = self->dd;
   const int n = dd_get_size(dd);
   const bool talk = bdd_enc_verbose_above(self, 5);
@@ -456,21 +461,14 @@ void bdd_enc_shuffle_variables_order(BddEnc_ptr self, const std::vector<node_ptr
   std::vector<bool> placed(static_cast<std::size_t>(n) + 1, false);
   perm[0] = 0;
   placed[0] = true;
-  std::unordered_set<node_ptr> listed(names.begin(), names.end());
   int pos = 1;
   auto place = [&](int index) {
     if (index <= 0 || index >= n || placed[static_cast<std::size_t>(index)] || pos >= n) return;
     perm[static_cast<std::size_t>(pos++)] = index;
     placed[static_cast<std::size_t>(index)] = true;
   };
-  for (node_ptr name : names) {
-    const int x = BddEnc_get_var_index_from_name(self, name);
-    place(x);
-    if (node_get_type(name) != NEXT && SymbTable_is_symbol_state_var(self->symb_table, name) &&
-        listed.count(NodeMgr_find_node(bdd_enc_nodes(self), NEXT, name, Nil)) == 0) {
-      place(self->current_to_next[static_cast<std::size_t>(x)]);
-    }
-  }
+  for (int index : indices)
+    place(index);
   for (int j = 1; j < n && pos < n; ++j)
     place(j);
   bool changed = false;
@@ -497,6 +495,24 @@ void bdd_enc_shuffle_variables_order(BddEnc_ptr self, const std::vector<node_ptr
     levels[static_cast<std::size_t>(j)] = dd_get_level_at_index(dd, j);
   log_numbers(self, "BddEnc:  After Level: \t", levels, width);
   Logger_log(bdd_enc_logger(self), "\n");
+}
+
+} // namespace
+
+void bdd_enc_shuffle_variables_order(BddEnc_ptr self, const std::vector<node_ptr>& names) {
+  self->shuffled.valid = false;
+  std::unordered_set<node_ptr> listed(names.begin(), names.end());
+  std::vector<int> indices;
+  indices.reserve(2 * names.size());
+  for (node_ptr name : names) {
+    const int x = BddEnc_get_var_index_from_name(self, name);
+    indices.push_back(x);
+    if (node_get_type(name) != NEXT && SymbTable_is_symbol_state_var(self->symb_table, name) &&
+        listed.count(NodeMgr_find_node(bdd_enc_nodes(self), NEXT, name, Nil)) == 0) {
+      indices.push_back(self->current_to_next[static_cast<std::size_t>(x)]);
+    }
+  }
+  shuffle_to_indices(self, indices);
 }
 
 namespace {
@@ -735,6 +751,22 @@ void update_placed(BddEnc_ptr self, std::vector<std::pair<SymbLayer_ptr, int>>&&
   p.valid = true;
 }
 
+// The groups the new variables (listed in placement order) are placed in:
+// a bit joins the previous one when both are bits of the same variable.
+void group_new_variables(const std::vector<node_ptr>& fresh,
+                         std::vector<std::vector<node_ptr>>* groups) {
+  node_ptr previous = Nil;
+  std::unordered_set<node_ptr> seen;
+  for (node_ptr v : fresh) {
+    if (!seen.insert(v).second) continue; // a bit listed with its variable and its own layer
+    if (previous == Nil || node_get_type(v) != BIT || node_get_type(previous) != BIT ||
+        car(previous) != car(v))
+      groups->emplace_back();
+    groups->back().push_back(v);
+    previous = v;
+  }
+}
+
 // The groups of the new variables of the fresh layers when they can be
 // placed without walking the committed ones: the fresh layers hold no new
 // variable, or every variable of theirs is new and outside every ordering
@@ -766,16 +798,163 @@ bool groups_of_fresh_only(BddEnc_ptr self, const std::vector<SymbLayer_ptr>& fre
   const std::pair<int, int> first(sorted ? -Enc_bit_sort_key(fresh.front()) : 0, fresh_at);
   const std::pair<int, int> last(sorted ? -p.last_key : 0, p.last_layer);
   if (p.settled > 0 && !(last < first)) return false;
-  node_ptr previous = Nil;
-  std::unordered_set<node_ptr> seen;
-  for (node_ptr v : fresh) {
-    if (!seen.insert(v).second) continue; // a bit listed with its variable and its own layer
-    if (previous == Nil || node_get_type(v) != BIT || node_get_type(previous) != BIT ||
-        car(previous) != car(v))
-      groups->emplace_back();
-    groups->back().push_back(v);
-    previous = v;
+  group_new_variables(fresh, groups);
+  return true;
+}
+
+// The indices of the levels of the variable (current and next of a state
+// variable).
+void append_levels_of(BddEnc_ptr self, node_ptr v, std::vector<int>* indices) {
+  const int index = self->name_to_index.at(v);
+  indices->push_back(index);
+  if (bdd_enc_chunk_of(self, v) == 2)
+    indices->push_back(self->current_to_next[static_cast<std::size_t>(index)]);
+}
+
+// Whether the manager's order starts with the levels kept in self->shuffled.
+bool order_starts_as_shuffled(BddEnc_ptr self) {
+  const std::vector<int>& levels = self->shuffled.levels;
+  if (static_cast<std::size_t>(dd_get_size(self->dd)) < levels.size()) return false;
+  for (std::size_t k = 0; k < levels.size(); ++k)
+    if (dd_get_index_at_level(self->dd, static_cast<int>(k)) != levels[k]) return false;
+  return true;
+}
+
+// Keeps in self->shuffled what the reshuffle to the handled variables made
+// of an interleaved order: the walk of `all` handled them, after_each[j]
+// of them once all[j] was walked (dropped for another order).
+void record_shuffled(BddEnc_ptr self, const std::vector<node_ptr>& all,
+                     const std::vector<node_ptr>& handled,
+                     const std::vector<std::size_t>& after_each) {
+  BddEnc::Shuffled& s = self->shuffled;
+  s = BddEnc::Shuffled{};
+  s.order = get_vars_order_type(opts_of(self));
+  if (s.order < VARS_ORD_INPUTS_BEFORE_BI || after_each.size() != all.size()) return;
+  s.words_whole = !opt_bdd_encoding_word_bits(opts_of(self));
+  s.groups = OrdGroups_get_size(self->ord_groups);
+  s.reorderings = dd_get_reorderings(self->dd);
+  s.levels.push_back(0);
+  std::vector<int> levels_after{0}; // levels taken by the first i handled variables
+  for (node_ptr v : handled) {
+    append_levels_of(self, v, &s.levels);
+    levels_after.push_back(static_cast<int>(s.levels.size()) - 1);
   }
+  // `all` lists the keys in decreasing order: its last variable of a key
+  // ends the walk of that key and the larger ones.
+  for (std::size_t j = 0; j < all.size(); ++j)
+    if (j + 1 == all.size() || Enc_bit_sort_key(all[j + 1]) != Enc_bit_sort_key(all[j]))
+      s.walked[Enc_bit_sort_key(all[j])] = levels_after.at(after_each[j]);
+  s.valid = order_starts_as_shuffled(self);
+}
+
+// Places the new variables of the fresh layers (the last committed ones)
+// where the reshuffle after walking every committed variable puts them,
+// when self->shuffled holds and a reshuffle is due: the order past its
+// levels is every other index in increasing order, so the new order is the
+// kept levels with the new variables of each sort key after the old ones
+// of a larger or equal key. False (nothing done) when the whole walk must
+// decide.
+bool insert_into_shuffled(BddEnc_ptr self, SymbLayer_ptr layer,
+                          const std::vector<SymbLayer_ptr>& fresh_layers,
+                          const std::vector<node_ptr>& fresh) {
+  BddEnc::Shuffled& s = self->shuffled;
+  DDMgr_ptr dd = self->dd;
+  if (!s.valid || fresh.empty() || bdd_enc_verbose_above(self, 4)) return false;
+  if (s.order != get_vars_order_type(opts_of(self)) ||
+      s.words_whole != !opt_bdd_encoding_word_bits(opts_of(self)) ||
+      OrdGroups_get_size(self->ord_groups) != s.groups)
+    return false;
+  const int reorderings = dd_get_reorderings(dd);
+  if (reorderings != s.reorderings || reorderings != self->reorder_count_base) return false;
+  for (node_ptr v : fresh) {
+    auto found = self->name_to_index.find(v);
+    if (found != self->name_to_index.end() && found->second >= 0) return false;
+    if (OrdGroups_get_var_group(self->ord_groups, v) >= 0) return false;
+  }
+  // The levels the old variables take once the walk reaches a new one of
+  // the key (those of a larger or equal key walked before it).
+  auto walked_before = [&s](int key) {
+    auto found = s.walked.lower_bound(key);
+    return found == s.walked.end() ? 0 : found->second;
+  };
+  const std::size_t h = s.levels.size();
+  // An old variable comes after the first new one.
+  if (static_cast<std::size_t>(walked_before(Enc_bit_sort_key(fresh.front()))) + 1 >= h)
+    return false;
+  // The fresh layers stand last in the committed order.
+  std::size_t after = 0;
+  bool at = false;
+  NodeList_ptr committed = self->committed_layers;
+  for (ListIter_ptr it = NodeList_get_first_iter(committed); !ListIter_is_end(it);
+       it = ListIter_get_next(it)) {
+    auto l = reinterpret_cast<SymbLayer_ptr>(NodeList_get_elem_at(committed, it));
+    if (at) {
+      if (++after >= fresh_layers.size() || fresh_layers[after] != l) return false;
+    } else if (l == layer) {
+      at = true;
+    }
+  }
+  if (!at || after + 1 != fresh_layers.size()) return false;
+  if (!order_starts_as_shuffled(self)) return false;
+  for (std::size_t k = h + 1; k < static_cast<std::size_t>(dd_get_size(dd)); ++k)
+    if (dd_get_index_at_level(dd, static_cast<int>(k)) <=
+        dd_get_index_at_level(dd, static_cast<int>(k) - 1))
+      return false;
+
+  std::vector<std::vector<node_ptr>> groups;
+  group_new_variables(fresh, &groups);
+  for (const auto& group : groups)
+    place_group(self, layer, group);
+
+  BddEncReorderingLock lock(self);
+  VarsHandler_update_levels(self->vars_handler);
+  for (SymbLayer_ptr l : fresh_layers) {
+    auto found = self->layer_groups.find(l);
+    if (found == self->layer_groups.end()) continue;
+    VarsHandler_dissolve_groups(self->vars_handler, found->second.data(),
+                                static_cast<int>(found->second.size()));
+    self->layer_groups.erase(found);
+  }
+  // The kept levels with each new variable inserted where the walk reaches
+  // it.
+  std::vector<int> order;
+  order.reserve(h + 2 * fresh.size());
+  std::size_t k = 1;
+  auto copy_kept_up_to = [&](std::size_t end) {
+    for (; k < end; ++k)
+      order.push_back(s.levels[k]);
+  };
+  for (const auto& group : groups) {
+    for (node_ptr v : group) {
+      copy_kept_up_to(1 + static_cast<std::size_t>(walked_before(Enc_bit_sort_key(v))));
+      append_levels_of(self, v, &order);
+    }
+  }
+  copy_kept_up_to(h);
+  shuffle_to_indices(self, order);
+  VarsHandler_update_levels(self->vars_handler);
+  for (const auto& group : groups) {
+    for (node_ptr v : group) {
+      SymbLayer_ptr own = nullptr;
+      for (SymbLayer_ptr l : fresh_layers)
+        if (SymbLayer_is_symbol_in_layer(l, v)) own = l;
+      if (own == nullptr) own = SymbTable_variable_get_layer(self->symb_table, v);
+      const int chunk = bdd_enc_chunk_of(self, v);
+      bdd_enc_reserve_block(self, dd_get_level_at_index(dd, self->name_to_index.at(v)), chunk,
+                            chunk, false, own);
+    }
+  }
+  // Each key walked now ends past the new variables of its key and larger.
+  for (const auto& group : groups)
+    for (node_ptr v : group)
+      s.walked.emplace(Enc_bit_sort_key(v), walked_before(Enc_bit_sort_key(v)));
+  for (const auto& group : groups)
+    for (node_ptr v : group)
+      for (auto e = s.walked.begin(); e != s.walked.end() && e->first <= Enc_bit_sort_key(v); ++e)
+        e->second += bdd_enc_chunk_of(self, v);
+  s.levels.assign(1, 0);
+  s.levels.insert(s.levels.end(), order.begin(), order.end());
+  s.valid = order_starts_as_shuffled(self);
   return true;
 }
 
@@ -784,11 +963,14 @@ void place_new_variables(BddEnc_ptr self, SymbLayer_ptr layer) {
   bool interleaved = false;
   const std::vector<node_ptr> fresh = BddEnc_bool_vars_of_layers(self, fresh_layers, &interleaved);
   std::vector<std::vector<node_ptr>> local;
+  if (!self->whole_walk_only && insert_into_shuffled(self, layer, fresh_layers, fresh)) return;
   if (!self->whole_walk_only && groups_of_fresh_only(self, fresh_layers, fresh, &local)) {
+    if (!local.empty()) self->shuffled.valid = false;
     for (const auto& group : local)
       place_group(self, layer, group);
     return;
   }
+  self->shuffled.valid = false;
   std::vector<node_ptr> all =
       BddEnc_bool_vars_of_layers(self, bdd_enc_committed_model_layers(self), &interleaved);
   std::unordered_set<node_ptr> is_new;
@@ -796,7 +978,8 @@ void place_new_variables(BddEnc_ptr self, SymbLayer_ptr layer) {
     auto found = self->name_to_index.find(v);
     if (found == self->name_to_index.end() || found->second < 0) is_new.insert(v);
   }
-  const PlacementWalk w = walk_placement(self, all, is_new, nullptr);
+  std::vector<std::size_t> after_each;
+  const PlacementWalk w = walk_placement(self, all, is_new, &after_each);
 
   for (const auto& group : w.local)
     place_group(self, layer, group);
@@ -817,12 +1000,26 @@ void place_new_variables(BddEnc_ptr self, SymbLayer_ptr layer) {
   }
   VarsHandler_update_levels(self->vars_handler);
   if (!interleaved) return;
+  // The layer declaring each variable, from the committed layers rather
+  // than a search of the table's layers for each.
+  std::unordered_map<node_ptr, SymbLayer_ptr> own;
+  for (SymbLayer_ptr l : bdd_enc_committed_model_layers(self)) {
+    NodeList_ptr vars = layer_symbols(l, STT_VAR);
+    for (ListIter_ptr it = NodeList_get_first_iter(vars); !ListIter_is_end(it);
+         it = ListIter_get_next(it))
+      own.emplace(NodeList_get_elem_at(vars, it), l);
+    NodeList_destroy(vars);
+  }
   for (node_ptr v : w.handled) {
     const int index = BddEnc_get_var_index_from_name(self, v);
+    auto found = own.find(v);
     bdd_enc_reserve_block(self, dd_get_level_at_index(self->dd, index), bdd_enc_chunk_of(self, v),
                           bdd_enc_chunk_of(self, v), false,
-                          SymbTable_variable_get_layer(self->symb_table, v));
+                          found != own.end() ? found->second
+                                             : SymbTable_variable_get_layer(self->symb_table, v));
   }
+  if (dd_get_reorderings(self->dd) == self->reorder_count_base)
+    record_shuffled(self, all, w.handled, after_each);
 }
 
 } // namespace
@@ -980,6 +1177,7 @@ void BddEnc::remove_layer(const char* layer_name) {
     for (const auto& kept : placed.layers)
       if (kept.first == l) placed.valid = false;
   }
+  shuffled.valid = false;
   if (bdd_enc_verbose_above(this, 4)) Logger_dec_indent_size(log);
   // The diagrams searched for failure leaves are let go with the layer: the
   // ones over its variables would hold nodes on indices the next layer

@@ -27,6 +27,7 @@
 #include "tessel/core/enc/bool/BoolEnc.h"
 
 #include <cstddef>
+#include <map>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -85,6 +86,27 @@ public:
     int last_layer = 0;
   };
   Placed placed;
+  // What a commit of new variables into an interleaved order needs to
+  // place them where a reshuffle puts them without walking the committed
+  // variables: valid after a reshuffle that made the order the committed
+  // variables as the placement walk handles them (each state variable's
+  // next right below it) followed by every other index in increasing
+  // order, each committed variable in a block of its own. `levels` holds
+  // the indices of levels 0.. of that first part; `walked` maps each sort
+  // key to the levels of the variables handled once the walk has passed
+  // every variable of that key or a larger one. Dropped by a removal, a
+  // commit placed otherwise, a reordering and any other reshuffle or
+  // dissolution.
+  struct Shuffled {
+    bool valid = false;
+    int order = -1;
+    bool words_whole = false;
+    int groups = 0;
+    int reorderings = 0;
+    std::vector<int> levels;
+    std::map<int, int> walked;
+  };
+  Shuffled shuffled;
   // Places every commit by walking all the committed variables (tests
   // compare the two ways).
   bool whole_walk_only = false;

@@ -24,8 +24,11 @@ inline NodeMgr_ptr bdd_enc_nodes(const BddEnc* self) {
 }
 
 // Commits the layer declaring the symbol (the variable of a NEXT node) when
-// it is not committed to the encoder yet.
+// it is not committed to the encoder yet. An encoded name's layer is
+// committed: it is answered without looking for its layer.
 inline void bdd_enc_commit_lazily(BddEnc_ptr self, node_ptr name) {
+  auto encoded = self->name_to_index.find(name);
+  if (encoded != self->name_to_index.end() && encoded->second >= 0) return;
   node_ptr symbol = node_get_type(name) == NEXT ? car(name) : name;
   SymbLayer_ptr layer = SymbTable_symbol_get_layer(self->symb_table, symbol);
   if (layer == nullptr) return;
