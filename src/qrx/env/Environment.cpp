@@ -280,6 +280,7 @@ void Environment::init() {
   unsat_group_ = -1;
   last_result_ = -1;
   interrupted_ = false;
+  out_of_step_ = false;
   asserted_count_ = 0;
   interpolation_proof_ = nullptr;
   if (lemma_itp_cache_ != nullptr) lemma_itp_cache_->clear();
@@ -578,7 +579,10 @@ void Environment::end_failed_check() {
     // assertions with the engine: the next call rebuilds the solver over
     // the whole stack. After a failure inside its search the engine stays
     // as it was.
-    if (!search_started_) set_interrupted();
+    if (!search_started_) {
+      set_interrupted();
+      out_of_step_ = true;
+    }
   }
 }
 
@@ -701,10 +705,10 @@ void Environment::push_backtrack_point() {
 void Environment::pop_backtrack_point() {
   if (api_tracer_ != nullptr) api_tracer_->trace_pop_backtrack_point();
   if (num_backtrack_points() == 0) throw error("no backtrack points to pop");
-  // After a check that stopped half-way the engine's points need not match
-  // the stack's: the solver is rebuilt (nothing asserted yet) and only the
-  // stack is popped.
-  if (interrupted_) reset_after_interrupted();
+  // After a check that failed before its search the engine's points need
+  // not match the stack's: the solver is rebuilt (nothing asserted yet) and
+  // only the stack is popped. An engine a search stopped pops its own.
+  if (interrupted_ && out_of_step_) reset_after_interrupted();
   while (assertion_stack_.size() > asserted_count_) {
     const bool mark = assertion_stack_.back() == nullptr;
     assertion_stack_.pop_back();
@@ -810,6 +814,7 @@ void Environment::reset_assertions() {
 
 void Environment::reset_after_interrupted() {
   interrupted_ = false;
+  out_of_step_ = false;
   AssertionStack stack = std::move(assertion_stack_);
   std::vector<std::int32_t> groups = std::move(group_list_);
   group_list_.clear();

@@ -613,6 +613,9 @@ private:
   // cache of its lemmas' interpolants.
   void drop_interpolation_proof();
   bool interrupted_ = false;
+  // A check failed before its search: the engine may hold part of the
+  // pending assertions, so a pop rebuilds it first.
+  bool out_of_step_ = false;
   bool theory_model_wanted_ = true; // for check_with_assumptions
   // The engine's assumptions of the running check_with_assumptions, kept
   // from one check to the next for their storage.
