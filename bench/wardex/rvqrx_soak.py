@@ -11,6 +11,9 @@ heartbeat is timed on its own. Cases:
 - counter: `VAR n, x : integer; INIT n = 0; TRANS next(n) = n + 1;
   G (x >= 0)`, observed `n = i & x = i mod 7`: a new value at every step;
 - counter-partial: the same model observed `n = i` only;
+- undecided: `G (b -> F !b)` beside a counter that never repeats a state,
+  observed `c = i` with b alternating (`unknown` at every heartbeat): the
+  proofs the sides retry at spaced heartbeats;
 - real-bool: `x : real`, `b : boolean`, `next(b) = u` (an input),
   `next(x) = x + (b ? 1 : 2)`, `G (b -> F !b)`, observed `x = 2i` only
   (b never observed), at a tenth of HEARTBEATS;
@@ -37,6 +40,12 @@ INIT n = 0;
 TRANS next(n) = n + 1;
 LTLSPEC NAME p := G (x >= 0)
 """
+UNDECIDED = """MODULE main
+VAR c : integer; b : boolean;
+INIT c = 0;
+TRANS next(c) = c + 1;
+LTLSPEC NAME p := G (b -> F !b)
+"""
 REAL_BOOL = """MODULE main
 VAR x : real; b : boolean;
 IVAR u : boolean;
@@ -59,6 +68,7 @@ CASES = {
     "counter": (COUNTER, 1, lambda i: "n = %d & x = %d" % (i, i % 7)),
     "counter-partial": (COUNTER, 1, lambda i: "n = %d" % i),
     "real-bool": (REAL_BOOL, 10, lambda i: "x = %d" % (2 * i)),
+    "undecided": (UNDECIDED, 1, lambda i: "c = %d & %s" % (i, "b" if i % 2 == 0 else "!b")),
     "tank": (TANK, 10, lambda i: "level = 10"),
 }
 VERDICTS = ("true", "false", "unknown", "error")
