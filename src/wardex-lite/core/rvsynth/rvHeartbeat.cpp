@@ -254,31 +254,6 @@ void remember_observation(RV_monitor_ptr self, BddEnc_ptr enc, const std::string
   last.parameter_changes = SymbTable_get_parameter_changes(st);
 }
 
-// The error stream goes to a sink while the object lives.
-class QuietErrors {
-public:
-  explicit QuietErrors(StreamMgr_ptr streams) : streams_(streams) {
-    sink_ = std::fopen("/dev/null", "w");
-    if (sink_ == nullptr) return;
-    StreamMgr_flush_streams(streams_);
-    saved_ = StreamMgr_reset_error_stream(streams_);
-    StreamMgr_set_error_stream(streams_, sink_);
-  }
-  ~QuietErrors() {
-    if (sink_ == nullptr) return;
-    StreamMgr_reset_error_stream(streams_);
-    std::fclose(sink_);
-    StreamMgr_set_error_stream(streams_, saved_);
-  }
-  QuietErrors(const QuietErrors&) = delete;
-  QuietErrors& operator=(const QuietErrors&) = delete;
-
-private:
-  StreamMgr_ptr streams_;
-  FILE* saved_ = nullptr;
-  FILE* sink_ = nullptr;
-};
-
 // The observation as a BDD of constraints over the model's variables, or
 // null after the compiler's message: a text through the booleanizer when
 // one is active, then the simulation package's constraint parser (inputs
@@ -311,7 +286,7 @@ bdd_ptr compile_observation(RV_monitor_ptr self, const RV_Observation& o) {
   // and checked again, for its reasons as data.
   RV_observation_start(env, enc);
   {
-    const QuietErrors quiet(TesselEnv_streams(env));
+    const RV_MutedStream quiet(TesselEnv_streams(env), true);
     observation = RV_constraint_bdd(env, text.c_str());
   }
   Compile_Diagnostics reasons;

@@ -67,29 +67,6 @@ void print_out(TesselEnv_ptr env, const char* fmt, node_ptr n) {
   StreamMgr_nprint_output(TesselEnv_streams(env), TesselEnv_wff_printer(env), fmt, n);
 }
 
-// Lends the stream manager a sink in place of its error stream (errors) or
-// its output stream, and returns it, the stream it replaced in saved; null
-// when no sink could be opened. unmute_stream gives the stream back.
-FILE* mute_stream(StreamMgr_ptr streams, bool errors, FILE** saved) {
-  FILE* sink = std::fopen("/dev/null", "w");
-  if (sink == nullptr) return nullptr;
-  StreamMgr_flush_streams(streams);
-  *saved = errors ? StreamMgr_reset_error_stream(streams) : StreamMgr_reset_output_stream(streams);
-  (errors ? StreamMgr_set_error_stream : StreamMgr_set_output_stream)(streams, sink);
-  return sink;
-}
-
-void unmute_stream(StreamMgr_ptr streams, bool errors, FILE* sink, FILE* saved) {
-  if (sink == nullptr) return;
-  if (errors) {
-    StreamMgr_reset_error_stream(streams);
-  } else {
-    StreamMgr_reset_output_stream(streams);
-  }
-  std::fclose(sink);
-  (errors ? StreamMgr_set_error_stream : StreamMgr_set_output_stream)(streams, saved);
-}
-
 void commit_once(BaseEnc_ptr enc, const char* layer) {
   if (!BaseEnc_layer_occurs(enc, layer)) BaseEnc_commit_layer(enc, layer);
 }
@@ -385,24 +362,6 @@ node_ptr substitute(ExprMgr_ptr em, NodeMgr_ptr nodes, node_ptr e,
   return result(e);
 }
 
-// Below verbose level 3 the solver's reason for an elimination it could not
-// make is no message for the user (the fold recovers from it): the error
-// stream writes into a sink while the object lives.
-class QuietElimination {
-public:
-  explicit QuietElimination(TesselEnv_ptr env) : streams_(TesselEnv_streams(env)) {
-    if (!verbose_gt(env, 2)) sink_ = mute_stream(streams_, true, &saved_);
-  }
-  ~QuietElimination() { unmute_stream(streams_, true, sink_, saved_); }
-  QuietElimination(const QuietElimination&) = delete;
-  QuietElimination& operator=(const QuietElimination&) = delete;
-
-private:
-  StreamMgr_ptr streams_;
-  FILE* saved_ = nullptr;
-  FILE* sink_ = nullptr;
-};
-
 // ∃ vars. e by the solver's elimination. Quiet: Nil when the solver could
 // not make it; else its failure is reported as an error.
 node_ptr eliminate(QrxRV_monitor_ptr self, node_ptr vars, node_ptr e, bool quiet = true) {
@@ -413,7 +372,10 @@ node_ptr eliminate(QrxRV_monitor_ptr self, node_ptr vars, node_ptr e, bool quiet
   opts.engine = QE_QRX_LW;
   if (!quiet) return Qe_Qrx_quantifier_elimination_extended(opts, env, self->enc, q);
   node_ptr r = Nil;
-  const QuietElimination silence(env);
+  // Below verbose level 3 the solver's reason for an elimination it could not
+  // make is no message for the user (the fold recovers from it): the error
+  // stream writes into a sink meanwhile.
+  const RV_MutedStream silence(TesselEnv_streams(env), true, !verbose_gt(env, 2));
   const int failed = ErrorMgr_protect(TesselEnv_errors(env), [&] {
     r = Qe_Qrx_quantifier_elimination_extended(opts, env, self->enc, q);
   });
@@ -1365,13 +1327,7 @@ bool create_sides(QrxRV_monitor_ptr self) {
 } // namespace
 
 QrxRV_quiet_engine_output::QrxRV_quiet_engine_output(TesselEnv_ptr env)
-    : streams_(TesselEnv_streams(env)) {
-  if (!verbose_gt(env, 1)) sink_ = mute_stream(streams_, false, &saved_);
-}
-
-QrxRV_quiet_engine_output::~QrxRV_quiet_engine_output() {
-  unmute_stream(streams_, false, sink_, saved_);
-}
+    : muted_(TesselEnv_streams(env), false, !verbose_gt(env, 1)) {}
 
 QrxRV_monitor_ptr QrxRV_lookup_monitor(TesselEnv_ptr env, int prop_index) {
   RV_monitor_ptr m = RV_lookup_monitor(env, prop_index);

@@ -64,6 +64,7 @@
 #include "caldra/core/ic3/ic3_smt.h"
 #include "caldra/core/quorix/enc/QrxEnc.h"
 #include "qrx/ic3/api/qrxic3.h"
+#include "wardex-lite/core/rvsynth/rvGuarded.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -146,14 +147,9 @@ typedef QrxRV_nonemptiness* QrxRV_nonemptiness_ptr;
 class QrxRV_quiet_engine_output {
 public:
   explicit QrxRV_quiet_engine_output(TesselEnv_ptr env);
-  ~QrxRV_quiet_engine_output();
-  QrxRV_quiet_engine_output(const QrxRV_quiet_engine_output&) = delete;
-  QrxRV_quiet_engine_output& operator=(const QrxRV_quiet_engine_output&) = delete;
 
 private:
-  StreamMgr_ptr streams_;
-  FILE* saved_ = nullptr;
-  FILE* sink_ = nullptr;
+  RV_MutedStream muted_;
 };
 
 class QrxRV_monitor : public RV_monitor {
