@@ -79,7 +79,12 @@ For an SMT monitor, `build_monitor -x -k length` bounds each side's search
 for a run that agrees with the observations (up to the larger of `length`
 and 3 steps; 4 with the default 0) and folds the observations into a
 formula past twice `length` of them (every 8 with 0); `-b` bounds the time
-of one heartbeat.
+of one heartbeat. The option `qrx_rv_proof_budget` bounds the time the
+proofs of one heartbeat take, both sides together: `auto` (the default) is
+3 % of the heartbeat's budget (300 ms at the default `-b`), a number is
+milliseconds, and 0 tries no proof (`set qrx_rv_proof_budget 200`). A proof
+the budget stops leaves the verdict `unknown` and is tried again at a later
+heartbeat.
 """
 
 

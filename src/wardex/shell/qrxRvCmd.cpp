@@ -248,6 +248,7 @@ RV_smt_monitor_settings qrx_rv_codegen_settings(RV_monitor_ptr monitor) {
 
 void QrxRV_init_cmd(TesselEnv_ptr env) {
   MonitorServer_init_cmd(env);
+  QrxRV_init_opts(env);
   static constexpr Cmd_CommandRow commands[] = {
       {.name = "go_monitor", .fp = CommandGoMonitor, .texts = &GO_MONITOR_TEXTS},
   };
@@ -266,6 +267,7 @@ void QrxRV_init_cmd(TesselEnv_ptr env) {
 
 bool QrxRV_quit_cmd(TesselEnv_ptr env) {
   MonitorServer_quit_cmd(env);
+  QrxRV_quit_opts(env);
   remove_full_helps(env);
   register_future_verify_property(nullptr);
   register_future_build_monitor_from_prop(nullptr);

@@ -33,10 +33,12 @@
 #include "tessel/core/set/Set.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/Logger.h"
+#include "tessel/core/utils/OptsHandler.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/UStringMgr.h"
+#include "tessel/core/utils/utils.h"
 #include "wardex-lite/core/rvsynth/rvGuarded.h"
 #include "tessel/core/node/printers/MasterPrinter.h"
 #include "wardex/core/rvqrx/rvQrxBelief.h"
@@ -47,6 +49,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -825,10 +828,20 @@ constexpr int kProofFrames = 16;
 // no fair run exists, before it tries at exponentially spaced steps only.
 constexpr std::uint64_t kEagerProofs = 4;
 
-// Steps the side with the observation.
+// What is left of a heartbeat's proof budget (QrxRV_proof_budget), which
+// the sides' proofs that no fair run exists share, and the most the next
+// one may take of it.
+struct ProofTime {
+  std::chrono::steady_clock::duration left;
+  std::chrono::steady_clock::duration most;
+};
+
+// Steps the side with the observation; its proof that no fair run exists,
+// when one is tried, takes at most `proofs.most`, from `proofs.left`.
 SideAnswer nonemptiness_step(QrxRV_monitor_ptr self, QrxRV_nonemptiness_ptr side, SexpFsm_ptr fsm,
                              node_ptr vars, node_ptr obs,
-                             std::chrono::steady_clock::time_point prefix_deadline) {
+                             std::chrono::steady_clock::time_point prefix_deadline,
+                             ProofTime& proofs) {
   TesselEnv_ptr env = self->environment;
   StreamMgr_ptr streams = TesselEnv_streams(env);
   if (side->broken || side->run.engine == nullptr) {
@@ -906,7 +919,7 @@ SideAnswer nonemptiness_step(QrxRV_monitor_ptr self, QrxRV_nonemptiness_ptr side
     release_engine(env, side);
     if (side->belief == side->unproved) {
       side->broken = true;
-      return side->unproved_in_time ? SideAnswer::nonempty : SideAnswer::undecided;
+      return SideAnswer::nonempty;
     }
   }
   // A side whose runs never loop stays undecided at every step: its proofs
@@ -922,8 +935,9 @@ SideAnswer nonemptiness_step(QrxRV_monitor_ptr self, QrxRV_nonemptiness_ptr side
     return SideAnswer::undecided;
   }
   side->next_proof = side->undecided < kEagerProofs ? side->undecided + 1 : 2 * side->undecided;
-  if (QrxEnc_deadline_passed(side->enc)) {
-    // No time is left for the run: the next step starts from the belief.
+  if (QrxEnc_deadline_passed(side->enc) || proofs.most <= proofs.most.zero()) {
+    // No time is left for the run: the next step starts from the belief,
+    // and the proof is tried again at the side's next spaced step.
     side->broken = true;
     return SideAnswer::undecided;
   }
@@ -936,6 +950,12 @@ SideAnswer nonemptiness_step(QrxRV_monitor_ptr self, QrxRV_nonemptiness_ptr side
   Ic3SmtLtlEngine run;
   bool set_up = false;
   Prop_Status ipa_status = Prop_Unchecked;
+  // The run stops at the slice's deadline or at the end of its share of the
+  // heartbeat's proof budget, whichever comes first; the slice's deadline
+  // is the engine's again after it.
+  const auto proof_start = std::chrono::steady_clock::now();
+  const auto slice_end = side->enc->deadline;
+  QrxEnc_set_deadline(side->enc, std::min(slice_end, proof_start + proofs.most));
   const bool ipa_ended = side_run(
       env, side,
       [&] {
@@ -950,17 +970,21 @@ SideAnswer nonemptiness_step(QrxRV_monitor_ptr self, QrxRV_nonemptiness_ptr side
         Prop_destroy(p);
       });
   if (verbose_gt(env, 1)) StreamMgr_print_output(streams, "-- done calling full IC3-IPA solver\n");
+  proofs.left -= std::chrono::steady_clock::now() - proof_start;
   // Only a proof that no fair run exists empties the side; an undecided,
   // failed or impossible run keeps it alive, and one the budget stopped
   // leaves the heartbeat undecided.
+  const bool out_of_time =
+      ipa_ended && ipa_status != Prop_True && QrxEnc_deadline_passed(side->enc);
+  QrxEnc_set_deadline(side->enc, slice_end);
   if (!ipa_ended) return SideAnswer::undecided;
-  const bool out_of_time = ipa_status != Prop_True && QrxEnc_deadline_passed(side->enc);
   if (folded) {
     restart_side(env, side, fsm);
   } else {
+    // A run that ended in its time gave its answer for this belief; one the
+    // budget stopped is tried again at a later step.
     side->broken = true;
-    side->unproved = ipa_status != Prop_True ? side->belief : Nil;
-    side->unproved_in_time = !out_of_time;
+    side->unproved = ipa_status != Prop_True && !out_of_time ? side->belief : Nil;
   }
   if (out_of_time) return SideAnswer::undecided;
   return ipa_status != Prop_True ? SideAnswer::nonempty : SideAnswer::empty;
@@ -1373,7 +1397,7 @@ namespace {
 // is cleared however the step ends.
 SideAnswer timed_step(QrxRV_monitor_ptr self, QrxRV_nonemptiness_ptr side, SexpFsm_ptr fsm,
                       node_ptr vars, node_ptr obs, std::chrono::steady_clock::time_point deadline,
-                      std::chrono::milliseconds slice) {
+                      std::chrono::milliseconds slice, ProofTime& proofs) {
   struct Clear {
     QrxRV_nonemptiness_ptr side;
     ~Clear() {
@@ -1382,7 +1406,7 @@ SideAnswer timed_step(QrxRV_monitor_ptr self, QrxRV_nonemptiness_ptr side, SexpF
   } clear{side};
   QrxEnc_set_deadline(side->enc, std::min(deadline, std::chrono::steady_clock::now() + slice));
   side->interrupted = false;
-  return nonemptiness_step(self, side, fsm, vars, obs, deadline);
+  return nonemptiness_step(self, side, fsm, vars, obs, deadline, proofs);
 }
 
 // The part of a heartbeat's budget each side's engine may spend on the
@@ -1427,16 +1451,23 @@ int QrxRV_heartbeat_internal(QrxRV_monitor_ptr self, node_ptr observation) {
   const std::chrono::milliseconds budget(QrxRV_effective_budget(self));
   const std::chrono::milliseconds slice =
       std::min(budget / 2, std::max(kMinSlice, budget / kSliceDivisor));
+  // The proofs that no fair run exists share the proof budget: the positive
+  // side's takes at most half of it while the negative side may try one
+  // too, the negative side's what is left.
+  const std::chrono::milliseconds proof_budget(QrxRV_proof_budget(self));
+  ProofTime proofs{proof_budget, self->side_neg_alive ? proof_budget / 2 : proof_budget};
   const SideAnswer p = self->side_pos_alive
                            ? timed_step(self, self->side_pos, self->fsm_pos_sexp, self->vars_pos,
-                                        observation, start + budget, slice)
+                                        observation, start + budget, slice, proofs)
                            : SideAnswer::empty;
   // After an interrupt the other side only takes the observation.
   const bool interrupted = self->side_pos_alive && self->side_pos->interrupted;
-  const SideAnswer n = self->side_neg_alive
-                           ? timed_step(self, self->side_neg, self->fsm_neg_sexp, self->vars_neg,
-                                        observation, interrupted ? start : start + budget, slice)
-                           : SideAnswer::empty;
+  proofs.most = proofs.left;
+  const SideAnswer n =
+      self->side_neg_alive
+          ? timed_step(self, self->side_neg, self->fsm_neg_sexp, self->vars_neg, observation,
+                       interrupted ? start : start + budget, slice, proofs)
+          : SideAnswer::empty;
   // Only a proof empties a side: one whose engine found no answer in time
   // stays alive, and the verdict is what the proofs so far give.
   const bool pos = p != SideAnswer::empty, neg = n != SideAnswer::empty;
@@ -1772,4 +1803,52 @@ void QrxRV_set_engine_setup(TesselEnv_ptr env, QrxRV_engine_setup_fn fn) {
   if (TesselEnv_has_value(env, ENGINE_SETUP_KEY))
     delete static_cast<EngineSetupChoice*>(TesselEnv_remove_value(env, ENGINE_SETUP_KEY));
   if (fn != nullptr) TesselEnv_set_value(env, ENGINE_SETUP_KEY, new EngineSetupChoice{fn});
+}
+
+namespace {
+
+// The option's value: the milliseconds, or -1 for "auto"; nullopt for what
+// is neither.
+std::optional<int> proof_budget_of_text(const char* value) {
+  if (value != nullptr && std::string(value) == "auto") return -1;
+  const std::optional<int> ms = OptsHandler_int_of_text(value);
+  if (!ms.has_value() || *ms < 0 || value == nullptr || *value == '\0') return std::nullopt;
+  return ms;
+}
+
+bool check_proof_budget(OptsHandler_ptr, const char* value, void* env) {
+  if (proof_budget_of_text(value).has_value()) return true;
+  StreamMgr_print_error(TesselEnv_streams(static_cast<TesselEnv_ptr>(env)),
+                        "The proof budget is \"auto\" or a number of milliseconds, 0 or more.\n");
+  return false;
+}
+
+void* get_proof_budget(OptsHandler_ptr, const char* value, void*) {
+  const std::optional<int> ms = proof_budget_of_text(value);
+  return ms.has_value() ? reinterpret_cast<void*>(static_cast<std::intptr_t>(*ms))
+                        : OPTS_VALUE_ERROR;
+}
+
+} // namespace
+
+void QrxRV_init_opts(TesselEnv_ptr env) {
+  OptsHandler_ptr opts = TesselEnv_options(env);
+  if (OptsHandler_is_option_registered(opts, QRXRV_PROOF_BUDGET_OPT)) return;
+  OptsHandler_register_option(opts, QRXRV_PROOF_BUDGET_OPT, "auto", check_proof_budget,
+                              get_proof_budget, true, GENERIC_OPTION, env);
+}
+
+void QrxRV_quit_opts(TesselEnv_ptr env) {
+  OptsHandler_unregister_option(TesselEnv_options(env), QRXRV_PROOF_BUDGET_OPT);
+}
+
+int QrxRV_proof_budget(QrxRV_monitor_ptr self) {
+  OptsHandler_ptr opts = TesselEnv_options(self->environment);
+  if (OptsHandler_is_option_registered(opts, QRXRV_PROOF_BUDGET_OPT)) {
+    void* value = OptsHandler_get_option_value(opts, QRXRV_PROOF_BUDGET_OPT);
+    const auto ms = static_cast<int>(reinterpret_cast<std::intptr_t>(value));
+    if (value != OPTS_VALUE_ERROR && ms >= 0) return ms;
+  }
+  return static_cast<int>(static_cast<long long>(QrxRV_effective_budget(self)) *
+                          QRXRV_PROOF_BUDGET_PERCENT / 100);
 }

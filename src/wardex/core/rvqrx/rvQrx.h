@@ -26,10 +26,14 @@
 // that no fair run exists empties the side (an inductive invariant, as for
 // G (x >= 0) on a counter). Neither of these changes a verdict by what it
 // does not find: a side they leave undecided stays alive. They run in a
-// slice of the budget (a tenth, at least 20 ms, and at most 16 IC3 frames for a proof), and the IC3
-// runs of a side that stays undecided are tried at its first four undecided heartbeats, then at the
-// 8th, 16th, ...: a side whose runs never loop costs little at most heartbeats and never starves
-// the other.
+// slice of the budget (a tenth, at least 20 ms), a proof at most 16 IC3
+// frames and within the heartbeat's proof budget (the option
+// qrx_rv_proof_budget, by default 3 % of the budget, shared by both sides:
+// the positive side's proof takes at most half of it). The IC3 runs of a side that stays
+// undecided are tried at its first four undecided heartbeats, then at the
+// 8th, 16th, ...; a proof the budget stopped is tried again there. So a
+// side whose runs never loop costs little at most heartbeats and never
+// starves the other, and the heartbeats that try proofs stay short.
 //
 // An observation at step k is the state at k and the inputs of the
 // transition from k to k + 1.
@@ -78,6 +82,12 @@
 #define QRXRV_MIN_LASSO_BOUND 3
 // The environment's key of the monitor server's cap on the budget.
 #define QRXRV_BUDGET_CAP_KEY "qrx_rv_budget_cap"
+// The option of the time, in milliseconds, that the sides' proofs that no
+// fair run exists may take together in one heartbeat (0: none is tried), or
+// "auto" (the default): QRXRV_PROOF_BUDGET_PERCENT of the heartbeat's
+// budget, 300 ms at the default one.
+#define QRXRV_PROOF_BUDGET_OPT "qrx_rv_proof_budget"
+#define QRXRV_PROOF_BUDGET_PERCENT 3
 
 class SexpFsm;
 typedef SexpFsm* SexpFsm_ptr;
@@ -94,11 +104,10 @@ struct QrxRV_nonemptiness {
   // one transition past them) while no observation followed; Nil when the
   // side folded none.
   node_ptr observed = Nil;
-  // The belief from which the side's IC3-IPA run after a failed fold gave
-  // no proof that no fair run exists (Nil when none did), and whether that
-  // run ended within its budget.
+  // The belief from which the side's IC3-IPA run after a failed fold ended
+  // in its time without a proof that no fair run exists (Nil when none
+  // did).
   node_ptr unproved = Nil;
-  bool unproved_in_time = false;
   FlatHierarchy_ptr hierarchy = nullptr; // owned; its initial formula is the belief
   Prop_ptr property = nullptr;           // owned: LTL FALSE over the side's machine
   Ic3Qrxic3Opts options{};
@@ -275,6 +284,10 @@ std::size_t QrxRV_release_nodes(TesselEnv_ptr env);
 // every heartbeat that left a transient node).
 void QrxRV_set_release_nodes(TesselEnv_ptr env, std::size_t nodes);
 
+// Registers (and unregisters) the SMT monitors' options.
+void QrxRV_init_opts(TesselEnv_ptr env);
+void QrxRV_quit_opts(TesselEnv_ptr env);
+
 // Caps the time budget of every SMT monitor's heartbeat at ms milliseconds
 // (0 removes the cap): the monitor server's budget per request.
 void QrxRV_set_budget_cap(TesselEnv_ptr env, int ms);
@@ -283,6 +296,10 @@ void QrxRV_set_budget_cap(TesselEnv_ptr env, int ms);
 void QrxRV_set_max_depth(QrxRV_monitor_ptr self, unsigned max_depth);
 // The budget of the monitor's next heartbeat: its own, under the cap.
 int QrxRV_effective_budget(QrxRV_monitor_ptr self);
+// The proof budget of the monitor's next heartbeat in milliseconds: the
+// option's, or the share of the effective budget while it is "auto" or not
+// registered.
+int QrxRV_proof_budget(QrxRV_monitor_ptr self);
 
 // Test seam: replaces, for the SMT monitors of this environment, the
 // engine set-up of the sides and of their IC3-IPA runs (null restores
