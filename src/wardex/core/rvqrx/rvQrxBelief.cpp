@@ -1,6 +1,6 @@
 // State estimation over SMT monitors (rvQrxBelief.h). The current belief is
 // the positive side's belief advanced as the heartbeat's fold advances it
-// (rvQrx.cpp): the first pending observation constrains the belief itself,
+// (rvQrxFold.cpp): the first pending observation constrains the belief itself,
 // each later one the forward image, computed by solver-based quantifier
 // elimination in the monitor's encoder. The listing
 // enumerates models of the belief in an encoding of its own, each new model

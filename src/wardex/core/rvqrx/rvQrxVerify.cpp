@@ -1,6 +1,6 @@
 // Verification of stored traces with SMT monitors: the three engines of
 // verify_property -x (rvQrxVerify.h). The optimized engine advances the
-// sides' beliefs with qrx_rv_forward_image (rvQrx.cpp) and decides each
+// sides' beliefs with qrx_rv_forward_image (rvQrxFold.cpp) and decides each
 // side by a bounded SMT IC3 run of the property FALSE from its belief; the
 // simple engine model checks the property and its negation, at each state,
 // over a machine that a counter drives through the trace up to it; the
