@@ -125,7 +125,7 @@ int main(int argc, char** argv) {
     bdd_ptr obs = observation(ring);
     RV_heartbeat_internal(monitor, obs);
     bdd_free(dd, obs);
-    ++counts[std::min(monitor->verdict, 3)];
+    ++counts[static_cast<int>(monitor->verdict)];
     ring.step(rng);
   };
 

@@ -210,19 +210,19 @@ private:
   bool alive_ = true;
 };
 
-std::vector<int> reference(const std::string& z3, const std::vector<std::vector<int>>& run,
-                           int depth) {
+std::vector<RV_Verdict> reference(const std::string& z3, const std::vector<std::vector<int>>& run,
+                                  int depth) {
   ReferenceSide pos(z3, true, depth), neg(z3, false, depth);
-  std::vector<int> verdicts;
+  std::vector<RV_Verdict> verdicts;
   for (const std::vector<int>& s : run) {
     const bool p = pos.step(s), n = neg.step(s);
-    verdicts.push_back(p && n ? RV_UNKNOWN : p ? RV_TRUE : n ? RV_FALSE : RV_ERROR);
+    verdicts.push_back(RV_verdict_of(p, n));
   }
   return verdicts;
 }
 
-std::vector<int> monitor(const std::string& path, const std::vector<std::vector<int>>& run,
-                         int depth, double* seconds) {
+std::vector<RV_Verdict> monitor(const std::string& path, const std::vector<std::vector<int>>& run,
+                                int depth, double* seconds) {
   TesselEnv_ptr env = caldra_bench_env(path, "go_qrx");
   RVsynth_init(env);
   std::vector<node_ptr> observations;
@@ -238,7 +238,7 @@ std::vector<int> monitor(const std::string& path, const std::vector<std::vector<
     observations.push_back(Compile_FlattenSexp(TesselEnv_symb_table(env), e, Nil));
   }
   Prop_ptr prop = PropDbAccessor_get_prop_at_index(TesselEnv_prop_db(env), 0);
-  std::vector<int> verdicts;
+  std::vector<RV_Verdict> verdicts;
   const double before = bench_support::cpu(RUSAGE_SELF);
   QrxRV_monitor_ptr m =
       QrxRV_build_monitor_from_prop(prop, static_cast<unsigned>(depth), false, nullptr);
@@ -274,10 +274,10 @@ int main(int argc, char** argv) {
   int status = 0;
   for (int depth : depths) {
     double seconds = 0;
-    const std::vector<int> got = monitor(path, run, depth, &seconds);
+    const std::vector<RV_Verdict> got = monitor(path, run, depth, &seconds);
     const double self_before = bench_support::cpu(RUSAGE_SELF);
     const double children_before = bench_support::cpu(RUSAGE_CHILDREN);
-    const std::vector<int> expected = reference(z3, run, depth);
+    const std::vector<RV_Verdict> expected = reference(z3, run, depth);
     const double ref = bench_support::cpu(RUSAGE_SELF) - self_before +
                        bench_support::cpu(RUSAGE_CHILDREN) - children_before;
     for (std::size_t t = 0; t < got.size(); ++t)

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Fails when code outside the monitor packages steps a monitor around its
-interface or touches the state of one kind of monitor.
+interface, touches the state of one kind of monitor or asks which kind it
+is.
 
 Every front end (the shell's commands, the trace replays, the monitor
 service, the library's generated-code shims) steps, resets, estimates and
@@ -33,6 +34,9 @@ RAW_CALLS = [
     "QrxRV_heartbeat",
     "QrxRV_reset",
 ]
+# The query of a monitor's kind: a front end asks the monitor's virtual
+# methods instead (refuse_kind, refused_state_note, ...).
+KIND_QUERIES = ["is_smt"]
 # The fields of one kind's state, read or written through a monitor.
 KIND_FIELDS = [
     "belief_pos",
@@ -57,7 +61,7 @@ ALLOWED = [
 
 MONITOR_HEADERS = re.compile(
     r'#include\s+"(wardex-lite/core/rvsynth/rv|wardex/core/rvqrx/rvQrx\w*)\.h"')
-CALL = re.compile(r"\b(" + "|".join(RAW_CALLS) + r")\s*\(")
+CALL = re.compile(r"\b(" + "|".join(RAW_CALLS + KIND_QUERIES) + r")\s*\(")
 FIELD = re.compile(r"(?:->|\.)\s*(" + "|".join(KIND_FIELDS) + r")\b")
 
 
@@ -134,6 +138,8 @@ def self_test():
         ("monitor.belief_neg", ["belief_neg"]),
         ("bool first_step = true;", []),
         ("m->heartbeat(o); m->reset(true);", []),
+        ("if (!monitor->is_smt()) return;", ["is_smt"]),
+        ("bool is_smt() const override;", ["is_smt"]),
         ("'\\'' ; RV_init_belief_states(m);", ["RV_init_belief_states"]),
     ]
     failed = 0

@@ -138,7 +138,7 @@ TEST_F(KeysTest, TablesSortedByKeyAreSearchedByBinarySearch) {
     std::shuffle(keys.begin(), keys.end(), rng);
     std::vector<RV_trans_entry> table;
     for (std::size_t i = 0; i < keys.size(); ++i)
-      table.push_back({keys[i].data(), 3, static_cast<int>(i % 4), static_cast<int>(i)});
+      table.push_back({keys[i].data(), 3, static_cast<RV_Verdict>(i % 4), static_cast<int>(i)});
     std::sort(table.begin(), table.end(), [](const RV_trans_entry& a, const RV_trans_entry& b) {
       return RV_codegen_compare_keys(a.key, b.key, a.width) < 0;
     });

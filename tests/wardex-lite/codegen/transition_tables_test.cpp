@@ -117,18 +117,18 @@ void TransitionTablesTest::check(const Case& k) {
       std::int64_t* key = RV_generate_labels_with_masks(dd, o, obs, nbits_obs, k.base);
       const RV_trans_entry* t = RV_codegen_find_transition(tables[loc], sizes[loc], key);
       std::free(key);
-      int table_verdict = 3;
+      RV_Verdict table_verdict = RV_Verdict::Error;
       if (t != nullptr) {
         table_verdict = t->output;
         loc = t->next;
       }
       RV_heartbeat_internal(m, o);
       fresh = false;
-      const int verdict = m->verdict;
+      const RV_Verdict verdict = m->verdict;
       bdd_free(dd, o);
-      history += std::to_string(verdict) + "@" + std::to_string(loc) + " ";
+      history += std::string(RV_verdict_word(verdict)) + "@" + std::to_string(loc) + " ";
       ASSERT_EQ(verdict, table_verdict) << "step " << step << ": " << history;
-      if (verdict == 3) { // out of the model: start again
+      if (verdict == RV_Verdict::Error) { // out of the model: start again
         RV_reset_internal(m, true);
         loc = initial;
         fresh = true;

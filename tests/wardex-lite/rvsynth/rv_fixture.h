@@ -43,7 +43,7 @@ protected:
     return m;
   }
 
-  int heartbeat(RV_monitor_ptr m, const std::string& text) {
+  RV_Verdict heartbeat(RV_monitor_ptr m, const std::string& text) {
     node_ptr e = Compile_compile_simpwff_from_string(env, st, text.c_str());
     EXPECT_NE(Nil, e) << text << errors_text();
     bdd_ptr b = BddEnc_expr_to_bdd(TesselEnv_bdd_enc(env), e, Nil);

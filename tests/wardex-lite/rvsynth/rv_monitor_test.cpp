@@ -84,10 +84,10 @@ Segment explore(const Model& m, const FormulaPtr& f, const std::vector<bool>& st
 }
 
 // The oracle's verdict after each step of the sequence.
-std::vector<int> expected_verdicts(const Model& m, const FormulaPtr& f,
-                                   const std::vector<Step>& steps) {
+std::vector<RV_Verdict> expected_verdicts(const Model& m, const FormulaPtr& f,
+                                          const std::vector<Step>& steps) {
   const int extra = 2 * m.n + 2;
-  std::vector<int> verdicts;
+  std::vector<RV_Verdict> verdicts;
   std::vector<bool> start = m.init;
   std::vector<std::vector<bool>> observed;
   std::set<int> last;
@@ -105,7 +105,7 @@ std::vector<int> expected_verdicts(const Model& m, const FormulaPtr& f,
     observed.push_back(step.observed);
     const Segment seg = explore(m, f, start, observed, extra);
     last = seg.last;
-    verdicts.push_back((seg.violated ? 0 : RV_TRUE) + (seg.satisfied ? 0 : RV_FALSE));
+    verdicts.push_back(RV_verdict_of(seg.satisfied, seg.violated));
   }
   return verdicts;
 }
@@ -164,7 +164,7 @@ TEST_P(RvMonitorTest, VerdictsAgreeWithExplicitRuns) {
   Model m = ltl_oracle::random_model(rng);
   const std::vector<Step> anything = {{NONE, std::vector<bool>(4, true)}};
   while (!m.compassion.empty() ||
-         expected_verdicts(m, ltl_oracle::mk(ltl_oracle::P), anything)[0] == RV_ERROR)
+         expected_verdicts(m, ltl_oracle::mk(ltl_oracle::P), anything)[0] == RV_Verdict::Error)
     m = ltl_oracle::random_model(rng);
   // Soft resets restart the property from the present; with past operators
   // the history would leak through, which the oracle does not model. Every
@@ -184,7 +184,7 @@ TEST_P(RvMonitorTest, VerdictsAgreeWithExplicitRuns) {
   RV_monitor_ptr mon = monitor(add_property(ltl_oracle::text(f)), observables);
   ASSERT_NE(nullptr, mon);
 
-  const std::vector<int> expected = expected_verdicts(m, f, steps);
+  const std::vector<RV_Verdict> expected = expected_verdicts(m, f, steps);
   std::string trail;
   for (std::size_t i = 0; i < steps.size(); ++i) {
     if (steps[i].reset != NONE) RV_reset_internal(mon, steps[i].reset == HARD);
@@ -286,7 +286,7 @@ TEST_F(RvToggleTest, RepeatedObservationTextsAnswerAsCompiledAnew) {
     o.text = text;
     const RV_Step step = stepped->heartbeat(o);
     ASSERT_EQ(RV_StepStatus::Ok, step.status) << text << errors_text();
-    EXPECT_EQ(heartbeat(fresh, text), static_cast<int>(step.verdict)) << text;
+    EXPECT_EQ(heartbeat(fresh, text), step.verdict) << text;
   }
   RV_Observation d;
   d.text = "d & y = 1";
@@ -325,11 +325,11 @@ TEST_F(RvToggleTest, RebuildReplacesAndNumbersTableaux) {
   bdd_ptr x = BddEnc_expr_to_bdd(TesselEnv_bdd_enc(env), name("x"), Nil);
   bdd_ptr not_x = bdd_not(dd, x);
   RV_heartbeat_internal(constant, not_x);
-  EXPECT_EQ(RV_TRUE, constant->verdict);
+  EXPECT_EQ(RV_Verdict::True, constant->verdict);
   RV_heartbeat_internal(constant, not_x);
-  EXPECT_EQ(RV_ERROR, constant->verdict);
+  EXPECT_EQ(RV_Verdict::Error, constant->verdict);
   RV_reset_internal(constant, true);
-  EXPECT_EQ(RV_TRUE, constant->verdict);
+  EXPECT_EQ(RV_Verdict::True, constant->verdict);
   bdd_free(dd, not_x);
   bdd_free(dd, x);
 

@@ -83,8 +83,8 @@ protected:
         if (loc == nullptr) return trail + "no reset location";
         if (AutomataMonitorLoc_get_output(loc) != m->verdict)
           return trail + "after the reset: location " + std::to_string(AutomataLoc_get_id(loc)) +
-                 " says " + std::to_string(AutomataMonitorLoc_get_output(loc)) + ", the monitor " +
-                 std::to_string(m->verdict);
+                 " says " + RV_verdict_word(AutomataMonitorLoc_get_output(loc)) + ", the monitor " +
+                 RV_verdict_word(m->verdict);
       }
       // At level 4 every step but the first follows a soft reset, so one
       // asked for there is the same single reset for the monitor.
@@ -106,10 +106,11 @@ protected:
       trail += print(BddEnc_bdd_to_expr(TesselEnv_bdd_enc(env), obs)) + "\n";
       bdd_free(dd, obs);
       ++since_start;
-      const int output = next == nullptr ? RV_ERROR : AutomataMonitorLoc_get_output(next);
+      const RV_Verdict output =
+          next == nullptr ? RV_Verdict::Error : AutomataMonitorLoc_get_output(next);
       if (output != m->verdict)
-        return trail + "the automaton says " + std::to_string(output) + ", the monitor " +
-               std::to_string(m->verdict);
+        return trail + "the automaton says " + RV_verdict_word(output) + ", the monitor " +
+               RV_verdict_word(m->verdict);
       loc = next;
       if (loc == nullptr) break;                            // error: nothing follows
       if (l.level == 1 && AutomataLoc_is_final(loc)) break; // a verdict is a sink
@@ -131,10 +132,11 @@ std::string shape_failure(RV_monitor_ptr m, int level) {
   for (Siter it = Slist_first(list); !Siter_is_end(it); it = Siter_next(it)) {
     AutomataMonitorLoc_ptr loc = AUTOMATA_MONITOR_LOC(Siter_element(it));
     const std::string where = "location " + std::to_string(AutomataLoc_get_id(loc)) + ": ";
-    const int output = AutomataMonitorLoc_get_output(loc);
-    const bool verdict = output == RV_TRUE || output == RV_FALSE;
+    const RV_Verdict output = AutomataMonitorLoc_get_output(loc);
+    const bool verdict = output == RV_Verdict::True || output == RV_Verdict::False;
     AutomataMonitorLoc_ptr reset = AutomataMonitorLoc_get_reset(loc);
-    if (output < 0 || output > 3) return where + "output " + std::to_string(output);
+    const int code = static_cast<int>(output);
+    if (code < 0 || code > 3) return where + "output " + std::to_string(code);
     if (AutomataLoc_is_final(loc) != verdict) return where + "final flag";
     finals += verdict ? 1 : 0;
     if (level == 1 && verdict && AutomataLoc_get_transitions_count(loc) != 0)
@@ -226,7 +228,7 @@ TEST_F(RvSynthToggleTest, LocationCountsPerLevel) {
   }
   EXPECT_EQ((std::set<std::string>{"TRUE", "!x"}), labels);
   ASSERT_EQ(1u, targets.size());
-  EXPECT_EQ(RV_TRUE, AutomataMonitorLoc_get_output(*targets.begin()));
+  EXPECT_EQ(RV_Verdict::True, AutomataMonitorLoc_get_output(*targets.begin()));
 }
 
 TEST_F(RvSynthToggleTest, DotOutputIsAGraph) {

@@ -54,10 +54,13 @@ struct Step {
   const char* state;
   int finite, smt;
 };
+constexpr int kUnknown = static_cast<int>(RV_Verdict::Unknown);
+constexpr int kTrue = static_cast<int>(RV_Verdict::True);
+constexpr int kFalse = static_cast<int>(RV_Verdict::False);
 const Step kSteps[] = {
-    {"x = 0 & !b", RV_UNKNOWN, RV_UNKNOWN}, {"x = 3 & !b", RV_FALSE, RV_UNKNOWN},
-    {"x = 2 & b", RV_FALSE, RV_TRUE},       {"x = ", -1, -1},
-    {"!hard", RV_UNKNOWN, RV_TRUE},         {"x = 0 & b", RV_UNKNOWN, RV_TRUE},
+    {"x = 0 & !b", kUnknown, kUnknown}, {"x = 3 & !b", kFalse, kUnknown},
+    {"x = 2 & b", kFalse, kTrue},       {"x = ", -1, -1},
+    {"!hard", kUnknown, kTrue},         {"x = 0 & b", kUnknown, kTrue},
 };
 
 char* key(const char* k) {

@@ -9,13 +9,14 @@ namespace {
 
 TEST(MonitorServant, MapsVerdictsByName) {
   const struct {
-    int monitor;
+    RV_Verdict monitor;
     Monitor::Verdict corba;
-  } cases[] = {
-      {RV_UNKNOWN, Monitor::RV_Unknown}, {RV_TRUE, Monitor::RV_True}, {RV_FALSE, Monitor::RV_False},
-      {RV_ERROR, Monitor::RV_Error},     {7, Monitor::RV_Error},      {-1, Monitor::RV_Error}};
+  } cases[] = {{RV_Verdict::Unknown, Monitor::RV_Unknown},
+               {RV_Verdict::True, Monitor::RV_True},
+               {RV_Verdict::False, Monitor::RV_False},
+               {RV_Verdict::Error, Monitor::RV_Error}};
   for (const auto& c : cases)
-    EXPECT_EQ(MonitorServant_verdict(c.monitor), c.corba) << c.monitor;
+    EXPECT_EQ(MonitorServant_verdict(c.monitor), c.corba) << RV_verdict_word(c.monitor);
 }
 
 } // namespace

@@ -44,7 +44,6 @@ protected:
     printed();
     return {finite, smt};
   }
-  static std::string word(int verdict) { return verdict < 0 ? "none" : RV_verdict_word(verdict); }
   static RV_Step beat(RV_monitor* m, const char* text) {
     RV_Observation o;
     o.text = text;
@@ -63,8 +62,8 @@ TEST_F(MonitorInterfaceTest, BothKindsAreSteppedThroughTheOneInterface) {
     for (RV_monitor* m : monitors) {
       const RV_Step step = state[0] == '!' ? m->reset(state == "!hard") : beat(m, s.state);
       EXPECT_EQ(step.status, RV_StepStatus::Ok);
-      EXPECT_EQ(static_cast<int>(step.verdict), m->verdict);
-      got.push_back(word(static_cast<int>(step.verdict)));
+      EXPECT_EQ(step.verdict, m->verdict);
+      got.push_back(RV_verdict_word(step.verdict));
     }
     EXPECT_EQ(got, (std::vector<std::string>{s.finite, s.smt}));
   }
@@ -72,7 +71,7 @@ TEST_F(MonitorInterfaceTest, BothKindsAreSteppedThroughTheOneInterface) {
   // A state that does not compile steps neither monitor; both name it by
   // its number in the run, never a line of the model, in the same words
   // (kept as the monitor's diagnostic), and the next one gets that number.
-  const int before[] = {monitors[0]->verdict, monitors[1]->verdict};
+  const RV_Verdict before[] = {monitors[0]->verdict, monitors[1]->verdict};
   const struct {
     const char* text;
     const char* reason;
@@ -114,21 +113,21 @@ TEST_F(MonitorInterfaceTest, TheServiceStepsBothKindsAlike) {
     for (int index : {0, 1}) {
       if (state[0] == '!') {
         EXPECT_EQ(MonitorStep_reset(env, index, state == "!hard"), MONITOR_STEP_OK);
-        got.push_back(word(RV_find_monitor(env, prop(index))->verdict));
+        got.push_back(RV_verdict_word(RV_find_monitor(env, prop(index))->verdict));
         continue;
       }
       const MonitorStep_result r = MonitorStep_heartbeat(env, index, s.state);
       EXPECT_EQ(r.status, MONITOR_STEP_OK);
-      got.push_back(word(r.verdict));
+      got.push_back(RV_verdict_word(r.verdict));
     }
     EXPECT_EQ(got, (std::vector<std::string>{s.finite, s.smt}));
   }
   for (int index : {0, 1}) {
-    const int before = RV_find_monitor(env, prop(index))->verdict;
+    const RV_Verdict before = RV_find_monitor(env, prop(index))->verdict;
     const MonitorStep_result r = MonitorStep_heartbeat(env, index, "x = ");
     EXPECT_EQ(r.status, MONITOR_STEP_BAD_STATE) << index;
     // The state is answered error; the monitor keeps its verdict.
-    EXPECT_EQ(r.verdict, RV_ERROR) << index;
+    EXPECT_EQ(r.verdict, RV_Verdict::Error) << index;
     EXPECT_EQ(RV_find_monitor(env, prop(index))->verdict, before) << index;
   }
   printed();

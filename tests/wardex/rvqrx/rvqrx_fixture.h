@@ -51,9 +51,29 @@ protected:
     printed();
     return m;
   }
+  // One heartbeat of the property's SMT monitor through the monitor
+  // interface, its verdict printed as the shell prints it: false, with only
+  // the messages printed, when there is no SMT monitor or the step could not
+  // be made.
+  bool interface_step(int index, node_ptr observation) {
+    QrxRV_monitor_ptr m = QrxRV_lookup_monitor(env, index);
+    if (m == nullptr) return false;
+    RV_Observation o;
+    o.expr = observation;
+    const RV_Step s = m->heartbeat(o);
+    if (s.status != RV_StepStatus::Ok) return false;
+    RV_print_verdict_line(env, nullptr, 0, s.verdict);
+    return true;
+  }
+  // A hard or soft reset of the property's SMT monitor through the monitor
+  // interface.
+  bool interface_reset(int index, bool hard) {
+    QrxRV_monitor_ptr m = QrxRV_lookup_monitor(env, index);
+    return m != nullptr && m->reset(hard).status == RV_StepStatus::Ok;
+  }
   // The printed verdict of one heartbeat on property 0.
   std::string beat(const std::string& observation, int index = 0) {
-    EXPECT_EQ(QrxRV_heartbeat(env, index, flat(observation)), 0);
+    EXPECT_TRUE(interface_step(index, flat(observation)));
     return printed();
   }
   // The verdicts of the SMT monitor of property 0 (depth 3) of the model
@@ -66,11 +86,11 @@ protected:
     printed();
     for (const std::string& s : steps) {
       if (s == "!hard" || s == "!soft") {
-        QrxRV_reset(env, 0, s == "!hard");
+        interface_reset(0, s == "!hard");
         printed();
         continue;
       }
-      QrxRV_heartbeat(env, 0, flat(s));
+      interface_step(0, flat(s));
       got.push_back(rv_last_line(printed()));
     }
     return got;
@@ -100,11 +120,11 @@ protected:
     printed();
     for (const std::string& s : stream) {
       if (s == "!hard" || s == "!soft") {
-        QrxRV_reset(env, 0, s == "!hard");
+        interface_reset(0, s == "!hard");
         printed();
         continue;
       }
-      QrxRV_heartbeat(env, 0, flat(s));
+      interface_step(0, flat(s));
       const std::string out = printed();
       const std::size_t start = out.rfind('\n', out.size() - 2);
       const std::size_t from = start == std::string::npos ? 0 : start + 1;

@@ -115,7 +115,7 @@ TEST_F(RvQrxLongRunTest, NodeManagerStaysFlatOverALongRunOfCompiledObservations)
   auto step = [&](const std::string& text) {
     node_ptr o = Compile_compile_simpwff_from_string(env, TesselEnv_symb_table(env), text.c_str());
     EXPECT_NE(o, Nil) << printed();
-    EXPECT_EQ(QrxRV_heartbeat(env, 0, o), 0);
+    EXPECT_TRUE(interface_step(0, o));
     return printed();
   };
   std::uint64_t warm = 0;
@@ -199,7 +199,7 @@ TEST_F(RvQrxLongRunTest, ReleasesAfterEveryHeartbeatKeepTheVerdictsOfTheFiniteSt
       ASSERT_EQ(m->reset(s == "!hard").status, RV_StepStatus::Ok);
       continue;
     }
-    smt.push_back(RV_verdict_word(static_cast<int>(interface_beat(m, s))));
+    smt.push_back(RV_verdict_word(interface_beat(m, s)));
   }
   fresh();
   ASSERT_EQ(run(std::string("MODULE main VAR x : 0..2; y : 0..2; b : boolean;\nLTLSPEC ") +

@@ -24,35 +24,39 @@ TEST_F(RvQrxTest, AcceptanceSequenceWithHardReset) {
   EXPECT_EQ(beat("x = 1"), "unknown\n");
   EXPECT_EQ(beat("x = -1"), "false\n");
   EXPECT_EQ(beat("x = 1"), "false\n");
-  EXPECT_EQ(QrxRV_reset(env, 0, true), 0);
+  EXPECT_TRUE(interface_reset(0, true));
   EXPECT_EQ(beat("x = 1"), "unknown\n");
   EXPECT_EQ(beat("x = 2"), "unknown\n");
 }
 
 TEST_F(RvQrxTest, LookupFailuresAndFiniteStateMonitors) {
   model(kIntModel);
-  node_ptr obs = flat("x = 1");
   struct Case {
     int index;
     const char* message;
   } cases[] = {{7, "There's no property at this index!\n"}, {0, "There's no monitor built!\n"}};
   for (const Case& c : cases) {
-    EXPECT_EQ(QrxRV_heartbeat(env, c.index, obs), 1);
-    EXPECT_EQ(printed(), c.message);
-    EXPECT_EQ(QrxRV_reset(env, c.index, true), 1);
+    EXPECT_EQ(QrxRV_lookup_monitor(env, c.index), nullptr);
     EXPECT_EQ(printed(), c.message);
   }
   // A finite-state monitor stored for the property is refused by the SMT
   // front ends, and replaced by an SMT build.
   RV_monitor_ptr finite = RV_monitor_create(env, prop(0), {prop(0)});
   RV_register_monitor(env, prop(0), finite);
-  EXPECT_EQ(QrxRV_heartbeat(env, 0, obs), 1);
+  EXPECT_EQ(QrxRV_lookup_monitor(env, 0), nullptr);
   EXPECT_EQ(printed(), "The monitor of this property is not an SMT monitor.\n");
-  EXPECT_EQ(QrxRV_reset(env, 0, false), 1);
+  EXPECT_TRUE(finite->refuse_kind(true));
   EXPECT_EQ(printed(), "The monitor of this property is not an SMT monitor.\n");
+  EXPECT_FALSE(finite->refuse_kind(false));
+  EXPECT_STREQ(finite->refused_state_note(), "Invalid BDD constraints!\n");
   QrxRV_monitor_ptr m = build(0, 0);
   EXPECT_EQ(RV_find_monitor(env, prop(0)), m);
   EXPECT_EQ(beat("x = 1"), "unknown\n");
+  // Each kind refuses the commands of the other kind in its own words.
+  EXPECT_FALSE(m->refuse_kind(true));
+  EXPECT_TRUE(m->refuse_kind(false));
+  EXPECT_EQ(printed(), "The monitor of this property is an SMT monitor: use -x.\n");
+  EXPECT_EQ(m->refused_state_note(), nullptr);
 }
 
 TEST_F(RvQrxTest, BuildTwiceNumbersTableauxAndListsVariables) {
@@ -116,7 +120,7 @@ TEST_F(RvQrxTest, VerdictSequences) {
     std::vector<std::string> got;
     for (const std::string& s : c.steps) {
       if (s == "!hard" || s == "!soft") {
-        EXPECT_EQ(QrxRV_reset(env, 0, s == "!hard"), 0);
+        EXPECT_TRUE(interface_reset(0, s == "!hard"));
         EXPECT_TRUE(m->side_pos_alive && m->side_neg_alive);
         continue;
       }
@@ -209,7 +213,7 @@ TEST_F(RvQrxTest, SoftResetRestartsThePropertyAfterTheLastState) {
     std::vector<std::string> got;
     for (const std::string& s : c.steps) {
       if (s == "!soft") {
-        EXPECT_EQ(QrxRV_reset(env, 0, false), 0) << printed();
+        EXPECT_TRUE(interface_reset(0, false)) << printed();
         continue;
       }
       const std::string out = beat(s);

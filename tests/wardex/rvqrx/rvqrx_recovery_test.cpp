@@ -177,11 +177,11 @@ TEST_F(RvQrxTest, ModelTheEncoderRefusesBuildsNoMonitor) {
 
 namespace {
 
-// A heartbeat whose step could not be made: 1, no verdict printed.
+// A heartbeat whose step could not be made: no verdict printed.
 class RvQrxFailedStepTest : public RvQrxTest {
 protected:
   std::string failed_beat(const std::string& observation) {
-    EXPECT_EQ(QrxRV_heartbeat(env, 0, flat(observation)), 1);
+    EXPECT_FALSE(interface_step(0, flat(observation)));
     const std::string out = printed();
     for (const char* verdict : {"true\n", "false\n", "unknown\n", "error\n"})
       EXPECT_EQ(out.find(verdict), std::string::npos) << out;
@@ -313,13 +313,13 @@ TEST_F(RvQrxRefusedSetupTest, SetUpErrorsAreReportedAndNoHeartbeatStepsAnAbsentE
       << out;
   EXPECT_EQ(m->side_pos, nullptr);
   EXPECT_EQ(m->side_neg, nullptr);
-  EXPECT_EQ(m->verdict, RV_UNKNOWN);
+  EXPECT_EQ(m->verdict, RV_Verdict::Unknown);
   refuse = Refuse::nothing;
   // x = 1 is no initial state: taken as the first observation it would
   // give error.
   EXPECT_EQ(failed_beat("x = 1"),
             "The SMT monitor missed an earlier observation: reset it to go on.\n");
-  EXPECT_EQ(QrxRV_reset(env, 0, true), 0);
+  EXPECT_TRUE(interface_reset(0, true));
   EXPECT_EQ(last_line(beat("x = 0")), "true\n");
   EXPECT_EQ(last_line(beat("x = 1")), "true\n");
   refuse = Refuse::bmc_error;
@@ -342,7 +342,7 @@ TEST_F(RvQrxRefusedSetupTest, FailedSetUpsAtASoftResetAreTriedAgain) {
   QrxRV_monitor_ptr m = build(0, 1);
   EXPECT_EQ(last_line(beat("x = 0")), "true\n");
   refuse = Refuse::bmc_setup;
-  EXPECT_EQ(QrxRV_reset(env, 0, false), 1);
+  EXPECT_EQ(QrxRV_reset_internal(m, false), 1);
   EXPECT_TRUE(m->side_pos->broken);
   EXPECT_TRUE(m->side_neg->broken);
   refuse = Refuse::nothing;

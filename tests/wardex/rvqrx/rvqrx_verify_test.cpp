@@ -119,9 +119,8 @@ bool extensible(const Fp& f, const std::vector<int>& prefix) {
   return grow();
 }
 
-int oracle(const Fp& f, const std::vector<int>& prefix) {
-  const bool pos = extensible(f, prefix), neg = extensible(un(F::NOT, f), prefix);
-  return pos && neg ? RV_UNKNOWN : pos ? RV_TRUE : neg ? RV_FALSE : RV_ERROR;
+RV_Verdict oracle(const Fp& f, const std::vector<int>& prefix) {
+  return RV_verdict_of(extensible(f, prefix), extensible(un(F::NOT, f), prefix));
 }
 
 struct Property {
@@ -138,11 +137,6 @@ std::vector<Property> properties() {
       {"(x = 0) U (x = 1)", bin(F::UNTIL, is(0), is(1))},
       {"G F (x = 0)", always(eventually(is(0)))},
   };
-}
-
-const char* word(int verdict) {
-  static const char* words[] = {"unknown", "true", "false", "error"};
-  return words[verdict];
 }
 
 class RvQrxVerifyTest : public RvQrxTest {
@@ -176,10 +170,10 @@ protected:
       if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0]))) out += line + "\n";
     return out;
   }
-  static std::string lines(int first, const std::vector<int>& verdicts) {
+  static std::string lines(int first, const std::vector<RV_Verdict>& verdicts) {
     std::ostringstream o;
     for (std::size_t i = 0; i < verdicts.size(); ++i)
-      o << first + static_cast<int>(i) << ", " << word(verdicts[i]) << "\n";
+      o << first + static_cast<int>(i) << ", " << RV_verdict_word(verdicts[i]) << "\n";
     return o.str();
   }
 };
@@ -193,13 +187,13 @@ TEST_F(RvQrxVerifyTest, EnginesAgreeWithTheLassoOracle) {
     build(static_cast<int>(p), 3);
     for (const std::vector<int>& states : traces) {
       const int number = trace(states);
-      std::vector<int> expected, reset;
+      std::vector<RV_Verdict> expected, reset;
       for (std::size_t k = 1; k <= states.size(); ++k) {
         expected.push_back(oracle(props[p].formula, {states.begin(), states.begin() + k}));
         const bool valid = k == 1 || edge(states[k - 2], states[k - 1]);
         // With resets each state restarts the property; a state its
         // predecessor cannot reach leaves no belief.
-        reset.push_back(valid ? oracle(props[p].formula, {states[k - 1]}) : RV_ERROR);
+        reset.push_back(valid ? oracle(props[p].formula, {states[k - 1]}) : RV_Verdict::Error);
       }
       const std::string what = std::string(props[p].text) + " on trace " + std::to_string(number);
       Prop_ptr prop = this->prop(static_cast<int>(p));
@@ -283,7 +277,7 @@ TEST_F(RvQrxVerifyTest, DepthZeroRunsTheFullEngineAlone) {
   QrxRV_verify_property(prop(0), TesselEnv_traces(env), number, 0, 0, nullptr, false, -1);
   EXPECT_EQ(verdicts(), lines(1, {oracle(p.formula, {0}), oracle(p.formula, {0, 1}),
                                   oracle(p.formula, {0, 1, 0})}));
-  EXPECT_EQ(oracle(p.formula, {0, 1, 0}), RV_TRUE);
+  EXPECT_EQ(oracle(p.formula, {0, 1, 0}), RV_Verdict::True);
 }
 
 } // namespace

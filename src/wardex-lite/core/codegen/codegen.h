@@ -36,6 +36,7 @@
 #include "tessel/core/dd/DDMgr.h"
 #include "tessel/core/dd/ddOps.h"
 #include "tessel/core/utils/TesselEnv.h"
+#include "wardex-lite/core/rvsynth/rvVerdict.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -67,11 +68,12 @@ constexpr std::size_t RV_codegen_width(std::size_t nbits) {
 }
 
 // One transition of a location: the packed label, the output of its end
-// location (0 unknown, 1 true, 2 false, 3 error) and the end location's id.
+// location (written into the code as its number, rvVerdict.h) and the end
+// location's id.
 struct RV_trans_entry {
   std::int64_t* key = nullptr; // width words, owned
   std::size_t width = 0;
-  int output = 0;
+  RV_Verdict output = RV_Verdict::Unknown;
   int next = 0;
 };
 

@@ -140,13 +140,9 @@ int CommandGenerateMonitor(TesselEnv_ptr env, int argc, char** argv) {
     StreamMgr_print_error(streams, "There's no monitor built yet!\n");
     return 0;
   }
-  if (!o.infinite_state && RV_refuse_smt_monitor(monitor)) return 1;
-  if (o.infinite_state && !monitor->is_smt()) {
-    // The infinite-state code embeds an SMT monitor built as build_monitor
-    // -x builds it.
-    StreamMgr_print_error(streams, "The monitor of this property is not an SMT monitor.\n");
-    return 1;
-  }
+  // The infinite-state code embeds an SMT monitor built as build_monitor -x
+  // builds it, the other code a finite-state one.
+  if (monitor->refuse_kind(o.infinite_state)) return 1;
 
   // A language without a row is refused once the request is otherwise
   // complete; its names are checked against the C keywords.

@@ -106,7 +106,7 @@ void write_entry(FILE* c, const RV_trans_entry& e) {
   std::fprintf(c, "{0x%lxL", static_cast<unsigned long>(e.key[0]));
   for (size_t k = 1; k < e.width; ++k)
     std::fprintf(c, ", 0x%lxL", static_cast<unsigned long>(e.key[k]));
-  std::fprintf(c, ", %d, %d}", e.output, e.next);
+  std::fprintf(c, ", %d, %d}", static_cast<int>(e.output), e.next);
 }
 
 void write_trans_table(FILE* c, int id, const RV_trans_entry* table, size_t n, size_t width) {
@@ -205,7 +205,8 @@ void write_step_table(FILE* c, const std::vector<RV_trans_entry*>& tables,
                       const std::vector<size_t>& sizes, int count, size_t range) {
   const char* type = count <= 0xff ? "uint8_t" : count <= 0xffff ? "uint16_t" : "uint32_t";
   const size_t columns = static_cast<size_t>(count) + 1;
-  std::vector<unsigned> next(range * columns, 0u), verdict(range * columns, 3u);
+  std::vector<unsigned> next(range * columns, 0u),
+      verdict(range * columns, static_cast<unsigned>(RV_Verdict::Error));
   for (int id = 1; id <= count; ++id) {
     for (size_t k = 0; k < range; ++k)
       next[k * columns + static_cast<size_t>(id)] = static_cast<unsigned>(id);

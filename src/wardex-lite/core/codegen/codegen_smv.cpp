@@ -117,7 +117,7 @@ private:
 
 // "(_loc = %d) | " per location of the output, six to a line, then FALSE.
 void write_verdict_define(StreamMgr_ptr out, const char* head,
-                          const std::vector<AutomataMonitorLoc_ptr>& locs, int output) {
+                          const std::vector<AutomataMonitorLoc_ptr>& locs, RV_Verdict output) {
   StreamMgr_print_output(out, "%s", head);
   int items = 0;
   for (AutomataMonitorLoc_ptr loc : locs) {
@@ -186,9 +186,9 @@ int RV_generate_smv_code(RV_monitor_ptr monitor, const char* directory, const ch
 
   // 3. Verdicts.
   StreamMgr_print_output(out, "\nDEFINE\n");
-  write_verdict_define(out, "  _true    := (", locs, 1);
-  write_verdict_define(out, "  _false   := (", locs, 2);
-  write_verdict_define(out, "  _unknown := (", locs, 0);
+  write_verdict_define(out, "  _true    := (", locs, RV_Verdict::True);
+  write_verdict_define(out, "  _false   := (", locs, RV_Verdict::False);
+  write_verdict_define(out, "  _unknown := (", locs, RV_Verdict::Unknown);
   StreamMgr_print_output(out, "  _error   := (_loc = 0);\n");
   StreamMgr_print_output(out, "  _valid   := _true | _false | _unknown;\n");
   StreamMgr_print_output(out, "  _concl   := _true | _false;\n");

@@ -24,7 +24,7 @@ AutomataMonitorLoc_ptr AutomataMonitorLoc_create(bool keep_support, BddEnc_ptr e
 void automata_monitor_loc_init(AutomataMonitorLoc_ptr self, int label_type, bool keep_support,
                                BddEnc_ptr enc) {
   automata_bdd_loc_init(self, label_type, keep_support, enc);
-  self->output = 0;
+  self->output = RV_Verdict::Unknown;
   self->reset = nullptr;
 }
 
@@ -42,11 +42,11 @@ void automata_monitor_loc_deinit(AutomataMonitorLoc_ptr self) {
   automata_bdd_loc_deinit(self);
 }
 
-void AutomataMonitorLoc_set_output(AutomataMonitorLoc_ptr self, int output) {
+void AutomataMonitorLoc_set_output(AutomataMonitorLoc_ptr self, RV_Verdict output) {
   self->output = output;
 }
 
-int AutomataMonitorLoc_get_output(const AutomataMonitorLoc* self) {
+RV_Verdict AutomataMonitorLoc_get_output(const AutomataMonitorLoc* self) {
   return self->output;
 }
 
@@ -75,7 +75,7 @@ void AutomataMonitorLoc_print_dot(AutomataMonitorLoc_ptr self, TesselEnv_ptr env
   if (named(self, "Initial") || named(self, "Reset State")) {
     std::fprintf(file, "node%d [shape = square] [label = \"%d\"]\n", id, id);
   } else if (AutomataLoc_is_final(self)) {
-    const char verdict = self->output == 1 ? 'Y' : 'N';
+    const char verdict = self->output == RV_Verdict::True ? 'Y' : 'N';
     if (with_resets)
       std::fprintf(file, "node%d [peripheries = 2] [shape = %s] [label = \"%d : %c\n[%d]\"]\n", id,
                    "circle", id, verdict, reset_id);

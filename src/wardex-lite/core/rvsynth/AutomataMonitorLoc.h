@@ -4,9 +4,9 @@
 // read a monitor automaton through these locations.
 //
 //   AutomataMonitorLoc_ptr l = AutomataMonitorLoc_create_from_manager(mgr);
-//   AutomataMonitorLoc_set_output(l, RV_TRUE);
+//   AutomataMonitorLoc_set_output(l, RV_Verdict::True);
 //   AutomataMonitorLoc_set_reset(l, initial);      // not owned
-//   int v = AutomataMonitorLoc_get_output(l);       // 0 unknown, 1 true, 2 false, 3 error
+//   RV_Verdict v = AutomataMonitorLoc_get_output(l);
 //
 // Names used by the synthesis: "Initial" (the one initial location, its own
 // reset), "State" (verdict unknown), "Final State" (true or false, final)
@@ -14,6 +14,7 @@
 #pragma once
 
 #include "tessel/core/automata/AutomataBddLoc.h"
+#include "wardex-lite/core/rvsynth/rvVerdict.h"
 
 #include <cstdio>
 
@@ -28,13 +29,13 @@ public:
 
   void finalize(void* arg) override;
 
-  int output = 0;                         // the verdict on reaching the location
-  AutomataMonitorLoc_ptr reset = nullptr; // where a reset leads, not owned
+  RV_Verdict output = RV_Verdict::Unknown; // the verdict on reaching the location
+  AutomataMonitorLoc_ptr reset = nullptr;  // where a reset leads, not owned
 };
 
 #define AUTOMATA_MONITOR_LOC(x) (static_cast<AutomataMonitorLoc_ptr>(x))
 
-// Label kind BDD, no name, no states, output 0 (unknown), no reset.
+// Label kind BDD, no name, no states, output unknown, no reset.
 AutomataMonitorLoc_ptr AutomataMonitorLoc_create(bool keep_support, BddEnc_ptr enc);
 void automata_monitor_loc_init(AutomataMonitorLoc_ptr self, int label_type, bool keep_support,
                                BddEnc_ptr enc);
@@ -45,8 +46,8 @@ void AutomataMonitorLoc_destroy(AutomataMonitorLoc_ptr self);
 // record.
 void automata_monitor_loc_deinit(AutomataMonitorLoc_ptr self);
 
-void AutomataMonitorLoc_set_output(AutomataMonitorLoc_ptr self, int output);
-int AutomataMonitorLoc_get_output(const AutomataMonitorLoc* self);
+void AutomataMonitorLoc_set_output(AutomataMonitorLoc_ptr self, RV_Verdict output);
+RV_Verdict AutomataMonitorLoc_get_output(const AutomataMonitorLoc* self);
 void AutomataMonitorLoc_set_reset(AutomataMonitorLoc_ptr self, AutomataMonitorLoc_ptr reset);
 // The reset location, or null when none was computed.
 AutomataMonitorLoc_ptr AutomataMonitorLoc_get_reset(const AutomataMonitorLoc* self);

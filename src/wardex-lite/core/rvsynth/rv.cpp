@@ -545,7 +545,7 @@ void RV_monitor_reset_observables_stage2(RV_monitor_ptr self) {
 }
 
 int RV_output_value(const RV_monitor* self) {
-  return self->verdict;
+  return static_cast<int>(self->verdict);
 }
 
 // ---- Construction ------------------------------------------------------------

@@ -27,6 +27,7 @@
 #include "tessel/core/dd/ddOps.h"
 #include "tessel/core/node/node.h"
 #include "tessel/core/utils/object.h"
+#include "wardex-lite/core/rvsynth/rvVerdict.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -59,19 +60,6 @@ class AutomataBddLoc;
 typedef AutomataBddLoc* AutomataBddLoc_ptr;
 class TraceMgr;
 typedef TraceMgr* TraceMgr_ptr;
-
-// Verdicts of a step; the printed words are "unknown", "true", "false" and
-// "error" (any value above 2).
-enum RV_verdict {
-  RV_UNKNOWN = 0,
-  RV_TRUE = 1,  // the failing side is empty
-  RV_FALSE = 2, // the holding side is empty
-  RV_ERROR = 3, // both sides are empty: the observations left the model
-};
-
-// The verdict of a step of either kind of monitor, as callers of the
-// monitor interface get it.
-enum class RV_Verdict { Unknown = RV_UNKNOWN, True = RV_TRUE, False = RV_FALSE, Error = RV_ERROR };
 
 // How a step of the monitor interface went.
 enum class RV_StepStatus {
@@ -126,8 +114,18 @@ public:
   // RV_monitor_deinit, then the record is freed.
   void finalize(void* arg) override;
   // Whether this is the infinite-state (SMT) monitor, which extends this
-  // record; front ends that step BDD belief states must refuse it.
+  // record (for checks and tests: front ends ask refuse_kind).
   virtual bool is_smt() const { return false; }
+  // Whether a command that asks for the SMT kind (smt: its -x) or for the
+  // finite-state kind refuses this monitor, after the message that says
+  // which kind it is: "The monitor of this property is not an SMT monitor."
+  // from a finite-state monitor asked as an SMT one, "The monitor of this
+  // property is an SMT monitor: use -x." from an SMT monitor asked as a
+  // finite-state one.
+  virtual bool refuse_kind(bool smt);
+  // The line the monitor service prints on the error stream after a state
+  // the monitor refused, besides its diagnostic; null for none.
+  virtual const char* refused_state_note() const { return "Invalid BDD constraints!\n"; }
 
   // The one interface of both kinds of monitor (this finite-state one and
   // the SMT QrxRV_monitor), through which every front end steps them: the
@@ -159,9 +157,7 @@ public:
   virtual bool constraint_possible(node_ptr constraint);
 
   // The verdict the monitor holds.
-  RV_Verdict current_verdict() const {
-    return verdict > RV_FALSE ? RV_Verdict::Error : static_cast<RV_Verdict>(verdict);
-  }
+  RV_Verdict current_verdict() const { return verdict; }
 
   std::vector<Prop_ptr> properties;     // the list built from (not owned)
   Prop_ptr property;                    // after construction the rewritten one
@@ -188,7 +184,7 @@ public:
   // hand the reason on (the service's error data) read it here.
   const std::string& observation_diagnostic() const { return diagnostic; }
   std::string diagnostic;
-  int verdict = RV_UNKNOWN;
+  RV_Verdict verdict = RV_Verdict::Unknown;
   NodeList_ptr past_vars = nullptr;
   NodeList_ptr future_vars = nullptr;
   bdd_ptr past_cube = nullptr;
@@ -338,8 +334,6 @@ void RV_get_forward_images(RV_monitor_ptr self, bdd_ptr observation, bdd_ptr hol
 // "%d, " with the step when not 0, then the verdict word and a newline, to
 // file or (null) the output stream.
 void RV_output_helper(RV_monitor_ptr self, FILE* file);
-// The printed word of a verdict.
-const char* RV_verdict_word(int verdict);
 // The belief states of both sides initialised as a first heartbeat finds
 // them: the initial states of each machine with the model's, past-time
 // variables false; first_step set.

@@ -168,11 +168,7 @@ int model_missing(TesselEnv_ptr env) {
 RV_monitor_ptr monitor_of_kind(TesselEnv_ptr env, int index, bool infinite) {
   RV_monitor_ptr monitor = RV_lookup_monitor(env, index);
   if (monitor == nullptr) return nullptr;
-  if (!infinite) return RV_refuse_smt_monitor(monitor) ? nullptr : monitor;
-  if (monitor->is_smt()) return monitor;
-  StreamMgr_print_error(TesselEnv_streams(env),
-                        "The monitor of this property is not an SMT monitor.\n");
-  return nullptr;
+  return monitor->refuse_kind(infinite) ? nullptr : monitor;
 }
 
 // ---- verify_property -------------------------------------------------------------

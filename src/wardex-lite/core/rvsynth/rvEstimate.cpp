@@ -81,7 +81,7 @@ node_ptr RV_trace_observation_expr(TesselEnv_ptr env, Trace_ptr trace, TraceIter
 }
 
 void RV_print_verdict_line(TesselEnv_ptr env, FILE* file, unsigned step, RV_Verdict verdict) {
-  const char* word = RV_verdict_word(static_cast<int>(verdict));
+  const char* word = RV_verdict_word(verdict);
   if (file == nullptr) {
     StreamMgr_ptr streams = TesselEnv_streams(env);
     if (step != 0) StreamMgr_print_output(streams, "%u, ", step);

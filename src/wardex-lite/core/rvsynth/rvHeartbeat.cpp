@@ -30,8 +30,8 @@ DDMgr_ptr dd_of(RV_monitor_ptr self) {
   return BddEnc_get_dd_manager(self->bdd_enc);
 }
 
-int verdict_of(DDMgr_ptr dd, bdd_ptr holding, bdd_ptr failing) {
-  return (bdd_is_false(dd, failing) ? RV_TRUE : 0) + (bdd_is_false(dd, holding) ? RV_FALSE : 0);
+RV_Verdict verdict_of(DDMgr_ptr dd, bdd_ptr holding, bdd_ptr failing) {
+  return RV_verdict_of(!bdd_is_false(dd, holding), !bdd_is_false(dd, failing));
 }
 
 // Replaces both belief states (taking the new references) and sets the
@@ -53,17 +53,18 @@ bdd_ptr hard_initial(RV_monitor_ptr self, BddFsm_ptr fsm) {
 
 } // namespace
 
-const char* RV_verdict_word(int verdict) {
+const char* RV_verdict_word(RV_Verdict verdict) {
   switch (verdict) {
-  case RV_UNKNOWN:
+  case RV_Verdict::Unknown:
     return "unknown";
-  case RV_TRUE:
+  case RV_Verdict::True:
     return "true";
-  case RV_FALSE:
+  case RV_Verdict::False:
     return "false";
-  default:
-    return "error";
+  case RV_Verdict::Error:
+    break;
   }
+  return "error";
 }
 
 bdd_ptr RV_fair_states(BddFsm_ptr fsm) {
@@ -352,6 +353,13 @@ bool RV_monitor::constraint_possible(node_ptr constraint) {
   return RV_is_constraint_consistent_with_belief_states(this, constraint);
 }
 
+bool RV_monitor::refuse_kind(bool smt) {
+  if (!smt) return false;
+  StreamMgr_print_error(TesselEnv_streams(environment),
+                        "The monitor of this property is not an SMT monitor.\n");
+  return true;
+}
+
 void RV_output_helper(RV_monitor_ptr self, FILE* file) {
   RV_print_verdict_line(self->environment, file, self->step, self->current_verdict());
 }
@@ -381,10 +389,7 @@ RV_monitor_ptr RV_lookup_monitor(TesselEnv_ptr env, int prop_index) {
 }
 
 bool RV_refuse_smt_monitor(RV_monitor_ptr monitor) {
-  if (monitor == nullptr || !monitor->is_smt()) return false;
-  StreamMgr_print_error(TesselEnv_streams(monitor->environment),
-                        "The monitor of this property is an SMT monitor: use -x.\n");
-  return true;
+  return monitor != nullptr && monitor->refuse_kind(false);
 }
 
 RV_monitor_ptr RV_lookup_finite_monitor(TesselEnv_ptr env, int prop_index) {

@@ -168,7 +168,7 @@ bdd_ptr states_of(RV_monitor_ptr self, AutomataBddLoc_ptr loc) {
 }
 
 // The couple of reset locations of (a, b) and its verdict.
-Couple reset_couple(Product& p, const Couple& from, int* verdict) {
+Couple reset_couple(Product& p, const Couple& from, RV_Verdict* verdict) {
   RV_monitor_ptr self = p.self;
   DDMgr_ptr dd = dd_of(self);
   bdd_ptr sa = states_of(self, from.first);
@@ -198,13 +198,14 @@ Couple reset_couple(Product& p, const Couple& from, int* verdict) {
       locs[side] = explore(self, sides[side], resets[side], stack, p.partial);
     }
   }
-  *verdict = (locs[1] == p.sink ? RV_TRUE : 0) + (locs[0] == p.sink ? RV_FALSE : 0);
+  *verdict = RV_verdict_of(locs[0] != p.sink, locs[1] != p.sink);
   for (bdd_ptr b : {sa, sb, ra, rb})
     bdd_free(dd, b);
   return {locs[0], locs[1]};
 }
 
-AutomataMonitorLoc_ptr new_monitor_location(Product& p, const char* name, int output, bool final) {
+AutomataMonitorLoc_ptr new_monitor_location(Product& p, const char* name, RV_Verdict output,
+                                            bool final) {
   AutomataMonitorLoc_ptr loc = AutomataMonitorLoc_create_from_manager(p.self->automata_mgr);
   AutomataNamedLoc_set_name(loc, name);
   AutomataMonitorLoc_set_output(loc, output);
@@ -254,7 +255,7 @@ std::vector<Targets> collect_labels(Product& p, const Couple& couple) {
 void process(Product& p, AutomataMonitorLoc_ptr loc, Couple couple) {
   RV_monitor_ptr self = p.self;
   if (p.level == 4 && AutomataMonitorLoc_get_reset(loc) == nullptr) {
-    int unused = 0;
+    RV_Verdict unused = RV_Verdict::Unknown;
     couple = reset_couple(p, couple, &unused);
     // The location's transitions already follow a soft reset, so a reset
     // asked for before the step leaves the monitor where it is.
@@ -267,9 +268,10 @@ void process(Product& p, AutomataMonitorLoc_ptr loc, Couple couple) {
     if (target == nullptr) {
       const bool both = t.pos != p.sink && t.neg != p.sink;
       if (both) {
-        target = new_monitor_location(p, "State", RV_UNKNOWN, false);
+        target = new_monitor_location(p, "State", RV_Verdict::Unknown, false);
       } else {
-        target = new_monitor_location(p, "Final State", t.neg == p.sink ? RV_TRUE : RV_FALSE, true);
+        target = new_monitor_location(p, "Final State",
+                                      t.neg == p.sink ? RV_Verdict::True : RV_Verdict::False, true);
       }
       AutomataLocCoupleHash_insert(p.couples, t.pos, t.neg, target);
       if (both || p.level >= 2) p.work.push_front({target, {t.pos, t.neg}});
@@ -283,13 +285,13 @@ void process(Product& p, AutomataMonitorLoc_ptr loc, Couple couple) {
     if (verbose_gt(self, 1))
       Logger_log(TesselEnv_logger(self->environment),
                  "Computing reset location for location %d...\n", AutomataLoc_get_id(loc));
-    int verdict = RV_UNKNOWN;
+    RV_Verdict verdict = RV_Verdict::Unknown;
     const Couple reset = reset_couple(p, couple, &verdict);
     AutomataMonitorLoc_ptr target = static_cast<AutomataMonitorLoc_ptr>(
         AutomataLocCoupleHash_find(p.couples, reset.first, reset.second));
     if (target == nullptr) {
       target = new_monitor_location(p, "Reset State", verdict,
-                                    verdict == RV_TRUE || verdict == RV_FALSE);
+                                    verdict == RV_Verdict::True || verdict == RV_Verdict::False);
       AutomataMonitorLoc_set_reset(target, target);
       AutomataLocCoupleHash_insert(p.couples, reset.first, reset.second, target);
       p.work.push_back({target, reset});
@@ -418,7 +420,7 @@ Automaton_ptr RV_build_monitor_automaton(RV_monitor_ptr self, int level, bool ha
             AutomataBddLoc_create_from_manager(self->automata_mgr),
             {}};
   if (verbose_gt(self, 0)) Logger_log(logger, "Enter RV_build_monitor_automaton().\n");
-  AutomataMonitorLoc_ptr initial = new_monitor_location(p, "Initial", RV_UNKNOWN, false);
+  AutomataMonitorLoc_ptr initial = new_monitor_location(p, "Initial", RV_Verdict::Unknown, false);
   AbstractAutomaton_add_initial_location(p.automaton, initial);
   AutomataMonitorLoc_set_reset(initial, initial);
   const Couple start{

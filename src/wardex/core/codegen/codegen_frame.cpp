@@ -47,7 +47,7 @@ void frame_write_entries(FILE* f, const RV_trans_entry* table, std::size_t n,
     std::fprintf(f, style.first_word, static_cast<unsigned long>(e.key[0]));
     for (std::size_t k = 1; k < e.width; ++k)
       std::fprintf(f, style.next_word, static_cast<unsigned long>(e.key[k]));
-    std::fprintf(f, style.tail, e.output, e.next);
+    std::fprintf(f, style.tail, static_cast<int>(e.output), e.next);
     const bool last = i + 1 == n;
     if (!last) std::fputs(style.separator, f);
     if ((i + 1) % row == 0)

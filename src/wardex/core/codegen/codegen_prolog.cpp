@@ -31,7 +31,7 @@ void write_program(const MonitorFrame& fr, FILE* f, const char* module, const ch
         std::fprintf(f, "%s_trans_table(%d, [%ld", p, id, static_cast<long>(e.key[0]));
         for (size_t k = 1; k < e.width; ++k)
           std::fprintf(f, ", %ld", static_cast<long>(e.key[k]));
-        std::fprintf(f, "], %d, %d).\n", e.output, e.next);
+        std::fprintf(f, "], %d, %d).\n", static_cast<int>(e.output), e.next);
       }
     std::fprintf(f, "\n");
   }

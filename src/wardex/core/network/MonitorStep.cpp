@@ -50,25 +50,25 @@ int MonitorStep_index_of_name(TesselEnv_ptr env, const char* name) {
 MonitorStep_result MonitorStep_heartbeat(TesselEnv_ptr env, int index, const char* state) {
   MonitorStep_status status = MONITOR_STEP_OK;
   RV_monitor_ptr monitor = find(env, index, &status);
-  if (monitor == nullptr) return {status, RV_ERROR, ""};
+  if (monitor == nullptr) return {status, RV_Verdict::Error, ""};
   RV_Observation observation;
   observation.text = state;
   const RV_Step step = monitor->heartbeat(observation);
   monitor->step = 0;
   switch (step.status) {
   case RV_StepStatus::Ok:
-    return {MONITOR_STEP_OK, static_cast<int>(step.verdict), ""};
+    return {MONITOR_STEP_OK, step.verdict, ""};
   case RV_StepStatus::BadObservation: {
     // A state that does not compile is answered error; the monitor keeps
     // its verdict for the next state.
-    if (!monitor->is_smt())
-      StreamMgr_print_error(TesselEnv_streams(env), "Invalid BDD constraints!\n");
-    return {MONITOR_STEP_BAD_STATE, RV_ERROR, monitor->observation_diagnostic()};
+    if (const char* note = monitor->refused_state_note())
+      StreamMgr_print_error(TesselEnv_streams(env), "%s", note);
+    return {MONITOR_STEP_BAD_STATE, RV_Verdict::Error, monitor->observation_diagnostic()};
   }
   case RV_StepStatus::Failed:
     break;
   }
-  return {MONITOR_STEP_FAILED, RV_ERROR, ""};
+  return {MONITOR_STEP_FAILED, RV_Verdict::Error, ""};
 }
 
 MonitorStep_status MonitorStep_reset(TesselEnv_ptr env, int index, bool hard) {

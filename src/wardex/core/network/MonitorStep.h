@@ -11,6 +11,8 @@
 //   if (r.status == MONITOR_STEP_OK) ... RV_verdict_word(r.verdict) ...
 #pragma once
 
+#include "wardex-lite/core/rvsynth/rvVerdict.h"
+
 #include <string>
 
 struct TesselEnv;
@@ -21,12 +23,12 @@ enum MonitorStep_status {
   MONITOR_STEP_NO_PROPERTY, // "There's no property at this index!"
   MONITOR_STEP_NO_MONITOR,  // "There's no monitor built!"
   MONITOR_STEP_BAD_STATE,   // the state did not compile; the monitor was not stepped
-  MONITOR_STEP_FAILED,      // an error while stepping; the verdict is RV_ERROR
+  MONITOR_STEP_FAILED,      // an error while stepping; the verdict is Error
 };
 
 struct MonitorStep_result {
   MonitorStep_status status;
-  int verdict;        // the monitor's verdict after the step (OK), else RV_ERROR
+  RV_Verdict verdict; // the monitor's verdict after the step (OK), else Error
   std::string reason; // BAD_STATE: why ("observation N: ...", the monitor's diagnostic)
 };
 
@@ -37,7 +39,7 @@ int MonitorStep_index_of_name(TesselEnv_ptr env, const char* name);
 // SMT monitor compiles and checks it ("observation N: reason" when that
 // fails), a finite-state one turns it into a BDD of constraints ("Invalid
 // BDD constraints!" when that fails); a state that does not compile leaves
-// the monitor as it was and is answered RV_ERROR, with what was printed
+// the monitor as it was and is answered Error, with what was printed
 // about it also in the result's reason. The monitor's
 // step number is set to 0; nothing is printed on success.
 MonitorStep_result MonitorStep_heartbeat(TesselEnv_ptr env, int index, const char* state);

@@ -196,7 +196,7 @@ QrxRV_monitor_ptr QrxRV_build_monitor_from_prop(Prop_ptr property, unsigned max_
                                                 NodeList_ptr observables) {
   TesselEnv_ptr env = property->env;
   RV_monitor_ptr stored = RV_find_monitor(env, property);
-  if (stored != nullptr && stored->is_smt()) return static_cast<QrxRV_monitor_ptr>(stored);
+  if (auto smt = dynamic_cast<QrxRV_monitor_ptr>(stored)) return smt;
   QrxEnc_ptr global = Qrx_get_qrx_encoding(env);
 
   QrxRV_monitor_ptr self = QrxRV_monitor_create(env, property, {});
@@ -271,13 +271,15 @@ bool create_sides(QrxRV_monitor_ptr self) {
 
 QrxRV_monitor_ptr QrxRV_lookup_monitor(TesselEnv_ptr env, int prop_index) {
   RV_monitor_ptr m = RV_lookup_monitor(env, prop_index);
-  if (m == nullptr) return nullptr;
-  if (!m->is_smt()) {
-    StreamMgr_print_error(TesselEnv_streams(env),
-                          "The monitor of this property is not an SMT monitor.\n");
-    return nullptr;
-  }
+  if (m == nullptr || m->refuse_kind(true)) return nullptr;
   return static_cast<QrxRV_monitor_ptr>(m);
+}
+
+bool QrxRV_monitor::refuse_kind(bool smt) {
+  if (smt) return false;
+  StreamMgr_print_error(TesselEnv_streams(environment),
+                        "The monitor of this property is an SMT monitor: use -x.\n");
+  return true;
 }
 
 void QrxRV_set_budget_cap(TesselEnv_ptr env, int ms) {
@@ -341,7 +343,7 @@ int QrxRV_heartbeat_internal(QrxRV_monitor_ptr self, node_ptr observation) {
   if (!create_sides(self)) {
     // The observation is in no side: a later one taken as the first would
     // give verdicts about runs that start there.
-    self->verdict = RV_UNKNOWN;
+    self->verdict = RV_Verdict::Unknown;
     self->missed_observation = true;
     return 1;
   }
@@ -376,19 +378,10 @@ int QrxRV_heartbeat_internal(QrxRV_monitor_ptr self, node_ptr observation) {
     // tries again at the next heartbeat.
     StreamMgr_print_error(TesselEnv_streams(self->environment),
                           "The engine of a side of the SMT monitor could not be set up.\n");
-    self->verdict = RV_UNKNOWN;
+    self->verdict = RV_Verdict::Unknown;
     return 1;
   }
-  self->verdict = pos && neg ? RV_UNKNOWN : pos ? RV_TRUE : neg ? RV_FALSE : RV_ERROR;
-  return 0;
-}
-
-int QrxRV_heartbeat(TesselEnv_ptr env, int prop_index, node_ptr observation) {
-  QrxRV_monitor_ptr self = QrxRV_lookup_monitor(env, prop_index);
-  if (self == nullptr) return 1;
-  if (QrxRV_heartbeat_internal(self, observation) != 0) return 1;
-  self->step = 0;
-  RV_output_helper(self, nullptr);
+  self->verdict = RV_verdict_of(pos, neg);
   return 0;
 }
 
@@ -438,12 +431,6 @@ int QrxRV_reset_internal(QrxRV_monitor_ptr self, bool hard) {
   const int r_pos = nonemptiness_setup(env, self->side_pos, self->fsm_pos_sexp);
   const int r_neg = nonemptiness_setup(env, self->side_neg, self->fsm_neg_sexp);
   return r_pos != 0 && r_neg != 0 ? 1 : 0;
-}
-
-int QrxRV_reset(TesselEnv_ptr env, int prop_index, bool hard) {
-  QrxRV_monitor_ptr self = QrxRV_lookup_monitor(env, prop_index);
-  if (self == nullptr) return 1;
-  return QrxRV_reset_internal(self, hard);
 }
 
 RV_Step QrxRV_monitor::heartbeat(const RV_Observation& o) {

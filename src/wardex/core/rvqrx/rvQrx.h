@@ -167,6 +167,9 @@ public:
   // QrxRV_monitor_deinit, then the record is freed.
   void finalize(void* arg) override;
   bool is_smt() const override { return true; }
+  bool refuse_kind(bool smt) override;
+  // An SMT monitor's refusal is its diagnostic alone.
+  const char* refused_state_note() const override { return nullptr; }
   // A text is compiled and checked by QrxRV_compile_observation, a trace
   // step read by RV_trace_observation_expr.
   RV_Step heartbeat(const RV_Observation& observation) override;
@@ -229,11 +232,6 @@ void QrxRV_destroy_nonemptiness(QrxRV_monitor_ptr self, QrxRV_nonemptiness_ptr s
 // this property is not an SMT monitor." on the error stream.
 QrxRV_monitor_ptr QrxRV_lookup_monitor(TesselEnv_ptr env, int prop_index);
 
-// One heartbeat on the property at the index, the verdict printed. 0, or 1
-// after "There's no property at this index!", "There's no monitor built!"
-// or, for a finite-state monitor, "The monitor of this property is not an
-// SMT monitor."; 1 with no verdict printed when the step could not be made.
-int QrxRV_heartbeat(TesselEnv_ptr env, int prop_index, node_ptr observation);
 // The observation's text compiled in the global symbol table and checked as
 // a Boolean simple expression over the model's variables that gives no
 // integer variable a fractional value; null after RV_refuse_observation
@@ -243,9 +241,6 @@ node_ptr QrxRV_compile_observation(QrxRV_monitor_ptr self, const char* text, uns
 // error stream when the step could not be made (the sides could not be
 // created, or a side's engine could not be set up): no verdict.
 int QrxRV_heartbeat_internal(QrxRV_monitor_ptr self, node_ptr observation);
-// Hard or soft reset of the monitor of the property at the index; 1 as for
-// the heartbeat, else QrxRV_reset_internal's result.
-int QrxRV_reset(TesselEnv_ptr env, int prop_index, bool hard);
 // 0 after a hard reset; after a soft one non-zero only when both sides'
 // engine set-ups failed.
 int QrxRV_reset_internal(QrxRV_monitor_ptr self, bool hard);

@@ -58,14 +58,6 @@ node_ptr or_true(ExprMgr_ptr em, node_ptr n) {
   return n == Nil ? ExprMgr_true(em) : n;
 }
 
-// The verdict of the sides that may still have a fair run.
-RV_Verdict verdict_of(bool pos, bool neg) {
-  return pos && neg ? RV_Verdict::Unknown
-         : pos      ? RV_Verdict::True
-         : neg      ? RV_Verdict::False
-                    : RV_Verdict::Error;
-}
-
 // The states of a slice of a stored trace, each read as an observation (its
 // state and the inputs of the transition that leaves it), flattened in the
 // monitor's symbol table.
@@ -81,10 +73,7 @@ public:
       StreamMgr_print_error(streams, "A monitor must be built first.\n");
       return false;
     }
-    if (!m->is_smt()) {
-      StreamMgr_print_error(streams, "The monitor of this property is not an SMT monitor.\n");
-      return false;
-    }
+    if (m->refuse_kind(true)) return false;
     monitor_ = static_cast<QrxRV_monitor_ptr>(m);
     trace_ = TraceMgr_get_trace_at_index(traces, trace_number - 1);
     if (Trace_get_length(trace_) + 1 < from) {
@@ -422,7 +411,7 @@ void QrxRV_verify_property(Prop_ptr property, TraceMgr_ptr traces, int trace_num
   bool neg = check(&opts_neg, self->fsm_neg_sexp, belief_neg);
   if (slice.shown())
     RV_print_verdict_line(env, out, static_cast<unsigned>(slice.index()),
-                          budget.verdict(verdict_of(pos, neg), slice.index()));
+                          budget.verdict(RV_verdict_of(pos, neg), slice.index()));
   auto eliminated = [&](const char* text) {
     if (verbose_gt(env, 0)) StreamMgr_print_output(streams, "%s", text);
   };
@@ -460,7 +449,7 @@ void QrxRV_verify_property(Prop_ptr property, TraceMgr_ptr traces, int trace_num
     }
     if (!o1 || neg) {
       neg = check(&opts_neg, self->fsm_neg_sexp, belief_neg);
-      verdict = verdict_of(pos, neg);
+      verdict = RV_verdict_of(pos, neg);
     } else {
       eliminated("-- [o1] eliminated a call of model checking.\n");
       verdict = pos ? RV_Verdict::True : RV_Verdict::Error;
@@ -475,13 +464,13 @@ void QrxRV_verify_property(Prop_ptr property, TraceMgr_ptr traces, int trace_num
 void QrxRV_verify_property_simple(Prop_ptr property, TraceMgr_ptr traces, int trace_number,
                                   int from, int to, FILE* out, bool, int flags) {
   TesselEnv_ptr env = property->env;
-  RV_monitor_ptr found = RV_find_monitor(env, property);
-  if (found == nullptr || !found->is_smt()) {
+  QrxRV_monitor_ptr self = dynamic_cast<QrxRV_monitor_ptr>(RV_find_monitor(env, property));
+  if (self == nullptr) {
+    // The refusal's message, as every engine words it.
     Slice refused;
     refused.open(property, traces, trace_number, from, to);
     return;
   }
-  QrxRV_monitor_ptr self = static_cast<QrxRV_monitor_ptr>(found);
   ExprMgr_ptr em = TesselEnv_exprs(env);
   Ic3Qrxic3Opts opts_pos = side_options(env);
   Ic3Qrxic3Opts opts_neg = side_options(env);
@@ -542,7 +531,8 @@ void QrxRV_verify_property_simple(Prop_ptr property, TraceMgr_ptr traces, int tr
                                                     n.prop, flags, budget.deadline(false));
       budget.note(holds);
       budget.note(fails);
-      const RV_Verdict decided = verdict_of(fails != QrxRV_answer::yes, holds != QrxRV_answer::yes);
+      const RV_Verdict decided =
+          RV_verdict_of(fails != QrxRV_answer::yes, holds != QrxRV_answer::yes);
       RV_print_verdict_line(env, out, static_cast<unsigned>(k), budget.verdict(decided, k));
     }
     if (!slice.next()) break;

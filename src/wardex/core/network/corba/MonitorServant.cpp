@@ -26,17 +26,18 @@ int index_of(TesselEnv_ptr env, const CORBA::Any& index) {
 
 } // namespace
 
-Monitor::Verdict MonitorServant_verdict(int rv_verdict) {
+Monitor::Verdict MonitorServant_verdict(RV_Verdict rv_verdict) {
   switch (rv_verdict) {
-  case RV_UNKNOWN:
+  case RV_Verdict::Unknown:
     return Monitor::RV_Unknown;
-  case RV_TRUE:
+  case RV_Verdict::True:
     return Monitor::RV_True;
-  case RV_FALSE:
+  case RV_Verdict::False:
     return Monitor::RV_False;
-  default:
-    return Monitor::RV_Error;
+  case RV_Verdict::Error:
+    break;
   }
+  return Monitor::RV_Error;
 }
 
 Monitor::Verdict MonitorServant::heartbeat(const CORBA::Any& index, const char* state) {

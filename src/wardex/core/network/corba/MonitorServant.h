@@ -8,6 +8,7 @@
 #pragma once
 
 #include "Monitor.hh"
+#include "wardex-lite/core/rvsynth/rvVerdict.h"
 
 struct TesselEnv;
 typedef TesselEnv* TesselEnv_ptr;
@@ -36,6 +37,5 @@ private:
   MainThreadCalls* calls_;
 };
 
-// The IDL's verdict of a monitor verdict (RV_UNKNOWN, RV_TRUE, RV_FALSE;
-// anything else RV_Error).
-Monitor::Verdict MonitorServant_verdict(int rv_verdict);
+// The IDL's verdict of a monitor's verdict, by name.
+Monitor::Verdict MonitorServant_verdict(RV_Verdict rv_verdict);
