@@ -2,8 +2,10 @@
 #include "main/Wardex.h"
 
 #include "caldra/core/cinit/caldra.h"
+#include "caldra/core/compile/CaldraTheory.h"
 #include "caldra/shell/cinit/caldraShell.h"
 #include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/cinit/cinit.h"
 #include "tessel/shell/cinit/TesselShell.h"
 #include "tessel/core/utils/error_stops.h"
@@ -59,8 +61,19 @@ void Wardex_BannerPrint(FILE* file) {
   std::fflush(nullptr);
 }
 
+namespace {
+
+// Whether the scalar machine has variables of an infinite domain, which
+// the batch run cannot check.
+bool has_infinite_domain(TesselEnv_ptr env) {
+  return Caldra_compile_check_theory_fsm_language(env, TesselEnv_sexp_fsm(env),
+                                                  CALDRA_THEORY_BATCH) != 0;
+}
+
+} // namespace
+
 void Wardex_batch_main(TesselEnv_ptr env) {
-  CInit_batch_run(env, nullptr);
+  CInit_batch_run(env, has_infinite_domain);
 }
 
 void Wardex_set_identity() {

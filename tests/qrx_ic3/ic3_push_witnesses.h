@@ -27,7 +27,8 @@ inline int expect_kept_pushes_fail(qrx::ic3::IC3Core& core) {
           << "level " << i << ", cube " << j;
       qrx::ic3::Cube out;
       int level = 0;
-      EXPECT_EQ(core.try_blocking(c, static_cast<int>(i) + 1, &out, &level, false, nullptr), 1)
+      EXPECT_EQ(core.try_blocking(c, static_cast<int>(i) + 1, &out, &level, false, nullptr),
+                qrx::ic3::IC3Core::BlockingOutcome::PREDECESSOR)
           << "level " << i << ", cube " << j;
     }
   return skipped;

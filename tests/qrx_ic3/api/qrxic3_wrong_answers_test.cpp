@@ -1,9 +1,11 @@
-// Answers through the C interface that once were wrong: concrete IC3 on an
-// integer system whose preimages project to congruences and fractional
-// bounds, Horn systems without a recursive clause, CTIGAR on a safe
-// system with a disjunctive query, and BMC lassos on non-linear systems
-// that the witness check refused. Every verdict's witness passes the
-// engine's checker (ic3core.debug_check_witness).
+// Answers through the C interface that once were wrong or lost: concrete
+// IC3 on an integer system whose preimages project to congruences and
+// fractional bounds, Horn systems without a recursive clause, CTIGAR on a
+// safe system with a disjunctive query, BMC lassos on non-linear systems
+// that the witness check refused, non-linear invariants whose check was
+// left undecided, and liveness proofs whose witness the check refused.
+// Every verdict's witness passes the engine's checker
+// (ic3core.debug_check_witness).
 #include "qrx_ic3/capi_handle.h"
 #include "support/tests_dir.h"
 
@@ -54,10 +56,9 @@ Outcome prove(const char* text, int mode,
   Outcome r;
   r.result = qrx_ic3_prove(c.h, 0);
   r.error = qrx_ic3_last_error_message(c.h);
-  // k-induction proves without an invariant, and so does every liveness
-  // proof.
-  const bool invariant = qrx_ic3_get_property_kind(c.h, 0) == QRX_IC3_INVARIANT;
-  if (r.result == 1 || (r.result == 0 && mode != 6 && invariant)) {
+  // k-induction proves without an invariant; every other "holds" hands out
+  // the certificate it was checked with.
+  if (r.result == 1 || (r.result == 0 && mode != 6)) {
     r.steps = witness_steps(c.h);
     EXPECT_FALSE(r.steps.empty()) << qrx_ic3_last_error_message(c.h);
     if (r.result == 1) r.loopback = qrx_ic3_witness_loopback(c.h);
@@ -273,6 +274,52 @@ TEST(QrxIc3WrongAnswers, InterpolationOverSharedPremisesEndsWithAReason) {
   EXPECT_NE(r.error.find("interpolation gave up: making the interface equalities"),
             std::string::npos)
       << r.error;
+}
+
+// Two non-linear invariants implicit abstraction proves on the linearised
+// model, whose refinement lemmas include identities of polynomials such as
+// v1*v0 + v0*(-v1) = 0: checked all at once, or without the products in
+// their normal form, the solver left the check undecided and the answer
+// was unknown. Each lemma is now checked on its own in normal form. The
+// parameter synthesis of implicit abstraction proves the one-state system
+// too, its region (no parameters: true) with the core's invariant as
+// its certificate.
+TEST(QrxIc3WrongAnswers, NonLinearInvariantsStandOnTheirCheckedLemmas) {
+  struct Case {
+    const char* file;
+    int mode;
+  };
+  for (const Case c :
+       {Case{"one_state_product_invariant.vmt", 1}, Case{"input_product_invariant.vmt", 1},
+        Case{"one_state_product_invariant.vmt", 3}}) {
+    SCOPED_TRACE(std::string(c.file) + " mode " + std::to_string(c.mode));
+    const Outcome r = prove(fixture(c.file).c_str(), c.mode, {});
+    EXPECT_EQ(r.result, 0) << r.error;
+  }
+}
+
+// Liveness properties that hold (F G of a bound a linear and a non-linear
+// system keep from some step on): every reduction's "holds" hands out the
+// invariant of the certificate its prover checked, which the engine's check
+// accepts; the checker once judged it as an invariant of the declared
+// system and refused every one. Parameter synthesis under liveness to
+// safety once answered violated without a lasso; that answer is now
+// unknown.
+TEST(QrxIc3WrongAnswers, LivenessHoldsComeWithTheCheckedCertificate) {
+  struct Case {
+    const char* file;
+    int mode;
+  };
+  for (const Case c :
+       {Case{"linear_eventually_always.vmt", 0}, Case{"linear_eventually_always.vmt", 1},
+        Case{"linear_eventually_always.vmt", 3}, Case{"product_eventually_always.vmt", 1}})
+    for (const char* live : {"1", "2", "3"}) {
+      SCOPED_TRACE(std::string(c.file) + " mode " + std::to_string(c.mode) + " live.mode " + live);
+      const Outcome r = prove(fixture(c.file).c_str(), c.mode, {{"live.mode", live}});
+      EXPECT_NE(r.result, 1) << r.error;
+      if (c.mode == 3 && std::string(live) == "1") continue;
+      EXPECT_EQ(r.result, 0) << r.error;
+    }
 }
 
 } // namespace

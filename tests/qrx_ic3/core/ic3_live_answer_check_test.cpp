@@ -96,9 +96,9 @@ template <class P> void run(const Case& c) {
   if (std::string(c.reduction) == "k-zeno") {
     EXPECT_NE(r.states, nullptr);
   }
-  EXPECT_EQ(p.klive_invariant_passes(), 1);
+  EXPECT_EQ(p.klive_invariant_passes(), qrx::ic3::CheckOutcome::PASSED);
   p.replace = true;
-  EXPECT_EQ(p.klive_invariant_passes(), 0);
+  EXPECT_EQ(p.klive_invariant_passes(), qrx::ic3::CheckOutcome::FAILED);
 
   LiveSys t;
   c.build(t);

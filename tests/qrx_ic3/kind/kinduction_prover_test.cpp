@@ -188,10 +188,10 @@ TEST(KInductionProver, HoldsStandOnACheckedCertificate) {
     s.options.kind.use_abstraction = b.abstraction;
     BrokenCertificate kind(&s.logger, &s.m, &s.options);
     ASSERT_EQ(kind.prove(0), qrx::ic3::Verdict::HOLDS);
-    EXPECT_EQ(kind.certificate_passes(kind.certificate()), 1);
+    EXPECT_EQ(kind.certificate_passes(kind.certificate()), qrx::ic3::CheckOutcome::PASSED);
     kind.lower = b.lower;
     kind.keep_paths = false;
-    EXPECT_EQ(kind.certificate_passes(kind.certificate()), 0);
+    EXPECT_EQ(kind.certificate_passes(kind.certificate()), qrx::ic3::CheckOutcome::FAILED);
     EXPECT_EQ(qrx_ic3_test::no_answer_reason(kind),
               "the k-induction certificate fails: the prover's answer is unknown");
   }

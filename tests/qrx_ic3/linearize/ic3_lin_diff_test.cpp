@@ -230,16 +230,16 @@ TEST(IC3SmtAbsAxioms, KLivenessAnswersStandOnAnInvariantCheckedWithRealMultiplic
       qrx::Logger logger;
       GivenInvariant p(&logger, &s.model, &opts);
       EXPECT_EQ(p.prove(0), qrx::ic3::Verdict::HOLDS);
-      EXPECT_EQ(p.klive_invariant_passes(), 1);
+      EXPECT_EQ(p.klive_invariant_passes(), qrx::ic3::CheckOutcome::PASSED);
       if (!linear) {
-        EXPECT_EQ(p.liveness_invariant_passes(), 1);
+        EXPECT_EQ(p.liveness_invariant_passes(), qrx::ic3::CheckOutcome::PASSED);
       }
       // "true" does not bound the k-liveness counter: the checks refuse it,
       // and so a proof that ends with it.
       p.replace = true;
-      EXPECT_EQ(p.klive_invariant_passes(), 0);
+      EXPECT_EQ(p.klive_invariant_passes(), qrx::ic3::CheckOutcome::FAILED);
       if (!linear) {
-        EXPECT_EQ(p.liveness_invariant_passes(), 0);
+        EXPECT_EQ(p.liveness_invariant_passes(), qrx::ic3::CheckOutcome::FAILED);
       }
       qrx::ic3::OptionsManager opts2;
       opts2.live.klive_use_counter = counter;
@@ -267,13 +267,13 @@ TEST(IC3SmtAbsAxioms, InvariantAnswersStandOnTheLinearisationAndItsLemmasChecked
   qrx::Logger logger;
   qrx::ic3::IC3SmtAbsAxioms p(&logger, &s.model, &opts);
   ASSERT_EQ(p.prove(0), qrx::ic3::Verdict::HOLDS);
-  EXPECT_EQ(p.invariant_passes(), 1);
+  EXPECT_EQ(p.invariant_passes(), qrx::ic3::CheckOutcome::PASSED);
   qrx::ic3::LinearizationRefiner& r = p.initializer.refiner;
   ASSERT_FALSE(r.lin_init_lemmas.empty() && r.lin_trans_lemmas.empty());
   auto& lemmas = r.lin_trans_lemmas.empty() ? r.lin_init_lemmas : r.lin_trans_lemmas;
   const qrx::Term_* lemma = *lemmas.begin();
   lemmas.insert(s.tm.make_not(lemma));
-  EXPECT_EQ(p.invariant_passes(), 0);
+  EXPECT_EQ(p.invariant_passes(), qrx::ic3::CheckOutcome::FAILED);
 }
 
 // The answers of the two paths the linearisation refinement shares with

@@ -120,9 +120,8 @@ void make_family(LinSystem& s, const std::string& name, bool safe) {
 // the invariant on the linearised model with the refinements' lemmas, and
 // each lemma read with the real functions. exp(-t) > 0 passes; the
 // negation of one of its lemmas is no fact of exp, and the check refuses
-// it. exp(t) <= 21 for t <= 3 stands on secants of exp that the solver
-// cannot decide: the answer is unknown with the solver's reason, never
-// holds.
+// it. exp(t) <= 21 for t <= 3 stands on secants of exp over (0, 3],
+// decided one at a time.
 TEST(IC3SmtAbsAxioms, TranscendentalInvariantsAreCheckedOrUnknown) {
   LinSystem s(true);
   make_family(s, "exp_damping", true);
@@ -131,21 +130,22 @@ TEST(IC3SmtAbsAxioms, TranscendentalInvariantsAreCheckedOrUnknown) {
   qrx::Logger logger;
   qrx::ic3::IC3SmtAbsAxioms p(&logger, &s.model, &opts);
   ASSERT_EQ(p.prove(0), qrx::ic3::Verdict::HOLDS);
-  EXPECT_EQ(p.invariant_passes(), 1);
+  EXPECT_EQ(p.invariant_passes(), qrx::ic3::CheckOutcome::PASSED);
   qrx::ic3::LinearizationRefiner& r = p.initializer.refiner;
   ASSERT_FALSE(r.lin_init_lemmas.empty() && r.lin_trans_lemmas.empty());
   auto& lemmas = r.lin_trans_lemmas.empty() ? r.lin_init_lemmas : r.lin_trans_lemmas;
   lemmas.insert(s.tm.make_not(*lemmas.begin()));
-  EXPECT_EQ(p.invariant_passes(), 0);
+  EXPECT_EQ(p.invariant_passes(), qrx::ic3::CheckOutcome::FAILED);
 
+  // exp(t) <= 21 for t <= 3 stands on secants of exp over (0, 3]: checked
+  // one at a time, each is decided.
   LinSystem g(true);
   make_family(g, "exp_growth", true);
   qrx::ic3::OptionsManager gopts;
   gopts.ic3core.max_frames = 40;
   qrx::ic3::IC3SmtAbsAxioms q(&logger, &g.model, &gopts);
-  EXPECT_EQ(qrx_ic3_test::no_answer_reason(q),
-            "the solver left the check of the invariant or of the linearisation's lemmas "
-            "undecided (no new lemma discovered): the prover's answer is unknown");
+  ASSERT_EQ(q.prove(0), qrx::ic3::Verdict::HOLDS);
+  EXPECT_EQ(q.invariant_passes(), qrx::ic3::CheckOutcome::PASSED);
 }
 
 TEST(IC3SmtAbsAxioms, TranscendentalFamiliesKeepTheirVerdicts) {

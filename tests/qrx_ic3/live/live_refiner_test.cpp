@@ -46,7 +46,9 @@ struct Stay : qrx_ic3_test::LinSystem {
   const Term_* x;
 };
 
-// An expected answer below 0: the Prover::error code the refinement ends with.
+// An expected answer: the number of a LiveOutcome (0 refined, 1 a
+// counterexample, 2 failed), or below 0 the Prover::error code the
+// refinement ends with.
 struct Case {
   const char* name;
   bool no_path;
@@ -106,7 +108,7 @@ TEST(LiveRefiner, TracesItCannotRefine) {
     const Trace t = c.trace(enc);
     // The k-liveness row first sets its bound once.
     if (std::string(c.name) == "the same k-liveness bound again") {
-      ASSERT_EQ(r.refine(t, LiveEncoder::TermSet(), {}), 0);
+      ASSERT_EQ(r.refine(t, LiveEncoder::TermSet(), {}), qrx::ic3::LiveOutcome::REFINED);
       EXPECT_NE(enc.klive_bound, nullptr);
     }
     if (c.expected < 0) {
@@ -121,7 +123,7 @@ TEST(LiveRefiner, TracesItCannotRefine) {
       EXPECT_EQ(r.bmc->reached_k, opts.bmc.max_k > 0 ? opts.bmc.max_k : opts.live.refine_bmc_max_k);
       continue;
     }
-    EXPECT_EQ(r.refine(t, LiveEncoder::TermSet(), {}), c.expected);
+    EXPECT_EQ(static_cast<int>(r.refine(t, LiveEncoder::TermSet(), {})), c.expected);
     if (c.expected == 1) continue;
     EXPECT_TRUE(r.new_preds.empty());
     EXPECT_TRUE(r.new_rankrels.empty());

@@ -161,7 +161,8 @@ TEST(IC3SatDrops, EveryKeptStepAnswersAsTheSolver) {
       qrx::ic3::Cube out;
       int level = 0;
       prover.core.drop_witnesses = false;
-      EXPECT_EQ(prover.core.try_blocking(d, step.level + 1, &out, &level, false, nullptr), 1);
+      EXPECT_EQ(prover.core.try_blocking(d, step.level + 1, &out, &level, false, nullptr),
+                qrx::ic3::IC3Core::BlockingOutcome::PREDECESSOR);
       prover.core.drop_witnesses = true;
     }
   });

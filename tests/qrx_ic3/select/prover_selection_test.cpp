@@ -114,7 +114,9 @@ TEST(ProverSelection, ClassByModeFeaturesAndLiveMode) {
       {Kind::Boolean, 1, 4, &typeid(qrx::ic3::RLive), ""},
       {Kind::Array, 1, 4, &typeid(qrx::ic3::RLive), ""},
       {Kind::NonLinear, 1, 4, &typeid(qrx::ic3::RLive), ""},
-      {Kind::Array, 0, 4, nullptr, "rlive invar checker not available for the selected mode: 0"},
+      {Kind::Array, 0, 4, nullptr,
+       "rlive (live.mode 4) in mode 0 takes Boolean models only: use mode 1 (implicit "
+       "abstraction) for a model with other variables"},
       {Kind::Int, 2, 4, nullptr, "model features incompatible with parameter synthesis"},
       {Kind::Int, 4, 4, &typeid(qrx::ic3::BmcProver), ""},
       {Kind::Int, 5, 4, &typeid(qrx::ic3::CTIGAR), ""},

@@ -285,7 +285,8 @@ TEST(IC3Smt, EveryPushPropagationWouldSkipStillFails) {
         Cube out;
         int level = 0;
         const Cube c = f.cube;
-        EXPECT_EQ(core.try_blocking(c, static_cast<int>(i) + 1, &out, &level, false, nullptr), 1)
+        EXPECT_EQ(core.try_blocking(c, static_cast<int>(i) + 1, &out, &level, false, nullptr),
+                  qrx::ic3::IC3Core::BlockingOutcome::PREDECESSOR)
             << "level " << i << ", cube " << j;
       }
   }

@@ -2,8 +2,11 @@
 // hand-written invariants that z3 confirms inductive are accepted, and so
 // are the counterexamples z3 finds on the unrollings, also when found on a
 // rewritten model and mapped back by set_witness; tampered witnesses are
-// refused. And the version text.
+// refused. The refutation the checker shares with the provers' answer
+// checks. And the version text.
 #include "qrx/ic3/witness/WitnessChecker.h"
+
+#include "qrx/ic3/prover/AnswerCheck.h"
 
 #include "qrx/api/quorix.h"
 #include "qrx/ic3/unroll/Unroller.h"
@@ -274,6 +277,33 @@ TEST(WitnessChecker, WitnessesOfRewrittenModelsHoldAfterMappingBack) {
   ModelManager given(&w.tm);
   given.init(w.ts);
   EXPECT_TRUE(WitnessChecker(&given, factory).check_safe(0, inv));
+}
+
+// The refutation the answer checks and the checker share: an identity of
+// polynomials whose products the solver sees only in normal form
+// (x*y + x*(-y) = 0, x*y = y*x over the integers) is refuted, a product
+// that can take the value is satisfiable, and so is every query a
+// deliberately broken certificate adds.
+TEST(Refutation, IdentitiesOfPolynomialsAreRefutedOthersAreNot) {
+  qrx_ic3_test::SimplifyingTerms t;
+  qrx::TermManager& tm = t.tm;
+  const qrx::Term_* x = t.ivar("x");
+  const qrx::Term_* y = t.ivar("y");
+  const qrx::Term_* minus_y = tm.make_times(t.num(-1), y);
+  const qrx::Term_* zero_sum =
+      t.eq(tm.make_plus(tm.make_times(y, x), tm.make_times(x, minus_y)), t.num(0));
+  const qrx::Configuration config;
+  EXPECT_EQ(qrx::ic3::refutes(config, &tm, t.lnot(zero_sum)), qrx::ic3::CheckOutcome::PASSED);
+  EXPECT_EQ(qrx::ic3::refutes(config, &tm, t.lnot(t.eq(tm.make_times(x, y), tm.make_times(y, x)))),
+            qrx::ic3::CheckOutcome::PASSED);
+  EXPECT_EQ(qrx::ic3::refutes(config, &tm, t.eq(tm.make_times(x, y), t.num(6))),
+            qrx::ic3::CheckOutcome::FAILED);
+  qrx::ic3::OptionsManager opts;
+  qrx::Logger logger;
+  qrx::ic3::InvariantCertificate c{"invariant", {}, {t.lnot(zero_sum)}};
+  EXPECT_EQ(qrx::ic3::check_certificate(&opts, &logger, &tm, c), qrx::ic3::CheckOutcome::PASSED);
+  c.queries.push_back(t.leq(t.num(2), tm.make_times(x, x)));
+  EXPECT_EQ(qrx::ic3::check_certificate(&opts, &logger, &tm, c), qrx::ic3::CheckOutcome::FAILED);
 }
 
 TEST(Version, NamesTheEngineTheSolverAndTheLibraries) {

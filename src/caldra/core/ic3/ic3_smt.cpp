@@ -30,8 +30,6 @@
 
 namespace {
 
-const char kNoTraceMessage[] = "error computing counterexample trace";
-
 StreamMgr_ptr streams_of(TesselEnv_ptr env) {
   return TesselEnv_streams(env);
 }
@@ -239,7 +237,7 @@ int ic3_smt_report_invar_result(TesselEnv_ptr env, QrxEnc_ptr enc, qrx_ic3 engin
     if (!opts->counter_examples) return 0;
     qrx_term* witness = qrx_ic3_witness(engine);
     if (witness == nullptr) {
-      if (std::strcmp(qrx_ic3_last_error_message(engine), kNoTraceMessage) == 0) {
+      if (qrx_ic3_witness_failure(engine) == QRX_IC3_NO_TRACE) {
         StreamMgr_print_output(streams, "-- counterexample trace not available\n");
         return 0;
       }

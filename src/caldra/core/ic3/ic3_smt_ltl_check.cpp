@@ -19,7 +19,6 @@
 
 #include "qrx/api/quorix.h"
 
-#include <cstring>
 #include <memory>
 #include <string>
 
@@ -186,8 +185,7 @@ int Ic3_smt_check_ltl_property_do(TesselEnv_ptr env, Prop_ptr prop, Ic3Qrxic3Opt
   StreamMgr_ptr streams = TesselEnv_streams(env);
   qrx_term* witness = qrx_ic3_witness(engine);
   if (witness == nullptr) {
-    const char* message = qrx_ic3_last_error_message(engine);
-    if (message != nullptr && std::strcmp(message, "error computing counterexample trace") == 0) {
+    if (qrx_ic3_witness_failure(engine) == QRX_IC3_NO_TRACE) {
       StreamMgr_print_output(streams, "-- counterexample trace not available\n");
       return 0;
     }

@@ -338,8 +338,8 @@ void IC3SmtAbsModelExtractor::extract_preds(int level, Cube* model, Cube* inputs
   model->reserve(model->size() + rs.size());
   for (const Reading& r : rs) {
     const lbool v = s->get_model_value(TheoryLit(r.term, false));
-    if ((v & 2) != 0) continue;
-    model->emplace_back(r.lit, v == 1); // 1: false
+    if (undefined(v)) continue;
+    model->emplace_back(r.lit, v == l_False);
   }
   if (!sorted) std::sort(model->begin(), model->end(), cube_lt);
 }

@@ -29,7 +29,7 @@ void IC3SmtAbsLiveHandler::operator()() {
   k_at_refine = k;
 }
 
-lbool IC3SmtAbsLiveHandler::operator()(const ProofObligation* po) {
+LiveOutcome IC3SmtAbsLiveHandler::operator()(const ProofObligation* po) {
   ++num_live_refinements;
   CpuTimer timer(live_refinement_time);
   const int m = mode();
@@ -41,8 +41,8 @@ lbool IC3SmtAbsLiveHandler::operator()(const ProofObligation* po) {
     for (const ProofObligation* o = po; o != nullptr; o = o->next)
       lasso.push_back(*o->cube);
     IC3SmtAbsInitializer& in = *initializer;
-    const lbool r = in.live_refiner->refine(lasso, in.live_preds, in.rank_rels);
-    if (r == 0) {
+    const LiveOutcome r = in.live_refiner->refine(lasso, in.live_preds, in.rank_rels);
+    if (r == LiveOutcome::REFINED) {
       add_predicates(in.live_refiner->new_preds);
       for (const Term_* p : in.live_refiner->new_preds)
         in.live_preds.insert(p);
@@ -52,8 +52,8 @@ lbool IC3SmtAbsLiveHandler::operator()(const ProofObligation* po) {
     }
     return r;
   }
-  if (m != 2) return 2;
-  if (check_cex(static_cast<int>(po->length()))) return 1;
+  if (m != 2) return LiveOutcome::FAILED;
+  if (check_cex(static_cast<int>(po->length()))) return LiveOutcome::COUNTEREXAMPLE;
   const int max_k = state->opts->live.klive_max_k;
   if (max_k > 0 && k >= max_k)
     throw Prover::error("exceeded maximum K for K-liveness: ", QRX_IC3_NO_ANSWER);
@@ -62,7 +62,7 @@ lbool IC3SmtAbsLiveHandler::operator()(const ProofObligation* po) {
   else
     handle_klive();
   k_at_refine = k;
-  return 0;
+  return LiveOutcome::REFINED;
 }
 
 int IC3SmtAbsLiveHandler::operator()(std::vector<Cube>* trace) {

@@ -31,7 +31,7 @@ public:
   void operator()() override;
   // 0: refined (a bound raised or predicates added), 1: a real
   // counterexample; in mode 1 the liveness refiner's answer; 2 otherwise.
-  lbool operator()(const ProofObligation* po) override;
+  LiveOutcome operator()(const ProofObligation* po) override;
   // In mode 1 the lasso of the initializer's liveness refiner.
   int operator()(std::vector<Cube>* trace) override;
   // The abstract copy of t's next-state version.

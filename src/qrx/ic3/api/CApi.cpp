@@ -322,7 +322,21 @@ int qrx_ic3_no_answer_reason(qrx_ic3 h) {
 }
 
 qrx_term* qrx_ic3_witness(qrx_ic3 h) {
-  return guarded<qrx_term*>(h, nullptr, [&] { return malloc_terms(h->engine.witness()); });
+  if (h != nullptr) h->witness_failure = QRX_IC3_ERROR;
+  qrx_term* w = guarded<qrx_term*>(h, nullptr, [&] {
+    try {
+      return malloc_terms(h->engine.witness());
+    } catch (const Prover::error& e) {
+      if (e.get_code() == QRX_IC3_NO_TRACE) h->witness_failure = QRX_IC3_NO_TRACE;
+      throw;
+    }
+  });
+  if (w != nullptr) h->witness_failure = 0;
+  return w;
+}
+
+int qrx_ic3_witness_failure(qrx_ic3 h) {
+  return h == nullptr ? 0 : h->witness_failure;
 }
 
 int qrx_ic3_witness_loopback(qrx_ic3 h) {

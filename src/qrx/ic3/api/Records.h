@@ -56,5 +56,7 @@ struct qrx_ic3_record {
   // Why the last qrx_ic3_prove gave no answer (a qrx_ic3_stop_reason),
   // or -1.
   int no_answer_reason = -1;
+  // Why the last qrx_ic3_witness failed (a qrx_ic3_failure), or 0.
+  int witness_failure = 0;
   qrx::ic3::Engine engine;
 };

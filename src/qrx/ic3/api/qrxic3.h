@@ -127,6 +127,11 @@ int qrx_ic3_no_answer_reason(qrx_ic3 h);
 /* For each step its literals then NULL, then one more NULL: the states of
  * a counterexample or the clauses of an invariant (qrx_free it). */
 qrx_term* qrx_ic3_witness(qrx_ic3 h);
+/* Why the last qrx_ic3_witness gave NULL: QRX_IC3_NO_TRACE when the answer
+ * is violated but no counterexample trace could be computed, QRX_IC3_ERROR
+ * for any other failure; 0 after a witness was given, before any call, or
+ * for a null handle. */
+int qrx_ic3_witness_failure(qrx_ic3 h);
 /* The loop-back step of a lasso; -1 without one ("invalid loopback"). */
 int qrx_ic3_witness_loopback(qrx_ic3 h);
 /* The diverging variables then NULL (qrx_free it). */

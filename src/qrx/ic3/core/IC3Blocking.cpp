@@ -78,8 +78,9 @@ bool IC3Core::meets_level0(const Cube& c, bool approx_ok, bool successors_outsid
   return state.solve(as, approx_ok, false);
 }
 
-std::uint8_t IC3Core::try_blocking(const Cube& c, int k, Cube* out, int* out_level,
-                                   bool model_wanted, ProofObligation* o, Cube* witness) {
+IC3Core::BlockingOutcome IC3Core::try_blocking(const Cube& c, int k, Cube* out, int* out_level,
+                                               bool model_wanted, ProofObligation* o,
+                                               Cube* witness) {
   ++state.num_try_blocking;
   CpuTimer timer(state.try_blocking_time);
   pred_in_model = false;
@@ -87,7 +88,7 @@ std::uint8_t IC3Core::try_blocking(const Cube& c, int k, Cube* out, int* out_lev
   if (steps_kept && !model_wanted) {
     if (const KeptStep* w = known_step(c, k)) {
       if (witness != nullptr) *witness = w->from;
-      return 1;
+      return BlockingOutcome::PREDECESSOR;
     }
   }
   IC3SatSolver* solver = state.solver;
@@ -110,7 +111,7 @@ std::uint8_t IC3Core::try_blocking(const Cube& c, int k, Cube* out, int* out_lev
       out->clear();
       generalize_model(k - 1, st, Cube(), &sp, out);
       pred_in_model = skip_fresh_pred_check && within(*out, st);
-      return 1;
+      return BlockingOutcome::PREDECESSOR;
     }
   }
   as.insert(as.end(), sp.begin(), sp.end());
@@ -142,30 +143,29 @@ std::uint8_t IC3Core::try_blocking(const Cube& c, int k, Cube* out, int* out_lev
         std::sort(witness->begin(), witness->end(), word_lt);
       }
       retire();
-      return 1;
+      return BlockingOutcome::PREDECESSOR;
     }
     Cube st, in;
     extract_model(k - 1, &st, &in);
     if (stored) step_store->keep(k, st);
     retire();
     if (o != nullptr && po_manager != nullptr) {
-      const lbool r = (*po_manager)(o, k, &st, &in, &sp);
-      if (r != 1) {
+      if ((*po_manager)(o, k, &st, &in, &sp) == PredecessorOutcome::RESTART) {
         *out_level = k;
         *out = st;
-        return r;
+        return BlockingOutcome::RESTART;
       }
     }
     out->clear();
     generalize_model(k - 1, st, in, &sp, out);
     // Only asked by provers that skip the blocked check of such a cube.
     pred_in_model = skip_fresh_pred_check && within(*out, st);
-    return 1;
+    return BlockingOutcome::PREDECESSOR;
   }
 
   if (out == nullptr) {
     retire();
-    return 2;
+    return BlockingOutcome::BLOCKED;
   }
   hsh::HashSet<TheoryLit> core;
   solver->get_unsat_core(core);
@@ -202,7 +202,8 @@ std::uint8_t IC3Core::try_blocking(const Cube& c, int k, Cube* out, int* out_lev
     // cube is wider than the state it was taken from): blocking it would cut
     // them off, so it goes to level 0 instead. With a source state the
     // frames speak only of successors outside the shoals.
-    if (!dropped && o != nullptr && meets_level0(w, false, true)) return 3;
+    if (!dropped && o != nullptr && meets_level0(w, false, true))
+      return BlockingOutcome::MEETS_LEVEL0;
     *out = std::move(w);
   }
 
@@ -220,7 +221,7 @@ std::uint8_t IC3Core::try_blocking(const Cube& c, int k, Cube* out, int* out_lev
   }
   *out_level = level;
   if (o != nullptr && po_manager != nullptr) (*po_manager)(o, level);
-  return 2;
+  return BlockingOutcome::BLOCKED;
 }
 
 bool IC3Core::is_blocked(const Cube& c, int k) {
@@ -270,7 +271,7 @@ void IC3Core::generalize(Cube& c, int& k) {
         continue;
       }
       int j = k;
-      if (try_blocking(d, k, &d, &j, false, nullptr) == 1) continue;
+      if (try_blocking(d, k, &d, &j, false, nullptr) == BlockingOutcome::PREDECESSOR) continue;
       IC3_LOG(5) << "generalized from size " << c.size() << " at depth " << k << " to size "
                  << d.size() << " at depth " << j << endlog;
       c = std::move(d);
@@ -320,7 +321,7 @@ bool IC3Core::ctg_down(Cube& c, int& k, int depth) {
     if (is_initial(c)) return false;
     Cube c2;
     int j = k;
-    if (try_blocking(c, k, &c2, &j, true, nullptr) == 1) return false;
+    if (try_blocking(c, k, &c2, &j, true, nullptr) == BlockingOutcome::PREDECESSOR) return false;
     c = std::move(c2);
     k = j;
     return true;
@@ -330,7 +331,7 @@ bool IC3Core::ctg_down(Cube& c, int& k, int depth) {
     if (is_initial(c)) return false;
     Cube g;
     int j = k;
-    if (try_blocking(c, k, &g, &j, true, nullptr) != 1) {
+    if (try_blocking(c, k, &g, &j, true, nullptr) != BlockingOutcome::PREDECESSOR) {
       c = std::move(g);
       k = j;
       return true;
@@ -338,7 +339,8 @@ bool IC3Core::ctg_down(Cube& c, int& k, int depth) {
     if (ctgs <= 2 && k > 0) {
       CpuTimer timer(state.ctg_time);
       int j2 = k - 1;
-      if (!is_initial(g) && try_blocking(g, k - 1, &g, &j2, false, nullptr) != 1) {
+      if (!is_initial(g) &&
+          try_blocking(g, k - 1, &g, &j2, false, nullptr) != BlockingOutcome::PREDECESSOR) {
         ++state.num_added_ctgs;
         push_forward(g, j2);
         generalize_ctg(g, j2, depth + 1);
@@ -377,7 +379,7 @@ void IC3Core::push_forward(Cube& c, int& k) {
     Cube c2;
     int j = k + 1;
     if (try_blocking(c, k + 1, &c2, &j, false, nullptr,
-                     witnesses ? &pending_push_witness : nullptr) == 1) {
+                     witnesses ? &pending_push_witness : nullptr) == BlockingOutcome::PREDECESSOR) {
       if (witnesses) {
         pending_push_cube = c;
         pending_push_level = k;

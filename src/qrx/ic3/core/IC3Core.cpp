@@ -281,8 +281,8 @@ bool IC3Core::rec_block_cube(const Cube& c, int level) {
     cubes.push_back(std::make_unique<Cube>());
     Cube* q = cubes.back().get();
     int j = 0;
-    const std::uint8_t answer = try_blocking(*o->cube, o->level, q, &j, true, o);
-    if (answer == 1) {
+    const BlockingOutcome answer = try_blocking(*o->cube, o->level, q, &j, true, o);
+    if (answer == BlockingOutcome::PREDECESSOR) {
       IC3_LOG(5) << "enqueuing proof obligation for cube of size " << q->size() << " at depth "
                  << o->level - 1 << endlog;
       obligations.emplace_back(make_obligation(q, o->level - 1, seqno++, o));
@@ -291,7 +291,7 @@ bool IC3Core::rec_block_cube(const Cube& c, int level) {
       continue;
     }
     queue.pop();
-    if (answer == 3) {
+    if (answer == BlockingOutcome::MEETS_LEVEL0) {
       // The cube meets level 0: the obligation goes on at level 0 with what
       // it carries, in the place of o on the path.
       if (po_manager != nullptr) (*po_manager)(o, 0);
@@ -303,7 +303,7 @@ bool IC3Core::rec_block_cube(const Cube& c, int level) {
     solver->end_temp_clauses();
     add_blocked_cube(*q, j);
     solver->begin_temp_clauses();
-    if (answer == 0) {
+    if (answer == BlockingOutcome::RESTART) {
       while (!queue.empty())
         queue.pop();
     } else if (!opts->ic3core.short_cex && o->level < t) {
@@ -318,7 +318,7 @@ bool IC3Core::is_cex(ProofObligationQueue& queue) {
   if (queue.top()->level != 0) return false;
   if (!(*cex_handler)(queue)) return false;
   if (live_in_force()) {
-    lbool r = 2;
+    LiveOutcome r = LiveOutcome::FAILED;
     {
       // The handler may throw (a maximum bound, a failed refinement): the
       // permanent section still ends, so the temporary one around it can.
@@ -326,8 +326,9 @@ bool IC3Core::is_cex(ProofObligationQueue& queue) {
       ScopeExit end_perm([&] { state.solver->end_perm_clauses(); });
       r = (*live_handler)(queue.top());
     }
-    if (r == 1) return true;
-    if ((r & 2) != 0) throw Prover::error("live refinement failure", QRX_IC3_REFINEMENT_FAILURE);
+    if (r == LiveOutcome::COUNTEREXAMPLE) return true;
+    if (r == LiveOutcome::FAILED)
+      throw Prover::error("live refinement failure", QRX_IC3_REFINEMENT_FAILURE);
     while (!queue.empty())
       queue.pop();
     return false;

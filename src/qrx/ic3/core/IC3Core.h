@@ -75,11 +75,13 @@ public:
   // Set before the first prove; the caller keeps the query.
   void set_rlive_query(const RLiveQuery* q) { state.rlive_query = q; }
   void add_rlive_shoal(const Term_* shoal);
-  // The predecessor s found at level 0 for the cube c at level: 1 when s is
-  // a successor of the source outside the shoals (its model in out when
-  // wanted), else s is excluded from level 0 and c is tried again.
-  std::uint8_t rlive_block_source(const Cube& s, const Cube& c, int level, Cube* out,
-                                  int* out_level, bool model_wanted, ProofObligation* o);
+  // What a blocking query found (try_blocking).
+  enum class BlockingOutcome : std::uint8_t { PREDECESSOR, BLOCKED, MEETS_LEVEL0, RESTART };
+  // The predecessor s found at level 0 for the cube c at level: PREDECESSOR
+  // when s is a successor of the source outside the shoals (its model in
+  // out when wanted), else s is excluded from level 0 and c is tried again.
+  BlockingOutcome rlive_block_source(const Cube& s, const Cube& c, int level, Cube* out,
+                                     int* out_level, bool model_wanted, ProofObligation* o);
 
   // ---- the steps of the algorithm -----------------------------------------------
 
@@ -95,17 +97,19 @@ public:
                         Cube* out);
   void reset_main();
 
-  // 1 a predecessor in level k-1 (generalised into out when a model was
-  // wanted); 2 blocked at k (out a reduced blocked cube, out_level where it
-  // may go); 3 relatively inductive, but the obligation o's cube meets
-  // level 0 (an initial state, or with a source state a successor of it
-  // outside the shoals); anything else the proof-obligation manager's answer.
+  // PREDECESSOR in level k-1 (generalised into out when a model was
+  // wanted); BLOCKED at k (out a reduced blocked cube, out_level where it
+  // may go); MEETS_LEVEL0: relatively inductive, but the obligation o's
+  // cube meets level 0 (an initial state, or with a source state a
+  // successor of it outside the shoals); RESTART: the proof-obligation
+  // manager refined on the predecessor, whose state cube (in out, out_level
+  // k) is blocked, and every pending obligation is dropped.
   // A satisfiable answer without a wanted model writes the model's state
   // at level k-1 into witness when it is given. With drop_witnesses a
   // query without a wanted model that a kept step answers is not asked
   // (witness the step's state), and every satisfiable query keeps its step.
-  std::uint8_t try_blocking(const Cube& c, int k, Cube* out, int* out_level, bool model_wanted,
-                            ProofObligation* o, Cube* witness = nullptr);
+  BlockingOutcome try_blocking(const Cube& c, int k, Cube* out, int* out_level, bool model_wanted,
+                               ProofObligation* o, Cube* witness = nullptr);
   // After try_blocking: it answered a predecessor whose every literal the
   // model of its query holds. That model lies in the frames at level k-1,
   // so until they change the predecessor is not blocked at k-1. Worked

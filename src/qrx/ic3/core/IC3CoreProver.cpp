@@ -10,6 +10,7 @@
 namespace qrx::ic3 {
 
 Verdict IC3CoreProver::prove(int prop_idx) {
+  certified = false;
   const Verdict r = core.prove(prop_idx);
   if (r != Verdict::HOLDS) return r;
   // A recurrence query is a question of the recurrence prover, which
@@ -22,6 +23,7 @@ Verdict IC3CoreProver::prove(int prop_idx) {
   undecided_reason.clear();
   require_check(klive_invariant_passes(), ("the " + name + " invariant fails").c_str(),
                 ("the check of the " + name + " invariant").c_str(), undecided_reason);
+  certified = true;
   return r;
 }
 
@@ -30,9 +32,9 @@ IC3LiveHandler::Reduction IC3CoreProver::reduction() {
                                       : IC3LiveHandler::Reduction();
 }
 
-int IC3CoreProver::klive_invariant_passes() {
+bool IC3CoreProver::klive_certificate_of(InvariantCertificate* out) {
   Cubes clauses;
-  if (!klive_certificate(&clauses)) return 0;
+  if (!klive_certificate(&clauses)) return false;
   ModelManager* m = core.state.model;
   TermManager* tm = m->get_term_manager();
   const IC3LiveHandler::Reduction red = reduction();
@@ -42,14 +44,22 @@ int IC3CoreProver::klive_invariant_passes() {
   const Term_* inv = clauses_term(*tm, clauses);
   const Term_* now = with(inv, red.states);
   const Term_* bound = proved_property();
-  const Term_* queries[] = {
+  out->name = red.name + std::string(" invariant");
+  out->invariant = std::move(clauses);
+  out->queries = {
       tm->make_and(with(with(m->get_init(), red.init), red.states), tm->make_not(inv)),
       tm->make_and(with(tm->make_and(now, m->get_trans()), red.trans), tm->make_not(m->next(inv))),
       tm->make_and(now, tm->make_not(bound))};
-  return all_refuted(queries, (red.name + std::string(" invariant check")).c_str(), 4);
+  return true;
 }
 
-int IC3CoreProver::all_refuted(std::span<const Term_* const> queries, const char* what, int level) {
+CheckOutcome IC3CoreProver::klive_invariant_passes() {
+  if (!klive_certificate_of(&certificate)) return CheckOutcome::FAILED;
+  return all_refuted(certificate.queries, (certificate.name + " check").c_str(), 4);
+}
+
+CheckOutcome IC3CoreProver::all_refuted(std::span<const Term_* const> queries, const char* what,
+                                        int level) {
   return qrx::ic3::all_refuted(core.opts, core.logger, core.state.model->get_term_manager(),
                                queries, what, level, &undecided_reason);
 }

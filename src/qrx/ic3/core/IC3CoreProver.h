@@ -56,14 +56,21 @@ public:
   // klive_invariant_passes accepts the invariant of the safety question it
   // became, and a failed or undecided check ends the proof with unknown.
   Verdict prove(int prop_idx) override;
-  // Whether the core's invariant of the last proof holds in the initial
-  // states of the system the core proved (the working model with the
-  // k-liveness or k-zeno encoding the live handler added to it, and the
-  // constraints of the handler's reduction: a liveness-to-safety product,
-  // retired k-zeno conditions), is kept by its transition relation and
-  // implies the property the core proved: 1, 0 when a check finds a state
-  // against it, -1 when the solver leaves a check undecided.
-  int klive_invariant_passes();
+  // The certificate of the core's invariant of the last proof on the system
+  // the core proved (the working model with the k-liveness or k-zeno
+  // encoding the live handler added to it, and the constraints of the
+  // handler's reduction: a liveness-to-safety product, retired k-zeno
+  // conditions): it holds in the initial states, is kept by the transition
+  // relation and implies the property the core proved. False (out left
+  // as it was) when the core has no invariant.
+  bool klive_certificate_of(InvariantCertificate* out);
+  // Whether a fresh solver accepts that certificate: PASSED, FAILED when a
+  // check finds a state against it or there is none, UNDECIDED when the
+  // solver leaves a check undecided.
+  CheckOutcome klive_invariant_passes();
+  const InvariantCertificate* checked_certificate() const override {
+    return certified ? &certificate : nullptr;
+  }
   // The reduction of the live handler, the default one without a handler.
   IC3LiveHandler::Reduction reduction();
   // The invariant klive_invariant_passes checks: the core's, over the
@@ -105,7 +112,7 @@ protected:
   // qrx::ic3::all_refuted with the core's options and logger; the solver's
   // reason for a query it left undecided goes to undecided_reason unless
   // that holds one already.
-  int all_refuted(std::span<const Term_* const> queries, const char* what, int level = 2);
+  CheckOutcome all_refuted(std::span<const Term_* const> queries, const char* what, int level = 2);
   // The property term the core proves: the replacing one, else the
   // working model's property at the core's index.
   const Term_* proved_property() const {
@@ -117,6 +124,9 @@ protected:
   // Why the solver left a check undecided, for the unknown it makes: cleared
   // before each check of an answer.
   std::string undecided_reason;
+  // The certificate of the last "holds", once checked.
+  InvariantCertificate certificate;
+  bool certified = false;
 };
 
 // The learnt information of a core (its invariant, else the clauses of its

@@ -16,6 +16,7 @@
 #pragma once
 
 #include "qrx/ic3/core/IC3State.h"
+#include "qrx/ic3/live/LiveOutcome.h"
 #include "qrx/ic3/prover/Prover.h"
 
 #include <vector>
@@ -92,9 +93,9 @@ public:
   virtual void get_counterexample_diverging_vars(std::vector<const Term_*>& vars) = 0;
   // Sets up the liveness encoding at the end of initialisation.
   virtual void operator()() = 0;
-  // A confirmed level-0 obligation: 1 a counterexample, 0 refined (the core
-  // drops its obligations), anything else a refinement failure.
-  virtual lbool operator()(const ProofObligation* po) = 0;
+  // A confirmed level-0 obligation: COUNTEREXAMPLE, REFINED (the core drops
+  // its obligations), or FAILED (a refinement failure).
+  virtual LiveOutcome operator()(const ProofObligation* po) = 0;
   // Fills the trace; the loop index.
   virtual int operator()(std::vector<Cube>* trace) = 0;
   virtual void add_stats(Prover::Stats* stats) = 0;
@@ -115,19 +116,23 @@ public:
   virtual Reduction reduction() { return {}; }
 };
 
+// What the proof-obligation manager made of a predecessor: the core goes on
+// with it, or the (possibly rewritten) state cube is treated as blocked at
+// the level, answered by the blocking query, and every pending obligation
+// dropped (the manager refined its abstraction).
+enum class PredecessorOutcome : std::uint8_t { GO_ON, RESTART };
+
 class IC3ProofObligationManager : public IC3Module {
 public:
   // Makes the obligations in place of the core.
   virtual ProofObligation* operator()(const Cube* cube, int level, int seqno,
                                       ProofObligation* next) = 0;
-  // A predecessor state of the obligation's cube was found: 1 goes on; any
-  // other value treats the (possibly rewritten) state cube as blocked at the
-  // level and is answered by the blocking query (0 also drops every pending
-  // obligation). On 1 the state, the inputs and the target (the obligation's
-  // cube over next-state variables) may be replaced by another predecessor
-  // and the target it reaches, towards which the core generalises.
-  virtual lbool operator()(ProofObligation* po, int level, Cube* state_cube, Cube* inputs,
-                           Cube* target) = 0;
+  // A predecessor state of the obligation's cube was found. On GO_ON the
+  // state, the inputs and the target (the obligation's cube over next-state
+  // variables) may be replaced by another predecessor and the target it
+  // reaches, towards which the core generalises.
+  virtual PredecessorOutcome operator()(ProofObligation* po, int level, Cube* state_cube,
+                                        Cube* inputs, Cube* target) = 0;
   // The obligation's cube was blocked; the level chosen for its reduction.
   virtual void operator()(ProofObligation* po, int level) = 0;
 };

@@ -34,7 +34,7 @@ bool IC3Core::propagate_blocked_cubes() {
       const Cube c = f.cube;
       Cube witness;
       if (try_blocking(c, i + 1, &pushed.back().first, &pushed.back().second, false, nullptr,
-                       witnesses ? &witness : nullptr) == 1) {
+                       witnesses ? &witness : nullptr) == BlockingOutcome::PREDECESSOR) {
         pushed.pop_back();
         if (memo) state.frames[fi][j].push_failed = state.frame_changes;
         if (witnesses) set_push_witness(state.frames[fi][j], std::move(witness));

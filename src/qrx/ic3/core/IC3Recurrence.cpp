@@ -14,8 +14,9 @@ void IC3Core::add_rlive_shoal(const Term_* shoal) {
   if (initialized) initializer->add_shoal_constraints(shoal);
 }
 
-std::uint8_t IC3Core::rlive_block_source(const Cube& s, const Cube& c, int level, Cube* out,
-                                         int* out_level, bool model_wanted, ProofObligation* o) {
+IC3Core::BlockingOutcome IC3Core::rlive_block_source(const Cube& s, const Cube& c, int level,
+                                                     Cube* out, int* out_level, bool model_wanted,
+                                                     ProofObligation* o) {
   auto& as = state.assumptions;
   as.clear();
   as.push_back(~state.init_label);
@@ -42,7 +43,7 @@ std::uint8_t IC3Core::rlive_block_source(const Cube& s, const Cube& c, int level
       extract_model(-1, out, &inputs);
       *out_level = level;
     }
-    return 1;
+    return BlockingOutcome::PREDECESSOR;
   }
   hsh::HashSet<TheoryLit> core;
   state.solver->get_unsat_core(core);

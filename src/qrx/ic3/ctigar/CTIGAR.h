@@ -139,8 +139,8 @@ public:
   void set_info(const Cube* c, int caf);
   ProofObligation* operator()(const Cube* cube, int level, int seqno,
                               ProofObligation* next) override;
-  lbool operator()(ProofObligation* po, int level, Cube* state_cube, Cube* inputs,
-                   Cube* target) override;
+  PredecessorOutcome operator()(ProofObligation* po, int level, Cube* state_cube, Cube* inputs,
+                                Cube* target) override;
   void operator()(ProofObligation* po, int level) override;
   // True when c is inductive relative to level k-1; otherwise false with a
   // concrete predecessor in state and inputs and c over next-state

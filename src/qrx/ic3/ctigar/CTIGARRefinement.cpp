@@ -75,8 +75,9 @@ ProofObligation* CTIGARProofObligationManager::operator()(const Cube* cube, int 
   return o;
 }
 
-lbool CTIGARProofObligationManager::operator()(ProofObligation* po, int level, Cube* state_cube,
-                                               Cube* inputs, Cube* target) {
+PredecessorOutcome CTIGARProofObligationManager::operator()(ProofObligation* po, int level,
+                                                            Cube* state_cube, Cube* inputs,
+                                                            Cube* target) {
   CTIGARProofObligation* o = as_ctigar(po);
   std::int32_t n = o->caf_count;
   if (!o->concrete_cube.empty()) {
@@ -87,13 +88,13 @@ lbool CTIGARProofObligationManager::operator()(ProofObligation* po, int level, C
         const Cube abstract = *o->cube;
         refine_cube(level, abstract, o->concrete_cube, state_cube);
         set_info(&o->concrete_cube, n);
-        return 0;
+        return PredecessorOutcome::RESTART;
       }
       ++n;
     }
   }
   set_info(state_cube, n);
-  return 1;
+  return PredecessorOutcome::GO_ON;
 }
 
 void CTIGARProofObligationManager::operator()(ProofObligation* po, int level) {

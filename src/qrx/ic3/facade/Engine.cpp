@@ -6,6 +6,7 @@
 #include "qrx/env/Environment.h"
 #include "qrx/ic3/facade/ProverState.h"
 #include "qrx/ic3/facade/WitnessBuilders.h"
+#include "qrx/ic3/prover/AnswerCheck.h"
 #include "qrx/ic3/reduce/InvariantReducer.h"
 #include "qrx/ic3/select/ProverSelection.h"
 #include "qrx/ic3/solver/IC3SolverFactory.h"
@@ -52,7 +53,11 @@ void build_witness(ProverState& s) {
   s.loopback = -1;
   if (s.status == Verdict::VIOLATED) {
     s.loopback = s.prover->get_counterexample_trace(&s.witness);
-    if (s.loopback == -2) fail("error computing counterexample trace");
+    if (s.loopback == -2) fail("error computing counterexample trace", QRX_IC3_NO_TRACE);
+  } else if (const InvariantCertificate* c = s.prover->checked_certificate()) {
+    // The invariant of the certificate the prover checked is the witness,
+    // as it was checked.
+    s.witness = c->invariant;
   } else {
     if (!s.prover->get_final_invariant(&s.witness)) fail("error retrieving witness");
     if (s.model.properties().at(static_cast<std::size_t>(s.current_property)).prop_kind ==
@@ -67,19 +72,46 @@ void build_witness(ProverState& s) {
   s.witness_built = true;
 }
 
-// Whether the built witness passes the checker. The builders have brought
-// it back to the system as the client built it, so that system judges it:
-// the working model may have been rewritten with other initial states (the
-// functional form with its reset step), against which a sound invariant
-// fails.
-bool check_built_witness(ProverState& s) {
+// Whether the built witness passes the checker, with the solver's reason
+// in why when it is left undecided. The invariant of a certificate the
+// prover checked is judged by the certificate's queries, in fresh solvers:
+// it speaks of the system the prover proved (a liveness reduction's, a
+// linearisation's with its lemmas). Any other witness has been brought
+// back to the system as the client built it by the builders, so that
+// system judges it: the working model may have been rewritten with other
+// initial states (the functional form with its reset step), against which
+// a sound invariant fails.
+CheckOutcome check_built_witness(ProverState& s, std::string* why) {
+  if (s.status == Verdict::HOLDS)
+    if (const InvariantCertificate* c = s.prover->checked_certificate())
+      return check_certificate(&s.options, &s.logger, s.model.get_term_manager(), *c, why);
   ModelManager declared(s.system.get_term_manager());
   declared.init(s.system);
   Witness copy = s.witness;
   int loop = s.loopback;
   declared.set_witness(static_cast<std::size_t>(s.current_property), s.status, copy, loop);
   WitnessChecker checker(&declared, IC3SolverFactory::get(&s.options));
-  return checker.check(s.current_property);
+  return checker.judge(s.current_property, why);
+}
+
+// Empty when the built witness passes the checker, else why it does not:
+// "invalid witness" when the checker refuses it, "witness check undecided
+// (R)" when its solver gave no answer.
+std::string check_refusal(ProverState& s) {
+  std::string why;
+  try {
+    switch (check_built_witness(s, &why)) {
+    case CheckOutcome::PASSED:
+      return "";
+    case CheckOutcome::FAILED:
+      return "invalid witness";
+    case CheckOutcome::UNDECIDED:
+      break;
+    }
+  } catch (const Exception& e) {
+    why = e.what();
+  }
+  return "witness check undecided" + (why.empty() ? std::string() : " (" + why + ")");
 }
 
 // Whether the answer on an invariant property has a witness, an invariant
@@ -102,12 +134,14 @@ bool answer_has_witness(const ProverState& s) {
 }
 
 // Whether the answer is a violated liveness property of a prover that
-// answers with a lasso (IC3 through liveness to safety, BMC).
+// answers with a lasso (IC3 through liveness to safety, BMC, parameter
+// synthesis: every valuation it tried ended in one).
 bool answer_is_lasso(const ProverState& s) {
   const auto& p = s.system.get_properties().at(static_cast<std::size_t>(s.current_property));
   if (p.prop_kind != Property::LIVENESS || s.status != Verdict::VIOLATED) return false;
   return s.mode == ProverMode::CONCRETE_IC3 || s.mode == ProverMode::IMPLICIT_ABSTRACTION ||
-         s.mode == ProverMode::BMC;
+         s.mode == ProverMode::BMC || s.mode == ProverMode::PARAM_SYNTHESIS ||
+         s.mode == ProverMode::PARAM_SYNTHESIS_IA;
 }
 
 // The answers checked here before they are given: those with a witness on
@@ -142,11 +176,7 @@ bool witness_builds(ProverState& s) {
 std::string witness_refusal(ProverState& s) {
   if (!witness_builds(s)) return "invalid witness";
   if (answer_is_lasso(s) && s.loopback < 0) return "";
-  try {
-    return check_built_witness(s) ? "" : "invalid witness";
-  } catch (const Exception& e) {
-    return std::string("witness check undecided (") + e.what() + ")";
-  }
+  return check_refusal(s);
 }
 
 } // namespace
@@ -432,20 +462,23 @@ Verdict Engine::prove(std::size_t prop_idx) {
 std::vector<const Term_*> Engine::witness() {
   QRX_IC3_STATE();
   try {
-    converting([&] {
-      if (s.status == Verdict::UNKNOWN || s.prover == nullptr || s.current_property < 0) {
-        s.witness_built = false;
-        s.witness.clear();
-        s.loopback = -1;
-        fail("prover status is undef");
-      }
-      // The check of the answer built it already.
-      if (!s.witness_built) build_witness(s);
-      if (s.options.ic3core.debug_check_witness) {
-        s.logger("IC3") << loglevel(3) << "DEBUG: checking witness correctness" << endlog;
-        if (!check_built_witness(s)) fail("invalid witness");
-      }
-    });
+    converting(
+        [&] {
+          if (s.status == Verdict::UNKNOWN || s.prover == nullptr || s.current_property < 0) {
+            s.witness_built = false;
+            s.witness.clear();
+            s.loopback = -1;
+            fail("prover status is undef");
+          }
+          // The check of the answer built it already.
+          if (!s.witness_built) build_witness(s);
+          if (s.options.ic3core.debug_check_witness) {
+            s.logger("IC3") << loglevel(3) << "DEBUG: checking witness correctness" << endlog;
+            const std::string refusal = check_refusal(s);
+            if (!refusal.empty()) fail(refusal.c_str());
+          }
+        },
+        true);
   } catch (...) {
     s.current_property = -1;
     throw;

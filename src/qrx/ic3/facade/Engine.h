@@ -18,8 +18,9 @@
 // QRX_IC3_NO_ANSWER (-4) the prover gave no answer (with an empty message
 // when it stopped at its search bound without a reason of its own),
 // QRX_IC3_REFINEMENT_FAILURE
-// (-5, from the provers) a failed refinement, QRX_IC3_ERROR (-1) everything
-// else. One thread at a time.
+// (-5, from the provers) a failed refinement, QRX_IC3_NO_TRACE (-6, from
+// witness) a violated answer without a counterexample trace, QRX_IC3_ERROR
+// (-1) everything else. One thread at a time.
 #pragma once
 
 #include "qrx/ic3/model/qrxic3_codes.h"

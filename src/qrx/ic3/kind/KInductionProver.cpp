@@ -196,7 +196,7 @@ bool KInductionProver::refine_abstraction() {
     trace.emplace_back();
     for (const Term_* p : predicates) {
       const lbool v = solver->get_model_value(pred_lits[unroller->at_time(p, t)]);
-      if ((v & 2) != 0) continue;
+      if (undefined(v)) continue;
       trace.back().emplace_back(p, v == l_False);
     }
   }
@@ -230,8 +230,8 @@ KInductionProver::Certificate KInductionProver::certificate() const {
   return c;
 }
 
-int KInductionProver::certificate_passes(const Certificate& c) {
-  if (c.k < 0 || prop == nullptr) return 0;
+CheckOutcome KInductionProver::certificate_passes(const Certificate& c) {
+  if (c.k < 0 || prop == nullptr) return CheckOutcome::FAILED;
   TermManager* tm = model->get_term_manager();
   Unroller un(model);
   const Term_* path = tm->get_true_term();
@@ -245,7 +245,7 @@ int KInductionProver::certificate_passes(const Certificate& c) {
                                    tm->make_not(tm->make_and(good, last)));
   const Term_* step = tm->make_and(tm->make_and(path, good), tm->make_not(last));
   for (const auto& [i, j] : c.distinct) {
-    if (i < 0 || j > c.k || i >= j) return 0;
+    if (i < 0 || j > c.k || i >= j) return CheckOutcome::FAILED;
     const Term_* differ = tm->get_false_term();
     for (const Term_* v : model->statevars())
       differ = tm->make_or(differ, tm->make_not(make_equal(un.at_time(v, i), un.at_time(v, j))));

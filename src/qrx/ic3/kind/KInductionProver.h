@@ -20,6 +20,7 @@
 #include "qrx/ic3/abs/SmtAbstractor.h"
 #include "qrx/ic3/model/ModelManager.h"
 #include "qrx/ic3/options/OptionsManager.h"
+#include "qrx/ic3/prover/AnswerCheck.h"
 #include "qrx/ic3/prover/Prover.h"
 #include "qrx/ic3/solver/IC3SatSolver.h"
 #include "qrx/ic3/unroll/Unroller.h"
@@ -67,9 +68,9 @@ public:
   virtual Certificate certificate() const;
   // Whether a fresh solver refutes the base cases and the step of the
   // certificate over the model's own transition relation (not its
-  // abstraction): 1, 0 when one of them is satisfiable, -1 when the solver
-  // leaves one undecided.
-  int certificate_passes(const Certificate& c);
+  // abstraction): PASSED, FAILED when one of them is satisfiable,
+  // UNDECIDED when the solver leaves one undecided.
+  CheckOutcome certificate_passes(const Certificate& c);
   // Why the solver left the last check undecided; empty when it decided.
   std::string undecided_reason;
 

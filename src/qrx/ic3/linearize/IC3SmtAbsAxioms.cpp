@@ -153,7 +153,7 @@ void IC3SmtAbsAxiomsLiveHandler::operator()() {
   forced([&] { IC3SmtAbsLiveHandler::operator()(); });
 }
 
-lbool IC3SmtAbsAxiomsLiveHandler::operator()(const ProofObligation* po) {
+LiveOutcome IC3SmtAbsAxiomsLiveHandler::operator()(const ProofObligation* po) {
   return forced([&] { return IC3SmtAbsLiveHandler::operator()(po); });
 }
 
@@ -213,25 +213,44 @@ Verdict IC3SmtAbsAxioms::prove(int prop_idx) {
     // of exp over an interval, a bound of a series) is read with the real
     // function, which the solver may fail to decide: the answer is then
     // unknown.
+    certified = false;
     undecided_reason.clear();
     require_check(invariant_passes(),
                   "the invariant fails on the linearised model or one of its lemmas is no fact "
                   "of multiplication or of the transcendental functions",
                   "the check of the invariant or of the linearisation's lemmas", undecided_reason);
+    certified = true;
     return r;
   }
   // The linearised k-liveness system may admit a proof that real
   // multiplication does not: no later check looks at this answer.
+  certified = false;
   undecided_reason.clear();
   require_check(liveness_invariant_passes(),
                 "the k-liveness invariant fails with real multiplication",
                 "the check of the k-liveness invariant with real multiplication", undecided_reason);
+  certified = true;
   return r;
 }
 
-int IC3SmtAbsAxioms::liveness_invariant_passes() {
+CheckOutcome IC3SmtAbsAxioms::liveness_invariant_passes() {
+  if (!liveness_certificate(&certificate)) return CheckOutcome::FAILED;
+  return all_refuted(certificate.queries, "k-liveness invariant check with real multiplication");
+}
+
+CheckOutcome IC3SmtAbsAxioms::invariant_passes() {
+  if (!invariant_certificate(&certificate)) return CheckOutcome::FAILED;
+  const std::size_t n = std::min<std::size_t>(3, certificate.queries.size());
+  const std::span<const Term_* const> all(certificate.queries);
+  const CheckOutcome on_linear =
+      all_refuted(all.first(n), "invariant check on the linearised model");
+  if (on_linear == CheckOutcome::FAILED) return on_linear;
+  return both(on_linear, all_refuted(all.subspan(n), "lemma check with real multiplication"));
+}
+
+bool IC3SmtAbsAxioms::liveness_certificate(InvariantCertificate* out) {
   Cubes clauses;
-  if (!get_final_invariant(&clauses)) return 0;
+  if (!get_final_invariant(&clauses)) return false;
   TermManager* tm = lin_model.get_term_manager();
   LinearizationAbstractor& a = initializer.abstractor;
   const auto input = [&](const Term_* t) { return a.nra.restore_divisions(a.conc(t)); };
@@ -241,10 +260,12 @@ int IC3SmtAbsAxioms::liveness_invariant_passes() {
   const Term_* init = tm->make_and(input(lin_model.get_init()), defs);
   const Term_* now = tm->make_and(inv, defs);
   const Term_* step = tm->make_and(tm->make_and(now, input(lin_model.get_trans())), next_defs);
-  const Term_* queries[] = {tm->make_and(init, tm->make_not(inv)),
-                            tm->make_and(step, tm->make_not(lin_model.next(inv))),
-                            tm->make_and(now, tm->make_not(input(bound)))};
-  return all_refuted(queries, "k-liveness invariant check with real multiplication");
+  out->name = "k-liveness invariant";
+  out->invariant = std::move(clauses);
+  out->queries = {tm->make_and(init, tm->make_not(inv)),
+                  tm->make_and(step, tm->make_not(lin_model.next(inv))),
+                  tm->make_and(now, tm->make_not(input(bound)))};
+  return true;
 }
 
 std::pair<const Term_*, const Term_*> IC3SmtAbsAxioms::product_definitions() {
@@ -267,37 +288,70 @@ std::pair<const Term_*, const Term_*> IC3SmtAbsAxioms::product_definitions() {
   return {defs, next_defs};
 }
 
-int IC3SmtAbsAxioms::invariant_passes() {
+bool IC3SmtAbsAxioms::invariant_certificate(InvariantCertificate* out) {
   Cubes clauses;
-  if (!core.get_final_invariant(&clauses)) return 0;
+  if (!core.get_final_invariant(&clauses)) return false;
   TermManager* tm = lin_model.get_term_manager();
   LinearizationAbstractor& a = initializer.abstractor;
   // The core's invariant over the linearised model: the products are
   // applications of an uninterpreted function, so the queries are linear.
   const Term_* inv = clauses_term(*tm, clauses);
   const Term_* prop = proved_property();
-  const Term_* linear[] = {
+  out->name = "invariant";
+  out->queries = {
       tm->make_and(lin_model.get_init(), tm->make_not(inv)),
       tm->make_and(tm->make_and(inv, lin_model.get_trans()), tm->make_not(lin_model.next(inv))),
       tm->make_and(inv, tm->make_not(prop))};
-  const int on_linear = all_refuted(linear, "invariant check on the linearised model");
-  if (on_linear == 0) return 0;
   // The linearised model over-approximates the input model only when every
-  // lemma it holds is true of real multiplication: their conjunction, read
-  // so, is valid.
+  // lemma it holds is true of real multiplication. Each lemma is a small
+  // fact of a few products: it is checked on its own, with the definitions
+  // of the fresh variables it names, as the refinement found it, so that
+  // the non-linear solver meets one fact at a time.
   const LinearizationRefiner& r = initializer.refiner;
   std::vector<const Term_*> lemmas(r.lin_init_lemmas.begin(), r.lin_init_lemmas.end());
   lemmas.insert(lemmas.end(), r.lin_trans_lemmas.begin(), r.lin_trans_lemmas.end());
   std::sort(lemmas.begin(), lemmas.end(),
             [](const Term_* x, const Term_* y) { return x->get_id() < y->get_id(); });
+  for (const Term_* l : lemmas) {
+    const Term_* fact = a.nra.restore_divisions(a.conc(l));
+    out->queries.push_back(tm->make_and(definitions_of(fact), tm->make_not(fact)));
+  }
+  // The witness: the same invariant in the input model's vocabulary.
+  return get_final_invariant(&out->invariant);
+}
+
+const Term_* IC3SmtAbsAxioms::definitions_of(const Term_* t) {
+  TermManager* tm = lin_model.get_term_manager();
+  LinearizationAbstractor& a = initializer.abstractor;
+  // The fresh variables of t, now or in the next state, and those of the
+  // products they name, each defined once.
+  hsh::HashMap<const Term_*, const Term_*> named;
+  for (const auto& [v, app] : a.nra.fresh_defs) {
+    const Term_* d = tm->make_equal(v, a.nra.restore_divisions(a.conc(app)));
+    named[v] = d;
+    if (lin_model.is_statevar(v)) named[lin_model.next(v)] = lin_model.next(d);
+  }
+  std::vector<const Term_*> defs;
+  std::vector<const Term_*> todo{t};
+  std::vector<bool> marks;
+  while (!todo.empty()) {
+    std::vector<const Term_*> vars;
+    collect_vars(*tm, todo.back(), vars, marks, false);
+    todo.pop_back();
+    for (const Term_* v : vars) {
+      auto it = named.find(v);
+      if (it == named.end()) continue;
+      defs.push_back(it->second);
+      todo.push_back(it->second);
+    }
+  }
+  clear_marks(marks);
+  std::sort(defs.begin(), defs.end(),
+            [](const Term_* x, const Term_* y) { return x->get_id() < y->get_id(); });
   const Term_* all = tm->get_true_term();
-  for (const Term_* l : lemmas)
-    all = tm->make_and(all, a.nra.restore_divisions(a.conc(l)));
-  const auto [defs, next_defs] = product_definitions();
-  const Term_* facts[] = {tm->make_and(tm->make_and(defs, next_defs), tm->make_not(all))};
-  const int lemmas_hold = all_refuted(facts, "lemma check with real multiplication");
-  if (lemmas_hold == 0) return 0;
-  return on_linear < 0 || lemmas_hold < 0 ? -1 : 1;
+  for (const Term_* d : defs)
+    all = tm->make_and(all, d);
+  return all;
 }
 
 bool IC3SmtAbsAxioms::get_final_invariant(Cubes* out) {

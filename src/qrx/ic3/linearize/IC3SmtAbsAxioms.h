@@ -64,7 +64,7 @@ public:
       : IC3SmtAbsLiveHandler(init, cex), conc_model(conc) {}
   void init(IC3State* st) override;
   void operator()() override;
-  lbool operator()(const ProofObligation* po) override;
+  LiveOutcome operator()(const ProofObligation* po) override;
   int operator()(std::vector<Cube>* trace) override;
 
   ModelManager* conc_model = nullptr;
@@ -102,28 +102,37 @@ public:
   // proved by k-liveness holds only once its invariant passes the check of
   // liveness_invariant_passes, and an invariant property once the check of
   // invariant_passes does; a failed or undecided check ends the proof with
-  // unknown.
+  // unknown. The certificate checked is the answer's witness.
   Verdict prove(int prop_idx) override;
-  // Whether the core's invariant of the last proof of an invariant property
-  // holds in the initial states of the linearised model (its products
-  // uninterpreted, the refinements' lemmas among its constraints), is kept
-  // by its transition relation and implies its property, and whether every
+  // The certificate of an invariant property's last proof: the core's
+  // invariant holds in the initial states of the linearised model (its
+  // products uninterpreted, the refinements' lemmas among its constraints),
+  // is kept by its transition relation and implies its property, and every
   // lemma, read with real multiplication and the real transcendental
-  // functions, is a fact of them: 1,
-  // 0 when a check finds a state against the invariant or a lemma, -1 when
-  // the solver leaves a check undecided.
-  int invariant_passes();
-  // Whether the invariant of the last proof, read with real multiplication,
-  // holds in the initial states of the k-liveness system the core proved
-  // (the input model with its counter or stage variables and the lemmas of
-  // the refinements), is kept by its transition relation and implies its
-  // bound: 1, 0 when a check finds a state against it, -1 when the solver
-  // leaves a check undecided.
-  int liveness_invariant_passes();
+  // functions, is a fact of them (one query per lemma, with the
+  // definitions of the fresh variables it names). Its invariant is the
+  // core's in the input model's vocabulary. False when there is none.
+  bool invariant_certificate(InvariantCertificate* out);
+  // Whether a fresh solver accepts that certificate: PASSED, FAILED when a
+  // check finds a state against the invariant or a lemma (or there is no
+  // invariant), UNDECIDED when the solver leaves a check undecided.
+  CheckOutcome invariant_passes();
+  // The certificate of a liveness property's last proof: the invariant,
+  // read with real multiplication, holds in the initial states of the
+  // k-liveness system the core proved (the input model with its counter or
+  // stage variables and the lemmas of the refinements), is kept by its
+  // transition relation and implies its bound. False when there is none.
+  bool liveness_certificate(InvariantCertificate* out);
+  // Whether a fresh solver accepts that certificate, as invariant_passes.
+  CheckOutcome liveness_invariant_passes();
   // The definitions of the fresh integer variables that name products (now
   // and, for state variables, in the next state), read with real
   // multiplication.
   std::pair<const Term_*, const Term_*> product_definitions();
+  // The definitions of the fresh variables t names (now or in the next
+  // state) and, in turn, of those their products name, read with real
+  // multiplication: true when t names none.
+  const Term_* definitions_of(const Term_* t);
   // The core's invariant with every literal mapped back to the input
   // model's vocabulary (fmul as a product again).
   bool get_final_invariant(Cubes* out) override;

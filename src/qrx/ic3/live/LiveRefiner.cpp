@@ -52,15 +52,15 @@ LiveRefiner::LiveRefiner(Logger* logger, ModelManager* model, OptionsManager* op
   initialize(prop);
 }
 
-std::uint8_t LiveRefiner::refine(const Trace& cex, const TermSet& atoms,
-                                 const std::vector<RankRel>& rankrels) {
+LiveOutcome LiveRefiner::refine(const Trace& cex, const TermSet& atoms,
+                                const std::vector<RankRel>& rankrels) {
   const std::size_t n = cex.size();
-  if (!bmc_check_until(int(n))) return 1;
+  if (!bmc_check_until(int(n))) return LiveOutcome::COUNTEREXAMPLE;
   new_preds.clear();
   pred_set.clear();
   new_rankrels.clear();
   // Fewer than two states close no loop.
-  if (n < 2) return 2;
+  if (n < 2) return LiveOutcome::FAILED;
   TermManager* tm = model->get_term_manager();
   const Term_* f = encoder->fairness;
   const Term_* a = strip_not(*tm, f);
@@ -120,7 +120,7 @@ std::uint8_t LiveRefiner::refine(const Trace& cex, const TermSet& atoms,
   QRX_LOG(*logger, "IC3", 4) << "loopidx: " << loop << ", liveloop: " << live_loop
                              << ", rankviol: " << rank_viol << endlog;
   const std::uint8_t m = refine_prefix(proj, atoms, loop);
-  std::uint8_t res = 0;
+  LiveOutcome res = LiveOutcome::REFINED;
   bool ranked_found = false;
   if (!(m == 0 && !eager_refine) && use_ranking) {
     if (templates_pending) {
@@ -146,18 +146,18 @@ std::uint8_t LiveRefiner::refine(const Trace& cex, const TermSet& atoms,
     if (use_ranking && use_klive && encoder->klive_bound != tm->make_number(int(count))) {
       encoder->set_klive_counter(count);
     } else {
-      res = 2;
+      res = LiveOutcome::FAILED;
     }
   }
-  if (res == 0) {
+  if (res == LiveOutcome::REFINED) {
     new_preds.assign(pred_set.begin(), pred_set.end());
-    return 0;
+    return res;
   }
   // Nothing learnt: the bounded checker decides, up to its bound. Its early
   // end (no path of the new length) shows nothing about this lasso, and
   // reporting a refinement without anything learnt would only bring the
   // same lasso back, so that is no refinement either.
-  if (res == 2 && use_bmc && bmc_search() == 1) res = 1;
+  if (res == LiveOutcome::FAILED && use_bmc && bmc_search() == 1) res = LiveOutcome::COUNTEREXAMPLE;
   return res;
 }
 

@@ -5,14 +5,15 @@
 // of its loop, or a k-liveness bound for the encoder.
 //
 //   qrx::ic3::LiveRefiner r(&logger, &model, &opts, nullptr, &encoder, p, false);
-//   std::uint8_t res = r.refine(trace, atoms, rankrels); // 0 refined, 1 real, 2 failure
-//   r.new_preds; r.new_rankrels;                        // after 0
-//   int loop = r.counterexample(&lasso);                 // after 1
+//   LiveOutcome res = r.refine(trace, atoms, rankrels);
+//   r.new_preds; r.new_rankrels;                        // after REFINED
+//   int loop = r.counterexample(&lasso);                 // after COUNTEREXAMPLE
 //
 // None of the pointers is owned; the refiner belongs to one liveness handler.
 #pragma once
 
 #include "qrx/ic3/live/LiveEncoder.h"
+#include "qrx/ic3/live/LiveOutcome.h"
 #include "qrx/ic3/live/LiveRefinerImpl.h"
 
 #include <cstdint>
@@ -32,9 +33,9 @@ public:
   SmtAbstractor* get_abstractor() override { return abstractor; }
   LivePredMinimizer* get_pred_minimizer() override { return minimizer.get(); }
 
-  // 0 refined (new_preds, new_rankrels or the encoder's k-liveness bound),
-  // 1 a real counterexample, 2 not refined.
-  std::uint8_t refine(const Trace& cex, const TermSet& atoms, const std::vector<RankRel>& rankrels);
+  // REFINED (new_preds, new_rankrels or the encoder's k-liveness bound),
+  // COUNTEREXAMPLE, or FAILED.
+  LiveOutcome refine(const Trace& cex, const TermSet& atoms, const std::vector<RankRel>& rankrels);
 
   SmtAbstractor* abstractor;
   LiveEncoder* encoder;

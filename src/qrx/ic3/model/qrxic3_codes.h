@@ -26,7 +26,10 @@ typedef enum qrx_ic3_failure {
   QRX_IC3_INVALID_INDEX = -2,
   QRX_IC3_NOT_INITIALIZED = -3,
   QRX_IC3_NO_ANSWER = -4,
-  QRX_IC3_REFINEMENT_FAILURE = -5
+  QRX_IC3_REFINEMENT_FAILURE = -5,
+  /* qrx_ic3_witness: the answer is violated, but no counterexample trace
+   * could be computed. */
+  QRX_IC3_NO_TRACE = -6
 } qrx_ic3_failure;
 
 /* Why qrx_ic3_prove gave QRX_IC3_NO_ANSWER (qrx_ic3_no_answer_reason). */

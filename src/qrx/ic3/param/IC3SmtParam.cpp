@@ -17,7 +17,7 @@ namespace {
 // when the lbool is undefined.
 void layering_of(const OptionsManager* opts, lbool layering, int bound, bool& layered,
                  std::int32_t& out) {
-  if ((layering & 2) != 0) {
+  if (undefined(layering)) {
     const ParamRegionOptions& r = opts->ic3param.region;
     layered = r.param_monotonic_layering && r.param_monotonic;
     out = r.param_monotonic_atmost;
@@ -70,7 +70,31 @@ template <class Self> Verdict ParamProverOps<Self>::prove_plain(int prop_idx) {
   }
   const ScopeExit restore(
       [&] { s.model->properties().at(static_cast<std::size_t>(prop_idx)).term = p; });
-  return IC3CoreProver::prove(prop_idx);
+  const Verdict r = IC3CoreProver::prove(prop_idx);
+  if (r == Verdict::HOLDS) certify_region(prop.prop_kind == Property::LIVENESS);
+  return r;
+}
+
+template <class Self> void ParamProverOps<Self>::certify_region(bool checked) {
+  // The core's invariant holds under the blocked regions, which the region
+  // handed out implies: the certificate is the core's, within the region.
+  Cubes region;
+  const bool found = get_final_invariant(&region) && klive_certificate_of(&certificate);
+  certified = false;
+  if (!found) require_check(CheckOutcome::FAILED, "the parameter region has no invariant", "");
+  TermManager* tm = self().model->get_term_manager();
+  const Term_* within = clauses_term(*tm, region);
+  for (const Term_*& q : certificate.queries)
+    q = tm->make_and(within, q);
+  certificate.invariant = std::move(region);
+  if (!checked) {
+    certificate.name = "invariant within the parameter region";
+    undecided_reason.clear();
+    require_check(all_refuted(certificate.queries, (certificate.name + " check").c_str()),
+                  "the invariant fails within the parameter region",
+                  "the check of the invariant within the parameter region", undecided_reason);
+  }
+  certified = true;
 }
 
 template <class Self> Verdict ParamProverOps<Self>::prove_layered(int prop_idx) {

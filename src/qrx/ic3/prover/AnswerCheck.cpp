@@ -2,54 +2,44 @@
 // failed or undecided check makes of the answer.
 #include "qrx/ic3/prover/AnswerCheck.h"
 
-#include "qrx/env/Environment.h"
 #include "qrx/ic3/prover/Prover.h"
-#include "qrx/laz/Solver.h"
-#include "qrx/na/NaSolverInterface.h"
 
 #include <string>
 
 namespace qrx::ic3 {
 
-int all_refuted(OptionsManager* opts, Logger* logger, TermManager* tm,
-                std::span<const Term_* const> queries, const char* what, int level,
-                std::string* reason) {
-  int result = 1;
+CheckOutcome all_refuted(OptionsManager* opts, Logger* logger, TermManager* tm,
+                         std::span<const Term_* const> queries, const char* what, int level,
+                         std::string* reason) {
+  CheckOutcome result = CheckOutcome::PASSED;
+  const Configuration& config = opts->quorixopts(OptionsManager::SOLVER)->config;
   for (const Term_* q : queries) {
-    Configuration config;
-    opts->quorixopts(OptionsManager::SOLVER)->config.copy_to(&config);
-    Environment env(&config, tm, true);
-    opts->watch(&env);
-    env.assert_formula(q);
-    int answer = -1;
     std::string why;
-    try {
-      answer = env.check();
-    } catch (const NaSolverInterface::error& e) {
-      why = e.what();
-      if (why.rfind("unknown", 0) != 0) throw;
-    } catch (const laz::Solver::limit_reached& e) {
-      why = e.what();
-    }
+    const CheckOutcome answer = refutes(config, tm, q, opts, &why);
     QRX_LOG(*logger, "IC3", level) << what << ": "
-                                   << (answer == 0   ? "passed"
-                                       : answer == 1 ? "failed"
-                                                     : "undecided")
+                                   << (answer == CheckOutcome::PASSED   ? "passed"
+                                       : answer == CheckOutcome::FAILED ? "failed"
+                                                                        : "undecided")
                                    << endlog;
-    if (answer == 1) return 0;
-    if (answer != 0) {
-      result = -1;
+    if (answer == CheckOutcome::FAILED) return answer;
+    if (answer == CheckOutcome::UNDECIDED) {
+      result = answer;
       if (reason != nullptr && reason->empty()) *reason = why;
     }
   }
   return result;
 }
 
-void require_check(int passes, const char* fails, const char* undecided,
+CheckOutcome check_certificate(OptionsManager* opts, Logger* logger, TermManager* tm,
+                               const InvariantCertificate& c, std::string* reason) {
+  return all_refuted(opts, logger, tm, c.queries, (c.name + " check").c_str(), 2, reason);
+}
+
+void require_check(CheckOutcome passes, const char* fails, const char* undecided,
                    const std::string& reason) {
-  if (passes == 0)
+  if (passes == CheckOutcome::FAILED)
     throw Prover::error(std::string(fails) + ": the prover's answer is unknown", QRX_IC3_NO_ANSWER);
-  if (passes > 0) return;
+  if (passes == CheckOutcome::PASSED) return;
   // "unknown (R)" is the solver's form: R is the reason.
   std::string why = reason.rfind("unknown ", 0) == 0 ? reason.substr(8) : reason;
   if (!why.empty() && why.front() != '(') why = "(" + why + ")";

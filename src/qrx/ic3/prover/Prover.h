@@ -21,6 +21,7 @@
 #include "qrx/dpll/Clause.h"
 #include "qrx/ic3/model/Verdict.h"
 #include "qrx/ic3/model/qrxic3_codes.h"
+#include "qrx/ic3/prover/InvariantCertificate.h"
 #include "qrx/infrastructure/Exception.h"
 #include "qrx/terms/TermManager.h"
 #include "qrx/terms/TheoryLit.h"
@@ -94,6 +95,11 @@ public:
   // Fills the clauses of an inductive invariant; false (and nothing filled)
   // when there is none.
   virtual bool get_final_invariant(Cubes* out) = 0;
+  // The certificate the prover checked before its last "holds", when it
+  // checked one: its invariant is the witness of the answer, and its
+  // queries what proves it. Null otherwise (the engine then checks the
+  // final invariant against the model as declared).
+  virtual const InvariantCertificate* checked_certificate() const { return nullptr; }
   virtual Stats get_stats() = 0;
   virtual void set_search_bound_callback(const SearchBoundCallback* cb) = 0;
   // True when the prover takes the callback (parameter synthesis only).

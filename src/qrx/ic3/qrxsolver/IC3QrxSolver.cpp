@@ -178,7 +178,7 @@ lbool IC3QrxSolver::get_model_value(TheoryLit lit) {
   const lbool value = dpll->get_model_value(v);
   lbool answer = value ^ (l.negated() ? 1 : 0);
   const PolarityChecker* pol = env->get_polarity_checker();
-  if ((value & 2) != 0 || pol == nullptr) return answer;
+  if (undefined(value) || pol == nullptr) return answer;
   // An atom seen in one polarity only may take the other value freely in a
   // model; that value says nothing. A Boolean constant's value is its own.
   // (The polarity first: the constant test is the dearer one.)

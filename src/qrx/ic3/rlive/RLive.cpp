@@ -57,10 +57,12 @@ public:
 
 RLiveInvarCheckerFactory* checker_factory_of(ModelManager* model, ProverMode::Mode mode) {
   RLiveInvarCheckerFactory* f = RLiveInvarCheckerFactory::get(model, mode);
-  if (f == nullptr)
-    throw qrx::Exception("rlive invar checker not available for the selected mode: " +
-                         std::to_string(static_cast<int>(mode)));
-  return f;
+  if (f != nullptr) return f;
+  if (mode == ProverMode::CONCRETE_IC3)
+    throw qrx::Exception("rlive (live.mode 4) in mode 0 takes Boolean models only: use mode 1 "
+                         "(implicit abstraction) for a model with other variables");
+  throw qrx::Exception("rlive invar checker not available for the selected mode: " +
+                       std::to_string(static_cast<int>(mode)));
 }
 
 const Term_* equiv(TermManager* tm, const Term_* a, const Term_* b) {
@@ -234,7 +236,7 @@ const Term_* RLive::main_invariant(RLiveInvarChecker& main) {
   return main.get_invariant();
 }
 
-int RLive::certificate_passes(const Term_* inv, const RLiveQuery& query) {
+CheckOutcome RLive::certificate_passes(const Term_* inv, const RLiveQuery& query) {
   TermManager* tm = model->get_term_manager();
   const Term_* trans = model->get_trans();
   const Term_* unfair = tm->make_not(query.target);

@@ -19,6 +19,7 @@
 
 #include "qrx/ic3/model/ModelManager.h"
 #include "qrx/ic3/options/OptionsManager.h"
+#include "qrx/ic3/prover/AnswerCheck.h"
 #include "qrx/ic3/prover/Prover.h"
 #include "qrx/ic3/prover/ProverMode.h"
 #include "qrx/ic3/reduce/RLiveInvarChecker.h"
@@ -42,9 +43,10 @@ public:
   using Trace = std::vector<Cube>;
   using Stack = std::vector<Trace>;
 
-  // Mode 0 needs a purely Boolean model; other modes than 0 and 1 are
-  // refused with "rlive invar checker not available for the selected mode: "
-  // and the mode.
+  // Mode 0 needs a purely Boolean model ("rlive (live.mode 4) in mode 0
+  // takes Boolean models only: ..." otherwise); other modes than 0 and 1
+  // are refused with "rlive invar checker not available for the selected
+  // mode: " and the mode.
   RLive(Logger* logger, ModelManager* model, OptionsManager* opts, ProverMode::Mode mode);
   ~RLive() override;
 
@@ -59,9 +61,9 @@ public:
   // its states outside the target lie in earlier ones; the invariant holds
   // in the initial states outside the shoals, is kept until a shoal is
   // entered, and all successors of its states outside the target lie in
-  // the shoals. 1, 0 when a query finds a state against it, -1 when the
-  // solver leaves one undecided.
-  int certificate_passes(const Term_* inv, const RLiveQuery& query);
+  // the shoals. PASSED, FAILED when a query finds a state against it,
+  // UNDECIDED when the solver leaves one undecided.
+  CheckOutcome certificate_passes(const Term_* inv, const RLiveQuery& query);
   // The invariant of the main check's proof.
   virtual const Term_* main_invariant(RLiveInvarChecker& main);
   // -2 (out untouched) without a counterexample; otherwise its loop index.

@@ -67,7 +67,7 @@ void IC3SatLiveHandler::operator()() {
   }
 }
 
-lbool IC3SatLiveHandler::operator()(const ProofObligation* po) {
+LiveOutcome IC3SatLiveHandler::operator()(const ProofObligation* po) {
   const int m = mode();
   if (m == 1) {
     lasso.clear();
@@ -75,20 +75,20 @@ lbool IC3SatLiveHandler::operator()(const ProofObligation* po) {
       lasso.push_back(*o->cube);
     lasso.pop_back();
     loop_index = close_lasso();
-    return 1;
+    return LiveOutcome::COUNTEREXAMPLE;
   }
-  if (m != 2) return 2;
+  if (m != 2) return LiveOutcome::FAILED;
   const int n = static_cast<int>(po->length());
   if (state->opts->live.klive_use_bmc && bmc != nullptr) {
     while (bmc->reached_k < n)
-      if (bmc->step() == 1) return 1;
+      if (bmc->step() == 1) return LiveOutcome::COUNTEREXAMPLE;
   }
   const int max_k = state->opts->live.klive_max_k;
   if (max_k > 0 && k >= max_k)
     throw Prover::error("exceeded maximum K for K-liveness: ", QRX_IC3_NO_ANSWER);
   increment_klive();
   k_at_refine = k;
-  return 0;
+  return LiveOutcome::REFINED;
 }
 
 void IC3SatLiveHandler::install_encoding() {

@@ -36,7 +36,7 @@ public:
   void init(IC3State* st) override;
   void get_counterexample_diverging_vars(std::vector<const Term_*>& vars) override;
   void operator()() override;
-  lbool operator()(const ProofObligation* po) override;
+  LiveOutcome operator()(const ProofObligation* po) override;
   int operator()(std::vector<Cube>* trace) override;
   void add_stats(Prover::Stats* stats) override;
   const Term_* getnext(const Term_* t) override;

@@ -18,8 +18,8 @@ namespace {
 // Appends var or (not var) when the solver's value of atom is defined.
 void append_defined(IC3SatSolver* solver, const Term_* var, const Term_* atom, Cube& out) {
   const lbool v = solver->get_model_value(TheoryLit(atom, false));
-  if ((v & 2) != 0) return;
-  out.emplace_back(var, v == 1);
+  if (undefined(v)) return;
+  out.emplace_back(var, v == l_False);
 }
 
 const Term_* property_term(IC3State* st) {

@@ -99,15 +99,15 @@ void IC3SmtLiveHandler::encode_l2s() {
   initializer->add_atoms(found);
 }
 
-lbool IC3SmtLiveHandler::operator()(const ProofObligation* po) {
+LiveOutcome IC3SmtLiveHandler::operator()(const ProofObligation* po) {
   const int m = mode();
   if (m == 1) {
     std::vector<Cube> abstract_lasso;
     for (const ProofObligation* o = po; o != nullptr; o = o->next)
       abstract_lasso.push_back(*o->cube);
-    const lbool r = live_refiner->refine(abstract_lasso, live_preds, rank_rels);
+    const LiveOutcome r = live_refiner->refine(abstract_lasso, live_preds, rank_rels);
     // The core keeps the solver in its permanent section around this call.
-    if (r == 0) {
+    if (r == LiveOutcome::REFINED) {
       for (const Term_* p : live_refiner->new_preds)
         live_preds.insert(p);
       initializer->add_atoms(live_refiner->new_preds);
@@ -117,15 +117,15 @@ lbool IC3SmtLiveHandler::operator()(const ProofObligation* po) {
     }
     return r;
   }
-  if (m != 2) return 2;
-  if (check_cex(static_cast<int>(po->length()))) return 1;
+  if (m != 2) return LiveOutcome::FAILED;
+  if (check_cex(static_cast<int>(po->length()))) return LiveOutcome::COUNTEREXAMPLE;
   const int max_k = state->opts->live.klive_max_k;
   if (max_k > 0 && k >= max_k)
     throw Prover::error("exceeded maximum K for K-liveness: ", QRX_IC3_NO_ANSWER);
   current = po;
   const ScopeExit done([&] { current = nullptr; });
   (*this)();
-  return 0;
+  return LiveOutcome::REFINED;
 }
 
 int IC3SmtLiveHandler::operator()(std::vector<Cube>* trace) {

@@ -33,7 +33,7 @@ public:
   void init(IC3State* st) override;
   // Installs the encoding (mode 1) or the next bound (mode 2).
   void operator()() override;
-  lbool operator()(const ProofObligation* po) override;
+  LiveOutcome operator()(const ProofObligation* po) override;
   int operator()(std::vector<Cube>* trace) override;
   // Under the current k-zeno condition, when there is one.
   void add_new_bad(const Term_* b) override;

@@ -143,8 +143,8 @@ bool IC3SmtModelExtractor::operator()(int level, Cube* state_out, Cube* inputs_o
   IC3SatSolver* s = state->solver;
   for (const Term_* a : initializer->atoms) {
     const lbool v = s->get_model_value(TheoryLit(a, false));
-    if ((v & 2) != 0) continue;
-    (is_state(a) ? state_out : inputs_out)->emplace_back(a, v == 1);
+    if (undefined(v)) continue;
+    (is_state(a) ? state_out : inputs_out)->emplace_back(a, v == l_False);
   }
   return true;
 }

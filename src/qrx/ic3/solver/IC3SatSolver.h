@@ -43,6 +43,12 @@ enum Polarity { NONE = 0, NEGATIVE = 1, POSITIVE = 2, BOTH = 3 };
 
 } // namespace polarity
 
+// Whether a truth value is undefined (bit 1 set: l_Undef, and what a
+// value with l_Undef in it becomes by negation).
+inline bool undefined(lbool v) {
+  return (v & l_Undef) != 0;
+}
+
 class IC3SatSolver {
 public:
   IC3SatSolver() = default;

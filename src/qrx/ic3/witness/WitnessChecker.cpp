@@ -9,6 +9,10 @@
 #include "qrx/ic3/unroll/Unroller.h"
 #include "qrx/infrastructure/Configuration.h"
 #include "qrx/infrastructure/os.h"
+#include "qrx/laz/Solver.h"
+#include "qrx/na/NaSolverInterface.h"
+
+#include <string>
 
 namespace qrx::ic3 {
 
@@ -26,40 +30,42 @@ WitnessChecker::WitnessChecker(ModelManager* model, IC3SolverFactory* factory)
 }
 
 bool WitnessChecker::check(int index) {
-  const Property& p = model_->properties().at(index);
-  if (p.get_witness() == nullptr) return false;
-  if (p.prop_status == Verdict::HOLDS) return check_safe(index, *p.get_witness());
-  return check_unsafe(index, *p.get_witness());
+  return judge(index) == CheckOutcome::PASSED;
 }
 
-bool WitnessChecker::check_safe(int index, const Witness& clauses) {
+CheckOutcome WitnessChecker::judge(int index, std::string* why) {
+  const Property& p = model_->properties().at(index);
+  if (p.get_witness() == nullptr) return CheckOutcome::FAILED;
+  if (p.prop_status == Verdict::HOLDS) return judge_safe(index, *p.get_witness(), why);
+  return judge_unsafe(index, *p.get_witness(), why);
+}
+
+CheckOutcome WitnessChecker::judge_safe(int index, const Witness& clauses, std::string* why) {
   TermManager* tm = model_->get_term_manager();
   const Configuration config;
-  Environment env(&config, tm, true);
   Unroller un(model_);
   const Term_* inv = clauses_term(*tm, clauses);
   const Term_* inv0 = un.at_time(inv, 0);
-  env.push_backtrack_point();
-  env.assert_formula(un.at_time(model_->get_init(), 0));
-  env.assert_formula(tm->make_not(inv0));
-  if (env.check() != 0) return false;
-  env.pop_backtrack_point();
-
-  env.push_backtrack_point();
-  env.assert_formula(inv0);
-  env.assert_formula(un.at_time(model_->get_trans(), 0));
-  env.assert_formula(tm->make_not(un.at_time(inv, 1)));
-  if (env.check() != 0) return false;
-  env.pop_backtrack_point();
-
-  env.assert_formula(inv0);
-  env.assert_formula(tm->make_not(un.at_time(model_->properties().at(index).term, 0)));
-  return env.check() == 0;
+  const Term_* queries[] = {
+      tm->make_and(un.at_time(model_->get_init(), 0), tm->make_not(inv0)),
+      tm->make_and(tm->make_and(inv0, un.at_time(model_->get_trans(), 0)),
+                   tm->make_not(un.at_time(inv, 1))),
+      tm->make_and(inv0, tm->make_not(un.at_time(model_->properties().at(index).term, 0)))};
+  CheckOutcome result = CheckOutcome::PASSED;
+  for (const Term_* q : queries) {
+    std::string reason;
+    const CheckOutcome r = refutes(config, tm, q, nullptr, &reason);
+    if (r == CheckOutcome::FAILED) return r;
+    if (r == CheckOutcome::UNDECIDED && result == CheckOutcome::PASSED && why != nullptr)
+      *why = reason;
+    result = both(result, r);
+  }
+  return result;
 }
 
-bool WitnessChecker::check_unsafe(int index, const Witness& steps) {
+CheckOutcome WitnessChecker::judge_unsafe(int index, const Witness& steps, std::string* why) {
   // Without a step there is no state for the property to fail in.
-  if (steps.empty()) return false;
+  if (steps.empty()) return CheckOutcome::FAILED;
   TermManager* tm = model_->get_term_manager();
   const Configuration config;
   Environment env(&config, tm, true);
@@ -75,7 +81,7 @@ bool WitnessChecker::check_unsafe(int index, const Witness& steps) {
     // violated by a run that leaves p infinitely often). Variables that
     // may diverge, and the time of a timed model, are not compared.
     const int loop = p.loop_index;
-    if (loop < 0 || loop >= n) return false;
+    if (loop < 0 || loop >= n) return CheckOutcome::FAILED;
     const Term_* time = model_->get_kzeno_time_var();
     for (const Term_* v : model_->statevars()) {
       if (v == time || model_->get_diverging_var_predicates().count(v) != 0) continue;
@@ -97,7 +103,17 @@ bool WitnessChecker::check_unsafe(int index, const Witness& steps) {
       s = tm->make_and(s, literal_term(tm, l));
     env.assert_formula(un.at_time(s, i));
   }
-  return env.check() == 1;
+  try {
+    const int answer = env.check();
+    if (answer == 1) return CheckOutcome::PASSED;
+    if (answer == 0) return CheckOutcome::FAILED;
+  } catch (const NaSolverInterface::error& e) {
+    if (std::string(e.what()).rfind("unknown", 0) != 0) throw;
+    if (why != nullptr) *why = e.what();
+  } catch (const laz::Solver::limit_reached& e) {
+    if (why != nullptr) *why = e.what();
+  }
+  return CheckOutcome::UNDECIDED;
 }
 
 std::string get_version_id() {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "qrx/ic3/model/ModelManager.h"
+#include "qrx/ic3/witness/Refutation.h"
 #include "qrx/ic3/solver/IC3SolverFactory.h"
 
 #include <string>
@@ -20,15 +21,27 @@ public:
   WitnessChecker(ModelManager* model, IC3SolverFactory* factory);
   ~WitnessChecker() = default;
 
-  // check_safe of the property's witness when it holds, else check_unsafe; a
-  // property without a witness fails.
+  // judge(index) == PASSED.
   bool check(int index);
-  // Init -> I, I & T -> I', I -> P for I the conjunction of the clauses.
-  bool check_safe(int index, const Witness& clauses);
+  // judge_safe of the property's witness when it holds, else judge_unsafe; a
+  // property without a witness fails. The solver's reason for an undecided
+  // check goes to why when given.
+  CheckOutcome judge(int index, std::string* why = nullptr);
+  // Init -> I, I & T -> I', I -> P for I the conjunction of the clauses,
+  // each refuted as the provers' answer checks refute their queries (in
+  // arithmetic normal form, asked again with more effort when the
+  // non-linear search stops at its limits).
+  CheckOutcome judge_safe(int index, const Witness& clauses, std::string* why = nullptr);
+  bool check_safe(int index, const Witness& clauses) {
+    return judge_safe(index, clauses) == CheckOutcome::PASSED;
+  }
   // Init at 0, trans between the steps, each step's cube at its time and the
-  // property false at the last step are satisfiable together. An empty trace
-  // fails.
-  bool check_unsafe(int index, const Witness& steps);
+  // property false at the last step are satisfiable together (PASSED). An
+  // empty trace fails.
+  CheckOutcome judge_unsafe(int index, const Witness& steps, std::string* why = nullptr);
+  bool check_unsafe(int index, const Witness& steps) {
+    return judge_unsafe(index, steps) == CheckOutcome::PASSED;
+  }
 
 private:
   ModelManager* model_;

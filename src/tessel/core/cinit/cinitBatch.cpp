@@ -39,6 +39,8 @@ struct BatchRun {
   OptsHandler_ptr opts;
   ErrorMgr_ptr errors;
   StreamMgr_ptr streams;
+  // The tool's check of the flat model's language; null: none.
+  bool (*language_check)(TesselEnv_ptr env);
 
   // Releases the run's recovery point and ends the process with status 1.
   [[noreturn]] void fail() {
@@ -71,6 +73,17 @@ struct BatchRun {
     if (Compile_encode_variables(env, nullptr, false) != 0) abort_batch();
     if (Compile_create_flat_model(env) != 0) abort_batch();
     write_models();
+    if (language_check != nullptr && language_check(env)) {
+      const char* tool = TesselCore_get_tool_name();
+      StreamMgr_print_error(streams,
+                            "In this version of %s, batch mode is not available with models "
+                            "containing infinite domain variables.\nYou can enter interactive "
+                            "mode calling:\n./%s -int %s\nAlternatively, you can write the "
+                            "commands you want to execute in a file and then call:\n./%s "
+                            "-source <command-file> %s\n",
+                            tool, tool, input_file, tool, input_file);
+      fail();
+    }
     if (opt_bmc_mode(opts)) {
       run_bmc();
       return;
@@ -259,8 +272,9 @@ void note_interrupt(TesselEnv_ptr env) {
 
 } // namespace
 
-void CInit_batch_run(TesselEnv_ptr env, bool (*)(TesselEnv_ptr)) {
-  BatchRun batch{env, OptsHandler_get_instance(env), TesselEnv_errors(env), TesselEnv_streams(env)};
+void CInit_batch_run(TesselEnv_ptr env, bool (*language_check)(TesselEnv_ptr env)) {
+  BatchRun batch{env, OptsHandler_get_instance(env), TesselEnv_errors(env), TesselEnv_streams(env),
+                 language_check};
   ErrorMgr_reset_long_jmp(batch.errors);
   // Only an interrupt is reported as a signal: an error (a model file that
   // cannot be read, a type error) has printed its own message.
