@@ -314,6 +314,9 @@ void Environment::init() {
   if (config_.interpolation) {
     atom_classifier_ = new itp::AtomClassifier();
     atom_classifier_->engine = dpll_;
+    while (atom_classifier_->num_groups() < static_cast<std::size_t>(itp_groups_))
+      atom_classifier_->new_group_index();
+    atom_classifier_->current_group = itp_group_;
     theory_manager_->set_classifier(atom_classifier_);
     constraint_encoder_->set_classifier(atom_classifier_);
   }
@@ -439,9 +442,8 @@ const Term_* Environment::apply_substitution(const Term_* t, const TermManager::
 
 void Environment::assert_formula(const Term_* formula) {
   if (config_.interpolation) {
-    const int group = atom_classifier_ != nullptr ? atom_classifier_->current_group : -1;
-    if (group < 0) throw error("Interpolation enabled, but no interpolation group set");
-    group_list_.push_back(group);
+    if (itp_group_ < 0) throw error("Interpolation enabled, but no interpolation group set");
+    group_list_.push_back(itp_group_);
   }
   assertion_stack_.push_back(formula);
   if (api_tracer_ != nullptr) api_tracer_->trace_assert_formula(formula);
@@ -451,6 +453,11 @@ void Environment::do_assert_stack() {
   const bool conjunction =
       !config_.interpolation && config_.unsat_core_generation == 0 && !config_.proof_generation;
   const Term_* collected = nullptr;
+  // Each formula is filed in its own group; the caller's group is the
+  // current one again afterwards.
+  ScopeExit restore_group([&] {
+    if (config_.interpolation) atom_classifier_->current_group = itp_group_;
+  });
   while (asserted_count_ < assertion_stack_.size()) {
     const std::size_t i = asserted_count_++;
     const Term_* f = assertion_stack_[i];
@@ -768,6 +775,9 @@ void Environment::do_pop_backtrack_point() {
 void Environment::reset_assertions() {
   if (api_tracer_ != nullptr) api_tracer_->trace_reset_assertions();
   do_reset();
+  // A reset starts the interpolation groups afresh.
+  itp_groups_ = 0;
+  itp_group_ = -1;
   if (external_engine_ != nullptr) external_engine_->reset();
   init();
 }
