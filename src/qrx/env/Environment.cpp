@@ -575,11 +575,24 @@ int Environment::do_check() {
   bool sat = dpll_->solve(assumptions);
   // A model the non-linear solver found for the whole formula, apart from
   // the search's assignment, stands only if it satisfies every input
-  // assertion; else the search goes on without it.
-  while (sat && na != nullptr && na->whole_model_taken() && !whole_model_holds()) {
+  // assertion; else the search goes on without it. A model its check found
+  // for the search's assignment (without transcendental functions, whose
+  // values are approximations) must satisfy them too: else there is no
+  // model to answer sat with.
+  while (sat && na != nullptr && na->sat_check_model_taken()) {
+    if (!na->whole_model_taken() && na->nta_solver().needed()) break;
+    if (whole_model_holds()) break;
+    if (!na->whole_model_taken())
+      throw NaSolverInterface::error(
+          "unknown (the model of the non-linear check does not satisfy the assertions)");
     na->drop_whole_model();
     sat = dpll_->solve(assumptions);
   }
+#ifndef NDEBUG
+  // Debug builds check every model before they answer sat with it.
+  if (sat && config_.model_generation && !whole_model_holds())
+    throw error("the model found does not satisfy the assertions");
+#endif
   end_search(sat);
   if (sat && (config_.model_generation || config_.bool_model_generation))
     new_model_store(config_.model_generation);
@@ -591,10 +604,15 @@ bool Environment::whole_model_holds() {
   ScopeExit drop([&] { reset_model(); });
   for (const Term_* f : assertion_stack_)
     if (f != nullptr) model_store_->add_formula(f);
-  model_store_->compute();
-  for (const Term_* f : assertion_stack_)
-    if (f != nullptr && model_store_->get_value(f) != tm_->get_true_term()) return false;
-  return true;
+  // Each formula is evaluated from the values of its leaves: an atom's
+  // truth value in the model could contradict its arguments' values. A
+  // contradiction the model meets while it is built is a failure too.
+  try {
+    model_store_->compute();
+    return model_store_->debug_check();
+  } catch (const ModelStore::error&) {
+    return false;
+  }
 }
 
 bool Environment::begin_search() {

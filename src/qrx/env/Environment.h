@@ -530,6 +530,8 @@ protected:
   // The last result of a search; unsatisfiable also notes the depth at
   // which the stack became so.
   void end_search(bool sat);
+  // Whether the model of the search satisfies every asserted formula,
+  // each evaluated from the values of its leaves.
   bool whole_model_holds();
 
   void do_push_backtrack_point();
