@@ -7,8 +7,6 @@
 #include "qrx/terms/TermManager.h"
 #include "qrx/theory/TheoryEq.h"
 
-#include <typeinfo>
-
 namespace qrx::arr {
 
 namespace {
@@ -26,8 +24,8 @@ const Term_* Interpolator::get_interpolant(itp::TheoryAtomClassifier* c, LemmaPr
     return get_trivial_interpolant(c, k->premise, k->conclusion);
   if (auto* r = dynamic_cast<RoWProof*>(proof)) return get_trivial_interpolant(c, r->literals);
   if (dynamic_cast<ExtProof*>(proof) != nullptr)
-    throw error("unsupported proof type arr::ExtProof");
-  throw error(std::string("unknown proof type: ") + typeid(*proof).name());
+    throw error("the interpolation of arrays does not support extensionality proofs");
+  throw error("unknown proof type: not a proof of the array theory");
 }
 
 const Term_* Interpolator::write_lemma_atom(const WriteProof* w) {

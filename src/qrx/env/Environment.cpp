@@ -327,6 +327,9 @@ void Environment::init() {
   if (config_.interpolation) {
     atom_classifier_ = new itp::AtomClassifier();
     atom_classifier_->engine = dpll_;
+    while (atom_classifier_->num_groups() < static_cast<std::size_t>(itp_groups_))
+      atom_classifier_->new_group_index();
+    atom_classifier_->current_group = itp_group_;
     theory_manager_->set_classifier(atom_classifier_);
     constraint_encoder_->set_classifier(atom_classifier_);
   }
@@ -452,9 +455,8 @@ const Term_* Environment::apply_substitution(const Term_* t, const TermManager::
 
 void Environment::assert_formula(const Term_* formula) {
   if (config_.interpolation) {
-    const int group = atom_classifier_ != nullptr ? atom_classifier_->current_group : -1;
-    if (group < 0) throw error("Interpolation enabled, but no interpolation group set");
-    group_list_.push_back(group);
+    if (itp_group_ < 0) throw error("Interpolation enabled, but no interpolation group set");
+    group_list_.push_back(itp_group_);
   }
   assertion_stack_.push_back(formula);
   if (api_tracer_ != nullptr) api_tracer_->trace_assert_formula(formula);
@@ -464,6 +466,11 @@ void Environment::do_assert_stack() {
   const bool conjunction =
       !config_.interpolation && config_.unsat_core_generation == 0 && !config_.proof_generation;
   const Term_* collected = nullptr;
+  // Each formula is filed in its own group; the caller's group is the
+  // current one again afterwards.
+  ScopeExit restore_group([&] {
+    if (config_.interpolation) atom_classifier_->current_group = itp_group_;
+  });
   while (asserted_count_ < assertion_stack_.size()) {
     const std::size_t i = asserted_count_++;
     const Term_* f = assertion_stack_[i];
@@ -603,11 +610,24 @@ int Environment::do_check() {
   bool sat = dpll_->solve(assumptions);
   // A model the non-linear solver found for the whole formula, apart from
   // the search's assignment, stands only if it satisfies every input
-  // assertion; else the search goes on without it.
-  while (sat && na != nullptr && na->whole_model_taken() && !whole_model_holds()) {
+  // assertion; else the search goes on without it. A model its check found
+  // for the search's assignment (without transcendental functions, whose
+  // values are approximations) must satisfy them too: else there is no
+  // model to answer sat with.
+  while (sat && na != nullptr && na->sat_check_model_taken()) {
+    if (!na->whole_model_taken() && na->nta_solver().needed()) break;
+    if (whole_model_holds()) break;
+    if (!na->whole_model_taken())
+      throw NaSolverInterface::error(
+          "unknown (the model of the non-linear check does not satisfy the assertions)");
     na->drop_whole_model();
     sat = dpll_->solve(assumptions);
   }
+#ifndef NDEBUG
+  // Debug builds check every model before they answer sat with it.
+  if (sat && config_.model_generation && !whole_model_holds())
+    throw error("the model found does not satisfy the assertions");
+#endif
   end_search(sat);
   if (sat && (config_.model_generation || config_.bool_model_generation))
     new_model_store(config_.model_generation);
@@ -619,10 +639,15 @@ bool Environment::whole_model_holds() {
   ScopeExit drop([&] { reset_model(); });
   for (const Term_* f : assertion_stack_)
     if (f != nullptr) model_store_->add_formula(f);
-  model_store_->compute();
-  for (const Term_* f : assertion_stack_)
-    if (f != nullptr && model_store_->get_value(f) != tm_->get_true_term()) return false;
-  return true;
+  // Each formula is evaluated from the values of its leaves: an atom's
+  // truth value in the model could contradict its arguments' values. A
+  // contradiction the model meets while it is built is a failure too.
+  try {
+    model_store_->compute();
+    return model_store_->debug_check();
+  } catch (const ModelStore::error&) {
+    return false;
+  }
 }
 
 bool Environment::begin_search() {
@@ -808,6 +833,9 @@ void Environment::do_pop_backtrack_point() {
 void Environment::reset_assertions() {
   if (api_tracer_ != nullptr) api_tracer_->trace_reset_assertions();
   do_reset();
+  // A reset starts the interpolation groups afresh.
+  itp_groups_ = 0;
+  itp_group_ = -1;
   if (external_engine_ != nullptr) external_engine_->reset();
   init();
 }

@@ -308,7 +308,9 @@ public:
   // environment" without interpolation.
   int new_interpolation_group();
   // Formulas asserted from now on belong to group g, one handed out by
-  // new_interpolation_group ("Invalid interpolation group" otherwise).
+  // new_interpolation_group ("Invalid interpolation group" otherwise),
+  // whatever checks come between. The groups and the current one outlive
+  // checks, collections (gc) and failed checks; reset_assertions drops them.
   void set_interpolation_group(int g);
   // After an unsatisfiable check: an interpolant of A = the formulas of the
   // listed groups against B = all others, over the symbols they share. The
@@ -534,6 +536,8 @@ protected:
   // The last result of a search; unsatisfiable also notes the depth at
   // which the stack became so.
   void end_search(bool sat);
+  // Whether the model of the search satisfies every asserted formula,
+  // each evaluated from the values of its leaves.
   bool whole_model_holds();
 
   void do_push_backtrack_point();
@@ -603,6 +607,12 @@ private:
   hsh::HashSet<const Term_*> undefined_atoms_;
   std::uint64_t next_label_number_ = 1;
   itp::AtomClassifier* atom_classifier_ = nullptr;
+  // The interpolation groups handed out and the group of the formulas
+  // asserted next, as the caller set them: the classifier's current group
+  // follows each formula while the stack is asserted, and a classifier
+  // made again (after a collection or a failed check) starts with these.
+  std::int32_t itp_groups_ = 0;
+  std::int32_t itp_group_ = -1;
   ClassifierSink* classifier_sink_ = nullptr;
   std::int32_t last_result_ = -1;
   proof::Proof* interpolation_proof_ = nullptr;

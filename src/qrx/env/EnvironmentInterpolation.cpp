@@ -19,14 +19,16 @@ namespace qrx {
 int Environment::new_interpolation_group() {
   if (api_tracer_ != nullptr) api_tracer_->trace_new_interpolation_group();
   if (!config_.interpolation) throw error("Interpolation not enabled in this environment");
-  return atom_classifier_->new_group_index();
+  const int g = atom_classifier_->new_group_index();
+  itp_groups_ = std::max(itp_groups_, g + 1);
+  return g;
 }
 
 void Environment::set_interpolation_group(int g) {
   if (api_tracer_ != nullptr) api_tracer_->trace_set_interpolation_group(g);
   if (!config_.interpolation) throw error("Interpolation not enabled in this environment");
-  if (g < 0 || static_cast<std::size_t>(g) >= atom_classifier_->num_groups())
-    throw error("Invalid interpolation group");
+  if (g < 0 || g >= itp_groups_) throw error("Invalid interpolation group");
+  itp_group_ = g;
   atom_classifier_->current_group = g;
 }
 

@@ -229,7 +229,7 @@ int Interpolator::classify(const Term_* t) const {
 }
 
 void Interpolator::unrecognized_rule() const {
-  throw Exception("Unrecognized proof rule: ") << typeid(proof::Proof*).name();
+  throw Exception("Unrecognized proof rule: not a rule of linear arithmetic");
 }
 
 } // namespace qrx::la

@@ -18,8 +18,6 @@
 #include "qrx/terms/TermManager.h"
 #include "qrx/theory/TheoryEq.h"
 
-#include <typeinfo>
-
 namespace qrx::la {
 
 namespace {
@@ -150,8 +148,7 @@ std::pair<LaProof*, LaProof*> Interpolator::split_mixed_proof(itp::TheoryAtomCla
     } else if (auto* n = dynamic_cast<LaCombImp*>(p)) {
       split_mixed_handle_comb_imp(n, lit, mixed, map);
     } else {
-      throw error(std::string("Unexpected proof rule to split: ") +
-                  (p == nullptr ? "none" : typeid(*p).name()));
+      throw error(std::string("Unexpected proof rule to split: ") + rule_name(p));
     }
   }
 

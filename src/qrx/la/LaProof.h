@@ -90,4 +90,10 @@ public:
   const Term_* second = nullptr;
 };
 
+// What the rule of an arithmetic proof node is, in words, for messages:
+// "a combination of constraints", "an integer equality split", ...;
+// "no proof" for null and "a proof of another theory" for a node of none
+// of the arithmetic kinds.
+const char* rule_name(const proof::Proof* p);
+
 } // namespace qrx::la

@@ -12,7 +12,6 @@
 #include "qrx/terms/TermManager.h"
 
 #include <string>
-#include <typeinfo>
 
 namespace qrx {
 
@@ -190,7 +189,7 @@ LaSolverInterface::split_mixed_proof(itp::TheoryAtomClassifier* c, proof::Proof*
       return {p, nullptr};
     }
     throw la::Interpolator::error(std::string("Unexpected proof rule to split: ") +
-                                  typeid(*p).name());
+                                  la::rule_name(p));
   }
   auto parts = get_interpolator().split_mixed_proof(c, lp, map);
   return {parts.first, parts.second};

@@ -3,8 +3,6 @@
 #include "qrx/infrastructure/Exception.h"
 #include "qrx/laz/Solver.h"
 
-#include <typeinfo>
-
 namespace qrx::laz {
 
 namespace {
@@ -72,7 +70,7 @@ proof::Proof* Solver::get_tightening_proof(proof::Proof* p) {
       if (r1 == nullptr) stack.push_back(q->p1);
       if (r2 == nullptr) stack.push_back(q->p2);
     } else {
-      throw Exception(std::string("Unrecognized proof rule: ") + typeid(*n).name());
+      throw Exception(std::string("Unrecognized proof rule: ") + la::rule_name(n));
     }
   }
   return ProofRef::share(done(p)).detach();

@@ -116,6 +116,10 @@ public:
   // answers sat.
   void set_searched_formulas(const std::vector<const Term_*>* f) { searched = f; }
   bool whole_model_taken() const { return whole_model; }
+  // Whether the search's model is the one a satisfiability check of the
+  // linearisation found (its values then stand for every arithmetic term,
+  // over the linear solver's own).
+  bool sat_check_model_taken() const { return satenv_model && satenv != nullptr; }
   // The model failed the input assertions: the search goes on without it.
   void drop_whole_model();
   // The truth of a Boolean term in the model of the whole-formula check:

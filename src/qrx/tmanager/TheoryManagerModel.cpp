@@ -40,6 +40,14 @@ const Term_* TheoryManager::get_model_value(const Term_* t) {
   if (term_manager->is_transcendental(t->get_symbol()))
     if (TheorySolver* na = na_solver())
       if (const Term_* v = na->get_model_value(t)) return v;
+  // A model of the non-linear solver's satisfiability check gives every
+  // arithmetic term a value that the products agree with; the linear
+  // solver's model is that of the linearisation, where they need not.
+  if (NaSolverInterface* na = na_solver(); na != nullptr && na->sat_check_model_taken()) {
+    const Type* type = TermManager::type_of(t);
+    if (type == term_manager->get_real_type() || type == term_manager->get_int_type())
+      if (const Term_* v = na->get_model_value(t)) return v;
+  }
   EufSolverInterface* e = euf();
   if (e == nullptr) {
     const Term_* last = nullptr;

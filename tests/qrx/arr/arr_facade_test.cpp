@@ -186,7 +186,7 @@ TEST(ArrFacade, InterpolantsOfSingleLemmas) {
   expect_error(row({TheoryLit(pa, false), TheoryLit(pb, false), TheoryLit(ps, false)}).get(),
                "uncolorable Array proof");
   auto* ext = new qrx::arr::ExtProof(r.var("a", r.arr_t), r.var("b", r.arr_t), nullptr);
-  expect_error(ext, "unsupported proof type arr::ExtProof");
+  expect_error(ext, "the interpolation of arrays does not support extensionality proofs");
   qrx::proof::release(ext);
   const Term_* a = r.var("a2", r.arr_t);
   auto* wp = new qrx::arr::WriteProof(r.tm.make_array_write(a, xa, xb), xa);

@@ -10,6 +10,7 @@
 #include "qrx/ic3/qrxsolver/IC3QrxSolverFactory.h"
 #include "qrx/ic3/smt/SmtCube.h"
 #include "qrx/infrastructure/TerminationTest.h"
+#include "qrx/itp/IeLocalProofBuilder.h"
 #include "qrx/laz/Solver.h"
 #include "qrx/na/NaSolverInterface.h"
 #include "qrx/terms/TermWalk.h"
@@ -186,8 +187,92 @@ bool SmtItpAbsRefiner::do_refine(const Trace& trace) {
     build_cex_trace(n);
     return false;
   }
-  extract_new_predicates(n - 1, b);
+  try {
+    extract_new_predicates(n - 1, b);
+  } catch (const Prover::error&) {
+    throw;
+  } catch (const TerminationTest::terminated&) {
+    throw;
+  } catch (const laz::Solver::limit_reached&) {
+    throw;
+  } catch (const itp::IeLocalProofBuilder::error&) {
+    // The rewriting of the refutation stopped at its bound: a refutation
+    // that large is no case for the fallback either.
+    throw;
+  } catch (const Exception& e) {
+    return refine_without_interpolants(trace, e.get_message());
+  }
   minimize_new_predicates(trace);
+  add_new_predicates();
+  return true;
+}
+
+void SmtItpAbsRefiner::use_plain_env() {
+  // The environment keeps its own copy of the configuration.
+  Configuration plain;
+  load_model_config(opts, OptionsManager::SOLVER, &plain);
+  delete itp_env;
+  itp_env = nullptr;
+  itp_env = new Environment(&plain, model()->get_term_manager(), true);
+  opts->watch(itp_env);
+  groups.clear();
+}
+
+void SmtItpAbsRefiner::initialize(const Term_* p) {
+  SmtAbsRefiner::initialize(p);
+  unrolled_without_cex = -1;
+  fallbacks = 0;
+}
+
+bool SmtItpAbsRefiner::refine_without_interpolants(const Trace& trace, const std::string& why) {
+  // A few steps past the trace: a system whose property fails has a real
+  // counterexample somewhere beyond the spurious ones.
+  constexpr int kExtraSteps = 4;
+  const int bound = static_cast<int>(trace.size()) - 1 + kExtraSteps;
+  // Each fallback adds predicates or deepens the unrolling; past a few the
+  // refinement gives up instead of growing without end.
+  constexpr int kFallbacks = 16;
+  if (++fallbacks > kFallbacks)
+    throw Prover::error("refinement failure: the refutation of a spurious counterexample could "
+                        "not be interpolated (" +
+                            why + "), " + std::to_string(kFallbacks) +
+                            " refinements without interpolants did not settle it",
+                        QRX_IC3_REFINEMENT_FAILURE);
+  if (unrolled_without_cex < bound) {
+    use_plain_env();
+    TermManager* tm = model()->get_term_manager();
+    // The model's formulas as they are now: constraints added since
+    // initialize (the linearisation's lemmas, say) only strengthen them.
+    const Term_* now_init = model()->get_init();
+    const Term_* now_trans = model()->get_trans();
+    itp_env->assert_formula(unroller->at_time(now_init, 0));
+    for (int k = 0; k <= bound; ++k) {
+      if (k > unrolled_without_cex) {
+        itp_env->push_backtrack_point();
+        itp_env->assert_formula(tm->make_not(unroller->at_time(prop, k)));
+        if (decided_sat(itp_env->check(), "the unrolling of the abstraction refinement")) {
+          build_cex_trace(k + 1);
+          return false;
+        }
+        itp_env->pop_backtrack_point();
+        unrolled_without_cex = k;
+      }
+      itp_env->assert_formula(unroller->at_time(now_trans, k));
+    }
+  }
+  // Every atom of the system over state variables as a predicate.
+  atoms.clear();
+  new_preds.clear();
+  collect_atoms(trans);
+  collect_atoms(init);
+  collect_atoms(prop);
+  take_new_atoms();
+  if (new_preds.empty())
+    throw Prover::error("refinement failure: the refutation of a spurious counterexample could "
+                        "not be interpolated (" +
+                            why + "), and the system has no counterexample within " +
+                            std::to_string(bound) + " steps",
+                        QRX_IC3_REFINEMENT_FAILURE);
   add_new_predicates();
   return true;
 }
@@ -224,14 +309,7 @@ void SmtItpAbsRefiner::build_cex_trace(int n) {
   if (resolve) {
     std::vector<const Term_*> asserted;
     itp_env->get_asserted_formulas(&asserted);
-    // The environment keeps its own copy of the configuration.
-    Configuration plain;
-    load_model_config(opts, OptionsManager::SOLVER, &plain);
-    delete itp_env;
-    itp_env = nullptr;
-    itp_env = new Environment(&plain, model()->get_term_manager(), true);
-    opts->watch(itp_env);
-    groups.clear();
+    use_plain_env();
     for (const Term_* a : asserted)
       itp_env->assert_formula(a);
     if (!decided_sat(itp_env->check(), "the query of the abstraction refinement"))

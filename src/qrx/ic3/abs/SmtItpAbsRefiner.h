@@ -9,14 +9,19 @@
 //   qrx::ic3::SmtAbsRefiner* r = factory->new_absrefiner(&abstractor, &options);
 //
 // ic3ipa.refinement_mode: 0 the whole path at once, 1 forward and 2 backward,
-// stopping early at an infeasible prefix or suffix. Every failure is a
-// Prover::error with code -5.
+// stopping early at an infeasible prefix or suffix. A refutation the solver
+// cannot interpolate falls back to a refinement that needs no interpolant:
+// the concrete system is unrolled a few steps past the trace in search of a
+// real counterexample, and else the atoms of the system over state
+// variables become predicates. Every failure is a Prover::error with code
+// -5.
 #pragma once
 
 #include "qrx/ic3/abs/PredRefMinimizer.h"
 #include "qrx/ic3/abs/SmtAbsRefiner.h"
 #include "qrx/infrastructure/Configuration.h"
 
+#include <string>
 #include <vector>
 
 namespace qrx {
@@ -34,6 +39,7 @@ public:
   static void install();
 
   bool refine(const Trace& trace) override;
+  void initialize(const Term_* prop) override;
 
   // The n-step unrolling of init and trans along no trace, one step at a
   // time (group g_i, init at 0 for i = 0, trans at i).
@@ -57,8 +63,15 @@ private:
   void add_trace_elem(const Trace& trace, int i, int bad_group);
   void create_concrete_bmc_path(int m);
   void extract_new_predicates(int m, int bad_group);
+  // The refinement of a spurious trace whose refutation could not be
+  // interpolated (why says what failed): false with a real counterexample
+  // of the unrolling to a few steps past the trace, else true with the
+  // system's atoms not yet predicates; a failure when there is neither.
+  bool refine_without_interpolants(const Trace& trace, const std::string& why);
   void minimize_new_predicates(const Trace& trace);
   void build_cex_trace(int n);
+  // Replaces itp_env by an empty environment without interpolation.
+  void use_plain_env();
   // The conjunction of the cube's literals at time (untimed when negative),
   // without those implied_bounds flags.
   const Term_* cube2term(const Cube& c, int time);
@@ -79,6 +92,11 @@ private:
   Environment* itp_env = nullptr;
   PredRefMinimizer minimizer;
   std::vector<int> groups;
+  // The depths to which the unrolling of the fallback has no counterexample
+  // since initialize (-1: none checked).
+  int unrolled_without_cex = -1;
+  // The refinements without interpolants since initialize.
+  int fallbacks = 0;
 };
 
 } // namespace qrx::ic3

@@ -151,7 +151,17 @@ bool LinearizationRefiner::do_refine(std::size_t k) {
   begin_refinement();
   if (!check_unsat(k)) return false;
   extract_init_trans_lemmas(k);
+  const std::size_t before = lin_init_lemmas.size() + lin_trans_lemmas.size();
   update_lin_model();
+  // Refutations that add no lemma leave the abstraction as it was: past a
+  // few in a row the prover only finds the same counterexamples again.
+  constexpr int kRefinementsWithoutLemma = 8;
+  if (lin_init_lemmas.size() + lin_trans_lemmas.size() != before)
+    refinements_without_lemma = 0;
+  else if (++refinements_without_lemma > kRefinementsWithoutLemma)
+    throw Prover::error("Linearization refinement failure: no progress (the counterexample's "
+                        "refutation gave no new lemma)",
+                        -1);
   return true;
 }
 

@@ -111,6 +111,8 @@ public:
   hsh::HashMap<const Term_*, hsh::HashSet<const Term_*>> simp_bounds;
   hsh::HashSet<const Term_*> lin_init_lemmas;
   hsh::HashSet<const Term_*> lin_trans_lemmas;
+  // Refutations in a row that added no lemma to the abstraction.
+  int refinements_without_lemma = 0;
   hsh::HashSet<const Term_*> asserted_lemmas;
   std::vector<const Term_*> labels;
   std::vector<const Term_*> lemmas;
