@@ -173,6 +173,7 @@ void Solver::pop_constraint(int c) {
   if (c != 0 && eq_system.get_last_added_equation() == c) {
     eq_system.pop_equation();
     eq_system_changed = true;
+    base_pair_partners.erase(c);
   }
   if (substitute_scan_pos >= static_cast<int>(la_solver->num_pushed)) --substitute_scan_pos;
   checked_constraints.erase(c);
