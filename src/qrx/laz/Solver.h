@@ -443,6 +443,9 @@ private:
   // a substitution that names the equation names both constraints.
   hsh::HashMap<int, int> base_pair_partners;
   void add_pair_partners(std::vector<int>& ids) const;
+  // Whether c is one of the bounds of such a pair (an equality: no split
+  // on it gives a branch).
+  bool in_base_pair(int c) const;
 };
 
 } // namespace qrx::laz

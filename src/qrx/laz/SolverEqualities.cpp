@@ -132,6 +132,14 @@ void Solver::add_pair_partners(std::vector<int>& ids) const {
   }
 }
 
+bool Solver::in_base_pair(int c) const {
+  if (base_pair_partners.empty()) return false;
+  if (base_pair_partners.find(c) != base_pair_partners.end()) return true;
+  for (const auto& [later, partner] : base_pair_partners)
+    if (partner == c) return true;
+  return false;
+}
+
 bool Solver::check_equalities() {
   if (model_kind != 0 || !config->laz_equality_elimination) return true;
   bool ok = eq_system.check();
