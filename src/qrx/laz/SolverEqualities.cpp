@@ -127,7 +127,8 @@ void Solver::add_pair_partners(std::vector<int>& ids) const {
   if (base_pair_partners.empty()) return;
   for (std::size_t i = 0, n = ids.size(); i < n; ++i) {
     auto p = base_pair_partners.find(ids[i]);
-    if (p != base_pair_partners.end() && std::find(ids.begin(), ids.end(), p->second) == ids.end())
+    if (p != base_pair_partners.end() && eq_system.has_equation(ids[i]) &&
+        std::find(ids.begin(), ids.end(), p->second) == ids.end())
       ids.push_back(p->second);
   }
 }
@@ -177,8 +178,11 @@ bool Solver::check_equalities() {
           if (held || (i < base_constraints && i >= first_new)) {
             if (!held) {
               eq_system_changed = true;
+              // Named once the system holds it (a termination test may
+              // fire before).
+              const bool added = eq_system.add_equation(c, pair);
               base_pair_partners[c] = partner;
-              if (!eq_system.add_equation(c, pair)) {
+              if (!added) {
                 ok = false;
                 break;
               }
