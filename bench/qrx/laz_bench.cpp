@@ -13,12 +13,14 @@
 // for our side a limit of its search such as the bound on integer
 // branches, theory.la.laz_branch_and_bound_limit) gives up on the row; such
 // a row is reported with the reason and left out of the totals.
-// Every row also shows each round's time of both sides.
-// Usage: qrx_laz_bench [filter-substring [runs [limit-seconds]]]
+// Every row also shows each round's time of both sides. Options of the
+// solver given after the limit (name=value) configure our side.
+// Usage: qrx_laz_bench [filter-substring [runs [limit-seconds [option ...]]]]
 #include "solve_file.h"
 #include "support/dimacs.h"
 #include "z3_peer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -195,9 +197,10 @@ int past_deadline(void* data) {
 // -1 undecided; `why` is the solver's message for an undecided answer (the
 // time limit, or a limit of the search such as
 // theory.la.laz_branch_and_bound_limit).
-int solve(const std::string& path, double seconds, std::string* why) {
+int solve(const std::string& path, double seconds, std::string* why,
+          const std::vector<std::string>& options) {
   CpuDeadline deadline{cpu(RUSAGE_SELF) + seconds};
-  return bench_support::solve_smtlib2_file(path, past_deadline, &deadline, why);
+  return bench_support::solve_smtlib2_file(path, past_deadline, &deadline, why, options);
 }
 
 // Every round's time, in the order of the rounds.
@@ -218,6 +221,9 @@ int main(int argc, char** argv) {
   const std::string filter = argc > 1 ? argv[1] : "";
   const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
   const int limit = argc > 3 ? std::max(1, std::atoi(argv[3])) : 60;
+  const std::vector<std::string> options(argv + std::min(argc, 4), argv + argc);
+  for (const std::string& o : options)
+    std::printf("option %s\n", o.c_str());
   const std::vector<std::pair<std::string, std::function<Problem()>>> instances = {
       {"knapsack-20x2", [] { return knapsack(20, 2, 1, false, 1); }},
       {"knapsack-30x2", [] { return knapsack(30, 2, 1, false, 22); }},
@@ -252,7 +258,7 @@ int main(int argc, char** argv) {
       zanswer = r == 0 || zanswer >= 0 ? za : zanswer;
       t0 = cpu(RUSAGE_SELF);
       std::string w;
-      const int ea = solve(file, limit, &w);
+      const int ea = solve(file, limit, &w, options);
       et.push_back(cpu(RUSAGE_SELF) - t0);
       if (ea < 0 && why.empty()) why = w;
       eanswer = r == 0 || eanswer >= 0 ? ea : eanswer;

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace bench_support {
 
@@ -13,10 +14,21 @@ namespace bench_support {
 // or the file unread or refused). With `stop`, the search polls it with
 // `data` and stops once it answers nonzero; with `why`, an answer of -1
 // leaves the solver's message there (its reason to give up, when it had
-// one).
+// one). Each of `options` ("name=value") is set on the configuration
+// first; one the solver refuses answers -1 with its name in `why`.
 inline int solve_smtlib2_file(const std::string& path, int (*stop)(void*) = nullptr,
-                              void* data = nullptr, std::string* why = nullptr) {
+                              void* data = nullptr, std::string* why = nullptr,
+                              const std::vector<std::string>& options = {}) {
   qrx_config cfg = qrx_create_config();
+  for (const std::string& o : options) {
+    const std::size_t eq = o.find('=');
+    if (eq == std::string::npos ||
+        qrx_set_option(cfg, o.substr(0, eq).c_str(), o.substr(eq + 1).c_str()) != 0) {
+      if (why != nullptr) *why = "option refused: " + o;
+      qrx_destroy_config(cfg);
+      return -1;
+    }
+  }
   qrx_env env = qrx_create_env(cfg);
   qrx_destroy_config(cfg);
   if (stop != nullptr) qrx_set_termination_test(env, stop, data);

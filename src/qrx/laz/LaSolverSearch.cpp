@@ -287,6 +287,8 @@ bool LaSolverInterface::check(bool approx) {
         laz_solver->check_branch_limit();
         bool branch = constraint_mapper.get_all_vars().size() >= 10000;
         if (!branch) {
+          laz_solver->set_base_constraints(static_cast<std::size_t>(
+              level_push_counts.empty() ? level_pushes : level_push_counts.front()));
           if (!laz_solver->check_equalities() || !laz_solver->check_mixed_equalities()) {
             ++num_int_failures;
             ++num_int_runs;

@@ -173,6 +173,7 @@ void Solver::pop_constraint(int c) {
   if (c != 0 && eq_system.get_last_added_equation() == c) {
     eq_system.pop_equation();
     eq_system_changed = true;
+    base_pair_partners.erase(c);
   }
   if (substitute_scan_pos >= static_cast<int>(la_solver->num_pushed)) --substitute_scan_pos;
   checked_constraints.erase(c);
@@ -414,7 +415,8 @@ void Solver::build_branch_and_bound_clause_from_defining_constraint() {
   log(4) << "building extended B&B clause from defining constraint" << endlog;
   std::vector<int> candidates;
   for (const auto& [id, e] : defining_constraints)
-    if (get_linear_term(id).relation != la::LinearTerm::EQ) candidates.push_back(id);
+    if (get_linear_term(id).relation != la::LinearTerm::EQ && !in_base_pair(id))
+      candidates.push_back(id);
   // Every defining constraint an equality: the split on a variable.
   if (candidates.empty()) return;
   const int d = candidates[draw_index(static_cast<unsigned>(candidates.size()))];

@@ -153,6 +153,12 @@ public:
 
   // A new search starts: its branches are counted from 0.
   void begin_search() { search_branches = 0; }
+  // How many constraints of the stack lie below the search's first
+  // decision, bottom up (set by the theory solver before each integer
+  // check). Pairs of opposite bounds at one value among them stay while the
+  // search goes on: the equality system takes them as equations, as it
+  // takes the equalities.
+  void set_base_constraints(std::size_t n) { base_constraints = n; }
   // Throws limit_reached once the search has used up its branches. On an
   // unbounded integer problem branch and bound can go on for ever, each
   // branch tightening a bound further out.
@@ -315,6 +321,7 @@ public:
   std::uint64_t num_bb_lemmas = 0;
   std::uint64_t num_extended_bb_lemmas = 0;
   std::uint64_t search_branches = 0; // internal branches and lemmas of this search
+  std::size_t base_constraints = 0;
   std::vector<BBFrame> ibb_branches;
   hsh::HashMap<int, BBVarScore> ibb_var_scores;
   std::vector<int> ibb_pushed;
@@ -431,6 +438,14 @@ private:
                            const std::vector<Equation>& pair_equations);
   // The equalities and (negated) pair ids of the last solved such system.
   std::vector<int> paired_bounds_checked;
+  // The pairs of opposite bounds the equality system holds as equations:
+  // the later constraint (the equation's id) and its partner. A conflict or
+  // a substitution that names the equation names both constraints.
+  hsh::HashMap<int, int> base_pair_partners;
+  void add_pair_partners(std::vector<int>& ids) const;
+  // Whether c is one of the bounds of such a pair (an equality: no split
+  // on it gives a branch).
+  bool in_base_pair(int c) const;
 };
 
 } // namespace qrx::laz

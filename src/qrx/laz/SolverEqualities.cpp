@@ -123,24 +123,73 @@ bool Solver::paired_bound_equation(int c, hsh::HashMap<int, PairedBounds>& seen,
   return true;
 }
 
+void Solver::add_pair_partners(std::vector<int>& ids) const {
+  if (base_pair_partners.empty()) return;
+  for (std::size_t i = 0, n = ids.size(); i < n; ++i) {
+    auto p = base_pair_partners.find(ids[i]);
+    if (p != base_pair_partners.end() && eq_system.has_equation(ids[i]) &&
+        std::find(ids.begin(), ids.end(), p->second) == ids.end())
+      ids.push_back(p->second);
+  }
+}
+
+bool Solver::in_base_pair(int c) const {
+  if (base_pair_partners.empty()) return false;
+  if (base_pair_partners.find(c) != base_pair_partners.end()) return true;
+  for (const auto& [later, partner] : base_pair_partners)
+    if (partner == c) return true;
+  return false;
+}
+
 bool Solver::check_equalities() {
   if (model_kind != 0 || !config->laz_equality_elimination) return true;
   bool ok = eq_system.check();
   // Two inequalities bounding one term from both sides at one value make an
   // equality too (the later one names it, the earlier one is its partner).
-  // Such pairs come and go with the splits of the search: they are checked
-  // with the equalities in a system of their own, for the conflicts they
-  // bring, and are not used for substitution.
+  // Below the search's first decision such a pair stays as long as an
+  // equality would: the equality system takes it as an equation (named by
+  // the later constraint; every conflict and substitution that uses it
+  // names the partner too). Pairs above come and go with the splits of the
+  // search: they are checked with the equalities in a system of their own,
+  // for the conflicts they bring, and are not used for substitution (that
+  // moves the search from one substitution to the next at every split).
   std::vector<std::pair<int, int>> pairs;
   std::vector<Equation> pair_equations;
   std::vector<int> equalities;
+  bool transient_pairs = false;
   if (ok) {
     hsh::HashMap<int, PairedBounds> paired;
-    for (int c : active_constraints(*la_solver)) {
+    const std::vector<int> active = active_constraints(*la_solver);
+    // A new equation goes above every one the system holds, so that the
+    // pops of the constraint stack take them out newest first.
+    std::size_t first_new = 0;
+    for (std::size_t i = active.size(); i-- > 0;)
+      if (eq_system.has_equation(active[i])) {
+        first_new = i + 1;
+        break;
+      }
+    for (std::size_t i = 0; i < active.size(); ++i) {
+      const int c = active[i];
       if (get_linear_term(c).relation != la::LinearTerm::EQ) {
         Equation pair;
         int partner = 0;
         if (!proofs_enabled && paired_bound_equation(c, paired, &pair, &partner)) {
+          const bool held = eq_system.has_equation(c);
+          if (held || (i < base_constraints && i >= first_new)) {
+            if (!held) {
+              eq_system_changed = true;
+              // Named once the system holds it (a termination test may
+              // fire before).
+              const bool added = eq_system.add_equation(c, pair);
+              base_pair_partners[c] = partner;
+              if (!added) {
+                ok = false;
+                break;
+              }
+            }
+          } else {
+            transient_pairs = true;
+          }
           pairs.emplace_back(c, partner);
           pair_equations.push_back(std::move(pair));
         }
@@ -164,7 +213,7 @@ bool Solver::check_equalities() {
     checked_constraints.clear();
   }
   eq_system_changed = false;
-  if (ok && !pairs.empty()) ok = check_paired_bounds(equalities, pairs, pair_equations);
+  if (ok && transient_pairs) ok = check_paired_bounds(equalities, pairs, pair_equations);
   return ok;
 }
 
@@ -207,6 +256,7 @@ void Solver::report_eq_conflict() {
   conflict.clear();
   conflict_coeffs.clear();
   eq_system.get_unsat_proof(&conflict, proofs_enabled ? &conflict_coeffs : nullptr);
+  add_pair_partners(conflict);
   if (proofs_enabled) {
     conflict_proof = ProofRef::adopt(new LaZEqSubProof(conflict, conflict_coeffs));
     conflict_proof_ready = true;
@@ -544,6 +594,7 @@ int Solver::check_substitute_equalities(const hsh::HashSet<TheoryLit>& ignored,
         checked_constraints.erase(c);
         continue;
       }
+      add_pair_partners(ids);
       ids.push_back(c);
       log(4) << "substitution: " << *e << " --> " << out << endlog;
       la::LinearTerm derived;

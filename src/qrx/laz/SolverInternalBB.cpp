@@ -221,6 +221,7 @@ void Solver::ibb_tell_equations(const std::vector<int>& vars) {
     std::vector<int> ids;
     QNumber g;
     eq_system.apply_substitution(one, out, &ids, &g, nullptr);
+    add_pair_partners(ids);
     la::LinearTerm t;
     t.relation = la::LinearTerm::EQ;
     const QNumber* k = out.get_constant();

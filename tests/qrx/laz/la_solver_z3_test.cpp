@@ -359,13 +359,15 @@ int scale() {
   return s != nullptr && std::atoi(s) > 0 ? std::atoi(s) : 1;
 }
 
-Tally run_family(Family family, std::uint32_t count) {
+// With `pinned`, each equality atom comes with its two bounds, a third of
+// them as unit clauses: equalities the search meets as pairs of bounds.
+Tally run_family(Family family, std::uint32_t count, bool pinned = false) {
   Tally tally;
   Z3 z3;
   const char* only = std::getenv("LA_Z3_SEED");
   for (std::uint32_t seed = 1; seed <= count * static_cast<std::uint32_t>(scale()); ++seed) {
     if (only != nullptr && seed != static_cast<std::uint32_t>(std::atol(only))) continue;
-    std::mt19937 rng(seed * 2654435761u + static_cast<std::uint32_t>(family));
+    std::mt19937 rng(seed * 2654435761u + static_cast<std::uint32_t>(family) + (pinned ? 11 : 0));
     LaRigOptions o;
     o.proofs = seed % 3 == 0;
     o.with_euf = family == UFLIA;
@@ -393,6 +395,7 @@ Tally run_family(Family family, std::uint32_t count) {
     };
     LaRig r(o);
     Problem p(r, rng, family);
+    p.pin_equalities = pinned;
     p.make();
     z3.start(&r.tm, family == LRA);
     const std::string what = std::string(kFamilyNames[family]) + " seed " + std::to_string(seed);
@@ -442,8 +445,8 @@ struct Floor {
   int sat, unsat, conflicts, explanations, bb_lemmas, split_lemmas, equalities;
 };
 
-void check_family(Family family, std::uint32_t count, const Floor& f) {
-  const Tally t = run_family(family, count);
+void check_family(Family family, std::uint32_t count, const Floor& f, bool pinned = false) {
+  const Tally t = run_family(family, count, pinned);
   if (std::getenv("LA_Z3_SEED") != nullptr) return;
   EXPECT_GT(t.sat, f.sat);
   EXPECT_GT(t.unsat, f.unsat);
@@ -460,6 +463,13 @@ TEST(LaSolverDifferential, RationalCnfsAgreeWithZ3) {
 
 TEST(LaSolverDifferential, IntegerCnfsAgreeWithZ3) {
   check_family(LIA, 3000, {600, 800, 1500, 2000, 200, 2000, 0});
+}
+
+// Pairs of bounds at one value below the first decision are equations of
+// the integer layer's equality system: every conflict, explanation and
+// lemma that rests on one must name both bounds.
+TEST(LaSolverDifferential, IntegerCnfsWithEqualitiesAsBoundsAgreeWithZ3) {
+  check_family(LIA, 2000, {400, 500, 1000, 1000, 50, 1000, 0}, true);
 }
 
 TEST(LaSolverDifferential, UninterpretedIntegerCnfsAgreeWithZ3) {
