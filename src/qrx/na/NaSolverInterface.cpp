@@ -565,8 +565,8 @@ std::vector<QNumber> NaSolverInterface::fixing_values(const Term_* x, const QNum
     add(c);
   // The far reach: the points a model of small integer coefficients often
   // takes, where no refinement's model came near.
-  if (reach == Reach::far)
-    for (int k = 4; k <= 32; k *= 2)
+  if (is_far(reach))
+    for (int k = 4; k <= (reach == Reach::far ? 32 : 4); k *= 2)
       for (const QNumber& c :
            {QNumber(k), QNumber(-k), QNumber(1) / QNumber(k), QNumber(-1) / QNumber(k)})
         add(c);
@@ -627,7 +627,7 @@ bool NaSolverInterface::final_check_sat() {
   ++num_sat_checks;
   ++num_final_sat_checks;
   sat_check_allowed = false;
-  if (!try_fixings(Reach::far)) return false;
+  if (!try_fixings(Reach::far_short) && !try_fixings(Reach::far)) return false;
   whole_model = searched != nullptr;
   return true;
 }
@@ -715,13 +715,13 @@ bool NaSolverInterface::try_fixings(Reach reach) {
   for (const Term_* d : keys_by_id(division_set))
     proxy_map[d] = make_proxy(d, "{na-fdiv}");
   const bool verbose = logger->verbosity >= 4;
-  const bool whole = reach == Reach::far && searched != nullptr;
+  const bool whole = is_far(reach) && searched != nullptr;
   if (whole)
     for (const Term_* g : *searched)
       satenv->assert_formula(substitute_proxies(g));
   for (TheoryLit l : assumed_lits) {
     if (whole) break;
-    if (reach == Reach::far && own_atoms.count(l.atom()) != 0) continue;
+    if (is_far(reach) && own_atoms.count(l.atom()) != 0) continue;
     const Term_* f = substitute_proxies(l.negated() ? tm.make_not(l.atom()) : l.atom());
     if (verbose) log(4, NA) << "adding constraint: " << f << endlog;
     satenv->assert_formula(f);

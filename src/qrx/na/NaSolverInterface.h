@@ -190,8 +190,11 @@ public:
   // third of its refinement limit or before it ends at the length of the
   // model values, also at powers of two and their reciprocals up to 32,
   // with the literals of the atoms that the search's own lemmas brought in
-  // left out (they hold the search in the region it refined in vain).
-  enum class Reach { model, near, far };
+  // left out (they hold the search in the region it refined in vain). The
+  // far check first takes 4 and 1/4 only (far_short): its models mostly lie
+  // there, and each value more multiplies the choices its search weighs.
+  enum class Reach { model, near, far_short, far };
+  static bool is_far(Reach r) { return r == Reach::far_short || r == Reach::far; }
   // The values other than 0, 1 and -1 on which the satisfiability check
   // fixes the factor x, whose model value is a: a itself first, then the
   // values of the reach.
