@@ -503,6 +503,27 @@ bool IC3SmtAbsStepStore::active() const {
              Property::LIVENESS;
 }
 
+bool IC3SmtAbsStepStore::state_values(std::vector<const Term_*>* out) {
+  IC3SatSolver* solver = initializer->state->solver;
+  if (!solver->build_smt_model()) return false;
+  out->clear();
+  for (const Term_* v : initializer->state->model->statevars())
+    out->push_back(solver->get_smt_model_value(v));
+  return true;
+}
+
+lbool IC3SmtAbsStepStore::atom_value(const std::vector<const Term_*>& values, const Term_* atom) {
+  const ModelManager* m = initializer->state->model;
+  const std::vector<const Term_*>& vars = m->statevars();
+  if (values.size() != vars.size()) return 2;
+  values_.clear();
+  for (std::size_t x = 0; x < vars.size(); ++x)
+    if (values[x] != nullptr) values_[vars[x]] = values[x];
+  QNumber v;
+  if (!evaluate(*m->get_term_manager(), atom, values_, &v)) return 2;
+  return v.is_zero() ? 1 : 0;
+}
+
 void IC3SmtAbsStepStore::clear() {
   by_level_.clear();
   next_slot_.clear();
