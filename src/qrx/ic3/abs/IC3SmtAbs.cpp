@@ -122,6 +122,9 @@ void IC3SmtAbsInitializer::init(IC3State* st) {
   SmtItpAbsRefiner::install();
   refiner = factory->new_absrefiner(abstractor, st->opts);
   refiner->abstract_bool_vars = st->opts->ic3ipa.abstract_bool_vars;
+  // Safety proofs only, as the kept steps.
+  refiner->keep_path =
+      m->properties().at(idx).prop_kind != Property::LIVENESS && st->rlive_query == nullptr;
   refiner->initialize(st->prop != nullptr ? st->prop : model_property(st));
   refiner->add_initial_predicates(init_preds);
   init_preds.clear();
@@ -504,12 +507,7 @@ bool IC3SmtAbsStepStore::active() const {
 }
 
 bool IC3SmtAbsStepStore::state_values(std::vector<const Term_*>* out) {
-  IC3SatSolver* solver = initializer->state->solver;
-  if (!solver->build_smt_model()) return false;
-  out->clear();
-  for (const Term_* v : initializer->state->model->statevars())
-    out->push_back(solver->get_smt_model_value(v));
-  return true;
+  return model_state_values(initializer->state, out);
 }
 
 lbool IC3SmtAbsStepStore::atom_value(const std::vector<const Term_*>& values, const Term_* atom) {

@@ -194,7 +194,8 @@ bool SmtItpAbsRefiner::refine_on_kept_path(const Trace& trace) {
 
 bool SmtItpAbsRefiner::do_refine(const Trace& trace) {
   const int n = static_cast<int>(trace.size());
-  if (n > 1 && opts->ic3ipa.refiner.refinement_mode == 0 && opts->ic3ipa.refiner.keep_unrolling)
+  if (n > 1 && keep_path && opts->ic3ipa.refiner.refinement_mode == 0 &&
+      opts->ic3ipa.refiner.keep_unrolling)
     return refine_on_kept_path(trace);
   return refine_afresh(trace);
 }

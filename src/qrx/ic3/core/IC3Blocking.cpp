@@ -537,6 +537,15 @@ void IC3Core::keep_step(int k) {
   }
 }
 
+bool model_state_values(IC3State* st, std::vector<const Term_*>* out) {
+  IC3SatSolver* solver = st->solver;
+  if (!solver->build_smt_model()) return false;
+  out->clear();
+  for (const Term_* v : st->model->statevars())
+    out->push_back(solver->get_smt_model_value(v));
+  return true;
+}
+
 void IC3Core::set_push_witness(FrameCube& f, Cube&& witness,
                                std::vector<const Term_*>&& values) const {
   f.push_witness = std::move(witness);

@@ -67,6 +67,11 @@ public:
   }
 };
 
+// The values of the state variables in the main solver's model, in the
+// order of the model's state variables (null where it gives none), for
+// IC3StepStore::state_values; false when the solver built no theory model.
+bool model_state_values(IC3State* st, std::vector<const Term_*>* out);
+
 class IC3Core {
 public:
   IC3Core(Logger* logger, ModelManager* model, OptionsManager* opts, const IC3Modules& modules);

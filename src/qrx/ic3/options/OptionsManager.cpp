@@ -120,7 +120,8 @@ OptionsManager::Section OptionsManager::ic3ipa_section() {
            "forward\n- 2 : incremental backward.",
            &ref.refinement_mode},
           {"keep_unrolling", OPT_BOOL,
-           "With refinement mode 0, keep the unrolled transition steps in the refiner's "
+           "With refinement mode 0 on safety properties, keep the unrolled transition steps in the "
+           "refiner's "
            "solver from one refinement to the next and assert only the trace's cubes anew. "
            "Off: every refinement unrolls the path in a fresh solver.",
            &ref.keep_unrolling},
