@@ -146,10 +146,12 @@ public:
 // answered without the query is the query's answer, and at the end of each
 // proof every kept push witness is a state of its level and every push
 // propagation skips still fails (new predicates since the failed push
-// included). The systems: every family and seed of the differential tests,
-// and one started from SMT IC3's clauses, whose atoms are not predicates.
+// included, also those the witness's values decided). The systems: every
+// family and seed of the differential tests, the deep counters, whose every
+// frame adds a predicate, and one started from SMT IC3's clauses, whose
+// atoms are not predicates.
 TEST(IC3SmtAbs, AnswersKeptInsteadOfQueriesAreTheQueriesAnswers) {
-  int known = 0, skipped = 0;
+  int known = 0, skipped = 0, valued = 0;
   auto check = [&](qrx_ic3_test::LinSystem& s, OptionsManager& opts, Prover::LearntInfo* info) {
     qrx::Logger logger;
     IC3SmtAbs p(&logger, &s.model, &opts);
@@ -160,8 +162,18 @@ TEST(IC3SmtAbs, AnswersKeptInsteadOfQueriesAreTheQueriesAnswers) {
     known += checked.known;
     EXPECT_EQ(checked.wrong, 0);
     skipped += qrx_ic3_test::expect_kept_pushes_fail(p.core);
+    // The witnesses that lack some predicate and keep the state's values.
+    for (const auto& frame : p.core.state.frames)
+      for (const qrx::ic3::FrameCube& f : frame)
+        if (f.active && f.push_failed != 0 && !f.push_witness_values.empty() &&
+            f.push_witness.size() < p.initializer.pred_order.size())
+          ++valued;
   };
-  for (const qrx_ic3_test::Instance& in : qrx_ic3_test::instances()) {
+  std::vector<qrx_ic3_test::Instance> cases = qrx_ic3_test::instances();
+  for (const qrx_ic3_test::Family& f : qrx_ic3_test::families())
+    if (std::string(f.name) == "counter" || std::string(f.name) == "twocounter")
+      cases.push_back({std::string(f.name) + " int 30 unsafe", &f, false, 30, false});
+  for (const qrx_ic3_test::Instance& in : cases) {
     SCOPED_TRACE(in.name);
     Sys u(in.family->make, in.size, in.safe, in.reals);
     check(u.s, u.opts, nullptr);
@@ -173,6 +185,7 @@ TEST(IC3SmtAbs, AnswersKeptInsteadOfQueriesAreTheQueriesAnswers) {
   check(u.s, u.opts, info.get());
   EXPECT_GT(known, 100);
   EXPECT_GT(skipped, 20);
+  EXPECT_GT(valued, 20);
 }
 
 // The model extractor, checking each abstract state it reads against one

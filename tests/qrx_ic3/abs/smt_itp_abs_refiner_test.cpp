@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -100,10 +101,61 @@ struct Setting {
   bool minimize;
 };
 
+struct Counts {
+  int real = 0, refined = 0, failures = 0;
+};
+
+// One refinement of the trace, its answer checked by z3.
+void check_refinement(RandomLinSystem& s, SmtItpAbsRefiner& r, SmtAbstractor& a,
+                      const std::vector<const Term_*>& init_preds, const Trace& trace,
+                      bool consider_trace, Counts& counts) {
+  const int n = int(trace.size());
+  Oracle z3(s);
+  const Term_* query = s.tm.make_and(z3.path(n, nullptr, {}), z3.cubes(trace, consider_trace));
+  const std::size_t known = r.get_all_predicates().size();
+  bool spurious;
+  try {
+    spurious = r.refine(trace);
+  } catch (const Prover::error& e) {
+    // No new atom: the predicates known already exclude the abstract path
+    // (a trace of one step has no interpolant at all).
+    EXPECT_EQ(e.get_code(), -5);
+    EXPECT_EQ(e.get_message(), "refinement failure (no new predicate found)");
+    EXPECT_EQ(z3_answer(s.tm, query), 0);
+    if (n > 1) {
+      EXPECT_EQ(z3_answer(s.tm, s.tm.make_and(z3.path(n, &a, r.get_all_predicates()),
+                                              z3.cubes(trace, true))),
+                0);
+    }
+    ++counts.failures;
+    return;
+  }
+  if (!spurious) {
+    ++counts.real;
+    Trace cex;
+    ASSERT_EQ(r.get_counterexample_trace(&cex), -1);
+    ASSERT_EQ(cex.size(), trace.size());
+    for (const auto& step : cex)
+      EXPECT_EQ(step.size(), s.m.statevars().size() + s.m.inputs().size());
+    EXPECT_EQ(z3_answer(s.tm, s.tm.make_and(query, z3.cubes(cex, true))), 1)
+        << "z3 refuses the concrete trace";
+    return;
+  }
+  ++counts.refined;
+  EXPECT_EQ(z3_answer(s.tm, query), 0) << "refined a feasible trace";
+  const auto& preds = r.get_new_predicates();
+  EXPECT_FALSE(preds.empty());
+  EXPECT_TRUE(std::is_sorted(preds.begin(), preds.end(), qrx::ic3::term_lt()));
+  EXPECT_EQ(r.get_all_predicates().size(), std::max(known, init_preds.size()) + preds.size());
+  const Term_* abstract_path =
+      s.tm.make_and(z3.path(n, &a, r.get_all_predicates()), z3.cubes(trace, true));
+  EXPECT_EQ(z3_answer(s.tm, abstract_path), 0) << "the abstract path survives";
+}
+
 TEST(SmtItpAbsRefinerZ3, RefinesSpuriousTracesAndReportsRealOnes) {
   const std::vector<Setting> settings{{0, true, true},  {1, true, true},  {2, true, true},
                                       {0, false, true}, {1, true, false}, {2, false, false}};
-  int real = 0, refined = 0, failures = 0;
+  Counts counts;
   std::mt19937 rng(7);
   for (int round = 0; round < 40 && !::testing::Test::HasFailure(); ++round) {
     for (const Setting& set : settings) {
@@ -119,51 +171,41 @@ TEST(SmtItpAbsRefinerZ3, RefinesSpuriousTracesAndReportsRealOnes) {
       const std::vector<const Term_*> init_preds = r.get_initial_predicates();
       const int n = 1 + int(rng() % 4);
       const Trace trace = random_trace(s, rng, n, init_preds);
-      Oracle z3(s);
-      const Term_* query =
-          s.tm.make_and(z3.path(n, nullptr, {}), z3.cubes(trace, set.consider_trace));
-      bool spurious;
-      try {
-        spurious = r.refine(trace);
-      } catch (const Prover::error& e) {
-        // No new atom: the predicates known already exclude the abstract path
-        // (a trace of one step has no interpolant at all).
-        EXPECT_EQ(e.get_code(), -5);
-        EXPECT_EQ(e.get_message(), "refinement failure (no new predicate found)");
-        EXPECT_EQ(z3_answer(s.tm, query), 0);
-        if (n > 1) {
-          EXPECT_EQ(z3_answer(s.tm, s.tm.make_and(z3.path(n, &a, r.get_all_predicates()),
-                                                  z3.cubes(trace, true))),
-                    0);
-        }
-        ++failures;
-        continue;
-      }
-      if (!spurious) {
-        ++real;
-        Trace cex;
-        ASSERT_EQ(r.get_counterexample_trace(&cex), -1);
-        ASSERT_EQ(cex.size(), trace.size());
-        for (const auto& step : cex)
-          EXPECT_EQ(step.size(), s.m.statevars().size() + s.m.inputs().size());
-        EXPECT_EQ(z3_answer(s.tm, s.tm.make_and(query, z3.cubes(cex, true))), 1)
-            << "z3 refuses the concrete trace";
-        continue;
-      }
-      ++refined;
-      EXPECT_EQ(z3_answer(s.tm, query), 0) << "refined a feasible trace";
-      const auto& preds = r.get_new_predicates();
-      EXPECT_FALSE(preds.empty());
-      EXPECT_TRUE(std::is_sorted(preds.begin(), preds.end(), qrx::ic3::term_lt()));
-      EXPECT_EQ(r.get_all_predicates().size(), init_preds.size() + preds.size());
-      const Term_* abstract_path =
-          s.tm.make_and(z3.path(n, &a, r.get_all_predicates()), z3.cubes(trace, true));
-      EXPECT_EQ(z3_answer(s.tm, abstract_path), 0) << "the abstract path survives";
+      check_refinement(s, r, a, init_preds, trace, set.consider_trace, counts);
     }
   }
-  EXPECT_GT(real, 20);
-  EXPECT_GT(refined, 20);
-  EXPECT_GT(failures, 0);
+  EXPECT_GT(counts.real, 20);
+  EXPECT_GT(counts.refined, 20);
+  EXPECT_GT(counts.failures, 0);
+}
+
+// One refiner over many traces of a system, as a proof asks it: the
+// unrolling it keeps from one refinement to the next (longer traces extend
+// it, a shorter one starts afresh, a real one ends it) gives every answer
+// z3 gives, with the new predicates of each refinement excluding its path.
+TEST(SmtItpAbsRefinerZ3, AKeptUnrollingAnswersEveryTraceOfAProof) {
+  Counts counts;
+  std::mt19937 rng(11);
+  for (int round = 0; round < 24 && !::testing::Test::HasFailure(); ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    RandomLinSystem s(round % 2 == 1, rng);
+    qrx::ic3::OptionsManager options;
+    const bool consider_trace = round % 3 != 2;
+    options.ic3ipa.refiner.refine_consider_trace = consider_trace;
+    SmtAbstractor a(&s.m, true);
+    SmtItpAbsRefiner r(&a, &options);
+    r.initialize(s.tm.get_true_term());
+    const std::vector<const Term_*> init_preds = r.get_initial_predicates();
+    int n = 2;
+    for (int j = 0; j < 8 && !::testing::Test::HasFailure(); ++j) {
+      // Mostly longer by a step, now and then shorter.
+      n = rng() % 4 == 0 ? 2 + int(rng() % 3) : n + 1;
+      check_refinement(s, r, a, init_preds, random_trace(s, rng, n, init_preds), consider_trace,
+                       counts);
+    }
+  }
+  EXPECT_GT(counts.real, 10);
+  EXPECT_GT(counts.refined, 20);
 }
 
 // x' = x + u, 0 <= u <= 3 from x = 0.

@@ -6,6 +6,8 @@
 // every trace is concrete and z3 replays it.
 #include "qrx/ic3/ctigar/CTIGAR.h"
 
+#include "qrx_ic3/ic3_push_witnesses.h"
+#include "qrx_ic3/smt/lin_families.h"
 #include "qrx_ic3/smt/lin_horn_cases.h"
 
 #include <gtest/gtest.h>
@@ -54,6 +56,35 @@ TEST_P(CTIGARHorn, AgreesWithZ3AndItsWitnessesHold) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Switches, CTIGARHorn, ::testing::Range<std::size_t>(0, switches().size()));
+
+// The pushes CTIGAR skips fail: at the end of each proof every kept push
+// witness is a state of its level and its push still fails, the clauses
+// over predicates added after the witness (decided by the values of its
+// state) included. The systems: every family and seed of the differential
+// tests and the deep counters.
+TEST(CTIGAR, SkippedPushesStillFail) {
+  std::vector<qrx_ic3_test::Instance> cases = qrx_ic3_test::instances();
+  for (const qrx_ic3_test::Family& f : qrx_ic3_test::families())
+    if (std::string(f.name) == "counter" || std::string(f.name) == "twocounter")
+      cases.push_back({std::string(f.name) + " int 30 unsafe", &f, false, 30, false});
+  int skipped = 0, valued = 0;
+  for (const qrx_ic3_test::Instance& in : cases) {
+    SCOPED_TRACE(in.name);
+    LinSystem s(in.reals);
+    in.family->make(s, in.size, in.safe);
+    OptionsManager opts;
+    opts.ic3core.max_frames = 40;
+    qrx::Logger logger;
+    CTIGAR prover(&logger, &s.model, &opts);
+    if (prover.prove(0) == qrx::ic3::Verdict::UNKNOWN) continue;
+    skipped += qrx_ic3_test::expect_kept_pushes_fail(prover.core);
+    for (const auto& frame : prover.core.state.frames)
+      for (const qrx::ic3::FrameCube& f : frame)
+        if (f.active && f.push_failed != 0 && !f.push_witness_values.empty()) ++valued;
+  }
+  EXPECT_GT(skipped, 20);
+  EXPECT_GT(valued, 20);
+}
 
 // A liveness property is refused with code -1 before any search.
 TEST(CTIGAR, RefusesLivenessProperties) {

@@ -122,6 +122,9 @@ void IC3SmtAbsInitializer::init(IC3State* st) {
   SmtItpAbsRefiner::install();
   refiner = factory->new_absrefiner(abstractor, st->opts);
   refiner->abstract_bool_vars = st->opts->ic3ipa.abstract_bool_vars;
+  // Safety proofs only, as the kept steps.
+  refiner->keep_path =
+      m->properties().at(idx).prop_kind != Property::LIVENESS && st->rlive_query == nullptr;
   refiner->initialize(st->prop != nullptr ? st->prop : model_property(st));
   refiner->add_initial_predicates(init_preds);
   init_preds.clear();
@@ -501,6 +504,22 @@ bool IC3SmtAbsStepStore::active() const {
          initializer->live_encoder == nullptr &&
          st->model->properties().at(static_cast<std::size_t>(st->prop_idx)).prop_kind !=
              Property::LIVENESS;
+}
+
+bool IC3SmtAbsStepStore::state_values(std::vector<const Term_*>* out) {
+  return model_state_values(initializer->state, out);
+}
+
+lbool IC3SmtAbsStepStore::atom_value(const std::vector<const Term_*>& values, const Term_* atom) {
+  const ModelManager* m = initializer->state->model;
+  const std::vector<const Term_*>& vars = m->statevars();
+  if (values.size() != vars.size()) return 2;
+  values_.clear();
+  for (std::size_t x = 0; x < vars.size(); ++x)
+    if (values[x] != nullptr) values_[vars[x]] = values[x];
+  QNumber v;
+  if (!evaluate(*m->get_term_manager(), atom, values_, &v)) return 2;
+  return v.is_zero() ? 1 : 0;
 }
 
 void IC3SmtAbsStepStore::clear() {

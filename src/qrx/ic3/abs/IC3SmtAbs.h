@@ -189,6 +189,11 @@ public:
   void keep(int k, const Cube& pred) override;
   void cut(int k, const Cube& c) override;
   void clear() override;
+  // A failed push's witness keeps the values of the state variables, which
+  // give the predicates added after it their values there.
+  bool keeps_witness_values() const override { return active(); }
+  bool state_values(std::vector<const Term_*>* out) override;
+  lbool atom_value(const std::vector<const Term_*>& values, const Term_* atom) override;
 
   IC3SmtAbsInitializer* initializer = nullptr;
 

@@ -77,6 +77,10 @@ public:
   static unsigned count_atoms(ModelManager* model, const Term_* f);
 
   bool abstract_bool_vars = true; // Boolean variables count as atoms
+  // The refinements may keep what they unrolled for the next one (a
+  // refiner that keeps nothing ignores it); the prover clears it for
+  // liveness properties and recurrence queries.
+  bool keep_path = true;
 
 protected:
   // Adds the atoms of f to atoms.

@@ -118,6 +118,7 @@ void SmtItpAbsRefiner::create_concrete_bmc_path(int m) {
 }
 
 void SmtItpAbsRefiner::add_concrete_step(int i) {
+  kept_steps = -1;
   if (itp_env == nullptr) {
     itp_env = new Environment(&itp_config, model()->get_term_manager(), true);
     opts->watch(itp_env);
@@ -129,13 +130,80 @@ void SmtItpAbsRefiner::add_concrete_step(int i) {
   itp_env->assert_formula(unroller->at_time(trans, i));
 }
 
-bool SmtItpAbsRefiner::do_refine(const Trace& trace) {
+void SmtItpAbsRefiner::new_env() {
   delete itp_env;
   itp_env = nullptr;
+  kept_steps = -1;
   itp_env = new Environment(&itp_config, model()->get_term_manager(), true);
   opts->watch(itp_env);
   groups.clear();
+}
+
+bool SmtItpAbsRefiner::refine_on_kept_path(const Trace& trace) {
   const int n = static_cast<int>(trace.size());
+  const int steps = n - 1;
+  const bool reuse = itp_env != nullptr && kept_steps >= 0 && kept_steps <= steps &&
+                     kept_init == init && kept_trans == trans;
+  if (!reuse) {
+    new_env();
+    kept_steps = 0;
+    kept_init = init;
+    kept_trans = trans;
+    bad_group = itp_env->new_interpolation_group();
+  } else if (itp_env->num_backtrack_points() > 0) {
+    itp_env->pop_backtrack_point();
+    // The refutation of each check stays its own: a clause learnt in an
+    // earlier one would bring the whole proof of it along.
+    itp_env->get_dpll_solver()->remove_learnt_clauses();
+  }
+  // Nothing is kept when the steps below fail half-way.
+  const int kept = kept_steps;
+  kept_steps = -1;
+  for (int i = kept; i < steps; ++i) {
+    while (static_cast<int>(groups.size()) <= i)
+      groups.push_back(itp_env->new_interpolation_group());
+    if (i == 0) assert_in(groups[0], unroller->at_time(init, 0));
+    assert_in(groups[static_cast<std::size_t>(i)], unroller->at_time(trans, i));
+  }
+  // The cubes of this trace go with its backtrack point, the path stays.
+  itp_env->push_backtrack_point();
+  for (int i = 0; i < n; ++i)
+    add_trace_elem(trace, i, bad_group);
+  try {
+    const bool sat = decided_sat(itp_env->check(), "the query of the abstraction refinement");
+    kept_steps = steps;
+    if (sat) {
+      build_cex_trace(n);
+      return false;
+    }
+    extract_new_predicates(steps, bad_group);
+  } catch (const Prover::error&) {
+    throw;
+  } catch (const TerminationTest::terminated&) {
+    throw;
+  } catch (const Exception&) {
+    // The solver could not interpolate the refutation over what it keeps
+    // (or failed on the check): the path once more in a fresh solver, as
+    // without the kept unrolling.
+    kept_steps = -1;
+    return refine_afresh(trace);
+  }
+  minimize_new_predicates(trace);
+  add_new_predicates();
+  return true;
+}
+
+bool SmtItpAbsRefiner::do_refine(const Trace& trace) {
+  const int n = static_cast<int>(trace.size());
+  if (n > 1 && keep_path && opts->ic3ipa.refiner.refinement_mode == 0 &&
+      opts->ic3ipa.refiner.keep_unrolling)
+    return refine_on_kept_path(trace);
+  return refine_afresh(trace);
+}
+
+bool SmtItpAbsRefiner::refine_afresh(const Trace& trace) {
+  const int n = static_cast<int>(trace.size());
+  new_env();
   for (int i = 0; i + 1 < n; ++i)
     groups.push_back(itp_env->new_interpolation_group());
   const int b = itp_env->new_interpolation_group();
@@ -213,6 +281,7 @@ void SmtItpAbsRefiner::use_plain_env() {
   load_model_config(opts, OptionsManager::SOLVER, &plain);
   delete itp_env;
   itp_env = nullptr;
+  kept_steps = -1;
   itp_env = new Environment(&plain, model()->get_term_manager(), true);
   opts->watch(itp_env);
   groups.clear();

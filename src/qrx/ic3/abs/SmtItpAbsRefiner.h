@@ -60,6 +60,18 @@ public:
 
 private:
   bool do_refine(const Trace& trace);
+  // The environment made afresh, nothing kept.
+  void new_env();
+  // The whole path at once over the unrolling kept from the last refinement
+  // (ic3ipa.refiner.keep_unrolling): init and the transition steps stay
+  // asserted, each step in its group, and the trace's cubes go in a
+  // backtrack point popped at the next refinement. A trace shorter than
+  // the kept path, or a changed init or trans, starts a fresh environment.
+  // Falls back to refine_afresh when the solver fails on the kept path
+  // (an interpolant it cannot build over the kept refutation).
+  bool refine_on_kept_path(const Trace& trace);
+  // The refinement in a fresh environment, in the refinement mode chosen.
+  bool refine_afresh(const Trace& trace);
   void add_trace_elem(const Trace& trace, int i, int bad_group);
   void create_concrete_bmc_path(int m);
   void extract_new_predicates(int m, int bad_group);
@@ -97,6 +109,12 @@ private:
   int unrolled_without_cex = -1;
   // The refinements without interpolants since initialize.
   int fallbacks = 0;
+  // The transition steps asserted in itp_env outside every backtrack point
+  // for the kept path (-1: none kept), over these init and trans.
+  int kept_steps = -1;
+  const Term_* kept_init = nullptr;
+  const Term_* kept_trans = nullptr;
+  int bad_group = -1; // the last cube's group on the kept path
 };
 
 } // namespace qrx::ic3

@@ -85,12 +85,16 @@ IC3Core::BlockingOutcome IC3Core::try_blocking(const Cube& c, int k, Cube* out, 
   CpuTimer timer(state.try_blocking_time);
   pred_in_model = false;
   const bool steps_kept = drop_steps_kept();
+  witness_values.clear();
   if (steps_kept && !model_wanted) {
     if (const KeptStep* w = known_step(c, k)) {
       if (witness != nullptr) *witness = w->from;
       return BlockingOutcome::PREDECESSOR;
     }
   }
+  // The witness's values need the theories' model of the query.
+  const bool values_wanted =
+      witness != nullptr && step_store != nullptr && step_store->keeps_witness_values();
   IC3SatSolver* solver = state.solver;
   auto& as = state.assumptions;
   as.clear();
@@ -127,7 +131,7 @@ IC3Core::BlockingOutcome IC3Core::try_blocking(const Cube& c, int k, Cube* out, 
     if (!a.is_null()) solver->add_clause(~a);
   };
 
-  if (state.solve(as, !model_wanted)) {
+  if (state.solve(as, !model_wanted, model_wanted || values_wanted)) {
     if (k == 1 && has_source()) {
       Cube st, in;
       extract_model(0, &st, &in);
@@ -141,6 +145,7 @@ IC3Core::BlockingOutcome IC3Core::try_blocking(const Cube& c, int k, Cube* out, 
         witness->clear();
         extract_model(k - 1, witness, &in);
         std::sort(witness->begin(), witness->end(), word_lt);
+        if (values_wanted && !step_store->state_values(&witness_values)) witness_values.clear();
       }
       retire();
       return BlockingOutcome::PREDECESSOR;
@@ -383,6 +388,7 @@ void IC3Core::push_forward(Cube& c, int& k) {
       if (witnesses) {
         pending_push_cube = c;
         pending_push_level = k;
+        pending_push_values = std::move(witness_values);
       }
       break;
     }
@@ -417,15 +423,20 @@ void IC3Core::add_blocked_cube(const Cube& c, int k) {
   if (k >= 1 && k == pending_push_level && pending_push_cube == c && push_witnesses_kept()) {
     FrameCube& g = state.frames[static_cast<std::size_t>(k)].back();
     g.push_failed = state.frame_changes;
-    set_push_witness(g, std::move(pending_push_witness));
+    set_push_witness(g, std::move(pending_push_witness), std::move(pending_push_values));
   }
   pending_push_cube.clear();
 }
 
 void IC3Core::drop_cut_witnesses(int k, const Cube& c) {
-  auto kept = [&](const Cube& w) {
+  // Some literal of the cube is false in the witness: its own, or the value
+  // of an atom it lacks under the state's values.
+  auto kept = [&](const Cube& w, const std::vector<const Term_*>& values) {
     return k >= 1 && std::any_of(c.begin(), c.end(), [&](TheoryLit l) {
-             return std::binary_search(w.begin(), w.end(), ~l, word_lt);
+             if (std::binary_search(w.begin(), w.end(), ~l, word_lt)) return true;
+             if (values.empty() || std::binary_search(w.begin(), w.end(), l, word_lt)) return false;
+             const lbool v = step_store->atom_value(values, l.atom());
+             return (v & 2) == 0 && (v == 1) != l.negated();
            });
   };
   // A literal of the cube missing from a witness over every state variable
@@ -438,13 +449,14 @@ void IC3Core::drop_cut_witnesses(int k, const Cube& c) {
     for (FrameCube& f : state.frames[i]) {
       if (f.push_failed == 0 ||
           (over_state && f.push_witness_complete && (all & ~f.push_witness_bits) != 0) ||
-          kept(f.push_witness))
+          kept(f.push_witness, f.push_witness_values))
         continue;
       f.push_failed = 0;
       f.push_witness.clear();
+      f.push_witness_values.clear();
     }
   if (!pending_push_cube.empty() && (k < 1 || pending_push_level <= k) &&
-      !kept(pending_push_witness))
+      !kept(pending_push_witness, pending_push_values))
     pending_push_cube.clear();
 }
 
@@ -527,8 +539,19 @@ void IC3Core::keep_step(int k) {
   }
 }
 
-void IC3Core::set_push_witness(FrameCube& f, Cube&& witness) const {
+bool model_state_values(IC3State* st, std::vector<const Term_*>* out) {
+  IC3SatSolver* solver = st->solver;
+  if (!solver->build_smt_model()) return false;
+  out->clear();
+  for (const Term_* v : st->model->statevars())
+    out->push_back(solver->get_smt_model_value(v));
+  return true;
+}
+
+void IC3Core::set_push_witness(FrameCube& f, Cube&& witness,
+                               std::vector<const Term_*>&& values) const {
   f.push_witness = std::move(witness);
+  f.push_witness_values = std::move(values);
   f.push_witness_bits = FrameCube::signature(f.push_witness);
   f.push_witness_complete =
       f.push_witness.size() == model->statevars().size() && over_statevars(f.push_witness);

@@ -48,7 +48,29 @@ public:
   // A clause of the cube goes into frame k.
   virtual void cut(int k, const Cube& c) = 0;
   virtual void clear() = 0;
+  // Whether the witnesses of failed pushes keep the values of the state
+  // variables (state_values), so that a clause over atoms added since does
+  // not drop a witness it leaves in place.
+  virtual bool keeps_witness_values() const { return false; }
+  // After a satisfiable query whose theory model was built: the values of
+  // the state variables in the model's current state, or false.
+  virtual bool state_values(std::vector<const Term_*>* out) {
+    (void)out;
+    return false;
+  }
+  // The atom's value under values as state_values read them: 0 true, 1
+  // false, 2 not decided by them.
+  virtual lbool atom_value(const std::vector<const Term_*>& values, const Term_* atom) {
+    (void)values;
+    (void)atom;
+    return 2;
+  }
 };
+
+// The values of the state variables in the main solver's model, in the
+// order of the model's state variables (null where it gives none), for
+// IC3StepStore::state_values; false when the solver built no theory model.
+bool model_state_values(IC3State* st, std::vector<const Term_*>* out);
 
 class IC3Core {
 public:
@@ -236,6 +258,10 @@ private:
   Cube pending_push_cube;
   int pending_push_level = 0;
   Cube pending_push_witness;
+  std::vector<const Term_*> pending_push_values;
+  // The values of the state variables in the witness of try_blocking's last
+  // satisfiable query without a wanted model (empty: none kept).
+  std::vector<const Term_*> witness_values;
   std::vector<KeptStep> steps;
   std::size_t next_step = 0; // the slot the next kept step takes once the store is full
   // drop_witnesses holds for this query.
@@ -243,7 +269,7 @@ private:
   // Every literal of the cube is over a state variable.
   bool over_statevars(const Cube& c) const;
   // The witness as the frame cube's push witness, with its signature.
-  void set_push_witness(FrameCube& f, Cube&& witness) const;
+  void set_push_witness(FrameCube& f, Cube&& witness, std::vector<const Term_*>&& values) const;
   // Keeps the step of the model of a satisfiable query at level k.
   void keep_step(int k);
   // A clause of the cube goes into frame k: the steps whose state it cuts off

@@ -37,7 +37,8 @@ bool IC3Core::propagate_blocked_cubes() {
                        witnesses ? &witness : nullptr) == BlockingOutcome::PREDECESSOR) {
         pushed.pop_back();
         if (memo) state.frames[fi][j].push_failed = state.frame_changes;
-        if (witnesses) set_push_witness(state.frames[fi][j], std::move(witness));
+        if (witnesses)
+          set_push_witness(state.frames[fi][j], std::move(witness), std::move(witness_values));
       }
     }
     if (!pushed.empty()) {

@@ -102,6 +102,10 @@ struct FrameCube {
   // the state variables and gives each a value.
   std::uint64_t push_witness_bits = 0;
   bool push_witness_complete = false;
+  // With a step store that keeps them: the values of the state variables in
+  // that state (in the order of the model's state variables; null where the
+  // model gave none), which decide the atoms the witness does not hold.
+  std::vector<const Term_*> push_witness_values;
 };
 
 class ProofObligation {

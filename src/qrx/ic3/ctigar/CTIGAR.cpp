@@ -264,17 +264,58 @@ void CTIGARModelGeneralizer::extract_abstract_cube(const Cube& concrete, Cube* o
   *out = known.lits;
 }
 
+// ---- witness values -----------------------------------------------------------------
+
+bool CTIGARWitnessValues::find(const Cube& c, int k, bool relind, Cube* pred) {
+  (void)c, (void)k, (void)relind, (void)pred;
+  return false;
+}
+
+void CTIGARWitnessValues::keep(int k, const Cube& pred) {
+  (void)k, (void)pred;
+}
+
+void CTIGARWitnessValues::cut(int k, const Cube& c) {
+  (void)k, (void)c;
+}
+
+bool CTIGARWitnessValues::state_values(std::vector<const Term_*>* out) {
+  return model_state_values(initializer->state, out);
+}
+
+lbool CTIGARWitnessValues::atom_value(const std::vector<const Term_*>& values, const Term_* atom) {
+  ModelManager* m = initializer->state->model;
+  TermManager* tm = m->get_term_manager();
+  const std::vector<const Term_*>& vars = m->statevars();
+  if (values.size() != vars.size()) return 2;
+  map_.clear();
+  for (std::size_t x = 0; x < vars.size(); ++x)
+    if (values[x] != nullptr) map_[vars[x]] = values[x];
+  const Term_* v = tm->substitute(atom, map_, tm->get_visit_marks(), false);
+  if (v == tm->get_true_term()) return 0;
+  if (v == tm->get_false_term()) return 1;
+  return 2;
+}
+
 // ---- prover ------------------------------------------------------------------------
 
 CTIGARModuleSet::CTIGARModuleSet(OptionsManager* opts)
     : factory(IC3SolverFactory::get(opts)), initializer(factory),
       model_generalizer(factory, &initializer, &po_manager), cex_handler(factory, &initializer),
       cube_blocker(opts->ic3smt.cube_semsub),
-      po_manager(&initializer, &model_extractor, &cex_handler) {}
+      po_manager(&initializer, &model_extractor, &cex_handler), witness_values(&initializer) {}
 
 CTIGAR::CTIGAR(Logger* logger, ModelManager* model, OptionsManager* opts)
     : CTIGARModuleSet(opts),
-      IC3CoreProver(logger, model, opts, modules_of<CTIGARModuleSet>(*this)) {}
+      IC3CoreProver(logger, model, opts, modules_of<CTIGARModuleSet>(*this)) {
+  // A failed push is asked again only once a frame clause cuts off its
+  // model's concrete state; the values of the state variables decide the
+  // predicates of clauses added after it. The concrete transition relation
+  // stays as it is, so the state's successor still meets the cube.
+  core.skip_known_pushes = true;
+  core.push_witnesses = true;
+  core.step_store = &witness_values;
+}
 
 Prover::Stats CTIGAR::get_stats() {
   Stats s = core.get_stats();

@@ -183,6 +183,27 @@ public:
 
 // The modules of CTIGAR, linked to the initialiser's predicates and to the
 // proof-obligation manager.
+// The values of the state variables in the witness of a failed push, which
+// give the predicates of later clauses their values there: a clause drops
+// the witness only when those values contradict it. It answers no blocking
+// query (CTIGAR's obligations go through its manager).
+class CTIGARWitnessValues : public IC3StepStore {
+public:
+  explicit CTIGARWitnessValues(CTIGARInitializer* init) : initializer(init) {}
+  bool find(const Cube& c, int k, bool relind, Cube* pred) override;
+  void keep(int k, const Cube& pred) override;
+  void cut(int k, const Cube& c) override;
+  void clear() override {}
+  bool keeps_witness_values() const override { return true; }
+  bool state_values(std::vector<const Term_*>* out) override;
+  lbool atom_value(const std::vector<const Term_*>& values, const Term_* atom) override;
+
+  CTIGARInitializer* initializer = nullptr;
+
+private:
+  TermManager::TermMap map_; // scratch of atom_value
+};
+
 struct CTIGARModuleSet {
   explicit CTIGARModuleSet(OptionsManager* opts);
 
@@ -194,6 +215,7 @@ struct CTIGARModuleSet {
   CTIGARCexHandler cex_handler;
   IC3SmtCubeBlocker cube_blocker;
   CTIGARProofObligationManager po_manager;
+  CTIGARWitnessValues witness_values;
 };
 
 class CTIGAR : public CTIGARModuleSet, public IC3CoreProver {

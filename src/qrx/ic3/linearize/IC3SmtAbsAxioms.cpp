@@ -69,8 +69,12 @@ void IC3SmtAbsAxiomsInitializer::init(IC3State* st) {
   ScopeExit restore_live([&] { opts->live.mode = live_mode; });
   IC3SmtAbsInitializer::init(st);
   // The lemmas of a non-linear model change the transition relation: no
-  // steps are kept, so the models need no values.
-  if (nonlinear(conc_model)) model_generation = false;
+  // steps are kept, so the models need no values, and the abstraction
+  // refiner keeps no unrolled path.
+  if (nonlinear(conc_model)) {
+    model_generation = false;
+    IC3SmtAbsInitializer::refiner->keep_path = false;
+  }
 }
 
 // ---- counterexample handler -----------------------------------------------------------

@@ -52,6 +52,10 @@ struct AbsRefinerOptions {
   int refine_minimize_preds_maxiter = 1;
   int refine_minimize_preds_maxfail = 1;
   int refinement_mode = 0;
+  // Mode 0, safety properties: the unrolled transition steps stay in the
+  // refiner's solver from one refinement to the next; only the trace's
+  // cubes are asserted anew.
+  bool keep_unrolling = true;
 };
 
 struct IC3SmtAbsOptions {

@@ -119,6 +119,12 @@ OptionsManager::Section OptionsManager::ic3ipa_section() {
            "Refinement mode. Possible values are:\n- 0 : monolithic\n- 1 : incremental "
            "forward\n- 2 : incremental backward.",
            &ref.refinement_mode},
+          {"keep_unrolling", OPT_BOOL,
+           "With refinement mode 0 on safety properties, keep the unrolled transition steps in the "
+           "refiner's "
+           "solver from one refinement to the next and assert only the trace's cubes anew. "
+           "Off: every refinement unrolls the path in a fresh solver.",
+           &ref.keep_unrolling},
           {"abstract_bool_vars", OPT_BOOL, "Abstract boolean state vars.",
            &ic3ipa.abstract_bool_vars},
           {"abstract_cex", OPT_BOOL, "If true, return an abstract counterexample trace.",
