@@ -285,7 +285,7 @@ std::vector<node_ptr> ordered_keys(const FlatHierarchy* self) {
 
 // The constraints of a name as one expression: AND over them in filing
 // order, OR for the URGENT ones.
-node_ptr constraints_of(FlatHierarchy_ptr self, node_ptr name) {
+node_ptr constraints_of(const FlatHierarchy* self, node_ptr name) {
   FlatConstraintTable* table = self->constraints.get();
   if (table == nullptr) return Nil;
   build_by_name(self->nodes, *table);
@@ -621,10 +621,11 @@ NodeList_ptr FlatHierarchy_get_ordered_vars(const FlatHierarchy* self, hash_ptr*
       break;
     }
     node_ptr assign = cell != Nil ? car(cell) : Nil;
-    node_ptr constraints = constraints_of(const_cast<FlatHierarchy_ptr>(self), key);
-    node_ptr made =
-        assign == Nil && constraints == Nil ? Nil : NodeMgr_cons(self->nodes, assign, constraints);
-    node_ptr body = made;
+    node_ptr constraints = constraints_of(self, key);
+    // A shared pair: the normaliser may remember the node.
+    node_ptr body = assign == Nil && constraints == Nil
+                        ? Nil
+                        : NodeMgr_find_node(self->nodes, CONS, assign, constraints);
     if (body != Nil && normalizer != nullptr)
       body = MasterNormalizer_normalize_node(normalizer, body);
     Set_t deps = Formula_GetDependenciesByType(self->st, body, Nil, VFT_CNIF, true);
@@ -638,7 +639,6 @@ NodeList_ptr FlatHierarchy_get_ordered_vars(const FlatHierarchy* self, hash_ptr*
         if (s != Nil) add_dependent(d, s);
     }
     Set_ReleaseSet(deps);
-    if (made != Nil) NodeMgr_free_node(self->nodes, made);
   }
 
   // Depth-first over the candidates: a symbol goes in front of the list once
