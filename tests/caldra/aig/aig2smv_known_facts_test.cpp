@@ -3,7 +3,8 @@
 // defines, the defines the booleanizer reads from their bodies) agrees
 // with what those stages compute themselves, on random circuits with
 // negated and constant operands, constraints, uninitialised latches and
-// both representations.
+// both representations; machines over any order of the variables take the
+// same parts from what the reader knows as from the walked variables.
 #include "tessel/bmc/bmc_env_fixture.h"
 
 #include "caldra/core/aig/aig.h"
@@ -16,10 +17,13 @@
 #include "tessel/core/compile/symb_table/SymbType.h"
 #include "tessel/core/compile/type_checking/TypeChecker.h"
 #include "tessel/core/enc/booleanize.h"
+#include "tessel/core/fsm/sexp/SexpFsm.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/utils/TesselEnvServices.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -38,6 +42,30 @@ aiger* random_circuit(unsigned seed, unsigned inputs, unsigned latches, unsigned
   shape.constant_operand_in = 16;
   shape.constant_next_in = 8;
   return test_support::random_aiger(shape, seed);
+}
+
+// Whether two expressions have the same conjuncts in the same order, the
+// equations of assignments (each machine's own nodes) by their operands.
+bool same_conjuncts(node_ptr a, node_ptr b) {
+  std::vector<node_ptr> x{a}, y{b};
+  while (!x.empty() && !y.empty()) {
+    node_ptr m = x.back(), n = y.back();
+    x.pop_back();
+    y.pop_back();
+    const bool ma = m != Nil && node_get_type(m) == AND, na = n != Nil && node_get_type(n) == AND;
+    if (ma && na) {
+      x.push_back(cdr(m));
+      x.push_back(car(m));
+      y.push_back(cdr(n));
+      y.push_back(car(n));
+      continue;
+    }
+    if (m == n) continue;
+    if (ma || na || m == Nil || n == Nil || node_get_type(m) != EQDEF ||
+        node_get_type(n) != EQDEF || car(m) != car(n) || cdr(m) != cdr(n))
+      return false;
+  }
+  return x.empty() && y.empty();
 }
 
 class Aig2SmvKnownFactsTest : public BmcEnvTest<testing::TestWithParam<bool>> {
@@ -89,6 +117,43 @@ TEST_P(Aig2SmvKnownFactsTest, AgreeWithWhatTheStagesCompute) {
     for (int kind : {INIT, INVAR, TRANS})
       EXPECT_EQ(FlatHierarchy_lookup_constant_constraints(fh, kind),
                 FlatHierarchy_lookup_constant_constraints(walked, kind));
+
+    // Machines over the variables in the layer's order, reversed and over
+    // a random part of them take the same parts from the known rows as
+    // from the walked variables.
+    std::vector<node_ptr> all;
+    SYMB_LAYER_FOREACH(model, iter, STT_VAR) {
+      all.push_back(SymbLayer_iter_get_symbol(model, &iter));
+    }
+    FlatHierarchy_ptr unknown = FlatHierarchy_copy(fh);
+    unknown->known_dependencies = nullptr;
+    unknown->constraints = nullptr;
+    unknown->vars_constraints_built = false;
+    std::mt19937 rng(seed);
+    for (int order = 0; order < 3; ++order) {
+      std::vector<node_ptr> vars = all;
+      if (order == 1) std::reverse(vars.begin(), vars.end());
+      if (order == 2) {
+        std::shuffle(vars.begin(), vars.end(), rng);
+        vars.resize(vars.size() / 2);
+      }
+      Set_t set = Set_MakeEmpty();
+      for (node_ptr v : vars)
+        set = Set_AddMember(set, v);
+      SexpFsm_ptr known = SexpFsm_create(fh, set);
+      SexpFsm_ptr walk = SexpFsm_create(unknown, set);
+      for (node_ptr v : vars) {
+        EXPECT_TRUE(same_conjuncts(SexpFsm_get_var_init(known, v), SexpFsm_get_var_init(walk, v)));
+        EXPECT_TRUE(
+            same_conjuncts(SexpFsm_get_var_invar(known, v), SexpFsm_get_var_invar(walk, v)));
+        EXPECT_TRUE(
+            same_conjuncts(SexpFsm_get_var_trans(known, v), SexpFsm_get_var_trans(walk, v)));
+      }
+      SexpFsm_destroy(walk);
+      SexpFsm_destroy(known);
+      Set_ReleaseSet(set);
+    }
+    FlatHierarchy_destroy(unknown);
     FlatHierarchy_destroy(walked);
 
     // Each define: Boolean for a checker of its own, and booleanized from

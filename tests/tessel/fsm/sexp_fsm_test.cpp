@@ -5,10 +5,12 @@
 #include "../compile/model_fixture.h"
 #include "tessel/core/compile/pne/PredicateNormaliser.h"
 #include "tessel/core/fsm/FsmBuilder.h"
+#include "tessel/core/fsm/sexp/ConjunctSimplifier.h"
 #include "tessel/core/fsm/sexp/SexpFsm.h"
 #include "tessel/core/node/NodeList.h"
 
 #include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -251,5 +253,94 @@ TEST_F(SexpFsmTest, ManyConstraintsBuildWithoutDeepRecursion) {
   EXPECT_EQ(facts(SexpFsm_get_var_invar(m, name("n"))).size(), static_cast<std::size_t>(count));
   SexpFsm_destroy(m);
 }
+
+// Each constraint is filed once, yet every machine's parts are those of
+// filing it under every variable it reads and dropping the repeats in the
+// machine's order: random models of INIT, INVAR and TRANS constraints over
+// one to three variables (repeated ones, constants, assignments), machines
+// over random subsets in random orders, with and without the sections.
+class SexpFsmPartsTest : public SexpFsmTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SexpFsmPartsTest, AreThoseOfEveryReaderWithRepeatsDropped) {
+  std::mt19937 rng(static_cast<unsigned>(GetParam()));
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  constexpr int kVars = 6;
+  auto var = [](int i) { return "v" + std::to_string(i); };
+  {
+    std::string model = "MODULE main\nVAR\n";
+    for (int i = 0; i < kVars; ++i)
+      model += var(i) + " : boolean;\n";
+    auto clause = [&](bool next) {
+      std::string text;
+      const int width = 1 + pick(3);
+      for (int k = 0; k < width; ++k) {
+        const std::string v = var(pick(kVars));
+        text += (k > 0 ? " | " : "") + std::string(pick(2) ? "!" : "") +
+                (next && pick(2) ? "next(" + v + ")" : v);
+      }
+      return text;
+    };
+    std::vector<std::string> made[3];
+    for (int k = 0; k < 30; ++k) {
+      const int kind = pick(3);
+      std::string text = !made[kind].empty() && pick(5) == 0 ? made[kind][pick(made[kind].size())]
+                         : pick(12) == 0 ? std::string(pick(2) ? "TRUE" : "FALSE")
+                                         : clause(kind == 2);
+      made[kind].push_back(text);
+      model += std::string(kind == 0 ? "INIT " : kind == 1 ? "INVAR " : "TRANS ") + text + "\n";
+    }
+    model += "ASSIGN init(v0) := TRUE; next(v1) := v2;\n";
+    ASSERT_TRUE(read_model(model)) << model;
+
+    for (int machine = 0; machine < 20; ++machine) {
+      std::vector<int> order(kVars);
+      for (int i = 0; i < kVars; ++i)
+        order[i] = i;
+      std::shuffle(order.begin(), order.end(), rng);
+      order.resize(1 + pick(kVars));
+      Set_t vars = Set_MakeEmpty();
+      for (int i : order)
+        vars = Set_AddMember(vars, name(var(i)));
+      const bool whole = pick(2) == 0;
+      SexpFsm_ptr m = whole
+                          ? SexpFsm_create(fh, vars)
+                          : FsmBuilder_create_scalar_sexp_fsm(TesselEnv_fsm_builder(env), fh, vars);
+
+      // Every constraint under each variable it reads, one simplifier over
+      // the machine's variables in order.
+      ConjunctSimplifier simplify(exprs);
+      for (int i : order) {
+        node_ptr v = name(var(i));
+        const node_ptr keys[3] = {op(SMALLINIT, v), v, op(NEXT, v)};
+        const int kinds[3] = {INIT, INVAR, TRANS};
+        node_ptr got[3] = {SexpFsm_get_var_init(m, v), SexpFsm_get_var_invar(m, v),
+                           SexpFsm_get_var_trans(m, v)};
+        for (int k = 0; k < 3; ++k) {
+          node_ptr want = ExprMgr_and_nil(exprs, ExprMgr_true(exprs),
+                                          FlatHierarchy_lookup_constraints(fh, keys[k]));
+          if (node_ptr value = FlatHierarchy_lookup_assign(fh, keys[k]))
+            want = ExprMgr_and(exprs, want, op(EQDEF, keys[k], value));
+          want = simplify.run(want, kinds[k]);
+          // Equations of assignments are the machine's own nodes: compared
+          // by their operands.
+          std::vector<node_ptr> a = conjuncts(got[k]), b = conjuncts(want);
+          ASSERT_EQ(a.size(), b.size()) << var(i) << " part " << k << "\n" << model;
+          for (std::size_t j = 0; j < a.size(); ++j) {
+            if (node_get_type(a[j]) == EQDEF && node_get_type(b[j]) == EQDEF) {
+              EXPECT_EQ(car(a[j]), car(b[j]));
+              EXPECT_EQ(cdr(a[j]), cdr(b[j]));
+            } else {
+              EXPECT_EQ(a[j], b[j]) << var(i) << " part " << k << "\n" << model;
+            }
+          }
+        }
+      }
+      SexpFsm_destroy(m);
+      Set_ReleaseSet(vars);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, SexpFsmPartsTest, ::testing::Range(1, 7));
 
 } // namespace

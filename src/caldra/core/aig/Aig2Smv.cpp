@@ -595,7 +595,8 @@ Aig2Smv::known_dependencies(FlatHierarchy_ptr fh) {
   };
 
   auto known = std::make_shared<FlatHierarchyKnownDependencies>();
-  std::vector<std::uint64_t> row(words);
+  known->vars = std::move(bit_symbol);
+  known->words = words;
   for (node_ptr section :
        {FlatHierarchy_get_init(fh), FlatHierarchy_get_invar(fh), FlatHierarchy_get_trans(fh)}) {
     // The leaves of the AND spine, as the constraints of each variable are
@@ -604,7 +605,7 @@ Aig2Smv::known_dependencies(FlatHierarchy_ptr fh) {
     while (!spine.empty()) {
       node_ptr e = spine.back();
       spine.pop_back();
-      if (e == Nil || known->count(e) != 0) continue;
+      if (e == Nil || known->row_of.count(e) != 0) continue;
       if (node_get_type(e) == AND) {
         spine.push_back(cdr(e));
         spine.push_back(car(e));
@@ -612,13 +613,12 @@ Aig2Smv::known_dependencies(FlatHierarchy_ptr fh) {
       }
       operands.clear();
       if (!named_variables(e, root_var, operands, todo)) continue;
-      std::fill(row.begin(), row.end(), 0);
+      const std::size_t at = known->rows.size();
+      known->row_of.emplace(e, static_cast<std::uint32_t>(at / words));
+      known->rows.resize(at + words, 0);
       for (unsigned w : operands)
         for (std::size_t k = 0; k < words; ++k)
-          row[k] |= rows[w * words + k];
-      std::vector<node_ptr>& vars = (*known)[e];
-      for (std::size_t b = 0; b < nbits; ++b)
-        if ((row[b / 64] >> (b % 64)) & 1u) vars.push_back(bit_symbol[b]);
+          known->rows[at + k] |= rows[w * words + k];
     }
   }
   return known;

@@ -117,21 +117,62 @@ const char* constr_type_to_string(int kind) {
   }
 }
 
+// The table of the record, made or copied first when it is missing or
+// shared with a copy of the record.
+FlatConstraintTable& writable_table(FlatHierarchy_ptr self) {
+  if (self->constraints == nullptr) {
+    self->constraints = std::make_shared<FlatConstraintTable>();
+  } else if (self->constraints.use_count() > 1) {
+    auto copy = std::make_shared<FlatConstraintTable>();
+    copy->items = self->constraints->items;
+    copy->known = self->constraints->known;
+    copy->has_urgent = self->constraints->has_urgent;
+    copy->held.push_back(self->constraints);
+    self->constraints = std::move(copy);
+  }
+  self->constraints->by_name.clear();
+  self->constraints->by_name_built = false;
+  return *self->constraints;
+}
+
+// The variable a name (v, init(v), next(v)) speaks of.
+node_ptr name_var(node_ptr name) {
+  const int type = node_get_type(name);
+  return type == NEXT || type == SMALLINIT ? car(name) : name;
+}
+
 // One constraint (not a spine node) of a section of the given kind.
-void calc_var_const_leaf(FlatHierarchy_ptr self, node_ptr e, int kind) {
+void calc_var_const_leaf(FlatHierarchy_ptr self, FlatConstraintTable& table, node_ptr e, int kind) {
   ParserLineScope line(node_get_lineno(e));
   TesselEnv_ptr env = env_of(self);
-  Set_t deps = nullptr;
-  if (self->known_dependencies != nullptr) {
-    auto known = self->known_dependencies->find(e);
-    if (known != self->known_dependencies->end()) {
-      deps = Set_MakeEmpty();
-      for (node_ptr v : known->second)
-        deps = Set_AddMember(deps, v);
+  FlatConstraint c;
+  c.expr = e;
+  c.kind = kind;
+  bool constant = true;
+  if (const FlatHierarchyKnownDependencies* known = self->known_dependencies.get()) {
+    auto hit = known->row_of.find(e);
+    if (hit != known->row_of.end()) {
+      c.row = known->rows.data() + std::size_t(hit->second) * known->words;
+      c.words = static_cast<std::uint32_t>(known->words);
+      c.known = known;
+      for (std::uint32_t w = 0; w < c.words; ++w)
+        constant = constant && c.row[w] == 0;
     }
   }
-  if (deps == nullptr) deps = Formula_GetDependencies(self->st, e, Nil);
-  if (Set_IsEmpty(deps)) {
+  if (c.known == nullptr) {
+    Set_t deps = Formula_GetDependencies(self->st, e, Nil);
+    std::vector<node_ptr> walked;
+    for (Set_Iterator_t it = Set_GetFirstIter(deps); !Set_IsEndIter(it); it = Set_GetNextIter(it))
+      walked.push_back(Set_GetMember(deps, it));
+    Set_ReleaseSet(deps);
+    constant = walked.empty();
+    if (!constant) {
+      table.walked.push_back(std::move(walked));
+      c.vars = table.walked.back().data();
+      c.nvars = static_cast<std::uint32_t>(table.walked.back().size());
+    }
+  }
+  if (constant) {
     if (verbose_gt(self, 1)) {
       Logger_ptr logger = TesselEnv_logger(env_of(self));
       ErrorMgr_ptr errors = TesselEnv_errors(env);
@@ -145,35 +186,43 @@ void calc_var_const_leaf(FlatHierarchy_ptr self, node_ptr e, int kind) {
     if (node_get_type(e) != TRUEEXP) FlatHierarchy_add_constant_constraints(self, e, kind);
     return;
   }
-  for (Set_Iterator_t it = Set_GetFirstIter(deps); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
-    node_ptr v = Set_GetMember(deps, it);
-    switch (kind) {
-    case TRANS:
-      FlatHierarchy_add_constraints_type(self, NodeMgr_find_node(self->nodes, NEXT, v, Nil), e,
-                                         TRANS);
-      break;
-    case INIT:
-      FlatHierarchy_add_constraints_type(self, NodeMgr_find_node(self->nodes, SMALLINIT, v, Nil), e,
-                                         INIT);
-      break;
-    case INVAR:
-    case URGENT:
-      FlatHierarchy_add_constraints_type(self, v, e, kind);
-      break;
-    default: {
-      Set_ReleaseSet(deps);
-      StreamMgr_print_error(TesselEnv_streams(env),
-                            "flat_hierarchy_calc_var_const_recur: Unknown expr type\n");
-      ErrorMgr_tessel_exit(TesselEnv_errors(env), 1);
-    }
-    }
+  table.items.push_back(c);
+  table.has_urgent = table.has_urgent || kind == URGENT;
+}
+
+// The names an item constrains: its own name, or init(v), v or next(v) for
+// each variable v it reads, by its kind.
+template <class F> void for_each_name(NodeMgr_ptr nodes, const FlatConstraint& c, F&& f) {
+  if (c.name != Nil) {
+    f(c.name);
+    return;
   }
-  Set_ReleaseSet(deps);
+  c.for_each_var([&](node_ptr v) {
+    switch (c.kind) {
+    case INIT:
+      f(NodeMgr_find_node(nodes, SMALLINIT, v, Nil));
+      break;
+    case TRANS:
+      f(NodeMgr_find_node(nodes, NEXT, v, Nil));
+      break;
+    default:
+      f(v);
+      break;
+    }
+  });
+}
+
+void build_by_name(NodeMgr_ptr nodes, FlatConstraintTable& table) {
+  if (table.by_name_built) return;
+  for (std::uint32_t i = 0; i < table.items.size(); ++i)
+    for_each_name(nodes, table.items[i], [&](node_ptr name) { table.by_name[name].push_back(i); });
+  table.by_name_built = true;
 }
 
 // The constraints of a section: its AND spine (OR for URGENT) is walked
 // left to right with an explicit stack.
-void flat_hierarchy_calc_var_const_recur(FlatHierarchy_ptr self, node_ptr expr, int kind) {
+void flat_hierarchy_calc_var_const_recur(FlatHierarchy_ptr self, FlatConstraintTable& table,
+                                         node_ptr expr, int kind) {
   const int spine = kind == URGENT ? OR : AND;
   std::vector<node_ptr> todo{expr};
   while (!todo.empty()) {
@@ -185,7 +234,7 @@ void flat_hierarchy_calc_var_const_recur(FlatHierarchy_ptr self, node_ptr expr, 
       todo.push_back(car(e));
       continue;
     }
-    calc_var_const_leaf(self, e, kind);
+    calc_var_const_leaf(self, table, e, kind);
   }
 }
 
@@ -202,13 +251,18 @@ void ensure_constraints(FlatHierarchy_ptr self) {
 std::vector<node_ptr> ordered_keys(const FlatHierarchy* self) {
   std::vector<node_ptr> keys;
   std::unordered_set<node_ptr> seen;
+  FlatConstraintTable* table = self->constraints.get();
+  if (table != nullptr) build_by_name(self->nodes, *table);
+  auto present = [&](node_ptr k) {
+    return find_assoc(self->var_expr_associations, k) != Nil ||
+           (table != nullptr && table->by_name.count(k) != 0);
+  };
   for (Set_Iterator_t it = Set_GetFirstIter(self->var_set); !Set_IsEndIter(it);
        it = Set_GetNextIter(it)) {
     node_ptr v = Set_GetMember(self->var_set, it);
     for (node_ptr k : {v, NodeMgr_find_node(self->nodes, SMALLINIT, v, Nil),
                        NodeMgr_find_node(self->nodes, NEXT, v, Nil)}) {
-      if (find_assoc(self->var_expr_associations, k) != Nil && seen.insert(k).second)
-        keys.push_back(k);
+      if (present(k) && seen.insert(k).second) keys.push_back(k);
     }
   }
   st_generator* gen;
@@ -216,10 +270,35 @@ std::vector<node_ptr> ordered_keys(const FlatHierarchy* self) {
   void* value;
   std::vector<node_ptr> rest;
   st_foreach_item(self->var_expr_associations, gen, &key, &value) {
-    if (seen.count(NODE_PTR(key)) == 0) rest.push_back(NODE_PTR(key));
+    if (seen.insert(NODE_PTR(key)).second) rest.push_back(NODE_PTR(key));
+  }
+  // Names that only constraints speak of, in filing order.
+  if (table != nullptr) {
+    for (const FlatConstraint& c : table->items)
+      for_each_name(self->nodes, c, [&](node_ptr k) {
+        if (seen.insert(k).second) rest.push_back(k);
+      });
   }
   keys.insert(keys.end(), rest.begin(), rest.end());
   return keys;
+}
+
+// The constraints of a name as one expression: AND over them in filing
+// order, OR for the URGENT ones.
+node_ptr constraints_of(const FlatHierarchy* self, node_ptr name) {
+  FlatConstraintTable* table = self->constraints.get();
+  if (table == nullptr) return Nil;
+  build_by_name(self->nodes, *table);
+  auto hit = table->by_name.find(name);
+  if (hit == table->by_name.end()) return Nil;
+  node_ptr result = Nil;
+  for (std::uint32_t i : hit->second) {
+    const FlatConstraint& c = table->items[i];
+    result = result == Nil
+                 ? c.expr
+                 : NodeMgr_find_node(self->nodes, c.kind == URGENT ? OR : AND, result, c.expr);
+  }
+  return result;
 }
 
 } // namespace
@@ -541,7 +620,12 @@ NodeList_ptr FlatHierarchy_get_ordered_vars(const FlatHierarchy* self, hash_ptr*
       defined[1] = ExprMgr_next(exprs.get(), key, self->st);
       break;
     }
-    node_ptr body = cell;
+    node_ptr assign = cell != Nil ? car(cell) : Nil;
+    node_ptr constraints = constraints_of(self, key);
+    // A shared pair: the normaliser may remember the node.
+    node_ptr body = assign == Nil && constraints == Nil
+                        ? Nil
+                        : NodeMgr_find_node(self->nodes, CONS, assign, constraints);
     if (body != Nil && normalizer != nullptr)
       body = MasterNormalizer_normalize_node(normalizer, body);
     Set_t deps = Formula_GetDependenciesByType(self->st, body, Nil, VFT_CNIF, true);
@@ -617,8 +701,13 @@ void FlatHierarchy_insert_assign(FlatHierarchy_ptr self, node_ptr name, node_ptr
 
 node_ptr FlatHierarchy_lookup_constraints(FlatHierarchy_ptr self, node_ptr name) {
   ensure_constraints(self);
-  node_ptr cell = find_assoc(self->var_expr_associations, name);
-  return cell != Nil ? cdr(cell) : Nil;
+  return constraints_of(self, name);
+}
+
+const FlatConstraintTable& FlatHierarchy_get_filed_constraints(FlatHierarchy_ptr self) {
+  static const FlatConstraintTable empty;
+  ensure_constraints(self);
+  return self->constraints != nullptr ? *self->constraints : empty;
 }
 
 node_ptr FlatHierarchy_lookup_constant_constraints(FlatHierarchy_ptr self, int kind) {
@@ -630,10 +719,14 @@ void FlatHierarchy_calculate_vars_constraints(FlatHierarchy_ptr self) {
   const bool verbose = verbose_gt(self, 1);
   if (verbose)
     Logger_log(TesselEnv_logger(env_of(self)), "FlatHierarchy: calculating vars constraints...\n");
-  flat_hierarchy_calc_var_const_recur(self, self->init_expr, INIT);
-  flat_hierarchy_calc_var_const_recur(self, self->invar_expr, INVAR);
-  flat_hierarchy_calc_var_const_recur(self, self->trans_expr, TRANS);
-  flat_hierarchy_calc_var_const_recur(self, self->urgent_expr, URGENT);
+  FlatConstraintTable& table = writable_table(self);
+  const auto& known = self->known_dependencies;
+  if (known != nullptr && (table.known.empty() || table.known.back() != known))
+    table.known.push_back(known);
+  flat_hierarchy_calc_var_const_recur(self, table, self->init_expr, INIT);
+  flat_hierarchy_calc_var_const_recur(self, table, self->invar_expr, INVAR);
+  flat_hierarchy_calc_var_const_recur(self, table, self->trans_expr, TRANS);
+  flat_hierarchy_calc_var_const_recur(self, table, self->urgent_expr, URGENT);
   self->vars_constraints_built = true;
   if (verbose)
     Logger_log(TesselEnv_logger(env_of(self)), "FlatHierarchy: vars constraints calculated\n");
@@ -641,10 +734,17 @@ void FlatHierarchy_calculate_vars_constraints(FlatHierarchy_ptr self) {
 
 void FlatHierarchy_add_constraints_type(FlatHierarchy_ptr self, node_ptr name, node_ptr expr,
                                         int kind) {
-  node_ptr cell = cell_of(self, name);
-  node_ptr old = cdr(cell);
-  setcdr(cell,
-         old == Nil ? expr : NodeMgr_find_node(self->nodes, kind == URGENT ? OR : AND, old, expr));
+  FlatConstraintTable& table = writable_table(self);
+  table.walked.push_back({name_var(name)});
+  FlatConstraint c;
+  c.expr = expr;
+  const int type = node_get_type(name);
+  c.kind = kind == URGENT ? URGENT : type == NEXT ? TRANS : type == SMALLINIT ? INIT : INVAR;
+  c.vars = table.walked.back().data();
+  c.nvars = 1;
+  c.name = name;
+  table.items.push_back(c);
+  table.has_urgent = table.has_urgent || c.kind == URGENT;
 }
 
 void FlatHierarchy_add_constraints(FlatHierarchy_ptr self, node_ptr name, node_ptr expr) {
@@ -685,6 +785,8 @@ void FlatHierarchy_set_var_expr_associations(FlatHierarchy_ptr self, hash_ptr h)
 }
 void FlatHierarchy_clear_var_expr_associations(FlatHierarchy_ptr self) {
   clear_assoc(self->var_expr_associations);
+  self->constraints.reset();
+  self->vars_constraints_built = false;
 }
 hash_ptr FlatHierarchy_get_constants_associations(const FlatHierarchy* self) {
   return self->constants_associations;

@@ -21,6 +21,8 @@
 #include "tessel/core/set/Set.h"
 #include "tessel/core/utils/assoc.h"
 
+#include <cstdint>
+#include <deque>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -33,9 +35,60 @@ class NodeMgr;
 typedef NodeMgr* NodeMgr_ptr;
 
 // Constraints of the sections whose variables the maker of the record
-// knew when it built them: constraint -> its variables, as the dependency
-// walker would find them (VFT_CNIF, no time).
-using FlatHierarchyKnownDependencies = std::unordered_map<node_ptr, std::vector<node_ptr>>;
+// knew when it built them, as the dependency walker would find them
+// (VFT_CNIF, no time): each constraint's variables are a row of bits over
+// a table of variables.
+struct FlatHierarchyKnownDependencies {
+  std::vector<node_ptr> vars;                         // bit b -> variable
+  std::size_t words = 0;                              // 64-bit words a row
+  std::vector<std::uint64_t> rows;                    // the rows, one after another
+  std::unordered_map<node_ptr, std::uint32_t> row_of; // constraint -> its row
+};
+
+// One constraint of the record, filed once: its expression, its kind (INIT,
+// INVAR, TRANS or URGENT) and the variables it reads (as the dependency
+// walker finds them), listed or as a row of bits over the maker's table. A
+// constraint added under a name (init(v), v or next(v)) reads that name's
+// variable only and keeps the name.
+struct FlatConstraint {
+  node_ptr expr = nullptr;
+  int kind = 0;
+  const node_ptr* vars = nullptr; // listed: nvars variables, held by the table
+  std::uint32_t nvars = 0;
+  const std::uint64_t* row = nullptr; // or a row of words words over known
+  std::uint32_t words = 0;
+  const FlatHierarchyKnownDependencies* known = nullptr;
+  node_ptr name = nullptr; // the name it was added under, or null
+
+  template <class F> void for_each_var(F&& f) const {
+    for (std::uint32_t k = 0; k < nvars; ++k)
+      f(vars[k]);
+    for (std::uint32_t w = 0; w < words; ++w) {
+      for (std::uint64_t bits = row[w]; bits != 0; bits &= bits - 1)
+        f(known->vars[64 * std::size_t(w) + std::size_t(__builtin_ctzll(bits))]);
+    }
+  }
+};
+
+// The filed constraints of a record, shared by its copies until one of them
+// changes its own. Each constraint is kept once, however many variables it
+// reads, so the table grows with the constraints and their variables, not
+// with their product.
+struct FlatConstraintTable {
+  std::vector<FlatConstraint> items; // in filing order
+  // The variables found by the walker or named on an addition; the known
+  // ones stay in the maker's table, which this one holds.
+  std::deque<std::vector<node_ptr>> walked;
+  std::vector<std::shared_ptr<const FlatHierarchyKnownDependencies>> known;
+  bool has_urgent = false;
+  // name (v, init(v) or next(v)) -> the items that constrain it, in filing
+  // order; built when a caller asks for the constraints of a name.
+  std::unordered_map<node_ptr, std::vector<std::uint32_t>> by_name;
+  bool by_name_built = false;
+  // Tables whose variables some items still point at (the one this was
+  // copied from, those of merged records).
+  std::vector<std::shared_ptr<const FlatConstraintTable>> held;
+};
 
 struct FlatHierarchy {
   SymbTable_ptr st = nullptr;          // not owned; replaceable
@@ -60,11 +113,14 @@ struct FlatHierarchy {
   node_ptr psynth_problems = nullptr;
   node_ptr kltl_problems = nullptr;
   Set_t var_set = nullptr;                   // the model variables; owned
-  hash_ptr var_expr_associations = nullptr;  // name -> (assign . constraints); owned
+  hash_ptr var_expr_associations = nullptr;  // name -> (assign . Nil); owned
   hash_ptr constants_associations = nullptr; // section kind -> constant constraints; owned
   hash_ptr property_names = nullptr;         // property name -> 1; owned
   // Shared by copies; consulted before the dependency walker.
   std::shared_ptr<const FlatHierarchyKnownDependencies> known_dependencies;
+  // The filed constraints (null until first computed or added); shared by
+  // copies, copied before a change when shared.
+  std::shared_ptr<FlatConstraintTable> constraints;
   // INIT, INVAR, TRANS, INPUT, JUSTICE, COMPASSION and the assignments are
   // Boolean connectives over Boolean variables, constants and defines of
   // the same kind, as their maker declared; any change of these sections
@@ -173,10 +229,17 @@ bool FlatHierarchy_add_property_name(FlatHierarchy_ptr self, node_ptr name);
 // target is a located error that ends the command.
 node_ptr FlatHierarchy_lookup_assign(FlatHierarchy_ptr self, node_ptr name);
 void FlatHierarchy_insert_assign(FlatHierarchy_ptr self, node_ptr name, node_ptr assign);
-// Both compute the constraints first when they are not built.
+// Both compute the constraints first when they are not built. The
+// constraints of a name are every constraint that reads its variable (for
+// init(v) the INIT ones, for next(v) the TRANS ones, for v the INVAR ones
+// with the URGENT ones joined by OR), as one expression made for the call.
 node_ptr FlatHierarchy_lookup_constraints(FlatHierarchy_ptr self, node_ptr name);
+// Every constraint, each once, in filing order (computed first when not
+// built); valid until the record's constraints change.
+const FlatConstraintTable& FlatHierarchy_get_filed_constraints(FlatHierarchy_ptr self);
 // kind: TRANS, INIT, INVAR or URGENT.
 node_ptr FlatHierarchy_lookup_constant_constraints(FlatHierarchy_ptr self, int kind);
+// Files the constraints of the sections, after those already filed.
 void FlatHierarchy_calculate_vars_constraints(FlatHierarchy_ptr self);
 // Conjoins (raw OR for URGENT, raw AND otherwise) to the name's constraints.
 void FlatHierarchy_add_constraints_type(FlatHierarchy_ptr self, node_ptr name, node_ptr expr,
@@ -199,6 +262,7 @@ void FlatHierarchy_set_propositional(FlatHierarchy_ptr self);
 
 hash_ptr FlatHierarchy_get_var_expr_associations(const FlatHierarchy* self);
 void FlatHierarchy_set_var_expr_associations(FlatHierarchy_ptr self, hash_ptr h);
+// Also drops the filed constraints and clears the built flag.
 void FlatHierarchy_clear_var_expr_associations(FlatHierarchy_ptr self);
 hash_ptr FlatHierarchy_get_constants_associations(const FlatHierarchy* self);
 void FlatHierarchy_set_constants_associations(FlatHierarchy_ptr self, hash_ptr h);

@@ -51,7 +51,7 @@ void refuse_infinite(SymbTable_ptr st, Set_t vars, const char* kind) {
 // without INIT, INVAR, TRANS and INPUT, so that a machine receives only the
 // constant constraints and those of its own variables.
 FlatHierarchy_ptr emptied_copy(FlatHierarchy_ptr hierarchy) {
-  FlatHierarchy_calculate_vars_constraints(hierarchy);
+  FlatHierarchy_get_filed_constraints(hierarchy);
   FlatHierarchy_ptr copy = FlatHierarchy_copy(hierarchy);
   FlatHierarchy_set_init(copy, Nil);
   FlatHierarchy_set_invar(copy, Nil);

@@ -19,18 +19,18 @@ node_ptr ConjunctSimplifier::run(node_ptr root, int kind) {
       values.pop_back();
       node_ptr l = values.back();
       values.back() = ExprMgr_and(exprs_, l, r);
-      seen_[e] = kind;
+      seen_.insert_or_assign(e, kind);
       continue;
     }
-    auto hit = seen_.find(e);
-    if (e == Nil || (hit != seen_.end() && hit->second == kind)) {
+    const int* hit = e != Nil ? seen_.find(e) : nullptr;
+    if (e == Nil || (hit != nullptr && *hit == kind)) {
       values.push_back(ExprMgr_true(exprs_));
     } else if (node_get_type(e) == AND) {
       todo.push_back({e, true});
       todo.push_back({cdr(e), false});
       todo.push_back({car(e), false});
     } else {
-      seen_[e] = kind;
+      seen_.insert_or_assign(e, kind);
       values.push_back(e);
     }
   }

@@ -12,8 +12,7 @@
 #pragma once
 
 #include "tessel/core/node/node.h"
-
-#include <unordered_map>
+#include "tessel/core/utils/PtrMap.h"
 
 class ExprMgr;
 typedef ExprMgr* ExprMgr_ptr;
@@ -30,5 +29,5 @@ public:
 
 private:
   ExprMgr_ptr exprs_;
-  std::unordered_map<node_ptr, int> seen_;
+  PtrMap<int> seen_;
 };

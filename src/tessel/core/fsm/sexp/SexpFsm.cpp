@@ -13,10 +13,12 @@
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/sexp/SexpInliner.h"
 #include "tessel/core/utils/ErrorMgr.h"
+#include "tessel/core/utils/PtrMap.h"
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/parser_lineno.h"
 #include "tessel/core/compile/ExprMgr.h"
 
+#include <cstdint>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -28,12 +30,11 @@ TesselEnv_ptr env_of(const SexpFsm* self) {
 }
 
 // TRUE, the constraints and the assignment (name := value) when there is one.
-node_ptr part(SexpFsm_ptr self, node_ptr name, bool shared_equation) {
+node_ptr part(SexpFsm_ptr self, node_ptr name, node_ptr constraints, bool shared_equation) {
   TesselEnv_ptr env = env_of(self);
   ExprMgr_ptr exprs = TesselEnv_exprs(env);
   NodeMgr_ptr nodes = TesselEnv_nodes(env);
-  node_ptr result = ExprMgr_and_nil(exprs, ExprMgr_true(exprs),
-                                    FlatHierarchy_lookup_constraints(self->hierarchy, name));
+  node_ptr result = ExprMgr_and_nil(exprs, ExprMgr_true(exprs), constraints);
   node_ptr value = FlatHierarchy_lookup_assign(self->hierarchy, name);
   if (value != Nil) {
     ParserLineScope line(node_get_lineno(value));
@@ -43,6 +44,102 @@ node_ptr part(SexpFsm_ptr self, node_ptr name, bool shared_equation) {
   }
   return result;
 }
+
+// The constraints of each variable of the machine, three to a variable (its
+// INIT, INVAR and TRANS ones), as AND chains in filing order. A constraint
+// goes to the first variable of the machine's order that it reads: every
+// later reader would drop it as already taken, so it is filed once. One
+// added under a name goes to that name's variable. With URGENT constraints,
+// which join a variable's INVAR ones by OR, each variable takes all the
+// constraints of its names.
+class OwnConstraints {
+public:
+  OwnConstraints(SexpFsm_ptr self, const std::vector<node_ptr>& vars)
+      : nodes_(TesselEnv_nodes(env_of(self))), chains_(3 * vars.size(), Nil) {
+    FlatHierarchy_ptr h = self->hierarchy;
+    const FlatConstraintTable& table = FlatHierarchy_get_filed_constraints(h);
+    if (table.has_urgent) {
+      for (std::size_t i = 0; i < vars.size(); ++i) {
+        node_ptr v = vars[i];
+        chains_[3 * i] =
+            FlatHierarchy_lookup_constraints(h, NodeMgr_find_node(nodes_, SMALLINIT, v, Nil));
+        chains_[3 * i + 1] = FlatHierarchy_lookup_constraints(h, v);
+        chains_[3 * i + 2] =
+            FlatHierarchy_lookup_constraints(h, NodeMgr_find_node(nodes_, NEXT, v, Nil));
+      }
+      return;
+    }
+    if (table.items.empty()) return;
+    PtrMap<std::uint32_t> index;
+    index.reserve(vars.size());
+    for (std::size_t i = 0; i < vars.size(); ++i)
+      index.insert_or_assign(vars[i], static_cast<std::uint32_t>(i));
+    for (const FlatConstraint& c : table.items) {
+      std::uint32_t first = none;
+      if (c.known != nullptr) {
+        first = first_of_row(c, index);
+      } else {
+        c.for_each_var([&](node_ptr v) {
+          const std::uint32_t* at = index.find(v);
+          if (at != nullptr && *at < first) first = *at;
+        });
+      }
+      if (first == none) continue;
+      const int kind = c.name != Nil ? name_kind(c.name) : c.kind;
+      node_ptr& chain = chains_[3 * first + (kind == INIT ? 0 : kind == TRANS ? 2 : 1)];
+      chain = chain == Nil ? c.expr : NodeMgr_find_node(nodes_, AND, chain, c.expr);
+    }
+  }
+  node_ptr init(std::size_t i) const { return chains_[3 * i]; }
+  node_ptr invar(std::size_t i) const { return chains_[3 * i + 1]; }
+  node_ptr trans(std::size_t i) const { return chains_[3 * i + 2]; }
+
+private:
+  static constexpr std::uint32_t none = ~std::uint32_t(0);
+
+  // The first position among the machine's variables of a constraint's
+  // row of bits, read through the positions of its table's bits; when they
+  // ascend with the bits the lowest bit of the machine decides.
+  std::uint32_t first_of_row(const FlatConstraint& c, PtrMap<std::uint32_t>& index) {
+    if (c.known != table_) {
+      table_ = c.known;
+      bit_index_.assign(table_->vars.size(), none);
+      ascending_ = true;
+      std::uint32_t last = 0;
+      bool any = false;
+      for (std::size_t b = 0; b < table_->vars.size(); ++b) {
+        const std::uint32_t* at = index.find(table_->vars[b]);
+        if (at == nullptr) continue;
+        bit_index_[b] = *at;
+        ascending_ = ascending_ && (!any || *at > last);
+        last = *at;
+        any = true;
+      }
+    }
+    std::uint32_t first = none;
+    for (std::uint32_t w = 0; w < c.words; ++w) {
+      for (std::uint64_t bits = c.row[w]; bits != 0; bits &= bits - 1) {
+        const std::uint32_t at =
+            bit_index_[64 * std::size_t(w) + std::size_t(__builtin_ctzll(bits))];
+        if (at == none) continue;
+        if (ascending_) return at;
+        if (at < first) first = at;
+      }
+    }
+    return first;
+  }
+
+  static int name_kind(node_ptr name) {
+    const int type = node_get_type(name);
+    return type == SMALLINIT ? INIT : type == NEXT ? TRANS : INVAR;
+  }
+
+  NodeMgr_ptr nodes_;
+  std::vector<node_ptr> chains_;
+  const FlatHierarchyKnownDependencies* table_ = nullptr; // of bit_index_
+  std::vector<std::uint32_t> bit_index_;                  // bit -> position, or none
+  bool ascending_ = true;
+};
 
 void inline_sections(SexpFsm_ptr self) {
   SexpInliner_ptr inliner = SexpInliner_create(self->st, 0);
@@ -123,12 +220,16 @@ SexpFsm_ptr SexpFsm_create(FlatHierarchy_ptr hierarchy, Set_t vars) {
   ConjunctSimplifier simplify(exprs);
   node_ptr init = ExprMgr_true(exprs), invar = ExprMgr_true(exprs), trans = ExprMgr_true(exprs);
   std::vector<std::shared_ptr<const SexpFsmTriple>> ordered;
+  std::vector<node_ptr> members;
   for (Set_Iterator_t it = Set_GetFirstIter(self->vars); !Set_IsEndIter(it);
-       it = Set_GetNextIter(it)) {
-    node_ptr v = Set_GetMember(self->vars, it);
-    node_ptr i = part(self, NodeMgr_find_node(nodes, SMALLINIT, v, Nil), true);
-    node_ptr s = part(self, v, false);
-    node_ptr t = part(self, NodeMgr_find_node(nodes, NEXT, v, Nil), false);
+       it = Set_GetNextIter(it))
+    members.push_back(Set_GetMember(self->vars, it));
+  const OwnConstraints own(self, members);
+  for (std::size_t k = 0; k < members.size(); ++k) {
+    node_ptr v = members[k];
+    node_ptr i = part(self, NodeMgr_find_node(nodes, SMALLINIT, v, Nil), own.init(k), true);
+    node_ptr s = part(self, v, own.invar(k), false);
+    node_ptr t = part(self, NodeMgr_find_node(nodes, NEXT, v, Nil), own.trans(k), false);
     auto triple = std::make_shared<const SexpFsmTriple>(
         SexpFsmTriple{simplify.run(i, INIT), simplify.run(s, INVAR), simplify.run(t, TRANS)});
     self->var_parts[v] = triple;
