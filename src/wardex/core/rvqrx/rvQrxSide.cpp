@@ -381,8 +381,9 @@ enum class PrefixAnswer { feasible, infeasible, undecided };
 // with each pending observation at its step and takes one transition past
 // the last one (every run is infinite), fairness left out. Incremental over
 // the steps; the assertions start again from the belief when it changed (a
-// fold or a reset), and the encoder is made anew every kRenewAfter starts
-// so that a long run's memory stays flat.
+// fold or a reset): the belief and the steps after it are asserted within
+// one backtrack point, popped at the next start, and the encoder is made
+// anew every kRenewAfter starts so that a long run's memory stays flat.
 PrefixAnswer prefix_check(QrxRV_monitor_ptr self, QrxRV_nonemptiness_ptr side, SexpFsm_ptr fsm,
                           std::chrono::steady_clock::time_point deadline) {
   TesselEnv_ptr env = self->environment;
@@ -400,8 +401,11 @@ PrefixAnswer prefix_check(QrxRV_monitor_ptr self, QrxRV_nonemptiness_ptr side, S
         for (const std::string& name : committed_layers(self->enc))
           commit_once(BASE_ENC(side->prefix), name.c_str());
       } else {
-        QrxEnc_reset_assertions(side->prefix);
+        // Popping the belief's backtrack point keeps the solver, which a
+        // reset would tear down and build again (most of the check's cost).
+        QrxEnc_pop_backtrack_point(side->prefix);
       }
+      QrxEnc_push_backtrack_point(side->prefix);
       side->prefix_belief = side->belief;
       side->prefix_steps = 0;
       BoolEncClient_ptr client = BOOL_ENC_CLIENT(side->prefix);
@@ -436,7 +440,11 @@ PrefixAnswer prefix_check(QrxRV_monitor_ptr self, QrxRV_nonemptiness_ptr side, S
   });
   if (failed != 0) {
     // The check could not be made (an expression the solver refuses): it
-    // is asked again from the belief at the next step.
+    // is asked again from the belief at the next step, over a new encoder
+    // (the failure may have come before or after the belief's backtrack
+    // point was made).
+    if (side->prefix != nullptr) QrxEnc_destroy(side->prefix);
+    side->prefix = nullptr;
     side->prefix_belief = Nil;
     return PrefixAnswer::undecided;
   }
