@@ -8,17 +8,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include "quorix.h"
-
-static qrx_env make_env(const char **options)
-{
-    qrx_config cfg = qrx_create_config();
-    qrx_set_option(cfg, "model_generation", "true");
-    for (; options && *options; options += 2)
-        qrx_set_option(cfg, options[0], options[1]);
-    qrx_env env = qrx_create_env(cfg);
-    qrx_destroy_config(cfg);
-    return env;
-}
+#include "trace_env.h"
 
 static void show(qrx_env env, const char *what, const char *formula, const char **ints)
 {
