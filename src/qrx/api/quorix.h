@@ -571,10 +571,13 @@ int qrx_add_preferred_for_branching(qrx_env env, qrx_term atom, int phase);
 int qrx_clear_preferred_for_branching(qrx_env env);
 /* Decides the assertions: QRX_SAT, QRX_UNSAT or -1. */
 qrx_result qrx_solve(qrx_env env);
-/* Decides the assertions under the literals (atoms or their negations).
- * An atom the makers folded to true or false is taken: true constrains
- * nothing, false makes the answer QRX_UNSAT with itself as the unsat
- * assumptions. A failed check (-1) keeps every assertion and backtrack
+/* Decides the assertions under the assumptions: Boolean terms, atoms or
+ * formulas (whatever the makers made of an atom: a Boolean equality is an
+ * equivalence), each possibly negated; the unsat assumptions are among them
+ * as given. An atom the makers folded to true or false is taken: true
+ * constrains nothing, false makes the answer QRX_UNSAT with itself as the
+ * unsat assumptions. Another term is refused with "assumptions can only be
+ * Boolean terms". A failed check (-1) keeps every assertion and backtrack
  * point. */
 qrx_result qrx_solve_with_assumptions(qrx_env env, qrx_term* assumptions, size_t count);
 /* The asserted formulas in order (malloc array, count written). */

@@ -2,6 +2,7 @@
 // backjumping, and the final analysis of failed assumptions.
 #include "qrx/dpll/DpllSolver.h"
 #include "qrx/dpll/Proof.h"
+#include "qrx/infrastructure/ScopeExit.h"
 
 #include <algorithm>
 
@@ -224,11 +225,13 @@ void DpllSolver::add_chain_step(Lit pivot, Clause* reason) {
 }
 
 bool DpllSolver::backjump_and_learn(Clause* confl, bool) {
+  // The caller's reference to the conflict is released on the way out,
+  // also when a theory's explanation raises during the analysis.
+  ScopeExit release([confl] { Clause::release(confl); });
   if (confl->size() == 0) {
     ++stat_conflicts_;
     ++solve_conflicts_;
     build_toplevel_conflict_proof(confl);
-    Clause::release(confl);
     unsat_level_ = 0;
     return false;
   }
@@ -248,17 +251,16 @@ bool DpllSolver::backjump_and_learn(Clause* confl, bool) {
   ++solve_conflicts_;
   if (decision_level() == 0) {
     build_toplevel_conflict_proof(confl);
-    Clause::release(confl);
     unsat_level_ = 0;
     return false;
   }
   if (confl->size() == 1) {
     if (log_on(3)) log(3) << "unit conflict, backtracking to level zero" << endlog;
     cancel_until(0);
-    if (proof_logging_) confl->add_ref();
+    // The reason names the clause without a reference of its own, as every
+    // reason does: its list keeps it (the learnt units, for a theory's).
     unchecked_enqueue((*confl)[0], proof_logging_ ? confl : nullptr);
     if (restart_strategy_ == 2) update_agility((*confl)[0]);
-    Clause::release(confl);
     return true;
   }
   learnt_buf_.clear();
@@ -311,7 +313,6 @@ bool DpllSolver::backjump_and_learn(Clause* confl, bool) {
   if (restart_strategy_ == 2) update_agility(learnt_buf_[0]);
   var_inc_ *= config_->var_activity_factor;
   cla_inc_ *= config_->clause_activity_factor;
-  Clause::release(confl);
   return true;
 }
 

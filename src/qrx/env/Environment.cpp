@@ -365,6 +365,7 @@ void Environment::do_reset() {
   label_list_.clear();
   defined_atoms_.clear();
   undefined_atoms_.clear();
+  assumed_formulas_.clear();
 }
 
 bool Environment::claim_atom_definition(const Term_* atom, int* v) {
@@ -480,7 +481,7 @@ void Environment::do_assert_stack() {
         continue;
       }
       if (config_.interpolation) atom_classifier_->current_group = group_list_[i];
-      do_assert_formula(f, true);
+      do_assert_formula(f);
       continue;
     }
     if (f != nullptr) {
@@ -490,11 +491,11 @@ void Environment::do_assert_stack() {
     if (collected != nullptr) {
       const Term_* g = collected;
       collected = nullptr;
-      do_assert_formula(g, true);
+      do_assert_formula(g);
     }
     do_push_backtrack_point();
   }
-  if (collected != nullptr) do_assert_formula(collected, true);
+  if (collected != nullptr) do_assert_formula(collected);
 }
 
 int Environment::current_depth() const {
@@ -502,7 +503,7 @@ int Environment::current_depth() const {
   return dpll_->base_level();
 }
 
-void Environment::do_assert_formula(const Term_* f, bool encode_constraints) {
+void Environment::do_assert_formula(const Term_* f) {
   if (constraint_encoder_ == nullptr) {
     make_constraint_encoder();
     constraint_encoder_->set_termination_test(termination_test_);
@@ -514,9 +515,7 @@ void Environment::do_assert_formula(const Term_* f, bool encode_constraints) {
     f = tm_->make_or(label_list_.back(), f);
   if (nnf_generator_ != nullptr) f = nnf_generator_->apply_partial(f);
   logger_("") << loglevel(1) << "preprocessing..." << endlog;
-  // The definitions of a check's assumptions (encode_constraints false) are
-  // no assertion of free inputs: a proxy they constrain stays constrained.
-  FreeCoder* const free_coder = encode_constraints ? free_coder_ : nullptr;
+  FreeCoder* const free_coder = free_coder_;
   if (free_coder != nullptr) free_coder->open_session();
   if (toplevel_propagator_ != nullptr) {
     logger_("") << loglevel(2) << " propagating top-level information..." << flushlog;
@@ -536,10 +535,8 @@ void Environment::do_assert_formula(const Term_* f, bool encode_constraints) {
     f = (*normalizer_)(f);
     logger_("") << loglevel(2) << "done" << endlog;
   }
-  if (encode_constraints) {
-    logger_("") << loglevel(2) << " constraint encoding..." << flushlog;
-    f = (*constraint_encoder_)(f);
-  }
+  logger_("") << loglevel(2) << " constraint encoding..." << flushlog;
+  f = (*constraint_encoder_)(f);
   logger_("") << loglevel(2) << "done" << endlog;
   polarity_checker_->add_formula(f);
   logger_("") << loglevel(2) << "done" << endlog;
@@ -1041,9 +1038,8 @@ int Environment::check_with_assumptions(const std::vector<TheoryLit>& assumption
     if (t == tm_->get_true_term() || t == tm_->get_false_term()) {
       if ((t == tm_->get_true_term()) == assumptions[i].negated() && constant_core_.is_null())
         constant_core_ = assumptions[i];
-    } else if (TermManager::type_of(t) != tm_->get_bool_type() ||
-               tm_->is_bool_connective(t->get_symbol())) {
-      throw error("assumptions can only be literals");
+    } else if (TermManager::type_of(t) != tm_->get_bool_type()) {
+      throw error("assumptions can only be Boolean terms");
     }
   }
   search_started_ = false;
@@ -1055,6 +1051,7 @@ int Environment::check_with_assumptions(const std::vector<TheoryLit>& assumption
     do_assert_stack();
     std::vector<dpll::Lit>& lits = query_lits_;
     lits.clear();
+    given_lits_.clear();
     std::vector<const Term_*> side;
     for (std::size_t i = 0; i < assumptions.size(); ++i) {
       const TheoryLit& a = assumptions[i];
@@ -1065,6 +1062,7 @@ int Environment::check_with_assumptions(const std::vector<TheoryLit>& assumption
       if (a.atom()->get_arity() > 0) assumed.add(a.atom(), a.negated());
       if (i < known.size() && known[i] != dpll::lit_Undef) {
         lits.push_back(known[i]);
+        given_lits_.emplace_back(known[i], a);
         dpll_->set_frozen(dpll::var(known[i]), true);
         dpll_->set_problem_var(dpll::var(known[i]), true);
         continue;
@@ -1077,13 +1075,16 @@ int Environment::check_with_assumptions(const std::vector<TheoryLit>& assumption
       if (free_coder_ != nullptr)
         if (const Term_* back = free_coder_->restore_for(t); back != tm_->get_true_term())
           side.push_back(constraint_encoder_->encode(back, &side));
+      const Term_* atom = tm_->is_bool_connective(t->get_symbol()) ? assumed_formula_literal(t) : t;
       int v =
           toplevel_propagator_ != nullptr ? assumption_restore_substituted(t) : dpll_->term_var(t);
-      if (claim_atom_definition(t, &v)) {
+      if (atom != t) v = dpll_->term_var(atom);
+      if (claim_atom_definition(atom, &v)) {
         const Term_* e = constraint_encoder_->encode(t, &side);
-        if (e != t) side.push_back(tm_->make_iff(t, e));
+        if (e != atom) side.push_back(tm_->make_iff(atom, e));
       }
       lits.push_back(dpll::mk_lit(v, a.negated()));
+      given_lits_.emplace_back(lits.back(), a);
       dpll_->set_frozen(v, true);
       dpll_->set_problem_var(v, true);
     }
@@ -1092,18 +1093,17 @@ int Environment::check_with_assumptions(const std::vector<TheoryLit>& assumption
       const Term_* all = side[0];
       for (std::size_t i = 1; i < side.size(); ++i)
         all = tm_->make_and(all, side[i]);
-      if (toplevel_propagator_ == nullptr) {
-        do_assert_formula(all, false);
-      } else {
-        // The definitions go to the engine as they are: propagation would
-        // rewrite the defined atoms inside them (x3 := x2 turns the
-        // definition of x3 = t into one of x2 = t) and leave the atoms'
-        // variables unconstrained; the substituted subterms are linked to
-        // their values above.
-        if (config_.shallow_incrementality && !label_list_.empty())
-          all = tm_->make_or(label_list_.back(), all);
-        cnf_generator_->convert(all);
-      }
+      // The definitions go to the engine as they are: a rewriting pass
+      // would rewrite the defined atoms and terms inside them and leave
+      // the variables of the assumed atoms unconstrained. Propagation turns
+      // the definition of x3 = t into one of x2 = t after x3 := x2 (the
+      // substituted subterms are linked to their values above); the normal
+      // form gives an if-then-else term of an assumed atom a definition of
+      // its rewritten twin only.
+      if (config_.shallow_incrementality && !label_list_.empty())
+        all = tm_->make_or(label_list_.back(), all);
+      polarity_checker_->add_formula(all);
+      cnf_generator_->convert(all);
     }
     last_result_ = -1;
     drop_interpolation_proof();
@@ -1113,7 +1113,6 @@ int Environment::check_with_assumptions(const std::vector<TheoryLit>& assumption
     // The labels of the open backtrack points (shallow backtracking) too,
     // else what was asserted inside them is off for this check.
     const std::size_t given = lits.size();
-    given_lits_.assign(lits.begin(), lits.end());
     search_assumptions(lits);
     if (unsat_depth_ != -1 || !constant_core_.is_null()) {
       dpll_->clear_final_conflict();
@@ -1142,6 +1141,14 @@ int Environment::check_with_assumptions(const std::vector<TheoryLit>& assumption
     last_result_ = -1;
     throw;
   }
+}
+
+const Term_* Environment::assumed_formula_literal(const Term_* f) {
+  const Term_*& lit = assumed_formulas_[f];
+  if (lit == nullptr)
+    lit = tm_->make_constant(tm_->make_symbol(
+        ".assumed_formula_" + std::to_string(next_assumed_formula_++), tm_->get_bool_type()));
+  return lit;
 }
 
 int Environment::assumption_restore_substituted(const Term_* t) {
@@ -1187,10 +1194,14 @@ Environment::unsat_assumptions_iterator Environment::unsat_assumptions_begin() {
   } else {
     // Only the caller's own (the conflict holds their negations): the
     // engine's final conflict may also hold literals it assumed itself.
-    std::sort(given_lits_.begin(), given_lits_.end());
-    for (dpll::Lit l : dpll_->final_conflict())
-      if (std::binary_search(given_lits_.begin(), given_lits_.end(), l ^ 1))
-        unsat_assumptions_.emplace_back(dpll_->var_term(dpll::var(l)), !dpll::sign(l));
+    std::stable_sort(given_lits_.begin(), given_lits_.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (dpll::Lit l : dpll_->final_conflict()) {
+      const auto it = std::lower_bound(
+          given_lits_.begin(), given_lits_.end(), l ^ 1,
+          [](const std::pair<dpll::Lit, TheoryLit>& g, dpll::Lit k) { return g.first < k; });
+      if (it != given_lits_.end() && it->first == (l ^ 1)) unsat_assumptions_.push_back(it->second);
+    }
   }
   return unsat_assumptions_.begin();
 }

@@ -195,7 +195,7 @@ public:
   virtual void reset_after_interrupted();
 
   // The preprocessing pipeline of one formula, down to its clauses.
-  void do_assert_formula(const Term_* formula, bool encode_constraints);
+  void do_assert_formula(const Term_* formula);
   // Hands the stack entries no component has seen to the components.
   void do_assert_stack();
   int do_check();
@@ -238,9 +238,11 @@ public:
 
   // ---- assumptions, unsat cores and theory lemmas -----------------------------
 
-  // A check under assumption literals (atoms, possibly negated): 1, 0, or -1
-  // when the solver is disabled; "assumptions can only be literals" for a
-  // connective or a non-Boolean term (refused before anything changes). The
+  // A check under assumptions (Boolean terms, possibly negated): 1, 0, or -1
+  // when the solver is disabled; "assumptions can only be Boolean terms"
+  // for another term (refused before anything changes). An atom is assumed
+  // as it is; a formula (a connective, given or made by the makers from an
+  // atom) through a constant of its own defined equivalent to it. The
   // constants true and false (atoms the makers folded) are taken too: a true
   // one constrains nothing, a false one makes the check unsatisfiable with
   // itself as the core. An unsatisfiable answer here is never remembered:
@@ -261,8 +263,8 @@ public:
   int assumption_restore_substituted(const Term_* t);
 
   // The assumptions responsible for the last unsatisfiable check under
-  // assumptions, with the signs the caller gave them (a constant false
-  // assumption alone when there was one). begin() gathers them; the
+  // assumptions, as the caller gave them (a constant false assumption alone
+  // when there was one). begin() gathers them; the
   // iterators stay valid until the next begin() or check.
   using unsat_assumptions_iterator = std::vector<TheoryLit>::const_iterator;
   unsat_assumptions_iterator unsat_assumptions_begin();
@@ -605,6 +607,12 @@ private:
   // while the engine keeps their variables.
   std::vector<std::pair<const Term_*, int>> defined_atoms_;
   hsh::HashSet<const Term_*> undefined_atoms_;
+  // The Boolean constant assumed for each formula assumption (a connective,
+  // given or made by the makers from an atom), defined equivalent to it
+  // where claim_atom_definition asks; emptied with the solver.
+  hsh::HashMap<const Term_*, const Term_*> assumed_formulas_;
+  const Term_* assumed_formula_literal(const Term_* f);
+  std::uint64_t next_assumed_formula_ = 0;
   std::uint64_t next_label_number_ = 1;
   itp::AtomClassifier* atom_classifier_ = nullptr;
   // The interpolation groups handed out and the group of the formulas
@@ -640,7 +648,9 @@ private:
   void save_groups();
   void restore_groups();
   std::vector<TheoryLit> unsat_assumptions_; // gathered by unsat_assumptions_begin
-  std::vector<dpll::Lit> given_lits_;        // the engine literals of the last check's assumptions
+  // The engine literal of each assumption of the last check, with the
+  // assumption as the caller gave it.
+  std::vector<std::pair<dpll::Lit, TheoryLit>> given_lits_;
   ApiTracer* api_tracer_ = nullptr;
   std::ostream* trace_stream_ = nullptr;
   // The theory manager's solvers as the model store asks them for values.

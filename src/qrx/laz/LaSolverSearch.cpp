@@ -58,6 +58,16 @@ void LaSolverInterface::new_decision_level() {
     ++num_euf_levels;
     return;
   }
+  // The equalities received at the current level are pushed at it: pushed
+  // at the next check they would go with the level opened now, and their
+  // sender, whose equality stays while the current level does, does not
+  // send them again (an equality the E-graph found at a backtrack point
+  // was lost with the next point's pop).
+  while (!pending_teq_pushes.empty()) {
+    const int k = pending_teq_pushes.front();
+    pending_teq_pushes.pop_front();
+    push_constraint(k);
+  }
   level_push_counts.push_back(level_pushes);
   level_pushes = 0;
   if (config->delay_alien) {

@@ -20,9 +20,40 @@ bool integral(const DNumber& d) {
   return !d.is_infinite() && d.delta().is_zero() && d.rational().is_integer();
 }
 
-bool column_is_integral(la::Solver& s, const la::VarSet& column, const IntegerContext& ctx) {
+// The eliminated variables whose equations name each variable.
+hsh::HashMap<int, std::vector<int>> eliminated_users(const la::Tableau& tab) {
+  hsh::HashMap<int, std::vector<int>> users;
+  for (const auto& [e, idx] : tab.elim_index)
+    for (const la::Equation::VarCoeff& m : tab.eliminated[idx].second->monomials())
+      if (m.var != e) users[m.var].push_back(e);
+  return users;
+}
+
+// Whether moving v kept the integer basic variables of its column, and the
+// integer eliminated variables whose value follows from either (directly or
+// through other eliminated ones), integral.
+bool move_kept_integral(la::Solver& s, int v, const IntegerContext& ctx,
+                        const hsh::HashMap<int, std::vector<int>>& users) {
+  const la::VarSet& column = s.tableau.column(v);
   for (int b : column)
     if (ctx.is_int_var(b) && !integral(s.values.get(b))) return false;
+  if (users.empty()) return true;
+  std::vector<int> pending(column.begin(), column.end());
+  pending.push_back(v);
+  hsh::HashSet<int> seen;
+  s.clear_abstract_value_cache();
+  while (!pending.empty()) {
+    const int x = pending.back();
+    pending.pop_back();
+    auto it = users.find(x);
+    if (it == users.end()) continue;
+    for (int e : it->second) {
+      if (!seen.insert(e).second) continue;
+      la::DNumber d;
+      if (ctx.is_int_var(e) && s.get_abstract_value(e, &d) && !integral(d)) return false;
+      pending.push_back(e);
+    }
+  }
   return true;
 }
 
@@ -91,6 +122,7 @@ void separate_abstract_values(la::Solver* s, const IntegerContext& ctx) {
   min_val = DNumber(min_val.floor(), 0);
   max_val = DNumber(max_val.floor() + QNumber(1), 0);
 
+  const hsh::HashMap<int, std::vector<int>> users = eliminated_users(tab);
   bool changed = false;
   for (int v : vars) {
     if (!movable(v)) continue;
@@ -99,7 +131,7 @@ void separate_abstract_values(la::Solver* s, const IntegerContext& ctx) {
     const auto [lo, hi] = ranges[v];
     const auto attempt = [&](const DNumber& c) {
       s->update(v, c, s->values);
-      if (!s->violated_basics.empty() || !column_is_integral(*s, tab.column(v), ctx)) {
+      if (!s->violated_basics.empty() || !move_kept_integral(*s, v, ctx, users)) {
         s->update(v, old, s->values);
         return false;
       }
@@ -135,7 +167,8 @@ void separate_abstract_values(la::Solver* s, const IntegerContext& ctx) {
   for (int v : s->changed_vars)
     s->saved_values[v] = s->values[v];
   s->changed_vars.clear();
-  if (changed) s->clear_abstract_value_cache();
+  // The checks of eliminated variables read values of attempts undone.
+  if (changed || !users.empty()) s->clear_abstract_value_cache();
 }
 
 } // namespace qrx::laz

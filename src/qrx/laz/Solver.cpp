@@ -35,7 +35,7 @@ bool IntegerContext::is_int_var(int v) const {
     v = k < renumbered->size() ? (*renumbered)[k] : 0;
     if (v == 0) return false;
   }
-  if (eq_system->has_substitution(v)) return false;
+  if (substitutions_define && eq_system->has_substitution(v)) return false;
   if (eq_system->is_artificial_var(v, false)) return true;
   const Term_* t = term_mapper->term(v);
   return t != nullptr && t->get_symbol()->get_output_type() == term_manager->get_int_type();

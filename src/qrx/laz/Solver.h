@@ -82,7 +82,11 @@ struct IntegerContext {
   // When set, the simplex numbers variables its own way: entry i is the
   // variable of term_mapper that number i stands for (0: none).
   const std::vector<int>* renumbered = nullptr;
-  // Not substituted, and artificial or of integer type.
+  // Whether the model takes the substituted variables' values from their
+  // definitions (else from the simplex, where they must stay integral too).
+  bool substitutions_define = true;
+  // Artificial or of integer type, and not substituted where the
+  // substitutions define the model.
   bool is_int_var(int v) const;
 };
 

@@ -243,8 +243,9 @@ void Solver::build_abstract_model(const hsh::HashSet<const Term_*>& interface_te
       chosen->interface_vars.insert(in_chosen(m.var));
     }
   }
+  // A model of kind 2 reads every variable from the simplex.
   const IntegerContext ctx{term_manager, term_mapper, &eq_system,
-                           chosen == ibb_solver ? &ibb_global : nullptr};
+                           chosen == ibb_solver ? &ibb_global : nullptr, model_kind != 2};
   if (!chosen->interface_vars.empty()) {
     separate_abstract_values(chosen, ctx);
     chosen->adjust_model_for_disequalities();

@@ -747,8 +747,9 @@ static void test_termination(void) {
 }
 
 /* Assumptions {p, not q} on p -> q: unsatisfiable, and both come back with
- * the caller's signs; a connective is refused; the unsat core and the
- * stored theory lemmas. */
+ * the caller's signs; a connective is taken and comes back as given; a
+ * non-Boolean term is refused; the unsat core and the stored theory
+ * lemmas. */
 static void test_assumptions_and_cores(void) {
   qrx_config cfg = qrx_create_config();
   CHECK(qrx_set_option(cfg, "unsat_core_generation", "1") == 0);
@@ -774,8 +775,15 @@ static void test_assumptions_and_cores(void) {
   /* Without the assumptions the assertion is satisfiable again. */
   CHECK(qrx_solve(env) == QRX_SAT);
   qrx_term conj[1] = {qrx_make_and(env, p, q)};
-  CHECK(qrx_solve_with_assumptions(env, conj, 1) == -1);
-  CHECK(strcmp(qrx_last_error_message(env), "assumptions can only be literals") == 0);
+  CHECK(qrx_solve_with_assumptions(env, conj, 1) == QRX_SAT);
+  qrx_term against[2] = {qrx_make_and(env, p, not_q), q};
+  CHECK(qrx_solve_with_assumptions(env, against, 2) == QRX_UNSAT);
+  failed = qrx_get_unsat_assumptions(env, &count);
+  CHECK(failed != NULL && count >= 1 && failed[0] == against[0]);
+  qrx_free(failed);
+  qrx_term number[1] = {qrx_make_int_number(env, 1)};
+  CHECK(qrx_solve_with_assumptions(env, number, 1) == -1);
+  CHECK(strcmp(qrx_last_error_message(env), "assumptions can only be Boolean terms") == 0);
 
   /* x <= 0, x >= 1 and an unrelated r: the core leaves r out. */
   qrx_type z = qrx_get_integer_type(env);

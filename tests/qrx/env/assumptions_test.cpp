@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -62,20 +63,28 @@ TEST(EnvironmentAssumptions, AnswersAndTheAssumptionsUsed) {
   EXPECT_TRUE(e.failed().empty());
 }
 
-TEST(EnvironmentAssumptions, OnlyLiteralsAreAssumed) {
+TEST(EnvironmentAssumptions, OnlyBooleanTermsAreAssumed) {
   Env e;
   const Term_* p = e.var("p", e.tm->get_bool_type());
   const Term_* q = e.var("q", e.tm->get_bool_type());
   const Term_* x = e.var("x", e.tm->get_int_type());
-  for (const Term_* bad : {e.tm->make_and(p, q), x}) {
-    SCOPED_TRACE(bad->to_str());
-    try {
-      e.env->check_with_assumptions({TheoryLit(bad, false)});
-      ADD_FAILURE() << "accepted";
-    } catch (const qrx::Exception& err) {
-      EXPECT_EQ(err.get_message(), "assumptions can only be literals");
-    }
+  try {
+    e.env->check_with_assumptions({TheoryLit(x, false)});
+    ADD_FAILURE() << "accepted";
+  } catch (const qrx::Exception& err) {
+    EXPECT_EQ(err.get_message(), "assumptions can only be Boolean terms");
   }
+  // A formula is taken, and is its own unsat assumption with the sign the
+  // caller gave it.
+  const Term_* both = e.tm->make_and(p, q);
+  EXPECT_EQ(e.env->check_with_assumptions({TheoryLit(both, false)}), 1);
+  EXPECT_EQ(e.env->check_with_assumptions({TheoryLit(both, false), TheoryLit(q, true)}), 0);
+  const auto gathered = e.env->unsat_assumptions_begin();
+  std::vector<TheoryLit> against(gathered, e.env->unsat_assumptions_end());
+  if (against.size() == 2 && against[0] == TheoryLit(q, true)) std::swap(against[0], against[1]);
+  EXPECT_EQ(against, (std::vector<TheoryLit>{TheoryLit(both, false), TheoryLit(q, true)}));
+  EXPECT_EQ(e.env->check_with_assumptions({TheoryLit(both, true), TheoryLit(p, false)}), 1);
+  EXPECT_EQ(e.env->get_model_value(q), e.tm->get_false_term());
   // The constants (atoms the makers folded) are taken: true constrains
   // nothing, false is the core on its own.
   const TheoryLit t(e.tm->get_true_term(), false);
@@ -118,9 +127,8 @@ TEST(EnvironmentAssumptions, ChecksInARowAnswerForTheirOwnAssumptions) {
                                            TheoryLit(q, true), TheoryLit(r, false)}),
             0);
   EXPECT_EQ(e.failed().size(), 2U);
-  EXPECT_THROW(
-      e.env->check_with_assumptions({TheoryLit(p, false), TheoryLit(e.tm->make_and(p, q), false)}),
-      qrx::Exception);
+  EXPECT_THROW(e.env->check_with_assumptions({TheoryLit(p, false), TheoryLit(x, false)}),
+               qrx::Exception);
   EXPECT_EQ(e.env->check_with_assumptions({TheoryLit(q, true)}), 1);
   EXPECT_EQ(e.env->get_model_value(p), e.tm->get_false_term());
   e.env->push_backtrack_point();

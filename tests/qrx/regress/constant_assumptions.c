@@ -1,8 +1,8 @@
 /* Assumptions the term makers folded to a constant are taken: true
  * constrains nothing, false makes the check unsatisfiable with itself as
  * the unsat assumptions, inside and outside backtrack points and next to
- * ordinary atoms. A connective is still refused, and that refusal keeps
- * the assertions. The unsat assumptions are only ever the caller's (an
+ * ordinary atoms. A term that is not Boolean is refused, and that refusal
+ * keeps the assertions. The unsat assumptions are only ever the caller's (an
  * assertion inside a backtrack point once came back as one). */
 #include <stdio.h>
 #include "quorix.h"
@@ -40,7 +40,7 @@ int main(void)
     const char *plain_true[] = {"b", "true"};
     const char *folded_true[] = {"(not (= (+ x x) 1))", "(>= x 3)"};
     const char *true_then_conflict[] = {"true", "(>= x 4)", "b"};
-    const char *connective[] = {"(and b (>= x 0))"};
+    const char *not_boolean[] = {"(+ x 1)"};
     show(env, "b, (= (+ x x) 1)", folded_false, 2);
     show(env, "b, false", plain_false, 2);
     show(env, "b, true", plain_true, 2);
@@ -51,7 +51,7 @@ int main(void)
     show(env, "inside a point: b, false", plain_false, 2);
     show(env, "inside a point: b, true", plain_true, 2);
     qrx_pop_backtrack_point(env);
-    show(env, "a connective", connective, 1);
+    show(env, "a number", not_boolean, 1);
     printf("plain check after it: %d\n", qrx_solve(env));
     qrx_destroy_env(env);
 

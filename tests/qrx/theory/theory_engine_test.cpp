@@ -246,6 +246,32 @@ TEST(TheoryEngine, PolaritiesFilterLiteralsAndRecordLemmas) {
   EXPECT_EQ(s.polarity(s.engine.var_term(1)), 3);
 }
 
+// A theory that has no explanation at hand when the analysis asks for one
+// raises: the check fails, and the engine lets go of the conflict it was
+// analysing (it leaked it, which the sanitizers' leak check reports).
+class Unexplained : public AtMostK {
+public:
+  using AtMostK::AtMostK;
+  bool get_explanation(TheoryLit l, bool needed, std::vector<TheoryLit>& out) override {
+    if (needed) throw qrx::Exception("no explanation at hand", true);
+    return AtMostK::get_explanation(l, needed, out);
+  }
+};
+
+TEST(TheoryEngine, AnExplanationThatRaisesFailsTheCheckAndFreesTheConflict) {
+  qrx::Configuration config;
+  qrx::TermManager terms;
+  qrx::DpllSolver engine{&config.dpll, &terms};
+  qrx::TheoryManager manager{&config.theory, &terms, &engine, qrx::TheoryManager::no_solvers};
+  qrx_test::install_at_most_k<Unexplained>(terms, engine, manager, 4, 0, 1,
+                                           Mode::lazy_implications);
+  // p(1) | p(2) and p(0) | p(3): whichever atom comes true first, the
+  // theory makes the atoms of the other clause false, and the analysis of
+  // its conflict asks why.
+  qrx_test::load(engine, qrx_test::Cnf{4, {{2, 3}, {1, 4}}});
+  EXPECT_THROW(engine.solve(), qrx::Exception);
+}
+
 TEST(TheoryEngine, TheoryReasoningIsCounted) {
   // p(0) | p(1), p(1) | p(2), p(0) | p(2) with at most one true: unsatisfiable
   // only through the theory.
