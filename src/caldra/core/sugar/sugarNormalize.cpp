@@ -1009,6 +1009,9 @@ node_ptr PSL_sere_rewrite_1(TesselEnv_ptr env, node_ptr sere, bool* changed) {
 }
 
 node_ptr PSL_rewrite_sere(TesselEnv_ptr env, node_ptr sere) {
+  // Counted repetitions are unrolled below: a SERE that would unroll into
+  // more elements than an automaton may have is refused first.
+  PslNode_require_sere_expansion_within_limit(env, sere, PSL_AUTOMATON_EXPANSION_LIMIT);
   node_ptr expanded = PSL_sere_expand_repetitions(env, sere);
   node_ptr current = expanded;
   for (bool changed = true; changed;) {
