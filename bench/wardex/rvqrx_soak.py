@@ -2,11 +2,13 @@
 """Soak run of the SMT monitor at the prompt: memory and the time of every
 single heartbeat over a long run.
 
-Usage: rvqrx_soak.py WARDEX [HEARTBEATS] [CASE...]
+Usage: rvqrx_soak.py [--served] WARDEX [HEARTBEATS] [CASE...]
 
 Each case is one interactive wardex (`-int`), its heartbeats written one at
 a time and each verdict read back before the next is sent, so that every
-heartbeat is timed on its own. Cases:
+heartbeat is timed on its own. With --served the same monitor is served
+(`monitor_server -j`, a naming service of its own) and stepped by one
+JSON-RPC client, request after reply; the memory is the server's. Cases:
 
 - counter: `VAR n, x : integer; INIT n = 0; TRANS next(n) = n + 1;
   G (x >= 0)`, observed `n = i & x = i mod 7`: a new value at every step;
@@ -21,13 +23,17 @@ heartbeat is timed on its own. Cases:
   `level = 10` only (a run with the outlet closed; the pump, its cycles and
   the outlet never observed), at a tenth of HEARTBEATS.
 
-Prints per case: the verdicts seen, the resident memory (VmRSS, from /proc)
+While a case runs, a line at 10^3, 2·10^3, 5·10^3, 10^4, ... heartbeats
+gives the resident memory and the mean, 99th percentile and slowest
+heartbeat since the line before, so that a run stopped early still shows
+its curve. Prints per case at the end: the verdicts seen, the resident memory (VmRSS, from /proc)
 after 10^3, 10^4, 10^5 and 10^6 heartbeats as far as the run goes, the
 growth after the first 10^4 in per cent, the mean, 99th percentile and
 slowest heartbeat, and whether any internal message was printed.
 
 HEARTBEATS defaults to 10^6 (hours at the prompt); 10^4 is a quick look.
 """
+import json
 import os
 import subprocess
 import sys
@@ -73,6 +79,7 @@ CASES = {
 }
 VERDICTS = ("true", "false", "unknown", "error")
 CHECKPOINTS = (10**3, 10**4, 10**5, 10**6)
+PROGRESS = sorted(m * 10**k for k in range(3, 7) for m in (1, 2, 5))
 
 
 def rss_kib(pid):
@@ -83,59 +90,124 @@ def rss_kib(pid):
     return 0
 
 
-def soak(wardex, name, beats, tmp):
+class Prompt:
+    """The monitor in an interactive wardex: a heartbeat command per step."""
+
+    def __init__(self, wardex, smv):
+        self.proc = subprocess.Popen([wardex, "-int", "-quiet", smv], stdin=subprocess.PIPE,
+                                     stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                     text=True, bufsize=1)
+        self.proc.stdin.write("go_qrx\nbuild_monitor -x -P p\n")
+        self.pid = self.proc.pid
+
+    def step(self, state):
+        """The verdict and the number of other lines printed before it."""
+        self.proc.stdin.write('heartbeat -x -P p -c "%s"\n' % state)
+        self.proc.stdin.flush()
+        messages = 0
+        while True:
+            line = self.proc.stdout.readline()
+            if not line:
+                return None, messages
+            word = line.strip().split(" > ")[-1]
+            if word in VERDICTS:
+                return word, messages
+            if word:
+                messages += 1
+
+    def close(self):
+        self.proc.stdin.write("quit\n")
+        self.proc.stdin.close()
+        self.proc.wait()
+
+
+class Served:
+    """The monitor served over JSON-RPC, stepped by one client."""
+
+    def __init__(self, wardex, smv):
+        import monitor_server_soak as service
+        self.service = service
+        with open(smv) as f:
+            model = f.read()
+        self.tmp, self.ns, self.sh, port = service.start_server(wardex, "smt", model)
+        self.pid = self.sh.pid
+        self.rpc = service.Rpc(port)
+        self.id = 0
+
+    def step(self, state):
+        self.id += 1
+        body = json.dumps({"jsonrpc": "2.0", "id": self.id, "method": "heartbeat",
+                           "params": {"index": 0, "state": state}}).encode()
+        reply = self.rpc.call(body)
+        if not isinstance(reply, dict):
+            return None, 0
+        if "result" not in reply:
+            return "error", 1
+        return reply["result"], 0
+
+    def close(self):
+        self.rpc.sock.close()
+        self.service.stop_server(self.ns, self.sh)
+
+
+def block_figures(times):
+    ordered = sorted(times)
+    p99 = ordered[min(len(ordered) - 1, int(0.99 * len(ordered)))]
+    return 1000 * sum(times) / len(times), 1000 * p99, ordered[-1]
+
+
+def soak(wardex, name, beats, tmp, served=False):
     model, divisor, observation = CASES[name]
     beats = max(1, beats // divisor)
     smv = os.path.join(tmp, name + ".smv")
     with open(smv, "w") as f:
         f.write(model)
-    proc = subprocess.Popen([wardex, "-int", "-quiet", smv], stdin=subprocess.PIPE,
-                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
-                            bufsize=1)
-    proc.stdin.write("go_qrx\nbuild_monitor -x -P p\n")
+    monitor = (Served if served else Prompt)(wardex, smv)
+    label = name + (" (served)" if served else "")
     times, seen, memory, messages = [], {}, [], 0
+    began, block = time.monotonic(), 0
     for i in range(beats):
         start = time.monotonic()
-        proc.stdin.write('heartbeat -x -P p -c "%s"\n' % observation(i))
-        proc.stdin.flush()
-        while True:
-            line = proc.stdout.readline()
-            if not line:
-                raise SystemExit("%s: wardex ended at heartbeat %d" % (name, i))
-            word = line.strip().split(" > ")[-1]
-            if word in VERDICTS:
-                break
-            if word:
-                messages += 1
+        word, lines = monitor.step(observation(i))
+        if word is None:
+            raise SystemExit("%s: wardex ended at heartbeat %d" % (label, i))
         times.append(time.monotonic() - start)
+        messages += lines
         seen[word] = seen.get(word, 0) + 1
         if i + 1 in CHECKPOINTS:
-            memory.append((i + 1, rss_kib(proc.pid)))
-    memory.append((beats, rss_kib(proc.pid)))
-    proc.stdin.write("quit\n")
-    proc.stdin.close()
-    proc.wait()
-    ordered = sorted(times)
-    p99 = ordered[min(len(ordered) - 1, int(0.99 * len(ordered)))]
+            memory.append((i + 1, rss_kib(monitor.pid)))
+        if i + 1 in PROGRESS:
+            mean, p99, slowest = block_figures(times[block:])
+            print("%s: %d heartbeats after %.0f s: RSS %.1f MiB; since %d: mean %.1f ms, "
+                  "p99 %.1f ms, slowest %.3f s" % (label, i + 1, time.monotonic() - began,
+                                                   rss_kib(monitor.pid) / 1024, block, mean,
+                                                   p99, slowest), flush=True)
+            block = i + 1
+    memory.append((beats, rss_kib(monitor.pid)))
+    monitor.close()
+    mean, p99, slowest = block_figures(times)
     rows = ", ".join("%d: %.1f MiB" % (k, v / 1024) for k, v in memory)
     growth = ""
     base = [v for k, v in memory if k == 10**4]
     if base and beats > 10**4:
         growth = "; +%.1f %% after 10^4" % (100.0 * (memory[-1][1] - base[0]) / base[0])
     print("%s: %d heartbeats %s; RSS %s%s; mean %.1f ms, p99 %.1f ms, slowest %.3f s; "
-          "%d other lines" % (name, beats, seen, rows, growth, 1000 * sum(times) / len(times),
-                              1000 * p99, ordered[-1], messages))
+          "%d other lines" % (label, beats, seen, rows, growth, mean, p99, slowest, messages),
+          flush=True)
 
 
 def main():
-    if len(sys.argv) < 2:
+    args = sys.argv[1:]
+    served = "--served" in args
+    args = [a for a in args if a != "--served"]
+    if not args:
         raise SystemExit(__doc__)
-    wardex = sys.argv[1]
-    beats = int(sys.argv[2]) if len(sys.argv) > 2 else 10**6
-    names = sys.argv[3:] or list(CASES)
+    wardex = args[0]
+    beats = int(args[1]) if len(args) > 1 else 10**6
+    names = args[2:] or list(CASES)
     with tempfile.TemporaryDirectory() as tmp:
         for name in names:
-            soak(wardex, name, beats, tmp)
+            soak(wardex, name, beats, tmp, served)
 
 
 if __name__ == "__main__":

@@ -53,6 +53,11 @@ QrxRV_monitor_ptr monitor() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   QrxRV_monitor_ptr m = monitor();
   if (m == nullptr) return 0;
+  // Each input is one observation's span, as a heartbeat's: the nodes and
+  // memo entries its texts make are let go once enough have gathered, so
+  // that a long run's memory stays bounded by the model.
+  TesselEnv_ptr env = fuzz::env();
+  RV_observation_start(env, m->bdd_enc);
   unsigned number = 0;
   for (const std::string& line : fuzz::lines(fuzz::text(data, size))) {
     ++number;
@@ -64,6 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::guarded([&] { again = QrxRV_compile_observation(m, line.c_str(), number); });
     if (again != first) std::abort();
   }
+  RV_observation_end(env, m->bdd_enc, RV_OBSERVATION_MEMO);
   // The parser keeps the last text's syntax errors until it reads again.
   parser_free_parsed_syntax_errors(fuzz::env());
   return 0;

@@ -5,7 +5,9 @@
 // after every step, over every order kind, models with Booleans before or
 // after scalars, with and without the static order's groups, and layers
 // committed at the top, the bottom or in between, removed and committed
-// again, and layers committed one after another as monitors add them.
+// again, and layers committed one after another as monitors add them; and
+// beside copies of the encoder that share its manager, every index of the
+// encoder keeps one name.
 #include "tessel/core/cinit/TesselCore.h"
 #include "tessel/core/compile/compileFlatten.h"
 #include "tessel/core/compile/symb_table/SymbLayer.h"
@@ -26,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ostream>
 #include <string>
@@ -114,6 +117,38 @@ public:
       commit_round(r, SYMB_LAYER_POS_DEFAULT);
   }
 
+  // Copies of the encoder (as the SMT monitor's sides are made) commit
+  // layers of their own in their tables, then the encoder commits rounds;
+  // each round ends with a line naming the variables of the encoder whose
+  // index it gives another name (none when every index has one name).
+  void copies_then_rounds() {
+    std::vector<BddEnc_ptr> copies;
+    for (int k = 0; k < 2; ++k) {
+      BddEnc_ptr copy = BddEnc_copy(enc);
+      SymbTable_ptr cst = BaseEnc_get_symb_table(BASE_ENC(copy));
+      const std::string lname = "side" + std::to_string(k);
+      SymbLayer_ptr l = SymbTable_create_layer(cst, lname.c_str(), SYMB_LAYER_POS_TOP);
+      for (int v = 0; v < 3; ++v)
+        SymbLayer_declare_state_var(l, name(lname + "_" + std::to_string(v)),
+                                    SymbType_create(env, SYMB_TYPE_BOOLEAN, Nil));
+      BaseEnc_commit_layer(BASE_ENC(BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(copy))),
+                           lname.c_str());
+      BaseEnc_commit_layer(BASE_ENC(copy), lname.c_str());
+      copies.push_back(copy);
+    }
+    for (int r = 0; r < 4; ++r) {
+      commit_round(r, SYMB_LAYER_POS_DEFAULT);
+      steps.push_back("shared indices:" + shared_indices());
+    }
+    for (BddEnc_ptr copy : copies) {
+      SymbTable_ptr cst = BaseEnc_get_symb_table(BASE_ENC(copy));
+      BoolEnc_ptr cbenc = BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(copy));
+      BddEnc_destroy(copy);
+      BoolEnc_destroy(cbenc);
+      SymbTable_destroy(cst);
+    }
+  }
+
   TesselEnv_ptr env = nullptr;
   SymbTable_ptr st = nullptr;
   BoolEnc_ptr benc = nullptr;
@@ -122,6 +157,21 @@ public:
   std::vector<std::string> steps;
 
 private:
+  // The variables of the encoder whose index it gives another name.
+  std::string shared_indices() {
+    std::vector<std::string> names;
+    for (const auto& [n, index] : enc->name_to_index) {
+      if (index < 0 || BddEnc_get_var_name_from_index(enc, index) == n) continue;
+      char* text = sprint_node(TesselEnv_wff_printer(env), n);
+      names.push_back(std::string(" ") + text);
+      std::free(text);
+    }
+    std::sort(names.begin(), names.end());
+    std::string out;
+    for (const std::string& n : names)
+      out += n;
+    return out;
+  }
   // Commits round r's layer: Booleans of each kind, a scalar and a word, by
   // turns.
   void commit_round(int r, LayerInsertPolicy place) {
@@ -204,6 +254,16 @@ TEST_P(BddEncPlacementTest, CommitsPlaceAsTheWholeWalkDoes) {
 
 TEST_P(BddEncPlacementTest, ChainedCommitsPlaceAsTheWholeWalkDoes) {
   expect_same_steps(GetParam(), &Session::chain);
+}
+
+// Copies share the manager and reshuffle it: the encoder's later commits
+// never put a new variable on an index it already names.
+TEST_P(BddEncPlacementTest, CommitsBesideCopiesGiveEveryIndexOneName) {
+  Session s(GetParam(), false);
+  ASSERT_TRUE(s.ok);
+  s.copies_then_rounds();
+  for (const std::string& step : s.steps)
+    if (step.rfind("shared indices:", 0) == 0) EXPECT_EQ("shared indices:", step);
 }
 
 const char* const kBooleansFirst = "MODULE main\n"

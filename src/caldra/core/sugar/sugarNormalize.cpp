@@ -25,6 +25,7 @@
 #include <numeric>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 const char* const SERE_MEMO_HASH = "sere_memoizing_hash";
@@ -1008,7 +1009,30 @@ node_ptr PSL_sere_rewrite_1(TesselEnv_ptr env, node_ptr sere, bool* changed) {
   return out;
 }
 
+namespace {
+
+// Whether a counted repetition (r[*n], r[*i..j]) occurs in the SERE.
+bool has_counted_repetition(node_ptr sere) {
+  std::vector<node_ptr> todo{sere};
+  std::unordered_set<node_ptr> seen;
+  while (!todo.empty()) {
+    node_ptr n = todo.back();
+    todo.pop_back();
+    if (n == Nil || psl_node_is_leaf(n) || !seen.insert(n).second) continue;
+    if (psl_node_sere_is_star_count(n)) return true;
+    todo.push_back(car(n));
+    todo.push_back(cdr(n));
+  }
+  return false;
+}
+
+} // namespace
+
 node_ptr PSL_rewrite_sere(TesselEnv_ptr env, node_ptr sere) {
+  // Counted repetitions are unrolled below: a SERE whose unrolling would
+  // hold more elements than an automaton may have is refused first.
+  if (has_counted_repetition(sere))
+    PslNode_require_sere_expansion_within_limit(env, sere, PSL_AUTOMATON_EXPANSION_LIMIT);
   node_ptr expanded = PSL_sere_expand_repetitions(env, sere);
   node_ptr current = expanded;
   for (bool changed = true; changed;) {

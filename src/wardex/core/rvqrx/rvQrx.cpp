@@ -103,8 +103,13 @@ void build_tableau_fsms(QrxRV_monitor_ptr self) {
   }
   const char* layer = SymbLayer_get_name(self->prop_layer);
   BaseEnc_ptr bool_enc = BASE_ENC(BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(self->bdd_enc)));
-  commit_once(bool_enc, layer);
-  commit_once(BASE_ENC(self->bdd_enc), layer);
+  // The rewriter of a property over inputs committed the layer with its
+  // monitor variables before the tableau declared its own there: the layer
+  // is committed again, so that the encoders have every variable of it.
+  for (BaseEnc_ptr enc : {BASE_ENC(self->bdd_enc), bool_enc})
+    if (BaseEnc_layer_occurs(enc, layer)) BaseEnc_remove_layer(enc, layer);
+  BaseEnc_commit_layer(bool_enc, layer);
+  BaseEnc_commit_layer(BASE_ENC(self->bdd_enc), layer);
   qe_commit_language(env, bool_enc);
   qe_commit_language(env, BASE_ENC(self->bdd_enc));
 

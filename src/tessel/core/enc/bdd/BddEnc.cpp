@@ -563,6 +563,18 @@ int choose_free_run(BddEnc_ptr self, int total, int chunk, bool single) {
   return best;
 }
 
+// Whether one of the `total` levels from `first` holds a variable of the
+// encoder.
+bool levels_hold_own_vars(BddEnc_ptr self, int first, int total) {
+  for (int k = 0; k < total; ++k) {
+    const int index = dd_get_index_at_level(self->dd, first + k);
+    if (BddEnc_has_var_at_index(self, index) &&
+        self->index_to_name[static_cast<std::size_t>(index)] != Nil)
+      return true;
+  }
+  return false;
+}
+
 void place_group(BddEnc_ptr self, SymbLayer_ptr layer, const std::vector<node_ptr>& group) {
   if (group.empty()) return;
   DDMgr_ptr dd = self->dd;
@@ -591,7 +603,17 @@ void place_group(BddEnc_ptr self, SymbLayer_ptr layer, const std::vector<node_pt
   } else {
     level = self->max_level + 1;
   }
-  const int first = bdd_enc_reserve_block(self, level, total, chunk, true, layer);
+  int first = bdd_enc_reserve_block(self, level, total, chunk, true, layer);
+  // Encoders that share the manager (an encoder and its copies) reserve and
+  // reorder levels of their own, so that a level another one reserved may
+  // hold a variable of this encoder: two names on one index would make
+  // every diagram over it wrong. The group then takes new variables.
+  if (levels_hold_own_vars(self, first, total)) {
+    std::vector<VarsReservation_ptr>& reserved = self->layer_groups[layer];
+    VarsHandler_release_group(self->vars_handler, reserved.back());
+    reserved.pop_back();
+    first = bdd_enc_reserve_block(self, -1, total, chunk, false, layer);
+  }
   self->max_level = std::max(self->max_level, first + total - 1);
   int at = first;
   for (node_ptr v : group) {

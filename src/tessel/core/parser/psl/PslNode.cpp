@@ -651,8 +651,9 @@ bool psl_node_sere_is_concat_fusion(PslNode_ptr e) {
     if (op != PSL_SERE) return false;
     PslNode_ptr content = car(n);
     if (content == Nil || !psl_node_is_sere(content)) return true;
+    // A braced element may stand in braces of its own ({{a | b}; c}).
     const int cop = psl_node_get_op(content);
-    if (cop == PSL_SERE_CONCAT || cop == PSL_SERE_FUSION) {
+    if (cop == PSL_SERE_CONCAT || cop == PSL_SERE_FUSION || cop == PSL_SERE) {
       push(content, 0);
       return true;
     }

@@ -393,12 +393,14 @@ Expansion repeated(PslNode_ptr n, Expansion x) {
   int low = 0;
   int high = 0;
   if (psl_node_sere_is_star_count(n)) star_bounds(n, &low, &high);
-  if (low <= 0 || (high != -1 && high < low)) {
+  if (low <= 0) {
     // an uncounted repetition: a star or plus becomes the operand or the
     // operand followed by a hole
     return {capped(2 * x.alternatives), capped(2 * x.elements + 1)};
   }
-  if (high == -1) return copies(x, low); // r[*i-1] ; r[+]
+  // r[*i-1] ; r[+], and a range whose high bound is below its low one,
+  // which the automata's unrolling writes as its low count
+  if (high == -1 || high < low) return copies(x, low);
   Expansion all{0, 0};
   Expansion k = copies(x, low);
   for (int i = low; i <= high && all.elements <= kExpansionLimit; ++i) {
