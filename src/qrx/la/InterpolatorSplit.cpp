@@ -13,12 +13,11 @@
 #include "qrx/itp/EqItpMap.h"
 #include "qrx/itp/TheoryAtomClassifier.h"
 #include "qrx/la/Interpolator.h"
+#include "qrx/la/LazProof.h"
 #include "qrx/terms/Signature.h"
 #include "qrx/terms/TermBank.h"
 #include "qrx/terms/TermManager.h"
 #include "qrx/theory/TheoryEq.h"
-
-#include <typeinfo>
 
 namespace qrx::la {
 
@@ -71,8 +70,45 @@ void Interpolator::clear_split_cache() {
   split_cache.clear();
 }
 
+bool Interpolator::is_untouched_lemma(const proof::Proof* p, const itp::EqItpMap& map) {
+  const auto recorded = [&](const Term_* a) { return a != nullptr && map.entries.count(a) != 0; };
+  const auto lit_recorded = [&](TheoryLit l) { return !l.is_null() && recorded(l.atom()); };
+  if (const auto* s = dynamic_cast<const LaEqSplitLemma*>(p))
+    return !recorded(s->equality) && !recorded(s->first) && !recorded(s->second);
+  if (const auto* b = dynamic_cast<const laz::LaZBBLemma*>(p))
+    return !lit_recorded(b->lit1) && !lit_recorded(b->lit2) && !lit_recorded(b->lit3);
+  return false;
+}
+
+std::string Interpolator::rule_name(const proof::Proof* p) {
+  if (p == nullptr) return "no proof";
+  if (dynamic_cast<const LaHyp*>(p) != nullptr) return "a hypothesis";
+  if (dynamic_cast<const LaComb*>(p) != nullptr) return "a linear combination";
+  if (dynamic_cast<const LaCombImp*>(p) != nullptr) return "an implied constraint";
+  if (dynamic_cast<const LaNeq*>(p) != nullptr) return "a refuted disequality";
+  if (dynamic_cast<const LaFakeHyp*>(p) != nullptr) return "a substituted hypothesis";
+  if (dynamic_cast<const LaUnitLemma*>(p) != nullptr) return "a unit lemma";
+  if (dynamic_cast<const LaEqSplitLemma*>(p) != nullptr) return "an integer equality split";
+  if (dynamic_cast<const laz::LaZTighteningProof*>(p) != nullptr) return "an integer tightening";
+  if (dynamic_cast<const laz::LaZBBLemma*>(p) != nullptr) return "a branch-and-bound lemma";
+  if (dynamic_cast<const laz::LaZEqSubProof*>(p) != nullptr)
+    return "an integer equality substitution";
+  if (dynamic_cast<const laz::LaZInternalBBProof*>(p) != nullptr)
+    return "a refuted branch-and-bound split";
+  if (dynamic_cast<const laz::LaZConflict*>(p) != nullptr) return "an integer conflict";
+  return "a proof of another theory";
+}
+
 std::pair<LaProof*, LaProof*> Interpolator::split_mixed_proof(itp::TheoryAtomClassifier* c,
                                                               LaProof* proof, itp::EqItpMap& map) {
+  // A whole lemma over atoms the map leaves alone needs no splitting; one
+  // over a recorded equality has no rule that divides it.
+  if (dynamic_cast<LaEqSplitLemma*>(proof) != nullptr) {
+    if (!is_untouched_lemma(proof, map))
+      throw error("interpolation has no rule for " + rule_name(proof) +
+                  " of an interface equality it splits");
+    return {kept(proof), nullptr};
+  }
   const bool simplifying = term_manager->get_simplification();
   term_manager->set_simplification(false);
   ScopeExit restore([&] { term_manager->set_simplification(simplifying); });
@@ -150,8 +186,8 @@ std::pair<LaProof*, LaProof*> Interpolator::split_mixed_proof(itp::TheoryAtomCla
     } else if (auto* n = dynamic_cast<LaCombImp*>(p)) {
       split_mixed_handle_comb_imp(n, lit, mixed, map);
     } else {
-      throw error(std::string("Unexpected proof rule to split: ") +
-                  (p == nullptr ? "none" : typeid(*p).name()));
+      if (p == nullptr) throw error("a split proof without a part");
+      throw error("interpolation has no rule to split " + rule_name(p) + " inside a proof");
     }
   }
 

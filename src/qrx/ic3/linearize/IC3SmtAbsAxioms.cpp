@@ -8,6 +8,7 @@
 #include "qrx/ic3/model/TermCollectors.h"
 #include "qrx/ic3/solver/IC3SolverFactory.h"
 #include "qrx/infrastructure/ScopeExit.h"
+#include "qrx/infrastructure/TerminationTest.h"
 #include "qrx/laz/Solver.h"
 #include "qrx/na/NaSolverInterface.h"
 #include "qrx/terms/TermOutput.h"
@@ -190,6 +191,68 @@ IC3SmtAbsAxioms::IC3SmtAbsAxioms(Logger* logger, ModelManager* model, OptionsMan
 }
 
 Verdict IC3SmtAbsAxioms::prove(int prop_idx) {
+  unrolled.reset();
+  try {
+    return prove_linearised(prop_idx);
+  } catch (const Prover::error&) {
+    // Only products: the solver of the unrolling reads the model's own
+    // names of the transcendental functions (cos, tan, ...) as free
+    // functions, and its counterexamples over them would be none.
+    const int f = initializer.conc_model->get_features();
+    if ((f & FEATURE_NA) == 0 || (f & FEATURE_TRAN) != 0) throw;
+    if (!counterexample_by_unrolling(prop_idx)) throw;
+    return Verdict::VIOLATED;
+  }
+}
+
+bool IC3SmtAbsAxioms::counterexample_by_unrolling(int prop_idx) {
+  OptionsManager* opts = core.opts;
+  const int max_k = opts->bmc.max_k > 0 ? opts->bmc.max_k : opts->live.refine_bmc_max_k;
+  if (max_k <= 0) return false;
+  QRX_LOG(*core.logger, "IC3", 3) << "searching the input model for a counterexample up to "
+                                  << max_k << " steps" << endlog;
+  // A lasso, not a k-liveness bound, for a liveness property.
+  bool& use_kliveness = opts->bmc.use_kliveness;
+  const bool saved = use_kliveness;
+  use_kliveness = false;
+  ScopeExit restore([&] { use_kliveness = saved; });
+  auto bmc = std::make_unique<BmcProver>(core.logger, initializer.conc_model, opts);
+  try {
+    bmc->initialize(prop_idx);
+    for (int r = 2; r == 2 && bmc->reached_k < max_k;) {
+      opts->poll();
+      r = bmc->step();
+      if (r == 1) {
+        unrolled = std::move(bmc);
+        return true;
+      }
+      // No path at all: the answer is the proof's to give, which it had not.
+      if (r == 0) return false;
+    }
+  } catch (const Prover::error&) {
+    // The unrolling has no answer either (an undecided query, an operation
+    // its solver does not take): the proof's own reason stands.
+  } catch (const TerminationTest::terminated&) {
+    throw;
+  } catch (const qrx::Exception&) {
+  }
+  return false;
+}
+
+int IC3SmtAbsAxioms::get_counterexample_trace(Cubes* out) {
+  if (unrolled == nullptr) return IC3CoreProver::get_counterexample_trace(out);
+  Cubes trace;
+  const int loop = unrolled->get_counterexample_trace(&trace);
+  if (loop != -2) *out = std::move(trace);
+  return loop;
+}
+
+void IC3SmtAbsAxioms::get_counterexample_diverging_vars(std::vector<const Term_*>& vars) {
+  if (unrolled == nullptr) return IC3CoreProver::get_counterexample_diverging_vars(vars);
+  unrolled->get_counterexample_diverging_vars(vars);
+}
+
+Verdict IC3SmtAbsAxioms::prove_linearised(int prop_idx) {
   // The lemmas of a non-linear model change the transition relation.
   if (nonlinear(initializer.conc_model)) {
     core.skip_known_pushes = false;

@@ -1,14 +1,16 @@
 // IC3 with implicit predicate abstraction for every model that is not
 // purely Boolean. The IC3 core runs on a linearised copy of the model in
 // which every non-linear product is an application of the uninterpreted
-// fmul, and exp, sin, log, cos, tan and pi are fexp, fsin, flog and an
-// unchanging constant; an abstract counterexample that predicate
-// refinement cannot remove goes to the linearisation refiner, whose lemmas
-// join the linearised model and the IC3 solver, or which confirms it as a
-// concrete counterexample (one confirmed under rigorous bounds of the
-// transcendental functions comes without a trace). On a linear model every
-// step passes through and the prover is plain IC3 with implicit
-// abstraction.
+// fmul (fmul_int for two integer factors), and exp, sin, log, cos, tan and
+// pi are fexp, fsin, flog and an unchanging constant; an abstract
+// counterexample that predicate refinement cannot remove goes to the
+// linearisation refiner, whose lemmas join the linearised model and the
+// IC3 solver, or which confirms it as a concrete counterexample (one
+// confirmed under rigorous bounds of the transcendental functions comes
+// without a trace). A proof that would end without an answer on a model
+// with products and no transcendental function first looks for a
+// counterexample by BMC on the input model. On a linear model every step
+// passes through and the prover is plain IC3 with implicit abstraction.
 //
 //   qrx::ic3::IC3SmtAbsAxioms p(&logger, &model, &options);
 //   if (p.prove(0) == qrx::ic3::Verdict::HOLDS) p.get_final_invariant(&clauses);  // x*y again
@@ -19,10 +21,12 @@
 #pragma once
 
 #include "qrx/ic3/abs/IC3SmtAbs.h"
+#include "qrx/ic3/bmc/BmcProver.h"
 #include "qrx/ic3/linearize/LinearizationAbstractor.h"
 #include "qrx/ic3/linearize/LinearizationRefiner.h"
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <utility>
 
@@ -102,8 +106,21 @@ public:
   // proved by k-liveness holds only once its invariant passes the check of
   // liveness_invariant_passes, and an invariant property once the check of
   // invariant_passes does; a failed or undecided check ends the proof with
-  // unknown.
+  // unknown. On a model with products and no transcendental function, a
+  // proof that would end without an answer (a limit of a refinement, a
+  // refutation it cannot interpolate, a failed check) first searches the
+  // input model for a counterexample by unrolling it
+  // (counterexample_by_unrolling): one found is the answer.
   Verdict prove(int prop_idx) override;
+  // BMC on the input model, with real multiplication, up to live.refine_bmc_max_k steps (bmc.max_k
+  // when positive): a lasso for a liveness property, a path to a state
+  // outside an invariant. True when it found one, whose trace the prover
+  // then hands out.
+  bool counterexample_by_unrolling(int prop_idx);
+  // The unrolling's counterexample after an answer it gave, else the
+  // core's.
+  int get_counterexample_trace(Cubes* out) override;
+  void get_counterexample_diverging_vars(std::vector<const Term_*>& vars) override;
   // Whether the core's invariant of the last proof of an invariant property
   // holds in the initial states of the linearised model (its products
   // uninterpreted, the refinements' lemmas among its constraints), is kept
@@ -131,6 +148,11 @@ public:
   Stats get_stats() override;
   void set_learnt_info(LearntInfo* info) override;
   LearntInfo* get_learnt_info() override;
+
+private:
+  Verdict prove_linearised(int prop_idx);
+
+  std::unique_ptr<BmcProver> unrolled; // the counterexample of the last answer, when it gave it
 };
 
 } // namespace qrx::ic3
