@@ -185,6 +185,15 @@ std::pair<LaProof*, LaProof*> Interpolator::split_mixed_proof(itp::TheoryAtomCla
       split_mixed_handle_fakehyp(n, lit, mixed, map);
     } else if (auto* n = dynamic_cast<LaCombImp*>(p)) {
       split_mixed_handle_comb_imp(n, lit, mixed, map);
+    } else if (auto* n = dynamic_cast<laz::LaZTighteningProof*>(p); n != nullptr && !mixed) {
+      // A tightening of constraints none of which the map records is
+      // derived as it was.
+      for (int c : n->constraints)
+        if (const TheoryLit l = constraint_lit(c); l.is_null() || map.entries.count(l.atom()) != 0)
+          throw error("interpolation has no rule to split an integer tightening of an interface "
+                      "equality it splits");
+      proof_stack.pop_back();
+      split_entry(n).a_proof = kept(n);
     } else {
       if (p == nullptr) throw error("a split proof without a part");
       throw error("interpolation has no rule to split " + rule_name(p) + " inside a proof");
@@ -307,8 +316,13 @@ void Interpolator::split_mixed_handle_comb(LaComb* n, TheoryLit, bool mixed, itp
   if (mixed)
     e.b_proof =
         new LaComb(copy_of(n->c1), kept(s1.b_proof), copy_of(n->c2), kept(s2.b_proof), 0, 0, 0);
-  if (s1.a_sum == nullptr || s2.a_sum == nullptr)
-    throw error("a LaCombImp operand has no sum to split");
+  // The sums serve the split of a mixed disequality only: elsewhere a node
+  // over an operand without one (an implied constraint, a tightening) is
+  // rewritten all the same.
+  if (s1.a_sum == nullptr || s2.a_sum == nullptr) {
+    if (mixed) throw error("a LaCombImp operand has no sum to split");
+    return;
+  }
   e.a_sum = get_comb(n->c1, s1.a_sum, n->c2, s2.a_sum);
   if (mixed) e.b_sum = get_comb(n->c1, s1.b_sum, n->c2, s2.b_sum);
 }

@@ -489,6 +489,21 @@ TEST(LaSplit, RewritingAndRefusals) {
       qrx::proof::release(p);
     }
   }
+  {
+    // Outside the split of a mixed disequality an implied constraint, which
+    // has no sum, is rewritten like every other node.
+    TC c = r.classifier();
+    qrx::itp::EqItpMap map(&r.tm);
+    map.insert(xy, {r.x, r.y, r.s[0]});
+    LaProof* p = comb(new LaCombImp(a_id, 0, hyp(a_id, 0)), hyp(b_id, 0));
+    auto [p1, p2] = itp.split_mixed_proof(&c, p, map);
+    auto* k = dynamic_cast<LaComb*>(p1);
+    ASSERT_NE(k, nullptr);
+    EXPECT_NE(dynamic_cast<LaCombImp*>(k->p1), nullptr);
+    EXPECT_EQ(p2, nullptr);
+    qrx::proof::release(p1);
+    qrx::proof::release(p);
+  }
   // Refusals: (proof, whether x = y is recorded, expected message).
   struct Refusal {
     LaProof* proof;
@@ -513,8 +528,6 @@ TEST(LaSplit, RewritingAndRefusals) {
                  comb(hyp(neq_id, -1), hyp(b_id, 0))),
        false, "strict summary in a split"},
       {new LaNeq(unknown_id, hyp(a_id, 0), hyp(b_id, 0)), false, "atom unknown to the classifier"},
-      {comb(new LaCombImp(a_id, 0, hyp(a_id, 0)), hyp(b_id, 0)), true,
-       "a LaCombImp operand has no sum to split"},
       {hyp(neq_id, 1), true, "can't handle negated AB-mixed equality"},
       {new LaCombImp(eq_id, 0, hyp(a_id, 0)), true,
        "constraint implied by LaCombImp is in the EqItpMap"},

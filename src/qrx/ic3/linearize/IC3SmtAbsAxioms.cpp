@@ -14,6 +14,7 @@
 #include "qrx/terms/TermOutput.h"
 
 #include <algorithm>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -83,11 +84,24 @@ int IC3SmtAbsAxiomsCexHandler::operator()(std::vector<Cube>* trace) {
 }
 
 bool IC3SmtAbsAxiomsCexHandler::refine_abstraction(const ProofObligation* pob) {
-  if (IC3SmtAbsCexHandler::refine_abstraction(pob)) return true;
+  longest_trace = std::max(longest_trace, pob->length());
+  // A refutation the interpolation cannot split ends the predicate
+  // refinement; on a non-linear model the linearisation refinement, which
+  // needs no interpolant, may still cut the trace with new lemmas.
+  std::optional<Prover::error> unsplit;
+  try {
+    if (IC3SmtAbsCexHandler::refine_abstraction(pob)) return true;
+  } catch (const Prover::error& e) {
+    if (e.get_code() != QRX_IC3_REFINEMENT_FAILURE || !nonlinear(lin_initializer->conc_model))
+      throw;
+    unsplit.emplace(e);
+  }
   CpuTimer timer(lin_refinement_time);
   ++lin_refinements;
   LinearizationRefiner& r = lin_initializer->refiner;
+  const std::size_t known = r.lin_init_lemmas.size() + r.lin_trans_lemmas.size();
   if (!r.refine(abs_trace)) return false;
+  if (unsplit && r.lin_init_lemmas.size() + r.lin_trans_lemmas.size() == known) throw *unsplit;
   IC3SatSolver* s = state->solver;
   ModelManager* m = state->model;
   TermManager* tm = m->get_term_manager();
@@ -128,8 +142,18 @@ template <class F> auto IC3SmtAbsAxiomsLiveHandler::forced(F&& f) -> decltype(f(
   OptionsManager* opts = state->opts;
   if (!nonlinear(conc_model)) return f();
   const int saved = opts->live.mode;
+  const bool saved_bmc = opts->live.klive_use_bmc;
   opts->live.mode = 2;
-  ScopeExit restore([&] { opts->live.mode = saved; });
+  // k-liveness alone never finds a lasso: on a model with products (and no
+  // transcendental function, which the unrolling's solver would read as
+  // free functions) BMC searches the input model for one as the counter
+  // rises.
+  const int f_ = conc_model->get_features();
+  if ((f_ & FEATURE_NA) != 0 && (f_ & FEATURE_TRAN) == 0) opts->live.klive_use_bmc = true;
+  ScopeExit restore([&] {
+    opts->live.mode = saved;
+    opts->live.klive_use_bmc = saved_bmc;
+  });
   return f();
 }
 
@@ -192,6 +216,7 @@ IC3SmtAbsAxioms::IC3SmtAbsAxioms(Logger* logger, ModelManager* model, OptionsMan
 
 Verdict IC3SmtAbsAxioms::prove(int prop_idx) {
   unrolled.reset();
+  cex_handler.longest_trace = 0;
   try {
     return prove_linearised(prop_idx);
   } catch (const Prover::error&) {
@@ -207,8 +232,11 @@ Verdict IC3SmtAbsAxioms::prove(int prop_idx) {
 
 bool IC3SmtAbsAxioms::counterexample_by_unrolling(int prop_idx) {
   OptionsManager* opts = core.opts;
-  const int max_k = opts->bmc.max_k > 0 ? opts->bmc.max_k : opts->live.refine_bmc_max_k;
-  if (max_k <= 0) return false;
+  const int cap = opts->bmc.max_k > 0 ? opts->bmc.max_k : opts->live.refine_bmc_max_k;
+  // The counterexamples the refinements could not decide, and a few steps
+  // more: a deep search of a model whose property holds would take long.
+  const int past = static_cast<int>(cex_handler.longest_trace) + 4;
+  const int max_k = cap > 0 ? std::min(cap, past) : past;
   QRX_LOG(*core.logger, "IC3", 3) << "searching the input model for a counterexample up to "
                                   << max_k << " steps" << endlog;
   // A lasso, not a k-liveness bound, for a liveness property.

@@ -55,13 +55,17 @@ public:
   using IC3SmtAbsCexHandler::operator();
   // Predicate refinement first, then linearisation refinement.
   bool refine_abstraction(const ProofObligation* pob) override;
+  // The most steps of an abstract counterexample refined in this proof.
+  std::size_t longest_trace = 0;
 
   std::uint32_t lin_refinements = 0;
   double lin_refinement_time = 0;
   IC3SmtAbsAxiomsInitializer* lin_initializer = nullptr;
 };
 
-// k-liveness for the liveness properties of non-linear models.
+// k-liveness for the liveness properties of non-linear models, with the
+// lasso search by BMC on the input model (live.klive_use_bmc) always on for
+// a model with products and no transcendental function.
 class IC3SmtAbsAxiomsLiveHandler : public IC3SmtAbsLiveHandler {
 public:
   IC3SmtAbsAxiomsLiveHandler(IC3SmtAbsInitializer* init, IC3SmtCexHandler* cex, ModelManager* conc)
@@ -112,10 +116,11 @@ public:
   // input model for a counterexample by unrolling it
   // (counterexample_by_unrolling): one found is the answer.
   Verdict prove(int prop_idx) override;
-  // BMC on the input model, with real multiplication, up to live.refine_bmc_max_k steps (bmc.max_k
-  // when positive): a lasso for a liveness property, a path to a state
-  // outside an invariant. True when it found one, whose trace the prover
-  // then hands out.
+  // BMC on the input model, with real multiplication, 4 steps past the
+  // longest abstract counterexample the proof refined and at most
+  // live.refine_bmc_max_k steps (bmc.max_k when positive): a lasso for a
+  // liveness property, a path to a state outside an invariant. True when
+  // it found one, whose trace the prover then hands out.
   bool counterexample_by_unrolling(int prop_idx);
   // The unrolling's counterexample after an answer it gave, else the
   // core's.
