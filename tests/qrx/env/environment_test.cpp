@@ -212,8 +212,7 @@ TEST_F(EnvTest, ClassifiedClausesSolveAlike) {
     c.set(cfg);
     Environment env(&cfg, false);
     qrx::TermManager* tm = env.get_term_manager();
-    if (qrx::itp::AtomClassifier* groups = env.get_atom_classifier())
-      groups->current_group = groups->new_group_index();
+    if (cfg.interpolation) env.set_interpolation_group(env.new_interpolation_group());
     const Term_* p = boolean(env, "p");
     const Term_* q = boolean(env, "q");
     env.assert_formula(tm->make_or(p, q));
