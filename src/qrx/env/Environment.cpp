@@ -464,6 +464,12 @@ void Environment::do_assert_stack() {
   const bool conjunction =
       !config_.interpolation && config_.unsat_core_generation == 0 && !config_.proof_generation;
   const Term_* collected = nullptr;
+  // Each formula goes into the group it was asserted in; the caller's
+  // current group is the one later assertions take.
+  const int caller_group = atom_classifier_ != nullptr ? atom_classifier_->current_group : -1;
+  ScopeExit keep_group([&] {
+    if (atom_classifier_ != nullptr) atom_classifier_->current_group = caller_group;
+  });
   while (asserted_count_ < assertion_stack_.size()) {
     const std::size_t i = asserted_count_++;
     const Term_* f = assertion_stack_[i];
@@ -1291,11 +1297,13 @@ void Environment::gc(const hsh::HashSet<const Term_*>& keep, gc_hook& hook) {
   std::vector<const Term_*> labels = std::move(label_list_);
   group_list_.clear();
   label_list_.clear();
-  // A failure puts the assertions back before it leaves: nothing asserted
-  // is lost.
+  save_groups();
+  // A failure puts the assertions and the groups back before it leaves:
+  // nothing asserted is lost.
   auto put_back = [&] {
     assertion_stack_ = std::move(stack);
     group_list_ = std::move(groups);
+    restore_groups();
   };
   try {
     collect(keep, hook, stack.items(), labels);

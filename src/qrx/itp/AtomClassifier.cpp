@@ -333,7 +333,7 @@ bool AtomClassifier::has_atom(int atom) const {
 }
 
 bool AtomClassifier::has_atom(int atom, int g) const {
-  if (atom == -1 || g < 0) return false;
+  if (atom == -1 || g < 0 || static_cast<std::size_t>(g) >= groups_.size()) return false;
   return groups_[static_cast<std::size_t>(g)].atoms.count(atom) != 0;
 }
 

@@ -86,6 +86,7 @@ struct Env {
   qrx_env env = nullptr;
   std::vector<std::vector<Assertion>> frames{1};
   bool interpolation = false;
+  int group = -1; // the interpolation group last set
   std::size_t depth() const { return frames.size() - 1; }
 };
 
@@ -424,13 +425,19 @@ private:
 
   void do_assert() {
     Env& e = cur();
-    int group = -1;
-    if (e.interpolation) {
-      group = static_cast<int>(c_.pick(static_cast<unsigned>(groups_)));
-      if (qrx_set_itp_group(e.env, group) != 0) return void(fail("qrx_set_itp_group", 1));
-    }
+    if (e.interpolation && !choose_group("qrx_set_itp_group")) return;
     const Text f = formula(2);
-    assert_text(f, group, read(f));
+    assert_text(f, e.group, read(f));
+  }
+
+  // The group of the next assertion: a new one set, or (once one is set)
+  // sometimes the one set last, which checks and collections must keep.
+  bool choose_group(const char* call) {
+    Env& e = cur();
+    if (e.group >= 0 && c_.pick(3) == 0) return true;
+    e.group = static_cast<int>(c_.pick(static_cast<unsigned>(groups_)));
+    log_ += "group " + std::to_string(e.group) + "\n";
+    return qrx_set_itp_group(e.env, e.group) == 0 || fail(call, 1);
   }
 
   void assert_text(const Text& f, int group, qrx_term t) {
@@ -542,12 +549,8 @@ private:
     if (qrx_gc_env(e.env, keep.data(), keep.size()) != 0) return void(fail("qrx_gc_env", 1));
     declare();
     // The kept formula is asserted through its handle, in its group.
-    int group = -1;
-    if (e.interpolation) {
-      group = static_cast<int>(c_.pick(static_cast<unsigned>(groups_)));
-      if (qrx_set_itp_group(e.env, group) != 0) return void(fail("qrx_set_itp_group after gc", 1));
-    }
-    if (c_.pick(2) == 0) assert_text(kept_formula, group, f);
+    if (e.interpolation && !choose_group("qrx_set_itp_group after gc")) return;
+    if (c_.pick(2) == 0) assert_text(kept_formula, e.group, f);
   }
 
   // qrx_simplify (plain, or with top-level propagation) or qrx_to_nnf of a
