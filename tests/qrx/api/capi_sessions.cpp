@@ -184,7 +184,7 @@ private:
     // A refused combination of settings ends the session.
     if (env == nullptr)
       ++t_.undecided_reasons["configuration refused: " +
-                             std::string(sibling ? qrx_last_error_message(sibling) : "")];
+                             std::string(qrx_last_error_message(nullptr))];
     return env;
   }
 
