@@ -316,7 +316,9 @@ TEST(CApiMisuse, NullEnvironmentIsRefusedByEveryFamily) {
     Session s;
     EXPECT_TRUE(c.fails(s));
   }
-  EXPECT_STREQ(qrx_last_error_message(none), "");
+  // No call keeps a text for want of an environment; the text read without
+  // one is the refused creation's.
+  EXPECT_STREQ(qrx_last_error_message(none), "invalid sibling environment");
 }
 
 // A failed type or declaration passed on to a query.
