@@ -507,7 +507,17 @@ void Environment::do_assert_formula(const Term_* f, bool encode_constraints) {
     constraint_encoder_->set_termination_test(termination_test_);
     if (config_.interpolation) constraint_encoder_->set_classifier(atom_classifier_);
   }
-  if (unsat_core_store_ != nullptr) f = unsat_core_store_->add_formula(f);
+  if (unsat_core_store_ != nullptr) {
+    const Term_* labelled = unsat_core_store_->add_formula(f);
+    // A label the search assumes is neither eliminated nor a free input: a
+    // formula it guards would be lost.
+    if (labelled != f) {
+      const Term_* label = unsat_core_store_->last_label();
+      if (toplevel_propagator_ != nullptr) toplevel_propagator_->set_protected(label);
+      if (free_coder_ != nullptr) free_coder_->restore_for(label);
+    }
+    f = labelled;
+  }
   if (unsat_depth_ != -1) return;
   if (config_.shallow_incrementality && !label_list_.empty())
     f = tm_->make_or(label_list_.back(), f);
@@ -750,6 +760,8 @@ int Environment::do_push_shallow_backtrack_point() {
   const Term_* label = tm_->make_constant(tm_->make_symbol(name, tm_->get_bool_type()));
   label_list_.push_back(label);
   if (toplevel_propagator_ != nullptr) toplevel_propagator_->set_protected(label);
+  // Assumed by every check inside the point: never a free input.
+  if (free_coder_ != nullptr) free_coder_->restore_for(label);
   int v = -1;
   dpll_->make_proxy(label, &v);
   return v;
