@@ -79,6 +79,7 @@ private:
 struct Assertion {
   Text text;
   int group;
+  qrx_term term; // as asserted (a collection keeps it)
 };
 
 // One environment of the session with the mirror of its assertion stack.
@@ -87,6 +88,7 @@ struct Env {
   std::vector<std::vector<Assertion>> frames{1};
   bool interpolation = false;
   int group = -1; // the interpolation group last set
+  int cores = 0;  // unsat_core_generation
   std::size_t depth() const { return frames.size() - 1; }
 };
 
@@ -108,7 +110,7 @@ const std::vector<OptionRow>& option_rows() {
       {"preprocessor.partial_nnf_conversion", {"true", "false"}},
       {"preprocessor.full_cnf_conversion", {"true", "false"}},
       {"shallow_incrementality", {"false", "false", "true"}},
-      {"unsat_core_generation", {"0", "1", "2"}},
+      {"unsat_core_generation", {"0", "1", "2", "3"}},
       {"dpll.preprocessor.mode", {"0", "1", "2"}},
   };
   return rows;
@@ -144,9 +146,11 @@ private:
     na_div_mode_ = static_cast<int>(c_.pick(2));
     bv_div_mode_ = static_cast<int>(c_.pick(2));
     envs_[0].env = make_env(envs_[0].interpolation, "env0");
+    envs_[0].cores = made_cores_;
     if (envs_[0].env == nullptr) return false;
     if (c_.pick(3) == 0) {
       envs_[1].env = make_env(false, "env1", envs_[0].env);
+      envs_[1].cores = made_cores_;
       if (envs_[1].env == nullptr) return false;
       ++t_.sibling_sessions;
     }
@@ -178,6 +182,9 @@ private:
           value = "false";
         set(row.name, value);
       }
+    made_cores_ = 0;
+    if (const std::size_t at = settings.find("unsat_core_generation="); at != std::string::npos)
+      made_cores_ = settings[at + 22] - '0';
     qrx_env env = sibling != nullptr ? qrx_create_shared_env(cfg, sibling) : qrx_create_env(cfg);
     qrx_destroy_config(cfg);
     log_ += std::string(name) + ": " + logic_name(logic_) + settings + "\n";
@@ -446,7 +453,7 @@ private:
             "\n";
     if (t == nullptr) return;
     if (qrx_assert_formula(e.env, t) != 0) return void(fail("qrx_assert_formula", 1));
-    e.frames.back().push_back({f, group});
+    e.frames.back().push_back({f, group, t});
   }
 
   void do_push() {
@@ -486,6 +493,40 @@ private:
     if (r >= 0 && z >= 0 && r != z) return void(fail("wrong answer", 2));
     if (r == 1) check_model("");
     if (r == 0 && e.interpolation) check_interpolant();
+    if (r == 0 && (e.cores == 1 || e.cores == 3)) check_core();
+  }
+
+  // The assertions of z3's script of a core (which it frees): false when
+  // text_of knows no text of one of its terms.
+  template <class F>
+  static bool core_script(qrx_term* core, size_t size, std::string& out, F text_of) {
+    bool known = true;
+    for (size_t i = 0; i < size; ++i)
+      if (const Text* t = text_of(core[i]))
+        out += "(assert " + t->z + ")\n";
+      else
+        known = false;
+    qrx_free(core);
+    return known;
+  }
+
+  // The unsat core of the assertions: asserted formulas, unsatisfiable
+  // together.
+  void check_core() {
+    Env& e = cur();
+    size_t size = 0;
+    qrx_term* core = qrx_get_unsat_core(e.env, &size);
+    if (core == nullptr) return void(fail("qrx_get_unsat_core", 1));
+    std::string core_text;
+    const bool known = core_script(core, size, core_text, [&](qrx_term t) -> const Text* {
+      for (const auto& frame : e.frames)
+        for (const Assertion& a : frame)
+          if (a.term == t) return &a.text;
+      return nullptr;
+    });
+    if (!known) return void(fail("an unsat core formula that is not asserted", 2));
+    ++t_.cores_checked;
+    if (oracle(core_text) == 1) fail("the unsat core is satisfiable", 2);
   }
 
   void do_assume() {
@@ -516,16 +557,11 @@ private:
     qrx_term* core = qrx_get_unsat_assumptions(e.env, &size);
     if (core == nullptr) return void(fail("qrx_get_unsat_assumptions", 1));
     std::string core_text;
-    bool foreign = false;
-    for (size_t i = 0; i < size; ++i) {
-      const auto at = std::find(terms.begin(), terms.end(), core[i]);
-      if (at == terms.end())
-        foreign = true;
-      else
-        core_text += "(assert " + texts[static_cast<std::size_t>(at - terms.begin())].z + ")\n";
-    }
-    qrx_free(core);
-    if (foreign) return void(fail("an unsat assumption that was not given", 2));
+    const bool known = core_script(core, size, core_text, [&](qrx_term t) -> const Text* {
+      const auto at = std::find(terms.begin(), terms.end(), t);
+      return at == terms.end() ? nullptr : &texts[static_cast<std::size_t>(at - terms.begin())];
+    });
+    if (!known) return void(fail("an unsat assumption that was not given", 2));
     ++t_.cores_checked;
     const int zc = oracle(asserted(e) + core_text);
     if (zc == 1) fail("the unsat assumptions are satisfiable with the assertions", 2);
@@ -670,6 +706,7 @@ private:
   Logic logic_ = Logic::LIA;
   bool simplify_terms_ = true;
   int na_div_mode_ = 0, bv_div_mode_ = 0;
+  int made_cores_ = 0; // the unsat_core_generation of the environment made last
   int groups_ = 0;
   Env envs_[2];
   int current_ = 0;
