@@ -180,6 +180,9 @@ private:
         const char* value = row.values[c_.pick(static_cast<unsigned>(row.values.size()))];
         if (!f_.free_inputs && std::string(row.name) == "preprocessor.free_input_propagation")
           value = "false";
+        // Interpolation's proofs exclude the engine's own preprocessing (a
+        // refused configuration would end the session).
+        if (interpolation && std::string(row.name) == "dpll.preprocessor.mode") value = "0";
         set(row.name, value);
       }
     made_cores_ = 0;
@@ -664,10 +667,12 @@ private:
   // An interpolant of a random part of the groups against the rest.
   void check_interpolant() {
     Env& e = cur();
+    // A non-empty proper part of the groups.
     std::vector<int> a;
+    const unsigned parts = 1U << static_cast<unsigned>(groups_);
+    const unsigned chosen = 1 + c_.pick(parts - 2);
     for (int g = 0; g < groups_; ++g)
-      if (c_.pick(2) == 0) a.push_back(g);
-    if (a.empty() || static_cast<int>(a.size()) == groups_) return;
+      if ((chosen >> static_cast<unsigned>(g) & 1U) != 0) a.push_back(g);
     const qrx_term itp = qrx_get_interpolant(e.env, a.data(), a.size());
     std::string groups;
     for (int g : a)
