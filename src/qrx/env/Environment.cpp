@@ -1071,7 +1071,14 @@ int Environment::check_with_assumptions(const std::vector<TheoryLit>& assumption
           toplevel_propagator_ != nullptr ? assumption_restore_substituted(t) : dpll_->term_var(t);
       if (claim_atom_definition(t, &v)) {
         const Term_* e = constraint_encoder_->encode(t, &side);
-        if (e != t) side.push_back(tm_->make_iff(t, e));
+        if (e != t) {
+          side.push_back(tm_->make_iff(t, e));
+          // The assumed atom keeps the applications its encoding replaced
+          // by abstraction constants: each equals its constant, or the
+          // theories value it apart from its side constraints.
+          for (const auto& [u, k] : constraint_encoder_->last_abstractions())
+            side.push_back(tm_->make_equal(u, k));
+        }
       }
       lits.push_back(dpll::mk_lit(v, a.negated()));
       dpll_->set_frozen(v, true);
