@@ -76,7 +76,6 @@ struct Features {
   // Without the parts whose faults are worked on elsewhere.
   static Features settled() {
     Features f;
-    f.interpolation = false;
     f.nra_models = false;
     f.lia_equalities = false;
     return f;
