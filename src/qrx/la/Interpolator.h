@@ -304,7 +304,7 @@ private:
   Equation* own_empty();
   Equation* own_copy(const Equation& o);
   CoeffList scaled(const CoeffList& l, const QNumber* c);
-  [[noreturn]] void unrecognized_rule() const;
+  [[noreturn]] void unrecognized_rule(const proof::Proof* p) const;
 
   TermManager* term_manager;             // not owned
   Solver* solver;                        // the simplex, not owned
