@@ -89,12 +89,29 @@ std::unique_ptr<qrx_config_record> new_config() {
   return cfg;
 }
 
+// The reason the last environment creation was refused, read with
+// qrx_last_error_message(NULL): no environment holds it.
+std::string& creation_error() {
+  thread_local std::string text;
+  return text;
+}
+
+// Keeps the reason of a refused creation and gives NULL.
+qrx_env refuse_creation(const char* reason) {
+  try {
+    creation_error() = reason;
+  } catch (...) {
+  }
+  return nullptr;
+}
+
 // An environment over cfg, with its own term manager or with sibling's;
-// the reason a sibling's manager is refused goes to the sibling.
+// the reason a creation is refused is kept for qrx_last_error_message(NULL)
+// and, over a sibling's manager, in the sibling too.
 qrx_env new_env(qrx_config cfg, qrx_env sibling) {
-  if (!cfg) return nullptr;
+  if (!cfg) return refuse_creation("invalid configuration");
   qrx::TermManager* shared = sibling ? sibling->environment->get_term_manager() : nullptr;
-  return guarded<qrx_env>(sibling ? &sibling->last_error : nullptr, nullptr, [&] {
+  qrx_env made = guarded<qrx_env>(&creation_error(), nullptr, [&] {
     // The environment keeps a copy of the configuration it is made from.
     cfg->setter.update_config(&cfg->config);
     // Siblings agree on the makers' simplification: each builds the
@@ -108,6 +125,13 @@ qrx_env new_env(qrx_config cfg, qrx_env sibling) {
     env->family->push_back(env.get());
     return env.release();
   });
+  if (made == nullptr && sibling) {
+    try {
+      sibling->last_error = creation_error();
+    } catch (...) {
+    }
+  }
+  return made;
 }
 
 } // namespace
@@ -127,7 +151,7 @@ const char* qrx_get_version_id(void) {
 }
 
 const char* qrx_last_error_message(qrx_env env) {
-  return env ? env->last_error.c_str() : "";
+  return env ? env->last_error.c_str() : creation_error().c_str();
 }
 
 qrx_config qrx_create_config(void) {
@@ -184,7 +208,7 @@ qrx_env qrx_create_env(qrx_config cfg) {
 }
 
 qrx_env qrx_create_shared_env(qrx_config cfg, qrx_env sibling) {
-  if (!sibling) return nullptr;
+  if (!sibling) return refuse_creation("invalid sibling environment");
   return new_env(cfg, sibling);
 }
 

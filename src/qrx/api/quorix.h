@@ -30,7 +30,8 @@
  * formula that is not Boolean with "not a Boolean formula"; a null type or
  * declaration given to a maker or a query with "invalid type" or "invalid
  * declaration". A null environment is refused too, with no text kept (there
- * is no environment to keep it in). A refused call gives its failure value:
+ * is no environment to keep it in; only the makers of environments keep
+ * theirs, for qrx_last_error_message(NULL)). A refused call gives its failure value:
  * NULL for handles, texts and arrays, -1 for the functions returning int,
  * for the recognisers (qrx_term_is_...) and for the type predicates
  * (qrx_is_..._type), 0 for qrx_term_id, qrx_term_arity, qrx_type_id,
@@ -79,7 +80,9 @@ char* qrx_get_version(void);
 /* The build identifier: 12 hexadecimal digits, not to be freed. */
 const char* qrx_get_version_id(void);
 /* The text of the last failure of a call given env; "" when none. Valid
- * until the next failing call on env or its destruction. */
+ * until the next failing call on env or its destruction. For a NULL env,
+ * the reason the last refused qrx_create_env or qrx_create_shared_env (of
+ * the calling thread) gave NULL: valid until the next refused creation. */
 const char* qrx_last_error_message(qrx_env env);
 
 /* ---- configurations ---------------------------------------------------- */
@@ -105,13 +108,17 @@ void qrx_destroy_config(qrx_config cfg);
 /* ---- environments ------------------------------------------------------ */
 
 /* A solver environment with a term manager of its own, configured by cfg
- * (which stays the caller's); NULL when the configuration is refused. */
+ * (which stays the caller's); NULL when the configuration is refused (a NULL
+ * cfg, an option value out of its range, malformed configuration text,
+ * options that exclude each other), with the reason in
+ * qrx_last_error_message(NULL). */
 qrx_env qrx_create_env(qrx_config cfg);
 /* As qrx_create_env, over the term manager of sibling, which must outlive
  * the new environment: terms, declarations and types are valid in both.
  * Siblings agree on "debug.term_simplifications" (the shared makers
- * simplify or not for all of them): NULL for a cfg that differs, with the
- * reason in qrx_last_error_message(sibling). */
+ * simplify or not for all of them): NULL for a cfg that differs. The reason
+ * of a refusal is in qrx_last_error_message(NULL), and in
+ * qrx_last_error_message(sibling) when sibling is given. */
 qrx_env qrx_create_shared_env(qrx_config cfg, qrx_env sibling);
 /* NULL is accepted. */
 void qrx_destroy_env(qrx_env env);

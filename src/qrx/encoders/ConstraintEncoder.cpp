@@ -143,6 +143,7 @@ void ConstraintEncoder::walk(const Term_* f, std::vector<bool>& marks) {
 }
 
 void ConstraintEncoder::begin_call() {
+  abstracted_.clear();
   const std::uint64_t collections = clean_state_.collections;
   if (mgr_.maker_state_changed(&clean_state_)) {
     clean_.clear();
@@ -164,9 +165,11 @@ const Term_* ConstraintEncoder::substitute(const Term_* t, const TermManager::Te
 
 TermManager::TermMap ConstraintEncoder::abstraction_map() {
   TermManager::TermMap map;
+  abstracted_.clear();
   for (const Term_* u : to_abstract_) {
     const Term_* k = make_constr_const(u);
     map[u] = k;
+    abstracted_.emplace_back(u, k);
     if (stack_ != nullptr) stack_->push_rewrite(ConstrElimRewriteStep(u, k));
   }
   return map;

@@ -119,6 +119,12 @@ public:
   // The constants that the last call of operator() or encode entered,
   // made then or met again, in the order a new encoder would give them.
   const TermSet& get_last_added_constants() const { return call_added_; }
+  // The applications the last call replaced by their abstraction
+  // constants, each with its constant (empty without
+  // interpolation_ite_elimination).
+  const std::vector<std::pair<const Term_*, const Term_*>>& last_abstractions() const {
+    return abstracted_;
+  }
 
 private:
   void file(enc_fun* e);
@@ -145,7 +151,8 @@ private:
   TermIteEncoder* ite_encoder_ = nullptr;
   const itp::AtomClassifier* classifier_ = nullptr;
   TermSet added_constants_;
-  TermSet call_added_;                    // constants entered by the current or last call
+  TermSet call_added_; // constants entered by the current or last call
+  std::vector<std::pair<const Term_*, const Term_*>> abstracted_; // of the last call
   TermSet clean_;                         // subterms with nothing to encode in them
   TermSet acted_on_;                      // terms an encoder acted on in the current walk
   TermManager::MakerState clean_state_{}; // the makers' state clean_ was filled under

@@ -509,7 +509,17 @@ void Environment::do_assert_formula(const Term_* f) {
     constraint_encoder_->set_termination_test(termination_test_);
     if (config_.interpolation) constraint_encoder_->set_classifier(atom_classifier_);
   }
-  if (unsat_core_store_ != nullptr) f = unsat_core_store_->add_formula(f);
+  if (unsat_core_store_ != nullptr) {
+    const Term_* labelled = unsat_core_store_->add_formula(f);
+    // A label the search assumes is neither eliminated nor a free input: a
+    // formula it guards would be lost.
+    if (labelled != f) {
+      const Term_* label = unsat_core_store_->last_label();
+      if (toplevel_propagator_ != nullptr) toplevel_propagator_->set_protected(label);
+      if (free_coder_ != nullptr) free_coder_->restore_for(label);
+    }
+    f = labelled;
+  }
   if (unsat_depth_ != -1) return;
   if (config_.shallow_incrementality && !label_list_.empty())
     f = tm_->make_or(label_list_.back(), f);
@@ -766,6 +776,8 @@ int Environment::do_push_shallow_backtrack_point() {
   const Term_* label = tm_->make_constant(tm_->make_symbol(name, tm_->get_bool_type()));
   label_list_.push_back(label);
   if (toplevel_propagator_ != nullptr) toplevel_propagator_->set_protected(label);
+  // Assumed by every check inside the point: never a free input.
+  if (free_coder_ != nullptr) free_coder_->restore_for(label);
   int v = -1;
   dpll_->make_proxy(label, &v);
   return v;
@@ -1081,7 +1093,14 @@ int Environment::check_with_assumptions(const std::vector<TheoryLit>& assumption
       if (atom != t) v = dpll_->term_var(atom);
       if (claim_atom_definition(atom, &v)) {
         const Term_* e = constraint_encoder_->encode(t, &side);
-        if (e != atom) side.push_back(tm_->make_iff(atom, e));
+        if (e != atom) {
+          side.push_back(tm_->make_iff(atom, e));
+          // The assumed atom keeps the applications its encoding replaced
+          // by abstraction constants: each equals its constant, or the
+          // theories value it apart from its side constraints.
+          for (const auto& [u, k] : constraint_encoder_->last_abstractions())
+            side.push_back(tm_->make_equal(u, k));
+        }
       }
       lits.push_back(dpll::mk_lit(v, a.negated()));
       given_lits_.emplace_back(lits.back(), a);
@@ -1331,7 +1350,8 @@ void Environment::gc(const hsh::HashSet<const Term_*>& keep, gc_hook& hook) {
   group_list_.clear();
   label_list_.clear();
   // A failure puts the assertions back before it leaves: nothing asserted
-  // is lost.
+  // is lost. The rebuilt solver takes the caller's interpolation groups and
+  // current group again (itp_groups_, itp_group_).
   auto put_back = [&] {
     assertion_stack_ = std::move(stack);
     group_list_ = std::move(groups);

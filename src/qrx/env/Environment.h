@@ -359,9 +359,10 @@ public:
     virtual void operator()(std::vector<const Term_*>& terms, std::vector<const Symbol*>& symbols,
                             std::vector<const Type*>& types) = 0;
   };
-  // Rebuilds the solver graph, keeping the assertions for the next check,
-  // and frees every term that neither keep nor the assertions reach. With a
-  // shared term manager or an API tracer nothing is freed.
+  // Rebuilds the solver graph, keeping the assertions (in their
+  // interpolation groups, with the caller's current group) for the next
+  // check, and frees every term that neither keep nor the assertions
+  // reach. With a shared term manager or an API tracer nothing is freed.
   void gc(const hsh::HashSet<const Term_*>& keep, gc_hook& hook);
   void gc(const hsh::HashSet<const Term_*>& keep);
   // Around a collection by another environment over the same term manager:

@@ -101,11 +101,11 @@ Configuration::Optimization::Optimization(Configuration* owner)
 Configuration::Configuration()
     : verbosity(0), proof_generation(false), interpolation(false), model_generation(false),
       bool_model_generation(false), allow_bool_function_args(false), unsat_core_generation(0),
-      shallow_incrementality(false), random_seed(91648253), api_call_trace(0),
-      api_call_trace_dump_config(true), dump_theory_lemmas(false), log_sections(1),
-      solver_enabled(true), term_simplifications(true), trace_opt_inner_calls(false), owner(this),
-      preprocessor(this), dpll(this, Dpll::Engine::main), theory(this), printer(this),
-      optimization(this) {}
+      proofs_for_cores_only(false), shallow_incrementality(false), random_seed(91648253),
+      api_call_trace(0), api_call_trace_dump_config(true), dump_theory_lemmas(false),
+      log_sections(1), solver_enabled(true), term_simplifications(true),
+      trace_opt_inner_calls(false), owner(this), preprocessor(this), dpll(this, Dpll::Engine::main),
+      theory(this), printer(this), optimization(this) {}
 
 Configuration& Configuration::operator=(const Configuration& other) = default;
 

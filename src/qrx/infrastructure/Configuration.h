@@ -296,6 +296,10 @@ public:
   bool bool_model_generation;
   bool allow_bool_function_args;
   int unsat_core_generation; // 0 off, 1 proof-based, 2 lemma lifting, 3 assumptions
+  // The proofs are only those proof-based unsat cores need (neither asked
+  // for themselves nor for interpolation): the input clauses a refutation
+  // rests on. A theory that cannot prove its lemmas may then take part.
+  bool proofs_for_cores_only;
   bool shallow_incrementality;
   int random_seed;
   // Debug group.

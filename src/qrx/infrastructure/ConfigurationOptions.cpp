@@ -766,6 +766,10 @@ void ConfigurationSetter::update_config(Configuration* config) {
       if (config->unsat_core_generation == 2) config->dpll.store_tlemmas = true;
     }
   }
+  bool proofs_asked = false;
+  parser.get_bool_option("proof_generation", &proofs_asked);
+  config->proofs_for_cores_only = config->unsat_core_generation == 1 && !config->interpolation &&
+                                  !proofs_asked && config->proof_generation;
   if (kept_warning) throw warning(*kept_warning);
 }
 

@@ -77,7 +77,7 @@ const Term_* Interpolator::do_get_interpolant(proof::Proof* proof) {
       proof_stack.pop_back();
       continue;
     }
-    if (p == nullptr) unrecognized_rule();
+    if (p == nullptr) unrecognized_rule(p);
     // The two kinds of most nodes first, by their exact type (both final).
     const std::type_info& kind = typeid(*p);
     if (kind == typeid(LaComb)) {
@@ -89,7 +89,7 @@ const Term_* Interpolator::do_get_interpolant(proof::Proof* proof) {
     } else if (auto* n = dynamic_cast<LaNeq*>(p)) {
       // A disequality gets no list: below the root its parent would wait
       // for one forever.
-      if (p != proof) unrecognized_rule();
+      if (p != proof) unrecognized_rule(p);
       handle_neq(n);
     } else if (auto* n = dynamic_cast<LaFakeHyp*>(p)) {
       handle_fakehyp(n, b_vars);
@@ -99,7 +99,7 @@ const Term_* Interpolator::do_get_interpolant(proof::Proof* proof) {
       else
         handle_tightproof(n, b_vars);
     } else {
-      unrecognized_rule();
+      unrecognized_rule(p);
     }
   }
 
@@ -228,8 +228,8 @@ int Interpolator::classify(const Term_* t) const {
   return s == itp::TheoryAtomClassifier::UNKNOWN ? classifier->classify(t, false) : s;
 }
 
-void Interpolator::unrecognized_rule() const {
-  throw Exception("Unrecognized proof rule: not a rule of linear arithmetic");
+void Interpolator::unrecognized_rule(const proof::Proof* p) const {
+  throw Exception(std::string("Unrecognized proof rule: ") + rule_name(p));
 }
 
 } // namespace qrx::la

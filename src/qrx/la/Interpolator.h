@@ -222,6 +222,10 @@ public:
   // hypotheses of x = t and t = y. The caller owns the results.
   std::pair<LaProof*, LaProof*> split_mixed_proof(itp::TheoryAtomClassifier* classifier,
                                                   LaProof* proof, itp::EqItpMap& map);
+  // Whether p is a whole lemma of the integer layer (an integer equality
+  // split, a branch-and-bound lemma) none of whose atoms the map records:
+  // such a lemma is its own part of a split, as a hypothesis would be.
+  static bool is_untouched_lemma(const proof::Proof* p, const itp::EqItpMap& map);
   void clear_split_cache();
   void split_mixed_handle_comb(LaComb* node, TheoryLit lit, bool mixed, itp::EqItpMap& map);
   void split_mixed_handle_hyp(LaHyp* node, TheoryLit lit, bool mixed, itp::EqItpMap& map);
@@ -300,7 +304,7 @@ private:
   Equation* own_empty();
   Equation* own_copy(const Equation& o);
   CoeffList scaled(const CoeffList& l, const QNumber* c);
-  [[noreturn]] void unrecognized_rule() const;
+  [[noreturn]] void unrecognized_rule(const proof::Proof* p) const;
 
   TermManager* term_manager;             // not owned
   Solver* solver;                        // the simplex, not owned

@@ -13,6 +13,7 @@
 #include "qrx/itp/EqItpMap.h"
 #include "qrx/itp/TheoryAtomClassifier.h"
 #include "qrx/la/Interpolator.h"
+#include "qrx/la/LazProof.h"
 #include "qrx/terms/Signature.h"
 #include "qrx/terms/TermBank.h"
 #include "qrx/terms/TermManager.h"
@@ -69,8 +70,26 @@ void Interpolator::clear_split_cache() {
   split_cache.clear();
 }
 
+bool Interpolator::is_untouched_lemma(const proof::Proof* p, const itp::EqItpMap& map) {
+  const auto recorded = [&](const Term_* a) { return a != nullptr && map.entries.count(a) != 0; };
+  const auto lit_recorded = [&](TheoryLit l) { return !l.is_null() && recorded(l.atom()); };
+  if (const auto* s = dynamic_cast<const LaEqSplitLemma*>(p))
+    return !recorded(s->equality) && !recorded(s->first) && !recorded(s->second);
+  if (const auto* b = dynamic_cast<const laz::LaZBBLemma*>(p))
+    return !lit_recorded(b->lit1) && !lit_recorded(b->lit2) && !lit_recorded(b->lit3);
+  return false;
+}
+
 std::pair<LaProof*, LaProof*> Interpolator::split_mixed_proof(itp::TheoryAtomClassifier* c,
                                                               LaProof* proof, itp::EqItpMap& map) {
+  // A whole lemma over atoms the map leaves alone needs no splitting; one
+  // over a recorded equality has no rule that divides it.
+  if (dynamic_cast<LaEqSplitLemma*>(proof) != nullptr) {
+    if (!is_untouched_lemma(proof, map))
+      throw error(std::string("interpolation has no rule for ") + rule_name(proof) +
+                  " of an interface equality it splits");
+    return {kept(proof), nullptr};
+  }
   const bool simplifying = term_manager->get_simplification();
   term_manager->set_simplification(false);
   ScopeExit restore([&] { term_manager->set_simplification(simplifying); });
@@ -147,8 +166,19 @@ std::pair<LaProof*, LaProof*> Interpolator::split_mixed_proof(itp::TheoryAtomCla
       split_mixed_handle_fakehyp(n, lit, mixed, map);
     } else if (auto* n = dynamic_cast<LaCombImp*>(p)) {
       split_mixed_handle_comb_imp(n, lit, mixed, map);
+    } else if (auto* n = dynamic_cast<laz::LaZTighteningProof*>(p); n != nullptr && !mixed) {
+      // A tightening of constraints none of which the map records is
+      // derived as it was.
+      for (int c : n->constraints)
+        if (const TheoryLit l = constraint_lit(c); l.is_null() || map.entries.count(l.atom()) != 0)
+          throw error("interpolation has no rule to split an integer tightening of an interface "
+                      "equality it splits");
+      proof_stack.pop_back();
+      split_entry(n).a_proof = kept(n);
     } else {
-      throw error(std::string("Unexpected proof rule to split: ") + rule_name(p));
+      if (p == nullptr) throw error("a split proof without a part");
+      throw error(std::string("interpolation has no rule to split ") + rule_name(p) +
+                  " inside a proof");
     }
   }
 
@@ -268,8 +298,13 @@ void Interpolator::split_mixed_handle_comb(LaComb* n, TheoryLit, bool mixed, itp
   if (mixed)
     e.b_proof =
         new LaComb(copy_of(n->c1), kept(s1.b_proof), copy_of(n->c2), kept(s2.b_proof), 0, 0, 0);
-  if (s1.a_sum == nullptr || s2.a_sum == nullptr)
-    throw error("a LaCombImp operand has no sum to split");
+  // The sums serve the split of a mixed disequality only: elsewhere a node
+  // over an operand without one (an implied constraint, a tightening) is
+  // rewritten all the same.
+  if (s1.a_sum == nullptr || s2.a_sum == nullptr) {
+    if (mixed) throw error("a LaCombImp operand has no sum to split");
+    return;
+  }
   e.a_sum = get_comb(n->c1, s1.a_sum, n->c2, s2.a_sum);
   if (mixed) e.b_sum = get_comb(n->c1, s1.b_sum, n->c2, s2.b_sum);
 }

@@ -184,12 +184,13 @@ LaSolverInterface::split_mixed_proof(itp::TheoryAtomClassifier* c, proof::Proof*
     // A proof of the integer layer (a refuted branch-and-bound split, a
     // conflict of equalities) names no interface equality to replace when
     // the map is empty: it is its own A part, as a rational proof would be.
-    if (map.entries.empty()) {
+    // A whole lemma over atoms the map does not record stays so too.
+    if (map.entries.empty() || la::Interpolator::is_untouched_lemma(p, map)) {
       ++p->refcount;
       return {p, nullptr};
     }
-    throw la::Interpolator::error(std::string("Unexpected proof rule to split: ") +
-                                  la::rule_name(p));
+    throw la::Interpolator::error(std::string("interpolation has no rule to split ") +
+                                  la::rule_name(p) + " over the interface equalities it replaces");
   }
   auto parts = get_interpolator().split_mixed_proof(c, lp, map);
   return {parts.first, parts.second};

@@ -142,21 +142,23 @@ std::pair<bool, bool> NaSolverInterface::tell_atom(const Term_* atom) {
   // A division t = a/b by a non-constant term is an opaque variable here:
   // the constraint encoder ties it by (b = 0) or (b*t = a), whose product
   // this solver refines, and the satisfiability check gives it a free
-  // proxy. The transcendental solver has axioms for exp, sin and pi
-  // only; nothing would constrain log, pow or asin (nor any of them with the
-  // transcendental solver off): such an atom is refused rather than
-  // answered wrongly.
+  // proxy. The transcendental solver has axioms for exp, sin and pi. A
+  // log(u) is an opaque variable too: the constraint encoder ties it by
+  // (u <= 0) | (exp(log(u)) = u), whose exp this solver refines, so a model
+  // it confirms has log's value wherever log is defined. Nothing would
+  // constrain pow or asin here (nor any of them with the transcendental
+  // solver off): such an atom is refused rather than answered wrongly.
   walk_subterms({atom}, [&](const Term_* t) {
     const SymbolTag::tag tag = term_manager->get_tag(t->get_symbol());
-    const bool transcendental =
-        tag == SymbolTag::EXP || tag == SymbolTag::SIN || tag == SymbolTag::PI;
+    const bool transcendental = tag == SymbolTag::EXP || tag == SymbolTag::SIN ||
+                                tag == SymbolTag::PI || tag == SymbolTag::LOG;
     if (tag != SymbolTag::TIMES && tag != SymbolTag::DIVIDE && is_nonlinear(t) &&
         !(transcendental && config->nta_enabled)) {
       if (transcendental)
         throw error("non-linear arithmetic solver not available: transcendental functions are "
                     "disabled (theory.na.nta_enabled)");
       throw error("non-linear arithmetic solver not available: the transcendental functions "
-                  "it takes are exp, sin and pi");
+                  "it takes are exp, sin, log and pi");
     }
     return true;
   });

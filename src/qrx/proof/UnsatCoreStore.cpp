@@ -65,6 +65,7 @@ const Term_* UnsatCoreStore::add_formula(const Term_* f) {
   if (!computed_ && f == tm->get_false_term()) set_trivial_unsat_core();
   if (!use_labels_) return f;
   const Term_* l = create_label();
+  last_label_ = l;
   int v = -1;
   solver_->make_proxy(l, &v);
   label_lits_.push_back(dpll::mk_lit(v, true));

@@ -84,6 +84,8 @@ public:
   void push_backtrack_point();
   void pop_backtrack_point();
   const Term_* add_formula(const Term_* f);
+  // The label add_formula gave its last formula (null without labels).
+  const Term_* last_label() const { return last_label_; }
   void set_trivial_unsat_core();
   const Term_* create_label();
   bool get_assumptions(std::vector<dpll::Lit>& out) const;
@@ -120,6 +122,7 @@ private:
   std::vector<std::vector<const dpll::Clause*>> assertion_clauses_;
   bool computed_ = false;
   bool use_labels_;
+  const Term_* last_label_ = nullptr;
   BooleanUnsatCoreExtractor* extractor_ = nullptr;
 };
 

@@ -316,7 +316,9 @@ TEST(CApiMisuse, NullEnvironmentIsRefusedByEveryFamily) {
     Session s;
     EXPECT_TRUE(c.fails(s));
   }
-  EXPECT_STREQ(qrx_last_error_message(none), "");
+  // No call keeps a text for want of an environment; the text read without
+  // one is the refused creation's.
+  EXPECT_STREQ(qrx_last_error_message(none), "invalid sibling environment");
 }
 
 // A failed type or declaration passed on to a query.
@@ -398,6 +400,50 @@ TEST(CApiMisuse, TermQueriesWithoutEnvironmentRefuseANullTerm) {
   EXPECT_EQ(qrx_model_eval(m, other.b), nullptr);
   EXPECT_NE(qrx_model_eval(m, s.b), nullptr);
   qrx_destroy_model(m);
+}
+
+// Every refused creation of an environment says why, through
+// qrx_last_error_message(NULL) (and the sibling's text for a shared one).
+TEST(CApiMisuse, RefusedEnvironmentsSayWhy) {
+  struct Case {
+    const char* name;
+    const char* config; // configuration text, or NULL for no configuration
+    const char* reason; // a part of the text expected
+  };
+  const Case cases[] = {
+      {"no configuration", nullptr, "invalid configuration"},
+      {"a value out of range", "unsat_core_generation = 7", "unsat_core_generation"},
+      {"an unknown option", "no_such_option = 1", "no_such_option"},
+      {"options that exclude each other", "interpolation = true\ndpll.preprocessor.mode = 1",
+       "not compatible with SAT-level preprocessing"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    qrx_config cfg = c.config != nullptr ? qrx_parse_config(c.config) : nullptr;
+    ASSERT_EQ(c.config == nullptr, cfg == nullptr);
+    EXPECT_EQ(qrx_create_env(cfg), nullptr);
+    EXPECT_NE(std::string(qrx_last_error_message(nullptr)).find(c.reason), std::string::npos)
+        << qrx_last_error_message(nullptr);
+    if (cfg != nullptr) {
+      // The same refusal over a sibling's term manager, told to both.
+      Session s;
+      EXPECT_EQ(qrx_create_shared_env(cfg, s.env), nullptr);
+      EXPECT_NE(std::string(qrx_last_error_message(s.env)).find(c.reason), std::string::npos);
+      EXPECT_STREQ(qrx_last_error_message(nullptr), qrx_last_error_message(s.env));
+    }
+    qrx_destroy_config(cfg);
+  }
+  // A sibling that would turn the shared makers' simplification, and none.
+  qrx_env owner = new_env({{"debug.term_simplifications", "false"}});
+  qrx_config cfg = qrx_create_config();
+  EXPECT_EQ(qrx_create_shared_env(cfg, owner), nullptr);
+  EXPECT_NE(std::string(qrx_last_error_message(nullptr)).find("debug.term_simplifications"),
+            std::string::npos);
+  EXPECT_STREQ(qrx_last_error_message(owner), qrx_last_error_message(nullptr));
+  EXPECT_EQ(qrx_create_shared_env(cfg, nullptr), nullptr);
+  EXPECT_STREQ(qrx_last_error_message(nullptr), "invalid sibling environment");
+  qrx_destroy_config(cfg);
+  qrx_destroy_env(owner);
 }
 
 TEST(CApiMisuse, SharedEnvironmentsTermsAreTheirOwnAndCopiesCrossOver) {

@@ -79,6 +79,7 @@ private:
 struct Assertion {
   Text text;
   int group;
+  qrx_term term; // as asserted (a collection keeps it)
 };
 
 // One environment of the session with the mirror of its assertion stack.
@@ -86,6 +87,8 @@ struct Env {
   qrx_env env = nullptr;
   std::vector<std::vector<Assertion>> frames{1};
   bool interpolation = false;
+  int group = -1; // the interpolation group last set
+  int cores = 0;  // unsat_core_generation
   std::size_t depth() const { return frames.size() - 1; }
 };
 
@@ -107,7 +110,7 @@ const std::vector<OptionRow>& option_rows() {
       {"preprocessor.partial_nnf_conversion", {"true", "false"}},
       {"preprocessor.full_cnf_conversion", {"true", "false"}},
       {"shallow_incrementality", {"false", "false", "true"}},
-      {"unsat_core_generation", {"0", "1", "2"}},
+      {"unsat_core_generation", {"0", "1", "2", "3"}},
       {"dpll.preprocessor.mode", {"0", "1", "2"}},
   };
   return rows;
@@ -143,9 +146,11 @@ private:
     na_div_mode_ = static_cast<int>(c_.pick(2));
     bv_div_mode_ = static_cast<int>(c_.pick(2));
     envs_[0].env = make_env(envs_[0].interpolation, "env0");
+    envs_[0].cores = made_cores_;
     if (envs_[0].env == nullptr) return false;
     if (c_.pick(3) == 0) {
       envs_[1].env = make_env(false, "env1", envs_[0].env);
+      envs_[1].cores = made_cores_;
       if (envs_[1].env == nullptr) return false;
       ++t_.sibling_sessions;
     }
@@ -175,15 +180,21 @@ private:
         const char* value = row.values[c_.pick(static_cast<unsigned>(row.values.size()))];
         if (!f_.free_inputs && std::string(row.name) == "preprocessor.free_input_propagation")
           value = "false";
+        // Interpolation's proofs exclude the engine's own preprocessing (a
+        // refused configuration would end the session).
+        if (interpolation && std::string(row.name) == "dpll.preprocessor.mode") value = "0";
         set(row.name, value);
       }
+    made_cores_ = 0;
+    if (const std::size_t at = settings.find("unsat_core_generation="); at != std::string::npos)
+      made_cores_ = settings[at + 22] - '0';
     qrx_env env = sibling != nullptr ? qrx_create_shared_env(cfg, sibling) : qrx_create_env(cfg);
     qrx_destroy_config(cfg);
     log_ += std::string(name) + ": " + logic_name(logic_) + settings + "\n";
     // A refused combination of settings ends the session.
     if (env == nullptr)
       ++t_.undecided_reasons["configuration refused: " +
-                             std::string(sibling ? qrx_last_error_message(sibling) : "")];
+                             std::string(qrx_last_error_message(nullptr))];
     return env;
   }
 
@@ -424,13 +435,19 @@ private:
 
   void do_assert() {
     Env& e = cur();
-    int group = -1;
-    if (e.interpolation) {
-      group = static_cast<int>(c_.pick(static_cast<unsigned>(groups_)));
-      if (qrx_set_itp_group(e.env, group) != 0) return void(fail("qrx_set_itp_group", 1));
-    }
+    if (e.interpolation && !choose_group("qrx_set_itp_group")) return;
     const Text f = formula(2);
-    assert_text(f, group, read(f));
+    assert_text(f, e.group, read(f));
+  }
+
+  // The group of the next assertion: a new one set, or (once one is set)
+  // sometimes the one set last, which checks and collections must keep.
+  bool choose_group(const char* call) {
+    Env& e = cur();
+    if (e.group >= 0 && c_.pick(3) == 0) return true;
+    e.group = static_cast<int>(c_.pick(static_cast<unsigned>(groups_)));
+    log_ += "group " + std::to_string(e.group) + "\n";
+    return qrx_set_itp_group(e.env, e.group) == 0 || fail(call, 1);
   }
 
   void assert_text(const Text& f, int group, qrx_term t) {
@@ -439,7 +456,7 @@ private:
             "\n";
     if (t == nullptr) return;
     if (qrx_assert_formula(e.env, t) != 0) return void(fail("qrx_assert_formula", 1));
-    e.frames.back().push_back({f, group});
+    e.frames.back().push_back({f, group, t});
   }
 
   void do_push() {
@@ -479,6 +496,40 @@ private:
     if (r >= 0 && z >= 0 && r != z) return void(fail("wrong answer", 2));
     if (r == 1) check_model("");
     if (r == 0 && e.interpolation) check_interpolant();
+    if (r == 0 && (e.cores == 1 || e.cores == 3)) check_core();
+  }
+
+  // The assertions of z3's script of a core (which it frees): false when
+  // text_of knows no text of one of its terms.
+  template <class F>
+  static bool core_script(qrx_term* core, size_t size, std::string& out, F text_of) {
+    bool known = true;
+    for (size_t i = 0; i < size; ++i)
+      if (const Text* t = text_of(core[i]))
+        out += "(assert " + t->z + ")\n";
+      else
+        known = false;
+    qrx_free(core);
+    return known;
+  }
+
+  // The unsat core of the assertions: asserted formulas, unsatisfiable
+  // together.
+  void check_core() {
+    Env& e = cur();
+    size_t size = 0;
+    qrx_term* core = qrx_get_unsat_core(e.env, &size);
+    if (core == nullptr) return void(fail("qrx_get_unsat_core", 1));
+    std::string core_text;
+    const bool known = core_script(core, size, core_text, [&](qrx_term t) -> const Text* {
+      for (const auto& frame : e.frames)
+        for (const Assertion& a : frame)
+          if (a.term == t) return &a.text;
+      return nullptr;
+    });
+    if (!known) return void(fail("an unsat core formula that is not asserted", 2));
+    ++t_.cores_checked;
+    if (oracle(core_text) == 1) fail("the unsat core is satisfiable", 2);
   }
 
   void do_assume() {
@@ -509,16 +560,11 @@ private:
     qrx_term* core = qrx_get_unsat_assumptions(e.env, &size);
     if (core == nullptr) return void(fail("qrx_get_unsat_assumptions", 1));
     std::string core_text;
-    bool foreign = false;
-    for (size_t i = 0; i < size; ++i) {
-      const auto at = std::find(terms.begin(), terms.end(), core[i]);
-      if (at == terms.end())
-        foreign = true;
-      else
-        core_text += "(assert " + texts[static_cast<std::size_t>(at - terms.begin())].z + ")\n";
-    }
-    qrx_free(core);
-    if (foreign) return void(fail("an unsat assumption that was not given", 2));
+    const bool known = core_script(core, size, core_text, [&](qrx_term t) -> const Text* {
+      const auto at = std::find(terms.begin(), terms.end(), t);
+      return at == terms.end() ? nullptr : &texts[static_cast<std::size_t>(at - terms.begin())];
+    });
+    if (!known) return void(fail("an unsat assumption that was not given", 2));
     ++t_.cores_checked;
     const int zc = oracle(asserted(e) + core_text);
     if (zc == 1) fail("the unsat assumptions are satisfiable with the assertions", 2);
@@ -542,12 +588,8 @@ private:
     if (qrx_gc_env(e.env, keep.data(), keep.size()) != 0) return void(fail("qrx_gc_env", 1));
     declare();
     // The kept formula is asserted through its handle, in its group.
-    int group = -1;
-    if (e.interpolation) {
-      group = static_cast<int>(c_.pick(static_cast<unsigned>(groups_)));
-      if (qrx_set_itp_group(e.env, group) != 0) return void(fail("qrx_set_itp_group after gc", 1));
-    }
-    if (c_.pick(2) == 0) assert_text(kept_formula, group, f);
+    if (e.interpolation && !choose_group("qrx_set_itp_group after gc")) return;
+    if (c_.pick(2) == 0) assert_text(kept_formula, e.group, f);
   }
 
   // qrx_simplify (plain, or with top-level propagation) or qrx_to_nnf of a
@@ -625,10 +667,12 @@ private:
   // An interpolant of a random part of the groups against the rest.
   void check_interpolant() {
     Env& e = cur();
+    // A non-empty proper part of the groups.
     std::vector<int> a;
+    const unsigned parts = 1U << static_cast<unsigned>(groups_);
+    const unsigned chosen = 1 + c_.pick(parts - 2);
     for (int g = 0; g < groups_; ++g)
-      if (c_.pick(2) == 0) a.push_back(g);
-    if (a.empty() || static_cast<int>(a.size()) == groups_) return;
+      if ((chosen >> static_cast<unsigned>(g) & 1U) != 0) a.push_back(g);
     const qrx_term itp = qrx_get_interpolant(e.env, a.data(), a.size());
     std::string groups;
     for (int g : a)
@@ -667,6 +711,7 @@ private:
   Logic logic_ = Logic::LIA;
   bool simplify_terms_ = true;
   int na_div_mode_ = 0, bv_div_mode_ = 0;
+  int made_cores_ = 0; // the unsat_core_generation of the environment made last
   int groups_ = 0;
   Env envs_[2];
   int current_ = 0;

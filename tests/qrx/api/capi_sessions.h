@@ -9,7 +9,8 @@
 // session's current assertions; a sat answer's model is checked by z3 (the
 // assertions, the assumptions and every model value together must be
 // satisfiable), an unsat answer's assumptions core must be unsatisfiable
-// with the assertions, and each interpolant I of A against B must make
+// with the assertions, its unsat core (proof- or assumption-based) must be
+// asserted formulas unsatisfiable together, and each interpolant I of A against B must make
 // A and (not I), and I and B, unsatisfiable. z3's timeouts are never a
 // fault.
 //
@@ -75,7 +76,6 @@ struct Features {
   // Without the parts whose faults are worked on elsewhere.
   static Features settled() {
     Features f;
-    f.interpolation = false;
     f.nra_models = false;
     f.lia_equalities = false;
     return f;

@@ -3,8 +3,8 @@
 // run takes its size from the environment:
 //   QRX_SESSIONS=2000 QRX_SESSIONS_SEED=1 qrx_tests --gtest_filter='CApiSessions.*'
 // QRX_SESSIONS_ALL=1 also turns on the parts this run leaves out while
-// their faults are worked on (interpolation, the models of NRA sessions and
-// integer equalities), and QRX_SESSIONS_FREE_INPUTS=0 leaves free-input
+// their faults are worked on (the models of NRA sessions and integer
+// equalities), and QRX_SESSIONS_FREE_INPUTS=0 leaves free-input
 // propagation out; the seeds that fail are printed with their calls.
 #include "qrx/api/capi_sessions.h"
 

@@ -67,9 +67,15 @@ std::vector<EncodedAtom> encoded_atoms(qrx::TermManager& tm, const RandomFormula
   return atoms;
 }
 
-void run(Logic logic, bool shallow, std::uint64_t seed, int scripts) {
+// scripts random scripts; with free_inputs under free-input propagation,
+// and with cores under unsat_core_generation (3 assumes a label per
+// assertion).
+void run(Logic logic, bool shallow, std::uint64_t seed, int scripts, bool free_inputs = false,
+         int cores = 0) {
   qrx::Configuration config;
   config.shallow_incrementality = shallow;
+  config.preprocessor.free_input_propagation = free_inputs;
+  config.unsat_core_generation = cores;
   std::mt19937 rng(static_cast<unsigned>(seed));
   FormulaGenerator gen(logic, seed);
   gen.set_clauses(3);
@@ -112,7 +118,9 @@ void run(Logic logic, bool shallow, std::uint64_t seed, int scripts) {
     got.push_back(env.check());
     script += "(check-sat)\n";
     const std::vector<int> want = z3_answers(script);
-    EXPECT_EQ(got, want) << logic_name(logic) << (shallow ? " shallow" : "") << " #" << s << "\n"
+    EXPECT_EQ(got, want) << logic_name(logic) << (shallow ? " shallow" : "")
+                         << (free_inputs ? " free inputs" : "") << " cores " << cores << " #" << s
+                         << "\n"
                          << script;
   }
 }
@@ -175,6 +183,19 @@ TEST(EnvironmentIncremental, BacktrackPointsAgreeWithZ3) {
     for (Logic logic :
          {Logic::QF_UF, Logic::QF_LRA, Logic::QF_LIA, Logic::QF_UFLIA, Logic::QF_UFLRA})
       run(logic, shallow, 5, 25);
+}
+
+// The labels the search assumes (of the assertions, for assumption-based
+// cores, and of shallow backtrack points) are neither eliminated by
+// top-level propagation (on by default) nor free inputs: either loses the
+// assertion a label guards.
+TEST(EnvironmentIncremental, AssumedLabelsStayInTheirAssertions) {
+  for (Logic logic : {Logic::QF_LRA, Logic::QF_LIA, Logic::QF_UFLIA}) {
+    run(logic, false, 7, 15, false, 3);
+    run(logic, false, 7, 15, true, 3);
+    run(logic, true, 7, 15, true, 0);
+    run(logic, true, 7, 15, true, 3);
+  }
 }
 
 } // namespace

@@ -447,6 +447,101 @@ TEST_F(GroupsTest, RefusedRequests) {
   EXPECT_EQ(message_of([&] { off.get_interpolant({}); }), off_text);
 }
 
+// The groups and the caller's current group outlive the checks and the
+// collections between the assertions: a formula asserted after them, with
+// or without setting its group again, lands in the group the caller set,
+// and every interpolant after them passes z3's judgement.
+TEST_F(GroupsTest, GroupsOutliveChecksAndCollections) {
+  enum Op { ASSERT, SET_GROUP, SOLVE, COLLECT };
+  struct Step {
+    Op op;
+    int arg;        // the group set, the formula asserted, the answer
+    int group = -1; // the group the caller means for an asserted formula
+  };
+  // Formulas 0-4 over a, b (Booleans) and x, y (integers).
+  const auto formula = [](TermManager& tm, const std::vector<const Term_*>& c, int k) {
+    switch (k) {
+    case 0:
+      return tm.make_not(c[0]);
+    case 1:
+      return c[1];
+    case 2:
+      return tm.make_not(c[1]);
+    case 3:
+      return tm.make_and(tm.make_leq(c[2], tm.make_number(3)),
+                         tm.make_equal(c[3], tm.make_plus(c[2], tm.make_number(1))));
+    default:
+      return tm.make_not(tm.make_leq(c[3], tm.make_number(5)));
+    }
+  };
+  const std::vector<std::vector<Step>> cases = {
+      // A conflict inside B after a check that left A's formula last.
+      {{SET_GROUP, 0}, {ASSERT, 0, 0}, {SET_GROUP, 1}, {SOLVE, 1}, {ASSERT, 1, 1}, {ASSERT, 2, 1}},
+      // The mirror: a conflict inside A.
+      {{SET_GROUP, 1},
+       {ASSERT, 1, 1},
+       {SET_GROUP, 0},
+       {SOLVE, 1},
+       {ASSERT, 0, 0},
+       {ASSERT, 1, 0},
+       {SET_GROUP, 1},
+       {ASSERT, 2, 1}},
+      // A collection between a check and B's last formula.
+      {{SET_GROUP, 0}, {ASSERT, 1, 0}, {SET_GROUP, 1}, {SOLVE, 1}, {ASSERT, 2, 1}, {COLLECT, 0}},
+      // A collection before the first check, then B's group named again.
+      {{SET_GROUP, 0},
+       {ASSERT, 1, 0},
+       {SET_GROUP, 1},
+       {ASSERT, 2, 1},
+       {COLLECT, 0},
+       {SET_GROUP, 1},
+       {ASSERT, 0, 1}},
+      // Arithmetic across a check and a collection, B's bound after both.
+      {{SET_GROUP, 0},
+       {ASSERT, 3, 0},
+       {SET_GROUP, 1},
+       {SOLVE, 1},
+       {COLLECT, 0},
+       {SOLVE, 1},
+       {ASSERT, 4, 1}},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE("case " + std::to_string(i));
+    qrx::Configuration c;
+    Environment env(&itp_config(c), false);
+    TermManager& tm = *env.get_term_manager();
+    const std::vector<const Term_*> constants = {
+        boolean(env, "a"), boolean(env, "b"),
+        tm.make_constant(env.declare_function("x", tm.get_int_type())),
+        tm.make_constant(env.declare_function("y", tm.get_int_type()))};
+    ASSERT_EQ(env.new_interpolation_group(), 0);
+    ASSERT_EQ(env.new_interpolation_group(), 1);
+    std::vector<std::pair<int, int>> asserted; // formula, group
+    for (const Step& step : cases[i]) {
+      if (step.op == SET_GROUP) env.set_interpolation_group(step.arg);
+      if (step.op == ASSERT) {
+        env.assert_formula(formula(tm, constants, step.arg));
+        asserted.emplace_back(step.arg, step.group);
+      }
+      if (step.op == SOLVE) ASSERT_EQ(env.check(), step.arg);
+      if (step.op == COLLECT) {
+        qrx::hsh::HashSet<const Term_*> keep;
+        for (const Term_* t : constants)
+          keep.insert(t);
+        env.gc(keep);
+      }
+    }
+    ASSERT_EQ(env.check(), 0);
+    const Term_* a = tm.get_true_term();
+    const Term_* b = tm.get_true_term();
+    for (const auto& [k, group] : asserted)
+      (group == 0 ? a : b) = tm.make_and(group == 0 ? a : b, formula(tm, constants, k));
+    const Term_* itp = env.get_interpolant({0});
+    ASSERT_NE(itp, nullptr);
+    expect_interpolant(tm, a, b, itp);
+  }
+}
+
 TEST_F(GroupsTest, SimplifyEliminatesDefinitionsButKeepsProtectedTerms) {
   Environment env(&config, false);
   TermManager& tm = *env.get_term_manager();

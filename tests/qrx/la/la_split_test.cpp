@@ -410,7 +410,30 @@ TEST(LaSplit, RewritingAndRefusals) {
   Interpolator itp(&r.tm, &r.simplex, &r.mapper, Interpolator::SINGLE_SUMMARY_FROM_A, true);
   auto hyp = [](int c, int side) { return new LaHyp(c, side); };
   auto comb = [](LaProof* p, LaProof* q) { return new LaComb(nullptr, p, nullptr, q, 0, 0, 0); };
+  // The integer solver's split of an equality e: e, or one of its two
+  // inequalities fails.
+  auto split_lemma = [&](const Term_* e) {
+    auto* l = new LaEqSplitLemma();
+    l->equality = e;
+    l->first = r.tm.make_leq(e->get_child(0), e->get_child(1));
+    l->second = r.tm.make_leq(e->get_child(1), e->get_child(0));
+    return static_cast<LaProof*>(l);
+  };
 
+  {
+    // A split lemma over atoms a non-empty map does not record is its own
+    // part.
+    TC c = r.classifier();
+    qrx::itp::EqItpMap map(&r.tm);
+    map.insert(xy, {r.x, r.y, r.s[0]});
+    LaProof* p = split_lemma(r.tm.make_equal(r.x, r.s[0]));
+    auto [p1, p2] = itp.split_mixed_proof(&c, p, map);
+    EXPECT_EQ(p1, p);
+    EXPECT_EQ(p2, nullptr);
+    EXPECT_STREQ(qrx::la::rule_name(p), "an integer equality split");
+    qrx::proof::release(p1);
+    qrx::proof::release(p);
+  }
   {
     // An empty map: a proof comes back as itself, a disequality that is
     // not mixed as a new node over the same sub-proofs.
@@ -466,6 +489,21 @@ TEST(LaSplit, RewritingAndRefusals) {
       qrx::proof::release(p);
     }
   }
+  {
+    // Outside the split of a mixed disequality an implied constraint, which
+    // has no sum, is rewritten like every other node.
+    TC c = r.classifier();
+    qrx::itp::EqItpMap map(&r.tm);
+    map.insert(xy, {r.x, r.y, r.s[0]});
+    LaProof* p = comb(new LaCombImp(a_id, 0, hyp(a_id, 0)), hyp(b_id, 0));
+    auto [p1, p2] = itp.split_mixed_proof(&c, p, map);
+    auto* k = dynamic_cast<LaComb*>(p1);
+    ASSERT_NE(k, nullptr);
+    EXPECT_NE(dynamic_cast<LaCombImp*>(k->p1), nullptr);
+    EXPECT_EQ(p2, nullptr);
+    qrx::proof::release(p1);
+    qrx::proof::release(p);
+  }
   // Refusals: (proof, whether x = y is recorded, expected message).
   struct Refusal {
     LaProof* proof;
@@ -473,7 +511,12 @@ TEST(LaSplit, RewritingAndRefusals) {
     std::string message;
   };
   std::vector<Refusal> refusals = {
-      {nullptr, false, "Unexpected proof rule to split: "},
+      {nullptr, false, "a split proof without a part"},
+      {comb(hyp(a_id, 0), new LaUnitLemma()), true,
+       "interpolation has no rule to split a unit lemma inside a proof"},
+      {split_lemma(xy), true,
+       "interpolation has no rule for an integer equality split of an interface equality it "
+       "splits"},
       {new LaNeq(leq_id, hyp(leq_id, 1), hyp(leq_id, -1)), false,
        "Only AB-mixed equalities can be split"},
       {new LaNeq(neq_id, comb(hyp(neq_id, 1), new LaCombImp(a_id, 0, hyp(a_id, 0))),
@@ -485,8 +528,6 @@ TEST(LaSplit, RewritingAndRefusals) {
                  comb(hyp(neq_id, -1), hyp(b_id, 0))),
        false, "strict summary in a split"},
       {new LaNeq(unknown_id, hyp(a_id, 0), hyp(b_id, 0)), false, "atom unknown to the classifier"},
-      {comb(new LaCombImp(a_id, 0, hyp(a_id, 0)), hyp(b_id, 0)), true,
-       "a LaCombImp operand has no sum to split"},
       {hyp(neq_id, 1), true, "can't handle negated AB-mixed equality"},
       {new LaCombImp(eq_id, 0, hyp(a_id, 0)), true,
        "constraint implied by LaCombImp is in the EqItpMap"},

@@ -131,6 +131,39 @@ TEST(NaEnvironment, SmallProblems) {
       {"exp x <= 0",
        [&](NaRun& r) { return r.tm->make_leq(r.tm->make_exp(r.var("x", false)), num(r, 0)); },
        {0}},
+      // log is exp's inverse on the positive numbers and free elsewhere: a
+      // model it gives is never confirmed unless exact, a contradiction
+      // through exp is found.
+      {"x = 2 and log x > 0.7 (log 2 is 0.693...)",
+       [&](NaRun& r) {
+         const Term_* x = r.var("x", false);
+         return r.tm->make_and(r.tm->make_equal(x, num(r, 2)),
+                               r.tm->make_not(r.tm->make_leq(r.tm->make_log(x), num(r, 7, 10))));
+       },
+       {0}},
+      {"x > 1 and log x < 0",
+       [&](NaRun& r) {
+         const Term_* x = r.var("x", false);
+         return r.tm->make_and(r.tm->make_not(r.tm->make_leq(x, num(r, 1))),
+                               r.tm->make_not(r.tm->make_leq(num(r, 0), r.tm->make_log(x))));
+       },
+       {0}},
+      {"x = y > 0 and log x != log y",
+       [&](NaRun& r) {
+         const Term_* x = r.var("x", false);
+         const Term_* y = r.var("y", false);
+         return r.tm->make_and(
+             r.tm->make_and(r.tm->make_equal(x, y), r.tm->make_not(r.tm->make_leq(x, num(r, 0)))),
+             r.tm->make_not(r.tm->make_equal(r.tm->make_log(x), r.tm->make_log(y))));
+       },
+       {0}},
+      {"x = 2 and log x > 0.69",
+       [&](NaRun& r) {
+         const Term_* x = r.var("x", false);
+         return r.tm->make_and(r.tm->make_equal(x, num(r, 2)),
+                               r.tm->make_not(r.tm->make_leq(r.tm->make_log(x), num(r, 69, 100))));
+       },
+       {1, -1}},
       {"exp x = 2 and x = 0",
        [&](NaRun& r) {
          const Term_* x = r.var("x", false);

@@ -157,9 +157,9 @@ TEST(NaSolver, RefusesWhatNoLemmaConstrains) {
     const Term_* atom;
     const char* text;
   } cases[] = {
-      {rig.tm.make_leq(rig.tm.make_log(x), one),
+      {rig.tm.make_leq(rig.tm.make_asin(x), one),
        "non-linear arithmetic solver not available: the transcendental functions it takes are "
-       "exp, sin and pi"},
+       "exp, sin, log and pi"},
   };
   for (const auto& c : cases) {
     try {

@@ -1,6 +1,7 @@
 // Until its engine is complete, the non-linear solver refuses what it would
-// have to decide (logarithms, powers), so that such a formula gets an error
-// and never an answer; arrays and divisions by a variable are decided.
+// have to decide (powers, arcsines), so that such a formula gets an error
+// and never an answer; arrays, divisions by a variable and logarithms are
+// decided.
 #include "qrx/tmanager/tmanager_rig.h"
 
 #include <gtest/gtest.h>
@@ -11,8 +12,9 @@ using qrx::Term_;
 using qrx_test::ManagerRig;
 
 TEST(SolverStubs, RefuseWhatTheyCannotDecide) {
-  const std::string transcendental = "non-linear arithmetic solver not available: "
-                                     "the transcendental functions it takes are exp, sin and pi";
+  const std::string transcendental =
+      "non-linear arithmetic solver not available: "
+      "the transcendental functions it takes are exp, sin, log and pi";
   struct Case {
     const char* name;
     std::function<const Term_*(ManagerRig&)> atom;
@@ -47,7 +49,14 @@ TEST(SolverStubs, RefuseWhatTheyCannotDecide) {
       {"sine", [&](ManagerRig& r) { return r.tm.make_leq(r.tm.make_sin(real(r, "x")), one(r)); },
        ""},
       {"logarithm",
-       [&](ManagerRig& r) { return r.tm.make_leq(r.tm.make_log(real(r, "x")), one(r)); },
+       [&](ManagerRig& r) { return r.tm.make_leq(r.tm.make_log(real(r, "x")), one(r)); }, ""},
+      {"power",
+       [&](ManagerRig& r) {
+         return r.tm.make_leq(r.tm.make_pow(real(r, "x"), real(r, "y")), one(r));
+       },
+       transcendental},
+      {"arcsine",
+       [&](ManagerRig& r) { return r.tm.make_leq(r.tm.make_asin(real(r, "x")), one(r)); },
        transcendental},
       {"product deep inside",
        [&](ManagerRig& r) {
@@ -81,11 +90,11 @@ TEST(SolverStubs, RefuseWhatTheyCannotDecide) {
 }
 
 TEST(SolverStubs, RefusalReachesTheCallerOfTheSearch) {
-  // A clause set over a logarithm: the atom is refused when it gets its
+  // A clause set over a power: the atom is refused when it gets its
   // variable, before any answer.
   ManagerRig rig;
   const Term_* x = rig.var("x", rig.tm.get_real_type());
-  const Term_* e = rig.tm.make_leq(rig.tm.make_log(x), rig.tm.make_number(-1));
+  const Term_* e = rig.tm.make_leq(rig.tm.make_pow(x, x), rig.tm.make_number(-1));
   EXPECT_THROW(rig.clause({{e, true}}), qrx::Exception);
 }
 
@@ -99,8 +108,8 @@ TEST(SolverStubs, RefusedAtomLeavesTheOtherAtomsAlone) {
   m.tell_atom(rig.tm.make_equal(rig.app("f", {x1}, I), rig.var("y", I)), 0);
   ASSERT_TRUE(m.is_interface_term(x1));
   const std::size_t trail = m.interface_trail_size();
-  const Term_* bad =
-      rig.tm.make_leq(rig.tm.make_log(rig.var("r", rig.tm.get_real_type())), rig.tm.make_number(1));
+  const Term_* bad = rig.tm.make_leq(rig.tm.make_asin(rig.var("r", rig.tm.get_real_type())),
+                                     rig.tm.make_number(1));
   EXPECT_THROW(m.tell_atom(bad, 1), qrx::Exception);
   EXPECT_FALSE(m.is_theory_var(1));
   m.retract_atom(bad, 1);

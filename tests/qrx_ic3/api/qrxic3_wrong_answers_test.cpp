@@ -322,4 +322,38 @@ TEST(QrxIc3WrongAnswers, LivenessHoldsComeWithTheCheckedCertificate) {
     }
 }
 
+// Integer systems with products of state variables, each property
+// violated (BMC finds the counterexamples: three lassos and a path).
+// Implicit abstraction read a product of integers as the real product
+// function, so the refinement's interpolation met integer sums over real
+// terms (a type error) or integer proofs it could not split; the
+// refinement of the linearisation then ran into its lemma bound on the
+// long k-liveness traces. Products of integers are integer functions, and
+// a proof that ends without an answer searches the input model for a
+// counterexample first: violated, with a witness the engine's check
+// accepts.
+TEST(QrxIc3WrongAnswers, IntegerProductsEndViolatedWithTheirCounterexamples) {
+  const struct {
+    const char* name;
+    bool live;
+    const char* max_lemmas; // the refinement's lemma bound, smaller to keep the test short
+  } cases[] = {{"ia_live_integer_products_split.vmt", true, "300"},
+               {"ia_live_integer_products_part.vmt", true, "300"},
+               {"ia_live_integer_products_rational.vmt", true, "300"},
+               {"ia_invar_integer_products.vmt", false, "1500"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string text = fixture(c.name);
+    const Outcome bmc = prove(text.c_str(), 4, {});
+    ASSERT_EQ(bmc.result, 1) << bmc.error;
+    const Outcome r = prove(text.c_str(), 1, {{"linearization.refine_max_lemmas", c.max_lemmas}});
+    ASSERT_EQ(r.result, 1) << r.error;
+    EXPECT_GT(r.steps.size(), 1u);
+    if (c.live) {
+      EXPECT_GE(r.loopback, 0);
+      EXPECT_LT(r.loopback, static_cast<int>(r.steps.size()));
+    }
+  }
+}
+
 } // namespace

@@ -98,6 +98,22 @@ TEST(LinearizationApi, ModeOneOnExponentials) {
   }
 }
 
+// log(x) >= -1 on x = 1, 2, 3, ...: the linearisation's axiom of log
+// (exp(log(x)) = x for positive x) proves it, and the answer's checks read
+// log through the solver's own axiom of it, so the proof stands (the check
+// once refused log and the proof ended in an error).
+TEST(LinearizationApi, LogProofsPassTheirChecks) {
+  Client k;
+  const qrx_term x = k.var("x"), xn = k.var("x.next");
+  qrx_ic3_add_state_var(k.h, x, xn);
+  qrx_ic3_set_init(k.h, k.eq(x, k.num(1)));
+  qrx_ic3_set_trans(k.h, k.eq(xn, qrx_make_plus(k.env, x, k.num(1))));
+  const int p = qrx_ic3_add_invar_property(k.h, k.leq(k.num(-1), qrx_make_log(k.env, x)));
+  ASSERT_EQ(qrx_ic3_setopt(k.h, "ic3core.debug_check_witness", "true"), 0);
+  ASSERT_EQ(qrx_ic3_init(k.h, 1), 0);
+  EXPECT_EQ(qrx_ic3_prove(k.h, p), 0) << qrx_ic3_last_error_message(k.h);
+}
+
 TEST(LinearizationApi, UnconfirmableCounterexampleEndsAtTheRoundBound) {
   // log(x) > -1 at x = 1 violates the property, but log applications get
   // free values, so no round of the refinement check can confirm the

@@ -25,8 +25,9 @@ struct LinRig : LinSystem {
         std::make_unique<qrx::ic3::LinearizationRefiner>(&logger, abstractor.get(), &lin, &opts);
     refiner->init();
   }
+  // The abstract product of a and b: integer for two integer factors.
   const Term_* fmul(const Term_* a, const Term_* b) {
-    return tm.make_term(abstractor->nra.fmul, {a, b});
+    return tm.make_term(abstractor->nra.fmul_of(a, b), {a, b});
   }
   // A literal over the linearised vocabulary.
   qrx::TheoryLit lit(const Term_* atom, bool negated = false) { return {atom, negated}; }

@@ -48,7 +48,10 @@ TEST(NraAbstractor, ProductsDivisionsAndFreshIntegerVariables) {
   const Term_* def = r.eq(v, f);
   const Term_* init = r.lin.get_init();
   const Term_* trans = r.lin.get_trans();
-  EXPECT_TRUE(qrx::ic3::contains_application(r.tm, init, nra.fmul));
+  // A product of integers is the integer function's, never the real one's.
+  EXPECT_TRUE(qrx::ic3::contains_application(r.tm, init, nra.fmul_int));
+  EXPECT_FALSE(qrx::ic3::contains_application(r.tm, init, nra.fmul));
+  EXPECT_FALSE(qrx::ic3::contains_application(r.tm, trans, nra.fmul));
   EXPECT_EQ(r.lin.next(def), r.eq(r.lin.next_var(v), r.fmul(r.nx(x), r.nx(y))));
   for (const Term_* c : {def, r.lin.next(def)}) {
     EXPECT_EQ(qrx_ic3_test::z3_solve(r.tm, r.land(trans, r.lnot(c))), 0);
@@ -264,14 +267,14 @@ TEST(LinearizationRefiner, LoopWaysOut) {
   }
 }
 
-// The lemma with every fmul application read as the product of its
-// arguments, over the variables' own types.
-const Term_* as_products(qrx::TermManager& tm, const qrx::Symbol* fmul, const Term_* t) {
+// The lemma with every fmul application (real or integer) read as the
+// product of its arguments, over the variables' own types.
+const Term_* as_products(qrx::TermManager& tm, const qrx::ic3::NraAbstractor& nra, const Term_* t) {
   if (t->get_arity() == 0) return t;
   std::vector<const Term_*> args;
   for (std::uint64_t i = 0; i < t->get_arity(); ++i)
-    args.push_back(as_products(tm, fmul, t->get_child(i)));
-  if (t->get_symbol() == fmul) return tm.make_times(args[0], args[1]);
+    args.push_back(as_products(tm, nra, t->get_child(i)));
+  if (nra.is_fmul(t->get_symbol())) return tm.make_times(args[0], args[1]);
   return tm.make_term(t->get_symbol(), args);
 }
 
@@ -288,7 +291,7 @@ int audit_lemmas(LinRig& r, int steps, qrx_ic3_test::Z3Session& z3) {
   const auto check = [&](const std::vector<const Term_*>& ls) {
     for (const Term_* l : ls) {
       if (!seen.insert(l).second) continue;
-      const Term_* real = as_products(r.tm, r.abstractor->nra.fmul, l);
+      const Term_* real = as_products(r.tm, r.abstractor->nra, l);
       SCOPED_TRACE(qrx_ic3_test::smt2_script(r.tm, real));
       const int answer = z3.solve(r.tm, r.tm.make_not(real));
       // An undecided question is no failure.

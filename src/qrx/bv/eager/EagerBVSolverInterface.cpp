@@ -52,7 +52,10 @@ std::pair<bool, bool> EagerBVSolverInterface::tell_atom(const Term_* atom) {
                       << endlog;
     return {false, false};
   }
-  if (config_->owner->owner->proof_generation)
+  // Bit-blasting clauses are definitions over fresh variables, which no
+  // unsat core names: proof-based cores need no proof of them.
+  const Configuration& top = *config_->owner->owner.get();
+  if (top.proof_generation && !top.proofs_for_cores_only)
     throw Exception("eager bv solver does not support proof generation");
   current_atom_ = atom;
   if (clausifier_->has_bits(atom)) return {true, true};
@@ -181,6 +184,8 @@ TheoryLemmaInfo EagerBVSolverInterface::get_lemma(std::vector<TheoryLit>& out) {
 }
 
 proof::Proof* EagerBVSolverInterface::get_lemma_proof(void*) {
+  // An unsat core needs only the lemma's clause, which holds in the theory.
+  if (config_->owner->owner->proofs_for_cores_only) return new proof::Proof();
   throw Exception("EagerBVSolverInterface does not support proof generation");
 }
 

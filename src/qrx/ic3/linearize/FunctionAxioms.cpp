@@ -45,6 +45,13 @@ const Term_* FunctionAxioms::fun_app(const Term_* a, const Term_* b) {
 
 // ---- multiplication -------------------------------------------------------------------
 
+const Term_* MultAxioms::product(const Term_* a, const Term_* b) {
+  const Type* i = manager->get_int_type();
+  if (fmul_int != nullptr && TermManager::type_of(a) == i && TermManager::type_of(b) == i)
+    return manager->make_term(fmul_int, {a, b});
+  return fun_app(a, b);
+}
+
 const Term_* MultAxioms::make_abs(const Term_* t) {
   return is_square(t) ? t : FunctionAxioms::make_abs(t);
 }
@@ -64,7 +71,7 @@ FunctionAxioms::Terms MultAxioms::make_commutative_lemma(const Term_* p) {
   const Term_* x = p->get_child(0);
   const Term_* y = p->get_child(1);
   if (x == y) return {};
-  return {make_eq(fun_app(x, y), fun_app(y, x))};
+  return {make_eq(product(x, y), product(y, x))};
 }
 
 FunctionAxioms::Terms MultAxioms::make_sign_lemma(const Term_* p) {
@@ -73,17 +80,17 @@ FunctionAxioms::Terms MultAxioms::make_sign_lemma(const Term_* p) {
   const Term_* m1 = make_num(QNumber(-1));
   const Term_* nx = manager->make_times(m1, x);
   const Term_* ny = manager->make_times(m1, y);
-  const Term_* f = fun_app(x, y);
-  return {make_eq(f, fun_app(nx, ny)), make_eq(f, manager->make_times(m1, fun_app(nx, y))),
-          make_eq(f, manager->make_times(m1, fun_app(x, ny)))};
+  const Term_* f = product(x, y);
+  return {make_eq(f, product(nx, ny)), make_eq(f, manager->make_times(m1, product(nx, y))),
+          make_eq(f, manager->make_times(m1, product(x, ny)))};
 }
 
 FunctionAxioms::Terms MultAxioms::make_zero_lemma(const Term_* p) {
   const Term_* x = p->get_child(0);
   const Term_* y = p->get_child(1);
   const Term_* zero = make_num(QNumber(0));
-  const Term_* f = fun_app(x, y);
-  Terms out{make_eq(fun_app(zero, y), zero), make_eq(fun_app(x, zero), zero)};
+  const Term_* f = product(x, y);
+  Terms out{make_eq(product(zero, y), zero), make_eq(product(x, zero), zero)};
   if (x == y) {
     out.push_back(make_impl(make_eq(f, zero), make_eq(x, zero)));
     out.push_back(make_eq(make_gt(f, zero), manager->make_or(make_gt(x, zero), make_lt(x, zero))));
@@ -104,7 +111,7 @@ FunctionAxioms::Terms MultAxioms::make_neutral_lemma(const Term_* p) {
   const Term_* y = p->get_child(1);
   const Term_* zero = make_num(QNumber(0));
   const Term_* one = make_num(QNumber(1));
-  const Term_* f = fun_app(x, y);
+  const Term_* f = product(x, y);
   Terms out{make_eq(make_eq(f, y), manager->make_or(make_eq(x, one), make_eq(y, zero)))};
   if (x != y)
     out.push_back(make_eq(make_eq(f, x), manager->make_or(make_eq(y, one), make_eq(x, zero))));
@@ -116,7 +123,7 @@ FunctionAxioms::Terms MultAxioms::make_propotionality_lemma(const Term_* p) {
   const Term_* y = p->get_child(1);
   const Term_* zero = make_num(QNumber(0));
   const Term_* one = make_num(QNumber(1));
-  const Term_* f = fun_app(x, y);
+  const Term_* f = product(x, y);
   const Term_* af = make_abs(f);
   const Term_* ax = make_abs(x);
   const Term_* ay = make_abs(y);
@@ -144,10 +151,10 @@ FunctionAxioms::Terms MultAxioms::make_tangent_lemma(const Term_* p, const QNumb
   const Term_* y = p->get_child(1);
   const Term_* A = make_num(a);
   const Term_* B = make_num(b);
-  const Term_* f = fun_app(x, y);
+  const Term_* f = product(x, y);
   const Term_* t = make_tangent_plane(p, a, b);
-  Terms out{make_eq(fun_app(A, y), manager->make_times(A, y))};
-  if (!(x == y && a == b)) out.push_back(make_eq(fun_app(x, B), manager->make_times(B, x)));
+  Terms out{make_eq(product(A, y), manager->make_times(A, y))};
+  if (!(x == y && a == b)) out.push_back(make_eq(product(x, B), manager->make_times(B, x)));
   const auto both = [&](const Term_* c, const Term_* d) { return manager->make_and(c, d); };
   if (x != y) {
     out.push_back(make_impl(both(make_lt(x, A), make_gt(y, B)), make_lt(f, t)));

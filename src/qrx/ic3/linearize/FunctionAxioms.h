@@ -63,11 +63,14 @@ protected:
   ~FunctionAxioms() = default;
 };
 
-// The lemmas of the abstract multiplication f(x, y).
+// The lemmas of the abstract multiplication f(x, y). With an integer
+// product function fmul_int, the applications to two integer factors use
+// it and every other one fmul, as the abstraction made them.
 class MultAxioms : public FunctionAxioms {
 public:
-  MultAxioms(Logger* logger, TermManager* manager, const Symbol* fmul)
-      : FunctionAxioms(logger, manager, fmul) {}
+  MultAxioms(Logger* logger, TermManager* manager, const Symbol* fmul,
+             const Symbol* fmul_int = nullptr)
+      : FunctionAxioms(logger, manager, fmul), fmul_int(fmul_int) {}
 
   // t itself for a square f(x, x), else the base's absolute value.
   const Term_* make_abs(const Term_* t);
@@ -93,9 +96,12 @@ public:
   bool add_proportionality = false;
 
 private:
+  const Symbol* fmul_int;
   bool is_square(const Term_* t) const {
-    return t->get_symbol() == symbol && t->get_child(0) == t->get_child(1);
+    return (t->get_symbol() == symbol || (fmul_int != nullptr && t->get_symbol() == fmul_int)) &&
+           t->get_child(0) == t->get_child(1);
   }
+  const Term_* product(const Term_* a, const Term_* b);
   // The four lemmas for p = f(s, v), q = f(s, v') with the shared factor s.
   void shared_factor_lemmas(Terms& out, const Term_* p, const Term_* q, const Term_* s,
                             const Term_* v, const Term_* v2);

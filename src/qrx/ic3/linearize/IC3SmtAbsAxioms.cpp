@@ -8,11 +8,13 @@
 #include "qrx/ic3/model/TermCollectors.h"
 #include "qrx/ic3/solver/IC3SolverFactory.h"
 #include "qrx/infrastructure/ScopeExit.h"
+#include "qrx/infrastructure/TerminationTest.h"
 #include "qrx/laz/Solver.h"
 #include "qrx/na/NaSolverInterface.h"
 #include "qrx/terms/TermOutput.h"
 
 #include <algorithm>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -86,11 +88,24 @@ int IC3SmtAbsAxiomsCexHandler::operator()(std::vector<Cube>* trace) {
 }
 
 bool IC3SmtAbsAxiomsCexHandler::refine_abstraction(const ProofObligation* pob) {
-  if (IC3SmtAbsCexHandler::refine_abstraction(pob)) return true;
+  longest_trace = std::max(longest_trace, pob->length());
+  // A refutation the interpolation cannot split ends the predicate
+  // refinement; on a non-linear model the linearisation refinement, which
+  // needs no interpolant, may still cut the trace with new lemmas.
+  std::optional<Prover::error> unsplit;
+  try {
+    if (IC3SmtAbsCexHandler::refine_abstraction(pob)) return true;
+  } catch (const Prover::error& e) {
+    if (e.get_code() != QRX_IC3_REFINEMENT_FAILURE || !nonlinear(lin_initializer->conc_model))
+      throw;
+    unsplit.emplace(e);
+  }
   CpuTimer timer(lin_refinement_time);
   ++lin_refinements;
   LinearizationRefiner& r = lin_initializer->refiner;
+  const std::size_t known = r.lin_init_lemmas.size() + r.lin_trans_lemmas.size();
   if (!r.refine(abs_trace)) return false;
+  if (unsplit && r.lin_init_lemmas.size() + r.lin_trans_lemmas.size() == known) throw *unsplit;
   IC3SatSolver* s = state->solver;
   ModelManager* m = state->model;
   TermManager* tm = m->get_term_manager();
@@ -131,8 +146,18 @@ template <class F> auto IC3SmtAbsAxiomsLiveHandler::forced(F&& f) -> decltype(f(
   OptionsManager* opts = state->opts;
   if (!nonlinear(conc_model)) return f();
   const int saved = opts->live.mode;
+  const bool saved_bmc = opts->live.klive_use_bmc;
   opts->live.mode = 2;
-  ScopeExit restore([&] { opts->live.mode = saved; });
+  // k-liveness alone never finds a lasso: on a model with products (and no
+  // transcendental function, which the unrolling's solver would read as
+  // free functions) BMC searches the input model for one as the counter
+  // rises.
+  const int f_ = conc_model->get_features();
+  if ((f_ & FEATURE_NA) != 0 && (f_ & FEATURE_TRAN) == 0) opts->live.klive_use_bmc = true;
+  ScopeExit restore([&] {
+    opts->live.mode = saved;
+    opts->live.klive_use_bmc = saved_bmc;
+  });
   return f();
 }
 
@@ -194,6 +219,72 @@ IC3SmtAbsAxioms::IC3SmtAbsAxioms(Logger* logger, ModelManager* model, OptionsMan
 }
 
 Verdict IC3SmtAbsAxioms::prove(int prop_idx) {
+  unrolled.reset();
+  cex_handler.longest_trace = 0;
+  try {
+    return prove_linearised(prop_idx);
+  } catch (const Prover::error&) {
+    // Only products: the solver of the unrolling reads the model's own
+    // names of the transcendental functions (cos, tan, ...) as free
+    // functions, and its counterexamples over them would be none.
+    const int f = initializer.conc_model->get_features();
+    if ((f & FEATURE_NA) == 0 || (f & FEATURE_TRAN) != 0) throw;
+    if (!counterexample_by_unrolling(prop_idx)) throw;
+    return Verdict::VIOLATED;
+  }
+}
+
+bool IC3SmtAbsAxioms::counterexample_by_unrolling(int prop_idx) {
+  OptionsManager* opts = core.opts;
+  const int cap = opts->bmc.max_k > 0 ? opts->bmc.max_k : opts->live.refine_bmc_max_k;
+  // The counterexamples the refinements could not decide, and a few steps
+  // more: a deep search of a model whose property holds would take long.
+  const int past = static_cast<int>(cex_handler.longest_trace) + 4;
+  const int max_k = cap > 0 ? std::min(cap, past) : past;
+  QRX_LOG(*core.logger, "IC3", 3) << "searching the input model for a counterexample up to "
+                                  << max_k << " steps" << endlog;
+  // A lasso, not a k-liveness bound, for a liveness property.
+  bool& use_kliveness = opts->bmc.use_kliveness;
+  const bool saved = use_kliveness;
+  use_kliveness = false;
+  ScopeExit restore([&] { use_kliveness = saved; });
+  auto bmc = std::make_unique<BmcProver>(core.logger, initializer.conc_model, opts);
+  try {
+    bmc->initialize(prop_idx);
+    for (int r = 2; r == 2 && bmc->reached_k < max_k;) {
+      opts->poll();
+      r = bmc->step();
+      if (r == 1) {
+        unrolled = std::move(bmc);
+        return true;
+      }
+      // No path at all: the answer is the proof's to give, which it had not.
+      if (r == 0) return false;
+    }
+  } catch (const Prover::error&) {
+    // The unrolling has no answer either (an undecided query, an operation
+    // its solver does not take): the proof's own reason stands.
+  } catch (const TerminationTest::terminated&) {
+    throw;
+  } catch (const qrx::Exception&) {
+  }
+  return false;
+}
+
+int IC3SmtAbsAxioms::get_counterexample_trace(Cubes* out) {
+  if (unrolled == nullptr) return IC3CoreProver::get_counterexample_trace(out);
+  Cubes trace;
+  const int loop = unrolled->get_counterexample_trace(&trace);
+  if (loop != -2) *out = std::move(trace);
+  return loop;
+}
+
+void IC3SmtAbsAxioms::get_counterexample_diverging_vars(std::vector<const Term_*>& vars) {
+  if (unrolled == nullptr) return IC3CoreProver::get_counterexample_diverging_vars(vars);
+  unrolled->get_counterexample_diverging_vars(vars);
+}
+
+Verdict IC3SmtAbsAxioms::prove_linearised(int prop_idx) {
   // The lemmas of a non-linear model change the transition relation.
   if (nonlinear(initializer.conc_model)) {
     core.skip_known_pushes = false;

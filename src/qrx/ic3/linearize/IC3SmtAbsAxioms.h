@@ -1,14 +1,16 @@
 // IC3 with implicit predicate abstraction for every model that is not
 // purely Boolean. The IC3 core runs on a linearised copy of the model in
 // which every non-linear product is an application of the uninterpreted
-// fmul, and exp, sin, log, cos, tan and pi are fexp, fsin, flog and an
-// unchanging constant; an abstract counterexample that predicate
-// refinement cannot remove goes to the linearisation refiner, whose lemmas
-// join the linearised model and the IC3 solver, or which confirms it as a
-// concrete counterexample (one confirmed under rigorous bounds of the
-// transcendental functions comes without a trace). On a linear model every
-// step passes through and the prover is plain IC3 with implicit
-// abstraction.
+// fmul (fmul_int for two integer factors), and exp, sin, log, cos, tan and
+// pi are fexp, fsin, flog and an unchanging constant; an abstract
+// counterexample that predicate refinement cannot remove goes to the
+// linearisation refiner, whose lemmas join the linearised model and the
+// IC3 solver, or which confirms it as a concrete counterexample (one
+// confirmed under rigorous bounds of the transcendental functions comes
+// without a trace). A proof that would end without an answer on a model
+// with products and no transcendental function first looks for a
+// counterexample by BMC on the input model. On a linear model every step
+// passes through and the prover is plain IC3 with implicit abstraction.
 //
 //   qrx::ic3::IC3SmtAbsAxioms p(&logger, &model, &options);
 //   if (p.prove(0) == qrx::ic3::Verdict::HOLDS) p.get_final_invariant(&clauses);  // x*y again
@@ -19,10 +21,12 @@
 #pragma once
 
 #include "qrx/ic3/abs/IC3SmtAbs.h"
+#include "qrx/ic3/bmc/BmcProver.h"
 #include "qrx/ic3/linearize/LinearizationAbstractor.h"
 #include "qrx/ic3/linearize/LinearizationRefiner.h"
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <utility>
 
@@ -51,13 +55,17 @@ public:
   using IC3SmtAbsCexHandler::operator();
   // Predicate refinement first, then linearisation refinement.
   bool refine_abstraction(const ProofObligation* pob) override;
+  // The most steps of an abstract counterexample refined in this proof.
+  std::size_t longest_trace = 0;
 
   std::uint32_t lin_refinements = 0;
   double lin_refinement_time = 0;
   IC3SmtAbsAxiomsInitializer* lin_initializer = nullptr;
 };
 
-// k-liveness for the liveness properties of non-linear models.
+// k-liveness for the liveness properties of non-linear models, with the
+// lasso search by BMC on the input model (live.klive_use_bmc) always on for
+// a model with products and no transcendental function.
 class IC3SmtAbsAxiomsLiveHandler : public IC3SmtAbsLiveHandler {
 public:
   IC3SmtAbsAxiomsLiveHandler(IC3SmtAbsInitializer* init, IC3SmtCexHandler* cex, ModelManager* conc)
@@ -102,8 +110,23 @@ public:
   // proved by k-liveness holds only once its invariant passes the check of
   // liveness_invariant_passes, and an invariant property once the check of
   // invariant_passes does; a failed or undecided check ends the proof with
-  // unknown. The certificate checked is the answer's witness.
+  // unknown. The certificate checked is the answer's witness. On a model
+  // with products and no transcendental function, a proof that would end
+  // without an answer (a limit of a refinement, a refutation it cannot
+  // interpolate, a failed check) first searches the input model for a
+  // counterexample by unrolling it (counterexample_by_unrolling): one found
+  // is the answer.
   Verdict prove(int prop_idx) override;
+  // BMC on the input model, with real multiplication, 4 steps past the
+  // longest abstract counterexample the proof refined and at most
+  // live.refine_bmc_max_k steps (bmc.max_k when positive): a lasso for a
+  // liveness property, a path to a state outside an invariant. True when
+  // it found one, whose trace the prover then hands out.
+  bool counterexample_by_unrolling(int prop_idx);
+  // The unrolling's counterexample after an answer it gave, else the
+  // core's.
+  int get_counterexample_trace(Cubes* out) override;
+  void get_counterexample_diverging_vars(std::vector<const Term_*>& vars) override;
   // The certificate of an invariant property's last proof: the core's
   // invariant holds in the initial states of the linearised model (its
   // products uninterpreted, the refinements' lemmas among its constraints),
@@ -140,6 +163,11 @@ public:
   Stats get_stats() override;
   void set_learnt_info(LearntInfo* info) override;
   LearntInfo* get_learnt_info() override;
+
+private:
+  Verdict prove_linearised(int prop_idx);
+
+  std::unique_ptr<BmcProver> unrolled; // the counterexample of the last answer, when it gave it
 };
 
 } // namespace qrx::ic3

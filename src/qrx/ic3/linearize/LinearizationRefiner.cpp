@@ -484,7 +484,7 @@ void LinearizationRefiner::add_to_cex(const std::vector<const Term_*>& terms, Cu
     // linearisation made have no meaning there.
     if (t->get_arity() == 0 && !conc->is_statevar(t) && !conc->is_inputvar(t)) continue;
     const Symbol* s = t->get_symbol();
-    if (s == nra.fmul || s == nra.fdiv) continue;
+    if (nra.is_fmul(s) || s == nra.fdiv) continue;
     // The values of the transcendental applications in the refinement
     // model are only near the real ones.
     const NtaAbstractor& nta = abstractor->nta;
@@ -513,7 +513,7 @@ const Term_* LinearizationRefiner::eval_in_model(const Term_* t, int step, bool 
   std::vector<const Term_*> args;
   for (std::uint64_t i = 0; i < t->get_arity(); ++i)
     args.push_back(eval_in_model(t->get_child(i), step, main));
-  if (s == abstractor->nra.fmul) return tm->make_times(args[0], args[1]);
+  if (abstractor->nra.is_fmul(s)) return tm->make_times(args[0], args[1]);
   return tm->make_term(s, args);
 }
 

@@ -25,6 +25,8 @@ NraAbstractor::NraAbstractor(Logger* logger, OptionsManager* options, ModelManag
   const Type* r = mgr->get_real_type();
   const Type* f = mgr->get_function_type({r, r}, r);
   fmul = mgr->make_symbol(".{fmul_nra}", f);
+  const Type* i = mgr->get_int_type();
+  fmul_int = mgr->make_symbol(".{fmul_nia}", mgr->get_function_type({i, i}, i));
   fdiv = mgr->make_symbol(".{fdiv_nra}", f);
 }
 
@@ -45,10 +47,11 @@ const Term_* NraAbstractor::abstract_node(const Term_* t, std::vector<const Term
         continue;
       }
       if (b->get_id() < a->get_id()) std::swap(a, b);
-      const Term_* app = mgr->make_term(fmul, {a, b});
-      const Type* it = mgr->get_int_type();
-      if (TermManager::type_of(a) == it && TermManager::type_of(b) == it) {
-        const Term_* v = mgr->make_constant(mgr->make_unique_symbol(".{fmul_nia}_v_", it));
+      const Symbol* f = fmul_of(a, b);
+      const Term_* app = mgr->make_term(f, {a, b});
+      if (f == fmul_int) {
+        const Term_* v =
+            mgr->make_constant(mgr->make_unique_symbol(".{fmul_nia}_v_", mgr->get_int_type()));
         fresh_vars.emplace_back(v, app);
         fresh_defs[v] = app;
         acc = v;
@@ -71,10 +74,15 @@ const Term_* NraAbstractor::abstract(const Term_* t) {
 
 const Term_* NraAbstractor::conc(const Term_* t) {
   return cached_walk(conc_cache, t, [this](const Term_* u, std::vector<const Term_*>& args) {
-    if (u->get_symbol() == fmul) return mgr->make_times(args[0], args[1]);
+    if (is_fmul(u->get_symbol())) return mgr->make_times(args[0], args[1]);
     if (args.empty()) return u;
     return mgr->make_term(u->get_symbol(), args);
   });
+}
+
+const Symbol* NraAbstractor::fmul_of(const Term_* a, const Term_* b) const {
+  const Type* i = mgr->get_int_type();
+  return TermManager::type_of(a) == i && TermManager::type_of(b) == i ? fmul_int : fmul;
 }
 
 const Term_* NraAbstractor::restore_divisions(const Term_* t) {
@@ -106,7 +114,10 @@ const Term_* NraAbstractor::get_div_axioms(const Term_* t) {
 }
 
 std::vector<const Term_*> NraAbstractor::get_fmuls(const Term_* t) {
-  return collect_applications(*mgr, t, fmul);
+  std::vector<const Term_*> r = collect_applications(*mgr, t, fmul);
+  const std::vector<const Term_*> ints = collect_applications(*mgr, t, fmul_int);
+  r.insert(r.end(), ints.begin(), ints.end());
+  return r;
 }
 
 void NraAbstractor::init(const TransitionSystem* ts, ModelManager* mm) {

@@ -2,8 +2,10 @@
 // two non-constant factors becomes an application of the uninterpreted
 // function fmul (".{fmul_nra}", factors by ascending term identifier) and
 // every real division one of fdiv (".{fdiv_nra}"), tied to fmul by the
-// division axioms. A product of two integer terms is named by a fresh Int
-// variable ".{fmul_nia}_v_" with its defining equation v = fmul(a, b).
+// division axioms. A product of two integer terms is an application of the
+// integer function fmul_int (".{fmul_nia}", Int x Int -> Int), named by a
+// fresh Int variable ".{fmul_nia}_v_" with its defining equation
+// v = fmul_int(a, b): integer and real products never meet in one term.
 //
 //   qrx::ic3::NraAbstractor nra(&logger, &options, &model);
 //   nra.init(&ts, &model);                 // nra.abs_ts: the abstract system
@@ -42,7 +44,11 @@ public:
   // (b = 0) | (b * (a/b) = a) and !(b = 0) | (a/b = u(a)) for every a/b of
   // t, as one conjunction (true without division).
   const Term_* get_div_axioms(const Term_* t);
+  // The applications of fmul and fmul_int in t.
   std::vector<const Term_*> get_fmuls(const Term_* t);
+  bool is_fmul(const Symbol* s) const { return s == fmul || s == fmul_int; }
+  // The product function of two factors of these types.
+  const Symbol* fmul_of(const Term_* a, const Term_* b) const;
 
   Logger* logger;
   OptionsManager* options;
@@ -50,6 +56,7 @@ public:
   const TransitionSystem* conc_ts = nullptr; // not owned
   TransitionSystem* abs_ts = nullptr;        // owned
   const Symbol* fmul;
+  const Symbol* fmul_int;
   const Symbol* fdiv;
   std::vector<std::pair<const Term_*, const Term_*>> fresh_vars;
   hsh::HashMap<const Term_*, const Term_*> abs_cache;

@@ -25,7 +25,7 @@ QNumber qabs(const QNumber& q) {
 
 NraRefiner::NraRefiner(Logger* logger, OptionsManager* options, LinearizationRefiner* owner)
     : logger(logger), options(options), owner(owner),
-      axioms(logger, owner->tm, owner->abstractor->nra.fmul) {
+      axioms(logger, owner->tm, owner->abstractor->nra.fmul, owner->abstractor->nra.fmul_int) {
   const int mask = options->linearization.refine_add_initial_axioms;
   axioms.add_commutative = (mask & 1) != 0;
   axioms.add_sign = (mask & 2) != 0;
@@ -216,10 +216,27 @@ bool NraRefiner::smt_refine_tangent(const FmulData& d) {
       if (!d.x.is_zero()) pts.push_back(mult_point_rat_approx({iz, d.y}, QNumber::inv(d.x), prec));
     }
   }
+  if (d.term->get_symbol() == owner->abstractor->nra.fmul_int) pts = integral_points(pts);
   for (const Point& q : pts)
     place_tangent(d.term, d.step, q.first, q.second);
   if (o.refine_tangent_frontier) cover_tangent_frontier(d.term, d.step, pts);
   return true;
+}
+
+std::vector<NraRefiner::Point> NraRefiner::integral_points(const std::vector<Point>& pts) {
+  // A product of integers takes its values at integral points only: a
+  // fractional coordinate gives the two integers around it.
+  const auto around = [](const QNumber& q) {
+    std::vector<QNumber> r{QNumber::floor(q)};
+    if (!q.is_integer()) r.push_back(r[0] + QNumber(1));
+    return r;
+  };
+  std::vector<Point> out;
+  for (const Point& p : pts)
+    for (const QNumber& a : around(p.first))
+      for (const QNumber& b : around(p.second))
+        if (std::find(out.begin(), out.end(), Point(a, b)) == out.end()) out.emplace_back(a, b);
+  return out;
 }
 
 NraRefiner::Point NraRefiner::mult_point_rat_approx(const Point& pt, const QNumber& c,
@@ -351,8 +368,8 @@ bool NraRefiner::try_find_model(std::size_t k) {
   for (const Term_* f : start)
     assert_once(m->copy_term(src, f));
   std::vector<const Symbol*> gs;
-  m->copy_symbols(src, {owner->abstractor->nra.fmul}, gs);
-  const Symbol* g = gs.at(0);
+  const NraAbstractor& nra = owner->abstractor->nra;
+  m->copy_symbols(src, {nra.fmul, nra.fmul_int}, gs);
   const Term_* zero = m->make_number(0);
   const Term_* one = m->make_number(1);
   const Term_* m1 = m->make_number(-1);
@@ -369,6 +386,7 @@ bool NraRefiner::try_find_model(std::size_t k) {
       const Term_* X = m->make_number(d.x);
       const Term_* Y = m->make_number(d.y);
       const bool two = u != v;
+      const Symbol* g = gs.at(tj->get_symbol() == nra.fmul_int ? 1 : 0);
       const auto app = [&](const Term_* a, const Term_* b) { return m->make_term(g, {a, b}); };
       assert_once(m->make_equal(app(u, zero), zero));
       assert_once(m->make_equal(app(u, one), u));

@@ -60,6 +60,7 @@ public:
   bool smt_refine_monotone(std::size_t k);
   bool smt_refine_tangent(const FmulData& d);
   Point mult_point_rat_approx(const Point& p, const QNumber& c, unsigned precision);
+  static std::vector<Point> integral_points(const std::vector<Point>& pts);
   void update_tangent_frontier(const Term_* t, std::size_t j, const QNumber& a, const QNumber& b);
   void cover_tangent_frontier(const Term_* t, std::size_t j, const std::vector<Point>& points);
   void add_bound_tangent_lemma(std::size_t k);

@@ -75,8 +75,11 @@ bool NtaRefiner::try_check_sat(std::size_t k, bool main) {
   options->watch(env.get());
   TermManager* fm = env->get_term_manager();
   std::vector<const Symbol*> syms;
-  fm->copy_symbols(
-      tm, {owner->abstractor->nra.fmul, nta.fexp, nta.fsin, nta.cos, nta.tan, nta.flog}, syms);
+  // The products first and last (real, integer), the transcendental
+  // functions between them.
+  const NraAbstractor& nra = owner->abstractor->nra;
+  fm->copy_symbols(tm, {nra.fmul, nta.fexp, nta.fsin, nta.cos, nta.tan, nta.flog, nra.fmul_int},
+                   syms);
   hsh::HashSet<const Term_*> shift_vars;
   for (std::size_t j = 0; j <= k; ++j)
     for (const auto& [s, t] : fsin_map)
@@ -93,7 +96,7 @@ bool NtaRefiner::try_check_sat(std::size_t k, bool main) {
   for (const Symbol* s : syms)
     apps.push_back(collect_applications(*fm, phi, s));
   TermManager::TermMap fun_vars;
-  for (std::size_t i = 1; i < apps.size(); ++i)
+  for (std::size_t i = 1; i + 1 < apps.size(); ++i)
     for (const Term_* a : apps[i])
       fun_vars[a] = fm->make_constant(fm->make_unique_symbol(".fun_newvar", fm->get_real_type()));
   const Term_* pi_const = pi_term();
@@ -107,8 +110,9 @@ bool NtaRefiner::try_check_sat(std::size_t k, bool main) {
     }
     guess[v] = fm->copy_term(tm, owner->get_model_value(vo, main));
   }
-  for (const Term_* m : apps[0])
-    guess[m] = fm->copy_term(tm, owner->get_model_value(tm->copy_term(fm, m), main));
+  for (const std::vector<const Term_*>* products : {&apps.front(), &apps.back()})
+    for (const Term_* m : *products)
+      guess[m] = fm->copy_term(tm, owner->get_model_value(tm->copy_term(fm, m), main));
   const Term_* bounds = fm->get_true_term();
   const auto within = [&](const Term_* v, const QBounds& b) {
     if (b.first == b.second) {

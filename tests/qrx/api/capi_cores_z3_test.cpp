@@ -1,0 +1,120 @@
+// Unsat cores of bit-vector assertions through the C interface, judged by
+// z3: in the proof-based mode (the bit-blasted clauses are definitions no
+// core names) and in the assumption-based one, across backtrack points.
+// Proofs asked for themselves stay refused over bit-vectors.
+#include "qrx/api/quorix.h"
+
+#include <gtest/gtest.h>
+#include <z3.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const kDeclarations = "(declare-fun x () (_ BitVec 8))\n"
+                                  "(declare-fun y () (_ BitVec 8))\n"
+                                  "(declare-fun p () Bool)\n";
+
+// z3's answer on the assertions: 1 sat, 0 unsat, -1 otherwise.
+int z3_check(const std::vector<std::string>& formulas) {
+  Z3_config cfg = Z3_mk_config();
+  Z3_context ctx = Z3_mk_context(cfg);
+  Z3_del_config(cfg);
+  std::string script = kDeclarations;
+  for (const std::string& f : formulas)
+    script += "(assert " + f + ")\n";
+  script += "(check-sat)\n";
+  const std::string out = Z3_eval_smtlib2_string(ctx, script.c_str());
+  Z3_del_context(ctx);
+  return out == "unsat\n" ? 0 : out == "sat\n" ? 1 : -1;
+}
+
+qrx_env bv_env(const char* cores, bool proofs = false) {
+  qrx_config cfg = qrx_create_config();
+  qrx_set_option(cfg, "unsat_core_generation", cores);
+  if (proofs) qrx_set_option(cfg, "proof_generation", "true");
+  qrx_env env = qrx_create_env(cfg);
+  qrx_destroy_config(cfg);
+  qrx_type bv8 = qrx_get_bv_type(env, 8);
+  qrx_declare_function(env, "x", bv8);
+  qrx_declare_function(env, "y", bv8);
+  qrx_declare_function(env, "p", qrx_get_bool_type(env));
+  return env;
+}
+
+struct Asserted {
+  std::vector<std::string> texts;
+  std::vector<qrx_term> terms;
+};
+
+void assert_all(qrx_env env, Asserted& all, const std::vector<std::string>& texts) {
+  for (const std::string& t : texts) {
+    const qrx_term f = qrx_from_string(env, t.c_str());
+    ASSERT_NE(f, nullptr) << t;
+    ASSERT_EQ(qrx_assert_formula(env, f), 0) << qrx_last_error_message(env);
+    all.texts.push_back(t);
+    all.terms.push_back(f);
+  }
+}
+
+// The core of an unsatisfiable check: asserted formulas that z3 finds
+// unsatisfiable together.
+void expect_core(qrx_env env, const Asserted& all) {
+  size_t size = 0;
+  qrx_term* core = qrx_get_unsat_core(env, &size);
+  ASSERT_NE(core, nullptr) << qrx_last_error_message(env);
+  std::vector<std::string> texts;
+  for (size_t i = 0; i < size; ++i) {
+    std::size_t k = 0;
+    while (k < all.terms.size() && all.terms[k] != core[i])
+      ++k;
+    ASSERT_LT(k, all.terms.size()) << "a core formula that was not asserted";
+    texts.push_back(all.texts[k]);
+  }
+  qrx_free(core);
+  EXPECT_EQ(z3_check(texts), 0) << "a satisfiable core of " << texts.size() << " formulas";
+}
+
+TEST(CApiCores, BitVectorCoresHoldForZ3) {
+  const std::vector<std::vector<std::string>> sets = {
+      {"(bvult x #x10)", "p", "(= y (bvmul x #x03))", "(bvugt y #x40)"},
+      {"(= (bvand x #x01) #x01)", "(or p (bvult y x))", "(= (bvurem x #x02) #x00)"},
+      {"(= (bvudiv x #x00) y)", "(not (= y #xff))", "(bvult x #x80)"},
+      {"(= (concat ((_ extract 3 0) x) ((_ extract 7 4) x)) x)", "(= x #x12)", "p"},
+  };
+  for (const char* mode : {"1", "3"})
+    for (std::size_t i = 0; i < sets.size(); ++i) {
+      SCOPED_TRACE(std::string("mode ") + mode + ", set " + std::to_string(i));
+      qrx_env env = bv_env(mode);
+      ASSERT_NE(env, nullptr) << qrx_last_error_message(nullptr);
+      Asserted all;
+      assert_all(env, all, {"(bvule #x01 x)"});
+      ASSERT_EQ(qrx_solve(env), QRX_SAT) << qrx_last_error_message(env);
+      // Inside a point the set's conflict, popped again; then again
+      // outside.
+      ASSERT_EQ(qrx_push_backtrack_point(env), 0);
+      Asserted inside = all;
+      assert_all(env, inside, sets[i]);
+      ASSERT_EQ(z3_check(inside.texts), 0);
+      ASSERT_EQ(qrx_solve(env), QRX_UNSAT) << qrx_last_error_message(env);
+      expect_core(env, inside);
+      ASSERT_EQ(qrx_pop_backtrack_point(env), 0);
+      EXPECT_EQ(qrx_solve(env), QRX_SAT) << qrx_last_error_message(env);
+      assert_all(env, all, sets[i]);
+      ASSERT_EQ(qrx_solve(env), QRX_UNSAT) << qrx_last_error_message(env);
+      expect_core(env, all);
+      qrx_destroy_env(env);
+    }
+  // Proofs of their own are still beyond the bit-vector solver.
+  for (const char* mode : {"0", "1"}) {
+    qrx_env env = bv_env(mode, true);
+    ASSERT_NE(env, nullptr);
+    qrx_assert_formula(env, qrx_from_string(env, "(bvult x #x10)"));
+    EXPECT_EQ(qrx_solve(env), -1);
+    EXPECT_STREQ(qrx_last_error_message(env), "eager bv solver does not support proof generation");
+    qrx_destroy_env(env);
+  }
+}
+
+} // namespace
