@@ -54,6 +54,9 @@ ALLOWED = [
     ("tessel/core/utils/WordNumber.cpp", "buffer"),  # storage of returned text
     ("tessel/core/utils/WordNumberMgr.cpp", "buffer"),
     ("qrx/dpll/Proof.cpp", "handed"),  # thread-local work list
+    # The reason the calling thread's last environment creation was refused,
+    # read by qrx_last_error_message(NULL): no environment exists to hold it.
+    ("qrx/api/CApi.cpp", "text"),
     ("qrx/euf/Egraph.cpp", "n"),
     ("qrx/infrastructure/QNumber.cpp", "s"),  # thread-local scratch numbers
     ("qrx/infrastructure/QNumber.h", "memo"),
