@@ -78,10 +78,6 @@ TesselEnv_ptr env_of(void* env) {
   return static_cast<TesselEnv_ptr>(env);
 }
 
-TesselEnv_ptr env_of_monitor(void* monitor) {
-  return EnvObject_get_environment(static_cast<RV_monitor_ptr>(monitor));
-}
-
 WordNumberMgr_ptr words_of(void* words) {
   return static_cast<WordNumberMgr_ptr>(words);
 }
