@@ -40,6 +40,9 @@ import sys
 import tempfile
 import time
 
+import monitor_server_soak as service
+from monitor_server_soak import rss_kib
+
 COUNTER = """MODULE main
 VAR n : integer; x : integer;
 INIT n = 0;
@@ -82,14 +85,6 @@ CHECKPOINTS = (10**3, 10**4, 10**5, 10**6)
 PROGRESS = sorted(m * 10**k for k in range(3, 7) for m in (1, 2, 5))
 
 
-def rss_kib(pid):
-    with open("/proc/%d/status" % pid) as f:
-        for line in f:
-            if line.startswith("VmRSS:"):
-                return int(line.split()[1])
-    return 0
-
-
 class Prompt:
     """The monitor in an interactive wardex: a heartbeat command per step."""
 
@@ -125,7 +120,6 @@ class Served:
     """The monitor served over JSON-RPC, stepped by one client."""
 
     def __init__(self, wardex, smv):
-        import monitor_server_soak as service
         self.service = service
         with open(smv) as f:
             model = f.read()

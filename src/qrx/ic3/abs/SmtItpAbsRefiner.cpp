@@ -131,10 +131,15 @@ void SmtItpAbsRefiner::add_concrete_step(int i) {
 }
 
 void SmtItpAbsRefiner::new_env() {
+  new_env(&itp_config);
+}
+
+void SmtItpAbsRefiner::new_env(const Configuration* config) {
   delete itp_env;
   itp_env = nullptr;
   kept_steps = -1;
-  itp_env = new Environment(&itp_config, model()->get_term_manager(), true);
+  // The environment keeps its own copy of the configuration.
+  itp_env = new Environment(config, model()->get_term_manager(), true);
   opts->watch(itp_env);
   groups.clear();
 }
@@ -276,15 +281,9 @@ bool SmtItpAbsRefiner::refine_afresh(const Trace& trace) {
 }
 
 void SmtItpAbsRefiner::use_plain_env() {
-  // The environment keeps its own copy of the configuration.
   Configuration plain;
   load_model_config(opts, OptionsManager::SOLVER, &plain);
-  delete itp_env;
-  itp_env = nullptr;
-  kept_steps = -1;
-  itp_env = new Environment(&plain, model()->get_term_manager(), true);
-  opts->watch(itp_env);
-  groups.clear();
+  new_env(&plain);
 }
 
 void SmtItpAbsRefiner::initialize(const Term_* p) {

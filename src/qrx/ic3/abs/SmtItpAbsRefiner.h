@@ -60,8 +60,10 @@ public:
 
 private:
   bool do_refine(const Trace& trace);
-  // The environment made afresh, nothing kept.
+  // The environment made afresh over the interpolating configuration (or
+  // config), nothing kept.
   void new_env();
+  void new_env(const Configuration* config);
   // The whole path at once over the unrolling kept from the last refinement
   // (ic3ipa.refiner.keep_unrolling): init and the transition steps stay
   // asserted, each step in its group, and the trace's cubes go in a
