@@ -179,6 +179,25 @@ TEST(SmtItpAbsRefinerZ3, RefinesSpuriousTracesAndReportsRealOnes) {
   EXPECT_GT(counts.failures, 0);
 }
 
+// One refiner of a random system over the traces of a proof.
+struct RefinerSession {
+  RefinerSession(bool reals, std::mt19937& rng, bool consider_trace)
+      : s(reals, rng), consider_trace(consider_trace) {
+    options.ic3ipa.refiner.refine_consider_trace = consider_trace;
+    r.initialize(s.tm.get_true_term());
+    init_preds = r.get_initial_predicates();
+  }
+  void refine(const Trace& trace, Counts& counts) {
+    check_refinement(s, r, a, init_preds, trace, consider_trace, counts);
+  }
+  RandomLinSystem s;
+  bool consider_trace;
+  qrx::ic3::OptionsManager options;
+  SmtAbstractor a{&s.m, true};
+  SmtItpAbsRefiner r{&a, &options};
+  std::vector<const Term_*> init_preds;
+};
+
 // One refiner over many traces of a system, as a proof asks it: the
 // unrolling it keeps from one refinement to the next (longer traces extend
 // it, a shorter one starts afresh, a real one ends it) gives every answer
@@ -188,24 +207,42 @@ TEST(SmtItpAbsRefinerZ3, AKeptUnrollingAnswersEveryTraceOfAProof) {
   std::mt19937 rng(11);
   for (int round = 0; round < 24 && !::testing::Test::HasFailure(); ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
-    RandomLinSystem s(round % 2 == 1, rng);
-    qrx::ic3::OptionsManager options;
-    const bool consider_trace = round % 3 != 2;
-    options.ic3ipa.refiner.refine_consider_trace = consider_trace;
-    SmtAbstractor a(&s.m, true);
-    SmtItpAbsRefiner r(&a, &options);
-    r.initialize(s.tm.get_true_term());
-    const std::vector<const Term_*> init_preds = r.get_initial_predicates();
+    RefinerSession session(round % 2 == 1, rng, round % 3 != 2);
     int n = 2;
     for (int j = 0; j < 8 && !::testing::Test::HasFailure(); ++j) {
       // Mostly longer by a step, now and then shorter.
       n = rng() % 4 == 0 ? 2 + int(rng() % 3) : n + 1;
-      check_refinement(s, r, a, init_preds, random_trace(s, rng, n, init_preds), consider_trace,
-                       counts);
+      session.refine(random_trace(session.s, rng, n, session.init_preds), counts);
     }
   }
   EXPECT_GT(counts.real, 10);
   EXPECT_GT(counts.refined, 20);
+}
+
+// Traces as a proof's refinements meet them: each one the cubes of the last
+// over a prefix of the same run (the trace one step longer, or shorter, its
+// last cube now and then negated), and now and then another run. The
+// positions the traces share stay in the kept unrolling, each in its own
+// backtrack point; z3 judges every answer.
+TEST(SmtItpAbsRefinerZ3, KeptPositionsOfSharedPrefixesAnswerEveryTrace) {
+  Counts counts;
+  std::mt19937 rng(23);
+  constexpr int kLongest = 9;
+  for (int round = 0; round < 16 && !::testing::Test::HasFailure(); ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    RefinerSession session(round % 2 == 1, rng, round % 4 != 3);
+    Trace run = random_trace(session.s, rng, kLongest, session.init_preds);
+    int n = 2;
+    for (int j = 0; j < 10 && !::testing::Test::HasFailure(); ++j) {
+      if (rng() % 5 == 0) run = random_trace(session.s, rng, kLongest, session.init_preds);
+      n = rng() % 5 == 0 ? std::max(2, n - 1 - int(rng() % 2)) : std::min(kLongest, n + 1);
+      Trace trace(run.begin(), run.begin() + n);
+      if (rng() % 3 == 0) trace.back().back() = ~trace.back().back();
+      session.refine(trace, counts);
+    }
+  }
+  EXPECT_GT(counts.real, 5);
+  EXPECT_GT(counts.refined, 10);
 }
 
 // x' = x + u, 0 <= u <= 3 from x = 0.

@@ -118,7 +118,7 @@ void SmtItpAbsRefiner::create_concrete_bmc_path(int m) {
 }
 
 void SmtItpAbsRefiner::add_concrete_step(int i) {
-  kept_steps = -1;
+  drop_kept_path();
   if (itp_env == nullptr) {
     itp_env = new Environment(&itp_config, model()->get_term_manager(), true);
     opts->watch(itp_env);
@@ -137,11 +137,22 @@ void SmtItpAbsRefiner::new_env() {
 void SmtItpAbsRefiner::new_env(const Configuration* config) {
   delete itp_env;
   itp_env = nullptr;
-  kept_steps = -1;
+  drop_kept_path();
   // The environment keeps its own copy of the configuration.
   itp_env = new Environment(config, model()->get_term_manager(), true);
   opts->watch(itp_env);
   groups.clear();
+}
+
+const Term_* SmtItpAbsRefiner::kept_cube(const Trace& trace, int i) {
+  const int n = static_cast<int>(trace.size());
+  if (i == n - 1 || consider_trace()) return cube2term(trace[i], i);
+  return nullptr;
+}
+
+void SmtItpAbsRefiner::drop_kept_path() {
+  kept_steps = -1;
+  kept_levels.clear();
 }
 
 bool SmtItpAbsRefiner::refine_on_kept_path(const Trace& trace) {
@@ -155,28 +166,53 @@ bool SmtItpAbsRefiner::refine_on_kept_path(const Trace& trace) {
     kept_init = init;
     kept_trans = trans;
     bad_group = itp_env->new_interpolation_group();
-  } else if (itp_env->num_backtrack_points() > 0) {
-    itp_env->pop_backtrack_point();
-    // The refutation of each check stays its own: a clause learnt in an
-    // earlier one would bring the whole proof of it along.
-    itp_env->get_dpll_solver()->remove_learnt_clauses();
   }
-  // Nothing is kept when the steps below fail half-way.
-  const int kept = kept_steps;
-  kept_steps = -1;
-  for (int i = kept; i < steps; ++i) {
-    while (static_cast<int>(groups.size()) <= i)
-      groups.push_back(itp_env->new_interpolation_group());
-    if (i == 0) assert_in(groups[0], unroller->at_time(init, 0));
-    assert_in(groups[static_cast<std::size_t>(i)], unroller->at_time(trans, i));
-  }
-  // The cubes of this trace go with its backtrack point, the path stays.
-  itp_env->push_backtrack_point();
+  while (static_cast<int>(groups.size()) < steps)
+    groups.push_back(itp_env->new_interpolation_group());
+  // What each position asserts: its cube (the last one in the bad group),
+  // an equal term where the last refinement's trace had one.
+  std::vector<KeptLevel> wanted(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i)
-    add_trace_elem(trace, i, bad_group);
+    wanted[i] = {kept_cube(trace, i), i == steps ? bad_group : groups[i]};
+  std::size_t same = 0;
+  while (same < kept_levels.size() && same < wanted.size() &&
+         kept_levels[same].cube == wanted[same].cube &&
+         kept_levels[same].group == wanted[same].group)
+    ++same;
+  // Nothing is kept when the steps below fail half-way.
+  std::vector<KeptLevel> levels = std::move(kept_levels);
+  const int base = kept_steps;
+  drop_kept_path();
+  const std::size_t popped = levels.size() - same;
+  for (std::size_t k = 0; k < popped; ++k)
+    itp_env->pop_backtrack_point();
+  levels.resize(same);
+  int kept = base;
+  if (same == 0) {
+    // No position in common: the steps of the whole path join the kept
+    // unrolling outside every backtrack point.
+    for (int i = base; i < steps; ++i) {
+      if (i == 0) assert_in(groups[0], unroller->at_time(init, 0));
+      assert_in(groups[static_cast<std::size_t>(i)], unroller->at_time(trans, i));
+    }
+    kept = steps;
+  }
+  // The refutation of each check stays its own: a clause learnt in an
+  // earlier one would bring the whole proof of it along.
+  if (reuse) itp_env->get_dpll_solver()->remove_learnt_clauses();
+  // Position i in its own backtrack point: its cube and, past the steps
+  // kept outside, the step into it.
+  for (std::size_t i = same; i < wanted.size(); ++i) {
+    itp_env->push_backtrack_point();
+    if (i >= 1 && static_cast<int>(i) - 1 >= kept)
+      assert_in(groups[i - 1], unroller->at_time(trans, static_cast<int>(i) - 1));
+    if (wanted[i].cube != nullptr) assert_in(wanted[i].group, wanted[i].cube);
+    levels.push_back(wanted[i]);
+  }
   try {
     const bool sat = decided_sat(itp_env->check(), "the query of the abstraction refinement");
-    kept_steps = steps;
+    kept_steps = kept;
+    kept_levels = std::move(levels);
     if (sat) {
       build_cex_trace(n);
       return false;
@@ -190,7 +226,7 @@ bool SmtItpAbsRefiner::refine_on_kept_path(const Trace& trace) {
     // The solver could not interpolate the refutation over what it keeps
     // (or failed on the check): the path once more in a fresh solver, as
     // without the kept unrolling.
-    kept_steps = -1;
+    drop_kept_path();
     return refine_afresh(trace);
   }
   minimize_new_predicates(trace);

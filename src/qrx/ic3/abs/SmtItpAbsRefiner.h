@@ -66,12 +66,21 @@ private:
   void new_env(const Configuration* config);
   // The whole path at once over the unrolling kept from the last refinement
   // (ic3ipa.refiner.keep_unrolling): init and the transition steps stay
-  // asserted, each step in its group, and the trace's cubes go in a
-  // backtrack point popped at the next refinement. A trace shorter than
-  // the kept path, or a changed init or trans, starts a fresh environment.
-  // Falls back to refine_afresh when the solver fails on the kept path
-  // (an interpolant it cannot build over the kept refutation).
+  // asserted, each step in its group, and each position of the trace has a
+  // backtrack point of its own (nested in the order of the path) with its
+  // cube and, past the steps kept outside every point, the step into it.
+  // The points of the longest prefix whose cubes and groups are those of
+  // the last refinement's trace stay; the rest are popped and asserted
+  // anew. A trace that shares no position moves the steps of its path
+  // outside the points. A trace shorter than the steps kept outside, or a
+  // changed init or trans, starts a fresh environment. Falls back to
+  // refine_afresh when the solver fails on the kept path (an interpolant it
+  // cannot build over the kept refutation).
   bool refine_on_kept_path(const Trace& trace);
+  // The term position i of the trace asserts on the kept path (null: none).
+  const Term_* kept_cube(const Trace& trace, int i);
+  // Forgets the kept path (its environment is no longer to be trusted).
+  void drop_kept_path();
   // The refinement in a fresh environment, in the refinement mode chosen.
   bool refine_afresh(const Trace& trace);
   void add_trace_elem(const Trace& trace, int i, int bad_group);
@@ -114,6 +123,13 @@ private:
   // The transition steps asserted in itp_env outside every backtrack point
   // for the kept path (-1: none kept), over these init and trans.
   int kept_steps = -1;
+  // The open backtrack points of the kept path, one per position of the
+  // last trace: the cube asserted there and its group.
+  struct KeptLevel {
+    const Term_* cube = nullptr;
+    int group = -1;
+  };
+  std::vector<KeptLevel> kept_levels;
   const Term_* kept_init = nullptr;
   const Term_* kept_trans = nullptr;
   int bad_group = -1; // the last cube's group on the kept path

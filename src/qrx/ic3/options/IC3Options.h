@@ -53,8 +53,9 @@ struct AbsRefinerOptions {
   int refine_minimize_preds_maxfail = 1;
   int refinement_mode = 0;
   // Mode 0, safety properties: the unrolled transition steps stay in the
-  // refiner's solver from one refinement to the next; only the trace's
-  // cubes are asserted anew.
+  // refiner's solver from one refinement to the next, and so do the cubes
+  // of the longest prefix the trace shares with the last one; only the
+  // rest of the trace is asserted anew.
   bool keep_unrolling = true;
 };
 

@@ -121,9 +121,9 @@ OptionsManager::Section OptionsManager::ic3ipa_section() {
            &ref.refinement_mode},
           {"keep_unrolling", OPT_BOOL,
            "With refinement mode 0 on safety properties, keep the unrolled transition steps in the "
-           "refiner's "
-           "solver from one refinement to the next and assert only the trace's cubes anew. "
-           "Off: every refinement unrolls the path in a fresh solver.",
+           "refiner's solver from one refinement to the next, with the cubes of the longest "
+           "prefix the trace shares with the last one, and assert only the rest of the trace "
+           "anew. Off: every refinement unrolls the path in a fresh solver.",
            &ref.keep_unrolling},
           {"abstract_bool_vars", OPT_BOOL, "Abstract boolean state vars.",
            &ic3ipa.abstract_bool_vars},
