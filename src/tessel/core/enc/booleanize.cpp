@@ -1056,7 +1056,7 @@ node_ptr Compile_expr2bexpr_conjuncts(BddEnc_ptr enc, SymbLayer_ptr det_layer, n
       node_ptr r = done.back();
       done.pop_back();
       node_ptr l = done.back();
-      done.back() = ExprMgr_and(em, l, r);
+      done.back() = ExprMgr_and_rebuilt(em, f.n, l, r);
     }
   }
   return done.back();
