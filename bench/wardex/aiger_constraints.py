@@ -4,7 +4,9 @@ against berkeley-abc reading the same file. Each generated model has 100
 inputs and 100 latches (each latch's next value an input) and C constraints:
 constraint k is the gate g_k = g_(k-1) AND (a latch literal), so that every
 constraint's cone holds up to all the latches, as in models whose
-constraints share one circuit. One wardex per model runs read_aiger_model,
+constraints share one circuit. The models are written in the binary form
+(the peer's reader takes no other; a run of the peer that reads nothing
+stops the bench). One wardex per model runs read_aiger_model,
 encode_variables and build_boolean_model; abc runs "read FILE; strash;
 print_stats". Prints, per C, the processor seconds and peak memory of both
 sides and the ratios (goal: time within 2 and memory within 4 of abc's at
@@ -23,6 +25,8 @@ import tempfile
 
 
 def write_model(path, inputs, latches, constraints):
+    """Writes the model in the binary AIGER form, the one both sides read
+    (berkeley-abc's reader takes no text form)."""
     rng = random.Random(1)
     ins = [2 * (i + 1) for i in range(inputs)]
     lat = [2 * (inputs + i + 1) for i in range(latches)]
@@ -36,23 +40,34 @@ def write_model(path, inputs, latches, constraints):
         cons.append(2 * var + (k % 2))
     var += 1
     ands.append((2 * var, lat[0], lat[1]))
-    with open(path, "w") as f:
-        f.write("aag %d %d %d 0 %d 1 %d\n" % (var, inputs, latches, len(ands), constraints))
-        f.writelines("%d\n" % x for x in ins)
-        f.writelines("%d %d\n" % (l, ins[i % inputs]) for i, l in enumerate(lat))
-        f.write("%d\n" % (2 * var))
-        f.writelines("%d\n" % c for c in cons)
-        f.writelines("%d %d %d\n" % a for a in ands)
+    out = bytearray(b"aig %d %d %d 0 %d 1 %d\n" % (var, inputs, latches, len(ands), constraints))
+    out += b"".join(b"%d\n" % ins[i % inputs] for i in range(latches))
+    out += b"%d\n" % (2 * var)
+    out += b"".join(b"%d\n" % c for c in cons)
+    for lhs, a, b in ands:
+        # Each gate as the two deltas lhs - rhs0 and rhs0 - rhs1 (rhs0 >= rhs1),
+        # seven bits a byte, low bits first.
+        r0, r1 = max(a, b), min(a, b)
+        for d in (lhs - r0, r0 - r1):
+            while d >= 0x80:
+                out.append((d & 0x7F) | 0x80)
+                d >>= 7
+            out.append(d)
+    with open(path, "wb") as f:
+        f.write(out)
 
 
-def measure(command):
-    """Processor seconds and peak MB of one child run."""
+def measure(command, expect=None):
+    """Processor seconds and peak MB of one child run; with expect, a text
+    its standard output must hold (berkeley-abc reports a file it could not
+    read and still exits with 0)."""
     before = resource.getrusage(resource.RUSAGE_CHILDREN)
-    r = subprocess.run(["/usr/bin/time", "-f", "%M"] + command, stdout=subprocess.DEVNULL,
+    r = subprocess.run(["/usr/bin/time", "-f", "%M"] + command, stdout=subprocess.PIPE,
                        stderr=subprocess.PIPE)
     after = resource.getrusage(resource.RUSAGE_CHILDREN)
-    if r.returncode != 0:
-        sys.exit("failed: %s\n%s" % (" ".join(command), r.stderr.decode()[-2000:]))
+    if r.returncode != 0 or (expect is not None and expect not in r.stdout.decode()):
+        sys.exit("failed: %s\n%s%s" % (" ".join(command), r.stdout.decode()[-2000:],
+                                       r.stderr.decode()[-2000:]))
     cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
     return cpu, int(r.stderr.decode().strip().split("\n")[-1]) / 1024.0
 
@@ -68,13 +83,14 @@ def main():
     print("%8s %9s %9s %9s %9s %7s %7s" % ("C", "ours s", "ours MB", "abc s", "abc MB", "time", "mem"))
     with tempfile.TemporaryDirectory() as d:
         for c in sizes:
-            model = os.path.join(d, "m%d.aag" % c)
+            model = os.path.join(d, "m%d.aig" % c)
             write_model(model, 100, 100, c)
             script = os.path.join(d, "c.cmd")
             with open(script, "w") as f:
                 f.write("read_aiger_model -i %s\nencode_variables\nbuild_boolean_model\nquit\n" % model)
             ours = measure([wardex, "-quiet", "-source", script])
-            peer = measure([abc, "-c", "read %s; strash; print_stats" % model])
+            peer = measure([abc, "-c", "read %s; strash; print_stats" % model],
+                           "c=%d)" % c)
             print("%8d %9.2f %9.1f %9.2f %9.1f %7.1f %7.1f" %
                   (c, ours[0], ours[1], peer[0], peer[1], ours[0] / max(peer[0], 1e-3),
                    ours[1] / peer[1]), flush=True)

@@ -10,6 +10,7 @@
 #include "tessel/core/compile/compileCone.h"
 #include "tessel/core/compile/dependency/dependency.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,22 @@ TEST_F(FlatHierarchyTest, ConstraintsAreComputedLazilyAndTheFlagFollowsTheSectio
   EXPECT_EQ(FlatHierarchy_lookup_constant_constraints(fh, TRANS), Nil);
   // Two URGENT expressions over x: their disjunction.
   EXPECT_EQ(FlatHierarchy_lookup_constraints(fh, x), n(OR, x, n(NOT, x)));
+}
+
+// Runs of variables keep their values while later runs, short ones in
+// shared blocks and long ones in blocks of their own, are stored.
+TEST(FlatVarRunsTest, EveryRunKeepsItsVariablesWhateverIsStoredAfterIt) {
+  FlatVarRuns runs;
+  std::vector<std::pair<const node_ptr*, std::vector<node_ptr>>> stored;
+  std::uintptr_t next = 8;
+  for (std::size_t size : {1, 3, 5000, 2, 1024, 1025, 4096, 7, 4095, 1, 9000, 5}) {
+    std::vector<node_ptr> vars;
+    for (std::size_t k = 0; k < size; ++k, next += 8)
+      vars.push_back(reinterpret_cast<node_ptr>(next));
+    stored.emplace_back(runs.store(vars.data(), vars.size()), vars);
+  }
+  for (const auto& [run, vars] : stored)
+    EXPECT_TRUE(std::equal(vars.begin(), vars.end(), run)) << vars.size() << " variables";
 }
 
 TEST_F(FlatHierarchyTest, PropertyNamesCopiesAndMerges) {

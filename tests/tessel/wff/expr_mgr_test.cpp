@@ -60,6 +60,34 @@ TEST_F(ExprMgrTest, BooleanConnectivesFoldAndAbsorb) {
   });
 }
 
+// A conjunction rebuilt from its operands' results is ExprMgr_and's answer
+// in every case: the node itself when both came back unchanged, the folded
+// form when a rule decides it.
+TEST_F(ExprMgrTest, RebuiltConjunctionsAreExprMgrAndsAnswer) {
+  node_ptr p = atom("p"), q = atom("q"), r = atom("r");
+  node_ptr pq = n(AND, p, q);
+  node_ptr unshared = NodeMgr_new_node(nodemgr, AND, p, q);
+  struct Rebuilt {
+    const char* what;
+    node_ptr e, a, b, want;
+  };
+  const std::vector<Rebuilt> cases = {
+      {"unchanged: the node itself", pq, p, q, pq},
+      {"unchanged, not shared: the shared node", unshared, p, q, pq},
+      {"a changed operand", pq, p, r, n(AND, p, r)},
+      {"a TRUE operand", pq, T, q, q},
+      {"TRUE and null is null", pq, T, Nil, Nil},
+      {"a FALSE operand", pq, p, F, F},
+      {"equal operands fold", n(AND, p, p), p, p, p},
+      {"words fold", n(AND, uword(12, 4), uword(10, 4)), uword(12, 4), uword(10, 4), uword(8, 4)},
+      {"not a conjunction", n(OR, p, q), p, q, pq},
+  };
+  for (const Rebuilt& c : cases) {
+    EXPECT_EQ(ExprMgr_and_rebuilt(em, c.e, c.a, c.b), c.want) << c.what;
+    EXPECT_EQ(ExprMgr_and_rebuilt(em, c.e, c.a, c.b), ExprMgr_and(em, c.a, c.b)) << c.what;
+  }
+}
+
 TEST_F(ExprMgrTest, ConditionalsCollapse) {
   node_ptr c = atom("c"), c1 = atom("c1"), c2 = atom("c2"), v = atom("v"), r = atom("r");
   node_ptr p = atom("p"), e = atom("e");

@@ -107,7 +107,8 @@ public:
   // variable walked are kept, so that constraints over one shared cone
   // walk it once.
   bool reads_inputs(unsigned l);
-  std::vector<signed char> cone_reads_inputs; // per variable: unknown, no, yes or open
+  std::vector<signed char> cone_reads_inputs;        // per variable: unknown, no, yes or open
+  std::vector<std::pair<unsigned, bool>> reads_todo; // reads_inputs' work stack, reused
   bool apply_recognition(std::unordered_map<node_ptr, node_ptr>& input2latch,
                          std::vector<node_ptr>& initialised,
                          std::vector<std::pair<node_ptr, node_ptr>>& unrecognised);
@@ -165,7 +166,9 @@ bool Aig2Smv::reads_inputs(unsigned root) {
   enum : signed char { unknown = -1, no = 0, yes = 1, open = 2 };
   std::vector<signed char>& known = cone_reads_inputs;
   if (known.size() != lit2sym.size()) known.assign(lit2sym.size(), unknown);
-  std::vector<std::pair<unsigned, bool>> todo{{root / 2, false}};
+  if (known[root / 2] == yes || known[root / 2] == no) return known[root / 2] == yes;
+  auto& todo = reads_todo;
+  todo.assign(1, {root / 2, false});
   while (!todo.empty()) {
     const auto [v, expanded] = todo.back();
     todo.pop_back();

@@ -172,16 +172,42 @@ node_ptr ExprMgr_word_max_value(ExprMgr_ptr self, int width, int type) {
 
 // ---- Boolean connectives ---------------------------------------------------
 
+namespace {
+
+// Whether a rule decides the conjunction of a and b (the answer then in
+// *r, possibly null); if none does, the answer is the node AND(a, b).
+bool and_decided(ExprMgr_ptr self, node_ptr a, node_ptr b, node_ptr* r) {
+  if (a == Nil && b == Nil) {
+    *r = self->true_node;
+  } else if (a == Nil || ExprMgr_is_true(self, a)) {
+    *r = b;
+  } else if (b == Nil || ExprMgr_is_true(self, b)) {
+    *r = a;
+  } else if (ExprMgr_is_false(self, a) || a == b) {
+    *r = a;
+  } else if (ExprMgr_is_false(self, b)) {
+    *r = b;
+  } else if (same_kind_words(a, b)) {
+    *r = make_word(self, node_get_type(a),
+                   WordNumberMgr_and(self->words, word_value(a), word_value(b)));
+  } else {
+    return false;
+  }
+  return true;
+}
+
+} // namespace
+
 node_ptr ExprMgr_and(ExprMgr_ptr self, node_ptr a, node_ptr b) {
-  if (a == Nil && b == Nil) return self->true_node;
-  if (a == Nil || ExprMgr_is_true(self, a)) return b;
-  if (b == Nil || ExprMgr_is_true(self, b)) return a;
-  if (ExprMgr_is_false(self, a)) return a;
-  if (ExprMgr_is_false(self, b)) return b;
-  if (a == b) return a;
-  if (same_kind_words(a, b))
-    return make_word(self, node_get_type(a),
-                     WordNumberMgr_and(self->words, word_value(a), word_value(b)));
+  node_ptr decided = Nil;
+  return and_decided(self, a, b, &decided) ? decided : make(self, AND, a, b);
+}
+
+node_ptr ExprMgr_and_rebuilt(ExprMgr_ptr self, node_ptr e, node_ptr a, node_ptr b) {
+  node_ptr decided = Nil;
+  if (and_decided(self, a, b, &decided)) return decided;
+  if (node_get_type(e) == AND && car(e) == a && cdr(e) == b)
+    return NodeMgr_find_atom(self->nodes, e);
   return make(self, AND, a, b);
 }
 

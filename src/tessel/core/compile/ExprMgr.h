@@ -60,6 +60,10 @@ node_ptr ExprMgr_word_max_value(ExprMgr_ptr self, int width, int type);
 
 // Boolean connectives.
 node_ptr ExprMgr_and(ExprMgr_ptr self, node_ptr a, node_ptr b);
+// ExprMgr_and(a, b) for a walk that rebuilds the conjunction e from its
+// operands' results a and b: when both came back unchanged, e's shared node
+// (e itself when this manager shares it) without a lookup of the table.
+node_ptr ExprMgr_and_rebuilt(ExprMgr_ptr self, node_ptr e, node_ptr a, node_ptr b);
 node_ptr ExprMgr_and_nil(ExprMgr_ptr self, node_ptr a, node_ptr b);
 node_ptr ExprMgr_and_from_list(ExprMgr_ptr self, node_ptr list, SymbTable_ptr st);
 node_ptr ExprMgr_or(ExprMgr_ptr self, node_ptr a, node_ptr b);

@@ -29,6 +29,7 @@
 #include <unordered_map>
 #include <vector>
 #include <unordered_set>
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -142,7 +143,8 @@ node_ptr name_var(node_ptr name) {
 }
 
 // One constraint (not a spine node) of a section of the given kind.
-void calc_var_const_leaf(FlatHierarchy_ptr self, FlatConstraintTable& table, node_ptr e, int kind) {
+void calc_var_const_leaf(FlatHierarchy_ptr self, FlatConstraintTable& table, node_ptr e, int kind,
+                         std::vector<node_ptr>& walked) {
   ParserLineScope line(node_get_lineno(e));
   TesselEnv_ptr env = env_of(self);
   FlatConstraint c;
@@ -152,24 +154,24 @@ void calc_var_const_leaf(FlatHierarchy_ptr self, FlatConstraintTable& table, nod
   if (const FlatHierarchyKnownDependencies* known = self->known_dependencies.get()) {
     auto hit = known->row_of.find(e);
     if (hit != known->row_of.end()) {
-      c.row = known->rows.data() + std::size_t(hit->second) * known->words;
-      c.words = static_cast<std::uint32_t>(known->words);
+      const std::uint64_t* row = known->rows.data() + std::size_t(hit->second) * known->words;
+      c.data = row;
+      c.count = static_cast<std::uint32_t>(known->words);
       c.known = known;
-      for (std::uint32_t w = 0; w < c.words; ++w)
-        constant = constant && c.row[w] == 0;
+      for (std::uint32_t w = 0; w < c.count; ++w)
+        constant = constant && row[w] == 0;
     }
   }
   if (c.known == nullptr) {
     Set_t deps = Formula_GetDependencies(self->st, e, Nil);
-    std::vector<node_ptr> walked;
+    walked.clear();
     for (Set_Iterator_t it = Set_GetFirstIter(deps); !Set_IsEndIter(it); it = Set_GetNextIter(it))
       walked.push_back(Set_GetMember(deps, it));
     Set_ReleaseSet(deps);
     constant = walked.empty();
     if (!constant) {
-      table.walked.push_back(std::move(walked));
-      c.vars = table.walked.back().data();
-      c.nvars = static_cast<std::uint32_t>(table.walked.back().size());
+      c.data = table.walked.store(walked.data(), walked.size());
+      c.count = static_cast<std::uint32_t>(walked.size());
     }
   }
   if (constant) {
@@ -219,10 +221,9 @@ void build_by_name(NodeMgr_ptr nodes, FlatConstraintTable& table) {
   table.by_name_built = true;
 }
 
-// The constraints of a section: its AND spine (OR for URGENT) is walked
-// left to right with an explicit stack.
-void flat_hierarchy_calc_var_const_recur(FlatHierarchy_ptr self, FlatConstraintTable& table,
-                                         node_ptr expr, int kind) {
+// Calls f on each constraint of a section: its AND spine (OR for URGENT) is
+// walked left to right with an explicit stack.
+template <class F> void for_each_conjunct(node_ptr expr, int kind, F&& f) {
   const int spine = kind == URGENT ? OR : AND;
   std::vector<node_ptr> todo{expr};
   while (!todo.empty()) {
@@ -234,8 +235,14 @@ void flat_hierarchy_calc_var_const_recur(FlatHierarchy_ptr self, FlatConstraintT
       todo.push_back(car(e));
       continue;
     }
-    calc_var_const_leaf(self, table, e, kind);
+    f(e);
   }
+}
+
+void flat_hierarchy_calc_var_const_recur(FlatHierarchy_ptr self, FlatConstraintTable& table,
+                                         node_ptr expr, int kind, std::vector<node_ptr>& walked) {
+  for_each_conjunct(expr, kind,
+                    [&](node_ptr e) { calc_var_const_leaf(self, table, e, kind, walked); });
 }
 
 void ensure_constraints(FlatHierarchy_ptr self) {
@@ -715,6 +722,24 @@ node_ptr FlatHierarchy_lookup_constant_constraints(FlatHierarchy_ptr self, int k
   return find_assoc(self->constants_associations, kind_key(kind));
 }
 
+const node_ptr* FlatVarRuns::store(const node_ptr* first, std::size_t n) {
+  node_ptr* run = nullptr;
+  if (n > kBlock / 4) { // a long run takes a block of its own, kept before the last
+    blocks_.emplace_back(new node_ptr[n]);
+    run = blocks_.back().get();
+    if (blocks_.size() > 1) std::swap(blocks_.back(), blocks_[blocks_.size() - 2]);
+  } else {
+    if (used_ + n > kBlock) {
+      blocks_.emplace_back(new node_ptr[kBlock]);
+      used_ = 0;
+    }
+    run = blocks_.back().get() + used_;
+    used_ += n;
+  }
+  std::copy(first, first + n, run);
+  return run;
+}
+
 void FlatHierarchy_calculate_vars_constraints(FlatHierarchy_ptr self) {
   const bool verbose = verbose_gt(self, 1);
   if (verbose)
@@ -723,10 +748,19 @@ void FlatHierarchy_calculate_vars_constraints(FlatHierarchy_ptr self) {
   const auto& known = self->known_dependencies;
   if (known != nullptr && (table.known.empty() || table.known.back() != known))
     table.known.push_back(known);
-  flat_hierarchy_calc_var_const_recur(self, table, self->init_expr, INIT);
-  flat_hierarchy_calc_var_const_recur(self, table, self->invar_expr, INVAR);
-  flat_hierarchy_calc_var_const_recur(self, table, self->trans_expr, TRANS);
-  flat_hierarchy_calc_var_const_recur(self, table, self->urgent_expr, URGENT);
+  // The table is sized once for every constraint of the sections: a
+  // table grown by doubling holds its old array beside the new one.
+  const std::pair<node_ptr, int> sections[] = {{self->init_expr, INIT},
+                                               {self->invar_expr, INVAR},
+                                               {self->trans_expr, TRANS},
+                                               {self->urgent_expr, URGENT}};
+  std::size_t leaves = 0;
+  for (const auto& [expr, kind] : sections)
+    for_each_conjunct(expr, kind, [&](node_ptr) { ++leaves; });
+  table.items.reserve(table.items.size() + leaves);
+  std::vector<node_ptr> walked; // one constraint's variables, reused
+  for (const auto& [expr, kind] : sections)
+    flat_hierarchy_calc_var_const_recur(self, table, expr, kind, walked);
   self->vars_constraints_built = true;
   if (verbose)
     Logger_log(TesselEnv_logger(env_of(self)), "FlatHierarchy: vars constraints calculated\n");
@@ -735,13 +769,13 @@ void FlatHierarchy_calculate_vars_constraints(FlatHierarchy_ptr self) {
 void FlatHierarchy_add_constraints_type(FlatHierarchy_ptr self, node_ptr name, node_ptr expr,
                                         int kind) {
   FlatConstraintTable& table = writable_table(self);
-  table.walked.push_back({name_var(name)});
+  const node_ptr var = name_var(name);
   FlatConstraint c;
   c.expr = expr;
   const int type = node_get_type(name);
   c.kind = kind == URGENT ? URGENT : type == NEXT ? TRANS : type == SMALLINIT ? INIT : INVAR;
-  c.vars = table.walked.back().data();
-  c.nvars = 1;
+  c.data = table.walked.store(&var, 1);
+  c.count = 1;
   c.name = name;
   table.items.push_back(c);
   table.has_urgent = table.has_urgent || c.kind == URGENT;

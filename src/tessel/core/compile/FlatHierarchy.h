@@ -22,7 +22,6 @@
 #include "tessel/core/utils/assoc.h"
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -52,22 +51,42 @@ struct FlatHierarchyKnownDependencies {
 // variable only and keeps the name.
 struct FlatConstraint {
   node_ptr expr = nullptr;
-  int kind = 0;
-  const node_ptr* vars = nullptr; // listed: nvars variables, held by the table
-  std::uint32_t nvars = 0;
-  const std::uint64_t* row = nullptr; // or a row of words words over known
-  std::uint32_t words = 0;
+  // Without known: nvars listed variables, held by the table; with known:
+  // a row of `words` words over known's variables. Either way `count`.
+  const void* data = nullptr;
   const FlatHierarchyKnownDependencies* known = nullptr;
   node_ptr name = nullptr; // the name it was added under, or null
+  std::int32_t kind = 0;
+  std::uint32_t count = 0;
+
+  const node_ptr* vars() const { return static_cast<const node_ptr*>(data); }
+  std::uint32_t nvars() const { return known == nullptr ? count : 0; }
+  const std::uint64_t* row() const { return static_cast<const std::uint64_t*>(data); }
+  std::uint32_t words() const { return known != nullptr ? count : 0; }
 
   template <class F> void for_each_var(F&& f) const {
-    for (std::uint32_t k = 0; k < nvars; ++k)
-      f(vars[k]);
-    for (std::uint32_t w = 0; w < words; ++w) {
-      for (std::uint64_t bits = row[w]; bits != 0; bits &= bits - 1)
+    if (known == nullptr) {
+      for (std::uint32_t k = 0; k < count; ++k)
+        f(vars()[k]);
+      return;
+    }
+    for (std::uint32_t w = 0; w < count; ++w) {
+      for (std::uint64_t bits = row()[w]; bits != 0; bits &= bits - 1)
         f(known->vars[64 * std::size_t(w) + std::size_t(__builtin_ctzll(bits))]);
     }
   }
+};
+
+// Runs of variables that never move once stored, carved from blocks (one
+// allocation for many constraints' variables instead of one each).
+class FlatVarRuns {
+public:
+  const node_ptr* store(const node_ptr* first, std::size_t n);
+
+private:
+  static constexpr std::size_t kBlock = 4096;
+  std::vector<std::unique_ptr<node_ptr[]>> blocks_;
+  std::size_t used_ = kBlock; // slots taken in the last block of kBlock
 };
 
 // The filed constraints of a record, shared by its copies until one of them
@@ -78,7 +97,7 @@ struct FlatConstraintTable {
   std::vector<FlatConstraint> items; // in filing order
   // The variables found by the walker or named on an addition; the known
   // ones stay in the maker's table, which this one holds.
-  std::deque<std::vector<node_ptr>> walked;
+  FlatVarRuns walked;
   std::vector<std::shared_ptr<const FlatHierarchyKnownDependencies>> known;
   bool has_urgent = false;
   // name (v, init(v) or next(v)) -> the items that constrain it, in filing

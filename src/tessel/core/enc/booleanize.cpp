@@ -1003,12 +1003,16 @@ using booleanize_internal::BoolTest;
 
 namespace {
 
+bool normalises_predicates(BddEnc_ptr enc) {
+  TesselEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(enc));
+  return OptsHandler_get_bool_option_value(TesselEnv_options(env),
+                                           "boolean_conversion_uses_predicate_normalization");
+}
+
 node_ptr expr2bexpr(BddEnc_ptr enc, SymbLayer_ptr det_layer, node_ptr expr, bool judged) {
   if (expr == Nil) return Nil;
-  TesselEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(enc));
   ParserLineScope line(node_get_lineno(expr));
-  if (OptsHandler_get_bool_option_value(TesselEnv_options(env),
-                                        "boolean_conversion_uses_predicate_normalization")) {
+  if (normalises_predicates(enc)) {
     MasterCompilePredicateNormaliser_ptr pn =
         MasterCompilePredicateNormaliser_create(BaseEnc_get_symb_table(BASE_ENC(enc)));
     struct Destroy {
@@ -1021,6 +1025,42 @@ node_ptr expr2bexpr(BddEnc_ptr enc, SymbLayer_ptr det_layer, node_ptr expr, bool
 }
 
 } // namespace
+
+node_ptr Compile_expr2bexpr_conjuncts(BddEnc_ptr enc, SymbLayer_ptr det_layer, node_ptr expr) {
+  if (expr == Nil) return Nil;
+  TesselEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(enc));
+  ExprMgr_ptr em = TesselEnv_exprs(env);
+  const bool each_own = normalises_predicates(enc);
+  Booleanizer b(enc, det_layer, false);
+  struct Frame {
+    node_ptr n;
+    bool expanded;
+  };
+  std::vector<Frame> todo{{expr, false}};
+  std::vector<node_ptr> done;
+  while (!todo.empty()) {
+    Frame f = todo.back();
+    todo.pop_back();
+    if (node_get_type(f.n) != AND) {
+      if (each_own) {
+        done.push_back(expr2bexpr(enc, det_layer, f.n, false));
+      } else {
+        ParserLineScope line(node_get_lineno(f.n));
+        done.push_back(b.run(f.n));
+      }
+    } else if (!f.expanded) {
+      todo.push_back({f.n, true});
+      todo.push_back({cdr(f.n), false});
+      todo.push_back({car(f.n), false});
+    } else {
+      node_ptr r = done.back();
+      done.pop_back();
+      node_ptr l = done.back();
+      done.back() = ExprMgr_and_rebuilt(em, f.n, l, r);
+    }
+  }
+  return done.back();
+}
 
 node_ptr Compile_expr2bexpr(BddEnc_ptr enc, SymbLayer_ptr det_layer, node_ptr expr) {
   return expr2bexpr(enc, det_layer, expr, false);

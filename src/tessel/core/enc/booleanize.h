@@ -34,6 +34,11 @@ node_ptr Compile_expr2bexpr(BddEnc_ptr enc, SymbLayer_ptr det_layer, node_ptr ex
 // the failures of its parts are left out and the expression is not checked
 // on its own.
 node_ptr Compile_expr2bexpr_judged(BddEnc_ptr enc, SymbLayer_ptr det_layer, node_ptr expr);
+// Compile_expr2bexpr of each conjunct of an AND tree (a conjunct is a node
+// that is not an AND), joined again by AND in the tree's shape, left to
+// right; one booleaniser serves every conjunct (a section of a machine with
+// many constraints).
+node_ptr Compile_expr2bexpr_conjuncts(BddEnc_ptr enc, SymbLayer_ptr det_layer, node_ptr expr);
 // As Compile_expr2bexpr without a layer and without normalisation.
 node_ptr Compile_detexpr2bexpr(BddEnc_ptr enc, node_ptr expr);
 // The conjunction of the booleanised conjuncts of a CONS or AND list (a

@@ -14,39 +14,7 @@
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/compile/ExprMgr.h"
 
-#include <vector>
-
 namespace {
-
-// The expression with its conjunction tree kept and every other conjunct
-// booleanised; walked with an explicit stack (sections are long spines).
-node_ptr booleanize_conjuncts(BoolSexpFsm_ptr self, node_ptr expr) {
-  if (expr == Nil) return Nil;
-  ExprMgr_ptr em = TesselEnv_exprs(SymbTable_get_environment(self->st));
-  struct Frame {
-    node_ptr n;
-    bool expanded;
-  };
-  std::vector<Frame> todo{{expr, false}};
-  std::vector<node_ptr> done;
-  while (!todo.empty()) {
-    Frame f = todo.back();
-    todo.pop_back();
-    if (node_get_type(f.n) != AND) {
-      done.push_back(Compile_expr2bexpr(self->enc, self->det_layer, f.n));
-    } else if (!f.expanded) {
-      todo.push_back({f.n, true});
-      todo.push_back({cdr(f.n), false});
-      todo.push_back({car(f.n), false});
-    } else {
-      node_ptr r = done.back();
-      done.pop_back();
-      node_ptr l = done.back();
-      done.back() = ExprMgr_and(em, l, r);
-    }
-  }
-  return done.back();
-}
 
 // Puts the verbosity back on every way out.
 class QuietScope {
@@ -107,7 +75,7 @@ BoolSexpFsm_ptr BoolSexpFsm_create(FlatHierarchy_ptr hierarchy, Set_t vars, BddE
       }
     }
     FlatHierarchy_ptr h = self->hierarchy;
-    auto convert = [&](node_ptr e) { return booleanize_conjuncts(self, e); };
+    auto convert = [&](node_ptr e) { return Compile_expr2bexpr_conjuncts(enc, det_layer, e); };
     FlatHierarchy_set_init(h, convert(FlatHierarchy_get_init(h)));
     FlatHierarchy_set_invar(h, ExprMgr_and(em, state_mask, convert(FlatHierarchy_get_invar(h))));
     FlatHierarchy_set_trans(h, ExprMgr_and(em, input_mask, convert(FlatHierarchy_get_trans(h))));

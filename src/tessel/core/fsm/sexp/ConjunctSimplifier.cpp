@@ -18,7 +18,7 @@ node_ptr ConjunctSimplifier::run(node_ptr root, int kind) {
       node_ptr r = values.back();
       values.pop_back();
       node_ptr l = values.back();
-      values.back() = ExprMgr_and(exprs_, l, r);
+      values.back() = ExprMgr_and_rebuilt(exprs_, e, l, r);
       seen_.insert_or_assign(e, kind);
       continue;
     }

@@ -117,8 +117,8 @@ private:
       }
     }
     std::uint32_t first = none;
-    for (std::uint32_t w = 0; w < c.words; ++w) {
-      for (std::uint64_t bits = c.row[w]; bits != 0; bits &= bits - 1) {
+    for (std::uint32_t w = 0; w < c.words(); ++w) {
+      for (std::uint64_t bits = c.row()[w]; bits != 0; bits &= bits - 1) {
         const std::uint32_t at =
             bit_index_[64 * std::size_t(w) + std::size_t(__builtin_ctzll(bits))];
         if (at == none) continue;
