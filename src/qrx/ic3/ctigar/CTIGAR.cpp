@@ -131,6 +131,7 @@ CTIGARModelGeneralizer::~CTIGARModelGeneralizer() {
 void CTIGARModelGeneralizer::init(IC3State* st) {
   IC3ModelGeneralizer::init(st);
   abstractions.clear();
+  lifter.init(st->model);
 }
 
 std::uint64_t CTIGARModelGeneralizer::CubeHash::operator()(const Cube& c) const {
@@ -187,7 +188,13 @@ void CTIGARModelGeneralizer::operator()(int level, const Cube& cube, const Cube&
       if (core_lits.count(~l) != 0) to->push_back(l);
   };
   Cube concrete;
-  if (state->opts->ctigar.use_lifting && !solver->solve(assumptions)) {
+  const Term_* prop = property_of(state);
+  if (!state->opts->ctigar.use_lifting) {
+    concrete = cube;
+  } else if (state->opts->ctigar.lift_by_evaluation &&
+             lifter.lift(cube, inputs, target, prop, &concrete)) {
+    ++evaluated_liftings;
+  } else if (!solver->solve(assumptions)) {
     core_lits.clear();
     keep_core(cube, &concrete);
   } else {
@@ -199,7 +206,7 @@ void CTIGARModelGeneralizer::operator()(int level, const Cube& cube, const Cube&
     // property's predicate open (y = 11 alone refutes x + y = 10 with
     // 0 <= x, and no substitution shows it): the cube of a bad state
     // states the violation, which the bad state meets.
-    const TheoryLit bad = ~literal_of(*state->model->get_term_manager(), property_of(state));
+    const TheoryLit bad = ~literal_of(*state->model->get_term_manager(), prop);
     if (std::find(out->begin(), out->end(), bad) == out->end()) {
       out->push_back(bad);
       std::sort(out->begin(), out->end(), cube_lt);
@@ -324,6 +331,7 @@ Prover::Stats CTIGAR::get_stats() {
   add_stat(s, "refinement_time", cex_handler.refinement_time);
   add_stat(s, "num_lifting_abstraction_successes", model_generalizer.lifting_successes);
   add_stat(s, "num_lifting_abstraction_failures", model_generalizer.lifting_failures);
+  add_stat(s, "num_evaluated_liftings", model_generalizer.evaluated_liftings);
   add_stat(s, "num_consecution_abstraction_failures", po_manager.num_caf);
   return s;
 }
