@@ -1,10 +1,10 @@
 // CTIGAR against z3's Horn engine on the generated linear families over the
 // integers and the rationals, safe and unsafe, with the defaults (failure
 // threshold 3, one refinement step per counterexample) and with each
-// switch of the refinement and the lifting (the solver's lifting alone
-// among them). Every invariant (clauses over predicates) passes z3 and the
-// witness checker on the concrete system; every trace is concrete and z3
-// replays it.
+// switch of the refinement and the lifting (among them every lifting
+// asked of the solver). Every invariant (clauses over predicates) passes z3
+// and the witness checker on the concrete system; every trace is concrete
+// and z3 replays it.
 #include "qrx/ic3/ctigar/CTIGAR.h"
 
 #include "qrx_ic3/ic3_push_witnesses.h"
@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -33,7 +34,11 @@ const std::vector<Switch>& switches() {
       {"refine_caf_threshold 0", [](OptionsManager& o) { o.ctigar.refine_caf_threshold = 0; }},
       {"refine_max_steps 0", [](OptionsManager& o) { o.ctigar.refine_max_steps = 0; }},
       {"use_lifting off", [](OptionsManager& o) { o.ctigar.use_lifting = false; }},
-      {"lift_by_evaluation off", [](OptionsManager& o) { o.ctigar.lift_by_evaluation = false; }},
+      {"lift_by_evaluation and keep_liftings off",
+       [](OptionsManager& o) {
+         o.ctigar.lift_by_evaluation = false;
+         o.ctigar.keep_liftings = false;
+       }},
       {"refine_add_extra_preds off",
        [](OptionsManager& o) { o.ctigar.refine_add_extra_preds = false; }},
   };
@@ -50,6 +55,33 @@ std::vector<qrx_ic3_test::Instance> cases(const Switch& sw) {
     if (std::string(sw.name) != "refine_max_steps 0" || in.name != "random int 4b")
       out.push_back(in);
   return out;
+}
+
+// The conjunction of the cube's literals.
+const Term_* conjunction(qrx::TermManager& tm, const qrx::ic3::Cube& c) {
+  const Term_* f = tm.get_true_term();
+  for (qrx::TheoryLit l : c)
+    f = tm.make_and(f, l.negated() ? tm.make_not(l.atom()) : l.atom());
+  return f;
+}
+
+// A proof of CTIGAR (at most 40 frames) on every family and seed of the
+// differential tests and on the deep counters, handed to check.
+void for_each_proof(const std::function<void(LinSystem&, CTIGAR&, qrx::ic3::Verdict)>& check) {
+  std::vector<qrx_ic3_test::Instance> cases = qrx_ic3_test::instances();
+  for (const qrx_ic3_test::Family& f : qrx_ic3_test::families())
+    if (std::string(f.name) == "counter" || std::string(f.name) == "twocounter")
+      cases.push_back({std::string(f.name) + " int 30 unsafe", &f, false, 30, false});
+  for (const qrx_ic3_test::Instance& in : cases) {
+    SCOPED_TRACE(in.name);
+    LinSystem s(in.reals);
+    in.family->make(s, in.size, in.safe);
+    OptionsManager opts;
+    opts.ic3core.max_frames = 40;
+    qrx::Logger logger;
+    CTIGAR prover(&logger, &s.model, &opts);
+    check(s, prover, prover.prove(0));
+  }
 }
 
 // A prover outside any proof, with the state of a proof of property 0 for
@@ -110,13 +142,7 @@ TEST(CTIGAR, EvaluatedLiftingsHoldForZ3) {
       if (qrx::TermManager::type_of(v) == tm.get_real_type()) n /= 2;
       return qrx::ic3::literal_of(tm, tm.make_equal(v, tm.make_number(n)));
     };
-    auto term = [&](TheoryLit l) { return l.negated() ? tm.make_not(l.atom()) : l.atom(); };
-    auto conj = [&](const Cube& c) {
-      const Term_* f = tm.get_true_term();
-      for (TheoryLit l : c)
-        f = tm.make_and(f, term(l));
-      return f;
-    };
+    auto conj = [&](const Cube& c) { return conjunction(tm, c); };
     for (int trial = 0; trial < 24; ++trial) {
       Cube cube, inputs, target, out;
       for (const Term_* v : m.statevars())
@@ -153,27 +179,43 @@ TEST(CTIGAR, EvaluatedLiftingsHoldForZ3) {
 // state) included. The systems: every family and seed of the differential
 // tests and the deep counters.
 TEST(CTIGAR, SkippedPushesStillFail) {
-  std::vector<qrx_ic3_test::Instance> cases = qrx_ic3_test::instances();
-  for (const qrx_ic3_test::Family& f : qrx_ic3_test::families())
-    if (std::string(f.name) == "counter" || std::string(f.name) == "twocounter")
-      cases.push_back({std::string(f.name) + " int 30 unsafe", &f, false, 30, false});
   int skipped = 0, valued = 0;
-  for (const qrx_ic3_test::Instance& in : cases) {
-    SCOPED_TRACE(in.name);
-    LinSystem s(in.reals);
-    in.family->make(s, in.size, in.safe);
-    OptionsManager opts;
-    opts.ic3core.max_frames = 40;
-    qrx::Logger logger;
-    CTIGAR prover(&logger, &s.model, &opts);
-    if (prover.prove(0) == qrx::ic3::Verdict::UNKNOWN) continue;
+  for_each_proof([&](LinSystem&, CTIGAR& prover, qrx::ic3::Verdict r) {
+    if (r == qrx::ic3::Verdict::UNKNOWN) return;
     skipped += qrx_ic3_test::expect_kept_pushes_fail(prover.core);
     for (const auto& frame : prover.core.state.frames)
       for (const qrx::ic3::FrameCube& f : frame)
         if (f.active && f.push_failed != 0 && !f.push_witness_values.empty()) ++valued;
-  }
+  });
   EXPECT_GT(skipped, 20);
   EXPECT_GT(valued, 20);
+}
+
+// The liftings kept for later obligations hold for z3: the state meets its
+// abstract cube, and the abstract cube with the inputs implies the target
+// at the successor. On the deep counters most liftings come back after a
+// refinement.
+TEST(CTIGAR, KeptLiftingsHoldForZ3) {
+  qrx_ic3_test::Z3Session z3;
+  int checked = 0, reused = 0;
+  for_each_proof([&](LinSystem& s, CTIGAR& prover, qrx::ic3::Verdict) {
+    reused += prover.model_generalizer.kept_liftings;
+    qrx::TermManager& tm = s.tm;
+    const std::vector<qrx::ic3::CTIGARModelGeneralizer::KeptLifting> kept =
+        prover.model_generalizer.kept();
+    for (std::size_t i = 0; i < kept.size() && i < 30; ++i, ++checked) {
+      const auto& k = kept[i];
+      EXPECT_NE(z3.solve(tm, tm.make_and(conjunction(tm, k.cube),
+                                         tm.make_not(conjunction(tm, k.abstract)))),
+                1);
+      const Term_* step = tm.make_and(conjunction(tm, k.inputs), s.model.get_trans());
+      EXPECT_NE(z3.solve(tm, tm.make_and(tm.make_and(conjunction(tm, k.abstract), step),
+                                         tm.make_not(conjunction(tm, k.target)))),
+                1);
+    }
+  });
+  EXPECT_GT(checked, 300);
+  EXPECT_GT(reused, 500);
 }
 
 // A liveness property is refused with code -1 before any search.

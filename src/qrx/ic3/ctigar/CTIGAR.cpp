@@ -131,6 +131,7 @@ CTIGARModelGeneralizer::~CTIGARModelGeneralizer() {
 void CTIGARModelGeneralizer::init(IC3State* st) {
   IC3ModelGeneralizer::init(st);
   abstractions.clear();
+  liftings.clear();
   lifter.init(st->model);
 }
 
@@ -163,6 +164,25 @@ void CTIGARModelGeneralizer::operator()(int level, const Cube& cube, const Cube&
                                         const Cube* target, Cube* out) {
   (void)level;
   CpuTimer timer(state->generalize_model_time);
+  // A lifting that succeeded stays true: the transition relation does not
+  // change during a proof, and the predicates added since only add
+  // literals to the abstraction of the state.
+  const bool keep = target != nullptr && state->opts->ctigar.keep_liftings;
+  if (keep) {
+    lifting_key.assign(cube.begin(), cube.end());
+    lifting_key.emplace_back();
+    lifting_key.insert(lifting_key.end(), inputs.begin(), inputs.end());
+    lifting_key.emplace_back();
+    lifting_key.insert(lifting_key.end(), target->begin(), target->end());
+    auto it = liftings.find(lifting_key);
+    if (it != liftings.end()) {
+      *out = it->second;
+      po_manager->set_concrete_cube(nullptr);
+      ++lifting_successes;
+      ++kept_liftings;
+      return;
+    }
+  }
   recycle_solver();
   assumptions.clear();
   TheoryLit a;
@@ -226,8 +246,29 @@ void CTIGARModelGeneralizer::operator()(int level, const Cube& cube, const Cube&
     keep_core(abstract, out);
     po_manager->set_concrete_cube(nullptr);
     ++lifting_successes;
+    if (keep) {
+      if (liftings.size() >= kept_abstractions) liftings.clear();
+      liftings[lifting_key] = *out;
+    }
   }
   solver->add_clause(~a);
+}
+
+std::vector<CTIGARModelGeneralizer::KeptLifting> CTIGARModelGeneralizer::kept() const {
+  std::vector<KeptLifting> out;
+  for (const auto& [key, abstract] : liftings) {
+    KeptLifting k;
+    Cube* part[] = {&k.cube, &k.inputs, &k.target};
+    std::size_t p = 0;
+    for (TheoryLit l : key)
+      if (l.is_null())
+        ++p;
+      else
+        part[p]->push_back(l);
+    k.abstract = abstract;
+    out.push_back(std::move(k));
+  }
+  return out;
 }
 
 void CTIGARModelGeneralizer::extract_abstract_cube(const Cube& concrete, Cube* out) {
@@ -332,6 +373,7 @@ Prover::Stats CTIGAR::get_stats() {
   add_stat(s, "num_lifting_abstraction_successes", model_generalizer.lifting_successes);
   add_stat(s, "num_lifting_abstraction_failures", model_generalizer.lifting_failures);
   add_stat(s, "num_evaluated_liftings", model_generalizer.evaluated_liftings);
+  add_stat(s, "num_kept_liftings", model_generalizer.kept_liftings);
   add_stat(s, "num_consecution_abstraction_failures", po_manager.num_caf);
   return s;
 }

@@ -145,6 +145,14 @@ public:
   std::int32_t calls_since_reset = 0;
   CTIGARStepLifter lifter;
   std::int32_t evaluated_liftings = 0; // concrete liftings that asked no solver
+  std::int32_t kept_liftings = 0;      // liftings answered by an earlier one
+
+  // A successful lifting kept for the obligations to come.
+  struct KeptLifting {
+    Cube cube, inputs, target; // the concrete state and what its step met
+    Cube abstract;             // the lifted abstract cube
+  };
+  std::vector<KeptLifting> kept() const;
 
 private:
   // The solver made or recycled for one more call.
@@ -162,6 +170,11 @@ private:
     Cube lits;
   };
   hsh::HashMap<Cube, Abstraction, CubeHash> abstractions;
+  // The abstract cube of each successful lifting, by the concrete cube, the
+  // inputs and the target (the three joined by null literals): the same
+  // obligations come back at every search after a refinement.
+  hsh::HashMap<Cube, Cube, CubeHash> liftings;
+  Cube lifting_key;
 };
 
 // An obligation with the concrete cube its abstract cube was taken from
@@ -275,7 +288,7 @@ public:
   // The core's figures, then "num_predicates", "num_refinements",
   // "refinement_time", "num_lifting_abstraction_successes",
   // "num_lifting_abstraction_failures", "num_evaluated_liftings",
-  // "num_consecution_abstraction_failures".
+  // "num_kept_liftings", "num_consecution_abstraction_failures".
   Stats get_stats() override;
   // Nothing is handed on or taken over: the clauses are over predicates
   // that each proof sets up afresh.

@@ -105,6 +105,7 @@ struct CTIGAROptions {
   bool refine_add_extra_preds = true;
   bool use_lifting = true;
   bool lift_by_evaluation = true;
+  bool keep_liftings = true;
   int max_init_preds = 0;
   int refine_max_steps = 1;
 };

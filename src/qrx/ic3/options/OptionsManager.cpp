@@ -188,6 +188,10 @@ OptionsManager::Section OptionsManager::ctigar_section() {
                "Lift concrete states by evaluating the transition relation under their values, "
                "asking the solver only when the values decide nothing.",
                &ctigar.lift_by_evaluation},
+              {"keep_liftings", OPT_BOOL,
+               "Keep the abstract cube of each successful lifting, by the state, the inputs and "
+               "the target, for the same obligations after a refinement.",
+               &ctigar.keep_liftings},
               {"max_init_preds", OPT_UINT, "Max number of additional predicates to add initially.",
                &ctigar.max_init_preds},
               {"refine_max_steps", OPT_UINT,
