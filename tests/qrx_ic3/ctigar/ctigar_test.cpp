@@ -1,8 +1,8 @@
 // CTIGAR against z3's Horn engine on the generated linear families over the
 // integers and the rationals, safe and unsafe, with the defaults (failure
 // threshold 3, one refinement step per counterexample) and with each
-// switch of the refinement and the lifting (among them every lifting
-// asked of the solver). Every invariant (clauses over predicates) passes z3
+// switch of the refinement and the lifting (among them every lifting and
+// blocked check asked of the solver). Every invariant (clauses over predicates) passes z3
 // and the witness checker on the concrete system; every trace is concrete
 // and z3 replays it.
 #include "qrx/ic3/ctigar/CTIGAR.h"
@@ -34,10 +34,11 @@ const std::vector<Switch>& switches() {
       {"refine_caf_threshold 0", [](OptionsManager& o) { o.ctigar.refine_caf_threshold = 0; }},
       {"refine_max_steps 0", [](OptionsManager& o) { o.ctigar.refine_max_steps = 0; }},
       {"use_lifting off", [](OptionsManager& o) { o.ctigar.use_lifting = false; }},
-      {"lift_by_evaluation and keep_liftings off",
+      {"lift_by_evaluation, keep_liftings and witness_blocked_checks off",
        [](OptionsManager& o) {
          o.ctigar.lift_by_evaluation = false;
          o.ctigar.keep_liftings = false;
+         o.ctigar.witness_blocked_checks = false;
        }},
       {"refine_add_extra_preds off",
        [](OptionsManager& o) { o.ctigar.refine_add_extra_preds = false; }},
@@ -216,6 +217,34 @@ TEST(CTIGAR, KeptLiftingsHoldForZ3) {
   });
   EXPECT_GT(checked, 300);
   EXPECT_GT(reused, 500);
+}
+
+// The blocked checks that a witness state answers agree with z3: at the
+// end of each proof, every lifted cube at every level where its state meets
+// the frames has a state in them.
+TEST(CTIGAR, WitnessedBlockedChecksHoldForZ3) {
+  qrx_ic3_test::Z3Session z3;
+  int checked = 0, during = 0;
+  for_each_proof([&](LinSystem& s, CTIGAR& prover, qrx::ic3::Verdict) {
+    during += prover.cube_blocker.witnessed;
+    qrx::TermManager& tm = s.tm;
+    const auto& frames = prover.core.state.frames;
+    int n = 0;
+    for (const auto& [cube, concrete] : prover.cube_blocker.witnesses)
+      for (std::size_t level = 1; level < frames.size() && n < 30; ++level) {
+        const int before = prover.cube_blocker.witnessed;
+        prover.cube_blocker(cube, static_cast<int>(level));
+        if (prover.cube_blocker.witnessed == before) continue;
+        const Term_* f = conjunction(tm, cube);
+        for (std::size_t i = level; i < frames.size(); ++i)
+          for (const qrx::ic3::FrameCube& c : frames[i])
+            f = tm.make_and(f, tm.make_not(conjunction(tm, c.cube)));
+        EXPECT_NE(z3.solve(tm, f), 0);
+        ++n, ++checked;
+      }
+  });
+  EXPECT_GT(during, 1000);
+  EXPECT_GT(checked, 300);
 }
 
 // A liveness property is refused with code -1 before any search.

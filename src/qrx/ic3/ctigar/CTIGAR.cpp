@@ -180,6 +180,7 @@ void CTIGARModelGeneralizer::operator()(int level, const Cube& cube, const Cube&
       po_manager->set_concrete_cube(nullptr);
       ++lifting_successes;
       ++kept_liftings;
+      if (blocker != nullptr) blocker->witness(*out, cube);
       return;
     }
   }
@@ -231,6 +232,7 @@ void CTIGARModelGeneralizer::operator()(int level, const Cube& cube, const Cube&
       out->push_back(bad);
       std::sort(out->begin(), out->end(), cube_lt);
     }
+    if (blocker != nullptr) blocker->witness(*out, cube);
     return;
   }
   po_manager->set_concrete_cube(&concrete);
@@ -251,6 +253,7 @@ void CTIGARModelGeneralizer::operator()(int level, const Cube& cube, const Cube&
       liftings[lifting_key] = *out;
     }
   }
+  if (blocker != nullptr) blocker->witness(*out, cube);
   solver->add_clause(~a);
 }
 
@@ -312,6 +315,52 @@ void CTIGARModelGeneralizer::extract_abstract_cube(const Cube& concrete, Cube* o
   *out = known.lits;
 }
 
+// ---- cube blocker -------------------------------------------------------------------
+
+void CTIGARCubeBlocker::init(IC3State* st) {
+  IC3SmtCubeBlocker::init(st);
+  witnesses.clear();
+}
+
+void CTIGARCubeBlocker::witness(const Cube& abstract, const Cube& concrete) {
+  if (!state->opts->ctigar.witness_blocked_checks) return;
+  if (witnesses.size() >= kept_abstractions && witnesses.count(abstract) == 0) witnesses.clear();
+  witnesses[abstract] = concrete;
+}
+
+bool CTIGARCubeBlocker::operator()(const Cube& cube, int level) {
+  if (!semsub) return false;
+  auto it = level >= 1 ? witnesses.find(cube) : witnesses.end();
+  if (it != witnesses.end()) {
+    // The frames' clauses checked literal by literal, up to this many.
+    constexpr std::size_t budget = 4096;
+    Cube values;
+    generalizer->extract_abstract_cube(it->second, &values);
+    values_.clear();
+    for (TheoryLit l : values)
+      values_.insert(l);
+    bool met = std::all_of(cube.begin(), cube.end(), [&](TheoryLit l) { return values_.count(l); });
+    std::size_t seen = 0;
+    // Inactive cubes too: their clauses stay in the solver until the frame's
+    // collection.
+    const std::vector<std::vector<FrameCube>>& frames = state->frames;
+    for (std::size_t i = static_cast<std::size_t>(level); met && i < frames.size(); ++i)
+      for (const FrameCube& f : frames[i]) {
+        seen += f.cube.size();
+        if (seen > budget || std::none_of(f.cube.begin(), f.cube.end(),
+                                          [&](TheoryLit l) { return values_.count(~l) != 0; })) {
+          met = false;
+          break;
+        }
+      }
+    if (met) {
+      ++witnessed;
+      return false;
+    }
+  }
+  return IC3SmtCubeBlocker::operator()(cube, level);
+}
+
 // ---- witness values -----------------------------------------------------------------
 
 bool CTIGARWitnessValues::find(const Cube& c, int k, bool relind, Cube* pred) {
@@ -350,7 +399,7 @@ lbool CTIGARWitnessValues::atom_value(const std::vector<const Term_*>& values, c
 CTIGARModuleSet::CTIGARModuleSet(OptionsManager* opts)
     : factory(IC3SolverFactory::get(opts)), initializer(factory),
       model_generalizer(factory, &initializer, &po_manager), cex_handler(factory, &initializer),
-      cube_blocker(opts->ic3smt.cube_semsub),
+      cube_blocker(opts->ic3smt.cube_semsub, &model_generalizer),
       po_manager(&initializer, &model_extractor, &cex_handler), witness_values(&initializer) {}
 
 CTIGAR::CTIGAR(Logger* logger, ModelManager* model, OptionsManager* opts)
@@ -363,6 +412,7 @@ CTIGAR::CTIGAR(Logger* logger, ModelManager* model, OptionsManager* opts)
   core.skip_known_pushes = true;
   core.push_witnesses = true;
   core.step_store = &witness_values;
+  model_generalizer.blocker = &cube_blocker;
 }
 
 Prover::Stats CTIGAR::get_stats() {
@@ -374,6 +424,7 @@ Prover::Stats CTIGAR::get_stats() {
   add_stat(s, "num_lifting_abstraction_failures", model_generalizer.lifting_failures);
   add_stat(s, "num_evaluated_liftings", model_generalizer.evaluated_liftings);
   add_stat(s, "num_kept_liftings", model_generalizer.kept_liftings);
+  add_stat(s, "num_witnessed_blocked_checks", cube_blocker.witnessed);
   add_stat(s, "num_consecution_abstraction_failures", po_manager.num_caf);
   return s;
 }

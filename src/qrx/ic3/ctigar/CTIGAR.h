@@ -30,6 +30,7 @@
 namespace qrx::ic3 {
 
 class CTIGARCexHandler;
+class CTIGARCubeBlocker;
 class CTIGARProofObligationManager;
 
 // Owns the predicate set: the initial formula, the property and (with
@@ -154,13 +155,15 @@ public:
   };
   std::vector<KeptLifting> kept() const;
 
+  struct CubeHash {
+    std::uint64_t operator()(const Cube& c) const;
+  };
+  CTIGARCubeBlocker* blocker = nullptr; // told the state of each abstract cube
+
 private:
   // The solver made or recycled for one more call.
   void recycle_solver();
 
-  struct CubeHash {
-    std::uint64_t operator()(const Cube& c) const;
-  };
   // The values of the first `evaluated` predicates (in the order added)
   // that a concrete cube decides, as a sorted abstract cube: the same
   // concrete cubes come back at every search after a refinement, and only
@@ -267,6 +270,28 @@ private:
   TermManager::TermMap map_; // scratch of atom_value
 };
 
+// Whether a cube is blocked at a level, answered without the solver when a
+// concrete state of the cube (the state its lifting started from) meets
+// every clause of the frames there: then the cube is not blocked. The
+// state's values decide the predicates of the clauses; where they leave one
+// open, or the frames are large, the solver answers.
+class CTIGARCubeBlocker : public IC3SmtCubeBlocker {
+public:
+  CTIGARCubeBlocker(bool sub, CTIGARModelGeneralizer* g) : IC3SmtCubeBlocker(sub), generalizer(g) {}
+  void init(IC3State* st) override;
+  bool operator()(const Cube& cube, int level) override;
+  // The abstract cube came from lifting the concrete state.
+  void witness(const Cube& abstract, const Cube& concrete);
+
+  CTIGARModelGeneralizer* generalizer = nullptr;
+  std::int32_t witnessed = 0; // answers given by a witness state
+  // The concrete state of each abstract cube lifted in this proof.
+  hsh::HashMap<Cube, Cube, CTIGARModelGeneralizer::CubeHash> witnesses;
+
+private:
+  hsh::HashSet<TheoryLit> values_; // scratch: the predicates' values at the witness
+};
+
 struct CTIGARModuleSet {
   explicit CTIGARModuleSet(OptionsManager* opts);
 
@@ -276,7 +301,7 @@ struct CTIGARModuleSet {
   CTIGARModelGeneralizer model_generalizer;
   IC3SatCubeGeneralizer cube_generalizer;
   CTIGARCexHandler cex_handler;
-  IC3SmtCubeBlocker cube_blocker;
+  CTIGARCubeBlocker cube_blocker;
   CTIGARProofObligationManager po_manager;
   CTIGARWitnessValues witness_values;
 };

@@ -106,6 +106,7 @@ struct CTIGAROptions {
   bool use_lifting = true;
   bool lift_by_evaluation = true;
   bool keep_liftings = true;
+  bool witness_blocked_checks = true;
   int max_init_preds = 0;
   int refine_max_steps = 1;
 };

@@ -192,6 +192,10 @@ OptionsManager::Section OptionsManager::ctigar_section() {
                "Keep the abstract cube of each successful lifting, by the state, the inputs and "
                "the target, for the same obligations after a refinement.",
                &ctigar.keep_liftings},
+              {"witness_blocked_checks", OPT_BOOL,
+               "Answer whether an obligation is blocked from the concrete state it was lifted "
+               "from, when that state meets every clause of the frames.",
+               &ctigar.witness_blocked_checks},
               {"max_init_preds", OPT_UINT, "Max number of additional predicates to add initially.",
                &ctigar.max_init_preds},
               {"refine_max_steps", OPT_UINT,
