@@ -1,18 +1,22 @@
 // CTIGAR against z3's Horn engine on the generated linear families over the
 // integers and the rationals, safe and unsafe, with the defaults (failure
 // threshold 3, one refinement step per counterexample) and with each
-// switch of the refinement and the lifting. Every invariant (clauses over
-// predicates) passes z3 and the witness checker on the concrete system;
-// every trace is concrete and z3 replays it.
+// switch of the refinement and the lifting (among them every lifting and
+// blocked check asked of the solver). Every invariant (clauses over predicates) passes z3
+// and the witness checker on the concrete system; every trace is concrete
+// and z3 replays it.
 #include "qrx/ic3/ctigar/CTIGAR.h"
 
 #include "qrx_ic3/ic3_push_witnesses.h"
+#include "qrx_ic3/ic3_z3.h"
 #include "qrx_ic3/smt/lin_families.h"
 #include "qrx_ic3/smt/lin_horn_cases.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -30,6 +34,12 @@ const std::vector<Switch>& switches() {
       {"refine_caf_threshold 0", [](OptionsManager& o) { o.ctigar.refine_caf_threshold = 0; }},
       {"refine_max_steps 0", [](OptionsManager& o) { o.ctigar.refine_max_steps = 0; }},
       {"use_lifting off", [](OptionsManager& o) { o.ctigar.use_lifting = false; }},
+      {"lift_by_evaluation, keep_liftings and witness_blocked_checks off",
+       [](OptionsManager& o) {
+         o.ctigar.lift_by_evaluation = false;
+         o.ctigar.keep_liftings = false;
+         o.ctigar.witness_blocked_checks = false;
+       }},
       {"refine_add_extra_preds off",
        [](OptionsManager& o) { o.ctigar.refine_add_extra_preds = false; }},
   };
@@ -48,6 +58,46 @@ std::vector<qrx_ic3_test::Instance> cases(const Switch& sw) {
   return out;
 }
 
+// The conjunction of the cube's literals.
+const Term_* conjunction(qrx::TermManager& tm, const qrx::ic3::Cube& c) {
+  const Term_* f = tm.get_true_term();
+  for (qrx::TheoryLit l : c)
+    f = tm.make_and(f, l.negated() ? tm.make_not(l.atom()) : l.atom());
+  return f;
+}
+
+// A proof of CTIGAR (at most 40 frames) on every family and seed of the
+// differential tests and on the deep counters, handed to check.
+void for_each_proof(const std::function<void(LinSystem&, CTIGAR&, qrx::ic3::Verdict)>& check) {
+  std::vector<qrx_ic3_test::Instance> cases = qrx_ic3_test::instances();
+  for (const qrx_ic3_test::Family& f : qrx_ic3_test::families())
+    if (std::string(f.name) == "counter" || std::string(f.name) == "twocounter")
+      cases.push_back({std::string(f.name) + " int 30 unsafe", &f, false, 30, false});
+  for (const qrx_ic3_test::Instance& in : cases) {
+    SCOPED_TRACE(in.name);
+    LinSystem s(in.reals);
+    in.family->make(s, in.size, in.safe);
+    OptionsManager opts;
+    opts.ic3core.max_frames = 40;
+    qrx::Logger logger;
+    CTIGAR prover(&logger, &s.model, &opts);
+    check(s, prover, prover.prove(0));
+  }
+}
+
+// A prover outside any proof, with the state of a proof of property 0 for
+// its modules.
+struct Unstarted {
+  Unstarted(LinSystem& s, OptionsManager* opts) : prover(&logger, &s.model, opts) {
+    st.model = &s.model;
+    st.opts = opts;
+    st.prop_idx = 0;
+  }
+  qrx::Logger logger;
+  CTIGAR prover;
+  qrx::ic3::IC3State st;
+};
+
 class CTIGARHorn : public ::testing::TestWithParam<std::size_t> {};
 
 TEST_P(CTIGARHorn, AgreesWithZ3AndItsWitnessesHold) {
@@ -57,33 +107,144 @@ TEST_P(CTIGARHorn, AgreesWithZ3AndItsWitnessesHold) {
 
 INSTANTIATE_TEST_SUITE_P(Switches, CTIGARHorn, ::testing::Range<std::size_t>(0, switches().size()));
 
+// The lifting by evaluation against z3, from random states and inputs of
+// every family and seed of the differential tests (the model made
+// functional, as CTIGAR makes it): the lifted cube with the inputs implies
+// the target at the successor (a few next-state predicates, each of random
+// polarity) and, with no target, the violation of the property; where the
+// evaluation gives up, the whole state does not imply them.
+TEST(CTIGAR, EvaluatedLiftingsHoldForZ3) {
+  using qrx::TheoryLit;
+  using qrx::ic3::Cube;
+  qrx_ic3_test::Z3Session z3;
+  std::mt19937 rng(11);
+  int lifted = 0, shrunk = 0, refused = 0;
+  for (const qrx_ic3_test::Instance& in : qrx_ic3_test::instances()) {
+    SCOPED_TRACE(in.name);
+    LinSystem s(in.reals);
+    in.family->make(s, in.size, in.safe);
+    OptionsManager opts;
+    Unstarted u(s, &opts);
+    CTIGAR& prover = u.prover;
+    prover.initializer.init(&u.st);
+    qrx::ic3::CTIGARStepLifter lifter;
+    lifter.init(&s.model);
+    qrx::TermManager& tm = s.tm;
+    const qrx::ic3::ModelManager& m = s.model;
+    const Term_* prop = m.properties()[0].term;
+    std::vector<const Term_*> nexts;
+    for (const Term_* p : prover.initializer.order)
+      if (s.model.next(p) != p) nexts.push_back(s.model.next(p));
+    ASSERT_FALSE(nexts.empty());
+    auto value_of = [&](const Term_* v) {
+      if (qrx::TermManager::type_of(v) == tm.get_bool_type()) return TheoryLit(v, rng() % 2 == 0);
+      // Around the families' small constants; halves over the rationals.
+      qrx::QNumber n(static_cast<long>(rng() % (in.reals ? 20 : 10)) - (in.reals ? 6 : 3));
+      if (qrx::TermManager::type_of(v) == tm.get_real_type()) n /= 2;
+      return qrx::ic3::literal_of(tm, tm.make_equal(v, tm.make_number(n)));
+    };
+    auto conj = [&](const Cube& c) { return conjunction(tm, c); };
+    for (int trial = 0; trial < 24; ++trial) {
+      Cube cube, inputs, target, out;
+      for (const Term_* v : m.statevars())
+        cube.push_back(value_of(v));
+      for (const Term_* v : m.inputs())
+        inputs.push_back(value_of(v));
+      for (std::size_t k = 1 + rng() % 3; k > 0; --k)
+        target.emplace_back(nexts[rng() % nexts.size()], rng() % 2 == 0);
+      const Term_* step = tm.make_and(conj(inputs), m.get_trans());
+      const Term_* miss = tm.make_not(conj(target));
+      if (lifter.lift(cube, inputs, &target, nullptr, &out)) {
+        ++lifted;
+        if (out.size() < cube.size()) ++shrunk;
+        EXPECT_NE(z3.solve(tm, tm.make_and(tm.make_and(conj(out), step), miss)), 1);
+      } else {
+        ++refused;
+        EXPECT_NE(z3.solve(tm, tm.make_and(tm.make_and(conj(cube), step), miss)), 0);
+      }
+      const Term_* holds = tm.make_and(conj(inputs), prop);
+      if (lifter.lift(cube, inputs, nullptr, prop, &out))
+        EXPECT_NE(z3.solve(tm, tm.make_and(conj(out), holds)), 1);
+      else
+        EXPECT_NE(z3.solve(tm, tm.make_and(conj(cube), holds)), 0);
+    }
+  }
+  EXPECT_GT(lifted, 200);
+  EXPECT_GT(shrunk, 100);
+  EXPECT_GT(refused, 100);
+}
+
 // The pushes CTIGAR skips fail: at the end of each proof every kept push
 // witness is a state of its level and its push still fails, the clauses
 // over predicates added after the witness (decided by the values of its
 // state) included. The systems: every family and seed of the differential
 // tests and the deep counters.
 TEST(CTIGAR, SkippedPushesStillFail) {
-  std::vector<qrx_ic3_test::Instance> cases = qrx_ic3_test::instances();
-  for (const qrx_ic3_test::Family& f : qrx_ic3_test::families())
-    if (std::string(f.name) == "counter" || std::string(f.name) == "twocounter")
-      cases.push_back({std::string(f.name) + " int 30 unsafe", &f, false, 30, false});
   int skipped = 0, valued = 0;
-  for (const qrx_ic3_test::Instance& in : cases) {
-    SCOPED_TRACE(in.name);
-    LinSystem s(in.reals);
-    in.family->make(s, in.size, in.safe);
-    OptionsManager opts;
-    opts.ic3core.max_frames = 40;
-    qrx::Logger logger;
-    CTIGAR prover(&logger, &s.model, &opts);
-    if (prover.prove(0) == qrx::ic3::Verdict::UNKNOWN) continue;
+  for_each_proof([&](LinSystem&, CTIGAR& prover, qrx::ic3::Verdict r) {
+    if (r == qrx::ic3::Verdict::UNKNOWN) return;
     skipped += qrx_ic3_test::expect_kept_pushes_fail(prover.core);
     for (const auto& frame : prover.core.state.frames)
       for (const qrx::ic3::FrameCube& f : frame)
         if (f.active && f.push_failed != 0 && !f.push_witness_values.empty()) ++valued;
-  }
+  });
   EXPECT_GT(skipped, 20);
   EXPECT_GT(valued, 20);
+}
+
+// The liftings kept for later obligations hold for z3: the state meets its
+// abstract cube, and the abstract cube with the inputs implies the target
+// at the successor. On the deep counters most liftings come back after a
+// refinement.
+TEST(CTIGAR, KeptLiftingsHoldForZ3) {
+  qrx_ic3_test::Z3Session z3;
+  int checked = 0, reused = 0;
+  for_each_proof([&](LinSystem& s, CTIGAR& prover, qrx::ic3::Verdict) {
+    reused += prover.model_generalizer.kept_liftings;
+    qrx::TermManager& tm = s.tm;
+    const std::vector<qrx::ic3::CTIGARModelGeneralizer::KeptLifting> kept =
+        prover.model_generalizer.kept();
+    for (std::size_t i = 0; i < kept.size() && i < 30; ++i, ++checked) {
+      const auto& k = kept[i];
+      EXPECT_NE(z3.solve(tm, tm.make_and(conjunction(tm, k.cube),
+                                         tm.make_not(conjunction(tm, k.abstract)))),
+                1);
+      const Term_* step = tm.make_and(conjunction(tm, k.inputs), s.model.get_trans());
+      EXPECT_NE(z3.solve(tm, tm.make_and(tm.make_and(conjunction(tm, k.abstract), step),
+                                         tm.make_not(conjunction(tm, k.target)))),
+                1);
+    }
+  });
+  EXPECT_GT(checked, 300);
+  EXPECT_GT(reused, 500);
+}
+
+// The blocked checks that a witness state answers agree with z3: at the
+// end of each proof, every lifted cube at every level where its state meets
+// the frames has a state in them.
+TEST(CTIGAR, WitnessedBlockedChecksHoldForZ3) {
+  qrx_ic3_test::Z3Session z3;
+  int checked = 0, during = 0;
+  for_each_proof([&](LinSystem& s, CTIGAR& prover, qrx::ic3::Verdict) {
+    during += prover.cube_blocker.witnessed;
+    qrx::TermManager& tm = s.tm;
+    const auto& frames = prover.core.state.frames;
+    int n = 0;
+    for (const auto& [cube, concrete] : prover.cube_blocker.witnesses)
+      for (std::size_t level = 1; level < frames.size() && n < 30; ++level) {
+        const int before = prover.cube_blocker.witnessed;
+        prover.cube_blocker(cube, static_cast<int>(level));
+        if (prover.cube_blocker.witnessed == before) continue;
+        const Term_* f = conjunction(tm, cube);
+        for (std::size_t i = level; i < frames.size(); ++i)
+          for (const qrx::ic3::FrameCube& c : frames[i])
+            f = tm.make_and(f, tm.make_not(conjunction(tm, c.cube)));
+        EXPECT_NE(z3.solve(tm, f), 0);
+        ++n, ++checked;
+      }
+  });
+  EXPECT_GT(during, 1000);
+  EXPECT_GT(checked, 300);
 }
 
 // A liveness property is refused with code -1 before any search.
@@ -141,12 +302,9 @@ TEST(CTIGAR, AbstractCubesFollowTheGrowingPredicateSet) {
   s.finish(s.eq(x, s.num(0)), s.eq(s.nx(x), s.plus(x, s.num(1))), s.leq(x, s.num(5)));
   OptionsManager opts;
   opts.ctigar.refine_add_extra_preds = false;
-  qrx::Logger logger;
-  CTIGAR prover(&logger, &s.model, &opts);
-  qrx::ic3::IC3State st;
-  st.model = &s.model;
-  st.opts = &opts;
-  st.prop_idx = 0;
+  Unstarted u(s, &opts);
+  CTIGAR& prover = u.prover;
+  qrx::ic3::IC3State& st = u.st;
   auto start = [&] {
     prover.initializer.init(&st);
     prover.model_generalizer.init(&st);

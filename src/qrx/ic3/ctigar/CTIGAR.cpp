@@ -131,6 +131,8 @@ CTIGARModelGeneralizer::~CTIGARModelGeneralizer() {
 void CTIGARModelGeneralizer::init(IC3State* st) {
   IC3ModelGeneralizer::init(st);
   abstractions.clear();
+  liftings.clear();
+  lifter.init(st->model);
 }
 
 std::uint64_t CTIGARModelGeneralizer::CubeHash::operator()(const Cube& c) const {
@@ -162,6 +164,26 @@ void CTIGARModelGeneralizer::operator()(int level, const Cube& cube, const Cube&
                                         const Cube* target, Cube* out) {
   (void)level;
   CpuTimer timer(state->generalize_model_time);
+  // A lifting that succeeded stays true: the transition relation does not
+  // change during a proof, and the predicates added since only add
+  // literals to the abstraction of the state.
+  const bool keep = target != nullptr && state->opts->ctigar.keep_liftings;
+  if (keep) {
+    lifting_key.assign(cube.begin(), cube.end());
+    lifting_key.emplace_back();
+    lifting_key.insert(lifting_key.end(), inputs.begin(), inputs.end());
+    lifting_key.emplace_back();
+    lifting_key.insert(lifting_key.end(), target->begin(), target->end());
+    auto it = liftings.find(lifting_key);
+    if (it != liftings.end()) {
+      *out = it->second;
+      po_manager->set_concrete_cube(nullptr);
+      ++lifting_successes;
+      ++kept_liftings;
+      if (blocker != nullptr) blocker->witness(*out, cube);
+      return;
+    }
+  }
   recycle_solver();
   assumptions.clear();
   TheoryLit a;
@@ -187,7 +209,13 @@ void CTIGARModelGeneralizer::operator()(int level, const Cube& cube, const Cube&
       if (core_lits.count(~l) != 0) to->push_back(l);
   };
   Cube concrete;
-  if (state->opts->ctigar.use_lifting && !solver->solve(assumptions)) {
+  const Term_* prop = property_of(state);
+  if (!state->opts->ctigar.use_lifting) {
+    concrete = cube;
+  } else if (state->opts->ctigar.lift_by_evaluation &&
+             lifter.lift(cube, inputs, target, prop, &concrete)) {
+    ++evaluated_liftings;
+  } else if (!solver->solve(assumptions)) {
     core_lits.clear();
     keep_core(cube, &concrete);
   } else {
@@ -199,11 +227,12 @@ void CTIGARModelGeneralizer::operator()(int level, const Cube& cube, const Cube&
     // property's predicate open (y = 11 alone refutes x + y = 10 with
     // 0 <= x, and no substitution shows it): the cube of a bad state
     // states the violation, which the bad state meets.
-    const TheoryLit bad = ~literal_of(*state->model->get_term_manager(), property_of(state));
+    const TheoryLit bad = ~literal_of(*state->model->get_term_manager(), prop);
     if (std::find(out->begin(), out->end(), bad) == out->end()) {
       out->push_back(bad);
       std::sort(out->begin(), out->end(), cube_lt);
     }
+    if (blocker != nullptr) blocker->witness(*out, cube);
     return;
   }
   po_manager->set_concrete_cube(&concrete);
@@ -219,8 +248,30 @@ void CTIGARModelGeneralizer::operator()(int level, const Cube& cube, const Cube&
     keep_core(abstract, out);
     po_manager->set_concrete_cube(nullptr);
     ++lifting_successes;
+    if (keep) {
+      if (liftings.size() >= kept_abstractions) liftings.clear();
+      liftings[lifting_key] = *out;
+    }
   }
+  if (blocker != nullptr) blocker->witness(*out, cube);
   solver->add_clause(~a);
+}
+
+std::vector<CTIGARModelGeneralizer::KeptLifting> CTIGARModelGeneralizer::kept() const {
+  std::vector<KeptLifting> out;
+  for (const auto& [key, abstract] : liftings) {
+    KeptLifting k;
+    Cube* part[] = {&k.cube, &k.inputs, &k.target};
+    std::size_t p = 0;
+    for (TheoryLit l : key)
+      if (l.is_null())
+        ++p;
+      else
+        part[p]->push_back(l);
+    k.abstract = abstract;
+    out.push_back(std::move(k));
+  }
+  return out;
 }
 
 void CTIGARModelGeneralizer::extract_abstract_cube(const Cube& concrete, Cube* out) {
@@ -264,6 +315,52 @@ void CTIGARModelGeneralizer::extract_abstract_cube(const Cube& concrete, Cube* o
   *out = known.lits;
 }
 
+// ---- cube blocker -------------------------------------------------------------------
+
+void CTIGARCubeBlocker::init(IC3State* st) {
+  IC3SmtCubeBlocker::init(st);
+  witnesses.clear();
+}
+
+void CTIGARCubeBlocker::witness(const Cube& abstract, const Cube& concrete) {
+  if (!state->opts->ctigar.witness_blocked_checks) return;
+  if (witnesses.size() >= kept_abstractions && witnesses.count(abstract) == 0) witnesses.clear();
+  witnesses[abstract] = concrete;
+}
+
+bool CTIGARCubeBlocker::operator()(const Cube& cube, int level) {
+  if (!semsub) return false;
+  auto it = level >= 1 ? witnesses.find(cube) : witnesses.end();
+  if (it != witnesses.end()) {
+    // The frames' clauses checked literal by literal, up to this many.
+    constexpr std::size_t budget = 4096;
+    Cube values;
+    generalizer->extract_abstract_cube(it->second, &values);
+    values_.clear();
+    for (TheoryLit l : values)
+      values_.insert(l);
+    bool met = std::all_of(cube.begin(), cube.end(), [&](TheoryLit l) { return values_.count(l); });
+    std::size_t seen = 0;
+    // Inactive cubes too: their clauses stay in the solver until the frame's
+    // collection.
+    const std::vector<std::vector<FrameCube>>& frames = state->frames;
+    for (std::size_t i = static_cast<std::size_t>(level); met && i < frames.size(); ++i)
+      for (const FrameCube& f : frames[i]) {
+        seen += f.cube.size();
+        if (seen > budget || std::none_of(f.cube.begin(), f.cube.end(),
+                                          [&](TheoryLit l) { return values_.count(~l) != 0; })) {
+          met = false;
+          break;
+        }
+      }
+    if (met) {
+      ++witnessed;
+      return false;
+    }
+  }
+  return IC3SmtCubeBlocker::operator()(cube, level);
+}
+
 // ---- witness values -----------------------------------------------------------------
 
 bool CTIGARWitnessValues::find(const Cube& c, int k, bool relind, Cube* pred) {
@@ -302,7 +399,7 @@ lbool CTIGARWitnessValues::atom_value(const std::vector<const Term_*>& values, c
 CTIGARModuleSet::CTIGARModuleSet(OptionsManager* opts)
     : factory(IC3SolverFactory::get(opts)), initializer(factory),
       model_generalizer(factory, &initializer, &po_manager), cex_handler(factory, &initializer),
-      cube_blocker(opts->ic3smt.cube_semsub),
+      cube_blocker(opts->ic3smt.cube_semsub, &model_generalizer),
       po_manager(&initializer, &model_extractor, &cex_handler), witness_values(&initializer) {}
 
 CTIGAR::CTIGAR(Logger* logger, ModelManager* model, OptionsManager* opts)
@@ -315,6 +412,7 @@ CTIGAR::CTIGAR(Logger* logger, ModelManager* model, OptionsManager* opts)
   core.skip_known_pushes = true;
   core.push_witnesses = true;
   core.step_store = &witness_values;
+  model_generalizer.blocker = &cube_blocker;
 }
 
 Prover::Stats CTIGAR::get_stats() {
@@ -324,6 +422,9 @@ Prover::Stats CTIGAR::get_stats() {
   add_stat(s, "refinement_time", cex_handler.refinement_time);
   add_stat(s, "num_lifting_abstraction_successes", model_generalizer.lifting_successes);
   add_stat(s, "num_lifting_abstraction_failures", model_generalizer.lifting_failures);
+  add_stat(s, "num_evaluated_liftings", model_generalizer.evaluated_liftings);
+  add_stat(s, "num_kept_liftings", model_generalizer.kept_liftings);
+  add_stat(s, "num_witnessed_blocked_checks", cube_blocker.witnessed);
   add_stat(s, "num_consecution_abstraction_failures", po_manager.num_caf);
   return s;
 }

@@ -22,6 +22,7 @@
 #include "qrx/ic3/sat/IC3SatModules.h"
 #include "qrx/ic3/smt/IC3SmtModules.h"
 #include "qrx/infrastructure/Hashtable.h"
+#include "qrx/infrastructure/QNumber.h"
 
 #include <cstdint>
 #include <vector>
@@ -29,6 +30,7 @@
 namespace qrx::ic3 {
 
 class CTIGARCexHandler;
+class CTIGARCubeBlocker;
 class CTIGARProofObligationManager;
 
 // Owns the predicate set: the initial formula, the property and (with
@@ -64,8 +66,55 @@ public:
   bool operator()(int level, Cube* state_out, Cube* inputs_out) override;
 };
 
-// Lifts a concrete predecessor (or bad state) in a private solver and turns
-// it into an abstract cube, which is lifted again over the predicates.
+// Lifts a concrete state by evaluating one step under its values: each
+// next-state variable takes the value of its definition in the transition
+// relation (a conjunct v' = e, as a functional model has one for every
+// variable), and a state variable stays in the lifted cube only when the
+// values that decide the target (or the violation of the property) depend
+// on it. Over the linear operators and the Boolean connectives; where the
+// values decide nothing (another operator, a next-state variable without a
+// definition) the solver lifts instead.
+//
+//   lifter.init(model);                      // the definitions of the step
+//   if (!lifter.lift(cube, inputs, &target, &out)) ... // ask the solver
+class CTIGARStepLifter {
+public:
+  // Reads the definitions of the model's transition relation.
+  void init(ModelManager* m);
+  // The literals of cube (in its order) on which the values of the target's
+  // literals at the successor (with no target: the violation of prop) rest,
+  // given every input; false when they are not all decided as the target
+  // says.
+  bool lift(const Cube& cube, const Cube& inputs, const Cube* target, const Term_* prop, Cube* out);
+
+private:
+  struct Node {
+    std::uint8_t known = 0;     // 1 when the value is decided
+    std::uint8_t justified = 0; // the support of the value is collected
+    std::uint32_t cost = 0;     // the state variables of its support, estimated
+    QNumber value;              // a truth value as 1 or 0
+  };
+  // The node of t, valued under the values of the state and the inputs.
+  std::size_t eval(const Term_* t, int depth);
+  // Collects into support_ the state variables that decide the value of t.
+  void justify(const Term_* t);
+  // Reads the value of a literal of a model's cube into values_; null when
+  // it is no variable's value, else the variable.
+  const Term_* read_value(TheoryLit l);
+
+  ModelManager* model_ = nullptr;
+  const Term_* trans_ = nullptr;
+  hsh::HashMap<const Term_*, const Term_*> defs_;   // next-state variable -> definition
+  hsh::HashMap<const Term_*, const Term_*> values_; // state variable or input -> value
+  hsh::HashMap<const Term_*, std::size_t> index_;   // term -> its node
+  std::vector<Node> nodes_;
+  hsh::HashSet<const Term_*> support_;
+  std::vector<const Term_*> vars_; // the variable of each literal of the cube
+};
+
+// Lifts a concrete predecessor (or bad state), by evaluating the step where
+// its values decide the target and else in a private solver, and turns it
+// into an abstract cube, which is lifted again over the predicates there.
 class CTIGARModelGeneralizer : public IC3ModelGeneralizer {
 public:
   CTIGARModelGeneralizer(IC3SolverFactory* f, CTIGARInitializer* init,
@@ -95,14 +144,26 @@ public:
   std::vector<TheoryLit> assumptions;
   hsh::HashSet<TheoryLit> core_lits;
   std::int32_t calls_since_reset = 0;
+  CTIGARStepLifter lifter;
+  std::int32_t evaluated_liftings = 0; // concrete liftings that asked no solver
+  std::int32_t kept_liftings = 0;      // liftings answered by an earlier one
+
+  // A successful lifting kept for the obligations to come.
+  struct KeptLifting {
+    Cube cube, inputs, target; // the concrete state and what its step met
+    Cube abstract;             // the lifted abstract cube
+  };
+  std::vector<KeptLifting> kept() const;
+
+  struct CubeHash {
+    std::uint64_t operator()(const Cube& c) const;
+  };
+  CTIGARCubeBlocker* blocker = nullptr; // told the state of each abstract cube
 
 private:
   // The solver made or recycled for one more call.
   void recycle_solver();
 
-  struct CubeHash {
-    std::uint64_t operator()(const Cube& c) const;
-  };
   // The values of the first `evaluated` predicates (in the order added)
   // that a concrete cube decides, as a sorted abstract cube: the same
   // concrete cubes come back at every search after a refinement, and only
@@ -112,6 +173,11 @@ private:
     Cube lits;
   };
   hsh::HashMap<Cube, Abstraction, CubeHash> abstractions;
+  // The abstract cube of each successful lifting, by the concrete cube, the
+  // inputs and the target (the three joined by null literals): the same
+  // obligations come back at every search after a refinement.
+  hsh::HashMap<Cube, Cube, CubeHash> liftings;
+  Cube lifting_key;
 };
 
 // An obligation with the concrete cube its abstract cube was taken from
@@ -204,6 +270,28 @@ private:
   TermManager::TermMap map_; // scratch of atom_value
 };
 
+// Whether a cube is blocked at a level, answered without the solver when a
+// concrete state of the cube (the state its lifting started from) meets
+// every clause of the frames there: then the cube is not blocked. The
+// state's values decide the predicates of the clauses; where they leave one
+// open, or the frames are large, the solver answers.
+class CTIGARCubeBlocker : public IC3SmtCubeBlocker {
+public:
+  CTIGARCubeBlocker(bool sub, CTIGARModelGeneralizer* g) : IC3SmtCubeBlocker(sub), generalizer(g) {}
+  void init(IC3State* st) override;
+  bool operator()(const Cube& cube, int level) override;
+  // The abstract cube came from lifting the concrete state.
+  void witness(const Cube& abstract, const Cube& concrete);
+
+  CTIGARModelGeneralizer* generalizer = nullptr;
+  std::int32_t witnessed = 0; // answers given by a witness state
+  // The concrete state of each abstract cube lifted in this proof.
+  hsh::HashMap<Cube, Cube, CTIGARModelGeneralizer::CubeHash> witnesses;
+
+private:
+  hsh::HashSet<TheoryLit> values_; // scratch: the predicates' values at the witness
+};
+
 struct CTIGARModuleSet {
   explicit CTIGARModuleSet(OptionsManager* opts);
 
@@ -213,7 +301,7 @@ struct CTIGARModuleSet {
   CTIGARModelGeneralizer model_generalizer;
   IC3SatCubeGeneralizer cube_generalizer;
   CTIGARCexHandler cex_handler;
-  IC3SmtCubeBlocker cube_blocker;
+  CTIGARCubeBlocker cube_blocker;
   CTIGARProofObligationManager po_manager;
   CTIGARWitnessValues witness_values;
 };
@@ -224,7 +312,8 @@ public:
 
   // The core's figures, then "num_predicates", "num_refinements",
   // "refinement_time", "num_lifting_abstraction_successes",
-  // "num_lifting_abstraction_failures", "num_consecution_abstraction_failures".
+  // "num_lifting_abstraction_failures", "num_evaluated_liftings",
+  // "num_kept_liftings", "num_consecution_abstraction_failures".
   Stats get_stats() override;
   // Nothing is handed on or taken over: the clauses are over predicates
   // that each proof sets up afresh.

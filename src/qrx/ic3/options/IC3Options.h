@@ -105,6 +105,9 @@ struct CTIGAROptions {
   int refine_caf_threshold = 3;
   bool refine_add_extra_preds = true;
   bool use_lifting = true;
+  bool lift_by_evaluation = true;
+  bool keep_liftings = true;
+  bool witness_blocked_checks = true;
   int max_init_preds = 0;
   int refine_max_steps = 1;
 };

@@ -184,6 +184,18 @@ OptionsManager::Section OptionsManager::ctigar_section() {
               {"refine_add_extra_preds", OPT_BOOL,
                "Extract additional predicates during refinement.", &ctigar.refine_add_extra_preds},
               {"use_lifting", OPT_BOOL, "If false, disable cube lifting.", &ctigar.use_lifting},
+              {"lift_by_evaluation", OPT_BOOL,
+               "Lift concrete states by evaluating the transition relation under their values, "
+               "asking the solver only when the values decide nothing.",
+               &ctigar.lift_by_evaluation},
+              {"keep_liftings", OPT_BOOL,
+               "Keep the abstract cube of each successful lifting, by the state, the inputs and "
+               "the target, for the same obligations after a refinement.",
+               &ctigar.keep_liftings},
+              {"witness_blocked_checks", OPT_BOOL,
+               "Answer whether an obligation is blocked from the concrete state it was lifted "
+               "from, when that state meets every clause of the frames.",
+               &ctigar.witness_blocked_checks},
               {"max_init_preds", OPT_UINT, "Max number of additional predicates to add initially.",
                &ctigar.max_init_preds},
               {"refine_max_steps", OPT_UINT,
