@@ -1158,7 +1158,11 @@ int Environment::check_with_assumptions(const std::vector<TheoryLit>& assumption
     const std::size_t given = lits.size();
     search_assumptions(lits);
     if (unsat_depth_ != -1 || !constant_core_.is_null()) {
-      dpll_->clear_final_conflict();
+      // Unsatisfiable assertions keep the final conflict of the search that
+      // refuted them: the unsat core is read from it again after a pop that
+      // leaves them unsatisfiable (any part of the assumptions is then a
+      // core of its own).
+      if (unsat_depth_ == -1) dpll_->clear_final_conflict();
       last_result_ = 0;
       return 0;
     }
