@@ -643,7 +643,9 @@ char* qrx_get_search_stats(qrx_env env);
 qrx_term qrx_simplify(qrx_env env, qrx_term formula, qrx_term* to_protect, size_t count);
 /* A new interpolation group (with "interpolation" on), or -1. */
 int qrx_create_itp_group(qrx_env env);
-/* Formulas asserted from now on belong to the group. 0, or -1. */
+/* Formulas asserted from now on belong to the group, and so do the
+ * definitions that assumptions need (an assumption with an integer
+ * modulus, say): before a group is set such a check is refused. 0, or -1. */
 int qrx_set_itp_group(qrx_env env, int group);
 /* After an unsatisfiable check: an interpolant of the formulas of the
  * groups given (count of them) against all the others, over the symbols
@@ -671,8 +673,9 @@ qrx_proof qrx_proof_get_child(qrx_proof p, int i);
 
 /* ---- models -------------------------------------------------------------- */
 
-/* The value of t in the model of the last satisfiable check ("model
- * generation not enabled" without one). An application of exp, sin or pi
+/* The value of t in the model of the last check, which answered sat ("no
+ * model: the last check did not answer sat" after any other answer, "model
+ * generation not enabled" without model generation). An application of exp, sin or pi
  * has the rational value the solver's linear model gave it: near the real
  * value, within the bounds the solver checked, but an approximation. */
 qrx_term qrx_get_model_value(qrx_env env, qrx_term t);

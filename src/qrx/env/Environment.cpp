@@ -630,6 +630,7 @@ int Environment::do_check() {
     na->drop_whole_model();
     sat = dpll_->solve(assumptions);
   }
+  if (sat && (na == nullptr || !na->sat_check_model_taken())) confirm_nonlinear_model({});
 #ifndef NDEBUG
   // Debug builds check every model before they answer sat with it.
   if (sat && config_.model_generation && !whole_model_holds())
@@ -641,11 +642,29 @@ int Environment::do_check() {
   return last_result_;
 }
 
-bool Environment::whole_model_holds() {
+void Environment::confirm_nonlinear_model(const std::vector<TheoryLit>& assumptions) {
+  NaSolverInterface* na = theory_manager_->na_solver();
+  // Transcendental values are approximations that no exact evaluation
+  // confirms.
+  if (na == nullptr || na->nta_solver().needed()) return;
+  // A model of the non-linear solver's own check stands for the search's
+  // answer; the linear model the solver confirmed is rebuilt for the
+  // caller, and the rebuilding may move the values of its products' factors.
+  const bool own = na->sat_check_model_taken();
+  if (!own && !(config_.model_generation && (!na->products().empty() || !na->divisions().empty())))
+    return;
+  if (!whole_model_holds(assumptions))
+    throw NaSolverInterface::error(
+        "unknown (the model of the non-linear check does not satisfy the assertions)");
+}
+
+bool Environment::whole_model_holds(const std::vector<TheoryLit>& assumptions) {
   new_model_store(true);
   ScopeExit drop([&] { reset_model(); });
   for (const Term_* f : assertion_stack_)
     if (f != nullptr) model_store_->add_formula(f);
+  for (const TheoryLit& a : assumptions)
+    model_store_->add_formula(a.negated() ? tm_->make_not(a.atom()) : a.atom());
   // Each formula is evaluated from the values of its leaves: an atom's
   // truth value in the model could contradict its arguments' values. A
   // contradiction the model meets while it is built is a failure too.
@@ -1109,6 +1128,11 @@ int Environment::check_with_assumptions(const std::vector<TheoryLit>& assumption
     }
     reset_model();
     if (!side.empty()) {
+      // The definitions go in the current interpolation group, as the
+      // formulas asserted there do.
+      if (config_.interpolation && itp_group_ < 0)
+        throw error("Interpolation enabled, but no interpolation group set: the definitions "
+                    "that these assumptions need go in the current group");
       const Term_* all = side[0];
       for (std::size_t i = 1; i < side.size(); ++i)
         all = tm_->make_and(all, side[i]);
@@ -1134,7 +1158,11 @@ int Environment::check_with_assumptions(const std::vector<TheoryLit>& assumption
     const std::size_t given = lits.size();
     search_assumptions(lits);
     if (unsat_depth_ != -1 || !constant_core_.is_null()) {
-      dpll_->clear_final_conflict();
+      // Unsatisfiable assertions keep the final conflict of the search that
+      // refuted them: the unsat core is read from it again after a pop that
+      // leaves them unsatisfiable (any part of the assumptions is then a
+      // core of its own).
+      if (unsat_depth_ == -1) dpll_->clear_final_conflict();
       last_result_ = 0;
       return 0;
     }
@@ -1148,6 +1176,7 @@ int Environment::check_with_assumptions(const std::vector<TheoryLit>& assumption
       last_result_ = 0;
       return 0;
     }
+    confirm_nonlinear_model(assumptions);
     last_result_ = 1;
     if (theory_model || (config_.bool_model_generation && !config_.model_generation)) {
       new_model_store(theory_model);
@@ -1430,7 +1459,10 @@ void Environment::compute_model() {
 }
 
 void Environment::require_model() {
-  if (model_store_ == nullptr) throw error("model generation not enabled");
+  if (model_store_ == nullptr)
+    throw error(config_.model_generation || config_.bool_model_generation
+                    ? "no model: the last check did not answer sat"
+                    : "model generation not enabled");
   lazy_model();
 }
 

@@ -539,9 +539,14 @@ protected:
   // The last result of a search; unsatisfiable also notes the depth at
   // which the stack became so.
   void end_search(bool sat);
-  // Whether the model of the search satisfies every asserted formula,
-  // each evaluated from the values of its leaves.
-  bool whole_model_holds();
+  // Throws unknown when the model of a satisfiable search that the
+  // non-linear solver took part in fails an assertion or an assumption:
+  // always for a model of that solver's own check, under model generation
+  // for the linear model it confirmed.
+  void confirm_nonlinear_model(const std::vector<TheoryLit>& assumptions);
+  // Whether the model of the search satisfies every asserted formula and
+  // every assumption given, each evaluated from the values of its leaves.
+  bool whole_model_holds(const std::vector<TheoryLit>& assumptions = {});
 
   void do_push_backtrack_point();
   void do_pop_backtrack_point();

@@ -66,6 +66,8 @@ const Term_* Interpolator::do_get_interpolant(proof::Proof* proof) {
     lemma = get_interpolant_from_laz_eqproof(n);
   else if (auto* n = dynamic_cast<laz::LaZBBLemma*>(proof); n != nullptr)
     lemma = get_interpolant_from_laz_bb_lemma(n);
+  else if (auto* n = dynamic_cast<LaUnitLemma*>(proof); n != nullptr)
+    lemma = get_interpolant_from_unit_lemma(n);
   if (lemma != nullptr) {
     clear_cache();
     return lemma;

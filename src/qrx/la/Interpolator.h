@@ -164,6 +164,7 @@ public:
   const Term_* do_get_laz_bb_interpolant(laz::LaZInternalBBProof* root);
   const Term_* get_interpolant_from_laz_bb_lemma(laz::LaZBBLemma* lemma);
   const Term_* get_interpolant_from_split_lemma(LaEqSplitLemma* lemma);
+  const Term_* get_interpolant_from_unit_lemma(LaUnitLemma* lemma);
   const Term_* get_interpolant_from_laz_eqproof(laz::LaZEqSubProof* proof);
   // Files the atom of a branch constraint (sum <= k or k <= sum) under c.
   void map_laz_bb_tlit(int c, const LinearTerm& lt);

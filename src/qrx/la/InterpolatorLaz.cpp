@@ -473,6 +473,13 @@ const Term_* Interpolator::get_interpolant_from_laz_bb_lemma(laz::LaZBBLemma* le
   return lemma_interpolant(conflict, "AB-mixed term in LaZBBLemma");
 }
 
+// A unit lemma is a literal valid on its own: its negation alone is the
+// conflict (false when the negation is A's, true when it is B's).
+const Term_* Interpolator::get_interpolant_from_unit_lemma(LaUnitLemma* lemma) {
+  if (lemma->literal.is_null()) throw error("a unit lemma without its literal");
+  return lemma_interpolant({~lemma->literal}, "AB-mixed term in a unit lemma");
+}
+
 const Term_* Interpolator::get_interpolant_from_split_lemma(LaEqSplitLemma* lemma) {
   const std::vector<TheoryLit> conflict{TheoryLit(lemma->equality, true),
                                         TheoryLit(lemma->first, false),

@@ -77,6 +77,7 @@ bool Interpolator::is_untouched_lemma(const proof::Proof* p, const itp::EqItpMap
     return !recorded(s->equality) && !recorded(s->first) && !recorded(s->second);
   if (const auto* b = dynamic_cast<const laz::LaZBBLemma*>(p))
     return !lit_recorded(b->lit1) && !lit_recorded(b->lit2) && !lit_recorded(b->lit3);
+  if (const auto* u = dynamic_cast<const LaUnitLemma*>(p)) return !lit_recorded(u->literal);
   return false;
 }
 
@@ -84,7 +85,8 @@ std::pair<LaProof*, LaProof*> Interpolator::split_mixed_proof(itp::TheoryAtomCla
                                                               LaProof* proof, itp::EqItpMap& map) {
   // A whole lemma over atoms the map leaves alone needs no splitting; one
   // over a recorded equality has no rule that divides it.
-  if (dynamic_cast<LaEqSplitLemma*>(proof) != nullptr) {
+  if (dynamic_cast<LaEqSplitLemma*>(proof) != nullptr ||
+      dynamic_cast<LaUnitLemma*>(proof) != nullptr) {
     if (!is_untouched_lemma(proof, map))
       throw error(std::string("interpolation has no rule for ") + rule_name(proof) +
                   " of an interface equality it splits");

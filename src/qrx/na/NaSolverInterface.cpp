@@ -334,6 +334,12 @@ const Term_* NaSolverInterface::get_model_value(const Term_* t) {
     return evaluator->get_model(t, v) ? term_manager->make_number(v) : nullptr;
   }
   if (!satenv_model || satenv == nullptr) return nullptr;
+  // Unless it held the whole formulas, the check saw only the arithmetic
+  // literals: its values of arrays and other sorts need not satisfy the
+  // constraints the other solvers hold, which value them.
+  const Type* type = TermManager::type_of(t);
+  if (!whole_model && type != term_manager->get_real_type() && type != term_manager->get_int_type())
+    return nullptr;
   auto it = proxy_map.find(t);
   const Term_* p = it != proxy_map.end() ? it->second : t;
   try {

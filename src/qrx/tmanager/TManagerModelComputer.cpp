@@ -76,6 +76,9 @@ const Term_* TManagerModelComputer::get_value(const Term_* t) {
   }
   MaskArrays mask(manager, array_solver_index);
   if (manager->term_manager->get_tag(t->get_symbol()) == SymbolTag::ARRAY_READ) {
+    // The values the model store gives arithmetic terms: an array read as
+    // an index or an element of the array model takes the same one.
+    if (const Term_* v = manager->nonlinear_model_value(t)) return v;
     if (TheorySolver* s = first_qualifying(t)) return s->get_model_value(t);
     if (!manager->solvers.empty() && manager->enabled[TheoryManager::EUF])
       return manager->solvers[TheoryManager::EUF]->get_model_value(t);

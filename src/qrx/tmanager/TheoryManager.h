@@ -150,6 +150,11 @@ public:
   // null (always null in a test rig built without solvers).
   LaSolverInterface* la_solver() const;
   NaSolverInterface* na_solver() const;
+  // The value of an arithmetic term in the model of the non-linear
+  // solver's satisfiability check when the search took that model (it then
+  // stands for every arithmetic term, also where the array model reads
+  // indices and elements); null otherwise.
+  const Term_* nonlinear_model_value(const Term_* t) const;
   // The logger (not owned from now on) for the manager and every solver.
   void set_logger(Logger* l);
   Logger* get_logger() const { return logger; }

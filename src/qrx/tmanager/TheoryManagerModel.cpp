@@ -43,11 +43,7 @@ const Term_* TheoryManager::get_model_value(const Term_* t) {
   // A model of the non-linear solver's satisfiability check gives every
   // arithmetic term a value that the products agree with; the linear
   // solver's model is that of the linearisation, where they need not.
-  if (NaSolverInterface* na = na_solver(); na != nullptr && na->sat_check_model_taken()) {
-    const Type* type = TermManager::type_of(t);
-    if (type == term_manager->get_real_type() || type == term_manager->get_int_type())
-      if (const Term_* v = na->get_model_value(t)) return v;
-  }
+  if (const Term_* v = nonlinear_model_value(t)) return v;
   EufSolverInterface* e = euf();
   if (e == nullptr) {
     const Term_* last = nullptr;
@@ -68,6 +64,14 @@ const Term_* TheoryManager::get_model_value(const Term_* t) {
   for (const Term_* m : members)
     if (const Term_* v = do_get_model_value(m)) return v;
   return r;
+}
+
+const Term_* TheoryManager::nonlinear_model_value(const Term_* t) const {
+  NaSolverInterface* na = na_solver();
+  if (na == nullptr || !na->sat_check_model_taken()) return nullptr;
+  const Type* type = TermManager::type_of(t);
+  if (type != term_manager->get_real_type() && type != term_manager->get_int_type()) return nullptr;
+  return na->get_model_value(t);
 }
 
 const Term_* TheoryManager::do_get_model_value(const Term_* t) {

@@ -51,4 +51,23 @@ TEST(CApiSessions, AgreeWithZ3) {
   EXPECT_TRUE(tally.faults.empty()) << "failing seeds:" << failed;
 }
 
+// Sessions that once went wrong, with every feature on: an array model over
+// the values of the non-linear solver's own check (705), models of NRA
+// sessions whose factors the rebuilt linear model moved (1127, 1680, 2308,
+// 4107, 4184; 2697), a unit lemma of the arithmetic in a refutation to
+// interpolate (300), which must give an interpolant, and the unsat core
+// of refuted assertions after a false assumption and a pop (4607).
+TEST(CApiSessions, SessionsOnceWrongAgreeWithZ3) {
+  qrx_sessions::Tally tally;
+  for (const std::uint64_t seed : {300, 705, 1127, 1680, 2308, 2697, 4107, 4184, 4607}) {
+    qrx_sessions::SeededChoices choices(seed);
+    qrx_sessions::run_session(choices, qrx_sessions::Features{}, tally);
+  }
+  for (const std::string& f : tally.faults)
+    ADD_FAILURE() << f;
+  EXPECT_GE(tally.interpolants_checked, 1);
+  for (const auto& [reason, n] : tally.undecided_reasons)
+    EXPECT_EQ(reason.find("interpolant:"), std::string::npos) << reason;
+}
+
 } // namespace

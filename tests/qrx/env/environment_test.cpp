@@ -391,7 +391,8 @@ TEST_P(EnvBacktrackTest, FalseAnswersUnsatWithoutSearchUntilPopped) {
     EXPECT_EQ(env.get_dpll_solver()->get_stats().checks, searches);
   }
   EXPECT_EQ(env.get_model_store(), nullptr);
-  EXPECT_EQ(message_of([&] { env.get_model_value(p); }), "model generation not enabled");
+  EXPECT_EQ(message_of([&] { env.get_model_value(p); }),
+            "no model: the last check did not answer sat");
   // A further formula at the same level changes nothing.
   env.assert_formula(tm->make_not(p));
   EXPECT_EQ(env.check(), 0);
@@ -461,7 +462,8 @@ TEST_F(EnvTest, DisabledSolverAnswersUndecidedAndTouchesNothing) {
   EXPECT_EQ(env.check(), -1);
   EXPECT_EQ(env.get_asserted_count(), 0u);
   EXPECT_EQ(env.get_dpll_solver()->term_var(p), -1);
-  EXPECT_EQ(message_of([&] { env.get_model_value(p); }), "model generation not enabled");
+  EXPECT_EQ(message_of([&] { env.get_model_value(p); }),
+            "no model: the last check did not answer sat");
 }
 
 TEST_F(EnvTest, ModelsNeedModelGeneration) {
@@ -479,7 +481,9 @@ TEST_F(EnvTest, ModelsNeedModelGeneration) {
     qrx::TermManager* tm = env.get_term_manager();
     const Term_* p = boolean(env, "p");
     env.assert_formula(tm->make_not(p));
-    EXPECT_EQ(message_of([&] { env.get_model_value(p); }), "model generation not enabled");
+    EXPECT_EQ(message_of([&] { env.get_model_value(p); }),
+              c.bool_model ? "no model: the last check did not answer sat"
+                           : "model generation not enabled");
     EXPECT_EQ(env.check(), 1);
     if (c.values) {
       EXPECT_EQ(env.get_model_value(p), tm->get_false_term());

@@ -295,6 +295,44 @@ TEST(LaInterpolator, MultipliersWeighEverySummary) {
 
 namespace {
 
+// A unit lemma (a literal valid on its own, x <= x) refutes its negation
+// alone: false when that literal is A's, true when it is B's; a shared one
+// may go either way (the flipped mode counts it as A's), in every mode.
+TEST(LaInterpolator, UnitLemmasRefuteTheirNegationAlone) {
+  using namespace qrx::la;
+  struct Case {
+    int var;   // x0 is A's, x2 B's, x1 shared
+    bool in_a; // the literal's group
+    int want;  // 0 false, 1 true, -1 either
+  };
+  for (const Case& c : {Case{0, true, 0}, Case{2, false, 1}, Case{1, false, -1}}) {
+    Handmade h;
+    // The groups of the refutation in FailuresNameTheRuleAndTheFault.
+    h.a = {h.leq(h.x(1), h.x(0)), h.leq(h.x(0), h.x(3))};
+    h.b = {h.leq(h.x(3), h.x(2)), h.leq(h.x(1), h.x(2), true)};
+    const TheoryLit valid = h.leq(h.x(c.var), h.x(c.var));
+    (c.in_a ? h.a : h.b).push_back(valid);
+    TC tc = h.classifier(h.a, h.b);
+    auto* unit = new LaUnitLemma();
+    unit->literal = valid;
+    for (Interpolator::Mode mode : kModes) {
+      Interpolator itp(&h.tm, &h.simplex, &h.mapper, mode, true);
+      const Term_* i = itp.get_interpolant(&tc, unit);
+      // The negated mode may leave (not true) unfolded.
+      bool negated = false;
+      while (i->get_arity() == 1 && h.tm.get_tag(i->get_symbol()) == qrx::SymbolTag::NOT) {
+        negated = !negated;
+        i = i->get_child(0);
+      }
+      const bool is_true = i == h.tm.get_true_term();
+      ASSERT_TRUE(is_true || i == h.tm.get_false_term()) << "x" << c.var << ", mode " << mode;
+      if (c.want >= 0)
+        EXPECT_EQ(is_true != negated, c.want == 1) << "x" << c.var << ", mode " << mode;
+    }
+    qrx::proof::release(unit);
+  }
+}
+
 // Each failure with its message, on hand-made proofs. A = {x1 <= x0,
 // x0 <= x3}, B = {x3 <= x2, x2 < x1}; x2 <= x0 and x0 != x2 are mixed, unmapped ids
 // unknown. After each failure the same interpolator answers the next
@@ -315,7 +353,7 @@ TEST(LaInterpolator, FailuresNameTheRuleAndTheFault) {
   };
   const Case cases[] = {
       {"Unrecognized proof rule: ", true, [](Handmade&) { return nullptr; }},
-      {"Unrecognized proof rule: ", true, [](Handmade&) { return new LaUnitLemma(); }},
+      {"a unit lemma without its literal", false, [](Handmade&) { return new LaUnitLemma(); }},
       {"Unrecognized proof rule: ", true,
        [](Handmade& h) {
          const int ne = h.lm.map_term(h.tm.make_equal(h.x(1), h.x(1)), true, nullptr, true);
