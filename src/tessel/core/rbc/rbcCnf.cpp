@@ -145,6 +145,7 @@ struct Record {
   clause_graph pos = nullptr;   // clauses of the vertex true
   clause_graph neg = nullptr;   // clauses of the vertex false
   clause_graph third = nullptr; // an if-then-else's condition, positive form
+  Rbc_t* vertex = nullptr;      // the vertex whose scratch slots hold it
 };
 
 struct Compact {
@@ -176,6 +177,7 @@ int count_set(Rbc_t* f, char* arg, int sign) {
   if (!r) {
     c->records.emplace_back();
     r = &c->records.back();
+    r->vertex = f;
     f->gRef = r;
     f->iRef = f->symbol == RBCIFF ? 0 : e;
     answer = -1;
@@ -356,15 +358,6 @@ void convert_last(Rbc_t* f, char* arg, int sign) {
   r->notConverted = false;
 }
 
-// Pass 3: the scratch slots back to their clean state.
-int reset_set(Rbc_t*, char*, int) {
-  return 0;
-}
-void reset_first(Rbc_t* f, char*, int) {
-  f->gRef = nullptr;
-  f->iRef = 0;
-}
-
 void sink(void* data, int* clause, int len) {
   if (len == 0) return;
   int* out = new int[static_cast<std::size_t>(len) + 1];
@@ -402,8 +395,12 @@ int Rbc_Convert2CnfCompact(Rbc_Manager_t* rbcm, Rbc_t* f, int polarity, Slist_pt
   Clg_Extract(rbcm->env, c.definitions, CLG_NUSMV, sink, clauses);
   ClgManager_destroy(c.clg);
 
-  Dag_DfsFunctions reset = {reset_set, reset_first, nothing, nothing};
-  Dag_Dfs(f, &reset, arg);
+  // Every vertex below f has its record: the scratch slots back to their
+  // clean state without a third walk.
+  for (Record& r : c.records) {
+    r.vertex->gRef = nullptr;
+    r.vertex->iRef = 0;
+  }
   rbcm->maxCnfVariable = c.maxVar;
   return c.maxVar;
 }
