@@ -48,6 +48,7 @@ Configuration::Theory::La::La(Theory* owner)
       pure_equality_filtering(true), detect_euf_fragment(false), deduction_enabled(true),
       interpolation_laz_split_mixed_eq(true), opt_epsilon_digits(6), opt_bound_digits(9),
       laz_equality_elimination(true), laz_internal_branch_and_bound(true),
+      laz_internal_branch_and_bound_without_equalities(false),
       laz_internal_branch_and_bound_limit(1), laz_branch_and_bound_limit(100000),
       laz_cuts_from_proofs_mode(3), laz_enabled(true), laz_unit_cube_test(true), extra_flag(false),
       dl_tlemma_mode(3), dl_tlemma_ratio(0.5f), dl_tlemma_dedup(false), owner(owner) {}

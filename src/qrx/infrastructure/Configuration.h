@@ -139,6 +139,10 @@ public:
       int opt_bound_digits;
       bool laz_equality_elimination;
       bool laz_internal_branch_and_bound;
+      // The internal branch and bound also at checks whose constraints hold
+      // no integer equality (by default it runs only where equalities were
+      // eliminated).
+      bool laz_internal_branch_and_bound_without_equalities;
       int laz_internal_branch_and_bound_limit;
       // Branches of integer branch and bound in one search (0: no limit).
       int laz_branch_and_bound_limit;

@@ -332,6 +332,11 @@ std::vector<OptionRow> la_rows() {
       {"theory.la.laz_internal_branch_and_bound", OPT_BOOL, 70, 73,
        "If true, use internal branch and bound in integer arithmetic.",
        FIELD(theory.la.laz_internal_branch_and_bound)},
+      {"theory.la.laz_internal_branch_and_bound_without_equalities", OPT_BOOL, 146, 143,
+       "If true, use internal branch and bound also where the integer constraints hold no "
+       "equality (by default only the problems left by eliminating equalities are searched "
+       "internally; the others are left to the branch-and-bound lemmas).",
+       FIELD(theory.la.laz_internal_branch_and_bound_without_equalities)},
       {"theory.la.laz_internal_branch_and_bound_limit", OPT_UINT, 71, 74,
        "Limit of internal branch and bound (0 means no limit, 1 a value proportional to the "
        "number of variables).",

@@ -5,7 +5,8 @@
 // system (conflicts without branching), the other integer constraints
 // rewritten with the solved equalities and tightened, an internal
 // depth-first branch and bound on a private simplex (with a unit cube test
-// first), and last a branch-and-bound lemma for the SAT search (a split on
+// first; by default only where the stack holds an integer equality), and
+// last a branch-and-bound lemma for the SAT search (a split on
 // a variable, or a cut built from the unsatisfiable defining constraints).
 //
 //   qrx::laz::Solver z(&cfg.theory.la, &tm, &logger, &simplex, &mapper, &cm);
@@ -255,6 +256,10 @@ public:
   DiophantineSystem eq_system;
   int model_kind = 0;
   bool eq_system_changed = false;
+  // Whether an equality check has seen an integer equality of the problem
+  // on the stack (not one of the lemmas' splits): the internal branch and
+  // bound runs by default only from then on.
+  bool stack_has_equalities = false;
   int substitute_scan_pos = -1;
   int cuts_countdown = 1;
   int cuts_period = 2;

@@ -142,7 +142,11 @@ bool Solver::in_base_pair(int c) const {
 }
 
 bool Solver::check_equalities() {
-  if (model_kind != 0 || !config->laz_equality_elimination) return true;
+  if (model_kind != 0 || !config->laz_equality_elimination) {
+    // Nothing eliminated: no check is told apart from the others.
+    stack_has_equalities = true;
+    return true;
+  }
   bool ok = eq_system.check();
   // Two inequalities bounding one term from both sides at one value make an
   // equality too (the later one names it, the earlier one is its partner).
@@ -206,6 +210,11 @@ bool Solver::check_equalities() {
       }
     }
     if (ok) ok = eq_system.check();
+    // The equalities of the branch-and-bound lemmas' own splits (t = k
+    // beside t <= k - 1 and t >= k + 1) are not the problem's.
+    for (std::size_t i = 0; i < equalities.size() && !stack_has_equalities; ++i)
+      if (extended_bb_constraints.find(equalities[i]) == extended_bb_constraints.end())
+        stack_has_equalities = true;
   }
   if (!ok) report_eq_conflict();
   if (eq_system_changed) {
@@ -670,7 +679,18 @@ int Solver::check_substitute_equalities(const hsh::HashSet<TheoryLit>& ignored,
     }
     map_back_conflict(ids, false);
     result = 1;
-  } else if (allow_internal_bb && config->laz_internal_branch_and_bound) {
+  } else if (allow_internal_bb && config->laz_internal_branch_and_bound &&
+             (stack_has_equalities || proofs_enabled ||
+              config->laz_internal_branch_and_bound_without_equalities)) {
+    // The internal search takes the problem left by eliminating the
+    // equalities, of fewer variables than the SAT search's lemmas see.
+    // Over inequalities alone it would only repeat what the lemmas search,
+    // without their learning: measured, that made thin slabs and sparse
+    // systems several times slower and left some undecided. Once a
+    // problem's equality was seen the search stays on for good, so that no
+    // check runs without it after one that ran with it. With proofs it
+    // always runs: the lemmas' proofs it spares are those interpolation
+    // has been checked on least.
     const int rc = internal_bb(ignored, internal_bb_limit());
     if (rc > 0) {
       model_kind = rc == 1 ? 3 : 4;

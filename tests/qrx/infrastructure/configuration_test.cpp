@@ -120,7 +120,7 @@ TEST(OptionTable, RegistersEveryOptionInItsGroup) {
   int entries = 0;
   for (const std::string& line : lines_of(text))
     if (line.rfind(" -", 0) == 0) ++entries;
-  EXPECT_EQ(entries, 146);
+  EXPECT_EQ(entries, 147);
   const std::pair<const char*, const char*> helps[] = {
       {"theory.bv.lazydpll.ghost_filtering",
        "\"dpll.ghost_filtering\" option for the inner DPLL solver used by BV in lazy mode."},
@@ -141,7 +141,7 @@ TEST(OptionTable, RegistersEveryOptionInItsGroup) {
 // options it never wrote.
 TEST(OptionTable, EveryRowHasBothRanksAndNoRankTwice) {
   const auto ranks = qrx::ConfigurationSetter::option_ranks();
-  ASSERT_EQ(ranks.size(), 146u);
+  ASSERT_EQ(ranks.size(), 147u);
   const int rows = static_cast<int>(ranks.size());
   const int dumped = rows - 3;
   std::set<int> applied, written;
@@ -219,9 +219,9 @@ TEST(ConfigurationText, DumpOfTheDefaultsAndRoundTrip) {
   Configuration c;
   const std::string text = s.dumped(c);
   const std::vector<std::string> lines = lines_of(text);
-  EXPECT_EQ(lines.size(), 143u);
+  EXPECT_EQ(lines.size(), 144u);
   const std::set<std::string> unique(lines.begin(), lines.end());
-  EXPECT_EQ(unique.size(), 143u);
+  EXPECT_EQ(unique.size(), 144u);
   for (const char* line :
        {"random_seed = 91648253", "debug.log_sections = ", "dpll.restart_geometric_factor = 1.5",
         "verbosity = 0", "debug.api_call_trace_dump_config = true"})

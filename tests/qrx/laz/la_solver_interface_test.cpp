@@ -430,7 +430,12 @@ TEST(LaSolverInterface, AbstractModelAnswersHoldInTheRationalModel) {
   for (std::uint32_t seed = 1; seed <= 300; ++seed) {
     std::mt19937 rng(seed);
     const bool ints = seed % 2 == 0;
-    LaRig r;
+    // The internal search's models too, equalities or not.
+    LaRigOptions o;
+    o.configure = [](qrx::Configuration& c) {
+      c.theory.la.laz_internal_branch_and_bound_without_equalities = true;
+    };
+    LaRig r(o);
     std::vector<const qrx::Term_*> x;
     for (int i = 0; i < 4; ++i)
       x.push_back(r.constant(("x" + std::to_string(i)).c_str(), ints));

@@ -380,7 +380,8 @@ Tally run_family(Family family, std::uint32_t count, bool pinned = false) {
     };
     // Some runs with the lazy explanations given at once, some with
     // rational equalities kept as disequalities, some with the integer
-    // layer's own search off so that it hands out branch-and-bound lemmas;
+    // layer's own search off so that it hands out branch-and-bound lemmas,
+    // some with that search also over inequalities alone;
     // in QF_UFLIA some with the equalities between alien terms delayed to
     // the complete checks, some starting in the pure equality fragment.
     o.configure = [&](qrx::Configuration& c) {
@@ -390,6 +391,7 @@ Tally run_family(Family family, std::uint32_t count, bool pinned = false) {
         c.theory.la.laz_internal_branch_and_bound = false;
         c.theory.la.laz_unit_cube_test = false;
       }
+      if (seed % 4 == 1) c.theory.la.laz_internal_branch_and_bound_without_equalities = true;
       if (family == UFLIA && seed % 6 == 5) c.theory.la.delay_alien = true;
       if (family == UFLIA && seed % 5 == 4) c.theory.la.detect_euf_fragment = true;
     };

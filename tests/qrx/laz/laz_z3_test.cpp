@@ -512,6 +512,8 @@ TEST(LazDifferential, IntegerConjunctionsAgreeWithZ3) {
     r.cfg.proof_generation = proofs;
     r.cfg.random_seed = static_cast<int>(seed);
     r.cfg.theory.la.laz_internal_branch_and_bound_limit = 0;
+    // The internal search is under test: it runs with equalities or without.
+    r.cfg.theory.la.laz_internal_branch_and_bound_without_equalities = true;
     r.cfg.theory.la.laz_cuts_from_proofs_mode = static_cast<int>(rng() % 4);
     r.cfg.theory.la.laz_unit_cube_test = seed % 5 != 0;
     r.make();
@@ -599,6 +601,7 @@ TEST(LazDifferential, IntegersPinnedThroughRealsAgreeWithZ3) {
     LazRig r(n, 2);
     r.cfg.random_seed = static_cast<int>(seed);
     r.cfg.theory.la.laz_internal_branch_and_bound_limit = 0;
+    r.cfg.theory.la.laz_internal_branch_and_bound_without_equalities = true;
     r.make();
     Generator g{r, rng, {}};
     const int r0 = n, r1 = n + 1;
