@@ -1,6 +1,5 @@
 #include "qrx/fp/FPSolverInterface.h"
 
-#include "qrx/dpll/DpllSolver.h"
 #include "qrx/fp/FpAcdclSolver.h"
 #include "qrx/fp/FpBvEagerSolver.h"
 #include "qrx/fp/FpBvLazySolver.h"
@@ -25,15 +24,13 @@ FPSolverInterface::FPSolverInterface(Configuration::Theory::Fp* options, TermMan
         [options, tm, dpll] { return std::make_unique<fp::FpBvEagerSolver>(options, tm, dpll); },
         [tm](const Term_* atom) { return fp::should_handle(*tm, atom); },
         [tm](const Term_* t) { return fp::is_fp_or_rounding_type(*tm, TermManager::type_of(t)); });
-    // What the engine's construction made outside itself is made here as
-    // it was: the four rounding modes, then the main solver's variable of
-    // its constant (never a decision). A formula without floats keeps the
-    // same term numbers and variables, and so the same search.
+    // The four rounding modes the engine's construction makes in the
+    // solver's term manager are made here as they were: a formula without
+    // floats keeps the same term numbers, and so the same search.
     tm->make_fprounding_even();
     tm->make_fprounding_zero();
     tm->make_fprounding_plus_inf();
     tm->make_fprounding_minus_inf();
-    dpll->set_decision_var(dpll->new_var(), false);
     break;
   case 2:
     set_engine(std::make_unique<fp::FpAcdclSolver>(options, tm, get_services()));
