@@ -4,7 +4,8 @@
 // operations of the bit-sharing hub included. Mode 1 is the eager engine
 // over the main solver, mode 0 the lazy engine over an inner solver, mode 2
 // the interval engine; any other mode is refused: the construction fails
-// rather than leave a solver without an engine.
+// rather than leave a solver without an engine. The eager engine is made
+// only when the first floating-point term arrives (EngineFacade.h).
 //
 //   manager.add_solver(std::make_unique<qrx::FPSolverInterface>(&config.theory.fp, &tm, &dpll));
 #pragma once
@@ -22,6 +23,8 @@ public:
   ~FPSolverInterface() override;
 
   const char* get_name() const override { return "fp"; }
+  // Every engine's answer, which needs none made.
+  bool is_alien(const Term_* t) override;
 };
 
 } // namespace qrx

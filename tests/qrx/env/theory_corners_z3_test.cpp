@@ -80,3 +80,42 @@ TEST(TheoryCornersZ3, PoppedAtomsKeepTheLevelZeroMergesMadeAfterThem) {
 }
 
 } // namespace
+
+TEST(TheoryCornersZ3, FloatingPointEngineFirstMadeInsideABacktrackPointGoesWithIt) {
+  // The floating-point engine is made at the first floating-point atom:
+  // here inside a point, whose pop drops the clauses of its constants. The
+  // atoms after the pop must be decided by an engine made again, at level 0
+  // as in a later point: each answer below needs the encoding's constants.
+  qrx_test::CApiEnv e;
+  auto read = [&](const char* text) {
+    const qrx_term t = qrx_from_smtlib2(e.env, text);
+    EXPECT_NE(t, QRX_ERROR_TERM) << qrx_last_error_message(e.env);
+    return t;
+  };
+  qrx_assert_formula(e.env, read("(declare-const n Int)(declare-const x (_ FloatingPoint 5 11))"
+                                 "(declare-const y (_ FloatingPoint 5 11))(assert (< 0 n))"));
+  EXPECT_EQ(qrx_solve(e.env), 1);
+  const char* const nan_equal = "(assert (and (fp.isNaN x) (fp.eq x x)))";
+  const char* const between =
+      "(assert (and (fp.lt x y) (fp.lt y (fp.add RNE x x)) (fp.isPositive x)))";
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    qrx_push_backtrack_point(e.env);
+    qrx_assert_formula(e.env, read(nan_equal));
+    EXPECT_EQ(qrx_solve(e.env), 0);
+    qrx_pop_backtrack_point(e.env);
+    EXPECT_EQ(qrx_solve(e.env), 1);
+    qrx_push_backtrack_point(e.env);
+    qrx_assert_formula(e.env, read(between));
+    EXPECT_EQ(qrx_solve(e.env), 1);
+    qrx_pop_backtrack_point(e.env);
+  }
+  qrx_assert_formula(e.env, read("(assert (and (fp.isInfinite x) (fp.isPositive x)))"));
+  EXPECT_EQ(qrx_solve(e.env), 1);
+  qrx_push_backtrack_point(e.env);
+  qrx_assert_formula(e.env, read("(assert (fp.isNegative x))"));
+  EXPECT_EQ(qrx_solve(e.env), 0);
+  qrx_pop_backtrack_point(e.env);
+  qrx_assert_formula(e.env, read("(assert (and (fp.isNormal y) (fp.isZero (fp.add RNE y y))))"));
+  EXPECT_EQ(qrx_solve(e.env), 0);
+}

@@ -86,6 +86,14 @@ bool check_shown_states(OptsHandler_ptr opts, const char* value, void* arg) {
   return false;
 }
 
+bool check_count(OptsHandler_ptr opts, const char* value, void* arg) {
+  void* res = opt_get_integer(opts, value, arg);
+  if (res == OPTS_VALUE_ERROR) return false;
+  if (reinterpret_cast<std::intptr_t>(res) >= 0) return true;
+  std::fprintf(error_file(env_of(arg)), "Number must be 0 or more\n");
+  return false;
+}
+
 // --- Preprocessor lists.
 
 // The names of the list whose programs exist as named or along open_path or
@@ -163,6 +171,9 @@ void Opt_Pkg_init(TesselEnv_ptr env) {
                               INTEGER_OPTION, env);
 #define OPT_REGISTER_SHOWN_STATES(id, def, pub)                                                    \
   OptsHandler_register_option(opts, opt_name_##id, def, check_shown_states, opt_get_integer, pub,  \
+                              INTEGER_OPTION, env);
+#define OPT_REGISTER_COUNT(id, def, pub)                                                           \
+  OptsHandler_register_option(opts, opt_name_##id, def, check_count, opt_get_integer, pub,         \
                               INTEGER_OPTION, env);
 #define OPT_REGISTER_OWNED_ENUM(id, def, pub)                                                      \
   OptsHandler_register_enum_option(opts, opt_name_##id, def, nullptr, 0, pub);

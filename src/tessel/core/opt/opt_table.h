@@ -10,7 +10,7 @@
 //       init), OWNED_TEXT (a text whose check and conversion that package
 //       gives at its init), and the options registered with checks of their
 //       own: LIBPATH (open_path, default computed at start-up), WORD_FORMAT,
-//       SHOWN_STATES.
+//       SHOWN_STATES, COUNT (a number from 0).
 //   TRIGGER(id, trigger_function)   a trigger of this package; higher packages
 //                                    add theirs at their own init
 //   STEP(function)           a start-up step run at that point, with the env
@@ -141,6 +141,9 @@
   OPTION(shown_states, "shown_states", SHOWN_STATES, "25", true)                                   \
   ACCESSOR(set_shown_states_level, SET_INT, shown_states, _)                                       \
   ACCESSOR(opt_shown_states_level, GET_INT, shown_states, _)                                       \
+                                                                                                   \
+  OPTION(history_length, "history_length", COUNT, "1000", true)                                    \
+  ACCESSOR(opt_history_length, GET_INT, history_length, _)                                         \
                                                                                                    \
   OPTION(check_fsm, "check_fsm", BOOL, false, true)                                                \
   ACCESSOR(set_check_fsm, SET_TRUE, check_fsm, _)                                                  \

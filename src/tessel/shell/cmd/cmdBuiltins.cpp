@@ -466,8 +466,7 @@ int CommandSource(TesselEnv_ptr env, int argc, char** argv) {
     if (interactive) {
       if (changed) StreamMgr_print_output(streams, "%s\n", copy.c_str());
       if (!copy.empty()) {
-        array_t* history = CmdGetHistory(env);
-        array_insert_last(char*, history, util_strsav(copy.c_str()));
+        CmdHistoryAdd(env, copy.c_str());
         if (tessel_historyFile != nullptr) {
           std::fprintf(tessel_historyFile, "%s\n", copy.c_str());
           std::fflush(tessel_historyFile);
@@ -580,6 +579,9 @@ constexpr Cmd_CommandTexts HISTORY_TEXTS = {
             "%-N the N-th previous one, %N event N, %prefix the latest command starting\n"
             "with prefix, %:N word N of the previous command, %$ its last word and %* its\n"
             "arguments. ^old^new repeats the previous command with old replaced by new.\n"
+            "The history keeps the last history_length commands (the option, 1000 by\n"
+            "default; 0 keeps none): older ones are forgotten, the others keep their\n"
+            "event numbers.\n"
             "\n"
             "Command options:\n"
             "    -h\n"
@@ -613,10 +615,11 @@ int CommandHistory(TesselEnv_ptr env, int argc, char** argv) {
   array_t* history = CmdGetHistory(env);
   const int count = array_n(history);
   const int first = num < count ? count - num : 0;
+  const int first_event = CmdHistoryFirstEvent(env);
   for (int i = first; i < count; ++i) {
     const char* line = array_fetch(char*, history, i);
     if (numbered)
-      StreamMgr_print_output(streams, "%d\t%s\n", i + 1, line);
+      StreamMgr_print_output(streams, "%d\t%s\n", first_event + i, line);
     else
       StreamMgr_print_output(streams, "%s\n", line);
   }

@@ -22,6 +22,7 @@ struct array_t;
 #define CMD_TABLE_KEY "__cmd_cmd_table__"
 #define CMD_ALIAS_TABLE_KEY "__cmd_alias_table__"
 #define CMD_HISTORY_KEY "__cmd_cmd_history__"
+#define CMD_HISTORY_FORGOTTEN_KEY "__cmd_cmd_history_forgotten__"
 #define CMD_HELP_KEY "CMD_HELP"
 #define CMD_HISTCHR_KEY "cmdhistchr"
 #define CMD_START_TIME_KEY "cmdStartTime"
@@ -42,6 +43,13 @@ typedef struct CmdAliasDescr {
 avl_tree* CmdGetCommandTable(TesselEnv_ptr env);
 avl_tree* CmdGetAliasTable(TesselEnv_ptr env);
 array_t* CmdGetHistory(TesselEnv_ptr env); // of char*
+// Records a command line in the history, which keeps the last
+// history_length lines: the older ones are forgotten, and the events keep
+// their numbers.
+void CmdHistoryAdd(TesselEnv_ptr env, const char* line);
+// The number of the oldest event the history keeps (the first entry of
+// CmdGetHistory): 1 until lines are forgotten.
+int CmdHistoryFirstEvent(TesselEnv_ptr env);
 
 CommandDescr_t* CmdCommandCopy(CommandDescr_t* value);
 void CmdCommandFree(void* value);

@@ -21,6 +21,7 @@
 #include "tessel/core/utils/utils_io.h"
 #include "libs/dd/util/util.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -184,6 +185,34 @@ array_t* CmdGetHistory(TesselEnv_ptr env) {
   return static_cast<array_t*>(TesselEnv_get_value(env, CMD_HISTORY_KEY));
 }
 
+int CmdHistoryFirstEvent(TesselEnv_ptr env) {
+  if (!TesselEnv_has_value(env, CMD_HISTORY_FORGOTTEN_KEY)) return 1;
+  return 1 + static_cast<int>(reinterpret_cast<std::intptr_t>(
+                 TesselEnv_get_value(env, CMD_HISTORY_FORGOTTEN_KEY)));
+}
+
+void CmdHistoryAdd(TesselEnv_ptr env, const char* line) {
+  array_t* history = CmdGetHistory(env);
+  array_insert_last(char*, history, util_strsav(line));
+  const int keep = opt_history_length(OptsHandler_get_instance(env));
+  const int count = array_n(history);
+  if (count <= keep) return;
+  // The oldest lines go; the array keeps its room for the next ones.
+  const int drop = count - keep;
+  for (int i = 0; i < drop; ++i) {
+    char* old = array_fetch(char*, history, i);
+    FREE(old);
+  }
+  for (int i = drop; i < count; ++i)
+    array_fetch(char*, history, i - drop) = array_fetch(char*, history, i);
+  std::memset(history->space + static_cast<std::size_t>(keep) * sizeof(char*), 0,
+              static_cast<std::size_t>(drop) * sizeof(char*));
+  history->num = keep;
+  const int forgotten = CmdHistoryFirstEvent(env) - 1 + drop;
+  TesselEnv_set_value(env, CMD_HISTORY_FORGOTTEN_KEY,
+                      reinterpret_cast<void*>(static_cast<std::intptr_t>(forgotten)));
+}
+
 FILE* tessel_historyFile = nullptr;
 
 void Cmd_Init(TesselEnv_ptr env) {
@@ -191,6 +220,7 @@ void Cmd_Init(TesselEnv_ptr env) {
   TesselEnv_set_value(env, CMD_TABLE_KEY, avl_init_table(std::strcmp));
   TesselEnv_set_value(env, CMD_ALIAS_TABLE_KEY, avl_init_table(std::strcmp));
   TesselEnv_set_value(env, CMD_HISTORY_KEY, array_alloc(char*, 0));
+  TesselEnv_set_value(env, CMD_HISTORY_FORGOTTEN_KEY, nullptr);
 
   std::signal(SIGUSR1, ErrorMgr_flush_handler);
 
@@ -218,6 +248,7 @@ void Cmd_End(TesselEnv_ptr env) {
     }
     array_free(history);
   }
+  (void)TesselEnv_remove_value(env, CMD_HISTORY_FORGOTTEN_KEY);
 
   if (tessel_historyFile != nullptr) {
     std::fclose(tessel_historyFile);
@@ -273,7 +304,11 @@ char* CmdFgetsFilec(TesselEnv_ptr env, char* buf, int size, FILE* stream, const 
     while (len > 0 && (start[len - 1] == ' ' || start[len - 1] == '\t'))
       --len;
     start[len] = '\0';
-    if (len > 0) add_history(start);
+    if (len > 0) {
+      // The line editor's own history is as long as the shell's.
+      stifle_history(std::max(1, opt_history_length(OptsHandler_get_instance(env))));
+      add_history(start);
+    }
     if (len > static_cast<std::size_t>(size - 1)) {
       std::free(line);
       return refuse_long_line(env, buf, size, too_long);
@@ -289,7 +324,7 @@ char* CmdFgetsFilec(TesselEnv_ptr env, char* buf, int size, FILE* stream, const 
     StreamMgr_flush_streams(streams);
     const char c = history_char(env);
     array_t* history = CmdGetHistory(env);
-    const int next_event = (history != nullptr ? array_n(history) : 0) + 1;
+    const int next_event = CmdHistoryFirstEvent(env) + (history != nullptr ? array_n(history) : 0);
     for (const char* p = prompt; *p != '\0'; ++p) {
       if (*p == c)
         std::fprintf(stdout, "%d", next_event);
@@ -325,6 +360,7 @@ char* CmdHistorySubstitution(TesselEnv_ptr env, char* line, bool* changed) {
 
   array_t* history = CmdGetHistory(env);
   const int count = history != nullptr ? array_n(history) : 0;
+  const int first = CmdHistoryFirstEvent(env);
   const std::string last = count > 0 ? array_fetch(char*, history, count - 1) : "";
 
   if (*line == '^') {
@@ -354,7 +390,7 @@ char* CmdHistorySubstitution(TesselEnv_ptr env, char* line, bool* changed) {
         ++p;
         rebuilt = true;
       } else if (*p == c) {
-        StreamMgr_print_error(streams, "Event %d not found\n", 0);
+        StreamMgr_print_error(streams, "Event %d not found\n", first - 1);
         return nullptr;
       } else {
         out += *p;
@@ -392,7 +428,7 @@ char* CmdHistorySubstitution(TesselEnv_ptr env, char* line, bool* changed) {
       const long n = read_number(p);
       if (n <= 0 || n > count) {
         StreamMgr_print_error(streams, "Event %d not found\n",
-                              count - static_cast<int>(n < 0 ? 0 : n) + 1);
+                              first + count - static_cast<int>(n < 0 ? 0 : n));
         return nullptr;
       }
       out += array_fetch(char*, history, count - static_cast<int>(n));
@@ -408,11 +444,11 @@ char* CmdHistorySubstitution(TesselEnv_ptr env, char* line, bool* changed) {
       out += words[static_cast<std::size_t>(n)].substr(0, SUBST_WORD_SIZE - 1);
     } else if (*p >= '0' && *p <= '9') {
       const long n = read_number(p);
-      if (n == 0 || n > count) {
+      if (n < first || n >= first + count) {
         StreamMgr_print_error(streams, "Event %d not found\n", static_cast<int>(n));
         return nullptr;
       }
-      out += array_fetch(char*, history, static_cast<int>(n) - 1);
+      out += array_fetch(char*, history, static_cast<int>(n) - first);
     } else {
       const char* start = p;
       while (!is_separator(*p))

@@ -282,12 +282,14 @@ void accumulate_belief_states(QrxRV_monitor_ptr self, QrxRV_nonemptiness_ptr sid
   ExprMgr_ptr em = exprs_of(self);
   node_ptr belief = side->belief;
   // The first observation constrains the belief itself; each later one the
-  // image of the states before it.
+  // image of the states before it. An image asks the monitor's solver
+  // nothing (the elimination works on the encoder's terms alone), so the
+  // solver is kept as it is across the images: each of its users starts
+  // from a reset of its own.
   bool first = true;
   for (ListIter_ptr it = NodeList_get_first_iter(side->observations); !ListIter_is_end(it);
        it = ListIter_get_next(it)) {
     node_ptr obs = NodeList_get_elem_at(side->observations, it);
-    QrxEnc_reset_assertions(self->enc);
     if (!first) belief = image(self, fsm, vars, belief, inexact);
     first = false;
     if (verbose_gt(env, 2)) print_out(env, "-- processing new observation: %N\n", obs);
@@ -299,7 +301,6 @@ void accumulate_belief_states(QrxRV_monitor_ptr self, QrxRV_nonemptiness_ptr sid
   node_ptr observed = side->observed;
   if (side->count > 0) {
     observed = belief;
-    QrxEnc_reset_assertions(self->enc);
     belief = image(self, fsm, vars, belief, inexact);
   }
   side->belief = belief;
