@@ -477,10 +477,19 @@ void ModelStore::replay(const RewriteStack& stack) {
   if (!egraph_->check()) throw error("Invalid model");
 }
 
+const Term_* ModelStore::normalized(const Term_* t) {
+  if (normalizer_ == nullptr) return t;
+  const bool recording = stack_ != nullptr && stack_->set_recording(false);
+  ScopeExit restore([&] {
+    if (stack_ != nullptr) stack_->set_recording(recording);
+  });
+  return (*normalizer_)(t);
+}
+
 const Term_* ModelStore::get_normalized(const Term_* term, bool apply_normalizer) {
   ModelTermSimplifier model_simplifier(&mgr_, theory_ != nullptr ? theory_->get_config() : nullptr,
                                        mgr_.get_simplifier());
-  if (apply_normalizer && normalizer_ != nullptr) term = (*normalizer_)(term);
+  if (apply_normalizer) term = normalized(term);
   std::unordered_map<const Term_*, const Term_*> cache;
   std::unordered_set<const Term_*> in_progress;
   std::vector<const Term_*> stack;
@@ -824,8 +833,7 @@ bool ModelStore::debug_check() {
       mgr_.make_and(mgr_.get_true_term(), mgr_.get_true_term())->get_symbol();
   std::vector<const Term_*> todo;
   for (const Term_* f : formulas_) {
-    if (normalizer_ != nullptr) f = (*normalizer_)(f);
-    todo.assign(1, f);
+    todo.assign(1, normalized(f));
     while (!todo.empty()) {
       const Term_* t = todo.back();
       todo.pop_back();

@@ -152,6 +152,8 @@ public:
   void dump_congruence_classes(std::ostream&) const {}
   void dump_congruence_classes() const {}
 
+  // t under the solver's normalizer (the rewrite stack records nothing).
+  const Term_* normalized(const Term_* t);
   // The normal form of t in the current model.
   const Term_* get_normalized(const Term_* t, bool apply_normalizer);
   // Asserts an atom or equality with a polarity in the model; throws

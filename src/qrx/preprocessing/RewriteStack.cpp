@@ -8,6 +8,7 @@ RewriteStack::~RewriteStack() {
 }
 
 void RewriteStack::push_rewrite(const RewriteStep& step) {
+  if (!recording_) return;
   steps_.reserve(steps_.size() + 1);
   steps_.push_back(step.clone());
 }

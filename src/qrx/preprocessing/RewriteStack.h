@@ -15,6 +15,7 @@
 #include "qrx/terms/TermManager.h"
 
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 namespace qrx {
@@ -90,7 +91,14 @@ public:
   RewriteStack& operator=(const RewriteStack&) = delete;
 
   // Keeps a copy of step made by its clone; the caller keeps its object.
+  // While recording is off, keeps nothing.
   void push_rewrite(const RewriteStep& step);
+  // Turns recording on or off and returns the former setting. The model
+  // store rewrites terms with the preprocessing rules after the search, to
+  // evaluate them: what those rules eliminate then is no step of the
+  // search's, and a step over a variable eliminated earlier would be
+  // replayed before the step that defines the variable.
+  bool set_recording(bool on) { return std::exchange(recording_, on); }
   void push_backtrack_point();
   // Retracts and destroys the steps above the last marker, newest first, and
   // removes the marker; without a marker, all steps.
@@ -106,6 +114,7 @@ public:
 private:
   std::vector<RewriteStep*> steps_; // null: a backtrack marker
   std::size_t markers_ = 0;
+  bool recording_ = true;
 };
 
 } // namespace qrx

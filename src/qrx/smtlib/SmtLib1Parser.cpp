@@ -110,6 +110,11 @@ void SmtLib1Parser::handle_extrasort(const std::string& name) {
 }
 
 void SmtLib1Parser::handle_declaration(const std::string& name, const Type* sort) {
+  // A declared symbol would hide the built-in of its name from the
+  // formulas, and a built-in term printed back would read as the symbol.
+  if (builder_->is_builtin(name) || builder_->get_binding(name) != nullptr || name == "true" ||
+      name == "false")
+    raise_error("`" + shown_text(name) + "' is a built-in function");
   tm_->make_symbol(name, sort);
 }
 

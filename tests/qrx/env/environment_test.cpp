@@ -11,6 +11,7 @@
 #include "qrx/error_text.h"
 #include "qrx/infrastructure/TerminationTest.h"
 #include "qrx/itp/AtomClassifier.h"
+#include "qrx/preprocessing/RewriteStack.h"
 #include "qrx/tmanager/TheoryManager.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -610,6 +612,32 @@ TEST_F(EnvTest, PreferredBranchingTakesBooleanConstantsOnly) {
   EXPECT_EQ(env.check(), 1);
   EXPECT_EQ(env.get_model_value(p), tm->get_false_term());
   env.clear_preferred_for_branching();
+}
+
+// The model rewrites the terms it evaluates with the preprocessing rules; it
+// records no rewrite step of its own, else the next model replays the step
+// of a read over an eliminated variable before the step that defines the
+// variable, and finds its own values contradictory ("Invalid model").
+TEST_F(EnvTest, ModelQueriesRecordNoRewriteSteps) {
+  for (const char* equal : {"(= y1 x1)", "(= x1 y1)"}) {
+    Environment env(&config, false);
+    std::istringstream script(
+        std::string("(declare-const x1 (_ BitVec 1)) (declare-const y1 (_ BitVec 1))"
+                    "(declare-const y4 (_ BitVec 4))"
+                    "(declare-const b (Array (_ BitVec 4) (_ BitVec 1)))"
+                    "(assert (and ") +
+        equal + " (= x1 (select (store b y4 y1) y4))))");
+    env.assert_formula(env.from_smt2_script(script));
+    ASSERT_EQ(env.check(), 1) << equal;
+    const std::size_t steps = env.get_rewrite_stack()->size();
+    const Term_* read = env.from_smt2("(select (store b y4 y1) y4)");
+    const Term_* x1 = env.from_smt2("x1");
+    const Term_* y1 = env.from_smt2("y1");
+    EXPECT_EQ(env.get_model_value(read), env.get_model_value(y1)) << equal;
+    EXPECT_EQ(env.get_rewrite_stack()->size(), steps) << equal;
+    ASSERT_EQ(env.check(), 1) << equal;
+    EXPECT_EQ(env.get_model_value(x1), env.get_model_value(y1)) << equal;
+  }
 }
 
 } // namespace

@@ -82,6 +82,12 @@ TEST(SmtLib1Reader, MessagesOfTheCInterface) {
       {bench(":extrafuns ((x Int)) :extrafuns ((x Real))"),
        "A symbol with name `x' already exists, with type: Int (line: 1)"},
       {bench(":extrafuns ((x BitVec[0]))"), "bit-vector width out of range: 0 (line: 1)"},
+      // A declaration may not hide a built-in (the formula true printed
+      // back would read as the symbol).
+      {bench(":extrafuns ((true Int))"), "`true' is a built-in function (line: 1)"},
+      {bench(":extrapreds ((false))"), "`false' is a built-in function (line: 1)"},
+      {bench(":extrafuns ((select Int Int Int))"), "`select' is a built-in function (line: 1)"},
+      {bench(":extrafuns ((bit1 BitVec[1]))"), "`bit1' is a built-in function (line: 1)"},
       {bench(":extrafuns ((a Array[8:0]))"), "bit-vector width out of range: 0 (line: 1)"},
       {bench(":formula (= bv0[4294967297] bv0[8])"),
        "bit-vector width out of range: 4294967297 (line: 1)"},

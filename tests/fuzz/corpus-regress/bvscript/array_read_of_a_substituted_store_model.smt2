@@ -1,0 +1,7 @@
+(set-logic QF_ABV)
+(declare-const x1 (_ BitVec 1))
+(declare-const y1 (_ BitVec 1))
+(declare-const y4 (_ BitVec 4))
+(declare-const b (Array (_ BitVec 4) (_ BitVec 1)))
+(assert (= y1 x1))(assert (= x1 (select (store b y4 y1) y4)))
+(check-sat)
