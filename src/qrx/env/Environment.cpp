@@ -1123,6 +1123,13 @@ int Environment::check_with_assumptions(const std::vector<TheoryLit>& assumption
       }
       lits.push_back(dpll::mk_lit(v, a.negated()));
       given_lits_.emplace_back(lits.back(), a);
+      // An atom of the search that no group holds takes the groups whose
+      // symbols cover it, as the atoms the theories create do: the clauses
+      // learnt under the assumption outlive the check, and their resolutions
+      // must colour it as the theory interpolants do.
+      if (config_.interpolation && !atom_classifier_->has_atom(v))
+        for (int g : atom_classifier_->get_compatible_groups(atom, false))
+          atom_classifier_->add_atom(v, g);
       dpll_->set_frozen(v, true);
       dpll_->set_problem_var(v, true);
     }

@@ -56,10 +56,12 @@ TEST(CApiSessions, AgreeWithZ3) {
 // sessions whose factors the rebuilt linear model moved (1127, 1680, 2308,
 // 4107, 4184; 2697), a unit lemma of the arithmetic in a refutation to
 // interpolate (300), which must give an interpolant, and the unsat core
-// of refuted assertions after a false assumption and a pop (4607).
+// of refuted assertions after a false assumption and a pop (4607), and the
+// interpolant after a check under an assumed atom no group holds, whose
+// learnt clauses the refutation resolves on (4314).
 TEST(CApiSessions, SessionsOnceWrongAgreeWithZ3) {
   qrx_sessions::Tally tally;
-  for (const std::uint64_t seed : {300, 705, 1127, 1680, 2308, 2697, 4107, 4184, 4607}) {
+  for (const std::uint64_t seed : {300, 705, 1127, 1680, 2308, 2697, 4107, 4184, 4314, 4607}) {
     qrx_sessions::SeededChoices choices(seed);
     qrx_sessions::run_session(choices, qrx_sessions::Features{}, tally);
   }
