@@ -92,9 +92,7 @@ public:
     return made()->get_external_proof(pm, p);
   }
   bool optimization_set(opt::OptSearch* s) override { return made()->optimization_set(s); }
-  bool optimization_unset() override {
-    return engine_ != nullptr ? engine_->optimization_unset() : made()->optimization_unset();
-  }
+  bool optimization_unset() override { return made()->optimization_unset(); }
 
   // Nothing happens when the engine takes no part in bit sharing.
   void set_fp_bv_combination(FpBvCombination* hub) override;

@@ -103,11 +103,8 @@ void SmtItpAbsRefiner::assert_in(int g, const Term_* f) {
 }
 
 void SmtItpAbsRefiner::add_trace_elem(const Trace& trace, int i, int bad_group) {
-  const int n = static_cast<int>(trace.size());
-  if (i == n - 1)
-    assert_in(bad_group, cube2term(trace[i], i));
-  else if (consider_trace())
-    assert_in(groups[i], cube2term(trace[i], i));
+  if (const Term_* cube = kept_cube(trace, i))
+    assert_in(i == static_cast<int>(trace.size()) - 1 ? bad_group : groups[i], cube);
 }
 
 void SmtItpAbsRefiner::create_concrete_bmc_path(int m) {

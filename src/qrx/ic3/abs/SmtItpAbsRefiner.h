@@ -77,7 +77,8 @@ private:
   // refine_afresh when the solver fails on the kept path (an interpolant it
   // cannot build over the kept refutation).
   bool refine_on_kept_path(const Trace& trace);
-  // The term position i of the trace asserts on the kept path (null: none).
+  // The cube position i of the trace asserts, on the kept path and afresh
+  // (null: none; the last position always asserts its own).
   const Term_* kept_cube(const Trace& trace, int i);
   // Forgets the kept path (its environment is no longer to be trusted).
   void drop_kept_path();

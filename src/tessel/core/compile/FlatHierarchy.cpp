@@ -25,11 +25,10 @@
 #include "tessel/core/utils/parser_lineno.h"
 #include "tessel/core/compile/ExprMgr.h"
 
+#include <algorithm>
 #include <memory>
 #include <unordered_map>
-#include <vector>
 #include <unordered_set>
-#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -237,12 +236,6 @@ template <class F> void for_each_conjunct(node_ptr expr, int kind, F&& f) {
     }
     f(e);
   }
-}
-
-void flat_hierarchy_calc_var_const_recur(FlatHierarchy_ptr self, FlatConstraintTable& table,
-                                         node_ptr expr, int kind, std::vector<node_ptr>& walked) {
-  for_each_conjunct(expr, kind,
-                    [&](node_ptr e) { calc_var_const_leaf(self, table, e, kind, walked); });
 }
 
 void ensure_constraints(FlatHierarchy_ptr self) {
@@ -760,7 +753,8 @@ void FlatHierarchy_calculate_vars_constraints(FlatHierarchy_ptr self) {
   table.items.reserve(table.items.size() + leaves);
   std::vector<node_ptr> walked; // one constraint's variables, reused
   for (const auto& [expr, kind] : sections)
-    flat_hierarchy_calc_var_const_recur(self, table, expr, kind, walked);
+    for_each_conjunct(expr, kind,
+                      [&](node_ptr e) { calc_var_const_leaf(self, table, e, kind, walked); });
   self->vars_constraints_built = true;
   if (verbose)
     Logger_log(TesselEnv_logger(env_of(self)), "FlatHierarchy: vars constraints calculated\n");
