@@ -752,9 +752,11 @@ void FlatHierarchy_calculate_vars_constraints(FlatHierarchy_ptr self) {
     for_each_conjunct(expr, kind, [&](node_ptr) { ++leaves; });
   table.items.reserve(table.items.size() + leaves);
   std::vector<node_ptr> walked; // one constraint's variables, reused
-  for (const auto& [expr, kind] : sections)
-    for_each_conjunct(expr, kind,
+  for (const auto& section : sections) {
+    const int kind = section.second;
+    for_each_conjunct(section.first, kind,
                       [&](node_ptr e) { calc_var_const_leaf(self, table, e, kind, walked); });
+  }
   self->vars_constraints_built = true;
   if (verbose)
     Logger_log(TesselEnv_logger(env_of(self)), "FlatHierarchy: vars constraints calculated\n");
