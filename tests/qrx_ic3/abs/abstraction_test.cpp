@@ -241,7 +241,9 @@ TEST(PredRefMinimizer, KeepsTheCandidateThatBlocksTheStepWhereverItIs) {
       trace[step].push_back(l);
     std::vector<const Term_*> candidates{le1, le8, le100};
     EXPECT_EQ(min(trace, s.m.get_trans(), s.tm.get_true_term(), candidates), c.blocked);
-    if (c.blocked) EXPECT_EQ(candidates, c.kept);
+    if (c.blocked) {
+      EXPECT_EQ(candidates, c.kept);
+    }
   }
 }
 
