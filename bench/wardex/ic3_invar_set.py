@@ -424,8 +424,11 @@ def run_child(args, stdin, cap):
     killer.start()
     try:
         if stdin:
-            p.stdin.write(stdin.encode())
-            p.stdin.close()
+            try:
+                p.stdin.write(stdin.encode())
+                p.stdin.close()
+            except BrokenPipeError:  # it ended before reading its script
+                pass
         out = p.stdout.read().decode(errors="replace")
         p.stdout.close()
         _, status, usage = os.wait4(p.pid, 0)
