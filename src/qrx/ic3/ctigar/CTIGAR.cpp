@@ -31,6 +31,36 @@ constexpr std::int32_t solver_uses = 96;
 // and evaluated again.
 constexpr std::size_t kept_abstractions = 4096;
 
+// The frames' clauses checked literal by literal against a state's values,
+// up to this many literals; past it the solver answers.
+constexpr std::size_t frame_budget = 4096;
+
+// The values that the concrete state gives the predicates, into values.
+void predicate_values(CTIGARModelGeneralizer* g, const Cube& concrete,
+                      hsh::HashSet<TheoryLit>& values) {
+  Cube lits;
+  g->extract_abstract_cube(concrete, &lits);
+  values.clear();
+  for (TheoryLit l : lits)
+    values.insert(l);
+}
+
+// The state of the values meets every clause of the frames from level on
+// (inactive cubes too: their clauses stay in the solver until the frame's
+// collection); false also past the budget.
+bool meets_frames(const IC3State* st, const hsh::HashSet<TheoryLit>& values, int level) {
+  std::size_t seen = 0;
+  const std::vector<std::vector<FrameCube>>& frames = st->frames;
+  for (std::size_t i = static_cast<std::size_t>(std::max(level, 0)); i < frames.size(); ++i)
+    for (const FrameCube& f : frames[i]) {
+      seen += f.cube.size();
+      if (seen > frame_budget || std::none_of(f.cube.begin(), f.cube.end(),
+                                              [&](TheoryLit l) { return values.count(~l) != 0; }))
+        return false;
+    }
+  return true;
+}
+
 } // namespace
 
 // ---- initialiser ---------------------------------------------------------------------
@@ -332,27 +362,10 @@ bool CTIGARCubeBlocker::operator()(const Cube& cube, int level) {
   if (!semsub) return false;
   auto it = level >= 1 ? witnesses.find(cube) : witnesses.end();
   if (it != witnesses.end()) {
-    // The frames' clauses checked literal by literal, up to this many.
-    constexpr std::size_t budget = 4096;
-    Cube values;
-    generalizer->extract_abstract_cube(it->second, &values);
-    values_.clear();
-    for (TheoryLit l : values)
-      values_.insert(l);
-    bool met = std::all_of(cube.begin(), cube.end(), [&](TheoryLit l) { return values_.count(l); });
-    std::size_t seen = 0;
-    // Inactive cubes too: their clauses stay in the solver until the frame's
-    // collection.
-    const std::vector<std::vector<FrameCube>>& frames = state->frames;
-    for (std::size_t i = static_cast<std::size_t>(level); met && i < frames.size(); ++i)
-      for (const FrameCube& f : frames[i]) {
-        seen += f.cube.size();
-        if (seen > budget || std::none_of(f.cube.begin(), f.cube.end(),
-                                          [&](TheoryLit l) { return values_.count(~l) != 0; })) {
-          met = false;
-          break;
-        }
-      }
+    predicate_values(generalizer, it->second, values_);
+    const bool met =
+        std::all_of(cube.begin(), cube.end(), [&](TheoryLit l) { return values_.count(l); }) &&
+        meets_frames(state, values_, level);
     if (met) {
       ++witnessed;
       return false;
@@ -370,6 +383,38 @@ bool CTIGARWitnessValues::find(const Cube& c, int k, bool relind, Cube* pred) {
 
 void CTIGARWitnessValues::keep(int k, const Cube& pred) {
   (void)k, (void)pred;
+}
+
+bool CTIGARWitnessValues::find_with_inputs(const Cube& c, int k, bool relind, Cube* pred,
+                                           Cube* inputs) {
+  IC3State* st = initializer->state;
+  if (k < 1 || !st->opts->ctigar.reuse_predecessors) return false;
+  auto it = steps.find(c);
+  if (it == steps.end()) return false;
+  const Step& step = it->second;
+  predicate_values(generalizer, step.state, values_);
+  if (relind &&
+      std::none_of(c.begin(), c.end(), [&](TheoryLit l) { return values_.count(~l) != 0; }))
+    return false;
+  if (!meets_frames(st, values_, k - 1)) return false;
+  // At level 1 the step starts in an initial state.
+  const Term_* now = k == 1 ? st->model->get_init() : nullptr;
+  Cube next;
+  for (TheoryLit l : c)
+    next.emplace_back(st->model->next(l.atom()), l.negated());
+  if (!generalizer->lifter.step_meets(step.state, step.inputs, now, next)) return false;
+  *pred = step.state;
+  *inputs = step.inputs;
+  ++reused;
+  return true;
+}
+
+void CTIGARWitnessValues::keep_with_inputs(const Cube& c, const Cube& pred, const Cube& inputs) {
+  if (!initializer->state->opts->ctigar.reuse_predecessors) return;
+  if (steps.size() >= kept_abstractions && steps.count(c) == 0) steps.clear();
+  Step& step = steps[c];
+  step.state = pred;
+  step.inputs = inputs;
 }
 
 void CTIGARWitnessValues::cut(int k, const Cube& c) {
@@ -400,7 +445,8 @@ CTIGARModuleSet::CTIGARModuleSet(OptionsManager* opts)
     : factory(IC3SolverFactory::get(opts)), initializer(factory),
       model_generalizer(factory, &initializer, &po_manager), cex_handler(factory, &initializer),
       cube_blocker(opts->ic3smt.cube_semsub, &model_generalizer),
-      po_manager(&initializer, &model_extractor, &cex_handler), witness_values(&initializer) {}
+      po_manager(&initializer, &model_extractor, &cex_handler),
+      witness_values(&initializer, &model_generalizer) {}
 
 CTIGAR::CTIGAR(Logger* logger, ModelManager* model, OptionsManager* opts)
     : CTIGARModuleSet(opts),
@@ -425,6 +471,7 @@ Prover::Stats CTIGAR::get_stats() {
   add_stat(s, "num_evaluated_liftings", model_generalizer.evaluated_liftings);
   add_stat(s, "num_kept_liftings", model_generalizer.kept_liftings);
   add_stat(s, "num_witnessed_blocked_checks", cube_blocker.witnessed);
+  add_stat(s, "num_reused_predecessors", witness_values.reused);
   add_stat(s, "num_consecution_abstraction_failures", po_manager.num_caf);
   return s;
 }
