@@ -417,6 +417,11 @@ void CTIGARWitnessValues::keep_with_inputs(const Cube& c, const Cube& pred, cons
   step.inputs = inputs;
 }
 
+void CTIGARWitnessValues::clear() {
+  steps.clear();
+  atom_values_.clear();
+}
+
 void CTIGARWitnessValues::cut(int k, const Cube& c) {
   (void)k, (void)c;
 }
@@ -425,18 +430,35 @@ bool CTIGARWitnessValues::state_values(std::vector<const Term_*>* out) {
   return model_state_values(initializer->state, out);
 }
 
+std::uint64_t
+CTIGARWitnessValues::ValuesHash::operator()(const std::vector<const Term_*>& v) const {
+  std::uint64_t h = v.size();
+  for (const Term_* t : v)
+    h = (h ^ reinterpret_cast<std::uintptr_t>(t)) * 0x100000001b3ULL;
+  return h;
+}
+
 lbool CTIGARWitnessValues::atom_value(const std::vector<const Term_*>& values, const Term_* atom) {
   ModelManager* m = initializer->state->model;
   TermManager* tm = m->get_term_manager();
   const std::vector<const Term_*>& vars = m->statevars();
   if (values.size() != vars.size()) return 2;
+  auto known = atom_values_.find(values);
+  if (known != atom_values_.end()) {
+    auto it = known->second.find(atom);
+    if (it != known->second.end()) return it->second;
+  }
   map_.clear();
   for (std::size_t x = 0; x < vars.size(); ++x)
     if (values[x] != nullptr) map_[vars[x]] = values[x];
   const Term_* v = tm->substitute(atom, map_, tm->get_visit_marks(), false);
-  if (v == tm->get_true_term()) return 0;
-  if (v == tm->get_false_term()) return 1;
-  return 2;
+  const lbool value = v == tm->get_true_term() ? 0 : v == tm->get_false_term() ? 1 : 2;
+  if (known == atom_values_.end()) {
+    if (atom_values_.size() >= kept_abstractions) atom_values_.clear();
+    known = atom_values_.insert({values, {}}).first;
+  }
+  known->second[atom] = value;
+  return value;
 }
 
 // ---- prover ------------------------------------------------------------------------

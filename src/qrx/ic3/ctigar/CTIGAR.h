@@ -274,7 +274,7 @@ public:
   bool find_with_inputs(const Cube& c, int k, bool relind, Cube* pred, Cube* inputs) override;
   void keep_with_inputs(const Cube& c, const Cube& pred, const Cube& inputs) override;
   void cut(int k, const Cube& c) override;
-  void clear() override { steps.clear(); }
+  void clear() override;
   bool keeps_witness_values() const override { return true; }
   bool state_values(std::vector<const Term_*>* out) override;
   lbool atom_value(const std::vector<const Term_*>& values, const Term_* atom) override;
@@ -289,8 +289,15 @@ public:
   hsh::HashMap<Cube, Step, CTIGARModelGeneralizer::CubeHash> steps;
 
 private:
+  struct ValuesHash {
+    std::uint64_t operator()(const std::vector<const Term_*>& v) const;
+  };
   TermManager::TermMap map_;       // scratch of atom_value
   hsh::HashSet<TheoryLit> values_; // scratch: the predicates' values at a state
+  // The atoms' values worked out under each witness's values: every new
+  // frame clause asks again about the atoms of the witnesses it may cut.
+  hsh::HashMap<std::vector<const Term_*>, hsh::HashMap<const Term_*, lbool>, ValuesHash>
+      atom_values_;
 };
 
 // Whether a cube is blocked at a level, answered without the solver when a
