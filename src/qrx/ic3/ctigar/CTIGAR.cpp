@@ -35,27 +35,23 @@ constexpr std::size_t kept_abstractions = 4096;
 // up to this many literals; past it the solver answers.
 constexpr std::size_t frame_budget = 4096;
 
-// The values that the concrete state gives the predicates, into values.
-void predicate_values(CTIGARModelGeneralizer* g, const Cube& concrete,
-                      hsh::HashSet<TheoryLit>& values) {
-  Cube lits;
-  g->extract_abstract_cube(concrete, &lits);
-  values.clear();
-  for (TheoryLit l : lits)
-    values.insert(l);
+// The literal is one of the values, sorted as abstract cubes are.
+bool has_value(const Cube& values, TheoryLit l) {
+  return std::binary_search(values.begin(), values.end(), l, cube_lt);
 }
 
-// The state of the values meets every clause of the frames from level on
-// (inactive cubes too: their clauses stay in the solver until the frame's
-// collection); false also past the budget.
-bool meets_frames(const IC3State* st, const hsh::HashSet<TheoryLit>& values, int level) {
+// The state of the values (the predicates' values there, sorted) meets
+// every clause of the frames from level on (inactive cubes too: their
+// clauses stay in the solver until the frame's collection); false also past
+// the budget.
+bool meets_frames(const IC3State* st, const Cube& values, int level) {
   std::size_t seen = 0;
   const std::vector<std::vector<FrameCube>>& frames = st->frames;
   for (std::size_t i = static_cast<std::size_t>(std::max(level, 0)); i < frames.size(); ++i)
     for (const FrameCube& f : frames[i]) {
       seen += f.cube.size();
       if (seen > frame_budget || std::none_of(f.cube.begin(), f.cube.end(),
-                                              [&](TheoryLit l) { return values.count(~l) != 0; }))
+                                              [&](TheoryLit l) { return has_value(values, ~l); }))
         return false;
     }
   return true;
@@ -305,6 +301,10 @@ std::vector<CTIGARModelGeneralizer::KeptLifting> CTIGARModelGeneralizer::kept() 
 }
 
 void CTIGARModelGeneralizer::extract_abstract_cube(const Cube& concrete, Cube* out) {
+  *out = abstraction_of(concrete);
+}
+
+const Cube& CTIGARModelGeneralizer::abstraction_of(const Cube& concrete) {
   ModelManager* m = state->model;
   TermManager* tm = m->get_term_manager();
   const std::vector<const Term_*>& preds = initializer->order;
@@ -313,10 +313,7 @@ void CTIGARModelGeneralizer::extract_abstract_cube(const Cube& concrete, Cube* o
   Abstraction& known = abstractions[concrete];
   // The predicate set only grows during a proof.
   if (known.evaluated > preds.size()) known = Abstraction();
-  if (known.evaluated == preds.size()) {
-    *out = known.lits;
-    return;
-  }
+  if (known.evaluated == preds.size()) return known.lits;
   TermManager::TermMap map;
   for (TheoryLit l : concrete) {
     const Term_* t = l.atom();
@@ -342,7 +339,7 @@ void CTIGARModelGeneralizer::extract_abstract_cube(const Cube& concrete, Cube* o
   }
   known.evaluated = preds.size();
   std::sort(known.lits.begin(), known.lits.end(), cube_lt);
-  *out = known.lits;
+  return known.lits;
 }
 
 // ---- cube blocker -------------------------------------------------------------------
@@ -362,10 +359,10 @@ bool CTIGARCubeBlocker::operator()(const Cube& cube, int level) {
   if (!semsub) return false;
   auto it = level >= 1 ? witnesses.find(cube) : witnesses.end();
   if (it != witnesses.end()) {
-    predicate_values(generalizer, it->second, values_);
+    const Cube& values = generalizer->abstraction_of(it->second);
     const bool met =
-        std::all_of(cube.begin(), cube.end(), [&](TheoryLit l) { return values_.count(l); }) &&
-        meets_frames(state, values_, level);
+        std::all_of(cube.begin(), cube.end(), [&](TheoryLit l) { return has_value(values, l); }) &&
+        meets_frames(state, values, level);
     if (met) {
       ++witnessed;
       return false;
@@ -392,11 +389,11 @@ bool CTIGARWitnessValues::find_with_inputs(const Cube& c, int k, bool relind, Cu
   auto it = steps.find(c);
   if (it == steps.end()) return false;
   const Step& step = it->second;
-  predicate_values(generalizer, step.state, values_);
+  const Cube& values = generalizer->abstraction_of(step.state);
   if (relind &&
-      std::none_of(c.begin(), c.end(), [&](TheoryLit l) { return values_.count(~l) != 0; }))
+      std::none_of(c.begin(), c.end(), [&](TheoryLit l) { return has_value(values, ~l); }))
     return false;
-  if (!meets_frames(st, values_, k - 1)) return false;
+  if (!meets_frames(st, values, k - 1)) return false;
   // At level 1 the step starts in an initial state.
   const Term_* now = k == 1 ? st->model->get_init() : nullptr;
   Cube next;

@@ -140,6 +140,8 @@ public:
   // The abstraction of a concrete cube: every predicate that the cube's
   // values decide, with its value.
   void extract_abstract_cube(const Cube& concrete, Cube* out);
+  // The same, kept: valid until the next call.
+  const Cube& abstraction_of(const Cube& concrete);
 
   std::int32_t lifting_failures = 0;
   std::int32_t lifting_successes = 0;
@@ -292,8 +294,7 @@ private:
   struct ValuesHash {
     std::uint64_t operator()(const std::vector<const Term_*>& v) const;
   };
-  TermManager::TermMap map_;       // scratch of atom_value
-  hsh::HashSet<TheoryLit> values_; // scratch: the predicates' values at a state
+  TermManager::TermMap map_; // scratch of atom_value
   // The atoms' values worked out under each witness's values: every new
   // frame clause asks again about the atoms of the witnesses it may cut.
   hsh::HashMap<std::vector<const Term_*>, hsh::HashMap<const Term_*, lbool>, ValuesHash>
@@ -317,9 +318,6 @@ public:
   std::int32_t witnessed = 0; // answers given by a witness state
   // The concrete state of each abstract cube lifted in this proof.
   hsh::HashMap<Cube, Cube, CTIGARModelGeneralizer::CubeHash> witnesses;
-
-private:
-  hsh::HashSet<TheoryLit> values_; // scratch: the predicates' values at the witness
 };
 
 // The modules of CTIGAR, linked to the initialiser's predicates and to the
