@@ -34,11 +34,12 @@ const std::vector<Switch>& switches() {
       {"refine_caf_threshold 0", [](OptionsManager& o) { o.ctigar.refine_caf_threshold = 0; }},
       {"refine_max_steps 0", [](OptionsManager& o) { o.ctigar.refine_max_steps = 0; }},
       {"use_lifting off", [](OptionsManager& o) { o.ctigar.use_lifting = false; }},
-      {"lift_by_evaluation, keep_liftings and witness_blocked_checks off",
+      {"lift_by_evaluation, keep_liftings, witness_blocked_checks and reuse_predecessors off",
        [](OptionsManager& o) {
          o.ctigar.lift_by_evaluation = false;
          o.ctigar.keep_liftings = false;
          o.ctigar.witness_blocked_checks = false;
+         o.ctigar.reuse_predecessors = false;
        }},
       {"refine_add_extra_preds off",
        [](OptionsManager& o) { o.ctigar.refine_add_extra_preds = false; }},
@@ -64,6 +65,28 @@ const Term_* conjunction(qrx::TermManager& tm, const qrx::ic3::Cube& c) {
   for (qrx::TheoryLit l : c)
     f = tm.make_and(f, l.negated() ? tm.make_not(l.atom()) : l.atom());
   return f;
+}
+
+// f and the clauses of the frames from level on.
+const Term_* with_frames(qrx::TermManager& tm, const Term_* f,
+                         const std::vector<std::vector<qrx::ic3::FrameCube>>& frames,
+                         std::size_t level) {
+  for (std::size_t i = level; i < frames.size(); ++i)
+    for (const qrx::ic3::FrameCube& c : frames[i])
+      f = tm.make_and(f, tm.make_not(conjunction(tm, c.cube)));
+  return f;
+}
+
+// check on the cube of each entry of kept at each level from 1 below
+// levels, until it has answered true 30 times; how many times it did.
+template <class Map>
+int for_each_level(const Map& kept, std::size_t levels,
+                   const std::function<bool(const qrx::ic3::Cube&, std::size_t)>& check) {
+  int n = 0;
+  for (const auto& entry : kept)
+    for (std::size_t level = 1; level < levels && n < 30; ++level)
+      n += check(entry.first, level) ? 1 : 0;
+  return n;
 }
 
 // A proof of CTIGAR (at most 40 frames) on every family and seed of the
@@ -229,22 +252,50 @@ TEST(CTIGAR, WitnessedBlockedChecksHoldForZ3) {
     during += prover.cube_blocker.witnessed;
     qrx::TermManager& tm = s.tm;
     const auto& frames = prover.core.state.frames;
-    int n = 0;
-    for (const auto& [cube, concrete] : prover.cube_blocker.witnesses)
-      for (std::size_t level = 1; level < frames.size() && n < 30; ++level) {
-        const int before = prover.cube_blocker.witnessed;
-        prover.cube_blocker(cube, static_cast<int>(level));
-        if (prover.cube_blocker.witnessed == before) continue;
-        const Term_* f = conjunction(tm, cube);
-        for (std::size_t i = level; i < frames.size(); ++i)
-          for (const qrx::ic3::FrameCube& c : frames[i])
-            f = tm.make_and(f, tm.make_not(conjunction(tm, c.cube)));
-        EXPECT_NE(z3.solve(tm, f), 0);
-        ++n, ++checked;
-      }
+    checked += for_each_level(prover.cube_blocker.witnesses, frames.size(),
+                              [&](const qrx::ic3::Cube& cube, std::size_t level) {
+                                const int before = prover.cube_blocker.witnessed;
+                                prover.cube_blocker(cube, static_cast<int>(level));
+                                if (prover.cube_blocker.witnessed == before) return false;
+                                const Term_* f = conjunction(tm, cube);
+                                EXPECT_NE(z3.solve(tm, with_frames(tm, f, frames, level)), 0);
+                                return true;
+                              });
   });
   EXPECT_GT(during, 1000);
   EXPECT_GT(checked, 300);
+}
+
+// The blocking queries that a kept predecessor answers agree with z3: at
+// the end of each proof, every kept step that answers its cube at a level
+// is a step from the frames below it (from an initial state at level 1),
+// outside the cube, into the cube.
+TEST(CTIGAR, ReusedPredecessorsHoldForZ3) {
+  qrx_ic3_test::Z3Session z3;
+  int checked = 0, during = 0;
+  for_each_proof([&](LinSystem& s, CTIGAR& prover, qrx::ic3::Verdict) {
+    during += prover.witness_values.reused;
+    qrx::TermManager& tm = s.tm;
+    const auto& frames = prover.core.state.frames;
+    checked += for_each_level(
+        prover.witness_values.steps, frames.size(),
+        [&](const qrx::ic3::Cube& cube, std::size_t level) {
+          qrx::ic3::Cube pred, inputs, next;
+          if (!prover.witness_values.find_with_inputs(cube, static_cast<int>(level), true, &pred,
+                                                      &inputs))
+            return false;
+          for (qrx::TheoryLit l : cube)
+            next.emplace_back(s.model.next(l.atom()), l.negated());
+          const Term_* f = tm.make_and(conjunction(tm, pred), conjunction(tm, inputs));
+          f = tm.make_and(f, tm.make_and(s.model.get_trans(), conjunction(tm, next)));
+          f = tm.make_and(f, tm.make_not(conjunction(tm, cube)));
+          if (level == 1) f = tm.make_and(f, s.model.get_init());
+          EXPECT_NE(z3.solve(tm, with_frames(tm, f, frames, level - 1)), 0);
+          return true;
+        });
+  });
+  EXPECT_GT(during, 1000);
+  EXPECT_GT(checked, 100);
 }
 
 // A liveness property is refused with code -1 before any search.

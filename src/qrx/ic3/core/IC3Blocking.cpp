@@ -106,16 +106,30 @@ IC3Core::BlockingOutcome IC3Core::try_blocking(const Cube& c, int k, Cube* out, 
   sp.reserve(s.size());
   for (TheoryLit l : s)
     sp.push_back(primed(l));
-  const bool stored = step_store != nullptr && model_wanted && o != nullptr &&
-                      po_manager == nullptr && !has_source();
+  const bool stored = step_store != nullptr && model_wanted && o != nullptr && !has_source();
+  // The predecessor (st, in) of the obligation: the manager's turn, then its
+  // generalisation into out.
+  auto predecessor = [&](Cube& st, Cube& in) {
+    if (o != nullptr && po_manager != nullptr) {
+      if ((*po_manager)(o, k, &st, &in, &sp) == PredecessorOutcome::RESTART) {
+        *out_level = k;
+        *out = st;
+        return BlockingOutcome::RESTART;
+      }
+    }
+    out->clear();
+    generalize_model(k - 1, st, in, &sp, out);
+    // Only asked by provers that skip the blocked check of such a cube.
+    pred_in_model = skip_fresh_pred_check && within(*out, st);
+    return BlockingOutcome::PREDECESSOR;
+  };
   if (stored) {
-    Cube st;
-    if (step_store->find(s, k, opts->ic3core.use_relind, &st)) {
+    Cube st, in;
+    if (po_manager == nullptr
+            ? step_store->find(s, k, opts->ic3core.use_relind, &st)
+            : step_store->find_with_inputs(s, k, opts->ic3core.use_relind, &st, &in)) {
       ++num_reused_steps;
-      out->clear();
-      generalize_model(k - 1, st, Cube(), &sp, out);
-      pred_in_model = skip_fresh_pred_check && within(*out, st);
-      return BlockingOutcome::PREDECESSOR;
+      return predecessor(st, in);
     }
   }
   as.insert(as.end(), sp.begin(), sp.end());
@@ -152,20 +166,10 @@ IC3Core::BlockingOutcome IC3Core::try_blocking(const Cube& c, int k, Cube* out, 
     }
     Cube st, in;
     extract_model(k - 1, &st, &in);
-    if (stored) step_store->keep(k, st);
+    if (stored && po_manager == nullptr) step_store->keep(k, st);
+    if (stored && po_manager != nullptr) step_store->keep_with_inputs(s, st, in);
     retire();
-    if (o != nullptr && po_manager != nullptr) {
-      if ((*po_manager)(o, k, &st, &in, &sp) == PredecessorOutcome::RESTART) {
-        *out_level = k;
-        *out = st;
-        return BlockingOutcome::RESTART;
-      }
-    }
-    out->clear();
-    generalize_model(k - 1, st, in, &sp, out);
-    // Only asked by provers that skip the blocked check of such a cube.
-    pred_in_model = skip_fresh_pred_check && within(*out, st);
-    return BlockingOutcome::PREDECESSOR;
+    return predecessor(st, in);
   }
 
   if (out == nullptr) {

@@ -47,6 +47,19 @@ public:
   virtual void keep(int k, const Cube& pred) = 0;
   // A clause of the cube goes into frame k.
   virtual void cut(int k, const Cube& c) = 0;
+  // For a prover with a proof-obligation manager, which reads the inputs of
+  // each step too: a kept step from the frames at level k-1 (outside c
+  // under relative induction) into c, its state into pred and its inputs
+  // into inputs (each in the order of a model's cube), or false.
+  virtual bool find_with_inputs(const Cube& c, int k, bool relind, Cube* pred, Cube* inputs) {
+    (void)c, (void)k, (void)relind, (void)pred, (void)inputs;
+    return false;
+  }
+  // After a satisfiable blocking query of c with a proof-obligation manager:
+  // the model's predecessor state and inputs.
+  virtual void keep_with_inputs(const Cube& c, const Cube& pred, const Cube& inputs) {
+    (void)c, (void)pred, (void)inputs;
+  }
   virtual void clear() = 0;
   // Whether the witnesses of failed pushes keep the values of the state
   // variables (state_values), so that a clause over atoms added since does

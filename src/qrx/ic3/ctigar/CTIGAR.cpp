@@ -31,6 +31,32 @@ constexpr std::int32_t solver_uses = 96;
 // and evaluated again.
 constexpr std::size_t kept_abstractions = 4096;
 
+// The frames' clauses checked literal by literal against a state's values,
+// up to this many literals; past it the solver answers.
+constexpr std::size_t frame_budget = 4096;
+
+// The literal is one of the values, sorted as abstract cubes are.
+bool has_value(const Cube& values, TheoryLit l) {
+  return std::binary_search(values.begin(), values.end(), l, cube_lt);
+}
+
+// The state of the values (the predicates' values there, sorted) meets
+// every clause of the frames from level on (inactive cubes too: their
+// clauses stay in the solver until the frame's collection); false also past
+// the budget.
+bool meets_frames(const IC3State* st, const Cube& values, int level) {
+  std::size_t seen = 0;
+  const std::vector<std::vector<FrameCube>>& frames = st->frames;
+  for (std::size_t i = static_cast<std::size_t>(std::max(level, 0)); i < frames.size(); ++i)
+    for (const FrameCube& f : frames[i]) {
+      seen += f.cube.size();
+      if (seen > frame_budget || std::none_of(f.cube.begin(), f.cube.end(),
+                                              [&](TheoryLit l) { return has_value(values, ~l); }))
+        return false;
+    }
+  return true;
+}
+
 } // namespace
 
 // ---- initialiser ---------------------------------------------------------------------
@@ -275,6 +301,10 @@ std::vector<CTIGARModelGeneralizer::KeptLifting> CTIGARModelGeneralizer::kept() 
 }
 
 void CTIGARModelGeneralizer::extract_abstract_cube(const Cube& concrete, Cube* out) {
+  *out = abstraction_of(concrete);
+}
+
+const Cube& CTIGARModelGeneralizer::abstraction_of(const Cube& concrete) {
   ModelManager* m = state->model;
   TermManager* tm = m->get_term_manager();
   const std::vector<const Term_*>& preds = initializer->order;
@@ -283,10 +313,7 @@ void CTIGARModelGeneralizer::extract_abstract_cube(const Cube& concrete, Cube* o
   Abstraction& known = abstractions[concrete];
   // The predicate set only grows during a proof.
   if (known.evaluated > preds.size()) known = Abstraction();
-  if (known.evaluated == preds.size()) {
-    *out = known.lits;
-    return;
-  }
+  if (known.evaluated == preds.size()) return known.lits;
   TermManager::TermMap map;
   for (TheoryLit l : concrete) {
     const Term_* t = l.atom();
@@ -312,7 +339,7 @@ void CTIGARModelGeneralizer::extract_abstract_cube(const Cube& concrete, Cube* o
   }
   known.evaluated = preds.size();
   std::sort(known.lits.begin(), known.lits.end(), cube_lt);
-  *out = known.lits;
+  return known.lits;
 }
 
 // ---- cube blocker -------------------------------------------------------------------
@@ -332,27 +359,10 @@ bool CTIGARCubeBlocker::operator()(const Cube& cube, int level) {
   if (!semsub) return false;
   auto it = level >= 1 ? witnesses.find(cube) : witnesses.end();
   if (it != witnesses.end()) {
-    // The frames' clauses checked literal by literal, up to this many.
-    constexpr std::size_t budget = 4096;
-    Cube values;
-    generalizer->extract_abstract_cube(it->second, &values);
-    values_.clear();
-    for (TheoryLit l : values)
-      values_.insert(l);
-    bool met = std::all_of(cube.begin(), cube.end(), [&](TheoryLit l) { return values_.count(l); });
-    std::size_t seen = 0;
-    // Inactive cubes too: their clauses stay in the solver until the frame's
-    // collection.
-    const std::vector<std::vector<FrameCube>>& frames = state->frames;
-    for (std::size_t i = static_cast<std::size_t>(level); met && i < frames.size(); ++i)
-      for (const FrameCube& f : frames[i]) {
-        seen += f.cube.size();
-        if (seen > budget || std::none_of(f.cube.begin(), f.cube.end(),
-                                          [&](TheoryLit l) { return values_.count(~l) != 0; })) {
-          met = false;
-          break;
-        }
-      }
+    const Cube& values = generalizer->abstraction_of(it->second);
+    const bool met =
+        std::all_of(cube.begin(), cube.end(), [&](TheoryLit l) { return has_value(values, l); }) &&
+        meets_frames(state, values, level);
     if (met) {
       ++witnessed;
       return false;
@@ -372,6 +382,43 @@ void CTIGARWitnessValues::keep(int k, const Cube& pred) {
   (void)k, (void)pred;
 }
 
+bool CTIGARWitnessValues::find_with_inputs(const Cube& c, int k, bool relind, Cube* pred,
+                                           Cube* inputs) {
+  IC3State* st = initializer->state;
+  if (k < 1 || !st->opts->ctigar.reuse_predecessors) return false;
+  auto it = steps.find(c);
+  if (it == steps.end()) return false;
+  const Step& step = it->second;
+  const Cube& values = generalizer->abstraction_of(step.state);
+  if (relind &&
+      std::none_of(c.begin(), c.end(), [&](TheoryLit l) { return has_value(values, ~l); }))
+    return false;
+  if (!meets_frames(st, values, k - 1)) return false;
+  // At level 1 the step starts in an initial state.
+  const Term_* now = k == 1 ? st->model->get_init() : nullptr;
+  Cube next;
+  for (TheoryLit l : c)
+    next.emplace_back(st->model->next(l.atom()), l.negated());
+  if (!generalizer->lifter.step_meets(step.state, step.inputs, now, next)) return false;
+  *pred = step.state;
+  *inputs = step.inputs;
+  ++reused;
+  return true;
+}
+
+void CTIGARWitnessValues::keep_with_inputs(const Cube& c, const Cube& pred, const Cube& inputs) {
+  if (!initializer->state->opts->ctigar.reuse_predecessors) return;
+  if (steps.size() >= kept_abstractions && steps.count(c) == 0) steps.clear();
+  Step& step = steps[c];
+  step.state = pred;
+  step.inputs = inputs;
+}
+
+void CTIGARWitnessValues::clear() {
+  steps.clear();
+  atom_values_.clear();
+}
+
 void CTIGARWitnessValues::cut(int k, const Cube& c) {
   (void)k, (void)c;
 }
@@ -380,18 +427,35 @@ bool CTIGARWitnessValues::state_values(std::vector<const Term_*>* out) {
   return model_state_values(initializer->state, out);
 }
 
+std::uint64_t
+CTIGARWitnessValues::ValuesHash::operator()(const std::vector<const Term_*>& v) const {
+  std::uint64_t h = v.size();
+  for (const Term_* t : v)
+    h = (h ^ reinterpret_cast<std::uintptr_t>(t)) * 0x100000001b3ULL;
+  return h;
+}
+
 lbool CTIGARWitnessValues::atom_value(const std::vector<const Term_*>& values, const Term_* atom) {
   ModelManager* m = initializer->state->model;
   TermManager* tm = m->get_term_manager();
   const std::vector<const Term_*>& vars = m->statevars();
   if (values.size() != vars.size()) return 2;
+  auto known = atom_values_.find(values);
+  if (known != atom_values_.end()) {
+    auto it = known->second.find(atom);
+    if (it != known->second.end()) return it->second;
+  }
   map_.clear();
   for (std::size_t x = 0; x < vars.size(); ++x)
     if (values[x] != nullptr) map_[vars[x]] = values[x];
   const Term_* v = tm->substitute(atom, map_, tm->get_visit_marks(), false);
-  if (v == tm->get_true_term()) return 0;
-  if (v == tm->get_false_term()) return 1;
-  return 2;
+  const lbool value = v == tm->get_true_term() ? 0 : v == tm->get_false_term() ? 1 : 2;
+  if (known == atom_values_.end()) {
+    if (atom_values_.size() >= kept_abstractions) atom_values_.clear();
+    known = atom_values_.insert({values, {}}).first;
+  }
+  known->second[atom] = value;
+  return value;
 }
 
 // ---- prover ------------------------------------------------------------------------
@@ -400,7 +464,8 @@ CTIGARModuleSet::CTIGARModuleSet(OptionsManager* opts)
     : factory(IC3SolverFactory::get(opts)), initializer(factory),
       model_generalizer(factory, &initializer, &po_manager), cex_handler(factory, &initializer),
       cube_blocker(opts->ic3smt.cube_semsub, &model_generalizer),
-      po_manager(&initializer, &model_extractor, &cex_handler), witness_values(&initializer) {}
+      po_manager(&initializer, &model_extractor, &cex_handler),
+      witness_values(&initializer, &model_generalizer) {}
 
 CTIGAR::CTIGAR(Logger* logger, ModelManager* model, OptionsManager* opts)
     : CTIGARModuleSet(opts),
@@ -425,6 +490,7 @@ Prover::Stats CTIGAR::get_stats() {
   add_stat(s, "num_evaluated_liftings", model_generalizer.evaluated_liftings);
   add_stat(s, "num_kept_liftings", model_generalizer.kept_liftings);
   add_stat(s, "num_witnessed_blocked_checks", cube_blocker.witnessed);
+  add_stat(s, "num_reused_predecessors", witness_values.reused);
   add_stat(s, "num_consecution_abstraction_failures", po_manager.num_caf);
   return s;
 }

@@ -86,6 +86,10 @@ public:
   // given every input; false when they are not all decided as the target
   // says.
   bool lift(const Cube& cube, const Cube& inputs, const Cube* target, const Term_* prop, Cube* out);
+  // Whether the values of cube and inputs make the transition relation and
+  // now (when not null) true and every literal of target (over next-state
+  // variables) true at the successor; false also where they decide nothing.
+  bool step_meets(const Cube& cube, const Cube& inputs, const Term_* now, const Cube& target);
 
 private:
   struct Node {
@@ -101,6 +105,10 @@ private:
   // Reads the value of a literal of a model's cube into values_; null when
   // it is no variable's value, else the variable.
   const Term_* read_value(TheoryLit l);
+  // Forgets the last valuation and reads the values of cube and inputs.
+  void read_values(const Cube& cube, const Cube& inputs);
+  // t's value is decided and is truth.
+  bool decided(const Term_* t, bool truth);
 
   ModelManager* model_ = nullptr;
   const Term_* trans_ = nullptr;
@@ -132,6 +140,8 @@ public:
   // The abstraction of a concrete cube: every predicate that the cube's
   // values decide, with its value.
   void extract_abstract_cube(const Cube& concrete, Cube* out);
+  // The same, kept: valid until the next call.
+  const Cube& abstraction_of(const Cube& concrete);
 
   std::int32_t lifting_failures = 0;
   std::int32_t lifting_successes = 0;
@@ -247,27 +257,48 @@ public:
   CTIGARInitializer* initializer = nullptr;
 };
 
-// The modules of CTIGAR, linked to the initialiser's predicates and to the
-// proof-obligation manager.
 // The values of the state variables in the witness of a failed push, which
 // give the predicates of later clauses their values there: a clause drops
-// the witness only when those values contradict it. It answers no blocking
-// query (CTIGAR's obligations go through its manager).
+// the witness only when those values contradict it. With
+// ctigar.reuse_predecessors it also keeps the last predecessor the solver
+// gave each obligation's cube (its concrete state and inputs) and answers
+// the cube's next blocking query with it when it still meets the query:
+// its values meet every clause of the frames at the level below (and the
+// initial states at level 1), leave the cube (under relative induction),
+// and step to the cube by the transition relation. The searches after a
+// refinement come back to the same cubes.
 class CTIGARWitnessValues : public IC3StepStore {
 public:
-  explicit CTIGARWitnessValues(CTIGARInitializer* init) : initializer(init) {}
+  CTIGARWitnessValues(CTIGARInitializer* init, CTIGARModelGeneralizer* g)
+      : initializer(init), generalizer(g) {}
   bool find(const Cube& c, int k, bool relind, Cube* pred) override;
   void keep(int k, const Cube& pred) override;
+  bool find_with_inputs(const Cube& c, int k, bool relind, Cube* pred, Cube* inputs) override;
+  void keep_with_inputs(const Cube& c, const Cube& pred, const Cube& inputs) override;
   void cut(int k, const Cube& c) override;
-  void clear() override {}
+  void clear() override;
   bool keeps_witness_values() const override { return true; }
   bool state_values(std::vector<const Term_*>* out) override;
   lbool atom_value(const std::vector<const Term_*>& values, const Term_* atom) override;
 
   CTIGARInitializer* initializer = nullptr;
+  CTIGARModelGeneralizer* generalizer = nullptr;
+  std::int32_t reused = 0; // blocking queries answered by a kept predecessor
+  struct Step {
+    Cube state, inputs;
+  };
+  // The last predecessor of each cube, by the cube.
+  hsh::HashMap<Cube, Step, CTIGARModelGeneralizer::CubeHash> steps;
 
 private:
+  struct ValuesHash {
+    std::uint64_t operator()(const std::vector<const Term_*>& v) const;
+  };
   TermManager::TermMap map_; // scratch of atom_value
+  // The atoms' values worked out under each witness's values: every new
+  // frame clause asks again about the atoms of the witnesses it may cut.
+  hsh::HashMap<std::vector<const Term_*>, hsh::HashMap<const Term_*, lbool>, ValuesHash>
+      atom_values_;
 };
 
 // Whether a cube is blocked at a level, answered without the solver when a
@@ -287,11 +318,10 @@ public:
   std::int32_t witnessed = 0; // answers given by a witness state
   // The concrete state of each abstract cube lifted in this proof.
   hsh::HashMap<Cube, Cube, CTIGARModelGeneralizer::CubeHash> witnesses;
-
-private:
-  hsh::HashSet<TheoryLit> values_; // scratch: the predicates' values at the witness
 };
 
+// The modules of CTIGAR, linked to the initialiser's predicates and to the
+// proof-obligation manager.
 struct CTIGARModuleSet {
   explicit CTIGARModuleSet(OptionsManager* opts);
 

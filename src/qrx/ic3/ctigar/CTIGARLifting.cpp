@@ -237,8 +237,7 @@ void CTIGARStepLifter::justify(const Term_* t) {
     justify(t->get_child(k));
 }
 
-bool CTIGARStepLifter::lift(const Cube& cube, const Cube& inputs, const Cube* target,
-                            const Term_* prop, Cube* out) {
+void CTIGARStepLifter::read_values(const Cube& cube, const Cube& inputs) {
   values_.clear();
   index_.clear();
   nodes_.clear();
@@ -248,11 +247,28 @@ bool CTIGARStepLifter::lift(const Cube& cube, const Cube& inputs, const Cube* ta
     read_value(l);
   for (TheoryLit l : cube)
     vars_.push_back(read_value(l));
+}
+
+bool CTIGARStepLifter::decided(const Term_* t, bool truth) {
+  const Node& v = nodes_[eval(t, 0)];
+  return v.known != 0 && v.value.is_zero() != truth;
+}
+
+bool CTIGARStepLifter::step_meets(const Cube& cube, const Cube& inputs, const Term_* now,
+                                  const Cube& target) {
+  read_values(cube, inputs);
+  // Every variable valued: the transition relation is evaluated at one
+  // state, one choice of the inputs and the successor the definitions give.
+  if (values_.size() != model_->statevars().size() + model_->inputs().size()) return false;
+  if (!decided(trans_, true) || (now != nullptr && !decided(now, true))) return false;
+  return std::all_of(target.begin(), target.end(),
+                     [&](TheoryLit l) { return decided(l.atom(), !l.negated()); });
+}
+
+bool CTIGARStepLifter::lift(const Cube& cube, const Cube& inputs, const Cube* target,
+                            const Term_* prop, Cube* out) {
+  read_values(cube, inputs);
   // The literals whose values must be decided, and those values.
-  auto decided = [&](const Term_* t, bool truth) {
-    const Node& v = nodes_[eval(t, 0)];
-    return v.known != 0 && v.value.is_zero() != truth;
-  };
   if (target != nullptr) {
     for (TheoryLit l : *target)
       if (!decided(l.atom(), !l.negated())) return false;

@@ -108,6 +108,7 @@ struct CTIGAROptions {
   bool lift_by_evaluation = true;
   bool keep_liftings = true;
   bool witness_blocked_checks = true;
+  bool reuse_predecessors = true;
   int max_init_preds = 0;
   int refine_max_steps = 1;
 };

@@ -196,6 +196,10 @@ OptionsManager::Section OptionsManager::ctigar_section() {
                "Answer whether an obligation is blocked from the concrete state it was lifted "
                "from, when that state meets every clause of the frames.",
                &ctigar.witness_blocked_checks},
+              {"reuse_predecessors", OPT_BOOL,
+               "Answer a blocking query of an obligation with the last predecessor the solver "
+               "gave its cube, when that step still meets the query.",
+               &ctigar.reuse_predecessors},
               {"max_init_preds", OPT_UINT, "Max number of additional predicates to add initially.",
                &ctigar.max_init_preds},
               {"refine_max_steps", OPT_UINT,
