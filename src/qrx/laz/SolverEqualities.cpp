@@ -701,6 +701,18 @@ int Solver::check_substitute_equalities(const hsh::HashSet<TheoryLit>& ignored,
       ++num_ibb_conflicts;
       result = 1;
     }
+  } else if (allow_internal_bb && config->laz_internal_branch_and_bound &&
+             config->laz_unit_cube_test && ++checks_without_search >= next_cube_test) {
+    // Without the search, the unit cube test alone still ends a problem
+    // roomy enough for it in one simplex check, where the lemmas take
+    // hundreds. It runs at the first such check, then at the 2nd, 4th,
+    // 8th...: a problem too thin for it pays a number of tests logarithmic
+    // in its checks. A test that fails leaves everything as it was.
+    next_cube_test = 2 * checks_without_search;
+    if (internal_cube_test(ignored) > 0) {
+      model_kind = 4;
+      result = 0;
+    }
   }
   return result;
 }
