@@ -571,6 +571,16 @@ int Solver::internal_bb(const hsh::HashSet<TheoryLit>& ignored, unsigned limit) 
   }
 }
 
+std::vector<int> Solver::internal_problem(const hsh::HashSet<TheoryLit>& ignored) {
+  std::vector<int> out;
+  for (int c : active_constraints(*la_solver)) {
+    const TheoryLit lit = ignored.empty() ? TheoryLit() : term_mapper->constraint_to_lit(c);
+    if (lit.is_null() || ignored.find(lit) == ignored.end()) out.push_back(c);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
 int Solver::internal_cube_test(const hsh::HashSet<TheoryLit>& ignored) {
   try {
     const int r = internal_bb_init(ignored, true);
