@@ -219,7 +219,7 @@ public:
   // kind 4), 0 otherwise.
   int internal_cube_test(const hsh::HashSet<TheoryLit>& ignored);
   // The constraints on the stack the internal problem is made of (all but
-  // the ignored), in the order of their ids.
+  // the ignored), sorted.
   std::vector<int> internal_problem(const hsh::HashSet<TheoryLit>& ignored);
   void internal_bb_push_cube_constraints(int, la::LinearTerm& t, bool is_int);
   void internal_bb_deinit();
@@ -272,8 +272,8 @@ public:
   bool stack_has_equalities = false;
   // The checks that could have run the internal search but had it off, and
   // the count from which the next of them runs the unit cube test alone;
-  // the problem (the ids of its constraints, in order) of the last test
-  // that failed.
+  // the problem (the ids of its constraints, sorted) of the last test that
+  // failed.
   std::uint64_t checks_without_search = 0;
   std::uint64_t next_cube_test = 1;
   std::vector<int> failed_cube_problem;
