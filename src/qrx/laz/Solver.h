@@ -210,7 +210,17 @@ public:
 
   // --- internal branch and bound ---
   int internal_bb(const hsh::HashSet<TheoryLit>& ignored, unsigned limit);
-  int internal_bb_init(const hsh::HashSet<TheoryLit>& ignored);
+  // The set-up of the internal problem and its unit cube test: 0 when the
+  // cube test gives a model, 1 on a conflict, 2 otherwise. With cube_only
+  // the cube's constraints are checked alone (they imply the others) and
+  // nothing is left for a search: 0 or 2.
+  int internal_bb_init(const hsh::HashSet<TheoryLit>& ignored, bool cube_only = false);
+  // The unit cube test without the search: 2 when it gives a model (of
+  // kind 4), 0 otherwise.
+  int internal_cube_test(const hsh::HashSet<TheoryLit>& ignored);
+  // The constraints on the stack the internal problem is made of (all but
+  // the ignored), sorted.
+  std::vector<int> internal_problem(const hsh::HashSet<TheoryLit>& ignored);
   void internal_bb_push_cube_constraints(int, la::LinearTerm& t, bool is_int);
   void internal_bb_deinit();
   bool internal_bb_model_is_integral();
@@ -260,6 +270,13 @@ public:
   // on the stack (not one of the lemmas' splits): the internal branch and
   // bound runs by default only from then on.
   bool stack_has_equalities = false;
+  // The checks that could have run the internal search but had it off, and
+  // the count from which the next of them runs the unit cube test alone;
+  // the problem (the ids of its constraints, sorted) of the last test that
+  // failed.
+  std::uint64_t checks_without_search = 0;
+  std::uint64_t next_cube_test = 1;
+  std::vector<int> failed_cube_problem;
   int substitute_scan_pos = -1;
   int cuts_countdown = 1;
   int cuts_period = 2;

@@ -701,6 +701,30 @@ int Solver::check_substitute_equalities(const hsh::HashSet<TheoryLit>& ignored,
       ++num_ibb_conflicts;
       result = 1;
     }
+  } else if (allow_internal_bb && config->laz_internal_branch_and_bound &&
+             config->laz_unit_cube_test && ++checks_without_search >= next_cube_test) {
+    // Without the search, the unit cube test alone still ends a problem
+    // roomy enough for it in one simplex check, where the lemmas take
+    // hundreds. It runs at the first such check; after a failure, again
+    // only on a problem without some constraint of the one it failed on
+    // (the cube of more constraints lies inside the failed one: with the
+    // branches of the lemmas on top, a conjunction is tested once), and no
+    // sooner than at twice the count of the last test (the 2nd check, the
+    // 4th, the 8th...), so that a search through many problems too thin
+    // for it pays a number of tests logarithmic in its checks. A test that
+    // fails leaves everything as it was.
+    std::vector<int> problem = internal_problem(ignored);
+    if (failed_cube_problem.empty() ||
+        !std::includes(problem.begin(), problem.end(), failed_cube_problem.begin(),
+                       failed_cube_problem.end())) {
+      next_cube_test = 2 * checks_without_search;
+      if (internal_cube_test(ignored) > 0) {
+        model_kind = 4;
+        result = 0;
+      } else {
+        failed_cube_problem = std::move(problem);
+      }
+    }
   }
   return result;
 }

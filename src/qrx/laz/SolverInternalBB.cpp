@@ -1,6 +1,7 @@
 // Internal branch and bound: a reduced copy of the integer problem in a
 // private simplex, the unit cube test, and a depth-first search with
-// backjumping over branch constraints pushed on that simplex.
+// backjumping over branch constraints pushed on that simplex; the unit
+// cube test alone where the search is off.
 #include "qrx/infrastructure/Logger.h"
 #include "qrx/laz/Solver.h"
 #include "qrx/terms/TermManager.h"
@@ -9,7 +10,7 @@
 
 namespace qrx::laz {
 
-int Solver::internal_bb_init(const hsh::HashSet<TheoryLit>& ignored) {
+int Solver::internal_bb_init(const hsh::HashSet<TheoryLit>& ignored, bool cube_only) {
   ibb_reset();
   const bool elim = equality_elimination_enabled();
 
@@ -20,6 +21,18 @@ int Solver::internal_bb_init(const hsh::HashSet<TheoryLit>& ignored) {
   if (ibb_tell_constraints(active, redundant, elim)) ibb_tell_equations(vars);
   ibb_number_variables();
 
+  ibb_proof_equations.clear();
+  if (cube_only) {
+    // From the fresh simplex's start: checked after the problem's own
+    // constraints, from their optimum, the cube took more pivots.
+    bool ok = true;
+    for (int id : ibb_cube_constraints)
+      ok = ibb_solver->push_constraint(id) && ok;
+    ok = ok && ibb_solver->check(false);
+    ibb_solver->conflict.clear();
+    ibb_cube_constraints.clear();
+    return ok ? 0 : 2;
+  }
   int r = 2;
   for (int id : ibb_told_constraints)
     if (!ibb_solver->push_constraint(id)) r = 1;
@@ -31,7 +44,6 @@ int Solver::internal_bb_init(const hsh::HashSet<TheoryLit>& ignored) {
     r = 1;
   }
   log(4) << "internal BB: tot_redundant: " << total << endlog;
-  ibb_proof_equations.clear();
   if (r == 2 && config->laz_unit_cube_test) {
     for (int id : ibb_cube_constraints)
       ibb_solver->push_constraint(id);
@@ -312,6 +324,19 @@ void Solver::internal_bb_push_cube_constraints(int, la::LinearTerm& t, bool is_i
   for (const la::Equation::VarCoeff& m : t.linear_sum.monomials())
     h += QNumber::abs(m.coeff);
   h /= 2L;
+  // Rounding moves each variable by at most 1/2, the sum by at most h. Where
+  // the sum takes integer values only (integer variables and coefficients,
+  // an integer bound), a point with the sum at most k + 1/2 - h rounds to
+  // one at most k (the sum then below k + 1), and likewise from below: a
+  // cube half a unit wider on each side than k - h and k + h allow. (A
+  // strict k + 1 - h would give a whole unit, but a bound strict by an
+  // infinitesimal rounds apart in the abstract and the concrete model.)
+  bool integral =
+      is_int && c.is_integer() &&
+      (op == la::LinearTerm::LE || op == la::LinearTerm::GE || op == la::LinearTerm::EQ);
+  for (const la::Equation::VarCoeff& m : t.linear_sum.monomials())
+    integral = integral && m.coeff.is_integer() && has_int_term(m.var);
+  if (integral) h -= QNumber(1) / QNumber(2);
   std::vector<std::pair<int, QNumber>> shrunk;
   if (op == la::LinearTerm::EQ) {
     shrunk = {{la::LinearTerm::LE, c - h}, {la::LinearTerm::GE, c + h}};
@@ -541,6 +566,29 @@ int Solver::internal_bb(const hsh::HashSet<TheoryLit>& ignored, unsigned limit) 
     // that nothing it made outlives it.
     conflict.clear();
     destroy_frames();
+    internal_bb_deinit();
+    throw;
+  }
+}
+
+std::vector<int> Solver::internal_problem(const hsh::HashSet<TheoryLit>& ignored) {
+  std::vector<int> out;
+  for (int c : active_constraints(*la_solver)) {
+    const TheoryLit lit = ignored.empty() ? TheoryLit() : term_mapper->constraint_to_lit(c);
+    if (lit.is_null() || ignored.find(lit) == ignored.end()) out.push_back(c);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+int Solver::internal_cube_test(const hsh::HashSet<TheoryLit>& ignored) {
+  try {
+    const int r = internal_bb_init(ignored, true);
+    internal_bb_deinit();
+    return r == 0 ? 2 : 0;
+  } catch (...) {
+    // A termination test fired: nothing of the test outlives it.
+    conflict.clear();
     internal_bb_deinit();
     throw;
   }

@@ -9,8 +9,10 @@
 #include "qrx/preprocessing/z3_terms.h"
 
 #include <gtest/gtest.h>
+#include <z3.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <random>
 #include <set>
 #include <string>
@@ -318,6 +320,119 @@ TEST(LaSolverInterface, RandomFractionalIntegerBoundsAgreeWithZ3) {
   EXPECT_EQ(agreed, decided);
 }
 
+TEST(LaSolverInterface, InequalitiesAroundAPointAgreeWithZ3AndTheirModelsHold) {
+  // Random conjunctions of sparse inequalities over integer variables in a
+  // box around a hidden point, each row holding there up to a slack or cut
+  // past it, decided by a fresh engine of the default configuration (no
+  // equality: the internal search is off, the unit cube test alone runs).
+  // Roomy systems end in the cube test's rounded model, thin ones in the
+  // lemmas; every answer is z3's and every model satisfies every row.
+  struct Row {
+    std::vector<std::pair<long, int>> monos;
+    bool upper;
+    long k;
+  };
+  Z3_config zc = Z3_mk_config();
+  Z3_context ctx = Z3_mk_context(zc);
+  Z3_del_config(zc);
+  Z3_solver zs = Z3_mk_solver(ctx);
+  Z3_solver_inc_ref(ctx, zs);
+  int sat = 0, unsat = 0, cube_models = 0, undecided = 0;
+  const int rounds = 400;
+  for (std::uint32_t seed = 1; seed <= rounds; ++seed) {
+    std::mt19937 rng(seed);
+    const auto pick = [&](long lo, long hi) {
+      return lo + static_cast<long>(rng() % static_cast<unsigned long>(hi - lo + 1));
+    };
+    const int n = static_cast<int>(pick(3, 8));
+    const long radius = std::vector<long>{1, 2, 4, 12}[rng() % 4];
+    const long big = seed % 2 == 0 ? 9 : 3;
+    std::vector<long> at;
+    std::vector<Row> rows;
+    for (int i = 0; i < n; ++i) {
+      at.push_back(pick(-20, 20));
+      rows.push_back({{{1, i}}, true, at.back() + radius});
+      rows.push_back({{{1, i}}, false, at.back() - radius});
+    }
+    for (long j = 0, m = pick(n, 2 * n); j < m; ++j) {
+      Row row{{}, rng() % 2 == 0, 0};
+      long v = 0;
+      for (int t = 0; t < 3; ++t) {
+        const int i = static_cast<int>(rng() % static_cast<unsigned>(n));
+        if (std::any_of(row.monos.begin(), row.monos.end(), [&](auto& m) { return m.second == i; }))
+          continue;
+        const long a = pick(-big, big) | 1;
+        row.monos.emplace_back(a, i);
+        v += a * at[static_cast<std::size_t>(i)];
+      }
+      // Mostly a slack of 0 to 2 past the point, sometimes a cut through it.
+      const long slack = rng() % 6 == 0 ? -pick(1, 3) : pick(0, 2);
+      row.k = row.upper ? v + slack : v - slack;
+      rows.push_back(row);
+    }
+    LaRig r;
+    std::vector<const qrx::Term_*> x;
+    std::vector<Z3_ast> zx;
+    for (int i = 0; i < n; ++i) {
+      const std::string name = "x" + std::to_string(i);
+      x.push_back(r.constant(name.c_str(), true));
+      zx.push_back(Z3_mk_const(ctx, Z3_mk_string_symbol(ctx, name.c_str()), Z3_mk_int_sort(ctx)));
+    }
+    Z3_solver_push(ctx, zs);
+    for (const Row& row : rows) {
+      const qrx::Term_* sum = nullptr;
+      std::vector<Z3_ast> zsum;
+      for (const auto& [a, i] : row.monos) {
+        const qrx::Term_* m = r.tm.make_times(r.num(a), x[static_cast<std::size_t>(i)]);
+        sum = sum == nullptr ? m : r.tm.make_plus(sum, m);
+        Z3_ast f[2] = {Z3_mk_int64(ctx, a, Z3_mk_int_sort(ctx)), zx[static_cast<std::size_t>(i)]};
+        zsum.push_back(Z3_mk_mul(ctx, 2, f));
+      }
+      r.add_clause({TheoryLit(
+          row.upper ? r.tm.make_leq(sum, r.num(row.k)) : r.tm.make_leq(r.num(row.k), sum), false)});
+      Z3_ast zk = Z3_mk_int64(ctx, row.k, Z3_mk_int_sort(ctx));
+      Z3_ast za = Z3_mk_add(ctx, static_cast<unsigned>(zsum.size()), zsum.data());
+      Z3_solver_assert(ctx, zs, row.upper ? Z3_mk_le(ctx, za, zk) : Z3_mk_ge(ctx, za, zk));
+    }
+    const Z3_lbool want = Z3_solver_check(ctx, zs);
+    Z3_solver_pop(ctx, zs, 1);
+    if (want == Z3_L_UNDEF) {
+      ++undecided;
+      continue;
+    }
+    const std::string what = "seed " + std::to_string(seed);
+    const bool got = r.engine.solve();
+    ASSERT_EQ(got, want == Z3_L_TRUE) << what;
+    if (!got) {
+      ++unsat;
+      continue;
+    }
+    ++sat;
+    if (r.la->laz_solver != nullptr && r.la->laz_solver->model_kind == 4) ++cube_models;
+    r.la->build_model();
+    std::vector<qrx::QNumber> values;
+    for (const qrx::Term_* t : x)
+      values.push_back(value(r, t));
+    for (const Row& row : rows) {
+      qrx::QNumber v;
+      for (const auto& [a, i] : row.monos) {
+        ASSERT_TRUE(values[static_cast<std::size_t>(i)].is_integer()) << what;
+        v += qrx::QNumber(a) * values[static_cast<std::size_t>(i)];
+      }
+      const qrx::QNumber k(row.k);
+      EXPECT_TRUE(row.upper ? !(k < v) : !(v < k)) << what << ": a row fails in the model";
+    }
+  }
+  Z3_solver_dec_ref(ctx, zs);
+  Z3_del_context(ctx);
+  std::printf("sat %d (the cube test alone %d) unsat %d, z3 undecided %d\n", sat, cube_models,
+              unsat, undecided);
+  EXPECT_LE(undecided, rounds / 20);
+  EXPECT_GT(cube_models, rounds / 10);
+  EXPECT_GT(sat - cube_models, rounds / 10);
+  EXPECT_GT(unsat, rounds / 20);
+}
+
 TEST(LaSolverInterface, OptimisationOverIntegerAtomsWithoutTheIntegerLayer) {
   // With the integer layer off the simplex alone serves the search, and
   // keeps it; with the layer on, the layer's refusal withdraws the offer.
@@ -430,10 +545,12 @@ TEST(LaSolverInterface, AbstractModelAnswersHoldInTheRationalModel) {
   for (std::uint32_t seed = 1; seed <= 300; ++seed) {
     std::mt19937 rng(seed);
     const bool ints = seed % 2 == 0;
-    // The internal search's models too, equalities or not.
+    // The internal search's models too, equalities or not; at a third of
+    // the seeds the default, where the unit cube test alone runs without
+    // equalities.
     LaRigOptions o;
-    o.configure = [](qrx::Configuration& c) {
-      c.theory.la.laz_internal_branch_and_bound_without_equalities = true;
+    o.configure = [seed](qrx::Configuration& c) {
+      c.theory.la.laz_internal_branch_and_bound_without_equalities = seed % 3 != 0;
     };
     LaRig r(o);
     std::vector<const qrx::Term_*> x;

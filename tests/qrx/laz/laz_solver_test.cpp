@@ -537,7 +537,9 @@ TEST(LazSeparation, SpreadsSharedValues) {
 // The internal problem: variables bounded from one side only are left out
 // with their constraints (x0 <= 5 and 2·x0 + x1 <= 7 both bound x0 from
 // above; x1 then occurs nowhere else), and the unit cube test shrinks each
-// constraint by half the sum of its absolute coefficients.
+// constraint by half the sum of its absolute coefficients, less half a unit
+// where the sum is integral (2·x0 + x1 <= 7 to 2·x0 + x1 <= 6, x0 <= 5 not
+// at all), by the whole where it is not known to be (to 11/2).
 TEST(LazInternal, OneSidedVariablesAndUnitCube) {
   LazRig r(2);
   r.make();
@@ -554,16 +556,25 @@ TEST(LazInternal, OneSidedVariablesAndUnitCube) {
   EXPECT_EQ(r.z->fixed_vars[0].constraints, (std::vector<int>{a, b}));
   r.z->internal_bb_deinit();
 
-  qrx::la::LinearTerm t = r.z->get_linear_term(b);
-  const int before = static_cast<int>(r.z->ibb_pushed.size());
-  r.z->ibb_cube_constraints.clear();
-  r.z->internal_bb_push_cube_constraints(0, t, true);
-  ASSERT_EQ(r.z->ibb_cube_constraints.size(), 1u);
-  EXPECT_EQ(static_cast<int>(r.z->ibb_pushed.size()), before + 1);
-  EXPECT_EQ(t.rhs_value, q(7)); // restored
-  const qrx::la::RangeConstraint& shrunk =
-      r.z->ibb_solver->constraint(r.z->ibb_cube_constraints[0]);
-  EXPECT_EQ(DNumber::compare(shrunk.bound, DNumber(q(11, 2), 0)), 0) << shrunk.bound.to_str();
+  struct Case {
+    int constraint;
+    bool is_int;
+    QNumber bound;
+  };
+  for (const Case& c : {Case{b, true, q(6)}, Case{b, false, q(11, 2)}, Case{a, true, q(5)}}) {
+    qrx::la::LinearTerm t = r.z->get_linear_term(c.constraint);
+    const QNumber rhs = t.rhs_value;
+    const int before = static_cast<int>(r.z->ibb_pushed.size());
+    r.z->ibb_cube_constraints.clear();
+    r.z->internal_bb_push_cube_constraints(0, t, c.is_int);
+    ASSERT_EQ(r.z->ibb_cube_constraints.size(), 1u);
+    EXPECT_EQ(static_cast<int>(r.z->ibb_pushed.size()), before + 1);
+    EXPECT_EQ(t.rhs_value, rhs); // restored
+    const qrx::la::RangeConstraint& shrunk =
+        r.z->ibb_solver->constraint(r.z->ibb_cube_constraints[0]);
+    EXPECT_EQ(DNumber::compare(shrunk.bound, DNumber(c.bound, 0)), 0)
+        << t << (c.is_int ? "" : " (not integral)") << ": " << shrunk.bound.to_str();
+  }
   r.z->ibb_cube_constraints.clear();
   r.z->internal_bb_deinit();
 }
