@@ -43,6 +43,8 @@ void AtomClassifier::reset_group(int g) {
     for (int atom : grp.atoms)
       note_change(static_cast<std::size_t>(g), nullptr, atom, -1);
   }
+  for (int atom : grp.atoms)
+    unlink_atom(atom, g);
   grp = Group();
   ++clause_changes_;
   current_symbols_ = false;
@@ -79,6 +81,7 @@ void AtomClassifier::grow_groups(std::size_t n) {
     unplaced_.push_back(static_cast<int>(g));
   groups_.resize(n);
   side_.resize(n, SIDE_NONE);
+  a_flag_.resize(n, 0);
 }
 
 void AtomClassifier::note_change(std::size_t g, const Symbol* s, int atom, int delta) {
@@ -94,8 +97,10 @@ void AtomClassifier::note_change(std::size_t g, const Symbol* s, int atom, int d
 
 void AtomClassifier::do_add_atom(int atom, int g, bool log) {
   g = resolve_group(g, "No interpolation group for atom: ", atom, nullptr);
-  if (groups_[static_cast<std::size_t>(g)].atoms.insert(atom).second)
+  if (groups_[static_cast<std::size_t>(g)].atoms.insert(atom).second) {
     note_change(static_cast<std::size_t>(g), nullptr, atom, 1);
+    link_atom(atom, g);
+  }
   update_symbols(static_cast<std::size_t>(g), atom, true);
   current_symbols_ = false;
   if (log) log_entry(static_cast<std::uint32_t>(atom), TAG_ATOM | static_cast<std::uint32_t>(g));
@@ -109,10 +114,29 @@ void AtomClassifier::pre_add_atom(int atom, int g) {
   do_add_atom(atom, g, false);
 }
 
+void AtomClassifier::link_atom(int atom, int g) {
+  const auto i = static_cast<std::size_t>(atom);
+  if (i >= atom_groups_.size()) atom_groups_.resize(std::max(2 * atom_groups_.size(), i + 1));
+  atom_groups_[i].push_back(g);
+}
+
+void AtomClassifier::unlink_atom(int atom, int g) {
+  std::vector<std::int32_t>& in = atom_groups_[static_cast<std::size_t>(atom)];
+  in.erase(std::find(in.begin(), in.end(), g));
+}
+
+const std::vector<std::int32_t>& AtomClassifier::groups_of(int atom) const {
+  static const std::vector<std::int32_t> none;
+  const auto i = static_cast<std::size_t>(atom);
+  return atom < 0 || i >= atom_groups_.size() ? none : atom_groups_[i];
+}
+
 void AtomClassifier::add_atom_to_same_groups(int atom, int other) {
-  for (std::size_t g = 0; g < groups_.size(); ++g)
-    if (!groups_[g].atoms.empty() && groups_[g].atoms.count(other) != 0)
-      add_atom(atom, static_cast<int>(g));
+  // In the order of the groups.
+  std::vector<std::int32_t> in = groups_of(other);
+  std::sort(in.begin(), in.end());
+  for (int g : in)
+    add_atom(atom, g);
   current_symbols_ = false;
 }
 
@@ -135,19 +159,32 @@ void AtomClassifier::clear_temporary_atoms() {
   tmp_b_.clear();
 }
 
-void AtomClassifier::set_A_groups(const std::vector<int>& groups) {
+void AtomClassifier::clear_A_groups() {
+  for (int g : a_groups_)
+    a_flag_[static_cast<std::size_t>(g)] = 0;
   a_groups_.clear();
+}
+
+void AtomClassifier::add_A_group(int g) {
+  char& in = a_flag_[static_cast<std::size_t>(g)];
+  if (in != 0) return;
+  in = 1;
+  a_groups_.push_back(g);
+}
+
+void AtomClassifier::set_A_groups(const std::vector<int>& groups) {
+  clear_A_groups();
   for (int g : groups)
-    if (g >= 0 && static_cast<std::size_t>(g) < groups_.size()) a_groups_.insert(g);
+    if (g >= 0 && static_cast<std::size_t>(g) < groups_.size()) add_A_group(g);
   build_symbols_sets();
 }
 
 void AtomClassifier::set_frontier(int k) {
-  a_groups_.clear();
-  for (int g = 0; g <= k; ++g)
-    a_groups_.insert(g);
   if (k >= 0 && groups_.size() < static_cast<std::size_t>(k) + 1)
     grow_groups(static_cast<std::size_t>(k) + 1);
+  clear_A_groups();
+  for (int g = 0; g <= k; ++g)
+    add_A_group(g);
   build_symbols_sets();
 }
 
@@ -320,16 +357,12 @@ bool AtomClassifier::atom_test(int atom, bool a_side) const {
     return tmp.count(atom) != 0;
   }
   if (tmp.count(atom) != 0) return true;
-  for (std::size_t g = 0; g < groups_.size(); ++g)
-    if (in_A(static_cast<int>(g)) == a_side && groups_[g].atoms.count(atom) != 0) return true;
-  return false;
+  const std::vector<std::int32_t>& in = groups_of(atom);
+  return std::any_of(in.begin(), in.end(), [&](int g) { return in_A(g) == a_side; });
 }
 
 bool AtomClassifier::has_atom(int atom) const {
-  if (atom == -1) return false;
-  for (const Group& g : groups_)
-    if (g.atoms.count(atom) != 0) return true;
-  return false;
+  return !groups_of(atom).empty();
 }
 
 bool AtomClassifier::has_atom(int atom, int g) const {
@@ -427,8 +460,10 @@ void AtomClassifier::pop_backtrack_point() {
     } else if ((tag & TAG_ATOM) != 0) {
       if (e.item == NO_ITEM || created.count(g) != 0) continue;
       const int atom = static_cast<int>(e.item);
-      if (groups_[static_cast<std::size_t>(g)].atoms.erase(atom) != 0)
+      if (groups_[static_cast<std::size_t>(g)].atoms.erase(atom) != 0) {
         note_change(static_cast<std::size_t>(g), nullptr, atom, -1);
+        unlink_atom(atom, g);
+      }
       update_symbols(static_cast<std::size_t>(g), atom, false);
     } else {
       if (created.count(g) != 0) continue;

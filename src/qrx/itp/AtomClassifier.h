@@ -143,9 +143,18 @@ private:
     if (tmp_log_ != nullptr) tmp_log_->emplace_back(atom, a_side);
   }
   void do_add_atom(int atom, int g, bool log);
+  // The groups that hold an atom, kept with the groups' atom sets.
+  void link_atom(int atom, int g);
+  void unlink_atom(int atom, int g);
+  const std::vector<std::int32_t>& groups_of(int atom) const;
   void log_entry(std::uint64_t item, std::uint32_t tag);
   bool atom_test(int atom, bool a_side) const;
-  bool in_A(int g) const { return a_groups_.count(g) != 0; }
+  bool in_A(int g) const {
+    return g >= 0 && static_cast<std::size_t>(g) < a_flag_.size() &&
+           a_flag_[static_cast<std::size_t>(g)] != 0;
+  }
+  void clear_A_groups();
+  void add_A_group(int g);
   void grow_groups(std::size_t n);
   void note_change(std::size_t g, const Symbol* s, int atom, int delta);
   void count_symbol(const Symbol* s, std::uint8_t side, int delta);
@@ -163,6 +172,8 @@ private:
   bool clause_on_side(const dpll::Clause* c, bool a_side) const;
 
   std::vector<Group> groups_;
+  // Indexed by atom: the groups whose atom set holds it, in no order.
+  std::vector<std::vector<std::int32_t>> atom_groups_;
   // Counts the changes of the groups' clauses; the index (the group of each
   // clause, -1 for one of several groups) is of the count it was made at.
   std::uint64_t clause_changes_ = 0;
@@ -171,7 +182,9 @@ private:
   hsh::HashSet<int> btpoint_atoms_;
   hsh::HashSet<int> tmp_a_, tmp_b_;
   std::vector<std::pair<int, bool>>* tmp_log_ = nullptr;
-  hsh::HashSet<int> a_groups_;
+  // The A groups, each once, and a flag per group for each of them.
+  std::vector<int> a_groups_;
+  std::vector<char> a_flag_;
   bool current_symbols_ = false;
   // The symbol sets as of the last rebuild; dropped (empty) until the
   // first one and after gc.

@@ -194,6 +194,10 @@ public:
   bool push_bound(int id, const DNumber* bound, bool internal, bool upper);
   bool push_diseq_bound(int id);
   void try_trivial_implications(int id, RangeConstraint& active, bool upper);
+  // The open constraints on x that the bounds lo and up of x may imply (see
+  // try_range_implications), in telling order.
+  void collect_range_candidates(int x, const DNumber& lo, const DNumber& up,
+                                std::vector<BoundIndex::Item>& found);
   // A constraint that may have become open again (see BoundIndex).
   void reopen(RangeConstraint& r) {
     if (bound_index.empty()) return;

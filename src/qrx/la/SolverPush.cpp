@@ -327,6 +327,44 @@ void Solver::try_trivial_implications(int id, RangeConstraint& a, bool upper) {
   }
 }
 
+// The open constraints on x that bounds lo and up of x (either infinite)
+// may imply, found through x's BoundIndex and in the order they were told:
+// lower bounds up to lo, upper bounds from up on, the equalities at lo = up
+// and the disequalities below lo or above up (with proof logging the bounds
+// only). The caller closes or reopens each one.
+void Solver::collect_range_candidates(int x, const DNumber& lo, const DNumber& up,
+                                      std::vector<BoundIndex::Item>& found) {
+  found.clear();
+  if (bound_index.empty()) build_bound_index();
+  const auto v = static_cast<std::size_t>(x);
+  if (v >= bound_index.size()) return;
+  std::array<BoundIndex, 4>& index = bound_index[v];
+  const bool has_lo = !lo.is_infinite(), has_up = !up.is_infinite();
+  auto kind_index = [&](int kind) -> BoundIndex& {
+    return index[static_cast<std::size_t>(kind - 1)];
+  };
+  if (has_lo) {
+    BoundIndex& bi = kind_index(RangeConstraint::LOWER);
+    bi.collect_open(0, bi.bisect(lo, true), 0, found);
+  }
+  if (has_up) {
+    BoundIndex& bi = kind_index(RangeConstraint::UPPER);
+    bi.collect_open(bi.bisect(up, false), bi.size(), 0, found);
+  }
+  if (!proof_logging) {
+    if (has_lo && has_up && DNumber::compare(lo, up) == 0) {
+      BoundIndex& bi = kind_index(RangeConstraint::EQUAL);
+      bi.collect_open(bi.bisect(lo, false), bi.bisect(lo, true), 0, found);
+    }
+    BoundIndex& bi = kind_index(RangeConstraint::DISEQ);
+    const std::size_t below = has_lo ? bi.bisect(lo, false) : 0;
+    const std::size_t above = has_up ? bi.bisect(up, true) : bi.size();
+    if (has_lo) bi.collect_open(0, below, 0, found);
+    if (has_up) bi.collect_open(std::max(above, below), bi.size(), 0, found);
+  }
+  if (found.size() > 1) sort_by_telling(found, implied_merge);
+}
+
 LaHyp* Solver::get_or_create_hyp_proof(int id, bool lower_half) {
   const int kind = constraint(id).kind();
   int key = id, side = 0;

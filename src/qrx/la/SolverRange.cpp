@@ -106,11 +106,18 @@ bool Solver::try_range_implications(int x) {
   if (up.is_infinite()) up = DNumber::plus_inf;
   if (lo.is_infinite()) lo = DNumber::minus_inf;
   if (up.is_infinite() && lo.is_infinite()) return true;
-  const std::vector<int> list = constraints_on(x);
-  for (int c : list) {
-    RangeConstraint& r = constraints.find(c)->second;
-    if (!r.has(RangeConstraint::INACTIVE) || r.has(RangeConstraint::INTERFACE_EQUALITY)) continue;
-    if (r.has(RangeConstraint::IMPLIED)) continue;
+  // The open constraints the row's range may imply, in telling order; each
+  // one left open again below goes back into the index as open.
+  std::vector<BoundIndex::Item>& found = implied_scratch;
+  collect_range_candidates(x, lo, up, found);
+  std::size_t closed = 0;
+  auto reopen_rest = [&] {
+    for (std::size_t i = closed; i < found.size(); ++i)
+      if (found[i].r->is_open()) reopen(*found[i].r);
+  };
+  for (; closed < found.size(); ++closed) {
+    const int c = found[closed].id;
+    RangeConstraint& r = *found[closed].r;
     const DNumber b = r.bound;
     const DNumber& lx = lower_bound(x);
     const DNumber& ux = upper_bound(x);
@@ -128,13 +135,13 @@ bool Solver::try_range_implications(int x) {
       code = 3;
       break;
     case RangeConstraint::EQUAL:
-      if (proof_logging) continue;
+      if (proof_logging) break;
       implied = lo == b && up == b;
       conflicting = b < lx || b > ux;
       code = 2;
       break;
     case RangeConstraint::DISEQ:
-      if (proof_logging) continue;
+      if (proof_logging) break;
       if (b < lo && lo <= lx) {
         implied = true;
         code = 1;
@@ -146,7 +153,10 @@ bool Solver::try_range_implications(int x) {
     default:
       break;
     }
-    if (!implied) continue;
+    if (!implied) {
+      reopen(r);
+      continue;
+    }
     if (!conflicting) {
       ImplicationRecord& rec = new_implication(c);
       LaProof* p = nullptr;
@@ -155,6 +165,7 @@ bool Solver::try_range_implications(int x) {
       if (proof_logging) implication_proofs.emplace_back(c, new LaCombImp(c, 0, p));
       continue;
     }
+    reopen_rest();
     LaProof* p = nullptr;
     explain_row_bound(row, code, conflict, proof_logging ? &p : nullptr);
     const VariableBounds& bx = ensure_var_bounds(x);

@@ -210,10 +210,11 @@ TEST(AtomClassifier, ManyChangesWithoutARebuildCountAgainFromScratch) {
   EXPECT_TRUE(r.c.is_of_A(a) && !r.c.is_of_A(b) && r.c.is_of_B(b));
 }
 
-// Random additions, groups, backtrack points, resets, collections and A/B
-// splits against a model of the groups: the symbol sets answer as of the
-// last rebuild, whatever changed since, and a rebuild answers as a
-// rebuild from scratch would.
+// Random additions (also to the groups of another atom), groups, backtrack
+// points, resets, collections and A/B splits against a model of the groups:
+// the symbol sets answer as of the last rebuild, whatever changed since, a
+// rebuild answers as a rebuild from scratch would, and whether a group
+// holds an atom follows every change.
 TEST(AtomClassifier, SymbolSetsFollowEveryChangeAsAFullRebuildWould) {
   constexpr int VARS = 6;
   for (unsigned seed = 1; seed <= 12; ++seed) {
@@ -253,14 +254,23 @@ TEST(AtomClassifier, SymbolSetsFollowEveryChangeAsAFullRebuildWould) {
     for (int step = 0; step < 400; ++step) {
       const unsigned op = rng() % 100;
       bool built = false;
-      if (op < 40 && !groups.empty()) {
-        const int g = static_cast<int>(rng() % groups.size());
-        const int k = static_cast<int>(rng() % atoms.size());
-        r.c.add_atom(atoms[k].first, g);
+      const auto add = [&](int g, int k) {
         groups[g].atoms.insert(k);
         for (int v : atoms[k].second)
           ++groups[g].counts[v];
         if (points > 0) undo.push_back({g, k});
+      };
+      if (op < 34 && !groups.empty()) {
+        const int g = static_cast<int>(rng() % groups.size());
+        const int k = static_cast<int>(rng() % atoms.size());
+        r.c.add_atom(atoms[k].first, g);
+        add(g, k);
+      } else if (op < 40) {
+        const int k = static_cast<int>(rng() % atoms.size());
+        const int o = static_cast<int>(rng() % atoms.size());
+        r.c.add_atom_to_same_groups(atoms[k].first, atoms[o].first);
+        for (std::size_t g = 0; g < groups.size(); ++g)
+          if (groups[g].atoms.count(o) != 0) add(static_cast<int>(g), k);
       } else if (op < 52) {
         EXPECT_EQ(r.c.new_group_index(), static_cast<int>(groups.size()));
         if (points > 0) undo.push_back({static_cast<int>(groups.size()), -1});
@@ -316,7 +326,19 @@ TEST(AtomClassifier, SymbolSetsFollowEveryChangeAsAFullRebuildWould) {
         ASSERT_EQ(r.c.term_is_A_pure(xs[v]), snap_a[v] != 0) << "seed " << seed << " step " << step;
         ASSERT_EQ(r.c.term_is_B_pure(xs[v]), snap_b[v] != 0) << "seed " << seed << " step " << step;
       }
-      if (!built) continue;
+      for (std::size_t k = 0; k < atoms.size(); ++k) {
+        bool held = false;
+        for (std::size_t g = 0; g < groups.size(); ++g) {
+          const bool in = groups[g].atoms.count(static_cast<int>(k)) != 0;
+          ASSERT_EQ(r.c.has_atom(atoms[k].first, static_cast<int>(g)), in)
+              << "seed " << seed << " step " << step;
+          held = held || in;
+        }
+        ASSERT_EQ(r.c.has_atom(atoms[k].first), held) << "seed " << seed << " step " << step;
+      }
+      // An addition leaves the flags of the last rebuild: the sides are
+      // read from the groups themselves, as they are now.
+      if (!built && op >= 40) continue;
       for (std::size_t k = 0; k < atoms.size(); ++k) {
         bool in_a = false, in_b = false;
         for (std::size_t g = 0; g < groups.size(); ++g)

@@ -755,6 +755,122 @@ TEST(Simplex, PushesImplyWhatAScanOfTheToldConstraintsFinds) {
   }
 }
 
+TEST(Simplex, RowsImplyWhatAScanOfTheToldConstraintsFinds) {
+  // Random tells and retractions of constraints of every kind on y + z
+  // (with proof logging the bounds only: an equality has a slack of its
+  // own), pushes and pops of them and of bounds on y and z; each range
+  // implication of the row of y + z records, in telling order, the open
+  // told constraints on it that a scan finds the row's range implies, and
+  // stops at the first that contradicts the bounds of y + z itself.
+  std::size_t checked = 0, implied = 0, conflicts = 0;
+  for (const bool proofs : {false, true}) {
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+      LaFixture f(proofs);
+      f.s.deduction_level = 1;
+      std::mt19937 rnd(seed);
+      auto yz = [&] { return f.tm.make_plus(f.x(1), f.x(2)); };
+      std::vector<int> bounds; // on y and z
+      for (int v : {1, 2})
+        for (long k = 0; k <= 3; ++k) {
+          bounds.push_back(f.tell(f.leq(f.n(k), f.x(v)), false));
+          bounds.push_back(f.tell(f.leq(f.x(v), f.n(k)), false));
+        }
+      std::vector<std::pair<const qrx::Term_*, bool>> pool;
+      for (long k = 0; k <= 6; ++k)
+        for (const bool neg : {false, true}) {
+          pool.emplace_back(f.leq(f.n(k), yz()), neg);
+          pool.emplace_back(f.leq(yz(), f.n(k)), neg);
+          if (!proofs) pool.emplace_back(f.eq(yz(), f.n(k)), neg);
+        }
+      std::shuffle(pool.begin(), pool.end(), rnd);
+      std::vector<int> told = {f.tell(pool[0].first, pool[0].second)}; // in telling order
+      std::size_t next = 1;
+      const int slack = f.s.constraint(told[0]).var;
+      ASSERT_TRUE(f.s.initialize());
+      ASSERT_TRUE(f.s.tableau.is_basic(slack));
+      std::vector<int> pushed;
+      for (int step = 0; step < 150; ++step) {
+        const unsigned op = rnd() % 10;
+        if (op < 2 && next < pool.size()) {
+          told.push_back(f.tell(pool[next].first, pool[next].second));
+          ++next;
+        } else if (op == 2 && pushed.empty() && told.size() > 1) {
+          const std::size_t i = rnd() % told.size();
+          f.cm.retract_constraint(&f.s, told[i]);
+          told.erase(told.begin() + static_cast<std::ptrdiff_t>(i));
+        } else if (op < 5 && !pushed.empty()) {
+          f.s.pop_constraint();
+          pushed.pop_back();
+        } else if (op < 8 && !f.s.inconsistent) {
+          const int id = op == 7 ? told[rnd() % told.size()] : bounds[rnd() % bounds.size()];
+          if (!f.s.constraint(id).has(RangeConstraint::INACTIVE)) continue;
+          f.s.push_constraint(id);
+          pushed.push_back(id);
+        } else if (!f.s.inconsistent && f.s.tableau.is_basic(slack)) {
+          ++checked;
+          // The expected records, from a scan of the told constraints.
+          DNumber lo, up;
+          for (const Equation::VarCoeff& m : f.s.tableau.row(slack).monomials()) {
+            if (m.var == slack) continue;
+            const bool pos = m.coeff.sign() >= 0;
+            if (!up.is_infinite())
+              up += (pos ? f.s.upper_bound(m.var) : f.s.lower_bound(m.var)) * m.coeff;
+            if (!lo.is_infinite())
+              lo += (pos ? f.s.lower_bound(m.var) : f.s.upper_bound(m.var)) * m.coeff;
+          }
+          const DNumber lx = f.s.lower_bound(slack), ux = f.s.upper_bound(slack);
+          std::vector<int> want;
+          bool conflict = false;
+          for (int d : told) {
+            const RangeConstraint& r = f.s.constraint(d);
+            if (!r.is_open()) continue;
+            const DNumber& b = r.bound;
+            bool implied = false, against = false;
+            switch (r.kind()) {
+            case RangeConstraint::LOWER:
+              implied = !lo.is_infinite() && lo >= b;
+              against = b > ux;
+              break;
+            case RangeConstraint::UPPER:
+              implied = !up.is_infinite() && up <= b;
+              against = b < lx;
+              break;
+            case RangeConstraint::EQUAL:
+              implied = !lo.is_infinite() && !up.is_infinite() && lo == b && up == b;
+              against = b < lx || b > ux;
+              break;
+            default:
+              implied = (!lo.is_infinite() && b < lo && lo <= lx) ||
+                        (!up.is_infinite() && up < b && up >= ux);
+              break;
+            }
+            if (!implied) continue;
+            if (against) {
+              conflict = true;
+              break;
+            }
+            want.push_back(d);
+          }
+          const std::size_t before = f.s.num_implications;
+          const bool ok = f.s.try_range_implications(slack);
+          std::vector<int> got;
+          for (std::size_t i = before; i < f.s.num_implications; ++i)
+            got.push_back(f.s.implications[i].implied);
+          ASSERT_EQ(got, want) << "seed " << seed << " step " << step
+                               << (proofs ? " with proofs" : "");
+          ASSERT_EQ(ok, !conflict) << "seed " << seed << " step " << step;
+          implied += got.size();
+          conflicts += conflict ? 1 : 0;
+        }
+      }
+    }
+  }
+  // The walks met implications and conflicts.
+  EXPECT_GT(checked, 200u);
+  EXPECT_GT(implied, 50u);
+  EXPECT_GT(conflicts, 5u);
+}
+
 TEST(BoundIndex, ClosedEndsAndWalksAgreeWithAScan) {
   // Random tells, removals, reopenings, closings and walks on one index;
   // after each step the closed prefix and suffix hold closed constraints

@@ -142,8 +142,14 @@ TEST(ImpliedBounds, AreTheLooserBoundsOfATermInACube) {
        {false, false, false, false, false}},
       {{}, {}},
   };
-  for (std::size_t i = 0; i < cases.size(); ++i)
-    EXPECT_EQ(qrx::ic3::implied_bounds(s.tm, cases[i].first), cases[i].second) << "case " << i;
+  // Without a store of the atoms read, and with one kept over every case,
+  // twice.
+  qrx::ic3::BoundAtoms kept;
+  for (int round = 0; round < 3; ++round)
+    for (std::size_t i = 0; i < cases.size(); ++i)
+      EXPECT_EQ(qrx::ic3::implied_bounds(s.tm, cases[i].first, round == 0 ? nullptr : &kept),
+                cases[i].second)
+          << "case " << i << " round " << round;
 }
 
 TEST(SmtAbsRefiner, BaseRefinerHasNoRefinementAndNoTrace) {

@@ -492,6 +492,21 @@ bool has_word(const Cube& c, TheoryLit l) {
   return std::binary_search(c.begin(), c.end(), l, word_less);
 }
 
+// Whether two cubes sorted by their words share a literal.
+bool meet(const Cube& a, const Cube& b) {
+  auto i = a.begin();
+  auto k = b.begin();
+  while (i != a.end() && k != b.end()) {
+    if (word_less(*i, *k))
+      ++i;
+    else if (word_less(*k, *i))
+      ++k;
+    else
+      return true;
+  }
+  return false;
+}
+
 void insert_sorted(Cube& c, TheoryLit l, bool (*lt)(TheoryLit, TheoryLit)) {
   c.insert(std::upper_bound(c.begin(), c.end(), l, lt), l);
 }
@@ -579,14 +594,27 @@ bool IC3SmtAbsStepStore::find(const Cube& c, int k, bool relind, Cube* pred) {
   // counterexample). Within a frame the solver answers, as the search there
   // would go otherwise.
   const std::size_t top = initializer->state->frames.size();
+  // The query's literals and their negations by their words, each once: a
+  // step is then tried by one walk over its literals.
+  Cube& want = want_words_;
+  Cube& against = against_words_;
+  want.assign(c.begin(), c.end());
+  std::sort(want.begin(), want.end(), word_less);
+  want.erase(std::unique(want.begin(), want.end(),
+                         [](TheoryLit a, TheoryLit b) { return a.word() == b.word(); }),
+             want.end());
+  against.clear();
+  if (relind) {
+    for (TheoryLit l : want)
+      against.push_back(~l);
+    std::sort(against.begin(), against.end(), word_less);
+  }
   const Step* best = nullptr;
   for (const Step& s : by_level_[j]) {
     if (s.level > k - 1 || s.top >= top || (best != nullptr && s.seqno < best->seqno) ||
-        !std::all_of(c.begin(), c.end(), [&](TheoryLit l) { return has_word(s.to_words, l); }))
+        !std::includes(s.to_words.begin(), s.to_words.end(), want.begin(), want.end(), word_less))
       continue;
-    if (relind &&
-        std::none_of(c.begin(), c.end(), [&](TheoryLit l) { return has_word(s.from_words, ~l); }))
-      continue;
+    if (relind && !meet(s.from_words, against)) continue;
     best = &s;
   }
   if (best == nullptr) return false;

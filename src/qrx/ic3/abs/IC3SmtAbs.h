@@ -216,6 +216,7 @@ private:
   std::size_t preds_known_ = 0;
   std::uint64_t seqno_ = 0;
   hsh::HashMap<const Term_*, const Term_*> values_; // scratch of sync
+  Cube want_words_, against_words_;                 // scratch of find
 };
 
 // Appends " {predicates|refinements}" to the core's progress line.

@@ -87,7 +87,7 @@ bool SmtItpAbsRefiner::refine(const Trace& trace) {
 const Term_* SmtItpAbsRefiner::cube2term(const Cube& c, int time) {
   TermManager* tm = model()->get_term_manager();
   const Term_* f = tm->get_true_term();
-  const std::vector<bool> implied = implied_bounds(*tm, c);
+  const std::vector<bool> implied = implied_bounds(*tm, c, &bound_atoms);
   for (std::size_t i = 0; i < c.size(); ++i) {
     if (implied[i]) continue;
     const TheoryLit l = c[i];

@@ -19,6 +19,7 @@
 
 #include "qrx/ic3/abs/PredRefMinimizer.h"
 #include "qrx/ic3/abs/SmtAbsRefiner.h"
+#include "qrx/ic3/smt/SmtCube.h"
 #include "qrx/infrastructure/Configuration.h"
 
 #include <string>
@@ -113,6 +114,8 @@ private:
   static void dump_config(const char* filename, bool interpolation, Configuration* c);
 
   Configuration itp_config;
+  // The predicates read as bounds, for the cubes' terms.
+  BoundAtoms bound_atoms;
   Environment* itp_env = nullptr;
   PredRefMinimizer minimizer;
   std::vector<int> groups;

@@ -101,7 +101,8 @@ IC3Core::BlockingOutcome IC3Core::try_blocking(const Cube& c, int k, Cube* out, 
   state.assume_step_from(as, k == 1, static_cast<std::size_t>(std::max(k - 1, 0)));
 
   Cube s = c;
-  std::sort(s.begin(), s.end(), cube_lt);
+  // Mostly sorted already (a predecessor's cube, a kept step's).
+  if (!std::is_sorted(s.begin(), s.end(), cube_lt)) std::sort(s.begin(), s.end(), cube_lt);
   Cube sp;
   sp.reserve(s.size());
   for (TheoryLit l : s)

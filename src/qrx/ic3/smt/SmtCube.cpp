@@ -48,37 +48,63 @@ bool conj_to_cube(ModelManager& model, const Term_* t, bool to_current,
   return true;
 }
 
-std::vector<bool> implied_bounds(const TermManager& tm, const std::vector<TheoryLit>& cube) {
-  struct Bound {
+void BoundAtoms::follow(const TermManager& tm) {
+  const std::uint64_t n = tm.get_maker_state().collections;
+  if (tm_ == &tm && collections_ == n) return;
+  tm_ = &tm;
+  collections_ = n;
+  index_.clear();
+  bounds_.clear();
+}
+
+const BoundAtoms::Bound* BoundAtoms::get(const TermManager& tm, const Term_* a) {
+  if (const auto it = index_.find(a); it != index_.end())
+    return it->second < 0 ? nullptr : &bounds_[static_cast<std::size_t>(it->second)];
+  int at = -1;
+  QNumber c;
+  if (tm.get_tag(a->get_symbol()) == SymbolTag::LEQ && a->get_arity() == 2) {
+    const bool number_left = tm.is_number(a->get_child(0)->get_symbol(), &c);
+    const Term_* t = a->get_child(number_left ? 1 : 0);
+    if ((number_left || tm.is_number(a->get_child(1)->get_symbol(), &c)) &&
+        !(number_left && tm.is_number(t->get_symbol()))) {
+      at = static_cast<int>(bounds_.size());
+      bounds_.push_back(Bound{t, c, number_left});
+    }
+  }
+  index_.insert(std::make_pair(a, at));
+  return at < 0 ? nullptr : &bounds_[static_cast<std::size_t>(at)];
+}
+
+std::vector<bool> implied_bounds(const TermManager& tm, const std::vector<TheoryLit>& cube,
+                                 BoundAtoms* atoms) {
+  BoundAtoms own;
+  if (atoms == nullptr) atoms = &own;
+  atoms->follow(tm);
+  struct Best {
     std::size_t index;
-    QNumber value;
+    const QNumber* value;
     bool strict;
   };
   // The tightest upper and lower bound of each term met so far.
-  hsh::HashMap<const Term_*, Bound> upper, lower;
+  hsh::HashMap<const Term_*, Best> upper, lower;
   std::vector<bool> implied(cube.size(), false);
   for (std::size_t i = 0; i < cube.size(); ++i) {
-    const Term_* a = cube[i].atom();
-    if (tm.get_tag(a->get_symbol()) != SymbolTag::LEQ || a->get_arity() != 2) continue;
-    QNumber c;
-    const bool number_left = tm.is_number(a->get_child(0)->get_symbol(), &c);
-    if (!number_left && !tm.is_number(a->get_child(1)->get_symbol(), &c)) continue;
-    const Term_* t = a->get_child(number_left ? 1 : 0);
-    if (tm.is_number(t->get_symbol())) continue;
+    const BoundAtoms::Bound* a = atoms->get(tm, cube[i].atom());
+    if (a == nullptr) continue;
     // t <= c is an upper bound, not (t <= c) the strict lower bound c < t;
     // c <= t and its negation the other way round.
-    const bool is_upper = number_left == cube[i].negated();
-    const Bound b{i, c, cube[i].negated()};
+    const bool is_upper = a->number_left == cube[i].negated();
+    const Best b{i, &a->value, cube[i].negated()};
     auto& side = is_upper ? upper : lower;
-    auto it = side.find(t);
+    auto it = side.find(a->term);
     if (it == side.end()) {
-      side.insert(std::make_pair(t, b));
+      side.insert(std::make_pair(a->term, b));
       continue;
     }
-    Bound& best = it->second;
-    const bool tighter = b.value == best.value ? b.strict && !best.strict
-                         : is_upper            ? b.value < best.value
-                                               : best.value < b.value;
+    Best& best = it->second;
+    const bool tighter = *b.value == *best.value ? b.strict && !best.strict
+                         : is_upper              ? *b.value < *best.value
+                                                 : *best.value < *b.value;
     if (tighter) {
       implied[best.index] = true;
       best = b;

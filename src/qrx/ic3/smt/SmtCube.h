@@ -6,6 +6,7 @@
 #include "qrx/ic3/model/ModelManager.h"
 #include "qrx/terms/TheoryLit.h"
 
+#include <deque>
 #include <vector>
 
 namespace qrx::ic3 {
@@ -25,6 +26,30 @@ bool conj_to_cube(ModelManager& model, const Term_* t, bool to_current,
 // same term against a number (t <= c, c <= t, or their negations) at least as
 // tightly, so the cube without the flagged literals has the same models. An
 // abstract state holds every predicate; on a term with k bounds this keeps two.
-std::vector<bool> implied_bounds(const TermManager& tm, const std::vector<TheoryLit>& cube);
+// The atoms that bound a term against a number, each read once: a caller
+// that asks about the same predicates again and again keeps one. What it
+// read is forgotten when the term manager collects garbage (or another
+// one asks).
+class BoundAtoms {
+public:
+  // Forgets what was read unless tm is the term manager of the last call
+  // and has not collected garbage since.
+  void follow(const TermManager& tm);
+  struct Bound {
+    const Term_* term = nullptr;
+    QNumber value;
+    bool number_left = false; // c <= t rather than t <= c
+  };
+  // Null when the atom is no such bound.
+  const Bound* get(const TermManager& tm, const Term_* atom);
+
+private:
+  const TermManager* tm_ = nullptr;
+  std::uint64_t collections_ = 0;
+  hsh::HashMap<const Term_*, int> index_; // -1: no bound
+  std::deque<Bound> bounds_;
+};
+std::vector<bool> implied_bounds(const TermManager& tm, const std::vector<TheoryLit>& cube,
+                                 BoundAtoms* atoms = nullptr);
 
 } // namespace qrx::ic3
