@@ -218,6 +218,15 @@ bool DpllSolver::lit_redundant(Lit p, unsigned abstract_levels, bool allow_level
   return true;
 }
 
+void DpllSolver::abandon_analysis() {
+  std::fill(seen_.begin(), seen_.end(), 0);
+  analyze_toclear_.clear();
+  analyze_stack_.clear();
+  glucose_bump_vars_.clear();
+  proof::release(analyze_chain_);
+  analyze_chain_ = nullptr;
+}
+
 void DpllSolver::add_chain_step(Lit pivot, Clause* reason) {
   proof::Proof* q = get_proof_of(reason);
   if (q != nullptr) ++q->refcount;

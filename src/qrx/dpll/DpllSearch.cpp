@@ -112,6 +112,7 @@ lbool DpllSolver::do_solve(const std::vector<Lit>& assumptions, bool solve_flag)
     } while (result == 2);
   } catch (...) {
     // A termination request ends the solve; the engine stays usable.
+    abandon_analysis();
     cancel_until(static_cast<unsigned long>(base_level()));
     throw;
   }

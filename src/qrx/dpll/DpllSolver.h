@@ -227,6 +227,10 @@ public:
   // Conflict analysis.
   bool backjump_and_learn(Clause* confl, bool unused = false);
   void analyze(Clause* confl, std::vector<Lit>& out_learnt, int& out_btlevel);
+  // After an analysis that a theory's explanation or a termination request
+  // broke off: no variable stays marked seen (the next analysis would leave
+  // it out of its learnt clause) and the unfinished resolution chain goes.
+  void abandon_analysis();
   bool lit_redundant(Lit p, unsigned abstract_levels, bool allow_level0);
   void analyze_final(Lit p, std::vector<Lit>& out_conflict);
   // Appends (pivot, proof of reason) to the chain of the running analysis.

@@ -292,6 +292,7 @@ void LaSolverInterface::retract_internal_constraints_upto(int c) {
     auto it = teq_by_constraint.find(k);
     if (it != teq_by_constraint.end()) {
       auto* eq = const_cast<TheoryEq*>(it->second);
+      unpush_constraint(k);
       teq_constraints.erase(TermPair(eq->lhs, eq->rhs));
       teq_by_constraint.erase(k);
       if (laz_solver != nullptr) laz_solver->retract_constraint(k);

@@ -216,6 +216,14 @@ private:
   // The interpolator and its term mapper, made on first use.
   la::Interpolator& get_interpolator();
   bool push_constraint(int c);
+  // Takes every push of constraint c off the simplex, at whatever level it
+  // was made (the pushes above it are taken off and made again in their
+  // order), and drops c from the queues of pushes to come: a constraint
+  // that is retracted must not stay in force. An interface equality the
+  // congruence solver sends again at level 0, over terms of atoms told
+  // inside a backtrack point, is pushed below that point and outlives its
+  // pop otherwise.
+  void unpush_constraint(int c);
   void activate_theory_eq(int c);
   bool wants_postponed_splits() const;
   void activate_postponed_splits();

@@ -48,6 +48,43 @@ bool LaSolverInterface::push_constraint(int c) {
   return r;
 }
 
+void LaSolverInterface::unpush_constraint(int c) {
+  const auto on_stack = [&] {
+    for (auto it = la_solver->constraint_stack_begin(), end = la_solver->constraint_stack_end();
+         !(it == end); ++it)
+      if (*it == c) return true;
+    return false;
+  };
+  while (on_stack()) {
+    std::vector<int> above; // newest first
+    for (int k = la_solver->pop_constraint();; k = la_solver->pop_constraint()) {
+      if (laz_solver != nullptr) laz_solver->pop_constraint(k);
+      if (k == c) break;
+      above.push_back(k);
+    }
+    // The level that made the push counts one push less.
+    std::size_t depth = above.size() + 1;
+    if (depth <= static_cast<std::size_t>(level_pushes)) {
+      --level_pushes;
+    } else {
+      depth -= static_cast<std::size_t>(level_pushes);
+      for (std::size_t i = level_push_counts.size(); i-- > 0;) {
+        if (depth <= static_cast<std::size_t>(level_push_counts[i])) {
+          --level_push_counts[i];
+          break;
+        }
+        depth -= static_cast<std::size_t>(level_push_counts[i]);
+      }
+    }
+    for (std::size_t i = above.size(); i-- > 0;) {
+      la_solver->push_constraint(above[i]);
+      if (laz_solver != nullptr) laz_solver->notify_pushed_constraint(above[i]);
+    }
+  }
+  for (std::deque<int>* q : {&pending_teq_pushes, &delayed_alien_pushes, &euf_deferred_pushes})
+    q->erase(std::remove(q->begin(), q->end(), c), q->end());
+}
+
 // ---------------------------------------------------------------------------
 // Levels
 

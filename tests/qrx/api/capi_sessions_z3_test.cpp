@@ -58,10 +58,16 @@ TEST(CApiSessions, AgreeWithZ3) {
 // interpolate (300), which must give an interpolant, and the unsat core
 // of refuted assertions after a false assumption and a pop (4607), and the
 // interpolant after a check under an assumed atom no group holds, whose
-// learnt clauses the refutation resolves on (4314).
+// learnt clauses the refutation resolves on (4314), and an equality the
+// congruence solver sent to the arithmetic at level 0 over terms of atoms
+// told inside a backtrack point, which stayed on the simplex after the
+// point's pop (792, 2946), and a conflict analysis with proofs that a
+// theory's explanation broke off ("can't produce proofs"), whose
+// resolution chain was never freed (225; a leak under the sanitizers).
 TEST(CApiSessions, SessionsOnceWrongAgreeWithZ3) {
   qrx_sessions::Tally tally;
-  for (const std::uint64_t seed : {300, 705, 1127, 1680, 2308, 2697, 4107, 4184, 4314, 4607}) {
+  for (const std::uint64_t seed :
+       {225, 300, 705, 792, 1127, 1680, 2308, 2697, 2946, 4107, 4184, 4314, 4607}) {
     qrx_sessions::SeededChoices choices(seed);
     qrx_sessions::run_session(choices, qrx_sessions::Features{}, tally);
   }
