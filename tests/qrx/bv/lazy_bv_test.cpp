@@ -317,6 +317,10 @@ TEST(LazyBv, ConflictProofsExportAsBvConflict) {
   both = {qrx::dpll::mk_lit(rig.atom_var(le), false)};
   rig.engine.add_clause_inplace(both, false, false);
   ASSERT_FALSE(rig.engine.solve());
+  // The proofs asked about directly below outlive the manager that caches
+  // (and at its end releases) them.
+  qrx::bv::lazy::BvProof p({TheoryLit(lt, true), TheoryLit(le, false)});
+  qrx::bv::lazy::BvProof none({});
   qrx::ProofManager pm(&rig.tm, &rig.engine, &rig.manager, rig.engine.get_unsat_proof());
   std::vector<const qrx::ExternalProof*> stack{pm.get()}, found;
   while (!stack.empty()) {
@@ -338,7 +342,6 @@ TEST(LazyBv, ConflictProofsExportAsBvConflict) {
 
   // Directly: negated literals become negated atoms; asked twice, the same
   // record.
-  qrx::bv::lazy::BvProof p({TheoryLit(lt, true), TheoryLit(le, false)});
   qrx::ExternalProof* e = rig.lazy().get_external_proof(&pm, &p);
   ASSERT_NE(e, nullptr);
   EXPECT_STREQ(e->get_name(), "bv-conflict");
@@ -346,7 +349,6 @@ TEST(LazyBv, ConflictProofsExportAsBvConflict) {
   EXPECT_EQ(e->get_child(0)->get_term(), rig.tm.make_not(lt));
   EXPECT_EQ(e->get_child(1)->get_term(), le);
   EXPECT_EQ(rig.lazy().get_external_proof(&pm, &p), e);
-  qrx::bv::lazy::BvProof none({});
   EXPECT_EQ(rig.lazy().get_external_proof(&pm, &none)->get_arity(), 0u);
 }
 
