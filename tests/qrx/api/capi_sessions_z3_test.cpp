@@ -58,13 +58,19 @@ TEST(CApiSessions, AgreeWithZ3) {
 // interpolate (300), which must give an interpolant, and the unsat core
 // of refuted assertions after a false assumption and a pop (4607), and the
 // interpolant after a check under an assumed atom no group holds, whose
-// learnt clauses the refutation resolves on (4314).
+// learnt clauses the refutation resolves on (4314). With the default
+// features (957) and with every one (2990): an integer index that got a
+// variable number of the simplex back from a popped atom, and with it the
+// fraction its last owner had, valued in the array model.
 TEST(CApiSessions, SessionsOnceWrongAgreeWithZ3) {
   qrx_sessions::Tally tally;
-  for (const std::uint64_t seed : {300, 705, 1127, 1680, 2308, 2697, 4107, 4184, 4314, 4607}) {
+  for (const std::uint64_t seed :
+       {300, 705, 1127, 1680, 2308, 2697, 2990, 4107, 4184, 4314, 4607}) {
     qrx_sessions::SeededChoices choices(seed);
     qrx_sessions::run_session(choices, qrx_sessions::Features{}, tally);
   }
+  qrx_sessions::SeededChoices default_features(957);
+  qrx_sessions::run_session(default_features, qrx_sessions::Features::settled(), tally);
   for (const std::string& f : tally.faults)
     ADD_FAILURE() << f;
   EXPECT_GE(tally.interpolants_checked, 1);
