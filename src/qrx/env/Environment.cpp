@@ -630,7 +630,8 @@ int Environment::do_check() {
     na->drop_whole_model();
     sat = dpll_->solve(assumptions);
   }
-  if (sat && (na == nullptr || !na->sat_check_model_taken())) confirm_nonlinear_model({});
+  if (sat && (na == nullptr || !na->sat_check_model_taken()))
+    confirm_nonlinear_model({}, config_.model_generation);
 #ifndef NDEBUG
   // Debug builds check every model before they answer sat with it.
   if (sat && config_.model_generation && !whole_model_holds())
@@ -642,7 +643,8 @@ int Environment::do_check() {
   return last_result_;
 }
 
-void Environment::confirm_nonlinear_model(const std::vector<TheoryLit>& assumptions) {
+void Environment::confirm_nonlinear_model(const std::vector<TheoryLit>& assumptions,
+                                          bool model_built) {
   NaSolverInterface* na = theory_manager_->na_solver();
   // Transcendental values are approximations that no exact evaluation
   // confirms.
@@ -651,8 +653,7 @@ void Environment::confirm_nonlinear_model(const std::vector<TheoryLit>& assumpti
   // answer; the linear model the solver confirmed is rebuilt for the
   // caller, and the rebuilding may move the values of its products' factors.
   const bool own = na->sat_check_model_taken();
-  if (!own && !(config_.model_generation && (!na->products().empty() || !na->divisions().empty())))
-    return;
+  if (!own && !(model_built && (!na->products().empty() || !na->divisions().empty()))) return;
   if (!whole_model_holds(assumptions))
     throw NaSolverInterface::error(
         "unknown (the model of the non-linear check does not satisfy the assertions)");
@@ -1183,7 +1184,7 @@ int Environment::check_with_assumptions(const std::vector<TheoryLit>& assumption
       last_result_ = 0;
       return 0;
     }
-    confirm_nonlinear_model(assumptions);
+    confirm_nonlinear_model(assumptions, theory_model);
     last_result_ = 1;
     if (theory_model || (config_.bool_model_generation && !config_.model_generation)) {
       new_model_store(theory_model);
