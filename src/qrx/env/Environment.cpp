@@ -623,26 +623,31 @@ int Environment::do_check() {
   // model to answer sat with.
   while (sat && na != nullptr && na->sat_check_model_taken()) {
     if (!na->whole_model_taken() && na->nta_solver().needed()) break;
-    if (whole_model_holds()) break;
+    if (whole_model_holds({}, config_.model_generation)) break;
     if (!na->whole_model_taken())
       throw NaSolverInterface::error(
           "unknown (the model of the non-linear check does not satisfy the assertions)");
     na->drop_whole_model();
     sat = dpll_->solve(assumptions);
   }
-  if (sat && (na == nullptr || !na->sat_check_model_taken())) confirm_nonlinear_model({});
+  if (sat && (na == nullptr || !na->sat_check_model_taken()))
+    confirm_nonlinear_model({}, config_.model_generation);
+  // A model store the confirmation kept is the caller's model: the values
+  // checked are the ones handed out.
+  const bool checked = model_store_ != nullptr;
 #ifndef NDEBUG
   // Debug builds check every model before they answer sat with it.
-  if (sat && config_.model_generation && !whole_model_holds())
+  if (sat && config_.model_generation && !checked && !whole_model_holds())
     throw error("the model found does not satisfy the assertions");
 #endif
   end_search(sat);
-  if (sat && (config_.model_generation || config_.bool_model_generation))
+  if (sat && !checked && (config_.model_generation || config_.bool_model_generation))
     new_model_store(config_.model_generation);
   return last_result_;
 }
 
-void Environment::confirm_nonlinear_model(const std::vector<TheoryLit>& assumptions) {
+void Environment::confirm_nonlinear_model(const std::vector<TheoryLit>& assumptions,
+                                          bool model_built) {
   NaSolverInterface* na = theory_manager_->na_solver();
   // Transcendental values are approximations that no exact evaluation
   // confirms.
@@ -651,16 +656,18 @@ void Environment::confirm_nonlinear_model(const std::vector<TheoryLit>& assumpti
   // answer; the linear model the solver confirmed is rebuilt for the
   // caller, and the rebuilding may move the values of its products' factors.
   const bool own = na->sat_check_model_taken();
-  if (!own && !(config_.model_generation && (!na->products().empty() || !na->divisions().empty())))
-    return;
-  if (!whole_model_holds(assumptions))
+  if (!own && !(model_built && (!na->products().empty() || !na->divisions().empty()))) return;
+  if (!whole_model_holds(assumptions, model_built))
     throw NaSolverInterface::error(
         "unknown (the model of the non-linear check does not satisfy the assertions)");
 }
 
-bool Environment::whole_model_holds(const std::vector<TheoryLit>& assumptions) {
+bool Environment::whole_model_holds(const std::vector<TheoryLit>& assumptions, bool keep) {
   new_model_store(true);
-  ScopeExit drop([&] { reset_model(); });
+  bool holds = false;
+  ScopeExit drop([&] {
+    if (!(keep && holds)) reset_model();
+  });
   for (const Term_* f : assertion_stack_)
     if (f != nullptr) model_store_->add_formula(f);
   for (const TheoryLit& a : assumptions)
@@ -670,10 +677,11 @@ bool Environment::whole_model_holds(const std::vector<TheoryLit>& assumptions) {
   // contradiction the model meets while it is built is a failure too.
   try {
     model_store_->compute();
-    return model_store_->debug_check();
+    holds = model_store_->debug_check();
   } catch (const ModelStore::error&) {
-    return false;
+    holds = false;
   }
+  return holds;
 }
 
 bool Environment::begin_search() {
@@ -1183,9 +1191,11 @@ int Environment::check_with_assumptions(const std::vector<TheoryLit>& assumption
       last_result_ = 0;
       return 0;
     }
-    confirm_nonlinear_model(assumptions);
+    confirm_nonlinear_model(assumptions, theory_model);
     last_result_ = 1;
-    if (theory_model || (config_.bool_model_generation && !config_.model_generation)) {
+    // A model store the confirmation kept holds the assumptions already.
+    if (model_store_ == nullptr &&
+        (theory_model || (config_.bool_model_generation && !config_.model_generation))) {
       new_model_store(theory_model);
       for (const TheoryLit& a : assumptions)
         model_store_->add_formula(a.negated() ? tm_->make_not(a.atom()) : a.atom());

@@ -541,12 +541,16 @@ protected:
   void end_search(bool sat);
   // Throws unknown when the model of a satisfiable search that the
   // non-linear solver took part in fails an assertion or an assumption:
-  // always for a model of that solver's own check, under model generation
-  // for the linear model it confirmed.
-  void confirm_nonlinear_model(const std::vector<TheoryLit>& assumptions);
+  // always for a model of that solver's own check, and for the linear
+  // model it confirmed when the search built the theories' model for the
+  // caller (model_built), whose model is then the store that was checked.
+  // Without that build the theories still hold the values of an earlier
+  // search: nobody reads them, and they confirm nothing.
+  void confirm_nonlinear_model(const std::vector<TheoryLit>& assumptions, bool model_built);
   // Whether the model of the search satisfies every asserted formula and
-  // every assumption given, each evaluated from the values of its leaves.
-  bool whole_model_holds(const std::vector<TheoryLit>& assumptions = {});
+  // every assumption given, each evaluated from the values of its leaves;
+  // with keep, a model that holds stays as the environment's model store.
+  bool whole_model_holds(const std::vector<TheoryLit>& assumptions = {}, bool keep = false);
 
   void do_push_backtrack_point();
   void do_pop_backtrack_point();

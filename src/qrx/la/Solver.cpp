@@ -229,6 +229,17 @@ void Solver::retract_equation(int id, int slack) {
   values[slack] = DNumber();
 }
 
+void Solver::reset_free_values(int first, int end) {
+  const int top = static_cast<int>(std::min(values.size(), saved_values.size()));
+  for (int x = std::max(first, 1); x < std::min(end, top); ++x) {
+    if (tableau.is_basic(x) || tableau.is_eliminated(x) || has_constraints_on(x) ||
+        !tableau.column(x).empty())
+      continue;
+    values[x] = DNumber();
+    saved_values[x] = DNumber();
+  }
+}
+
 void Solver::retract_bound(int id) {
   RangeConstraint& r = constraints.find(id)->second;
   const int x = r.var;

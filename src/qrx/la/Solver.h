@@ -179,6 +179,11 @@ public:
   // then names no constraint: its pop and the implications reported after
   // it leave the id alone, which a later constraint may take.
   void retract_bound(int id);
+  // Numbers [first, end) are handed out again to new terms: those in no row
+  // and under no constraint start again from 0 rather than from the value
+  // of the variable that last had the number (an integer term would else
+  // inherit a fraction no integer check of its own ever looked at).
+  void reset_free_values(int first, int end);
   bool knows(int id) const {
     return equations.find(id) != equations.end() || constraints.find(id) != constraints.end();
   }

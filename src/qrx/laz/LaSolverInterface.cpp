@@ -269,7 +269,10 @@ void LaSolverInterface::retract_atom(const Term_* atom) {
   term_mapper.unmap_term(atom);
   const int v = told_atoms.back().second;
   told_atoms.pop_back();
-  if (v < term_mapper.get_next_var_id()) term_mapper.free_vars_upto(v);
+  if (const int end = term_mapper.get_next_var_id(); v < end) {
+    term_mapper.free_vars_upto(v);
+    la_solver->reset_free_values(v, end);
+  }
   constraint_mapper.free_vars_upto(v);
   if (has_alien_vars && e == first_alien_constraint) {
     has_alien_vars = false;

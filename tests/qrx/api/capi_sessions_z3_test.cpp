@@ -64,13 +64,18 @@ TEST(CApiSessions, AgreeWithZ3) {
 // point's pop (792, 2946), and a conflict analysis with proofs that a
 // theory's explanation broke off ("can't produce proofs"), whose
 // resolution chain was never freed (225; a leak under the sanitizers).
+// With the default features (957) and with every one (2990): an integer
+// index that got a variable number of the simplex back from a popped atom,
+// and with it the fraction its last owner had, valued in the array model.
 TEST(CApiSessions, SessionsOnceWrongAgreeWithZ3) {
   qrx_sessions::Tally tally;
   for (const std::uint64_t seed :
-       {225, 300, 705, 792, 1127, 1680, 2308, 2697, 2946, 4107, 4184, 4314, 4607}) {
+       {225, 300, 705, 792, 1127, 1680, 2308, 2697, 2946, 2990, 4107, 4184, 4314, 4607}) {
     qrx_sessions::SeededChoices choices(seed);
     qrx_sessions::run_session(choices, qrx_sessions::Features{}, tally);
   }
+  qrx_sessions::SeededChoices default_features(957);
+  qrx_sessions::run_session(default_features, qrx_sessions::Features::settled(), tally);
   for (const std::string& f : tally.faults)
     ADD_FAILURE() << f;
   EXPECT_GE(tally.interpolants_checked, 1);

@@ -283,9 +283,9 @@ TEST(QrxIc3WrongAnswers, InterpolationOverSharedPremisesEndsWithAReason) {
 // was unknown. Each lemma is now checked on its own in normal form. The
 // parameter synthesis of implicit abstraction proves the one-state system
 // too, its region (no parameters: true) with the core's invariant as
-// its certificate, unless one of its queries answers sat with a model the
-// non-linear check cannot confirm: that query is unknown, and so is the
-// synthesis, with that reason.
+// its certificate; one of its queries, which wants no model, was once
+// judged on the values an earlier query's model left in the linear solver
+// and answered unknown.
 TEST(QrxIc3WrongAnswers, NonLinearInvariantsStandOnTheirCheckedLemmas) {
   struct Case {
     const char* file;
@@ -296,12 +296,6 @@ TEST(QrxIc3WrongAnswers, NonLinearInvariantsStandOnTheirCheckedLemmas) {
         Case{"one_state_product_invariant.vmt", 3}}) {
     SCOPED_TRACE(std::string(c.file) + " mode " + std::to_string(c.mode));
     const Outcome r = prove(fixture(c.file).c_str(), c.mode, {});
-    if (c.mode == 3 && r.result == QRX_IC3_NO_ANSWER) {
-      EXPECT_NE(r.error.find("the model of the non-linear check does not satisfy the assertions"),
-                std::string::npos)
-          << r.error;
-      continue;
-    }
     EXPECT_EQ(r.result, 0) << r.error;
   }
 }
