@@ -95,10 +95,18 @@ private:
   Section kind_section();
   Section linearization_section();
   void initialize_ic3_options();
+  // Forgets the solver options' values (the fresh state of each update).
   void initialize_qrx_options();
+  // Registers the solver options before a value is parsed into them.
+  void register_qrx_options();
   void update_ic3_options();
   void update_qrx_options(QuorixMode mode, unsigned features);
+  bool has_entries(const std::string& section) const;
   void activate_qrx_config(const std::string& section);
+  void derive_config(Configuration* config, QuorixMode mode, unsigned features);
+  // The configuration of a manager that holds no solver value and applies
+  // no entry, derived once per use and theories for every manager.
+  const Configuration& default_config(QuorixMode mode, unsigned features);
   void init_config(Configuration* config, QuorixMode mode, unsigned features);
   void finish_config(Configuration* config, QuorixMode mode);
   void do_parse_config(const char* section);
@@ -108,6 +116,8 @@ private:
   std::vector<std::unique_ptr<Configuration>> configs_; // index: QuorixMode
   std::vector<std::string> config_names_;               // index: QuorixMode
   QuorixOptions qopts_;
+  bool qrx_registered_ = false; // the solver options are in the parser
+  bool qrx_values_ = false;     // values were parsed since the last fresh state
 
 public:
   HornClausesOptions horn;
