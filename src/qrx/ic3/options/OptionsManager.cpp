@@ -395,7 +395,6 @@ OptionsManager::OptionsManager() {
     configs_.push_back(std::make_unique<Configuration>());
     config_names_.push_back(name);
   }
-  initialize_ic3_options();
   std::istringstream empty;
   load(empty);
   qopts_.reset_frequency = 1000;
@@ -403,14 +402,20 @@ OptionsManager::OptionsManager() {
 
 OptionsManager::~OptionsManager() = default;
 
-void OptionsManager::initialize_ic3_options() {
-  for (const Section& s : sections_) {
-    OptionParser& p = *parsers_[s.name];
-    if (s.name == std::string("ic3core")) p.reset();
-    p.set_cur_help_group(s.title);
-    for (const Row& r : s.rows)
-      p.add_option(r.key, r.type, r.help);
+OptionParser& OptionsManager::registered_parser(const char* section) {
+  // A section's options are registered when a value is first parsed into
+  // them or the help is printed: a parser without them holds no value, as
+  // a registered one given none.
+  OptionParser& p = *parsers_[section];
+  if (registered_sections_.insert(section).second) {
+    for (const Section& s : sections_) {
+      if (s.name != std::string(section)) continue;
+      p.set_cur_help_group(s.title);
+      for (const Row& r : s.rows)
+        p.add_option(r.key, r.type, r.help);
+    }
   }
+  return p;
 }
 
 void OptionsManager::initialize_qrx_options() {
@@ -470,7 +475,7 @@ void OptionsManager::set_option(const std::string& section, const std::string& k
   auto it = parsers_.find(section);
   if (it == parsers_.end()) throw Exception("unknown options section ") << section;
   try {
-    it->second->parse_option(key, value, 0);
+    registered_parser(it->first.c_str()).parse_option(key, value, 0);
   } catch (const OptionParser::error& e) {
     // a refused value: name the option with its section and what it takes
     const char* takes = nullptr;
@@ -516,8 +521,8 @@ bool OptionsManager::copy_value(const OptionParser& p, const Row& row) {
 
 void OptionsManager::do_parse_config(const char* section) {
   auto it = configs.find(section);
-  if (it == configs.end()) return;
-  OptionParser& p = *parsers_[section];
+  if (it == configs.end() || it->second.empty()) return;
+  OptionParser& p = registered_parser(section);
   for (const ConfigEntry& e : it->second)
     p.parse_option(e.name, e.value, e.level);
 }
@@ -673,7 +678,7 @@ void OptionsManager::print_help(std::ostream& os, bool ic3, bool quorix) {
   if (ic3) {
     os << "\n* IC3 OPTIONS:\n";
     for (const Section& s : sections_)
-      parsers_[s.name]->print_help(os, "", PRINT_ORDER_GROUP, PRINT_STYLE_BELOW);
+      registered_parser(s.name).print_help(os, "", PRINT_ORDER_GROUP, PRINT_STYLE_BELOW);
   }
   if (quorix) {
     if (!qrx_registered_) {

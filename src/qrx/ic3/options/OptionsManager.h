@@ -94,7 +94,8 @@ private:
   Section bmc_section();
   Section kind_section();
   Section linearization_section();
-  void initialize_ic3_options();
+  // The section's parser, its options registered.
+  OptionParser& registered_parser(const char* section);
   // Forgets the solver options' values (the fresh state of each update).
   void initialize_qrx_options();
   // Registers the solver options before a value is parsed into them.
@@ -139,7 +140,8 @@ public:
 
 private:
   hsh::HashMap<std::string, std::unique_ptr<OptionParser>> parsers_; // one per engine section
-  std::vector<Section> sections_; // the engine sections' options, in help order
+  std::vector<Section> sections_;                 // the engine sections' options, in help order
+  hsh::HashSet<std::string> registered_sections_; // the parsers holding their options
 };
 
 } // namespace qrx::ic3
