@@ -61,6 +61,10 @@ ALLOWED = [
     ("qrx/infrastructure/QNumber.cpp", "s"),  # thread-local scratch numbers
     ("qrx/infrastructure/QNumber.h", "memo"),
     ("qrx/simplification/AigCuts.cpp", "*"),  # covers of four-input functions, each made once
+    # The solver configurations of an engine given no solver value, one per
+    # use and theories, each derived once (under the lock).
+    ("qrx/ic3/options/OptionsManager.cpp", "lock"),
+    ("qrx/ic3/options/OptionsManager.cpp", "derived"),
     ("qrx/infrastructure/swflt.cpp", "float_exception_flags"),  # thread-local
     ("qrx/la/DNumber.cpp", "pool"),  # thread-local
     ("libs/dd/cudd/dd_pick.cpp", "g_randomState"),  # the seeded generator of picks

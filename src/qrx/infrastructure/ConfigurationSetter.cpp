@@ -88,11 +88,20 @@ void ConfigurationSetter::load(std::istream& in, int level) {
 }
 
 void ConfigurationSetter::load_default() {
-  std::stringstream text;
-  for (const char* const* s = qrx_default_config; *s != nullptr; ++s)
-    text << *s;
-  text.seekg(0);
-  load(text, 3);
+  // The default text is read once; each setter appends its entries.
+  static const ConfigurationSetter parsed = [] {
+    ConfigurationSetter s;
+    std::stringstream text;
+    for (const char* const* line = qrx_default_config; *line != nullptr; ++line)
+      text << *line;
+    text.seekg(0);
+    s.load(text, 3);
+    return s;
+  }();
+  for (const auto& [name, entries] : parsed.configs) {
+    std::vector<ConfigEntry>& mine = configs[name];
+    mine.insert(mine.end(), entries.begin(), entries.end());
+  }
 }
 
 void ConfigurationSetter::set_active_config(const std::string& name) {

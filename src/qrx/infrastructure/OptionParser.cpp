@@ -81,6 +81,17 @@ void OptionParser::reset() {
   cur_group = 0;
 }
 
+void OptionParser::clear_values() {
+  for (auto& [key, o] : options) {
+    o.is_set = false;
+    o.level = 0;
+    o.bool_value = false;
+    o.int_value = 0;
+    o.float_value = 0.0f;
+    o.str_value.clear();
+  }
+}
+
 void OptionParser::set_cur_help_group(const std::string& name) {
   auto it = group_ids.find(name);
   if (it != group_ids.end()) {

@@ -92,6 +92,8 @@ public:
 
   // Removes every option and group; keeps the two settings.
   void reset();
+  // Forgets every stored value; the options and groups stay registered.
+  void clear_values();
   // Makes the named group current, creating it (numbers 1, 2, ...) if new.
   void set_cur_help_group(const std::string& name);
   // False, changing nothing, when the key exists.

@@ -36,6 +36,14 @@ TEST(OptionParser, RegistrationAndReset) {
   EXPECT_TRUE(p.add_option("b", qrx::OPT_INT, ""));
   EXPECT_EQ(p.get_option("b")->index, 1);
   EXPECT_EQ(p.get_option("b")->group, 0);
+  // Forgetting the values keeps the options: a later value of any level is stored.
+  EXPECT_TRUE(p.parse_option("b", "7", 0));
+  p.clear_values();
+  EXPECT_FALSE(p.get_int_option("b", &v));
+  EXPECT_TRUE(p.has_option("b", nullptr));
+  EXPECT_TRUE(p.parse_option("b", "8", 3));
+  EXPECT_TRUE(p.get_int_option("b", &v));
+  EXPECT_EQ(v, 8);
 }
 
 TEST(OptionParser, ValuesByTypeWithRangeChecks) {

@@ -171,6 +171,51 @@ TEST(OptionsManager, ConfigurationsFollowTheModelsTheories) {
   EXPECT_TRUE(om.get_config(OptionsManager::ITP)->interpolation);
 }
 
+// What a configuration says, as configuration text.
+std::string text_of(const qrx::Configuration* config) {
+  std::ostringstream out;
+  qrx::ConfigurationSetter().dump(config, out, "");
+  return out.str();
+}
+
+TEST(OptionsManager, ConfigurationsWithoutEntriesAreThoseDerivedWithEntries) {
+  // A manager given no solver value derives what one given only the
+  // defaults derives, for every use and theories, before and after other
+  // managers derived configurations from values of their own.
+  const auto check = [](const char* when) {
+    for (unsigned features : {0u, 0x42u, 0x46u, 0x52u, 0x104u}) {
+      OptionsManager plain;
+      OptionsManager given;
+      given.set_option("quorix", "verbosity", "0");
+      given.set_option("quorix-itp", "random_seed", "91648253");
+      plain.update_options(features);
+      given.update_options(features);
+      for (auto mode : {OptionsManager::SOLVER, OptionsManager::QELIM, OptionsManager::ITP,
+                        OptionsManager::ITPGEN, OptionsManager::IC3SOLVER})
+        EXPECT_EQ(text_of(plain.get_config(mode)), text_of(given.get_config(mode)))
+            << when << ": features " << features << " mode " << mode;
+      EXPECT_EQ(plain.quorixopts(OptionsManager::SOLVER)->reset_frequency, 1000);
+    }
+  };
+  check("first");
+  OptionsManager other;
+  EXPECT_TRUE(load_text(other, "[quorix]\nreset_frequency = 7\nverbosity = 3\n"
+                               "[quorix-qelim]\ntheory.la.split_rat_eq = false\n"));
+  other.update_options(0x42);
+  EXPECT_EQ(other.get_config(OptionsManager::QELIM)->verbosity, 3u);
+  EXPECT_EQ(other.quorixopts(OptionsManager::QELIM)->reset_frequency, 7);
+  check("after values");
+  // Help registers the solver's options without giving any a value.
+  OptionsManager helped;
+  std::ostringstream help;
+  helped.print_help(help, false, true);
+  helped.update_options(0);
+  OptionsManager fresh;
+  fresh.update_options(0);
+  EXPECT_EQ(text_of(helped.get_config(OptionsManager::ITP)),
+            text_of(fresh.get_config(OptionsManager::ITP)));
+}
+
 TEST(OptionsManager, QuorixOptionsAreOneSharedRecord) {
   OptionsManager om;
   EXPECT_EQ(om.quorixopts(OptionsManager::SOLVER)->reset_frequency, 1000);

@@ -12,12 +12,14 @@
 #include "tessel/core/fsm/be/BeFsm.h"
 #include "tessel/core/fsm/sexp/BoolSexpFsm.h"
 #include "tessel/core/fsm/sexp/SexpFsm.h"
+#include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/prob/PropDbAccessor.h"
 #include "tessel/core/prob/prop/Prop.h"
 #include "tessel/core/set/Set.h"
 #include "tessel/core/utils/OStream.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -255,6 +257,23 @@ TEST_F(PropTest, SearchByNameIndexAndTrace) {
   EXPECT_FALSE(PropDbAccessor_is_prop_registered(dba, loose));
   EXPECT_TRUE(PropDbAccessor_is_prop_registered(dba, PropDbAccessor_get_last(dba)));
   Prop_destroy(loose);
+}
+
+TEST_F(PropTest, LookingNamesUpLeavesNoNodeBehind) {
+  // A command that names its property at every step (a monitor's
+  // heartbeat) looks the name up each time: the node store stays as it was.
+  const struct {
+    const char* text;
+    int index;
+  } names[] = {{"live", 1}, {"dead", -1}, {"m.live", -1}, {"live[2]", -1}};
+  for (const auto& n : names)
+    EXPECT_EQ(n.index, PropDbAccessor_prop_parse_name(dba, n.text)) << n.text;
+  NodeMgr_ptr nodes = TesselEnv_nodes(env);
+  const std::uint64_t shared = NodeMgr_get_shared_count(nodes);
+  for (int i = 0; i < 1000; ++i)
+    for (const auto& n : names)
+      EXPECT_EQ(n.index, PropDbAccessor_prop_parse_name(dba, n.text)) << n.text;
+  EXPECT_EQ(shared, NodeMgr_get_shared_count(nodes));
 }
 
 TEST_F(PropTest, ConesOfInfluenceAndTheirOrder) {

@@ -8,8 +8,11 @@
 #include "qrx/env/Environment.h"
 
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <ostream>
 #include <sstream>
+#include <utility>
 
 namespace qrx::ic3 {
 
@@ -396,8 +399,6 @@ OptionsManager::OptionsManager() {
     configs_.push_back(std::make_unique<Configuration>());
     config_names_.push_back(name);
   }
-  initialize_ic3_options();
-  initialize_qrx_options();
   std::istringstream empty;
   load(empty);
   qopts_.reset_frequency = 1000;
@@ -405,20 +406,36 @@ OptionsManager::OptionsManager() {
 
 OptionsManager::~OptionsManager() = default;
 
-void OptionsManager::initialize_ic3_options() {
-  for (const Section& s : sections_) {
-    OptionParser& p = *parsers_[s.name];
-    if (s.name == std::string("ic3core")) p.reset();
-    p.set_cur_help_group(s.title);
-    for (const Row& r : s.rows)
-      p.add_option(r.key, r.type, r.help);
+OptionParser& OptionsManager::registered_parser(const char* section) {
+  // A section's options are registered when a value is first parsed into
+  // them or the help is printed: a parser without them holds no value, as
+  // a registered one given none.
+  OptionParser& p = *parsers_[section];
+  if (registered_sections_.insert(section).second) {
+    for (const Section& s : sections_) {
+      if (s.name != std::string(section)) continue;
+      p.set_cur_help_group(s.title);
+      for (const Row& r : s.rows)
+        p.add_option(r.key, r.type, r.help);
+    }
   }
+  return p;
 }
 
 void OptionsManager::initialize_qrx_options() {
+  // The solver's options are registered once, when a value is first parsed
+  // or the help is printed; afterwards a fresh start only forgets values.
+  if (qrx_registered_) parser.clear_values();
+  qrx_values_ = false;
+}
+
+void OptionsManager::register_qrx_options() {
+  qrx_values_ = true;
+  if (qrx_registered_) return;
   parser.reset();
   initialize_options();
   parser.add_option("reset_frequency", OPT_UINT, "Solver reset frequency in IC3.");
+  qrx_registered_ = true;
 }
 
 bool OptionsManager::load(const std::string& file) {
@@ -462,7 +479,7 @@ void OptionsManager::set_option(const std::string& section, const std::string& k
   auto it = parsers_.find(section);
   if (it == parsers_.end()) throw Exception("unknown options section ") << section;
   try {
-    it->second->parse_option(key, value, 0);
+    registered_parser(it->first.c_str()).parse_option(key, value, 0);
   } catch (const OptionParser::error& e) {
     // a refused value: name the option with its section and what it takes
     const char* takes = nullptr;
@@ -508,8 +525,8 @@ bool OptionsManager::copy_value(const OptionParser& p, const Row& row) {
 
 void OptionsManager::do_parse_config(const char* section) {
   auto it = configs.find(section);
-  if (it == configs.end()) return;
-  OptionParser& p = *parsers_[section];
+  if (it == configs.end() || it->second.empty()) return;
+  OptionParser& p = registered_parser(section);
   for (const ConfigEntry& e : it->second)
     p.parse_option(e.name, e.value, e.level);
 }
@@ -557,22 +574,57 @@ void OptionsManager::update_ic3_options() {
   }
 }
 
+bool OptionsManager::has_entries(const std::string& section) const {
+  auto it = configs.find(section);
+  return it != configs.end() && !it->second.empty();
+}
+
 void OptionsManager::activate_qrx_config(const std::string& section) {
   auto it = configs.find(section);
-  if (it == configs.end()) return;
+  if (it == configs.end() || it->second.empty()) return;
+  register_qrx_options();
   for (const ConfigEntry& e : it->second)
     ConfigurationSetter::set_option(e.name, e.value, e.level);
 }
 
 void OptionsManager::update_qrx_options(QuorixMode mode, unsigned features) {
+  Configuration* config = configs_[mode].get();
+  const bool defaults = !qrx_values_ && !has_entries("") && !has_entries("quorix") &&
+                        !has_entries(config_names_[mode]) &&
+                        (active_config.empty() || !has_entries(active_config));
+  if (defaults) {
+    // Nothing to apply: the configuration is the one every manager derives
+    // for this use and these theories, derived once.
+    default_config(mode, features).copy_to(config);
+    return;
+  }
   activate_qrx_config("quorix");
   activate_qrx_config(config_names_[mode]);
-  Configuration* config = configs_[mode].get();
+  if (has_entries("") || (!active_config.empty() && has_entries(active_config)))
+    register_qrx_options();
+  derive_config(config, mode, features);
+  int frequency = 0;
+  if (parser.get_int_option("reset_frequency", &frequency)) qopts_.reset_frequency = frequency;
+}
+
+void OptionsManager::derive_config(Configuration* config, QuorixMode mode, unsigned features) {
   init_config(config, mode, features);
   update_config(config);
   finish_config(config, mode);
-  int frequency = 0;
-  if (parser.get_int_option("reset_frequency", &frequency)) qopts_.reset_frequency = frequency;
+}
+
+const Configuration& OptionsManager::default_config(QuorixMode mode, unsigned features) {
+  static std::mutex lock;
+  static std::map<std::pair<unsigned, unsigned>, std::unique_ptr<Configuration>> derived;
+  const std::lock_guard<std::mutex> hold(lock);
+  std::unique_ptr<Configuration>& c = derived[{mode, features}];
+  if (c == nullptr) {
+    // This manager holds no solver value and no entry applies: what it
+    // derives is the default for the use and the theories.
+    c = std::make_unique<Configuration>();
+    derive_config(c.get(), mode, features);
+  }
+  return *c;
 }
 
 void OptionsManager::init_config(Configuration* config, QuorixMode mode, unsigned features) {
@@ -630,9 +682,15 @@ void OptionsManager::print_help(std::ostream& os, bool ic3, bool quorix) {
   if (ic3) {
     os << "\n* IC3 OPTIONS:\n";
     for (const Section& s : sections_)
-      parsers_[s.name]->print_help(os, "", PRINT_ORDER_GROUP, PRINT_STYLE_BELOW);
+      registered_parser(s.name).print_help(os, "", PRINT_ORDER_GROUP, PRINT_STYLE_BELOW);
   }
   if (quorix) {
+    if (!qrx_registered_) {
+      // Registering adds no value: the update state stays as it was.
+      const bool values = qrx_values_;
+      register_qrx_options();
+      qrx_values_ = values;
+    }
     std::string title = "\n* Quorix OPTIONS (sections [quorix]";
     for (const std::string& n : config_names_)
       title += ", [" + n + "]";

@@ -94,11 +94,20 @@ private:
   Section bmc_section();
   Section kind_section();
   Section linearization_section();
-  void initialize_ic3_options();
+  // The section's parser, its options registered.
+  OptionParser& registered_parser(const char* section);
+  // Forgets the solver options' values (the fresh state of each update).
   void initialize_qrx_options();
+  // Registers the solver options before a value is parsed into them.
+  void register_qrx_options();
   void update_ic3_options();
   void update_qrx_options(QuorixMode mode, unsigned features);
+  bool has_entries(const std::string& section) const;
   void activate_qrx_config(const std::string& section);
+  void derive_config(Configuration* config, QuorixMode mode, unsigned features);
+  // The configuration of a manager that holds no solver value and applies
+  // no entry, derived once per use and theories for every manager.
+  const Configuration& default_config(QuorixMode mode, unsigned features);
   void init_config(Configuration* config, QuorixMode mode, unsigned features);
   void finish_config(Configuration* config, QuorixMode mode);
   void do_parse_config(const char* section);
@@ -108,6 +117,8 @@ private:
   std::vector<std::unique_ptr<Configuration>> configs_; // index: QuorixMode
   std::vector<std::string> config_names_;               // index: QuorixMode
   QuorixOptions qopts_;
+  bool qrx_registered_ = false; // the solver options are in the parser
+  bool qrx_values_ = false;     // values were parsed since the last fresh state
 
 public:
   HornClausesOptions horn;
@@ -129,7 +140,8 @@ public:
 
 private:
   hsh::HashMap<std::string, std::unique_ptr<OptionParser>> parsers_; // one per engine section
-  std::vector<Section> sections_; // the engine sections' options, in help order
+  std::vector<Section> sections_;                 // the engine sections' options, in help order
+  hsh::HashSet<std::string> registered_sections_; // the parsers holding their options
 };
 
 } // namespace qrx::ic3

@@ -632,6 +632,9 @@ void release_tree(NodeMgr_ptr nodes, node_ptr tree, const std::unordered_set<nod
   }
   for (node_ptr n : shared)
     NodeMgr_unshare_node(nodes, n);
+  // The parser's last result is gone with the tree: nothing reads it again.
+  const auto last = goes.find(parsed_tree);
+  if (last != goes.end() && last->second) parsed_tree = Nil;
 }
 
 } // namespace

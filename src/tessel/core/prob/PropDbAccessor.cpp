@@ -275,8 +275,11 @@ int PropDbAccessor_prop_parse_name(PropDbAccessor_ptr self, const char* text) {
     StreamMgr_print_error(TesselEnv_streams(env), "Parsing error: expected a property name.\n");
     return -1;
   }
-  return PropDbAccessor_get_prop_name_index(self,
-                                            CompileFlatten_concat_contexts(env, Nil, car(parsed)));
+  // The name is shared before it is put in context and its parsed tree goes
+  // back to the node manager: a command naming its property at every step
+  // leaves no node behind.
+  node_ptr name = Parser_share_and_release(env, parsed);
+  return PropDbAccessor_get_prop_name_index(self, CompileFlatten_concat_contexts(env, Nil, name));
 }
 
 int PropDbAccessor_get_prop_index_from_trace_index(PropDbAccessor_ptr self, int trace_index) {

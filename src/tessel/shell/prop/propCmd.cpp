@@ -302,7 +302,7 @@ int CommandAddProperty(TesselEnv_ptr env, int argc, char** argv) {
       StreamMgr_print_error(streams, "Parsing error: expected a property name.\n");
       return Cmd_CommandUsage(env, ADD_PROPERTY_TEXTS);
     }
-    name = CompileFlatten_concat_contexts(env, Nil, car(parsed));
+    name = CompileFlatten_concat_contexts(env, Nil, Parser_share_and_release(env, parsed));
     if (PropDbAccessor_get_prop_name_index(dba, name) != -1) {
       StreamMgr_print_error(streams, "The property database already contains a property named \"");
       StreamMgr_nprint_error(streams, TesselEnv_wff_printer(env), "%N", name);
