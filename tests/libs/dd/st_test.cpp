@@ -234,4 +234,48 @@ TEST(StTable, RandomOperationsAgreeWithUnorderedMap) {
   }
 }
 
+// Entries live in blocks the table owns: past many blocks, after removals
+// whose entries are reused and in a copy, every key keeps its value and the
+// copy walks the same chains.
+TEST(StTable, ManyEntriesKeepTheirValuesThroughGrowthRemovalAndReuse) {
+  st_table* t = st_init_table(st_numcmp, st_numhash);
+  const std::intptr_t n = 100000;
+  for (std::intptr_t k = 1; k <= n; ++k)
+    ASSERT_EQ(st_insert(t, P(k), P(-k)), 0);
+  auto drop_even = [](void* key, void*, void*) {
+    return N(key) % 2 == 0 ? ST_DELETE : ST_CONTINUE;
+  };
+  EXPECT_EQ(st_foreach(t, drop_even, nullptr), 1);
+  for (std::intptr_t k = 2; k <= n; k += 4) {
+    void* key = P(k + 1);
+    ASSERT_EQ(st_delete(t, &key, nullptr), 1);
+  }
+  for (std::intptr_t k = n + 1; k <= n + n / 2; ++k)
+    ASSERT_EQ(st_add_direct(t, P(k), P(-k)), 1);
+  auto present = [n](std::intptr_t k) { return k > n || (k % 2 == 1 && (k - 3) % 4 != 0); };
+  for (std::intptr_t k = 1; k <= n + n / 2; ++k) {
+    void* v = nullptr;
+    ASSERT_EQ(st_lookup(t, P(k), &v), present(k) ? 1 : 0) << k;
+    if (present(k)) {
+      ASSERT_EQ(N(v), -k);
+    }
+  }
+  st_table* c = st_copy(t);
+  ASSERT_NE(c, nullptr);
+  ASSERT_EQ(st_count(c), st_count(t));
+  st_generator* a = st_init_gen(t);
+  st_generator* b = st_init_gen(c);
+  void *ka, *va, *kb, *vb;
+  while (st_gen(a, &ka, &va)) {
+    ASSERT_EQ(st_gen(b, &kb, &vb), 1);
+    ASSERT_EQ(ka, kb);
+    ASSERT_EQ(va, vb);
+  }
+  EXPECT_EQ(st_gen(b, &kb, &vb), 0);
+  st_free_gen(a);
+  st_free_gen(b);
+  st_free_table(c);
+  st_free_table(t);
+}
+
 } // namespace

@@ -1,5 +1,5 @@
 // The flat pointer map against std::unordered_map under random insertions,
-// replacements, removals and lookups, over key pools small enough that runs
+// replacements, removals, lookups and walks, over key pools small enough that runs
 // of probed slots form and removals have to shift them back.
 #include "tessel/core/utils/PtrMap.h"
 
@@ -58,6 +58,12 @@ TEST(PtrMap, AgreesWithAnUnorderedMapUnderRandomOperations) {
         EXPECT_EQ(*found, it->second);
       }
     }
+    // The walk visits every entry once with its value.
+    std::unordered_map<const void*, int> walked;
+    map.for_each([&](const void* key, int value) {
+      EXPECT_TRUE(walked.emplace(key, value).second) << "pool " << c.pool;
+    });
+    EXPECT_EQ(walked, expected) << "pool " << c.pool;
     map.clear();
     EXPECT_TRUE(map.empty());
     for (const void* key : keys)

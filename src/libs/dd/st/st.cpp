@@ -1,7 +1,7 @@
 // The chained hash table of the util layer (see st.h): bucket chains with
 // move-to-front on request, growth by a factor when the density is reached,
-// generators and a callback walk that may delete entries. Every entry and
-// bucket array comes from the util allocator, so a failed allocation is
+// generators and a callback walk that may delete entries. Every entry block
+// and bucket array comes from the util allocator, so a failed allocation is
 // reported as ST_OUT_OF_MEM instead of ending the process.
 #include "libs/dd/st/st.h"
 
@@ -10,7 +10,57 @@
 #include <cstdint>
 #include <cstring>
 
+// A block of entries: its header, then the entries.
+struct st_entry_block {
+  st_entry_block* older;
+};
+
 namespace {
+
+constexpr int kFirstBlockEntries = 8;
+constexpr int kMostBlockEntries = 4096;
+
+// A new entry from the free list or the newest block (a new block, as large
+// as the table's entries within bounds, when it is used up); null when out
+// of memory.
+st_table_entry* new_entry(st_table* t) {
+  if (st_table_entry* e = t->free_entries) {
+    t->free_entries = e->next;
+    return e;
+  }
+  if (t->fresh_left == 0) {
+    int n = t->num_entries;
+    n = n < kFirstBlockEntries ? kFirstBlockEntries : n > kMostBlockEntries ? kMostBlockEntries : n;
+    constexpr std::size_t header = (sizeof(st_entry_block) + alignof(st_table_entry) - 1) /
+                                   alignof(st_table_entry) * alignof(st_table_entry);
+    char* bytes = ALLOC(char, header + static_cast<std::size_t>(n) * sizeof(st_table_entry));
+    if (bytes == nullptr) return nullptr;
+    auto* block = reinterpret_cast<st_entry_block*>(bytes);
+    block->older = t->blocks;
+    t->blocks = block;
+    t->fresh = reinterpret_cast<st_table_entry*>(bytes + header);
+    t->fresh_left = n;
+  }
+  --t->fresh_left;
+  return t->fresh++;
+}
+
+void release_entry(st_table* t, st_table_entry* e) {
+  e->next = t->free_entries;
+  t->free_entries = e;
+}
+
+void free_blocks(st_table* t) {
+  for (st_entry_block* b = t->blocks; b != nullptr;) {
+    st_entry_block* older = b->older;
+    FREE(b);
+    b = older;
+  }
+  t->blocks = nullptr;
+  t->fresh = nullptr;
+  t->fresh_left = 0;
+  t->free_entries = nullptr;
+}
 
 // Writes a pointer into the caller's pointer-sized variable at `out`.
 inline void store_ptr(void* out, void* p) {
@@ -94,7 +144,7 @@ bool rehash(st_table* t) {
 // it is at its density. Null when out of memory.
 st_table_entry* add_entry(st_table* t, const void* key, void* value) {
   if (t->num_entries / t->num_bins >= t->max_density && !rehash(t)) return nullptr;
-  st_table_entry* e = ALLOC(st_table_entry, 1);
+  st_table_entry* e = new_entry(t);
   if (e == nullptr) return nullptr;
   int b = bucket_of(t, key);
   e->key = const_cast<void*>(key);
@@ -129,6 +179,10 @@ st_table* st_init_table_with_params(st_compare_t compare, st_hash_t hash, int si
   t->max_density = density < 1 ? 1 : density;
   t->reorder_flag = reorder_flag;
   t->grow_factor = grow_factor;
+  t->blocks = nullptr;
+  t->fresh = nullptr;
+  t->fresh_left = 0;
+  t->free_entries = nullptr;
   t->bins = ALLOC(st_table_entry*, t->num_bins);
   if (t->bins == nullptr) {
     FREE(t);
@@ -147,14 +201,7 @@ st_table* st_init_table(st_compare_t compare, st_hash_t hash) {
 
 void st_free_table(st_table* table) {
   if (table == nullptr) return;
-  for (int i = 0; i < table->num_bins; ++i) {
-    st_table_entry* e = table->bins[i];
-    while (e != nullptr) {
-      st_table_entry* next = e->next;
-      FREE(e);
-      e = next;
-    }
-  }
+  free_blocks(table);
   FREE(table->bins);
   FREE(table);
 }
@@ -210,7 +257,7 @@ int st_delete(st_table* table, void* keyp, void* value) {
   if (e == nullptr) return 0;
   store_ptr(keyp, e->key);
   store_ptr(value, e->record);
-  FREE(e);
+  release_entry(table, e);
   return 1;
 }
 
@@ -219,7 +266,7 @@ int st_delete_int(st_table* table, void* keyp, int* value) {
   if (e == nullptr) return 0;
   store_ptr(keyp, e->key);
   if (value != nullptr) *value = as_int(e->record);
-  FREE(e);
+  release_entry(table, e);
   return 1;
 }
 
@@ -238,7 +285,7 @@ int st_foreach(st_table* table, st_foreach_t func, void* arg) {
       case ST_DELETE:
         *link = e->next;
         --table->num_entries;
-        FREE(e);
+        release_entry(table, e);
         break;
       }
     }
@@ -258,7 +305,7 @@ st_table* st_copy(const st_table* table) {
   for (int i = 0; i < table->num_bins; ++i) {
     st_table_entry** tail = &t->bins[i];
     for (const st_table_entry* e = table->bins[i]; e != nullptr; e = e->next) {
-      st_table_entry* c = ALLOC(st_table_entry, 1);
+      st_table_entry* c = new_entry(t);
       if (c == nullptr) {
         st_free_table(t);
         return nullptr;

@@ -26,7 +26,10 @@
 //
 // Allocation goes through the util allocator: when it fails (no
 // out-of-memory hook installed), the functions return ST_OUT_OF_MEM or null
-// as documented and leave the table unchanged.
+// as documented and leave the table unchanged. Entries are allocated in
+// blocks of a size that follows the table's (one allocation for many
+// entries, none freed one by one); the memory of removed entries is reused
+// by the table and given back when it is freed.
 #pragma once
 
 #include <cstddef>
@@ -53,6 +56,8 @@ struct st_table_entry {
   st_table_entry* next; // next entry of the same bucket
 };
 
+struct st_entry_block;
+
 struct st_table {
   st_compare_t compare;
   st_hash_t hash;
@@ -62,6 +67,12 @@ struct st_table {
   int reorder_flag;      // non-zero: found entries move to their chain's front
   double grow_factor;    // bucket count multiplier on growth
   st_table_entry** bins; // num_bins chains
+  // Entries are carved from blocks the table owns, freed with it; a
+  // removed entry waits in the free list for the next addition.
+  st_entry_block* blocks;       // newest first
+  st_table_entry* fresh;        // the next unused entry of the newest block
+  int fresh_left;               // unused entries left there
+  st_table_entry* free_entries; // removed entries, chained by `next`
 };
 
 struct st_generator {

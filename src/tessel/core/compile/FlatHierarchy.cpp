@@ -310,7 +310,9 @@ FlatHierarchy_ptr FlatHierarchy_create(SymbTable_ptr st) {
   self->st = st;
   self->nodes = TesselEnv_nodes(SymbTable_get_environment(st));
   self->var_set = Set_MakeEmpty();
-  self->var_expr_associations = new_assoc();
+  // One entry a bucket: the lookups of every variable's assignments walk
+  // no chain of cache misses in a large model.
+  self->var_expr_associations = new_sparse_assoc();
   self->constants_associations = new_assoc();
   self->property_names = new_assoc();
   return self;
@@ -350,7 +352,7 @@ void FlatHierarchy_destroy(FlatHierarchy_ptr self) {
 FlatHierarchy_ptr FlatHierarchy_copy(const FlatHierarchy* self) {
   auto* res = new FlatHierarchy(*self);
   res->var_set = Set_Copy(self->var_set);
-  res->var_expr_associations = new_assoc();
+  res->var_expr_associations = new_sparse_assoc();
   st_generator* gen;
   void* key;
   void* value;

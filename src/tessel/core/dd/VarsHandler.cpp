@@ -23,9 +23,49 @@
 namespace {
 
 struct VarsGroup;
+
 // Sorted by low level. A double-ended queue: blocks are mostly made at the
-// bottom of the order and released from the top, both ends cheap.
-using GroupList = std::deque<std::unique_ptr<VarsGroup>>;
+// bottom of the order and released from the top, both ends cheap. The
+// queue is made by the first insertion: most groups never get a sub-group,
+// and an empty queue would still hold a block of memory of its own (one
+// per variable of a large model).
+class GroupList {
+  using Items = std::deque<std::unique_ptr<VarsGroup>>;
+
+public:
+  using iterator = Items::iterator;
+  using const_iterator = Items::const_iterator;
+
+  iterator begin() { return items().begin(); }
+  iterator end() { return items().end(); }
+  const_iterator begin() const { return items().begin(); }
+  const_iterator end() const { return items().end(); }
+  std::size_t size() const { return items_ != nullptr ? items_->size() : 0; }
+  bool empty() const { return size() == 0; }
+  std::unique_ptr<VarsGroup>& operator[](std::size_t i) { return (*items_)[i]; }
+
+  // Inserts before `at`, an iterator of this list.
+  iterator insert(iterator at, std::unique_ptr<VarsGroup> g) {
+    if (items_ == nullptr) {
+      items_ = std::make_unique<Items>();
+      at = items_->end();
+    }
+    return items_->insert(at, std::move(g));
+  }
+  void erase(iterator at) { items_->erase(at); }
+  void resize(std::size_t n) {
+    if (n != size()) items_->resize(n);
+  }
+  void clear() { items_.reset(); }
+
+private:
+  // The queue, or a shared empty one while there is none.
+  Items& items() const {
+    static Items none;
+    return items_ != nullptr ? *items_ : none;
+  }
+  std::unique_ptr<Items> items_;
+};
 
 struct VarsGroup {
   int low;                                // first level

@@ -4,8 +4,9 @@
 // allocation of its own and a lookup reads one slot in the usual case; a
 // large array is kept in huge pages.
 // Removal shifts the following entries back, so no deleted marks build up.
-// The null key is allowed (held apart from the slots). There is no
-// iteration: the order of the slots follows the addresses.
+// The null key is allowed (held apart from the slots). The only walk over
+// the entries (for_each) is for what their order cannot show, such as
+// releasing the values: the order of the slots follows the addresses.
 //
 //   PtrMap<SymbType_ptr> types;
 //   types.insert_or_assign(expr, t);     // true when the key was new
@@ -99,6 +100,13 @@ public:
     count_ = 0;
     has_null_ = false;
     null_value_ = V();
+  }
+
+  // Calls f(key, value) on every entry, in no order anyone may rely on.
+  template <class F> void for_each(F&& f) {
+    if (has_null_) f(static_cast<const void*>(nullptr), null_value_);
+    for (Slot& s : slots_)
+      if (s.key != nullptr) f(s.key, s.value);
   }
 
   std::size_t size() const { return count_ + (has_null_ ? 1 : 0); }

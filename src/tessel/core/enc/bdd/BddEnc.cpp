@@ -69,10 +69,20 @@ void minterm_remove(BddEnc_ptr self, std::vector<bdd_ptr>& array,
   array.erase(std::remove_if(array.begin(), array.end(), gone), array.end());
 }
 
+// The index of a name the encoder has registered (its index, or -1 once
+// removed); a name never registered is our own bug.
+int known_index(BddEnc_ptr self, node_ptr name) {
+  const int* found = self->name_to_index.find(name);
+  if (found == nullptr)
+    ErrorMgr_internal_error(TesselEnv_errors(self->environment),
+                            "BddEnc: variable never registered");
+  return *found;
+}
+
 void set_name(BddEnc_ptr self, int index, node_ptr name) {
   grow_tables(self, index);
   self->index_to_name[static_cast<std::size_t>(index)] = name;
-  self->name_to_index[name] = index;
+  self->name_to_index.insert_or_assign(name, index);
 }
 
 // ---- Registering and removing variables ---------------------------------------------
@@ -169,7 +179,7 @@ void forget_index(BddEnc_ptr self, int index, node_ptr name) {
   self->index_to_name[static_cast<std::size_t>(index)] = Nil;
   self->current_to_next[static_cast<std::size_t>(index)] = 0;
   self->next_to_current[static_cast<std::size_t>(index)] = 0;
-  self->name_to_index[name] = -1;
+  self->name_to_index.insert_or_assign(name, -1);
   BddEncCache_remove_boolean_var(self->cache, name);
 }
 
@@ -178,9 +188,8 @@ void forget_index(BddEnc_ptr self, int index, node_ptr name) {
 void remove_var(BddEnc_ptr self, node_ptr var, std::unordered_set<int>& removed) {
   DDMgr_ptr dd = self->dd;
   SymbTable_ptr st = self->symb_table;
-  auto found = self->name_to_index.find(var);
-  if (found == self->name_to_index.end() || found->second < 0) return;
-  const int i = found->second;
+  const int i = bdd_enc_encoded_index(self, var);
+  if (i < 0) return;
   if (bdd_enc_verbose_above(self, 4)) {
     Logger_nlog(bdd_enc_logger(self), bdd_enc_printer(self),
                 "BddEnc: removing variable %N (index = %d)\n", var, i);
@@ -800,8 +809,7 @@ bool groups_of_fresh_only(BddEnc_ptr self, const std::vector<SymbLayer_ptr>& fre
                           std::vector<std::vector<node_ptr>>* groups) {
   std::size_t known = 0;
   for (node_ptr v : fresh) {
-    auto found = self->name_to_index.find(v);
-    if (found != self->name_to_index.end() && found->second >= 0)
+    if (bdd_enc_encoded_index(self, v) >= 0)
       ++known;
     else if (OrdGroups_get_var_group(self->ord_groups, v) >= 0)
       return false;
@@ -827,7 +835,7 @@ bool groups_of_fresh_only(BddEnc_ptr self, const std::vector<SymbLayer_ptr>& fre
 // The indices of the levels of the variable (current and next of a state
 // variable).
 void append_levels_of(BddEnc_ptr self, node_ptr v, std::vector<int>* indices) {
-  const int index = self->name_to_index.at(v);
+  const int index = known_index(self, v);
   indices->push_back(index);
   if (bdd_enc_chunk_of(self, v) == 2)
     indices->push_back(self->current_to_next[static_cast<std::size_t>(index)]);
@@ -889,8 +897,7 @@ bool insert_into_shuffled(BddEnc_ptr self, SymbLayer_ptr layer,
   const int reorderings = dd_get_reorderings(dd);
   if (reorderings != s.reorderings || reorderings != self->reorder_count_base) return false;
   for (node_ptr v : fresh) {
-    auto found = self->name_to_index.find(v);
-    if (found != self->name_to_index.end() && found->second >= 0) return false;
+    if (bdd_enc_encoded_index(self, v) >= 0) return false;
     if (OrdGroups_get_var_group(self->ord_groups, v) >= 0) return false;
   }
   // The levels the old variables take once the walk reaches a new one of
@@ -962,8 +969,8 @@ bool insert_into_shuffled(BddEnc_ptr self, SymbLayer_ptr layer,
         if (SymbLayer_is_symbol_in_layer(l, v)) own = l;
       if (own == nullptr) own = SymbTable_variable_get_layer(self->symb_table, v);
       const int chunk = bdd_enc_chunk_of(self, v);
-      bdd_enc_reserve_block(self, dd_get_level_at_index(dd, self->name_to_index.at(v)), chunk,
-                            chunk, false, own);
+      bdd_enc_reserve_block(self, dd_get_level_at_index(dd, known_index(self, v)), chunk, chunk,
+                            false, own);
     }
   }
   // Each key walked now ends past the new variables of its key and larger.
@@ -997,8 +1004,7 @@ void place_new_variables(BddEnc_ptr self, SymbLayer_ptr layer) {
       BddEnc_bool_vars_of_layers(self, bdd_enc_committed_model_layers(self), &interleaved);
   std::unordered_set<node_ptr> is_new;
   for (node_ptr v : fresh) {
-    auto found = self->name_to_index.find(v);
-    if (found == self->name_to_index.end() || found->second < 0) is_new.insert(v);
+    if (bdd_enc_encoded_index(self, v) < 0) is_new.insert(v);
   }
   std::vector<std::size_t> after_each;
   const PlacementWalk w = walk_placement(self, all, is_new, &after_each);
@@ -1254,12 +1260,12 @@ OrdGroups_ptr BddEnc_get_ord_groups(const BddEnc* self) {
 
 int BddEnc_get_var_index_from_name(BddEnc_ptr self, node_ptr name) {
   bdd_enc_commit_lazily(self, name);
-  auto found = self->name_to_index.find(name);
-  if (found == self->name_to_index.end() || found->second < 0) {
+  const int index = bdd_enc_encoded_index(self, name);
+  if (index < 0) {
     ErrorMgr_internal_error(TesselEnv_errors(self->environment),
                             "BddEnc_get_var_index_from_name: variable not encoded");
   }
-  return found->second;
+  return index;
 }
 
 node_ptr BddEnc_get_var_name_from_index(const BddEnc* self, int index) {

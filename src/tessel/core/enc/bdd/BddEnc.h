@@ -25,6 +25,7 @@
 #include "tessel/core/enc/bdd/BddEncCache.h"
 #include "tessel/core/enc/bdd/OrdGroups.h"
 #include "tessel/core/enc/bool/BoolEnc.h"
+#include "tessel/core/utils/PtrMap.h"
 
 #include <cstddef>
 #include <map>
@@ -121,7 +122,7 @@ public:
   int frozen_bits_num = 0;
 
   std::vector<node_ptr> index_to_name;               // NEXT node for a next variable
-  std::unordered_map<node_ptr, int> name_to_index;   // -1 once removed
+  PtrMap<int> name_to_index;                         // -1 once removed
   std::vector<int> current_to_next, next_to_current; // 0 where nothing is encoded
 
   // Minterm arrays in creation order (null entries until compacted).

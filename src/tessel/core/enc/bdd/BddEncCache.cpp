@@ -9,6 +9,7 @@
 #include "tessel/core/set/Set.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/Logger.h"
+#include "tessel/core/utils/PtrMap.h"
 #include "tessel/core/utils/TesselEnvServices.h"
 
 #include <algorithm>
@@ -32,7 +33,7 @@ struct BddEncCache {
   // constant -> (count, referenced leaf)
   std::unordered_map<node_ptr, std::pair<int, add_ptr>> constants;
   // bit name or NEXT node -> referenced ADD variable
-  std::unordered_map<node_ptr, add_ptr> vars;
+  PtrMap<add_ptr> vars;
   // key -> owned array or the marker
   std::unordered_map<node_ptr, AddArray_ptr> evaluations;
   // key -> its place in the order of insertion
@@ -138,8 +139,7 @@ BddEncCache_ptr BddEncCache_create(SymbTable_ptr st, DDMgr_ptr dd) {
 void BddEncCache_destroy(BddEncCache_ptr self) {
   for (auto& c : self->constants)
     add_free(self->dd, c.second.second);
-  for (auto& v : self->vars)
-    add_free(self->dd, v.second);
+  self->vars.for_each([self](const void*, add_ptr var) { add_free(self->dd, var); });
   for (auto& e : self->evaluations)
     release(self, e.second);
   delete self;
@@ -180,23 +180,23 @@ void BddEncCache_new_boolean_var(BddEncCache_ptr self, node_ptr name, add_ptr va
     ErrorMgr_internal_error(TesselEnv_errors(self->env),
                             "BddEncCache: trying to encode a new var not previously declared\n");
   }
-  self->vars[name] = add_dup(var);
+  self->vars.insert_or_assign(name, add_dup(var));
 }
 
 bool BddEncCache_is_boolean_var_encoded(const BddEncCache* self, node_ptr name) {
-  return self->vars.count(name) != 0;
+  return self->vars.find(name) != nullptr;
 }
 
 void BddEncCache_remove_boolean_var(BddEncCache_ptr self, node_ptr name) {
-  auto it = self->vars.find(name);
-  if (it == self->vars.end()) return;
-  add_free(self->dd, it->second);
-  self->vars.erase(it);
+  add_ptr* known = self->vars.find(name);
+  if (known == nullptr) return;
+  add_free(self->dd, *known);
+  self->vars.erase(name);
 }
 
 add_ptr BddEncCache_lookup_boolean_var(const BddEncCache* self, node_ptr name) {
-  auto it = self->vars.find(name);
-  return it == self->vars.end() ? nullptr : add_dup(it->second);
+  const add_ptr* known = self->vars.find(name);
+  return known == nullptr ? nullptr : add_dup(*known);
 }
 
 void BddEncCache_set_evaluation(BddEncCache_ptr self, node_ptr key, AddArray_ptr value) {

@@ -23,12 +23,17 @@ inline NodeMgr_ptr bdd_enc_nodes(const BddEnc* self) {
   return TesselEnv_nodes(self->environment);
 }
 
+// The index of the name, -1 when it is not encoded (never or no longer).
+inline int bdd_enc_encoded_index(const BddEnc* self, node_ptr name) {
+  const int* found = self->name_to_index.find(name);
+  return found != nullptr ? *found : -1;
+}
+
 // Commits the layer declaring the symbol (the variable of a NEXT node) when
 // it is not committed to the encoder yet. An encoded name's layer is
 // committed: it is answered without looking for its layer.
 inline void bdd_enc_commit_lazily(BddEnc_ptr self, node_ptr name) {
-  auto encoded = self->name_to_index.find(name);
-  if (encoded != self->name_to_index.end() && encoded->second >= 0) return;
+  if (bdd_enc_encoded_index(self, name) >= 0) return;
   node_ptr symbol = node_get_type(name) == NEXT ? car(name) : name;
   SymbLayer_ptr layer = SymbTable_symbol_get_layer(self->symb_table, symbol);
   if (layer == nullptr) return;
