@@ -50,6 +50,7 @@ ALLOWED = [
     ("tessel/core/node/NodeList.cpp", "pool"),
     ("tessel/core/node/NodeMgr.cpp", "next_manager_tag"),  # each tag handed out once
     ("tessel/core/set/Set.cpp", "*"),
+    ("tessel/core/dd/VarsHandler.cpp", "none"),  # the empty list, never written
     ("tessel/core/compile/flattening/flattener_arrays.cpp", "vectors"),
     ("tessel/core/utils/WordNumber.cpp", "buffer"),  # storage of returned text
     ("tessel/core/utils/WordNumberMgr.cpp", "buffer"),
