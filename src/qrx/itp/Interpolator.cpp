@@ -87,12 +87,12 @@ const Term_* Interpolator::get_projection(ClauseHyp* leaf, Color c) {
   const Term_* acc = nullptr;
   for (std::uint32_t i = 0; i < cl.size(); ++i) {
     const int v = dpll::var(cl[i]);
-    if (!leq(color(v), c)) continue;
+    // A backtrack point's literal is false under the check's assumptions
+    // (the clause holds without it), whichever groups hold the formulas it
+    // guards: it is the engine's own and never enters an interpolant.
+    if (classifier_->is_btpoint_atom(v) || !leq(color(v), c)) continue;
     const Term_* t = lit_term(cl[i]);
-    if (t == nullptr) {
-      if (classifier_->is_btpoint_atom(v)) continue;
-      throw error("Invalid proxy for global atom");
-    }
+    if (t == nullptr) throw error("Invalid proxy for global atom");
     acc = acc == nullptr ? t : tm->make_or(acc, t);
   }
   return acc != nullptr ? acc : tm->get_false_term();

@@ -542,6 +542,38 @@ TEST_F(GroupsTest, GroupsOutliveChecksAndCollections) {
   }
 }
 
+// The label that guards the formulas asserted inside a backtrack point
+// (shallow backtracking) sits in the clauses of every group asserted
+// there; it is the engine's own literal and never part of an interpolant,
+// whatever the interpolation algorithm, with or without a collection
+// before the check and a pushed and popped point in between.
+TEST_F(GroupsTest, BacktrackPointLabelsStayOutOfInterpolants) {
+  for (int mode = 0; mode <= 2; ++mode)
+    for (const bool collect : {false, true}) {
+      SCOPED_TRACE("mode " + std::to_string(mode) + (collect ? ", collected" : ""));
+      qrx::Configuration c;
+      itp_config(c).shallow_incrementality = true;
+      c.dpll.interpolation_mode = mode;
+      Environment env(&c, false);
+      TermManager& tm = *env.get_term_manager();
+      const Term_* x = tm.make_constant(env.declare_function("x", tm.get_int_type()));
+      const Term_* y = tm.make_constant(env.declare_function("y", tm.get_int_type()));
+      const Term_* a = tm.make_and(tm.make_leq(x, tm.make_number(0)), tm.make_equal(y, x));
+      const Term_* b = tm.make_leq(tm.make_number(1), tm.make_plus(x, tm.make_number(0)));
+      env.push_backtrack_point();
+      const auto [ga, gb] = assert_pair(env, a, b);
+      if (collect) env.gc(qrx::hsh::HashSet<const Term_*>{x, y});
+      env.push_backtrack_point();
+      env.pop_backtrack_point();
+      ASSERT_EQ(env.check(), 0);
+      for (const bool a_side : {true, false}) {
+        const Term_* itp = env.get_interpolant({a_side ? ga : gb});
+        ASSERT_NE(itp, nullptr);
+        expect_interpolant(tm, a_side ? a : b, a_side ? b : a, itp);
+      }
+    }
+}
+
 TEST_F(GroupsTest, SimplifyEliminatesDefinitionsButKeepsProtectedTerms) {
   Environment env(&config, false);
   TermManager& tm = *env.get_term_manager();
