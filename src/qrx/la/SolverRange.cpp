@@ -3,7 +3,6 @@
 #include "qrx/la/Solver.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <iterator>
 #include <optional>
 
@@ -92,16 +91,13 @@ bool Solver::do_check_disequalities() {
 
 bool Solver::try_range_implications(int x) {
   const Equation& row = tableau.row(x);
+  // A row holding its basic variable alone pins it to 0: the sums stay 0.
   DNumber lo, up;
-  if (row.size() <= 1) {
-    std::printf("ERROR: Equation is: %s\n", row.to_str(true).c_str());
-  } else {
-    for (const Equation::VarCoeff& m : row.monomials()) {
-      if (m.var == x) continue;
-      const bool pos = m.coeff.sign() >= 0;
-      if (!up.is_infinite()) up += (pos ? upper_bound(m.var) : lower_bound(m.var)) * m.coeff;
-      if (!lo.is_infinite()) lo += (pos ? lower_bound(m.var) : upper_bound(m.var)) * m.coeff;
-    }
+  for (const Equation::VarCoeff& m : row.monomials()) {
+    if (m.var == x) continue;
+    const bool pos = m.coeff.sign() >= 0;
+    if (!up.is_infinite()) up += (pos ? upper_bound(m.var) : lower_bound(m.var)) * m.coeff;
+    if (!lo.is_infinite()) lo += (pos ? lower_bound(m.var) : upper_bound(m.var)) * m.coeff;
   }
   if (up.is_infinite()) up = DNumber::plus_inf;
   if (lo.is_infinite()) lo = DNumber::minus_inf;
