@@ -45,6 +45,8 @@ int DpllClauseSink::create_label(const Term_* t) {
     ++num_vars_;
     if (engine_->config()->branching_initial_phase == 2)
       engine_->set_cached_phase(v, polarity_ != nullptr && (*polarity_)(t) == 1 ? 1 : 0);
+  } else {
+    engine_->input_proxy(v);
   }
   engine_->set_problem_var(v, true);
   return v;

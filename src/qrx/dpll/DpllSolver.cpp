@@ -138,6 +138,13 @@ bool DpllSolver::make_proxy(const Term_* atom, int* v) {
   return true;
 }
 
+void DpllSolver::input_proxy(int var) {
+  if (theory_manager_ == nullptr || var < 0 || static_cast<std::size_t>(var) >= var_term_.size())
+    return;
+  if (const Term_* atom = var_term_[static_cast<std::size_t>(var)])
+    theory_manager_->input_atom(atom, var);
+}
+
 void DpllSolver::drop_from_final_conflict(const std::vector<Lit>& lits) {
   std::vector<bool> dropped(static_cast<std::size_t>(next_var()), false);
   for (Lit l : lits)

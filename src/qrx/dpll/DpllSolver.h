@@ -80,6 +80,9 @@ public:
 
   // Variables and proxies.
   virtual bool make_proxy(const Term_* atom, int* var);
+  // The variable of an existing proxy is used by the input (a clause of an
+  // asserted formula, an assumption): the theories learn it.
+  void input_proxy(int var);
   virtual Clause* add_clause_inplace(std::vector<Lit>& lits, bool theory_lemma, bool tell_ghost);
   virtual bool solve(bool solve_flag);
   virtual bool solve();

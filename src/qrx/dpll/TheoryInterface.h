@@ -30,6 +30,9 @@ public:
   // Atoms: a new variable with a term, and its removal.
   virtual void tell_atom(const Term_* atom, int var) = 0;
   virtual void retract_atom(const Term_* atom, int var) = 0;
+  // An atom told earlier (a lemma's, whose terms the theories may not have
+  // looked at) that an input clause or an assumption now holds.
+  virtual void input_atom(const Term_* atom, int var) = 0;
   virtual bool is_theory_var(int var) const = 0;
 
   // Levels and scopes; cancel_until answers false when equalities found

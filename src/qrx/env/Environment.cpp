@@ -1104,6 +1104,7 @@ int Environment::check_with_assumptions(const std::vector<TheoryLit>& assumption
         given_lits_.emplace_back(known[i], a);
         dpll_->set_frozen(dpll::var(known[i]), true);
         dpll_->set_problem_var(dpll::var(known[i]), true);
+        dpll_->input_proxy(dpll::var(known[i]));
         continue;
       }
       const Term_* t = a.atom();
@@ -1140,6 +1141,7 @@ int Environment::check_with_assumptions(const std::vector<TheoryLit>& assumption
           atom_classifier_->add_atom(v, g);
       dpll_->set_frozen(v, true);
       dpll_->set_problem_var(v, true);
+      dpll_->input_proxy(v);
     }
     reset_model();
     if (!side.empty()) {

@@ -297,6 +297,14 @@ void TheoryManager::tell_atom(const Term_* atom, int var) {
   update_interface_terms(atom);
 }
 
+void TheoryManager::input_atom(const Term_* atom, int var) {
+  if (var < 0 || interface_scan_exempt.count(var) == 0 || !is_theory_var(var)) return;
+  // The atom stays exempt: a pop may undo the records made here while the
+  // lemma keeps the atom, and a later input use scans it again (the scan
+  // records only what is new).
+  update_interface_terms(atom);
+}
+
 void TheoryManager::retract_atom(const Term_* atom, int var) {
   deliver_held_equalities();
   if (var < 0) return;

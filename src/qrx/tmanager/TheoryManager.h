@@ -176,6 +176,9 @@ public:
   // Atoms.
   void tell_atom(const Term_* atom, int var) override;
   void retract_atom(const Term_* atom, int var) override;
+  // A lemma's atom skipped the interface-term scan; as part of the input
+  // its terms need one, or their values in the model come from no solver.
+  void input_atom(const Term_* atom, int var) override;
   bool is_theory_var(int var) const override {
     return knows_var(var) && !non_theory_var[static_cast<std::size_t>(var)];
   }

@@ -66,14 +66,16 @@ TEST(CApiSessions, AgreeWithZ3) {
 // resolution chain was never freed (225; a leak under the sanitizers),
 // and an interpolant after a collection whose refutation holds a
 // backtrack point's label guarding formulas of both sides, which must not
-// reach the interpolant (5351).
+// reach the interpolant (5351), and the model after an assertion over an
+// atom that a lemma (the split of a disequality) had made, whose
+// constants no solver then valued (6962).
 // With the default features (957) and with every one (2990): an integer
 // index that got a variable number of the simplex back from a popped atom,
 // and with it the fraction its last owner had, valued in the array model.
 TEST(CApiSessions, SessionsOnceWrongAgreeWithZ3) {
   qrx_sessions::Tally tally;
-  for (const std::uint64_t seed :
-       {225, 300, 705, 792, 1127, 1680, 2308, 2697, 2946, 2990, 4107, 4184, 4314, 4607, 5351}) {
+  for (const std::uint64_t seed : {225, 300, 705, 792, 1127, 1680, 2308, 2697, 2946, 2990, 4107,
+                                   4184, 4314, 4607, 5351, 6962}) {
     qrx_sessions::SeededChoices choices(seed);
     qrx_sessions::run_session(choices, qrx_sessions::Features{}, tally);
   }
