@@ -312,7 +312,11 @@ void Environment::init() {
     normalizer_->set_logger(&logger_);
     register_preprocessing_normalizations(config_, *normalizer_, rewrite_stack_);
   }
-  if (config_.preprocessor.free_input_propagation) {
+  // Free-input propagation stays off under interpolation: a freed term that
+  // comes back is re-linked to its fresh constant in the group of the
+  // formula that brings it back, so the constant would look shared between
+  // groups and could enter an interpolant.
+  if (config_.preprocessor.free_input_propagation && !config_.interpolation) {
     free_coder_ = new FreeCoder(*tm_, rewrite_stack_, config_.model_generation);
     free_coder_->set_logger(&logger_);
   }
