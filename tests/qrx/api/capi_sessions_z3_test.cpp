@@ -73,7 +73,7 @@ TEST(CApiSessions, AgreeWithZ3) {
 TEST(CApiSessions, SessionsOnceWrongAgreeWithZ3) {
   qrx_sessions::Tally tally;
   for (const std::uint64_t seed : {225, 300, 705, 792, 1127, 1680, 2308, 2697, 2946, 2990, 4107,
-                                   4184, 4314, 4607, 5351, 6583}) {
+                                   4184, 4314, 4607, 5351, 6583, 6807}) {
     qrx_sessions::SeededChoices choices(seed);
     qrx_sessions::run_session(choices, qrx_sessions::Features{}, tally);
   }
