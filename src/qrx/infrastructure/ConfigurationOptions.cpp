@@ -164,7 +164,8 @@ Group preprocessor_options() {
       "Preprocessor options:",
       {
           {"preprocessor.free_input_propagation", OPT_BOOL, 19, 20,
-           "If true, propagate free inputs during preprocessing.",
+           "If true, propagate free inputs during preprocessing (ignored while interpolation is "
+           "on).",
            FIELD(preprocessor.free_input_propagation)},
           {"preprocessor.toplevel_propagation", OPT_BOOL, 13, 21,
            "If true, propagate top-level equalities and atoms during preprocessing.",
