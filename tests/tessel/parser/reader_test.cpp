@@ -135,6 +135,37 @@ TEST_F(ReaderTest, ConjunctionsOfComparisonsAreSharedConjunctByConjunct) {
   EXPECT_EQ(conjuncts("x = 0"), (V{"x = 0"}));
 }
 
+// A text read and shared again and again (a command's argument at every
+// heartbeat of a monitor) leaves no node behind, shared or not, whatever
+// the reader wraps its result in: the identifier reader's trees were left
+// in the node store, a node or more at every read.
+TEST_F(ReaderTest, SharedReadsGiveEveryNodeOfTheirTreeBack) {
+  NodeMgr_ptr nodes = NODE_MGR(TesselEnv_get_value(env, ENV_NODE_MGR));
+  using Reader = int (*)(TesselEnv_ptr, const char*, node_ptr*);
+  const struct {
+    Reader read;
+    const char* text;
+  } reads[] = {{Parser_ReadIdentifierExprFromString, "p"},
+               {Parser_ReadIdentifierExprFromString, "m.live"},
+               {Parser_ReadIdentifierExprFromString, "a[2]"},
+               {Parser_ReadSimpExprFromString, "x = 1 & y < 2"},
+               {Parser_ReadNextExprFromString, "next(x) = x + 1"}};
+  auto share = [&](Reader read, const char* text) {
+    node_ptr r = Nil;
+    EXPECT_EQ(0, read(env, text, &r)) << text;
+    node_ptr shared = Parser_share_and_release(env, r);
+    EXPECT_TRUE(NodeMgr_is_shared(nodes, shared)) << text;
+    return shared;
+  };
+  for (const auto& r : reads) {
+    const node_ptr first = share(r.read, r.text);
+    const std::uint64_t in_use = NodeMgr_get_node_count(nodes);
+    for (int i = 0; i < 50; ++i)
+      EXPECT_EQ(first, share(r.read, r.text)) << r.text;
+    EXPECT_EQ(in_use, NodeMgr_get_node_count(nodes)) << r.text;
+  }
+}
+
 TEST_F(ReaderTest, CommandReadersRestoreInputFileOnEveryWayOut) {
   set_input_file(opts, "model.smv");
   node_ptr r;

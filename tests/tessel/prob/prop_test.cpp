@@ -270,10 +270,13 @@ TEST_F(PropTest, LookingNamesUpLeavesNoNodeBehind) {
     EXPECT_EQ(n.index, PropDbAccessor_prop_parse_name(dba, n.text)) << n.text;
   NodeMgr_ptr nodes = TesselEnv_nodes(env);
   const std::uint64_t shared = NodeMgr_get_shared_count(nodes);
+  const std::uint64_t in_use = NodeMgr_get_node_count(nodes);
   for (int i = 0; i < 1000; ++i)
     for (const auto& n : names)
       EXPECT_EQ(n.index, PropDbAccessor_prop_parse_name(dba, n.text)) << n.text;
   EXPECT_EQ(shared, NodeMgr_get_shared_count(nodes));
+  // Nor the parsed names' unshared trees.
+  EXPECT_EQ(in_use, NodeMgr_get_node_count(nodes));
 }
 
 TEST_F(PropTest, ConesOfInfluenceAndTheirOrder) {

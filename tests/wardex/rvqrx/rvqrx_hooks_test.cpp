@@ -6,6 +6,9 @@
 #include "wardex/shell/cinit/WardexShell.h"
 #include "wardex/shell/qrxRvCmd.h"
 
+#include "tessel/core/node/NodeMgr.h"
+
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -52,6 +55,46 @@ TEST_F(RvQrxHooksTest, WithoutTheFullLayerTheFlagsAreUnknownOptions) {
   Wardex_reset_cmd(env);
   exec("build_monitor -x -n 0", 0);
   EXPECT_EQ(exec("heartbeat -x -n 0 -c \"x = -1\"", 0), "false\n");
+}
+
+// The heartbeat command as a user types it at the prompt, naming its
+// property, over a counter with a new value at every heartbeat, the
+// transient nodes released after each: the unshared nodes in use stay as
+// they are and the shared ones within what the belief holds, as they do
+// when the monitor is served. The lookup of the name left its parsed
+// identifier behind at every heartbeat.
+class RvQrxPromptTest : public RvQrxTest {
+protected:
+  void SetUp() override {
+    RvQrxTest::SetUp();
+    Wardex_init_cmd(env);
+  }
+};
+
+TEST_F(RvQrxPromptTest, HeartbeatsNamingTheirPropertyLeaveNoNodeBehind) {
+  QrxRV_set_release_nodes(env, 0);
+  model("MODULE main VAR n : integer; x : integer;\nINIT n = 0\nTRANS next(n) = n + 1\n"
+        "LTLSPEC NAME p := G (x >= 0)\n");
+  ASSERT_EQ(Cmd_CommandExecute(env, "build_monitor -x -P p"), 0) << printed();
+  printed();
+  NodeMgr_ptr nodes = TesselEnv_nodes(env);
+  auto unshared = [&] { return NodeMgr_get_node_count(nodes) - NodeMgr_get_shared_count(nodes); };
+  const int n = 90;
+  std::uint64_t warm = 0, warm_unshared = 0;
+  for (int i = 0; i < n; ++i) {
+    if (i == n / 3) {
+      warm = NodeMgr_get_node_count(nodes);
+      warm_unshared = unshared();
+    }
+    const std::string beat = "heartbeat -x -P p -c \"n = " + std::to_string(i) +
+                             " & x = " + std::to_string(i % 7) + "\"";
+    ASSERT_EQ(Cmd_CommandExecute(env, beat.c_str()), 0) << beat;
+    ASSERT_EQ(printed(), "unknown\n") << beat;
+  }
+  EXPECT_EQ(unshared(), warm_unshared) << "over " << n - n / 3 << " heartbeats";
+  EXPECT_LE(NodeMgr_get_node_count(nodes), warm + 10) << "over " << n - n / 3 << " heartbeats";
+  ASSERT_EQ(Cmd_CommandExecute(env, "heartbeat -x -P p -c \"n = 90 & x = -1\""), 0);
+  EXPECT_EQ(printed(), "false\n");
 }
 
 } // namespace

@@ -152,12 +152,14 @@ public:
     free_list = n->link;
     n->link = nullptr;
     n->shared_in = 0;
+    ++node_count;
     return n;
   }
 
   void grow();
 
   std::uint64_t shared_count = 0;  // shared nodes, numerator of the load
+  std::uint64_t node_count = 0;    // records handed out, shared or not
   std::uint64_t grow_above = 0;    // load_limit(bucket_count)
   std::uint64_t memory_in_use = 0; // bytes of node chunks allocated
   node_ptr* buckets = nullptr;     // chain heads
@@ -406,6 +408,7 @@ bool NodeMgr_is_shared(const NodeMgr* self, node_ptr node) {
 
 void NodeMgr_free_node(NodeMgr_ptr self, node_ptr node) {
   if (NodeMgr_is_shared(self, node)) return; // lives as long as the manager
+  --self->node_count;
   node->link = self->free_list;
   self->free_list = node;
 }
@@ -422,6 +425,7 @@ bool unlink_shared(NodeMgr_ptr self, node_ptr node) {
     *link = node->link;
     node->shared_in = 0;
     --self->shared_count;
+    --self->node_count;
     node->link = self->free_list;
     self->free_list = node;
     return true;
@@ -540,6 +544,10 @@ void NodeMgr_self_check(NodeMgr_ptr self) {
 
 std::uint64_t NodeMgr_get_shared_count(const NodeMgr* self) {
   return self->shared_count;
+}
+
+std::uint64_t NodeMgr_get_node_count(const NodeMgr* self) {
+  return self->node_count;
 }
 
 std::uint32_t NodeMgr_get_bucket_count(const NodeMgr* self) {

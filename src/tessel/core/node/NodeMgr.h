@@ -109,6 +109,8 @@ void NodeMgr_self_check(NodeMgr_ptr self);
 
 // Statistics of the unique table (for tests and benchmarks).
 std::uint64_t NodeMgr_get_shared_count(const NodeMgr* self);
+// The nodes in use, shared or not: made and not yet given back.
+std::uint64_t NodeMgr_get_node_count(const NodeMgr* self);
 std::uint32_t NodeMgr_get_bucket_count(const NodeMgr* self);
 std::uint64_t NodeMgr_get_memory_in_use(const NodeMgr* self);
 

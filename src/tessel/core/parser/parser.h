@@ -83,10 +83,11 @@ int Parser_ReadNextExprFromString(TesselEnv_ptr env, const char* text, node_ptr*
 int Parser_ReadTypeFromString(TesselEnv_ptr env, const char* text, node_ptr* result);
 int Parser_ReadIdentifierExprFromString(TesselEnv_ptr env, const char* text, node_ptr* result);
 
-// The expression of a read in a WFF mode (car of what the read gave) as the
-// shared (hash-consed) expression of the same tree, the parsed tree itself
-// handed back to the node manager: what reads an expression to use it once
-// (an observation, a constraint) then leaves nothing behind, and what is
+// The expression of a read in a WFF mode, or the name of an identifier read
+// (car of what the read gave), as the shared (hash-consed) expression of
+// the same tree, the parsed tree itself handed back to the node manager:
+// what reads an expression to use it once (an observation, a constraint, a
+// command's property name) then leaves nothing behind, and what is
 // computed and memoised per expression is found again the next time the
 // same text is read. Null for null.
 node_ptr Parser_share_and_release(TesselEnv_ptr env, node_ptr parsed);

@@ -560,11 +560,12 @@ namespace {
 
 // The children of a tree node where the node-type table says operands are
 // (a leaf keeps its value, a string or a number; a node of unknown layout
-// keeps its children), each given to `each`.
+// keeps its children), each given to `each`. The wrappers a command read
+// puts around its expression or identifier hold it on the left.
 template <typename Each> void each_child(node_ptr n, Each&& each) {
   const int type = node_get_type(n);
-  const bool wrapper =
-      type == SIMPWFF || type == NEXTWFF || type == CTLWFF || type == LTLWFF || type == COMPWFF;
+  const bool wrapper = type == SIMPWFF || type == NEXTWFF || type == CTLWFF || type == LTLWFF ||
+                       type == COMPWFF || type == COMPID;
   switch (wrapper ? NodeShape::Unary : NodeType_operand_shape(type)) {
   case NodeShape::None:
   case NodeShape::Leaf:
