@@ -747,6 +747,10 @@ void Solver::map_back_conflict(const std::vector<int>& ids, bool derived_at_end)
 }
 
 bool Solver::model_is_integral() {
+  // A model of the simplex values (kind 2) holds only for the values it was
+  // found at: a pop's retracted bounds and the pivots of later checks move
+  // them, so a final check finds it again rather than trust an earlier one.
+  if (model_kind == 2) model_kind = 0;
   if (la_solver->values_integral && la_solver->tableau.eliminated_integral) {
     model_kind = 2;
     return true;

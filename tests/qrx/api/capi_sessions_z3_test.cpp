@@ -71,14 +71,16 @@ TEST(CApiSessions, AgreeWithZ3) {
 // constants no solver then valued (6962), and an interpolant over the
 // fresh constant free-input propagation made for a term that came back in
 // another group (6583), and an array model handed out after a collection
-// that falsified a store equality, which must answer unknown (6807).
+// that falsified a store equality, which must answer unknown (6807), and
+// an integer model after a pop that moved the simplex values away from the
+// integral ones an earlier check had found (21506: a basic variable at 1/3).
 // With the default features (957) and with every one (2990): an integer
 // index that got a variable number of the simplex back from a popped atom,
 // and with it the fraction its last owner had, valued in the array model.
 TEST(CApiSessions, SessionsOnceWrongAgreeWithZ3) {
   qrx_sessions::Tally tally;
   for (const std::uint64_t seed : {225, 300, 705, 792, 1127, 1680, 2308, 2697, 2946, 2990, 4107,
-                                   4184, 4314, 4607, 5351, 6583, 6807, 6962}) {
+                                   4184, 4314, 4607, 5351, 6583, 6807, 6962, 21506}) {
     qrx_sessions::SeededChoices choices(seed);
     qrx_sessions::run_session(choices, qrx_sessions::Features{}, tally);
   }
