@@ -252,12 +252,11 @@ template <class Base> bool PreferringSolver<Base>::eliminate(bool turn_off_elim)
     for (Var v = 0; v < this->nVars() && frozen; ++v)
       frozen = this->frozen[v] || this->isEliminated(v);
     if (frozen) return eliminateFrozen();
-    // MiniSat's own check changes clauses these records do not see; the
-    // clauses made since the last simplification keep their order.
+    // MiniSat's own check changes clauses these records do not see: they
+    // are dropped (a clause made before the next scan then counts as made
+    // before it, which it is).
     forgetScans();
-    Minisat::Queue<Minisat::CRef>& queue = this->subsumption_queue;
-    for (int i = 0; i < queue.size(); ++i)
-      if (queue[i] != this->bwdsub_tmpunit) setRecord(created, queue[i], nextTick());
+    created.clear();
     return Base::eliminate(turn_off_elim);
   }
 }

@@ -313,9 +313,10 @@ private:
 // them, copies of earlier clauses widened by a literal (subsumed) or with
 // one literal flipped (strengthened), units, and clauses under a label that
 // the next round releases with a unit (so that deleted clauses pile up and
-// the arena is collected). Simplified by this class and by MiniSat's own
-// check, the problem clauses stay the same, clause for clause, and so do
-// the searches (answers, models, cores and MiniSat's counts).
+// the arena is collected), once with a variable left to be eliminated.
+// Simplified by this class and by MiniSat's own check, the problem clauses
+// stay the same, clause for clause, and so do the searches (answers,
+// models, cores and MiniSat's counts).
 TEST(Simplification, SubsumptionCheckKeepsMiniSatsClauses) {
   for (std::uint32_t seed = 1; seed <= 12; ++seed) {
     std::mt19937 rng(seed);
@@ -335,8 +336,13 @@ TEST(Simplification, SubsumptionCheckKeepsMiniSatsClauses) {
       add(fast, c);
       add(own, c);
     };
+    // A variable left unfrozen, eliminated by both, mentioned no more.
+    int unfrozen = 0;
     auto literal = [&](int from) {
-      const int v = from + static_cast<int>(rng() % static_cast<unsigned>(vars - from + 1));
+      int v = 0;
+      do
+        v = from + static_cast<int>(rng() % static_cast<unsigned>(vars - from + 1));
+      while (v == unfrozen);
       return rng() & 1 ? v : -v;
     };
     for (int v = 0; v < 12; ++v)
@@ -346,6 +352,14 @@ TEST(Simplification, SubsumptionCheckKeepsMiniSatsClauses) {
       if (label != 0) {
         both({label});
         label = 0;
+      }
+      if (seed % 4 == 1 && round == 20) {
+        // One solve eliminates a variable, with MiniSat's own check.
+        unfrozen = fresh();
+        both({unfrozen, literal(1)});
+        both({-unfrozen, literal(1), literal(1)});
+        fast.setFrozen(unfrozen - 1, false);
+        own.setFrozen(unfrozen - 1, false);
       }
       const int first = vars + 1;
       for (int v = 0; v < 12; ++v)
@@ -378,6 +392,9 @@ TEST(Simplification, SubsumptionCheckKeepsMiniSatsClauses) {
       const lbool b = own.solve(assumptions);
       ASSERT_TRUE(a == b) << "seed " << seed << " round " << round;
       ASSERT_EQ(fast.problem(), own.problem()) << "seed " << seed << " round " << round;
+      if (unfrozen != 0) {
+        ASSERT_TRUE(fast.isEliminated(unfrozen - 1) && own.isEliminated(unfrozen - 1));
+      }
       expect_same_search(fast, own, a, vars);
       if (::testing::Test::HasFatalFailure()) return;
       if (a == l_False && fast.conflict.size() == 0) break;
