@@ -5,9 +5,12 @@
 // again between them.
 #include "libs/minisat/MinisatSolver.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <limits>
 
 using Minisat::Lit;
 using Minisat::Var;
@@ -219,13 +222,248 @@ Minisat::lbool PreferringSolver<Base>::solveInterruptible(const vec<Lit>& assump
           extra_frozen.push(v);
         }
       }
-      result = lbool(this->eliminate(false));
+      result = lbool(eliminate(false));
     }
     if (result == l_True) result = searchLoop();
     if (result == l_True && extend_model) this->extendModel();
     for (int i = 0; i < extra_frozen.size(); ++i)
       this->setFrozen(extra_frozen[i], false);
     return result;
+  }
+}
+
+// Why the check may pass over scans: a clause c subsumes or strengthens a
+// clause d only if it does so to every clause d is part of. So once c has
+// been checked against every clause (its scan met each of them unchanged,
+// or changed it: then d lost a variable of c), c can only subsume or
+// strengthen clauses made after that scan, as long as c itself was not
+// shortened since (its record is then dropped). A candidate past the size
+// limit is never checked, so never shortened, and stays past it. The
+// clauses made since are the tail of each candidate list (the lists are in
+// the order the clauses were made), and there are none when one variable
+// of c is in no clause made since. The checks left out all fail, so the
+// removals and strengthenings, and their order, are MiniSat's.
+template <class Base> bool PreferringSolver<Base>::eliminate(bool turn_off_elim) {
+  if constexpr (!kSimplifying) {
+    (void)turn_off_elim;
+    return this->simplify();
+  } else {
+    bool frozen = !turn_off_elim && this->use_simplification && !this->use_asymm;
+    for (Var v = 0; v < this->nVars() && frozen; ++v)
+      frozen = this->frozen[v] || this->isEliminated(v);
+    if (frozen) return eliminateFrozen();
+    // MiniSat's own check changes clauses these records do not see: they
+    // are dropped (a clause made before the next scan then counts as made
+    // before it, which it is).
+    forgetScans();
+    created.clear();
+    return Base::eliminate(turn_off_elim);
+  }
+}
+
+template <class Base> bool PreferringSolver<Base>::eliminateFrozen() {
+  if constexpr (kSimplifying) {
+    if (!this->simplify()) return false;
+    if (this->subsumption_lim != scan_limit) {
+      forgetScans();
+      scan_limit = this->subsumption_lim;
+    }
+    // The queue holds the clauses made since the last simplification.
+    Minisat::Queue<Minisat::CRef>& queue = this->subsumption_queue;
+    for (int i = 0; i < queue.size(); ++i) {
+      const Minisat::CRef cr = queue[i];
+      if (cr == this->bwdsub_tmpunit || this->ca[cr].mark() != 0) continue;
+      const std::uint32_t t = nextTick();
+      setRecord(created, cr, t);
+      setRecord(scanned, cr, 0);
+      stampVariables(this->ca[cr], t, var_made);
+    }
+    // SimpSolver::eliminate's loop; no variable is eliminated.
+    while (this->n_touched > 0 || this->bwdsub_assigns < this->trail.size() ||
+           this->elim_heap.size() > 0) {
+      this->gatherTouchedClauses();
+      if ((this->subsumption_queue.size() > 0 || this->bwdsub_assigns < this->trail.size()) &&
+          !subsumeBackward()) {
+        this->ok = false;
+        break;
+      }
+      if (this->asynch_interrupt) {
+        this->elim_heap.clear();
+        break;
+      }
+      while (!this->elim_heap.empty()) {
+        const Var elim = this->elim_heap.removeMin();
+        if (this->asynch_interrupt) break;
+        if (this->isEliminated(elim) || this->value(elim) != l_Undef) continue;
+        this->checkGarbage(this->simp_garbage_frac);
+      }
+    }
+    this->cleanUpClauses();
+    this->checkGarbage();
+    if (this->verbosity >= 1 && this->elimclauses.size() > 0)
+      std::printf("|  Eliminated clauses:     %10.2f Mb                                      |\n",
+                  static_cast<double>(this->elimclauses.size() * sizeof(std::uint32_t)) /
+                      (1024 * 1024));
+    return this->ok;
+  } else {
+    return this->simplify();
+  }
+}
+
+template <class Base> bool PreferringSolver<Base>::subsumeBackward() {
+  if constexpr (kSimplifying) {
+    using Minisat::CRef;
+    Minisat::ClauseAllocator& ca = this->ca;
+    Minisat::Queue<CRef>& queue = this->subsumption_queue;
+    const int limit = this->subsumption_lim;
+    while (queue.size() > 0 || this->bwdsub_assigns < this->trail.size()) {
+      if (this->asynch_interrupt) {
+        queue.clear();
+        this->bwdsub_assigns = this->trail.size();
+        break;
+      }
+      // A top-level assignment is checked as a unit clause.
+      if (queue.size() == 0 && this->bwdsub_assigns < this->trail.size()) {
+        const Lit l = this->trail[this->bwdsub_assigns++];
+        ca[this->bwdsub_tmpunit][0] = l;
+        ca[this->bwdsub_tmpunit].calcAbstraction();
+        queue.insert(this->bwdsub_tmpunit);
+      }
+      const CRef cr = queue.peek();
+      queue.pop();
+      Minisat::Clause& c = ca[cr];
+      if (c.mark()) continue;
+
+      Var best = Minisat::var(c[0]);
+      for (int i = 1; i < c.size(); ++i)
+        if (this->occurs[Minisat::var(c[i])].size() < this->occurs[best].size())
+          best = Minisat::var(c[i]);
+      // Looked up (and so cleaned) as MiniSat does, scanned or not.
+      vec<CRef>& candidates = this->occurs.lookup(best);
+      const bool unit = cr == this->bwdsub_tmpunit;
+      const std::uint32_t met = unit ? 0 : record(scanned, cr);
+      int j = 0;
+      if (met != 0) {
+        if (noneMadeSince(c, met)) {
+          setRecord(scanned, cr, nextTick());
+          continue;
+        }
+        j = firstMadeAfter(met, candidates);
+      }
+      CRef* cs = static_cast<CRef*>(candidates);
+      for (; j < candidates.size(); ++j) {
+        if (c.mark()) break;
+        if (ca[cs[j]].mark() || cs[j] == cr || (limit != -1 && ca[cs[j]].size() >= limit)) continue;
+        const Lit l = c.subsumes(ca[cs[j]]);
+        if (l == Minisat::lit_Undef) {
+          this->removeClause(cs[j]);
+        } else if (l != Minisat::lit_Error) {
+          const CRef d = cs[j];
+          if (!this->strengthenClause(d, ~l)) return false;
+          // Shortened: its own scan no longer stands.
+          setRecord(scanned, d, 0);
+          // The candidate left the list: the next one took its place.
+          if (Minisat::var(l) == best) --j;
+        }
+      }
+      if (!unit && !c.mark()) setRecord(scanned, cr, nextTick());
+    }
+    return true;
+  } else {
+    return true;
+  }
+}
+
+template <class Base> void PreferringSolver<Base>::forgetScans() {
+  scanned.clear();
+}
+
+template <class Base> std::uint32_t PreferringSolver<Base>::nextTick() {
+  if (tick == std::numeric_limits<std::uint32_t>::max()) {
+    // Ticks start afresh: every record is dropped, the lists stay in order.
+    std::fill(scanned.begin(), scanned.end(), 0);
+    std::fill(created.begin(), created.end(), 0);
+    std::fill(var_made.begin(), var_made.end(), 0);
+    tick = 0;
+  }
+  return ++tick;
+}
+
+template <class Base>
+void PreferringSolver<Base>::stampVariables(const Minisat::Clause& c, std::uint32_t t,
+                                            std::vector<std::uint32_t>& by_var) {
+  for (int k = 0; k < c.size(); ++k) {
+    const auto v = static_cast<std::size_t>(Minisat::var(c[k]));
+    if (v >= by_var.size()) by_var.resize(v + 1, 0);
+    by_var[v] = t;
+  }
+}
+
+template <class Base>
+void PreferringSolver<Base>::setRecord(std::vector<std::uint32_t>& by_clause, Minisat::CRef cr,
+                                       std::uint32_t t) {
+  if (cr >= by_clause.size()) {
+    if (t == 0) return;
+    by_clause.resize(std::max<std::size_t>(this->ca.size(), std::size_t{cr} + 1), 0);
+  }
+  by_clause[cr] = t;
+}
+
+template <class Base>
+bool PreferringSolver<Base>::noneMadeSince(const Minisat::Clause& c, std::uint32_t s) const {
+  for (int k = 0; k < c.size(); ++k)
+    if (record(var_made, static_cast<std::uint32_t>(Minisat::var(c[k]))) < s) return true;
+  return false;
+}
+
+template <class Base>
+int PreferringSolver<Base>::firstMadeAfter(std::uint32_t s,
+                                           const vec<Minisat::CRef>& candidates) const {
+  int lo = 0;
+  int hi = candidates.size();
+  while (lo < hi) {
+    const int mid = lo + (hi - lo) / 2;
+    if (record(created, candidates[mid]) > s)
+      hi = mid;
+    else
+      lo = mid + 1;
+  }
+  return lo;
+}
+
+template <class Base> void PreferringSolver<Base>::garbageCollect() {
+  if constexpr (kSimplifying) {
+    if (!this->use_simplification || (scanned.empty() && created.empty())) {
+      forgetScans();
+      created.clear();
+      Base::garbageCollect();
+      return;
+    }
+    // SimpSolver::garbageCollect, reading each clause's new place between
+    // the two relocations.
+    Minisat::ClauseAllocator to(this->ca.size() - this->ca.wasted());
+    this->cleanUpClauses();
+    to.extra_clause_field = this->ca.extra_clause_field;
+    Base::relocAll(to);
+    std::vector<std::uint32_t> moved_scanned(scanned.empty() ? 0 : to.size(), 0);
+    std::vector<std::uint32_t> moved_created(to.size(), 0);
+    for (int i = 0; i < this->clauses.size(); ++i) {
+      const Minisat::CRef cr = this->clauses[i];
+      const Minisat::Clause& c = this->ca[cr];
+      if (!c.reloced() || c.relocation() >= to.size()) continue;
+      if (!moved_scanned.empty()) moved_scanned[c.relocation()] = record(scanned, cr);
+      moved_created[c.relocation()] = record(created, cr);
+    }
+    this->Minisat::Solver::relocAll(to);
+    if (this->verbosity >= 2)
+      std::printf("|  Garbage collection:   %12d bytes => %12d bytes             |\n",
+                  this->ca.size() * Minisat::ClauseAllocator::Unit_Size,
+                  to.size() * Minisat::ClauseAllocator::Unit_Size);
+    to.moveTo(this->ca);
+    scanned.swap(moved_scanned);
+    created.swap(moved_created);
+  } else {
+    Base::garbageCollect();
   }
 }
 

@@ -11,7 +11,16 @@
 // - a limit on the propagations of each solve, past which it ends
 //   undetermined the same way;
 // - variable release as a permanent unit clause (this MiniSat has no
-//   release of its own).
+//   release of its own);
+// - in the simplifying form, while every variable is frozen, MiniSat's
+//   simplification with a backward subsumption check that leaves out what
+//   it can tell finds nothing: a clause already checked against every
+//   other one and not shortened since is checked only against the clauses
+//   made after that check, and not at all when one of its variables is in
+//   none of them. The checks it leaves out would all have failed, so the
+//   clauses, their order and the searches are MiniSat's own. Simplify
+//   through this class (eliminate, solveInterruptible), not through
+//   SimpSolver's own solve or eliminate.
 //
 // Two forms: MinisatSolver over the simplifying Minisat::SimpSolver (its
 // variables from newVariable are frozen, so never eliminated), and
@@ -34,6 +43,7 @@
 
 #include <cstdint>
 #include <type_traits>
+#include <vector>
 
 namespace wardex_minisat {
 
@@ -111,6 +121,15 @@ public:
   // model and the final conflict are MiniSat's.
   lbool solveInterruptible(const Minisat::vec<Minisat::Lit>& assumps, bool simplify = true);
 
+  // MiniSat's simplification (SimpSolver::eliminate, which this hides),
+  // with the subsumption check above while no variable can be eliminated;
+  // the plain form only simplifies.
+  bool eliminate(bool turn_off_elim = false);
+
+  // MiniSat's garbage collection, carrying the subsumption check's records
+  // to the clauses' new places.
+  void garbageCollect() override;
+
 private:
   lbool userPolarity() const;
   // Deletes a problem clause of a released scope (simplifying form).
@@ -118,6 +137,27 @@ private:
   void applyPreferred();
   lbool searchLoop();
   bool stopRequested() const { return poll != nullptr && poll(poll_data); }
+  // The simplification loop of SimpSolver::eliminate with subsumeBackward
+  // for its backward subsumption check, every variable frozen.
+  bool eliminateFrozen();
+  // SimpSolver::backwardSubsumptionCheck, passing over the scans and the
+  // candidates that cannot be subsumed or strengthened.
+  bool subsumeBackward();
+  void forgetScans();
+  // The next tick of the records (past the last one, they start afresh).
+  std::uint32_t nextTick();
+  // Records the tick for each variable of c.
+  void stampVariables(const Minisat::Clause& c, std::uint32_t tick,
+                      std::vector<std::uint32_t>& by_var);
+  void setRecord(std::vector<std::uint32_t>& by_clause, Minisat::CRef cr, std::uint32_t tick);
+  static std::uint32_t record(const std::vector<std::uint32_t>& records, std::uint32_t i) {
+    return i < records.size() ? records[i] : 0;
+  }
+  // Whether a variable of c is in no clause made after tick s.
+  bool noneMadeSince(const Minisat::Clause& c, std::uint32_t s) const;
+  // The first candidate of a list made after tick s (the list is in the
+  // order the clauses were made).
+  int firstMadeAfter(std::uint32_t s, const Minisat::vec<Minisat::CRef>& candidates) const;
 
   Minisat::vec<Minisat::Var> preferred;
   Minisat::vec<char> is_preferred;
@@ -129,6 +169,15 @@ private:
   PollFun poll = nullptr;
   void* poll_data = nullptr;
   std::int64_t propagation_limit = 0;
+  // The subsumption check's records, as ticks of one clock: by clause
+  // reference, the clause's making and its last scan against every clause
+  // (0: none since it was made or shortened); by variable, the last making
+  // of a clause holding it. The size limit the scans were made under.
+  std::vector<std::uint32_t> scanned;
+  std::vector<std::uint32_t> created;
+  std::vector<std::uint32_t> var_made;
+  std::uint32_t tick = 0;
+  int scan_limit = 0;
 };
 
 extern template class PreferringSolver<Minisat::SimpSolver>;

@@ -1,12 +1,14 @@
 // The shared MiniSat solvers: preferred variables decided first, default
 // and random polarity, release (of a variable and of a scope), the poll
-// between slices and the propagation limit, in both forms.
+// between slices and the propagation limit, in both forms; the simplifying
+// form's subsumption check against MiniSat's own.
 #include "libs/minisat/MinisatSolver.h"
 
 #include "support/cnf_families.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <random>
@@ -55,6 +57,21 @@ template <class S> Var true_one(S& s, int n) {
   for (Var v = 0; v < n; ++v)
     if (s.modelValue(v) == l_True) return v;
   return -1;
+}
+
+// The two solvers' last solves (answer r) searched alike: MiniSat's counts,
+// the models over the first `vars` variables, and the final conflicts.
+template <class S> void expect_same_search(const S& a, const S& b, lbool r, int vars) {
+  ASSERT_EQ(a.conflicts, b.conflicts);
+  ASSERT_EQ(a.decisions, b.decisions);
+  ASSERT_EQ(a.propagations, b.propagations);
+  if (r == l_True) {
+    for (Var v = 0; v < vars; ++v)
+      ASSERT_TRUE(a.modelValue(v) == b.modelValue(v)) << "variable " << v;
+  }
+  ASSERT_EQ(a.conflict.size(), b.conflict.size());
+  for (int i = 0; i < a.conflict.size(); ++i)
+    ASSERT_TRUE(a.conflict[i] == b.conflict[i]);
 }
 
 template <class S> class Forms : public ::testing::Test {};
@@ -215,16 +232,8 @@ TYPED_TEST(Forms, ReleasingAScopeKeepsTheSearch) {
       const lbool a = kept.solveInterruptible(assumptions, false);
       const lbool b = deleted.solveInterruptible(assumptions, false);
       ASSERT_TRUE(a == b) << "seed " << seed << " scope " << scope;
-      ASSERT_EQ(kept.conflicts, deleted.conflicts);
-      ASSERT_EQ(kept.decisions, deleted.decisions);
-      ASSERT_EQ(kept.propagations, deleted.propagations);
-      if (a == l_True) {
-        for (Var v = 0; v < vars; ++v)
-          ASSERT_TRUE(kept.modelValue(v) == deleted.modelValue(v));
-      }
-      ASSERT_EQ(kept.conflict.size(), deleted.conflict.size());
-      for (int i = 0; i < kept.conflict.size(); ++i)
-        ASSERT_TRUE(kept.conflict[i] == deleted.conflict[i]);
+      expect_same_search(kept, deleted, a, vars);
+      if (::testing::Test::HasFatalFailure()) return;
       kept.releaseVariable(mkLit(label, true));
       deleted.releaseScope(mkLit(label, true), first);
     }
@@ -269,6 +278,128 @@ TYPED_TEST(Forms, PropagationLimitEndsTheSolveUndetermined) {
   }
   solver.setPropagationLimit(0);
   EXPECT_TRUE(solver.solveInterruptible(none) == l_False);
+}
+
+// The simplifying form with its problem clauses in view; `own` simplifies
+// with MiniSat's own SimpSolver::eliminate before each solve.
+class Inspected : public MinisatSolver {
+public:
+  explicit Inspected(bool own) : own_(own) {}
+  lbool solve(const vec<Lit>& assumptions) {
+    if (!own_) return solveInterruptible(assumptions);
+    if (!Minisat::SimpSolver::eliminate(false)) return l_False;
+    return solveInterruptible(assumptions, false);
+  }
+  // The problem clauses in their order, each as its sorted literals.
+  std::vector<std::vector<int>> problem() const {
+    std::vector<std::vector<int>> out;
+    for (int i = 0; i < clauses.size(); ++i) {
+      const Minisat::Clause& c = ca[clauses[i]];
+      std::vector<int> lits;
+      for (int k = 0; k < c.size(); ++k)
+        lits.push_back(Minisat::toInt(c[k]));
+      std::sort(lits.begin(), lits.end());
+      out.push_back(lits);
+    }
+    return out;
+  }
+
+private:
+  bool own_;
+};
+
+// An unrolling in rounds, as the bounded model checkers feed their
+// solvers: each round clauses over the newest variables and the ones before
+// them, copies of earlier clauses widened by a literal (subsumed) or with
+// one literal flipped (strengthened), units, and clauses under a label that
+// the next round releases with a unit (so that deleted clauses pile up and
+// the arena is collected), once with a variable left to be eliminated.
+// Simplified by this class and by MiniSat's own check, the problem clauses
+// stay the same, clause for clause, and so do the searches (answers,
+// models, cores and MiniSat's counts).
+TEST(Simplification, SubsumptionCheckKeepsMiniSatsClauses) {
+  for (std::uint32_t seed = 1; seed <= 12; ++seed) {
+    std::mt19937 rng(seed);
+    Inspected fast(false), own(true);
+    // A small size limit on the candidates for half of the runs, and
+    // garbage collections after nearly every deletion for a third.
+    if (seed % 2 == 0) fast.subsumption_lim = own.subsumption_lim = 5;
+    if (seed % 3 == 0) fast.garbage_frac = own.garbage_frac = 0.001;
+    std::vector<std::vector<int>> earlier;
+    int vars = 0;
+    auto fresh = [&] {
+      const Var v = fast.newVariable();
+      EXPECT_EQ(own.newVariable(), v);
+      return ++vars;
+    };
+    auto both = [&](const std::vector<int>& c) {
+      add(fast, c);
+      add(own, c);
+    };
+    // A variable left unfrozen, eliminated by both, mentioned no more.
+    int unfrozen = 0;
+    auto literal = [&](int from) {
+      int v = 0;
+      do
+        v = from + static_cast<int>(rng() % static_cast<unsigned>(vars - from + 1));
+      while (v == unfrozen);
+      return rng() & 1 ? v : -v;
+    };
+    for (int v = 0; v < 12; ++v)
+      fresh();
+    int label = 0;
+    for (int round = 0; round < 60; ++round) {
+      if (label != 0) {
+        both({label});
+        label = 0;
+      }
+      if (seed % 4 == 1 && round == 20) {
+        // One solve eliminates a variable, with MiniSat's own check.
+        unfrozen = fresh();
+        both({unfrozen, literal(1)});
+        both({-unfrozen, literal(1), literal(1)});
+        fast.setFrozen(unfrozen - 1, false);
+        own.setFrozen(unfrozen - 1, false);
+      }
+      const int first = vars + 1;
+      for (int v = 0; v < 12; ++v)
+        fresh();
+      const int window = std::max(1, first - 24);
+      for (int i = 0; i < 24; ++i) {
+        std::vector<int> c;
+        const int width = 3 + static_cast<int>(rng() % 4);
+        for (int k = 0; k < width; ++k)
+          c.push_back(literal(k == 0 ? first : window));
+        both(c);
+        earlier.push_back(c);
+      }
+      for (int i = 0; i < 8 && !earlier.empty(); ++i) {
+        std::vector<int> c = earlier[rng() % earlier.size()];
+        if (rng() % 2 == 0)
+          c.push_back(literal(window));
+        else
+          c[rng() % c.size()] *= -1;
+        both(c);
+      }
+      if (round % 5 == 1) both({literal(window)});
+      label = fresh();
+      for (int i = 0; i < 10; ++i)
+        both({literal(window), literal(window), literal(first), -label});
+      vec<Lit> assumptions;
+      assumptions.push(mkLit(label - 1));
+      if (round % 2 == 0) assumptions.push(mkLit(static_cast<Var>(rng() % vars), rng() & 1));
+      const lbool a = fast.solve(assumptions);
+      const lbool b = own.solve(assumptions);
+      ASSERT_TRUE(a == b) << "seed " << seed << " round " << round;
+      ASSERT_EQ(fast.problem(), own.problem()) << "seed " << seed << " round " << round;
+      if (unfrozen != 0) {
+        ASSERT_TRUE(fast.isEliminated(unfrozen - 1) && own.isEliminated(unfrozen - 1));
+      }
+      expect_same_search(fast, own, a, vars);
+      if (::testing::Test::HasFatalFailure()) return;
+      if (a == l_False && fast.conflict.size() == 0) break;
+    }
+  }
 }
 
 } // namespace

@@ -124,6 +124,20 @@ TEST_F(SatTest, AssumptionsGiveTheirConflict) {
   EXPECT_GE(SatSolver_get_last_solving_time(base()), 0);
 }
 
+// CNF variables past the wrapper's table of small ones (kept in its map)
+// and below it, side by side: models and conflicts name them alike.
+TEST_F(SatTest, LargeCnfVariablesMapLikeSmallOnes) {
+  const int big = SatMinisat::kDenseCnfVars;
+  add({{-3, -(big + 5)}, {big, big - 1}, {-(big - 1), 1 << 24}},
+      SatSolver_get_permanent_group(base()));
+  ASSERT_EQ(solve_assume({3, -big}), SAT_RESULT_SAT);
+  for (int lit : {3, -(big + 5), -big, big - 1, 1 << 24})
+    EXPECT_TRUE(model().count(lit)) << lit;
+  ASSERT_EQ(solve_assume({big + 5, -(1 << 24), 3}), SAT_RESULT_UNSAT);
+  std::vector<int> conflict = sat_test::ints(SatSolver_get_conflicts(base()));
+  EXPECT_EQ((std::set<int>(conflict.begin(), conflict.end())), (std::set<int>{big + 5, 3}));
+}
+
 TEST_F(SatTest, ModelsListCnfVariablesNewestFirstWithoutGroups) {
   add({{5, 7}}, SatIncSolver_create_group(s));
   add({{-9}}, SatSolver_get_permanent_group(base()));

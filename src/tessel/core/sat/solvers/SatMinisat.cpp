@@ -2,6 +2,7 @@
 // variables through the flat wrapper.
 #include "tessel/core/sat/solvers/SatMinisat.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -41,6 +42,33 @@ int new_guard(SatMinisat* self) {
   return m;
 }
 
+// The MiniSat variable of a CNF variable, 0 when it has none yet.
+int mapped(const SatMinisat* self, int cnfVar) {
+  const bool dense = cnfVar >= 0 && cnfVar < SatMinisat::kDenseCnfVars;
+  if (dense) {
+    return cnfVar < static_cast<int>(self->cnfVar2minisatDense.size())
+               ? self->cnfVar2minisatDense[cnfVar]
+               : 0;
+  }
+  auto it = self->cnfVar2minisatVar.find(cnfVar);
+  return it != self->cnfVar2minisatVar.end() ? it->second : 0;
+}
+
+void map_variable(SatMinisat* self, int cnfVar, int m) {
+  if (cnfVar < 0 || cnfVar >= SatMinisat::kDenseCnfVars) {
+    self->cnfVar2minisatVar.emplace(cnfVar, m);
+    return;
+  }
+  std::vector<int>& dense = self->cnfVar2minisatDense;
+  if (cnfVar >= static_cast<int>(dense.size())) {
+    std::size_t size = std::max<std::size_t>(64, dense.size());
+    while (size <= static_cast<std::size_t>(cnfVar))
+      size *= 2;
+    dense.resize(size, 0);
+  }
+  dense[cnfVar] = m;
+}
+
 void add_unit(SatMinisat* self, int lit) {
   MiniSat_Add_Clause(self->minisatInstance, &lit, 1);
 }
@@ -69,15 +97,12 @@ void SatMinisat_destroy(SatMinisat_ptr self) {
 
 int sat_minisat_cnfLiteral2minisatLiteral(SatMinisat_ptr self, int cnfLiteral) {
   const int cnfVar = std::abs(cnfLiteral);
-  int m;
-  auto it = self->cnfVar2minisatVar.find(cnfVar);
-  if (it != self->cnfVar2minisatVar.end()) {
-    m = it->second;
-  } else {
+  int m = mapped(self, cnfVar);
+  if (m == 0) {
     m = new_guard(self);
     if (m == 0) return 0; // out of memory: the instance adds nothing more
     self->minisatVar2cnfVar[m] = cnfVar;
-    self->cnfVar2minisatVar.emplace(cnfVar, m);
+    map_variable(self, cnfVar, m);
   }
   return cnfLiteral > 0 ? m : -m;
 }
@@ -136,9 +161,8 @@ void SatMinisat::set_polarity(const Be_Cnf_ptr cnf, int polarity, SatSolverGroup
 
 void SatMinisat::set_preferred_variables(Slist_ptr variables) {
   for (Siter i = Slist_first(variables); !Siter_is_end(i); i = Siter_next(i)) {
-    auto it = cnfVar2minisatVar.find(int_of(Siter_element(i)));
-    if (it != cnfVar2minisatVar.end())
-      MiniSat_Set_Preferred_Variable(minisatInstance, it->second - 1);
+    const int m = mapped(this, int_of(Siter_element(i)));
+    if (m != 0) MiniSat_Set_Preferred_Variable(minisatInstance, m - 1);
   }
 }
 

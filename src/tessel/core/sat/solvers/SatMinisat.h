@@ -48,6 +48,10 @@ public:
   SatSolverResult solve_without_groups(const Olist_ptr groups) override;
 
   MiniSat_ptr minisatInstance;
+  // The MiniSat variable of each CNF variable (0: not yet mapped): below
+  // kDenseCnfVars by position, the others in the map.
+  static constexpr int kDenseCnfVars = 1 << 16;
+  std::vector<int> cnfVar2minisatDense;
   std::unordered_map<int, int> cnfVar2minisatVar; // absent: not yet mapped
   std::vector<int> minisatVar2cnfVar;             // 0: a group variable
   Slist_ptr minisatConflict = nullptr;            // the base's cached conflicts

@@ -17,6 +17,8 @@ using wardex_minisat::MinisatSolver;
 struct MiniSatInstance {
   MinisatSolver solver;
   bool memout = false;
+  // The clause being added, its storage kept from one clause to the next.
+  vec<Lit> clause;
 };
 
 namespace {
@@ -83,9 +85,10 @@ int MiniSat_New_Variable(MiniSat_ptr ms) {
 
 int MiniSat_Add_Clause(MiniSat_ptr ms, int* clause_lits, int num_lits) {
   return guarded(ms, 0, [&] {
-    vec<Lit> clause(num_lits);
+    vec<Lit>& clause = ms->clause;
+    clause.clear();
     for (int i = 0; i < num_lits; ++i)
-      clause[i] = to_lit(clause_lits[i]);
+      clause.push(to_lit(clause_lits[i]));
     return ms->solver.addClause_(clause) ? 1 : 0;
   });
 }
