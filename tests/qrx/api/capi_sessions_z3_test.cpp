@@ -70,8 +70,11 @@ TEST(CApiSessions, AgreeWithZ3) {
 // atom that a lemma (the split of a disequality) had made, whose
 // constants no solver then valued (6962), and an interpolant over the
 // fresh constant free-input propagation made for a term that came back in
-// another group (6583), and an array model handed out after a collection
-// that falsified a store equality, which must answer unknown (6807).
+// another group (6583), and an array model after a collection that
+// falsified a store equality: the integer model of the internal search,
+// kept for an equality of two reads the E-graph sent after it, was moved
+// by the separation of interface values as if the equality had not come,
+// and the reads of one array got two elements at one index (6807).
 // With the default features (957) and with every one (2990): an integer
 // index that got a variable number of the simplex back from a popped atom,
 // and with it the fraction its last owner had, valued in the array model.
