@@ -2,8 +2,6 @@
 // the assertion pipeline, checks, backtrack points and models.
 #include "qrx/env/Environment.h"
 
-#include "qrx/arr/ArrSolverInterface.h"
-#include "qrx/arr/ArraySolver.h"
 #include "qrx/dpll/DpllClauseSink.h"
 #include "qrx/dpll/DpllSolver.h"
 #include "qrx/dpll/ExternalDpllEngineHook.h"
@@ -638,7 +636,6 @@ int Environment::do_check() {
   }
   if (sat && (na == nullptr || !na->sat_check_model_taken()))
     confirm_nonlinear_model({}, config_.model_generation);
-  if (sat) confirm_array_model({}, config_.model_generation);
   // A model store the confirmation kept is the caller's model: the values
   // checked are the ones handed out.
   const bool checked = model_store_ != nullptr;
@@ -669,48 +666,16 @@ void Environment::confirm_nonlinear_model(const std::vector<TheoryLit>& assumpti
         "unknown (the model of the non-linear check does not satisfy the assertions)");
 }
 
-void Environment::model_store_of_formulas(const std::vector<TheoryLit>& assumptions) {
-  new_model_store(true);
-  for (const Term_* f : assertion_stack_)
-    if (f != nullptr) model_store_->add_formula(f);
-  for (const TheoryLit& a : assumptions)
-    model_store_->add_formula(a.negated() ? tm_->make_not(a.atom()) : a.atom());
-}
-
-void Environment::confirm_array_model(const std::vector<TheoryLit>& assumptions, bool model_built) {
-  // A model the non-linear confirmation kept was checked already.
-  if (!model_built || model_store_ != nullptr ||
-      theory_manager_->num_solvers() <= TheoryManager::ARR ||
-      !theory_manager_->is_enabled(TheoryManager::ARR))
-    return;
-  const auto* arr =
-      dynamic_cast<const ArrSolverInterface*>(theory_manager_->solver(TheoryManager::ARR));
-  if (arr == nullptr) return;
-  const bool arrays = arr->get_solver() != nullptr ? !arr->get_solver()->get_arrays().empty()
-                                                   : arr->get_lod_solver() != nullptr;
-  if (!arrays) return;
-  model_store_of_formulas(assumptions);
-  bool holds = false;
-  ScopeExit drop([&] {
-    if (!holds) reset_model();
-  });
-  try {
-    model_store_->compute();
-    holds = model_store_->debug_check();
-  } catch (const ModelStore::error&) {
-    // The store's own consistency check refused the values of the whole
-    // formula: the caller's model is built on demand, as without this check.
-    return;
-  }
-  if (!holds) throw error("unknown (the array model found does not satisfy the assertions)");
-}
-
 bool Environment::whole_model_holds(const std::vector<TheoryLit>& assumptions, bool keep) {
-  model_store_of_formulas(assumptions);
+  new_model_store(true);
   bool holds = false;
   ScopeExit drop([&] {
     if (!(keep && holds)) reset_model();
   });
+  for (const Term_* f : assertion_stack_)
+    if (f != nullptr) model_store_->add_formula(f);
+  for (const TheoryLit& a : assumptions)
+    model_store_->add_formula(a.negated() ? tm_->make_not(a.atom()) : a.atom());
   // Each formula is evaluated from the values of its leaves: an atom's
   // truth value in the model could contradict its arguments' values. A
   // contradiction the model meets while it is built is a failure too.
@@ -1233,7 +1198,11 @@ int Environment::check_with_assumptions(const std::vector<TheoryLit>& assumption
       return 0;
     }
     confirm_nonlinear_model(assumptions, theory_model);
-    confirm_array_model(assumptions, theory_model);
+#ifndef NDEBUG
+    // Debug builds check every model before they answer sat with it.
+    if (theory_model && model_store_ == nullptr && !whole_model_holds(assumptions))
+      throw error("the model found does not satisfy the assertions and assumptions");
+#endif
     last_result_ = 1;
     // A model store the confirmation kept holds the assumptions already.
     if (model_store_ == nullptr &&

@@ -547,16 +547,6 @@ protected:
   // Without that build the theories still hold the values of an earlier
   // search: nobody reads them, and they confirm nothing.
   void confirm_nonlinear_model(const std::vector<TheoryLit>& assumptions, bool model_built);
-  // Throws unknown when the model built for the caller (model_built) of a
-  // satisfiable search over arrays fails an assertion or an assumption: the
-  // array values come from the classes of the search, and a sat answer
-  // without a model that holds is not established. A model that holds
-  // stays as the environment's model store; one whose values the store's
-  // own consistency check refuses is left to be built on demand, as before.
-  void confirm_array_model(const std::vector<TheoryLit>& assumptions, bool model_built);
-  // A new model store (with the theories) over the asserted formulas and
-  // the assumptions given.
-  void model_store_of_formulas(const std::vector<TheoryLit>& assumptions);
   // Whether the model of the search satisfies every asserted formula and
   // every assumption given, each evaluated from the values of its leaves;
   // with keep, a model that holds stays as the environment's model store.

@@ -163,7 +163,16 @@ proof::Proof* Solver::get_conflict_proof() {
 }
 
 void Solver::notify_pushed_constraint(int c) {
-  if (la_solver->inconsistent || eq_system_changed)
+  // A model of the internal search (kinds 3 and 4) stands for the problem
+  // that search was given. A constraint pushed after it is not in that
+  // problem: separating the interface values and the model's
+  // disequalities moves the internal values without regard to it, even
+  // when it holds at the push (an equality the E-graph sends after the
+  // search, between array reads, came out false in the model handed to
+  // the array solver). The next complete check searches again, over every
+  // pushed constraint. The simplex's own model (kind 2) has the constraint
+  // and keeps to it.
+  if (la_solver->inconsistent || eq_system_changed || model_kind >= 3)
     model_kind = 0;
   else if (model_kind != 0 && !is_true_in_model(c))
     model_kind = 0;

@@ -70,8 +70,11 @@ TEST(CApiSessions, AgreeWithZ3) {
 // atom that a lemma (the split of a disequality) had made, whose
 // constants no solver then valued (6962), and an interpolant over the
 // fresh constant free-input propagation made for a term that came back in
-// another group (6583), and an array model handed out after a collection
-// that falsified a store equality, which must answer unknown (6807), and
+// another group (6583), and an array model after a collection that
+// falsified a store equality: the integer model of the internal search,
+// kept for an equality of two reads the E-graph sent after it, was moved
+// by the separation of interface values as if the equality had not come,
+// and the reads of one array got two elements at one index (6807), and
 // an integer model after a pop that moved the simplex values away from the
 // integral ones an earlier check had found (21506: a basic variable at 1/3).
 // With the default features (957) and with every one (2990): an integer

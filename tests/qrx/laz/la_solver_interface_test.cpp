@@ -7,6 +7,7 @@
 #include "qrx/itp/TheoryAtomClassifier.h"
 #include "qrx/laz/la_rig.h"
 #include "qrx/preprocessing/z3_terms.h"
+#include "qrx/theory/TheoryEq.h"
 
 #include <gtest/gtest.h>
 #include <z3.h>
@@ -597,6 +598,75 @@ TEST(LaSolverInterface, AbstractModelAnswersHoldInTheRationalModel) {
   EXPECT_GT(models, 50);
   EXPECT_GT(equal, 25);
   EXPECT_GT(different, 250);
+}
+
+TEST(LaSolverInterface, EqualityReceivedAfterTheInternalSearchHoldsInTheModel) {
+  // An equality between interface terms that the E-graph sends after a
+  // check whose model came from the internal search, and that holds in
+  // that model: the model built after the next check satisfies it, and
+  // every atom, through the separation of the interface values and of the
+  // model's disequalities (which once moved the internal values as if the
+  // equality had never come).
+  int kept = 0;
+  for (std::uint32_t seed = 1; seed <= 2000; ++seed) {
+    std::mt19937 rng(seed);
+    LaRigOptions o;
+    o.configure = [](qrx::Configuration& c) {
+      c.theory.la.laz_internal_branch_and_bound_without_equalities = true;
+    };
+    LaRig r(o);
+    const qrx::Symbol* f =
+        r.tm.make_symbol("f", r.tm.get_function_type({r.tm.get_int_type()}, r.tm.get_int_type()));
+    std::vector<const qrx::Term_*> terms;
+    for (int i = 0; i < 3; ++i) {
+      const qrx::Term_* x = r.constant(("x" + std::to_string(i)).c_str(), true);
+      terms.push_back(x);
+      terms.push_back(r.tm.make_term(f, {x}));
+    }
+    for (const qrx::Term_* t : terms)
+      r.la->notify_interface_term(t);
+    const auto operand = [&] { return terms[rng() % terms.size()]; };
+    std::vector<const qrx::Term_*> atoms;
+    bool ok = true;
+    for (int i = 0; i < 5 && ok; ++i) {
+      const qrx::Term_* lhs = r.tm.make_plus(r.tm.make_times(r.num(2), operand()),
+                                             r.tm.make_times(r.num(3), operand()));
+      const qrx::Term_* k = r.num(static_cast<long>(rng() % 9) - 4);
+      atoms.push_back(rng() % 2 == 0 ? r.tm.make_leq(lhs, k) : r.tm.make_leq(k, lhs));
+      r.manager.do_assume(r.lit(TheoryLit(atoms.back(), false)), false);
+      ok = !r.manager.conflict() && r.manager.check_complete();
+    }
+    if (!ok || r.la->has_lemmas() || r.la->laz_solver == nullptr ||
+        r.la->laz_solver->model_kind < 3)
+      continue;
+    r.la->build_abstract_model();
+    const qrx::Term_* p = nullptr;
+    const qrx::Term_* q = nullptr;
+    for (std::size_t i = 0; i < terms.size() && p == nullptr; ++i)
+      for (std::size_t j = i + 1; j < terms.size() && p == nullptr; ++j)
+        if (r.la->model_equality(terms[i], terms[j]) == qrx::l_True) {
+          p = terms[i];
+          q = terms[j];
+        }
+    if (p == nullptr) continue;
+    ++kept;
+    qrx::TheoryEq eq(p, q);
+    const std::string what =
+        "seed " + std::to_string(seed) + ": " + p->to_str() + " = " + q->to_str();
+    ASSERT_TRUE(r.la->assume(&eq)) << what;
+    ASSERT_TRUE(r.manager.check_complete()) << what;
+    ASSERT_FALSE(r.la->has_lemmas()) << what;
+    r.la->build_abstract_model();
+    for (std::size_t i = 0; i < terms.size(); ++i)
+      for (std::size_t j = i + 1; j < terms.size(); ++j)
+        (void)r.la->model_equality(terms[i], terms[j]);
+    r.la->build_model();
+    EXPECT_TRUE(value(r, p) == value(r, q)) << what;
+    for (const qrx::Term_* a : atoms)
+      EXPECT_FALSE(value(r, a->get_child(1)) < value(r, a->get_child(0)))
+          << what << ": " << a->to_str();
+  }
+  EXPECT_GT(kept, 20);
 }
 
 } // namespace
