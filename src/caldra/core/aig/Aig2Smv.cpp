@@ -234,6 +234,12 @@ void Aig2Smv::process() {
     declare_var(lit(aig->inputs[i].lit), true);
   sequential = aig->num_latches > 0;
 
+  std::size_t named_items =
+      std::size_t(aig->num_ands) + aig->num_fairness + aig->num_bad + aig->num_outputs;
+  for (unsigned j = 0; j < aig->num_justice; ++j)
+    named_items += aig->justice[j].size;
+  defines.reserve(named_items);
+
   for (unsigned i = 0; i < aig->num_ands; ++i) {
     const aiger_and& a = aig->ands[i];
     node_ptr s = lit2sym[a.lhs / 2];

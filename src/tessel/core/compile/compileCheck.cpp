@@ -217,12 +217,12 @@ struct PairHash {
 void check_no_next_inputs(CheckEnv& c, node_ptr root, node_ptr root_context) {
   std::vector<std::pair<node_ptr, node_ptr>> work{{root, root_context}};
   std::unordered_set<std::pair<node_ptr, node_ptr>, PairHash> seen;
-  PtrMap<bool> seen_names; // the names outside any context (most of them), kept apart
+  PtrMap<PtrMapMember> seen_names; // the names outside any context (most of them), kept apart
   // Names are remembered by their resolved name below.
   auto first_visit = [&c, &seen, &seen_names](node_ptr expr, node_ptr context) {
     const int type = node_get_type(expr);
     const bool is_name = type == ATOM || type == DOT || type == BIT || type == ARRAY;
-    if (context == Nil && is_name) return seen_names.insert_or_assign(expr, true);
+    if (context == Nil && is_name) return seen_names.insert_or_assign(expr, {});
     if (context != Nil || is_name) return seen.insert({expr, context}).second;
     if (c.memo.find(expr) != nullptr) return false;
     c.memo.insert_or_assign(expr, mark(2));
