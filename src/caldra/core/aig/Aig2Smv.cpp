@@ -5,6 +5,7 @@
 
 #include "tessel/core/compile/ExprMgr.h"
 #include "tessel/core/compile/FlatHierarchy.h"
+#include "tessel/core/compile/compileCheck.h"
 #include "tessel/core/compile/symb_table/SymbLayer.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"
 #include "tessel/core/compile/symb_table/SymbType.h"
@@ -89,7 +90,15 @@ public:
     return s;
   }
   void process();
+  // Per AIGER variable, the index of the AND gate defining it, else ~0u.
+  std::vector<unsigned> gate_indices() const {
+    std::vector<unsigned> gate_of(aig->maxvar + 1, ~0u);
+    for (unsigned i = 0; i < aig->num_ands; ++i)
+      gate_of[aig->ands[i].lhs / 2] = i;
+    return gate_of;
+  }
   void note_booleanized();
+  void note_next_free();
   // A name given twice (two items with one symbol, or a symbol equal to a
   // generated name) is a located "multiple declaration" error.
   void declare_var(node_ptr name, bool input) {
@@ -340,7 +349,46 @@ void Aig2Smv::process() {
     boolean.push_back(name);
   TypeChecker_note_boolean_expressions(SymbTable_get_type_checker(st), boolean);
   note_booleanized();
+  note_next_free();
   built = true;
+}
+
+// The defines the file's properties name (the output, bad, justice and
+// fairness items and the gates in their cones) hold no next: the property
+// checks need not walk them.
+void Aig2Smv::note_next_free() {
+  const std::size_t nvars = lit2sym.size();
+  const std::vector<unsigned> gate_of = gate_indices();
+  std::vector<bool> seen(nvars, false);
+  std::vector<node_ptr> names;
+  std::vector<unsigned> todo;
+  auto reach = [&](unsigned root) {
+    todo.assign(1, root / 2);
+    while (!todo.empty()) {
+      const unsigned v = todo.back();
+      todo.pop_back();
+      if (seen[v] || gate_of[v] == ~0u) continue;
+      seen[v] = true;
+      names.push_back(lit2sym[v]);
+      const aiger_and& a = aig->ands[gate_of[v]];
+      todo.push_back(a.rhs0 / 2);
+      todo.push_back(a.rhs1 / 2);
+    }
+  };
+  for (const aiger_symbol* items : {aig->outputs, aig->bad, aig->fairness}) {
+    const unsigned n = items == aig->outputs ? aig->num_outputs
+                       : items == aig->bad   ? aig->num_bad
+                                             : aig->num_fairness;
+    for (unsigned i = 0; i < n; ++i)
+      reach(items[i].lit);
+  }
+  for (unsigned j = 0; j < aig->num_justice; ++j)
+    for (unsigned i = 0; i < aig->justice[j].size; ++i)
+      reach(aig->justice[j].lits[i]);
+  // The items' own defines follow the gates in the list of defines.
+  for (std::size_t k = aig->num_ands; k < defines.size(); ++k)
+    names.push_back(defines[k].first);
+  Compile_check_note_next_free(st, names);
 }
 
 // The Boolean model's booleanisation of the names the machine's sections
@@ -352,9 +400,7 @@ void Aig2Smv::process() {
 // constants and equal operands, hold of the booleanised operands as well).
 void Aig2Smv::note_booleanized() {
   const std::size_t nvars = lit2sym.size();
-  std::vector<unsigned> gate_of(nvars, ~0u);
-  for (unsigned i = 0; i < aig->num_ands; ++i)
-    gate_of[aig->ands[i].lhs / 2] = i;
+  const std::vector<unsigned> gate_of = gate_indices();
   // Per AIGER variable: null until booleanised.
   std::vector<node_ptr> bool_of(nvars, Nil);
   for (unsigned i = 0; i < aig->num_inputs; ++i)
@@ -603,9 +649,7 @@ Aig2Smv::known_dependencies(FlatHierarchy_ptr fh) {
     bit_symbol[b] = lit2sym[lit / 2];
   }
   // The AND gates are the first defines, in file order.
-  std::vector<unsigned> gate_of(nvars, ~0u);
-  for (unsigned i = 0; i < aig->num_ands; ++i)
-    gate_of[aig->ands[i].lhs / 2] = i;
+  const std::vector<unsigned> gate_of = gate_indices();
   std::vector<unsigned> operands;
   std::vector<node_ptr> todo;
   std::vector<std::pair<unsigned, bool>> stack;

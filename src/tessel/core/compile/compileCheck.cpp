@@ -499,6 +499,17 @@ void Compile_check_input_next(SymbTable_ptr st, node_ptr expr, node_ptr context)
   check_no_next_inputs(c, expr, context);
 }
 
+void Compile_check_note_next_free(SymbTable_ptr st, const std::vector<node_ptr>& defines) {
+  // The next check's mark of a definition without `next` and the input
+  // check's mark of a definition already followed.
+  for (const char* memo_name : {"ccnh", "ccih"}) {
+    CheckEnv c = check_env(st, memo_name);
+    c.memo.reserve(c.memo.size() + defines.size());
+    for (node_ptr d : defines)
+      if (d != Nil && c.memo.find(d) == nullptr) c.memo.insert_or_assign(d, mark(1));
+  }
+}
+
 void compileCheckForInputVars(SymbTable_ptr st, FlatHierarchy_ptr fh) {
   CheckEnv c = check_env(st, "ccih");
   OptsHandler_ptr opts = OptsHandler_get_instance(c.env);
