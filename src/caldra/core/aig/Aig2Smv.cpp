@@ -680,7 +680,13 @@ Aig2Smv::known_dependencies(FlatHierarchy_ptr fh) {
         if (sym == lit2sym[v1]) return v1;
         return -1;
       };
-      if (!named_variables(defines[gate_of[v]].second, symbol_var, operands, todo)) return nullptr;
+      // Without a constant operand the body names both operands' variables
+      // (a conjunction, or the one literal when both are equal); a constant
+      // may have decided it, and its body is read.
+      if (a.rhs0 >= 2 && a.rhs1 >= 2)
+        operands.assign({v0, v1});
+      else if (!named_variables(defines[gate_of[v]].second, symbol_var, operands, todo))
+        return nullptr;
       for (unsigned w : operands)
         for (std::size_t k = 0; k < words; ++k)
           rows[v * words + k] |= rows[w * words + k];
