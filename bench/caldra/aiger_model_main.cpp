@@ -40,6 +40,31 @@ void write_circuit(const std::string& path, unsigned ands, unsigned seed) {
   aiger_reset(aig);
 }
 
+// berkeley-abc's `read; write_aiger` on the file, timed; false (with a
+// message) unless it read the circuit and wrote it back: abc reports a file
+// it could not read and still exits with 0, so its output is checked and the
+// file it wrote must hold the circuit's 64 inputs and 64 latches.
+bool abc_read_and_wrote(const std::string& abc, const std::string& in, const std::string& out,
+                        double& seconds) {
+  std::remove(out.c_str());
+  const double before = bench_support::cpu(RUSAGE_CHILDREN);
+  const test_support::RunResult r =
+      test_support::run_program({abc, "-c", "read " + in + "; write_aiger " + out});
+  seconds = bench_support::cpu(RUSAGE_CHILDREN) - before;
+  bool ok = r.status == 0;
+  for (const char* refusal : {"Cannot", "failed", "Error", "not supported"})
+    ok = ok && r.output.find(refusal) == std::string::npos;
+  std::ifstream written(out, std::ios::binary);
+  std::string magic;
+  unsigned maxvar = 0, inputs = 0, latches = 0;
+  ok = ok && (written >> magic >> maxvar >> inputs >> latches) && magic == "aig" && inputs == 64 &&
+       latches == 64;
+  if (!ok)
+    std::fprintf(stderr, "berkeley-abc did not read %s and write it back:\n%s\n", in.c_str(),
+                 r.output.c_str());
+  return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -71,9 +96,7 @@ int main(int argc, char** argv) {
       double t = 0;
       if (!bench_support::timed_child({WARDEX_BINARY, "-quiet", "-source", script}, t)) return 1;
       w.push_back(t);
-      if (!bench_support::timed_child(
-              {abc, "-c", "read " + in + "; write_aiger " + dir.path() + "/g.aig"}, t))
-        return 1;
+      if (!abc_read_and_wrote(abc, in, dir.path() + "/g.aig", t)) return 1;
       a.push_back(t);
     }
     const double mw = bench_support::median(w), ma = bench_support::median(a);

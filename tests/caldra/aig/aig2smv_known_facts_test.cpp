@@ -1,6 +1,7 @@
 // What the AIGER reader tells the later stages about the model it builds
 // (the variables of each section constraint, the Boolean types of the
-// defines, the defines the booleanizer reads from their bodies) agrees
+// defines, the defines the booleanizer reads from their bodies, the
+// booleanisations of the gates) agrees
 // with what those stages compute themselves, on random circuits with
 // negated and constant operands, constraints, uninitialised latches and
 // both representations; machines over any order of the variables take the
@@ -156,19 +157,26 @@ TEST_P(Aig2SmvKnownFactsTest, AgreeWithWhatTheStagesCompute) {
     FlatHierarchy_destroy(unknown);
     FlatHierarchy_destroy(walked);
 
-    // Each define: Boolean for a checker of its own, and booleanized from
-    // its body as from its flattened body.
+    // Each define: Boolean for a checker of its own, booleanized from its
+    // body as from its flattened body, and the Boolean model's booleanizer
+    // (given a determinisation layer, whose memo holds what the reader
+    // noted for the gates) agrees with one that walks the circuit.
     TypeChecker_ptr fresh = TypeChecker_create_with_default_checkers(st);
     BddEnc_ptr enc = TesselEnv_bdd_enc(env);
+    SymbLayer_ptr det = SymbTable_create_layer(st, "det_check", SYMB_LAYER_POS_DEFAULT);
     int defines = 0;
     SYMB_LAYER_FOREACH(model, iter, STT_DEFINE) {
       node_ptr d = SymbLayer_iter_get_symbol(model, &iter);
       ++defines;
       SymbType_ptr t = TypeChecker_get_expression_type(fresh, d, Nil);
       ASSERT_TRUE(t != nullptr && SymbType_is_boolean(t));
-      EXPECT_EQ(Compile_expr2bexpr(enc, nullptr, d),
+      node_ptr walked_bool = Compile_expr2bexpr(enc, nullptr, d);
+      EXPECT_EQ(walked_bool,
                 Compile_expr2bexpr(enc, nullptr, SymbTable_get_define_flatten_body(st, d)));
+      EXPECT_EQ(Compile_expr2bexpr(enc, det, d), walked_bool);
     }
+    EXPECT_EQ(SymbLayer_get_symbols_num(det), 0);
+    SymbTable_remove_layer(st, det);
     EXPECT_GT(defines, 300);
     TypeChecker_destroy(fresh);
     ASSERT_EQ(Cmd_CommandExecute(env, "reset"), 0);

@@ -7,6 +7,7 @@
 
 #include <random>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -90,6 +91,35 @@ TEST(PtrMap, KeepsEveryEntryThroughGrowthAndReserve) {
     EXPECT_TRUE(map.erase(&cells[i]));
   for (long i = 0; i < 50000; ++i)
     EXPECT_EQ(map.find(&cells[i]) != nullptr, i % 3 != 0) << i;
+}
+
+// With the empty member value the map is a set (one word a slot): the same
+// answers as std::unordered_set through growth, removals and lookups.
+TEST(PtrMap, AsASetAgreesWithAnUnorderedSet) {
+  static char arena[30000 * 16];
+  std::mt19937 rng(7);
+  PtrMap<PtrMapMember> set;
+  std::unordered_set<const void*> expected;
+  for (int op = 0; op < 200000; ++op) {
+    const void* key = op % 97 == 0 ? nullptr : arena + 16 * (rng() % 30000);
+    switch (rng() % 3) {
+    case 0:
+      ASSERT_EQ(set.insert_or_assign(key, {}), expected.insert(key).second) << op;
+      break;
+    case 1:
+      ASSERT_EQ(set.erase(key), expected.erase(key) == 1) << op;
+      break;
+    default:
+      ASSERT_EQ(set.find(key) != nullptr, expected.count(key) == 1) << op;
+    }
+    ASSERT_EQ(set.size(), expected.size());
+  }
+  std::size_t walked = 0;
+  set.for_each([&](const void* key, PtrMapMember) {
+    EXPECT_EQ(expected.count(key), 1U);
+    ++walked;
+  });
+  EXPECT_EQ(walked, expected.size());
 }
 
 } // namespace

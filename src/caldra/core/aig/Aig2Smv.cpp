@@ -5,10 +5,12 @@
 
 #include "tessel/core/compile/ExprMgr.h"
 #include "tessel/core/compile/FlatHierarchy.h"
+#include "tessel/core/compile/compileCheck.h"
 #include "tessel/core/compile/symb_table/SymbLayer.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"
 #include "tessel/core/compile/symb_table/SymbType.h"
 #include "tessel/core/compile/type_checking/TypeChecker.h"
+#include "tessel/core/enc/booleanize.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/NodeType.h"
 #include "tessel/core/node/symbols.h"
@@ -88,6 +90,15 @@ public:
     return s;
   }
   void process();
+  // Per AIGER variable, the index of the AND gate defining it, else ~0u.
+  std::vector<unsigned> gate_indices() const {
+    std::vector<unsigned> gate_of(aig->maxvar + 1, ~0u);
+    for (unsigned i = 0; i < aig->num_ands; ++i)
+      gate_of[aig->ands[i].lhs / 2] = i;
+    return gate_of;
+  }
+  void note_booleanized();
+  void note_next_free();
   // A name given twice (two items with one symbol, or a symbol equal to a
   // generated name) is a located "multiple declaration" error.
   void declare_var(node_ptr name, bool input) {
@@ -232,6 +243,12 @@ void Aig2Smv::process() {
     declare_var(lit(aig->inputs[i].lit), true);
   sequential = aig->num_latches > 0;
 
+  std::size_t named_items =
+      std::size_t(aig->num_ands) + aig->num_fairness + aig->num_bad + aig->num_outputs;
+  for (unsigned j = 0; j < aig->num_justice; ++j)
+    named_items += aig->justice[j].size;
+  defines.reserve(named_items);
+
   for (unsigned i = 0; i < aig->num_ands; ++i) {
     const aiger_and& a = aig->ands[i];
     node_ptr s = lit2sym[a.lhs / 2];
@@ -325,19 +342,113 @@ void Aig2Smv::process() {
   }
   for (const auto& [name, body] : defines)
     declare_define(name, body);
-  // Every define is Boolean by construction: its name, its body and the
-  // negated operands of a gate need no check.
+  // Every define is Boolean by construction: its name needs no check.
   std::vector<node_ptr> boolean;
-  boolean.reserve(4 * defines.size());
-  for (const auto& [name, body] : defines) {
+  boolean.reserve(defines.size());
+  for (const auto& [name, body] : defines)
     boolean.push_back(name);
-    boolean.push_back(body);
-    if (node_get_type(body) == AND)
-      for (node_ptr operand : {car(body), cdr(body)})
-        if (node_get_type(operand) == NOT) boolean.push_back(operand);
-  }
   TypeChecker_note_boolean_expressions(SymbTable_get_type_checker(st), boolean);
+  note_booleanized();
+  note_next_free();
   built = true;
+}
+
+// The defines the file's properties name (the output, bad, justice and
+// fairness items and the gates in their cones) hold no next: the property
+// checks need not walk them.
+void Aig2Smv::note_next_free() {
+  const std::size_t nvars = lit2sym.size();
+  const std::vector<unsigned> gate_of = gate_indices();
+  std::vector<bool> seen(nvars, false);
+  std::vector<node_ptr> names;
+  std::vector<unsigned> todo;
+  auto reach = [&](unsigned root) {
+    todo.assign(1, root / 2);
+    while (!todo.empty()) {
+      const unsigned v = todo.back();
+      todo.pop_back();
+      if (seen[v] || gate_of[v] == ~0u) continue;
+      seen[v] = true;
+      names.push_back(lit2sym[v]);
+      const aiger_and& a = aig->ands[gate_of[v]];
+      todo.push_back(a.rhs0 / 2);
+      todo.push_back(a.rhs1 / 2);
+    }
+  };
+  for (const aiger_symbol* items : {aig->outputs, aig->bad, aig->fairness}) {
+    const unsigned n = items == aig->outputs ? aig->num_outputs
+                       : items == aig->bad   ? aig->num_bad
+                                             : aig->num_fairness;
+    for (unsigned i = 0; i < n; ++i)
+      reach(items[i].lit);
+  }
+  for (unsigned j = 0; j < aig->num_justice; ++j)
+    for (unsigned i = 0; i < aig->justice[j].size; ++i)
+      reach(aig->justice[j].lits[i]);
+  // The items' own defines follow the gates in the list of defines.
+  for (std::size_t k = aig->num_ands; k < defines.size(); ++k)
+    names.push_back(defines[k].first);
+  Compile_check_note_next_free(st, names);
+}
+
+// The Boolean model's booleanisation of the names the machine's sections
+// reach (the gates in the cones of the latches' next states and resets, of
+// the constraints and of the fairness and justice constraints), made from
+// the circuit as the booleaniser makes it from the define bodies: a
+// variable is itself, a negated literal the negation of its variable's, a
+// gate the conjunction of its operands' (the body's own simplifications,
+// constants and equal operands, hold of the booleanised operands as well).
+void Aig2Smv::note_booleanized() {
+  const std::size_t nvars = lit2sym.size();
+  const std::vector<unsigned> gate_of = gate_indices();
+  // Per AIGER variable: null until booleanised.
+  std::vector<node_ptr> bool_of(nvars, Nil);
+  for (unsigned i = 0; i < aig->num_inputs; ++i)
+    bool_of[aig->inputs[i].lit / 2] = lit2sym[aig->inputs[i].lit / 2];
+  for (unsigned i = 0; i < aig->num_latches; ++i)
+    bool_of[aig->latches[i].lit / 2] = lit2sym[aig->latches[i].lit / 2];
+  auto blit = [&](unsigned l) {
+    if (l < 2) return l == 0 ? ExprMgr_false(em()) : ExprMgr_true(em());
+    node_ptr b = bool_of[l / 2];
+    return l & 1u ? ExprMgr_not(em(), b) : b;
+  };
+  std::vector<std::pair<node_ptr, node_ptr>> known;
+  known.reserve(aig->num_ands);
+  std::vector<std::pair<unsigned, bool>> stack;
+  // Post-order over an explicit stack (circuits are deep); the file's
+  // check left no cycle.
+  auto reach = [&](unsigned root) {
+    stack.assign(1, {root / 2, false});
+    while (!stack.empty()) {
+      const auto [v, ready] = stack.back();
+      if (bool_of[v] != Nil || v == 0 || gate_of[v] == ~0u) {
+        stack.pop_back();
+        continue;
+      }
+      const aiger_and& a = aig->ands[gate_of[v]];
+      if (!ready) {
+        stack.back().second = true;
+        for (unsigned w : {a.rhs1 / 2, a.rhs0 / 2})
+          if (bool_of[w] == Nil && w != 0 && gate_of[w] != ~0u) stack.emplace_back(w, false);
+        continue;
+      }
+      stack.pop_back();
+      bool_of[v] = ExprMgr_and(em(), blit(a.rhs0), blit(a.rhs1));
+      known.emplace_back(lit2sym[v], bool_of[v]);
+    }
+  };
+  for (unsigned i = 0; i < aig->num_latches; ++i) {
+    reach(aig->latches[i].next);
+    reach(aig->latches[i].reset);
+  }
+  for (unsigned i = 0; i < aig->num_constraints; ++i)
+    reach(aig->constraints[i].lit);
+  for (unsigned i = 0; i < aig->num_fairness; ++i)
+    reach(aig->fairness[i].lit);
+  if (outputs_are_justice)
+    for (unsigned i = 0; i < aig->num_outputs; ++i)
+      reach(aig->outputs[i].lit);
+  Compile_expr2bexpr_note_known(st, known);
 }
 
 bool Aig2Smv::apply_recognition(std::unordered_map<node_ptr, node_ptr>& input2latch,
@@ -538,9 +649,7 @@ Aig2Smv::known_dependencies(FlatHierarchy_ptr fh) {
     bit_symbol[b] = lit2sym[lit / 2];
   }
   // The AND gates are the first defines, in file order.
-  std::vector<unsigned> gate_of(nvars, ~0u);
-  for (unsigned i = 0; i < aig->num_ands; ++i)
-    gate_of[aig->ands[i].lhs / 2] = i;
+  const std::vector<unsigned> gate_of = gate_indices();
   std::vector<unsigned> operands;
   std::vector<node_ptr> todo;
   std::vector<std::pair<unsigned, bool>> stack;
@@ -571,7 +680,13 @@ Aig2Smv::known_dependencies(FlatHierarchy_ptr fh) {
         if (sym == lit2sym[v1]) return v1;
         return -1;
       };
-      if (!named_variables(defines[gate_of[v]].second, symbol_var, operands, todo)) return nullptr;
+      // Without a constant operand the body names both operands' variables
+      // (a conjunction, or the one literal when both are equal); a constant
+      // may have decided it, and its body is read.
+      if (a.rhs0 >= 2 && a.rhs1 >= 2)
+        operands.assign({v0, v1});
+      else if (!named_variables(defines[gate_of[v]].second, symbol_var, operands, todo))
+        return nullptr;
       for (unsigned w : operands)
         for (std::size_t k = 0; k < words; ++k)
           rows[v * words + k] |= rows[w * words + k];

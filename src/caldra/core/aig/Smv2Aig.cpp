@@ -166,14 +166,14 @@ node_ptr smv2aig_rewrite(NodeMgr_ptr nm, node_ptr root, const Smv2AigLeafMap& le
 bool smv2aig_collect_vars(SymbTable_ptr st, node_ptr root, Smv2AigCollect which,
                           std::vector<node_ptr>& out, const std::unordered_set<node_ptr>* skip) {
   // insert_or_assign is true for a key met for the first time.
-  PtrMap<bool> seen_cur, seen_next, added;
+  PtrMap<PtrMapMember> seen_cur, seen_next, added;
   std::vector<std::pair<node_ptr, bool>> stack{{root, false}};
   while (!stack.empty()) {
     auto [e, under_next] = stack.back();
     stack.pop_back();
     if (e == Nil) continue;
     auto& seen = under_next ? seen_next : seen_cur;
-    if (!seen.insert_or_assign(e, true)) continue;
+    if (!seen.insert_or_assign(e, {})) continue;
     const int kind = node_get_type(e);
     switch (kind) {
     case TRUEEXP:
@@ -188,7 +188,7 @@ bool smv2aig_collect_vars(SymbTable_ptr st, node_ptr root, Smv2AigCollect which,
       const bool wanted = which == Smv2AigCollect::all ||
                           (which == Smv2AigCollect::next_only && under_next) ||
                           (which == Smv2AigCollect::current_only && !under_next);
-      if (wanted && added.insert_or_assign(e, true)) out.push_back(e);
+      if (wanted && added.insert_or_assign(e, {})) out.push_back(e);
       continue;
     }
     case NEXT:

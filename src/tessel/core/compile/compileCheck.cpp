@@ -217,12 +217,12 @@ struct PairHash {
 void check_no_next_inputs(CheckEnv& c, node_ptr root, node_ptr root_context) {
   std::vector<std::pair<node_ptr, node_ptr>> work{{root, root_context}};
   std::unordered_set<std::pair<node_ptr, node_ptr>, PairHash> seen;
-  PtrMap<bool> seen_names; // the names outside any context (most of them), kept apart
+  PtrMap<PtrMapMember> seen_names; // the names outside any context (most of them), kept apart
   // Names are remembered by their resolved name below.
   auto first_visit = [&c, &seen, &seen_names](node_ptr expr, node_ptr context) {
     const int type = node_get_type(expr);
     const bool is_name = type == ATOM || type == DOT || type == BIT || type == ARRAY;
-    if (context == Nil && is_name) return seen_names.insert_or_assign(expr, true);
+    if (context == Nil && is_name) return seen_names.insert_or_assign(expr, {});
     if (context != Nil || is_name) return seen.insert({expr, context}).second;
     if (c.memo.find(expr) != nullptr) return false;
     c.memo.insert_or_assign(expr, mark(2));
@@ -497,6 +497,17 @@ void Compile_check_next(SymbTable_ptr st, node_ptr expr, node_ptr context, bool 
 void Compile_check_input_next(SymbTable_ptr st, node_ptr expr, node_ptr context) {
   CheckEnv c = check_env(st, "ccih");
   check_no_next_inputs(c, expr, context);
+}
+
+void Compile_check_note_next_free(SymbTable_ptr st, const std::vector<node_ptr>& defines) {
+  // The next check's mark of a definition without `next` and the input
+  // check's mark of a definition already followed.
+  for (const char* memo_name : {"ccnh", "ccih"}) {
+    CheckEnv c = check_env(st, memo_name);
+    c.memo.reserve(c.memo.size() + defines.size());
+    for (node_ptr d : defines)
+      if (d != Nil && c.memo.find(d) == nullptr) c.memo.insert_or_assign(d, mark(1));
+  }
 }
 
 void compileCheckForInputVars(SymbTable_ptr st, FlatHierarchy_ptr fh) {

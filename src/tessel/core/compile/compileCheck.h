@@ -8,6 +8,8 @@
 
 #include "tessel/core/node/node.h"
 
+#include <vector>
+
 class SymbTable;
 typedef SymbTable* SymbTable_ptr;
 struct FlatHierarchy;
@@ -15,5 +17,11 @@ typedef FlatHierarchy* FlatHierarchy_ptr;
 
 void Compile_check_next(SymbTable_ptr st, node_ptr expr, node_ptr context, bool is_next_allowed);
 void Compile_check_input_next(SymbTable_ptr st, node_ptr expr, node_ptr context);
+// Records for the two checks above that the named definitions hold no
+// `next`, nor do the definitions they use: a reader that builds a model
+// from a circuit knows it by construction, and the checks then stop at
+// those names. The caller answers for the names; the marks last as the
+// checks' memos do (until a symbol is removed or a check fails).
+void Compile_check_note_next_free(SymbTable_ptr st, const std::vector<node_ptr>& defines);
 void compileCheckForInputVars(SymbTable_ptr st, FlatHierarchy_ptr fh);
 void Compile_CheckAssigns(SymbTable_ptr st, node_ptr procs);

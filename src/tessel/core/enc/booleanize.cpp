@@ -1070,6 +1070,15 @@ node_ptr Compile_expr2bexpr_judged(BddEnc_ptr enc, SymbLayer_ptr det_layer, node
   return expr2bexpr(enc, det_layer, expr, true);
 }
 
+void Compile_expr2bexpr_note_known(SymbTable_ptr st,
+                                   const std::vector<std::pair<node_ptr, node_ptr>>& known) {
+  // The memo of the booleaniser made with a determinisation layer (Booleanizer).
+  PtrMap<node_ptr>& memo = *SymbTable_get_handled_node_map(st, "cbed");
+  memo.reserve(memo.size() + known.size());
+  for (const auto& [e, b] : known)
+    if (e != Nil && b != Nil) memo.insert_or_assign(e, b);
+}
+
 node_ptr Compile_detexpr2bexpr(BddEnc_ptr enc, node_ptr expr) {
   if (expr == Nil) return Nil;
   ParserLineScope line(node_get_lineno(expr));

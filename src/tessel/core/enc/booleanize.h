@@ -20,6 +20,9 @@
 #include "tessel/core/node/node.h"
 #include "tessel/core/utils/assoc.h"
 
+#include <utility>
+#include <vector>
+
 // The booleanised expression (null for null). With the option
 // "boolean_conversion_uses_predicate_normalization" the expression is first
 // put in predicate normal form. det_layer receives the determinisation
@@ -39,6 +42,14 @@ node_ptr Compile_expr2bexpr_judged(BddEnc_ptr enc, SymbLayer_ptr det_layer, node
 // right; one booleaniser serves every conjunct (a section of a machine with
 // many constraints).
 node_ptr Compile_expr2bexpr_conjuncts(BddEnc_ptr enc, SymbLayer_ptr det_layer, node_ptr expr);
+// Records, for each pair (e, b), that the booleanisation of e in the empty
+// context at the current time with a determinisation layer (the Boolean
+// model's) is b: a reader that builds a model from a circuit knows it by
+// construction for the names of the circuit's gates, and the booleaniser then
+// need not walk the gates again. The caller answers for the pairs (they are
+// not checked); they last as the memo does, until a symbol is removed.
+void Compile_expr2bexpr_note_known(SymbTable_ptr st,
+                                   const std::vector<std::pair<node_ptr, node_ptr>>& known);
 // As Compile_expr2bexpr without a layer and without normalisation.
 node_ptr Compile_detexpr2bexpr(BddEnc_ptr enc, node_ptr expr);
 // The conjunction of the booleanised conjuncts of a CONS or AND list (a

@@ -356,7 +356,6 @@ node_ptr NodeMgr_find_node(NodeMgr_ptr self, int type, node_ptr left, node_ptr r
   n->lineno = lineno;
   n->left.nodetype = left;
   n->right.nodetype = right;
-  n->extra_data = nullptr;
   n->shared_in = self->tag;
   if (self->in_transient_span) {
     n->shared_in = self->transient_tag;
@@ -385,7 +384,6 @@ node_ptr NodeMgr_new_lined_node(NodeMgr_ptr self, int type, node_ptr left, node_
   n->lineno = lineno;
   n->left.nodetype = left;
   n->right.nodetype = right;
-  n->extra_data = nullptr;
   return n;
 }
 

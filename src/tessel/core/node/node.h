@@ -27,8 +27,11 @@ struct node {
   std::int32_t lineno;     // the model line the node comes from
   value_t left;            // car
   value_t right;           // cdr
-  void* extra_data;        // a word for the owners of the node; never read here
 };
+
+// Four words: a node never straddles a cache line in the blocks it is
+// carved from.
+static_assert(sizeof(node) == 32);
 
 inline node_ptr car(node_ptr n) {
   return n->left.nodetype;

@@ -12,6 +12,7 @@
 //   types.insert_or_assign(expr, t);     // true when the key was new
 //   if (SymbType_ptr* t = types.find(expr)) ...;
 //   types.erase(expr);
+//   PtrMap<PtrMapMember> seen;           // a set: seen.insert_or_assign(e, {})
 #pragma once
 
 #include "tessel/core/utils/HugePages.h"
@@ -20,6 +21,9 @@
 #include <cstdint>
 #include <utility>
 #include <vector>
+
+// The value of a PtrMap used as a set.
+struct PtrMapMember {};
 
 template <class V> class PtrMap {
 public:
@@ -113,9 +117,11 @@ public:
   bool empty() const { return size() == 0; }
 
 private:
+  // An empty value type takes no room: PtrMap<PtrMapMember> is a set of
+  // pointers in one word a slot.
   struct Slot {
     const void* key = nullptr;
-    V value = V();
+    [[no_unique_address]] V value = V();
   };
 
   std::size_t home(const void* key) const {
