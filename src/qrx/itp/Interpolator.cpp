@@ -163,7 +163,54 @@ bool Interpolator::lemma_sides(const dpll::Clause& c, std::vector<std::uint8_t>&
   return true;
 }
 
+const Term_* Interpolator::summed_interpolant(TheoryLemma* lemma) {
+  const bool fresh = lemma_cache_->summed_.find(lemma) == lemma_cache_->summed_.end();
+  LemmaItpCache::Summed& s = lemma_cache_->summed_[lemma];
+  if (fresh) {
+    s.lemma = theory_manager_->summed_lemma(lemma->proof);
+    if (s.lemma == nullptr) return nullptr;
+    // Each hypothesis's atom is one of the lemma's: the theory classifier
+    // would colour any other by its symbols, which the sum does not follow.
+    const dpll::Clause& c = *lemma->clause;
+    std::vector<int> clause_vars;
+    clause_vars.reserve(c.size());
+    for (std::uint32_t i = 0; i < c.size(); ++i)
+      clause_vars.push_back(dpll::var(c[i]));
+    std::sort(clause_vars.begin(), clause_vars.end());
+    for (const Term_* a : s.lemma->atoms()) {
+      const int v = classifier_->term_atom(a);
+      if (v == -1 || !std::binary_search(clause_vars.begin(), clause_vars.end(), v)) {
+        s.lemma.reset();
+        return nullptr;
+      }
+      s.vars.push_back(v);
+    }
+  }
+  if (s.lemma == nullptr) return nullptr;
+  // The sides the theory classifier would give the atoms: a shared atom
+  // counts as B's, as the theory's interpolator counts it.
+  s.on_a.resize(s.vars.size());
+  for (std::size_t i = 0; i < s.vars.size(); ++i) {
+    const int v = s.vars[i];
+    if (classifier_->is_btpoint_atom(v)) return nullptr;
+    const TheoryAtomClassifier::AtomSide side = TheoryAtomClassifier::atom_side(classifier_, v);
+    if (side != TheoryAtomClassifier::SIDE_A && side != TheoryAtomClassifier::SIDE_B)
+      return nullptr;
+    s.on_a[i] = side == TheoryAtomClassifier::SIDE_A ? 1 : 0;
+  }
+  // What the theory classifier's making leaves in the atom classifier.
+  const int t = classifier_->term_atom(solver_->term_manager()->get_true_term());
+  if (t != -1) {
+    classifier_->add_temporary_A_atom(t);
+    classifier_->add_temporary_B_atom(t);
+  }
+  return s.lemma->interpolant(s.on_a);
+}
+
 const Term_* Interpolator::lemma_interpolant(TheoryLemma* lemma) {
+  if (lemma_cache_ != nullptr) {
+    if (const Term_* i = summed_interpolant(lemma)) return i;
+  }
   // The theory classifier that add_clause builds is a function of the
   // sides of the lemma's atoms when none is mixed.
   std::vector<LemmaItpCache::Entry>* entries = nullptr;

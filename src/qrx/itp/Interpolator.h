@@ -17,9 +17,11 @@
 #include "qrx/infrastructure/Exception.h"
 #include "qrx/infrastructure/Hashtable.h"
 #include "qrx/terms/TermBank.h"
+#include "qrx/theory/SummedLemma.h"
 
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -54,6 +56,9 @@ public:
   // Whether p's interpolant is a function of p and the theory classifier's
   // colouring alone.
   virtual bool interpolant_follows_colouring(dpll::proof::TheoryProof* p) const = 0;
+  // p as a weighted sum of its hypotheses, when its theory offers one
+  // (null: its interpolants come from get_theory_interpolant alone).
+  virtual std::unique_ptr<SummedLemma> summed_lemma(dpll::proof::TheoryProof*) { return nullptr; }
 
 protected:
   TheoryItpSource() = default;
@@ -67,11 +72,17 @@ protected:
 // atoms fall on the same sides again, under a theory whose interpolant
 // follows that colouring alone, gets its interpolant again, and the
 // temporary atoms its interpolation gave the atom classifier are given
-// again: every query answers as it would without the cache. The owner of
-// the refutation clears the cache when it drops the refutation.
+// again: every query answers as it would without the cache. A lemma that
+// its theory offers as a weighted sum of hypotheses is kept in that form
+// instead, with the engine atoms of its hypotheses, and answers each
+// colouring of them from it. The owner of the refutation clears the cache
+// when it drops the refutation (and before the theory solvers go).
 class LemmaItpCache {
 public:
-  void clear() { entries_.clear(); }
+  void clear() {
+    entries_.clear();
+    summed_.clear();
+  }
 
 private:
   friend class Interpolator;
@@ -80,7 +91,15 @@ private:
     const Term_* interpolant;
     std::vector<std::pair<int, bool>> temporaries;
   };
+  // The sum (null: the lemma has none), the engine atom of each of its
+  // atoms, and the colouring of the query.
+  struct Summed {
+    std::unique_ptr<SummedLemma> lemma;
+    std::vector<int> vars;
+    std::vector<char> on_a;
+  };
   hsh::HashMap<const proof::Proof*, std::vector<Entry>> entries_;
+  hsh::HashMap<const proof::Proof*, Summed> summed_;
 };
 
 class Interpolator {
@@ -139,6 +158,9 @@ private:
   const Term_* leaf_interpolant(dpll::proof::ClauseHyp* leaf);
   const Term_* chain_interpolant(dpll::proof::BooleanResolutionChain* chain);
   const Term_* lemma_interpolant(dpll::proof::TheoryLemma* lemma);
+  // The interpolant of a lemma kept as a weighted sum in the cache; null
+  // when it has none or one of its hypotheses' atoms is of neither side.
+  const Term_* summed_interpolant(dpll::proof::TheoryLemma* lemma);
   // The side of each literal's atom in the lemma's colouring; false when
   // one is mixed (its colouring then depends on more than the sides).
   bool lemma_sides(const dpll::Clause& c, std::vector<std::uint8_t>& sides) const;

@@ -23,7 +23,8 @@
 // The frame (entry, worklist dispatch, caches) is in Interpolator.cpp, the
 // rules of the proof nodes and the term building in InterpolatorRules.cpp,
 // the rules of the integer layer's proofs (tightenings, branch and bound,
-// lemmas, equality substitution) in InterpolatorLaz.cpp.
+// lemmas, equality substitution) in InterpolatorLaz.cpp, the weighted sums
+// of plain combinations (summed_lemma) in InterpolatorSums.cpp.
 // Failures raise Interpolator::error with a message naming the rule and the
 // fault; a proof node of a kind no rule handles raises qrx::Exception
 // "Unrecognized proof rule: ...". The interpolator keeps nothing from one
@@ -38,6 +39,7 @@
 #include "qrx/la/LaItpMapper.h"
 #include "qrx/la/LaProof.h"
 #include "qrx/terms/TheoryLit.h"
+#include "qrx/theory/SummedLemma.h"
 
 #include <cstdint>
 #include <iosfwd>
@@ -132,6 +134,15 @@ public:
 
   // The interpolant of a refutation under the classifier.
   const Term_* get_interpolant(itp::TheoryAtomClassifier* classifier, proof::Proof* proof);
+  // A refutation made of hypotheses and combinations alone, in mode 0, as
+  // the weighted sum of its hypotheses by atom: for each colouring of the
+  // atoms, the atom of the A hypotheses summed under their multipliers
+  // from the root (a single A hypothesis: its own summary), which is the
+  // interpolant of that colouring or a positive multiple of its summed
+  // summary. Null for any other proof or mode and for a hypothesis whose
+  // constraint has no literal. The sum refers to this interpolator, which
+  // must outlive it.
+  std::unique_ptr<SummedLemma> summed_lemma(proof::Proof* proof);
   // The same under the current classifier, without the negation of mode 2.
   const Term_* do_get_interpolant(proof::Proof* proof);
 

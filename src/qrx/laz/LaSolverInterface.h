@@ -131,6 +131,9 @@ public:
   // then chooses its mode, 0 unless 1 or 2).
   const Term_* get_theory_interpolant(itp::TheoryAtomClassifier* c, proof::Proof* p) override;
   bool interpolant_follows_colouring() const override { return true; }
+  // A plain combination of hypotheses as their weighted sum, by the same
+  // interpolator (null unless in its mode 0).
+  std::unique_ptr<SummedLemma> summed_lemma(proof::Proof* p) override;
   void forget_refutation() override;
   // A proof of this solver split over AB-mixed interface equalities, by
   // the same interpolator (the A part, and the B part or null).

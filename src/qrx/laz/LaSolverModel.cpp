@@ -176,6 +176,10 @@ const Term_* LaSolverInterface::get_theory_interpolant(itp::TheoryAtomClassifier
   return get_interpolator().get_interpolant(c, p);
 }
 
+std::unique_ptr<SummedLemma> LaSolverInterface::summed_lemma(proof::Proof* p) {
+  return get_interpolator().summed_lemma(p);
+}
+
 std::pair<proof::Proof*, proof::Proof*>
 LaSolverInterface::split_mixed_proof(itp::TheoryAtomClassifier* c, proof::Proof* p,
                                      itp::EqItpMap& map) {

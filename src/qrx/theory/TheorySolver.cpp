@@ -1,5 +1,6 @@
 // Defaults of the abstract theory solver.
 #include "qrx/theory/TheorySolver.h"
+#include "qrx/theory/SummedLemma.h"
 
 #include "qrx/infrastructure/Logger.h"
 #include "qrx/terms/TermBank.h"
@@ -73,6 +74,10 @@ bool TheorySolver::is_alien(const Term_*) {
 
 const Term_* TheorySolver::get_theory_interpolant(itp::TheoryAtomClassifier*, proof::Proof*) {
   throw error(std::string(get_name()) + ": interpolation not supported");
+}
+
+std::unique_ptr<SummedLemma> TheorySolver::summed_lemma(proof::Proof*) {
+  return nullptr;
 }
 
 std::pair<proof::Proof*, proof::Proof*>

@@ -10,6 +10,7 @@
 #include "qrx/terms/TheoryLit.h"
 #include "qrx/theory/Services.h"
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,6 +26,7 @@ class TheoryEq;
 class TheoryEqPropagator;
 class ProofManager;
 class ExternalProof;
+class SummedLemma;
 namespace proof {
 class Proof;
 }
@@ -124,6 +126,9 @@ public:
   // proof and the theory classifier's colouring alone (no other state of
   // the query), so that the same colouring gives the same interpolant.
   virtual bool interpolant_follows_colouring() const { return false; }
+  // A proof of this solver as a weighted sum of its hypotheses whose
+  // interpolant is its hypotheses of A summed; null when it is none.
+  virtual std::unique_ptr<SummedLemma> summed_lemma(proof::Proof* p);
   virtual std::pair<proof::Proof*, proof::Proof*> split_mixed_proof(itp::TheoryAtomClassifier*,
                                                                     proof::Proof*, itp::EqItpMap&);
   // Drops what interpolation keeps across the queries on one refutation.

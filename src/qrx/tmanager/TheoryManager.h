@@ -244,6 +244,9 @@ public:
   // alone; false for combination chains, the cardinality checker and the
   // definitions of connectives.
   bool interpolant_follows_colouring(dpll::proof::TheoryProof* p) const override;
+  // The weighted sum of a proof of one solver that offers it; null for
+  // combination chains and the rest.
+  std::unique_ptr<SummedLemma> summed_lemma(dpll::proof::TheoryProof* p) override;
   // Every solver drops what its interpolation kept for the refutation
   // that goes.
   void forget_refutation();

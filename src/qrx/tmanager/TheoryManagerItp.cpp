@@ -61,6 +61,13 @@ bool TheoryManager::interpolant_follows_colouring(TheoryProof* p) const {
          p->solver->interpolant_follows_colouring();
 }
 
+std::unique_ptr<SummedLemma> TheoryManager::summed_lemma(TheoryProof* p) {
+  if (p == nullptr || p->solver == nullptr || p->proof == nullptr ||
+      dynamic_cast<TheoryCombinationChain*>(p->proof) != nullptr)
+    return nullptr;
+  return p->solver->summed_lemma(p->proof);
+}
+
 void TheoryManager::forget_refutation() {
   for (TheorySolver* s : solvers)
     s->forget_refutation();

@@ -16,8 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <random>
 #include <set>
@@ -241,6 +243,14 @@ struct Handmade : Rig {
     ++p->refcount;
     return p;
   }
+  // ((x1 <= 0 + x3 <= 0) + x1 <= 0) + (1 <= 2·x1 + x3) gives 0 <= -1: a
+  // hypothesis of A both sides of a combination share.
+  qrx::la::LaProof* shared_hypothesis() {
+    qrx::la::LaProof* bs = hyp(leq(num(1), tm.make_plus(tm.make_times(num(2), x(1)), x(3))), &b);
+    qrx::la::LaHyp* a1 = hyp(leq(x(1), num(0)), &a);
+    qrx::la::LaProof* as = comb(1, comb(1, a1, 1, hyp(leq(x(3), num(0)), &a)), 1, share(a1));
+    return comb(1, as, 1, bs);
+  }
 };
 
 // Combinations whose multipliers weigh more than one summary: a multiplier
@@ -264,17 +274,7 @@ TEST(LaInterpolator, MultipliersWeighEverySummary) {
                                               h.hyp(h.leq(h.x(3), h.num(0)), &h.a));
          return Handmade::comb(2, a, 1, b);
        }},
-      {"a hypothesis on both sides",
-       [](Handmade& h) {
-         // ((x1 <= 0 + x3 <= 0) + x1 <= 0) + (1 <= 2·x1 + x3) gives 0 <= -1.
-         qrx::la::LaProof* b = h.hyp(
-             h.leq(h.num(1), h.tm.make_plus(h.tm.make_times(h.num(2), h.x(1)), h.x(3))), &h.b);
-         qrx::la::LaHyp* a1 = h.hyp(h.leq(h.x(1), h.num(0)), &h.a);
-         qrx::la::LaProof* a =
-             Handmade::comb(1, Handmade::comb(1, a1, 1, h.hyp(h.leq(h.x(3), h.num(0)), &h.a)), 1,
-                            Handmade::share(a1));
-         return Handmade::comb(1, a, 1, b);
-       }},
+      {"a hypothesis on both sides", [](Handmade& h) { return h.shared_hypothesis(); }},
   };
   for (const Case& c : cases) {
     Handmade h;
@@ -749,6 +749,130 @@ TEST(LaInterpolator, AJoinWithNothingGivesTheListBackWhenSaidTo) {
   }
   EXPECT_GT(same, 300);
   EXPECT_GT(refused, 300);
+}
+
+} // namespace
+
+namespace {
+
+// The weighted sum of a plain combination answers each colouring of its
+// atoms as a new interpolator's walk does: on random refutations of the
+// simplex (colourings in a random order, so that the sum moves atoms both
+// ways), the same term; on hand-made proofs, an equivalent one (judged by
+// z3), the same where a single A hypothesis gives its own summary, and
+// where the walk's joins leave one scaled summary at the root its atom
+// over that summary against the sum's over the whole. A refuted
+// disequality and the other modes have no sum.
+TEST(LaInterpolator, SumsOfPlainCombinationsAnswerEveryColouringAsTheWalk) {
+  int lemmas = 0, colourings = 0, without = 0;
+  for (std::uint32_t seed = 1; seed <= 400; ++seed) {
+    std::mt19937 rng(seed);
+    const int nvars = 2 + static_cast<int>(rng() % 6);
+    const int n = 3 + static_cast<int>(rng() % 12);
+    Rig r(nvars);
+    std::vector<int> ids;
+    for (int k = 0; k < n; ++k) {
+      const auto [atom, neg] =
+          qrx_test::to_term(r.v, qrx_test::random_literal(rng, nvars, seed % 3 == 0));
+      LinearTerm lt;
+      const int id = r.lm.map_term(atom, neg, &lt, true);
+      if (lt.linear_sum.size() == 0 || std::find(ids.begin(), ids.end(), id) != ids.end()) continue;
+      r.cm.tell_constraint(&r.simplex, id, lt, false);
+      ids.push_back(id);
+    }
+    bool ok = true;
+    for (std::size_t k = 0; k < ids.size() && ok; ++k)
+      ok = r.simplex.push_constraint(ids[k]) && r.simplex.check(false);
+    if (ok) continue;
+    qrx::la::LaProof* proof = r.simplex.get_conflict_proof();
+    ASSERT_NE(proof, nullptr) << "seed " << seed;
+    Interpolator summing(&r.tm, &r.simplex, &r.mapper, Interpolator::SINGLE_SUMMARY_FROM_A, true);
+    std::unique_ptr<qrx::SummedLemma> sum = summing.summed_lemma(proof);
+    if (sum == nullptr) {
+      // A refuted disequality is no plain combination.
+      EXPECT_NE(dynamic_cast<qrx::la::LaNeq*>(proof), nullptr) << proof_text(r, proof, 0);
+      ++without;
+      qrx::proof::release(proof);
+      continue;
+    }
+    ++lemmas;
+    const std::vector<const Term_*>& atoms = sum->atoms();
+    for (int k = 0; k < 12; ++k) {
+      std::vector<char> on_a(atoms.size());
+      std::vector<TheoryLit> a, b;
+      for (std::size_t i = 0; i < atoms.size(); ++i) {
+        on_a[i] = rng() % 2 == 0 ? 1 : 0;
+        (on_a[i] != 0 ? a : b).push_back(TheoryLit(atoms[i], false));
+      }
+      TC tc = r.classifier(a, b);
+      Interpolator walk(&r.tm, &r.simplex, &r.mapper, Interpolator::SINGLE_SUMMARY_FROM_A, true);
+      const Term_* want = walk.get_interpolant(&tc, proof);
+      const Term_* got = sum->interpolant(on_a);
+      ASSERT_EQ(got, want) << "seed " << seed << ", colouring " << k << ": " << got->to_str()
+                           << " instead of " << want->to_str() << "\n"
+                           << proof_text(r, proof, 0);
+      ++colourings;
+    }
+    for (Interpolator::Mode mode :
+         {Interpolator::MULTIPLE_SUMMARIES_FROM_A, Interpolator::SINGLE_NEGATED_SUMMARY_FROM_B}) {
+      Interpolator other(&r.tm, &r.simplex, &r.mapper, mode, true);
+      EXPECT_EQ(other.summed_lemma(proof), nullptr) << "mode " << mode;
+    }
+    qrx::proof::release(proof);
+  }
+  std::printf("%d sums, %d colourings, %d refutations without a sum\n", lemmas, colourings,
+              without);
+  EXPECT_GE(lemmas, 100);
+
+  // Hand-made: x0 (A only), x1 and x3 (shared), x2 (B only); same: the
+  // walk's term itself.
+  struct Case {
+    const char* name;
+    bool same;
+    std::function<qrx::la::LaProof*(Handmade&)> proof;
+  };
+  const Case cases[] = {
+      {"a multiplier over a summary of two A hypotheses joined on an A variable", false,
+       [](Handmade& h) {
+         // 3·((x0 <= x1) + (x3 <= x0)) + (1 <= 3·x3 - 3·x1) gives 0 <= -1; the
+         // walk joins the A hypotheses on x0 below the multiplier.
+         qrx::la::LaProof* a = Handmade::comb(1, h.hyp(h.leq(h.x(0), h.x(1)), &h.a), 1,
+                                              h.hyp(h.leq(h.x(3), h.x(0)), &h.a));
+         const Term_* d =
+             h.tm.make_plus(h.tm.make_times(h.num(3), h.x(3)), h.tm.make_times(h.num(-3), h.x(1)));
+         return Handmade::comb(1, h.hyp(h.leq(h.num(1), d), &h.b), 3, a);
+       }},
+      {"a single A hypothesis under a multiplier", true,
+       [](Handmade& h) {
+         // 2·(x1 <= 0) + (1 <= 2·x1) gives 0 <= -1.
+         return Handmade::comb(2, h.hyp(h.leq(h.x(1), h.num(0)), &h.a), 1,
+                               h.hyp(h.leq(h.num(1), h.tm.make_times(h.num(2), h.x(1))), &h.b));
+       }},
+      {"a hypothesis both sides of a combination share", true,
+       [](Handmade& h) { return h.shared_hypothesis(); }},
+  };
+  for (const Case& c : cases) {
+    Handmade h;
+    qrx::la::LaProof* proof = c.proof(h);
+    qrx_test::Z3Terms z3(h.tm);
+    TC tc = h.classifier(h.a, h.b);
+    Interpolator walk(&h.tm, &h.simplex, &h.mapper, Interpolator::SINGLE_SUMMARY_FROM_A, true);
+    const Term_* want = walk.get_interpolant(&tc, proof);
+    Interpolator summing(&h.tm, &h.simplex, &h.mapper, Interpolator::SINGLE_SUMMARY_FROM_A, true);
+    std::unique_ptr<qrx::SummedLemma> sum = summing.summed_lemma(proof);
+    ASSERT_NE(sum, nullptr) << c.name;
+    std::vector<char> on_a;
+    for (const Term_* atom : sum->atoms())
+      on_a.push_back(
+          std::any_of(h.a.begin(), h.a.end(), [&](TheoryLit l) { return l.atom() == atom; }) ? 1
+                                                                                             : 0);
+    const Term_* got = sum->interpolant(on_a);
+    if (c.same) EXPECT_EQ(got, want) << c.name << ": " << got->to_str();
+    EXPECT_EQ(z3.check(h.tm.make_not(h.tm.make_iff(got, want))), Z3_L_FALSE)
+        << c.name << ": " << got->to_str() << " against " << want->to_str();
+    EXPECT_EQ(qrx_test::craig_fault(h.tm, z3, h.a, h.b, h.a, h.b, got), "") << c.name;
+    qrx::proof::release(proof);
+  }
 }
 
 } // namespace
