@@ -86,7 +86,11 @@ private:
   node_ptr resolve(int op, node_ptr a, node_ptr b) const {
     return ExprMgr_resolve(exprs, st, op, a, b);
   }
+  // A Boolean variable, its next and initial values and its negation are
+  // Boolean: no type lookup for them.
   bool boolean(node_ptr e, node_ptr context) const {
+    if (e != Nil && (boolean_variable(e, context) || over_boolean_variable(e, context)))
+      return true;
     return is_boolean_type(TypeChecker_get_expression_type(support->checker, e, context));
   }
   Set_t single(node_ptr e) const { return Set_MakeSingleton(e); }
