@@ -280,6 +280,24 @@ TEST_F(PneTest, ExtractorValuesAndRecordedPredicates) {
   EXPECT_EQ(preds_of(Nil), nullptr);
 }
 
+// A Boolean variable, its next and initial values and its negation take
+// either value and hold no predicate; over another variable the same
+// operators give values, and a relation over them is recorded.
+TEST_F(PneTest, OperatorsOverBooleanVariablesTakeEitherValue) {
+  MasterCompilePredicateExtractor_ptr px = extractor();
+  auto preds_of = [&](node_ptr e) { return MasterCompilePredicateExtractor_compute_preds(px, e); };
+  for (node_ptr e : {b, next(b), n(SMALLINIT, b), n(NOT, b), Eq(next(c), n(NOT, b)),
+                     n(IFF, n(SMALLINIT, c), next(n(NOT, b)))})
+    EXPECT_EQ(preds_of(e), PREDICATES_ARBITRARY) << wff(e);
+  EXPECT_EQ(Set_GiveCardinality(MasterCompilePredicateExtractor_get_all_preds(px)), 0);
+  EXPECT_EQ(texts(preds_of(next(x))), (std::vector<std::string>{"next(x)"}));
+  EXPECT_EQ(texts(preds_of(n(SMALLINIT, y))), (std::vector<std::string>{"init(y)"}));
+  EXPECT_EQ(preds_of(And(next(b), Eq(next(x), num(1)))), PREDICATES_ARBITRARY);
+  EXPECT_EQ(texts(MasterCompilePredicateExtractor_get_all_preds(px)),
+            (std::vector<std::string>{"next(x) = 1"}));
+  EXPECT_EQ(MasterCompilePredicateExtractor_get_var_cluster(px, b), nullptr);
+}
+
 TEST_F(PneTest, ProductsAboveTheBoundAreGivenUp) {
   node_ptr big_l = n(FAILURE), big_r = n(FAILURE);
   for (int i = 1000; i > 0; --i) {

@@ -184,8 +184,7 @@ Set_t caldra_predicate_extractor_compute_preds(PredicateExtractorBase_ptr self,
   ParserLineScope line(-1);
   TesselEnv_ptr env = self->environment;
   node_ptr key = NodeMgr_find_node(TesselEnv_nodes(env), CONTEXT, context, expr);
-  node_ptr hit = find_assoc(support->memo, key);
-  if (hit != Nil) return reinterpret_cast<Set_t>(hit);
+  if (Set_t hit = PredicateExtractorSupport_memo_find(support, key)) return hit;
 
   Set_t result = nullptr;
   if (kind == PLUS_INFINITY) {
@@ -206,7 +205,7 @@ Set_t caldra_predicate_extractor_compute_preds(PredicateExtractorBase_ptr self,
       result = Set_AddMember(Set_Copy(sampled), Compile_FlattenSexp(support->st, expr, context));
     }
   }
-  if (result != nullptr) insert_assoc(support->memo, key, NODE_PTR(result));
+  PredicateExtractorSupport_memo_insert(support, key, result);
   return result;
 }
 

@@ -93,6 +93,14 @@ enum SearchStatus {
 // Inserts before the first group with a greater low level.
 // Answers the position of g in the list.
 std::size_t insert_sorted(GroupList& list, std::unique_ptr<VarsGroup> g) {
+  // Groups are mostly made at the bottom of the order: a group at or below
+  // the last one goes at the end without a search (which would read a group
+  // record at every step).
+  const std::size_t n = list.size();
+  if (n == 0 || list[n - 1]->low <= g->low) {
+    list.insert(list.end(), std::move(g));
+    return n;
+  }
   auto at =
       std::upper_bound(list.begin(), list.end(), g->low,
                        [](int low, const std::unique_ptr<VarsGroup>& o) { return low < o->low; });

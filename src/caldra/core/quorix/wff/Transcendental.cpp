@@ -264,8 +264,7 @@ Set_t TranscendentalPredicateExtractor::compute_preds(PredicateExtractorSupport_
   if (expr == Nil) return Set_MakeEmpty();
   ParserLineScope line(-1);
   node_ptr key = NodeMgr_find_node(TesselEnv_nodes(environment), CONTEXT, context, expr);
-  node_ptr hit = find_assoc(support->memo, key);
-  if (hit != Nil) return reinterpret_cast<Set_t>(hit);
+  if (Set_t hit = PredicateExtractorSupport_memo_find(support, key)) return hit;
   const int kind = node_get_type(expr);
   if (!is_known(kind)) error_unreachable_code();
   Set_t result = PREDICATES_ARBITRARY;
@@ -276,7 +275,7 @@ Set_t TranscendentalPredicateExtractor::compute_preds(PredicateExtractorSupport_
     (void)predicate_extractor_base_throw_compute_preds(this, support, car(expr), context);
     result = PREDICATES_OVERAPPROX;
   }
-  insert_assoc(support->memo, key, NODE_PTR(result));
+  PredicateExtractorSupport_memo_insert(support, key, result);
   return result;
 }
 

@@ -92,12 +92,11 @@ Set_t TimedPredicateExtractor::compute_preds(PredicateExtractorSupport_ptr suppo
   if (expr == Nil) return Set_MakeEmpty();
   if (!is_time(expr)) return CaldraPredicateExtractor::compute_preds(support, expr, context);
   node_ptr key = NodeMgr_find_node(TesselEnv_nodes(environment), CONTEXT, context, expr);
-  node_ptr hit = find_assoc(support->memo, key);
-  if (hit != Nil) return reinterpret_cast<Set_t>(hit);
+  if (Set_t hit = PredicateExtractorSupport_memo_find(support, key)) return hit;
   ParserLineScope line(-1);
   Set_t result =
       Set_MakeSingleton(ExprMgr_resolve(TesselEnv_exprs(environment), support->st, TIME, Nil, Nil));
-  insert_assoc(support->memo, key, NODE_PTR(result));
+  PredicateExtractorSupport_memo_insert(support, key, result);
   return result;
 }
 

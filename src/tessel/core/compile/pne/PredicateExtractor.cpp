@@ -86,7 +86,11 @@ private:
   node_ptr resolve(int op, node_ptr a, node_ptr b) const {
     return ExprMgr_resolve(exprs, st, op, a, b);
   }
+  // A Boolean variable, its next and initial values and its negation are
+  // Boolean: no type lookup for them.
   bool boolean(node_ptr e, node_ptr context) const {
+    if (e != Nil && (boolean_variable(e, context) || over_boolean_variable(e, context)))
+      return true;
     return is_boolean_type(TypeChecker_get_expression_type(support->checker, e, context));
   }
   Set_t single(node_ptr e) const { return Set_MakeSingleton(e); }
@@ -156,10 +160,11 @@ private:
     memoise_at(memo_key(e, context), result);
   }
   void memoise_at(node_ptr key, Set_t result) {
-    if (result != nullptr) insert_assoc(support->memo, key, NODE_PTR(result));
+    PredicateExtractorSupport_memo_insert(support, key, result);
   }
 
   bool boolean_variable(node_ptr e, node_ptr context) const;
+  bool over_boolean_variable(node_ptr e, node_ptr context) const;
   Set_t symbol(node_ptr e, node_ptr context);
   Set_t connective(node_ptr e, node_ptr context);
   std::optional<Set_t> left_decides(node_ptr e, Set_t f) const;
@@ -180,6 +185,16 @@ bool Extraction::boolean_variable(node_ptr e, node_ptr context) const {
   if (!ResolveSymbol_is_var(rs)) return false;
   SymbType_ptr t = SymbTable_get_var_type(st, ResolveSymbol_get_resolved_name(rs));
   return t != nullptr && SymbType_is_boolean(t);
+}
+
+// The next or initial value of a Boolean variable, or its negation, when
+// the variable's own computation is the core's (which answers either value
+// for it, as by_type then does for the operator).
+bool Extraction::over_boolean_variable(node_ptr e, node_ptr context) const {
+  const int op = node_get_type(e);
+  if (op != NEXT && op != SMALLINIT && op != NOT) return false;
+  node_ptr x = car(e);
+  return inline_spine(x) && boolean_variable(x, context);
 }
 
 Set_t Extraction::symbol(node_ptr e, node_ptr context) {
@@ -221,9 +236,8 @@ Set_t Extraction::connective(node_ptr root, node_ptr context) {
   auto operand = [&](node_ptr x, Set_t& out) {
     if (x != Nil && is_connective(node_get_type(x)) && inline_spine(x)) {
       node_ptr key = memo_key(x, context);
-      node_ptr hit = find_assoc(support->memo, key);
-      if (hit != Nil) {
-        out = reinterpret_cast<Set_t>(hit);
+      if (Set_t hit = PredicateExtractorSupport_memo_find(support, key)) {
+        out = hit;
         return true;
       }
       stack.push_back({x, key, boolean(x, context), 0, nullptr, nullptr});
@@ -342,7 +356,7 @@ Set_t Extraction::cons(node_ptr e, node_ptr context) {
       P(rest, context);
       break;
     }
-    if (find_assoc(support->memo, memo_key(rest, context)) != Nil) break;
+    if (PredicateExtractorSupport_memo_find(support, memo_key(rest, context)) != nullptr) break;
     list = rest;
   }
   for (std::size_t i = spine.size(); i-- > 1;)
@@ -628,13 +642,14 @@ Set_t Extraction::by_type(node_ptr e, node_ptr context) {
 
 Set_t Extraction::compute(node_ptr e, node_ptr context) {
   if (e == Nil) return Set_MakeEmpty();
-  // A Boolean variable takes either value: cheaper to see again than to
-  // look up, and no memo entry.
-  if (boolean_variable(e, context)) return PREDICATES_ARBITRARY;
+  // A Boolean variable takes either value, and so do its next and initial
+  // values and its negation: cheaper to see again than to look up, and no
+  // memo entry.
+  if (boolean_variable(e, context) || over_boolean_variable(e, context))
+    return PREDICATES_ARBITRARY;
   ParserLineScope lineno(-1);
   node_ptr key = memo_key(e, context);
-  node_ptr hit = find_assoc(support->memo, key);
-  if (hit != Nil) return reinterpret_cast<Set_t>(hit);
+  if (Set_t hit = PredicateExtractorSupport_memo_find(support, key)) return hit;
   Set_t result = by_type(e, context);
   memoise_at(key, result);
   return result;
@@ -687,13 +702,6 @@ void update_clusters(PredicateExtractorSupport_ptr support) {
   }
   Set_ReleaseSet(support->unclustered_preds);
   support->unclustered_preds = Set_MakeEmpty();
-}
-
-enum st_retval collect_set(void*, void* value, void* arg) {
-  auto* seen = static_cast<std::unordered_set<Set_t>*>(arg);
-  auto* s = static_cast<Set_t>(value);
-  if (is_set(s) && s != nullptr) seen->insert(s);
-  return ST_CONTINUE;
 }
 
 enum st_retval release_set(void*, void* value, void*) {
@@ -812,7 +820,7 @@ void MasterCompilePredicateExtractor_support_init(MasterCompilePredicateExtracto
                                                 Set_MakeEmpty(),
                                                 new_assoc(),
                                                 new_assoc(),
-                                                new_sparse_assoc(),
+                                                new PredicateMemo(),
                                                 Set_MakeSingleton(w0),
                                                 Set_MakeSingleton(w1),
                                                 Set_AddMember(Set_MakeSingleton(w0), w1),
@@ -827,11 +835,14 @@ void MasterCompilePredicateExtractor_support_deinit(MasterCompilePredicateExtrac
   Set_ReleaseSet(s->special_word_0);
   Set_ReleaseSet(s->special_word_1);
   Set_ReleaseSet(s->special_word_01);
+  // A result may be memoised under several keys: each set is released once.
   std::unordered_set<Set_t> results;
-  assoc_foreach(s->memo, collect_set, &results);
+  s->memo->for_each([&](const void*, Set_t r) {
+    if (is_set(r) && r != nullptr) results.insert(r);
+  });
   for (Set_t r : results)
     Set_ReleaseSet(r);
-  free_assoc(s->memo);
+  delete s->memo;
   assoc_foreach(s->cluster2preds, release_set, nullptr);
   free_assoc(s->cluster2preds);
   free_assoc(s->var2cluster);

@@ -17,6 +17,7 @@
 #include "tessel/core/node/MasterNodeWalker.h"
 #include "tessel/core/node/NodeWalker.h"
 #include "tessel/core/set/Set.h"
+#include "tessel/core/utils/PtrMap.h"
 #include "tessel/core/utils/assoc.h"
 
 #include <cstdio>
@@ -40,6 +41,10 @@ typedef FlatHierarchy* FlatHierarchy_ptr;
 // the over-approximation flag is set.
 #define PREDICATES_OVERAPPROX_LIMIT 600000
 
+// Memo key -> result: a flat table, since a large model keeps several
+// entries a variable and every computation looks its key up.
+typedef PtrMap<Set_t> PredicateMemo;
+
 // The record handed to every walker call.
 struct PredicateExtractorSupport {
   Set_t all_preds;         // every predicate found
@@ -47,7 +52,7 @@ struct PredicateExtractorSupport {
   Set_t all_clusters;      // the clusters, each a Set of variables
   hash_ptr var2cluster;    // variable -> cluster
   hash_ptr cluster2preds;  // cluster -> Set of its predicates
-  hash_ptr memo;           // CONTEXT(context, expr) -> result; in the empty context
+  PredicateMemo* memo;     // CONTEXT(context, expr) -> result; in the empty context
                            // the core keys an expression that is no CONTEXT by itself
   Set_t special_word_0;    // {0ud1_0}
   Set_t special_word_1;    // {0ud1_1}
@@ -57,6 +62,19 @@ struct PredicateExtractorSupport {
   bool use_approx; // the over-approximation flag
 };
 typedef PredicateExtractorSupport* PredicateExtractorSupport_ptr;
+
+// The memoised result of the key, or null when there is none.
+inline Set_t PredicateExtractorSupport_memo_find(PredicateExtractorSupport_ptr support,
+                                                 node_ptr key) {
+  Set_t* hit = support->memo->find(key);
+  return hit != nullptr ? *hit : nullptr;
+}
+// Memoises the key's result; a null result (the empty set) is not kept, so
+// it is computed again when asked again.
+inline void PredicateExtractorSupport_memo_insert(PredicateExtractorSupport_ptr support,
+                                                  node_ptr key, Set_t result) {
+  if (result != nullptr) support->memo->insert_or_assign(key, result);
+}
 
 class PredicateExtractorBase;
 typedef PredicateExtractorBase* PredicateExtractorBase_ptr;
