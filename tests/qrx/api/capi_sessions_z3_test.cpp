@@ -77,7 +77,9 @@ TEST(CApiSessions, AgreeWithZ3) {
 // and with it the fraction its last owner had, valued in the array model.
 // With the default features: a constant that freed a term in one check and
 // came back only in the definition of a constant top-level propagation
-// eliminated, whose model value could not be computed (8174).
+// eliminated, whose model value could not be computed (8174), and such a
+// definition over a bit-vector remainder by zero as a function of the
+// dividend, which the model left without a value (9843).
 TEST(CApiSessions, SessionsOnceWrongAgreeWithZ3) {
   qrx_sessions::Tally tally;
   for (const std::uint64_t seed : {225, 300, 705, 792, 1127, 1680, 2308, 2697, 2946, 2990, 4107,
@@ -85,7 +87,7 @@ TEST(CApiSessions, SessionsOnceWrongAgreeWithZ3) {
     qrx_sessions::SeededChoices choices(seed);
     qrx_sessions::run_session(choices, qrx_sessions::Features{}, tally);
   }
-  for (const std::uint64_t seed : {957, 8174}) {
+  for (const std::uint64_t seed : {957, 8174, 9843}) {
     qrx_sessions::SeededChoices default_features(seed);
     qrx_sessions::run_session(default_features, qrx_sessions::Features::settled(), tally);
   }
