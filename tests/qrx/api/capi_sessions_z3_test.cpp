@@ -79,7 +79,11 @@ TEST(CApiSessions, AgreeWithZ3) {
 // came back only in the definition of a constant top-level propagation
 // eliminated, whose model value could not be computed (8174), and such a
 // definition over a bit-vector remainder by zero as a function of the
-// dividend, which the model left without a value (9843).
+// dividend, which the model left without a value (9843), and two arrays
+// made unequal where the formula had their equality only positively, whose
+// extensionality lemma the array solver left out before the combination
+// of theories recorded the equality with both polarities: the model met
+// equal array values and no model could be built (11899).
 TEST(CApiSessions, SessionsOnceWrongAgreeWithZ3) {
   qrx_sessions::Tally tally;
   for (const std::uint64_t seed : {225, 300, 705, 792, 1127, 1680, 2308, 2697, 2946, 2990, 4107,
@@ -87,7 +91,7 @@ TEST(CApiSessions, SessionsOnceWrongAgreeWithZ3) {
     qrx_sessions::SeededChoices choices(seed);
     qrx_sessions::run_session(choices, qrx_sessions::Features{}, tally);
   }
-  for (const std::uint64_t seed : {957, 8174, 9843}) {
+  for (const std::uint64_t seed : {957, 8174, 9843, 11899}) {
     qrx_sessions::SeededChoices default_features(seed);
     qrx_sessions::run_session(default_features, qrx_sessions::Features::settled(), tally);
   }
