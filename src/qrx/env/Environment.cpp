@@ -532,9 +532,15 @@ void Environment::do_assert_formula(const Term_* f) {
   FreeCoder* const free_coder = free_coder_;
   if (free_coder != nullptr) free_coder->open_session();
   if (toplevel_propagator_ != nullptr) {
+    // The constants that propagation takes out of the formula into
+    // definitions still occur in it for free-input propagation.
+    if (free_coder != nullptr) free_coder->note_occurrence(f);
     logger_("") << loglevel(2) << " propagating top-level information..." << flushlog;
     f = (*toplevel_propagator_)(f, config_.preprocessor.toplevel_propagation_limit);
     logger_("") << loglevel(2) << "done" << endlog;
+    if (free_coder != nullptr)
+      for (const Term_* c : toplevel_propagator_->call_constants())
+        free_coder->note_occurrence(c);
   }
   if (free_coder != nullptr) {
     logger_("") << loglevel(2) << " propagating free inputs..." << flushlog;

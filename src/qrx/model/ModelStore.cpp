@@ -589,7 +589,7 @@ const Term_* ModelStore::assign_free_constants(const Term_* term, int* counter) 
       if (expanded) {
         const Symbol* s = t->get_symbol();
         if (mgr_.is_constant(s) || mgr_.is_uninterpreted_function(s) ||
-            mgr_.get_tag(s) == SymbolTag::ITE)
+            mgr_.get_tag(s) == SymbolTag::ITE || is_division(t))
           collected.push_back(t);
         continue;
       }
@@ -600,6 +600,9 @@ const Term_* ModelStore::assign_free_constants(const Term_* term, int* counter) 
     }
   }
   for (const Term_* t : collected) {
+    // A division by a divisor other than zero, or by zero where the
+    // configuration fixes the result, is valued over its arguments.
+    if (is_division(t) && !is_unspecified_division(get_normalized(t, false))) continue;
     if (known(t)) {
       const Term_* n = get_normalized(representative(t), false);
       if (!is_good_model_value(n)) {
@@ -641,6 +644,25 @@ const Term_* ModelStore::assign_free_constants(const Term_* term, int* counter) 
   else
     add_model_constraint(equality(term, d), true);
   return d;
+}
+
+bool ModelStore::is_division(const Term_* t) const {
+  switch (mgr_.get_tag(t->get_symbol())) {
+  case SymbolTag::DIVIDE:
+  case SymbolTag::BV_UDIV:
+  case SymbolTag::BV_SDIV:
+  case SymbolTag::BV_UREM:
+  case SymbolTag::BV_SREM:
+    return t->get_arity() == 2;
+  default:
+    return false;
+  }
+}
+
+bool ModelStore::is_unspecified_division(const Term_* n) const {
+  QNumber d;
+  return is_division(n) && is_good_model_value(n->get_child(0)) &&
+         mgr_.is_number(n->get_child(1)->get_symbol(), &d) && d == QNumber(0);
 }
 
 const Term_* ModelStore::abstract_constant(const Type* t, unsigned long& k) {

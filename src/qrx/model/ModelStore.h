@@ -159,7 +159,9 @@ public:
   // Asserts an atom or equality with a polarity in the model; throws
   // "Invalid model" when the model contradicts it.
   bool add_model_constraint(const Term_* atom, bool polarity);
-  // Gives every unvalued constant under t a value and returns t's value.
+  // Gives every unvalued constant under t a value, and every division by
+  // zero the configuration leaves unspecified (a function of the dividend),
+  // and returns t's value.
   const Term_* assign_free_constants(const Term_* t, int* counter);
   // Gives p's class a value, one the model does not hold yet when
   // distinct is set; the counter for the next call.
@@ -236,6 +238,12 @@ private:
   // An application of a transcendental function (or pi): the model cannot
   // compute its value from its argument's, so the theory gives it.
   bool is_transcendental(const Term_* t) const;
+  // Whether t may be a division by zero (of reals or bit-vectors), and
+  // whether n, its normal form, is one over a valued dividend that the
+  // model simplifier left unfolded: its value is free, like that of an
+  // uninterpreted function's application.
+  bool is_division(const Term_* t) const;
+  bool is_unspecified_division(const Term_* n) const;
   const Term_* abstract_constant(const Type* t, unsigned long& k);
   // Makes the E-graph hold c apart from the other abstract constants of
   // its type that the store gave out.

@@ -37,6 +37,16 @@ bool FreeCoder::logs(int level) const {
 void FreeCoder::open_session() {
   calls_in_session_ = 0;
   restore_formula_ = mgr_.get_true_term();
+  noted_constants_.clear();
+}
+
+void FreeCoder::note_occurrence(const Term_* t) {
+  TermWalk walk(marks_);
+  walk.run(
+      t, [](const Term_*) { return true; },
+      [&](const Term_* u) {
+        if (u->get_arity() == 0 && mgr_.is_constant(u->get_symbol())) noted_constants_.insert(u);
+      });
 }
 
 bool FreeCoder::is_proxy_for_unconstrained_term(const Term_* t) const {
@@ -259,6 +269,11 @@ const Term_* FreeCoder::operator()(const Term_* formula) {
     if (freed_parent_.count(formula) != 0) to_restore.push_back(formula);
   }
   if (calls_in_session_ == 0) {
+    for (const Term_* c : noted_constants_) {
+      if (previously_appeared_.count(c) == 0) session_constants_.insert(c);
+      if (freed_parent_.count(c) != 0) to_restore.push_back(c);
+    }
+    noted_constants_.clear();
     for (const Term_* c : to_restore)
       if (!is_in_queue(c) && restored_.count(c) == 0) enqueue(c);
     restore_formula_ = calculate_constraints_that_must_be_restored();

@@ -7,14 +7,18 @@
 //
 //   qrx::FreeCoder coder(tm, &stack, model_generation);
 //   coder.open_session();
-//   const qrx::Term_* g = coder(f);
+//   coder.note_occurrence(f);           // f as asserted, before top-level propagation
+//   const qrx::Term_* g = coder(propagated);
 //   const qrx::Term_* restored = nullptr;
 //   coder.close_session(restored);      // definitions to put back: assert g and restored
 //
 // Each assertion is one session. Inputs of closed sessions are never free;
 // when one that freed a term reappears, the definitions of the proxies that
-// depended on it are handed back by close_session. The coder follows the
-// solver's backtrack points through its trail. One thread at a time.
+// depended on it are handed back by close_session. A constant reappears also
+// where top-level propagation took it out of the formula into a definition
+// (the model evaluates a definition before the older proxies): the caller
+// notes those occurrences. The coder follows the solver's backtrack points
+// through its trail. One thread at a time.
 #pragma once
 
 #include "qrx/infrastructure/Hashtable.h"
@@ -73,6 +77,12 @@ public:
 
   void set_logger(Logger* logger);
   void open_session();
+  // The constants of t occur in the session as those of the formula
+  // operator() is given do (constants of closed sessions among them get the
+  // proxies they freed restored), though t is not given: the formula as
+  // asserted and the definitions top-level propagation took out of it.
+  // Called, any number of times, before the session's first operator().
+  void note_occurrence(const Term_* t);
   // The formula with its replaceable terms replaced by proxies.
   const Term_* operator()(const Term_* formula);
   // Gives the definitions restored in this session (the true term when none).
@@ -146,6 +156,7 @@ private:
   TermMap freed_parent_;                                // free child -> proxy of the term it freed
   TermMap proxies_;                                     // proxy -> its term; a free input -> itself
   TermSet session_constants_;                           // constants first met in this session
+  TermSet noted_constants_;                             // of the occurrences noted
   const Term_* restore_formula_ = nullptr;              // what close_session gives
   std::deque<const Term_*> queue_;                      // terms still to examine
   TermSet in_queue_;                                    // the terms queue_ holds

@@ -72,11 +72,13 @@ const Term_* ToplevelPropagator::operator()(const Term_* formula, int limit) {
     visited_.clear();
     candidate_vars_.clear();
     dfs_order_.clear();
+    call_constants_ = new_constants_;
     new_constants_.clear();
     dfs_stack_.clear();
   });
 
   new_constants_.clear();
+  call_constants_.clear();
   const Term_* p = rewrite_fixpoint(formula);
   find_consts(p, new_constants_);
   first_iteration_ = true;

@@ -100,6 +100,10 @@ public:
   void undo_subst(const Term_* t) { subst_map_.erase(t); }
   // A rule announces a fresh constant it put into a definition.
   void notify_introduced_var(const Term_* c) { new_constants_.insert(c); }
+  // The constants of the last call: of its formula with the earlier
+  // eliminations substituted, and the fresh ones its rules put into
+  // definitions. Every definition the call made is over these.
+  const TermSet& call_constants() const { return call_constants_; }
 
   void push_backtrack_point() { known_trail_.push_back(nullptr); }
   void pop_backtrack_point();
@@ -155,6 +159,7 @@ private:
   TermSet known_constants_;                                       // constants of earlier formulas
   std::vector<const Term_*> known_trail_; // additions to known_constants_; null: a mark
   TermSet new_constants_;                 // constants of the running call
+  TermSet call_constants_;                // new_constants_ of the last call
   hsh::HashMap<int, std::vector<subst_check_fun*>> rules_; // by symbol tag, in filing order
   bool first_iteration_ = true;
   hsh::HashMap<const Term_*, std::pair<std::uint64_t, std::uint64_t>> range_cache_; // leaf ids

@@ -364,6 +364,12 @@ bool TheoryManager::is_filtered_literal(const Term_* eq, int var, lbool value) c
     const int pol = (*polarity_checker)(eq);
     if ((pol == 1 && value == l_True) || (pol == 2 && value == l_False)) return true;
   }
+  // The array solver leaves out the extensionality lemma of two arrays
+  // made unequal where the formula has their equality only positively.
+  if (config->arr.enable_ext_polarity && polarity_checker != nullptr && value == l_False &&
+      term_manager->is_array_type(TermManager::type_of(eq->get_child(0))) &&
+      (*polarity_checker)(eq) == 2)
+    return true;
   const dpll::GhostFilter* ghosts = dpll->ghost_filter();
   if (ghosts != nullptr && dpll->config()->ghost_filtering && dpll->reason_is_learnt(var)) {
     const dpll::Lit lit = dpll::mk_lit(var, value == l_False);

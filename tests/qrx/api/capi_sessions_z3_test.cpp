@@ -80,6 +80,15 @@ TEST(CApiSessions, AgreeWithZ3) {
 // With the default features (957) and with every one (2990): an integer
 // index that got a variable number of the simplex back from a popped atom,
 // and with it the fraction its last owner had, valued in the array model.
+// With the default features: a constant that freed a term in one check and
+// came back only in the definition of a constant top-level propagation
+// eliminated, whose model value could not be computed (8174), and such a
+// definition over a bit-vector remainder by zero as a function of the
+// dividend, which the model left without a value (9843), and two arrays
+// made unequal where the formula had their equality only positively, whose
+// extensionality lemma the array solver left out before the combination
+// of theories recorded the equality with both polarities: the model met
+// equal array values and no model could be built (11899).
 TEST(CApiSessions, SessionsOnceWrongAgreeWithZ3) {
   qrx_sessions::Tally tally;
   for (const std::uint64_t seed : {225, 300, 705, 792, 1127, 1680, 2308, 2697, 2946, 2990, 4107,
@@ -87,8 +96,10 @@ TEST(CApiSessions, SessionsOnceWrongAgreeWithZ3) {
     qrx_sessions::SeededChoices choices(seed);
     qrx_sessions::run_session(choices, qrx_sessions::Features{}, tally);
   }
-  qrx_sessions::SeededChoices default_features(957);
-  qrx_sessions::run_session(default_features, qrx_sessions::Features::settled(), tally);
+  for (const std::uint64_t seed : {957, 8174, 9843, 11899}) {
+    qrx_sessions::SeededChoices default_features(seed);
+    qrx_sessions::run_session(default_features, qrx_sessions::Features::settled(), tally);
+  }
   for (const std::string& f : tally.faults)
     ADD_FAILURE() << f;
   EXPECT_GE(tally.interpolants_checked, 1);

@@ -191,6 +191,27 @@ TEST_F(FreeCoderTest, ReappearingInputRestoresTheDefinitions) {
   EXPECT_EQ(restored, tm.make_and(tm.get_true_term(), tm.make_iff(both, proxy_of(both))));
 }
 
+// Top-level propagation may take a constant out of the formula into a
+// definition: the formula as asserted is what counts as its occurrence.
+TEST_F(FreeCoderTest, AnInputOnlyTheAssertedFormulaHoldsRestoresTheDefinitions) {
+  qrx::FreeCoder coder(tm, &stack);
+  const Term_* sum = tm.make_bv_add(x, y);
+  const Term_* ps = proxy_of(sum);
+  session(coder, tm.make_and(tm.make_bv_ult(sum, z), tm.make_bv_ult(z, w)));
+  // x = v, eliminated: the coder is given what is left of it.
+  const Term_* v = var("v", B8);
+  const Term_* u = var("u", B8);
+  coder.open_session();
+  coder.note_occurrence(tm.make_equal(v, x));
+  EXPECT_EQ(coder(tm.get_true_term()), tm.get_true_term());
+  const Term_* restored = nullptr;
+  coder.close_session(restored);
+  EXPECT_EQ(restored, tm.make_and(tm.get_true_term(), tm.make_equal(sum, ps)));
+  // v occurred too: it frees nothing later (an and needs both operands).
+  const Term_* later = pred(tm.make_bv_and(v, u));
+  EXPECT_EQ(session(coder, later), later);
+}
+
 TEST_F(FreeCoderTest, PushAssertPopLeavesTheCoderAsItWas) {
   qrx::FreeCoder coder(tm, &stack);
   coder.set_logger(&logger);
