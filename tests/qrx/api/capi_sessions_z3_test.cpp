@@ -75,6 +75,10 @@ TEST(CApiSessions, AgreeWithZ3) {
 // With the default features (957) and with every one (2990): an integer
 // index that got a variable number of the simplex back from a popped atom,
 // and with it the fraction its last owner had, valued in the array model.
+// With the default features, an interpolant true over a refutation that
+// resolved on the value of a product of two constants, an atom the
+// arithmetic made that no group holds, coloured A by the resolution but B
+// by the lemmas over it (24486).
 TEST(CApiSessions, SessionsOnceWrongAgreeWithZ3) {
   qrx_sessions::Tally tally;
   for (const std::uint64_t seed : {225, 300, 705, 792, 1127, 1680, 2308, 2697, 2946, 2990, 4107,
@@ -82,8 +86,10 @@ TEST(CApiSessions, SessionsOnceWrongAgreeWithZ3) {
     qrx_sessions::SeededChoices choices(seed);
     qrx_sessions::run_session(choices, qrx_sessions::Features{}, tally);
   }
-  qrx_sessions::SeededChoices default_features(957);
-  qrx_sessions::run_session(default_features, qrx_sessions::Features::settled(), tally);
+  for (const std::uint64_t seed : {957, 24486}) {
+    qrx_sessions::SeededChoices default_features(seed);
+    qrx_sessions::run_session(default_features, qrx_sessions::Features::settled(), tally);
+  }
   for (const std::string& f : tally.faults)
     ADD_FAILURE() << f;
   EXPECT_GE(tally.interpolants_checked, 1);
