@@ -49,17 +49,33 @@ Interpolator::Color Interpolator::color(int v) const {
   }
 }
 
+Interpolator::Sides Interpolator::sides(int v) const {
+  Sides s{classifier_->is_of_A(v), classifier_->is_of_B(v)};
+  if (s.a || s.b || classifier_->is_btpoint_atom(v)) return s;
+  // An atom a theory made that no group holds (such as the value the
+  // arithmetic gives a product of two constants, which a non-linear lemma
+  // then uses) lies on the side its symbols give it, as the theory
+  // interpolants of the lemmas over it take it: a resolution on it must
+  // colour it alike, or a lemma whose interpolant took it for B would be
+  // joined as if it were A.
+  const TheoryAtomClassifier::AtomSide side = TheoryAtomClassifier::atom_side(classifier_, v);
+  s.a = side == TheoryAtomClassifier::SIDE_A;
+  s.b = side == TheoryAtomClassifier::SIDE_B;
+  return s;
+}
+
 Interpolator::Color Interpolator::color_mcmillan(int v) const {
-  return classifier_->is_of_B(v) ? COLOR_B : COLOR_A;
+  return sides(v).b ? COLOR_B : COLOR_A;
 }
 
 Interpolator::Color Interpolator::color_symmetric(int v) const {
-  if (classifier_->is_of_A(v)) return classifier_->is_of_B(v) ? COLOR_AB : COLOR_A;
+  const Sides s = sides(v);
+  if (s.a) return s.b ? COLOR_AB : COLOR_A;
   return classifier_->is_btpoint_atom(v) ? COLOR_A : COLOR_B;
 }
 
 Interpolator::Color Interpolator::color_mcmillan_prime(int v) const {
-  return classifier_->is_of_A(v) || classifier_->is_btpoint_atom(v) ? COLOR_A : COLOR_B;
+  return sides(v).a || classifier_->is_btpoint_atom(v) ? COLOR_A : COLOR_B;
 }
 
 Interpolator::Color Interpolator::join(Color c1, Color c2) const {

@@ -155,6 +155,13 @@ private:
   // The atom term of a literal, negated for a negative literal; null when
   // its variable has no term.
   const Term_* lit_term(dpll::Lit l) const;
+  // Whether an atom lies on the A side and on the B side of the cut: by the
+  // groups that hold it, else (an atom no group holds) as the theory
+  // interpolants take it.
+  struct Sides {
+    bool a, b;
+  };
+  Sides sides(int var) const;
   const Term_* leaf_interpolant(dpll::proof::ClauseHyp* leaf);
   const Term_* chain_interpolant(dpll::proof::BooleanResolutionChain* chain);
   const Term_* lemma_interpolant(dpll::proof::TheoryLemma* lemma);

@@ -729,4 +729,9 @@ void run_session(Choices& choices, const Features& features, Tally& tally) {
   session.run();
 }
 
+int z3_answer(const std::string& script) {
+  Oracle z3;
+  return z3.check(script);
+}
+
 } // namespace qrx_sessions

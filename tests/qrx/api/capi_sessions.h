@@ -95,4 +95,8 @@ struct Tally {
 // Runs one session; its faults go to tally.faults.
 void run_session(Choices& choices, const Features& features, Tally& tally);
 
+// z3's answer on an SMT-LIB script (its check-sat added), as the sessions
+// judge with it: 1 sat, 0 unsat, -1 undecided, -2 when z3 refuses it.
+int z3_answer(const std::string& script);
+
 } // namespace qrx_sessions

@@ -88,7 +88,10 @@ TEST(CApiSessions, AgreeWithZ3) {
 // made unequal where the formula had their equality only positively, whose
 // extensionality lemma the array solver left out before the combination
 // of theories recorded the equality with both polarities: the model met
-// equal array values and no model could be built (11899).
+// equal array values and no model could be built (11899), and an
+// interpolant true over a refutation that resolved on the value of a
+// product of two constants, an atom the arithmetic made that no group
+// holds, coloured A by the resolution but B by the lemmas over it (24486).
 TEST(CApiSessions, SessionsOnceWrongAgreeWithZ3) {
   qrx_sessions::Tally tally;
   for (const std::uint64_t seed : {225, 300, 705, 792, 1127, 1680, 2308, 2697, 2946, 2990, 4107,
@@ -96,7 +99,7 @@ TEST(CApiSessions, SessionsOnceWrongAgreeWithZ3) {
     qrx_sessions::SeededChoices choices(seed);
     qrx_sessions::run_session(choices, qrx_sessions::Features{}, tally);
   }
-  for (const std::uint64_t seed : {957, 8174, 9843, 11899}) {
+  for (const std::uint64_t seed : {957, 8174, 9843, 11899, 24486}) {
     qrx_sessions::SeededChoices default_features(seed);
     qrx_sessions::run_session(default_features, qrx_sessions::Features::settled(), tally);
   }
