@@ -7,6 +7,7 @@
 #include "qrx/dpll/TheoryInterface.h"
 
 #include <algorithm>
+#include <cassert>
 
 namespace qrx {
 
@@ -89,6 +90,8 @@ int DpllSolver::push_backtrack_point() {
   if (preprocessor_ != nullptr) preprocessor_->set_frozen(v, true);
   btpoint_vars_.insert(v);
   btpoint_clause_ids_.push_back(next_clause_id_);
+  btpoint_clause_marks_.push_back(clauses_.size());
+  btpoint_learnt_marks_.push_back(learnts_.size());
   decision_deps_log_.push_back(deps_marker);
   // The outer points' levels come back first, the new point's after the
   // theories have opened their scope.
@@ -173,6 +176,8 @@ int DpllSolver::pop_backtrack_point() {
   btpoint_vars_.erase(v);
   btpoint_lits_.pop_back();
   btpoint_clause_ids_.pop_back();
+  btpoint_clause_marks_.pop_back();
+  btpoint_learnt_marks_.pop_back();
   if (unsat_level_ >= 0 && base_level() < unsat_level_) unsat_level_ = -1;
   while (!decision_deps_log_.empty()) {
     const std::pair<int, int> e = decision_deps_log_.back();
@@ -227,31 +232,40 @@ void DpllSolver::restore_level0(int btvar) {
 
 void DpllSolver::remove_clauses_containing(int var) {
   if (log_on(4)) log(4) << "removing clauses containing: " << var << endlog;
-  // Clauses made before the innermost point cannot contain its variable.
+  // Clauses made before the innermost point cannot contain its variable,
+  // and the lists hold none of them past the point's marks.
   std::int64_t w = -1;
-  if (!btpoint_lits_.empty() && dpll::var(btpoint_lits_.back()) == var)
+  std::size_t first_clause = 0, first_learnt = 0;
+  if (!btpoint_lits_.empty() && dpll::var(btpoint_lits_.back()) == var) {
     w = btpoint_clause_ids_.back();
+    first_clause = std::min(btpoint_clause_marks_.back(), clauses_.size());
+    first_learnt = std::min(btpoint_learnt_marks_.back(), learnts_.size());
+  }
   auto contains = [&](const Clause* c) {
     if (c->size() == 0 || c->id() < w) return false;
     for (std::uint32_t k = 0; k < c->size(); ++k)
       if (dpll::var((*c)[k]) == var) return true;
     return false;
   };
+#ifndef NDEBUG
+  for (std::size_t i = 0; i < first_clause; ++i)
+    assert(!contains(clauses_[i]));
+  for (std::size_t i = 0; i < first_learnt; ++i)
+    assert(!contains(learnts_[i]));
+#endif
   pending_clauses_.erase(std::remove_if(pending_clauses_.begin(), pending_clauses_.end(), contains),
                          pending_clauses_.end());
   // Detached one at a time, each clause would cost a scan of two whole
   // watch lists; they leave them together, in the order found.
   std::vector<Clause*> removed;
-  for (std::vector<Clause*>* list : {&clauses_, &learnts_, &learnt_units_}) {
-    std::size_t j = 0;
-    for (Clause* c : *list) {
-      if (contains(c))
-        removed.push_back(c);
-      else
-        (*list)[j++] = c;
-    }
-    list->resize(j);
-  }
+  auto keep = [&](Clause* c) {
+    if (!contains(c)) return true;
+    removed.push_back(c);
+    return false;
+  };
+  filter_clauses(clauses_, first_clause, keep);
+  filter_clauses(learnts_, first_learnt, keep);
+  filter_clauses(learnt_units_, 0, keep);
   detach_clauses(removed);
   int count = 0;
   for (Clause* c : removed) {
@@ -267,17 +281,36 @@ void DpllSolver::remove_clauses_containing(int var) {
 int DpllSolver::remove_clauses(const hsh::HashSet<const Clause*>& set) {
   if (clauses_.empty() || set.size() == 0) return 0;
   int count = 0;
-  std::size_t j = 0;
-  for (Clause* c : clauses_) {
-    if (set.count(c) != 0 && !(c->size() >= 1 && locked(*c))) {
-      remove_clause(*c, true);
-      ++count;
-    } else {
-      clauses_[j++] = c;
-    }
-  }
-  clauses_.resize(j);
+  filter_clauses(clauses_, 0, [&](Clause* c) {
+    if (set.count(c) == 0 || (c->size() >= 1 && locked(*c))) return true;
+    remove_clause(*c, true);
+    ++count;
+    return false;
+  });
   return count;
+}
+
+std::vector<std::size_t>* DpllSolver::marks_of(const std::vector<Clause*>& list) {
+  if (&list == &clauses_) return &btpoint_clause_marks_;
+  if (&list == &learnts_) return &btpoint_learnt_marks_;
+  return nullptr;
+}
+
+void DpllSolver::place_marks(const std::vector<Clause*>& list) {
+  std::vector<std::size_t>* marks = marks_of(list);
+  if (marks == nullptr || marks->empty()) return;
+  // The points' first clause ids never decrease from the outer points in:
+  // a clause newer than a point is newer than every point outside it, and
+  // each point's mark is the position of the first clause newer than it.
+  const std::size_t points = marks->size();
+  std::size_t placed = 0;
+  for (std::size_t i = 0; i < list.size() && placed < points; ++i) {
+    const auto id = static_cast<std::int64_t>(list[i]->id());
+    while (placed < points && static_cast<std::int64_t>(btpoint_clause_ids_[placed]) <= id)
+      (*marks)[placed++] = i;
+  }
+  for (; placed < points; ++placed)
+    (*marks)[placed] = list.size();
 }
 
 int DpllSolver::remove_learnt_clauses() {
@@ -285,14 +318,11 @@ int DpllSolver::remove_learnt_clauses() {
   // The others leave the watch lists together, in their order (one at a
   // time, each would cost a scan of two whole watch lists).
   std::vector<Clause*> removed;
-  std::size_t j = 0;
-  for (Clause* c : learnts_) {
-    if (c->size() >= 1 && locked(*c))
-      learnts_[j++] = c;
-    else
-      removed.push_back(c);
-  }
-  learnts_.resize(j);
+  filter_clauses(learnts_, 0, [&](Clause* c) {
+    if (c->size() >= 1 && locked(*c)) return true;
+    removed.push_back(c);
+    return false;
+  });
   detach_clauses(removed);
   for (Clause* c : removed)
     remove_clause(*c, true, true);

@@ -432,33 +432,27 @@ bool DpllPreprocessor::add_pending_shortend_clauses() {
 // Cleanup and statistics
 
 void DpllPreprocessor::clean_learnt_clauses(std::vector<Clause*>& learnts) {
-  std::size_t j = 0, removed = 0;
-  for (Clause* c : learnts) {
-    if (c->lbd() == 1 || c->lbd() == 2 || locked_reason(*c) || !should_drop_learnt_clause(*c)) {
-      learnts[j++] = c;
-    } else {
-      solver_.remove_clause(*c, true);
-      ++removed;
-    }
-  }
-  learnts.resize(j);
+  std::size_t removed = 0;
+  solver_.filter_clauses(learnts, 0, [&](Clause* c) {
+    if (c->lbd() == 1 || c->lbd() == 2 || locked_reason(*c) || !should_drop_learnt_clause(*c))
+      return true;
+    solver_.remove_clause(*c, true);
+    ++removed;
+    return false;
+  });
   if (solver_.log_on(learnt_log_level_))
     solver_.log(learnt_log_level_) << "We could remove " << removed
                                    << " learnt clauses that now have become obsolete .." << endlog;
 }
 
 void DpllPreprocessor::clean_solver_database() {
-  std::vector<Clause*>& cs = solver_.clauses_;
-  std::size_t j = 0;
-  for (Clause* c : cs) {
+  solver_.filter_clauses(solver_.clauses_, 0, [&](Clause* c) {
     const std::uint32_t st = state(*c);
-    if (!c->has_preprocessor_words() || st == ACTIVE)
-      cs[j++] = c;
-    else if (st == DROPPED)
-      Clause::release(c);
+    if (!c->has_preprocessor_words() || st == ACTIVE) return true;
+    if (st == DROPPED) Clause::release(c);
     // Inactive, ignored and locked clauses: their list holds the reference.
-  }
-  cs.resize(j);
+    return false;
+  });
 }
 
 void DpllPreprocessor::print_stats(double seconds, bool unsat) {

@@ -526,6 +526,8 @@ int DpllSolver::reduce_db() {
       removed.push_back(c);
   }
   learnts_.resize(j);
+  // The order of activity puts newer clauses anywhere.
+  place_marks(learnts_);
   sweep_watches(removed);
   if (log_on(2))
     log(2) << "reduced clause db (removed " << removed.size() << " / " << lsize
@@ -540,8 +542,7 @@ int DpllSolver::reduce_db() {
 void DpllSolver::remove_satisfied(std::vector<Clause*>& cs, int btpoint_var) {
   const int pos = btpoint_var == -1 ? -1 : trail_pos_[btpoint_var];
   std::vector<Clause*> removed;
-  std::size_t j = 0;
-  for (Clause* c : cs) {
+  filter_clauses(cs, 0, [&](Clause* c) {
     bool satisfied = false;
     if (!(c->size() >= 1 && locked(*c))) {
       for (std::uint32_t k = 0; k < c->size(); ++k) {
@@ -558,18 +559,15 @@ void DpllSolver::remove_satisfied(std::vector<Clause*>& cs, int btpoint_var) {
         if (all_below) satisfied = false;
       }
     }
-    if (satisfied) {
-      // Only attached clauses (two literals or more) are in the watch
-      // lists and the literal counts.
-      if (c->size() >= 2)
-        removed.push_back(c);
-      else
-        release_swept(c);
-    } else {
-      cs[j++] = c;
-    }
-  }
-  cs.resize(j);
+    if (!satisfied) return true;
+    // Only attached clauses (two literals or more) are in the watch
+    // lists and the literal counts.
+    if (c->size() >= 2)
+      removed.push_back(c);
+    else
+      release_swept(c);
+    return false;
+  });
   sweep_watches(removed);
 }
 

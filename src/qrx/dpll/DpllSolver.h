@@ -376,6 +376,13 @@ public:
   std::vector<int> trail_lim_;
   std::vector<Lit> btpoint_lits_;
   std::vector<std::uint32_t> btpoint_clause_ids_;
+  // Per open point, in step with btpoint_clause_ids_: the positions in
+  // clauses_ and in learnts_ before which every clause is older than the
+  // point, so that its pop reads the lists from there on. They never
+  // decrease from the outer points in. Every removal from the two lists
+  // goes through filter_clauses, which moves them with the clauses; an
+  // order that changes (reduce_db) places them anew (place_marks).
+  std::vector<std::size_t> btpoint_clause_marks_, btpoint_learnt_marks_;
   int unsat_level_ = -1;
   double restart_limit_ = 0;
   int luby_unit_ = 0;
@@ -432,6 +439,17 @@ protected:
   double random_real() { return (random_next() % 2147483647u) / 2147483647.0; }
   bool log_on(int level) const;
   Logger& log(int level);
+  // Removes the clauses of list (clauses_, learnts_ or another list) from
+  // position first on for which keep(c) is false, keeping the order of the
+  // rest and moving the list's point marks with them; the removed clauses
+  // are the caller's (keep releases or collects them). The removal path of
+  // every clause of clauses_ and learnts_.
+  template <class Keep>
+  void filter_clauses(std::vector<Clause*>& list, std::size_t first, Keep keep);
+  // The marks of the list, null for a list without them.
+  std::vector<std::size_t>* marks_of(const std::vector<Clause*>& list);
+  // The list's marks read from its clauses' ids, after its order changed.
+  void place_marks(const std::vector<Clause*>& list);
 
   // The reason of var when it is a lazily explained theory implication,
   // built now; otherwise its stored reason.
@@ -598,5 +616,26 @@ protected:
   std::uint64_t stat_random_decisions_ = 0, stat_propagations_ = 0, stat_conflicts_ = 0;
   std::uint64_t stat_watch_visits_ = 0, stat_binary_visits_ = 0;
 };
+
+template <class Keep>
+void DpllSolver::filter_clauses(std::vector<Clause*>& list, std::size_t first, Keep keep) {
+  std::vector<std::size_t>* marks = marks_of(list);
+  std::size_t m = 0; // the first mark not yet moved
+  if (marks != nullptr)
+    while (m < marks->size() && (*marks)[m] <= first)
+      ++m;
+  std::size_t j = first;
+  for (std::size_t i = first; i < list.size(); ++i) {
+    if (marks != nullptr)
+      for (; m < marks->size() && (*marks)[m] <= i; ++m)
+        (*marks)[m] = j;
+    Clause* c = list[i];
+    if (keep(c)) list[j++] = c;
+  }
+  if (marks != nullptr)
+    for (; m < marks->size(); ++m)
+      (*marks)[m] = j;
+  list.resize(j);
+}
 
 } // namespace qrx

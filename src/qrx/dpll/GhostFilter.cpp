@@ -58,6 +58,7 @@ void GhostFilter::tell_clause(Clause* c) {
     c->add_ref();
     clauses_of_[static_cast<std::size_t>(l)].push_back(c);
     satisfier_of_[static_cast<std::size_t>(l)].push_back(0);
+    if (!undo_.empty()) told_lits_.push_back(static_cast<std::uint32_t>(l));
     recorded = true;
   }
   if (recorded && !undo_.empty()) undo_.push_back(reinterpret_cast<std::uintptr_t>(c) | 1);
@@ -140,8 +141,20 @@ void GhostFilter::pop_backtrack_point() {
     else
       pop_purge_.insert(c);
   }
-  if (pop_purge_.empty()) return;
-  for (std::size_t l = 0; l < clauses_of_.size(); ++l) {
+  // The lists that can hold the purged clauses, in the order of their
+  // literals.
+  const std::size_t mark = told_lits_marks_.empty() ? 0 : told_lits_marks_.back();
+  if (!told_lits_marks_.empty()) told_lits_marks_.pop_back();
+  if (pop_purge_.empty()) {
+    told_lits_.resize(mark);
+    return;
+  }
+  std::vector<std::uint32_t> lits(told_lits_.begin() + static_cast<std::ptrdiff_t>(mark),
+                                  told_lits_.end());
+  told_lits_.resize(mark);
+  std::sort(lits.begin(), lits.end());
+  lits.erase(std::unique(lits.begin(), lits.end()), lits.end());
+  for (const std::uint32_t l : lits) {
     std::vector<Clause*>& list = clauses_of_[l];
     std::vector<std::uint32_t>& hints = satisfier_of_[l];
     std::size_t j = 0;

@@ -52,7 +52,10 @@ public:
   // The recorded clauses of lit; null when lit lies beyond the table.
   const std::vector<Clause*>* get_clauses_of(Lit lit) const;
 
-  void push_backtrack_point() { undo_.push_back(1); }
+  void push_backtrack_point() {
+    undo_.push_back(1);
+    told_lits_marks_.push_back(told_lits_.size());
+  }
   void pop_backtrack_point();
 
 private:
@@ -71,6 +74,11 @@ private:
   // 1 starts a backtrack point; an odd word is a clause told inside it
   // (its address with bit 0 set); 2v is variable v made never-ghost.
   std::vector<std::uintptr_t> undo_;
+  // The literals under which the clauses told inside the open points were
+  // recorded, and where each point's start: a pop takes its clauses out of
+  // those literals' lists only.
+  std::vector<std::uint32_t> told_lits_;
+  std::vector<std::size_t> told_lits_marks_;
 };
 
 } // namespace dpll

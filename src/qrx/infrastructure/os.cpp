@@ -17,6 +17,7 @@
 #include <sstream>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #ifndef QRX_REVISION
@@ -157,10 +158,16 @@ int delete_file(const std::string& path) {
 } // namespace os
 
 double get_cpu_time_sec() {
+  // The process's processor clock counts user and system time together, at
+  // a finer grain and for less than the resource usage report (the timers
+  // of the provers read it around every query).
+  struct timespec t {};
+  if (clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t) == 0)
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
   struct rusage u {};
   getrusage(RUSAGE_SELF, &u);
-  auto sec = [](const timeval& t) {
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1000000.0;
+  auto sec = [](const timeval& v) {
+    return static_cast<double>(v.tv_sec) + static_cast<double>(v.tv_usec) / 1000000.0;
   };
   return sec(u.ru_utime) + sec(u.ru_stime);
 }

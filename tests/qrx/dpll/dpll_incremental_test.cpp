@@ -29,6 +29,8 @@ struct Probe : DpllSolver {
   int level(int v) const { return level_[v]; }
   unsigned lbd(const std::vector<Lit>& lits) { return count_lbd(lits); }
   Clause* reason(int v) const { return reason_[v]; }
+  int reduce() { return reduce_db(); }
+  void remove_satisfied_learnts() { remove_satisfied(learnts_, -1); }
   // The kept count of unassigned decision variables equals a recount.
   bool free_decisions_hold() const {
     std::size_t n = 0;
@@ -331,6 +333,51 @@ TEST(DpllIncremental, RemovalKeepsReasons) {
   EXPECT_EQ(e.s.learnts_, std::vector<Clause*>{learnt});
   EXPECT_TRUE(e.s.literal_counts_hold());
   EXPECT_TRUE(e.s.solve());
+}
+
+// A pop reads the clause lists from the first clause made inside its point
+// on: the learnt database reduced (which orders the learnt clauses by
+// activity) or swept inside nested points must still leave no clause of a
+// popped point behind, and the answers of before each push come back.
+TEST(DpllIncremental, ReductionsInsidePointsLeaveNoClauseOfAPoppedPoint) {
+  for (std::uint32_t seed = 1; seed <= 6; ++seed) {
+    for (int sweep = 0; sweep < 3; ++sweep) {
+      Engine e;
+      const qrx_test::Cnf base = qrx_test::random_ksat(60, 230, 3, seed);
+      qrx_test::load(e.s, base);
+      const bool base_answer = e.s.solve();
+      std::mt19937 rng(seed);
+      std::vector<int> points;
+      for (int depth = 0; depth < 3; ++depth) {
+        points.push_back(e.s.push_backtrack_point());
+        for (int round = 0; round < 3; ++round) {
+          for (int i = 0; i < 12; ++i) {
+            std::vector<Lit> lits;
+            for (int j = 0; j < 3; ++j)
+              lits.push_back(mk_lit(static_cast<int>(rng() % 60), (rng() & 1) != 0));
+            add(e.s, lits);
+          }
+          e.s.solve();
+          // Between solves, as the search and the engine's simplification
+          // would: the learnt clauses reordered and halved, or swept.
+          if (sweep == 1) e.s.reduce();
+          if (sweep == 2 && e.s.decision_level() == e.s.base_level())
+            e.s.remove_satisfied_learnts();
+        }
+      }
+      while (!points.empty()) {
+        const int b = points.back();
+        points.pop_back();
+        e.s.pop_backtrack_point();
+        for (const std::vector<Clause*>* list : {&e.s.clauses_, &e.s.learnts_})
+          for (const Clause* c : *list)
+            for (std::uint32_t i = 0; i < c->size(); ++i)
+              ASSERT_LT(qrx::dpll::var((*c)[i]), b) << seed << " " << sweep;
+        EXPECT_TRUE(e.s.literal_counts_hold()) << seed << " " << sweep;
+      }
+      EXPECT_EQ(e.s.solve(), base_answer) << seed << " " << sweep;
+    }
+  }
 }
 
 TEST(DpllIncremental, LevelsOfUnassignedVariablesCountForNoLbd) {

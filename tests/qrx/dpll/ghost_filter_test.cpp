@@ -178,6 +178,50 @@ TEST(GhostFilter, BacktrackPointsUndoClausesAndMarks) {
     Clause::release(c);
 }
 
+// Each pop takes out of the lists the clauses told inside its own point
+// only, whichever literals they were recorded under; those of an outer
+// point stay until its own pop.
+TEST(GhostFilter, NestedPointsTakeOutTheirOwnClauses) {
+  Rig r(4);
+  auto g = std::make_unique<GhostFilter>(r.engine.get(), true);
+  auto make = [](int id, std::vector<Lit> lits) {
+    return Clause::create(false, id, lits, false, false);
+  };
+  Clause* kept = make(1, {mk_lit(0, false), mk_lit(3, false)});
+  Clause* outer = make(2, {mk_lit(0, false), mk_lit(1, false)});
+  Clause* inner = make(3, {mk_lit(1, false), mk_lit(2, true)});
+  Clause* late = make(4, {mk_lit(3, true), mk_lit(2, true)});
+  auto listed = [&](Lit l) {
+    const std::vector<Clause*>* list = g->get_clauses_of(l);
+    return list == nullptr ? std::vector<Clause*>{} : *list;
+  };
+  g->tell_clause(kept);
+  g->push_backtrack_point();
+  g->tell_clause(outer);
+  g->push_backtrack_point();
+  g->tell_clause(inner);
+  g->pop_backtrack_point();
+  // Told in the outer point after the inner one closed.
+  g->tell_clause(late);
+  EXPECT_EQ(inner->ref_count(), 1u);
+  EXPECT_EQ(listed(mk_lit(1, false)), std::vector<Clause*>{outer});
+  EXPECT_TRUE(listed(mk_lit(2, true)) == std::vector<Clause*>{late});
+  EXPECT_EQ(outer->ref_count(), 3u);
+  g->pop_backtrack_point();
+  for (Clause* c : {outer, late})
+    EXPECT_EQ(c->ref_count(), 1u);
+  EXPECT_EQ(listed(mk_lit(0, false)), std::vector<Clause*>{kept});
+  EXPECT_EQ(listed(mk_lit(3, false)), std::vector<Clause*>{kept});
+  EXPECT_TRUE(listed(mk_lit(1, false)).empty());
+  EXPECT_TRUE(listed(mk_lit(2, true)).empty());
+  EXPECT_TRUE(listed(mk_lit(3, true)).empty());
+  g.reset();
+  for (Clause* c : {kept, outer, inner, late}) {
+    EXPECT_EQ(c->ref_count(), 1u);
+    Clause::release(c);
+  }
+}
+
 TEST(GhostFilter, EngineKeepsAFilterOnlyWhenAsked) {
   EXPECT_EQ(Rig(1).engine->ghost_filter(), nullptr);
   for (auto [gf, mm, am] : {std::tuple{true, false, false}, std::tuple{false, true, false},

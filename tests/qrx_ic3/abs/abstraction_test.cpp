@@ -150,6 +150,25 @@ TEST(ImpliedBounds, AreTheLooserBoundsOfATermInACube) {
       EXPECT_EQ(qrx::ic3::implied_bounds(s.tm, cases[i].first, round == 0 ? nullptr : &kept),
                 cases[i].second)
           << "case " << i << " round " << round;
+  // A scan of a cube's first literals, copied and taken on with the rest,
+  // flags as the whole cube's; each literal is kept when it is taken
+  // exactly when it is not flagged right then.
+  kept.follow(s.tm);
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const std::vector<TheoryLit>& cube = cases[i].first;
+    for (std::size_t split = 0; split <= cube.size(); ++split) {
+      qrx::ic3::BoundScan head;
+      for (std::size_t k = 0; k < split; ++k)
+        head.add(s.tm, cube[k], kept);
+      qrx::ic3::BoundScan scan = head;
+      for (std::size_t k = split; k < cube.size(); ++k) {
+        const bool taken = scan.add(s.tm, cube[k], kept);
+        EXPECT_EQ(taken, !scan.implied[k]) << i << " " << k;
+      }
+      EXPECT_EQ(scan.implied, cases[i].second) << "case " << i << " split " << split;
+      EXPECT_EQ(head.implied.size(), split);
+    }
+  }
 }
 
 TEST(SmtAbsRefiner, BaseRefinerHasNoRefinementAndNoTrace) {

@@ -484,22 +484,27 @@ bool evaluate(const TermManager& tm, const Term_* t,
   }
 }
 
-bool word_less(TheoryLit a, TheoryLit b) {
-  return a.word() < b.word();
+// A literal as a number that orders as cube_lt does (its atom's term id,
+// then the positive literal first): the store compares its literals as
+// numbers, and a cube sorted by cube_lt gives its keys in order.
+std::uint64_t lit_key(TheoryLit l) {
+  return (static_cast<std::uint64_t>(l.atom()->get_id()) << 1) | (l.negated() ? 1U : 0U);
 }
 
-bool has_word(const Cube& c, TheoryLit l) {
-  return std::binary_search(c.begin(), c.end(), l, word_less);
+using Keys = std::vector<std::uint64_t>;
+
+bool has_key(const Keys& c, std::uint64_t k) {
+  return std::binary_search(c.begin(), c.end(), k);
 }
 
-// Whether two cubes sorted by their words share a literal.
-bool meet(const Cube& a, const Cube& b) {
+// Whether two sorted key lists share a key.
+bool meet(const Keys& a, const Keys& b) {
   auto i = a.begin();
   auto k = b.begin();
   while (i != a.end() && k != b.end()) {
-    if (word_less(*i, *k))
+    if (*i < *k)
       ++i;
-    else if (word_less(*k, *i))
+    else if (*k < *i)
       ++k;
     else
       return true;
@@ -509,6 +514,19 @@ bool meet(const Cube& a, const Cube& b) {
 
 void insert_sorted(Cube& c, TheoryLit l, bool (*lt)(TheoryLit, TheoryLit)) {
   c.insert(std::upper_bound(c.begin(), c.end(), l, lt), l);
+}
+
+void insert_sorted(Keys& c, std::uint64_t k) {
+  c.insert(std::upper_bound(c.begin(), c.end(), k), k);
+}
+
+// The keys of a cube's literals, sorted, each once.
+void keys_of(const Cube& c, Keys* out) {
+  out->clear();
+  for (TheoryLit l : c)
+    out->push_back(lit_key(l));
+  if (!std::is_sorted(out->begin(), out->end())) std::sort(out->begin(), out->end());
+  out->erase(std::unique(out->begin(), out->end()), out->end());
 }
 
 } // namespace
@@ -558,20 +576,21 @@ void IC3SmtAbsStepStore::sync() {
       for (std::size_t j = preds_known_; ok && j < ps.size(); ++j) {
         const Term_* p = ps[j];
         const TheoryLit l(p, false);
-        if (has_word(s.from_words, l) || has_word(s.from_words, ~l)) continue;
+        const std::uint64_t key = lit_key(l);
+        if (has_key(s.from_keys, key) || has_key(s.from_keys, key ^ 1U)) continue;
         values_.clear();
         for (std::size_t x = 0; x < vars.size(); ++x)
           if (s.now[x] != nullptr) values_[vars[x]] = s.now[x];
         if (!(ok = evaluate(tm, p, values_, &v))) break;
         const TheoryLit lit(p, v.is_zero());
         insert_sorted(s.from, lit, cube_lt);
-        insert_sorted(s.from_words, lit, word_less);
+        insert_sorted(s.from_keys, lit_key(lit));
         if (m->next(p) == nullptr) continue;
         values_.clear();
         for (std::size_t x = 0; x < vars.size(); ++x)
           if (s.next[x] != nullptr) values_[vars[x]] = s.next[x];
         if (!(ok = evaluate(tm, p, values_, &v))) break;
-        insert_sorted(s.to_words, TheoryLit(p, v.is_zero()), word_less);
+        insert_sorted(s.to_keys, lit_key(TheoryLit(p, v.is_zero())));
       }
       if (ok) {
         ++i;
@@ -594,27 +613,24 @@ bool IC3SmtAbsStepStore::find(const Cube& c, int k, bool relind, Cube* pred) {
   // counterexample). Within a frame the solver answers, as the search there
   // would go otherwise.
   const std::size_t top = initializer->state->frames.size();
-  // The query's literals and their negations by their words, each once: a
+  // The query's literals and their negations by their keys, each once: a
   // step is then tried by one walk over its literals.
-  Cube& want = want_words_;
-  Cube& against = against_words_;
-  want.assign(c.begin(), c.end());
-  std::sort(want.begin(), want.end(), word_less);
-  want.erase(std::unique(want.begin(), want.end(),
-                         [](TheoryLit a, TheoryLit b) { return a.word() == b.word(); }),
-             want.end());
+  Keys& want = want_keys_;
+  Keys& against = against_keys_;
+  keys_of(c, &want);
   against.clear();
   if (relind) {
-    for (TheoryLit l : want)
-      against.push_back(~l);
-    std::sort(against.begin(), against.end(), word_less);
+    for (std::uint64_t l : want)
+      against.push_back(l ^ 1U);
+    // Out of order only where the cube holds both literals of an atom.
+    if (!std::is_sorted(against.begin(), against.end())) std::sort(against.begin(), against.end());
   }
   const Step* best = nullptr;
   for (const Step& s : by_level_[j]) {
     if (s.level > k - 1 || s.top >= top || (best != nullptr && s.seqno < best->seqno) ||
-        !std::includes(s.to_words.begin(), s.to_words.end(), want.begin(), want.end(), word_less))
+        !std::includes(s.to_keys.begin(), s.to_keys.end(), want.begin(), want.end()))
       continue;
-    if (relind && !meet(s.from_words, against)) continue;
+    if (relind && !meet(s.from_keys, against)) continue;
     best = &s;
   }
   if (best == nullptr) return false;
@@ -633,11 +649,10 @@ void IC3SmtAbsStepStore::keep(int k, const Cube& pred) {
   s.seqno = ++seqno_;
   s.top = st->frames.size();
   s.from = pred;
-  s.from_words = pred;
-  std::sort(s.from_words.begin(), s.from_words.end(), word_less);
+  keys_of(pred, &s.from_keys);
   auto read = [&](const Term_* lit, const Term_* atom) {
     const lbool v = solver->get_model_value(TheoryLit(atom, false));
-    if ((v & 2) == 0) s.to_words.emplace_back(lit, v == 1);
+    if ((v & 2) == 0) s.to_keys.push_back(lit_key(TheoryLit(lit, v == 1)));
     return (v & 2) == 0;
   };
   for (const Term_* p : initializer->pred_order) {
@@ -650,7 +665,7 @@ void IC3SmtAbsStepStore::keep(int k, const Cube& pred) {
     for (const Term_* v : m->statevars())
       if (TermManager::type_of(v) == b && initializer->preds.count(v) == 0) read(v, m->next(v));
   }
-  std::sort(s.to_words.begin(), s.to_words.end(), word_less);
+  std::sort(s.to_keys.begin(), s.to_keys.end());
   // The values decide the predicates to come; a step without the values a
   // new predicate needs is dropped at the refinement that adds it.
   if (solver->build_smt_model())
@@ -686,8 +701,9 @@ void IC3SmtAbsStepStore::cut(int k, const Cube& c) {
   const std::size_t end = std::min(by_level_.size(), static_cast<std::size_t>(k) + 1);
   for (std::size_t j = 0; j < end; ++j)
     for (Step& s : by_level_[j])
-      if (s.level <= k &&
-          std::none_of(c.begin(), c.end(), [&](TheoryLit l) { return has_word(s.from_words, ~l); }))
+      if (s.level <= k && std::none_of(c.begin(), c.end(), [&](TheoryLit l) {
+            return has_key(s.from_keys, lit_key(l) ^ 1U);
+          }))
         s.level = k + 1;
 }
 

@@ -199,13 +199,13 @@ public:
 
 private:
   struct Step {
-    Cube from;                           // the abstract state, in the order of a model's cube
-    Cube from_words;                     // the same literals by their words
-    Cube to_words;                       // the successor's abstract state, by words
-    std::vector<const Term_*> now, next; // the values of the state variables
-    int level = 0;                       // the lowest level whose frames hold the state
-    std::uint64_t seqno = 0;             // the order of keeping
-    std::size_t top = 0;                 // the number of frames when it was kept
+    Cube from;                            // the abstract state, in the order of a model's cube
+    std::vector<std::uint64_t> from_keys; // the same literals by their keys, sorted
+    std::vector<std::uint64_t> to_keys;   // the successor's abstract state, by keys
+    std::vector<const Term_*> now, next;  // the values of the state variables
+    int level = 0;                        // the lowest level whose frames hold the state
+    std::uint64_t seqno = 0;              // the order of keeping
+    std::size_t top = 0;                  // the number of frames when it was kept
   };
   bool active() const;
   // Gives every kept step the values of the predicates added since.
@@ -215,8 +215,8 @@ private:
   std::vector<std::size_t> next_slot_;
   std::size_t preds_known_ = 0;
   std::uint64_t seqno_ = 0;
-  hsh::HashMap<const Term_*, const Term_*> values_; // scratch of sync
-  Cube want_words_, against_words_;                 // scratch of find
+  hsh::HashMap<const Term_*, const Term_*> values_;     // scratch of sync
+  std::vector<std::uint64_t> want_keys_, against_keys_; // scratch of find
 };
 
 // Appends " {predicates|refinements}" to the core's progress line.

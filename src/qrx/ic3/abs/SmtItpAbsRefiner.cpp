@@ -143,8 +143,45 @@ void SmtItpAbsRefiner::new_env(const Configuration* config) {
 
 const Term_* SmtItpAbsRefiner::kept_cube(const Trace& trace, int i) {
   const int n = static_cast<int>(trace.size());
-  if (i == n - 1 || consider_trace()) return cube2term(trace[i], i);
+  if (i == n - 1 || consider_trace()) return cube_term_at(trace[i], i);
   return nullptr;
+}
+
+const Term_* SmtItpAbsRefiner::cube_term_at(const Cube& c, int time) {
+  TermManager* tm = model()->get_term_manager();
+  bound_atoms.follow(*tm);
+  const std::uint64_t collections = tm->get_maker_state().collections;
+  const auto at = static_cast<std::size_t>(time);
+  if (cube_memo.size() <= at) cube_memo.resize(at + 1);
+  CubeMemo& m = cube_memo[at];
+  if (m.term != nullptr && m.collections == collections && c.size() >= m.cube.size() &&
+      std::equal(m.cube.begin(), m.cube.end(), c.begin())) {
+    if (c.size() == m.cube.size()) return m.term;
+    BoundScan scan = m.scan;
+    bool same = true;
+    for (std::size_t j = m.cube.size(); j < c.size() && same; ++j)
+      same = !scan.add(*tm, c[j], bound_atoms);
+    if (same) {
+      m.cube = c;
+      m.scan = std::move(scan);
+      return m.term;
+    }
+  }
+  BoundScan scan;
+  for (TheoryLit l : c)
+    scan.add(*tm, l, bound_atoms);
+  const Term_* f = tm->get_true_term();
+  for (std::size_t i = 0; i < c.size(); ++i) {
+    if (scan.implied[i]) continue;
+    const TheoryLit l = c[i];
+    const Term_* a = unroller->at_time(l.atom(), time);
+    f = tm->make_and(f, l.negated() ? tm->make_not(a) : a);
+  }
+  m.cube = c;
+  m.scan = std::move(scan);
+  m.term = f;
+  m.collections = collections;
+  return f;
 }
 
 void SmtItpAbsRefiner::drop_kept_path() {
@@ -323,6 +360,7 @@ void SmtItpAbsRefiner::initialize(const Term_* p) {
   SmtAbsRefiner::initialize(p);
   unrolled_without_cex = -1;
   fallbacks = 0;
+  cube_memo.clear();
 }
 
 bool SmtItpAbsRefiner::refine_without_interpolants(const Trace& trace, const std::string& why) {

@@ -116,6 +116,19 @@ private:
   Configuration itp_config;
   // The predicates read as bounds, for the cubes' terms.
   BoundAtoms bound_atoms;
+  // The term of the cube at a position of the trace, at that position's
+  // time, as cube2term makes it, from the term of the last cube asked there
+  // when that cube is the new one's beginning and the literals after it
+  // leave its bounds as they were (as a trace grows by the predicates of a
+  // refinement).
+  const Term_* cube_term_at(const Cube& c, int time);
+  struct CubeMemo {
+    Cube cube;
+    BoundScan scan;
+    const Term_* term = nullptr;
+    std::uint64_t collections = 0; // the term manager's, when made
+  };
+  std::vector<CubeMemo> cube_memo;
   Environment* itp_env = nullptr;
   PredRefMinimizer minimizer;
   std::vector<int> groups;

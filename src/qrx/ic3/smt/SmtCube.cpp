@@ -80,39 +80,38 @@ std::vector<bool> implied_bounds(const TermManager& tm, const std::vector<Theory
   BoundAtoms own;
   if (atoms == nullptr) atoms = &own;
   atoms->follow(tm);
-  struct Best {
-    std::size_t index;
-    const QNumber* value;
-    bool strict;
-  };
-  // The tightest upper and lower bound of each term met so far.
-  hsh::HashMap<const Term_*, Best> upper, lower;
-  std::vector<bool> implied(cube.size(), false);
-  for (std::size_t i = 0; i < cube.size(); ++i) {
-    const BoundAtoms::Bound* a = atoms->get(tm, cube[i].atom());
-    if (a == nullptr) continue;
-    // t <= c is an upper bound, not (t <= c) the strict lower bound c < t;
-    // c <= t and its negation the other way round.
-    const bool is_upper = a->number_left == cube[i].negated();
-    const Best b{i, &a->value, cube[i].negated()};
-    auto& side = is_upper ? upper : lower;
-    auto it = side.find(a->term);
-    if (it == side.end()) {
-      side.insert(std::make_pair(a->term, b));
-      continue;
-    }
-    Best& best = it->second;
-    const bool tighter = *b.value == *best.value ? b.strict && !best.strict
-                         : is_upper              ? *b.value < *best.value
-                                                 : *best.value < *b.value;
-    if (tighter) {
-      implied[best.index] = true;
-      best = b;
-    } else {
-      implied[i] = true;
-    }
+  BoundScan scan;
+  for (TheoryLit l : cube)
+    scan.add(tm, l, *atoms);
+  return std::move(scan.implied);
+}
+
+bool BoundScan::add(const TermManager& tm, TheoryLit l, BoundAtoms& atoms) {
+  const std::size_t i = implied.size();
+  implied.push_back(false);
+  const BoundAtoms::Bound* a = atoms.get(tm, l.atom());
+  if (a == nullptr) return true;
+  // t <= c is an upper bound, not (t <= c) the strict lower bound c < t;
+  // c <= t and its negation the other way round.
+  const bool is_upper = a->number_left == l.negated();
+  const Best b{i, &a->value, l.negated()};
+  auto& side = is_upper ? upper_ : lower_;
+  auto it = side.find(a->term);
+  if (it == side.end()) {
+    side.insert(std::make_pair(a->term, b));
+    return true;
   }
-  return implied;
+  Best& best = it->second;
+  const bool tighter = *b.value == *best.value ? b.strict && !best.strict
+                       : is_upper              ? *b.value < *best.value
+                                               : *best.value < *b.value;
+  if (!tighter) {
+    implied[i] = true;
+    return false;
+  }
+  implied[best.index] = true;
+  best = b;
+  return true;
 }
 
 } // namespace qrx::ic3

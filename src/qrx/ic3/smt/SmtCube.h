@@ -52,4 +52,26 @@ private:
 std::vector<bool> implied_bounds(const TermManager& tm, const std::vector<TheoryLit>& cube,
                                  BoundAtoms* atoms = nullptr);
 
+// implied_bounds one literal at a time: the scan of a cube's first
+// literals can be copied and taken on with the literals after them. The
+// atoms' reading must stay the same meanwhile (no garbage collection).
+class BoundScan {
+public:
+  // Takes the cube's next literal; true when it is kept (no literal before
+  // it bounds its term as tightly; a literal before it that it bounds more
+  // tightly is flagged then), false when it is flagged itself.
+  bool add(const TermManager& tm, TheoryLit l, BoundAtoms& atoms);
+  // One flag per literal taken, as implied_bounds sets them.
+  std::vector<bool> implied;
+
+private:
+  struct Best {
+    std::size_t index;
+    const QNumber* value;
+    bool strict;
+  };
+  // The tightest upper and lower bound of each term met so far.
+  hsh::HashMap<const Term_*, Best> upper_, lower_;
+};
+
 } // namespace qrx::ic3
