@@ -57,15 +57,26 @@ const Term_* Environment::get_interpolant(const std::vector<int>& a_groups) {
       interpolation_proof_ = refutation;
     }
   }
-  atom_classifier_->set_A_groups(a_groups);
-  if (lemma_itp_cache_ == nullptr) lemma_itp_cache_ = new itp::LemmaItpCache();
-  itp::Interpolator interpolator(dpll_, theory_manager_, atom_classifier_, lemma_itp_cache_);
   itp::Interpolator::Algorithm algorithm = itp::Interpolator::MCMILLAN;
   if (config_.dpll.interpolation_mode == 1) algorithm = itp::Interpolator::SYMMETRIC;
-  if (config_.dpll.interpolation_mode == 2) algorithm = itp::Interpolator::MCMILLAN_PRIME;
+  // The inverse system is McMillan's with A and B swapped, negated: an
+  // interpolant I of (B, A) has B => I and I & A unsatisfiable over the
+  // shared symbols, so not I interpolates (A, B). Colouring the proof
+  // itself the inverse way would need every theory's lemma interpolants to
+  // take the shared atoms for A as well.
+  const bool inverse = config_.dpll.interpolation_mode == 2;
+  std::vector<int> groups;
+  if (inverse) {
+    for (int g = 0; g < static_cast<int>(atom_classifier_->num_groups()); ++g)
+      if (std::find(a_groups.begin(), a_groups.end(), g) == a_groups.end()) groups.push_back(g);
+  }
+  atom_classifier_->set_A_groups(inverse ? groups : a_groups);
+  if (lemma_itp_cache_ == nullptr) lemma_itp_cache_ = new itp::LemmaItpCache();
+  itp::Interpolator interpolator(dpll_, theory_manager_, atom_classifier_, lemma_itp_cache_);
   const Term_* itp = interpolator.get_interpolant(interpolation_proof_, algorithm);
   // A refutation whose root gets no partial interpolant yields none.
   if (itp == nullptr) throw error("no interpolant could be computed from the unsat proof");
+  if (inverse) itp = tm_->make_not(itp);
   TermAigSimplifier simplifier(*tm_);
   return simplifier(itp);
 }
