@@ -1169,9 +1169,12 @@ int Environment::check_with_assumptions(const std::vector<TheoryLit>& assumption
       // the definition of x3 = t into one of x2 = t after x3 := x2 (the
       // substituted subterms are linked to their values above); the normal
       // form gives an if-then-else term of an assumed atom a definition of
-      // its rewritten twin only.
-      if (config_.shallow_incrementality && !label_list_.empty())
-        all = tm_->make_or(label_list_.back(), all);
+      // its rewritten twin only. They hold in every context, as the side
+      // constraints of an assertion do, and stay unguarded by the label of
+      // a shallow backtrack point: its pop would leave the assumed atoms'
+      // variables and the encoded terms under them (an if-then-else, a
+      // division) to the search and the theories, and the model would
+      // read their values as those of the terms.
       polarity_checker_->add_formula(all);
       cnf_generator_->convert(all);
     }

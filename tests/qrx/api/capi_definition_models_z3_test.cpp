@@ -7,6 +7,10 @@
 //    it): the proxy's definition must come back, or the model gives the
 //    constant a value of its own and then cannot make the proxy's term take
 //    the proxy's value ("term is not free, cannot compute model!").
+//  - An assumption inside a shallow backtrack point defines its atom and
+//    the encoding of an integer division under it: the definitions outlive
+//    the point's pop, or the model after it takes the division's value from
+//    the search, which nothing constrains any more.
 //  - A definition divides by zero where the configuration makes that a
 //    function of the dividend: the division gets a value like an
 //    uninterpreted function's application, or the definition, not a value,
@@ -24,7 +28,7 @@ namespace {
 
 struct Declared {
   const char* name;
-  const char* sort; // Real, Bool or (_ BitVec 8)
+  const char* sort; // Int, Real, Bool or (_ BitVec 8)
 };
 
 qrx_env make_env(const std::vector<std::pair<const char*, const char*>>& options,
@@ -40,6 +44,7 @@ qrx_env make_env(const std::vector<std::pair<const char*, const char*>>& options
     const std::string sort = d.sort;
     const qrx_type t = sort == "Bool"   ? qrx_get_bool_type(env)
                        : sort == "Real" ? qrx_get_rational_type(env)
+                       : sort == "Int"  ? qrx_get_integer_type(env)
                                         : qrx_get_bv_type(env, 8);
     qrx_make_constant(env, qrx_declare_function(env, d.name, t));
     script += std::string("(declare-fun ") + d.name + " () " + d.sort + ")\n";
@@ -136,6 +141,46 @@ TEST(CApiDefinitionModels, ADivisionByZeroInAnEliminatedDefinitionGetsAValueZ3) 
     EXPECT_EQ(qrx_test::z3_answer(script + "(check-sat)\n"), 1) << script;
     qrx_destroy_env(env);
   }
+}
+
+TEST(CApiDefinitionModels, AnAssumedDivisionKeepsItsDefinitionAfterAPopZ3) {
+  struct Case {
+    const char* assumptions; // given inside the point; the first check's answer
+    qrx_result answer;
+  };
+  // Each pushes the division away from its value at x0 = 0; the second is
+  // refuted by its false assumption before any search.
+  const Case cases[] = {{"(< (div x0 3) (- 1))", QRX_SAT},
+                        {"(= 0 2) (not (<= x0 (div x0 3)))", QRX_UNSAT},
+                        {"(= (mod x0 3) 2)", QRX_SAT}};
+  for (const char* shallow : {"false", "true"})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.assumptions) + " shallow " + shallow);
+      std::string script;
+      qrx_env env =
+          make_env({{"debug.term_simplifications", "false"}, {"shallow_incrementality", shallow}},
+                   {{"x0", "Int"}}, script);
+      ASSERT_NE(env, nullptr);
+      std::vector<qrx_term> assumed;
+      std::string text = c.assumptions;
+      for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = at;
+        for (int depth = 0; end < text.size(); ++end) {
+          depth += text[end] == '(' ? 1 : text[end] == ')' ? -1 : 0;
+          if (depth == 0) break;
+        }
+        assumed.push_back(qrx_from_string(env, text.substr(at, end + 1 - at).c_str()));
+        at = end + 2;
+      }
+      ASSERT_EQ(qrx_push_backtrack_point(env), 0);
+      EXPECT_EQ(qrx_solve_with_assumptions(env, assumed.data(), assumed.size()), c.answer);
+      ASSERT_EQ(qrx_pop_backtrack_point(env), 0);
+      ASSERT_EQ(qrx_assert_formula(env, qrx_from_string(env, "(= x0 0)")), 0);
+      ASSERT_EQ(qrx_solve(env), QRX_SAT);
+      script += "(assert (= x0 0))\n" + values(env, {"x0", "(div x0 3)", "(mod x0 3)"});
+      EXPECT_EQ(qrx_test::z3_answer(script + "(check-sat)\n"), 1) << script;
+      qrx_destroy_env(env);
+    }
 }
 
 } // namespace
