@@ -80,7 +80,8 @@ TEST(CApiSessions, AgreeWithZ3) {
 // and the model after the pop of a shallow backtrack point inside which an
 // assumption over an integer division was given: the division's definition
 // went with the point's label, and the model read the value the search left
-// to its if-then-else encoding (31830: (mod x0 3) at 7).
+// to its if-then-else encoding (31830: (mod x0 3) at 7; 41555: a model
+// query after such a pop that the store refused as "Invalid model").
 // With the default features (957) and with every one (2990): an integer
 // index that got a variable number of the simplex back from a popped atom,
 // and with it the fraction its last owner had, valued in the array model.
@@ -98,8 +99,9 @@ TEST(CApiSessions, AgreeWithZ3) {
 // holds, coloured A by the resolution but B by the lemmas over it (24486).
 TEST(CApiSessions, SessionsOnceWrongAgreeWithZ3) {
   qrx_sessions::Tally tally;
-  for (const std::uint64_t seed : {225,  300,  705,  792,  1127, 1680, 2308, 2697, 2946,  2990,
-                                   4107, 4184, 4314, 4607, 5351, 6583, 6807, 6962, 21506, 31830}) {
+  for (const std::uint64_t seed :
+       {225,  300,  705,  792,  1127, 1680, 2308, 2697,  2946,  2990, 4107,
+        4184, 4314, 4607, 5351, 6583, 6807, 6962, 21506, 31830, 41555}) {
     qrx_sessions::SeededChoices choices(seed);
     qrx_sessions::run_session(choices, qrx_sessions::Features{}, tally);
   }
