@@ -89,8 +89,7 @@ private:
   // A Boolean variable, its next and initial values and its negation are
   // Boolean: no type lookup for them.
   bool boolean(node_ptr e, node_ptr context) const {
-    if (e != Nil && (boolean_variable(e, context) || over_boolean_variable(e, context)))
-      return true;
+    if (e != Nil && either_value(e, context)) return true;
     return is_boolean_type(TypeChecker_get_expression_type(support->checker, e, context));
   }
   Set_t single(node_ptr e) const { return Set_MakeSingleton(e); }
@@ -165,6 +164,11 @@ private:
 
   bool boolean_variable(node_ptr e, node_ptr context) const;
   bool over_boolean_variable(node_ptr e, node_ptr context) const;
+  // A Boolean variable, its next or initial value or its negation: either
+  // value, and Boolean.
+  bool either_value(node_ptr e, node_ptr context) const {
+    return boolean_variable(e, context) || over_boolean_variable(e, context);
+  }
   Set_t symbol(node_ptr e, node_ptr context);
   Set_t connective(node_ptr e, node_ptr context);
   std::optional<Set_t> left_decides(node_ptr e, Set_t f) const;
@@ -645,8 +649,7 @@ Set_t Extraction::compute(node_ptr e, node_ptr context) {
   // A Boolean variable takes either value, and so do its next and initial
   // values and its negation: cheaper to see again than to look up, and no
   // memo entry.
-  if (boolean_variable(e, context) || over_boolean_variable(e, context))
-    return PREDICATES_ARBITRARY;
+  if (either_value(e, context)) return PREDICATES_ARBITRARY;
   ParserLineScope lineno(-1);
   node_ptr key = memo_key(e, context);
   if (Set_t hit = PredicateExtractorSupport_memo_find(support, key)) return hit;
