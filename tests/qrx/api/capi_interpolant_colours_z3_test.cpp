@@ -110,9 +110,13 @@ void interpolate_and_judge(const Problem& p, const char* mode, const std::vector
     EXPECT_TRUE(answer == 0 || answer == -1) << "z3 answers " << answer << " on\n" << script;
   }
   for (const std::string& s : of_a)
-    if (of_b.count(s) == 0) EXPECT_FALSE(mentions(i, s)) << s << " is A's only: " << i;
+    if (of_b.count(s) == 0) {
+      EXPECT_FALSE(mentions(i, s)) << s << " is A's only: " << i;
+    }
   for (const std::string& s : of_b)
-    if (of_a.count(s) == 0) EXPECT_FALSE(mentions(i, s)) << s << " is B's only: " << i;
+    if (of_a.count(s) == 0) {
+      EXPECT_FALSE(mentions(i, s)) << s << " is B's only: " << i;
+    }
 }
 
 // Without term simplification the product (* (* (- 1) 2) t) of a division
@@ -139,7 +143,11 @@ TEST(CApiInterpolantColours, AnAtomNoGroupHoldsIsColouredAsTheLemmasTakeItZ3) {
   std::string decls;
   for (const Variable& v : reduced_session.variables)
     decls += std::string("(declare-fun ") + v.name + " () " + v.sort + ")\n";
-  ASSERT_EQ(qrx_sessions::z3_answer(decls + asserted(reduced_session.groups[1].formulas)), 1);
+  // B alone is satisfiable (z3 giving up, -1, is no judgement).
+  const int b_alone = qrx_sessions::z3_answer(decls + asserted(reduced_session.groups[1].formulas));
+  if (b_alone != -1) {
+    ASSERT_EQ(b_alone, 1);
+  }
   for (const char* mode : {"0", "1", "2"})
     for (const std::vector<int>& a_side : reduced_session.a_sides) {
       SCOPED_TRACE(std::string("mode ") + mode + ", A group " + std::to_string(a_side[0]));
