@@ -932,6 +932,13 @@ class WellBehaved:
             rpc.close()
 
     def end(self, what):
+        # The attack may be over sooner than four rounds of the clients (a
+        # fast machine serves a burst in a fraction of a second): they go on
+        # until they have had four answers, so that what is judged does not
+        # depend on how long the attack lasted.
+        deadline = time.time() + 10 * SCALE
+        while (len(self.latency) + len(self.failures) < 4 and time.time() < deadline):
+            time.sleep(0.05)
         self.stop.set()
         for t in self.threads:
             t.join()
