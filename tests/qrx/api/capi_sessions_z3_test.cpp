@@ -96,7 +96,11 @@ TEST(CApiSessions, AgreeWithZ3) {
 // equal array values and no model could be built (11899), and an
 // interpolant true over a refutation that resolved on the value of a
 // product of two constants, an atom the arithmetic made that no group
-// holds, coloured A by the resolution but B by the lemmas over it (24486).
+// holds, coloured A by the resolution but B by the lemmas over it (24486),
+// and, in the same session with the interpolation settings drawn, a
+// resolution on an atom the arithmetic made for an integer division that no
+// group holds, over shared symbols, taken for one on a mixed atom: no
+// interpolant (24486).
 TEST(CApiSessions, SessionsOnceWrongAgreeWithZ3) {
   qrx_sessions::Tally tally;
   for (const std::uint64_t seed :
