@@ -792,6 +792,8 @@ void Environment::do_push_backtrack_point() {
   if (config_.shallow_incrementality) {
     const int v = do_push_shallow_backtrack_point();
     if (config_.interpolation) atom_classifier_->add_btpoint_atom(v);
+    // The unsat cores name only what is asserted, in shallow points too.
+    if (unsat_core_store_ != nullptr) unsat_core_store_->push_backtrack_point();
     return;
   }
   searched_marks_.push_back(searched_formulas_.size());
@@ -863,7 +865,12 @@ void Environment::do_pop_backtrack_point() {
     if (dpll_->term_var(atom) >= 0) undefined_atoms_.insert(atom);
     defined_atoms_.pop_back();
   }
-  if (shallow) return;
+  if (shallow) {
+    // The point's formulas leave the unsat cores (a trivially false one
+    // among them, whose core would outlive it).
+    if (unsat_core_store_ != nullptr) unsat_core_store_->pop_backtrack_point();
+    return;
+  }
   if (!searched_marks_.empty()) {
     searched_formulas_.resize(searched_marks_.back());
     searched_marks_.pop_back();
