@@ -792,6 +792,8 @@ void Environment::do_push_backtrack_point() {
   if (config_.shallow_incrementality) {
     const int v = do_push_shallow_backtrack_point();
     if (config_.interpolation) atom_classifier_->add_btpoint_atom(v);
+    // The unsat cores name only what is asserted, in shallow points too.
+    if (unsat_core_store_ != nullptr) unsat_core_store_->push_backtrack_point();
     return;
   }
   searched_marks_.push_back(searched_formulas_.size());
@@ -863,7 +865,12 @@ void Environment::do_pop_backtrack_point() {
     if (dpll_->term_var(atom) >= 0) undefined_atoms_.insert(atom);
     defined_atoms_.pop_back();
   }
-  if (shallow) return;
+  if (shallow) {
+    // The point's formulas leave the unsat cores (a trivially false one
+    // among them, whose core would outlive it).
+    if (unsat_core_store_ != nullptr) unsat_core_store_->pop_backtrack_point();
+    return;
+  }
   if (!searched_marks_.empty()) {
     searched_formulas_.resize(searched_marks_.back());
     searched_marks_.pop_back();
@@ -1238,10 +1245,19 @@ const Term_* Environment::assumed_formula_literal(const Term_* f) {
 
 int Environment::assumption_restore_substituted(const Term_* t) {
   // Gives the engine the link between u and what propagation replaced it by.
+  // The link names the constants of the replacement as they were before
+  // free-input propagation: those that propagation took for free inputs
+  // get back the definitions of their proxies, as an assumption's own do,
+  // or the model would have to give a constant the link values a second,
+  // free value.
   auto restore = [&](const Term_* u, const Term_* s) {
     const Term_* link = TermManager::type_of(s) == tm_->get_bool_type() ? tm_->make_iff(u, s)
                                                                         : tm_->make_equal(u, s);
-    if (link != tm_->get_true_term()) cnf_generator_->convert((*constraint_encoder_)(link));
+    if (link == tm_->get_true_term()) return;
+    cnf_generator_->convert((*constraint_encoder_)(link));
+    if (free_coder_ != nullptr)
+      if (const Term_* back = free_coder_->restore_for(link); back != tm_->get_true_term())
+        cnf_generator_->convert((*constraint_encoder_)(back));
   };
   // The engine keeps a variable of each constant of an assumption from now
   // on: a later assertion must constrain it there, not be propagated away

@@ -64,6 +64,12 @@ Interpolator::Sides Interpolator::sides(int v) const {
   return s;
 }
 
+bool Interpolator::is_mixed_pivot(int v) const {
+  if (classifier_->has_atom(v) || classifier_->is_btpoint_atom(v)) return false;
+  const Term_* t = classifier_->atom_term(v);
+  return t != nullptr && classifier_->term_is_mixed(t);
+}
+
 Interpolator::Color Interpolator::color_mcmillan(int v) const {
   return sides(v).b ? COLOR_B : COLOR_A;
 }
@@ -263,8 +269,7 @@ const Term_* Interpolator::get_interpolant(proof::Proof* root, Algorithm algorit
       store_in_cache(n, leaf_interpolant(leaf));
     } else if (auto* chain = dynamic_cast<BooleanResolutionChain*>(n);
                chain != nullptr && chain->num_steps() > 0 &&
-               !classifier_->has_atom(dpll::var(chain->step(0).pivot)) &&
-               !classifier_->is_btpoint_atom(dpll::var(chain->step(0).pivot))) {
+               is_mixed_pivot(dpll::var(chain->step(0).pivot))) {
       // A subproof gathered around resolutions on mixed atoms.
       stack.pop_back();
       store_in_cache(n, get_ie_local_interpolant(chain));

@@ -162,6 +162,11 @@ private:
     bool a, b;
   };
   Sides sides(int var) const;
+  // Whether a resolution on the atom is one the proof's localisation
+  // gathers into a subproof of its own: an atom no group holds over the
+  // symbols of several groups (not an atom a theory made over the symbols
+  // of one side, nor a backtrack point's label).
+  bool is_mixed_pivot(int var) const;
   const Term_* leaf_interpolant(dpll::proof::ClauseHyp* leaf);
   const Term_* chain_interpolant(dpll::proof::BooleanResolutionChain* chain);
   const Term_* lemma_interpolant(dpll::proof::TheoryLemma* lemma);

@@ -1,6 +1,7 @@
 // Unsat cores of bit-vector assertions through the C interface, judged by
 // z3: in the proof-based mode (the bit-blasted clauses are definitions no
-// core names) and in the assumption-based one, across backtrack points.
+// core names) and in the assumption-based one, across backtrack points
+// (shallow ones too: a core after their pop names only what is asserted).
 // Proofs asked for themselves stay refused over bit-vectors.
 #include "qrx/api/quorix.h"
 
@@ -30,10 +31,11 @@ int z3_check(const std::vector<std::string>& formulas) {
   return out == "unsat\n" ? 0 : out == "sat\n" ? 1 : -1;
 }
 
-qrx_env bv_env(const char* cores, bool proofs = false) {
+qrx_env bv_env(const char* cores, bool proofs = false, bool shallow = false) {
   qrx_config cfg = qrx_create_config();
   qrx_set_option(cfg, "unsat_core_generation", cores);
   if (proofs) qrx_set_option(cfg, "proof_generation", "true");
+  if (shallow) qrx_set_option(cfg, "shallow_incrementality", "true");
   qrx_env env = qrx_create_env(cfg);
   qrx_destroy_config(cfg);
   qrx_type bv8 = qrx_get_bv_type(env, 8);
@@ -115,6 +117,33 @@ TEST(CApiCores, BitVectorCoresHoldForZ3) {
     EXPECT_STREQ(qrx_last_error_message(env), "eager bv solver does not support proof generation");
     qrx_destroy_env(env);
   }
+}
+
+// A point's conflict, its core read, then popped: the core of a later
+// conflict outside it must not be the popped one's. The conflict inside is
+// a search's, or a formula the makers fold to false (whose core is that
+// formula alone).
+TEST(CApiCores, CoresAfterAShallowPopNameOnlyWhatIsAssertedZ3) {
+  for (const char* mode : {"1", "3"})
+    for (const char* inside : {"(bvult x #x01)", "(not (= x x))"}) {
+      SCOPED_TRACE(std::string("mode ") + mode + ", " + inside);
+      qrx_env env = bv_env(mode, false, true);
+      ASSERT_NE(env, nullptr) << qrx_last_error_message(nullptr);
+      Asserted all;
+      assert_all(env, all, {"(bvule #x01 x)"});
+      ASSERT_EQ(qrx_push_backtrack_point(env), 0);
+      Asserted in_point = all;
+      assert_all(env, in_point, {inside});
+      ASSERT_EQ(qrx_push_backtrack_point(env), 0);
+      ASSERT_EQ(qrx_solve(env), QRX_UNSAT) << qrx_last_error_message(env);
+      expect_core(env, in_point);
+      ASSERT_EQ(qrx_pop_backtrack_point(env), 0);
+      ASSERT_EQ(qrx_pop_backtrack_point(env), 0);
+      assert_all(env, all, {"(= x y)", "(= y #x00)"});
+      ASSERT_EQ(qrx_solve(env), QRX_UNSAT) << qrx_last_error_message(env);
+      expect_core(env, all);
+      qrx_destroy_env(env);
+    }
 }
 
 } // namespace

@@ -7,6 +7,11 @@
 //    it): the proxy's definition must come back, or the model gives the
 //    constant a value of its own and then cannot make the proxy's term take
 //    the proxy's value ("term is not free, cannot compute model!").
+//  - An assumed constant that top-level propagation eliminated gets its
+//    definition back, which names constants free-input propagation took for
+//    free inputs in the formula it was substituted into: their proxies'
+//    definitions must come back with it, or the model cannot give the
+//    proxies' terms their values ("term is not free, cannot compute model!").
 //  - An assumption inside a shallow backtrack point defines its atom and
 //    the encoding of an integer division under it: the definitions outlive
 //    the point's pop, or the model after it takes the division's value from
@@ -148,6 +153,35 @@ TEST(CApiDefinitionModels, ADivisionByZeroInAnEliminatedDefinitionGetsAValueZ3) 
     script += "(declare-fun urem0 ((_ BitVec 8)) (_ BitVec 8))\n"
               "(declare-fun qdiv0 (Real) Real)\n(assert " +
               std::string(c.z3) + ")\n" + model;
+    expect_z3_accepts(script);
+    qrx_destroy_env(env);
+  }
+}
+
+TEST(CApiDefinitionModels, AnAssumedEliminatedConstantBringsBackItsFreeInputsZ3) {
+  // b1 := its atom; the atom, substituted into the second formula, is over
+  // x3, which occurs nowhere else: the term over it is a free input there.
+  const std::pair<const char*, const char*> cases[] = {
+      {"(= (bvult #x00 (bvadd x1 x3)) b1)", "(or b0 b1)"},
+      {"(= (bvslt (bvnot #x01) (bvor (bvurem #x07 #x80) (bvsub x1 x3))) b1)",
+       "(or (and b0 (bvsle (bvneg #x80) (bvurem x2 x2))) (= b1 (bvule (bvnot x2) x1)))"}};
+  for (const auto& [defining, using_it] : cases) {
+    SCOPED_TRACE(defining);
+    std::string script;
+    qrx_env env = make_env({{"preprocessor.free_input_propagation", "true"}},
+                           {{"x1", "(_ BitVec 8)"},
+                            {"x2", "(_ BitVec 8)"},
+                            {"x3", "(_ BitVec 8)"},
+                            {"b0", "Bool"},
+                            {"b1", "Bool"}},
+                           script);
+    ASSERT_NE(env, nullptr);
+    ASSERT_EQ(qrx_assert_formula(env, qrx_from_string(env, defining)), 0);
+    ASSERT_EQ(qrx_assert_formula(env, qrx_from_string(env, using_it)), 0);
+    qrx_term b1 = qrx_from_string(env, "b1");
+    ASSERT_EQ(qrx_solve_with_assumptions(env, &b1, 1), QRX_SAT);
+    script += std::string("(assert ") + defining + ")\n(assert " + using_it + ")\n(assert b1)\n";
+    script += values(env, {"x1", "x2", "x3", "b0", "b1"});
     expect_z3_accepts(script);
     qrx_destroy_env(env);
   }

@@ -9,6 +9,7 @@
 #include <cctype>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -36,6 +37,9 @@ struct Problem {
   std::vector<Variable> variables;
   std::vector<Group> groups;
   std::vector<std::vector<int>> a_sides; // the A groups of each interpolant asked for
+  // The order of the calls, when it is not each group's formulas then a
+  // check: (group, formula) asserts, (-1, nullptr) checks (sat but the last).
+  std::vector<std::pair<int, const char*>> calls = {};
 };
 
 bool mentions(const std::string& term, const std::string& name) {
@@ -80,12 +84,23 @@ void interpolate_and_judge(const Problem& p, const char* mode, const std::vector
     qrx_make_constant(env, qrx_declare_function(env, v.name, t));
   }
   std::vector<int> ids;
+  std::vector<std::pair<int, const char*>> calls = p.calls;
   for (std::size_t g = 0; g < p.groups.size(); ++g) {
     ids.push_back(qrx_create_itp_group(env));
-    ASSERT_EQ(qrx_set_itp_group(env, ids.back()), 0);
-    for (const char* f : p.groups[g].formulas)
-      ASSERT_EQ(qrx_assert_formula(env, qrx_from_string(env, f)), 0) << f;
-    ASSERT_EQ(qrx_solve(env), g + 1 < p.groups.size() ? QRX_SAT : QRX_UNSAT);
+    if (p.calls.empty()) {
+      for (const char* f : p.groups[g].formulas)
+        calls.emplace_back(static_cast<int>(g), f);
+      calls.emplace_back(-1, nullptr);
+    }
+  }
+  for (std::size_t c = 0; c < calls.size(); ++c) {
+    const auto [g, f] = calls[c];
+    if (f == nullptr) {
+      ASSERT_EQ(qrx_solve(env), c + 1 < calls.size() ? QRX_SAT : QRX_UNSAT);
+      continue;
+    }
+    ASSERT_EQ(qrx_set_itp_group(env, ids[static_cast<std::size_t>(g)]), 0);
+    ASSERT_EQ(qrx_assert_formula(env, qrx_from_string(env, f)), 0) << f;
   }
   std::vector<int> groups;
   for (int g : a_side)
@@ -152,6 +167,32 @@ TEST(CApiInterpolantColours, AnAtomNoGroupHoldsIsColouredAsTheLemmasTakeItZ3) {
     for (const std::vector<int>& a_side : reduced_session.a_sides) {
       SCOPED_TRACE(std::string("mode ") + mode + ", A group " + std::to_string(a_side[0]));
       interpolate_and_judge(reduced_session, mode, a_side);
+    }
+}
+
+// An atom the arithmetic made for an integer division without term
+// simplification, (<= (- 1) (/ x2 (* (- 1) 2))), which no group holds and
+// whose symbols are shared: a resolution on it is an ordinary one, coloured
+// by its symbols, not one on a mixed atom whose subproof the refutation's
+// localisation gathered (which gave no interpolant).
+TEST(CApiInterpolantColours, AResolutionOnASharedAtomNoGroupHoldsInterpolatesZ3) {
+  const char* const a1 = "(< x1 (ite (>= (* 0 2) (- (- 1) 0)) 2 x2))";
+  const char* const a2 =
+      "(and (=> (<= x3 x2) (>= 0 x1)) (and (< x3 (mod x2 2)) (>= 0 (+ (- 2) x3))))";
+  const char* const b1 = "(or (or (<= (- 1) (* 1 x0)) (>= x1 x2)) (< x1 x2))";
+  const char* const b2 = "(>= x1 (div (+ 0 0) 2))";
+  const char* const b3 = "(or (not (>= 1 (ite (< (div x3 3) (mod (- 3) 2)) x1 x2))) "
+                         "(and (<= (+ x0 (- 3)) x2) (<= (* 2 3) x1)))";
+  const Problem p = {
+      "division atom",
+      {{"x0", "Int"}, {"x1", "Int"}, {"x2", "Int"}, {"x3", "Int"}},
+      {{{a1, a2}, {"x1", "x2", "x3"}}, {{b1, b3}, {"x0", "x1", "x2", "x3"}}, {{b2}, {"x1"}}},
+      {{0}, {0, 2}, {1}},
+      {{0, a1}, {1, b1}, {0, a2}, {2, b2}, {-1, nullptr}, {1, b3}, {-1, nullptr}}};
+  for (const char* mode : {"0", "1", "2"})
+    for (const std::vector<int>& a_side : p.a_sides) {
+      SCOPED_TRACE(std::string("mode ") + mode + ", A groups " + std::to_string(a_side.size()));
+      interpolate_and_judge(p, mode, a_side);
     }
 }
 

@@ -116,6 +116,19 @@ const std::vector<OptionRow>& option_rows() {
   return rows;
 }
 
+// The settings of interpolation in the logics that interpolate (LIA, LRA),
+// drawn from the choices' own stream for interpolating environments only.
+const std::vector<OptionRow>& interpolation_rows() {
+  static const std::vector<OptionRow> rows = {
+      {"dpll.interpolation_mode", {"0", "1", "2"}},
+      {"dpll.proof_simplification", {"true", "false"}},
+      {"theory.la.interpolation_mode", {"0", "1", "2"}},
+      {"theory.la.interpolation_laz_use_floor", {"true", "false"}},
+      {"theory.la.interpolation_laz_split_mixed_eq", {"true", "false"}},
+  };
+  return rows;
+}
+
 class Session {
 public:
   Session(Choices& c, const Features& f, Tally& t) : c_(c), f_(f), t_(t) {}
@@ -157,6 +170,7 @@ private:
     declare();
     if (envs_[0].interpolation) {
       groups_ = 2 + static_cast<int>(c_.pick(2));
+      log_ += "groups " + std::to_string(groups_) + "\n";
       for (int g = 0; g < groups_; ++g)
         if (qrx_create_itp_group(envs_[0].env) != g) return fail("qrx_create_itp_group", 0);
     }
@@ -185,6 +199,10 @@ private:
         if (interpolation && std::string(row.name) == "dpll.preprocessor.mode") value = "0";
         set(row.name, value);
       }
+    if (interpolation)
+      for (const OptionRow& row : interpolation_rows())
+        if (c_.pick_aside(2) == 0)
+          set(row.name, row.values[c_.pick_aside(static_cast<unsigned>(row.values.size()))]);
     made_cores_ = 0;
     if (const std::size_t at = settings.find("unsat_core_generation="); at != std::string::npos)
       made_cores_ = settings[at + 22] - '0';

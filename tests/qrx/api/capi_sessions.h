@@ -5,14 +5,15 @@
 // keeping some terms, qrx_simplify, qrx_to_nnf, model values of constants
 // and of compound terms, and a second environment over the same term
 // manager, in LIA, LRA, NIA, NRA, BV and arrays, under random settings of
-// every preprocessor option. Each answer is compared with z3's on the
-// session's current assertions; a sat answer's model is checked by z3 (the
-// assertions, the assumptions and every model value together must be
-// satisfiable), an unsat answer's assumptions core must be unsatisfiable
-// with the assertions, its unsat core (proof- or assumption-based) must be
-// asserted formulas unsatisfiable together, and each interpolant I of A against B must make
-// A and (not I), and I and B, unsatisfiable. z3's timeouts are never a
-// fault.
+// every preprocessor option and, in interpolating sessions, of every
+// interpolation option of linear arithmetic and of the Boolean search. Each
+// answer is compared with z3's on the session's current assertions; a sat
+// answer's model is checked by z3 (the assertions, the assumptions and every
+// model value together must be satisfiable), an unsat answer's assumptions
+// core must be unsatisfiable with the assertions, its unsat core (proof- or
+// assumption-based) must be asserted formulas unsatisfiable together, and
+// each interpolant I of A against B must make A and (not I), and I and B,
+// unsatisfiable. z3's timeouts are never a fault.
 //
 //   qrx_sessions::SeededChoices choices(seed);
 //   qrx_sessions::Tally tally;
@@ -37,19 +38,25 @@ public:
   virtual ~Choices() = default;
   // A choice in [0, n), n > 0.
   virtual unsigned pick(unsigned n) = 0;
+  // A choice in [0, n) from a stream of its own: the choices added to the
+  // language after others leave the sessions of the earlier ones as they
+  // were.
+  virtual unsigned pick_aside(unsigned n) { return pick(n); }
   // Whether the session should go on.
   virtual bool more() const { return true; }
 };
 
 class SeededChoices : public Choices {
 public:
-  explicit SeededChoices(std::uint64_t seed) : gen_(seed) {}
-  unsigned pick(unsigned n) override {
-    return static_cast<unsigned>(std::uniform_int_distribution<unsigned>(0, n - 1)(gen_));
-  }
+  explicit SeededChoices(std::uint64_t seed) : gen_(seed), aside_(seed ^ 0x9e3779b97f4a7c15ULL) {}
+  unsigned pick(unsigned n) override { return draw(gen_, n); }
+  unsigned pick_aside(unsigned n) override { return draw(aside_, n); }
 
 private:
-  std::mt19937_64 gen_;
+  static unsigned draw(std::mt19937_64& gen, unsigned n) {
+    return static_cast<unsigned>(std::uniform_int_distribution<unsigned>(0, n - 1)(gen));
+  }
+  std::mt19937_64 gen_, aside_;
 };
 
 // The bytes of a fuzz input, one a choice; zeros once they are used up.

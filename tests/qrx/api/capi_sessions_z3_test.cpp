@@ -96,7 +96,16 @@ TEST(CApiSessions, AgreeWithZ3) {
 // equal array values and no model could be built (11899), and an
 // interpolant true over a refutation that resolved on the value of a
 // product of two constants, an atom the arithmetic made that no group
-// holds, coloured A by the resolution but B by the lemmas over it (24486).
+// holds, coloured A by the resolution but B by the lemmas over it (24486),
+// and, in the same session with the interpolation settings drawn, a
+// resolution on an atom the arithmetic made for an integer division that no
+// group holds, over shared symbols, taken for one on a mixed atom: no
+// interpolant (24486), and a bit-vector model under an assumed constant
+// that top-level propagation had eliminated, whose definition came back
+// over a constant free-input propagation had taken for a free input: the
+// model could not value the free input's term (79279), and the unsat
+// core after the pop of a shallow backtrack point inside which a formula
+// folded to false: the core was still that formula (93287).
 TEST(CApiSessions, SessionsOnceWrongAgreeWithZ3) {
   qrx_sessions::Tally tally;
   for (const std::uint64_t seed :
@@ -105,7 +114,7 @@ TEST(CApiSessions, SessionsOnceWrongAgreeWithZ3) {
     qrx_sessions::SeededChoices choices(seed);
     qrx_sessions::run_session(choices, qrx_sessions::Features{}, tally);
   }
-  for (const std::uint64_t seed : {957, 8174, 9843, 11899, 24486}) {
+  for (const std::uint64_t seed : {957, 8174, 9843, 11899, 24486, 79279, 93287}) {
     qrx_sessions::SeededChoices default_features(seed);
     qrx_sessions::run_session(default_features, qrx_sessions::Features::settled(), tally);
   }
