@@ -703,6 +703,7 @@ bool Environment::begin_search() {
   reset_model();
   last_result_ = -1;
   drop_interpolation_proof();
+  if (unsat_core_store_ != nullptr) unsat_core_store_->begin_check();
   if (unsat_depth_ == -1) return true;
   last_result_ = 0;
   return false;
@@ -792,6 +793,7 @@ void Environment::do_push_backtrack_point() {
   if (config_.shallow_incrementality) {
     const int v = do_push_shallow_backtrack_point();
     if (config_.interpolation) atom_classifier_->add_btpoint_atom(v);
+    if (unsat_core_store_ != nullptr) unsat_core_store_->push_backtrack_point();
     return;
   }
   searched_marks_.push_back(searched_formulas_.size());
@@ -847,6 +849,9 @@ void Environment::do_pop_backtrack_point() {
   }
   if (shallow) {
     do_pop_shallow_backtrack_point();
+    // The engine keeps the popped clauses, off behind the point's label;
+    // the core store drops their assertions.
+    if (unsat_core_store_ != nullptr) unsat_core_store_->pop_backtrack_point();
   } else {
     dpll_->pop_backtrack_point();
     if (unsat_depth_ != -1 && dpll_->base_level() < unsat_depth_) {
@@ -997,6 +1002,7 @@ int Environment::allsat(const AllSatModelFoundHook& hook,
   }
   last_result_ = -1;
   drop_interpolation_proof();
+  if (unsat_core_store_ != nullptr) unsat_core_store_->begin_check();
   if (unsat_depth_ != -1) {
     last_result_ = 0;
     return 0;
@@ -1030,6 +1036,7 @@ int Environment::diversify(const ModelFoundHook& hook,
   if (!config_.model_generation)
     throw error("model generation must be enabled for diversification");
   if (interrupted_) reset_after_interrupted();
+  if (unsat_core_store_ != nullptr) unsat_core_store_->begin_check();
   int count = 0;
   while (true) {
     do_assert_stack();
@@ -1180,6 +1187,7 @@ int Environment::check_with_assumptions(const std::vector<TheoryLit>& assumption
     }
     last_result_ = -1;
     drop_interpolation_proof();
+    if (unsat_core_store_ != nullptr) unsat_core_store_->begin_check();
     const bool theory_model = config_.model_generation && theory_model_wanted_;
     dpll_->set_theory_model_wanted(theory_model);
     ScopeExit model_wanted([&] { dpll_->set_theory_model_wanted(true); });
@@ -1303,6 +1311,9 @@ void Environment::set_external_core_extractor(BooleanUnsatCoreExtractor* extract
 UnsatCoreStore::const_iterator Environment::unsat_core_begin() {
   if (unsat_core_store_ == nullptr) throw error("unsat core generation not enabled");
   if (api_tracer_ != nullptr) api_tracer_->trace_get_unsat_core();
+  // Only the last check's refutation has a core.
+  if (last_result_ != 0)
+    throw UnsatCoreStore::error("no unsatisfiability proof, impossible to compute unsat core");
   return unsat_core_store_->begin();
 }
 

@@ -96,7 +96,10 @@ TEST(CApiSessions, AgreeWithZ3) {
 // equal array values and no model could be built (11899), and an
 // interpolant true over a refutation that resolved on the value of a
 // product of two constants, an atom the arithmetic made that no group
-// holds, coloured A by the resolution but B by the lemmas over it (24486).
+// holds, coloured A by the resolution but B by the lemmas over it (24486),
+// and the unsat core after the pop of a shallow backtrack point, which
+// named a formula asserted inside it: the core of an earlier check there,
+// kept because the pop never reached the core store (112805).
 TEST(CApiSessions, SessionsOnceWrongAgreeWithZ3) {
   qrx_sessions::Tally tally;
   for (const std::uint64_t seed :
@@ -105,7 +108,7 @@ TEST(CApiSessions, SessionsOnceWrongAgreeWithZ3) {
     qrx_sessions::SeededChoices choices(seed);
     qrx_sessions::run_session(choices, qrx_sessions::Features{}, tally);
   }
-  for (const std::uint64_t seed : {957, 8174, 9843, 11899, 24486}) {
+  for (const std::uint64_t seed : {957, 8174, 9843, 11899, 24486, 112805}) {
     qrx_sessions::SeededChoices default_features(seed);
     qrx_sessions::run_session(default_features, qrx_sessions::Features::settled(), tally);
   }
