@@ -703,6 +703,7 @@ bool Environment::begin_search() {
   reset_model();
   last_result_ = -1;
   drop_interpolation_proof();
+  if (unsat_core_store_ != nullptr) unsat_core_store_->begin_check();
   if (unsat_depth_ == -1) return true;
   last_result_ = 0;
   return false;
@@ -849,6 +850,9 @@ void Environment::do_pop_backtrack_point() {
   }
   if (shallow) {
     do_pop_shallow_backtrack_point();
+    // The engine keeps the popped clauses, off behind the point's label;
+    // the core store drops their assertions.
+    if (unsat_core_store_ != nullptr) unsat_core_store_->pop_backtrack_point();
   } else {
     dpll_->pop_backtrack_point();
     if (unsat_depth_ != -1 && dpll_->base_level() < unsat_depth_) {
@@ -865,12 +869,7 @@ void Environment::do_pop_backtrack_point() {
     if (dpll_->term_var(atom) >= 0) undefined_atoms_.insert(atom);
     defined_atoms_.pop_back();
   }
-  if (shallow) {
-    // The point's formulas leave the unsat cores (a trivially false one
-    // among them, whose core would outlive it).
-    if (unsat_core_store_ != nullptr) unsat_core_store_->pop_backtrack_point();
-    return;
-  }
+  if (shallow) return;
   if (!searched_marks_.empty()) {
     searched_formulas_.resize(searched_marks_.back());
     searched_marks_.pop_back();
@@ -1004,6 +1003,7 @@ int Environment::allsat(const AllSatModelFoundHook& hook,
   }
   last_result_ = -1;
   drop_interpolation_proof();
+  if (unsat_core_store_ != nullptr) unsat_core_store_->begin_check();
   if (unsat_depth_ != -1) {
     last_result_ = 0;
     return 0;
@@ -1037,6 +1037,7 @@ int Environment::diversify(const ModelFoundHook& hook,
   if (!config_.model_generation)
     throw error("model generation must be enabled for diversification");
   if (interrupted_) reset_after_interrupted();
+  if (unsat_core_store_ != nullptr) unsat_core_store_->begin_check();
   int count = 0;
   while (true) {
     do_assert_stack();
@@ -1187,6 +1188,7 @@ int Environment::check_with_assumptions(const std::vector<TheoryLit>& assumption
     }
     last_result_ = -1;
     drop_interpolation_proof();
+    if (unsat_core_store_ != nullptr) unsat_core_store_->begin_check();
     const bool theory_model = config_.model_generation && theory_model_wanted_;
     dpll_->set_theory_model_wanted(theory_model);
     ScopeExit model_wanted([&] { dpll_->set_theory_model_wanted(true); });
@@ -1319,6 +1321,9 @@ void Environment::set_external_core_extractor(BooleanUnsatCoreExtractor* extract
 UnsatCoreStore::const_iterator Environment::unsat_core_begin() {
   if (unsat_core_store_ == nullptr) throw error("unsat core generation not enabled");
   if (api_tracer_ != nullptr) api_tracer_->trace_get_unsat_core();
+  // Only the last check's refutation has a core.
+  if (last_result_ != 0)
+    throw UnsatCoreStore::error("no unsatisfiability proof, impossible to compute unsat core");
   return unsat_core_store_->begin();
 }
 

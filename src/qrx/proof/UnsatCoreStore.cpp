@@ -45,7 +45,8 @@ void CNFUnsatCoreStore::compute() {
 }
 
 UnsatCoreStore::UnsatCoreStore(DpllSolver* solver)
-    : solver_(solver), use_labels_(solver->config()->owner->unsat_core_generation == 3) {}
+    : solver_(solver), use_labels_(solver->config()->owner->unsat_core_generation == 3),
+      fresh_labels_(solver->config()->owner->shallow_incrementality) {}
 
 UnsatCoreStore::~UnsatCoreStore() {
   for (const auto& e : clause_formula_)
@@ -86,7 +87,10 @@ void UnsatCoreStore::set_trivial_unsat_core() {
 
 const Term_* UnsatCoreStore::create_label() {
   TermManager* tm = solver_->term_manager();
-  const std::string name = ".{uclbl}" + std::to_string(label_lits_.size());
+  // By position, so that a label popped with its assertion is given again;
+  // a new one each time where the engine keeps the popped clauses.
+  const std::size_t n = fresh_labels_ ? next_label_++ : label_lits_.size();
+  const std::string name = ".{uclbl}" + std::to_string(n);
   return tm->make_constant(tm->make_symbol(name, tm->get_bool_type()));
 }
 
@@ -106,7 +110,16 @@ void UnsatCoreStore::add_clause(const Clause* c) {
   assertion_clauses_[pos].push_back(c);
 }
 
+void UnsatCoreStore::begin_check() {
+  popped_ = false;
+  if (trivial_index_ == -1) {
+    computed_ = false;
+    core_.clear();
+  }
+}
+
 void UnsatCoreStore::pop_backtrack_point() {
+  popped_ = true;
   if (trivial_index_ == -1) {
     computed_ = false;
     core_.clear();
@@ -132,6 +145,7 @@ void UnsatCoreStore::pop_backtrack_point() {
 
 void UnsatCoreStore::update() {
   if (computed_) return;
+  if (popped_) throw error("no unsatisfiability proof, impossible to compute unsat core");
   try {
     if (use_labels_)
       compute_from_labels();

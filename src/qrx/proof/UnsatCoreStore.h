@@ -82,7 +82,13 @@ public:
   UnsatCoreStore& operator=(const UnsatCoreStore&) = delete;
 
   void push_backtrack_point();
+  // Drops the assertions above the last backtrack point, and the core: the
+  // last refutation may rest on them, so none is given before the next
+  // check.
   void pop_backtrack_point();
+  // A new check: the last one's core is gone (a trivially false assertion
+  // keeps its own).
+  void begin_check();
   const Term_* add_formula(const Term_* f);
   // The label add_formula gave its last formula (null without labels).
   const Term_* last_label() const { return last_label_; }
@@ -121,7 +127,14 @@ private:
   hsh::HashMap<const dpll::Clause*, std::size_t> clause_formula_;
   std::vector<std::vector<const dpll::Clause*>> assertion_clauses_;
   bool computed_ = false;
+  // A pop since the last check.
+  bool popped_ = false;
   bool use_labels_;
+  // The engine keeps the clauses of popped assertions (shallow
+  // backtracking): a label is never given twice, so that no popped clause
+  // shares one with a later assertion (next_label_ numbers them).
+  bool fresh_labels_;
+  std::size_t next_label_ = 0;
   const Term_* last_label_ = nullptr;
   BooleanUnsatCoreExtractor* extractor_ = nullptr;
 };

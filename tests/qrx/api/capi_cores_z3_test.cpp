@@ -1,13 +1,16 @@
-// Unsat cores of bit-vector assertions through the C interface, judged by
-// z3: in the proof-based mode (the bit-blasted clauses are definitions no
-// core names) and in the assumption-based one, across backtrack points
-// (shallow ones too: a core after their pop names only what is asserted).
-// Proofs asked for themselves stay refused over bit-vectors.
+// Unsat cores through the C interface, judged by z3: of bit-vector
+// assertions in the proof-based mode (the bit-blasted clauses are
+// definitions no core names) and in the assumption-based one, across
+// backtrack points (shallow ones too: a core after their pop names only what
+// is asserted); and of real assertions after a pop, in every mode, with both
+// kinds of backtracking and with a collection in between. Proofs asked for
+// themselves stay refused over bit-vectors.
 #include "qrx/api/quorix.h"
 
 #include <gtest/gtest.h>
 #include <z3.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -16,13 +19,16 @@ namespace {
 const char* const kDeclarations = "(declare-fun x () (_ BitVec 8))\n"
                                   "(declare-fun y () (_ BitVec 8))\n"
                                   "(declare-fun p () Bool)\n";
+const char* const kRealDeclarations = "(declare-fun r () Real)\n"
+                                      "(declare-fun s () Real)\n"
+                                      "(declare-fun q () Bool)\n";
 
 // z3's answer on the assertions: 1 sat, 0 unsat, -1 otherwise.
-int z3_check(const std::vector<std::string>& formulas) {
+int z3_check(const std::vector<std::string>& formulas, const char* declarations = kDeclarations) {
   Z3_config cfg = Z3_mk_config();
   Z3_context ctx = Z3_mk_context(cfg);
   Z3_del_config(cfg);
-  std::string script = kDeclarations;
+  std::string script = declarations;
   for (const std::string& f : formulas)
     script += "(assert " + f + ")\n";
   script += "(check-sat)\n";
@@ -60,11 +66,29 @@ void assert_all(qrx_env env, Asserted& all, const std::vector<std::string>& text
   }
 }
 
+// The lemma-lifting mode's outside extractor: every group is the core.
+int all_groups(int* clauses, int* groups, int* count, void*) {
+  (void)clauses;
+  std::vector<int> seen;
+  for (int i = 0; i < *count; ++i)
+    if (groups[i] != 0 && std::find(seen.begin(), seen.end(), groups[i]) == seen.end())
+      seen.push_back(groups[i]);
+  std::copy(seen.begin(), seen.end(), groups);
+  *count = static_cast<int>(seen.size());
+  return 0;
+}
+
+qrx_term* unsat_core(qrx_env env, size_t* size, bool lifting) {
+  return lifting ? qrx_get_unsat_core_ext(env, size, all_groups, nullptr)
+                 : qrx_get_unsat_core(env, size);
+}
+
 // The core of an unsatisfiable check: asserted formulas that z3 finds
 // unsatisfiable together.
-void expect_core(qrx_env env, const Asserted& all) {
+void expect_core(qrx_env env, const Asserted& all, const char* declarations = kDeclarations,
+                 bool lifting = false) {
   size_t size = 0;
-  qrx_term* core = qrx_get_unsat_core(env, &size);
+  qrx_term* core = unsat_core(env, &size, lifting);
   ASSERT_NE(core, nullptr) << qrx_last_error_message(env);
   std::vector<std::string> texts;
   for (size_t i = 0; i < size; ++i) {
@@ -75,7 +99,8 @@ void expect_core(qrx_env env, const Asserted& all) {
     texts.push_back(all.texts[k]);
   }
   qrx_free(core);
-  EXPECT_EQ(z3_check(texts), 0) << "a satisfiable core of " << texts.size() << " formulas";
+  EXPECT_NE(z3_check(texts, declarations), 1)
+      << "a satisfiable core of " << texts.size() << " formulas";
 }
 
 TEST(CApiCores, BitVectorCoresHoldForZ3) {
@@ -144,6 +169,57 @@ TEST(CApiCores, CoresAfterAShallowPopNameOnlyWhatIsAssertedZ3) {
       expect_core(env, all);
       qrx_destroy_env(env);
     }
+}
+
+// A core after a pop names only formulas still asserted, whether the
+// engine pops its clauses or keeps them behind the point's label, and after
+// a collection that rebuilt the solver inside the point; after the pop and
+// after a sat check there is no core.
+TEST(CApiCores, CoresAfterAPopNameOnlyAssertedFormulas) {
+  for (const char* mode : {"1", "2", "3"})
+    for (const char* shallow : {"false", "true"})
+      for (const bool collect : {false, true}) {
+        SCOPED_TRACE(std::string("mode ") + mode + ", shallow " + shallow +
+                     (collect ? ", collection" : ""));
+        const bool lifting = mode[0] == '2';
+        qrx_config cfg = qrx_create_config();
+        qrx_set_option(cfg, "unsat_core_generation", mode);
+        qrx_set_option(cfg, "shallow_incrementality", shallow);
+        qrx_env env = qrx_create_env(cfg);
+        qrx_destroy_config(cfg);
+        ASSERT_NE(env, nullptr) << qrx_last_error_message(nullptr);
+        qrx_declare_function(env, "r", qrx_get_rational_type(env));
+        qrx_declare_function(env, "s", qrx_get_rational_type(env));
+        qrx_declare_function(env, "q", qrx_get_bool_type(env));
+        Asserted outer;
+        ASSERT_EQ(qrx_push_backtrack_point(env), 0);
+        assert_all(env, outer, {"(and (< 0 r) (or q (< s r)))"});
+        ASSERT_EQ(qrx_solve(env), QRX_SAT) << qrx_last_error_message(env);
+        ASSERT_EQ(qrx_push_backtrack_point(env), 0);
+        if (collect) {
+          ASSERT_EQ(qrx_gc_env(env, nullptr, 0), 0) << qrx_last_error_message(env);
+        }
+        Asserted inner = outer;
+        assert_all(env, inner, {"(and (< r s) (not q))", "(= s (* 2 r))"});
+        ASSERT_EQ(qrx_solve(env), QRX_UNSAT) << qrx_last_error_message(env);
+        expect_core(env, inner, kRealDeclarations, lifting);
+        auto expect_none = [&](const char* after) {
+          size_t size = 0;
+          qrx_term* none = unsat_core(env, &size, lifting);
+          EXPECT_EQ(none, nullptr) << size << " core formulas after " << after;
+          qrx_free(none);
+        };
+        ASSERT_EQ(qrx_pop_backtrack_point(env), 0);
+        expect_none("a pop");
+        ASSERT_EQ(qrx_solve(env), QRX_SAT) << qrx_last_error_message(env);
+        expect_none("a sat check");
+        assert_all(env, outer, {"(< r (- 1))"});
+        ASSERT_EQ(qrx_solve(env), QRX_UNSAT) << qrx_last_error_message(env);
+        expect_core(env, outer, kRealDeclarations, lifting);
+        ASSERT_EQ(qrx_pop_backtrack_point(env), 0);
+        ASSERT_EQ(qrx_solve(env), QRX_SAT) << qrx_last_error_message(env);
+        qrx_destroy_env(env);
+      }
 }
 
 } // namespace

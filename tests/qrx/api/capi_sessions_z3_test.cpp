@@ -105,7 +105,10 @@ TEST(CApiSessions, AgreeWithZ3) {
 // over a constant free-input propagation had taken for a free input: the
 // model could not value the free input's term (79279), and the unsat
 // core after the pop of a shallow backtrack point inside which a formula
-// folded to false: the core was still that formula (93287).
+// folded to false: the core was still that formula (93287), and the
+// unsat core after the pop of a shallow backtrack point, which named a
+// formula asserted inside it: the core of an earlier check there, kept
+// because the pop never reached the core store (112805).
 TEST(CApiSessions, SessionsOnceWrongAgreeWithZ3) {
   qrx_sessions::Tally tally;
   for (const std::uint64_t seed :
@@ -114,7 +117,7 @@ TEST(CApiSessions, SessionsOnceWrongAgreeWithZ3) {
     qrx_sessions::SeededChoices choices(seed);
     qrx_sessions::run_session(choices, qrx_sessions::Features{}, tally);
   }
-  for (const std::uint64_t seed : {957, 8174, 9843, 11899, 24486, 79279, 93287}) {
+  for (const std::uint64_t seed : {957, 8174, 9843, 11899, 24486, 79279, 93287, 112805}) {
     qrx_sessions::SeededChoices default_features(seed);
     qrx_sessions::run_session(default_features, qrx_sessions::Features::settled(), tally);
   }

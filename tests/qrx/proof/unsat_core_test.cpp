@@ -25,8 +25,9 @@ struct Rig {
   std::map<const qrx::Term_*, Formula> formulas;
   int vars;
 
-  Rig(int mode, int nvars) : vars(nvars) {
+  Rig(int mode, int nvars, bool shallow = false) : vars(nvars) {
     config.unsat_core_generation = mode;
+    config.shallow_incrementality = shallow;
     config.proof_generation = mode == 1;
     engine = std::make_unique<qrx::DpllSolver>(&config.dpll, &tm);
     while (engine->next_var() < nvars)
@@ -51,7 +52,9 @@ struct Rig {
     }
     return t;
   }
+  // As the environment's checks: each starts without the last one's core.
   bool solve() {
+    store->begin_check();
     std::vector<Lit> assumptions;
     store->get_assumptions(assumptions);
     return engine->solve(assumptions);
@@ -166,6 +169,19 @@ TEST(UnsatCore, LabelsAreNamedByPositionAndAssumed) {
   a.clear();
   r.store->get_assumptions(a);
   EXPECT_EQ(qrx::dpll::var(a[1]), popped_var); // the same label again
+  // An engine that keeps popped clauses (shallow backtracking) gets a new
+  // label: the popped one still guards its clauses there.
+  Rig shallow(3, 2, true);
+  shallow.assert_formula("f1", {{1}});
+  shallow.store->push_backtrack_point();
+  shallow.assert_formula("f2", {{2}});
+  shallow.store->pop_backtrack_point();
+  shallow.store->push_backtrack_point();
+  shallow.assert_formula("f3", {{-1}});
+  a.clear();
+  shallow.store->get_assumptions(a);
+  ASSERT_EQ(a.size(), 2u);
+  EXPECT_EQ(shallow.engine->var_term(qrx::dpll::var(a[1]))->get_symbol()->get_name(), ".{uclbl}2");
   Rig plain(1, 1);
   a.clear();
   EXPECT_FALSE(plain.store->get_assumptions(a));
@@ -190,6 +206,25 @@ TEST(UnsatCore, ClausesAreKeptPerAssertion) {
   std::vector<const qrx::Term_*> want{f, g};
   std::sort(want.begin(), want.end());
   EXPECT_EQ(core, want);
+}
+
+TEST(UnsatCore, APopLeavesNoCoreUntilTheNextCheck) {
+  for (int mode : {1, 3}) {
+    Rig r(mode, 2);
+    r.assert_formula("f", {{1}});
+    r.store->push_backtrack_point();
+    r.assert_formula("g", {{-1, 2}});
+    r.assert_formula("h", {{-2}});
+    EXPECT_FALSE(r.solve()) << mode;
+    EXPECT_EQ(r.core().size(), 3u) << mode;
+    // The refutation rests on popped formulas: the rest is no core.
+    r.store->pop_backtrack_point();
+    EXPECT_THROW(r.core(), qrx::UnsatCoreStore::error) << mode;
+    if (mode != 3) continue; // the rig's engine does not pop its clauses
+    r.assert_formula("k", {{-1}});
+    EXPECT_FALSE(r.solve());
+    EXPECT_EQ(r.core().size(), 2u);
+  }
 }
 
 TEST(UnsatCore, FailedComputationsAreRetried) {
