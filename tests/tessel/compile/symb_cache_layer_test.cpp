@@ -244,6 +244,37 @@ TEST_F(SymbCacheLayerTest, LayerCompactionAndCounters) {
   EXPECT_EQ(SymbLayer_get_parameters_num(small), 1);
 }
 
+TEST_F(SymbCacheLayerTest, ReservedLayerBehavesAsAGrownOne) {
+  // Room taken at once for n symbols gives the capacity that declaring them
+  // one by one reaches, so lookups, order and compaction stay as they were.
+  for (int n : {1, 8, 9, 200}) {
+    SymbLayer_ptr grown =
+        SymbTable_create_layer(st, ("g" + std::to_string(n)).c_str(), SYMB_LAYER_POS_DEFAULT);
+    SymbLayer_ptr reserved =
+        SymbTable_create_layer(st, ("r" + std::to_string(n)).c_str(), SYMB_LAYER_POS_DEFAULT);
+    SymbLayer_reserve(reserved, n);
+    std::vector<node_ptr> in_reserved;
+    for (int i = 0; i < n; ++i) {
+      SymbLayer_declare_define(
+          grown, name(("g" + std::to_string(n) + "_" + std::to_string(i)).c_str()), Nil, Nil);
+      in_reserved.push_back(name(("r" + std::to_string(n) + "_" + std::to_string(i)).c_str()));
+      SymbLayer_declare_define(reserved, in_reserved.back(), Nil, Nil);
+    }
+    EXPECT_EQ(SymbLayer_get_names_capacity(reserved), SymbLayer_get_names_capacity(grown)) << n;
+    EXPECT_EQ(SymbLayer_get_defines_num(reserved), n);
+    for (node_ptr d : in_reserved) {
+      EXPECT_TRUE(SymbLayer_is_symbol_in_layer(reserved, d));
+      EXPECT_FALSE(SymbLayer_is_symbol_in_layer(grown, d));
+      EXPECT_TRUE(SymbTable_is_symbol_define(st, d));
+    }
+    SymbLayerIter it;
+    std::vector<node_ptr> order;
+    SYMB_LAYER_FOREACH(reserved, it, STT_ALL)
+    order.push_back(SymbLayer_iter_get_symbol(reserved, &it));
+    EXPECT_EQ(order, in_reserved) << n;
+  }
+}
+
 TEST_F(SymbCacheLayerTest, InsertionPolicies) {
   SymbTable_create_layer(st, "bottom", SYMB_LAYER_POS_BOTTOM);
   SymbTable_create_layer(st, "d1", SYMB_LAYER_POS_DEFAULT);

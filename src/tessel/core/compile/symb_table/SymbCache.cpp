@@ -89,6 +89,14 @@ public:
     slots_[i] = {name, record};
   }
 
+  // Room for n more names without growing.
+  void reserve(std::size_t n) {
+    std::size_t size = slots_.size();
+    while (2 * (used_ + n) > size)
+      size *= 2;
+    if (size > slots_.size()) rehash(size);
+  }
+
   template <class F> void for_each_record(F&& f) const {
     if (nil_set_) f(nil_);
     for (const Slot& s : slots_)
@@ -109,8 +117,10 @@ private:
     return static_cast<std::size_t>(k) & (slots_.size() - 1);
   }
 
-  void grow() {
-    std::vector<Slot, HugePageAllocator<Slot>> old(slots_.size() * 2);
+  void grow() { rehash(slots_.size() * 2); }
+
+  void rehash(std::size_t size) {
+    std::vector<Slot, HugePageAllocator<Slot>> old(size);
     old.swap(slots_);
     for (const Slot& s : old) {
       if (s.name == Nil) continue;
@@ -397,6 +407,14 @@ void SymbCache_new_frozen_var(SymbCache_ptr self, node_ptr var, SymbType_ptr typ
 void SymbCache_new_variable_array(SymbCache_ptr self, node_ptr name, SymbType_ptr type) {
   add_with_type(self, name, STT_VARIABLE_ARRAY, type);
 }
+void SymbCache_reserve(SymbCache_ptr self, std::size_t symbols) {
+  self->map.reserve(symbols);
+  std::size_t capacity = self->names.size();
+  while (capacity < self->used + symbols)
+    capacity *= 2;
+  if (capacity > self->names.size()) self->names.resize(capacity, Nil);
+}
+
 void SymbCache_new_define(SymbCache_ptr self, node_ptr name, node_ptr ctx, node_ptr body) {
   add_with_context(self, name, STT_DEFINE, ctx, body);
 }
