@@ -157,8 +157,22 @@ TEST_F(SymbCacheLayerTest, LayerIterationByKindFollowsRedeclarationAndCompaction
       {STT_DEFINE, defines},
       {STT_VAR, {indexed(0), indexed(40), indexed(80), indexed(120), indexed(160)}},
   };
-  for (const Case& c : cases)
+  // The table's own pass (over its cache) sees the same kinds.
+  auto in_table = [&](unsigned mask) {
+    SymbTableIter it;
+    SymbTable_gen_iter(st, &it, mask);
+    NodeList_ptr list = SymbTable_iter_to_list(st, it);
+    std::vector<node_ptr> r;
+    for (ListIter_ptr li = NodeList_get_first_iter(list); !ListIter_is_end(li);
+         li = ListIter_get_next(li))
+      r.push_back(NodeList_get_elem_at(list, li));
+    NodeList_destroy(list);
+    return r;
+  };
+  for (const Case& c : cases) {
     EXPECT_EQ(members(c.mask), c.expected) << c.mask;
+    EXPECT_EQ(in_table(c.mask), c.expected) << c.mask;
+  }
   EXPECT_EQ(members(STT_ALL).size(), 9U);
 }
 

@@ -153,6 +153,9 @@ public:
   std::vector<std::unique_ptr<SymbolRecord[]>> blocks;
 
   std::vector<node_ptr> names; // size is the capacity
+  // The kind of names[i] as its record has it (STT_NONE for a hole), so
+  // that a pass over some kinds reads the array, not every record.
+  std::vector<SymbTableType> kinds;
   std::uint32_t used = 0;
   std::uint32_t holes = 0;
 
@@ -265,8 +268,12 @@ void finish_add(SymbCache* c, node_ptr name, SymbolRecord* r) {
   SymbolRecord* const* old = c->map.find(name);
   const bool was_removed = old != nullptr && *old == REMOVED;
   c->map.assign(name, r);
-  if (c->used == c->names.size()) c->names.resize(c->names.size() * 2, Nil);
+  if (c->used == c->names.size()) {
+    c->names.resize(c->names.size() * 2, Nil);
+    c->kinds.resize(c->names.size(), STT_NONE);
+  }
   c->names[c->used] = name;
+  c->kinds[c->used] = r->kind;
   r->position = c->used;
   ++c->used;
   ++c->counter(r->kind);
@@ -331,6 +338,7 @@ void SymbCache::remove(node_ptr name) {
   }
   map.assign(name, REMOVED);
   names[r->position] = Nil;
+  kinds[r->position] = STT_NONE;
   ++holes;
   *r = SymbolRecord();
   r->next_free = free_list;
@@ -342,14 +350,17 @@ void SymbCache::compact_if_due() {
   if (capacity <= INITIAL_CAPACITY) return;
   if (static_cast<double>(holes) / capacity <= 0.75) return;
   std::vector<node_ptr> fresh(capacity / 2, Nil);
+  std::vector<SymbTableType> fresh_kinds(capacity / 2, STT_NONE);
   std::uint32_t n = 0;
   for (std::uint32_t i = 0; i < used; ++i) {
     if (names[i] == Nil) continue;
     fresh[n] = names[i];
+    fresh_kinds[n] = kinds[i];
     lookup(names[i])->position = n;
     ++n;
   }
   names.swap(fresh);
+  kinds.swap(fresh_kinds);
   used = n;
   holes = 0;
 }
@@ -357,7 +368,7 @@ void SymbCache::compact_if_due() {
 bool SymbCache::qualifies(const SymbTableIter* iter, std::uint32_t pos) const {
   node_ptr name = names[pos];
   if (name == Nil) return false;
-  if ((lookup(name)->kind & iter->mask) == 0) return false;
+  if ((kinds[pos] & iter->mask) == 0) return false;
   return iter->filter == nullptr || iter->filter(iter->st, name, iter->arg);
 }
 
@@ -372,6 +383,7 @@ SymbCache_ptr SymbCache_create(SymbTable_ptr symb_table, TesselEnv_ptr env) {
   c->logger = TesselEnv_logger(env);
   c->owner = symb_table;
   c->names.assign(INITIAL_CAPACITY, Nil);
+  c->kinds.assign(INITIAL_CAPACITY, STT_NONE);
   return c;
 }
 
@@ -412,7 +424,10 @@ void SymbCache_reserve(SymbCache_ptr self, std::size_t symbols) {
   std::size_t capacity = self->names.size();
   while (capacity < self->used + symbols)
     capacity *= 2;
-  if (capacity > self->names.size()) self->names.resize(capacity, Nil);
+  if (capacity > self->names.size()) {
+    self->names.resize(capacity, Nil);
+    self->kinds.resize(capacity, STT_NONE);
+  }
 }
 
 void SymbCache_new_define(SymbCache_ptr self, node_ptr name, node_ptr ctx, node_ptr body) {
@@ -445,6 +460,7 @@ void SymbCache_redeclare_state_as_frozen_var(SymbCache_ptr self, node_ptr var) {
   SymbolRecord* r = self->lookup(var);
   ++self->symbol_removals;
   r->kind = STT_FROZEN_VAR;
+  self->kinds[r->position] = STT_FROZEN_VAR;
   --self->state_vars;
   ++self->frozen_vars;
 }
