@@ -31,6 +31,18 @@ class SymbCacheLayerTest : public ExprMgrTest {
 protected:
   SymbType_ptr boolean_t() { return SymbType_create(env, SYMB_TYPE_BOOLEAN, Nil); }
   node_ptr indexed(int i) { return name(("v" + std::to_string(i)).c_str()); }
+  // The table's symbols of the kinds, in its order.
+  std::vector<node_ptr> table_members(unsigned mask) {
+    SymbTableIter it;
+    SymbTable_gen_iter(st, &it, mask);
+    NodeList_ptr list = SymbTable_iter_to_list(st, it);
+    std::vector<node_ptr> r;
+    for (ListIter_ptr li = NodeList_get_first_iter(list); !ListIter_is_end(li);
+         li = ListIter_get_next(li))
+      r.push_back(NodeList_get_elem_at(list, li));
+    NodeList_destroy(list);
+    return r;
+  }
   std::vector<std::string> layer_names() {
     std::vector<std::string> r;
     NodeList_ptr layers = SymbTable_get_layers(st);
@@ -111,15 +123,7 @@ TEST_F(SymbCacheLayerTest, CacheCompactsPastThreeQuartersHoles) {
     ++removed;
   }
   ASSERT_EQ(removed, 193);
-  SymbTableIter it;
-  SymbTable_gen_iter(st, &it, STT_ALL);
-  NodeList_ptr left = SymbTable_iter_to_list(st, it);
-  std::vector<node_ptr> got;
-  for (ListIter_ptr li = NodeList_get_first_iter(left); !ListIter_is_end(li);
-       li = ListIter_get_next(li))
-    got.push_back(NodeList_get_elem_at(left, li));
-  NodeList_destroy(left);
-  EXPECT_EQ(got, survivors);
+  EXPECT_EQ(table_members(STT_ALL), survivors);
   EXPECT_EQ(SymbLayer_get_state_vars_num(big), 7);
   EXPECT_EQ(SymbLayer_get_bool_state_vars_num(big), 7);
 }
@@ -157,21 +161,10 @@ TEST_F(SymbCacheLayerTest, LayerIterationByKindFollowsRedeclarationAndCompaction
       {STT_DEFINE, defines},
       {STT_VAR, {indexed(0), indexed(40), indexed(80), indexed(120), indexed(160)}},
   };
-  // The table's own pass (over its cache) sees the same kinds.
-  auto in_table = [&](unsigned mask) {
-    SymbTableIter it;
-    SymbTable_gen_iter(st, &it, mask);
-    NodeList_ptr list = SymbTable_iter_to_list(st, it);
-    std::vector<node_ptr> r;
-    for (ListIter_ptr li = NodeList_get_first_iter(list); !ListIter_is_end(li);
-         li = ListIter_get_next(li))
-      r.push_back(NodeList_get_elem_at(list, li));
-    NodeList_destroy(list);
-    return r;
-  };
   for (const Case& c : cases) {
     EXPECT_EQ(members(c.mask), c.expected) << c.mask;
-    EXPECT_EQ(in_table(c.mask), c.expected) << c.mask;
+    // The table's own pass (over its cache) sees the same kinds.
+    EXPECT_EQ(table_members(c.mask), c.expected) << c.mask;
   }
   EXPECT_EQ(members(STT_ALL).size(), 9U);
 }
