@@ -31,6 +31,18 @@ class SymbCacheLayerTest : public ExprMgrTest {
 protected:
   SymbType_ptr boolean_t() { return SymbType_create(env, SYMB_TYPE_BOOLEAN, Nil); }
   node_ptr indexed(int i) { return name(("v" + std::to_string(i)).c_str()); }
+  // The table's symbols of the kinds, in its order.
+  std::vector<node_ptr> table_members(unsigned mask) {
+    SymbTableIter it;
+    SymbTable_gen_iter(st, &it, mask);
+    NodeList_ptr list = SymbTable_iter_to_list(st, it);
+    std::vector<node_ptr> r;
+    for (ListIter_ptr li = NodeList_get_first_iter(list); !ListIter_is_end(li);
+         li = ListIter_get_next(li))
+      r.push_back(NodeList_get_elem_at(list, li));
+    NodeList_destroy(list);
+    return r;
+  }
   std::vector<std::string> layer_names() {
     std::vector<std::string> r;
     NodeList_ptr layers = SymbTable_get_layers(st);
@@ -111,15 +123,7 @@ TEST_F(SymbCacheLayerTest, CacheCompactsPastThreeQuartersHoles) {
     ++removed;
   }
   ASSERT_EQ(removed, 193);
-  SymbTableIter it;
-  SymbTable_gen_iter(st, &it, STT_ALL);
-  NodeList_ptr left = SymbTable_iter_to_list(st, it);
-  std::vector<node_ptr> got;
-  for (ListIter_ptr li = NodeList_get_first_iter(left); !ListIter_is_end(li);
-       li = ListIter_get_next(li))
-    got.push_back(NodeList_get_elem_at(left, li));
-  NodeList_destroy(left);
-  EXPECT_EQ(got, survivors);
+  EXPECT_EQ(table_members(STT_ALL), survivors);
   EXPECT_EQ(SymbLayer_get_state_vars_num(big), 7);
   EXPECT_EQ(SymbLayer_get_bool_state_vars_num(big), 7);
 }
@@ -157,8 +161,11 @@ TEST_F(SymbCacheLayerTest, LayerIterationByKindFollowsRedeclarationAndCompaction
       {STT_DEFINE, defines},
       {STT_VAR, {indexed(0), indexed(40), indexed(80), indexed(120), indexed(160)}},
   };
-  for (const Case& c : cases)
+  for (const Case& c : cases) {
     EXPECT_EQ(members(c.mask), c.expected) << c.mask;
+    // The table's own pass (over its cache) sees the same kinds.
+    EXPECT_EQ(table_members(c.mask), c.expected) << c.mask;
+  }
   EXPECT_EQ(members(STT_ALL).size(), 9U);
 }
 
@@ -242,6 +249,37 @@ TEST_F(SymbCacheLayerTest, LayerCompactionAndCounters) {
   EXPECT_TRUE(SymbTable_is_symbol_parameter(st, p));
   EXPECT_TRUE(SymbTable_is_symbol_array_define(st, ad));
   EXPECT_EQ(SymbLayer_get_parameters_num(small), 1);
+}
+
+TEST_F(SymbCacheLayerTest, ReservedLayerBehavesAsAGrownOne) {
+  // Room taken at once for n symbols gives the capacity that declaring them
+  // one by one reaches, so lookups, order and compaction stay as they were.
+  for (int n : {1, 8, 9, 200}) {
+    SymbLayer_ptr grown =
+        SymbTable_create_layer(st, ("g" + std::to_string(n)).c_str(), SYMB_LAYER_POS_DEFAULT);
+    SymbLayer_ptr reserved =
+        SymbTable_create_layer(st, ("r" + std::to_string(n)).c_str(), SYMB_LAYER_POS_DEFAULT);
+    SymbLayer_reserve(reserved, n);
+    std::vector<node_ptr> in_reserved;
+    for (int i = 0; i < n; ++i) {
+      SymbLayer_declare_define(
+          grown, name(("g" + std::to_string(n) + "_" + std::to_string(i)).c_str()), Nil, Nil);
+      in_reserved.push_back(name(("r" + std::to_string(n) + "_" + std::to_string(i)).c_str()));
+      SymbLayer_declare_define(reserved, in_reserved.back(), Nil, Nil);
+    }
+    EXPECT_EQ(SymbLayer_get_names_capacity(reserved), SymbLayer_get_names_capacity(grown)) << n;
+    EXPECT_EQ(SymbLayer_get_defines_num(reserved), n);
+    for (node_ptr d : in_reserved) {
+      EXPECT_TRUE(SymbLayer_is_symbol_in_layer(reserved, d));
+      EXPECT_FALSE(SymbLayer_is_symbol_in_layer(grown, d));
+      EXPECT_TRUE(SymbTable_is_symbol_define(st, d));
+    }
+    SymbLayerIter it;
+    std::vector<node_ptr> order;
+    SYMB_LAYER_FOREACH(reserved, it, STT_ALL)
+    order.push_back(SymbLayer_iter_get_symbol(reserved, &it));
+    EXPECT_EQ(order, in_reserved) << n;
+  }
 }
 
 TEST_F(SymbCacheLayerTest, InsertionPolicies) {

@@ -26,17 +26,27 @@ TEST(UStringMgrTest, EqualTextsShareOneHandle) {
 }
 
 TEST(UStringMgrTest, HandlesStayValidWhileTheTableGrows) {
-  UStringMgr_ptr m = UStringMgr_create();
-  std::vector<string_ptr> handles;
-  for (int i = 0; i < 5000; ++i)
-    handles.push_back(UStringMgr_find_string(m, ("id" + std::to_string(i)).c_str()));
-  for (int i = 0; i < 5000; ++i) {
-    std::string t = "id" + std::to_string(i);
-    ASSERT_EQ(handles[i], UStringMgr_find_string(m, t.c_str()));
-    ASSERT_EQ(t, UStringMgr_get_string_text(handles[i]));
+  // Grown step by step, or reserved part of the way (after `at` strings,
+  // room for `room` more) and grown past the reservation.
+  struct Case {
+    int at;
+    std::size_t room;
+  } cases[] = {{-1, 0}, {0, 5000}, {1000, 2000}, {4999, 100000}};
+  for (const Case& c : cases) {
+    UStringMgr_ptr m = UStringMgr_create();
+    std::vector<string_ptr> handles;
+    for (int i = 0; i < 5000; ++i) {
+      if (i == c.at) UStringMgr_reserve(m, c.room);
+      handles.push_back(UStringMgr_find_string(m, ("id" + std::to_string(i)).c_str()));
+    }
+    for (int i = 0; i < 5000; ++i) {
+      std::string t = "id" + std::to_string(i);
+      ASSERT_EQ(handles[i], UStringMgr_find_string(m, t.c_str())) << c.at;
+      ASSERT_EQ(t, UStringMgr_get_string_text(handles[i]));
+    }
+    EXPECT_EQ(UStringMgr_get_count(m), 5000u);
+    UStringMgr_destroy(m);
   }
-  EXPECT_EQ(UStringMgr_get_count(m), 5000u);
-  UStringMgr_destroy(m);
 }
 
 TEST(UStringMgrTest, EscapeForAtom) {

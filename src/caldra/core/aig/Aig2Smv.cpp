@@ -50,6 +50,7 @@ public:
     return define_body;
   }
   std::unordered_map<node_ptr, node_ptr> expand_memo;
+  PtrMap<PtrMapMember> booleanized_roots; // see Aig2Smv_booleanized_roots
   SymbTable_ptr st;
   SymbLayer_ptr layer;
   node_ptr init;
@@ -239,15 +240,17 @@ void Aig2Smv::process() {
     lit2sym[aig->ands[i].lhs / 2] = symbol(name);
   }
 
-  for (unsigned i = 0; i < aig->num_inputs; ++i)
-    declare_var(lit(aig->inputs[i].lit), true);
-  sequential = aig->num_latches > 0;
-
   std::size_t named_items =
       std::size_t(aig->num_ands) + aig->num_fairness + aig->num_bad + aig->num_outputs;
   for (unsigned j = 0; j < aig->num_justice; ++j)
     named_items += aig->justice[j].size;
   defines.reserve(named_items);
+  // The layer takes every variable and define of the file at once.
+  SymbLayer_reserve(layer, std::size_t(aig->num_inputs) + aig->num_latches + named_items);
+
+  for (unsigned i = 0; i < aig->num_inputs; ++i)
+    declare_var(lit(aig->inputs[i].lit), true);
+  sequential = aig->num_latches > 0;
 
   for (unsigned i = 0; i < aig->num_ands; ++i) {
     const aiger_and& a = aig->ands[i];
@@ -437,17 +440,23 @@ void Aig2Smv::note_booleanized() {
       known.emplace_back(lit2sym[v], bool_of[v]);
     }
   };
+  auto root = [&](unsigned l) {
+    reach(l);
+    node_ptr b = blit(l);
+    if (node_get_type(b) == AND || node_get_type(b) == NOT)
+      booleanized_roots.insert_or_assign(b, {});
+  };
   for (unsigned i = 0; i < aig->num_latches; ++i) {
-    reach(aig->latches[i].next);
-    reach(aig->latches[i].reset);
+    root(aig->latches[i].next);
+    root(aig->latches[i].reset);
   }
   for (unsigned i = 0; i < aig->num_constraints; ++i)
-    reach(aig->constraints[i].lit);
+    root(aig->constraints[i].lit);
   for (unsigned i = 0; i < aig->num_fairness; ++i)
-    reach(aig->fairness[i].lit);
+    root(aig->fairness[i].lit);
   if (outputs_are_justice)
     for (unsigned i = 0; i < aig->num_outputs; ++i)
-      reach(aig->outputs[i].lit);
+      root(aig->outputs[i].lit);
   Compile_expr2bexpr_note_known(st, known);
 }
 
@@ -784,6 +793,10 @@ bool Aig2Smv_is_sequential(Aig2Smv_ptr self) {
 }
 aiger* Aig2Smv_get_aiger(Aig2Smv_ptr self) {
   return self->aig;
+}
+const PtrMap<PtrMapMember>& Aig2Smv_booleanized_roots(Aig2Smv_ptr self) {
+  ensure_built(self);
+  return self->booleanized_roots;
 }
 
 node_ptr Aig2Smv_expand_defines(Aig2Smv_ptr self, node_ptr root) {

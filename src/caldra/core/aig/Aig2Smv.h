@@ -15,6 +15,7 @@
 
 #include "libs/aiger/aiger.h"
 #include "tessel/core/node/node.h"
+#include "tessel/core/utils/PtrMap.h"
 
 struct TesselEnv;
 typedef TesselEnv* TesselEnv_ptr;
@@ -54,3 +55,9 @@ node_ptr Aig2Smv_expand_defines(Aig2Smv_ptr self, node_ptr expr);
 FlatHierarchy_ptr Aig2Smv_build_flat_hierarchy(Aig2Smv_ptr self);
 // The AIGER record, without translating.
 aiger* Aig2Smv_get_aiger(Aig2Smv_ptr self);
+// The Boolean model's booleanisation of the latches' next states and
+// resets, the constraints and the fairness and justice items, as the reader
+// noted it: shared expressions of Boolean connectives over the file's
+// inputs and latches and constants, without next. Empty unless noted (after
+// recognition nothing is).
+const PtrMap<PtrMapMember>& Aig2Smv_booleanized_roots(Aig2Smv_ptr self);

@@ -104,7 +104,7 @@ bool is_rebuilt_kind(int kind) {
 } // namespace
 
 node_ptr smv2aig_rewrite(NodeMgr_ptr nm, node_ptr root, const Smv2AigLeafMap& leaf,
-                         Smv2AigMemo& memo) {
+                         Smv2AigMemo& memo, const PtrMap<PtrMapMember>* kept) {
   struct Frame {
     node_ptr e;
     bool next;
@@ -116,11 +116,23 @@ node_ptr smv2aig_rewrite(NodeMgr_ptr nm, node_ptr root, const Smv2AigLeafMap& le
     if (r == nullptr) error_unreachable_code();
     return *r;
   };
+  // A frame is pushed for an expression without a result; a result may
+  // have come since (the expression is shared), so a fresh frame looks
+  // again, a ready one never needs to.
   std::vector<Frame> stack{{root, false, false}};
+  auto push = [&](node_ptr c, bool next) {
+    if (c != Nil && memo.of(next).find(c) == nullptr) stack.push_back({c, next, false});
+  };
   while (!stack.empty()) {
     const Frame f = stack.back();
     PtrMap<node_ptr>& done = memo.of(f.next);
-    if (f.e == Nil || done.find(f.e) != nullptr) {
+    if (f.e == Nil || (!f.ready && done.find(f.e) != nullptr)) {
+      stack.pop_back();
+      continue;
+    }
+    if (kept != nullptr && !f.ready && !f.next && kept->find(f.e) != nullptr) {
+      // What the walk would give: the expression's own shared node.
+      done.insert_or_assign(f.e, NodeMgr_find_atom(nm, f.e));
       stack.pop_back();
       continue;
     }
@@ -133,7 +145,7 @@ node_ptr smv2aig_rewrite(NodeMgr_ptr nm, node_ptr root, const Smv2AigLeafMap& le
     if (kind == NEXT) {
       if (!f.ready) {
         stack.back().ready = true;
-        stack.push_back({car(f.e), true, false});
+        push(car(f.e), true);
       } else {
         done.insert_or_assign(f.e, at(car(f.e), true));
         stack.pop_back();
@@ -147,8 +159,8 @@ node_ptr smv2aig_rewrite(NodeMgr_ptr nm, node_ptr root, const Smv2AigLeafMap& le
     }
     if (!f.ready) {
       stack.back().ready = true;
-      stack.push_back({car(f.e), f.next, false});
-      stack.push_back({cdr(f.e), f.next, false});
+      push(car(f.e), f.next);
+      push(cdr(f.e), f.next);
       continue;
     }
     auto get = [&](node_ptr c) { return c == Nil ? Nil : at(c, f.next); };
@@ -164,7 +176,8 @@ node_ptr smv2aig_rewrite(NodeMgr_ptr nm, node_ptr root, const Smv2AigLeafMap& le
 }
 
 bool smv2aig_collect_vars(SymbTable_ptr st, node_ptr root, Smv2AigCollect which,
-                          std::vector<node_ptr>& out, const std::unordered_set<node_ptr>* skip) {
+                          std::vector<node_ptr>& out, const std::unordered_set<node_ptr>* skip,
+                          const PtrMap<PtrMapMember>* covered) {
   // insert_or_assign is true for a key met for the first time.
   PtrMap<PtrMapMember> seen_cur, seen_next, added;
   std::vector<std::pair<node_ptr, bool>> stack{{root, false}};
@@ -174,6 +187,7 @@ bool smv2aig_collect_vars(SymbTable_ptr st, node_ptr root, Smv2AigCollect which,
     if (e == Nil) continue;
     auto& seen = under_next ? seen_next : seen_cur;
     if (!seen.insert_or_assign(e, {})) continue;
+    if (covered != nullptr && !under_next && covered->find(e) != nullptr) continue;
     const int kind = node_get_type(e);
     switch (kind) {
     case TRUEEXP:
@@ -691,9 +705,30 @@ void Smv2Aig::build_encoded() {
   std::unordered_set<node_ptr> occurring(prop_vars.begin(), prop_vars.end());
   // The converter's own signals are no model variables.
   const std::unordered_set<node_ptr> own{initialized, model_valid};
-  auto add_vars = [&](node_ptr x) {
+  // A model read from AIGER: the booleanisations its reader noted (the
+  // latches' next states and the like, over the file's inputs and latches,
+  // without next) need no walk in the transitions. They can only add the
+  // file's variables to those found, which changes nothing when every
+  // latch of the file is found elsewhere (the inputs are inputs whether
+  // found or not); else the transitions are walked whole.
+  Aig2Smv_ptr source = source_converter(environment);
+  std::vector<node_ptr> source_latches;
+  const PtrMap<PtrMapMember>* noted = nullptr;
+  if (source != nullptr) {
+    aiger* src = Aig2Smv_get_aiger(source);
+    bool all_vars = true;
+    for (unsigned i = 0; i < src->num_inputs && all_vars; ++i)
+      all_vars = SymbTable_is_symbol_var(st, Aig2Smv_get_symbol(source, src->inputs[i].lit));
+    for (unsigned i = 0; i < src->num_latches && all_vars; ++i) {
+      source_latches.push_back(Aig2Smv_get_symbol(source, src->latches[i].lit));
+      all_vars = SymbTable_is_symbol_var(st, source_latches.back());
+    }
+    const PtrMap<PtrMapMember>& roots = Aig2Smv_booleanized_roots(source);
+    if (all_vars && !roots.empty()) noted = &roots;
+  }
+  auto add_vars = [&](node_ptr x, const PtrMap<PtrMapMember>* covered = nullptr) {
     std::vector<node_ptr> found;
-    if (smv2aig_collect_vars(st, x, Smv2AigCollect::all, found, &own)) {
+    if (smv2aig_collect_vars(st, x, Smv2AigCollect::all, found, &own, covered)) {
       occurring.insert(found.begin(), found.end());
       return;
     }
@@ -703,9 +738,15 @@ void Smv2Aig::build_encoded() {
     Set_ReleaseSet(deps);
   };
   add_vars(I);
-  add_vars(T);
+  add_vars(T, noted);
   for (node_ptr p : props)
     add_vars(p);
+  if (noted != nullptr)
+    for (node_ptr l : source_latches)
+      if (occurring.count(l) == 0) {
+        add_vars(T);
+        break;
+      }
   BoolEnc_ptr benc = BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(enc));
   auto judged = [&](node_ptr v) {
     return node_get_type(v) == BIT && BoolEnc_is_var_bit(benc, v)
@@ -753,7 +794,7 @@ void Smv2Aig::build_encoded() {
         auto in = next_input.find(v);
         return in != next_input.end() ? in->second : next_of(v);
       },
-      memo_t);
+      memo_t, noted);
   // Without the table: the converter's own signals have no type to check,
   // and every operand is Boolean.
   next_fun[model_valid] =

@@ -36,8 +36,11 @@ typedef std::function<node_ptr(node_ptr leaf, bool under_next)> Smv2AigLeafMap;
 // The expression with every leaf replaced by the map and next() pushed down
 // to the leaves; the Boolean operators, CASE and the comparisons are
 // rebuilt, constants and anything else kept.
+// The expressions of kept, met outside next(), are taken as they are
+// without a walk: the caller knows that they hold no next() and that the map
+// keeps their leaves.
 node_ptr smv2aig_rewrite(NodeMgr_ptr nm, node_ptr root, const Smv2AigLeafMap& leaf,
-                         Smv2AigMemo& memo);
+                         Smv2AigMemo& memo, const PtrMap<PtrMapMember>* kept = nullptr);
 
 // NOT, CASE, IFTHENELSE, COLON, IMPLIES, IFF, OR, XOR, XNOR, AND.
 bool smv2aig_is_walked_operator(int kind);
@@ -45,10 +48,13 @@ bool smv2aig_is_walked_operator(int kind);
 enum class Smv2AigCollect { all, next_only, current_only };
 // Appends the declared variables of the expression (each once, in walk
 // order); false when it holds anything but the Boolean operators, CASE,
-// next(), constants, variables and the leaves of skip (not collected).
+// next(), constants, variables and the leaves of skip (not collected). The
+// expressions of covered, met outside next(), are not walked: their
+// variables are the caller's to account for.
 bool smv2aig_collect_vars(SymbTable_ptr st, node_ptr root, Smv2AigCollect which,
                           std::vector<node_ptr>& out,
-                          const std::unordered_set<node_ptr>* skip = nullptr);
+                          const std::unordered_set<node_ptr>* skip = nullptr,
+                          const PtrMap<PtrMapMember>* covered = nullptr);
 
 // State variables given by a conjunct next(v) = e of the transitions and a
 // constant in the initial condition: v -> (initial value, e). init is the

@@ -18,6 +18,7 @@
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/TesselEnvServices.h"
+#include "tessel/core/utils/UStringMgr.h"
 #include "tessel/core/utils/parser_lineno.h"
 
 #include <cstdint>
@@ -49,6 +50,8 @@ int Aig_read_aig(TesselEnv_ptr env, FILE* file, const char* file_name, bool rela
   // writing) make some five shared nodes per signal: the table takes them
   // without growing step by step (and no larger, as its memory is fresh).
   NodeMgr_reserve(TesselEnv_nodes(env), 5 * (std::uint64_t(aig->maxvar) + 1));
+  // A name a signal.
+  UStringMgr_reserve(TesselEnv_strings(env), std::size_t(aig->maxvar) + 1);
   ErrorMgr_ptr errors = TesselEnv_errors(env);
   OptsHandler_ptr opts = OptsHandler_get_instance(env);
   // Messages of the translation name the file; the former input file comes

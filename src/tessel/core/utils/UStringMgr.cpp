@@ -65,6 +65,14 @@ public:
   }
   string_ptr find(const char* text) { return find(text, std::strlen(text)); }
 
+  // The buckets that growing would reach with n more strings, at once.
+  void reserve(std::size_t n) {
+    std::size_t size = buckets.size();
+    while (count + n > size)
+      size *= 2;
+    if (size > buckets.size()) rehash(size);
+  }
+
   std::uint64_t count = 0;         // interned strings
   std::uint64_t memory_in_use = 0; // bytes of record chunks
 
@@ -106,8 +114,10 @@ private:
     error_unreachable_code();
   }
 
-  void grow() {
-    std::vector<string_ptr, HugePageAllocator<string_ptr>> bigger(buckets.size() * 2, nullptr);
+  void grow() { rehash(buckets.size() * 2); }
+
+  void rehash(std::size_t size) {
+    std::vector<string_ptr, HugePageAllocator<string_ptr>> bigger(size, nullptr);
     for (string_ptr head : buckets) {
       while (head != nullptr) {
         string_ptr next = head->link;
@@ -134,6 +144,10 @@ UStringMgr_ptr UStringMgr_create() {
 
 void UStringMgr_destroy(UStringMgr_ptr self) {
   delete self;
+}
+
+void UStringMgr_reserve(UStringMgr_ptr self, std::size_t strings) {
+  self->reserve(strings);
 }
 
 string_ptr UStringMgr_find_string(UStringMgr_ptr self, const char* text) {

@@ -34,6 +34,8 @@ void UStringMgr_destroy(UStringMgr_ptr self);
 // The handle whose text equals the given text, created on first use. The
 // given text is copied; the caller keeps its argument.
 string_ptr UStringMgr_find_string(UStringMgr_ptr self, const char* text);
+// Room for that many more strings without the table growing step by step.
+void UStringMgr_reserve(UStringMgr_ptr self, std::size_t strings);
 
 // The handle's text (read-only).
 const char* UStringMgr_get_string_text(string_ptr str);

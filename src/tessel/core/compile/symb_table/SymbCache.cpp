@@ -89,6 +89,14 @@ public:
     slots_[i] = {name, record};
   }
 
+  // Room for n more names without growing.
+  void reserve(std::size_t n) {
+    std::size_t size = slots_.size();
+    while (2 * (used_ + n) > size)
+      size *= 2;
+    if (size > slots_.size()) rehash(size);
+  }
+
   template <class F> void for_each_record(F&& f) const {
     if (nil_set_) f(nil_);
     for (const Slot& s : slots_)
@@ -109,8 +117,10 @@ private:
     return static_cast<std::size_t>(k) & (slots_.size() - 1);
   }
 
-  void grow() {
-    std::vector<Slot, HugePageAllocator<Slot>> old(slots_.size() * 2);
+  void grow() { rehash(slots_.size() * 2); }
+
+  void rehash(std::size_t size) {
+    std::vector<Slot, HugePageAllocator<Slot>> old(size);
     old.swap(slots_);
     for (const Slot& s : old) {
       if (s.name == Nil) continue;
@@ -143,6 +153,9 @@ public:
   std::vector<std::unique_ptr<SymbolRecord[]>> blocks;
 
   std::vector<node_ptr> names; // size is the capacity
+  // The kind of names[i] as its record has it (STT_NONE for a hole), so
+  // that a pass over some kinds reads the array, not every record.
+  std::vector<SymbTableType> kinds;
   std::uint32_t used = 0;
   std::uint32_t holes = 0;
 
@@ -255,8 +268,12 @@ void finish_add(SymbCache* c, node_ptr name, SymbolRecord* r) {
   SymbolRecord* const* old = c->map.find(name);
   const bool was_removed = old != nullptr && *old == REMOVED;
   c->map.assign(name, r);
-  if (c->used == c->names.size()) c->names.resize(c->names.size() * 2, Nil);
+  if (c->used == c->names.size()) {
+    c->names.resize(c->names.size() * 2, Nil);
+    c->kinds.resize(c->names.size(), STT_NONE);
+  }
   c->names[c->used] = name;
+  c->kinds[c->used] = r->kind;
   r->position = c->used;
   ++c->used;
   ++c->counter(r->kind);
@@ -321,6 +338,7 @@ void SymbCache::remove(node_ptr name) {
   }
   map.assign(name, REMOVED);
   names[r->position] = Nil;
+  kinds[r->position] = STT_NONE;
   ++holes;
   *r = SymbolRecord();
   r->next_free = free_list;
@@ -332,14 +350,17 @@ void SymbCache::compact_if_due() {
   if (capacity <= INITIAL_CAPACITY) return;
   if (static_cast<double>(holes) / capacity <= 0.75) return;
   std::vector<node_ptr> fresh(capacity / 2, Nil);
+  std::vector<SymbTableType> fresh_kinds(capacity / 2, STT_NONE);
   std::uint32_t n = 0;
   for (std::uint32_t i = 0; i < used; ++i) {
     if (names[i] == Nil) continue;
     fresh[n] = names[i];
+    fresh_kinds[n] = kinds[i];
     lookup(names[i])->position = n;
     ++n;
   }
   names.swap(fresh);
+  kinds.swap(fresh_kinds);
   used = n;
   holes = 0;
 }
@@ -347,7 +368,7 @@ void SymbCache::compact_if_due() {
 bool SymbCache::qualifies(const SymbTableIter* iter, std::uint32_t pos) const {
   node_ptr name = names[pos];
   if (name == Nil) return false;
-  if ((lookup(name)->kind & iter->mask) == 0) return false;
+  if ((kinds[pos] & iter->mask) == 0) return false;
   return iter->filter == nullptr || iter->filter(iter->st, name, iter->arg);
 }
 
@@ -362,6 +383,7 @@ SymbCache_ptr SymbCache_create(SymbTable_ptr symb_table, TesselEnv_ptr env) {
   c->logger = TesselEnv_logger(env);
   c->owner = symb_table;
   c->names.assign(INITIAL_CAPACITY, Nil);
+  c->kinds.assign(INITIAL_CAPACITY, STT_NONE);
   return c;
 }
 
@@ -397,6 +419,17 @@ void SymbCache_new_frozen_var(SymbCache_ptr self, node_ptr var, SymbType_ptr typ
 void SymbCache_new_variable_array(SymbCache_ptr self, node_ptr name, SymbType_ptr type) {
   add_with_type(self, name, STT_VARIABLE_ARRAY, type);
 }
+void SymbCache_reserve(SymbCache_ptr self, std::size_t symbols) {
+  self->map.reserve(symbols);
+  std::size_t capacity = self->names.size();
+  while (capacity < self->used + symbols)
+    capacity *= 2;
+  if (capacity > self->names.size()) {
+    self->names.resize(capacity, Nil);
+    self->kinds.resize(capacity, STT_NONE);
+  }
+}
+
 void SymbCache_new_define(SymbCache_ptr self, node_ptr name, node_ptr ctx, node_ptr body) {
   add_with_context(self, name, STT_DEFINE, ctx, body);
 }
@@ -427,6 +460,7 @@ void SymbCache_redeclare_state_as_frozen_var(SymbCache_ptr self, node_ptr var) {
   SymbolRecord* r = self->lookup(var);
   ++self->symbol_removals;
   r->kind = STT_FROZEN_VAR;
+  self->kinds[r->position] = STT_FROZEN_VAR;
   --self->state_vars;
   ++self->frozen_vars;
 }

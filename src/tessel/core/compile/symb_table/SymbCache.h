@@ -16,6 +16,7 @@
 #include "tessel/core/node/NodeList.h"
 #include "tessel/core/node/node.h"
 
+#include <cstddef>
 #include <cstdint>
 
 struct TesselEnv;
@@ -73,6 +74,9 @@ void SymbCache_new_state_var(SymbCache_ptr self, node_ptr var, SymbType_ptr type
 void SymbCache_new_input_var(SymbCache_ptr self, node_ptr var, SymbType_ptr type);
 void SymbCache_new_frozen_var(SymbCache_ptr self, node_ptr var, SymbType_ptr type);
 void SymbCache_new_variable_array(SymbCache_ptr self, node_ptr name, SymbType_ptr type);
+// Room for that many more symbols without the tables growing one step at
+// a time (a reader that knows its model's size asks once).
+void SymbCache_reserve(SymbCache_ptr self, std::size_t symbols);
 void SymbCache_new_define(SymbCache_ptr self, node_ptr name, node_ptr ctx, node_ptr body);
 void SymbCache_new_array_define(SymbCache_ptr self, node_ptr name, node_ptr ctx, node_ptr body);
 void SymbCache_new_parameter(SymbCache_ptr self, node_ptr formal, node_ptr ctx, node_ptr actual);

@@ -264,6 +264,18 @@ void SymbLayer_declare_variable_array(SymbLayer_ptr self, node_ptr name, SymbTyp
   self->log("SymbLayer '%s': declared new variable_array '%N'\n", name);
 }
 
+void SymbLayer_reserve(SymbLayer_ptr self, std::size_t symbols) {
+  std::size_t capacity = self->names.size();
+  while (capacity < self->used + symbols)
+    capacity *= 2;
+  if (capacity > self->names.size()) {
+    self->names.resize(capacity, Nil);
+    self->kinds.resize(capacity, STT_NONE);
+  }
+  self->membership.reserve(self->membership.size() + symbols);
+  SymbCache_reserve(self->cache, symbols);
+}
+
 void SymbLayer_declare_define(SymbLayer_ptr self, node_ptr name, node_ptr ctx, node_ptr body) {
   if (!SymbLayer_can_declare_define(self, name))
     self->already_declared("Error: Cannot declare DEFINE '%N'\n", name,

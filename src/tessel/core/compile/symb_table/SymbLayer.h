@@ -68,6 +68,9 @@ void SymbLayer_declare_input_var(SymbLayer_ptr self, node_ptr var, SymbType_ptr 
 void SymbLayer_declare_state_var(SymbLayer_ptr self, node_ptr var, SymbType_ptr type);
 void SymbLayer_declare_frozen_var(SymbLayer_ptr self, node_ptr var, SymbType_ptr type);
 void SymbLayer_declare_variable_array(SymbLayer_ptr self, node_ptr name, SymbType_ptr type);
+// Room for that many more symbols in the layer and its table without their
+// tables growing one step at a time.
+void SymbLayer_reserve(SymbLayer_ptr self, std::size_t symbols);
 void SymbLayer_declare_define(SymbLayer_ptr self, node_ptr name, node_ptr ctx, node_ptr body);
 void SymbLayer_declare_array_define(SymbLayer_ptr self, node_ptr name, node_ptr ctx, node_ptr body);
 void SymbLayer_declare_parameter(SymbLayer_ptr self, node_ptr formal, node_ptr ctx,
