@@ -121,6 +121,18 @@ DNumber& DNumber::operator+=(const DNumber& y) {
   return *this = std::move(sum);
 }
 
+DNumber& DNumber::add_product(const DNumber& y, const QNumber& q) {
+  if (is_infinite()) return *this;
+  if (y.is_infinite()) return *this = y;
+  if (node()->count < 2) {
+    node()->a += y.rational() * q;
+    if (!y.delta().is_zero()) node()->b += y.delta() * q;
+    return *this;
+  }
+  DNumber sum(rational() + y.rational() * q, delta() + y.delta() * q);
+  return *this = std::move(sum);
+}
+
 QNumber DNumber::floor() const {
   if (!rational().is_integer()) return QNumber::floor(rational());
   if (delta().sign() < 0) return rational() - 1;

@@ -86,6 +86,9 @@ public:
   static int compare(const DNumber& x, const DNumber& y);
 
   DNumber& operator+=(const DNumber& y);
+  // *this += y * q, written into the node this handle owns alone (no
+  // product made apart): the sums of a row's bounds.
+  DNumber& add_product(const DNumber& y, const QNumber& q);
   // The integer part for integer models: the floor of a, lowered by one
   // at an integral a with a negative delta part. Finite values only.
   QNumber floor() const;

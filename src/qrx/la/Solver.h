@@ -203,6 +203,9 @@ public:
   // try_range_implications), in telling order.
   void collect_range_candidates(int x, const DNumber& lo, const DNumber& up,
                                 std::vector<BoundIndex::Item>& found);
+  // Whether the bound index of x holds a constraint collect_range_candidates
+  // may still find open (none when every one of its walks would be empty).
+  bool may_have_range_candidates(int x) const;
   // A constraint that may have become open again (see BoundIndex).
   void reopen(RangeConstraint& r) {
     if (bound_index.empty()) return;

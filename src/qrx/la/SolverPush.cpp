@@ -365,6 +365,21 @@ void Solver::collect_range_candidates(int x, const DNumber& lo, const DNumber& u
   if (found.size() > 1) sort_by_telling(found, implied_merge);
 }
 
+bool Solver::may_have_range_candidates(int x) const {
+  // The index is built by the first walk.
+  if (bound_index.empty()) return true;
+  const auto v = static_cast<std::size_t>(x);
+  if (v >= bound_index.size()) return false;
+  const std::array<BoundIndex, 4>& index = bound_index[v];
+  auto window = [&](int kind) {
+    const BoundIndex& bi = index[static_cast<std::size_t>(kind - 1)];
+    return bi.size() > bi.closed_prefix() + bi.closed_suffix();
+  };
+  if (window(RangeConstraint::LOWER) || window(RangeConstraint::UPPER)) return true;
+  // Equalities and disequalities are looked for without proofs only.
+  return !proof_logging && (window(RangeConstraint::EQUAL) || window(RangeConstraint::DISEQ));
+}
+
 LaHyp* Solver::get_or_create_hyp_proof(int id, bool lower_half) {
   const int kind = constraint(id).kind();
   int key = id, side = 0;

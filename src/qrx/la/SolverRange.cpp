@@ -90,14 +90,17 @@ bool Solver::do_check_disequalities() {
 }
 
 bool Solver::try_range_implications(int x) {
+  // Nothing to imply: the sums below would be made for no walk.
+  if (!may_have_range_candidates(x)) return true;
   const Equation& row = tableau.row(x);
   // A row holding its basic variable alone pins it to 0: the sums stay 0.
   DNumber lo, up;
   for (const Equation::VarCoeff& m : row.monomials()) {
     if (m.var == x) continue;
     const bool pos = m.coeff.sign() >= 0;
-    if (!up.is_infinite()) up += (pos ? upper_bound(m.var) : lower_bound(m.var)) * m.coeff;
-    if (!lo.is_infinite()) lo += (pos ? lower_bound(m.var) : upper_bound(m.var)) * m.coeff;
+    if (!up.is_infinite()) up.add_product(pos ? upper_bound(m.var) : lower_bound(m.var), m.coeff);
+    if (!lo.is_infinite()) lo.add_product(pos ? lower_bound(m.var) : upper_bound(m.var), m.coeff);
+    if (up.is_infinite() && lo.is_infinite()) break;
   }
   if (up.is_infinite()) up = DNumber::plus_inf;
   if (lo.is_infinite()) lo = DNumber::minus_inf;

@@ -90,6 +90,37 @@ TEST(DNumber, SharedNodesAreCopiedOnWrite) {
   EXPECT_EQ(own.to_str(), "<2,0>");
 }
 
+// add_product is += of the product: on the zero, a shared node, an owned
+// one and the infinities, and it leaves the other handles of a shared node
+// as they were.
+TEST(DNumber, AddProductIsTheSumOfTheProduct) {
+  const DNumber values[] = {DNumber(),        DNumber(q(2), 1),  DNumber(q(-3, 2), -1),
+                            DNumber(q(5), 0), DNumber::plus_inf, DNumber::minus_inf};
+  const QNumber factors[] = {q(0), q(1), q(-2), q(7, 3)};
+  for (const DNumber& a : values)
+    for (const DNumber& y : values)
+      for (const QNumber& k : factors)
+        for (bool shared : {false, true}) {
+          DNumber want = a;
+          want += y * k;
+          // A node of its own, shared with another handle or not.
+          DNumber got = a.is_infinite() ? a : DNumber(a.rational(), a.delta());
+          DNumber other;
+          if (shared) other = got;
+          const std::string before = got.to_str();
+          got.add_product(y, k);
+          EXPECT_EQ(got.to_str(), want.to_str()) << a << " + " << y << " * " << k.to_str();
+          if (shared) {
+            EXPECT_EQ(other.to_str(), before) << a << " + " << y << " * " << k.to_str();
+          }
+        }
+  // Owned alone, the sum is written in place.
+  DNumber own(q(1), 0);
+  own.add_product(DNumber(q(3), 1), q(2));
+  EXPECT_EQ(own.node_count(), 1);
+  EXPECT_EQ(own.to_str(), "<7,2>");
+}
+
 TEST(Equation, MonomialsSubstitutionAndText) {
   Equation e;
   e.add_monomial(q(1), 7);
