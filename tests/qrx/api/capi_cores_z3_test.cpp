@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -37,11 +38,12 @@ int z3_check(const std::vector<std::string>& formulas, const char* declarations 
   return out == "unsat\n" ? 0 : out == "sat\n" ? 1 : -1;
 }
 
-qrx_env bv_env(const char* cores, bool proofs = false, bool shallow = false) {
+qrx_env bv_env(const char* cores,
+               const std::vector<std::pair<const char*, const char*>>& options = {}) {
   qrx_config cfg = qrx_create_config();
   qrx_set_option(cfg, "unsat_core_generation", cores);
-  if (proofs) qrx_set_option(cfg, "proof_generation", "true");
-  if (shallow) qrx_set_option(cfg, "shallow_incrementality", "true");
+  for (const auto& [option, value] : options)
+    qrx_set_option(cfg, option, value);
   qrx_env env = qrx_create_env(cfg);
   qrx_destroy_config(cfg);
   qrx_type bv8 = qrx_get_bv_type(env, 8);
@@ -51,17 +53,22 @@ qrx_env bv_env(const char* cores, bool proofs = false, bool shallow = false) {
   return env;
 }
 
+// The formulas asserted, as qrx reads them and as z3 is told them (the
+// same text unless given apart).
 struct Asserted {
   std::vector<std::string> texts;
   std::vector<qrx_term> terms;
+  const char* declarations = kDeclarations;
 };
 
-void assert_all(qrx_env env, Asserted& all, const std::vector<std::string>& texts) {
-  for (const std::string& t : texts) {
+void assert_all(qrx_env env, Asserted& all, const std::vector<std::string>& texts,
+                const std::vector<std::string>& z3_texts = {}) {
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    const std::string& t = texts[i];
     const qrx_term f = qrx_from_string(env, t.c_str());
     ASSERT_NE(f, nullptr) << t;
     ASSERT_EQ(qrx_assert_formula(env, f), 0) << qrx_last_error_message(env);
-    all.texts.push_back(t);
+    all.texts.push_back(z3_texts.empty() ? t : z3_texts[i]);
     all.terms.push_back(f);
   }
 }
@@ -85,8 +92,7 @@ qrx_term* unsat_core(qrx_env env, size_t* size, bool lifting) {
 
 // The core of an unsatisfiable check: asserted formulas that z3 finds
 // unsatisfiable together.
-void expect_core(qrx_env env, const Asserted& all, const char* declarations = kDeclarations,
-                 bool lifting = false) {
+void expect_core(qrx_env env, const Asserted& all, bool lifting = false) {
   size_t size = 0;
   qrx_term* core = unsat_core(env, &size, lifting);
   ASSERT_NE(core, nullptr) << qrx_last_error_message(env);
@@ -99,7 +105,7 @@ void expect_core(qrx_env env, const Asserted& all, const char* declarations = kD
     texts.push_back(all.texts[k]);
   }
   qrx_free(core);
-  EXPECT_NE(z3_check(texts, declarations), 1)
+  EXPECT_NE(z3_check(texts, all.declarations), 1)
       << "a satisfiable core of " << texts.size() << " formulas";
 }
 
@@ -135,7 +141,7 @@ TEST(CApiCores, BitVectorCoresHoldForZ3) {
     }
   // Proofs of their own are still beyond the bit-vector solver.
   for (const char* mode : {"0", "1"}) {
-    qrx_env env = bv_env(mode, true);
+    qrx_env env = bv_env(mode, {{"proof_generation", "true"}});
     ASSERT_NE(env, nullptr);
     qrx_assert_formula(env, qrx_from_string(env, "(bvult x #x10)"));
     EXPECT_EQ(qrx_solve(env), -1);
@@ -152,7 +158,7 @@ TEST(CApiCores, CoresAfterAShallowPopNameOnlyWhatIsAssertedZ3) {
   for (const char* mode : {"1", "3"})
     for (const char* inside : {"(bvult x #x01)", "(not (= x x))"}) {
       SCOPED_TRACE(std::string("mode ") + mode + ", " + inside);
-      qrx_env env = bv_env(mode, false, true);
+      qrx_env env = bv_env(mode, {{"shallow_incrementality", "true"}});
       ASSERT_NE(env, nullptr) << qrx_last_error_message(nullptr);
       Asserted all;
       assert_all(env, all, {"(bvule #x01 x)"});
@@ -169,6 +175,38 @@ TEST(CApiCores, CoresAfterAShallowPopNameOnlyWhatIsAssertedZ3) {
       expect_core(env, all);
       qrx_destroy_env(env);
     }
+}
+
+// A division by zero as a function of its dividend brings the congruence
+// solver, whose interface equalities the eager bit-vector solver refutes or
+// implies: with proofs for the cores only, such a conflict needs no proof
+// of its own (its clause holds in the theory), as a lemma does not.
+TEST(CApiCores, InterfaceEqualityConflictsOfTheEagerSolverGiveCoresZ3) {
+  qrx_env env =
+      bv_env("1", {{"debug.term_simplifications", "false"}, {"theory.bv.div_by_zero_mode", "1"}});
+  ASSERT_NE(env, nullptr) << qrx_last_error_message(nullptr);
+  for (const char* name : {"x0", "x2", "x3"})
+    qrx_declare_function(env, name, qrx_get_bv_type(env, 8));
+  Asserted all;
+  all.declarations = "(declare-fun x0 () (_ BitVec 8))\n(declare-fun x2 () (_ BitVec 8))\n"
+                     "(declare-fun x3 () (_ BitVec 8))\n"
+                     "(declare-fun udiv0 ((_ BitVec 8)) (_ BitVec 8))\n";
+  const std::string one = "(concat ((_ extract 3 0) #x01) ((_ extract 7 4) #x01))";
+  const std::string swapped =
+      "(concat ((_ extract 3 0) " + one + ") ((_ extract 7 4) " + one + "))";
+  assert_all(env, all,
+             {"(=> (not (bvule (bvor x3 x3) (bvsub #x80 #x80))) "
+              "(=> (bvult #x80 (bvudiv x0 #x07)) (bvule x2 (bvmul #x02 x3))))",
+              "(bvsle " + swapped + " (bvudiv (bvudiv #x00 x0) (bvsub #x07 #x7f)))"},
+             {"(=> (not (bvule (bvor x3 x3) (bvsub #x80 #x80))) "
+              "(=> (bvult #x80 (bvudiv x0 #x07)) (bvule x2 (bvmul #x02 x3))))",
+              "(bvsle " + swapped +
+                  " (bvudiv (ite (= x0 #x00) (udiv0 #x00) (bvudiv #x00 x0)) (bvsub #x07 #x7f)))"});
+  EXPECT_EQ(qrx_solve(env), QRX_SAT) << qrx_last_error_message(env);
+  assert_all(env, all, {"(bvult x0 #x05)", "(bvult #x06 x0)"});
+  ASSERT_EQ(qrx_solve(env), QRX_UNSAT) << qrx_last_error_message(env);
+  expect_core(env, all);
+  qrx_destroy_env(env);
 }
 
 // A core after a pop names only formulas still asserted, whether the
@@ -192,6 +230,7 @@ TEST(CApiCores, CoresAfterAPopNameOnlyAssertedFormulas) {
         qrx_declare_function(env, "s", qrx_get_rational_type(env));
         qrx_declare_function(env, "q", qrx_get_bool_type(env));
         Asserted outer;
+        outer.declarations = kRealDeclarations;
         ASSERT_EQ(qrx_push_backtrack_point(env), 0);
         assert_all(env, outer, {"(and (< 0 r) (or q (< s r)))"});
         ASSERT_EQ(qrx_solve(env), QRX_SAT) << qrx_last_error_message(env);
@@ -202,7 +241,7 @@ TEST(CApiCores, CoresAfterAPopNameOnlyAssertedFormulas) {
         Asserted inner = outer;
         assert_all(env, inner, {"(and (< r s) (not q))", "(= s (* 2 r))"});
         ASSERT_EQ(qrx_solve(env), QRX_UNSAT) << qrx_last_error_message(env);
-        expect_core(env, inner, kRealDeclarations, lifting);
+        expect_core(env, inner, lifting);
         auto expect_none = [&](const char* after) {
           size_t size = 0;
           qrx_term* none = unsat_core(env, &size, lifting);
@@ -215,7 +254,7 @@ TEST(CApiCores, CoresAfterAPopNameOnlyAssertedFormulas) {
         expect_none("a sat check");
         assert_all(env, outer, {"(< r (- 1))"});
         ASSERT_EQ(qrx_solve(env), QRX_UNSAT) << qrx_last_error_message(env);
-        expect_core(env, outer, kRealDeclarations, lifting);
+        expect_core(env, outer, lifting);
         ASSERT_EQ(qrx_pop_backtrack_point(env), 0);
         ASSERT_EQ(qrx_solve(env), QRX_SAT) << qrx_last_error_message(env);
         qrx_destroy_env(env);

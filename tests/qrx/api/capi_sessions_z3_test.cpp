@@ -81,7 +81,11 @@ TEST(CApiSessions, AgreeWithZ3) {
 // assumption over an integer division was given: the division's definition
 // went with the point's label, and the model read the value the search left
 // to its if-then-else encoding (31830: (mod x0 3) at 7; 41555: a model
-// query after such a pop that the store refused as "Invalid model").
+// query after such a pop that the store refused as "Invalid model"), and a
+// check with proof-based unsat cores over bit-vectors whose division by
+// zero brought the congruence solver: a conflict of the eager solver over
+// an interface equality had no proof, and the check failed ("can't produce
+// proofs", 114659).
 // With the default features (957) and with every one (2990): an integer
 // index that got a variable number of the simplex back from a popped atom,
 // and with it the fraction its last owner had, valued in the array model.
@@ -112,8 +116,8 @@ TEST(CApiSessions, AgreeWithZ3) {
 TEST(CApiSessions, SessionsOnceWrongAgreeWithZ3) {
   qrx_sessions::Tally tally;
   for (const std::uint64_t seed :
-       {225,  300,  705,  792,  1127, 1680, 2308, 2697,  2946,  2990, 4107,
-        4184, 4314, 4607, 5351, 6583, 6807, 6962, 21506, 31830, 41555}) {
+       {225,  300,  705,  792,  1127, 1680, 2308, 2697,  2946,  2990,  4107,
+        4184, 4314, 4607, 5351, 6583, 6807, 6962, 21506, 31830, 41555, 114659}) {
     qrx_sessions::SeededChoices choices(seed);
     qrx_sessions::run_session(choices, qrx_sessions::Features{}, tally);
   }
@@ -124,8 +128,10 @@ TEST(CApiSessions, SessionsOnceWrongAgreeWithZ3) {
   for (const std::string& f : tally.faults)
     ADD_FAILURE() << f;
   EXPECT_GE(tally.interpolants_checked, 1);
-  for (const auto& [reason, n] : tally.undecided_reasons)
+  for (const auto& [reason, n] : tally.undecided_reasons) {
     EXPECT_EQ(reason.find("interpolant:"), std::string::npos) << reason;
+    EXPECT_EQ(reason.find("can't produce proofs"), std::string::npos) << reason;
+  }
 }
 
 } // namespace

@@ -108,8 +108,20 @@ TEST(EagerBv, ProofGenerationIsRefused) {
             "eager bv solver does not support proof generation");
   EXPECT_EQ(qrx_test::message_of([&] { rig.bv->get_lemma_proof(nullptr); }),
             "EagerBVSolverInterface does not support proof generation");
-  EXPECT_EQ(qrx_test::message_of([&] { rig.bv->get_conflict_proof(); }), "can't produce proofs");
+  EXPECT_EQ(qrx_test::message_of([&] { rig.bv->get_conflict_proof(); }),
+            "EagerBVSolverInterface does not support proof generation");
+  EXPECT_EQ(qrx_test::message_of([&] { rig.bv->get_implied_proof(qrx::TheoryLit()); }),
+            "EagerBVSolverInterface does not support proof generation");
   EXPECT_STREQ(rig.bv->get_name(), "bv");
+  // Proofs that serve the unsat cores alone need none of the theory's
+  // clauses: lemmas, conflicts and implied literals over interface
+  // equalities hold in the theory.
+  rig.config.proofs_for_cores_only = true;
+  for (qrx::proof::Proof* p : {rig.bv->get_lemma_proof(nullptr), rig.bv->get_conflict_proof(),
+                               rig.bv->get_implied_proof(qrx::TheoryLit())}) {
+    EXPECT_NE(p, nullptr);
+    qrx::proof::release(p);
+  }
 }
 
 } // namespace

@@ -189,6 +189,16 @@ proof::Proof* EagerBVSolverInterface::get_lemma_proof(void*) {
   throw Exception("EagerBVSolverInterface does not support proof generation");
 }
 
+proof::Proof* EagerBVSolverInterface::get_conflict_proof() {
+  // The clause of a conflict over interface equalities holds in the theory,
+  // as a lemma's does.
+  return get_lemma_proof(nullptr);
+}
+
+proof::Proof* EagerBVSolverInterface::get_implied_proof(TheoryLit) {
+  return get_lemma_proof(nullptr);
+}
+
 void EagerBVSolverInterface::retract_lemma(void* handle) {
   const int id = static_cast<int>(reinterpret_cast<std::intptr_t>(handle));
   if (id == 0) return;

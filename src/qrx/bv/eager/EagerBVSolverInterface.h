@@ -43,6 +43,10 @@ public:
   bool has_lemmas() override { return !lemma_queue_.empty(); }
   TheoryLemmaInfo get_lemma(std::vector<TheoryLit>& out) override;
   proof::Proof* get_lemma_proof(void* handle) override;
+  // The conflicts and implied literals of the interface equalities: as the
+  // lemmas, a proof only where the proofs serve the unsat cores alone.
+  proof::Proof* get_conflict_proof() override;
+  proof::Proof* get_implied_proof(TheoryLit implied) override;
   void retract_lemma(void* handle) override;
   void build_model() override;
   const Term_* get_model_value(const Term_* t) override;
