@@ -775,6 +775,10 @@ void Environment::push_backtrack_point() {
 void Environment::pop_backtrack_point() {
   if (api_tracer_ != nullptr) api_tracer_->trace_pop_backtrack_point();
   if (num_backtrack_points() == 0) throw error("no backtrack points to pop");
+  // The last check's refutation may rest on the popped formulas: neither an
+  // interpolant nor a core is drawn from it after the pop.
+  last_result_ = -1;
+  drop_interpolation_proof();
   // After a check that failed before its search the engine's points need
   // not match the stack's: the solver is rebuilt (nothing asserted yet) and
   // only the stack is popped. An engine a search stopped pops its own.

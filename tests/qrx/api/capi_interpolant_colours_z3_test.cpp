@@ -226,4 +226,36 @@ TEST(CApiInterpolantColours, EverySystemInterpolatesSmallLinearProblemsZ3) {
       }
 }
 
+// An interpolant is drawn from the last check only while its formulas are
+// all asserted: after a pop that took one of them, the status is no longer
+// unsatisfiable, in both kinds of backtracking.
+TEST(CApiInterpolantColours, NoInterpolantOutlivesThePopOfItsFormulas) {
+  for (const char* shallow : {"false", "true"}) {
+    SCOPED_TRACE(std::string("shallow ") + shallow);
+    qrx_config cfg = qrx_create_config();
+    qrx_set_option(cfg, "interpolation", "true");
+    qrx_set_option(cfg, "shallow_incrementality", shallow);
+    qrx_env env = qrx_create_env(cfg);
+    qrx_destroy_config(cfg);
+    ASSERT_NE(env, nullptr) << qrx_last_error_message(nullptr);
+    qrx_declare_function(env, "x", qrx_get_rational_type(env));
+    qrx_declare_function(env, "y", qrx_get_rational_type(env));
+    int a = qrx_create_itp_group(env);
+    const int b = qrx_create_itp_group(env);
+    qrx_set_itp_group(env, a);
+    ASSERT_EQ(qrx_assert_formula(env, qrx_from_string(env, "(and (> x 2) (> y x))")), 0);
+    ASSERT_EQ(qrx_push_backtrack_point(env), 0);
+    qrx_set_itp_group(env, b);
+    ASSERT_EQ(qrx_assert_formula(env, qrx_from_string(env, "(< y 1)")), 0);
+    ASSERT_EQ(qrx_solve(env), QRX_UNSAT) << qrx_last_error_message(env);
+    EXPECT_NE(qrx_get_interpolant(env, &a, 1), nullptr) << qrx_last_error_message(env);
+    ASSERT_EQ(qrx_pop_backtrack_point(env), 0);
+    EXPECT_EQ(qrx_get_interpolant(env, &a, 1), nullptr);
+    EXPECT_NE(std::string(qrx_last_error_message(env)).find("not UNSAT"), std::string::npos)
+        << qrx_last_error_message(env);
+    ASSERT_EQ(qrx_solve(env), QRX_SAT) << qrx_last_error_message(env);
+    qrx_destroy_env(env);
+  }
+}
+
 } // namespace
