@@ -594,8 +594,8 @@ qrx_term* qrx_get_asserted_formulas(qrx_env env, size_t* out_count);
 qrx_term* qrx_get_unsat_assumptions(qrx_env env, size_t* out_count);
 /* After an unsatisfiable check: asserted formulas that are unsatisfiable
  * together, with "unsat_core_generation" (malloc array, count written).
- * Without such a check, NULL with "no unsatisfiability proof, impossible to
- * compute unsat core" in every mode. */
+ * Without such a check, or after a pop since it, NULL with "no
+ * unsatisfiability proof, impossible to compute unsat core" in every mode. */
 qrx_term* qrx_get_unsat_core(qrx_env env, size_t* out_count);
 /* An outside core extractor: clauses is the clauses in DIMACS form, each
  * ended by 0; groups holds one group number per clause (0: always kept)
@@ -649,7 +649,8 @@ int qrx_create_itp_group(qrx_env env);
 int qrx_set_itp_group(qrx_env env, int group);
 /* After an unsatisfiable check: an interpolant of the formulas of the
  * groups given (count of them) against all the others, over the symbols
- * both sides share. */
+ * both sides share. Without such a check, or after a pop since it, NULL
+ * with "the environment status is not UNSAT". */
 qrx_term qrx_get_interpolant(qrx_env env, int* groups_of_a, size_t count);
 
 /* ---- proofs -------------------------------------------------------------- */
