@@ -235,6 +235,12 @@ void Environment::drop_interpolation_proof() {
   if (theory_manager_ != nullptr) theory_manager_->forget_refutation();
 }
 
+void Environment::forget_last_check() {
+  last_result_ = -1;
+  drop_interpolation_proof();
+  if (unsat_core_store_ != nullptr) unsat_core_store_->begin_check();
+}
+
 void Environment::destroy_components() {
   drop_interpolation_proof();
   delete lemma_itp_cache_;
@@ -701,9 +707,7 @@ bool Environment::begin_search() {
   begin_la_search();
   do_assert_stack();
   reset_model();
-  last_result_ = -1;
-  drop_interpolation_proof();
-  if (unsat_core_store_ != nullptr) unsat_core_store_->begin_check();
+  forget_last_check();
   if (unsat_depth_ == -1) return true;
   last_result_ = 0;
   return false;
@@ -1005,9 +1009,7 @@ int Environment::allsat(const AllSatModelFoundHook& hook,
         vars.push_back(v);
     }
   }
-  last_result_ = -1;
-  drop_interpolation_proof();
-  if (unsat_core_store_ != nullptr) unsat_core_store_->begin_check();
+  forget_last_check();
   if (unsat_depth_ != -1) {
     last_result_ = 0;
     return 0;
@@ -1190,9 +1192,7 @@ int Environment::check_with_assumptions(const std::vector<TheoryLit>& assumption
       polarity_checker_->add_formula(all);
       cnf_generator_->convert(all);
     }
-    last_result_ = -1;
-    drop_interpolation_proof();
-    if (unsat_core_store_ != nullptr) unsat_core_store_->begin_check();
+    forget_last_check();
     const bool theory_model = config_.model_generation && theory_model_wanted_;
     dpll_->set_theory_model_wanted(theory_model);
     ScopeExit model_wanted([&] { dpll_->set_theory_model_wanted(true); });

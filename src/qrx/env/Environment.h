@@ -640,6 +640,9 @@ private:
   // Releases the refutation of the interpolation queries and clears the
   // cache of its lemmas' interpolants.
   void drop_interpolation_proof();
+  // A new check begins: the last one's answer, interpolation proof and
+  // unsat core are gone.
+  void forget_last_check();
   bool interrupted_ = false;
   // A check failed before its search: the engine may hold part of the
   // pending assertions, so a pop rebuilds it first.

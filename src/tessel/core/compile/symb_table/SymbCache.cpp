@@ -268,10 +268,7 @@ void finish_add(SymbCache* c, node_ptr name, SymbolRecord* r) {
   SymbolRecord* const* old = c->map.find(name);
   const bool was_removed = old != nullptr && *old == REMOVED;
   c->map.assign(name, r);
-  if (c->used == c->names.size()) {
-    c->names.resize(c->names.size() * 2, Nil);
-    c->kinds.resize(c->names.size(), STT_NONE);
-  }
+  SymbCache_grow_columns(c->names, c->kinds, c->used + 1);
   c->names[c->used] = name;
   c->kinds[c->used] = r->kind;
   r->position = c->used;
@@ -421,13 +418,7 @@ void SymbCache_new_variable_array(SymbCache_ptr self, node_ptr name, SymbType_pt
 }
 void SymbCache_reserve(SymbCache_ptr self, std::size_t symbols) {
   self->map.reserve(symbols);
-  std::size_t capacity = self->names.size();
-  while (capacity < self->used + symbols)
-    capacity *= 2;
-  if (capacity > self->names.size()) {
-    self->names.resize(capacity, Nil);
-    self->kinds.resize(capacity, STT_NONE);
-  }
+  SymbCache_grow_columns(self->names, self->kinds, self->used + symbols);
 }
 
 void SymbCache_new_define(SymbCache_ptr self, node_ptr name, node_ptr ctx, node_ptr body) {

@@ -77,6 +77,17 @@ void SymbCache_new_variable_array(SymbCache_ptr self, node_ptr name, SymbType_pt
 // Room for that many more symbols without the tables growing one step at
 // a time (a reader that knows its model's size asks once).
 void SymbCache_reserve(SymbCache_ptr self, std::size_t symbols);
+// The name and kind columns of a table of symbols (the cache's, a layer's),
+// doubled until they hold `needed` entries; new slots are holes.
+template <class Names, class Kinds>
+void SymbCache_grow_columns(Names& names, Kinds& kinds, std::size_t needed) {
+  std::size_t capacity = names.size();
+  while (capacity < needed)
+    capacity *= 2;
+  if (capacity == names.size()) return;
+  names.resize(capacity, Nil);
+  kinds.resize(capacity, STT_NONE);
+}
 void SymbCache_new_define(SymbCache_ptr self, node_ptr name, node_ptr ctx, node_ptr body);
 void SymbCache_new_array_define(SymbCache_ptr self, node_ptr name, node_ptr ctx, node_ptr body);
 void SymbCache_new_parameter(SymbCache_ptr self, node_ptr formal, node_ptr ctx, node_ptr actual);

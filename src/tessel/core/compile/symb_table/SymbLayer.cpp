@@ -63,10 +63,7 @@ public:
     if (verbose(3)) Logger_nlog(logger, printer, fmt, name_text(), sym);
   }
   void append(node_ptr sym, SymbTableType kind) {
-    if (used == names.size()) {
-      names.resize(names.size() * 2, Nil);
-      kinds.resize(names.size(), STT_NONE);
-    }
+    SymbCache_grow_columns(names, kinds, used + 1);
     membership.insert_or_assign(sym, used + 1);
     kinds[used] = kind;
     names[used++] = sym;
@@ -265,13 +262,7 @@ void SymbLayer_declare_variable_array(SymbLayer_ptr self, node_ptr name, SymbTyp
 }
 
 void SymbLayer_reserve(SymbLayer_ptr self, std::size_t symbols) {
-  std::size_t capacity = self->names.size();
-  while (capacity < self->used + symbols)
-    capacity *= 2;
-  if (capacity > self->names.size()) {
-    self->names.resize(capacity, Nil);
-    self->kinds.resize(capacity, STT_NONE);
-  }
+  SymbCache_grow_columns(self->names, self->kinds, self->used + symbols);
   self->membership.reserve(self->membership.size() + symbols);
   SymbCache_reserve(self->cache, symbols);
 }
