@@ -7,6 +7,8 @@
 #include "wardex/shell/qrxRvCmd.h"
 
 #include "tessel/core/node/NodeMgr.h"
+#include "tessel/core/utils/TesselEnvServices.h"
+#include "tessel/core/utils/UStringMgr.h"
 
 #include <cstdint>
 #include <string>
@@ -95,6 +97,26 @@ TEST_F(RvQrxPromptTest, HeartbeatsNamingTheirPropertyLeaveNoNodeBehind) {
   EXPECT_LE(NodeMgr_get_node_count(nodes), warm + 10) << "over " << n - n / 3 << " heartbeats";
   ASSERT_EQ(Cmd_CommandExecute(env, "heartbeat -x -P p -c \"n = 90 & x = -1\""), 0);
   EXPECT_EQ(printed(), "false\n");
+}
+
+// A real variable fixed by each observation to a value never seen before:
+// the numerals the fold makes for those values go with the heartbeat too.
+TEST_F(RvQrxPromptTest, NewRealValuesLeaveNoStringBehind) {
+  QrxRV_set_release_nodes(env, 0);
+  model("MODULE main VAR x : real; b : boolean;\nIVAR u : boolean;\nINIT x = 0\n"
+        "TRANS next(b) = u\nTRANS next(x) = x + (b ? 1 : 2)\nLTLSPEC NAME p := G (b -> F !b)\n");
+  ASSERT_EQ(Cmd_CommandExecute(env, "build_monitor -x -P p"), 0) << printed();
+  printed();
+  UStringMgr_ptr strings = TesselEnv_strings(env);
+  const int n = 60;
+  std::uint64_t warm = 0;
+  for (int i = 0; i < n; ++i) {
+    if (i == n / 3) warm = UStringMgr_get_count(strings);
+    const std::string beat = "heartbeat -x -P p -c \"x = " + std::to_string(2 * i) + "\"";
+    ASSERT_EQ(Cmd_CommandExecute(env, beat.c_str()), 0) << beat;
+    ASSERT_EQ(printed(), "unknown\n") << beat;
+  }
+  EXPECT_LE(UStringMgr_get_count(strings), warm + 2) << "over " << n - n / 3 << " heartbeats";
 }
 
 } // namespace
