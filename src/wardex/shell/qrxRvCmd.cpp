@@ -109,21 +109,34 @@ std::string full_help_text(const std::string& light, const FullHelp& help) {
 // The environment's key of the texts, which the help registry points into.
 constexpr const char* FULL_HELPS_KEY = "qrx_rv_full_helps";
 
+// A command's full help text and the light text it replaced.
+struct FullHelpText {
+  const char* name;
+  const char* light;
+  std::string full;
+};
+
 void add_full_helps(TesselEnv_ptr env) {
-  auto* texts = new std::vector<std::string>();
+  auto* texts = new std::vector<FullHelpText>();
   texts->reserve(std::size(FULL_HELPS));
   for (const FullHelp& help : FULL_HELPS) {
     const char* light = cmd_help_get(env, help.name);
     if (light == nullptr) continue;
-    texts->push_back(full_help_text(light, help));
-    cmd_help_add(env, help.name, texts->back().c_str());
+    texts->push_back({help.name, light, full_help_text(light, help)});
+    cmd_help_add(env, help.name, texts->back().full.c_str());
   }
   TesselEnv_set_value(env, FULL_HELPS_KEY, texts);
 }
 
-// After the light layer has removed the commands and their texts.
+// A command still registered gets its light text back before the full one
+// is freed, so that the registry never points at a freed text.
 void remove_full_helps(TesselEnv_ptr env) {
-  delete static_cast<std::vector<std::string>*>(TesselEnv_remove_value(env, FULL_HELPS_KEY));
+  auto* texts =
+      static_cast<std::vector<FullHelpText>*>(TesselEnv_remove_value(env, FULL_HELPS_KEY));
+  if (texts == nullptr) return;
+  for (const FullHelpText& t : *texts)
+    if (cmd_help_get(env, t.name) == t.full.c_str()) cmd_help_add(env, t.name, t.light);
+  delete texts;
 }
 
 } // namespace

@@ -49,6 +49,41 @@ TEST(UStringMgrTest, HandlesStayValidWhileTheTableGrows) {
   }
 }
 
+// Transient strings are freed unless held or found by an ordinary lookup
+// meanwhile; their records are reused and the table stays consistent.
+TEST(UStringMgrTest, TransientStringsGoUnlessHeldOrLooked) {
+  UStringMgr_ptr m = UStringMgr_create();
+  string_ptr lasting = UStringMgr_find_string(m, "1.0");
+  EXPECT_EQ(UStringMgr_find_transient_string(m, "1.0"), lasting); // known: no transient one
+  std::vector<string_ptr> made;
+  for (int round = 0; round < 3; ++round) {
+    const bool first = round == 0; // later rounds find 3.5 and 5.5 lasting
+    const std::uint64_t before = UStringMgr_get_count(m);
+    made.clear();
+    for (int i = 0; i < 2000; ++i)
+      made.push_back(UStringMgr_find_transient_string(m, (std::to_string(i) + ".5").c_str()));
+    EXPECT_EQ(UStringMgr_find_transient_string(m, "7.5"), made[7]);
+    EXPECT_EQ(UStringMgr_transient_count(m), first ? 2000u : 1998u);
+    string_ptr looked = UStringMgr_find_string(m, "3.5"); // lasting from now on
+    EXPECT_EQ(looked, made[3]);
+    UStringMgr_release_transient(m, [&](string_ptr s) { return s == made[5]; });
+    EXPECT_EQ(UStringMgr_transient_count(m), first ? 1u : 0u); // the held one stays transient
+    EXPECT_STREQ(UStringMgr_get_string_text(made[5]), "5.5");
+    EXPECT_EQ(UStringMgr_find_string(m, "3.5"), looked);
+    EXPECT_STREQ(UStringMgr_get_string_text(looked), "3.5");
+    EXPECT_EQ(UStringMgr_find_string(m, "5.5"), made[5]);
+    UStringMgr_release_transient(m, [](string_ptr) { return false; });
+    EXPECT_EQ(UStringMgr_transient_count(m), 0u);
+    EXPECT_EQ(UStringMgr_get_count(m), before + (first ? 2 : 0));
+  }
+  // Texts freed before are new again, and distinct texts stay distinct.
+  string_ptr a = UStringMgr_find_string(m, "11.5"), b = UStringMgr_find_string(m, "12.5");
+  EXPECT_NE(a, b);
+  EXPECT_STREQ(UStringMgr_get_string_text(a), "11.5");
+  EXPECT_EQ(UStringMgr_find_string(m, "1.0"), lasting);
+  UStringMgr_destroy(m);
+}
+
 TEST(UStringMgrTest, EscapeForAtom) {
   struct Case {
     const char* in;

@@ -7,6 +7,8 @@
 #include "wardex/shell/qrxRvCmd.h"
 
 #include "tessel/core/node/NodeMgr.h"
+#include "tessel/core/utils/TesselEnvServices.h"
+#include "tessel/core/utils/UStringMgr.h"
 
 #include <cstdint>
 #include <string>
@@ -96,5 +98,41 @@ TEST_F(RvQrxPromptTest, HeartbeatsNamingTheirPropertyLeaveNoNodeBehind) {
   ASSERT_EQ(Cmd_CommandExecute(env, "heartbeat -x -P p -c \"n = 90 & x = -1\""), 0);
   EXPECT_EQ(printed(), "false\n");
 }
+
+// A real variable fixed by each observation to a value never seen before,
+// an integer literal the fold makes a real numeral of, or a fraction the
+// observation spells: the numerals go with the heartbeat too.
+class RvQrxNewRealValuesTest : public RvQrxPromptTest,
+                               public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(RvQrxNewRealValuesTest, LeaveNoStringBehind) {
+  const bool fractions = std::string(GetParam()) == "fractions";
+  QrxRV_set_release_nodes(env, 0);
+  model(std::string("MODULE main VAR x : real; b : boolean;\nIVAR u : boolean; d : real;\n") +
+        "INIT x = 0\nTRANS next(b) = u\n" +
+        (fractions ? "TRANS next(x) = x + d\n" : "TRANS next(x) = x + (b ? 1 : 2)\n") +
+        "LTLSPEC NAME p := G (b -> F !b)\n");
+  ASSERT_EQ(Cmd_CommandExecute(env, "build_monitor -x -P p"), 0) << printed();
+  printed();
+  UStringMgr_ptr strings = TesselEnv_strings(env);
+  const int n = 60;
+  std::uint64_t warm = 0;
+  for (int i = 0; i < n; ++i) {
+    if (i == n / 3) warm = UStringMgr_get_count(strings);
+    const std::string value = !fractions ? std::to_string(2 * i)
+                              : i == 0   ? "0"
+                                         : std::to_string(i) + ".5";
+    const std::string beat = "heartbeat -x -P p -c \"x = " + value + "\"";
+    ASSERT_EQ(Cmd_CommandExecute(env, beat.c_str()), 0) << beat;
+    ASSERT_EQ(printed(), "unknown\n") << beat;
+  }
+  EXPECT_LE(UStringMgr_get_count(strings), warm + 2) << "over " << n - n / 3 << " heartbeats";
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, RvQrxNewRealValuesTest,
+                         ::testing::Values("integer literals", "fractions"), [](const auto& info) {
+                           return std::string(info.param)[0] == 'i' ? "IntegerLiterals"
+                                                                    : "Fractions";
+                         });
 
 } // namespace

@@ -152,10 +152,10 @@ RV_Verdict interface_beat(QrxRV_monitor_ptr m, const std::string& text) {
 TEST_F(RvQrxLongRunTest, NewValuesLeaveNoNodesOnceReleased) {
   const std::string counter = "MODULE main VAR n : integer; x : integer;\nINIT n = 0\n"
                               "TRANS next(n) = n + 1\nLTLSPEC G (x >= 0)\n";
-  NodeMgr_ptr nodes = TesselEnv_nodes(env);
   for (std::size_t bound : {std::size_t{4000}, std::size_t{0}}) {
     SCOPED_TRACE("release past " + std::to_string(bound) + " nodes");
-    fresh();
+    fresh(); // a new environment: its own node manager
+    NodeMgr_ptr nodes = TesselEnv_nodes(env);
     QrxRV_set_release_nodes(env, bound);
     model(counter);
     build(0, 0);

@@ -26,6 +26,7 @@
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/TesselEnvServices.h"
+#include "tessel/core/utils/UStringMgr.h"
 #include "tessel/core/utils/parser_lineno.h"
 
 #include <atomic>
@@ -173,6 +174,8 @@ public:
   std::uint16_t tag = 0;           // carried by the shared nodes (0: none, ask the table)
   std::uint16_t transient_tag = 0; // carried by the transient ones instead (0 with tag 0)
   bool in_transient_span = false;  // new shared nodes are transient
+  // The string table of the numerals made by NodeMgr_find_numeral, once one was.
+  UStringMgr_ptr numeral_strings = nullptr;
   // The transient nodes: shared, carrying transient_tag.
   std::unordered_set<node_ptr> transient_nodes;
   // A node made outside a transient span outlives it: the transient nodes
@@ -455,6 +458,42 @@ std::size_t NodeMgr_transient_count(const NodeMgr* self) {
   return self->transient_nodes.size();
 }
 
+namespace {
+
+bool is_numeral_leaf(int type) {
+  return type == NUMBER_REAL || type == NUMBER_FRAC || type == NUMBER_EXP;
+}
+
+// Whether the table holds the shared node of these words (no side effect).
+bool in_table(NodeMgr_ptr self, int type, node_ptr left, node_ptr right) {
+  const auto t16 = static_cast<std::int16_t>(type);
+  for (node_ptr n = self->buckets[self->bucket_of(type, left, right)]; n != nullptr; n = n->link)
+    if (n->left.nodetype == left && n->right.nodetype == right && n->type == t16) return true;
+  return false;
+}
+
+// Frees the transient numeral strings that no numeral leaf of the table holds.
+void release_unheld_numerals(NodeMgr_ptr self) {
+  if (self->numeral_strings == nullptr || UStringMgr_transient_count(self->numeral_strings) == 0)
+    return;
+  UStringMgr_release_transient(self->numeral_strings, [self](string_ptr s) {
+    for (int type : {NUMBER_REAL, NUMBER_FRAC, NUMBER_EXP})
+      if (in_table(self, type, reinterpret_cast<node_ptr>(s), Nil)) return true;
+    return false;
+  });
+}
+
+} // namespace
+
+node_ptr NodeMgr_find_numeral(NodeMgr_ptr self, int type, const char* text) {
+  if (self->numeral_strings == nullptr)
+    self->numeral_strings = TesselEnv_strings(self->environment);
+  string_ptr s = self->in_transient_span && is_numeral_leaf(type)
+                     ? UStringMgr_find_transient_string(self->numeral_strings, text)
+                     : UStringMgr_find_string(self->numeral_strings, text);
+  return NodeMgr_find_node(self, type, reinterpret_cast<node_ptr>(s), Nil);
+}
+
 void NodeMgr_keep_transient(NodeMgr_ptr self, node_ptr node) {
   if (self->transient_nodes.empty() || node == Nil || self->transient_nodes.count(node) == 0)
     return;
@@ -467,6 +506,11 @@ void NodeMgr_keep_transient(NodeMgr_ptr self, node_ptr node) {
     stack.pop_back();
     if (self->transient_nodes.erase(n) == 0) continue;
     n->shared_in = self->tag;
+    // A lasting numeral leaf makes its string lasting too.
+    if (self->numeral_strings != nullptr && is_numeral_leaf(n->type))
+      UStringMgr_find_string(
+          self->numeral_strings,
+          UStringMgr_get_string_text(reinterpret_cast<string_ptr>(n->left.nodetype)));
     for (node_ptr child : {n->left.nodetype, n->right.nodetype})
       if (child != Nil && self->transient_nodes.count(child) != 0) stack.push_back(child);
   }
@@ -476,6 +520,7 @@ void NodeMgr_release_transient(NodeMgr_ptr self) {
   for (node_ptr node : self->transient_nodes)
     unlink_shared(self, node);
   self->transient_nodes.clear();
+  release_unheld_numerals(self);
 }
 
 void NodeMgr_release_transient_except(NodeMgr_ptr self, const std::vector<node_ptr>& roots) {
@@ -505,6 +550,7 @@ void NodeMgr_release_transient_except(NodeMgr_ptr self, const std::vector<node_p
   for (node_ptr node : self->transient_nodes)
     if (held.count(node) == 0) unlink_shared(self, node);
   self->transient_nodes = std::move(held);
+  release_unheld_numerals(self);
 }
 
 void NodeMgr_self_check(NodeMgr_ptr self) {

@@ -3,7 +3,8 @@
 // per string; the chains hang from a bucket array that doubles when the
 // table holds as many strings as buckets (each record keeps its hash, so
 // growing reads no text), so lookups stay short however many identifiers a
-// model has.
+// model has. A transient string has a text block of its own and goes back
+// to a free list of records when it is released.
 #include "tessel/core/utils/UStringMgr.h"
 
 #include "libs/dd/util/util.h"
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -41,19 +43,32 @@ public:
   ~UStringMgr() {
     for (char* block : text_blocks)
       std::free(block);
+    for (string_ptr s : transient)
+      std::free(s->text);
   }
   UStringMgr(const UStringMgr&) = delete;
   UStringMgr& operator=(const UStringMgr&) = delete;
 
-  // The record of the n bytes of text (which has no NUL among them).
-  string_ptr find(const char* text, std::size_t n) {
+  // The record of the n bytes of text (which has no NUL among them); a new
+  // one is transient when asked for.
+  string_ptr find(const char* text, std::size_t n, bool as_transient = false) {
     std::uint64_t h = text_hash(text, n);
     string_ptr* head = &buckets[h & (buckets.size() - 1)];
     for (string_ptr s = *head; s != nullptr; s = s->link)
-      if (s->hash == h && std::strncmp(s->text, text, n) == 0 && s->text[n] == 0) return s;
+      if (s->hash == h && std::strncmp(s->text, text, n) == 0 && s->text[n] == 0) {
+        if (!as_transient && !transient.empty() && transient.erase(s) != 0)
+          text_blocks.push_back(s->text); // lasting now: its block goes with the table
+        return s;
+      }
 
     string_ptr s = new_record();
-    s->text = new_text(n + 1);
+    if (as_transient) {
+      s->text = static_cast<char*>(std::malloc(n + 1));
+      if (s->text == nullptr) out_of_memory();
+      transient.insert(s);
+    } else {
+      s->text = new_text(n + 1);
+    }
     std::memcpy(s->text, text, n);
     s->text[n] = 0;
     s->hash = h;
@@ -65,6 +80,27 @@ public:
   }
   string_ptr find(const char* text) { return find(text, std::strlen(text)); }
 
+  // Unlinks and frees every transient record held does not keep.
+  void release_transient(const std::function<bool(string_ptr)>& held) {
+    for (auto it = transient.begin(); it != transient.end();) {
+      string_ptr s = *it;
+      if (held(s)) {
+        ++it;
+        continue;
+      }
+      string_ptr* link = &buckets[s->hash & (buckets.size() - 1)];
+      while (*link != s)
+        link = &(*link)->link;
+      *link = s->link;
+      std::free(s->text);
+      s->text = nullptr;
+      s->link = free_records;
+      free_records = s;
+      --count;
+      it = transient.erase(it);
+    }
+  }
+
   // The buckets that growing would reach with n more strings, at once.
   void reserve(std::size_t n) {
     std::size_t size = buckets.size();
@@ -73,8 +109,9 @@ public:
     if (size > buckets.size()) rehash(size);
   }
 
-  std::uint64_t count = 0;         // interned strings
-  std::uint64_t memory_in_use = 0; // bytes of record chunks
+  std::unordered_set<string_ptr> transient; // records that may still be released
+  std::uint64_t count = 0;                  // interned strings
+  std::uint64_t memory_in_use = 0;          // bytes of record chunks
 
 private:
   // Room for size bytes of text that stays where it is.
@@ -98,6 +135,11 @@ private:
   }
 
   string_ptr new_record() {
+    if (free_records != nullptr) {
+      string_ptr s = free_records;
+      free_records = s->link;
+      return s;
+    }
     if (chunks.empty() || next_free == kChunkRecords) {
       string_* chunk = new (std::nothrow) string_[kChunkRecords];
       if (chunk == nullptr) out_of_memory();
@@ -132,10 +174,11 @@ private:
 
   std::vector<string_ptr, HugePageAllocator<string_ptr>> buckets; // chain heads, a power of two
   std::vector<std::unique_ptr<string_[]>> chunks;                 // record storage, never moved
-  std::size_t next_free = 0;      // next unused record of the last chunk
-  std::vector<char*> text_blocks; // text storage, never moved
-  char* text_next = nullptr;      // free text of the current block
-  std::size_t text_left = 0;      // bytes free there
+  std::size_t next_free = 0;         // next unused record of the last chunk
+  string_ptr free_records = nullptr; // released records, chained through link
+  std::vector<char*> text_blocks;    // text storage, never moved
+  char* text_next = nullptr;         // free text of the current block
+  std::size_t text_left = 0;         // bytes free there
 };
 
 UStringMgr_ptr UStringMgr_create() {
@@ -152,6 +195,19 @@ void UStringMgr_reserve(UStringMgr_ptr self, std::size_t strings) {
 
 string_ptr UStringMgr_find_string(UStringMgr_ptr self, const char* text) {
   return self->find(text);
+}
+
+string_ptr UStringMgr_find_transient_string(UStringMgr_ptr self, const char* text) {
+  return self->find(text, std::strlen(text), true);
+}
+
+void UStringMgr_release_transient(UStringMgr_ptr self,
+                                  const std::function<bool(string_ptr)>& held) {
+  if (!self->transient.empty()) self->release_transient(held);
+}
+
+std::size_t UStringMgr_transient_count(const UStringMgr* self) {
+  return self->transient.size();
 }
 
 const char* UStringMgr_get_string_text(string_ptr str) {

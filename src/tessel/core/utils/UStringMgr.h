@@ -8,11 +8,18 @@
 //   puts(UStringMgr_get_string_text(a));
 //   UStringMgr_destroy(m);   // every handle dies with its manager
 //
-// Handles are never moved or freed one by one; their texts are read-only.
+// Handles are never moved and their texts are read-only. They live as long
+// as their manager, but for the transient ones below.
+//
+// Transient strings: a text new to the table that UStringMgr_find_transient_string
+// interns (the numeral of a value a monitor was shown once) is noted, so that
+// UStringMgr_release_transient can free it once nothing holds it. A lookup
+// by UStringMgr_find_string makes it a string like any other.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 struct TesselEnv;
 typedef TesselEnv* TesselEnv_ptr;
@@ -34,6 +41,14 @@ void UStringMgr_destroy(UStringMgr_ptr self);
 // The handle whose text equals the given text, created on first use. The
 // given text is copied; the caller keeps its argument.
 string_ptr UStringMgr_find_string(UStringMgr_ptr self, const char* text);
+// The handle of the text as UStringMgr_find_string gives it, but a text
+// new to the table makes a transient handle.
+string_ptr UStringMgr_find_transient_string(UStringMgr_ptr self, const char* text);
+// Frees every transient string that held does not keep: the handles of the
+// freed ones are dangling afterwards, the kept ones stay transient.
+void UStringMgr_release_transient(UStringMgr_ptr self, const std::function<bool(string_ptr)>& held);
+// The transient strings in the table.
+std::size_t UStringMgr_transient_count(const UStringMgr* self);
 // Room for that many more strings without the table growing step by step.
 void UStringMgr_reserve(UStringMgr_ptr self, std::size_t strings);
 

@@ -25,10 +25,7 @@ node_ptr real_constant(TesselEnv_ptr env, node_ptr value) {
   node_ptr n = negated ? car(value) : value;
   if (n == Nil || node_get_type(n) != NUMBER) return value;
   const std::string text = std::to_string(node_get_int(n)) + ".0";
-  node_ptr real = NodeMgr_find_node(
-      nodes, NUMBER_REAL,
-      reinterpret_cast<node_ptr>(UStringMgr_find_string(TesselEnv_strings(env), text.c_str())),
-      Nil);
+  node_ptr real = NodeMgr_find_numeral(nodes, NUMBER_REAL, text.c_str());
   return negated ? NodeMgr_find_node(nodes, UMINUS, real, Nil) : real;
 }
 

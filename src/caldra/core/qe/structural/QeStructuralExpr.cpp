@@ -225,10 +225,7 @@ node_ptr real_constant_term_to_node(TesselEnv_ptr env, qrx_term term) {
   text = "f'" + text;
   if (text.find('/') == std::string::npos) text += "/1";
   NodeMgr_ptr nm = TesselEnv_nodes(env);
-  node_ptr n = NodeMgr_find_node(
-      nm, NUMBER_FRAC,
-      reinterpret_cast<node_ptr>(UStringMgr_find_string(TesselEnv_strings(env), text.c_str())),
-      Nil);
+  node_ptr n = NodeMgr_find_numeral(nm, NUMBER_FRAC, text.c_str());
   return negative ? NodeMgr_find_node(nm, UMINUS, n, Nil) : n;
 }
 

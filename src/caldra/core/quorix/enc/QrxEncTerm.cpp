@@ -38,14 +38,10 @@ struct Dec : QrxEncContext {
   using QrxEncContext::QrxEncContext;
 
   node_ptr real(const std::string& text) const {
-    return NodeMgr_find_node(
-        nm, NUMBER_REAL, NODE_PTR(UStringMgr_find_string(TesselEnv_strings(tenv), text.c_str())),
-        Nil);
+    return NodeMgr_find_numeral(nm, NUMBER_REAL, text.c_str());
   }
   node_ptr frac(const std::string& text) const {
-    return NodeMgr_find_node(
-        nm, NUMBER_FRAC, NODE_PTR(UStringMgr_find_string(TesselEnv_strings(tenv), text.c_str())),
-        Nil);
+    return NodeMgr_find_numeral(nm, NUMBER_FRAC, text.c_str());
   }
   node_ptr word(WordNumber_ptr w, bool sign) const {
     return NodeMgr_find_node(nm, sign ? NUMBER_SIGNED_WORD : NUMBER_UNSIGNED_WORD, NODE_PTR(w),
@@ -818,10 +814,7 @@ node_ptr QrxEnc_normalize_expr(QrxEnc_ptr self, node_ptr e) {
     if (rt != nullptr && SymbType_is_integer(rt)) {
       if (qrx_term_is_number(self->env, term)) {
         char* text = qrx_term_repr(term);
-        res = NodeMgr_find_node(nm, NUMBER_REAL,
-                                NODE_PTR(UStringMgr_find_string(
-                                    TesselEnv_strings(env), (std::string(text) + ".0").c_str())),
-                                Nil);
+        res = NodeMgr_find_numeral(nm, NUMBER_REAL, (std::string(text) + ".0").c_str());
         qrx_free(text);
       } else {
         res = QrxEnc_term_to_timed_expr(self, term);

@@ -71,9 +71,7 @@ node_ptr boolean_value(QrxEnc_ptr enc, qrx_term value) {
 }
 
 node_ptr real_node(QrxEnc_ptr enc, const std::string& text) {
-  return NodeMgr_find_node(
-      TesselEnv_nodes(env_of(enc)), NUMBER_REAL,
-      NODE_PTR(UStringMgr_find_string(TesselEnv_strings(env_of(enc)), text.c_str())), Nil);
+  return NodeMgr_find_numeral(TesselEnv_nodes(env_of(enc)), NUMBER_REAL, text.c_str());
 }
 
 node_ptr integer_value(QrxEnc_ptr enc, qrx_term value) {
