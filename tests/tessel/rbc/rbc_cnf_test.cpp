@@ -16,12 +16,12 @@ protected:
     std::vector<int> vars;
   };
   Result convert(Rbc_t* f, int polarity, Rbc_2CnfAlgorithm algorithm) {
-    Slist_ptr clauses = Slist_create(), vars = Slist_create();
+    Rbc_Clauses clauses;
+    Slist_ptr vars = Slist_create();
     Result r;
-    r.max = Rbc_Convert2Cnf(m, f, polarity, algorithm, clauses, vars, &r.literal);
+    r.max = Rbc_Convert2Cnf(m, f, polarity, algorithm, &clauses, vars, &r.literal);
     r.clauses = take_clauses(clauses);
     r.vars = take_vars(vars);
-    Slist_destroy(clauses);
     Slist_destroy(vars);
     return r;
   }

@@ -106,13 +106,11 @@ const char* Rbc_CnfGetValidRbc2CnfAlgorithms() {
 }
 
 int Rbc_Convert2Cnf(Rbc_Manager_t* rbcm, Rbc_t* f, int polarity, Rbc_2CnfAlgorithm algorithm,
-                    Slist_ptr clauses, Slist_ptr vars, int* literal) {
+                    Rbc_Clauses* clauses, Slist_ptr vars, int* literal) {
   *literal = INT_MAX;
   if (f == rbcm->one) return 0;
   if (f == rbcm->zero) {
-    int* empty = new int[1];
-    empty[0] = 0;
-    Slist_push(clauses, empty);
+    clauses->push(nullptr, 0); // the empty clause
     return 0;
   }
   const int m = rbcm->maxVarIndex < 0 ? 0 : rbcm->maxVarIndex;
@@ -377,18 +375,20 @@ void convert_last(Rbc_t* f, char* arg, int sign) {
   r->notConverted = false;
 }
 
+// A clause with its literals in the reverse of the order met (the
+// enumeration's buffer is left as it is).
 void sink(void* data, int* clause, int len) {
   if (len == 0) return;
-  int* out = new int[static_cast<std::size_t>(len) + 1];
-  for (int i = 0; i < len; ++i)
-    out[i] = clause[len - 1 - i];
-  out[len] = 0;
-  Slist_push(static_cast<Slist_ptr>(data), out);
+  Rbc_Clauses* out = static_cast<Rbc_Clauses*>(data);
+  out->starts.push_back(out->literals.size());
+  for (int i = len - 1; i >= 0; --i)
+    out->literals.push_back(clause[i]);
+  out->literals.push_back(0);
 }
 
 } // namespace
 
-int Rbc_Convert2CnfCompact(Rbc_Manager_t* rbcm, Rbc_t* f, int polarity, Slist_ptr clauses,
+int Rbc_Convert2CnfCompact(Rbc_Manager_t* rbcm, Rbc_t* f, int polarity, Rbc_Clauses* clauses,
                            Slist_ptr vars, int* literal) {
   // The manager's scratch, or one of its own for a conversion started while
   // another runs.
