@@ -380,10 +380,13 @@ void convert_last(Rbc_t* f, char* arg, int sign) {
 void sink(void* data, int* clause, int len) {
   if (len == 0) return;
   Rbc_Clauses* out = static_cast<Rbc_Clauses*>(data);
-  out->starts.push_back(out->literals.size());
+  const std::size_t at = out->literals.size();
+  out->starts.push_back(at);
+  out->literals.resize(at + static_cast<std::size_t>(len) + 1);
+  int* to = out->literals.data() + at;
   for (int i = len - 1; i >= 0; --i)
-    out->literals.push_back(clause[i]);
-  out->literals.push_back(0);
+    *to++ = clause[i];
+  *to = 0;
 }
 
 } // namespace
@@ -430,6 +433,13 @@ int Rbc_Convert2CnfCompact(Rbc_Manager_t* rbcm, Rbc_t* f, int polarity, Rbc_Clau
   if (polarity <= 0)
     c.definitions = Clg_Conj(c.clg, c.definitions, Clg_Disj(c.clg, lit(&c, x), c.neg));
   *literal = x;
+  // Room for every clause of the graph (tautologies are dropped), three
+  // literals each to begin with.
+  if (c.definitions != nullptr) {
+    const auto n = static_cast<std::size_t>(Clg_Size(c.definitions));
+    clauses->starts.reserve(clauses->starts.size() + n);
+    clauses->literals.reserve(clauses->literals.size() + 4 * n);
+  }
   Clg_Extract(c.clg, rbcm->env, c.definitions, CLG_NUSMV, sink, clauses);
 
   // Every vertex below f has its record: the scratch slots back to their
