@@ -118,11 +118,12 @@ int Rbc_Convert2Cnf(Rbc_Manager_t* rbcm, Rbc_t* f, int polarity, Rbc_2CnfAlgorit
     rbcm->maxUnchangedRbcVariable = m;
     rbcm->maxCnfVariable = m;
   }
-  Rbc_Dfs_clean_exported(f, rbcm);
   switch (algorithm) {
   case RBC_SHERIDAN_CONVERSION:
+    // It reads no slot it did not write in this conversion: no clean walk.
     return Rbc_Convert2CnfCompact(rbcm, f, polarity, clauses, vars, literal);
   case RBC_TSEITIN_CONVERSION:
+    Rbc_Dfs_clean_exported(f, rbcm);
     return Rbc_Convert2CnfSimple(rbcm, f, clauses, vars, literal);
   default:
     StreamMgr_print_error(TesselEnv_streams(rbcm->env),
@@ -190,7 +191,10 @@ int count_set(Rbc_t* f, char* arg, int sign) {
   Compact* c = C(arg);
   const int e = sign ? -c->pol : c->pol;
   int answer;
-  Record* r = R(c, f);
+  // Entered before in this walk (no other walk runs inside it): its record
+  // is the one its slot names. Otherwise the slots may hold what an earlier
+  // client left there.
+  Record* r = f->visit == f->dag->dfsCode ? R(c, f) : nullptr;
   if (!r) {
     c->records->emplace_back();
     r = &c->records->back();
