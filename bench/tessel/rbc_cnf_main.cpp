@@ -77,15 +77,14 @@ Run convert(TesselEnv_ptr env, std::uint64_t size, Rbc_2CnfAlgorithm algorithm) 
   for (int rep = 0; rep < 5; ++rep) {
     Rbc_Manager_t* m = Rbc_ManagerAlloc(env, 0);
     Rbc_t* f = generate(m, size);
-    Slist_ptr clauses = Slist_create(), vars = Slist_create();
+    Rbc_Clauses clauses;
+    Slist_ptr vars = Slist_create();
     int literal;
     double start = cpu_seconds();
-    Rbc_Convert2Cnf(m, f, 0, algorithm, clauses, vars, &literal);
+    Rbc_Convert2Cnf(m, f, 0, algorithm, &clauses, vars, &literal);
     double t = cpu_seconds() - start;
-    if (t < best.seconds) best = {t, m->dagManager->stats_created, Slist_get_size(clauses)};
-    for (Siter i = Slist_first(clauses); !Siter_is_end(i); i = Siter_next(i))
-      delete[] static_cast<int*>(Siter_element(i));
-    Slist_destroy(clauses);
+    if (t < best.seconds)
+      best = {t, m->dagManager->stats_created, static_cast<int>(clauses.size())};
     Slist_destroy(vars);
     Rbc_ManagerFree(m);
   }

@@ -16,13 +16,8 @@ namespace test_support {
 // a constant).
 inline Be_Cnf_ptr make_be_cnf(const std::vector<std::vector<int>>& clauses, int literal) {
   Be_Cnf_ptr cnf = Be_Cnf_Create(nullptr);
-  for (auto c = clauses.rbegin(); c != clauses.rend(); ++c) {
-    int* arr = new int[c->size() + 1];
-    for (std::size_t k = 0; k < c->size(); ++k)
-      arr[k] = (*c)[k];
-    arr[c->size()] = 0;
-    Slist_push(Be_Cnf_GetClausesList(cnf), arr);
-  }
+  for (auto c = clauses.rbegin(); c != clauses.rend(); ++c)
+    Be_Cnf_GetClauses(cnf)->push(c->data(), c->size());
   Be_Cnf_SetFormulaLiteral(cnf, literal);
   return cnf;
 }

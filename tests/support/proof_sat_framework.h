@@ -35,9 +35,9 @@ public:
   void finalize(void*) override { delete this; }
 
   void add(const Be_Cnf_ptr cnf, SatSolverGroup group) override {
-    Slist_ptr clauses = Be_Cnf_GetClausesList(cnf);
-    for (Siter i = Slist_first(clauses); !Siter_is_end(i); i = Siter_next(i)) {
-      const int* c = static_cast<const int*>(Siter_element(i));
+    const Rbc_Clauses& clauses = *Be_Cnf_GetClauses(cnf);
+    for (std::size_t i = 0; i < clauses.size(); ++i) {
+      const int* c = clauses.at(i);
       std::vector<int> lits;
       for (; *c != 0; ++c)
         lits.push_back(*c);
@@ -51,7 +51,7 @@ public:
       return;
     }
     // A constant: true adds nothing, false the empty clause.
-    const int value = Slist_is_empty(Be_Cnf_GetClausesList(cnf)) ? 1 : -1;
+    const int value = Be_Cnf_GetClauses(cnf)->empty() ? 1 : -1;
     if (value * polarity == -1) clauses_.push_back({{}, group, itp_});
   }
   void set_preferred_variables(Slist_ptr) override {}

@@ -175,6 +175,35 @@ TEST_F(OptsHandlerTest, CachedIntegerReadsFollowEveryChange) {
   EXPECT_EQ(converter_calls, 2);
 }
 
+bool read_far_slot(OptsHandler_ptr o, const char*, const char*, Trigger_Action action, void*) {
+  if (action == ACTION_GET)
+    (void)OptsHandler_get_int_option_value_cached(o, "w", OptsHandler_int_cache(o, 1000));
+  return true;
+}
+
+// The slot caches belong to their registry: one slot in two registries
+// follows each one's value, and a read whose trigger fills a slot made
+// after its own keeps its value.
+TEST_F(OptsHandlerTest, SlotCachesBelongToTheirRegistry) {
+  OptsHandler_ptr second = OptsHandler_create();
+  for (OptsHandler_ptr o : {opts, second}) {
+    OptsHandler_register_int_option(o, "v", 0, true);
+    OptsHandler_register_int_option(o, "w", 4, true);
+  }
+  ASSERT_TRUE(OptsHandler_set_int_option_value(second, "v", 9));
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(OptsHandler_get_int_option_value_cached(opts, "v", OptsHandler_int_cache(opts, 0)),
+              0);
+    EXPECT_EQ(
+        OptsHandler_get_int_option_value_cached(second, "v", OptsHandler_int_cache(second, 0)), 9);
+  }
+  ASSERT_TRUE(OptsHandler_add_option_trigger(second, "v", read_far_slot, nullptr));
+  EXPECT_EQ(OptsHandler_get_int_option_value_cached(second, "v", OptsHandler_int_cache(second, 1)),
+            9);
+  EXPECT_EQ(OptsHandler_int_cache(second, 1000).value, 4);
+  OptsHandler_destroy(second);
+}
+
 TEST_F(OptsHandlerTest, IntegerOptionsRefuseTheInvalidMarkerAndOverflow) {
   OptsHandler_register_int_option(opts, "verbose", 0, true);
   EXPECT_FALSE(OptsHandler_set_option_value(opts, "verbose", "-9999"));

@@ -80,13 +80,14 @@ TEST_F(BeTest, LiteralNumberings) {
 
 TEST_F(BeTest, CnfRecordsDropRepeatedLiteralsAndPrintStatistics) {
   Be_Cnf_ptr cnf = Be_Cnf_Create(Be_Truth(be));
-  Slist_push(Be_Cnf_GetClausesList(cnf), new int[3]{1, -1, 0});
-  Slist_push(Be_Cnf_GetClausesList(cnf), new int[5]{1, 2, 1, 3, 0});
+  const int first[] = {1, -1}, second[] = {1, 2, 1, 3};
+  Be_Cnf_GetClauses(cnf)->push(first, 2);
+  Be_Cnf_GetClauses(cnf)->push(second, 4);
   Be_Cnf_RemoveDuplicateLiterals(cnf);
   std::vector<std::vector<int>> got;
-  for (Siter i = Slist_first(Be_Cnf_GetClausesList(cnf)); !Siter_is_end(i); i = Siter_next(i)) {
+  for (std::size_t i = 0; i < Be_Cnf_GetClausesNumber(cnf); ++i) {
     std::vector<int> c;
-    for (int* p = static_cast<int*>(Siter_element(i)); *p; ++p)
+    for (const int* p = Be_Cnf_GetClauses(cnf)->at(i); *p; ++p)
       c.push_back(*p);
     got.push_back(c);
   }

@@ -35,7 +35,7 @@ TEST(ClauseGraph, ExtractsClausesInOrderDroppingTautologies) {
   };
   for (const Case& c : cases) {
     Clauses got;
-    Clg_Extract(up.env, c.g, CLG_NUSMV, collect, &got);
+    Clg_Extract(m, up.env, c.g, CLG_NUSMV, collect, &got);
     EXPECT_EQ(Clg_Size(c.g), c.size);
     EXPECT_EQ(got, c.clauses);
   }
@@ -52,7 +52,7 @@ TEST(ClauseGraph, DeepConjunctionIsEnumeratedIteratively) {
   for (int i = 2; i <= 200000; ++i)
     g = Clg_Conj(m, Clg_Disj(m, Clg_Lit(m, i), Clg_Lit(m, -i + 1)), g);
   Clauses got;
-  Clg_Extract(up.env, g, CLG_DIMACS, collect, &got);
+  Clg_Extract(m, up.env, g, CLG_DIMACS, collect, &got);
   EXPECT_EQ(got.size(), 200000u);
   EXPECT_EQ(got.back(), std::vector<int>{1});
   ClgManager_destroy(m);

@@ -10,18 +10,15 @@
 
 namespace rbc_test {
 
-// The clauses of a list (0-terminated arrays), in list order; frees them.
-inline std::vector<std::vector<int>> take_clauses(Slist_ptr clauses) {
+// The clauses of a conversion, clause 0 first.
+inline std::vector<std::vector<int>> take_clauses(const Rbc_Clauses& clauses) {
   std::vector<std::vector<int>> out;
-  for (Siter i = Slist_first(clauses); !Siter_is_end(i); i = Siter_next(i)) {
-    int* c = static_cast<int*>(Siter_element(i));
+  for (std::size_t i = 0; i < clauses.size(); ++i) {
     std::vector<int> lits;
-    for (int k = 0; c[k] != 0; ++k)
-      lits.push_back(c[k]);
+    for (const int* c = clauses.at(i); *c != 0; ++c)
+      lits.push_back(*c);
     out.push_back(lits);
-    delete[] c;
   }
-  Slist_clear(clauses);
   return out;
 }
 

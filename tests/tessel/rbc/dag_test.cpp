@@ -196,6 +196,53 @@ TEST(Dag, TraversalCallsEachCallbackPerEdge) {
   }
 }
 
+// The tracer's log of an outer walk that starts a walk of inner from its
+// back visits, counting the vertices the inner walks enter.
+struct Nested {
+  Trace t{"", 0};
+  Dag_Vertex* inner = nullptr;
+  long entered = 0;
+};
+
+char* traceOf(char* a) {
+  return reinterpret_cast<char*>(&reinterpret_cast<Nested*>(a)->t);
+}
+
+const Dag_DfsFunctions kCounter = {[](Dag_Vertex*, char*, int) { return 0; },
+                                   [](Dag_Vertex*, char* a, int) { ++*reinterpret_cast<long*>(a); },
+                                   [](Dag_Vertex*, char*, int) {}, [](Dag_Vertex*, char*, int) {}};
+
+const Dag_DfsFunctions kNesting = {
+    [](Dag_Vertex* v, char* a, int s) { return kTracer.Set(v, traceOf(a), s); },
+    [](Dag_Vertex* v, char* a, int s) { kTracer.FirstVisit(v, traceOf(a), s); },
+    [](Dag_Vertex* v, char* a, int s) {
+      kTracer.BackVisit(v, traceOf(a), s);
+      auto* n = reinterpret_cast<Nested*>(a);
+      Dag_Dfs(n->inner, &kCounter, reinterpret_cast<char*>(&n->entered));
+    },
+    [](Dag_Vertex* v, char* a, int s) { kTracer.LastVisit(v, traceOf(a), s); }};
+
+// A walk deep enough to move the frames the outer walk keeps in the store
+// leaves the outer walk as it is alone.
+TEST(Dag, TraversalStartedFromACallbackLeavesTheOuterWalkIntact) {
+  Store s;
+  Dag_Vertex* deep = s.leaf(100);
+  for (int i = 101; i < 5000; ++i)
+    deep = s.node(i, {deep});
+  Dag_Vertex* x = s.leaf(1);
+  Dag_Vertex* y = s.node(2, {x});
+  Dag_Vertex* r = s.node(3, {y, Dag_VertexNot(x)});
+  Nested n;
+  n.inner = deep;
+  Dag_Dfs(r, &kNesting, reinterpret_cast<char*>(&n));
+  EXPECT_EQ(n.t.log, "c3 e3 c2 e2 c1 e1 l1 b2 l2 b3 c1~ b3 l3 ");
+  EXPECT_EQ(n.entered, 3 * 4900);
+  Trace alone{"", 0};
+  Dag_Dfs(r, &kTracer, reinterpret_cast<char*>(&alone));
+  EXPECT_EQ(alone.log, n.t.log);
+  EXPECT_EQ(s.dag->dfsTop, 0u);
+}
+
 TEST(Dag, StoreHasItsOwnRandomGenerator) {
   srandom(42);
   long first = random();

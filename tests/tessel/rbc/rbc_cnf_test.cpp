@@ -16,12 +16,12 @@ protected:
     std::vector<int> vars;
   };
   Result convert(Rbc_t* f, int polarity, Rbc_2CnfAlgorithm algorithm) {
-    Slist_ptr clauses = Slist_create(), vars = Slist_create();
+    Rbc_Clauses clauses;
+    Slist_ptr vars = Slist_create();
     Result r;
-    r.max = Rbc_Convert2Cnf(m, f, polarity, algorithm, clauses, vars, &r.literal);
+    r.max = Rbc_Convert2Cnf(m, f, polarity, algorithm, &clauses, vars, &r.literal);
     r.clauses = take_clauses(clauses);
     r.vars = take_vars(vars);
-    Slist_destroy(clauses);
     Slist_destroy(vars);
     return r;
   }
@@ -222,6 +222,40 @@ TEST_F(RbcCnf, DimacsIsTheSameInEveryRun) {
     Rbc_ManagerFree(first);
     Rbc_ManagerFree(second);
   }
+}
+
+// The compact conversion reads no scratch slot it did not write itself:
+// slots another client left filled (with what a substitution leaves, or
+// anything) give the same clauses as clean ones, in a second manager
+// built the same way.
+TEST_F(RbcCnf, SheridanIgnoresWhatOtherClientsLeftInTheSlots) {
+  auto build = [&](Rbc_Manager_t* mgr, bool dirty) {
+    std::swap(m, mgr);
+    std::mt19937 rng(5);
+    Rbc_t* f = random_circuit(rng, 12, 400, 1);
+    if (dirty) {
+      Dag_DfsFunctions fill = {[](Dag_Vertex*, char*, int) { return 0; },
+                               [](Dag_Vertex* v, char* a, int) {
+                                 v->gRef = a;
+                                 v->iRef = 77;
+                               },
+                               [](Dag_Vertex*, char*, int) {}, [](Dag_Vertex*, char*, int) {}};
+      static char junk[64];
+      Dag_Dfs(f, &fill, junk);
+    }
+    Result r = convert(f, 0, RBC_SHERIDAN_CONVERSION);
+    std::swap(m, mgr);
+    return r;
+  };
+  Rbc_Manager_t* clean = Rbc_ManagerAlloc(up.env, 0);
+  Rbc_Manager_t* dirty = Rbc_ManagerAlloc(up.env, 0);
+  const Result a = build(clean, false), b = build(dirty, true);
+  EXPECT_EQ(a.clauses, b.clauses);
+  EXPECT_EQ(a.literal, b.literal);
+  EXPECT_EQ(a.max, b.max);
+  EXPECT_GT(a.clauses.size(), 100u);
+  Rbc_ManagerFree(clean);
+  Rbc_ManagerFree(dirty);
 }
 
 } // namespace

@@ -193,11 +193,11 @@ TEST_F(RbcFailures, InvalidIndexesAndAlgorithmsStop) {
   const int bad[] = {1, INT_MAX};
   EXPECT_EXIT(Rbc_Subst(m, f, bad), testing::ExitedWithCode(1),
               "SubstLast: Tried to substitute an invalid index");
-  Slist_ptr c = Slist_create(), v = Slist_create();
+  Rbc_Clauses c;
+  Slist_ptr v = Slist_create();
   int lit;
-  EXPECT_EXIT(Rbc_Convert2Cnf(m, f, 0, RBC_INVALID_CONVERSION, c, v, &lit),
+  EXPECT_EXIT(Rbc_Convert2Cnf(m, f, 0, RBC_INVALID_CONVERSION, &c, v, &lit),
               testing::ExitedWithCode(4), "Rbc_Convert2Cnf: No RBC2CNF conversion algorithm");
-  Slist_destroy(c);
   Slist_destroy(v);
 }
 

@@ -160,9 +160,9 @@ void Bmc_Dump_DimacsProblem(BeEnc_ptr be_enc, Be_Cnf_ptr cnf, int length, FILE* 
     std::fprintf(dimacsfile, "%ld ", static_cast<long>(literal_of(Siter_element(i))));
   std::fprintf(dimacsfile, "0\n");
 
-  Slist_ptr clauses = Be_Cnf_GetClausesList(cnf);
+  const Rbc_Clauses& clauses = *Be_Cnf_GetClauses(cnf);
   const int formula = Be_Cnf_GetFormulaLiteral(cnf);
-  if (formula == INT_MAX && Slist_get_size(clauses) > 0) {
+  if (formula == INT_MAX && !clauses.empty()) {
     // The two unit clauses name variable 1, which the header must cover.
     std::fprintf(dimacsfile, "p cnf %d 2\n", std::max(Be_Cnf_GetMaxVarIndex(cnf), 1));
     std::fprintf(dimacsfile, "c Warning: the false constant is printed out\n");
@@ -175,9 +175,8 @@ void Bmc_Dump_DimacsProblem(BeEnc_ptr be_enc, Be_Cnf_ptr cnf, int length, FILE* 
     std::fprintf(dimacsfile, "p cnf %d %lu\n", Be_Cnf_GetMaxVarIndex(cnf),
                  static_cast<unsigned long>(Be_Cnf_GetClausesNumber(cnf) + 1));
     std::fprintf(dimacsfile, "%d 0\n", formula);
-    for (Siter i = Slist_first(clauses); !Siter_is_end(i); i = Siter_next(i)) {
-      const int* clause = static_cast<const int*>(Siter_element(i));
-      for (; *clause != 0; ++clause)
+    for (std::size_t i = 0; i < clauses.size(); ++i) {
+      for (const int* clause = clauses.at(i); *clause != 0; ++clause)
         std::fprintf(dimacsfile, "%ld ", static_cast<long>(*clause));
       std::fprintf(dimacsfile, "0\n");
     }

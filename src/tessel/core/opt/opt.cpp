@@ -12,6 +12,7 @@
 
 #include "tessel/core/opt/preprocessors.h"
 #include "tessel/core/utils/ErrorMgr.h"
+#include "tessel/core/utils/OptsHandlerIntCache.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselCoreIdentity.h"
 #include "tessel/core/utils/TesselEnv.h"
@@ -55,6 +56,11 @@ const char* enum_name_of(OptsHandler_ptr opts, const char* name, int value) {
 #define OPT_IGNORE(...)
 TESSEL_OPTION_TABLE(OPT_NAME_CONSTANT, OPT_IGNORE, OPT_IGNORE, OPT_IGNORE)
 #undef OPT_NAME_CONSTANT
+
+// --- The slots of the integer reads' caches in each registry, one per option.
+#define OPT_SLOT(id, name, kind, def, pub) opt_slot_##id,
+enum OptSlot : std::size_t { TESSEL_OPTION_TABLE(OPT_SLOT, OPT_IGNORE, OPT_IGNORE, OPT_IGNORE) };
+#undef OPT_SLOT
 
 TesselEnv_ptr env_of(void* arg) {
   return static_cast<TesselEnv_ptr>(arg);
@@ -232,7 +238,8 @@ OptsHandler_ptr OptsHandler_get_instance(TesselEnv_ptr env) {
   }
 #define OPT_ACC_DEF_GET_INT(fn, name, id, extra)                                                   \
   int fn(OptsHandler_ptr opts) {                                                                   \
-    return OptsHandler_get_int_option_value(opts, name);                                           \
+    return OptsHandler_get_int_option_value_cached(opts, name,                                     \
+                                                   OptsHandler_int_cache(opts, opt_slot_##id));    \
   }
 #define OPT_ACC_DEF_GET_ENUM(fn, name, id, extra)                                                  \
   int fn(OptsHandler_ptr opts) {                                                                   \
@@ -248,7 +255,8 @@ OptsHandler_ptr OptsHandler_get_instance(TesselEnv_ptr env) {
   }
 #define OPT_ACC_DEF_INT_CMP(fn, name, id, extra)                                                   \
   bool fn(OptsHandler_ptr opts, int level) {                                                       \
-    return OptsHandler_get_int_option_value(opts, name) extra level;                               \
+    return OptsHandler_get_int_option_value_cached(                                                \
+        opts, name, OptsHandler_int_cache(opts, opt_slot_##id)) extra level;                       \
   }
 #define OPT_ACC_DEF_HAS_VALUE(fn, name, id, extra)                                                 \
   bool fn(OptsHandler_ptr opts) {                                                                  \

@@ -98,7 +98,8 @@ void cache_free(void*, void* value, void*) {
 
 InlineResult_ptr InlineResult_create(Rbc_Manager_t* rbcm, Rbc_t* f) {
   auto* r = new InlineResult{rbcm, ConjSet_create(rbcm), f, nullptr, nullptr, nullptr, nullptr, 1};
-  Rbc_Dfs_clean_exported(f, rbcm);
+  // The walk reads and writes no scratch slot of the vertices, so it needs
+  // no clean walk before it (the substitution after it cleans its own).
   Walk w{rbcm, r->conjSet, nullptr, {}};
   Dag_DfsFunctions fun = {walk_set, walk_first, walk_back, walk_last};
   Dag_Dfs(f, &fun, reinterpret_cast<char*>(&w));

@@ -6,7 +6,7 @@
 //   Be_Manager_ptr be = Be_RbcManager_Create(env, 0);
 //   be_ptr f = Be_And(be, Be_Index2Var(be, 0), Be_Not(be, Be_Index2Var(be, 1)));
 //   Be_Cnf_ptr cnf = Be_ConvertToCnf(be, f, 1, RBC_SHERIDAN_CONVERSION);
-//   // ... give Be_Cnf_GetClausesList(cnf) and the unit Be_Cnf_GetFormulaLiteral(cnf) to a solver
+//   // ... give Be_Cnf_GetClauses(cnf) and the unit Be_Cnf_GetFormulaLiteral(cnf) to a solver
 //   Slist_ptr lits = Be_CnfModelToBeModel(be, model); // BE literals of the variables
 //   Be_Cnf_Delete(cnf);
 //   Be_RbcManager_Delete(be);
@@ -36,11 +36,11 @@ struct Be_Manager {
 typedef Be_Manager* Be_Manager_ptr;
 
 struct Be_Cnf {
-  be_ptr originalProblem; // the converted expression
-  Slist_ptr vars;         // CNF variables of the expression's variables
-  Slist_ptr clauses;      // 0-terminated int arrays, owned
-  int maxVarIdx;          // largest CNF variable in use after the conversion
-  int formulaLiteral;     // CNF literal standing for the expression
+  be_ptr originalProblem = nullptr; // the converted expression
+  Slist_ptr vars = nullptr;         // CNF variables of the expression's variables
+  Rbc_Clauses clauses;              // the clauses, clause 0 first
+  int maxVarIdx = 0;                // largest CNF variable in use after the conversion
+  int formulaLiteral = 0;           // CNF literal standing for the expression
 };
 typedef Be_Cnf* Be_Cnf_ptr;
 
@@ -105,7 +105,7 @@ int Be_BeLiteral_Negate(Be_Manager_ptr self, int beLiteral);
 Be_Cnf_ptr Be_Cnf_Create(be_ptr f);
 void Be_Cnf_Delete(Be_Cnf_ptr self);
 be_ptr Be_Cnf_GetOriginalProblem(const Be_Cnf_ptr self);
-Slist_ptr Be_Cnf_GetClausesList(const Be_Cnf_ptr self);
+Rbc_Clauses* Be_Cnf_GetClauses(const Be_Cnf_ptr self);
 Slist_ptr Be_Cnf_GetVarsList(const Be_Cnf_ptr self);
 int Be_Cnf_GetMaxVarIndex(const Be_Cnf_ptr self);
 int Be_Cnf_GetFormulaLiteral(const Be_Cnf_ptr self);

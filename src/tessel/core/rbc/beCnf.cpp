@@ -7,13 +7,13 @@
 #include "tessel/core/utils/TesselEnvServices.h"
 
 Be_Cnf_ptr Be_Cnf_Create(be_ptr f) {
-  return new Be_Cnf{f, Slist_create(), Slist_create(), 0, 0};
+  auto* cnf = new Be_Cnf();
+  cnf->originalProblem = f;
+  cnf->vars = Slist_create();
+  return cnf;
 }
 
 void Be_Cnf_Delete(Be_Cnf_ptr self) {
-  for (Siter i = Slist_first(self->clauses); !Siter_is_end(i); i = Siter_next(i))
-    delete[] static_cast<int*>(Siter_element(i));
-  Slist_destroy(self->clauses);
   Slist_destroy(self->vars);
   delete self;
 }
@@ -21,8 +21,8 @@ void Be_Cnf_Delete(Be_Cnf_ptr self) {
 be_ptr Be_Cnf_GetOriginalProblem(const Be_Cnf_ptr self) {
   return self->originalProblem;
 }
-Slist_ptr Be_Cnf_GetClausesList(const Be_Cnf_ptr self) {
-  return self->clauses;
+Rbc_Clauses* Be_Cnf_GetClauses(const Be_Cnf_ptr self) {
+  return &self->clauses;
 }
 Slist_ptr Be_Cnf_GetVarsList(const Be_Cnf_ptr self) {
   return self->vars;
@@ -34,7 +34,7 @@ int Be_Cnf_GetFormulaLiteral(const Be_Cnf_ptr self) {
   return self->formulaLiteral;
 }
 std::size_t Be_Cnf_GetClausesNumber(const Be_Cnf_ptr self) {
-  return static_cast<std::size_t>(Slist_get_size(self->clauses));
+  return self->clauses.size();
 }
 std::size_t Be_Cnf_GetVarsNumber(const Be_Cnf_ptr self) {
   return static_cast<std::size_t>(Slist_get_size(self->vars));
@@ -48,8 +48,8 @@ void Be_Cnf_SetFormulaLiteral(Be_Cnf_ptr self, int literal) {
 
 void Be_Cnf_RemoveDuplicateLiterals(Be_Cnf_ptr self) {
   // Clauses are short: each literal is looked for among those kept before it.
-  for (Siter i = Slist_first(self->clauses); !Siter_is_end(i); i = Siter_next(i)) {
-    int* c = static_cast<int*>(Siter_element(i));
+  for (std::size_t i = 0; i < self->clauses.size(); ++i) {
+    int* c = self->clauses.at(i);
     int w = 0;
     for (int r = 0; c[r] != 0; ++r) {
       int k = 0;
@@ -64,8 +64,8 @@ void Be_Cnf_RemoveDuplicateLiterals(Be_Cnf_ptr self) {
 void Be_Cnf_PrintStat(const Be_Cnf_ptr self, FILE* stream, const char* prefix) {
   int clauses = 0, longest = 0;
   long literals = 0;
-  for (Siter i = Slist_first(self->clauses); !Siter_is_end(i); i = Siter_next(i)) {
-    const int* c = static_cast<const int*>(Siter_element(i));
+  for (std::size_t i = 0; i < self->clauses.size(); ++i) {
+    const int* c = self->clauses.at(i);
     int len = 0;
     while (c[len] != 0)
       ++len;
@@ -92,13 +92,13 @@ Be_Cnf_ptr Be_ConvertToCnf(Be_Manager_ptr self, be_ptr f, int polarity,
   int literal = 0;
   int max = Rbc_Convert2Cnf(static_cast<Rbc_Manager_t*>(self->spec_manager),
                             static_cast<Rbc_t*>(self->be2spec(f)), polarity, algorithm,
-                            cnf->clauses, cnf->vars, &literal);
+                            &cnf->clauses, cnf->vars, &literal);
   Be_Cnf_RemoveDuplicateLiterals(cnf);
   cnf->maxVarIdx = max;
   if (opts && opt_verbose_level_gt(opts, 1)) {
     Logger_log(log, " Conversion returned maximum variable index = %d\n", max);
     Logger_log(log, " Length of list of clauses = %lu\n",
-               static_cast<unsigned long>(Slist_get_size(cnf->clauses)));
+               static_cast<unsigned long>(cnf->clauses.size()));
     Logger_log(log, " Length of list of variables = %lu\n",
                static_cast<unsigned long>(Slist_get_size(cnf->vars)));
   }

@@ -8,9 +8,10 @@
 //   Rbc_Manager_t* m = Rbc_ManagerAlloc(env, 10);
 //   Rbc_t* f = Rbc_MakeAnd(m, Rbc_GetIthVar(m, 1), Rbc_MakeNot(m, Rbc_GetIthVar(m, 2)), RBC_FALSE);
 //   Rbc_OutputSexpr(m, f, stdout);                // (AND X1 (NOT X2))
-//   Slist_ptr clauses = Slist_create(), vars = Slist_create();
+//   Rbc_Clauses clauses;
+//   Slist_ptr vars = Slist_create();
 //   int lit;
-//   int max = Rbc_Convert2Cnf(m, f, 0, RBC_SHERIDAN_CONVERSION, clauses, vars, &lit);
+//   int max = Rbc_Convert2Cnf(m, f, 0, RBC_SHERIDAN_CONVERSION, &clauses, vars, &lit);
 //   Rbc_ManagerFree(m);                           // every circuit goes with it
 //
 // Circuits are never freed one by one. Children of conjunctions and
@@ -21,7 +22,9 @@
 #include "tessel/core/rbc/dag/dag.h"
 #include "tessel/core/utils/Slist.h"
 
+#include <cstddef>
 #include <cstdio>
+#include <vector>
 
 struct TesselEnv;
 typedef TesselEnv* TesselEnv_ptr;
@@ -127,16 +130,36 @@ Rbc_t* Rbc_LogicalSubstRbc(Rbc_Manager_t* rbcm, Rbc_t* f, Rbc_t* const* subst, c
 
 // ---- CNF conversion ---------------------------------------------------------------
 
-// Converts f: new clauses (0-terminated int arrays, the caller frees them
-// with delete[]) and the CNF variables of f's variables are pushed on the
-// lists; *literal is the CNF literal standing for f (INT_MAX for a
-// constant). Returns the largest CNF variable in use (0 for a constant).
-// polarity 1, -1 or 0 says which values of f matter (sheridan only).
+// Clauses in one block of literals, each clause's literals followed by a
+// 0. As on a list each clause is pushed onto, clause 0 is the one pushed
+// last: clauses are handed on from the newest to the oldest.
+struct Rbc_Clauses {
+  std::vector<int> literals;       // every clause, 0-terminated
+  std::vector<std::size_t> starts; // where each begins, oldest first
+
+  // Makes the n literals clause 0.
+  void push(const int* lits, std::size_t n) {
+    starts.push_back(literals.size());
+    literals.insert(literals.end(), lits, lits + n);
+    literals.push_back(0);
+  }
+  std::size_t size() const { return starts.size(); }
+  bool empty() const { return starts.empty(); }
+  // Clause i, 0-terminated; valid until the next push.
+  int* at(std::size_t i) { return literals.data() + starts[starts.size() - 1 - i]; }
+  const int* at(std::size_t i) const { return literals.data() + starts[starts.size() - 1 - i]; }
+};
+
+// Converts f: the new clauses are pushed on clauses and the CNF variables
+// of f's variables on vars; *literal is the CNF literal standing for f
+// (INT_MAX for a constant). Returns the largest CNF variable in use (0 for
+// a constant). polarity 1, -1 or 0 says which values of f matter (sheridan
+// only).
 int Rbc_Convert2Cnf(Rbc_Manager_t* rbcm, Rbc_t* f, int polarity, Rbc_2CnfAlgorithm algorithm,
-                    Slist_ptr clauses, Slist_ptr vars, int* literal);
-int Rbc_Convert2CnfSimple(Rbc_Manager_t* rbcm, Rbc_t* f, Slist_ptr clauses, Slist_ptr vars,
+                    Rbc_Clauses* clauses, Slist_ptr vars, int* literal);
+int Rbc_Convert2CnfSimple(Rbc_Manager_t* rbcm, Rbc_t* f, Rbc_Clauses* clauses, Slist_ptr vars,
                           int* literal);
-int Rbc_Convert2CnfCompact(Rbc_Manager_t* rbcm, Rbc_t* f, int polarity, Slist_ptr clauses,
+int Rbc_Convert2CnfCompact(Rbc_Manager_t* rbcm, Rbc_t* f, int polarity, Rbc_Clauses* clauses,
                            Slist_ptr vars, int* literal);
 // The key that asks Rbc_get_node_cnf for a new extra variable.
 Rbc_t* Rbc_get_extra_var_key(Rbc_Manager_t* rbcm);

@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <cstring>
 #include <algorithm>
-#include <deque>
+#include <vector>
 
 namespace {
 
@@ -106,13 +106,11 @@ const char* Rbc_CnfGetValidRbc2CnfAlgorithms() {
 }
 
 int Rbc_Convert2Cnf(Rbc_Manager_t* rbcm, Rbc_t* f, int polarity, Rbc_2CnfAlgorithm algorithm,
-                    Slist_ptr clauses, Slist_ptr vars, int* literal) {
+                    Rbc_Clauses* clauses, Slist_ptr vars, int* literal) {
   *literal = INT_MAX;
   if (f == rbcm->one) return 0;
   if (f == rbcm->zero) {
-    int* empty = new int[1];
-    empty[0] = 0;
-    Slist_push(clauses, empty);
+    clauses->push(nullptr, 0); // the empty clause
     return 0;
   }
   const int m = rbcm->maxVarIndex < 0 ? 0 : rbcm->maxVarIndex;
@@ -120,11 +118,12 @@ int Rbc_Convert2Cnf(Rbc_Manager_t* rbcm, Rbc_t* f, int polarity, Rbc_2CnfAlgorit
     rbcm->maxUnchangedRbcVariable = m;
     rbcm->maxCnfVariable = m;
   }
-  Rbc_Dfs_clean_exported(f, rbcm);
   switch (algorithm) {
   case RBC_SHERIDAN_CONVERSION:
+    // It reads no slot it did not write in this conversion: no clean walk.
     return Rbc_Convert2CnfCompact(rbcm, f, polarity, clauses, vars, literal);
   case RBC_TSEITIN_CONVERSION:
+    Rbc_Dfs_clean_exported(f, rbcm);
     return Rbc_Convert2CnfSimple(rbcm, f, clauses, vars, literal);
   default:
     StreamMgr_print_error(TesselEnv_streams(rbcm->env),
@@ -148,6 +147,23 @@ struct Record {
   Rbc_t* vertex = nullptr;      // the vertex whose scratch slots hold it
 };
 
+} // namespace
+
+// What one conversion builds, cleared and kept for the next: the records
+// (a vertex's scratch pointer holds its record's position plus one) and
+// the clause graphs.
+struct RbcCnfScratch {
+  std::vector<Record> records;
+  ClgManager clg;
+  bool busy = false; // a conversion is using it
+};
+
+void rbc_cnf_scratch_free(RbcCnfScratch* scratch) {
+  delete scratch;
+}
+
+namespace {
+
 struct Compact {
   Rbc_Manager_t* rbcm;
   ClgManager_ptr clg;
@@ -158,14 +174,16 @@ struct Compact {
   clause_graph neg = nullptr;
   int pol = 0;      // current polarity
   bool dbl = false; // count occurrences twice
-  std::deque<Record> records;
+  std::vector<Record>* records = nullptr;
 };
 
 Compact* C(char* arg) {
   return reinterpret_cast<Compact*>(arg);
 }
-Record* R(Rbc_t* f) {
-  return static_cast<Record*>(f->gRef);
+// The record of a vertex, null before its first visit.
+Record* R(Compact* c, Rbc_t* f) {
+  const auto at = reinterpret_cast<std::uintptr_t>(f->gRef);
+  return at == 0 ? nullptr : &(*c->records)[at - 1];
 }
 
 // Pass 1: occurrence counts per polarity.
@@ -173,12 +191,15 @@ int count_set(Rbc_t* f, char* arg, int sign) {
   Compact* c = C(arg);
   const int e = sign ? -c->pol : c->pol;
   int answer;
-  Record* r = R(f);
+  // Entered before in this walk (no other walk runs inside it): its record
+  // is the one its slot names. Otherwise the slots may hold what an earlier
+  // client left there.
+  Record* r = f->visit == f->dag->dfsCode ? R(c, f) : nullptr;
   if (!r) {
-    c->records.emplace_back();
-    r = &c->records.back();
+    c->records->emplace_back();
+    r = &c->records->back();
     r->vertex = f;
-    f->gRef = r;
+    f->gRef = reinterpret_cast<void*>(static_cast<std::uintptr_t>(c->records->size()));
     f->iRef = f->symbol == RBCIFF ? 0 : e;
     answer = -1;
   } else if (f->symbol == RBCIFF) {
@@ -266,9 +287,9 @@ void pair_limit(Compact* c, clause_graph& p, clause_graph& q, clause_graph& r, c
 
 // Pass 2: the clause graphs of each vertex.
 int convert_set(Rbc_t* f, char* arg, int sign) {
-  Record* r = R(f);
-  if (r->notConverted) return 0;
   Compact* c = C(arg);
+  Record* r = R(c, f);
+  if (r->notConverted) return 0;
   c->pos = sign ? r->neg : r->pos;
   c->neg = sign ? r->pos : r->neg;
   return 1;
@@ -277,7 +298,7 @@ int convert_set(Rbc_t* f, char* arg, int sign) {
 void convert_back(Rbc_t* f, char* arg, int) {
   if (f->symbol == RBCVAR) return;
   Compact* c = C(arg);
-  Record* r = R(f);
+  Record* r = R(c, f);
   if (!r->pos && !r->neg) {
     r->pos = c->pos;
     r->neg = c->neg;
@@ -301,7 +322,7 @@ void convert_back(Rbc_t* f, char* arg, int) {
 
 void convert_last(Rbc_t* f, char* arg, int sign) {
   Compact* c = C(arg);
-  Record* r = R(f);
+  Record* r = R(c, f);
   int l = 0;
   if (r->P > 1 || r->N > 1 || f->symbol == RBCVAR) l = Rbc_get_node_cnf(c->rbcm, f, &c->maxVar);
   clause_graph A = r->pos, B = r->neg, Cc = c->pos, D = c->neg;
@@ -358,22 +379,46 @@ void convert_last(Rbc_t* f, char* arg, int sign) {
   r->notConverted = false;
 }
 
+// A clause with its literals in the reverse of the order met (the
+// enumeration's buffer is left as it is).
 void sink(void* data, int* clause, int len) {
   if (len == 0) return;
-  int* out = new int[static_cast<std::size_t>(len) + 1];
-  for (int i = 0; i < len; ++i)
-    out[i] = clause[len - 1 - i];
-  out[len] = 0;
-  Slist_push(static_cast<Slist_ptr>(data), out);
+  Rbc_Clauses* out = static_cast<Rbc_Clauses*>(data);
+  const std::size_t at = out->literals.size();
+  out->starts.push_back(at);
+  out->literals.resize(at + static_cast<std::size_t>(len) + 1);
+  int* to = out->literals.data() + at;
+  for (int i = len - 1; i >= 0; --i)
+    *to++ = clause[i];
+  *to = 0;
 }
 
 } // namespace
 
-int Rbc_Convert2CnfCompact(Rbc_Manager_t* rbcm, Rbc_t* f, int polarity, Slist_ptr clauses,
+int Rbc_Convert2CnfCompact(Rbc_Manager_t* rbcm, Rbc_t* f, int polarity, Rbc_Clauses* clauses,
                            Slist_ptr vars, int* literal) {
+  // The manager's scratch, or one of its own for a conversion started while
+  // another runs.
+  if (!rbcm->cnfScratch) rbcm->cnfScratch.reset(new RbcCnfScratch());
+  std::unique_ptr<RbcCnfScratch> own;
+  RbcCnfScratch* scratch = rbcm->cnfScratch.get();
+  if (scratch->busy) {
+    own = std::make_unique<RbcCnfScratch>();
+    scratch = own.get();
+  }
+  struct Release {
+    RbcCnfScratch* s;
+    ~Release() {
+      s->records.clear();
+      ClgManager_clear(&s->clg);
+      s->busy = false;
+    }
+  } release{scratch};
+  scratch->busy = true;
   Compact c;
   c.rbcm = rbcm;
-  c.clg = ClgManager_create();
+  c.clg = &scratch->clg;
+  c.records = &scratch->records;
   c.maxVar = rbcm->maxCnfVariable;
   c.vars = vars;
   char* arg = reinterpret_cast<char*>(&c);
@@ -392,12 +437,18 @@ int Rbc_Convert2CnfCompact(Rbc_Manager_t* rbcm, Rbc_t* f, int polarity, Slist_pt
   if (polarity <= 0)
     c.definitions = Clg_Conj(c.clg, c.definitions, Clg_Disj(c.clg, lit(&c, x), c.neg));
   *literal = x;
-  Clg_Extract(rbcm->env, c.definitions, CLG_NUSMV, sink, clauses);
-  ClgManager_destroy(c.clg);
+  // Room for every clause of the graph (tautologies are dropped), three
+  // literals each to begin with.
+  if (c.definitions != nullptr) {
+    const auto n = static_cast<std::size_t>(Clg_Size(c.definitions));
+    clauses->starts.reserve(clauses->starts.size() + n);
+    clauses->literals.reserve(clauses->literals.size() + 4 * n);
+  }
+  Clg_Extract(c.clg, rbcm->env, c.definitions, CLG_NUSMV, sink, clauses);
 
   // Every vertex below f has its record: the scratch slots back to their
   // clean state without a third walk.
-  for (Record& r : c.records) {
+  for (Record& r : *c.records) {
     r.vertex->gRef = nullptr;
     r.vertex->iRef = 0;
   }

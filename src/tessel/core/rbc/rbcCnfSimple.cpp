@@ -12,7 +12,7 @@ namespace {
 
 struct CnfData {
   Rbc_Manager_t* rbcm;
-  Slist_ptr clauses;
+  Rbc_Clauses* clauses;
   Slist_ptr vars;
   int result; // the literal of the vertex just handled, edge negation applied
 };
@@ -22,13 +22,8 @@ int child_lit(Rbc_t* child) {
   return Dag_VertexIsSet(child) ? -l : l;
 }
 
-void push_clause(Slist_ptr clauses, std::initializer_list<int> lits) {
-  int* c = new int[lits.size() + 1];
-  int k = 0;
-  for (int l : lits)
-    c[k++] = l;
-  c[k] = 0;
-  Slist_push(clauses, c);
+void push_clause(Rbc_Clauses* clauses, std::initializer_list<int> lits) {
+  clauses->push(lits.begin(), lits.size());
 }
 
 int cnf_set(Rbc_t* f, char* arg, int sign) {
@@ -78,7 +73,7 @@ void cnf_last(Rbc_t* f, char* arg, int sign) {
 
 } // namespace
 
-int Rbc_Convert2CnfSimple(Rbc_Manager_t* rbcm, Rbc_t* f, Slist_ptr clauses, Slist_ptr vars,
+int Rbc_Convert2CnfSimple(Rbc_Manager_t* rbcm, Rbc_t* f, Rbc_Clauses* clauses, Slist_ptr vars,
                           int* literal) {
   CnfData d{rbcm, clauses, vars, 0};
   Dag_DfsFunctions fun = {cnf_set, cnf_nothing, cnf_nothing, cnf_last};

@@ -3,9 +3,13 @@
 
 #include "tessel/core/rbc/rbc.h"
 
+#include <memory>
 #include <vector>
 
 struct LRUCache;
+struct RbcCnfScratch;
+// Frees the compact conversion's scratch (rbcCnf.cpp).
+void rbc_cnf_scratch_free(RbcCnfScratch* scratch);
 
 struct Rbc_Manager {
   TesselEnv_ptr env;            // the environment it was made for
@@ -27,4 +31,8 @@ struct Rbc_Manager {
   int maxCnfVariable = 0;                   // highest CNF variable given out
   int stats_vars = 0;                       // variable vertices made
   char extraVarKey = 0; // its address marks extra variables in the fresh inverse map
+  // The compact conversion's records and clause graphs, kept between
+  // conversions (made at the first one).
+  std::unique_ptr<RbcCnfScratch, void (*)(RbcCnfScratch*)> cnfScratch{nullptr,
+                                                                      rbc_cnf_scratch_free};
 };

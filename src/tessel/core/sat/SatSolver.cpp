@@ -152,7 +152,7 @@ void SatSolver_set_polarity(const SatSolver_ptr self, const Be_Cnf_ptr cnf, int 
     return;
   }
   // A constant: true without clauses, false with the empty clause.
-  int value = Slist_is_empty(Be_Cnf_GetClausesList(cnf)) ? 1 : -1;
+  int value = Be_Cnf_GetClauses(cnf)->empty() ? 1 : -1;
   Logger_ptr logger = TesselEnv_logger(self->environment);
   if (value * polarity == 1) {
     if (verbose(self)) Logger_log(logger, "The true constant has been added to a solver\n");

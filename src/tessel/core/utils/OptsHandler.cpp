@@ -19,6 +19,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -196,7 +197,10 @@ public:
   // OptsHandler_get_int_option_value_cached): registrations, stored values,
   // triggers, converters, and texts handed out for writing.
   std::uint64_t changes = 0;
-  int longest_name = 0;                 // never lowered by unregistering
+  int longest_name = 0; // never lowered by unregistering
+  // By the callers' slots; a deque, so that a cache a read is filling stays
+  // put while the option's triggers make others.
+  std::deque<OptsHandlerIntCache> int_caches;
   std::optional<std::size_t> generator; // position of the iteration in progress
 };
 
@@ -448,6 +452,11 @@ int OptsHandler_get_int_option_value_cached(OptsHandler_ptr self, const char* na
   cache.value = value;
   cache.changes = kept ? self->changes : OptsHandlerIntCache::never;
   return value;
+}
+
+OptsHandlerIntCache& OptsHandler_int_cache(OptsHandler_ptr self, std::size_t slot) {
+  if (slot >= self->int_caches.size()) self->int_caches.resize(slot + 1);
+  return self->int_caches[slot];
 }
 
 int OptsHandler_get_int_option_default_value(OptsHandler_ptr self, const char* name) {

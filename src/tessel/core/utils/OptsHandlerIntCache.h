@@ -7,6 +7,7 @@
 
 #include "tessel/core/utils/OptsHandler.h"
 
+#include <cstddef>
 #include <cstdint>
 
 struct OptsHandlerIntCache {
@@ -23,3 +24,8 @@ struct OptsHandlerIntCache {
 // never handed out; otherwise the option is read again.
 int OptsHandler_get_int_option_value_cached(OptsHandler_ptr self, const char* name,
                                             OptsHandlerIntCache& cache);
+
+// The handler's own cache at a slot, made empty at its first use: the slots
+// are a caller's numbering of the options it reads this way (the option
+// table's accessors number every option of the table).
+OptsHandlerIntCache& OptsHandler_int_cache(OptsHandler_ptr self, std::size_t slot);

@@ -2,34 +2,28 @@
 // The enumeration keeps one literal buffer for every clause and a stack of
 // frames {vertex, pending operands, buffer length}; the pending operands
 // form a list whose tails are shared between frames, its cells recycled
-// when the scope of their disjunction ends.
+// when the scope of their disjunction ends. Buffer, cells and stack belong
+// to the manager, so that the many small conversions of an incremental
+// unrolling do not allocate them each time.
 #include "tessel/core/rbc/clg/clg.h"
 
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/TesselEnvServices.h"
 
-#include <vector>
-
 namespace {
 
 clause_graph make(ClgManager_ptr mgr, int label, std::int64_t size, clause_graph l,
                   clause_graph r) {
-  mgr->vertices.push_back({label, size, l, r});
-  return &mgr->vertices.back();
+  const std::size_t block = mgr->used / ClgManager::kBlock;
+  if (block == mgr->blocks.size())
+    mgr->blocks.push_back(std::make_unique<ClgVertex[]>(ClgManager::kBlock));
+  ClgVertex* v = &mgr->blocks[block][mgr->used % ClgManager::kBlock];
+  ++mgr->used;
+  *v = {label, size, l, r};
+  return v;
 }
 
 constexpr int kNoCell = -1;
-
-struct Cell {
-  clause_graph car; // a deferred operand
-  int cdr;          // the rest of the pending list
-};
-
-struct Frame {
-  clause_graph g; // null: end of a disjunction's scope
-  int pending;    // the pending list (or the cell to recycle)
-  int length;     // the buffer length at this point
-};
 
 } // namespace
 
@@ -39,6 +33,10 @@ ClgManager_ptr ClgManager_create() {
 
 void ClgManager_destroy(ClgManager_ptr mgr) {
   delete mgr;
+}
+
+void ClgManager_clear(ClgManager_ptr mgr) {
+  mgr->used = 0;
 }
 
 clause_graph Clg_Lit(ClgManager_ptr mgr, int literal) {
@@ -61,11 +59,13 @@ std::int64_t Clg_Size(clause_graph g) {
   return g->size;
 }
 
-void Clg_Extract(TesselEnv_ptr env, clause_graph g, int type, Clg_Commit sink, void* data) {
+void Clg_Extract(ClgManager_ptr mgr, TesselEnv_ptr env, clause_graph g, int type, Clg_Commit sink,
+                 void* data) {
   if (!g) return;
-  std::vector<int> buffer;
-  buffer.reserve(256);
-  std::vector<Cell> cells;
+  std::vector<int>& buffer = mgr->buffer;
+  buffer.clear();
+  std::vector<ClgCell>& cells = mgr->cells;
+  cells.clear();
   int freeCell = kNoCell;
   auto cons = [&](clause_graph car, int cdr) {
     int c;
@@ -79,11 +79,11 @@ void Clg_Extract(TesselEnv_ptr env, clause_graph g, int type, Clg_Commit sink, v
     }
     return c;
   };
-  std::vector<Frame> stack;
-  stack.reserve(10);
+  std::vector<ClgFrame>& stack = mgr->stack;
+  stack.clear();
   stack.push_back({g, kNoCell, 0});
   while (!stack.empty()) {
-    Frame f = stack.back();
+    const ClgFrame f = stack.back();
     stack.pop_back();
     buffer.resize(static_cast<std::size_t>(f.length));
     if (!f.g) {
@@ -120,7 +120,7 @@ void Clg_Extract(TesselEnv_ptr env, clause_graph g, int type, Clg_Commit sink, v
     if (!present) buffer.push_back(lit);
     const int length = static_cast<int>(buffer.size());
     if (f.pending != kNoCell) {
-      const Cell& c = cells[static_cast<std::size_t>(f.pending)];
+      const ClgCell& c = cells[static_cast<std::size_t>(f.pending)];
       stack.push_back({c.car, c.cdr, length});
     } else {
       sink(data, buffer.data(), length);

@@ -3,16 +3,20 @@
 // disjunction the pairwise union of their clauses; each vertex knows how
 // many clauses it stands for. The compact CNF conversion builds one graph
 // and enumerates it once with Clg_Extract, which drops tautologies and
-// repeated literals.
+// repeated literals. A manager can be cleared and used again: its vertices
+// go, the storage for them and for the enumeration stays.
 //
 //   ClgManager_ptr m = ClgManager_create();
 //   clause_graph g = Clg_Disj(m, Clg_Conj(m, Clg_Lit(m, 1), Clg_Lit(m, 2)), Clg_Lit(m, 3));
-//   Clg_Extract(env, g, CLG_DIMACS, sink, data); // {3, 1} then {3, 2}
-//   ClgManager_destroy(m);                       // every vertex goes
+//   Clg_Extract(m, env, g, CLG_DIMACS, sink, data); // {3, 1} then {3, 2}
+//   ClgManager_clear(m);                            // every vertex goes
+//   ClgManager_destroy(m);
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <memory>
+#include <vector>
 
 struct TesselEnv;
 typedef TesselEnv* TesselEnv_ptr;
@@ -29,9 +33,31 @@ enum { CLG_CONJ = 10, CLG_DISJ = 11 };
 // The extraction types (handled alike).
 enum { CLG_DIMACS = 20, CLG_NUSMV = 22 };
 
-// The registry of every vertex made through it, freed all at once.
+// A deferred operand of the enumeration and the rest of its pending list
+// (a cell index, -1 for none).
+struct ClgCell {
+  clause_graph car;
+  int cdr;
+};
+
+// A step of the enumeration: the graph to expand (null: the end of a
+// disjunction's scope), its pending list (or the cell to recycle) and the
+// clause buffer's length at this point.
+struct ClgFrame {
+  clause_graph g;
+  int pending;
+  int length;
+};
+
+// The registry of every vertex made through it, in blocks that stay put
+// (the vertices are never moved), and the enumeration's scratch.
 struct ClgManager {
-  std::deque<ClgVertex> vertices;
+  static constexpr std::size_t kBlock = 256;
+  std::vector<std::unique_ptr<ClgVertex[]>> blocks;
+  std::size_t used = 0; // vertices made since the last clear
+  std::vector<int> buffer;
+  std::vector<ClgCell> cells;
+  std::vector<ClgFrame> stack;
 };
 typedef ClgManager* ClgManager_ptr;
 
@@ -40,6 +66,9 @@ typedef void (*Clg_Commit)(void* data, int* clause, int len);
 
 ClgManager_ptr ClgManager_create();
 void ClgManager_destroy(ClgManager_ptr mgr);
+// Drops every vertex made through mgr (the graphs are no longer valid),
+// keeping the storage for the next ones.
+void ClgManager_clear(ClgManager_ptr mgr);
 
 clause_graph Clg_Lit(ClgManager_ptr mgr, int literal);
 // Null a gives b, null b gives a, else a new conjunction (sizes add).
@@ -48,7 +77,8 @@ clause_graph Clg_Conj(ClgManager_ptr mgr, clause_graph a, clause_graph b);
 clause_graph Clg_Disj(ClgManager_ptr mgr, clause_graph a, clause_graph b);
 std::int64_t Clg_Size(clause_graph g);
 
-// Enumerates the clauses of g into the sink, without recursion: a
+// Enumerates the clauses of g into the sink, without recursion, with the
+// scratch of mgr (which need not be the manager g was made in): a
 // conjunction gives its left operand's clauses, then its right's; a
 // disjunction expands its smaller operand (the right one on a tie) and
 // combines each of its clauses with each clause of the other. Literals stand
@@ -56,4 +86,5 @@ std::int64_t Clg_Size(clause_graph g);
 // its negation is dropped. An inner vertex of another label ("Clg_Extract:
 // Nonsense clause graph vertex\n") or a type other than 20 and 22
 // ("Clg_Extract: Bad extract type\n") is an internal error.
-void Clg_Extract(TesselEnv_ptr env, clause_graph g, int type, Clg_Commit sink, void* data);
+void Clg_Extract(ClgManager_ptr mgr, TesselEnv_ptr env, clause_graph g, int type, Clg_Commit sink,
+                 void* data);

@@ -99,6 +99,14 @@ private:
   std::size_t count = 0;          // entries
 };
 
+// One entered vertex of a traversal: the edge sign that reached it and the
+// child edge being handled.
+struct Dag_DfsFrame {
+  Dag_Vertex* v;
+  int sign;
+  unsigned child;
+};
+
 class Dag_Manager {
 public:
   Dag_Manager();
@@ -117,6 +125,10 @@ public:
   std::uint64_t stats_created = 0; // vertices made
   std::uint64_t stats_freed = 0;   // vertices freed
   Dag_DfsFunctions cleanFun;       // the clean visitor
+  // The traversals' stack, kept between them; a traversal started from a
+  // callback of another stacks its frames above the running one's.
+  std::vector<Dag_DfsFrame> dfsStack;
+  std::size_t dfsTop = 0; // frames in use
 
 private:
   std::vector<std::unique_ptr<Dag_Vertex[]>> chunks; // the pool's blocks

@@ -131,9 +131,9 @@ void sat_minisat_enlarge_minisatClause(const SatMinisat_ptr self, unsigned int s
 }
 
 void SatMinisat::add(const Be_Cnf_ptr cnf, SatSolverGroup group) {
-  Slist_ptr clauses = Be_Cnf_GetClausesList(cnf);
-  for (Siter i = Slist_first(clauses); !Siter_is_end(i); i = Siter_next(i)) {
-    const int* clause = static_cast<const int*>(Siter_element(i));
+  const Rbc_Clauses& clauses = *Be_Cnf_GetClauses(cnf);
+  for (std::size_t i = 0; i < clauses.size(); ++i) {
+    const int* clause = clauses.at(i);
     int n = 0;
     while (clause[n] != 0)
       ++n;
