@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -63,20 +64,85 @@ namespace {
 // the background leaf count 0, every other leaf 1. The complement is pushed
 // down to the leaves (memo per handle) rather than taken as 1 - d, which
 // would lose every sparse function's density to rounding.
-double density(DdManager* dd, DdNode* f, std::unordered_map<DdNode*, double>& memo) {
+template <class Memo> double density(DdManager* dd, DdNode* f, Memo& memo) {
   DdNode* R = Cudd_Regular(f);
   if (R->index == CUDD_CONST_INDEX) {
     double d = R == dd->background ? 0.0 : 1.0;
     return Cudd_IsComplement(f) ? 1.0 - d : d;
   }
-  auto it = memo.find(f);
-  if (it != memo.end()) return it->second;
+  double d;
+  if (memo.find(f, d)) return d;
   int c = Cudd_IsComplement(f);
-  double d = 0.5 * (density(dd, Cudd_NotCond(R->type.kids.T, c), memo) +
-                    density(dd, Cudd_NotCond(R->type.kids.E, c), memo));
-  memo.emplace(f, d);
+  d = 0.5 * (density(dd, Cudd_NotCond(R->type.kids.T, c), memo) +
+             density(dd, Cudd_NotCond(R->type.kids.E, c), memo));
+  memo.insert(f, d);
   return d;
 }
+
+// The densities of one count in a map of their own.
+struct MapMemo {
+  std::unordered_map<DdNode*, double> map;
+  bool find(DdNode* f, double& d) const {
+    auto it = map.find(f);
+    if (it == map.end()) return false;
+    d = it->second;
+    return true;
+  }
+  void insert(DdNode* f, double d) { map.emplace(f, d); }
+};
+
+// The densities of one count in the computed table's memory, which a count
+// has no use for, so that counting takes no memory and makes no allocation:
+// open addressing with linear probing over its 16-byte halves (a handle, the
+// bits of its density), at most three quarters full. The table must be empty
+// when the count starts; every half it fills is logged for the emptying
+// after it (its keys would read as entries). A diagram of more handles
+// throws Full, and is counted again with a map.
+class TableMemo {
+public:
+  struct Full {};
+  explicit TableMemo(DdManager* dd)
+      : dd_(dd), slots_(reinterpret_cast<PairEntry*>(dd->cache)),
+        mask_(2 * static_cast<size_t>(dd->cacheSlots) - 1),
+        limit_(static_cast<size_t>(dd->cacheSlots) * 3 / 2), shift_(64 - log2(mask_ + 1)) {}
+  bool find(DdNode* f, double& d) const {
+    for (size_t i = home(f);; i = (i + 1) & mask_) {
+      if (slots_[i].a == key(f)) {
+        std::memcpy(&d, &slots_[i].b, sizeof d);
+        return true;
+      }
+      if (slots_[i].a == 0) return false;
+    }
+  }
+  // f must not be in the table yet.
+  void insert(DdNode* f, double d) {
+    if (used_ == limit_) throw Full{};
+    size_t i = home(f);
+    while (slots_[i].a != 0)
+      i = (i + 1) & mask_;
+    slots_[i].a = key(f);
+    std::memcpy(&slots_[i].b, &d, sizeof d);
+    cacheNoteStore(dd_, static_cast<std::ptrdiff_t>(i / 2));
+    ++used_;
+  }
+
+private:
+  static unsigned log2(size_t n) {
+    unsigned l = 0;
+    while ((size_t(1) << l) < n)
+      ++l;
+    return l;
+  }
+  size_t home(DdNode* f) const {
+    return static_cast<size_t>((key(f) * 0x9E3779B97F4A7C15ULL) >> shift_);
+  }
+  DdManager* dd_;
+  PairEntry* slots_;
+  size_t mask_;
+  size_t limit_;
+  unsigned shift_;
+  size_t used_ = 0;
+};
 
 double paths(DdNode* f, std::unordered_map<DdNode*, double>& memo) {
   DdNode* R = Cudd_Regular(f);
@@ -113,8 +179,23 @@ int Cudd_DagSize(DdNode* f) {
 }
 
 double Cudd_CountMinterm(DdManager* dd, DdNode* f, int nvars) {
+  // Outside an operation the computed table's entries may go: the count
+  // takes its memory, emptied before and after.
+  if (dd->opDepth == 0 && dd->cache != nullptr) {
+    cacheClear(dd);
+    TableMemo memo(dd);
+    bool fits = true;
+    double d = 0;
+    try {
+      d = density(dd, f, memo);
+    } catch (const TableMemo::Full&) {
+      fits = false;
+    }
+    cacheClear(dd);
+    if (fits) return std::ldexp(d, nvars);
+  }
   try {
-    std::unordered_map<DdNode*, double> memo;
+    MapMemo memo;
     return std::ldexp(density(dd, f, memo), nvars);
   } catch (const std::bad_alloc&) {
     dd->errorCode = CUDD_MEMORY_OUT;
