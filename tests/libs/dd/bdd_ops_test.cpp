@@ -569,14 +569,15 @@ TEST(BddManager, ACollectionForgetsEveryResultItMayHaveFreed) {
   }
 }
 
-// A minterm count keeps its memo in the computed table's memory while the
-// diagram's handles fit in three quarters of it, and in a map of its own
-// when they do not: both counts are exact, and the operations after a count
-// find none of its keys as results. The equality of x_0..x_{k-1} with the
-// next k variables, every x above every y, has 3 * 2^k - 3 nodes: k = 4
-// fits the smallest table (1024 entries, 1536 handles), k = 10 does not.
-TEST(BddManager, MintermCountsAreExactInTheComputedTableOrBeyondIt) {
-  for (int k : {4, 10}) {
+// A minterm count keeps its memo in slots of its own while the diagram is
+// small, in the computed table's memory while its handles fit in three
+// quarters of it, and in a map beyond that: every count is exact, and the
+// operations after a count find none of its keys as results. The equality
+// of x_0..x_{k-1} with the next k variables, every x above every y, has
+// 3 * 2^k - 3 nodes: k = 4 is small, k = 8 fits the smallest table (1024
+// entries, 1536 handles), k = 10 does not.
+TEST(BddManager, MintermCountsAreExactInEveryMemo) {
+  for (int k : {4, 8, 10}) {
     SCOPED_TRACE(k);
     const int n = 2 * k;
     DdManager* dd = makeManager(n, 16, 0);

@@ -91,20 +91,18 @@ struct MapMemo {
   void insert(DdNode* f, double d) { map.emplace(f, d); }
 };
 
-// The densities of one count in the computed table's memory, which a count
-// has no use for, so that counting takes no memory and makes no allocation:
-// open addressing with linear probing over its 16-byte halves (a handle, the
-// bits of its density), at most three quarters full. The table must be empty
-// when the count starts; every half it fills is logged for the emptying
-// after it (its keys would read as entries). A diagram of more handles
-// throws Full, and is counted again with a map.
-class TableMemo {
+// The densities of one count in a table of 16-byte slots (a handle, the
+// bits of its density), all empty at the start: open addressing with linear
+// probing, at most three quarters full; a diagram of more handles throws
+// Full. With a manager, the slots are the halves of its computed table
+// (which a count has no use for), and every slot filled is logged for the
+// emptying after the count (its keys would read as entries).
+class SlotMemo {
 public:
   struct Full {};
-  explicit TableMemo(DdManager* dd)
-      : dd_(dd), slots_(reinterpret_cast<PairEntry*>(dd->cache)),
-        mask_(2 * static_cast<size_t>(dd->cacheSlots) - 1),
-        limit_(static_cast<size_t>(dd->cacheSlots) * 3 / 2), shift_(64 - log2(mask_ + 1)) {}
+  SlotMemo(PairEntry* slots, size_t count, DdManager* logTo)
+      : slots_(slots), mask_(count - 1), limit_(count / 4 * 3), shift_(64 - log2(count)),
+        logTo_(logTo) {}
   bool find(DdNode* f, double& d) const {
     for (size_t i = home(f);; i = (i + 1) & mask_) {
       if (slots_[i].a == key(f)) {
@@ -122,7 +120,7 @@ public:
       i = (i + 1) & mask_;
     slots_[i].a = key(f);
     std::memcpy(&slots_[i].b, &d, sizeof d);
-    cacheNoteStore(dd_, static_cast<std::ptrdiff_t>(i / 2));
+    if (logTo_ != nullptr) cacheNoteStore(logTo_, static_cast<std::ptrdiff_t>(i / 2));
     ++used_;
   }
 
@@ -136,11 +134,11 @@ private:
   size_t home(DdNode* f) const {
     return static_cast<size_t>((key(f) * 0x9E3779B97F4A7C15ULL) >> shift_);
   }
-  DdManager* dd_;
   PairEntry* slots_;
   size_t mask_;
   size_t limit_;
   unsigned shift_;
+  DdManager* logTo_;
   size_t used_ = 0;
 };
 
@@ -179,16 +177,27 @@ int Cudd_DagSize(DdNode* f) {
 }
 
 double Cudd_CountMinterm(DdManager* dd, DdNode* f, int nvars) {
-  // Outside an operation the computed table's entries may go: the count
-  // takes its memory, emptied before and after.
+  // A small diagram is counted in slots of its own (so that the computed
+  // table keeps its entries); a larger one, outside an operation, in the
+  // computed table's memory, emptied before and after; a diagram too large
+  // for that in a map.
+  {
+    PairEntry slots[512] = {};
+    SlotMemo memo(slots, 512, nullptr);
+    try {
+      return std::ldexp(density(dd, f, memo), nvars);
+    } catch (const SlotMemo::Full&) {
+    }
+  }
   if (dd->opDepth == 0 && dd->cache != nullptr) {
     cacheClear(dd);
-    TableMemo memo(dd);
+    SlotMemo memo(reinterpret_cast<PairEntry*>(dd->cache), 2 * static_cast<size_t>(dd->cacheSlots),
+                  dd);
     bool fits = true;
     double d = 0;
     try {
       d = density(dd, f, memo);
-    } catch (const TableMemo::Full&) {
+    } catch (const SlotMemo::Full&) {
       fits = false;
     }
     cacheClear(dd);
