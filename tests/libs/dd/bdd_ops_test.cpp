@@ -569,6 +569,63 @@ TEST(BddManager, ACollectionForgetsEveryResultItMayHaveFreed) {
   }
 }
 
+// A minterm count keeps its memo in slots of its own while the diagram is
+// small, in the computed table's memory while its handles fit in three
+// quarters of it, and in a map beyond that: every count is exact, and the
+// operations after a count find none of its keys as results. The equality
+// of x_0..x_{k-1} with the next k variables, every x above every y, has
+// 3 * 2^k - 3 nodes: k = 4 is small, k = 8 fits the smallest table (1024
+// entries, 1536 handles), k = 10 does not.
+TEST(BddManager, MintermCountsAreExactInEveryMemo) {
+  for (int k : {4, 8, 10}) {
+    SCOPED_TRACE(k);
+    const int n = 2 * k;
+    DdManager* dd = makeManager(n, 16, 0);
+    Cudd_SetMaxCacheHard(dd, 1024);
+    ASSERT_EQ(Cudd_ReadCacheSlots(dd), 1024u);
+    DdNode* eq = Cudd_ReadTrue(dd);
+    Cudd_Ref(eq);
+    TT eqTT = ~TT(n);
+    for (int i = k - 1; i >= 0; --i) {
+      DdNode* bit = Cudd_bddXnor(dd, Cudd_bddIthVar(dd, i), Cudd_bddIthVar(dd, k + i));
+      Cudd_Ref(bit);
+      DdNode* next = Cudd_bddAnd(dd, bit, eq);
+      ASSERT_NE(next, nullptr);
+      Cudd_Ref(next);
+      Cudd_RecursiveDeref(dd, bit);
+      Cudd_RecursiveDeref(dd, eq);
+      eq = next;
+      eqTT = eqTT & ~(TT::var(n, i) ^ TT::var(n, k + i));
+    }
+    ASSERT_EQ(Cudd_DagSize(eq), 3 * (1 << k) - 3);
+    std::mt19937 rng(static_cast<unsigned>(k));
+    for (int round = 0; round < 12; ++round) {
+      // A result computed before the counts, looked up again after them.
+      Fn f = randomFn(dd, n, rng, 6), g = randomFn(dd, n, rng, 6);
+      DdNode* before = Cudd_bddAnd(dd, f.bdd, g.bdd);
+      Cudd_Ref(before);
+      ASSERT_EQ(Cudd_ReadCacheSlots(dd), 1024u);
+      EXPECT_EQ(Cudd_CountMinterm(dd, eq, n), std::ldexp(1.0, k));
+      EXPECT_EQ(Cudd_CountMinterm(dd, Cudd_Not(eq), n), std::ldexp(1.0, n) - std::ldexp(1.0, k));
+      EXPECT_EQ(Cudd_CountMinterm(dd, f.bdd, n), static_cast<double>(f.tt.count()));
+      DdNode* after[] = {Cudd_bddAnd(dd, f.bdd, g.bdd), nullptr, nullptr};
+      Cudd_Ref(after[0]);
+      after[1] = Cudd_bddXor(dd, f.bdd, g.bdd);
+      Cudd_Ref(after[1]);
+      after[2] = Cudd_bddAnd(dd, eq, f.bdd);
+      Cudd_Ref(after[2]);
+      EXPECT_EQ(after[0], before);
+      EXPECT_EQ(Cudd_CountMinterm(dd, after[1], n), static_cast<double>((f.tt ^ g.tt).count()));
+      EXPECT_EQ(Cudd_CountMinterm(dd, after[2], n), static_cast<double>((eqTT & f.tt).count()));
+      for (DdNode* r : {before, after[0], after[1], after[2], f.bdd, g.bdd})
+        Cudd_RecursiveDeref(dd, r);
+    }
+    Cudd_RecursiveDeref(dd, eq);
+    EXPECT_EQ(Cudd_CheckZeroRef(dd), 0);
+    Cudd_Quit(dd);
+  }
+}
+
 TEST(BddManager, ZeroSlotsAndZeroCacheAreAccepted) {
   DdManager* dd = Cudd_Init(3, 0, 0, 0, 0, leaf(L_ZERO), leaf(L_ONE), leaf(L_FALSE), leaf(L_TRUE),
                             nullptr, nullptr, nullptr, nullptr, nullptr);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -63,20 +64,83 @@ namespace {
 // the background leaf count 0, every other leaf 1. The complement is pushed
 // down to the leaves (memo per handle) rather than taken as 1 - d, which
 // would lose every sparse function's density to rounding.
-double density(DdManager* dd, DdNode* f, std::unordered_map<DdNode*, double>& memo) {
+template <class Memo> double density(DdManager* dd, DdNode* f, Memo& memo) {
   DdNode* R = Cudd_Regular(f);
   if (R->index == CUDD_CONST_INDEX) {
     double d = R == dd->background ? 0.0 : 1.0;
     return Cudd_IsComplement(f) ? 1.0 - d : d;
   }
-  auto it = memo.find(f);
-  if (it != memo.end()) return it->second;
+  double d;
+  if (memo.find(f, d)) return d;
   int c = Cudd_IsComplement(f);
-  double d = 0.5 * (density(dd, Cudd_NotCond(R->type.kids.T, c), memo) +
-                    density(dd, Cudd_NotCond(R->type.kids.E, c), memo));
-  memo.emplace(f, d);
+  d = 0.5 * (density(dd, Cudd_NotCond(R->type.kids.T, c), memo) +
+             density(dd, Cudd_NotCond(R->type.kids.E, c), memo));
+  memo.insert(f, d);
   return d;
 }
+
+// The densities of one count in a map of their own.
+struct MapMemo {
+  std::unordered_map<DdNode*, double> map;
+  bool find(DdNode* f, double& d) const {
+    auto it = map.find(f);
+    if (it == map.end()) return false;
+    d = it->second;
+    return true;
+  }
+  void insert(DdNode* f, double d) { map.emplace(f, d); }
+};
+
+// The densities of one count in a table of 16-byte slots (a handle, the
+// bits of its density), all empty at the start: open addressing with linear
+// probing, at most three quarters full; a diagram of more handles throws
+// Full. With a manager, the slots are the halves of its computed table
+// (which a count has no use for), and every slot filled is logged for the
+// emptying after the count (its keys would read as entries).
+class SlotMemo {
+public:
+  struct Full {};
+  SlotMemo(PairEntry* slots, size_t count, DdManager* logTo)
+      : slots_(slots), mask_(count - 1), limit_(count / 4 * 3), shift_(64 - log2(count)),
+        logTo_(logTo) {}
+  bool find(DdNode* f, double& d) const {
+    for (size_t i = home(f);; i = (i + 1) & mask_) {
+      if (slots_[i].a == key(f)) {
+        std::memcpy(&d, &slots_[i].b, sizeof d);
+        return true;
+      }
+      if (slots_[i].a == 0) return false;
+    }
+  }
+  // f must not be in the table yet.
+  void insert(DdNode* f, double d) {
+    if (used_ == limit_) throw Full{};
+    size_t i = home(f);
+    while (slots_[i].a != 0)
+      i = (i + 1) & mask_;
+    slots_[i].a = key(f);
+    std::memcpy(&slots_[i].b, &d, sizeof d);
+    if (logTo_ != nullptr) cacheNoteStore(logTo_, static_cast<std::ptrdiff_t>(i / 2));
+    ++used_;
+  }
+
+private:
+  static unsigned log2(size_t n) {
+    unsigned l = 0;
+    while ((size_t(1) << l) < n)
+      ++l;
+    return l;
+  }
+  size_t home(DdNode* f) const {
+    return static_cast<size_t>((key(f) * 0x9E3779B97F4A7C15ULL) >> shift_);
+  }
+  PairEntry* slots_;
+  size_t mask_;
+  size_t limit_;
+  unsigned shift_;
+  DdManager* logTo_;
+  size_t used_ = 0;
+};
 
 double paths(DdNode* f, std::unordered_map<DdNode*, double>& memo) {
   DdNode* R = Cudd_Regular(f);
@@ -113,8 +177,34 @@ int Cudd_DagSize(DdNode* f) {
 }
 
 double Cudd_CountMinterm(DdManager* dd, DdNode* f, int nvars) {
+  // A small diagram is counted in slots of its own (so that the computed
+  // table keeps its entries); a larger one, outside an operation, in the
+  // computed table's memory, emptied before and after; a diagram too large
+  // for that in a map.
+  {
+    PairEntry slots[512] = {};
+    SlotMemo memo(slots, 512, nullptr);
+    try {
+      return std::ldexp(density(dd, f, memo), nvars);
+    } catch (const SlotMemo::Full&) {
+    }
+  }
+  if (dd->opDepth == 0 && dd->cache != nullptr) {
+    cacheClear(dd);
+    SlotMemo memo(reinterpret_cast<PairEntry*>(dd->cache), 2 * static_cast<size_t>(dd->cacheSlots),
+                  dd);
+    bool fits = true;
+    double d = 0;
+    try {
+      d = density(dd, f, memo);
+    } catch (const SlotMemo::Full&) {
+      fits = false;
+    }
+    cacheClear(dd);
+    if (fits) return std::ldexp(d, nvars);
+  }
   try {
-    std::unordered_map<DdNode*, double> memo;
+    MapMemo memo;
     return std::ldexp(density(dd, f, memo), nvars);
   } catch (const std::bad_alloc&) {
     dd->errorCode = CUDD_MEMORY_OUT;

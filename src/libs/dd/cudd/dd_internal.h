@@ -453,6 +453,19 @@ inline void cofactors(const DdManager* dd, DdNode* f, int top, DdNode*& fT, DdNo
   }
 }
 
+// The same for f whose top level lf the caller has already read (a level
+// costs two dependent loads).
+inline void cofactorsAt(DdNode* f, int lf, int top, DdNode*& fT, DdNode*& fE) {
+  if (lf == top) {
+    DdNode* r = Cudd_Regular(f);
+    int c = Cudd_IsComplement(f);
+    fT = Cudd_NotCond(r->type.kids.T, c);
+    fE = Cudd_NotCond(r->type.kids.E, c);
+  } else {
+    fT = fE = f;
+  }
+}
+
 // Find-or-add of the node (index, T, E) at the index's level lev, with T
 // regular and T != E. This, uniqueInterAt and stepResult are inlined into
 // the recursions by force: left to itself the compiler keeps one or another

@@ -42,8 +42,8 @@ DdNode* andStep(DdManager* dd, DdNode* f, DdNode* g, const PairSlot& entry) {
   int top = lf < lg ? lf : lg;
   unsigned index = lf <= lg ? F->index : G->index;
   DdNode *fT, *fE, *gT, *gE;
-  cofactors(dd, f, top, fT, fE);
-  cofactors(dd, g, top, gT, gE);
+  cofactorsAt(f, lf, top, fT, fE);
+  cofactorsAt(g, lg, top, gT, gE);
   // The pairs as their recursions take them (ordered).
   DdNode *e1 = fE, *e2 = gE;
   DdNode* E = andTerminal(one, e1, e2);
@@ -109,8 +109,8 @@ DdNode* xorStep(DdManager* dd, DdNode* f, DdNode* g, const PairSlot& entry) {
   int top = lf < lg ? lf : lg;
   unsigned index = lf <= lg ? f->index : g->index;
   DdNode *fT, *fE, *gT, *gE;
-  cofactors(dd, f, top, fT, fE);
-  cofactors(dd, g, top, gT, gE);
+  cofactorsAt(f, lf, top, fT, fE);
+  cofactorsAt(g, lg, top, gT, gE);
   DdNode* E = xorTerminal(one, fE, gE);
   PairSlot elseEntry;
   int elseNot = 0;
@@ -191,9 +191,9 @@ DdNode* iteRec(DdManager* dd, DdNode* f, DdNode* g, DdNode* h) {
     index = Cudd_Regular(h)->index;
   }
   DdNode *fT, *fE, *gT, *gE, *hT, *hE;
-  cofactors(dd, f, top, fT, fE);
-  cofactors(dd, g, top, gT, gE);
-  cofactors(dd, h, top, hT, hE);
+  cofactorsAt(f, lf, top, fT, fE);
+  cofactorsAt(g, lg, top, gT, gE);
+  cofactorsAt(h, lh, top, hT, hE);
   DdNode* T = iteRec(dd, fT, gT, hT);
   prefetchResult(T);
   DdNode* E = iteRec(dd, fE, gE, hE);
@@ -221,8 +221,8 @@ bool leqRec(DdManager* dd, DdNode* f, DdNode* g) {
   int lf = levelOf(dd, f), lg = levelOf(dd, g);
   int top = lf < lg ? lf : lg;
   DdNode *fT, *fE, *gT, *gE;
-  cofactors(dd, f, top, fT, fE);
-  cofactors(dd, g, top, gT, gE);
+  cofactorsAt(f, lf, top, fT, fE);
+  cofactorsAt(g, lg, top, gT, gE);
   bool res = leqRec(dd, fT, gT) && leqRec(dd, fE, gE);
   cacheInsert(dd, key(f), key(g), h, res ? one : zero);
   return res;

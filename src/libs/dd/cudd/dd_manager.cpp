@@ -469,6 +469,18 @@ void garbageCollect(DdManager* dd) {
 #else
   std::vector<char> dirty(static_cast<size_t>(dd->size) + 1, 0);
 #endif
+  // Drops the reference of a dead node to its child c; a child that dies
+  // too waits on the stack (its children's drops come soon after).
+  auto drop = [&](DdNode* c) {
+    c = Cudd_Regular(c);
+    if (c->ref != UINT32_MAX && c->ref != 0 && --c->ref == 0) {
+      if (c->index != CUDD_CONST_INDEX) {
+        __builtin_prefetch(Cudd_Regular(c->type.kids.T), 1);
+        __builtin_prefetch(Cudd_Regular(c->type.kids.E), 1);
+      }
+      stack.push_back(c);
+    }
+  };
   forEachBlock(dd, [&](DdNode* first, size_t count) {
     DdNode* end = first + count;
     for (DdNode* n = first; n != end; ++n) {
@@ -480,27 +492,20 @@ void garbageCollect(DdManager* dd) {
         __builtin_prefetch(Cudd_Regular(a->type.kids.E), 1);
       }
       if (n->ref != 0 || n->index == kFreeIndex) continue;
-      stack.push_back(n);
-      while (!stack.empty()) {
-        DdNode* d = stack.back();
-        stack.pop_back();
+      DdNode* d = n;
+      for (;;) {
         if (d->index != CUDD_CONST_INDEX) {
-          for (DdNode* c : {Cudd_Regular(d->type.kids.T), Cudd_Regular(d->type.kids.E)}) {
-            if (c->ref != UINT32_MAX && c->ref != 0 && --c->ref == 0) {
-              // Dies too: its children's drops come soon after.
-              if (c->index != CUDD_CONST_INDEX) {
-                __builtin_prefetch(Cudd_Regular(c->type.kids.T), 1);
-                __builtin_prefetch(Cudd_Regular(c->type.kids.E), 1);
-              }
-              stack.push_back(c);
-            }
-          }
+          drop(d->type.kids.T);
+          drop(d->type.kids.E);
           dirty[static_cast<size_t>(dd->perm[d->index])] = 1;
         } else {
           dirty.back() = 1;
         }
         d->index = kFreeIndex;
         ++freed;
+        if (stack.empty()) break;
+        d = stack.back();
+        stack.pop_back();
       }
     }
   });

@@ -23,18 +23,20 @@ DdNode* existRec(DdManager* dd, DdNode* f, DdNode* cube) {
   if (isConst(f) || cube == one) return f;
   int lf = levelOf(dd, f);
   // Variables of the cube above f's top do not occur in f.
-  while (level(dd, cube) < lf) {
+  int lc = level(dd, cube);
+  while (lc < lf) {
     cube = cube->type.kids.T;
     if (cube == one) return f;
+    lc = level(dd, cube);
   }
   uintptr_t h = tagKey(TAG_EXIST);
   CacheEntry* entry = cacheSlot(dd, key(f), key(cube), h);
   if (DdNode* r = cacheFind(entry, key(f), key(cube), h)) return r;
   step(dd);
   DdNode *fT, *fE;
-  cofactors(dd, f, lf, fT, fE);
+  cofactorsAt(f, lf, lf, fT, fE);
   DdNode* r;
-  if (level(dd, cube) == lf) {
+  if (lc == lf) {
     DdNode* rest = cube->type.kids.T;
     DdNode* T = existRec(dd, fT, rest);
     if (T == one) {
@@ -68,9 +70,11 @@ DdNode* andAbsRec(DdManager* dd, DdNode* f, DdNode* g, DdNode* cube) {
   if (key(f) > key(g)) std::swap(f, g);
   int lf = levelOf(dd, f), lg = levelOf(dd, g);
   int top = lf < lg ? lf : lg;
-  while (level(dd, cube) < top) {
+  int lc = level(dd, cube);
+  while (lc < top) {
     cube = cube->type.kids.T;
     if (cube == one) return andRec(dd, f, g);
+    lc = level(dd, cube);
   }
   uintptr_t h = tagKey(TAG_ANDABS, cube);
   CacheEntry* entry = cacheSlot(dd, key(f), key(g), h);
@@ -78,14 +82,16 @@ DdNode* andAbsRec(DdManager* dd, DdNode* f, DdNode* g, DdNode* cube) {
   step(dd);
   unsigned index = lf <= lg ? Cudd_Regular(f)->index : Cudd_Regular(g)->index;
   DdNode *fT, *fE, *gT, *gE;
-  cofactors(dd, f, top, fT, fE);
-  cofactors(dd, g, top, gT, gE);
+  cofactorsAt(f, lf, top, fT, fE);
+  cofactorsAt(g, lg, top, gT, gE);
   // Start loading the four cofactors' nodes, which the recursions read
   // first, so that their misses overlap.
-  for (DdNode* c : {fT, gT, fE, gE})
-    __builtin_prefetch(Cudd_Regular(c));
+  __builtin_prefetch(Cudd_Regular(fT));
+  __builtin_prefetch(Cudd_Regular(gT));
+  __builtin_prefetch(Cudd_Regular(fE));
+  __builtin_prefetch(Cudd_Regular(gE));
   DdNode* r;
-  if (level(dd, cube) == top) {
+  if (lc == top) {
     DdNode* rest = cube->type.kids.T;
     DdNode* T = andAbsRec(dd, fT, gT, rest);
     if (T == one) {
