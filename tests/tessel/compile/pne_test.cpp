@@ -333,6 +333,38 @@ TEST_F(PneTest, ClustersJoinVariablesLinkedByPredicates) {
 
 namespace {
 
+// An assignment records what its relation EQDEF(left, rhs) records, whether
+// the relation is computed (a left side of another type) or only its
+// operands (a Boolean variable, its initial or next value, given a Boolean
+// value); the assignment's values stay in the memo either way.
+TEST_F(PneTest, AssignmentsRecordThePredicatesOfTheirRelation) {
+  const std::vector<std::pair<node_ptr, node_ptr>> assignments = {
+      {next(b), And(c, Eq(x, y))},
+      {n(SMALLINIT, c), Case(n(GT, w, num(2)), b, Case(T, F, n(FAILURE)))},
+      {b, n(NOT, Eq(z, num(3)))},
+      {next(c), T},
+      {next(x), Case(Eq(a, num(1)), num(1), Case(T, x, n(FAILURE)))},
+      {n(SMALLINIT, y), num(0)},
+  };
+  MasterCompilePredicateExtractor_ptr by_relation =
+      MasterCompilePredicateExtractor_create(st, true);
+  MasterCompilePredicateExtractor_ptr px = extractor();
+  for (const auto& [left, rhs] : assignments) {
+    MasterCompilePredicateExtractor_compute_preds(by_relation, n(EQDEF, left, rhs));
+    MasterCompilePredicateExtractor_compute_assignment_preds(px, left, rhs);
+  }
+  const std::vector<std::string> wanted = {"x = y",        "w > 2",        "z = 3",       "a = 1",
+                                           "next(x) := 1", "next(x) := x", "init(y) := 0"};
+  EXPECT_EQ(texts(MasterCompilePredicateExtractor_get_all_preds(by_relation)), wanted);
+  EXPECT_EQ(texts(MasterCompilePredicateExtractor_get_all_preds(px)), wanted);
+  EXPECT_EQ(texts(MasterCompilePredicateExtractor_get_var_cluster(px, x)),
+            texts(MasterCompilePredicateExtractor_get_var_cluster(by_relation, x)));
+  for (const auto& assignment : assignments)
+    EXPECT_NE(PredicateExtractorSupport_memo_find(px->support, assignment.second), nullptr)
+        << wff(assignment.second);
+  MasterCompilePredicateExtractor_destroy(by_relation);
+}
+
 TEST_F(PneTest, PredicatesOfAWholeModel) {
   if (!SymbTable_layer_class_exists(st, "Model Class"))
     SymbTable_create_layer_class(st, "Model Class");

@@ -26,16 +26,27 @@ protected:
     Enc_init_bool_encoding(env);
     BaseEnc_commit_layer(BASE_ENC(TesselEnv_bool_enc(env)), "model");
   }
+  // The static order's groups of the order type, built `runs` times.
+  void expect_static_groups(int order, const char* groups, int runs) {
+    SCOPED_TRACE(Enc_vars_ord_to_string(order));
+    set_vars_order_type(opts, order);
+    for (int run = 0; run < runs; ++run) {
+      bool_encoding();
+      Enc_init_bdd_encoding(env, nullptr);
+      EXPECT_EQ(groups_text(), groups);
+      Enc_quit_encodings(env);
+    }
+  }
   // The names of the BDD encoder's ordering groups, one line each.
   std::string groups_text() {
     OrdGroups_ptr g = BddEnc_get_ord_groups(TesselEnv_bdd_enc(env));
     std::string r;
     for (int k = 0; k < OrdGroups_get_size(g); ++k) {
-      NodeList_ptr names = OrdGroups_get_vars_in_group(g, k);
-      for (ListIter_ptr it = NodeList_get_first_iter(names); !ListIter_is_end(it);
-           it = ListIter_get_next(it))
-        r += print(NodeList_get_elem_at(names, it)) +
-             (ListIter_is_end(ListIter_get_next(it)) ? "" : " ");
+      const char* gap = "";
+      for (node_ptr name : OrdGroups_get_vars_in_group(g, k)) {
+        r += gap + print(name);
+        gap = " ";
+      }
       r += "\n";
     }
     return r;
@@ -128,16 +139,24 @@ TEST_F(EncPkgTest, TheStaticOrderGathersClustersBitsByKind) {
       {VARS_ORD_INPUTS_BEFORE_BI, "i.1\ns.1\ni.0\ns.0\nd.1\nd.0\nt\nc.1\nc.0\nb\n"},
       {VARS_ORD_INPUTS_AFTER_BI, "s.1\ni.1\ns.0\ni.0\nd.1\nd.0\nt\nc.1\nc.0\nb\n"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(Enc_vars_ord_to_string(c.order));
-    set_vars_order_type(opts, c.order);
-    for (int run = 0; run < 2; ++run) {
-      bool_encoding();
-      Enc_init_bdd_encoding(env, nullptr);
-      EXPECT_EQ(groups_text(), c.groups);
-      Enc_quit_encodings(env);
-    }
-  }
+  for (const auto& c : cases)
+    expect_static_groups(c.order, c.groups, 2);
+}
+
+TEST_F(EncPkgTest, InterleavedClustersAreEachGatheredWhole) {
+  // Two clusters whose variables alternate, a Boolean variable between.
+  ASSERT_TRUE(read_model("MODULE main\n"
+                         "VAR a : 0..3; b : 0..3; t : boolean; c : 0..3; e : 0..3;\n"
+                         "INVAR a < c & b < e\n"));
+  const struct {
+    int order;
+    const char* groups;
+  } cases[] = {
+      {VARS_ORD_INPUTS_BEFORE, "a.1\na.0\nc.1\nc.0\nb.1\nb.0\ne.1\ne.0\nt\n"},
+      {VARS_ORD_INPUTS_BEFORE_BI, "a.1\nc.1\na.0\nc.0\nb.1\ne.1\nb.0\ne.0\nt\n"},
+  };
+  for (const auto& c : cases)
+    expect_static_groups(c.order, c.groups, 1);
 }
 
 TEST_F(EncPkgTest, NoHeuristicsOrNoFlatModelGiveNoGroups) {

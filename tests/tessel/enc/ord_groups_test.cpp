@@ -32,12 +32,8 @@ protected:
     OrdGroups_ptr g = enc_utils_parse_ordering_file(env, path.c_str(), be);
     std::vector<std::vector<node_ptr>> r;
     for (int i = 0; i < OrdGroups_get_size(g); ++i) {
-      std::vector<node_ptr> names;
-      NodeList_ptr l = OrdGroups_get_vars_in_group(g, i);
-      for (ListIter_ptr it = NodeList_get_first_iter(l); !ListIter_is_end(it);
-           it = ListIter_get_next(it))
-        names.push_back(NodeList_get_elem_at(l, it));
-      r.push_back(names);
+      const OrdGroupMembers l = OrdGroups_get_vars_in_group(g, i);
+      r.emplace_back(l.begin(), l.end());
     }
     OrdGroups_destroy(g);
     return r;
@@ -117,3 +113,35 @@ TEST_F(OrdGroupsTest, SortedInsertionInterleavesBitsOfEqualSignificance) {
 }
 
 } // namespace
+
+TEST_F(OrdGroupsTest, NamesJoinAnyGroupInOrderAndCopiesKeepThem) {
+  node_ptr a = bit(w, 0), c = bit(w, 1), d = bit(w, 2);
+  OrdGroups_ptr g = OrdGroups_create();
+  for (int k = 0; k < 3; ++k)
+    EXPECT_EQ(OrdGroups_create_group(g), k);
+  OrdGroups_add_variable(g, a, 0);
+  OrdGroups_add_variable(g, b, 1);
+  OrdGroups_add_variable(g, c, 2);
+  OrdGroups_add_variable(g, d, 0); // an earlier group: the later ones move along
+  OrdGroups_add_variable(g, a, 0); // already there
+  OrdGroups_add_variable(g, a, 2); // its group changes, the first list keeps it
+  auto names = [](const OrdGroups* groups, int k) {
+    const OrdGroupMembers m = OrdGroups_get_vars_in_group(groups, k);
+    return std::vector<node_ptr>(m.begin(), m.end());
+  };
+  OrdGroups_ptr copy = OrdGroups_copy(g);
+  for (const OrdGroups* groups : {g, copy}) {
+    EXPECT_EQ(names(groups, 0), (std::vector<node_ptr>{a, d}));
+    EXPECT_EQ(names(groups, 1), (std::vector<node_ptr>{b}));
+    EXPECT_EQ(names(groups, 2), (std::vector<node_ptr>{c, a}));
+    EXPECT_EQ(OrdGroups_get_var_group(groups, a), 2);
+    EXPECT_EQ(OrdGroups_get_var_group(groups, d), 0);
+    EXPECT_EQ(OrdGroups_get_var_group(groups, w), -1);
+  }
+  OrdGroups_add_variable(copy, w, 1);
+  EXPECT_EQ(names(g, 1), (std::vector<node_ptr>{b}));
+  EXPECT_EQ(names(copy, 1), (std::vector<node_ptr>{b, w}));
+  EXPECT_THROW(OrdGroups_add_variable(g, w, 3), std::out_of_range);
+  OrdGroups_destroy(copy);
+  OrdGroups_destroy(g);
+}

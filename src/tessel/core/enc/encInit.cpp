@@ -61,18 +61,21 @@ void construct_bdd_order_statically(TesselEnv_ptr env, FlatHierarchy_ptr fh, Ord
   hash_ptr memo = new_assoc();
 
   const int order = get_vars_order_type(TesselEnv_options(env));
-  NodeList_ptr vars = NodeList_create();
+  // The variables still to place, in order: a list linked through indices
+  // into one array, so that taking a variable out costs no lookup.
+  std::vector<node_ptr> vars;
   for (unsigned mask : passes_of(order)) {
     SymbTableIter iter;
-    SymbTable_gen_iter(st, &iter, mask);
-    NodeList_ptr pass = SymbTable_iter_to_list(st, iter);
-    for (ListIter_ptr it = NodeList_get_first_iter(pass); !ListIter_is_end(it);
-         it = ListIter_get_next(it)) {
-      node_ptr v = NodeList_get_elem_at(pass, it);
-      if (node_get_type(v) != BIT) NodeList_append(vars, v);
+    SYMB_TABLE_FOREACH(st, iter, mask) {
+      node_ptr v = SymbTable_iter_get_symbol(st, &iter);
+      if (node_get_type(v) != BIT) vars.push_back(v);
     }
-    NodeList_destroy(pass);
   }
+  const std::size_t end = vars.size();
+  std::vector<std::size_t> after(end); // the next variable still to place
+  for (std::size_t i = 0; i < end; ++i)
+    after[i] = i + 1;
+  std::size_t head = 0;
   const bool interleaved = order >= VARS_ORD_INPUTS_BEFORE_BI;
 
   // Boolean connectives over Boolean variables hold no predicate, so a
@@ -80,27 +83,34 @@ void construct_bdd_order_statically(TesselEnv_ptr env, FlatHierarchy_ptr fh, Ord
   if (!FlatHierarchy_is_propositional(fh))
     MasterCompilePredicateExtractor_compute_preds_from_hierarchy(extractor, fh);
 
-  while (NodeList_get_length(vars) > 0) {
-    std::vector<node_ptr> group;
-    node_ptr first = NodeList_get_elem_at(vars, NodeList_get_first_iter(vars));
+  std::vector<node_ptr> group;
+  while (head != end) {
+    group.clear();
+    node_ptr first = vars[head];
     Set_t cluster = MasterCompilePredicateExtractor_get_var_cluster(extractor, first);
     if (cluster == nullptr) {
       group.push_back(first);
-      NodeList_remove_elem_at(vars, NodeList_get_first_iter(vars));
+      head = after[head];
     } else {
-      const int size = Set_GiveCardinality(cluster);
-      ListIter_ptr it = NodeList_get_first_iter(vars);
-      while (!ListIter_is_end(it) && static_cast<int>(group.size()) < size) {
-        ListIter_ptr next = ListIter_get_next(it);
-        node_ptr v = NodeList_get_elem_at(vars, it);
-        if (Set_IsMember(cluster, v)) {
-          group.push_back(v);
-          NodeList_remove_elem_at(vars, it);
+      const std::size_t size = static_cast<std::size_t>(Set_GiveCardinality(cluster));
+      std::size_t before = end; // the last variable kept before `it`
+      for (std::size_t it = head; it != end && group.size() < size;) {
+        const std::size_t next = after[it];
+        if (Set_IsMember(cluster, vars[it])) {
+          group.push_back(vars[it]);
+          (before == end ? head : after[before]) = next;
+        } else {
+          before = it;
         }
         it = next;
       }
     }
 
+    // A Boolean variable alone is a group of its own, whatever the order.
+    if (group.size() == 1 && SymbType_is_boolean(SymbTable_get_var_type(st, group.front()))) {
+      OrdGroups_add_variable(groups, group.front(), OrdGroups_create_group(groups));
+      continue;
+    }
     NodeList_ptr bits = NodeList_create();
     node_ptr sort_cache = Nil;
     auto add = [&](node_ptr b) {
@@ -128,7 +138,6 @@ void construct_bdd_order_statically(TesselEnv_ptr env, FlatHierarchy_ptr fh, Ord
     NodeList_destroy(bits);
   }
 
-  NodeList_destroy(vars);
   MasterCompilePredicateExtractor_destroy(extractor);
   free_assoc(memo);
 }

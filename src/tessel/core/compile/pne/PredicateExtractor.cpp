@@ -71,6 +71,7 @@ public:
         exprs(TesselEnv_exprs(env)), st(support->st) {}
 
   Set_t compute(node_ptr e, node_ptr context);
+  std::optional<Set_t> boolean_assignment(node_ptr left, node_ptr rhs);
 
 private:
   PredicateExtractorBase_ptr self;
@@ -658,6 +659,26 @@ Set_t Extraction::compute(node_ptr e, node_ptr context) {
   return result;
 }
 
+// The result of the assignment EQDEF(left, rhs) in the empty context when
+// left is a Boolean variable, its initial or its next value and rhs is
+// Boolean, without making the EQDEF node or its memo entry: the relation of
+// two Boolean operands records no predicate and its result comes from the
+// operands' markers alone. The operands are computed as the relation would
+// compute them; nullopt (nothing computed but rhs's type) for any other
+// assignment.
+std::optional<Set_t> Extraction::boolean_assignment(node_ptr left, node_ptr rhs) {
+  ParserLineScope lineno(-1);
+  if (!either_value(left, Nil) || !boolean(rhs, Nil)) return std::nullopt;
+  Set_t f = P(left, Nil);
+  if (gives_up(f)) return f;
+  Set_t g = P(rhs, Nil);
+  if (gives_up(g)) return g;
+  const bool known = (f == PREDICATES_TRUE || f == PREDICATES_FALSE) &&
+                     (g == PREDICATES_TRUE || g == PREDICATES_FALSE);
+  if (!known) return PREDICATES_ARBITRARY;
+  return f == g ? PREDICATES_TRUE : PREDICATES_FALSE;
+}
+
 // Places every unclustered predicate in the cluster of its variables,
 // merging clusters that a predicate links.
 void update_clusters(PredicateExtractorSupport_ptr support) {
@@ -873,6 +894,27 @@ Set_t MasterCompilePredicateExtractor_compute_preds(MasterCompilePredicateExtrac
   std::fprintf(err, "\n");
   print_node(TesselEnv_sexp_printer(env), err, expr);
   ErrorMgr_tessel_exit(TesselEnv_errors(env), 1);
+}
+
+void MasterCompilePredicateExtractor_compute_assignment_preds(
+    MasterCompilePredicateExtractor_ptr self, node_ptr left, node_ptr rhs) {
+  // The walker the relation goes to, asked about a node of its kind that is
+  // not made (only its type is read); the core computes it for that walker
+  // unless the walker keeps the kind for itself.
+  node relation{};
+  relation.type = EQDEF;
+  relation.left.nodetype = left;
+  relation.right.nodetype = rhs;
+  for (NodeWalker_ptr w : self->walkers) {
+    if (!NodeWalker_can_handle(w, &relation)) continue;
+    PredicateExtractorBase_ptr walker = PREDICATE_EXTRACTOR_BASE(w);
+    if (walker->inlines_in_core(&relation) &&
+        Extraction(walker, self->support).boolean_assignment(left, rhs))
+      return;
+    break;
+  }
+  MasterCompilePredicateExtractor_compute_preds(
+      self, NodeMgr_find_node(TesselEnv_nodes(self->environment), EQDEF, left, rhs));
 }
 
 Set_t MasterCompilePredicateExtractor_get_all_preds(MasterCompilePredicateExtractor_ptr self) {

@@ -140,6 +140,10 @@ void MasterCompilePredicateExtractor_support_deinit(MasterCompilePredicateExtrac
 // The expression's result with a null context; owned by the extractor.
 Set_t MasterCompilePredicateExtractor_compute_preds(MasterCompilePredicateExtractor_ptr self,
                                                     node_ptr expr);
+// Records the predicates of the assignment left := rhs, as computing
+// EQDEF(left, rhs) with a null context does.
+void MasterCompilePredicateExtractor_compute_assignment_preds(
+    MasterCompilePredicateExtractor_ptr self, node_ptr left, node_ptr rhs);
 // Records the predicates of the hierarchy's constraints and assignments.
 void MasterCompilePredicateExtractor_compute_preds_from_hierarchy(
     MasterCompilePredicateExtractor_ptr self, FlatHierarchy_ptr fh);

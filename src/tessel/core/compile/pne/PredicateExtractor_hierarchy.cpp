@@ -34,9 +34,7 @@ void MasterCompilePredicateExtractor_compute_preds_from_hierarchy(
                          NodeMgr_find_node(nodes, NEXT, var, Nil)};
       for (node_ptr left : lhs) {
         node_ptr rhs = FlatHierarchy_lookup_assign(fh, left);
-        if (rhs != Nil)
-          MasterCompilePredicateExtractor_compute_preds(self,
-                                                        NodeMgr_find_node(nodes, EQDEF, left, rhs));
+        if (rhs != Nil) MasterCompilePredicateExtractor_compute_assignment_preds(self, left, rhs);
       }
     }
   }

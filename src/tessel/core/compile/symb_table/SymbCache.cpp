@@ -520,8 +520,10 @@ bool SymbCache_is_symbol_parameter(const SymbCache* self, node_ptr name) {
 bool SymbCache_is_symbol_function(const SymbCache* self, node_ptr name) {
   return self->is_kind(name, STT_FUNCTION);
 }
+// Most names asked about are variables and defines: with no constant
+// declared (a propositional model) the answer needs no lookup.
 bool SymbCache_is_symbol_constant(const SymbCache* self, node_ptr name) {
-  return self->is_kind(name, STT_CONSTANT);
+  return self->constants > 0 && self->is_kind(name, STT_CONSTANT);
 }
 bool SymbCache_is_symbol_variable_array(const SymbCache* self, node_ptr name) {
   return self->is_kind(name, STT_VARIABLE_ARRAY);

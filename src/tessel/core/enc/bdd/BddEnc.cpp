@@ -12,6 +12,7 @@
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/Logger.h"
+#include "tessel/core/utils/PtrMap.h"
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/error_stops.h"
 
@@ -298,28 +299,28 @@ std::vector<node_ptr> BddEnc_bool_vars_of_layers(BddEnc_ptr self,
   const bool sorted = order >= VARS_ORD_INPUTS_BEFORE_BI;
   *interleaved = sorted && layers.size() >= 2;
   const bool words_whole = !opt_bdd_encoding_word_bits(opts_of(self));
-  NodeList_ptr out = NodeList_create();
-  node_ptr sort_cache = Nil;
-  auto add = [&](node_ptr v) {
-    if (sorted) {
-      Enc_append_bit_to_sorted_list(st, out, v, &sort_cache);
-    } else {
-      NodeList_append(out, v);
-    }
-  };
+  std::vector<node_ptr> result;
   for (SymbLayer_ptr layer : layers) {
     for (unsigned mask : passes) {
       if (mask == 0) continue;
-      for (node_ptr v : layer_bits_of_kinds(self, layer, mask, words_whole))
-        add(v);
+      const std::vector<node_ptr>& bits = layer_bits_of_kinds(self, layer, mask, words_whole);
+      result.insert(result.end(), bits.begin(), bits.end());
     }
   }
-  free_list(bdd_enc_nodes(self), sort_cache);
-  std::vector<node_ptr> result;
-  for (ListIter_ptr it = NodeList_get_first_iter(out); !ListIter_is_end(it);
-       it = ListIter_get_next(it))
-    result.push_back(NodeList_get_elem_at(out, it));
-  NodeList_destroy(out);
+  // Interleaved: the bits by decreasing significance, in the order listed
+  // among equals (as Enc_append_bit_to_sorted_list would insert them).
+  if (!sorted) return result;
+  std::vector<std::pair<int, node_ptr>> keyed; // each key read once
+  keyed.reserve(result.size());
+  for (node_ptr v : result)
+    keyed.emplace_back(Enc_bit_sort_key(v), v);
+  auto greater = [](const std::pair<int, node_ptr>& a, const std::pair<int, node_ptr>& b) {
+    return a.first > b.first;
+  };
+  if (std::is_sorted(keyed.begin(), keyed.end(), greater)) return result;
+  std::stable_sort(keyed.begin(), keyed.end(), greater);
+  for (std::size_t i = 0; i < keyed.size(); ++i)
+    result[i] = keyed[i].second;
   return result;
 }
 
@@ -640,6 +641,9 @@ void place_group(BddEnc_ptr self, SymbLayer_ptr layer, const std::vector<node_pt
 // variable outside every ordering group joins the previous such new one
 // when both are bits of the same variable), and whether an old variable is
 // handled after a new one.
+// A set of variables, in one flat array.
+using NodeSet = PtrMap<PtrMapMember>;
+
 struct PlacementWalk {
   std::vector<node_ptr> handled;
   std::vector<std::vector<node_ptr>> local;
@@ -649,19 +653,22 @@ struct PlacementWalk {
 // Walks `all`, the new variables being those of is_new; after_each, when
 // given, gets the number of variables handled after each of `all`.
 PlacementWalk walk_placement(BddEnc_ptr self, const std::vector<node_ptr>& all,
-                             const std::unordered_set<node_ptr>& is_new,
-                             std::vector<std::size_t>* after_each) {
+                             const NodeSet& is_new, std::vector<std::size_t>* after_each) {
   PlacementWalk w;
-  std::unordered_set<node_ptr> in_all(all.begin(), all.end());
-  std::unordered_set<node_ptr> handled_set;
+  NodeSet in_all;
+  in_all.reserve(all.size());
+  for (node_ptr v : all)
+    in_all.insert_or_assign(v, {});
+  NodeSet handled_set;
+  handled_set.reserve(all.size());
   int next_group = 0;
   bool new_seen = false;
   node_ptr last_free_new = Nil;
   int last_free_group = -1;
   auto handle = [&](node_ptr v, int& local_group) {
     w.handled.push_back(v);
-    handled_set.insert(v);
-    if (is_new.count(v) != 0) {
+    handled_set.insert_or_assign(v, {});
+    if (is_new.find(v) != nullptr) {
       if (local_group < 0) {
         w.local.emplace_back();
         local_group = static_cast<int>(w.local.size()) - 1;
@@ -675,9 +682,9 @@ PlacementWalk walk_placement(BddEnc_ptr self, const std::vector<node_ptr>& all,
   for (node_ptr v : all) {
     const int g = OrdGroups_get_var_group(self->ord_groups, v);
     if (g < 0) {
-      if (handled_set.count(v) == 0) {
+      if (handled_set.find(v) == nullptr) {
         int target = -1;
-        if (is_new.count(v) != 0) {
+        if (is_new.find(v) != nullptr) {
           if (node_get_type(v) == BIT && last_free_new != Nil &&
               node_get_type(last_free_new) == BIT && car(last_free_new) == car(v)) {
             target = last_free_group;
@@ -692,12 +699,8 @@ PlacementWalk walk_placement(BddEnc_ptr self, const std::vector<node_ptr>& all,
     } else {
       for (int k = next_group; k <= g; ++k) {
         int target = -1;
-        NodeList_ptr members = OrdGroups_get_vars_in_group(self->ord_groups, k);
-        for (ListIter_ptr it = NodeList_get_first_iter(members); !ListIter_is_end(it);
-             it = ListIter_get_next(it)) {
-          node_ptr m = NodeList_get_elem_at(members, it);
-          if (in_all.count(m) != 0 && handled_set.count(m) == 0) handle(m, target);
-        }
+        for (node_ptr m : OrdGroups_get_vars_in_group(self->ord_groups, k))
+          if (in_all.find(m) != nullptr && handled_set.find(m) == nullptr) handle(m, target);
       }
       next_group = g + 1;
     }
@@ -1002,9 +1005,9 @@ void place_new_variables(BddEnc_ptr self, SymbLayer_ptr layer) {
   self->shuffled.valid = false;
   std::vector<node_ptr> all =
       BddEnc_bool_vars_of_layers(self, bdd_enc_committed_model_layers(self), &interleaved);
-  std::unordered_set<node_ptr> is_new;
+  NodeSet is_new;
   for (node_ptr v : fresh) {
-    if (bdd_enc_encoded_index(self, v) < 0) is_new.insert(v);
+    if (bdd_enc_encoded_index(self, v) < 0) is_new.insert_or_assign(v, {});
   }
   std::vector<std::size_t> after_each;
   const PlacementWalk w = walk_placement(self, all, is_new, &after_each);

@@ -119,10 +119,7 @@ void BddEnc_force_order(BddEnc_ptr self, OrdGroups_ptr groups) {
     if (g < next_group) continue;
     for (int k = next_group; k <= g; ++k) {
       bool started = false;
-      NodeList_ptr members = OrdGroups_get_vars_in_group(groups, k);
-      for (ListIter_ptr it = NodeList_get_first_iter(members); !ListIter_is_end(it);
-           it = ListIter_get_next(it)) {
-        node_ptr w = NodeList_get_elem_at(members, it);
+      for (node_ptr w : OrdGroups_get_vars_in_group(groups, k)) {
         if (listed.count(w) == 0 || !placed.insert(w).second) continue;
         desired.push_back(w);
         if (!started) local.emplace_back();

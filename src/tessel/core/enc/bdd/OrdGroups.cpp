@@ -5,37 +5,38 @@
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/TesselEnvServices.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <stdexcept>
 
 OrdGroups_ptr OrdGroups_create() {
-  auto* self = new OrdGroups;
-  self->groups.reserve(2);
-  return self;
+  return new OrdGroups;
 }
 
 OrdGroups_ptr OrdGroups_copy(const OrdGroups* self) {
-  auto* copy = new OrdGroups;
-  copy->var_to_group = self->var_to_group;
-  for (NodeList_ptr l : self->groups)
-    copy->groups.push_back(NodeList_copy(l));
-  return copy;
+  return new OrdGroups(*self);
 }
 
 void OrdGroups_destroy(OrdGroups_ptr self) {
-  for (NodeList_ptr l : self->groups)
-    NodeList_destroy(l);
   delete self;
 }
 
 int OrdGroups_create_group(OrdGroups_ptr self) {
-  self->groups.push_back(NodeList_create());
-  return static_cast<int>(self->groups.size()) - 1;
+  self->starts.push_back(self->members.size());
+  return static_cast<int>(self->starts.size()) - 1;
 }
 
 void OrdGroups_add_variable(OrdGroups_ptr self, node_ptr name, int group) {
-  self->var_to_group[name] = group;
-  NodeList_ptr l = self->groups.at(static_cast<std::size_t>(group));
-  if (!NodeList_belongs_to(l, name)) NodeList_append(l, name);
+  const auto g = static_cast<std::size_t>(group);
+  if (g >= self->starts.size()) throw std::out_of_range("OrdGroups_add_variable: no such group");
+  self->var_to_group.insert_or_assign(name, group);
+  const OrdGroupMembers names = OrdGroups_get_vars_in_group(self, group);
+  if (std::find(names.begin(), names.end(), name) != names.end()) return;
+  // A name for an earlier group moves the names of the later ones along.
+  const std::size_t at = static_cast<std::size_t>(names.end() - self->members.data());
+  self->members.insert(self->members.begin() + static_cast<std::ptrdiff_t>(at), name);
+  for (std::size_t k = g + 1; k < self->starts.size(); ++k)
+    ++self->starts[k];
 }
 
 void OrdGroups_add_variables(OrdGroups_ptr self, NodeList_ptr names, int group) {
@@ -45,17 +46,22 @@ void OrdGroups_add_variables(OrdGroups_ptr self, NodeList_ptr names, int group) 
   }
 }
 
-NodeList_ptr OrdGroups_get_vars_in_group(const OrdGroups* self, int group) {
-  return self->groups.at(static_cast<std::size_t>(group));
+OrdGroupMembers OrdGroups_get_vars_in_group(const OrdGroups* self, int group) {
+  const auto g = static_cast<std::size_t>(group);
+  if (g >= self->starts.size())
+    throw std::out_of_range("OrdGroups_get_vars_in_group: no such group");
+  const std::size_t end = g + 1 < self->starts.size() ? self->starts[g + 1] : self->members.size();
+  const node_ptr* base = self->members.data();
+  return {base + self->starts[g], base + end};
 }
 
 int OrdGroups_get_var_group(const OrdGroups* self, node_ptr name) {
-  auto it = self->var_to_group.find(name);
-  return it == self->var_to_group.end() ? -1 : it->second;
+  const int* group = self->var_to_group.find(name);
+  return group == nullptr ? -1 : *group;
 }
 
 int OrdGroups_get_size(const OrdGroups* self) {
-  return static_cast<int>(self->groups.size());
+  return static_cast<int>(self->starts.size());
 }
 
 OrdGroups_ptr enc_utils_parse_ordering_file(TesselEnv_ptr env, const char* path,

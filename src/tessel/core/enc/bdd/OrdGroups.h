@@ -5,19 +5,32 @@
 //
 //   OrdGroups_ptr g = enc_utils_parse_ordering_file(env, "model.ord", bool_enc);
 //   int group = OrdGroups_get_var_group(g, bit);          // -1: no group
-//   NodeList_ptr names = OrdGroups_get_vars_in_group(g, group);
+//   for (node_ptr name : OrdGroups_get_vars_in_group(g, group)) ...
 //   OrdGroups_destroy(g);
 #pragma once
 
 #include "tessel/core/enc/bool/BoolEnc.h"
 #include "tessel/core/node/NodeList.h"
+#include "tessel/core/utils/PtrMap.h"
 
-#include <unordered_map>
+#include <cstddef>
 #include <vector>
 
+// The names of one group in order; valid until the groups change.
+struct OrdGroupMembers {
+  const node_ptr* first;
+  const node_ptr* last;
+  const node_ptr* begin() const { return first; }
+  const node_ptr* end() const { return last; }
+  std::size_t size() const { return static_cast<std::size_t>(last - first); }
+};
+
+// The names of all groups lie in one array, group after group (a model
+// makes a group for each of its bits: no allocation of its own for each).
 struct OrdGroups {
-  std::unordered_map<node_ptr, int> var_to_group;
-  std::vector<NodeList_ptr> groups; // owned lists
+  PtrMap<int> var_to_group;
+  std::vector<node_ptr> members;
+  std::vector<std::size_t> starts; // where each group's names begin in members
 };
 typedef OrdGroups* OrdGroups_ptr;
 
@@ -30,7 +43,7 @@ int OrdGroups_create_group(OrdGroups_ptr self);
 // its list); appended to the group's list unless there already.
 void OrdGroups_add_variable(OrdGroups_ptr self, node_ptr name, int group);
 void OrdGroups_add_variables(OrdGroups_ptr self, NodeList_ptr names, int group);
-NodeList_ptr OrdGroups_get_vars_in_group(const OrdGroups* self, int group);
+OrdGroupMembers OrdGroups_get_vars_in_group(const OrdGroups* self, int group);
 int OrdGroups_get_var_group(const OrdGroups* self, node_ptr name);
 int OrdGroups_get_size(const OrdGroups* self);
 
