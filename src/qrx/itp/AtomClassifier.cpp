@@ -151,6 +151,7 @@ void AtomClassifier::add_clause(const dpll::Clause* c, int g) {
 
 void AtomClassifier::add_btpoint_atom(int atom) {
   btpoint_atoms_.insert(atom);
+  ++btpoint_changes_;
   log_entry(static_cast<std::uint32_t>(atom), TAG_MARK);
 }
 
@@ -456,7 +457,10 @@ void AtomClassifier::pop_backtrack_point() {
     const std::uint32_t tag = decode(e);
     const int g = static_cast<int>(tag & ~TAG_MARK);
     if ((tag & TAG_MARK) == TAG_MARK) {
-      if (e.item != NO_ITEM) btpoint_atoms_.erase(static_cast<int>(e.item));
+      if (e.item != NO_ITEM) {
+        btpoint_atoms_.erase(static_cast<int>(e.item));
+        ++btpoint_changes_;
+      }
     } else if ((tag & TAG_ATOM) != 0) {
       if (e.item == NO_ITEM || created.count(g) != 0) continue;
       const int atom = static_cast<int>(e.item);

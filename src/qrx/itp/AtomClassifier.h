@@ -66,6 +66,9 @@ public:
   void add_clause(const dpll::Clause* c, int g);
   void add_btpoint_atom(int atom);
   bool is_btpoint_atom(int atom) const { return btpoint_atoms_.count(atom) != 0; }
+  // Counts the additions and removals of backtrack points' atoms: a memo of
+  // is_btpoint_atom holds while this stays the same.
+  std::uint64_t btpoint_changes() const { return btpoint_changes_; }
   void add_temporary_A_atom(int atom) { add_temporary_atom(atom, true); }
   void add_temporary_B_atom(int atom) { add_temporary_atom(atom, false); }
   // While a log is set, each temporary atom added is appended to it (with
@@ -180,6 +183,7 @@ private:
   mutable std::uint64_t indexed_changes_ = ~std::uint64_t(0);
   mutable hsh::HashMap<const dpll::Clause*, std::int32_t> clause_group_;
   hsh::HashSet<int> btpoint_atoms_;
+  std::uint64_t btpoint_changes_ = 0;
   hsh::HashSet<int> tmp_a_, tmp_b_;
   std::vector<std::pair<int, bool>>* tmp_log_ = nullptr;
   // The A groups, each once, and a flag per group for each of them.

@@ -140,25 +140,45 @@ const Term_* Interpolator::leaf_interpolant(ClauseHyp* leaf) {
   }
 }
 
-const Term_* Interpolator::chain_interpolant(BooleanResolutionChain* chain) {
+const Term_* Interpolator::join_terms(bool disjunction, const Term_* left, const Term_* right) {
   TermManager* tm = solver_->term_manager();
-  const Term_* itp = find_in_cache(chain->first());
+  const Term_* unit = disjunction ? tm->get_false_term() : tm->get_true_term();
+  if (lemma_cache_ == nullptr || (left == unit) == (right == unit))
+    return disjunction ? tm->make_or(left, right) : tm->make_and(left, right);
+  // The other term, tagged with the join and its side.
+  static_assert(alignof(Term_) >= 4);
+  const bool on_left = right == unit;
+  const Term_* other = on_left ? left : right;
+  const std::uint64_t key =
+      reinterpret_cast<std::uintptr_t>(other) | (disjunction ? 2u : 0u) | (on_left ? 1u : 0u);
+  if (tm->maker_state_changed(&lemma_cache_->unit_state_)) lemma_cache_->unit_joins_.clear();
+  auto it = lemma_cache_->unit_joins_.find(key);
+  if (it != lemma_cache_->unit_joins_.end()) return it->second;
+  const Term_* r = disjunction ? tm->make_or(left, right) : tm->make_and(left, right);
+  lemma_cache_->unit_joins_.insert({key, r});
+  return r;
+}
+
+const Term_* Interpolator::chain_interpolant(BooleanResolutionChain* chain,
+                                             const Term_* const* premises) {
+  TermManager* tm = solver_->term_manager();
+  const Term_* itp = premises[0];
   for (std::size_t i = 0; i < chain->num_steps(); ++i) {
     const Lit pivot = chain->step(i).pivot;
     const int v = dpll::var(pivot);
-    const Term_* ip = find_in_cache(chain->step(i).proof);
+    const Term_* ip = premises[i + 1];
     if (classifier_->is_btpoint_atom(v)) {
-      itp = tm->make_or(itp, ip);
+      itp = join_terms(true, itp, ip);
       continue;
     }
     switch (color(v)) {
     case COLOR_NONE:
       throw error("Unclassified pivot variable");
     case COLOR_A:
-      itp = tm->make_or(itp, ip);
+      itp = join_terms(true, itp, ip);
       break;
     case COLOR_B:
-      itp = tm->make_and(itp, ip);
+      itp = join_terms(false, itp, ip);
       break;
     case COLOR_AB: {
       const Term_* t = lit_term(pivot ^ 1);
@@ -209,12 +229,17 @@ const Term_* Interpolator::summed_interpolant(TheoryLemma* lemma) {
     }
   }
   if (s.lemma == nullptr) return nullptr;
+  if (s.btpoint_changes != classifier_->btpoint_changes()) {
+    s.btpoint_changes = classifier_->btpoint_changes();
+    s.btpoint = std::any_of(s.vars.begin(), s.vars.end(),
+                            [&](int v) { return classifier_->is_btpoint_atom(v); });
+  }
+  if (s.btpoint) return nullptr;
   // The sides the theory classifier would give the atoms: a shared atom
   // counts as B's, as the theory's interpolator counts it.
   s.on_a.resize(s.vars.size());
   for (std::size_t i = 0; i < s.vars.size(); ++i) {
     const int v = s.vars[i];
-    if (classifier_->is_btpoint_atom(v)) return nullptr;
     const TheoryAtomClassifier::AtomSide side = TheoryAtomClassifier::atom_side(classifier_, v);
     if (side != TheoryAtomClassifier::SIDE_A && side != TheoryAtomClassifier::SIDE_B)
       return nullptr;
@@ -259,6 +284,21 @@ const Term_* Interpolator::lemma_interpolant(TheoryLemma* lemma) {
 
 const Term_* Interpolator::get_interpolant(proof::Proof* root, Algorithm algorithm) {
   algorithm_ = algorithm;
+  if (lemma_cache_ != nullptr && lemma_cache_->walk_root_ == root) {
+    if (const Term_* r = replay_walk()) return r;
+    // A node without an interpolant: the walk below as it goes, from the
+    // classifier's state at the start.
+    classifier_->clear_temporary_atoms();
+  }
+  const bool record = lemma_cache_ != nullptr && lemma_cache_->walk_root_ != root;
+  std::vector<std::pair<proof::Proof*, LemmaItpCache::WalkKind>> order;
+  bool complete = true;
+  auto store = [&](proof::Proof* n, LemmaItpCache::WalkKind kind, const Term_* t) {
+    store_in_cache(n, t);
+    if (record) order.emplace_back(n, kind);
+    if (t == nullptr) complete = false;
+  };
+  std::vector<const Term_*> premises;
   std::vector<proof::Proof*> stack{root};
   while (!stack.empty()) {
     proof::Proof* n = stack.back();
@@ -266,30 +306,99 @@ const Term_* Interpolator::get_interpolant(proof::Proof* root, Algorithm algorit
       stack.pop_back();
     } else if (auto* leaf = dynamic_cast<ClauseHyp*>(n)) {
       stack.pop_back();
-      store_in_cache(n, leaf_interpolant(leaf));
+      store(n, LemmaItpCache::WALK_LEAF, leaf_interpolant(leaf));
     } else if (auto* chain = dynamic_cast<BooleanResolutionChain*>(n);
                chain != nullptr && chain->num_steps() > 0 &&
                is_mixed_pivot(dpll::var(chain->step(0).pivot))) {
       // A subproof gathered around resolutions on mixed atoms.
       stack.pop_back();
-      store_in_cache(n, get_ie_local_interpolant(chain));
+      store(n, LemmaItpCache::WALK_LOCAL, get_ie_local_interpolant(chain));
     } else if (chain != nullptr) {
       const bool pushed = proof::push_pending_premises(
           chain, stack, [&](proof::Proof* p) { return find_in_cache(p) != nullptr; });
       if (!pushed) {
         stack.pop_back();
-        store_in_cache(n, chain_interpolant(chain));
+        premises.assign(1, find_in_cache(chain->first()));
+        for (std::size_t i = 0; i < chain->num_steps(); ++i)
+          premises.push_back(find_in_cache(chain->step(i).proof));
+        store(n, LemmaItpCache::WALK_CHAIN, chain_interpolant(chain, premises.data()));
       }
     } else if (auto* lemma = dynamic_cast<TheoryLemma*>(n)) {
       stack.pop_back();
-      store_in_cache(n, lemma_interpolant(lemma));
+      store(n, LemmaItpCache::WALK_LEMMA, lemma_interpolant(lemma));
     } else {
       throw error("unexpected proof node");
     }
   }
   const Term_* result = find_in_cache(root);
+  if (record && complete && !order.empty() && order.back().first == root) record_walk(root, order);
   cache_.clear();
   return result;
+}
+
+void Interpolator::record_walk(
+    proof::Proof* root,
+    const std::vector<std::pair<proof::Proof*, LemmaItpCache::WalkKind>>& order) {
+  LemmaItpCache& c = *lemma_cache_;
+  hsh::HashMap<const proof::Proof*, std::uint32_t> position;
+  c.walk_.clear();
+  c.walk_premises_.clear();
+  // Every premise of a chain got its interpolant before the chain.
+  auto premise = [&](const proof::Proof* p) {
+    auto it = position.find(p);
+    if (it == position.end()) return false;
+    c.walk_premises_.push_back(it->second);
+    return true;
+  };
+  for (const auto& [node, kind] : order) {
+    position[node] = static_cast<std::uint32_t>(c.walk_.size());
+    const auto at = static_cast<std::uint32_t>(c.walk_premises_.size());
+    c.walk_.push_back({node, kind, at});
+    if (kind != LemmaItpCache::WALK_CHAIN) continue;
+    auto* chain = static_cast<BooleanResolutionChain*>(node);
+    bool found = premise(chain->first());
+    for (std::size_t i = 0; i < chain->num_steps() && found; ++i)
+      found = premise(chain->step(i).proof);
+    if (!found) {
+      c.walk_.clear();
+      c.walk_premises_.clear();
+      return;
+    }
+  }
+  c.walk_root_ = root;
+}
+
+const Term_* Interpolator::replay_walk() {
+  LemmaItpCache& c = *lemma_cache_;
+  std::vector<const Term_*>& values = c.walk_values_;
+  values.assign(c.walk_.size(), nullptr);
+  std::vector<const Term_*> premises;
+  for (std::size_t k = 0; k < c.walk_.size(); ++k) {
+    const LemmaItpCache::WalkStep& s = c.walk_[k];
+    const Term_* t = nullptr;
+    switch (s.kind) {
+    case LemmaItpCache::WALK_LEAF:
+      t = leaf_interpolant(static_cast<ClauseHyp*>(s.node));
+      break;
+    case LemmaItpCache::WALK_LOCAL:
+      t = get_ie_local_interpolant(static_cast<BooleanResolutionChain*>(s.node));
+      break;
+    case LemmaItpCache::WALK_CHAIN: {
+      auto* chain = static_cast<BooleanResolutionChain*>(s.node);
+      premises.clear();
+      for (std::size_t i = 0; i <= chain->num_steps(); ++i)
+        premises.push_back(values[c.walk_premises_[s.premises + i]]);
+      t = chain_interpolant(chain, premises.data());
+      break;
+    }
+    case LemmaItpCache::WALK_LEMMA:
+      t = lemma_interpolant(static_cast<TheoryLemma*>(s.node));
+      break;
+    }
+    if (t == nullptr) return nullptr;
+    values[k] = t;
+  }
+  return values.back();
 }
 
 const Term_* Interpolator::get_ie_local_interpolant(BooleanResolutionChain* root) {

@@ -10,13 +10,16 @@
 //   const qrx::Term_* i = itp.get_interpolant(engine.get_unsat_proof(),
 //                                             qrx::itp::Interpolator::MCMILLAN);
 //
-// The walk is iterative and computes each shared node once per call.
+// The walk is iterative and computes each shared node once per call. With a
+// cache, the later queries on one refutation follow the order the first
+// walk recorded instead of searching the proof again.
 #pragma once
 
 #include "qrx/dpll/Clause.h"
 #include "qrx/infrastructure/Exception.h"
 #include "qrx/infrastructure/Hashtable.h"
 #include "qrx/terms/TermBank.h"
+#include "qrx/terms/TermManager.h"
 #include "qrx/theory/SummedLemma.h"
 
 #include <cstdint>
@@ -75,13 +78,19 @@ protected:
 // again: every query answers as it would without the cache. A lemma that
 // its theory offers as a weighted sum of hypotheses is kept in that form
 // instead, with the engine atoms of its hypotheses, and answers each
-// colouring of them from it. The owner of the refutation clears the cache
-// when it drops the refutation (and before the theory solvers go).
+// colouring of them from it. The cache also keeps the order of the walk of
+// the refutation and the makers' answers for the joins of the resolution
+// steps with a unit. The owner of the refutation clears the cache when it
+// drops the refutation (and before the theory solvers go).
 class LemmaItpCache {
 public:
   void clear() {
     entries_.clear();
     summed_.clear();
+    unit_joins_.clear();
+    walk_root_ = nullptr;
+    walk_.clear();
+    walk_premises_.clear();
   }
 
 private:
@@ -92,14 +101,38 @@ private:
     std::vector<std::pair<int, bool>> temporaries;
   };
   // The sum (null: the lemma has none), the engine atom of each of its
-  // atoms, and the colouring of the query.
+  // atoms, and the colouring of the query; whether one of the atoms is a
+  // backtrack point's, as of the classifier's count of their changes.
   struct Summed {
     std::unique_ptr<SummedLemma> lemma;
     std::vector<int> vars;
     std::vector<char> on_a;
+    bool btpoint = false;
+    std::uint64_t btpoint_changes = ~std::uint64_t(0);
   };
   hsh::HashMap<const proof::Proof*, std::vector<Entry>> entries_;
   hsh::HashMap<const proof::Proof*, Summed> summed_;
+  // What the makers gave for a term the resolution steps joined with the
+  // join's unit (false for or, true for and), by the term tagged with the
+  // join and the side it stood on, under unit_state_: the partial
+  // interpolants of one refutation meet most of them again at every cut.
+  hsh::HashMap<std::uint64_t, const Term_*> unit_joins_;
+  TermManager::MakerState unit_state_{};
+  // The nodes of walk_root_'s refutation in the order its walk gave them
+  // their partial interpolants, which is the same for every colouring (the
+  // walk's choices follow the proof and the groups, not the A groups), with
+  // how each got it and where a chain's premises (first, then each step's)
+  // stand in walk_premises_; empty when no walk of the root was recorded.
+  enum WalkKind : std::uint8_t { WALK_LEAF, WALK_LOCAL, WALK_CHAIN, WALK_LEMMA };
+  struct WalkStep {
+    proof::Proof* node;
+    WalkKind kind;
+    std::uint32_t premises;
+  };
+  proof::Proof* walk_root_ = nullptr;
+  std::vector<WalkStep> walk_;
+  std::vector<std::uint32_t> walk_premises_;
+  std::vector<const Term_*> walk_values_;
 };
 
 class Interpolator {
@@ -168,7 +201,19 @@ private:
   // of one side, nor a backtrack point's label).
   bool is_mixed_pivot(int var) const;
   const Term_* leaf_interpolant(dpll::proof::ClauseHyp* leaf);
-  const Term_* chain_interpolant(dpll::proof::BooleanResolutionChain* chain);
+  // From the premises' partial interpolants: first's, then each step's.
+  const Term_* chain_interpolant(dpll::proof::BooleanResolutionChain* chain,
+                                 const Term_* const* premises);
+  // The walk of the root in the order the cache recorded, each node's
+  // partial interpolant made as the walk makes it; null when a node gets
+  // none.
+  const Term_* replay_walk();
+  // Records the order of a complete walk of root in the cache.
+  void record_walk(proof::Proof* root,
+                   const std::vector<std::pair<proof::Proof*, LemmaItpCache::WalkKind>>& order);
+  // make_or (or make_and) of the two, the same term; when one of them is
+  // the join's unit, from the cache's record of the other where it has one.
+  const Term_* join_terms(bool disjunction, const Term_* left, const Term_* right);
   const Term_* lemma_interpolant(dpll::proof::TheoryLemma* lemma);
   // The interpolant of a lemma kept as a weighted sum in the cache; null
   // when it has none or one of its hypotheses' atoms is of neither side.

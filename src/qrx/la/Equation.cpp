@@ -34,6 +34,16 @@ Equation& Equation::operator=(const Equation& o) {
   return *this;
 }
 
+Equation& Equation::operator=(Equation&& o) noexcept {
+  if (this == &o) return *this;
+  free_constant();
+  tag_ = o.tag_;
+  monos_ = std::move(o.monos_);
+  o.tag_ = 0;
+  o.monos_.clear();
+  return *this;
+}
+
 Equation::~Equation() {
   free_constant();
 }

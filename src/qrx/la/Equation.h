@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qrx::la {
@@ -29,6 +30,12 @@ public:
   Equation() = default;
   Equation(const Equation& o);
   Equation& operator=(const Equation& o);
+  // The moved-from equation is left empty (no monomials, no constant).
+  Equation(Equation&& o) noexcept : tag_(o.tag_), monos_(std::move(o.monos_)) {
+    o.tag_ = 0;
+    o.monos_.clear();
+  }
+  Equation& operator=(Equation&& o) noexcept;
   ~Equation();
 
   Equation* new_copy() const { return new Equation(*this); }

@@ -303,11 +303,14 @@ TEST(EnvironmentInterpolation, PrefixesOfOneRefutationAnswerAsFirstQueries) {
     const char* name;
     bool integer;
     int steps;
+    bool in_point; // the parts asserted inside a backtrack point
   };
   // Integer: x steps by 2 from 0 up to 6 and goes back to 0, and is never
   // 5 (the parity of x is needed). Real: x steps by 1 from 0 and stays
   // below 6 for 5 steps.
-  for (const Case& c : {Case{"parity", true, 6}, Case{"counter", false, 5}}) {
+  for (const Case& c :
+       {Case{"parity", true, 6, false}, Case{"counter", false, 5, false},
+        Case{"parity in a point", true, 6, true}, Case{"counter in a point", false, 5, true}}) {
     SCOPED_TRACE(c.name);
     qrx::Configuration config;
     itp_config(config);
@@ -333,6 +336,7 @@ TEST(EnvironmentInterpolation, PrefixesOfOneRefutationAnswerAsFirstQueries) {
     parts.push_back(c.integer ? tm.make_equal(x[c.steps], tm.make_number(5))
                               : tm.make_leq(tm.make_number(6), x[c.steps]));
     auto load = [&](Environment& e) {
+      if (c.in_point) e.push_backtrack_point();
       std::vector<int> groups;
       for (const Term_* p : parts) {
         groups.push_back(e.new_interpolation_group());
@@ -354,6 +358,15 @@ TEST(EnvironmentInterpolation, PrefixesOfOneRefutationAnswerAsFirstQueries) {
         cached[j] = i;
       }
     Z3Terms z3(tm);
+    // The first j parts imply it and the rest contradict it.
+    auto expect_sound = [&](std::size_t j, const Term_* itp) {
+      const Term_* a = tm.get_true_term();
+      const Term_* b = tm.get_true_term();
+      for (std::size_t p = 0; p < parts.size(); ++p)
+        (p < j ? a : b) = tm.make_and(p < j ? a : b, parts[p]);
+      EXPECT_EQ(z3.check(tm.make_and(a, tm.make_not(itp))), Z3_L_FALSE) << itp->to_str();
+      EXPECT_EQ(z3.check(tm.make_and(itp, b)), Z3_L_FALSE) << itp->to_str();
+    };
     for (std::size_t j = 1; j <= k; ++j) {
       SCOPED_TRACE("prefix " + std::to_string(j));
       Environment alone(&config, &tm, false);
@@ -361,13 +374,19 @@ TEST(EnvironmentInterpolation, PrefixesOfOneRefutationAnswerAsFirstQueries) {
       ASSERT_EQ(alone.check(), 0);
       EXPECT_EQ(alone.get_interpolant(std::vector<int>(g.begin(), g.begin() + j)), cached[j])
           << cached[j]->to_str();
-      const Term_* a = tm.get_true_term();
-      const Term_* b = tm.get_true_term();
-      for (std::size_t p = 0; p < parts.size(); ++p)
-        (p < j ? a : b) = tm.make_and(p < j ? a : b, parts[p]);
-      EXPECT_EQ(z3.check(tm.make_and(a, tm.make_not(cached[j]))), Z3_L_FALSE)
-          << cached[j]->to_str();
-      EXPECT_EQ(z3.check(tm.make_and(cached[j], b)), Z3_L_FALSE) << cached[j]->to_str();
+      expect_sound(j, cached[j]);
+    }
+    if (!c.in_point) continue;
+    // The same parts again after the pop: the prefixes of the new
+    // refutation, nothing kept of the popped one.
+    env.pop_backtrack_point();
+    const std::vector<int> again = load(env);
+    ASSERT_EQ(env.check(), 0);
+    for (std::size_t j = 1; j <= k; ++j) {
+      SCOPED_TRACE("again, prefix " + std::to_string(j));
+      const Term_* i = env.get_interpolant(std::vector<int>(again.begin(), again.begin() + j));
+      ASSERT_NE(i, nullptr);
+      expect_sound(j, i);
     }
   }
 }
