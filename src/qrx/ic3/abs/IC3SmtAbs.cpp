@@ -494,7 +494,16 @@ std::uint64_t lit_key(TheoryLit l) {
 using Keys = std::vector<std::uint64_t>;
 
 bool has_key(const Keys& c, std::uint64_t k) {
-  return std::binary_search(c.begin(), c.end(), k);
+  // A new predicate's keys are mostly past every key of a list.
+  return !c.empty() && k <= c.back() && std::binary_search(c.begin(), c.end(), k);
+}
+
+// Every key of b is one of a (both sorted, each key once).
+bool includes(const Keys& a, const Keys& b) {
+  if (a.size() < b.size()) return false;
+  // Mostly a step's successor over every predicate against a whole state.
+  if (a.size() == b.size()) return a == b;
+  return std::includes(a.begin(), a.end(), b.begin(), b.end());
 }
 
 // Whether two sorted key lists share a key.
@@ -512,12 +521,19 @@ bool meet(const Keys& a, const Keys& b) {
   return false;
 }
 
-void insert_sorted(Cube& c, TheoryLit l, bool (*lt)(TheoryLit, TheoryLit)) {
-  c.insert(std::upper_bound(c.begin(), c.end(), l, lt), l);
+// A new predicate's literal mostly goes last.
+void insert_sorted(Cube& c, TheoryLit l) {
+  if (c.empty() || !cube_lt(l, c.back()))
+    c.push_back(l);
+  else
+    c.insert(std::upper_bound(c.begin(), c.end(), l, cube_lt), l);
 }
 
 void insert_sorted(Keys& c, std::uint64_t k) {
-  c.insert(std::upper_bound(c.begin(), c.end(), k), k);
+  if (c.empty() || k >= c.back())
+    c.push_back(k);
+  else
+    c.insert(std::upper_bound(c.begin(), c.end(), k), k);
 }
 
 // The keys of a cube's literals, sorted, each once.
@@ -583,7 +599,7 @@ void IC3SmtAbsStepStore::sync() {
           if (s.now[x] != nullptr) values_[vars[x]] = s.now[x];
         if (!(ok = evaluate(tm, p, values_, &v))) break;
         const TheoryLit lit(p, v.is_zero());
-        insert_sorted(s.from, lit, cube_lt);
+        insert_sorted(s.from, lit);
         insert_sorted(s.from_keys, lit_key(lit));
         if (m->next(p) == nullptr) continue;
         values_.clear();
@@ -628,7 +644,7 @@ bool IC3SmtAbsStepStore::find(const Cube& c, int k, bool relind, Cube* pred) {
   const Step* best = nullptr;
   for (const Step& s : by_level_[j]) {
     if (s.level > k - 1 || s.top >= top || (best != nullptr && s.seqno < best->seqno) ||
-        !std::includes(s.to_keys.begin(), s.to_keys.end(), want.begin(), want.end()))
+        !includes(s.to_keys, want))
       continue;
     if (relind && !meet(s.from_keys, against)) continue;
     best = &s;

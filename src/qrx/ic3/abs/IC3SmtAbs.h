@@ -129,6 +129,7 @@ public:
   // Boolean prover does.
   void operator()(int level, const Cube& cube, const Cube& inputs, const Cube* target,
                   Cube* out) override;
+  bool reads_target() const override { return false; }
 };
 
 class IC3SmtAbsCexHandler : public IC3SmtCexHandler {
