@@ -174,9 +174,18 @@ void AtomClassifier::add_A_group(int g) {
 }
 
 void AtomClassifier::set_A_groups(const std::vector<int>& groups) {
-  clear_A_groups();
-  for (int g : groups)
+  // The A groups that begin the new list as they began the last one stay
+  // (the cuts of a sequence grow A one group at a time).
+  std::size_t same = 0;
+  while (same < a_groups_.size() && same < groups.size() && a_groups_[same] == groups[same])
+    ++same;
+  for (std::size_t i = same; i < a_groups_.size(); ++i)
+    a_flag_[static_cast<std::size_t>(a_groups_[i])] = 0;
+  a_groups_.resize(same);
+  for (std::size_t i = same; i < groups.size(); ++i) {
+    const int g = groups[i];
     if (g >= 0 && static_cast<std::size_t>(g) < groups_.size()) add_A_group(g);
+  }
   build_symbols_sets();
 }
 
@@ -212,15 +221,22 @@ void AtomClassifier::build_symbols_sets() {
   }
   pending_.clear();
   // Only the A groups of the last rebuild, those of this one and the new
-  // groups can change side.
-  for (int g : counted_a_)
+  // groups can change side; the A groups both lists begin with stay A.
+  std::size_t stay = 0;
+  while (stay < counted_a_.size() && stay < a_groups_.size() && counted_a_[stay] == a_groups_[stay])
+    ++stay;
+  for (std::size_t i = stay; i < counted_a_.size(); ++i) {
+    const int g = counted_a_[i];
     place_group(static_cast<std::size_t>(g), in_A(g) ? SIDE_A : SIDE_B);
-  for (int g : a_groups_)
-    place_group(static_cast<std::size_t>(g), SIDE_A);
+  }
+  for (std::size_t i = stay; i < a_groups_.size(); ++i)
+    place_group(static_cast<std::size_t>(a_groups_[i]), SIDE_A);
   for (int g : unplaced_)
     place_group(static_cast<std::size_t>(g), in_A(g) ? SIDE_A : SIDE_B);
   unplaced_.clear();
-  counted_a_.assign(a_groups_.begin(), a_groups_.end());
+  counted_a_.resize(stay);
+  counted_a_.insert(counted_a_.end(), a_groups_.begin() + static_cast<std::ptrdiff_t>(stay),
+                    a_groups_.end());
   flag_limit_ = static_cast<std::size_t>(engine->next_var());
   sets_dropped_ = false;
   clear_temporary_atoms();

@@ -33,6 +33,9 @@ public:
 
   std::uint64_t get_id() const { return id_; }
   std::string get_name() const { return name_; }
+  // The name's first character, '\0' for an empty name (without a copy of
+  // the name).
+  char first_char() const { return name_[0]; }
   std::uint64_t get_arity() const { return arity_; }
   const Type* get_type() const { return type_; }
   // The sort of a constant; the result type of a function.

@@ -7,8 +7,7 @@ namespace qrx {
 
 namespace {
 bool name_starts_with(const Symbol* s, char c) {
-  const std::string name = s->get_name();
-  return !name.empty() && name[0] == c;
+  return c != '\0' && s->first_char() == c;
 }
 } // namespace
 
@@ -156,9 +155,8 @@ bool TermManager::is_uninterpreted_function(const Symbol* s) const {
 
 bool TermManager::is_constant(const Symbol* s) const {
   if (s->get_arity() != 0 || is_number(s) || is_enum_value(s)) return false;
-  // One copy of the name for both tests.
-  const std::string name = s->get_name();
-  return name.empty() || (name[0] != '\'' && name[0] != '`');
+  const char c = s->first_char();
+  return c != '\'' && c != '`';
 }
 
 bool TermManager::is_variable(const Symbol* s) const {

@@ -351,4 +351,55 @@ TEST(AtomClassifier, SymbolSetsFollowEveryChangeAsAFullRebuildWould) {
   }
 }
 
+// The A lists of a sequence of cuts, grown and cut back from their ends (as
+// the cuts of a sequence interpolant ask for them), with repeated and
+// unknown groups: each split answers as a classifier that sees only it.
+TEST(AtomClassifier, ListsSharingABeginningSplitAsAFreshClassifier) {
+  constexpr int STEPS = 6;
+  const auto fill = [](Rig& r, std::vector<const qrx::Term_*>& xs, std::vector<int>& atoms) {
+    for (int i = 0; i <= STEPS; ++i)
+      xs.push_back(r.num(("x" + std::to_string(i)).c_str()));
+    for (int i = 0; i < STEPS; ++i) {
+      const int g = r.c.new_group_index();
+      atoms.push_back(r.var(r.tm.make_leq(xs[i], xs[i + 1])));
+      r.c.add_atom(atoms.back(), g);
+    }
+  };
+  Rig r;
+  std::vector<const qrx::Term_*> xs;
+  std::vector<int> atoms;
+  fill(r, xs, atoms);
+  const std::vector<std::vector<int>> lists = {{0},
+                                               {0, 1},
+                                               {0, 1, 2},
+                                               {0, 1, 2, 3, 4},
+                                               {0, 1},
+                                               {0, 1, 1, 9, 3},
+                                               {0, 1, 1, 4},
+                                               {-1, 0, 5},
+                                               {-1, 0, 2},
+                                               {},
+                                               {2, 0, 1},
+                                               {2, 0},
+                                               {0, 1, 2, 3, 4, 5},
+                                               {0, 1, 2, 3, 4},
+                                               {0}};
+  for (const std::vector<int>& list : lists) {
+    r.c.set_A_groups(list);
+    Rig f;
+    std::vector<const qrx::Term_*> fxs;
+    std::vector<int> fatoms;
+    fill(f, fxs, fatoms);
+    f.c.set_A_groups(list);
+    for (int v = 0; v <= STEPS; ++v) {
+      EXPECT_EQ(r.c.term_is_A_pure(xs[v]), f.c.term_is_A_pure(fxs[v])) << "x" << v;
+      EXPECT_EQ(r.c.term_is_B_pure(xs[v]), f.c.term_is_B_pure(fxs[v])) << "x" << v;
+    }
+    for (int k = 0; k < STEPS; ++k) {
+      EXPECT_EQ(r.c.is_of_A(atoms[k]), f.c.is_of_A(fatoms[k])) << "atom " << k;
+      EXPECT_EQ(r.c.is_of_B(atoms[k]), f.c.is_of_B(fatoms[k])) << "atom " << k;
+    }
+  }
+}
+
 } // namespace

@@ -494,30 +494,55 @@ std::uint64_t lit_key(TheoryLit l) {
 using Keys = std::vector<std::uint64_t>;
 
 bool has_key(const Keys& c, std::uint64_t k) {
-  return std::binary_search(c.begin(), c.end(), k);
+  // A new predicate's keys are mostly past every key of a list.
+  return !c.empty() && k <= c.back() && std::binary_search(c.begin(), c.end(), k);
 }
 
-// Whether two sorted key lists share a key.
-bool meet(const Keys& a, const Keys& b) {
+// Every key of b is one of a (both sorted, each key once).
+bool includes(const Keys& a, const Keys& b) {
+  if (a.size() < b.size()) return false;
+  // Mostly a step's successor over every predicate against a whole state.
+  if (a.size() == b.size()) return a == b;
+  return std::includes(a.begin(), a.end(), b.begin(), b.end());
+}
+
+// Whether a key of a is the negation of a key of b (both sorted, each key
+// once).
+bool meets_negation(const Keys& a, const Keys& b) {
   auto i = a.begin();
   auto k = b.begin();
   while (i != a.end() && k != b.end()) {
-    if (*i < *k)
+    const std::uint64_t x = *i >> 1U, y = *k >> 1U;
+    if (x < y) {
       ++i;
-    else if (*k < *i)
+    } else if (y < x) {
       ++k;
-    else
-      return true;
+    } else {
+      unsigned in_a = 0, in_b = 0; // the signs of the atom in each
+      for (; i != a.end() && (*i >> 1U) == x; ++i)
+        in_a |= 1U << (*i & 1U);
+      for (; k != b.end() && (*k >> 1U) == x; ++k)
+        in_b |= 1U << (*k & 1U);
+      if (((in_a & 1U) != 0 && (in_b & 2U) != 0) || ((in_a & 2U) != 0 && (in_b & 1U) != 0))
+        return true;
+    }
   }
   return false;
 }
 
-void insert_sorted(Cube& c, TheoryLit l, bool (*lt)(TheoryLit, TheoryLit)) {
-  c.insert(std::upper_bound(c.begin(), c.end(), l, lt), l);
+// A new predicate's literal mostly goes last.
+void insert_sorted(Cube& c, TheoryLit l) {
+  if (c.empty() || !cube_lt(l, c.back()))
+    c.push_back(l);
+  else
+    c.insert(std::upper_bound(c.begin(), c.end(), l, cube_lt), l);
 }
 
 void insert_sorted(Keys& c, std::uint64_t k) {
-  c.insert(std::upper_bound(c.begin(), c.end(), k), k);
+  if (c.empty() || k >= c.back())
+    c.push_back(k);
+  else
+    c.insert(std::upper_bound(c.begin(), c.end(), k), k);
 }
 
 // The keys of a cube's literals, sorted, each once.
@@ -583,7 +608,7 @@ void IC3SmtAbsStepStore::sync() {
           if (s.now[x] != nullptr) values_[vars[x]] = s.now[x];
         if (!(ok = evaluate(tm, p, values_, &v))) break;
         const TheoryLit lit(p, v.is_zero());
-        insert_sorted(s.from, lit, cube_lt);
+        insert_sorted(s.from, lit);
         insert_sorted(s.from_keys, lit_key(lit));
         if (m->next(p) == nullptr) continue;
         values_.clear();
@@ -616,21 +641,13 @@ bool IC3SmtAbsStepStore::find(const Cube& c, int k, bool relind, Cube* pred) {
   // The query's literals and their negations by their keys, each once: a
   // step is then tried by one walk over its literals.
   Keys& want = want_keys_;
-  Keys& against = against_keys_;
   keys_of(c, &want);
-  against.clear();
-  if (relind) {
-    for (std::uint64_t l : want)
-      against.push_back(l ^ 1U);
-    // Out of order only where the cube holds both literals of an atom.
-    if (!std::is_sorted(against.begin(), against.end())) std::sort(against.begin(), against.end());
-  }
   const Step* best = nullptr;
   for (const Step& s : by_level_[j]) {
     if (s.level > k - 1 || s.top >= top || (best != nullptr && s.seqno < best->seqno) ||
-        !std::includes(s.to_keys.begin(), s.to_keys.end(), want.begin(), want.end()))
+        !includes(s.to_keys, want))
       continue;
-    if (relind && !meet(s.from_keys, against)) continue;
+    if (relind && !meets_negation(s.from_keys, want)) continue;
     best = &s;
   }
   if (best == nullptr) return false;

@@ -129,6 +129,7 @@ public:
   // Boolean prover does.
   void operator()(int level, const Cube& cube, const Cube& inputs, const Cube* target,
                   Cube* out) override;
+  bool reads_target() const override { return false; }
 };
 
 class IC3SmtAbsCexHandler : public IC3SmtCexHandler {
@@ -215,8 +216,8 @@ private:
   std::vector<std::size_t> next_slot_;
   std::size_t preds_known_ = 0;
   std::uint64_t seqno_ = 0;
-  hsh::HashMap<const Term_*, const Term_*> values_;     // scratch of sync
-  std::vector<std::uint64_t> want_keys_, against_keys_; // scratch of find
+  hsh::HashMap<const Term_*, const Term_*> values_; // scratch of sync
+  std::vector<std::uint64_t> want_keys_;            // scratch of find
 };
 
 // Appends " {predicates|refinements}" to the core's progress line.

@@ -157,13 +157,14 @@ const Term_* SmtItpAbsRefiner::cube_term_at(const Cube& c, int time) {
   if (m.term != nullptr && m.collections == collections && c.size() >= m.cube.size() &&
       std::equal(m.cube.begin(), m.cube.end(), c.begin())) {
     if (c.size() == m.cube.size()) return m.term;
-    BoundScan scan = m.scan;
+    // The scan goes on in place: when a literal changes the bounds, the
+    // term and the scan are made anew below.
+    const std::size_t old = m.cube.size();
     bool same = true;
-    for (std::size_t j = m.cube.size(); j < c.size() && same; ++j)
-      same = !scan.add(*tm, c[j], bound_atoms);
+    for (std::size_t j = old; j < c.size() && same; ++j)
+      same = !m.scan.add(*tm, c[j], bound_atoms);
     if (same) {
-      m.cube = c;
-      m.scan = std::move(scan);
+      m.cube.insert(m.cube.end(), c.begin() + static_cast<std::ptrdiff_t>(old), c.end());
       return m.term;
     }
   }

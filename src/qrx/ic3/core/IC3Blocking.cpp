@@ -100,13 +100,18 @@ IC3Core::BlockingOutcome IC3Core::try_blocking(const Cube& c, int k, Cube* out, 
   as.clear();
   state.assume_step_from(as, k == 1, static_cast<std::size_t>(std::max(k - 1, 0)));
 
-  Cube s = c;
-  // Mostly sorted already (a predecessor's cube, a kept step's).
-  if (!std::is_sorted(s.begin(), s.end(), cube_lt)) std::sort(s.begin(), s.end(), cube_lt);
+  Cube s;
   Cube sp;
-  sp.reserve(s.size());
-  for (TheoryLit l : s)
-    sp.push_back(primed(l));
+  // The query's cube sorted, and its literals at the next state.
+  auto prime = [&] {
+    if (!s.empty() || c.empty()) return;
+    s = c;
+    // Mostly sorted already (a predecessor's cube, a kept step's).
+    if (!std::is_sorted(s.begin(), s.end(), cube_lt)) std::sort(s.begin(), s.end(), cube_lt);
+    sp.reserve(s.size());
+    for (TheoryLit l : s)
+      sp.push_back(primed(l));
+  };
   const bool stored = step_store != nullptr && model_wanted && o != nullptr && !has_source();
   // The predecessor (st, in) of the obligation: the manager's turn, then its
   // generalisation into out.
@@ -126,13 +131,22 @@ IC3Core::BlockingOutcome IC3Core::try_blocking(const Cube& c, int k, Cube* out, 
   };
   if (stored) {
     Cube st, in;
-    if (po_manager == nullptr
-            ? step_store->find(s, k, opts->ic3core.use_relind, &st)
-            : step_store->find_with_inputs(s, k, opts->ic3core.use_relind, &st, &in)) {
+    // The store reads the cube in any order; the next-state literals only
+    // for a manager or a generaliser that reads the target.
+    bool found = false;
+    if (po_manager == nullptr) {
+      found = step_store->find(c, k, opts->ic3core.use_relind, &st);
+    } else {
+      prime();
+      found = step_store->find_with_inputs(s, k, opts->ic3core.use_relind, &st, &in);
+    }
+    if (found) {
       ++num_reused_steps;
+      if (po_manager != nullptr || model_generalizer->reads_target()) prime();
       return predecessor(st, in);
     }
   }
+  prime();
   as.insert(as.end(), sp.begin(), sp.end());
 
   TheoryLit a;

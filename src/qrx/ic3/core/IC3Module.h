@@ -63,6 +63,8 @@ public:
   virtual void operator()(int level, const Cube& cube, const Cube& inputs, const Cube* target,
                           Cube* out) = 0;
   virtual bool assume_relational_model() = 0;
+  // Whether the target's literals are read (else only whether there is one).
+  virtual bool reads_target() const { return true; }
 };
 
 class IC3CubeGeneralizer : public IC3Module {

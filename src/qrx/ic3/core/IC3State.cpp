@@ -29,12 +29,6 @@ bool below(const ProofObligation* a, const ProofObligation* b) {
 
 } // namespace
 
-bool cube_lt(TheoryLit a, TheoryLit b) {
-  const std::uint64_t ia = id_of(a), ib = id_of(b);
-  if (ia != ib) return ia < ib;
-  return !a.negated() && b.negated();
-}
-
 std::string cube2str(ModelManager* model, const Cube& cube) {
   std::ostringstream out;
   out << "[ ";

@@ -24,6 +24,7 @@
 #include "qrx/ic3/solver/IC3SatSolver.h"
 #include "qrx/infrastructure/Logger.h"
 #include "qrx/infrastructure/os.h"
+#include "qrx/terms/TermBank.h"
 #include "qrx/terms/TheoryLit.h"
 
 #include <cstdint>
@@ -38,7 +39,11 @@ class RLiveQuery;
 using Cube = std::vector<TheoryLit>;
 
 // Literal order of cubes: term id ascending, the positive literal first.
-bool cube_lt(TheoryLit a, TheoryLit b);
+inline bool cube_lt(TheoryLit a, TheoryLit b) {
+  const std::uint64_t ia = a.atom()->get_id(), ib = b.atom()->get_id();
+  if (ia != ib) return ia < ib;
+  return !a.negated() && b.negated();
+}
 // "[ " then, per literal, an optional "~", the term id, "{", the term and
 // "} ", then "]".
 std::string cube2str(ModelManager* model, const Cube& cube);
