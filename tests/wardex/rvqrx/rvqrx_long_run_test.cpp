@@ -143,6 +143,36 @@ RV_Verdict interface_beat(QrxRV_monitor_ptr m, const std::string& text) {
   return r.verdict;
 }
 
+// Observations refused for their syntax or their types, sent again and
+// again as a hostile client would: each refusal gives back the nodes its
+// reading made, and the monitor goes on.
+TEST_F(RvQrxLongRunTest, RefusedObservationsLeaveNoNodeBehind) {
+  model("MODULE main VAR x : integer; r : real; b : boolean; m : {idle, busy};\n"
+        "LTLSPEC G (x >= 0)\n");
+  build(0, 0);
+  QrxRV_monitor_ptr mon = QrxRV_lookup_monitor(env, 0);
+  ASSERT_NE(mon, nullptr);
+  EXPECT_EQ(interface_beat(mon, "x = 0"), RV_Verdict::Unknown);
+  NodeMgr_ptr nodes = TesselEnv_nodes(env);
+  auto unshared = [&] { return NodeMgr_get_node_count(nodes) - NodeMgr_get_shared_count(nodes); };
+  const std::vector<std::string> refused = {
+      "x =",   "x = 1 & (b |", "m ..0/-- =",         "(x > 0", "x = 1 & m = busy & b = 3",
+      "r = b", "x + + 1",      "m = idle | m = *dle"};
+  std::uint64_t warm = 0;
+  for (int round = 0; round < 40; ++round) {
+    if (round == 4) warm = unshared();
+    for (const std::string& text : refused) {
+      RV_Observation o;
+      o.text = text.c_str();
+      EXPECT_NE(mon->heartbeat(o).status, RV_StepStatus::Ok) << text;
+    }
+    printed();
+  }
+  EXPECT_LE(unshared(), warm + 8) << "over " << 36 * refused.size() << " refusals";
+  EXPECT_EQ(interface_beat(mon, "x = 1"), RV_Verdict::Unknown);
+  EXPECT_EQ(interface_beat(mon, "x = -1"), RV_Verdict::False);
+}
+
 // A counter observed with a new value at every heartbeat: each one brought
 // its shared nodes (its constants, the images and substitutions made of
 // them), about 47 a heartbeat kept for good, 6 KiB of memory. The nodes no

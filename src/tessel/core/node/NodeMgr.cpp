@@ -174,6 +174,9 @@ public:
   std::uint16_t tag = 0;           // carried by the shared nodes (0: none, ask the table)
   std::uint16_t transient_tag = 0; // carried by the transient ones instead (0 with tag 0)
   bool in_transient_span = false;  // new shared nodes are transient
+  // The unshared nodes made and not freed while a capture runs.
+  bool capturing = false;
+  std::unordered_set<node_ptr> captured;
   // The string table of the numerals made by NodeMgr_find_numeral, once one was.
   UStringMgr_ptr numeral_strings = nullptr;
   // The transient nodes: shared, carrying transient_tag.
@@ -387,6 +390,7 @@ node_ptr NodeMgr_new_lined_node(NodeMgr_ptr self, int type, node_ptr left, node_
   n->lineno = lineno;
   n->left.nodetype = left;
   n->right.nodetype = right;
+  if (self->capturing) self->captured.insert(n);
   return n;
 }
 
@@ -409,6 +413,7 @@ bool NodeMgr_is_shared(const NodeMgr* self, node_ptr node) {
 
 void NodeMgr_free_node(NodeMgr_ptr self, node_ptr node) {
   if (NodeMgr_is_shared(self, node)) return; // lives as long as the manager
+  if (self->capturing) self->captured.erase(node);
   --self->node_count;
   node->link = self->free_list;
   self->free_list = node;
@@ -439,6 +444,20 @@ bool unlink_shared(NodeMgr_ptr self, node_ptr node) {
 void NodeMgr_unshare_node(NodeMgr_ptr self, node_ptr node) {
   const bool transient = node->shared_in != self->tag;
   if (unlink_shared(self, node) && transient) self->transient_nodes.erase(node);
+}
+
+bool NodeMgr_start_unshared_capture(NodeMgr_ptr self) {
+  if (self->capturing) return false;
+  self->capturing = true;
+  self->captured.clear();
+  return true;
+}
+
+std::vector<node_ptr> NodeMgr_end_unshared_capture(NodeMgr_ptr self) {
+  self->capturing = false;
+  std::vector<node_ptr> alive(self->captured.begin(), self->captured.end());
+  self->captured.clear();
+  return alive;
 }
 
 void NodeMgr_start_transient(NodeMgr_ptr self) {

@@ -85,6 +85,12 @@ void NodeMgr_unshare_node(NodeMgr_ptr self, node_ptr node);
 // transient string: the release of transient nodes frees it with the last
 // numeral leaf that holds it, and keeping the leaf keeps it.
 node_ptr NodeMgr_find_numeral(NodeMgr_ptr self, int type, const char* text);
+// Notes every unshared node made from now on and not freed since, until
+// NodeMgr_end_unshared_capture (no nesting: false when a capture runs): a
+// reading whose tree is dropped can give back what it left behind.
+bool NodeMgr_start_unshared_capture(NodeMgr_ptr self);
+// The noted nodes still alive, and the noting ends.
+std::vector<node_ptr> NodeMgr_end_unshared_capture(NodeMgr_ptr self);
 // Begins and ends a span whose new shared nodes are transient (no nesting).
 void NodeMgr_start_transient(NodeMgr_ptr self);
 void NodeMgr_end_transient(NodeMgr_ptr self);

@@ -11,6 +11,8 @@
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/NodeType.h"
+
+#include <unordered_set>
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/UStringMgr.h"
@@ -93,6 +95,18 @@ void Parser_print_syntax_error(node_ptr entry, FILE* out) {
   std::fprintf(out, "line %d: ", line);
   std::fprintf(out, "at token \"%s\"", token);
   std::fprintf(out, ": %s\n", message);
+}
+
+void Parser_free_dropped_nodes(TesselEnv_ptr env, const std::vector<node_ptr>& left) {
+  std::unordered_set<node_ptr> errors;
+  for (node_ptr l = NODE_PTR(TesselEnv_get_value(env, PARSER_SYNTAX_ERRORS_KEY)); l != Nil;
+       l = cdr(l)) {
+    node_ptr entry = car(l);
+    errors.insert({l, entry, car(entry), cdr(entry)});
+  }
+  NodeMgr_ptr nodes = TesselEnv_nodes(env);
+  for (node_ptr n : left)
+    if (errors.count(n) == 0) NodeMgr_free_node(nodes, n);
 }
 
 void parser_free_parsed_syntax_errors(TesselEnv_ptr env) {

@@ -140,6 +140,10 @@ void Parser_get_syntax_error(node_ptr entry, const char** filename, int* lineno,
 // "file F: line N: at token \"T\": M\n" ("file stdin: " without a file).
 void Parser_print_syntax_error(node_ptr entry, FILE* out);
 void parser_free_parsed_syntax_errors(TesselEnv_ptr env);
+// Frees the unshared nodes a dropped reading left behind (what a capture of
+// the node manager around it found alive), but for the recorded syntax
+// errors, which parser_free_parsed_syntax_errors frees.
+void Parser_free_dropped_nodes(TesselEnv_ptr env, const std::vector<node_ptr>& left);
 
 // ---- Comment skippers ----------------------------------------------------
 // The input function returns the next character, 0 or -1 at the end.

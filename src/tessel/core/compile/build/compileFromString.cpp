@@ -3,6 +3,7 @@
 
 #include "tessel/core/compile/symb_table/SymbTable.h"
 #include "tessel/core/compile/type_checking/TypeChecker.h"
+#include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/NodeType.h"
 #include "tessel/core/parser/parser.h"
 #include "tessel/core/utils/ErrorMgr.h"
@@ -62,8 +63,15 @@ node_ptr Compile_compile_simpwff_diagnosed(TesselEnv_ptr env, SymbTable_ptr symb
   OptsHandler_set_bool_option_value(opts, "parser_is_lax", true);
   node_ptr parsed = Nil;
   int read = 1;
+  // Within a transient span (an observation at a heartbeat) the unshared
+  // nodes of a reading that is refused are given back: a text that fails
+  // to parse leaves nothing behind however often it is sent.
+  NodeMgr_ptr nodes = TesselEnv_nodes(env);
+  const bool captured = NodeMgr_in_transient_span(nodes) && NodeMgr_start_unshared_capture(nodes);
   const int unwound = ErrorMgr_protect(
       TesselEnv_errors(env), [&] { read = Parser_ReadSimpExprFromString(env, text, &parsed); });
+  const std::vector<node_ptr> left =
+      captured ? NodeMgr_end_unshared_capture(nodes) : std::vector<node_ptr>{};
   for (node_ptr l = Parser_get_syntax_errors_list(env); l != Nil; l = cdr(l)) {
     const char* token = nullptr;
     const char* message = nullptr;
@@ -72,9 +80,10 @@ node_ptr Compile_compile_simpwff_diagnosed(TesselEnv_ptr env, SymbTable_ptr symb
     if (token != nullptr && *token != '\0') m = "at token \"" + std::string(token) + "\": " + m;
     diagnostics->push_back(m);
   }
-  if (!diagnostics->empty()) return Nil;
-  if (unwound != 0 || read != 0 || parsed == Nil || node_get_type(parsed) != SIMPWFF) {
-    diagnostics->push_back("not a simple expression");
+  if (!diagnostics->empty() || unwound != 0 || read != 0 || parsed == Nil ||
+      node_get_type(parsed) != SIMPWFF) {
+    if (diagnostics->empty()) diagnostics->push_back("not a simple expression");
+    Parser_free_dropped_nodes(env, left);
     return Nil;
   }
   node_ptr expr = Parser_share_and_release(env, parsed);
