@@ -4,6 +4,8 @@
 // flat.
 #include "rvqrx_fixture.h"
 
+#include "tessel/core/compile/symb_table/ResolveSymbol.h"
+#include "tessel/core/compile/symb_table/SymbTable.h"
 #include "tessel/core/node/NodeMgr.h"
 
 #include <algorithm>
@@ -170,6 +172,35 @@ TEST_F(RvQrxLongRunTest, RefusedObservationsLeaveNoNodeBehind) {
   }
   EXPECT_LE(unshared(), warm + 8) << "over " << 36 * refused.size() << " refusals";
   EXPECT_EQ(interface_beat(mon, "x = 1"), RV_Verdict::Unknown);
+  EXPECT_EQ(interface_beat(mon, "x = -1"), RV_Verdict::False);
+}
+
+// Names the model does not have, of many components, refused across
+// releases of the transient nodes: the resolver's memo of qualified names
+// goes with the nodes it names, so no later name is built over a freed one
+// (which would make a node that holds itself, and hang the next message).
+TEST_F(RvQrxLongRunTest, UnknownDottedNamesAcrossReleasesStayWellFormed) {
+  model("MODULE main VAR x : integer; b : boolean;\nLTLSPEC G (x >= 0)\n");
+  QrxRV_set_release_nodes(env, 0);
+  build(0, 0);
+  QrxRV_monitor_ptr mon = QrxRV_lookup_monitor(env, 0);
+  ASSERT_NE(mon, nullptr);
+  EXPECT_EQ(interface_beat(mon, "x = 0"), RV_Verdict::Unknown);
+  const std::vector<std::string> names = {"a.b", "a.b.c", "x.y", "x.y.z.w", "b.c.a", "a.b.c.d.e"};
+  for (int round = 0; round < 30; ++round) {
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      const std::string text = names[(i + round) % names.size()] + " = 1";
+      RV_Observation o;
+      o.text = text.c_str();
+      EXPECT_NE(mon->heartbeat(o).status, RV_StepStatus::Ok) << text;
+      printed();
+      // Released after the heartbeat: the memo names none of its nodes.
+      EXPECT_EQ(ResolveSymbol_memo_size(SymbTable_get_resolver(TesselEnv_symb_table(env))), 0u)
+          << text;
+    }
+    EXPECT_EQ(interface_beat(mon, "x = " + std::to_string(round + 1)), RV_Verdict::Unknown);
+  }
+  NodeMgr_self_check(TesselEnv_nodes(env));
   EXPECT_EQ(interface_beat(mon, "x = -1"), RV_Verdict::False);
 }
 

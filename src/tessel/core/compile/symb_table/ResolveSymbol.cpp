@@ -305,6 +305,15 @@ void ResolveSymbol_enter_scope(ResolveSymbol_ptr self) {
   ++self->memo.scopes;
 }
 
+void ResolveSymbol_forget(ResolveSymbol_ptr self) {
+  self->memo.entries.clear();
+  self->memo.scoped_keys.clear();
+}
+
+std::size_t ResolveSymbol_memo_size(ResolveSymbol_ptr self) {
+  return self->memo.entries.size();
+}
+
 void ResolveSymbol_leave_scope(ResolveSymbol_ptr self) {
   PrefixMemo& memo = self->memo;
   if (--memo.scopes > 0) return;

@@ -11,6 +11,7 @@
 
 #include "tessel/core/node/node.h"
 
+#include <cstddef>
 #include <cstdio>
 
 struct TesselEnv;
@@ -45,6 +46,11 @@ node_ptr ResolveSymbol_follow_parameter(SymbTable_ptr st, node_ptr parameter, no
 // a long a[i][j]... chain, during which no node is freed or changed.
 void ResolveSymbol_enter_scope(ResolveSymbol_ptr self);
 void ResolveSymbol_leave_scope(ResolveSymbol_ptr self);
+// Forgets the qualified names resolved so far (the memo fills again): for
+// a release of the nodes they were made of.
+void ResolveSymbol_forget(ResolveSymbol_ptr self);
+// The qualified names the memo holds.
+std::size_t ResolveSymbol_memo_size(ResolveSymbol_ptr self);
 
 // A scope of the resolver open for the object's lifetime.
 class ResolveSymbolScope {

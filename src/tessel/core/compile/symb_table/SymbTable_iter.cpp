@@ -242,6 +242,8 @@ void SymbTable_clear_memos(SymbTable_ptr self) {
   for (auto& entry : self->handled_node_maps)
     entry.second->clear();
   self->category_memo.clear();
+  // The resolver's memo names shared nodes too, transient ones among them.
+  if (self->resolver != nullptr) ResolveSymbol_forget(self->resolver);
 }
 
 // ---- Comparison and copies ----------------------------------------------------------
