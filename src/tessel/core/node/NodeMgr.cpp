@@ -504,12 +504,17 @@ void release_unheld_numerals(NodeMgr_ptr self) {
 
 } // namespace
 
-node_ptr NodeMgr_find_numeral(NodeMgr_ptr self, int type, const char* text) {
+string_ptr NodeMgr_numeral_text(NodeMgr_ptr self, const char* text) {
   if (self->numeral_strings == nullptr)
     self->numeral_strings = TesselEnv_strings(self->environment);
-  string_ptr s = self->in_transient_span && is_numeral_leaf(type)
-                     ? UStringMgr_find_transient_string(self->numeral_strings, text)
-                     : UStringMgr_find_string(self->numeral_strings, text);
+  return self->in_transient_span ? UStringMgr_find_transient_string(self->numeral_strings, text)
+                                 : UStringMgr_find_string(self->numeral_strings, text);
+}
+
+node_ptr NodeMgr_find_numeral(NodeMgr_ptr self, int type, const char* text) {
+  string_ptr s = is_numeral_leaf(type)
+                     ? NodeMgr_numeral_text(self, text)
+                     : UStringMgr_find_string(TesselEnv_strings(self->environment), text);
   return NodeMgr_find_node(self, type, reinterpret_cast<node_ptr>(s), Nil);
 }
 

@@ -35,6 +35,7 @@
 #include "tessel/core/node/node.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/TesselEnvServices.h"
+#include "tessel/core/utils/UStringMgr.h"
 #include "tessel/core/utils/assoc.h"
 #include "tessel/core/utils/object.h"
 
@@ -85,6 +86,9 @@ void NodeMgr_unshare_node(NodeMgr_ptr self, node_ptr node);
 // transient string: the release of transient nodes frees it with the last
 // numeral leaf that holds it, and keeping the leaf keeps it.
 node_ptr NodeMgr_find_numeral(NodeMgr_ptr self, int type, const char* text);
+// The text of a numeral leaf, interned as NodeMgr_find_numeral interns it
+// (for a reader that makes the leaf itself).
+string_ptr NodeMgr_numeral_text(NodeMgr_ptr self, const char* text);
 // Notes every unshared node made from now on and not freed since, until
 // NodeMgr_end_unshared_capture (no nesting: false when a capture runs): a
 // reading whose tree is dropped can give back what it left behind.
