@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Soak run of the SMT monitor at the prompt: memory and the time of every
-single heartbeat over a long run.
+"""Soak run of a monitor at the prompt (an SMT monitor, or the finite-state
+monitor for word-bdd): memory and the time of every single heartbeat over a
+long run.
 
 Usage: rvqrx_soak.py [--served] WARDEX [HEARTBEATS] [CASE...]
 
@@ -21,7 +22,11 @@ JSON-RPC client, request after reply; the memory is the server's. Cases:
   (b never observed), at a tenth of HEARTBEATS;
 - tank: the tank of docs/infinite-state.md, `G (level >= 4)`, observed
   `level = 10` only (a run with the outlet closed; the pump, its cycles and
-  the outlet never observed), at a tenth of HEARTBEATS.
+  the outlet never observed), at a tenth of HEARTBEATS;
+- word: `n : unsigned word[32]`, `G (n >= 0ud32_0)`, observed
+  `n = 0ud32_i`: a word value never seen before at every step;
+- word-bdd: the same model and observations through the finite-state
+  monitor (`build_monitor` without -x).
 
 While a case runs, a line at 10^3, 2·10^3, 5·10^3, 10^4, ... heartbeats
 gives the resident memory and the mean, 99th percentile and slowest
@@ -73,12 +78,20 @@ TRANS next(level) = level - drain + (pump ? 3 : 0)
 TRANS next(cycles) = cycles + (pump ? 1 : 0)
 LTLSPEC NAME p := G (level >= 4)
 """
+WORD = """MODULE main
+VAR n : unsigned word[32];
+LTLSPEC NAME p := G (n >= 0ud32_0)
+"""
+# The cases the finite-state monitor runs; the others are SMT monitors.
+FINITE = {"word-bdd"}
 CASES = {
     "counter": (COUNTER, 1, lambda i: "n = %d & x = %d" % (i, i % 7)),
     "counter-partial": (COUNTER, 1, lambda i: "n = %d" % i),
     "real-bool": (REAL_BOOL, 10, lambda i: "x = %d" % (2 * i)),
     "undecided": (UNDECIDED, 1, lambda i: "c = %d & %s" % (i, "b" if i % 2 == 0 else "!b")),
     "tank": (TANK, 10, lambda i: "level = 10"),
+    "word": (WORD, 1, lambda i: "n = 0ud32_%d" % i),
+    "word-bdd": (WORD, 1, lambda i: "n = 0ud32_%d" % i),
 }
 VERDICTS = ("true", "false", "unknown", "error")
 CHECKPOINTS = (10**3, 10**4, 10**5, 10**6)
@@ -88,16 +101,18 @@ PROGRESS = sorted(m * 10**k for k in range(3, 7) for m in (1, 2, 5))
 class Prompt:
     """The monitor in an interactive wardex: a heartbeat command per step."""
 
-    def __init__(self, wardex, smv):
+    def __init__(self, wardex, smv, finite=False):
         self.proc = subprocess.Popen([wardex, "-int", "-quiet", smv], stdin=subprocess.PIPE,
                                      stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                                      text=True, bufsize=1)
-        self.proc.stdin.write("go_qrx\nbuild_monitor -x -P p\n")
+        self.smt = "" if finite else " -x"
+        self.proc.stdin.write(("go\n" if finite else "go_qrx\n") +
+                              "build_monitor%s -P p\n" % self.smt)
         self.pid = self.proc.pid
 
     def step(self, state):
         """The verdict and the number of other lines printed before it."""
-        self.proc.stdin.write('heartbeat -x -P p -c "%s"\n' % state)
+        self.proc.stdin.write('heartbeat%s -P p -c "%s"\n' % (self.smt, state))
         self.proc.stdin.flush()
         messages = 0
         while True:
@@ -119,11 +134,12 @@ class Prompt:
 class Served:
     """The monitor served over JSON-RPC, stepped by one client."""
 
-    def __init__(self, wardex, smv):
+    def __init__(self, wardex, smv, finite=False):
         self.service = service
         with open(smv) as f:
             model = f.read()
-        self.tmp, self.ns, self.sh, port = service.start_server(wardex, "smt", model)
+        self.tmp, self.ns, self.sh, port = service.start_server(
+            wardex, "fsm" if finite else "smt", model)
         self.pid = self.sh.pid
         self.rpc = service.Rpc(port)
         self.id = 0
@@ -156,7 +172,7 @@ def soak(wardex, name, beats, tmp, served=False):
     smv = os.path.join(tmp, name + ".smv")
     with open(smv, "w") as f:
         f.write(model)
-    monitor = (Served if served else Prompt)(wardex, smv)
+    monitor = (Served if served else Prompt)(wardex, smv, name in FINITE)
     label = name + (" (served)" if served else "")
     times, seen, memory, messages = [], {}, [], 0
     began, block = time.monotonic(), 0

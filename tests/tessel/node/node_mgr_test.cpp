@@ -5,10 +5,13 @@
 #include "../utils/streams_fixture.h"
 
 #include "tessel/core/node/printers/MasterPrinter.h"
+#include "tessel/core/utils/WordNumber.h"
+#include "tessel/core/utils/WordNumberMgr.h"
 
 #include "tessel/core/utils/parser_lineno.h"
 
 #include <csignal>
+#include <string>
 #include <vector>
 
 namespace {
@@ -159,6 +162,50 @@ TEST_F(NodeMgrTest, TransientNodesAreReleasedUnlessFoundOrKeptOutsideTheirSpan) 
   EXPECT_TRUE(NodeMgr_is_shared(nodemgr, again));
   EXPECT_EQ(NodeMgr_transient_count(nodemgr), 0u);
   NodeMgr_self_check(nodemgr);
+}
+
+// A word number a new value makes in a span goes with the last leaf that
+// holds it, unless it is found again, or its leaf kept or made lasting,
+// outside the span.
+TEST_F(NodeMgrTest, WordNumbersOfASpanGoWithTheirLeaves) {
+  startup.start(WordNumber_init, WordNumber_quit);
+  WordNumberMgr_ptr words = TesselEnv_words(env);
+  auto word = [&](int value) { return WordNumberMgr_integer_to_word_number(words, value, 16); };
+  auto leaf = [&](WordNumber_ptr w, int type = NUMBER_UNSIGNED_WORD) {
+    return NodeMgr_find_node(nodemgr, type, reinterpret_cast<node_ptr>(w), Nil);
+  };
+  node_ptr old_leaf = leaf(word(1));
+  const std::size_t before = WordNumberMgr_count(words);
+  for (int round = 0; round < 3; ++round) {
+    NodeMgr_start_transient(nodemgr);
+    EXPECT_EQ(leaf(word(1)), old_leaf); // an old word number stays what it is
+    std::vector<node_ptr> leaves;
+    for (int i = 0; i < 100; ++i)
+      leaves.push_back(leaf(word(1000 + i)));
+    word(5000); // folded, never a leaf
+    NodeMgr_end_transient(nodemgr);
+    // The second time round, the three made lasting are old already.
+    EXPECT_EQ(WordNumberMgr_transient_count(words), round == 0 ? 101u : 98u);
+    word(1005);                                 // found again outside the span
+    NodeMgr_keep_transient(nodemgr, leaves[7]); // its leaf kept
+    leaf(reinterpret_cast<WordNumber_ptr>(car(leaves[9])), NUMBER_SIGNED_WORD); // a lasting leaf
+    NodeMgr_release_transient_except(nodemgr, {leaves[11]}); // its leaf held, still transient
+    EXPECT_EQ(WordNumberMgr_transient_count(words), 1u);
+    EXPECT_EQ(WordNumberMgr_count(words), before + 4);
+    for (int i : {5, 7, 9})
+      EXPECT_EQ("0ud16_" + std::to_string(1000 + i),
+                WordNumber_to_based_string(word(1000 + i), 10, false));
+    EXPECT_STREQ("0ud16_1011", WordNumber_to_based_string(
+                                   reinterpret_cast<WordNumber_ptr>(car(leaves[11])), 10, false));
+    NodeMgr_release_transient(nodemgr); // nothing holds the last one now
+    EXPECT_EQ(WordNumberMgr_transient_count(words), 0u);
+    EXPECT_EQ(WordNumberMgr_count(words), before + 3);
+    NodeMgr_self_check(nodemgr);
+  }
+  // Made anew after the releases, outside a span: lasting, with its value.
+  WordNumber_ptr again = word(1050);
+  EXPECT_EQ(WordNumberMgr_transient_count(words), 0u);
+  EXPECT_STREQ("0ud16_1050", WordNumber_to_based_string(again, 10, false));
 }
 
 TEST_F(NodeMgrTest, HitsMoveOnePlaceTowardsTheHeadAndStayFound) {

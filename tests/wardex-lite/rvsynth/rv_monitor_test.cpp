@@ -13,6 +13,7 @@
 #include "rv_fixture.h"
 #include "tessel/core/compile/symb_table/SymbLayer.h"
 #include "tessel/core/node/NodeMgr.h"
+#include "tessel/core/utils/WordNumberMgr.h"
 
 #include "libs/dd/cudd/cudd.h"
 
@@ -265,6 +266,40 @@ TEST_F(RvToggleTest, ObservationTextsLeaveNothingBehind) {
   for (int i = 0; i < 30000; ++i)
     beat(i);
   EXPECT_EQ(nodes, NodeMgr_get_memory_in_use(TesselEnv_nodes(env)));
+}
+
+// A word observed with a value never seen before at every heartbeat: what
+// the encoder keeps of the observations (their evaluations and the diagrams
+// it searched for failure leaves) stays bounded, and so do the diagrams and
+// the word numbers.
+TEST_F(RvModelTest, NewWordValuesLeaveNoDiagramBehind) {
+  ASSERT_TRUE(build("MODULE main\nVAR n : unsigned word[16];\n"
+                    "LTLSPEC G (n != 0ud16_60000)\n"));
+  RV_monitor_ptr m = monitor(PropDbAccessor_get_prop_at_index(TesselEnv_prop_db(env), 0), {});
+  ASSERT_NE(nullptr, m);
+  BddEnc_ptr enc = TesselEnv_bdd_enc(env);
+  DdManager* raw = DDMgr_get_dd_manager(dd);
+  auto beat = [&](int i) {
+    const std::string text = "n = 0ud16_" + std::to_string(i);
+    RV_Observation o;
+    o.text = text.c_str();
+    const RV_Step step = m->heartbeat(o);
+    ASSERT_EQ(RV_StepStatus::Ok, step.status) << text << errors_text();
+    ASSERT_EQ(RV_Verdict::Unknown, step.verdict) << text;
+  };
+  // Past the observations the memos keep, then as many again.
+  const int settled = RV_OBSERVATION_MEMO + RV_OBSERVATION_MEMO / 4;
+  for (int i = 0; i < settled; ++i)
+    beat(i);
+  Cudd_GarbageCollect(raw);
+  const long live = Cudd_ReadNodeCount(raw);
+  const std::size_t numbers = WordNumberMgr_count(TesselEnv_words(env));
+  for (int i = settled; i < 2 * settled; ++i)
+    beat(i);
+  Cudd_GarbageCollect(raw);
+  EXPECT_LE(enc->failure_checked.size(), std::size_t{RV_OBSERVATION_MEMO} + 64);
+  EXPECT_LE(Cudd_ReadNodeCount(raw), live + 1000);
+  EXPECT_LE(WordNumberMgr_count(TesselEnv_words(env)), numbers + 64);
 }
 
 // A text stepped again answers as its fresh compilation does, and stops

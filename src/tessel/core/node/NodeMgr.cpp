@@ -27,6 +27,7 @@
 #include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/UStringMgr.h"
+#include "tessel/core/utils/WordNumberMgr.h"
 #include "tessel/core/utils/parser_lineno.h"
 
 #include <atomic>
@@ -333,6 +334,22 @@ void NodeMgr_reserve(NodeMgr_ptr self, std::uint64_t nodes) {
   if (self->bucket_count == before) self->growth_step = next;
 }
 
+namespace {
+
+// The environment's word-number manager, when it has one: it may be made
+// again after the node manager, so it is looked up each time.
+WordNumberMgr_ptr word_numbers(NodeMgr_ptr self) {
+  return TesselEnv_has_value(self->environment, WORD_NUMBER_MGR_KEY)
+             ? TesselEnv_words(self->environment)
+             : nullptr;
+}
+
+bool is_word_leaf(int type) {
+  return type == NUMBER_UNSIGNED_WORD || type == NUMBER_SIGNED_WORD;
+}
+
+} // namespace
+
 node_ptr NodeMgr_find_node(NodeMgr_ptr self, int type, node_ptr left, node_ptr right) {
   const int lineno = tessel_yylineno;
   if (self->shared_count > self->grow_above && self->growth_step <= kLastGrowthStep) self->grow();
@@ -368,6 +385,9 @@ node_ptr NodeMgr_find_node(NodeMgr_ptr self, int type, node_ptr left, node_ptr r
     self->transient_nodes.insert(n);
   } else {
     self->keep_transient_children(left, right);
+    if (is_word_leaf(type))
+      if (WordNumberMgr_ptr words = word_numbers(self))
+        WordNumberMgr_keep(words, reinterpret_cast<WordNumber_ptr>(left));
   }
   n->link = *head;
   *head = n;
@@ -463,9 +483,14 @@ std::vector<node_ptr> NodeMgr_end_unshared_capture(NodeMgr_ptr self) {
 void NodeMgr_start_transient(NodeMgr_ptr self) {
   // A manager without tags cannot tell transient nodes from the others.
   self->in_transient_span = self->transient_tag != 0;
+  // The word numbers new values make in the span go with their leaves.
+  if (self->in_transient_span)
+    if (WordNumberMgr_ptr words = word_numbers(self)) WordNumberMgr_set_transient(words, true);
 }
 
 void NodeMgr_end_transient(NodeMgr_ptr self) {
+  if (self->in_transient_span)
+    if (WordNumberMgr_ptr words = word_numbers(self)) WordNumberMgr_set_transient(words, false);
   self->in_transient_span = false;
 }
 
@@ -498,6 +523,17 @@ void release_unheld_numerals(NodeMgr_ptr self) {
   UStringMgr_release_transient(self->numeral_strings, [self](string_ptr s) {
     for (int type : {NUMBER_REAL, NUMBER_FRAC, NUMBER_EXP})
       if (in_table(self, type, reinterpret_cast<node_ptr>(s), Nil)) return true;
+    return false;
+  });
+}
+
+// Frees the transient word numbers that no word leaf of the table holds.
+void release_unheld_words(NodeMgr_ptr self) {
+  WordNumberMgr_ptr words = word_numbers(self);
+  if (words == nullptr || WordNumberMgr_transient_count(words) == 0) return;
+  WordNumberMgr_release_transient(words, [self](WordNumber_ptr w) {
+    for (int type : {NUMBER_UNSIGNED_WORD, NUMBER_SIGNED_WORD})
+      if (in_table(self, type, reinterpret_cast<node_ptr>(w), Nil)) return true;
     return false;
   });
 }
@@ -535,6 +571,10 @@ void NodeMgr_keep_transient(NodeMgr_ptr self, node_ptr node) {
       UStringMgr_find_string(
           self->numeral_strings,
           UStringMgr_get_string_text(reinterpret_cast<string_ptr>(n->left.nodetype)));
+    // And a lasting word leaf its word number.
+    if (is_word_leaf(n->type))
+      if (WordNumberMgr_ptr words = word_numbers(self))
+        WordNumberMgr_keep(words, reinterpret_cast<WordNumber_ptr>(n->left.nodetype));
     for (node_ptr child : {n->left.nodetype, n->right.nodetype})
       if (child != Nil && self->transient_nodes.count(child) != 0) stack.push_back(child);
   }
@@ -545,6 +585,7 @@ void NodeMgr_release_transient(NodeMgr_ptr self) {
     unlink_shared(self, node);
   self->transient_nodes.clear();
   release_unheld_numerals(self);
+  release_unheld_words(self);
 }
 
 void NodeMgr_release_transient_except(NodeMgr_ptr self, const std::vector<node_ptr>& roots) {
@@ -575,6 +616,7 @@ void NodeMgr_release_transient_except(NodeMgr_ptr self, const std::vector<node_p
     if (held.count(node) == 0) unlink_shared(self, node);
   self->transient_nodes = std::move(held);
   release_unheld_numerals(self);
+  release_unheld_words(self);
 }
 
 void NodeMgr_self_check(NodeMgr_ptr self) {

@@ -15,6 +15,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <unordered_map>
 
@@ -35,21 +36,49 @@ public:
   // an equal word number already exists).
   WordNumber_ptr unique(WordNumberValue v) {
     WordNumber_key_text(v.width, v.value, key_text);
-    string_ptr key = UStringMgr_find_string(strings, key_text.c_str());
+    string_ptr key = making_transient ? UStringMgr_find_transient_string(strings, key_text.c_str())
+                                      : UStringMgr_find_string(strings, key_text.c_str());
     auto found = table.find(key);
     if (found != table.end()) {
       if (found->second->value != v.value) BigNumber_free_number(v.value);
+      if (!making_transient) keep(found->second);
       return found->second;
     }
     auto* number = new WordNumber(v.width, v.value);
     table.emplace(key, number);
+    if (making_transient) transient.emplace(number, key);
     return number;
   }
 
-private:
-  UStringMgr_ptr strings;                               // makes the keys; owned
+  // A transient word number, and its key, become lasting.
+  void keep(WordNumber_ptr number) {
+    auto it = transient.find(number);
+    if (it == transient.end()) return;
+    UStringMgr_find_string(strings, UStringMgr_get_string_text(it->second));
+    transient.erase(it);
+  }
+
+  void release_transient(const std::function<bool(WordNumber_ptr)>& held) {
+    for (auto it = transient.begin(); it != transient.end();) {
+      if (held(it->first)) {
+        ++it;
+        continue;
+      }
+      table.erase(it->second);
+      delete it->first;
+      it = transient.erase(it);
+    }
+    UStringMgr_release_transient(strings, [this](string_ptr key) { return table.count(key) != 0; });
+  }
+
+  bool making_transient = false;
+  // The transient word numbers with their keys.
+  std::unordered_map<WordNumber_ptr, string_ptr> transient;
   std::unordered_map<string_ptr, WordNumber_ptr> table; // key -> word number; owned
-  std::string key_text;                                 // reused key buffer
+
+private:
+  UStringMgr_ptr strings; // makes the keys; owned
+  std::string key_text;   // reused key buffer
 };
 
 namespace {
@@ -118,6 +147,27 @@ WordNumberMgr_ptr WordNumberMgr_create(TesselEnv_ptr env) {
 
 void WordNumberMgr_destroy(WordNumberMgr_ptr self) {
   Object_destroy(OBJECT(self), nullptr);
+}
+
+void WordNumberMgr_set_transient(WordNumberMgr_ptr self, bool transient) {
+  self->making_transient = transient;
+}
+
+void WordNumberMgr_keep(WordNumberMgr_ptr self, WordNumber_ptr number) {
+  self->keep(number);
+}
+
+void WordNumberMgr_release_transient(WordNumberMgr_ptr self,
+                                     const std::function<bool(WordNumber_ptr)>& held) {
+  if (!self->transient.empty()) self->release_transient(held);
+}
+
+std::size_t WordNumberMgr_transient_count(const WordNumberMgr* self) {
+  return self->transient.size();
+}
+
+std::size_t WordNumberMgr_count(const WordNumberMgr* self) {
+  return self->table.size();
 }
 
 int WordNumberMgr_max_width() {

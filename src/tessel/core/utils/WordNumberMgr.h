@@ -23,7 +23,9 @@
 #include "tessel/core/utils/object.h"
 #include "tessel/core/utils/TesselEnvServices.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 
 class WordNumberMgr;
 typedef WordNumberMgr* WordNumberMgr_ptr;
@@ -39,6 +41,22 @@ void WordNumber_quit(TesselEnv_ptr env);
 WordNumberMgr_ptr WordNumberMgr_create(TesselEnv_ptr env);
 // Destroys the manager and every word number it made.
 void WordNumberMgr_destroy(WordNumberMgr_ptr self);
+
+// Transient word numbers. While set transient, a value new to the manager
+// makes a transient word number: WordNumberMgr_release_transient frees it
+// unless its holder says it is still held, and a lookup of the value while
+// not set transient, or WordNumberMgr_keep, makes it lasting like every
+// other. The node manager sets it over its transient spans and frees those
+// no word leaf holds when it releases its transient nodes.
+void WordNumberMgr_set_transient(WordNumberMgr_ptr self, bool transient);
+void WordNumberMgr_keep(WordNumberMgr_ptr self, WordNumber_ptr number);
+// Frees every transient word number that held does not keep: the freed ones
+// are dangling afterwards, the kept ones stay transient.
+void WordNumberMgr_release_transient(WordNumberMgr_ptr self,
+                                     const std::function<bool(WordNumber_ptr)>& held);
+std::size_t WordNumberMgr_transient_count(const WordNumberMgr* self);
+// The word numbers the manager holds.
+std::size_t WordNumberMgr_count(const WordNumberMgr* self);
 
 // The largest width: 2147483647.
 int WordNumberMgr_max_width();

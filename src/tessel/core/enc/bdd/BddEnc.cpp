@@ -1216,6 +1216,7 @@ void BddEnc::remove_layer(const char* layer_name) {
   for (auto& f : failure_checked)
     add_free(dd, f.first);
   failure_checked.clear();
+  transient_failure_checked.clear();
   for (auto* array :
        {&input_vars, &state_vars, &next_vars, &frozen_vars, &state_frozen_vars, &all_vars})
     minterm_remove(this, *array, removed);

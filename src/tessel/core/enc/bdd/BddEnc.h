@@ -28,6 +28,7 @@
 #include "tessel/core/utils/PtrMap.h"
 
 #include <cstddef>
+#include <deque>
 #include <map>
 #include <unordered_map>
 #include <utility>
@@ -146,8 +147,13 @@ public:
   bdd_ptr input_mask_bdd = nullptr, state_frozen_mask_bdd = nullptr,
           state_frozen_input_mask_bdd = nullptr;
 
-  // ADDs already searched for FAILURE leaves, each holding a reference.
+  // ADDs already searched for FAILURE leaves, each holding a reference;
+  // those first searched while evaluating transient expressions (a monitor's
+  // observations) are noted, oldest first, so that they go with the
+  // evaluations of those expressions.
   std::unordered_map<add_ptr, bool> failure_checked;
+  bool transient_evaluation = false;
+  std::deque<add_ptr> transient_failure_checked;
 
   // Printing scopes (BddEncPrint.h), innermost last.
   std::vector<struct BddEncPrintInfo*> print_stack;
