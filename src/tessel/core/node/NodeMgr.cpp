@@ -375,6 +375,10 @@ node_ptr NodeMgr_find_node(NodeMgr_ptr self, int type, node_ptr left, node_ptr r
   return n;
 }
 
+void NodeMgr_prefetch(const NodeMgr* self, int type, node_ptr left, node_ptr right) {
+  __builtin_prefetch(&self->buckets[self->bucket_of(type, left, right)]);
+}
+
 node_ptr NodeMgr_find_atom(NodeMgr_ptr self, node_ptr node) {
   if (node == Nil) return Nil;
   // A node of this manager's table is its own shared node: no lookup.

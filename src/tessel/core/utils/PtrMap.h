@@ -39,6 +39,13 @@ public:
   }
   const V* find(const void* key) const { return const_cast<PtrMap*>(this)->find(key); }
 
+  // Starts loading the slot a lookup of the key reads first, and changes
+  // nothing: a caller about to look up or insert many keys asks a few keys
+  // ahead, so that their memory waits overlap. (No test around the hint: the
+  // compiler drops a prefetch under a condition; with no slots the address
+  // is null, which a prefetch does not fault on.)
+  void prefetch(const void* key) const { __builtin_prefetch(slots_.data() + home(key)); }
+
   // Sets the key's value; true when the key was not there before.
   bool insert_or_assign(const void* key, V value) {
     if (key == nullptr) {

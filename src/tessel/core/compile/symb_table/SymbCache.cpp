@@ -75,6 +75,10 @@ public:
     }
   }
 
+  // A hint without a test around it (the compiler drops a prefetch under a
+  // condition): the null name's slot is loaded for nothing.
+  void prefetch(node_ptr name) const { __builtin_prefetch(slots_.data() + slot_of(name)); }
+
   void assign(node_ptr name, SymbolRecord* record) {
     if (name == Nil) {
       nil_ = record;
@@ -419,6 +423,10 @@ void SymbCache_new_variable_array(SymbCache_ptr self, node_ptr name, SymbType_pt
 void SymbCache_reserve(SymbCache_ptr self, std::size_t symbols) {
   self->map.reserve(symbols);
   SymbCache_grow_columns(self->names, self->kinds, self->used + symbols);
+}
+
+void SymbCache_prefetch(const SymbCache* self, node_ptr name) {
+  self->map.prefetch(name);
 }
 
 void SymbCache_new_define(SymbCache_ptr self, node_ptr name, node_ptr ctx, node_ptr body) {
