@@ -210,6 +210,19 @@ namespace {
 // cached until used.
 constexpr unsigned kAhead = 12;
 
+// A pass's loads ahead of a lookup of the node (type, left, right): its
+// bucket 2 * kAhead items before, then, kAhead items before, the first node
+// of the bucket's chain and the operands the node manager's rules read.
+void fetch_node(NodeMgr_ptr nodes, bool bucket, int type, node_ptr left, node_ptr right) {
+  if (bucket) {
+    NodeMgr_prefetch(nodes, type, left, right);
+    return;
+  }
+  NodeMgr_prefetch_chain(nodes, type, left, right);
+  __builtin_prefetch(left);
+  __builtin_prefetch(right);
+}
+
 } // namespace
 
 // Each gate's name, its generated one (as indexed("___aiger_a", i)) unless
@@ -266,11 +279,13 @@ void Aig2Smv::name_gates(const std::unordered_map<unsigned, const char*>& names,
     atoms[i - kAhead] = reinterpret_cast<node_ptr>(s);
   }
   for (unsigned i = 0; i < n; ++i) {
-    if (i + kAhead < n) NodeMgr_prefetch(nodes, ATOM, atoms[i + kAhead], Nil);
+    if (i + 2 * kAhead < n) NodeMgr_prefetch(nodes, ATOM, atoms[i + 2 * kAhead], Nil);
+    if (i + kAhead < n) NodeMgr_prefetch_chain(nodes, ATOM, atoms[i + kAhead], Nil);
     atoms[i] = NodeMgr_find_node(nodes, ATOM, atoms[i], Nil);
   }
   for (unsigned i = 0; i < n; ++i) {
-    if (i + kAhead < n) NodeMgr_prefetch(nodes, DOT, Nil, atoms[i + kAhead]);
+    if (i + 2 * kAhead < n) NodeMgr_prefetch(nodes, DOT, Nil, atoms[i + 2 * kAhead]);
+    if (i + kAhead < n) NodeMgr_prefetch_chain(nodes, DOT, Nil, atoms[i + kAhead]);
     lit2sym[aig->ands[i].lhs / 2] = NodeMgr_find_node(nodes, DOT, Nil, atoms[i]);
   }
 }
@@ -284,29 +299,30 @@ void Aig2Smv::define_gates() {
   NodeMgr_ptr nodes = nm();
   // Per AIGER variable, the negation of its name, once a gate reads it.
   std::vector<node_ptr> negation(lit2sym.size(), Nil);
-  auto negate = [&](unsigned l, bool make) {
+  // ahead: 2 the bucket, 1 the chain, 0 the negation made.
+  auto negate = [&](unsigned l, int ahead) {
     if ((l & 1u) == 0 || l < 2 || negation[l / 2] != Nil) return;
-    if (make)
+    if (ahead == 0)
       negation[l / 2] = ExprMgr_not(em(), lit2sym[l / 2]);
     else
-      NodeMgr_prefetch(nodes, NOT, lit2sym[l / 2], Nil);
+      fetch_node(nodes, ahead == 2, NOT, lit2sym[l / 2], Nil);
   };
-  for (unsigned i = 0; i < n; ++i) {
-    if (i + kAhead < n) {
-      negate(aig->ands[i + kAhead].rhs0, false);
-      negate(aig->ands[i + kAhead].rhs1, false);
-    }
-    negate(aig->ands[i].rhs0, true);
-    negate(aig->ands[i].rhs1, true);
-  }
+  for (unsigned i = 0; i < n; ++i)
+    for (int ahead : {2, 1, 0})
+      if (i + ahead * kAhead < n) {
+        negate(aig->ands[i + ahead * kAhead].rhs0, ahead);
+        negate(aig->ands[i + ahead * kAhead].rhs1, ahead);
+      }
   auto operand = [&](unsigned l) {
     if (l < 2) return l == 0 ? ExprMgr_false(em()) : ExprMgr_true(em());
     return l & 1u ? negation[l / 2] : lit2sym[l / 2];
   };
   for (unsigned i = 0; i < n; ++i) {
-    if (i + kAhead < n)
-      NodeMgr_prefetch(nodes, AND, operand(aig->ands[i + kAhead].rhs0),
-                       operand(aig->ands[i + kAhead].rhs1));
+    for (int ahead : {2, 1})
+      if (i + ahead * kAhead < n) {
+        const aiger_and& a = aig->ands[i + ahead * kAhead];
+        fetch_node(nodes, ahead == 2, AND, operand(a.rhs0), operand(a.rhs1));
+      }
     const aiger_and& a = aig->ands[i];
     defines.emplace_back(lit2sym[a.lhs / 2], ExprMgr_and(em(), operand(a.rhs0), operand(a.rhs1)));
   }
@@ -577,13 +593,14 @@ void Aig2Smv::note_booleanized() {
     return n;
   };
   // Whether blit(l) is known without a new negation; when it needs one,
-  // that negation's entry is loaded (fetch) or the negation made.
+  // the negation's bucket (ahead 4) or chain (3) is loaded, or the negation
+  // made (2).
   NodeMgr_ptr nodes = nm();
-  auto ready = [&](unsigned l, bool fetch) {
+  auto ready = [&](unsigned l, int ahead) {
     if (l < 2 || ((l & 1u) == 0 ? bool_of[l / 2] != Nil : negated[l / 2] != Nil)) return true;
     if ((l & 1u) == 0 || bool_of[l / 2] == Nil) return false;
-    if (fetch) {
-      NodeMgr_prefetch(nodes, NOT, bool_of[l / 2], Nil);
+    if (ahead > 2) {
+      fetch_node(nodes, ahead == 4, NOT, bool_of[l / 2], Nil);
       return false;
     }
     negated[l / 2] = ExprMgr_not(em(), bool_of[l / 2]);
@@ -591,20 +608,21 @@ void Aig2Smv::note_booleanized() {
   };
   std::vector<std::pair<node_ptr, node_ptr>> known;
   known.reserve(order.size());
-  // Each conjunction's entry is loaded kAhead gates before it is made, the
-  // negations it reads made then, their entries loaded kAhead gates earlier:
-  // those of operands booleanised by then.
+  // Each conjunction's bucket is loaded 2 * kAhead gates before it is made
+  // and its chain and operands kAhead gates before, the negations it reads
+  // made when its bucket is loaded, their buckets and chains loaded 2 *
+  // kAhead gates earlier: those of operands booleanised by then.
   const std::size_t n = order.size();
   for (std::size_t k = 0; k < n; ++k) {
-    if (k + 2 * kAhead < n) {
-      const aiger_and& a = aig->ands[gate_of[order[k + 2 * kAhead]]];
-      ready(a.rhs0, true);
-      ready(a.rhs1, true);
-    }
-    if (k + kAhead < n) {
-      const aiger_and& a = aig->ands[gate_of[order[k + kAhead]]];
-      const bool left = ready(a.rhs0, false);
-      if (ready(a.rhs1, false) && left) NodeMgr_prefetch(nodes, AND, blit(a.rhs0), blit(a.rhs1));
+    for (int ahead : {4, 3, 2, 1}) {
+      if (k + ahead * kAhead >= n) continue;
+      const aiger_and& a = aig->ands[gate_of[order[k + ahead * kAhead]]];
+      if (ahead > 2) {
+        ready(a.rhs0, ahead);
+        ready(a.rhs1, ahead);
+      } else if (ready(a.rhs0, 2) && ready(a.rhs1, 2)) {
+        fetch_node(nodes, ahead == 2, AND, blit(a.rhs0), blit(a.rhs1));
+      }
     }
     const unsigned v = order[k];
     const aiger_and& a = aig->ands[gate_of[v]];

@@ -379,6 +379,11 @@ void NodeMgr_prefetch(const NodeMgr* self, int type, node_ptr left, node_ptr rig
   __builtin_prefetch(&self->buckets[self->bucket_of(type, left, right)]);
 }
 
+void NodeMgr_prefetch_chain(const NodeMgr* self, int type, node_ptr left, node_ptr right) {
+  // An empty chain has nothing to load: null is no fault to a prefetch.
+  __builtin_prefetch(self->buckets[self->bucket_of(type, left, right)]);
+}
+
 node_ptr NodeMgr_find_atom(NodeMgr_ptr self, node_ptr node) {
   if (node == Nil) return Nil;
   // A node of this manager's table is its own shared node: no lookup.
