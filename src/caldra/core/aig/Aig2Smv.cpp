@@ -15,6 +15,7 @@
 #include "tessel/core/node/NodeType.h"
 #include "tessel/core/node/symbols.h"
 #include "tessel/core/utils/ErrorMgr.h"
+#include "tessel/core/utils/Prefetch.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/error_stops.h"
@@ -219,8 +220,8 @@ void fetch_node(NodeMgr_ptr nodes, bool bucket, int type, node_ptr left, node_pt
     return;
   }
   NodeMgr_prefetch_chain(nodes, type, left, right);
-  __builtin_prefetch(left);
-  __builtin_prefetch(right);
+  Prefetch_line(left);
+  Prefetch_line(right);
 }
 
 } // namespace

@@ -30,6 +30,7 @@
 #include "tessel/core/utils/Logger.h"
 #include "tessel/core/utils/OptsHandler.h"
 #include "tessel/core/utils/Pair.h"
+#include "tessel/core/utils/Prefetch.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/TesselEnvServices.h"
@@ -420,7 +421,7 @@ void Smv2Aig::walk(node_ptr root) {
         if (operands[i] != Nil) {
           keys[i] = key(operands[i], f.next);
           lits.prefetch(keys[i]);
-          __builtin_prefetch(operands[i]);
+          Prefetch_line(operands[i]);
         }
       for (int i = 0; i < 3; ++i)
         if (operands[i] != Nil && !has_lit(keys[i])) stack.push_back({operands[i], f.next, false});

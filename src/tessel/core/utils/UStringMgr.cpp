@@ -9,6 +9,7 @@
 
 #include "libs/dd/util/util.h"
 #include "tessel/core/utils/HugePages.h"
+#include "tessel/core/utils/Prefetch.h"
 #include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/error_stops.h"
 
@@ -82,7 +83,7 @@ public:
     return s;
   }
   string_ptr find(const char* text) { return find(text, std::strlen(text)); }
-  void prefetch(std::uint64_t h) const { __builtin_prefetch(&buckets[h & (buckets.size() - 1)]); }
+  void prefetch(std::uint64_t h) const { Prefetch_line(&buckets[h & (buckets.size() - 1)]); }
 
   // Unlinks and frees every transient record held does not keep.
   void release_transient(const std::function<bool(string_ptr)>& held) {

@@ -12,6 +12,7 @@
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/utils/HugePages.h"
 #include "tessel/core/utils/Logger.h"
+#include "tessel/core/utils/Prefetch.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/TesselEnvServices.h"
@@ -75,9 +76,8 @@ public:
     }
   }
 
-  // A hint without a test around it (the compiler drops a prefetch under a
-  // condition): the null name's slot is loaded for nothing.
-  void prefetch(node_ptr name) const { __builtin_prefetch(slots_.data() + slot_of(name)); }
+  // A hint: the null name's slot is loaded for nothing.
+  void prefetch(node_ptr name) const { Prefetch_line(slots_.data() + slot_of(name)); }
 
   void assign(node_ptr name, SymbolRecord* record) {
     if (name == Nil) {
