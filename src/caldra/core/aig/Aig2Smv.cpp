@@ -15,6 +15,7 @@
 #include "tessel/core/node/NodeType.h"
 #include "tessel/core/node/symbols.h"
 #include "tessel/core/utils/ErrorMgr.h"
+#include "tessel/core/utils/Prefetch.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/error_stops.h"
@@ -91,6 +92,8 @@ public:
     return s;
   }
   void process();
+  void name_gates(const std::unordered_map<unsigned, const char*>& names, bool any_name);
+  void define_gates();
   // Per AIGER variable, the index of the AND gate defining it, else ~0u.
   std::vector<unsigned> gate_indices() const {
     std::vector<unsigned> gate_of(aig->maxvar + 1, ~0u);
@@ -99,6 +102,7 @@ public:
     return gate_of;
   }
   void note_booleanized();
+  template <class F> void for_each_root(F&& f);
   void note_next_free();
   // A name given twice (two items with one symbol, or a symbol equal to a
   // generated name) is a located "multiple declaration" error.
@@ -200,6 +204,131 @@ bool Aig2Smv::reads_inputs(unsigned root) {
   return known[root / 2] == yes;
 }
 
+namespace {
+
+// How many gates ahead the passes over the gates load the table entries they
+// will look up: far enough for the loads to overlap, near enough to stay
+// cached until used.
+constexpr unsigned kAhead = 12;
+
+// A pass's loads ahead of a lookup of the node (type, left, right): its
+// bucket 2 * kAhead items before, then, kAhead items before, the first node
+// of the bucket's chain and the operands the node manager's rules read.
+void fetch_node(NodeMgr_ptr nodes, bool bucket, int type, node_ptr left, node_ptr right) {
+  if (bucket) {
+    NodeMgr_prefetch(nodes, type, left, right);
+    return;
+  }
+  NodeMgr_prefetch_chain(nodes, type, left, right);
+  Prefetch_line(left);
+  Prefetch_line(right);
+}
+
+} // namespace
+
+// Each gate's name, its generated one (as indexed("___aiger_a", i)) unless
+// an input, latch or output of its literal names it, interned as
+// symbol(name) does, in three passes over the gates: the texts, their atoms,
+// then the identifiers. Each pass starts loading the table entries of the
+// gate kAhead places on: nearly every name is new, so that each lookup
+// would otherwise wait on memory in turn.
+void Aig2Smv::name_gates(const std::unordered_map<unsigned, const char*>& names, bool any_name) {
+  const unsigned n = aig->num_ands;
+  UStringMgr_ptr strings = TesselEnv_strings(env);
+  NodeMgr_ptr nodes = nm();
+  struct Text {
+    const char* text;
+    std::size_t size;
+    std::uint64_t hash;
+    bool quoted; // interned through the escaping of quoted texts
+    char generated[32];
+  };
+  Text ring[kAhead + 1];
+  auto prepare = [&](unsigned i, Text& t) {
+    const char* name = nullptr;
+    if (any_name) {
+      auto named = names.find(aig->ands[i].lhs);
+      if (named != names.end()) name = named->second;
+    }
+    if (name == nullptr) {
+      static constexpr char prefix[] = "___aiger_a";
+      std::memcpy(t.generated, prefix, sizeof prefix - 1);
+      char* end =
+          std::to_chars(t.generated + sizeof prefix - 1, t.generated + sizeof t.generated - 3, i)
+              .ptr;
+      std::memcpy(end, "__", 3);
+      t.text = t.generated;
+      t.size = std::size_t(end + 2 - t.generated);
+    } else {
+      t.text = name;
+      t.size = std::strlen(name);
+    }
+    t.quoted = std::memchr(t.text, '"', t.size) != nullptr;
+    if (!t.quoted) {
+      t.hash = UStringMgr_text_hash(t.text, t.size);
+      UStringMgr_prefetch(strings, t.hash);
+    }
+  };
+  // atoms[i]: the gate's string, then its atom.
+  std::vector<node_ptr> atoms(n);
+  for (unsigned i = 0; i < n + kAhead; ++i) {
+    if (i < n) prepare(i, ring[i % (kAhead + 1)]);
+    if (i < kAhead) continue;
+    const Text& t = ring[(i - kAhead) % (kAhead + 1)];
+    string_ptr s = t.quoted ? UStringMgr_escape_string_for_atom(strings, t.text)
+                            : UStringMgr_find_hashed(strings, t.text, t.size, t.hash);
+    atoms[i - kAhead] = reinterpret_cast<node_ptr>(s);
+  }
+  for (unsigned i = 0; i < n; ++i) {
+    if (i + 2 * kAhead < n) NodeMgr_prefetch(nodes, ATOM, atoms[i + 2 * kAhead], Nil);
+    if (i + kAhead < n) NodeMgr_prefetch_chain(nodes, ATOM, atoms[i + kAhead], Nil);
+    atoms[i] = NodeMgr_find_node(nodes, ATOM, atoms[i], Nil);
+  }
+  for (unsigned i = 0; i < n; ++i) {
+    if (i + 2 * kAhead < n) NodeMgr_prefetch(nodes, DOT, Nil, atoms[i + 2 * kAhead]);
+    if (i + kAhead < n) NodeMgr_prefetch_chain(nodes, DOT, Nil, atoms[i + kAhead]);
+    lit2sym[aig->ands[i].lhs / 2] = NodeMgr_find_node(nodes, DOT, Nil, atoms[i]);
+  }
+}
+
+// Each gate's define, the conjunction lit(rhs0) & lit(rhs1) over the names,
+// in two passes over the gates, each loading the table entries kAhead gates
+// on: the negations of the names the gates read negated, then the
+// conjunctions.
+void Aig2Smv::define_gates() {
+  const unsigned n = aig->num_ands;
+  NodeMgr_ptr nodes = nm();
+  // Per AIGER variable, the negation of its name, once a gate reads it.
+  std::vector<node_ptr> negation(lit2sym.size(), Nil);
+  // ahead: 2 the bucket, 1 the chain, 0 the negation made.
+  auto negate = [&](unsigned l, int ahead) {
+    if ((l & 1u) == 0 || l < 2 || negation[l / 2] != Nil) return;
+    if (ahead == 0)
+      negation[l / 2] = ExprMgr_not(em(), lit2sym[l / 2]);
+    else
+      fetch_node(nodes, ahead == 2, NOT, lit2sym[l / 2], Nil);
+  };
+  for (unsigned i = 0; i < n; ++i)
+    for (int ahead : {2, 1, 0})
+      if (i + ahead * kAhead < n) {
+        negate(aig->ands[i + ahead * kAhead].rhs0, ahead);
+        negate(aig->ands[i + ahead * kAhead].rhs1, ahead);
+      }
+  auto operand = [&](unsigned l) {
+    if (l < 2) return l == 0 ? ExprMgr_false(em()) : ExprMgr_true(em());
+    return l & 1u ? negation[l / 2] : lit2sym[l / 2];
+  };
+  for (unsigned i = 0; i < n; ++i) {
+    for (int ahead : {2, 1})
+      if (i + ahead * kAhead < n) {
+        const aiger_and& a = aig->ands[i + ahead * kAhead];
+        fetch_node(nodes, ahead == 2, AND, operand(a.rhs0), operand(a.rhs1));
+      }
+    const aiger_and& a = aig->ands[i];
+    defines.emplace_back(lit2sym[a.lhs / 2], ExprMgr_and(em(), operand(a.rhs0), operand(a.rhs1)));
+  }
+}
+
 void Aig2Smv::process() {
   StreamMgr_ptr out = TesselEnv_streams(env);
   MasterPrinter_ptr wff = TesselEnv_wff_printer(env);
@@ -222,23 +351,7 @@ void Aig2Smv::process() {
       names.emplace(items[i].lit, items[i].name);
       any_name = any_name || items[i].name != nullptr;
     }
-  // The gates' generated names (as indexed("___aiger_a", i)) are written
-  // into one buffer: a circuit has hundreds of thousands.
-  char gate_name[32] = "___aiger_a";
-  char* const gate_index = gate_name + std::strlen(gate_name);
-  for (unsigned i = 0; i < aig->num_ands; ++i) {
-    const char* name = nullptr;
-    if (any_name) {
-      auto named = names.find(aig->ands[i].lhs);
-      if (named != names.end()) name = named->second;
-    }
-    if (name == nullptr) {
-      char* end = std::to_chars(gate_index, gate_name + sizeof gate_name - 3, i).ptr;
-      std::memcpy(end, "__", 3);
-      name = gate_name;
-    }
-    lit2sym[aig->ands[i].lhs / 2] = symbol(name);
-  }
+  name_gates(names, any_name);
 
   std::size_t named_items =
       std::size_t(aig->num_ands) + aig->num_fairness + aig->num_bad + aig->num_outputs;
@@ -252,11 +365,7 @@ void Aig2Smv::process() {
     declare_var(lit(aig->inputs[i].lit), true);
   sequential = aig->num_latches > 0;
 
-  for (unsigned i = 0; i < aig->num_ands; ++i) {
-    const aiger_and& a = aig->ands[i];
-    node_ptr s = lit2sym[a.lhs / 2];
-    defines.emplace_back(s, ExprMgr_and(em(), lit(a.rhs0), lit(a.rhs1)));
-  }
+  define_gates();
   for (unsigned i = 0; i < aig->num_fairness; ++i)
     fairness.push_back(
         define(item_name(aig->fairness[i], "_aiger_f", i), lit(aig->fairness[i].lit)));
@@ -343,8 +452,11 @@ void Aig2Smv::process() {
     built = true;
     return;
   }
-  for (const auto& [name, body] : defines)
-    declare_define(name, body);
+  for (std::size_t i = 0; i < defines.size(); ++i) {
+    if (i + kAhead < defines.size())
+      SymbLayer_prefetch_declaration(layer, defines[i + kAhead].first);
+    declare_define(defines[i].first, defines[i].second);
+  }
   // Every define is Boolean by construction: its name needs no check.
   std::vector<node_ptr> boolean;
   boolean.reserve(defines.size());
@@ -394,6 +506,23 @@ void Aig2Smv::note_next_free() {
   Compile_check_note_next_free(st, names);
 }
 
+// Calls f on the literal of each root the machine's sections booleanise: the
+// latches' next states and resets, the constraints, the fairness constraints
+// and the outputs taken as justice, in that order.
+template <class F> void Aig2Smv::for_each_root(F&& f) {
+  for (unsigned i = 0; i < aig->num_latches; ++i) {
+    f(aig->latches[i].next);
+    f(aig->latches[i].reset);
+  }
+  for (unsigned i = 0; i < aig->num_constraints; ++i)
+    f(aig->constraints[i].lit);
+  for (unsigned i = 0; i < aig->num_fairness; ++i)
+    f(aig->fairness[i].lit);
+  if (outputs_are_justice)
+    for (unsigned i = 0; i < aig->num_outputs; ++i)
+      f(aig->outputs[i].lit);
+}
+
 // The Boolean model's booleanisation of the names the machine's sections
 // reach (the gates in the cones of the latches' next states and resets, of
 // the constraints and of the fairness and justice constraints), made from
@@ -404,59 +533,108 @@ void Aig2Smv::note_next_free() {
 void Aig2Smv::note_booleanized() {
   const std::size_t nvars = lit2sym.size();
   const std::vector<unsigned> gate_of = gate_indices();
-  // Per AIGER variable: null until booleanised.
+  // The gates to booleanise, each after its operands: in post-order over
+  // the roots in turn, or in the file's order.
+  std::vector<unsigned> order;
+  {
+    std::vector<bool> done(nvars, false);
+    std::vector<std::pair<unsigned, bool>> stack;
+    // Post-order over an explicit stack (circuits are deep); the file's
+    // check left no cycle.
+    auto reach = [&](unsigned root) {
+      stack.assign(1, {root / 2, false});
+      while (!stack.empty()) {
+        const auto [v, ready] = stack.back();
+        if (done[v] || v == 0 || gate_of[v] == ~0u) {
+          stack.pop_back();
+          continue;
+        }
+        const aiger_and& a = aig->ands[gate_of[v]];
+        if (!ready) {
+          stack.back().second = true;
+          for (unsigned w : {a.rhs1 / 2, a.rhs0 / 2})
+            if (!done[w] && w != 0 && gate_of[w] != ~0u) stack.emplace_back(w, false);
+          continue;
+        }
+        stack.pop_back();
+        done[v] = true;
+        order.push_back(v);
+      }
+    };
+    for_each_root(reach);
+    // The gates' own order instead where it lists each operand before its
+    // gate (as a reencoded file does): operands are then booleanised well
+    // before their gates, so that the conjunctions' entries can be loaded
+    // ahead.
+    bool ascending = true;
+    for (unsigned i = 0; i < aig->num_ands && ascending; ++i) {
+      const aiger_and& a = aig->ands[i];
+      if (!done[a.lhs / 2]) continue;
+      for (unsigned w : {a.rhs0 / 2, a.rhs1 / 2})
+        ascending = ascending && (w == 0 || gate_of[w] == ~0u || gate_of[w] < i);
+    }
+    if (ascending) {
+      order.clear();
+      for (unsigned i = 0; i < aig->num_ands; ++i)
+        if (done[aig->ands[i].lhs / 2]) order.push_back(aig->ands[i].lhs / 2);
+    }
+  }
+  // Per AIGER variable: null until booleanised, and the negation of that.
   std::vector<node_ptr> bool_of(nvars, Nil);
+  std::vector<node_ptr> negated(nvars, Nil);
   for (unsigned i = 0; i < aig->num_inputs; ++i)
     bool_of[aig->inputs[i].lit / 2] = lit2sym[aig->inputs[i].lit / 2];
   for (unsigned i = 0; i < aig->num_latches; ++i)
     bool_of[aig->latches[i].lit / 2] = lit2sym[aig->latches[i].lit / 2];
   auto blit = [&](unsigned l) {
     if (l < 2) return l == 0 ? ExprMgr_false(em()) : ExprMgr_true(em());
-    node_ptr b = bool_of[l / 2];
-    return l & 1u ? ExprMgr_not(em(), b) : b;
+    if ((l & 1u) == 0) return bool_of[l / 2];
+    node_ptr& n = negated[l / 2];
+    if (n == Nil) n = ExprMgr_not(em(), bool_of[l / 2]);
+    return n;
+  };
+  // Whether blit(l) is known without a new negation; when it needs one,
+  // the negation's bucket (ahead 4) or chain (3) is loaded, or the negation
+  // made (2).
+  NodeMgr_ptr nodes = nm();
+  auto ready = [&](unsigned l, int ahead) {
+    if (l < 2 || ((l & 1u) == 0 ? bool_of[l / 2] != Nil : negated[l / 2] != Nil)) return true;
+    if ((l & 1u) == 0 || bool_of[l / 2] == Nil) return false;
+    if (ahead > 2) {
+      fetch_node(nodes, ahead == 4, NOT, bool_of[l / 2], Nil);
+      return false;
+    }
+    negated[l / 2] = ExprMgr_not(em(), bool_of[l / 2]);
+    return true;
   };
   std::vector<std::pair<node_ptr, node_ptr>> known;
-  known.reserve(aig->num_ands);
-  std::vector<std::pair<unsigned, bool>> stack;
-  // Post-order over an explicit stack (circuits are deep); the file's
-  // check left no cycle.
-  auto reach = [&](unsigned root) {
-    stack.assign(1, {root / 2, false});
-    while (!stack.empty()) {
-      const auto [v, ready] = stack.back();
-      if (bool_of[v] != Nil || v == 0 || gate_of[v] == ~0u) {
-        stack.pop_back();
-        continue;
+  known.reserve(order.size());
+  // Each conjunction's bucket is loaded 2 * kAhead gates before it is made
+  // and its chain and operands kAhead gates before, the negations it reads
+  // made when its bucket is loaded, their buckets and chains loaded 2 *
+  // kAhead gates earlier: those of operands booleanised by then.
+  const std::size_t n = order.size();
+  for (std::size_t k = 0; k < n; ++k) {
+    for (int ahead : {4, 3, 2, 1}) {
+      if (k + ahead * kAhead >= n) continue;
+      const aiger_and& a = aig->ands[gate_of[order[k + ahead * kAhead]]];
+      if (ahead > 2) {
+        ready(a.rhs0, ahead);
+        ready(a.rhs1, ahead);
+      } else if (ready(a.rhs0, 2) && ready(a.rhs1, 2)) {
+        fetch_node(nodes, ahead == 2, AND, blit(a.rhs0), blit(a.rhs1));
       }
-      const aiger_and& a = aig->ands[gate_of[v]];
-      if (!ready) {
-        stack.back().second = true;
-        for (unsigned w : {a.rhs1 / 2, a.rhs0 / 2})
-          if (bool_of[w] == Nil && w != 0 && gate_of[w] != ~0u) stack.emplace_back(w, false);
-        continue;
-      }
-      stack.pop_back();
-      bool_of[v] = ExprMgr_and(em(), blit(a.rhs0), blit(a.rhs1));
-      known.emplace_back(lit2sym[v], bool_of[v]);
     }
-  };
-  auto root = [&](unsigned l) {
-    reach(l);
+    const unsigned v = order[k];
+    const aiger_and& a = aig->ands[gate_of[v]];
+    bool_of[v] = ExprMgr_and(em(), blit(a.rhs0), blit(a.rhs1));
+    known.emplace_back(lit2sym[v], bool_of[v]);
+  }
+  for_each_root([&](unsigned l) {
     node_ptr b = blit(l);
     if (node_get_type(b) == AND || node_get_type(b) == NOT)
       booleanized_roots.insert_or_assign(b, {});
-  };
-  for (unsigned i = 0; i < aig->num_latches; ++i) {
-    root(aig->latches[i].next);
-    root(aig->latches[i].reset);
-  }
-  for (unsigned i = 0; i < aig->num_constraints; ++i)
-    root(aig->constraints[i].lit);
-  for (unsigned i = 0; i < aig->num_fairness; ++i)
-    root(aig->fairness[i].lit);
-  if (outputs_are_justice)
-    for (unsigned i = 0; i < aig->num_outputs; ++i)
-      root(aig->outputs[i].lit);
+  });
   Compile_expr2bexpr_note_known(st, known);
 }
 

@@ -30,6 +30,7 @@
 #include "tessel/core/utils/Logger.h"
 #include "tessel/core/utils/OptsHandler.h"
 #include "tessel/core/utils/Pair.h"
+#include "tessel/core/utils/Prefetch.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/TesselEnvServices.h"
@@ -412,8 +413,18 @@ void Smv2Aig::walk(node_ptr root) {
     if (r != Nil && node_get_type(r) == FAILURE) r = ExprMgr_false(em());
     if (!f.ready) {
       stack.back().ready = true;
-      for (node_ptr c : {r, b, a})
-        if (c != Nil && !has_lit(key(c, f.next))) stack.push_back({c, f.next, false});
+      // The operands' literal slots and nodes are loaded together before
+      // either is read, so that their memory waits overlap.
+      node_ptr keys[3] = {Nil, Nil, Nil};
+      node_ptr operands[3] = {r, b, a};
+      for (int i = 0; i < 3; ++i)
+        if (operands[i] != Nil) {
+          keys[i] = key(operands[i], f.next);
+          lits.prefetch(keys[i]);
+          Prefetch_line(operands[i]);
+        }
+      for (int i = 0; i < 3; ++i)
+        if (operands[i] != Nil && !has_lit(keys[i])) stack.push_back({operands[i], f.next, false});
       continue;
     }
     // A variable met here again while its latch is open is in a frame

@@ -1075,8 +1075,13 @@ void Compile_expr2bexpr_note_known(SymbTable_ptr st,
   // The memo of the booleaniser made with a determinisation layer (Booleanizer).
   PtrMap<node_ptr>& memo = *SymbTable_get_handled_node_map(st, "cbed");
   memo.reserve(memo.size() + known.size());
-  for (const auto& [e, b] : known)
+  // Each slot is loaded a few entries before it is written.
+  constexpr std::size_t ahead = 12;
+  for (std::size_t i = 0; i < known.size(); ++i) {
+    if (i + ahead < known.size()) memo.prefetch(known[i + ahead].first);
+    const auto& [e, b] = known[i];
     if (e != Nil && b != Nil) memo.insert_or_assign(e, b);
+  }
 }
 
 node_ptr Compile_detexpr2bexpr(BddEnc_ptr enc, node_ptr expr) {

@@ -23,6 +23,7 @@
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/HugePages.h"
 #include "tessel/core/utils/Logger.h"
+#include "tessel/core/utils/Prefetch.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/TesselEnvServices.h"
@@ -393,6 +394,15 @@ node_ptr NodeMgr_find_node(NodeMgr_ptr self, int type, node_ptr left, node_ptr r
   *head = n;
   ++self->shared_count;
   return n;
+}
+
+void NodeMgr_prefetch(const NodeMgr* self, int type, node_ptr left, node_ptr right) {
+  Prefetch_line(&self->buckets[self->bucket_of(type, left, right)]);
+}
+
+void NodeMgr_prefetch_chain(const NodeMgr* self, int type, node_ptr left, node_ptr right) {
+  // An empty chain has nothing to load: null is no fault to a prefetch.
+  Prefetch_line(self->buckets[self->bucket_of(type, left, right)]);
 }
 
 node_ptr NodeMgr_find_atom(NodeMgr_ptr self, node_ptr node) {

@@ -59,6 +59,13 @@ TesselEnv_ptr NodeMgr_get_environment(const NodeMgr* self);
 // created when absent with the parser's current line (tessel_yylineno). The
 // line takes no part in the match: a shared node keeps its first line.
 node_ptr NodeMgr_find_node(NodeMgr_ptr self, int type, node_ptr left, node_ptr right);
+// Starts loading the bucket NodeMgr_find_node(type, left, right) would read,
+// and changes nothing: a caller about to look up many nodes whose operands it
+// knows asks a few lookups ahead, so that their memory waits overlap.
+void NodeMgr_prefetch(const NodeMgr* self, int type, node_ptr left, node_ptr right);
+// Starts loading the first node of that bucket's chain (reading the bucket,
+// which an earlier NodeMgr_prefetch has loaded), and changes nothing.
+void NodeMgr_prefetch_chain(const NodeMgr* self, int type, node_ptr left, node_ptr right);
 // Grows the table of shared nodes at once to the size it would reach with
 // `nodes` more shared nodes than it holds, for a caller about to make many:
 // one move of the nodes instead of one per growth step. Never shrinks it.

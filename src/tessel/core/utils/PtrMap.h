@@ -16,6 +16,7 @@
 #pragma once
 
 #include "tessel/core/utils/HugePages.h"
+#include "tessel/core/utils/Prefetch.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -38,6 +39,12 @@ public:
     }
   }
   const V* find(const void* key) const { return const_cast<PtrMap*>(this)->find(key); }
+
+  // Starts loading the slot a lookup of the key reads first, and changes
+  // nothing: a caller about to look up or insert many keys asks a few keys
+  // ahead, so that their memory waits overlap (with no slots the address is
+  // null).
+  void prefetch(const void* key) const { Prefetch_line(slots_.data() + home(key)); }
 
   // Sets the key's value; true when the key was not there before.
   bool insert_or_assign(const void* key, V value) {

@@ -9,6 +9,7 @@
 
 #include "libs/dd/util/util.h"
 #include "tessel/core/utils/HugePages.h"
+#include "tessel/core/utils/Prefetch.h"
 #include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/error_stops.h"
 
@@ -52,7 +53,10 @@ public:
   // The record of the n bytes of text (which has no NUL among them); a new
   // one is transient when asked for.
   string_ptr find(const char* text, std::size_t n, bool as_transient = false) {
-    std::uint64_t h = text_hash(text, n);
+    return find_hashed(text, n, text_hash(text, n), as_transient);
+  }
+  string_ptr find_hashed(const char* text, std::size_t n, std::uint64_t h,
+                         bool as_transient = false) {
     string_ptr* head = &buckets[h & (buckets.size() - 1)];
     for (string_ptr s = *head; s != nullptr; s = s->link)
       if (s->hash == h && std::strncmp(s->text, text, n) == 0 && s->text[n] == 0) {
@@ -79,6 +83,7 @@ public:
     return s;
   }
   string_ptr find(const char* text) { return find(text, std::strlen(text)); }
+  void prefetch(std::uint64_t h) const { Prefetch_line(&buckets[h & (buckets.size() - 1)]); }
 
   // Unlinks and frees every transient record held does not keep.
   void release_transient(const std::function<bool(string_ptr)>& held) {
@@ -191,6 +196,19 @@ void UStringMgr_destroy(UStringMgr_ptr self) {
 
 void UStringMgr_reserve(UStringMgr_ptr self, std::size_t strings) {
   self->reserve(strings);
+}
+
+std::uint64_t UStringMgr_text_hash(const char* text, std::size_t n) {
+  return text_hash(text, n);
+}
+
+void UStringMgr_prefetch(const UStringMgr* self, std::uint64_t hash) {
+  self->prefetch(hash);
+}
+
+string_ptr UStringMgr_find_hashed(UStringMgr_ptr self, const char* text, std::size_t n,
+                                  std::uint64_t hash) {
+  return self->find_hashed(text, n, hash);
 }
 
 string_ptr UStringMgr_find_string(UStringMgr_ptr self, const char* text) {

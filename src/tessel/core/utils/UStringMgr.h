@@ -51,6 +51,14 @@ void UStringMgr_release_transient(UStringMgr_ptr self, const std::function<bool(
 std::size_t UStringMgr_transient_count(const UStringMgr* self);
 // Room for that many more strings without the table growing step by step.
 void UStringMgr_reserve(UStringMgr_ptr self, std::size_t strings);
+// For a caller interning many texts: the hash the table files the n bytes of
+// a text under, a hint that starts loading that hash's bucket (it changes
+// nothing; asked a few texts ahead, the memory waits overlap), and
+// UStringMgr_find_string of the n bytes (no NUL among them) given their hash.
+std::uint64_t UStringMgr_text_hash(const char* text, std::size_t n);
+void UStringMgr_prefetch(const UStringMgr* self, std::uint64_t hash);
+string_ptr UStringMgr_find_hashed(UStringMgr_ptr self, const char* text, std::size_t n,
+                                  std::uint64_t hash);
 
 // The handle's text (read-only).
 const char* UStringMgr_get_string_text(string_ptr str);

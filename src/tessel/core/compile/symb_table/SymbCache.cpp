@@ -12,6 +12,7 @@
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/utils/HugePages.h"
 #include "tessel/core/utils/Logger.h"
+#include "tessel/core/utils/Prefetch.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/TesselEnvServices.h"
@@ -74,6 +75,9 @@ public:
       if (slots_[i].name == Nil) return nullptr;
     }
   }
+
+  // A hint: the null name's slot is loaded for nothing.
+  void prefetch(node_ptr name) const { Prefetch_line(slots_.data() + slot_of(name)); }
 
   void assign(node_ptr name, SymbolRecord* record) {
     if (name == Nil) {
@@ -419,6 +423,10 @@ void SymbCache_new_variable_array(SymbCache_ptr self, node_ptr name, SymbType_pt
 void SymbCache_reserve(SymbCache_ptr self, std::size_t symbols) {
   self->map.reserve(symbols);
   SymbCache_grow_columns(self->names, self->kinds, self->used + symbols);
+}
+
+void SymbCache_prefetch(const SymbCache* self, node_ptr name) {
+  self->map.prefetch(name);
 }
 
 void SymbCache_new_define(SymbCache_ptr self, node_ptr name, node_ptr ctx, node_ptr body) {

@@ -77,6 +77,9 @@ void SymbCache_new_variable_array(SymbCache_ptr self, node_ptr name, SymbType_pt
 // Room for that many more symbols without the tables growing one step at
 // a time (a reader that knows its model's size asks once).
 void SymbCache_reserve(SymbCache_ptr self, std::size_t symbols);
+// Starts loading the slot of the name's record, and changes nothing: a
+// caller declaring many symbols asks a few names ahead.
+void SymbCache_prefetch(const SymbCache* self, node_ptr name);
 // The name and kind columns of a table of symbols (the cache's, a layer's),
 // doubled until they hold `needed` entries; new slots are holes.
 template <class Names, class Kinds>

@@ -267,6 +267,11 @@ void SymbLayer_reserve(SymbLayer_ptr self, std::size_t symbols) {
   SymbCache_reserve(self->cache, symbols);
 }
 
+void SymbLayer_prefetch_declaration(const SymbLayer* self, node_ptr name) {
+  SymbCache_prefetch(self->cache, name);
+  self->membership.prefetch(name);
+}
+
 void SymbLayer_declare_define(SymbLayer_ptr self, node_ptr name, node_ptr ctx, node_ptr body) {
   if (!SymbLayer_can_declare_define(self, name))
     self->already_declared("Error: Cannot declare DEFINE '%N'\n", name,

@@ -71,6 +71,9 @@ void SymbLayer_declare_variable_array(SymbLayer_ptr self, node_ptr name, SymbTyp
 // Room for that many more symbols in the layer and its table without their
 // tables growing one step at a time.
 void SymbLayer_reserve(SymbLayer_ptr self, std::size_t symbols);
+// Starts loading the entries a declaration of the name reads, and changes
+// nothing: a caller declaring many symbols asks a few names ahead.
+void SymbLayer_prefetch_declaration(const SymbLayer* self, node_ptr name);
 void SymbLayer_declare_define(SymbLayer_ptr self, node_ptr name, node_ptr ctx, node_ptr body);
 void SymbLayer_declare_array_define(SymbLayer_ptr self, node_ptr name, node_ptr ctx, node_ptr body);
 void SymbLayer_declare_parameter(SymbLayer_ptr self, node_ptr formal, node_ptr ctx,

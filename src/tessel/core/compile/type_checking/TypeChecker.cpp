@@ -355,8 +355,12 @@ void TypeChecker_note_boolean_expressions(TypeChecker_ptr self,
   if (!type_checker_is_memoizing_enabled(self)) return;
   SymbType_ptr boolean = SymbTablePkg_boolean_type(self->environment);
   self->expressions_memoizing.reserve(self->expressions_memoizing.size() + exprs.size());
-  for (node_ptr e : exprs)
-    tc_set_expression_type(self, e, boolean);
+  // Each slot is loaded a few expressions before it is written.
+  constexpr std::size_t ahead = 12;
+  for (std::size_t i = 0; i < exprs.size(); ++i) {
+    if (i + ahead < exprs.size()) self->expressions_memoizing.prefetch(exprs[i + ahead]);
+    tc_set_expression_type(self, exprs[i], boolean);
+  }
 }
 
 // ---- Operations for checker walkers ------------------------------------
