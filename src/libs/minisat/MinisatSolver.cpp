@@ -52,7 +52,15 @@ template <class Base> Minisat::lbool PreferringSolver<Base>::userPolarity() cons
 
 template <class Base> Var PreferringSolver<Base>::newVariable() {
   Var v = this->newVar(userPolarity(), true);
-  if constexpr (kSimplifying) this->setFrozen(v, true);
+  if constexpr (kSimplifying) {
+    this->setFrozen(v, true);
+    // A frozen variable is never eliminated: out of the elimination heap,
+    // its clauses do not reorder the heap as they come, and the
+    // simplification does not take it out again one by one. It goes back
+    // in if it is unfrozen. (Only when it is alone there: a variable made
+    // apart is left where it is.)
+    if (this->elim_heap.size() == 1 && this->elim_heap[0] == v) this->elim_heap.clear();
+  }
   return v;
 }
 
