@@ -52,7 +52,15 @@ template <class Base> Minisat::lbool PreferringSolver<Base>::userPolarity() cons
 
 template <class Base> Var PreferringSolver<Base>::newVariable() {
   Var v = this->newVar(userPolarity(), true);
-  if constexpr (kSimplifying) this->setFrozen(v, true);
+  if constexpr (kSimplifying) {
+    this->setFrozen(v, true);
+    // A frozen variable is never eliminated: out of the elimination heap,
+    // its clauses do not reorder the heap as they come, and the
+    // simplification does not take it out again one by one. It goes back
+    // in if it is unfrozen. (Only when it is alone there: a variable made
+    // apart is left where it is.)
+    if (this->elim_heap.size() == 1 && this->elim_heap[0] == v) this->elim_heap.clear();
+  }
   return v;
 }
 
@@ -334,22 +342,24 @@ template <class Base> bool PreferringSolver<Base>::subsumeBackward() {
       Minisat::Clause& c = ca[cr];
       if (c.mark()) continue;
 
+      const bool unit = cr == this->bwdsub_tmpunit;
+      const std::uint32_t met = unit ? 0 : record(scanned, cr);
+      if (met != 0 && noneMadeSince(c, met)) {
+        setRecord(scanned, cr, nextTick());
+        continue;
+      }
+      // The list scanned is the shortest as MiniSat picks it, looked up (so
+      // cleaned) before the scan. Which list it is does not change what the
+      // scan does: every clause c can subsume or strengthen holds all of c's
+      // variables, so it is in each of their lists, and each list is in the
+      // order the clauses were made. So a candidate passed over whole needs
+      // neither the pick nor the lookup.
       Var best = Minisat::var(c[0]);
       for (int i = 1; i < c.size(); ++i)
         if (this->occurs[Minisat::var(c[i])].size() < this->occurs[best].size())
           best = Minisat::var(c[i]);
-      // Looked up (and so cleaned) as MiniSat does, scanned or not.
       vec<CRef>& candidates = this->occurs.lookup(best);
-      const bool unit = cr == this->bwdsub_tmpunit;
-      const std::uint32_t met = unit ? 0 : record(scanned, cr);
-      int j = 0;
-      if (met != 0) {
-        if (noneMadeSince(c, met)) {
-          setRecord(scanned, cr, nextTick());
-          continue;
-        }
-        j = firstMadeAfter(met, candidates);
-      }
+      int j = met != 0 ? firstMadeAfter(met, candidates) : 0;
       CRef* cs = static_cast<CRef*>(candidates);
       for (; j < candidates.size(); ++j) {
         if (c.mark()) break;

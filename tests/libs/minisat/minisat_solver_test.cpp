@@ -316,7 +316,9 @@ private:
 // the arena is collected), once with a variable left to be eliminated.
 // Simplified by this class and by MiniSat's own check, the problem clauses
 // stay the same, clause for clause, and so do the searches (answers,
-// models, cores and MiniSat's counts).
+// models, cores and MiniSat's counts). The reference makes its variables as
+// MiniSat does (frozen, but in the elimination heap), this class keeps
+// them out of it.
 TEST(Simplification, SubsumptionCheckKeepsMiniSatsClauses) {
   for (std::uint32_t seed = 1; seed <= 12; ++seed) {
     std::mt19937 rng(seed);
@@ -329,7 +331,8 @@ TEST(Simplification, SubsumptionCheckKeepsMiniSatsClauses) {
     int vars = 0;
     auto fresh = [&] {
       const Var v = fast.newVariable();
-      EXPECT_EQ(own.newVariable(), v);
+      EXPECT_EQ(own.newVar(l_Undef, true), v);
+      own.setFrozen(v, true);
       return ++vars;
     };
     auto both = [&](const std::vector<int>& c) {

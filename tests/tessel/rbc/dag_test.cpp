@@ -164,13 +164,21 @@ void rec(char* arg, char what, Dag_Vertex* v, int sign) {
   t->log += ' ';
 }
 
-const Dag_DfsFunctions kTracer = {[](Dag_Vertex* v, char* a, int s) {
-                                    rec(a, 'c', v, s);
-                                    return reinterpret_cast<Trace*>(a)->answer;
-                                  },
-                                  [](Dag_Vertex* v, char* a, int s) { rec(a, 'e', v, s); },
-                                  [](Dag_Vertex* v, char* a, int s) { rec(a, 'b', v, s); },
-                                  [](Dag_Vertex* v, char* a, int s) { rec(a, 'l', v, s); }};
+int traceCheck(Dag_Vertex* v, char* a, int s) {
+  rec(a, 'c', v, s);
+  return reinterpret_cast<Trace*>(a)->answer;
+}
+void traceEnter(Dag_Vertex* v, char* a, int s) {
+  rec(a, 'e', v, s);
+}
+void traceBack(Dag_Vertex* v, char* a, int s) {
+  rec(a, 'b', v, s);
+}
+void traceLast(Dag_Vertex* v, char* a, int s) {
+  rec(a, 'l', v, s);
+}
+
+const Dag_DfsFunctions kTracer = {traceCheck, traceEnter, traceBack, traceLast};
 
 TEST(Dag, TraversalCallsEachCallbackPerEdge) {
   Store s;
@@ -193,6 +201,11 @@ TEST(Dag, TraversalCallsEachCallbackPerEdge) {
     Trace t{"", c.answer};
     Dag_Dfs(c.root, &kTracer, reinterpret_cast<char*>(&t));
     EXPECT_EQ(t.log, c.log) << "check answer " << c.answer;
+    // the same walk with the callbacks fixed at compile time
+    Trace fixed{"", c.answer};
+    Dag_DfsWith(c.root, Dag_DfsStatic<traceCheck, traceEnter, traceBack, traceLast>{},
+                reinterpret_cast<char*>(&fixed));
+    EXPECT_EQ(fixed.log, c.log) << "check answer " << c.answer;
   }
 }
 

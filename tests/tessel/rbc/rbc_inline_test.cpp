@@ -55,6 +55,49 @@ TEST_F(RbcInline, WhatGivesAnAssignment) {
   InlineResult_destroy(neg);
 }
 
+// The tops the inlining gives back untouched, told without a walk: for
+// each of them the walk finds no definition and the inlined circuit, with
+// or without the definitions, is the circuit itself.
+TEST_F(RbcInline, WhatDefinesNothingIsGivenBackAsItIs) {
+  Rbc_t *a = x(1), *b = x(2), *c = x(3);
+  struct Case {
+    const char* what;
+    Rbc_t* f;
+    bool nothing;
+  };
+  const Case cases[] = {
+      {"disjunction", OR(a, AND(b, c)), true},
+      {"if-then-else", ITE(a, b, c), true},
+      {"negated if-then-else", NOT(ITE(a, b, c)), true},
+      {"equivalence of inner vertices", IFF(AND(a, b), OR(b, c)), true},
+      {"negated equivalence of inner vertices", NOT(IFF(AND(a, b), OR(b, c))), true},
+      {"equivalence with a variable", IFF(a, AND(b, c)), false},
+      {"negated equivalence with a variable", NOT(IFF(AND(b, c), a)), false},
+      {"conjunction", AND(a, OR(b, c)), false},
+      {"variable", a, false},
+      {"negated variable", NOT(a), false},
+  };
+  for (const Case& k : cases) {
+    EXPECT_EQ(RbcInline_defines_nothing(k.f), k.nothing) << k.what;
+    if (!k.nothing) continue;
+    InlineResult_ptr r = InlineResult_create(m, k.f);
+    EXPECT_TRUE(r->conjSet->variables.empty()) << k.what;
+    EXPECT_EQ(InlineResult_get_inlined_f(r), k.f) << k.what;
+    EXPECT_EQ(InlineResult_get_inlined_f_and_c(r), k.f) << k.what;
+    InlineResult_destroy(r);
+  }
+  // and over random circuits of every top
+  std::mt19937 rng(7);
+  for (int round = 0; round < 200; ++round) {
+    Rbc_t* f = random_circuit(rng, 5, 1 + rng() % 6);
+    if (Rbc_IsConstant(m, f) || !RbcInline_defines_nothing(f)) continue;
+    InlineResult_ptr r = InlineResult_create(m, f);
+    EXPECT_TRUE(r->conjSet->variables.empty()) << sexpr(f);
+    EXPECT_EQ(InlineResult_get_inlined_f_and_c(r), f) << sexpr(f);
+    InlineResult_destroy(r);
+  }
+}
+
 TEST_F(RbcInline, AVariableKeepsTheDefinitionWithFewestDependencies) {
   Rbc_t *a = x(1), *b = x(2), *c = x(3), *d = x(4);
   ConjSet_ptr s = ConjSet_create(m);

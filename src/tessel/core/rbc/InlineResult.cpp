@@ -101,8 +101,8 @@ InlineResult_ptr InlineResult_create(Rbc_Manager_t* rbcm, Rbc_t* f) {
   // The walk reads and writes no scratch slot of the vertices, so it needs
   // no clean walk before it (the substitution after it cleans its own).
   Walk w{rbcm, r->conjSet, nullptr, {}};
-  Dag_DfsFunctions fun = {walk_set, walk_first, walk_back, walk_last};
-  Dag_Dfs(f, &fun, reinterpret_cast<char*>(&w));
+  Dag_DfsWith(f, Dag_DfsStatic<walk_set, walk_first, walk_back, walk_last>{},
+              reinterpret_cast<char*>(&w));
   ConjSet_flattenize(r->conjSet);
   r->walked = w.current;
   r->inlined = ConjSet_substitute(r->conjSet, r->walked);
@@ -144,6 +144,21 @@ Rbc_t* InlineResult_get_inlined_f_and_c(InlineResult_ptr self) {
   if (!self->inlinedAndC)
     self->inlinedAndC = Rbc_MakeAnd(self->rbcm, InlineResult_get_c(self), self->inlined, RBC_FALSE);
   return self->inlinedAndC;
+}
+
+// The cases of walk_set that answer 1 at the top without adding to the set.
+bool RbcInline_defines_nothing(Rbc_t* f) {
+  const Rbc_t* v = Dag_VertexGetRef(f);
+  switch (v->symbol) {
+  case RBCAND:
+    return Dag_VertexIsSet(f);
+  case RBCITE:
+    return true;
+  case RBCIFF:
+    return !Rbc_is_var(v->outList[0]) && !Rbc_is_var(v->outList[1]);
+  default:
+    return false;
+  }
 }
 
 InlineResult_ptr RbcInline_apply_inlining(Rbc_Manager_t* rbcm, Rbc_t* f) {

@@ -36,6 +36,11 @@ Rbc_t* InlineResult_get_inlined_f(InlineResult_ptr self);
 Rbc_t* InlineResult_get_c(InlineResult_ptr self);
 Rbc_t* InlineResult_get_inlined_f_and_c(InlineResult_ptr self);
 
+// Whether the walk of f stops at its top without a definition: f is a
+// disjunction, an if-then-else, or an equivalence of which neither side is
+// a variable. Its inlined circuit, with or without the (empty) conjunction,
+// is then f itself.
+bool RbcInline_defines_nothing(Rbc_t* f);
 // The cached result of f, with a new reference for the caller.
 InlineResult_ptr RbcInline_apply_inlining(Rbc_Manager_t* rbcm, Rbc_t* f);
 // The cached result of f or null, without a new reference.

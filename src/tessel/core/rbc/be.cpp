@@ -182,6 +182,9 @@ int Be_BeLiteral_Negate(Be_Manager_ptr, int beLiteral) {
 
 be_ptr Be_apply_inlining(Be_Manager_ptr self, be_ptr f, bool add_conj) {
   if (Be_IsConstant(self, f)) return f;
+  // Nothing to inline: the walk would only give f back (and leave it in
+  // the cache, which answers the same as a walk).
+  if (RbcInline_defines_nothing(S(self, f))) return f;
   InlineResult_ptr r = RbcInline_apply_inlining(RM(self), S(self, f));
   Rbc_t* res = add_conj ? InlineResult_get_inlined_f_and_c(r) : InlineResult_get_inlined_f(r);
   InlineResult_destroy(r);

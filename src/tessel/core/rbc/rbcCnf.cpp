@@ -425,11 +425,8 @@ int Rbc_Convert2CnfCompact(Rbc_Manager_t* rbcm, Rbc_t* f, int polarity, Rbc_Clau
 
   c.pol = polarity;
   c.dbl = false;
-  Dag_DfsFunctions count = {count_set, count_first_back, count_first_back, nothing};
-  Dag_Dfs(f, &count, arg);
-
-  Dag_DfsFunctions convert = {convert_set, nothing, convert_back, convert_last};
-  Dag_Dfs(f, &convert, arg);
+  Dag_DfsWith(f, Dag_DfsStatic<count_set, count_first_back, count_first_back, nothing>{}, arg);
+  Dag_DfsWith(f, Dag_DfsStatic<convert_set, nothing, convert_back, convert_last>{}, arg);
 
   int x = extra(&c);
   if (polarity >= 0)

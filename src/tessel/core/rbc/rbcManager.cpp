@@ -136,8 +136,8 @@ void Rbc_Dfs_exported(Rbc_t* f, Rbc_DfsFunctions_t* visitor, void* arg, Rbc_Mana
   Dag_Dfs(f, visitor, static_cast<char*>(arg));
 }
 
-void Rbc_Dfs_clean_exported(Rbc_t* f, Rbc_Manager_t* rbcm) {
-  Dag_Dfs(f, Rbc_ManagerGetDfsCleanFun(rbcm), nullptr);
+void Rbc_Dfs_clean_exported(Rbc_t* f, Rbc_Manager_t*) {
+  Dag_DfsClean(f);
 }
 
 void Rbc_PrintStats(Rbc_Manager_t* rbcm, int cluster_size, FILE* stream) {

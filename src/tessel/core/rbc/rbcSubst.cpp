@@ -70,9 +70,9 @@ Rbc_t* checked_var(const SubstData& d, int index) {
 
 Rbc_t* run(SubstData& d, Rbc_t* f) {
   Rbc_Dfs_clean_exported(f, d.rbcm);
-  Dag_DfsFunctions fun = {subst_set, subst_nothing, subst_nothing, subst_last};
   d.result = nullptr;
-  Dag_Dfs(f, &fun, reinterpret_cast<char*>(&d));
+  Dag_DfsWith(f, Dag_DfsStatic<subst_set, subst_nothing, subst_nothing, subst_last>{},
+              reinterpret_cast<char*>(&d));
   return d.result;
 }
 
@@ -165,7 +165,7 @@ void deps_last(Rbc_t* f, char* arg, int) {
 Slist_ptr RbcUtils_get_dependencies(Rbc_Manager_t* rbcm, Rbc_t* f, bool reset) {
   Slist_ptr deps = Slist_create();
   if (reset) Rbc_Dfs_clean_exported(f, rbcm);
-  Dag_DfsFunctions fun = {deps_set, deps_nothing, deps_nothing, deps_last};
-  Dag_Dfs(f, &fun, reinterpret_cast<char*>(deps));
+  Dag_DfsWith(f, Dag_DfsStatic<deps_set, deps_nothing, deps_nothing, deps_last>{},
+              reinterpret_cast<char*>(deps));
   return deps;
 }

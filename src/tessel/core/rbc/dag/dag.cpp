@@ -271,6 +271,11 @@ void Dag_ManagerFree(Dag_Manager* dag, Dag_ProcPtr free_data, Dag_ProcPtr free_a
   delete dag;
 }
 
+void Dag_DfsClean(Dag_Vertex* h) {
+  Dag_DfsWith(h, Dag_DfsStatic<clean_set, clean_check_first, clean_nothing, clean_nothing>{},
+              nullptr);
+}
+
 Dag_DfsFunctions* Dag_ManagerGetDfsCleanFun(Dag_Manager* dag) {
   return &dag->cleanFun;
 }

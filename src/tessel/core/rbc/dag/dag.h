@@ -16,6 +16,7 @@
 // coefficients come from a generator private to each store.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -147,6 +148,9 @@ void Dag_ManagerFree(Dag_Manager* dag, Dag_ProcPtr free_data, Dag_ProcPtr free_a
 // without recursion.
 void Dag_ManagerGC(Dag_Manager* dag, Dag_ProcPtr free_data, Dag_ProcPtr free_aux);
 Dag_DfsFunctions* Dag_ManagerGetDfsCleanFun(Dag_Manager* dag);
+// The clean walk (the visitor of Dag_ManagerGetDfsCleanFun) from h: every
+// vertex below h gets its scratch slots back to null and 0.
+void Dag_DfsClean(Dag_Vertex* h);
 
 // The hash-consing constructor: the vertex of this content, made when
 // missing (children are copied; count at most 3, no handle twice). Null for
@@ -166,6 +170,81 @@ void Dag_VertexUnmark(Dag_Vertex* h);
 
 // The depth-first traversal (iterative). A null vertex does nothing.
 void Dag_Dfs(Dag_Vertex* h, const Dag_DfsFunctions* visitor, char* arg);
+
+// The same traversal with the visitor's callbacks known to the compiler
+// (members set, first, back and last of V, as in Dag_DfsFunctions), so that
+// they are direct calls it may inline: the small walks of a conversion
+// spend much of their time in the calls.
+template <class V> void Dag_DfsWith(Dag_Vertex* h, const V& visitor, char* arg);
+
+// A visitor of four functions fixed at compile time, for Dag_DfsWith.
+template <int (*Set)(Dag_Vertex*, char*, int), void (*First)(Dag_Vertex*, char*, int),
+          void (*Back)(Dag_Vertex*, char*, int), void (*Last)(Dag_Vertex*, char*, int)>
+struct Dag_DfsStatic {
+  int set(Dag_Vertex* v, char* arg, int sign) const { return Set(v, arg, sign); }
+  void first(Dag_Vertex* v, char* arg, int sign) const { First(v, arg, sign); }
+  void back(Dag_Vertex* v, char* arg, int sign) const { Back(v, arg, sign); }
+  void last(Dag_Vertex* v, char* arg, int sign) const { Last(v, arg, sign); }
+};
+
+template <class V> void Dag_DfsWith(Dag_Vertex* h, const V& visitor, char* arg) {
+  if (!h) return;
+  Dag_Vertex* root = Dag_VertexGetRef(h);
+  Dag_Manager* dag = root->dag;
+  const int code = ++dag->dfsCode;
+  int rootSign = Dag_VertexIsSet(h) ? 1 : 0;
+  if (visitor.set(root, arg, rootSign) == 1) return;
+  root->visit = code;
+  visitor.first(root, arg, rootSign);
+  if (root->outDim == 0) {
+    visitor.last(root, arg, rootSign);
+    return;
+  }
+  // The frames live in the store's stack from base up: a callback may start
+  // another traversal, which stacks above them and may move the stack, so
+  // frames are reached by position after every callback. The frames are
+  // given back to the store whichever way the traversal ends.
+  std::vector<Dag_DfsFrame>& stack = dag->dfsStack;
+  const std::size_t base = dag->dfsTop;
+  struct StackScope {
+    Dag_Manager* dag;
+    std::size_t base;
+    ~StackScope() { dag->dfsTop = base; }
+  } scope{dag, base};
+  std::size_t top = base;
+  auto push = [&](Dag_Vertex* v, int sign) {
+    if (top == stack.size()) stack.resize(std::max<std::size_t>(64, 2 * stack.size()));
+    stack[top++] = {v, sign, 0};
+    dag->dfsTop = top;
+  };
+  push(root, rootSign);
+  while (top > base) {
+    const Dag_DfsFrame t = stack[top - 1];
+    Dag_Vertex* ch = t.v->outList[t.child];
+    Dag_Vertex* c = Dag_VertexGetRef(ch);
+    int sign = Dag_VertexIsSet(ch) ? 1 : 0;
+    int r = visitor.set(c, arg, sign);
+    if (r == -1 || (r == 0 && c->visit != code)) {
+      c->visit = code;
+      visitor.first(c, arg, sign);
+      if (c->outDim > 0) {
+        push(c, sign);
+        continue;
+      }
+      visitor.last(c, arg, sign);
+    }
+    // The child edge is handled: tell the parent, and close every vertex
+    // whose last child edge this was.
+    while (top > base) {
+      const Dag_DfsFrame p = stack[top - 1];
+      visitor.back(p.v, arg, p.sign);
+      Dag_DfsFrame& q = stack[top - 1];
+      if (++q.child < p.v->outDim) break;
+      visitor.last(p.v, arg, p.sign);
+      dag->dfsTop = --top;
+    }
+  }
+}
 
 // Occupancy of the unique table's slots (each a bucket of 0 or 1 entries)
 // and the summary lines.
