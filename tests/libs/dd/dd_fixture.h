@@ -1,7 +1,8 @@
 // Shared fixture of the decision-diagram tests: a manager over four static
 // leaf records, truth tables as bit vectors, random Boolean formulas built
-// both as BDDs and as truth tables, and evaluation of a diagram on an
-// assignment (by variable index, so it does not depend on the order).
+// both as BDDs and as truth tables, the pairwise-conjunction function, and
+// evaluation of a diagram on an assignment (by variable index, so it does
+// not depend on the order).
 #pragma once
 
 #include "libs/dd/cudd/cudd.h"
@@ -121,13 +122,13 @@ struct TT {
   }
 };
 
-// Value of the BDD on the assignment (bit v of a is variable index v).
-inline bool evalBdd(DdManager* dd, DdNode* f, size_t a) {
+// Value of the BDD on the assignment (bit v of a is variable index base + v).
+inline bool evalBdd(DdManager* dd, DdNode* f, size_t a, unsigned base = 0) {
   bool c = false;
   while (!Cudd_IsConstant(f)) {
     c ^= Cudd_IsComplement(f) != 0;
     DdNode* r = Cudd_Regular(f);
-    f = ((a >> r->index) & 1) ? Cudd_T(r) : Cudd_E(r);
+    f = ((a >> (r->index - base)) & 1) ? Cudd_T(r) : Cudd_E(r);
   }
   c ^= Cudd_IsComplement(f) != 0;
   return (Cudd_Regular(f) == Cudd_ReadTrue(dd)) != c;
@@ -185,6 +186,24 @@ inline Fn randomFn(DdManager* dd, int n, std::mt19937& rng, int depth = 5) {
   Cudd_RecursiveDeref(dd, a.bdd);
   Cudd_RecursiveDeref(dd, b.bdd);
   return {r, t};
+}
+
+// f = OR over i < k of (x_{b+i} & x_{b+i+k}): exponential in the order of
+// the indices (2^k nodes at its middle level), linear when x_{b+i} and
+// x_{b+i+k} are adjacent.
+inline DdNode* pairs(DdManager* dd, int k, int b = 0) {
+  DdNode* f = Cudd_ReadLogicFalse(dd);
+  Cudd_Ref(f);
+  for (int i = 0; i < k; ++i) {
+    DdNode* p = Cudd_bddAnd(dd, Cudd_bddIthVar(dd, b + i), Cudd_bddIthVar(dd, b + i + k));
+    Cudd_Ref(p);
+    DdNode* g = Cudd_bddOr(dd, f, p);
+    Cudd_Ref(g);
+    Cudd_RecursiveDeref(dd, p);
+    Cudd_RecursiveDeref(dd, f);
+    f = g;
+  }
+  return f;
 }
 
 } // namespace ddtest

@@ -11,23 +11,6 @@ using namespace ddtest;
 
 namespace {
 
-// f = OR over i < k of (x_i & x_{i+k}): exponential in the interleaved-free
-// order 0..2k-1, linear when x_i and x_{i+k} are adjacent.
-DdNode* pairs(DdManager* dd, int k) {
-  DdNode* f = Cudd_ReadLogicFalse(dd);
-  Cudd_Ref(f);
-  for (int i = 0; i < k; ++i) {
-    DdNode* p = Cudd_bddAnd(dd, Cudd_bddIthVar(dd, i), Cudd_bddIthVar(dd, i + k));
-    Cudd_Ref(p);
-    DdNode* g = Cudd_bddOr(dd, f, p);
-    Cudd_Ref(g);
-    Cudd_RecursiveDeref(dd, p);
-    Cudd_RecursiveDeref(dd, f);
-    f = g;
-  }
-  return f;
-}
-
 bool levelsContiguous(DdManager* dd, int firstIndex, int size) {
   int base = Cudd_ReadPerm(dd, firstIndex);
   for (int i = 1; i < size; ++i) {

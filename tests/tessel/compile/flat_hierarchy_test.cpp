@@ -1,8 +1,8 @@
 // The flat hierarchy record and the cones of influence over it: lazily
 // computed constraints and the built flag, constant constraints, URGENT
 // disjunctions, property names, copies that do not share cells, merging,
-// the ordering of assigned variables, bounded and full cones, and the
-// constants of formulas.
+// a variable's three assignments at once, the ordering of assigned
+// variables, bounded and full cones, and the constants of formulas.
 #include "../wff/expr_mgr_fixture.h"
 
 #include "tessel/core/compile/FlatHierarchy.h"
@@ -125,6 +125,56 @@ TEST_F(FlatHierarchyTest, PropertyNamesCopiesAndMerges) {
   EXPECT_EQ(car(specs), n(SPEC, a, Nil));
   EXPECT_EQ(car(cdr(specs)), n(SPEC, b, Nil));
   EXPECT_FALSE(FlatHierarchy_add_property_name(fh, atom("q")));
+}
+
+// A variable's three assignments looked up at once agree with the lookup of
+// each, through new and changed assignments and a merge; a copy, a table
+// changed otherwise than through the hierarchy and an emptied one answer
+// that they do not keep them together.
+TEST_F(FlatHierarchyTest, ThreeAssignmentsOfAVariableAtOnceAgreeWithEachLookup) {
+  node_ptr a = var("a"), b = var("b"), c = var("c");
+  auto agrees = [&](FlatHierarchy_ptr h, node_ptr v) {
+    node_ptr keys[3], assigns[3];
+    if (!FlatHierarchy_lookup_var_assigns(h, v, keys, assigns)) return false;
+    const node_ptr filed[3] = {v, n(SMALLINIT, v), n(NEXT, v)};
+    EXPECT_EQ(keys[0], v);
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_EQ(assigns[k], FlatHierarchy_lookup_assign(h, filed[k])) << k;
+      if (k > 0 && keys[k] != Nil) EXPECT_EQ(keys[k], filed[k]) << k;
+      if (assigns[k] != Nil) EXPECT_EQ(keys[k], filed[k]) << k;
+    }
+    return true;
+  };
+  FlatHierarchy_insert_assign(fh, n(SMALLINIT, a), n(FALSEEXP));
+  FlatHierarchy_insert_assign(fh, n(NEXT, a), b);
+  FlatHierarchy_insert_assign(fh, b, n(AND, a, c));
+  FlatHierarchy_insert_assign(fh, n(NEXT, a), c); // changed
+  for (node_ptr v : {a, b, c})
+    EXPECT_TRUE(agrees(fh, v));
+
+  FlatHierarchy_ptr src = FlatHierarchy_create(st);
+  FlatHierarchy_add_var(src, c);
+  FlatHierarchy_insert_assign(src, n(NEXT, c), a);
+  FlatHierarchy_mergeinto(fh, src);
+  FlatHierarchy_destroy(src);
+  for (node_ptr v : {a, b, c})
+    EXPECT_TRUE(agrees(fh, v));
+  EXPECT_EQ(FlatHierarchy_lookup_assign(fh, n(NEXT, c)), a);
+
+  FlatHierarchy_ptr copy = FlatHierarchy_copy(fh);
+  EXPECT_FALSE(agrees(copy, a));
+  EXPECT_EQ(FlatHierarchy_lookup_assign(copy, n(NEXT, a)), c);
+  FlatHierarchy_destroy(copy);
+
+  insert_assoc(FlatHierarchy_get_var_expr_associations(fh), n(SMALLINIT, c),
+               n(CONS, n(TRUEEXP), Nil));
+  EXPECT_FALSE(agrees(fh, c));
+  FlatHierarchy_ptr emptied = FlatHierarchy_create(st);
+  FlatHierarchy_insert_assign(emptied, n(NEXT, a), b);
+  EXPECT_TRUE(agrees(emptied, a));
+  FlatHierarchy_clear_var_expr_associations(emptied);
+  EXPECT_FALSE(agrees(emptied, a));
+  FlatHierarchy_destroy(emptied);
 }
 
 TEST_F(FlatHierarchyTest, OrderedVarsPutEachSymbolBeforeItsDependents) {

@@ -195,6 +195,60 @@ TEST(SymbCacheCompaction, HalvesOnlyAfterThe193rdRemoval) {
   SymbCache_destroy(cache);
 }
 
+// The questions answered without a lookup in the map of every symbol (a
+// Boolean variable from its record, a constant from the table of constant
+// names) agree with the records through declarations, a constant declared
+// twice and removed, a frozen redeclaration, and names removed and declared
+// again as another kind.
+TEST(SymbCacheKinds, BooleanVariablesAndConstantsFollowTheRecords) {
+  test_support::TesselStartup up;
+  TesselEnv_ptr env = up.env;
+  NodeMgr_ptr nm = NODE_MGR(TesselEnv_get_value(env, ENV_NODE_MGR));
+  SymbCache_ptr cache = SymbCache_create(nullptr, env);
+  auto name = [&](int i) { return NodeMgr_find_node(nm, NUMBER, NODE_FROM_INT(i), Nil); };
+  auto boolean = [&] { return SymbType_create(env, SYMB_TYPE_BOOLEAN, Nil); };
+  auto word = [&] {
+    return SymbType_create(env, SYMB_TYPE_UNSIGNED_WORD,
+                           NodeMgr_find_node(nm, NUMBER, NODE_FROM_INT(4), Nil));
+  };
+  const node_ptr b = name(1), w = name(2), f = name(3), d = name(4), c = name(5), r = name(6);
+  struct Expected {
+    bool boolean_var, constant;
+  };
+  auto check = [&](const char* step, std::vector<std::pair<node_ptr, Expected>> rows) {
+    for (auto [n, e] : rows) {
+      EXPECT_EQ(SymbCache_is_symbol_bool_var(cache, n), e.boolean_var) << step << " " << n;
+      EXPECT_EQ(SymbCache_is_symbol_constant(cache, n), e.constant) << step << " " << n;
+    }
+  };
+  SymbCache_new_state_var(cache, b, boolean());
+  SymbCache_new_input_var(cache, w, word());
+  SymbCache_new_state_var(cache, f, boolean());
+  SymbCache_redeclare_state_as_frozen_var(cache, f);
+  SymbCache_new_define(cache, d, Nil, Nil);
+  SymbCache_new_constant(cache, c);
+  SymbCache_new_constant(cache, c);
+  SymbCache_new_constant(cache, r);
+  check("declared", {{b, {true, false}},
+                     {w, {false, false}},
+                     {f, {true, false}},
+                     {d, {false, false}},
+                     {c, {false, true}},
+                     {r, {false, true}}});
+  SymbCache_remove_constant(cache, c);
+  check("one of two declarations of c removed", {{c, {false, true}}});
+  SymbCache_remove_constant(cache, c);
+  SymbCache_remove_constant(cache, r);
+  SymbCache_remove_var(cache, b);
+  check("removed", {{b, {false, false}}, {c, {false, false}}, {r, {false, false}}});
+  SymbCache_new_input_var(cache, c, boolean()); // a former constant
+  SymbCache_new_constant(cache, b);             // a former Boolean variable
+  SymbCache_new_state_var(cache, r, word());
+  check("declared again",
+        {{b, {false, true}}, {c, {true, false}}, {r, {false, false}}, {w, {false, false}}});
+  SymbCache_destroy(cache);
+}
+
 bool take_all(SymbTable_ptr, node_ptr, void*) {
   return true;
 }

@@ -93,6 +93,7 @@ struct Subtable {
   unsigned shift = 0;        // 64 - log2(number of slots)
   unsigned nslots = 0;       // number of slots (power of two)
   unsigned keys = 0;         // nodes in this subtable (dead ones included)
+  bool pooled = false;       // slots cut from the manager's pool of first tables
 };
 
 // Computed-table entry: three key words and the result. The operation tag
@@ -265,6 +266,14 @@ struct DdManager {
   unsigned looseUpTo = 0;         // fast unique-table growth limit
   unsigned maxCacheHard = 0;      // cache slots limit
   unsigned minHit = 30;           // cache hit percentage to grow
+  // The first subtables of the variables made once a manager has many are
+  // cut from larger zeroed mappings (see addVariable): the mappings as
+  // [start, bytes), the unused part of the newest, and tables of that size
+  // given back (not zero), taken again before the newest is cut further.
+  std::vector<std::pair<void*, size_t>> slotPool;
+  char* slotPoolNext = nullptr;
+  size_t slotPoolLeft = 0;
+  std::vector<uint32_t*> slotPoolFree;
 
   // ---- collection ----
   bool gcEnabled = true;
@@ -333,7 +342,9 @@ template <class F> void forEachBlock(DdManager* dd, F&& f) {
 }
 DdNode* allocNode(DdManager* dd); // throws Abort on memory exhaustion
 void growSubtable(DdManager* dd, Subtable& st);
-void initSubtable(DdManager* dd, Subtable& st, unsigned slots);
+// A subtable's first slots (zero): with `pool`, from the manager's pool of
+// first tables where the size allows.
+void initSubtable(DdManager* dd, Subtable& st, unsigned slots, bool pool);
 void freeSubtable(DdManager* dd, Subtable& st);
 DdNode* constLookup(DdManager* dd, CUDD_VALUE_TYPE value);
 void addVariable(DdManager* dd); // a new variable at the bottom

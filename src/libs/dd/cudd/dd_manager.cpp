@@ -27,6 +27,15 @@ constexpr unsigned kNodesPerChunk = 4096;
 constexpr size_t kHugePage = size_t(2) << 20;
 constexpr size_t kMaxChunkBytes = size_t(64) << 20;
 constexpr unsigned kMinSlots = 16;
+// A new variable's first subtable comes from the manager's pool once the
+// manager has this many variables (those of smaller managers come from the
+// heap), when it is no larger than kMostPooledBytes. A pool mapping holds
+// the first tables of about as many variables as the manager has, in whole
+// multiples of 2 MiB up to kMaxPoolBytes, so that its unused part stays
+// below what the tables already made take.
+constexpr int kPoolFromVars = 2048;
+constexpr size_t kMostPooledBytes = size_t(64) << 10;
+constexpr size_t kMaxPoolBytes = size_t(16) << 20;
 constexpr unsigned kMinCache = 1024;
 // How many nodes ahead of its sequential pass the collector starts loading
 // what a node will need (its children, its chain head).
@@ -283,19 +292,72 @@ DdNode* allocNode(DdManager* dd) {
   return dd->bumpNext++;
 }
 
-void initSubtable(DdManager* dd, Subtable& st, unsigned slots) {
+// Zero slots of `bytes` for a new variable's first subtable, from the pool:
+// a table given back (cleared), else the newest mapping's unused part, else
+// a new mapping whose pages the kernel makes present and zero in the one
+// call, so that the tables of a run of new variables cost neither a fault
+// per page (two: their first access reads) nor a clearing each. (Huge pages
+// cost more here: the kernel clears each on first touch, at page-fault time,
+// 2 MiB at a time and fresh from the host.) Null when no mapping can be had.
+uint32_t* pooledSlots(DdManager* dd, size_t bytes) {
+  if (!dd->slotPoolFree.empty()) {
+    uint32_t* slots = dd->slotPoolFree.back();
+    dd->slotPoolFree.pop_back();
+    std::memset(slots, 0, bytes);
+    return slots;
+  }
+  if (dd->slotPoolLeft < bytes) {
+    size_t want = bytes * static_cast<size_t>(dd->size);
+    want = std::min(kMaxPoolBytes, std::max(kHugePage, want));
+    want = (want + kHugePage - 1) & ~(kHugePage - 1);
+    void* block = mmap(nullptr, want, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (block == MAP_FAILED) return nullptr;
+    try {
+      dd->slotPool.push_back({block, want});
+    } catch (...) {
+      munmap(block, want);
+      return nullptr;
+    }
+    dd->slotPoolNext = static_cast<char*>(block);
+    dd->slotPoolLeft = want;
+  }
+  auto* slots = reinterpret_cast<uint32_t*>(dd->slotPoolNext);
+  dd->slotPoolNext += bytes;
+  dd->slotPoolLeft -= bytes;
+  return slots;
+}
+
+// Gives back the slots of a subtable: a pooled table to the pool.
+void releaseSlots(DdManager* dd, Subtable& st) {
+  if (!st.pooled) {
+    tableFree(st.slots, slotTableBytes(st.nslots));
+  } else {
+    try {
+      dd->slotPoolFree.push_back(st.slots);
+    } catch (...) {
+      // The table stays unused in its mapping until the manager ends.
+    }
+  }
+  st.pooled = false;
+}
+
+void initSubtable(DdManager* dd, Subtable& st, unsigned slots, bool pool) {
   slots = roundPow2(slots, kMinSlots);
-  st.slots = static_cast<uint32_t*>(tableAlloc(slotTableBytes(slots), true));
+  const size_t bytes = slotTableBytes(slots);
+  st.slots = pool && bytes <= kMostPooledBytes ? pooledSlots(dd, bytes) : nullptr;
+  st.pooled = st.slots != nullptr;
+  if (st.slots == nullptr) st.slots = static_cast<uint32_t*>(tableAlloc(bytes, true));
   if (st.slots == nullptr) throw Abort{CUDD_MEMORY_OUT};
   st.nslots = slots;
   st.shift = 64 - log2u(slots);
   st.keys = 0;
-  accountMemory(dd, static_cast<long>(slotTableBytes(slots)));
+  accountMemory(dd, static_cast<long>(bytes));
 }
 
 void freeSubtable(DdManager* dd, Subtable& st) {
   if (st.slots != nullptr) {
-    tableFree(st.slots, slotTableBytes(st.nslots));
+    releaseSlots(dd, st);
     dd->memoryInUse -= static_cast<long>(slotTableBytes(st.nslots));
   }
   st.slots = nullptr;
@@ -325,7 +387,7 @@ void growSubtable(DdManager* dd, Subtable& st) {
       n = next;
     }
   }
-  tableFree(st.slots, slotTableBytes(st.nslots));
+  releaseSlots(dd, st);
   accountMemory(dd, static_cast<long>(slotTableBytes(nslots)) -
                         static_cast<long>(slotTableBytes(st.nslots)));
   st.slots = slots;
@@ -359,7 +421,7 @@ void addVariable(DdManager* dd) {
   int index = dd->size;
   dd->subtables.emplace_back();
   try {
-    initSubtable(dd, dd->subtables.back(), dd->initSlots);
+    initSubtable(dd, dd->subtables.back(), dd->initSlots, dd->size >= kPoolFromVars);
   } catch (...) {
     dd->subtables.pop_back();
     throw;
@@ -698,7 +760,7 @@ DdManager* Cudd_Init(unsigned int numVars, unsigned int numVarsZ, unsigned int n
     cacheResize(dd, cacheSize == 0 ? kMinCache : cacheSize);
     dd->gcTrigger = nextGcTrigger(dd);
     if (dd->maxCacheHard < dd->cacheSlots) dd->maxCacheHard = dd->cacheSlots;
-    initSubtable(dd, dd->constants, 64);
+    initSubtable(dd, dd->constants, 64, false);
     dd->one = constLookup(dd, trueValue);
     refNode(dd->one);
     dd->zero = Cudd_Not(dd->one);
@@ -733,8 +795,10 @@ void Cudd_Quit(DdManager* dd) {
 #endif
   if (dd->arenaMap != nullptr) munmap(dd->arenaMap, dd->arenaMapBytes);
   for (Subtable& st : dd->subtables)
-    freeSubtable(dd, st);
+    if (!st.pooled) freeSubtable(dd, st);
   freeSubtable(dd, dd->constants);
+  for (auto [block, bytes] : dd->slotPool)
+    munmap(block, bytes);
   tableFree(dd->cacheBlock, sizeof(CacheEntry) * (dd->cacheSlots + 2));
   cacheLogFree(dd);
   releaseReserve(dd);

@@ -20,6 +20,7 @@
 #include "tessel/core/utils/Logger.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/PtrMap.h"
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/error_stops.h"
 #include "tessel/core/utils/parser_lineno.h"
@@ -92,12 +93,62 @@ void add_to_section(FlatHierarchy_ptr self, node_ptr& field, node_ptr expr) {
   field = res;
 }
 
+} // namespace
+
+// Each variable's entries of the assignment table: the cells and keys of
+// var, init(var) and next(var), by variable. `entries` is the table's entry
+// count they account for: a table grown or emptied otherwise no longer
+// matches it.
+struct FlatVarAssigns {
+  struct Entries {
+    node_ptr cells[3] = {Nil, Nil, Nil};
+    node_ptr keys[3] = {Nil, Nil, Nil};
+  };
+  PtrMap<std::uint32_t> index; // variable -> position in by_var
+  std::vector<Entries> by_var;
+  int entries = 0;
+};
+
+namespace {
+
+// Notes the new entry (name, cell) under its variable: the initial and next
+// value of a variable under the variable when they are the shared nodes the
+// lookups make, any other name under itself.
+void note_var_assign(FlatHierarchy_ptr self, node_ptr name, node_ptr cell) {
+  FlatVarAssigns* va = self->var_assigns.get();
+  if (va == nullptr) return;
+  if (va->entries + 1 != st_count(self->var_expr_associations)) {
+    self->var_assigns.reset();
+    return;
+  }
+  va->entries += 1;
+  node_ptr var = name;
+  int at = 0;
+  const int type = name != Nil ? node_get_type(name) : 0;
+  if ((type == SMALLINIT || type == NEXT) && cdr(name) == Nil &&
+      NodeMgr_is_shared(self->nodes, name)) {
+    var = car(name);
+    at = type == SMALLINIT ? 1 : 2;
+  }
+  const auto next = static_cast<std::uint32_t>(va->by_var.size());
+  std::uint32_t pos = next;
+  if (std::uint32_t* found = va->index.find(var)) {
+    pos = *found;
+  } else {
+    va->index.insert_or_assign(var, next);
+    va->by_var.emplace_back();
+  }
+  va->by_var[pos].cells[at] = cell;
+  va->by_var[pos].keys[at] = name;
+}
+
 // The table cell of the name, created (two nulls) when missing.
 node_ptr cell_of(FlatHierarchy_ptr self, node_ptr name) {
   node_ptr cell = find_assoc(self->var_expr_associations, name);
   if (cell == Nil) {
     cell = NodeMgr_cons(self->nodes, Nil, Nil);
     insert_assoc(self->var_expr_associations, name, cell);
+    note_var_assign(self, name, cell);
   }
   return cell;
 }
@@ -313,6 +364,7 @@ FlatHierarchy_ptr FlatHierarchy_create(SymbTable_ptr st) {
   // One entry a bucket: the lookups of every variable's assignments walk
   // no chain of cache misses in a large model.
   self->var_expr_associations = new_sparse_assoc();
+  self->var_assigns = std::make_shared<FlatVarAssigns>();
   self->constants_associations = new_assoc();
   self->property_names = new_assoc();
   return self;
@@ -353,6 +405,7 @@ FlatHierarchy_ptr FlatHierarchy_copy(const FlatHierarchy* self) {
   auto* res = new FlatHierarchy(*self);
   res->var_set = Set_Copy(self->var_set);
   res->var_expr_associations = new_sparse_assoc();
+  res->var_assigns.reset(); // the copy's cells are its own
   st_generator* gen;
   void* key;
   void* value;
@@ -686,6 +739,21 @@ NodeList_ptr FlatHierarchy_get_ordered_vars(const FlatHierarchy* self, hash_ptr*
 
 // ---- Assignments and constraints ---------------------------------------------
 
+bool FlatHierarchy_lookup_var_assigns(FlatHierarchy_ptr self, node_ptr var, node_ptr keys[3],
+                                      node_ptr assigns[3]) {
+  const FlatVarAssigns* va = self->var_assigns.get();
+  if (va == nullptr || va->entries != st_count(self->var_expr_associations)) return false;
+  const std::uint32_t* pos = va->index.find(var);
+  const FlatVarAssigns::Entries none;
+  const FlatVarAssigns::Entries& e = pos != nullptr ? va->by_var[*pos] : none;
+  for (int i = 0; i < 3; ++i) {
+    keys[i] = e.keys[i];
+    assigns[i] = e.cells[i] != Nil ? car(e.cells[i]) : Nil;
+  }
+  keys[0] = var;
+  return true;
+}
+
 node_ptr FlatHierarchy_lookup_assign(FlatHierarchy_ptr self, node_ptr name) {
   const int type = name != Nil ? node_get_type(name) : 0;
   if (type == BIT_SELECTION || ((type == NEXT || type == SMALLINIT) && car(name) != Nil &&
@@ -814,9 +882,11 @@ hash_ptr FlatHierarchy_get_var_expr_associations(const FlatHierarchy* self) {
 }
 void FlatHierarchy_set_var_expr_associations(FlatHierarchy_ptr self, hash_ptr h) {
   self->var_expr_associations = h;
+  self->var_assigns.reset();
 }
 void FlatHierarchy_clear_var_expr_associations(FlatHierarchy_ptr self) {
   clear_assoc(self->var_expr_associations);
+  self->var_assigns.reset();
   self->constraints.reset();
   self->vars_constraints_built = false;
 }

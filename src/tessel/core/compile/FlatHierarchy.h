@@ -109,6 +109,8 @@ struct FlatConstraintTable {
   std::vector<std::shared_ptr<const FlatConstraintTable>> held;
 };
 
+struct FlatVarAssigns;
+
 struct FlatHierarchy {
   SymbTable_ptr st = nullptr;          // not owned; replaceable
   bool vars_constraints_built = false; // tables 23-24 reflect the current sections
@@ -131,8 +133,11 @@ struct FlatHierarchy {
   node_ptr property_patterns = nullptr;
   node_ptr psynth_problems = nullptr;
   node_ptr kltl_problems = nullptr;
-  Set_t var_set = nullptr;                   // the model variables; owned
-  hash_ptr var_expr_associations = nullptr;  // name -> (assign . Nil); owned
+  Set_t var_set = nullptr;                  // the model variables; owned
+  hash_ptr var_expr_associations = nullptr; // name -> (assign . Nil); owned
+  // Each variable's entries of var_expr_associations, noted as they are made
+  // (null once the table changes otherwise: see FlatHierarchy_lookup_var_assigns).
+  std::shared_ptr<FlatVarAssigns> var_assigns;
   hash_ptr constants_associations = nullptr; // section kind -> constant constraints; owned
   hash_ptr property_names = nullptr;         // property name -> 1; owned
   // Shared by copies; consulted before the dependency walker.
@@ -247,6 +252,14 @@ bool FlatHierarchy_add_property_name(FlatHierarchy_ptr self, node_ptr name);
 // The value assigned to v, init(v) or next(v), or null. A bit selection as
 // target is a located error that ends the command.
 node_ptr FlatHierarchy_lookup_assign(FlatHierarchy_ptr self, node_ptr name);
+// The three assignments of a variable at once, as FlatHierarchy_lookup_assign
+// of var, init(var) and next(var) gives them (Nil when absent), and in keys
+// var and the initial and next nodes they are filed under (Nil for one
+// without an entry: its node may not exist). False when the hierarchy no
+// longer knows its entries by variable (its table was changed otherwise than
+// through it): ask FlatHierarchy_lookup_assign then.
+bool FlatHierarchy_lookup_var_assigns(FlatHierarchy_ptr self, node_ptr var, node_ptr keys[3],
+                                      node_ptr assigns[3]);
 void FlatHierarchy_insert_assign(FlatHierarchy_ptr self, node_ptr name, node_ptr assign);
 // Both compute the constraints first when they are not built. The
 // constraints of a name are every constraint that reads its variable (for

@@ -107,7 +107,7 @@ void construct_bdd_order_statically(TesselEnv_ptr env, FlatHierarchy_ptr fh, Ord
     }
 
     // A Boolean variable alone is a group of its own, whatever the order.
-    if (group.size() == 1 && SymbType_is_boolean(SymbTable_get_var_type(st, group.front()))) {
+    if (group.size() == 1 && SymbTable_is_symbol_bool_var(st, group.front())) {
       OrdGroups_add_variable(groups, group.front(), OrdGroups_create_group(groups));
       continue;
     }

@@ -187,9 +187,8 @@ bool Extraction::boolean_variable(node_ptr e, node_ptr context) const {
   const int op = node_get_type(e);
   if (op != ATOM && op != DOT && op != BIT) return false;
   ResolveSymbol_ptr rs = SymbTable_resolve_symbol(st, e, context);
-  if (!ResolveSymbol_is_var(rs)) return false;
-  SymbType_ptr t = SymbTable_get_var_type(st, ResolveSymbol_get_resolved_name(rs));
-  return t != nullptr && SymbType_is_boolean(t);
+  return ResolveSymbol_is_var(rs) &&
+         SymbTable_is_symbol_bool_var(st, ResolveSymbol_get_resolved_name(rs));
 }
 
 // The next or initial value of a Boolean variable, or its negation, when

@@ -30,11 +30,18 @@ void MasterCompilePredicateExtractor_compute_preds_from_hierarchy(
     SymbLayerIter iter;
     SYMB_LAYER_FOREACH(layer, iter, STT_VAR) {
       node_ptr var = SymbLayer_iter_get_symbol(layer, &iter);
-      node_ptr lhs[3] = {var, NodeMgr_find_node(nodes, SMALLINIT, var, Nil),
-                         NodeMgr_find_node(nodes, NEXT, var, Nil)};
-      for (node_ptr left : lhs) {
-        node_ptr rhs = FlatHierarchy_lookup_assign(fh, left);
-        if (rhs != Nil) MasterCompilePredicateExtractor_compute_assignment_preds(self, left, rhs);
+      node_ptr lhs[3] = {var, Nil, Nil};
+      node_ptr rhs[3] = {Nil, Nil, Nil};
+      // One lookup of the variable's three assignments where the hierarchy
+      // keeps them together; the initial and next nodes are made as the
+      // lookups of each would make them.
+      const bool together = FlatHierarchy_lookup_var_assigns(fh, var, lhs, rhs);
+      if (lhs[1] == Nil || !together) lhs[1] = NodeMgr_find_node(nodes, SMALLINIT, var, Nil);
+      if (lhs[2] == Nil || !together) lhs[2] = NodeMgr_find_node(nodes, NEXT, var, Nil);
+      for (int k = 0; k < 3; ++k) {
+        if (!together) rhs[k] = FlatHierarchy_lookup_assign(fh, lhs[k]);
+        if (rhs[k] != Nil)
+          MasterCompilePredicateExtractor_compute_assignment_preds(self, lhs[k], rhs[k]);
       }
     }
   }

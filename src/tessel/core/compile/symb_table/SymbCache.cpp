@@ -13,6 +13,7 @@
 #include "tessel/core/utils/HugePages.h"
 #include "tessel/core/utils/Logger.h"
 #include "tessel/core/utils/Prefetch.h"
+#include "tessel/core/utils/PtrMap.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/TesselEnvServices.h"
@@ -29,6 +30,9 @@ constexpr std::uint32_t INITIAL_CAPACITY = 128;
 
 struct SymbolRecord {
   SymbTableType kind;
+  // A variable of Boolean type: answered from the record, without reading
+  // the type (a lookup of its own in a large model).
+  bool boolean_var;
   // Variables and variable arrays: the type; defines, array defines,
   // parameters and functions: the context; constants: the declaration count.
   union {
@@ -153,6 +157,10 @@ public:
   SymbTable_ptr owner;
 
   SymbolMap map;
+  // The names whose record is a constant's: the resolution of every name
+  // asks whether it is one, and this small table answers without a lookup
+  // in the map of every symbol.
+  PtrMap<PtrMapMember> constant_names;
   SymbolRecord* free_list = nullptr;
   std::vector<std::unique_ptr<SymbolRecord[]>> blocks;
 
@@ -263,12 +271,18 @@ void SymbCache::call_triggers(SymbTableTriggerAction action, node_ptr name, cons
 SymbolRecord* SymbCache::add(SymbTableType kind) {
   SymbolRecord* r = take_record();
   r->kind = kind;
+  r->boolean_var = false;
   return r;
 }
 
 namespace {
 
 void finish_add(SymbCache* c, node_ptr name, SymbolRecord* r) {
+  if (r->kind == STT_CONSTANT) {
+    c->constant_names.insert_or_assign(name, {});
+  } else if (!c->constant_names.empty()) {
+    c->constant_names.erase(name);
+  }
   SymbolRecord* const* old = c->map.find(name);
   const bool was_removed = old != nullptr && *old == REMOVED;
   c->map.assign(name, r);
@@ -292,6 +306,7 @@ void finish_add(SymbCache* c, node_ptr name, SymbolRecord* r) {
 void add_with_type(SymbCache* c, node_ptr name, SymbTableType kind, SymbType_ptr type) {
   SymbolRecord* r = c->add(kind);
   r->first.type = type;
+  r->boolean_var = (kind & STT_VAR) != 0 && type != nullptr && SymbType_is_boolean(type);
   finish_add(c, name, r);
 }
 
@@ -314,6 +329,7 @@ void SymbCache::remove(node_ptr name) {
   case STT_CONSTANT:
     if (--r->first.count > 0) return;
     --constants;
+    constant_names.erase(name);
     break;
   case STT_STATE_VAR:
   case STT_INPUT_VAR:
@@ -531,10 +547,14 @@ bool SymbCache_is_symbol_function(const SymbCache* self, node_ptr name) {
 // Most names asked about are variables and defines: with no constant
 // declared (a propositional model) the answer needs no lookup.
 bool SymbCache_is_symbol_constant(const SymbCache* self, node_ptr name) {
-  return self->constants > 0 && self->is_kind(name, STT_CONSTANT);
+  return self->constants > 0 && self->constant_names.find(name) != nullptr;
 }
 bool SymbCache_is_symbol_variable_array(const SymbCache* self, node_ptr name) {
   return self->is_kind(name, STT_VARIABLE_ARRAY);
+}
+bool SymbCache_is_symbol_bool_var(const SymbCache* self, node_ptr name) {
+  const SymbolRecord* r = self->lookup(name);
+  return r != nullptr && (r->kind & STT_VAR) != 0 && r->boolean_var;
 }
 
 // ---- Payloads ------------------------------------------------------------------

@@ -119,6 +119,8 @@ bool SymbCache_is_symbol_parameter(const SymbCache* self, node_ptr name);
 bool SymbCache_is_symbol_function(const SymbCache* self, node_ptr name);
 bool SymbCache_is_symbol_constant(const SymbCache* self, node_ptr name);
 bool SymbCache_is_symbol_variable_array(const SymbCache* self, node_ptr name);
+// A variable of Boolean type (one lookup; the type is not read).
+bool SymbCache_is_symbol_bool_var(const SymbCache* self, node_ptr name);
 
 // The kind bit of a declared name.
 SymbTableType SymbCache_get_symbol_type(const SymbCache* self, node_ptr name);

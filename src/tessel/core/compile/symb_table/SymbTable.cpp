@@ -575,8 +575,7 @@ bool SymbTable_is_symbol_variable_array(const SymbTable* self, node_ptr name) {
   return SymbCache_is_symbol_variable_array(self->cache, name);
 }
 bool SymbTable_is_symbol_bool_var(const SymbTable* self, node_ptr name) {
-  return SymbTable_is_symbol_var(self, name) &&
-         SymbType_is_boolean(SymbTable_get_var_type(self, name));
+  return SymbCache_is_symbol_bool_var(self->cache, name);
 }
 bool SymbTable_is_var_finite(const SymbTable* self, node_ptr name) {
   if (!SymbTable_is_symbol_var(self, name)) return false;

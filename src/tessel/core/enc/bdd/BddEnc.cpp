@@ -254,10 +254,12 @@ const std::vector<node_ptr>& layer_bits_of_kinds(BddEnc_ptr self, SymbLayer_ptr 
   for (ListIter_ptr it = NodeList_get_first_iter(vars); !ListIter_is_end(it);
        it = ListIter_get_next(it)) {
     node_ptr v = NodeList_get_elem_at(vars, it);
-    SymbType_ptr type = SymbTable_get_var_type(st, v);
-    if (SymbType_is_boolean(type)) {
+    if (SymbTable_is_symbol_bool_var(st, v)) {
       out.push_back(v);
-    } else if (SymbType_is_enum(type) || (SymbType_is_word(type) && !words_whole)) {
+      continue;
+    }
+    SymbType_ptr type = SymbTable_get_var_type(st, v);
+    if (SymbType_is_enum(type) || (SymbType_is_word(type) && !words_whole)) {
       NodeList_ptr bits = BoolEnc_get_var_bits(self->bool_enc, v);
       for (ListIter_ptr b = NodeList_get_first_iter(bits); !ListIter_is_end(b);
            b = ListIter_get_next(b))

@@ -135,8 +135,14 @@ node_ptr mask_of(BoolEnc_ptr self, node_ptr tree, NodeList_ptr bits, ListIter_pt
 void encode_variable(BoolEnc_ptr self, SymbLayer_ptr layer, SymbLayer_ptr bool_layer,
                      node_ptr var) {
   SymbTable_ptr st = self->symb_table;
-  SymbType_ptr type = SymbTable_get_var_type(st, var);
   node_ptr marker = boolean_marker(self);
+  // Most variables of a large model are Boolean: known from the symbol's
+  // record, without reading the type.
+  if (SymbTable_is_symbol_bool_var(st, var)) {
+    insert_assoc(self->var2enc, var, marker);
+    return;
+  }
+  SymbType_ptr type = SymbTable_get_var_type(st, var);
   auto declare_bit = [&](node_ptr bit) {
     if (SymbTable_is_symbol_var(st, bit)) return;
     SymbType_ptr bt = SymbType_create(self->environment, SYMB_TYPE_BOOLEAN, Nil);
