@@ -326,6 +326,48 @@ TEST(SmtItpAbsRefiner, ChecksAbstractTracesThroughThePredicates) {
   EXPECT_TRUE(r.debug_check_abstraction({{le0, ge0}, {le0}}));
 }
 
+// Long traces of the counter, refined from their last positions where
+// those refute them alone and from the whole path where only the initial
+// state does; a trace that reaches its last cube is real over every step.
+TEST(SmtItpAbsRefiner, LongTracesAreRefinedFromTheStepsThatRefuteThem) {
+  constexpr int kSteps = 39;
+  struct Case {
+    const char* name;
+    int low_at;    // the position whose cube is x <= 0 (-1: none)
+    int last_from; // the last cube: x >= last_from
+    bool spurious;
+  };
+  const Case cases[] = {
+      {"refuted by the last steps", kSteps - 3, 10, true},
+      {"refuted by the initial state", -1, 3 * kSteps + 1, true},
+      {"real", -1, 3 * kSteps, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    CounterRefiner cr;
+    Counter& c = cr.c;
+    SmtItpAbsRefiner& r = cr.r;
+    Trace trace(kSteps + 1);
+    // The first cube holds the initial predicates (x = 0), as a prover's
+    // traces do.
+    for (const Term_* p : r.get_initial_predicates())
+      trace[0].emplace_back(p, false);
+    if (k.low_at >= 0) trace[std::size_t(k.low_at)] = {TheoryLit(c.leq(c.x, c.num(0)), false)};
+    trace.back() = {TheoryLit(c.leq(c.num(k.last_from), c.x), false)};
+    ASSERT_EQ(r.refine(trace), k.spurious);
+    if (k.spurious) {
+      EXPECT_FALSE(r.get_new_predicates().empty());
+      ::testing::internal::CaptureStdout();
+      EXPECT_FALSE(r.debug_check_abstraction(trace)) << "the abstract path survives";
+      ::testing::internal::GetCapturedStdout();
+      continue;
+    }
+    Trace cex;
+    ASSERT_EQ(r.get_counterexample_trace(&cex), -1);
+    EXPECT_EQ(cex.size(), trace.size());
+  }
+}
+
 TEST(SmtItpAbsRefiner, DumpsTheRefinementQueryOnlyToANamedFile) {
   CounterRefiner cr;
   Counter& c = cr.c;

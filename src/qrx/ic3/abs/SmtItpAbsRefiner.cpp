@@ -44,6 +44,13 @@ void load_model_config(OptionsManager* opts, OptionsManager::QuorixMode mode, Co
   c->model_generation = true;
 }
 
+// The positions of the first suffix the refinement checks alone, and the
+// shortest trace whose suffixes it checks: a shorter one is refuted whole
+// at little cost, and its interpolants then keep what the initial states
+// imply (such as a sum two counters keep).
+constexpr int kFirstSuffix = 4;
+constexpr int kSuffixTraces = 16;
+
 } // namespace
 
 SmtItpAbsRefiner::SmtItpAbsRefiner(SmtAbstractor* abstractor, OptionsManager* opts)
@@ -269,11 +276,67 @@ bool SmtItpAbsRefiner::refine_on_kept_path(const Trace& trace) {
   return true;
 }
 
+bool SmtItpAbsRefiner::refine_on_suffix(const Trace& trace) {
+  const int n = static_cast<int>(trace.size());
+  if (!consider_trace() || n < kSuffixTraces) return false;
+  // One solver for the growing suffixes: each adds the positions before the
+  // last one's, so what it learnt of the shorter suffix holds for the longer.
+  Environment env(&itp_config, model()->get_term_manager(), true);
+  opts->watch(&env);
+  std::vector<int> g(static_cast<std::size_t>(n), -1);
+  int s = n;
+  for (int len = kFirstSuffix; len < n; len *= 2) {
+    const int from = n - len;
+    // Position i's cube and the step out of it in its group, as on the
+    // whole path, in the order of the path.
+    for (int i = from; i < s; ++i) {
+      const auto at = static_cast<std::size_t>(i);
+      g[at] = env.new_interpolation_group();
+      env.set_interpolation_group(g[at]);
+      env.assert_formula(cube_term_at(trace[at], i));
+      if (i + 1 < n) env.assert_formula(unroller->at_time(trans, i));
+    }
+    s = from;
+    if (decided_sat(env.check(), "the query of the abstraction refinement")) continue;
+    atoms.clear();
+    new_preds.clear();
+    try {
+      // The cuts before the suffix have the interpolant true.
+      std::vector<int> a_groups;
+      for (int j = s; j + 1 < n; ++j) {
+        a_groups.push_back(g[static_cast<std::size_t>(j)]);
+        collect_atoms(unroller->untime(env.get_interpolant(a_groups)));
+      }
+    } catch (const Prover::error&) {
+      throw;
+    } catch (const TerminationTest::terminated&) {
+      throw;
+    } catch (const Exception&) {
+      // A refutation the solver cannot interpolate: the whole path decides.
+      return false;
+    }
+    take_new_atoms();
+    // Nothing new, or (against the interpolants' guarantee) predicates that
+    // do not block the trace: the whole path decides.
+    if (new_preds.empty()) return false;
+    if (opts->ic3ipa.refiner.refine_minimize_preds &&
+        (new_preds.size() > 1 || kCheckSingleCandidate) &&
+        !minimizer(trace, trans, all_preds, new_preds))
+      return false;
+    if (new_preds.empty()) return false;
+    add_new_predicates();
+    return true;
+  }
+  return false;
+}
+
 bool SmtItpAbsRefiner::do_refine(const Trace& trace) {
   const int n = static_cast<int>(trace.size());
   if (n > 1 && keep_path && opts->ic3ipa.refiner.refinement_mode == 0 &&
-      opts->ic3ipa.refiner.keep_unrolling)
+      opts->ic3ipa.refiner.keep_unrolling) {
+    if (refine_on_suffix(trace)) return true;
     return refine_on_kept_path(trace);
+  }
   return refine_afresh(trace);
 }
 

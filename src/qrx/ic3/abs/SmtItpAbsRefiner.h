@@ -9,7 +9,9 @@
 //   qrx::ic3::SmtAbsRefiner* r = factory->new_absrefiner(&abstractor, &options);
 //
 // ic3ipa.refinement_mode: 0 the whole path at once, 1 forward and 2 backward,
-// stopping early at an infeasible prefix or suffix. A refutation the solver
+// stopping early at an infeasible prefix or suffix. Mode 0 over the kept
+// unrolling first checks a long path's last 4, 8, ... positions alone and
+// refines from the first of them that is infeasible. A refutation the solver
 // cannot interpolate falls back to a refinement that needs no interpolant:
 // the concrete system is unrolled a few steps past the trace in search of a
 // real counterexample, and else the atoms of the system over state
@@ -78,6 +80,15 @@ private:
   // refine_afresh when the solver fails on the kept path (an interpolant it
   // cannot build over the kept refutation).
   bool refine_on_kept_path(const Trace& trace);
+  // The refinement of a trace of 16 positions or more from its last
+  // positions alone (their cubes and the steps between them, without init),
+  // over suffixes of 4, 8, ... positions shorter than the whole path: true
+  // when one of them is unsatisfiable and its sequence interpolants give
+  // new predicates, which it then minimises and adds; false (nothing added)
+  // otherwise. A spurious path is usually refuted by its last steps, and
+  // the refutation of a suffix costs in proportion to the suffix, not to
+  // the path.
+  bool refine_on_suffix(const Trace& trace);
   // The cube position i of the trace asserts, on the kept path and afresh
   // (null: none; the last position always asserts its own).
   const Term_* kept_cube(const Trace& trace, int i);
