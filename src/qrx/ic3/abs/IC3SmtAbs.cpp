@@ -13,6 +13,7 @@
 #include "qrx/terms/TermOutput.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
 
 namespace qrx::ic3 {
@@ -373,12 +374,22 @@ int IC3SmtAbsCexHandler::operator()(std::vector<Cube>* trace) {
 bool IC3SmtAbsCexHandler::refine_abstraction(const ProofObligation* pob) {
   CpuTimer timer(refinement_time);
   ++num_refinements;
-  abs_trace.clear();
+  // The trace's cubes are copied into those of the last trace, whose
+  // memory they reuse.
+  std::size_t n = 0;
+  auto append = [&](const Cube& c) {
+    if (n < abs_trace.size())
+      abs_trace[n] = c;
+    else
+      abs_trace.push_back(c);
+    ++n;
+  };
   // From a source state the chain starts one step after it.
   if (state->rlive_query != nullptr && !state->rlive_query->source.empty())
-    abs_trace.push_back(state->rlive_query->source);
+    append(state->rlive_query->source);
   for (const ProofObligation* o = pob; o != nullptr; o = o->next)
-    abs_trace.push_back(*o->cube);
+    append(*o->cube);
+  abs_trace.resize(n);
   Logger* logger = state->logger;
   QRX_LOG(*logger, "IC3", 5) << "Abstract cex trace of length " << abs_trace.size() << ": "
                              << outcubelist{state->model, &abs_trace} << endlog;
@@ -509,6 +520,11 @@ bool includes(const Keys& a, const Keys& b) {
 // Whether a key of a is the negation of a key of b (both sorted, each key
 // once).
 bool meets_negation(const Keys& a, const Keys& b) {
+  // Mostly two states over the same atoms, equal up to the first atom whose
+  // signs differ.
+  const auto first = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+  if (first.first != a.end() && first.second != b.end() && (*first.first ^ *first.second) == 1U)
+    return true;
   auto i = a.begin();
   auto k = b.begin();
   while (i != a.end() && k != b.end()) {
@@ -638,21 +654,38 @@ bool IC3SmtAbsStepStore::find(const Cube& c, int k, bool relind, Cube* pred) {
   // counterexample). Within a frame the solver answers, as the search there
   // would go otherwise.
   const std::size_t top = initializer->state->frames.size();
-  // The query's literals and their negations by their keys, each once: a
-  // step is then tried by one walk over its literals.
-  Keys& want = want_keys_;
-  keys_of(c, &want);
-  const Step* best = nullptr;
-  for (const Step& s : by_level_[j]) {
-    if (s.level > k - 1 || s.top >= top || (best != nullptr && s.seqno < best->seqno) ||
-        !includes(s.to_keys, want))
-      continue;
-    if (relind && !meets_negation(s.from_keys, want)) continue;
-    best = &s;
+  // The query's literals by their keys, each once: a step is then tried by
+  // one walk over its literals. The query is mostly the state of the step
+  // that answered the last one (the chain of obligations down a frame),
+  // whose keys are at hand.
+  const Keys* want = &want_keys_;
+  const Step* last = last_.level < by_level_.size() && last_.slot < by_level_[last_.level].size()
+                         ? &by_level_[last_.level][last_.slot]
+                         : nullptr;
+  if (last != nullptr && last->seqno == last_.seqno && last->from == c)
+    want = &last->from_keys;
+  else
+    keys_of(c, &want_keys_);
+  // The latest step that meets the query: the steps tried from the latest.
+  std::vector<Step>& steps = by_level_[j];
+  std::array<std::size_t, capacity> order{};
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    const Step& s = steps[i];
+    if (s.level > k - 1 || s.top >= top) continue;
+    std::size_t m = n++;
+    for (; m > 0 && steps[order[m - 1]].seqno < s.seqno; --m)
+      order[m] = order[m - 1];
+    order[m] = i;
   }
-  if (best == nullptr) return false;
-  *pred = best->from;
-  return true;
+  for (std::size_t m = 0; m < n; ++m) {
+    const Step& s = steps[order[m]];
+    if (!includes(s.to_keys, *want) || (relind && !meets_negation(s.from_keys, *want))) continue;
+    last_ = {j, order[m], s.seqno};
+    *pred = s.from;
+    return true;
+  }
+  return false;
 }
 
 void IC3SmtAbsStepStore::keep(int k, const Cube& pred) {
@@ -697,7 +730,6 @@ void IC3SmtAbsStepStore::keep(int k, const Cube& pred) {
   }
   // The latest few of each level: the obligations of the next frames ask
   // again about the states of this one.
-  constexpr std::size_t capacity = 4;
   std::vector<Step>& steps = by_level_[j];
   if (steps.size() < capacity) {
     steps.push_back(std::move(s));

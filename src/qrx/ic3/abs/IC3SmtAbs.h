@@ -130,6 +130,7 @@ public:
   void operator()(int level, const Cube& cube, const Cube& inputs, const Cube* target,
                   Cube* out) override;
   bool reads_target() const override { return false; }
+  bool keeps_predecessor() const override { return true; }
 };
 
 class IC3SmtAbsCexHandler : public IC3SmtCexHandler {
@@ -208,6 +209,13 @@ private:
     std::uint64_t seqno = 0;              // the order of keeping
     std::size_t top = 0;                  // the number of frames when it was kept
   };
+  // The steps kept at each level.
+  static constexpr std::size_t capacity = 4;
+  // Where a kept step sits; valid while the step there has the number.
+  struct Place {
+    std::size_t level = SIZE_MAX, slot = 0;
+    std::uint64_t seqno = 0;
+  };
   bool active() const;
   // Gives every kept step the values of the predicates added since.
   void sync();
@@ -218,6 +226,7 @@ private:
   std::uint64_t seqno_ = 0;
   hsh::HashMap<const Term_*, const Term_*> values_; // scratch of sync
   std::vector<std::uint64_t> want_keys_;            // scratch of find
+  Place last_;                                      // the step of find's last answer
 };
 
 // Appends " {predicates|refinements}" to the core's progress line.
