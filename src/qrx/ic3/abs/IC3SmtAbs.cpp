@@ -626,12 +626,15 @@ void IC3SmtAbsStepStore::sync() {
         const TheoryLit lit(p, v.is_zero());
         insert_sorted(s.from, lit);
         insert_sorted(s.from_keys, lit_key(lit));
+        s.moves = s.moves || has_key(s.to_keys, lit_key(lit) ^ 1U);
         if (m->next(p) == nullptr) continue;
         values_.clear();
         for (std::size_t x = 0; x < vars.size(); ++x)
           if (s.next[x] != nullptr) values_[vars[x]] = s.next[x];
         if (!(ok = evaluate(tm, p, values_, &v))) break;
-        insert_sorted(s.to_keys, lit_key(TheoryLit(p, v.is_zero())));
+        const std::uint64_t to = lit_key(TheoryLit(p, v.is_zero()));
+        insert_sorted(s.to_keys, to);
+        s.moves = s.moves || has_key(s.from_keys, to ^ 1U);
       }
       if (ok) {
         ++i;
@@ -680,7 +683,10 @@ bool IC3SmtAbsStepStore::find(const Cube& c, int k, bool relind, Cube* pred) {
   }
   for (std::size_t m = 0; m < n; ++m) {
     const Step& s = steps[order[m]];
-    if (!includes(s.to_keys, *want) || (relind && !meets_negation(s.from_keys, *want))) continue;
+    if (!includes(s.to_keys, *want)) continue;
+    // A query as long as the successor is the successor itself.
+    if (relind && !(want->size() == s.to_keys.size() ? s.moves : meets_negation(s.from_keys, *want)))
+      continue;
     last_ = {j, order[m], s.seqno};
     *pred = s.from;
     return true;
@@ -716,6 +722,7 @@ void IC3SmtAbsStepStore::keep(int k, const Cube& pred) {
       if (TermManager::type_of(v) == b && initializer->preds.count(v) == 0) read(v, m->next(v));
   }
   std::sort(s.to_keys.begin(), s.to_keys.end());
+  s.moves = meets_negation(s.from_keys, s.to_keys);
   // The values decide the predicates to come; a step without the values a
   // new predicate needs is dropped at the refinement that adds it.
   if (solver->build_smt_model())
@@ -748,9 +755,11 @@ void IC3SmtAbsStepStore::cut(int k, const Cube& c) {
   // The cube may speak of predicates added since the last query.
   sync();
   const std::size_t end = std::min(by_level_.size(), static_cast<std::size_t>(k) + 1);
+  // A step at a level above its own answers no query again.
   for (std::size_t j = 0; j < end; ++j)
     for (Step& s : by_level_[j])
-      if (s.level <= k && std::none_of(c.begin(), c.end(), [&](TheoryLit l) {
+      if (s.level <= k && static_cast<std::size_t>(s.level) <= j &&
+          std::none_of(c.begin(), c.end(), [&](TheoryLit l) {
             return has_key(s.from_keys, lit_key(l) ^ 1U);
           }))
         s.level = k + 1;

@@ -208,6 +208,7 @@ private:
     int level = 0;                        // the lowest level whose frames hold the state
     std::uint64_t seqno = 0;              // the order of keeping
     std::size_t top = 0;                  // the number of frames when it was kept
+    bool moves = false;                   // a literal of the state is negated in the successor
   };
   // The steps kept at each level.
   static constexpr std::size_t capacity = 4;
