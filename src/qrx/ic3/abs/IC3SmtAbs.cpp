@@ -624,8 +624,11 @@ void IC3SmtAbsStepStore::sync() {
           if (s.now[x] != nullptr) values_[vars[x]] = s.now[x];
         if (!(ok = evaluate(tm, p, values_, &v))) break;
         const TheoryLit lit(p, v.is_zero());
-        insert_sorted(s.from, lit);
+        // A state handed out as a predecessor stays as it was.
+        if (s.from.use_count() > 1) s.from = std::make_shared<Cube>(*s.from);
+        insert_sorted(*s.from, lit);
         insert_sorted(s.from_keys, lit_key(lit));
+        // The state has no other literal of the atom, the successor mostly none.
         s.moves = s.moves || has_key(s.to_keys, lit_key(lit) ^ 1U);
         if (m->next(p) == nullptr) continue;
         values_.clear();
@@ -634,7 +637,7 @@ void IC3SmtAbsStepStore::sync() {
         if (!(ok = evaluate(tm, p, values_, &v))) break;
         const std::uint64_t to = lit_key(TheoryLit(p, v.is_zero()));
         insert_sorted(s.to_keys, to);
-        s.moves = s.moves || has_key(s.from_keys, to ^ 1U);
+        s.moves = s.moves || (to ^ 1U) == lit_key(lit);
       }
       if (ok) {
         ++i;
@@ -647,10 +650,22 @@ void IC3SmtAbsStepStore::sync() {
 }
 
 bool IC3SmtAbsStepStore::find(const Cube& c, int k, bool relind, Cube* pred) {
-  if (k < 1 || !active()) return false;
+  const Step* s = match(c, k, relind);
+  if (s == nullptr) return false;
+  *pred = *s->from;
+  return true;
+}
+
+std::shared_ptr<const Cube> IC3SmtAbsStepStore::find_shared(const Cube& c, int k, bool relind) {
+  const Step* s = match(c, k, relind);
+  return s == nullptr ? nullptr : s->from;
+}
+
+const IC3SmtAbsStepStore::Step* IC3SmtAbsStepStore::match(const Cube& c, int k, bool relind) {
+  if (k < 1 || !active()) return nullptr;
   sync();
   const auto j = static_cast<std::size_t>(k - 1);
-  if (j >= by_level_.size()) return false;
+  if (j >= by_level_.size()) return nullptr;
   // The latest step of an earlier frame that meets the query: the search of
   // each new frame asks again about the states of the frames before (the
   // chain of obligations down to the initial states of a deep
@@ -665,7 +680,7 @@ bool IC3SmtAbsStepStore::find(const Cube& c, int k, bool relind, Cube* pred) {
   const Step* last = last_.level < by_level_.size() && last_.slot < by_level_[last_.level].size()
                          ? &by_level_[last_.level][last_.slot]
                          : nullptr;
-  if (last != nullptr && last->seqno == last_.seqno && last->from == c)
+  if (last != nullptr && last->seqno == last_.seqno && (last->from.get() == &c || *last->from == c))
     want = &last->from_keys;
   else
     keys_of(c, &want_keys_);
@@ -688,10 +703,9 @@ bool IC3SmtAbsStepStore::find(const Cube& c, int k, bool relind, Cube* pred) {
     if (relind && !(want->size() == s.to_keys.size() ? s.moves : meets_negation(s.from_keys, *want)))
       continue;
     last_ = {j, order[m], s.seqno};
-    *pred = s.from;
-    return true;
+    return &s;
   }
-  return false;
+  return nullptr;
 }
 
 void IC3SmtAbsStepStore::keep(int k, const Cube& pred) {
@@ -704,7 +718,7 @@ void IC3SmtAbsStepStore::keep(int k, const Cube& pred) {
   s.level = k - 1;
   s.seqno = ++seqno_;
   s.top = st->frames.size();
-  s.from = pred;
+  s.from = std::make_shared<Cube>(pred);
   keys_of(pred, &s.from_keys);
   auto read = [&](const Term_* lit, const Term_* atom) {
     const lbool v = solver->get_model_value(TheoryLit(atom, false));

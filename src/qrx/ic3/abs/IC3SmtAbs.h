@@ -28,6 +28,7 @@
 #include "qrx/infrastructure/Hashtable.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace qrx::ic3 {
@@ -188,6 +189,7 @@ public:
   explicit IC3SmtAbsStepStore(IC3SmtAbsInitializer* init) : initializer(init) {}
 
   bool find(const Cube& c, int k, bool relind, Cube* pred) override;
+  std::shared_ptr<const Cube> find_shared(const Cube& c, int k, bool relind) override;
   void keep(int k, const Cube& pred) override;
   void cut(int k, const Cube& c) override;
   void clear() override;
@@ -201,7 +203,7 @@ public:
 
 private:
   struct Step {
-    Cube from;                            // the abstract state, in the order of a model's cube
+    std::shared_ptr<Cube> from;           // the abstract state, in the order of a model's cube
     std::vector<std::uint64_t> from_keys; // the same literals by their keys, sorted
     std::vector<std::uint64_t> to_keys;   // the successor's abstract state, by keys
     std::vector<const Term_*> now, next;  // the values of the state variables
@@ -220,6 +222,8 @@ private:
   bool active() const;
   // Gives every kept step the values of the predicates added since.
   void sync();
+  // The step find answers with, or null.
+  const Step* match(const Cube& c, int k, bool relind);
 
   std::vector<std::vector<Step>> by_level_; // by the level of the query's predecessor
   std::vector<std::size_t> next_slot_;

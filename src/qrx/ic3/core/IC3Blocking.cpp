@@ -83,6 +83,7 @@ IC3Core::BlockingOutcome IC3Core::try_blocking(const Cube& c, int k, Cube* out, 
                                                Cube* witness) {
   ++state.num_try_blocking;
   pred_in_model = false;
+  shared_pred.reset();
   const bool steps_kept = drop_steps_kept();
   witness_values.clear();
   if (steps_kept && !model_wanted) {
@@ -129,9 +130,9 @@ IC3Core::BlockingOutcome IC3Core::try_blocking(const Cube& c, int k, Cube* out, 
     return BlockingOutcome::PREDECESSOR;
   };
   if (stored && po_manager == nullptr && model_generalizer->keeps_predecessor()) {
-    // A kept state is the predecessor as it is, written where the
-    // generalisation would copy it, and its step's model holds all of it.
-    if (step_store->find(c, k, opts->ic3core.use_relind, out)) {
+    // A kept state is the predecessor as it is, shared with the store
+    // instead of copied, and its step's model holds all of it.
+    if ((shared_pred = step_store->find_shared(c, k, opts->ic3core.use_relind)) != nullptr) {
       ++num_reused_steps;
       pred_in_model = skip_fresh_pred_check;
       return BlockingOutcome::PREDECESSOR;
