@@ -434,14 +434,36 @@ bool IC3SmtAbsCubeBlocker::operator()(const Cube& cube, int level) {
 
 namespace {
 
+using ValueMap = hsh::HashMap<const Term_*, const Term_*>;
+
+// The values of a few variables, looked up in their list (a null value:
+// none).
+struct FewValues {
+  const std::vector<const Term_*>& vars;
+  const std::vector<const Term_*>& values;
+  const Term_* find(const Term_* t) const {
+    for (std::size_t x = 0; x < vars.size(); ++x)
+      if (vars[x] == t) return values[x];
+    return nullptr;
+  }
+};
+
+// The values of many variables, through a map.
+struct MappedValues {
+  const ValueMap& map;
+  const Term_* find(const Term_* t) const {
+    auto it = map.find(t);
+    return it == map.end() ? nullptr : it->second;
+  }
+};
+
 // The value of t (a number; a truth value as 1 or 0) under the values of
 // its variables, over the linear operators and the Boolean connectives;
 // false when some part of it has no value here.
-bool evaluate(const TermManager& tm, const Term_* t,
-              const hsh::HashMap<const Term_*, const Term_*>& values, QNumber* out) {
+template <class Values>
+bool evaluate(const TermManager& tm, const Term_* t, const Values& values, QNumber* out) {
   const Symbol* s = t->get_symbol();
-  auto it = values.find(t);
-  if (it != values.end()) t = it->second, s = t->get_symbol();
+  if (const Term_* v = values.find(t)) t = v, s = t->get_symbol();
   if (t == tm.get_true_term()) return *out = 1, true;
   if (t == tm.get_false_term()) return *out = 0, true;
   if (tm.is_number(s, out)) return true;
@@ -493,6 +515,20 @@ bool evaluate(const TermManager& tm, const Term_* t,
   default:
     return false;
   }
+}
+
+// The value of t under the values of the model's state variables, in their
+// order (map the scratch of many variables).
+bool evaluate_at(const TermManager& tm, const std::vector<const Term_*>& vars,
+                 const std::vector<const Term_*>& values, ValueMap& map, const Term_* t,
+                 QNumber* out) {
+  // A look-up in a short list costs less than filling a map.
+  constexpr std::size_t few = 8;
+  if (vars.size() <= few) return evaluate(tm, t, FewValues{vars, values}, out);
+  map.clear();
+  for (std::size_t x = 0; x < vars.size(); ++x)
+    if (values[x] != nullptr) map[vars[x]] = values[x];
+  return evaluate(tm, t, MappedValues{map}, out);
 }
 
 // A literal as a number that orders as cube_lt does (its atom's term id,
@@ -588,11 +624,8 @@ lbool IC3SmtAbsStepStore::atom_value(const std::vector<const Term_*>& values, co
   const ModelManager* m = initializer->state->model;
   const std::vector<const Term_*>& vars = m->statevars();
   if (values.size() != vars.size()) return 2;
-  values_.clear();
-  for (std::size_t x = 0; x < vars.size(); ++x)
-    if (values[x] != nullptr) values_[vars[x]] = values[x];
   QNumber v;
-  if (!evaluate(*m->get_term_manager(), atom, values_, &v)) return 2;
+  if (!evaluate_at(*m->get_term_manager(), vars, values, values_, atom, &v)) return 2;
   return v.is_zero() ? 1 : 0;
 }
 
@@ -619,10 +652,7 @@ void IC3SmtAbsStepStore::sync() {
         const TheoryLit l(p, false);
         const std::uint64_t key = lit_key(l);
         if (has_key(s.from_keys, key) || has_key(s.from_keys, key ^ 1U)) continue;
-        values_.clear();
-        for (std::size_t x = 0; x < vars.size(); ++x)
-          if (s.now[x] != nullptr) values_[vars[x]] = s.now[x];
-        if (!(ok = evaluate(tm, p, values_, &v))) break;
+        if (!(ok = evaluate_at(tm, vars, s.now, values_, p, &v))) break;
         const TheoryLit lit(p, v.is_zero());
         // A state handed out as a predecessor stays as it was.
         if (s.from.use_count() > 1) s.from = std::make_shared<Cube>(*s.from);
@@ -631,10 +661,8 @@ void IC3SmtAbsStepStore::sync() {
         // The state has no other literal of the atom, the successor mostly none.
         s.moves = s.moves || has_key(s.to_keys, lit_key(lit) ^ 1U);
         if (m->next(p) == nullptr) continue;
-        values_.clear();
-        for (std::size_t x = 0; x < vars.size(); ++x)
-          if (s.next[x] != nullptr) values_[vars[x]] = s.next[x];
-        if (!(ok = evaluate(tm, p, values_, &v))) break;
+        if (!(ok = s.next.size() == vars.size() && evaluate_at(tm, vars, s.next, values_, p, &v)))
+          break;
         const std::uint64_t to = lit_key(TheoryLit(p, v.is_zero()));
         insert_sorted(s.to_keys, to);
         s.moves = s.moves || (to ^ 1U) == lit_key(lit);
