@@ -728,7 +728,8 @@ const IC3SmtAbsStepStore::Step* IC3SmtAbsStepStore::match(const Cube& c, int k, 
     const Step& s = steps[order[m]];
     if (!includes(s.to_keys, *want)) continue;
     // A query as long as the successor is the successor itself.
-    if (relind && !(want->size() == s.to_keys.size() ? s.moves : meets_negation(s.from_keys, *want)))
+    if (relind &&
+        !(want->size() == s.to_keys.size() ? s.moves : meets_negation(s.from_keys, *want)))
       continue;
     last_ = {j, order[m], s.seqno};
     return &s;
@@ -801,9 +802,8 @@ void IC3SmtAbsStepStore::cut(int k, const Cube& c) {
   for (std::size_t j = 0; j < end; ++j)
     for (Step& s : by_level_[j])
       if (s.level <= k && static_cast<std::size_t>(s.level) <= j &&
-          std::none_of(c.begin(), c.end(), [&](TheoryLit l) {
-            return has_key(s.from_keys, lit_key(l) ^ 1U);
-          }))
+          std::none_of(c.begin(), c.end(),
+                       [&](TheoryLit l) { return has_key(s.from_keys, lit_key(l) ^ 1U); }))
         s.level = k + 1;
 }
 
