@@ -13,6 +13,7 @@
 #include "qrx/terms/TermOutput.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
 
 namespace qrx::ic3 {
@@ -373,12 +374,22 @@ int IC3SmtAbsCexHandler::operator()(std::vector<Cube>* trace) {
 bool IC3SmtAbsCexHandler::refine_abstraction(const ProofObligation* pob) {
   CpuTimer timer(refinement_time);
   ++num_refinements;
-  abs_trace.clear();
+  // The trace's cubes are copied into those of the last trace, whose
+  // memory they reuse.
+  std::size_t n = 0;
+  auto append = [&](const Cube& c) {
+    if (n < abs_trace.size())
+      abs_trace[n] = c;
+    else
+      abs_trace.push_back(c);
+    ++n;
+  };
   // From a source state the chain starts one step after it.
   if (state->rlive_query != nullptr && !state->rlive_query->source.empty())
-    abs_trace.push_back(state->rlive_query->source);
+    append(state->rlive_query->source);
   for (const ProofObligation* o = pob; o != nullptr; o = o->next)
-    abs_trace.push_back(*o->cube);
+    append(*o->cube);
+  abs_trace.resize(n);
   Logger* logger = state->logger;
   QRX_LOG(*logger, "IC3", 5) << "Abstract cex trace of length " << abs_trace.size() << ": "
                              << outcubelist{state->model, &abs_trace} << endlog;
@@ -423,14 +434,36 @@ bool IC3SmtAbsCubeBlocker::operator()(const Cube& cube, int level) {
 
 namespace {
 
+using ValueMap = hsh::HashMap<const Term_*, const Term_*>;
+
+// The values of a few variables, looked up in their list (a null value:
+// none).
+struct FewValues {
+  const std::vector<const Term_*>& vars;
+  const std::vector<const Term_*>& values;
+  const Term_* find(const Term_* t) const {
+    for (std::size_t x = 0; x < vars.size(); ++x)
+      if (vars[x] == t) return values[x];
+    return nullptr;
+  }
+};
+
+// The values of many variables, through a map.
+struct MappedValues {
+  const ValueMap& map;
+  const Term_* find(const Term_* t) const {
+    auto it = map.find(t);
+    return it == map.end() ? nullptr : it->second;
+  }
+};
+
 // The value of t (a number; a truth value as 1 or 0) under the values of
 // its variables, over the linear operators and the Boolean connectives;
 // false when some part of it has no value here.
-bool evaluate(const TermManager& tm, const Term_* t,
-              const hsh::HashMap<const Term_*, const Term_*>& values, QNumber* out) {
+template <class Values>
+bool evaluate(const TermManager& tm, const Term_* t, const Values& values, QNumber* out) {
   const Symbol* s = t->get_symbol();
-  auto it = values.find(t);
-  if (it != values.end()) t = it->second, s = t->get_symbol();
+  if (const Term_* v = values.find(t)) t = v, s = t->get_symbol();
   if (t == tm.get_true_term()) return *out = 1, true;
   if (t == tm.get_false_term()) return *out = 0, true;
   if (tm.is_number(s, out)) return true;
@@ -484,6 +517,20 @@ bool evaluate(const TermManager& tm, const Term_* t,
   }
 }
 
+// The value of t under the values of the model's state variables, in their
+// order (map the scratch of many variables).
+bool evaluate_at(const TermManager& tm, const std::vector<const Term_*>& vars,
+                 const std::vector<const Term_*>& values, ValueMap& map, const Term_* t,
+                 QNumber* out) {
+  // A look-up in a short list costs less than filling a map.
+  constexpr std::size_t few = 8;
+  if (vars.size() <= few) return evaluate(tm, t, FewValues{vars, values}, out);
+  map.clear();
+  for (std::size_t x = 0; x < vars.size(); ++x)
+    if (values[x] != nullptr) map[vars[x]] = values[x];
+  return evaluate(tm, t, MappedValues{map}, out);
+}
+
 // A literal as a number that orders as cube_lt does (its atom's term id,
 // then the positive literal first): the store compares its literals as
 // numbers, and a cube sorted by cube_lt gives its keys in order.
@@ -509,6 +556,11 @@ bool includes(const Keys& a, const Keys& b) {
 // Whether a key of a is the negation of a key of b (both sorted, each key
 // once).
 bool meets_negation(const Keys& a, const Keys& b) {
+  // Mostly two states over the same atoms, equal up to the first atom whose
+  // signs differ.
+  const auto first = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+  if (first.first != a.end() && first.second != b.end() && (*first.first ^ *first.second) == 1U)
+    return true;
   auto i = a.begin();
   auto k = b.begin();
   while (i != a.end() && k != b.end()) {
@@ -572,11 +624,8 @@ lbool IC3SmtAbsStepStore::atom_value(const std::vector<const Term_*>& values, co
   const ModelManager* m = initializer->state->model;
   const std::vector<const Term_*>& vars = m->statevars();
   if (values.size() != vars.size()) return 2;
-  values_.clear();
-  for (std::size_t x = 0; x < vars.size(); ++x)
-    if (values[x] != nullptr) values_[vars[x]] = values[x];
   QNumber v;
-  if (!evaluate(*m->get_term_manager(), atom, values_, &v)) return 2;
+  if (!evaluate_at(*m->get_term_manager(), vars, values, values_, atom, &v)) return 2;
   return v.is_zero() ? 1 : 0;
 }
 
@@ -603,19 +652,20 @@ void IC3SmtAbsStepStore::sync() {
         const TheoryLit l(p, false);
         const std::uint64_t key = lit_key(l);
         if (has_key(s.from_keys, key) || has_key(s.from_keys, key ^ 1U)) continue;
-        values_.clear();
-        for (std::size_t x = 0; x < vars.size(); ++x)
-          if (s.now[x] != nullptr) values_[vars[x]] = s.now[x];
-        if (!(ok = evaluate(tm, p, values_, &v))) break;
+        if (!(ok = evaluate_at(tm, vars, s.now, values_, p, &v))) break;
         const TheoryLit lit(p, v.is_zero());
-        insert_sorted(s.from, lit);
+        // A state handed out as a predecessor stays as it was.
+        if (s.from.use_count() > 1) s.from = std::make_shared<Cube>(*s.from);
+        insert_sorted(*s.from, lit);
         insert_sorted(s.from_keys, lit_key(lit));
+        // The state has no other literal of the atom, the successor mostly none.
+        s.moves = s.moves || has_key(s.to_keys, lit_key(lit) ^ 1U);
         if (m->next(p) == nullptr) continue;
-        values_.clear();
-        for (std::size_t x = 0; x < vars.size(); ++x)
-          if (s.next[x] != nullptr) values_[vars[x]] = s.next[x];
-        if (!(ok = evaluate(tm, p, values_, &v))) break;
-        insert_sorted(s.to_keys, lit_key(TheoryLit(p, v.is_zero())));
+        if (!(ok = s.next.size() == vars.size() && evaluate_at(tm, vars, s.next, values_, p, &v)))
+          break;
+        const std::uint64_t to = lit_key(TheoryLit(p, v.is_zero()));
+        insert_sorted(s.to_keys, to);
+        s.moves = s.moves || (to ^ 1U) == lit_key(lit);
       }
       if (ok) {
         ++i;
@@ -628,31 +678,63 @@ void IC3SmtAbsStepStore::sync() {
 }
 
 bool IC3SmtAbsStepStore::find(const Cube& c, int k, bool relind, Cube* pred) {
-  if (k < 1 || !active()) return false;
+  const Step* s = match(c, k, relind);
+  if (s == nullptr) return false;
+  *pred = *s->from;
+  return true;
+}
+
+std::shared_ptr<const Cube> IC3SmtAbsStepStore::find_shared(const Cube& c, int k, bool relind) {
+  const Step* s = match(c, k, relind);
+  return s == nullptr ? nullptr : s->from;
+}
+
+const IC3SmtAbsStepStore::Step* IC3SmtAbsStepStore::match(const Cube& c, int k, bool relind) {
+  if (k < 1 || !active()) return nullptr;
   sync();
   const auto j = static_cast<std::size_t>(k - 1);
-  if (j >= by_level_.size()) return false;
+  if (j >= by_level_.size()) return nullptr;
   // The latest step of an earlier frame that meets the query: the search of
   // each new frame asks again about the states of the frames before (the
   // chain of obligations down to the initial states of a deep
   // counterexample). Within a frame the solver answers, as the search there
   // would go otherwise.
   const std::size_t top = initializer->state->frames.size();
-  // The query's literals and their negations by their keys, each once: a
-  // step is then tried by one walk over its literals.
-  Keys& want = want_keys_;
-  keys_of(c, &want);
-  const Step* best = nullptr;
-  for (const Step& s : by_level_[j]) {
-    if (s.level > k - 1 || s.top >= top || (best != nullptr && s.seqno < best->seqno) ||
-        !includes(s.to_keys, want))
-      continue;
-    if (relind && !meets_negation(s.from_keys, want)) continue;
-    best = &s;
+  // The query's literals by their keys, each once: a step is then tried by
+  // one walk over its literals. The query is mostly the state of the step
+  // that answered the last one (the chain of obligations down a frame),
+  // whose keys are at hand.
+  const Keys* want = &want_keys_;
+  const Step* last = last_.level < by_level_.size() && last_.slot < by_level_[last_.level].size()
+                         ? &by_level_[last_.level][last_.slot]
+                         : nullptr;
+  if (last != nullptr && last->seqno == last_.seqno && (last->from.get() == &c || *last->from == c))
+    want = &last->from_keys;
+  else
+    keys_of(c, &want_keys_);
+  // The latest step that meets the query: the steps tried from the latest.
+  std::vector<Step>& steps = by_level_[j];
+  std::array<std::size_t, capacity> order{};
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    const Step& s = steps[i];
+    if (s.level > k - 1 || s.top >= top) continue;
+    std::size_t m = n++;
+    for (; m > 0 && steps[order[m - 1]].seqno < s.seqno; --m)
+      order[m] = order[m - 1];
+    order[m] = i;
   }
-  if (best == nullptr) return false;
-  *pred = best->from;
-  return true;
+  for (std::size_t m = 0; m < n; ++m) {
+    const Step& s = steps[order[m]];
+    if (!includes(s.to_keys, *want)) continue;
+    // A query as long as the successor is the successor itself.
+    if (relind &&
+        !(want->size() == s.to_keys.size() ? s.moves : meets_negation(s.from_keys, *want)))
+      continue;
+    last_ = {j, order[m], s.seqno};
+    return &s;
+  }
+  return nullptr;
 }
 
 void IC3SmtAbsStepStore::keep(int k, const Cube& pred) {
@@ -665,7 +747,7 @@ void IC3SmtAbsStepStore::keep(int k, const Cube& pred) {
   s.level = k - 1;
   s.seqno = ++seqno_;
   s.top = st->frames.size();
-  s.from = pred;
+  s.from = std::make_shared<Cube>(pred);
   keys_of(pred, &s.from_keys);
   auto read = [&](const Term_* lit, const Term_* atom) {
     const lbool v = solver->get_model_value(TheoryLit(atom, false));
@@ -683,6 +765,7 @@ void IC3SmtAbsStepStore::keep(int k, const Cube& pred) {
       if (TermManager::type_of(v) == b && initializer->preds.count(v) == 0) read(v, m->next(v));
   }
   std::sort(s.to_keys.begin(), s.to_keys.end());
+  s.moves = meets_negation(s.from_keys, s.to_keys);
   // The values decide the predicates to come; a step without the values a
   // new predicate needs is dropped at the refinement that adds it.
   if (solver->build_smt_model())
@@ -697,7 +780,6 @@ void IC3SmtAbsStepStore::keep(int k, const Cube& pred) {
   }
   // The latest few of each level: the obligations of the next frames ask
   // again about the states of this one.
-  constexpr std::size_t capacity = 4;
   std::vector<Step>& steps = by_level_[j];
   if (steps.size() < capacity) {
     steps.push_back(std::move(s));
@@ -716,11 +798,12 @@ void IC3SmtAbsStepStore::cut(int k, const Cube& c) {
   // The cube may speak of predicates added since the last query.
   sync();
   const std::size_t end = std::min(by_level_.size(), static_cast<std::size_t>(k) + 1);
+  // A step at a level above its own answers no query again.
   for (std::size_t j = 0; j < end; ++j)
     for (Step& s : by_level_[j])
-      if (s.level <= k && std::none_of(c.begin(), c.end(), [&](TheoryLit l) {
-            return has_key(s.from_keys, lit_key(l) ^ 1U);
-          }))
+      if (s.level <= k && static_cast<std::size_t>(s.level) <= j &&
+          std::none_of(c.begin(), c.end(),
+                       [&](TheoryLit l) { return has_key(s.from_keys, lit_key(l) ^ 1U); }))
         s.level = k + 1;
 }
 

@@ -28,6 +28,7 @@
 #include "qrx/infrastructure/Hashtable.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace qrx::ic3 {
@@ -130,6 +131,7 @@ public:
   void operator()(int level, const Cube& cube, const Cube& inputs, const Cube* target,
                   Cube* out) override;
   bool reads_target() const override { return false; }
+  bool keeps_predecessor() const override { return true; }
 };
 
 class IC3SmtAbsCexHandler : public IC3SmtCexHandler {
@@ -187,6 +189,7 @@ public:
   explicit IC3SmtAbsStepStore(IC3SmtAbsInitializer* init) : initializer(init) {}
 
   bool find(const Cube& c, int k, bool relind, Cube* pred) override;
+  std::shared_ptr<const Cube> find_shared(const Cube& c, int k, bool relind) override;
   void keep(int k, const Cube& pred) override;
   void cut(int k, const Cube& c) override;
   void clear() override;
@@ -200,17 +203,27 @@ public:
 
 private:
   struct Step {
-    Cube from;                            // the abstract state, in the order of a model's cube
+    std::shared_ptr<Cube> from;           // the abstract state, in the order of a model's cube
     std::vector<std::uint64_t> from_keys; // the same literals by their keys, sorted
     std::vector<std::uint64_t> to_keys;   // the successor's abstract state, by keys
     std::vector<const Term_*> now, next;  // the values of the state variables
     int level = 0;                        // the lowest level whose frames hold the state
     std::uint64_t seqno = 0;              // the order of keeping
     std::size_t top = 0;                  // the number of frames when it was kept
+    bool moves = false;                   // a literal of the state is negated in the successor
+  };
+  // The steps kept at each level.
+  static constexpr std::size_t capacity = 4;
+  // Where a kept step sits; valid while the step there has the number.
+  struct Place {
+    std::size_t level = SIZE_MAX, slot = 0;
+    std::uint64_t seqno = 0;
   };
   bool active() const;
   // Gives every kept step the values of the predicates added since.
   void sync();
+  // The step find answers with, or null.
+  const Step* match(const Cube& c, int k, bool relind);
 
   std::vector<std::vector<Step>> by_level_; // by the level of the query's predecessor
   std::vector<std::size_t> next_slot_;
@@ -218,6 +231,7 @@ private:
   std::uint64_t seqno_ = 0;
   hsh::HashMap<const Term_*, const Term_*> values_; // scratch of sync
   std::vector<std::uint64_t> want_keys_;            // scratch of find
+  Place last_;                                      // the step of find's last answer
 };
 
 // Appends " {predicates|refinements}" to the core's progress line.

@@ -82,8 +82,8 @@ IC3Core::BlockingOutcome IC3Core::try_blocking(const Cube& c, int k, Cube* out, 
                                                bool model_wanted, ProofObligation* o,
                                                Cube* witness) {
   ++state.num_try_blocking;
-  CpuTimer timer(state.try_blocking_time);
   pred_in_model = false;
+  shared_pred.reset();
   const bool steps_kept = drop_steps_kept();
   witness_values.clear();
   if (steps_kept && !model_wanted) {
@@ -129,7 +129,15 @@ IC3Core::BlockingOutcome IC3Core::try_blocking(const Cube& c, int k, Cube* out, 
     pred_in_model = skip_fresh_pred_check && within(*out, st);
     return BlockingOutcome::PREDECESSOR;
   };
-  if (stored) {
+  if (stored && po_manager == nullptr && model_generalizer->keeps_predecessor()) {
+    // A kept state is the predecessor as it is, shared with the store
+    // instead of copied, and its step's model holds all of it.
+    if ((shared_pred = step_store->find_shared(c, k, opts->ic3core.use_relind)) != nullptr) {
+      ++num_reused_steps;
+      pred_in_model = skip_fresh_pred_check;
+      return BlockingOutcome::PREDECESSOR;
+    }
+  } else if (stored) {
     Cube st, in;
     // The store reads the cube in any order; the next-state literals only
     // for a manager or a generaliser that reads the target.
@@ -146,6 +154,9 @@ IC3Core::BlockingOutcome IC3Core::try_blocking(const Cube& c, int k, Cube* out, 
       return predecessor(st, in);
     }
   }
+  // The time of the queries the solver answers: a look-up in the kept steps
+  // costs less than reading the processor clock around it.
+  CpuTimer timer(state.try_blocking_time);
   prime();
   as.insert(as.end(), sp.begin(), sp.end());
 

@@ -236,6 +236,7 @@ bool IC3Core::rec_block_cube(const Cube& c, int level) {
   CpuTimer timer(state.rec_block_cube_time);
   std::vector<std::unique_ptr<ProofObligation>> obligations;
   std::vector<std::unique_ptr<Cube>> cubes;
+  std::vector<std::shared_ptr<const Cube>> kept_cubes; // the step store's states
   obligations.emplace_back(make_obligation(&c, level, 0, nullptr));
   ProofObligationQueue queue;
   queue.push(obligations.back().get());
@@ -283,9 +284,15 @@ bool IC3Core::rec_block_cube(const Cube& c, int level) {
     int j = 0;
     const BlockingOutcome answer = try_blocking(*o->cube, o->level, q, &j, true, o);
     if (answer == BlockingOutcome::PREDECESSOR) {
-      IC3_LOG(5) << "enqueuing proof obligation for cube of size " << q->size() << " at depth "
+      const Cube* p = q;
+      if (shared_pred != nullptr) {
+        p = shared_pred.get();
+        kept_cubes.push_back(std::move(shared_pred));
+        cubes.pop_back();
+      }
+      IC3_LOG(5) << "enqueuing proof obligation for cube of size " << p->size() << " at depth "
                  << o->level - 1 << endlog;
-      obligations.emplace_back(make_obligation(q, o->level - 1, seqno++, o));
+      obligations.emplace_back(make_obligation(p, o->level - 1, seqno++, o));
       queue.push(obligations.back().get());
       if (pred_in_model) fresh = obligations.back().get();
       continue;

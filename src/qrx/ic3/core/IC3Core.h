@@ -25,6 +25,7 @@
 #include "qrx/infrastructure/Hashtable.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,13 @@ public:
   // A kept predecessor of c in the frames at level k-1 into pred (its
   // literals in the order of a model's cube), or false.
   virtual bool find(const Cube& c, int k, bool relind, Cube* pred) = 0;
+  // As find, the predecessor shared with the store, which leaves it as it
+  // is (null: none).
+  virtual std::shared_ptr<const Cube> find_shared(const Cube& c, int k, bool relind) {
+    Cube pred;
+    if (!find(c, k, relind, &pred)) return nullptr;
+    return std::make_shared<const Cube>(std::move(pred));
+  }
   // After a satisfiable blocking query at level k, before the solver
   // changes: the model's predecessor state was read into pred.
   virtual void keep(int k, const Cube& pred) = 0;
@@ -150,6 +158,9 @@ public:
   // so until they change the predecessor is not blocked at k-1. Worked
   // out only with skip_fresh_pred_check.
   bool pred_in_model = false;
+  // After try_blocking: the predecessor it answered is a state the step
+  // store kept, shared here (out left as it was); null otherwise.
+  std::shared_ptr<const Cube> shared_pred;
   // Answers blocking queries of obligations from earlier models (not owned;
   // null: every query goes to the solver).
   IC3StepStore* step_store = nullptr;

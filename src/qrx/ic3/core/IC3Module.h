@@ -65,6 +65,8 @@ public:
   virtual bool assume_relational_model() = 0;
   // Whether the target's literals are read (else only whether there is one).
   virtual bool reads_target() const { return true; }
+  // Whether, with a target, out is the cube as it is (and may be the cube).
+  virtual bool keeps_predecessor() const { return false; }
 };
 
 class IC3CubeGeneralizer : public IC3Module {
