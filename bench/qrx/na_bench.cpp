@@ -10,6 +10,14 @@
 // numbers, with each other and with pi. Own main:
 //
 //   qrx_na_bench [problems per family, default 30] [limit in seconds, default 10]
+//
+// QRX_NA_BENCH_EACH=1 prints each problem's answers and times (with
+// QRX_NA_BENCH_STATS=1 also the non-linear solver's counts);
+// QRX_NA_BENCH_ONLY=nra5 (or nra5#4) runs only that family (or problem),
+// the others still generated so that each problem is built as in a full
+// run, for profiling one of them; QRX_NA_BENCH_NO_PEER=1 runs ours alone
+// (the peer's answers unknown) and QRX_NA_BENCH_TEXT=1 prints each
+// problem's SMT-LIB text after its line.
 #include "qrx/env/Environment.h"
 #include "qrx/infrastructure/TerminationTest.h"
 #include "qrx/na/NaSolverInterface.h"
@@ -222,6 +230,9 @@ template <class Gen> int run_table(const Table& t, int count, int limit) {
   int disagreements = 0, all_p = 0, all_q = 0;
   double all_tp = 0, all_tq = 0;
   std::map<std::string, int> unknowns;
+  const char* only = std::getenv("QRX_NA_BENCH_ONLY");
+  const bool each = std::getenv("QRX_NA_BENCH_EACH") != nullptr;
+  const bool no_peer = std::getenv("QRX_NA_BENCH_NO_PEER") != nullptr;
   for (int vars = t.first; vars <= t.last; ++vars) {
     Gen gen(vars, t.seed + static_cast<std::uint64_t>(vars));
     const std::string family = t.family + std::to_string(vars);
@@ -231,6 +242,7 @@ template <class Gen> int run_table(const Table& t, int count, int limit) {
       qrx::Configuration config;
       qrx::Environment env(&config, false);
       const auto clauses = gen.next(env);
+      if (only != nullptr && only != family && only != family + "#" + std::to_string(i)) continue;
       std::string text = std::string("(set-logic ") + t.logic + ")\n" + gen.header;
       for (auto& c : clauses) {
         text += "(assert " + c.second + ")\n";
@@ -239,7 +251,7 @@ template <class Gen> int run_table(const Table& t, int count, int limit) {
       text += "(check-sat)\n";
       std::ofstream(t.file) << text;
       double t0 = bench_support::cpu(RUSAGE_CHILDREN);
-      const int p = t.run_peer(t.file, limit);
+      const int p = no_peer ? -1 : t.run_peer(t.file, limit);
       const double dp = bench_support::cpu(RUSAGE_CHILDREN) - t0;
       CpuLimit stop(limit);
       env.set_termination_test(&stop);
@@ -259,6 +271,14 @@ template <class Gen> int run_table(const Table& t, int count, int limit) {
         ++unknowns[e.what()];
       }
       const double dq = bench_support::cpu(RUSAGE_SELF) - t0;
+      if (each) {
+        std::printf("%s #%d: %s %d %.3f s, qrx %d %.3f s", family.c_str(), i, t.peer, p, dp, q, dq);
+        if (std::getenv("QRX_NA_BENCH_STATS") != nullptr)
+          for (const auto& [k, v] : env.get_theory_manager()->get_tsolver("na")->get_stats())
+            std::printf(" %s=%s", k.c_str(), v.c_str());
+        std::printf("\n");
+        if (std::getenv("QRX_NA_BENCH_TEXT") != nullptr) std::printf("%s", text.c_str());
+      }
       solved_p += p >= 0 ? 1 : 0;
       solved_q += q >= 0 ? 1 : 0;
       if (p >= 0 && q >= 0) {

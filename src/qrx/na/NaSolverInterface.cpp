@@ -27,6 +27,10 @@ constexpr std::size_t kEarlierValues = 4;
 // The failing checks with the wider values that a search makes at every
 // refinement before it spaces them out.
 constexpr std::uint64_t kSteadyWideChecks = 6;
+// The checks of the far reach a search makes.
+constexpr std::uint64_t kFarChecks = 2;
+// The lemmas of a search that its check over the whole formula takes.
+constexpr std::size_t kGivenLemmas = 4096;
 
 std::string lit_text(TheoryLit l) {
   return l.negated() ? "(not " + l.atom()->to_str() + ")" : l.atom()->to_str();
@@ -260,11 +264,15 @@ bool NaSolverInterface::check(bool approx) {
         out_of_reach =
             get_value(p->get_child(i), v, true) && v.to_str().size() > kMaxRefinementDigits;
       }
-  // Once per search, a third of the way to its refinement limit or before
-  // it ends at the length of the model values, a check of the far reach.
+  // Twice per search a check of the far reach: at its second refinement
+  // (its first under a limit below 3), where most of the models it finds
+  // already lie, and a third of the way to its refinement limit, with the
+  // values and lemmas of the refinements between; either one earlier if
+  // the search would end at the length of the model values.
+  const std::uint64_t third = static_cast<std::uint64_t>(config->refinement_limit) / 3;
+  const std::uint64_t far_at = far_checks_done == 0 ? std::min<std::uint64_t>(1, third) : third;
   if (!conflicts.empty() && config->refinement_limit > 0 &&
-      (out_of_reach || refinements > static_cast<std::uint64_t>(config->refinement_limit) / 3) &&
-      final_check_due() && final_check_sat())
+      (out_of_reach || refinements > far_at) && final_check_due() && final_check_sat())
     return take_sat_model();
   if (out_of_reach) throw error("unknown (refinement limit reached)");
   const bool l0 = add_lemmas(0, conflicts);
@@ -306,6 +314,8 @@ bool NaSolverInterface::nta_check(bool final) {
 TheoryLemmaInfo NaSolverInterface::get_lemma(std::vector<TheoryLit>& out) {
   ++lemmas_given;
   out.swap(lemmas.back());
+  // Only a search over the whole formula has a check that takes them.
+  if (searched != nullptr && given_lemmas.size() < kGivenLemmas) given_lemmas.push_back(out);
   lemma_atoms.clear();
   for (TheoryLit l : out)
     lemma_atoms.insert(l.atom());
@@ -564,8 +574,10 @@ std::vector<QNumber> NaSolverInterface::fixing_values(const Term_* x, const QNum
     for (unsigned n = 2; n <= 3; ++n)
       add(approximator.do_approx(a, n));
   }
-  for (const QNumber& c : {QNumber(2), QNumber(-2), QNumber(1) / QNumber(2),
-                           QNumber(-1) / QNumber(2), QNumber(3), QNumber(-3)})
+  // The small numbers and their reciprocals.
+  for (const QNumber& c :
+       {QNumber(2), QNumber(-2), QNumber(1) / QNumber(2), QNumber(-1) / QNumber(2), QNumber(3),
+        QNumber(-3), QNumber(1) / QNumber(3), QNumber(-1) / QNumber(3)})
     add(c);
   // The factor's values in earlier models, while they were short: the
   // refinements move the model away from points the next check may need.
@@ -625,11 +637,12 @@ bool NaSolverInterface::check_sat() {
 bool NaSolverInterface::final_check_due() const {
   // Integer searches keep their model values alone (fixing_values); with
   // transcendental functions the atoms left out bound their values.
-  return config->sat_check_enabled && !final_check_done && !nta.needed() && has_real_product();
+  return config->sat_check_enabled && far_checks_done < kFarChecks && !nta.needed() &&
+         has_real_product();
 }
 
 bool NaSolverInterface::final_check_sat() {
-  final_check_done = true;
+  ++far_checks_done;
   const double start = get_cpu_time_sec();
   ScopeExit timer([&] { sat_check_time += get_cpu_time_sec() - start; });
   ++num_sat_checks;
@@ -662,6 +675,19 @@ bool NaSolverInterface::has_real_product() const {
     return TermManager::type_of(entry.first->get_child(0)) != int_type ||
            TermManager::type_of(entry.first->get_child(1)) != int_type;
   });
+}
+
+bool NaSolverInterface::products_fixed(const Term_* atom) {
+  bool fixed = true;
+  walk_subterms({atom}, [&](const Term_* t) {
+    if (!fixed) return false;
+    if (is_times(t) ? product_map.count(t) == 0 && !is_numeral(t->get_child(0)) &&
+                          !is_numeral(t->get_child(1))
+                    : is_nonlinear(t) && division_set.count(t) == 0)
+      fixed = false;
+    return fixed;
+  });
+  return fixed;
 }
 
 bool NaSolverInterface::try_fixings(Reach reach) {
@@ -745,6 +771,27 @@ bool NaSolverInterface::try_fixings(Reach reach) {
     if (verbose) log(4, NA) << "adding cond: " << f << endlog;
     satenv->assert_formula(f);
   }
+  // Lemmas hold for the exact products, which every model of the fixings
+  // has: they leave the check's answer as it is and cut off early the
+  // fixings their atoms refute. The check over the whole formula takes
+  // those the search was given. A check over the search's literals takes
+  // none: the literals hold the atoms of the lemmas given before it, the
+  // refinement that calls it has made only initial axioms (whose zero and
+  // unit cases the fixings state themselves), and their proxied copies
+  // would add terms to the term manager the search shares with its caller
+  // at every refinement.
+  if (whole)
+    for (const std::vector<TheoryLit>& clause : given_lemmas) {
+      if (!std::all_of(clause.begin(), clause.end(),
+                       [&](TheoryLit l) { return products_fixed(l.atom()); }))
+        continue;
+      const Term_* f = tm.get_false_term();
+      for (TheoryLit l : clause)
+        f = tm.make_or(f, l.negated() ? tm.make_not(l.atom()) : l.atom());
+      f = substitute_proxies(f);
+      if (verbose) log(4, NA) << "adding lemma: " << f << endlog;
+      satenv->assert_formula(f);
+    }
   before_satenv_check();
   const int r = satenv->check();
   log(2, NA) << "check_sat"

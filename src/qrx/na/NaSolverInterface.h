@@ -93,7 +93,7 @@ public:
     begin_query();
     wide_check_misses = 0;
     wide_check_due = 0;
-    final_check_done = false;
+    far_checks_done = 0;
   }
   // Any new search starts: it carries the lemmas given since the last
   // search of check, collects the atoms its own lemmas bring in afresh
@@ -104,6 +104,7 @@ public:
     lemma_atoms.clear();
     own_atoms.clear();
     searched = nullptr;
+    given_lemmas.clear();
     whole_model = false;
     // The model of an earlier query's satisfiability check describes that
     // query's assignment (a popped one, say), never this one's.
@@ -186,9 +187,10 @@ public:
   bool check_sat();
   // How far from the model point the satisfiability check fixes factors:
   // at their model values only; also at short values near them, small
-  // numbers and earlier values; and, once per search of check, past a
-  // third of its refinement limit or before it ends at the length of the
-  // model values, also at powers of two and their reciprocals up to 32,
+  // numbers and earlier values; and, at the search's second refinement and
+  // again past a third of its refinement limit (either one earlier if the
+  // search would end at the length of the model values), also at powers of
+  // two and their reciprocals up to 32,
   // with the literals of the atoms that the search's own lemmas brought in
   // left out (they hold the search in the region it refined in vain). The
   // far check first takes 4 and 1/4 only (far_short): its models mostly lie
@@ -200,9 +202,15 @@ public:
   // values of the reach.
   std::vector<QNumber> fixing_values(const Term_* x, const QNumber& a, Reach reach);
   void remember_value(const Term_* x, const QNumber& a);
-  // One satisfiability check with the factors fixed at fixing_values.
+  // One satisfiability check with the factors fixed at fixing_values; the
+  // check over the whole formula takes the search's lemmas over the fixed
+  // products beside them.
   bool try_fixings(Reach reach);
-  // The check of the far reach, made once per search of check when
+  // Whether every non-linear subterm of atom is a product or a division
+  // that the satisfiability check fixes or leaves free (its proxies then
+  // stand for all of them).
+  bool products_fixed(const Term_* atom);
+  // A check of the far reach, made (twice per search of check) when
   // final_check_due: whether it found a model.
   bool final_check_due() const;
   bool final_check_sat();
@@ -291,6 +299,9 @@ private:
   na::MultAxioms axioms;
   na::RationalApproximator approximator;
   ClauseVec lemmas;
+  // The lemmas handed out in the current search over the whole formula (up
+  // to a bound), for its far check.
+  ClauseVec given_lemmas;
   std::unique_ptr<ProofVec> lemma_proofs;
   std::unique_ptr<na::SubEnvironment> satenv;
   bool satenv_model = false;
@@ -313,8 +324,8 @@ private:
   // row, and the refinement from which the next one is made.
   std::uint64_t wide_check_misses = 0;
   std::uint64_t wide_check_due = 0;
-  // Whether the current search made its check of the far reach.
-  bool final_check_done = false;
+  // The checks of the far reach the current search made.
+  std::uint64_t far_checks_done = 0;
   // The atoms of the lemma handed out last, and those of them that were
   // new, told as the engine took the lemma in the current query: no
   // clause of the problem holds them, so the far check need not keep the
