@@ -6,6 +6,7 @@
 #include "dd_fixture.h"
 
 #include <bdd.h>
+#include <tuple>
 #include <unordered_map>
 
 using namespace ddtest;
@@ -48,10 +49,15 @@ protected:
   // Runs a random sequence of operations in both packages and compares
   // every result; with collectEvery > 0, our store is collected every that
   // many steps.
-  void randomSequenceAgrees(unsigned seed, int collectEvery);
+  // With reorderEvery, sifting runs every that many steps; with garbage,
+  // each collection comes after a few thousand nodes made and dropped, so
+  // that it finds the store mostly garbage.
+  void randomSequenceAgrees(unsigned seed, int collectEvery, int reorderEvery = 0,
+                            bool garbage = false);
 };
 
-void BuddyDiff::randomSequenceAgrees(unsigned seed, int collectEvery) {
+void BuddyDiff::randomSequenceAgrees(unsigned seed, int collectEvery, int reorderEvery,
+                                     bool garbage) {
   std::mt19937 rng(seed);
   const int K = 12;
   std::vector<DdNode*> ours(K);
@@ -151,7 +157,23 @@ void BuddyDiff::randomSequenceAgrees(unsigned seed, int collectEvery) {
     ours[dst] = r;
     theirs[dst] = br;
     Cudd_RecursiveDeref(dd, cube);
+    if (garbage && collectEvery > 0 && step % collectEvery == 0) {
+      for (int j = 0; j < 1500; ++j) {
+        DdNode* lits[3];
+        for (DdNode*& l : lits)
+          l = Cudd_NotCond(Cudd_bddIthVar(dd, static_cast<int>(rng() % (2 * N))), rng() & 1);
+        DdNode* t = Cudd_bddAnd(dd, lits[0], lits[1]);
+        Cudd_Ref(t);
+        DdNode* u = Cudd_bddOr(dd, t, lits[2]);
+        Cudd_Ref(u);
+        Cudd_RecursiveDeref(dd, t);
+        Cudd_RecursiveDeref(dd, u);
+      }
+    }
     if (collectEvery > 0 && step % collectEvery == 0) Cudd_GarbageCollect(dd);
+    if (reorderEvery > 0 && step % reorderEvery == reorderEvery - 1) {
+      ASSERT_EQ(Cudd_ReduceHeap(dd, CUDD_REORDER_SIFT, 1), 1) << "step " << step;
+    }
   }
   for (int i = 0; i < K; ++i) {
     Cudd_RecursiveDeref(dd, ours[i]);
@@ -170,6 +192,19 @@ TEST_F(BuddyDiff, RandomOperationSequencesAgreeAcrossCollections) {
   for (auto [seed, every] : {std::pair{2024u, 1}, {7u, 3}, {99u, 17}}) {
     SCOPED_TRACE(::testing::Message() << "seed " << seed << " collecting every " << every);
     randomSequenceAgrees(seed, every);
+    if (HasFatalFailure()) return;
+  }
+}
+
+// A collection that finds the store mostly garbage puts the survivors back
+// from its own list and leaves the free nodes to the allocator's scan, after
+// the free list that reordering fills: no node may be handed out twice, and
+// none that died may stay in a chain.
+TEST_F(BuddyDiff, RandomOperationSequencesAgreeAcrossReorderingsAndGarbage) {
+  for (auto [seed, every, reorder] : {std::tuple{5u, 2, 40}, {31u, 7, 113}, {12u, 1, 0}}) {
+    SCOPED_TRACE(::testing::Message() << "seed " << seed << " collecting every " << every
+                                      << " reordering every " << reorder);
+    randomSequenceAgrees(seed, every, reorder, true);
     if (HasFatalFailure()) return;
   }
 }

@@ -210,6 +210,10 @@ struct DdManager {
   unsigned cacheLogCap = 0;
   DdNode* arena = nullptr;    // every node lives at arena + its position (from 1)
   DdNode* freeList = nullptr; // free nodes, linked by `next`
+  // When set, the free nodes from here to bumpNext, handed out in address
+  // order once the free list is empty (a collection that leaves few
+  // survivors does not link them into the list).
+  DdNode* sweepAt = nullptr;
   DdNode* bumpNext = nullptr; // untouched nodes of the newest block: [bumpNext, bumpEnd)
   DdNode* bumpEnd = nullptr;
   int pollCountdown = 4096; // recursion steps until the next interrupt poll
@@ -283,6 +287,7 @@ struct DdManager {
   int garbageCollections = 0;
   long gcTime = 0;
   long nodesFreed = 0;
+  long lastSurvivors = 0; // nodes the last collection left
   double cacheLookups = 0;
   double cacheHits = 0;
 
@@ -321,9 +326,12 @@ struct DdManager {
 namespace ddi {
 
 // ---- node store ----
-// The index of a node on the free list (above every creatable index, below
-// the leaves' CUDD_CONST_INDEX): the collector scans the blocks and tells
-// free nodes from stored ones by it.
+// The index of a free node (above every creatable index, below the leaves'
+// CUDD_CONST_INDEX): the collector scans the blocks and tells free nodes
+// from stored ones by it, and so does allocNode from sweepAt on. A node
+// freed outside a collection (by reordering) goes on the free list, which
+// allocNode empties before it scans, so the scan never meets a node that
+// is on the list.
 constexpr DdHalfWord kFreeIndex = CUDD_CONST_INDEX - 1;
 inline void freeNode(DdManager* dd, DdNode* n) {
   n->index = kFreeIndex;
@@ -340,7 +348,25 @@ template <class F> void forEachBlock(DdManager* dd, F&& f) {
     f(first, count);
   }
 }
-DdNode* allocNode(DdManager* dd); // throws Abort on memory exhaustion
+// A node to fill: the first on the free list, else the next free node from
+// sweepAt, else a new one (allocNodeSlow; throws Abort on memory
+// exhaustion). The recursions make most nodes through the first two.
+DdNode* allocNodeSlow(DdManager* dd);
+[[gnu::always_inline]] inline DdNode* allocNode(DdManager* dd) {
+  if (DdNode* n = dd->freeList) {
+    // The collector strings the free list through the store in address
+    // order: start loading the next free node now, so that the next
+    // allocation does not wait for it.
+    dd->freeList = n->next;
+    __builtin_prefetch(dd->freeList, 1);
+    return n;
+  }
+  if (DdNode* at = dd->sweepAt; at != nullptr && at != dd->bumpNext && at->index == kFreeIndex) {
+    dd->sweepAt = at + 1;
+    return at;
+  }
+  return allocNodeSlow(dd);
+}
 void growSubtable(DdManager* dd, Subtable& st);
 // A subtable's first slots (zero): with `pool`, from the manager's pool of
 // first tables where the size allows.

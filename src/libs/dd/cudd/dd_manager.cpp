@@ -8,10 +8,12 @@
 #include "libs/dd/util/util.h"
 
 #include <algorithm>
+#include <memory>
 #include <new>
 #include <pthread.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <type_traits>
 #include <unistd.h>
 #include <unordered_map>
 
@@ -193,12 +195,6 @@ bool commitArena(DdNode* first, size_t bytes) {
   return true;
 }
 
-// The slot of a subtable's chain for node n, whose key's hash is h.
-uint32_t* chainOf(DdManager* dd, DdNode* n, uint64_t h) {
-  Subtable& st = n->index == CUDD_CONST_INDEX ? dd->constants : dd->subtables[dd->perm[n->index]];
-  return &st.slots[h >> st.shift];
-}
-
 // Stored nodes with more references than the store accounts for: held by
 // the client. With deadParentsHold, dead parents that are not collected yet
 // count among the holders.
@@ -241,15 +237,18 @@ int countReferenced(DdManager* dd, bool deadParentsHold) {
 
 namespace ddi {
 
-DdNode* allocNode(DdManager* dd) {
-  if (dd->freeList != nullptr) {
-    // The collector strings the free list through the store in sweep
-    // order: start loading the next free node now, so that the next
-    // allocation does not wait for it.
-    DdNode* n = dd->freeList;
-    dd->freeList = n->next;
-    __builtin_prefetch(dd->freeList, 1);
-    return n;
+DdNode* allocNodeSlow(DdManager* dd) {
+  if (dd->freeList != nullptr) return allocNode(dd);
+  if (DdNode* at = dd->sweepAt) {
+    // The free nodes a collection left unlisted, in address order.
+    for (DdNode* end = dd->bumpNext; at != end;) {
+      DdNode* n = at++;
+      if (n->index == kFreeIndex) {
+        dd->sweepAt = at;
+        return n;
+      }
+    }
+    dd->sweepAt = nullptr;
   }
   if (dd->bumpNext == dd->bumpEnd) {
     // A new block at the end of the used arena, sized to a quarter of the
@@ -518,19 +517,53 @@ void cacheResize(DdManager* dd, unsigned slots) {
 // rebuilds the unique chains of the levels that lost nodes from their stored
 // nodes (a level that lost none keeps its chains) and the free list from
 // the free ones in address order, so that the nodes built next lie together.
+// When the last collection left at most an eighth of the store, the first
+// pass also lists the nodes it finds referenced (while they are at most a
+// quarter of it), and the second pass is replaced by the survivors' walk of
+// that list and by allocNode's scan of the store for its free nodes: the
+// same chains, and the same nodes handed out in the same order.
 void garbageCollect(DdManager* dd) {
   long t0 = util_cpu_time();
   long freed = 0;
-  std::vector<DdNode*>& stack = dd->gcStack;
-  // The levels that lose a node (the leaves last): only their chains are
-  // rebuilt, the others stay as they are.
+  // The passes keep what they use in locals: the level table, the levels
+  // that lose a node and the stack as plain arrays (a byte array's stores
+  // would oblige the compiler to read every other value again after each).
+  const int* const perm = dd->perm.data();
+  const size_t nlevels = static_cast<size_t>(dd->size);
+  // The levels that lose a node (the leaves last, at nlevels): only their
+  // chains are rebuilt, the others stay as they are.
   // Debug builds rebuild them all, so that the store walk after the
   // collection sees every chain as made from its nodes.
 #ifdef WARDEX_DEBUG_CHECKS
-  std::vector<char> dirty(static_cast<size_t>(dd->size) + 1, 1);
+  constexpr bool kAllDirty = true;
 #else
-  std::vector<char> dirty(static_cast<size_t>(dd->size) + 1, 0);
+  constexpr bool kAllDirty = false;
 #endif
+  std::unique_ptr<bool[]> dirtyLevels(new bool[nlevels + 1]);
+  bool* const dirty = dirtyLevels.get();
+  std::fill(dirty, dirty + nlevels + 1, kAllDirty);
+  // The nodes dying with a reclaimed parent wait on a stack. Each waiting
+  // node was left by a distinct node on the path of deaths being followed,
+  // whose levels increase, so the stack holds at most one node per level
+  // and the leaves, and the two children of the node being freed (it grows
+  // all the same should it fill).
+  std::vector<DdNode*>& stack = dd->gcStack;
+  if (stack.size() < nlevels + 4) stack.resize(nlevels + 4);
+  DdNode** waiting = stack.data();
+  size_t room = stack.size();
+  size_t top = 0;
+  // The nodes found referenced by the sweep, by arena position (downwards),
+  // while they are at most a quarter of the handed-out nodes (the store is
+  // then mostly garbage): those that do not die later in the sweep are the
+  // survivors, and the rest of the store need not be swept again. Kept only
+  // when the last collection left few enough survivors for that.
+  const size_t handedOut =
+      dd->blocks.empty() ? 0 : static_cast<size_t>(dd->bumpNext - dd->blocks.front().first);
+  const size_t liveRoom =
+      static_cast<size_t>(dd->lastSurvivors) <= handedOut / 8 ? handedOut / 4 : 0;
+  std::unique_ptr<uint32_t[]> liveList(new uint32_t[liveRoom + 1]);
+  uint32_t* const live = liveList.get();
+  size_t liveCount = 0;
   // Drops the reference of a dead node to its child c; a child that dies
   // too waits on the stack (its children's drops come soon after).
   auto drop = [&](DdNode* c) {
@@ -540,87 +573,151 @@ void garbageCollect(DdManager* dd) {
         __builtin_prefetch(Cudd_Regular(c->type.kids.T), 1);
         __builtin_prefetch(Cudd_Regular(c->type.kids.E), 1);
       }
-      stack.push_back(c);
+      if (top == room) {
+        stack.resize(2 * room);
+        waiting = stack.data();
+        room = stack.size();
+      }
+      waiting[top++] = c;
     }
   };
-  forEachBlock(dd, [&](DdNode* first, size_t count) {
-    DdNode* end = first + count;
-    for (DdNode* n = first; n != end; ++n) {
-      // The children of a dead node a few places ahead lie anywhere in the
-      // store: start loading them now, so that their reference drops below
-      // do not wait for them one after the other.
-      if (DdNode* a = n + kSweepAhead; a < end && a->ref == 0 && a->index < kFreeIndex) {
-        __builtin_prefetch(Cudd_Regular(a->type.kids.T), 1);
-        __builtin_prefetch(Cudd_Regular(a->type.kids.E), 1);
+  // While it keeps the list, the sweep runs down from the newest node: a
+  // node is mostly made after its children, and so lies above them, so that
+  // a dead parent is mostly freed before its children are reached, and a
+  // node the sweep finds referenced mostly survives.
+  DdNode* const lowest = dd->blocks.empty() ? dd->bumpNext : dd->blocks.front().first;
+  for (size_t b = 1; b < dd->blocks.size(); ++b) // the blocks lie end to end
+    DD_CHECK(dd->blocks[b].first == dd->blocks[b - 1].first + dd->blocks[b - 1].second);
+  auto sweep = [&](DdNode* n, auto record) {
+    if (n->index == kFreeIndex) return;
+    if (n->ref != 0) {
+      if constexpr (decltype(record)::value) {
+        if (liveCount < liveRoom) live[liveCount] = slotOf(dd, n);
+        ++liveCount;
       }
-      if (n->ref != 0 || n->index == kFreeIndex) continue;
-      DdNode* d = n;
-      for (;;) {
-        if (d->index != CUDD_CONST_INDEX) {
-          drop(d->type.kids.T);
-          drop(d->type.kids.E);
-          dirty[static_cast<size_t>(dd->perm[d->index])] = 1;
-        } else {
-          dirty.back() = 1;
-        }
-        d->index = kFreeIndex;
-        ++freed;
-        if (stack.empty()) break;
-        d = stack.back();
-        stack.pop_back();
+      return;
+    }
+    DdNode* d = n;
+    for (;;) {
+      if (d->index != CUDD_CONST_INDEX) {
+        dirty[static_cast<size_t>(perm[d->index])] = true;
+        drop(d->type.kids.T);
+        drop(d->type.kids.E);
+      } else {
+        dirty[nlevels] = true;
+      }
+      d->index = kFreeIndex;
+      ++freed;
+      if (top == 0) break;
+      d = waiting[--top];
+    }
+  };
+  // The children of a dead node a few places ahead lie anywhere in the
+  // store: start loading them now, so that their reference drops below do
+  // not wait for them one after the other.
+  auto loadAhead = [](DdNode* a) {
+    if (a->ref == 0 && a->index < kFreeIndex) {
+      __builtin_prefetch(Cudd_Regular(a->type.kids.T), 1);
+      __builtin_prefetch(Cudd_Regular(a->type.kids.E), 1);
+    }
+  };
+  DdNode* const highest = dd->bumpNext;
+  if (liveRoom != 0) {
+    // Down from the newest node, keeping the list.
+    DdNode* n = highest;
+    if (static_cast<size_t>(n - lowest) > kSweepAhead) {
+      for (DdNode* stop = lowest + kSweepAhead; n != stop;) {
+        --n;
+        loadAhead(n - kSweepAhead);
+        sweep(n, std::true_type{});
       }
     }
-  });
-  for (size_t lev = 0; lev <= dd->subtables.size(); ++lev) {
+    while (n != lowest)
+      sweep(--n, std::true_type{});
+  } else {
+    // Most of the store survives: up from the oldest node, the order the
+    // second pass reads it in.
+    DdNode* n = lowest;
+    if (static_cast<size_t>(highest - n) > kSweepAhead) {
+      for (DdNode* stop = highest - kSweepAhead; n != stop; ++n) {
+        loadAhead(n + kSweepAhead);
+        sweep(n, std::false_type{});
+      }
+    }
+    for (; n != highest; ++n)
+      sweep(n, std::false_type{});
+  }
+  for (size_t lev = 0; lev <= nlevels; ++lev) {
     if (!dirty[lev]) continue;
-    Subtable& st = lev < dd->subtables.size() ? dd->subtables[lev] : dd->constants;
+    Subtable& st = lev < nlevels ? dd->subtables[lev] : dd->constants;
     std::memset(st.slots, 0, sizeof(uint32_t) * st.nslots);
     st.keys = 0;
   }
-  DdNode* freeHead = nullptr;
-  DdNode** tail = &freeHead;
-  // The chain heads of the stored nodes of dirty levels, found kSweepAhead
-  // nodes ahead of their insertion (and started loading then), with their
-  // keys' hashes: a ring of the heads to come, null for nodes that are not
-  // inserted.
-  uint32_t* heads[kSweepAhead] = {};
-  uint64_t hashes[kSweepAhead] = {};
-  auto headOf = [&](DdNode* n, uint64_t& h) -> uint32_t* {
-    if (n->index == kFreeIndex) return nullptr;
-    bool inserted = n->index == CUDD_CONST_INDEX ? dirty.back() != 0
-                                                 : dirty[static_cast<size_t>(dd->perm[n->index])];
-    if (!inserted) return nullptr;
-    h = nodeHash(n);
-    uint32_t* head = chainOf(dd, n, h);
-    __builtin_prefetch(head, 1);
-    return head;
-  };
-  forEachBlock(dd, [&](DdNode* first, size_t count) {
-    DdNode* end = first + count;
-    for (size_t k = 0; k < kSweepAhead && k < count; ++k)
-      heads[k] = headOf(first + k, hashes[k]);
-    size_t at = 0;
-    for (DdNode* n = first; n != end; ++n, at = (at + 1) % kSweepAhead) {
-      uint32_t* head = heads[at];
-      uint64_t h = hashes[at];
-      if (n + kSweepAhead < end) heads[at] = headOf(n + kSweepAhead, hashes[at]);
-      if (n->index == kFreeIndex) {
-        *tail = n;
-        tail = &n->next;
-      } else if (head != nullptr) {
-        linkFirst(dd, *head, n, h);
-        if (n->index == CUDD_CONST_INDEX) {
-          ++dd->constants.keys;
-        } else {
-          ++dd->subtables[dd->perm[n->index]].keys;
+  if (liveRoom != 0 && liveCount <= liveRoom) {
+    // Few survivors: they go back into the chains of dirty levels from the
+    // list, in address order as the sweep below would insert them, and the
+    // free nodes are handed out from the start of the store by allocNode.
+    Subtable* const subtables = dd->subtables.data();
+    for (size_t i = liveCount; i-- != 0;) {
+      if (i >= kSweepAhead) __builtin_prefetch(dd->arena + live[i - kSweepAhead]);
+      DdNode* n = dd->arena + live[i];
+      if (n->index == kFreeIndex) continue; // died later in the sweep
+      size_t lev = n->index == CUDD_CONST_INDEX ? nlevels : static_cast<size_t>(perm[n->index]);
+      if (!dirty[lev]) continue;
+      Subtable* st = lev < nlevels ? subtables + lev : &dd->constants;
+      uint64_t h = nodeHash(n);
+      linkFirst(dd, st->slots[h >> st->shift], n, h);
+      ++st->keys;
+    }
+    dd->freeList = nullptr;
+    dd->sweepAt = dd->blocks.empty() ? nullptr : dd->blocks.front().first;
+  } else {
+    dd->sweepAt = nullptr;
+    DdNode* freeHead = nullptr;
+    DdNode** tail = &freeHead;
+    Subtable* const subtables = dd->subtables.data();
+    // The chain heads of the stored nodes of dirty levels, found kSweepAhead
+    // nodes ahead of their insertion (and started loading then), with their
+    // keys' hashes and subtables: a ring of the heads to come, null for nodes
+    // that are not inserted.
+    uint32_t* heads[kSweepAhead] = {};
+    uint64_t hashes[kSweepAhead] = {};
+    Subtable* tables[kSweepAhead] = {};
+    auto headOf = [&](DdNode* n, uint64_t& h, Subtable*& st) -> uint32_t* {
+      if (n->index == kFreeIndex) return nullptr;
+      size_t lev = n->index == CUDD_CONST_INDEX ? nlevels : static_cast<size_t>(perm[n->index]);
+      if (!dirty[lev]) return nullptr;
+      st = lev < nlevels ? subtables + lev : &dd->constants;
+      h = nodeHash(n);
+      uint32_t* head = &st->slots[h >> st->shift];
+      __builtin_prefetch(head, 1);
+      return head;
+    };
+    forEachBlock(dd, [&](DdNode* first, size_t count) {
+      DdNode* end = first + count;
+      for (size_t k = 0; k < kSweepAhead && k < count; ++k)
+        heads[k] = headOf(first + k, hashes[k], tables[k]);
+      size_t at = 0;
+      for (DdNode* n = first; n != end; ++n, at = (at + 1) % kSweepAhead) {
+        uint32_t* head = heads[at];
+        uint64_t h = hashes[at];
+        Subtable* st = tables[at];
+        if (n + kSweepAhead < end) heads[at] = headOf(n + kSweepAhead, hashes[at], tables[at]);
+        if (n->index == kFreeIndex) {
+          *tail = n;
+          tail = &n->next;
+        } else if (head != nullptr) {
+          linkFirst(dd, *head, n, h);
+          ++st->keys;
         }
       }
-    }
-  });
-  *tail = nullptr;
-  dd->freeList = freeHead;
+    });
+    *tail = nullptr;
+    dd->freeList = freeHead;
+  }
   dd->keys -= freed;
   dd->nodesFreed += freed;
+  dd->lastSurvivors = dd->keys;
   // Entries may name reclaimed nodes whose memory will be reused: start the
   // computed table afresh (one sequential pass, cheaper than checking every
   // entry's nodes).
