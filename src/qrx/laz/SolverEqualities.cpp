@@ -677,6 +677,14 @@ int Solver::check_substitute_equalities(const hsh::HashSet<TheoryLit>& ignored,
       return;
     if (tell_derived_simplex(c, t, is_int_constraint(c))) kept.push_back(c);
   };
+  // The substitutions of the variable parts met in this walk: constraints
+  // that differ in their bounds alone (the many bounds of the splits on one
+  // variable or sum) share one.
+  struct Substituted {
+    bool applied = false;
+    Equation result;
+  };
+  hsh::HashMap<Equation, Substituted, Equation_hash_eq, Equation_hash_eq> substituted;
   const std::vector<int> stack = active_constraints(*la_solver);
   for (int p = 0; p < static_cast<int>(stack.size()) && !walk_conflict; ++p) {
     const int c = stack[static_cast<std::size_t>(p)];
@@ -695,9 +703,23 @@ int Solver::check_substitute_equalities(const hsh::HashSet<TheoryLit>& ignored,
       // The position counts as rewritten only once the substitution is
       // through: a termination test firing inside it leaves it to the
       // next call.
-      const bool changed =
-          e != nullptr && eq_system.apply_substitution(*e, out, &ids, proofs_enabled ? &g : nullptr,
-                                                       proofs_enabled ? &multipliers : nullptr);
+      bool changed = false;
+      if (e != nullptr) {
+        // Keyed by the variable part: the constant is added after.
+        Equation vars;
+        for (const la::Equation::VarCoeff& m : e->monomials())
+          vars.add_monomial(m.coeff, m.var);
+        auto done = substituted.find(vars);
+        if (done == substituted.end()) {
+          Substituted r;
+          r.applied = eq_system.substitute_variables(*e, r.result);
+          done = substituted.insert(std::make_pair(std::move(vars), std::move(r))).first;
+        }
+        changed = done->second.applied;
+        eq_system.finish_substitution(done->second.result, e->get_constant(), out, &ids,
+                                      proofs_enabled ? &g : nullptr,
+                                      proofs_enabled ? &multipliers : nullptr);
+      }
       substitute_scan_pos = p;
       if (e == nullptr) continue;
       if (!changed) {
