@@ -341,6 +341,20 @@ bool DiophantineSystem::apply_substitution(const la::Equation& in, Equation& out
                                            std::vector<QNumber>* coeffs) const {
   Equation s;
   const bool applied = do_apply_substitution(plain_copy(in), s);
+  finish_substitution(s, nullptr, out, ids, gcd, coeffs);
+  return applied;
+}
+
+bool DiophantineSystem::substitute_variables(const la::Equation& in, Equation& s) const {
+  Equation vars;
+  for (const la::Equation::VarCoeff& m : in.monomials())
+    vars.add_monomial(m.coeff, m.var);
+  return do_apply_substitution(vars, s);
+}
+
+void DiophantineSystem::finish_substitution(const Equation& s, const QNumber* k, Equation& out,
+                                            std::vector<int>* ids, QNumber* gcd,
+                                            std::vector<QNumber>* coeffs) const {
   ids->clear();
   QNumber g;
   for (const la::Equation::VarCoeff& m : s.monomials()) {
@@ -352,9 +366,9 @@ bool DiophantineSystem::apply_substitution(const la::Equation& in, Equation& out
     }
   }
   add_real_part(s, out);
+  if (k != nullptr) out.add_constant(*k);
   if (gcd != nullptr) *gcd = g;
   if (!g.is_zero()) out.mult(QNumber::inv(g));
-  return applied;
 }
 
 void DiophantineSystem::build_model() {

@@ -62,6 +62,9 @@ Solver::~Solver() {
   delete ibb_solver;
   delete ibb_constraint_mapper;
   delete ibb_vars;
+  delete derived_solver;
+  delete derived_mapper;
+  delete derived_vars;
   if (ibb_var_mark.mapper != nullptr && ibb_var_mark.mapper->get_next_var_id() > ibb_var_mark.first)
     ibb_var_mark.mapper->free_vars_upto(ibb_var_mark.first);
   conflict_proof.reset();
@@ -81,6 +84,7 @@ void Solver::set_termination_test(const TerminationTest* t) {
   termination_test = t;
   eq_system.set_termination_test(t);
   defining_system.set_termination_test(t);
+  if (derived_solver != nullptr) derived_solver->termination_test = t;
 }
 
 void Solver::poll() const {
@@ -194,6 +198,7 @@ void Solver::retract_constraint(int c) {
     delete e->second;
     equation_cache.erase(e);
   }
+  forget_derived_simplex(c);
   bb_constraints.erase(c);
   extended_bb_constraints.erase(c);
   linear_terms.erase(c);

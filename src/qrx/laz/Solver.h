@@ -322,18 +322,50 @@ public:
   // many constraints of a long incremental use are rewritten onto.
   struct PoppedOnExit {
     Solver* solver;
+    la::Solver* simplex;
     std::size_t n = 0;
     int deduction_level;
-    explicit PoppedOnExit(Solver* s) : solver(s), deduction_level(s->la_solver->deduction_level) {
-      s->la_solver->deduction_level = 0;
+    explicit PoppedOnExit(Solver* s) : PoppedOnExit(s, s->la_solver) {}
+    PoppedOnExit(Solver* s, la::Solver* on)
+        : solver(s), simplex(on), deduction_level(on->deduction_level) {
+      on->deduction_level = 0;
     }
     PoppedOnExit(const PoppedOnExit&) = delete;
     PoppedOnExit& operator=(const PoppedOnExit&) = delete;
     ~PoppedOnExit() {
-      solver->pop_pushed(n);
-      solver->la_solver->deduction_level = deduction_level;
+      solver->pop_pushed(simplex, n);
+      simplex->deduction_level = deduction_level;
     }
   };
+  // Without proofs the substitution pass checks its derived constraints in
+  // a simplex of their own, beside the integer constraints of the stack it
+  // leaves as they are (together they hold exactly when the stack's
+  // integer constraints and the derived ones do), so that the main
+  // tableau keeps the rows of the problem rather than those of every
+  // derived constraint: each pivot of the main checks rewrites only those.
+  // The constraints are told there once under their own ids, over
+  // variables numbered densely there, kept across passes (a pass starts
+  // from the last one's assignment) and pushed for one pass only; a
+  // retracted or retired constraint leaves it. With proofs the derived
+  // constraints go to the main simplex, whose conflict proofs the
+  // tightening proofs rewrite.
+  bool own_derived_simplex() const { return !proofs_enabled; }
+  la::Solver* derived_simplex();
+  // Tells constraint id with the term t (over term_mapper's variables) to
+  // the derived simplex, unless it holds it with that term already: then
+  // true when it holds it at all afterwards (a trivially true term is not
+  // told).
+  bool tell_derived_simplex(int id, const la::LinearTerm& t, bool is_int);
+  void forget_derived_simplex(int id);
+  // The variables of the constraints told to the main simplex or, for the
+  // derived constraints, to the derived simplex (sorted).
+  std::vector<int> known_vars() const;
+  la::Solver* derived_solver = nullptr;
+  la::ConstraintMapper* derived_mapper = nullptr;
+  la::LinearTermMapper* derived_vars = nullptr;
+  hsh::HashMap<int, int> derived_local;
+  std::vector<int> derived_global;
+  hsh::HashMap<int, la::LinearTerm> derived_told;
   hsh::HashMap<int, std::vector<int>> derived_from;
   std::vector<FixedVar> fixed_vars;
   hsh::HashMap<int, QNumber> fixed_var_values;
@@ -426,7 +458,7 @@ private:
   const Term_* number(const QNumber& q);
   const Term_* monomial_term(const QNumber& a, int v);
   void report_eq_conflict();
-  void pop_pushed(std::size_t n);
+  void pop_pushed(la::Solver* s, std::size_t n);
   void destroy_frames() { ibb_branches.clear(); }
   void take_branch_conflict(int c);
   ProofRef frame_refutation(const BBFrame& f);

@@ -484,7 +484,7 @@ unsigned Solver::internal_bb_limit() const {
   const int opt = config->laz_internal_branch_and_bound_limit;
   unsigned limit = static_cast<unsigned>(opt);
   if (opt == 1) {
-    const std::size_t n = constraint_mapper->get_all_vars().size();
+    const std::size_t n = known_vars().size();
     limit = static_cast<unsigned>(std::clamp<std::size_t>(n, 100, 1000));
   }
   // The internal search takes no more than what is left of the search's
@@ -497,13 +497,94 @@ unsigned Solver::internal_bb_limit() const {
   return limit == 0 || left < limit ? static_cast<unsigned>(left) : limit;
 }
 
-void Solver::pop_pushed(std::size_t n) {
+void Solver::pop_pushed(la::Solver* s, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) {
-    const int id = la_solver->pop_constraint();
-    auto r = la_solver->constraints.find(id);
-    if (r != la_solver->constraints.end())
+    const int id = s->pop_constraint();
+    auto r = s->constraints.find(id);
+    if (r != s->constraints.end())
       r->second.flags &= static_cast<std::uint8_t>(~la::RangeConstraint::INACTIVE);
   }
+}
+
+la::Solver* Solver::derived_simplex() {
+  if (derived_solver != nullptr) return derived_solver;
+  derived_vars = new la::LinearTermMapper(term_manager);
+  derived_mapper = new la::ConstraintMapper(derived_vars);
+  derived_solver = new la::Solver(false, 0);
+  derived_solver->deduction_level = 0;
+  derived_solver->remove_unconstrained = false;
+  derived_solver->termination_test = termination_test;
+  return derived_solver;
+}
+
+bool Solver::tell_derived_simplex(int id, const la::LinearTerm& t, bool is_int) {
+  la::Solver* s = derived_simplex();
+  auto told = derived_told.find(id);
+  if (told != derived_told.end()) {
+    const la::LinearTerm& had = told->second;
+    const QNumber* k0 = had.linear_sum.get_constant();
+    const QNumber* k1 = t.linear_sum.get_constant();
+    bool same = had.relation == t.relation && had.rhs_value == t.rhs_value &&
+                had.linear_sum.size() == t.linear_sum.size() &&
+                (k0 == nullptr) == (k1 == nullptr) && (k0 == nullptr || *k0 == *k1);
+    for (const la::Equation::VarCoeff& m : t.linear_sum.monomials()) {
+      if (!same) break;
+      auto l = derived_local.find(m.var);
+      same = l != derived_local.end() && had.linear_sum.get_coeff(l->second) == m.coeff;
+    }
+    if (same) return true;
+    forget_derived_simplex(id);
+  }
+  if (t.is_true()) return false;
+  la::LinearTerm local;
+  local.source_term = t.source_term;
+  local.negative = t.negative;
+  local.relation = t.relation;
+  local.rhs_value = t.rhs_value;
+  for (const la::Equation::VarCoeff& m : t.linear_sum.monomials()) {
+    auto l = derived_local.find(m.var);
+    int v = 0;
+    if (l != derived_local.end()) {
+      v = l->second;
+    } else {
+      v = derived_vars->new_var();
+      derived_local[m.var] = v;
+      const auto k = static_cast<std::size_t>(v);
+      if (k >= derived_global.size()) derived_global.resize(k + 1, 0);
+      derived_global[k] = m.var;
+    }
+    local.linear_sum.add_monomial(m.coeff, v);
+  }
+  if (const QNumber* k = t.linear_sum.get_constant()) local.linear_sum.add_constant(*k);
+  derived_mapper->tell_constraint(s, id, local, is_int);
+  s->constraints.find(id)->second.flags |= la::RangeConstraint::INTERFACE_EQUALITY;
+  derived_told[id] = std::move(local);
+  return true;
+}
+
+void Solver::forget_derived_simplex(int id) {
+  auto told = derived_told.find(id);
+  if (told == derived_told.end()) return;
+  if (derived_solver->knows(id))
+    derived_mapper->forget_constraint(derived_solver, id, told->second);
+  derived_told.erase(told);
+}
+
+std::vector<int> Solver::known_vars() const {
+  const std::vector<int>& main_vars = constraint_mapper->get_all_vars();
+  if (derived_mapper == nullptr) return main_vars;
+  std::vector<int> vars;
+  for (int local : derived_mapper->get_all_vars()) {
+    const auto k = static_cast<std::size_t>(local);
+    if (k < derived_global.size() && derived_global[k] != 0) vars.push_back(derived_global[k]);
+  }
+  std::sort(vars.begin(), vars.end());
+  std::vector<int> all;
+  all.reserve(vars.size() + main_vars.size());
+  std::set_union(main_vars.begin(), main_vars.end(), vars.begin(), vars.end(),
+                 std::back_inserter(all));
+  all.erase(std::unique(all.begin(), all.end()), all.end());
+  return all;
 }
 
 bool Solver::retire_superseded() {
@@ -512,7 +593,10 @@ bool Solver::retire_superseded() {
   for (int d : superseded) {
     auto t = linear_terms.find(d);
     if (t == linear_terms.end()) continue;
-    if (la_solver->knows(d)) {
+    if (derived_told.find(d) != derived_told.end()) {
+      forget_derived_simplex(d);
+      any = true;
+    } else if (la_solver->knows(d)) {
       constraint_mapper->forget_constraint(la_solver, d, t->second);
       any = true;
     }
@@ -567,15 +651,40 @@ int Solver::derived_constraint(int c, const la::LinearTerm& derived) {
 int Solver::check_substitute_equalities(const hsh::HashSet<TheoryLit>& ignored,
                                         bool allow_internal_bb) {
   if (model_kind != 0) return 0;
+  const bool own = own_derived_simplex();
   std::vector<int> pushed;
+  // With a derived simplex of its own: the integer constraints of the
+  // stack that no substitution rewrites, checked there beside the derived
+  // ones.
+  std::vector<int> kept;
   bool walk_conflict = false;
   const auto tell_derived = [&](int d) {
     la::LinearTerm& t = get_linear_term(d);
     if (t.is_true()) return;
-    if (!la_solver->knows(d)) constraint_mapper->tell_constraint(la_solver, d, t, true);
-    la_solver->constraints.find(d)->second.flags |= la::RangeConstraint::INTERFACE_EQUALITY;
+    if (own) {
+      if (!tell_derived_simplex(d, t, true)) return;
+    } else {
+      if (!la_solver->knows(d)) constraint_mapper->tell_constraint(la_solver, d, t, true);
+      la_solver->constraints.find(d)->second.flags |= la::RangeConstraint::INTERFACE_EQUALITY;
+    }
     pushed.push_back(d);
   };
+  const auto keep = [&](int c) {
+    if (!own) return;
+    const la::LinearTerm& t = get_linear_term(c);
+    if (t.relation == la::LinearTerm::EQ || t.relation == la::LinearTerm::NE ||
+        get_equation(c) == nullptr)
+      return;
+    if (tell_derived_simplex(c, t, is_int_constraint(c))) kept.push_back(c);
+  };
+  // The substitutions of the variable parts met in this walk: constraints
+  // that differ in their bounds alone (the many bounds of the splits on one
+  // variable or sum) share one.
+  struct Substituted {
+    bool applied = false;
+    Equation result;
+  };
+  hsh::HashMap<Equation, Substituted, Equation_hash_eq, Equation_hash_eq> substituted;
   const std::vector<int> stack = active_constraints(*la_solver);
   for (int p = 0; p < static_cast<int>(stack.size()) && !walk_conflict; ++p) {
     const int c = stack[static_cast<std::size_t>(p)];
@@ -594,13 +703,28 @@ int Solver::check_substitute_equalities(const hsh::HashSet<TheoryLit>& ignored,
       // The position counts as rewritten only once the substitution is
       // through: a termination test firing inside it leaves it to the
       // next call.
-      const bool changed =
-          e != nullptr && eq_system.apply_substitution(*e, out, &ids, proofs_enabled ? &g : nullptr,
-                                                       proofs_enabled ? &multipliers : nullptr);
+      bool changed = false;
+      if (e != nullptr) {
+        // Keyed by the variable part: the constant is added after.
+        Equation vars;
+        for (const la::Equation::VarCoeff& m : e->monomials())
+          vars.add_monomial(m.coeff, m.var);
+        auto done = substituted.find(vars);
+        if (done == substituted.end()) {
+          Substituted r;
+          r.applied = eq_system.substitute_variables(*e, r.result);
+          done = substituted.insert(std::make_pair(std::move(vars), std::move(r))).first;
+        }
+        changed = done->second.applied;
+        eq_system.finish_substitution(done->second.result, e->get_constant(), out, &ids,
+                                      proofs_enabled ? &g : nullptr,
+                                      proofs_enabled ? &multipliers : nullptr);
+      }
       substitute_scan_pos = p;
       if (e == nullptr) continue;
       if (!changed) {
         checked_constraints.erase(c);
+        keep(c);
         continue;
       }
       add_pair_partners(ids);
@@ -633,6 +757,7 @@ int Solver::check_substitute_equalities(const hsh::HashSet<TheoryLit>& ignored,
       continue;
     }
     auto cached = checked_constraints.find(c);
+    if (cached == checked_constraints.end()) keep(c);
     if (cached == checked_constraints.end() || cached->second < 0) continue;
     const int o = cached->second;
     Logger& out = log(4) << "substitution found in cache: " << get_linear_term(c) << " --> ";
@@ -651,7 +776,7 @@ int Solver::check_substitute_equalities(const hsh::HashSet<TheoryLit>& ignored,
     // The assignment is repaired after retired constraints left: it
     // satisfies the constraints on the stack, which a conflict leaves.
     PoppedOnExit quiet{this};
-    if (retire_superseded()) la_solver->check(false);
+    if (retire_superseded() && !own) la_solver->check(false);
     ++num_elim_tightening_conflicts;
     log(4) << "conflict found while substituting equalities" << endlog;
     return 1;
@@ -659,20 +784,40 @@ int Solver::check_substitute_equalities(const hsh::HashSet<TheoryLit>& ignored,
   int result = 2;
   // The derived constraints leave the simplex on every way out, a
   // termination test firing in a check included.
-  PoppedOnExit popped{this};
-  bool failed = retire_superseded() && pushed.empty() && !la_solver->check(false);
-  for (int d : pushed) {
-    ++popped.n;
-    if (!la_solver->push_constraint(d) || !la_solver->check(false)) {
-      failed = true;
-      break;
+  la::Solver* const s = own ? derived_simplex() : la_solver;
+  PoppedOnExit popped{this, s};
+  bool failed = false;
+  if (own) {
+    // Without a derived constraint there is nothing to check: the stack's
+    // own constraints hold at the main simplex's assignment.
+    retire_superseded();
+    if (!pushed.empty()) {
+      for (int c : kept) {
+        ++popped.n;
+        failed = !s->push_constraint(c);
+        if (failed) break;
+      }
+      for (std::size_t i = 0; i < pushed.size() && !failed; ++i) {
+        ++popped.n;
+        failed = !s->push_constraint(pushed[i]);
+      }
+      failed = failed || !s->check(false);
+    }
+  } else {
+    failed = retire_superseded() && pushed.empty() && !la_solver->check(false);
+    for (int d : pushed) {
+      ++popped.n;
+      if (!la_solver->push_constraint(d) || !la_solver->check(false)) {
+        failed = true;
+        break;
+      }
     }
   }
   if (failed) {
     ++num_elim_tightening_conflicts;
     std::vector<int> ids;
-    std::swap(ids, la_solver->conflict);
-    la_solver->conflict.clear();
+    std::swap(ids, s->conflict);
+    s->conflict.clear();
     if (proofs_enabled) {
       conflict_proof = ProofRef::adopt(get_tightening_proof(la_solver->get_conflict_proof()));
       conflict_proof_ready = true;

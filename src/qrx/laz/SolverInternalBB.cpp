@@ -16,7 +16,7 @@ int Solver::internal_bb_init(const hsh::HashSet<TheoryLit>& ignored, bool cube_o
 
   const std::vector<int> active = active_constraints(*la_solver);
   hsh::HashSet<int> redundant = ibb_redundant_constraints(active, ignored, elim);
-  const std::vector<int> vars = constraint_mapper->get_all_vars();
+  const std::vector<int> vars = known_vars();
   const std::size_t total = ibb_leave_out_one_sided(active, vars, redundant);
   if (ibb_tell_constraints(active, redundant, elim)) ibb_tell_equations(vars);
   ibb_number_variables();

@@ -156,6 +156,16 @@ TEST(LazLemmas, EqualityOnlyDefiningConstraintsGiveTheSplit) {
   EXPECT_EQ(r.z->num_extended_bb_lemmas, 0u);
 }
 
+// x0 − 2·x1 = 0 and x0 <= 3 told to a rig of two variables made with or
+// without proofs: their ids.
+std::pair<int, int> tell_doubled_bound(LazRig& r, bool proofs) {
+  r.cfg.proof_generation = proofs;
+  r.make();
+  qrx::TermManager& tm = r.tm;
+  const int eq = r.tell(tm.make_equal(tm.make_plus(r.x(0), r.times(-2, 1)), r.n(0)));
+  return {eq, r.tell(tm.make_leq(r.x(0), r.n(3)))};
+}
+
 // x0 − 2·x1 = 0 (1) eliminates x0; x0 <= 3 (2) becomes x1 <= 1 as a derived
 // constraint; with x1 >= 2 (3) the simplex fails on the derived one, and
 // the conflict names 1, 2 and 3. With proofs, the conflict proof carries a
@@ -163,11 +173,8 @@ TEST(LazLemmas, EqualityOnlyDefiningConstraintsGiveTheSplit) {
 TEST(LazEqualities, DerivedConstraintConflict) {
   for (bool proofs : {false, true}) {
     LazRig r(2);
-    r.cfg.proof_generation = proofs;
-    r.make();
+    const auto [c1, c2] = tell_doubled_bound(r, proofs);
     qrx::TermManager& tm = r.tm;
-    const int c1 = r.tell(tm.make_equal(tm.make_plus(r.x(0), r.times(-2, 1)), r.n(0)));
-    const int c2 = r.tell(tm.make_leq(r.x(0), r.n(3)));
     const int c3 = r.tell(tm.make_leq(r.n(2), r.x(1)));
     for (int id : {c1, c2, c3})
       ASSERT_TRUE(r.push(id));
@@ -212,74 +219,97 @@ TEST(LazEqualities, DerivedConstraintConflict) {
 
 // A source constraint popped and pushed again gets its derived constraint
 // back: the checks of a long incremental use leave no copies of it told to
-// the simplex, which each later push on the variable would scan.
+// the simplex that checks them, which each later push on the variable would
+// scan. Without proofs that simplex is one of their own (the main one keeps
+// the problem's constraints and rows alone); with proofs it is the main one.
 TEST(LazEqualities, DerivedConstraintsLeaveTheSimplexAndAreReused) {
-  LazRig r(2);
-  r.make();
-  qrx::TermManager& tm = r.tm;
-  const int c1 = r.tell(tm.make_equal(tm.make_plus(r.x(0), r.times(-2, 1)), r.n(0)));
-  const int c2 = r.tell(tm.make_leq(r.x(0), r.n(3)));
-  const std::size_t told = r.s.constraints.size();
-  int derived = -1;
-  for (int round = 0; round < 3; ++round) {
-    ASSERT_TRUE(r.push(c1));
-    ASSERT_TRUE(r.push(c2));
-    ASSERT_TRUE(r.z->check_equalities());
-    const std::size_t stack = r.s.constraint_stack.size();
-    EXPECT_EQ(r.z->check_substitute_equalities({}, false), 2) << round;
-    EXPECT_EQ(r.s.constraint_stack.size(), stack) << round;
-    const int d = r.z->checked_constraints.find(c2)->second;
-    ASSERT_GT(d, 0) << round;
-    if (round > 0) EXPECT_EQ(d, derived) << round;
-    derived = d;
-    EXPECT_EQ(r.s.constraints.size(), told + 1) << round;
-    EXPECT_EQ(r.z->get_linear_term(d).to_str(), "1*x" + std::to_string(r.var(1)) + " <= 1");
-    r.pop();
-    r.pop();
+  for (bool proofs : {false, true}) {
+    SCOPED_TRACE(proofs ? "proofs" : "no proofs");
+    LazRig r(2);
+    const auto [c1, c2] = tell_doubled_bound(r, proofs);
+    const std::size_t told = r.s.constraints.size();
+    const std::size_t rows = r.s.tableau.rows.num_present();
+    int derived = -1;
+    for (int round = 0; round < 3; ++round) {
+      ASSERT_TRUE(r.push(c1));
+      ASSERT_TRUE(r.push(c2));
+      ASSERT_TRUE(r.z->check_equalities());
+      const std::size_t stack = r.s.constraint_stack.size();
+      EXPECT_EQ(r.z->check_substitute_equalities({}, false), 2) << round;
+      EXPECT_EQ(r.s.constraint_stack.size(), stack) << round;
+      const int d = r.z->checked_constraints.find(c2)->second;
+      ASSERT_GT(d, 0) << round;
+      if (round > 0) {
+        EXPECT_EQ(d, derived) << round;
+      }
+      derived = d;
+      if (proofs) {
+        EXPECT_EQ(r.s.constraints.size(), told + 1) << round;
+      } else {
+        ASSERT_NE(r.z->derived_solver, nullptr);
+        EXPECT_EQ(r.s.constraints.size(), told) << round;
+        EXPECT_EQ(r.s.tableau.rows.num_present(), rows) << round;
+        EXPECT_EQ(r.z->derived_solver->constraints.size(), 1u) << round;
+        EXPECT_TRUE(r.z->derived_solver->knows(d)) << round;
+        EXPECT_TRUE(r.z->derived_solver->constraint_stack.empty()) << round;
+      }
+      EXPECT_EQ(r.z->get_linear_term(d).to_str(), "1*x" + std::to_string(r.var(1)) + " <= 1");
+      r.pop();
+      r.pop();
+    }
   }
 }
 
 // The equalities change between checks (x0 = 2·x1, then x0 = 3·x1, and
 // again): the derived forms of −5 <= x0 + x2 <= 5 change with them, and the
-// ones they replace leave the simplex (here at once, in batches of one),
-// their shared row included, so that the tableau keeps its size however
-// often the equalities change. The assignment left behind satisfies the
-// constraints on the stack.
+// ones they replace leave the simplex that checks them (here at once, in
+// batches of one), their shared row included, so that its tableau keeps its
+// size however often the equalities change. The main simplex's assignment
+// satisfies the constraints on the stack.
 TEST(LazEqualities, ReplacedDerivedConstraintsLeaveTheTableau) {
-  LazRig r(3);
-  r.make();
-  r.z->retire_batch = 1;
-  qrx::TermManager& tm = r.tm;
-  const int eqs[] = {r.tell(tm.make_equal(tm.make_plus(r.x(0), r.times(-2, 1)), r.n(0))),
-                     r.tell(tm.make_equal(tm.make_plus(r.x(0), r.times(-3, 1)), r.n(0)))};
-  const qrx::Term_* sum = tm.make_plus(r.x(0), r.x(2));
-  const int upper = r.tell(tm.make_leq(sum, r.n(5)));
-  const int lower = r.tell(tm.make_leq(r.n(-5), sum));
-  const std::size_t told = r.s.constraints.size();
-  std::size_t rows = 0;
-  std::vector<int> earlier;
-  for (int round = 0; round < 6; ++round) {
-    SCOPED_TRACE(round);
-    for (int c : {eqs[round % 2], upper, lower})
-      ASSERT_TRUE(r.push(c));
-    ASSERT_TRUE(r.s.check(false));
-    ASSERT_TRUE(r.z->check_equalities());
-    EXPECT_EQ(r.z->check_substitute_equalities({}, false), 2);
-    const int d = r.z->checked_constraints.find(upper)->second;
-    ASSERT_GT(d, 0);
-    const std::string k = std::to_string(2 + round % 2);
-    EXPECT_EQ(r.z->get_linear_term(d).to_str(),
-              k + "*x" + std::to_string(r.var(1)) + " + 1*x" + std::to_string(r.var(2)) + " <= 5");
-    // The two derived constraints and no more; one row for both.
-    EXPECT_EQ(r.s.constraints.size(), told + 2);
-    for (int e : earlier)
-      EXPECT_FALSE(r.s.knows(e)) << e;
-    if (round == 0) rows = r.s.tableau.rows.num_present();
-    EXPECT_EQ(r.s.tableau.rows.num_present(), rows);
-    EXPECT_TRUE(r.s.check(false));
-    earlier = {d, r.z->checked_constraints.find(lower)->second};
-    for (int i = 0; i < 3; ++i)
-      r.pop();
+  for (bool proofs : {false, true}) {
+    SCOPED_TRACE(proofs ? "proofs" : "no proofs");
+    LazRig r(3);
+    r.cfg.proof_generation = proofs;
+    r.make();
+    r.z->retire_batch = 1;
+    qrx::TermManager& tm = r.tm;
+    const int eqs[] = {r.tell(tm.make_equal(tm.make_plus(r.x(0), r.times(-2, 1)), r.n(0))),
+                       r.tell(tm.make_equal(tm.make_plus(r.x(0), r.times(-3, 1)), r.n(0)))};
+    const qrx::Term_* sum = tm.make_plus(r.x(0), r.x(2));
+    const int upper = r.tell(tm.make_leq(sum, r.n(5)));
+    const int lower = r.tell(tm.make_leq(r.n(-5), sum));
+    const std::size_t told = r.s.constraints.size();
+    std::size_t rows = 0;
+    std::vector<int> earlier;
+    for (int round = 0; round < 6; ++round) {
+      SCOPED_TRACE(round);
+      for (int c : {eqs[round % 2], upper, lower})
+        ASSERT_TRUE(r.push(c));
+      ASSERT_TRUE(r.s.check(false));
+      const std::size_t main_rows = r.s.tableau.rows.num_present();
+      ASSERT_TRUE(r.z->check_equalities());
+      EXPECT_EQ(r.z->check_substitute_equalities({}, false), 2);
+      const int d = r.z->checked_constraints.find(upper)->second;
+      ASSERT_GT(d, 0);
+      const std::string k = std::to_string(2 + round % 2);
+      EXPECT_EQ(r.z->get_linear_term(d).to_str(), k + "*x" + std::to_string(r.var(1)) + " + 1*x" +
+                                                      std::to_string(r.var(2)) + " <= 5");
+      // The two derived constraints and no more; one row for both.
+      qrx::la::Solver& checked = proofs ? r.s : *r.z->derived_solver;
+      EXPECT_EQ(checked.constraints.size(), proofs ? told + 2 : 2u);
+      for (int e : earlier)
+        EXPECT_FALSE(checked.knows(e)) << e;
+      if (round == 0) rows = checked.tableau.rows.num_present();
+      EXPECT_EQ(checked.tableau.rows.num_present(), rows);
+      if (!proofs) {
+        EXPECT_EQ(r.s.tableau.rows.num_present(), main_rows);
+      }
+      EXPECT_TRUE(r.s.check(false));
+      earlier = {d, r.z->checked_constraints.find(lower)->second};
+      for (int i = 0; i < 3; ++i)
+        r.pop();
+    }
   }
 }
 
