@@ -574,10 +574,8 @@ std::vector<QNumber> NaSolverInterface::fixing_values(const Term_* x, const QNum
     for (unsigned n = 2; n <= 3; ++n)
       add(approximator.do_approx(a, n));
   }
-  // The small numbers and their reciprocals.
-  for (const QNumber& c :
-       {QNumber(2), QNumber(-2), QNumber(1) / QNumber(2), QNumber(-1) / QNumber(2), QNumber(3),
-        QNumber(-3), QNumber(1) / QNumber(3), QNumber(-1) / QNumber(3)})
+  for (const QNumber& c : {QNumber(2), QNumber(-2), QNumber(1) / QNumber(2),
+                           QNumber(-1) / QNumber(2), QNumber(3), QNumber(-3)})
     add(c);
   // The factor's values in earlier models, while they were short: the
   // refinements move the model away from points the next check may need.
