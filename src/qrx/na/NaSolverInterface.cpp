@@ -27,8 +27,6 @@ constexpr std::size_t kEarlierValues = 4;
 // The failing checks with the wider values that a search makes at every
 // refinement before it spaces them out.
 constexpr std::uint64_t kSteadyWideChecks = 6;
-// The checks of the far reach a search makes.
-constexpr std::uint64_t kFarChecks = 2;
 // The lemmas of a search that its check over the whole formula takes.
 constexpr std::size_t kGivenLemmas = 4096;
 
@@ -264,15 +262,11 @@ bool NaSolverInterface::check(bool approx) {
         out_of_reach =
             get_value(p->get_child(i), v, true) && v.to_str().size() > kMaxRefinementDigits;
       }
-  // Twice per search a check of the far reach: at its second refinement
-  // (its first under a limit below 3), where most of the models it finds
-  // already lie, and a third of the way to its refinement limit, with the
-  // values and lemmas of the refinements between; either one earlier if
-  // the search would end at the length of the model values.
-  const std::uint64_t third = static_cast<std::uint64_t>(config->refinement_limit) / 3;
-  const std::uint64_t far_at = far_checks_done == 0 ? std::min<std::uint64_t>(1, third) : third;
+  // Once per search, a third of the way to its refinement limit or before
+  // it ends at the length of the model values, a check of the far reach.
   if (!conflicts.empty() && config->refinement_limit > 0 &&
-      (out_of_reach || refinements > far_at) && final_check_due() && final_check_sat())
+      (out_of_reach || refinements > static_cast<std::uint64_t>(config->refinement_limit) / 3) &&
+      final_check_due() && final_check_sat())
     return take_sat_model();
   if (out_of_reach) throw error("unknown (refinement limit reached)");
   const bool l0 = add_lemmas(0, conflicts);
@@ -635,12 +629,11 @@ bool NaSolverInterface::check_sat() {
 bool NaSolverInterface::final_check_due() const {
   // Integer searches keep their model values alone (fixing_values); with
   // transcendental functions the atoms left out bound their values.
-  return config->sat_check_enabled && far_checks_done < kFarChecks && !nta.needed() &&
-         has_real_product();
+  return config->sat_check_enabled && !final_check_done && !nta.needed() && has_real_product();
 }
 
 bool NaSolverInterface::final_check_sat() {
-  ++far_checks_done;
+  final_check_done = true;
   const double start = get_cpu_time_sec();
   ScopeExit timer([&] { sat_check_time += get_cpu_time_sec() - start; });
   ++num_sat_checks;

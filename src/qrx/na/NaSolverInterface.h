@@ -93,7 +93,7 @@ public:
     begin_query();
     wide_check_misses = 0;
     wide_check_due = 0;
-    far_checks_done = 0;
+    final_check_done = false;
   }
   // Any new search starts: it carries the lemmas given since the last
   // search of check, collects the atoms its own lemmas bring in afresh
@@ -187,10 +187,9 @@ public:
   bool check_sat();
   // How far from the model point the satisfiability check fixes factors:
   // at their model values only; also at short values near them, small
-  // numbers and earlier values; and, at the search's second refinement and
-  // again past a third of its refinement limit (either one earlier if the
-  // search would end at the length of the model values), also at powers of
-  // two and their reciprocals up to 32,
+  // numbers and earlier values; and, once per search of check, past a
+  // third of its refinement limit or before it ends at the length of the
+  // model values, also at powers of two and their reciprocals up to 32,
   // with the literals of the atoms that the search's own lemmas brought in
   // left out (they hold the search in the region it refined in vain). The
   // far check first takes 4 and 1/4 only (far_short): its models mostly lie
@@ -210,7 +209,7 @@ public:
   // that the satisfiability check fixes or leaves free (its proxies then
   // stand for all of them).
   bool products_fixed(const Term_* atom);
-  // A check of the far reach, made (twice per search of check) when
+  // The check of the far reach, made once per search of check when
   // final_check_due: whether it found a model.
   bool final_check_due() const;
   bool final_check_sat();
@@ -324,8 +323,8 @@ private:
   // row, and the refinement from which the next one is made.
   std::uint64_t wide_check_misses = 0;
   std::uint64_t wide_check_due = 0;
-  // The checks of the far reach the current search made.
-  std::uint64_t far_checks_done = 0;
+  // Whether the current search made its check of the far reach.
+  bool final_check_done = false;
   // The atoms of the lemma handed out last, and those of them that were
   // new, told as the engine took the lemma in the current query: no
   // clause of the problem holds them, so the far check need not keep the
