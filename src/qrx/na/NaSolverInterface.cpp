@@ -308,8 +308,7 @@ bool NaSolverInterface::nta_check(bool final) {
 TheoryLemmaInfo NaSolverInterface::get_lemma(std::vector<TheoryLit>& out) {
   ++lemmas_given;
   out.swap(lemmas.back());
-  // Only a search over the whole formula has a check that takes them.
-  if (searched != nullptr && given_lemmas.size() < kGivenLemmas) given_lemmas.push_back(out);
+  if (given_lemmas.size() < kGivenLemmas) given_lemmas.push_back(out);
   lemma_atoms.clear();
   for (TheoryLit l : out)
     lemma_atoms.insert(l.atom());
@@ -764,25 +763,26 @@ bool NaSolverInterface::try_fixings(Reach reach) {
   }
   // Lemmas hold for the exact products, which every model of the fixings
   // has: they leave the check's answer as it is and cut off early the
-  // fixings their atoms refute. The check over the whole formula takes
-  // those the search was given. A check over the search's literals takes
-  // none: the literals hold the atoms of the lemmas given before it, the
-  // refinement that calls it has made only initial axioms (whose zero and
-  // unit cases the fixings state themselves), and their proxied copies
-  // would add terms to the term manager the search shares with its caller
-  // at every refinement.
+  // fixings their atoms refute. A check over the search's literals takes
+  // those of this refinement (the literals hold the atoms of the earlier
+  // ones), a check over the whole formula those the search was given.
+  auto add_lemma = [&](const std::vector<TheoryLit>& clause) {
+    if (!std::all_of(clause.begin(), clause.end(),
+                     [&](TheoryLit l) { return products_fixed(l.atom()); }))
+      return;
+    const Term_* f = tm.get_false_term();
+    for (TheoryLit l : clause)
+      f = tm.make_or(f, l.negated() ? tm.make_not(l.atom()) : l.atom());
+    f = substitute_proxies(f);
+    if (verbose) log(4, NA) << "adding lemma: " << f << endlog;
+    satenv->assert_formula(f);
+  };
   if (whole)
-    for (const std::vector<TheoryLit>& clause : given_lemmas) {
-      if (!std::all_of(clause.begin(), clause.end(),
-                       [&](TheoryLit l) { return products_fixed(l.atom()); }))
-        continue;
-      const Term_* f = tm.get_false_term();
-      for (TheoryLit l : clause)
-        f = tm.make_or(f, l.negated() ? tm.make_not(l.atom()) : l.atom());
-      f = substitute_proxies(f);
-      if (verbose) log(4, NA) << "adding lemma: " << f << endlog;
-      satenv->assert_formula(f);
-    }
+    for (const std::vector<TheoryLit>& clause : given_lemmas)
+      add_lemma(clause);
+  else
+    for (const std::vector<TheoryLit>& clause : lemmas)
+      add_lemma(clause);
   before_satenv_check();
   const int r = satenv->check();
   log(2, NA) << "check_sat"

@@ -94,6 +94,7 @@ public:
     wide_check_misses = 0;
     wide_check_due = 0;
     final_check_done = false;
+    given_lemmas.clear();
   }
   // Any new search starts: it carries the lemmas given since the last
   // search of check, collects the atoms its own lemmas bring in afresh
@@ -104,7 +105,6 @@ public:
     lemma_atoms.clear();
     own_atoms.clear();
     searched = nullptr;
-    given_lemmas.clear();
     whole_model = false;
     // The model of an earlier query's satisfiability check describes that
     // query's assignment (a popped one, say), never this one's.
@@ -201,9 +201,8 @@ public:
   // values of the reach.
   std::vector<QNumber> fixing_values(const Term_* x, const QNumber& a, Reach reach);
   void remember_value(const Term_* x, const QNumber& a);
-  // One satisfiability check with the factors fixed at fixing_values; the
-  // check over the whole formula takes the search's lemmas over the fixed
-  // products beside them.
+  // One satisfiability check with the factors fixed at fixing_values, the
+  // lemmas over the fixed products beside them.
   bool try_fixings(Reach reach);
   // Whether every non-linear subterm of atom is a product or a division
   // that the satisfiability check fixes or leaves free (its proxies then
@@ -298,8 +297,8 @@ private:
   na::MultAxioms axioms;
   na::RationalApproximator approximator;
   ClauseVec lemmas;
-  // The lemmas handed out in the current search over the whole formula (up
-  // to a bound), for its far check.
+  // The lemmas handed out in the current search of check (up to a bound),
+  // for its check over the whole formula.
   ClauseVec given_lemmas;
   std::unique_ptr<ProofVec> lemma_proofs;
   std::unique_ptr<na::SubEnvironment> satenv;
