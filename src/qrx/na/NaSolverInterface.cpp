@@ -27,8 +27,6 @@ constexpr std::size_t kEarlierValues = 4;
 // The failing checks with the wider values that a search makes at every
 // refinement before it spaces them out.
 constexpr std::uint64_t kSteadyWideChecks = 6;
-// The lemmas of a search that its check over the whole formula takes.
-constexpr std::size_t kGivenLemmas = 4096;
 
 std::string lit_text(TheoryLit l) {
   return l.negated() ? "(not " + l.atom()->to_str() + ")" : l.atom()->to_str();
@@ -308,7 +306,6 @@ bool NaSolverInterface::nta_check(bool final) {
 TheoryLemmaInfo NaSolverInterface::get_lemma(std::vector<TheoryLit>& out) {
   ++lemmas_given;
   out.swap(lemmas.back());
-  if (given_lemmas.size() < kGivenLemmas) given_lemmas.push_back(out);
   lemma_atoms.clear();
   for (TheoryLit l : out)
     lemma_atoms.insert(l.atom());
@@ -667,19 +664,6 @@ bool NaSolverInterface::has_real_product() const {
   });
 }
 
-bool NaSolverInterface::products_fixed(const Term_* atom) {
-  bool fixed = true;
-  walk_subterms({atom}, [&](const Term_* t) {
-    if (!fixed) return false;
-    if (is_times(t) ? product_map.count(t) == 0 && !is_numeral(t->get_child(0)) &&
-                          !is_numeral(t->get_child(1))
-                    : is_nonlinear(t) && division_set.count(t) == 0)
-      fixed = false;
-    return fixed;
-  });
-  return fixed;
-}
-
 bool NaSolverInterface::try_fixings(Reach reach) {
   if (satenv != nullptr)
     satenv->reset_assertions();
@@ -761,28 +745,6 @@ bool NaSolverInterface::try_fixings(Reach reach) {
     if (verbose) log(4, NA) << "adding cond: " << f << endlog;
     satenv->assert_formula(f);
   }
-  // Lemmas hold for the exact products, which every model of the fixings
-  // has: they leave the check's answer as it is and cut off early the
-  // fixings their atoms refute. A check over the search's literals takes
-  // those of this refinement (the literals hold the atoms of the earlier
-  // ones), a check over the whole formula those the search was given.
-  auto add_lemma = [&](const std::vector<TheoryLit>& clause) {
-    if (!std::all_of(clause.begin(), clause.end(),
-                     [&](TheoryLit l) { return products_fixed(l.atom()); }))
-      return;
-    const Term_* f = tm.get_false_term();
-    for (TheoryLit l : clause)
-      f = tm.make_or(f, l.negated() ? tm.make_not(l.atom()) : l.atom());
-    f = substitute_proxies(f);
-    if (verbose) log(4, NA) << "adding lemma: " << f << endlog;
-    satenv->assert_formula(f);
-  };
-  if (whole)
-    for (const std::vector<TheoryLit>& clause : given_lemmas)
-      add_lemma(clause);
-  else
-    for (const std::vector<TheoryLit>& clause : lemmas)
-      add_lemma(clause);
   before_satenv_check();
   const int r = satenv->check();
   log(2, NA) << "check_sat"

@@ -94,7 +94,6 @@ public:
     wide_check_misses = 0;
     wide_check_due = 0;
     final_check_done = false;
-    given_lemmas.clear();
   }
   // Any new search starts: it carries the lemmas given since the last
   // search of check, collects the atoms its own lemmas bring in afresh
@@ -201,13 +200,8 @@ public:
   // values of the reach.
   std::vector<QNumber> fixing_values(const Term_* x, const QNumber& a, Reach reach);
   void remember_value(const Term_* x, const QNumber& a);
-  // One satisfiability check with the factors fixed at fixing_values, the
-  // lemmas over the fixed products beside them.
+  // One satisfiability check with the factors fixed at fixing_values.
   bool try_fixings(Reach reach);
-  // Whether every non-linear subterm of atom is a product or a division
-  // that the satisfiability check fixes or leaves free (its proxies then
-  // stand for all of them).
-  bool products_fixed(const Term_* atom);
   // The check of the far reach, made once per search of check when
   // final_check_due: whether it found a model.
   bool final_check_due() const;
@@ -297,9 +291,6 @@ private:
   na::MultAxioms axioms;
   na::RationalApproximator approximator;
   ClauseVec lemmas;
-  // The lemmas handed out in the current search of check (up to a bound),
-  // for its check over the whole formula.
-  ClauseVec given_lemmas;
   std::unique_ptr<ProofVec> lemma_proofs;
   std::unique_ptr<na::SubEnvironment> satenv;
   bool satenv_model = false;

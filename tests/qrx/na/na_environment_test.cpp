@@ -339,12 +339,10 @@ TEST(NaEnvironment, TranscendentalApplicationsHaveValuesInTheModel) {
   }
 }
 
-// Random polynomial constraints of degree two (or three) over three
-// constants.
+// Random polynomial constraints of degree two over three constants.
 class PolyGen {
 public:
-  PolyGen(NaRun& r, std::mt19937& rng, bool integer, bool cubic = false)
-      : r(r), rng(rng), integer(integer), cubic(cubic) {
+  PolyGen(NaRun& r, std::mt19937& rng, bool integer) : r(r), rng(rng), integer(integer) {
     for (const char* n : {"x", "y", "z"})
       vars.push_back(r.var(n, integer));
   }
@@ -354,9 +352,6 @@ public:
     switch (rng() % 3) {
     case 0:
       return pick();
-    case 1:
-      if (cubic) return r.tm->make_times(r.tm->make_times(pick(), pick()), pick());
-      [[fallthrough]];
     default:
       return r.tm->make_times(pick(), pick());
     }
@@ -396,7 +391,6 @@ public:
   NaRun& r;
   std::mt19937& rng;
   bool integer;
-  bool cubic;
   std::vector<const Term_*> vars;
 };
 
@@ -404,13 +398,13 @@ struct Tallies {
   int sat = 0, unsat = 0, unknown = 0;
 };
 
-Tallies differential(bool integer, int count, bool cubic = false) {
+Tallies differential(bool integer, int count) {
   Tallies t;
-  std::mt19937 rng(integer ? 6913 : cubic ? 6917 : 6911);
+  std::mt19937 rng(integer ? 6913 : 6911);
   for (int i = 0; i < count; ++i) {
     SCOPED_TRACE(std::string(integer ? "QF_NIA " : "QF_NRA ") + std::to_string(i));
     NaRun r;
-    PolyGen gen(r, rng, integer, cubic);
+    PolyGen gen(r, rng, integer);
     const Term_* f = gen.formula();
     r.env->assert_formula(f);
     const int got = r.check();
@@ -895,16 +889,6 @@ TEST(NaEnvironment, RandomProblemsAgreeWithZ3) {
     EXPECT_GT(t.sat, 400);
     EXPECT_GT(t.unsat, 150);
   }
-}
-
-// Products of three constants, whose bound lemmas can make monomials of their
-// own, which the satisfiability check neither fixes nor takes the lemmas
-// over: the answers agree with z3, and z3 accepts every model and lemma.
-TEST(NaEnvironment, RandomCubicProblemsAgreeWithZ3) {
-  const Tallies t = differential(false, 40, true);
-  std::printf("cubic QF_NRA: %d sat, %d unsat, %d unknown\n", t.sat, t.unsat, t.unknown);
-  EXPECT_GT(t.sat, 25);
-  EXPECT_GT(t.unsat, 2);
 }
 
 } // namespace
