@@ -339,10 +339,12 @@ TEST(NaEnvironment, TranscendentalApplicationsHaveValuesInTheModel) {
   }
 }
 
-// Random polynomial constraints of degree two over three constants.
+// Random polynomial constraints of degree two (or three) over three
+// constants.
 class PolyGen {
 public:
-  PolyGen(NaRun& r, std::mt19937& rng, bool integer) : r(r), rng(rng), integer(integer) {
+  PolyGen(NaRun& r, std::mt19937& rng, bool integer, bool cubic = false)
+      : r(r), rng(rng), integer(integer), cubic(cubic) {
     for (const char* n : {"x", "y", "z"})
       vars.push_back(r.var(n, integer));
   }
@@ -352,6 +354,9 @@ public:
     switch (rng() % 3) {
     case 0:
       return pick();
+    case 1:
+      if (cubic) return r.tm->make_times(r.tm->make_times(pick(), pick()), pick());
+      [[fallthrough]];
     default:
       return r.tm->make_times(pick(), pick());
     }
@@ -391,6 +396,7 @@ public:
   NaRun& r;
   std::mt19937& rng;
   bool integer;
+  bool cubic;
   std::vector<const Term_*> vars;
 };
 
@@ -398,13 +404,13 @@ struct Tallies {
   int sat = 0, unsat = 0, unknown = 0;
 };
 
-Tallies differential(bool integer, int count) {
+Tallies differential(bool integer, int count, bool cubic = false) {
   Tallies t;
-  std::mt19937 rng(integer ? 6913 : 6911);
+  std::mt19937 rng(integer ? 6913 : cubic ? 6917 : 6911);
   for (int i = 0; i < count; ++i) {
     SCOPED_TRACE(std::string(integer ? "QF_NIA " : "QF_NRA ") + std::to_string(i));
     NaRun r;
-    PolyGen gen(r, rng, integer);
+    PolyGen gen(r, rng, integer, cubic);
     const Term_* f = gen.formula();
     r.env->assert_formula(f);
     const int got = r.check();
@@ -889,6 +895,16 @@ TEST(NaEnvironment, RandomProblemsAgreeWithZ3) {
     EXPECT_GT(t.sat, 400);
     EXPECT_GT(t.unsat, 150);
   }
+}
+
+// Products of three constants, whose bound lemmas can make monomials of their
+// own, which the satisfiability check neither fixes nor takes the lemmas
+// over: the answers agree with z3, and z3 accepts every model and lemma.
+TEST(NaEnvironment, RandomCubicProblemsAgreeWithZ3) {
+  const Tallies t = differential(false, 40, true);
+  std::printf("cubic QF_NRA: %d sat, %d unsat, %d unknown\n", t.sat, t.unsat, t.unknown);
+  EXPECT_GT(t.sat, 25);
+  EXPECT_GT(t.unsat, 2);
 }
 
 } // namespace
