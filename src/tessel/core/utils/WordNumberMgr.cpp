@@ -52,6 +52,7 @@ public:
 
   // A transient word number, and its key, become lasting.
   void keep(WordNumber_ptr number) {
+    if (transient.empty()) return; // every lookup outside a span asks
     auto it = transient.find(number);
     if (it == transient.end()) return;
     UStringMgr_find_string(strings, UStringMgr_get_string_text(it->second));

@@ -152,7 +152,6 @@ public:
   // observations) are noted, oldest first, so that they go with the
   // evaluations of those expressions.
   std::unordered_map<add_ptr, bool> failure_checked;
-  bool transient_evaluation = false;
   std::deque<add_ptr> transient_failure_checked;
 
   // Printing scopes (BddEncPrint.h), innermost last.

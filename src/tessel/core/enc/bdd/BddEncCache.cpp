@@ -347,6 +347,10 @@ void BddEncCache_start_transient(BddEncCache_ptr self) {
   self->transient = true;
 }
 
+bool BddEncCache_in_transient(const BddEncCache* self) {
+  return self->transient;
+}
+
 void BddEncCache_end_transient(BddEncCache_ptr self, std::size_t keep) {
   self->transient = false;
   // A key removed (and maybe stored again) since it was noted has another

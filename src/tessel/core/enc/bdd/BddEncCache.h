@@ -59,3 +59,5 @@ void BddEncCache_clean_evaluation(BddEncCache_ptr self);
 // never come back. Entries stored outside the brackets stay.
 void BddEncCache_start_transient(BddEncCache_ptr self);
 void BddEncCache_end_transient(BddEncCache_ptr self, std::size_t keep);
+// Whether expressions are evaluated within such a span now.
+bool BddEncCache_in_transient(const BddEncCache* self);

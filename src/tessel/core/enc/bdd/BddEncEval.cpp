@@ -913,7 +913,7 @@ add_ptr BddEnc_expr_to_add(BddEnc_ptr self, node_ptr expr, node_ptr context) {
     add_walkleaves(self->dd, failure_leaf_check, r);
     guard.a = nullptr;
     self->failure_checked[add_dup(r)] = true;
-    if (self->transient_evaluation) self->transient_failure_checked.push_back(r);
+    if (BddEncCache_in_transient(self->cache)) self->transient_failure_checked.push_back(r);
   }
   if (talk) {
     Logger_nlog(log, bdd_enc_printer(self), "size of %N = %d ADD nodes\n", expr,
@@ -1009,12 +1009,10 @@ void BddEnc_clean_evaluation_cache(BddEnc_ptr self) {
 
 void BddEnc_start_transient_evaluation(BddEnc_ptr self) {
   BddEncCache_start_transient(self->cache);
-  self->transient_evaluation = true;
 }
 
 void BddEnc_end_transient_evaluation(BddEnc_ptr self, std::size_t keep) {
   BddEncCache_end_transient(self->cache, keep);
-  self->transient_evaluation = false;
   // Each diagram first searched in a span is let go with the span's oldest
   // evaluations: held for good, every new observation would keep one.
   auto& noted = self->transient_failure_checked;
