@@ -345,10 +345,7 @@ bool DiophantineSystem::apply_substitution(const la::Equation& in, Equation& out
   return applied;
 }
 
-bool DiophantineSystem::substitute_variables(const la::Equation& in, Equation& s) const {
-  Equation vars;
-  for (const la::Equation::VarCoeff& m : in.monomials())
-    vars.add_monomial(m.coeff, m.var);
+bool DiophantineSystem::substitute_variables(const Equation& vars, Equation& s) const {
   return do_apply_substitution(vars, s);
 }
 

@@ -83,12 +83,13 @@ public:
   bool apply_substitution(const la::Equation& in, Equation& out, std::vector<int>* ids,
                           QNumber* gcd, std::vector<QNumber>* coeffs) const;
   // apply_substitution in two steps, for equations that differ in their
-  // constants alone and share the first: the substitution s of in's
-  // variables (its constant left out; true when any was applied), then
-  // what apply_substitution gives for s with the constant k added (null:
-  // none). The substitution's steps depend on the variables alone, so the
-  // two give exactly what apply_substitution gives.
-  bool substitute_variables(const la::Equation& in, Equation& s) const;
+  // constants alone and share the first: the substitution s of an
+  // equation's variable part vars (its monomials, without a constant; true
+  // when any was applied), then what apply_substitution gives for s with
+  // the constant k added (null: none). The substitution's steps depend on
+  // the variables alone, so the two give exactly what apply_substitution
+  // gives.
+  bool substitute_variables(const Equation& vars, Equation& s) const;
   void finish_substitution(const Equation& s, const QNumber* k, Equation& out,
                            std::vector<int>* ids, QNumber* gcd, std::vector<QNumber>* coeffs) const;
 

@@ -712,7 +712,7 @@ int Solver::check_substitute_equalities(const hsh::HashSet<TheoryLit>& ignored,
         auto done = substituted.find(vars);
         if (done == substituted.end()) {
           Substituted r;
-          r.applied = eq_system.substitute_variables(*e, r.result);
+          r.applied = eq_system.substitute_variables(vars, r.result);
           done = substituted.insert(std::make_pair(std::move(vars), std::move(r))).first;
         }
         changed = done->second.applied;

@@ -318,12 +318,7 @@ bool SmtItpAbsRefiner::refine_on_suffix(const Trace& trace) {
     take_new_atoms();
     // Nothing new, or (against the interpolants' guarantee) predicates that
     // do not block the trace: the whole path decides.
-    if (new_preds.empty()) return false;
-    if (opts->ic3ipa.refiner.refine_minimize_preds &&
-        (new_preds.size() > 1 || kCheckSingleCandidate) &&
-        !minimizer(trace, trans, all_preds, new_preds))
-      return false;
-    if (new_preds.empty()) return false;
+    if (minimize_failure(trace) != nullptr) return false;
     add_new_predicates();
     return true;
   }
@@ -491,17 +486,20 @@ void SmtItpAbsRefiner::extract_new_predicates(int m, int) {
   take_new_atoms();
 }
 
-void SmtItpAbsRefiner::minimize_new_predicates(const Trace& trace) {
+const char* SmtItpAbsRefiner::minimize_failure(const Trace& trace) {
   // Nothing to minimise in an empty list: no interpolant gave a new atom.
-  if (new_preds.empty())
-    throw Prover::error("refinement failure (no new predicate found)", QRX_IC3_REFINEMENT_FAILURE);
+  if (new_preds.empty()) return "refinement failure (no new predicate found)";
   if (opts->ic3ipa.refiner.refine_minimize_preds &&
       (new_preds.size() > 1 || kCheckSingleCandidate) &&
       !minimizer(trace, trans, all_preds, new_preds))
-    throw Prover::error("refinement failure (predicates do not block the cex)",
-                        QRX_IC3_REFINEMENT_FAILURE);
-  if (new_preds.empty())
-    throw Prover::error("refinement failure (no new predicate found)", QRX_IC3_REFINEMENT_FAILURE);
+    return "refinement failure (predicates do not block the cex)";
+  if (new_preds.empty()) return "refinement failure (no new predicate found)";
+  return nullptr;
+}
+
+void SmtItpAbsRefiner::minimize_new_predicates(const Trace& trace) {
+  if (const char* why = minimize_failure(trace))
+    throw Prover::error(why, QRX_IC3_REFINEMENT_FAILURE);
 }
 
 void SmtItpAbsRefiner::build_cex_trace(int n) {

@@ -104,6 +104,10 @@ private:
   // of the unrolling to a few steps past the trace, else true with the
   // system's atoms not yet predicates; a failure when there is neither.
   bool refine_without_interpolants(const Trace& trace, const std::string& why);
+  // Minimises the new predicates against the trace: null when some are
+  // left that block it, else why not.
+  const char* minimize_failure(const Trace& trace);
+  // As minimize_failure, a failure thrown as the refinement's.
   void minimize_new_predicates(const Trace& trace);
   void build_cex_trace(int n);
   // Replaces itp_env by an empty environment without interpolation.
