@@ -289,11 +289,7 @@ DdNode* orOfMinterms(DdManager* dd, int n, int count, std::mt19937& rng) {
       p = static_cast<int>(rng() & 1);
     DdNode* m = Cudd_bddComputeCube(dd, vars.data(), phase.data(), n);
     Cudd_Ref(m);
-    DdNode* g = Cudd_bddOr(dd, f, m);
-    Cudd_Ref(g);
-    Cudd_RecursiveDeref(dd, m);
-    Cudd_RecursiveDeref(dd, f);
-    f = g;
+    f = orInto(dd, f, m);
   }
   return f;
 }

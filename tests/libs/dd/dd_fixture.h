@@ -188,6 +188,15 @@ inline Fn randomFn(DdManager* dd, int n, std::mt19937& rng, int depth = 5) {
   return {r, t};
 }
 
+// f | p (referenced), both referenced and dereferenced here.
+inline DdNode* orInto(DdManager* dd, DdNode* f, DdNode* p) {
+  DdNode* g = Cudd_bddOr(dd, f, p);
+  Cudd_Ref(g);
+  Cudd_RecursiveDeref(dd, p);
+  Cudd_RecursiveDeref(dd, f);
+  return g;
+}
+
 // f = OR over i < k of (x_{b+i} & x_{b+i+k}): exponential in the order of
 // the indices (2^k nodes at its middle level), linear when x_{b+i} and
 // x_{b+i+k} are adjacent.
@@ -197,11 +206,7 @@ inline DdNode* pairs(DdManager* dd, int k, int b = 0) {
   for (int i = 0; i < k; ++i) {
     DdNode* p = Cudd_bddAnd(dd, Cudd_bddIthVar(dd, b + i), Cudd_bddIthVar(dd, b + i + k));
     Cudd_Ref(p);
-    DdNode* g = Cudd_bddOr(dd, f, p);
-    Cudd_Ref(g);
-    Cudd_RecursiveDeref(dd, p);
-    Cudd_RecursiveDeref(dd, f);
-    f = g;
+    f = orInto(dd, f, p);
   }
   return f;
 }

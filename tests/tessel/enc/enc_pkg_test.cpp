@@ -13,6 +13,7 @@
 #include "tessel/core/opt/opt.h"
 
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -26,15 +27,22 @@ protected:
     Enc_init_bool_encoding(env);
     BaseEnc_commit_layer(BASE_ENC(TesselEnv_bool_enc(env)), "model");
   }
-  // The static order's groups of the order type, built `runs` times.
-  void expect_static_groups(int order, const char* groups, int runs) {
-    SCOPED_TRACE(Enc_vars_ord_to_string(order));
-    set_vars_order_type(opts, order);
-    for (int run = 0; run < runs; ++run) {
-      bool_encoding();
-      Enc_init_bdd_encoding(env, nullptr);
-      EXPECT_EQ(groups_text(), groups);
-      Enc_quit_encodings(env);
+  // An order type and the names of the groups its static order makes.
+  struct OrderGroups {
+    int order;
+    const char* groups;
+  };
+  // The static order's groups of each order type, built `runs` times.
+  void expect_static_groups(std::initializer_list<OrderGroups> cases, int runs) {
+    for (const OrderGroups& c : cases) {
+      SCOPED_TRACE(Enc_vars_ord_to_string(c.order));
+      set_vars_order_type(opts, c.order);
+      for (int run = 0; run < runs; ++run) {
+        bool_encoding();
+        Enc_init_bdd_encoding(env, nullptr);
+        EXPECT_EQ(groups_text(), c.groups);
+        Enc_quit_encodings(env);
+      }
     }
   }
   // The names of the BDD encoder's ordering groups, one line each.
@@ -127,20 +135,17 @@ TEST_F(EncPkgTest, TheStaticOrderGathersClustersBitsByKind) {
                          "IVAR i : 0..3;\n"
                          "INVAR d < n & (c = p -> b)\n"
                          "TRANS next(s) = (s + i) mod 4\n"));
-  const struct {
-    int order;
-    const char* groups;
-  } cases[] = {
-      // Clusters are gathered at their first variable; every bit a group.
-      {VARS_ORD_INPUTS_BEFORE, "i.1\ni.0\ns.1\ns.0\nd.1\nd.0\nt\nc.1\nc.0\nb\n"},
-      {VARS_ORD_INPUTS_AFTER, "s.1\ns.0\ni.1\ni.0\nd.1\nd.0\nt\nc.1\nc.0\nb\n"},
-      // Interleaved: bits of equal index of a cluster together, in the order
-      // the variables were taken.
-      {VARS_ORD_INPUTS_BEFORE_BI, "i.1\ns.1\ni.0\ns.0\nd.1\nd.0\nt\nc.1\nc.0\nb\n"},
-      {VARS_ORD_INPUTS_AFTER_BI, "s.1\ni.1\ns.0\ni.0\nd.1\nd.0\nt\nc.1\nc.0\nb\n"},
-  };
-  for (const auto& c : cases)
-    expect_static_groups(c.order, c.groups, 2);
+  expect_static_groups(
+      {
+          // Clusters are gathered at their first variable; every bit a group.
+          {VARS_ORD_INPUTS_BEFORE, "i.1\ni.0\ns.1\ns.0\nd.1\nd.0\nt\nc.1\nc.0\nb\n"},
+          {VARS_ORD_INPUTS_AFTER, "s.1\ns.0\ni.1\ni.0\nd.1\nd.0\nt\nc.1\nc.0\nb\n"},
+          // Interleaved: bits of equal index of a cluster together, in the order
+          // the variables were taken.
+          {VARS_ORD_INPUTS_BEFORE_BI, "i.1\ns.1\ni.0\ns.0\nd.1\nd.0\nt\nc.1\nc.0\nb\n"},
+          {VARS_ORD_INPUTS_AFTER_BI, "s.1\ni.1\ns.0\ni.0\nd.1\nd.0\nt\nc.1\nc.0\nb\n"},
+      },
+      2);
 }
 
 TEST_F(EncPkgTest, InterleavedClustersAreEachGatheredWhole) {
@@ -148,15 +153,12 @@ TEST_F(EncPkgTest, InterleavedClustersAreEachGatheredWhole) {
   ASSERT_TRUE(read_model("MODULE main\n"
                          "VAR a : 0..3; b : 0..3; t : boolean; c : 0..3; e : 0..3;\n"
                          "INVAR a < c & b < e\n"));
-  const struct {
-    int order;
-    const char* groups;
-  } cases[] = {
-      {VARS_ORD_INPUTS_BEFORE, "a.1\na.0\nc.1\nc.0\nb.1\nb.0\ne.1\ne.0\nt\n"},
-      {VARS_ORD_INPUTS_BEFORE_BI, "a.1\nc.1\na.0\nc.0\nb.1\ne.1\nb.0\ne.0\nt\n"},
-  };
-  for (const auto& c : cases)
-    expect_static_groups(c.order, c.groups, 1);
+  expect_static_groups(
+      {
+          {VARS_ORD_INPUTS_BEFORE, "a.1\na.0\nc.1\nc.0\nb.1\nb.0\ne.1\ne.0\nt\n"},
+          {VARS_ORD_INPUTS_BEFORE_BI, "a.1\nc.1\na.0\nc.0\nb.1\ne.1\nb.0\ne.0\nt\n"},
+      },
+      1);
 }
 
 TEST_F(EncPkgTest, NoHeuristicsOrNoFlatModelGiveNoGroups) {
