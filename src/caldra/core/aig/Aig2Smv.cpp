@@ -18,6 +18,7 @@
 #include "tessel/core/utils/Prefetch.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnvServices.h"
+#include "tessel/core/utils/UStringMgr.h"
 #include "tessel/core/utils/error_stops.h"
 
 #include <algorithm>
@@ -96,7 +97,7 @@ public:
   void define_gates();
   // Per AIGER variable, the index of the AND gate defining it, else ~0u.
   std::vector<unsigned> gate_indices() const {
-    std::vector<unsigned> gate_of(aig->maxvar + 1, ~0u);
+    std::vector<unsigned> gate_of(lit2sym.size(), ~0u);
     for (unsigned i = 0; i < aig->num_ands; ++i)
       gate_of[aig->ands[i].lhs / 2] = i;
     return gate_of;
@@ -149,12 +150,53 @@ std::string item_name(const aiger_symbol& s, const char* prefix, unsigned i) {
 
 } // namespace
 
+namespace {
+
+// One more than the largest variable the file's literals name. The header's
+// maximum may be far larger than the circuit (a text file may leave gaps),
+// so tables indexed by variable are sized by this instead.
+std::size_t variables_used(const aiger* aig) {
+  unsigned largest = 0;
+  auto note = [&](unsigned lit) { largest = std::max(largest, lit / 2); };
+  for (unsigned i = 0; i < aig->num_ands; ++i) {
+    note(aig->ands[i].lhs);
+    note(aig->ands[i].rhs0);
+    note(aig->ands[i].rhs1);
+  }
+  for (unsigned i = 0; i < aig->num_inputs; ++i)
+    note(aig->inputs[i].lit);
+  for (unsigned i = 0; i < aig->num_latches; ++i) {
+    note(aig->latches[i].lit);
+    note(aig->latches[i].next);
+    note(aig->latches[i].reset);
+  }
+  for (auto [symbols, count] : {std::pair{aig->outputs, aig->num_outputs},
+                                {aig->bad, aig->num_bad},
+                                {aig->constraints, aig->num_constraints},
+                                {aig->fairness, aig->num_fairness}})
+    for (unsigned i = 0; i < count; ++i)
+      note(symbols[i].lit);
+  for (unsigned i = 0; i < aig->num_justice; ++i)
+    for (unsigned j = 0; j < aig->justice[i].size; ++j)
+      note(aig->justice[i].lits[j]);
+  return std::size_t(largest) + 1;
+}
+
+} // namespace
+
 Aig2Smv_ptr Aig2Smv_create(TesselEnv_ptr env, SymbTable_ptr st, aiger* aig) {
   auto* self = new Aig2Smv();
   self->env = env;
   self->aig = aig;
   self->st = st;
-  self->lit2sym.assign(aig->maxvar + 1, Nil);
+  const std::size_t variables = variables_used(aig);
+  self->lit2sym.assign(variables, Nil);
+  // The translation and the stages after it (encoding, the Boolean model,
+  // writing) make some five shared nodes per signal: the table takes them
+  // without growing step by step (and no larger, as its memory is fresh).
+  NodeMgr_reserve(TesselEnv_nodes(env), 5 * std::uint64_t(variables));
+  // A name a signal.
+  UStringMgr_reserve(TesselEnv_strings(env), variables);
   self->init = ExprMgr_true(self->em());
   self->trans = ExprMgr_true(self->em());
   self->layer = SymbTable_create_layer(st, "model", SYMB_LAYER_POS_DEFAULT);
@@ -821,7 +863,7 @@ std::shared_ptr<const FlatHierarchyKnownDependencies>
 Aig2Smv::known_dependencies(FlatHierarchy_ptr fh) {
   const std::size_t nbits = std::size_t(aig->num_inputs) + aig->num_latches;
   const std::size_t words = nbits / 64 + 1;
-  const std::size_t nvars = std::size_t(aig->maxvar) + 1;
+  const std::size_t nvars = lit2sym.size();
   if (nvars * words > (std::size_t(1) << 23)) return nullptr;
   std::vector<std::uint64_t> rows(nvars * words, 0);
   enum : unsigned char { unseen, open, done };

@@ -46,12 +46,6 @@ int Aig_read_aig(TesselEnv_ptr env, FILE* file, const char* file_name, bool rela
     aiger_reset(aig);
     return 1;
   }
-  // The translation and the stages after it (encoding, the Boolean model,
-  // writing) make some five shared nodes per signal: the table takes them
-  // without growing step by step (and no larger, as its memory is fresh).
-  NodeMgr_reserve(TesselEnv_nodes(env), 5 * (std::uint64_t(aig->maxvar) + 1));
-  // A name a signal.
-  UStringMgr_reserve(TesselEnv_strings(env), std::size_t(aig->maxvar) + 1);
   ErrorMgr_ptr errors = TesselEnv_errors(env);
   OptsHandler_ptr opts = OptsHandler_get_instance(env);
   // Messages of the translation name the file; the former input file comes
