@@ -37,22 +37,20 @@ int walk_set(Rbc_t* f, char* arg, int sign) {
     w->current = cached->walked;
     return 1;
   }
+  if (RbcInline_defines_nothing(h)) {
+    w->current = h;
+    return 1;
+  }
   switch (f->symbol) {
   case RBCTOP:
   case RBCVAR:
-    return -1;
   case RBCAND:
-    if (!sign) return -1;
-    w->current = h;
-    return 1;
+    return -1;
   case RBCIFF:
     if (Rbc_is_var(f->outList[0]))
       ConjSet_add_var_assign(w->set, f->outList[0], Dag_VertexNotIf(f->outList[1], sign));
-    else if (Rbc_is_var(f->outList[1]))
+    else
       ConjSet_add_var_assign(w->set, f->outList[1], Dag_VertexNotIf(f->outList[0], sign));
-    w->current = h;
-    return 1;
-  case RBCITE:
     w->current = h;
     return 1;
   default:
@@ -146,7 +144,8 @@ Rbc_t* InlineResult_get_inlined_f_and_c(InlineResult_ptr self) {
   return self->inlinedAndC;
 }
 
-// The cases of walk_set that answer 1 at the top without adding to the set.
+// The vertices the walk stops at without adding to the set (walk_set asks
+// it of every vertex without a cached result).
 bool RbcInline_defines_nothing(Rbc_t* f) {
   const Rbc_t* v = Dag_VertexGetRef(f);
   switch (v->symbol) {

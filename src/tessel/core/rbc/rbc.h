@@ -60,7 +60,6 @@ void Rbc_ManagerFree(Rbc_Manager_t* rbcm);
 // largest.
 void Rbc_ManagerReset(Rbc_Manager_t* rbcm);
 void Rbc_ManagerGC(Rbc_Manager_t* rbcm);
-Rbc_DfsFunctions_t* Rbc_ManagerGetDfsCleanFun(Rbc_Manager_t* rbcm);
 TesselEnv_ptr Rbc_ManagerGetEnvironment(Rbc_Manager_t* rbcm);
 void Rbc_pkg_init();
 void Rbc_pkg_quit();

@@ -60,10 +60,6 @@ void Rbc_ManagerGC(Rbc_Manager_t* rbcm) {
   Dag_ManagerGC(rbcm->dagManager, nullptr, nullptr);
 }
 
-Rbc_DfsFunctions_t* Rbc_ManagerGetDfsCleanFun(Rbc_Manager_t* rbcm) {
-  return Dag_ManagerGetDfsCleanFun(rbcm->dagManager);
-}
-
 TesselEnv_ptr Rbc_ManagerGetEnvironment(Rbc_Manager_t* rbcm) {
   return rbcm->env;
 }

@@ -174,7 +174,6 @@ void Dag_UniqueTable::grow() {
 Dag_Manager::Dag_Manager() : random(0x5eed0da9u) {
   for (int& c : hashCoeff)
     c = static_cast<int>(random() % 32);
-  cleanFun = {clean_set, clean_check_first, clean_nothing, clean_nothing};
 }
 
 Dag_Manager::~Dag_Manager() = default;
@@ -274,10 +273,6 @@ void Dag_ManagerFree(Dag_Manager* dag, Dag_ProcPtr free_data, Dag_ProcPtr free_a
 void Dag_DfsClean(Dag_Vertex* h) {
   Dag_DfsWith(h, Dag_DfsStatic<clean_set, clean_check_first, clean_nothing, clean_nothing>{},
               nullptr);
-}
-
-Dag_DfsFunctions* Dag_ManagerGetDfsCleanFun(Dag_Manager* dag) {
-  return &dag->cleanFun;
 }
 
 int DagVertexComp(const Dag_Vertex* a, const Dag_Vertex* b) {

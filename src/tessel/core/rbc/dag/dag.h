@@ -125,7 +125,6 @@ public:
   int dfsCode = 0;                 // traversal counter
   std::uint64_t stats_created = 0; // vertices made
   std::uint64_t stats_freed = 0;   // vertices freed
-  Dag_DfsFunctions cleanFun;       // the clean visitor
   // The traversals' stack, kept between them; a traversal started from a
   // callback of another stacks its frames above the running one's.
   std::vector<Dag_DfsFrame> dfsStack;
@@ -147,9 +146,8 @@ void Dag_ManagerFree(Dag_Manager* dag, Dag_ProcPtr free_data, Dag_ProcPtr free_a
 // cascade: a child whose mark drops to 0 is freed at once, depth first,
 // without recursion.
 void Dag_ManagerGC(Dag_Manager* dag, Dag_ProcPtr free_data, Dag_ProcPtr free_aux);
-Dag_DfsFunctions* Dag_ManagerGetDfsCleanFun(Dag_Manager* dag);
-// The clean walk (the visitor of Dag_ManagerGetDfsCleanFun) from h: every
-// vertex below h gets its scratch slots back to null and 0.
+// The clean walk from h: every vertex below h gets its scratch slots back to
+// null and 0.
 void Dag_DfsClean(Dag_Vertex* h);
 
 // The hash-consing constructor: the vertex of this content, made when
