@@ -579,11 +579,11 @@ inline CacheEntry* cacheSlot(const DdManager* dd, uintptr_t f, uintptr_t g, uint
 // Notes a store into the entry at position `pos` for the next emptying of
 // the table.
 inline void cacheNoteStore(DdManager* dd, std::ptrdiff_t pos) {
+  // Once the log has overflowed (the usual state of a busy table) one
+  // comparison passes it by.
   const unsigned n = dd->cacheLogged;
-  if (n < dd->cacheLogCap) {
-    dd->cacheLog[n] = static_cast<uint32_t>(pos);
-    dd->cacheLogged = n + 1;
-  } else if (n == dd->cacheLogCap) {
+  if (n <= dd->cacheLogCap) {
+    if (n < dd->cacheLogCap) dd->cacheLog[n] = static_cast<uint32_t>(pos);
     dd->cacheLogged = n + 1;
   }
 }
@@ -684,8 +684,10 @@ inline void prefetchResult(DdNode* r) {
   __builtin_prefetch(Cudd_Regular(r), 1);
 }
 
+// The countdown runs from 4096 to 0 (poll starts it again), so that its
+// test is the flags of the decrement in memory.
 inline void step(DdManager* dd) {
-  if (--dd->pollCountdown <= 0) poll(dd);
+  if (__builtin_expect(--dd->pollCountdown == 0, 0)) poll(dd);
 }
 
 inline bool leafIsFailure(const DdManager* dd, DdNode* leaf) {

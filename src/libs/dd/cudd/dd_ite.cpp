@@ -13,13 +13,17 @@ namespace {
 
 // The conjunction's terminal cases: the result, or null when the pair needs
 // the recursion.
+// Most pairs are two different nodes, neither of them a leaf: three
+// comparisons of the regular nodes tell them.
 inline DdNode* andTerminal(DdNode* one, DdNode* f, DdNode* g) {
+  DdNode* F = Cudd_Regular(f);
+  DdNode* G = Cudd_Regular(g);
+  if (F != G && F != one && G != one) return nullptr;
   if (f == g) return f;
-  if (f == Cudd_Not(g)) return Cudd_Not(one);
+  if (F == G) return Cudd_Not(one); // f == !g
   if (f == one) return g;
   if (g == one) return f;
-  if (f == Cudd_Not(one) || g == Cudd_Not(one)) return Cudd_Not(one);
-  return nullptr;
+  return Cudd_Not(one); // one of them is the logical zero
 }
 
 // The computed-table slot of a non-terminal pair, its operands ordered.
@@ -78,15 +82,15 @@ DdNode* andRec(DdManager* dd, DdNode* f, DdNode* g) {
 namespace {
 
 // The exclusive or's terminal cases: the result, or null when the pair needs
-// the recursion.
+// the recursion (two different non-leaf nodes, told as in andTerminal).
 inline DdNode* xorTerminal(DdNode* one, DdNode* f, DdNode* g) {
+  DdNode* F = Cudd_Regular(f);
+  DdNode* G = Cudd_Regular(g);
+  if (F != G && F != one && G != one) return nullptr;
   if (f == g) return Cudd_Not(one);
-  if (f == Cudd_Not(g)) return one;
-  if (f == Cudd_Not(one)) return g;
-  if (g == Cudd_Not(one)) return f;
-  if (f == one) return Cudd_Not(g);
-  if (g == one) return Cudd_Not(f);
-  return nullptr;
+  if (F == G) return one; // f == !g
+  if (F == one) return Cudd_NotCond(g, f == one);
+  return Cudd_NotCond(f, g == one);
 }
 
 // xor(!a, b) = !xor(a, b): the slot of a non-terminal pair made regular and

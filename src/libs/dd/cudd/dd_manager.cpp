@@ -42,6 +42,9 @@ constexpr unsigned kMinCache = 1024;
 // How many nodes ahead of its sequential pass the collector starts loading
 // what a node will need (its children, its chain head).
 constexpr size_t kSweepAhead = 16;
+// The largest store (in nodes) that a collection sweeps without loading
+// ahead: 1 MiB of nodes.
+constexpr size_t kSmallStoreNodes = (size_t(1) << 20) / sizeof(DdNode);
 
 void* alignLine(void* p) {
   uintptr_t a = reinterpret_cast<uintptr_t>(p);
@@ -539,9 +542,12 @@ void garbageCollect(DdManager* dd) {
 #else
   constexpr bool kAllDirty = false;
 #endif
-  std::unique_ptr<bool[]> dirtyLevels(new bool[nlevels + 1]);
+  // The sweep notes them by variable index (a dead node's level would cost
+  // a load each), and they are turned into levels after it.
+  std::unique_ptr<bool[]> dirtyLevels(new bool[2 * (nlevels + 1)]);
   bool* const dirty = dirtyLevels.get();
-  std::fill(dirty, dirty + nlevels + 1, kAllDirty);
+  bool* const lost = dirty + nlevels + 1;
+  std::fill(dirty, dirty + 2 * (nlevels + 1), kAllDirty);
   // The nodes dying with a reclaimed parent wait on a stack. Each waiting
   // node was left by a distinct node on the path of deaths being followed,
   // whose levels increase, so the stack holds at most one node per level
@@ -566,12 +572,19 @@ void garbageCollect(DdManager* dd) {
   size_t liveCount = 0;
   // Drops the reference of a dead node to its child c; a child that dies
   // too waits on the stack (its children's drops come soon after).
-  auto drop = [&](DdNode* c) {
+  auto drop = [&](DdNode* c, auto ahead) {
     c = Cudd_Regular(c);
-    if (c->ref != UINT32_MAX && c->ref != 0 && --c->ref == 0) {
-      if (c->index != CUDD_CONST_INDEX) {
-        __builtin_prefetch(Cudd_Regular(c->type.kids.T), 1);
-        __builtin_prefetch(Cudd_Regular(c->type.kids.E), 1);
+    const uint32_t r = c->ref;
+    if (r != 1) {
+      // A count of 0 or a saturated one stays as it is.
+      if (r - 2 < UINT32_MAX - 2) c->ref = r - 1;
+    } else {
+      c->ref = 0;
+      if constexpr (decltype(ahead)::value) {
+        if (c->index != CUDD_CONST_INDEX) {
+          __builtin_prefetch(Cudd_Regular(c->type.kids.T), 1);
+          __builtin_prefetch(Cudd_Regular(c->type.kids.E), 1);
+        }
       }
       if (top == room) {
         stack.resize(2 * room);
@@ -588,7 +601,7 @@ void garbageCollect(DdManager* dd) {
   DdNode* const lowest = dd->blocks.empty() ? dd->bumpNext : dd->blocks.front().first;
   for (size_t b = 1; b < dd->blocks.size(); ++b) // the blocks lie end to end
     DD_CHECK(dd->blocks[b].first == dd->blocks[b - 1].first + dd->blocks[b - 1].second);
-  auto sweep = [&](DdNode* n, auto record) {
+  auto sweep = [&](DdNode* n, auto record, auto ahead) {
     if (n->index == kFreeIndex) return;
     if (n->ref != 0) {
       if constexpr (decltype(record)::value) {
@@ -600,11 +613,11 @@ void garbageCollect(DdManager* dd) {
     DdNode* d = n;
     for (;;) {
       if (d->index != CUDD_CONST_INDEX) {
-        dirty[static_cast<size_t>(perm[d->index])] = true;
-        drop(d->type.kids.T);
-        drop(d->type.kids.E);
+        lost[d->index] = true;
+        drop(d->type.kids.T, ahead);
+        drop(d->type.kids.E, ahead);
       } else {
-        dirty[nlevels] = true;
+        lost[nlevels] = true;
       }
       d->index = kFreeIndex;
       ++freed;
@@ -622,31 +635,49 @@ void garbageCollect(DdManager* dd) {
     }
   };
   DdNode* const highest = dd->bumpNext;
+  // A store that fits the second-level cache is swept without loading
+  // ahead: its loads mostly hit, and the hints would only add instructions.
+  const bool small = handedOut <= kSmallStoreNodes;
   if (liveRoom != 0) {
     // Down from the newest node, keeping the list.
     DdNode* n = highest;
-    if (static_cast<size_t>(n - lowest) > kSweepAhead) {
-      for (DdNode* stop = lowest + kSweepAhead; n != stop;) {
-        --n;
-        loadAhead(n - kSweepAhead);
-        sweep(n, std::true_type{});
+    if (small) {
+      while (n != lowest)
+        sweep(--n, std::true_type{}, std::false_type{});
+    } else {
+      if (static_cast<size_t>(n - lowest) > kSweepAhead) {
+        for (DdNode* stop = lowest + kSweepAhead; n != stop;) {
+          --n;
+          loadAhead(n - kSweepAhead);
+          sweep(n, std::true_type{}, std::true_type{});
+        }
       }
+      while (n != lowest)
+        sweep(--n, std::true_type{}, std::true_type{});
     }
-    while (n != lowest)
-      sweep(--n, std::true_type{});
   } else {
     // Most of the store survives: up from the oldest node, the order the
     // second pass reads it in.
     DdNode* n = lowest;
-    if (static_cast<size_t>(highest - n) > kSweepAhead) {
-      for (DdNode* stop = highest - kSweepAhead; n != stop; ++n) {
-        loadAhead(n + kSweepAhead);
-        sweep(n, std::false_type{});
+    if (small) {
+      for (; n != highest; ++n)
+        sweep(n, std::false_type{}, std::false_type{});
+    } else {
+      if (static_cast<size_t>(highest - n) > kSweepAhead) {
+        for (DdNode* stop = highest - kSweepAhead; n != stop; ++n) {
+          loadAhead(n + kSweepAhead);
+          sweep(n, std::false_type{}, std::true_type{});
+        }
       }
+      for (; n != highest; ++n)
+        sweep(n, std::false_type{}, std::true_type{});
     }
-    for (; n != highest; ++n)
-      sweep(n, std::false_type{});
   }
+  // The levels of the indices that lost nodes.
+  const int* const invperm = dd->invperm.data();
+  for (size_t lev = 0; lev < nlevels; ++lev)
+    dirty[lev] = dirty[lev] || lost[invperm[lev]];
+  dirty[nlevels] = dirty[nlevels] || lost[nlevels];
   for (size_t lev = 0; lev <= nlevels; ++lev) {
     if (!dirty[lev]) continue;
     Subtable& st = lev < nlevels ? dd->subtables[lev] : dd->constants;
@@ -676,13 +707,13 @@ void garbageCollect(DdManager* dd) {
     DdNode* freeHead = nullptr;
     DdNode** tail = &freeHead;
     Subtable* const subtables = dd->subtables.data();
-    // The chain heads of the stored nodes of dirty levels, found kSweepAhead
-    // nodes ahead of their insertion (and started loading then), with their
-    // keys' hashes and subtables: a ring of the heads to come, null for nodes
-    // that are not inserted.
-    uint32_t* heads[kSweepAhead] = {};
-    uint64_t hashes[kSweepAhead] = {};
-    Subtable* tables[kSweepAhead] = {};
+    // The chain heads of a run of stored nodes of dirty levels, found (and
+    // started loading) for the whole run before its nodes are inserted, with
+    // their keys' hashes and subtables; null for nodes that are not inserted.
+    constexpr size_t kRun = 2 * kSweepAhead;
+    uint32_t* heads[kRun];
+    uint64_t hashes[kRun];
+    Subtable* tables[kRun];
     auto headOf = [&](DdNode* n, uint64_t& h, Subtable*& st) -> uint32_t* {
       if (n->index == kFreeIndex) return nullptr;
       size_t lev = n->index == CUDD_CONST_INDEX ? nlevels : static_cast<size_t>(perm[n->index]);
@@ -694,21 +725,20 @@ void garbageCollect(DdManager* dd) {
       return head;
     };
     forEachBlock(dd, [&](DdNode* first, size_t count) {
-      DdNode* end = first + count;
-      for (size_t k = 0; k < kSweepAhead && k < count; ++k)
-        heads[k] = headOf(first + k, hashes[k], tables[k]);
-      size_t at = 0;
-      for (DdNode* n = first; n != end; ++n, at = (at + 1) % kSweepAhead) {
-        uint32_t* head = heads[at];
-        uint64_t h = hashes[at];
-        Subtable* st = tables[at];
-        if (n + kSweepAhead < end) heads[at] = headOf(n + kSweepAhead, hashes[at], tables[at]);
-        if (n->index == kFreeIndex) {
-          *tail = n;
-          tail = &n->next;
-        } else if (head != nullptr) {
-          linkFirst(dd, *head, n, h);
-          ++st->keys;
+      for (size_t at = 0; at < count; at += kRun) {
+        DdNode* const run = first + at;
+        const size_t len = count - at < kRun ? count - at : kRun;
+        for (size_t k = 0; k < len; ++k)
+          heads[k] = headOf(run + k, hashes[k], tables[k]);
+        for (size_t k = 0; k < len; ++k) {
+          DdNode* n = run + k;
+          if (n->index == kFreeIndex) {
+            *tail = n;
+            tail = &n->next;
+          } else if (heads[k] != nullptr) {
+            linkFirst(dd, *heads[k], n, hashes[k]);
+            ++tables[k]->keys;
+          }
         }
       }
     });

@@ -59,14 +59,30 @@ DdNode* existRec(DdManager* dd, DdNode* f, DdNode* cube) {
 
 namespace {
 
-DdNode* andAbsRec(DdManager* dd, DdNode* f, DdNode* g, DdNode* cube) {
+DdNode* andAbsStep(DdManager* dd, DdNode* f, DdNode* g, DdNode* cube);
+
+// The relational product of f and g with the variables of cube quantified.
+// The cases that need no step of their own are settled here, inlined into
+// the callers, so that they cost no call: most pairs are two different
+// nodes, neither of them a leaf, under a cube not used up, which four
+// comparisons tell.
+[[gnu::always_inline]] inline DdNode* andAbsRec(DdManager* dd, DdNode* f, DdNode* g, DdNode* cube) {
   DdNode* one = dd->one;
+  DdNode* F = Cudd_Regular(f);
+  DdNode* G = Cudd_Regular(g);
+  if (F != G && F != one && G != one && cube != one) return andAbsStep(dd, f, g, cube);
   DdNode* zero = Cudd_Not(one);
   if (f == zero || g == zero || f == Cudd_Not(g)) return zero;
   if (f == one && g == one) return one;
   if (cube == one) return andRec(dd, f, g);
   if (f == one || f == g) return existRec(dd, g, cube);
   if (g == one) return existRec(dd, f, cube);
+  return andAbsStep(dd, f, g, cube);
+}
+
+// The relational product of a pair that andAbsRec did not settle.
+DdNode* andAbsStep(DdManager* dd, DdNode* f, DdNode* g, DdNode* cube) {
+  DdNode* one = dd->one;
   if (key(f) > key(g)) std::swap(f, g);
   int lf = levelOf(dd, f), lg = levelOf(dd, g);
   int top = lf < lg ? lf : lg;
