@@ -686,6 +686,15 @@ inline void prefetchResult(DdNode* r) {
 
 // The countdown runs from 4096 to 0 (poll starts it again), so that its
 // test is the flags of the decrement in memory.
+// A store of at most this many nodes (1 MiB of them) mostly sits in the
+// second-level cache: there the conjunction, exclusive or and relational
+// product start no loads ahead (their hints would only add instructions to
+// steps whose loads hit), nor does the collector.
+constexpr long kSmallStoreNodes = (1L << 20) / static_cast<long>(sizeof(DdNode));
+inline bool loadsAhead(const DdManager* dd) {
+  return dd->capacity > kSmallStoreNodes;
+}
+
 inline void step(DdManager* dd) {
   if (__builtin_expect(--dd->pollCountdown == 0, 0)) poll(dd);
 }

@@ -36,7 +36,9 @@ inline PairSlot andSlot(const DdManager* dd, DdNode*& f, DdNode*& g) {
 // parent sorts out its children's terminal cases and slots, so that the else
 // pair's entry and nodes load while the then recursion runs, at no cost of
 // its own: a recursion never computes a slot twice.
-DdNode* andStep(DdManager* dd, DdNode* f, DdNode* g, const PairSlot& entry) {
+// With kAhead (a large store, see loadsAhead) it starts loading what the
+// next steps read.
+template <bool kAhead> DdNode* andStep(DdManager* dd, DdNode* f, DdNode* g, const PairSlot& entry) {
   if (DdNode* r = pairFind(entry)) return r;
   step(dd);
   DdNode* one = dd->one;
@@ -54,18 +56,20 @@ DdNode* andStep(DdManager* dd, DdNode* f, DdNode* g, const PairSlot& entry) {
   PairSlot elseEntry;
   if (E == nullptr) {
     elseEntry = andSlot(dd, e1, e2);
-    __builtin_prefetch(elseEntry.e);
-    __builtin_prefetch(Cudd_Regular(e1));
-    __builtin_prefetch(Cudd_Regular(e2));
+    if constexpr (kAhead) {
+      __builtin_prefetch(elseEntry.e);
+      __builtin_prefetch(Cudd_Regular(e1));
+      __builtin_prefetch(Cudd_Regular(e2));
+    }
   }
   DdNode* T = andTerminal(one, fT, gT);
   if (T == nullptr) {
     DdNode *t1 = fT, *t2 = gT;
     PairSlot thenEntry = andSlot(dd, t1, t2);
-    T = andStep(dd, t1, t2, thenEntry);
+    T = andStep<kAhead>(dd, t1, t2, thenEntry);
   }
-  prefetchResult(T);
-  if (E == nullptr) E = andStep(dd, e1, e2, elseEntry);
+  if constexpr (kAhead) prefetchResult(T);
+  if (E == nullptr) E = andStep<kAhead>(dd, e1, e2, elseEntry);
   DdNode* r = stepResult(dd, top, index, T, E, f, fT, fE, g, gT, gE);
   pairStore(dd, entry, r);
   return r;
@@ -76,7 +80,7 @@ DdNode* andStep(DdManager* dd, DdNode* f, DdNode* g, const PairSlot& entry) {
 DdNode* andRec(DdManager* dd, DdNode* f, DdNode* g) {
   if (DdNode* r = andTerminal(dd->one, f, g)) return r;
   PairSlot entry = andSlot(dd, f, g);
-  return andStep(dd, f, g, entry);
+  return loadsAhead(dd) ? andStep<true>(dd, f, g, entry) : andStep<false>(dd, f, g, entry);
 }
 
 namespace {
@@ -105,7 +109,7 @@ inline PairSlot xorSlot(const DdManager* dd, DdNode*& f, DdNode*& g, int& c) {
 
 // The exclusive or of a regular ordered non-terminal pair whose slot is
 // known; the children's terminal cases and slots as in andStep.
-DdNode* xorStep(DdManager* dd, DdNode* f, DdNode* g, const PairSlot& entry) {
+template <bool kAhead> DdNode* xorStep(DdManager* dd, DdNode* f, DdNode* g, const PairSlot& entry) {
   if (DdNode* r = pairFind(entry)) return r;
   step(dd);
   DdNode* one = dd->one;
@@ -120,18 +124,20 @@ DdNode* xorStep(DdManager* dd, DdNode* f, DdNode* g, const PairSlot& entry) {
   int elseNot = 0;
   if (E == nullptr) {
     elseEntry = xorSlot(dd, fE, gE, elseNot);
-    __builtin_prefetch(elseEntry.e);
-    __builtin_prefetch(fE);
-    __builtin_prefetch(gE);
+    if constexpr (kAhead) {
+      __builtin_prefetch(elseEntry.e);
+      __builtin_prefetch(fE);
+      __builtin_prefetch(gE);
+    }
   }
   DdNode* T = xorTerminal(one, fT, gT);
   if (T == nullptr) {
     int thenNot;
     PairSlot thenEntry = xorSlot(dd, fT, gT, thenNot);
-    T = Cudd_NotCond(xorStep(dd, fT, gT, thenEntry), thenNot);
+    T = Cudd_NotCond(xorStep<kAhead>(dd, fT, gT, thenEntry), thenNot);
   }
-  prefetchResult(T);
-  if (E == nullptr) E = Cudd_NotCond(xorStep(dd, fE, gE, elseEntry), elseNot);
+  if constexpr (kAhead) prefetchResult(T);
+  if (E == nullptr) E = Cudd_NotCond(xorStep<kAhead>(dd, fE, gE, elseEntry), elseNot);
   DdNode* r = uniqueInterAt(dd, top, index, T, E);
   pairStore(dd, entry, r);
   return r;
@@ -143,7 +149,8 @@ DdNode* xorRec(DdManager* dd, DdNode* f, DdNode* g) {
   if (DdNode* r = xorTerminal(dd->one, f, g)) return r;
   int c;
   PairSlot entry = xorSlot(dd, f, g, c);
-  return Cudd_NotCond(xorStep(dd, f, g, entry), c);
+  DdNode* r = loadsAhead(dd) ? xorStep<true>(dd, f, g, entry) : xorStep<false>(dd, f, g, entry);
+  return Cudd_NotCond(r, c);
 }
 
 DdNode* iteRec(DdManager* dd, DdNode* f, DdNode* g, DdNode* h) {

@@ -42,9 +42,6 @@ constexpr unsigned kMinCache = 1024;
 // How many nodes ahead of its sequential pass the collector starts loading
 // what a node will need (its children, its chain head).
 constexpr size_t kSweepAhead = 16;
-// The largest store (in nodes) that a collection sweeps without loading
-// ahead: 1 MiB of nodes.
-constexpr size_t kSmallStoreNodes = (size_t(1) << 20) / sizeof(DdNode);
 
 void* alignLine(void* p) {
   uintptr_t a = reinterpret_cast<uintptr_t>(p);
@@ -637,7 +634,7 @@ void garbageCollect(DdManager* dd) {
   DdNode* const highest = dd->bumpNext;
   // A store that fits the second-level cache is swept without loading
   // ahead: its loads mostly hit, and the hints would only add instructions.
-  const bool small = handedOut <= kSmallStoreNodes;
+  const bool small = handedOut <= static_cast<size_t>(kSmallStoreNodes);
   if (liveRoom != 0) {
     // Down from the newest node, keeping the list.
     DdNode* n = highest;
