@@ -502,6 +502,8 @@ void cacheResize(DdManager* dd, unsigned slots) {
   dd->cache = c;
   dd->cacheSlots = slots;
   dd->cacheShift = 64 - log2u(slots);
+  dd->pairBits = 65 - dd->cacheShift;
+  dd->pairMask = (uint64_t(1) << dd->pairBits) - 1;
   accountMemory(dd, static_cast<long>(sizeof(CacheEntry)) * slots);
   // Without room for the log, every emptying is one pass over the table.
   if (uint32_t* log = new (std::nothrow) uint32_t[cacheLogCapOf(slots)]; log != nullptr) {
@@ -548,12 +550,11 @@ void garbageCollect(DdManager* dd) {
   // The nodes dying with a reclaimed parent wait on a stack. Each waiting
   // node was left by a distinct node on the path of deaths being followed,
   // whose levels increase, so the stack holds at most one node per level
-  // and the leaves, and the two children of the node being freed (it grows
-  // all the same should it fill).
+  // and the leaves, and the two children of the node being freed.
   std::vector<DdNode*>& stack = dd->gcStack;
   if (stack.size() < nlevels + 4) stack.resize(nlevels + 4);
-  DdNode** waiting = stack.data();
-  size_t room = stack.size();
+  DdNode** const waiting = stack.data();
+  [[maybe_unused]] const size_t room = stack.size();
   size_t top = 0;
   // The nodes found referenced by the sweep, by arena position (downwards),
   // while they are at most a quarter of the handed-out nodes (the store is
@@ -583,11 +584,7 @@ void garbageCollect(DdManager* dd) {
           __builtin_prefetch(Cudd_Regular(c->type.kids.E), 1);
         }
       }
-      if (top == room) {
-        stack.resize(2 * room);
-        waiting = stack.data();
-        room = stack.size();
-      }
+      DD_CHECK(top < room);
       waiting[top++] = c;
     }
   };
@@ -609,15 +606,16 @@ void garbageCollect(DdManager* dd) {
     }
     DdNode* d = n;
     for (;;) {
-      if (d->index != CUDD_CONST_INDEX) {
-        lost[d->index] = true;
+      const DdHalfWord index = d->index;
+      d->index = kFreeIndex;
+      ++freed;
+      if (index != CUDD_CONST_INDEX) {
+        lost[index] = true;
         drop(d->type.kids.T, ahead);
         drop(d->type.kids.E, ahead);
       } else {
         lost[nlevels] = true;
       }
-      d->index = kFreeIndex;
-      ++freed;
       if (top == 0) break;
       d = waiting[--top];
     }
