@@ -568,9 +568,11 @@ void garbageCollect(DdManager* dd) {
   std::unique_ptr<uint32_t[]> liveList(new uint32_t[liveRoom + 1]);
   uint32_t* const live = liveList.get();
   size_t liveCount = 0;
+  // The helpers below are inlined by force: the sweeps instantiate them
+  // four ways, and left to itself the compiler calls one of them per node.
   // Drops the reference of a dead node to its child c; a child that dies
   // too waits on the stack (its children's drops come soon after).
-  auto drop = [&](DdNode* c, auto ahead) {
+  auto drop = [&](DdNode * c, auto ahead) __attribute__((always_inline)) {
     c = Cudd_Regular(c);
     const uint32_t r = c->ref;
     if (r != 1) {
@@ -595,7 +597,7 @@ void garbageCollect(DdManager* dd) {
   DdNode* const lowest = dd->blocks.empty() ? dd->bumpNext : dd->blocks.front().first;
   for (size_t b = 1; b < dd->blocks.size(); ++b) // the blocks lie end to end
     DD_CHECK(dd->blocks[b].first == dd->blocks[b - 1].first + dd->blocks[b - 1].second);
-  auto sweep = [&](DdNode* n, auto record, auto ahead) {
+  auto sweep = [&](DdNode * n, auto record, auto ahead) __attribute__((always_inline)) {
     if (n->index == kFreeIndex) return;
     if (n->ref != 0) {
       if constexpr (decltype(record)::value) {
@@ -709,7 +711,8 @@ void garbageCollect(DdManager* dd) {
     uint32_t* heads[kRun];
     uint64_t hashes[kRun];
     Subtable* tables[kRun];
-    auto headOf = [&](DdNode* n, uint64_t& h, Subtable*& st) -> uint32_t* {
+    auto headOf = [&](DdNode * n, uint64_t & h, Subtable * &st) __attribute__((always_inline))
+                      ->uint32_t* {
       if (n->index == kFreeIndex) return nullptr;
       size_t lev = n->index == CUDD_CONST_INDEX ? nlevels : static_cast<size_t>(perm[n->index]);
       if (!dirty[lev]) return nullptr;
