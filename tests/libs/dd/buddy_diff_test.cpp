@@ -209,6 +209,38 @@ TEST_F(BuddyDiff, RandomOperationSequencesAgreeAcrossReorderingsAndGarbage) {
   }
 }
 
+// A store of more than 1 MiB of nodes runs the steps and the collector that
+// start loading ahead (a smaller one runs those that do not): the held
+// cubes keep it that large through the sequences and their collections.
+TEST_F(BuddyDiff, RandomOperationSequencesAgreeInALargeStore) {
+  std::mt19937 rng(404);
+  std::vector<DdNode*> held;
+  for (int i = 0; i < 4000; ++i) {
+    DdNode* c = Cudd_ReadTrue(dd);
+    Cudd_Ref(c);
+    for (int v = 0; v < 2 * N; ++v) {
+      if (rng() % 2 == 0) continue;
+      DdNode* l = Cudd_NotCond(Cudd_bddIthVar(dd, v), rng() & 1);
+      DdNode* t = Cudd_bddAnd(dd, c, l);
+      Cudd_Ref(t);
+      Cudd_RecursiveDeref(dd, c);
+      c = t;
+    }
+    held.push_back(c);
+  }
+  Cudd_GarbageCollect(dd);
+  EXPECT_GT(Cudd_ReadKeys(dd), 40000);
+  for (auto [seed, every, reorder, garbage] :
+       {std::tuple{2024u, 0, 0, false}, {7u, 3, 0, false}, {5u, 2, 400, true}}) {
+    SCOPED_TRACE(::testing::Message() << "seed " << seed << " collecting every " << every
+                                      << " reordering every " << reorder);
+    randomSequenceAgrees(seed, every, reorder, garbage);
+    if (HasFatalFailure()) break;
+  }
+  for (DdNode* c : held)
+    Cudd_RecursiveDeref(dd, c);
+}
+
 TEST_F(BuddyDiff, ReorderedFunctionsStillAgree) {
   std::mt19937 rng(77);
   std::vector<Fn> fns;

@@ -201,6 +201,8 @@ struct DdManager {
   ddi::Subtable constants;              // leaves, hashed by value
   ddi::CacheEntry* cache = nullptr;     // aligned on a cache line inside cacheBlock
   unsigned cacheShift = 0;              // 64 - log2(cacheSlots)
+  unsigned pairBits = 0;                // log2 of the table's halves (see pairSlot)
+  uint64_t pairMask = 0;                // the halves' count - 1
   unsigned cacheSlots = 0;
   // The entries stored since the table was last emptied, by position, while
   // they fit: cacheLogged counts them, cacheLogCap + 1 once more were
@@ -579,11 +581,11 @@ inline CacheEntry* cacheSlot(const DdManager* dd, uintptr_t f, uintptr_t g, uint
 // Notes a store into the entry at position `pos` for the next emptying of
 // the table.
 inline void cacheNoteStore(DdManager* dd, std::ptrdiff_t pos) {
+  // Once the log has overflowed (the usual state of a busy table) one
+  // comparison passes it by.
   const unsigned n = dd->cacheLogged;
-  if (n < dd->cacheLogCap) {
-    dd->cacheLog[n] = static_cast<uint32_t>(pos);
-    dd->cacheLogged = n + 1;
-  } else if (n == dd->cacheLogCap) {
+  if (n <= dd->cacheLogCap) {
+    if (n < dd->cacheLogCap) dd->cacheLog[n] = static_cast<uint32_t>(pos);
     dd->cacheLogged = n + 1;
   }
 }
@@ -649,11 +651,11 @@ struct PairSlot {
 
 inline PairSlot pairSlot(const DdManager* dd, PairOp op, DdNode* f, DdNode* g) {
   // 2 * cacheSlots halves, at least 2048: f's high bits fit in 33 bits.
-  unsigned k = 65 - dd->cacheShift;
+  unsigned k = dd->pairBits;
   uint64_t cf = packHandle(f), cg = packHandle(g);
   uint64_t fh = cf >> k;
   uint64_t x = cg * 0x9E3779B97F4A7C15ULL ^ (fh * 2 + op) * 0xC2B2AE3D27D4EB4FULL;
-  uint64_t idx = (cf ^ (x >> (64 - k))) & ((uint64_t(1) << k) - 1);
+  uint64_t idx = (cf ^ (x >> (64 - k))) & dd->pairMask;
   return {reinterpret_cast<PairEntry*>(dd->cache) + idx,
           uint64_t(1) << 63 | uint64_t(op) << 62 | cg << 18 | (fh & 0x3FFFF),
           (fh >> 18) << kHandleBits};
@@ -684,8 +686,19 @@ inline void prefetchResult(DdNode* r) {
   __builtin_prefetch(Cudd_Regular(r), 1);
 }
 
+// The countdown runs from 4096 to 0 (poll starts it again), so that its
+// test is the flags of the decrement in memory.
+// A store of at most this many nodes (1 MiB of them) mostly sits in the
+// second-level cache: there the conjunction, exclusive or and relational
+// product start no loads ahead (their hints would only add instructions to
+// steps whose loads hit), nor does the collector.
+constexpr long kSmallStoreNodes = (1L << 20) / static_cast<long>(sizeof(DdNode));
+inline bool loadsAhead(const DdManager* dd) {
+  return dd->capacity > kSmallStoreNodes;
+}
+
 inline void step(DdManager* dd) {
-  if (--dd->pollCountdown <= 0) poll(dd);
+  if (__builtin_expect(--dd->pollCountdown == 0, 0)) poll(dd);
 }
 
 inline bool leafIsFailure(const DdManager* dd, DdNode* leaf) {

@@ -13,13 +13,17 @@ namespace {
 
 // The conjunction's terminal cases: the result, or null when the pair needs
 // the recursion.
+// Most pairs are two different nodes, neither of them a leaf: three
+// comparisons of the regular nodes tell them.
 inline DdNode* andTerminal(DdNode* one, DdNode* f, DdNode* g) {
+  DdNode* F = Cudd_Regular(f);
+  DdNode* G = Cudd_Regular(g);
+  if (F != G && F != one && G != one) return nullptr;
   if (f == g) return f;
-  if (f == Cudd_Not(g)) return Cudd_Not(one);
+  if (F == G) return Cudd_Not(one); // f == !g
   if (f == one) return g;
   if (g == one) return f;
-  if (f == Cudd_Not(one) || g == Cudd_Not(one)) return Cudd_Not(one);
-  return nullptr;
+  return Cudd_Not(one); // one of them is the logical zero
 }
 
 // The computed-table slot of a non-terminal pair, its operands ordered.
@@ -32,7 +36,9 @@ inline PairSlot andSlot(const DdManager* dd, DdNode*& f, DdNode*& g) {
 // parent sorts out its children's terminal cases and slots, so that the else
 // pair's entry and nodes load while the then recursion runs, at no cost of
 // its own: a recursion never computes a slot twice.
-DdNode* andStep(DdManager* dd, DdNode* f, DdNode* g, const PairSlot& entry) {
+// With kAhead (a large store, see loadsAhead) it starts loading what the
+// next steps read.
+template <bool kAhead> DdNode* andStep(DdManager* dd, DdNode* f, DdNode* g, const PairSlot& entry) {
   if (DdNode* r = pairFind(entry)) return r;
   step(dd);
   DdNode* one = dd->one;
@@ -50,18 +56,20 @@ DdNode* andStep(DdManager* dd, DdNode* f, DdNode* g, const PairSlot& entry) {
   PairSlot elseEntry;
   if (E == nullptr) {
     elseEntry = andSlot(dd, e1, e2);
-    __builtin_prefetch(elseEntry.e);
-    __builtin_prefetch(Cudd_Regular(e1));
-    __builtin_prefetch(Cudd_Regular(e2));
+    if constexpr (kAhead) {
+      __builtin_prefetch(elseEntry.e);
+      __builtin_prefetch(Cudd_Regular(e1));
+      __builtin_prefetch(Cudd_Regular(e2));
+    }
   }
   DdNode* T = andTerminal(one, fT, gT);
   if (T == nullptr) {
     DdNode *t1 = fT, *t2 = gT;
     PairSlot thenEntry = andSlot(dd, t1, t2);
-    T = andStep(dd, t1, t2, thenEntry);
+    T = andStep<kAhead>(dd, t1, t2, thenEntry);
   }
-  prefetchResult(T);
-  if (E == nullptr) E = andStep(dd, e1, e2, elseEntry);
+  if constexpr (kAhead) prefetchResult(T);
+  if (E == nullptr) E = andStep<kAhead>(dd, e1, e2, elseEntry);
   DdNode* r = stepResult(dd, top, index, T, E, f, fT, fE, g, gT, gE);
   pairStore(dd, entry, r);
   return r;
@@ -72,21 +80,21 @@ DdNode* andStep(DdManager* dd, DdNode* f, DdNode* g, const PairSlot& entry) {
 DdNode* andRec(DdManager* dd, DdNode* f, DdNode* g) {
   if (DdNode* r = andTerminal(dd->one, f, g)) return r;
   PairSlot entry = andSlot(dd, f, g);
-  return andStep(dd, f, g, entry);
+  return loadsAhead(dd) ? andStep<true>(dd, f, g, entry) : andStep<false>(dd, f, g, entry);
 }
 
 namespace {
 
 // The exclusive or's terminal cases: the result, or null when the pair needs
-// the recursion.
+// the recursion (two different non-leaf nodes, told as in andTerminal).
 inline DdNode* xorTerminal(DdNode* one, DdNode* f, DdNode* g) {
+  DdNode* F = Cudd_Regular(f);
+  DdNode* G = Cudd_Regular(g);
+  if (F != G && F != one && G != one) return nullptr;
   if (f == g) return Cudd_Not(one);
-  if (f == Cudd_Not(g)) return one;
-  if (f == Cudd_Not(one)) return g;
-  if (g == Cudd_Not(one)) return f;
-  if (f == one) return Cudd_Not(g);
-  if (g == one) return Cudd_Not(f);
-  return nullptr;
+  if (F == G) return one; // f == !g
+  if (F == one) return Cudd_NotCond(g, f == one);
+  return Cudd_NotCond(f, g == one);
 }
 
 // xor(!a, b) = !xor(a, b): the slot of a non-terminal pair made regular and
@@ -101,7 +109,7 @@ inline PairSlot xorSlot(const DdManager* dd, DdNode*& f, DdNode*& g, int& c) {
 
 // The exclusive or of a regular ordered non-terminal pair whose slot is
 // known; the children's terminal cases and slots as in andStep.
-DdNode* xorStep(DdManager* dd, DdNode* f, DdNode* g, const PairSlot& entry) {
+template <bool kAhead> DdNode* xorStep(DdManager* dd, DdNode* f, DdNode* g, const PairSlot& entry) {
   if (DdNode* r = pairFind(entry)) return r;
   step(dd);
   DdNode* one = dd->one;
@@ -116,18 +124,20 @@ DdNode* xorStep(DdManager* dd, DdNode* f, DdNode* g, const PairSlot& entry) {
   int elseNot = 0;
   if (E == nullptr) {
     elseEntry = xorSlot(dd, fE, gE, elseNot);
-    __builtin_prefetch(elseEntry.e);
-    __builtin_prefetch(fE);
-    __builtin_prefetch(gE);
+    if constexpr (kAhead) {
+      __builtin_prefetch(elseEntry.e);
+      __builtin_prefetch(fE);
+      __builtin_prefetch(gE);
+    }
   }
   DdNode* T = xorTerminal(one, fT, gT);
   if (T == nullptr) {
     int thenNot;
     PairSlot thenEntry = xorSlot(dd, fT, gT, thenNot);
-    T = Cudd_NotCond(xorStep(dd, fT, gT, thenEntry), thenNot);
+    T = Cudd_NotCond(xorStep<kAhead>(dd, fT, gT, thenEntry), thenNot);
   }
-  prefetchResult(T);
-  if (E == nullptr) E = Cudd_NotCond(xorStep(dd, fE, gE, elseEntry), elseNot);
+  if constexpr (kAhead) prefetchResult(T);
+  if (E == nullptr) E = Cudd_NotCond(xorStep<kAhead>(dd, fE, gE, elseEntry), elseNot);
   DdNode* r = uniqueInterAt(dd, top, index, T, E);
   pairStore(dd, entry, r);
   return r;
@@ -139,7 +149,8 @@ DdNode* xorRec(DdManager* dd, DdNode* f, DdNode* g) {
   if (DdNode* r = xorTerminal(dd->one, f, g)) return r;
   int c;
   PairSlot entry = xorSlot(dd, f, g, c);
-  return Cudd_NotCond(xorStep(dd, f, g, entry), c);
+  DdNode* r = loadsAhead(dd) ? xorStep<true>(dd, f, g, entry) : xorStep<false>(dd, f, g, entry);
+  return Cudd_NotCond(r, c);
 }
 
 DdNode* iteRec(DdManager* dd, DdNode* f, DdNode* g, DdNode* h) {

@@ -502,6 +502,8 @@ void cacheResize(DdManager* dd, unsigned slots) {
   dd->cache = c;
   dd->cacheSlots = slots;
   dd->cacheShift = 64 - log2u(slots);
+  dd->pairBits = 65 - dd->cacheShift;
+  dd->pairMask = (uint64_t(1) << dd->pairBits) - 1;
   accountMemory(dd, static_cast<long>(sizeof(CacheEntry)) * slots);
   // Without room for the log, every emptying is one pass over the table.
   if (uint32_t* log = new (std::nothrow) uint32_t[cacheLogCapOf(slots)]; log != nullptr) {
@@ -539,18 +541,20 @@ void garbageCollect(DdManager* dd) {
 #else
   constexpr bool kAllDirty = false;
 #endif
-  std::unique_ptr<bool[]> dirtyLevels(new bool[nlevels + 1]);
+  // The sweep notes them by variable index (a dead node's level would cost
+  // a load each), and they are turned into levels after it.
+  std::unique_ptr<bool[]> dirtyLevels(new bool[2 * (nlevels + 1)]);
   bool* const dirty = dirtyLevels.get();
-  std::fill(dirty, dirty + nlevels + 1, kAllDirty);
+  bool* const lost = dirty + nlevels + 1;
+  std::fill(dirty, dirty + 2 * (nlevels + 1), kAllDirty);
   // The nodes dying with a reclaimed parent wait on a stack. Each waiting
   // node was left by a distinct node on the path of deaths being followed,
   // whose levels increase, so the stack holds at most one node per level
-  // and the leaves, and the two children of the node being freed (it grows
-  // all the same should it fill).
+  // and the leaves, and the two children of the node being freed.
   std::vector<DdNode*>& stack = dd->gcStack;
   if (stack.size() < nlevels + 4) stack.resize(nlevels + 4);
-  DdNode** waiting = stack.data();
-  size_t room = stack.size();
+  DdNode** const waiting = stack.data();
+  [[maybe_unused]] const size_t room = stack.size();
   size_t top = 0;
   // The nodes found referenced by the sweep, by arena position (downwards),
   // while they are at most a quarter of the handed-out nodes (the store is
@@ -564,20 +568,25 @@ void garbageCollect(DdManager* dd) {
   std::unique_ptr<uint32_t[]> liveList(new uint32_t[liveRoom + 1]);
   uint32_t* const live = liveList.get();
   size_t liveCount = 0;
+  // The helpers below are inlined by force: the sweeps instantiate them
+  // four ways, and left to itself the compiler calls one of them per node.
   // Drops the reference of a dead node to its child c; a child that dies
   // too waits on the stack (its children's drops come soon after).
-  auto drop = [&](DdNode* c) {
+  auto drop = [&](DdNode * c, auto ahead) __attribute__((always_inline)) {
     c = Cudd_Regular(c);
-    if (c->ref != UINT32_MAX && c->ref != 0 && --c->ref == 0) {
-      if (c->index != CUDD_CONST_INDEX) {
-        __builtin_prefetch(Cudd_Regular(c->type.kids.T), 1);
-        __builtin_prefetch(Cudd_Regular(c->type.kids.E), 1);
+    const uint32_t r = c->ref;
+    if (r != 1) {
+      // A count of 0 or a saturated one stays as it is.
+      if (r - 2 < UINT32_MAX - 2) c->ref = r - 1;
+    } else {
+      c->ref = 0;
+      if constexpr (decltype(ahead)::value) {
+        if (c->index != CUDD_CONST_INDEX) {
+          __builtin_prefetch(Cudd_Regular(c->type.kids.T), 1);
+          __builtin_prefetch(Cudd_Regular(c->type.kids.E), 1);
+        }
       }
-      if (top == room) {
-        stack.resize(2 * room);
-        waiting = stack.data();
-        room = stack.size();
-      }
+      DD_CHECK(top < room);
       waiting[top++] = c;
     }
   };
@@ -588,7 +597,7 @@ void garbageCollect(DdManager* dd) {
   DdNode* const lowest = dd->blocks.empty() ? dd->bumpNext : dd->blocks.front().first;
   for (size_t b = 1; b < dd->blocks.size(); ++b) // the blocks lie end to end
     DD_CHECK(dd->blocks[b].first == dd->blocks[b - 1].first + dd->blocks[b - 1].second);
-  auto sweep = [&](DdNode* n, auto record) {
+  auto sweep = [&](DdNode * n, auto record, auto ahead) __attribute__((always_inline)) {
     if (n->index == kFreeIndex) return;
     if (n->ref != 0) {
       if constexpr (decltype(record)::value) {
@@ -599,15 +608,16 @@ void garbageCollect(DdManager* dd) {
     }
     DdNode* d = n;
     for (;;) {
-      if (d->index != CUDD_CONST_INDEX) {
-        dirty[static_cast<size_t>(perm[d->index])] = true;
-        drop(d->type.kids.T);
-        drop(d->type.kids.E);
-      } else {
-        dirty[nlevels] = true;
-      }
+      const DdHalfWord index = d->index;
       d->index = kFreeIndex;
       ++freed;
+      if (index != CUDD_CONST_INDEX) {
+        lost[index] = true;
+        drop(d->type.kids.T, ahead);
+        drop(d->type.kids.E, ahead);
+      } else {
+        lost[nlevels] = true;
+      }
       if (top == 0) break;
       d = waiting[--top];
     }
@@ -622,31 +632,49 @@ void garbageCollect(DdManager* dd) {
     }
   };
   DdNode* const highest = dd->bumpNext;
+  // A store that fits the second-level cache is swept without loading
+  // ahead: its loads mostly hit, and the hints would only add instructions.
+  const bool small = handedOut <= static_cast<size_t>(kSmallStoreNodes);
   if (liveRoom != 0) {
     // Down from the newest node, keeping the list.
     DdNode* n = highest;
-    if (static_cast<size_t>(n - lowest) > kSweepAhead) {
-      for (DdNode* stop = lowest + kSweepAhead; n != stop;) {
-        --n;
-        loadAhead(n - kSweepAhead);
-        sweep(n, std::true_type{});
+    if (small) {
+      while (n != lowest)
+        sweep(--n, std::true_type{}, std::false_type{});
+    } else {
+      if (static_cast<size_t>(n - lowest) > kSweepAhead) {
+        for (DdNode* stop = lowest + kSweepAhead; n != stop;) {
+          --n;
+          loadAhead(n - kSweepAhead);
+          sweep(n, std::true_type{}, std::true_type{});
+        }
       }
+      while (n != lowest)
+        sweep(--n, std::true_type{}, std::true_type{});
     }
-    while (n != lowest)
-      sweep(--n, std::true_type{});
   } else {
     // Most of the store survives: up from the oldest node, the order the
     // second pass reads it in.
     DdNode* n = lowest;
-    if (static_cast<size_t>(highest - n) > kSweepAhead) {
-      for (DdNode* stop = highest - kSweepAhead; n != stop; ++n) {
-        loadAhead(n + kSweepAhead);
-        sweep(n, std::false_type{});
+    if (small) {
+      for (; n != highest; ++n)
+        sweep(n, std::false_type{}, std::false_type{});
+    } else {
+      if (static_cast<size_t>(highest - n) > kSweepAhead) {
+        for (DdNode* stop = highest - kSweepAhead; n != stop; ++n) {
+          loadAhead(n + kSweepAhead);
+          sweep(n, std::false_type{}, std::true_type{});
+        }
       }
+      for (; n != highest; ++n)
+        sweep(n, std::false_type{}, std::true_type{});
     }
-    for (; n != highest; ++n)
-      sweep(n, std::false_type{});
   }
+  // The levels of the indices that lost nodes.
+  const int* const invperm = dd->invperm.data();
+  for (size_t lev = 0; lev < nlevels; ++lev)
+    dirty[lev] = dirty[lev] || lost[invperm[lev]];
+  dirty[nlevels] = dirty[nlevels] || lost[nlevels];
   for (size_t lev = 0; lev <= nlevels; ++lev) {
     if (!dirty[lev]) continue;
     Subtable& st = lev < nlevels ? dd->subtables[lev] : dd->constants;
@@ -676,14 +704,15 @@ void garbageCollect(DdManager* dd) {
     DdNode* freeHead = nullptr;
     DdNode** tail = &freeHead;
     Subtable* const subtables = dd->subtables.data();
-    // The chain heads of the stored nodes of dirty levels, found kSweepAhead
-    // nodes ahead of their insertion (and started loading then), with their
-    // keys' hashes and subtables: a ring of the heads to come, null for nodes
-    // that are not inserted.
-    uint32_t* heads[kSweepAhead] = {};
-    uint64_t hashes[kSweepAhead] = {};
-    Subtable* tables[kSweepAhead] = {};
-    auto headOf = [&](DdNode* n, uint64_t& h, Subtable*& st) -> uint32_t* {
+    // The chain heads of a run of stored nodes of dirty levels, found (and
+    // started loading) for the whole run before its nodes are inserted, with
+    // their keys' hashes and subtables; null for nodes that are not inserted.
+    constexpr size_t kRun = 2 * kSweepAhead;
+    uint32_t* heads[kRun];
+    uint64_t hashes[kRun];
+    Subtable* tables[kRun];
+    auto headOf = [&](DdNode * n, uint64_t & h, Subtable * &st) __attribute__((always_inline))
+                      ->uint32_t* {
       if (n->index == kFreeIndex) return nullptr;
       size_t lev = n->index == CUDD_CONST_INDEX ? nlevels : static_cast<size_t>(perm[n->index]);
       if (!dirty[lev]) return nullptr;
@@ -694,21 +723,20 @@ void garbageCollect(DdManager* dd) {
       return head;
     };
     forEachBlock(dd, [&](DdNode* first, size_t count) {
-      DdNode* end = first + count;
-      for (size_t k = 0; k < kSweepAhead && k < count; ++k)
-        heads[k] = headOf(first + k, hashes[k], tables[k]);
-      size_t at = 0;
-      for (DdNode* n = first; n != end; ++n, at = (at + 1) % kSweepAhead) {
-        uint32_t* head = heads[at];
-        uint64_t h = hashes[at];
-        Subtable* st = tables[at];
-        if (n + kSweepAhead < end) heads[at] = headOf(n + kSweepAhead, hashes[at], tables[at]);
-        if (n->index == kFreeIndex) {
-          *tail = n;
-          tail = &n->next;
-        } else if (head != nullptr) {
-          linkFirst(dd, *head, n, h);
-          ++st->keys;
+      for (size_t at = 0; at < count; at += kRun) {
+        DdNode* const run = first + at;
+        const size_t len = count - at < kRun ? count - at : kRun;
+        for (size_t k = 0; k < len; ++k)
+          heads[k] = headOf(run + k, hashes[k], tables[k]);
+        for (size_t k = 0; k < len; ++k) {
+          DdNode* n = run + k;
+          if (n->index == kFreeIndex) {
+            *tail = n;
+            tail = &n->next;
+          } else if (heads[k] != nullptr) {
+            linkFirst(dd, *heads[k], n, hashes[k]);
+            ++tables[k]->keys;
+          }
         }
       }
     });

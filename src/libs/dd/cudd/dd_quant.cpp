@@ -59,14 +59,33 @@ DdNode* existRec(DdManager* dd, DdNode* f, DdNode* cube) {
 
 namespace {
 
-DdNode* andAbsRec(DdManager* dd, DdNode* f, DdNode* g, DdNode* cube) {
+template <bool kAhead> DdNode* andAbsStep(DdManager* dd, DdNode* f, DdNode* g, DdNode* cube);
+
+// The relational product of f and g with the variables of cube quantified.
+// The cases that need no step of their own are settled here, inlined into
+// the callers, so that they cost no call: most pairs are two different
+// nodes, neither of them a leaf, under a cube not used up, which four
+// comparisons tell.
+template <bool kAhead>
+[[gnu::always_inline]] inline DdNode* andAbsRec(DdManager* dd, DdNode* f, DdNode* g, DdNode* cube) {
   DdNode* one = dd->one;
+  DdNode* F = Cudd_Regular(f);
+  DdNode* G = Cudd_Regular(g);
+  if (F != G && F != one && G != one && cube != one) return andAbsStep<kAhead>(dd, f, g, cube);
   DdNode* zero = Cudd_Not(one);
   if (f == zero || g == zero || f == Cudd_Not(g)) return zero;
   if (f == one && g == one) return one;
   if (cube == one) return andRec(dd, f, g);
   if (f == one || f == g) return existRec(dd, g, cube);
   if (g == one) return existRec(dd, f, cube);
+  return andAbsStep<kAhead>(dd, f, g, cube);
+}
+
+// The relational product of a pair that andAbsRec did not settle; with
+// kAhead (a large store, see loadsAhead) it starts loading the cofactors'
+// nodes.
+template <bool kAhead> DdNode* andAbsStep(DdManager* dd, DdNode* f, DdNode* g, DdNode* cube) {
+  DdNode* one = dd->one;
   if (key(f) > key(g)) std::swap(f, g);
   int lf = levelOf(dd, f), lg = levelOf(dd, g);
   int top = lf < lg ? lf : lg;
@@ -86,24 +105,26 @@ DdNode* andAbsRec(DdManager* dd, DdNode* f, DdNode* g, DdNode* cube) {
   cofactorsAt(g, lg, top, gT, gE);
   // Start loading the four cofactors' nodes, which the recursions read
   // first, so that their misses overlap.
-  __builtin_prefetch(Cudd_Regular(fT));
-  __builtin_prefetch(Cudd_Regular(gT));
-  __builtin_prefetch(Cudd_Regular(fE));
-  __builtin_prefetch(Cudd_Regular(gE));
+  if constexpr (kAhead) {
+    __builtin_prefetch(Cudd_Regular(fT));
+    __builtin_prefetch(Cudd_Regular(gT));
+    __builtin_prefetch(Cudd_Regular(fE));
+    __builtin_prefetch(Cudd_Regular(gE));
+  }
   DdNode* r;
   if (lc == top) {
     DdNode* rest = cube->type.kids.T;
-    DdNode* T = andAbsRec(dd, fT, gT, rest);
+    DdNode* T = andAbsRec<kAhead>(dd, fT, gT, rest);
     if (T == one) {
       r = one;
     } else {
-      DdNode* E = andAbsRec(dd, fE, gE, rest);
+      DdNode* E = andAbsRec<kAhead>(dd, fE, gE, rest);
       r = orRec(dd, T, E);
     }
   } else {
-    DdNode* T = andAbsRec(dd, fT, gT, cube);
-    prefetchResult(T);
-    DdNode* E = andAbsRec(dd, fE, gE, cube);
+    DdNode* T = andAbsRec<kAhead>(dd, fT, gT, cube);
+    if constexpr (kAhead) prefetchResult(T);
+    DdNode* E = andAbsRec<kAhead>(dd, fE, gE, cube);
     r = stepResult(dd, top, index, T, E, f, fT, fE, g, gT, gE);
   }
   cacheStore(dd, entry, key(f), key(g), h, r);
@@ -154,7 +175,7 @@ DdNode* Cudd_bddUnivAbstract(DdManager* dd, DdNode* f, DdNode* cube) {
 DdNode* Cudd_bddAndAbstract(DdManager* dd, DdNode* f, DdNode* g, DdNode* cube) {
   return runNodeOp(dd, {f, g, cube}, [&]() -> DdNode* {
     if (!checkCube(dd, cube)) throw Abort{CUDD_INVALID_ARG};
-    return andAbsRec(dd, f, g, cube);
+    return loadsAhead(dd) ? andAbsRec<true>(dd, f, g, cube) : andAbsRec<false>(dd, f, g, cube);
   });
 }
 

@@ -58,7 +58,7 @@ struct Permuter {
     DdNode* E = run(R->type.kids.E);
     int target = perm[R->index];
     if (target < 0) throw Abort{CUDD_INVALID_ARG};
-    ensureVars(dd, target);
+    if (target >= dd->size) ensureVars(dd, target);
     DdNode* r;
     int lt = dd->perm[target];
     if (lt < levelOf(dd, T) && lt < levelOf(dd, E)) {
