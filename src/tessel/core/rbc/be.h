@@ -20,6 +20,7 @@
 #include "tessel/core/rbc/rbc.h"
 
 #include <cstdio>
+#include <vector>
 
 typedef Rbc_t* be_ptr;
 typedef void* Be_Spec_ptr;
@@ -37,7 +38,7 @@ typedef Be_Manager* Be_Manager_ptr;
 
 struct Be_Cnf {
   be_ptr originalProblem = nullptr; // the converted expression
-  Slist_ptr vars = nullptr;         // CNF variables of the expression's variables
+  std::vector<int> vars;            // CNF variables of the expression's variables, as met
   Rbc_Clauses clauses;              // the clauses, clause 0 first
   int maxVarIdx = 0;                // largest CNF variable in use after the conversion
   int formulaLiteral = 0;           // CNF literal standing for the expression
@@ -106,7 +107,7 @@ Be_Cnf_ptr Be_Cnf_Create(be_ptr f);
 void Be_Cnf_Delete(Be_Cnf_ptr self);
 be_ptr Be_Cnf_GetOriginalProblem(const Be_Cnf_ptr self);
 Rbc_Clauses* Be_Cnf_GetClauses(const Be_Cnf_ptr self);
-Slist_ptr Be_Cnf_GetVarsList(const Be_Cnf_ptr self);
+const std::vector<int>& Be_Cnf_GetVarsList(const Be_Cnf_ptr self);
 int Be_Cnf_GetMaxVarIndex(const Be_Cnf_ptr self);
 int Be_Cnf_GetFormulaLiteral(const Be_Cnf_ptr self);
 std::size_t Be_Cnf_GetClausesNumber(const Be_Cnf_ptr self);

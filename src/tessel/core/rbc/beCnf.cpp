@@ -9,12 +9,11 @@
 Be_Cnf_ptr Be_Cnf_Create(be_ptr f) {
   auto* cnf = new Be_Cnf();
   cnf->originalProblem = f;
-  cnf->vars = Slist_create();
+  cnf->vars.reserve(16); // room for the variables of most conversions
   return cnf;
 }
 
 void Be_Cnf_Delete(Be_Cnf_ptr self) {
-  Slist_destroy(self->vars);
   delete self;
 }
 
@@ -24,7 +23,7 @@ be_ptr Be_Cnf_GetOriginalProblem(const Be_Cnf_ptr self) {
 Rbc_Clauses* Be_Cnf_GetClauses(const Be_Cnf_ptr self) {
   return &self->clauses;
 }
-Slist_ptr Be_Cnf_GetVarsList(const Be_Cnf_ptr self) {
+const std::vector<int>& Be_Cnf_GetVarsList(const Be_Cnf_ptr self) {
   return self->vars;
 }
 int Be_Cnf_GetMaxVarIndex(const Be_Cnf_ptr self) {
@@ -37,7 +36,7 @@ std::size_t Be_Cnf_GetClausesNumber(const Be_Cnf_ptr self) {
   return self->clauses.size();
 }
 std::size_t Be_Cnf_GetVarsNumber(const Be_Cnf_ptr self) {
-  return static_cast<std::size_t>(Slist_get_size(self->vars));
+  return self->vars.size();
 }
 void Be_Cnf_SetMaxVarIndex(Be_Cnf_ptr self, int index) {
   self->maxVarIdx = index;
@@ -77,8 +76,8 @@ void Be_Cnf_PrintStat(const Be_Cnf_ptr self, FILE* stream, const char* prefix) {
   std::fprintf(stream,
                "%s Clause number: %i\n%s Var number: %i\n%s Max var index: %i\n%s Average clause "
                "size: %.2f\n%s Max clause size: %i\n",
-               prefix, clauses, prefix, Slist_get_size(self->vars), prefix, self->maxVarIdx, prefix,
-               static_cast<double>(mean), prefix, longest);
+               prefix, clauses, prefix, static_cast<int>(self->vars.size()), prefix,
+               self->maxVarIdx, prefix, static_cast<double>(mean), prefix, longest);
 }
 
 Be_Cnf_ptr Be_ConvertToCnf(Be_Manager_ptr self, be_ptr f, int polarity,
@@ -92,7 +91,7 @@ Be_Cnf_ptr Be_ConvertToCnf(Be_Manager_ptr self, be_ptr f, int polarity,
   int literal = 0;
   int max = Rbc_Convert2Cnf(static_cast<Rbc_Manager_t*>(self->spec_manager),
                             static_cast<Rbc_t*>(self->be2spec(f)), polarity, algorithm,
-                            &cnf->clauses, cnf->vars, &literal);
+                            &cnf->clauses, &cnf->vars, &literal);
   Be_Cnf_RemoveDuplicateLiterals(cnf);
   cnf->maxVarIdx = max;
   if (opts && opt_verbose_level_gt(opts, 1)) {
@@ -100,7 +99,7 @@ Be_Cnf_ptr Be_ConvertToCnf(Be_Manager_ptr self, be_ptr f, int polarity,
     Logger_log(log, " Length of list of clauses = %lu\n",
                static_cast<unsigned long>(cnf->clauses.size()));
     Logger_log(log, " Length of list of variables = %lu\n",
-               static_cast<unsigned long>(Slist_get_size(cnf->vars)));
+               static_cast<unsigned long>(cnf->vars.size()));
   }
   cnf->formulaLiteral = literal;
   return cnf;
