@@ -6,6 +6,57 @@
 #include "tessel/core/utils/Logger.h"
 #include "tessel/core/utils/TesselEnvServices.h"
 
+#include <cstdint>
+#include <unordered_map>
+
+// The kept conversions by expression and inlining, and the literals they
+// hold, bounded: past the bound they are all let go.
+struct BeKeptCnfs {
+  static constexpr std::size_t kLiteralBound = std::size_t(1) << 22;
+  std::unordered_map<std::uintptr_t, Be_Cnf_ptr> by_key;
+  std::size_t literals = 0;
+  ~BeKeptCnfs() {
+    for (auto& entry : by_key)
+      Be_Cnf_Delete(entry.second);
+  }
+};
+
+void be_kept_cnfs_free(BeKeptCnfs* kept) {
+  delete kept;
+}
+
+namespace {
+
+// The handle (its negation bit included) shifted up, the inlining below.
+std::uintptr_t kept_key(be_ptr key, bool inlined) {
+  return (reinterpret_cast<std::uintptr_t>(key) << 1) | (inlined ? 1 : 0);
+}
+
+} // namespace
+
+Be_Cnf_ptr Be_Cnf_find_kept(Be_Manager_ptr self, be_ptr key, bool inlined) {
+  if (!self->kept_cnfs) return nullptr;
+  auto it = self->kept_cnfs->by_key.find(kept_key(key, inlined));
+  return it != self->kept_cnfs->by_key.end() ? it->second : nullptr;
+}
+
+void Be_Cnf_keep(Be_Manager_ptr self, be_ptr key, bool inlined, Be_Cnf_ptr cnf) {
+  if (!self->kept_cnfs) self->kept_cnfs.reset(new BeKeptCnfs());
+  BeKeptCnfs& kept = *self->kept_cnfs;
+  const std::size_t literals = cnf->clauses.literals.size();
+  if (kept.literals + literals > BeKeptCnfs::kLiteralBound) {
+    for (auto& entry : kept.by_key)
+      Be_Cnf_Delete(entry.second);
+    kept.by_key.clear();
+    kept.literals = 0;
+  }
+  if (!kept.by_key.emplace(kept_key(key, inlined), cnf).second) {
+    Be_Cnf_Delete(cnf);
+    return;
+  }
+  kept.literals += literals;
+}
+
 Be_Cnf_ptr Be_Cnf_Create(be_ptr f) {
   auto* cnf = new Be_Cnf();
   cnf->originalProblem = f;
