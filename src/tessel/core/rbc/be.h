@@ -129,7 +129,8 @@ void Be_Cnf_SetFormulaLiteral(Be_Cnf_ptr self, int literal);
 // does not know the kept formula literal's variable has none of the kept
 // clauses, and takes them as it would take a new conversion's. Null when
 // none is kept; Be_Cnf_keep takes cnf over (deleted when one is kept for
-// the key already, or when the kept clauses would pass their bound).
+// the key already; the kept ones are all let go when their clauses would
+// pass their bound) and drops its variable list.
 Be_Cnf_ptr Be_Cnf_find_kept(Be_Manager_ptr self, be_ptr key, bool inlined);
 void Be_Cnf_keep(Be_Manager_ptr self, be_ptr key, bool inlined, Be_Cnf_ptr cnf);
 // Removes from every clause each literal that occurs earlier in it.

@@ -12,7 +12,7 @@
 // The kept conversions by expression and inlining, and the literals they
 // hold, bounded: past the bound they are all let go.
 struct BeKeptCnfs {
-  static constexpr std::size_t kLiteralBound = std::size_t(1) << 22;
+  static constexpr std::size_t kLiteralBound = std::size_t(1) << 20;
   std::unordered_map<std::uintptr_t, Be_Cnf_ptr> by_key;
   std::size_t literals = 0;
   ~BeKeptCnfs() {
@@ -55,6 +55,8 @@ void Be_Cnf_keep(Be_Manager_ptr self, be_ptr key, bool inlined, Be_Cnf_ptr cnf) 
     return;
   }
   kept.literals += literals;
+  // a solver takes the clauses and the formula literal only
+  std::vector<int>().swap(cnf->vars);
 }
 
 Be_Cnf_ptr Be_Cnf_Create(be_ptr f) {
