@@ -78,14 +78,13 @@ Run convert(TesselEnv_ptr env, std::uint64_t size, Rbc_2CnfAlgorithm algorithm) 
     Rbc_Manager_t* m = Rbc_ManagerAlloc(env, 0);
     Rbc_t* f = generate(m, size);
     Rbc_Clauses clauses;
-    Slist_ptr vars = Slist_create();
+    std::vector<int> vars;
     int literal;
     double start = cpu_seconds();
-    Rbc_Convert2Cnf(m, f, 0, algorithm, &clauses, vars, &literal);
+    Rbc_Convert2Cnf(m, f, 0, algorithm, &clauses, &vars, &literal);
     double t = cpu_seconds() - start;
     if (t < best.seconds)
       best = {t, m->dagManager->stats_created, static_cast<int>(clauses.size())};
-    Slist_destroy(vars);
     Rbc_ManagerFree(m);
   }
   return best;

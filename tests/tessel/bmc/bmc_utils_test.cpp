@@ -1,13 +1,18 @@
-// Loopbacks, successor times, dump file names, circuits into solvers, loop
-// labels, uniqueness variables and constraints from text.
+// Loopbacks, successor times, dump file names, circuits into solvers (and
+// the conversions kept for other solvers), loop labels, uniqueness variables
+// and constraints from text.
 #include "../fsm/bdd_model_fixture.h"
 
 #include "tessel/core/bmc/bmcUtils.h"
+#include "tessel/core/sat/SatIncSolver.h"
 #include "tessel/core/sat/sat.h"
 #include "tessel/core/utils/Vector.h"
 
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <vector>
 
 namespace {
 
@@ -165,6 +170,69 @@ TEST_F(BmcUtilsTest, CircuitsGoIntoSolversAsserted) {
     SatIncSolver_destroy_group(inc, g);
     EXPECT_EQ(SatSolver_solve_all_groups(SAT_SOLVER(inc)), SAT_RESULT_SAT) << inlining;
     SatIncSolver_destroy(inc);
+  }
+}
+
+// What a solver is given, each CNF variable renamed by its first appearance
+// (as a back end numbers its own variables).
+class RecordingSat : public SatIncSolver {
+public:
+  explicit RecordingSat(TesselEnv_ptr env) : SatIncSolver(env, "MiniSat") {}
+  void finalize(void*) override { delete this; }
+  void add(const Be_Cnf_ptr cnf, SatSolverGroup) override {
+    const Rbc_Clauses& clauses = *Be_Cnf_GetClauses(cnf);
+    for (std::size_t i = 0; i < clauses.size(); ++i) {
+      std::vector<int> c;
+      for (const int* l = clauses.at(i); *l != 0; ++l)
+        c.push_back(renamed(*l));
+      stream.push_back(c);
+    }
+  }
+  void set_polarity(const Be_Cnf_ptr cnf, int polarity, SatSolverGroup) override {
+    stream.push_back({renamed(Be_Cnf_GetFormulaLiteral(cnf) * polarity)});
+  }
+  bool knows_cnf_var(int var) override { return names.count(var) != 0; }
+  void set_preferred_variables(Slist_ptr) override {}
+  void clear_preferred_variables() override {}
+
+  std::vector<std::vector<int>> stream;
+
+private:
+  int renamed(int lit) {
+    const int n = names.emplace(std::abs(lit), static_cast<int>(names.size()) + 1).first->second;
+    return lit > 0 ? n : -n;
+  }
+  std::map<int, int> names;
+};
+
+// Forcing the same expressions again, into the solver that has them and into
+// others, gives every solver what new conversions would give it: the kept
+// conversions (off above verbose level 1, where conversions print) change
+// no solver's clauses beyond the names of its variables.
+TEST_F(BmcUtilsTest, KeptConversionsGiveSolversWhatNewOnesWould) {
+  be_ptr b = u("b"), c = u("c"), f = u("f"), i = u("i");
+  be_ptr p = Be_And(be, b, Be_Iff(be, c, Be_Not(be, b)));
+  be_ptr q = Be_Or(be, Be_Iff(be, b, Be_And(be, c, f)), Be_And(be, Be_Xor(be, c, i), f));
+  be_ptr r = Be_Implies(be, Be_Or(be, p, i), Be_Iff(be, q, Be_And(be, p, f)));
+  // per solver, the expressions forced in turn
+  const std::vector<std::vector<be_ptr>> runs = {{p, q, p, r}, {q, r, r, p}, {r, p, q}};
+  for (bool inlining : {false, true}) {
+    OptsHandler_set_bool_option_value(opts, "rbc_inlining", inlining);
+    std::vector<std::vector<std::vector<int>>> streams[2];
+    for (int verbose : {0, 2}) {
+      OptsHandler_set_int_option_value(opts, "verbose_level", verbose);
+      for (const auto& run : runs) {
+        auto* s = new RecordingSat(env);
+        for (be_ptr e : run)
+          Bmc_Utils_add_be_into_inc_solver_positively(
+              s, SatSolver_get_permanent_group(SAT_SOLVER(s)), e, enc, RBC_SHERIDAN_CONVERSION);
+        streams[verbose / 2].push_back(s->stream);
+        SatIncSolver_destroy(s);
+      }
+    }
+    OptsHandler_set_int_option_value(opts, "verbose_level", 0);
+    EXPECT_EQ(streams[0], streams[1]) << inlining;
+    EXPECT_NE(Be_Cnf_find_kept(be, r, inlining), nullptr) << inlining;
   }
 }
 

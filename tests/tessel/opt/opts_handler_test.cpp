@@ -175,6 +175,48 @@ TEST_F(OptsHandlerTest, CachedIntegerReadsFollowEveryChange) {
   EXPECT_EQ(converter_calls, 2);
 }
 
+// The enumerated and Boolean forms answer as the plain reads after each
+// kind of change: a value set or reset, a trigger (run on every read), a new
+// list of value names, other converters.
+TEST_F(OptsHandlerTest, CachedEnumAndBooleanReadsFollowEveryChange) {
+  const Opts_EnumRec colours[] = {{"red", 1}, {"green", 2}, {"blue", 3}};
+  OptsHandler_register_enum_option(opts, "c", "red", colours, 3, true);
+  OptsHandler_register_bool_option(opts, "b", false, true);
+  OptsHandlerIntCache ce, cb;
+  auto agree = [&] {
+    EXPECT_EQ(OptsHandler_get_enum_option_value_cached(opts, "c", ce),
+              OptsHandler_get_enum_option_value(opts, "c"));
+    EXPECT_EQ(OptsHandler_get_bool_option_value_cached(opts, "b", cb),
+              OptsHandler_get_bool_option_value(opts, "b"));
+  };
+  agree();
+  EXPECT_EQ(OptsHandler_get_enum_option_value_cached(opts, "c", ce), 1);
+  EXPECT_FALSE(OptsHandler_get_bool_option_value_cached(opts, "b", cb));
+  ASSERT_TRUE(OptsHandler_set_enum_option_value(opts, "c", "blue"));
+  ASSERT_TRUE(OptsHandler_set_bool_option_value(opts, "b", true));
+  EXPECT_EQ(OptsHandler_get_enum_option_value_cached(opts, "c", ce), 3);
+  EXPECT_TRUE(OptsHandler_get_bool_option_value_cached(opts, "b", cb));
+  ASSERT_TRUE(OptsHandler_reset_option_value(opts, "b"));
+  agree();
+
+  Recorder r;
+  ASSERT_TRUE(OptsHandler_add_option_trigger(opts, "c", record, &r));
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(OptsHandler_get_enum_option_value_cached(opts, "c", ce), 3);
+  EXPECT_EQ(r.calls.size(), 3u);
+  ASSERT_TRUE(OptsHandler_remove_option_trigger(opts, "c", record));
+
+  const Opts_EnumRec renumbered[] = {{"red", 7}, {"blue", 9}};
+  ASSERT_TRUE(OptsHandler_set_enum_option_values(opts, "c", renumbered, 2));
+  EXPECT_EQ(OptsHandler_get_enum_option_value_cached(opts, "c", ce), 9);
+
+  ASSERT_TRUE(OptsHandler_set_option_converters(opts, "b", accept_any, forty_two, nullptr));
+  converter_calls = 0;
+  EXPECT_TRUE(OptsHandler_get_bool_option_value_cached(opts, "b", cb));
+  EXPECT_TRUE(OptsHandler_get_bool_option_value_cached(opts, "b", cb));
+  EXPECT_EQ(converter_calls, 2);
+}
+
 bool read_far_slot(OptsHandler_ptr o, const char*, const char*, Trigger_Action action, void*) {
   if (action == ACTION_GET)
     (void)OptsHandler_get_int_option_value_cached(o, "w", OptsHandler_int_cache(o, 1000));

@@ -22,14 +22,6 @@ inline std::vector<std::vector<int>> take_clauses(const Rbc_Clauses& clauses) {
   return out;
 }
 
-inline std::vector<int> take_vars(Slist_ptr vars) {
-  std::vector<int> out;
-  for (Siter i = Slist_first(vars); !Siter_is_end(i); i = Siter_next(i))
-    out.push_back(static_cast<int>(reinterpret_cast<std::intptr_t>(Siter_element(i))));
-  Slist_clear(vars);
-  return out;
-}
-
 // Satisfiability by unit propagation and splitting; for small sets only.
 inline bool satisfiable(const std::vector<std::vector<int>>& clauses, std::vector<int> assumed,
                         int vars) {

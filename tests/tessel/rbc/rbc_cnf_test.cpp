@@ -17,12 +17,9 @@ protected:
   };
   Result convert(Rbc_t* f, int polarity, Rbc_2CnfAlgorithm algorithm) {
     Rbc_Clauses clauses;
-    Slist_ptr vars = Slist_create();
     Result r;
-    r.max = Rbc_Convert2Cnf(m, f, polarity, algorithm, &clauses, vars, &r.literal);
+    r.max = Rbc_Convert2Cnf(m, f, polarity, algorithm, &clauses, &r.vars, &r.literal);
     r.clauses = take_clauses(clauses);
-    r.vars = take_vars(vars);
-    Slist_destroy(vars);
     return r;
   }
   static std::set<std::vector<int>> as_set(std::vector<std::vector<int>> cs) {
@@ -57,7 +54,7 @@ TEST_F(RbcCnf, TseitinDefinesEachInnerVertex) {
   EXPECT_EQ(r.literal, 3);
   EXPECT_EQ(r.max, 3);
   EXPECT_EQ(r.clauses, (std::vector<std::vector<int>>{{-1, -2, 3}, {-3, 2}, {-3, 1}}));
-  EXPECT_EQ(r.vars, (std::vector<int>{2, 1})); // pushed at the front: reverse order
+  EXPECT_EQ(r.vars, (std::vector<int>{1, 2})); // in the order met
 }
 
 TEST_F(RbcCnf, SheridanFollowsPolarity) {

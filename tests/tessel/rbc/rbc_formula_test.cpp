@@ -194,11 +194,10 @@ TEST_F(RbcFailures, InvalidIndexesAndAlgorithmsStop) {
   EXPECT_EXIT(Rbc_Subst(m, f, bad), testing::ExitedWithCode(1),
               "SubstLast: Tried to substitute an invalid index");
   Rbc_Clauses c;
-  Slist_ptr v = Slist_create();
+  std::vector<int> v;
   int lit;
-  EXPECT_EXIT(Rbc_Convert2Cnf(m, f, 0, RBC_INVALID_CONVERSION, &c, v, &lit),
+  EXPECT_EXIT(Rbc_Convert2Cnf(m, f, 0, RBC_INVALID_CONVERSION, &c, &v, &lit),
               testing::ExitedWithCode(4), "Rbc_Convert2Cnf: No RBC2CNF conversion algorithm");
-  Slist_destroy(v);
 }
 
 } // namespace

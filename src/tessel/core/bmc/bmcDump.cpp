@@ -42,10 +42,6 @@ FILE* open_dump(TesselEnv_ptr env, const std::string& name, const char* kind) {
   return file;
 }
 
-int literal_of(void* element) {
-  return static_cast<int>(reinterpret_cast<std::intptr_t>(element));
-}
-
 } // namespace
 
 BmcDumpMacros::BmcDumpMacros(TesselEnv_ptr env, int k, int l, int prop_index) {
@@ -155,9 +151,10 @@ void Bmc_Dump_DimacsProblem(BeEnc_ptr be_enc, Be_Cnf_ptr cnf, int length, FILE* 
   std::fprintf(dimacsfile, "c Beginning of the DIMACS dumping\n");
   std::fprintf(dimacsfile, "c model %lu\n", static_cast<unsigned long>(Be_Cnf_GetVarsNumber(cnf)));
   std::fprintf(dimacsfile, "c ");
-  Slist_ptr vars = Be_Cnf_GetVarsList(cnf);
-  for (Siter i = Slist_first(vars); !Siter_is_end(i); i = Siter_next(i))
-    std::fprintf(dimacsfile, "%ld ", static_cast<long>(literal_of(Siter_element(i))));
+  // the variables met last first
+  const std::vector<int>& vars = Be_Cnf_GetVarsList(cnf);
+  for (auto v = vars.rbegin(); v != vars.rend(); ++v)
+    std::fprintf(dimacsfile, "%ld ", static_cast<long>(*v));
   std::fprintf(dimacsfile, "0\n");
 
   const Rbc_Clauses& clauses = *Be_Cnf_GetClauses(cnf);

@@ -20,7 +20,9 @@
 #include "tessel/core/utils/Vector.h"
 #include "tessel/core/utils/error_stops.h"
 
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -170,8 +172,30 @@ void Bmc_Utils_add_be_into_inc_solver_positively(SatIncSolver_ptr solver, SatSol
                                                  be_ptr prob, BeEnc_ptr be_enc,
                                                  Rbc_2CnfAlgorithm cnf_alg) {
   Be_Manager_ptr mgr = BeEnc_get_be_manager(be_enc);
-  if (opt_rbc_inlining(options_of(be_enc))) prob = Be_apply_inlining(mgr, prob, true);
-  add_positively(SAT_SOLVER(solver), group, prob, mgr, cnf_alg);
+  OptsHandler_ptr opts = options_of(be_enc);
+  const bool inlining = opt_rbc_inlining(opts);
+  // The runs of incremental bounded checks force the same expressions into
+  // their solvers (a model's transitions, a bound's loop constraints): the
+  // compact conversion of each is kept, and a solver that has none of its
+  // clauses takes them as they were. The conversion's own messages (above
+  // verbose level 1) are printed by a conversion only.
+  const bool keep = cnf_alg == RBC_SHERIDAN_CONVERSION && !opt_verbose_level_gt(opts, 1);
+  SatSolver_ptr s = SAT_SOLVER(solver);
+  Be_Cnf_ptr kept = keep ? Be_Cnf_find_kept(mgr, prob, inlining) : nullptr;
+  if (kept != nullptr && !SatSolver_knows_cnf_var(s, std::abs(Be_Cnf_GetFormulaLiteral(kept)))) {
+    SatSolver_add(s, kept, group);
+    SatSolver_set_polarity(s, kept, 1, group);
+    return;
+  }
+  be_ptr f = inlining ? Be_apply_inlining(mgr, prob, true) : prob;
+  Be_Cnf_ptr cnf = Be_ConvertToCnf(mgr, f, 1, cnf_alg);
+  SatSolver_add(s, cnf, group);
+  SatSolver_set_polarity(s, cnf, 1, group);
+  // a constant has no variable of its own to tell whether a solver has it
+  if (keep && kept == nullptr && Be_Cnf_GetFormulaLiteral(cnf) != INT_MAX)
+    Be_Cnf_keep(mgr, prob, inlining, cnf);
+  else
+    Be_Cnf_Delete(cnf);
 }
 
 void Bmc_Utils_add_be_into_non_inc_solver_positively(SatSolver_ptr solver, be_ptr prob,

@@ -243,15 +243,18 @@ OptsHandler_ptr OptsHandler_get_instance(TesselEnv_ptr env) {
   }
 #define OPT_ACC_DEF_GET_ENUM(fn, name, id, extra)                                                  \
   int fn(OptsHandler_ptr opts) {                                                                   \
-    return OptsHandler_get_enum_option_value(opts, name);                                          \
+    return OptsHandler_get_enum_option_value_cached(opts, name,                                    \
+                                                    OptsHandler_int_cache(opts, opt_slot_##id));   \
   }
 #define OPT_ACC_DEF_GET_BOOL(fn, name, id, extra)                                                  \
   bool fn(OptsHandler_ptr opts) {                                                                  \
-    return OptsHandler_get_bool_option_value(opts, name);                                          \
+    return OptsHandler_get_bool_option_value_cached(opts, name,                                    \
+                                                    OptsHandler_int_cache(opts, opt_slot_##id));   \
   }
 #define OPT_ACC_DEF_IS_ENUM(fn, name, id, extra)                                                   \
   bool fn(OptsHandler_ptr opts) {                                                                  \
-    return OptsHandler_get_enum_option_value(opts, name) == extra;                                 \
+    return OptsHandler_get_enum_option_value_cached(                                               \
+               opts, name, OptsHandler_int_cache(opts, opt_slot_##id)) == extra;                   \
   }
 #define OPT_ACC_DEF_INT_CMP(fn, name, id, extra)                                                   \
   bool fn(OptsHandler_ptr opts, int level) {                                                       \

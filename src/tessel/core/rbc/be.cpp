@@ -59,6 +59,8 @@ void Be_RbcManager_Reserve(Be_Manager_ptr self, int size) {
   Rbc_ManagerReserve(RM(self), size);
 }
 void Be_RbcManager_Reset(Be_Manager_ptr self) {
+  // inner vertices get new CNF numbers: the kept clauses would name old ones
+  self->kept_cnfs.reset();
   Rbc_ManagerReset(RM(self));
 }
 TesselEnv_ptr Be_Manager_GetEnvironment(Be_Manager_ptr self) {

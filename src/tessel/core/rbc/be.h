@@ -20,11 +20,17 @@
 #include "tessel/core/rbc/rbc.h"
 
 #include <cstdio>
+#include <memory>
+#include <vector>
 
 typedef Rbc_t* be_ptr;
 typedef void* Be_Spec_ptr;
 typedef be_ptr (*Be_Spec2Be_fun)(Be_Spec_ptr spec);
 typedef Be_Spec_ptr (*Be_Be2Spec_fun)(be_ptr be);
+
+// The conversions a manager keeps for their next request (beCnf.cpp).
+struct BeKeptCnfs;
+void be_kept_cnfs_free(BeKeptCnfs* kept);
 
 struct Be_Manager {
   TesselEnv_ptr env;      // the environment
@@ -32,12 +38,15 @@ struct Be_Manager {
   void* data;             // the user's pointer, null at creation
   Be_Spec2Be_fun spec2be; // back-end object to expression
   Be_Be2Spec_fun be2spec; // expression to back-end object
+  // Made at the first Be_Cnf_keep; emptied when the CNF numbering of the
+  // inner vertices is reset.
+  std::unique_ptr<BeKeptCnfs, void (*)(BeKeptCnfs*)> kept_cnfs{nullptr, be_kept_cnfs_free};
 };
 typedef Be_Manager* Be_Manager_ptr;
 
 struct Be_Cnf {
   be_ptr originalProblem = nullptr; // the converted expression
-  Slist_ptr vars = nullptr;         // CNF variables of the expression's variables
+  std::vector<int> vars;            // CNF variables of the expression's variables, as met
   Rbc_Clauses clauses;              // the clauses, clause 0 first
   int maxVarIdx = 0;                // largest CNF variable in use after the conversion
   int formulaLiteral = 0;           // CNF literal standing for the expression
@@ -106,13 +115,24 @@ Be_Cnf_ptr Be_Cnf_Create(be_ptr f);
 void Be_Cnf_Delete(Be_Cnf_ptr self);
 be_ptr Be_Cnf_GetOriginalProblem(const Be_Cnf_ptr self);
 Rbc_Clauses* Be_Cnf_GetClauses(const Be_Cnf_ptr self);
-Slist_ptr Be_Cnf_GetVarsList(const Be_Cnf_ptr self);
+const std::vector<int>& Be_Cnf_GetVarsList(const Be_Cnf_ptr self);
 int Be_Cnf_GetMaxVarIndex(const Be_Cnf_ptr self);
 int Be_Cnf_GetFormulaLiteral(const Be_Cnf_ptr self);
 std::size_t Be_Cnf_GetClausesNumber(const Be_Cnf_ptr self);
 std::size_t Be_Cnf_GetVarsNumber(const Be_Cnf_ptr self);
 void Be_Cnf_SetMaxVarIndex(Be_Cnf_ptr self, int index);
 void Be_Cnf_SetFormulaLiteral(Be_Cnf_ptr self, int literal);
+// The positive compact conversion of an expression (inlined first when
+// inlined), kept for later requests of the same expression: kept clauses
+// name the same vertex variables as a new conversion would, and extra
+// variables of their own, which no other conversion names. A solver that
+// does not know the kept formula literal's variable has none of the kept
+// clauses, and takes them as it would take a new conversion's. Null when
+// none is kept; Be_Cnf_keep takes cnf over (deleted when one is kept for
+// the key already; the kept ones are all let go when their clauses would
+// pass their bound) and drops its variable list.
+Be_Cnf_ptr Be_Cnf_find_kept(Be_Manager_ptr self, be_ptr key, bool inlined);
+void Be_Cnf_keep(Be_Manager_ptr self, be_ptr key, bool inlined, Be_Cnf_ptr cnf);
 // Removes from every clause each literal that occurs earlier in it.
 void Be_Cnf_RemoveDuplicateLiterals(Be_Cnf_ptr self);
 // The clause and variable counts, the largest variable, the mean and the

@@ -6,15 +6,67 @@
 #include "tessel/core/utils/Logger.h"
 #include "tessel/core/utils/TesselEnvServices.h"
 
+#include <cstdint>
+#include <unordered_map>
+
+// The kept conversions by expression and inlining, and the literals they
+// hold, bounded: past the bound they are all let go.
+struct BeKeptCnfs {
+  static constexpr std::size_t kLiteralBound = std::size_t(1) << 20;
+  std::unordered_map<std::uintptr_t, Be_Cnf_ptr> by_key;
+  std::size_t literals = 0;
+  ~BeKeptCnfs() {
+    for (auto& entry : by_key)
+      Be_Cnf_Delete(entry.second);
+  }
+};
+
+void be_kept_cnfs_free(BeKeptCnfs* kept) {
+  delete kept;
+}
+
+namespace {
+
+// The handle (its negation bit included) shifted up, the inlining below.
+std::uintptr_t kept_key(be_ptr key, bool inlined) {
+  return (reinterpret_cast<std::uintptr_t>(key) << 1) | (inlined ? 1 : 0);
+}
+
+} // namespace
+
+Be_Cnf_ptr Be_Cnf_find_kept(Be_Manager_ptr self, be_ptr key, bool inlined) {
+  if (!self->kept_cnfs) return nullptr;
+  auto it = self->kept_cnfs->by_key.find(kept_key(key, inlined));
+  return it != self->kept_cnfs->by_key.end() ? it->second : nullptr;
+}
+
+void Be_Cnf_keep(Be_Manager_ptr self, be_ptr key, bool inlined, Be_Cnf_ptr cnf) {
+  if (!self->kept_cnfs) self->kept_cnfs.reset(new BeKeptCnfs());
+  BeKeptCnfs& kept = *self->kept_cnfs;
+  const std::size_t literals = cnf->clauses.literals.size();
+  if (kept.literals + literals > BeKeptCnfs::kLiteralBound) {
+    for (auto& entry : kept.by_key)
+      Be_Cnf_Delete(entry.second);
+    kept.by_key.clear();
+    kept.literals = 0;
+  }
+  if (!kept.by_key.emplace(kept_key(key, inlined), cnf).second) {
+    Be_Cnf_Delete(cnf);
+    return;
+  }
+  kept.literals += literals;
+  // a solver takes the clauses and the formula literal only
+  std::vector<int>().swap(cnf->vars);
+}
+
 Be_Cnf_ptr Be_Cnf_Create(be_ptr f) {
   auto* cnf = new Be_Cnf();
   cnf->originalProblem = f;
-  cnf->vars = Slist_create();
+  cnf->vars.reserve(16); // room for the variables of most conversions
   return cnf;
 }
 
 void Be_Cnf_Delete(Be_Cnf_ptr self) {
-  Slist_destroy(self->vars);
   delete self;
 }
 
@@ -24,7 +76,7 @@ be_ptr Be_Cnf_GetOriginalProblem(const Be_Cnf_ptr self) {
 Rbc_Clauses* Be_Cnf_GetClauses(const Be_Cnf_ptr self) {
   return &self->clauses;
 }
-Slist_ptr Be_Cnf_GetVarsList(const Be_Cnf_ptr self) {
+const std::vector<int>& Be_Cnf_GetVarsList(const Be_Cnf_ptr self) {
   return self->vars;
 }
 int Be_Cnf_GetMaxVarIndex(const Be_Cnf_ptr self) {
@@ -37,7 +89,7 @@ std::size_t Be_Cnf_GetClausesNumber(const Be_Cnf_ptr self) {
   return self->clauses.size();
 }
 std::size_t Be_Cnf_GetVarsNumber(const Be_Cnf_ptr self) {
-  return static_cast<std::size_t>(Slist_get_size(self->vars));
+  return self->vars.size();
 }
 void Be_Cnf_SetMaxVarIndex(Be_Cnf_ptr self, int index) {
   self->maxVarIdx = index;
@@ -77,8 +129,8 @@ void Be_Cnf_PrintStat(const Be_Cnf_ptr self, FILE* stream, const char* prefix) {
   std::fprintf(stream,
                "%s Clause number: %i\n%s Var number: %i\n%s Max var index: %i\n%s Average clause "
                "size: %.2f\n%s Max clause size: %i\n",
-               prefix, clauses, prefix, Slist_get_size(self->vars), prefix, self->maxVarIdx, prefix,
-               static_cast<double>(mean), prefix, longest);
+               prefix, clauses, prefix, static_cast<int>(self->vars.size()), prefix,
+               self->maxVarIdx, prefix, static_cast<double>(mean), prefix, longest);
 }
 
 Be_Cnf_ptr Be_ConvertToCnf(Be_Manager_ptr self, be_ptr f, int polarity,
@@ -92,7 +144,7 @@ Be_Cnf_ptr Be_ConvertToCnf(Be_Manager_ptr self, be_ptr f, int polarity,
   int literal = 0;
   int max = Rbc_Convert2Cnf(static_cast<Rbc_Manager_t*>(self->spec_manager),
                             static_cast<Rbc_t*>(self->be2spec(f)), polarity, algorithm,
-                            &cnf->clauses, cnf->vars, &literal);
+                            &cnf->clauses, &cnf->vars, &literal);
   Be_Cnf_RemoveDuplicateLiterals(cnf);
   cnf->maxVarIdx = max;
   if (opts && opt_verbose_level_gt(opts, 1)) {
@@ -100,7 +152,7 @@ Be_Cnf_ptr Be_ConvertToCnf(Be_Manager_ptr self, be_ptr f, int polarity,
     Logger_log(log, " Length of list of clauses = %lu\n",
                static_cast<unsigned long>(cnf->clauses.size()));
     Logger_log(log, " Length of list of variables = %lu\n",
-               static_cast<unsigned long>(Slist_get_size(cnf->vars)));
+               static_cast<unsigned long>(cnf->vars.size()));
   }
   cnf->formulaLiteral = literal;
   return cnf;

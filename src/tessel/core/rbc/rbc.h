@@ -9,9 +9,9 @@
 //   Rbc_t* f = Rbc_MakeAnd(m, Rbc_GetIthVar(m, 1), Rbc_MakeNot(m, Rbc_GetIthVar(m, 2)), RBC_FALSE);
 //   Rbc_OutputSexpr(m, f, stdout);                // (AND X1 (NOT X2))
 //   Rbc_Clauses clauses;
-//   Slist_ptr vars = Slist_create();
+//   std::vector<int> vars;
 //   int lit;
-//   int max = Rbc_Convert2Cnf(m, f, 0, RBC_SHERIDAN_CONVERSION, &clauses, vars, &lit);
+//   int max = Rbc_Convert2Cnf(m, f, 0, RBC_SHERIDAN_CONVERSION, &clauses, &vars, &lit);
 //   Rbc_ManagerFree(m);                           // every circuit goes with it
 //
 // Circuits are never freed one by one. Children of conjunctions and
@@ -150,16 +150,16 @@ struct Rbc_Clauses {
 };
 
 // Converts f: the new clauses are pushed on clauses and the CNF variables
-// of f's variables on vars; *literal is the CNF literal standing for f
-// (INT_MAX for a constant). Returns the largest CNF variable in use (0 for
-// a constant). polarity 1, -1 or 0 says which values of f matter (sheridan
-// only).
+// of f's variables appended to vars, in the order the conversion meets
+// them; *literal is the CNF literal standing for f (INT_MAX for a
+// constant). Returns the largest CNF variable in use (0 for a constant).
+// polarity 1, -1 or 0 says which values of f matter (sheridan only).
 int Rbc_Convert2Cnf(Rbc_Manager_t* rbcm, Rbc_t* f, int polarity, Rbc_2CnfAlgorithm algorithm,
-                    Rbc_Clauses* clauses, Slist_ptr vars, int* literal);
-int Rbc_Convert2CnfSimple(Rbc_Manager_t* rbcm, Rbc_t* f, Rbc_Clauses* clauses, Slist_ptr vars,
-                          int* literal);
+                    Rbc_Clauses* clauses, std::vector<int>* vars, int* literal);
+int Rbc_Convert2CnfSimple(Rbc_Manager_t* rbcm, Rbc_t* f, Rbc_Clauses* clauses,
+                          std::vector<int>* vars, int* literal);
 int Rbc_Convert2CnfCompact(Rbc_Manager_t* rbcm, Rbc_t* f, int polarity, Rbc_Clauses* clauses,
-                           Slist_ptr vars, int* literal);
+                           std::vector<int>* vars, int* literal);
 // The key that asks Rbc_get_node_cnf for a new extra variable.
 Rbc_t* Rbc_get_extra_var_key(Rbc_Manager_t* rbcm);
 // The CNF variable of a vertex, made when missing (*max grows).

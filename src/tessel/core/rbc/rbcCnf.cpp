@@ -106,7 +106,7 @@ const char* Rbc_CnfGetValidRbc2CnfAlgorithms() {
 }
 
 int Rbc_Convert2Cnf(Rbc_Manager_t* rbcm, Rbc_t* f, int polarity, Rbc_2CnfAlgorithm algorithm,
-                    Rbc_Clauses* clauses, Slist_ptr vars, int* literal) {
+                    Rbc_Clauses* clauses, std::vector<int>* vars, int* literal) {
   *literal = INT_MAX;
   if (f == rbcm->one) return 0;
   if (f == rbcm->zero) {
@@ -169,7 +169,7 @@ struct Compact {
   ClgManager_ptr clg;
   int maxVar; // working copy of the largest CNF variable
   clause_graph definitions = nullptr;
-  Slist_ptr vars;
+  std::vector<int>* vars;
   clause_graph pos = nullptr; // the current pair
   clause_graph neg = nullptr;
   int pol = 0;      // current polarity
@@ -329,7 +329,7 @@ void convert_last(Rbc_t* f, char* arg, int sign) {
   clause_graph pos = nullptr, neg = nullptr;
   switch (f->symbol) {
   case RBCVAR:
-    Slist_push(c->vars, reinterpret_cast<void*>(static_cast<std::intptr_t>(l)));
+    c->vars->push_back(l);
     pos = lit(c, l);
     neg = lit(c, -l);
     break;
@@ -396,7 +396,7 @@ void sink(void* data, int* clause, int len) {
 } // namespace
 
 int Rbc_Convert2CnfCompact(Rbc_Manager_t* rbcm, Rbc_t* f, int polarity, Rbc_Clauses* clauses,
-                           Slist_ptr vars, int* literal) {
+                           std::vector<int>* vars, int* literal) {
   // The manager's scratch, or one of its own for a conversion started while
   // another runs.
   if (!rbcm->cnfScratch) rbcm->cnfScratch.reset(new RbcCnfScratch());

@@ -13,7 +13,7 @@ namespace {
 struct CnfData {
   Rbc_Manager_t* rbcm;
   Rbc_Clauses* clauses;
-  Slist_ptr vars;
+  std::vector<int>* vars;
   int result; // the literal of the vertex just handled, edge negation applied
 };
 
@@ -39,7 +39,7 @@ void cnf_last(Rbc_t* f, char* arg, int sign) {
   f->iRef = v;
   switch (f->symbol) {
   case RBCVAR:
-    Slist_push(d->vars, reinterpret_cast<void*>(static_cast<std::intptr_t>(v)));
+    d->vars->push_back(v);
     break;
   case RBCAND: {
     int s1 = child_lit(f->outList[0]), s2 = child_lit(f->outList[1]);
@@ -73,8 +73,8 @@ void cnf_last(Rbc_t* f, char* arg, int sign) {
 
 } // namespace
 
-int Rbc_Convert2CnfSimple(Rbc_Manager_t* rbcm, Rbc_t* f, Rbc_Clauses* clauses, Slist_ptr vars,
-                          int* literal) {
+int Rbc_Convert2CnfSimple(Rbc_Manager_t* rbcm, Rbc_t* f, Rbc_Clauses* clauses,
+                          std::vector<int>* vars, int* literal) {
   CnfData d{rbcm, clauses, vars, 0};
   Dag_DfsFunctions fun = {cnf_set, cnf_nothing, cnf_nothing, cnf_last};
   Dag_Dfs(f, &fun, reinterpret_cast<char*>(&d));

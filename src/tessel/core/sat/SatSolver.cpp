@@ -80,6 +80,9 @@ Slist_ptr SatSolver::make_model() {
 int SatSolver::get_cnf_var(int) {
   error_unreachable_code_at(kSatSolverPath, __LINE__, "sat_solver_get_cnf_var");
 }
+bool SatSolver::knows_cnf_var(int) {
+  return true;
+}
 Slist_ptr SatSolver::get_conflicts() {
   error_unreachable_code_at(kSatSolverPath, __LINE__, "sat_solver_get_conflicts");
 }
@@ -165,6 +168,10 @@ void SatSolver_set_polarity(const SatSolver_ptr self, const Be_Cnf_ptr cnf, int 
   }
   void* g = SatSolverGroup_to_ptr(group);
   if (!Olist_contains(self->unsatisfiableGroups, g)) Olist_prepend(self->unsatisfiableGroups, g);
+}
+
+bool SatSolver_knows_cnf_var(const SatSolver_ptr self, int var) {
+  return self->knows_cnf_var(var);
 }
 
 void SatSolver_set_preferred_variables(const SatSolver_ptr self, Slist_ptr variables) {

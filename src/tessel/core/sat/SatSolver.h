@@ -82,6 +82,9 @@ public:
   virtual SatSolverResult solve_all_groups_assume(Slist_ptr assumptions);
   virtual Slist_ptr make_model();
   virtual int get_cnf_var(int lit);
+  // Whether a clause given to the solver named the CNF variable; a back end
+  // that cannot tell answers true.
+  virtual bool knows_cnf_var(int var);
   virtual Slist_ptr get_conflicts();
   virtual void set_random_mode(double seed);
   virtual void set_polarity_mode(SatPolarityMode mode);
@@ -137,6 +140,9 @@ void SatSolver_add(const SatSolver_ptr self, const Be_Cnf_ptr cnf, SatSolverGrou
 // group. Forcing the constant false marks the group unsatisfiable.
 void SatSolver_set_polarity(const SatSolver_ptr self, const Be_Cnf_ptr cnf, int polarity,
                             SatSolverGroup group);
+// Whether a clause or literal given to the solver named the CNF variable
+// (true when the back end cannot tell).
+bool SatSolver_knows_cnf_var(const SatSolver_ptr self, int var);
 // CNF variables the decision heuristic tries first, in list order; they
 // accumulate until cleared.
 void SatSolver_set_preferred_variables(const SatSolver_ptr self, Slist_ptr variables);

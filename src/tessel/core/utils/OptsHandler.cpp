@@ -19,7 +19,6 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -194,13 +193,15 @@ public:
   std::vector<string_ptr> order;                                   // registration order
   Option* last_found = nullptr; // the option find answered last, while registered
   // Counts the changes a reader's cache must see (see
-  // OptsHandler_get_int_option_value_cached): registrations, stored values,
-  // triggers, converters, and texts handed out for writing.
+  // OptsHandler_get_int_option_value_cached and its enumerated and Boolean
+  // forms): registrations, stored values, triggers, converters, and texts
+  // handed out for writing.
   std::uint64_t changes = 0;
   int longest_name = 0; // never lowered by unregistering
-  // By the callers' slots; a deque, so that a cache a read is filling stays
-  // put while the option's triggers make others.
-  std::deque<OptsHandlerIntCache> int_caches;
+  // By the callers' slots, in blocks of kCacheBlock: a cache a read is
+  // filling stays put while the option's triggers make others.
+  static constexpr std::size_t kCacheBlock = 64;
+  std::vector<std::unique_ptr<OptsHandlerIntCache[]>> int_caches;
   std::optional<std::size_t> generator; // position of the iteration in progress
 };
 
@@ -443,20 +444,50 @@ int OptsHandler_get_int_option_value(OptsHandler_ptr self, const char* name) {
   return int_of_result(get_checked_value(self, name, false));
 }
 
-int OptsHandler_get_int_option_value_cached(OptsHandler_ptr self, const char* name,
-                                            OptsHandlerIntCache& cache) {
+namespace {
+
+// A cached read: the copy answers while nothing changed in the registry
+// since it was read, when the option converts with the standard converter
+// of its kind, has no trigger and no stored text handed out.
+template <typename Read>
+int cached_read(OptsHandler_ptr self, const char* name, OptsHandlerIntCache& cache,
+                Opts_ReturnFnType standard, Read read) {
   if (cache.changes == self->changes) return cache.value;
-  const int value = OptsHandler_get_int_option_value(self, name); // its triggers may change things
+  const int value = read(); // its triggers may change things
   const Option* opt = self->find(name);
-  const bool kept = opt != nullptr && opt->triggers.empty() && opt->get == get_int && !opt->exposed;
+  const bool kept =
+      opt != nullptr && opt->triggers.empty() && opt->get == standard && !opt->exposed;
   cache.value = value;
   cache.changes = kept ? self->changes : OptsHandlerIntCache::never;
   return value;
 }
 
+} // namespace
+
+int OptsHandler_get_int_option_value_cached(OptsHandler_ptr self, const char* name,
+                                            OptsHandlerIntCache& cache) {
+  return cached_read(self, name, cache, get_int,
+                     [&] { return OptsHandler_get_int_option_value(self, name); });
+}
+
+int OptsHandler_get_enum_option_value_cached(OptsHandler_ptr self, const char* name,
+                                             OptsHandlerIntCache& cache) {
+  return cached_read(self, name, cache, get_enum,
+                     [&] { return OptsHandler_get_enum_option_value(self, name); });
+}
+
+bool OptsHandler_get_bool_option_value_cached(OptsHandler_ptr self, const char* name,
+                                              OptsHandlerIntCache& cache) {
+  // Boolean options are enumerated ones over false (0) and true (1)
+  return cached_read(self, name, cache, get_enum,
+                     [&] { return OptsHandler_get_bool_option_value(self, name) ? 1 : 0; }) != 0;
+}
+
 OptsHandlerIntCache& OptsHandler_int_cache(OptsHandler_ptr self, std::size_t slot) {
-  if (slot >= self->int_caches.size()) self->int_caches.resize(slot + 1);
-  return self->int_caches[slot];
+  const std::size_t block = slot / OptsHandler::kCacheBlock;
+  while (block >= self->int_caches.size())
+    self->int_caches.push_back(std::make_unique<OptsHandlerIntCache[]>(OptsHandler::kCacheBlock));
+  return self->int_caches[block][slot % OptsHandler::kCacheBlock];
 }
 
 int OptsHandler_get_int_option_default_value(OptsHandler_ptr self, const char* name) {

@@ -1,5 +1,5 @@
-// Cached reads of an integer option for a value read very often (the
-// verbosity, once per declaration):
+// Cached reads of an integer, enumerated or Boolean option for a value read
+// very often (the verbosity, once per declaration):
 //
 //   OptsHandlerIntCache verbose;
 //   if (OptsHandler_get_int_option_value_cached(opts, "verbose_level", verbose) > 3) ...
@@ -24,6 +24,15 @@ struct OptsHandlerIntCache {
 // never handed out; otherwise the option is read again.
 int OptsHandler_get_int_option_value_cached(OptsHandler_ptr self, const char* name,
                                             OptsHandlerIntCache& cache);
+
+// The same for an enumerated or a Boolean option, as
+// OptsHandler_get_enum_option_value and OptsHandler_get_bool_option_value
+// read them: the cache answers under the same conditions, the converter
+// being the standard one of enumerated and Boolean options.
+int OptsHandler_get_enum_option_value_cached(OptsHandler_ptr self, const char* name,
+                                             OptsHandlerIntCache& cache);
+bool OptsHandler_get_bool_option_value_cached(OptsHandler_ptr self, const char* name,
+                                              OptsHandlerIntCache& cache);
 
 // The handler's own cache at a slot, made empty at its first use: the slots
 // are a caller's numbering of the options it reads this way (the option

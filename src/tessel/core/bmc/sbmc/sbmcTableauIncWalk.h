@@ -8,12 +8,12 @@
 #include "tessel/core/node/NodeType.h"
 #include "tessel/core/node/node.h"
 #include "tessel/core/utils/ErrorMgr.h"
+#include "tessel/core/utils/PtrMap.h"
 #include "tessel/core/utils/array.h"
 #include "tessel/core/utils/assoc.h"
 
 #include <algorithm>
 #include <iterator>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -50,11 +50,12 @@ inline bool is_variable(node_ptr n) {
 // must not return).
 template <typename Visit, typename Unknown, typename IsAtom>
 void post_order(node_ptr formula, Visit visit, Unknown unknown, IsAtom is_atom) {
-  std::unordered_set<node_ptr> done;
+  // the walks run per bound and builder: a flat set, no allocation a node
+  PtrMap<PtrMapMember> done;
   std::vector<std::pair<node_ptr, bool>> stack{{formula, false}};
   while (!stack.empty()) {
     auto [n, expanded] = stack.back();
-    if (done.count(n) != 0) {
+    if (done.find(n) != nullptr) {
       stack.pop_back();
       continue;
     }
@@ -67,7 +68,7 @@ void post_order(node_ptr formula, Visit visit, Unknown unknown, IsAtom is_atom) 
       continue;
     }
     stack.pop_back();
-    done.insert(n);
+    done.insert_or_assign(n, {});
     visit(n);
   }
 }

@@ -1,5 +1,6 @@
-// The symbol cache: one record per live symbol, pooled in blocks of 1024 and
-// recycled through a free list; an array of names in declaration order whose
+// The symbol cache: one record per live symbol, pooled in blocks (32 records
+// at first, each block twice the last, up to 1024) and recycled through a
+// free list; an array of names in declaration order whose
 // removed slots become holes, halved when more than three quarters of it are
 // holes; per-kind and per-type counters; and the add, remove and redeclare
 // triggers, called in registration order with the owning table.
@@ -19,12 +20,16 @@
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/error_stops.h"
 
+#include <algorithm>
 #include <memory>
 #include <cstdint>
 #include <vector>
 
 namespace {
 
+// A table copied for a trace holds a few dozen symbols: its first block is
+// small, and the blocks grow to the size a large model wants.
+constexpr std::uint32_t FIRST_RECORDS_BLOCK = 32;
 constexpr std::uint32_t RECORDS_PER_BLOCK = 1024;
 constexpr std::uint32_t INITIAL_CAPACITY = 128;
 
@@ -163,6 +168,7 @@ public:
   PtrMap<PtrMapMember> constant_names;
   SymbolRecord* free_list = nullptr;
   std::vector<std::unique_ptr<SymbolRecord[]>> blocks;
+  std::uint32_t block_size = 0; // records in the newest block
 
   std::vector<node_ptr> names; // size is the capacity
   // The kind of names[i] as its record has it (STT_NONE for a hole), so
@@ -245,9 +251,12 @@ int& SymbCache::counter(SymbTableType kind) {
 
 SymbolRecord* SymbCache::take_record() {
   if (free_list == nullptr) {
-    std::unique_ptr<SymbolRecord[]> block(new SymbolRecord[RECORDS_PER_BLOCK]());
-    for (std::uint32_t i = 0; i < RECORDS_PER_BLOCK; ++i)
-      block[i].next_free = i + 1 < RECORDS_PER_BLOCK ? &block[i + 1] : nullptr;
+    const std::uint32_t n =
+        blocks.empty() ? FIRST_RECORDS_BLOCK : std::min(2 * block_size, RECORDS_PER_BLOCK);
+    block_size = n;
+    std::unique_ptr<SymbolRecord[]> block(new SymbolRecord[n]());
+    for (std::uint32_t i = 0; i < n; ++i)
+      block[i].next_free = i + 1 < n ? &block[i + 1] : nullptr;
     free_list = &block[0];
     blocks.push_back(std::move(block));
   }

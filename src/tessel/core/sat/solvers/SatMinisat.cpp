@@ -229,6 +229,10 @@ int SatMinisat::get_cnf_var(int lit) {
   return sat_minisat_minisatLiteral2cnfLiteral(this, lit);
 }
 
+bool SatMinisat::knows_cnf_var(int var) {
+  return mapped(this, var) != 0;
+}
+
 Slist_ptr SatMinisat::get_conflicts() {
   if (minisatConflict == nullptr) {
     std::vector<int> lits(MiniSat_Get_Nof_Conflict_Lits(minisatInstance));

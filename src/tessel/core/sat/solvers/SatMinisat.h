@@ -35,6 +35,7 @@ public:
   SatSolverResult solve_all_groups_assume(Slist_ptr assumptions) override;
   Slist_ptr make_model() override;
   int get_cnf_var(int lit) override;
+  bool knows_cnf_var(int var) override;
   Slist_ptr get_conflicts() override;
   void set_random_mode(double seed) override;
   void set_polarity_mode(SatPolarityMode mode) override;
