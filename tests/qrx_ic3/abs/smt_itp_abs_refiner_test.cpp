@@ -245,6 +245,33 @@ TEST(SmtItpAbsRefinerZ3, KeptPositionsOfSharedPrefixesAnswerEveryTrace) {
   EXPECT_GT(counts.refined, 10);
 }
 
+// Traces that run ahead of the kept unrolling, as the long traces a suffix
+// refutes leave it behind: each a prefix of one run a step or two longer
+// than the last, or several steps (past what the kept solver extends in
+// backtrack points, so that a fresh solver checks the path), now and then
+// shorter; lengths up to twice the shortest trace refined from a suffix.
+// z3 judges every answer.
+TEST(SmtItpAbsRefinerZ3, PathsFarPastTheKeptUnrollingAnswerEveryTrace) {
+  Counts counts;
+  std::mt19937 rng(31);
+  constexpr int kLongest = 32;
+  for (int round = 0; round < 12 && !::testing::Test::HasFailure(); ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    RefinerSession session(round % 2 == 1, rng, true);
+    Trace run = random_trace(session.s, rng, kLongest, session.init_preds);
+    int n = 2;
+    for (int j = 0; j < 10 && !::testing::Test::HasFailure(); ++j) {
+      const int jump = rng() % 3 == 0 ? 5 + int(rng() % 6) : 1 + int(rng() % 2);
+      n = rng() % 6 == 0 ? std::max(2, n - 3) : std::min(kLongest, n + jump);
+      Trace trace(run.begin(), run.begin() + n);
+      if (rng() % 2 == 0) trace.back().back() = ~trace.back().back();
+      session.refine(trace, counts);
+    }
+  }
+  EXPECT_GT(counts.real, 5);
+  EXPECT_GT(counts.refined, 10);
+}
+
 // x' = x + u, 0 <= u <= 3 from x = 0.
 struct Counter : qrx_ic3_test::SimplifyingTerms {
   Counter() {

@@ -50,6 +50,15 @@ void load_model_config(OptionsManager* opts, OptionsManager::QuorixMode mode, Co
 // imply (such as a sum two counters keep).
 constexpr int kFirstSuffix = 4;
 constexpr int kSuffixTraces = 16;
+// The most steps of a path past the kept unrolling (the steps asserted
+// outside every backtrack point) that the kept solver takes in backtrack
+// points of their own; a longer lag checks the path in a fresh solver that
+// keeps all of its steps. The steps in backtrack points are popped and
+// asserted again at each refinement whose cube there differs, and the
+// traces the suffixes refute leave the kept unrolling behind: a long path
+// checked that way took several times a fresh solver's time (a real
+// counterexample of 70 steps 0.5-2.0 s against 0.15 s).
+constexpr int kStaleSteps = 4;
 
 } // namespace
 
@@ -201,7 +210,7 @@ bool SmtItpAbsRefiner::refine_on_kept_path(const Trace& trace) {
   const int n = static_cast<int>(trace.size());
   const int steps = n - 1;
   const bool reuse = itp_env != nullptr && kept_steps >= 0 && kept_steps <= steps &&
-                     kept_init == init && kept_trans == trans;
+                     steps - kept_steps <= kStaleSteps && kept_init == init && kept_trans == trans;
   if (!reuse) {
     new_env();
     kept_steps = 0;
