@@ -726,10 +726,12 @@ void Aig2Smv::note_booleanized() {
   for (unsigned i = 0; i < aig->num_latches; ++i)
     signals[aig->latches[i].lit / 2] = {bool_of[aig->latches[i].lit / 2], Aig2SmvCircuit::kLeaf,
                                         Aig2SmvCircuit::kLeaf};
+  circuit->leaves = std::size_t(aig->num_inputs) + aig->num_latches;
   for (unsigned v : order)
     if (literal[v] == 2 * v) {
       const aiger_and& a = aig->ands[gate_of[v]];
       signals[v] = {bool_of[v], literal_of(a.rhs0), literal_of(a.rhs1)};
+      ++circuit->gates;
     }
   for_each_root([&](unsigned l) {
     node_ptr b = blit(l);

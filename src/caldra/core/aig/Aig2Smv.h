@@ -83,6 +83,9 @@ struct Aig2SmvCircuit {
   };
   static constexpr unsigned kLeaf = ~0u;
   std::vector<Signal> signals;
+  // The signals that are inputs or latches, and those that are gates.
+  std::size_t leaves = 0;
+  std::size_t gates = 0;
   // Each root's node and the literal whose booleanisation it is.
   PtrMap<unsigned> roots;
 };

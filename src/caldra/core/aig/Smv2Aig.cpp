@@ -814,6 +814,11 @@ void Smv2Aig::build_encoded() {
     if (all_vars && !roots.empty()) {
       noted = &roots;
       circuit = Aig2Smv_booleanized_circuit(source);
+      // The walks store a literal for each gate the roots reach and a few
+      // for each input and latch (its own, its next state's, the
+      // transition's): room for them at once instead of growing by
+      // doubling.
+      if (circuit != nullptr) lits.reserve(lits.size() + circuit->gates + 4 * circuit->leaves);
     }
   }
   auto add_vars = [&](node_ptr x, const PtrMap<PtrMapMember>* covered = nullptr) {
