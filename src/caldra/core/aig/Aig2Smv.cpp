@@ -580,7 +580,27 @@ void Aig2Smv::note_booleanized() {
   // The gates to booleanise, each after its operands: in post-order over
   // the roots in turn, or in the file's order.
   std::vector<unsigned> order;
-  {
+  // Where every gate reads only gates listed before it (as in a reencoded
+  // file), the gates in the roots' cones are marked in one sweep down the
+  // list, and taken in the file's order, as below.
+  bool every_gate_ascends = true;
+  for (unsigned i = 0; i < aig->num_ands && every_gate_ascends; ++i) {
+    const aiger_and& a = aig->ands[i];
+    for (unsigned w : {a.rhs0 / 2, a.rhs1 / 2})
+      every_gate_ascends = every_gate_ascends && (gate_of[w] == ~0u || gate_of[w] < i);
+  }
+  if (every_gate_ascends) {
+    std::vector<bool> in_cone(nvars, false);
+    for_each_root([&](unsigned l) { in_cone[l / 2] = true; });
+    for (unsigned i = aig->num_ands; i-- > 0;) {
+      const aiger_and& a = aig->ands[i];
+      if (!in_cone[a.lhs / 2]) continue;
+      in_cone[a.rhs0 / 2] = true;
+      in_cone[a.rhs1 / 2] = true;
+    }
+    for (unsigned i = 0; i < aig->num_ands; ++i)
+      if (in_cone[aig->ands[i].lhs / 2]) order.push_back(aig->ands[i].lhs / 2);
+  } else {
     std::vector<bool> done(nvars, false);
     std::vector<std::pair<unsigned, bool>> stack;
     // Post-order over an explicit stack (circuits are deep); the file's
