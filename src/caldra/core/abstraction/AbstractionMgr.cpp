@@ -558,6 +558,17 @@ AbsOpts Abstraction_get_opts(OptsHandler_ptr opts) {
   return r;
 }
 
+namespace {
+
+// The environment key of the hook a manager takes when it is made.
+constexpr const char* kPendingMakeHookKey = "abstraction_mgr_make_hook";
+
+struct PendingMakeHook {
+  AbstractionMgr_make_hook hook;
+};
+
+} // namespace
+
 void Abstraction_init(TesselEnv_ptr env) {
   if (opt_verbose_level_gt(TesselEnv_options(env), 0))
     Logger_log(TesselEnv_logger(env), "Initializing the Abstraction package...\n");
@@ -586,6 +597,7 @@ void Abstraction_quit(TesselEnv_ptr env) {
   Qe_utils_quit_mtimer_snapshot(env, ABSTRACTION_QRX_TRANS_CUBES);
   Qe_utils_quit_mtimer_snapshot(env, ABSTRACTION_QRX_INIT_CUBES);
   Qe_utils_quit_timer(env, ABSTRACTION_TIMER_MAKE);
+  delete static_cast<PendingMakeHook*>(TesselEnv_remove_value(env, kPendingMakeHookKey));
   auto* mgr = static_cast<AbstractionMgr_ptr>(TesselEnv_remove_value(env, ABSTRACTION_MGR_KEY));
   if (mgr != nullptr) AbstractionMgr_destroy(mgr);
 }
@@ -608,7 +620,17 @@ AbstractionMgr_ptr Abstraction_get_mgr(TesselEnv_ptr env) {
   auto* mgr = static_cast<AbstractionMgr_ptr>(TesselEnv_get_value(env, ABSTRACTION_MGR_KEY));
   if (mgr == nullptr) {
     mgr = AbstractionMgr_create(env);
+    if (auto* pending =
+            static_cast<PendingMakeHook*>(TesselEnv_get_value(env, kPendingMakeHookKey)))
+      mgr->make_hook = pending->hook;
     TesselEnv_set_value(env, ABSTRACTION_MGR_KEY, mgr);
   }
   return mgr;
+}
+
+void Abstraction_set_make_hook(TesselEnv_ptr env, AbstractionMgr_make_hook hook) {
+  if (auto* mgr = static_cast<AbstractionMgr_ptr>(TesselEnv_get_value(env, ABSTRACTION_MGR_KEY)))
+    mgr->make_hook = hook;
+  delete static_cast<PendingMakeHook*>(TesselEnv_remove_value(env, kPendingMakeHookKey));
+  if (hook != nullptr) TesselEnv_set_value(env, kPendingMakeHookKey, new PendingMakeHook{hook});
 }

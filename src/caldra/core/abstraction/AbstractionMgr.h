@@ -189,3 +189,8 @@ void Abstraction_init(TesselEnv_ptr env);
 void Abstraction_quit(TesselEnv_ptr env);
 // The environment's manager, made when there is none yet.
 AbstractionMgr_ptr Abstraction_get_mgr(TesselEnv_ptr env);
+// Sets (or, with null, clears) the make hook of the environment's manager:
+// at once when it exists, else when Abstraction_get_mgr makes it, so that a
+// hook set at start-up does not make the manager and its abstract
+// environment before anything uses them.
+void Abstraction_set_make_hook(TesselEnv_ptr env, AbstractionMgr_make_hook hook);

@@ -53,6 +53,8 @@ public:
   }
   std::unordered_map<node_ptr, node_ptr> expand_memo;
   PtrMap<PtrMapMember> booleanized_roots; // see Aig2Smv_booleanized_roots
+  // See Aig2Smv_booleanized_circuit: null unless exact.
+  std::unique_ptr<Aig2SmvCircuit> circuit;
   SymbTable_ptr st;
   SymbLayer_ptr layer;
   node_ptr init;
@@ -578,7 +580,27 @@ void Aig2Smv::note_booleanized() {
   // The gates to booleanise, each after its operands: in post-order over
   // the roots in turn, or in the file's order.
   std::vector<unsigned> order;
-  {
+  // Where every gate reads only gates listed before it (as in a reencoded
+  // file), the gates in the roots' cones are marked in one sweep down the
+  // list, and taken in the file's order, as below.
+  bool every_gate_ascends = true;
+  for (unsigned i = 0; i < aig->num_ands && every_gate_ascends; ++i) {
+    const aiger_and& a = aig->ands[i];
+    for (unsigned w : {a.rhs0 / 2, a.rhs1 / 2})
+      every_gate_ascends = every_gate_ascends && (gate_of[w] == ~0u || gate_of[w] < i);
+  }
+  if (every_gate_ascends) {
+    std::vector<bool> in_cone(nvars, false);
+    for_each_root([&](unsigned l) { in_cone[l / 2] = true; });
+    for (unsigned i = aig->num_ands; i-- > 0;) {
+      const aiger_and& a = aig->ands[i];
+      if (!in_cone[a.lhs / 2]) continue;
+      in_cone[a.rhs0 / 2] = true;
+      in_cone[a.rhs1 / 2] = true;
+    }
+    for (unsigned i = 0; i < aig->num_ands; ++i)
+      if (in_cone[aig->ands[i].lhs / 2]) order.push_back(aig->ands[i].lhs / 2);
+  } else {
     std::vector<bool> done(nvars, false);
     std::vector<std::pair<unsigned, bool>> stack;
     // Post-order over an explicit stack (circuits are deep); the file's
@@ -628,12 +650,38 @@ void Aig2Smv::note_booleanized() {
     bool_of[aig->inputs[i].lit / 2] = lit2sym[aig->inputs[i].lit / 2];
   for (unsigned i = 0; i < aig->num_latches; ++i)
     bool_of[aig->latches[i].lit / 2] = lit2sym[aig->latches[i].lit / 2];
+  // Whether each booleanisation made below is the plain conjunction of its
+  // operands' (or the one operand the conjunction came to) or the plain
+  // negation (see Aig2Smv_booleanized_circuit).
+  bool exact = true;
+  // Per AIGER variable, the literal whose booleanisation its own is: the
+  // variable's for an input, a latch or a plain conjunction.
+  std::vector<unsigned> literal(nvars, 0);
+  for (std::size_t v = 0; v < nvars; ++v)
+    literal[v] = unsigned(2 * v);
+  auto literal_of = [&](unsigned l) { return l < 2 ? l : literal[l / 2] ^ (l & 1u); };
+  auto plain = [](node_ptr e, int kind, node_ptr left, node_ptr right) {
+    return node_get_type(e) == kind && car(e) == left && cdr(e) == right;
+  };
+  // The negation must be the booleanisation of the literal it resolves to:
+  // the plain negation, the variable a double negation came back to, or the
+  // other constant.
+  auto negate = [&](unsigned v) {
+    node_ptr n = ExprMgr_not(em(), bool_of[v]);
+    negated[v] = n;
+    const unsigned l = literal[v] ^ 1u;
+    if (l < 2)
+      exact = exact && n == (l == 0 ? ExprMgr_false(em()) : ExprMgr_true(em()));
+    else if ((l & 1u) != 0)
+      exact = exact && plain(n, NOT, bool_of[l / 2], Nil);
+    else
+      exact = exact && n == bool_of[l / 2];
+  };
   auto blit = [&](unsigned l) {
     if (l < 2) return l == 0 ? ExprMgr_false(em()) : ExprMgr_true(em());
     if ((l & 1u) == 0) return bool_of[l / 2];
-    node_ptr& n = negated[l / 2];
-    if (n == Nil) n = ExprMgr_not(em(), bool_of[l / 2]);
-    return n;
+    if (negated[l / 2] == Nil) negate(l / 2);
+    return negated[l / 2];
   };
   // Whether blit(l) is known without a new negation; when it needs one,
   // the negation's bucket (ahead 4) or chain (3) is loaded, or the negation
@@ -646,7 +694,7 @@ void Aig2Smv::note_booleanized() {
       fetch_node(nodes, ahead == 4, NOT, bool_of[l / 2], Nil);
       return false;
     }
-    negated[l / 2] = ExprMgr_not(em(), bool_of[l / 2]);
+    negate(l / 2);
     return true;
   };
   std::vector<std::pair<node_ptr, node_ptr>> known;
@@ -669,7 +717,17 @@ void Aig2Smv::note_booleanized() {
     }
     const unsigned v = order[k];
     const aiger_and& a = aig->ands[gate_of[v]];
-    bool_of[v] = ExprMgr_and(em(), blit(a.rhs0), blit(a.rhs1));
+    node_ptr left = blit(a.rhs0);
+    node_ptr right = blit(a.rhs1);
+    bool_of[v] = ExprMgr_and(em(), left, right);
+    if (plain(bool_of[v], AND, left, right))
+      literal[v] = 2 * v;
+    else if (bool_of[v] == left) // a TRUE operand or two equal ones
+      literal[v] = literal_of(a.rhs0);
+    else if (bool_of[v] == right)
+      literal[v] = literal_of(a.rhs1);
+    else
+      exact = false;
     known.emplace_back(lit2sym[v], bool_of[v]);
   }
   for_each_root([&](unsigned l) {
@@ -678,6 +736,28 @@ void Aig2Smv::note_booleanized() {
       booleanized_roots.insert_or_assign(b, {});
   });
   Compile_expr2bexpr_note_known(st, known);
+  if (!exact || booleanized_roots.empty()) return;
+  circuit = std::make_unique<Aig2SmvCircuit>();
+  std::vector<Aig2SmvCircuit::Signal>& signals = circuit->signals;
+  signals.resize(nvars);
+  for (unsigned i = 0; i < aig->num_inputs; ++i)
+    signals[aig->inputs[i].lit / 2] = {bool_of[aig->inputs[i].lit / 2], Aig2SmvCircuit::kLeaf,
+                                       Aig2SmvCircuit::kLeaf};
+  for (unsigned i = 0; i < aig->num_latches; ++i)
+    signals[aig->latches[i].lit / 2] = {bool_of[aig->latches[i].lit / 2], Aig2SmvCircuit::kLeaf,
+                                        Aig2SmvCircuit::kLeaf};
+  circuit->leaves = std::size_t(aig->num_inputs) + aig->num_latches;
+  for (unsigned v : order)
+    if (literal[v] == 2 * v) {
+      const aiger_and& a = aig->ands[gate_of[v]];
+      signals[v] = {bool_of[v], literal_of(a.rhs0), literal_of(a.rhs1)};
+      ++circuit->gates;
+    }
+  for_each_root([&](unsigned l) {
+    node_ptr b = blit(l);
+    if (node_get_type(b) == AND || node_get_type(b) == NOT)
+      circuit->roots.insert_or_assign(b, literal_of(l));
+  });
 }
 
 bool Aig2Smv::apply_recognition(std::unordered_map<node_ptr, node_ptr>& input2latch,
@@ -1017,6 +1097,11 @@ aiger* Aig2Smv_get_aiger(Aig2Smv_ptr self) {
 const PtrMap<PtrMapMember>& Aig2Smv_booleanized_roots(Aig2Smv_ptr self) {
   ensure_built(self);
   return self->booleanized_roots;
+}
+
+const Aig2SmvCircuit* Aig2Smv_booleanized_circuit(Aig2Smv_ptr self) {
+  ensure_built(self);
+  return self->circuit.get();
 }
 
 node_ptr Aig2Smv_expand_defines(Aig2Smv_ptr self, node_ptr root) {

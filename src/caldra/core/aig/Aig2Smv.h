@@ -17,6 +17,8 @@
 #include "tessel/core/node/node.h"
 #include "tessel/core/utils/PtrMap.h"
 
+#include <vector>
+
 struct TesselEnv;
 typedef TesselEnv* TesselEnv_ptr;
 class SymbTable;
@@ -61,3 +63,31 @@ aiger* Aig2Smv_get_aiger(Aig2Smv_ptr self);
 // inputs and latches and constants, without next. Empty unless noted (after
 // recognition nothing is).
 const PtrMap<PtrMapMember>& Aig2Smv_booleanized_roots(Aig2Smv_ptr self);
+
+// The circuit behind those roots, when the booleanisation of every gate in
+// their cones is the conjunction of its operands' as given (not swapped) or
+// the one operand it came to (a TRUE or a repeated operand), and that of
+// each negated operand the negation of its variable's: a walk over the gates
+// then meets the same expressions, in the same order, as a walk over the
+// shared nodes would (two gates may still share one conjunction).
+struct Aig2SmvCircuit {
+  // Per AIGER variable: its booleanisation (an input's or latch's symbol, a
+  // gate's conjunction), null where the roots do not reach it or where a
+  // gate's is one of its operands'; for a gate its operands as the literals
+  // whose booleanisations theirs are (a constant, or a variable's of either
+  // sign, that has a booleanisation of its own), kLeaf for an input or latch.
+  struct Signal {
+    node_ptr booleanized = nullptr;
+    unsigned rhs0 = 0;
+    unsigned rhs1 = 0;
+  };
+  static constexpr unsigned kLeaf = ~0u;
+  std::vector<Signal> signals;
+  // The signals that are inputs or latches, and those that are gates.
+  std::size_t leaves = 0;
+  std::size_t gates = 0;
+  // Each root's node and the literal whose booleanisation it is.
+  PtrMap<unsigned> roots;
+};
+// Null unless the roots were noted and their cones are exact as above.
+const Aig2SmvCircuit* Aig2Smv_booleanized_circuit(Aig2Smv_ptr self);

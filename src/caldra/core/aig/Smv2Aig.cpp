@@ -276,8 +276,16 @@ public:
     return *l;
   }
 
+  // The circuit of a model read from AIGER (see Aig2Smv_booleanized_circuit),
+  // and per AIGER variable of it the literal given to its booleanisation
+  // (~0u: none yet): walk converts the cone of a root there over the gates.
+  const Aig2SmvCircuit* circuit = nullptr;
+  std::vector<unsigned> circuit_lits;
+
   unsigned convert(node_ptr root);
   void walk(node_ptr root);
+  void own_literal(node_ptr v);
+  unsigned walk_circuit(unsigned root);
   void add_latch(node_ptr v);
   bool try_fast_path(node_ptr f, bool ltl);
   void set_property(Prop_ptr prop);
@@ -349,21 +357,9 @@ void Smv2Aig::walk(node_ptr root) {
     case BIT:
     case ARRAY: {
       node_ptr v = f.e;
-      auto own_literal = [&] {
-        if (has_lit(v)) return;
-        const unsigned l = fresh();
-        lits.insert_or_assign(v, l);
-        lit2var[l] = v;
-        if (inputs.count(v) != 0) {
-          aiger_add_input(aig, l, smv2aig_name(environment, v).c_str());
-        } else {
-          if (next_fun.count(v) == 0) error_unreachable_code();
-          pending.push_back(v);
-        }
-      };
       if (!f.next) {
         // The current value: the literal now, the latch after the root.
-        own_literal();
+        own_literal(v);
         stack.pop_back();
         continue;
       }
@@ -371,7 +367,7 @@ void Smv2Aig::walk(node_ptr root) {
         // The next value: the latch's function first. An input has none,
         // and a latch met again under next() while its function is being
         // converted is a cycle.
-        own_literal();
+        own_literal(v);
         if (inputs.count(v) != 0 || in_progress.count(v) != 0) error_unreachable_code();
         in_progress.insert(v);
         stack.back().ready = true;
@@ -394,6 +390,14 @@ void Smv2Aig::walk(node_ptr root) {
       continue;
     case NOT:
     case AND:
+      if (circuit != nullptr && !f.next && !f.ready) {
+        if (const unsigned* l = circuit->roots.find(f.e)) {
+          lits.insert_or_assign(k, walk_circuit(*l));
+          stack.pop_back();
+          continue;
+        }
+      }
+      break;
     case OR:
     case IMPLIES:
     case IFF:
@@ -436,6 +440,78 @@ void Smv2Aig::walk(node_ptr root) {
     lits.insert_or_assign(
         k, aig_operator_lit(kind, la, lb, lr, [&](unsigned x, unsigned y) { return gate(x, y); }));
   }
+}
+
+// A variable's literal, made when it has none: an input's at once, a latch's
+// with the latch itself left for convert.
+void Smv2Aig::own_literal(node_ptr v) {
+  if (has_lit(v)) return;
+  const unsigned l = fresh();
+  lits.insert_or_assign(v, l);
+  lit2var[l] = v;
+  if (inputs.count(v) != 0) {
+    aiger_add_input(aig, l, smv2aig_name(environment, v).c_str());
+  } else {
+    if (next_fun.count(v) == 0) error_unreachable_code();
+    pending.push_back(v);
+  }
+}
+
+// The literal of the circuit's resolved root, converted as walk converts its
+// booleanisation: post-order, the first operand first, an input or latch
+// given its literal when its frame is reached, a gate's result stored under
+// its conjunction, and a conjunction that has a literal already (from this
+// walk or another) not converted again. A gate whose booleanisation is one
+// of its operands' is that operand, and negations need no entry: a later
+// walk derives theirs without a gate. The gates' operands are read from the
+// circuit instead of the nodes.
+unsigned Smv2Aig::walk_circuit(unsigned root) {
+  using Signal = Aig2SmvCircuit::Signal;
+  const std::vector<Signal>& signals = circuit->signals;
+  if (circuit_lits.empty()) circuit_lits.assign(signals.size(), ~0u);
+  // The written literal of a resolved one converted.
+  auto value = [&](unsigned lit) { return lit < 2 ? lit : circuit_lits[lit / 2] ^ (lit & 1u); };
+  struct Frame {
+    unsigned v;
+    bool ready;
+  };
+  std::vector<Frame> stack;
+  if (root >= 2 && circuit_lits[root / 2] == ~0u) stack.push_back({root / 2, false});
+  while (!stack.empty()) {
+    const Frame f = stack.back();
+    const Signal& s = signals[f.v];
+    if (!f.ready) {
+      // Converted since it was pushed, or by another walk.
+      if (circuit_lits[f.v] != ~0u) {
+        stack.pop_back();
+        continue;
+      }
+      if (s.booleanized == Nil) error_unreachable_code();
+      if (const unsigned* l = lits.find(s.booleanized)) {
+        circuit_lits[f.v] = *l;
+        stack.pop_back();
+        continue;
+      }
+      if (s.rhs0 == Aig2SmvCircuit::kLeaf) {
+        own_literal(s.booleanized);
+        circuit_lits[f.v] = lit_at(s.booleanized);
+        stack.pop_back();
+        continue;
+      }
+      stack.back().ready = true;
+      for (unsigned operand : {s.rhs1, s.rhs0})
+        if (operand >= 2 && circuit_lits[operand / 2] == ~0u) {
+          Prefetch_line(&signals[operand / 2]);
+          stack.push_back({operand / 2, false});
+        }
+      continue;
+    }
+    stack.pop_back();
+    const unsigned g = gate(value(s.rhs0), value(s.rhs1));
+    circuit_lits[f.v] = g;
+    lits.insert_or_assign(s.booleanized, g);
+  }
+  return value(root);
 }
 
 namespace {
@@ -735,7 +811,15 @@ void Smv2Aig::build_encoded() {
       all_vars = SymbTable_is_symbol_var(st, source_latches.back());
     }
     const PtrMap<PtrMapMember>& roots = Aig2Smv_booleanized_roots(source);
-    if (all_vars && !roots.empty()) noted = &roots;
+    if (all_vars && !roots.empty()) {
+      noted = &roots;
+      circuit = Aig2Smv_booleanized_circuit(source);
+      // The walks store a literal for each gate the roots reach and a few
+      // for each input and latch (its own, its next state's, the
+      // transition's): room for them at once instead of growing by
+      // doubling.
+      if (circuit != nullptr) lits.reserve(lits.size() + circuit->gates + 4 * circuit->leaves);
+    }
   }
   auto add_vars = [&](node_ptr x, const PtrMap<PtrMapMember>* covered = nullptr) {
     std::vector<node_ptr> found;

@@ -309,12 +309,11 @@ void Abstraction_test_init(TesselEnv_ptr env) {
   TesselEnv_set_flag(env, ABS_TEST_TRIGGER_FLAG, true);
   Cmd_CommandAdd(env, "_abs_test_config", Abstraction_test_cmd_config, 0, true);
   Cmd_CommandAdd(env, "_abs_test_run", Abstraction_test_cmd_run, 0, true);
-  AbstractionMgr_set_make_hook(Abstraction_get_mgr(env), abstraction_test_trigger);
+  Abstraction_set_make_hook(env, abstraction_test_trigger);
 }
 
 void Abstraction_test_quit(TesselEnv_ptr env) {
-  AbstractionMgr_ptr mgr = Abstraction_get_mgr(env);
-  if (mgr != nullptr) AbstractionMgr_set_make_hook(mgr, nullptr);
+  Abstraction_set_make_hook(env, nullptr);
   TesselEnv_remove_flag(env, ABS_TEST_TRIGGER_FLAG);
   delete static_cast<TestConfig*>(TesselEnv_remove_value(env, ABS_TEST_CONFIG_KEY));
   Cmd_CommandRemove(env, "_abs_test_run");

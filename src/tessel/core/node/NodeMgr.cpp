@@ -32,6 +32,7 @@
 #include "tessel/core/utils/parser_lineno.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <unordered_set>
@@ -108,8 +109,10 @@ node_ptr* new_bucket_array(std::uint32_t size, bool* paged) {
     }
   }
   *paged = false;
-  auto* array = static_cast<node_ptr*>(MMalloc(bytes));
-  if (array != nullptr) std::memset(array, 0, bytes);
+  // Zeroed by the allocator: an array from fresh pages is not written here,
+  // so that the pages a small table never reaches stay untouched.
+  auto* array = static_cast<node_ptr*>(std::calloc(size, sizeof(node_ptr)));
+  if (array == nullptr && MMoutOfMemory != nullptr) MMoutOfMemory(bytes);
   return array;
 }
 

@@ -110,12 +110,6 @@ public:
     if (size > slots_.size()) rehash(size);
   }
 
-  template <class F> void for_each_record(F&& f) const {
-    if (nil_set_) f(nil_);
-    for (const Slot& s : slots_)
-      if (s.name != Nil) f(s.record);
-  }
-
 private:
   struct Slot {
     node_ptr name = Nil;
@@ -414,13 +408,17 @@ SymbCache_ptr SymbCache_create(SymbTable_ptr symb_table, TesselEnv_ptr env) {
 }
 
 void SymbCache_destroy(SymbCache_ptr self) {
-  self->map.for_each_record([](SymbolRecord* r) {
-    if (r == REMOVED) return;
-    if (r->kind & (STT_VAR | STT_VARIABLE_ARRAY))
-      SymbType_destroy(r->first.type);
-    else if (r->kind == STT_FUNCTION)
+  // The kinds beside the names say which records own a type: only those are
+  // read (a large model's defines are not visited one by one).
+  for (std::uint32_t i = 0; i < self->used; ++i) {
+    const SymbTableType kind = self->kinds[i];
+    if ((kind & (STT_VAR | STT_VARIABLE_ARRAY | STT_FUNCTION)) == 0) continue;
+    SymbolRecord* r = self->lookup(self->names[i]);
+    if (kind == STT_FUNCTION)
       SymbType_destroy(r->second.type);
-  });
+    else
+      SymbType_destroy(r->first.type);
+  }
   for (auto& list : self->triggers)
     for (Trigger& t : list)
       if (t.must_free_arg) std::free(t.arg);

@@ -4,6 +4,8 @@
 #include "tessel/core/rbc/dag/dag.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <new>
 
 namespace {
 
@@ -116,7 +118,13 @@ bool Dag_UniqueTable::equal(const Dag_Vertex* a, const Dag_Vertex* b) {
   return true;
 }
 
-Dag_UniqueTable::Dag_UniqueTable() : slots(1u << 16, nullptr) {}
+Dag_Vertex** Dag_UniqueTable::ZeroedSlots::allocate(std::size_t n) {
+  void* p = std::calloc(n, sizeof(Dag_Vertex*));
+  if (p == nullptr) throw std::bad_alloc();
+  return static_cast<Dag_Vertex**>(p);
+}
+
+Dag_UniqueTable::Dag_UniqueTable() : slots(std::size_t{1} << 16) {}
 
 Dag_Vertex* Dag_UniqueTable::find(const Dag_Vertex* key) const {
   const std::size_t mask = slots.size() - 1;
@@ -159,7 +167,7 @@ void Dag_UniqueTable::erase(Dag_Vertex* v) {
 }
 
 void Dag_UniqueTable::grow() {
-  std::vector<Dag_Vertex*> old(slots.size() * 2, nullptr);
+  std::vector<Dag_Vertex*, ZeroedSlots> old(slots.size() * 2);
   old.swap(slots);
   const std::size_t mask = slots.size() - 1;
   for (Dag_Vertex* v : old) {

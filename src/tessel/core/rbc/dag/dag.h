@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <random>
 #include <vector>
@@ -96,8 +97,20 @@ private:
   static bool equal(const Dag_Vertex* a, const Dag_Vertex* b);
   void grow();
 
-  std::vector<Dag_Vertex*> slots; // null: empty; the size is a power of two
-  std::size_t count = 0;          // entries
+  // calloc's zeroed memory, each slot left as it comes (null): the pages of
+  // a fresh table stay untouched until a vertex is entered there.
+  struct ZeroedSlots {
+    using value_type = Dag_Vertex*;
+    template <class U> struct rebind { using other = ZeroedSlots; };
+    ZeroedSlots() = default;
+    Dag_Vertex** allocate(std::size_t n);
+    void deallocate(Dag_Vertex** p, std::size_t) { std::free(p); }
+    void construct(Dag_Vertex** p) { (void)p; }
+    bool operator==(const ZeroedSlots&) const { return true; }
+    bool operator!=(const ZeroedSlots&) const { return false; }
+  };
+  std::vector<Dag_Vertex*, ZeroedSlots> slots; // null: empty; the size is a power of two
+  std::size_t count = 0;                       // entries
 };
 
 // One entered vertex of a traversal: the edge sign that reached it and the
