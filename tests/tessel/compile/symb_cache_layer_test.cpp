@@ -195,17 +195,24 @@ TEST(SymbCacheCompaction, HalvesOnlyAfterThe193rdRemoval) {
   SymbCache_destroy(cache);
 }
 
+// A symbol cache of no table, over numbers as names.
+class SymbCacheKinds : public ::testing::Test {
+protected:
+  ~SymbCacheKinds() override { SymbCache_destroy(cache); }
+  node_ptr name(int i) { return NodeMgr_find_node(nm, NUMBER, NODE_FROM_INT(i), Nil); }
+
+  test_support::TesselStartup up;
+  TesselEnv_ptr env = up.env;
+  NodeMgr_ptr nm = NODE_MGR(TesselEnv_get_value(env, ENV_NODE_MGR));
+  SymbCache_ptr cache = SymbCache_create(nullptr, env);
+};
+
 // The questions answered without a lookup in the map of every symbol (a
 // Boolean variable from its record, a constant from the table of constant
 // names) agree with the records through declarations, a constant declared
 // twice and removed, a frozen redeclaration, and names removed and declared
 // again as another kind.
-TEST(SymbCacheKinds, BooleanVariablesAndConstantsFollowTheRecords) {
-  test_support::TesselStartup up;
-  TesselEnv_ptr env = up.env;
-  NodeMgr_ptr nm = NODE_MGR(TesselEnv_get_value(env, ENV_NODE_MGR));
-  SymbCache_ptr cache = SymbCache_create(nullptr, env);
-  auto name = [&](int i) { return NodeMgr_find_node(nm, NUMBER, NODE_FROM_INT(i), Nil); };
+TEST_F(SymbCacheKinds, BooleanVariablesAndConstantsFollowTheRecords) {
   auto boolean = [&] { return SymbType_create(env, SYMB_TYPE_BOOLEAN, Nil); };
   auto word = [&] {
     return SymbType_create(env, SYMB_TYPE_UNSIGNED_WORD,
@@ -246,7 +253,6 @@ TEST(SymbCacheKinds, BooleanVariablesAndConstantsFollowTheRecords) {
   SymbCache_new_state_var(cache, r, word());
   check("declared again",
         {{b, {false, true}}, {c, {true, false}}, {r, {false, false}}, {w, {false, false}}});
-  SymbCache_destroy(cache);
 }
 
 // The kind questions read the map alone while the payloads come from the
@@ -255,12 +261,7 @@ TEST(SymbCacheKinds, BooleanVariablesAndConstantsFollowTheRecords) {
 // kind and a frozen redeclaration, every name's kind answers agree with a
 // model of the declarations, and each declared name still reaches its own
 // record (its type or body).
-TEST(SymbCacheKinds, KindsFromTheMapAgreeWithTheRecords) {
-  test_support::TesselStartup up;
-  TesselEnv_ptr env = up.env;
-  NodeMgr_ptr nm = NODE_MGR(TesselEnv_get_value(env, ENV_NODE_MGR));
-  SymbCache_ptr cache = SymbCache_create(nullptr, env);
-  auto name = [&](int i) { return NodeMgr_find_node(nm, NUMBER, NODE_FROM_INT(i), Nil); };
+TEST_F(SymbCacheKinds, KindsFromTheMapAgreeWithTheRecords) {
   struct Model {
     SymbTableType kind = STT_NONE;
     bool boolean = false;
@@ -328,7 +329,6 @@ TEST(SymbCacheKinds, KindsFromTheMapAgreeWithTheRecords) {
     model[static_cast<std::size_t>(i)].kind = STT_FROZEN_VAR;
   }
   check("declared again and frozen");
-  SymbCache_destroy(cache);
 }
 
 bool take_all(SymbTable_ptr, node_ptr, void*) {
