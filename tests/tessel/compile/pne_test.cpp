@@ -281,13 +281,15 @@ TEST_F(PneTest, ExtractorValuesAndRecordedPredicates) {
 }
 
 // A Boolean variable, its next and initial values and its negation take
-// either value and hold no predicate; over another variable the same
-// operators give values, and a relation over them is recorded.
+// either value and hold no predicate, and so do connectives of them (Boolean
+// without asking their type); over another variable the same operators give
+// values, and a relation over them is recorded.
 TEST_F(PneTest, OperatorsOverBooleanVariablesTakeEitherValue) {
   MasterCompilePredicateExtractor_ptr px = extractor();
   auto preds_of = [&](node_ptr e) { return MasterCompilePredicateExtractor_compute_preds(px, e); };
   for (node_ptr e : {b, next(b), n(SMALLINIT, b), n(NOT, b), Eq(next(c), n(NOT, b)),
-                     n(IFF, n(SMALLINIT, c), next(n(NOT, b)))})
+                     n(IFF, n(SMALLINIT, c), next(n(NOT, b))), And(b, n(NOT, c)),
+                     n(XOR, next(b), n(SMALLINIT, c)), Eq(n(OR, c, next(c)), And(b, c))})
     EXPECT_EQ(preds_of(e), PREDICATES_ARBITRARY) << wff(e);
   EXPECT_EQ(Set_GiveCardinality(MasterCompilePredicateExtractor_get_all_preds(px)), 0);
   EXPECT_EQ(texts(preds_of(next(x))), (std::vector<std::string>{"next(x)"}));

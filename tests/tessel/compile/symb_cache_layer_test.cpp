@@ -195,17 +195,24 @@ TEST(SymbCacheCompaction, HalvesOnlyAfterThe193rdRemoval) {
   SymbCache_destroy(cache);
 }
 
+// A symbol cache of no table, over numbers as names.
+class SymbCacheKinds : public ::testing::Test {
+protected:
+  ~SymbCacheKinds() override { SymbCache_destroy(cache); }
+  node_ptr name(int i) { return NodeMgr_find_node(nm, NUMBER, NODE_FROM_INT(i), Nil); }
+
+  test_support::TesselStartup up;
+  TesselEnv_ptr env = up.env;
+  NodeMgr_ptr nm = NODE_MGR(TesselEnv_get_value(env, ENV_NODE_MGR));
+  SymbCache_ptr cache = SymbCache_create(nullptr, env);
+};
+
 // The questions answered without a lookup in the map of every symbol (a
 // Boolean variable from its record, a constant from the table of constant
 // names) agree with the records through declarations, a constant declared
 // twice and removed, a frozen redeclaration, and names removed and declared
 // again as another kind.
-TEST(SymbCacheKinds, BooleanVariablesAndConstantsFollowTheRecords) {
-  test_support::TesselStartup up;
-  TesselEnv_ptr env = up.env;
-  NodeMgr_ptr nm = NODE_MGR(TesselEnv_get_value(env, ENV_NODE_MGR));
-  SymbCache_ptr cache = SymbCache_create(nullptr, env);
-  auto name = [&](int i) { return NodeMgr_find_node(nm, NUMBER, NODE_FROM_INT(i), Nil); };
+TEST_F(SymbCacheKinds, BooleanVariablesAndConstantsFollowTheRecords) {
   auto boolean = [&] { return SymbType_create(env, SYMB_TYPE_BOOLEAN, Nil); };
   auto word = [&] {
     return SymbType_create(env, SYMB_TYPE_UNSIGNED_WORD,
@@ -246,7 +253,82 @@ TEST(SymbCacheKinds, BooleanVariablesAndConstantsFollowTheRecords) {
   SymbCache_new_state_var(cache, r, word());
   check("declared again",
         {{b, {false, true}}, {c, {true, false}}, {r, {false, false}}, {w, {false, false}}});
-  SymbCache_destroy(cache);
+}
+
+// The kind questions read the map alone while the payloads come from the
+// records: across thousands of declarations (several record blocks and
+// growths of the map), removals, records taken again for names of another
+// kind and a frozen redeclaration, every name's kind answers agree with a
+// model of the declarations, and each declared name still reaches its own
+// record (its type or body).
+TEST_F(SymbCacheKinds, KindsFromTheMapAgreeWithTheRecords) {
+  struct Model {
+    SymbTableType kind = STT_NONE;
+    bool boolean = false;
+    SymbType_ptr type = nullptr; // variables
+    node_ptr body = Nil;         // defines
+  };
+  const int n = 3000;
+  std::vector<Model> model(n);
+  auto declare = [&](int i, int how) {
+    Model& m = model[static_cast<std::size_t>(i)];
+    m = Model();
+    switch (how % 4) {
+    case 0:
+      m = {STT_STATE_VAR, true, SymbType_create(env, SYMB_TYPE_BOOLEAN, Nil), Nil};
+      SymbCache_new_state_var(cache, name(i), m.type);
+      break;
+    case 1:
+      m = {STT_INPUT_VAR, false, SymbType_create(env, SYMB_TYPE_UNSIGNED_WORD, name(-4)), Nil};
+      SymbCache_new_input_var(cache, name(i), m.type);
+      break;
+    case 2:
+      m = {STT_DEFINE, false, nullptr, name(-1000 - i)};
+      SymbCache_new_define(cache, name(i), Nil, m.body);
+      break;
+    default:
+      m = {STT_CONSTANT, false, nullptr, Nil};
+      SymbCache_new_constant(cache, name(i));
+      break;
+    }
+  };
+  auto check = [&](const char* step) {
+    for (int i = 0; i < n; ++i) {
+      const Model& m = model[static_cast<std::size_t>(i)];
+      node_ptr x = name(i);
+      ASSERT_EQ(SymbCache_get_symbol_kind(cache, x), m.kind) << step << " " << i;
+      EXPECT_EQ(SymbCache_is_symbol_declared(cache, x), m.kind != STT_NONE) << step << " " << i;
+      EXPECT_EQ(SymbCache_is_symbol_var(cache, x), (m.kind & STT_VAR) != 0) << step << " " << i;
+      EXPECT_EQ(SymbCache_is_symbol_state_var(cache, x), m.kind == STT_STATE_VAR) << step;
+      EXPECT_EQ(SymbCache_is_symbol_frozen_var(cache, x), m.kind == STT_FROZEN_VAR) << step;
+      EXPECT_EQ(SymbCache_is_symbol_define(cache, x), m.kind == STT_DEFINE) << step;
+      EXPECT_EQ(SymbCache_is_symbol_bool_var(cache, x), m.boolean) << step << " " << i;
+      if (m.kind & STT_VAR) EXPECT_EQ(SymbCache_get_var_type(cache, x), m.type) << step << " " << i;
+      if (m.kind == STT_DEFINE)
+        EXPECT_EQ(SymbCache_get_define_body(cache, x), m.body) << step << " " << i;
+    }
+  };
+  for (int i = 0; i < n; ++i)
+    declare(i, i);
+  check("declared");
+  for (int i = 0; i < n; i += 3) {
+    if (model[static_cast<std::size_t>(i)].kind == STT_CONSTANT)
+      SymbCache_remove_constant(cache, name(i));
+    else if (model[static_cast<std::size_t>(i)].kind == STT_DEFINE)
+      SymbCache_remove_define(cache, name(i));
+    else
+      SymbCache_remove_var(cache, name(i));
+    model[static_cast<std::size_t>(i)] = Model();
+  }
+  check("a third removed");
+  for (int i = 0; i < n; i += 6)
+    declare(i, i + 1); // the freed records, for names of another kind
+  for (int i = 4; i < n; i += 12) {
+    ASSERT_EQ(model[static_cast<std::size_t>(i)].kind, STT_STATE_VAR);
+    SymbCache_redeclare_state_as_frozen_var(cache, name(i));
+    model[static_cast<std::size_t>(i)].kind = STT_FROZEN_VAR;
+  }
+  check("declared again and frozen");
 }
 
 bool take_all(SymbTable_ptr, node_ptr, void*) {

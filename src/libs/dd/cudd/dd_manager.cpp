@@ -432,6 +432,16 @@ void addVariable(DdManager* dd) {
   DdNode* v = uniqueInter(dd, static_cast<unsigned>(index), dd->one, dd->zero);
   refNode(v);
   dd->vars[index] = v;
+  // The next variable's first table is cut from the pool just after this
+  // one's, long after the kernel cleared it, and its projections (the
+  // variable's and its 0-1 function's) land in the same two slots as this
+  // one's: start loading those now.
+  const Subtable& st = dd->subtables.back();
+  if (st.pooled && dd->slotPoolFree.empty() && dd->slotPoolLeft >= slotTableBytes(st.nslots)) {
+    const auto* next = reinterpret_cast<const uint32_t*>(dd->slotPoolNext);
+    __builtin_prefetch(next + hashPair(dd->one, dd->zero, st.shift), 1);
+    __builtin_prefetch(next + hashPair(dd->one, dd->falseLeaf, st.shift), 1);
+  }
   if (dd->tree != nullptr && dd->tree->size < static_cast<unsigned>(dd->size)) {
     dd->tree->size = static_cast<unsigned>(dd->size);
   }

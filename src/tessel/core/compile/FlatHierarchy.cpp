@@ -754,6 +754,10 @@ bool FlatHierarchy_lookup_var_assigns(FlatHierarchy_ptr self, node_ptr var, node
   return true;
 }
 
+void FlatHierarchy_prefetch_var_assigns(FlatHierarchy_ptr self, node_ptr var) {
+  if (const FlatVarAssigns* va = self->var_assigns.get()) va->index.prefetch(var);
+}
+
 node_ptr FlatHierarchy_lookup_assign(FlatHierarchy_ptr self, node_ptr name) {
   const int type = name != Nil ? node_get_type(name) : 0;
   if (type == BIT_SELECTION || ((type == NEXT || type == SMALLINIT) && car(name) != Nil &&

@@ -260,6 +260,9 @@ node_ptr FlatHierarchy_lookup_assign(FlatHierarchy_ptr self, node_ptr name);
 // through it): ask FlatHierarchy_lookup_assign then.
 bool FlatHierarchy_lookup_var_assigns(FlatHierarchy_ptr self, node_ptr var, node_ptr keys[3],
                                       node_ptr assigns[3]);
+// Starts loading what FlatHierarchy_lookup_var_assigns of the variable reads
+// first, and changes nothing: a pass over many variables asks a few ahead.
+void FlatHierarchy_prefetch_var_assigns(FlatHierarchy_ptr self, node_ptr var);
 void FlatHierarchy_insert_assign(FlatHierarchy_ptr self, node_ptr name, node_ptr assign);
 // Both compute the constraints first when they are not built. The
 // constraints of a name are every constraint that reads its variable (for

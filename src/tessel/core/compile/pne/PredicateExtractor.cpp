@@ -88,9 +88,13 @@ private:
     return ExprMgr_resolve(exprs, st, op, a, b);
   }
   // A Boolean variable, its next and initial values and its negation are
-  // Boolean: no type lookup for them.
+  // Boolean, and so is a connective of two of them: no type lookup for
+  // them.
   bool boolean(node_ptr e, node_ptr context) const {
     if (e != Nil && either_value(e, context)) return true;
+    if (e != Nil && is_connective(node_get_type(e)) && car(e) != Nil && cdr(e) != Nil &&
+        either_value(car(e), context) && either_value(cdr(e), context))
+      return true;
     return is_boolean_type(TypeChecker_get_expression_type(support->checker, e, context));
   }
   Set_t single(node_ptr e) const { return Set_MakeSingleton(e); }

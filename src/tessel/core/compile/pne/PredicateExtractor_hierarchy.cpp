@@ -12,6 +12,16 @@
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/array.h"
 
+#include <cstddef>
+#include <vector>
+
+namespace {
+
+// How many variables ahead the pass starts loading a variable's entries.
+constexpr std::size_t kLookAhead = 8;
+
+} // namespace
+
 void MasterCompilePredicateExtractor_compute_preds_from_hierarchy(
     MasterCompilePredicateExtractor_ptr self, FlatHierarchy_ptr fh) {
   MasterCompilePredicateExtractor_compute_preds(self, FlatHierarchy_get_init(fh));
@@ -27,9 +37,19 @@ void MasterCompilePredicateExtractor_compute_preds_from_hierarchy(
   for (int i = 0; layers != nullptr && i < array_n(layers); ++i) {
     SymbLayer_ptr layer = SymbTable_get_layer(st, array_fetch(const char*, layers, i));
     if (layer == nullptr) continue;
+    std::vector<node_ptr> vars;
     SymbLayerIter iter;
     SYMB_LAYER_FOREACH(layer, iter, STT_VAR) {
-      node_ptr var = SymbLayer_iter_get_symbol(layer, &iter);
+      vars.push_back(SymbLayer_iter_get_symbol(layer, &iter));
+    }
+    for (std::size_t v = 0; v < vars.size(); ++v) {
+      // The variable's entries and symbol a few variables ahead start
+      // loading now: in a large model each is a wait for memory.
+      if (v + kLookAhead < vars.size()) {
+        FlatHierarchy_prefetch_var_assigns(fh, vars[v + kLookAhead]);
+        SymbTable_prefetch_symbol(st, vars[v + kLookAhead]);
+      }
+      node_ptr var = vars[v];
       node_ptr lhs[3] = {var, Nil, Nil};
       node_ptr rhs[3] = {Nil, Nil, Nil};
       // One lookup of the variable's three assignments where the hierarchy

@@ -30,7 +30,9 @@ namespace {
 // A table copied for a trace holds a few dozen symbols: its first block is
 // small, and the blocks grow to the size a large model wants.
 constexpr std::uint32_t FIRST_RECORDS_BLOCK = 32;
-constexpr std::uint32_t RECORDS_PER_BLOCK = 1024;
+// A record's number is its block's index, shifted, and its place in the block.
+constexpr std::uint32_t RECORD_BLOCK_BITS = 10;
+constexpr std::uint32_t RECORDS_PER_BLOCK = 1u << RECORD_BLOCK_BITS;
 constexpr std::uint32_t INITIAL_CAPACITY = 128;
 
 struct SymbolRecord {
@@ -54,6 +56,7 @@ struct SymbolRecord {
   node_ptr flatten; // the flattened body or actual parameter, filled on request
   SymbolRecord* next_free;
   std::uint32_t position;
+  std::uint32_t number; // among the cache's records, which the map holds
 };
 
 struct Trigger {
@@ -62,25 +65,36 @@ struct Trigger {
   bool must_free_arg;
 };
 
-SymbolRecord* const REMOVED = reinterpret_cast<SymbolRecord*>(1);
+// The map's record number of a name removed (its slot stays, marked).
+constexpr std::uint32_t REMOVED = 0xFFFFFFFFu;
 
 } // namespace
 
 namespace {
 
-// The record of each name ever declared (REMOVED once removed): linear
-// probing over a power-of-two array of (name, record) pairs, at most half
-// full, so that a lookup of a large model's symbol reads one line where a
-// node-based map reads three. Names are never taken out, only marked.
+// The record of each name ever declared (REMOVED once removed), by its
+// number among the cache's records, with the kind the record has and
+// whether it is a Boolean variable: linear probing over a power-of-two
+// array of 16-byte slots, at most half full, so that a lookup of a large
+// model's symbol reads one line, and a question on its kind reads no
+// record. Names are never taken out, only marked.
 class SymbolMap {
 public:
+  struct Slot {
+    node_ptr name = Nil;
+    std::uint32_t record = REMOVED;
+    std::uint16_t kind = STT_NONE;
+    bool boolean_var = false;
+  };
+  static_assert(STT_ALL <= 0xFFFF, "a kind fits the slot");
+
   SymbolMap() : slots_(16) {}
 
   // The slot of the name, or null when it was never declared.
-  SymbolRecord* const* find(node_ptr name) const {
+  const Slot* find(node_ptr name) const {
     if (name == Nil) return nil_set_ ? &nil_ : nullptr;
     for (std::size_t i = slot_of(name);; i = (i + 1) & (slots_.size() - 1)) {
-      if (slots_[i].name == name) return &slots_[i].record;
+      if (slots_[i].name == name) return &slots_[i];
       if (slots_[i].name == Nil) return nullptr;
     }
   }
@@ -88,18 +102,25 @@ public:
   // A hint: the null name's slot is loaded for nothing.
   void prefetch(node_ptr name) const { Prefetch_line(slots_.data() + slot_of(name)); }
 
-  void assign(node_ptr name, SymbolRecord* record) {
+  void assign(node_ptr name, std::uint32_t record, SymbTableType kind, bool boolean_var) {
+    Slot* s = nullptr;
     if (name == Nil) {
-      nil_ = record;
       nil_set_ = true;
-      return;
+      s = &nil_;
+    } else {
+      if (2 * (used_ + 1) > slots_.size()) grow();
+      std::size_t i = slot_of(name);
+      while (slots_[i].name != Nil && slots_[i].name != name)
+        i = (i + 1) & (slots_.size() - 1);
+      if (slots_[i].name == Nil) ++used_;
+      s = &slots_[i];
     }
-    if (2 * (used_ + 1) > slots_.size()) grow();
-    std::size_t i = slot_of(name);
-    while (slots_[i].name != Nil && slots_[i].name != name)
-      i = (i + 1) & (slots_.size() - 1);
-    if (slots_[i].name == Nil) ++used_;
-    slots_[i] = {name, record};
+    *s = {name, record, static_cast<std::uint16_t>(kind), boolean_var};
+  }
+
+  // The kind of a declared name changes (its record's with it).
+  void set_kind(node_ptr name, SymbTableType kind) {
+    const_cast<Slot*>(find(name))->kind = static_cast<std::uint16_t>(kind);
   }
 
   // Room for n more names without growing.
@@ -111,11 +132,6 @@ public:
   }
 
 private:
-  struct Slot {
-    node_ptr name = Nil;
-    SymbolRecord* record = nullptr;
-  };
-
   std::size_t slot_of(node_ptr name) const {
     auto k = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(name));
     k ^= k >> 33;
@@ -140,9 +156,10 @@ private:
 
   std::vector<Slot, HugePageAllocator<Slot>> slots_;
   std::size_t used_ = 0;
-  SymbolRecord* nil_ = nullptr;
+  Slot nil_;
   bool nil_set_ = false;
 };
+static_assert(sizeof(SymbolMap::Slot) == 16, "four slots a cache line");
 
 } // namespace
 
@@ -179,15 +196,21 @@ public:
 
   std::vector<Trigger> triggers[3];
 
+  SymbolRecord* record(std::uint32_t number) const {
+    return &blocks[number >> RECORD_BLOCK_BITS][number & (RECORDS_PER_BLOCK - 1)];
+  }
   SymbolRecord* lookup(node_ptr name) const {
-    SymbolRecord* const* r = map.find(name);
-    if (r == nullptr || *r == REMOVED) return nullptr;
-    return *r;
+    const SymbolMap::Slot* s = map.find(name);
+    if (s == nullptr || s->record == REMOVED) return nullptr;
+    return record(s->record);
   }
-  bool is_kind(node_ptr name, unsigned mask) const {
-    SymbolRecord* r = lookup(name);
-    return r != nullptr && (r->kind & mask) != 0;
+  // The kind of the name as its record has it (STT_NONE when undeclared),
+  // read from the map alone.
+  SymbTableType kind_of(node_ptr name) const {
+    const SymbolMap::Slot* s = map.find(name);
+    return s == nullptr ? STT_NONE : static_cast<SymbTableType>(s->kind);
   }
+  bool is_kind(node_ptr name, unsigned mask) const { return (kind_of(name) & mask) != 0; }
   SymbolRecord* take_record();
   SymbolRecord* add(SymbTableType kind);
   void remove(node_ptr name);
@@ -249,8 +272,11 @@ SymbolRecord* SymbCache::take_record() {
         blocks.empty() ? FIRST_RECORDS_BLOCK : std::min(2 * block_size, RECORDS_PER_BLOCK);
     block_size = n;
     std::unique_ptr<SymbolRecord[]> block(new SymbolRecord[n]());
-    for (std::uint32_t i = 0; i < n; ++i)
+    const auto first = static_cast<std::uint32_t>(blocks.size()) << RECORD_BLOCK_BITS;
+    for (std::uint32_t i = 0; i < n; ++i) {
       block[i].next_free = i + 1 < n ? &block[i + 1] : nullptr;
+      block[i].number = first + i;
+    }
     free_list = &block[0];
     blocks.push_back(std::move(block));
   }
@@ -286,9 +312,9 @@ void finish_add(SymbCache* c, node_ptr name, SymbolRecord* r) {
   } else if (!c->constant_names.empty()) {
     c->constant_names.erase(name);
   }
-  SymbolRecord* const* old = c->map.find(name);
-  const bool was_removed = old != nullptr && *old == REMOVED;
-  c->map.assign(name, r);
+  const SymbolMap::Slot* old = c->map.find(name);
+  const bool was_removed = old != nullptr && old->record == REMOVED;
+  c->map.assign(name, r->number, r->kind, r->boolean_var);
   SymbCache_grow_columns(c->names, c->kinds, c->used + 1);
   c->names[c->used] = name;
   c->kinds[c->used] = r->kind;
@@ -356,11 +382,13 @@ void SymbCache::remove(node_ptr name) {
   default:
     error_unreachable_code();
   }
-  map.assign(name, REMOVED);
+  map.assign(name, REMOVED, STT_NONE, false);
   names[r->position] = Nil;
   kinds[r->position] = STT_NONE;
   ++holes;
+  const std::uint32_t number = r->number;
   *r = SymbolRecord();
+  r->number = number;
   r->next_free = free_list;
   free_list = r;
 }
@@ -482,6 +510,7 @@ void SymbCache_redeclare_state_as_frozen_var(SymbCache_ptr self, node_ptr var) {
   SymbolRecord* r = self->lookup(var);
   ++self->symbol_removals;
   r->kind = STT_FROZEN_VAR;
+  self->map.set_kind(var, STT_FROZEN_VAR);
   self->kinds[r->position] = STT_FROZEN_VAR;
   --self->state_vars;
   ++self->frozen_vars;
@@ -522,7 +551,7 @@ void SymbCache_remove_symbols(SymbCache_ptr self, const node_ptr* symbols, std::
 // ---- Kind tests ----------------------------------------------------------------
 
 bool SymbCache_is_symbol_declared(const SymbCache* self, node_ptr name) {
-  return self->lookup(name) != nullptr;
+  return self->kind_of(name) != STT_NONE;
 }
 bool SymbCache_is_symbol_var(const SymbCache* self, node_ptr name) {
   return self->is_kind(name, STT_VAR);
@@ -560,18 +589,17 @@ bool SymbCache_is_symbol_variable_array(const SymbCache* self, node_ptr name) {
   return self->is_kind(name, STT_VARIABLE_ARRAY);
 }
 bool SymbCache_is_symbol_bool_var(const SymbCache* self, node_ptr name) {
-  const SymbolRecord* r = self->lookup(name);
-  return r != nullptr && (r->kind & STT_VAR) != 0 && r->boolean_var;
+  const SymbolMap::Slot* s = self->map.find(name);
+  return s != nullptr && (s->kind & STT_VAR) != 0 && s->boolean_var;
 }
 
 // ---- Payloads ------------------------------------------------------------------
 
 SymbTableType SymbCache_get_symbol_type(const SymbCache* self, node_ptr name) {
-  return self->lookup(name)->kind;
+  return self->kind_of(name);
 }
 SymbTableType SymbCache_get_symbol_kind(const SymbCache* self, node_ptr name) {
-  const SymbolRecord* r = self->lookup(name);
-  return r == nullptr ? STT_NONE : r->kind;
+  return self->kind_of(name);
 }
 SymbType_ptr SymbCache_get_var_type(const SymbCache* self, node_ptr name) {
   return self->lookup(name)->first.type;

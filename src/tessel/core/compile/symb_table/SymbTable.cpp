@@ -544,6 +544,9 @@ bool SymbTable_is_symbol_declared(const SymbTable* self, node_ptr name) {
 bool SymbTable_is_symbol_var(const SymbTable* self, node_ptr name) {
   return SymbCache_is_symbol_var(self->cache, name);
 }
+void SymbTable_prefetch_symbol(const SymbTable* self, node_ptr name) {
+  SymbCache_prefetch(self->cache, name);
+}
 bool SymbTable_is_symbol_state_var(const SymbTable* self, node_ptr name) {
   return SymbCache_is_symbol_state_var(self->cache, name);
 }

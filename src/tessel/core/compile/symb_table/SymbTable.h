@@ -123,6 +123,10 @@ int SymbTable_get_symbols_num(const SymbTable* self);
 // ---- Kind tests --------------------------------------------------------------
 
 bool SymbTable_is_symbol_declared(const SymbTable* self, node_ptr name);
+// Starts loading what a question on the name reads, and changes nothing: a
+// caller about to ask about many names asks a few names ahead, so that their
+// memory waits overlap.
+void SymbTable_prefetch_symbol(const SymbTable* self, node_ptr name);
 bool SymbTable_is_symbol_var(const SymbTable* self, node_ptr name);
 bool SymbTable_is_symbol_state_var(const SymbTable* self, node_ptr name);
 bool SymbTable_is_symbol_frozen_var(const SymbTable* self, node_ptr name);

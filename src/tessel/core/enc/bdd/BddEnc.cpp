@@ -637,6 +637,36 @@ void place_group(BddEnc_ptr self, SymbLayer_ptr layer, const std::vector<node_pt
   }
 }
 
+// How many groups ahead the placement starts loading what placing a group's
+// first variable reads: in a large model each of its tables is a wait for
+// memory (its symbol, its next-state name, its slots in the encoder's maps).
+constexpr std::size_t kPlaceAhead = 8;
+
+// Starts loading those of the variable; with chains, the first node of its
+// next-state name's bucket instead (the bucket an earlier call loaded).
+void prefetch_placement(BddEnc_ptr self, node_ptr v, bool chains) {
+  if (chains) {
+    NodeMgr_prefetch_chain(bdd_enc_nodes(self), NEXT, v, Nil);
+    return;
+  }
+  SymbTable_prefetch_symbol(self->symb_table, v);
+  NodeMgr_prefetch(bdd_enc_nodes(self), NEXT, v, Nil);
+  self->name_to_index.prefetch(v);
+  BddEncCache_prefetch_var(self->cache, v);
+}
+
+// Places the groups in turn.
+void place_groups(BddEnc_ptr self, SymbLayer_ptr layer,
+                  const std::vector<std::vector<node_ptr>>& groups) {
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    if (g + kPlaceAhead < groups.size() && !groups[g + kPlaceAhead].empty())
+      prefetch_placement(self, groups[g + kPlaceAhead].front(), false);
+    if (g + kPlaceAhead / 2 < groups.size() && !groups[g + kPlaceAhead / 2].empty())
+      prefetch_placement(self, groups[g + kPlaceAhead / 2].front(), true);
+    place_group(self, layer, groups[g]);
+  }
+}
+
 // The walk of the committed variables in placement order: the variables in
 // the order they are handled (each ordering group is handled whole, up to
 // the group of the variable reached), the groups of the new ones (a
@@ -1000,8 +1030,7 @@ void place_new_variables(BddEnc_ptr self, SymbLayer_ptr layer) {
   if (!self->whole_walk_only && insert_into_shuffled(self, layer, fresh_layers, fresh)) return;
   if (!self->whole_walk_only && groups_of_fresh_only(self, fresh_layers, fresh, &local)) {
     if (!local.empty()) self->shuffled.valid = false;
-    for (const auto& group : local)
-      place_group(self, layer, group);
+    place_groups(self, layer, local);
     return;
   }
   self->shuffled.valid = false;
@@ -1014,8 +1043,7 @@ void place_new_variables(BddEnc_ptr self, SymbLayer_ptr layer) {
   std::vector<std::size_t> after_each;
   const PlacementWalk w = walk_placement(self, all, is_new, &after_each);
 
-  for (const auto& group : w.local)
-    place_group(self, layer, group);
+  place_groups(self, layer, w.local);
 
   if (!w.old_after_new) return;
   VarsHandler_update_levels(self->vars_handler);

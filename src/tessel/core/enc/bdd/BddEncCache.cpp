@@ -183,6 +183,10 @@ void BddEncCache_new_boolean_var(BddEncCache_ptr self, node_ptr name, add_ptr va
   self->vars.insert_or_assign(name, add_dup(var));
 }
 
+void BddEncCache_prefetch_var(const BddEncCache* self, node_ptr name) {
+  self->vars.prefetch(name);
+}
+
 bool BddEncCache_is_boolean_var_encoded(const BddEncCache* self, node_ptr name) {
   return self->vars.find(name) != nullptr;
 }

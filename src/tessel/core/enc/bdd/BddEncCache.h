@@ -40,6 +40,8 @@ add_ptr BddEncCache_lookup_constant(const BddEncCache* self, node_ptr constant);
 // The name (or the argument of a NEXT node) must be a declared variable.
 void BddEncCache_new_boolean_var(BddEncCache_ptr self, node_ptr name, add_ptr var);
 bool BddEncCache_is_boolean_var_encoded(const BddEncCache* self, node_ptr name);
+// Starts loading the slot of the name among the variables, and changes nothing.
+void BddEncCache_prefetch_var(const BddEncCache* self, node_ptr name);
 void BddEncCache_remove_boolean_var(BddEncCache_ptr self, node_ptr name);
 add_ptr BddEncCache_lookup_boolean_var(const BddEncCache* self, node_ptr name);
 
