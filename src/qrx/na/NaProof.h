@@ -2,7 +2,8 @@
 // A lemma is an axiom of its kind: the record names the rule and keeps a
 // copy of the clause. A lemma is interpolated only when all of its atoms
 // lie on one side of the partition (false for A and common atoms, true
-// for B atoms).
+// for B atoms), those of its ground literals aside that never hold; a
+// ground literal that always holds colours the lemma alone.
 //
 //   clauses.push_back(c);
 //   if (proofs != nullptr) proofs->push_back(new qrx::na::MulSignLemma(c));
@@ -67,8 +68,11 @@ public:
   explicit Interpolator(TermManager* tm) : tm(tm) {}
   const Term_* get_interpolant(itp::TheoryAtomClassifier* c, NaProof* p);
   // False for a lemma of A and common atoms, true for one of B and common
-  // atoms; "uncolorable NA lemma: " with the clause when its atoms lie on
-  // both sides, "uncolorable atom found in NA proof: " for a mixed atom.
+  // atoms; failing that, the same over the valid part of the clause that
+  // its ground comparisons of numbers leave (a literal that never holds
+  // left out, or one that always holds alone); "uncolorable NA lemma: "
+  // with the clause when its atoms still lie on both sides, "uncolorable
+  // atom found in NA proof: " for a mixed atom.
   const Term_* get_trivial_interpolant(itp::TheoryAtomClassifier* c, const Clause& clause);
 
 private:
