@@ -63,6 +63,7 @@ void DpllSolver::unproxy(int var) {
   const Term_* t = var_term(var);
   if (t == nullptr) return;
   term_var_.erase(t);
+  note_var_change(var);
   var_term_[var] = nullptr;
 }
 

@@ -101,6 +101,7 @@ int DpllSolver::new_var() {
 
 int DpllSolver::pop_var() {
   if (preprocessor_ != nullptr) preprocessor_->pop_var();
+  note_var_change(next_var() - 1);
   put_decision_flag(next_var() - 1, false);
   assigns_.pop_back();
   lit_value_.pop_back();
@@ -129,6 +130,7 @@ bool DpllSolver::make_proxy(const Term_* atom, int* v) {
   int nv = new_var();
   if (var_term_.size() <= static_cast<std::size_t>(nv))
     var_term_.resize(std::max(var_term_.size() * 2, static_cast<std::size_t>(nv) + 1), nullptr);
+  note_var_change(nv);
   var_term_[nv] = atom;
   term_var_[atom] = nv;
   *v = nv;

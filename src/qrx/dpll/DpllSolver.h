@@ -26,6 +26,8 @@
 #include "qrx/infrastructure/Logger.h"
 #include "qrx/infrastructure/TerminationTest.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <iosfwd>
 #include <string>
@@ -122,6 +124,15 @@ public:
     auto it = term_var_.find(t);
     return it == term_var_.end() ? -1 : it->second;
   }
+  // The lowest variable whose atom or problem mark changed, or that was
+  // popped, since the last call (INT_MAX for none), and the mark cleared:
+  // for the one reader that keeps what it read of the variables (the
+  // environment's model atom index).
+  int take_lowest_var_change() {
+    const int v = lowest_var_change_;
+    lowest_var_change_ = INT_MAX;
+    return v;
+  }
 
   void add_preferred_for_branching(int v) { preferred_vars_.push_back(v); }
   void clear_preferred_for_branching() { preferred_vars_.clear(); }
@@ -147,6 +158,7 @@ public:
   // A problem variable is also made a decision variable; clearing the
   // mark leaves the decision flag.
   void set_problem_var(int v, bool on) {
+    if (problem_vars_[v] != on) note_var_change(v);
     problem_vars_[v] = on;
     if (!on) return;
     // Its decision flag and its place in the order already as
@@ -509,6 +521,8 @@ protected:
   std::vector<std::uint8_t> seen_;
   std::vector<bool> problem_vars_;
   std::vector<const Term_*> var_term_;
+  int lowest_var_change_ = INT_MAX; // see take_lowest_var_change
+  void note_var_change(int v) { lowest_var_change_ = std::min(lowest_var_change_, v); }
   std::vector<dpll::WatchList> watches_;
   struct TermIdHash {
     std::uint64_t operator()(const Term_* t) const;

@@ -291,6 +291,7 @@ void Environment::init() {
   interpolation_proof_ = nullptr;
   if (lemma_itp_cache_ != nullptr) lemma_itp_cache_->clear();
   model_store_ = nullptr;
+  atom_index_ = ModelStore::AtomIndex();
 
   if (external_engine_ != nullptr) {
     auto* hook = new ExternalDpllEngineHook(&config_.dpll, tm_);
@@ -1495,6 +1496,7 @@ void Environment::new_model_store(bool with_theories) {
                                 normalizer_);
   model_store_->set_termination_test(termination_test_);
   model_store_->set_logger(&logger_);
+  if (external_engine_ == nullptr) model_store_->set_atom_index(&atom_index_);
 }
 
 void Environment::set_model_store(ModelStore* m) {

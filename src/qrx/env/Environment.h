@@ -607,6 +607,8 @@ private:
   std::vector<std::size_t> searched_marks_;
   NNFGenerator* nnf_generator_ = nullptr;
   ModelStore* model_store_ = nullptr; // one reference held while current
+  // What the model stores read of dpll_'s variables, kept between models.
+  ModelStore::AtomIndex atom_index_;
   UnsatCoreStore* unsat_core_store_ = nullptr;
   AssertionStack assertion_stack_;
   std::uint64_t asserted_count_ = 0;

@@ -204,25 +204,79 @@ void ModelStore::find_formula_terminals() {
     });
 }
 
+bool ModelStore::is_theory_terminal(const Term_* t) const {
+  const Symbol* s = t->get_symbol();
+  return !is_boolean(t) && (mgr_.is_constant(s) || mgr_.is_uninterpreted_function(s) ||
+                            mgr_.get_tag(s) == SymbolTag::ITE || is_transcendental(t));
+}
+
+const Term_* ModelStore::model_atom(int v) const {
+  const Term_* atom = dpll_->var_term(v);
+  if (!dpll_->is_problem_var(v) || atom == nullptr || !is_boolean(atom) || is_connective(atom))
+    return nullptr;
+  return atom;
+}
+
 void ModelStore::find_terminals() {
   terminals_found_ = false;
   terminals_.clear();
   if (dpll_ == nullptr) return;
+  if (index_ != nullptr) {
+    update_index();
+    return;
+  }
   std::vector<bool> seen;
   std::vector<const Term_*> todo;
   for (int v = 0; v < dpll_->next_var(); ++v) {
-    const Term_* atom = dpll_->var_term(v);
-    if (!dpll_->is_problem_var(v) || atom == nullptr || !is_boolean(atom) || is_connective(atom))
-      continue;
+    const Term_* atom = model_atom(v);
+    if (atom == nullptr) continue;
     atom_vars_.push_back(v);
     if (theory_ == nullptr) continue;
     visit_new(atom, seen, todo, [&](const Term_* t) {
-      const Symbol* s = t->get_symbol();
-      if (!is_boolean(t) && (mgr_.is_constant(s) || mgr_.is_uninterpreted_function(s) ||
-                             mgr_.get_tag(s) == SymbolTag::ITE || is_transcendental(t)))
-        theory_terminals_.push_back(t);
+      if (is_theory_terminal(t)) theory_terminals_.push_back(t);
     });
   }
+}
+
+void ModelStore::AtomIndex::cut(int v) {
+  if (v >= vars) return;
+  const auto first = static_cast<std::size_t>(
+      std::lower_bound(atom_vars.begin(), atom_vars.end(), v) - atom_vars.begin());
+  if (first < atom_vars.size()) {
+    for (std::size_t k = visited_before[first]; k < visited.size(); ++k)
+      seen[visited[k]] = false;
+    visited.resize(visited_before[first]);
+    theory_terminals.resize(terminals_before[first]);
+    atom_vars.resize(first);
+    bool_constant.resize(first);
+    visited_before.resize(first);
+    terminals_before.resize(first);
+  }
+  vars = std::max(v, 0);
+}
+
+void ModelStore::update_index() {
+  AtomIndex& x = *index_;
+  if (x.dpll != dpll_) {
+    x = AtomIndex();
+    x.dpll = dpll_;
+  }
+  const int n = dpll_->next_var();
+  // The variables below the lowest one the solver changed read as before.
+  x.cut(std::min(dpll_->take_lowest_var_change(), n));
+  for (int v = x.vars; v < n; ++v) {
+    const Term_* atom = model_atom(v);
+    if (atom == nullptr) continue;
+    x.atom_vars.push_back(v);
+    x.bool_constant.push_back(is_bool_constant(atom));
+    x.visited_before.push_back(x.visited.size());
+    x.terminals_before.push_back(x.theory_terminals.size());
+    visit_new(atom, x.seen, x.todo, [&](const Term_* t) {
+      x.visited.push_back(t->get_id());
+      if (is_theory_terminal(t)) x.theory_terminals.push_back(t);
+    });
+  }
+  x.vars = n;
 }
 
 void ModelStore::compute() {
@@ -231,9 +285,12 @@ void ModelStore::compute() {
   model_atoms_.clear();
   rewrites_.clear();
   find_terminals();
+  const bool indexed = index_ != nullptr && dpll_ != nullptr;
+  const std::vector<int>& vars = indexed ? index_->atom_vars : atom_vars_;
   const Term_* truth = mgr_.get_true_term();
   const Term_* falsity = mgr_.get_false_term();
-  for (int v : atom_vars_) {
+  for (std::size_t i = 0; i < vars.size(); ++i) {
+    const int v = vars[i];
     lbool value = dpll_->get_model_value(v);
     const Term_* atom = dpll_->var_term(v);
     if (theory_ != nullptr)
@@ -241,7 +298,7 @@ void ModelStore::compute() {
     if (value & 2) continue;
     const bool is_true = value == 0;
     const Term_* truth_term = is_true ? truth : falsity;
-    const bool bool_constant = is_bool_constant(atom);
+    const bool bool_constant = indexed ? index_->bool_constant[i] : is_bool_constant(atom);
     if (theory_ == nullptr || bool_constant) values_[atom] = truth_term;
     if (logs(4))
       log(4) << "DPLL MODEL: " << atom->to_shallow_str() << " " << truth_term->to_shallow_str()
@@ -255,7 +312,7 @@ void ModelStore::compute() {
     if (admitted) model_atoms_.push_back({atom, nullptr, is_true});
   }
   if (theory_ == nullptr) return;
-  for (const Term_* t : theory_terminals_) {
+  for (const Term_* t : indexed ? index_->theory_terminals : theory_terminals_) {
     const Term_* value = theory_->get_model_value(t);
     if (value == nullptr) value = t;
     model_atoms_.push_back({t, value, true});

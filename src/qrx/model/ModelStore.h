@@ -78,6 +78,30 @@ public:
   public:
     explicit error(const std::string& msg) : Exception(msg, true) {}
   };
+  // What the stores of one solver read of its variables, kept between
+  // their models: the problem variables whose atoms a model reads (with
+  // whether each atom is a Boolean constant) and the theory terminals under
+  // those atoms, in the order a fresh read finds them. A store extends it
+  // by the variables made since; a change the solver reports at a variable
+  // takes back what was read from that variable on, which is then read
+  // again. Owned by the caller, who keeps one per solver.
+  class AtomIndex {
+  private:
+    friend class ModelStore;
+    // Takes back what was read from variable v on.
+    void cut(int v);
+    const DpllSolver* dpll = nullptr;
+    int vars = 0; // the variables read
+    std::vector<int> atom_vars;
+    // By position in atom_vars: whether the atom is a Boolean constant,
+    // and the sizes of visited and theory_terminals before its read.
+    std::vector<bool> bool_constant;
+    std::vector<std::size_t> visited_before, terminals_before;
+    std::vector<const Term_*> theory_terminals;
+    std::vector<bool> seen;           // by term id: the terms visited
+    std::vector<std::size_t> visited; // their ids, in the order of visiting
+    std::vector<const Term_*> todo;
+  };
   using ValueTable = std::unordered_map<const Term_*, const Term_*>;
 
   class ModelIterator {
@@ -117,6 +141,10 @@ public:
   int refcount() const { return refcount_; }
 
   void set_termination_test(const TerminationTest* t) { termination_test_ = t; }
+  // Reads the variables through index (not owned; null: each model reads
+  // them itself), which must outlive the store's compute and belong to
+  // the store's solver alone.
+  void set_atom_index(AtomIndex* index) { index_ = index; }
   // Whether building the full model checks every registered formula
   // (debug_check); on by default in debug builds only.
   void set_check_formulas(bool on) { check_formulas_ = on; }
@@ -206,6 +234,12 @@ private:
   // the returned guard goes.
   ScopeExit<std::function<void()>> use_standard_simplifier();
   void find_terminals();
+  // Brings index_ up to the solver's variables.
+  void update_index();
+  // The atom of variable v that a model reads, or null.
+  const Term_* model_atom(int v) const;
+  // A term under an atom whose value the theories give.
+  bool is_theory_terminal(const Term_* t) const;
   // Fills terminals_ from the formulas once: only the full model and the
   // iteration read them, and a store read in stage 1 alone skips the walk.
   void find_formula_terminals();
@@ -281,6 +315,7 @@ private:
   bool terminals_found_ = false;
   std::vector<const Term_*> theory_terminals_;
   std::vector<int> atom_vars_;
+  AtomIndex* index_ = nullptr;
   std::vector<const Term_*> iteration_terms_;
   ValueTable values_;
   std::unordered_map<const Type*, const Term_*> abstract_;

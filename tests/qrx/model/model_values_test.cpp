@@ -155,6 +155,53 @@ TEST_F(ModelValuesTest, TheAssignmentAndTheTheoryValuesMakeTheModel) {
   EXPECT_TRUE(store->debug_check());
 }
 
+TEST_F(ModelValuesTest, AKeptAtomIndexReadsTheVariablesAsAFreshStoreDoes) {
+  const Type* B8 = tm.get_bv_type(8);
+  const Term_* x = fresh(B8);
+  const Term_* y = fresh(B8);
+  const Term_* z = fresh(B8);
+  const Term_* p = fresh(Bool);
+  const Term_* q = fresh(Bool);
+  theory.values[x] = tm.make_bv_number(5, 8);
+  theory.values[y] = tm.make_bv_number(2, 8);
+  theory.values[z] = tm.make_bv_number(5, 8);
+  qrx::ModelStore::AtomIndex index;
+  // Each step changes the solver's variables, then a store reading through
+  // the index must hold the model of a store reading them all.
+  auto same = [&](const char* step) {
+    ASSERT_TRUE(cdcl.dpll.solve()) << step;
+    qrx::ModelStore all(tm, &stack, &coder, &cdcl.dpll, &theory, nullptr, nullptr);
+    qrx::ModelStore kept(tm, &stack, &coder, &cdcl.dpll, &theory, nullptr, nullptr);
+    kept.set_atom_index(&index);
+    all.compute();
+    kept.compute();
+    EXPECT_EQ(kept.values(), all.values()) << step;
+    for (const Term_* c : {x, y, z, p, q})
+      EXPECT_EQ(kept.get_value(c), all.get_value(c)) << step << " " << c->to_str();
+  };
+  const Term_* z_is_5 = tm.make_equal(z, tm.make_bv_number(5, 8));
+  const Term_* sum_is_7 = tm.make_equal(tm.make_bv_add(x, y), tm.make_bv_number(7, 8));
+  cdcl.set(z_is_5, true);
+  cdcl.set(p, false);
+  same("first read");
+  cdcl.set(sum_is_7, true);
+  cdcl.set(q, true);
+  same("variables added");
+  // z is under no other atom: it leaves the terminals.
+  cdcl.dpll.unproxy(cdcl.dpll.term_var(z_is_5));
+  same("an atom taken from its variable");
+  cdcl.dpll.set_problem_var(cdcl.dpll.term_var(sum_is_7), false);
+  same("a problem mark cleared");
+  cdcl.set(tm.make_equal(y, tm.make_bv_number(2, 8)), true);
+  same("a variable added after a cut");
+  int v = -1;
+  cdcl.dpll.make_proxy(tm.make_equal(z, x), &v);
+  cdcl.dpll.set_problem_var(v, true);
+  same("a variable added without a clause");
+  cdcl.dpll.pop_var();
+  same("that variable popped");
+}
+
 TEST_F(ModelValuesTest, TheoryValuesThatContradictTheAssignmentAreAnInvalidModel) {
   const Type* B8 = tm.get_bv_type(8);
   const Term_* x = fresh(B8);

@@ -540,16 +540,34 @@ std::uint64_t lit_key(TheoryLit l) {
 
 using Keys = std::vector<std::uint64_t>;
 
+// A key list's sum of its keys, each mixed: lists of equal sums are mostly
+// equal, and a key added to a list adds its mix to the sum.
+std::uint64_t key_mix(std::uint64_t k) {
+  k += 0x9e3779b97f4a7c15ULL;
+  k = (k ^ (k >> 30U)) * 0xbf58476d1ce4e5b9ULL;
+  k = (k ^ (k >> 27U)) * 0x94d049bb133111ebULL;
+  return k ^ (k >> 31U);
+}
+
+std::uint64_t key_sum(const Keys& c) {
+  std::uint64_t sum = 0;
+  for (std::uint64_t k : c)
+    sum += key_mix(k);
+  return sum;
+}
+
 bool has_key(const Keys& c, std::uint64_t k) {
   // A new predicate's keys are mostly past every key of a list.
   return !c.empty() && k <= c.back() && std::binary_search(c.begin(), c.end(), k);
 }
 
-// Every key of b is one of a (both sorted, each key once).
-bool includes(const Keys& a, const Keys& b) {
+// Every key of b is one of a (both sorted, each key once; the sums their
+// key_sum).
+bool includes(const Keys& a, std::uint64_t a_sum, const Keys& b, std::uint64_t b_sum) {
   if (a.size() < b.size()) return false;
-  // Mostly a step's successor over every predicate against a whole state.
-  if (a.size() == b.size()) return a == b;
+  // Mostly a step's successor over every predicate against a whole state,
+  // most of them unequal.
+  if (a.size() == b.size()) return a_sum == b_sum && a == b;
   return std::includes(a.begin(), a.end(), b.begin(), b.end());
 }
 
@@ -582,12 +600,16 @@ bool meets_negation(const Keys& a, const Keys& b) {
   return false;
 }
 
-// A new predicate's literal mostly goes last.
-void insert_sorted(Cube& c, TheoryLit l) {
-  if (c.empty() || !cube_lt(l, c.back()))
+// A new predicate's literal mostly goes last; back is the key of the last
+// literal of c, updated (keys order as cube_lt does).
+void insert_sorted(Cube& c, TheoryLit l, std::uint64_t& back) {
+  const std::uint64_t k = lit_key(l);
+  if (c.empty() || k >= back) {
     c.push_back(l);
-  else
+    back = k;
+  } else {
     c.insert(std::upper_bound(c.begin(), c.end(), l, cube_lt), l);
+  }
 }
 
 void insert_sorted(Keys& c, std::uint64_t k) {
@@ -656,8 +678,9 @@ void IC3SmtAbsStepStore::sync() {
         const TheoryLit lit(p, v.is_zero());
         // A state handed out as a predecessor stays as it was.
         if (s.from.use_count() > 1) s.from = std::make_shared<Cube>(*s.from);
-        insert_sorted(*s.from, lit);
+        insert_sorted(*s.from, lit, s.from_back);
         insert_sorted(s.from_keys, lit_key(lit));
+        s.from_sum += key_mix(lit_key(lit));
         // The state has no other literal of the atom, the successor mostly none.
         s.moves = s.moves || has_key(s.to_keys, lit_key(lit) ^ 1U);
         if (m->next(p) == nullptr) continue;
@@ -665,6 +688,7 @@ void IC3SmtAbsStepStore::sync() {
           break;
         const std::uint64_t to = lit_key(TheoryLit(p, v.is_zero()));
         insert_sorted(s.to_keys, to);
+        s.to_sum += key_mix(to);
         s.moves = s.moves || (to ^ 1U) == lit_key(lit);
       }
       if (ok) {
@@ -705,13 +729,18 @@ const IC3SmtAbsStepStore::Step* IC3SmtAbsStepStore::match(const Cube& c, int k, 
   // that answered the last one (the chain of obligations down a frame),
   // whose keys are at hand.
   const Keys* want = &want_keys_;
+  std::uint64_t want_sum = 0;
   const Step* last = last_.level < by_level_.size() && last_.slot < by_level_[last_.level].size()
                          ? &by_level_[last_.level][last_.slot]
                          : nullptr;
-  if (last != nullptr && last->seqno == last_.seqno && (last->from.get() == &c || *last->from == c))
+  if (last != nullptr && last->seqno == last_.seqno &&
+      (last->from.get() == &c || *last->from == c)) {
     want = &last->from_keys;
-  else
+    want_sum = last->from_sum;
+  } else {
     keys_of(c, &want_keys_);
+    want_sum = key_sum(want_keys_);
+  }
   // The latest step that meets the query: the steps tried from the latest.
   std::vector<Step>& steps = by_level_[j];
   std::array<std::size_t, capacity> order{};
@@ -726,7 +755,7 @@ const IC3SmtAbsStepStore::Step* IC3SmtAbsStepStore::match(const Cube& c, int k, 
   }
   for (std::size_t m = 0; m < n; ++m) {
     const Step& s = steps[order[m]];
-    if (!includes(s.to_keys, *want)) continue;
+    if (!includes(s.to_keys, s.to_sum, *want, want_sum)) continue;
     // A query as long as the successor is the successor itself.
     if (relind &&
         !(want->size() == s.to_keys.size() ? s.moves : meets_negation(s.from_keys, *want)))
@@ -748,6 +777,7 @@ void IC3SmtAbsStepStore::keep(int k, const Cube& pred) {
   s.seqno = ++seqno_;
   s.top = st->frames.size();
   s.from = std::make_shared<Cube>(pred);
+  if (!pred.empty()) s.from_back = lit_key(pred.back());
   keys_of(pred, &s.from_keys);
   auto read = [&](const Term_* lit, const Term_* atom) {
     const lbool v = solver->get_model_value(TheoryLit(atom, false));
@@ -765,6 +795,8 @@ void IC3SmtAbsStepStore::keep(int k, const Cube& pred) {
       if (TermManager::type_of(v) == b && initializer->preds.count(v) == 0) read(v, m->next(v));
   }
   std::sort(s.to_keys.begin(), s.to_keys.end());
+  s.from_sum = key_sum(s.from_keys);
+  s.to_sum = key_sum(s.to_keys);
   s.moves = meets_negation(s.from_keys, s.to_keys);
   // The values decide the predicates to come; a step without the values a
   // new predicate needs is dropped at the refinement that adds it.

@@ -203,14 +203,16 @@ public:
 
 private:
   struct Step {
-    std::shared_ptr<Cube> from;           // the abstract state, in the order of a model's cube
-    std::vector<std::uint64_t> from_keys; // the same literals by their keys, sorted
-    std::vector<std::uint64_t> to_keys;   // the successor's abstract state, by keys
-    std::vector<const Term_*> now, next;  // the values of the state variables
-    int level = 0;                        // the lowest level whose frames hold the state
-    std::uint64_t seqno = 0;              // the order of keeping
-    std::size_t top = 0;                  // the number of frames when it was kept
-    bool moves = false;                   // a literal of the state is negated in the successor
+    std::shared_ptr<Cube> from;             // the abstract state, in the order of a model's cube
+    std::vector<std::uint64_t> from_keys;   // the same literals by their keys, sorted
+    std::vector<std::uint64_t> to_keys;     // the successor's abstract state, by keys
+    std::uint64_t from_sum = 0, to_sum = 0; // key_sum of from_keys and to_keys
+    std::uint64_t from_back = 0;            // the key of the last literal of from
+    std::vector<const Term_*> now, next;    // the values of the state variables
+    int level = 0;                          // the lowest level whose frames hold the state
+    std::uint64_t seqno = 0;                // the order of keeping
+    std::size_t top = 0;                    // the number of frames when it was kept
+    bool moves = false;                     // a literal of the state is negated in the successor
   };
   // The steps kept at each level.
   static constexpr std::size_t capacity = 4;
