@@ -622,7 +622,7 @@ AbstractionMgr_ptr Abstraction_get_mgr(TesselEnv_ptr env) {
     mgr = AbstractionMgr_create(env);
     if (auto* pending =
             static_cast<PendingMakeHook*>(TesselEnv_get_value(env, kPendingMakeHookKey)))
-      mgr->make_hook = pending->hook;
+      AbstractionMgr_set_make_hook(mgr, pending->hook);
     TesselEnv_set_value(env, ABSTRACTION_MGR_KEY, mgr);
   }
   return mgr;
@@ -630,7 +630,7 @@ AbstractionMgr_ptr Abstraction_get_mgr(TesselEnv_ptr env) {
 
 void Abstraction_set_make_hook(TesselEnv_ptr env, AbstractionMgr_make_hook hook) {
   if (auto* mgr = static_cast<AbstractionMgr_ptr>(TesselEnv_get_value(env, ABSTRACTION_MGR_KEY)))
-    mgr->make_hook = hook;
+    AbstractionMgr_set_make_hook(mgr, hook);
   delete static_cast<PendingMakeHook*>(TesselEnv_remove_value(env, kPendingMakeHookKey));
   if (hook != nullptr) TesselEnv_set_value(env, kPendingMakeHookKey, new PendingMakeHook{hook});
 }

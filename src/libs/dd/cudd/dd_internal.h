@@ -686,8 +686,6 @@ inline void prefetchResult(DdNode* r) {
   __builtin_prefetch(Cudd_Regular(r), 1);
 }
 
-// The countdown runs from 4096 to 0 (poll starts it again), so that its
-// test is the flags of the decrement in memory.
 // A store of at most this many nodes (1 MiB of them) mostly sits in the
 // second-level cache: there the conjunction, exclusive or and relational
 // product start no loads ahead (their hints would only add instructions to
@@ -697,6 +695,8 @@ inline bool loadsAhead(const DdManager* dd) {
   return dd->capacity > kSmallStoreNodes;
 }
 
+// The countdown runs from 4096 to 0 (poll starts it again), so that its
+// test is the flags of the decrement in memory.
 inline void step(DdManager* dd) {
   if (__builtin_expect(--dd->pollCountdown == 0, 0)) poll(dd);
 }
