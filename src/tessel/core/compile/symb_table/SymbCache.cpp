@@ -437,11 +437,15 @@ SymbCache_ptr SymbCache_create(SymbTable_ptr symb_table, TesselEnv_ptr env) {
 
 void SymbCache_destroy(SymbCache_ptr self) {
   // The kinds beside the names say which records own a type: only those are
-  // read (a large model's defines are not visited one by one).
+  // read (a large model's defines are not visited one by one). A name
+  // declared again over its live record (a constant over a variable) left
+  // its first entry behind: only the entry of the record the map holds, if
+  // any, frees a type.
   for (std::uint32_t i = 0; i < self->used; ++i) {
     const SymbTableType kind = self->kinds[i];
     if ((kind & (STT_VAR | STT_VARIABLE_ARRAY | STT_FUNCTION)) == 0) continue;
     SymbolRecord* r = self->lookup(self->names[i]);
+    if (r == nullptr || r->position != i) continue;
     if (kind == STT_FUNCTION)
       SymbType_destroy(r->second.type);
     else
