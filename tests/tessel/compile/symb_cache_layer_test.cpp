@@ -331,6 +331,21 @@ TEST_F(SymbCacheKinds, KindsFromTheMapAgreeWithTheRecords) {
   check("declared again and frozen");
 }
 
+// A constant declared over a live variable of the same name (another layer
+// declares the value of an enumeration named as a variable) takes the name,
+// kept or removed again: the teardown frees the type of the record the name
+// has, not the constant's count read as a type through the variable's entry.
+TEST_F(SymbCacheKinds, ConstantOverALiveVariable) {
+  for (int i : {1, 2}) {
+    SymbCache_new_state_var(cache, name(i), SymbType_create(env, SYMB_TYPE_BOOLEAN, Nil));
+    SymbCache_new_constant(cache, name(i));
+    EXPECT_EQ(SymbCache_get_symbol_kind(cache, name(i)), STT_CONSTANT);
+    EXPECT_FALSE(SymbCache_is_symbol_bool_var(cache, name(i)));
+  }
+  SymbCache_remove_constant(cache, name(2));
+  EXPECT_EQ(SymbCache_get_symbol_kind(cache, name(2)), STT_NONE);
+}
+
 bool take_all(SymbTable_ptr, node_ptr, void*) {
   return true;
 }

@@ -37,9 +37,6 @@ constexpr std::uint32_t INITIAL_CAPACITY = 128;
 
 struct SymbolRecord {
   SymbTableType kind;
-  // A variable of Boolean type: answered from the record, without reading
-  // the type (a lookup of its own in a large model).
-  bool boolean_var;
   // Variables and variable arrays: the type; defines, array defines,
   // parameters and functions: the context; constants: the declaration count.
   union {
@@ -300,13 +297,15 @@ void SymbCache::call_triggers(SymbTableTriggerAction action, node_ptr name, cons
 SymbolRecord* SymbCache::add(SymbTableType kind) {
   SymbolRecord* r = take_record();
   r->kind = kind;
-  r->boolean_var = false;
   return r;
 }
 
 namespace {
 
-void finish_add(SymbCache* c, node_ptr name, SymbolRecord* r) {
+// The rest of an addition; boolean_var says the record is a variable of
+// Boolean type, kept in the map's slot so that the question reads no type
+// (a lookup of its own in a large model).
+void finish_add(SymbCache* c, node_ptr name, SymbolRecord* r, bool boolean_var = false) {
   if (r->kind == STT_CONSTANT) {
     c->constant_names.insert_or_assign(name, {});
   } else if (!c->constant_names.empty()) {
@@ -314,7 +313,7 @@ void finish_add(SymbCache* c, node_ptr name, SymbolRecord* r) {
   }
   const SymbolMap::Slot* old = c->map.find(name);
   const bool was_removed = old != nullptr && old->record == REMOVED;
-  c->map.assign(name, r->number, r->kind, r->boolean_var);
+  c->map.assign(name, r->number, r->kind, boolean_var);
   SymbCache_grow_columns(c->names, c->kinds, c->used + 1);
   c->names[c->used] = name;
   c->kinds[c->used] = r->kind;
@@ -335,8 +334,7 @@ void finish_add(SymbCache* c, node_ptr name, SymbolRecord* r) {
 void add_with_type(SymbCache* c, node_ptr name, SymbTableType kind, SymbType_ptr type) {
   SymbolRecord* r = c->add(kind);
   r->first.type = type;
-  r->boolean_var = (kind & STT_VAR) != 0 && type != nullptr && SymbType_is_boolean(type);
-  finish_add(c, name, r);
+  finish_add(c, name, r, (kind & STT_VAR) != 0 && type != nullptr && SymbType_is_boolean(type));
 }
 
 void add_with_context(SymbCache* c, node_ptr name, SymbTableType kind, node_ptr ctx,
@@ -437,11 +435,15 @@ SymbCache_ptr SymbCache_create(SymbTable_ptr symb_table, TesselEnv_ptr env) {
 
 void SymbCache_destroy(SymbCache_ptr self) {
   // The kinds beside the names say which records own a type: only those are
-  // read (a large model's defines are not visited one by one).
+  // read (a large model's defines are not visited one by one). A name
+  // declared again over its live record (a constant over a variable) left
+  // its first entry behind: only the entry of the record the map holds, if
+  // any, frees a type.
   for (std::uint32_t i = 0; i < self->used; ++i) {
     const SymbTableType kind = self->kinds[i];
     if ((kind & (STT_VAR | STT_VARIABLE_ARRAY | STT_FUNCTION)) == 0) continue;
     SymbolRecord* r = self->lookup(self->names[i]);
+    if (r == nullptr || r->position != i) continue;
     if (kind == STT_FUNCTION)
       SymbType_destroy(r->second.type);
     else
