@@ -217,25 +217,21 @@ const Term_* ModelStore::model_atom(int v) const {
   return atom;
 }
 
-void ModelStore::find_terminals() {
-  terminals_found_ = false;
-  terminals_.clear();
-  if (dpll_ == nullptr) return;
-  if (index_ != nullptr) {
-    update_index();
-    return;
+const ModelStore::AtomIndex& ModelStore::read_atoms(AtomIndex& fresh) {
+  if (dpll_ == nullptr) return fresh;
+  if (index_ == nullptr) {
+    read_vars(fresh);
+    return fresh;
   }
-  std::vector<bool> seen;
-  std::vector<const Term_*> todo;
-  for (int v = 0; v < dpll_->next_var(); ++v) {
-    const Term_* atom = model_atom(v);
-    if (atom == nullptr) continue;
-    atom_vars_.push_back(v);
-    if (theory_ == nullptr) continue;
-    visit_new(atom, seen, todo, [&](const Term_* t) {
-      if (is_theory_terminal(t)) theory_terminals_.push_back(t);
-    });
+  AtomIndex& x = *index_;
+  if (x.dpll != dpll_) {
+    x = AtomIndex();
+    x.dpll = dpll_;
   }
+  // The variables below the lowest one the solver changed read as before.
+  x.cut(std::min(dpll_->take_lowest_var_change(), dpll_->next_var()));
+  read_vars(x);
+  return x;
 }
 
 void ModelStore::AtomIndex::cut(int v) {
@@ -255,15 +251,8 @@ void ModelStore::AtomIndex::cut(int v) {
   vars = std::max(v, 0);
 }
 
-void ModelStore::update_index() {
-  AtomIndex& x = *index_;
-  if (x.dpll != dpll_) {
-    x = AtomIndex();
-    x.dpll = dpll_;
-  }
+void ModelStore::read_vars(AtomIndex& x) {
   const int n = dpll_->next_var();
-  // The variables below the lowest one the solver changed read as before.
-  x.cut(std::min(dpll_->take_lowest_var_change(), n));
   for (int v = x.vars; v < n; ++v) {
     const Term_* atom = model_atom(v);
     if (atom == nullptr) continue;
@@ -284,9 +273,11 @@ void ModelStore::compute() {
   values_.clear();
   model_atoms_.clear();
   rewrites_.clear();
-  find_terminals();
-  const bool indexed = index_ != nullptr && dpll_ != nullptr;
-  const std::vector<int>& vars = indexed ? index_->atom_vars : atom_vars_;
+  terminals_found_ = false;
+  terminals_.clear();
+  AtomIndex fresh;
+  const AtomIndex& index = read_atoms(fresh);
+  const std::vector<int>& vars = index.atom_vars;
   const Term_* truth = mgr_.get_true_term();
   const Term_* falsity = mgr_.get_false_term();
   for (std::size_t i = 0; i < vars.size(); ++i) {
@@ -298,7 +289,7 @@ void ModelStore::compute() {
     if (value & 2) continue;
     const bool is_true = value == 0;
     const Term_* truth_term = is_true ? truth : falsity;
-    const bool bool_constant = indexed ? index_->bool_constant[i] : is_bool_constant(atom);
+    const bool bool_constant = index.bool_constant[i];
     if (theory_ == nullptr || bool_constant) values_[atom] = truth_term;
     if (logs(4))
       log(4) << "DPLL MODEL: " << atom->to_shallow_str() << " " << truth_term->to_shallow_str()
@@ -312,7 +303,7 @@ void ModelStore::compute() {
     if (admitted) model_atoms_.push_back({atom, nullptr, is_true});
   }
   if (theory_ == nullptr) return;
-  for (const Term_* t : indexed ? index_->theory_terminals : theory_terminals_) {
+  for (const Term_* t : index.theory_terminals) {
     const Term_* value = theory_->get_model_value(t);
     if (value == nullptr) value = t;
     model_atoms_.push_back({t, value, true});

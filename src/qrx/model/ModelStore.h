@@ -233,9 +233,11 @@ private:
   // Installs the store's standard simplifier with simplification on, until
   // the returned guard goes.
   ScopeExit<std::function<void()>> use_standard_simplifier();
-  void find_terminals();
-  // Brings index_ up to the solver's variables.
-  void update_index();
+  // The variables a model reads: index_ brought up to the solver's
+  // variables, or without one, all of them read into fresh.
+  const AtomIndex& read_atoms(AtomIndex& fresh);
+  // Reads into x the variables from x's first unread one on.
+  void read_vars(AtomIndex& x);
   // The atom of variable v that a model reads, or null.
   const Term_* model_atom(int v) const;
   // A term under an atom whose value the theories give.
@@ -313,8 +315,6 @@ private:
   std::vector<const Term_*> formulas_;
   std::vector<const Term_*> terminals_;
   bool terminals_found_ = false;
-  std::vector<const Term_*> theory_terminals_;
-  std::vector<int> atom_vars_;
   AtomIndex* index_ = nullptr;
   std::vector<const Term_*> iteration_terms_;
   ValueTable values_;

@@ -600,16 +600,13 @@ bool meets_negation(const Keys& a, const Keys& b) {
   return false;
 }
 
-// A new predicate's literal mostly goes last; back is the key of the last
-// literal of c, updated (keys order as cube_lt does).
-void insert_sorted(Cube& c, TheoryLit l, std::uint64_t& back) {
-  const std::uint64_t k = lit_key(l);
-  if (c.empty() || k >= back) {
+// A new predicate's literal mostly goes last; keys are those of c, whose
+// last is that of c's last literal (keys order as cube_lt does).
+void insert_sorted(Cube& c, TheoryLit l, const Keys& keys) {
+  if (c.empty() || lit_key(l) >= keys.back())
     c.push_back(l);
-    back = k;
-  } else {
+  else
     c.insert(std::upper_bound(c.begin(), c.end(), l, cube_lt), l);
-  }
 }
 
 void insert_sorted(Keys& c, std::uint64_t k) {
@@ -678,7 +675,7 @@ void IC3SmtAbsStepStore::sync() {
         const TheoryLit lit(p, v.is_zero());
         // A state handed out as a predecessor stays as it was.
         if (s.from.use_count() > 1) s.from = std::make_shared<Cube>(*s.from);
-        insert_sorted(*s.from, lit, s.from_back);
+        insert_sorted(*s.from, lit, s.from_keys);
         insert_sorted(s.from_keys, lit_key(lit));
         s.from_sum += key_mix(lit_key(lit));
         // The state has no other literal of the atom, the successor mostly none.
@@ -777,7 +774,6 @@ void IC3SmtAbsStepStore::keep(int k, const Cube& pred) {
   s.seqno = ++seqno_;
   s.top = st->frames.size();
   s.from = std::make_shared<Cube>(pred);
-  if (!pred.empty()) s.from_back = lit_key(pred.back());
   keys_of(pred, &s.from_keys);
   auto read = [&](const Term_* lit, const Term_* atom) {
     const lbool v = solver->get_model_value(TheoryLit(atom, false));

@@ -207,7 +207,6 @@ private:
     std::vector<std::uint64_t> from_keys;   // the same literals by their keys, sorted
     std::vector<std::uint64_t> to_keys;     // the successor's abstract state, by keys
     std::uint64_t from_sum = 0, to_sum = 0; // key_sum of from_keys and to_keys
-    std::uint64_t from_back = 0;            // the key of the last literal of from
     std::vector<const Term_*> now, next;    // the values of the state variables
     int level = 0;                          // the lowest level whose frames hold the state
     std::uint64_t seqno = 0;                // the order of keeping
