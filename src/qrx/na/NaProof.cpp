@@ -58,13 +58,24 @@ int ground_truth(TermManager* tm, TheoryLit l) {
 const Term_* Interpolator::get_trivial_interpolant(itp::TheoryAtomClassifier* c,
                                                    const Clause& clause) {
   using S = itp::TheoryAtomClassifier;
-  S::status s = c->classify_atom(clause.front().atom());
-  for (std::size_t i = 1; i < clause.size() && s != S::UNKNOWN; ++i) {
-    s = S::get_common_status(s, c->classify_atom(clause[i].atom()));
-    if (s == S::AB_MIXED) throw error("uncolorable atom found in NA proof: ");
-  }
-  if (s == S::A_LOCAL || s == S::AB_COMMON) return tm->get_false_term();
-  if (s == S::B_LOCAL) return tm->get_true_term();
+  // The side that holds every atom of cl; a mixed atom met while combining
+  // is an error when mixed_throws.
+  auto status_of = [&](const Clause& cl, bool mixed_throws) {
+    S::status s = c->classify_atom(cl.front().atom());
+    for (std::size_t i = 1; i < cl.size() && s != S::UNKNOWN && (mixed_throws || s != S::AB_MIXED);
+         ++i) {
+      s = S::get_common_status(s, c->classify_atom(cl[i].atom()));
+      if (mixed_throws && s == S::AB_MIXED) throw error("uncolorable atom found in NA proof: ");
+    }
+    return s;
+  };
+  // The trivial interpolant of a clause one side holds, or null.
+  auto coloured = [&](S::status s) -> const Term_* {
+    if (s == S::A_LOCAL || s == S::AB_COMMON) return tm->get_false_term();
+    if (s == S::B_LOCAL) return tm->get_true_term();
+    return nullptr;
+  };
+  if (const Term_* t = coloured(status_of(clause, true))) return t;
   // A lemma over a product with a factor of numbers that was not folded
   // (term simplification off) has literals over ground atoms, held by the
   // side whose formula has them. The interpolant of any valid part of the
@@ -79,13 +90,8 @@ const Term_* Interpolator::get_trivial_interpolant(itp::TheoryAtomClassifier* c,
     }
     if (truth == -1) part.push_back(l);
   }
-  if (!part.empty() && part.size() < clause.size()) {
-    s = c->classify_atom(part.front().atom());
-    for (std::size_t i = 1; i < part.size() && s != S::UNKNOWN && s != S::AB_MIXED; ++i)
-      s = S::get_common_status(s, c->classify_atom(part[i].atom()));
-    if (s == S::A_LOCAL || s == S::AB_COMMON) return tm->get_false_term();
-    if (s == S::B_LOCAL) return tm->get_true_term();
-  }
+  if (!part.empty() && part.size() < clause.size())
+    if (const Term_* t = coloured(status_of(part, false))) return t;
   throw Exception("uncolorable NA lemma: ") << clause_text(clause);
 }
 

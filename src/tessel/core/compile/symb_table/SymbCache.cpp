@@ -176,7 +176,6 @@ public:
   PtrMap<PtrMapMember> constant_names;
   SymbolRecord* free_list = nullptr;
   std::vector<std::unique_ptr<SymbolRecord[]>> blocks;
-  std::uint32_t block_size = 0; // records in the newest block
 
   std::vector<node_ptr> names; // size is the capacity
   // The kind of names[i] as its record has it (STT_NONE for a hole), so
@@ -265,9 +264,9 @@ int& SymbCache::counter(SymbTableType kind) {
 
 SymbolRecord* SymbCache::take_record() {
   if (free_list == nullptr) {
+    // 32, 64, ... 1024 records, then 1024 a block.
     const std::uint32_t n =
-        blocks.empty() ? FIRST_RECORDS_BLOCK : std::min(2 * block_size, RECORDS_PER_BLOCK);
-    block_size = n;
+        std::min(FIRST_RECORDS_BLOCK << std::min<std::size_t>(blocks.size(), 5), RECORDS_PER_BLOCK);
     std::unique_ptr<SymbolRecord[]> block(new SymbolRecord[n]());
     const auto first = static_cast<std::uint32_t>(blocks.size()) << RECORD_BLOCK_BITS;
     for (std::uint32_t i = 0; i < n; ++i) {
