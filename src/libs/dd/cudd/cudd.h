@@ -52,13 +52,18 @@ typedef struct node* CUDD_VALUE_TYPE;
 typedef unsigned int DdHalfWord;
 
 // One node of the store. Layout (32 bytes, one per cache line half): the
-// index and reference count share the first word, the hash-chain link
-// follows, then the two children (or the leaf value). The unique-table walk
-// reads index-free `next`, `T` and `E`; refs are touched only on creation.
+// index and reference count share the first word; the index's level and the
+// hash-chain link the second; then the two children (or the leaf value).
+// The recursions read the level beside the children (no look-up through the
+// variable order); the unique-table walk reads `next`, `T` and `E`; refs are
+// touched only on creation. The manager keeps `level` and `next`: clients
+// read levels through Cudd_ReadPerm.
 struct DdNode {
   DdHalfWord index; // variable index; CUDD_CONST_INDEX for a leaf
   DdHalfWord ref;   // references from parents and clients (saturating)
-  DdNode* next;     // next node in the unique-table chain / free list
+  DdHalfWord level; // the index's level; CUDD_CONST_INDEX for a leaf
+  DdHalfWord next;  // the next node in the unique-table chain / free list, as
+                    // its position in the manager's node arena (0: none)
   union {
     struct {
       DdNode* T; // then child (never complemented)

@@ -30,17 +30,17 @@ void checkStore(DdManager* dd) {
     const Subtable& st = dd->subtables[lev];
     unsigned count = 0;
     for (unsigned pos = 0; pos < st.nslots; ++pos) {
-      for (DdNode* n = chainHead(dd, st.slots[pos]); n != nullptr; n = n->next) {
+      for (DdNode* n = chainHead(dd, st.slots[pos]); n != nullptr; n = nextNode(dd, n)) {
         DdNode* T = n->type.kids.T;
         DdNode* E = n->type.kids.E;
         DD_CHECK(n->index != kFreeIndex && n->index != CUDD_CONST_INDEX);
-        DD_CHECK(dd->perm[n->index] == lev);
+        DD_CHECK(dd->perm[n->index] == lev && n->level == static_cast<DdHalfWord>(lev));
         DD_CHECK(!Cudd_IsComplement(T) && T != E);
         DD_CHECK(T->index != kFreeIndex && Cudd_Regular(E)->index != kFreeIndex);
         DD_CHECK(levelOf(dd, T) > lev && levelOf(dd, E) > lev);
         DD_CHECK(hashPair(T, E, st.shift) == pos);
         DD_CHECK((st.slots[pos] & keyMark(hashKey(T, E))) != 0); // a stored key looks absent
-        for (DdNode* m = n->next; m != nullptr; m = m->next) {
+        for (DdNode* m = nextNode(dd, n); m != nullptr; m = nextNode(dd, m)) {
           DD_CHECK(m->type.kids.T != T || m->type.kids.E != E);
         }
         ++parents[T];
@@ -54,8 +54,8 @@ void checkStore(DdManager* dd) {
   const Subtable& leaves = dd->constants;
   unsigned count = 0;
   for (unsigned pos = 0; pos < leaves.nslots; ++pos) {
-    for (DdNode* n = chainHead(dd, leaves.slots[pos]); n != nullptr; n = n->next) {
-      DD_CHECK(n->index == CUDD_CONST_INDEX);
+    for (DdNode* n = chainHead(dd, leaves.slots[pos]); n != nullptr; n = nextNode(dd, n)) {
+      DD_CHECK(n->index == CUDD_CONST_INDEX && n->level == CUDD_CONST_INDEX);
       DD_CHECK(hashPair(reinterpret_cast<DdNode*>(n->type.value), nullptr, leaves.shift) == pos);
       DD_CHECK((leaves.slots[pos] & keyMark(nodeHash(n))) != 0);
       ++count;

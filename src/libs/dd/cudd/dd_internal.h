@@ -79,7 +79,7 @@ constexpr unsigned kMaxLoad = 2;
 // and the hash takes the top bits of a multiplicative mix of the children.
 // A slot names its chain's first node by its position in the manager's node
 // arena (bits 0..27; 0: an empty chain), in half the room of a pointer; the
-// chains link on through the nodes' `next` pointers. Bits 28..31 of a slot
+// chains link on through the nodes' `next` positions. Bits 28..31 of a slot
 // sum up its chain's keys: each node in it sets one of the four, chosen by
 // bits of its hash that no slot index uses, so that a lookup whose bit is
 // clear knows its key is absent without loading a node (most new nodes are
@@ -210,8 +210,9 @@ struct DdManager {
   uint32_t* cacheLog = nullptr;
   unsigned cacheLogged = 0;
   unsigned cacheLogCap = 0;
-  DdNode* arena = nullptr;    // every node lives at arena + its position (from 1)
-  DdNode* freeList = nullptr; // free nodes, linked by `next`
+  DdNode* arena = nullptr; // every node lives at arena + its position (from 1)
+  // The first free node's arena position (0: none); they link by `next`.
+  uint32_t freeList = 0;
   // When set, the free nodes from here to bumpNext, handed out in address
   // order once the free list is empty (a collection that leaves few
   // survivors does not link them into the list).
@@ -338,7 +339,7 @@ constexpr DdHalfWord kFreeIndex = CUDD_CONST_INDEX - 1;
 inline void freeNode(DdManager* dd, DdNode* n) {
   n->index = kFreeIndex;
   n->next = dd->freeList;
-  dd->freeList = n;
+  dd->freeList = static_cast<uint32_t>(n - dd->arena);
 }
 // Calls f(first, count) for the handed-out nodes of every block (free
 // nodes among them, told by kFreeIndex).
@@ -355,12 +356,13 @@ template <class F> void forEachBlock(DdManager* dd, F&& f) {
 // exhaustion). The recursions make most nodes through the first two.
 DdNode* allocNodeSlow(DdManager* dd);
 [[gnu::always_inline]] inline DdNode* allocNode(DdManager* dd) {
-  if (DdNode* n = dd->freeList) {
+  if (const uint32_t at = dd->freeList) {
     // The collector strings the free list through the store in address
     // order: start loading the next free node now, so that the next
     // allocation does not wait for it.
+    DdNode* n = dd->arena + at;
     dd->freeList = n->next;
-    __builtin_prefetch(dd->freeList, 1);
+    __builtin_prefetch(dd->arena + n->next, 1);
     return n;
   }
   if (DdNode* at = dd->sweepAt; at != nullptr && at != dd->bumpNext && at->index == kFreeIndex) {
@@ -458,19 +460,28 @@ inline uint32_t slotOf(const DdManager* dd, const DdNode* n) {
   DD_CHECK(static_cast<size_t>(n - dd->arena) <= kSlotPositionMask);
   return static_cast<uint32_t>(n - dd->arena);
 }
+// The node after n in its chain (or on the free list), null at the end.
+inline DdNode* nextNode(const DdManager* dd, const DdNode* n) {
+  return n->next != 0 ? dd->arena + n->next : nullptr;
+}
 // Puts n first in the chain of `slot`, with the mark of its key's hash h.
 inline void linkFirst(const DdManager* dd, uint32_t& slot, DdNode* n, uint64_t h) {
-  n->next = chainHead(dd, slot);
+  n->next = slot & kSlotPositionMask;
   slot = (slot & ~kSlotPositionMask) | keyMark(h) | slotOf(dd, n);
 }
 // The slot value once the chain's first node is taken out: its successor
 // first, the marks kept.
-inline uint32_t unlinkFirst(const DdManager* dd, uint32_t slot, const DdNode* first) {
-  return (slot & ~kSlotPositionMask) | (first->next != nullptr ? slotOf(dd, first->next) : 0);
+inline uint32_t unlinkFirst(const DdManager*, uint32_t slot, const DdNode* first) {
+  return (slot & ~kSlotPositionMask) | first->next;
 }
 
-inline int level(const DdManager* dd, const DdNode* regular) {
-  return regular->index == CUDD_CONST_INDEX ? CUDD_CONST_INDEX : dd->perm[regular->index];
+// A node's level, kept in the node (CUDD_CONST_INDEX for a leaf): every
+// node of a level holds it, and reordering rewrites it where levels move.
+inline int level([[maybe_unused]] const DdManager* dd, const DdNode* regular) {
+  DD_CHECK(regular->level == (regular->index == CUDD_CONST_INDEX
+                                  ? DdHalfWord(CUDD_CONST_INDEX)
+                                  : static_cast<DdHalfWord>(dd->perm[regular->index])));
+  return static_cast<int>(regular->level);
 }
 inline int levelOf(const DdManager* dd, DdNode* handle) {
   return level(dd, Cudd_Regular(handle));
@@ -517,14 +528,17 @@ inline void cofactorsAt(DdNode* f, int lf, int top, DdNode*& fT, DdNode*& fE) {
   uint64_t h = hashKey(T, E);
   uint32_t slot = st.slots[h >> st.shift];
   if (slot & keyMark(h)) {
-    for (DdNode* n = chainHead(dd, slot); n != nullptr; n = n->next) {
+    for (uint32_t at = slot & kSlotPositionMask; at != 0;) {
+      DdNode* n = dd->arena + at;
       if (n->type.kids.T == T && n->type.kids.E == E) return n;
+      at = n->next;
     }
   }
   if (st.keys >= kMaxLoad * st.nslots) growSubtable(dd, st);
   DdNode* n = allocNode(dd);
   n->index = index;
   n->ref = 0;
+  n->level = static_cast<DdHalfWord>(lev);
   n->type.kids.T = T;
   n->type.kids.E = E;
   refNode(T);

@@ -37,9 +37,16 @@ inline PairSlot andSlot(const DdManager* dd, DdNode*& f, DdNode*& g) {
 // pair's entry and nodes load while the then recursion runs, at no cost of
 // its own: a recursion never computes a slot twice.
 // With kAhead (a large store, see loadsAhead) it starts loading what the
-// next steps read.
-template <bool kAhead> DdNode* andStep(DdManager* dd, DdNode* f, DdNode* g, const PairSlot& entry) {
+// next steps read. The callers probe the entry (andCached): a result found
+// there costs no call.
+template <bool kAhead> DdNode* andStep(DdManager* dd, DdNode* f, DdNode* g, const PairSlot& entry);
+template <bool kAhead>
+[[gnu::always_inline]] inline DdNode* andCached(DdManager* dd, DdNode* f, DdNode* g,
+                                                const PairSlot& entry) {
   if (DdNode* r = pairFind(entry)) return r;
+  return andStep<kAhead>(dd, f, g, entry);
+}
+template <bool kAhead> DdNode* andStep(DdManager* dd, DdNode* f, DdNode* g, const PairSlot& entry) {
   step(dd);
   DdNode* one = dd->one;
   DdNode* F = Cudd_Regular(f);
@@ -66,10 +73,10 @@ template <bool kAhead> DdNode* andStep(DdManager* dd, DdNode* f, DdNode* g, cons
   if (T == nullptr) {
     DdNode *t1 = fT, *t2 = gT;
     PairSlot thenEntry = andSlot(dd, t1, t2);
-    T = andStep<kAhead>(dd, t1, t2, thenEntry);
+    T = andCached<kAhead>(dd, t1, t2, thenEntry);
   }
   if constexpr (kAhead) prefetchResult(T);
-  if (E == nullptr) E = andStep<kAhead>(dd, e1, e2, elseEntry);
+  if (E == nullptr) E = andCached<kAhead>(dd, e1, e2, elseEntry);
   DdNode* r = stepResult(dd, top, index, T, E, f, fT, fE, g, gT, gE);
   pairStore(dd, entry, r);
   return r;
@@ -80,7 +87,7 @@ template <bool kAhead> DdNode* andStep(DdManager* dd, DdNode* f, DdNode* g, cons
 DdNode* andRec(DdManager* dd, DdNode* f, DdNode* g) {
   if (DdNode* r = andTerminal(dd->one, f, g)) return r;
   PairSlot entry = andSlot(dd, f, g);
-  return loadsAhead(dd) ? andStep<true>(dd, f, g, entry) : andStep<false>(dd, f, g, entry);
+  return loadsAhead(dd) ? andCached<true>(dd, f, g, entry) : andCached<false>(dd, f, g, entry);
 }
 
 namespace {
@@ -108,9 +115,16 @@ inline PairSlot xorSlot(const DdManager* dd, DdNode*& f, DdNode*& g, int& c) {
 }
 
 // The exclusive or of a regular ordered non-terminal pair whose slot is
-// known; the children's terminal cases and slots as in andStep.
-template <bool kAhead> DdNode* xorStep(DdManager* dd, DdNode* f, DdNode* g, const PairSlot& entry) {
+// known; the children's terminal cases and slots as in andStep, the entry
+// probed by the callers (xorCached).
+template <bool kAhead> DdNode* xorStep(DdManager* dd, DdNode* f, DdNode* g, const PairSlot& entry);
+template <bool kAhead>
+[[gnu::always_inline]] inline DdNode* xorCached(DdManager* dd, DdNode* f, DdNode* g,
+                                                const PairSlot& entry) {
   if (DdNode* r = pairFind(entry)) return r;
+  return xorStep<kAhead>(dd, f, g, entry);
+}
+template <bool kAhead> DdNode* xorStep(DdManager* dd, DdNode* f, DdNode* g, const PairSlot& entry) {
   step(dd);
   DdNode* one = dd->one;
   int lf = level(dd, f), lg = level(dd, g);
@@ -134,10 +148,10 @@ template <bool kAhead> DdNode* xorStep(DdManager* dd, DdNode* f, DdNode* g, cons
   if (T == nullptr) {
     int thenNot;
     PairSlot thenEntry = xorSlot(dd, fT, gT, thenNot);
-    T = Cudd_NotCond(xorStep<kAhead>(dd, fT, gT, thenEntry), thenNot);
+    T = Cudd_NotCond(xorCached<kAhead>(dd, fT, gT, thenEntry), thenNot);
   }
   if constexpr (kAhead) prefetchResult(T);
-  if (E == nullptr) E = Cudd_NotCond(xorStep<kAhead>(dd, fE, gE, elseEntry), elseNot);
+  if (E == nullptr) E = Cudd_NotCond(xorCached<kAhead>(dd, fE, gE, elseEntry), elseNot);
   DdNode* r = uniqueInterAt(dd, top, index, T, E);
   pairStore(dd, entry, r);
   return r;
@@ -149,7 +163,7 @@ DdNode* xorRec(DdManager* dd, DdNode* f, DdNode* g) {
   if (DdNode* r = xorTerminal(dd->one, f, g)) return r;
   int c;
   PairSlot entry = xorSlot(dd, f, g, c);
-  DdNode* r = loadsAhead(dd) ? xorStep<true>(dd, f, g, entry) : xorStep<false>(dd, f, g, entry);
+  DdNode* r = loadsAhead(dd) ? xorCached<true>(dd, f, g, entry) : xorCached<false>(dd, f, g, entry);
   return Cudd_NotCond(r, c);
 }
 

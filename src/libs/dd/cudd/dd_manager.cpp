@@ -204,7 +204,7 @@ int countReferenced(DdManager* dd, bool deadParentsHold) {
   std::unordered_map<DdNode*, long> owned;
   auto scan = [&](Subtable& st) {
     for (unsigned i = 0; i < st.nslots; ++i) {
-      for (DdNode* n = chainHead(dd, st.slots[i]); n != nullptr; n = n->next) {
+      for (DdNode* n = chainHead(dd, st.slots[i]); n != nullptr; n = nextNode(dd, n)) {
         if (n->index == CUDD_CONST_INDEX || (n->ref == 0 && !deadParentsHold)) continue;
         owned[Cudd_Regular(n->type.kids.T)]++;
         owned[Cudd_Regular(n->type.kids.E)]++;
@@ -220,7 +220,7 @@ int countReferenced(DdManager* dd, bool deadParentsHold) {
   int count = 0;
   auto check = [&](Subtable& st) {
     for (unsigned i = 0; i < st.nslots; ++i) {
-      for (DdNode* n = chainHead(dd, st.slots[i]); n != nullptr; n = n->next) {
+      for (DdNode* n = chainHead(dd, st.slots[i]); n != nullptr; n = nextNode(dd, n)) {
         auto it = owned.find(n);
         long o = it == owned.end() ? 0 : it->second;
         if (n->ref != UINT32_MAX && static_cast<long>(n->ref) > o) ++count;
@@ -238,7 +238,7 @@ int countReferenced(DdManager* dd, bool deadParentsHold) {
 namespace ddi {
 
 DdNode* allocNodeSlow(DdManager* dd) {
-  if (dd->freeList != nullptr) return allocNode(dd);
+  if (dd->freeList != 0) return allocNode(dd);
   if (DdNode* at = dd->sweepAt) {
     // The free nodes a collection left unlisted, in address order.
     for (DdNode* end = dd->bumpNext; at != end;) {
@@ -380,7 +380,7 @@ void growSubtable(DdManager* dd, Subtable& st) {
     }
     DdNode* n = chainHead(dd, st.slots[i]);
     while (n != nullptr) {
-      DdNode* next = n->next;
+      DdNode* next = nextNode(dd, n);
       uint64_t h = nodeHash(n);
       linkFirst(dd, slots[h >> shift], n, h);
       n = next;
@@ -398,7 +398,7 @@ DdNode* constLookup(DdManager* dd, CUDD_VALUE_TYPE value) {
   Subtable& st = dd->constants;
   uint64_t h = hashKey(reinterpret_cast<DdNode*>(value), nullptr);
   unsigned pos = static_cast<unsigned>(h >> st.shift);
-  for (DdNode* n = chainHead(dd, st.slots[pos]); n != nullptr; n = n->next) {
+  for (DdNode* n = chainHead(dd, st.slots[pos]); n != nullptr; n = nextNode(dd, n)) {
     if (n->type.value == value) return n;
   }
   if (st.keys >= kMaxLoad * st.nslots) {
@@ -408,6 +408,7 @@ DdNode* constLookup(DdManager* dd, CUDD_VALUE_TYPE value) {
   DdNode* n = allocNode(dd);
   n->index = CUDD_CONST_INDEX;
   n->ref = 0;
+  n->level = CUDD_CONST_INDEX;
   n->type.kids.E = nullptr;
   n->type.value = value;
   linkFirst(dd, st.slots[pos], n, h);
@@ -537,10 +538,9 @@ void cacheResize(DdManager* dd, unsigned slots) {
 void garbageCollect(DdManager* dd) {
   long t0 = util_cpu_time();
   long freed = 0;
-  // The passes keep what they use in locals: the level table, the levels
-  // that lose a node and the stack as plain arrays (a byte array's stores
-  // would oblige the compiler to read every other value again after each).
-  const int* const perm = dd->perm.data();
+  // The passes keep what they use in locals: the levels that lose a node
+  // and the stack as plain arrays (a byte array's stores would oblige the
+  // compiler to read every other value again after each).
   const size_t nlevels = static_cast<size_t>(dd->size);
   // The levels that lose a node (the leaves last, at nlevels): only their
   // chains are rebuilt, the others stay as they are.
@@ -551,12 +551,14 @@ void garbageCollect(DdManager* dd) {
 #else
   constexpr bool kAllDirty = false;
 #endif
-  // The sweep notes them by variable index (a dead node's level would cost
-  // a load each), and they are turned into levels after it.
-  std::unique_ptr<bool[]> dirtyLevels(new bool[2 * (nlevels + 1)]);
+  // The sweep notes them by the levels its nodes hold.
+  std::unique_ptr<bool[]> dirtyLevels(new bool[nlevels + 1]);
   bool* const dirty = dirtyLevels.get();
-  bool* const lost = dirty + nlevels + 1;
-  std::fill(dirty, dirty + 2 * (nlevels + 1), kAllDirty);
+  std::fill(dirty, dirty + nlevels + 1, kAllDirty);
+  // A stored node's level as an index of dirty (the leaves at nlevels).
+  auto levelAt = [nlevels](const DdNode* n) __attribute__((always_inline)) {
+    return n->level == CUDD_CONST_INDEX ? nlevels : static_cast<size_t>(n->level);
+  };
   // The nodes dying with a reclaimed parent wait on a stack. Each waiting
   // node was left by a distinct node on the path of deaths being followed,
   // whose levels increase, so the stack holds at most one node per level
@@ -622,11 +624,11 @@ void garbageCollect(DdManager* dd) {
       d->index = kFreeIndex;
       ++freed;
       if (index != CUDD_CONST_INDEX) {
-        lost[index] = true;
+        dirty[d->level] = true;
         drop(d->type.kids.T, ahead);
         drop(d->type.kids.E, ahead);
       } else {
-        lost[nlevels] = true;
+        dirty[nlevels] = true;
       }
       if (top == 0) break;
       d = waiting[--top];
@@ -680,11 +682,6 @@ void garbageCollect(DdManager* dd) {
         sweep(n, std::false_type{}, std::true_type{});
     }
   }
-  // The levels of the indices that lost nodes.
-  const int* const invperm = dd->invperm.data();
-  for (size_t lev = 0; lev < nlevels; ++lev)
-    dirty[lev] = dirty[lev] || lost[invperm[lev]];
-  dirty[nlevels] = dirty[nlevels] || lost[nlevels];
   for (size_t lev = 0; lev <= nlevels; ++lev) {
     if (!dirty[lev]) continue;
     Subtable& st = lev < nlevels ? dd->subtables[lev] : dd->constants;
@@ -700,19 +697,19 @@ void garbageCollect(DdManager* dd) {
       if (i >= kSweepAhead) __builtin_prefetch(dd->arena + live[i - kSweepAhead]);
       DdNode* n = dd->arena + live[i];
       if (n->index == kFreeIndex) continue; // died later in the sweep
-      size_t lev = n->index == CUDD_CONST_INDEX ? nlevels : static_cast<size_t>(perm[n->index]);
+      size_t lev = levelAt(n);
       if (!dirty[lev]) continue;
       Subtable* st = lev < nlevels ? subtables + lev : &dd->constants;
       uint64_t h = nodeHash(n);
       linkFirst(dd, st->slots[h >> st->shift], n, h);
       ++st->keys;
     }
-    dd->freeList = nullptr;
+    dd->freeList = 0;
     dd->sweepAt = dd->blocks.empty() ? nullptr : dd->blocks.front().first;
   } else {
     dd->sweepAt = nullptr;
-    DdNode* freeHead = nullptr;
-    DdNode** tail = &freeHead;
+    uint32_t freeHead = 0;
+    uint32_t* tail = &freeHead;
     Subtable* const subtables = dd->subtables.data();
     // The chain heads of a run of stored nodes of dirty levels, found (and
     // started loading) for the whole run before its nodes are inserted, with
@@ -724,7 +721,7 @@ void garbageCollect(DdManager* dd) {
     auto headOf = [&](DdNode * n, uint64_t & h, Subtable * &st) __attribute__((always_inline))
                       ->uint32_t* {
       if (n->index == kFreeIndex) return nullptr;
-      size_t lev = n->index == CUDD_CONST_INDEX ? nlevels : static_cast<size_t>(perm[n->index]);
+      size_t lev = levelAt(n);
       if (!dirty[lev]) return nullptr;
       st = lev < nlevels ? subtables + lev : &dd->constants;
       h = nodeHash(n);
@@ -741,7 +738,7 @@ void garbageCollect(DdManager* dd) {
         for (size_t k = 0; k < len; ++k) {
           DdNode* n = run + k;
           if (n->index == kFreeIndex) {
-            *tail = n;
+            *tail = slotOf(dd, n);
             tail = &n->next;
           } else if (heads[k] != nullptr) {
             linkFirst(dd, *heads[k], n, hashes[k]);
@@ -750,7 +747,7 @@ void garbageCollect(DdManager* dd) {
         }
       }
     });
-    *tail = nullptr;
+    *tail = 0;
     dd->freeList = freeHead;
   }
   dd->keys -= freed;
@@ -1044,7 +1041,7 @@ long Cudd_ReadDead(DdManager* dd) {
   long dead = 0;
   auto scan = [&](Subtable& st) {
     for (unsigned i = 0; i < st.nslots; ++i) {
-      for (DdNode* n = chainHead(dd, st.slots[i]); n != nullptr; n = n->next)
+      for (DdNode* n = chainHead(dd, st.slots[i]); n != nullptr; n = nextNode(dd, n))
         dead += n->ref == 0;
     }
   };

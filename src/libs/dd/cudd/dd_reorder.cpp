@@ -19,7 +19,9 @@ using namespace ddi;
 
 namespace {
 
-void insertNode(DdManager* dd, Subtable& st, DdNode* n) {
+// Puts n into the subtable st of level lev, which n takes.
+void insertNode(DdManager* dd, Subtable& st, int lev, DdNode* n) {
+  n->level = static_cast<DdHalfWord>(lev);
   if (st.keys >= kMaxLoad * st.nslots) growSubtable(dd, st);
   uint64_t h = hashKey(n->type.kids.T, n->type.kids.E);
   linkFirst(dd, st.slots[h >> st.shift], n, h);
@@ -45,8 +47,8 @@ void freeDead(DdManager* dd, DdNode* n) {
   if (chainHead(dd, st.slots[pos]) == n) {
     st.slots[pos] = unlinkFirst(dd, st.slots[pos], n);
   } else {
-    for (DdNode* p = chainHead(dd, st.slots[pos]); p != nullptr; p = p->next) {
-      if (p->next == n) {
+    for (DdNode* p = chainHead(dd, st.slots[pos]); p != nullptr; p = nextNode(dd, p)) {
+      if (nextNode(dd, p) == n) {
         p->next = n->next;
         break;
       }
@@ -70,7 +72,7 @@ std::vector<DdNode*> drain(DdManager* dd, Subtable& st) {
   nodes.reserve(st.keys);
   for (unsigned i = 0; i < st.nslots; ++i) {
     for (DdNode* n = chainHead(dd, st.slots[i]); n != nullptr;) {
-      DdNode* next = n->next;
+      DdNode* next = nextNode(dd, n);
       nodes.push_back(n);
       n = next;
     }
@@ -260,7 +262,7 @@ private:
     const Subtable& sy = dd_->subtables[x + 1];
     long edges = 0;
     for (unsigned i = 0; i < sx.nslots; ++i) {
-      for (DdNode* f = chainHead(dd_, sx.slots[i]); f != nullptr; f = f->next) {
+      for (DdNode* f = chainHead(dd_, sx.slots[i]); f != nullptr; f = nextNode(dd_, f)) {
         DdNode* f1 = f->type.kids.T;
         DdNode* f0 = f->type.kids.E;
         DdNode* r0 = Cudd_Regular(f0);
@@ -272,7 +274,7 @@ private:
     }
     long refs = 0;
     for (unsigned i = 0; i < sy.nslots; ++i) {
-      for (DdNode* g = chainHead(dd_, sy.slots[i]); g != nullptr; g = g->next)
+      for (DdNode* g = chainHead(dd_, sy.slots[i]); g != nullptr; g = nextNode(dd_, g))
         refs += g->ref;
     }
     return refs - 1 == edges; // the manager's own reference to the projection
@@ -480,11 +482,11 @@ void swapInPlace(DdManager* dd, int x) {
   Subtable& upper = dd->subtables[x]; // yi nodes
   Subtable& lower = dd->subtables[y]; // xi nodes
   for (DdNode* n : ynodes)
-    insertNode(dd, upper, n);
+    insertNode(dd, upper, x, n);
   std::vector<DdNode*> rewrite;
   for (DdNode* f : xnodes) {
     if (Cudd_Regular(f->type.kids.T)->index != yi && Cudd_Regular(f->type.kids.E)->index != yi) {
-      insertNode(dd, lower, f);
+      insertNode(dd, lower, y, f);
     } else {
       rewrite.push_back(f);
     }
@@ -514,7 +516,7 @@ void swapInPlace(DdManager* dd, int x) {
     f->index = yi;
     f->type.kids.T = newT;
     f->type.kids.E = newE;
-    insertNode(dd, upper, f);
+    insertNode(dd, upper, x, f);
     derefFree(dd, f1);
     derefFree(dd, f0);
   }
