@@ -122,14 +122,6 @@ public:
     const_cast<Slot*>(find(name))->kind = static_cast<std::uint16_t>(kind);
   }
 
-  // Room for n more names without growing.
-  void reserve(std::size_t n) {
-    std::size_t size = slots_.size();
-    while (2 * (used_ + n) > size)
-      size *= 2;
-    if (size > slots_.size()) rehash(size);
-  }
-
   // Room for n more names, a count known ahead, in the smallest array that
   // holds them at most 4/5 full; it then grows past 4/5 instead of half.
   void reserve_dense(std::size_t n) {
