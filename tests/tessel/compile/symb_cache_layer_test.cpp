@@ -405,7 +405,7 @@ TEST_F(SymbCacheLayerTest, LayerCompactionAndCounters) {
 TEST_F(SymbCacheLayerTest, ReservedLayerBehavesAsAGrownOne) {
   // Room taken at once for n symbols gives the capacity that declaring them
   // one by one reaches, so lookups, order and compaction stay as they were.
-  for (int n : {1, 8, 9, 200}) {
+  for (int n : {1, 8, 9, 200, 7000}) {
     SymbLayer_ptr grown =
         SymbTable_create_layer(st, ("g" + std::to_string(n)).c_str(), SYMB_LAYER_POS_DEFAULT);
     SymbLayer_ptr reserved =
@@ -430,6 +430,17 @@ TEST_F(SymbCacheLayerTest, ReservedLayerBehavesAsAGrownOne) {
     SYMB_LAYER_FOREACH(reserved, it, STT_ALL)
     order.push_back(SymbLayer_iter_get_symbol(reserved, &it));
     EXPECT_EQ(order, in_reserved) << n;
+    // Past the room taken (the name map then grows from its denser array),
+    // every name old and new is still found.
+    for (int i = n; i < 3 * n; ++i) {
+      in_reserved.push_back(name(("r" + std::to_string(n) + "_" + std::to_string(i)).c_str()));
+      SymbLayer_declare_define(reserved, in_reserved.back(), Nil, Nil);
+    }
+    EXPECT_EQ(SymbLayer_get_defines_num(reserved), 3 * n);
+    for (node_ptr d : in_reserved) {
+      EXPECT_TRUE(SymbLayer_is_symbol_in_layer(reserved, d));
+      EXPECT_TRUE(SymbTable_is_symbol_define(st, d));
+    }
   }
 }
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <random>
 #include <unordered_map>
 #include <unordered_set>
@@ -91,6 +93,43 @@ TEST(PtrMap, KeepsEveryEntryThroughGrowthAndReserve) {
     EXPECT_TRUE(map.erase(&cells[i]));
   for (long i = 0; i < 50000; ++i)
     EXPECT_EQ(map.find(&cells[i]) != nullptr, i % 3 != 0) << i;
+}
+
+// A dense reservation holds its count without moving an entry (a value's
+// address stays put), then the map grows past it and keeps every entry;
+// counts around the loads that decide the array: 3/4 and 4/5 of 2^17.
+TEST(PtrMap, DenseReservationHoldsItsCountThenGrows) {
+  static long cells[140000];
+  for (std::size_t n : {std::size_t{1}, std::size_t{13}, std::size_t{98305}, std::size_t{104857},
+                        std::size_t{104858}}) {
+    PtrMap<long> map;
+    map.insert_or_assign(&cells[0], 0);
+    map.reserve_dense(n);
+    const long* first = map.find(&cells[0]);
+    for (std::size_t i = 1; i < n; ++i)
+      ASSERT_TRUE(map.insert_or_assign(&cells[i], long(i))) << n;
+    EXPECT_EQ(map.find(&cells[0]), first) << n;
+    // A plain reservation within the dense one changes nothing either.
+    map.reserve(n);
+    EXPECT_EQ(map.find(&cells[0]), first) << n;
+    const std::size_t total = std::min(n + n / 2 + 20, std::size(cells));
+    for (std::size_t i = n; i < total; ++i)
+      ASSERT_TRUE(map.insert_or_assign(&cells[i], long(i))) << n;
+    ASSERT_EQ(map.size(), total) << n;
+    for (std::size_t i = 0; i < total; i += 2)
+      ASSERT_TRUE(map.erase(&cells[i])) << n;
+    for (std::size_t i = 0; i < total; ++i) {
+      const long* v = map.find(&cells[i]);
+      ASSERT_EQ(v != nullptr, i % 2 == 1) << n << " " << i;
+      if (v != nullptr) {
+        EXPECT_EQ(*v, long(i));
+      }
+    }
+    map.clear();
+    map.reserve_dense(n);
+    EXPECT_TRUE(map.insert_or_assign(&cells[1], 1)) << n;
+    EXPECT_EQ(map.size(), 1U);
+  }
 }
 
 // With the empty member value the map is a set (one word a slot): the same

@@ -303,11 +303,12 @@ void Aig2Smv::name_gates(const std::unordered_map<unsigned, const char*>& names,
       std::memcpy(end, "__", 3);
       t.text = t.generated;
       t.size = std::size_t(end + 2 - t.generated);
+      t.quoted = false; // a generated name holds no quote
     } else {
       t.text = name;
       t.size = std::strlen(name);
+      t.quoted = std::memchr(t.text, '"', t.size) != nullptr;
     }
-    t.quoted = std::memchr(t.text, '"', t.size) != nullptr;
     if (!t.quoted) {
       t.hash = UStringMgr_text_hash(t.text, t.size);
       UStringMgr_prefetch(strings, t.hash);
@@ -942,7 +943,8 @@ bool named_variables(node_ptr root, const SymbolVar& symbol_var, std::vector<uns
 std::shared_ptr<const FlatHierarchyKnownDependencies>
 Aig2Smv::known_dependencies(FlatHierarchy_ptr fh) {
   const std::size_t nbits = std::size_t(aig->num_inputs) + aig->num_latches;
-  const std::size_t words = nbits / 64 + 1;
+  // One bit per input and latch, and at least one word a row.
+  const std::size_t words = std::max<std::size_t>(1, (nbits + 63) / 64);
   const std::size_t nvars = lit2sym.size();
   if (nvars * words > (std::size_t(1) << 23)) return nullptr;
   std::vector<std::uint64_t> rows(nvars * words, 0);

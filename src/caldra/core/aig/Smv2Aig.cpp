@@ -499,9 +499,17 @@ unsigned Smv2Aig::walk_circuit(unsigned root) {
         continue;
       }
       stack.back().ready = true;
+      // The operands' literal slots are loaded as they are pushed, and the
+      // records of their own operands, so that the wait on each slot
+      // overlaps the walk of the frames above it.
       for (unsigned operand : {s.rhs1, s.rhs0})
         if (operand >= 2 && circuit_lits[operand / 2] == ~0u) {
-          Prefetch_line(&signals[operand / 2]);
+          const Signal& o = signals[operand / 2];
+          lits.prefetch(o.booleanized);
+          if (o.rhs0 != Aig2SmvCircuit::kLeaf) {
+            Prefetch_line(&signals[o.rhs0 / 2]);
+            Prefetch_line(&signals[o.rhs1 / 2]);
+          }
           stack.push_back({operand / 2, false});
         }
       continue;

@@ -4,6 +4,7 @@
 // allocation of its own and a lookup reads one slot in the usual case; a
 // large array is kept in huge pages.
 // Removal shifts the following entries back, so no deleted marks build up.
+// A count known ahead (reserve_dense) may fill the array to 4/5 instead.
 // The null key is allowed (held apart from the slots). The only walk over
 // the entries (for_each) is for what their order cannot show, such as
 // releasing the values: the order of the slots follows the addresses.
@@ -18,6 +19,7 @@
 #include "tessel/core/utils/HugePages.h"
 #include "tessel/core/utils/Prefetch.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -54,7 +56,7 @@ public:
       null_value_ = std::move(value);
       return added;
     }
-    if (4 * (count_ + 1) > 3 * slots_.size()) grow(2 * (count_ + 1));
+    if (count_ + 1 > grow_above_) grow(2 * (count_ + 1));
     for (std::size_t i = home(key);; i = (i + 1) & mask_) {
       Slot& s = slots_[i];
       if (s.key == key) {
@@ -101,7 +103,20 @@ public:
 
   // Room for n entries without growing.
   void reserve(std::size_t n) {
-    if (4 * n > 3 * slots_.size()) grow(n);
+    if (n > grow_above_) grow(n);
+  }
+
+  // Room for n entries, a count known ahead, in the smallest array that
+  // holds them at most 4/5 full; the table then grows past 4/5 instead of
+  // 3/4. A count just past 3/4 of a power of two takes an array half the
+  // size reserve would.
+  void reserve_dense(std::size_t n) {
+    if (n <= grow_above_) return;
+    std::size_t size = 16;
+    while (5 * n > 4 * size)
+      size *= 2;
+    if (size > slots_.size()) rebuild(size);
+    grow_above_ = std::max(grow_above_, 4 * slots_.size() / 5);
   }
 
   void clear() {
@@ -109,6 +124,7 @@ public:
     slots_.shrink_to_fit();
     mask_ = 0;
     count_ = 0;
+    grow_above_ = 0;
     has_null_ = false;
     null_value_ = V();
   }
@@ -144,9 +160,16 @@ private:
     while (4 * n > 3 * size)
       size *= 2;
     if (size <= slots_.size()) return;
+    rebuild(size);
+  }
+
+  // Moves the entries into an array of the size (a power of two, larger
+  // than the array now); the load limit becomes 3/4 of it.
+  void rebuild(std::size_t size) {
     std::vector<Slot, HugePageAllocator<Slot>> old = std::move(slots_);
     slots_.assign(size, Slot());
     mask_ = size - 1;
+    grow_above_ = 3 * size / 4;
     for (Slot& s : old) {
       if (s.key == nullptr) continue;
       std::size_t i = home(s.key);
@@ -159,6 +182,7 @@ private:
   std::vector<Slot, HugePageAllocator<Slot>> slots_;
   std::size_t mask_ = 0;
   std::size_t count_ = 0;
+  std::size_t grow_above_ = 0; // the most entries before an insertion grows the array
   bool has_null_ = false;
   V null_value_ = V();
 };

@@ -74,7 +74,9 @@ namespace {
 // whether it is a Boolean variable: linear probing over a power-of-two
 // array of 16-byte slots, at most half full, so that a lookup of a large
 // model's symbol reads one line, and a question on its kind reads no
-// record. Names are never taken out, only marked.
+// record; a count of names known ahead (reserve_dense) may fill it to 4/5,
+// where half would take twice the array. Names are never taken out, only
+// marked.
 class SymbolMap {
 public:
   struct Slot {
@@ -105,7 +107,7 @@ public:
       nil_set_ = true;
       s = &nil_;
     } else {
-      if (2 * (used_ + 1) > slots_.size()) grow();
+      if (used_ + 1 > grow_above_) grow();
       std::size_t i = slot_of(name);
       while (slots_[i].name != Nil && slots_[i].name != name)
         i = (i + 1) & (slots_.size() - 1);
@@ -120,12 +122,15 @@ public:
     const_cast<Slot*>(find(name))->kind = static_cast<std::uint16_t>(kind);
   }
 
-  // Room for n more names without growing.
-  void reserve(std::size_t n) {
+  // Room for n more names, a count known ahead, in the smallest array that
+  // holds them at most 4/5 full; it then grows past 4/5 instead of half.
+  void reserve_dense(std::size_t n) {
+    if (used_ + n <= grow_above_) return;
     std::size_t size = slots_.size();
-    while (2 * (used_ + n) > size)
+    while (5 * (used_ + n) > 4 * size)
       size *= 2;
     if (size > slots_.size()) rehash(size);
+    grow_above_ = std::max(grow_above_, 4 * slots_.size() / 5);
   }
 
 private:
@@ -142,6 +147,7 @@ private:
   void rehash(std::size_t size) {
     std::vector<Slot, HugePageAllocator<Slot>> old(size);
     old.swap(slots_);
+    grow_above_ = size / 2;
     for (const Slot& s : old) {
       if (s.name == Nil) continue;
       std::size_t i = slot_of(s.name);
@@ -153,6 +159,7 @@ private:
 
   std::vector<Slot, HugePageAllocator<Slot>> slots_;
   std::size_t used_ = 0;
+  std::size_t grow_above_ = 8; // the most names before a new one grows the array (16 slots)
   Slot nil_;
   bool nil_set_ = false;
 };
@@ -473,7 +480,7 @@ void SymbCache_new_variable_array(SymbCache_ptr self, node_ptr name, SymbType_pt
   add_with_type(self, name, STT_VARIABLE_ARRAY, type);
 }
 void SymbCache_reserve(SymbCache_ptr self, std::size_t symbols) {
-  self->map.reserve(symbols);
+  self->map.reserve_dense(symbols);
   SymbCache_grow_columns(self->names, self->kinds, self->used + symbols);
 }
 

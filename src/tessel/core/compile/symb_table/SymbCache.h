@@ -75,7 +75,8 @@ void SymbCache_new_input_var(SymbCache_ptr self, node_ptr var, SymbType_ptr type
 void SymbCache_new_frozen_var(SymbCache_ptr self, node_ptr var, SymbType_ptr type);
 void SymbCache_new_variable_array(SymbCache_ptr self, node_ptr name, SymbType_ptr type);
 // Room for that many more symbols without the tables growing one step at
-// a time (a reader that knows its model's size asks once).
+// a time (a reader that knows its model's size asks once): the name map
+// takes the smallest array that holds them 4/5 full.
 void SymbCache_reserve(SymbCache_ptr self, std::size_t symbols);
 // Starts loading the slot of the name's record, and changes nothing: a
 // caller declaring many symbols asks a few names ahead.

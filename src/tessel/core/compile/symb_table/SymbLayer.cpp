@@ -263,7 +263,7 @@ void SymbLayer_declare_variable_array(SymbLayer_ptr self, node_ptr name, SymbTyp
 
 void SymbLayer_reserve(SymbLayer_ptr self, std::size_t symbols) {
   SymbCache_grow_columns(self->names, self->kinds, self->used + symbols);
-  self->membership.reserve(self->membership.size() + symbols);
+  self->membership.reserve_dense(self->membership.size() + symbols);
   SymbCache_reserve(self->cache, symbols);
 }
 

@@ -69,7 +69,8 @@ void SymbLayer_declare_state_var(SymbLayer_ptr self, node_ptr var, SymbType_ptr 
 void SymbLayer_declare_frozen_var(SymbLayer_ptr self, node_ptr var, SymbType_ptr type);
 void SymbLayer_declare_variable_array(SymbLayer_ptr self, node_ptr name, SymbType_ptr type);
 // Room for that many more symbols in the layer and its table without their
-// tables growing one step at a time.
+// tables growing one step at a time, in the smallest arrays that hold them
+// 4/5 full (a count the caller knows, not a guess).
 void SymbLayer_reserve(SymbLayer_ptr self, std::size_t symbols);
 // Starts loading the entries a declaration of the name reads, and changes
 // nothing: a caller declaring many symbols asks a few names ahead.

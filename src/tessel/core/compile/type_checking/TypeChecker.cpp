@@ -354,7 +354,7 @@ void TypeChecker_note_boolean_expressions(TypeChecker_ptr self,
                                           const std::vector<node_ptr>& exprs) {
   if (!type_checker_is_memoizing_enabled(self)) return;
   SymbType_ptr boolean = SymbTablePkg_boolean_type(self->environment);
-  self->expressions_memoizing.reserve(self->expressions_memoizing.size() + exprs.size());
+  self->expressions_memoizing.reserve_dense(self->expressions_memoizing.size() + exprs.size());
   // Each slot is loaded a few expressions before it is written.
   constexpr std::size_t ahead = 12;
   for (std::size_t i = 0; i < exprs.size(); ++i) {
