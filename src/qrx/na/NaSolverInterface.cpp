@@ -578,6 +578,10 @@ std::vector<QNumber> NaSolverInterface::fixing_values(const Term_* x, const QNum
       for (const QNumber& c :
            {QNumber(k), QNumber(-k), QNumber(1) / QNumber(k), QNumber(-1) / QNumber(k)})
         add(c);
+  if (reach == Reach::far_thirds)
+    for (const QNumber& c : {QNumber(1) / QNumber(3), QNumber(-1) / QNumber(3),
+                             QNumber(3) / QNumber(2), QNumber(-3) / QNumber(2)})
+      add(c);
   return out;
 }
 
@@ -635,7 +639,8 @@ bool NaSolverInterface::final_check_sat() {
   ++num_sat_checks;
   ++num_final_sat_checks;
   sat_check_allowed = false;
-  if (!try_fixings(Reach::far_short) && !try_fixings(Reach::far)) return false;
+  if (!try_fixings(Reach::far_short) && !try_fixings(Reach::far) && !try_fixings(Reach::far_thirds))
+    return false;
   whole_model = searched != nullptr;
   return true;
 }

@@ -193,8 +193,11 @@ public:
   // left out (they hold the search in the region it refined in vain). The
   // far check first takes 4 and 1/4 only (far_short): its models mostly lie
   // there, and each value more multiplies the choices its search weighs.
-  enum class Reach { model, near, far_short, far };
-  static bool is_far(Reach r) { return r == Reach::far_short || r == Reach::far; }
+  // Where the powers of two find no model either, a last step takes 4 and
+  // 1/4 again with thirds and three halves (far_thirds); each step is only
+  // made where the ones before it failed.
+  enum class Reach { model, near, far_short, far, far_thirds };
+  static bool is_far(Reach r) { return r >= Reach::far_short; }
   // The values other than 0, 1 and -1 on which the satisfiability check
   // fixes the factor x, whose model value is a: a itself first, then the
   // values of the reach.

@@ -449,9 +449,10 @@ Tallies differential(bool integer, int count, bool cubic = false) {
 // Satisfiable problems whose models lie on none of the lines through the
 // linear model's point: the satisfiability check also fixes factors at
 // short values near it, at small numbers and at earlier short values, and
-// finds the model within a few refinements; the first two past a third of
-// the limit through the check of the far reach, which leaves the atoms of
-// the search's own lemmas free. z3 checks the model.
+// finds the model within a few refinements; the first two and the last
+// past a third of the limit through the check of the far reach, which
+// leaves the atoms of the search's own lemmas free (the last one in its
+// step with thirds). z3 checks the model.
 TEST(NaEnvironment, ModelsAwayFromTheLinearModelPointAreFound) {
   using Poly = std::vector<std::pair<long, std::vector<int>>>; // coefficient, variables
   struct Case {
@@ -465,6 +466,8 @@ TEST(NaEnvironment, ModelsAwayFromTheLinearModelPointAreFound) {
     // Whether the model comes from the check of the far reach, made past a
     // third of the limit without the choices on the refinements' own atoms.
     bool far = false;
+    int lemma_limit = 150; // of the lemma log
+    long polls = 50000;
   };
   const std::vector<Case> cases{
       {"x x = 4, x y = 6, x > 0",
@@ -490,10 +493,30 @@ TEST(NaEnvironment, ModelsAwayFromTheLinearModelPointAreFound) {
         {{{{2, {4, 1}}, {-1, {3}}, {-1, {0}}, {-4, {}}}, 'l'}},
         {{{{-3, {0, 2}}, {-4, {0, 1}}}, '='}},
         {{{{-1, {4}}, {-4, {3, 0}}, {2, {}}}, 'l'}}}},
+      // Generated: the short models take a third (v0 = -2, v2 = 2, v3 = 1/3,
+      // v4 = 8); the far check's last step finds one, where the refinements
+      // alone end at the limit.
+      {"5 constants, a model at a third",
+       30,
+       5,
+       {{{{{-4, {}}, {1, {0, 0}}, {-3, {2, 0}}, {4, {}}}, 'l'},
+         {{{0, {}}, {1, {3}}, {-2, {3, 2}}, {0, {}}}, 'l'}},
+        {{{{-4, {}}, {-1, {0, 3}}, {3, {0, 0}}, {-2, {3, 1}}, {3, {2}}, {2, {}}}, '>'},
+         {{{4, {}}, {-2, {2, 4}}, {-1, {2}}, {-2, {3, 1}}, {-3, {}}}, 'l'}},
+        {{{{-4, {}}, {3, {3}}, {-1, {4, 3}}, {5, {}}}, 'l'}},
+        {{{{4, {}}, {-2, {3, 3}}, {0, {2}}, {0, {4, 3}}, {1, {0, 4}}, {1, {}}}, 'l'}},
+        {{{{3, {}}, {-2, {1}}, {-4, {2, 0}}, {-1, {4}}, {4, {2, 1}}, {-4, {}}}, '='}},
+        {{{{2, {}}, {4, {4, 1}}, {-4, {1, 4}}, {3, {2, 3}}, {-4, {}}}, '='}},
+        {{{{4, {}}, {4, {1, 2}}, {4, {1, 3}}, {5, {}}}, 'l'}}},
+       true,
+       100000,
+       400000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     NaRun r(1, c.limit);
+    r.lemmas.limit = c.lemma_limit;
+    r.polls.left = c.polls;
     TermManager& tm = *r.tm;
     std::vector<const Term_*> vars;
     for (int i = 0; i < c.vars; ++i)
