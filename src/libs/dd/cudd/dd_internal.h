@@ -405,12 +405,12 @@ inline long nextGcTrigger(const DdManager* dd) {
   return t > least ? t : least;
 }
 // Walks the whole store and checks it (debug builds, through
-// DD_CHECK_STORE): every
-// node sits in the chain its hash names at its index's level, no two nodes
-// of a level share their children, children lie strictly below their
-// parent, then-children are regular and differ from else-children, each
-// node holds at least one reference per parent, the level maps are each
-// other's inverse, and the counts of every subtable and of the store agree.
+// DD_CHECK_STORE): every node sits in the chain its hash names at its
+// index's level and holds that level, no two nodes of a level share their
+// children, children lie strictly below their parent, then-children are
+// regular and differ from else-children, each node holds at least one
+// reference per parent, the level maps are each other's inverse, and the
+// counts of every subtable and of the store agree.
 void checkStore(DdManager* dd);
 
 void cacheClear(DdManager* dd);
@@ -503,8 +503,7 @@ inline void cofactors(const DdManager* dd, DdNode* f, int top, DdNode*& fT, DdNo
   }
 }
 
-// The same for f whose top level lf the caller has already read (a level
-// costs two dependent loads).
+// The same for f whose top level lf the caller has already read.
 inline void cofactorsAt(DdNode* f, int lf, int top, DdNode*& fT, DdNode*& fE) {
   if (lf == top) {
     DdNode* r = Cudd_Regular(f);
