@@ -169,6 +169,64 @@ TEST_F(SymbCacheLayerTest, LayerIterationByKindFollowsRedeclarationAndCompaction
   EXPECT_EQ(members(STT_ALL).size(), 9U);
 }
 
+// What the passes over a layer and over the table read beside the names for
+// "a variable of Boolean type" is what the lookup of each name answers:
+// through Boolean and other variables of each kind, defines and constants,
+// removals that compact both arrays, a frozen redeclaration, and a constant
+// of another layer taking a live variable's name.
+TEST_F(SymbCacheLayerTest, IteratorsKnowBooleanVariablesAsTheLookupDoes) {
+  SymbLayer_ptr mixed = SymbTable_create_layer(st, "mixed", SYMB_LAYER_POS_DEFAULT);
+  // Each declaration hands its own type to the cache.
+  auto integer_t = [&] { return SymbType_create(env, SYMB_TYPE_INTEGER, Nil); };
+  for (int i = 0; i < 500; ++i) {
+    SymbType_ptr t = i % 7 == 0 ? integer_t() : boolean_t();
+    if (i % 50 == 3) {
+      SymbLayer_declare_define(mixed, indexed(i), Nil, Nil);
+      SymbType_destroy(t);
+    } else if (i % 3 == 0) {
+      SymbLayer_declare_state_var(mixed, indexed(i), t);
+    } else if (i % 3 == 1) {
+      SymbLayer_declare_input_var(mixed, indexed(i), t);
+    } else {
+      SymbLayer_declare_frozen_var(mixed, indexed(i), t);
+    }
+  }
+  SymbLayer_declare_constant(mixed, name("c"));
+  auto check = [&](const char* when) {
+    int seen = 0;
+    SymbLayerIter li;
+    SYMB_LAYER_FOREACH(mixed, li, STT_ALL) {
+      node_ptr v = SymbLayer_iter_get_symbol(mixed, &li);
+      EXPECT_EQ(SymbLayer_iter_is_bool_var(mixed, &li), SymbTable_is_symbol_bool_var(st, v))
+          << when;
+      ++seen;
+    }
+    SymbTableIter ti;
+    SYMB_TABLE_FOREACH(st, ti, STT_ALL) {
+      node_ptr v = SymbTable_iter_get_symbol(st, &ti);
+      EXPECT_EQ(SymbTable_iter_is_bool_var(st, &ti), SymbTable_is_symbol_bool_var(st, v)) << when;
+    }
+    return seen;
+  };
+  EXPECT_EQ(check("declared"), 501);
+  const std::uint32_t capacity = SymbLayer_get_names_capacity(mixed);
+  for (int i = 0; i < 500; ++i)
+    if (i % 50 != 3 && i % 20 != 0) SymbLayer_remove_var(mixed, indexed(i));
+  EXPECT_LT(SymbLayer_get_names_capacity(mixed), capacity); // compacted
+  SymbLayer_redeclare_state_as_frozen_var(mixed, indexed(60));
+  EXPECT_EQ(check("removed, compacted and frozen"), 25 + 10 + 1);
+  for (int i = 500; i < 540; ++i)
+    SymbLayer_declare_state_var(mixed, indexed(i), i % 2 == 0 ? boolean_t() : integer_t());
+  check("declared after compaction");
+  // Another layer declares a constant named as a live Boolean variable: the
+  // name answers as the constant from then on, in every pass.
+  SymbLayer_ptr other = SymbTable_create_layer(st, "other", SYMB_LAYER_POS_DEFAULT);
+  ASSERT_TRUE(SymbTable_is_symbol_bool_var(st, indexed(510)));
+  SymbLayer_declare_constant(other, indexed(510));
+  EXPECT_FALSE(SymbTable_is_symbol_bool_var(st, indexed(510)));
+  check("a constant over a live variable");
+}
+
 TEST(SymbCacheCompaction, HalvesOnlyAfterThe193rdRemoval) {
   // Checked directly on a cache: 200 names make the capacity 256.
   test_support::TesselStartup up;

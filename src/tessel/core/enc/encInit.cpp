@@ -64,11 +64,14 @@ void construct_bdd_order_statically(TesselEnv_ptr env, FlatHierarchy_ptr fh, Ord
   // The variables still to place, in order: a list linked through indices
   // into one array, so that taking a variable out costs no lookup.
   std::vector<node_ptr> vars;
+  std::vector<bool> bool_vars; // whether vars[i] is a Boolean variable
   for (unsigned mask : passes_of(order)) {
     SymbTableIter iter;
     SYMB_TABLE_FOREACH(st, iter, mask) {
       node_ptr v = SymbTable_iter_get_symbol(st, &iter);
-      if (node_get_type(v) != BIT) vars.push_back(v);
+      if (node_get_type(v) == BIT) continue;
+      vars.push_back(v);
+      bool_vars.push_back(SymbTable_iter_is_bool_var(st, &iter));
     }
   }
   const std::size_t end = vars.size();
@@ -86,6 +89,8 @@ void construct_bdd_order_statically(TesselEnv_ptr env, FlatHierarchy_ptr fh, Ord
   std::vector<node_ptr> group;
   while (head != end) {
     group.clear();
+    // The group starts with the first variable still to place.
+    const bool first_bool = bool_vars[head];
     node_ptr first = vars[head];
     Set_t cluster = MasterCompilePredicateExtractor_get_var_cluster(extractor, first);
     if (cluster == nullptr) {
@@ -107,7 +112,8 @@ void construct_bdd_order_statically(TesselEnv_ptr env, FlatHierarchy_ptr fh, Ord
     }
 
     // A Boolean variable alone is a group of its own, whatever the order.
-    if (group.size() == 1 && SymbTable_is_symbol_bool_var(st, group.front())) {
+    if (group.size() == 1 &&
+        (group.front() == first ? first_bool : SymbTable_is_symbol_bool_var(st, group.front()))) {
       OrdGroups_add_variable(groups, group.front(), OrdGroups_create_group(groups));
       continue;
     }

@@ -188,6 +188,13 @@ public:
   // The kind of names[i] as its record has it (STT_NONE for a hole), so
   // that a pass over some kinds reads the array, not every record.
   std::vector<SymbTableType> kinds;
+  // Whether names[i] is a variable of Boolean type, as the map's slot says,
+  // so that a pass over the names asks no slot.
+  std::vector<bool> bool_vars;
+  // Declarations that took a name from a live record of another kind (a
+  // constant named as a variable): the columns of that record, here and in
+  // the layers, no longer say what the map says for the name.
+  std::uint64_t names_taken_over = 0;
   std::uint32_t used = 0;
   std::uint32_t holes = 0;
 
@@ -319,10 +326,13 @@ void finish_add(SymbCache* c, node_ptr name, SymbolRecord* r, bool boolean_var =
   }
   const SymbolMap::Slot* old = c->map.find(name);
   const bool was_removed = old != nullptr && old->record == REMOVED;
+  if (old != nullptr && !was_removed) ++c->names_taken_over;
   c->map.assign(name, r->number, r->kind, boolean_var);
   SymbCache_grow_columns(c->names, c->kinds, c->used + 1);
+  c->bool_vars.resize(c->names.size(), false);
   c->names[c->used] = name;
   c->kinds[c->used] = r->kind;
+  c->bool_vars[c->used] = boolean_var;
   r->position = c->used;
   ++c->used;
   ++c->counter(r->kind);
@@ -389,6 +399,7 @@ void SymbCache::remove(node_ptr name) {
   map.assign(name, REMOVED, STT_NONE, false);
   names[r->position] = Nil;
   kinds[r->position] = STT_NONE;
+  bool_vars[r->position] = false;
   ++holes;
   const std::uint32_t number = r->number;
   *r = SymbolRecord();
@@ -403,16 +414,19 @@ void SymbCache::compact_if_due() {
   if (static_cast<double>(holes) / capacity <= 0.75) return;
   std::vector<node_ptr> fresh(capacity / 2, Nil);
   std::vector<SymbTableType> fresh_kinds(capacity / 2, STT_NONE);
+  std::vector<bool> fresh_bools(capacity / 2, false);
   std::uint32_t n = 0;
   for (std::uint32_t i = 0; i < used; ++i) {
     if (names[i] == Nil) continue;
     fresh[n] = names[i];
     fresh_kinds[n] = kinds[i];
+    fresh_bools[n] = bool_vars[i];
     lookup(names[i])->position = n;
     ++n;
   }
   names.swap(fresh);
   kinds.swap(fresh_kinds);
+  bool_vars.swap(fresh_bools);
   used = n;
   holes = 0;
 }
@@ -436,6 +450,7 @@ SymbCache_ptr SymbCache_create(SymbTable_ptr symb_table, TesselEnv_ptr env) {
   c->owner = symb_table;
   c->names.assign(INITIAL_CAPACITY, Nil);
   c->kinds.assign(INITIAL_CAPACITY, STT_NONE);
+  c->bool_vars.assign(INITIAL_CAPACITY, false);
   return c;
 }
 
@@ -482,6 +497,7 @@ void SymbCache_new_variable_array(SymbCache_ptr self, node_ptr name, SymbType_pt
 void SymbCache_reserve(SymbCache_ptr self, std::size_t symbols) {
   self->map.reserve_dense(symbols);
   SymbCache_grow_columns(self->names, self->kinds, self->used + symbols);
+  self->bool_vars.resize(self->names.size(), false);
 }
 
 void SymbCache_prefetch(const SymbCache* self, node_ptr name) {
@@ -789,6 +805,16 @@ bool SymbCache_is_iter_end(const SymbCache* self, const SymbTableIter* iter) {
 
 node_ptr SymbCache_iter_get_symbol(const SymbCache* self, const SymbTableIter* iter) {
   return self->names[iter->index];
+}
+
+bool SymbCache_iter_is_bool_var(const SymbCache* self, const SymbTableIter* iter) {
+  if (self->names_taken_over != 0)
+    return SymbCache_is_symbol_bool_var(self, self->names[iter->index]);
+  return self->bool_vars[iter->index];
+}
+
+bool SymbCache_columns_match_names(const SymbCache* self) {
+  return self->names_taken_over == 0;
 }
 
 // ---- Triggers --------------------------------------------------------------------

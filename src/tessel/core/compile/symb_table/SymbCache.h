@@ -174,6 +174,13 @@ void SymbCache_iter_set_filter(const SymbCache* self, SymbTableIter* iter,
                                SymbTableIterFilterFun filter, void* arg);
 bool SymbCache_is_iter_end(const SymbCache* self, const SymbTableIter* iter);
 node_ptr SymbCache_iter_get_symbol(const SymbCache* self, const SymbTableIter* iter);
+// Whether the symbol at the iterator is a variable of Boolean type (as
+// SymbCache_is_symbol_bool_var answers), read beside the names.
+bool SymbCache_iter_is_bool_var(const SymbCache* self, const SymbTableIter* iter);
+// False once a declaration took a name from a live record of another kind:
+// what a layer keeps beside its names may then differ from the map's answer
+// for the name.
+bool SymbCache_columns_match_names(const SymbCache* self);
 
 void SymbCache_add_trigger(SymbCache_ptr self, SymbTableTriggerFun trigger,
                            SymbTableTriggerAction action, void* arg, bool must_free_arg);

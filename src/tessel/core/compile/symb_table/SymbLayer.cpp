@@ -2,8 +2,8 @@
 // records the symbol in the table's cache, and keeps its own members in
 // declaration order (removed members leave holes; the array halves when more
 // than three quarters of it are holes) with per-kind counts, and each
-// member's kind beside it, so that a pass over the members of some kinds
-// reads the layer alone. The insertion
+// member's kind beside it (and whether it is a variable of Boolean type), so
+// that a pass over the members of some kinds reads the layer alone. The insertion
 // policy decides where the table puts a new layer.
 #include "tessel/core/compile/symb_table/SymbLayer.h"
 
@@ -42,6 +42,7 @@ public:
 
   std::vector<node_ptr> names;      // size is the capacity
   std::vector<SymbTableType> kinds; // the kind of names[i], as the cache has it
+  std::vector<bool> bool_vars;      // whether names[i] is a variable of Boolean type
   std::uint32_t used = 0;
   std::uint32_t holes = 0;
   PtrMap<std::uint32_t> membership; // slot + 1
@@ -62,10 +63,12 @@ public:
   void log(const char* fmt, node_ptr sym) const {
     if (verbose(3)) Logger_nlog(logger, printer, fmt, name_text(), sym);
   }
-  void append(node_ptr sym, SymbTableType kind) {
+  void append(node_ptr sym, SymbTableType kind, bool bool_var = false) {
     SymbCache_grow_columns(names, kinds, used + 1);
+    bool_vars.resize(names.size(), false);
     membership.insert_or_assign(sym, used + 1);
     kinds[used] = kind;
+    bool_vars[used] = bool_var;
     names[used++] = sym;
   }
   void free_slot(node_ptr sym) {
@@ -73,21 +76,25 @@ public:
     membership.erase(sym);
     names[slot] = Nil;
     kinds[slot] = STT_NONE;
+    bool_vars[slot] = false;
     ++holes;
     const auto capacity = static_cast<std::uint32_t>(names.size());
     if (capacity > LAYER_INITIAL_CAPACITY && static_cast<double>(holes) / capacity > 0.75) {
       std::vector<node_ptr> fresh(capacity / 2, Nil);
       std::vector<SymbTableType> fresh_kinds(capacity / 2, STT_NONE);
+      std::vector<bool> fresh_bools(capacity / 2, false);
       std::uint32_t n = 0;
       for (std::uint32_t i = 0; i < used; ++i) {
         if (names[i] == Nil) continue;
         fresh[n] = names[i];
         fresh_kinds[n] = kinds[i];
+        fresh_bools[n] = bool_vars[i];
         membership.insert_or_assign(names[i], n + 1);
         ++n;
       }
       names.swap(fresh);
       kinds.swap(fresh_kinds);
+      bool_vars.swap(fresh_bools);
       used = n;
       holes = 0;
     }
@@ -125,6 +132,7 @@ SymbLayer_ptr SymbLayer_create(const char* name, LayerInsertPolicy policy, SymbC
   l->cache = cache;
   l->names.assign(LAYER_INITIAL_CAPACITY, Nil);
   l->kinds.assign(LAYER_INITIAL_CAPACITY, STT_NONE);
+  l->bool_vars.assign(LAYER_INITIAL_CAPACITY, false);
   return l;
 }
 
@@ -223,9 +231,10 @@ void SymbLayer_declare_input_var(SymbLayer_ptr self, node_ptr var, SymbType_ptr 
     self->already_declared("Error: Cannot declare input variable '%N'\n", var,
                            "Symbol already declared");
   SymbCache_new_input_var(self->cache, var, type);
-  self->append(var, STT_INPUT_VAR);
+  const bool boolean = is_bool(type);
+  self->append(var, STT_INPUT_VAR, boolean);
   ++self->input_vars;
-  if (is_bool(type)) ++self->bool_input_vars;
+  if (boolean) ++self->bool_input_vars;
   self->log("SymbLayer '%s': declared new input variable '%N'\n", var);
 }
 
@@ -234,9 +243,10 @@ void SymbLayer_declare_state_var(SymbLayer_ptr self, node_ptr var, SymbType_ptr 
     self->already_declared("Error: Cannot declare state variable '%N'\n", var,
                            "Symbol already declared");
   SymbCache_new_state_var(self->cache, var, type);
-  self->append(var, STT_STATE_VAR);
+  const bool boolean = is_bool(type);
+  self->append(var, STT_STATE_VAR, boolean);
   ++self->state_vars;
-  if (is_bool(type)) ++self->bool_state_vars;
+  if (boolean) ++self->bool_state_vars;
   self->log("SymbLayer '%s': declared new state variable '%N'\n", var);
 }
 
@@ -245,9 +255,10 @@ void SymbLayer_declare_frozen_var(SymbLayer_ptr self, node_ptr var, SymbType_ptr
     self->already_declared("Error: Cannot declare frozen variable '%N'\n", var,
                            "Symbol already declared");
   SymbCache_new_frozen_var(self->cache, var, type);
-  self->append(var, STT_FROZEN_VAR);
+  const bool boolean = is_bool(type);
+  self->append(var, STT_FROZEN_VAR, boolean);
   ++self->frozen_vars;
-  if (is_bool(type)) ++self->bool_frozen_vars;
+  if (boolean) ++self->bool_frozen_vars;
   self->log("SymbLayer '%s': declared new frozen variable '%N'\n", var);
 }
 
@@ -263,6 +274,7 @@ void SymbLayer_declare_variable_array(SymbLayer_ptr self, node_ptr name, SymbTyp
 
 void SymbLayer_reserve(SymbLayer_ptr self, std::size_t symbols) {
   SymbCache_grow_columns(self->names, self->kinds, self->used + symbols);
+  self->bool_vars.resize(self->names.size(), false);
   self->membership.reserve_dense(self->membership.size() + symbols);
   SymbCache_reserve(self->cache, symbols);
 }
@@ -486,6 +498,12 @@ bool SymbLayer_iter_is_end(const SymbLayer* self, const SymbLayerIter* iter) {
 
 node_ptr SymbLayer_iter_get_symbol(const SymbLayer* self, const SymbLayerIter* iter) {
   return self->names[iter->index];
+}
+
+bool SymbLayer_iter_is_bool_var(const SymbLayer* self, const SymbLayerIter* iter) {
+  if (!SymbCache_columns_match_names(self->cache))
+    return SymbCache_is_symbol_bool_var(self->cache, self->names[iter->index]);
+  return self->bool_vars[iter->index];
 }
 
 Set_t SymbLayer_iter_to_set(const SymbLayer* self, SymbLayerIter iter) {

@@ -111,6 +111,10 @@ void SymbLayer_iter_set_filter(const SymbLayer* self, SymbLayerIter* iter,
                                SymbLayerIterFilterFun filter, void* arg);
 bool SymbLayer_iter_is_end(const SymbLayer* self, const SymbLayerIter* iter);
 node_ptr SymbLayer_iter_get_symbol(const SymbLayer* self, const SymbLayerIter* iter);
+// Whether the symbol at the iterator is a variable of Boolean type, as
+// SymbTable_is_symbol_bool_var answers, read beside the layer's names: a
+// pass over a large layer's variables asks no table.
+bool SymbLayer_iter_is_bool_var(const SymbLayer* self, const SymbLayerIter* iter);
 Set_t SymbLayer_iter_to_set(const SymbLayer* self, SymbLayerIter iter);
 NodeList_ptr SymbLayer_iter_to_list(const SymbLayer* self, SymbLayerIter iter);
 unsigned int SymbLayer_iter_count(const SymbLayer* self, SymbLayerIter iter);

@@ -216,6 +216,10 @@ void SymbTable_iter_set_filter(const SymbTable* self, SymbTableIter* iter,
 void SymbTable_iter_next(const SymbTable* self, SymbTableIter* iter);
 bool SymbTable_iter_is_end(const SymbTable* self, const SymbTableIter* iter);
 node_ptr SymbTable_iter_get_symbol(const SymbTable* self, const SymbTableIter* iter);
+// Whether the symbol at the iterator is a variable of Boolean type, as
+// SymbTable_is_symbol_bool_var answers, without a lookup of the name: a pass
+// over many variables reads it beside the names it walks.
+bool SymbTable_iter_is_bool_var(const SymbTable* self, const SymbTableIter* iter);
 void SymbTable_foreach(const SymbTable* self, unsigned int mask,
                        void (*fun)(SymbTable_ptr st, node_ptr sym, void* arg), void* arg);
 Set_t SymbTable_iter_to_set(const SymbTable* self, SymbTableIter iter);

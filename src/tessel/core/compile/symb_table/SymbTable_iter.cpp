@@ -80,6 +80,10 @@ node_ptr SymbTable_iter_get_symbol(const SymbTable* self, const SymbTableIter* i
   return SymbCache_iter_get_symbol(self->cache, iter);
 }
 
+bool SymbTable_iter_is_bool_var(const SymbTable* self, const SymbTableIter* iter) {
+  return SymbCache_iter_is_bool_var(self->cache, iter);
+}
+
 void SymbTable_foreach(const SymbTable* self, unsigned int mask,
                        void (*fun)(SymbTable_ptr st, node_ptr sym, void* arg), void* arg) {
   SymbTableIter iter;

@@ -250,11 +250,11 @@ const std::vector<node_ptr>& layer_bits_of_kinds(BddEnc_ptr self, SymbLayer_ptr 
   found->bits.clear();
   std::vector<node_ptr>& out = found->bits;
   SymbTable_ptr st = self->symb_table;
-  NodeList_ptr vars = layer_symbols(layer, kinds);
-  for (ListIter_ptr it = NodeList_get_first_iter(vars); !ListIter_is_end(it);
-       it = ListIter_get_next(it)) {
-    node_ptr v = NodeList_get_elem_at(vars, it);
-    if (SymbTable_is_symbol_bool_var(st, v)) {
+  SymbLayerIter iter;
+  SYMB_LAYER_FOREACH(layer, iter, kinds) {
+    node_ptr v = SymbLayer_iter_get_symbol(layer, &iter);
+    // Known from the layer, without a lookup of the name.
+    if (SymbLayer_iter_is_bool_var(layer, &iter)) {
       out.push_back(v);
       continue;
     }
@@ -267,7 +267,6 @@ const std::vector<node_ptr>& layer_bits_of_kinds(BddEnc_ptr self, SymbLayer_ptr 
       NodeList_destroy(bits);
     }
   }
-  NodeList_destroy(vars);
   return out;
 }
 

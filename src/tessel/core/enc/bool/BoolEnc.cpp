@@ -17,6 +17,8 @@
 #include <cstring>
 #include <string>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -132,13 +134,15 @@ node_ptr mask_of(BoolEnc_ptr self, node_ptr tree, NodeList_ptr bits, ListIter_pt
   return ExprMgr_ite(em, bit, ExprMgr_false(em), mask_of(self, tree, bits, next), st);
 }
 
-void encode_variable(BoolEnc_ptr self, SymbLayer_ptr layer, SymbLayer_ptr bool_layer,
-                     node_ptr var) {
+// bool_var: whether the variable is of Boolean type (as the layer that
+// declares it says).
+void encode_variable(BoolEnc_ptr self, SymbLayer_ptr layer, SymbLayer_ptr bool_layer, node_ptr var,
+                     bool bool_var) {
   SymbTable_ptr st = self->symb_table;
   node_ptr marker = boolean_marker(self);
-  // Most variables of a large model are Boolean: known from the symbol's
-  // record, without reading the type.
-  if (SymbTable_is_symbol_bool_var(st, var)) {
+  // Most variables of a large model are Boolean: known from the layer,
+  // without reading the type.
+  if (bool_var) {
     insert_assoc(self->var2enc, var, marker);
     return;
   }
@@ -268,18 +272,20 @@ void BoolEnc::commit_layer(const char* layer_name) {
     set_owner_count(this, blayer, 1);
   }
   BaseEnc::commit_layer(bname);
+  // The variables as the layer lists them now (encoding declares bits in
+  // the Boolean layer only), with whether each is Boolean.
+  std::vector<std::pair<node_ptr, bool>> vars;
   SymbLayerIter iter;
-  NodeList_ptr vars =
-      SymbLayer_iter_to_list(layer, (SymbLayer_gen_iter(layer, &iter, STT_VAR), iter));
-  for (ListIter_ptr it = NodeList_get_first_iter(vars); !ListIter_is_end(it);
-       it = ListIter_get_next(it)) {
-    node_ptr var = NodeList_get_elem_at(vars, it);
+  SYMB_LAYER_FOREACH(layer, iter, STT_VAR) {
+    vars.emplace_back(SymbLayer_iter_get_symbol(layer, &iter),
+                      SymbLayer_iter_is_bool_var(layer, &iter));
+  }
+  for (const auto& [var, bool_var] : vars) {
     if (opt_verbose_level_gt(opts, 4)) {
       Logger_nlog(log, TesselEnv_wff_printer(env), "BoolEnc: encoding variable '%N'...\n", var);
     }
-    encode_variable(this, layer, blayer, var);
+    encode_variable(this, layer, blayer, var, bool_var);
   }
-  NodeList_destroy(vars);
 }
 
 void BoolEnc::remove_layer(const char* layer_name) {
