@@ -132,6 +132,40 @@ TEST(PtrMap, DenseReservationHoldsItsCountThenGrows) {
   }
 }
 
+// A map moved from (by construction or assignment) is empty and takes new
+// entries; the one moved to keeps the entries and the dense room.
+TEST(PtrMap, MovedFromMapIsEmptyAndUsable) {
+  static long cells[64];
+  PtrMap<long> from;
+  from.reserve_dense(40);
+  for (long i = 0; i < 30; ++i)
+    from.insert_or_assign(&cells[i], i);
+  from.insert_or_assign(nullptr, -1);
+  for (bool assign : {false, true}) {
+    PtrMap<long> to;
+    if (assign)
+      to = std::move(from);
+    else
+      to = PtrMap<long>(std::move(from));
+    EXPECT_TRUE(from.empty()) << assign;
+    EXPECT_EQ(from.find(&cells[0]), nullptr) << assign;
+    EXPECT_EQ(from.find(nullptr), nullptr) << assign;
+    for (long i = 0; i < 30; ++i)
+      EXPECT_TRUE(from.insert_or_assign(&cells[i], i)) << assign;
+    from.insert_or_assign(nullptr, -1);
+    ASSERT_EQ(to.size(), 31U) << assign;
+    const long* first = to.find(&cells[0]);
+    for (long i = 30; i < 40; ++i)
+      EXPECT_TRUE(to.insert_or_assign(&cells[i], i)) << assign;
+    EXPECT_EQ(to.find(&cells[0]), first) << assign;
+    for (long i = 0; i < 40; ++i) {
+      const long* v = to.find(&cells[i]);
+      ASSERT_NE(v, nullptr) << assign << " " << i;
+      EXPECT_EQ(*v, i);
+    }
+  }
+}
+
 // With the empty member value the map is a set (one word a slot): the same
 // answers as std::unordered_set through growth, removals and lookups.
 TEST(PtrMap, AsASetAgreesWithAnUnorderedSet) {

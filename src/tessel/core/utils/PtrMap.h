@@ -30,6 +30,18 @@ struct PtrMapMember {};
 
 template <class V> class PtrMap {
 public:
+  PtrMap() = default;
+  PtrMap(const PtrMap&) = default;
+  PtrMap& operator=(const PtrMap&) = default;
+  // A map moved from is left empty: its count and load limit go with the
+  // array, so that a later insertion grows a fresh one.
+  PtrMap(PtrMap&& other) noexcept { swap(other); }
+  PtrMap& operator=(PtrMap&& other) noexcept {
+    PtrMap taken(std::move(other));
+    swap(taken);
+    return *this;
+  }
+
   // The value of the key, or null when absent; valid until the next change.
   V* find(const void* key) {
     if (key == nullptr) return has_null_ ? &null_value_ : nullptr;
@@ -140,6 +152,15 @@ public:
   bool empty() const { return size() == 0; }
 
 private:
+  void swap(PtrMap& other) noexcept {
+    slots_.swap(other.slots_);
+    std::swap(mask_, other.mask_);
+    std::swap(count_, other.count_);
+    std::swap(grow_above_, other.grow_above_);
+    std::swap(has_null_, other.has_null_);
+    std::swap(null_value_, other.null_value_);
+  }
+
   // An empty value type takes no room: PtrMap<PtrMapMember> is a set of
   // pointers in one word a slot.
   struct Slot {
