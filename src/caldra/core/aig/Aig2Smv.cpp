@@ -716,8 +716,6 @@ void Aig2Smv::note_booleanized() {
     negate(l / 2);
     return true;
   };
-  std::vector<std::pair<node_ptr, node_ptr>> known;
-  known.reserve(order.size());
   // Each conjunction's bucket is loaded 2 * kAhead gates before it is made
   // and its chain and operands kAhead gates before, the negations it reads
   // made when its bucket is loaded, their buckets and chains loaded 2 *
@@ -747,14 +745,14 @@ void Aig2Smv::note_booleanized() {
       literal[v] = literal_of(a.rhs1);
     else
       exact = false;
-    known.emplace_back(lit2sym[v], bool_of[v]);
   }
   for_each_root([&](unsigned l) {
     node_ptr b = blit(l);
     if (node_get_type(b) == AND || node_get_type(b) == NOT)
       booleanized_roots.insert_or_assign(b, {});
   });
-  Compile_expr2bexpr_note_known(st, known);
+  // Each gate's name booleanises to its booleanisation, in the order made.
+  Compile_expr2bexpr_note_known(st, lit2sym, bool_of, order);
   if (!exact || booleanized_roots.empty()) return;
   circuit = std::make_unique<Aig2SmvCircuit>();
   std::vector<Aig2SmvCircuit::Signal>& signals = circuit->signals;
