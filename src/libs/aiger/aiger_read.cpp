@@ -2,8 +2,10 @@
 // comments, from callbacks, memory, files and gzip files.
 #include "libs/aiger/aiger_record.h"
 
+#include <sys/stat.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -34,8 +36,15 @@ public:
   unsigned long offset() const { return offset_; }
   // Set when the source itself failed (not at a plain end of file).
   const std::string& failure() const { return failure_; }
+  // The bytes known to be left to read (the source may hold more): what a
+  // table sized from a count the file declares may take.
+  unsigned long long known_left() const {
+    return (unsigned long long)(end_ - pos_) + (ahead_ >= 0 ? 1 : 0) + unbuffered();
+  }
 
 protected:
+  // The bytes known to be left in the source beyond the buffer.
+  virtual unsigned long long unbuffered() const { return 0; }
   // Fills [pos_, end_) with the next chunk; false at the end.
   virtual bool refill() = 0;
   const char* pos_ = nullptr;
@@ -101,6 +110,13 @@ protected:
     const size_t n = std::fread(buffer_, 1, sizeof buffer_, file_);
     if (n == 0 && std::ferror(file_)) failure_ = "read error";
     return set(long(n));
+  }
+
+  unsigned long long unbuffered() const override {
+    struct stat st;
+    if (fstat(fileno(file_), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+    const long long at = ftello(file_);
+    return at >= 0 && at < st.st_size ? (unsigned long long)(st.st_size - at) : 0;
   }
 
 private:
@@ -185,6 +201,16 @@ private:
   bool literal_line(Section s, unsigned& lit) {
     lines_[s].push_back(in_.line());
     return number(lit, "a literal") && expect('\n', "a newline");
+  }
+
+  // Room for the declared AND gates, as many as the bytes left can hold
+  // at `bytes` each: a header declaring more than the file holds takes no
+  // more memory than the file does.
+  void reserve_ands(unsigned bytes) {
+    const std::size_t n =
+        std::size_t(std::min<unsigned long long>(header_[4], in_.known_left() / bytes));
+    r_->and_gates.reserve(r_->and_gates.size() + n);
+    lines_[kAnds].reserve(lines_[kAnds].size() + n);
   }
 
   Record* r_;
@@ -323,6 +349,8 @@ bool Reader::body() {
   }
 
   if (binary_) return binary_ands();
+  // A gate's line takes at least six bytes.
+  reserve_ands(6);
   for (unsigned i = 0; i < header_[4]; ++i) {
     aiger_and g{};
     lines_[kAnds].push_back(in_.line());
@@ -337,6 +365,8 @@ bool Reader::body() {
 
 bool Reader::binary_ands() {
   const unsigned first = header_[1] + header_[2] + 1;
+  // A gate's two deltas take at least two bytes.
+  reserve_ands(2);
   for (unsigned i = 0; i < header_[4]; ++i) {
     aiger_and g{};
     g.lhs = 2 * (first + i);

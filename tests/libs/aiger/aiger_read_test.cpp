@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -150,6 +151,60 @@ const Refusal kRefusals[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, AigerRefusal, ::testing::ValuesIn(kRefusals));
+
+// The gates' tables are sized from the header's count as far as the bytes
+// left can hold: a file (whose size is known), a stream (whose is not) and
+// a buffer give the same record, or the same error where the header
+// declares more gates than the file holds (at the largest count, tables
+// sized from the header alone would take some 40 GB).
+TEST(AigerRead, EverySourceReadsTheDeclaredGatesAlike) {
+  struct Case {
+    const char* what;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"binary", std::string("aig 5 2 1 1 2\n10 1\n11\n") + "\x02\x04\x02\x04" + "l0 q\nc\n"},
+      {"ascii", "aag 4 2 0 1 2\n2\n4\n8\n6 2 4\n8 6 3\n"},
+      {"binary, far more gates declared than held", "aig 2147483647 0 0 0 2147483647\n\x02"},
+      {"ascii, far more gates declared than held", "aag 2147483647 1 0 0 2147483646\n2\n4 2 2\n"},
+  };
+  // The record as text: every gate, then the error.
+  auto summary = [](aiger* a, const char* err) {
+    std::string s = err != nullptr ? std::string(err) : "";
+    if (err == nullptr)
+      for (unsigned i = 0; i < a->num_ands; ++i)
+        s += " " + std::to_string(a->ands[i].lhs) + "=" + std::to_string(a->ands[i].rhs0) + "&" +
+             std::to_string(a->ands[i].rhs1);
+    return s;
+  };
+  for (const Case& c : cases) {
+    Aiger from_buffer = make();
+    const std::string expected = summary(
+        from_buffer.get(), aiger_read_from_buffer(from_buffer.get(), c.text.data(), c.text.size()));
+    char path[] = "/tmp/aiger_read_XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    FILE* file = fdopen(fd, "w+b");
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(std::fwrite(c.text.data(), 1, c.text.size(), file), c.text.size());
+    std::rewind(file);
+    Aiger from_file = make();
+    EXPECT_EQ(summary(from_file.get(), aiger_read_from_file(from_file.get(), file)), expected)
+        << c.what;
+    std::fclose(file);
+    std::remove(path);
+    struct Stream {
+      const std::string* text;
+      std::size_t at;
+    } stream{&c.text, 0};
+    Aiger from_stream = make();
+    const char* err = aiger_read_generic(from_stream.get(), &stream, [](void* state) {
+      auto* s = static_cast<Stream*>(state);
+      return s->at < s->text->size() ? static_cast<unsigned char>((*s->text)[s->at++]) : EOF;
+    });
+    EXPECT_EQ(summary(from_stream.get(), err), expected) << c.what;
+  }
+}
 
 TEST(AigerRead, RefusesNonEmptyRecord) {
   Aiger a = make();

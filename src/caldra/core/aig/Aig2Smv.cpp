@@ -97,12 +97,24 @@ public:
   void process();
   void name_gates(const std::unordered_map<unsigned, const char*>& names, bool any_name);
   void define_gates();
-  // Per AIGER variable, the index of the AND gate defining it, else ~0u.
-  std::vector<unsigned> gate_indices() const {
-    std::vector<unsigned> gate_of(lit2sym.size(), ~0u);
-    for (unsigned i = 0; i < aig->num_ands; ++i)
-      gate_of[aig->ands[i].lhs / 2] = i;
-    return gate_of;
+  // Per AIGER variable, the index of the AND gate defining it, else ~0u:
+  // made on first use and shared by the passes over the circuit.
+  std::vector<unsigned> gate_index;
+  const std::vector<unsigned>& gate_indices() {
+    if (gate_index.empty()) {
+      gate_index.assign(lit2sym.size(), ~0u);
+      for (unsigned i = 0; i < aig->num_ands; ++i)
+        gate_index[aig->ands[i].lhs / 2] = i;
+    }
+    return gate_index;
+  }
+  // Per-variable arrays of the translation's passes, each pass's in turn:
+  // one pass's array takes the pages the one before it touched, not fresh
+  // ones. Released once the model is made.
+  std::vector<node_ptr> scratch[2];
+  void release_scratch() {
+    for (std::vector<node_ptr>& s : scratch)
+      std::vector<node_ptr>().swap(s);
   }
   void note_booleanized();
   template <class F> void for_each_root(F&& f);
@@ -314,25 +326,26 @@ void Aig2Smv::name_gates(const std::unordered_map<unsigned, const char*>& names,
       UStringMgr_prefetch(strings, t.hash);
     }
   };
-  // atoms[i]: the gate's string, then its atom.
-  std::vector<node_ptr> atoms(n);
+  // The gate's slot of lit2sym holds its string, then its atom, then its
+  // identifier.
+  auto atom = [&](unsigned i) -> node_ptr& { return lit2sym[aig->ands[i].lhs / 2]; };
   for (unsigned i = 0; i < n + kAhead; ++i) {
     if (i < n) prepare(i, ring[i % (kAhead + 1)]);
     if (i < kAhead) continue;
     const Text& t = ring[(i - kAhead) % (kAhead + 1)];
     string_ptr s = t.quoted ? UStringMgr_escape_string_for_atom(strings, t.text)
                             : UStringMgr_find_hashed(strings, t.text, t.size, t.hash);
-    atoms[i - kAhead] = reinterpret_cast<node_ptr>(s);
+    atom(i - kAhead) = reinterpret_cast<node_ptr>(s);
   }
   for (unsigned i = 0; i < n; ++i) {
-    if (i + 2 * kAhead < n) NodeMgr_prefetch(nodes, ATOM, atoms[i + 2 * kAhead], Nil);
-    if (i + kAhead < n) NodeMgr_prefetch_chain(nodes, ATOM, atoms[i + kAhead], Nil);
-    atoms[i] = NodeMgr_find_node(nodes, ATOM, atoms[i], Nil);
+    if (i + 2 * kAhead < n) NodeMgr_prefetch(nodes, ATOM, atom(i + 2 * kAhead), Nil);
+    if (i + kAhead < n) NodeMgr_prefetch_chain(nodes, ATOM, atom(i + kAhead), Nil);
+    atom(i) = NodeMgr_find_node(nodes, ATOM, atom(i), Nil);
   }
   for (unsigned i = 0; i < n; ++i) {
-    if (i + 2 * kAhead < n) NodeMgr_prefetch(nodes, DOT, Nil, atoms[i + 2 * kAhead]);
-    if (i + kAhead < n) NodeMgr_prefetch_chain(nodes, DOT, Nil, atoms[i + kAhead]);
-    lit2sym[aig->ands[i].lhs / 2] = NodeMgr_find_node(nodes, DOT, Nil, atoms[i]);
+    if (i + 2 * kAhead < n) NodeMgr_prefetch(nodes, DOT, Nil, atom(i + 2 * kAhead));
+    if (i + kAhead < n) NodeMgr_prefetch_chain(nodes, DOT, Nil, atom(i + kAhead));
+    atom(i) = NodeMgr_find_node(nodes, DOT, Nil, atom(i));
   }
 }
 
@@ -344,7 +357,8 @@ void Aig2Smv::define_gates() {
   const unsigned n = aig->num_ands;
   NodeMgr_ptr nodes = nm();
   // Per AIGER variable, the negation of its name, once a gate reads it.
-  std::vector<node_ptr> negation(lit2sym.size(), Nil);
+  std::vector<node_ptr>& negation = scratch[0];
+  negation.assign(lit2sym.size(), Nil);
   // ahead: 2 the bucket, 1 the chain, 0 the negation made.
   auto negate = [&](unsigned l, int ahead) {
     if ((l & 1u) == 0 || l < 2 || negation[l / 2] != Nil) return;
@@ -494,6 +508,7 @@ void Aig2Smv::process() {
   }
 
   if (recognition && apply_recognition(input2latch, initialised, unrecognised)) {
+    release_scratch();
     built = true;
     return;
   }
@@ -503,12 +518,13 @@ void Aig2Smv::process() {
     declare_define(defines[i].first, defines[i].second);
   }
   // Every define is Boolean by construction: its name needs no check.
-  std::vector<node_ptr> boolean;
-  boolean.reserve(defines.size());
+  std::vector<node_ptr>& boolean = scratch[0];
+  boolean.clear();
   for (const auto& [name, body] : defines)
     boolean.push_back(name);
   TypeChecker_note_boolean_expressions(SymbTable_get_type_checker(st), boolean);
   note_booleanized();
+  release_scratch();
   note_next_free();
   built = true;
 }
@@ -518,7 +534,7 @@ void Aig2Smv::process() {
 // checks need not walk them.
 void Aig2Smv::note_next_free() {
   const std::size_t nvars = lit2sym.size();
-  const std::vector<unsigned> gate_of = gate_indices();
+  const std::vector<unsigned>& gate_of = gate_indices();
   std::vector<bool> seen(nvars, false);
   std::vector<node_ptr> names;
   std::vector<unsigned> todo;
@@ -577,7 +593,7 @@ template <class F> void Aig2Smv::for_each_root(F&& f) {
 // constants and equal operands, hold of the booleanised operands as well).
 void Aig2Smv::note_booleanized() {
   const std::size_t nvars = lit2sym.size();
-  const std::vector<unsigned> gate_of = gate_indices();
+  const std::vector<unsigned>& gate_of = gate_indices();
   // The gates to booleanise, each after its operands: in post-order over
   // the roots in turn, or in the file's order.
   std::vector<unsigned> order;
@@ -645,8 +661,10 @@ void Aig2Smv::note_booleanized() {
     }
   }
   // Per AIGER variable: null until booleanised, and the negation of that.
-  std::vector<node_ptr> bool_of(nvars, Nil);
-  std::vector<node_ptr> negated(nvars, Nil);
+  std::vector<node_ptr>& bool_of = scratch[0];
+  std::vector<node_ptr>& negated = scratch[1];
+  bool_of.assign(nvars, Nil);
+  negated.assign(nvars, Nil);
   for (unsigned i = 0; i < aig->num_inputs; ++i)
     bool_of[aig->inputs[i].lit / 2] = lit2sym[aig->inputs[i].lit / 2];
   for (unsigned i = 0; i < aig->num_latches; ++i)
@@ -698,8 +716,6 @@ void Aig2Smv::note_booleanized() {
     negate(l / 2);
     return true;
   };
-  std::vector<std::pair<node_ptr, node_ptr>> known;
-  known.reserve(order.size());
   // Each conjunction's bucket is loaded 2 * kAhead gates before it is made
   // and its chain and operands kAhead gates before, the negations it reads
   // made when its bucket is loaded, their buckets and chains loaded 2 *
@@ -729,14 +745,14 @@ void Aig2Smv::note_booleanized() {
       literal[v] = literal_of(a.rhs1);
     else
       exact = false;
-    known.emplace_back(lit2sym[v], bool_of[v]);
   }
   for_each_root([&](unsigned l) {
     node_ptr b = blit(l);
     if (node_get_type(b) == AND || node_get_type(b) == NOT)
       booleanized_roots.insert_or_assign(b, {});
   });
-  Compile_expr2bexpr_note_known(st, known);
+  // Each gate's name booleanises to its booleanisation, in the order made.
+  Compile_expr2bexpr_note_known(st, lit2sym, bool_of, order);
   if (!exact || booleanized_roots.empty()) return;
   circuit = std::make_unique<Aig2SmvCircuit>();
   std::vector<Aig2SmvCircuit::Signal>& signals = circuit->signals;
@@ -960,7 +976,7 @@ Aig2Smv::known_dependencies(FlatHierarchy_ptr fh) {
     bit_symbol[b] = lit2sym[lit / 2];
   }
   // The AND gates are the first defines, in file order.
-  const std::vector<unsigned> gate_of = gate_indices();
+  const std::vector<unsigned>& gate_of = gate_indices();
   std::vector<unsigned> operands;
   std::vector<node_ptr> todo;
   std::vector<std::pair<unsigned, bool>> stack;
@@ -1193,6 +1209,7 @@ FlatHierarchy_ptr Aig2Smv_build_flat_hierarchy(Aig2Smv_ptr self) {
   // answers for those.
   if (!self->recognition_applied)
     FlatHierarchy_set_known_dependencies(fh, self->known_dependencies(fh));
+  std::vector<unsigned>().swap(self->gate_index); // no pass after this one reads it
   FlatHierarchy_set_propositional(fh);
   return fh;
 }

@@ -1070,16 +1070,18 @@ node_ptr Compile_expr2bexpr_judged(BddEnc_ptr enc, SymbLayer_ptr det_layer, node
   return expr2bexpr(enc, det_layer, expr, true);
 }
 
-void Compile_expr2bexpr_note_known(SymbTable_ptr st,
-                                   const std::vector<std::pair<node_ptr, node_ptr>>& known) {
+void Compile_expr2bexpr_note_known(SymbTable_ptr st, const std::vector<node_ptr>& exprs,
+                                   const std::vector<node_ptr>& bexprs,
+                                   const std::vector<unsigned>& at) {
   // The memo of the booleaniser made with a determinisation layer (Booleanizer).
   PtrMap<node_ptr>& memo = *SymbTable_get_handled_node_map(st, "cbed");
-  memo.reserve(memo.size() + known.size());
+  memo.reserve(memo.size() + at.size());
   // Each slot is loaded a few entries before it is written.
   constexpr std::size_t ahead = 12;
-  for (std::size_t i = 0; i < known.size(); ++i) {
-    if (i + ahead < known.size()) memo.prefetch(known[i + ahead].first);
-    const auto& [e, b] = known[i];
+  for (std::size_t i = 0; i < at.size(); ++i) {
+    if (i + ahead < at.size()) memo.prefetch(exprs[at[i + ahead]]);
+    node_ptr e = exprs[at[i]];
+    node_ptr b = bexprs[at[i]];
     if (e != Nil && b != Nil) memo.insert_or_assign(e, b);
   }
 }

@@ -46,10 +46,13 @@ node_ptr Compile_expr2bexpr_conjuncts(BddEnc_ptr enc, SymbLayer_ptr det_layer, n
 // context at the current time with a determinisation layer (the Boolean
 // model's) is b: a reader that builds a model from a circuit knows it by
 // construction for the names of the circuit's gates, and the booleaniser then
-// need not walk the gates again. The caller answers for the pairs (they are
-// not checked); they last as the memo does, until a symbol is removed.
-void Compile_expr2bexpr_note_known(SymbTable_ptr st,
-                                   const std::vector<std::pair<node_ptr, node_ptr>>& known);
+// need not walk the gates again. The pairs are (exprs[i], bexprs[i]) for each
+// i of `at`, in that order (arrays the reader holds anyway, indexed by its
+// variables). The caller answers for the pairs (they are not checked); they
+// last as the memo does, until a symbol is removed.
+void Compile_expr2bexpr_note_known(SymbTable_ptr st, const std::vector<node_ptr>& exprs,
+                                   const std::vector<node_ptr>& bexprs,
+                                   const std::vector<unsigned>& at);
 // As Compile_expr2bexpr without a layer and without normalisation.
 node_ptr Compile_detexpr2bexpr(BddEnc_ptr enc, node_ptr expr);
 // The conjunction of the booleanised conjuncts of a CONS or AND list (a
