@@ -651,9 +651,20 @@ void prefetch_placement(BddEnc_ptr self, node_ptr v, bool chains) {
   BddEncCache_prefetch_var(self->cache, v);
 }
 
-// Places the groups in turn.
+// Places the groups in turn. The cache's table of variables is first given
+// room for every name they add (a state variable and its next-state name
+// each, at most as many as the layer and its Boolean layer declare), so that
+// a large commit fills one table instead of growing through a series of
+// fresh ones.
 void place_groups(BddEnc_ptr self, SymbLayer_ptr layer,
                   const std::vector<std::vector<node_ptr>>& groups) {
+  std::size_t vars = 0;
+  for (const std::vector<node_ptr>& group : groups)
+    vars += group.size();
+  std::size_t states = 0;
+  for (SymbLayer_ptr l : with_bool_layer(self, layer))
+    states += static_cast<std::size_t>(SymbLayer_get_bool_state_vars_num(l));
+  BddEncCache_reserve_vars(self->cache, vars + std::min(vars, states));
   for (std::size_t g = 0; g < groups.size(); ++g) {
     if (g + kPlaceAhead < groups.size() && !groups[g + kPlaceAhead].empty())
       prefetch_placement(self, groups[g + kPlaceAhead].front(), false);

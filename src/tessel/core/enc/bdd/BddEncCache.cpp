@@ -188,6 +188,10 @@ void BddEncCache_new_boolean_var(BddEncCache_ptr self, node_ptr name, add_ptr va
   self->vars.insert_or_assign(name, {add_dup(var), index});
 }
 
+void BddEncCache_reserve_vars(BddEncCache_ptr self, std::size_t count) {
+  self->vars.reserve(self->vars.size() + count);
+}
+
 void BddEncCache_prefetch_var(const BddEncCache* self, node_ptr name) {
   self->vars.prefetch(name);
 }

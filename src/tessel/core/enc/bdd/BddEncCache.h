@@ -42,6 +42,8 @@ add_ptr BddEncCache_lookup_constant(const BddEncCache* self, node_ptr constant);
 // index is the BDD index the encoder gave it.
 void BddEncCache_new_boolean_var(BddEncCache_ptr self, node_ptr name, add_ptr var, int index);
 bool BddEncCache_is_boolean_var_encoded(const BddEncCache* self, node_ptr name);
+// Room for `count` more variables and NEXT nodes without growing.
+void BddEncCache_reserve_vars(BddEncCache_ptr self, std::size_t count);
 // The index the name was registered with, -1 when it is not encoded (never
 // or no longer).
 int BddEncCache_boolean_var_index(const BddEncCache* self, node_ptr name);
