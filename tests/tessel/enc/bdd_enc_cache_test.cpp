@@ -12,7 +12,9 @@
 #include "tessel/core/utils/Logger.h"
 #include "tessel/core/utils/UStringMgr.h"
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -95,6 +97,42 @@ TEST_F(BddEncCacheTest, PassingEvaluationsAreBoundedAndTheModelsKept) {
   EXPECT_TRUE(cached(passing.back()));
   EXPECT_FALSE(cached(passing[passing.size() - 2]));
   EXPECT_TRUE(cached(model));
+}
+
+// A variable's ADD and index are registered, looked up and forgotten
+// together; a name never registered and one removed have neither.
+TEST_F(BddEncCacheTest, VariablesKeepTheirIndexUntilRemoved) {
+  node_ptr x = bool_var("x");
+  node_ptr y = bool_var("y");
+  node_ptr nx = NodeMgr_find_node(nodes, NEXT, x, Nil);
+  struct Case {
+    node_ptr name;
+    int index;
+  };
+  const std::vector<Case> cases = {{x, 3}, {nx, 4}, {y, 7}};
+  for (const Case& c : cases) {
+    add_ptr v = add_new_var_with_index(dd, c.index);
+    BddEncCache_new_boolean_var(cache, c.name, v, c.index);
+    add_free(dd, v);
+  }
+  BddEncCache_remove_boolean_var(cache, y);
+  for (const Case& c : cases) {
+    const bool kept = c.name != y;
+    EXPECT_EQ(BddEncCache_is_boolean_var_encoded(cache, c.name), kept);
+    EXPECT_EQ(BddEncCache_boolean_var_index(cache, c.name), kept ? c.index : -1);
+    add_ptr v = BddEncCache_lookup_boolean_var(cache, c.name);
+    EXPECT_EQ(v != nullptr, kept);
+    if (v != nullptr) {
+      EXPECT_EQ(bdd_index(dd, v), c.index);
+      add_free(dd, v);
+    }
+  }
+  EXPECT_EQ(BddEncCache_boolean_var_index(cache, name("z")), -1);
+  std::vector<std::pair<node_ptr, int>> walked;
+  BddEncCache_for_each_boolean_var(cache, [&](node_ptr n, int i) { walked.emplace_back(n, i); });
+  std::sort(walked.begin(), walked.end(),
+            [](const auto& a, const auto& b) { return a.second < b.second; });
+  EXPECT_EQ(walked, (std::vector<std::pair<node_ptr, int>>{{x, 3}, {nx, 4}}));
 }
 
 TEST_F(BddEncCacheTest, CleaningAboutSymbolsForgetsOnlyWhatDependsOnThem) {

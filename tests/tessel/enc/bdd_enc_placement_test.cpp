@@ -160,9 +160,8 @@ private:
   // The variables of the encoder whose index it gives another name.
   std::string shared_indices() {
     std::vector<std::string> names;
-    enc->name_to_index.for_each([&](const void* key, int index) {
-      auto n = static_cast<node_ptr>(const_cast<void*>(key));
-      if (index < 0 || BddEnc_get_var_name_from_index(enc, index) == n) return;
+    BddEncCache_for_each_boolean_var(enc->cache, [&](node_ptr n, int index) {
+      if (BddEnc_get_var_name_from_index(enc, index) == n) return;
       char* text = sprint_node(TesselEnv_wff_printer(env), n);
       names.push_back(std::string(" ") + text);
       std::free(text);

@@ -70,20 +70,18 @@ void minterm_remove(BddEnc_ptr self, std::vector<bdd_ptr>& array,
   array.erase(std::remove_if(array.begin(), array.end(), gone), array.end());
 }
 
-// The index of a name the encoder has registered (its index, or -1 once
-// removed); a name never registered is our own bug.
+// The index of a name the encoder has encoded; a name not encoded is our
+// own bug.
 int known_index(BddEnc_ptr self, node_ptr name) {
-  const int* found = self->name_to_index.find(name);
-  if (found == nullptr)
-    ErrorMgr_internal_error(TesselEnv_errors(self->environment),
-                            "BddEnc: variable never registered");
-  return *found;
+  const int index = bdd_enc_encoded_index(self, name);
+  if (index < 0)
+    ErrorMgr_internal_error(TesselEnv_errors(self->environment), "BddEnc: variable not encoded");
+  return index;
 }
 
 void set_name(BddEnc_ptr self, int index, node_ptr name) {
   grow_tables(self, index);
   self->index_to_name[static_cast<std::size_t>(index)] = name;
-  self->name_to_index.insert_or_assign(name, index);
 }
 
 // ---- Registering and removing variables ---------------------------------------------
@@ -100,7 +98,7 @@ void register_state_var(BddEnc_ptr self, node_ptr var, int level) {
                 dd_get_level_at_index(dd, i));
   }
   add_ptr cur = add_new_var_with_index(dd, i);
-  BddEncCache_new_boolean_var(self->cache, var, cur);
+  BddEncCache_new_boolean_var(self->cache, var, cur, i);
   self->state_vars.push_back(bdd_new_var_with_index(dd, i));
   self->state_frozen_vars.push_back(bdd_new_var_with_index(dd, i));
   self->all_vars.push_back(bdd_new_var_with_index(dd, i));
@@ -111,7 +109,7 @@ void register_state_var(BddEnc_ptr self, node_ptr var, int level) {
                dd_get_level_at_index(dd, n));
   }
   add_ptr nxt = add_new_var_with_index(dd, n);
-  BddEncCache_new_boolean_var(self->cache, next, nxt);
+  BddEncCache_new_boolean_var(self->cache, next, nxt, n);
   self->next_vars.push_back(bdd_new_var_with_index(dd, n));
   set_name(self, n, next);
   ++self->state_bits_num;
@@ -140,7 +138,7 @@ void register_input_or_frozen_var(BddEnc_ptr self, node_ptr var, int level, bool
                 var, i, dd_get_level_at_index(dd, i));
   }
   add_ptr v = add_new_var_with_index(dd, i);
-  BddEncCache_new_boolean_var(self->cache, var, v);
+  BddEncCache_new_boolean_var(self->cache, var, v, i);
   if (input) {
     free_add(dd, self->input_cube_bdd);
     free_add(dd, self->input_cube_add);
@@ -180,7 +178,6 @@ void forget_index(BddEnc_ptr self, int index, node_ptr name) {
   self->index_to_name[static_cast<std::size_t>(index)] = Nil;
   self->current_to_next[static_cast<std::size_t>(index)] = 0;
   self->next_to_current[static_cast<std::size_t>(index)] = 0;
-  self->name_to_index.insert_or_assign(name, -1);
   BddEncCache_remove_boolean_var(self->cache, name);
 }
 
@@ -638,7 +635,8 @@ void place_group(BddEnc_ptr self, SymbLayer_ptr layer, const std::vector<node_pt
 
 // How many groups ahead the placement starts loading what placing a group's
 // first variable reads: in a large model each of its tables is a wait for
-// memory (its symbol, its next-state name, its slots in the encoder's maps).
+// memory (its symbol, its next-state name, its slot among the encoder's
+// variables).
 constexpr std::size_t kPlaceAhead = 8;
 
 // Starts loading those of the variable; with chains, the first node of its
@@ -650,13 +648,23 @@ void prefetch_placement(BddEnc_ptr self, node_ptr v, bool chains) {
   }
   SymbTable_prefetch_symbol(self->symb_table, v);
   NodeMgr_prefetch(bdd_enc_nodes(self), NEXT, v, Nil);
-  self->name_to_index.prefetch(v);
   BddEncCache_prefetch_var(self->cache, v);
 }
 
-// Places the groups in turn.
+// Places the groups in turn. The cache's table of variables is first given
+// room for every name they add (a state variable and its next-state name
+// each, at most as many as the layer and its Boolean layer declare), so that
+// a large commit fills one table instead of growing through a series of
+// fresh ones.
 void place_groups(BddEnc_ptr self, SymbLayer_ptr layer,
                   const std::vector<std::vector<node_ptr>>& groups) {
+  std::size_t vars = 0;
+  for (const std::vector<node_ptr>& group : groups)
+    vars += group.size();
+  std::size_t states = 0;
+  for (SymbLayer_ptr l : with_bool_layer(self, layer))
+    states += static_cast<std::size_t>(SymbLayer_get_bool_state_vars_num(l));
+  BddEncCache_reserve_vars(self->cache, vars + std::min(vars, states));
   for (std::size_t g = 0; g < groups.size(); ++g) {
     if (g + kPlaceAhead < groups.size() && !groups[g + kPlaceAhead].empty())
       prefetch_placement(self, groups[g + kPlaceAhead].front(), false);

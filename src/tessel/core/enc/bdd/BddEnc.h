@@ -123,7 +123,6 @@ public:
   int frozen_bits_num = 0;
 
   std::vector<node_ptr> index_to_name;               // NEXT node for a next variable
-  PtrMap<int> name_to_index;                         // -1 once removed
   std::vector<int> current_to_next, next_to_current; // 0 where nothing is encoded
 
   // Minterm arrays in creation order (null entries until compacted).

@@ -32,8 +32,13 @@ struct BddEncCache {
   TesselEnv_ptr env;
   // constant -> (count, referenced leaf)
   std::unordered_map<node_ptr, std::pair<int, add_ptr>> constants;
-  // bit name or NEXT node -> referenced ADD variable
-  PtrMap<add_ptr> vars;
+  // bit name or NEXT node -> referenced ADD variable and its index (one
+  // table for both: a large model has a slot per bit and next-state name)
+  struct Var {
+    add_ptr add = nullptr;
+    int index = -1;
+  };
+  PtrMap<Var> vars;
   // key -> owned array or the marker
   std::unordered_map<node_ptr, AddArray_ptr> evaluations;
   // key -> its place in the order of insertion
@@ -139,7 +144,7 @@ BddEncCache_ptr BddEncCache_create(SymbTable_ptr st, DDMgr_ptr dd) {
 void BddEncCache_destroy(BddEncCache_ptr self) {
   for (auto& c : self->constants)
     add_free(self->dd, c.second.second);
-  self->vars.for_each([self](const void*, add_ptr var) { add_free(self->dd, var); });
+  self->vars.for_each([self](const void*, BddEncCache::Var& var) { add_free(self->dd, var.add); });
   for (auto& e : self->evaluations)
     release(self, e.second);
   delete self;
@@ -174,13 +179,17 @@ add_ptr BddEncCache_lookup_constant(const BddEncCache* self, node_ptr constant) 
   return add_dup(it->second.second);
 }
 
-void BddEncCache_new_boolean_var(BddEncCache_ptr self, node_ptr name, add_ptr var) {
+void BddEncCache_new_boolean_var(BddEncCache_ptr self, node_ptr name, add_ptr var, int index) {
   node_ptr v = node_get_type(name) == NEXT ? car(name) : name;
   if (!SymbTable_is_symbol_var(self->symb_table, v)) {
     ErrorMgr_internal_error(TesselEnv_errors(self->env),
                             "BddEncCache: trying to encode a new var not previously declared\n");
   }
-  self->vars.insert_or_assign(name, add_dup(var));
+  self->vars.insert_or_assign(name, {add_dup(var), index});
+}
+
+void BddEncCache_reserve_vars(BddEncCache_ptr self, std::size_t count) {
+  self->vars.reserve(self->vars.size() + count);
 }
 
 void BddEncCache_prefetch_var(const BddEncCache* self, node_ptr name) {
@@ -191,16 +200,28 @@ bool BddEncCache_is_boolean_var_encoded(const BddEncCache* self, node_ptr name) 
   return self->vars.find(name) != nullptr;
 }
 
+int BddEncCache_boolean_var_index(const BddEncCache* self, node_ptr name) {
+  const BddEncCache::Var* known = self->vars.find(name);
+  return known == nullptr ? -1 : known->index;
+}
+
+void BddEncCache_for_each_boolean_var(const BddEncCache* self,
+                                      const std::function<void(node_ptr, int)>& f) {
+  const_cast<BddEncCache*>(self)->vars.for_each([&f](const void* key, BddEncCache::Var& var) {
+    f(static_cast<node_ptr>(const_cast<void*>(key)), var.index);
+  });
+}
+
 void BddEncCache_remove_boolean_var(BddEncCache_ptr self, node_ptr name) {
-  add_ptr* known = self->vars.find(name);
+  BddEncCache::Var* known = self->vars.find(name);
   if (known == nullptr) return;
-  add_free(self->dd, *known);
+  add_free(self->dd, known->add);
   self->vars.erase(name);
 }
 
 add_ptr BddEncCache_lookup_boolean_var(const BddEncCache* self, node_ptr name) {
-  const add_ptr* known = self->vars.find(name);
-  return known == nullptr ? nullptr : add_dup(*known);
+  const BddEncCache::Var* known = self->vars.find(name);
+  return known == nullptr ? nullptr : add_dup(known->add);
 }
 
 void BddEncCache_set_evaluation(BddEncCache_ptr self, node_ptr key, AddArray_ptr value) {

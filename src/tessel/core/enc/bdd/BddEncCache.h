@@ -1,7 +1,7 @@
 // The registry and memo of a BDD encoder: the ADD leaf of every encoded
-// constant (counted by the commits that registered it), the ADD variable of
-// every encoded Boolean variable and of the NEXT node of every state bit, and
-// the evaluations of expressions into ADD arrays.
+// constant (counted by the commits that registered it), the ADD variable and
+// BDD index of every encoded Boolean variable and of the NEXT node of every
+// state bit, and the evaluations of expressions into ADD arrays.
 //
 //   BddEncCache_ptr c = BddEncCache_create(st, dd);
 //   BddEncCache_set_evaluation(c, key, AddArray_duplicate(value));
@@ -20,6 +20,7 @@
 #include "tessel/core/utils/assoc.h"
 
 #include <cstddef>
+#include <functional>
 
 #define BDD_ENC_EVALUATING (reinterpret_cast<AddArray_ptr>(~static_cast<std::uintptr_t>(0)))
 
@@ -37,9 +38,19 @@ void BddEncCache_remove_constant(BddEncCache_ptr self, node_ptr constant);
 // The leaf with a new reference, or none.
 add_ptr BddEncCache_lookup_constant(const BddEncCache* self, node_ptr constant);
 
-// The name (or the argument of a NEXT node) must be a declared variable.
-void BddEncCache_new_boolean_var(BddEncCache_ptr self, node_ptr name, add_ptr var);
+// The name (or the argument of a NEXT node) must be a declared variable;
+// index is the BDD index the encoder gave it.
+void BddEncCache_new_boolean_var(BddEncCache_ptr self, node_ptr name, add_ptr var, int index);
 bool BddEncCache_is_boolean_var_encoded(const BddEncCache* self, node_ptr name);
+// Room for `count` more variables and NEXT nodes without growing.
+void BddEncCache_reserve_vars(BddEncCache_ptr self, std::size_t count);
+// The index the name was registered with, -1 when it is not encoded (never
+// or no longer).
+int BddEncCache_boolean_var_index(const BddEncCache* self, node_ptr name);
+// Calls f(name, index) on every encoded Boolean variable and NEXT node, in
+// no order anyone may rely on.
+void BddEncCache_for_each_boolean_var(const BddEncCache* self,
+                                      const std::function<void(node_ptr, int)>& f);
 // Starts loading the slot of the name among the variables, and changes nothing.
 void BddEncCache_prefetch_var(const BddEncCache* self, node_ptr name);
 void BddEncCache_remove_boolean_var(BddEncCache_ptr self, node_ptr name);

@@ -25,8 +25,7 @@ inline NodeMgr_ptr bdd_enc_nodes(const BddEnc* self) {
 
 // The index of the name, -1 when it is not encoded (never or no longer).
 inline int bdd_enc_encoded_index(const BddEnc* self, node_ptr name) {
-  const int* found = self->name_to_index.find(name);
-  return found != nullptr ? *found : -1;
+  return BddEncCache_boolean_var_index(self->cache, name);
 }
 
 // Commits the layer declaring the symbol (the variable of a NEXT node) when
