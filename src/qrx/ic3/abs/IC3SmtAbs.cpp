@@ -394,6 +394,13 @@ bool IC3SmtAbsCexHandler::refine_abstraction(const ProofObligation* pob) {
   QRX_LOG(*logger, "IC3", 5) << "Abstract cex trace of length " << abs_trace.size() << ": "
                              << outcubelist{state->model, &abs_trace} << endlog;
   SmtAbsRefiner* r = initializer->refiner;
+  // A frame past a tenth of its query bound ends the relation-first choice
+  // for the rest of the run (its predicates have not led the search to an
+  // answer); the next refinement adds what that choice left out.
+  if (r->relations_first && state->max_frame_queries > 0 &&
+      10 * static_cast<std::int64_t>(state->num_solve_calls - state->frame_first_query) >=
+          state->max_frame_queries)
+    r->relations_first = false;
   const bool refined = r->refine(abs_trace);
   if (refined) {
     IC3SatSolver* s = state->solver;

@@ -77,6 +77,10 @@ public:
   static unsigned count_atoms(ModelManager* model, const Term_* f);
 
   bool abstract_bool_vars = true; // Boolean variables count as atoms
+  // Whether a refinement of a short trace tries the candidates relating two
+  // or more state variables before the others (the search turns it off for
+  // the rest of the run once a frame has had many queries).
+  bool relations_first = true;
   // The refinements may keep what they unrolled for the next one (a
   // refiner that keeps nothing ignores it); the prover clears it for
   // liveness properties and recurrence queries.

@@ -50,6 +50,11 @@ void load_model_config(OptionsManager* opts, OptionsManager::QuorixMode mode, Co
 // imply (such as a sum two counters keep).
 constexpr int kFirstSuffix = 4;
 constexpr int kSuffixTraces = 16;
+// The longest trace (less one) whose refinement tries the candidates that
+// relate two or more state variables before the others: a relation such as
+// t1 - nt <= -1 in place of a bound that would climb one value per
+// refinement.
+constexpr int kRelationTraces = 16;
 // The most steps of a path past the kept unrolling (the steps asserted
 // outside every backtrack point) that the kept solver takes in backtrack
 // points of their own; a longer lag checks the path in a fresh solver that
@@ -498,12 +503,49 @@ void SmtItpAbsRefiner::extract_new_predicates(int m, int) {
 const char* SmtItpAbsRefiner::minimize_failure(const Trace& trace) {
   // Nothing to minimise in an empty list: no interpolant gave a new atom.
   if (new_preds.empty()) return "refinement failure (no new predicate found)";
+  if (relations_first && opts->ic3ipa.refiner.refine_minimize_preds && new_preds.size() > 1 &&
+      static_cast<int>(trace.size()) < kRelationTraces && keep_relations(trace))
+    return nullptr;
   if (opts->ic3ipa.refiner.refine_minimize_preds &&
       (new_preds.size() > 1 || kCheckSingleCandidate) &&
       !minimizer(trace, trans, all_preds, new_preds))
     return "refinement failure (predicates do not block the cex)";
   if (new_preds.empty()) return "refinement failure (no new predicate found)";
+  if (!relations_first && !set_aside.empty()) {
+    // The first refinement of the usual choice also takes what the
+    // relation-first ones left out.
+    for (const Term_* p : set_aside)
+      if (std::find(all_preds.begin(), all_preds.end(), p) == all_preds.end() &&
+          std::find(new_preds.begin(), new_preds.end(), p) == new_preds.end())
+        new_preds.push_back(p);
+    set_aside.clear();
+  }
   return nullptr;
+}
+
+bool SmtItpAbsRefiner::keep_relations(const Trace& trace) {
+  TermManager* tm = model()->get_term_manager();
+  std::vector<const Term_*> relations;
+  std::vector<const Term_*> others;
+  for (const Term_* p : new_preds) {
+    std::size_t vars = 0;
+    TermWalk walk(tm->get_visit_marks());
+    walk.run(
+        p,
+        [&](const Term_* t) {
+          if (t->get_arity() == 0 && tm->is_constant(t->get_symbol()) && model()->is_statevar(t))
+            ++vars;
+          return true;
+        },
+        [](const Term_*) {});
+    (vars >= 2 ? relations : others).push_back(p);
+  }
+  if (relations.empty() || others.empty() || !minimizer(trace, trans, all_preds, relations) ||
+      relations.empty())
+    return false;
+  new_preds = relations;
+  set_aside.insert(set_aside.end(), others.begin(), others.end());
+  return true;
 }
 
 void SmtItpAbsRefiner::minimize_new_predicates(const Trace& trace) {

@@ -107,6 +107,10 @@ private:
   // Minimises the new predicates against the trace: null when some are
   // left that block it, else why not.
   const char* minimize_failure(const Trace& trace);
+  // True when the new predicates that relate two or more state variables
+  // block the trace with the known ones: new_preds then holds them
+  // minimised, and the others go to set_aside.
+  bool keep_relations(const Trace& trace);
   // As minimize_failure, a failure thrown as the refinement's.
   void minimize_new_predicates(const Trace& trace);
   void build_cex_trace(int n);
@@ -165,6 +169,9 @@ private:
   const Term_* kept_init = nullptr;
   const Term_* kept_trans = nullptr;
   int bad_group = -1; // the last cube's group on the kept path
+  // The candidates relation-first refinements left out, for the first
+  // refinement of the usual choice.
+  std::vector<const Term_*> set_aside;
 };
 
 } // namespace qrx::ic3
