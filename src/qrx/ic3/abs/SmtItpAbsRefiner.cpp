@@ -7,6 +7,7 @@
 #include "qrx/ic3/abs/SmtItpAbsRefiner.h"
 
 #include "qrx/env/Environment.h"
+#include "qrx/ic3/model/TermCollectors.h"
 #include "qrx/ic3/qrxsolver/IC3QrxSolverFactory.h"
 #include "qrx/ic3/smt/SmtCube.h"
 #include "qrx/infrastructure/TerminationTest.h"
@@ -50,7 +51,7 @@ void load_model_config(OptionsManager* opts, OptionsManager::QuorixMode mode, Co
 // imply (such as a sum two counters keep).
 constexpr int kFirstSuffix = 4;
 constexpr int kSuffixTraces = 16;
-// The longest trace (less one) whose refinement tries the candidates that
+// One past the longest trace whose refinement tries the candidates that
 // relate two or more state variables before the others: a relation such as
 // t1 - nt <= -1 in place of a bound that would climb one value per
 // refinement.
@@ -515,7 +516,7 @@ const char* SmtItpAbsRefiner::minimize_failure(const Trace& trace) {
     // The first refinement of the usual choice also takes what the
     // relation-first ones left out.
     for (const Term_* p : set_aside)
-      if (std::find(all_preds.begin(), all_preds.end(), p) == all_preds.end() &&
+      if (known_preds.count(p) == 0 &&
           std::find(new_preds.begin(), new_preds.end(), p) == new_preds.end())
         new_preds.push_back(p);
     set_aside.clear();
@@ -527,18 +528,13 @@ bool SmtItpAbsRefiner::keep_relations(const Trace& trace) {
   TermManager* tm = model()->get_term_manager();
   std::vector<const Term_*> relations;
   std::vector<const Term_*> others;
+  std::vector<const Term_*> vars;
   for (const Term_* p : new_preds) {
-    std::size_t vars = 0;
-    TermWalk walk(tm->get_visit_marks());
-    walk.run(
-        p,
-        [&](const Term_* t) {
-          if (t->get_arity() == 0 && tm->is_constant(t->get_symbol()) && model()->is_statevar(t))
-            ++vars;
-          return true;
-        },
-        [](const Term_*) {});
-    (vars >= 2 ? relations : others).push_back(p);
+    vars.clear();
+    collect_vars(*tm, p, vars, tm->get_visit_marks(), true);
+    const auto states = std::count_if(vars.begin(), vars.end(),
+                                      [&](const Term_* v) { return model()->is_statevar(v); });
+    (states >= 2 ? relations : others).push_back(p);
   }
   if (relations.empty() || others.empty() || !minimizer(trace, trans, all_preds, relations) ||
       relations.empty())

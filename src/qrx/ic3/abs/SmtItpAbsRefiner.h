@@ -107,9 +107,10 @@ private:
   // Minimises the new predicates against the trace: null when some are
   // left that block it, else why not.
   const char* minimize_failure(const Trace& trace);
-  // True when the new predicates that relate two or more state variables
-  // block the trace with the known ones: new_preds then holds them
-  // minimised, and the others go to set_aside.
+  // True when some new predicates relate two or more state variables, some
+  // do not, and the relations block the trace with the known ones: new_preds
+  // then holds the relations minimised, and the others go to set_aside. On
+  // false new_preds is as it was.
   bool keep_relations(const Trace& trace);
   // As minimize_failure, a failure thrown as the refinement's.
   void minimize_new_predicates(const Trace& trace);
