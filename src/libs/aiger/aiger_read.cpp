@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <string>
 
 namespace aiger_impl {
@@ -204,13 +205,18 @@ private:
   }
 
   // Room for the declared AND gates, as many as the bytes left can hold
-  // at `bytes` each: a header declaring more than the file holds takes no
-  // more memory than the file does.
+  // at `bytes` each: a header declaring more gates than the file holds
+  // takes no more room than the gates the file could hold. The room is
+  // only a start (the tables grow as gates are read), so a reservation
+  // refused (a sparse file's size, a limit on memory) is not a failure.
   void reserve_ands(unsigned bytes) {
     const std::size_t n =
         std::size_t(std::min<unsigned long long>(header_[4], in_.known_left() / bytes));
-    r_->and_gates.reserve(r_->and_gates.size() + n);
-    lines_[kAnds].reserve(lines_[kAnds].size() + n);
+    try {
+      r_->and_gates.reserve(r_->and_gates.size() + n);
+      lines_[kAnds].reserve(lines_[kAnds].size() + n);
+    } catch (const std::bad_alloc&) {
+    }
   }
 
   Record* r_;

@@ -108,9 +108,10 @@ public:
     }
     return gate_index;
   }
-  // Per-variable arrays of the translation's passes, each pass's in turn:
-  // one pass's array takes the pages the one before it touched, not fresh
-  // ones. Released once the model is made.
+  // Arrays of the translation's passes (per variable, or per define for
+  // the names noted Boolean), each pass's in turn: one pass's array takes
+  // the pages the one before it touched, not fresh ones. Released once the
+  // model is made.
   std::vector<node_ptr> scratch[2];
   void release_scratch() {
     for (std::vector<node_ptr>& s : scratch)
