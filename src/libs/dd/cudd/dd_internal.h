@@ -471,7 +471,7 @@ inline void linkFirst(const DdManager* dd, uint32_t& slot, DdNode* n, uint64_t h
 }
 // The slot value once the chain's first node is taken out: its successor
 // first, the marks kept.
-inline uint32_t unlinkFirst(const DdManager*, uint32_t slot, const DdNode* first) {
+inline uint32_t unlinkFirst(uint32_t slot, const DdNode* first) {
   return (slot & ~kSlotPositionMask) | first->next;
 }
 

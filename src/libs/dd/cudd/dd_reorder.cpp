@@ -45,10 +45,11 @@ void freeDead(DdManager* dd, DdNode* n) {
                      ? hashPair(reinterpret_cast<DdNode*>(n->type.value), nullptr, st.shift)
                      : hashPair(n->type.kids.T, n->type.kids.E, st.shift);
   if (chainHead(dd, st.slots[pos]) == n) {
-    st.slots[pos] = unlinkFirst(dd, st.slots[pos], n);
+    st.slots[pos] = unlinkFirst(st.slots[pos], n);
   } else {
+    const uint32_t at = slotOf(dd, n);
     for (DdNode* p = chainHead(dd, st.slots[pos]); p != nullptr; p = nextNode(dd, p)) {
-      if (nextNode(dd, p) == n) {
+      if (p->next == at) {
         p->next = n->next;
         break;
       }

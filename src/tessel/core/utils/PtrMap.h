@@ -124,9 +124,7 @@ public:
   // size reserve would.
   void reserve_dense(std::size_t n) {
     if (n <= grow_above_) return;
-    std::size_t size = 16;
-    while (5 * n > 4 * size)
-      size *= 2;
+    const std::size_t size = slots_for(n, 4, 5);
     if (size > slots_.size()) rebuild(size);
     grow_above_ = std::max(grow_above_, 4 * slots_.size() / 5);
   }
@@ -145,6 +143,12 @@ public:
   template <class F> void for_each(F&& f) {
     if (has_null_) f(static_cast<const void*>(nullptr), null_value_);
     for (Slot& s : slots_)
+      if (s.key != nullptr) f(s.key, s.value);
+  }
+
+  template <class F> void for_each(F&& f) const {
+    if (has_null_) f(static_cast<const void*>(nullptr), null_value_);
+    for (const Slot& s : slots_)
       if (s.key != nullptr) f(s.key, s.value);
   }
 
@@ -175,11 +179,18 @@ private:
     return static_cast<std::size_t>(h >> 32) & mask_;
   }
 
+  // The smallest power of two, at least 16, that holds n entries at most
+  // num/den full.
+  static std::size_t slots_for(std::size_t n, std::size_t num, std::size_t den) {
+    std::size_t size = 16;
+    while (den * n > num * size)
+      size *= 2;
+    return size;
+  }
+
   // Rebuilds the array with room for at least n entries.
   void grow(std::size_t n) {
-    std::size_t size = 16;
-    while (4 * n > 3 * size)
-      size *= 2;
+    const std::size_t size = slots_for(n, 3, 4);
     if (size <= slots_.size()) return;
     rebuild(size);
   }

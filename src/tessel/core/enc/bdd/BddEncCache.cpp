@@ -207,7 +207,7 @@ int BddEncCache_boolean_var_index(const BddEncCache* self, node_ptr name) {
 
 void BddEncCache_for_each_boolean_var(const BddEncCache* self,
                                       const std::function<void(node_ptr, int)>& f) {
-  const_cast<BddEncCache*>(self)->vars.for_each([&f](const void* key, BddEncCache::Var& var) {
+  self->vars.for_each([&f](const void* key, const BddEncCache::Var& var) {
     f(static_cast<node_ptr>(const_cast<void*>(key)), var.index);
   });
 }
