@@ -643,8 +643,8 @@ int Environment::do_check() {
     if (!na->whole_model_taken() && na->nta_solver().needed()) break;
     if (whole_model_holds({}, config_.model_generation)) break;
     if (!na->whole_model_taken())
-      throw NaSolverInterface::error(
-          "unknown (the model of the non-linear check does not satisfy the assertions)");
+      throw NaSolverInterface::undecided(
+          "the model of the non-linear check does not satisfy the assertions", false);
     na->drop_whole_model();
     sat = dpll_->solve(assumptions);
   }

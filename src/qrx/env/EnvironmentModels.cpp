@@ -28,8 +28,8 @@ void Environment::confirm_nonlinear_model(const std::vector<TheoryLit>& assumpti
   const bool own = na->sat_check_model_taken();
   if (!own && !(model_built && (!na->products().empty() || !na->divisions().empty()))) return;
   if (!whole_model_holds(assumptions, model_built))
-    throw NaSolverInterface::error(
-        "unknown (the model of the non-linear check does not satisfy the assertions)");
+    throw NaSolverInterface::undecided(
+        "the model of the non-linear check does not satisfy the assertions", false);
 }
 
 bool Environment::whole_model_holds(const std::vector<TheoryLit>& assumptions, bool keep) {
