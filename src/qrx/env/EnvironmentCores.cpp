@@ -45,6 +45,9 @@ UnsatCoreStore::const_iterator Environment::unsat_core_begin() {
   // Only the last check's refutation has a core.
   if (last_result_ != 0)
     throw UnsatCoreStore::error("no unsatisfiability proof, impossible to compute unsat core");
+  // A false constant assumption refuted the check before any search: no
+  // assertion takes part in the refutation.
+  if (!constant_core_.is_null() && unsat_depth_ == -1) unsat_core_store_->set_empty_core();
   return unsat_core_store_->begin();
 }
 
