@@ -26,6 +26,10 @@ using lbool = std::uint8_t;
 inline constexpr lbool l_True = 0;
 inline constexpr lbool l_False = 1;
 inline constexpr lbool l_Undef = 2;
+// True or false: a value a model gives.
+inline constexpr bool is_defined(lbool v) {
+  return (v & 2) == 0;
+}
 
 namespace dpll {
 

@@ -624,6 +624,17 @@ private:
   // where claim_atom_definition asks; emptied with the solver.
   hsh::HashMap<const Term_*, const Term_*> assumed_formulas_;
   const Term_* assumed_formula_literal(const Term_* f);
+  // The parts of a check under assumptions, in their order: the constant
+  // assumptions noted (a false one is the core on its own) and the others'
+  // types checked; each assumption's search literal, encoded with the
+  // definitions it needs (side) and taken into the query; the definitions
+  // given to the engine; the search and the model of its answer.
+  void note_constant_assumptions(const std::vector<TheoryLit>& assumptions,
+                                 const std::vector<dpll::Lit>& known);
+  dpll::Lit encode_assumption(const TheoryLit& a, std::vector<const Term_*>& side);
+  void take_assumption_literal(dpll::Lit l, const TheoryLit& a);
+  void add_assumption_definitions(const std::vector<const Term_*>& side);
+  int solve_under_assumptions(const std::vector<TheoryLit>& assumptions);
   std::uint64_t next_assumed_formula_ = 0;
   std::uint64_t next_label_number_ = 1;
   itp::AtomClassifier* atom_classifier_ = nullptr;

@@ -198,6 +198,9 @@ public:
   // there when the integer variables are unbounded.
   bool check_mixed_equalities();
   int check_substitute_equalities(const hsh::HashSet<TheoryLit>& ignored, bool allow_internal_bb);
+  int check_derived_constraints(const hsh::HashSet<TheoryLit>& ignored, bool allow_internal_bb,
+                                bool own, const std::vector<int>& pushed,
+                                const std::vector<int>& kept);
   bool model_is_integral();
   bool is_int_constraint(int c);
   void set_linear_term(int c, const la::LinearTerm& t) { linear_terms[c] = t; }

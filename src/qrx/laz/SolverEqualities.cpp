@@ -781,6 +781,18 @@ int Solver::check_substitute_equalities(const hsh::HashSet<TheoryLit>& ignored,
     log(4) << "conflict found while substituting equalities" << endlog;
     return 1;
   }
+  return check_derived_constraints(ignored, allow_internal_bb, own, pushed, kept);
+}
+
+// The second half of the substitution pass: checks the derived constraints
+// (pushed) with the stack's kept integer constraints, in the derived simplex
+// when it is the pass's own, else in the main one; without a conflict, runs
+// the internal search or the unit cube test on what is left. 1 on a
+// conflict, 0 with a model, 2 otherwise.
+int Solver::check_derived_constraints(const hsh::HashSet<TheoryLit>& ignored,
+                                      bool allow_internal_bb, bool own,
+                                      const std::vector<int>& pushed,
+                                      const std::vector<int>& kept) {
   int result = 2;
   // The derived constraints leave the simplex on every way out, a
   // termination test firing in a check included.

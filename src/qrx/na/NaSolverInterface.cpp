@@ -229,7 +229,7 @@ bool NaSolverInterface::check(bool approx) {
   // refute): past its limit the search ends with unknown.
   if (config->refinement_limit > 0 &&
       refinements >= static_cast<std::uint64_t>(config->refinement_limit))
-    throw error("unknown (refinement limit reached)");
+    throw undecided("refinement limit reached", true);
   ++refinements;
   satenv_model = false;
   ++num_axiom_checks;
@@ -249,7 +249,7 @@ bool NaSolverInterface::check(bool approx) {
   // through: past the limit a search that needs a refinement ends instead.
   if (!conflicts.empty() && config->lemma_limit > 0 &&
       carried_lemmas >= static_cast<std::uint64_t>(config->lemma_limit))
-    throw error("unknown (lemma limit reached)");
+    throw undecided("lemma limit reached", true);
   // Tangent points that close in on an irrational model double their
   // digits with each refinement, and so does the cost of the next one.
   bool out_of_reach = false;
@@ -266,7 +266,7 @@ bool NaSolverInterface::check(bool approx) {
       (out_of_reach || refinements > static_cast<std::uint64_t>(config->refinement_limit) / 3) &&
       final_check_due() && final_check_sat())
     return take_sat_model();
-  if (out_of_reach) throw error("unknown (refinement limit reached)");
+  if (out_of_reach) throw undecided("refinement limit reached", true);
   const bool l0 = add_lemmas(0, conflicts);
   value_cache.clear();
   if (!l0 && conflicts.empty()) return nta_check(true);
@@ -283,7 +283,7 @@ bool NaSolverInterface::check(bool approx) {
       if (config->nta_eager) nta.check(false, assumed_lits, lemmas, lemma_proofs.get());
     }
   }
-  if (lemmas.empty()) throw error("unknown (no new lemma discovered)");
+  if (lemmas.empty()) throw undecided("no new lemma discovered", false);
   return true;
 }
 
@@ -299,7 +299,7 @@ bool NaSolverInterface::take_sat_model() {
 
 bool NaSolverInterface::nta_check(bool final) {
   if (!nta.check(final, assumed_lits, lemmas, lemma_proofs.get()) && lemmas.empty())
-    throw error("unknown (no new lemma discovered)");
+    throw undecided("no new lemma discovered", false);
   return true;
 }
 

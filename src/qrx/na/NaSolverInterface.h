@@ -47,6 +47,19 @@ public:
   public:
     using Exception::Exception;
   };
+  // The non-linear search gave up: the check's answer is unknown. The
+  // message is "unknown (R)", R the reason; at_limit when the search
+  // stopped at one of its limits (refinements, lemmas), which more effort
+  // may pass.
+  class undecided : public error {
+  public:
+    undecided(const std::string& reason, bool at_limit)
+        : error("unknown (" + reason + ")"), at_limit_(at_limit) {}
+    bool at_limit() const { return at_limit_; }
+
+  private:
+    bool at_limit_;
+  };
 
   // A bound coeff * x op rhs under x, holding whenever lit holds.
   struct BoundEntry {

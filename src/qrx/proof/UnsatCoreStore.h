@@ -105,6 +105,12 @@ public:
   const_iterator begin();
   const_iterator end();
   std::size_t size();
+  // The last check was refuted by an assumption on its own (one the makers
+  // folded to false): its core is empty, whatever proofs there are.
+  void set_empty_core() {
+    core_.clear();
+    computed_ = true;
+  }
 
   void set_external_core_extractor(BooleanUnsatCoreExtractor* e) { extractor_ = e; }
   static void clause_to_dimacs(const dpll::Clause* c, const hsh::HashSet<int>& skipped,

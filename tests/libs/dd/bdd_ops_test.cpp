@@ -539,7 +539,9 @@ TEST(BddManager, ACollectionForgetsEveryResultItMayHaveFreed) {
         for (int k = 0; k < 4; ++k) {
           ASSERT_NE(got[k], nullptr);
           Cudd_Ref(got[k]);
-          if (check) EXPECT_TRUE(ttOf(dd, got[k], n) == want[k]) << k;
+          if (check) {
+            EXPECT_TRUE(ttOf(dd, got[k], n) == want[k]) << k;
+          }
         }
         for (DdNode* r : got)
           Cudd_RecursiveDeref(dd, r);

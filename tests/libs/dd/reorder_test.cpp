@@ -149,7 +149,9 @@ TEST(Reorder, ComputedResultsStayRightAcrossShuffles) {
     ASSERT_EQ(Cudd_ShuffleHeap(dd, order.data()), 1);
     for (int l = 0; l < n; ++l)
       ASSERT_EQ(Cudd_ReadInvPerm(dd, l), order[l]);
-    if (round % 2 == 0) ASSERT_EQ(Cudd_ShuffleHeap(dd, order.data()), 1); // again: no move
+    if (round % 2 == 0) { // again: no move
+      ASSERT_EQ(Cudd_ShuffleHeap(dd, order.data()), 1);
+    }
     ASSERT_TRUE(ttOf(dd, both, n) == (f.tt & g.tt)) << round;
     Cudd_RecursiveDeref(dd, f.bdd);
     f = Fn{both, f.tt & g.tt};

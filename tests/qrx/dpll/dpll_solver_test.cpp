@@ -184,7 +184,9 @@ TEST(DpllSolver, ReductionSchedules) {
     qrx_test::load(s, unsat);
     EXPECT_FALSE(s.solve()) << k.schedule << " " << k.factor;
     EXPECT_GT(s.get_stats().conflicts, 4000u) << k.schedule << " " << k.factor;
-    if (k.factor == 1 && k.schedule == 0) EXPECT_LT(s.learnts_.size(), 4000u);
+    if (k.factor == 1 && k.schedule == 0) {
+      EXPECT_LT(s.learnts_.size(), 4000u);
+    }
   }
   Engine e;
   ASSERT_EQ(e.config.dpll.reduce_schedule, -1);

@@ -206,7 +206,9 @@ TEST(EnvironmentAllSat, ModelsOverOneSidedAtomsHoldForZ3) {
             if (r == Z3_L_UNDEF) want = -1;
             if (want >= 0 && r == Z3_L_TRUE) ++want;
           }
-          if (want >= 0) EXPECT_EQ(n, want) << where;
+          if (want >= 0) {
+            EXPECT_EQ(n, want) << where;
+          }
         }
   EXPECT_GT(reported, 40);
 }

@@ -354,7 +354,9 @@ TEST(EnvironmentInterpolation, PrefixesOfOneRefutationAnswerAsFirstQueries) {
         const std::size_t j = round == 0 ? q : k + 1 - q;
         const Term_* i = env.get_interpolant(std::vector<int>(groups.begin(), groups.begin() + j));
         ASSERT_NE(i, nullptr);
-        if (round == 1) EXPECT_EQ(i, cached[j]) << "prefix " << j << ": " << i->to_str();
+        if (round == 1) {
+          EXPECT_EQ(i, cached[j]) << "prefix " << j << ": " << i->to_str();
+        }
         cached[j] = i;
       }
     Z3Terms z3(tm);
@@ -542,7 +544,9 @@ TEST_F(GroupsTest, GroupsOutliveChecksAndCollections) {
         env.assert_formula(formula(tm, constants, step.arg));
         asserted.emplace_back(step.arg, step.group);
       }
-      if (step.op == SOLVE) ASSERT_EQ(env.check(), step.arg);
+      if (step.op == SOLVE) {
+        ASSERT_EQ(env.check(), step.arg);
+      }
       if (step.op == COLLECT) {
         qrx::hsh::HashSet<const Term_*> keep;
         for (const Term_* t : constants)

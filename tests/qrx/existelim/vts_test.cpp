@@ -294,7 +294,9 @@ TEST(Vts, ProjectionsOfCubesWithCongruencesAgainstZ3) {
     EXPECT_FALSE(always) << cube << " gives " << p->to_str();
     // A cube projects to a cube (else the preimage falls back to the
     // model's state).
-    if (!negated) EXPECT_FALSE(disjunction) << cube << " gives " << p->to_str();
+    if (!negated) {
+      EXPECT_FALSE(disjunction) << cube << " gives " << p->to_str();
+    }
     // An oracle that cannot tell (-1) is no failure.
     EXPECT_NE(z3.valid(z3.implies(state, z3.text(p))), 0)
         << cube << " gives " << p->to_str() << ", false in " << state;

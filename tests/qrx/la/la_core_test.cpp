@@ -563,7 +563,9 @@ TEST(Simplex, RetractingAnImpliedConstraintLeavesItsRecordNothingToUndo) {
         }
         const qrx::Term_* atom = by_row ? f.leq(f.n(2), yz()) : f.leq(f.n(0), f.x(0));
         const int g = f.tell(atom, false);
-        if (by_row) ASSERT_TRUE(f.s.push_constraint(f.tell(f.leq(f.n(0), yz()), false)));
+        if (by_row) {
+          ASSERT_TRUE(f.s.push_constraint(f.tell(f.leq(f.n(0), yz()), false)));
+        }
         ASSERT_TRUE(f.s.check(false));
         const std::string before = state(f.s);
         for (int c : pushed)

@@ -524,6 +524,87 @@ void cacheResize(DdManager* dd, unsigned slots) {
   }
 }
 
+// The second pass of a collection: empties the unique chains of the levels
+// that lost nodes (dirty, the leaves at nlevels) and links their stored nodes
+// back, either from the survivors' list the sweep kept (fromList: live holds
+// liveCount arena positions, newest first) or by a sequential walk of the
+// store that also rebuilds the free list in address order.
+static void rebuildChains(DdManager* dd, const bool* dirty, size_t nlevels, const uint32_t* live,
+                          size_t liveCount, bool fromList) {
+  // A stored node's level as an index of dirty (the leaves at nlevels).
+  auto levelAt = [nlevels](const DdNode* n) __attribute__((always_inline)) {
+    return n->level == CUDD_CONST_INDEX ? nlevels : static_cast<size_t>(n->level);
+  };
+  for (size_t lev = 0; lev <= nlevels; ++lev) {
+    if (!dirty[lev]) continue;
+    Subtable& st = lev < nlevels ? dd->subtables[lev] : dd->constants;
+    std::memset(st.slots, 0, sizeof(uint32_t) * st.nslots);
+    st.keys = 0;
+  }
+  if (fromList) {
+    // Few survivors: they go back into the chains of dirty levels from the
+    // list, in address order as the sweep below would insert them, and the
+    // free nodes are handed out from the start of the store by allocNode.
+    Subtable* const subtables = dd->subtables.data();
+    for (size_t i = liveCount; i-- != 0;) {
+      if (i >= kSweepAhead) __builtin_prefetch(dd->arena + live[i - kSweepAhead]);
+      DdNode* n = dd->arena + live[i];
+      if (n->index == kFreeIndex) continue; // died later in the sweep
+      size_t lev = levelAt(n);
+      if (!dirty[lev]) continue;
+      Subtable* st = lev < nlevels ? subtables + lev : &dd->constants;
+      uint64_t h = nodeHash(n);
+      linkFirst(dd, st->slots[h >> st->shift], n, h);
+      ++st->keys;
+    }
+    dd->freeList = 0;
+    dd->sweepAt = dd->blocks.empty() ? nullptr : dd->blocks.front().first;
+  } else {
+    dd->sweepAt = nullptr;
+    uint32_t freeHead = 0;
+    uint32_t* tail = &freeHead;
+    Subtable* const subtables = dd->subtables.data();
+    // The chain heads of a run of stored nodes of dirty levels, found (and
+    // started loading) for the whole run before its nodes are inserted, with
+    // their keys' hashes and subtables; null for nodes that are not inserted.
+    constexpr size_t kRun = 2 * kSweepAhead;
+    uint32_t* heads[kRun];
+    uint64_t hashes[kRun];
+    Subtable* tables[kRun];
+    auto headOf = [&](DdNode * n, uint64_t & h, Subtable * &st) __attribute__((always_inline))
+                      ->uint32_t* {
+      if (n->index == kFreeIndex) return nullptr;
+      size_t lev = levelAt(n);
+      if (!dirty[lev]) return nullptr;
+      st = lev < nlevels ? subtables + lev : &dd->constants;
+      h = nodeHash(n);
+      uint32_t* head = &st->slots[h >> st->shift];
+      __builtin_prefetch(head, 1);
+      return head;
+    };
+    forEachBlock(dd, [&](DdNode* first, size_t count) {
+      for (size_t at = 0; at < count; at += kRun) {
+        DdNode* const run = first + at;
+        const size_t len = count - at < kRun ? count - at : kRun;
+        for (size_t k = 0; k < len; ++k)
+          heads[k] = headOf(run + k, hashes[k], tables[k]);
+        for (size_t k = 0; k < len; ++k) {
+          DdNode* n = run + k;
+          if (n->index == kFreeIndex) {
+            *tail = slotOf(dd, n);
+            tail = &n->next;
+          } else if (heads[k] != nullptr) {
+            linkFirst(dd, *heads[k], n, hashes[k]);
+            ++tables[k]->keys;
+          }
+        }
+      }
+    });
+    *tail = 0;
+    dd->freeList = freeHead;
+  }
+}
+
 // Reclaims every dead node in two sequential passes over the node blocks
 // (the stores' nodes are otherwise reached only at random). The first frees
 // each dead node, and at once every node that dies with it; the second
@@ -555,10 +636,6 @@ void garbageCollect(DdManager* dd) {
   std::unique_ptr<bool[]> dirtyLevels(new bool[nlevels + 1]);
   bool* const dirty = dirtyLevels.get();
   std::fill(dirty, dirty + nlevels + 1, kAllDirty);
-  // A stored node's level as an index of dirty (the leaves at nlevels).
-  auto levelAt = [nlevels](const DdNode* n) __attribute__((always_inline)) {
-    return n->level == CUDD_CONST_INDEX ? nlevels : static_cast<size_t>(n->level);
-  };
   // The nodes dying with a reclaimed parent wait on a stack. Each waiting
   // node was left by a distinct node on the path of deaths being followed,
   // whose levels increase, so the stack holds at most one node per level
@@ -682,74 +759,7 @@ void garbageCollect(DdManager* dd) {
         sweep(n, std::false_type{}, std::true_type{});
     }
   }
-  for (size_t lev = 0; lev <= nlevels; ++lev) {
-    if (!dirty[lev]) continue;
-    Subtable& st = lev < nlevels ? dd->subtables[lev] : dd->constants;
-    std::memset(st.slots, 0, sizeof(uint32_t) * st.nslots);
-    st.keys = 0;
-  }
-  if (liveRoom != 0 && liveCount <= liveRoom) {
-    // Few survivors: they go back into the chains of dirty levels from the
-    // list, in address order as the sweep below would insert them, and the
-    // free nodes are handed out from the start of the store by allocNode.
-    Subtable* const subtables = dd->subtables.data();
-    for (size_t i = liveCount; i-- != 0;) {
-      if (i >= kSweepAhead) __builtin_prefetch(dd->arena + live[i - kSweepAhead]);
-      DdNode* n = dd->arena + live[i];
-      if (n->index == kFreeIndex) continue; // died later in the sweep
-      size_t lev = levelAt(n);
-      if (!dirty[lev]) continue;
-      Subtable* st = lev < nlevels ? subtables + lev : &dd->constants;
-      uint64_t h = nodeHash(n);
-      linkFirst(dd, st->slots[h >> st->shift], n, h);
-      ++st->keys;
-    }
-    dd->freeList = 0;
-    dd->sweepAt = dd->blocks.empty() ? nullptr : dd->blocks.front().first;
-  } else {
-    dd->sweepAt = nullptr;
-    uint32_t freeHead = 0;
-    uint32_t* tail = &freeHead;
-    Subtable* const subtables = dd->subtables.data();
-    // The chain heads of a run of stored nodes of dirty levels, found (and
-    // started loading) for the whole run before its nodes are inserted, with
-    // their keys' hashes and subtables; null for nodes that are not inserted.
-    constexpr size_t kRun = 2 * kSweepAhead;
-    uint32_t* heads[kRun];
-    uint64_t hashes[kRun];
-    Subtable* tables[kRun];
-    auto headOf = [&](DdNode * n, uint64_t & h, Subtable * &st) __attribute__((always_inline))
-                      ->uint32_t* {
-      if (n->index == kFreeIndex) return nullptr;
-      size_t lev = levelAt(n);
-      if (!dirty[lev]) return nullptr;
-      st = lev < nlevels ? subtables + lev : &dd->constants;
-      h = nodeHash(n);
-      uint32_t* head = &st->slots[h >> st->shift];
-      __builtin_prefetch(head, 1);
-      return head;
-    };
-    forEachBlock(dd, [&](DdNode* first, size_t count) {
-      for (size_t at = 0; at < count; at += kRun) {
-        DdNode* const run = first + at;
-        const size_t len = count - at < kRun ? count - at : kRun;
-        for (size_t k = 0; k < len; ++k)
-          heads[k] = headOf(run + k, hashes[k], tables[k]);
-        for (size_t k = 0; k < len; ++k) {
-          DdNode* n = run + k;
-          if (n->index == kFreeIndex) {
-            *tail = slotOf(dd, n);
-            tail = &n->next;
-          } else if (heads[k] != nullptr) {
-            linkFirst(dd, *heads[k], n, hashes[k]);
-            ++tables[k]->keys;
-          }
-        }
-      }
-    });
-    *tail = 0;
-    dd->freeList = freeHead;
-  }
+  rebuildChains(dd, dirty, nlevels, live, liveCount, liveRoom != 0 && liveCount <= liveRoom);
   dd->keys -= freed;
   dd->nodesFreed += freed;
   dd->lastSurvivors = dd->keys;

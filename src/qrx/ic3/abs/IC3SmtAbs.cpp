@@ -226,7 +226,7 @@ bool IC3SmtAbsInitializer::rlive_check_init() {
   Cube step;
   auto read = [&](const Term_* lit, const Term_* atom) {
     const lbool v = s->get_model_value(TheoryLit(atom, false));
-    if ((v & 2) == 0) step.emplace_back(lit, v == 1);
+    if (is_defined(v)) step.emplace_back(lit, v == l_False);
   };
   for (std::size_t k = 0; k < ps.size(); ++k)
     read(ps[k], consts[k]);
@@ -784,8 +784,8 @@ void IC3SmtAbsStepStore::keep(int k, const Cube& pred) {
   keys_of(pred, &s.from_keys);
   auto read = [&](const Term_* lit, const Term_* atom) {
     const lbool v = solver->get_model_value(TheoryLit(atom, false));
-    if ((v & 2) == 0) s.to_keys.push_back(lit_key(TheoryLit(lit, v == 1)));
-    return (v & 2) == 0;
+    if (is_defined(v)) s.to_keys.push_back(lit_key(TheoryLit(lit, v == l_False)));
+    return is_defined(v);
   };
   for (const Term_* p : initializer->pred_order) {
     const Term_* n = m->next(p);

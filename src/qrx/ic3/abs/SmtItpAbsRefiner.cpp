@@ -98,8 +98,9 @@ bool SmtItpAbsRefiner::refine(const Trace& trace) {
     // A query left undecided at the solver's limit is no failure of the
     // refinement: the proof has no answer.
     throw undecided_query(e.what());
+  } catch (const NaSolverInterface::undecided& e) {
+    throw undecided_query(e.what());
   } catch (const NaSolverInterface::error& e) {
-    if (std::string(e.what()).rfind("unknown", 0) == 0) throw undecided_query(e.what());
     throw Prover::error("refinement failure: " + e.get_message(), QRX_IC3_REFINEMENT_FAILURE);
   } catch (const Exception& e) {
     throw Prover::error("refinement failure: " + e.get_message(), QRX_IC3_REFINEMENT_FAILURE);

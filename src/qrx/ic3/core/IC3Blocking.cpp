@@ -466,7 +466,7 @@ void IC3Core::drop_cut_witnesses(int k, const Cube& c) {
              if (std::binary_search(w.begin(), w.end(), ~l, word_lt)) return true;
              if (values.empty() || std::binary_search(w.begin(), w.end(), l, word_lt)) return false;
              const lbool v = step_store->atom_value(values, l.atom());
-             return (v & 2) == 0 && (v == 1) != l.negated();
+             return is_defined(v) && (v == l_False) != l.negated();
            });
   };
   // A literal of the cube missing from a witness over every state variable
@@ -549,9 +549,9 @@ void IC3Core::keep_step(int k) {
   IC3SatSolver* solver = state.solver;
   for (const Term_* v : model->statevars()) {
     const lbool now = solver->get_model_value(TheoryLit(v, false));
-    if ((now & 2) == 0) s.from.emplace_back(v, now == 1);
+    if (is_defined(now)) s.from.emplace_back(v, now == l_False);
     const lbool next = solver->get_model_value(TheoryLit(model->next(v), false));
-    if ((next & 2) == 0) s.to.emplace_back(v, next == 1);
+    if (is_defined(next)) s.to.emplace_back(v, next == l_False);
   }
   std::sort(s.from.begin(), s.from.end(), word_lt);
   std::sort(s.to.begin(), s.to.end(), word_lt);

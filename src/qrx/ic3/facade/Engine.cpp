@@ -410,10 +410,9 @@ Verdict Engine::prove(std::size_t prop_idx) {
             // a new one.
             s.prover.reset();
             throw;
-          } catch (const NaSolverInterface::error& e) {
+          } catch (const NaSolverInterface::undecided& e) {
             // The non-linear solver gave up ("unknown (refinement limit
             // reached)"): the answer is unknown, not an error.
-            if (std::string(e.what()).rfind("unknown", 0) != 0) throw;
             unknown = e.what();
             r = Verdict::UNKNOWN;
           } catch (const laz::Solver::limit_reached& e) {

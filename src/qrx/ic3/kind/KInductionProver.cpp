@@ -161,7 +161,7 @@ bool KInductionProver::states_are_equal(int i, int j) {
     for (const Term_* p : predicates) {
       const lbool a = solver->get_model_value(pred_lits[unroller->at_time(p, i)]);
       const lbool b = solver->get_model_value(pred_lits[unroller->at_time(p, j)]);
-      if (a != b && (a & 2) == 0 && (b & 2) == 0) return false;
+      if (a != b && is_defined(a) && is_defined(b)) return false;
     }
     return true;
   }

@@ -30,10 +30,9 @@ int solve(const Configuration& config, TermManager* tm, const Term_* q, const Op
   env.assert_formula(q);
   try {
     return env.check();
-  } catch (const NaSolverInterface::error& e) {
+  } catch (const NaSolverInterface::undecided& e) {
     why = e.what();
-    if (why.rfind("unknown", 0) != 0) throw;
-    limit = why.find("limit reached") != std::string::npos;
+    limit = e.at_limit();
   } catch (const laz::Solver::limit_reached& e) {
     why = e.what();
   }

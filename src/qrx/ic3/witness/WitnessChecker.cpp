@@ -107,8 +107,7 @@ CheckOutcome WitnessChecker::judge_unsafe(int index, const Witness& steps, std::
     const int answer = env.check();
     if (answer == 1) return CheckOutcome::PASSED;
     if (answer == 0) return CheckOutcome::FAILED;
-  } catch (const NaSolverInterface::error& e) {
-    if (std::string(e.what()).rfind("unknown", 0) != 0) throw;
+  } catch (const NaSolverInterface::undecided& e) {
     if (why != nullptr) *why = e.what();
   } catch (const laz::Solver::limit_reached& e) {
     if (why != nullptr) *why = e.what();
