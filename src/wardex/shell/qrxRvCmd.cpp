@@ -8,6 +8,7 @@
 #include "tessel/core/compile/compile.h"
 #include "tessel/core/node/NodeList.h"
 #include "tessel/core/node/printers/MasterPrinter.h"
+#include "tessel/core/compile/symb_table/SymbTable.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
@@ -155,8 +156,16 @@ int CommandGoMonitor(TesselEnv_ptr env, int argc, char** argv) {
     return 1;
   }
   const int result = Quorix_go(env, true);
-  if (result == 0 && Compile_check_if_model_was_built(env, nullptr, false) != 0)
-    Compile_build_model(env, -1);
+  if (result != 0 || Compile_check_if_model_was_built(env, nullptr, false) == 0) return result;
+  // A model with integers or reals has no BDD model: its monitors are the
+  // SMT monitors alone.
+  if (SymbTable_contains_infinite_precision_variables(TesselEnv_symb_table(env))) {
+    StreamMgr_print_error(TesselEnv_streams(env),
+                          "The model has variables of infinite types (integer, real): no BDD "
+                          "model is built; build_monitor -x builds its SMT monitors.\n");
+    return result;
+  }
+  Compile_build_model(env, -1);
   return result;
 }
 
