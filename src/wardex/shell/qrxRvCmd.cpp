@@ -40,7 +40,8 @@ constexpr Cmd_CommandTexts GO_MONITOR_TEXTS = {
             "usage: go_monitor [-h] [-f]\n"
             "\n"
             "Builds the SMT model as go_qrx does, then the BDD model when it was not\n"
-            "built yet, so that build_monitor -x can follow.\n",
+            "built yet and the model has no integer or real variables, so that\n"
+            "build_monitor -x can follow.\n",
     .usage = "usage: go_monitor [-h] [-f]\n"
              "  -h \t\tPrints the command usage.\n",
 };
