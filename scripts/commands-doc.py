@@ -59,8 +59,9 @@ and commands each kind takes:
 | `generate_monitor` | every language, `-S` | `-w`: C and Python | `-x`: C |
 
 The observables are every variable of the model, unless `build_monitor -c`
-(a Boolean expression of observables) or `-C` (a file with one observable a
-line, a variable or a Boolean expression) declares them: `heartbeat -e` then
+(a Boolean expression of observables, finite-state monitors only: `-x`
+refuses it) or `-C` (a file with one observable a line, a variable or a
+Boolean expression) declares them: `heartbeat -e` then
 prints, after the step, the assignments of the variables not observed.
 
 A hard reset (`heartbeat -R`; over the monitor service JSON-RPC `"hard":

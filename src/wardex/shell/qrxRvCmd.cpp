@@ -8,6 +8,7 @@
 #include "tessel/core/compile/compile.h"
 #include "tessel/core/node/NodeList.h"
 #include "tessel/core/node/printers/MasterPrinter.h"
+#include "tessel/core/compile/symb_table/SymbTable.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
@@ -39,7 +40,8 @@ constexpr Cmd_CommandTexts GO_MONITOR_TEXTS = {
             "usage: go_monitor [-h] [-f]\n"
             "\n"
             "Builds the SMT model as go_qrx does, then the BDD model when it was not\n"
-            "built yet, so that build_monitor -x can follow.\n",
+            "built yet and the model has no integer or real variables, so that\n"
+            "build_monitor -x can follow.\n",
     .usage = "usage: go_monitor [-h] [-f]\n"
              "  -h \t\tPrints the command usage.\n",
 };
@@ -155,8 +157,16 @@ int CommandGoMonitor(TesselEnv_ptr env, int argc, char** argv) {
     return 1;
   }
   const int result = Quorix_go(env, true);
-  if (result == 0 && Compile_check_if_model_was_built(env, nullptr, false) != 0)
-    Compile_build_model(env, -1);
+  if (result != 0 || Compile_check_if_model_was_built(env, nullptr, false) == 0) return result;
+  // A model with integers or reals has no BDD model: its monitors are the
+  // SMT monitors alone.
+  if (SymbTable_contains_infinite_precision_variables(TesselEnv_symb_table(env))) {
+    StreamMgr_print_error(TesselEnv_streams(env),
+                          "The model has variables of infinite types (integer, real): no BDD "
+                          "model is built; build_monitor -x builds its SMT monitors.\n");
+    return result;
+  }
+  Compile_build_model(env, -1);
   return result;
 }
 

@@ -84,7 +84,7 @@ TEST_F(PslPrinterTest, PrintsPslSyntaxWithCoreOperands) {
       {n(PSL_SERE_REPEATED, n(PSL_REPEAT_STAR)), "{[*]}"},
       {n(PSL_SERE_REPEATED, n(PSL_REPEAT_STAR, sere(a)), num(2)), "{{a}[*2]}"},
       {n(PSL_SERE_REPEATED, n(PSL_REPEAT_GOTO, sere(a)), n(PSL_RANGE, num(1), n(PSL_INF))),
-       "{{a}[->1:inf]}"},
+       "{{a}[->1..]}"},
       {n(PSL_SERE_REPEATED, n(PSL_REPEAT_PLUS, sere(a))), "{{a}[+]}"},
       {n(PSL_SERE_COMPOUND, n(PSL_AMP_AMP, sere(a), sere(b))), "{{a} && {b}}"},
       {n(PSL_SERE_COMPOUND, n(OR, sere(a), sere(b))), "{{a} | {b}}"},

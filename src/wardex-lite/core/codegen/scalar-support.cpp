@@ -89,6 +89,9 @@ private:
   void open_function();
   void bind_variables();
   void lookup_bits(const char* indent, node_ptr o, const std::string& n);
+  // Whose map holds o's values: o itself, or its array for an element
+  // (the elements of an array share one map).
+  node_ptr map_owner(node_ptr o) { return is_array_element(o) ? car(o) : o; }
   std::vector<std::pair<int, int>> used_bits(node_ptr o);
   void clear_inputs();
   void pack_observables();
@@ -218,7 +221,7 @@ void ScalarWriter::write_maps() {
     }
     if (!is_enumerative(type_of(v))) continue;
     const std::vector<RV_scalar_map_entry> entries = map_of(v);
-    map_sizes_[v] = entries.size();
+    map_sizes_[named] = entries.size();
     map_names_.push_back(named);
     const std::string n = code(named);
     if (python_)
@@ -380,6 +383,8 @@ void ScalarWriter::open_function() {
   std::fprintf(main_, "   RV_reset reset,\n");
   std::fprintf(main_, "   int *current_loc)\n");
   std::fprintf(main_, "{\n");
+  // Not every monitor reads its masks or its location: quiet under -Wextra.
+  std::fprintf(main_, "  (void)masks;\n  (void)current_loc;\n");
   // The symbolic body declares its own buffers, sized for its observables.
   if (!symbolic_) {
     std::fprintf(main_, "  long inputs[%zu];\n", words_);
@@ -393,9 +398,15 @@ void ScalarWriter::bind_variables() {
   for (node_ptr v : vars_) {
     const char* ctype = codegen_var_type_to_c_type(type_of(v));
     if (is_array_element(v)) {
-      if (!arrays_done.insert(car(v)).second || python_) continue;
+      if (!arrays_done.insert(car(v)).second) continue;
       const std::string a = code(car(v));
-      std::fprintf(main_, "  %s *%s = input->%s;\n", ctype, a.c_str(), a.c_str());
+      if (python_)
+        // The array is a list the elements are read from by index.
+        std::fprintf(main_,
+                     partial_ ? "        %s = input.get('%s')\n" : "        %s = input['%s']\n",
+                     a.c_str(), a.c_str());
+      else
+        std::fprintf(main_, "  %s *%s = input->%s;\n", ctype, a.c_str(), a.c_str());
       continue;
     }
     if (wrap_ != nullptr) {
@@ -425,11 +436,12 @@ void ScalarWriter::bind_variables() {
 // The C lines that look the value of enumerative o (named n) up in its map
 // into bits, or return RV_INVALID_ARG when it has none.
 void ScalarWriter::lookup_bits(const char* indent, node_ptr o, const std::string& n) {
+  node_ptr m = map_owner(o);
   std::fprintf(main_, "%sitem.key = %s;\n", indent, n.c_str());
   std::fprintf(main_,
                "%sresult = (scalar_t *)bsearch(&item, %s_map, %zu, sizeof(scalar_t), "
                "scalar_cmp);\n",
-               indent, n.c_str(), map_sizes_[o]);
+               indent, code(m).c_str(), map_sizes_[m]);
   std::fprintf(main_, "%sif ((scalar_t *)NULL == result) { return RV_INVALID_ARG; }\n", indent);
   std::fprintf(main_, "%sbits = result->value;\n", indent);
 }
@@ -496,7 +508,7 @@ void ScalarWriter::pack_observables() {
     if (!enumerative && !SymbType_is_word(t)) error_unreachable_code();
     if (enumerative) {
       if (python_) {
-        std::fprintf(main_, "        bits = %s_map[%s]\n", n.c_str(), n.c_str());
+        std::fprintf(main_, "        bits = %s_map[%s]\n", code(map_owner(o)).c_str(), n.c_str());
       } else {
         lookup_bits("  ", o, n);
       }
@@ -569,7 +581,7 @@ void ScalarWriter::pack_partial() {
       const bool enumerative = is_enumerative(t);
       if (!enumerative && !SymbType_is_word(t)) error_unreachable_code();
       if (enumerative && python_) {
-        std::fprintf(main_, "%sbits = %s_map[%s]\n", indent, n.c_str(), n.c_str());
+        std::fprintf(main_, "%sbits = %s_map[%s]\n", indent, code(map_owner(o)).c_str(), n.c_str());
       } else if (enumerative) {
         lookup_bits(indent, o, n);
       }

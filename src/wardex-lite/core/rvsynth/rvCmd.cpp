@@ -389,6 +389,12 @@ int CommandBuildMonitor(TesselEnv_ptr env, int argc, char** argv) {
     StreamMgr_print_error(streams, "Flags -w and -x cannot be both enabled at the same time.\n");
     return 1;
   }
+  // The SMT monitor's observables are listed, not given as a cube.
+  if (infinite && cube_text != nullptr) {
+    StreamMgr_print_error(streams, "build_monitor -x takes its observables from -C (a file of "
+                                   "observables); -c is for finite-state monitors.\n");
+    return 1;
+  }
   if (!infinite && !booleanize && !model_built(env)) {
     model_missing(env);
     if (!lite_mode)

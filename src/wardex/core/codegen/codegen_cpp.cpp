@@ -18,7 +18,7 @@ void write_header(const MonitorFrame& fr, FILE* h, const char* module, const cha
   std::fprintf(h,
                "#ifndef _WARDEX_CODEGEN_CPP_BASE_CLASS\n#define _WARDEX_CODEGEN_CPP_BASE_CLASS\n");
   std::fprintf(h, "class base_monitor {\nprotected:\n  int current_loc;\npublic:\n");
-  std::fprintf(h, "  virtual RV_value run(vector<long> &states, RV_reset reset) {\n");
+  std::fprintf(h, "  virtual RV_value run(vector<long> &, RV_reset) {\n");
   std::fprintf(h, "    return RV_ERROR;\n  };\n};\n#endif // _WARDEX_CODEGEN_CPP_BASE_CLASS\n\n");
   std::fprintf(h, "class %s : base_monitor {\npublic:\n", name);
   std::fprintf(h, "  %s() { current_loc = %d; }\n", name, fr.I);

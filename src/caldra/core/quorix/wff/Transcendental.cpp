@@ -1,6 +1,6 @@
-// The transcendental walkers: typing, dependencies, flattening,
-// normalisation, predicates, printing and formula rewriting of the eleven
-// function kinds, and their packages.
+// The transcendental walkers: typing, dependencies, logic recognition,
+// flattening, normalisation, predicates, printing and formula rewriting of
+// the eleven function kinds, and their packages.
 #include "caldra/core/quorix/wff/Transcendental.h"
 
 #include "caldra/core/compile/CaldraCompile.h"
@@ -32,6 +32,7 @@
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/error_stops.h"
 #include "tessel/core/utils/parser_lineno.h"
+#include "tessel/core/wff/lr/LogicRecognizerBase.h"
 #include "tessel/core/wff/rewriters/MasterWffRewriter.h"
 #include "tessel/core/wff/wff.h"
 
@@ -70,6 +71,33 @@ void remove_walker(MasterNodeWalker_ptr master, const char* name) {
   NodeWalker_ptr w = MasterNodeWalker_unregister_walker(master, name);
   if (w != nullptr) NodeWalker_destroy(w);
 }
+
+// The logic of a transcendental expression: that of its operands (pi is
+// propositional), as for any other arithmetic operator.
+class TranscendentalLogicRecognizer : public LogicRecognizerBase {
+public:
+  using LogicRecognizerBase::LogicRecognizerBase;
+  LogicType recognize(node_ptr e, node_ptr context) override {
+    auto* master = MASTER_LOGIC_RECOGNIZER(this->master);
+    LogicType kind = LOGIC_PROPOSITIONAL;
+    for (node_ptr operand : {car(e), cdr(e)})
+      if (operand != Nil)
+        kind = master_logic_recognizer_merge(
+            master, kind, MasterLogicRecognizer_recognize(master, operand, context));
+    return kind;
+  }
+  Object_ptr copy() const override {
+    auto* c = new TranscendentalLogicRecognizer(this);
+    node_walker_copy_aux(this, c);
+    return c;
+  }
+
+private:
+  explicit TranscendentalLogicRecognizer(const TranscendentalLogicRecognizer* source)
+      : LogicRecognizerBase(source) {}
+};
+
+constexpr const char* kLogicRecognizerName = "Transcendental Logic Recognizer";
 
 void log_verbose(TesselEnv_ptr env, const char* text) {
   if (opt_verbose_level_gt(TesselEnv_options(env), 4))
@@ -493,14 +521,21 @@ void TranscendentalFlattenerPkg_quit(TesselEnv_ptr env) {
   remove_walker(MASTER_NODE_WALKER(TesselEnv_flattener(env)), TRANSCENDENTAL_FLATTENER_NAME);
 }
 
+// The dependencies of the functions and, walking their operands the same
+// way, their logic.
 void TranscendentalDependencyPkg_init(TesselEnv_ptr env) {
   MasterNodeWalker_register_walker(
       MASTER_NODE_WALKER(TesselEnv_dependency(env)),
       TranscendentalDependency_create(env, TRANSCENDENTAL_DEPENDENCY_NAME));
+  MasterNodeWalker_register_walker(MASTER_NODE_WALKER(TesselEnv_logic_recognizer(env)),
+                                   new TranscendentalLogicRecognizer(env, kLogicRecognizerName,
+                                                                     TRANSCENDENTAL_FIRST,
+                                                                     TRANSCENDENTAL_COUNT));
 }
 
 void TranscendentalDependencyPkg_quit(TesselEnv_ptr env) {
   remove_walker(MASTER_NODE_WALKER(TesselEnv_dependency(env)), TRANSCENDENTAL_DEPENDENCY_NAME);
+  remove_walker(MASTER_NODE_WALKER(TesselEnv_logic_recognizer(env)), kLogicRecognizerName);
 }
 
 void TranscendentalNormalizerPkg_init(TesselEnv_ptr env) {

@@ -300,6 +300,11 @@ int PslForms::property_form(node_ptr n, int op, int p) {
     break;
   case PSL_RANGE:
     run_.node(l, p);
+    // A range without an upper bound is printed as it is read: "2..".
+    if (r != Nil && node_get_type(r) == PSL_INF) {
+      run_.text("..");
+      break;
+    }
     run_.text(":");
     run_.node(r, p);
     break;

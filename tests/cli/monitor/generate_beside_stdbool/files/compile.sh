@@ -1,14 +1,15 @@
 #!/bin/bash
 # Includes every generated C header after the standard headers (<stdbool.h>
-# first) and compiles it as C17 and as C23 (gcc-12 -std=c2x), and as C++ after
-# <cstdbool>; each program steps its monitor once and prints the verdict.
-# The trace executor, a whole program, compiles in both C modes too, with
-# <stdbool.h> included before it.
+# first) and compiles it as C17 and as C23 (-std=c2x), and as C++ after
+# <cstdbool>, with gcc and with clang under -Wall -Wextra -Werror; each
+# program steps its monitor once and prints the verdict. The trace executor,
+# a whole program, compiles in both C modes too, with <stdbool.h> included
+# before it. The clang lines carry a "clang-" prefix.
 lib=$1
 run() { # name compiler flags... -- sources...
   local name=$1 cc=$2
   shift 2
-  if ! "$cc" -Wall -Werror "$@" -o "$name" -L"$lib" -lwardex -Wl,-rpath,"$lib" 2>"$name.err"; then
+  if ! "$cc" -Wall -Wextra -Werror "$@" -o "$name" -L"$lib" -lwardex -Wl,-rpath,"$lib" 2>"$name.err"; then
     echo "$name: does not compile"
     head -5 "$name.err"
     return
@@ -36,22 +37,28 @@ use use_smon.c smon.h smon lib
 use use_xmon.c xmon.h xmon lib
 use use_pymon.c pymon.h pymon py
 use use_fmu.c fm/sources/monitor.h monitor tables
-for std in c17 c2x; do
-  run "tables-$std" gcc-12 -std=$std use_mon.c mon.c
-  run "symbolic-$std" gcc-12 -std=$std use_smon.c smon.c
-  run "smt-$std" gcc-12 -std=$std use_xmon.c xmon.c
-  run "python-c-$std" gcc-12 -std=$std use_pymon.c pymon.c
-  run "fmu-c-$std" gcc-12 -std=$std -Ifm/sources use_fmu.c fm/sources/monitor.c
-  gcc-12 -std=$std -Wall -include stdbool.h -c texec.c -o "texec-$std.o" 2>"texec-$std.err" &&
-    echo "trace-executor-$std: compiles" || { echo "trace-executor-$std: does not compile"; head -5 "texec-$std.err"; }
-done
-# C++: the C++ target's header and the embedding headers after <cstdbool>.
-for h in smon xmon; do
-  sed -e 's/#include <stdbool.h>/#include <cstdbool>/' "use_$h.c" >"use_$h.cpp"
-  gcc-12 -c "$h.c" -o "$h.o"
-  run "$h-c++" g++-12 -std=c++17 "use_$h.cpp" "$h.o"
-done
-printf '#include <cstdbool>\n#include <cstdio>\n#include "cmon.hpp"\n' >use_cmon.cpp
-printf 'int main()\n{\n  bool first = true;\n  rvsynth::cmon m;\n  std::vector<long> s{0};\n' >>use_cmon.cpp
-printf '  std::printf("%%d\\n", m.run(s, first ? rvsynth::HARD_RESET : rvsynth::NO_RESET));\n}\n' >>use_cmon.cpp
-run "c++-target" g++-12 -std=c++17 use_cmon.cpp cmon.cpp
+both() { # prefix cc c++
+  local p=$1 cc=$2 cxx=$3
+  for std in c17 c2x; do
+    run "${p}tables-$std" "$cc" -std=$std use_mon.c mon.c
+    run "${p}symbolic-$std" "$cc" -std=$std use_smon.c smon.c
+    run "${p}smt-$std" "$cc" -std=$std use_xmon.c xmon.c
+    run "${p}python-c-$std" "$cc" -std=$std use_pymon.c pymon.c
+    run "${p}fmu-c-$std" "$cc" -std=$std -Ifm/sources use_fmu.c fm/sources/monitor.c
+    "$cc" -std=$std -Wall -Wextra -Werror -include stdbool.h -c texec.c -o "${p}texec-$std.o" \
+      2>"${p}texec-$std.err" && echo "${p}trace-executor-$std: compiles" ||
+      { echo "${p}trace-executor-$std: does not compile"; head -5 "${p}texec-$std.err"; }
+  done
+  # C++: the C++ target's header and the embedding headers after <cstdbool>.
+  for h in smon xmon; do
+    sed -e 's/#include <stdbool.h>/#include <cstdbool>/' "use_$h.c" >"use_$h.cpp"
+    "$cc" -c "$h.c" -o "$p$h.o"
+    run "$p$h-c++" "$cxx" -std=c++17 "use_$h.cpp" "$p$h.o"
+  done
+  printf '#include <cstdbool>\n#include <cstdio>\n#include "cmon.hpp"\n' >use_cmon.cpp
+  printf 'int main()\n{\n  bool first = true;\n  rvsynth::cmon m;\n  std::vector<long> s{0};\n' >>use_cmon.cpp
+  printf '  std::printf("%%d\\n", m.run(s, first ? rvsynth::HARD_RESET : rvsynth::NO_RESET));\n}\n' >>use_cmon.cpp
+  run "${p}c++-target" "$cxx" -std=c++17 use_cmon.cpp cmon.cpp
+}
+both "" gcc-12 g++-12
+both clang- clang clang++
