@@ -11,6 +11,9 @@
 #   generate            a bash script run in the scratch directory before the
 #                       program, writing inputs too large to keep as files
 #   expected_stdout     the exact standard output
+#   stdout_filter       an extended regular expression: the standard output's
+#                       lines that match it (timings) are dropped before it
+#                       is compared
 #   expected_stdout.lines  lines that must each appear in the standard output
 #   expected_stderr, expected_stderr.lines: the same for the standard error
 #   expected_files/     each file the exact content of the file of that name
@@ -98,6 +101,10 @@ while IFS= read -r status_file; do
   (cd "$run" && env -u WARDEX_LIBRARY_PATH HOME="$run" "${envs[@]}" \
       timeout "$case_limit" "$WARDEX" "${args[@]}" <"$input" >"$work/stdout" 2>"$work/stderr")
   status=$?
+  if [ -f "$case_dir/stdout_filter" ]; then
+    grep -Ev -- "$(cat "$case_dir/stdout_filter")" "$work/stdout" >"$work/stdout.kept"
+    mv "$work/stdout.kept" "$work/stdout"
+  fi
 
   ok=0
   msgs=$( {

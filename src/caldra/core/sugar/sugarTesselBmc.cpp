@@ -338,19 +338,23 @@ int SugarBmc_SolveBounds(TesselEnv_ptr env, const SugarBmcBounds& run) {
         OStream_ptr out = StreamMgr_get_output_ostream(sm);
         OStream_printf(out, "-- ");
         if (prop != nullptr) print_spec(out, prop, method);
-        OStream_printf(out, "  is false\n");
+        OStream_printf(out, run.witness ? "  has a witness\n" : "  is false\n");
         found = true;
-        // An automaton read from a file has no model trace to show.
+        // An automaton read from a file has no model trace to show. A
+        // witness shows one run satisfying the property: it decides nothing
+        // of its status.
         if (prop != nullptr) {
-          Prop_set_status(prop, Prop_False);
+          if (!run.witness) Prop_set_status(prop, Prop_False);
           if (opt_counter_examples(opts)) {
             BoolSexpFsm_ptr bfsm = Prop_get_bool_sexp_fsm(prop);
             if (bfsm == nullptr) bfsm = TesselEnv_bool_fsm(env);
             // the trace shows the model's variables only
-            Trace_ptr trace = Bmc_Utils_generate_and_print_cntexample(
-                enc, TesselEnv_traces(env), solver.s, problem, b, "BMC Counterexample",
+            Trace_ptr trace = Bmc_Utils_generate_cntexample(
+                enc, solver.s, problem, b, run.witness ? "BMC Witness" : "BMC Counterexample",
                 SexpFsm_get_symbols_list(SEXP_FSM(bfsm)));
-            Prop_set_trace(prop, Trace_get_id(trace));
+            if (run.witness) Trace_set_type(trace, TRACE_TYPE_EXECUTION);
+            Bmc_Utils_print_cntexample(enc, TesselEnv_traces(env), trace);
+            if (!run.witness) Prop_set_trace(prop, Trace_get_id(trace));
           }
         }
       } else if (r == SAT_RESULT_UNSAT) {
@@ -361,7 +365,10 @@ int SugarBmc_SolveBounds(TesselEnv_ptr env, const SugarBmcBounds& run) {
           SNPRINTF_CHECK(std::snprintf(suffix, sizeof suffix, " and loop at %s", loop_text),
                          sizeof suffix);
         }
-        StreamMgr_print_output(sm, "-- no counterexample found with bound %d%s", b, suffix);
+        StreamMgr_print_output(sm,
+                               run.witness ? "-- no witness found with bound %d%s"
+                                           : "-- no counterexample found with bound %d%s",
+                               b, suffix);
         if (opt_verbose_level_gt(opts, 2)) {
           Logger_log(logger, " for ");
           if (prop != nullptr) Prop_print(prop, Logger_get_ostream(logger), method);
@@ -423,8 +430,8 @@ int SugarBmc_SolveProduct(TesselEnv_ptr env, const SugarBmcProduct& run) {
   Prop_set_bdd_fsm(partial.p, run.bdd_fsm);
   Prop_set_scalar_sexp_fsm(partial.p, run.sexp_fsm);
   const std::clock_t t = std::clock();
-  const int r =
-      Sbmc_zigzag_incr(env, partial.p, run.k, run.virtual_unrolling != 0, run.completeness != 0);
+  const int r = Sbmc_zigzag_incr_shown(env, partial.p, run.shown, run.witness, run.k,
+                                       run.virtual_unrolling != 0, run.completeness != 0);
   StreamMgr_print_output(sm, "\nDEBUG: solving: %.4f\n", since(t));
   return r;
 }
@@ -447,6 +454,7 @@ int Sugar_BmcGenSolvePsl(TesselEnv_ptr env, Prop_ptr prop, int k, int loopback, 
   run.dump_file = dump_file;
   run.prop = prop;
   run.print_cnf_size = true;
+  run.witness = negate == 0;
   return SugarBmc_SolveBounds(env, run);
 }
 
@@ -469,5 +477,7 @@ int Sugar_BmcGenSolvePslSBMC(TesselEnv_ptr env, Prop_ptr prop, int k, int virtua
   run.k = k;
   run.virtual_unrolling = virtual_unrolling;
   run.completeness = completeness;
+  run.shown = prop;
+  run.witness = negate == 0;
   return SugarBmc_SolveProduct(env, run);
 }

@@ -39,8 +39,9 @@ extern const char* const SUGAR_ABW_LAYER_NAME; // "ABW translation vars"
 
 // Bounds 0..k (increasing set) or k alone; 1 when the SAT solver is not
 // available, else 0. The property's status becomes False at the first
-// counterexample. dump_type as the BMC dumps (0 none), file as their name
-// template.
+// counterexample; without negate the search is for a witness (see
+// SugarBmcBounds::witness) and the status stays. dump_type as the BMC dumps (0 none), file as their
+// name template.
 int Sugar_BmcGenSolvePsl(TesselEnv_ptr env, Prop_ptr prop, int k, int loopback, int increasing,
                          int solve, int dump_type, int negate, const char* dump_file);
 // Incremental SBMC of NOT G F Rempty on the product machine; the result of
@@ -71,6 +72,12 @@ struct SugarBmcBounds {
   const char* dump_file = nullptr;
   Prop_ptr prop = nullptr;     // named in the verdicts; null for an automaton of a file
   bool print_cnf_size = false; // prints the clause and variable counts of each problem
+  // The automaton is the property's own, not its negation's: a model is a
+  // run satisfying the property, reported as its witness ("  has a
+  // witness", an execution trace "BMC Witness"), and the property's status
+  // is left alone; a bound without one prints "-- no witness found with
+  // bound b".
+  bool witness = false;
 };
 int SugarBmc_SolveBounds(TesselEnv_ptr env, const SugarBmcBounds& run);
 
@@ -84,6 +91,11 @@ struct SugarBmcProduct {
   BddFsm_ptr bdd_fsm = nullptr;
   SexpFsm_ptr sexp_fsm = nullptr;
   int k = 0, virtual_unrolling = 0, completeness = 0;
+  // The property the automaton was made of, named in the verdicts (null:
+  // the internal property NOT G F Rempty is), and whether the automaton is
+  // its own (a witness search, as SugarBmcBounds::witness).
+  Prop_ptr shown = nullptr;
+  bool witness = false;
 };
 int SugarBmc_SolveProduct(TesselEnv_ptr env, const SugarBmcProduct& run);
 

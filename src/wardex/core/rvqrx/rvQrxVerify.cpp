@@ -1,7 +1,8 @@
 // Verification of stored traces with SMT monitors: the three engines of
 // verify_property -x (rvQrxVerify.h). The optimized engine advances the
 // sides' beliefs with qrx_rv_forward_image (rvQrxFold.cpp) and decides each
-// side by a bounded SMT IC3 run of the property FALSE from its belief; the
+// side by a bounded SMT IC3 run of the property FALSE from the image of its
+// belief (the states after the observed step, its inputs taken); the
 // simple engine model checks the property and its negation, at each state,
 // over a machine that a counter drives through the trace up to it; the
 // incremental engine is the heartbeat.
@@ -404,11 +405,18 @@ void QrxRV_verify_property(Prop_ptr property, TraceMgr_ptr traces, int trace_num
     return ExprMgr_true(em);
   };
 
+  // A side's belief at a state holds the inputs of the transition that
+  // leaves it; a run of the check's machine would take any input on its
+  // first step. Each side is therefore checked from the image of its
+  // belief, the states after that transition (the same fair runs), which
+  // is also the next state's belief before its observation.
   node_ptr state = slice.observation();
   node_ptr belief_pos = initial_belief(self, self->fsm_pos_sexp, "-- init problem1: %N\n", state);
   node_ptr belief_neg = initial_belief(self, self->fsm_neg_sexp, "-- init problem2: %N\n", state);
-  bool pos = check(&opts_pos, self->fsm_pos_sexp, belief_pos);
-  bool neg = check(&opts_neg, self->fsm_neg_sexp, belief_neg);
+  node_ptr ahead_pos = image(self->fsm_pos_sexp, self->vars_pos, belief_pos);
+  node_ptr ahead_neg = image(self->fsm_neg_sexp, self->vars_neg, belief_neg);
+  bool pos = check(&opts_pos, self->fsm_pos_sexp, ahead_pos);
+  bool neg = check(&opts_neg, self->fsm_neg_sexp, ahead_neg);
   if (slice.shown())
     RV_print_verdict_line(env, out, static_cast<unsigned>(slice.index()),
                           budget.verdict(RV_verdict_of(pos, neg), slice.index()));
@@ -428,16 +436,21 @@ void QrxRV_verify_property(Prop_ptr property, TraceMgr_ptr traces, int trace_num
                                ExprMgr_and(em, image(self->fsm_neg_sexp, self->vars_neg, u),
                                            ExprMgr_not(em, self->tableau_formula)),
                                state);
+      ahead_pos = image(self->fsm_pos_sexp, self->vars_pos, belief_pos);
+      ahead_neg = image(self->fsm_neg_sexp, self->vars_neg, belief_neg);
       neg = true;
-      pos = check(&opts_pos, self->fsm_pos_sexp, belief_pos);
+      pos = check(&opts_pos, self->fsm_pos_sexp, ahead_pos);
     } else {
       const bool pos_dead = o1 && !pos;
-      if (pos_dead)
+      if (pos_dead) {
         eliminated("-- eliminated a call to fwd_image_helper (pos).\n");
-      else
-        belief_pos = ExprMgr_and(em, image(self->fsm_pos_sexp, self->vars_pos, belief_pos), state);
+      } else {
+        belief_pos = ExprMgr_and(em, ahead_pos, state);
+        ahead_pos = image(self->fsm_pos_sexp, self->vars_pos, belief_pos);
+      }
       if (!o1 || neg) {
-        belief_neg = ExprMgr_and(em, image(self->fsm_neg_sexp, self->vars_neg, belief_neg), state);
+        belief_neg = ExprMgr_and(em, ahead_neg, state);
+        ahead_neg = image(self->fsm_neg_sexp, self->vars_neg, belief_neg);
       } else {
         eliminated("-- eliminated a call to fwd_image_helper (neg).\n");
         neg = false;
@@ -445,10 +458,10 @@ void QrxRV_verify_property(Prop_ptr property, TraceMgr_ptr traces, int trace_num
       if (pos_dead)
         eliminated("-- [o1] eliminated a call of model checking.\n");
       else
-        pos = check(&opts_pos, self->fsm_pos_sexp, belief_pos);
+        pos = check(&opts_pos, self->fsm_pos_sexp, ahead_pos);
     }
     if (!o1 || neg) {
-      neg = check(&opts_neg, self->fsm_neg_sexp, belief_neg);
+      neg = check(&opts_neg, self->fsm_neg_sexp, ahead_neg);
       verdict = RV_verdict_of(pos, neg);
     } else {
       eliminated("-- [o1] eliminated a call of model checking.\n");

@@ -10,7 +10,8 @@
 // Three engines: the incremental one replays the trace through the
 // monitor's interface after a hard reset; the optimized one advances a
 // belief formula per side by forward images and model checks, after each
-// state, whether the side still has a fair run; the simple one turns the
+// state, whether the side still has a fair run from the image of its
+// belief (so that the state's inputs take part); the simple one turns the
 // trace up to each state of the slice into a counter-driven machine and
 // model checks the property and its negation over it.
 //

@@ -45,8 +45,9 @@ constexpr const char* kLayerName = "LTL translation vars";
 // every way out (an error's unwinding included).
 class ZigzagRun {
 public:
-  ZigzagRun(TesselEnv_ptr env, Prop_ptr prop)
-      : env_(env), prop_(prop), opts_(TesselEnv_options(env)), streams_(TesselEnv_streams(env)),
+  ZigzagRun(TesselEnv_ptr env, Prop_ptr prop, Prop_ptr shown = nullptr, bool witness = false)
+      : env_(env), prop_(prop), shown_(shown != nullptr ? shown : prop), witness_(witness),
+        opts_(TesselEnv_options(env)), streams_(TesselEnv_streams(env)),
         logger_(TesselEnv_logger(env)) {}
   ~ZigzagRun() { tear_down(); }
   ZigzagRun(const ZigzagRun&) = delete;
@@ -90,13 +91,13 @@ private:
   void print_verdict(const char* verdict) {
     OStream_ptr out = StreamMgr_get_output_ostream(streams_);
     OStream_printf(out, "-- ");
-    print_spec(out, prop_, static_cast<PropPrintMethod>(get_prop_print_method(opts_)));
+    print_spec(out, shown_, static_cast<PropPrintMethod>(get_prop_print_method(opts_)));
     OStream_printf(out, "%s", verdict);
   }
   void print_for_property() {
     if (!opt_verbose_level_gt(opts_, 2)) return;
     Logger_log(logger_, " for ");
-    print_spec(Logger_get_ostream(logger_), prop_,
+    print_spec(Logger_get_ostream(logger_), shown_,
                static_cast<PropPrintMethod>(get_prop_print_method(opts_)));
   }
   [[noreturn]] void solver_failed(SatSolverResult r) {
@@ -112,7 +113,9 @@ private:
   void tear_down();
 
   TesselEnv_ptr env_;
-  Prop_ptr prop_; // the property as the user named it, printed
+  Prop_ptr prop_;  // the property checked
+  Prop_ptr shown_; // the property as the user named it, printed
+  bool witness_;   // a run found is a witness of shown_, not a counterexample
   OptsHandler_ptr opts_;
   StreamMgr_ptr streams_;
   Logger_ptr logger_;
@@ -356,8 +359,9 @@ bool ZigzagRun::ask_fallback(int i, Slist_ptr* used) {
 }
 
 void ZigzagRun::proved(Slist_ptr* used, bool by_fallback) {
-  print_verdict("  is true\n");
-  Prop_set_status(work_, Prop_True);
+  // No run satisfies a property searched for a witness.
+  print_verdict(witness_ ? "  has no witness\n" : "  is true\n");
+  if (!witness_) Prop_set_status(work_, Prop_True);
   StreamMgr_flush_streams(streams_);
   if (with_assumptions_ && used != nullptr) *used = used_assumptions(by_fallback);
 }
@@ -407,20 +411,28 @@ bool ZigzagRun::falsification_check(int i) {
   bool found = false;
   if (r == SAT_RESULT_SAT) {
     StreamMgr_print_output(streams_, "-- terminating with bound %d.\n", i);
-    print_verdict("  is false\n");
-    Prop_set_status(work_, Prop_False);
+    // A witness shows that one run satisfies the property: it decides
+    // nothing of the property's status.
+    print_verdict(witness_ ? "  has a witness\n" : "  is false\n");
+    if (!witness_) Prop_set_status(work_, Prop_False);
     StreamMgr_flush_streams(streams_);
     if (opt_counter_examples(opts_)) {
       BoolSexpFsm_ptr bfsm = Prop_get_bool_sexp_fsm(work_);
       if (bfsm == nullptr) bfsm = TesselEnv_bool_fsm(env_);
-      Trace_ptr trace = Sbmc_Utils_generate_and_print_cntexample(
-          enc_, TesselEnv_traces(env_), ms_, sbmc_state_vars_get_l_var(vars_), i,
-          "BMC Counterexample", SexpFsm_get_symbols_list(SEXP_FSM(bfsm)));
-      Prop_set_trace(work_, Trace_get_id(trace));
+      Trace_ptr trace =
+          Sbmc_Utils_generate_cntexample(enc_, ms_, sbmc_state_vars_get_l_var(vars_), i,
+                                         witness_ ? "BMC Witness" : "BMC Counterexample",
+                                         SexpFsm_get_symbols_list(SEXP_FSM(bfsm)));
+      if (witness_) Trace_set_type(trace, TRACE_TYPE_EXECUTION);
+      Bmc_Utils_print_cntexample(enc_, TesselEnv_traces(env_), trace);
+      if (!witness_) Prop_set_trace(work_, Trace_get_id(trace));
     }
     found = true;
   } else if (r == SAT_RESULT_UNSAT) {
-    StreamMgr_print_output(streams_, "-- no counterexample found with bound %d", i);
+    StreamMgr_print_output(streams_,
+                           witness_ ? "-- no witness found with bound %d"
+                                    : "-- no counterexample found with bound %d",
+                           i);
     print_for_property();
     StreamMgr_print_output(streams_, "\n");
   } else {
@@ -485,9 +497,10 @@ void ZigzagRun::tear_down() {
 }
 
 int zigzag(TesselEnv_ptr env, Prop_ptr prop, int k, bool virtual_unrolling, bool completeness,
-           Slist_ptr assumptions, Slist_ptr* used, const Sbmc_CompletenessFallback* fallback) {
+           Slist_ptr assumptions, Slist_ptr* used, const Sbmc_CompletenessFallback* fallback,
+           Prop_ptr shown = nullptr, bool witness = false) {
   if (Prop_get_status(prop) != Prop_Unchecked) return 0;
-  ZigzagRun run(env, prop);
+  ZigzagRun run(env, prop, shown, witness);
   if (!run.set_up(virtual_unrolling)) return 1;
   if (assumptions != nullptr) run.add_assumptions(assumptions);
   if (fallback != nullptr && fallback->propagations > 0) run.set_fallback(fallback);
@@ -501,6 +514,12 @@ int Sbmc_zigzag_incr(TesselEnv_ptr env, Prop_ptr prop, int k, bool do_virtual_un
                      bool do_completeness_check) {
   return zigzag(env, prop, k, do_virtual_unrolling, do_completeness_check, nullptr, nullptr,
                 nullptr);
+}
+
+int Sbmc_zigzag_incr_shown(TesselEnv_ptr env, Prop_ptr prop, Prop_ptr shown, bool witness, int k,
+                           bool do_virtual_unrolling, bool do_completeness_check) {
+  return zigzag(env, prop, k, do_virtual_unrolling, do_completeness_check, nullptr, nullptr,
+                nullptr, shown, witness);
 }
 
 int Sbmc_zigzag_incr_assume(TesselEnv_ptr env, Prop_ptr prop, int k, bool do_virtual_unrolling,

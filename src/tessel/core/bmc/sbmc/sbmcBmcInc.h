@@ -38,6 +38,14 @@
 int Sbmc_zigzag_incr(TesselEnv_ptr env, Prop_ptr prop, int k, bool do_virtual_unrolling,
                      bool do_completeness_check);
 
+// The same for a property made to check another one, `shown`, which the
+// verdicts name instead. With `witness` the run searches a run satisfying
+// `shown`: one found is printed as "  has a witness" with an execution
+// trace "BMC Witness" (no status set); a bound without one prints "-- no
+// witness found with bound i".
+int Sbmc_zigzag_incr_shown(TesselEnv_ptr env, Prop_ptr prop, Prop_ptr shown, bool witness, int k,
+                           bool do_virtual_unrolling, bool do_completeness_check);
+
 // The same with assumptions on the initial state: a list of variable names,
 // each possibly under NOT. They are solver assumptions in the completeness
 // check and constraints in the falsification check. When the completeness

@@ -153,6 +153,19 @@ private:
       return rigid != Nil ? rigid : ev->resolve(app);
     }
     default: {
+      // The right pair of a selection (a bit range, an index and a value)
+      // is no expression of its own: its children are evaluated and the
+      // pair rebuilt over them, unresolved.
+      if (NodeType_operand_shape(type) == NodeShape::Select && cdr(e) != Nil) {
+        node_ptr l = eval(car(e), in_next);
+        if (is_failure(l)) return l;
+        node_ptr pair = cdr(e);
+        node_ptr x = eval(car(pair), in_next);
+        if (is_failure(x)) return x;
+        node_ptr y = eval(cdr(pair), in_next);
+        if (is_failure(y)) return y;
+        return build(type, l, NodeMgr_find_node(nodes, node_get_type(pair), x, y));
+      }
       node_ptr l = car(e) != Nil ? eval(car(e), in_next) : Nil;
       if (is_failure(l)) return l;
       node_ptr r = cdr(e) != Nil ? eval(cdr(e), in_next) : Nil;
