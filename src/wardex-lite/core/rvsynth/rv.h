@@ -385,10 +385,10 @@ NodeList_ptr RV_get_unobservable_belief_states(RV_monitor_ptr self);
 // Whether the constraint (Nil: true) meets the holding side's belief states.
 bool RV_is_constraint_consistent_with_belief_states(RV_monitor_ptr self, node_ptr constraint);
 // Prints the assignments of RV_get_unobservable_belief_states, one a line.
-// 0, or 1 after the lookup messages of RV_heartbeat.
+// 0, or 1 after the lookup messages of RV_lookup_finite_monitor.
 int RV_print_unobservable_belief_states(TesselEnv_ptr env, int prop_index);
 // "Constraint %s is [not ]in belief states." 0, or 1 after the lookup
-// messages of RV_heartbeat.
+// messages of RV_lookup_finite_monitor.
 int RV_check_constraint(TesselEnv_ptr env, int prop_index, node_ptr constraint);
 
 // ---- The package ---------------------------------------------------------------

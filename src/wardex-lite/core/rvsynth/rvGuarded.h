@@ -2,7 +2,7 @@
 // catch-all, for the steps that must not let anything escape (the monitor
 // interface, the monitor service), and a stream muted for a step's span.
 //
-//   if (!RV_guarded(env, [&] { RV_heartbeat_internal(m, observation); })) ...
+//   if (!RV_guarded(env, [&] { step = m->heartbeat(observation); })) ...
 //   { const RV_MutedStream quiet(streams, true); ... }  // nothing on stderr
 #pragma once
 
