@@ -482,32 +482,70 @@ bool holds_set(Ctx& c, node_ptr value) {
   return false;
 }
 
-// lhs := value as connectives over assignments of single values: a case
-// becomes the disjunction of its conditions with the assignments of their
-// branches (a final branch after which the case fails is taken as the
-// encoder takes it, unconditionally), a set the disjunction of the
-// assignments of its elements, a range that of its numbers.
+// A formula over the values of a set expression: a case becomes the
+// disjunction of its conditions with the formulas of their branches (a
+// final branch after which the case fails is taken as the encoder takes
+// it, unconditionally), a set the join (OR or AND) of the formulas of its
+// elements, each element (a value that is no set, case or define) the
+// formula leaf gives. A range is the set of its numbers, unless leaf takes
+// ranges whole. Walked with an explicit stack: a set of many elements never
+// grows the call stack.
+template <typename Leaf>
+node_ptr values_formula(Ctx& c, node_ptr set, int join, bool whole_ranges, Leaf leaf) {
+  struct Item {
+    node_ptr n;
+    bool expanded;
+  };
+  std::vector<Item> todo{{set, false}};
+  std::vector<node_ptr> done;
+  while (!todo.empty()) {
+    const Item it = todo.back();
+    todo.pop_back();
+    node_ptr n = it.n;
+    if (!it.expanded) {
+      n = unfold_define(c, n);
+      const int type = n == Nil ? 0 : node_get_type(n);
+      if (type == TWODOTS && !whole_ranges) {
+        node_ptr u = range_as_union(c, n);
+        if (u == Nil) translation_failure(c, n);
+        todo.push_back({u, false});
+      } else if (is_case(n)) {
+        node_ptr rest = cdr(n);
+        const bool failing = rest == Nil || node_get_type(rest) == FAILURE;
+        todo.push_back({n, true});
+        if (!failing) todo.push_back({rest, false});
+        todo.push_back({cdr(car(n)), false});
+      } else if (type == UNION) {
+        todo.push_back({n, true});
+        todo.push_back({cdr(n), false});
+        todo.push_back({car(n), false});
+      } else {
+        done.push_back(leaf(n));
+      }
+      continue;
+    }
+    if (is_case(n) && (cdr(n) == Nil || node_get_type(cdr(n)) == FAILURE)) continue;
+    node_ptr second = done.back();
+    done.pop_back();
+    node_ptr first = done.back();
+    done.pop_back();
+    if (is_case(n)) {
+      node_ptr cond = car(car(n));
+      done.push_back(NodeMgr_find_node(
+          c.nm, OR, NodeMgr_find_node(c.nm, AND, cond, first),
+          NodeMgr_find_node(c.nm, AND, NodeMgr_find_node(c.nm, NOT, cond, Nil), second)));
+    } else {
+      done.push_back(NodeMgr_find_node(c.nm, join, first, second));
+    }
+  }
+  return done.back();
+}
+
+// lhs := value as connectives over assignments of single values: the
+// disjunction of the assignments of the values under their conditions.
 node_ptr assignment_of_values(Ctx& c, node_ptr lhs, node_ptr value) {
-  value = unfold_define(c, value);
-  if (is_case(value)) {
-    node_ptr cond = car(car(value));
-    node_ptr then = assignment_of_values(c, lhs, cdr(car(value)));
-    node_ptr rest = cdr(value);
-    if (rest == Nil || node_get_type(rest) == FAILURE) return then;
-    node_ptr other = assignment_of_values(c, lhs, rest);
-    return NodeMgr_find_node(
-        c.nm, OR, NodeMgr_find_node(c.nm, AND, cond, then),
-        NodeMgr_find_node(c.nm, AND, NodeMgr_find_node(c.nm, NOT, cond, Nil), other));
-  }
-  if (value != Nil && node_get_type(value) == TWODOTS) {
-    node_ptr u = range_as_union(c, value);
-    if (u == Nil) translation_failure(c, value);
-    return assignment_of_values(c, lhs, u);
-  }
-  if (value != Nil && node_get_type(value) == UNION)
-    return NodeMgr_find_node(c.nm, OR, assignment_of_values(c, lhs, car(value)),
-                             assignment_of_values(c, lhs, cdr(value)));
-  return NodeMgr_find_node(c.nm, EQDEF, lhs, value);
+  return values_formula(c, value, OR, false,
+                        [&](node_ptr v) { return NodeMgr_find_node(c.nm, EQDEF, lhs, v); });
 }
 
 // An assignment of a set of values (next(x) := {a, b}, or a case with a
@@ -521,6 +559,35 @@ node_ptr assignment_of_values(Ctx& c, node_ptr lhs, node_ptr value) {
 node_ptr assignment_of_set(Ctx& c, node_ptr e) {
   if (node_get_type(e) != EQDEF || !holds_set(c, cdr(e))) return Nil;
   return assignment_of_values(c, car(e), cdr(e));
+}
+
+// Whether a value lies in a set: the disjunction of its equalities with
+// the set's elements under their conditions. A range is its two bounds for
+// an integer value, and its bounds with a whole value for a real one.
+node_ptr membership_of_value(Ctx& c, node_ptr value, node_ptr set) {
+  const bool integral = c.is_integral(value);
+  const bool real = !integral && SymbType_is_real(c.type(value));
+  return values_formula(c, set, OR, integral || real, [&](node_ptr v) {
+    if (node_get_type(v) != TWODOTS) return NodeMgr_find_node(c.nm, EQUAL, value, v);
+    node_ptr within = NodeMgr_find_node(c.nm, AND, NodeMgr_find_node(c.nm, LE, car(v), value),
+                                        NodeMgr_find_node(c.nm, LE, value, cdr(v)));
+    if (integral) return within;
+    node_ptr floor = NodeMgr_find_node(c.nm, FLOOR, value, Nil);
+    return NodeMgr_find_node(c.nm, AND, within, NodeMgr_find_node(c.nm, EQUAL, floor, value));
+  });
+}
+
+// `a in b` over values that are sets (directly, through defines or among
+// the branches of a case) as connectives over equalities: every value a
+// may stand for lies in the set b stands for, the choice being the
+// expression's, never a variable. Read as one equality with a free choice
+// of the set's element, a negated membership (a property's, say) would be
+// true of every value. Nil when neither side holds a set.
+node_ptr membership_of_set(Ctx& c, node_ptr e) {
+  if (node_get_type(e) != SETIN || !(holds_set(c, car(e)) || holds_set(c, cdr(e)))) return Nil;
+  node_ptr set = cdr(e);
+  return values_formula(c, car(e), AND, false,
+                        [&](node_ptr v) { return membership_of_value(c, v, set); });
 }
 
 // The subexpressions check_division_by_zero looks into: a define's body
@@ -960,6 +1027,8 @@ private:
     }
     if (node_ptr m = assignment_of_set(c, e); m != Nil)
       f.work = m;
+    else if (node_ptr s = membership_of_set(c, e); s != Nil)
+      f.work = s;
     else if (is_relational(node_get_type(e)))
       f.work = booleanise(c, e, t);
     if (node_get_type(f.work) == TWODOTS) {
