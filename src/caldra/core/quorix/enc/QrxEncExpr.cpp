@@ -23,6 +23,7 @@
 #include "tessel/core/enc/booleanize.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/NodeType.h"
+#include "tessel/core/node/normalizers/MasterNormalizer.h"
 #include "tessel/core/node/printers/MasterPrinter.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/utils/ErrorMgr.h"
@@ -32,6 +33,7 @@
 #include "tessel/core/utils/UStringMgr.h"
 #include "tessel/core/utils/WordNumber.h"
 #include "tessel/core/utils/WordNumberMgr.h"
+#include "tessel/core/utils/parser_lineno.h"
 
 #include <array>
 #include <iterator>
@@ -61,6 +63,11 @@ struct Ctx : QrxEncContext {
   bool is_nonzero_int_constant(node_ptr e) const {
     node_ptr n = CompileFlatten_resolve_number(st, e, Nil);
     return n != Nil && node_get_type(n) == NUMBER && node_get_int(n) != 0;
+  }
+  // Whether e is the integer constant 0 (a divisor no state escapes).
+  bool is_zero_int_constant(node_ptr e) const {
+    node_ptr n = CompileFlatten_resolve_number(st, e, Nil);
+    return n != Nil && node_get_type(n) == NUMBER && node_get_int(n) == 0;
   }
   int resolve_int(node_ptr e) const {
     node_ptr n = CompileFlatten_resolve_number(st, e, Nil);
@@ -292,6 +299,58 @@ node_ptr expand_enum_defines(Ctx& c, node_ptr e) {
     return NodeMgr_find_node(c.nm, node_get_type(n), l, r);
   };
   return rebuild(e, cache, leaf, combine);
+}
+
+// Why the encoder cannot take a remainder (the text after the line of the
+// model that holds it), or null when it can: integers by a constant divisor
+// other than 0 and words are taken.
+const char* remainder_refusal(Ctx& c, node_ptr w) {
+  if (c.is_word(car(w))) return nullptr;
+  if (!c.is_integral(car(w)) || !c.is_integral(cdr(w))) return "\"mod\" of a real: ";
+  if (c.is_zero_int_constant(cdr(w))) return "Division by zero";
+  if (!c.is_nonzero_int_constant(cdr(w))) return "\"mod\" by a divisor that is no constant: ";
+  return nullptr;
+}
+
+// The line of the define whose body holds an operation, or 0: an
+// expression with its defines expanded keeps no line of theirs.
+int define_line_of(Ctx& c, node_ptr w) {
+  MasterNormalizer_ptr norm = TesselEnv_normalizer(c.tenv);
+  node_ptr target = MasterNormalizer_normalize_node(norm, w);
+  std::set<node_ptr> seen;
+  SymbTableIter iter;
+  SYMB_TABLE_FOREACH(c.st, iter, STT_DEFINE) {
+    node_ptr name = SymbTable_iter_get_symbol(c.st, &iter);
+    std::vector<node_ptr> todo{
+        MasterNormalizer_normalize_node(norm, SymbTable_get_define_flatten_body(c.st, name))};
+    while (!todo.empty()) {
+      node_ptr n = todo.back();
+      todo.pop_back();
+      if (n == target) return node_get_lineno(SymbTable_get_define_body(c.st, name));
+      if (n == Nil || node_is_leaf(n) || Node_is_symbol(n) || is_number(node_get_type(n)) ||
+          node_get_type(n) == FAILURE || !seen.insert(n).second)
+        continue;
+      todo.push_back(car(n));
+      todo.push_back(cdr(n));
+    }
+  }
+  return 0;
+}
+
+// The refusal of a remainder the encoder cannot take, located at the line
+// of the model that holds it ("Division by zero" as the model language
+// reports it), through the error manager.
+[[noreturn]] void refuse_remainder(Ctx& c, node_ptr w) {
+  const char* why = remainder_refusal(c, w);
+  const int in_define = define_line_of(c, w);
+  const int line = in_define > 0 ? in_define : node_get_lineno(w);
+  if (c.is_zero_int_constant(cdr(w)))
+    ErrorMgr_report_failure_node(
+        c.errors, ErrorMgr_failure_make(c.errors, why, FAILURE_DIV_BY_ZERO, line > 0 ? line : 0));
+  ErrorMgr_error_msg(c.errors, "The \"mod\" operator is only supported among words, or among "
+                               "integers by a constant divisor, within the SMT engine");
+  tessel_yylineno = line;
+  ErrorMgr_rpterr_node(c.errors, w, why);
 }
 
 // ---- the translation machine -------------------------------------------------
@@ -727,7 +786,8 @@ bdd_ptr guard_bdd(Ctx& c, node_ptr cond, GuardMode mode) {
 // without its failures (Compile_expr2bexpr_judged), so there a condition
 // without a Boolean encoding excludes nothing; elsewhere such a condition,
 // or a divisor without one (an unbounded integer), keeps the solver's
-// semantics.
+// semantics, except around the constant divisor 0 (`/ 0`, `mod 0`), which
+// such a condition does not exclude either: the division is refused.
 void check_division_by_zero(Ctx& c, node_ptr e) {
   if (!reaches_number_division(c, e)) return;
   struct Item {
@@ -758,10 +818,13 @@ void check_division_by_zero(Ctx& c, node_ptr e) {
   DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
   // Whether some values reach zero under the guard, its innermost parts
   // first (they are the likeliest to exclude it); false also when a part
-  // without a Boolean encoding leaves the solver's semantics.
-  auto reaches_zero = [&](node_ptr zero, int g, bool in_relation) {
+  // without a Boolean encoding leaves the solver's semantics, unless the
+  // divisor is the constant zero: no value is left to the solver then, and
+  // such a part is taken as one that may hold.
+  auto reaches_zero = [&](node_ptr zero, int g, bool in_relation, bool constant) {
     for (int p = g; p >= 0; p = parts[static_cast<std::size_t>(p)].outer)
-      if (!in_relation && !usable(parts[static_cast<std::size_t>(p)].cond)) return false;
+      if (!in_relation && !constant && !usable(parts[static_cast<std::size_t>(p)].cond))
+        return false;
     bdd_ptr acc = guard_bdd(c, zero, GuardMode::IS_TRUE);
     for (int p = g; p >= 0 && !bdd_is_false(dd, acc);
          p = parts[static_cast<std::size_t>(p)].outer) {
@@ -786,10 +849,13 @@ void check_division_by_zero(Ctx& c, node_ptr e) {
     const bool in_relation = it.in_relation || (is_relational(type) && booleanizable(n));
     if (is_division(type) && !c.is_word(car(n)) && !c.is_word(cdr(n))) {
       node_ptr zero = NodeMgr_find_node(c.nm, EQUAL, cdr(n), ExprMgr_number(c.em, 0));
-      if (booleanizable(zero) && reaches_zero(zero, it.guard, in_relation))
-        ErrorMgr_report_failure_node(c.errors, ErrorMgr_failure_make(c.errors, "Division by zero",
-                                                                     FAILURE_DIV_BY_ZERO,
-                                                                     line > 0 ? line : 0));
+      if (booleanizable(zero) &&
+          reaches_zero(zero, it.guard, in_relation, c.is_zero_int_constant(cdr(n)))) {
+        const int in_define = define_line_of(c, n);
+        ErrorMgr_report_failure_node(
+            c.errors, ErrorMgr_failure_make(c.errors, "Division by zero", FAILURE_DIV_BY_ZERO,
+                                            in_define > 0 ? in_define : (line > 0 ? line : 0)));
+      }
     }
     division_scan_children(c, n, kids);
     if (type == CASE || type == IFTHENELSE) {
@@ -1132,12 +1198,7 @@ private:
     case DIVIDE:
     case MOD: {
       const bool word = c.is_word(car(w));
-      if (type == MOD && !word &&
-          !(c.is_integral(car(w)) && c.is_integral(cdr(w)) && c.is_nonzero_int_constant(cdr(w)))) {
-        ErrorMgr_error_msg(c.errors, "The \"mod\" operator is only supported among words, or among "
-                                     "integers by a constant divisor, within the SMT engine");
-        ErrorMgr_rpterr_node(c.errors, w, "Division by non word expression: ");
-      }
+      if (type == MOD && remainder_refusal(c, w) != nullptr) refuse_remainder(c, w);
       schedule(f, {{car(w), t, word ? same : true}, {cdr(w), t, word ? same : true}});
       return true;
     }
