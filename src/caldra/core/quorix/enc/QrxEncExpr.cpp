@@ -1604,3 +1604,29 @@ int QrxEnc_write_smt_formula(QrxEnc_ptr self, node_ptr e, const char* name, FILE
   std::fprintf(file, ";; %s\n", name);
   return QrxEnc_dump_expr(self, e, file);
 }
+
+std::string QrxEnc_refusal_of(QrxEnc_ptr self, node_ptr e) {
+  Ctx c(self);
+  std::vector<node_ptr> todo{e};
+  std::vector<node_ptr> kids;
+  std::set<node_ptr> seen;
+  while (!todo.empty()) {
+    node_ptr n = todo.back();
+    todo.pop_back();
+    if (n == Nil || !seen.insert(n).second) continue;
+    const int type = node_get_type(n);
+    if (is_division(type) && !c.is_word(car(n))) {
+      const char* why = type == MOD                      ? remainder_refusal(c, n)
+                        : c.is_zero_int_constant(cdr(n)) ? "Division by zero"
+                                                         : nullptr;
+      if (why != nullptr) {
+        std::string text = why;
+        if (text.back() != ' ') text += ": ";
+        return text + qrx_enc_print(self, n);
+      }
+    }
+    division_scan_children(c, n, kids);
+    todo.insert(todo.end(), kids.begin(), kids.end());
+  }
+  return "";
+}
