@@ -89,10 +89,11 @@ const Case CASES[] = {
        QrxEnc_allocates_vars_upto_time(plain, 7);
        EXPECT_NE(QrxEnc_term_from_timed_var(plain, f, 7), QrxEnc_term_from_timed_var(plain, f, 0));
      }},
-    {"determinisation layers QRX_determ_000 and QRX_determ_001, each union its own variable",
+    {"determinisation layers QRX_determ_000 and QRX_determ_001, each set value its own variable",
      [](QrxEncTest& t) {
        QrxEnc_ptr enc = t.make();
-       QrxEnc_expr_to_term(enc, t.expr("i in (1 union 2) & next(i) in (1 union 2)"));
+       QrxEnc_expr_to_term(enc, t.expr("i union 2"));
+       QrxEnc_expr_to_term(enc, t.expr("next(i) union 2"));
        EXPECT_TRUE(SymbTable_has_layer(t.st(), "QRX_determ_000"));
        EXPECT_TRUE(SymbTable_has_layer(t.st(), "QRX_determ_001"));
        EXPECT_FALSE(SymbTable_has_layer(t.st(), "QRX_determ_002"));
@@ -101,7 +102,7 @@ const Case CASES[] = {
      [](QrxEncTest& t) {
        TesselEnv_remove_value(t.env, ENV_QRX_ENC_DET_LAYER_NUM);
        QrxEnc_ptr enc = t.make();
-       QrxEnc_expr_to_term(enc, t.expr("i in (1 union 2)"));
+       QrxEnc_expr_to_term(enc, t.expr("i union 2"));
        EXPECT_FALSE(SymbTable_has_layer(t.st(), "QRX_determ_000"));
        EXPECT_TRUE(SymbTable_has_layer(t.st(), "QRX_determ_001"));
      }},
@@ -124,7 +125,7 @@ const Case CASES[] = {
      [](QrxEncTest& t) {
        QrxEnc_ptr enc = QrxEnc_create(t.bdd(), true);
        BaseEnc_commit_layer(BASE_ENC(enc), "model");
-       QrxEnc_expr_to_term(enc, t.expr("i in (1 union 2)"));
+       QrxEnc_expr_to_term(enc, t.expr("i union 2"));
        EXPECT_TRUE(SymbTable_has_layer(t.st(), "QRX_determ_000"));
        QrxEnc_destroy(enc);
        EXPECT_FALSE(SymbTable_has_layer(t.st(), "QRX_determ_000"));

@@ -330,6 +330,33 @@ struct Pred {
   std::function<bool(const Env01&)> eval;
 };
 
+// The solver's answer on the term under an assignment of i, j (integers)
+// and x, y (reals) at times 0 and 1 whose values draw(real) gives: the
+// assignment as values, as a formula and as text.
+template <typename Draw>
+int solve_under(QrxEncTest& t, QrxEnc_ptr enc, qrx_term term, Env01& a, qrx_term& assign,
+                std::string& shown, Draw draw) {
+  qrx_env qenv = QrxEnc_get_environment(enc);
+  assign = qrx_make_true(qenv);
+  for (const char* v : {"i", "j", "x", "y"}) {
+    const bool real = v[0] == 'x' || v[0] == 'y';
+    for (int at = 0; at <= 1; ++at) {
+      const Q q = draw(real);
+      a.v[at == 0 ? v : "next(" + std::string(v) + ")"] = q;
+      qrx_term vt = QrxEnc_term_from_timed_var(enc, t.var(v), at);
+      assign = qrx_make_and(qenv, assign,
+                            qrx_make_equal(qenv, vt, qrx_make_number(qenv, q.text().c_str())));
+    }
+  }
+  qrx_push_backtrack_point(qenv);
+  qrx_assert_formula(qenv, qrx_make_and(qenv, term, assign));
+  const int ours = qrx_solve(qenv);
+  qrx_pop_backtrack_point(qenv);
+  for (auto& [name, q] : a.v)
+    shown += " " + name + "=" + q.text();
+  return ours;
+}
+
 class ArithGen : public Gen {
 public:
   using Gen::Gen;
@@ -527,24 +554,11 @@ TEST_F(QrxEncTest, IntegerAndRealExpressionsAgreeWithExactEvaluation) {
     qrx_term term = QrxEnc_expr_to_term(enc, e);
     for (int k = 0; k < 6; ++k) {
       Env01 a;
-      qrx_term assign = qrx_make_true(qenv);
-      for (const char* v : {"i", "j", "x", "y"}) {
-        const bool real = v[0] == 'x' || v[0] == 'y';
-        for (int t = 0; t <= 1; ++t) {
-          Q q = real ? Q::make(g.pick(41) - 20, 1 + g.pick(4)) : Q{g.pick(41) - 20, 1};
-          a.v[t == 0 ? v : "next(" + std::string(v) + ")"] = q;
-          qrx_term vt = QrxEnc_term_from_timed_var(enc, var(v), t);
-          assign = qrx_make_and(qenv, assign,
-                                qrx_make_equal(qenv, vt, qrx_make_number(qenv, q.text().c_str())));
-        }
-      }
-      qrx_push_backtrack_point(qenv);
-      qrx_assert_formula(qenv, qrx_make_and(qenv, term, assign));
-      const int ours = qrx_solve(qenv);
-      qrx_pop_backtrack_point(qenv);
+      qrx_term assign = nullptr;
       std::string shown;
-      for (auto& [name, q] : a.v)
-        shown += " " + name + "=" + q.text();
+      const int ours = solve_under(*this, enc, term, a, assign, shown, [&](bool real) {
+        return real ? Q::make(g.pick(41) - 20, 1 + g.pick(4)) : Q{g.pick(41) - 20, 1};
+      });
       ASSERT_EQ(ours == 1, p.eval(a)) << p.text << "\nunder" << shown;
       if (k == 0) {
         std::string error;
@@ -558,6 +572,117 @@ TEST_F(QrxEncTest, IntegerAndRealExpressionsAgreeWithExactEvaluation) {
   }
   EXPECT_EQ(agreed, 240);
   EXPECT_GT(o.round_trips, 10);
+}
+
+// Memberships of integer and real values in sets of values, in integer
+// ranges and in cases of sets, alone, negated and beside other relations:
+// a membership holds when the value equals some element, and a set on the
+// left is included in the right one.
+class SetGen : public ArithGen {
+public:
+  using ArithGen::ArithGen;
+
+  Pred member(int d) {
+    const bool reals = pick(2) == 0;
+    Arith a = reals ? real(d) : integer(d);
+    Pred m = pick(5) == 0 ? inclusion(reals, d) : in(a, reals, d);
+    switch (pick(4)) {
+    case 0:
+      return {"!(" + m.text + ")", [m](const Env01& e) { return !m.eval(e); }};
+    case 1: {
+      Pred q = pred(0);
+      return {"(" + m.text + " | " + q.text + ")",
+              [m, q](const Env01& e) { return m.eval(e) || q.eval(e); }};
+    }
+    case 2: {
+      Pred q = pick(2) == 0 ? pred(0) : member(0);
+      return {"(" + m.text + " & " + q.text + ")",
+              [m, q](const Env01& e) { return m.eval(e) && q.eval(e); }};
+    }
+    default:
+      return m;
+    }
+  }
+
+private:
+  using Set = std::pair<std::string, std::function<bool(const Env01&, Q)>>;
+
+  // A set of one to six elements; over the reals its first element is a
+  // real, so that it is a set of reals.
+  Set elements(bool reals, int d) {
+    std::vector<Arith> es;
+    const int n = 1 + pick(6);
+    for (int k = 0; k < n; ++k)
+      es.push_back(reals && (k == 0 || pick(2) == 0) ? real(d) : integer(d));
+    std::string text = "{";
+    for (std::size_t k = 0; k < es.size(); ++k)
+      text += (k == 0 ? "" : ", ") + es[k].text;
+    return {text + "}", [es](const Env01& e, Q v) {
+              for (const Arith& x : es)
+                if (x.eval(e) == v) return true;
+              return false;
+            }};
+  }
+  // A set, a range of integers (over the integers), or a case of sets.
+  Set set(bool reals, int d) {
+    const int form = pick(reals ? 3 : 4);
+    if (form == 3) {
+      const int lo = pick(9) - 6, hi = lo + pick(5);
+      return {std::to_string(lo) + ".." + std::to_string(hi), [lo, hi](const Env01&, Q v) {
+                return !(v < Q{lo, 1}) && !(Q{hi, 1} < v);
+              }};
+    }
+    if (form != 2) return elements(reals, d);
+    Pred c = pred(0);
+    Set s = elements(reals, d), t = elements(reals, d);
+    return {"(case " + c.text + " : " + s.first + "; TRUE : " + t.first + "; esac)",
+            [c, s, t](const Env01& e, Q v) { return c.eval(e) ? s.second(e, v) : t.second(e, v); }};
+  }
+  Pred in(const Arith& a, bool reals, int d) {
+    Set s = set(reals, d);
+    return {"(" + a.text + " in " + s.first + ")",
+            [a, s](const Env01& e) { return s.second(e, a.eval(e)); }};
+  }
+  // {a, b} in S: both lie in S.
+  Pred inclusion(bool reals, int d) {
+    Arith a = reals ? real(d) : integer(d), b = reals ? real(d) : integer(d);
+    Set s = set(reals, d);
+    return {"({" + a.text + ", " + b.text + "} in " + s.first + ")",
+            [a, b, s](const Env01& e) { return s.second(e, a.eval(e)) && s.second(e, b.eval(e)); }};
+  }
+};
+
+// The assignments are drawn from few values, so that elements meet the
+// value often; z3 reads every term and its decoded forms encode again to
+// equivalent terms.
+TEST_F(QrxEncTest, SetMembershipAgreesWithExactEvaluation) {
+  load("MODULE main\nVAR i : integer; j : integer; x : real; y : real;\n");
+  QrxEnc_ptr enc = make();
+  Oracles o{*this, enc};
+  SetGen g(206);
+  int held = 0, failed = 0;
+  for (int n = 0; n < 60; ++n) {
+    Pred p = g.member(g.pick(2));
+    node_ptr e = expr(p.text);
+    ASSERT_NE(e, Nil) << p.text;
+    qrx_term term = QrxEnc_expr_to_term(enc, e);
+    for (int k = 0; k < 8; ++k) {
+      Env01 a;
+      qrx_term assign = nullptr;
+      std::string shown;
+      const int ours = solve_under(*this, enc, term, a, assign, shown, [&](bool real) {
+        return real ? Q::make(g.pick(13) - 6, 2) : Q{g.pick(7) - 3, 1};
+      });
+      const bool expected = p.eval(a);
+      ASSERT_EQ(ours == 1, expected) << p.text << "\nunder" << shown;
+      ++(expected ? held : failed);
+    }
+    o.z3_agrees(term, p.text);
+    o.round_trip(term, p.text);
+  }
+  EXPECT_GT(held, 60);
+  EXPECT_GT(failed, 60);
+  EXPECT_GT(o.round_trips, 20);
 }
 
 } // namespace

@@ -377,6 +377,7 @@ def part_corba(wardex, client, tmp):
         own.quit()
         deep_and_long_states_are_refused_on_both_transports(wardex, client, tmp, ns)
         every_interface_is_warned_of_and_served_on_both_families(wardex, client, tmp, ns)
+        unencodable_observations_are_refused_steps(wardex, client, tmp, ns, True)
     finally:
         ns.stop()
 
@@ -622,6 +623,53 @@ LTLSPEC NAME p := G (x mod y >= 0)
     check(sh.quit() == 0, "the shell quits with 0")
 
 
+UNENCODABLE_OBSERVATIONS_MODEL = """MODULE main
+VAR c : integer;
+FROZENVAR lim : integer;
+IVAR k : integer;
+INIT c = 0 & lim >= 3
+TRANS 1 <= k & k <= 2
+TRANS next(c) = c + k
+LTLSPEC NAME cle := G (c <= lim + 2)
+"""
+
+
+def unencodable_observations_are_refused_steps(wardex, client, tmp, ns, corba):
+    """An observation the SMT encoder does not take (mod by a variable, a
+    division by 0) is refused as a state that cannot be stepped, never
+    answered with a verdict: over JSON-RPC -32602 with the reason in the
+    error's data, named as the observation; over CORBA RV_Error, the reason
+    on the server's error stream; the monitor goes on as before it."""
+    sh = setup(wardex, tmp, UNENCODABLE_OBSERVATIONS_MODEL, True, ns)
+    instance = "U2" if corba else "U1"
+    port = sh.start_server("-i %s -j 0" % instance)
+    states = ["c = 0 & lim = 3", "c mod k = 1", "c / 0 = 1", "c = 1"]
+    reasons = ['observation 2: "mod" by a divisor that is no constant: c mod k',
+               "observation 2: Division by zero: c / 0"]
+    err0 = len(sh.stderr())
+    if corba:
+        got = corba_instance(client, ns, instance, *["hb:long:0:" + st for st in states])
+        check(got == ["RV_False", "RV_Error", "RV_Error", "RV_False"],
+              "CORBA: the refused observations are RV_Error, the others answered: %s" % got)
+    else:
+        rpc = Rpc(port)
+        replies = [rpc.call(heartbeat(80 + i, 0, st)) for i, st in enumerate(states)]
+        rpc.close()
+        check([r.get("result") for r in replies] == ["false", None, None, "false"],
+              "JSON-RPC: no verdict for the refused observations: %s" % replies)
+        for r, why in zip(replies[1:3], reasons):
+            e = r.get("error", {})
+            check(e.get("code") == -32602 and e.get("data") == why and
+                  e.get("message") == 'Invalid params: "state" does not compile',
+                  "JSON-RPC: the refusal and its reason: %s" % r)
+    sh.wait_err_count("observation 2: ", 2, err0)
+    err = sh.stderr()[err0:]
+    check(all(why + "\n" in err for why in reasons) and " line " not in err,
+          "the server's error stream names the observation, no line of the model: %r" % err)
+    sh.stop_server()
+    check(sh.quit() == 0, "the shell quits with 0")
+
+
 def served_smt_monitors_answer_as_at_the_prompt(wardex, tmp, ns):
     """A violation observed is false at once, an inductive invariant true,
     an observation no run agrees with error, an integer literal for a real
@@ -761,6 +809,7 @@ def part_jsonrpc(wardex, client, tmp):
         non_linear_folds_still_answer(wardex, tmp, ns)
         served_smt_monitors_answer_as_at_the_prompt(wardex, tmp, ns)
         unencodable_models_build_no_monitor(wardex, tmp, ns)
+        unencodable_observations_are_refused_steps(wardex, client, tmp, ns, False)
     finally:
         ns.stop()
 

@@ -4,6 +4,8 @@
 // from.
 #include "rvqrx_fixture.h"
 
+#include "wardex/core/network/MonitorStep.h"
+
 #include "tessel/core/compile/FlatHierarchy.h"
 #include "tessel/core/fsm/sexp/SexpFsm.h"
 #include "tessel/core/node/NodeList.h"
@@ -334,6 +336,25 @@ TEST_F(RvQrxRefusedSetupTest, SetUpErrorsAreReportedAndNoHeartbeatStepsAnAbsentE
   refuse = Refuse::nothing;
   EXPECT_EQ(last_line(beat("x = 0")), "true\n");
   EXPECT_EQ(last_line(beat("x = 0")), "error\n");
+}
+
+// A step that cannot be made is served as one: no verdict, and the reason
+// names the observation that was not taken (the next one takes its
+// number), after a failed set-up and after the observation it missed.
+TEST_F(RvQrxRefusedSetupTest, AServedStepThatCannotBeMadeNamesTheObservationAndGivesNoVerdict) {
+  build(0, 1);
+  refuse = Refuse::bmc_error;
+  for (const char* state : {"x = 0", "x = 1"}) {
+    const MonitorStep_result r = MonitorStep_heartbeat(env, 0, state);
+    EXPECT_EQ(r.status, MONITOR_STEP_FAILED) << state;
+    EXPECT_EQ(r.reason, "observation 1: the step could not be made") << state;
+    refuse = Refuse::nothing;
+  }
+  printed();
+  EXPECT_TRUE(interface_reset(0, true));
+  const MonitorStep_result r = MonitorStep_heartbeat(env, 0, "x = 0");
+  EXPECT_EQ(r.status, MONITOR_STEP_OK);
+  EXPECT_EQ(r.verdict, RV_Verdict::True);
 }
 
 // A soft reset whose set-ups fail says so by its result when both sides

@@ -6,7 +6,8 @@ A generated set of models (counters, clocks, sums and timestamps driven by
 free inputs, inputs in the guards of the updates, frozen integers, reals
 and Booleans, integer mod and / by constants, arrays, module instances,
 DEFINEs and input variables read in the properties), each with safety and
-liveness properties, is monitored through the tool's prompt (go_qrx,
+liveness properties (and a second set whose properties, and two of whose
+families' models, are written with `in` over sets of integers and reals), is monitored through the tool's prompt (go_qrx,
 build_monitor -x, heartbeat -x) on observation sequences that follow the
 model (reachable prefixes), violate a property (violating prefixes) or
 leave the model at some step (unreachable prefixes). Every observation gives
@@ -31,7 +32,7 @@ soundness; at a first violation, with --require-false, the prefix is asked
 again in a run of its own with the tool's default budget of 10 s, some
 thousand times what the check needs, and "unknown" there fails.
 
-Usage: smt_oracle_differential.py WARDEX [--models N] [--seed S]
+Usage: smt_oracle_differential.py WARDEX [--models N] [--set-models N] [--seed S]
            [--budget MS] [--length L] [--jobs J] [--require-false] [FILTER]
 WARDEX_TEST_TIME_SCALE multiplies the budget on slow machines.
 """
@@ -359,8 +360,51 @@ TRANS next(s) = s + (b ? u : %d)
                  extra=[lambda sample: free_at_most(Free("u", lo, hi), hi - 1)])
 
 
+def set_int(rng, n):
+    """Membership of integers in the model: the initial values, the free
+    input's values, and the update as the one value between two excluded
+    neighbours."""
+    c0 = rng.randint(-3, 1)
+    text = """MODULE main
+VAR c : integer; u : integer;
+INIT c in {%d, %d}
+INVAR u in {1, 3} | u in 4..5
+TRANS !(next(c) in {c + u - 1, c + u + 1}) & next(c) >= c + u - 1 & next(c) <= c + u + 1
+""" % (c0, c0 + 2)
+    values = [1, 3, 4, 5]
+    return Model("set_int%d" % n, text, [("c", "int"), ("u", "int")],
+                 lambda s: s["c"] in (c0, c0 + 2), lambda s: s["u"] in values,
+                 lambda s, t: t["c"] == s["c"] + s["u"],
+                 lambda r: {"c": r.choice([c0, c0 + 2]), "u": r.choice(values)},
+                 lambda r, s: {"c": s["c"] + s["u"], "u": r.choice(values)},
+                 [Term("c", lambda s: s["c"], 1)], [Free("u", 1, 5)])
+
+
+def set_real(rng, n):
+    """Membership of reals in the model: the initial values and the free
+    input's values."""
+    t0 = Fraction(rng.choice([-2, 0, 1]), 2)
+    steps = [Fraction(1, 4), Fraction(3, 4), Fraction(3, 2)]
+    text = """MODULE main
+VAR t : real; d : real;
+INIT t in {%s, %s}
+INVAR d in {0.25, 0.75} | d in {1.5}
+TRANS next(t) = t + d
+""" % (frac_text(t0), frac_text(t0 + 1))
+    return Model("set_real%d" % n, text, [("t", "real"), ("d", "real")],
+                 lambda s: s["t"] in (t0, t0 + 1), lambda s: s["d"] in steps,
+                 lambda s, t: t["t"] == s["t"] + s["d"],
+                 lambda r: {"t": r.choice([t0, t0 + 1]), "d": r.choice(steps)},
+                 lambda r, s: {"t": s["t"] + s["d"], "d": r.choice(steps)},
+                 [Term("t", lambda s: s["t"], Fraction(1, 4))], [Free("d", Fraction(1, 4),
+                                                                      Fraction(3, 2))])
+
+
 FAMILIES = [counter, clock, total, guarded, pair, stamps, frozen_int, frozen_real, frozen_bool,
             mod_div, arrays, instances, defines, inputs]
+# The families whose properties (and, for the last two, models) say what
+# they say with `in` over sets of integers and reals.
+SET_FAMILIES = FAMILIES + [set_int, set_real]
 
 # ---- Properties and their oracle -------------------------------------------
 
@@ -383,20 +427,70 @@ def literal(value):
     return str(value)
 
 
-def at_most(term, k):
+def in_at_most(rng, term, k):
+    """T <= K written with `in`: a set or a range of integers or reals beside
+    a comparison, or the negation of one; the same on every value."""
+    t, real = term.text, isinstance(k, Fraction)
+    if real:
+        half = Fraction(1, 2)
+        forms = ["(%s in {%s, %s} | %s < %s)" % (t, literal(k), literal(k - half), t, literal(k)),
+                 "!(%s in {%s} | %s > %s)" % (t, literal(k + half), t, literal(k))]
+    else:
+        forms = ["(%s in {%d, %d, %d} | %s < %d)" % (t, k, k - 1, k - 2, t, k - 2),
+                 "(%s in %d..%d | %s < %d)" % (t, k - 3, k, t, k - 3),
+                 "!(%s in {%d, %d} | %s > %d)" % (t, k + 1, k + 2, t, k + 2)]
+    return rng.choice(forms)
+
+
+def in_at_least(rng, term, k):
+    """T >= K written with `in`, as in_at_most."""
+    t, real = term.text, isinstance(k, Fraction)
+    if real:
+        half = Fraction(1, 2)
+        forms = ["(%s in {%s, %s} | %s > %s)" % (t, literal(k), literal(k + half), t, literal(k)),
+                 "!(%s in {%s} | %s < %s)" % (t, literal(k - half), t, literal(k))]
+    else:
+        forms = ["(%s in {%d, %d} | %s > %d)" % (t, k, k + 1, t, k + 1),
+                 "(%s in %d..%d | %s > %d)" % (t, k, k + 2, t, k + 2),
+                 "!(%s in {%d, %d, %d} | %s < %d)" % (t, k - 1, k - 2, k - 3, t, k - 3)]
+    return rng.choice(forms)
+
+
+def in_above(rng, term, k):
+    """T > K written with `in`."""
+    if isinstance(k, Fraction):
+        return "!(%s in {%s} | %s < %s)" % (term.text, literal(k), term.text, literal(k))
+    return in_at_least(rng, term, k + 1)
+
+
+def in_below(rng, term, k):
+    """T < K written with `in`."""
+    if isinstance(k, Fraction):
+        return "!(%s in {%s} | %s > %s)" % (term.text, literal(k), term.text, literal(k))
+    return in_at_most(rng, term, k - 1)
+
+
+def atom(rng, form, term, k, plain):
+    """The atom of a property: T op K as written (no rng), or with `in`."""
+    if rng is None:
+        return "%s %s %s" % (term.text, plain, literal(k))
+    return form(rng, term, k)
+
+
+def at_most(term, k, rng=None):
     """G (T <= K): violated once T exceeds K; a term that grows by at least
     delta > 0 exceeds every bound, so then every run violates it."""
     violated = lambda s: term.value(s) > k
-    return Property("G (%s <= %s)" % (term.text, literal(k)), True,
+    return Property("G (%s)" % atom(rng, in_at_most, term, k, "<="), True,
                     lambda p, a: (False, term.delta > 0 or violated(a) or
                                   any(violated(s) for s in p)), violated)
 
 
-def at_least(term, k):
+def at_least(term, k, rng=None):
     """G (T >= K): T never decreases, so T >= K at the last state is an
     invariant from there on."""
     violated = lambda s: term.value(s) < k
-    return Property("G (%s >= %s)" % (term.text, literal(k)), True,
+    return Property("G (%s)" % atom(rng, in_at_least, term, k, ">="), True,
                     lambda p, a: (not any(violated(s) for s in p), any(violated(s) for s in p)),
                     violated)
 
@@ -409,30 +503,30 @@ def free_at_most(free, k):
                                any(violated(s) for s in p)), violated)
 
 
-def eventually(term, k):
+def eventually(term, k, rng=None):
     """F (T >= K): met once observed or fixed for the next state, and by
     every run when T grows."""
-    return Property("F (%s >= %s)" % (term.text, literal(k)), False,
+    return Property("F (%s)" % atom(rng, in_at_least, term, k, ">="), False,
                     lambda p, a: (term.delta > 0 or term.value(a) >= k or
                                   any(term.value(s) >= k for s in p), False))
 
 
-def infinitely(term, k):
+def infinitely(term, k, rng=None):
     """G F (T > K): T stays above K once it is; when T grows every run is
     above K from some step on."""
-    return Property("G F (%s > %s)" % (term.text, literal(k)), False,
+    return Property("G F (%s)" % atom(rng, in_above, term, k, ">"), False,
                     lambda p, a: (term.delta > 0 or term.value(a) > k, False))
 
 
-def settles(term, k):
+def settles(term, k, rng=None):
     """F G (T <= K): no run settles once T is above K or when T grows."""
-    return Property("F G (%s <= %s)" % (term.text, literal(k)), False,
+    return Property("F G (%s)" % atom(rng, in_at_most, term, k, "<="), False,
                     lambda p, a: (False, term.delta > 0 or term.value(a) > k))
 
 
-def eventually_below(term, k):
+def eventually_below(term, k, rng=None):
     """F (T < K): T never decreases, so once T >= K it never goes below."""
-    return Property("F (%s < %s)" % (term.text, literal(k)), False,
+    return Property("F (%s)" % atom(rng, in_below, term, k, "<"), False,
                     lambda p, a: (any(term.value(s) < k for s in p),
                                   not any(term.value(s) < k for s in p)))
 
@@ -442,29 +536,32 @@ def responds(b):
     return Property("G (%s -> F !%s)" % (b, b), False, lambda p, a: (False, False))
 
 
-def properties(rng, model, sample):
+def properties(rng, model, sample, sets=False):
     """Three properties of the model, the bounds taken from a sample path so
     that some prefixes violate or meet them mid-way; the first one is a
-    safety property violated by the sample path when a term grows."""
+    safety property violated by the sample path when a term grows. With
+    sets, the properties over terms say it with `in`."""
+    forms = rng if sets else None
     growing = [t for t in model.terms if t.delta > 0]
     props = []
     if growing:
         t = rng.choice(growing)
-        props.append(at_most(t, t.value(sample[min(2, len(sample) - 1)])))
+        props.append(at_most(t, t.value(sample[min(2, len(sample) - 1)]), forms))
     else:
         t = rng.choice(model.terms)
-        props.append(at_most(t, t.value(sample[0])))
+        props.append(at_most(t, t.value(sample[0]), forms))
     choices = []
     for t in model.terms:
         start, mid = t.value(sample[0]), t.value(sample[len(sample) // 2])
-        choices += [at_least(t, start), at_least(t, start + 1), eventually(t, mid),
-                    infinitely(t, mid), settles(t, mid), eventually_below(t, mid),
-                    at_most(t, mid)]
-    for f in model.free:
-        choices += [free_at_most(f, f.hi), free_at_most(f, f.hi - 1)]
-    choices += [responds(b) for b in model.bools]
+        choices += [at_least(t, start, forms), at_least(t, start + 1, forms),
+                    eventually(t, mid, forms), infinitely(t, mid, forms), settles(t, mid, forms),
+                    eventually_below(t, mid, forms), at_most(t, mid, forms)]
+    if not sets:
+        for f in model.free:
+            choices += [free_at_most(f, f.hi), free_at_most(f, f.hi - 1)]
+        choices += [responds(b) for b in model.bools]
     # The model's own properties are always among those checked.
-    own = [make(sample) for make in model.extra]
+    own = [] if sets else [make(sample) for make in model.extra]
     props += own[:2] + rng.sample(choices, 2 - len(own[:2]))
     return props
 
@@ -630,7 +727,7 @@ def check_model(wardex, model, props, runs, budget, retry_budget, require_false,
 
 def main():
     args = sys.argv[1:]
-    opts = {"--models": 28, "--seed": 179, "--budget": 400, "--length": 5,
+    opts = {"--models": 28, "--set-models": 16, "--seed": 179, "--budget": 400, "--length": 5,
             "--jobs": min(4, os.cpu_count() or 1)}
     require_false = os.environ.get("WARDEX_SMT_ORACLE_REQUIRE_FALSE", "") not in ("", "0")
     positional = []
@@ -655,6 +752,16 @@ def main():
         model = FAMILIES[n % len(FAMILIES)](rng, n)
         sample = path(rng, model, opts["--length"])
         props = properties(rng, model, sample)
+        runs = [traces(rng, model, opts["--length"]) for _ in props]
+        if filt in model.name:
+            jobs.append((model, props, runs))
+    # Models whose properties say it with `in` over sets, named in_...
+    rng = random.Random(opts["--seed"] + 1)
+    for n in range(opts["--set-models"]):
+        model = SET_FAMILIES[n % len(SET_FAMILIES)](rng, n)
+        model.name = "in_" + model.name
+        sample = path(rng, model, opts["--length"])
+        props = properties(rng, model, sample, sets=True)
         runs = [traces(rng, model, opts["--length"]) for _ in props]
         if filt in model.name:
             jobs.append((model, props, runs))

@@ -68,7 +68,13 @@ MonitorStep_result MonitorStep_heartbeat(TesselEnv_ptr env, int index, const cha
   case RV_StepStatus::Failed:
     break;
   }
-  return {MONITOR_STEP_FAILED, RV_Verdict::Error, ""};
+  // The step was not made: no verdict, and the observation named as a
+  // refused one is (the next one takes its number).
+  std::string reason = monitor->observation_diagnostic();
+  if (reason.empty())
+    reason = "observation " + std::to_string(monitor->observations_taken + 1) +
+             ": the step could not be made";
+  return {MONITOR_STEP_FAILED, RV_Verdict::Error, reason};
 }
 
 MonitorStep_status MonitorStep_reset(TesselEnv_ptr env, int index, bool hard) {

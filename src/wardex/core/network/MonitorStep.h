@@ -23,13 +23,13 @@ enum MonitorStep_status {
   MONITOR_STEP_NO_PROPERTY, // "There's no property at this index!"
   MONITOR_STEP_NO_MONITOR,  // "There's no monitor built!"
   MONITOR_STEP_BAD_STATE,   // the state did not compile; the monitor was not stepped
-  MONITOR_STEP_FAILED,      // an error while stepping; the verdict is Error
+  MONITOR_STEP_FAILED, // an error while stepping: no verdict (the server's error stream says why)
 };
 
 struct MonitorStep_result {
   MonitorStep_status status;
   RV_Verdict verdict; // the monitor's verdict after the step (OK), else Error
-  std::string reason; // BAD_STATE: why ("observation N: ...", the monitor's diagnostic)
+  std::string reason; // BAD_STATE, FAILED: why ("observation N: ...", the monitor's diagnostic)
 };
 
 // The index of the property named by the text, or -1 (the property

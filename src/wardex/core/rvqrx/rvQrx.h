@@ -234,8 +234,10 @@ QrxRV_monitor_ptr QrxRV_lookup_monitor(TesselEnv_ptr env, int prop_index);
 
 // The observation's text compiled in the global symbol table and checked as
 // a Boolean simple expression over the model's variables that gives no
-// integer variable a fractional value; null after RV_refuse_observation
-// with the number given, with nothing else printed.
+// integer variable a fractional value and holds nothing the SMT encoder
+// refuses (QrxEnc_refusal_of: `mod` by a variable, a division by 0); null
+// after RV_refuse_observation with the number given, with nothing else
+// printed.
 node_ptr QrxRV_compile_observation(QrxRV_monitor_ptr self, const char* text, unsigned number);
 // 0 after the step, its verdict in the record; 1 after the reason on the
 // error stream when the step could not be made (the sides could not be

@@ -1,6 +1,7 @@
 // The observations of an SMT monitor: a text compiled in the model's symbol
 // table and checked as a Boolean expression that gives no integer variable a
-// fractional value (a refusal worded by RV_refuse_observation), and the
+// fractional value and that the SMT encoder takes (a refusal worded by
+// RV_refuse_observation), and the
 // memo of flattened expressions through which every observation and belief
 // reaches the encoders (qrx_rv_flat), so that a long run's steps find their
 // expressions again.
@@ -80,15 +81,21 @@ node_ptr QrxRV_compile_observation(QrxRV_monitor_ptr self, const char* text, uns
   node_ptr observation = Nil;
   node_ptr flat = Nil;
   std::string fraction;
+  std::string unencodable;
   Compile_Diagnostics reasons;
   const bool compiled = RV_guarded(env, [&] {
     observation = RV_check_observation_text(env, st, text, &reasons);
     if (observation != Nil) flat = qrx_rv_flat(self, observation);
+    if (flat != Nil) unencodable = QrxEnc_refusal_of(self->enc, flat);
   });
   if (!compiled || observation == Nil) {
     if (reasons.empty()) reasons.push_back("the observation does not compile");
   } else if (fractional_value_of_integer(st, flat, &fraction)) {
     reasons.push_back(fraction + " is not a value of an integer variable");
+  } else if (!unencodable.empty()) {
+    // No step can be made of it: refused as every other observation that
+    // no state can be, not answered.
+    reasons.push_back(unencodable);
   } else {
     return observation;
   }

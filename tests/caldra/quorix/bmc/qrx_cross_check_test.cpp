@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <iterator>
 #include <random>
 #include <set>
 #include <sstream>
@@ -22,12 +24,21 @@ namespace {
 struct Counter {
   int init, a, b, lo, hi, bad;
 
-  std::string text() const {
+  std::string text() const { return text("x != " + std::to_string(bad), false); }
+  // The model with the invariant p; with sets, the bounds are tested by
+  // membership (x >= hi as x in hi..hi+3, x <= lo as !(x in lo+1..hi+3),
+  // the same on every reachable value, as a step is at most 3).
+  std::string text(const std::string& p, bool sets) const {
     std::ostringstream m;
+    const std::string above = sets ? "x in {" + std::to_string(hi) + ", " + std::to_string(hi + 1) +
+                                         ", " + std::to_string(hi + 2) + "}"
+                                   : "x >= " + std::to_string(hi);
+    const std::string below =
+        sets ? "!(x in " + std::to_string(lo + 1) + ".." + std::to_string(hi + 3) + ")"
+             : "x <= " + std::to_string(lo);
     m << "MODULE main\nVAR x : integer;\nIVAR i : boolean;\nASSIGN init(x) := " << init
-      << ";\nnext(x) := case x >= " << hi << " : x - " << b << "; x <= " << lo << " : x + " << a
-      << "; i : x + " << a << "; TRUE : x - " << b << "; esac;\nINVARSPEC NAME p := x != " << bad
-      << "\n";
+      << ";\nnext(x) := case " << above << " : x - " << b << "; " << below << " : x + " << a
+      << "; i : x + " << a << "; TRUE : x - " << b << "; esac;\nINVARSPEC NAME p := " << p << "\n";
     return m.str();
   }
   std::set<int> succ(int x) const {
@@ -125,6 +136,98 @@ TEST_F(QrxCrossCheckTest, VerdictsAgreeWithTheReachableValues) {
   }
   EXPECT_GT(decided, 60);
   EXPECT_GT(refuted, 10);
+}
+
+// The invariant "x is in S" (S a set of integers, a range or both, with
+// negative elements), "x is not in S" and their disjunctions with a
+// comparison, checked by every engine as an invariant and as G of it, on
+// counters whose model tests its bounds by membership too: each verdict
+// agrees with the reachable values, and each counterexample ends outside
+// the property.
+TEST_F(QrxCrossCheckTest, SetMembershipVerdictsAgreeWithTheReachableValues) {
+  std::mt19937 rng(206u);
+  auto in = [&](int l, int h) { return std::uniform_int_distribution<int>(l, h)(rng); };
+  const char* const commands[] = {
+      "check_invar_ic3 -P p",
+      "qrx_check_invar_bmc -a een-sorensson -k 12 -P p",
+      "qrx_check_invar_bmc -a falsification -k 12 -P p",
+      "check_invar_cegar_predabs -P p",
+      "check_ltlspec_ic3 -p \"G (PROP)\"",
+      "qrx_check_ltlspec_bmc -k 12 -p \"G (PROP)\"",
+  };
+  int decided = 0, refuted = 0, holding = 0;
+  for (int round = 0; round < 10; ++round) {
+    const Counter c = random_counter(rng);
+    const std::set<int> reach = c.reachable();
+    // A set around the reachable values: all of them and some others, or
+    // all but one.
+    std::set<int> s = reach;
+    const bool drop = in(0, 1) == 0;
+    if (drop) s.erase(std::next(s.begin(), in(0, static_cast<int>(s.size()) - 1)));
+    for (int k = in(0, 2); k > 0; --k)
+      s.insert(in(c.lo - 6, c.hi + 6));
+    auto listed = [](const std::set<int>& v) {
+      std::string t;
+      for (int x : v)
+        t += (t.empty() ? "{" : ", ") + std::to_string(x);
+      return t + "}";
+    };
+    const int lo = *reach.begin(), hi = *reach.rbegin();
+    const int cut = in(lo, hi);
+    const int far = in(hi + 1, hi + 4);
+    struct Form {
+      std::string text;
+      std::function<bool(int)> holds_at;
+    } forms[] = {
+        {"x in " + listed(s), [s](int x) { return s.count(x) != 0; }},
+        {"!(x in {" + std::to_string(far) + ", " + std::to_string(cut) + "})",
+         [far, cut](int x) { return x != far && x != cut; }},
+        {"x in " + std::to_string(lo) + ".." + std::to_string(cut) + " | x > " +
+             std::to_string(cut),
+         [lo](int x) { return x >= lo; }},
+        {"x in " + std::to_string(cut + 1) + ".." + std::to_string(hi + 3) + " | x in " +
+             listed({lo, cut}),
+         [lo, cut, hi](int x) { return (x > cut && x <= hi + 3) || x == lo || x == cut; }},
+    };
+    for (const Form& f : forms) {
+      bool holds = true;
+      for (int x : reach)
+        holds = holds && f.holds_at(x);
+      holding += holds;
+      for (const char* pattern : commands) {
+        TearDown();
+        SetUp();
+        model(c.text(f.text, round % 2 == 0));
+        ASSERT_EQ(Cmd_CommandExecute(env, "set bmc_length 12"), 0);
+        printed();
+        std::string cmd = pattern;
+        const std::size_t at = cmd.find("PROP");
+        if (at != std::string::npos) cmd.replace(at, 4, f.text);
+        ASSERT_EQ(Cmd_CommandExecute(env, cmd.c_str()), 0) << cmd << "\n" << c.text(f.text, true);
+        const std::string out = printed();
+        const int last = PropDbAccessor_get_size(props()) - 1;
+        const Prop_Status status = Prop_get_status(prop(at != std::string::npos ? last : 0));
+        if (status == Prop_Unchecked) continue;
+        ++decided;
+        EXPECT_EQ(status == Prop_True, holds) << cmd << "\n" << c.text(f.text, true) << out;
+        if (status != Prop_False) continue;
+        ++refuted;
+        const std::vector<int> xs = trace_values(out);
+        if (xs.empty()) continue;
+        EXPECT_EQ(xs.front(), c.init) << cmd << "\n" << out;
+        // A lasso's states all satisfy G's argument but one.
+        bool outside = false;
+        for (int x : xs)
+          outside = outside || !f.holds_at(x);
+        EXPECT_TRUE(outside) << cmd << "\n" << out;
+        for (std::size_t k = 1; k < xs.size(); ++k)
+          EXPECT_EQ(c.succ(xs[k - 1]).count(xs[k]), 1u) << cmd << " step " << k << "\n" << out;
+      }
+    }
+  }
+  EXPECT_GT(holding, 10);
+  EXPECT_GT(decided, 150);
+  EXPECT_GT(refuted, 40);
 }
 
 } // namespace

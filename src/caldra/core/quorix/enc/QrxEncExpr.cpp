@@ -23,6 +23,7 @@
 #include "tessel/core/enc/booleanize.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/NodeType.h"
+#include "tessel/core/node/normalizers/MasterNormalizer.h"
 #include "tessel/core/node/printers/MasterPrinter.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/utils/ErrorMgr.h"
@@ -32,6 +33,7 @@
 #include "tessel/core/utils/UStringMgr.h"
 #include "tessel/core/utils/WordNumber.h"
 #include "tessel/core/utils/WordNumberMgr.h"
+#include "tessel/core/utils/parser_lineno.h"
 
 #include <array>
 #include <iterator>
@@ -61,6 +63,11 @@ struct Ctx : QrxEncContext {
   bool is_nonzero_int_constant(node_ptr e) const {
     node_ptr n = CompileFlatten_resolve_number(st, e, Nil);
     return n != Nil && node_get_type(n) == NUMBER && node_get_int(n) != 0;
+  }
+  // Whether e is the integer constant 0 (a divisor no state escapes).
+  bool is_zero_int_constant(node_ptr e) const {
+    node_ptr n = CompileFlatten_resolve_number(st, e, Nil);
+    return n != Nil && node_get_type(n) == NUMBER && node_get_int(n) == 0;
   }
   int resolve_int(node_ptr e) const {
     node_ptr n = CompileFlatten_resolve_number(st, e, Nil);
@@ -294,6 +301,58 @@ node_ptr expand_enum_defines(Ctx& c, node_ptr e) {
   return rebuild(e, cache, leaf, combine);
 }
 
+// Why the encoder cannot take a remainder (the text after the line of the
+// model that holds it), or null when it can: integers by a constant divisor
+// other than 0 and words are taken.
+const char* remainder_refusal(Ctx& c, node_ptr w) {
+  if (c.is_word(car(w))) return nullptr;
+  if (!c.is_integral(car(w)) || !c.is_integral(cdr(w))) return "\"mod\" of a real: ";
+  if (c.is_zero_int_constant(cdr(w))) return "Division by zero";
+  if (!c.is_nonzero_int_constant(cdr(w))) return "\"mod\" by a divisor that is no constant: ";
+  return nullptr;
+}
+
+// The line of the define whose body holds an operation, or 0: an
+// expression with its defines expanded keeps no line of theirs.
+int define_line_of(Ctx& c, node_ptr w) {
+  MasterNormalizer_ptr norm = TesselEnv_normalizer(c.tenv);
+  node_ptr target = MasterNormalizer_normalize_node(norm, w);
+  std::set<node_ptr> seen;
+  SymbTableIter iter;
+  SYMB_TABLE_FOREACH(c.st, iter, STT_DEFINE) {
+    node_ptr name = SymbTable_iter_get_symbol(c.st, &iter);
+    std::vector<node_ptr> todo{
+        MasterNormalizer_normalize_node(norm, SymbTable_get_define_flatten_body(c.st, name))};
+    while (!todo.empty()) {
+      node_ptr n = todo.back();
+      todo.pop_back();
+      if (n == target) return node_get_lineno(SymbTable_get_define_body(c.st, name));
+      if (n == Nil || node_is_leaf(n) || Node_is_symbol(n) || is_number(node_get_type(n)) ||
+          node_get_type(n) == FAILURE || !seen.insert(n).second)
+        continue;
+      todo.push_back(car(n));
+      todo.push_back(cdr(n));
+    }
+  }
+  return 0;
+}
+
+// The refusal of a remainder the encoder cannot take, located at the line
+// of the model that holds it ("Division by zero" as the model language
+// reports it), through the error manager.
+[[noreturn]] void refuse_remainder(Ctx& c, node_ptr w) {
+  const char* why = remainder_refusal(c, w);
+  const int in_define = define_line_of(c, w);
+  const int line = in_define > 0 ? in_define : node_get_lineno(w);
+  if (c.is_zero_int_constant(cdr(w)))
+    ErrorMgr_report_failure_node(
+        c.errors, ErrorMgr_failure_make(c.errors, why, FAILURE_DIV_BY_ZERO, line > 0 ? line : 0));
+  ErrorMgr_error_msg(c.errors, "The \"mod\" operator is only supported among words, or among "
+                               "integers by a constant divisor, within the SMT engine");
+  tessel_yylineno = line;
+  ErrorMgr_rpterr_node(c.errors, w, why);
+}
+
 // ---- the translation machine -------------------------------------------------
 
 struct Frame {
@@ -482,32 +541,70 @@ bool holds_set(Ctx& c, node_ptr value) {
   return false;
 }
 
-// lhs := value as connectives over assignments of single values: a case
-// becomes the disjunction of its conditions with the assignments of their
-// branches (a final branch after which the case fails is taken as the
-// encoder takes it, unconditionally), a set the disjunction of the
-// assignments of its elements, a range that of its numbers.
+// A formula over the values of a set expression: a case becomes the
+// disjunction of its conditions with the formulas of their branches (a
+// final branch after which the case fails is taken as the encoder takes
+// it, unconditionally), a set the join (OR or AND) of the formulas of its
+// elements, each element (a value that is no set, case or define) the
+// formula leaf gives. A range is the set of its numbers, unless leaf takes
+// ranges whole. Walked with an explicit stack: a set of many elements never
+// grows the call stack.
+template <typename Leaf>
+node_ptr values_formula(Ctx& c, node_ptr set, int join, bool whole_ranges, Leaf leaf) {
+  struct Item {
+    node_ptr n;
+    bool expanded;
+  };
+  std::vector<Item> todo{{set, false}};
+  std::vector<node_ptr> done;
+  while (!todo.empty()) {
+    const Item it = todo.back();
+    todo.pop_back();
+    node_ptr n = it.n;
+    if (!it.expanded) {
+      n = unfold_define(c, n);
+      const int type = n == Nil ? 0 : node_get_type(n);
+      if (type == TWODOTS && !whole_ranges) {
+        node_ptr u = range_as_union(c, n);
+        if (u == Nil) translation_failure(c, n);
+        todo.push_back({u, false});
+      } else if (is_case(n)) {
+        node_ptr rest = cdr(n);
+        const bool failing = rest == Nil || node_get_type(rest) == FAILURE;
+        todo.push_back({n, true});
+        if (!failing) todo.push_back({rest, false});
+        todo.push_back({cdr(car(n)), false});
+      } else if (type == UNION) {
+        todo.push_back({n, true});
+        todo.push_back({cdr(n), false});
+        todo.push_back({car(n), false});
+      } else {
+        done.push_back(leaf(n));
+      }
+      continue;
+    }
+    if (is_case(n) && (cdr(n) == Nil || node_get_type(cdr(n)) == FAILURE)) continue;
+    node_ptr second = done.back();
+    done.pop_back();
+    node_ptr first = done.back();
+    done.pop_back();
+    if (is_case(n)) {
+      node_ptr cond = car(car(n));
+      done.push_back(NodeMgr_find_node(
+          c.nm, OR, NodeMgr_find_node(c.nm, AND, cond, first),
+          NodeMgr_find_node(c.nm, AND, NodeMgr_find_node(c.nm, NOT, cond, Nil), second)));
+    } else {
+      done.push_back(NodeMgr_find_node(c.nm, join, first, second));
+    }
+  }
+  return done.back();
+}
+
+// lhs := value as connectives over assignments of single values: the
+// disjunction of the assignments of the values under their conditions.
 node_ptr assignment_of_values(Ctx& c, node_ptr lhs, node_ptr value) {
-  value = unfold_define(c, value);
-  if (is_case(value)) {
-    node_ptr cond = car(car(value));
-    node_ptr then = assignment_of_values(c, lhs, cdr(car(value)));
-    node_ptr rest = cdr(value);
-    if (rest == Nil || node_get_type(rest) == FAILURE) return then;
-    node_ptr other = assignment_of_values(c, lhs, rest);
-    return NodeMgr_find_node(
-        c.nm, OR, NodeMgr_find_node(c.nm, AND, cond, then),
-        NodeMgr_find_node(c.nm, AND, NodeMgr_find_node(c.nm, NOT, cond, Nil), other));
-  }
-  if (value != Nil && node_get_type(value) == TWODOTS) {
-    node_ptr u = range_as_union(c, value);
-    if (u == Nil) translation_failure(c, value);
-    return assignment_of_values(c, lhs, u);
-  }
-  if (value != Nil && node_get_type(value) == UNION)
-    return NodeMgr_find_node(c.nm, OR, assignment_of_values(c, lhs, car(value)),
-                             assignment_of_values(c, lhs, cdr(value)));
-  return NodeMgr_find_node(c.nm, EQDEF, lhs, value);
+  return values_formula(c, value, OR, false,
+                        [&](node_ptr v) { return NodeMgr_find_node(c.nm, EQDEF, lhs, v); });
 }
 
 // An assignment of a set of values (next(x) := {a, b}, or a case with a
@@ -521,6 +618,35 @@ node_ptr assignment_of_values(Ctx& c, node_ptr lhs, node_ptr value) {
 node_ptr assignment_of_set(Ctx& c, node_ptr e) {
   if (node_get_type(e) != EQDEF || !holds_set(c, cdr(e))) return Nil;
   return assignment_of_values(c, car(e), cdr(e));
+}
+
+// Whether a value lies in a set: the disjunction of its equalities with
+// the set's elements under their conditions. A range is its two bounds for
+// an integer value, and its bounds with a whole value for a real one.
+node_ptr membership_of_value(Ctx& c, node_ptr value, node_ptr set) {
+  const bool integral = c.is_integral(value);
+  const bool real = !integral && SymbType_is_real(c.type(value));
+  return values_formula(c, set, OR, integral || real, [&](node_ptr v) {
+    if (node_get_type(v) != TWODOTS) return NodeMgr_find_node(c.nm, EQUAL, value, v);
+    node_ptr within = NodeMgr_find_node(c.nm, AND, NodeMgr_find_node(c.nm, LE, car(v), value),
+                                        NodeMgr_find_node(c.nm, LE, value, cdr(v)));
+    if (integral) return within;
+    node_ptr floor = NodeMgr_find_node(c.nm, FLOOR, value, Nil);
+    return NodeMgr_find_node(c.nm, AND, within, NodeMgr_find_node(c.nm, EQUAL, floor, value));
+  });
+}
+
+// `a in b` over values that are sets (directly, through defines or among
+// the branches of a case) as connectives over equalities: every value a
+// may stand for lies in the set b stands for, the choice being the
+// expression's, never a variable. Read as one equality with a free choice
+// of the set's element, a negated membership (a property's, say) would be
+// true of every value. Nil when neither side holds a set.
+node_ptr membership_of_set(Ctx& c, node_ptr e) {
+  if (node_get_type(e) != SETIN || !(holds_set(c, car(e)) || holds_set(c, cdr(e)))) return Nil;
+  node_ptr set = cdr(e);
+  return values_formula(c, car(e), AND, false,
+                        [&](node_ptr v) { return membership_of_value(c, v, set); });
 }
 
 // The subexpressions check_division_by_zero looks into: a define's body
@@ -660,7 +786,8 @@ bdd_ptr guard_bdd(Ctx& c, node_ptr cond, GuardMode mode) {
 // without its failures (Compile_expr2bexpr_judged), so there a condition
 // without a Boolean encoding excludes nothing; elsewhere such a condition,
 // or a divisor without one (an unbounded integer), keeps the solver's
-// semantics.
+// semantics, except around the constant divisor 0 (`/ 0`, `mod 0`), which
+// such a condition does not exclude either: the division is refused.
 void check_division_by_zero(Ctx& c, node_ptr e) {
   if (!reaches_number_division(c, e)) return;
   struct Item {
@@ -691,10 +818,13 @@ void check_division_by_zero(Ctx& c, node_ptr e) {
   DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
   // Whether some values reach zero under the guard, its innermost parts
   // first (they are the likeliest to exclude it); false also when a part
-  // without a Boolean encoding leaves the solver's semantics.
-  auto reaches_zero = [&](node_ptr zero, int g, bool in_relation) {
+  // without a Boolean encoding leaves the solver's semantics, unless the
+  // divisor is the constant zero: no value is left to the solver then, and
+  // such a part is taken as one that may hold.
+  auto reaches_zero = [&](node_ptr zero, int g, bool in_relation, bool constant) {
     for (int p = g; p >= 0; p = parts[static_cast<std::size_t>(p)].outer)
-      if (!in_relation && !usable(parts[static_cast<std::size_t>(p)].cond)) return false;
+      if (!in_relation && !constant && !usable(parts[static_cast<std::size_t>(p)].cond))
+        return false;
     bdd_ptr acc = guard_bdd(c, zero, GuardMode::IS_TRUE);
     for (int p = g; p >= 0 && !bdd_is_false(dd, acc);
          p = parts[static_cast<std::size_t>(p)].outer) {
@@ -719,10 +849,13 @@ void check_division_by_zero(Ctx& c, node_ptr e) {
     const bool in_relation = it.in_relation || (is_relational(type) && booleanizable(n));
     if (is_division(type) && !c.is_word(car(n)) && !c.is_word(cdr(n))) {
       node_ptr zero = NodeMgr_find_node(c.nm, EQUAL, cdr(n), ExprMgr_number(c.em, 0));
-      if (booleanizable(zero) && reaches_zero(zero, it.guard, in_relation))
-        ErrorMgr_report_failure_node(c.errors, ErrorMgr_failure_make(c.errors, "Division by zero",
-                                                                     FAILURE_DIV_BY_ZERO,
-                                                                     line > 0 ? line : 0));
+      if (booleanizable(zero) &&
+          reaches_zero(zero, it.guard, in_relation, c.is_zero_int_constant(cdr(n)))) {
+        const int in_define = define_line_of(c, n);
+        ErrorMgr_report_failure_node(
+            c.errors, ErrorMgr_failure_make(c.errors, "Division by zero", FAILURE_DIV_BY_ZERO,
+                                            in_define > 0 ? in_define : (line > 0 ? line : 0)));
+      }
     }
     division_scan_children(c, n, kids);
     if (type == CASE || type == IFTHENELSE) {
@@ -960,6 +1093,8 @@ private:
     }
     if (node_ptr m = assignment_of_set(c, e); m != Nil)
       f.work = m;
+    else if (node_ptr s = membership_of_set(c, e); s != Nil)
+      f.work = s;
     else if (is_relational(node_get_type(e)))
       f.work = booleanise(c, e, t);
     if (node_get_type(f.work) == TWODOTS) {
@@ -1063,12 +1198,7 @@ private:
     case DIVIDE:
     case MOD: {
       const bool word = c.is_word(car(w));
-      if (type == MOD && !word &&
-          !(c.is_integral(car(w)) && c.is_integral(cdr(w)) && c.is_nonzero_int_constant(cdr(w)))) {
-        ErrorMgr_error_msg(c.errors, "The \"mod\" operator is only supported among words, or among "
-                                     "integers by a constant divisor, within the SMT engine");
-        ErrorMgr_rpterr_node(c.errors, w, "Division by non word expression: ");
-      }
+      if (type == MOD && remainder_refusal(c, w) != nullptr) refuse_remainder(c, w);
       schedule(f, {{car(w), t, word ? same : true}, {cdr(w), t, word ? same : true}});
       return true;
     }
@@ -1473,4 +1603,30 @@ int QrxEnc_dump_expr(QrxEnc_ptr self, node_ptr e, FILE* file) {
 int QrxEnc_write_smt_formula(QrxEnc_ptr self, node_ptr e, const char* name, FILE* file) {
   std::fprintf(file, ";; %s\n", name);
   return QrxEnc_dump_expr(self, e, file);
+}
+
+std::string QrxEnc_refusal_of(QrxEnc_ptr self, node_ptr e) {
+  Ctx c(self);
+  std::vector<node_ptr> todo{e};
+  std::vector<node_ptr> kids;
+  std::set<node_ptr> seen;
+  while (!todo.empty()) {
+    node_ptr n = todo.back();
+    todo.pop_back();
+    if (n == Nil || !seen.insert(n).second) continue;
+    const int type = node_get_type(n);
+    if (is_division(type) && !c.is_word(car(n))) {
+      const char* why = type == MOD                      ? remainder_refusal(c, n)
+                        : c.is_zero_int_constant(cdr(n)) ? "Division by zero"
+                                                         : nullptr;
+      if (why != nullptr) {
+        std::string text = why;
+        if (text.back() != ' ') text += ": ";
+        return text + qrx_enc_print(self, n);
+      }
+    }
+    division_scan_children(c, n, kids);
+    todo.insert(todo.end(), kids.begin(), kids.end());
+  }
+  return "";
 }

@@ -866,6 +866,7 @@ struct Refusal {
 constexpr Refusal kUnauthorized{JSONRPC_UNAUTHORIZED, "Unauthorized"};
 constexpr Refusal kDoesNotCompile{JSONRPC_INVALID_PARAMS,
                                   "Invalid params: \"state\" does not compile"};
+constexpr Refusal kStepNotMade{JSONRPC_INVALID_PARAMS, "Invalid params"};
 
 // A text member of the params, or null when absent; *bad when present and
 // not a text.
@@ -1018,11 +1019,14 @@ void answer_heartbeat(JsonRpcGateway* g, JsonrpcClient* client, GVariant* id, GV
   case MONITOR_STEP_NO_MONITOR:
     refuse(g, client, id, {JSONRPC_NO_MONITOR, "There's no monitor built!"});
     return;
-  case MONITOR_STEP_BAD_STATE: {
-    // Why, as the server's error stream says it, in the error's data.
-    const std::string message = JsonRpc_message_with_data(kDoesNotCompile.message, r.reason);
-    jsonrpc_client_reply_error_async(client, id, kDoesNotCompile.code, message.c_str(), nullptr,
-                                     on_replied, g->env);
+  case MONITOR_STEP_BAD_STATE:
+  case MONITOR_STEP_FAILED: {
+    // Why, as the server's error stream says it, in the error's data; a
+    // step that could not be made is no verdict either.
+    const Refusal refusal = r.status == MONITOR_STEP_BAD_STATE ? kDoesNotCompile : kStepNotMade;
+    const std::string message = JsonRpc_message_with_data(refusal.message, r.reason);
+    jsonrpc_client_reply_error_async(client, id, refusal.code, message.c_str(), nullptr, on_replied,
+                                     g->env);
     return;
   }
   default:
