@@ -281,14 +281,6 @@ def operators(fam):
 # all, engines or None for all, reason). Their disagreements are reported
 # and do not fail the run.
 KNOWN_OPEN = [
-    (("integer", "real"), ("in set", "in range", "union"), ("PROP", "DEFINE"),
-     ("smt_bmc", "ic3", "capi", "smt_monitor"),
-     "`in` a set of integers or reals in a property for the SMT engines (issue 206, branch "
-     "inset)"),
-    (("integer", "real"), ("in set", "in range", "union"), ("INIT", "TRANS"), ("smt_monitor",),
-     "`in` a set of integers or reals in the model (next(c) = (a in -1..0)): the SMT monitor's "
-     "first verdict is unknown where the checkers and the oracle decide it (the set encoded as "
-     "for a property; issue 206, branch inset)"),
     (("integer", "range"), ("past 2^31", "past 2^63"), None, None,
      "integer constants and values past 2^31 (issue 206, branch bigint)"),
     (("range",), ("/ variable", "mod variable"), None, ("smt_bmc",),
