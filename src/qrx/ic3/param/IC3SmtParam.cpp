@@ -52,7 +52,14 @@ const Term_* lit_term(TermManager* tm, TheoryLit l) {
 // ---- shared operations -------------------------------------------------------------------
 
 template <class Self> Verdict ParamProverOps<Self>::prove(int prop_idx) {
-  return self().layered ? prove_layered(prop_idx) : prove_plain(prop_idx);
+  Self& s = self();
+  // Recurrence liveness (live.mode 4) has no parameter regions: the core
+  // would take the liveness property for an invariant.
+  if (s.opts->live.mode == 4 &&
+      s.model->properties().at(static_cast<std::size_t>(prop_idx)).prop_kind == Property::LIVENESS)
+    throw Prover::error("rlive (live.mode 4) does not synthesise parameters: use live.mode 1, 2 "
+                        "or 3 in modes 2 and 3, or mode 0 or 1 for rlive");
+  return s.layered ? prove_layered(prop_idx) : prove_plain(prop_idx);
 }
 
 template <class Self> Verdict ParamProverOps<Self>::prove_plain(int prop_idx) {
@@ -247,7 +254,8 @@ void IC3SmtParam::update_stats(const IC3SmtParam& other) {
 IC3SmtAbsParamModuleSet::IC3SmtAbsParamModuleSet(OptionsManager* opts)
     : factory(IC3SolverFactory::get(opts)), initializer(factory, &cex_handler),
       model_extractor(&initializer), cex_handler(factory, &initializer),
-      cube_blocker(opts->ic3smt.cube_semsub), progress_printer(&cex_handler) {}
+      cube_blocker(opts->ic3smt.cube_semsub), live_handler(&initializer, &cex_handler),
+      progress_printer(&cex_handler) {}
 
 IC3SmtAbsParam::IC3SmtAbsParam(Logger* logger, ModelManager* model, OptionsManager* opts,
                                lbool layering, int bound)

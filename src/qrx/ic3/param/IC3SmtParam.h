@@ -121,7 +121,7 @@ struct IC3SmtAbsParamModuleSet {
   IC3SatCubeGeneralizer cube_generalizer;
   IC3SmtAbsParamCexHandler cex_handler;
   IC3SmtCubeBlocker cube_blocker;
-  IC3SatLiveHandler live_handler;
+  IC3SmtAbsLiveHandler live_handler;
   IC3SmtParamProgressPrinter<IC3SmtAbsParamCexHandler> progress_printer;
 };
 
