@@ -41,7 +41,8 @@ struct Outcome {
   int result;
   std::string error;
   std::vector<int> steps;
-  int loopback = -1; // of a violated liveness property
+  int loopback = -1;      // of a violated liveness property
+  std::string first_term; // the witness's first literal, as SMT-LIB text
 };
 
 Outcome prove(const char* text, int mode,
@@ -62,6 +63,13 @@ Outcome prove(const char* text, int mode,
     r.steps = witness_steps(c.h);
     EXPECT_FALSE(r.steps.empty()) << qrx_ic3_last_error_message(c.h);
     if (r.result == 1) r.loopback = qrx_ic3_witness_loopback(c.h);
+    qrx_term* w = qrx_ic3_witness(c.h);
+    if (w != nullptr && *w != nullptr) {
+      char* text = qrx_to_smtlib2_term(c.env, *w);
+      r.first_term = text != nullptr ? text : "";
+      qrx_free(text);
+    }
+    qrx_free(w);
   }
   return r;
 }
@@ -353,6 +361,37 @@ TEST(QrxIc3WrongAnswers, ParameterSynthesisDecidesLivenessWithConcreteLassos) {
     EXPECT_EQ(recurrence.result, -1);
     EXPECT_EQ(recurrence.error, "rlive (live.mode 4) does not synthesise parameters: use live.mode "
                                 "1, 2 or 3 in modes 2 and 3, or mode 0 or 1 for rlive");
+  }
+}
+
+// A liveness property that holds for some values of a parameter: x
+// alternates between 0 and 1 when p holds and stays 0 when it does not, so
+// that x is 0 from some step on exactly when p is false (or, with the
+// branches swapped, true). The invariant of the reduction holds under the
+// blocked region only; it was once checked over every initial state, and
+// the answer was unknown. The witness is the region.
+TEST(QrxIc3WrongAnswers, ParameterSynthesisCertifiesLivenessWithinTheRegion) {
+  const struct {
+    const char* next;
+    const char* region;
+  } cases[] = {{"(ite p (- 1 x) 0)", "(not p)"}, {"(ite p 0 (- 1 x))", "p"}};
+  for (const auto& [next, region] : cases) {
+    SCOPED_TRACE(next);
+    const std::string text = std::string("(declare-fun p () Bool)"
+                                         "(declare-fun x () Int) (declare-fun x_next () Int)"
+                                         "(define-fun .par () Bool (! p :param true))"
+                                         "(define-fun .sv0 () Int (! x :next x_next))"
+                                         "(define-fun .init () Bool (! (= x 0) :init true))"
+                                         "(define-fun .trans () Bool (! (= x_next ") +
+                             next +
+                             ") :trans true))"
+                             "(define-fun .p0 () Bool (! (= x 0) :live-property 0))";
+    for (const char* live : {"1", "2"}) {
+      SCOPED_TRACE(std::string("live.mode ") + live);
+      const Outcome r = prove(text.c_str(), 3, {{"live.mode", live}});
+      EXPECT_EQ(r.result, 0) << r.error;
+      EXPECT_EQ(r.first_term, region);
+    }
   }
 }
 

@@ -77,12 +77,16 @@ template <class Self> Verdict ParamProverOps<Self>::prove_plain(int prop_idx) {
   }
   const ScopeExit restore(
       [&] { s.model->properties().at(static_cast<std::size_t>(prop_idx)).term = p; });
-  const Verdict r = IC3CoreProver::prove(prop_idx);
-  if (r == Verdict::HOLDS) certify_region(prop.prop_kind == Property::LIVENESS);
+  // The core's answer, certified within the region: the invariant of a
+  // liveness property's reduction holds under the blocked regions only, so
+  // that its check over every initial state fails once one is blocked.
+  certified = false;
+  const Verdict r = core.prove(prop_idx);
+  if (r == Verdict::HOLDS) certify_region();
   return r;
 }
 
-template <class Self> void ParamProverOps<Self>::certify_region(bool checked) {
+template <class Self> void ParamProverOps<Self>::certify_region() {
   // The core's invariant holds under the blocked regions, which the region
   // handed out implies: the certificate is the core's, within the region.
   Cubes region;
@@ -94,13 +98,11 @@ template <class Self> void ParamProverOps<Self>::certify_region(bool checked) {
   for (const Term_*& q : certificate.queries)
     q = tm->make_and(within, q);
   certificate.invariant = std::move(region);
-  if (!checked) {
-    certificate.name = "invariant within the parameter region";
-    undecided_reason.clear();
-    require_check(all_refuted(certificate.queries, (certificate.name + " check").c_str()),
-                  "the invariant fails within the parameter region",
-                  "the check of the invariant within the parameter region", undecided_reason);
-  }
+  certificate.name = "invariant within the parameter region";
+  undecided_reason.clear();
+  require_check(all_refuted(certificate.queries, (certificate.name + " check").c_str()),
+                "the invariant fails within the parameter region",
+                "the check of the invariant within the parameter region", undecided_reason);
   certified = true;
 }
 
