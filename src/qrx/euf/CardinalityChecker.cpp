@@ -192,6 +192,7 @@ bool CardinalityChecker::do_check_generate_lemmas(const std::vector<const Term_*
         }
         if (is_value) continue;
         lemmas_.push_back(std::move(clause));
+        lemma_terms_.push_back(t);
         if (solver_->produce_proofs) lemma_proofs_.push_back(new CardValueProof(t));
         made = true;
       }
@@ -216,6 +217,7 @@ bool CardinalityChecker::do_check_generate_lemmas(const std::vector<const Term_*
       l << "] " << clause.size() << endlog;
       if (!dropped) {
         lemmas_.push_back(std::move(clause));
+        lemma_terms_.push_back(nullptr);
         if (solver_->produce_proofs) lemma_proofs_.push_back(new CardMergeProof());
         made = true;
       }
@@ -266,7 +268,16 @@ TheoryLemmaInfo CardinalityChecker::get_lemma(std::vector<TheoryLit>& out) {
   lemmas_.pop_front();
   TheoryLemmaInfo info;
   info.flags = tl_permanent | tl_no_interface_scan | tl_itp_groups;
+  // A value lemma is known by its term, which gets a new one once the
+  // search drops it (a pop of a backtrack point takes lemmas over atoms made
+  // inside it).
+  info.handle = const_cast<Term_*>(lemma_terms_.front());
+  lemma_terms_.pop_front();
   return info;
+}
+
+void CardinalityChecker::retract_lemma(void* handle) {
+  if (handle != nullptr) instantiated_terms_.erase(static_cast<const Term_*>(handle));
 }
 
 proof::Proof* CardinalityChecker::get_lemma_proof(void*) {

@@ -83,7 +83,8 @@ public:
   // Moves the oldest pending clause into out.
   TheoryLemmaInfo get_lemma(std::vector<TheoryLit>& out);
   proof::Proof* get_lemma_proof(void* key);
-  void retract_lemma(void*) {}
+  // The search dropped the lemma get_lemma handed out with the handle.
+  void retract_lemma(void* handle);
   const Term_* get_theory_interpolant(itp::TheoryAtomClassifier* c, proof::Proof* p);
 
   // The repair found by the last successful check (until end_build_model).
@@ -102,6 +103,8 @@ private:
   hsh::HashSet<const Term_*> instantiated_terms_;
   std::uint64_t small_domain_limit_ = 256;
   std::deque<std::vector<TheoryLit>> lemmas_;
+  // The term of each pending value lemma; null for a pigeonhole clause.
+  std::deque<const Term_*> lemma_terms_;
   std::deque<proof::Proof*> lemma_proofs_;
   bool model_fixed_ = false;
   std::vector<const Term_*> fix_equalities_;

@@ -397,8 +397,16 @@ void EufSolverInterface::build_model(const hsh::HashSet<const Term_*>& interface
       model_members_.push_back(*it);
     model_classes_[r] = {first, model_members_.size() - first};
     const ClassMembers members{model_members_.data() + first, model_members_.size() - first};
+    // A value of an enumerated sort is the value of its class; else an
+    // interface term, a constant, an if-then-else in that order.
     const Term_* v = r;
     bool v_in = interface_terms.count(r) != 0;
+    for (const Term_* m : members)
+      if (term_manager->is_enum_value(m->get_symbol())) {
+        v = m;
+        v_in = true;
+        break;
+      }
     for (const Term_* m : members) {
       if (v_in && constant(v)) break;
       const bool m_in = interface_terms.count(m) != 0;

@@ -79,13 +79,16 @@ void IteAdHocCalculator::operator()(const Term_* term, const Term_* value) {
   if (int(x.free) + int(y.free) + int(z.free) < 2) fail(kNotFree);
   const Term_* t = mgr_->get_true_term();
   const Term_* f = mgr_->get_false_term();
+  // The condition picks a free branch, which takes the value: a branch
+  // that is not free has its own value already (a numeral, a value of an
+  // enumerated sort, a term the model fixed).
   if (x.term == t || x.term == f) {
     assign_value(y.term, value);
     assign_value(z.term, value);
-  } else if (mgr_->is_number(y.term->get_symbol())) {
+  } else if (!y.free) {
     assign_value(x.term, f);
     assign_value(z.term, value);
-  } else if (mgr_->is_number(z.term->get_symbol())) {
+  } else if (!z.free) {
     assign_value(x.term, t);
     assign_value(y.term, value);
   } else {

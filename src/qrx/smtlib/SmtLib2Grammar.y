@@ -58,6 +58,100 @@ std::string unquoted(const std::string& s) {
   return s;
 }
 
+// The items of a parenthesised verbatim text, "(a (b c) |d e|)" -> "a",
+// "(b c)", "|d e|": split at the spaces of its top level, outside quoted
+// symbols (the reader rebuilt the text with single spaces). Any other text
+// is one item of its own.
+std::vector<std::string> verbatim_items(const std::string& text) {
+  if (text.size() < 2 || text.front() != '(' || text.back() != ')') return {text};
+  std::vector<std::string> items;
+  std::string item;
+  int depth = 0;
+  bool quoted = false;
+  for (std::size_t i = 1; i + 1 < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '|') quoted = !quoted;
+    if (!quoted && c == '(') ++depth;
+    if (!quoted && c == ')') --depth;
+    if (!quoted && depth == 0 && c == ' ') {
+      if (!item.empty()) items.push_back(std::move(item));
+      item.clear();
+    } else {
+      item += c;
+    }
+  }
+  if (!item.empty()) items.push_back(std::move(item));
+  return items;
+}
+
+bool is_parenthesised(const std::string& text) {
+  return !text.empty() && text.front() == '(';
+}
+
+// The value named by a constructor of a datatype declaration: "(red)", or
+// also "red" in the old form; a constructor with fields is refused, as the
+// solver's datatypes are enumerations.
+std::string constructor_value(qrx::SmtLib2AbstractParser* parser, const std::string& text,
+                              bool bare_allowed) {
+  if (!is_parenthesised(text)) {
+    if (!bare_allowed) parser->handle_error("bad constructor format in declare-datatypes");
+    return unquoted(text);
+  }
+  const std::vector<std::string> items = verbatim_items(text);
+  if (items.empty() || is_parenthesised(items.front()))
+    parser->handle_error("bad constructor format in declare-datatypes");
+  if (items.size() > 1)
+    parser->handle_error("unsupported datatypes declaration: constructor `" +
+                         unquoted(items.front()) +
+                         "' has fields (only enumerations, whose constructors have none, are "
+                         "supported)");
+  return unquoted(items.front());
+}
+
+// A datatype declaration of enumerations, in the current form (sorts
+// "(name 0)", one constructor list each) or in the old one (no sorts, each
+// datatype "(name constructor...)"). Every sort is read before the first
+// is declared.
+void declare_datatypes(qrx::SmtLib2AbstractParser* parser, const std::vector<std::string>& sorts,
+                       const std::vector<std::string>& bodies) {
+  const bool old_form = sorts.empty();
+  if (!old_form && sorts.size() != bodies.size())
+    parser->handle_error("declare-datatypes: " + std::to_string(sorts.size()) +
+                         " sorts but " + std::to_string(bodies.size()) + " constructor lists");
+  std::vector<std::pair<std::string, std::vector<std::string>>> types;
+  for (std::size_t k = 0; k < bodies.size(); ++k) {
+    std::vector<std::string> constructors = verbatim_items(bodies[k]);
+    std::string name;
+    if (old_form) {
+      if (!is_parenthesised(bodies[k]) || constructors.empty() ||
+          is_parenthesised(constructors.front()))
+        parser->handle_error("bad datatype format in declare-datatypes");
+      name = unquoted(constructors.front());
+      constructors.erase(constructors.begin());
+    } else {
+      // The old form's sort parameters, "(T)", are plain symbols.
+      if (!is_parenthesised(sorts[k]) || (!constructors.empty() && constructors.front() == "par"))
+        parser->handle_error(
+            "unsupported datatypes declaration: datatypes with sort parameters are not supported");
+      const std::vector<std::string> sort = verbatim_items(sorts[k]);
+      if (sort.size() != 2 || is_parenthesised(sort[0]))
+        parser->handle_error("bad sort format in declare-datatypes");
+      if (sort[1] != "0") parser->handle_error("unsupported datatypes declaration");
+      if (!is_parenthesised(bodies[k]))
+        parser->handle_error("bad constructor format in declare-datatypes");
+      name = unquoted(sort[0]);
+    }
+    if (constructors.empty())
+      parser->handle_error("declare-datatypes: datatype `" + name + "' has no constructor");
+    std::vector<std::string> values;
+    for (const std::string& c : constructors)
+      values.push_back(constructor_value(parser, c, old_form));
+    types.emplace_back(std::move(name), std::move(values));
+  }
+  for (const auto& [name, values] : types)
+    parser->declare_enum_sort(name, values);
+}
+
 std::string number_text(const qrx::QNumber& n) {
   std::ostringstream out;
   out << n;
@@ -181,19 +275,11 @@ cmd_declare_enum_sort : '(' TK_DECLARE_ENUM_SORT SYMBOL '(' verbatim_term_list '
     } ;
 
 cmd_declare_datatypes :
-    '(' TK_DECLARE_DATATYPES '(' '(' SYMBOL NUMERAL ')' ')' '(' '(' verbatim_term_list ')' ')' ')'
-    {
-      if (*$6 != "0") parser->handle_error("unsupported datatypes declaration");
-      TextList names;
-      for (const auto& w : *$11) {
-        if (w.empty() || w.front() != '(' || w.back() != ')')
-          parser->handle_error("bad constructor format in declare-datatypes");
-        std::string v = w.substr(1, w.size() - 2);
-        if (!v.empty() && v[0] == '|') v = v.substr(1, v.size() - 2);
-        names.push_back(v);
-      }
-      parser->declare_enum_sort(unquoted(*$5), names);
-    } ;
+    '(' TK_DECLARE_DATATYPES '(' verbatim_term_list ')' '(' verbatim_term_list ')' ')'
+    { declare_datatypes(parser, *$4, *$7); }
+  | '(' TK_DECLARE_DATATYPES '(' ')' '(' verbatim_term_list ')' ')'
+    { declare_datatypes(parser, {}, *$6); }
+  ;
 
 cmd_define_sort : '(' TK_DEFINE_SORT SYMBOL '(' ')' a_sort ')'
     { parser->define_sort(unquoted(*$3), SortList(), $6); }

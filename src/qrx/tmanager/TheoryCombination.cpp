@@ -88,6 +88,10 @@ int TheoryManager::boolean_model_found() {
     if (enabled[i]) solvers[i]->build_model();
   const bool found = cardinality_checker != nullptr && cardinality_checker->check();
   if (verbose(2)) log(2) << (found ? "    FOUND" : "    no violation") << endlog;
+  // More classes of a finite sort than it has values: the assignment is no
+  // model, and the search goes on from the current level with the
+  // checker's lemmas.
+  if (found && r < 0) return dpll->decision_level();
   return r;
 }
 

@@ -10,10 +10,10 @@
 namespace qrx_sessions {
 namespace {
 
-enum class Logic { LIA, LRA, NIA, NRA, BV, AX };
+enum class Logic { LIA, LRA, NIA, NRA, BV, AX, ENUM };
 
 const char* logic_name(Logic l) {
-  static const char* const names[] = {"LIA", "LRA", "NIA", "NRA", "BV", "AX"};
+  static const char* const names[] = {"LIA", "LRA", "NIA", "NRA", "BV", "AX", "ENUM"};
   return names[static_cast<int>(l)];
 }
 
@@ -153,6 +153,7 @@ private:
     std::vector<Logic> logics = {Logic::LIA, Logic::LRA, Logic::BV, Logic::AX};
     if (f_.nonlinear) logics.insert(logics.end(), {Logic::NIA, Logic::NRA});
     logic_ = logics[c_.pick(static_cast<unsigned>(logics.size()))];
+    if (f_.enumerations) logic_ = Logic::ENUM;
     const bool linear_arith = logic_ == Logic::LIA || logic_ == Logic::LRA;
     envs_[0].interpolation = f_.interpolation && linear_arith && c_.pick(3) == 0;
     simplify_terms_ = c_.pick(6) != 0;
@@ -223,6 +224,8 @@ private:
       return "Real";
     case Logic::BV:
       return "(_ BitVec 8)";
+    case Logic::ENUM:
+      return "color";
     default:
       return "Int";
     }
@@ -233,12 +236,22 @@ private:
     if (sort == "Real") return qrx_get_rational_type(env);
     if (sort == "Int") return qrx_get_integer_type(env);
     if (sort == "(_ BitVec 8)") return qrx_get_bv_type(env, 8);
+    if (sort == "color") return color_type(env);
     return qrx_get_array_type(env, qrx_get_integer_type(env), qrx_get_integer_type(env));
+  }
+
+  // The enumerated sort of ENUM sessions (the same type when asked again).
+  static qrx_type color_type(qrx_env env) {
+    const char* values[] = {"red", "green", "blue"};
+    return qrx_get_enum_type(env, "color", 3, values);
   }
 
   // The constants (again after a collection, which may have freed them).
   void declare() {
     if (names_.empty()) {
+      if (logic_ == Logic::ENUM)
+        z3_decls_ += "(declare-datatypes ((color 0)) (((red) (green) (blue))))\n"
+                     "(declare-fun f (color) Int)\n";
       for (int i = 0; i < 4; ++i)
         names_.push_back({"x" + std::to_string(i), num_sort()});
       for (int i = 0; i < 3; ++i)
@@ -257,6 +270,11 @@ private:
     for (const auto& [name, sort] : names_)
       constants_.push_back(
           qrx_make_constant(env, qrx_declare_function(env, name.c_str(), type_of_sort(env, sort))));
+    if (logic_ == Logic::ENUM) {
+      qrx_type color = color_type(env);
+      qrx_declare_function(env, "f",
+                           qrx_get_function_type(env, &color, 1, qrx_get_integer_type(env)));
+    }
   }
 
   // ---- the random terms ------------------------------------------------------
@@ -329,7 +347,34 @@ private:
     }
   }
 
+  // A term of the enumerated sort: a value, a constant or a case split.
+  Text enum_term(int depth) {
+    static const char* const values[] = {"red", "green", "blue"};
+    if (depth <= 0 || c_.pick(3) != 0)
+      return c_.pick(3) == 0 ? plain(values[c_.pick(3)]) : constant("x", 4);
+    return apply("ite", {formula(0), enum_term(depth - 1), enum_term(depth - 1)});
+  }
+
+  // An atom of ENUM sessions: equalities and distinctness of the sort, and
+  // the integer function f over it.
+  Text enum_atom(int depth) {
+    switch (c_.pick(5)) {
+    case 0:
+      return apply("distinct", {enum_term(depth), enum_term(depth), enum_term(depth)});
+    case 1:
+      return apply("<=", {apply("f", {enum_term(depth)}), apply("f", {enum_term(depth)})});
+    case 2:
+      return apply("=",
+                   {apply("f", {enum_term(depth)}),
+                    c_.pick(2) == 0 ? plain(std::to_string(c_.pick(3)))
+                                    : apply("+", {apply("f", {enum_term(depth)}), plain("1")})});
+    default:
+      return apply("=", {enum_term(depth), enum_term(depth)});
+    }
+  }
+
   Text num_term(int depth) {
+    if (logic_ == Logic::ENUM) return enum_term(depth);
     if (depth <= 0 || c_.pick(3) == 0) return c_.pick(3) == 0 ? literal() : constant("x", 4);
     if (logic_ == Logic::BV) return bv_term(depth);
     const Text a = num_term(depth - 1);
@@ -359,6 +404,7 @@ private:
 
   Text atom(int depth) {
     if (c_.pick(5) == 0) return constant("b", 3);
+    if (logic_ == Logic::ENUM) return enum_atom(depth);
     const Text a = num_term(depth);
     const Text b = num_term(depth);
     if (logic_ == Logic::AX && c_.pick(6) == 0)
@@ -398,7 +444,10 @@ private:
       a = constant("b", 3);
       break;
     case 1:
-      a = plain(integers() ? "(= (+ x0 x0) 1)" : c_.pick(2) == 0 ? "true" : "false");
+      a = plain(logic_ == Logic::ENUM ? "(distinct x0 red green blue)"
+                : integers()          ? "(= (+ x0 x0) 1)"
+                : c_.pick(2) == 0     ? "true"
+                                      : "false");
       break;
     default:
       a = atom(1);

@@ -4,7 +4,8 @@
 // without assumptions (constants the makers fold among them), collections
 // keeping some terms, qrx_simplify, qrx_to_nnf, model values of constants
 // and of compound terms, and a second environment over the same term
-// manager, in LIA, LRA, NIA, NRA, BV and arrays, under random settings of
+// manager, in LIA, LRA, NIA, NRA, BV, arrays and over an enumerated sort
+// with an integer function on it, under random settings of
 // every preprocessor option and, in interpolating sessions, of every
 // interpolation option of linear arithmetic and of the Boolean search. Each
 // answer is compared with z3's on the session's current assertions; a sat
@@ -80,6 +81,7 @@ struct Features {
   bool nra_models = true;     // z3's check of the models of NRA sessions
   bool lia_equalities = true; // integer equality atoms
   bool free_inputs = true;    // preprocessor.free_input_propagation among the settings
+  bool enumerations = false;  // sessions over an enumerated sort in place of the logics above
   // Without the parts whose faults are worked on elsewhere.
   static Features settled() {
     Features f;

@@ -21,14 +21,10 @@ long from_environment(const char* name, long fallback) {
   return value != nullptr && *value != '\0' ? std::strtol(value, nullptr, 10) : fallback;
 }
 
-TEST(CApiSessions, AgreeWithZ3) {
-  const long count = from_environment("QRX_SESSIONS", 40);
-  const long first = from_environment("QRX_SESSIONS_SEED", 1);
-  qrx_sessions::Features features = from_environment("QRX_SESSIONS_ALL", 0) != 0
-                                        ? qrx_sessions::Features{}
-                                        : qrx_sessions::Features::settled();
-  features.free_inputs = from_environment("QRX_SESSIONS_FREE_INPUTS", 1) != 0;
-  qrx_sessions::Tally tally;
+// Runs the sessions of count seeds from first, printing each fault with
+// its seed; the failing seeds.
+std::string run_seeds(long first, long count, const qrx_sessions::Features& features,
+                      qrx_sessions::Tally& tally) {
   std::string failed;
   for (long seed = first; seed < first + count; ++seed) {
     const std::size_t before = tally.faults.size();
@@ -39,6 +35,18 @@ TEST(CApiSessions, AgreeWithZ3) {
       failed += " " + std::to_string(seed);
     }
   }
+  return failed;
+}
+
+TEST(CApiSessions, AgreeWithZ3) {
+  const long count = from_environment("QRX_SESSIONS", 40);
+  const long first = from_environment("QRX_SESSIONS_SEED", 1);
+  qrx_sessions::Features features = from_environment("QRX_SESSIONS_ALL", 0) != 0
+                                        ? qrx_sessions::Features{}
+                                        : qrx_sessions::Features::settled();
+  features.free_inputs = from_environment("QRX_SESSIONS_FREE_INPUTS", 1) != 0;
+  qrx_sessions::Tally tally;
+  const std::string failed = run_seeds(first, count, features, tally);
   std::printf("%d sessions (%d with a sibling): %d checks, %d sat, %d unsat, %d undecided "
               "(z3 %d); %d models, %d cores, %d interpolants, %d simplifications checked; "
               "%d collections; %zu faults\n",
@@ -49,6 +57,26 @@ TEST(CApiSessions, AgreeWithZ3) {
   for (const auto& [reason, n] : tally.undecided_reasons)
     std::printf("  undecided %d: %s\n", n, reason.c_str());
   EXPECT_TRUE(tally.faults.empty()) << "failing seeds:" << failed;
+}
+
+// Sessions over an enumerated sort of three values (constants of it, its
+// values, case splits, distinctness, an integer function on it): the sort
+// has exactly its values in every check. QRX_ENUM_SESSIONS sets the size of
+// the run.
+TEST(CApiSessions, EnumeratedSortsAgreeWithZ3) {
+  const long count = from_environment("QRX_ENUM_SESSIONS", 60);
+  const long first = from_environment("QRX_SESSIONS_SEED", 1);
+  qrx_sessions::Features features;
+  features.enumerations = true;
+  qrx_sessions::Tally tally;
+  const std::string failed = run_seeds(first, count, features, tally);
+  std::printf("%d sessions: %d checks, %d sat, %d unsat, %d undecided (z3 %d); %d models; "
+              "%zu faults\n",
+              tally.sessions, tally.checks, tally.sat, tally.unsat, tally.undecided,
+              tally.oracle_undecided, tally.models_checked, tally.faults.size());
+  EXPECT_TRUE(tally.faults.empty()) << "failing seeds:" << failed;
+  EXPECT_GT(tally.unsat, 0);
+  EXPECT_GT(tally.models_checked, 0);
 }
 
 // Sessions that once went wrong, with every feature on: an array model over

@@ -107,17 +107,36 @@ TEST_F(ModelStoreTest, AContradictionIsAnInvalidModel) {
   EXPECT_FALSE(other->debug_check());
 }
 
-TEST_F(ModelStoreTest, AnIteBranchBoundToAnotherValueIsAnInvalidModel) {
-  // The else branch is bound to an array value (not a numeral): it is
-  // equated with the wanted value, a different array.
+TEST_F(ModelStoreTest, AnIteBranchBoundToAnotherValueLeavesTheFreeBranchTheValue) {
+  // The else branch is bound to a value that is no numeral (an array, an
+  // enumeration value): the condition picks the free then branch, which
+  // takes the wanted value. It was once equated with the bound branch, and
+  // the model was invalid.
   const qrx::Type* A = tm.get_array_type(Int, Int);
-  const Term_* p = free_var(Bool);
-  const Term_* q = free_var(A);
-  const Term_* r = fresh(A);
-  bind(r, tm.make_array_const(A, tm.make_number(3)));
-  const Term_* ite = tm.make_term_ite(p, q, r);
-  EXPECT_EQ(call(qrx::SymbolTag::ITE, ite, tm.make_array_const(A, tm.make_number(4))),
-            "Invalid model");
+  const qrx::Type* E = tm.get_enum_type("E", {"e0", "e1"});
+  std::vector<const qrx::Symbol*> values;
+  tm.is_enum_type(E, &values);
+  const struct {
+    const qrx::Type* type;
+    const Term_* bound;
+    const Term_* wanted;
+  } cases[] = {
+      {A, tm.make_array_const(A, tm.make_number(3)), tm.make_array_const(A, tm.make_number(4))},
+      {E, tm.make_constant(values[0]), tm.make_constant(values[1])}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type->to_str());
+    auto owned = make_store();
+    qrx::ModelStore& s = *owned;
+    const Term_* p = free_var(Bool);
+    const Term_* q = free_var(c.type);
+    const Term_* r = fresh(c.type);
+    bind(s, r, c.bound);
+    const std::string got = qrx_test::message_of(
+        [&] { (*s.get_calculator(qrx::SymbolTag::ITE))(tm.make_term_ite(p, q, r), c.wanted); });
+    EXPECT_EQ(got, "(no error)");
+    EXPECT_EQ(s.get_normalized(p, false), tm.get_true_term());
+    EXPECT_EQ(s.get_normalized(q, false), c.wanted);
+  }
 }
 
 TEST_F(ModelStoreTest, EachAssignmentIsLoggedAtLevelTwo) {

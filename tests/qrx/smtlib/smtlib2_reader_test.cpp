@@ -81,6 +81,33 @@ TEST(SmtLib2Reader, MessagesOfTheCInterface) {
       {"(check-sat) ; no newline", "unrecognized text: ; (line: 1)"},
       {"(exit) (assert ,)", "ok"},
       {"(declare-datatypes ((C 0)) (((red) (green) (|b l|))))", "ok"},
+      // Datatypes are enumerations, in the current and in the old form, one
+      // or several in a declaration; anything else is refused by name.
+      {"(declare-datatypes () ((C red (green) |b l|) (D d)))", "ok"},
+      {"(declare-datatypes ((C 0) (D 0)) (((r) (g)) ((d))))", "ok"},
+      {"(declare-datatypes ((L 0)) (((nil) (cons (hd Int) (tl L)))))",
+       "unsupported datatypes declaration: constructor `cons' has fields (only enumerations, "
+       "whose constructors have none, are supported) (line: 1)"},
+      {"(declare-datatypes () ((L nil (cons (hd Int)))))",
+       "unsupported datatypes declaration: constructor `cons' has fields (only enumerations, "
+       "whose constructors have none, are supported) (line: 1)"},
+      {"(declare-datatypes (T) ((L nil)))",
+       "unsupported datatypes declaration: datatypes with sort parameters are not supported "
+       "(line: 1)"},
+      {"(declare-datatypes ((L 1)) ((par (T) ((nil)))))",
+       "unsupported datatypes declaration: datatypes with sort parameters are not supported "
+       "(line: 1)"},
+      {"(declare-datatypes ((C 0) (D 0)) (((r))))",
+       "declare-datatypes: 2 sorts but 1 constructor lists (line: 1)"},
+      {"(declare-datatypes ((C 0)) (()))",
+       "declare-datatypes: datatype `C' has no constructor (line: 1)"},
+      {"(declare-datatypes () ((C)))",
+       "declare-datatypes: datatype `C' has no constructor (line: 1)"},
+      {"(declare-datatypes () (((C) r)))", "bad datatype format in declare-datatypes (line: 1)"},
+      {"(declare-datatypes (((C) 0)) (((r))))", "bad sort format in declare-datatypes (line: 1)"},
+      {"(declare-datatypes ((C 0)) ((((r)))))",
+       "bad constructor format in declare-datatypes (line: 1)"},
+      {"(declare-datatypes ((C 0) (D 0)) (((r)) ((r))))", "symbol `r' already declared (line: 1)"},
       // Tokens: quoted symbols, strings, literals, reserved words, lines.
       {"(declare-fun |a b| () Bool) (declare-fun |a\\|b| () Int) (assert (and |a b| (= |a\\|b| "
        "1)))",

@@ -41,7 +41,8 @@ struct Outcome {
   int result;
   std::string error;
   std::vector<int> steps;
-  int loopback = -1; // of a violated liveness property
+  int loopback = -1;      // of a violated liveness property
+  std::string first_term; // the witness's first literal, as SMT-LIB text
 };
 
 Outcome prove(const char* text, int mode,
@@ -62,6 +63,13 @@ Outcome prove(const char* text, int mode,
     r.steps = witness_steps(c.h);
     EXPECT_FALSE(r.steps.empty()) << qrx_ic3_last_error_message(c.h);
     if (r.result == 1) r.loopback = qrx_ic3_witness_loopback(c.h);
+    qrx_term* w = qrx_ic3_witness(c.h);
+    if (w != nullptr && *w != nullptr) {
+      char* text = qrx_to_smtlib2_term(c.env, *w);
+      r.first_term = text != nullptr ? text : "";
+      qrx_free(text);
+    }
+    qrx_free(w);
   }
   return r;
 }
@@ -188,7 +196,10 @@ TEST(QrxIc3WrongAnswers, CtigarProvesASafeSystemWithADisjunctiveQuery) {
 // Violated liveness properties ("eventually always p", violated by a
 // lasso through a state outside p) of small integer systems. Implicit abstraction with
 // abstract liveness to safety once gave the lasso of a second refiner that
-// never ran: no steps and no loop-back.
+// never ran: no steps and no loop-back. Parameter synthesis with implicit
+// abstraction (mode 3) once closed the abstract path of its own encoding
+// into a lasso without asking the liveness refiner whether a concrete path
+// follows it.
 TEST(QrxIc3WrongAnswers, AbstractLivenessToSafetyGivesTheLassoItFound) {
   struct Case {
     const char* name;
@@ -209,7 +220,7 @@ TEST(QrxIc3WrongAnswers, AbstractLivenessToSafetyGivesTheLassoItFound) {
                              c.init + " :init true))(define-fun .trans () Bool (! (= x_next " +
                              c.next + ") :trans true))(define-fun .p0 () Bool (! " + c.live +
                              " :live-property 0))";
-    for (int mode : {0, 1}) {
+    for (int mode : {0, 1, 3}) {
       SCOPED_TRACE("mode " + std::to_string(mode));
       const Outcome r = prove(text.c_str(), mode, {{"live.mode", "1"}});
       ASSERT_EQ(r.result, 1) << r.error;
@@ -305,8 +316,7 @@ TEST(QrxIc3WrongAnswers, NonLinearInvariantsStandOnTheirCheckedLemmas) {
 // invariant of the certificate its prover checked, which the engine's check
 // accepts; the checker once judged it as an invariant of the declared
 // system and refused every one. Parameter synthesis under liveness to
-// safety once answered violated without a lasso; that answer is now
-// unknown.
+// safety once answered violated with a lasso no concrete path follows.
 TEST(QrxIc3WrongAnswers, LivenessHoldsComeWithTheCheckedCertificate) {
   struct Case {
     const char* file;
@@ -318,10 +328,71 @@ TEST(QrxIc3WrongAnswers, LivenessHoldsComeWithTheCheckedCertificate) {
     for (const char* live : {"1", "2", "3"}) {
       SCOPED_TRACE(std::string(c.file) + " mode " + std::to_string(c.mode) + " live.mode " + live);
       const Outcome r = prove(fixture(c.file).c_str(), c.mode, {{"live.mode", live}});
-      EXPECT_NE(r.result, 1) << r.error;
-      if (c.mode == 3 && std::string(live) == "1") continue;
       EXPECT_EQ(r.result, 0) << r.error;
     }
+}
+
+// Liveness properties that hold, under parameter synthesis with implicit
+// abstraction (mode 3): three integer counters kept ordered, and two
+// non-linear systems (a square that stays non-negative, a product that is
+// zero infinitely often) that mode 1 proves. Liveness to safety once
+// answered violated with a lasso no concrete path follows (the engine's
+// check turned it into unknown); the linear one now holds and the others
+// never end violated. Recurrence liveness has no parameter regions: mode 3
+// with live.mode 4 once took the property for an invariant and ended with
+// "live refinement failure"; it is refused by name.
+TEST(QrxIc3WrongAnswers, ParameterSynthesisDecidesLivenessWithConcreteLassos) {
+  const struct {
+    const char* file;
+    bool linear;
+  } cases[] = {{"three_counters_ordered_eventually_always.vmt", true},
+               {"square_shift_eventually_always.vmt", false},
+               {"cycling_product_infinitely_often.vmt", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string text = fixture(c.file);
+    ASSERT_EQ(prove(text.c_str(), 1, {{"live.mode", "1"}}).result, 0);
+    const Outcome r = prove(text.c_str(), 3, {{"live.mode", "1"}});
+    if (c.linear)
+      EXPECT_EQ(r.result, 0) << r.error;
+    else
+      EXPECT_NE(r.result, 1) << r.error;
+    const Outcome recurrence = prove(text.c_str(), 3, {{"live.mode", "4"}});
+    EXPECT_EQ(recurrence.result, -1);
+    EXPECT_EQ(recurrence.error, "rlive (live.mode 4) does not synthesise parameters: use live.mode "
+                                "1, 2 or 3 in modes 2 and 3, or mode 0 or 1 for rlive");
+  }
+}
+
+// A liveness property that holds for some values of a parameter: x
+// alternates between 0 and 1 when p holds and stays 0 when it does not, so
+// that x is 0 from some step on exactly when p is false (or, with the
+// branches swapped, true). The invariant of the reduction holds under the
+// blocked region only; it was once checked over every initial state, and
+// the answer was unknown. The witness is the region.
+TEST(QrxIc3WrongAnswers, ParameterSynthesisCertifiesLivenessWithinTheRegion) {
+  const struct {
+    const char* next;
+    const char* region;
+  } cases[] = {{"(ite p (- 1 x) 0)", "(not p)"}, {"(ite p 0 (- 1 x))", "p"}};
+  for (const auto& [next, region] : cases) {
+    SCOPED_TRACE(next);
+    const std::string text = std::string("(declare-fun p () Bool)"
+                                         "(declare-fun x () Int) (declare-fun x_next () Int)"
+                                         "(define-fun .par () Bool (! p :param true))"
+                                         "(define-fun .sv0 () Int (! x :next x_next))"
+                                         "(define-fun .init () Bool (! (= x 0) :init true))"
+                                         "(define-fun .trans () Bool (! (= x_next ") +
+                             next +
+                             ") :trans true))"
+                             "(define-fun .p0 () Bool (! (= x 0) :live-property 0))";
+    for (const char* live : {"1", "2"}) {
+      SCOPED_TRACE(std::string("live.mode ") + live);
+      const Outcome r = prove(text.c_str(), 3, {{"live.mode", live}});
+      EXPECT_EQ(r.result, 0) << r.error;
+      EXPECT_EQ(r.first_term, region);
+    }
+  }
 }
 
 // Integer systems with products of state variables, each property

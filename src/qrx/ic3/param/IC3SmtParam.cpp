@@ -52,7 +52,14 @@ const Term_* lit_term(TermManager* tm, TheoryLit l) {
 // ---- shared operations -------------------------------------------------------------------
 
 template <class Self> Verdict ParamProverOps<Self>::prove(int prop_idx) {
-  return self().layered ? prove_layered(prop_idx) : prove_plain(prop_idx);
+  Self& s = self();
+  // Recurrence liveness (live.mode 4) has no parameter regions: the core
+  // would take the liveness property for an invariant.
+  if (s.opts->live.mode == 4 &&
+      s.model->properties().at(static_cast<std::size_t>(prop_idx)).prop_kind == Property::LIVENESS)
+    throw Prover::error("rlive (live.mode 4) does not synthesise parameters: use live.mode 1, 2 "
+                        "or 3 in modes 2 and 3, or mode 0 or 1 for rlive");
+  return s.layered ? prove_layered(prop_idx) : prove_plain(prop_idx);
 }
 
 template <class Self> Verdict ParamProverOps<Self>::prove_plain(int prop_idx) {
@@ -70,12 +77,16 @@ template <class Self> Verdict ParamProverOps<Self>::prove_plain(int prop_idx) {
   }
   const ScopeExit restore(
       [&] { s.model->properties().at(static_cast<std::size_t>(prop_idx)).term = p; });
-  const Verdict r = IC3CoreProver::prove(prop_idx);
-  if (r == Verdict::HOLDS) certify_region(prop.prop_kind == Property::LIVENESS);
+  // The core's answer, certified within the region: the invariant of a
+  // liveness property's reduction holds under the blocked regions only, so
+  // that its check over every initial state fails once one is blocked.
+  certified = false;
+  const Verdict r = core.prove(prop_idx);
+  if (r == Verdict::HOLDS) certify_region();
   return r;
 }
 
-template <class Self> void ParamProverOps<Self>::certify_region(bool checked) {
+template <class Self> void ParamProverOps<Self>::certify_region() {
   // The core's invariant holds under the blocked regions, which the region
   // handed out implies: the certificate is the core's, within the region.
   Cubes region;
@@ -87,13 +98,11 @@ template <class Self> void ParamProverOps<Self>::certify_region(bool checked) {
   for (const Term_*& q : certificate.queries)
     q = tm->make_and(within, q);
   certificate.invariant = std::move(region);
-  if (!checked) {
-    certificate.name = "invariant within the parameter region";
-    undecided_reason.clear();
-    require_check(all_refuted(certificate.queries, (certificate.name + " check").c_str()),
-                  "the invariant fails within the parameter region",
-                  "the check of the invariant within the parameter region", undecided_reason);
-  }
+  certificate.name = "invariant within the parameter region";
+  undecided_reason.clear();
+  require_check(all_refuted(certificate.queries, (certificate.name + " check").c_str()),
+                "the invariant fails within the parameter region",
+                "the check of the invariant within the parameter region", undecided_reason);
   certified = true;
 }
 
@@ -247,7 +256,8 @@ void IC3SmtParam::update_stats(const IC3SmtParam& other) {
 IC3SmtAbsParamModuleSet::IC3SmtAbsParamModuleSet(OptionsManager* opts)
     : factory(IC3SolverFactory::get(opts)), initializer(factory, &cex_handler),
       model_extractor(&initializer), cex_handler(factory, &initializer),
-      cube_blocker(opts->ic3smt.cube_semsub), progress_printer(&cex_handler) {}
+      cube_blocker(opts->ic3smt.cube_semsub), live_handler(&initializer, &cex_handler),
+      progress_printer(&cex_handler) {}
 
 IC3SmtAbsParam::IC3SmtAbsParam(Logger* logger, ModelManager* model, OptionsManager* opts,
                                lbool layering, int bound)

@@ -62,10 +62,9 @@ protected:
 
   Verdict prove_plain(int prop_idx);
   // The certificate of a "holds": the region handed out, with the core's
-  // invariant within it; checked unless checked already (a liveness
-  // property's k-liveness invariant, whose queries the region only
-  // narrows). A failed or undecided check ends the proof with unknown.
-  void certify_region(bool checked);
+  // invariant (of a liveness property, that of its reduction) within it,
+  // checked. A failed or undecided check ends the proof with unknown.
+  void certify_region();
   Verdict prove_layered(int prop_idx);
   // Whether a layer beyond the learnt one can still find a bad region.
   bool further_layer(const IC3SmtParamLearntInfo& info, const Term_* prop);
@@ -121,7 +120,7 @@ struct IC3SmtAbsParamModuleSet {
   IC3SatCubeGeneralizer cube_generalizer;
   IC3SmtAbsParamCexHandler cex_handler;
   IC3SmtCubeBlocker cube_blocker;
-  IC3SatLiveHandler live_handler;
+  IC3SmtAbsLiveHandler live_handler;
   IC3SmtParamProgressPrinter<IC3SmtAbsParamCexHandler> progress_printer;
 };
 
