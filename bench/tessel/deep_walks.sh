@@ -12,6 +12,7 @@
 # Usage: deep_walks.sh WARDEX [SIZE...]   (default 125000 250000 500000 1000000)
 set -eu
 wardex=${1:?usage: deep_walks.sh WARDEX [SIZE...]}
+wardex=$(realpath "$wardex")
 shift
 sizes=("$@")
 [ ${#sizes[@]} -eq 0 ] && sizes=(125000 250000 500000 1000000)
