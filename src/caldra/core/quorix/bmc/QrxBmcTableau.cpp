@@ -90,8 +90,10 @@ private:
     const int kind = node_get_type(f);
     if (role == QrxBmcTableauNode::Connective &&
         !(kind == NOT && t == k_ && qrx_bmc_expr_has_input_vars(enc_, f))) {
-      a = co_await at(car(f), t);
+      // The right operand first, the order this walk has always taken (a
+      // refusal names the first unsupported node met).
       if (kind != NOT) b = co_await at(cdr(f), t);
+      a = co_await at(car(f), t);
     }
     auto operand = [&](node_ptr g) { return g == car(f) ? a : b; };
     if (qrx_bmc_tableau_value_at(enc_, role, f, t, t == k_, operand, &r, &memoise)) {
@@ -162,8 +164,8 @@ private:
     if (loop_) {
       r = co_await at(g2, e);
     } else {
-      node_ptr h1 = co_await at(g1, e);
       node_ptr h2 = co_await at(g2, e);
+      node_ptr h1 = co_await at(g1, e);
       r = ExprMgr_and(em_, h1, h2);
     }
     for (int i = n - 1; i-- > 0;) {

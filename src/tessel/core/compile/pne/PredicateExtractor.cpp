@@ -642,8 +642,10 @@ HeapCall<Set_t> Extraction::by_type(node_ptr e, node_ptr context) {
   }
   case NFUNCTION:
   case COUNT: {
-    for (node_ptr it = op == NFUNCTION ? cdr(e) : car(e); it != Nil; it = cdr(it))
-      if (gives_up(co_await p(car(it), context))) co_return PREDICATES_OVERAPPROX;
+    for (node_ptr it = op == NFUNCTION ? cdr(e) : car(e); it != Nil; it = cdr(it)) {
+      const Set_t arg = co_await p(car(it), context);
+      if (gives_up(arg)) co_return PREDICATES_OVERAPPROX;
+    }
     if (op == NFUNCTION && boolean(e, context)) co_return PREDICATES_ARBITRARY;
     co_return single(Compile_FlattenSexp(st, e, context));
   }

@@ -162,9 +162,11 @@ private:
       co_return rigid != Nil ? rigid : ev->resolve(app);
     }
     default: {
-      node_ptr l = car(e) != Nil ? co_await eval(car(e), in_next) : Nil;
+      node_ptr l = Nil;
+      if (car(e) != Nil) l = co_await eval(car(e), in_next);
       if (is_failure(l)) co_return l;
-      node_ptr r = cdr(e) != Nil ? co_await eval(cdr(e), in_next) : Nil;
+      node_ptr r = Nil;
+      if (cdr(e) != Nil) r = co_await eval(cdr(e), in_next);
       if (is_failure(r)) co_return r;
       co_return build(type, l, r);
     }

@@ -229,8 +229,10 @@ HeapCall<int> wff_rewriter_core_rule(WffRewriterCore_ptr self, int method, SymbL
   case UNTIL:
   case TRIGGERED:
   case RELEASES: {
-    if (needs_monitor(co_await rewrite(l))) l = monitor(l);
-    if (needs_monitor(co_await rewrite(r))) r = monitor(r);
+    const int lr = co_await rewrite(l);
+    if (needs_monitor(lr)) l = monitor(l);
+    const int rr = co_await rewrite(r);
+    if (needs_monitor(rr)) r = monitor(r);
     *expr = NodeMgr_find_node(nm, type, l, r);
     co_return WFF_REWRITE_TEMPORAL;
   }
@@ -244,7 +246,8 @@ HeapCall<int> wff_rewriter_core_rule(WffRewriterCore_ptr self, int method, SymbL
   case OP_ONCE:
   case BOUNDED_SINCE:
   case BOUNDED_UNTIL: {
-    if (needs_monitor(co_await rewrite(l))) l = monitor(l);
+    const int lr = co_await rewrite(l);
+    if (needs_monitor(lr)) l = monitor(l);
     *expr = NodeMgr_find_node(nm, type, l, r);
     co_return WFF_REWRITE_TEMPORAL;
   }
