@@ -17,6 +17,11 @@
 //   }
 //   int d = HeapCall_run(depth(expr));
 //
+// Await a call as a statement's own expression (`x = co_await rule(...)`,
+// `co_return co_await rule(...)`), never a conditional expression choosing
+// between calls (`co_await (c ? f() : g())`): g++ 12 then releases the chosen
+// call's frame twice.
+//
 // HeapCall<T>::ready(v) is a result known without a call: awaiting it costs
 // no coroutine frame (a rule's fast paths: memo hits, leaves). An exception
 // thrown by a rule (the error manager's unwind) reaches its caller's
