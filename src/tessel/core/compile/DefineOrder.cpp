@@ -7,9 +7,55 @@
 #include "tessel/core/compile/symb_table/SymbTable.h"
 #include "tessel/core/node/NodeType.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <unordered_set>
 #include <utility>
+
+namespace {
+
+// One node of the walk of DefineOrder_referenced_defines: Inner with the
+// operands to walk next in `next` (in walk order, each with its context),
+// or the define it names, or Unresolved where the walk stops.
+enum class Step { Inner, Define, Unresolved };
+
+Step step(SymbTable_ptr st, node_ptr e, node_ptr ctx,
+          std::vector<std::pair<node_ptr, node_ptr>>& next, node_ptr& define,
+          std::vector<node_ptr>& operands) {
+  next.clear();
+  if (e == Nil) return Step::Inner;
+  const int type = node_get_type(e);
+  if (type == CONTEXT) {
+    next.emplace_back(cdr(e), car(e));
+  } else if (type == ATOM || type == DOT || type == ARRAY) {
+    ResolveSymbol_ptr rs = SymbTable_resolve_symbol(st, e, ctx);
+    if (type == ARRAY && !ResolveSymbol_is_defined(rs)) { // an index into an expression
+      next.emplace_back(car(e), ctx);
+      next.emplace_back(cdr(e), ctx);
+      return Step::Inner;
+    }
+    if (ResolveSymbol_is_error(rs)) return Step::Unresolved;
+    node_ptr name = ResolveSymbol_get_resolved_name(rs);
+    if (type == ATOM && ResolveSymbol_is_constant(rs)) return Step::Inner;
+    if (type != ARRAY && ResolveSymbol_is_parameter(rs)) {
+      next.emplace_back(SymbTable_get_flatten_actual_parameter(st, name), ctx);
+    } else if (SymbTable_is_symbol_define(st, name)) {
+      define = name;
+      return Step::Define;
+    }
+  } else if (type == UWCONST || type == SWCONST) { // value and width may name defines
+    next.emplace_back(car(e), ctx);
+    next.emplace_back(cdr(e), ctx);
+  } else {
+    operands.clear();
+    Node_get_operands(e, operands);
+    for (node_ptr op : operands)
+      next.emplace_back(op, ctx);
+  }
+  return Step::Inner;
+}
+
+} // namespace
 
 void DefineOrder_referenced_defines(SymbTable_ptr st, node_ptr expr, node_ptr context,
                                     std::vector<node_ptr>& out) {
@@ -29,41 +75,76 @@ void DefineOrder_referenced_defines(SymbTable_ptr st, node_ptr expr, node_ptr co
     return seen.insert(name).second;
   };
   std::vector<node_ptr> operands;
+  std::vector<std::pair<node_ptr, node_ptr>> next;
   // Only names are resolved here, no node is freed: the resolver may keep
   // the prefixes of unshared names (chains of selections) for the walk.
   ResolveSymbolScope scope(SymbTable_get_resolver(st));
   while (!todo.empty()) {
     auto [e, ctx] = todo.back();
     todo.pop_back();
-    if (e == Nil) continue;
-    const int type = node_get_type(e);
-    if (type == CONTEXT) {
-      todo.emplace_back(cdr(e), car(e));
-    } else if (type == ATOM || type == DOT || type == ARRAY) {
-      ResolveSymbol_ptr rs = SymbTable_resolve_symbol(st, e, ctx);
-      if (type == ARRAY && !ResolveSymbol_is_defined(rs)) { // an index into an expression
-        todo.emplace_back(cdr(e), ctx);
-        todo.emplace_back(car(e), ctx);
-        continue;
-      }
-      if (ResolveSymbol_is_error(rs)) return;
-      node_ptr name = ResolveSymbol_get_resolved_name(rs);
-      if (type == ATOM && ResolveSymbol_is_constant(rs)) continue;
-      if (type != ARRAY && ResolveSymbol_is_parameter(rs)) {
-        todo.emplace_back(SymbTable_get_flatten_actual_parameter(st, name), ctx);
-      } else if (SymbTable_is_symbol_define(st, name) && first_time(name)) {
-        out.push_back(name);
-      }
-    } else if (type == UWCONST || type == SWCONST) { // value and width may name defines
-      todo.emplace_back(cdr(e), ctx);
-      todo.emplace_back(car(e), ctx);
-    } else {
-      operands.clear();
-      Node_get_operands(e, operands);
-      for (auto op = operands.rbegin(); op != operands.rend(); ++op)
-        todo.emplace_back(*op, ctx);
+    node_ptr name = Nil;
+    switch (step(st, e, ctx, next, name, operands)) {
+    case Step::Unresolved:
+      return;
+    case Step::Define:
+      if (first_time(name)) out.push_back(name);
+      break;
+    case Step::Inner:
+      for (auto op = next.rbegin(); op != next.rend(); ++op)
+        todo.push_back(*op);
+      break;
     }
   }
+}
+
+std::optional<bool> DefineOrder_names_define(SymbTable_ptr st, node_ptr expr, node_ptr context,
+                                             DefineOrderKnown& known,
+                                             const std::function<bool(node_ptr)>& test) {
+  struct Item {
+    node_ptr e, ctx;
+    std::size_t first; // at expanded items: where the operands' items start
+    bool expanded;
+  };
+  constexpr signed char kUnresolved = 2;
+  std::vector<Item> todo{{expr, context, 0, false}};
+  std::vector<signed char> values; // the answers of the operands walked
+  std::vector<node_ptr> operands;
+  std::vector<std::pair<node_ptr, node_ptr>> next;
+  ResolveSymbolScope scope(SymbTable_get_resolver(st));
+  while (!todo.empty()) {
+    const Item it = todo.back();
+    todo.pop_back();
+    if (it.expanded) {
+      signed char v = 0;
+      for (std::size_t i = it.first; i < values.size(); ++i)
+        v = std::max(v, values[i]); // unresolved over true over false
+      values.resize(it.first);
+      known[{it.e, it.ctx}] = v;
+      values.push_back(v);
+      continue;
+    }
+    auto hit = known.find({it.e, it.ctx});
+    if (hit != known.end()) {
+      values.push_back(hit->second);
+      continue;
+    }
+    node_ptr name = Nil;
+    switch (step(st, it.e, it.ctx, next, name, operands)) {
+    case Step::Unresolved:
+      values.push_back(kUnresolved);
+      break;
+    case Step::Define:
+      values.push_back(test(name) ? 1 : 0);
+      break;
+    case Step::Inner:
+      todo.push_back({it.e, it.ctx, values.size(), true});
+      for (auto op = next.rbegin(); op != next.rend(); ++op)
+        todo.push_back({op->first, op->second, 0, false});
+      break;
+    }
+  }
+  if (values.back() == kUnresolved) return std::nullopt;
+  return values.back() == 1;
 }
 
 void DefineOrder_run(DefineOrder& order, SymbTable_ptr st, node_ptr root) {

@@ -27,6 +27,10 @@
 
 #include "tessel/core/node/node.h"
 
+#include <functional>
+#include <map>
+#include <optional>
+#include <utility>
 #include <vector>
 
 class SymbTable;
@@ -59,3 +63,16 @@ void DefineOrder_run(DefineOrder& order, SymbTable_ptr st, node_ptr root);
 // expression operators are not looked into.
 void DefineOrder_referenced_defines(SymbTable_ptr st, node_ptr expr, node_ptr context,
                                     std::vector<node_ptr>& out);
+
+// What DefineOrder_names_define found for each (expression, context) it
+// walked: 0 no define passes, 1 one does, 2 a name does not resolve.
+typedef std::map<std::pair<node_ptr, node_ptr>, signed char> DefineOrderKnown;
+
+// Whether a define that DefineOrder_referenced_defines would list for
+// `expr` in `context` passes `test`, computed once per (node, context) for
+// all the calls that share `known`; nullopt when the walk meets a name that
+// does not resolve (the list stops there: the caller then looks at the list
+// itself).
+std::optional<bool> DefineOrder_names_define(SymbTable_ptr st, node_ptr expr, node_ptr context,
+                                             DefineOrderKnown& known,
+                                             const std::function<bool(node_ptr)>& test);

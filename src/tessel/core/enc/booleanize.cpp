@@ -300,6 +300,13 @@ void Booleanizer::prepare(node_ptr expr, bool next) {
       break;
     }
     default:
+      // A temporal operator: its operand, or both (dispatch).
+      if (NodeType_is_unary_temporal(node_get_type(e))) {
+        below = car(e);
+      } else if (NodeType_is_temporal(node_get_type(e))) {
+        below = car(e);
+        two = true;
+      }
       break;
     }
     if (below == Nil) continue; // recur on this node goes no deeper than one call

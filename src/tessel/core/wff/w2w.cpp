@@ -9,6 +9,7 @@
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/NodeType.h"
 #include "tessel/core/utils/ErrorMgr.h"
+#include "tessel/core/utils/HeapCall.h"
 #include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/assoc.h"
@@ -25,19 +26,52 @@ public:
       : nm_(TesselEnv_nodes(env)), errmgr_(TesselEnv_errors(env)),
         memo_(TesselEnv_get_handled_hash_ptr(env, WFF2NNF_HASH)) {}
 
-  node_ptr mk(node_ptr f, bool pos) {
-    if (f == Nil) return Nil;
+  // The rules call one another on the heap (HeapCall), so formulas nested
+  // to any depth cost no call stack. The operands of a rule are normalised
+  // right to left, the order this walk has always taken (the warnings of
+  // case expressions come in that order).
+  HeapCall<node_ptr> mk(node_ptr f, bool pos) {
+    if (f == Nil) return HeapCall<node_ptr>::ready(Nil);
     node_ptr key = NodeMgr_find_node(nm_, CONS, f, pos ? NODE_PTR(1) : Nil);
     node_ptr res = find_assoc(memo_, key);
-    if (res != Nil) return res;
-    const int type = node_get_type(f);
-    res = (type == AND || type == OR) ? spine(f, pos) : build(f, pos);
-    if (res != Nil) insert_assoc(memo_, key, res);
-    return res;
+    if (res != Nil) return HeapCall<node_ptr>::ready(res);
+    return computed(f, pos, key);
   }
 
 private:
-  node_ptr build(node_ptr f, bool pos) {
+  HeapCall<node_ptr> computed(node_ptr f, bool pos, node_ptr key) {
+    const int type = node_get_type(f);
+    node_ptr res = Nil;
+    if (type == AND || type == OR)
+      res = co_await spine(f, pos);
+    else
+      res = co_await build(f, pos);
+    if (res != Nil) insert_assoc(memo_, key, res);
+    co_return res;
+  }
+
+  typedef node_ptr (*Make1)(NodeMgr_ptr, node_ptr);
+  typedef node_ptr (*Make2)(NodeMgr_ptr, node_ptr, node_ptr);
+
+  // make(a', b') over the operands normalised in the polarities pa and pb.
+  HeapCall<node_ptr> both(Make2 make, node_ptr a, bool pa, node_ptr b, bool pb) {
+    node_ptr rb = co_await mk(b, pb);
+    node_ptr ra = co_await mk(a, pa);
+    co_return make(nm_, ra, rb);
+  }
+  // outer(inner(a1', b1'), inner(a2', b2')), the second inner first.
+  HeapCall<node_ptr> nested(Make2 outer, Make2 inner, bool pa1, bool pb1, bool pa2, bool pb2,
+                            node_ptr a, node_ptr b) {
+    node_ptr right = co_await both(inner, a, pa2, b, pb2);
+    node_ptr left = co_await both(inner, a, pa1, b, pb1);
+    co_return outer(nm_, left, right);
+  }
+  HeapCall<node_ptr> one(Make1 make, node_ptr a, bool pa) {
+    node_ptr ra = co_await mk(a, pa);
+    co_return make(nm_, ra);
+  }
+
+  HeapCall<node_ptr> build(node_ptr f, bool pos) {
     const int type = node_get_type(f);
     node_ptr a = car(f);
     node_ptr b = cdr(f);
@@ -53,64 +87,53 @@ private:
     case DOT:
     case BIT:
     case NFUNCTION:
-      return pos ? f : Wff_make_not(nm_, f);
+      co_return pos ? f : Wff_make_not(nm_, f);
     case TRUEEXP:
-      return pos ? Wff_make_truth(nm_) : Wff_make_falsity(nm_);
+      co_return pos ? Wff_make_truth(nm_) : Wff_make_falsity(nm_);
     case FALSEEXP:
-      return pos ? Wff_make_falsity(nm_) : Wff_make_truth(nm_);
+      co_return pos ? Wff_make_falsity(nm_) : Wff_make_truth(nm_);
     case NOT:
-      return mk(a, !pos);
+      co_return co_await mk(a, !pos);
     case AND:
-      return pos ? Wff_make_and(nm_, mk(a, true), mk(b, true))
-                 : Wff_make_or(nm_, mk(a, false), mk(b, false));
+      co_return co_await both(pos ? Wff_make_and : Wff_make_or, a, pos, b, pos);
     case OR:
-      return pos ? Wff_make_or(nm_, mk(a, true), mk(b, true))
-                 : Wff_make_and(nm_, mk(a, false), mk(b, false));
+      co_return co_await both(pos ? Wff_make_or : Wff_make_and, a, pos, b, pos);
     case IMPLIES:
-      return pos ? Wff_make_or(nm_, mk(a, false), mk(b, true))
-                 : Wff_make_and(nm_, mk(a, true), mk(b, false));
+      co_return co_await both(pos ? Wff_make_or : Wff_make_and, a, !pos, b, pos);
     case IFF:
     case XNOR:
-      return pos ? Wff_make_and(nm_, Wff_make_or(nm_, mk(a, false), mk(b, true)),
-                                Wff_make_or(nm_, mk(a, true), mk(b, false)))
-                 : Wff_make_or(nm_, Wff_make_and(nm_, mk(a, true), mk(b, false)),
-                               Wff_make_and(nm_, mk(a, false), mk(b, true)));
+      co_return co_await nested(pos ? Wff_make_and : Wff_make_or, pos ? Wff_make_or : Wff_make_and,
+                                !pos, pos, pos, !pos, a, b);
     case XOR:
-      return pos ? Wff_make_or(nm_, Wff_make_and(nm_, mk(a, true), mk(b, false)),
-                               Wff_make_and(nm_, mk(a, false), mk(b, true)))
-                 : Wff_make_and(nm_, Wff_make_or(nm_, mk(a, true), mk(b, false)),
-                                Wff_make_or(nm_, mk(a, false), mk(b, true)));
+      co_return co_await nested(pos ? Wff_make_or : Wff_make_and, pos ? Wff_make_and : Wff_make_or,
+                                true, false, false, true, a, b);
     case OP_NEXT:
-      return Wff_make_opnext(nm_, mk(a, pos));
+      co_return co_await one(Wff_make_opnext, a, pos);
     case NEXT:
-      return Wff_make_next(nm_, mk(a, pos));
+      co_return co_await one(Wff_make_next, a, pos);
     case OP_GLOBAL:
-      return pos ? Wff_make_globally(nm_, mk(a, true)) : Wff_make_eventually(nm_, mk(a, false));
+      co_return co_await one(pos ? Wff_make_globally : Wff_make_eventually, a, pos);
     case OP_FUTURE:
-      return pos ? Wff_make_eventually(nm_, mk(a, true)) : Wff_make_globally(nm_, mk(a, false));
+      co_return co_await one(pos ? Wff_make_eventually : Wff_make_globally, a, pos);
     case OP_PREC:
-      return pos ? Wff_make_opprec(nm_, mk(a, true)) : Wff_make_opnotprecnot(nm_, mk(a, false));
+      co_return co_await one(pos ? Wff_make_opprec : Wff_make_opnotprecnot, a, pos);
     case OP_NOTPRECNOT:
-      return pos ? Wff_make_opnotprecnot(nm_, mk(a, true)) : Wff_make_opprec(nm_, mk(a, false));
+      co_return co_await one(pos ? Wff_make_opnotprecnot : Wff_make_opprec, a, pos);
     case OP_HISTORICAL:
-      return pos ? Wff_make_historically(nm_, mk(a, true)) : Wff_make_once(nm_, mk(a, false));
+      co_return co_await one(pos ? Wff_make_historically : Wff_make_once, a, pos);
     case OP_ONCE:
-      return pos ? Wff_make_once(nm_, mk(a, true)) : Wff_make_historically(nm_, mk(a, false));
+      co_return co_await one(pos ? Wff_make_once : Wff_make_historically, a, pos);
     case UNTIL:
-      return pos ? Wff_make_until(nm_, mk(a, true), mk(b, true))
-                 : Wff_make_releases(nm_, mk(a, false), mk(b, false));
+      co_return co_await both(pos ? Wff_make_until : Wff_make_releases, a, pos, b, pos);
     case RELEASES:
-      return pos ? Wff_make_releases(nm_, mk(a, true), mk(b, true))
-                 : Wff_make_until(nm_, mk(a, false), mk(b, false));
+      co_return co_await both(pos ? Wff_make_releases : Wff_make_until, a, pos, b, pos);
     case SINCE:
-      return pos ? Wff_make_since(nm_, mk(a, true), mk(b, true))
-                 : Wff_make_triggered(nm_, mk(a, false), mk(b, false));
+      co_return co_await both(pos ? Wff_make_since : Wff_make_triggered, a, pos, b, pos);
     case TRIGGERED:
-      return pos ? Wff_make_triggered(nm_, mk(a, true), mk(b, true))
-                 : Wff_make_since(nm_, mk(a, false), mk(b, false));
+      co_return co_await both(pos ? Wff_make_triggered : Wff_make_since, a, pos, b, pos);
     case CASE:
     case IFTHENELSE:
-      return mk(expand_case(f), pos);
+      co_return co_await mk(expand_case(f), pos);
     case MOD:
       ErrorMgr_internal_error(errmgr_, "w2w_wff_mk_nnf: unexpected mod operator\n");
     case ATOM:
@@ -129,7 +152,7 @@ private:
   // A right spine of AND (or OR) nodes, normalised in a loop from its
   // bottom up so that long conjunctions do not deepen the call stack; every
   // node of the spine gets its memo entry.
-  node_ptr spine(node_ptr f, bool pos) {
+  HeapCall<node_ptr> spine(node_ptr f, bool pos) {
     const int type = node_get_type(f);
     const bool conjunction = (type == AND) == pos;
     std::vector<std::pair<node_ptr, node_ptr>> nodes; // (node, memo key)
@@ -138,7 +161,7 @@ private:
       nodes.emplace_back(f, NodeMgr_find_node(nm_, CONS, f, pos ? NODE_PTR(1) : Nil));
       node_ptr r = cdr(f);
       if (r == Nil || node_get_type(r) != type) {
-        tail = mk(r, pos);
+        tail = co_await mk(r, pos);
         break;
       }
       tail = find_assoc(memo_, NodeMgr_find_node(nm_, CONS, r, pos ? NODE_PTR(1) : Nil));
@@ -146,11 +169,11 @@ private:
       f = r;
     }
     for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
-      node_ptr left = mk(car(it->first), pos);
+      node_ptr left = co_await mk(car(it->first), pos);
       tail = conjunction ? Wff_make_and(nm_, left, tail) : Wff_make_or(nm_, left, tail);
       if (it + 1 != nodes.rend() && tail != Nil) insert_assoc(memo_, it->second, tail);
     }
-    return tail;
+    co_return tail;
   }
 
   // The AND/OR form of a case chain, built bottom-up from its last branch
@@ -209,5 +232,5 @@ private:
 } // namespace
 
 node_ptr Wff2Nnf(TesselEnv_ptr env, node_ptr wff) {
-  return Nnf(env).mk(wff, true);
+  return HeapCall_run(Nnf(env).mk(wff, true));
 }

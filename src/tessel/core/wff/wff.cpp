@@ -9,6 +9,7 @@
 #include "tessel/core/compile/type_checking/TypeChecker.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/NodeType.h"
+#include "tessel/core/node/PostOrderWalk.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/TesselEnvServices.h"
@@ -110,12 +111,17 @@ node_ptr Wff_make_triggered(NodeMgr_ptr nm, node_ptr a, node_ptr b) {
   return NodeMgr_find_node(nm, TRIGGERED, a, b);
 }
 
-int Wff_get_depth(TesselEnv_ptr env, node_ptr f) {
-  auto* errmgr = TesselEnv_errors(env);
-  // Chains of NOT and of binary connectives are walked in this loop on their
-  // right operand; only the left operands and temporal operands recurse.
-  int depth = 0;
-  while (true) {
+namespace {
+
+// The walker of Wff_get_depth: leaves have depth 0, every LTL operator adds
+// one to the depth of its operands.
+struct LtlDepth {
+  ErrorMgr_ptr errmgr;
+  bool leaf(node_ptr f, int, int& out) {
+    if (f == Nil) { // the missing operand of a unary operator
+      out = 0;
+      return true;
+    }
     const int type = node_get_type(f);
     switch (type) {
     case ARRAY:
@@ -131,16 +137,12 @@ int Wff_get_depth(TesselEnv_ptr env, node_ptr f) {
     case DOT:
     case BIT:
     case CAST_BOOL:
-      return depth;
+      out = 0;
+      return true;
     case NOT:
-      f = car(f);
-      continue;
     case IFF:
     case OR:
     case AND:
-      depth = std::max(depth, Wff_get_depth(env, car(f)));
-      f = cdr(f);
-      continue;
     case OP_NEXT:
     case OP_GLOBAL:
     case OP_FUTURE:
@@ -148,12 +150,11 @@ int Wff_get_depth(TesselEnv_ptr env, node_ptr f) {
     case OP_NOTPRECNOT:
     case OP_HISTORICAL:
     case OP_ONCE:
-      return std::max(depth, 1 + Wff_get_depth(env, car(f)));
     case SINCE:
     case UNTIL:
     case TRIGGERED:
     case RELEASES:
-      return std::max(depth, 1 + std::max(Wff_get_depth(env, car(f)), Wff_get_depth(env, cdr(f))));
+      return false;
     case IMPLIES:
       ErrorMgr_internal_error(errmgr, "implies should have been nnf-ef away!\n");
     case EX:
@@ -179,6 +180,27 @@ int Wff_get_depth(TesselEnv_ptr env, node_ptr f) {
       ErrorMgr_internal_error(errmgr, "Unexpected node, node type %d\n", type);
     }
   }
+  static bool binary(int type) {
+    return type == IFF || type == OR || type == AND || type == SINCE || type == UNTIL ||
+           type == TRIGGERED || type == RELEASES;
+  }
+  void children(node_ptr f, int, node_ptr kids[2], int[2]) {
+    kids[0] = car(f);
+    if (binary(node_get_type(f))) kids[1] = cdr(f);
+  }
+  int combine(node_ptr f, int, int left, int right) {
+    const int type = node_get_type(f);
+    const int below = binary(type) ? std::max(left, right) : left;
+    return type == NOT || type == IFF || type == OR || type == AND ? below : 1 + below;
+  }
+};
+
+} // namespace
+
+int Wff_get_depth(TesselEnv_ptr env, node_ptr f) {
+  // Walked with an explicit stack: formulas nested to any depth.
+  LtlDepth walker{TesselEnv_errors(env)};
+  return PostOrderWalk<int, LtlDepth>(walker).run(f, 0);
 }
 
 bool Wff_is_propositional(SymbTable_ptr st, node_ptr e, node_ptr context, bool allow_next) {

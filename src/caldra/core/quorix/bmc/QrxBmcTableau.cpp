@@ -19,6 +19,7 @@
 #include "tessel/core/node/NodeType.h"
 #include "tessel/core/set/Set.h"
 #include "tessel/core/utils/ErrorMgr.h"
+#include "tessel/core/utils/HeapCall.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/assoc.h"
@@ -48,6 +49,8 @@ bool use_pltl(TesselEnv_ptr env, node_ptr f) {
   return !Qrx_Bmc_Utils_is_pure_future(f) || opt_bmc_force_pltl_tableau(TesselEnv_options(env));
 }
 
+// The rules call one another on the heap (HeapCall), so formulas nested to
+// any depth (X X ... X p) cost no call stack.
 class FutureTableau {
 public:
   FutureTableau(QrxEnc_ptr enc, int k, int l)
@@ -55,68 +58,84 @@ public:
         memo_(static_cast<hash_ptr>(TesselEnv_get_value(env_, ENV_QRX_BMC_TABLEAU_MEMOIZATION))),
         k_(k), l_(l), loop_(!Bmc_Utils_IsNoLoopback(l)) {}
 
-  node_ptr at(node_ptr f, int t) {
+  HeapCall<node_ptr> at(node_ptr f, int t) {
     node_ptr key = qrx_bmc_tableau_memoization_get_key(enc_, f, t, k_, l_);
     node_ptr memo = find_assoc(memo_, key);
-    if (memo != Nil) return memo;
-    const QrxBmcTableauNode role = qrx_bmc_tableau_node_role(env_, f);
-    node_ptr r = Nil;
-    bool memoise = true;
-    if (qrx_bmc_tableau_value_at(
-            enc_, role, f, t, t == k_, [&](node_ptr g) { return at(g, t); }, &r, &memoise)) {
-      if (memoise) insert_assoc(memo_, key, r);
-      return r;
-    }
-    switch (role) {
-    case QrxBmcTableauNode::Temporal:
-      r = temporal(f, t);
-      break;
-    default:
-      qrx_bmc_tableau_refuse(env_, f);
-    }
-    insert_assoc(memo_, key, r);
-    return r;
+    if (memo != Nil) return HeapCall<node_ptr>::ready(memo);
+    return computed(f, t, key);
   }
 
-  node_ptr globally(node_ptr g, int t) {
-    if (!loop_) return ExprMgr_false(em_);
+  HeapCall<node_ptr> globally(node_ptr g, int t) {
+    if (!loop_) co_return ExprMgr_false(em_);
     node_ptr r = ExprMgr_true(em_);
     for (int i = k_ - 1; i >= std::min(t, l_); --i) {
-      node_ptr gi = at(g, i);
-      if (ExprMgr_is_false(em_, gi)) return gi;
+      node_ptr gi = co_await at(g, i);
+      if (ExprMgr_is_false(em_, gi)) co_return gi;
       r = ExprMgr_and(em_, gi, r);
     }
-    return r;
+    co_return r;
   }
 
 private:
   int succ(int t) const { return Bmc_Utils_GetSuccTime(t, k_, l_); }
   int steps(int t) const { return loop_ ? k_ - std::min(t, l_) : k_ - t + 1; }
 
-  node_ptr temporal(node_ptr f, int t) {
+  HeapCall<node_ptr> computed(node_ptr f, int t, node_ptr key) {
+    const QrxBmcTableauNode role = qrx_bmc_tableau_node_role(env_, f);
+    node_ptr r = Nil;
+    bool memoise = true;
+    // A connective's operands first (but a negation over an input at the
+    // last time, which needs none).
+    node_ptr a = Nil, b = Nil;
+    const int kind = node_get_type(f);
+    if (role == QrxBmcTableauNode::Connective &&
+        !(kind == NOT && t == k_ && qrx_bmc_expr_has_input_vars(enc_, f))) {
+      // The right operand first, the order this walk has always taken (a
+      // refusal names the first unsupported node met).
+      if (kind != NOT) b = co_await at(cdr(f), t);
+      a = co_await at(car(f), t);
+    }
+    auto operand = [&](node_ptr g) { return g == car(f) ? a : b; };
+    if (qrx_bmc_tableau_value_at(enc_, role, f, t, t == k_, operand, &r, &memoise)) {
+      if (memoise) insert_assoc(memo_, key, r);
+      co_return r;
+    }
+    switch (role) {
+    case QrxBmcTableauNode::Temporal:
+      r = co_await temporal(f, t);
+      break;
+    default:
+      qrx_bmc_tableau_refuse(env_, f);
+    }
+    insert_assoc(memo_, key, r);
+    co_return r;
+  }
+
+  HeapCall<node_ptr> temporal(node_ptr f, int t) {
     node_ptr g = car(f);
     switch (node_get_type(f)) {
     case OP_NEXT: {
       const int s = succ(t);
-      return Bmc_Utils_IsNoLoopback(s) ? ExprMgr_false(em_) : at(g, s);
+      if (Bmc_Utils_IsNoLoopback(s)) co_return ExprMgr_false(em_);
+      co_return co_await at(g, s);
     }
     case OP_GLOBAL:
-      return globally(g, t);
+      co_return co_await globally(g, t);
     case OP_FUTURE: {
       const int last = loop_ ? k_ - 1 : k_;
       const int first = loop_ ? std::min(t, l_) : t;
       node_ptr r = ExprMgr_false(em_);
       for (int i = last; i >= first; --i) {
-        node_ptr gi = at(g, i);
-        if (ExprMgr_is_true(em_, gi)) return gi;
+        node_ptr gi = co_await at(g, i);
+        if (ExprMgr_is_true(em_, gi)) co_return gi;
         r = ExprMgr_or(em_, gi, r);
       }
-      return r;
+      co_return r;
     }
     case UNTIL:
-      return until(g, cdr(f), t, steps(t));
+      co_return co_await until(g, cdr(f), t, steps(t));
     case RELEASES:
-      return releases(g, cdr(f), t, steps(t));
+      co_return co_await releases(g, cdr(f), t, steps(t));
     default:
       qrx_bmc_tableau_refuse(env_, f);
     }
@@ -124,24 +143,37 @@ private:
 
   // The unfoldings over the n positions reachable from t, folded from the
   // last position back.
-  node_ptr until(node_ptr g1, node_ptr g2, int t, int n) {
+  HeapCall<node_ptr> until(node_ptr g1, node_ptr g2, int t, int n) {
     std::vector<int> times{t};
     for (int i = 1; i < n; ++i)
       times.push_back(succ(times.back()));
-    node_ptr r = at(g2, times.back());
-    for (int i = n - 1; i-- > 0;)
-      r = ExprMgr_or(em_, at(g2, times[i]), ExprMgr_and(em_, at(g1, times[i]), r));
-    return r;
+    node_ptr r = co_await at(g2, times.back());
+    for (int i = n - 1; i-- > 0;) {
+      node_ptr h1 = co_await at(g1, times[i]);
+      node_ptr h2 = co_await at(g2, times[i]);
+      r = ExprMgr_or(em_, h2, ExprMgr_and(em_, h1, r));
+    }
+    co_return r;
   }
-  node_ptr releases(node_ptr g1, node_ptr g2, int t, int n) {
+  HeapCall<node_ptr> releases(node_ptr g1, node_ptr g2, int t, int n) {
     std::vector<int> times{t};
     for (int i = 1; i < n; ++i)
       times.push_back(succ(times.back()));
     const int e = times.back();
-    node_ptr r = loop_ ? at(g2, e) : ExprMgr_and(em_, at(g1, e), at(g2, e));
-    for (int i = n - 1; i-- > 0;)
-      r = ExprMgr_and(em_, at(g2, times[i]), ExprMgr_or(em_, at(g1, times[i]), r));
-    return r;
+    node_ptr r = Nil;
+    if (loop_) {
+      r = co_await at(g2, e);
+    } else {
+      node_ptr h2 = co_await at(g2, e);
+      node_ptr h1 = co_await at(g1, e);
+      r = ExprMgr_and(em_, h1, h2);
+    }
+    for (int i = n - 1; i-- > 0;) {
+      node_ptr h1 = co_await at(g1, times[i]);
+      node_ptr h2 = co_await at(g2, times[i]);
+      r = ExprMgr_and(em_, h2, ExprMgr_or(em_, h1, r));
+    }
+    co_return r;
   }
 
   QrxEnc_ptr enc_;
@@ -178,11 +210,11 @@ bool qrx_bmc_expr_has_input_vars(QrxEnc_ptr enc, node_ptr e) {
 }
 
 node_ptr QrxBmcInt_Tableau_GetAtTime(QrxEnc_ptr enc, node_ptr f, int t, int k, int l) {
-  return FutureTableau(enc, k, l).at(f, t);
+  return HeapCall_run(FutureTableau(enc, k, l).at(f, t));
 }
 
 node_ptr qrx_bmc_tableauGetGloballyAtTime(QrxEnc_ptr enc, node_ptr g, int t, int k, int l) {
-  return FutureTableau(enc, k, l).globally(g, t);
+  return HeapCall_run(FutureTableau(enc, k, l).globally(g, t));
 }
 
 node_ptr qrx_bmc_tableau_loop_condition(QrxEnc_ptr enc, SexpFsm_ptr fsm, int k, int l) {

@@ -43,8 +43,18 @@ bool is_future_unary(int type) {
   return type == OP_NEXT || type == OP_GLOBAL || type == OP_FUTURE;
 }
 
+// The past depth of every node walked; with known, the depths found in
+// earlier walks are read from it and the new ones added.
 struct PastDepth {
+  std::unordered_map<node_ptr, int>* known = nullptr;
   bool leaf(node_ptr e, int, unsigned int& out) {
+    if (known != nullptr && e != Nil) {
+      auto hit = known->find(e);
+      if (hit != known->end()) {
+        out = static_cast<unsigned int>(hit->second);
+        return true;
+      }
+    }
     const int type = e == Nil ? -1 : node_get_type(e);
     if (e == Nil || is_leaf(type)) { // Nil: the missing operand of a unary operator
       out = 0;
@@ -61,7 +71,9 @@ struct PastDepth {
   unsigned int combine(node_ptr e, int, unsigned int left, unsigned int right) {
     const int type = node_get_type(e);
     const unsigned int d = is_binary(type) ? std::max(left, right) : left;
-    return d + (is_past_unary(type) || type == SINCE || type == TRIGGERED ? 1 : 0);
+    const unsigned int r = d + (is_past_unary(type) || type == SINCE || type == TRIGGERED ? 1 : 0);
+    if (known != nullptr) known->emplace(e, static_cast<int>(r));
+    return r;
   }
 };
 
@@ -185,12 +197,13 @@ private:
     return in_loop_[static_cast<std::size_t>(i - 1)];
   }
 
+  // The past depth of f; the walk keeps those of f's parts too, so asking
+  // it of every part of a formula costs the formula's size once.
   int depth(node_ptr f) {
     auto hit = depths_.find(f);
     if (hit != depths_.end()) return hit->second;
-    const int d = static_cast<int>(bmc_past_depth(f));
-    depths_.emplace(f, d);
-    return d;
+    PastDepth walker{&depths_};
+    return static_cast<int>(PostOrderWalk<unsigned int, PastDepth>(walker).run(f, 0));
   }
 
   // The value of f after the bound, in copy d: the first position of the

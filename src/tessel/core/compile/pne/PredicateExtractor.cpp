@@ -20,6 +20,7 @@
 #include "tessel/core/node/printers/MasterPrinter.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/utils/ErrorMgr.h"
+#include "tessel/core/utils/HeapCall.h"
 #include "tessel/core/utils/Logger.h"
 #include "tessel/core/utils/Slist.h"
 #include "tessel/core/utils/StreamMgr.h"
@@ -70,6 +71,8 @@ public:
       : self(self), support(support), env(self->environment), nodes(TesselEnv_nodes(env)),
         exprs(TesselEnv_exprs(env)), st(support->st) {}
 
+  // The walk's rules call one another on the heap (HeapCall), so DEFINE
+  // chains and nestings of any depth cost no call stack.
   Set_t compute(node_ptr e, node_ptr context);
   std::optional<Set_t> boolean_assignment(node_ptr left, node_ptr rhs);
 
@@ -98,6 +101,9 @@ private:
     return is_boolean_type(TypeChecker_get_expression_type(support->checker, e, context));
   }
   Set_t single(node_ptr e) const { return Set_MakeSingleton(e); }
+  HeapCall<Set_t> p(node_ptr e, node_ptr context);
+  HeapCall<Set_t> lookup(node_ptr e, node_ptr context);
+  HeapCall<Set_t> computed(node_ptr e, node_ptr context, node_ptr key);
 
   Set_t apply1(int op, Set_t s) const {
     if (gives_up(s)) return PREDICATES_OVERAPPROX;
@@ -174,17 +180,17 @@ private:
   bool either_value(node_ptr e, node_ptr context) const {
     return boolean_variable(e, context) || over_boolean_variable(e, context);
   }
-  Set_t symbol(node_ptr e, node_ptr context);
-  Set_t connective(node_ptr e, node_ptr context);
+  HeapCall<Set_t> symbol(node_ptr e, node_ptr context);
+  HeapCall<Set_t> connective(node_ptr e, node_ptr context);
   std::optional<Set_t> left_decides(node_ptr e, Set_t f) const;
   std::optional<Set_t> non_boolean_left(Set_t f) const;
   Set_t word_connective(node_ptr e, Set_t f, Set_t g) const;
   Set_t boolean_connective(node_ptr e, Set_t f, Set_t l) const;
-  Set_t cons(node_ptr e, node_ptr context);
-  Set_t relation(node_ptr e, node_ptr context);
-  Set_t conditional(node_ptr e, node_ptr context);
-  std::optional<Set_t> word_operation(node_ptr e, node_ptr context);
-  Set_t by_type(node_ptr e, node_ptr context);
+  HeapCall<Set_t> cons(node_ptr e, node_ptr context);
+  HeapCall<Set_t> relation(node_ptr e, node_ptr context);
+  HeapCall<Set_t> conditional(node_ptr e, node_ptr context);
+  HeapCall<std::optional<Set_t>> word_operation(node_ptr e, node_ptr context);
+  HeapCall<Set_t> by_type(node_ptr e, node_ptr context);
 };
 
 bool Extraction::boolean_variable(node_ptr e, node_ptr context) const {
@@ -205,30 +211,31 @@ bool Extraction::over_boolean_variable(node_ptr e, node_ptr context) const {
   return inline_spine(x) && boolean_variable(x, context);
 }
 
-Set_t Extraction::symbol(node_ptr e, node_ptr context) {
+HeapCall<Set_t> Extraction::symbol(node_ptr e, node_ptr context) {
   ResolveSymbol_ptr rs = SymbTable_resolve_symbol(st, e, context);
   node_ptr name = ResolveSymbol_get_resolved_name(rs);
   if (node_get_type(e) == ARRAY && ResolveSymbol_is_undefined(rs))
-    return P(Compile_FlattenSexp(st, e, context), Nil);
+    co_return co_await p(Compile_FlattenSexp(st, e, context), Nil);
   if (ResolveSymbol_is_var(rs)) {
     SymbType_ptr t = SymbTable_get_var_type(st, name);
-    return t != nullptr && SymbType_is_boolean(t) ? PREDICATES_ARBITRARY : single(name);
+    co_return t != nullptr&& SymbType_is_boolean(t) ? PREDICATES_ARBITRARY : single(name);
   }
   if (ResolveSymbol_is_define(rs))
-    return P(SymbTable_get_define_body(st, name), SymbTable_get_define_context(st, name));
+    co_return co_await p(SymbTable_get_define_body(st, name),
+                         SymbTable_get_define_context(st, name));
   if (ResolveSymbol_is_array(rs) || ResolveSymbol_is_array_def(rs) ||
       ResolveSymbol_is_constant(rs) || ResolveSymbol_is_function(rs))
-    return single(name);
+    co_return single(name);
   if (ResolveSymbol_is_parameter(rs))
-    return P(SymbTable_get_actual_parameter(st, name),
-             SymbTable_get_actual_parameter_context(st, name));
+    co_return co_await p(SymbTable_get_actual_parameter(st, name),
+                         SymbTable_get_actual_parameter_context(st, name));
   char* text = sprint_node(TesselEnv_wff_printer(env), name != Nil ? name : e);
   ErrorMgr_internal_error(TesselEnv_errors(env), "Symbol is unexpectedly undefined: %s", text);
 }
 
 // Connectives nested in either operand are computed with an explicit stack
 // instead of the call stack, each memoised as its own computation would be.
-Set_t Extraction::connective(node_ptr root, node_ptr context) {
+HeapCall<Set_t> Extraction::connective(node_ptr root, node_ptr context) {
   struct Frame {
     node_ptr e;
     node_ptr key; // its memo key (the root is not memoised here)
@@ -239,20 +246,21 @@ Set_t Extraction::connective(node_ptr root, node_ptr context) {
   };
   std::vector<Frame> stack;
   stack.push_back({root, Nil, boolean(root, context), 0, nullptr, nullptr});
-  // The operand's result in out, or false when a frame was opened for it
-  // (its result then comes back in done).
+  // A nested connective's memoised result in out (Known), or a frame opened
+  // for it (Opened: its result then comes back in done); any other operand
+  // is computed by the caller (Other).
+  enum Operand { Known, Opened, Other };
   auto operand = [&](node_ptr x, Set_t& out) {
     if (x != Nil && is_connective(node_get_type(x)) && inline_spine(x)) {
       node_ptr key = memo_key(x, context);
       if (Set_t hit = PredicateExtractorSupport_memo_find(support, key)) {
         out = hit;
-        return true;
+        return Known;
       }
       stack.push_back({x, key, boolean(x, context), 0, nullptr, nullptr});
-      return false;
+      return Opened;
     }
-    out = P(x, context);
-    return true;
+    return Other;
   };
   Set_t done = nullptr;
   bool returned = false; // the top frame's pending operand is in done
@@ -266,7 +274,9 @@ Set_t Extraction::connective(node_ptr root, node_ptr context) {
     }
     if (stack[at].stage == 0) {
       Set_t f = nullptr;
-      if (!operand(car(stack[at].e), f)) continue;
+      const Operand how = operand(car(stack[at].e), f);
+      if (how == Opened) continue;
+      if (how == Other) f = co_await p(car(stack[at].e), context);
       stack[at].f = f;
       stack[at].stage = 1;
     }
@@ -276,7 +286,9 @@ Set_t Extraction::connective(node_ptr root, node_ptr context) {
       result = fr.boolean ? left_decides(fr.e, fr.f) : non_boolean_left(fr.f);
       if (!result) {
         Set_t g = nullptr;
-        if (!operand(cdr(stack[at].e), g)) continue;
+        const Operand how = operand(cdr(stack[at].e), g);
+        if (how == Opened) continue;
+        if (how == Other) g = co_await p(cdr(stack[at].e), context);
         stack[at].g = g;
         stack[at].stage = 2;
       }
@@ -290,7 +302,7 @@ Set_t Extraction::connective(node_ptr root, node_ptr context) {
     stack.pop_back();
     returned = true;
   }
-  return done;
+  co_return done;
 }
 
 // The result of a Boolean connective known from its left operand's result
@@ -349,19 +361,19 @@ Set_t Extraction::boolean_connective(node_ptr e, Set_t f, Set_t l) const {
 
 // A CONS list, walked along its spine: every element is computed in turn
 // until one gives up; the list gives up only when its first element does.
-Set_t Extraction::cons(node_ptr e, node_ptr context) {
+HeapCall<Set_t> Extraction::cons(node_ptr e, node_ptr context) {
   std::vector<node_ptr> spine;
   Set_t last = PREDICATES_ARBITRARY;
   for (node_ptr list = e;;) {
     spine.push_back(list);
-    Set_t f = P(car(list), context);
+    Set_t f = co_await p(car(list), context);
     if (gives_up(f)) {
       last = f;
       break;
     }
     node_ptr rest = cdr(list);
     if (rest == Nil || node_get_type(rest) != CONS || !inline_spine(rest)) {
-      P(rest, context);
+      co_await p(rest, context);
       break;
     }
     if (PredicateExtractorSupport_memo_find(support, memo_key(rest, context)) != nullptr) break;
@@ -369,17 +381,17 @@ Set_t Extraction::cons(node_ptr e, node_ptr context) {
   }
   for (std::size_t i = spine.size(); i-- > 1;)
     memoise(spine[i], context, i + 1 == spine.size() ? last : PREDICATES_ARBITRARY);
-  return spine.size() == 1 ? last : PREDICATES_ARBITRARY;
+  co_return spine.size() == 1 ? last : PREDICATES_ARBITRARY;
 }
 
-Set_t Extraction::relation(node_ptr e, node_ptr context) {
+HeapCall<Set_t> Extraction::relation(node_ptr e, node_ptr context) {
   const int op = node_get_type(e);
   const bool lb = boolean(car(e), context);
   const bool rb = boolean(cdr(e), context);
-  Set_t f = P(car(e), context);
-  if (gives_up(f)) return f;
-  Set_t g = P(cdr(e), context);
-  if (gives_up(g)) return g;
+  Set_t f = co_await p(car(e), context);
+  if (gives_up(f)) co_return f;
+  Set_t g = co_await p(cdr(e), context);
+  if (gives_up(g)) co_return g;
   if (lb && rb) {
     const bool known = (f == PREDICATES_TRUE || f == PREDICATES_FALSE) &&
                        (g == PREDICATES_TRUE || g == PREDICATES_FALSE);
@@ -395,51 +407,51 @@ Set_t Extraction::relation(node_ptr e, node_ptr context) {
     };
     switch (op) {
     case NOTEQUAL:
-      if (!known) return PREDICATES_ARBITRARY;
-      return f == g ? PREDICATES_FALSE : PREDICATES_TRUE;
+      if (!known) co_return PREDICATES_ARBITRARY;
+      co_return f == g ? PREDICATES_FALSE : PREDICATES_TRUE;
     case LT:
-      return lt(f, g);
+      co_return lt(f, g);
     case GT:
-      return lt(g, f);
+      co_return lt(g, f);
     case LE:
-      return le(f, g);
+      co_return le(f, g);
     case GE:
-      return le(g, f);
+      co_return le(g, f);
     default: // EQDEF, EQUAL, SETIN
-      if (!known) return PREDICATES_ARBITRARY;
-      return f == g ? PREDICATES_TRUE : PREDICATES_FALSE;
+      if (!known) co_return PREDICATES_ARBITRARY;
+      co_return f == g ? PREDICATES_TRUE : PREDICATES_FALSE;
     }
   }
-  if (is_marker(f) || is_marker(g)) return record(single(e));
-  return record(apply2(op, f, g));
+  if (is_marker(f) || is_marker(g)) co_return record(single(e));
+  co_return record(apply2(op, f, g));
 }
 
-Set_t Extraction::conditional(node_ptr e, node_ptr context) {
+HeapCall<Set_t> Extraction::conditional(node_ptr e, node_ptr context) {
   node_ptr cond = ExprMgr_simplify(exprs, st, Compile_FlattenSexp(st, car(car(e)), context));
-  Set_t h = P(cond, Nil);
+  Set_t h = co_await p(cond, Nil);
   node_ptr then_part = cdr(car(e));
   node_ptr rest = cdr(e);
-  if (h == PREDICATES_TRUE) return P(then_part, context);
-  if (gives_up(h)) return h;
-  if (rest != Nil && node_get_type(rest) == FAILURE) return P(then_part, context);
-  if (h == PREDICATES_FALSE) return P(rest, context);
-  Set_t a = P(then_part, context);
-  if (gives_up(a)) return a;
-  Set_t b = P(rest, context);
-  if (gives_up(b)) return b;
-  if (boolean(e, context)) return a == b ? a : PREDICATES_ARBITRARY;
-  if (is_marker(a)) return b;
-  if (is_marker(b)) return a;
-  return unite(a, b);
+  if (h == PREDICATES_TRUE) co_return co_await p(then_part, context);
+  if (gives_up(h)) co_return h;
+  if (rest != Nil && node_get_type(rest) == FAILURE) co_return co_await p(then_part, context);
+  if (h == PREDICATES_FALSE) co_return co_await p(rest, context);
+  Set_t a = co_await p(then_part, context);
+  if (gives_up(a)) co_return a;
+  Set_t b = co_await p(rest, context);
+  if (gives_up(b)) co_return b;
+  if (boolean(e, context)) co_return a == b ? a : PREDICATES_ARBITRARY;
+  if (is_marker(a)) co_return b;
+  if (is_marker(b)) co_return a;
+  co_return unite(a, b);
 }
 
 // The arithmetic, word and word-array operators, the casts and ATTIME;
 // nullopt for the other node types.
-std::optional<Set_t> Extraction::word_operation(node_ptr e, node_ptr context) {
+HeapCall<std::optional<Set_t>> Extraction::word_operation(node_ptr e, node_ptr context) {
   const int op = node_get_type(e);
   switch (op) {
   case WAREAD:
-    if (boolean(e, context)) return PREDICATES_OVERAPPROX;
+    if (boolean(e, context)) co_return PREDICATES_OVERAPPROX;
     [[fallthrough]];
   case MOD:
   case PLUS:
@@ -451,102 +463,102 @@ std::optional<Set_t> Extraction::word_operation(node_ptr e, node_ptr context) {
   case EXTEND:
   case WRESIZE:
   case CONST_ARRAY: {
-    Set_t f = P(car(e), context);
-    if (gives_up(f)) return f;
-    Set_t g = P(cdr(e), context);
-    if (is_marker(f) || is_marker(g)) return single(e);
-    return apply2(op, f, g);
+    Set_t f = co_await p(car(e), context);
+    if (gives_up(f)) co_return f;
+    Set_t g = co_await p(cdr(e), context);
+    if (is_marker(f) || is_marker(g)) co_return single(e);
+    co_return apply2(op, f, g);
   }
   case CONCATENATION:
   case CAST_TO_UNSIGNED_WORD: {
-    Set_t f = P(car(e), context);
-    if (gives_up(f)) return f;
-    Set_t g = P(cdr(e), context);
-    if (g == PREDICATES_FALSE || g == PREDICATES_ARBITRARY) return single(e);
-    if (gives_up(g)) return g;
-    if (is_marker(f) || g == PREDICATES_TRUE) return single(e);
-    return apply2(op, f, g);
+    Set_t f = co_await p(car(e), context);
+    if (gives_up(f)) co_return f;
+    Set_t g = co_await p(cdr(e), context);
+    if (g == PREDICATES_FALSE || g == PREDICATES_ARBITRARY) co_return single(e);
+    if (gives_up(g)) co_return g;
+    if (is_marker(f) || g == PREDICATES_TRUE) co_return single(e);
+    co_return apply2(op, f, g);
   }
   case WAWRITE: {
-    Set_t f = P(car(e), context);
-    if (!is_set(f)) return PREDICATES_OVERAPPROX;
-    Set_t c = P(car(cdr(e)), context);
-    if (gives_up(c)) return c;
-    Set_t g = P(cdr(cdr(e)), context);
-    if (g == PREDICATES_FALSE || g == PREDICATES_ARBITRARY) return single(e);
-    if (gives_up(g)) return g;
-    if (is_marker(c) || g == PREDICATES_TRUE) return single(e);
+    Set_t f = co_await p(car(e), context);
+    if (!is_set(f)) co_return PREDICATES_OVERAPPROX;
+    Set_t c = co_await p(car(cdr(e)), context);
+    if (gives_up(c)) co_return c;
+    Set_t g = co_await p(cdr(cdr(e)), context);
+    if (g == PREDICATES_FALSE || g == PREDICATES_ARBITRARY) co_return single(e);
+    if (gives_up(g)) co_return g;
+    if (is_marker(c) || g == PREDICATES_TRUE) co_return single(e);
     Set_t inner = apply2(WAWRITE, c, g);
     Set_t result = apply2(WAWRITE, f, inner);
     if (is_set(inner)) Set_ReleaseSet(inner);
-    return result;
+    co_return result;
   }
   case BIT_SELECTION: {
-    Set_t g = P(car(e), context);
-    if (gives_up(g)) return g;
-    if (is_marker(g)) return single(e);
+    Set_t g = co_await p(car(e), context);
+    if (gives_up(g)) co_return g;
+    if (is_marker(g)) co_return single(e);
     Set_t bounds = single(NodeMgr_find_node(nodes, COLON, NodeMgr_find_atom(nodes, car(cdr(e))),
                                             NodeMgr_find_atom(nodes, cdr(cdr(e)))));
     Set_t result = apply2(BIT_SELECTION, g, bounds);
     Set_ReleaseSet(bounds);
-    return result;
+    co_return result;
   }
   case CAST_SIGNED:
   case CAST_UNSIGNED: {
-    Set_t g = P(car(e), context);
-    if (gives_up(g)) return g;
-    if (is_marker(g)) return single(e);
-    return apply1(op, g);
+    Set_t g = co_await p(car(e), context);
+    if (gives_up(g)) co_return g;
+    if (is_marker(g)) co_return single(e);
+    co_return apply1(op, g);
   }
   case CAST_BOOL: {
-    Set_t g = P(car(e), context);
-    if (is_set(g)) return record(apply2(EQUAL, g, support->special_word_1));
-    return record(PREDICATES_OVERAPPROX);
+    Set_t g = co_await p(car(e), context);
+    if (is_set(g)) co_return record(apply2(EQUAL, g, support->special_word_1));
+    co_return record(PREDICATES_OVERAPPROX);
   }
   case CAST_WORD1: {
-    Set_t g = P(car(e), context);
-    if (gives_up(g)) return g;
-    if (g == PREDICATES_FALSE) return Set_Copy(support->special_word_0);
-    if (g == PREDICATES_TRUE) return Set_Copy(support->special_word_1);
-    return Set_Copy(support->special_word_01);
+    Set_t g = co_await p(car(e), context);
+    if (gives_up(g)) co_return g;
+    if (g == PREDICATES_FALSE) co_return Set_Copy(support->special_word_0);
+    if (g == PREDICATES_TRUE) co_return Set_Copy(support->special_word_1);
+    co_return Set_Copy(support->special_word_01);
   }
   case CAST_TOINT: {
-    Set_t g = P(car(e), context);
-    if (gives_up(g)) return g;
-    if (is_marker(g)) return single(Compile_FlattenSexp(st, e, context));
-    return apply1(op, g);
+    Set_t g = co_await p(car(e), context);
+    if (gives_up(g)) co_return g;
+    if (is_marker(g)) co_return single(Compile_FlattenSexp(st, e, context));
+    co_return apply1(op, g);
   }
   case WSIZEOF: {
     SymbType_ptr t = TypeChecker_get_expression_type(support->checker, car(e), context);
-    return single(ExprMgr_number(exprs, t != nullptr ? SymbType_get_word_width(t) : 0));
+    co_return single(ExprMgr_number(exprs, t != nullptr ? SymbType_get_word_width(t) : 0));
   }
   case ATTIME: {
-    Set_t g = P(car(e), context);
-    if (gives_up(g)) return g;
-    if (is_marker(g)) return single(e);
+    Set_t g = co_await p(car(e), context);
+    if (gives_up(g)) co_return g;
+    if (is_marker(g)) co_return single(e);
     Set_t time = single(NodeMgr_find_atom(nodes, cdr(e)));
     Set_t result = apply2(ATTIME, g, time);
     Set_ReleaseSet(time);
-    return result;
+    co_return result;
   }
   default:
-    return std::nullopt;
+    co_return std::nullopt;
   }
 }
 
-Set_t Extraction::by_type(node_ptr e, node_ptr context) {
+HeapCall<Set_t> Extraction::by_type(node_ptr e, node_ptr context) {
   const int op = node_get_type(e);
   // A temporal operator over one operand: the predicates of the operand, its
   // bound kept out.
   if (NodeType_is_unary_temporal(op)) {
-    P(car(e), context);
-    return PREDICATES_ARBITRARY;
+    co_await p(car(e), context);
+    co_return PREDICATES_ARBITRARY;
   }
   switch (op) {
   case TRUEEXP:
-    return PREDICATES_TRUE;
+    co_return PREDICATES_TRUE;
   case FALSEEXP:
-    return PREDICATES_FALSE;
+    co_return PREDICATES_FALSE;
   case NUMBER:
   case TWODOTS:
   case NUMBER_UNSIGNED_WORD:
@@ -556,24 +568,24 @@ Set_t Extraction::by_type(node_ptr e, node_ptr context) {
   case NUMBER_EXP:
   case UWCONST:
   case SWCONST:
-    return single(resolve(op, car(e), cdr(e)));
+    co_return single(resolve(op, car(e), cdr(e)));
   case CONTEXT:
-    return P(cdr(e), CompileFlatten_concat_contexts(env, context, car(e)));
+    co_return co_await p(cdr(e), CompileFlatten_concat_contexts(env, context, car(e)));
   case ARRAY:
   case ATOM:
   case DOT:
   case BIT:
-    return symbol(e, context);
+    co_return co_await symbol(e, context);
   case CONS:
-    return cons(e, context);
+    co_return co_await cons(e, context);
   case EU:
   case AU:
   case SINCE:
   case UNTIL: {
-    Set_t f = P(car(e), context);
-    if (gives_up(f)) return f;
-    P(cdr(e), context);
-    return PREDICATES_ARBITRARY;
+    Set_t f = co_await p(car(e), context);
+    if (gives_up(f)) co_return f;
+    co_await p(cdr(e), context);
+    co_return PREDICATES_ARBITRARY;
   }
   case IMPLIES:
   case IFF:
@@ -581,7 +593,7 @@ Set_t Extraction::by_type(node_ptr e, node_ptr context) {
   case XOR:
   case XNOR:
   case AND:
-    return connective(e, context);
+    co_return co_await connective(e, context);
   case EQDEF:
   case EQUAL:
   case NOTEQUAL:
@@ -590,55 +602,57 @@ Set_t Extraction::by_type(node_ptr e, node_ptr context) {
   case LE:
   case GE:
   case SETIN:
-    return relation(e, context);
+    co_return co_await relation(e, context);
   case NOT: {
-    Set_t f = P(car(e), context);
-    if (gives_up(f)) return f;
+    Set_t f = co_await p(car(e), context);
+    if (gives_up(f)) co_return f;
     if (boolean(e, context)) {
-      if (f == PREDICATES_TRUE) return PREDICATES_FALSE;
-      if (f == PREDICATES_FALSE) return PREDICATES_TRUE;
-      return PREDICATES_ARBITRARY;
+      if (f == PREDICATES_TRUE) co_return PREDICATES_FALSE;
+      if (f == PREDICATES_FALSE) co_return PREDICATES_TRUE;
+      co_return PREDICATES_ARBITRARY;
     }
-    if (is_marker(f)) return PREDICATES_OVERAPPROX;
-    return apply1(NOT, f);
+    if (is_marker(f)) co_return PREDICATES_OVERAPPROX;
+    co_return apply1(NOT, f);
   }
   case UMINUS:
   case FLOOR:
   case TYPEOF: {
-    Set_t f = P(car(e), context);
-    if (!is_set(f)) return PREDICATES_OVERAPPROX;
-    return apply1(op, f);
+    Set_t f = co_await p(car(e), context);
+    if (!is_set(f)) co_return PREDICATES_OVERAPPROX;
+    co_return apply1(op, f);
   }
   case NEXT:
   case SMALLINIT: {
-    Set_t f = P(car(e), context);
-    if (!is_set(f)) return f;
-    return apply1(op, f);
+    Set_t f = co_await p(car(e), context);
+    if (!is_set(f)) co_return f;
+    co_return apply1(op, f);
   }
   case CASE:
   case IFTHENELSE:
-    return conditional(e, context);
+    co_return co_await conditional(e, context);
   case UNION: {
-    Set_t f = P(car(e), context);
-    if (gives_up(f)) return f;
-    Set_t g = P(cdr(e), context);
-    if (gives_up(g)) return g;
-    if (boolean(e, context)) return f == g ? f : PREDICATES_ARBITRARY;
+    Set_t f = co_await p(car(e), context);
+    if (gives_up(f)) co_return f;
+    Set_t g = co_await p(cdr(e), context);
+    if (gives_up(g)) co_return g;
+    if (boolean(e, context)) co_return f == g ? f : PREDICATES_ARBITRARY;
     if (g == PREDICATES_FALSE || g == PREDICATES_ARBITRARY || is_marker(f) || g == PREDICATES_TRUE)
-      return single(e);
-    return unite(f, g);
+      co_return single(e);
+    co_return unite(f, g);
   }
   case NFUNCTION:
   case COUNT: {
-    for (node_ptr it = op == NFUNCTION ? cdr(e) : car(e); it != Nil; it = cdr(it))
-      if (gives_up(P(car(it), context))) return PREDICATES_OVERAPPROX;
-    if (op == NFUNCTION && boolean(e, context)) return PREDICATES_ARBITRARY;
-    return single(Compile_FlattenSexp(st, e, context));
+    for (node_ptr it = op == NFUNCTION ? cdr(e) : car(e); it != Nil; it = cdr(it)) {
+      const Set_t arg = co_await p(car(it), context);
+      if (gives_up(arg)) co_return PREDICATES_OVERAPPROX;
+    }
+    if (op == NFUNCTION && boolean(e, context)) co_return PREDICATES_ARBITRARY;
+    co_return single(Compile_FlattenSexp(st, e, context));
   }
   case ITYPE:
-    return PREDICATES_OVERAPPROX;
+    co_return PREDICATES_OVERAPPROX;
   default: {
-    if (std::optional<Set_t> r = word_operation(e, context)) return *r;
+    if (std::optional<Set_t> r = co_await word_operation(e, context)) co_return *r;
     auto* streams = TesselEnv_streams(env);
     FILE* err = StreamMgr_get_error_stream(streams);
     print_node(TesselEnv_wff_printer(env), err, e);
@@ -649,17 +663,34 @@ Set_t Extraction::by_type(node_ptr e, node_ptr context) {
 }
 
 Set_t Extraction::compute(node_ptr e, node_ptr context) {
-  if (e == Nil) return Set_MakeEmpty();
+  return HeapCall_run(lookup(e, context));
+}
+
+// P computed in this walk when the core may compute it inline, through the
+// walker otherwise.
+HeapCall<Set_t> Extraction::p(node_ptr e, node_ptr context) {
+  if (!inline_spine(e)) return HeapCall<Set_t>::ready(P(e, context));
+  return lookup(e, context);
+}
+
+HeapCall<Set_t> Extraction::lookup(node_ptr e, node_ptr context) {
+  if (e == Nil) return HeapCall<Set_t>::ready(Set_MakeEmpty());
   // A Boolean variable takes either value, and so do its next and initial
   // values and its negation: cheaper to see again than to look up, and no
   // memo entry.
-  if (either_value(e, context)) return PREDICATES_ARBITRARY;
+  if (either_value(e, context)) return HeapCall<Set_t>::ready(PREDICATES_ARBITRARY);
   ParserLineScope lineno(-1);
   node_ptr key = memo_key(e, context);
-  if (Set_t hit = PredicateExtractorSupport_memo_find(support, key)) return hit;
-  Set_t result = by_type(e, context);
+  if (Set_t hit = PredicateExtractorSupport_memo_find(support, key))
+    return HeapCall<Set_t>::ready(hit);
+  return computed(e, context, key);
+}
+
+HeapCall<Set_t> Extraction::computed(node_ptr e, node_ptr context, node_ptr key) {
+  ParserLineScope lineno(-1);
+  Set_t result = co_await by_type(e, context);
   memoise_at(key, result);
-  return result;
+  co_return result;
 }
 
 // The result of the assignment EQDEF(left, rhs) in the empty context when
@@ -672,9 +703,9 @@ Set_t Extraction::compute(node_ptr e, node_ptr context) {
 std::optional<Set_t> Extraction::boolean_assignment(node_ptr left, node_ptr rhs) {
   ParserLineScope lineno(-1);
   if (!either_value(left, Nil) || !boolean(rhs, Nil)) return std::nullopt;
-  Set_t f = P(left, Nil);
+  Set_t f = HeapCall_run(p(left, Nil));
   if (gives_up(f)) return f;
-  Set_t g = P(rhs, Nil);
+  Set_t g = HeapCall_run(p(rhs, Nil));
   if (gives_up(g)) return g;
   const bool known = (f == PREDICATES_TRUE || f == PREDICATES_FALSE) &&
                      (g == PREDICATES_TRUE || g == PREDICATES_FALSE);

@@ -297,45 +297,55 @@ void BddEncCache_clean_evaluation_about(BddEncCache_ptr self, NodeList_ptr symbo
     }
     any_array_define = any_array_define || SymbTable_is_symbol_array_define(st, s);
   }
-  // Whether the defines `expr` refers to reach a removed define.
-  auto reaches_removed_define = [&](node_ptr expr) {
+  // Whether the define d reaches a removed define along the chains of
+  // define references (answered once per define).
+  auto define_reaches = [&](node_ptr root) {
     struct Frame {
       node_ptr name;
       std::vector<node_ptr> refs;
       std::size_t next;
       bool hit;
     };
+    if (define_hits.count(root) == 0) {
+      std::vector<Frame> stack;
+      auto enter = [&](node_ptr d) {
+        define_hits[d] = false; // in progress: a cycle adds nothing
+        stack.push_back({d, {}, 0, false});
+        DefineOrder_referenced_defines(st, SymbTable_get_define_body(st, d),
+                                       SymbTable_get_define_context(st, d), stack.back().refs);
+      };
+      enter(root);
+      while (!stack.empty()) {
+        Frame& top = stack.back();
+        if (!top.hit && top.next < top.refs.size()) {
+          node_ptr ref = top.refs[top.next++];
+          auto known = define_hits.find(ref);
+          if (known == define_hits.end())
+            enter(ref);
+          else
+            top.hit = known->second;
+          continue;
+        }
+        const bool h = top.hit;
+        define_hits[top.name] = h;
+        stack.pop_back();
+        if (!stack.empty()) stack.back().hit = stack.back().hit || h;
+      }
+    }
+    return define_hits[root];
+  };
+  // Whether the defines `expr` refers to reach a removed define. The keys
+  // are often parts of one another (each part of a deep expression is
+  // evaluated): the answers of the parts are kept for the next keys.
+  DefineOrderKnown parts;
+  auto reaches_removed_define = [&](node_ptr expr) {
+    if (std::optional<bool> r = DefineOrder_names_define(st, expr, Nil, parts, define_reaches))
+      return *r;
+    // A name of expr does not resolve: the defines listed before it.
     std::vector<node_ptr> roots;
     DefineOrder_referenced_defines(st, expr, Nil, roots);
-    for (node_ptr root : roots) {
-      if (define_hits.count(root) == 0) {
-        std::vector<Frame> stack;
-        auto enter = [&](node_ptr d) {
-          define_hits[d] = false; // in progress: a cycle adds nothing
-          stack.push_back({d, {}, 0, false});
-          DefineOrder_referenced_defines(st, SymbTable_get_define_body(st, d),
-                                         SymbTable_get_define_context(st, d), stack.back().refs);
-        };
-        enter(root);
-        while (!stack.empty()) {
-          Frame& top = stack.back();
-          if (!top.hit && top.next < top.refs.size()) {
-            node_ptr ref = top.refs[top.next++];
-            auto known = define_hits.find(ref);
-            if (known == define_hits.end())
-              enter(ref);
-            else
-              top.hit = known->second;
-            continue;
-          }
-          const bool h = top.hit;
-          define_hits[top.name] = h;
-          stack.pop_back();
-          if (!stack.empty()) stack.back().hit = stack.back().hit || h;
-        }
-      }
-      if (define_hits[root]) return true;
-    }
+    for (node_ptr root : roots)
+      if (define_reaches(root)) return true;
     return false;
   };
   if (any_define || any_array_define) {

@@ -15,6 +15,7 @@
 #include "tessel/core/node/printers/MasterPrinter.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/utils/ErrorMgr.h"
+#include "tessel/core/utils/HeapCall.h"
 #include "tessel/core/utils/Logger.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
@@ -39,6 +40,10 @@ int merge_input_next(int l, int r) {
 bool needs_monitor(int result) {
   return (result & WFF_REWRITE_NEEDS_MONITOR) != 0;
 }
+
+HeapCall<int> wff_rewriter_core_rule(WffRewriterCore_ptr self, int method, SymbLayer_ptr layer,
+                                     FlatHierarchy_ptr hierarchy, node_ptr* expr, short spec_type,
+                                     NodeList_ptr subst);
 
 } // namespace
 
@@ -79,44 +84,63 @@ bool WffRewriterCore::is_rewriting_needed(SymbTable_ptr st, int expected, node_p
   return needed;
 }
 
+void WffRewriterCore::rewrite_first(SymbLayer_ptr, FlatHierarchy_ptr, node_ptr*) {}
+
 int WffRewriterCore::rewrite_formula(int method, SymbLayer_ptr layer, FlatHierarchy_ptr hierarchy,
                                      node_ptr* expr, short spec_type, NodeList_ptr subst) {
-  auto* master = MASTER_WFF_REWRITER(this->master);
+  rewrite_first(layer, hierarchy, expr);
+  return HeapCall_run(
+      wff_rewriter_core_rule(this, method, layer, hierarchy, expr, spec_type, subst));
+}
+
+namespace {
+
+// The core rule of *expr; its operands of the core's kinds are rewritten in
+// the same walk (rewrite_first, then this rule), any other through the
+// master.
+HeapCall<int> wff_rewriter_core_rule(WffRewriterCore_ptr self, int method, SymbLayer_ptr layer,
+                                     FlatHierarchy_ptr hierarchy, node_ptr* expr, short spec_type,
+                                     NodeList_ptr subst) {
+  auto* master = MASTER_WFF_REWRITER(self->master);
+  TesselEnv_ptr environment = self->environment;
   auto* nm = TesselEnv_nodes(environment);
   node_ptr e = *expr;
 
   auto rewrite = [&](node_ptr& child) {
-    return wff_rewriter_base_throw_rewrite_formula(this, method, layer, hierarchy, &child,
-                                                   spec_type, subst);
+    if (!NodeWalker_can_handle(self, child))
+      return HeapCall<int>::ready(wff_rewriter_base_throw_rewrite_formula(
+          self, method, layer, hierarchy, &child, spec_type, subst));
+    self->rewrite_first(layer, hierarchy, &child);
+    return wff_rewriter_core_rule(self, method, layer, hierarchy, &child, spec_type, subst);
   };
   auto monitor = [&](node_ptr child) {
     return master_wff_rewriter_create_substitution(master, method, hierarchy, child, spec_type,
                                                    subst);
   };
 
-  if (e == Nil) return WFF_REWRITE_CURRENT;
+  if (e == Nil) co_return WFF_REWRITE_CURRENT;
   const int type = node_get_type(e);
   node_ptr l = car(e);
   node_ptr r = cdr(e);
 
   // Constants and the width of a word read no variable.
-  if (NodeType_is_constant(type) || type == WSIZEOF) return WFF_REWRITE_CURRENT;
+  if (NodeType_is_constant(type) || type == WSIZEOF) co_return WFF_REWRITE_CURRENT;
 
   switch (type) {
   case CONTEXT: {
-    const int res = rewrite(r);
+    const int res = co_await rewrite(r);
     *expr = NodeMgr_find_node(nm, CONTEXT, l, r);
-    return res;
+    co_return res;
   }
 
   case ARRAY:
   case ATOM:
   case DOT: {
     SymbTable_ptr st = FlatHierarchy_get_symb_table(hierarchy);
-    if (SymbTable_is_symbol_input_var(st, e)) return WFF_REWRITE_INPUT;
+    if (SymbTable_is_symbol_input_var(st, e)) co_return WFF_REWRITE_INPUT;
     if (SymbTable_is_symbol_state_var(st, e) || SymbTable_is_symbol_constant(st, e) ||
         SymbTable_is_symbol_frozen_var(st, e))
-      return WFF_REWRITE_CURRENT;
+      co_return WFF_REWRITE_CURRENT;
     Logger_vnlog(TesselEnv_logger(environment), TesselEnv_wff_printer(environment),
                  OptsHandler_get_instance(environment), 0,
                  "%s: Internal error: Unknown identifier %N is met during PROP REWRITE\n",
@@ -126,13 +150,13 @@ int WffRewriterCore::rewrite_formula(int method, SymbLayer_ptr layer, FlatHierar
 
   case NEXT:
     *expr = Wff_make_next(nm, l);
-    return WFF_REWRITE_NEXT;
+    co_return WFF_REWRITE_NEXT;
 
   case BIT: {
     // The right child is the bit index, an integer, not an expression.
-    const int res = rewrite(l);
+    const int res = co_await rewrite(l);
     *expr = NodeMgr_find_node(nm, BIT, l, r);
-    return merge_input_next(res, WFF_REWRITE_CURRENT);
+    co_return merge_input_next(res, WFF_REWRITE_CURRENT);
   }
 
   case CONS:
@@ -165,10 +189,10 @@ int WffRewriterCore::rewrite_formula(int method, SymbLayer_ptr layer, FlatHierar
   case EXTEND:
   case WAREAD:
   case WAWRITE: {
-    const int lr = rewrite(l);
-    const int rr = rewrite(r);
+    const int lr = co_await rewrite(l);
+    const int rr = co_await rewrite(r);
     *expr = NodeMgr_find_node(nm, type, l, r);
-    return merge_input_next(lr, rr);
+    co_return merge_input_next(lr, rr);
   }
 
   case IMPLIES:
@@ -177,8 +201,8 @@ int WffRewriterCore::rewrite_formula(int method, SymbLayer_ptr layer, FlatHierar
   case XOR:
   case XNOR:
   case AND: {
-    int lr = rewrite(l);
-    int rr = rewrite(r);
+    int lr = co_await rewrite(l);
+    int rr = co_await rewrite(r);
     if (needs_monitor(lr) && rr == WFF_REWRITE_TEMPORAL) {
       l = monitor(l);
       lr = WFF_REWRITE_CURRENT;
@@ -187,28 +211,30 @@ int WffRewriterCore::rewrite_formula(int method, SymbLayer_ptr layer, FlatHierar
       rr = WFF_REWRITE_CURRENT;
     }
     *expr = NodeMgr_find_node(nm, type, l, r);
-    if (lr == rr) return lr;
-    if (lr == WFF_REWRITE_TEMPORAL || rr == WFF_REWRITE_TEMPORAL) return WFF_REWRITE_TEMPORAL;
-    return merge_input_next(lr, rr);
+    if (lr == rr) co_return lr;
+    if (lr == WFF_REWRITE_TEMPORAL || rr == WFF_REWRITE_TEMPORAL) co_return WFF_REWRITE_TEMPORAL;
+    co_return merge_input_next(lr, rr);
   }
 
   case NOT:
   case UMINUS:
   case CAST_TOINT:
   case FLOOR: {
-    const int res = rewrite(l);
+    const int res = co_await rewrite(l);
     *expr = NodeMgr_find_node(nm, type, l, r);
-    return res;
+    co_return res;
   }
 
   case SINCE:
   case UNTIL:
   case TRIGGERED:
   case RELEASES: {
-    if (needs_monitor(rewrite(l))) l = monitor(l);
-    if (needs_monitor(rewrite(r))) r = monitor(r);
+    const int lr = co_await rewrite(l);
+    if (needs_monitor(lr)) l = monitor(l);
+    const int rr = co_await rewrite(r);
+    if (needs_monitor(rr)) r = monitor(r);
     *expr = NodeMgr_find_node(nm, type, l, r);
-    return WFF_REWRITE_TEMPORAL;
+    co_return WFF_REWRITE_TEMPORAL;
   }
 
   case OP_NEXT:
@@ -220,21 +246,22 @@ int WffRewriterCore::rewrite_formula(int method, SymbLayer_ptr layer, FlatHierar
   case OP_ONCE:
   case BOUNDED_SINCE:
   case BOUNDED_UNTIL: {
-    if (needs_monitor(rewrite(l))) l = monitor(l);
+    const int lr = co_await rewrite(l);
+    if (needs_monitor(lr)) l = monitor(l);
     *expr = NodeMgr_find_node(nm, type, l, r);
-    return WFF_REWRITE_TEMPORAL;
+    co_return WFF_REWRITE_TEMPORAL;
   }
 
   case WRESIZE: {
-    const int res = rewrite(l);
+    const int res = co_await rewrite(l);
     *expr = NodeMgr_find_node(nm, type, l, r);
-    return res;
+    co_return res;
   }
 
   case NFUNCTION: {
-    const int res = rewrite(r);
+    const int res = co_await rewrite(r);
     *expr = NodeMgr_find_node(nm, type, l, r);
-    return res;
+    co_return res;
   }
 
   default:
@@ -244,3 +271,5 @@ int WffRewriterCore::rewrite_formula(int method, SymbLayer_ptr layer, FlatHierar
     ErrorMgr_tessel_exit(TesselEnv_errors(environment), 1);
   }
 }
+
+} // namespace

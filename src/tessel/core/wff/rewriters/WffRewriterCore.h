@@ -18,8 +18,15 @@ public:
   // wff_rewriter_core_init; the destructor is wff_rewriter_core_deinit.
   WffRewriterCore(TesselEnv_ptr env, const char* name, int low, std::size_t num, bool handle_null);
 
+  // Rewrites *expr and the core nodes below it in one walk on the heap (a
+  // formula or a cone of any depth costs no call stack): each of them is
+  // first handed to rewrite_first, then rewritten by the core rules; a
+  // node of another walker's kind goes through the master.
   int rewrite_formula(int method, SymbLayer_ptr layer, FlatHierarchy_ptr hierarchy, node_ptr* expr,
                       short spec_type, NodeList_ptr subst) override;
+  // What a derived rewriter does to each node of the walk before the core
+  // rules rewrite it (may replace *expr); nothing here.
+  virtual void rewrite_first(SymbLayer_ptr layer, FlatHierarchy_ptr hierarchy, node_ptr* expr);
   bool is_rewriting_needed(SymbTable_ptr st, int expected, node_ptr expr,
                            node_ptr context) override;
   Object_ptr copy() const override;

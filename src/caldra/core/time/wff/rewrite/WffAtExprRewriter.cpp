@@ -8,6 +8,7 @@
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/wff/wff.h"
 
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -15,23 +16,44 @@ namespace {
 constexpr int kFirst = TESSEL_CORE_SYMBOL_FIRST;
 constexpr std::size_t kCount = AT_LAST - TESSEL_CORE_SYMBOL_FIRST + 1;
 
-// Whether an at-time operator occurs: a plain search over the walked
-// children, where a node type the walker does not know has none (so that
-// formulas without at-time operators never reach the walker's refusal).
-bool has_at_time(node_ptr n) {
-  std::vector<node_ptr> todo{n};
-  while (!todo.empty()) {
-    node_ptr m = todo.back();
-    todo.pop_back();
-    if (m == Nil) continue;
+// Whether an at-time operator occurs: a search over the walked children,
+// where a node type the walker does not know has none (so that formulas
+// without at-time operators never reach the walker's refusal). The answers
+// of the nodes met are kept in known, so that asking it of every node of a
+// formula's walk costs the formula's size once.
+bool has_at_time(node_ptr n, std::unordered_map<node_ptr, bool>& known) {
+  struct Item {
+    node_ptr n;
+    bool expanded;
+  };
+  auto code_of = [](node_ptr m) {
     const int type = node_get_type(m);
-    if (type == AT_NEXT || type == AT_LAST) return true;
-    int code = type == CONTEXT || type == CONS ? 3 : BaseNodeWalker_children_code_of_type(type);
-    if (code < 0) code = 0;
-    if ((code & 1) != 0) todo.push_back(car(m));
-    if ((code & 2) != 0) todo.push_back(cdr(m));
+    const int code =
+        type == CONTEXT || type == CONS ? 3 : BaseNodeWalker_children_code_of_type(type);
+    return code < 0 ? 0 : code;
+  };
+  auto answer = [&](node_ptr m) { return m == Nil ? false : known.at(m); };
+  std::vector<Item> todo{{n, false}};
+  while (!todo.empty()) {
+    const Item it = todo.back();
+    todo.pop_back();
+    node_ptr m = it.n;
+    if (m == Nil || (!it.expanded && known.count(m) != 0)) continue;
+    const int type = node_get_type(m);
+    const int code = code_of(m);
+    if (it.expanded) {
+      known[m] = ((code & 1) != 0 && answer(car(m))) || ((code & 2) != 0 && answer(cdr(m)));
+      continue;
+    }
+    if (type == AT_NEXT || type == AT_LAST) {
+      known[m] = true;
+      continue;
+    }
+    todo.push_back({m, true});
+    if ((code & 2) != 0) todo.push_back({cdr(m), false});
+    if ((code & 1) != 0) todo.push_back({car(m), false});
   }
-  return false;
+  return answer(n);
 }
 
 } // namespace
@@ -46,18 +68,29 @@ WffAtExprRewriter::~WffAtExprRewriter() {
 
 int WffAtExprRewriter::rewrite_formula(int method, SymbLayer_ptr layer, FlatHierarchy_ptr hierarchy,
                                        node_ptr* expr, short spec_type, NodeList_ptr subst) {
-  if (has_at_time(*expr) && AtExprRewriter_is_rewriting_needed(at_rewriter, *expr)) {
+  // The answers of has_at_time hold for one walk.
+  at_time_known.clear();
+  const int res =
+      WffRewriterCore::rewrite_formula(method, layer, hierarchy, expr, spec_type, subst);
+  at_time_known.clear();
+  return res;
+}
+
+void WffAtExprRewriter::rewrite_first(SymbLayer_ptr layer, FlatHierarchy_ptr hierarchy,
+                                      node_ptr* expr) {
+  if (has_at_time(*expr, at_time_known) && AtExprRewriter_is_rewriting_needed(at_rewriter, *expr)) {
     node_ptr res = AtExprRewriter_rewrite(at_rewriter, *expr, hierarchy, layer);
     *expr = cdr(res) == Nil
                 ? car(res)
                 : NodeMgr_find_node(TesselEnv_nodes(environment), IMPLIES, cdr(res), car(res));
   }
-  return WffRewriterCore::rewrite_formula(method, layer, hierarchy, expr, spec_type, subst);
 }
 
 bool WffAtExprRewriter::is_rewriting_needed(SymbTable_ptr st, int expected, node_ptr expr,
                                             node_ptr context) {
-  if (has_at_time(expr) && AtExprRewriter_is_rewriting_needed(at_rewriter, expr)) return true;
+  std::unordered_map<node_ptr, bool> known;
+  if (has_at_time(expr, known) && AtExprRewriter_is_rewriting_needed(at_rewriter, expr))
+    return true;
   return WffRewriterCore::is_rewriting_needed(st, expected, expr, context);
 }
 

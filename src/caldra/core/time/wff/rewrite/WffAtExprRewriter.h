@@ -13,6 +13,8 @@
 
 #include "tessel/core/wff/rewriters/WffRewriterCore.h"
 
+#include <unordered_map>
+
 #define WFF_AT_EXPR_REWRITER_NAME "Wff At-expr rewriter"
 
 class WffAtExprRewriter : public WffRewriterCore {
@@ -21,11 +23,15 @@ public:
   ~WffAtExprRewriter() override;
   int rewrite_formula(int method, SymbLayer_ptr layer, FlatHierarchy_ptr hierarchy, node_ptr* expr,
                       short spec_type, NodeList_ptr subst) override;
+  // The at-time rewriting of one node of the core's walk.
+  void rewrite_first(SymbLayer_ptr layer, FlatHierarchy_ptr hierarchy, node_ptr* expr) override;
   bool is_rewriting_needed(SymbTable_ptr st, int expected, node_ptr expr,
                            node_ptr context) override;
   Object_ptr copy() const override;
 
   AtExprRewriter_ptr at_rewriter; // owned
+  // Whether a node met in the walk under way holds an at-time operator.
+  std::unordered_map<node_ptr, bool> at_time_known;
 };
 typedef WffAtExprRewriter* WffAtExprRewriter_ptr;
 

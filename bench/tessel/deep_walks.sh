@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Whole-program benchmark of the walks over deep structures, for doubling
+# sizes up to 10^6: DEFINE chains used by assignments (go, check_invar), an
+# AIGER chain of AND gates (read_aiger_model, go, check_invar), a DEFINE of
+# nested negations whose counterexample is printed (go_bmc,
+# check_invar_bmc) and a property of nested X checked by bounded model
+# checking (check_ltlspec_bmc -k 2, check_ltlspec_sbmc -k 2 and
+# qrx_check_ltlspec_bmc -k 2). Prints the processor time of each run, its
+# exit status (0 expected: no crash) and its ratio to the run of half the
+# size (near 2 when the run is linear, near 4 when quadratic). No peer.
+#
+# Usage: deep_walks.sh WARDEX [SIZE...]   (default 125000 250000 500000 1000000)
+set -eu
+wardex=${1:?usage: deep_walks.sh WARDEX [SIZE...]}
+wardex=$(realpath "$wardex")
+shift
+sizes=("$@")
+[ ${#sizes[@]} -eq 0 ] && sizes=(125000 250000 500000 1000000)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# "cpu-seconds status" of a run of wardex on a script.
+run() { # script
+  local s
+  TIMEFORMAT='%U %S'
+  s=$({ time "$wardex" -int -quiet <"$1" >"$work/out" 2>&1; echo "rc $?" >"$work/rc"; } 2>&1)
+  echo "$(echo "$s" | awk '{ print $1 + $2 }') $(awk '{ print $2 }' "$work/rc")"
+}
+ratio() { # time size previous-time previous-size
+  awk -v t="$1" -v p="$3" -v n="$2" -v m="$4" \
+    'BEGIN { if (m > 0 && p > 0) printf "%.2f", exp(log(t / p) * log(2) / log(n / m)); else print "-" }'
+}
+
+generate() { # shape size
+  python3 - "$1" "$2" <<'PY'
+import sys
+shape, n = sys.argv[1], int(sys.argv[2])
+if shape == "defines":
+    body = "".join("g%d := g%d & i;\n" % (k, k - 1) for k in range(1, n))
+    open("m.smv", "w").write("MODULE main\nIVAR i : boolean;\nVAR l : boolean;\nDEFINE\ng0 := l & i;\n"
+                             + body + "ASSIGN next(l) := g%d;\nINVARSPEC l | !l\n" % (n - 1))
+    open("s.cmd", "w").write("read_model -i m.smv\ngo\ncheck_invar\nquit\n")
+elif shape == "aiger":
+    lines = ["aag %d 1 1 1 %d" % (2 + n, n), "2", "4 %d" % (2 * (2 + n)), "%d" % (2 * (2 + n))]
+    lines += ["%d %d 2" % (2 * (3 + k), 4 if k == 0 else 2 * (2 + k)) for k in range(n)]
+    open("m.aag", "w").write("\n".join(lines) + "\n")
+    open("s.cmd", "w").write("read_aiger_model -i m.aag\ngo\ncheck_invar\nquit\n")
+elif shape == "negations":
+    open("m.smv", "w").write("MODULE main\nVAR a : boolean;\nDEFINE d := " + "!" * n + "a;\nINVARSPEC d\n")
+    open("s.cmd", "w").write("read_model -i m.smv\ngo_bmc\ncheck_invar_bmc\nquit\n")
+else:
+    open("m.smv", "w").write("MODULE main\nVAR a : boolean;\nLTLSPEC " + "X " * n + "a\n")
+    open("s.cmd", "w").write("read_model -i m.smv\ngo_bmc\ncheck_ltlspec_sbmc -k 2\nreset\n"
+                             "read_model -i m.smv\ngo_bmc\ncheck_ltlspec_bmc -k 2\nreset\n"
+                             "read_model -i m.smv\ngo_qrx\nqrx_check_ltlspec_bmc -k 2\nquit\n")
+PY
+}
+
+printf '%-10s %10s %10s %6s %8s\n' shape size "cpu s" status ratio
+cd "$work"
+for shape in defines aiger negations nexts; do
+  prev_n=0
+  prev_t=0
+  for n in "${sizes[@]}"; do
+    generate "$shape" "$n"
+    read -r t rc < <(run s.cmd)
+    printf '%-10s %10d %10.2f %6s %8s\n' "$shape" "$n" "$t" "$rc" "$(ratio "$t" "$n" "$prev_t" "$prev_n")"
+    prev_n=$n
+    prev_t=$t
+  done
+done
