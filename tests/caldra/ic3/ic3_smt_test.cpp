@@ -37,9 +37,14 @@ TEST_F(Ic3Test, CounterInvariantsPrintTheirVerdictsWithOrWithoutTrace) {
     EXPECT_EQ(Prop_get_status(ps[0]), Prop_True);
     EXPECT_EQ(Prop_get_status(ps[1]), Prop_False);
     EXPECT_EQ(Prop_get_trace(ps[1]) > 0, cex);
-    EXPECT_EQ(verdicts(ps), std::string(kBounds) + kBounds + "-- invariant x >= 0  is true\n" +
-                                "-- invariant x < 3  is false\n" +
-                                (cex ? trace : "-- (trace generation was suppressed)\n"));
+    // Appended piece by piece: g++ 12 warns (wrongly) on one long sum of
+    // string literals.
+    std::string want = kBounds;
+    want += kBounds;
+    want += "-- invariant x >= 0  is true\n";
+    want += "-- invariant x < 3  is false\n";
+    want += cex ? trace : "-- (trace generation was suppressed)\n";
+    EXPECT_EQ(verdicts(ps), want);
   }
 }
 

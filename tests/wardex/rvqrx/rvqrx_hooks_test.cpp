@@ -108,10 +108,13 @@ class RvQrxNewRealValuesTest : public RvQrxPromptTest,
 TEST_P(RvQrxNewRealValuesTest, LeaveNoStringBehind) {
   const bool fractions = std::string(GetParam()) == "fractions";
   QrxRV_set_release_nodes(env, 0);
-  model(std::string("MODULE main VAR x : real; b : boolean;\nIVAR u : boolean; d : real;\n") +
-        "INIT x = 0\nTRANS next(b) = u\n" +
-        (fractions ? "TRANS next(x) = x + d\n" : "TRANS next(x) = x + (b ? 1 : 2)\n") +
-        "LTLSPEC NAME p := G (b -> F !b)\n");
+  // Appended piece by piece: g++ 12 warns (wrongly) on one long sum of
+  // string literals.
+  std::string text = "MODULE main VAR x : real; b : boolean;\nIVAR u : boolean; d : real;\n";
+  text += "INIT x = 0\nTRANS next(b) = u\n";
+  text += fractions ? "TRANS next(x) = x + d\n" : "TRANS next(x) = x + (b ? 1 : 2)\n";
+  text += "LTLSPEC NAME p := G (b -> F !b)\n";
+  model(text);
   ASSERT_EQ(Cmd_CommandExecute(env, "build_monitor -x -P p"), 0) << printed();
   printed();
   UStringMgr_ptr strings = TesselEnv_strings(env);

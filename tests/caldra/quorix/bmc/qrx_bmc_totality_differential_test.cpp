@@ -281,7 +281,9 @@ TEST_P(QrxBmcTotality, CounterexamplesAreRunsAndTheShortestAreFound) {
     EXPECT_NE(run, 0) << "not a run (length " << n << ", loop " << loop << ")\n" << out;
     if (loop < 0) {
       EXPECT_GE(expected, 0) << out;
-      if (m.total) EXPECT_EQ(n, expected) << out;
+      if (m.total) {
+        EXPECT_EQ(n, expected) << out;
+      }
     }
   }
 }

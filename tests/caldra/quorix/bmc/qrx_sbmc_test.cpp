@@ -155,8 +155,9 @@ TEST_P(QrxSbmcDeadEnds, VerdictsAreTheBddCheckersOnMachinesWithDeadEnds) {
     for (int step = 1; Trace_is_frozen(t) && step <= Trace_get_length(t) + 1; ++step)
       lasso = lasso || Trace_step_is_loopback(t, Trace_ith_iter(t, static_cast<unsigned>(step)));
     // A finite one only when no reachable state is a dead end.
-    if (!BddFsm_is_deadlock_free(TesselEnv_bdd_fsm(env)))
+    if (!BddFsm_is_deadlock_free(TesselEnv_bdd_fsm(env))) {
       EXPECT_TRUE(lasso) << "a finite counterexample";
+    }
     SMTCompleteTraceExecutor_ptr exec = SMTCompleteTraceExecutor_create(fsm(), make());
     EXPECT_TRUE(CompleteTraceExecutor_execute(COMPLETE_TRACE_EXECUTOR(exec), t, nullptr))
         << printed();
