@@ -51,10 +51,12 @@ from fractions import Fraction
 class Term:
     """An expression over the deterministic variables that never decreases
     along a transition, growing by at least delta at each step (delta 0: it
-    can also stay where it is for ever, and it can always grow)."""
+    can also stay where it is for ever, and it can always grow, unless
+    unbounded says that every run takes it past every bound)."""
 
-    def __init__(self, text, value, delta):
+    def __init__(self, text, value, delta, unbounded=False):
         self.text, self.value, self.delta = text, value, delta
+        self.unbounded = unbounded or delta > 0
 
 
 class Free:
@@ -300,7 +302,7 @@ TRANS next(a[0]) = a[0] + 1 & next(a[1]) = a[1] + a[0]
                  lambda s, t: t["a[0]"] == s["a[0]"] + 1 and t["a[1]"] == s["a[1]"] + s["a[0]"],
                  lambda r: {"a[0]": a0, "a[1]": 0},
                  lambda r, s: {"a[0]": s["a[0]"] + 1, "a[1]": s["a[1]"] + s["a[0]"]},
-                 [Term("a[0]", lambda s: s["a[0]"], 1), Term("a[1]", lambda s: s["a[1]"], 0),
+                 [Term("a[0]", lambda s: s["a[0]"], 1), Term("a[1]", lambda s: s["a[1]"], 0, unbounded=True),
                   Term("a[0] + a[1]", lambda s: s["a[0]"] + s["a[1]"], 1)], [])
 
 
@@ -479,10 +481,10 @@ def atom(rng, form, term, k, plain):
 
 def at_most(term, k, rng=None):
     """G (T <= K): violated once T exceeds K; a term that grows by at least
-    delta > 0 exceeds every bound, so then every run violates it."""
+    delta > 0 (or unbounded) exceeds every bound, so then every run violates it."""
     violated = lambda s: term.value(s) > k
     return Property("G (%s)" % atom(rng, in_at_most, term, k, "<="), True,
-                    lambda p, a: (False, term.delta > 0 or violated(a) or
+                    lambda p, a: (False, term.unbounded or violated(a) or
                                   any(violated(s) for s in p)), violated)
 
 
@@ -507,7 +509,7 @@ def eventually(term, k, rng=None):
     """F (T >= K): met once observed or fixed for the next state, and by
     every run when T grows."""
     return Property("F (%s)" % atom(rng, in_at_least, term, k, ">="), False,
-                    lambda p, a: (term.delta > 0 or term.value(a) >= k or
+                    lambda p, a: (term.unbounded or term.value(a) >= k or
                                   any(term.value(s) >= k for s in p), False))
 
 
@@ -515,13 +517,13 @@ def infinitely(term, k, rng=None):
     """G F (T > K): T stays above K once it is; when T grows every run is
     above K from some step on."""
     return Property("G F (%s)" % atom(rng, in_above, term, k, ">"), False,
-                    lambda p, a: (term.delta > 0 or term.value(a) > k, False))
+                    lambda p, a: (term.unbounded or term.value(a) > k, False))
 
 
 def settles(term, k, rng=None):
     """F G (T <= K): no run settles once T is above K or when T grows."""
     return Property("F G (%s)" % atom(rng, in_at_most, term, k, "<="), False,
-                    lambda p, a: (False, term.delta > 0 or term.value(a) > k))
+                    lambda p, a: (False, term.unbounded or term.value(a) > k))
 
 
 def eventually_below(term, k, rng=None):
