@@ -1283,10 +1283,21 @@ private:
       node_ptr rest = cdr(w);
       if (rest != Nil && node_get_type(rest) == FAILURE) {
         node_ptr cond = car(car(w));
-        if (cond == Nil || node_get_type(cond) != TRUEEXP) {
-          StreamMgr_print_error(TesselEnv_streams(c.tenv),
-                                "at line %d CASE has no explicit default condition\n",
-                                ErrorMgr_failure_get_lineno(c.errors, rest));
+        // Only a case of the user's model (not one of the encoder's own
+        // expansions, such as an array read at a variable index) is
+        // reported, once for its line whichever encoder meets it.
+        const int line = ErrorMgr_failure_get_lineno(c.errors, rest);
+        if ((cond == Nil || node_get_type(cond) != TRUEEXP) &&
+            ErrorMgr_failure_get_kind(c.errors, rest) == FAILURE_CASE_NOT_EXHAUSTIVE) {
+          const char* file = get_input_file(TesselEnv_options(c.tenv));
+          const std::string key =
+              "qrx_enc_case_default_reported:" + std::string(file != nullptr ? file : "") + ":" +
+              std::to_string(line);
+          if (!TesselEnv_get_flag(c.tenv, key.c_str())) {
+            TesselEnv_set_flag(c.tenv, key.c_str(), true);
+            StreamMgr_print_error(TesselEnv_streams(c.tenv),
+                                  "at line %d CASE has no explicit default condition\n", line);
+          }
         }
         f.aux = 1;
         schedule(f, {{cdr(car(w)), t, same}});
