@@ -238,6 +238,7 @@ void close_connection(Connection* c) {
     g->trim = g_timeout_add(kTrimDelayMs, on_trim, g);
   g->by_serial.erase(c->serial);
   g->connections.erase(c); // frees c
+
   schedule_admission(g);
 }
 
@@ -417,9 +418,8 @@ Yield may_yield(Connection* c, gint64 now) {
   if (c->awaiting != 0 || !c->answers.empty() || !c->to_client.empty() || !c->held.empty() ||
       !c->deferred.empty())
     return Yield::SERVING;
-  if (fresh(c, now)) return Yield::SERVING;
   // What its socket holds: a whole request waiting there is served next,
-  // however recently the connection came.
+  // and a client gone, however recently it came, goes first.
   if (!c->client_ended) {
     const std::size_t before = c->from_client.pending();
     const Drained d = drain(c->tcp_fd, c->from_client, kReadChunk);
@@ -434,6 +434,7 @@ Yield may_yield(Connection* c, gint64 now) {
     return Yield::SERVING;
   }
   if (c->client_ended || c->client_lost) return Yield::ENDED;
+  if (fresh(c, now)) return Yield::SERVING;
   return c->authenticated ? Yield::IDLE : Yield::NO_TOKEN;
 }
 
@@ -891,6 +892,22 @@ void refuse_busy(GSocketConnection* tcp) {
   g_io_stream_close(G_IO_STREAM(tcp), nullptr, nullptr);
 }
 
+int bytes_waiting(GSocketConnection* tcp);
+
+// The next of the address's waiting connections to open: the first whose
+// request had come, else the first of the others whose request has come
+// since, else the first of those.
+Parked next_parked(Waiting& w) {
+  std::deque<Parked>& q = !w.ready.empty() ? w.ready : w.bare;
+  auto it = q.begin();
+  if (&q == &w.bare)
+    it = std::find_if(q.begin(), q.end(), [](const Parked& p) { return bytes_waiting(p.tcp) > 0; });
+  if (it == q.end()) it = q.begin();
+  Parked p = *it;
+  q.erase(it);
+  return p;
+}
+
 // Opens the parked connections that have room now (one that waited past
 // the idle timeout is closed): those of the addresses with the fewest
 // connections first, each address's in the order they came (those whose
@@ -925,9 +942,7 @@ void admit(JsonRpcGateway* g) {
         break;
       }
       if (g->options.token.empty() && !make_room_for(g, peer, nullptr)) break;
-      std::deque<Parked>& q = !w.ready.empty() ? w.ready : w.bare;
-      Parked p = q.front();
-      q.pop_front();
+      Parked p = next_parked(w);
       --g->parked_count;
       open_connection(g, p.tcp, peer);
       g_object_unref(p.tcp);
