@@ -4,7 +4,8 @@
 // step runs on the main thread, one at a time, between the JSON-RPC
 // requests. A call wakes the loop at once (GLib's idle sources may be
 // added from any thread); nothing polls the ORB. The loop runs one
-// operation at a time and serves its other sources between two, and an
+// operation at a time and serves its other sources between two (after a
+// long one for a moment, so that what came meanwhile goes first), and an
 // operation nobody waits for any more (its client gone) is dropped when
 // its turn comes.
 //
