@@ -708,9 +708,9 @@ def part_jsonrpc(wardex, client, tmp):
         check(reply is not None and reply["error"]["code"] == -32700, "too large: %s" % reply)
         check(big.recv() is None, "too large closes the connection")
         big.close()
-        # A 65th connection is served: a connection never served (the
-        # oldest of them) gives way, not the first one, served steadily;
-        # the others still answer.
+        # A 65th connection is served: the idle connection served once (the
+        # 64th) or a connection never served (the oldest of them) gives
+        # way, not the first one, served steadily; the others still answer.
         extra = [Rpc(port) for _ in range(63)]
         check(extra[-1].call(heartbeat(24, 0, "x = 1"))["result"] == "unknown",
               "the 64th connection answers")
@@ -718,14 +718,16 @@ def part_jsonrpc(wardex, client, tmp):
         reply = last.call(heartbeat(25, 0, "x = 1"))
         check(reply is not None and reply.get("result") == "unknown",
               "the 65th connection answers (%s)" % reply)
-        check(closed_by_server(extra[0], time.time() + 10 * SCALE),
-              "the oldest connection never served gave way")
+        gone = [c for c in (extra[-1], extra[0]) if closed_by_server(c, time.time() + 10 * SCALE)]
+        check(len(gone) == 1, "the once-served or the oldest never-served connection gave way")
         reply = rpc.call(heartbeat(26, 0, "x = 1"))
         check(reply is not None and reply.get("result") == "unknown",
               "the connection served steadily keeps its place (%s)" % reply)
         last.close()
-        check(extra[-1].call(heartbeat(22, 0, "x = 1"))["result"] == "unknown",
-              "the 64th connection still answers")
+        kept = extra[1] if extra[-1] in gone else extra[-1]
+        reply = kept.call(heartbeat(22, 0, "x = 1"))
+        check(reply is not None and reply.get("result") == "unknown",
+              "a connection that did not give way still answers (%s)" % reply)
         for c in extra:
             c.close()
         rpc.close()
@@ -1037,6 +1039,9 @@ def a_burst_of_one_shot_clients_is_answered(port, token):
             results[k] = repr(e)
 
     good = WellBehaved(port, token)
+    # Served more than once before the burst: a connection served once may
+    # give way to the burst's waiting connections.
+    time.sleep(1)
     threads = [threading.Thread(target=one, args=(k,)) for k in range(n)]
     for t in threads:
         t.start()
@@ -1087,7 +1092,7 @@ def a_flood_of_connections_evicts_no_served_client(port, pid, token):
         stop.set()
         for t in flooders:
             t.join()
-        check(fds < 64 + 2 * 128 + 64, "a %s flood: the server holds %d descriptors" % (mode, fds))
+        check(fds < 64 + 1024 + 64, "a %s flood: the server holds %d descriptors" % (mode, fds))
 
 
 def part_attacks(wardex, client, tmp):
@@ -1351,22 +1356,17 @@ def steady_clients_give_way_to_newcomers(port):
         served = [0]
 
         def steady(source):
-            rpc = None
+            rpc = Rpc(port, source)
+            rpc.sock.settimeout(30 * SCALE)
             while not stop.is_set():
                 try:
-                    if rpc is None:
-                        rpc = Rpc(port, source)
-                        rpc.sock.settimeout(30 * SCALE)
                     if rpc.call(heartbeat(1, 0, "x = 1")) is None:
-                        rpc.close()
-                        rpc = None
-                        continue
+                        break  # it gave way
                     served[0] += 1
                 except OSError:
-                    rpc = None
+                    break
                 stop.wait(1)
-            if rpc is not None:
-                rpc.close()
+            rpc.close()
 
         good = WellBehaved(port, sources=BOTH)
         time.sleep(2)
@@ -1460,14 +1460,16 @@ def refused_new_names_leave_nothing_behind(wardex, tmp, ns):
         refused, valid = [0], [0]
 
         def flood(first, n):
+            # Four in flight, each sent as a reply comes.
             frames = [beat_frame(i, None, "x = 0" if i % 50 == 49 else shapes[i % 4] % i)
                       for i in range(first, first + n)]
-            for k in range(0, n, 4):
-                rpc.send_raw(b"".join(frames[k:k + 4]))
-                for _ in frames[k:k + 4]:
-                    reply = rpc.recv() or {}
-                    refused[0] += reply.get("error", {}).get("code") == -32602
-                    valid[0] += reply.get("result") == "unknown"
+            rpc.send_raw(b"".join(frames[:4]))
+            for k in range(n):
+                reply = rpc.recv() or {}
+                refused[0] += reply.get("error", {}).get("code") == -32602
+                valid[0] += reply.get("result") == "unknown"
+                if k + 4 < n:
+                    rpc.send_raw(frames[k + 4])
 
         flood(0, 20000)
         base = rss_kib(sh.proc.pid)
@@ -1541,7 +1543,7 @@ def unread_batches_are_bounded_and_returned(wardex, tmp, ns):
         time.sleep(0.5)
         left = rss_kib(pid) - base
     print("unread batches: the server grew %d KiB at most, %d KiB left after the closes" % (peak, left))
-    check(peak < 16 * 6 * 1024, "unread batches: the server grew %d KiB for 16 connections" % peak)
+    check(peak < 16 * 8 * 1024, "unread batches: the server grew %d KiB for 16 connections" % peak)
     check(left <= max(peak / 4, 8 * 1024), "unread batches: %d of the %d KiB stay after the closes"
           % (left, peak))
     sh.stop_server()

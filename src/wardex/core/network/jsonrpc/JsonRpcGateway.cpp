@@ -407,6 +407,17 @@ bool fresh(const Connection* c, gint64 now) {
   return c->served == 0 && now - c->connected < kFresh;
 }
 
+// Whether the connection was served once, a moment ago, and its address is
+// not flooding the waiting room (fewer of its connections wait than its
+// cap): its next request may be on its way. A flooding address's
+// once-served connections make room for its waiting ones at once.
+bool just_served_once(const Connection* c, gint64 now) {
+  if (c->served != 1 || now - c->last_served >= kFresh) return false;
+  const auto it = c->gateway->parked.find(c->peer);
+  const std::size_t waiting = it == c->gateway->parked.end() ? 0 : it->second.size();
+  return waiting < static_cast<std::size_t>(c->gateway->options.max_per_peer);
+}
+
 // Whether the connection is served steadily (kRecent).
 bool steady(const Connection* c, gint64 now) {
   return c->served >= 2 && now - c->last_served < kRecent;
@@ -434,7 +445,7 @@ Yield may_yield(Connection* c, gint64 now) {
     return Yield::SERVING;
   }
   if (c->client_ended || c->client_lost) return Yield::ENDED;
-  if (fresh(c, now)) return Yield::SERVING;
+  if (fresh(c, now) || just_served_once(c, now)) return Yield::SERVING;
   return c->authenticated ? Yield::IDLE : Yield::NO_TOKEN;
 }
 

@@ -34,7 +34,9 @@
 // least (up to 8 requests), and among those the one served longest ago. A
 // connection does not give way while a call of it is with the server, a
 // reply of it waits or a whole request waits in its socket, nor within a
-// second of its accept before its first request is served; one served
+// second of its accept before its first request is served, nor within a
+// second of its first reply unless as many of its address's connections
+// wait as the per-peer cap; one served
 // more than once within the last 5 seconds gives way only when every
 // connection it competes with is served so, the one served longest ago
 // first. A new connection with no room waits, accepted and unread, until
