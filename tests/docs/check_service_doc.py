@@ -81,7 +81,8 @@ def main():
                                                         r"JSONRPC_INVALID_[A-Z]+|"
                                                         r"JSONRPC_METHOD_NOT_FOUND|"
                                                         r"JSONRPC_NO_MONITOR|"
-                                                        r"JSONRPC_UNAUTHORIZED) ", net_src)}
+                                                        r"JSONRPC_UNAUTHORIZED|"
+                                                        r"JSONRPC_BUSY) ", net_src)}
     net_src = re.sub(r'"\s*G_STRINGIFY\(\s*(\w+)\s*\)\s*"',
                      lambda m: str(c_define(net_src, m.group(1))), net_src)
     # Adjacent literals are one text.
@@ -127,6 +128,8 @@ def main():
         "ORB threads for IIOP connections": c_define(gateway_h, "JSONRPC_MAX_CONNECTIONS"),
         # The socket's buffer, as the system sizes it: said in words.
         "replies a client leaves untaken": None,
+        # What the queues of one connection hold: said in words.
+        "what one connection holds": None,
     }
     check(sorted(limits) == sorted(expected), "limits: %s" % sorted(limits))
     for name, value in expected.items():

@@ -26,6 +26,11 @@ import sys
 # (path below src/, or a folder ending in "/"; the variable's name, or "*"
 # for every item of the path) and why the item may stay process-wide.
 ALLOWED = [
+    # The ORB's request interceptor: the thread's current request's socket
+    # (thread-local to each ORB thread) and whether the interceptor is in the
+    # ORB's own process-wide list.
+    ("wardex/core/network/corba/CallerConnection.cpp", "current_fd"),
+    ("wardex/core/network/corba/CallerConnection.cpp", "installed"),
     # Signals: written by signal handlers, which may touch only a flag.
     ("tessel/core/utils/ErrorMgr.cpp", "*"),
     # Set before any environment exists, then only read.

@@ -164,6 +164,36 @@ TEST_F(NodeMgrTest, TransientNodesAreReleasedUnlessFoundOrKeptOutsideTheirSpan) 
   NodeMgr_self_check(nodemgr);
 }
 
+// An identifier text new to the table that the reader interns in a span
+// (an observation naming an unknown variable) goes with the release,
+// unless an identifier leaf of the table holds it or it was made lasting;
+// a text known before stays what it is.
+TEST_F(NodeMgrTest, IdentifierTextsOfASpanGoWithTheRelease) {
+  string_ptr known = UStringMgr_find_string(strings, "known");
+  const std::size_t before = UStringMgr_transient_count(strings);
+  NodeMgr_start_transient(nodemgr);
+  EXPECT_EQ(NodeMgr_identifier_text(nodemgr, "known"), known);
+  NodeMgr_identifier_text(nodemgr, "zz1");
+  string_ptr kept = NodeMgr_identifier_text(nodemgr, "zz2");
+  string_ptr held = NodeMgr_identifier_text(nodemgr, "zz3");
+  node_ptr kept_leaf = NodeMgr_find_node(nodemgr, ATOM, reinterpret_cast<node_ptr>(kept), Nil);
+  NodeMgr_end_transient(nodemgr);
+  node_ptr held_leaf = NodeMgr_find_node(nodemgr, ATOM, reinterpret_cast<node_ptr>(held), Nil);
+  EXPECT_EQ(UStringMgr_transient_count(strings), before + 3);
+  EXPECT_EQ(NodeMgr_transient_size(nodemgr), NodeMgr_transient_count(nodemgr) + before + 3);
+  NodeMgr_keep_transient(nodemgr, kept_leaf); // a lasting leaf makes its text lasting
+  EXPECT_EQ(UStringMgr_transient_count(strings), before + 2);
+  NodeMgr_release_transient(nodemgr);
+  // zz3's leaf, made outside the span, holds it; zz1 is freed.
+  EXPECT_EQ(UStringMgr_transient_count(strings), before + 1);
+  EXPECT_STREQ(UStringMgr_get_string_text(kept), "zz2");
+  EXPECT_STREQ(UStringMgr_get_string_text(held), "zz3");
+  EXPECT_EQ(car(held_leaf), reinterpret_cast<node_ptr>(held));
+  EXPECT_EQ(UStringMgr_find_string(strings, "zz2"), kept);
+  EXPECT_STREQ(UStringMgr_get_string_text(NodeMgr_identifier_text(nodemgr, "zz1")), "zz1");
+  NodeMgr_self_check(nodemgr);
+}
+
 // A word number a new value makes in a span goes with the last leaf that
 // holds it, unless it is found again, or its leaf kept or made lasting,
 // outside the span.

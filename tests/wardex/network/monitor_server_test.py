@@ -10,7 +10,10 @@ PART: corba (the CORBA service, naming and the shell around it), jsonrpc
 memory and descriptors), signal (SIGTERM while clients send), hostile
 (bodies built to crash or stall the gateway, idle connections), attacks
 (slow readers, bursts, floods, batches and partial GIOP requests beside
-well-behaved clients, on the default options and with a token), stops
+well-behaved clients, on the default options and with a token), crowds
+(backlog floods, steady clients, big observations, killed CORBA clients,
+refused observations with new names and unread batches beside well-behaved
+clients of the attackers' address and of another), stops
 (STOPS servers, default 200, stopped by SIGTERM one after the other: a
 soak for scripts/, not for the suite).
 """
@@ -19,6 +22,8 @@ import json
 import os
 import random
 import re
+import resource
+import selectors
 import signal
 import socket
 import subprocess
@@ -110,10 +115,11 @@ class Shell:
     """A wardex prompt fed line by line; its output and error streams are
     collected as they come."""
 
-    def __init__(self, wardex, cwd, env=None):
+    def __init__(self, wardex, cwd, env=None, files=None):
+        limit = (lambda: resource.setrlimit(resource.RLIMIT_NOFILE, (files, files))) if files else None
         self.proc = subprocess.Popen([wardex, "-int"], cwd=cwd, stdin=subprocess.PIPE,
                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                     env=env)
+                                     env=env, preexec_fn=limit)
         started.append(self.proc)
         self.out = bytearray()
         self.err = bytearray()
@@ -249,11 +255,11 @@ def heartbeat(i, index, state, **extra):
     return {"jsonrpc": "2.0", "id": i, "method": "heartbeat", "params": params}
 
 
-def setup(wardex, tmp, model, smt, ns, env=None):
+def setup(wardex, tmp, model, smt, ns, env=None, files=None):
     path = os.path.join(tmp, "m.smv")
     with open(path, "w") as f:
         f.write(model)
-    sh = Shell(wardex, tmp, env)
+    sh = Shell(wardex, tmp, env, files)
     sh.send("set input_file m.smv")
     if smt:
         sh.send("go_qrx")
@@ -750,9 +756,9 @@ def part_jsonrpc(wardex, client, tmp):
         check(reply is not None and reply["error"]["code"] == -32700, "too large: %s" % reply)
         check(big.recv() is None, "too large closes the connection")
         big.close()
-        # A 65th connection is served: a connection never served (the
-        # oldest of them) gives way, not the first one, served steadily;
-        # the others still answer.
+        # A 65th connection is served: the idle connection served once (the
+        # 64th) or a connection never served (the oldest of them) gives
+        # way, not the first one, served steadily; the others still answer.
         extra = [Rpc(port) for _ in range(63)]
         check(extra[-1].call(heartbeat(24, 0, "x = 1"))["result"] == "unknown",
               "the 64th connection answers")
@@ -760,14 +766,16 @@ def part_jsonrpc(wardex, client, tmp):
         reply = last.call(heartbeat(25, 0, "x = 1"))
         check(reply is not None and reply.get("result") == "unknown",
               "the 65th connection answers (%s)" % reply)
-        check(closed_by_server(extra[0], time.time() + 10 * SCALE),
-              "the oldest connection never served gave way")
+        gone = [c for c in (extra[-1], extra[0]) if closed_by_server(c, time.time() + 10 * SCALE)]
+        check(len(gone) == 1, "the once-served or the oldest never-served connection gave way")
         reply = rpc.call(heartbeat(26, 0, "x = 1"))
         check(reply is not None and reply.get("result") == "unknown",
               "the connection served steadily keeps its place (%s)" % reply)
         last.close()
-        check(extra[-1].call(heartbeat(22, 0, "x = 1"))["result"] == "unknown",
-              "the 64th connection still answers")
+        kept = extra[1] if extra[-1] in gone else extra[-1]
+        reply = kept.call(heartbeat(22, 0, "x = 1"))
+        check(reply is not None and reply.get("result") == "unknown",
+              "a connection that did not give way still answers (%s)" % reply)
         for c in extra:
             c.close()
         rpc.close()
@@ -943,35 +951,36 @@ class WellBehaved:
     opens a connection per heartbeat. Each answer's time is kept; a reply
     that is not a verdict, a closed connection or an error is a failure."""
 
-    def __init__(self, port, token=None):
-        self.port, self.token = port, token
+    def __init__(self, port, token=None, sources=("127.0.0.1",), state="x = 0"):
+        self.port, self.token, self.state = port, token, state
         self.stop = threading.Event()
         self.latency, self.failures = [], []
-        self.threads = [threading.Thread(target=self.run, args=(persistent,))
-                        for persistent in (True, False)]
+        self.threads = [threading.Thread(target=self.run, args=(persistent, source))
+                        for source in sources for persistent in (True, False)]
         for t in self.threads:
             t.start()
 
     def beat(self, i):
         extra = {"token": self.token} if self.token else {}
-        return heartbeat(i, 0, "x = 0", **extra)
+        return heartbeat(i, 0, self.state, **extra)
 
-    def run(self, persistent):
+    def run(self, persistent, source):
         rpc, i = None, 0
+        who = "%s from %s" % ("persistent" if persistent else "fresh", source)
         while not self.stop.is_set():
             i += 1
             t0 = time.time()
             try:
                 if rpc is None:
-                    rpc = Rpc(self.port)
+                    rpc = Rpc(self.port, source)
                     rpc.sock.settimeout(30 * SCALE)
                 reply = rpc.call(self.beat(i))
                 if reply is None or "result" not in reply:
-                    self.failures.append("%s: %s" % ("persistent" if persistent else "fresh", reply))
+                    self.failures.append("%s: %s" % (who, reply))
                 else:
                     self.latency.append(time.time() - t0)
             except OSError as e:
-                self.failures.append("%s: %r" % ("persistent" if persistent else "fresh", e))
+                self.failures.append("%s: %r" % (who, e))
                 rpc = None
             if not persistent and rpc is not None:
                 rpc.close()
@@ -986,7 +995,8 @@ class WellBehaved:
         # until they have had four answers, so that what is judged does not
         # depend on how long the attack lasted.
         deadline = time.time() + 10 * SCALE
-        while (len(self.latency) + len(self.failures) < 4 and time.time() < deadline):
+        while (len(self.latency) + len(self.failures) < 2 * len(self.threads)
+               and time.time() < deadline):
             time.sleep(0.05)
         self.stop.set()
         for t in self.threads:
@@ -994,7 +1004,7 @@ class WellBehaved:
         worst = max(self.latency) if self.latency else -1
         print("%s: well-behaved clients %d answers, slowest %.3f s, %d failures"
               % (what, len(self.latency), worst, len(self.failures)), flush=True)
-        check(not self.failures and len(self.latency) >= 4 and worst < 5 * SCALE,
+        check(not self.failures and len(self.latency) >= 2 * len(self.threads) and worst < 5 * SCALE,
               "%s: the well-behaved clients are answered within seconds throughout "
               "(%d answers, slowest %.2f s, failures %s)"
               % (what, len(self.latency), worst, self.failures[:3]))
@@ -1078,6 +1088,9 @@ def a_burst_of_one_shot_clients_is_answered(port, token):
             results[k] = repr(e)
 
     good = WellBehaved(port, token)
+    # Served more than once before the burst: a connection served once may
+    # give way to the burst's waiting connections.
+    time.sleep(1)
     threads = [threading.Thread(target=one, args=(k,)) for k in range(n)]
     for t in threads:
         t.start()
@@ -1128,7 +1141,7 @@ def a_flood_of_connections_evicts_no_served_client(port, pid, token):
         stop.set()
         for t in flooders:
             t.join()
-        check(fds < 64 + 2 * 128 + 64, "a %s flood: the server holds %d descriptors" % (mode, fds))
+        check(fds < 64 + 1024 + 64, "a %s flood: the server holds %d descriptors" % (mode, fds))
 
 
 def part_attacks(wardex, client, tmp):
@@ -1244,6 +1257,366 @@ def partial_giop_requests_are_dropped_after_the_idle_timeout(wardex, client, tmp
     sh.stop_server()
     check(sh.quit() == 0, "the shell quits with 0")
 
+
+
+# ---- crowds: floods, steady and big clients beside well-behaved ones -------------------
+
+# The well-behaved clients of these cases: a persistent and a fresh-connection
+# one from the attackers' address and from another.
+BOTH = ("127.0.0.1", "127.0.0.200")
+
+
+def raise_own_files():
+    soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+    if hard == resource.RLIM_INFINITY or hard > 8192:
+        hard = 8192
+    if soft < hard:
+        resource.setrlimit(resource.RLIMIT_NOFILE, (hard, hard))
+    return hard
+
+
+def busy_reply(data):
+    return b'"code":-32002' in data
+
+
+class Flood:
+    """n connections from 127.0.0.1 that each send one heartbeat (or nothing,
+    bare) and never read: one answered or closed by the server is kept (up
+    to a bound) and another opened in its place, so that about n always
+    wait. Counts what the server did with them."""
+
+    def __init__(self, port, n, bare):
+        self.port, self.n, self.bare = port, n, bare
+        self.stop = threading.Event()
+        self.answered = self.closed = self.busy = 0
+        self.thread = threading.Thread(target=self.run)
+        self.thread.start()
+
+    def run(self):
+        sel = selectors.DefaultSelector()
+        held = []
+
+        def one():
+            s = socket.socket()
+            s.setblocking(False)
+            try:
+                s.connect(("127.0.0.1", self.port))
+            except BlockingIOError:
+                pass
+            except OSError:
+                s.close()
+                return
+            sel.register(s, selectors.EVENT_WRITE, "new")
+
+        for _ in range(self.n):
+            one()
+        while not self.stop.is_set():
+            for key, ev in sel.select(0.2):
+                s = key.fileobj
+                if key.data == "new":
+                    if not self.bare:
+                        try:
+                            s.send(beat_frame(1))
+                        except OSError:
+                            pass
+                    sel.modify(s, selectors.EVENT_READ, "sent")
+                    continue
+                try:
+                    data = s.recv(200, socket.MSG_PEEK)
+                except OSError:
+                    data = b""
+                sel.unregister(s)
+                if data and not busy_reply(data):
+                    self.answered += 1
+                    held.append(s)
+                    if len(held) > 400:
+                        for x in held[:200]:
+                            x.close()
+                        del held[:200]
+                else:
+                    self.busy += busy_reply(data)
+                    self.closed += 1
+                    s.close()
+                one()
+        for key in list(sel.get_map().values()):
+            key.fileobj.close()
+        for s in held:
+            s.close()
+
+    def end(self):
+        self.stop.set()
+        self.thread.join()
+
+
+def a_backlog_flood_locks_no_one_out(port, pid):
+    """300 connections from 127.0.0.1 that each send one heartbeat and never
+    read, or send nothing, replaced as they are answered or closed: the
+    server goes on accepting, and clients of that address and of another
+    are answered within seconds."""
+    for bare in (False, True):
+        good = WellBehaved(port, sources=BOTH)
+        time.sleep(2)
+        base = rss_kib(pid)
+        flood = Flood(port, 300, bare)
+        time.sleep(6)
+        fds = fd_count(pid)
+        grown = rss_kib(pid) - base
+        what = "a backlog flood of %s connections" % ("bare" if bare else "unread")
+        good.end("%s (%d answered, %d closed)" % (what, flood.answered, flood.closed))
+        flood.end()
+        # The flood's connections, closed, leave the server before the next case.
+        time.sleep(3)
+        # What the JSON-RPC library keeps of each connection closed in such
+        # churn (about 3 KiB) is bounded here, not yet mended.
+        turned = flood.answered + flood.closed
+        check(grown < 32 * 1024 + 4 * turned, "%s: the server grew %d KiB over %d connections"
+              % (what, grown, turned))
+        check(fds < 64 + 1024 + 64, "%s: the server holds %d descriptors" % (what, fds))
+
+
+def a_full_waiting_room_refuses_the_surplus(wardex, tmp, ns):
+    """A server that may open 448 files has a waiting room of 128: a flood
+    of 400 connections from one address fills it, its surplus is answered
+    busy (-32002) and closed at once, and another address's clients are
+    still answered within seconds."""
+    sh = setup(wardex, tmp, FINITE_MODEL, False, ns, files=448)
+    port = sh.start_server("-i C2 -j 0")
+    pid = sh.proc.pid
+    flood = Flood(port, 400, True)
+    time.sleep(2)
+    good = WellBehaved(port, sources=("127.0.0.200",))
+    time.sleep(4)
+    fds = fd_count(pid)
+    good.end("a full waiting room (%d answered busy)" % flood.busy)
+    flood.end()
+    check(flood.busy > 0, "past the waiting room the surplus is answered busy")
+    check(fds < 64 + 128 + 64, "a full waiting room: the server holds %d descriptors" % fds)
+    sh.stop_server()
+    check(sh.quit() == 0, "the shell quits with 0")
+
+
+def steady_clients_give_way_to_newcomers(port):
+    """16 connections from 127.0.0.1, then 64 from 64 addresses, each served
+    a heartbeat every second: the cap of the address, then the cap of all,
+    is held by clients served steadily, and newcomers of every address are
+    still answered within seconds (the one served longest ago gives way)."""
+    for sources in (["127.0.0.1"] * 16, ["127.0.0.%d" % (10 + k) for k in range(64)]):
+        stop = threading.Event()
+        served = [0]
+
+        def steady(source):
+            rpc = Rpc(port, source)
+            rpc.sock.settimeout(30 * SCALE)
+            while not stop.is_set():
+                try:
+                    if rpc.call(heartbeat(1, 0, "x = 1")) is None:
+                        break  # it gave way
+                    served[0] += 1
+                except OSError:
+                    break
+                stop.wait(1)
+            rpc.close()
+
+        good = WellBehaved(port, sources=BOTH)
+        time.sleep(2)
+        crowd = [threading.Thread(target=steady, args=(a,)) for a in sources]
+        for t in crowd:
+            t.start()
+        time.sleep(8)
+        good.end("%d steady clients from %d addresses (%d served)"
+                 % (len(sources), len(set(sources)), served[0]))
+        stop.set()
+        for t in crowd:
+            t.join()
+
+
+def big_observations_let_others_through(wardex, tmp, ns):
+    """Four clients from four addresses sending heartbeats with 256 KiB
+    states one after the other: the big calls go to the server one at a
+    time, and the others' calls are stepped between them."""
+    sh = setup(wardex, tmp, SMT_MODEL, True, ns)
+    port = sh.start_server("-i C4 -j 0")
+    big = " | ".join(["x = 0"] * (256 * 1024 // 8))
+    stop = threading.Event()
+    answered = [0]
+
+    def bigger(source):
+        rpc = Rpc(port, source)
+        rpc.sock.settimeout(120 * SCALE)
+        i = 0
+        while not stop.is_set():
+            reply = rpc.call(heartbeat(i, 0, big))
+            i += 1
+            answered[0] += reply is not None and "result" in reply
+        rpc.close()
+
+    crowd = [threading.Thread(target=bigger, args=("127.0.0.%d" % (20 + k),)) for k in range(4)]
+    for t in crowd:
+        t.start()
+    time.sleep(1)
+    good = WellBehaved(port, sources=BOTH, state="x >= 0")
+    time.sleep(8)
+    good.end("four clients of big observations (%d answered)" % answered[0])
+    stop.set()
+    for t in crowd:
+        t.join()
+    check(answered[0] >= 4, "the big observations are answered too (%d)" % answered[0])
+    sh.stop_server()
+    check(sh.quit() == 0, "the shell quits with 0")
+
+
+def dead_corba_clients_calls_are_dropped(wardex, client, tmp, ns):
+    """Sixteen CORBA clients each send one heartbeat with a 512 KiB state and
+    are killed: the calls whose client is gone by their turn are not
+    stepped, so JSON-RPC clients wait for about one big call, not for all."""
+    sh = setup(wardex, tmp, SMT_MODEL, True, ns)
+    port = sh.start_server("-i C5 -j 0")
+    path = os.path.join(tmp, "big-state.txt")
+    with open(path, "w") as f:
+        f.write(" | ".join(["x = 0"] * (512 * 1024 // 8)))
+    good = WellBehaved(port, sources=BOTH, state="x >= 0")
+    time.sleep(1)
+    killed = [subprocess.Popen([client, "-ORBInitRef", "NameService=" + ns.ref, "C5",
+                                "hbfile:long:0:" + path],
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+              for _ in range(16)]
+    time.sleep(1.5)
+    for p in killed:
+        p.kill()
+    for p in killed:
+        p.wait()
+    time.sleep(6)
+    good.end("sixteen CORBA clients killed with their big calls")
+    out = subprocess.run([client, "-ORBInitRef", "NameService=" + ns.ref, "C5", "hb:long:0:x = 0"],
+                         capture_output=True, text=True, timeout=120 * SCALE)
+    check(out.stdout.strip() == "RV_Unknown", "a CORBA client is served after them: %s %s"
+          % (out.stdout.strip(), out.stderr.strip()[-200:]))
+    sh.stop_server()
+    check(sh.quit() == 0, "the shell quits with 0")
+
+
+def refused_new_names_leave_nothing_behind(wardex, tmp, ns):
+    """Observations that name a new unknown identifier each time (plain and
+    dotted), refused by either kind of monitor, 4 in flight, every 50th a
+    valid one: once warm, the server does not grow with them (each kept
+    about 40 bytes for good), and the monitor answers as before."""
+    for smt in (False, True):
+        sh = setup(wardex, tmp, SMT_MODEL if smt else FINITE_MODEL, smt, ns)
+        port = sh.start_server("-i C6 -j 0")
+        rpc = Rpc(port)
+        rpc.sock.settimeout(60 * SCALE)
+        shapes = ("zz%d = 1", "a.b%d.c = 1", "x = 1 & q%d", "x = y%d.z")
+        refused, valid = [0], [0]
+
+        def flood(first, n):
+            # Four in flight, each sent as a reply comes.
+            frames = [beat_frame(i, None, "x = 0" if i % 50 == 49 else shapes[i % 4] % i)
+                      for i in range(first, first + n)]
+            rpc.send_raw(b"".join(frames[:4]))
+            for k in range(n):
+                reply = rpc.recv() or {}
+                refused[0] += reply.get("error", {}).get("code") == -32602
+                valid[0] += reply.get("result") == "unknown"
+                if k + 4 < n:
+                    rpc.send_raw(frames[k + 4])
+
+        flood(0, 20000)
+        base = rss_kib(sh.proc.pid)
+        flood(20000, 60000)
+        grown = rss_kib(sh.proc.pid) - base
+        kind = "SMT" if smt else "finite-state"
+        print("refused new names (%s): the server grew %d KiB over 60000 refusals" % (kind, grown))
+        check(refused[0] == 78400 and valid[0] == 1600,
+              "%s: every observation naming an unknown identifier is refused (%d of 78400), "
+              "the others answered (%d of 1600)" % (kind, refused[0], valid[0]))
+        check(grown < 1024, "%s: the server grew %d KiB over 60000 refused observations with new "
+              "names" % (kind, grown))
+        reply = rpc.call(heartbeat(1, 0, "zz80001 = 1"))
+        check("zz80001" in str(reply.get("error", {}).get("data")),
+              "%s: the refusal still names the identifier: %s" % (kind, reply))
+        reply = rpc.call(heartbeat(2, 0, "x = 0"))
+        check(reply.get("result") == "unknown", "%s: the monitor answers as before: %s" % (kind, reply))
+        rpc.close()
+        sh.stop_server()
+        check(sh.quit() == 0, "the shell quits with 0")
+
+
+def unread_batches_are_bounded_and_returned(wardex, tmp, ns):
+    """Sixteen connections from sixteen addresses each send four batches of
+    3,500 calls with 180-byte ids (just under 1 MiB each) and never read:
+    each connection holds a few MiB at most, and the memory goes back to the
+    system once they close."""
+    sh = setup(wardex, tmp, FINITE_MODEL, False, ns)
+    port = sh.start_server("-i C7 -j 0")
+    pid = sh.proc.pid
+    good = WellBehaved(port, sources=BOTH)
+    time.sleep(1)
+    base = rss_kib(pid)
+    body = json.dumps([heartbeat("i%d" % q + "d" * 180, 0, "x = 1") for q in range(3500)]).encode()
+    data = (b"Content-Length: %d\r\n\r\n" % len(body) + body) * 4
+    stop = threading.Event()
+    socks = []
+
+    def hog(source):
+        s = socket.socket()
+        s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+        s.bind((source, 0))
+        s.connect(("127.0.0.1", port))
+        s.settimeout(0.5)
+        socks.append(s)
+        sent = 0
+        while not stop.is_set() and sent < len(data):
+            try:
+                sent += s.send(data[sent:sent + 65536])
+            except socket.timeout:
+                pass
+            except OSError:
+                return
+
+    hogs = [threading.Thread(target=hog, args=("127.0.0.%d" % (30 + k),)) for k in range(16)]
+    for t in hogs:
+        t.start()
+    peak = 0
+    for _ in range(8):
+        time.sleep(1)
+        peak = max(peak, rss_kib(pid) - base)
+    good.end("sixteen connections of unread batches")
+    stop.set()
+    for t in hogs:
+        t.join()
+    for s in socks:
+        s.close()
+    deadline = time.time() + 10 * SCALE
+    left = rss_kib(pid) - base
+    while left > peak / 4 and time.time() < deadline:
+        time.sleep(0.5)
+        left = rss_kib(pid) - base
+    print("unread batches: the server grew %d KiB at most, %d KiB left after the closes" % (peak, left))
+    check(peak < 16 * 8 * 1024, "unread batches: the server grew %d KiB for 16 connections" % peak)
+    check(left <= max(peak / 4, 8 * 1024), "unread batches: %d of the %d KiB stay after the closes"
+          % (left, peak))
+    sh.stop_server()
+    check(sh.quit() == 0, "the shell quits with 0")
+
+
+def part_crowds(wardex, client, tmp):
+    raise_own_files()
+    ns = NameService(tmp)
+    try:
+        sh = setup(wardex, tmp, FINITE_MODEL, False, ns)
+        port = sh.start_server("-i C1 -j 0")
+        a_backlog_flood_locks_no_one_out(port, sh.proc.pid)
+        steady_clients_give_way_to_newcomers(port)
+        check(sh.proc.poll() is None, "the server is still running")
+        sh.stop_server()
+        check(sh.quit() == 0, "the shell quits with 0")
+        a_full_waiting_room_refuses_the_surplus(wardex, tmp, ns)
+        big_observations_let_others_through(wardex, tmp, ns)
+        dead_corba_clients_calls_are_dropped(wardex, client, tmp, ns)
+        refused_new_names_leave_nothing_behind(wardex, tmp, ns)
+        unread_batches_are_bounded_and_returned(wardex, tmp, ns)
+    finally:
+        ns.stop()
 
 
 # ---- signal --------------------------------------------------------------------------
@@ -2005,7 +2378,8 @@ def main():
         try:
             {"corba": part_corba, "jsonrpc": part_jsonrpc, "load": part_load,
              "signal": part_signal, "hostile": part_hostile,
-             "attacks": part_attacks, "stops": part_stops}[part](wardex, client, tmp)
+             "attacks": part_attacks, "crowds": part_crowds,
+             "stops": part_stops}[part](wardex, client, tmp)
         finally:
             for proc in started:
                 if proc.poll() is None:

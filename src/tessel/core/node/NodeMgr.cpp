@@ -515,10 +515,22 @@ std::size_t NodeMgr_transient_count(const NodeMgr* self) {
   return self->transient_nodes.size();
 }
 
+std::size_t NodeMgr_transient_size(const NodeMgr* self) {
+  const std::size_t texts =
+      self->numeral_strings != nullptr ? UStringMgr_transient_count(self->numeral_strings) : 0;
+  return self->transient_nodes.size() + texts;
+}
+
 namespace {
 
 bool is_numeral_leaf(int type) {
   return type == NUMBER_REAL || type == NUMBER_FRAC || type == NUMBER_EXP;
+}
+
+// The leaves whose text may be a transient string: the numerals and the
+// identifiers the reader makes.
+bool holds_leaf_text(int type) {
+  return is_numeral_leaf(type) || type == ATOM;
 }
 
 // Whether the table holds the shared node of these words (no side effect).
@@ -529,12 +541,13 @@ bool in_table(NodeMgr_ptr self, int type, node_ptr left, node_ptr right) {
   return false;
 }
 
-// Frees the transient numeral strings that no numeral leaf of the table holds.
+// Frees the transient leaf texts that no numeral or identifier leaf of the
+// table holds.
 void release_unheld_numerals(NodeMgr_ptr self) {
   if (self->numeral_strings == nullptr || UStringMgr_transient_count(self->numeral_strings) == 0)
     return;
   UStringMgr_release_transient(self->numeral_strings, [self](string_ptr s) {
-    for (int type : {NUMBER_REAL, NUMBER_FRAC, NUMBER_EXP})
+    for (int type : {NUMBER_REAL, NUMBER_FRAC, NUMBER_EXP, ATOM})
       if (in_table(self, type, reinterpret_cast<node_ptr>(s), Nil)) return true;
     return false;
   });
@@ -560,6 +573,10 @@ string_ptr NodeMgr_numeral_text(NodeMgr_ptr self, const char* text) {
                                  : UStringMgr_find_string(self->numeral_strings, text);
 }
 
+string_ptr NodeMgr_identifier_text(NodeMgr_ptr self, const char* text) {
+  return NodeMgr_numeral_text(self, text);
+}
+
 node_ptr NodeMgr_find_numeral(NodeMgr_ptr self, int type, const char* text) {
   string_ptr s = is_numeral_leaf(type)
                      ? NodeMgr_numeral_text(self, text)
@@ -579,8 +596,8 @@ void NodeMgr_keep_transient(NodeMgr_ptr self, node_ptr node) {
     stack.pop_back();
     if (self->transient_nodes.erase(n) == 0) continue;
     n->shared_in = self->tag;
-    // A lasting numeral leaf makes its string lasting too.
-    if (self->numeral_strings != nullptr && is_numeral_leaf(n->type))
+    // A lasting numeral or identifier leaf makes its string lasting too.
+    if (self->numeral_strings != nullptr && holds_leaf_text(n->type))
       UStringMgr_find_string(
           self->numeral_strings,
           UStringMgr_get_string_text(reinterpret_cast<string_ptr>(n->left.nodetype)));

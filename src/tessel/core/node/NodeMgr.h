@@ -96,6 +96,11 @@ node_ptr NodeMgr_find_numeral(NodeMgr_ptr self, int type, const char* text);
 // The text of a numeral leaf, interned as NodeMgr_find_numeral interns it
 // (for a reader that makes the leaf itself).
 string_ptr NodeMgr_numeral_text(NodeMgr_ptr self, const char* text);
+// The text of an identifier leaf the reader makes: within a transient span
+// a text the string table did not hold is transient, as a numeral's is
+// (an observation naming an unknown identifier leaves nothing behind once
+// released), and a lasting identifier leaf keeps it.
+string_ptr NodeMgr_identifier_text(NodeMgr_ptr self, const char* text);
 // Notes every unshared node made from now on and not freed since, until
 // NodeMgr_end_unshared_capture (no nesting: false when a capture runs): a
 // reading whose tree is dropped can give back what it left behind.
@@ -109,6 +114,8 @@ void NodeMgr_end_transient(NodeMgr_ptr self);
 bool NodeMgr_in_transient_span(const NodeMgr* self);
 // The transient nodes in the table.
 std::size_t NodeMgr_transient_count(const NodeMgr* self);
+// The transient nodes and the transient leaf texts: what a release frees.
+std::size_t NodeMgr_transient_size(const NodeMgr* self);
 // The node, when transient, and the transient nodes it holds (at any
 // depth) become nodes like any other: for a transient node a lasting
 // structure keeps.

@@ -724,7 +724,7 @@ void RV_observation_start(TesselEnv_ptr env, BddEnc_ptr enc) {
 void RV_observation_end(TesselEnv_ptr env, BddEnc_ptr enc, std::size_t keep) {
   NodeMgr_ptr nodes = TesselEnv_nodes(env);
   NodeMgr_end_transient(nodes);
-  const bool release = NodeMgr_transient_count(nodes) > RV_OBSERVATION_NODES;
+  const bool release = NodeMgr_transient_size(nodes) > RV_OBSERVATION_NODES;
   if (release) keep = 0;
   BddEnc_end_transient_evaluation(enc, keep);
   TypeChecker_end_transient(observation_checker(enc), keep);

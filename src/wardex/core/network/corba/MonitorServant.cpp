@@ -7,6 +7,7 @@
 #include "wardex-lite/core/rvsynth/rv.h"
 #include "wardex/core/network/MonitorStep.h"
 #include "wardex/core/network/ObservationBounds.h"
+#include "wardex/core/network/corba/CallerConnection.h"
 #include "wardex/core/network/corba/MainThreadCalls.h"
 
 #include <cstring>
@@ -40,14 +41,33 @@ Monitor::Verdict MonitorServant_verdict(RV_Verdict rv_verdict) {
   return Monitor::RV_Error;
 }
 
+namespace {
+
+// Runs the operation on the main loop unless its client has gone by its
+// turn: TRANSIENT while the server stops, COMM_FAILURE (nobody reads it)
+// for a dropped call.
+void run_for_caller(MainThreadCalls* calls, const std::function<void()>& operation) {
+  const int fd = CallerConnection_current();
+  switch (calls->run(operation, [fd] { return !CallerConnection_gone(fd); })) {
+  case MainThreadCalls::CLOSED:
+    throw CORBA::TRANSIENT();
+  case MainThreadCalls::DROPPED:
+    throw CORBA::COMM_FAILURE();
+  case MainThreadCalls::RAN:
+    break;
+  }
+}
+
+} // namespace
+
 Monitor::Verdict MonitorServant::heartbeat(const CORBA::Any& index, const char* state) {
   Monitor::Verdict verdict = Monitor::RV_Error;
-  if (!calls_->run([&] { verdict = step(index, state); })) throw CORBA::TRANSIENT();
+  run_for_caller(calls_, [&] { verdict = step(index, state); });
   return verdict;
 }
 
 void MonitorServant::reset(const CORBA::Any& index, CORBA::Boolean hard_p) {
-  if (!calls_->run([&] { reset_monitor(index, hard_p); })) throw CORBA::TRANSIENT();
+  run_for_caller(calls_, [&] { reset_monitor(index, hard_p); });
 }
 
 Monitor::Verdict MonitorServant::step(const CORBA::Any& index, const char* state) {

@@ -4,7 +4,9 @@
 // (MonitorServer.h, MainThreadCalls.h) and runs there, never beside the
 // shell or a JSON-RPC request. Every error is caught: heartbeat answers
 // RV_Error, nothing unwinds through the ORB. A call that arrives while the
-// server stops raises CORBA::TRANSIENT.
+// server stops raises CORBA::TRANSIENT; one whose client has closed its
+// connection by the operation's turn is not run (CORBA::COMM_FAILURE, which
+// nobody reads).
 #pragma once
 
 #include "Monitor.hh"

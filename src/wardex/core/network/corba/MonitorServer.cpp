@@ -9,6 +9,7 @@
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "wardex/core/network/MonitorStep.h"
+#include "wardex/core/network/corba/CallerConnection.h"
 #include "wardex/core/network/corba/MainThreadCalls.h"
 #include "wardex/core/network/corba/MonitorServant.h"
 #include "wardex/core/network/corba/etk.h"
@@ -183,6 +184,7 @@ void destroy_orb(TesselEnv_ptr env, Service& svc) {
     if (!CORBA::is_nil(svc.root)) svc.root->destroy(true, true);
     svc.poa = PortableServer::POA::_nil();
     svc.root = PortableServer::POA::_nil();
+    CallerConnection_remove();
     if (!CORBA::is_nil(svc.orb)) svc.orb->destroy();
   } catch (const CORBA::Exception& e) {
     etk_report_exception(env, "failed cleanup", e);
@@ -228,6 +230,9 @@ int RV_monitor_server(TesselEnv_ptr env, const char* nameservice, const char* in
         orb_args(have_ref ? &reference : nullptr, address, limits.idle_timeout, argc, argv);
     char** words = args.get();
     svc.orb = CORBA::ORB_init(args.argc, words, "omniORB4");
+    // Each request notes its connection, so that the call of a client gone
+    // by its turn is not stepped.
+    CallerConnection_install();
     try {
       CORBA::Object_var obj = svc.orb->resolve_initial_references("RootPOA");
       svc.root = PortableServer::POA::_narrow(obj);

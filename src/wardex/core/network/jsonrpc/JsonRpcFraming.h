@@ -32,6 +32,8 @@
 #define JSONRPC_INVALID_PARAMS (-32602)
 #define JSONRPC_NO_MONITOR (-32000)
 #define JSONRPC_UNAUTHORIZED (-32001)
+// The waiting room is full and the connection's address holds the most of it.
+#define JSONRPC_BUSY (-32002)
 
 class JsonRpcFrameReader {
 public:

@@ -17,8 +17,10 @@
 #include <gio/gio.h>
 #include <glib-unix.h>
 #include <jsonrpc-glib.h>
+#include <malloc.h>
 
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -82,6 +84,15 @@ struct Connection {
   // A batch's requests framed for the server and not passed on yet: they go
   // a few at a time, as pipelined ones do.
   std::deque<std::pair<std::string, bool>> held; // (framed request, a call)
+  // The bytes of the held requests, and of the replies owed (their ids and
+  // the replies known so far): counted with what waits for the client.
+  std::size_t held_bytes = 0, answer_bytes = 0;
+  // The most the connection held at once, for the memory handed back when
+  // it closes.
+  std::size_t held_most = 0;
+  // While its big call is with the server: the replies it owes up to that
+  // one's.
+  int big_left = 0;
   // A first request with the token that waits for its address to have room.
   std::string deferred;
   guint tcp_err = 0; // watches for a reset while the socket is not read
@@ -93,8 +104,14 @@ struct Connection {
 // there is room for it, in the order they came.
 struct Parked {
   GSocketConnection* tcp; // owned reference
-  std::string peer;
   gint64 since;
+};
+
+// The connections of one address that wait for room: those whose request
+// had come when they were accepted go before those that had sent nothing.
+struct Waiting {
+  std::deque<Parked> ready, bare;
+  std::size_t size() const { return ready.size() + bare.size(); }
 };
 
 // The bytes a connection may have waiting in its queues before the filter
@@ -105,6 +122,16 @@ constexpr std::size_t kMaxQueued = JSONRPC_MAX_MESSAGE;
 // answered (JSONRPC_READ_AHEAD), what the server reads ahead of the client.
 constexpr int kReadAhead = JSONRPC_READ_AHEAD;
 constexpr std::size_t kPipeAhead = 64 * 1024;
+// A connection that held more than this at once makes the allocator hand
+// back its free memory kTrimDelayMs after it closes.
+constexpr std::size_t kTrimAfter = 256 * 1024;
+constexpr guint kTrimDelayMs = 200;
+// A call longer than this (its observation is big: compiling it holds the
+// main loop for a while) goes to the server only while no other big call
+// is there, so that the others' calls are stepped between big ones.
+constexpr std::size_t kBigCall = 64 * 1024;
+// The pause after a big call (milliseconds) before the next is passed on.
+constexpr guint kBigPauseMs = 50;
 // The bytes read from a socket in one go.
 constexpr std::size_t kReadChunk = 64 * 1024;
 // A client leaves its replies untaken when the socket takes no more of
@@ -114,17 +141,22 @@ constexpr int kUntakenBytes = 16 * 1024;
 // The socket's own buffer of bytes for the client (the system doubles it).
 constexpr int kSendBuffer = 32 * 1024;
 constexpr gint64 kUntakenGrace = G_USEC_PER_SEC;
-// Requests served from which a connection counts as served steadily: it
-// gives way after those served less, whenever they were served, and not
-// at all within kRecent microseconds of its last request served.
+// Requests served up to which a connection gives way after those served
+// less, whenever they were served.
 constexpr int kSteady = 8;
+// A connection served more than once and within kRecent microseconds of its
+// last request served is served steadily: it gives way only when every
+// connection it competes with is served steadily too (then the one served
+// longest ago goes), so that a client served steadily keeps its place
+// while newcomers and once-served connections give way, and clients that
+// all keep busy still make room for a newcomer.
 constexpr gint64 kRecent = 5 * G_USEC_PER_SEC;
 // A connection never served does not give way within kFresh microseconds
 // of its accept: its first request may be on its way.
 constexpr gint64 kFresh = G_USEC_PER_SEC;
-// Connections accepted and waiting for room; while this many wait, no more
-// are accepted (the system's listen backlog holds them).
-constexpr std::size_t kMaxParked = JSONRPC_MAX_WAITING;
+// The files the waiting room leaves to the rest of the process, when the
+// process may open few.
+constexpr long kFilesKept = 256;
 // How often the parked connections are tried again (milliseconds), besides
 // each time a connection closes or answers.
 constexpr guint kAdmitPeriodMs = 100;
@@ -147,12 +179,19 @@ public:
   std::unordered_map<Connection*, std::unique_ptr<Connection>> connections;
   std::unordered_map<gsize, Connection*> by_serial; // the open connections by serial
   gsize next_serial = 1;
-  Connection* accepting = nullptr;               // the connection jsonrpc-glib is taking
-  std::unordered_map<std::string, int> per_peer; // counted connections by address
-  std::deque<Parked> parked;                     // accepted, waiting for room
-  guint admit_soon = 0, admit_tick = 0;          // the sources that try them again
-  bool accept_paused = false;                    // the service stopped while kMaxParked wait
-  int deferring = 0; // connections whose first request with the token waits for room
+  Connection* accepting = nullptr;                 // the connection jsonrpc-glib is taking
+  std::unordered_map<std::string, int> per_peer;   // counted connections by address
+  std::unordered_map<std::string, Waiting> parked; // accepted, waiting for room, by address
+  std::size_t parked_count = 0;
+  std::size_t waiting_room = JSONRPC_MAX_WAITING; // parked connections at most
+  guint admit_soon = 0, admit_tick = 0;           // the sources that try them again
+  guint trim = 0; // hands the memory of closed connections back to the system
+  // The connection whose big call is with the server (0: none), and those
+  // whose next call is big, in the order they came to wait.
+  gsize big_owner = 0;
+  std::deque<gsize> big_waiting;
+  guint big_pause = 0; // the pause after a big call, while one waits
+  int deferring = 0;   // connections whose first request with the token waits for room
 };
 
 namespace {
@@ -167,6 +206,13 @@ void print_error(TesselEnv_ptr env, const char* fmt, const char* a, const char* 
 // ---- The connection filter ------------------------------------------------------------
 
 void schedule_admission(JsonRpcGateway* g);
+void release_big(JsonRpcGateway* g);
+
+gboolean on_trim(gpointer data) {
+  static_cast<JsonRpcGateway*>(data)->trim = 0;
+  malloc_trim(0);
+  return G_SOURCE_REMOVE;
+}
 
 void close_connection(Connection* c) {
   for (guint* id : {&c->tcp_in, &c->tcp_out, &c->later, &c->tcp_err})
@@ -185,8 +231,14 @@ void close_connection(Connection* c) {
     if (peer != g->per_peer.end() && --peer->second <= 0) g->per_peer.erase(peer);
   }
   if (!c->deferred.empty()) --g->deferring;
+  if (g->big_owner == c->serial) release_big(g);
+  // What a connection that held much leaves free goes back to the system
+  // (the allocator keeps it otherwise), once a moment after the closes.
+  if (c->held_most > kTrimAfter && g->trim == 0 && !g->stopping)
+    g->trim = g_timeout_add(kTrimDelayMs, on_trim, g);
   g->by_serial.erase(c->serial);
   g->connections.erase(c); // frees c
+
   schedule_admission(g);
 }
 
@@ -208,19 +260,30 @@ guint watch(int fd, GIOCondition condition, GUnixFDSourceFunc callback, Connecti
   return id;
 }
 
-bool backlogged(const Connection* c) {
-  return c->to_client.size() + JsonRpc_pipe_pending(c->pipe) > kMaxQueued;
+// The bytes the connection holds for its client and its requests: the
+// replies not yet sent, the replies owed, the requests held and those the
+// server has not read.
+std::size_t queued_bytes(Connection* c) {
+  const std::size_t now =
+      c->to_client.size() + c->answer_bytes + c->held_bytes + JsonRpc_pipe_pending(c->pipe);
+  if (now > c->held_most) c->held_most = now;
+  return now;
 }
 
-// Whether the next request may be passed on to the server.
+bool backlogged(Connection* c) {
+  return queued_bytes(c) > kMaxQueued;
+}
+
+// Whether the next request may be passed on to the server: not while more
+// than kMaxQueued of replies wait for a client that does not take them.
 bool may_pass_on(const Connection* c) {
   return !c->closing && !c->gateway->stopping && c->awaiting < kReadAhead &&
-         JsonRpc_pipe_pending(c->pipe) < kPipeAhead;
+         JsonRpc_pipe_pending(c->pipe) < kPipeAhead && c->to_client.size() < kMaxQueued;
 }
 
 // Whether the client's socket is to be read: the requests read so far are
 // passed on and the client has taken every reply the socket could take.
-bool wants_reading(const Connection* c) {
+bool wants_reading(Connection* c) {
   return may_pass_on(c) && c->held.empty() && c->deferred.empty() && c->to_client.empty() &&
          !c->client_ended && !backlogged(c);
 }
@@ -287,6 +350,8 @@ void queue_ready_answers(Connection* c) {
       }
       c->to_client += JsonRpc_frame(array + "]");
     }
+    for (const Part& p : a.parts)
+      c->answer_bytes -= p.json.size() + p.id.size();
     c->answers.pop_front();
     if (c->answers.empty()) schedule_admission(c->gateway);
   }
@@ -336,10 +401,26 @@ enum class Yield {
             // does not give way
 };
 
-// Whether the connection came or was served a moment ago (a longer
-// moment once it has been served more than once).
-bool recent(const Connection* c, gint64 now) {
-  return now - c->last_served < (c->served < 2 ? kFresh : kRecent);
+// Whether the connection came a moment ago and was never served: its first
+// request may be on its way.
+bool fresh(const Connection* c, gint64 now) {
+  return c->served == 0 && now - c->connected < kFresh;
+}
+
+// Whether the connection was served once, a moment ago, and its address is
+// not flooding the waiting room (fewer of its connections wait than its
+// cap): its next request may be on its way. A flooding address's
+// once-served connections make room for its waiting ones at once.
+bool just_served_once(const Connection* c, gint64 now) {
+  if (c->served != 1 || now - c->last_served >= kFresh) return false;
+  const auto it = c->gateway->parked.find(c->peer);
+  const std::size_t waiting = it == c->gateway->parked.end() ? 0 : it->second.size();
+  return waiting < static_cast<std::size_t>(c->gateway->options.max_per_peer);
+}
+
+// Whether the connection is served steadily (kRecent).
+bool steady(const Connection* c, gint64 now) {
+  return c->served >= 2 && now - c->last_served < kRecent;
 }
 
 Yield may_yield(Connection* c, gint64 now) {
@@ -348,9 +429,8 @@ Yield may_yield(Connection* c, gint64 now) {
   if (c->awaiting != 0 || !c->answers.empty() || !c->to_client.empty() || !c->held.empty() ||
       !c->deferred.empty())
     return Yield::SERVING;
-  if (recent(c, now)) return Yield::SERVING;
   // What its socket holds: a whole request waiting there is served next,
-  // however recently the connection came.
+  // and a client gone, however recently it came, goes first.
   if (!c->client_ended) {
     const std::size_t before = c->from_client.pending();
     const Drained d = drain(c->tcp_fd, c->from_client, kReadChunk);
@@ -365,16 +445,21 @@ Yield may_yield(Connection* c, gint64 now) {
     return Yield::SERVING;
   }
   if (c->client_ended || c->client_lost) return Yield::ENDED;
+  if (fresh(c, now) || just_served_once(c, now)) return Yield::SERVING;
   return c->authenticated ? Yield::IDLE : Yield::NO_TOKEN;
 }
 
-// Whether a connection that may yield so goes before the chosen one.
-bool yields_before(Yield why, const Connection* c, Yield chosen_why, const Connection* chosen) {
+// Whether a connection that may yield so goes before the chosen one; the
+// address's connections (among all, when the cap of all is at stake) count
+// too: those of the address that holds more go first.
+bool yields_before(Yield why, const Connection* c, int c_peers, Yield chosen_why,
+                   const Connection* chosen, int chosen_peers) {
   if (why != chosen_why) return why < chosen_why;
   switch (why) {
   case Yield::UNTAKEN:
     return c->untaken_since < chosen->untaken_since;
   case Yield::IDLE: {
+    if (c_peers != chosen_peers) return c_peers > chosen_peers;
     const int a = c->served < kSteady ? c->served : kSteady;
     const int b = chosen->served < kSteady ? chosen->served : kSteady;
     return a != b ? a < b : c->last_served < chosen->last_served;
@@ -386,21 +471,38 @@ bool yields_before(Yield why, const Connection* c, Yield chosen_why, const Conne
 
 // Closes the connection that gives way first (Yield) among those of the
 // address that count against its cap, or among all (peer null), never the
-// given one. False when none may go.
+// given one. A connection served steadily gives way only when all it
+// competes with are served steadily. False when none may go.
 bool give_way(JsonRpcGateway* g, const std::string* peer, const Connection* keep) {
   const gint64 now = g_get_monotonic_time();
+  std::unordered_map<std::string, int> peers; // connections by address, for the cap of all
+  if (peer == nullptr)
+    for (auto& entry : g->connections)
+      ++peers[entry.first->peer];
+  auto peers_of = [&](const Connection* c) { return peer == nullptr ? peers[c->peer] : 0; };
   Connection* chosen = nullptr;
   Yield chosen_why = Yield::SERVING;
+  bool all_steady = true;
+  Connection* steady_chosen = nullptr; // the steady one served longest ago
   for (auto& entry : g->connections) {
     Connection* c = entry.first;
     if (c == keep || (peer != nullptr && (c->peer != *peer || !c->authenticated))) continue;
+    const bool is_steady = steady(c, now) && !c->closing;
+    if (!is_steady) all_steady = false;
     const Yield why = may_yield(c, now);
     if (why == Yield::SERVING) continue;
-    if (chosen == nullptr || yields_before(why, c, chosen_why, chosen)) {
+    if (is_steady && why == Yield::IDLE) {
+      if (steady_chosen == nullptr || c->last_served < steady_chosen->last_served)
+        steady_chosen = c;
+      continue;
+    }
+    if (chosen == nullptr ||
+        yields_before(why, c, peers_of(c), chosen_why, chosen, peers_of(chosen))) {
       chosen = c;
       chosen_why = why;
     }
   }
+  if (chosen == nullptr && all_steady) chosen = steady_chosen;
   if (chosen == nullptr) return false;
   close_connection(chosen);
   return true;
@@ -414,14 +516,49 @@ bool make_room_for(JsonRpcGateway* g, const std::string& peer, const Connection*
   return give_way(g, &peer, keep);
 }
 
-// One request, or one batch, the client sent: passed on, answered here or
-// dropped, each with its place among the replies owed.
-// Passes on the held requests while the server may read ahead.
+gboolean on_big_pause_end(gpointer data);
+
+// The server has answered the big call (or its connection closed): after a
+// pause in which the calls that came meanwhile are stepped, the
+// connections waiting with one try again, in the order they came (the
+// first takes the place, the others wait again).
+void release_big(JsonRpcGateway* g) {
+  g->big_owner = 0;
+  if (g->big_pause == 0 && !g->big_waiting.empty() && !g->stopping)
+    g->big_pause = g_timeout_add(kBigPauseMs, on_big_pause_end, g);
+}
+
+gboolean on_big_pause_end(gpointer data) {
+  auto* g = static_cast<JsonRpcGateway*>(data);
+  g->big_pause = 0;
+  std::deque<gsize> waiting;
+  waiting.swap(g->big_waiting);
+  for (gsize serial : waiting) {
+    const auto it = g->by_serial.find(serial);
+    if (it != g->by_serial.end()) finish_later(it->second);
+  }
+  return G_SOURCE_REMOVE;
+}
+
+// Passes on the held requests while the server may read ahead; a big call
+// waits while another is with the server.
 void feed_held(Connection* c) {
+  JsonRpcGateway* g = c->gateway;
   while (!c->held.empty() && may_pass_on(c)) {
     const std::string& framed = c->held.front().first;
+    if (c->held.front().second && framed.size() > kBigCall) {
+      if (g->big_owner != 0 || g->big_pause != 0) {
+        if (std::find(g->big_waiting.begin(), g->big_waiting.end(), c->serial) ==
+            g->big_waiting.end())
+          g->big_waiting.push_back(c->serial);
+        break;
+      }
+      g->big_owner = c->serial;
+      c->big_left = c->awaiting + 1;
+    }
     JsonRpc_pipe_feed(c->pipe, framed.data(), framed.size());
     if (c->held.front().second) ++c->awaiting;
+    c->held_bytes -= framed.size();
     c->held.pop_front();
   }
 }
@@ -456,12 +593,15 @@ bool take_body(Connection* c, const std::string& body) {
       c->held.emplace_back("Content-Length: " + std::to_string(check.variant.size()) +
                                "\r\nContent-Type: application/gvariant\r\n\r\n" + check.variant,
                            check.call);
+      c->held_bytes += c->held.back().first.size();
       if (check.call) {
         ++answer.waiting;
         answer.parts.push_back({"", check.id, true});
+        c->answer_bytes += check.id.size();
       }
     } else if (check.kind == JsonRpcCheck::REPLY) {
       answer.parts.push_back({check.reply, "", false});
+      c->answer_bytes += check.reply.size();
     } else {
       print_error(g->env, "[handle_notification] refused JSON-RPC notification: %s\n",
                   check.reason);
@@ -495,6 +635,7 @@ bool pass_on(Connection* c) {
     queue_ready_answers(c);
     c->answers.clear();
     c->held.clear();
+    c->held_bytes = c->answer_bytes = 0;
     c->awaiting = 0;
     c->to_client += JsonRpc_frame(JsonRpc_error_body(
         "null", JSONRPC_PARSE_ERROR,
@@ -595,7 +736,7 @@ void finish_later(Connection* c) {
 }
 
 // Whether requests wait to be passed on, or the socket to be read again.
-bool more_to_serve(const Connection* c) {
+bool more_to_serve(Connection* c) {
   if (!may_pass_on(c)) return false;
   return !c->held.empty() || !c->deferred.empty() || c->from_client.pending() > 0 ||
          (c->client_ended && !c->pipe_ended) || (c->tcp_in == 0 && wants_reading(c));
@@ -618,6 +759,7 @@ void fill_next_part(Connection* c, const std::string& body) {
         p.json = body;
       else if (JsonRpc_reply_with_id(body, p.id, &p.json))
         note_served(c);
+      c->answer_bytes += p.json.size();
       --a.waiting;
       return;
     }
@@ -633,6 +775,7 @@ void on_server_wrote(void* data, const char* bytes, std::size_t n) {
   while (c->from_server.next(&body) == JsonRpcFrameReader::FRAME) {
     fill_next_part(c, body);
     if (c->awaiting > 0) --c->awaiting;
+    if (c->gateway->big_owner == c->serial && --c->big_left == 0) release_big(c->gateway);
     replied = true;
   }
   if (!replied) return;
@@ -746,53 +889,80 @@ void close_parked(Parked& p) {
   g_object_unref(p.tcp);
 }
 
+// Answers a connection that finds the waiting room full "busy" and closes
+// it: what its client sent is read first (a socket closed with bytes unread
+// resets its connection, and the client could lose the reply).
+void refuse_busy(GSocketConnection* tcp) {
+  const int fd = g_socket_get_fd(g_socket_connection_get_socket(tcp));
+  static const std::string busy = JsonRpc_frame(JsonRpc_error_body(
+      "null", JSONRPC_BUSY, "Server busy: too many connections from this address wait"));
+  JsonRpcFrameReader dropped(0);
+  drain(fd, dropped, kReadChunk);
+  (void)send(fd, busy.data(), busy.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+  shutdown(fd, SHUT_WR);
+  g_io_stream_close(G_IO_STREAM(tcp), nullptr, nullptr);
+}
+
+int bytes_waiting(GSocketConnection* tcp);
+
+// The next of the address's waiting connections to open: the first whose
+// request had come, else the first of the others whose request has come
+// since, else the first of those.
+Parked next_parked(Waiting& w) {
+  std::deque<Parked>& q = !w.ready.empty() ? w.ready : w.bare;
+  auto it = q.begin();
+  if (&q == &w.bare)
+    it = std::find_if(q.begin(), q.end(), [](const Parked& p) { return bytes_waiting(p.tcp) > 0; });
+  if (it == q.end()) it = q.begin();
+  Parked p = *it;
+  q.erase(it);
+  return p;
+}
+
 // Opens the parked connections that have room now (one that waited past
 // the idle timeout is closed): those of the addresses with the fewest
-// connections first, each address's in the order they came, so that one
-// address's flood does not hold the others back.
+// connections first, each address's in the order they came (those whose
+// request had come first), so that one address's flood does not hold the
+// others back.
 void admit(JsonRpcGateway* g) {
-  if (g->stopping) return;
+  if (g->stopping || g->parked_count == 0) return;
   const gint64 now = g_get_monotonic_time();
   const gint64 limit = now - gint64{g->options.idle_timeout} * G_USEC_PER_SEC;
   std::unordered_map<std::string, int> open;
   for (const auto& entry : g->connections)
     ++open[entry.first->peer];
-  std::vector<std::size_t> order(g->parked.size());
-  for (std::size_t i = 0; i < order.size(); ++i)
-    order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    return open[g->parked[a].peer] < open[g->parked[b].peer];
-  });
-  std::vector<bool> gone(g->parked.size(), false);
-  // Once no connection gives way to one, none is tried again this round.
-  bool full = false;
-  std::unordered_set<std::string> no_room;
-  for (std::size_t i : order) {
-    Parked& p = g->parked[i];
-    if (g->options.idle_timeout > 0 && p.since < limit) {
-      close_parked(p);
-      gone[i] = true;
-    } else if (full || no_room.count(p.peer) != 0) {
-      continue;
-    } else if (g->connections.size() >= JSONRPC_MAX_CONNECTIONS && !give_way(g, nullptr, nullptr)) {
-      full = true;
-    } else if (!g->options.token.empty() || make_room_for(g, p.peer, nullptr)) {
-      ++open[p.peer];
-      open_connection(g, p.tcp, p.peer);
+  std::vector<std::pair<int, std::string>> order;
+  for (auto& [peer, w] : g->parked) {
+    // The oldest come first in each queue.
+    for (std::deque<Parked>* q : {&w.ready, &w.bare})
+      while (g->options.idle_timeout > 0 && !q->empty() && q->front().since < limit) {
+        close_parked(q->front());
+        q->pop_front();
+        --g->parked_count;
+      }
+    if (w.size() != 0) order.emplace_back(open[peer], peer);
+  }
+  std::stable_sort(order.begin(), order.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [count, peer] : order) {
+    Waiting& w = g->parked[peer];
+    bool full = false;
+    while (w.size() != 0) {
+      if (g->connections.size() >= JSONRPC_MAX_CONNECTIONS && !give_way(g, nullptr, nullptr)) {
+        full = true;
+        break;
+      }
+      if (g->options.token.empty() && !make_room_for(g, peer, nullptr)) break;
+      Parked p = next_parked(w);
+      --g->parked_count;
+      open_connection(g, p.tcp, peer);
       g_object_unref(p.tcp);
-      gone[i] = true;
-    } else {
-      no_room.insert(p.peer);
     }
+    // Once no connection gives way to one, none is tried again this round.
+    if (full) break;
   }
-  std::deque<Parked> still;
-  for (std::size_t i = 0; i < gone.size(); ++i)
-    if (!gone[i]) still.push_back(std::move(g->parked[i]));
-  g->parked = std::move(still);
-  if (g->accept_paused && g->parked.size() < kMaxParked) {
-    g->accept_paused = false;
-    g_socket_service_start(g->service);
-  }
+  for (auto it = g->parked.begin(); it != g->parked.end();)
+    it = it->second.size() == 0 ? g->parked.erase(it) : std::next(it);
 }
 
 // The connections whose first request with the token waits try again.
@@ -803,7 +973,7 @@ void retry_deferred(JsonRpcGateway* g) {
 }
 
 bool anything_waits(const JsonRpcGateway* g) {
-  return !g->parked.empty() || g->deferring > 0;
+  return g->parked_count != 0 || g->deferring > 0;
 }
 
 gboolean on_admit_soon(gpointer data) {
@@ -827,31 +997,59 @@ gboolean on_admit_tick(gpointer data) {
 // gives way only after its grace period, with nothing else happening).
 void schedule_admission(JsonRpcGateway* g) {
   if (g->stopping || !anything_waits(g)) return;
-  if (g->admit_soon == 0 && !g->parked.empty())
+  if (g->admit_soon == 0 && g->parked_count != 0)
     g->admit_soon = g_idle_add_full(G_PRIORITY_DEFAULT, on_admit_soon, g, nullptr);
   if (g->admit_tick == 0) g->admit_tick = g_timeout_add(kAdmitPeriodMs, on_admit_tick, g);
+}
+
+// Bytes the client has sent that wait in the socket.
+int bytes_waiting(GSocketConnection* tcp) {
+  int n = 0;
+  const int fd = g_socket_get_fd(g_socket_connection_get_socket(tcp));
+  return ioctl(fd, FIONREAD, &n) == 0 ? n : 0;
+}
+
+// Makes a place in the full waiting room for a connection of the address:
+// the newest waiting connection of the address with the most waiting gives
+// it up (answered "busy"), when that address has more waiting than this
+// one would. False when the newcomer is the surplus.
+bool make_waiting_room(JsonRpcGateway* g, const std::string& peer) {
+  auto most = g->parked.end();
+  for (auto it = g->parked.begin(); it != g->parked.end(); ++it)
+    if (most == g->parked.end() || it->second.size() > most->second.size()) most = it;
+  if (most == g->parked.end() || most->first == peer) return false;
+  auto mine = g->parked.find(peer);
+  const std::size_t would = (mine == g->parked.end() ? 0 : mine->second.size()) + 1;
+  if (most->second.size() <= would) return false;
+  std::deque<Parked>& q = !most->second.bare.empty() ? most->second.bare : most->second.ready;
+  refuse_busy(q.back().tcp);
+  g_object_unref(q.back().tcp);
+  q.pop_back();
+  --g->parked_count;
+  return true;
 }
 
 gboolean on_incoming(GSocketService*, GSocketConnection* tcp, GObject*, gpointer data) {
   auto* g = static_cast<JsonRpcGateway*>(data);
   std::string peer = peer_of(tcp);
-  if (g->parked.empty() && room_for(g, peer)) {
+  if (g->parked_count == 0 && room_for(g, peer)) {
     open_connection(g, tcp, std::move(peer));
     return false;
   }
-  if (g->parked.size() >= 2 * kMaxParked) {
-    g_io_stream_close(G_IO_STREAM(tcp), nullptr, nullptr);
+  // The waiting room is shared by the addresses: one that holds more than
+  // its share gives up its surplus, so that the others are still accepted
+  // and served.
+  if (g->parked_count >= g->waiting_room && !make_waiting_room(g, peer)) {
+    refuse_busy(tcp);
     return false;
   }
   // It waits, unread, for a connection to end or give way; those of other
   // addresses may go first.
-  g->parked.push_back(
-      {G_SOCKET_CONNECTION(g_object_ref(tcp)), std::move(peer), g_get_monotonic_time()});
+  Waiting& w = g->parked[peer];
+  (bytes_waiting(tcp) > 0 ? w.ready : w.bare)
+      .push_back({G_SOCKET_CONNECTION(g_object_ref(tcp)), g_get_monotonic_time()});
+  ++g->parked_count;
   admit(g);
-  if (g->parked.size() >= kMaxParked && !g->accept_paused) {
-    g->accept_paused = true;
-    g_socket_service_stop(g->service);
-  }
   schedule_admission(g);
   return false;
 }
@@ -1102,6 +1300,13 @@ JsonRpcGateway_ptr start_jsonrpc_gateway(TesselEnv_ptr env, const JsonRpcGateway
   auto g = std::make_unique<JsonRpcGateway>();
   g->env = env;
   g->options = options;
+  // The waiting room leaves files to the rest of the process.
+  struct rlimit files {};
+  if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY) {
+    const long spare = static_cast<long>(files.rlim_cur) - JSONRPC_MAX_CONNECTIONS - kFilesKept;
+    g->waiting_room = static_cast<std::size_t>(
+        std::clamp<long>(spare, JSONRPC_MAX_CONNECTIONS, JSONRPC_MAX_WAITING));
+  }
   GError* error = nullptr;
   g->service = g_socket_service_new();
   GSocketListener* listener = G_SOCKET_LISTENER(g->service);
@@ -1164,14 +1369,17 @@ bool any_awaiting(const JsonRpcGateway* g) {
 
 void stop_jsonrpc_gateway(JsonRpcGateway_ptr self) {
   if (self->sweep != 0) g_source_remove(self->sweep);
-  for (guint* id : {&self->admit_soon, &self->admit_tick})
+  for (guint* id : {&self->admit_soon, &self->admit_tick, &self->trim, &self->big_pause})
     if (*id != 0) g_source_remove(*id);
   g_signal_handler_disconnect(self->service, self->incoming_id);
-  if (!self->accept_paused) g_socket_service_stop(self->service);
+  g_socket_service_stop(self->service);
   g_socket_listener_close(G_SOCKET_LISTENER(self->service));
-  for (Parked& p : self->parked)
-    close_parked(p);
+  for (auto& entry : self->parked)
+    for (std::deque<Parked>* q : {&entry.second.ready, &entry.second.bare})
+      for (Parked& p : *q)
+        close_parked(p);
   self->parked.clear();
+  self->parked_count = 0;
   // No request is read or passed on any more: what a connection read and
   // did not pass on is dropped unanswered. The calls the server has are
   // stepped and answered as ever (its handlers stay until they are), and

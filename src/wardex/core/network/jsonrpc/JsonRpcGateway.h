@@ -30,14 +30,20 @@
 // cap a connection gives way to the new one, in this order: one whose
 // client has gone, one that has not sent the token, one whose client has
 // left its replies untaken for a second (its socket full), then the idle
-// one served least (up to 8 requests), and among those the one served
-// longest ago. A connection does not give way while a call of it is with
-// the server, a reply of it waits or a whole request waits in its socket,
-// within a second of its accept or of its first request served, or within
-// 5 seconds of its last request once it has been served more than once. A
-// new connection with no room waits, accepted and unread, until one does
-// (those of the addresses with the fewest connections first; at most
-// JSONRPC_MAX_WAITING, then the listen backlog; closed after the idle
+// one (at the cap of all, of the address with the most connections) served
+// least (up to 8 requests), and among those the one served longest ago. A
+// connection does not give way while a call of it is with the server, a
+// reply of it waits or a whole request waits in its socket, nor within a
+// second of its accept before its first request is served, nor within a
+// second of its first reply unless as many of its address's connections
+// wait as the per-peer cap; one served
+// more than once within the last 5 seconds gives way only when every
+// connection it competes with is served so, the one served longest ago
+// first. A new connection with no room waits, accepted and unread, until
+// one does (those of the addresses with the fewest connections first, and
+// of each address those whose request had come first; at most
+// JSONRPC_MAX_WAITING, the address with the most waiting answered busy past
+// that; closed after the idle
 // timeout). A connection whose requests were not served (a result, an
 // accepted notification) within the idle timeout, while none of them is
 // with the server, is closed: a refused request renews nothing. With a
@@ -80,9 +86,12 @@ typedef TesselEnv* TesselEnv_ptr;
 // Connections waiting to be accepted: room for clients that connect and
 // leave in quick succession.
 #define JSONRPC_LISTEN_BACKLOG 1024
-// Connections accepted and waiting, unread, for one to give way; while this
-// many wait, the system's listen backlog holds the next ones.
-#define JSONRPC_MAX_WAITING 128
+// Connections accepted and waiting, unread, for one to give way (fewer when
+// the process may open few files: what it may open less 320). When that
+// many wait, a newcomer takes the place of the newest waiting connection of
+// the address with the most waiting, which is answered JSONRPC_BUSY and
+// closed; a newcomer of that address is itself answered so.
+#define JSONRPC_MAX_WAITING 1024
 
 struct JsonRpcGateway_options {
   std::string address; // numeric IPv4 or IPv6 address to listen on
