@@ -17,7 +17,7 @@ TEST(NodeTypeNames, TableCoversTheCoreRangeOnly) {
       {134, "FAILURE"},
       {150, "CONS"},
       {174, "AND"},
-      {187, "UNKNOWN_SYMBOL"},
+      {187, "NUMBER_BIG"},
       {189, "UNKNOWN_SYMBOL"},
       {269, "OP_TIMED_PREC"},
       {271, "TESSEL_CORE_SYMBOL_LAST"},
@@ -90,7 +90,7 @@ TEST_F(NodeTypePredicates, ClassifyNodes) {
       {GE, false, false, true, false},         {UNION, false, false, false, false},
       {EU, false, false, false, true},         {ABU, false, false, false, true},
       {EX, false, false, false, true},         {BOUNDED_UNTIL, false, false, false, true},
-      {TRIGGERED, false, false, false, false}, {187, false, false, false, false},
+      {TRIGGERED, false, false, false, false}, {NUMBER_BIG, true, false, false, false},
       {RELEASES, false, false, false, false},  {EBF, false, false, false, true},
       {OP_ONCE, false, false, false, true},    {NEXT, false, false, false, false},
   };

@@ -169,6 +169,7 @@ int Wff_get_depth(TesselEnv_ptr env, node_ptr f) {
       ErrorMgr_internal_error(errmgr, "Unexpected CTL operator, node type %d\n", type);
     case ATOM:
     case NUMBER:
+    case NUMBER_BIG:
     case NUMBER_UNSIGNED_WORD:
     case NUMBER_SIGNED_WORD:
     case NUMBER_FRAC:

@@ -163,6 +163,7 @@ bool is_number(int type) {
   case FALSEEXP:
   case TRUEEXP:
   case NUMBER:
+  case NUMBER_BIG:
   case NUMBER_UNSIGNED_WORD:
   case NUMBER_SIGNED_WORD:
   case NUMBER_FRAC:
@@ -810,6 +811,7 @@ qrx_term number_to_term(Ctx& c, node_ptr n, bool numeric) {
   case TRUEEXP:
     return qrx_make_true(c.env);
   case NUMBER:
+  case NUMBER_BIG:
   case NUMBER_REAL:
     return qrx_make_number(c.env, qrx_enc_print(c.self, n).c_str());
   case NUMBER_UNSIGNED_WORD:
