@@ -53,9 +53,17 @@ TEST(NodeTypeTable, TemporalAndConstantColumns) {
       EBU,           ABU,           EX,     AX,  EF,  AF,      EG,        AG,        BOUNDED_SINCE,
       BOUNDED_UNTIL, EBF,           EBG,    ABF, ABG, OP_NEXT, OP_GLOBAL, OP_FUTURE, OP_PREC,
       OP_NOTPRECNOT, OP_HISTORICAL, OP_ONCE};
-  const std::set<int> atomic = {
-      FAILURE,     FALSEEXP,    TRUEEXP,    NUMBER, NUMBER_UNSIGNED_WORD, NUMBER_SIGNED_WORD,
-      NUMBER_FRAC, NUMBER_REAL, NUMBER_EXP, TIME};
+  const std::set<int> atomic = {FAILURE,
+                                FALSEEXP,
+                                TRUEEXP,
+                                NUMBER,
+                                NUMBER_UNSIGNED_WORD,
+                                NUMBER_SIGNED_WORD,
+                                NUMBER_FRAC,
+                                NUMBER_REAL,
+                                NUMBER_EXP,
+                                TIME,
+                                NUMBER_BIG};
   const std::set<int> built = {TWODOTS, UWCONST, SWCONST};
   for (int t = -1; t <= TESSEL_PSL_SYMBOL_LAST + 1; ++t) {
     const NodeLogic logic = ctl.count(t) != 0   ? NodeLogic::Ctl
