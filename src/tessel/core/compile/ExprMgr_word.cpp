@@ -262,9 +262,11 @@ node_ptr ExprMgr_signed_word_to_unsigned(ExprMgr_ptr self, node_ptr a) {
 node_ptr ExprMgr_word_constant(ExprMgr_ptr self, SymbTable_ptr st, int type, node_ptr value,
                                node_ptr size) {
   if (st == nullptr) return make(self, type, value, size);
-  node_ptr v = CompileFlatten_resolve_number(st, value, Nil);
+  node_ptr v = CompileFlatten_resolve_integer(st, value, Nil);
   node_ptr s = CompileFlatten_resolve_number(st, size, Nil);
-  const auto constant = [](node_ptr e) { return is_number(e) || is_word_constant(e); };
+  const auto constant = [](node_ptr e) {
+    return is_number(e) || Node_is_big_integer(e) || is_word_constant(e);
+  };
   if (!constant(v) || !constant(s)) return make(self, type, value, size);
 
   std::int64_t width;

@@ -21,6 +21,7 @@
 #include "tessel/core/enc/bdd/BddEnc.h"
 #include "tessel/core/enc/bool/BoolEnc.h"
 #include "tessel/core/enc/booleanize.h"
+#include "tessel/core/node/IntegerConstant.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/NodeType.h"
 #include "tessel/core/node/printers/MasterPrinter.h"
@@ -59,8 +60,9 @@ struct Ctx : QrxEncContext {
   // Whether e is an integer constant other than 0 (a divisor the integer
   // remainder is encoded by, exactly and linearly).
   bool is_nonzero_int_constant(node_ptr e) const {
-    node_ptr n = CompileFlatten_resolve_number(st, e, Nil);
-    return n != Nil && node_get_type(n) == NUMBER && node_get_int(n) != 0;
+    node_ptr n = CompileFlatten_resolve_integer(st, e, Nil);
+    return Node_is_big_integer(n) ||
+           (n != Nil && node_get_type(n) == NUMBER && node_get_int(n) != 0);
   }
   int resolve_int(node_ptr e) const {
     node_ptr n = CompileFlatten_resolve_number(st, e, Nil);

@@ -246,7 +246,7 @@ node_ptr flatten_name(const FlattenCall& c, node_ptr e, node_ptr context, bool c
 node_ptr word_constant(const FlattenCall& c, int type, node_ptr value, node_ptr width,
                        node_ptr context) {
   ErrorMgr_ptr em = c.errors();
-  node_ptr v = CompileFlatten_resolve_number(c.st, c.flatten(value, context), Nil);
+  node_ptr v = CompileFlatten_resolve_integer(c.st, c.flatten(value, context), Nil);
   node_ptr w = CompileFlatten_resolve_number(c.st, c.flatten(width, context), Nil);
   if (w == Nil)
     ErrorMgr_rpterr(em, "width specifier of swconst/uwconst operator is not a constant");
