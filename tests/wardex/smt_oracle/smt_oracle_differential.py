@@ -305,7 +305,9 @@ TRANS next(a[0]) = a[0] + 1 & next(a[1]) = a[1] + a[0]
                  lambda s, t: t["a[0]"] == s["a[0]"] + 1 and t["a[1]"] == s["a[1]"] + s["a[0]"],
                  lambda r: {"a[0]": a0, "a[1]": 0},
                  lambda r, s: {"a[0]": s["a[0]"] + 1, "a[1]": s["a[1]"] + s["a[0]"]},
-                 [Term("a[0]", lambda s: s["a[0]"], 1), Term("a[1]", lambda s: s["a[1]"], 0),
+                 # From the next state of any observed one on, a[0] >= 1, so
+                 # a[1] grows by at least 1 at each step there.
+                 [Term("a[0]", lambda s: s["a[0]"], 1), Term("a[1]", lambda s: s["a[1]"], 1),
                   Term("a[0] + a[1]", lambda s: s["a[0]"] + s["a[1]"], 1)], [])
 
 
