@@ -172,18 +172,22 @@ const Case CASES[] = {
        EXPECT_EQ(QrxEnc_expr_to_term(enc, e), before);
        EXPECT_TRUE(declared(enc, "i__AT1"));
      }},
-    {"integers decode to NUMBER inside 32 bits, else NUMBER_REAL",
+    {"integers decode exactly: NUMBER inside 32 bits, else NUMBER_BIG",
      [](QrxEncTest& t) {
        QrxEnc_ptr enc = t.make();
        qrx_env env = QrxEnc_get_environment(enc);
-       const std::pair<const char*, const char*> table[] = {{"2147483647", "2147483647.0"},
-                                                            {"2147483646", "2147483646"},
-                                                            {"-2147483648", "-2147483648.0"}};
-       for (auto [value, text] : table) {
+       const std::pair<const char*, int> table[] = {{"2147483647", NUMBER},
+                                                    {"2147483646", NUMBER},
+                                                    {"-2147483648", NUMBER},
+                                                    {"2147483648", NUMBER_BIG},
+                                                    {"-9223372036854775809", NUMBER_BIG},
+                                                    {"100000000000000000000000", NUMBER_BIG}};
+       for (auto [value, type] : table) {
          node_ptr d = QrxEnc_term_to_timed_expr(enc, qrx_make_number(env, value));
-         EXPECT_EQ(text_of(t, d), text);
-         EXPECT_EQ(node_get_type(d),
-                   std::string(text).find('.') != std::string::npos ? NUMBER_REAL : NUMBER);
+         EXPECT_EQ(text_of(t, d), value);
+         EXPECT_EQ(node_get_type(d), type) << value;
+         // And back: the constant encodes to the number it came from.
+         EXPECT_EQ(QrxEnc_expr_to_term(enc, d), qrx_make_number(env, value)) << value;
        }
      }},
     {"-3/4 decodes to UMINUS of f'3/4, and to 0.7500000000 as a float",

@@ -436,8 +436,8 @@ TEST_F(FlattenerTest, AnErrorInADefineLeavesTheNextReadItsOwnLine) {
     EXPECT_EQ(guarded(err, k.run), 2) << k.what;
     EXPECT_TRUE(has(err, k.located)) << k.what << ": " << err;
     node_ptr r = Nil;
-    EXPECT_EQ(guarded(err, [&] { Parser_ReadSimpExprFromString(env, "x = 2147483648", &r); }), 2);
-    EXPECT_TRUE(has(err, "file <command-line>: illegal integer")) << k.what << ": " << err;
+    EXPECT_EQ(guarded(err, [&] { Parser_ReadSimpExprFromString(env, "x = 0ub2_1111", &r); }), 2);
+    EXPECT_TRUE(has(err, "file <command-line>: value of a Word constant")) << k.what << ": " << err;
     EXPECT_FALSE(has(err, "line ")) << k.what << ": " << err;
   }
   Parser_Quit(env);

@@ -17,7 +17,7 @@ TEST(NodeTypeNames, TableCoversTheCoreRangeOnly) {
       {134, "FAILURE"},
       {150, "CONS"},
       {174, "AND"},
-      {187, "UNKNOWN_SYMBOL"},
+      {187, "NUMBER_BIG"},
       {189, "UNKNOWN_SYMBOL"},
       {269, "OP_TIMED_PREC"},
       {271, "TESSEL_CORE_SYMBOL_LAST"},
@@ -53,9 +53,17 @@ TEST(NodeTypeTable, TemporalAndConstantColumns) {
       EBU,           ABU,           EX,     AX,  EF,  AF,      EG,        AG,        BOUNDED_SINCE,
       BOUNDED_UNTIL, EBF,           EBG,    ABF, ABG, OP_NEXT, OP_GLOBAL, OP_FUTURE, OP_PREC,
       OP_NOTPRECNOT, OP_HISTORICAL, OP_ONCE};
-  const std::set<int> atomic = {
-      FAILURE,     FALSEEXP,    TRUEEXP,    NUMBER, NUMBER_UNSIGNED_WORD, NUMBER_SIGNED_WORD,
-      NUMBER_FRAC, NUMBER_REAL, NUMBER_EXP, TIME};
+  const std::set<int> atomic = {FAILURE,
+                                FALSEEXP,
+                                TRUEEXP,
+                                NUMBER,
+                                NUMBER_UNSIGNED_WORD,
+                                NUMBER_SIGNED_WORD,
+                                NUMBER_FRAC,
+                                NUMBER_REAL,
+                                NUMBER_EXP,
+                                TIME,
+                                NUMBER_BIG};
   const std::set<int> built = {TWODOTS, UWCONST, SWCONST};
   for (int t = -1; t <= TESSEL_PSL_SYMBOL_LAST + 1; ++t) {
     const NodeLogic logic = ctl.count(t) != 0   ? NodeLogic::Ctl
@@ -90,7 +98,7 @@ TEST_F(NodeTypePredicates, ClassifyNodes) {
       {GE, false, false, true, false},         {UNION, false, false, false, false},
       {EU, false, false, false, true},         {ABU, false, false, false, true},
       {EX, false, false, false, true},         {BOUNDED_UNTIL, false, false, false, true},
-      {TRIGGERED, false, false, false, false}, {187, false, false, false, false},
+      {TRIGGERED, false, false, false, false}, {NUMBER_BIG, true, false, false, false},
       {RELEASES, false, false, false, false},  {EBF, false, false, false, true},
       {OP_ONCE, false, false, false, true},    {NEXT, false, false, false, false},
   };

@@ -40,7 +40,7 @@ TEST_F(SexpPrinterTest, PrintsEachLayout) {
       {n(IVAR, a), "\n (IVAR (ATOM a)\n)\n\n"},
       {n(LAMBDA, a, Nil), "\n (LAMBDA <can be node or bdd>, Nil)\n\n"},
       {n(PSLSPEC, a), "\n(PSL specification)\n"},
-      {n(static_cast<int>(187), a, b), "\n\n ********* No Match \n********** Descriptor: 187 \n\n"},
+      {n(static_cast<int>(189), a, b), "\n\n ********* No Match \n********** Descriptor: 189 \n\n"},
       {sword(-1, 8), "\n(NUMBER_SIGNED_WORD -0sd8_1)\n"},
       {Nil, " Nil "},
   };

@@ -174,7 +174,6 @@ TEST_F(ModelGrammarTest, LexicalErrorsAreFatal) {
     const char* text;
     const char* message;
   } cases[] = {
-      {"2147483648", "illegal integer: \"2147483648\""},
       {"0d_5", "decimal Word constant without width specifier"},
       {"0ud8_256", "value of a Word constant 0ud8_256 is outside of its width"},
       {"0ud3_9", "value of a Word constant 0ud3_9 is outside of its width"},
@@ -193,6 +192,9 @@ TEST_F(ModelGrammarTest, LexicalErrorsAreFatal) {
     EXPECT_NE(std::string::npos, e.find("file stdin: line ")) << e;
   }
   EXPECT_EQ(0, expr("0sd8_128"));
+  // Integers of any size are read (the model's integers are unbounded).
+  EXPECT_EQ(0, expr("2147483648"));
+  EXPECT_EQ(0, expr("100000000000000000000000"));
 }
 
 TEST_F(ModelGrammarTest, ExpressionTrees) {

@@ -178,13 +178,14 @@ TEST_F(ReaderTest, CommandReadersRestoreInputFileOnEveryWayOut) {
   // A fatal error of the scanner unwinds through the reader.
   err.text.clear();
   EXPECT_EQ(2, ErrorMgr_protect(errors,
-                                [&] { Parser_ReadSimpExprFromString(env, "x = 2147483648", &r); }));
+                                [&] { Parser_ReadSimpExprFromString(env, "x = 0ub2_1111", &r); }));
   EXPECT_NE(std::string::npos, err.text.find("file <command-line>: "));
-  EXPECT_NE(std::string::npos, err.text.find("illegal integer: \"2147483648\""));
+  EXPECT_NE(std::string::npos,
+            err.text.find("value of a Word constant 0ub2_1111 is outside of its width"));
   EXPECT_EQ("model.smv", input_file());
   // ... also from a file, and with the option unset before.
   reset_input_file(opts);
-  std::string bad = write("bad.cmd", "SIMPWFF x = 2147483648;\n");
+  std::string bad = write("bad.cmd", "SIMPWFF x = 0ub2_1111;\n");
   EXPECT_EQ(2, ErrorMgr_protect(errors, [&] { Parser_ReadCmdFromFile(env, bad.c_str(), &r); }));
   EXPECT_EQ("(unset)", input_file());
   std::string good = write("good.cmd", "SIMPWFF a | b;\n");
@@ -202,7 +203,7 @@ TEST_F(ReaderTest, CommandFileErrorWithoutRecoveryPointIsTheReadsFailure) {
     const char* message;
   } cases[] = {
       {"SIMPWFF x = = 1;\n", "at token \"=\": syntax error"},
-      {"SIMPWFF x = 2147483648;\n", "illegal integer: \"2147483648\""},
+      {"SIMPWFF x = 0ub2_1111;\n", "value of a Word constant 0ub2_1111 is outside of its width"},
   };
   for (const auto& c : cases) {
     std::string path = write("cmd.txt", c.text);
@@ -227,11 +228,11 @@ TEST_F(ReaderTest, NestedReadsPutTheScannerLineBack) {
   // line, then from a file: whatever the outcome, later messages are
   // located at line 7 again.
   node_ptr r;
-  std::string bad = write("bad_line.cmd", "\n\nSIMPWFF x = 2147483648;\n");
+  std::string bad = write("bad_line.cmd", "\n\nSIMPWFF x = 0ub2_1111;\n");
   std::string good = write("good_line.cmd", "\n\n\nSIMPWFF a | b;\n");
   const std::function<void()> reads[] = {
       [&] { Parser_ReadSimpExprFromString(env, "x &\n\n y", &r); },
-      [&] { Parser_ReadSimpExprFromString(env, "x = 2147483648", &r); },
+      [&] { Parser_ReadSimpExprFromString(env, "x = 0ub2_1111", &r); },
       [&] { Parser_ReadSimpExprFromString(env, "x\n\n & y", &r); },
       [&] { Parser_ReadCmdFromFile(env, bad.c_str(), &r); },
       [&] { Parser_ReadCmdFromFile(env, good.c_str(), &r); },

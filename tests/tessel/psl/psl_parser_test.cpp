@@ -5,6 +5,7 @@
 // properties to the core syntax.
 #include "psl_fixture.h"
 
+#include "tessel/core/node/IntegerConstant.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/parser/parser.h"
 #include "tessel/core/parser/psl/pslExpr.h"
@@ -262,9 +263,11 @@ TEST_F(PslParserTest, ScannerReports) {
   EXPECT_EQ(parse("a = 0ub2_1111").status, 2);
   EXPECT_NE(err.find("0ub2_1111"), std::string::npos) << err;
 
-  const Parse big = parse("a = 2147483648");
-  EXPECT_EQ(big.status, 2);
-  EXPECT_NE(err.find("illegal integer: \"2147483648\""), std::string::npos) << err;
+  // integers past 32 bits are read exactly, as the model's integers are
+  // unbounded
+  EXPECT_EQ(node_get_type(cdr(ok("a = 2147483648"))), NUMBER_BIG);
+  EXPECT_EQ(Node_integer_text(cdr(ok("a = 000100000000000000000000000"))),
+            "100000000000000000000000");
 }
 
 TEST_F(PslParserTest, CommentReachingTheEndOfTheStringEndsTheRead) {
@@ -346,9 +349,9 @@ TEST_F(PslParserTest, FileReader) {
   EXPECT_STREQ(get_input_file(opts), "model.smv"); // restored after the error too
 
   // errors are reported at the file's lines
-  r = from_file("\n\nalways a = 2147483648;");
+  r = from_file("\n\nalways a = 0ub2_1111;");
   EXPECT_EQ(r.result, 1);
-  EXPECT_NE(err.find("illegal integer: \"2147483648\""), std::string::npos) << err;
+  EXPECT_NE(err.find("0ub2_1111"), std::string::npos) << err;
   r = from_file("\n\nalways & ;");
   EXPECT_NE(err.find("PSL parse error line 3: syntax error"), std::string::npos) << err;
   // comments count their newlines

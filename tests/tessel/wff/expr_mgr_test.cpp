@@ -5,6 +5,8 @@
 // memo and depth, and the syntactic classifier.
 #include "expr_mgr_fixture.h"
 
+#include "tessel/core/node/IntegerConstant.h"
+
 #include <climits>
 #include <functional>
 
@@ -135,29 +137,48 @@ TEST_F(ExprMgrTest, ComparisonsFold) {
   });
 }
 
-TEST_F(ExprMgrTest, NumberArithmeticIs32BitWithoutOverflow) {
+TEST_F(ExprMgrTest, IntegerArithmeticIsExact) {
+  // Integer constants of any size: a NUMBER within 32 bits, else a
+  // NUMBER_BIG; each value one node.
+  auto z = [&](const char* text) {
+    return NodeMgr_find_integer_text(ExprMgr_get_node_manager(em), text);
+  };
   struct Arith {
     const char* what;
     node_ptr (*op)(ExprMgr_ptr, node_ptr, node_ptr);
-    int a, b, want;
+    const char *a, *b, *want;
   };
   const Arith cases[] = {
-      {"-7 / 2", ExprMgr_divide, -7, 2, -3},
-      {"-7 mod 2", ExprMgr_mod, -7, 2, -1},
-      {"7 mod -2", ExprMgr_mod, 7, -2, 1},
-      {"INT_MIN / -1", ExprMgr_divide, INT_MIN, -1, INT_MIN},
-      {"INT_MIN mod -1", ExprMgr_mod, INT_MIN, -1, 0},
-      {"INT_MAX + 1", ExprMgr_plus, INT_MAX, 1, INT_MIN},
-      {"INT_MIN - 1", ExprMgr_minus, INT_MIN, 1, INT_MAX},
-      {"INT_MIN * -1", ExprMgr_times, INT_MIN, -1, INT_MIN},
-      {"65536 * 65536", ExprMgr_times, 65536, 65536, 0},
-      {"6 * 7", ExprMgr_times, 6, 7, 42},
+      {"-7 / 2", ExprMgr_divide, "-7", "2", "-3"},
+      {"-7 mod 2", ExprMgr_mod, "-7", "2", "-1"},
+      {"7 mod -2", ExprMgr_mod, "7", "-2", "1"},
+      {"INT_MIN / -1", ExprMgr_divide, "-2147483648", "-1", "2147483648"},
+      {"INT_MIN mod -1", ExprMgr_mod, "-2147483648", "-1", "0"},
+      {"INT_MAX + 1", ExprMgr_plus, "2147483647", "1", "2147483648"},
+      {"INT_MIN - 1", ExprMgr_minus, "-2147483648", "1", "-2147483649"},
+      {"INT_MIN * -1", ExprMgr_times, "-2147483648", "-1", "2147483648"},
+      {"65536 * 65536", ExprMgr_times, "65536", "65536", "4294967296"},
+      {"6 * 7", ExprMgr_times, "6", "7", "42"},
+      {"back within 32 bits", ExprMgr_minus, "4294967296", "4294967295", "1"},
+      {"2^63 + 1", ExprMgr_plus, "9223372036854775807", "2", "9223372036854775809"},
+      {"past 64 bits", ExprMgr_times, "100000000000", "1000000000000", "100000000000000000000000"},
+      {"big / small, truncated", ExprMgr_divide, "-100000000000000000000001", "10",
+       "-10000000000000000000000"},
+      {"big mod small, dividend's sign", ExprMgr_mod, "-100000000000000000000001", "10", "-1"},
+      {"small / big", ExprMgr_divide, "7", "4294967296", "0"},
   };
   for (const Arith& c : cases)
-    EXPECT_EQ(c.op(em, num(c.a), num(c.b)), num(c.want)) << c.what;
-  EXPECT_EQ(ExprMgr_unary_minus(em, num(INT_MIN)), num(INT_MIN));
-  EXPECT_EQ(ExprMgr_plus_one(em, num(INT_MAX)), num(INT_MIN));
-  EXPECT_EQ(ExprMgr_minus_one(em, num(INT_MIN)), num(INT_MAX));
+    EXPECT_EQ(c.op(em, z(c.a), z(c.b)), z(c.want)) << c.what;
+  EXPECT_EQ(node_get_type(z("2147483648")), NUMBER_BIG);
+  EXPECT_EQ(node_get_type(z("-2147483648")), NUMBER);
+  EXPECT_EQ(ExprMgr_unary_minus(em, num(INT_MIN)), z("2147483648"));
+  EXPECT_EQ(ExprMgr_unary_minus(em, z("2147483648")), num(INT_MIN));
+  EXPECT_EQ(ExprMgr_plus_one(em, num(INT_MAX)), z("2147483648"));
+  EXPECT_EQ(ExprMgr_minus_one(em, num(INT_MIN)), z("-2147483649"));
+  // Comparisons across the two forms.
+  EXPECT_EQ(ExprMgr_lt(em, num(INT_MAX), z("2147483648")), ExprMgr_true(em));
+  EXPECT_EQ(ExprMgr_ge(em, z("-2147483649"), num(INT_MIN), st), ExprMgr_false(em));
+  EXPECT_EQ(ExprMgr_equal(em, z("4294967296"), z("4294967297"), st), ExprMgr_false(em));
   // A model holding -2147483648 / -1 is simplified, not killed.
   node_ptr model = n(DIVIDE, n(UMINUS, num(INT_MIN)), num(-1));
   EXPECT_EQ(ExprMgr_simplify(em, st, model), num(INT_MIN));

@@ -5,6 +5,7 @@
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "../dd/dd_fixture.h"
 
+#include "tessel/core/node/IntegerConstant.h"
 #include "tessel/core/wff/operators.h"
 #include "tessel/core/utils/UStringMgr.h"
 #include "tessel/core/utils/parser_lineno.h"
@@ -60,6 +61,8 @@ TEST_F(OperatorsTest, LeafOperators) {
   node_ptr a = atom("a");
   node_ptr b = atom("b");
   node_ptr fail = failure();
+  // Integers past 32 bits (NUMBER_BIG): results are exact.
+  auto z = [&](const char* text) { return NodeMgr_find_integer_text(TesselEnv_nodes(env), text); };
   struct Case {
     const char* what;
     LeafOp op;
@@ -81,16 +84,26 @@ TEST_F(OperatorsTest, LeafOperators) {
       {"gt", node_gt, num(-2), num(1), F()},
       {"le", node_le, num(1), num(1), T()},
       {"ge", node_ge, num(0), num(1), F()},
-      {"plus wraps", node_plus, num(INT_MAX), num(1), num(INT_MIN)},
+      {"plus past 32 bits", node_plus, num(INT_MAX), num(1), z("2147483648")},
+      {"plus back within 32 bits", node_plus, z("2147483648"), num(-1), num(INT_MAX)},
+      {"lt across the forms", node_lt, num(INT_MAX), z("2147483648"), T()},
+      {"ge of two big", node_ge, z("-9223372036854775809"), z("-9223372036854775808"), F()},
+      {"equal big", node_equal, z("4294967296"), z("4294967296"), T()},
+      {"big / small", node_divide, z("100000000000000000000001"), num(10),
+       z("10000000000000000000000")},
+      {"big mod small", node_mod, z("-100000000000000000000001"), num(10), num(-1)},
       {"minus", node_minus, num(3), num(5), num(-2)},
-      {"times wraps", node_times, num(65536), num(65536), num(0)},
-      {"unary minus of the least", node_unary_minus, num(INT_MIN), Nil, num(INT_MIN)},
+      {"times past 32 bits", node_times, num(65536), num(65536), z("4294967296")},
+      {"times past 64 bits", node_times, z("4294967296"), z("100000000000000"),
+       z("429496729600000000000000")},
+      {"unary minus of the least", node_unary_minus, num(INT_MIN), Nil, z("2147483648")},
+      {"unary minus of a big", node_unary_minus, z("2147483648"), Nil, num(INT_MIN)},
       {"7 / 2", node_divide, num(7), num(2), num(3)},
       {"-7 / 2", node_divide, num(-7), num(2), num(-3)},
       {"-7 mod 2", node_mod, num(-7), num(2), num(-1)},
       {"7 / -2", node_divide, num(7), num(-2), num(-3)},
       {"-7 mod -2", node_mod, num(-7), num(-2), num(-1)},
-      {"least / -1", node_divide, num(INT_MIN), num(-1), num(INT_MIN)},
+      {"least / -1", node_divide, num(INT_MIN), num(-1), z("2147483648")},
       {"least mod -1", node_mod, num(INT_MIN), num(-1), num(0)},
       {"failure / 0 is that failure", node_divide, fail, num(0), fail},
       {"TRUE / 0 is division by zero", node_divide, T(), num(0), fail},

@@ -5,9 +5,11 @@ against an oracle of our own.
 A generated set of models (counters, clocks, sums and timestamps driven by
 free inputs, inputs in the guards of the updates, frozen integers, reals
 and Booleans, integer mod and / by constants, arrays, module instances,
-DEFINEs and input variables read in the properties), each with safety and
-liveness properties (and a second set whose properties, and two of whose
-families' models, are written with `in` over sets of integers and reals), is monitored through the tool's prompt (go_qrx,
+DEFINEs, input variables read in the properties, and constants and values
+past 32 and 64 bits), each with safety and liveness properties (and a
+second set whose properties, and two of whose families' models, are
+written with `in` over sets of integers and reals), is monitored through
+the tool's prompt (go_qrx,
 build_monitor -x, heartbeat -x) on observation sequences that follow the
 model (reachable prefixes), violate a property (violating prefixes) or
 leave the model at some step (unreachable prefixes). Every observation gives
@@ -99,12 +101,17 @@ def frac_text(x):
 
 def counter(rng, n):
     c0, k = rng.randint(-3, 3), rng.choice([1, 2, 3])
+    return counter_model("counter%d" % n, c0, k, str(c0), str(k))
+
+
+def counter_model(name, c0, k, c0_text, k_text):
+    """c from c0 up by k, the two written as the texts given."""
     text = """MODULE main
 VAR c : integer;
-INIT c = %d
-TRANS next(c) = c + %d
-""" % (c0, k)
-    return Model("counter%d" % n, text, [("c", "int")],
+INIT c = %s
+TRANS next(c) = c + %s
+""" % (c0_text, k_text)
+    return Model(name, text, [("c", "int")],
                  lambda s: s["c"] == c0, lambda s: True,
                  lambda s, t: t["c"] == s["c"] + k,
                  lambda r: {"c": c0}, lambda r, s: {"c": s["c"] + k},
@@ -402,11 +409,49 @@ TRANS next(t) = t + d
                                                                       Fraction(3, 2))])
 
 
+
+# Values past 32 and 64 bits, positive and negative: the model's integers
+# are unbounded, in literals, constant arithmetic, observations and bounds.
+BIG_BASES = [2**31, 2**63, -2**63, 10**23]
+
+
+def folded(value, rng):
+    """A constant written as constant arithmetic that folds to the value."""
+    k = rng.choice([1, 7, 2**32])
+    if rng.random() < 0.5:
+        return "(%d) + %d" % (value - k, k)
+    return "(%d) * 2 + %d" % ((value - value % 2) // 2, value % 2)
+
+
+def big_counter(rng, n):
+    c0 = rng.choice(BIG_BASES) + rng.randint(-3, 3)
+    k = rng.choice([1, 3, 2**32 + 1])
+    return counter_model("big_counter%d" % n, c0, k, folded(c0, rng), folded(k, rng))
+
+
+def big_total(rng, n):
+    s0, lo = rng.choice(BIG_BASES), rng.choice([2**31 - 1, 2**63 - 2])
+    hi = lo + rng.choice([2, 3])
+    text = """MODULE main
+VAR s : integer; u : integer;
+INIT s = %d
+INVAR %d <= u & u <= %d
+TRANS next(s) = s + u
+""" % (s0, lo, hi)
+    return Model("big_sum%d" % n, text, [("s", "int"), ("u", "int")],
+                 lambda s: s["s"] == s0, lambda s: lo <= s["u"] <= hi,
+                 lambda s, t: t["s"] == s["s"] + s["u"],
+                 lambda r: {"s": s0, "u": r.randint(lo, hi)},
+                 lambda r, s: {"s": s["s"] + s["u"], "u": r.randint(lo, hi)},
+                 [Term("s", lambda s: s["s"], lo)], [Free("u", lo, hi)])
+
+
 FAMILIES = [counter, clock, total, guarded, pair, stamps, frozen_int, frozen_real, frozen_bool,
-            mod_div, arrays, instances, defines, inputs]
+            mod_div, arrays, instances, defines, inputs, big_counter, big_total]
 # The families whose properties (and, for the last two, models) say what
-# they say with `in` over sets of integers and reals.
-SET_FAMILIES = FAMILIES + [set_int, set_real]
+# they say with `in` over sets of integers and reals (ranges stay within 32
+# bits: the families past them are left out).
+SET_FAMILIES = FAMILIES[:-2] + [set_int, set_real]
 
 # ---- Properties and their oracle -------------------------------------------
 
@@ -729,7 +774,7 @@ def check_model(wardex, model, props, runs, budget, retry_budget, require_false,
 
 def main():
     args = sys.argv[1:]
-    opts = {"--models": 28, "--set-models": 16, "--seed": 179, "--budget": 400, "--length": 5,
+    opts = {"--models": 32, "--set-models": 16, "--seed": 179, "--budget": 400, "--length": 5,
             "--jobs": min(4, os.cpu_count() or 1)}
     require_false = os.environ.get("WARDEX_SMT_ORACLE_REQUIRE_FALSE", "") not in ("", "0")
     positional = []

@@ -161,6 +161,7 @@ private:
           return true;
         continue;
       case NUMBER:
+      case NUMBER_BIG:
       case TRUEEXP:
       case FALSEEXP:
       case FAILURE:

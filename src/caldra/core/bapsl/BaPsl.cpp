@@ -121,6 +121,7 @@ bool isConst(node_ptr n) {
   case TRUEEXP:
   case FALSEEXP:
   case NUMBER:
+  case NUMBER_BIG:
   case NUMBER_REAL:
     return true;
   case EQUAL:

@@ -56,6 +56,7 @@ bool is_atom(int t) {
   case IFTHENELSE:
   case ATOM:
   case NUMBER:
+  case NUMBER_BIG:
   case DOT:
   case 252:
   case 255:

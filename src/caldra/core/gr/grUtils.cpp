@@ -45,6 +45,7 @@ bool is_leaf_kind(int t) {
   case TRUEEXP:
   case ATOM:
   case NUMBER:
+  case NUMBER_BIG:
   case DOT:
   case NUMBER_UNSIGNED_WORD:
   case NUMBER_SIGNED_WORD:

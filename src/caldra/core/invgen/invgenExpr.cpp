@@ -207,6 +207,7 @@ std::string Translator::text(node_ptr e) {
   case TRUEEXP:
     return "true";
   case NUMBER:
+  case NUMBER_BIG:
   case NUMBER_FRAC:
   case NUMBER_REAL:
   case NUMBER_EXP:

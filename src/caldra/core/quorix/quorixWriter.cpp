@@ -109,6 +109,7 @@ bool is_leaf_constant(int type) {
   case COLON:
   case ATOM:
   case NUMBER:
+  case NUMBER_BIG:
   case NEXT:
   case DOT:
   case BIT:
@@ -350,6 +351,7 @@ private:
       owned(timed_name(env_, n, step));
       return;
     case NUMBER:
+    case NUMBER_BIG:
     case NUMBER_UNSIGNED_WORD:
     case NUMBER_FRAC:
     case NUMBER_REAL:

@@ -59,6 +59,7 @@ bool isLeaf(node_ptr e) {
   case TRUEEXP:
   case ATOM:
   case NUMBER:
+  case NUMBER_BIG:
   case DOT:
   case BIT:
   case NUMBER_UNSIGNED_WORD:

@@ -37,6 +37,7 @@ bool isLeaf(node_ptr n) {
   switch (opOf(n)) {
   case ATOM:
   case NUMBER:
+  case NUMBER_BIG:
   case NUMBER_UNSIGNED_WORD:
   case NUMBER_SIGNED_WORD:
   case NUMBER_FRAC:

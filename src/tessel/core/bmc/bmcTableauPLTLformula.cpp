@@ -64,6 +64,7 @@ bool is_formula_leaf(node_ptr n) {
   case ARRAY:
   case ATOM:
   case NUMBER:
+  case NUMBER_BIG:
     return true;
   default:
     return false;

@@ -11,12 +11,15 @@
 #include "tessel/core/compile/symb_table/SymbTable.h"
 #include "tessel/core/compile/symb_table/SymbType.h"
 #include "tessel/core/compile/type_checking/TypeChecker.h"
+#include "tessel/core/node/IntegerConstant.h"
 #include "tessel/core/set/Set.h"
 #include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/error_stops.h"
 
+#include <climits>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 using namespace expr_mgr;
@@ -44,10 +47,34 @@ bool is_symbol_constant(SymbTable_ptr st, node_ptr e) {
 
 namespace {
 
-// NUMBER arithmetic: 32-bit two's complement. The operation is carried out
-// in 64 bits, where it cannot overflow, and the result wrapped to 32 bits.
-int wrap32(std::int64_t v) {
-  return static_cast<int>(static_cast<std::int32_t>(static_cast<std::uint32_t>(v)));
+// Integer constant arithmetic is exact: two NUMBERs are combined in 64 bits,
+// where no operation on 32-bit operands overflows, and any operand past 32
+// bits (NUMBER_BIG) in GMP; a result past 32 bits is a NUMBER_BIG.
+node_ptr integer(ExprMgr_ptr self, std::int64_t v) {
+  if (v >= INT_MIN && v <= INT_MAX) return ExprMgr_number(self, static_cast<int>(v));
+  return NodeMgr_find_integer(self->nodes, mpz_class(static_cast<long>(v)));
+}
+
+node_ptr integer(ExprMgr_ptr self, const mpz_class& v) {
+  return NodeMgr_find_integer(self->nodes, v);
+}
+
+// Whether both are integer constants, at least one of them past 32 bits; their
+// values then in *x and *y.
+bool big_integers(node_ptr a, node_ptr b, mpz_class* x, mpz_class* y) {
+  if (!(Node_is_big_integer(a) || Node_is_big_integer(b))) return false;
+  return Node_is_integer_constant(a) && Node_is_integer_constant(b) && Node_integer_value(a, x) &&
+         Node_integer_value(b, y);
+}
+
+// The comparison of two integer constants (-1, 0, 1), when both are; else
+// nullopt.
+std::optional<int> compare_integers(node_ptr a, node_ptr b) {
+  if (is_number(a) && is_number(b))
+    return number_value(a) < number_value(b) ? -1 : number_value(a) > number_value(b) ? 1 : 0;
+  mpz_class x, y;
+  if (!big_integers(a, b, &x, &y)) return std::nullopt;
+  return cmp(x, y) < 0 ? -1 : cmp(x, y) > 0 ? 1 : 0;
 }
 
 bool is_zero(node_ptr e) {
@@ -97,6 +124,7 @@ bool is_time_independent(ExprMgr_ptr self, node_ptr a, SymbTable_ptr st) {
   case TRUEEXP:
   case FALSEEXP:
   case NUMBER:
+  case NUMBER_BIG:
   case NUMBER_UNSIGNED_WORD:
   case NUMBER_SIGNED_WORD:
     return true;
@@ -408,7 +436,7 @@ node_ptr equality_rules(ExprMgr_ptr self, node_ptr a, node_ptr b, SymbTable_ptr 
   if (af && bf) return yes;
   if (af && bt) return no;
   if (is_not_of(a, b) || is_not_of(b, a)) return no;
-  if (is_number(a) && is_number(b)) return number_value(a) == number_value(b) ? yes : no;
+  if (const auto c = compare_integers(a, b)) return *c == 0 ? yes : no;
   if (is_word_constant(a) && is_word_constant(b))
     return WordNumber_equal(word_value(a), word_value(b)) ? yes : no;
   if (st != nullptr) {
@@ -440,7 +468,7 @@ node_ptr ExprMgr_notequal(ExprMgr_ptr self, node_ptr a, node_ptr b, SymbTable_pt
 
 node_ptr ExprMgr_lt(ExprMgr_ptr self, node_ptr a, node_ptr b) {
   if (a == b) return self->false_node;
-  if (is_number(a) && is_number(b)) return truth(self, number_value(a) < number_value(b));
+  if (const auto c = compare_integers(a, b)) return truth(self, *c < 0);
   if (!is_word_constant(a) && !is_word_constant(b)) return make(self, LT, a, b);
   if (is_word_constant(a) && is_word_constant(b)) {
     return truth(self, is_unsigned_word_constant(a)
@@ -458,7 +486,7 @@ node_ptr ExprMgr_simplify_lt(ExprMgr_ptr self, SymbTable_ptr, node_ptr a, node_p
 
 node_ptr ExprMgr_le(ExprMgr_ptr self, node_ptr a, node_ptr b, SymbTable_ptr st) {
   if (a == b) return self->true_node;
-  if (is_number(a) && is_number(b)) return truth(self, number_value(a) <= number_value(b));
+  if (const auto c = compare_integers(a, b)) return truth(self, *c <= 0);
   if (!is_word_constant(a) && !is_word_constant(b)) return make(self, LE, a, b);
   if (is_word_constant(a) && is_word_constant(b)) {
     return truth(self, is_unsigned_word_constant(a)
@@ -473,7 +501,7 @@ node_ptr ExprMgr_le(ExprMgr_ptr self, node_ptr a, node_ptr b, SymbTable_ptr st) 
 
 node_ptr ExprMgr_gt(ExprMgr_ptr self, node_ptr a, node_ptr b) {
   if (a == b) return self->false_node;
-  if (is_number(a) && is_number(b)) return truth(self, number_value(a) > number_value(b));
+  if (const auto c = compare_integers(a, b)) return truth(self, *c > 0);
   if (!is_word_constant(a) && !is_word_constant(b)) return make(self, GT, a, b);
   if (is_word_constant(a) && is_word_constant(b)) {
     return truth(self, is_unsigned_word_constant(a)
@@ -491,7 +519,7 @@ node_ptr ExprMgr_simplify_gt(ExprMgr_ptr self, SymbTable_ptr, node_ptr a, node_p
 
 node_ptr ExprMgr_ge(ExprMgr_ptr self, node_ptr a, node_ptr b, SymbTable_ptr st) {
   if (a == b) return self->true_node;
-  if (is_number(a) && is_number(b)) return truth(self, number_value(a) >= number_value(b));
+  if (const auto c = compare_integers(a, b)) return truth(self, *c >= 0);
   if (!is_word_constant(a) && !is_word_constant(b)) return make(self, GE, a, b);
   if (is_word_constant(a) && is_word_constant(b)) {
     return truth(self, is_unsigned_word_constant(a)
@@ -513,9 +541,10 @@ node_ptr ExprMgr_max(ExprMgr_ptr self, node_ptr a, node_ptr b, SymbTable_ptr st)
 // ---- Arithmetic ----------------------------------------------------------------
 
 node_ptr ExprMgr_plus(ExprMgr_ptr self, node_ptr a, node_ptr b) {
+  mpz_class x, y;
   if (is_number(a) && is_number(b))
-    return ExprMgr_number(self,
-                          wrap32(std::int64_t{number_value(a)} + std::int64_t{number_value(b)}));
+    return integer(self, std::int64_t{number_value(a)} + std::int64_t{number_value(b)});
+  if (big_integers(a, b, &x, &y)) return integer(self, mpz_class(x + y));
   if (same_kind_words(a, b))
     return make_word(self, node_get_type(a),
                      WordNumberMgr_plus(self->words, word_value(a), word_value(b)));
@@ -525,9 +554,10 @@ node_ptr ExprMgr_plus(ExprMgr_ptr self, node_ptr a, node_ptr b) {
 }
 
 node_ptr ExprMgr_minus(ExprMgr_ptr self, node_ptr a, node_ptr b) {
+  mpz_class x, y;
   if (is_number(a) && is_number(b))
-    return ExprMgr_number(self,
-                          wrap32(std::int64_t{number_value(a)} - std::int64_t{number_value(b)}));
+    return integer(self, std::int64_t{number_value(a)} - std::int64_t{number_value(b)});
+  if (big_integers(a, b, &x, &y)) return integer(self, mpz_class(x - y));
   if (same_kind_words(a, b))
     return make_word(self, node_get_type(a),
                      WordNumberMgr_minus(self->words, word_value(a), word_value(b)));
@@ -540,14 +570,17 @@ node_ptr ExprMgr_unary_minus(ExprMgr_ptr self, node_ptr a) {
   if (is_word_constant(a))
     return make_word(self, node_get_type(a), WordNumberMgr_unary_minus(self->words, word_value(a)));
   if (node_get_type(a) == UMINUS) return car(a);
-  if (is_number(a)) return ExprMgr_number(self, wrap32(-std::int64_t{number_value(a)}));
+  if (is_number(a)) return integer(self, -std::int64_t{number_value(a)});
+  mpz_class x;
+  if (Node_is_big_integer(a) && Node_integer_value(a, &x)) return integer(self, mpz_class(-x));
   return make(self, UMINUS, a, Nil);
 }
 
 node_ptr ExprMgr_times(ExprMgr_ptr self, node_ptr a, node_ptr b) {
+  mpz_class x, y;
   if (is_number(a) && is_number(b))
-    return ExprMgr_number(self,
-                          wrap32(std::int64_t{number_value(a)} * std::int64_t{number_value(b)}));
+    return integer(self, std::int64_t{number_value(a)} * std::int64_t{number_value(b)});
+  if (big_integers(a, b, &x, &y)) return integer(self, mpz_class(x * y));
   if (same_kind_words(a, b))
     return make_word(self, node_get_type(a),
                      WordNumberMgr_times(self->words, word_value(a), word_value(b)));
@@ -580,12 +613,15 @@ node_ptr word_divide(ExprMgr_ptr self, node_ptr a, node_ptr b, bool remainder) {
 } // namespace
 
 node_ptr ExprMgr_divide(ExprMgr_ptr self, node_ptr a, node_ptr b) {
+  mpz_class x, y;
   if (is_number(a) && is_number(b)) {
     const std::int64_t m = number_value(b);
-    if (m != 0) return ExprMgr_number(self, wrap32(std::int64_t{number_value(a)} / m));
+    if (m != 0) return integer(self, std::int64_t{number_value(a)} / m);
     ErrorMgr_warning_msg(self->errors, "There is a division by 0");
     return make(self, DIVIDE, a, b);
   }
+  // Truncated toward zero, as for two NUMBERs; a NUMBER_BIG divisor is not 0.
+  if (big_integers(a, b, &x, &y)) return integer(self, mpz_class(x / y));
   if (same_kind_words(a, b)) return word_divide(self, a, b, false);
   if (ExprMgr_is_number(self, b, 1)) return a;
   if (ExprMgr_is_number(self, a, 0)) return ExprMgr_number(self, 0);
@@ -593,25 +629,28 @@ node_ptr ExprMgr_divide(ExprMgr_ptr self, node_ptr a, node_ptr b) {
 }
 
 node_ptr ExprMgr_mod(ExprMgr_ptr self, node_ptr a, node_ptr b) {
+  mpz_class x, y;
   if (is_number(a) && is_number(b)) {
     const std::int64_t m = number_value(b);
     // As for a division: the remainder by zero is a failure only where it
     // is evaluated (a rebuilt case branch that is never taken holds one).
-    if (m != 0) return ExprMgr_number(self, wrap32(std::int64_t{number_value(a)} % m));
+    if (m != 0) return integer(self, std::int64_t{number_value(a)} % m);
     ErrorMgr_warning_msg(self->errors, "There is a division by 0");
     return make(self, MOD, a, b);
   }
+  // The remainder has the dividend's sign, as for two NUMBERs.
+  if (big_integers(a, b, &x, &y)) return integer(self, mpz_class(x % y));
   if (same_kind_words(a, b)) return word_divide(self, a, b, true);
   return make(self, MOD, a, b);
 }
 
 node_ptr ExprMgr_cast_toint(ExprMgr_ptr self, node_ptr a) {
-  if (node_get_type(a) == NUMBER || node_get_type(a) == INTEGER) return a;
+  if (Node_is_integer_constant(a) || node_get_type(a) == INTEGER) return a;
   return make(self, CAST_TOINT, a, Nil);
 }
 
 node_ptr ExprMgr_floor(ExprMgr_ptr self, node_ptr a) {
-  if (node_get_type(a) == NUMBER || node_get_type(a) == INTEGER) return a;
+  if (Node_is_integer_constant(a) || node_get_type(a) == INTEGER) return a;
   return make(self, FLOOR, a, Nil);
 }
 
@@ -781,7 +820,7 @@ node_ptr ExprMgr_resolve(ExprMgr_ptr self, SymbTable_ptr st, int type, node_ptr 
   case WSIZEOF:
     return ExprMgr_wsizeof(self, left);
   case CAST_TOINT:
-    if (left != Nil && (node_get_type(left) == NUMBER || node_get_type(left) == INTEGER))
+    if (left != Nil && (Node_is_integer_constant(left) || node_get_type(left) == INTEGER))
       return left;
     return make(self, CAST_TOINT, left, Nil);
   case FLOOR:
@@ -803,19 +842,19 @@ WordNumber_ptr word_one_like(ExprMgr_ptr self, node_ptr e) {
 } // namespace
 
 node_ptr ExprMgr_plus_one(ExprMgr_ptr self, node_ptr e) {
-  if (is_number(e)) return ExprMgr_number(self, wrap32(std::int64_t{number_value(e)} + 1));
+  if (is_number(e)) return integer(self, std::int64_t{number_value(e)} + 1);
   return make_word(self, node_get_type(e),
                    WordNumberMgr_plus(self->words, word_value(e), word_one_like(self, e)));
 }
 
 node_ptr ExprMgr_minus_one(ExprMgr_ptr self, node_ptr e) {
-  if (is_number(e)) return ExprMgr_number(self, wrap32(std::int64_t{number_value(e)} - 1));
+  if (is_number(e)) return integer(self, std::int64_t{number_value(e)} - 1);
   return make_word(self, node_get_type(e),
                    WordNumberMgr_minus(self->words, word_value(e), word_one_like(self, e)));
 }
 
 node_ptr ExprMgr_plus_number(ExprMgr_ptr self, node_ptr e, int n) {
-  if (is_number(e)) return ExprMgr_number(self, wrap32(std::int64_t{number_value(e)} + n));
+  if (is_number(e)) return integer(self, std::int64_t{number_value(e)} + n);
   WordNumber_ptr k = WordNumberMgr_signed_integer_to_word_number(
       self->words, n, WordNumber_get_width(word_value(e)));
   return ExprMgr_plus(self, e, make_word(self, node_get_type(e), k));

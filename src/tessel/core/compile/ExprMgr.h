@@ -32,6 +32,8 @@ class NodeMgr;
 typedef NodeMgr* NodeMgr_ptr;
 class SymbTable;
 typedef SymbTable* SymbTable_ptr;
+class WordNumber;
+typedef WordNumber* WordNumber_ptr;
 
 class ExprMgr;
 typedef ExprMgr* ExprMgr_ptr;
@@ -137,6 +139,12 @@ node_ptr ExprMgr_word1_to_bool(ExprMgr_ptr self, node_ptr a);
 node_ptr ExprMgr_bool_to_word1(ExprMgr_ptr self, node_ptr a);
 node_ptr ExprMgr_unsigned_word_to_signed(ExprMgr_ptr self, node_ptr a);
 node_ptr ExprMgr_signed_word_to_unsigned(ExprMgr_ptr self, node_ptr a);
+// The word number of the given width that uwconst (type UWCONST) or
+// swconst (SWCONST) makes of an integer constant (NUMBER or NUMBER_BIG):
+// every value of the width's signed range, and for uwconst also the
+// positive values below 2^width. Null when the width holds no such word.
+WordNumber_ptr ExprMgr_word_number_of_integer(ExprMgr_ptr self, int type, node_ptr value,
+                                              int width);
 // type is UWCONST or SWCONST.
 node_ptr ExprMgr_word_constant(ExprMgr_ptr self, SymbTable_ptr st, int type, node_ptr value,
                                node_ptr size);

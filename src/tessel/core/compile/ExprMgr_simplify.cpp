@@ -40,6 +40,7 @@ Rule rule_of(int type) {
   case FAILURE:
   case ATOM:
   case NUMBER:
+  case NUMBER_BIG:
   case BIT:
     return Rule::Leaf;
   case INTERNAL_ARRAY_STRUCT:
@@ -343,6 +344,7 @@ bool ExprMgr_is_syntax_correct(node_ptr e, int kind) {
     case SELF:
     case ATOM:
     case NUMBER:
+    case NUMBER_BIG:
     case DOT:
     case NUMBER_UNSIGNED_WORD:
     case NUMBER_SIGNED_WORD:

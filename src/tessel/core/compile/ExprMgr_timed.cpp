@@ -33,6 +33,7 @@ bool is_walk_leaf(node_ptr e) {
   case TRUEEXP:
   case ATOM:
   case NUMBER:
+  case NUMBER_BIG:
   case DOT:
   case BIT:
   case WORDARRAY:
@@ -227,7 +228,7 @@ struct NextWalker {
       return true;
     }
     const int t = node_get_type(e);
-    if (t == FAILURE || t == FALSEEXP || t == TRUEEXP || t == NUMBER ||
+    if (t == FAILURE || t == FALSEEXP || t == TRUEEXP || t == NUMBER || t == NUMBER_BIG ||
         t == INTERNAL_ARRAY_STRUCT || (t >= NUMBER_UNSIGNED_WORD && t <= NUMBER_EXP)) {
       out = e;
       return true;

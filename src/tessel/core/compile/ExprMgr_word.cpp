@@ -6,6 +6,8 @@
 // as expressions are resolved to numbers through the flattener first.
 #include "tessel/core/compile/ExprMgrPrivate.h"
 
+#include "tessel/core/node/IntegerConstant.h"
+
 #include "tessel/core/compile/flattening/flattening.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"
 #include "tessel/core/compile/symb_table/SymbType.h"
@@ -260,9 +262,11 @@ node_ptr ExprMgr_signed_word_to_unsigned(ExprMgr_ptr self, node_ptr a) {
 node_ptr ExprMgr_word_constant(ExprMgr_ptr self, SymbTable_ptr st, int type, node_ptr value,
                                node_ptr size) {
   if (st == nullptr) return make(self, type, value, size);
-  node_ptr v = CompileFlatten_resolve_number(st, value, Nil);
+  node_ptr v = CompileFlatten_resolve_integer(st, value, Nil);
   node_ptr s = CompileFlatten_resolve_number(st, size, Nil);
-  const auto constant = [](node_ptr e) { return is_number(e) || is_word_constant(e); };
+  const auto constant = [](node_ptr e) {
+    return is_number(e) || Node_is_big_integer(e) || is_word_constant(e);
+  };
   if (!constant(v) || !constant(s)) return make(self, type, value, size);
 
   std::int64_t width;
@@ -284,31 +288,28 @@ node_ptr ExprMgr_word_constant(ExprMgr_ptr self, SymbTable_ptr st, int type, nod
   if (width < 1 || width > WordNumberMgr_max_width())
     ErrorMgr_rpterr(self->errors, "size specifier is out of range [0, %i]",
                     WordNumberMgr_max_width());
-  if (!is_number(v))
+  if (!Node_is_integer_constant(v))
     ErrorMgr_rpterr(self->errors,
                     "value specifier of swconst/uwconst operator is not an integer constant");
-
-  const std::int64_t val = number_value(v);
-  const std::int64_t c = width;
-  bool fits;
-  if (val >= 1) {
-    const std::int64_t bits = type == UWCONST ? c : c - 1;
-    fits = bits >= 32 || val < (std::int64_t{1} << bits);
-  } else if (val < 0) {
-    fits = c - 1 >= 32 || val >= -(std::int64_t{1} << (c - 1));
-  } else {
-    fits = true;
-  }
-  if (!fits)
+  WordNumber_ptr w = ExprMgr_word_number_of_integer(self, type, v, static_cast<int>(width));
+  if (w == nullptr)
     ErrorMgr_rpterr(
         self->errors,
         "value specifier of swconst/uwconst operator is not representable with provided width");
-
-  WordNumber_ptr w =
-      val >= 0
-          ? WordNumberMgr_integer_to_word_number(self->words, static_cast<std::uint64_t>(val), c)
-          : WordNumberMgr_signed_integer_to_word_number(self->words, val, c);
   return make_word(self, type == UWCONST ? NUMBER_UNSIGNED_WORD : NUMBER_SIGNED_WORD, w);
+}
+
+WordNumber_ptr ExprMgr_word_number_of_integer(ExprMgr_ptr self, int type, node_ptr value,
+                                              int width) {
+  mpz_class v;
+  if (width < 1 || width > 64 || !Node_integer_value(value, &v)) return nullptr;
+  const mpz_class half = mpz_class(1) << (width - 1);
+  const mpz_class top = type == UWCONST ? mpz_class(half * 2) : half;
+  if (v < -half || v >= top) return nullptr;
+  // Within 64 bits now: unsigned long and long are 64-bit words here.
+  static_assert(sizeof(unsigned long) == 8, "64-bit long");
+  if (v >= 0) return WordNumberMgr_integer_to_word_number(self->words, v.get_ui(), width);
+  return WordNumberMgr_signed_integer_to_word_number(self->words, v.get_si(), width);
 }
 
 node_ptr ExprMgr_wsizeof(ExprMgr_ptr self, node_ptr w) {

@@ -265,6 +265,7 @@ bool Compile_is_leaf_kind(node_ptr n) {
   case SELF:
   case ATOM:
   case NUMBER:
+  case NUMBER_BIG:
   case DOT:
   case BIT:
   case NUMBER_UNSIGNED_WORD:

@@ -927,6 +927,7 @@ struct BoolTest {
       case NUMBER_SIGNED_WORD:
         answer = IS_BOOL;
         break;
+      case NUMBER_BIG:
       case NUMBER_FRAC:
       case NUMBER_REAL:
       case NUMBER_EXP:

@@ -524,7 +524,7 @@ std::size_t NodeMgr_transient_size(const NodeMgr* self) {
 namespace {
 
 bool is_numeral_leaf(int type) {
-  return type == NUMBER_REAL || type == NUMBER_FRAC || type == NUMBER_EXP;
+  return type == NUMBER_REAL || type == NUMBER_FRAC || type == NUMBER_EXP || type == NUMBER_BIG;
 }
 
 // The leaves whose text may be a transient string: the numerals and the
@@ -547,7 +547,7 @@ void release_unheld_numerals(NodeMgr_ptr self) {
   if (self->numeral_strings == nullptr || UStringMgr_transient_count(self->numeral_strings) == 0)
     return;
   UStringMgr_release_transient(self->numeral_strings, [self](string_ptr s) {
-    for (int type : {NUMBER_REAL, NUMBER_FRAC, NUMBER_EXP, ATOM})
+    for (int type : {NUMBER_REAL, NUMBER_FRAC, NUMBER_EXP, NUMBER_BIG, ATOM})
       if (in_table(self, type, reinterpret_cast<node_ptr>(s), Nil)) return true;
     return false;
   });

@@ -88,9 +88,9 @@ bool NodeMgr_is_shared(const NodeMgr* self, node_ptr node);
 // for a node nobody else can hold, such as a shared node the parser made over
 // fresh nodes of a tree being given back. An unshared node is left alone.
 void NodeMgr_unshare_node(NodeMgr_ptr self, node_ptr node);
-// The shared numeral leaf (NUMBER_REAL, NUMBER_FRAC or NUMBER_EXP) of the
-// text. Within a transient span a text the string table did not hold is a
-// transient string: the release of transient nodes frees it with the last
+// The shared numeral leaf (NUMBER_REAL, NUMBER_FRAC, NUMBER_EXP or
+// NUMBER_BIG) of the text. Within a transient span a text the string table
+// did not hold is a transient string: the release of transient nodes frees it with the last
 // numeral leaf that holds it, and keeping the leaf keeps it.
 node_ptr NodeMgr_find_numeral(NodeMgr_ptr self, int type, const char* text);
 // The text of a numeral leaf, interned as NodeMgr_find_numeral interns it

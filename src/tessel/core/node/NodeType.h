@@ -12,8 +12,9 @@
 // not node types. The PSL range runs from 1001 to 1061 (1000 opens it, 1062
 // closes it).
 // Child conventions: ATOM holds a string_ptr on the left; NUMBER a 32-bit
-// integer on the left; CONS the element on the left and the rest on the
-// right; TWODOTS the low and high bounds; type nodes have null children.
+// integer on the left; NUMBER_BIG the decimal text of a larger integer;
+// CONS the element on the left and the rest on the right; TWODOTS the low
+// and high bounds; type nodes have null children.
 //
 // One table gives each core code its name, its operand shape (where a node
 // of that type keeps its operands), the temporal logic of an operator and
@@ -124,6 +125,10 @@ enum NodeType {
   UNTIL = 184,
   BOUNDED_UNTIL = 185,
   TRIGGERED = 186,
+  // An integer constant past the signed 32-bit range: the left holds its
+  // decimal text (a string_ptr, with a leading minus when negative). Every
+  // integer constant that fits 32 bits is a NUMBER, so each value has one node.
+  NUMBER_BIG = 187,
   RELEASES = 188,
   EBF = 190,
   EBG = 191,
@@ -477,7 +482,7 @@ inline constexpr NodeTypeEntry entries[TESSEL_CORE_SYMBOL_LAST - TESSEL_CORE_SYM
     {184, "UNTIL", NodeShape::Binary, NodeLogic::Ltl},
     {185, "BOUNDED_UNTIL", NodeShape::Bounded, NodeLogic::Ltl},
     {186, "TRIGGERED", NodeShape::Binary, NodeLogic::Ltl},
-    {187, "UNKNOWN_SYMBOL", NodeShape::None},
+    {187, "NUMBER_BIG", NodeShape::Leaf, NodeLogic::None, NodeConstant::Atomic},
     {188, "RELEASES", NodeShape::Binary, NodeLogic::Ltl},
     {189, "UNKNOWN_SYMBOL", NodeShape::None},
     {190, "EBF", NodeShape::Bounded, NodeLogic::Ctl},
@@ -588,7 +593,7 @@ static_assert(columns_agree(), "the node-type table's columns agree with its sha
 } // namespace node_type_table
 
 // The name of a core code (100 to 271) as the node-type name table holds it;
-// "UNKNOWN_SYMBOL" for the unnamed codes 129, 187, 189 and any code outside
+// "UNKNOWN_SYMBOL" for the unnamed codes 129, 189 and any code outside
 // the core range.
 const char* NodeType_get_name(int type);
 

@@ -22,6 +22,7 @@
 #include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/node/contexts.h"
+#include "tessel/core/node/IntegerConstant.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/NodeType.h"
 #include "tessel/core/node/printers/MasterPrinter.h"
@@ -32,6 +33,7 @@
 
 #include "libs/dd/util/util.h"
 
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -182,7 +184,7 @@ bool check_kind(node_ptr expr, unsigned start) {
     unsigned first_perms = s, second_perms = s;
     switch (node_get_type(n)) {
     case FAILURE: case ARRAY: case TWODOTS: case FALSEEXP: case TRUEEXP: case SELF:
-    case ATOM: case NUMBER: case DOT: case NUMBER_UNSIGNED_WORD: case NUMBER_SIGNED_WORD:
+    case ATOM: case NUMBER: case NUMBER_BIG: case DOT: case NUMBER_UNSIGNED_WORD: case NUMBER_SIGNED_WORD:
     case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP: case BIT_SELECTION: case UWCONST:
     case SWCONST: case NFUNCTION: case COUNT: case ITYPE: case TIME: case PI_CONST:
       break;
@@ -417,6 +419,27 @@ node_ptr min_max_expr(node_ptr a, node_ptr b, bool is_min, int line) {
   return mkl(IFTHENELSE, mkl(COLON, lt, is_min ? a : b, line), is_min ? b : a, line);
 }
 
+/* A range bound, an enumerated value or an index written with more than
+   32 bits: the NUMBER of the value when its negation fits (-2147483648),
+   otherwise refused with the number (such values are 32-bit integers). */
+node_ptr small_integer(node_ptr big, bool negative) {
+  const std::string text = Node_integer_text(big);
+  if (negative && text == "2147483648") {
+    NodeMgr_free_node(nodes(), big);
+    return mk(NUMBER, NODE_FROM_INT(INT_MIN), Nil);
+  }
+  const std::string shown = (negative ? "-" : "") + text;
+  parser_add_syntax_error(__tessel_parser_env__, get_input_file(options()), tessel_yylineno,
+                          shown.c_str(), "integer out of the 32-bit range");
+  if (!bool_option("parser_is_lax"))
+    ErrorMgr_rpterr(errors(),
+                    "integer out of the 32-bit range of ranges, enumerated values and indices: "
+                    "\"%s\"",
+                    shown.c_str());
+  NodeMgr_free_node(nodes(), big);
+  return mk(NUMBER, NODE_FROM_INT(0), Nil);
+}
+
 node_ptr negate_number(node_ptr number) {
   // Through the whole word: writing only the int would leave the upper half
   // of the word clear, and the node would not match the shared -n.
@@ -494,7 +517,7 @@ void tessel_yyerror_lined(const char* message, int line) {
 %token <lineno> TOK_TWODOTS
 /* Tokens that carry the scanner's leaf node. */
 %token <node> TOK_ATOM TOK_NUMBER TOK_NUMBER_WORD TOK_NUMBER_FRAC TOK_NUMBER_REAL
-%token <node> TOK_NUMBER_EXP TOK_FALSE TOK_TRUE TOK_PI TOK_TIME TOK_PLUS_INF
+%token <node> TOK_NUMBER_EXP TOK_NUMBER_BIG TOK_FALSE TOK_TRUE TOK_PI TOK_TIME TOK_PLUS_INF
 
 %type <node> module_list module_definition module_header formal_parameters module_body
 %type <node> module_element isa_declaration var_section var_declarations var_declaration
@@ -1042,6 +1065,8 @@ primary
   | TOK_TIME
   | TOK_NUMBER
   | TOK_PLUS TOK_NUMBER { $$ = $2; }
+  | TOK_NUMBER_BIG
+  | TOK_PLUS TOK_NUMBER_BIG { $$ = $2; }
   | TOK_NUMBER_WORD
   | TOK_NUMBER_FRAC
   | TOK_NUMBER_EXP
@@ -1157,6 +1182,9 @@ integer
   : TOK_NUMBER
   | TOK_PLUS TOK_NUMBER  { $$ = $2; }
   | TOK_MINUS TOK_NUMBER { $$ = negate_number($2); }
+  | TOK_NUMBER_BIG            { $$ = small_integer($1, false); }
+  | TOK_PLUS TOK_NUMBER_BIG   { $$ = small_integer($2, false); }
+  | TOK_MINUS TOK_NUMBER_BIG  { $$ = small_integer($2, true); }
   ;
 integer_range
   : integer TOK_TWODOTS integer { $$ = mkl(TWODOTS, $1, $3, $2); }

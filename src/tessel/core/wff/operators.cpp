@@ -4,6 +4,7 @@
 // ripple-carry adder, shift-and-add multiplication, restoring division.
 #include "tessel/core/wff/operators.h"
 
+#include "tessel/core/node/IntegerConstant.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/NodeType.h"
 #include "tessel/core/opt/opt.h"
@@ -16,7 +17,9 @@
 #include "tessel/core/utils/parser_lineno.h"
 #include "tessel/core/compile/ExprMgr.h"
 
+#include <climits>
 #include <cstdint>
+#include <type_traits>
 #include <functional>
 #include <vector>
 
@@ -38,10 +41,15 @@ bool is_number(node_ptr n) {
   return n != Nil && node_get_type(n) == NUMBER;
 }
 
+// The constant of an exact result: a NUMBER when it fits 32 bits, else a
+// NUMBER_BIG.
 node_ptr number(TesselEnv_ptr env, std::int64_t v) {
-  // Two's complement wrap-around to 32 bits.
-  auto wrapped = static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
-  return NodeMgr_find_node(TesselEnv_nodes(env), NUMBER, NODE_FROM_INT(wrapped), Nil);
+  if (v >= INT_MIN && v <= INT_MAX)
+    return NodeMgr_find_node(TesselEnv_nodes(env), NUMBER, NODE_FROM_INT(v), Nil);
+  return NodeMgr_find_integer(TesselEnv_nodes(env), mpz_class(static_cast<long>(v)));
+}
+node_ptr number(TesselEnv_ptr env, const mpz_class& v) {
+  return NodeMgr_find_integer(TesselEnv_nodes(env), v);
 }
 
 node_ptr truth(TesselEnv_ptr env, bool b) {
@@ -63,20 +71,26 @@ node_ptr boolean_op(node_ptr n1, node_ptr n2, void* arg, const char* op,
   return make(TesselEnv_exprs(env), n1, n2);
 }
 
-// The integer operators: both operands NUMBERs.
+// The integer operators: both operands integer constants. The computation
+// is exact: it is given two 64-bit values when both are NUMBERs (no operation
+// on 32-bit values overflows 64 bits), else two GMP integers.
 template <typename F>
 node_ptr integer_op(node_ptr n1, node_ptr n2, void* arg, const char* op, F compute) {
   if (is_failure(n1)) return n1;
   if (is_failure(n2)) return n2;
   TesselEnv_ptr env = env_of(arg);
-  if (!is_number(n1) || !is_number(n2))
+  if (is_number(n1) && is_number(n2))
+    return compute(env, static_cast<std::int64_t>(node_get_int(n1)),
+                   static_cast<std::int64_t>(node_get_int(n2)));
+  mpz_class a, b;
+  if (!Node_is_integer_constant(n1) || !Node_is_integer_constant(n2) ||
+      !Node_integer_value(n1, &a) || !Node_integer_value(n2, &b))
     ErrorMgr_error_not_proper_numbers(TesselEnv_errors(env), op, n1, n2);
-  return compute(env, static_cast<std::int64_t>(node_get_int(n1)),
-                 static_cast<std::int64_t>(node_get_int(n2)));
+  return compute(env, a, b);
 }
 
 // Truncated quotient and remainder, floored when use_ansi_c_div_op is unset.
-void divide(TesselEnv_ptr env, std::int64_t a, std::int64_t b, std::int64_t* q, std::int64_t* r) {
+template <typename Z> void divide(TesselEnv_ptr env, const Z& a, const Z& b, Z* q, Z* r) {
   *q = a / b;
   *r = a % b;
   if (!opt_use_ansi_c_div_op(OptsHandler_get_instance(env)) && *r < 0) {
@@ -90,9 +104,9 @@ node_ptr division_op(node_ptr n1, node_ptr n2, void* arg, const char* op, bool q
   if (is_failure(n2)) return n2;
   TesselEnv_ptr env = env_of(arg);
   if (is_number(n2) && node_get_int(n2) == 0) return div_by_zero(env, tessel_yylineno);
-  return integer_op(n1, n2, arg, op, [quotient](TesselEnv_ptr e, std::int64_t a, std::int64_t b) {
-    std::int64_t q = 0;
-    std::int64_t r = 0;
+  return integer_op(n1, n2, arg, op, [quotient](TesselEnv_ptr e, const auto& a, const auto& b) {
+    std::decay_t<decltype(a)> q = 0;
+    std::decay_t<decltype(a)> r = 0;
     divide(e, a, b, &q, &r);
     return number(e, quotient ? q : r);
   });
@@ -305,52 +319,49 @@ node_ptr node_not_equal(node_ptr n1, node_ptr n2, void* env) {
 }
 
 node_ptr node_lt(node_ptr n1, node_ptr n2, void* env) {
-  return integer_op(n1, n2, env, "<", [](TesselEnv_ptr e, std::int64_t a, std::int64_t b) {
-    return truth(e, a < b);
-  });
+  return integer_op(n1, n2, env, "<",
+                    [](TesselEnv_ptr e, const auto& a, const auto& b) { return truth(e, a < b); });
 }
 
 node_ptr node_gt(node_ptr n1, node_ptr n2, void* env) {
-  return integer_op(n1, n2, env, ">", [](TesselEnv_ptr e, std::int64_t a, std::int64_t b) {
-    return truth(e, a > b);
-  });
+  return integer_op(n1, n2, env, ">",
+                    [](TesselEnv_ptr e, const auto& a, const auto& b) { return truth(e, a > b); });
 }
 
 node_ptr node_le(node_ptr n1, node_ptr n2, void* env) {
-  return integer_op(n1, n2, env, "<=", [](TesselEnv_ptr e, std::int64_t a, std::int64_t b) {
+  return integer_op(n1, n2, env, "<=", [](TesselEnv_ptr e, const auto& a, const auto& b) {
     return truth(e, a <= b);
   });
 }
 
 node_ptr node_ge(node_ptr n1, node_ptr n2, void* env) {
-  return integer_op(n1, n2, env, ">=", [](TesselEnv_ptr e, std::int64_t a, std::int64_t b) {
+  return integer_op(n1, n2, env, ">=", [](TesselEnv_ptr e, const auto& a, const auto& b) {
     return truth(e, a >= b);
   });
 }
 
 node_ptr node_unary_minus(node_ptr n, node_ptr, void* env) {
   if (is_failure(n)) return n;
-  if (!is_number(n))
+  if (is_number(n)) return number(env_of(env), -static_cast<std::int64_t>(node_get_int(n)));
+  mpz_class v;
+  if (!Node_is_integer_constant(n) || !Node_integer_value(n, &v))
     ErrorMgr_error_not_proper_number(TesselEnv_errors(env_of(env)), "- (unary)", n);
-  return number(env_of(env), -static_cast<std::int64_t>(node_get_int(n)));
+  return number(env_of(env), mpz_class(-v));
 }
 
 node_ptr node_plus(node_ptr n1, node_ptr n2, void* env) {
-  return integer_op(n1, n2, env, "+", [](TesselEnv_ptr e, std::int64_t a, std::int64_t b) {
-    return number(e, a + b);
-  });
+  return integer_op(n1, n2, env, "+",
+                    [](TesselEnv_ptr e, const auto& a, const auto& b) { return number(e, a + b); });
 }
 
 node_ptr node_minus(node_ptr n1, node_ptr n2, void* env) {
-  return integer_op(n1, n2, env, "-", [](TesselEnv_ptr e, std::int64_t a, std::int64_t b) {
-    return number(e, a - b);
-  });
+  return integer_op(n1, n2, env, "-",
+                    [](TesselEnv_ptr e, const auto& a, const auto& b) { return number(e, a - b); });
 }
 
 node_ptr node_times(node_ptr n1, node_ptr n2, void* env) {
-  return integer_op(n1, n2, env, "*", [](TesselEnv_ptr e, std::int64_t a, std::int64_t b) {
-    return number(e, a * b);
-  });
+  return integer_op(n1, n2, env, "*",
+                    [](TesselEnv_ptr e, const auto& a, const auto& b) { return number(e, a * b); });
 }
 
 node_ptr node_divide(node_ptr n1, node_ptr n2, void* env) {
@@ -363,7 +374,7 @@ node_ptr node_mod(node_ptr n1, node_ptr n2, void* env) {
 
 node_ptr node_bit_range(node_ptr n1, node_ptr n2, void* env) {
   return integer_op(n1, n2, env, "bit-selection-range",
-                    [n1, n2](TesselEnv_ptr e, std::int64_t, std::int64_t) {
+                    [n1, n2](TesselEnv_ptr e, const auto&, const auto&) {
                       return NodeMgr_find_node(TesselEnv_nodes(e), RANGE, n1, n2);
                     });
 }

@@ -13,7 +13,7 @@
 // it. Division and remainder by the NUMBER 0 give the FAILURE "Division by
 // zero" instead of stopping. Operands of a kind an operator does not accept
 // end the command with "not suitable constants for operator '<op>' : ...".
-// Integer results wrap around to signed 32 bits.
+// Integer results are exact: past 32 bits they are NUMBER_BIG constants.
 //
 // Word operators (node_word_*) build word expressions: UNSIGNED_WORD nodes
 // whose left child is the list of the bits' Boolean expressions, most

@@ -138,6 +138,7 @@ private:
       ErrorMgr_internal_error(errmgr_, "w2w_wff_mk_nnf: unexpected mod operator\n");
     case ATOM:
     case NUMBER:
+    case NUMBER_BIG:
     case NUMBER_UNSIGNED_WORD:
     case NUMBER_SIGNED_WORD:
     case NUMBER_FRAC:

@@ -170,6 +170,7 @@ struct LtlDepth {
       ErrorMgr_internal_error(errmgr, "Unexpected CTL operator, node type %d\n", type);
     case ATOM:
     case NUMBER:
+    case NUMBER_BIG:
     case NUMBER_UNSIGNED_WORD:
     case NUMBER_SIGNED_WORD:
     case NUMBER_FRAC:

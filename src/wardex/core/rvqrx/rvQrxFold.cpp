@@ -23,8 +23,8 @@ node_ptr real_constant(TesselEnv_ptr env, node_ptr value) {
   NodeMgr_ptr nodes = TesselEnv_nodes(env);
   const bool negated = value != Nil && node_get_type(value) == UMINUS;
   node_ptr n = negated ? car(value) : value;
-  if (n == Nil || node_get_type(n) != NUMBER) return value;
-  const std::string text = std::to_string(node_get_int(n)) + ".0";
+  if (!Node_is_integer_constant(n)) return value;
+  const std::string text = Node_integer_text(n) + ".0";
   node_ptr real = NodeMgr_find_numeral(nodes, NUMBER_REAL, text.c_str());
   return negated ? NodeMgr_find_node(nodes, UMINUS, real, Nil) : real;
 }

@@ -29,6 +29,7 @@
 #include "tessel/core/enc/bool/BaseEnc.h"
 #include "tessel/core/enc/bool/BoolEnc.h"
 #include "tessel/core/fsm/sexp/SexpFsm.h"
+#include "tessel/core/node/IntegerConstant.h"
 #include "tessel/core/node/NodeList.h"
 #include "tessel/core/node/conjuncts.h"
 #include "tessel/core/node/NodeMgr.h"

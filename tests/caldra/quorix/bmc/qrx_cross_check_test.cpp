@@ -10,33 +10,36 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <gmpxx.h>
 #include <iterator>
 #include <random>
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
 // x moves up by a on input i, down by b otherwise, and is pushed back
-// inside [lo, hi] at the bounds.
+// inside [lo, hi] at the bounds. The model's values are the counter's
+// shifted by a base (0, or a constant past 32 or 64 bits).
 struct Counter {
   int init, a, b, lo, hi, bad;
+  mpz_class base = 0;
 
-  std::string text() const { return text("x != " + std::to_string(bad), false); }
+  std::string at(int v) const { return mpz_class(base + v).get_str(); }
+  std::string text() const { return text("x != " + at(bad), false); }
   // The model with the invariant p; with sets, the bounds are tested by
   // membership (x >= hi as x in hi..hi+3, x <= lo as !(x in lo+1..hi+3),
   // the same on every reachable value, as a step is at most 3).
   std::string text(const std::string& p, bool sets) const {
     std::ostringstream m;
-    const std::string above = sets ? "x in {" + std::to_string(hi) + ", " + std::to_string(hi + 1) +
-                                         ", " + std::to_string(hi + 2) + "}"
-                                   : "x >= " + std::to_string(hi);
+    const std::string above =
+        sets ? "x in {" + at(hi) + ", " + at(hi + 1) + ", " + at(hi + 2) + "}" : "x >= " + at(hi);
     const std::string below =
-        sets ? "!(x in " + std::to_string(lo + 1) + ".." + std::to_string(hi + 3) + ")"
-             : "x <= " + std::to_string(lo);
-    m << "MODULE main\nVAR x : integer;\nIVAR i : boolean;\nASSIGN init(x) := " << init
+        sets ? "!(x in " + at(lo + 1) + ".." + at(hi + 3) + ")" : "x <= " + at(lo);
+    m << "MODULE main\nVAR x : integer;\nIVAR i : boolean;\nASSIGN init(x) := " << at(init)
       << ";\nnext(x) := case " << above << " : x - " << b << "; " << below << " : x + " << a
       << "; i : x + " << a << "; TRUE : x - " << b << "; esac;\nINVARSPEC NAME p := " << p << "\n";
     return m.str();
@@ -73,8 +76,10 @@ Counter random_counter(std::mt19937& rng) {
 
 class QrxCrossCheckTest : public QrxModelTest {
 public:
-  // The values of x in the last counterexample printed.
-  static std::vector<int> trace_values(const std::string& out) {
+  std::pair<int, int> cross_check(std::mt19937& rng, int rounds,
+                                  const std::vector<mpz_class>& bases);
+  // The values of x in the last counterexample printed, less the base.
+  static std::vector<int> trace_values(const std::string& out, const mpz_class& base = 0) {
     std::vector<int> xs;
     const std::size_t start = out.rfind("-- as demonstrated by the following execution sequence");
     if (start == std::string::npos) return xs;
@@ -82,51 +87,57 @@ public:
     std::string line;
     while (std::getline(lines, line)) {
       const std::size_t at = line.find("    x = ");
-      if (at == 0) xs.push_back(std::stoi(line.substr(8)));
+      if (at == 0)
+        xs.push_back(static_cast<int>(mpz_class(mpz_class(line.substr(8)) - base).get_si()));
     }
     return xs;
   }
 };
 
-TEST_F(QrxCrossCheckTest, VerdictsAgreeWithTheReachableValues) {
-  std::mt19937 rng(20261229u);
-  const char* const commands[] = {
-      "qrx_check_invar_bmc -a classic -P p",
-      "qrx_check_invar_bmc -a een-sorensson -k 12 -e -P p",
-      "qrx_check_invar_bmc -a falsification -k 12 -P p",
-      "qrx_check_invar_bmc -a falsification -i -k 12 -P p",
-      "qrx_check_invar_bmc -a dual -k 12 -P p",
-      "qrx_check_invar_bmc -a zigzag -k 12 -P p",
-      "qrx_check_invar_bmc -a interp_seq -k 12 -P p",
-      "qrx_check_invar_bmc -a interpolants -k 12 -P p",
-      "check_invar_ic3 -P p",
-      "qrx_check_invar_inc_coi -k 12 -P p",
-      "qrx_check_ltlspec_bmc -k 12 -p \"G x != BAD\"",
-  };
+const char* const kCommands[] = {
+    "qrx_check_invar_bmc -a classic -P p",
+    "qrx_check_invar_bmc -a een-sorensson -k 12 -e -P p",
+    "qrx_check_invar_bmc -a falsification -k 12 -P p",
+    "qrx_check_invar_bmc -a falsification -i -k 12 -P p",
+    "qrx_check_invar_bmc -a dual -k 12 -P p",
+    "qrx_check_invar_bmc -a zigzag -k 12 -P p",
+    "qrx_check_invar_bmc -a interp_seq -k 12 -P p",
+    "qrx_check_invar_bmc -a interpolants -k 12 -P p",
+    "check_invar_ic3 -P p",
+    "qrx_check_invar_inc_coi -k 12 -P p",
+    "qrx_check_ltlspec_bmc -k 12 -p \"G x != BAD\"",
+};
+
+// Checks every command on the counters of the rounds (each shifted by the
+// next base of the list, in turn); the numbers of decided and refuted checks.
+std::pair<int, int> QrxCrossCheckTest::cross_check(std::mt19937& rng, int rounds,
+                                                   const std::vector<mpz_class>& bases) {
   int decided = 0, refuted = 0;
-  for (int round = 0; round < 12; ++round) {
-    const Counter c = random_counter(rng);
+  for (int round = 0; round < rounds; ++round) {
+    Counter c = random_counter(rng);
+    c.base = bases[static_cast<std::size_t>(round) % bases.size()];
     const std::set<int> reach = c.reachable();
     const bool holds = reach.count(c.bad) == 0;
-    for (const char* pattern : commands) {
+    for (const char* pattern : kCommands) {
       TearDown();
       SetUp();
       model(c.text());
-      ASSERT_EQ(Cmd_CommandExecute(env, "set bmc_length 12"), 0);
+      EXPECT_EQ(Cmd_CommandExecute(env, "set bmc_length 12"), 0);
       printed();
       std::string cmd = pattern;
       const std::size_t bad = cmd.find("BAD");
-      if (bad != std::string::npos) cmd.replace(bad, 3, std::to_string(c.bad));
-      ASSERT_EQ(Cmd_CommandExecute(env, cmd.c_str()), 0) << cmd << "\n" << c.text();
+      if (bad != std::string::npos) cmd.replace(bad, 3, c.at(c.bad));
+      EXPECT_EQ(Cmd_CommandExecute(env, cmd.c_str()), 0) << cmd << "\n" << c.text();
       const std::string out = printed();
       const int last = PropDbAccessor_get_size(props()) - 1;
+      if (last < 0) continue;
       const Prop_Status status = Prop_get_status(prop(bad != std::string::npos ? last : 0));
       if (status == Prop_Unchecked) continue;
       ++decided;
       EXPECT_EQ(status == Prop_True, holds) << cmd << "\n" << c.text() << out;
       if (status != Prop_False) continue;
       ++refuted;
-      const std::vector<int> xs = trace_values(out);
+      const std::vector<int> xs = QrxCrossCheckTest::trace_values(out, c.base);
       if (xs.empty()) continue; // a verdict without its trace shown
       EXPECT_EQ(xs.front(), c.init) << cmd << "\n" << out;
       EXPECT_EQ(xs.back(), c.bad) << cmd << "\n" << out;
@@ -134,6 +145,12 @@ TEST_F(QrxCrossCheckTest, VerdictsAgreeWithTheReachableValues) {
         EXPECT_EQ(c.succ(xs[s - 1]).count(xs[s]), 1u) << cmd << " step " << s << "\n" << out;
     }
   }
+  return {decided, refuted};
+}
+
+TEST_F(QrxCrossCheckTest, VerdictsAgreeWithTheReachableValues) {
+  std::mt19937 rng(20261229u);
+  const auto [decided, refuted] = cross_check(rng, 12, {0});
   EXPECT_GT(decided, 60);
   EXPECT_GT(refuted, 10);
 }
@@ -228,6 +245,17 @@ TEST_F(QrxCrossCheckTest, SetMembershipVerdictsAgreeWithTheReachableValues) {
   EXPECT_GT(holding, 10);
   EXPECT_GT(decided, 150);
   EXPECT_GT(refuted, 40);
+}
+
+// The same counters around values past 32 and 64 bits, positive and
+// negative: constants, folding, the encoding and the counterexamples exact.
+TEST_F(QrxCrossCheckTest, VerdictsAgreePastSixtyFourBits) {
+  std::mt19937 rng(20270102u);
+  const mpz_class two31 = mpz_class(1) << 31, two63 = mpz_class(1) << 63;
+  const auto [decided, refuted] = cross_check(
+      rng, 8, {two31, two63, mpz_class(-two63 - 5), mpz_class("100000000000000000000000")});
+  EXPECT_GT(decided, 40);
+  EXPECT_GT(refuted, 5);
 }
 
 } // namespace

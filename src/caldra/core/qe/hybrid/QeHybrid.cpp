@@ -215,6 +215,7 @@ private:
     if (t == Nil) return Nil;
     switch (node_get_type(t)) {
     case NUMBER:
+    case NUMBER_BIG:
     case NUMBER_UNSIGNED_WORD:
     case NUMBER_SIGNED_WORD:
     case NUMBER_FRAC:

@@ -127,6 +127,7 @@ bool node_is_terminal(node_ptr n) {
   case TRUEEXP:
   case ATOM:
   case NUMBER:
+  case NUMBER_BIG:
   case NEXT:
   case DOT:
   case BIT:

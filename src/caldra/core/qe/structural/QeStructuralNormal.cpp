@@ -23,6 +23,7 @@ node_ptr next_to_leaves(TesselEnv_ptr env, node_ptr e, bool under) {
   case FALSEEXP:
   case TRUEEXP:
   case NUMBER:
+  case NUMBER_BIG:
   case NUMBER_UNSIGNED_WORD:
   case NUMBER_SIGNED_WORD:
   case NUMBER_FRAC:

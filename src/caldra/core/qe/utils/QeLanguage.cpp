@@ -33,6 +33,7 @@ bool leaf_is_variable(TesselEnv_ptr env, node_ptr leaf) {
   case FALSEEXP:
   case TRUEEXP:
   case NUMBER:
+  case NUMBER_BIG:
   case NUMBER_UNSIGNED_WORD:
   case NUMBER_SIGNED_WORD:
   case NUMBER_FRAC:
@@ -58,6 +59,7 @@ bool is_leaf(int type) {
   case TRUEEXP:
   case ATOM:
   case NUMBER:
+  case NUMBER_BIG:
   case NEXT:
   case SMALLINIT:
   case DOT:

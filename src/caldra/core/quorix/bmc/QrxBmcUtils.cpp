@@ -62,6 +62,7 @@ FutureRule future_rule(int kind) {
   case SELF:
   case ATOM:
   case NUMBER:
+  case NUMBER_BIG:
   case NEXT:
   case DOT:
   case NFUNCTION:

@@ -21,6 +21,7 @@
 #include "tessel/core/enc/bdd/BddEnc.h"
 #include "tessel/core/enc/bool/BoolEnc.h"
 #include "tessel/core/enc/booleanize.h"
+#include "tessel/core/node/IntegerConstant.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/NodeType.h"
 #include "tessel/core/node/normalizers/MasterNormalizer.h"
@@ -61,8 +62,9 @@ struct Ctx : QrxEncContext {
   // Whether e is an integer constant other than 0 (a divisor the integer
   // remainder is encoded by, exactly and linearly).
   bool is_nonzero_int_constant(node_ptr e) const {
-    node_ptr n = CompileFlatten_resolve_number(st, e, Nil);
-    return n != Nil && node_get_type(n) == NUMBER && node_get_int(n) != 0;
+    node_ptr n = CompileFlatten_resolve_integer(st, e, Nil);
+    return Node_is_big_integer(n) ||
+           (n != Nil && node_get_type(n) == NUMBER && node_get_int(n) != 0);
   }
   // Whether e is the integer constant 0 (a divisor no state escapes).
   bool is_zero_int_constant(node_ptr e) const {
@@ -170,6 +172,7 @@ bool is_number(int type) {
   case FALSEEXP:
   case TRUEEXP:
   case NUMBER:
+  case NUMBER_BIG:
   case NUMBER_UNSIGNED_WORD:
   case NUMBER_SIGNED_WORD:
   case NUMBER_FRAC:
@@ -943,6 +946,7 @@ qrx_term number_to_term(Ctx& c, node_ptr n, bool numeric) {
   case TRUEEXP:
     return qrx_make_true(c.env);
   case NUMBER:
+  case NUMBER_BIG:
   case NUMBER_REAL:
     return qrx_make_number(c.env, qrx_enc_print(c.self, n).c_str());
   case NUMBER_UNSIGNED_WORD:

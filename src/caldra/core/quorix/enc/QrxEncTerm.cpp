@@ -13,6 +13,7 @@
 #include "tessel/core/compile/symb_table/NFunction.h"
 #include "tessel/core/compile/symb_table/SymbType.h"
 #include "tessel/core/enc/bool/BoolEnc.h"
+#include "tessel/core/node/IntegerConstant.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/normalizers/MasterNormalizer.h"
 #include "tessel/core/node/printers/MasterPrinter.h"
@@ -283,12 +284,7 @@ node_ptr decode_number(Dec& d, qrx_term t, bool sign) {
       ErrorMgr_internal_error(d.errors, "failed conversion from term: %s", d.repr(t).c_str());
     res = MasterNormalizer_normalize_node(TesselEnv_normalizer(d.tenv), d.word(w, sign));
   } else if (qrx_is_integer_type(d.env, type)) {
-    if (mpz_fits_slong_p(mpq_numref(q)) && mpz_cmp_si(mpq_numref(q), -2147483647) >= 0 &&
-        mpz_cmp_si(mpq_numref(q), 2147483646) <= 0) {
-      res = ExprMgr_number(d.em, static_cast<int>(mpz_get_si(mpq_numref(q))));
-    } else {
-      res = d.real(std::string(num) + ".0");
-    }
+    res = NodeMgr_find_integer(d.nm, mpz_class(mpq_numref(q)));
   } else {
     const bool negative = mpq_sgn(q) < 0;
     mpq_abs(q, q);

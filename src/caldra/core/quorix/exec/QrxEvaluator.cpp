@@ -39,6 +39,7 @@ node_ptr QrxEvaluator::resolve(node_ptr expr) {
   case TRUEEXP:
   case ATOM:
   case NUMBER:
+  case NUMBER_BIG:
   case UNION:
   case UMINUS:
   case DOT:

@@ -9,6 +9,7 @@
 #include "tessel/core/dd/ddOps.h"
 #include "tessel/core/enc/bdd/BddEnc.h"
 #include "tessel/core/enc/bool/BoolEnc.h"
+#include "tessel/core/node/IntegerConstant.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/normalizers/MasterNormalizer.h"
 #include "tessel/core/opt/opt.h"
@@ -74,8 +75,23 @@ node_ptr real_node(QrxEnc_ptr enc, const std::string& text) {
   return NodeMgr_find_numeral(TesselEnv_nodes(env_of(enc)), NUMBER_REAL, text.c_str());
 }
 
+// The value of an integer variable. A number of any size is the constant of
+// its value, a negative one written as the negation of its magnitude (as the
+// model is read).
 node_ptr integer_value(QrxEnc_ptr enc, qrx_term value) {
   TesselEnv_ptr env = env_of(enc);
+  mpq_t q;
+  mpq_init(q);
+  const bool integral = qrx_term_is_number(QrxEnc_get_environment(enc), value) &&
+                        qrx_term_to_number(QrxEnc_get_environment(enc), value, q) == 0 &&
+                        mpz_cmp_ui(mpq_denref(q), 1) == 0;
+  mpz_class n(mpq_numref(q));
+  mpq_clear(q);
+  if (integral) {
+    NodeMgr_ptr nm = TesselEnv_nodes(env);
+    if (n >= 0) return NodeMgr_find_integer(nm, n);
+    return NodeMgr_find_node(nm, UMINUS, NodeMgr_find_integer(nm, mpz_class(-n)), Nil);
+  }
   node_ptr parsed = Nil;
   if (Parser_ReadSimpExprFromString(env, repr(value).c_str(), &parsed) == 0 && parsed != Nil) {
     node_ptr n = MasterNormalizer_normalize_node(TesselEnv_normalizer(env), parsed);
@@ -335,7 +351,7 @@ node_ptr qrx_model_extract_var_assign(QrxEnc_ptr enc, node_ptr var, qrx_term val
   case SYMB_TYPE_CONTINUOUS: {
     if (value == QRX_ERROR_TERM) return real_node(enc, "0.0");
     node_ptr e = QrxEnc_term_to_timed_expr(enc, value);
-    if (node_get_type(e) == NUMBER) return real_node(enc, std::to_string(node_get_int(e)) + ".0");
+    if (Node_is_integer_constant(e)) return real_node(enc, Node_integer_text(e) + ".0");
     return e;
   }
   case SYMB_TYPE_SIGNED_WORD:

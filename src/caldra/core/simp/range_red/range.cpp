@@ -187,6 +187,7 @@ public:
     case FALSEEXP:
     case TRUEEXP:
     case NUMBER:
+    case NUMBER_BIG:
     case NUMBER_UNSIGNED_WORD:
     case NUMBER_SIGNED_WORD:
     case NUMBER_FRAC:

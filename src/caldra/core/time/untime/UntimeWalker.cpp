@@ -662,6 +662,7 @@ bool is_convex(TranslateUntime_ptr translator, node_ptr expr) {
     case FALSEEXP:
     case TRUEEXP:
     case NUMBER:
+    case NUMBER_BIG:
     case NUMBER_UNSIGNED_WORD:
     case NUMBER_SIGNED_WORD:
     case NUMBER_FRAC:

@@ -78,6 +78,7 @@ int code_of_type(int type) {
   case SELF:
   case ATOM:
   case NUMBER:
+  case NUMBER_BIG:
   case DOT:
   case NUMBER_UNSIGNED_WORD:
   case NUMBER_SIGNED_WORD:

@@ -13,6 +13,7 @@
 #include "tessel/core/compile/symb_table/SymbTable.h"
 #include "tessel/core/compile/symb_table/SymbType.h"
 #include "tessel/core/compile/type_checking/TypeChecker.h"
+#include "tessel/core/node/IntegerConstant.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/NodeType.h"
 #include "tessel/core/node/contexts.h"
@@ -152,6 +153,7 @@ bool is_shared_leaf(int type) {
   case FALSEEXP:
   case TRUEEXP:
   case NUMBER:
+  case NUMBER_BIG:
   case NUMBER_UNSIGNED_WORD:
   case NUMBER_SIGNED_WORD:
   case NUMBER_FRAC:
@@ -244,7 +246,7 @@ node_ptr flatten_name(const FlattenCall& c, node_ptr e, node_ptr context, bool c
 node_ptr word_constant(const FlattenCall& c, int type, node_ptr value, node_ptr width,
                        node_ptr context) {
   ErrorMgr_ptr em = c.errors();
-  node_ptr v = CompileFlatten_resolve_number(c.st, c.flatten(value, context), Nil);
+  node_ptr v = CompileFlatten_resolve_integer(c.st, c.flatten(value, context), Nil);
   node_ptr w = CompileFlatten_resolve_number(c.st, c.flatten(width, context), Nil);
   if (w == Nil)
     ErrorMgr_rpterr(em, "width specifier of swconst/uwconst operator is not a constant");
@@ -266,24 +268,13 @@ node_ptr word_constant(const FlattenCall& c, int type, node_ptr value, node_ptr 
   }
   if (wd < 1 || wd > WordNumber_max_width())
     ErrorMgr_rpterr(em, "width specifier is out of range [0, %i]", WordNumber_max_width());
-  if (v == Nil || node_get_type(v) != NUMBER)
+  if (!Node_is_integer_constant(v))
     ErrorMgr_rpterr(em, "value specifier of swconst/uwconst operator is not an integer constant");
-  const std::int64_t val = node_get_int(v);
-  bool fits = true;
-  if (val >= 1) {
-    const std::int64_t bits = type == UWCONST ? wd : wd - 1;
-    fits = bits >= 32 || val < (std::int64_t{1} << bits);
-  } else if (val < 0) {
-    fits = wd - 1 >= 32 || val >= -(std::int64_t{1} << (wd - 1));
-  }
-  if (!fits)
+  WordNumber_ptr wn =
+      ExprMgr_word_number_of_integer(TesselEnv_exprs(c.env()), type, v, static_cast<int>(wd));
+  if (wn == nullptr)
     ErrorMgr_rpterr(
         em, "value specifier of swconst/uwconst operator is not representable with provided width");
-  auto* words = TesselEnv_words(c.env());
-  WordNumber_ptr wn =
-      val >= 0 ? WordNumberMgr_integer_to_word_number(words, static_cast<std::uint64_t>(val),
-                                                      static_cast<int>(wd))
-               : WordNumberMgr_signed_integer_to_word_number(words, val, static_cast<int>(wd));
   return c.find(type == UWCONST ? NUMBER_UNSIGNED_WORD : NUMBER_SIGNED_WORD, NODE_PTR(wn), Nil);
 }
 

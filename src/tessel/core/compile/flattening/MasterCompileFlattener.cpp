@@ -32,6 +32,7 @@ bool is_constant_leaf(int type) {
   case FALSEEXP:
   case TRUEEXP:
   case NUMBER:
+  case NUMBER_BIG:
   case TIME:
     return true;
   default:

@@ -115,6 +115,14 @@ node_ptr CompileFlatten_resolve_number(SymbTable_ptr st, node_ptr expr, node_ptr
   return t == NUMBER || t == NUMBER_UNSIGNED_WORD || t == NUMBER_SIGNED_WORD ? r : Nil;
 }
 
+node_ptr CompileFlatten_resolve_integer(SymbTable_ptr st, node_ptr expr, node_ptr context) {
+  if (expr == Nil) return Nil;
+  MasterHolder master(SymbTable_get_environment(st));
+  node_ptr r = compile_flatten_resolve_expr(master.get(), st, expr, context);
+  if (r != Nil && node_get_type(r) == NUMBER_BIG) return r;
+  return CompileFlatten_resolve_number(st, r, Nil);
+}
+
 node_ptr Flatten_GetDefinition(SymbTable_ptr st, node_ptr name, int mode) {
   MasterHolder master(SymbTable_get_environment(st));
   return MasterCompileFlattener_get_definition(master.get(), st, name, mode);

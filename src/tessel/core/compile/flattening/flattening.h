@@ -38,6 +38,8 @@ node_ptr Compile_FlattenSexpExpandDefine(SymbTable_ptr st, node_ptr expr, node_p
 // evaluates to in the context (defines and constants followed); null
 // otherwise.
 node_ptr CompileFlatten_resolve_number(SymbTable_ptr st, node_ptr expr, node_ptr context);
+// The same, where an integer past 32 bits (NUMBER_BIG) is a number too.
+node_ptr CompileFlatten_resolve_integer(SymbTable_ptr st, node_ptr expr, node_ptr context);
 // For a define (qualified name), its body flattened in its context with
 // defines expanded, computed once; with mode 0 the name itself is returned
 // unless that body is an internal array structure. A variable, constant,

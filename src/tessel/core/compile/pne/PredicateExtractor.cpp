@@ -560,6 +560,7 @@ HeapCall<Set_t> Extraction::by_type(node_ptr e, node_ptr context) {
   case FALSEEXP:
     co_return PREDICATES_FALSE;
   case NUMBER:
+  case NUMBER_BIG:
   case TWODOTS:
   case NUMBER_UNSIGNED_WORD:
   case NUMBER_SIGNED_WORD:

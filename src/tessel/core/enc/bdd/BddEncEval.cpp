@@ -313,6 +313,7 @@ private:
     switch (type) {
     case FAILURE:
     case NUMBER:
+    case NUMBER_BIG:
     case NUMBER_FRAC:
     case NUMBER_REAL:
     case NUMBER_EXP:

@@ -407,6 +407,7 @@ node_ptr BoolEnc_get_value_from_var_bits(const BoolEnc* self, const BitValues* b
     case TRUEEXP:
     case ATOM:
     case NUMBER:
+    case NUMBER_BIG:
     case DOT:
       return n;
     default:

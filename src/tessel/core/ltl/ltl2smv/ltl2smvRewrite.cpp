@@ -22,6 +22,7 @@ bool is_shared_constant(int type) {
   case SELF:
   case ATOM:
   case NUMBER:
+  case NUMBER_BIG:
   case NUMBER_UNSIGNED_WORD:
   case NUMBER_SIGNED_WORD:
   case NUMBER_FRAC:
@@ -198,6 +199,7 @@ bool ltl2smv_is_propositional_leaf(node_ptr e) {
   case IFTHENELSE:
   case ATOM:
   case NUMBER:
+  case NUMBER_BIG:
   case DOT:
   case UWCONST:
   case SWCONST:

@@ -25,6 +25,7 @@ bool is_leaf(int type) {
   case TRUEEXP:
   case ATOM:
   case NUMBER:
+  case NUMBER_BIG:
   case BIT:
   case NUMBER_FRAC:
   case NUMBER_REAL:

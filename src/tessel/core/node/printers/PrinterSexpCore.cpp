@@ -289,10 +289,12 @@ void SexpForms::special(node_ptr n, int type) {
     run_.text(")");
     break;
   }
+  case NUMBER_BIG:
   case NUMBER_FRAC:
   case NUMBER_REAL:
   case NUMBER_EXP:
-    run_.text(type == NUMBER_FRAC   ? "\n(NUMBER_FRAC "
+    run_.text(type == NUMBER_BIG    ? "\n(NUMBER_BIG "
+              : type == NUMBER_FRAC ? "\n(NUMBER_FRAC "
               : type == NUMBER_REAL ? "\n(NUMBER_REAL "
                                     : "\n(NUMBER_EXP ");
     run_.text(std::string(text_of(car(n))));

@@ -321,6 +321,7 @@ int WffForms::leaf(node_ptr n, int type) {
     return word_constant(n, false);
   case NUMBER_SIGNED_WORD:
     return word_constant(n, true);
+  case NUMBER_BIG:
   case NUMBER_FRAC:
   case NUMBER_REAL:
   case NUMBER_EXP:

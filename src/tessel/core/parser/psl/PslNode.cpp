@@ -709,7 +709,7 @@ bool psl_node_is_leaf(PslNode_ptr expr) {
   if (expr == Nil) return true;
   const int op = psl_node_get_op(expr);
   return op == FAILURE || op == FALSEEXP || op == TRUEEXP || op == ATOM || op == NUMBER ||
-         (op >= NUMBER_UNSIGNED_WORD && op <= NUMBER_EXP);
+         op == NUMBER_BIG || (op >= NUMBER_UNSIGNED_WORD && op <= NUMBER_EXP);
 }
 
 bool psl_node_is_id(PslNode_ptr expr) {

@@ -276,6 +276,14 @@ PslExpr psl_expr_make_real_number(TesselEnv_ptr env, const char* fval) {
   return value(SC_NUM_EXPR, make(env, TKREALNUMBER, intern(env, fval), Nil));
 }
 
+PslExpr psl_expr_make_big_number(TesselEnv_ptr env, const char* digits) {
+  while (digits[0] == '0' && digits[1] != '\0')
+    ++digits;
+  return value(
+      SC_NUM_EXPR,
+      make(env, TKBIGNUMBER, NODE_PTR(NodeMgr_numeral_text(TesselEnv_nodes(env), digits)), Nil));
+}
+
 PslExpr psl_expr_make_word_number(TesselEnv_ptr env, const char* wval) {
   auto* words = TesselEnv_words(env);
   const char* err = nullptr;

@@ -93,6 +93,8 @@ PslExpr psl_expr_make_boolean_type(TesselEnv_ptr env);
 PslExpr psl_expr_make_failure(TesselEnv_ptr env, const char* msg, int kind);
 PslExpr psl_expr_make_number(TesselEnv_ptr env, int val);
 PslExpr psl_expr_make_real_number(TesselEnv_ptr env, const char* fval);
+// An integer constant past 32 bits, from its digits.
+PslExpr psl_expr_make_big_number(TesselEnv_ptr env, const char* digits);
 // The word constant written in `wval` ("0ub4_1010", "0sd8_12", ...); a text
 // the word-number manager refuses is reported with its message.
 PslExpr psl_expr_make_word_number(TesselEnv_ptr env, const char* wval);

@@ -151,6 +151,7 @@ const ConvRow CONV_TABLE[] = {
     {TKSIGNED, CAST_SIGNED, CAST_SIGNED},
     {TKUNSIGNED, CAST_UNSIGNED, CAST_UNSIGNED},
     {TKEXTEND, EXTEND, EXTEND},
+    {TKBIGNUMBER, NUMBER_BIG, NUMBER_BIG},
 };
 
 // ---- Replicators ------------------------------------------------------------------

@@ -254,6 +254,7 @@ int next_token() {
 %token <ival> TKLBSPLAT 478 TKLBEQ 479 TKLBMINUSGT 480 TKLBPLUSRB 481 TKCOLONCOLON 482
 %token <ival> TKBOOL 483 TKWRESIZE 484 TKWSIZEOF 485 TKTOINT 486 TKUWCONST 487
 %token <ival> TKSWCONST 490 TKWORD1 491 TKSIGNED 492 TKUNSIGNED 493 TKEXTEND 494
+%token <wval> TKBIGNUMBER 495
 %token TKGRSEQUENCE 496 TKPSLSPEC 497
 %token TKLPOPERAND 498 TKDOTDOT 499
 
@@ -670,6 +671,7 @@ boolean_constant
 
 number
   : TKNUMBER { $$ = psl_expr_make_number(ENV, $1); }
+  | TKBIGNUMBER { $$ = psl_expr_make_big_number(ENV, $1); psl_token_text_free($1); }
   | TKREALNUMBER { $$ = psl_expr_make_real_number(ENV, $1); psl_token_text_free($1); }
   ;
 

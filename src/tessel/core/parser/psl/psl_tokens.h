@@ -133,4 +133,5 @@ enum PslTokenCode {
   TKSIGNED = 492,
   TKUNSIGNED = 493,
   TKEXTEND = 494,
+  TKBIGNUMBER = 495, // an integer past 32 bits, as text
 };

@@ -768,6 +768,7 @@ SymbType_ptr core_rule(const Core& c, node_ptr expr, node_ptr ctx, node_ptr key,
   case BIT:
     return c.boolean;
   case NUMBER:
+  case NUMBER_BIG:
     return c.integer;
   case NUMBER_FRAC:
   case NUMBER_REAL:

@@ -140,10 +140,12 @@ void checker_core_print_operator(CheckerBase_ptr self, FILE* file, node_ptr expr
     std::fputs(")", file);
     return;
   }
+  case NUMBER_BIG:
   case NUMBER_FRAC:
   case NUMBER_REAL:
   case NUMBER_EXP: {
-    const char* name = node_get_type(expr) == NUMBER_FRAC   ? "NUMBER_FRAC"
+    const char* name = node_get_type(expr) == NUMBER_BIG    ? "NUMBER_BIG"
+                       : node_get_type(expr) == NUMBER_FRAC ? "NUMBER_FRAC"
                        : node_get_type(expr) == NUMBER_REAL ? "NUMBER_REAL"
                                                             : "NUMBER_EXP";
     std::fprintf(file, "\n(%s %s)", name,
