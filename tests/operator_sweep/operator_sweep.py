@@ -281,8 +281,6 @@ def operators(fam):
 # all, engines or None for all, reason). Their disagreements are reported
 # and do not fail the run.
 KNOWN_OPEN = [
-    (("integer", "range"), ("past 2^31", "past 2^63"), None, None,
-     "integer constants and values past 2^31 (issue 206, branch bigint)"),
     (("range",), ("/ variable", "mod variable"), None, ("smt_bmc",),
      "qrx_check_ltlspec_bmc on a range model with `a / (b = 0 ? 1 : b)` stops with \"Division by "
      "zero\" and no verdict (a divisor that is never 0; issue 206, division by zero)"),

@@ -12,6 +12,7 @@
 #include "tessel/core/compile/symb_table/SymbType.h"
 #include "tessel/core/compile/type_checking/TypeChecker.h"
 #include "tessel/core/node/IntegerConstant.h"
+#include "tessel/core/opt/opt.h"
 #include "tessel/core/set/Set.h"
 #include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/TesselEnvServices.h"
@@ -612,16 +613,37 @@ node_ptr word_divide(ExprMgr_ptr self, node_ptr a, node_ptr b, bool remainder) {
 
 } // namespace
 
+// The quotient and remainder of "/" and "mod" on constants, as the model's
+// expressions compute them: truncated toward zero, floored when the option
+// use_ansi_c_div_op is unset (-old_div_op).
+template <typename Z>
+void divide_constants(ExprMgr_ptr self, const Z& a, const Z& b, Z* q, Z* r) {
+  *q = a / b;
+  *r = a % b;
+  if (!opt_use_ansi_c_div_op(OptsHandler_get_instance(self->environment)) && *r < 0) {
+    *q -= 1;
+    *r += b;
+  }
+}
+
 node_ptr ExprMgr_divide(ExprMgr_ptr self, node_ptr a, node_ptr b) {
   mpz_class x, y;
   if (is_number(a) && is_number(b)) {
     const std::int64_t m = number_value(b);
-    if (m != 0) return integer(self, std::int64_t{number_value(a)} / m);
+    if (m != 0) {
+      std::int64_t q, r;
+      divide_constants(self, std::int64_t{number_value(a)}, m, &q, &r);
+      return integer(self, q);
+    }
     ErrorMgr_warning_msg(self->errors, "There is a division by 0");
     return make(self, DIVIDE, a, b);
   }
-  // Truncated toward zero, as for two NUMBERs; a NUMBER_BIG divisor is not 0.
-  if (big_integers(a, b, &x, &y)) return integer(self, mpz_class(x / y));
+  // As for two NUMBERs; a NUMBER_BIG divisor is not 0.
+  if (big_integers(a, b, &x, &y)) {
+    mpz_class q, r;
+    divide_constants(self, x, y, &q, &r);
+    return integer(self, q);
+  }
   if (same_kind_words(a, b)) return word_divide(self, a, b, false);
   if (ExprMgr_is_number(self, b, 1)) return a;
   if (ExprMgr_is_number(self, a, 0)) return ExprMgr_number(self, 0);
@@ -634,12 +656,20 @@ node_ptr ExprMgr_mod(ExprMgr_ptr self, node_ptr a, node_ptr b) {
     const std::int64_t m = number_value(b);
     // As for a division: the remainder by zero is a failure only where it
     // is evaluated (a rebuilt case branch that is never taken holds one).
-    if (m != 0) return integer(self, std::int64_t{number_value(a)} % m);
+    if (m != 0) {
+      std::int64_t q, r;
+      divide_constants(self, std::int64_t{number_value(a)}, m, &q, &r);
+      return integer(self, r);
+    }
     ErrorMgr_warning_msg(self->errors, "There is a division by 0");
     return make(self, MOD, a, b);
   }
-  // The remainder has the dividend's sign, as for two NUMBERs.
-  if (big_integers(a, b, &x, &y)) return integer(self, mpz_class(x % y));
+  // As for two NUMBERs.
+  if (big_integers(a, b, &x, &y)) {
+    mpz_class q, r;
+    divide_constants(self, x, y, &q, &r);
+    return integer(self, r);
+  }
   if (same_kind_words(a, b)) return word_divide(self, a, b, true);
   return make(self, MOD, a, b);
 }
