@@ -10,6 +10,8 @@
 #include "tessel/core/compile/symb_table/SymbTable.h"
 #include "tessel/core/compile/symb_table/SymbType.h"
 #include "tessel/core/compile/type_checking/TypeChecker.h"
+#include "tessel/core/enc/bool/BaseEnc.h"
+#include "tessel/core/enc/bool/BoolEnc.h"
 #include "tessel/core/enc/booleanize.h"
 #include "tessel/core/fsm/be/BeFsm.h"
 #include "tessel/core/fsm/sexp/SexpFsm.h"
@@ -17,6 +19,7 @@
 #include "tessel/core/node/conjuncts.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/sat/sat.h"
+#include "tessel/core/set/Set.h"
 #include "tessel/core/utils/TesselEnvServices.h"
 
 #include <algorithm>
@@ -271,6 +274,21 @@ int satisfiable(TesselEnv_ptr env, BeEnc_ptr enc, be_ptr f) {
   return r == SAT_RESULT_SAT ? 1 : r == SAT_RESULT_UNSAT ? 0 : -1;
 }
 
+// The valid codes of the machine's state variables: the condition under
+// which the bits of each encode one of its values.
+node_ptr state_masks(ExprMgr_ptr em, SexpFsm_ptr fsm, BddEnc_ptr bool_enc) {
+  SymbTable_ptr st = SexpFsm_get_symb_table(fsm);
+  BoolEnc_ptr benc = BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(bool_enc));
+  node_ptr masks = ExprMgr_true(em);
+  Set_t vars = SexpFsm_get_vars(fsm);
+  for (Set_Iterator_t it = Set_GetFirstIter(vars); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    node_ptr v = Set_GetMember(vars, it);
+    if (SymbTable_is_symbol_state_var(st, v))
+      masks = ExprMgr_and(em, masks, BoolEnc_get_var_mask(benc, v));
+  }
+  return masks;
+}
+
 } // namespace
 
 bool Bmc_be_machine_may_deadlock(TesselEnv_ptr env) {
@@ -299,11 +317,16 @@ bool Bmc_be_machine_may_deadlock(TesselEnv_ptr env) {
     return true;
   if (invar == Nil || ExprMgr_is_true(em, invar)) return false;
   // Every successor of a state meeting the invariants, with the defined
-  // variables set by their definitions, meets them.
+  // variables set by their definitions, meets them. The successors asked
+  // about are those whose variables have valid codes (the machine's
+  // invariants hold those of a state): the relation's values lie in their
+  // domains (the query above), so each has such a code, whatever the number
+  // of values.
   be_ptr kept = Be_And(be, at(form.def_values, 1),
                        Be_Implies(be, at(form.defs, 1), Bmc_Model_GetInvarAtTime(fsm, 1)));
-  be_ptr broken =
-      Be_And(be, Be_And(be, invar0, Bmc_Model_GetTransAtTime(fsm, 0)), Be_Not(be, kept));
+  be_ptr step =
+      Be_And(be, Bmc_Model_GetTransAtTime(fsm, 0), at(state_masks(em, scalar, bool_enc), 1));
+  be_ptr broken = Be_And(be, Be_And(be, invar0, step), Be_Not(be, kept));
   return satisfiable(env, enc, broken) != 0;
 }
 

@@ -10,8 +10,11 @@
 //   // the machine is total when the caller's solver finds
 //   //   form.inputs                                     satisfiable,
 //   //   Invar & form.inputs & !form.values              unsatisfiable,
-//   //   Invar & Trans & !(next(form.def_values) &
-//   //                     (next(form.defs) -> next(Invar)))  unsatisfiable.
+//   //   Invar & Trans & next(codes) & !(next(form.def_values) &
+//   //                     (next(form.defs) -> next(Invar)))  unsatisfiable,
+//   // where codes says that the bits of each finite state variable encode
+//   // one of its values (a range or enumeration whose number of values is
+//   // no power of two has codes that encode none).
 //
 // The form: each conjunct of the relation either gives a next-state
 // variable of its own a value from the current state and inputs (an
