@@ -1,7 +1,8 @@
 // SAT BMC and SBMC on generated finite machines whose totality only their
 // form shows (no BDD machine is built before they run): saturating counters
 // y and x, a range v and an enumeration e of 2 to 17 values stepped round
-// their values (or, now and then, out of the range), a range d defined by
+// their values (or, now and then, out of the range; the enumeration's steps
+// sometimes implications that leave it a choice), a range d defined by
 // an INVAR from x that fits x's values or (a dead end) does not, and
 // sometimes an input that holds v where it is. The BDD checkers are the
 // oracle: each counterexample is one of a property the BDD checker says is
@@ -65,8 +66,14 @@ Machine generate(std::mt19937& rng) {
     break;
   }
   text += "TRANS next(v) = " + (input ? "(hold ? v : " + step + ")" : step) + "\n";
-  if (rng() % 4 == 0) {
+  const unsigned e_step = rng() % 4;
+  if (e_step == 0) {
     text += "TRANS next(e) = e\n";
+  } else if (e_step == 1) {
+    // Steps as implications, each value's one of two, or none for the last.
+    for (int j = 0; j + 1 < k; ++j)
+      text += "TRANS (e = s" + std::to_string(j) + " -> next(e) in {s" + std::to_string(j) + ", s" +
+              std::to_string(j + 1) + "})\n";
   } else {
     std::string steps;
     for (int j = 0; j + 1 < k; ++j)

@@ -7,7 +7,8 @@
 // horizon), and on the machines total by construction each shortest
 // counterexample within the bound must be found at its length. A second
 // family adds a range and an enumeration of 2 to 17 values stepped round
-// their values (or, now and then, out of a range), sometimes a range
+// their values (or, now and then, out of a range; the enumeration's steps
+// sometimes written as one implication for each value), sometimes a range
 // defined by an INVAR, and properties over them.
 //
 // WARDEX_BMC_TOTALITY_SEED shifts the seeds, for more cases than the test
@@ -87,8 +88,8 @@ std::string timed(std::string s, int t) {
 // The range v : 0..n-1 and the enumeration e : {s0, ..., s(k-1)}, drawn
 // after the rest of the machine, and a range w defined by v now and then:
 // v stepped round its values, saturating, or (a dead end) past its last;
-// e stepped round or kept. The second property is replaced by one over v
-// or e. Both are integers for z3, their values invariants of every state.
+// e stepped round (by a case or by implications) or kept. The second property is replaced by one
+// over v or e. Both are integers for z3, their values invariants of every state.
 void add_finite(std::mt19937& rng, Machine& m, std::string& vars, std::string& text,
                 std::string& init) {
   const int n = 2 + static_cast<int>(rng() % 16), k = 2 + static_cast<int>(rng() % 16);
@@ -121,9 +122,16 @@ void add_finite(std::mt19937& rng, Machine& m, std::string& vars, std::string& t
     m.total = false;
     break;
   }
-  if (rng() % 4 == 0) {
+  const unsigned e_step = rng() % 4;
+  if (e_step == 0) {
     text += "TRANS next(e) = e\n";
     m.trans.push_back("(= $e' $e)");
+  } else if (e_step == 1) {
+    // The same steps round e, one implication for each value.
+    for (int j = 0; j < k; ++j)
+      text += "TRANS (e = s" + std::to_string(j) + " -> next(e) = s" + std::to_string((j + 1) % k) +
+              ")\n";
+    m.trans.push_back("(= $e' (ite (= $e " + std::to_string(k - 1) + ") 0 (+ $e 1)))");
   } else {
     std::string steps;
     for (int j = 0; j + 1 < k; ++j)
