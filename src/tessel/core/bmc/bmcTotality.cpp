@@ -81,7 +81,12 @@ private:
     }
     for (node_ptr var : order) {
       const std::vector<node_ptr>& group = steps[var];
-      if (group.size() == 1 && binds(group[0])) continue;
+      // A lone assignment, equality or comparison binds its variable or
+      // shows nothing.
+      if (group.size() == 1 && binds_form(group[0])) {
+        if (binds(group[0])) continue;
+        return false;
+      }
       if (!chooses(var, group)) return false;
     }
     return true;
@@ -116,6 +121,9 @@ private:
   // of its finite type in every state: the condition that some value meets
   // them all (each with that value for next(var)) joins `values`.
   bool chooses(node_ptr var, const std::vector<node_ptr>& group) {
+    // An assignment's left side is no place for a value.
+    for (node_ptr n : group)
+      if (node_get_type(n) == EQDEF) return false;
     if (!bound_.insert(var).second) return false;
     SymbType_ptr t = SymbTable_get_var_type(st_, var);
     std::vector<node_ptr> vals;
@@ -135,6 +143,9 @@ private:
         all = ExprMgr_and(em_, all, replaced(n, var, c));
       some = ExprMgr_or(em_, some, all);
     }
+    // Every next(var) replaced: the condition reads the current state and
+    // inputs alone.
+    if ((reads(some) & (kNext | kUnknown)) != 0) return false;
     form_.values = ExprMgr_and(em_, form_.values, some);
     return true;
   }
@@ -152,7 +163,8 @@ private:
         done[n] = value;
         continue;
       }
-      if (node_is_leaf(n) || Node_is_symbol(n) || (reads(n) & kNext) == 0) {
+      if (node_is_leaf(n) || (Node_is_symbol(n) && node_get_type(n) != ARRAY) ||
+          (reads(n) & kNext) == 0) {
         done[n] = n;
         continue;
       }
@@ -169,9 +181,9 @@ private:
     return done[e];
   }
 
-  bool binds(node_ptr n) {
-    const int op = node_get_type(n);
-    switch (op) {
+  // Whether n has the operator of a conjunct that binds a variable.
+  static bool binds_form(node_ptr n) {
+    switch (node_get_type(n)) {
     case EQDEF:
     case EQUAL:
     case IFF:
@@ -179,10 +191,15 @@ private:
     case LE:
     case GT:
     case GE:
-      break;
+      return true;
     default:
       return false;
     }
+  }
+
+  bool binds(node_ptr n) {
+    const int op = node_get_type(n);
+    if (!binds_form(n)) return false;
     // next(v) on one side, the current state and inputs on the other.
     node_ptr bound = car(n);
     node_ptr other = cdr(n);
