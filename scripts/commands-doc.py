@@ -82,10 +82,14 @@ and 3 steps; 4 with the default 0) and folds the observations into a
 formula past twice `length` of them (every 8 with 0); `-b` bounds the time
 of one heartbeat. The option `qrx_rv_proof_budget` bounds the time the
 proofs of one heartbeat take, both sides together: `auto` (the default) is
-3 % of the heartbeat's budget (300 ms at the default `-b`), a number is
-milliseconds, and 0 tries no proof (`set qrx_rv_proof_budget 200`). A proof
-the budget stops leaves the verdict `unknown` and is tried again at a later
-heartbeat.
+3 % of the heartbeat's budget, at least 300 ms (300 ms at the default `-b`),
+a number is milliseconds, and 0 tries no proof (`set qrx_rv_proof_budget
+200`); a proof also ends within the heartbeat's `-b`, taking what the
+heartbeat has left. A proof the budget stops leaves the verdict `unknown`
+and is tried again at a later heartbeat. With a `-b` under about 1 s a
+heartbeat that tries proofs may take all of it, and under about 100 ms a
+busy machine may leave even an inductive invariant's one-frame proof no
+time (docs/infinite-state.md).
 """
 
 

@@ -50,6 +50,12 @@ protected:
     return r == 0;
   }
   Prop_ptr prop(int i) { return PropDbAccessor_get_prop_at_index(TesselEnv_prop_db(env), i); }
+  // Runs the command on property i made unchecked again; its status after.
+  Prop_Status run(int i, const std::string& cmd) {
+    Prop_set_status(prop(i), Prop_Unchecked);
+    EXPECT_EQ(Cmd_CommandExecute(env, (cmd + " -n " + std::to_string(i)).c_str()), 0) << cmd;
+    return Prop_get_status(prop(i));
+  }
   // What the streams received since the last call.
   std::string printed() {
     std::fflush(out);

@@ -36,15 +36,7 @@ const char* const kLtl[] = {
 // Invariants over the defines p and q.
 const char* const kInvar[] = {"p", "p | q", "!(p & q)", "p -> q"};
 
-class BmcVsBddTest : public BmcEnvTest<testing::TestWithParam<int>> {
-protected:
-  // Runs the command on a property made unchecked again; its status after.
-  Prop_Status run(int i, const std::string& cmd) {
-    Prop_set_status(prop(i), Prop_Unchecked);
-    EXPECT_EQ(Cmd_CommandExecute(env, (cmd + " -n " + std::to_string(i)).c_str()), 0) << cmd;
-    return Prop_get_status(prop(i));
-  }
-};
+class BmcVsBddTest : public BmcEnvTest<testing::TestWithParam<int>> {};
 
 TEST_P(BmcVsBddTest, VerdictsAgree) {
   std::mt19937 rng(0x5eed + GetParam());
@@ -99,7 +91,9 @@ TEST_P(BmcVsBddTest, DeadEndsAreNoCounterexamples) {
       if (bmc != Prop_False) continue;
       ASSERT_EQ(TraceMgr_get_size(traces), before + 1);
       Trace_ptr t = TraceMgr_get_trace_at_index(traces, before);
-      if (deadlocks) EXPECT_TRUE(Trace_has_loopback(t)) << "a finite counterexample\n" << printed();
+      if (deadlocks) {
+        EXPECT_TRUE(Trace_has_loopback(t)) << "a finite counterexample\n" << printed();
+      }
       EXPECT_TRUE(CompleteTraceExecutor_execute(executor, t, nullptr)) << printed();
     }
   }

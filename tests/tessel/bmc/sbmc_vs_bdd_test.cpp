@@ -39,15 +39,7 @@ const std::vector<const char*> kLtl = bmc_models::with_input_ltl({
     "G (p -> Y Y q)",
 });
 
-class SbmcVsBddTest : public BmcEnvTest<testing::TestWithParam<int>> {
-protected:
-  // Runs the command on a property made unchecked again; its status after.
-  Prop_Status run(int i, const std::string& cmd) {
-    Prop_set_status(prop(i), Prop_Unchecked);
-    EXPECT_EQ(Cmd_CommandExecute(env, (cmd + " -n " + std::to_string(i)).c_str()), 0) << cmd;
-    return Prop_get_status(prop(i));
-  }
-};
+class SbmcVsBddTest : public BmcEnvTest<testing::TestWithParam<int>> {};
 
 TEST_P(SbmcVsBddTest, VerdictsAgree) {
   std::mt19937 rng(0x5b3c + GetParam());

@@ -12,6 +12,7 @@
 #include <csignal>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -53,6 +54,19 @@ TEST_F(RvQrxTest, TheMonitorServersCapBoundsEveryMonitorsBudget) {
   EXPECT_EQ(QrxRV_effective_budget(m), 50);
   QrxRV_set_budget_cap(env, 0);
   EXPECT_EQ(QrxRV_effective_budget(m), 50);
+}
+
+// The automatic proof budget: 3 % of the heartbeat's, at least 300 ms, so
+// that small budgets leave the cheap proofs their time (the heartbeat's own
+// budget bounds them at run time).
+TEST_F(RvQrxTest, TheAutomaticProofBudgetHasAFloor) {
+  model(kCounter);
+  QrxRV_monitor_ptr m = build(0, 0);
+  for (auto [budget, proof] :
+       {std::pair{30, 300}, {300, 300}, {10000, 300}, {20000, 600}, {600000, 18000}}) {
+    m->budget_ms = budget;
+    EXPECT_EQ(QrxRV_proof_budget(m), proof) << "-b " << budget;
+  }
 }
 
 // An interrupt one second into a heartbeat whose budget is far away ends

@@ -27,15 +27,22 @@ it (then "false" is right), or neither. Checked:
     they are right, "error" only on a prefix that is no path of the model
     (where only "error" and "unknown" are right);
   - with --require-false (or WARDEX_SMT_ORACLE_REQUIRE_FALSE=1), "false" at
-    the first observation at which a prefix violates a safety property.
+    the first observation at which a prefix violates a safety property;
+  - with --require-true, "true" at the last observation of every path of the
+    model monitored for an inductive invariant (G (T >= K) with K at most
+    T's first value: T never decreases), which one IC3 frame proves.
 "unknown" is always sound. A heartbeat that takes most of its budget
 (build_monitor -x -b) ran out of time, and its "unknown" is no failure of
 soundness; at a first violation, with --require-false, the prefix is asked
 again in a run of its own with the tool's default budget of 10 s, some
-thousand times what the check needs, and "unknown" there fails.
+thousand times what the check needs, and "unknown" there fails. The same
+holds for a required "true" when a heartbeat of its path ran out of time:
+the proof of a heartbeat may take what the heartbeat has left, so a proof
+the budget stopped ends a heartbeat near its budget.
 
 Usage: smt_oracle_differential.py WARDEX [--models N] [--set-models N] [--seed S]
-           [--budget MS] [--length L] [--jobs J] [--require-false] [FILTER]
+           [--budget MS] [--length L] [--jobs J] [--require-false]
+           [--require-true] [FILTER]
 WARDEX_TEST_TIME_SCALE multiplies the budget on slow machines.
 """
 import os
@@ -460,12 +467,14 @@ SET_FAMILIES = FAMILIES[:-2] + [set_int, set_real]
 
 
 class Property:
-    def __init__(self, text, safety, decide, violated=None):
+    def __init__(self, text, safety, decide, violated=None, inductive=False):
         # decide(prefix, after) -> (true_right, false_right), where after is
         # the next state as the prefix fixes it (its terms are exact, its
         # free inputs are not); violated(state): the observed state violates
-        # the safety property's invariant.
+        # the safety property's invariant; inductive: an invariant that
+        # holds from a state that meets it (true is required where right).
         self.text, self.safety, self.decide, self.violated = text, safety, decide, violated
+        self.inductive = inductive
 
 
 def literal(value):
@@ -539,7 +548,7 @@ def at_least(term, k, rng=None):
     violated = lambda s: term.value(s) < k
     return Property("G (%s)" % atom(rng, in_at_least, term, k, ">="), True,
                     lambda p, a: (not any(violated(s) for s in p), any(violated(s) for s in p)),
-                    violated)
+                    violated, inductive=True)
 
 
 def free_at_most(free, k):
@@ -707,16 +716,20 @@ def run_tool(wardex, model, props, sequences, budget, work):
     return list(zip(verdicts, times)), None
 
 
-def check_model(wardex, model, props, runs, budget, retry_budget, require_false, work):
+def check_model(wardex, model, props, runs, budget, retry_budget, require_false, require_true,
+                work):
     """The problems of one model, and counts of what was seen. With
     require_false a first violation answered "unknown" when the heartbeat
     ran out of its budget is asked again with retry_budget, the tool's
     default, a margin no machine's load explains: "unknown" then, when that
-    heartbeat ran out of time too, is the monitor's, not the machine's."""
+    heartbeat ran out of time too, is the monitor's, not the machine's. With
+    require_true the same for an inductive invariant's "true" at the end of
+    a path when a heartbeat of the path ran out of its budget."""
     sequences = [(i, states) for i in range(len(props)) for states in runs[i]]
     count = sum(len(states) for _, states in sequences)
     stats = {"heartbeats": count, "timeouts": 0, "first_violations": 0, "false_at_first": 0,
-             "decided": 0, "unreachable": 0, "asked_again": 0}
+             "decided": 0, "unreachable": 0, "asked_again": 0, "true_required": 0,
+             "true_given": 0, "true_asked_again": 0}
     answers, failure = run_tool(wardex, model, props, sequences, budget, work)
     if failure:
         return [failure], stats
@@ -725,10 +738,12 @@ def check_model(wardex, model, props, runs, budget, retry_budget, require_false,
     for n, (i, states) in enumerate(sequences):
         p = props[i]
         first_bad = None
+        path_timed_out = False
         for j in range(len(states)):
             verdict, took = answers[at]
             at += 1
             timed_out = took >= 0.8 * budget / 1000.0
+            path_timed_out = path_timed_out or timed_out
             stats["timeouts"] += timed_out
             stats["decided"] += verdict != "unknown"
             prefix = states[:j + 1]
@@ -769,7 +784,38 @@ def check_model(wardex, model, props, runs, budget, retry_budget, require_false,
                     continue
                 where += " (asked again with -b %d)" % retry_budget
             problems.append("%s: %s at the first violating observation" % (where, verdict))
+        if require_true and p.inductive and is_path(model, states):
+            problems += required_true(wardex, model, props, i, states, verdict, path_timed_out,
+                                      retry_budget, stats, work, "p%d %s, trace %d" %
+                                      (i, p.text, n))
     return problems, stats
+
+
+def required_true(wardex, model, props, i, states, verdict, timed_out, retry_budget, stats,
+                  work, where):
+    """The problems of an inductive invariant monitored along a path of the
+    model whose last verdict was `verdict`: "true" is required at its end
+    when the oracle calls it right (its proof is tried at the first four
+    heartbeats); a path with a heartbeat that ran out of time is asked again
+    with retry_budget."""
+    after = model.successor(random.Random(0), states[-1])
+    if not props[i].decide(states, after)[0]:
+        return []
+    stats["true_required"] += 1
+    if verdict == "true":
+        stats["true_given"] += 1
+        return []
+    if timed_out:
+        stats["true_asked_again"] += 1
+        again, failure = run_tool(wardex, model, props, [(i, states)], retry_budget, work)
+        if failure:
+            return [failure]
+        if again[-1][0] == "true":
+            return []
+        where += " (asked again with -b %d)" % retry_budget
+        verdict = again[-1][0]
+    return ["%s: %s at the end of a path where the invariant's true is required" %
+            (where, verdict)]
 
 
 def main():
@@ -777,6 +823,7 @@ def main():
     opts = {"--models": 32, "--set-models": 16, "--seed": 179, "--budget": 400, "--length": 5,
             "--jobs": min(4, os.cpu_count() or 1)}
     require_false = os.environ.get("WARDEX_SMT_ORACLE_REQUIRE_FALSE", "") not in ("", "0")
+    require_true = False
     positional = []
     while args:
         a = args.pop(0)
@@ -784,6 +831,8 @@ def main():
             opts[a] = int(args.pop(0))
         elif a == "--require-false":
             require_false = True
+        elif a == "--require-true":
+            require_true = True
         else:
             positional.append(a)
     wardex = os.path.abspath(positional[0])
@@ -817,7 +866,7 @@ def main():
         model, props, runs = job
         work = tempfile.mkdtemp(prefix="smt-oracle-")
         problems, stats = check_model(wardex, model, props, runs, budget, retry_budget,
-                                      require_false, work)
+                                      require_false, require_true, work)
         if not problems:
             shutil.rmtree(work)
         return model, work, problems, stats
@@ -840,9 +889,17 @@ def main():
            totals.get("decided", 0), totals.get("timeouts", 0), totals.get("false_at_first", 0),
            totals.get("first_violations", 0),
            " (required; %d asked again)" % totals.get("asked_again", 0) if require_false else ""))
+    if require_true:
+        print("true required at the end of %d paths of inductive invariants: %d given at -b %d, "
+              "%d asked again with -b %d" %
+              (totals.get("true_required", 0), totals.get("true_given", 0), budget,
+               totals.get("true_asked_again", 0), retry_budget))
     # The set must hold each kind of prefix.
     if results and (totals["first_violations"] == 0 or totals["unreachable"] == 0):
         print("FAIL the generated set lacks violating or unreachable prefixes")
+        failed += 1
+    if results and require_true and totals["true_required"] == 0:
+        print("FAIL the generated set lacks paths of inductive invariants")
         failed += 1
     print("%d passed, %d failed" % (len(results) - failed, failed))
     return 0 if failed == 0 and results else 1

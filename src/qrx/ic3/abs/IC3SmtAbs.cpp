@@ -396,10 +396,16 @@ bool IC3SmtAbsCexHandler::refine_abstraction(const ProofObligation* pob) {
   SmtAbsRefiner* r = initializer->refiner;
   // A frame past a tenth of its query bound ends the relation-first choice
   // for the rest of the run (its predicates have not led the search to an
-  // answer); the next refinement adds what that choice left out.
-  if (r->relations_first && state->max_frame_queries > 0 &&
-      10 * static_cast<std::int64_t>(state->num_solve_calls - state->frame_first_query) >=
-          state->max_frame_queries)
+  // answer); the next refinement adds what that choice left out. The
+  // choice was measured on models without the initial reset state: with
+  // it (ic3ipa.add_initial_reset, -O 2) the choice led the searches of true
+  // invariants that the usual choice proves to the frame's query bound, so
+  // such a run refines as before the choice.
+  if (r->relations_first &&
+      (state->opts->ic3ipa.add_initial_reset ||
+       (state->max_frame_queries > 0 &&
+        10 * static_cast<std::int64_t>(state->num_solve_calls - state->frame_first_query) >=
+            state->max_frame_queries)))
     r->relations_first = false;
   const bool refined = r->refine(abs_trace);
   if (refined) {

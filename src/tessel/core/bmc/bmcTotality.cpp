@@ -10,13 +10,17 @@
 #include "tessel/core/compile/symb_table/SymbTable.h"
 #include "tessel/core/compile/symb_table/SymbType.h"
 #include "tessel/core/compile/type_checking/TypeChecker.h"
+#include "tessel/core/enc/bool/BaseEnc.h"
+#include "tessel/core/enc/bool/BoolEnc.h"
 #include "tessel/core/enc/booleanize.h"
 #include "tessel/core/fsm/be/BeFsm.h"
 #include "tessel/core/fsm/sexp/SexpFsm.h"
+#include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/NodeType.h"
 #include "tessel/core/node/conjuncts.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/sat/sat.h"
+#include "tessel/core/set/Set.h"
 #include "tessel/core/utils/TesselEnvServices.h"
 
 #include <algorithm>
@@ -42,7 +46,8 @@ constexpr std::size_t kMaxDomainValues = 1024;
 class TotalByForm {
 public:
   TotalByForm(TesselEnv_ptr env, SymbTable_ptr st)
-      : em_(TesselEnv_exprs(env)), st_(st), tc_(SymbTable_get_type_checker(st)) {
+      : em_(TesselEnv_exprs(env)), nodes_(TesselEnv_nodes(env)), st_(st),
+        tc_(SymbTable_get_type_checker(st)) {
     form_.inputs = form_.values = form_.defs = form_.def_values = ExprMgr_true(em_);
   }
 
@@ -54,20 +59,131 @@ public:
 
 private:
   // Every conjunct binds a next-state variable of its own, or reads inputs
-  // alone.
+  // alone, or is one of the conjuncts that read the next state of one
+  // finite variable alone (`s = idle -> next(s) in {idle, busy}`), whose
+  // group some value of the variable meets in every state.
   bool relation(node_ptr trans) {
     if (trans == Nil) return true;
+    std::vector<node_ptr> order;
+    std::unordered_map<node_ptr, std::vector<node_ptr>> steps;
     for (node_ptr n : Node_conjuncts(trans)) {
-      if (node_get_type(n) == TRUEEXP || binds(n)) continue;
-      if ((reads(n) & ~kInput) != 0) return false;
-      form_.inputs = ExprMgr_and(em_, form_.inputs, n);
+      if (node_get_type(n) == TRUEEXP) continue;
+      if ((reads(n) & kNext) == 0) {
+        if ((reads(n) & ~kInput) != 0) return false;
+        form_.inputs = ExprMgr_and(em_, form_.inputs, n);
+        continue;
+      }
+      node_ptr var = stepped_var(n);
+      if (var == Nil) return false;
+      std::vector<node_ptr>& group = steps[var];
+      if (group.empty()) order.push_back(var);
+      group.push_back(n);
+    }
+    for (node_ptr var : order) {
+      const std::vector<node_ptr>& group = steps[var];
+      // A lone assignment, equality or comparison binds its variable or
+      // shows nothing.
+      if (group.size() == 1 && binds_form(group[0])) {
+        if (binds(group[0])) continue;
+        return false;
+      }
+      if (!chooses(var, group)) return false;
     }
     return true;
   }
 
-  bool binds(node_ptr n) {
-    const int op = node_get_type(n);
-    switch (op) {
+  // The one state variable whose next state n reads, outside defines; Nil
+  // when there are more, or a next state is read through a define or of
+  // anything but a state variable.
+  node_ptr stepped_var(node_ptr n) {
+    node_ptr var = Nil;
+    std::vector<node_ptr> todo{n};
+    while (!todo.empty()) {
+      node_ptr e = todo.back();
+      todo.pop_back();
+      if (e == Nil || (reads(e) & kNext) == 0) continue;
+      if (node_get_type(e) == NEXT) {
+        node_ptr v = car(e);
+        if (v == Nil || !Node_is_symbol(v) || !SymbTable_is_symbol_state_var(st_, v) ||
+            SymbTable_is_symbol_frozen_var(st_, v) || (var != Nil && v != var))
+          return Nil;
+        var = v;
+        continue;
+      }
+      if (Node_is_symbol(e) && SymbTable_is_symbol_define(st_, e)) return Nil;
+      for (node_ptr k : children(e))
+        todo.push_back(k);
+    }
+    return var;
+  }
+
+  // Whether the conjuncts that read var's next state alone leave it a value
+  // of its finite type in every state: the condition that some value meets
+  // them all (each with that value for next(var)) joins `values`.
+  bool chooses(node_ptr var, const std::vector<node_ptr>& group) {
+    // An assignment's left side is no place for a value.
+    for (node_ptr n : group)
+      if (node_get_type(n) == EQDEF) return false;
+    if (!bound_.insert(var).second) return false;
+    SymbType_ptr t = SymbTable_get_var_type(st_, var);
+    std::vector<node_ptr> vals;
+    if (SymbType_is_boolean(t)) {
+      vals = {ExprMgr_false(em_), ExprMgr_true(em_)};
+    } else if (SymbType_get_tag(t) == SYMB_TYPE_ENUM) {
+      for (node_ptr l = SymbType_get_enum_type_values(t); l != Nil; l = cdr(l)) {
+        if (vals.size() == kMaxDomainValues) return false;
+        vals.push_back(car(l));
+      }
+    }
+    if (vals.empty()) return false;
+    node_ptr some = ExprMgr_false(em_);
+    for (node_ptr c : vals) {
+      node_ptr all = ExprMgr_true(em_);
+      for (node_ptr n : group)
+        all = ExprMgr_and(em_, all, replaced(n, var, c));
+      some = ExprMgr_or(em_, some, all);
+    }
+    // Every next(var) replaced: the condition reads the current state and
+    // inputs alone.
+    if ((reads(some) & (kNext | kUnknown)) != 0) return false;
+    form_.values = ExprMgr_and(em_, form_.values, some);
+    return true;
+  }
+
+  // e with every next(var) (outside defines) replaced by the value,
+  // rebuilt from its leaves up without recursion.
+  node_ptr replaced(node_ptr e, node_ptr var, node_ptr value) {
+    std::unordered_map<node_ptr, node_ptr> done;
+    std::vector<std::pair<node_ptr, bool>> todo{{e, false}};
+    while (!todo.empty()) {
+      auto [n, ready] = todo.back();
+      todo.pop_back();
+      if (n == Nil || done.count(n) != 0) continue;
+      if (node_get_type(n) == NEXT && car(n) == var) {
+        done[n] = value;
+        continue;
+      }
+      if (node_is_leaf(n) || (Node_is_symbol(n) && node_get_type(n) != ARRAY) ||
+          (reads(n) & kNext) == 0) {
+        done[n] = n;
+        continue;
+      }
+      if (!ready) {
+        todo.push_back({n, true});
+        todo.push_back({car(n), false});
+        todo.push_back({cdr(n), false});
+        continue;
+      }
+      node_ptr l = car(n) == Nil ? Nil : done[car(n)];
+      node_ptr r = cdr(n) == Nil ? Nil : done[cdr(n)];
+      done[n] = l == car(n) && r == cdr(n) ? n : NodeMgr_find_node(nodes_, node_get_type(n), l, r);
+    }
+    return done[e];
+  }
+
+  // Whether n has the operator of a conjunct that binds a variable.
+  static bool binds_form(node_ptr n) {
+    switch (node_get_type(n)) {
     case EQDEF:
     case EQUAL:
     case IFF:
@@ -75,10 +191,15 @@ private:
     case LE:
     case GT:
     case GE:
-      break;
+      return true;
     default:
       return false;
     }
+  }
+
+  bool binds(node_ptr n) {
+    const int op = node_get_type(n);
+    if (!binds_form(n)) return false;
     // next(v) on one side, the current state and inputs on the other.
     node_ptr bound = car(n);
     node_ptr other = cdr(n);
@@ -250,6 +371,7 @@ private:
   }
 
   ExprMgr_ptr em_;
+  NodeMgr_ptr nodes_;
   SymbTable_ptr st_;
   TypeChecker_ptr tc_;
   Bmc_TotalityForm form_;
@@ -269,6 +391,21 @@ int satisfiable(TesselEnv_ptr env, BeEnc_ptr enc, be_ptr f) {
   const SatSolverResult r = SatSolver_solve_all_groups(solver);
   SatSolver_destroy(solver);
   return r == SAT_RESULT_SAT ? 1 : r == SAT_RESULT_UNSAT ? 0 : -1;
+}
+
+// The valid codes of the machine's state variables: the condition under
+// which the bits of each encode one of its values.
+node_ptr state_masks(ExprMgr_ptr em, SexpFsm_ptr fsm, BddEnc_ptr bool_enc) {
+  SymbTable_ptr st = SexpFsm_get_symb_table(fsm);
+  BoolEnc_ptr benc = BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(bool_enc));
+  node_ptr masks = ExprMgr_true(em);
+  Set_t vars = SexpFsm_get_vars(fsm);
+  for (Set_Iterator_t it = Set_GetFirstIter(vars); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    node_ptr v = Set_GetMember(vars, it);
+    if (SymbTable_is_symbol_state_var(st, v))
+      masks = ExprMgr_and(em, masks, BoolEnc_get_var_mask(benc, v));
+  }
+  return masks;
 }
 
 } // namespace
@@ -299,11 +436,16 @@ bool Bmc_be_machine_may_deadlock(TesselEnv_ptr env) {
     return true;
   if (invar == Nil || ExprMgr_is_true(em, invar)) return false;
   // Every successor of a state meeting the invariants, with the defined
-  // variables set by their definitions, meets them.
+  // variables set by their definitions, meets them. The successors asked
+  // about are those whose variables have valid codes (the machine's
+  // invariants hold those of a state): the relation's values lie in their
+  // domains (the query above), so each has such a code, whatever the number
+  // of values.
   be_ptr kept = Be_And(be, at(form.def_values, 1),
                        Be_Implies(be, at(form.defs, 1), Bmc_Model_GetInvarAtTime(fsm, 1)));
-  be_ptr broken =
-      Be_And(be, Be_And(be, invar0, Bmc_Model_GetTransAtTime(fsm, 0)), Be_Not(be, kept));
+  be_ptr step =
+      Be_And(be, Bmc_Model_GetTransAtTime(fsm, 0), at(state_masks(em, scalar, bool_enc), 1));
+  be_ptr broken = Be_And(be, Be_And(be, invar0, step), Be_Not(be, kept));
   return satisfiable(env, enc, broken) != 0;
 }
 

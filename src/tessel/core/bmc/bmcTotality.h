@@ -10,15 +10,22 @@
 //   // the machine is total when the caller's solver finds
 //   //   form.inputs                                     satisfiable,
 //   //   Invar & form.inputs & !form.values              unsatisfiable,
-//   //   Invar & Trans & !(next(form.def_values) &
-//   //                     (next(form.defs) -> next(Invar)))  unsatisfiable.
+//   //   Invar & Trans & next(codes) & !(next(form.def_values) &
+//   //                     (next(form.defs) -> next(Invar)))  unsatisfiable,
+//   // where codes says that the bits of each finite state variable encode
+//   // one of its values (a range or enumeration whose number of values is
+//   // no power of two has codes that encode none).
 //
 // The form: each conjunct of the relation either gives a next-state
 // variable of its own a value from the current state and inputs (an
 // assignment or an equality, or for an integer or real variable a
-// comparison), or constrains the inputs alone. An equality counts only
+// comparison), or constrains the inputs alone, or is one of the conjuncts
+// that read the next state of one Boolean, range or enumeration variable
+// alone (`s = idle -> next(s) in {idle, busy}`). An equality counts only
 // when its values are always the variable's: the same type, an integer
-// into a real, and for a range or enumeration the condition in `values`.
+// into a real, and for a range or enumeration the condition in `values`;
+// a group of conjuncts over one variable's next state counts when some
+// value of the variable meets them all, the condition `values` holds too.
 // Each INVAR conjunct `y = e` (or an ASSIGN `y := e`) with y a state
 // variable the relation leaves free and e over other state variables
 // defines y (`defs`); the values of e must be y's (`def_values`). The

@@ -360,7 +360,8 @@ int QrxRV_heartbeat_internal(QrxRV_monitor_ptr self, node_ptr observation) {
   // side's takes at most half of it while the negative side may try one
   // too, the negative side's what is left.
   const std::chrono::milliseconds proof_budget(QrxRV_proof_budget(self));
-  ProofTime proofs{proof_budget, self->side_neg_alive ? proof_budget / 2 : proof_budget};
+  ProofTime proofs{proof_budget, self->side_neg_alive ? proof_budget / 2 : proof_budget,
+                   self->side_neg_alive};
   const SideAnswer p = self->side_pos_alive
                            ? timed_step(self, self->side_pos, self->fsm_pos_sexp, self->vars_pos,
                                         observation, start + budget, slice, proofs)
@@ -368,6 +369,7 @@ int QrxRV_heartbeat_internal(QrxRV_monitor_ptr self, node_ptr observation) {
   // After an interrupt the other side only takes the observation.
   const bool interrupted = self->side_pos_alive && self->side_pos->interrupted;
   proofs.most = proofs.left;
+  proofs.shared = false;
   const SideAnswer n =
       self->side_neg_alive
           ? timed_step(self, self->side_neg, self->fsm_neg_sexp, self->vars_neg, observation,
@@ -527,6 +529,10 @@ int QrxRV_proof_budget(QrxRV_monitor_ptr self) {
     const auto ms = static_cast<int>(reinterpret_cast<std::intptr_t>(value));
     if (value != OPTS_VALUE_ERROR && ms >= 0) return ms;
   }
-  return static_cast<int>(static_cast<long long>(QrxRV_effective_budget(self)) *
-                          QRXRV_PROOF_BUDGET_PERCENT / 100);
+  // The floor lets the cheap proofs (an inductive invariant: one frame, a
+  // few milliseconds) finish at small budgets too, where the share alone
+  // is under a millisecond; the heartbeat's own budget still bounds them.
+  const long long share =
+      static_cast<long long>(QrxRV_effective_budget(self)) * QRXRV_PROOF_BUDGET_PERCENT / 100;
+  return static_cast<int>(std::max<long long>(share, QRXRV_PROOF_BUDGET_FLOOR_MS));
 }

@@ -25,11 +25,13 @@
 // none, IC3 with implicit abstraction from the folded belief, whose proof
 // that no fair run exists empties the side (an inductive invariant, as for
 // G (x >= 0) on a counter). Neither of these changes a verdict by what it
-// does not find: a side they leave undecided stays alive. They run in a
-// slice of the budget (a tenth, at least 20 ms), a proof at most 16 IC3
-// frames and within the heartbeat's proof budget (the option
-// qrx_rv_proof_budget, by default 3 % of the budget, shared by both sides:
-// the positive side's proof takes at most half of it). The IC3 runs of a side that stays
+// does not find: a side they leave undecided stays alive. The lasso search
+// runs in a slice of the budget (a tenth, at least 20 ms), a proof at most
+// 16 IC3 frames and within the heartbeat's proof budget (the option
+// qrx_rv_proof_budget, by default 3 % of the budget and at least 300 ms,
+// shared by both sides: the positive side's proof takes at most half of it)
+// and the time the heartbeat has left (the positive side's at most half of
+// that while the negative side lives). The IC3 runs of a side that stays
 // undecided are tried at its first four undecided heartbeats, then at the
 // 8th, 16th, ...; a proof the budget stopped is tried again there. So a
 // side whose runs never loop costs little at most heartbeats and never
@@ -85,9 +87,13 @@
 // The option of the time, in milliseconds, that the sides' proofs that no
 // fair run exists may take together in one heartbeat (0: none is tried), or
 // "auto" (the default): QRXRV_PROOF_BUDGET_PERCENT of the heartbeat's
-// budget, 300 ms at the default one.
+// budget, at least QRXRV_PROOF_BUDGET_FLOOR_MS (300 ms at the default
+// budget). Either way a proof ends within the heartbeat's budget: it takes
+// what the heartbeat has left, the first side's at most half of it while
+// the other side may still try one.
 #define QRXRV_PROOF_BUDGET_OPT "qrx_rv_proof_budget"
 #define QRXRV_PROOF_BUDGET_PERCENT 3
+#define QRXRV_PROOF_BUDGET_FLOOR_MS 300
 
 class SexpFsm;
 typedef SexpFsm* SexpFsm_ptr;

@@ -461,12 +461,12 @@ constexpr int kProofFrames = 16;
 // no fair run exists, before it tries at exponentially spaced steps only.
 constexpr std::uint64_t kEagerProofs = 4;
 
-// Steps the side with the observation; its proof that no fair run exists,
-// when one is tried, takes at most `proofs.most`, from `proofs.left`.
+// Steps the side with the observation; the safety check and the proof that
+// no fair run exists end by the heartbeat's deadline, and the proof, when
+// one is tried, takes at most `proofs.most`, from `proofs.left`.
 SideAnswer nonemptiness_step(QrxRV_monitor_ptr self, QrxRV_nonemptiness_ptr side, SexpFsm_ptr fsm,
                              node_ptr vars, node_ptr obs,
-                             std::chrono::steady_clock::time_point prefix_deadline,
-                             ProofTime& proofs) {
+                             std::chrono::steady_clock::time_point deadline, ProofTime& proofs) {
   TesselEnv_ptr env = self->environment;
   StreamMgr_ptr streams = TesselEnv_streams(env);
   if (side->broken || side->run.engine == nullptr) {
@@ -494,7 +494,7 @@ SideAnswer nonemptiness_step(QrxRV_monitor_ptr self, QrxRV_nonemptiness_ptr side
   // No path of the machine agrees with the observations: no run does. This
   // gives the first observation that violates a safety property, or that
   // no run of the model agrees with, whether or not the runs ever loop.
-  if (prefix_check(self, side, fsm, prefix_deadline) == PrefixAnswer::infeasible) {
+  if (prefix_check(self, side, fsm, deadline) == PrefixAnswer::infeasible) {
     if (verbose_gt(env, 1))
       StreamMgr_print_output(streams, "-- no path agrees with the observations\n");
     release_engine(env, side);
@@ -560,9 +560,10 @@ SideAnswer nonemptiness_step(QrxRV_monitor_ptr self, QrxRV_nonemptiness_ptr side
     return SideAnswer::undecided;
   }
   side->next_proof = side->undecided < kEagerProofs ? side->undecided + 1 : 2 * side->undecided;
-  if (QrxEnc_deadline_passed(side->enc) || proofs.most <= proofs.most.zero()) {
-    // No time is left for the run: the next step starts from the belief,
-    // and the proof is tried again at the side's next spaced step.
+  if (std::chrono::steady_clock::now() >= deadline || proofs.most <= proofs.most.zero()) {
+    // No time is left for the run (the proof may take what the lasso
+    // search's slice left of the heartbeat): the next step starts from the
+    // belief, and the proof is tried again at the side's next spaced step.
     side->broken = true;
     return SideAnswer::undecided;
   }
@@ -575,12 +576,17 @@ SideAnswer nonemptiness_step(QrxRV_monitor_ptr self, QrxRV_nonemptiness_ptr side
   Ic3SmtLtlEngine run;
   bool set_up = false;
   Prop_Status ipa_status = Prop_Unchecked;
-  // The run stops at the slice's deadline or at the end of its share of the
-  // heartbeat's proof budget, whichever comes first; the slice's deadline
-  // is the engine's again after it.
+  // The run stops at the end of its share of the heartbeat's proof budget
+  // or of the time the heartbeat has left (half of it while the other side
+  // may still try a proof), whichever comes first: at a small budget the
+  // time the lasso search left unspent goes to the proof. The slice's
+  // deadline is the engine's again after it.
   const auto proof_start = std::chrono::steady_clock::now();
   const auto slice_end = side->enc->deadline;
-  QrxEnc_set_deadline(side->enc, std::min(slice_end, proof_start + proofs.most));
+  const auto heartbeat_left = deadline - proof_start;
+  const auto proof_end =
+      proof_start + std::min(proofs.most, proofs.shared ? heartbeat_left / 2 : heartbeat_left);
+  QrxEnc_set_deadline(side->enc, proof_end);
   const bool ipa_ended = side_run(
       env, side,
       [&] {

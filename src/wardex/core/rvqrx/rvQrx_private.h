@@ -108,11 +108,13 @@ inline void destroy_list(NodeList_ptr& l) {
 // budget ran out before an answer.
 enum class SideAnswer { empty, nonempty, unanswered, undecided };
 // What is left of a heartbeat's proof budget (QrxRV_proof_budget), which
-// the sides' proofs that no fair run exists share, and the most the next
-// one may take of it.
+// the sides' proofs that no fair run exists share, the most the next one
+// may take of it, and whether the other side may still try one after it
+// (the next one then takes at most half of the heartbeat's time left).
 struct ProofTime {
   std::chrono::steady_clock::duration left;
   std::chrono::steady_clock::duration most;
+  bool shared = false;
 };
 
 // ---- A side (rvQrxSide.cpp)

@@ -48,13 +48,17 @@ bool qrx_bmc_machine_may_deadlock(TesselEnv_ptr env, QrxEnc_ptr enc, SexpFsm_ptr
     return true;
   if (invar == Nil || ExprMgr_is_true(em, invar)) return false;
   // Every successor of a state meeting the invariants, with the defined
-  // variables set by their definitions, meets them. Undecided (a
-  // non-linear invariant, say) is no proof.
+  // variables set by their definitions, meets them. The successors asked
+  // about are those whose finite variables have valid codes: the relation's
+  // values lie in their domains (the query above), so each has such a
+  // code, whatever the number of values. Undecided (a non-linear
+  // invariant, say) is no proof.
   node_ptr kept = ExprMgr_and(
       em, at(form.def_values, 1),
       ExprMgr_implies(em, at(form.defs, 1), QrxBmc_Model_GetInvarAtTime(client, fsm, 1)));
-  node_ptr broken = ExprMgr_and(
-      em, ExprMgr_and(em, invar0, masks0),
-      ExprMgr_and(em, QrxBmc_Model_GetTransAtTime(client, fsm, 0), ExprMgr_not(em, kept)));
+  node_ptr step = ExprMgr_and(em, QrxBmc_Model_GetTransAtTime(client, fsm, 0),
+                              at(qrx_bmc_model_get_var_masks(client, fsm), 1));
+  node_ptr broken = ExprMgr_and(em, ExprMgr_and(em, invar0, masks0),
+                                ExprMgr_and(em, step, ExprMgr_not(em, kept)));
   return solve(env, enc, broken) != QRX_UNSAT;
 }
