@@ -313,11 +313,13 @@ TEST_F(PslCheckOracle, BoundedNextsKeepTheirBoundsInSonf) {
       ASSERT_GE(want, 0) << checked;
       const std::string what = checked + "\non\n" + m;
       for (const char* c : {"psl_printSONFSMV", "psl_printSONFSMV -a", "psl_printSONFSMV_date07",
-                            "psl_printSONFSMV_date07 -a"})
+                            "psl_printSONFSMV_date07 -a"}) {
         EXPECT_EQ(sonfVerdict(m, f, c, form.negatable), want)
             << c << " " << what << file("sonf.txt");
-      if (form.negatable)
+      }
+      if (form.negatable) {
         EXPECT_EQ(sonfVerdict(m, f, "psl_printSONFSMV -s"), want) << what << file("sonf.txt");
+      }
       ++compared;
     }
     if (HasFailure()) break;
