@@ -330,13 +330,18 @@ private:
     flush();
   }
 
-  void emit(node_ptr n, int step) {
+  // Whether n is written without a case of emit: Nil (as " Nil ") and the
+  // temporal operators, which have no native text and are left out.
+  bool written_alone(node_ptr n) {
     if (n == Nil) {
       text(" Nil ");
-      return;
+      return true;
     }
-    // Temporal operators have no native text: the writer leaves them out.
-    if (QrxEnc_is_temporal_operator(node_get_type(n))) return;
+    return QrxEnc_is_temporal_operator(node_get_type(n));
+  }
+
+  void emit(node_ptr n, int step) {
+    if (written_alone(n)) return;
     switch (node_get_type(n)) {
     case TRUEEXP:
       text("TRUE");

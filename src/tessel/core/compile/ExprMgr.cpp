@@ -616,8 +616,7 @@ node_ptr word_divide(ExprMgr_ptr self, node_ptr a, node_ptr b, bool remainder) {
 // The quotient and remainder of "/" and "mod" on constants, as the model's
 // expressions compute them: truncated toward zero, floored when the option
 // use_ansi_c_div_op is unset (-old_div_op).
-template <typename Z>
-void divide_constants(ExprMgr_ptr self, const Z& a, const Z& b, Z* q, Z* r) {
+template <typename Z> void divide_constants(ExprMgr_ptr self, const Z& a, const Z& b, Z* q, Z* r) {
   *q = a / b;
   *r = a % b;
   if (!opt_use_ansi_c_div_op(OptsHandler_get_instance(self->environment)) && *r < 0) {
