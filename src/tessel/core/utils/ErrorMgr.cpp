@@ -18,6 +18,8 @@
 #include "tessel/core/utils/parser_lineno.h"
 
 #include <atomic>
+#include <gmp.h>
+#include <new>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -29,15 +31,35 @@ std::atomic<int> interrupt_requested{0};
 std::atomic<int> flush_requested{0};
 static_assert(std::atomic<int>::is_always_lock_free, "signal flags must be lock-free");
 
-// The allocator's hook: nothing may be allocated any more, so the lines go
-// straight to stderr and no recovery point is honoured.
+// The allocator's hook: the lines go straight to stderr (nothing else may be
+// allocated), then the running command ends by std::bad_alloc.
 void out_of_memory_handler(std::size_t size) {
   std::fputs("\n##################################################\n", stderr);
   std::fprintf(stderr, "### Out of memory allocating %lu bytes\n",
                static_cast<unsigned long>(size));
   std::fputs("##################################################\n", stderr);
   std::fflush(stderr);
-  std::exit(1);
+  throw std::bad_alloc();
+}
+
+// GMP's allocation functions: a refused block throws std::bad_alloc (GMP's
+// own ones abort the process). The blocks are the C library's, as GMP's
+// defaults make them, so blocks made before these were installed are freed
+// alike.
+void* gmp_allocate(std::size_t size) {
+  void* p = std::malloc(size);
+  if (p == nullptr) throw std::bad_alloc();
+  return p;
+}
+
+void* gmp_reallocate(void* block, std::size_t /*old_size*/, std::size_t new_size) {
+  void* p = std::realloc(block, new_size);
+  if (p == nullptr) throw std::bad_alloc();
+  return p;
+}
+
+void gmp_free(void* block, std::size_t /*size*/) {
+  std::free(block);
 }
 
 // A plain printf format straight to the error stream's FILE (no indentation);
@@ -296,4 +318,5 @@ bool error_mgr_tag_enabled(ErrorMgr_ptr self, const char* tag) {
 
 void init_memory() {
   MMoutOfMemory = out_of_memory_handler;
+  mp_set_memory_functions(gmp_allocate, gmp_reallocate, gmp_free);
 }

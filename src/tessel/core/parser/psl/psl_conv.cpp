@@ -577,6 +577,9 @@ PslNode_ptr psl_node_pslltl2ltl(TesselEnv_ptr env, PslNode_ptr expr, int type,
 // ---- Entry points of the PSL node layer ----------------------------------------------
 
 PslNode_ptr PslNode_remove_forall_replicators(TesselEnv_ptr env, PslNode_ptr expr) {
+  // Replicators are bounded as SEREs are, before they are expanded, at the
+  // larger limit of the automata (the rewriting into LTL checks its own).
+  PslNode_require_sere_expansion_within_limit(env, expr, PSL_AUTOMATON_EXPANSION_LIMIT);
   return with_fresh_names(
       [&](NodeList_ptr names) { return psl_node_expand_replicators(env, expr, names); });
 }
@@ -592,6 +595,8 @@ PslNode_ptr PslNode_pslobe2ctl(TesselEnv_ptr env, PslNode_ptr expr) {
 }
 
 node_ptr PslNode_convert_psl_to_core(TesselEnv_ptr env, PslNode_ptr expr) {
+  // Counted nexts and replicators are bounded as SEREs are.
+  PslNode_require_sere_expansion_within_limit(env, expr);
   PslNode_ptr e = PslNode_remove_forall_replicators(env, expr);
   if (PslNode_is_handled_psl(env, e)) {
     if (!PslNode_is_ltl(e)) e = PslNode_remove_sere(env, e);
