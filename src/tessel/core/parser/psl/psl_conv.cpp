@@ -13,6 +13,7 @@
 #include "tessel/core/utils/error_stops.h"
 
 #include <cstdio>
+#include <vector>
 
 using namespace psl_internal;
 
@@ -576,10 +577,27 @@ PslNode_ptr psl_node_pslltl2ltl(TesselEnv_ptr env, PslNode_ptr expr, int type,
 
 // ---- Entry points of the PSL node layer ----------------------------------------------
 
+namespace {
+// Whether a replicated property occurs in e.
+bool has_replicator(PslNode_ptr e) {
+  std::vector<PslNode_ptr> todo{e};
+  while (!todo.empty()) {
+    PslNode_ptr n = todo.back();
+    todo.pop_back();
+    if (n == Nil || psl_node_is_leaf(n)) continue;
+    if (psl_node_is_repl_prop(n)) return true;
+    todo.push_back(car(n));
+    todo.push_back(cdr(n));
+  }
+  return false;
+}
+} // namespace
+
 PslNode_ptr PslNode_remove_forall_replicators(TesselEnv_ptr env, PslNode_ptr expr) {
   // Replicators are bounded as SEREs are, before they are expanded, at the
   // larger limit of the automata (the rewriting into LTL checks its own).
-  PslNode_require_sere_expansion_within_limit(env, expr, PSL_AUTOMATON_EXPANSION_LIMIT);
+  if (has_replicator(expr))
+    PslNode_require_sere_expansion_within_limit(env, expr, PSL_AUTOMATON_EXPANSION_LIMIT);
   return with_fresh_names(
       [&](NodeList_ptr names) { return psl_node_expand_replicators(env, expr, names); });
 }
