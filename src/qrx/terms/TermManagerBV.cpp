@@ -88,8 +88,7 @@ const Term_* TermManager::make_bv_indexed(const char* context, unsigned long i, 
                                           bool rotation) {
   unsigned long w = 0;
   if (!is_bv_term(a, &w)) not_a_bv(a, "is not a bit-vector");
-  if (!rotation && i > max_bv_width - w)
-    throw error("bit-vector width out of range: ") << w << " + " << i;
+  if (!rotation && i > max_bv_width - w) throw width_error(width_sum(w, i));
   if (rotation && w > 0 && i >= w) {
     // A whole number of turns is no rotation: one step to amount mod w.
     i %= w;
@@ -155,7 +154,7 @@ const Term_* TermManager::make_bv_concat(const Term_* high, const Term_* low) {
   unsigned long w1 = 0, w2 = 0;
   if (!is_bv_term(high, &w1)) not_a_bv(high, " is not  a bit vector");
   if (!is_bv_term(low, &w2)) not_a_bv(low, " is not  a bit vector");
-  if (w2 > max_bv_width - w1) throw error("bit-vector width out of range: ") << w1 + w2;
+  if (w2 > max_bv_width - w1) throw width_error(width_sum(w1, w2));
   return make_app("make_bv_concat", make_bv_concat_symbol(w1, w2), {high, low});
 }
 

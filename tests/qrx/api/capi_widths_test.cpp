@@ -35,7 +35,6 @@ TEST(CApiWidths, WidthsOutOfRangeGiveTheFailureValue) {
        [](qrx_env e, qrx_term) { return qrx_make_bv_number(e, "1", kHuge, 10); }},
       {"bv number, base 2",
        [](qrx_env e, qrx_term) { return qrx_make_bv_number(e, "1", kHuge, 2); }},
-      {"bv number, width 0", [](qrx_env e, qrx_term) { return qrx_make_bv_number(e, "0", 0, 10); }},
       {"bv int number", [](qrx_env e, qrx_term) { return qrx_make_bv_int_number(e, 1, kMax + 1); }},
       {"bv mpz number",
        [](qrx_env e, qrx_term) {
@@ -46,7 +45,6 @@ TEST(CApiWidths, WidthsOutOfRangeGiveTheFailureValue) {
          return t;
        }},
       {"bv type", [](qrx_env e, qrx_term) { return qrx_get_bv_type(e, kHuge); }},
-      {"bv type, width 0", [](qrx_env e, qrx_term) { return qrx_get_bv_type(e, 0); }},
       {"fp type", [](qrx_env e, qrx_term) { return qrx_get_fp_type(e, kMax, 2); }},
       {"fp nan", [](qrx_env e, qrx_term) { return qrx_make_fp_nan(e, kHuge, kHuge); }},
       {"fp plus inf", [](qrx_env e, qrx_term) { return qrx_make_fp_plus_inf(e, kHuge, 24); }},

@@ -13,6 +13,7 @@
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/utils/ErrorMgr.h"
+#include "tessel/core/utils/OutOfMemory.h"
 #include "tessel/core/utils/Logger.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/avl.h"
@@ -256,6 +257,7 @@ void install_interrupt_handler() {
 template <typename Body>
 int run_to_end_of_memory(TesselEnv_ptr env, const std::string& command, Body&& body) {
   try {
+    OutOfMemoryEndsCommand recoverable;
     return body();
   } catch (const std::bad_alloc&) {
   } catch (const std::length_error&) {

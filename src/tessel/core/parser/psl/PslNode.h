@@ -220,9 +220,6 @@ PslNode_ptr psl_node_sere_concat_cut_leftmost(NodeMgr_ptr nodemgr, PslNode_ptr e
 // and converts to LTL; otherwise converts an OBE formula to CTL; else the
 // PSL not-supported error.
 node_ptr PslNode_convert_psl_to_core(TesselEnv_ptr env, PslNode_ptr expr);
-// Refuses first (PslNode_require_sere_expansion_within_limit, at
-// PSL_AUTOMATON_EXPANSION_LIMIT) a property whose expansion would be too
-// large.
 PslNode_ptr PslNode_remove_forall_replicators(TesselEnv_ptr env, PslNode_ptr expr);
 // The SERE-removal passes, in their fixed order, after
 // PslNode_require_sere_expansion_within_limit.

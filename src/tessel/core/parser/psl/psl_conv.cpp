@@ -299,6 +299,21 @@ private:
     return psl_node_number_get_value(bound);
   }
 
+  // A count of cycles, as a counted SERE repetition is, within the most
+  // elements a property may have: each cycle is a next of the result.
+  int counted(PslNode_ptr whole, PslNode_ptr bound) {
+    const int count = literal(whole, bound);
+    if (count > PSL_SERE_EXPANSION_LIMIT) {
+      print_error_with_node(env_, "In PSL expression '", whole, "'\n");
+      StreamMgr_print_error(TesselEnv_streams(env_),
+                            "the SEREs of the expression rewrite into more than %d "
+                            "elements, the most a property may have\n",
+                            PSL_SERE_EXPANSION_LIMIT);
+      ErrorMgr_tessel_exit(TesselEnv_errors(env_), 1);
+    }
+    return count;
+  }
+
   [[noreturn]] void numeric_error(PslNode_ptr whole, int value, const char* msg) {
     print_error_with_node(env_, "Error in: ", whole, "\n");
     ErrorMgr_error_invalid_numeric_value(TesselEnv_errors(env_), value, msg);
@@ -310,7 +325,7 @@ private:
     const int op = conv(psl_node_get_op(n));
     PslNode_ptr when = psl_node_extended_next_get_when(n);
     if (when == Nil) return psl_new_node(nm_, op, f, Nil);
-    const int count = literal(n, when);
+    const int count = counted(n, when);
     for (int i = 0; i < count; ++i)
       f = psl_new_node(nm_, op, f, Nil);
     return f;
@@ -323,7 +338,7 @@ private:
     PslNode_ptr lo_node = psl_node_is_range(range) ? psl_node_range_get_low(range) : Nil;
     PslNode_ptr hi_node = psl_node_is_range(range) ? psl_node_range_get_high(range) : Nil;
     const int i = literal(n, lo_node);
-    const int j = literal(n, hi_node);
+    const int j = counted(n, hi_node);
     if (j < i)
       numeric_error(n, j, "Next operators expect ranges with high bound greater than low bound.");
     PslNode_ptr g = f;
@@ -345,7 +360,7 @@ private:
     const int op = psl_node_get_op(n);
     PslNode_ptr count_node = psl_node_extended_next_get_when(n);
     if (count_node == Nil) return event_step(op, f, b);
-    const int count = literal(n, count_node);
+    const int count = counted(n, count_node);
     if (count < 1) numeric_error(n, count, "Next event operators expect a positive integer.");
     PslNode_ptr r = event_step(op, f, b);
     for (int k = 1; k < count; ++k)
@@ -360,7 +375,7 @@ private:
     PslNode_ptr lo_node = psl_node_is_range(range) ? psl_node_range_get_low(range) : Nil;
     PslNode_ptr hi_node = psl_node_is_range(range) ? psl_node_range_get_high(range) : Nil;
     const int i = literal(n, lo_node);
-    const int j = literal(n, hi_node);
+    const int j = counted(n, hi_node);
     if (i < 1) numeric_error(n, i, "Next event operators expect a positive range.");
     if (j < 1) numeric_error(n, j, "Next event operators expect a positive range.");
     if (j < i)
@@ -577,27 +592,7 @@ PslNode_ptr psl_node_pslltl2ltl(TesselEnv_ptr env, PslNode_ptr expr, int type,
 
 // ---- Entry points of the PSL node layer ----------------------------------------------
 
-namespace {
-// Whether a replicated property occurs in e.
-bool has_replicator(PslNode_ptr e) {
-  std::vector<PslNode_ptr> todo{e};
-  while (!todo.empty()) {
-    PslNode_ptr n = todo.back();
-    todo.pop_back();
-    if (n == Nil || psl_node_is_leaf(n)) continue;
-    if (psl_node_is_repl_prop(n)) return true;
-    todo.push_back(car(n));
-    todo.push_back(cdr(n));
-  }
-  return false;
-}
-} // namespace
-
 PslNode_ptr PslNode_remove_forall_replicators(TesselEnv_ptr env, PslNode_ptr expr) {
-  // Replicators are bounded as SEREs are, before they are expanded, at the
-  // larger limit of the automata (the rewriting into LTL checks its own).
-  if (has_replicator(expr))
-    PslNode_require_sere_expansion_within_limit(env, expr, PSL_AUTOMATON_EXPANSION_LIMIT);
   return with_fresh_names(
       [&](NodeList_ptr names) { return psl_node_expand_replicators(env, expr, names); });
 }
@@ -613,8 +608,6 @@ PslNode_ptr PslNode_pslobe2ctl(TesselEnv_ptr env, PslNode_ptr expr) {
 }
 
 node_ptr PslNode_convert_psl_to_core(TesselEnv_ptr env, PslNode_ptr expr) {
-  // Counted nexts and replicators are bounded as SEREs are.
-  PslNode_require_sere_expansion_within_limit(env, expr);
   PslNode_ptr e = PslNode_remove_forall_replicators(env, expr);
   if (PslNode_is_handled_psl(env, e)) {
     if (!PslNode_is_ltl(e)) e = PslNode_remove_sere(env, e);
