@@ -303,14 +303,8 @@ private:
   // elements a property may have: each cycle is a next of the result.
   int counted(PslNode_ptr whole, PslNode_ptr bound) {
     const int count = literal(whole, bound);
-    if (count > PSL_SERE_EXPANSION_LIMIT) {
-      print_error_with_node(env_, "In PSL expression '", whole, "'\n");
-      StreamMgr_print_error(TesselEnv_streams(env_),
-                            "the SEREs of the expression rewrite into more than %d "
-                            "elements, the most a property may have\n",
-                            PSL_SERE_EXPANSION_LIMIT);
-      ErrorMgr_tessel_exit(TesselEnv_errors(env_), 1);
-    }
+    if (count > PSL_SERE_EXPANSION_LIMIT)
+      PslNode_refuse_expansion(env_, whole, PSL_SERE_EXPANSION_LIMIT);
     return count;
   }
 

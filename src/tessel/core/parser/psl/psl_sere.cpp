@@ -522,14 +522,7 @@ void require_expansion_within_limit(TesselEnv_ptr env, PslNode_ptr root, long lo
       else
         e = {1, std::max(1LL, capped(l.elements + r.elements))};
     }
-    if (e.elements > limit) {
-      print_error_with_node(env, "In PSL expression '", n, "'\n");
-      StreamMgr_print_error(TesselEnv_streams(env),
-                            "the SEREs of the expression rewrite into more than %lld "
-                            "elements, the most a property may have\n",
-                            limit);
-      ErrorMgr_tessel_exit(TesselEnv_errors(env), 1);
-    }
+    if (e.elements > limit) PslNode_refuse_expansion(env, n, limit);
     done.push_back(e);
   }
 }
@@ -689,6 +682,15 @@ PslNode_ptr psl_node_sere_to_ltl(TesselEnv_ptr env, PslNode_ptr e) {
                                psl_node_sere_to_ltl(env, psl_node_sere_compound_get_right(n))));
     return remake_from(n, psl_node_get_op(n));
   });
+}
+
+void PslNode_refuse_expansion(TesselEnv_ptr env, PslNode_ptr e, long long limit) {
+  print_error_with_node(env, "In PSL expression '", e, "'\n");
+  StreamMgr_print_error(TesselEnv_streams(env),
+                        "the SEREs of the expression rewrite into more than %lld "
+                        "elements, the most a property may have\n",
+                        limit);
+  ErrorMgr_tessel_exit(TesselEnv_errors(env), 1);
 }
 
 void PslNode_require_sere_expansion_within_limit(TesselEnv_ptr env, PslNode_ptr e,
