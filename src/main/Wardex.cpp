@@ -14,7 +14,9 @@
 #include "wardex/core/network/network.h"
 #include "wardex/shell/cinit/WardexShell.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <new>
 
 namespace {
 
@@ -108,7 +110,19 @@ int Wardex_main(int argc, char** argv) {
   TesselCore_init_cmd_options(env);
 
   int status = 0;
-  if (TesselCore_main(env, argc, argv, &status)) TesselCore_quit(env);
-  TesselEnv_destroy(env);
+  bool ran = false;
+  try {
+    const bool quit = TesselCore_main(env, argc, argv, &status);
+    ran = true;
+    if (quit) TesselCore_quit(env);
+    TesselEnv_destroy(env);
+  } catch (const std::bad_alloc&) {
+    // A run out of memory outside the shell's commands (the batch run), or
+    // a release that needs memory that a command's failure left taken: the
+    // process ends here, and the system takes its memory back.
+    std::fflush(nullptr);
+    std::fputs(ran ? "out of memory while releasing the model\n" : "out of memory\n", stderr);
+    return ran ? status : 1;
+  }
   return status;
 }

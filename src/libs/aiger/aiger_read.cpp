@@ -145,6 +145,10 @@ private:
 // Binary files name their inputs only by count; a record with more would
 // be allocated before a byte of it is read.
 constexpr unsigned kMaxImplicitInputs = 1u << 24;
+// The inputs of a binary file that nothing in it reads (no latch, gate,
+// output or property) take room without a byte of the file: beyond this
+// many, the file is refused, so that the room follows what the file holds.
+constexpr unsigned kMaxUnreadInputs = 1u << 16;
 
 std::string char_text(int c) {
   if (c == EOF) return "end of file";
@@ -163,6 +167,7 @@ private:
   bool header();
   bool body();
   bool binary_ands();
+  bool implicit_inputs();
   bool symbols_and_comments();
 
   std::string at_line(unsigned long line) const { return "line " + std::to_string(line) + ": "; }
@@ -234,7 +239,7 @@ const char* Reader::read() {
     return r_->error.c_str();
   }
   r_->error.clear();
-  bool ok = header() && body() && symbols_and_comments();
+  bool ok = header() && body() && implicit_inputs() && symbols_and_comments();
   r_->sync();
   if (ok) {
     ok = r_->check([this](Section s, unsigned i, unsigned sub) {
@@ -289,11 +294,7 @@ bool Reader::header() {
 bool Reader::body() {
   const unsigned num_inputs = header_[1], num_latches = header_[2];
   auto& inputs = r_->sections[kInputs];
-  if (binary_) {
-    inputs.resize(num_inputs); // named by the header alone
-    for (unsigned i = 0; i < num_inputs; ++i)
-      inputs[i].lit = 2 * (i + 1);
-  } else {
+  if (!binary_) {
     for (unsigned i = 0; i < num_inputs; ++i) {
       aiger_symbol sym{};
       if (!literal_line(kInputs, sym.lit)) return false;
@@ -411,6 +412,46 @@ bool Reader::binary_ands() {
     g.rhs1 = g.rhs0 - delta[1];
     r_->and_gates.push_back(g);
   }
+  return true;
+}
+
+// The inputs of a binary file, named by the header alone, once the rest of
+// the body has shown how many of them are read.
+bool Reader::implicit_inputs() {
+  if (!binary_) return true;
+  const unsigned num_inputs = header_[1];
+  std::vector<bool> read(std::size_t(num_inputs) + 1, false);
+  unsigned unread = num_inputs;
+  auto mark = [&](unsigned lit) {
+    const unsigned v = lit / 2;
+    if (v >= 1 && v <= num_inputs && !read[v]) {
+      read[v] = true;
+      --unread;
+    }
+  };
+  for (const aiger_symbol& l : r_->sections[kLatches]) {
+    mark(l.next);
+    mark(l.reset);
+  }
+  for (Section s : {kOutputs, kBad, kConstraints, kFairness})
+    for (const aiger_symbol& sym : r_->sections[s])
+      mark(sym.lit);
+  for (const aiger_symbol& j : r_->sections[kJustice])
+    for (unsigned k = 0; k < j.size; ++k)
+      mark(j.lits[k]);
+  for (const aiger_and& g : r_->and_gates) {
+    mark(g.rhs0);
+    mark(g.rhs1);
+  }
+  if (unread > kMaxUnreadInputs)
+    return fail_at(1, std::to_string(unread) + " of the " + std::to_string(num_inputs) +
+                          " inputs are read by no latch, gate, output or property: more than "
+                          "this reader takes (" +
+                          std::to_string(kMaxUnreadInputs) + ")");
+  auto& inputs = r_->sections[kInputs];
+  inputs.resize(num_inputs);
+  for (unsigned i = 0; i < num_inputs; ++i)
+    inputs[i].lit = 2 * (i + 1);
   return true;
 }
 

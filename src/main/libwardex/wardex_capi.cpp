@@ -32,6 +32,7 @@
 #include "tessel/core/compile/build/compileBuild.h"
 #include "tessel/core/compile/build/compileFromString.h"
 #include "tessel/core/compile/cmp_struct.h"
+#include "tessel/core/compile/compile.h"
 #include "tessel/core/compile/compileFlatten.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"
 #include "tessel/core/dd/ddOps.h"
@@ -84,6 +85,29 @@ WordNumberMgr_ptr words_of(void* words) {
 
 WordNumber_ptr word_of(void* word) {
   return static_cast<WordNumber_ptr>(word);
+}
+
+FILE* error_file(TesselEnv_ptr env) {
+  return StreamMgr_get_error_stream(TesselEnv_streams(env));
+}
+
+// Whether a text argument is given: a null one is refused with a message
+// naming the function, as the tool refuses a missing argument.
+bool text_given(TesselEnv_ptr env, const char* function, const char* what, const void* text) {
+  if (text != nullptr) return true;
+  StreamMgr_print_error(TesselEnv_streams(env), "%s: the %s is missing (a null pointer)\n",
+                        function, what);
+  return false;
+}
+
+// Whether the model may be read from the file the options name: a file must
+// be named (by the call or the input_file option), since the model is never
+// read from the process's standard input here.
+bool input_named(TesselEnv_ptr env, const char* function, const char* file) {
+  if (file != nullptr || get_input_file(TesselEnv_options(env)) != nullptr) return true;
+  StreamMgr_print_error(TesselEnv_streams(env), "%s: no model file given and no input_file set\n",
+                        function);
+  return false;
 }
 
 // "0", an optional s or u, a base letter, optional width digits, then "_".
@@ -222,18 +246,27 @@ int cmp_struct_get_build_model(void* self) {
   return ::cmp_struct_get_build_model(static_cast<cmp_struct_ptr>(self));
 }
 
+// The steps of the model pipeline refuse, with the command's message, a call
+// before the step it builds on; a model is never read from standard input.
 int Parser_read_model(void* env, char* file) {
+  if (!input_named(env_of(env), "Parser_read_model", file)) return with_phases(env, 1);
   return with_phases(
       env, guarded(env_of(env), 1, [&] { return ::Parser_read_model(env_of(env), file); }));
 }
 
 int Parser_read_model_from_string(void* env, const char* name, const char* text) {
+  if (!text_given(env_of(env), "Parser_read_model_from_string", "model name", name) ||
+      !text_given(env_of(env), "Parser_read_model_from_string", "model text", text))
+    return with_phases(env, 1);
   return with_phases(env, guarded(env_of(env), 1, [&] {
                        return ::Parser_read_model_from_string(env_of(env), name, text);
                      }));
 }
 
 int Parser_ReadIdentifierExprFromString(void* env, const char* text, void** result) {
+  if (!text_given(env_of(env), "Parser_ReadIdentifierExprFromString", "text", text) ||
+      !text_given(env_of(env), "Parser_ReadIdentifierExprFromString", "result", result))
+    return 1;
   return guarded(env_of(env), 1, [&] {
     return ::Parser_ReadIdentifierExprFromString(env_of(env), text,
                                                  reinterpret_cast<node_ptr*>(result));
@@ -247,11 +280,20 @@ int CompileFlatten_flatten_smv(void* env, int calc_vars_constr) {
 }
 
 int Compile_create_flat_model(void* env) {
+  if (Compile_check_if_flattening_was_built(env_of(env), error_file(env_of(env))) != 0)
+    return with_phases(env, 1);
   return with_phases(
       env, guarded(env_of(env), 1, [&] { return ::Compile_create_flat_model(env_of(env)); }));
 }
 
 int Compile_encode_variables(void* env, char* input_order_file, int only_if_enums) {
+  if (Compile_check_if_flattening_was_built(env_of(env), error_file(env_of(env))) != 0)
+    return with_phases(env, 1);
+  if (::cmp_struct_get_encode_variables(::Compile_phases(env_of(env)))) {
+    StreamMgr_print_error(TesselEnv_streams(env_of(env)),
+                          "The variables appear to be already built.\n");
+    return with_phases(env, 1);
+  }
   return with_phases(env, guarded(env_of(env), 1, [&] {
                        return ::Compile_encode_variables(env_of(env), input_order_file,
                                                          only_if_enums != 0);
@@ -259,6 +301,8 @@ int Compile_encode_variables(void* env, char* input_order_file, int only_if_enum
 }
 
 int Compile_build_model(void* env, int partition_method) {
+  if (Compile_check_if_encoding_was_built(env_of(env), error_file(env_of(env))) != 0)
+    return with_phases(env, 1);
   return with_phases(env, guarded(env_of(env), 1, [&] {
                        return ::Compile_build_model(env_of(env), partition_method);
                      }));
@@ -271,6 +315,9 @@ void* PropDbAccessor_get_prop_at_index(void* dba, int index) {
 int PropDbAccessor_prop_parse_and_add(void* dba, void* symb_table, char* text, int type,
                                       void* name) {
   SymbTable_ptr st = static_cast<SymbTable_ptr>(symb_table);
+  if (!text_given(SymbTable_get_environment(st), "PropDbAccessor_prop_parse_and_add",
+                  "property text", text))
+    return -1;
   return guarded(SymbTable_get_environment(st), -1, [&] {
     return ::PropDbAccessor_prop_parse_and_add(
         PROP_DB_ACCESSOR(dba), st, text, static_cast<Prop_Type>(type), static_cast<node_ptr>(name));
@@ -297,6 +344,8 @@ void NodeList_destroy(void* list) {
 // did not parse, gives no monitor).
 void* RV_build_monitor_from_props(void* env, void* props, int s_flag, void* observable_cube,
                                   void* observables) {
+  if (!text_given(env_of(env), "RV_build_monitor_from_props", "list of properties", props))
+    return nullptr;
   std::vector<Prop_ptr> properties;
   lsGen gen = ::lsStart(static_cast<lsList>(props));
   lsGeneric data = nullptr;
@@ -333,6 +382,9 @@ int RV_reset_internal(void* monitor, int hard) {
 // The SMT model and the SMT monitor of the infinite-state variant (its
 // "WARDEX_INFINITE_STATE_API" block).
 int Quorix_go(void* env, int force_build) {
+  if (!::cmp_struct_get_read_model(::Compile_phases(env_of(env))) &&
+      !input_named(env_of(env), "Quorix_go", nullptr))
+    return with_phases(env, 1);
   return with_phases(
       env, guarded(env_of(env), 1, [&] { return ::Quorix_go(env_of(env), force_build != 0); }));
 }
@@ -373,6 +425,8 @@ int RV_output_value(void* monitor) {
 
 void* simulate_get_constraints_from_string(void* env, char* text, void* bdd_enc, int allow_nexts,
                                            int allow_inputs) {
+  if (!text_given(env_of(env), "simulate_get_constraints_from_string", "text", text))
+    return nullptr;
   return guarded(env_of(env), static_cast<bdd_ptr>(nullptr), [&] {
     return ::simulate_get_constraints_from_string(env_of(env), text, BDD_ENC(bdd_enc),
                                                   allow_nexts != 0, allow_inputs != 0);
@@ -380,6 +434,7 @@ void* simulate_get_constraints_from_string(void* env, char* text, void* bdd_enc,
 }
 
 void* Compile_compile_simpwff_from_string(void* env, void* symb_table, char* text) {
+  if (!text_given(env_of(env), "Compile_compile_simpwff_from_string", "text", text)) return nullptr;
   return guarded(env_of(env), static_cast<node_ptr>(nullptr), [&] {
     return ::Compile_compile_simpwff_from_string(env_of(env),
                                                  static_cast<SymbTable_ptr>(symb_table), text);

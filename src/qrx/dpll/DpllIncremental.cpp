@@ -125,8 +125,14 @@ int DpllSolver::pop_backtrack_point() {
   // an atom told again after a backtrack to level 0 lies below the outer
   // points' levels in a theory's undo records, and retracting it at level
   // n - 1 would take those levels' records with it. The outer points come
-  // back with assert_points below.
-  cancel_until(theory_manager_ != nullptr ? 0UL : static_cast<unsigned long>(n - 1));
+  // back with assert_points below. A point that made no atom retracts
+  // nothing: its own level goes, the outer ones stay (so that popping many
+  // points costs no walk over all of them each).
+  bool retracts_atoms = false;
+  for (int w = v + 1; w < next_var() && !retracts_atoms; ++w)
+    retracts_atoms = var_term(w) != nullptr;
+  cancel_until(theory_manager_ != nullptr && retracts_atoms ? 0UL
+                                                            : static_cast<unsigned long>(n - 1));
   bool false_at_level0 = false;
   if (is_false(a)) {
     const int l = level_[v];

@@ -51,8 +51,17 @@ inline std::uint64_t hash_chars(const char* s) {
     h = 5 * h + static_cast<std::uint64_t>(static_cast<std::int64_t>(static_cast<signed char>(*s)));
   return h;
 }
+// The same over n characters, NULs included (a text without one hashes as
+// above): names that differ only after a NUL get different values.
+inline std::uint64_t hash_chars(const char* s, std::size_t n) {
+  std::uint64_t h = 0;
+  for (std::size_t i = 0; i < n; ++i)
+    h = 5 * h +
+        static_cast<std::uint64_t>(static_cast<std::int64_t>(static_cast<signed char>(s[i])));
+  return h;
+}
 template <> struct hash<std::string> {
-  std::uint64_t operator()(const std::string& s) const { return hash_chars(s.c_str()); }
+  std::uint64_t operator()(const std::string& s) const { return hash_chars(s.data(), s.size()); }
 };
 
 template <class T> struct GetKey_identity {

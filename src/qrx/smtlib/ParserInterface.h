@@ -14,6 +14,7 @@
 
 #include "qrx/infrastructure/Exception.h"
 #include "qrx/terms/TermBank.h"
+#include "qrx/terms/TermManager.h"
 
 #include <cstddef>
 #include <iosfwd>
@@ -21,11 +22,13 @@
 
 namespace qrx {
 
-// The widest bit-vector the readers accept, which also bounds the total
-// width of a floating-point format and the result of every bit-vector
-// operation they read; a width of 0 or above it is refused with
-// "bit-vector width out of range: <width>".
-inline constexpr unsigned long max_bv_width = 2147483647;
+// The readers accept bit-vectors up to max_bv_width (TermManager.h), which
+// also bounds the total width of a floating-point format and the result of
+// every bit-vector operation they read; a width of 0 or above it is refused
+// with "bit-vector width out of range: <width>".
+
+// The most parameters a declared sort may take ("sort arity out of range").
+inline constexpr unsigned long max_sort_arity = 65536;
 
 // A token of the input as a message quotes it: whole when short, else its
 // first characters and "...", so that a message stays short whatever the

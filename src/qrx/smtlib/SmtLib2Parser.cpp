@@ -456,6 +456,11 @@ const Type* SmtLib2Parser::make_function_sort(const std::vector<const Type*>& so
 }
 
 void SmtLib2Parser::declare_sort(const std::string& name, int arity) {
+  // Each parameter is a sort of its own: a bound keeps a short declaration
+  // from making millions of them.
+  if (arity > static_cast<int>(max_sort_arity))
+    fail("sort arity out of range: " + std::to_string(arity) + " (at most " +
+         std::to_string(max_sort_arity) + ")");
   const Type* head = tm_->get_simple_type(name);
   if (arity <= 0) return;
   std::vector<const Type*> comps{head};

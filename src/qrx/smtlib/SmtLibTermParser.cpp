@@ -247,7 +247,12 @@ const Term_* SmtLibTermParser::make_term(const std::string& name, const Type* ty
   if (!indices.empty()) {
     auto h = handlers_.find(name);
     if (h != handlers_.end()) {
-      const Term_* t = h->second->apply_indexed(*tm_, name, type, indices, args);
+      const Term_* t = nullptr;
+      try {
+        t = h->second->apply_indexed(*tm_, name, type, indices, args);
+      } catch (const TermManager::width_error& e) {
+        width_out_of_range(e.width);
+      }
       if (t == nullptr) unknown("unknown indexed symbol: ", name);
       return checked_width(t);
     }
@@ -295,7 +300,12 @@ const Term_* SmtLibTermParser::make_term(const std::string& name, const Type* ty
   }
   if (s != nullptr) return tm_->make_uninterpreted_function(s, args);
   auto h = handlers_.find(name);
-  const Term_* t = h == handlers_.end() ? nullptr : h->second->apply(*tm_, name, type, args);
+  const Term_* t = nullptr;
+  try {
+    if (h != handlers_.end()) t = h->second->apply(*tm_, name, type, args);
+  } catch (const TermManager::width_error& e) {
+    width_out_of_range(e.width);
+  }
   if (t == nullptr) unknown("unknown symbol: ", name);
   return checked_width(t);
 }

@@ -47,11 +47,25 @@ namespace qrx {
 
 class TermCopier;
 
+// The widest bit-vector, and the widest floating-point format (exponent and
+// significand together), a term manager makes: wider ones are refused with
+// "bit-vector width out of range: <width>". Their numbers stay within what
+// the integer arithmetic underneath can hold.
+inline constexpr unsigned long max_bv_width = 2147483647;
+
 class TermManager {
 public:
   class error : public Exception {
   public:
     explicit error(const std::string& msg) : Exception(msg, true) {}
+  };
+  // A width above max_bv_width: "bit-vector width out of range: <width>",
+  // the width exact in `width` for the readers' message.
+  class width_error : public error {
+  public:
+    explicit width_error(const std::string& w)
+        : error("bit-vector width out of range: " + w), width(w) {}
+    std::string width;
   };
 
   using TermMap = hsh::HashMap<const Term_*, const Term_*>;
@@ -145,12 +159,17 @@ public:
   const Type* get_real_type() const { return real_; }
   const Type* get_int_type() const { return int_; }
   const Type* get_fprounding_type() const { return fprounding_; }
+  // Refuses a width above max_bv_width (width_error).
   const Type* get_bv_type(unsigned long width);
+  // The exact decimal text of a + b (a width that may pass every machine
+  // number).
+  static std::string width_sum(unsigned long a, unsigned long b);
   const Type* get_type_from_width(unsigned long width);
   // The width of a width type (component 1 of a bit-vector type); throws
   // for any other type.
   unsigned long get_width_from_type(const Type* t) const;
-  // Refuses widths below 2 while type checking is on.
+  // Refuses widths below 2 while type checking is on, and formats wider
+  // than max_bv_width in all.
   const Type* get_fp_type(unsigned long e, unsigned long s);
   const Type* get_array_type(const Type* index, const Type* element);
   const Type* get_function_type(const std::vector<const Type*>& args, const Type* result);

@@ -88,6 +88,7 @@ const Term_* TermManager::make_bv_indexed(const char* context, unsigned long i, 
                                           bool rotation) {
   unsigned long w = 0;
   if (!is_bv_term(a, &w)) not_a_bv(a, "is not a bit-vector");
+  if (!rotation && i > max_bv_width - w) throw width_error(width_sum(w, i));
   if (rotation && w > 0 && i >= w) {
     // A whole number of turns is no rotation: one step to amount mod w.
     i %= w;
@@ -153,6 +154,7 @@ const Term_* TermManager::make_bv_concat(const Term_* high, const Term_* low) {
   unsigned long w1 = 0, w2 = 0;
   if (!is_bv_term(high, &w1)) not_a_bv(high, " is not  a bit vector");
   if (!is_bv_term(low, &w2)) not_a_bv(low, " is not  a bit vector");
+  if (w2 > max_bv_width - w1) throw width_error(width_sum(w1, w2));
   return make_app("make_bv_concat", make_bv_concat_symbol(w1, w2), {high, low});
 }
 
@@ -167,6 +169,7 @@ const Term_* TermManager::make_bv_extract(unsigned long msb, unsigned long lsb, 
 }
 
 const Term_* TermManager::make_bv_number(const QNumber& value, unsigned long width) {
+  const Type* type = get_bv_type(width); // the width is checked before 2^width is computed
   if (typecheck_) {
     if (!value.is_integer())
       throw error("can't make a bv number from a fractional number: ") << value;
@@ -177,7 +180,7 @@ const Term_* TermManager::make_bv_number(const QNumber& value, unsigned long wid
       throw error("the number ") << value << " doesn't fit in " << width << " bits";
   }
   const std::string name = value.to_str() + "_" + std::to_string(width);
-  return bank_->make_term(number_symbol(name, get_bv_type(width), value), nullptr);
+  return bank_->make_term(number_symbol(name, type, value), nullptr);
 }
 
 } // namespace qrx

@@ -17,7 +17,12 @@ const Type* TermManager::get_type_from_width(unsigned long width) {
   return t;
 }
 
+std::string TermManager::width_sum(unsigned long a, unsigned long b) {
+  return (QNumber::from_str(std::to_string(a)) + QNumber::from_str(std::to_string(b))).to_str();
+}
+
 const Type* TermManager::get_bv_type(unsigned long width) {
+  if (width > max_bv_width) throw width_error(std::to_string(width));
   const Type* w = get_type_from_width(width);
   scratch_types_.assign({bitvec_, w});
   return universe_->make_type(scratch_types_);
@@ -33,6 +38,7 @@ const Type* TermManager::get_fp_type(unsigned long e, unsigned long s) {
   if (typecheck_ && (e <= 1 || s <= 1))
     throw error("too small exponent and/or mantissa width for FP numbers: ")
         << e << ", " << s << " (min is 2, 2)";
+  if (e > max_bv_width || s > max_bv_width - e) throw width_error(width_sum(e, s));
   const WidthPair key(e, s);
   auto it = fp_width_types_.find(key);
   const Type* format;

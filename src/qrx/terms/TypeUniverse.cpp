@@ -28,7 +28,7 @@ std::ostream& operator<<(std::ostream& out, const Type& t) {
 }
 
 std::uint64_t TypeUniverse::ContentHash::operator()(const Type* t) const {
-  if (t->components_.empty()) return hsh::hash_chars(t->name_.c_str());
+  if (t->components_.empty()) return hsh::hash_chars(t->name_.data(), t->name_.size());
   std::uint64_t h = 0;
   for (const Type* c : t->components_)
     h ^= (h << 6) + (h >> 2) + c->id_;

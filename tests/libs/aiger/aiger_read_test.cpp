@@ -19,6 +19,32 @@ Aiger make() {
 
 using aigertest::kFull;
 
+// The inputs of a binary file need no bytes: as many as its latches,
+// gates, outputs and properties read are taken, and up to 65536 more.
+TEST(AigerRead, BinaryInputsFollowWhatTheFileReads) {
+  struct Row {
+    unsigned inputs, outputs, latches; // each output and latch reads the next input
+    bool taken;
+  };
+  for (const Row& r : {Row{65536, 0, 0, true}, Row{65537, 0, 0, false}, Row{65537, 1, 0, true},
+                       Row{200000, 100000, 34464, true}, Row{200000, 100000, 34463, false}}) {
+    std::string text = "aig " + std::to_string(r.inputs + r.latches) + " " +
+                       std::to_string(r.inputs) + " " + std::to_string(r.latches) + " " +
+                       std::to_string(r.outputs) + " 0\n";
+    unsigned next = 1;
+    for (unsigned l = 0; l < r.latches; ++l)
+      text += std::to_string(2 * next++) + "\n";
+    for (unsigned o = 0; o < r.outputs; ++o)
+      text += std::to_string(2 * next++) + "\n";
+    Aiger a = make();
+    const char* err = aiger_read_from_buffer(a.get(), text.data(), text.size());
+    EXPECT_EQ(err == nullptr, r.taken) << r.inputs << " inputs: " << (err ? err : "taken");
+    if (err == nullptr) {
+      EXPECT_EQ(a->num_inputs, r.inputs);
+    }
+  }
+}
+
 TEST(AigerRead, SoundAsciiFileFillsEveryField) {
   Aiger a = make();
   ASSERT_EQ(aiger_read_from_string(a.get(), kFull), nullptr) << aiger_error(a.get());
@@ -122,6 +148,8 @@ const Refusal kRefusals[] = {
     {"binary M mismatch", "aig 3 1 0 0 1\n", "line 1: M = 3 is not I + L + A = 2"},
     {"binary inputs beyond reason", "aig 20000000 20000000 0 0 0\n",
      "line 1: 20000000 inputs are more"},
+    {"binary inputs read by nothing", "aig 10000000 10000000 0 0 0\n",
+     "line 1: 10000000 of the 10000000 inputs are read by no latch, gate, output or property"},
     {"truncated inputs", "aag 2 2 0 0 0\n2\n", "line 3: unexpected end of file"},
     {"truncated line", "aag 1 1 0 0 0\n2", "line 2: unexpected end of file, expected a newline"},
     {"literal above maximum", "aag 1 1 0 1 0\n2\n4\n", "line 3: literal 4 is above the maximum"},

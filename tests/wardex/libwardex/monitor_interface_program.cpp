@@ -5,40 +5,12 @@
 // from the library's C functions, as a generated monitor makes them. Prints
 // each step's verdicts; exits 1 on the first that differs from its table.
 #include "wardex-lite/core/rvsynth/rv.h"
+#include "wardex/libwardex/libwardex_c_face.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
-
-namespace capi {
-// The library's C face, declared as a generated monitor's header does.
-extern "C" {
-typedef void (*fn_env)(void*);
-void TesselCore_init_data(void);
-void* TesselEnv_create(void);
-void TesselEnv_destroy(void* env);
-void* TesselEnv_get_value(void* env, char* key);
-void TesselCore_init(void* env, fn_env (*pairs)[2], int count);
-void TesselCore_quit(void* env);
-void Caldra_Init(void* env);
-void Caldra_Quit(void* env);
-void Wardex_Init(void* env);
-void Wardex_Quit(void* env);
-void set_verbose_level(void* opts, int level);
-int Parser_read_model(void* env, char* file);
-int CompileFlatten_flatten_smv(void* env, int calc_vars_constr);
-int Compile_create_flat_model(void* env);
-int Compile_encode_variables(void* env, char* input_order_file, int only_if_enums);
-int Compile_build_model(void* env, int partition_method);
-int Quorix_go(void* env, int force_build);
-void* PropDbAccessor_get_prop_at_index(void* dba, int index);
-void* lsSingleton(void* data, void** item_handle);
-void* RV_build_monitor_from_props(void* env, void* props, int s_flag, void* observable_cube,
-                                  void* observables);
-void* QrxRV_build_monitor_from_prop(void* prop, unsigned int max_k, int s_flag, void* observables);
-}
-} // namespace capi
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include <map>
 #include <mutex>
 #include <ostream>
+#include <iterator>
 #include <sstream>
 #include <utility>
 
@@ -400,7 +401,7 @@ OptionsManager::OptionsManager() {
     config_names_.push_back(name);
   }
   std::istringstream empty;
-  load(empty);
+  apply_text(empty);
   qopts_.reset_frequency = 1000;
 }
 
@@ -452,6 +453,20 @@ bool OptionsManager::load(const std::string& file) {
 }
 
 bool OptionsManager::load(std::istream& in) {
+  // A text that does not apply leaves the options as they were: it is tried
+  // first on a manager holding a copy of the stored entries.
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  {
+    OptionsManager trial;
+    trial.configs = configs;
+    std::istringstream copy(text);
+    if (!trial.apply_text(copy)) return false;
+  }
+  std::istringstream copy(text);
+  return apply_text(copy);
+}
+
+bool OptionsManager::apply_text(std::istream& in) {
   reset();
   load_default();
   try {

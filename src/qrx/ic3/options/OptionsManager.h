@@ -46,7 +46,8 @@ public:
   OptionsManager& operator=(const OptionsManager&) = delete;
 
   // Loads a file (one that does not open reads as empty text); "" loads
-  // empty text. False when applying the options failed.
+  // empty text. False when applying the options failed: the options are
+  // then as they were before the call.
   bool load(const std::string& file);
   bool load(std::istream& in);
   // Throws "unknown options section <s>", or the parser's error for an
@@ -82,6 +83,9 @@ private:
     std::vector<Row> rows;
   };
 
+  // Stores the text's entries after the defaults and applies every stored
+  // entry; false (the entries kept) when that failed.
+  bool apply_text(std::istream& in);
   // The engine sections, in help order: build_sections lists them.
   void build_sections();
   Section ic3core_section();

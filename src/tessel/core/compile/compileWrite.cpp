@@ -59,6 +59,7 @@ CompileWriteSession::~CompileWriteSession() {
   }
   free_assoc(ctx_.resolved);
   ctx_.resolved = nullptr;
+  ctx_.chain_ends.clear();
 }
 
 namespace {
@@ -72,7 +73,8 @@ node_ptr resolve_identifier(CompileWriteContext& ctx, node_ptr e, bool& memoise)
     memoise = false;
     return name;
   }
-  if (ResolveSymbol_is_define(rs)) return CompileFlatten_resolve_define_chains(ctx.st, name, Nil);
+  if (ResolveSymbol_is_define(rs))
+    return CompileFlatten_resolve_define_chains_through(ctx.st, name, Nil, &ctx.chain_ends);
   return e;
 }
 
@@ -507,7 +509,7 @@ void write_defines(CompileWriteContext& ctx, SymbLayer_ptr layer, Set_t only) {
       context = SymbTable_get_define_context(ctx.st, name);
     }
     body = define_body(ctx, body, context);
-    body = CompileFlatten_resolve_define_chains(ctx.st, body, Nil);
+    body = CompileFlatten_resolve_define_chains_through(ctx.st, body, Nil, &ctx.chain_ends);
     body = compile_write_prepare(ctx, body, false);
     compile_write_name(ctx, name);
     std::fputs(" := ", ctx.out);

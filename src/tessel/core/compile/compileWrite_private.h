@@ -4,6 +4,7 @@
 // anonymised and Boolean writers have in common. Only the writers include it.
 #pragma once
 
+#include "tessel/core/compile/flattening/flattening.h"
 #include "tessel/core/node/node.h"
 #include "tessel/core/utils/array.h"
 #include "tessel/core/utils/assoc.h"
@@ -45,6 +46,7 @@ struct CompileWriteContext {
   hash_ptr dag_info = nullptr;                 // occurrence table, null without sharing
   hash_ptr defines = nullptr;                  // introduced defines, null without sharing
   hash_ptr resolved = nullptr;                 // expression -> resolved form, for one write
+  DefineChainEnds chain_ends;                  // define -> the end of its chain, for one write
 };
 
 // Owns the tables of one write: the resolution memo always, the DAG tables

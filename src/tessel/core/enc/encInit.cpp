@@ -22,6 +22,7 @@
 #include "tessel/core/utils/error_stops.h"
 
 #include <cstring>
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -56,7 +57,6 @@ std::vector<unsigned> passes_of(int order) {
 void construct_bdd_order_statically(TesselEnv_ptr env, FlatHierarchy_ptr fh, OrdGroups_ptr groups) {
   SymbTable_ptr st = FlatHierarchy_get_symb_table(fh);
   BoolEnc_ptr bool_enc = TesselEnv_bool_enc(env);
-  NodeMgr_ptr nodes = TesselEnv_nodes(env);
   MasterCompilePredicateExtractor_ptr extractor = MasterCompilePredicateExtractor_create(st, true);
   hash_ptr memo = new_assoc();
 
@@ -87,6 +87,7 @@ void construct_bdd_order_statically(TesselEnv_ptr env, FlatHierarchy_ptr fh, Ord
     MasterCompilePredicateExtractor_compute_preds_from_hierarchy(extractor, fh);
 
   std::vector<node_ptr> group;
+  std::vector<node_ptr> bits; // the group's Boolean variables and bits, in placing order
   while (head != end) {
     group.clear();
     // The group starts with the first variable still to place.
@@ -117,31 +118,27 @@ void construct_bdd_order_statically(TesselEnv_ptr env, FlatHierarchy_ptr fh, Ord
       OrdGroups_add_variable(groups, group.front(), OrdGroups_create_group(groups));
       continue;
     }
-    NodeList_ptr bits = NodeList_create();
-    node_ptr sort_cache = Nil;
-    auto add = [&](node_ptr b) {
-      if (interleaved) {
-        Enc_append_bit_to_sorted_list(st, bits, b, &sort_cache);
-      } else {
-        NodeList_append(bits, b);
-      }
-    };
+    bits.clear();
     for (node_ptr v : group) {
       if (SymbType_is_boolean(SymbTable_get_var_type(st, v))) {
-        add(v);
+        bits.push_back(v);
       } else if (Compile_is_expr_booleanizable(st, v, false, memo)) {
         NodeList_ptr vbits = BoolEnc_get_var_bits(bool_enc, v);
         for (ListIter_ptr b = NodeList_get_first_iter(vbits); !ListIter_is_end(b);
              b = ListIter_get_next(b))
-          add(NodeList_get_elem_at(vbits, b));
+          bits.push_back(NodeList_get_elem_at(vbits, b));
         NodeList_destroy(vbits);
       }
     }
-    free_list(nodes, sort_cache);
-    for (ListIter_ptr b = NodeList_get_first_iter(bits); !ListIter_is_end(b);
-         b = ListIter_get_next(b))
-      OrdGroups_add_variable(groups, NodeList_get_elem_at(bits, b), OrdGroups_create_group(groups));
-    NodeList_destroy(bits);
+    // Interleaved orders place the bits by decreasing bit index (Booleans
+    // first), keeping the order met among equal indices: the order that
+    // Enc_append_bit_to_sorted_list builds one bit at a time.
+    if (interleaved)
+      std::stable_sort(bits.begin(), bits.end(), [](node_ptr a, node_ptr b) {
+        return Enc_bit_sort_key(a) > Enc_bit_sort_key(b);
+      });
+    for (node_ptr b : bits)
+      OrdGroups_add_variable(groups, b, OrdGroups_create_group(groups));
   }
 
   MasterCompilePredicateExtractor_destroy(extractor);

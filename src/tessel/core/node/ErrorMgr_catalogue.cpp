@@ -137,6 +137,10 @@ void ErrorMgr_error_array_too_large(ErrorMgr_ptr self, node_ptr name, long long 
           elements, limit);
 }
 
+void ErrorMgr_error_word_too_large(ErrorMgr_ptr self, node_ptr name, int width, int limit) {
+  located(self, "word type for %N has %d bits, more than expansion_limit (%d)", name, width, limit);
+}
+
 void ErrorMgr_error_not_constant_width_of_word_type(ErrorMgr_ptr self, node_ptr name) {
   located(self, "the width of a word variable %N is not a constant", name);
 }

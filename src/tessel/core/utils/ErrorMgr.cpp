@@ -5,6 +5,7 @@
 // in ErrorMgr_failure.cpp and the message catalogue in ErrorMgr_catalogue.cpp;
 // both share the helpers of ErrorMgrPrivate.h.
 #include "tessel/core/utils/ErrorMgr.h"
+#include "tessel/core/utils/OutOfMemory.h"
 
 #include "libs/dd/util/util.h"
 #include "tessel/core/utils/ErrorMgrPrivate.h"
@@ -18,6 +19,8 @@
 #include "tessel/core/utils/parser_lineno.h"
 
 #include <atomic>
+#include <gmp.h>
+#include <new>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -29,15 +32,40 @@ std::atomic<int> interrupt_requested{0};
 std::atomic<int> flush_requested{0};
 static_assert(std::atomic<int>::is_always_lock_free, "signal flags must be lock-free");
 
-// The allocator's hook: nothing may be allocated any more, so the lines go
-// straight to stderr and no recovery point is honoured.
+// The commands running that end by std::bad_alloc when memory runs out.
+int recoverable_depth = 0;
+
+// The allocators' hook: the lines go straight to stderr (nothing else may be
+// allocated), then the running command ends by std::bad_alloc, or, with no
+// command running, the process with status 1.
 void out_of_memory_handler(std::size_t size) {
   std::fputs("\n##################################################\n", stderr);
   std::fprintf(stderr, "### Out of memory allocating %lu bytes\n",
                static_cast<unsigned long>(size));
   std::fputs("##################################################\n", stderr);
   std::fflush(stderr);
+  if (recoverable_depth > 0) throw std::bad_alloc();
   std::exit(1);
+}
+
+// GMP's allocation functions: a refused block goes to the hook (GMP's own
+// ones abort the process). The blocks are the C library's, as GMP's
+// defaults make them, so blocks made before these were installed are freed
+// alike.
+void* gmp_allocate(std::size_t size) {
+  void* p = std::malloc(size);
+  if (p == nullptr) out_of_memory_handler(size);
+  return p;
+}
+
+void* gmp_reallocate(void* block, std::size_t /*old_size*/, std::size_t new_size) {
+  void* p = std::realloc(block, new_size);
+  if (p == nullptr) out_of_memory_handler(new_size);
+  return p;
+}
+
+void gmp_free(void* block, std::size_t /*size*/) {
+  std::free(block);
 }
 
 // A plain printf format straight to the error stream's FILE (no indentation);
@@ -294,6 +322,15 @@ bool error_mgr_tag_enabled(ErrorMgr_ptr self, const char* tag) {
 
 // ---- Out of memory ---------------------------------------------------------
 
+OutOfMemoryEndsCommand::OutOfMemoryEndsCommand() {
+  ++recoverable_depth;
+}
+
+OutOfMemoryEndsCommand::~OutOfMemoryEndsCommand() {
+  --recoverable_depth;
+}
+
 void init_memory() {
   MMoutOfMemory = out_of_memory_handler;
+  mp_set_memory_functions(gmp_allocate, gmp_reallocate, gmp_free);
 }

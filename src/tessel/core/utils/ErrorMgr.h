@@ -237,12 +237,14 @@ void ErrorMgr_disable_tag(ErrorMgr_ptr self, const char* tag);
 [[noreturn]] void ErrorMgr_range_error(ErrorMgr_ptr self, node_ptr n, node_ptr var);
 [[noreturn]] void ErrorMgr_error_multiple_assignment(ErrorMgr_ptr self, node_ptr t1);
 [[noreturn]] void ErrorMgr_error_empty_range(ErrorMgr_ptr self, node_ptr name, int dim1, int dim2);
-// A declaration that would expand to more values (range type) or elements
-// (array type) than the option expansion_limit allows.
+// A declaration that would expand to more values (range type), elements
+// (array type) or bits (word type) than the option expansion_limit allows.
 [[noreturn]] void ErrorMgr_error_range_too_large(ErrorMgr_ptr self, node_ptr name, int dim1,
                                                  int dim2, int limit);
 [[noreturn]] void ErrorMgr_error_array_too_large(ErrorMgr_ptr self, node_ptr name,
                                                  long long elements, int limit);
+[[noreturn]] void ErrorMgr_error_word_too_large(ErrorMgr_ptr self, node_ptr name, int width,
+                                                int limit);
 [[noreturn]] void ErrorMgr_error_not_constant_width_of_word_type(ErrorMgr_ptr self, node_ptr name);
 [[noreturn]] void ErrorMgr_error_not_constant_width_of_word_array_type(ErrorMgr_ptr self,
                                                                        node_ptr name);
@@ -355,6 +357,8 @@ void ErrorMgr_warning_non_ag_only_spec(ErrorMgr_ptr self, Prop* prop);
 
 // ---- Out of memory ---------------------------------------------------------
 
-// Installs the allocator's out-of-memory handler: the three out-of-memory
-// lines straight on stderr, then exit status 1 (no recovery point honoured).
+// Installs the allocators' out-of-memory handlers: the allocator hook
+// prints the three out-of-memory lines straight on stderr, and it and GMP's
+// allocation functions then throw std::bad_alloc, which ends the running
+// command (the command dispatcher reports it) instead of the process.
 void init_memory();

@@ -13,6 +13,7 @@
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/utils/ErrorMgr.h"
+#include "tessel/core/utils/OutOfMemory.h"
 #include "tessel/core/utils/Logger.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/avl.h"
@@ -22,6 +23,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <new>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -248,6 +251,25 @@ void install_interrupt_handler() {
   sigaction(SIGINT, &action, nullptr);
 }
 
+// Runs a command's body (which answers its recovery point's status): a
+// command that runs out of memory ends with a message and status 2, and the
+// shell goes on with what the command left.
+template <typename Body>
+int run_to_end_of_memory(TesselEnv_ptr env, const std::string& command, Body&& body) {
+  try {
+    OutOfMemoryEndsCommand recoverable;
+    return body();
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+    // a container asked for more elements than it can hold
+  }
+  StreamMgr_print_error(TesselEnv_streams(env),
+                        "%s: out of memory (the command needed more memory than the process "
+                        "may use)\n",
+                        command.c_str());
+  return 2;
+}
+
 int dispatch(TesselEnv_ptr env, const std::vector<std::string>& words) {
   if (words.empty()) return 0;
   StreamMgr_ptr streams = TesselEnv_streams(env);
@@ -270,23 +292,25 @@ int dispatch(TesselEnv_ptr env, const std::vector<std::string>& words) {
   const int argc = static_cast<int>(words.size());
   char** argv = make_argv(words);
   int result = 0;
-  const int status = ErrorMgr_protect(errmgr, [&] {
-    {
-      FlagGuard reentrant{env, CMD_REENTRANT_FLAG, true};
-      TesselEnv_set_flag(env, CMD_REENTRANT_FLAG, cmd->reentrant);
-      result = cmd->command_fp(env, argc, argv);
-      // An interrupt that arrived after the command's last poll still ends it.
-      if (interactive) ErrorMgr_poll(errmgr);
-    }
-    if (result == 0 && !TesselEnv_get_flag(env, CMD_AUTOEXEC_FLAG) &&
-        OptsHandler_is_option_registered(opts, AUTOEXEC_OPTION)) {
-      char* line = OptsHandler_get_string_representation_option_value(opts, AUTOEXEC_OPTION);
-      std::string copy(line);
-      std::free(line);
-      FlagGuard autoexec{env, CMD_AUTOEXEC_FLAG, false};
-      TesselEnv_set_flag(env, CMD_AUTOEXEC_FLAG, true);
-      result = Cmd_CommandExecute(env, copy.c_str());
-    }
+  const int status = run_to_end_of_memory(env, words[0], [&] {
+    return ErrorMgr_protect(errmgr, [&] {
+      {
+        FlagGuard reentrant{env, CMD_REENTRANT_FLAG, true};
+        TesselEnv_set_flag(env, CMD_REENTRANT_FLAG, cmd->reentrant);
+        result = cmd->command_fp(env, argc, argv);
+        // An interrupt that arrived after the command's last poll still ends it.
+        if (interactive) ErrorMgr_poll(errmgr);
+      }
+      if (result == 0 && !TesselEnv_get_flag(env, CMD_AUTOEXEC_FLAG) &&
+          OptsHandler_is_option_registered(opts, AUTOEXEC_OPTION)) {
+        char* line = OptsHandler_get_string_representation_option_value(opts, AUTOEXEC_OPTION);
+        std::string copy(line);
+        std::free(line);
+        FlagGuard autoexec{env, CMD_AUTOEXEC_FLAG, false};
+        TesselEnv_set_flag(env, CMD_AUTOEXEC_FLAG, true);
+        result = Cmd_CommandExecute(env, copy.c_str());
+      }
+    });
   });
   if (status != 0) result = 1;
   CmdFreeArgv(argc, argv);

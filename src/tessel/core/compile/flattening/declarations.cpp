@@ -211,6 +211,9 @@ SymbType_ptr Compile_InstantiateType(SymbTable_ptr st, SymbLayer_ptr layer, node
   case SIGNED_WORD: {
     node_ptr w = resolve(st, car(type), context);
     if (!is_type(w, NUMBER)) ErrorMgr_error_not_constant_width_of_word_type(em, name);
+    // The Boolean encoding of a word has one variable per bit.
+    const int limit = get_expansion_limit(OptsHandler_get_instance(env));
+    if (node_get_int(w) > limit) ErrorMgr_error_word_too_large(em, name, node_get_int(w), limit);
     return SymbType_create(
         env, node_get_type(type) == UNSIGNED_WORD ? SYMB_TYPE_UNSIGNED_WORD : SYMB_TYPE_SIGNED_WORD,
         w);

@@ -178,10 +178,23 @@ void Flatten_remove_symbol_info(TesselEnv_ptr env, node_ptr name) {
 }
 
 node_ptr CompileFlatten_resolve_define_chains(SymbTable_ptr st, node_ptr expr, node_ptr context) {
+  return CompileFlatten_resolve_define_chains_through(st, expr, context, nullptr);
+}
+
+node_ptr CompileFlatten_resolve_define_chains_through(SymbTable_ptr st, node_ptr expr,
+                                                      node_ptr context, DefineChainEnds* ends) {
   TesselEnv_ptr env = SymbTable_get_environment(st);
   auto* em = TesselEnv_exprs(env);
   bool next = false;
-  auto with_next = [&](node_ptr e) { return next ? ExprMgr_next(em, e, st) : e; };
+  // The defines passed before any next: the end is the end of each of them.
+  std::vector<node_ptr> passed;
+  auto with_next = [&](node_ptr e) {
+    e = next ? ExprMgr_next(em, e, st) : e;
+    if (ends != nullptr)
+      for (node_ptr d : passed)
+        (*ends)[d] = e;
+    return e;
+  };
   while (true) {
     if (expr == Nil) return with_next(Nil);
     const int t = node_get_type(expr);
@@ -196,8 +209,12 @@ node_ptr CompileFlatten_resolve_define_chains(SymbTable_ptr st, node_ptr expr, n
       continue;
     }
     if (!is_name(expr)) {
-      node_ptr e = with_next(expr);
-      return context != Nil ? Compile_FlattenSexp(st, e, context) : e;
+      if (context == Nil) return with_next(expr);
+      const bool was_next = next;
+      next = false; // only the ends are stored: the next is applied here
+      node_ptr e =
+          with_next(Compile_FlattenSexp(st, was_next ? ExprMgr_next(em, expr, st) : expr, context));
+      return e;
     }
     ResolveSymbol_ptr rs = SymbTable_resolve_symbol(st, expr, context);
     node_ptr name = ResolveSymbol_get_resolved_name(rs);
@@ -211,6 +228,11 @@ node_ptr CompileFlatten_resolve_define_chains(SymbTable_ptr st, node_ptr expr, n
       continue;
     }
     if (SymbTable_is_symbol_define(st, name)) {
+      if (ends != nullptr && !next) {
+        auto known = ends->find(name);
+        if (known != ends->end()) return with_next(known->second);
+        passed.push_back(name);
+      }
       expr = SymbTable_get_define_body(st, name);
       context = SymbTable_get_define_context(st, name);
       continue;

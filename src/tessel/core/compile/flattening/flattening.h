@@ -17,6 +17,8 @@
 
 #include "tessel/core/node/node.h"
 
+#include <unordered_map>
+
 class SymbType;
 typedef SymbType* SymbType_ptr;
 
@@ -69,6 +71,13 @@ void FlatteningPkg_quit(TesselEnv_ptr env);
 // end: the final variable, constant, array or non-name expression, fully
 // qualified, with one next applied when any next was met on the way.
 node_ptr CompileFlatten_resolve_define_chains(SymbTable_ptr st, node_ptr expr, node_ptr context);
+// The same, with the ends of the chains already followed: each define the
+// walk passes (before any next) is stored with its end, and a stored define
+// answers its end at once, so that resolving every define of a long chain
+// walks the chain once.
+typedef std::unordered_map<node_ptr, node_ptr> DefineChainEnds;
+node_ptr CompileFlatten_resolve_define_chains_through(SymbTable_ptr st, node_ptr expr,
+                                                      node_ptr context, DefineChainEnds* ends);
 // The integer expression equal to the value of a word expression of the
 // given word type (unsigned below 32 bits, signed up to 32 bits; wider is
 // an error); null when the type is not a word.

@@ -107,11 +107,16 @@ public:
       nil_set_ = true;
       s = &nil_;
     } else {
-      if (used_ + 1 > grow_above_) grow();
-      std::size_t i = slot_of(name);
-      while (slots_[i].name != Nil && slots_[i].name != name)
-        i = (i + 1) & (slots_.size() - 1);
-      if (slots_[i].name == Nil) ++used_;
+      std::size_t i = probe(name);
+      // Only a new name takes a slot: a removal (which marks the name's
+      // slot) never grows the array.
+      if (slots_[i].name == Nil) {
+        if (used_ + 1 > grow_above_) {
+          grow();
+          i = probe(name);
+        }
+        ++used_;
+      }
       s = &slots_[i];
     }
     *s = {name, record, static_cast<std::uint16_t>(kind), boolean_var};
@@ -134,6 +139,14 @@ public:
   }
 
 private:
+  // The name's slot, or the free slot where it would go.
+  std::size_t probe(node_ptr name) const {
+    std::size_t i = slot_of(name);
+    while (slots_[i].name != Nil && slots_[i].name != name)
+      i = (i + 1) & (slots_.size() - 1);
+    return i;
+  }
+
   std::size_t slot_of(node_ptr name) const {
     auto k = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(name));
     k ^= k >> 33;

@@ -6,6 +6,8 @@
 // connectives do not deepen the call stack.
 #include "tessel/core/parser/psl/PslNode.h"
 
+#include "tessel/core/opt/opt.h"
+
 #include "tessel/core/parser/psl/psl_conv.h"
 #include "tessel/core/parser/psl/psl_private.h"
 #include "tessel/core/utils/UStringMgr.h"
@@ -948,6 +950,7 @@ PslNode_ptr psl_node_get_replicator_normalized_value_set(TesselEnv_ptr env, PslN
     add(psl_node_make_true(nm));
     return head;
   }
+  long long values = 0; // of the ranges
   for (PslNode_ptr l = set; l != Nil; l = psl_node_cons_get_next(l)) {
     PslNode_ptr v = psl_node_cons_get_element(l);
     switch (v == Nil ? -1 : psl_node_get_op(v)) {
@@ -974,6 +977,16 @@ PslNode_ptr psl_node_get_replicator_normalized_value_set(TesselEnv_ptr env, PslN
         print_error_with_node(env, "Error in: ", v, "\n");
         ErrorMgr_error_invalid_numeric_value(em, hi,
                                              "Range with high bound greater than low bound.");
+      }
+      // A replicator expands its property once per value: as many as a
+      // range type may have.
+      const int limit = get_expansion_limit(OptsHandler_get_instance(env));
+      values += static_cast<long long>(hi) - lo + 1;
+      if (values > limit) {
+        free_list(nm, head);
+        print_error_with_node(env, "Error in: ", v, "\n");
+        ErrorMgr_rpterr(em, "the replicator has %lld values, more than expansion_limit (%d)",
+                        values, limit);
       }
       for (long i = lo; i <= hi; ++i)
         add(psl_node_make_number(nm, static_cast<int>(i)));

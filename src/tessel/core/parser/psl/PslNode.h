@@ -236,6 +236,9 @@ PslNode_ptr PslNode_remove_sere(TesselEnv_ptr env, PslNode_ptr e);
 #define PSL_AUTOMATON_EXPANSION_LIMIT 8192
 void PslNode_require_sere_expansion_within_limit(TesselEnv_ptr env, PslNode_ptr e,
                                                  long long limit = PSL_SERE_EXPANSION_LIMIT);
+// The refusal itself: the message naming e and the limit, then the exit path
+// of the error manager (status 1).
+[[noreturn]] void PslNode_refuse_expansion(TesselEnv_ptr env, PslNode_ptr e, long long limit);
 // mode: PSL2CORE (core node types) or PSL2PSL.
 PslNode_ptr PslNode_pslltl2ltl(TesselEnv_ptr env, PslNode_ptr expr, int mode);
 PslNode_ptr PslNode_pslobe2ctl(TesselEnv_ptr env, PslNode_ptr expr);

@@ -13,6 +13,7 @@
 #include "tessel/core/utils/error_stops.h"
 
 #include <cstdio>
+#include <vector>
 
 using namespace psl_internal;
 
@@ -299,6 +300,15 @@ private:
     return psl_node_number_get_value(bound);
   }
 
+  // A count of cycles, as a counted SERE repetition is, within the most
+  // elements a property may have: each cycle is a next of the result.
+  int counted(PslNode_ptr whole, PslNode_ptr bound) {
+    const int count = literal(whole, bound);
+    if (count > PSL_SERE_EXPANSION_LIMIT)
+      PslNode_refuse_expansion(env_, whole, PSL_SERE_EXPANSION_LIMIT);
+    return count;
+  }
+
   [[noreturn]] void numeric_error(PslNode_ptr whole, int value, const char* msg) {
     print_error_with_node(env_, "Error in: ", whole, "\n");
     ErrorMgr_error_invalid_numeric_value(TesselEnv_errors(env_), value, msg);
@@ -310,7 +320,7 @@ private:
     const int op = conv(psl_node_get_op(n));
     PslNode_ptr when = psl_node_extended_next_get_when(n);
     if (when == Nil) return psl_new_node(nm_, op, f, Nil);
-    const int count = literal(n, when);
+    const int count = counted(n, when);
     for (int i = 0; i < count; ++i)
       f = psl_new_node(nm_, op, f, Nil);
     return f;
@@ -323,7 +333,7 @@ private:
     PslNode_ptr lo_node = psl_node_is_range(range) ? psl_node_range_get_low(range) : Nil;
     PslNode_ptr hi_node = psl_node_is_range(range) ? psl_node_range_get_high(range) : Nil;
     const int i = literal(n, lo_node);
-    const int j = literal(n, hi_node);
+    const int j = counted(n, hi_node);
     if (j < i)
       numeric_error(n, j, "Next operators expect ranges with high bound greater than low bound.");
     PslNode_ptr g = f;
@@ -345,7 +355,7 @@ private:
     const int op = psl_node_get_op(n);
     PslNode_ptr count_node = psl_node_extended_next_get_when(n);
     if (count_node == Nil) return event_step(op, f, b);
-    const int count = literal(n, count_node);
+    const int count = counted(n, count_node);
     if (count < 1) numeric_error(n, count, "Next event operators expect a positive integer.");
     PslNode_ptr r = event_step(op, f, b);
     for (int k = 1; k < count; ++k)
@@ -360,7 +370,7 @@ private:
     PslNode_ptr lo_node = psl_node_is_range(range) ? psl_node_range_get_low(range) : Nil;
     PslNode_ptr hi_node = psl_node_is_range(range) ? psl_node_range_get_high(range) : Nil;
     const int i = literal(n, lo_node);
-    const int j = literal(n, hi_node);
+    const int j = counted(n, hi_node);
     if (i < 1) numeric_error(n, i, "Next event operators expect a positive range.");
     if (j < 1) numeric_error(n, j, "Next event operators expect a positive range.");
     if (j < i)

@@ -410,10 +410,48 @@ Expansion repeated(PslNode_ptr n, Expansion x) {
   return all;
 }
 
+// The cycles a counted next operator steps over (its count, or the high end
+// of its range), or -1 for any other node. Each step is one next of the
+// rewriting, with its own copy of the operator's condition.
+long long counted_next_steps(PslNode_ptr n) {
+  if (!psl_node_is_extended_next(n)) return -1;
+  PslNode_ptr when = psl_node_extended_next_get_when(n);
+  if (when == Nil) return -1;
+  if (psl_node_is_range(when)) when = psl_node_range_get_high(when);
+  // a bound that is not a number is refused by the conversion
+  return psl_node_is_number(when) ? std::max(0, psl_node_number_get_value(when)) : 0;
+}
+
+// The instances a replicated property expands into: one per value of its
+// replicator, counted without listing them.
+long long replicator_values(PslNode_ptr replicator) {
+  PslNode_ptr set = psl_node_get_replicator_value_set(replicator);
+  if (set == Nil) return 0;
+  if (psl_node_is_boolean_type(set)) return 2;
+  long long values = 0;
+  for (PslNode_ptr l = set; l != Nil; l = psl_node_cons_get_next(l)) {
+    PslNode_ptr v = psl_node_cons_get_element(l);
+    if (v != Nil && psl_node_get_op(v) == BOOLEAN) {
+      values += 2;
+    } else if (psl_node_is_range(v) && psl_node_is_number(psl_node_range_get_low(v)) &&
+               psl_node_is_number(psl_node_range_get_high(v))) {
+      const long long lo = psl_node_number_get_value(psl_node_range_get_low(v));
+      const long long hi = psl_node_number_get_value(psl_node_range_get_high(v));
+      values += std::max(0LL, hi - lo + 1);
+    } else {
+      values += 1; // a single value, or one the expansion refuses
+    }
+    values = capped(values);
+  }
+  return values;
+}
+
 // Refuses (error exit, after the innermost expression whose rewriting is too
-// large) a property whose SEREs rewrite into more than `limit`
-// elements: counted repetitions copy their operands, ranges of counts and "|"
-// under a chain multiply the alternatives.
+// large) a property whose rewriting has more than `limit` elements: counted
+// repetitions copy their operands, ranges of counts and "|" under a chain
+// multiply the alternatives, a counted next adds one element per cycle it
+// steps over (with its condition), and a replicated property copies its body
+// once per value.
 void require_expansion_within_limit(TesselEnv_ptr env, PslNode_ptr root, long long limit) {
   struct Frame {
     PslNode_ptr node;
@@ -431,9 +469,16 @@ void require_expansion_within_limit(TesselEnv_ptr env, PslNode_ptr root, long lo
     }
     const bool rep = psl_node_sere_is_repeated(n);
     const bool compound = psl_node_is_sere_compound_binary(n);
+    const long long steps = counted_next_steps(n);
+    const bool replicated = psl_node_is_repl_prop(n);
     if (!f.expanded) {
       stack.push_back({n, true});
-      if (rep) {
+      if (steps >= 0) {
+        stack.push_back({psl_node_extended_next_get_condition(n), false});
+        stack.push_back({psl_node_extended_next_get_expr(n), false});
+      } else if (replicated) {
+        stack.push_back({psl_node_repl_prop_get_property(n), false});
+      } else if (rep) {
         stack.push_back({psl_node_sere_star_get_starred(n), false});
       } else if (compound) {
         stack.push_back({psl_node_sere_compound_get_right(n), false});
@@ -445,7 +490,19 @@ void require_expansion_within_limit(TesselEnv_ptr env, PslNode_ptr root, long lo
       continue;
     }
     Expansion e;
-    if (rep) {
+    if (steps >= 0) {
+      const Expansion condition = done.back();
+      done.pop_back();
+      const Expansion operand = done.back();
+      done.pop_back();
+      e = {1,
+           std::max(1LL, capped(capped_product(steps, 1 + condition.elements) + operand.elements))};
+    } else if (replicated) {
+      const Expansion body = done.back();
+      done.pop_back();
+      const long long values = replicator_values(psl_node_repl_prop_get_replicator(n));
+      e = {1, std::max(1LL, capped_product(values, body.elements))};
+    } else if (rep) {
       Expansion x = done.back();
       done.pop_back();
       if (x.elements == 0) x = {1, 1}; // a standalone repetition of TRUE
@@ -465,14 +522,7 @@ void require_expansion_within_limit(TesselEnv_ptr env, PslNode_ptr root, long lo
       else
         e = {1, std::max(1LL, capped(l.elements + r.elements))};
     }
-    if (e.elements > limit) {
-      print_error_with_node(env, "In PSL expression '", n, "'\n");
-      StreamMgr_print_error(TesselEnv_streams(env),
-                            "the SEREs of the expression rewrite into more than %lld "
-                            "elements, the most a property may have\n",
-                            limit);
-      ErrorMgr_tessel_exit(TesselEnv_errors(env), 1);
-    }
+    if (e.elements > limit) PslNode_refuse_expansion(env, n, limit);
     done.push_back(e);
   }
 }
@@ -632,6 +682,15 @@ PslNode_ptr psl_node_sere_to_ltl(TesselEnv_ptr env, PslNode_ptr e) {
                                psl_node_sere_to_ltl(env, psl_node_sere_compound_get_right(n))));
     return remake_from(n, psl_node_get_op(n));
   });
+}
+
+void PslNode_refuse_expansion(TesselEnv_ptr env, PslNode_ptr e, long long limit) {
+  print_error_with_node(env, "In PSL expression '", e, "'\n");
+  StreamMgr_print_error(TesselEnv_streams(env),
+                        "the SEREs of the expression rewrite into more than %lld "
+                        "elements, the most a property may have\n",
+                        limit);
+  ErrorMgr_tessel_exit(TesselEnv_errors(env), 1);
 }
 
 void PslNode_require_sere_expansion_within_limit(TesselEnv_ptr env, PslNode_ptr e,

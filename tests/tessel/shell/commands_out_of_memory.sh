@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# A command that runs out of memory on the input it was given ends with a
+# message naming the command, and the shell goes on (the process held to
+# 3 GB of address space): a word of 10^7 bits whose Boolean encoding
+# expansion_limit is raised to allow, twice.
+# Usage: commands_out_of_memory.sh WARDEX
+set -u
+wardex=$(realpath "${1:?usage: commands_out_of_memory.sh WARDEX}")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
+printf 'MODULE main\nVAR x : unsigned word[10000000];\n' >w.smv
+printf '%s\n' "set expansion_limit 20000000" "read_model -i w.smv" go "echo after word" reset \
+  "read_model -i w.smv" go "echo after second word" quit >cmd
+(ulimit -v 3000000 && "$wardex" -int -quiet <cmd >out 2>err)
+status=$?
+fail=0
+expect() { # file text
+  grep -qF -- "$2" "$1" || { echo "missing in $1: $2"; fail=1; }
+}
+expect err "encode_variables: out of memory (the command needed more memory than the process may use)"
+[ "$(grep -c "encode_variables: out of memory" err)" -eq 2 ] || { echo "not two refusals"; fail=1; }
+expect out "after word"
+expect out "after second word"
+if grep -q "terminate called\|bad_alloc" err; then
+  echo "an exception reached the process"
+  fail=1
+fi
+[ "$status" -eq 0 ] || { echo "exit status $status"; fail=1; }
+[ $fail -eq 0 ] || { echo "--- out"; cat out; echo "--- err"; cat err; }
+exit $fail
