@@ -281,7 +281,7 @@ def operators(fam):
 # all, engines or None for all, reason). Their disagreements are reported
 # and do not fail the run.
 KNOWN_OPEN = [
-    (("range",), ("past 2^63",), ("INIT", "INVAR"), ("ic3", "capi", "smt_monitor"),
+    (("range",), ("past 2^63",), ("INIT", "INVAR"), ("smt_ic3", "capi", "smt_monitor"),
      "a product of a range variable and a constant past 2^63 in INIT or INVAR: the SMT IC3 "
      "commands and the C interface refuse their own counterexample (\"invalid witness\": "
      "unknown) and the SMT monitor stays unknown (sound, a lost verdict)"),
