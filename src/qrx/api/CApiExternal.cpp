@@ -78,6 +78,12 @@ void CExternalDpllInterface::set_callback(dpll::DpllCallbackEvents* events) {
 
 namespace {
 
+// The callback record of a call: NULL is refused.
+qrx_dpll_callback checked(qrx_dpll_callback cb) {
+  if (cb == nullptr) throw qrx::Exception("no SAT solver callback given (NULL)");
+  return cb;
+}
+
 // The record's buffer, ended by 0, as the array handed to the engine.
 int* hand_out(qrx_dpll_callback cb) {
   if (cb->buffer.empty() || cb->buffer.back() != 0) cb->buffer.push_back(0);
@@ -90,7 +96,7 @@ int report(qrx_dpll_callback cb, int* status, int** out,
            int (qrx::dpll::DpllCallbackEvents::*event)(std::vector<int>&)) {
   if (status == nullptr || out == nullptr) return -1;
   return guarded(nullptr, -1, [&] {
-    cb->buffer.clear();
+    checked(cb)->buffer.clear();
     const int r = (cb->events->*event)(cb->buffer);
     *out = hand_out(cb);
     *status = r == 0 ? 0 : r == 2 ? 1 : -1;
@@ -121,21 +127,21 @@ int qrx_dpll_callback_model_found(qrx_dpll_callback cb, int* status, int** out) 
 
 int qrx_dpll_callback_notify_assignment(qrx_dpll_callback cb, int lit) {
   return guarded(nullptr, -1, [&] {
-    cb->events->inform_hook_of_assignment(lit);
+    checked(cb)->events->inform_hook_of_assignment(lit);
     return 0;
   });
 }
 
 int qrx_dpll_callback_notify_new_level(qrx_dpll_callback cb) {
   return guarded(nullptr, -1, [&] {
-    cb->events->inform_hook_of_new_level();
+    checked(cb)->events->inform_hook_of_new_level();
     return 0;
   });
 }
 
 int qrx_dpll_callback_notify_backtrack(qrx_dpll_callback cb, int level) {
   return guarded(nullptr, -1, [&] {
-    cb->events->inform_hook_of_backtrack(level);
+    checked(cb)->events->inform_hook_of_backtrack(level);
     return 0;
   });
 }
@@ -143,7 +149,7 @@ int qrx_dpll_callback_notify_backtrack(qrx_dpll_callback cb, int level) {
 int qrx_dpll_callback_ask_theory_reason(qrx_dpll_callback cb, int lit, int** out) {
   if (out == nullptr) return -1;
   return guarded(nullptr, -1, [&] {
-    cb->buffer.clear();
+    checked(cb)->buffer.clear();
     cb->events->ask_hook_for_theory_reason(lit, cb->buffer);
     *out = hand_out(cb);
     return 0;

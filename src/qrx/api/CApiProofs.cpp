@@ -14,10 +14,14 @@ using qrx::api::term_args;
 
 namespace {
 
+// A NULL manager or proof (the failure value of the calls that give them)
+// is refused.
 qrx::ProofManager* manager_of(qrx_proof_manager pm) {
+  if (pm == nullptr) throw qrx::Exception("no proof manager given (NULL)");
   return reinterpret_cast<qrx::ProofManager*>(pm);
 }
 const qrx::ExternalProof* proof_of(qrx_proof p) {
+  if (p == nullptr) throw qrx::Exception("no proof given (NULL)");
   return reinterpret_cast<const qrx::ExternalProof*>(p);
 }
 qrx_proof handle(const qrx::ExternalProof* p) {
@@ -50,6 +54,7 @@ int qrx_set_itp_group(qrx_env env, int group) {
 
 qrx_term qrx_get_interpolant(qrx_env env, int* groups_of_a, size_t count) {
   return env_guarded<qrx_term>(env, nullptr, [&] {
+    if (groups_of_a == nullptr && count > 0) throw qrx::Exception("invalid group array");
     std::vector<int> groups;
     for (size_t i = 0; i < count; ++i)
       groups.push_back(groups_of_a[i]);
@@ -70,7 +75,7 @@ qrx_proof_manager qrx_get_proof_manager(qrx_env env) {
 
 void qrx_destroy_proof_manager(qrx_proof_manager pm) {
   guarded(nullptr, 0, [&] {
-    delete manager_of(pm);
+    delete reinterpret_cast<qrx::ProofManager*>(pm);
     return 0;
   });
 }

@@ -88,11 +88,14 @@ qrx_term qrx_lra_simplify(qrx_env env, qrx_term formula) {
 }
 
 FILE* qrx_open_fd(int fd, const char* mode) {
-  return guarded<FILE*>(nullptr, nullptr, [&] { return qrx::os::open_fd(fd, mode); });
+  return guarded<FILE*>(nullptr, nullptr, [&]() -> FILE* {
+    if (mode == nullptr) return nullptr;
+    return qrx::os::open_fd(fd, mode);
+  });
 }
 
 int qrx_get_fd(FILE* f) {
-  return guarded(nullptr, -1, [&] { return qrx::os::get_fd(f); });
+  return guarded(nullptr, -1, [&] { return f == nullptr ? -1 : qrx::os::get_fd(f); });
 }
 
 int qrx_close_fd(int fd) {

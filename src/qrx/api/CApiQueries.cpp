@@ -270,6 +270,7 @@ int qrx_term_to_number(qrx_env env, qrx_term t, mpq_t out) {
 
 int qrx_visit_term(qrx_env env, qrx_term t, qrx_visit_term_callback func, void* user_data) {
   return env_guarded(env, -1, [&] {
+    if (func == nullptr) throw qrx::Exception("no visitor given (NULL)");
     Marks lent(env);
     std::vector<bool>& bits = lent.bits();
     std::vector<const Term_*> marked;

@@ -176,11 +176,12 @@ qrx_model_iterator qrx_create_model_iterator(qrx_env env) {
 }
 
 int qrx_model_iterator_has_next(qrx_model_iterator i) {
-  return i->current != i->end;
+  // NULL (the failure value of the iterator makers) has nothing next.
+  return i != nullptr && i->current != i->end;
 }
 
 int qrx_model_iterator_next(qrx_model_iterator i, qrx_term* t, qrx_term* v) {
-  if (i->current == i->end) return -1;
+  if (i == nullptr || t == nullptr || v == nullptr || i->current == i->end) return -1;
   return guarded(nullptr, -1, [&] {
     const auto& [term, value] = *i->current;
     *t = handle(term);
@@ -216,14 +217,14 @@ void qrx_destroy_model(qrx_model m) {
 
 qrx_term qrx_model_eval(qrx_model m, qrx_term t) {
   return guarded<qrx_term>(nullptr, nullptr, [&] {
-    qrx::ModelStore* store = model_of(m);
+    qrx::ModelStore* store = qrx::api::model_arg(m);
     return handle(store->get_value(term_arg(store->manager(), t)));
   });
 }
 
 qrx_model_iterator qrx_model_create_iterator(qrx_model m) {
   return guarded<qrx_model_iterator>(nullptr, nullptr, [&] {
-    qrx::ModelStore* store = model_of(m);
+    qrx::ModelStore* store = qrx::api::model_arg(m);
     return new_iterator(store->begin(), store->end());
   });
 }
@@ -276,6 +277,7 @@ int qrx_all_sat(qrx_env env, qrx_term* important, size_t count, qrx_all_sat_mode
 int qrx_all_sat_ext(qrx_env env, qrx_term* important, size_t count, int value,
                     qrx_all_sat_model_callback func, void* user_data) {
   return env_guarded(env, -1, [&] {
+    if (func == nullptr) throw qrx::Exception("no model callback given (NULL)");
     qrx::CAllSatModelFoundHook hook(env->environment.get(), func, user_data);
     const qrx::lbool phase = value == 1 ? qrx::l_True : value == 0 ? qrx::l_False : qrx::l_Undef;
     return env->environment->allsat(hook, term_args(env, important, count), phase);
@@ -285,6 +287,7 @@ int qrx_all_sat_ext(qrx_env env, qrx_term* important, size_t count, int value,
 int qrx_solve_diversify(qrx_env env, qrx_term* terms, size_t count,
                         qrx_diversify_model_callback func, void* user_data) {
   return env_guarded(env, -1, [&] {
+    if (func == nullptr) throw qrx::Exception("no model callback given (NULL)");
     qrx::CModelFoundHook hook(func, user_data);
     return env->environment->diversify(hook, term_args(env, terms, count));
   });

@@ -16,13 +16,19 @@ struct qrx_tcc_record {
 
 namespace {
 
+// NULL, the failure value of qrx_create_tcc_env, is refused by every call.
+qrx_tcc_env checked(qrx_tcc_env t) {
+  if (t == nullptr) throw qrx::Exception("no theory-consistency checker given (NULL)");
+  return t;
+}
+
 const Term_* term_of(qrx_tcc_env t, qrx_term term) {
-  return qrx::api::term_arg(*t->terms, term);
+  return qrx::api::term_arg(*checked(t)->terms, term);
 }
 
 template <class F> int status(qrx_tcc_env t, F&& body) {
   return guarded(nullptr, -1, [&] {
-    body(t->tcc);
+    body(checked(t)->tcc);
     return 0;
   });
 }
@@ -32,7 +38,8 @@ template <class F> int status(qrx_tcc_env t, F&& body) {
 int answer(qrx_tcc_env t, qrx_term* out, bool branching) {
   return guarded(nullptr, -1, [&] {
     const Term_* blamed = nullptr;
-    const int r = branching ? t->tcc.solve(&blamed) : t->tcc.check(&blamed);
+    qrx::TCCEnvironment& c = checked(t)->tcc;
+    const int r = branching ? c.solve(&blamed) : c.check(&blamed);
     if (r == 0 && out != nullptr) *out = handle(blamed);
     return r;
   });
@@ -60,7 +67,7 @@ int qrx_tcc_add_constraint(qrx_tcc_env tcc, qrx_term t) {
 
 int qrx_tcc_assert_formula(qrx_tcc_env tcc, qrx_term f) {
   return status(tcc, [&](qrx::TCCEnvironment& c) {
-    c.assert_formula(qrx::api::formula_arg(*tcc->terms, f));
+    c.assert_formula(qrx::api::formula_arg(*checked(tcc)->terms, f));
   });
 }
 
@@ -87,7 +94,7 @@ int qrx_tcc_solve(qrx_tcc_env tcc, qrx_term* out) {
 
 int qrx_tcc_get_value(qrx_tcc_env tcc, qrx_term t) {
   return guarded(nullptr, -1, [&] {
-    const qrx::lbool v = tcc->tcc.get_value(term_of(tcc, t));
+    const qrx::lbool v = checked(tcc)->tcc.get_value(term_of(tcc, t));
     return v == qrx::l_True ? 1 : v == qrx::l_False ? 0 : -1;
   });
 }

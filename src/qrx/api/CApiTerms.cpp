@@ -29,6 +29,7 @@ std::vector<const Term_*> arguments(qrx_env env, qrx_decl d, qrx_term* args) {
 
 // The GMP integer as the rational value/1.
 QNumber integer_of(const mpz_t value) {
+  if (value == nullptr) throw qrx::Exception("no number given (NULL)");
   mpz_t one;
   mpz_init_set_ui(one, 1);
   qrx::ScopeExit release([&] { mpz_clear(one); });
@@ -206,7 +207,10 @@ qrx_term qrx_make_int_number(qrx_env env, int value) {
 }
 
 qrx_term qrx_make_mpq_number(qrx_env env, const mpq_t value) {
-  return make(env, [&](TermManager& tm) { return tm.make_number(QNumber(value)); });
+  return make(env, [&](TermManager& tm) {
+    if (value == nullptr) throw qrx::Exception("no number given (NULL)");
+    return tm.make_number(QNumber(value));
+  });
 }
 
 qrx_term qrx_make_int_modular_congruence(qrx_env env, const mpz_t modulus, qrx_term t1,

@@ -66,6 +66,12 @@ inline qrx_decl handle(const Symbol* s) {
 inline ModelStore* model_of(qrx_model m) {
   return reinterpret_cast<ModelStore*>(m);
 }
+// The model of a call that reads it: NULL (the failure value of
+// qrx_get_model) is refused.
+inline ModelStore* model_arg(qrx_model m) {
+  if (m == nullptr) throw Exception("no model given (NULL)");
+  return model_of(m);
+}
 inline qrx_model handle(ModelStore* m) {
   return reinterpret_cast<qrx_model>(m);
 }

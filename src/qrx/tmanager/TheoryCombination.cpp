@@ -119,8 +119,11 @@ int TheoryManager::generate_interface_equalities(bool* generated, bool* undecide
   interface_eq_candidates.clear();
   if (config->eq_propagation) {
     const euf::Solver& graph = euf()->egraph();
+    // A term the congruence graph no longer holds (the array lemmas' terms
+    // of a popped backtrack point) is shared with no other theory: it needs
+    // no interface equality.
     for (const Term_* t : interface_terms)
-      interface_eq_candidates.insert(graph.get_representative(t));
+      if (const Term_* r = graph.get_representative(t)) interface_eq_candidates.insert(r);
   } else {
     for (const Term_* t : interface_terms)
       interface_eq_candidates.insert(t);
