@@ -36,8 +36,9 @@ TEST_P(EveryMethod, PreservesFunctionsAndHonoursFixedGroups) {
   (void)before;
   ASSERT_EQ(Cudd_ReduceHeap(dd, static_cast<Cudd_ReorderingType>(GetParam()), 1), 1);
   EXPECT_EQ(Cudd_ReadReorderings(dd), 1);
-  for (const Fn& f : fns)
+  for (const Fn& f : fns) {
     EXPECT_TRUE(ttOf(dd, f.bdd, n) == f.tt);
+  }
   EXPECT_TRUE(ttOf(dd, pf, n) == ptt);
   EXPECT_TRUE(levelsContiguous(dd, 3, 3));
   EXPECT_TRUE(levelsContiguous(dd, 7, 2));
@@ -113,8 +114,9 @@ TEST(Reorder, ShuffleImposesTheOrder) {
     order[l] = n - 1 - l;
   std::shuffle(order.begin(), order.end(), rng);
   ASSERT_EQ(Cudd_ShuffleHeap(dd, order.data()), 1);
-  for (int l = 0; l < n; ++l)
+  for (int l = 0; l < n; ++l) {
     EXPECT_EQ(Cudd_ReadInvPerm(dd, l), order[l]);
+  }
   EXPECT_TRUE(ttOf(dd, f.bdd, n) == f.tt);
   order[0] = order[1];
   EXPECT_EQ(Cudd_ShuffleHeap(dd, order.data()), 0);
@@ -147,8 +149,9 @@ TEST(Reorder, ComputedResultsStayRightAcrossShuffles) {
       order[l] = Cudd_ReadInvPerm(dd, l);
     if (round % 3 != 0) std::shuffle(order.begin(), order.end(), rng);
     ASSERT_EQ(Cudd_ShuffleHeap(dd, order.data()), 1);
-    for (int l = 0; l < n; ++l)
+    for (int l = 0; l < n; ++l) {
       ASSERT_EQ(Cudd_ReadInvPerm(dd, l), order[l]);
+    }
     if (round % 2 == 0) { // again: no move
       ASSERT_EQ(Cudd_ShuffleHeap(dd, order.data()), 1);
     }
@@ -214,8 +217,9 @@ TEST(Reorder, ShufflesRewritingNoNodeKeepTheComputedTable) {
     const long dead = Cudd_ReadDead(dd);
     std::vector<int> order = c.order;
     ASSERT_EQ(Cudd_ShuffleHeap(dd, order.data()), 1);
-    for (int l = 0; l < n; ++l)
+    for (int l = 0; l < n; ++l) {
       ASSERT_EQ(Cudd_ReadInvPerm(dd, l), order[l]);
+    }
     EXPECT_EQ(Cudd_ReadGarbageCollections(dd) != collections, c.collects);
     if (!c.collects) {
       EXPECT_EQ(Cudd_ReadDead(dd), dead);
@@ -276,11 +280,13 @@ TEST(Reorder, AutomaticReorderingFiresOnGrowthAndKeepsResults) {
     bool want = false;
     for (int i = 0; i < k; ++i)
       want |= ((a >> i) & 1) && ((a >> (i + k)) & 1);
-    for (DdNode* f : fs)
+    for (DdNode* f : fs) {
       ASSERT_EQ(evalBdd(dd, f, a), want);
+    }
   }
-  for (DdNode* f : fs)
+  for (DdNode* f : fs) {
     EXPECT_EQ(f, fs[0]);
+  }
   for (DdNode* f : fs)
     Cudd_RecursiveDeref(dd, f);
   EXPECT_EQ(Cudd_CheckZeroRef(dd), 0);
@@ -304,8 +310,9 @@ TEST(Reorder, AddsSurviveReordering) {
   int rev[6] = {5, 4, 3, 2, 1, 0};
   ASSERT_EQ(Cudd_ShuffleHeap(dd, rev), 1);
   ASSERT_EQ(Cudd_ReduceHeap(dd, CUDD_REORDER_SIFT_CONVERGE, 1), 1);
-  for (size_t a = 0; a < 64; ++a)
+  for (size_t a = 0; a < 64; ++a) {
     EXPECT_EQ(evalAdd(f, a), before[a]);
+  }
   Cudd_RecursiveDeref(dd, f);
   Cudd_RecursiveDeref(dd, two);
   for (DdNode* v : x)
@@ -368,8 +375,9 @@ TEST(Reorder, NewVariableAtALevelKeepsFunctionsAndOperations) {
     ASSERT_NE(v, nullptr);
     Cudd_Ref(v);
     EXPECT_EQ(Cudd_ReadPerm(dd, n), level);
-    for (const Fn& f : fns)
+    for (const Fn& f : fns) {
       EXPECT_TRUE(ttOf(dd, f.bdd, n) == f.tt);
+    }
     for (size_t i = 0; i + 1 < fns.size(); ++i) {
       DdNode* r = Cudd_bddAnd(dd, fns[i].bdd, fns[i + 1].bdd);
       Cudd_Ref(r);

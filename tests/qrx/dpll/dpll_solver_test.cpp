@@ -192,8 +192,9 @@ TEST(DpllSolver, ReductionSchedules) {
   ASSERT_EQ(e.config.dpll.reduce_schedule, -1);
   ASSERT_EQ(e.config.dpll.reduce_learnts_factor, 1);
   qrx_test::load(e.s, qrx_test::pigeonhole(10, 9));
-  for (int i = 0; i < 20; ++i)
+  for (int i = 0; i < 20; ++i) {
     ASSERT_EQ(e.s.solve_limited({}, 500, 0, 0, false), 2) << i;
+  }
   const std::uint64_t conflicts = e.s.get_stats().conflicts;
   EXPECT_GE(conflicts, 10000u);
   EXPECT_LT(e.s.learnts_.size(), conflicts / 2);
@@ -208,8 +209,9 @@ TEST(DpllSolver, InitialPhaseDecidesPolarity) {
     for (int i = 0; i < 5; ++i)
       s.new_var();
     EXPECT_TRUE(s.solve(true));
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 5; ++i) {
       EXPECT_EQ(s.is_true(mk_lit(i, false)), phase == 1);
+    }
   }
 }
 
@@ -347,8 +349,9 @@ TEST(Heap, AssignFirstAsInsertingInOrder) {
     EXPECT_FALSE(assigned.in_heap(n + 1)) << n;
     EXPECT_EQ(assigned.size(), inserted.size()) << n;
     if (std::all_of(k.begin(), k.end(), [&](double x) { return x == k[0]; })) {
-      for (std::size_t i = 0; i < k.size(); ++i)
+      for (std::size_t i = 0; i < k.size(); ++i) {
         EXPECT_EQ(assigned[i], inserted[i]) << n;
+      }
     }
     std::vector<int> a, b;
     while (!inserted.empty())

@@ -54,9 +54,10 @@ void expect_interpolant(TermManager& tm, const Term_* a, const Term_* b, const T
   EXPECT_EQ(z3.check(tm.make_and(a, tm.make_not(itp))), Z3_L_FALSE) << itp->to_str();
   EXPECT_EQ(z3.check(tm.make_and(itp, b)), Z3_L_FALSE) << itp->to_str();
   const std::set<const Symbol*> in_a = symbols_of(tm, a), in_b = symbols_of(tm, b);
-  for (const Symbol* s : symbols_of(tm, itp))
+  for (const Symbol* s : symbols_of(tm, itp)) {
     EXPECT_TRUE(in_a.count(s) != 0 && in_b.count(s) != 0)
         << s->get_name() << " is not shared, in " << itp->to_str();
+  }
 }
 
 // A asserted in one interpolation group and B in another; their groups.
@@ -129,9 +130,10 @@ PairRun interpolate_pairs(Logic logic, std::uint64_t seed, int count, int mode) 
     EXPECT_EQ(z3.check(tm.make_and(itp, b)), Z3_L_FALSE)
         << itp->to_str() << " is consistent with B";
     const std::set<const Symbol*> in_a = symbols_of(tm, a), in_b = symbols_of(tm, b);
-    for (const Symbol* s : symbols_of(tm, itp))
+    for (const Symbol* s : symbols_of(tm, itp)) {
       EXPECT_TRUE(in_a.count(s) != 0 && in_b.count(s) != 0)
           << s->get_name() << " is not shared, in " << itp->to_str();
+    }
     // The reversed partition, from the same cached proof.
     const Term_* back = env.get_interpolant({gb});
     EXPECT_EQ(z3.check(tm.make_and(b, tm.make_not(back))), Z3_L_FALSE) << back->to_str();

@@ -47,8 +47,9 @@ TEST(DNumber, Table) {
       {DNumber(q(3), 0), three, 0},
       {three - three, DNumber(), 0},
   };
-  for (const Cmp& c : cmps)
+  for (const Cmp& c : cmps) {
     EXPECT_EQ(DNumber::compare(c.a, c.b), c.want) << c.a << " vs " << c.b;
+  }
 
   EXPECT_EQ((three - DNumber::plus_inf).to_str(), "+INF");
   EXPECT_EQ((DNumber::minus_inf + three).to_str(), "-INF");
@@ -65,8 +66,9 @@ TEST(DNumber, Table) {
                 {DNumber(q(3), 1), q(3)},
                 {DNumber(q(5, 2), -1), q(2)},
                 {DNumber(q(-5, 2), 0), q(-3)}};
-  for (const Floor& f : floors)
+  for (const Floor& f : floors) {
     EXPECT_EQ(f.v.floor(), f.want) << f.v;
+  }
 }
 
 TEST(DNumber, SharedNodesAreCopiedOnWrite) {
@@ -287,8 +289,9 @@ TEST(LinearTermMapper, NormalForms) {
       {tm.make_leq(i, v.num(q(5, 2))), false, "1*x3 <= 2"},
       {tm.make_equal(i, v.num(q(5, 2))), false, "1*x3 = 5/2"},
   };
-  for (const Case& c : cases)
+  for (const Case& c : cases) {
     EXPECT_EQ(lm.make_linear(c.atom, c.negative).to_str(), c.want) << c.atom->to_str();
+  }
 
   // Non-linear products are one variable, recorded once.
   const qrx::Term_* xy = tm.make_leq(tm.make_times(x, y), v.num(q(1)));
@@ -479,8 +482,9 @@ TEST(Simplex, RowConflictNeedsAPivotAndGivesAFarkasChain) {
   const int c1 = f.tell(f.leq(f.tm.make_plus(f.x(0), f.x(1)), f.n(2)), false);
   const int c2 = f.tell(f.leq(f.n(2), f.x(0)), false);
   const int c3 = f.tell(f.leq(f.n(1), f.x(1)), false);
-  for (int c : {c1, c2, c3})
+  for (int c : {c1, c2, c3}) {
     ASSERT_TRUE(f.s.push_constraint(c));
+  }
   EXPECT_FALSE(f.s.check(false));
   EXPECT_EQ(f.s.conflict, (std::vector<int>{c1, c2, c3}));
   qrx::la::LaProof* p = f.s.get_conflict_proof();
@@ -498,8 +502,9 @@ TEST(Simplex, DisequalityPinnedByBoundsFailsWithThreeIds) {
     const int ne = f.tell(f.eq(f.x(0), f.n(5)), true);
     const int lo = f.tell(f.leq(f.n(5), f.x(0)), false);
     const int hi = f.tell(f.leq(f.x(0), f.n(5)), false);
-    for (int c : {ne, lo, hi})
+    for (int c : {ne, lo, hi}) {
       ASSERT_TRUE(f.s.push_constraint(c));
+    }
     EXPECT_TRUE(f.s.check(true)); // the cheap check ignores disequalities
     EXPECT_FALSE(f.s.check(false));
     std::vector<int> want{ne, lo, hi};
@@ -568,8 +573,9 @@ TEST(Simplex, RetractingAnImpliedConstraintLeavesItsRecordNothingToUndo) {
         }
         ASSERT_TRUE(f.s.check(false));
         const std::string before = state(f.s);
-        for (int c : pushed)
+        for (int c : pushed) {
           ASSERT_TRUE(f.s.push_constraint(c));
+        }
         ASSERT_TRUE(f.s.check(false));
         ASSERT_TRUE(f.s.constraint(g).has(RangeConstraint::IMPLIED));
         ASSERT_GE(f.s.num_implications, 1u);
@@ -583,8 +589,9 @@ TEST(Simplex, RetractingAnImpliedConstraintLeavesItsRecordNothingToUndo) {
           ASSERT_EQ(f.tell(other, false), g);
           told = f.s.constraint(g).flags;
         }
-        for (std::size_t i = pushed.size(); i-- > 0;)
+        for (std::size_t i = pushed.size(); i-- > 0;) {
           EXPECT_EQ(f.s.pop_constraint(), pushed[i]);
+        }
         EXPECT_EQ(f.s.num_reported_implications, 0u);
         if (reused) {
           EXPECT_EQ(f.s.constraint(g).flags, told);
@@ -605,8 +612,9 @@ TEST(Simplex, RangeImplicationConflictHasAProof) {
   const int implied = f.tell(f.leq(f.n(2), yz()), false);
   const int y1 = f.tell(f.leq(f.n(1), f.x(1)), false);
   const int z1 = f.tell(f.leq(f.n(1), f.x(2)), false);
-  for (int c : {y1, z1, up})
+  for (int c : {y1, z1, up}) {
     ASSERT_TRUE(f.s.push_constraint(c));
+  }
   const int slack = f.s.constraint(up).var;
   ASSERT_TRUE(f.s.initialize());
   ASSERT_TRUE(f.s.tableau.is_basic(slack));
@@ -629,8 +637,9 @@ TEST(Simplex, RowImpliesBoundsWithTheirReasons) {
   const int y1 = f.tell(f.leq(f.n(1), f.x(1)), false);
   const int y2 = f.tell(f.leq(f.x(1), f.n(2)), false);
   const int z1 = f.tell(f.leq(f.n(1), f.x(2)), false);
-  for (int c : {y1, y2, z1})
+  for (int c : {y1, y2, z1}) {
     ASSERT_TRUE(f.s.push_constraint(c));
+  }
   ASSERT_TRUE(f.s.check(false));
   EXPECT_TRUE(f.s.constraint(ge2).has(RangeConstraint::IMPLIED));
   EXPECT_FALSE(f.s.constraint(ge3).has(RangeConstraint::IMPLIED));
@@ -1041,8 +1050,9 @@ TEST(Simplex, ModelKeepsDisequalitiesApartAndResolvesDelta) {
   const int b = f.tell(f.leq(f.n(1), f.x(0)), true);
   const int c = f.tell(f.eq(f.x(1), f.x(0)), false);
   const int d = f.tell(f.eq(f.x(1), f.n(1, 2)), true);
-  for (int id : {a, b, c, d})
+  for (int id : {a, b, c, d}) {
     ASSERT_TRUE(f.s.push_constraint(id));
+  }
   ASSERT_TRUE(f.s.check(false));
   f.s.build_model({});
   QNumber x, y;
@@ -1061,8 +1071,9 @@ TEST(Simplex, RepeatedModelsLeaveTheTablesAsTheyAre) {
   const int a = f.tell(f.leq(f.x(0), f.n(0)), true);
   const int b = f.tell(f.leq(f.n(1), f.x(0)), true);
   const int c = f.tell(f.eq(f.x(1), f.x(0)), false);
-  for (int id : {a, b, c})
+  for (int id : {a, b, c}) {
     ASSERT_TRUE(f.s.push_constraint(id));
+  }
   ASSERT_TRUE(f.s.check(false));
   f.s.ensure_var_bounds(40);
   f.s.build_model({});
@@ -1080,8 +1091,9 @@ TEST(Simplex, DisequalitySearchWithoutAnyChoiceRestoresEverything) {
   const int lo = f.tell(f.leq(f.n(5), f.x(0)), false);
   const int hi = f.tell(f.leq(f.x(0), f.n(5)), false);
   const int ne = f.tell(f.eq(f.x(0), f.n(5)), true);
-  for (int id : {lo, hi, ne})
+  for (int id : {lo, hi, ne}) {
     ASSERT_TRUE(f.s.push_constraint(id));
+  }
   ASSERT_TRUE(f.s.check(true));
   const std::string before = state(f.s);
   f.s.adjust_model_for_disequalities();
@@ -1116,8 +1128,9 @@ TEST(Simplex, RetractedSlackLeavesNoEliminatedRowBehind) {
   const int b = f.tell(f.leq(x01(), f.n(50)), false);
   const int c = f.tell(f.leq(f.n(1), f.x(2)), false);
   ASSERT_EQ(f.s.constraint(b).var, 5);
-  for (int id : {a, c, b})
+  for (int id : {a, c, b}) {
     ASSERT_TRUE(f.s.push_constraint(id));
+  }
   ASSERT_TRUE(f.s.check(false));
   ASSERT_TRUE(f.s.tableau.is_eliminated(1));
   EXPECT_EQ(f.s.pop_constraint(), b);
@@ -1159,10 +1172,12 @@ TEST(Simplex, RetractionKeepsTheConstraintsBehindEliminatedRows) {
     terms.emplace_back();
     ids.push_back(lm.map_term(atom, neg, &terms.back(), true));
   }
-  for (std::size_t i = 0; i < ids.size(); ++i)
+  for (std::size_t i = 0; i < ids.size(); ++i) {
     ASSERT_TRUE(cm.tell_constraint(&s, ids[i], terms[i], false));
-  for (std::size_t i = 0; i < 3; ++i)
+  }
+  for (std::size_t i = 0; i < 3; ++i) {
     ASSERT_TRUE(s.push_constraint(ids[i]));
+  }
   ASSERT_TRUE(s.check(false));
   for (std::size_t i = 3; i < ids.size(); ++i)
     s.push_constraint(ids[i]);
@@ -1171,13 +1186,15 @@ TEST(Simplex, RetractionKeepsTheConstraintsBehindEliminatedRows) {
     s.pop_constraint();
   for (std::size_t i = ids.size(); i-- > 3;)
     cm.retract_constraint(&s, ids[i]);
-  for (std::size_t i = 0; i < 3; ++i)
+  for (std::size_t i = 0; i < 3; ++i) {
     ASSERT_TRUE(s.push_constraint(ids[i]));
+  }
   ASSERT_TRUE(s.check(false));
   s.build_model({});
   std::vector<QNumber> x(5);
-  for (int i = 1; i <= 4; ++i)
+  for (int i = 1; i <= 4; ++i) {
     ASSERT_TRUE(s.get_value(lm.variable(v.vars[i], true), &x[i])) << i;
+  }
   EXPECT_TRUE(x[2] - x[3] + x[4] >= q(0)) << x[2] << " " << x[3] << " " << x[4];
   EXPECT_EQ(q(2) * x[1] + x[3], q(-3)) << x[1] << " " << x[3];
   EXPECT_TRUE(x[3] <= q(1)) << x[3];

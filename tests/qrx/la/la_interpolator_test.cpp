@@ -101,8 +101,9 @@ TEST(LaInterpolator, ChainOfBoundsInEveryMode) {
   const std::vector<TheoryLit> a{TheoryLit(r.tm.make_leq(x, y), false),
                                  TheoryLit(r.tm.make_leq(y, z), false)};
   const std::vector<TheoryLit> b{TheoryLit(r.tm.make_leq(x, z), true)};
-  for (TheoryLit l : a)
+  for (TheoryLit l : a) {
     ASSERT_TRUE(r.simplex.push_constraint(r.tell(l)));
+  }
   const bool pushed = r.simplex.push_constraint(r.tell(b[0]));
   ASSERT_FALSE(pushed && r.simplex.check(false));
   qrx::la::LaProof* proof = r.simplex.get_conflict_proof();
@@ -326,8 +327,9 @@ TEST(LaInterpolator, UnitLemmasRefuteTheirNegationAlone) {
       }
       const bool is_true = i == h.tm.get_true_term();
       ASSERT_TRUE(is_true || i == h.tm.get_false_term()) << "x" << c.var << ", mode " << mode;
-      if (c.want >= 0)
+      if (c.want >= 0) {
         EXPECT_EQ(is_true != negated, c.want == 1) << "x" << c.var << ", mode " << mode;
+      }
     }
     qrx::proof::release(unit);
   }
@@ -451,9 +453,10 @@ TEST(LaItpMapper, FakeIdsAndInterfaceEqualities) {
   EXPECT_EQ(r.mapper.linear_term(eq_id).to_str(), r.lm.make_linear(eq_atom, false).to_str());
   // Neither the solver's nor an interface equality.
   EXPECT_TRUE(r.mapper.to_lit(eq_id + 1).is_null());
-  for (int unknown : {eq_id + 1, -2})
+  for (int unknown : {eq_id + 1, -2}) {
     EXPECT_EQ(qrx_test::message_of([&] { r.mapper.linear_term(unknown); }),
               "unknown constraint in the ItpMapper");
+  }
 }
 
 // The mapper's linear term of a constraint follows the solver's variable
@@ -867,7 +870,9 @@ TEST(LaInterpolator, SumsOfPlainCombinationsAnswerEveryColouringAsTheWalk) {
           std::any_of(h.a.begin(), h.a.end(), [&](TheoryLit l) { return l.atom() == atom; }) ? 1
                                                                                              : 0);
     const Term_* got = sum->interpolant(on_a);
-    if (c.same) EXPECT_EQ(got, want) << c.name << ": " << got->to_str();
+    if (c.same) {
+      EXPECT_EQ(got, want) << c.name << ": " << got->to_str();
+    }
     EXPECT_EQ(z3.check(h.tm.make_not(h.tm.make_iff(got, want))), Z3_L_FALSE)
         << c.name << ": " << got->to_str() << " against " << want->to_str();
     EXPECT_EQ(qrx_test::craig_fault(h.tm, z3, h.a, h.b, h.a, h.b, got), "") << c.name;

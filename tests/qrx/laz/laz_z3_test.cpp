@@ -642,11 +642,15 @@ TEST(LazDifferential, IntegersPinnedThroughRealsAgreeWithZ3) {
     }
     const Outcome internal = h.internal();
     if (HasFatalFailure()) return;
-    if (internal.decided) ASSERT_EQ(internal.sat, expected) << what << " (internal search)";
+    if (internal.decided) {
+      ASSERT_EQ(internal.sat, expected) << what << " (internal search)";
+    }
     std::vector<int> active = g.p.ids;
     const Outcome driven = h.drive(active, 0);
     if (HasFatalFailure()) return;
-    if (driven.decided) ASSERT_EQ(driven.sat, expected) << what << " (lemma driver)";
+    if (driven.decided) {
+      ASSERT_EQ(driven.sat, expected) << what << " (lemma driver)";
+    }
     if (!expected) {
       EXPECT_TRUE(internal.decided || driven.decided) << what << ": unsat problem undecided";
       ++unsat_decided;

@@ -269,8 +269,12 @@ TEST(QrxIc3NonLinearDiff, AnswersAgreeWithTheReachableStates) {
     true_ones += truth[i] ? 1 : 0;
     EXPECT_NE(x, ERROR);
     EXPECT_NE(x, NO_WITNESS);
-    if (x == HOLDS) EXPECT_TRUE(truth[i]);
-    if (x == VIOLATED) EXPECT_FALSE(truth[i]);
+    if (x == HOLDS) {
+      EXPECT_TRUE(truth[i]);
+    }
+    if (x == VIOLATED) {
+      EXPECT_FALSE(truth[i]);
+    }
   }
   std::printf("%d systems (%d hold): %d holds, %d violated, %d lost to a check, %d unknown\n", n,
               true_ones, count[HOLDS], count[VIOLATED], count[LOST_TO_A_CHECK], count[UNKNOWN]);

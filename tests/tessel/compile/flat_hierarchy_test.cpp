@@ -86,8 +86,9 @@ TEST(FlatVarRunsTest, EveryRunKeepsItsVariablesWhateverIsStoredAfterIt) {
       vars.push_back(reinterpret_cast<node_ptr>(next));
     stored.emplace_back(runs.store(vars.data(), vars.size()), vars);
   }
-  for (const auto& [run, vars] : stored)
+  for (const auto& [run, vars] : stored) {
     EXPECT_TRUE(std::equal(vars.begin(), vars.end(), run)) << vars.size() << " variables";
+  }
 }
 
 TEST_F(FlatHierarchyTest, PropertyNamesCopiesAndMerges) {
@@ -140,8 +141,12 @@ TEST_F(FlatHierarchyTest, ThreeAssignmentsOfAVariableAtOnceAgreeWithEachLookup) 
     EXPECT_EQ(keys[0], v);
     for (int k = 0; k < 3; ++k) {
       EXPECT_EQ(assigns[k], FlatHierarchy_lookup_assign(h, filed[k])) << k;
-      if (k > 0 && keys[k] != Nil) EXPECT_EQ(keys[k], filed[k]) << k;
-      if (assigns[k] != Nil) EXPECT_EQ(keys[k], filed[k]) << k;
+      if (k > 0 && keys[k] != Nil) {
+        EXPECT_EQ(keys[k], filed[k]) << k;
+      }
+      if (assigns[k] != Nil) {
+        EXPECT_EQ(keys[k], filed[k]) << k;
+      }
     }
     return true;
   };
@@ -149,16 +154,18 @@ TEST_F(FlatHierarchyTest, ThreeAssignmentsOfAVariableAtOnceAgreeWithEachLookup) 
   FlatHierarchy_insert_assign(fh, n(NEXT, a), b);
   FlatHierarchy_insert_assign(fh, b, n(AND, a, c));
   FlatHierarchy_insert_assign(fh, n(NEXT, a), c); // changed
-  for (node_ptr v : {a, b, c})
+  for (node_ptr v : {a, b, c}) {
     EXPECT_TRUE(agrees(fh, v));
+  }
 
   FlatHierarchy_ptr src = FlatHierarchy_create(st);
   FlatHierarchy_add_var(src, c);
   FlatHierarchy_insert_assign(src, n(NEXT, c), a);
   FlatHierarchy_mergeinto(fh, src);
   FlatHierarchy_destroy(src);
-  for (node_ptr v : {a, b, c})
+  for (node_ptr v : {a, b, c}) {
     EXPECT_TRUE(agrees(fh, v));
+  }
   EXPECT_EQ(FlatHierarchy_lookup_assign(fh, n(NEXT, c)), a);
 
   FlatHierarchy_ptr copy = FlatHierarchy_copy(fh);

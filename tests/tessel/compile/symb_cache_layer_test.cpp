@@ -361,9 +361,12 @@ TEST_F(SymbCacheKinds, KindsFromTheMapAgreeWithTheRecords) {
       EXPECT_EQ(SymbCache_is_symbol_frozen_var(cache, x), m.kind == STT_FROZEN_VAR) << step;
       EXPECT_EQ(SymbCache_is_symbol_define(cache, x), m.kind == STT_DEFINE) << step;
       EXPECT_EQ(SymbCache_is_symbol_bool_var(cache, x), m.boolean) << step << " " << i;
-      if (m.kind & STT_VAR) EXPECT_EQ(SymbCache_get_var_type(cache, x), m.type) << step << " " << i;
-      if (m.kind == STT_DEFINE)
+      if (m.kind & STT_VAR) {
+        EXPECT_EQ(SymbCache_get_var_type(cache, x), m.type) << step << " " << i;
+      }
+      if (m.kind == STT_DEFINE) {
         EXPECT_EQ(SymbCache_get_define_body(cache, x), m.body) << step << " " << i;
+      }
     }
   };
   for (int i = 0; i < n; ++i)

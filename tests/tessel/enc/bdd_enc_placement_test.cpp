@@ -244,8 +244,9 @@ void expect_same_steps(const Case& c, void (Session::*steps)()) {
     actual = s.steps;
   }
   ASSERT_EQ(expected.size(), actual.size());
-  for (std::size_t i = 0; i < expected.size(); ++i)
+  for (std::size_t i = 0; i < expected.size(); ++i) {
     EXPECT_EQ(expected[i], actual[i]);
+  }
 }
 
 TEST_P(BddEncPlacementTest, CommitsPlaceAsTheWholeWalkDoes) {
@@ -263,7 +264,9 @@ TEST_P(BddEncPlacementTest, CommitsBesideCopiesGiveEveryIndexOneName) {
   ASSERT_TRUE(s.ok);
   s.copies_then_rounds();
   for (const std::string& step : s.steps)
-    if (step.rfind("shared indices:", 0) == 0) EXPECT_EQ("shared indices:", step);
+    if (step.rfind("shared indices:", 0) == 0) {
+      EXPECT_EQ("shared indices:", step);
+    }
 }
 
 const char* const kBooleansFirst = "MODULE main\n"

@@ -222,9 +222,10 @@ TEST_F(NodeMgrTest, WordNumbersOfASpanGoWithTheirLeaves) {
     NodeMgr_release_transient_except(nodemgr, {leaves[11]}); // its leaf held, still transient
     EXPECT_EQ(WordNumberMgr_transient_count(words), 1u);
     EXPECT_EQ(WordNumberMgr_count(words), before + 4);
-    for (int i : {5, 7, 9})
+    for (int i : {5, 7, 9}) {
       EXPECT_EQ("0ud16_" + std::to_string(1000 + i),
                 WordNumber_to_based_string(word(1000 + i), 10, false));
+    }
     EXPECT_STREQ("0ud16_1011", WordNumber_to_based_string(
                                    reinterpret_cast<WordNumber_ptr>(car(leaves[11])), 10, false));
     NodeMgr_release_transient(nodemgr); // nothing holds the last one now
@@ -245,10 +246,12 @@ TEST_F(NodeMgrTest, HitsMoveOnePlaceTowardsTheHeadAndStayFound) {
   for (int i = 0; i < 5000; ++i)
     nodes.push_back(NodeMgr_find_node(nodemgr, NUMBER, NODE_FROM_INT(i), Nil));
   for (int round = 0; round < 3; ++round)
-    for (int i = 4999; i >= 0; i -= 3)
+    for (int i = 4999; i >= 0; i -= 3) {
       ASSERT_EQ(NodeMgr_find_node(nodemgr, NUMBER, NODE_FROM_INT(i), Nil), nodes[i]);
-  for (int i = 0; i < 5000; ++i)
+    }
+  for (int i = 0; i < 5000; ++i) {
     ASSERT_EQ(NodeMgr_find_node(nodemgr, NUMBER, NODE_FROM_INT(i), Nil), nodes[i]);
+  }
 }
 
 TEST_F(NodeMgrTest, GrowsOnlyWhenTheLoadExceedsTheLimit) {
@@ -265,9 +268,10 @@ TEST_F(NodeMgrTest, GrowsOnlyWhenTheLoadExceedsTheLimit) {
   // The next call, even a hit, grows the table.
   EXPECT_EQ(NodeMgr_find_node(nodemgr, NUMBER, NODE_FROM_INT(0), Nil), nodes[0]);
   EXPECT_EQ(NodeMgr_get_bucket_count(nodemgr), 131072U);
-  for (std::size_t i = 0; i < nodes.size(); ++i)
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
     ASSERT_EQ(NodeMgr_find_node(nodemgr, NUMBER, NODE_FROM_INT(static_cast<int>(i)), Nil),
               nodes[i]);
+  }
   EXPECT_EQ(NodeMgr_get_shared_count(nodemgr), static_cast<std::uint64_t>(limit));
 }
 
@@ -285,9 +289,10 @@ TEST_F(NodeMgrTest, ReserveGrowsOnceToTheSizeTheNodesWouldReachAndNeverShrinks) 
   NodeMgr_reserve(nodemgr, 10);
   EXPECT_EQ(NodeMgr_get_bucket_count(nodemgr), 524288U);
   EXPECT_EQ(NodeMgr_get_shared_count(nodemgr), count);
-  for (std::size_t i = 0; i < nodes.size(); ++i)
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
     ASSERT_EQ(NodeMgr_find_node(nodemgr, NUMBER, NODE_FROM_INT(static_cast<int>(i)), Nil),
               nodes[i]);
+  }
   NodeMgr_self_check(nodemgr);
   // Growth goes on from the reserved size.
   const int more = static_cast<int>(524288 * 0.85) + 2 - static_cast<int>(count);
@@ -392,7 +397,9 @@ TEST_F(NodeMgrTest, ChunksPastAHugePageComeFromBlocksWithSerialsInCreationOrder)
   for (int i = 0; i < 150 * 1022; ++i) {
     node_ptr n = NodeMgr_new_node(fresh, NUMBER, NODE_FROM_INT(i), Nil);
     const std::uint64_t s = NodeMgr_node_serial(fresh, n);
-    if (i > 0) ASSERT_GT(s, last) << i;
+    if (i > 0) {
+      ASSERT_GT(s, last) << i;
+    }
     last = s;
   }
   NodeMgr_ptr one = NodeMgr_create(env);

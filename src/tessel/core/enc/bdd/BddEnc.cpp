@@ -291,7 +291,6 @@ std::array<unsigned, 2> order_passes(int order) {
 std::vector<node_ptr> BddEnc_bool_vars_of_layers(BddEnc_ptr self,
                                                  const std::vector<SymbLayer_ptr>& layers,
                                                  bool* interleaved) {
-  SymbTable_ptr st = self->symb_table;
   const int order = get_vars_order_type(opts_of(self));
   const std::array<unsigned, 2> passes = order_passes(order);
   const bool sorted = order >= VARS_ORD_INPUTS_BEFORE_BI;
