@@ -359,3 +359,36 @@ TEST(QrxIc3WrongAnswers, IntegerProductsEndViolatedWithTheirCounterexamples) {
 }
 
 } // namespace
+
+namespace {
+
+// x, y, z grow through `mod` and `/` by constants (-4, 6, 2); the property
+// (x + z) mod 3 != -2 holds. Each quotient was left to its rational bounds,
+// and branching alone never closed the integer queries whose remainders
+// only a congruence bounds: "integer branch and bound limit reached" in
+// implicit abstraction, and in CTIGAR's answer check once the quotient is
+// an equation with a bounded remainder. Every prover that proves invariants
+// proves it, with its witness checked.
+TEST(QrxIc3WrongAnswers, RemaindersByConstantsAreProvedByEveryInvariantProver) {
+  const std::string text = fixture("int_remainders_by_constants.vmt");
+  struct Case {
+    const char* name;
+    int mode;
+    std::vector<std::pair<const char*, const char*>> opts;
+  };
+  const Case cases[] = {
+      {"implicit abstraction", 1, {}},
+      {"implicit abstraction, no single-predicate property, Boolean variables abstracted",
+       1,
+       {{"ic3ipa.make_simple_property", "false"}, {"ic3ipa.abstract_bool_vars", "true"}}},
+      {"CTIGAR", 5, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome r = prove(text.c_str(), c.mode, c.opts);
+    EXPECT_EQ(r.result, 0) << r.error;
+    EXPECT_FALSE(r.steps.empty());
+  }
+}
+
+} // namespace
