@@ -392,3 +392,28 @@ TEST(QrxIc3WrongAnswers, RemaindersByConstantsAreProvedByEveryInvariantProver) {
 }
 
 } // namespace
+
+namespace {
+
+// Bounded counters with a fairness constraint (y = 1 infinitely often) and
+// G !f, violated by a fair lasso of 10 states (explicit search; BMC finds
+// it). Implicit abstraction's k-liveness on this linear model had no lasso
+// search and ran on without an answer: it now searches lassos by BMC as
+// its count rises, as on models with products, whatever
+// live.klive_use_bmc says.
+TEST(QrxIc3WrongAnswers, LinearLivenessWithFairnessEndsViolatedInImplicitAbstraction) {
+  const std::string text = fixture("linear_justice_live_violated.vmt");
+  const Outcome bmc = prove(text.c_str(), 4, {});
+  ASSERT_EQ(bmc.result, 1) << bmc.error;
+  EXPECT_EQ(bmc.steps.size(), 10u);
+  for (const char* use_bmc : {"false", "true"}) {
+    SCOPED_TRACE(std::string("live.klive_use_bmc ") + use_bmc);
+    const Outcome r = prove(text.c_str(), 1, {{"live.klive_use_bmc", use_bmc}});
+    ASSERT_EQ(r.result, 1) << r.error;
+    EXPECT_GE(r.steps.size(), bmc.steps.size());
+    EXPECT_GE(r.loopback, 0);
+    EXPECT_LT(r.loopback, static_cast<int>(r.steps.size()));
+  }
+}
+
+} // namespace
