@@ -417,3 +417,24 @@ TEST(QrxIc3WrongAnswers, LinearLivenessWithFairnessEndsViolatedInImplicitAbstrac
 }
 
 } // namespace
+
+namespace {
+
+// An integer array whose cells 0 and 1 swap at every step; F G (m[0] = 1)
+// is violated (m[0] alternates 1, 2). BMC found the lasso and then gave no
+// trace: the array's values at the loop start and at the last state were
+// compared as terms, and a model writes one array in more than one way.
+// BMC and implicit abstraction (whose k-liveness searches lassos by BMC)
+// end violated, with lassos the engine's check accepts.
+TEST(QrxIc3WrongAnswers, ArrayLassosCloseOnEqualArraysWrittenApart) {
+  const std::string text = fixture("array_swap_eventually_always.vmt");
+  for (int mode : {4, 1}) {
+    SCOPED_TRACE("mode " + std::to_string(mode));
+    const Outcome r = prove(text.c_str(), mode, {});
+    ASSERT_EQ(r.result, 1) << r.error;
+    EXPECT_GE(r.loopback, 0);
+    EXPECT_LT(r.loopback, static_cast<int>(r.steps.size()));
+  }
+}
+
+} // namespace
