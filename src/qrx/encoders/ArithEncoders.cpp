@@ -37,9 +37,63 @@ bool IntModCongrEncoder::operator()(TermManager& mgr, const Term_* t, const Term
   return true;
 }
 
+namespace {
+
+// u as an integer term g and a positive integer d with d * u = g, when u
+// is a sum of integer terms with rational factors (an integer divided by a
+// constant); null otherwise.
+const Term_* scaled_integer_term(TermManager& mgr, const Term_* u, QNumber& d) {
+  std::vector<std::pair<QNumber, const Term_*>> pending = {{QNumber(1), u}};
+  std::vector<std::pair<QNumber, const Term_*>> monomials; // a null term: a constant
+  while (!pending.empty()) {
+    const auto [k, s] = pending.back();
+    pending.pop_back();
+    QNumber v;
+    const SymbolTag::tag tag = mgr.get_tag(s->get_symbol());
+    if (mgr.is_number(s->get_symbol(), &v)) {
+      monomials.emplace_back(k * v, nullptr);
+    } else if (TermManager::type_of(s) == mgr.get_int_type()) {
+      monomials.emplace_back(k, s);
+    } else if (tag == SymbolTag::PLUS) {
+      for (std::uint64_t i = 0; i < s->get_arity(); ++i)
+        pending.emplace_back(k, s->get_child(i));
+    } else if (tag == SymbolTag::TIMES && s->get_arity() == 2 &&
+               mgr.is_number(s->get_child(0)->get_symbol(), &v)) {
+      pending.emplace_back(k * v, s->get_child(1));
+    } else if (tag == SymbolTag::TIMES && s->get_arity() == 2 &&
+               mgr.is_number(s->get_child(1)->get_symbol(), &v)) {
+      pending.emplace_back(k * v, s->get_child(0));
+    } else {
+      return nullptr;
+    }
+  }
+  d = QNumber(1);
+  for (const auto& [k, s] : monomials)
+    d = QNumber::lcm(d, QNumber::den(k));
+  const Term_* g = mgr.make_number(0);
+  for (const auto& [k, s] : monomials) {
+    const Term_* c = mgr.make_number(k * d);
+    g = mgr.make_plus(g, s == nullptr ? c : mgr.make_times(c, s));
+  }
+  return g;
+}
+
+} // namespace
+
 bool FloorEncoder::operator()(TermManager& mgr, const Term_* t, const Term_*&,
-                              std::vector<const Term_*>& side, ConstraintEncoder::TermSet&) {
+                              std::vector<const Term_*>& side, ConstraintEncoder::TermSet& added) {
   const Term_* u = t->get_child(0);
+  QNumber d;
+  if (const Term_* g = scaled_integer_term(mgr, u, d); g != nullptr && d != QNumber(1)) {
+    // An integer g divided by d: g = d * t + r with 0 <= r < d, an
+    // equation the integer search solves (and a bounded remainder) where
+    // the bounds of t alone leave it fractional relaxations without end.
+    const Term_* r = int_constant(mgr, ".floor_rem_" + std::to_string(t->get_id()), added);
+    side.push_back(mgr.make_equal(g, mgr.make_plus(mgr.make_times(mgr.make_number(d), t), r)));
+    side.push_back(mgr.make_leq(mgr.make_number(0), r));
+    side.push_back(mgr.make_leq(r, mgr.make_number(d - QNumber(1))));
+    return true;
+  }
   side.push_back(mgr.make_leq(t, u));
   side.push_back(mgr.make_not(mgr.make_leq(mgr.make_plus(t, mgr.make_number(1)), u)));
   return true;

@@ -430,3 +430,82 @@ TEST(QrxIc3WrongAnswers, IntegerProductsEndViolatedWithTheirCounterexamples) {
 }
 
 } // namespace
+
+namespace {
+
+// x, y, z grow through `mod` and `/` by constants (-4, 6, 2); the property
+// (x + z) mod 3 != -2 holds. Each quotient was left to its rational bounds,
+// and branching alone never closed the integer queries whose remainders
+// only a congruence bounds: "integer branch and bound limit reached" in
+// implicit abstraction, and in CTIGAR's answer check once the quotient is
+// an equation with a bounded remainder. Every prover that proves invariants
+// proves it, with its witness checked.
+TEST(QrxIc3WrongAnswers, RemaindersByConstantsAreProvedByEveryInvariantProver) {
+  const std::string text = fixture("int_remainders_by_constants.vmt");
+  struct Case {
+    const char* name;
+    int mode;
+    std::vector<std::pair<const char*, const char*>> opts;
+  };
+  const Case cases[] = {
+      {"implicit abstraction", 1, {}},
+      {"implicit abstraction, no single-predicate property, Boolean variables abstracted",
+       1,
+       {{"ic3ipa.make_simple_property", "false"}, {"ic3ipa.abstract_bool_vars", "true"}}},
+      {"CTIGAR", 5, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome r = prove(text.c_str(), c.mode, c.opts);
+    EXPECT_EQ(r.result, 0) << r.error;
+    EXPECT_FALSE(r.steps.empty());
+  }
+}
+
+} // namespace
+
+namespace {
+
+// Bounded counters with a fairness constraint (y = 1 infinitely often) and
+// G !f, violated by a fair lasso of 10 states (explicit search; BMC finds
+// it). Implicit abstraction's k-liveness on this linear model had no lasso
+// search and ran on without an answer: it now searches lassos by BMC as
+// its count rises, as on models with products, whatever
+// live.klive_use_bmc says.
+TEST(QrxIc3WrongAnswers, LinearLivenessWithFairnessEndsViolatedInImplicitAbstraction) {
+  const std::string text = fixture("linear_justice_live_violated.vmt");
+  const Outcome bmc = prove(text.c_str(), 4, {});
+  ASSERT_EQ(bmc.result, 1) << bmc.error;
+  EXPECT_EQ(bmc.steps.size(), 10u);
+  for (const char* use_bmc : {"false", "true"}) {
+    SCOPED_TRACE(std::string("live.klive_use_bmc ") + use_bmc);
+    const Outcome r = prove(text.c_str(), 1, {{"live.klive_use_bmc", use_bmc}});
+    ASSERT_EQ(r.result, 1) << r.error;
+    EXPECT_GE(r.steps.size(), bmc.steps.size());
+    EXPECT_GE(r.loopback, 0);
+    EXPECT_LT(r.loopback, static_cast<int>(r.steps.size()));
+  }
+}
+
+} // namespace
+
+namespace {
+
+// An integer array whose cells 0 and 1 swap at every step; F G (m[0] = 1)
+// is violated (m[0] alternates 1, 2). BMC found the lasso and then gave no
+// trace: the array's values at the loop start and at the last state were
+// compared as terms, and a model writes one array in more than one way.
+// BMC and implicit abstraction (whose k-liveness searches lassos by BMC)
+// end violated, with lassos the engine's check accepts.
+TEST(QrxIc3WrongAnswers, ArrayLassosCloseOnEqualArraysWrittenApart) {
+  const std::string text = fixture("array_swap_eventually_always.vmt");
+  for (int mode : {4, 1}) {
+    SCOPED_TRACE("mode " + std::to_string(mode));
+    const Outcome r = prove(text.c_str(), mode, {});
+    ASSERT_EQ(r.result, 1) << r.error;
+    EXPECT_GE(r.loopback, 0);
+    EXPECT_LT(r.loopback, static_cast<int>(r.steps.size()));
+  }
+}
+
+} // namespace

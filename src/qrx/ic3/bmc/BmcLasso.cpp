@@ -15,7 +15,43 @@
 // (and J_k, K_k). Every formula is added unguarded and stays.
 #include "qrx/ic3/bmc/BmcProver.h"
 
+#include <map>
+
 namespace qrx::ic3 {
+
+namespace {
+
+// Whether two model values are the same value: the same term, or two
+// arrays of writes over a constant array that map every index alike
+// (models give one array as writes in any order, repeated or writing the
+// default).
+bool same_value(const TermManager& tm, const Term_* a, const Term_* b) {
+  if (a == b) return true;
+  if (a == nullptr || b == nullptr) return false;
+  // The written cells and the default of an array value; false for a term
+  // of another shape.
+  const auto cells = [&tm](const Term_* t, std::map<std::uint64_t, const Term_*>& out,
+                           const Term_*& fallback) {
+    std::vector<const Term_*> writes;
+    while (tm.is_array_write(t->get_symbol())) {
+      writes.push_back(t);
+      t = t->get_child(0);
+    }
+    if (!tm.is_array_const(t->get_symbol())) return false;
+    fallback = t->get_child(0);
+    // The outermost write of an index is the one that holds.
+    for (const Term_* w : writes)
+      out.emplace(w->get_child(1)->get_id(), w->get_child(2));
+    std::erase_if(out, [&](const auto& cell) { return cell.second == fallback; });
+    return true;
+  };
+  std::map<std::uint64_t, const Term_*> ca, cb;
+  const Term_* da = nullptr;
+  const Term_* db = nullptr;
+  return cells(a, ca, da) && cells(b, cb, db) && da == db && ca == cb;
+}
+
+} // namespace
 
 const Term_* BmcProver::lit_term(TheoryLit l) {
   return l.negated() ? model->get_term_manager()->make_not(l.atom()) : l.atom();
@@ -167,7 +203,7 @@ bool BmcProver::lasso_closes(int loop, int k) {
     const Term_* at_k = unroller->at_time(s, k);
     const Term_* v1 = at_loop != nullptr ? solver->get_smt_model_value(at_loop) : nullptr;
     const Term_* v2 = at_k != nullptr ? solver->get_smt_model_value(at_k) : nullptr;
-    if (v1 != v2) return false;
+    if (!same_value(*model->get_term_manager(), v1, v2)) return false;
   }
   return true;
 }

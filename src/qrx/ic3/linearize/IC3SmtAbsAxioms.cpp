@@ -144,16 +144,15 @@ bool IC3SmtAbsAxiomsCexHandler::refine_abstraction(const ProofObligation* pob) {
 
 template <class F> auto IC3SmtAbsAxiomsLiveHandler::forced(F&& f) -> decltype(f()) {
   OptionsManager* opts = state->opts;
-  if (!nonlinear(conc_model)) return f();
   const int saved = opts->live.mode;
   const bool saved_bmc = opts->live.klive_use_bmc;
-  opts->live.mode = 2;
-  // k-liveness alone never finds a lasso: on a model with products (and no
-  // transcendental function, which the unrolling's solver would read as
-  // free functions) BMC searches the input model for one as the counter
-  // rises.
-  const int f_ = conc_model->get_features();
-  if ((f_ & FEATURE_NA) != 0 && (f_ & FEATURE_TRAN) == 0) opts->live.klive_use_bmc = true;
+  if (nonlinear(conc_model)) opts->live.mode = 2;
+  // k-liveness alone never finds a lasso: on a model without transcendental
+  // functions (which the unrolling's solver would read as free functions),
+  // linear or with products, BMC searches the input model for one as the
+  // counter rises.
+  if (opts->live.mode == 2 && (conc_model->get_features() & FEATURE_TRAN) == 0)
+    opts->live.klive_use_bmc = true;
   ScopeExit restore([&] {
     opts->live.mode = saved;
     opts->live.klive_use_bmc = saved_bmc;

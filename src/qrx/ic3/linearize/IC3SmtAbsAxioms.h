@@ -64,8 +64,9 @@ public:
 };
 
 // k-liveness for the liveness properties of non-linear models, with the
-// lasso search by BMC on the input model (live.klive_use_bmc) always on for
-// a model with products and no transcendental function.
+// lasso search by BMC on the input model (live.klive_use_bmc) always on
+// under k-liveness for a model without transcendental functions, linear or
+// with products.
 class IC3SmtAbsAxiomsLiveHandler : public IC3SmtAbsLiveHandler {
 public:
   IC3SmtAbsAxiomsLiveHandler(IC3SmtAbsInitializer* init, IC3SmtCexHandler* cex, ModelManager* conc)

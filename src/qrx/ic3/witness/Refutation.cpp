@@ -22,9 +22,10 @@ constexpr int kEffortFactor = 8;
 
 // The solver's answer on q in a fresh environment of config: 0
 // unsatisfiable, 1 satisfiable, -1 undecided with why set; limit set when
-// the non-linear search stopped at one of its limits.
+// the non-linear search stopped at one of its limits, int_limit when the
+// integer search reached its branch limit.
 int solve(const Configuration& config, TermManager* tm, const Term_* q, const OptionsManager* watch,
-          std::string& why, bool& limit) {
+          std::string& why, bool& limit, bool& int_limit) {
   Environment env(&config, tm, true);
   if (watch != nullptr) watch->watch(&env);
   env.assert_formula(q);
@@ -35,6 +36,7 @@ int solve(const Configuration& config, TermManager* tm, const Term_* q, const Op
     limit = e.at_limit();
   } catch (const laz::Solver::limit_reached& e) {
     why = e.what();
+    int_limit = true;
   }
   return -1;
 }
@@ -54,13 +56,22 @@ CheckOutcome refutes(const Configuration& base, TermManager* tm, const Term_* q,
   config.preprocessor.simplification |= kArithmeticNormalForm;
   std::string reason;
   bool limit = false;
-  int answer = solve(config, tm, q, watch, reason, limit);
+  bool int_limit = false;
+  int answer = solve(config, tm, q, watch, reason, limit, int_limit);
   if (answer < 0 && limit) {
     Configuration::Theory::Na& na = config.theory.na;
     if (na.refinement_limit > 0) na.refinement_limit *= kEffortFactor;
     if (na.lemma_limit > 0) na.lemma_limit *= kEffortFactor;
     limit = false;
-    answer = solve(config, tm, q, watch, reason, limit);
+    answer = solve(config, tm, q, watch, reason, limit, int_limit);
+  }
+  if (answer < 0 && int_limit) {
+    // Branching alone may never close an integer problem whose remainders
+    // are bounded only by congruences (division by a constant): asked
+    // again with cuts from proofs at every branch.
+    config.theory.la.laz_cuts_from_proofs_mode = 1;
+    int_limit = false;
+    answer = solve(config, tm, q, watch, reason, limit, int_limit);
   }
   if (answer == 0) return CheckOutcome::PASSED;
   if (answer == 1) return CheckOutcome::FAILED;
