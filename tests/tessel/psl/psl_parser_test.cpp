@@ -374,7 +374,9 @@ TEST_F(PslParserTest, DeepAndLongInputs) {
   EXPECT_NE(err.find("memory exhausted"), std::string::npos);
 
   // a class error deep inside grown stacks unwinds through the parser
-  const std::string nested = std::string(500, '(') + "X 1" + std::string(500, ')');
+  std::string nested(500, '(');
+  nested += "X 1";
+  nested += std::string(500, ')');
   EXPECT_EQ(parse(nested).status, 2);
   EXPECT_NE(err.find("expected 'FL Property'"), std::string::npos);
 

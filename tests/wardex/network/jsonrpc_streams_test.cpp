@@ -46,7 +46,7 @@ bool ready_on_the_loop(GIOStream* pipe) {
   GSource* source = g_pollable_input_stream_create_source(
       G_POLLABLE_INPUT_STREAM(g_io_stream_get_input_stream(pipe)), nullptr);
   bool fired = false;
-  g_source_set_callback(source, reinterpret_cast<GSourceFunc>(+[](GObject*, gpointer data) {
+  g_source_set_callback(source, G_SOURCE_FUNC(+[](GObject*, gpointer data) {
                           *static_cast<bool*>(data) = true;
                           return G_SOURCE_REMOVE;
                         }),
