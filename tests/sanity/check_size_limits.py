@@ -24,7 +24,7 @@ import sys
 FILE_LIMIT = 1500
 FUNCTION_LIMIT = 200
 
-# (path below src/, function name or None for the file) and why it may stay.
+# (path below src/, function name or None for the file, why it may stay).
 ALLOWED = []
 
 SUFFIXES = (".cpp", ".cc", ".c", ".h", ".hpp")
@@ -178,7 +178,7 @@ def functions(text):
 
 def scan(src):
     problems = []
-    allowed = set(ALLOWED_KEYS())
+    allowed = {(path, name) for path, name, _why in ALLOWED}
     for root, _, files in os.walk(src):
         for fname in sorted(files):
             if not fname.endswith(SUFFIXES):
@@ -194,10 +194,6 @@ def scan(src):
                 if length > FUNCTION_LIMIT and (rel, name) not in allowed:
                     problems.append(f"src/{rel}:{first}: {name} is {length} lines (limit {FUNCTION_LIMIT})")
     return problems
-
-
-def ALLOWED_KEYS():
-    return [(path, name) for path, name, _why in ALLOWED]
 
 
 def self_test():

@@ -613,16 +613,10 @@ node_ptr word_divide(ExprMgr_ptr self, node_ptr a, node_ptr b, bool remainder) {
 
 } // namespace
 
-// The quotient and remainder of "/" and "mod" on constants, as the model's
-// expressions compute them: truncated toward zero, floored when the option
-// use_ansi_c_div_op is unset (-old_div_op).
-template <typename Z> void divide_constants(ExprMgr_ptr self, const Z& a, const Z& b, Z* q, Z* r) {
-  *q = a / b;
-  *r = a % b;
-  if (!opt_use_ansi_c_div_op(OptsHandler_get_instance(self->environment)) && *r < 0) {
-    *q -= 1;
-    *r += b;
-  }
+// Whether "/" and "mod" on constants are floored, as the model's expressions
+// compute them with the option use_ansi_c_div_op unset (-old_div_op).
+static bool floored_division(ExprMgr_ptr self) {
+  return !opt_use_ansi_c_div_op(OptsHandler_get_instance(self->environment));
 }
 
 node_ptr ExprMgr_divide(ExprMgr_ptr self, node_ptr a, node_ptr b) {
@@ -631,7 +625,7 @@ node_ptr ExprMgr_divide(ExprMgr_ptr self, node_ptr a, node_ptr b) {
     const std::int64_t m = number_value(b);
     if (m != 0) {
       std::int64_t q, r;
-      divide_constants(self, std::int64_t{number_value(a)}, m, &q, &r);
+      Integer_divide(std::int64_t{number_value(a)}, m, floored_division(self), &q, &r);
       return integer(self, q);
     }
     ErrorMgr_warning_msg(self->errors, "There is a division by 0");
@@ -640,7 +634,7 @@ node_ptr ExprMgr_divide(ExprMgr_ptr self, node_ptr a, node_ptr b) {
   // As for two NUMBERs; a NUMBER_BIG divisor is not 0.
   if (big_integers(a, b, &x, &y)) {
     mpz_class q, r;
-    divide_constants(self, x, y, &q, &r);
+    Integer_divide(x, y, floored_division(self), &q, &r);
     return integer(self, q);
   }
   if (same_kind_words(a, b)) return word_divide(self, a, b, false);
@@ -657,7 +651,7 @@ node_ptr ExprMgr_mod(ExprMgr_ptr self, node_ptr a, node_ptr b) {
     // is evaluated (a rebuilt case branch that is never taken holds one).
     if (m != 0) {
       std::int64_t q, r;
-      divide_constants(self, std::int64_t{number_value(a)}, m, &q, &r);
+      Integer_divide(std::int64_t{number_value(a)}, m, floored_division(self), &q, &r);
       return integer(self, r);
     }
     ErrorMgr_warning_msg(self->errors, "There is a division by 0");
@@ -666,7 +660,7 @@ node_ptr ExprMgr_mod(ExprMgr_ptr self, node_ptr a, node_ptr b) {
   // As for two NUMBERs.
   if (big_integers(a, b, &x, &y)) {
     mpz_class q, r;
-    divide_constants(self, x, y, &q, &r);
+    Integer_divide(x, y, floored_division(self), &q, &r);
     return integer(self, r);
   }
   if (same_kind_words(a, b)) return word_divide(self, a, b, true);

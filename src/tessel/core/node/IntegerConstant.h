@@ -33,3 +33,15 @@ bool Node_is_big_integer(node_ptr n);
 bool Node_integer_value(node_ptr n, mpz_class* value);
 // The decimal text of a NUMBER or NUMBER_BIG.
 std::string Node_integer_text(node_ptr n);
+
+// The quotient and remainder of the model's "/" and "mod" (b nonzero):
+// truncated toward zero, or floored (the option use_ansi_c_div_op unset,
+// -old_div_op). Z is std::int64_t or mpz_class.
+template <typename Z> void Integer_divide(const Z& a, const Z& b, bool floored, Z* q, Z* r) {
+  *q = a / b;
+  *r = a % b;
+  if (floored && *r < 0) {
+    *q -= 1;
+    *r += b;
+  }
+}

@@ -89,16 +89,6 @@ node_ptr integer_op(node_ptr n1, node_ptr n2, void* arg, const char* op, F compu
   return compute(env, a, b);
 }
 
-// Truncated quotient and remainder, floored when use_ansi_c_div_op is unset.
-template <typename Z> void divide(TesselEnv_ptr env, const Z& a, const Z& b, Z* q, Z* r) {
-  *q = a / b;
-  *r = a % b;
-  if (!opt_use_ansi_c_div_op(OptsHandler_get_instance(env)) && *r < 0) {
-    *q -= 1;
-    *r += b;
-  }
-}
-
 node_ptr division_op(node_ptr n1, node_ptr n2, void* arg, const char* op, bool quotient) {
   if (is_failure(n1)) return n1;
   if (is_failure(n2)) return n2;
@@ -107,7 +97,7 @@ node_ptr division_op(node_ptr n1, node_ptr n2, void* arg, const char* op, bool q
   return integer_op(n1, n2, arg, op, [quotient](TesselEnv_ptr e, const auto& a, const auto& b) {
     std::decay_t<decltype(a)> q = 0;
     std::decay_t<decltype(a)> r = 0;
-    divide(e, a, b, &q, &r);
+    Integer_divide(a, b, !opt_use_ansi_c_div_op(OptsHandler_get_instance(e)), &q, &r);
     return number(e, quotient ? q : r);
   });
 }
