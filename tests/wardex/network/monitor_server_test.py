@@ -367,9 +367,9 @@ def part_corba(wardex, client, tmp):
                              "hb:long:0:x = 3", "hb:long:0:((")
         check(got == ["RV_Unknown", "RV_Error", "RV_False", "RV_Error"],
               "finite-state heartbeats: %s" % got)
-        check(fin.wait_err_count("Invalid BDD constraints!\n", 2, err0) == 2,
-              "the invalid-constraints lines")
         fin.stop_server()
+        check("Invalid BDD constraints" not in fin.stderr()[err0:],
+              "a refused state prints nothing on the server's error stream")
         fin.quit()
 
         # Neither the option nor -N: the ORB's own configuration names the

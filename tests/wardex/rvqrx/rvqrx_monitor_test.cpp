@@ -48,7 +48,6 @@ TEST_F(RvQrxTest, LookupFailuresAndFiniteStateMonitors) {
   EXPECT_TRUE(finite->refuse_kind(true));
   EXPECT_EQ(printed(), "The monitor of this property is not an SMT monitor.\n");
   EXPECT_FALSE(finite->refuse_kind(false));
-  EXPECT_STREQ(finite->refused_state_note(), "Invalid BDD constraints!\n");
   QrxRV_monitor_ptr m = build(0, 0);
   EXPECT_EQ(RV_find_monitor(env, prop(0)), m);
   EXPECT_EQ(beat("x = 1"), "unknown\n");
@@ -56,7 +55,6 @@ TEST_F(RvQrxTest, LookupFailuresAndFiniteStateMonitors) {
   EXPECT_FALSE(m->refuse_kind(true));
   EXPECT_TRUE(m->refuse_kind(false));
   EXPECT_EQ(printed(), "The monitor of this property is an SMT monitor: use -x.\n");
-  EXPECT_EQ(m->refused_state_note(), nullptr);
 }
 
 TEST_F(RvQrxTest, BuildTwiceNumbersTableauxAndListsVariables) {

@@ -713,6 +713,12 @@ def run_tool(wardex, model, props, sequences, budget, work):
     if proc.returncode != 0 or len(verdicts) != count or len(times) != count:
         return None, "tool run failed (status %d, %d verdicts for %d heartbeats): %s %s" % (
             proc.returncode, len(verdicts), count, proc.stdout[-1500:], proc.stderr[-1500:])
+    # At the default verbosity a build and a heartbeat print the verdict and
+    # nothing else: these models give the user nothing to be told.
+    others = [v for v in verdicts if v not in ("true", "false", "unknown", "error")]
+    if others or proc.stderr.strip():
+        return None, "the tool printed more than verdicts: %s %s" % (" ".join(others[:20]),
+                                                                     proc.stderr[-1500:])
     return list(zip(verdicts, times)), None
 
 

@@ -4,6 +4,7 @@
 // temporal operators into nested next-time and previous-time operators.
 // Ordering a list of variables by an ordering list closes the package.
 #include "tessel/core/compile/compile_util.h"
+#include "tessel/core/utils/parser_lineno.h"
 
 #include "tessel/core/compile/symb_table/ResolveSymbol.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"
@@ -77,6 +78,8 @@ public:
   }
 
   node_ptr combine(node_ptr n, int, node_ptr l, node_ptr r) {
+    // What a node is rewritten into is located where the node was.
+    ParserLineScope line(node_get_lineno(n));
     node_ptr result = node_get_type(n) == CONTEXT ? make(CONTEXT, car(n), r)
                                                   : static_cast<Derived*>(this)->compute(n, l, r);
     memo_.emplace(n, result);

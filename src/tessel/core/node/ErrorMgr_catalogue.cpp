@@ -417,17 +417,17 @@ void ErrorMgr_warning_case_not_exhaustive(ErrorMgr_ptr self, node_ptr failure) {
        "Warning: at line %d CASE expression might contain not exhaustive conditions.\n"
        "Use the BDD-based engine to check all CASEs as current version cannot check\n"
        "exhaustivity of boolean CASEs by using Bounded Model Checking.\n\n",
-       ErrorMgr_failure_get_lineno(self, failure));
+       parser_line_shown(ErrorMgr_failure_get_lineno(self, failure)));
 }
 
 void ErrorMgr_warning_possible_div_by_zero(ErrorMgr_ptr self, node_ptr failure) {
   text(self, "Warning: at line %d expression might contain a division by zero.\n\n",
-       ErrorMgr_failure_get_lineno(self, failure));
+       parser_line_shown(ErrorMgr_failure_get_lineno(self, failure)));
 }
 
 void ErrorMgr_warning_possible_array_out_of_bounds(ErrorMgr_ptr self, node_ptr failure) {
   text(self, "Warning: at line %d expression might result in array subscripting out of bounds.\n\n",
-       ErrorMgr_failure_get_lineno(self, failure));
+       parser_line_shown(ErrorMgr_failure_get_lineno(self, failure)));
 }
 
 void ErrorMgr_warning_variable_not_declared(ErrorMgr_ptr self, node_ptr vname) {
@@ -575,7 +575,7 @@ void ErrorMgr_print_definition_trail(ErrorMgr_ptr self) {
     self->io_atoms.pop_back();
     StreamMgr_nprint_error(self->streams, TesselEnv_wff_printer(self->environment),
                            "in definition of %N", atom);
-    if (atom != Nil && node_get_lineno(atom) != 0)
+    if (atom != Nil && node_get_lineno(atom) > 0)
       StreamMgr_print_error(self->streams, " at line %d", node_get_lineno(atom));
     StreamMgr_print_error(self->streams, "\n");
   }

@@ -51,6 +51,6 @@ void ErrorMgr_report_failure_node(ErrorMgr_ptr self, node_ptr failure) {
 
 void ErrorMgr_warning_failure_node(ErrorMgr_ptr self, node_ptr failure) {
   StreamMgr_print_error(self->streams, "WARNING: line: %d: %s\n",
-                        ErrorMgr_failure_get_lineno(self, failure),
+                        parser_line_shown(ErrorMgr_failure_get_lineno(self, failure)),
                         ErrorMgr_failure_get_msg(self, failure));
 }

@@ -77,6 +77,7 @@ void release_unwound_stacks() {
 node_ptr parsed_tree = Nil;
 int parse_mode_flag = PARSE_MODULES;
 TesselEnv_ptr __tessel_parser_env__ = nullptr;
+const char* parser_command_text_end = nullptr;
 
 namespace {
 
@@ -456,7 +457,11 @@ void tessel_yyerror(const char* message) {
   parser_add_syntax_error(env, get_input_file(opts), tessel_yylineno, token, message);
   if (bool_option("parser_is_lax")) return;
   ErrorMgr_start_parsing_err(errors());
-  StreamMgr_print_error(streams(), "at token \"%s\": %s\n", token, message);
+  if (parser_command_text_end != nullptr && tessel_yytext != nullptr &&
+      tessel_yytext >= parser_command_text_end)
+    StreamMgr_print_error(streams(), "at the end of the text: %s\n", message);
+  else
+    StreamMgr_print_error(streams(), "at token \"%s\": %s\n", token, message);
   if (opt_batch(opts)) ErrorMgr_finish_parsing_err(errors());
 }
 

@@ -41,6 +41,10 @@ extern int parse_mode_flag;
 // The environment of the running parse (node, string, word-number and error
 // managers, options), set by the reader before each parse.
 extern TesselEnv_ptr __tessel_parser_env__;
+// Where the text the user wrote ends in the scanned buffer of a command's
+// text (the reader appends the terminator after it), null for a file: a
+// syntax error at a token past it is reported as at the end of the text.
+extern const char* parser_command_text_end;
 
 // Parses the current scanner input: 0 accepted, 1 rejected (after a syntax
 // error, a failed check or a command error), 2 "memory exhausted".

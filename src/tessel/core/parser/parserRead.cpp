@@ -115,6 +115,21 @@ private:
   yy_buffer_state* buffer_;
 };
 
+// Marks where the user's text ends in a command's scanned buffer, for the
+// scope of its parse.
+class CommandTextEnd {
+public:
+  explicit CommandTextEnd(const char* end) : saved_(parser_command_text_end) {
+    parser_command_text_end = end;
+  }
+  ~CommandTextEnd() { parser_command_text_end = saved_; }
+  CommandTextEnd(const CommandTextEnd&) = delete;
+  CommandTextEnd& operator=(const CommandTextEnd&) = delete;
+
+private:
+  const char* saved_;
+};
+
 // Parser_OpenInput/Parser_CloseInput as a scope.
 class OpenedInput {
 public:
@@ -342,19 +357,21 @@ int read_cmd_from_string(TesselEnv_ptr env, int count, const char** words, const
     text += words[i];
     text += ' ';
   }
+  const std::size_t written = text.size();
   text += suffix;
   if (opt_verbose_level_gt(OptsHandler_get_instance(env), 3))
     StreamMgr_print_error(TesselEnv_streams(env), "%s\n", text.c_str());
   text.push_back('\0');
   text.push_back('\0');
   // Text read from a string has no line of the model read before: its nodes,
-  // and the errors found in it then or later, carry none (0).
-  ParserLineScope no_line(0);
+  // and the errors found in it then or later, are located on the command line.
+  ParserLineScope no_line(PARSER_COMMAND_LINE);
   InputFileScope input(OptsHandler_get_instance(env), "<command-line>");
   set_parser_globals(env, PARSE_COMMAND);
   int r;
   {
     ScannedText scanned(text);
+    CommandTextEnd end(text.data() + written);
     r = tessel_yyparse();
   }
   *result = parsed_tree;

@@ -214,7 +214,9 @@ void ErrorMgr_tessel_exit(ErrorMgr_ptr self, int status) {
 void ErrorMgr_start_parsing_err(ErrorMgr_ptr self) {
   StreamMgr_flush_streams(self->streams);
   StreamMgr_print_error(self->streams, "\n");
-  const char* input = OptsHandler_get_string_option_value(self->options, OPT_INPUT_FILE);
+  const char* input = tessel_yylineno == PARSER_COMMAND_LINE
+                          ? "<command-line>"
+                          : OptsHandler_get_string_option_value(self->options, OPT_INPUT_FILE);
   StreamMgr_print_error(self->streams, "file %s: ", input != nullptr ? input : "stdin");
   if (tessel_yylineno > 0) StreamMgr_print_error(self->streams, "line %d: ", tessel_yylineno);
 }

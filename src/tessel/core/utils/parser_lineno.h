@@ -14,6 +14,16 @@
 // 1 before any reading.
 extern int tessel_yylineno;
 
+// The line of nodes read from a command's own text (a property given with
+// -p, an expression typed at the prompt): located errors about them name
+// "<command-line>" and no line, never the model's file.
+constexpr int PARSER_COMMAND_LINE = -2;
+
+// A line as printed beside a message or in a failure: 0 for a command's text.
+inline int parser_line_shown(int line) {
+  return line == PARSER_COMMAND_LINE ? 0 : line;
+}
+
 // Back to the value before any reading (start-up and tests).
 void tessel_yylineno_reset();
 

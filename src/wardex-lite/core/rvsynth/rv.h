@@ -123,9 +123,6 @@ public:
   // property is an SMT monitor: use -x." from an SMT monitor asked as a
   // finite-state one.
   virtual bool refuse_kind(bool smt);
-  // The line the monitor service prints on the error stream after a state
-  // the monitor refused, besides its diagnostic; null for none.
-  virtual const char* refused_state_note() const { return "Invalid BDD constraints!\n"; }
 
   // The one interface of both kinds of monitor (this finite-state one and
   // the SMT QrxRV_monitor), through which every front end steps them: the

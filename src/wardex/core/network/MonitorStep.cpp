@@ -59,10 +59,8 @@ MonitorStep_result MonitorStep_heartbeat(TesselEnv_ptr env, int index, const cha
   case RV_StepStatus::Ok:
     return {MONITOR_STEP_OK, step.verdict, ""};
   case RV_StepStatus::BadObservation: {
-    // A state that does not compile is answered error; the monitor keeps
-    // its verdict for the next state.
-    if (const char* note = monitor->refused_state_note())
-      StreamMgr_print_error(TesselEnv_streams(env), "%s", note);
+    // A state that does not compile is answered error, with its diagnostic
+    // to the client alone; the monitor keeps its verdict for the next state.
     return {MONITOR_STEP_BAD_STATE, RV_Verdict::Error, monitor->observation_diagnostic()};
   }
   case RV_StepStatus::Failed:

@@ -175,7 +175,6 @@ public:
   bool is_smt() const override { return true; }
   bool refuse_kind(bool smt) override;
   // An SMT monitor's refusal is its diagnostic alone.
-  const char* refused_state_note() const override { return nullptr; }
   // A text is compiled and checked by QrxRV_compile_observation, a trace
   // step read by RV_trace_observation_expr.
   RV_Step heartbeat(const RV_Observation& observation) override;

@@ -12,6 +12,7 @@
 #include "tessel/core/enc/booleanize.h"
 #include "tessel/core/node/NodeType.h"
 #include "tessel/core/utils/TesselEnvServices.h"
+#include "tessel/core/utils/parser_lineno.h"
 
 #include <set>
 #include <tuple>
@@ -218,16 +219,21 @@ void check_division_by_zero(Ctx& c, node_ptr e) {
     if (!reaches_number_division(c, n) || !seen.insert({n, it.guard, it.in_relation}).second)
       continue;
     const int type = node_get_type(n);
-    const int line = node_get_lineno(n) > 0 ? node_get_lineno(n) : it.line;
+    // A node read from a command's text keeps that location.
+    const int line = node_get_lineno(n) != 0 ? node_get_lineno(n) : it.line;
     const bool in_relation = it.in_relation || (is_relational(type) && booleanizable(n));
     if (is_division(type) && !c.is_word(car(n)) && !c.is_word(cdr(n))) {
       node_ptr zero = NodeMgr_find_node(c.nm, EQUAL, cdr(n), ExprMgr_number(c.em, 0));
       if (booleanizable(zero) &&
           reaches_zero(zero, it.guard, in_relation, c.is_zero_int_constant(cdr(n)))) {
-        const int in_define = define_line_of(c, n);
+        // A node first read from a command's text is located there, even
+        // where a define made of it later holds it.
+        const int in_define = line == PARSER_COMMAND_LINE ? 0 : define_line_of(c, n);
         ErrorMgr_report_failure_node(
-            c.errors, ErrorMgr_failure_make(c.errors, "Division by zero", FAILURE_DIV_BY_ZERO,
-                                            in_define > 0 ? in_define : (line > 0 ? line : 0)));
+            c.errors,
+            ErrorMgr_failure_make(
+                c.errors, "Division by zero", FAILURE_DIV_BY_ZERO,
+                in_define > 0 ? in_define : (line > 0 || line == PARSER_COMMAND_LINE ? line : 0)));
       }
     }
     division_scan_children(c, n, kids);

@@ -304,11 +304,12 @@ const char* remainder_refusal(Ctx& c, node_ptr w) {
 // reports it), through the error manager.
 [[noreturn]] void refuse_remainder(Ctx& c, node_ptr w) {
   const char* why = remainder_refusal(c, w);
-  const int in_define = define_line_of(c, w);
+  const int in_define = node_get_lineno(w) == PARSER_COMMAND_LINE ? 0 : define_line_of(c, w);
   const int line = in_define > 0 ? in_define : node_get_lineno(w);
   if (c.is_zero_int_constant(cdr(w)))
     ErrorMgr_report_failure_node(
-        c.errors, ErrorMgr_failure_make(c.errors, why, FAILURE_DIV_BY_ZERO, line > 0 ? line : 0));
+        c.errors, ErrorMgr_failure_make(c.errors, why, FAILURE_DIV_BY_ZERO,
+                                        line > 0 || line == PARSER_COMMAND_LINE ? line : 0));
   ErrorMgr_error_msg(c.errors, "The \"mod\" operator is only supported among words, or among "
                                "integers by a constant divisor, within the SMT engine");
   tessel_yylineno = line;

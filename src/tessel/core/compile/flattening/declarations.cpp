@@ -166,7 +166,8 @@ SymbType_ptr Compile_InstantiateType(SymbTable_ptr st, SymbLayer_ptr layer, node
   TesselEnv_ptr env = env_of(st);
   NodeMgr_ptr nm = TesselEnv_nodes(env);
   ErrorMgr_ptr em = TesselEnv_errors(env);
-  tessel_yylineno = node_get_lineno(type);
+  // Located at the type for its errors; the caller's line is restored after.
+  ParserLineScope line(node_get_lineno(type));
   if (is_type(type, NON_CONTINUOUS)) type = car(type);
   switch (node_get_type(type)) {
   case BOOLEAN:

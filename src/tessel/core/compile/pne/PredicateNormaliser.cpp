@@ -300,6 +300,9 @@ node_ptr normalise_list(PredicateNormaliserBase_ptr self, PredicateNormaliserSup
 
 node_ptr normalise_node(PredicateNormaliserBase_ptr self, PredicateNormaliserSupport_ptr support,
                         const Tools& tools, node_ptr e, node_ptr context, bool expand) {
+  // What an expression of a command's text normalises to stays located there.
+  ParserLineScope line(node_get_lineno(e) == PARSER_COMMAND_LINE ? PARSER_COMMAND_LINE
+                                                                 : tessel_yylineno);
   const int op = node_get_type(e);
   // An atomic constant stays as it is; one built of constant operands is
   // made again below from its normalised operands.

@@ -20,6 +20,7 @@
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/error_stops.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,6 +40,7 @@ public:
   std::optional<std::string> name;
   LayerInsertPolicy policy;
   int committed = 0;
+  std::vector<std::pair<void*, SymbLayerRemover>> encodings; // committed to, as counted
 
   std::vector<node_ptr> names;      // size is the capacity
   std::vector<SymbTableType> kinds; // the kind of names[i], as the cache has it
@@ -179,18 +181,31 @@ bool SymbLayer_must_insert_before(const SymbLayer* self, const SymbLayer* other)
   }
 }
 
-void SymbLayer_committed_to_enc(SymbLayer_ptr self) {
+void SymbLayer_committed_to_enc(SymbLayer_ptr self, void* encoding, SymbLayerRemover remove) {
   ++self->committed;
+  self->encodings.emplace_back(encoding, remove);
   if (self->verbose(4))
     Logger_log(self->logger, "SymbLayer '%s': committed to %d encodings\n", self->name_text(),
                self->committed);
 }
 
-void SymbLayer_removed_from_enc(SymbLayer_ptr self) {
+void SymbLayer_removed_from_enc(SymbLayer_ptr self, void* encoding) {
   --self->committed;
+  auto it = std::find_if(self->encodings.begin(), self->encodings.end(),
+                         [&](const auto& e) { return e.first == encoding; });
+  if (it != self->encodings.end()) self->encodings.erase(it);
   if (self->verbose(4))
     Logger_log(self->logger, "SymbLayer '%s': removed from encoding (%d remaining)\n",
                self->name_text(), self->committed);
+}
+
+void SymbLayer_leave_encodings(SymbLayer_ptr self) {
+  const std::string name = self->name ? *self->name : std::string();
+  // Each removal takes its entry out; one that does not is dropped here.
+  for (const auto& [encoding, remove] : std::vector(self->encodings))
+    remove(encoding, name.c_str());
+  self->committed -= static_cast<int>(self->encodings.size());
+  self->encodings.clear();
 }
 
 // ---- Checks ------------------------------------------------------------------

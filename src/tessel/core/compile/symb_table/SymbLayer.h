@@ -51,8 +51,14 @@ const char* SymbLayer_get_name(const SymbLayer* self);
 void SymbLayer_set_name(SymbLayer_ptr self, const char* new_name);
 LayerInsertPolicy SymbLayer_get_insert_policy(const SymbLayer* self);
 bool SymbLayer_must_insert_before(const SymbLayer* self, const SymbLayer* other);
-void SymbLayer_committed_to_enc(SymbLayer_ptr self);
-void SymbLayer_removed_from_enc(SymbLayer_ptr self);
+// The encodings a layer is committed to, each once per commit, with the
+// function that removes the layer from it.
+typedef void (*SymbLayerRemover)(void* encoding, const char* layer_name);
+void SymbLayer_committed_to_enc(SymbLayer_ptr self, void* encoding, SymbLayerRemover remove);
+void SymbLayer_removed_from_enc(SymbLayer_ptr self, void* encoding);
+// Removes the layer from every encoding that still holds it (before the
+// layer is destroyed).
+void SymbLayer_leave_encodings(SymbLayer_ptr self);
 
 bool SymbLayer_can_declare_constant(const SymbLayer* self, node_ptr name);
 bool SymbLayer_can_declare_var(const SymbLayer* self, node_ptr name);

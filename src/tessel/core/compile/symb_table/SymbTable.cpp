@@ -359,6 +359,9 @@ void SymbTable_remove_layer(SymbTable_ptr self, SymbLayer_ptr layer) {
       break;
     }
   }
+  // A layer destroyed first leaves every encoding that still holds it (one
+  // built over all the layers of its time may have taken it).
+  SymbLayer_leave_encodings(layer);
   self->layer_map.erase(name);
   SymbLayer_destroy(layer);
 }

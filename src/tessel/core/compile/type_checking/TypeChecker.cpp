@@ -444,7 +444,7 @@ void type_checker_print_error_message(TypeChecker_ptr self, node_ptr expr, bool 
   StreamMgr_ptr streams = TesselEnv_streams(self->environment);
   // An expression without a line (a formula given to a command) is not in
   // the model file: the message names neither.
-  if (expr != Nil && node_get_lineno(expr) == 0) {
+  if (expr != Nil && (node_get_lineno(expr) == 0 || node_get_lineno(expr) == PARSER_COMMAND_LINE)) {
     StreamMgr_print_error(streams, is_error ? "\nTYPE ERROR: " : "\nTYPE WARNING: ");
     return;
   }
@@ -455,7 +455,7 @@ void type_checker_print_error_message(TypeChecker_ptr self, node_ptr expr, bool 
   } else {
     StreamMgr_print_error(streams, "file stdin");
   }
-  if (expr != Nil && node_get_lineno(expr) != 0)
+  if (expr != Nil && node_get_lineno(expr) > 0)
     StreamMgr_print_error(streams, ": line %d", node_get_lineno(expr));
   StreamMgr_print_error(streams, " : ");
 }

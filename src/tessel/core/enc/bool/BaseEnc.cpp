@@ -27,7 +27,7 @@ BaseEnc::BaseEnc(SymbTable_ptr st)
 BaseEnc::~BaseEnc() {
   for (ListIter_ptr it = NodeList_get_first_iter(committed_layers); !ListIter_is_end(it);
        it = ListIter_get_next(it)) {
-    SymbLayer_removed_from_enc(as_layer(NodeList_get_elem_at(committed_layers, it)));
+    SymbLayer_removed_from_enc(as_layer(NodeList_get_elem_at(committed_layers, it)), this);
   }
   NodeList_destroy(committed_layers);
 }
@@ -39,7 +39,10 @@ void BaseEnc::finalize(void*) {
 void BaseEnc::commit_layer(const char* layer_name) {
   SymbLayer_ptr layer = layer_of(this, layer_name);
   assert(layer != nullptr);
-  SymbLayer_committed_to_enc(layer);
+  SymbLayer_committed_to_enc(layer, this, [](void* enc, const char* name) {
+    if (BaseEnc_layer_occurs(static_cast<BaseEnc_ptr>(enc), name))
+      BaseEnc_remove_layer(static_cast<BaseEnc_ptr>(enc), name);
+  });
   ListIter_ptr it = NodeList_get_first_iter(committed_layers);
   for (; !ListIter_is_end(it); it = ListIter_get_next(it)) {
     if (SymbLayer_must_insert_before(layer, as_layer(NodeList_get_elem_at(committed_layers, it)))) {
@@ -62,7 +65,7 @@ void BaseEnc::remove_layer(const char* layer_name) {
        it = ListIter_get_next(it)) {
     if (as_layer(NodeList_get_elem_at(committed_layers, it)) == layer) {
       NodeList_remove_elem_at(committed_layers, it);
-      SymbLayer_removed_from_enc(layer);
+      SymbLayer_removed_from_enc(layer, this);
       return;
     }
   }

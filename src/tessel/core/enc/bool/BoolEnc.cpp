@@ -236,7 +236,7 @@ BoolEnc::~BoolEnc() {
     ListIter_ptr next = ListIter_get_next(it);
     int count = owner_count(this, layer);
     if (count == 1) {
-      SymbLayer_removed_from_enc(layer);
+      SymbLayer_removed_from_enc(layer, this);
       NodeList_remove_elem_at(committed_layers, it);
       set_owner_count(this, layer, 0);
       SymbTable_remove_layer(symb_table, layer);

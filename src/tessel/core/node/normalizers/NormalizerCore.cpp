@@ -8,6 +8,7 @@
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/NodeType.h"
 #include "tessel/core/node/normalizers/NormalizerPsl.h"
+#include "tessel/core/utils/parser_lineno.h"
 #include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/WordNumberMgr.h"
@@ -87,7 +88,11 @@ node_ptr normalize_iteratively(NormalizerBase_ptr self, node_ptr root, IsLeaf le
       if (!l_ready) stack.push_back(car(n));
       continue;
     }
-    MasterNormalizer_insert_cache(master, n, NodeMgr_find_node(nodemgr, type, l, r));
+    {
+      // The shared node made of a parsed one keeps its line.
+      ParserLineScope line(node_get_lineno(n));
+      MasterNormalizer_insert_cache(master, n, NodeMgr_find_node(nodemgr, type, l, r));
+    }
     stack.pop_back();
   }
   return MasterNormalizer_lookup_cache(master, root);

@@ -10,6 +10,7 @@
 #include "tessel/core/node/NodeType.h"
 #include "tessel/core/node/printers/PrintRun.h"
 #include "tessel/core/opt/opt.h"
+#include "tessel/core/utils/parser_lineno.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/TesselEnvServices.h"
@@ -354,7 +355,7 @@ void SexpForms::special(node_ptr n, int type) {
     break;
   case FAILURE:
     run_.text("(FAILURE line = ");
-    run_.text(format_int<20>("%d", ErrorMgr_failure_get_lineno(errmgr_, n)));
+    run_.text(format_int<20>("%d", parser_line_shown(ErrorMgr_failure_get_lineno(errmgr_, n))));
     run_.text(", message = \"");
     run_.text(std::string(ErrorMgr_failure_get_msg(errmgr_, n)));
     run_.text("\", kind = ");

@@ -9,6 +9,7 @@
 #include "tessel/core/node/printers/PrintRun.h"
 #include "tessel/core/node/printers/PrinterIWffCore.h"
 #include "tessel/core/opt/opt.h"
+#include "tessel/core/utils/parser_lineno.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/TesselEnvServices.h"
@@ -326,11 +327,12 @@ int WffForms::leaf(node_ptr n, int type) {
   case NUMBER_REAL:
   case NUMBER_EXP:
     return run_.write(UStringMgr_get_string_text(reinterpret_cast<string_ptr>(car(n))));
-  case FAILURE:
+  case FAILURE: {
+    const int line = parser_line_shown(ErrorMgr_failure_get_lineno(errmgr_, n));
     return run_.write("FAILURE(\"") && run_.write(ErrorMgr_failure_get_msg(errmgr_, n)) &&
-           run_.write("\", line ") &&
-           run_.write(format_int<20>("%d", ErrorMgr_failure_get_lineno(errmgr_, n)).c_str()) &&
+           run_.write("\", line ") && run_.write(format_int<20>("%d", line).c_str()) &&
            run_.write(")");
+  }
   default:
     return -1;
   }
