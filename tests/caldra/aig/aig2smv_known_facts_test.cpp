@@ -13,6 +13,7 @@
 #include "support/random_aiger.h"
 
 #include "tessel/core/compile/FlatHierarchy.h"
+#include "tessel/core/compile/compileCone.h"
 #include "tessel/core/compile/symb_table/SymbLayer.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"
 #include "tessel/core/compile/symb_table/SymbType.h"
@@ -179,6 +180,51 @@ TEST_P(Aig2SmvKnownFactsTest, AgreeWithWhatTheStagesCompute) {
     SymbTable_remove_layer(st, det);
     EXPECT_GT(defines, 300);
     TypeChecker_destroy(fresh);
+    ASSERT_EQ(Cmd_CommandExecute(env, "reset"), 0);
+  }
+}
+
+// The cone of a set of variables is the union of its members' cones, in
+// that order (each cone in its breadth-first order).
+TEST_P(Aig2SmvKnownFactsTest, ConeOfASetIsTheUnionOfItsMembersCones) {
+  const bool relational = GetParam();
+  for (unsigned seed = 1; seed <= 3; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    ASSERT_TRUE(read_and_build(random_circuit(seed, 6, 12, 400), relational));
+    SymbTable_ptr st = TesselEnv_symb_table(env);
+    SymbLayer_ptr model = SymbTable_get_layer(st, "model");
+    SymbLayerIter iter;
+    auto* fh = static_cast<FlatHierarchy_ptr>(TesselEnv_get_value(env, ENV_FLAT_HIERARCHY));
+    std::vector<node_ptr> vars;
+    SYMB_LAYER_FOREACH(model, iter, STT_VAR) {
+      vars.push_back(SymbLayer_iter_get_symbol(model, &iter));
+    }
+    std::mt19937 rng(seed);
+    std::shuffle(vars.begin(), vars.end(), rng);
+    vars.resize(vars.size() / 2);
+    Set_t set = Set_MakeEmpty();
+    Set_t united = Set_MakeEmpty();
+    for (node_ptr v : vars)
+      set = Set_AddMember(set, v);
+    united = Set_Union(united, set);
+    for (node_ptr v : vars) {
+      Set_t one = Set_MakeSingleton(v);
+      Set_t cone = ComputeCOI(st, fh, one);
+      united = Set_Union(united, cone);
+      Set_ReleaseSet(cone);
+      Set_ReleaseSet(one);
+    }
+    Set_t cone = ComputeCOI(st, fh, set);
+    std::vector<node_ptr> got, want;
+    for (Set_Iterator_t it = Set_GetFirstIter(cone); !Set_IsEndIter(it); it = Set_GetNextIter(it))
+      got.push_back(Set_GetMember(cone, it));
+    for (Set_Iterator_t it = Set_GetFirstIter(united); !Set_IsEndIter(it); it = Set_GetNextIter(it))
+      want.push_back(Set_GetMember(united, it));
+    EXPECT_EQ(got, want);
+    EXPECT_GT(got.size(), vars.size());
+    Set_ReleaseSet(cone);
+    Set_ReleaseSet(united);
+    Set_ReleaseSet(set);
     ASSERT_EQ(Cmd_CommandExecute(env, "reset"), 0);
   }
 }

@@ -952,30 +952,83 @@ bool named_variables(node_ptr root, const SymbolVar& symbol_var, std::vector<uns
 
 // The variables of every constraint of the sections, as the dependency
 // walker would find them, from the supports of the literals' cones: one row
-// of bits over the inputs and latches per AIGER variable, made once,
-// bottom-up, from the define bodies as built. Null when a body holds a node
-// the walk does not know, a cone is cyclic or the rows would take more than
-// 64 MB; constraints the walk does not know are left out. Either way the
-// dependency walker answers what is missing.
+// of bits over the inputs and latches per gate, made bottom-up from the
+// define bodies as built. A gate's row is kept only while a gate that reads
+// it is still to be made (or while a section names it), so the rows alive
+// at once are the circuit's cut, not its gates. Null when a body holds a
+// node the walk does not know, a cone is cyclic or the live rows would
+// take more than 256 MB; constraints the walk does not know are left out.
+// Either way the dependency walker answers what is missing.
 std::shared_ptr<const FlatHierarchyKnownDependencies>
 Aig2Smv::known_dependencies(FlatHierarchy_ptr fh) {
   const std::size_t nbits = std::size_t(aig->num_inputs) + aig->num_latches;
   // One bit per input and latch, and at least one word a row.
   const std::size_t words = std::max<std::size_t>(1, (nbits + 63) / 64);
   const std::size_t nvars = lit2sym.size();
-  if (nvars * words > (std::size_t(1) << 23)) return nullptr;
-  std::vector<std::uint64_t> rows(nvars * words, 0);
+  constexpr std::size_t kMaxLiveWords = std::size_t(1) << 25;
   enum : unsigned char { unseen, open, done };
   std::vector<unsigned char> state(nvars, unseen);
   std::vector<node_ptr> bit_symbol(nbits);
+  // An input or latch stands for its bit; a gate for its row's slot.
+  constexpr std::uint32_t none = ~0u;
+  std::vector<std::uint32_t> bit_of(nvars, none);
+  std::vector<std::uint32_t> slot_of(nvars, none);
   state[0] = done;
   for (std::size_t b = 0; b < nbits; ++b) {
     const unsigned lit =
         b < aig->num_inputs ? aig->inputs[b].lit : aig->latches[b - aig->num_inputs].lit;
-    rows[(lit / 2) * words + b / 64] |= std::uint64_t(1) << (b % 64);
+    bit_of[lit / 2] = static_cast<std::uint32_t>(b);
     state[lit / 2] = done;
     bit_symbol[b] = lit2sym[lit / 2];
   }
+
+  // The symbols the sections name directly: latches, their next values and
+  // resets, and the constraints. Their rows stay to the end.
+  std::unordered_map<node_ptr, unsigned> roots;
+  std::vector<bool> pinned(nvars, false);
+  auto root = [&](unsigned lit) {
+    if (lit / 2 == 0) return;
+    roots.emplace(lit2sym[lit / 2], lit / 2);
+    pinned[lit / 2] = true;
+  };
+  for (unsigned i = 0; i < aig->num_latches; ++i) {
+    root(aig->latches[i].lit);
+    root(aig->latches[i].next);
+    root(aig->latches[i].reset);
+  }
+  for (unsigned i = 0; i < aig->num_constraints; ++i)
+    root(aig->constraints[i].lit);
+
+  // The gates still to be made that read each variable.
+  std::vector<std::uint32_t> readers(nvars, 0);
+  for (unsigned i = 0; i < aig->num_ands; ++i) {
+    ++readers[aig->ands[i].rhs0 / 2];
+    ++readers[aig->ands[i].rhs1 / 2];
+  }
+  std::vector<std::uint64_t> pool;
+  std::vector<std::uint32_t> free_slots;
+  auto take_slot = [&]() -> std::uint32_t {
+    if (!free_slots.empty()) {
+      const std::uint32_t s = free_slots.back();
+      free_slots.pop_back();
+      std::fill_n(pool.begin() + std::ptrdiff_t(s) * std::ptrdiff_t(words), words, 0);
+      return s;
+    }
+    const std::size_t at = pool.size();
+    pool.resize(at + words, 0);
+    return static_cast<std::uint32_t>(at / words);
+  };
+  // dst |= the support of variable w.
+  auto merge = [&](std::uint64_t* dst, unsigned w) {
+    if (bit_of[w] != none) {
+      dst[bit_of[w] / 64] |= std::uint64_t(1) << (bit_of[w] % 64);
+    } else if (slot_of[w] != none) {
+      const std::uint64_t* src = pool.data() + std::size_t(slot_of[w]) * words;
+      for (std::size_t k = 0; k < words; ++k)
+        dst[k] |= src[k];
+    }
+  };
+
   // The AND gates are the first defines, in file order.
   const std::vector<unsigned>& gate_of = gate_indices();
   std::vector<unsigned> operands;
@@ -1015,31 +1068,24 @@ Aig2Smv::known_dependencies(FlatHierarchy_ptr fh) {
         operands.assign({v0, v1});
       else if (!named_variables(defines[gate_of[v]].second, symbol_var, operands, todo))
         return nullptr;
+      const std::uint32_t slot = take_slot();
+      if (pool.size() > kMaxLiveWords) return nullptr;
+      slot_of[v] = slot;
       for (unsigned w : operands)
-        for (std::size_t k = 0; k < words; ++k)
-          rows[v * words + k] |= rows[w * words + k];
+        merge(pool.data() + std::size_t(slot) * words, w);
       state[v] = done;
+      for (unsigned w : {v0, v1})
+        if (--readers[w] == 0 && !pinned[w] && slot_of[w] != none) {
+          free_slots.push_back(slot_of[w]);
+          slot_of[w] = none;
+        }
     }
   }
 
-  // The symbols the sections name directly: latches, their next values and
-  // resets, and the constraints.
-  std::unordered_map<node_ptr, unsigned> roots;
-  auto root = [&](unsigned lit) {
-    if (lit / 2 != 0) roots.emplace(lit2sym[lit / 2], lit / 2);
-  };
-  for (unsigned i = 0; i < aig->num_latches; ++i) {
-    root(aig->latches[i].lit);
-    root(aig->latches[i].next);
-    root(aig->latches[i].reset);
-  }
-  for (unsigned i = 0; i < aig->num_constraints; ++i)
-    root(aig->constraints[i].lit);
   auto root_var = [&](node_ptr sym) -> long {
     auto hit = roots.find(sym);
     return hit != roots.end() ? long(hit->second) : -1;
   };
-
   auto known = std::make_shared<FlatHierarchyKnownDependencies>();
   known->vars = std::move(bit_symbol);
   known->words = words;
@@ -1063,9 +1109,23 @@ Aig2Smv::known_dependencies(FlatHierarchy_ptr fh) {
       known->row_of.emplace(e, static_cast<std::uint32_t>(at / words));
       known->rows.resize(at + words, 0);
       for (unsigned w : operands)
-        for (std::size_t k = 0; k < words; ++k)
-          known->rows[at + k] |= rows[w * words + k];
+        merge(known->rows.data() + at, w);
     }
+  }
+  // The equations of the assignments, target := value, read the target's
+  // variable and the value's.
+  for (const auto& [target, value] : assigns) {
+    operands.clear();
+    if (!named_variables(value, root_var, operands, todo)) continue;
+    auto var = roots.find(car(target));
+    if (var == roots.end()) continue;
+    operands.push_back(var->second);
+    const std::size_t at = known->rows.size();
+    known->row_of_assign.emplace(target,
+                                 std::make_pair(value, static_cast<std::uint32_t>(at / words)));
+    known->rows.resize(at + words, 0);
+    for (unsigned w : operands)
+      merge(known->rows.data() + at, w);
   }
   return known;
 }

@@ -202,9 +202,17 @@ void calc_var_const_leaf(FlatHierarchy_ptr self, FlatConstraintTable& table, nod
   c.kind = kind;
   bool constant = true;
   if (const FlatHierarchyKnownDependencies* known = self->known_dependencies.get()) {
+    std::uint32_t at = ~0u;
     auto hit = known->row_of.find(e);
     if (hit != known->row_of.end()) {
-      const std::uint64_t* row = known->rows.data() + std::size_t(hit->second) * known->words;
+      at = hit->second;
+    } else if (node_get_type(e) == EQDEF) {
+      auto assign = known->row_of_assign.find(car(e));
+      if (assign != known->row_of_assign.end() && assign->second.first == cdr(e))
+        at = assign->second.second;
+    }
+    if (at != ~0u) {
+      const std::uint64_t* row = known->rows.data() + std::size_t(at) * known->words;
       c.data = row;
       c.count = static_cast<std::uint32_t>(known->words);
       c.known = known;

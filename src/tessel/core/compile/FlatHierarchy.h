@@ -42,6 +42,10 @@ struct FlatHierarchyKnownDependencies {
   std::size_t words = 0;                              // 64-bit words a row
   std::vector<std::uint64_t> rows;                    // the rows, one after another
   std::unordered_map<node_ptr, std::uint32_t> row_of; // constraint -> its row
+  // An assignment's target (init(v) or next(v), shared nodes) -> the value
+  // it was made with and the row of the equation target := value, for the
+  // equations the machines make of the assignments (fresh nodes each time).
+  std::unordered_map<node_ptr, std::pair<node_ptr, std::uint32_t>> row_of_assign;
 };
 
 // One constraint of the record, filed once: its expression, its kind (INIT,

@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <cstring>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -78,26 +79,6 @@ Set_t one_step_dependencies(SymbTable_ptr st, FlatHierarchy_ptr fh, node_ptr v,
   }
   if (has_constraints != nullptr) *has_constraints = constrained;
   return result;
-}
-
-// The one-step dependencies of each member of the frontier, from the memo.
-Set_t frontier_step(SymbTable_ptr st, FlatHierarchy_ptr fh, Set_t frontier, hash_ptr cc0h) {
-  Set_t next = Set_MakeEmpty();
-  for (Set_Iterator_t it = Set_GetFirstIter(frontier); !Set_IsEndIter(it);
-       it = Set_GetNextIter(it)) {
-    node_ptr v = Set_GetMember(frontier, it);
-    bool found = false;
-    Set_t step = lookup(cc0h, v, &found);
-    if (!found) continue;
-    if (step == COI_NOT_COMPUTED) {
-      step = Set_Freeze(one_step_dependencies(st, fh, v, nullptr));
-      store(cc0h, v, Set_Copy(step));
-      next = unite(next, step);
-    } else {
-      next = Set_Union(next, step);
-    }
-  }
-  return next;
 }
 
 void initialise_coi(SymbTable_ptr st, FlatHierarchy_ptr fh) {
@@ -355,31 +336,60 @@ Set_t ComputeCOIFixpoint(SymbTable_ptr st, FlatHierarchy_ptr fh, node_ptr formul
   return deps;
 }
 
+// The union of the cones of the variables, in the order of uniting each
+// variable's cone (its breadth-first order) in turn. A variable already met
+// in an earlier cone adds nothing, nor does the search below it: the
+// variables met so far are closed under the one-step dependencies, so a
+// search skipping them meets the new variables in the same order. Each
+// variable is searched once over the whole set (no cone kept per variable:
+// over a circuit of 10^4 latches those are quadratic).
 Set_t ComputeCOI(SymbTable_ptr st, FlatHierarchy_ptr fh, Set_t vars) {
   Set_t result = Set_Copy(vars);
   cmp_struct_ptr phases = Compile_phases(SymbTable_get_environment(st));
   if (phases == nullptr || !cmp_struct_get_coi(phases)) initialise_coi(st, fh);
   hash_ptr cc0h = compile_cone_get_handled_hash(st, "cc0h");
   hash_ptr ccch = compile_cone_get_handled_hash(st, "ccch");
+  std::unordered_set<node_ptr> closed;
+  std::vector<node_ptr> frontier, next, met;
+  // The one-step set of v, made on first use.
+  auto step_of = [&](node_ptr v, bool* found) {
+    Set_t step = lookup(cc0h, v, found);
+    if (*found && step == COI_NOT_COMPUTED) {
+      step = Set_Freeze(one_step_dependencies(st, fh, v, nullptr));
+      store(cc0h, v, step);
+    }
+    return step;
+  };
   for (Set_Iterator_t it = Set_GetFirstIter(vars); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
     node_ptr v = Set_GetMember(vars, it);
     bool found = false;
     Set_t cone = lookup(ccch, v, &found);
-    if (!found) continue;
-    if (cone == COI_NOT_COMPUTED) {
-      Set_t closure = Set_MakeSingleton(v);
-      Set_t frontier = Set_MakeSingleton(v);
-      while (!Set_IsEmpty(frontier)) {
-        Set_t next = frontier_step(st, fh, frontier, cc0h);
-        Set_ReleaseSet(frontier);
-        frontier = Set_Difference(Set_Copy(next), closure);
-        closure = Set_Union(closure, next);
-        Set_ReleaseSet(next);
-      }
-      cone = Set_Freeze(closure);
-      store(ccch, v, cone);
+    if (!found || closed.count(v) != 0) continue;
+    if (cone != COI_NOT_COMPUTED) {
+      for (Set_Iterator_t c = Set_GetFirstIter(cone); !Set_IsEndIter(c); c = Set_GetNextIter(c))
+        closed.insert(Set_GetMember(cone, c));
+      result = Set_Union(result, cone);
+      continue;
     }
-    result = Set_Union(result, cone);
+    met.assign(1, v);
+    closed.insert(v);
+    frontier.assign(1, v);
+    while (!frontier.empty()) {
+      next.clear();
+      for (node_ptr f : frontier) {
+        bool known = false;
+        Set_t step = step_of(f, &known);
+        if (!known) continue;
+        for (Set_Iterator_t s = Set_GetFirstIter(step); !Set_IsEndIter(s); s = Set_GetNextIter(s)) {
+          node_ptr w = Set_GetMember(step, s);
+          if (closed.insert(w).second) next.push_back(w);
+        }
+      }
+      met.insert(met.end(), next.begin(), next.end());
+      frontier.swap(next);
+    }
+    for (node_ptr w : met)
+      if (!Set_IsMember(result, w)) result = Set_AddMember(result, w);
   }
   return result;
 }
