@@ -244,6 +244,22 @@ TEST_F(RvToggleTest, RebuildingLeavesDecisionDiagramsAsTheyWere) {
   EXPECT_EQ(live, Cudd_ReadNodeCount(raw));
 }
 
+// A finite-state monitor has neither a budget nor a depth: setting one is
+// refused, and its verdicts are as they were.
+TEST_F(RvToggleTest, AFiniteStateMonitorRefusesSettingsItDoesNotHave) {
+  RV_monitor_ptr m = toggle_monitor("G (x -> X !x)");
+  ASSERT_NE(nullptr, m);
+  EXPECT_EQ(-1, m->settings().budget_ms);
+  EXPECT_EQ(-1, m->settings().max_depth);
+  EXPECT_FALSE(m->configure({.budget_ms = 100, .max_depth = -1}));
+  EXPECT_FALSE(m->configure({.budget_ms = -1, .max_depth = 3}));
+  EXPECT_TRUE(m->configure({}));
+  RV_Observation o;
+  o.text = "x = FALSE";
+  EXPECT_EQ(RV_Verdict::True, m->heartbeat(o).verdict);
+  EXPECT_EQ(RV_Verdict::Error, m->heartbeat(o).verdict);
+}
+
 TEST_F(RvToggleTest, ObservationTextsLeaveNothingBehind) {
   RV_monitor_ptr m = toggle_monitor("G (x -> X !x)");
   ASSERT_NE(nullptr, m);

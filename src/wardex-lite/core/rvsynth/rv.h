@@ -74,6 +74,14 @@ struct RV_Step {
   RV_Verdict verdict; // Error unless the status is Ok
 };
 
+// A monitor's settings, for RV_monitor::configure and settings. A field
+// left at -1 is not changed by configure; settings gives -1 for one the
+// kind of monitor does not have (a finite-state monitor has neither).
+struct RV_Settings {
+  int budget_ms = -1; // the time budget of one observation in milliseconds (> 0)
+  int max_depth = -1; // the depth bound of its searches (0: none)
+};
+
 class TraceVarFrame;
 class Trace;
 typedef Trace* Trace_ptr;
@@ -156,6 +164,13 @@ public:
   // manager.
   virtual bool constraint_possible(node_ptr constraint);
 
+  // Gives the monitor the settings that are set (not -1): false, the
+  // monitor unchanged, when it has no such setting or a value is out of
+  // range (a budget of 0 or less, a negative depth).
+  virtual bool configure(const RV_Settings& settings);
+  // The monitor's settings now.
+  virtual RV_Settings settings() const { return {}; }
+
   // The verdict the monitor holds.
   RV_Verdict current_verdict() const { return verdict; }
 
@@ -173,7 +188,6 @@ public:
   bool first_step = true;
   bdd_ptr belief_pos = nullptr; // null until initialised
   bdd_ptr belief_neg = nullptr;
-  unsigned step = 0; // printed before the verdict when not 0
   // The observations the monitor took in its current run (since the build
   // or the last reset): an observation that does not compile is named by
   // the number the next one takes ("observation N: reason").
@@ -331,8 +345,8 @@ bdd_ptr RV_fwd_image_core(void* unused, BddFsm_ptr fsm, bdd_ptr states, bdd_ptr 
 bdd_ptr RV_with_fair_successor(RV_monitor_ptr self, BddFsm_ptr fsm, bdd_ptr states);
 void RV_get_forward_images(RV_monitor_ptr self, bdd_ptr observation, bdd_ptr holding,
                            bdd_ptr failing, bdd_ptr* new_holding, bdd_ptr* new_failing);
-// "%d, " with the step when not 0, then the verdict word and a newline, to
-// file or (null) the output stream.
+// The verdict word the monitor holds and a newline, to file or (null) the
+// output stream.
 void RV_output_helper(RV_monitor_ptr self, FILE* file);
 // The belief states of both sides initialised as a first heartbeat finds
 // them: the initial states of each machine with the model's, past-time

@@ -570,7 +570,6 @@ int CommandHeartbeat(TesselEnv_ptr env, int argc, char** argv) {
   // A refused observation has said why ("observation N: reason").
   if (step.status == RV_StepStatus::BadObservation) return 1;
   if (step.status == RV_StepStatus::Failed) return 1;
-  monitor->step = 0;
   RV_output_helper(monitor, nullptr);
   if (estimate) return monitor->print_unobservable_states(index);
   return 0;

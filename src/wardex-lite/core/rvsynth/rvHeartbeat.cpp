@@ -353,6 +353,10 @@ bool RV_monitor::constraint_possible(node_ptr constraint) {
   return RV_is_constraint_consistent_with_belief_states(this, constraint);
 }
 
+bool RV_monitor::configure(const RV_Settings& settings) {
+  return settings.budget_ms == -1 && settings.max_depth == -1;
+}
+
 bool RV_monitor::refuse_kind(bool smt) {
   if (!smt) return false;
   StreamMgr_print_error(TesselEnv_streams(environment),
@@ -361,7 +365,7 @@ bool RV_monitor::refuse_kind(bool smt) {
 }
 
 void RV_output_helper(RV_monitor_ptr self, FILE* file) {
-  RV_print_verdict_line(self->environment, file, self->step, self->current_verdict());
+  RV_print_verdict_line(self->environment, file, 0, self->current_verdict());
 }
 
 namespace {

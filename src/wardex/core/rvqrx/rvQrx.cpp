@@ -245,7 +245,7 @@ QrxRV_monitor_ptr QrxRV_build_monitor_from_prop(Prop_ptr property, unsigned max_
 
   self->enc = QrxEnc_create(self->bdd_enc, false);
   commit_monitor_layers(self, global, self->enc);
-  QrxRV_set_max_depth(self, max_depth);
+  self->configure({.budget_ms = -1, .max_depth = static_cast<int>(max_depth)});
   return self;
 }
 
@@ -295,10 +295,15 @@ void QrxRV_set_budget_cap(TesselEnv_ptr env, int ms) {
                         reinterpret_cast<void*>(static_cast<std::intptr_t>(ms)));
 }
 
-void QrxRV_set_max_depth(QrxRV_monitor_ptr self, unsigned max_depth) {
-  self->max_depth = static_cast<int>(max_depth);
-  for (QrxRV_nonemptiness_ptr side : {self->side_pos, self->side_neg})
-    if (side != nullptr) side->options.bmc_max_k = lasso_bound(self);
+bool QrxRV_monitor::configure(const RV_Settings& settings) {
+  if ((settings.budget_ms != -1 && settings.budget_ms <= 0) || settings.max_depth < -1)
+    return false;
+  if (settings.budget_ms != -1) budget_ms = settings.budget_ms;
+  if (settings.max_depth == -1) return true;
+  max_depth = settings.max_depth;
+  for (QrxRV_nonemptiness_ptr side : {side_pos, side_neg})
+    if (side != nullptr) side->options.bmc_max_k = lasso_bound(this);
+  return true;
 }
 
 int QrxRV_effective_budget(QrxRV_monitor_ptr self) {
