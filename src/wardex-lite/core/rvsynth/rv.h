@@ -149,10 +149,11 @@ public:
   virtual RV_Step heartbeat(const RV_Observation& observation);
   // Hard (true) or soft reset; the verdict the monitor holds afterwards.
   virtual RV_Step reset(bool hard);
-  // Prints the assignments of the variables that are not observed which
-  // agree with the observations so far: 0, or 1 when that fails.
-  // prop_index is the monitored property's index, for the messages.
-  virtual int print_unobservable_states(int prop_index);
+  // The assignments of the variables that are not observed which agree
+  // with the observations so far, as texts over the model the user wrote
+  // (at most "shown_states" of them): false, after a message, when they
+  // cannot be found.
+  virtual bool estimate(std::vector<std::string>* states);
   // Around RV_release_transient: the monitor adds the shared nodes it holds
   // to `held` and lets go of everything else that may hold transient
   // nodes; after the release it makes what it let go of again. A
@@ -398,12 +399,6 @@ int RV_verify_property(TesselEnv_ptr env, Prop_ptr property, TraceMgr_ptr traces
 NodeList_ptr RV_get_unobservable_belief_states(RV_monitor_ptr self);
 // Whether the constraint (Nil: true) meets the holding side's belief states.
 bool RV_is_constraint_consistent_with_belief_states(RV_monitor_ptr self, node_ptr constraint);
-// Prints the assignments of RV_get_unobservable_belief_states, one a line.
-// 0, or 1 after the lookup messages of RV_lookup_finite_monitor.
-int RV_print_unobservable_belief_states(TesselEnv_ptr env, int prop_index);
-// "Constraint %s is [not ]in belief states." 0, or 1 after the lookup
-// messages of RV_lookup_finite_monitor.
-int RV_check_constraint(TesselEnv_ptr env, int prop_index, node_ptr constraint);
 
 // ---- The package ---------------------------------------------------------------
 

@@ -19,6 +19,8 @@
 #include "wardex-lite/core/rvsynth/rvHooks.h"
 
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -177,13 +179,11 @@ bool RV_is_constraint_consistent_with_belief_states(RV_monitor_ptr self, node_pt
   return consistent;
 }
 
-int RV_print_unobservable_belief_states(TesselEnv_ptr env, int prop_index) {
-  RV_monitor_ptr self = RV_lookup_finite_monitor(env, prop_index);
-  if (self == nullptr) return 1;
-  StreamMgr_ptr streams = TesselEnv_streams(env);
+bool RV_monitor::estimate(std::vector<std::string>* states) {
+  TesselEnv_ptr env = environment;
   MasterPrinter_ptr printer = TesselEnv_wff_printer(env);
   const bool booleanized = RV_hooks().check_booleanizer(env) == 0;
-  NodeList_ptr assignments = RV_get_unobservable_belief_states(self);
+  NodeList_ptr assignments = RV_get_unobservable_belief_states(this);
   for (ListIter_ptr it = NodeList_get_first_iter(assignments); !ListIter_is_end(it);
        it = ListIter_get_next(it)) {
     node_ptr expr = NodeList_get_elem_at(assignments, it);
@@ -193,23 +193,13 @@ int RV_print_unobservable_belief_states(TesselEnv_ptr env, int prop_index) {
       std::free(text);
     }
     char* text = sprint_node(printer, expr);
-    StreamMgr_print_output(streams, "%s\n", text);
+    states->push_back(text);
     std::free(text);
   }
   NodeList_destroy(assignments);
-  return 0;
+  return true;
 }
 
-int RV_check_constraint(TesselEnv_ptr env, int prop_index, node_ptr constraint) {
-  RV_monitor_ptr self = RV_lookup_finite_monitor(env, prop_index);
-  if (self == nullptr) return 1;
-  if (constraint == Nil) constraint = ExprMgr_true(TesselEnv_exprs(env));
-  char* text = sprint_node(TesselEnv_wff_printer(env), constraint);
-  StreamMgr_print_output(TesselEnv_streams(env),
-                         RV_is_constraint_consistent_with_belief_states(self, constraint)
-                             ? "Constraint %s is in belief states.\n"
-                             : "Constraint %s is not in belief states.\n",
-                         text);
-  std::free(text);
-  return 0;
+bool RV_monitor::constraint_possible(node_ptr constraint) {
+  return RV_is_constraint_consistent_with_belief_states(this, constraint);
 }

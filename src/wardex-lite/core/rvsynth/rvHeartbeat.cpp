@@ -345,14 +345,6 @@ RV_Step RV_monitor::reset(bool hard) {
   return {RV_StepStatus::Ok, current_verdict()};
 }
 
-int RV_monitor::print_unobservable_states(int prop_index) {
-  return RV_print_unobservable_belief_states(environment, prop_index);
-}
-
-bool RV_monitor::constraint_possible(node_ptr constraint) {
-  return RV_is_constraint_consistent_with_belief_states(this, constraint);
-}
-
 bool RV_monitor::configure(const RV_Settings& settings) {
   return settings.budget_ms == -1 && settings.max_depth == -1;
 }

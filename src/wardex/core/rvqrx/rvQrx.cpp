@@ -470,20 +470,20 @@ RV_Step QrxRV_monitor::reset(bool hard) {
   return {RV_StepStatus::Ok, current_verdict()};
 }
 
-int QrxRV_monitor::print_unobservable_states(int) {
+bool QrxRV_monitor::estimate(std::vector<std::string>* states) {
   TesselEnv_ptr env = environment;
-  NodeList_ptr states = nullptr;
-  if (!RV_guarded(env, [&] { states = QrxRV_get_unobservable_belief_states(this); }) ||
-      states == nullptr)
-    return 1;
-  for (ListIter_ptr it = NodeList_get_first_iter(states); !ListIter_is_end(it);
+  NodeList_ptr found = nullptr;
+  if (!RV_guarded(env, [&] { found = QrxRV_get_unobservable_belief_states(this); }) ||
+      found == nullptr)
+    return false;
+  for (ListIter_ptr it = NodeList_get_first_iter(found); !ListIter_is_end(it);
        it = ListIter_get_next(it)) {
-    char* text = sprint_node(TesselEnv_wff_printer(env), NodeList_get_elem_at(states, it));
-    StreamMgr_print_output(TesselEnv_streams(env), "%s\n", text);
+    char* text = sprint_node(TesselEnv_wff_printer(env), NodeList_get_elem_at(found, it));
+    states->push_back(text);
     std::free(text);
   }
-  NodeList_destroy(states);
-  return 0;
+  NodeList_destroy(found);
+  return true;
 }
 
 bool QrxRV_monitor::constraint_possible(node_ptr constraint) {

@@ -180,7 +180,7 @@ public:
   // step read by RV_trace_observation_expr.
   RV_Step heartbeat(const RV_Observation& observation) override;
   RV_Step reset(bool hard) override;
-  int print_unobservable_states(int prop_index) override;
+  bool estimate(std::vector<std::string>* states) override;
   // The sides' beliefs, pending observations and the machines' own
   // expressions are held; every encoder, engine and memo of the monitor is
   // let go of, and the encoders are made again after the release.
