@@ -184,20 +184,6 @@ int qrx_rv_build_monitor_hook(TesselEnv_ptr env, Prop_ptr property, int max_k, i
   return 0;
 }
 
-int qrx_rv_verify_property_hook(TesselEnv_ptr, Prop_ptr property, TraceMgr_ptr traces,
-                                int trace_number, int from, int to, FILE* out, bool always_reset,
-                                int engine, int flags) {
-  if (engine == 1)
-    QrxRV_verify_property(property, traces, trace_number, from, to, out, always_reset, flags);
-  else if (engine == 0)
-    QrxRV_verify_property_simple(property, traces, trace_number, from, to, out, always_reset,
-                                 flags);
-  else
-    QrxRV_verify_property_incremental_bmc(property, traces, trace_number, from, to, out,
-                                          always_reset, flags);
-  return 0;
-}
-
 int qrx_rv_check_booleanizer_hook(TesselEnv_ptr env) {
   return TesselEnv_has_value(env, RV_BOOLEANIZER_KEY) ? 0 : 1;
 }
@@ -265,7 +251,6 @@ void QrxRV_init_cmd(TesselEnv_ptr env) {
   Cmd_CommandAddTable(env, commands);
   add_full_helps(env);
   register_future_build_monitor_from_prop(qrx_rv_build_monitor_hook);
-  register_future_verify_property(qrx_rv_verify_property_hook);
   RV_codegen_add_full_targets();
   register_future_check_booleanizer(qrx_rv_check_booleanizer_hook);
   register_future_bool_wrapping_print(qrx_rv_bool_wrapping_print_hook);
@@ -278,7 +263,6 @@ bool QrxRV_quit_cmd(TesselEnv_ptr env) {
   MonitorServer_quit_cmd(env);
   QrxRV_quit_opts(env);
   remove_full_helps(env);
-  register_future_verify_property(nullptr);
   register_future_build_monitor_from_prop(nullptr);
   RV_codegen_reset_targets();
   register_future_check_booleanizer(nullptr);

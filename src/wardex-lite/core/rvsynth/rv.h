@@ -82,6 +82,24 @@ struct RV_Settings {
   int max_depth = -1; // the depth bound of its searches (0: none)
 };
 
+// A stored trace replayed through a monitor: the trace numbered from 1,
+// its states from `from` to `to` (0 or -1: the last), "n, verdict" per
+// state to out (null: the output stream). always_reset soft-resets before
+// every state but the first. An SMT monitor replays with one of its
+// engines (0 simple, 1 optimized, 2 incremental) and its optimisation
+// flags; a finite-state one steps itself and ignores both.
+struct RV_Replay {
+  Prop_ptr property = nullptr; // the property the monitor was built for
+  TraceMgr_ptr traces = nullptr;
+  int trace_number = 1;
+  int from = 0;
+  int to = 0;
+  FILE* out = nullptr;
+  bool always_reset = false;
+  int engine = 2;
+  int flags = -1;
+};
+
 class TraceVarFrame;
 class Trace;
 typedef Trace* Trace_ptr;
@@ -165,6 +183,10 @@ public:
   // manager.
   virtual bool constraint_possible(node_ptr constraint);
 
+  // Replays the trace slice: 0, or 1 when a step or a reset could not be
+  // made (after its message). A first state past the trace is refused with
+  // "Error: invalid initial state of trace!" (0).
+  virtual int verify_trace(const RV_Replay& replay);
   // Gives the monitor the settings that are set (not -1): false, the
   // monitor unchanged, when it has no such setting or a value is out of
   // range (a budget of 0 or less, a negative depth).
@@ -388,12 +410,6 @@ node_ptr RV_trace_inputs_expr(TesselEnv_ptr env, Trace_ptr trace, TraceIter step
 // to file or (null) the output stream.
 void RV_print_verdict_line(TesselEnv_ptr env, FILE* file, unsigned step, RV_Verdict verdict);
 
-// Replays trace number trace_number (from 1) from state from to state to (0
-// or -1: the last) through the property's monitor, printing "n, verdict"
-// per state to out (null: the output stream); always_reset soft-resets
-// before every state but the first. 1 when the property has no monitor.
-int RV_verify_property(TesselEnv_ptr env, Prop_ptr property, TraceMgr_ptr traces, int trace_number,
-                       int from, int to, FILE* out, bool always_reset);
 // Assignments of the non-observable variables in the holding side's belief
 // states, at most "shown_states" of them: a new list of expressions.
 NodeList_ptr RV_get_unobservable_belief_states(RV_monitor_ptr self);

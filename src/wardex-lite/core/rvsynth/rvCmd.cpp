@@ -262,19 +262,33 @@ int CommandVerifyProperty(TesselEnv_ptr env, int argc, char** argv) {
   if (index == -1) return RV_print_usage(env, VERIFY_PROPERTY_USAGE);
   Prop_ptr prop = PropDbAccessor_get_prop_at_index(TesselEnv_prop_db(env), index);
   const char* not_built = "Error: perhaps the monitor is not built yet (see build_monitor).\n";
+  const RV_Replay replay{.property = prop,
+                         .traces = traces,
+                         .trace_number = trace,
+                         .from = from,
+                         .to = to,
+                         .out = out,
+                         .always_reset = always_reset,
+                         .engine = engine,
+                         .flags = optimisation};
+  RV_monitor_ptr monitor = RV_find_monitor(env, prop);
   if (infinite) {
-    const int result = RV_hooks().verify_property(env, prop, traces, trace, from, to, out,
-                                                  always_reset, engine, optimisation);
-    if (result == -1) {
+    // Without the full layer there is no SMT monitor to replay through.
+    if (!RV_hooks_infinite_state()) {
       StreamMgr_print_error(streams, "verify_property: unknown option x\n");
       RV_print_usage(env, VERIFY_PROPERTY_USAGE);
       StreamMgr_print_error(streams, "%s", not_built);
       return 1;
     }
-    if (result != 0) StreamMgr_print_error(streams, "%s", not_built);
-    return result;
+    if (monitor == nullptr) {
+      StreamMgr_print_error(streams, "A monitor must be built first.\n");
+      return 0;
+    }
+    if (!monitor->refuse_kind(true)) monitor->verify_trace(replay);
+    return 0;
   }
-  const int result = RV_verify_property(env, prop, traces, trace, from, to, out, always_reset);
+  const int result =
+      monitor == nullptr || monitor->refuse_kind(false) ? 1 : monitor->verify_trace(replay);
   if (result != 0) StreamMgr_print_error(streams, "%s", not_built);
   return result;
 }

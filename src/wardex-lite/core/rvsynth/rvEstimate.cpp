@@ -94,11 +94,13 @@ void RV_print_verdict_line(TesselEnv_ptr env, FILE* file, unsigned step, RV_Verd
   std::fprintf(file, "%s\n", word);
 }
 
-int RV_verify_property(TesselEnv_ptr env, Prop_ptr property, TraceMgr_ptr traces, int trace_number,
-                       int from, int to, FILE* out, bool always_reset) {
-  RV_monitor_ptr self = RV_find_monitor(env, property);
-  if (self == nullptr || RV_refuse_smt_monitor(self)) return 1;
-  Trace_ptr trace = TraceMgr_get_trace_at_index(traces, trace_number - 1);
+int RV_monitor::verify_trace(const RV_Replay& replay) {
+  TesselEnv_ptr env = environment;
+  RV_monitor_ptr self = this;
+  const int from = replay.from;
+  const int to = replay.to;
+  FILE* out = replay.out;
+  Trace_ptr trace = TraceMgr_get_trace_at_index(replay.traces, replay.trace_number - 1);
   if (Trace_get_length(trace) + 1 < from) {
     StreamMgr_print_error(TesselEnv_streams(env), "Error: invalid initial state of trace!\n");
     return 0;
@@ -119,7 +121,7 @@ int RV_verify_property(TesselEnv_ptr env, Prop_ptr property, TraceMgr_ptr traces
   if (self->reset(true).status != RV_StepStatus::Ok) return 1;
   step = Trace_first_iter(trace);
   for (int n = 1;; ++n) {
-    if (n > 1 && always_reset && self->reset(false).status != RV_StepStatus::Ok) return 1;
+    if (n > 1 && replay.always_reset && self->reset(false).status != RV_StepStatus::Ok) return 1;
     if (verbose(env) && n >= first) log_state(self, n, trace, step);
     RV_Observation observation;
     observation.trace = trace;

@@ -187,6 +187,9 @@ public:
   void before_transient_release(std::vector<node_ptr>* held) override;
   void after_transient_release() override;
   bool constraint_possible(node_ptr constraint) override;
+  // The engine the replay names (rvQrxVerify.h); always 0, the engines
+  // say what went wrong.
+  int verify_trace(const RV_Replay& replay) override;
   // A budget and a depth; the sides' searches take the depth from their
   // next set-up.
   bool configure(const RV_Settings& settings) override;
