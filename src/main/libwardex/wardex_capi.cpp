@@ -402,7 +402,8 @@ void* QrxRV_build_monitor_from_prop(void* prop, unsigned int max_k, int s_flag, 
 // no SMT monitor or no positive budget.
 int QrxRV_set_budget(void* monitor, int budget_ms) {
   if (monitor == nullptr || budget_ms <= 0) return 1;
-  return static_cast<RV_monitor_ptr>(monitor)->configure({.budget_ms = budget_ms, .max_depth = -1})
+  return static_cast<RV_monitor_ptr>(monitor)->configure(
+             {.observation_budget_ms = budget_ms, .search_depth = -1})
              ? 0
              : 1;
 }

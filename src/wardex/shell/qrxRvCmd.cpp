@@ -179,8 +179,8 @@ int qrx_rv_build_monitor_hook(TesselEnv_ptr env, Prop_ptr property, int max_k, i
   // is given.
   RV_monitor_ptr m =
       QrxRV_build_monitor_from_prop(property, static_cast<unsigned>(max_k), s_flag, observables);
-  m->configure(
-      {.budget_ms = budget_ms > 0 ? budget_ms : QRXRV_DEFAULT_BUDGET_MS, .max_depth = max_k});
+  m->configure({.observation_budget_ms = budget_ms > 0 ? budget_ms : QRXRV_DEFAULT_BUDGET_MS,
+                .search_depth = max_k});
   return 0;
 }
 

@@ -249,10 +249,10 @@ TEST_F(RvToggleTest, RebuildingLeavesDecisionDiagramsAsTheyWere) {
 TEST_F(RvToggleTest, AFiniteStateMonitorRefusesSettingsItDoesNotHave) {
   RV_monitor_ptr m = toggle_monitor("G (x -> X !x)");
   ASSERT_NE(nullptr, m);
-  EXPECT_EQ(-1, m->settings().budget_ms);
-  EXPECT_EQ(-1, m->settings().max_depth);
-  EXPECT_FALSE(m->configure({.budget_ms = 100, .max_depth = -1}));
-  EXPECT_FALSE(m->configure({.budget_ms = -1, .max_depth = 3}));
+  EXPECT_EQ(-1, m->settings().observation_budget_ms);
+  EXPECT_EQ(-1, m->settings().search_depth);
+  EXPECT_FALSE(m->configure({.observation_budget_ms = 100, .search_depth = -1}));
+  EXPECT_FALSE(m->configure({.observation_budget_ms = -1, .search_depth = 3}));
   EXPECT_TRUE(m->configure({}));
   RV_Observation o;
   o.text = "x = FALSE";

@@ -44,17 +44,17 @@ TEST_F(RvQrxHooksTest, SettingsGoThroughTheInterface) {
   exec("build_monitor -x -n 0 -k 7 -b 250", 0);
   RV_monitor_ptr m = RV_find_monitor(env, prop(0));
   ASSERT_NE(m, nullptr);
-  EXPECT_EQ(m->settings().budget_ms, 250);
-  EXPECT_EQ(m->settings().max_depth, 7);
-  EXPECT_FALSE(m->configure({.budget_ms = 0, .max_depth = -1}));
-  EXPECT_FALSE(m->configure({.budget_ms = -1, .max_depth = -2}));
-  EXPECT_EQ(m->settings().budget_ms, 250);
-  EXPECT_TRUE(m->configure({.budget_ms = 40, .max_depth = -1}));
-  EXPECT_EQ(m->settings().budget_ms, 40);
-  EXPECT_EQ(m->settings().max_depth, 7);
+  EXPECT_EQ(m->settings().observation_budget_ms, 250);
+  EXPECT_EQ(m->settings().search_depth, 7);
+  EXPECT_FALSE(m->configure({.observation_budget_ms = 0, .search_depth = -1}));
+  EXPECT_FALSE(m->configure({.observation_budget_ms = -1, .search_depth = -2}));
+  EXPECT_EQ(m->settings().observation_budget_ms, 250);
+  EXPECT_TRUE(m->configure({.observation_budget_ms = 40, .search_depth = -1}));
+  EXPECT_EQ(m->settings().observation_budget_ms, 40);
+  EXPECT_EQ(m->settings().search_depth, 7);
   exec("build_monitor -x -n 0", 0);
-  EXPECT_EQ(m->settings().budget_ms, QRXRV_DEFAULT_BUDGET_MS);
-  EXPECT_EQ(m->settings().max_depth, 0);
+  EXPECT_EQ(m->settings().observation_budget_ms, QRXRV_DEFAULT_BUDGET_MS);
+  EXPECT_EQ(m->settings().search_depth, 0);
   EXPECT_EQ(exec("heartbeat -x -n 0 -c \"x = -1\"", 0), "false\n");
 }
 

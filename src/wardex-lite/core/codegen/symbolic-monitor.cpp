@@ -419,8 +419,8 @@ int RV_generate_symbolic_helpers(RV_monitor_ptr monitor, const char* name, FILE*
     std::fprintf(source,
                  "\n/* the monitor's maximum depth and time budget of one observation (ms) */\n");
     std::fprintf(source, "static unsigned int max_k = %u;\n",
-                 static_cast<unsigned>(std::max(settings.max_depth, 0)));
-    std::fprintf(source, "static int budget_ms = %d;\n", settings.budget_ms);
+                 static_cast<unsigned>(std::max(settings.search_depth, 0)));
+    std::fprintf(source, "static int budget_ms = %d;\n", settings.observation_budget_ms);
     std::fprintf(source, "\n/* the flattened model the monitor observes */\n");
     std::fprintf(source, "static const char %s_model[] =\n", name);
     write_text_literal(source, text);

@@ -78,8 +78,8 @@ struct RV_Step {
 // left at -1 is not changed by configure; settings gives -1 for one the
 // kind of monitor does not have (a finite-state monitor has neither).
 struct RV_Settings {
-  int budget_ms = -1; // the time budget of one observation in milliseconds (> 0)
-  int max_depth = -1; // the depth bound of its searches (0: none)
+  int observation_budget_ms = -1; // the time budget of one observation in ms (> 0)
+  int search_depth = -1;          // the depth bound of its searches (0: none)
 };
 
 // A stored trace replayed through a monitor: the trace numbered from 1,

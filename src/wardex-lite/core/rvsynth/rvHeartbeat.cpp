@@ -346,7 +346,7 @@ RV_Step RV_monitor::reset(bool hard) {
 }
 
 bool RV_monitor::configure(const RV_Settings& settings) {
-  return settings.budget_ms == -1 && settings.max_depth == -1;
+  return settings.observation_budget_ms == -1 && settings.search_depth == -1;
 }
 
 bool RV_monitor::refuse_kind(bool smt) {

@@ -245,7 +245,7 @@ QrxRV_monitor_ptr QrxRV_build_monitor_from_prop(Prop_ptr property, unsigned max_
 
   self->enc = QrxEnc_create(self->bdd_enc, false);
   commit_monitor_layers(self, global, self->enc);
-  self->configure({.budget_ms = -1, .max_depth = static_cast<int>(max_depth)});
+  self->configure({.observation_budget_ms = -1, .search_depth = static_cast<int>(max_depth)});
   return self;
 }
 
@@ -296,11 +296,12 @@ void QrxRV_set_budget_cap(TesselEnv_ptr env, int ms) {
 }
 
 bool QrxRV_monitor::configure(const RV_Settings& settings) {
-  if ((settings.budget_ms != -1 && settings.budget_ms <= 0) || settings.max_depth < -1)
+  if ((settings.observation_budget_ms != -1 && settings.observation_budget_ms <= 0) ||
+      settings.search_depth < -1)
     return false;
-  if (settings.budget_ms != -1) budget_ms = settings.budget_ms;
-  if (settings.max_depth == -1) return true;
-  max_depth = settings.max_depth;
+  if (settings.observation_budget_ms != -1) budget_ms = settings.observation_budget_ms;
+  if (settings.search_depth == -1) return true;
+  max_depth = settings.search_depth;
   for (QrxRV_nonemptiness_ptr side : {side_pos, side_neg})
     if (side != nullptr) side->options.bmc_max_k = lasso_bound(this);
   return true;
