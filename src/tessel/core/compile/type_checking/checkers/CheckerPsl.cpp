@@ -571,12 +571,12 @@ SymbType_ptr checker_psl_check_expr(CheckerBase_ptr self, node_ptr expr, node_pt
 
 bool checker_psl_viol_handler(CheckerBase_ptr self, TypeSystemViolation violation, node_ptr expr) {
   TesselEnv_ptr env = self->environment;
-  TypeChecker_ptr tc = checker_base_get_type_checker(self);
   MasterPrinter_ptr wff = TesselEnv_wff_printer(env);
-  FILE* err = type_checker_message_file(tc);
 
   CheckerViolation v;
   if (!checker_base_violation_start(self, violation, expr, &v)) return false;
+  TypeChecker_ptr tc = checker_base_get_type_checker(self);
+  FILE* err = type_checker_message_file(tc);
   expr = v.expr;
   const node_ptr context = v.context;
   const bool is_error = v.is_error;

@@ -146,11 +146,11 @@ SymbType_ptr checker_statement_check_expr(CheckerBase_ptr self, node_ptr expr, n
 bool checker_statement_viol_handler(CheckerBase_ptr self, TypeSystemViolation violation,
                                     node_ptr expr) {
   TesselEnv_ptr env = self->environment;
-  TypeChecker_ptr tc = checker_base_get_type_checker(self);
-  FILE* err = type_checker_message_file(tc);
 
   CheckerViolation v;
   if (!checker_base_violation_start(self, violation, expr, &v)) return false;
+  TypeChecker_ptr tc = checker_base_get_type_checker(self);
+  FILE* err = type_checker_message_file(tc);
   expr = v.expr;
   const node_ptr context = v.context;
   const bool is_error = v.is_error;
