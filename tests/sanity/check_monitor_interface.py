@@ -8,8 +8,10 @@ service, the library's generated-code shims) steps, resets, estimates and
 checks a monitor through RV_monitor's virtual interface (rv.h). The raw
 steps below and the fields one kind keeps for itself belong to the
 monitor packages (src/wardex-lite/core/rvsynth/, the finite-state monitor
-and the interface; src/wardex/core/rvqrx/, the SMT monitor). Outside them a
-use is an error unless ALLOWED lists it with why.
+and the interface; src/wardex/core/rvqrx/, the SMT monitor), less the
+commands kept there (COMMANDS), which are front ends and are scanned like
+any other. Outside them a use is an error unless ALLOWED lists it with
+why.
 
     check_monitor_interface.py SOURCE_DIR        # one line per use found
     check_monitor_interface.py --self-test       # the scan on a table of lines
@@ -21,8 +23,14 @@ generators write these names into generated code as text).
 import os
 import re
 import sys
+import tempfile
 
 PACKAGES = ("wardex-lite/core/rvsynth/", "wardex/core/rvqrx/")
+# Front ends inside a monitor package: scanned all the same.
+COMMANDS = (
+    "wardex-lite/core/rvsynth/rvCmd.cpp",
+    "wardex-lite/core/rvsynth/rvCmd.h",
+)
 
 # The raw steps of each kind, called by name.
 RAW_CALLS = [
@@ -46,7 +54,13 @@ KIND_FIELDS = [
     "side_neg",
     "side_pos_alive",
     "side_neg_alive",
+    # An SMT monitor's settings: a front end gives and reads them through
+    # configure and settings.
+    "budget_ms",
+    "max_depth",
 ]
+# Asking a monitor's kind by a cast: a front end calls the interface.
+CAST = re.compile(r"\bdynamic_cast\s*<\s*(?:const\s+)?(RV_monitor|QrxRV_monitor)\w*")
 
 # (path below src/, name) and why the use may stay.
 ALLOWED = [
@@ -101,6 +115,8 @@ def uses(text):
             found.append((number, m.group(1)))
         for m in FIELD.finditer(line):
             found.append((number, m.group(1)))
+        for m in CAST.finditer(line):
+            found.append((number, "dynamic_cast<" + m.group(1)))
     return found
 
 
@@ -112,7 +128,7 @@ def scan(src):
                 continue
             path = os.path.join(root, name)
             rel = os.path.relpath(path, src).replace(os.sep, "/")
-            if rel.startswith(PACKAGES):
+            if rel.startswith(PACKAGES) and rel not in COMMANDS:
                 continue
             with open(path, encoding="utf-8", errors="replace") as f:
                 text = f.read()
@@ -141,6 +157,12 @@ def self_test():
         ("if (!monitor->is_smt()) return;", ["is_smt"]),
         ("bool is_smt() const override;", ["is_smt"]),
         ("'\\'' ; RV_init_belief_states(m);", ["RV_init_belief_states"]),
+        ("m->budget_ms = budget_ms;", ["budget_ms"]),
+        ("settings.max_depth = m->max_depth;", ["max_depth", "max_depth"]),
+        ("int max_depth = 0; unsigned budget_ms;", []),
+        ("auto* q = dynamic_cast<QrxRV_monitor_ptr>(monitor);", ["dynamic_cast<QrxRV_monitor"]),
+        ("dynamic_cast<const RV_monitor*>(p)", ["dynamic_cast<RV_monitor"]),
+        ("m->configure({.observation_budget_ms = 5, .search_depth = -1});", []),
     ]
     failed = 0
     for text, expected in cases:
@@ -148,6 +170,31 @@ def self_test():
         if got != expected:
             print(f"self-test: {text!r}: found {got}, expected {expected}")
             failed += 1
+    # The scan over a tree: a field written by a shell command and by a
+    # command inside a monitor package is found, the same write in the
+    # monitor's own file is not.
+    planted = {
+        "wardex/shell/planted.cpp": ('#include "wardex/core/rvqrx/rvQrx.h"\n'
+                                     "void f(QrxRV_monitor_ptr m) { m->budget_ms = 1; }\n"),
+        "wardex-lite/core/rvsynth/rvCmd.cpp": ('#include "wardex-lite/core/rvsynth/rv.h"\n'
+                                               "void g(RV_monitor_ptr m) { m->first_step = true; }\n"),
+        "wardex/core/rvqrx/rvQrx.cpp": ('#include "wardex/core/rvqrx/rvQrx.h"\n'
+                                        "void h(QrxRV_monitor_ptr m) { m->max_depth = 2; }\n"),
+    }
+    expected = [
+        "src/wardex-lite/core/rvsynth/rvCmd.cpp:2: first_step outside the monitor packages",
+        "src/wardex/shell/planted.cpp:2: budget_ms outside the monitor packages",
+    ]
+    with tempfile.TemporaryDirectory() as root:
+        for rel, text in planted.items():
+            path = os.path.join(root, rel)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "w", encoding="utf-8") as f:
+                f.write(text)
+        got = sorted(scan(root))
+    if got != expected:
+        print(f"self-test: planted writes: found {got}, expected {expected}")
+        failed += 1
     return failed
 
 

@@ -401,10 +401,11 @@ void* QrxRV_build_monitor_from_prop(void* prop, unsigned int max_k, int s_flag, 
 // The time budget of one observation of an SMT monitor: 0, or 1 for what is
 // no SMT monitor or no positive budget.
 int QrxRV_set_budget(void* monitor, int budget_ms) {
-  auto* m = dynamic_cast<QrxRV_monitor_ptr>(static_cast<RV_monitor_ptr>(monitor));
-  if (m == nullptr || budget_ms <= 0) return 1;
-  m->budget_ms = budget_ms;
-  return 0;
+  if (monitor == nullptr || budget_ms <= 0) return 1;
+  return static_cast<RV_monitor_ptr>(monitor)->configure(
+             {.observation_budget_ms = budget_ms, .search_depth = -1})
+             ? 0
+             : 1;
 }
 
 int QrxRV_heartbeat_internal(void* monitor, void* observation) {

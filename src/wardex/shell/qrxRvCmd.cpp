@@ -177,24 +177,10 @@ int qrx_rv_build_monitor_hook(TesselEnv_ptr env, Prop_ptr property, int max_k, i
   // A monitor built again is the one already there, with its state; it takes
   // the search bound and the budget of this build, the defaults when none
   // is given.
-  QrxRV_monitor_ptr m =
+  RV_monitor_ptr m =
       QrxRV_build_monitor_from_prop(property, static_cast<unsigned>(max_k), s_flag, observables);
-  QrxRV_set_max_depth(m, static_cast<unsigned>(max_k));
-  m->budget_ms = budget_ms > 0 ? budget_ms : QRXRV_DEFAULT_BUDGET_MS;
-  return 0;
-}
-
-int qrx_rv_verify_property_hook(TesselEnv_ptr, Prop_ptr property, TraceMgr_ptr traces,
-                                int trace_number, int from, int to, FILE* out, bool always_reset,
-                                int engine, int flags) {
-  if (engine == 1)
-    QrxRV_verify_property(property, traces, trace_number, from, to, out, always_reset, flags);
-  else if (engine == 0)
-    QrxRV_verify_property_simple(property, traces, trace_number, from, to, out, always_reset,
-                                 flags);
-  else
-    QrxRV_verify_property_incremental_bmc(property, traces, trace_number, from, to, out,
-                                          always_reset, flags);
+  m->configure({.observation_budget_ms = budget_ms > 0 ? budget_ms : QRXRV_DEFAULT_BUDGET_MS,
+                .search_depth = max_k});
   return 0;
 }
 
@@ -256,19 +242,6 @@ node_ptr qrx_rv_debooleanize_heartbeat_hook(TesselEnv_ptr env, const char* text)
   return Debooleanize_Heartbeat(env, text);
 }
 
-namespace {
-
-// What generated -x code builds its SMT monitor with.
-RV_smt_monitor_settings qrx_rv_codegen_settings(RV_monitor_ptr monitor) {
-  auto* m = static_cast<QrxRV_monitor_ptr>(monitor);
-  RV_smt_monitor_settings settings;
-  settings.max_depth = static_cast<unsigned>(m->max_depth);
-  settings.budget_ms = m->budget_ms;
-  return settings;
-}
-
-} // namespace
-
 void QrxRV_init_cmd(TesselEnv_ptr env) {
   MonitorServer_init_cmd(env);
   QrxRV_init_opts(env);
@@ -278,9 +251,7 @@ void QrxRV_init_cmd(TesselEnv_ptr env) {
   Cmd_CommandAddTable(env, commands);
   add_full_helps(env);
   register_future_build_monitor_from_prop(qrx_rv_build_monitor_hook);
-  register_future_verify_property(qrx_rv_verify_property_hook);
   RV_codegen_add_full_targets();
-  RV_codegen_set_smt_settings_reader(env, qrx_rv_codegen_settings);
   register_future_check_booleanizer(qrx_rv_check_booleanizer_hook);
   register_future_bool_wrapping_print(qrx_rv_bool_wrapping_print_hook);
   register_future_booleanize_model(qrx_rv_booleanize_model_hook);
@@ -292,10 +263,8 @@ bool QrxRV_quit_cmd(TesselEnv_ptr env) {
   MonitorServer_quit_cmd(env);
   QrxRV_quit_opts(env);
   remove_full_helps(env);
-  register_future_verify_property(nullptr);
   register_future_build_monitor_from_prop(nullptr);
   RV_codegen_reset_targets();
-  RV_codegen_set_smt_settings_reader(env, nullptr);
   register_future_check_booleanizer(nullptr);
   register_future_bool_wrapping_print(nullptr);
   register_future_booleanize_model(nullptr);

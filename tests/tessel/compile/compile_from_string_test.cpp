@@ -70,4 +70,27 @@ TEST_F(CompileFromStringTest, IllTypedTextIsAViolation) {
   EXPECT_NE(std::string::npos, errors_text().find("Type System Violation\n"));
 }
 
+// The diagnosed form hands the type checker's messages back as data and
+// prints nothing; the plain form, after it, still prints its own.
+TEST_F(CompileFromStringTest, DiagnosedTextGivesTheViolationsAsData) {
+  const struct {
+    const char* text;
+    const char* reason;
+  } cases[] = {
+      {"b + x = 1", "illegal operand types of \"+\""},
+      {"z = 1", "undefined identifier 'z'"},
+      {"x = 1 & (b + 1)", "illegal operand types of \"+\""},
+  };
+  for (const auto& c : cases) {
+    Compile_Diagnostics reasons;
+    EXPECT_EQ(Nil, Compile_compile_simpwff_diagnosed(env, st, c.text, &reasons)) << c.text;
+    ASSERT_FALSE(reasons.empty()) << c.text;
+    EXPECT_EQ(0u, reasons[0].find(c.reason)) << c.text << ": " << reasons[0];
+    EXPECT_EQ("", errors_text()) << c.text;
+    EXPECT_EQ(Nil, Compile_compile_simpwff_from_string(env, st, c.text)) << c.text;
+    const std::string printed = errors_text();
+    EXPECT_NE(std::string::npos, printed.find(c.reason)) << c.text << ": " << printed;
+  }
+}
+
 } // namespace

@@ -87,11 +87,11 @@ void TransitionTablesTest::check(const Case& k) {
     int loc = initial;
     std::string history;
     bool fresh = true; // no observation since the last hard reset
-    RV_reset_internal(m, true);
+    m->reset(true);
     for (int step = 0; step < 300; ++step) {
       const int r = static_cast<int>(rng() % 20);
       if (r == 0) {
-        RV_reset_internal(m, true);
+        m->reset(true);
         loc = initial;
         fresh = true;
         history += "H ";
@@ -99,7 +99,7 @@ void TransitionTablesTest::check(const Case& k) {
         // (a soft reset before any observation is left out: the initial
         // location is its own reset target, while the monitor then moves to
         // the successors of its initial states)
-        RV_reset_internal(m, false);
+        m->reset(false);
         loc = resets[loc];
         history += "S ";
       }
@@ -122,14 +122,14 @@ void TransitionTablesTest::check(const Case& k) {
         table_verdict = t->output;
         loc = t->next;
       }
-      RV_heartbeat_internal(m, o);
+      m->heartbeat({.bdd = o});
       fresh = false;
-      const RV_Verdict verdict = m->verdict;
+      const RV_Verdict verdict = m->current_verdict();
       bdd_free(dd, o);
       history += std::string(RV_verdict_word(verdict)) + "@" + std::to_string(loc) + " ";
       ASSERT_EQ(verdict, table_verdict) << "step " << step << ": " << history;
       if (verdict == RV_Verdict::Error) { // out of the model: start again
-        RV_reset_internal(m, true);
+        m->reset(true);
         loc = initial;
         fresh = true;
         history += "H ";

@@ -47,8 +47,8 @@ protected:
     node_ptr e = Compile_compile_simpwff_from_string(env, st, text.c_str());
     EXPECT_NE(Nil, e) << text << errors_text();
     bdd_ptr b = BddEnc_expr_to_bdd(TesselEnv_bdd_enc(env), e, Nil);
-    RV_heartbeat_internal(m, b);
+    m->heartbeat({.bdd = b});
     bdd_free(dd, b);
-    return m->verdict;
+    return m->current_verdict();
   }
 };

@@ -17,7 +17,6 @@ TEST(RvHooks, DefaultsAnswerMissing) {
   RV_hooks_reset();
   const RV_HookRegistry& h = RV_hooks();
   EXPECT_EQ(-1, h.booleanize_model(nullptr));
-  EXPECT_EQ(-1, h.verify_property(nullptr, nullptr, nullptr, 1, 0, 0, nullptr, false, 2, -1));
   EXPECT_EQ(-1, h.build_monitor_from_prop(nullptr, nullptr, 0, -1, false, nullptr));
   EXPECT_EQ(-1, h.check_booleanizer(nullptr));
   EXPECT_EQ(Nil, h.booleanize_heartbeat(nullptr, "x"));

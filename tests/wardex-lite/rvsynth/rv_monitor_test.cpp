@@ -188,7 +188,7 @@ TEST_P(RvMonitorTest, VerdictsAgreeWithExplicitRuns) {
   const std::vector<RV_Verdict> expected = expected_verdicts(m, f, steps);
   std::string trail;
   for (std::size_t i = 0; i < steps.size(); ++i) {
-    if (steps[i].reset != NONE) RV_reset_internal(mon, steps[i].reset == HARD);
+    if (steps[i].reset != NONE) mon->reset(steps[i].reset == HARD);
     const std::string obs = observation_text(steps[i].observed);
     trail += std::string(steps[i].reset == HARD   ? "-R "
                          : steps[i].reset == SOFT ? "-r "
@@ -228,8 +228,8 @@ TEST_F(RvToggleTest, RebuildingLeavesDecisionDiagramsAsTheyWere) {
     RV_monitor_ptr m = RV_build_monitor_from_props(env, {prop}, false, nullptr, nullptr);
     ASSERT_NE(nullptr, m);
     bdd_ptr obs = BddEnc_expr_to_bdd(TesselEnv_bdd_enc(env), ExprMgr_true(exprs), Nil);
-    RV_heartbeat_internal(m, obs);
-    RV_heartbeat_internal(m, obs);
+    m->heartbeat({.bdd = obs});
+    m->heartbeat({.bdd = obs});
     bdd_free(dd, obs);
   };
   rebuild();
@@ -244,6 +244,22 @@ TEST_F(RvToggleTest, RebuildingLeavesDecisionDiagramsAsTheyWere) {
   EXPECT_EQ(live, Cudd_ReadNodeCount(raw));
 }
 
+// A finite-state monitor has neither a budget nor a depth: setting one is
+// refused, and its verdicts are as they were.
+TEST_F(RvToggleTest, AFiniteStateMonitorRefusesSettingsItDoesNotHave) {
+  RV_monitor_ptr m = toggle_monitor("G (x -> X !x)");
+  ASSERT_NE(nullptr, m);
+  EXPECT_EQ(-1, m->settings().observation_budget_ms);
+  EXPECT_EQ(-1, m->settings().search_depth);
+  EXPECT_FALSE(m->configure({.observation_budget_ms = 100, .search_depth = -1}));
+  EXPECT_FALSE(m->configure({.observation_budget_ms = -1, .search_depth = 3}));
+  EXPECT_TRUE(m->configure({}));
+  RV_Observation o;
+  o.text = "x = FALSE";
+  EXPECT_EQ(RV_Verdict::True, m->heartbeat(o).verdict);
+  EXPECT_EQ(RV_Verdict::Error, m->heartbeat(o).verdict);
+}
+
 TEST_F(RvToggleTest, ObservationTextsLeaveNothingBehind) {
   RV_monitor_ptr m = toggle_monitor("G (x -> X !x)");
   ASSERT_NE(nullptr, m);
@@ -256,7 +272,7 @@ TEST_F(RvToggleTest, ObservationTextsLeaveNothingBehind) {
     bdd_ptr b =
         Simulate_get_constraints_from_string(env, text, TesselEnv_bdd_enc(env), false, true);
     ASSERT_NE(nullptr, b) << text << errors_text();
-    RV_heartbeat_internal(m, b);
+    m->heartbeat({.bdd = b});
     bdd_free(dd, b);
     ASSERT_NE(Nil, Compile_compile_simpwff_from_string(env, st, text)) << text;
   };
@@ -359,12 +375,12 @@ TEST_F(RvToggleTest, RebuildReplacesAndNumbersTableaux) {
   EXPECT_TRUE(bdd_is_true(dd, constant->past_init));
   bdd_ptr x = BddEnc_expr_to_bdd(TesselEnv_bdd_enc(env), name("x"), Nil);
   bdd_ptr not_x = bdd_not(dd, x);
-  RV_heartbeat_internal(constant, not_x);
-  EXPECT_EQ(RV_Verdict::True, constant->verdict);
-  RV_heartbeat_internal(constant, not_x);
-  EXPECT_EQ(RV_Verdict::Error, constant->verdict);
-  RV_reset_internal(constant, true);
-  EXPECT_EQ(RV_Verdict::True, constant->verdict);
+  constant->heartbeat({.bdd = not_x});
+  EXPECT_EQ(RV_Verdict::True, constant->current_verdict());
+  constant->heartbeat({.bdd = not_x});
+  EXPECT_EQ(RV_Verdict::Error, constant->current_verdict());
+  constant->reset(true);
+  EXPECT_EQ(RV_Verdict::True, constant->current_verdict());
   bdd_free(dd, not_x);
   bdd_free(dd, x);
 

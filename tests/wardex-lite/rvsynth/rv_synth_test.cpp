@@ -68,7 +68,7 @@ protected:
   // the monitor agreed throughout.
   std::string walk(std::mt19937& rng, RV_monitor_ptr m, const Level& l, bool partial) {
     auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
-    RV_reset_internal(m, true);
+    m->reset(true);
     AutomataMonitorLoc_ptr loc =
         AUTOMATA_MONITOR_LOC(Automaton_get_unique_init_loc(m->monitor_automaton));
     std::string trail;
@@ -77,14 +77,14 @@ protected:
     for (int step = 0; step < length; ++step) {
       if (l.level == 3 && since_start > 0 && pick(4) == 0) {
         loc = AutomataMonitorLoc_get_reset(loc);
-        RV_reset_internal(m, l.hard);
+        m->reset(l.hard);
         since_start = 0;
         trail += "reset\n";
         if (loc == nullptr) return trail + "no reset location";
-        if (AutomataMonitorLoc_get_output(loc) != m->verdict)
+        if (AutomataMonitorLoc_get_output(loc) != m->current_verdict())
           return trail + "after the reset: location " + std::to_string(AutomataLoc_get_id(loc)) +
                  " says " + RV_verdict_word(AutomataMonitorLoc_get_output(loc)) + ", the monitor " +
-                 RV_verdict_word(m->verdict);
+                 RV_verdict_word(m->current_verdict());
       }
       // At level 4 every step but the first follows a soft reset, so one
       // asked for there is the same single reset for the monitor.
@@ -101,16 +101,16 @@ protected:
         if (t.first == obs) next = t.second;
         bdd_free(dd, t.first);
       }
-      if (l.level == 4 && since_start > 0) RV_reset_internal(m, l.hard);
-      RV_heartbeat_internal(m, obs);
+      if (l.level == 4 && since_start > 0) m->reset(l.hard);
+      m->heartbeat({.bdd = obs});
       trail += print(BddEnc_bdd_to_expr(TesselEnv_bdd_enc(env), obs)) + "\n";
       bdd_free(dd, obs);
       ++since_start;
       const RV_Verdict output =
           next == nullptr ? RV_Verdict::Error : AutomataMonitorLoc_get_output(next);
-      if (output != m->verdict)
+      if (output != m->current_verdict())
         return trail + "the automaton says " + RV_verdict_word(output) + ", the monitor " +
-               RV_verdict_word(m->verdict);
+               RV_verdict_word(m->current_verdict());
       loc = next;
       if (loc == nullptr) break;                            // error: nothing follows
       if (l.level == 1 && AutomataLoc_is_final(loc)) break; // a verdict is a sink

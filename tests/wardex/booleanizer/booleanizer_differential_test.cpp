@@ -125,16 +125,16 @@ protected:
     BddEnc_ptr enc = TesselEnv_bdd_enc(env);
     for (const std::string& s : c.steps) {
       if (s == "!hard") {
-        RV_reset_internal(m, true);
+        m->reset(true);
         continue;
       }
       node_ptr e = Booleanize_Heartbeat(env, s.c_str());
       EXPECT_NE(e, Nil) << s << "\n" << printed();
       if (e == Nil) return got;
       bdd_ptr o = BddEnc_expr_to_bdd(enc, e, Nil);
-      RV_heartbeat_internal(m, o);
+      m->heartbeat({.bdd = o});
       bdd_free(BddEnc_get_dd_manager(enc), o);
-      got.push_back(RV_verdict_word(m->verdict));
+      got.push_back(RV_verdict_word(m->current_verdict()));
     }
     printed();
     return got;

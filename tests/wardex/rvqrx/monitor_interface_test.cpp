@@ -62,7 +62,7 @@ TEST_F(MonitorInterfaceTest, BothKindsAreSteppedThroughTheOneInterface) {
     for (RV_monitor* m : monitors) {
       const RV_Step step = state[0] == '!' ? m->reset(state == "!hard") : beat(m, s.state);
       EXPECT_EQ(step.status, RV_StepStatus::Ok);
-      EXPECT_EQ(step.verdict, m->verdict);
+      EXPECT_EQ(step.verdict, m->current_verdict());
       got.push_back(RV_verdict_word(step.verdict));
     }
     EXPECT_EQ(got, (std::vector<std::string>{s.finite, s.smt}));
@@ -71,7 +71,7 @@ TEST_F(MonitorInterfaceTest, BothKindsAreSteppedThroughTheOneInterface) {
   // A state that does not compile steps neither monitor; both name it by
   // its number in the run, never a line of the model, in the same words
   // (kept as the monitor's diagnostic), and the next one gets that number.
-  const RV_Verdict before[] = {monitors[0]->verdict, monitors[1]->verdict};
+  const RV_Verdict before[] = {monitors[0]->current_verdict(), monitors[1]->current_verdict()};
   const struct {
     const char* text;
     const char* reason;
@@ -98,8 +98,8 @@ TEST_F(MonitorInterfaceTest, BothKindsAreSteppedThroughTheOneInterface) {
       EXPECT_EQ(messages[0], messages[1]);
     }
   }
-  EXPECT_EQ(monitors[0]->verdict, before[0]);
-  EXPECT_EQ(monitors[1]->verdict, before[1]);
+  EXPECT_EQ(monitors[0]->current_verdict(), before[0]);
+  EXPECT_EQ(monitors[1]->current_verdict(), before[1]);
 }
 
 // The service's steps (what both transports of the server run) answer as
@@ -113,7 +113,7 @@ TEST_F(MonitorInterfaceTest, TheServiceStepsBothKindsAlike) {
     for (int index : {0, 1}) {
       if (state[0] == '!') {
         EXPECT_EQ(MonitorStep_reset(env, index, state == "!hard"), MONITOR_STEP_OK);
-        got.push_back(RV_verdict_word(RV_find_monitor(env, prop(index))->verdict));
+        got.push_back(RV_verdict_word(RV_find_monitor(env, prop(index))->current_verdict()));
         continue;
       }
       const MonitorStep_result r = MonitorStep_heartbeat(env, index, s.state);
@@ -123,12 +123,12 @@ TEST_F(MonitorInterfaceTest, TheServiceStepsBothKindsAlike) {
     EXPECT_EQ(got, (std::vector<std::string>{s.finite, s.smt}));
   }
   for (int index : {0, 1}) {
-    const RV_Verdict before = RV_find_monitor(env, prop(index))->verdict;
+    const RV_Verdict before = RV_find_monitor(env, prop(index))->current_verdict();
     const MonitorStep_result r = MonitorStep_heartbeat(env, index, "x = ");
     EXPECT_EQ(r.status, MONITOR_STEP_BAD_STATE) << index;
     // The state is answered error; the monitor keeps its verdict.
     EXPECT_EQ(r.verdict, RV_Verdict::Error) << index;
-    EXPECT_EQ(RV_find_monitor(env, prop(index))->verdict, before) << index;
+    EXPECT_EQ(RV_find_monitor(env, prop(index))->current_verdict(), before) << index;
   }
   printed();
 }

@@ -140,14 +140,14 @@ protected:
     BddEnc_ptr enc = TesselEnv_bdd_enc(env);
     for (const std::string& s : stream) {
       if (s == "!hard" || s == "!soft") {
-        RV_reset_internal(m, s == "!hard");
+        m->reset(s == "!hard");
         continue;
       }
       node_ptr e = Compile_compile_simpwff_from_string(env, st(), s.c_str());
       bdd_ptr o = BddEnc_expr_to_bdd(enc, e, Nil);
-      RV_heartbeat_internal(m, o);
+      m->heartbeat({.bdd = o});
       bdd_free(BddEnc_get_dd_manager(enc), o);
-      got.push_back(RV_verdict_word(m->verdict));
+      got.push_back(RV_verdict_word(m->current_verdict()));
     }
     printed();
     return got;

@@ -37,6 +37,27 @@ TEST_F(RvQrxHooksTest, HeartbeatAnswersThroughTheHookAndItsResult) {
   EXPECT_EQ(exec("heartbeat -x -R -n 0 -c \"x = 1\"", 0), "unknown\n");
 }
 
+// The build's -k and -b reach the SMT monitor as its settings; a monitor
+// built again takes the new ones, the defaults when none is given; what is
+// out of range is refused and changes nothing.
+TEST_F(RvQrxHooksTest, SettingsGoThroughTheInterface) {
+  exec("build_monitor -x -n 0 -k 7 -b 250", 0);
+  RV_monitor_ptr m = RV_find_monitor(env, prop(0));
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->settings().observation_budget_ms, 250);
+  EXPECT_EQ(m->settings().search_depth, 7);
+  EXPECT_FALSE(m->configure({.observation_budget_ms = 0, .search_depth = -1}));
+  EXPECT_FALSE(m->configure({.observation_budget_ms = -1, .search_depth = -2}));
+  EXPECT_EQ(m->settings().observation_budget_ms, 250);
+  EXPECT_TRUE(m->configure({.observation_budget_ms = 40, .search_depth = -1}));
+  EXPECT_EQ(m->settings().observation_budget_ms, 40);
+  EXPECT_EQ(m->settings().search_depth, 7);
+  exec("build_monitor -x -n 0", 0);
+  EXPECT_EQ(m->settings().observation_budget_ms, QRXRV_DEFAULT_BUDGET_MS);
+  EXPECT_EQ(m->settings().search_depth, 0);
+  EXPECT_EQ(exec("heartbeat -x -n 0 -c \"x = -1\"", 0), "false\n");
+}
+
 TEST_F(RvQrxHooksTest, WithoutTheFullLayerTheFlagsAreUnknownOptions) {
   ASSERT_TRUE(QrxRV_quit_cmd(env));
   Wardex_lite_set_mode(true);

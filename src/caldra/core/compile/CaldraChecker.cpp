@@ -231,24 +231,24 @@ bool caldra_checker_expr_viol_handler(CheckerBase_ptr self, TypeSystemViolation 
   CheckerViolation v;
   if (!checker_base_violation_start(self, violation, expr, &v)) return false;
   TesselEnv_ptr env = self->environment;
-  StreamMgr_ptr streams = TesselEnv_streams(env);
-  FILE* err = StreamMgr_get_error_stream(streams);
+  TypeChecker_ptr tc = checker_base_get_type_checker(self);
+  FILE* err = type_checker_message_file(tc);
   if (not_a_function) {
-    StreamMgr_print_error(streams, "%s", "illegal application of '");
+    type_checker_message(tc, "%s", "illegal application of '");
     print_node(TesselEnv_wff_printer(env), err, car(v.expr));
-    StreamMgr_print_error(streams, "%s", "': not a function\n");
+    type_checker_message(tc, "%s", "': not a function\n");
     return v.is_error;
   }
-  StreamMgr_print_error(streams, "%s", v.is_error ? "illegal " : "potentially incorrect ");
-  StreamMgr_print_error(streams, "%s", "operand types of \"");
+  type_checker_message(tc, "%s", v.is_error ? "illegal " : "potentially incorrect ");
+  type_checker_message(tc, "%s", "operand types of \"");
   checker_base_print_operator(self, err, v.expr);
-  StreamMgr_print_error(streams, "%s", "\" : ");
+  type_checker_message(tc, "%s", "\" : ");
   checker_base_print_type(self, err, car(v.expr), v.context);
   if (cdr(v.expr) != Nil) {
-    StreamMgr_print_error(streams, "%s", " and ");
+    type_checker_message(tc, "%s", " and ");
     checker_base_print_type(self, err, cdr(v.expr), v.context);
   }
-  StreamMgr_print_error(streams, "%s", "\n");
+  type_checker_message(tc, "%s", "\n");
   return v.is_error;
 }
 

@@ -184,9 +184,6 @@ struct Term {
   std::string mask; // its field of the mask structure
 };
 
-// Where the layer of SMT monitors registers its settings reader.
-constexpr const char* SMT_SETTINGS_KEY = "rv_codegen_smt_settings";
-
 // The C string literals of a text, one a line, each line with its new line.
 void write_text_literal(FILE* source, const std::string& text) {
   std::size_t at = 0;
@@ -404,14 +401,6 @@ void RV_generate_symbolic_interface(RV_monitor_ptr monitor, const char* name, FI
   MasterNodeWalker_destroy(MASTER_NODE_WALKER(code));
 }
 
-void RV_codegen_set_smt_settings_reader(TesselEnv_ptr env, RV_smt_settings_fn reader) {
-  if (reader == nullptr) {
-    if (TesselEnv_has_value(env, SMT_SETTINGS_KEY)) TesselEnv_remove_value(env, SMT_SETTINGS_KEY);
-    return;
-  }
-  TesselEnv_set_value(env, SMT_SETTINGS_KEY, reinterpret_cast<void*>(reader));
-}
-
 int RV_generate_symbolic_helpers(RV_monitor_ptr monitor, const char* name, FILE* source,
                                  bool infinite_state) {
   TesselEnv_ptr env = EnvObject_get_environment(monitor);
@@ -424,15 +413,14 @@ int RV_generate_symbolic_helpers(RV_monitor_ptr monitor, const char* name, FILE*
   if (infinite_state) {
     // The monitor is built again as the tool built it, from the model the
     // tool holds: no file is read at run time.
-    if (!TesselEnv_has_value(env, SMT_SETTINGS_KEY)) error_unreachable_code();
-    const RV_smt_monitor_settings settings =
-        reinterpret_cast<RV_smt_settings_fn>(TesselEnv_get_value(env, SMT_SETTINGS_KEY))(monitor);
+    const RV_Settings settings = monitor->settings();
     std::string text;
     if (!flat_model_text(env, &text)) return 1;
     std::fprintf(source,
                  "\n/* the monitor's maximum depth and time budget of one observation (ms) */\n");
-    std::fprintf(source, "static unsigned int max_k = %u;\n", settings.max_depth);
-    std::fprintf(source, "static int budget_ms = %d;\n", settings.budget_ms);
+    std::fprintf(source, "static unsigned int max_k = %u;\n",
+                 static_cast<unsigned>(std::max(settings.search_depth, 0)));
+    std::fprintf(source, "static int budget_ms = %d;\n", settings.observation_budget_ms);
     std::fprintf(source, "\n/* the flattened model the monitor observes */\n");
     std::fprintf(source, "static const char %s_model[] =\n", name);
     write_text_literal(source, text);

@@ -34,18 +34,6 @@ struct TesselEnv;
 typedef TesselEnv* TesselEnv_ptr;
 struct traverse_sym_t;
 
-// What the -x code builds its SMT monitor with beyond the property: the
-// maximum depth and the time budget of one observation (milliseconds).
-struct RV_smt_monitor_settings {
-  unsigned max_depth = 0;
-  int budget_ms = 0;
-};
-// Reads them from an SMT monitor. The layer that builds SMT monitors
-// registers its reader in the environment when it starts (null withdraws
-// it); code generation asks it for every -x monitor.
-typedef RV_smt_monitor_settings (*RV_smt_settings_fn)(RV_monitor_ptr monitor);
-void RV_codegen_set_smt_settings_reader(TesselEnv_ptr env, RV_smt_settings_fn reader);
-
 // The header's declarations of the library and of N_init and N_deinit, and
 // the body of the scalar function after its variable bindings (the caller
 // closes the function). constants: the model's symbolic constants as the

@@ -74,6 +74,32 @@ struct RV_Step {
   RV_Verdict verdict; // Error unless the status is Ok
 };
 
+// A monitor's settings, for RV_monitor::configure and settings. A field
+// left at -1 is not changed by configure; settings gives -1 for one the
+// kind of monitor does not have (a finite-state monitor has neither).
+struct RV_Settings {
+  int observation_budget_ms = -1; // the time budget of one observation in ms (> 0)
+  int search_depth = -1;          // the depth bound of its searches (0: none)
+};
+
+// A stored trace replayed through a monitor: the trace numbered from 1,
+// its states from `from` to `to` (0 or -1: the last), "n, verdict" per
+// state to out (null: the output stream). always_reset soft-resets before
+// every state but the first. An SMT monitor replays with one of its
+// engines (0 simple, 1 optimized, 2 incremental) and its optimisation
+// flags; a finite-state one steps itself and ignores both.
+struct RV_Replay {
+  Prop_ptr property = nullptr; // the property the monitor was built for
+  TraceMgr_ptr traces = nullptr;
+  int trace_number = 1;
+  int from = 0;
+  int to = 0;
+  FILE* out = nullptr;
+  bool always_reset = false;
+  int engine = 2;
+  int flags = -1;
+};
+
 class TraceVarFrame;
 class Trace;
 typedef Trace* Trace_ptr;
@@ -138,10 +164,11 @@ public:
   virtual RV_Step heartbeat(const RV_Observation& observation);
   // Hard (true) or soft reset; the verdict the monitor holds afterwards.
   virtual RV_Step reset(bool hard);
-  // Prints the assignments of the variables that are not observed which
-  // agree with the observations so far: 0, or 1 when that fails.
-  // prop_index is the monitored property's index, for the messages.
-  virtual int print_unobservable_states(int prop_index);
+  // The assignments of the variables that are not observed which agree
+  // with the observations so far, as texts over the model the user wrote
+  // (at most "shown_states" of them): false, after a message, when they
+  // cannot be found.
+  virtual bool estimate(std::vector<std::string>* states);
   // Around RV_release_transient: the monitor adds the shared nodes it holds
   // to `held` and lets go of everything else that may hold transient
   // nodes; after the release it makes what it let go of again. A
@@ -152,6 +179,17 @@ public:
   // states the monitor believes possible. Errors leave through the error
   // manager.
   virtual bool constraint_possible(node_ptr constraint);
+
+  // Replays the trace slice: 0, or 1 when a step or a reset could not be
+  // made (after its message). A first state past the trace is refused with
+  // "Error: invalid initial state of trace!" (0).
+  virtual int verify_trace(const RV_Replay& replay);
+  // Gives the monitor the settings that are set (not -1): false, the
+  // monitor unchanged, when it has no such setting or a value is out of
+  // range (a budget of 0 or less, a negative depth).
+  virtual bool configure(const RV_Settings& settings);
+  // The monitor's settings now.
+  virtual RV_Settings settings() const { return {}; }
 
   // The verdict the monitor holds.
   RV_Verdict current_verdict() const { return verdict; }
@@ -170,7 +208,6 @@ public:
   bool first_step = true;
   bdd_ptr belief_pos = nullptr; // null until initialised
   bdd_ptr belief_neg = nullptr;
-  unsigned step = 0; // printed before the verdict when not 0
   // The observations the monitor took in its current run (since the build
   // or the last reset): an observation that does not compile is named by
   // the number the next one takes ("observation N: reason").
@@ -328,8 +365,8 @@ bdd_ptr RV_fwd_image_core(void* unused, BddFsm_ptr fsm, bdd_ptr states, bdd_ptr 
 bdd_ptr RV_with_fair_successor(RV_monitor_ptr self, BddFsm_ptr fsm, bdd_ptr states);
 void RV_get_forward_images(RV_monitor_ptr self, bdd_ptr observation, bdd_ptr holding,
                            bdd_ptr failing, bdd_ptr* new_holding, bdd_ptr* new_failing);
-// "%d, " with the step when not 0, then the verdict word and a newline, to
-// file or (null) the output stream.
+// The verdict word the monitor holds and a newline, to file or (null) the
+// output stream.
 void RV_output_helper(RV_monitor_ptr self, FILE* file);
 // The belief states of both sides initialised as a first heartbeat finds
 // them: the initial states of each machine with the model's, past-time
@@ -370,23 +407,11 @@ node_ptr RV_trace_inputs_expr(TesselEnv_ptr env, Trace_ptr trace, TraceIter step
 // to file or (null) the output stream.
 void RV_print_verdict_line(TesselEnv_ptr env, FILE* file, unsigned step, RV_Verdict verdict);
 
-// Replays trace number trace_number (from 1) from state from to state to (0
-// or -1: the last) through the property's monitor, printing "n, verdict"
-// per state to out (null: the output stream); always_reset soft-resets
-// before every state but the first. 1 when the property has no monitor.
-int RV_verify_property(TesselEnv_ptr env, Prop_ptr property, TraceMgr_ptr traces, int trace_number,
-                       int from, int to, FILE* out, bool always_reset);
 // Assignments of the non-observable variables in the holding side's belief
 // states, at most "shown_states" of them: a new list of expressions.
 NodeList_ptr RV_get_unobservable_belief_states(RV_monitor_ptr self);
 // Whether the constraint (Nil: true) meets the holding side's belief states.
 bool RV_is_constraint_consistent_with_belief_states(RV_monitor_ptr self, node_ptr constraint);
-// Prints the assignments of RV_get_unobservable_belief_states, one a line.
-// 0, or 1 after the lookup messages of RV_lookup_finite_monitor.
-int RV_print_unobservable_belief_states(TesselEnv_ptr env, int prop_index);
-// "Constraint %s is [not ]in belief states." 0, or 1 after the lookup
-// messages of RV_lookup_finite_monitor.
-int RV_check_constraint(TesselEnv_ptr env, int prop_index, node_ptr constraint);
 
 // ---- The package ---------------------------------------------------------------
 

@@ -262,19 +262,33 @@ int CommandVerifyProperty(TesselEnv_ptr env, int argc, char** argv) {
   if (index == -1) return RV_print_usage(env, VERIFY_PROPERTY_USAGE);
   Prop_ptr prop = PropDbAccessor_get_prop_at_index(TesselEnv_prop_db(env), index);
   const char* not_built = "Error: perhaps the monitor is not built yet (see build_monitor).\n";
+  const RV_Replay replay{.property = prop,
+                         .traces = traces,
+                         .trace_number = trace,
+                         .from = from,
+                         .to = to,
+                         .out = out,
+                         .always_reset = always_reset,
+                         .engine = engine,
+                         .flags = optimisation};
+  RV_monitor_ptr monitor = RV_find_monitor(env, prop);
   if (infinite) {
-    const int result = RV_hooks().verify_property(env, prop, traces, trace, from, to, out,
-                                                  always_reset, engine, optimisation);
-    if (result == -1) {
+    // Without the full layer there is no SMT monitor to replay through.
+    if (!RV_hooks_infinite_state()) {
       StreamMgr_print_error(streams, "verify_property: unknown option x\n");
       RV_print_usage(env, VERIFY_PROPERTY_USAGE);
       StreamMgr_print_error(streams, "%s", not_built);
       return 1;
     }
-    if (result != 0) StreamMgr_print_error(streams, "%s", not_built);
-    return result;
+    if (monitor == nullptr) {
+      StreamMgr_print_error(streams, "A monitor must be built first.\n");
+      return 0;
+    }
+    if (!monitor->refuse_kind(true)) monitor->verify_trace(replay);
+    return 0;
   }
-  const int result = RV_verify_property(env, prop, traces, trace, from, to, out, always_reset);
+  const int result =
+      monitor == nullptr || monitor->refuse_kind(false) ? 1 : monitor->verify_trace(replay);
   if (result != 0) StreamMgr_print_error(streams, "%s", not_built);
   return result;
 }
@@ -475,6 +489,30 @@ int CommandBuildMonitor(TesselEnv_ptr env, int argc, char** argv) {
 
 // ---- heartbeat -------------------------------------------------------------------
 
+// The monitor's estimate, one assignment a line: 0, or 1 when it failed.
+int print_estimate(TesselEnv_ptr env, RV_monitor_ptr monitor) {
+  std::vector<std::string> states;
+  if (!monitor->estimate(&states)) return 1;
+  for (const std::string& state : states)
+    StreamMgr_print_output(TesselEnv_streams(env), "%s\n", state.c_str());
+  return 0;
+}
+
+// "Constraint %s is [not ]in belief states." for the constraint (Nil: TRUE):
+// 0, or 1 when the check failed.
+int print_constraint_possible(TesselEnv_ptr env, RV_monitor_ptr monitor, node_ptr constraint) {
+  if (constraint == Nil) constraint = ExprMgr_true(TesselEnv_exprs(env));
+  bool possible = false;
+  if (!RV_guarded(env, [&] { possible = monitor->constraint_possible(constraint); })) return 1;
+  char* text = sprint_node(TesselEnv_wff_printer(env), constraint);
+  StreamMgr_print_output(TesselEnv_streams(env),
+                         possible ? "Constraint %s is in belief states.\n"
+                                  : "Constraint %s is not in belief states.\n",
+                         text);
+  std::free(text);
+  return 0;
+}
+
 int CommandHeartbeat(TesselEnv_ptr env, int argc, char** argv) {
   StreamMgr_ptr streams = TesselEnv_streams(env);
   RV_Selection sel;
@@ -570,9 +608,8 @@ int CommandHeartbeat(TesselEnv_ptr env, int argc, char** argv) {
   // A refused observation has said why ("observation N: reason").
   if (step.status == RV_StepStatus::BadObservation) return 1;
   if (step.status == RV_StepStatus::Failed) return 1;
-  monitor->step = 0;
   RV_output_helper(monitor, nullptr);
-  if (estimate) return monitor->print_unobservable_states(index);
+  if (estimate) return print_estimate(env, monitor);
   return 0;
 }
 
@@ -606,7 +643,8 @@ int CommandVerifyConstraint(TesselEnv_ptr env, int argc, char** argv) {
   if (!infinite && !model_built(env)) {
     model_missing(env);
     const int index = RV_selected_index(env, sel);
-    return RV_check_constraint(env, index < 0 ? -1 : index, Nil);
+    RV_monitor_ptr monitor = RV_lookup_finite_monitor(env, index < 0 ? -1 : index);
+    return monitor == nullptr ? 1 : print_constraint_possible(env, monitor, Nil);
   }
   const int index = monitored_index(env, sel, VERIFY_CONSTRAINT_USAGE);
   if (index == -2) return 1;
@@ -630,16 +668,7 @@ int CommandVerifyConstraint(TesselEnv_ptr env, int argc, char** argv) {
   }
   RV_monitor_ptr monitor = monitor_of_kind(env, index, infinite);
   if (monitor == nullptr) return 1;
-  if (expr == Nil) expr = ExprMgr_true(TesselEnv_exprs(env));
-  bool possible = false;
-  if (!RV_guarded(env, [&] { possible = monitor->constraint_possible(expr); })) return 1;
-  char* text = sprint_node(TesselEnv_wff_printer(env), expr);
-  StreamMgr_print_output(TesselEnv_streams(env),
-                         possible ? "Constraint %s is in belief states.\n"
-                                  : "Constraint %s is not in belief states.\n",
-                         text);
-  std::free(text);
-  return 0;
+  return print_constraint_possible(env, monitor, expr);
 }
 
 int CommandStateEstimation(TesselEnv_ptr env, int argc, char** argv) {
@@ -666,13 +695,14 @@ int CommandStateEstimation(TesselEnv_ptr env, int argc, char** argv) {
   if (!infinite && !model_built(env)) {
     model_missing(env);
     const int index = RV_selected_index(env, sel);
-    return RV_print_unobservable_belief_states(env, index < 0 ? -1 : index);
+    RV_monitor_ptr monitor = RV_lookup_finite_monitor(env, index < 0 ? -1 : index);
+    return monitor == nullptr ? 1 : print_estimate(env, monitor);
   }
   const int index = monitored_index(env, sel, STATE_ESTIMATION_USAGE);
   if (index == -2) return 1;
   RV_monitor_ptr monitor = monitor_of_kind(env, index, infinite);
   if (monitor == nullptr) return 1;
-  return monitor->print_unobservable_states(index);
+  return print_estimate(env, monitor);
 }
 
 constexpr Cmd_CommandTexts VERIFY_PROPERTY_TEXTS = {

@@ -19,6 +19,8 @@
 #include "wardex-lite/core/rvsynth/rvHooks.h"
 
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -92,11 +94,13 @@ void RV_print_verdict_line(TesselEnv_ptr env, FILE* file, unsigned step, RV_Verd
   std::fprintf(file, "%s\n", word);
 }
 
-int RV_verify_property(TesselEnv_ptr env, Prop_ptr property, TraceMgr_ptr traces, int trace_number,
-                       int from, int to, FILE* out, bool always_reset) {
-  RV_monitor_ptr self = RV_find_monitor(env, property);
-  if (self == nullptr || RV_refuse_smt_monitor(self)) return 1;
-  Trace_ptr trace = TraceMgr_get_trace_at_index(traces, trace_number - 1);
+int RV_monitor::verify_trace(const RV_Replay& replay) {
+  TesselEnv_ptr env = environment;
+  RV_monitor_ptr self = this;
+  const int from = replay.from;
+  const int to = replay.to;
+  FILE* out = replay.out;
+  Trace_ptr trace = TraceMgr_get_trace_at_index(replay.traces, replay.trace_number - 1);
   if (Trace_get_length(trace) + 1 < from) {
     StreamMgr_print_error(TesselEnv_streams(env), "Error: invalid initial state of trace!\n");
     return 0;
@@ -117,7 +121,7 @@ int RV_verify_property(TesselEnv_ptr env, Prop_ptr property, TraceMgr_ptr traces
   if (self->reset(true).status != RV_StepStatus::Ok) return 1;
   step = Trace_first_iter(trace);
   for (int n = 1;; ++n) {
-    if (n > 1 && always_reset && self->reset(false).status != RV_StepStatus::Ok) return 1;
+    if (n > 1 && replay.always_reset && self->reset(false).status != RV_StepStatus::Ok) return 1;
     if (verbose(env) && n >= first) log_state(self, n, trace, step);
     RV_Observation observation;
     observation.trace = trace;
@@ -177,13 +181,11 @@ bool RV_is_constraint_consistent_with_belief_states(RV_monitor_ptr self, node_pt
   return consistent;
 }
 
-int RV_print_unobservable_belief_states(TesselEnv_ptr env, int prop_index) {
-  RV_monitor_ptr self = RV_lookup_finite_monitor(env, prop_index);
-  if (self == nullptr) return 1;
-  StreamMgr_ptr streams = TesselEnv_streams(env);
+bool RV_monitor::estimate(std::vector<std::string>* states) {
+  TesselEnv_ptr env = environment;
   MasterPrinter_ptr printer = TesselEnv_wff_printer(env);
   const bool booleanized = RV_hooks().check_booleanizer(env) == 0;
-  NodeList_ptr assignments = RV_get_unobservable_belief_states(self);
+  NodeList_ptr assignments = RV_get_unobservable_belief_states(this);
   for (ListIter_ptr it = NodeList_get_first_iter(assignments); !ListIter_is_end(it);
        it = ListIter_get_next(it)) {
     node_ptr expr = NodeList_get_elem_at(assignments, it);
@@ -193,23 +195,13 @@ int RV_print_unobservable_belief_states(TesselEnv_ptr env, int prop_index) {
       std::free(text);
     }
     char* text = sprint_node(printer, expr);
-    StreamMgr_print_output(streams, "%s\n", text);
+    states->push_back(text);
     std::free(text);
   }
   NodeList_destroy(assignments);
-  return 0;
+  return true;
 }
 
-int RV_check_constraint(TesselEnv_ptr env, int prop_index, node_ptr constraint) {
-  RV_monitor_ptr self = RV_lookup_finite_monitor(env, prop_index);
-  if (self == nullptr) return 1;
-  if (constraint == Nil) constraint = ExprMgr_true(TesselEnv_exprs(env));
-  char* text = sprint_node(TesselEnv_wff_printer(env), constraint);
-  StreamMgr_print_output(TesselEnv_streams(env),
-                         RV_is_constraint_consistent_with_belief_states(self, constraint)
-                             ? "Constraint %s is in belief states.\n"
-                             : "Constraint %s is not in belief states.\n",
-                         text);
-  std::free(text);
-  return 0;
+bool RV_monitor::constraint_possible(node_ptr constraint) {
+  return RV_is_constraint_consistent_with_belief_states(this, constraint);
 }

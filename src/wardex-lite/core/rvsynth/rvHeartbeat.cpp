@@ -345,12 +345,8 @@ RV_Step RV_monitor::reset(bool hard) {
   return {RV_StepStatus::Ok, current_verdict()};
 }
 
-int RV_monitor::print_unobservable_states(int prop_index) {
-  return RV_print_unobservable_belief_states(environment, prop_index);
-}
-
-bool RV_monitor::constraint_possible(node_ptr constraint) {
-  return RV_is_constraint_consistent_with_belief_states(this, constraint);
+bool RV_monitor::configure(const RV_Settings& settings) {
+  return settings.observation_budget_ms == -1 && settings.search_depth == -1;
 }
 
 bool RV_monitor::refuse_kind(bool smt) {
@@ -361,7 +357,7 @@ bool RV_monitor::refuse_kind(bool smt) {
 }
 
 void RV_output_helper(RV_monitor_ptr self, FILE* file) {
-  RV_print_verdict_line(self->environment, file, self->step, self->current_verdict());
+  RV_print_verdict_line(self->environment, file, 0, self->current_verdict());
 }
 
 namespace {

@@ -10,10 +10,6 @@ void default_bool_wrapping_print(void*, TesselEnv_ptr, node_ptr, const char*, Ma
 int default_booleanize_model(TesselEnv_ptr) {
   return -1;
 }
-int default_verify_property(TesselEnv_ptr, Prop_ptr, TraceMgr_ptr, int, int, int, FILE*, bool, int,
-                            int) {
-  return -1;
-}
 int default_build_monitor_from_prop(TesselEnv_ptr, Prop_ptr, int, int, bool, NodeList_ptr) {
   return -1;
 }
@@ -28,9 +24,8 @@ node_ptr default_debooleanize_heartbeat(TesselEnv_ptr, const char*) {
 }
 
 constexpr RV_HookRegistry defaults = {
-    default_bool_wrapping_print,     default_booleanize_model,  default_verify_property,
-    default_build_monitor_from_prop, default_check_booleanizer, default_booleanize_heartbeat,
-    default_debooleanize_heartbeat,
+    default_bool_wrapping_print, default_booleanize_model,     default_build_monitor_from_prop,
+    default_check_booleanizer,   default_booleanize_heartbeat, default_debooleanize_heartbeat,
 };
 
 RV_HookRegistry slots = defaults;
@@ -54,9 +49,6 @@ void register_future_bool_wrapping_print(RV_bool_wrapping_print_fn fn) {
 }
 void register_future_booleanize_model(RV_booleanize_model_fn fn) {
   store(slots.booleanize_model, fn, defaults.booleanize_model);
-}
-void register_future_verify_property(RV_verify_property_fn fn) {
-  store(slots.verify_property, fn, defaults.verify_property);
 }
 void register_future_build_monitor_from_prop(RV_build_monitor_from_prop_fn fn) {
   store(slots.build_monitor_from_prop, fn, defaults.build_monitor_from_prop);

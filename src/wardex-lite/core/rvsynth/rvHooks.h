@@ -1,11 +1,11 @@
-// The seven hook slots through which the finite-state monitor commands
-// reach what only a higher layer has: building an SMT monitor, its trace
-// verification engines, the booleanizer and generated code's wrappers.
-// Stepping, resetting, estimating and checking a constraint of a monitor of
-// either kind go through the monitor interface (rv.h), never through a
-// slot. Each slot holds a default until that layer registers its function;
-// a default answering -1 means "the function is missing", and the caller
-// reports an unknown option.
+// The six hook slots through which the finite-state monitor commands
+// reach what only a higher layer has: building an SMT monitor, the
+// booleanizer and generated code's wrappers.
+// Stepping, resetting, configuring, estimating, checking a constraint and
+// replaying a trace through a monitor of either kind go through the monitor
+// interface (rv.h), never through a slot. Each slot holds a default until that layer registers its
+// function; a default answering -1 means "the function is missing", and the caller reports an
+// unknown option.
 //
 //   register_future_build_monitor_from_prop(my_build);   // the full layer, at start-up
 //   int r = RV_hooks().build_monitor_from_prop(env, prop, 0, -1, false, observables);
@@ -39,9 +39,6 @@ typedef void (*RV_bool_wrapping_print_fn)(void* output, TesselEnv_ptr env, node_
                                           int kind);
 // 0 when the model is (or already was) booleanized.
 typedef int (*RV_booleanize_model_fn)(TesselEnv_ptr env);
-typedef int (*RV_verify_property_fn)(TesselEnv_ptr env, Prop_ptr property, TraceMgr_ptr traces,
-                                     int trace_number, int from, int to, FILE* out,
-                                     bool always_reset, int engine, int optimisation);
 // budget_ms: the time budget of one observation in milliseconds, or -1
 // for the monitor's own (the default for a new one).
 typedef int (*RV_build_monitor_from_prop_fn)(TesselEnv_ptr env, Prop_ptr property, int max_k,
@@ -56,7 +53,6 @@ typedef node_ptr (*RV_debooleanize_heartbeat_fn)(TesselEnv_ptr env, const char* 
 struct RV_HookRegistry {
   RV_bool_wrapping_print_fn bool_wrapping_print;
   RV_booleanize_model_fn booleanize_model;
-  RV_verify_property_fn verify_property;
   RV_build_monitor_from_prop_fn build_monitor_from_prop;
   RV_check_booleanizer_fn check_booleanizer;
   RV_booleanize_heartbeat_fn booleanize_heartbeat;
@@ -74,7 +70,6 @@ bool RV_hooks_infinite_state();
 // Each stores its function, or the slot's default for null.
 void register_future_bool_wrapping_print(RV_bool_wrapping_print_fn fn);
 void register_future_booleanize_model(RV_booleanize_model_fn fn);
-void register_future_verify_property(RV_verify_property_fn fn);
 void register_future_build_monitor_from_prop(RV_build_monitor_from_prop_fn fn);
 void register_future_check_booleanizer(RV_check_booleanizer_fn fn);
 void register_future_booleanize_heartbeat(RV_booleanize_heartbeat_fn fn);

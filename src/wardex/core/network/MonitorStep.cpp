@@ -54,7 +54,6 @@ MonitorStep_result MonitorStep_heartbeat(TesselEnv_ptr env, int index, const cha
   RV_Observation observation;
   observation.text = state;
   const RV_Step step = monitor->heartbeat(observation);
-  monitor->step = 0;
   switch (step.status) {
   case RV_StepStatus::Ok:
     return {MONITOR_STEP_OK, step.verdict, ""};

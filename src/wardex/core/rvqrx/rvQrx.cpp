@@ -245,7 +245,7 @@ QrxRV_monitor_ptr QrxRV_build_monitor_from_prop(Prop_ptr property, unsigned max_
 
   self->enc = QrxEnc_create(self->bdd_enc, false);
   commit_monitor_layers(self, global, self->enc);
-  QrxRV_set_max_depth(self, max_depth);
+  self->configure({.observation_budget_ms = -1, .search_depth = static_cast<int>(max_depth)});
   return self;
 }
 
@@ -295,10 +295,16 @@ void QrxRV_set_budget_cap(TesselEnv_ptr env, int ms) {
                         reinterpret_cast<void*>(static_cast<std::intptr_t>(ms)));
 }
 
-void QrxRV_set_max_depth(QrxRV_monitor_ptr self, unsigned max_depth) {
-  self->max_depth = static_cast<int>(max_depth);
-  for (QrxRV_nonemptiness_ptr side : {self->side_pos, self->side_neg})
-    if (side != nullptr) side->options.bmc_max_k = lasso_bound(self);
+bool QrxRV_monitor::configure(const RV_Settings& settings) {
+  if ((settings.observation_budget_ms != -1 && settings.observation_budget_ms <= 0) ||
+      settings.search_depth < -1)
+    return false;
+  if (settings.observation_budget_ms != -1) budget_ms = settings.observation_budget_ms;
+  if (settings.search_depth == -1) return true;
+  max_depth = settings.search_depth;
+  for (QrxRV_nonemptiness_ptr side : {side_pos, side_neg})
+    if (side != nullptr) side->options.bmc_max_k = lasso_bound(this);
+  return true;
 }
 
 int QrxRV_effective_budget(QrxRV_monitor_ptr self) {
@@ -465,20 +471,20 @@ RV_Step QrxRV_monitor::reset(bool hard) {
   return {RV_StepStatus::Ok, current_verdict()};
 }
 
-int QrxRV_monitor::print_unobservable_states(int) {
+bool QrxRV_monitor::estimate(std::vector<std::string>* states) {
   TesselEnv_ptr env = environment;
-  NodeList_ptr states = nullptr;
-  if (!RV_guarded(env, [&] { states = QrxRV_get_unobservable_belief_states(this); }) ||
-      states == nullptr)
-    return 1;
-  for (ListIter_ptr it = NodeList_get_first_iter(states); !ListIter_is_end(it);
+  NodeList_ptr found = nullptr;
+  if (!RV_guarded(env, [&] { found = QrxRV_get_unobservable_belief_states(this); }) ||
+      found == nullptr)
+    return false;
+  for (ListIter_ptr it = NodeList_get_first_iter(found); !ListIter_is_end(it);
        it = ListIter_get_next(it)) {
-    char* text = sprint_node(TesselEnv_wff_printer(env), NodeList_get_elem_at(states, it));
-    StreamMgr_print_output(TesselEnv_streams(env), "%s\n", text);
+    char* text = sprint_node(TesselEnv_wff_printer(env), NodeList_get_elem_at(found, it));
+    states->push_back(text);
     std::free(text);
   }
-  NodeList_destroy(states);
-  return 0;
+  NodeList_destroy(found);
+  return true;
 }
 
 bool QrxRV_monitor::constraint_possible(node_ptr constraint) {

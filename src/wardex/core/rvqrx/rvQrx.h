@@ -179,13 +179,20 @@ public:
   // step read by RV_trace_observation_expr.
   RV_Step heartbeat(const RV_Observation& observation) override;
   RV_Step reset(bool hard) override;
-  int print_unobservable_states(int prop_index) override;
+  bool estimate(std::vector<std::string>* states) override;
   // The sides' beliefs, pending observations and the machines' own
   // expressions are held; every encoder, engine and memo of the monitor is
   // let go of, and the encoders are made again after the release.
   void before_transient_release(std::vector<node_ptr>* held) override;
   void after_transient_release() override;
   bool constraint_possible(node_ptr constraint) override;
+  // The engine the replay names (rvQrxVerify.h); always 0, the engines
+  // say what went wrong.
+  int verify_trace(const RV_Replay& replay) override;
+  // A budget and a depth; the sides' searches take the depth from their
+  // next set-up.
+  bool configure(const RV_Settings& settings) override;
+  RV_Settings settings() const override { return {budget_ms, max_depth}; }
 
   QrxEnc_ptr enc = nullptr; // owned
   SexpFsm_ptr fsm_pos_sexp = nullptr;
@@ -293,9 +300,6 @@ void QrxRV_quit_opts(TesselEnv_ptr env);
 // Caps the time budget of every SMT monitor's heartbeat at ms milliseconds
 // (0 removes the cap): the monitor server's budget per request.
 void QrxRV_set_budget_cap(TesselEnv_ptr env, int ms);
-// The search depth of the monitor (0: none); the sides' searches take it
-// from their next set-up.
-void QrxRV_set_max_depth(QrxRV_monitor_ptr self, unsigned max_depth);
 // The budget of the monitor's next heartbeat: its own, under the cap.
 int QrxRV_effective_budget(QrxRV_monitor_ptr self);
 // The proof budget of the monitor's next heartbeat in milliseconds: the

@@ -578,3 +578,16 @@ void QrxRV_verify_property_incremental_bmc(Prop_ptr property, TraceMgr_ptr trace
       RV_print_verdict_line(env, out, static_cast<unsigned>(slice.index()), step.verdict);
   } while (slice.next());
 }
+
+int QrxRV_monitor::verify_trace(const RV_Replay& r) {
+  if (r.engine == 1)
+    QrxRV_verify_property(r.property, r.traces, r.trace_number, r.from, r.to, r.out, r.always_reset,
+                          r.flags);
+  else if (r.engine == 0)
+    QrxRV_verify_property_simple(r.property, r.traces, r.trace_number, r.from, r.to, r.out,
+                                 r.always_reset, r.flags);
+  else
+    QrxRV_verify_property_incremental_bmc(r.property, r.traces, r.trace_number, r.from, r.to, r.out,
+                                          r.always_reset, r.flags);
+  return 0;
+}

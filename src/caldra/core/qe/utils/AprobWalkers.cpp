@@ -73,14 +73,14 @@ bool CheckerAprob::viol_handler(TypeSystemViolation violation, node_ptr expr) {
   CheckerViolation v;
   if (!checker_base_violation_start(this, violation, expr, &v)) return false;
   if (node_get_type(v.expr) != EXIST) error_unreachable_code();
-  StreamMgr_ptr streams = TesselEnv_streams(environment);
-  FILE* err = StreamMgr_get_error_stream(streams);
-  StreamMgr_print_error(streams, "%s", v.is_error ? "illegal " : "potentially incorrect ");
-  StreamMgr_print_error(streams, "%s", "operand types of: ");
+  TypeChecker_ptr tc = checker_base_get_type_checker(this);
+  FILE* err = type_checker_message_file(tc);
+  type_checker_message(tc, "%s", v.is_error ? "illegal " : "potentially incorrect ");
+  type_checker_message(tc, "%s", "operand types of: ");
   print_operator(err, v.expr);
-  StreamMgr_print_error(streams, "%s", "\" : ");
+  type_checker_message(tc, "%s", "\" : ");
   checker_base_print_type(this, err, cdr(v.expr), v.context);
-  StreamMgr_print_error(streams, "%s", "\n");
+  type_checker_message(tc, "%s", "\n");
   return v.is_error;
 }
 

@@ -157,23 +157,23 @@ SymbType_ptr TranscendentalChecker::check_expression(node_ptr expr, node_ptr con
 bool TranscendentalChecker::viol_handler(TypeSystemViolation violation, node_ptr expr) {
   CheckerViolation v;
   if (!checker_base_violation_start(this, violation, expr, &v)) return false;
-  StreamMgr_ptr streams = TesselEnv_streams(environment);
-  FILE* err = StreamMgr_get_error_stream(streams);
-  StreamMgr_print_error(streams, "%s", v.is_error ? "illegal " : "potentially incorrect ");
+  TypeChecker_ptr tc = checker_base_get_type_checker(this);
+  FILE* err = type_checker_message_file(tc);
+  type_checker_message(tc, "%s", v.is_error ? "illegal " : "potentially incorrect ");
   const int kind = node_get_type(v.expr);
   if (kind == PI_CONST) {
-    StreamMgr_print_error(streams, "%s", "\n");
+    type_checker_message(tc, "%s", "\n");
     return v.is_error;
   }
-  StreamMgr_print_error(streams, "%s", "operand types of: ");
+  type_checker_message(tc, "%s", "operand types of: ");
   print_operator(err, v.expr);
-  StreamMgr_print_error(streams, "%s", "\" : ");
+  type_checker_message(tc, "%s", "\" : ");
   checker_base_print_type(this, err, car(v.expr), v.context);
   if (kind == POW_FUN) {
-    StreamMgr_print_error(streams, "%s", ",");
+    type_checker_message(tc, "%s", ",");
     checker_base_print_type(this, err, cdr(v.expr), v.context);
   }
-  StreamMgr_print_error(streams, "%s", "\n");
+  type_checker_message(tc, "%s", "\n");
   return v.is_error;
 }
 

@@ -157,14 +157,14 @@ SymbType_ptr rule_timed_step(const Rule& r, node_ptr expr, node_ptr ctx, node_pt
 bool report_timed_violation(CheckerBase_ptr self, int violation, node_ptr expr) {
   node_ptr e = expr != Nil && node_get_type(expr) == CONTEXT ? cdr(expr) : expr;
   TesselEnv_ptr env = self->environment;
-  StreamMgr_ptr streams = TesselEnv_streams(env);
-  type_checker_print_error_message(checker_base_get_type_checker(self), e, true);
-  StreamMgr_print_error(streams, "%s",
-                        violation == TIMED_VIOLATION_UNTIMED_MODEL
-                            ? "illegal expression in untimed model: '"
-                            : "invalid usage of `time_until`, `time_since` in '");
-  print_node(TesselEnv_wff_printer(env), StreamMgr_get_error_stream(streams), e);
-  StreamMgr_print_error(streams, "%s", "'\n");
+  TypeChecker_ptr tc = checker_base_get_type_checker(self);
+  type_checker_print_error_message(tc, e, true);
+  type_checker_message(tc, "%s",
+                       violation == TIMED_VIOLATION_UNTIMED_MODEL
+                           ? "illegal expression in untimed model: '"
+                           : "invalid usage of `time_until`, `time_since` in '");
+  print_node(TesselEnv_wff_printer(env), type_checker_message_file(tc), e);
+  type_checker_message(tc, "%s", "'\n");
   return true;
 }
 
@@ -254,24 +254,24 @@ bool TimedCheckerExpr::viol_handler(TypeSystemViolation violation, node_ptr expr
     return CaldraCheckerExpr::viol_handler(violation, expr);
   CheckerViolation v;
   if (!checker_base_violation_start(this, violation, expr, &v)) return false;
-  StreamMgr_ptr streams = TesselEnv_streams(environment);
-  FILE* err = StreamMgr_get_error_stream(streams);
-  StreamMgr_print_error(streams, "%s", v.is_error ? "illegal " : "potentially incorrect ");
+  TypeChecker_ptr tc = checker_base_get_type_checker(this);
+  FILE* err = type_checker_message_file(tc);
+  type_checker_message(tc, "%s", v.is_error ? "illegal " : "potentially incorrect ");
   switch (node_get_type(v.expr)) {
   case CLOCK:
   case TIME:
     print_node(TesselEnv_sexp_printer(environment), err, v.expr);
-    StreamMgr_print_error(streams, "%s", "\n");
+    type_checker_message(tc, "%s", "\n");
     break;
   default:
-    StreamMgr_print_error(streams, "%s",
-                          node_get_type(v.expr) == TIME_UNTIL || node_get_type(v.expr) == TIME_SINCE
-                              ? "operand type of \""
-                              : "operand types of \"");
+    type_checker_message(tc, "%s",
+                         node_get_type(v.expr) == TIME_UNTIL || node_get_type(v.expr) == TIME_SINCE
+                             ? "operand type of \""
+                             : "operand types of \"");
     checker_base_print_operator(this, err, v.expr);
-    StreamMgr_print_error(streams, "%s", "\" : ");
+    type_checker_message(tc, "%s", "\" : ");
     checker_base_print_type(this, err, car(v.expr), v.context);
-    StreamMgr_print_error(streams, "%s", "\n");
+    type_checker_message(tc, "%s", "\n");
     break;
   }
   return v.is_error;
@@ -351,14 +351,14 @@ bool TimedCheckerStatement::viol_handler(TypeSystemViolation violation, node_ptr
     return CaldraCheckerStatement::viol_handler(violation, expr);
   CheckerViolation v;
   if (!checker_base_violation_start(this, violation, expr, &v)) return false;
-  StreamMgr_ptr streams = TesselEnv_streams(environment);
-  FILE* err = StreamMgr_get_error_stream(streams);
-  StreamMgr_print_error(streams, "%s", v.is_error ? "illegal " : "potentially incorrect ");
-  StreamMgr_print_error(streams, "%s", "type of ");
+  TypeChecker_ptr tc = checker_base_get_type_checker(this);
+  FILE* err = type_checker_message_file(tc);
+  type_checker_message(tc, "%s", v.is_error ? "illegal " : "potentially incorrect ");
+  type_checker_message(tc, "%s", "type of ");
   print_operator(err, v.expr);
-  StreamMgr_print_error(streams, "%s", " expression : ");
+  type_checker_message(tc, "%s", " expression : ");
   checker_base_print_type(this, err, car(v.expr), v.context);
-  StreamMgr_print_error(streams, "%s", "\n");
+  type_checker_message(tc, "%s", "\n");
   return v.is_error;
 }
 

@@ -7,6 +7,7 @@
 // clock-typed URGENT constraints). The typing rules live in checkers/.
 #include "tessel/core/compile/type_checking/TypeChecker.h"
 
+#include <cstdarg>
 #include <cstdlib>
 
 #include "tessel/core/compile/symb_table/SymbCache.h"
@@ -26,6 +27,7 @@
 #include "tessel/core/node/printers/MasterPrinter.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/utils/Logger.h"
+#include "tessel/core/utils/OStream.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/TesselEnvServices.h"
@@ -401,29 +403,25 @@ void TypeChecker_collect_violations(TypeChecker_ptr self, std::vector<TypeChecke
 
 bool type_checker_report_violation(TypeChecker_ptr self, const std::function<bool()>& handler) {
   if (self->collected == nullptr) return handler();
-  // The handler's message is written into memory while the error stream
-  // points there, and given back on every way out.
-  StreamMgr_ptr streams = TesselEnv_streams(self->environment);
+  // The handler writes its message into memory of its own (the error
+  // stream is not touched); the previous buffer comes back on every way
+  // out.
   char* text = nullptr;
   std::size_t size = 0;
   FILE* memory = open_memstream(&text, &size);
   if (memory == nullptr) return handler();
-  StreamMgr_flush_streams(streams);
-  FILE* saved = StreamMgr_reset_error_stream(streams);
-  StreamMgr_set_error_stream(streams, memory);
   struct Restore {
-    StreamMgr_ptr streams;
+    TypeChecker_ptr self;
     FILE* saved;
     FILE* memory;
     char*& text;
     ~Restore() {
-      StreamMgr_flush_streams(streams);
-      StreamMgr_reset_error_stream(streams);
-      StreamMgr_set_error_stream(streams, saved);
+      self->message_buffer = saved;
       std::fclose(memory);
       std::free(text);
     }
-  } restore{streams, saved, memory, text};
+  } restore{self, self->message_buffer, memory, text};
+  self->message_buffer = memory;
   const bool is_error = handler();
   std::fflush(memory);
   std::string message(text != nullptr ? text : "", size);
@@ -438,64 +436,76 @@ bool type_checker_report_violation(TypeChecker_ptr self, const std::function<boo
   return is_error;
 }
 
+void type_checker_message(TypeChecker_ptr self, const char* fmt, ...) {
+  va_list args;
+  va_start(args, fmt);
+  if (self->message_buffer != nullptr) {
+    std::vfprintf(self->message_buffer, fmt, args);
+  } else {
+    OStream_vprintf(StreamMgr_get_error_ostream(TesselEnv_streams(self->environment)), fmt, args);
+  }
+  va_end(args);
+}
+
+FILE* type_checker_message_file(TypeChecker_ptr self) {
+  if (self->message_buffer != nullptr) return self->message_buffer;
+  return StreamMgr_get_error_stream(TesselEnv_streams(self->environment));
+}
+
 void type_checker_print_error_message(TypeChecker_ptr self, node_ptr expr, bool is_error) {
   // Collected violations carry no header.
   if (self->collected != nullptr) return;
-  StreamMgr_ptr streams = TesselEnv_streams(self->environment);
   // An expression without a line (a formula given to a command) is not in
   // the model file: the message names neither.
   if (expr != Nil && (node_get_lineno(expr) == 0 || node_get_lineno(expr) == PARSER_COMMAND_LINE)) {
-    StreamMgr_print_error(streams, is_error ? "\nTYPE ERROR: " : "\nTYPE WARNING: ");
+    type_checker_message(self, is_error ? "\nTYPE ERROR: " : "\nTYPE WARNING: ");
     return;
   }
-  StreamMgr_print_error(streams, is_error ? "\nTYPE ERROR " : "\nTYPE WARNING ");
+  type_checker_message(self, is_error ? "\nTYPE ERROR " : "\nTYPE WARNING ");
   const char* input = get_input_file(TesselEnv_options(self->environment));
   if (input != nullptr) {
-    StreamMgr_print_error(streams, "file %s", input);
+    type_checker_message(self, "file %s", input);
   } else {
-    StreamMgr_print_error(streams, "file stdin");
+    type_checker_message(self, "file stdin");
   }
   if (expr != Nil && node_get_lineno(expr) > 0)
-    StreamMgr_print_error(streams, ": line %d", node_get_lineno(expr));
-  StreamMgr_print_error(streams, " : ");
+    type_checker_message(self, ": line %d", node_get_lineno(expr));
+  type_checker_message(self, " : ");
 }
 
 bool type_checker_viol_handler(TypeChecker_ptr self, TypeSystemViolation violation, node_ptr expr) {
   OptsHandler_ptr opts = TesselEnv_options(self->environment);
-  StreamMgr_ptr streams = TesselEnv_streams(self->environment);
-  FILE* err = StreamMgr_get_error_stream(streams);
+  FILE* err = type_checker_message_file(self);
   MasterPrinter_ptr wff = TesselEnv_wff_printer(self->environment);
   switch (violation) {
   case TC_VIOLATION_DUPLICATE_CONSTANTS: {
     bool is_error = !opt_backward_comp(opts);
     if (!is_error && !opt_type_checking_warning_on(opts)) return false;
     type_checker_print_error_message(self, expr, is_error);
-    StreamMgr_print_error(streams, "duplicate constants in the enum type of variable '");
+    type_checker_message(self, "duplicate constants in the enum type of variable '");
     print_node(wff, err, car(expr));
-    StreamMgr_print_error(streams, "'\n");
+    type_checker_message(self, "'\n");
     return is_error;
   }
   case TC_VIOLATION_INCORRECT_WORD_WIDTH:
     type_checker_print_error_message(self, expr, true);
-    StreamMgr_print_error(streams, "in the declaration of '");
+    type_checker_message(self, "in the declaration of '");
     print_node(wff, err, car(expr));
-    StreamMgr_print_error(streams,
-                          "' the Word width is not a positive number (from range [1..%d])\n",
-                          WordNumber_max_width());
+    type_checker_message(self, "' the Word width is not a positive number (from range [1..%d])\n",
+                         WordNumber_max_width());
     return true;
   case TC_VIOLATION_INCORRECT_WORDARRAY_DECL:
     type_checker_print_error_message(self, expr, true);
-    StreamMgr_print_error(streams, "in the declaration of '");
+    type_checker_message(self, "in the declaration of '");
     print_node(wff, err, car(expr));
-    StreamMgr_print_error(streams,
-                          "' either the address or the value width are not in range [1..%d]\n",
-                          WordNumber_max_width());
+    type_checker_message(self, "' either the address or the value width are not in range [1..%d]\n",
+                         WordNumber_max_width());
     return true;
   case TC_VIOLATION_CLOCK_NOT_ALLOWED:
     type_checker_print_error_message(self, expr, true);
-    StreamMgr_print_error(streams, "invalid usage of Clock type in '");
+    type_checker_message(self, "invalid usage of Clock type in '");
     print_node(wff, err, car(expr));
-    StreamMgr_print_error(streams, "'\n");
+    type_checker_message(self, "'\n");
     return true;
   default:
     error_unreachable_code();

@@ -96,6 +96,9 @@ public:
   // Where violations go as data instead of the error stream (not owned;
   // null: they are printed).
   std::vector<struct TypeChecker_Violation>* collected = nullptr;
+  // While a collected violation's handler runs: the memory its message is
+  // written into (owned by type_checker_report_violation), else null.
+  FILE* message_buffer = nullptr;
 
 protected:
   // For copies (type_checker_copy_aux fills the fields).
@@ -189,7 +192,13 @@ MasterNodeWalker_ptr type_checker_get_type_in_expr_walkers(TypeChecker_ptr self)
 // appended to out, nothing printed; null prints them again. The caller
 // keeps out alive while it is set.
 void TypeChecker_collect_violations(TypeChecker_ptr self, std::vector<TypeChecker_Violation>* out);
-// Runs the handler of one violation (which prints its message and answers
-// whether it is an error): printed as it is, or, while violations are
-// collected, its message kept as data.
+// Runs the handler of one violation (which writes its message with
+// type_checker_message and type_checker_message_file and answers whether it
+// is an error): printed on the error stream as it is, or, while violations
+// are collected, its message kept as data (the error stream is left alone).
 bool type_checker_report_violation(TypeChecker_ptr self, const std::function<bool()>& handler);
+// Where a violation handler writes its message: the error stream, or the
+// collected violation's text while violations are collected.
+void type_checker_message(TypeChecker_ptr self, const char* fmt, ...)
+    __attribute__((format(printf, 2, 3)));
+FILE* type_checker_message_file(TypeChecker_ptr self);

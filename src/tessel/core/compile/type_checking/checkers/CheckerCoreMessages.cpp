@@ -14,16 +14,17 @@
 
 namespace {
 
-// The parts of one violation's message, printed on the error stream.
+// The parts of one violation's message, written where the type checker
+// takes messages (type_checker_message).
 struct ViolationText {
   CheckerBase_ptr self;
-  StreamMgr_ptr streams;
+  TypeChecker_ptr tc;
   MasterPrinter_ptr wff;
   FILE* err;
   node_ptr expr;    // the expression, its context wrapper taken off
   node_ptr context; // the context of that wrapper, or Nil
 
-  void text(const char* s) const { StreamMgr_print_error(streams, "%s", s); }
+  void text(const char* s) const { type_checker_message(tc, "%s", s); }
   void node(node_ptr n) const { print_node(wff, err, n); }
   void type_of(node_ptr n) const { checker_base_print_type(self, err, n, context); }
   void op() const { checker_base_print_operator(self, err, expr); }
@@ -233,7 +234,7 @@ void ViolationText::word_width(int type) const {
   case EXTEND:
   case WRESIZE:
   case CONCATENATION:
-    StreamMgr_print_error(streams, "word width is out of range [1..%d] ('", WordNumber_max_width());
+    type_checker_message(tc, "word width is out of range [1..%d] ('", WordNumber_max_width());
     break;
   default:
     error_unreachable_code();
@@ -280,14 +281,14 @@ void ViolationText::call(TypeSystemViolation violation) const {
 
 bool checker_core_viol_handler(CheckerBase_ptr self, TypeSystemViolation violation, node_ptr expr) {
   TesselEnv_ptr env = self->environment;
-  auto* streams = TesselEnv_streams(env);
+  TypeChecker_ptr tc = checker_base_get_type_checker(self);
 
   CheckerViolation v;
   if (!checker_base_violation_start(self, violation, expr, &v)) return false;
   const ViolationText out{.self = self,
-                          .streams = streams,
+                          .tc = tc,
                           .wff = TesselEnv_wff_printer(env),
-                          .err = StreamMgr_get_error_stream(streams),
+                          .err = type_checker_message_file(tc),
                           .expr = v.expr,
                           .context = v.context};
   const int type = v.expr != Nil ? node_get_type(v.expr) : 0;

@@ -571,17 +571,17 @@ SymbType_ptr checker_psl_check_expr(CheckerBase_ptr self, node_ptr expr, node_pt
 
 bool checker_psl_viol_handler(CheckerBase_ptr self, TypeSystemViolation violation, node_ptr expr) {
   TesselEnv_ptr env = self->environment;
-  auto* streams = TesselEnv_streams(env);
   MasterPrinter_ptr wff = TesselEnv_wff_printer(env);
-  FILE* err = StreamMgr_get_error_stream(streams);
 
   CheckerViolation v;
   if (!checker_base_violation_start(self, violation, expr, &v)) return false;
+  TypeChecker_ptr tc = checker_base_get_type_checker(self);
+  FILE* err = type_checker_message_file(tc);
   expr = v.expr;
   const node_ptr context = v.context;
   const bool is_error = v.is_error;
 
-  auto text = [&](const char* s) { StreamMgr_print_error(streams, "%s", s); };
+  auto text = [&](const char* s) { type_checker_message(tc, "%s", s); };
   auto node = [&](node_ptr n) { print_node(wff, err, n); };
   auto type_of = [&](node_ptr n) { checker_base_print_type(self, err, n, context); };
   auto quoted_op = [&]() {

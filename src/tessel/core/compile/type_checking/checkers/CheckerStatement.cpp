@@ -146,21 +146,21 @@ SymbType_ptr checker_statement_check_expr(CheckerBase_ptr self, node_ptr expr, n
 bool checker_statement_viol_handler(CheckerBase_ptr self, TypeSystemViolation violation,
                                     node_ptr expr) {
   TesselEnv_ptr env = self->environment;
-  auto* streams = TesselEnv_streams(env);
-  FILE* err = StreamMgr_get_error_stream(streams);
 
   CheckerViolation v;
   if (!checker_base_violation_start(self, violation, expr, &v)) return false;
+  TypeChecker_ptr tc = checker_base_get_type_checker(self);
+  FILE* err = type_checker_message_file(tc);
   expr = v.expr;
   const node_ptr context = v.context;
   const bool is_error = v.is_error;
 
   switch (violation) {
   case TC_VIOLATION_ATTIME_NESTED:
-    StreamMgr_print_error(streams, "Nested ATTIME are not allowed\n");
+    type_checker_message(tc, "Nested ATTIME are not allowed\n");
     return is_error;
   case TC_VIOLATION_ATTIME_NUM_REQ:
-    StreamMgr_print_error(streams, "ATTIME requires time is a constant integer number\n");
+    type_checker_message(tc, "ATTIME requires time is a constant integer number\n");
     return is_error;
 
   case TC_VIOLATION_TYPE_MANDATORY:
@@ -181,12 +181,12 @@ bool checker_statement_viol_handler(CheckerBase_ptr self, TypeSystemViolation vi
     case COMPUTE:
     case CONSTRAINT:
     case PROCESS:
-      StreamMgr_print_error(streams, is_error ? "illegal " : "potentially incorrect ");
-      StreamMgr_print_error(streams, "type of ");
+      type_checker_message(tc, is_error ? "illegal " : "potentially incorrect ");
+      type_checker_message(tc, "type of ");
       checker_base_print_operator(self, err, expr);
-      StreamMgr_print_error(streams, " expression : ");
+      type_checker_message(tc, " expression : ");
       checker_base_print_type(self, err, car(expr), context);
-      StreamMgr_print_error(streams, "\n");
+      type_checker_message(tc, "\n");
       return is_error;
     case DEFINE:
     case ISA:
@@ -196,7 +196,7 @@ bool checker_statement_viol_handler(CheckerBase_ptr self, TypeSystemViolation vi
       print_node(sexp, err, expr);
       error_unreachable_code();
     default: {
-      StreamMgr_print_error(streams, "\nchecker_statement_viol_handler: expression ");
+      type_checker_message(tc, "\nchecker_statement_viol_handler: expression ");
       print_node(sexp, err, expr);
       auto* errors = TesselEnv_errors(env);
       ErrorMgr_internal_error(errors, "\nUnknown kind of expression");
