@@ -1156,6 +1156,7 @@ def part_attacks(wardex, client, tmp):
             slow_readers_do_not_lock_others_out(port, pid, token)
             a_burst_of_one_shot_clients_is_answered(port, token)
             a_flood_of_connections_evicts_no_served_client(port, pid, token)
+            groups_of_pipelined_calls_are_answered_to_the_end(port, token)
             check(sh.proc.poll() is None, "the server is still running")
             sh.stop_server()
             check(sh.quit() == 0, "the shell quits with 0")
@@ -1164,6 +1165,35 @@ def part_attacks(wardex, client, tmp):
         partial_giop_requests_are_dropped_after_the_idle_timeout(wardex, client, tmp, ns)
     finally:
         ns.stop()
+
+
+def groups_of_pipelined_calls_are_answered_to_the_end(port, token):
+    """A client that writes its calls in groups (1 to 5 at once, as many
+    as the server reads ahead and one more, one group split across two
+    writes) and reads each group's replies before the next: every reply
+    comes, in order, for thousands of calls."""
+    rpc = Rpc(port)
+    extra = {"token": token} if token else {}
+    sizes = [1, 2, 3, 4, 5, 4]
+    i, groups = 0, 0
+    while i < 4000:
+        n = sizes[groups % len(sizes)]
+        data = b"".join(beat_frame(i + k, token, "x = %d" % ((i + k) % 3)) for k in range(n))
+        if groups % 7 == 3:
+            cut = len(data) // 2 + 1
+            rpc.send_raw(data[:cut])
+            time.sleep(0.001)
+            data = data[cut:]
+        rpc.send_raw(data)
+        for k in range(n):
+            reply = rpc.recv()
+            if not (isinstance(reply, dict) and reply.get("id") == i + k and "result" in reply):
+                check(False, "call %d of groups of pipelined calls: %r" % (i + k, reply))
+        i += n
+        groups += 1
+    check(rpc.call(heartbeat(i, 0, "x = 0", **extra)).get("result") is not None,
+          "the connection still serves after %d grouped calls" % i)
+    rpc.close()
 
 
 def a_batch_ends_with_its_client(wardex, tmp, ns):
