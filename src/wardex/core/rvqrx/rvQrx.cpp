@@ -338,7 +338,12 @@ void renew_monitor_encoder(QrxRV_monitor_ptr self) {
 
 } // namespace
 
-int QrxRV_heartbeat_internal(QrxRV_monitor_ptr self, node_ptr observation) {
+namespace {
+
+// The heartbeat of the observation, whose budget runs from the start (the
+// compilation of its text counted).
+int heartbeat_from(QrxRV_monitor_ptr self, node_ptr observation,
+                   std::chrono::steady_clock::time_point start) {
   if (++self->heartbeats % kRenewMonitorEncoderAfter == 0) renew_monitor_encoder(self);
   if (self->missed_observation) {
     StreamMgr_print_error(TesselEnv_streams(self->environment),
@@ -352,7 +357,6 @@ int QrxRV_heartbeat_internal(QrxRV_monitor_ptr self, node_ptr observation) {
     self->missed_observation = true;
     return 1;
   }
-  const auto start = std::chrono::steady_clock::now();
   const std::chrono::milliseconds budget(QrxRV_effective_budget(self));
   const std::chrono::milliseconds slice =
       std::min(budget / 2, std::max(kMinSlice, budget / kSliceDivisor));
@@ -390,6 +394,12 @@ int QrxRV_heartbeat_internal(QrxRV_monitor_ptr self, node_ptr observation) {
   }
   self->verdict = RV_verdict_of(pos, neg);
   return 0;
+}
+
+} // namespace
+
+int QrxRV_heartbeat_internal(QrxRV_monitor_ptr self, node_ptr observation) {
+  return heartbeat_from(self, observation, std::chrono::steady_clock::now());
 }
 
 int QrxRV_reset_internal(QrxRV_monitor_ptr self, bool hard) {
@@ -444,15 +454,22 @@ RV_Step QrxRV_monitor::heartbeat(const RV_Observation& o) {
   TesselEnv_ptr env = environment;
   const HeartbeatSpan span(this);
   diagnostic.clear();
+  // The budget counts the compilation of a text: one that is not compiled
+  // within it is refused as a step not made (no verdict, the monitor as it
+  // was), and the step has what the compilation left.
+  const auto start = std::chrono::steady_clock::now();
   node_ptr observation = o.expr;
   if (observation == Nil && o.trace != nullptr)
     RV_guarded(env, [&] { observation = RV_trace_observation_expr(env, o.trace, o.step); });
   else if (observation == Nil && o.text != nullptr)
-    observation = QrxRV_compile_observation(this, o.text, observations_taken + 1);
-  if (observation == Nil) return {RV_StepStatus::BadObservation, RV_Verdict::Error};
+    observation =
+        QrxRV_compile_observation(this, o.text, observations_taken + 1,
+                                  start + std::chrono::milliseconds(QrxRV_effective_budget(this)));
+  if (observation == Nil)
+    return {compile_late ? RV_StepStatus::Failed : RV_StepStatus::BadObservation,
+            RV_Verdict::Error};
   int failed = 0;
-  if (!RV_guarded(env, [&] { failed = QrxRV_heartbeat_internal(this, observation); }) ||
-      failed != 0)
+  if (!RV_guarded(env, [&] { failed = heartbeat_from(this, observation, start); }) || failed != 0)
     return {RV_StepStatus::Failed, RV_Verdict::Error};
   ++observations_taken;
   return {RV_StepStatus::Ok, current_verdict()};

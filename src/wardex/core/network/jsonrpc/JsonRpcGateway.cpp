@@ -133,8 +133,12 @@ constexpr guint kTrimDelayMs = 200;
 // main loop for a while) goes to the server only while no other big call
 // is there, so that the others' calls are stepped between big ones.
 constexpr std::size_t kBigCall = 64 * 1024;
-// The pause after a big call (milliseconds) before the next is passed on.
+// The pause after a big call (milliseconds) before the next is passed on:
+// as long as the big call was with the server, so that big calls take at
+// most about half of the main loop's time while others wait, within these
+// bounds.
 constexpr guint kBigPauseMs = 50;
+constexpr guint kBigPauseMostMs = 2000;
 // The bytes read from a socket in one go.
 constexpr std::size_t kReadChunk = 64 * 1024;
 // A client leaves its replies untaken when the socket takes no more of
@@ -193,8 +197,9 @@ public:
   // whose next call is big, in the order they came to wait.
   gsize big_owner = 0;
   std::deque<gsize> big_waiting;
-  guint big_pause = 0; // the pause after a big call, while one waits
-  int deferring = 0;   // connections whose first request with the token waits for room
+  guint big_pause = 0;  // the pause after a big call, while one waits
+  gint64 big_since = 0; // when the big call was passed on
+  int deferring = 0;    // connections whose first request with the token waits for room
 };
 
 namespace {
@@ -534,8 +539,12 @@ gboolean on_big_pause_end(gpointer data);
 // first takes the place, the others wait again).
 void release_big(JsonRpcGateway* g) {
   g->big_owner = 0;
-  if (g->big_pause == 0 && !g->big_waiting.empty() && !g->stopping)
-    g->big_pause = g_timeout_add(kBigPauseMs, on_big_pause_end, g);
+  if (g->big_pause == 0 && !g->big_waiting.empty() && !g->stopping) {
+    const gint64 held_ms = (g_get_monotonic_time() - g->big_since) / 1000;
+    g->big_pause =
+        g_timeout_add(static_cast<guint>(std::clamp<gint64>(held_ms, kBigPauseMs, kBigPauseMostMs)),
+                      on_big_pause_end, g);
+  }
 }
 
 gboolean on_big_pause_end(gpointer data) {
@@ -564,6 +573,7 @@ void feed_held(Connection* c) {
         break;
       }
       g->big_owner = c->serial;
+      g->big_since = g_get_monotonic_time();
       c->big_left = c->awaiting + 1;
     }
     JsonRpc_pipe_feed(c->pipe, framed.data(), framed.size());
