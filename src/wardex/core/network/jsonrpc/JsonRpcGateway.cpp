@@ -64,10 +64,9 @@ struct Connection {
   gsize serial = 0;                 // names the connection to the handlers
   GSocketConnection* tcp = nullptr; // owned reference
   int tcp_fd = -1;
-  GIOStream* pipe = nullptr;       // owned reference; jsonrpc-glib's client holds another
-  JsonrpcClient* client = nullptr; // owned reference: the server's client of the pipe
-  guint tcp_in = 0, tcp_out = 0;   // sources
-  guint later = 0;                 // the idle that finishes what a pipe hook began
+  GIOStream* pipe = nullptr;     // owned reference; jsonrpc-glib's client holds another
+  guint tcp_in = 0, tcp_out = 0; // sources
+  guint later = 0;               // the idle that finishes what a pipe hook began
   JsonRpcFrameReader from_client{JSONRPC_MAX_MESSAGE};
   JsonRpcFrameReader from_server{SIZE_MAX};
   std::string to_client;      // bytes not yet sent
@@ -230,13 +229,6 @@ void close_connection(Connection* c) {
   JsonRpc_pipe_detach(c->pipe);
   JsonRpc_pipe_discard(c->pipe);
   JsonRpc_pipe_end(c->pipe);
-  // The server lets go of its client once it reads the end of stream,
-  // which a busy loop (connections opening and closing all the time)
-  // puts off: closed at once, the client is released now.
-  if (c->client != nullptr) {
-    jsonrpc_client_close(c->client, nullptr, nullptr);
-    g_object_unref(c->client);
-  }
   g_object_unref(c->pipe);
   g_io_stream_close(G_IO_STREAM(c->tcp), nullptr, nullptr);
   g_object_unref(c->tcp);
@@ -1306,10 +1298,8 @@ void answer_reset(JsonRpcGateway* g, JsonrpcClient* client, const gchar* method,
 void on_client_accepted(JsonrpcServer*, JsonrpcClient* client, gpointer data) {
   jsonrpc_client_set_use_gvariant(client, TRUE);
   auto* g = static_cast<JsonRpcGateway*>(data);
-  if (g->accepting != nullptr) {
+  if (g->accepting != nullptr)
     g_object_set_data(G_OBJECT(client), kSerialKey, GSIZE_TO_POINTER(g->accepting->serial));
-    g->accepting->client = JSONRPC_CLIENT(g_object_ref(client));
-  }
 }
 
 void handle_notification(JsonrpcServer*, JsonrpcClient* client, const gchar* method,
