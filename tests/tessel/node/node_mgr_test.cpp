@@ -10,6 +10,7 @@
 
 #include "tessel/core/utils/parser_lineno.h"
 
+#include <chrono>
 #include <csignal>
 #include <string>
 #include <vector>
@@ -191,6 +192,33 @@ TEST_F(NodeMgrTest, IdentifierTextsOfASpanGoWithTheRelease) {
   EXPECT_EQ(car(held_leaf), reinterpret_cast<node_ptr>(held));
   EXPECT_EQ(UStringMgr_find_string(strings, "zz2"), kept);
   EXPECT_STREQ(UStringMgr_get_string_text(NodeMgr_identifier_text(nodemgr, "zz1")), "zz1");
+  NodeMgr_self_check(nodemgr);
+}
+
+// Past a deadline, node creation unwinds to the recovery point once (the
+// table stays whole and the flag says why); without a point, or before
+// the deadline, or once cleared, nodes are made as ever.
+TEST_F(NodeMgrTest, ADeadlineEndsTheWorkThatMakesNodes) {
+  using Clock = std::chrono::steady_clock;
+  node_ptr a = atom("deadline");
+  const auto make_many = [&](int from) {
+    for (int i = from; i < from + 10000; ++i)
+      NodeMgr_find_node(nodemgr, AND, a,
+                        NodeMgr_find_numeral(nodemgr, NUMBER, std::to_string(i).c_str()));
+  };
+  NodeMgr_set_deadline(nodemgr, Clock::now() + std::chrono::hours(1));
+  EXPECT_EQ(ErrorMgr_protect(errmgr, [&] { make_many(0); }), 0);
+  EXPECT_FALSE(NodeMgr_deadline_passed(nodemgr));
+  NodeMgr_set_deadline(nodemgr, Clock::now());
+  EXPECT_EQ(ErrorMgr_protect(errmgr, [&] { make_many(10000); }), 2);
+  EXPECT_TRUE(NodeMgr_deadline_passed(nodemgr));
+  // Spent: the next work goes on, and so does work without a point.
+  EXPECT_EQ(ErrorMgr_protect(errmgr, [&] { make_many(20000); }), 0);
+  NodeMgr_set_deadline(nodemgr, Clock::now());
+  make_many(30000);
+  EXPECT_FALSE(NodeMgr_deadline_passed(nodemgr));
+  NodeMgr_clear_deadline(nodemgr);
+  EXPECT_EQ(ErrorMgr_protect(errmgr, [&] { make_many(40000); }), 0);
   NodeMgr_self_check(nodemgr);
 }
 

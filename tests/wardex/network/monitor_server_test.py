@@ -1156,6 +1156,7 @@ def part_attacks(wardex, client, tmp):
             slow_readers_do_not_lock_others_out(port, pid, token)
             a_burst_of_one_shot_clients_is_answered(port, token)
             a_flood_of_connections_evicts_no_served_client(port, pid, token)
+            groups_of_pipelined_calls_are_answered_to_the_end(port, token)
             check(sh.proc.poll() is None, "the server is still running")
             sh.stop_server()
             check(sh.quit() == 0, "the shell quits with 0")
@@ -1164,6 +1165,35 @@ def part_attacks(wardex, client, tmp):
         partial_giop_requests_are_dropped_after_the_idle_timeout(wardex, client, tmp, ns)
     finally:
         ns.stop()
+
+
+def groups_of_pipelined_calls_are_answered_to_the_end(port, token):
+    """A client that writes its calls in groups (1 to 5 at once, as many
+    as the server reads ahead and one more, one group split across two
+    writes) and reads each group's replies before the next: every reply
+    comes, in order, for thousands of calls."""
+    rpc = Rpc(port)
+    extra = {"token": token} if token else {}
+    sizes = [1, 2, 3, 4, 5, 4]
+    i, groups = 0, 0
+    while i < 4000:
+        n = sizes[groups % len(sizes)]
+        data = b"".join(beat_frame(i + k, token, "x = %d" % ((i + k) % 3)) for k in range(n))
+        if groups % 7 == 3:
+            cut = len(data) // 2 + 1
+            rpc.send_raw(data[:cut])
+            time.sleep(0.001)
+            data = data[cut:]
+        rpc.send_raw(data)
+        for k in range(n):
+            reply = rpc.recv()
+            if not (isinstance(reply, dict) and reply.get("id") == i + k and "result" in reply):
+                check(False, "call %d of groups of pipelined calls: %r" % (i + k, reply))
+        i += n
+        groups += 1
+    check(rpc.call(heartbeat(i, 0, "x = 0", **extra)).get("result") is not None,
+          "the connection still serves after %d grouped calls" % i)
+    rpc.close()
 
 
 def a_batch_ends_with_its_client(wardex, tmp, ns):
@@ -1465,6 +1495,38 @@ def big_observations_let_others_through(wardex, tmp, ns):
     check(sh.quit() == 0, "the shell quits with 0")
 
 
+def observations_past_the_budget_are_refused_untaken(wardex, tmp, ns):
+    """The time budget (-b) counts the compilation of an observation: at
+    1 ms, one of nearly 1 MiB is refused as a step not made, with the
+    reason, and leaves the monitor as it was (the next observation takes
+    the same number); the server goes on serving."""
+    sh = setup(wardex, tmp, SMT_MODEL, True, ns)
+    port = sh.start_server("-i C5 -j 0 -b 1")
+    rpc = Rpc(port)
+    rpc.sock.settimeout(120 * SCALE)
+    big = " | ".join(["x = 0"] * (1040000 // 8))
+    budget = "not compiled within the time budget of 1 ms"
+    small = rpc.call(heartbeat(1, 0, "x = 0"))
+    # A loaded machine may not compile even the small one within 1 ms.
+    taken = 1 if "result" in small else 0
+    check(taken or budget in small.get("error", {}).get("data", ""),
+          "a small observation is answered or refused for the budget: %r" % small)
+    for i in (2, 3):
+        reply = rpc.call(heartbeat(i, 0, big))
+        error = reply.get("error", {}) if isinstance(reply, dict) else {}
+        check(error.get("code") == -32602 and error.get("message") == "Invalid params" and
+              error.get("data") == "observation %d: %s" % (taken + 1, budget),
+              "a big observation past the budget is refused untaken: %r" % (reply,))
+    check(("observation %d: %s" % (taken + 1, budget)) in sh.stderr(),
+          "the error stream says why")
+    last = rpc.call(heartbeat(4, 0, "x = 0"))
+    check("result" in last or budget in last.get("error", {}).get("data", ""),
+          "the server still serves: %r" % last)
+    rpc.close()
+    sh.stop_server()
+    check(sh.quit() == 0, "the shell quits with 0")
+
+
 def dead_corba_clients_calls_are_dropped(wardex, client, tmp, ns):
     """Sixteen CORBA clients each send one heartbeat with a 512 KiB state and
     are killed: the calls whose client is gone by their turn are not
@@ -1612,6 +1674,7 @@ def part_crowds(wardex, client, tmp):
         check(sh.quit() == 0, "the shell quits with 0")
         a_full_waiting_room_refuses_the_surplus(wardex, tmp, ns)
         big_observations_let_others_through(wardex, tmp, ns)
+        observations_past_the_budget_are_refused_untaken(wardex, tmp, ns)
         dead_corba_clients_calls_are_dropped(wardex, client, tmp, ns)
         refused_new_names_leave_nothing_behind(wardex, tmp, ns)
         unread_batches_are_bounded_and_returned(wardex, tmp, ns)

@@ -153,6 +153,7 @@ public:
       auto* errmgr = TesselEnv_errors(environment);
       if (errmgr != nullptr) ErrorMgr_poll(errmgr);
     }
+    if (deadline_armed && --deadline_countdown == 0) check_deadline();
     if (free_list == nullptr) new_chunk();
     node_ptr n = free_list;
     free_list = n->link;
@@ -163,6 +164,23 @@ public:
   }
 
   void grow();
+
+  // The node creations between two readings of the clock while a deadline
+  // is armed.
+  static constexpr unsigned kDeadlineStride = 256;
+  bool deadline_armed = false;
+  bool deadline_passed = false;
+  unsigned deadline_countdown = 0;
+  std::chrono::steady_clock::time_point deadline{};
+  void check_deadline() {
+    deadline_countdown = kDeadlineStride;
+    if (std::chrono::steady_clock::now() < deadline) return;
+    auto* errmgr = TesselEnv_errors(environment);
+    if (errmgr == nullptr || !ErrorMgr_long_jmp_armed(errmgr)) return;
+    deadline_armed = false;
+    deadline_passed = true;
+    ErrorMgr_long_jmp(errmgr);
+  }
 
   std::uint64_t shared_count = 0;  // shared nodes, numerator of the load
   std::uint64_t node_count = 0;    // records handed out, shared or not
@@ -505,6 +523,22 @@ void NodeMgr_end_transient(NodeMgr_ptr self) {
   if (self->in_transient_span)
     if (WordNumberMgr_ptr words = word_numbers(self)) WordNumberMgr_set_transient(words, false);
   self->in_transient_span = false;
+}
+
+void NodeMgr_set_deadline(NodeMgr_ptr self, std::chrono::steady_clock::time_point deadline) {
+  self->deadline = deadline;
+  self->deadline_armed = true;
+  self->deadline_passed = false;
+  self->deadline_countdown = 1;
+}
+
+void NodeMgr_clear_deadline(NodeMgr_ptr self) {
+  self->deadline_armed = false;
+  self->deadline_passed = false;
+}
+
+bool NodeMgr_deadline_passed(const NodeMgr* self) {
+  return self->deadline_passed;
 }
 
 bool NodeMgr_in_transient_span(const NodeMgr* self) {

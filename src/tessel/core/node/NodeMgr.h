@@ -39,6 +39,7 @@
 #include "tessel/core/utils/assoc.h"
 #include "tessel/core/utils/object.h"
 
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -127,6 +128,15 @@ void NodeMgr_release_transient(NodeMgr_ptr self);
 // (at any depth, through transient nodes and unshared lists); the held ones
 // stay transient, to be released once nothing holds them.
 void NodeMgr_release_transient_except(NodeMgr_ptr self, const std::vector<node_ptr>& roots);
+// A deadline of the work that makes nodes (the compilation of a client's
+// observation, say): past it, a node creation (the clock is read every few
+// hundred of them) unwinds to the innermost recovery point, as a pending
+// interrupt does, and the deadline is spent. Without an armed point the
+// work goes on. NodeMgr_deadline_passed tells such an unwind from an
+// error until the next set or clear.
+void NodeMgr_set_deadline(NodeMgr_ptr self, std::chrono::steady_clock::time_point deadline);
+void NodeMgr_clear_deadline(NodeMgr_ptr self);
+bool NodeMgr_deadline_passed(const NodeMgr* self);
 // The node's creation serial: the same in every run of the same work, and
 // increasing with creation among nodes whose records were never reused.
 // Orders values stably where address order would change from run to run.

@@ -344,7 +344,13 @@ void renew_monitor_encoder(QrxRV_monitor_ptr self) {
 
 } // namespace
 
-int QrxRV_heartbeat_internal(QrxRV_monitor_ptr self, node_ptr observation) {
+namespace {
+
+// The heartbeat of the observation, whose budget runs from the start of
+// the compilation of its text when it had one (that counted), else from
+// the step's own start once the sides are there.
+int heartbeat_from(QrxRV_monitor_ptr self, node_ptr observation,
+                   std::optional<std::chrono::steady_clock::time_point> compiled_from) {
   if (++self->heartbeats % kRenewMonitorEncoderAfter == 0) renew_monitor_encoder(self);
   if (self->missed_observation) {
     StreamMgr_print_error(TesselEnv_streams(self->environment),
@@ -358,7 +364,7 @@ int QrxRV_heartbeat_internal(QrxRV_monitor_ptr self, node_ptr observation) {
     self->missed_observation = true;
     return 1;
   }
-  const auto start = std::chrono::steady_clock::now();
+  const auto start = compiled_from.value_or(std::chrono::steady_clock::now());
   const std::chrono::milliseconds budget(QrxRV_effective_budget(self));
   const std::chrono::milliseconds slice =
       std::min(budget / 2, std::max(kMinSlice, budget / kSliceDivisor));
@@ -396,6 +402,12 @@ int QrxRV_heartbeat_internal(QrxRV_monitor_ptr self, node_ptr observation) {
   }
   self->verdict = RV_verdict_of(pos, neg);
   return 0;
+}
+
+} // namespace
+
+int QrxRV_heartbeat_internal(QrxRV_monitor_ptr self, node_ptr observation) {
+  return heartbeat_from(self, observation, std::nullopt);
 }
 
 int QrxRV_reset_internal(QrxRV_monitor_ptr self, bool hard) {
@@ -450,14 +462,28 @@ RV_Step QrxRV_monitor::heartbeat(const RV_Observation& o) {
   TesselEnv_ptr env = environment;
   const HeartbeatSpan span(this);
   diagnostic.clear();
+  // The budget counts the compilation of a text: one that is not compiled
+  // within it is refused as a step not made (no verdict, the monitor as it
+  // was), and the step has what the compilation left.
+  const auto start = std::chrono::steady_clock::now();
+  compile_late = false;
   node_ptr observation = o.expr;
+  const bool compiled = observation == Nil && o.trace == nullptr && o.text != nullptr;
   if (observation == Nil && o.trace != nullptr)
     RV_guarded(env, [&] { observation = RV_trace_observation_expr(env, o.trace, o.step); });
-  else if (observation == Nil && o.text != nullptr)
-    observation = QrxRV_compile_observation(this, o.text, observations_taken + 1);
-  if (observation == Nil) return {RV_StepStatus::BadObservation, RV_Verdict::Error};
+  else if (compiled)
+    observation =
+        QrxRV_compile_observation(this, o.text, observations_taken + 1,
+                                  start + std::chrono::milliseconds(QrxRV_effective_budget(this)));
+  if (observation == Nil)
+    return {compile_late ? RV_StepStatus::Failed : RV_StepStatus::BadObservation,
+            RV_Verdict::Error};
   int failed = 0;
-  if (!RV_guarded(env, [&] { failed = QrxRV_heartbeat_internal(this, observation); }) ||
+  if (!RV_guarded(env,
+                  [&] {
+                    failed = heartbeat_from(this, observation,
+                                            compiled ? std::optional(start) : std::nullopt);
+                  }) ||
       failed != 0)
     return {RV_StepStatus::Failed, RV_Verdict::Error};
   ++observations_taken;

@@ -72,6 +72,7 @@
 #include "qrx/ic3/api/qrxic3.h"
 #include "wardex-lite/core/rvsynth/rvGuarded.h"
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -216,6 +217,13 @@ public:
   // Set when a heartbeat could not create the sides: its observation is in
   // neither, so every heartbeat fails until a reset starts the run again.
   bool missed_observation = false;
+  // Set when the last observation's compilation was ended by its deadline.
+  bool compile_late = false;
+  // The transient nodes the last release of this monitor's heartbeats left
+  // (those the monitors hold, such as a big pending observation): the next
+  // release comes once the heartbeats have left QrxRV_release_nodes more,
+  // not at every heartbeat while they are held.
+  std::size_t transient_held = 0;
   std::vector<std::string> released_layers; // of `enc`, at a release of the transient nodes
 };
 typedef QrxRV_monitor* QrxRV_monitor_ptr;
@@ -249,8 +257,14 @@ QrxRV_monitor_ptr QrxRV_lookup_monitor(TesselEnv_ptr env, int prop_index);
 // integer variable a fractional value and holds nothing the SMT encoder
 // refuses (QrxEnc_refusal_of: `mod` by a variable, a division by 0); null
 // after RV_refuse_observation with the number given, with nothing else
-// printed.
-node_ptr QrxRV_compile_observation(QrxRV_monitor_ptr self, const char* text, unsigned number);
+// printed. The compilation ends at the deadline: past it the observation
+// is refused the same way ("not compiled within the time budget of B ms")
+// and QrxRV_compile_observation_late says so.
+node_ptr QrxRV_compile_observation(
+    QrxRV_monitor_ptr self, const char* text, unsigned number,
+    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max());
+// Whether the last compilation was ended by its deadline.
+bool QrxRV_compile_observation_late(QrxRV_monitor_ptr self);
 // 0 after the step, its verdict in the record; 1 after the reason on the
 // error stream when the step could not be made (the sides could not be
 // created, or a side's engine could not be set up): no verdict.

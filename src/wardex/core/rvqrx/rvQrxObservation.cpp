@@ -75,7 +75,42 @@ bool fractional_value_of_integer(SymbTable_ptr st, node_ptr e, std::string* what
 
 } // namespace
 
-node_ptr QrxRV_compile_observation(QrxRV_monitor_ptr self, const char* text, unsigned number) {
+namespace {
+
+// Arms the node manager's deadline for one compilation (none for the
+// farthest time point) and clears it after.
+class CompileDeadline {
+public:
+  CompileDeadline(NodeMgr_ptr nodes, std::chrono::steady_clock::time_point deadline)
+      : nodes_(nodes), armed_(deadline != std::chrono::steady_clock::time_point::max()),
+        deadline_(deadline) {
+    if (armed_) NodeMgr_set_deadline(nodes_, deadline);
+  }
+  ~CompileDeadline() {
+    if (armed_) NodeMgr_clear_deadline(nodes_);
+  }
+  CompileDeadline(const CompileDeadline&) = delete;
+  CompileDeadline& operator=(const CompileDeadline&) = delete;
+  // Whether the deadline ended the compilation, or passed by its end.
+  bool passed() const {
+    return armed_ &&
+           (NodeMgr_deadline_passed(nodes_) || std::chrono::steady_clock::now() >= deadline_);
+  }
+
+private:
+  NodeMgr_ptr nodes_;
+  bool armed_;
+  std::chrono::steady_clock::time_point deadline_;
+};
+
+} // namespace
+
+bool QrxRV_compile_observation_late(QrxRV_monitor_ptr self) {
+  return self->compile_late;
+}
+
+node_ptr QrxRV_compile_observation(QrxRV_monitor_ptr self, const char* text, unsigned number,
+                                   std::chrono::steady_clock::time_point deadline) {
   TesselEnv_ptr env = self->environment;
   SymbTable_ptr st = TesselEnv_symb_table(env);
   node_ptr observation = Nil;
@@ -83,12 +118,23 @@ node_ptr QrxRV_compile_observation(QrxRV_monitor_ptr self, const char* text, uns
   std::string fraction;
   std::string unencodable;
   Compile_Diagnostics reasons;
-  const bool compiled = RV_guarded(env, [&] {
-    observation = RV_check_observation_text(env, st, text, &reasons);
-    if (observation != Nil) flat = qrx_rv_flat(self, observation);
-    if (flat != Nil) unencodable = QrxEnc_refusal_of(self->enc, flat);
-  });
-  if (!compiled || observation == Nil) {
+  self->compile_late = false;
+  bool compiled = false;
+  {
+    // Reading, checking and flattening make nodes all along: past the
+    // deadline the next node made ends the compilation.
+    const CompileDeadline limit(TesselEnv_nodes(env), deadline);
+    compiled = RV_guarded(env, [&] {
+      observation = RV_check_observation_text(env, st, text, &reasons);
+      if (observation != Nil && !limit.passed()) flat = qrx_rv_flat(self, observation);
+      if (flat != Nil && !limit.passed()) unencodable = QrxEnc_refusal_of(self->enc, flat);
+    });
+    self->compile_late = limit.passed();
+  }
+  if (self->compile_late) {
+    reasons.assign(1, "not compiled within the time budget of " +
+                          std::to_string(QrxRV_effective_budget(self)) + " ms");
+  } else if (!compiled || observation == Nil) {
     if (reasons.empty()) reasons.push_back("the observation does not compile");
   } else if (fractional_value_of_integer(st, flat, &fraction)) {
     reasons.push_back(fraction + " is not a value of an integer variable");

@@ -50,8 +50,10 @@ HeartbeatSpan::~HeartbeatSpan() {
       FormulaDependency_bound_memo(TesselEnv_dependency(env), BaseEnc_get_symb_table(BASE_ENC(enc)),
                                    4 * RV_OBSERVATION_MEMO);
   }
-  if (NodeMgr_transient_size(nodes) > QrxRV_release_nodes(env))
+  if (NodeMgr_transient_size(nodes) > self_->transient_held + QrxRV_release_nodes(env)) {
     RV_release_transient(env, self_->bdd_enc);
+    self_->transient_held = NodeMgr_transient_size(nodes);
+  }
 }
 
 } // namespace rvqrx_internal

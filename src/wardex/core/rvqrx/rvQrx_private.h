@@ -161,8 +161,9 @@ bool fold(QrxRV_monitor_ptr self, QrxRV_nonemptiness_ptr side, SexpFsm_ptr fsm, 
 // makes is transient (NodeMgr.h), and so are the entries it adds to the
 // encoders' evaluation caches and the type checkers' memos, of which the
 // most recent RV_OBSERVATION_MEMO stay. Once more than QrxRV_release_nodes
-// transient nodes are in the node manager, RV_release_transient frees the
-// ones no monitor holds: the memory of a long run is bounded by the model
+// transient nodes are in the node manager besides those the last release
+// left (held by the monitors), RV_release_transient frees the ones no
+// monitor holds: the memory of a long run is bounded by the model
 // and the sides' beliefs, however many new values the observations bring.
 class HeartbeatSpan {
 public:

@@ -19,6 +19,8 @@
 #include <jsonrpc-glib.h>
 #include <malloc.h>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -130,8 +132,12 @@ constexpr guint kTrimDelayMs = 200;
 // main loop for a while) goes to the server only while no other big call
 // is there, so that the others' calls are stepped between big ones.
 constexpr std::size_t kBigCall = 64 * 1024;
-// The pause after a big call (milliseconds) before the next is passed on.
+// The pause after a big call (milliseconds) before the next is passed on:
+// as long as the big call was with the server, so that big calls take at
+// most about half of the main loop's time while others wait, within these
+// bounds.
 constexpr guint kBigPauseMs = 50;
+constexpr guint kBigPauseMostMs = 2000;
 // The bytes read from a socket in one go.
 constexpr std::size_t kReadChunk = 64 * 1024;
 // A client leaves its replies untaken when the socket takes no more of
@@ -190,8 +196,9 @@ public:
   // whose next call is big, in the order they came to wait.
   gsize big_owner = 0;
   std::deque<gsize> big_waiting;
-  guint big_pause = 0; // the pause after a big call, while one waits
-  int deferring = 0;   // connections whose first request with the token waits for room
+  guint big_pause = 0;  // the pause after a big call, while one waits
+  gint64 big_since = 0; // when the big call was passed on
+  int deferring = 0;    // connections whose first request with the token waits for room
 };
 
 namespace {
@@ -524,8 +531,12 @@ gboolean on_big_pause_end(gpointer data);
 // first takes the place, the others wait again).
 void release_big(JsonRpcGateway* g) {
   g->big_owner = 0;
-  if (g->big_pause == 0 && !g->big_waiting.empty() && !g->stopping)
-    g->big_pause = g_timeout_add(kBigPauseMs, on_big_pause_end, g);
+  if (g->big_pause == 0 && !g->big_waiting.empty() && !g->stopping) {
+    const gint64 held_ms = (g_get_monotonic_time() - g->big_since) / 1000;
+    g->big_pause =
+        g_timeout_add(static_cast<guint>(std::clamp<gint64>(held_ms, kBigPauseMs, kBigPauseMostMs)),
+                      on_big_pause_end, g);
+  }
 }
 
 gboolean on_big_pause_end(gpointer data) {
@@ -554,6 +565,7 @@ void feed_held(Connection* c) {
         break;
       }
       g->big_owner = c->serial;
+      g->big_since = g_get_monotonic_time();
       c->big_left = c->awaiting + 1;
     }
     JsonRpc_pipe_feed(c->pipe, framed.data(), framed.size());
@@ -863,6 +875,12 @@ void open_connection(JsonRpcGateway* g, GSocketConnection* tcp, std::string peer
   // gives way first.
   const int send_buffer = kSendBuffer;
   setsockopt(c->tcp_fd, SOL_SOCKET, SO_SNDBUF, &send_buffer, sizeof send_buffer);
+  // Each reply goes out as soon as it is known: held back until the
+  // client acknowledges the one before (which a client waiting for both
+  // delays), the second of two pipelined replies would wait tens of
+  // milliseconds.
+  const int no_delay = 1;
+  setsockopt(c->tcp_fd, IPPROTO_TCP, TCP_NODELAY, &no_delay, sizeof no_delay);
   c->pipe = JsonRpc_pipe_new({on_server_wrote, on_server_read, on_server_closed, c});
   g->accepting = c;
   jsonrpc_server_accept_io_stream(g->server, c->pipe);
