@@ -132,7 +132,8 @@ void Booleanizer::check_reachable_failures(node_ptr expr, bool next) {
 // Boolean negation, both operands of a Boolean connective or comparison, the
 // right side of a Boolean assignment, the body of a define, the inside of a
 // context or a next, the conditions and branches of a conditional, the
-// conditional a comparison of scalars is spread into) and booleanizes each
+// conditional a comparison of scalars is spread into, the word operands of
+// word operators, casts, shifts and selections) and booleanizes each
 // one before the node above it, so that recur later meets them in the memo.
 // The right operand of AND, OR and IMPLIES is visited only when the left one
 // does not already decide the node, and a branch of a conditional only when
@@ -158,6 +159,15 @@ void Booleanizer::prepare(node_ptr expr, bool next) {
   auto is_word = [&](node_ptr e, node_ptr ctx) {
     SymbType_ptr t = TypeChecker_get_expression_type(tc, e, ctx);
     return t == nullptr || SymbType_is_word(t);
+  };
+  // Whether an operand is known to be a word (its bits booleanized first by
+  // the word rules of recur).
+  auto has_word_type = [&](node_ptr e, node_ptr ctx) {
+    SymbType_ptr t = TypeChecker_get_expression_type(tc, e, ctx);
+    return t != nullptr && SymbType_is_word(t);
+  };
+  auto word_operands = [&](node_ptr e, node_ptr ctx) {
+    return has_word_type(car(e), ctx) || has_word_type(cdr(e), ctx);
   };
   // Whether the booleanized left operand decides the connective on its own.
   auto decided_by_left = [&](node_ptr e, node_ptr ctx, bool nxt) {
@@ -234,6 +244,8 @@ void Booleanizer::prepare(node_ptr expr, bool next) {
       if (is_boolean(car(e), it.ctx)) {
         below = car(e);
         known = e;
+      } else if (has_word_type(car(e), it.ctx)) {
+        below = car(e);
       }
       break;
     case AND:
@@ -246,7 +258,39 @@ void Booleanizer::prepare(node_ptr expr, bool next) {
         below = car(e);
         two = true;
         known = e;
+      } else if (word_operands(e, it.ctx)) {
+        below = car(e);
+        two = true;
       }
+      break;
+    // The word rules: the word operand (both for a binary operator), then
+    // the operator over its bits.
+    case MOD:
+    case PLUS:
+    case MINUS:
+    case TIMES:
+    case DIVIDE:
+    case CONCATENATION:
+      if (word_operands(e, it.ctx)) {
+        below = car(e);
+        two = true;
+      }
+      break;
+    case UMINUS:
+    case CAST_BOOL:
+      if (has_word_type(car(e), it.ctx)) below = car(e);
+      break;
+    case CAST_WORD1:
+    case CAST_SIGNED:
+    case CAST_UNSIGNED:
+    case EXTEND:
+    case WRESIZE:
+    case BIT_SELECTION:
+    case LSHIFT:
+    case RSHIFT:
+    case LROTATE:
+    case RROTATE:
+      below = car(e);
       break;
     case EQUAL:
     case NOTEQUAL:
@@ -258,6 +302,11 @@ void Booleanizer::prepare(node_ptr expr, bool next) {
         below = car(e);
         two = true;
         known = e;
+        break;
+      }
+      if (word_operands(e, it.ctx)) {
+        below = car(e);
+        two = true;
         break;
       }
       if (is_word(car(e), it.ctx) || is_word(cdr(e), it.ctx)) break;
