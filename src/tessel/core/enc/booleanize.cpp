@@ -160,15 +160,6 @@ void Booleanizer::prepare(node_ptr expr, bool next) {
     SymbType_ptr t = TypeChecker_get_expression_type(tc, e, ctx);
     return t == nullptr || SymbType_is_word(t);
   };
-  // Whether an operand is known to be a word (its bits booleanized first by
-  // the word rules of recur).
-  auto has_word_type = [&](node_ptr e, node_ptr ctx) {
-    SymbType_ptr t = TypeChecker_get_expression_type(tc, e, ctx);
-    return t != nullptr && SymbType_is_word(t);
-  };
-  auto word_operands = [&](node_ptr e, node_ptr ctx) {
-    return has_word_type(car(e), ctx) || has_word_type(cdr(e), ctx);
-  };
   // Whether the booleanized left operand decides the connective on its own.
   auto decided_by_left = [&](node_ptr e, node_ptr ctx, bool nxt) {
     node_ptr l = memo_find(key(car(e), ctx, nxt));
@@ -231,6 +222,12 @@ void Booleanizer::prepare(node_ptr expr, bool next) {
     bool below_next = it.next;
     bool two = false;     // a connective: the right operand follows the left one
     node_ptr known = Nil; // what the item's stages 1 and 2 know (Item::known)
+    below = word_operand(e, it.ctx, &two);
+    if (below != Nil) {
+      stack.push_back({e, it.ctx, it.next, two ? 1 : 2, known});
+      stack.push_back({below, below_ctx, below_next, 0});
+      continue;
+    }
     switch (node_get_type(e)) {
     case CONTEXT:
       below = cdr(e);
@@ -244,8 +241,6 @@ void Booleanizer::prepare(node_ptr expr, bool next) {
       if (is_boolean(car(e), it.ctx)) {
         below = car(e);
         known = e;
-      } else if (has_word_type(car(e), it.ctx)) {
-        below = car(e);
       }
       break;
     case AND:
@@ -258,39 +253,7 @@ void Booleanizer::prepare(node_ptr expr, bool next) {
         below = car(e);
         two = true;
         known = e;
-      } else if (word_operands(e, it.ctx)) {
-        below = car(e);
-        two = true;
       }
-      break;
-    // The word rules: the word operand (both for a binary operator), then
-    // the operator over its bits.
-    case MOD:
-    case PLUS:
-    case MINUS:
-    case TIMES:
-    case DIVIDE:
-    case CONCATENATION:
-      if (word_operands(e, it.ctx)) {
-        below = car(e);
-        two = true;
-      }
-      break;
-    case UMINUS:
-    case CAST_BOOL:
-      if (has_word_type(car(e), it.ctx)) below = car(e);
-      break;
-    case CAST_WORD1:
-    case CAST_SIGNED:
-    case CAST_UNSIGNED:
-    case EXTEND:
-    case WRESIZE:
-    case BIT_SELECTION:
-    case LSHIFT:
-    case RSHIFT:
-    case LROTATE:
-    case RROTATE:
-      below = car(e);
       break;
     case EQUAL:
     case NOTEQUAL:
@@ -302,11 +265,6 @@ void Booleanizer::prepare(node_ptr expr, bool next) {
         below = car(e);
         two = true;
         known = e;
-        break;
-      }
-      if (word_operands(e, it.ctx)) {
-        below = car(e);
-        two = true;
         break;
       }
       if (is_word(car(e), it.ctx) || is_word(cdr(e), it.ctx)) break;
@@ -361,6 +319,54 @@ void Booleanizer::prepare(node_ptr expr, bool next) {
     if (below == Nil) continue; // recur on this node goes no deeper than one call
     stack.push_back({e, it.ctx, it.next, two ? 1 : 2, known});
     stack.push_back({below, below_ctx, below_next, 0});
+  }
+}
+
+node_ptr Booleanizer::word_operand(node_ptr e, node_ptr ctx, bool* two) {
+  auto has_word_type = [&](node_ptr x) {
+    SymbType_ptr t = TypeChecker_get_expression_type(tc, x, ctx);
+    return t != nullptr && SymbType_is_word(t);
+  };
+  *two = false;
+  switch (node_get_type(e)) {
+  case NOT:
+  case UMINUS:
+  case CAST_BOOL:
+    return has_word_type(car(e)) ? car(e) : Nil;
+  case CAST_WORD1:
+  case CAST_SIGNED:
+  case CAST_UNSIGNED:
+  case EXTEND:
+  case WRESIZE:
+  case BIT_SELECTION:
+  case LSHIFT:
+  case RSHIFT:
+  case LROTATE:
+  case RROTATE:
+    return car(e);
+  case AND:
+  case OR:
+  case IMPLIES:
+  case IFF:
+  case XOR:
+  case XNOR:
+  case EQUAL:
+  case NOTEQUAL:
+  case LT:
+  case GT:
+  case LE:
+  case GE:
+  case MOD:
+  case PLUS:
+  case MINUS:
+  case TIMES:
+  case DIVIDE:
+  case CONCATENATION:
+    if (!has_word_type(car(e)) && !has_word_type(cdr(e))) return Nil;
+    *two = true;
+    return car(e);
+  default:
+    return Nil;
   }
 }
 
