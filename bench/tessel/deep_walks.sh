@@ -5,7 +5,9 @@
 # nested negations whose counterexample is printed (go_bmc,
 # check_invar_bmc) and a property of nested X checked by bounded model
 # checking (check_ltlspec_bmc -k 2, check_ltlspec_sbmc -k 2 and
-# qrx_check_ltlspec_bmc -k 2). Prints the processor time of each run, its
+# qrx_check_ltlspec_bmc -k 2), nested casts bool(word1(...)) (go,
+# check_invar, check_ltlspec) and nested WRITEs of an array read back
+# (go_bmc, check_ltlspec_bmc -k 1). Prints the processor time of each run, its
 # exit status (0 expected: no crash) and its ratio to the run of half the
 # size (near 2 when the run is linear, near 4 when quadratic). No peer.
 #
@@ -48,6 +50,14 @@ elif shape == "aiger":
 elif shape == "negations":
     open("m.smv", "w").write("MODULE main\nVAR a : boolean;\nDEFINE d := " + "!" * n + "a;\nINVARSPEC d\n")
     open("s.cmd", "w").write("read_model -i m.smv\ngo_bmc\ncheck_invar_bmc\nquit\n")
+elif shape == "casts":
+    open("m.smv", "w").write("MODULE main\nVAR a : boolean;\nDEFINE d := " + "bool(word1(" * n + "a"
+                             + "))" * n + ";\nINVARSPEC d = a\nLTLSPEC G (d = a)\n")
+    open("s.cmd", "w").write("read_model -i m.smv\ngo\ncheck_invar\ncheck_ltlspec\nquit\n")
+elif shape == "writes":
+    open("m.smv", "w").write("MODULE main\nVAR a : boolean; r : array 0..1 of boolean;\nDEFINE d := READ("
+                             + "WRITE(" * n + "r" + ", 0ud1_1, a)" * n + ", 0ud1_1);\nLTLSPEC G (d = a)\n")
+    open("s.cmd", "w").write("read_model -i m.smv\ngo_bmc\ncheck_ltlspec_bmc -k 1\nquit\n")
 else:
     open("m.smv", "w").write("MODULE main\nVAR a : boolean;\nLTLSPEC " + "X " * n + "a\n")
     open("s.cmd", "w").write("read_model -i m.smv\ngo_bmc\ncheck_ltlspec_sbmc -k 2\nreset\n"
@@ -58,7 +68,7 @@ PY
 
 printf '%-10s %10s %10s %6s %8s\n' shape size "cpu s" status ratio
 cd "$work"
-for shape in defines aiger negations nexts; do
+for shape in defines aiger negations nexts casts writes; do
   prev_n=0
   prev_t=0
   for n in "${sizes[@]}"; do

@@ -92,6 +92,19 @@ TEST_F(LogicTest, LongConjunctionIsRecognisedWithoutDeepRecursion) {
   EXPECT_EQ(kind(e), LOGIC_PROPOSITIONAL);
 }
 
+TEST_F(LogicTest, OperatorsNestedOnTheLeftAreRecognisedWithoutDeepRecursion) {
+  // Sections grown on the left (a union b union ...), with negations and
+  // lists among them; the kind at the bottom decides the whole.
+  node_ptr e = Xn(a);
+  for (int i = 0; i < 200000; ++i)
+    e = i % 3 == 0 ? n(UNION, e, b) : i % 3 == 1 ? Not(e) : n(CONS, e, n(CONS, b, Nil));
+  EXPECT_EQ(kind(e), LOGIC_LTL);
+  node_ptr f = next(a);
+  for (int i = 0; i < 200000; ++i)
+    f = Or(f, b);
+  EXPECT_EQ(kind(And(f, b)), LOGIC_NEXT);
+}
+
 TEST_F(LogicTest, NegationNormalForm) {
   const struct {
     node_ptr in, out;

@@ -126,6 +126,10 @@ Object_ptr CaldraFlattener::copy() const {
   return c;
 }
 
+bool CaldraFlattener::flattens_in_core(node_ptr e) const {
+  return !is_own_kind(e);
+}
+
 CaldraFlattener_ptr CaldraFlattener_create(TesselEnv_ptr env) {
   return new CaldraFlattener(env, CALDRA_FLATTENER_NAME, kFirst, kCount);
 }

@@ -132,7 +132,8 @@ void Booleanizer::check_reachable_failures(node_ptr expr, bool next) {
 // Boolean negation, both operands of a Boolean connective or comparison, the
 // right side of a Boolean assignment, the body of a define, the inside of a
 // context or a next, the conditions and branches of a conditional, the
-// conditional a comparison of scalars is spread into) and booleanizes each
+// conditional a comparison of scalars is spread into, the word operands of
+// word operators, casts, shifts and selections) and booleanizes each
 // one before the node above it, so that recur later meets them in the memo.
 // The right operand of AND, OR and IMPLIES is visited only when the left one
 // does not already decide the node, and a branch of a conditional only when
@@ -221,6 +222,12 @@ void Booleanizer::prepare(node_ptr expr, bool next) {
     bool below_next = it.next;
     bool two = false;     // a connective: the right operand follows the left one
     node_ptr known = Nil; // what the item's stages 1 and 2 know (Item::known)
+    below = word_operand(e, it.ctx, &two);
+    if (below != Nil) {
+      stack.push_back({e, it.ctx, it.next, two ? 1 : 2, known});
+      stack.push_back({below, below_ctx, below_next, 0});
+      continue;
+    }
     switch (node_get_type(e)) {
     case CONTEXT:
       below = cdr(e);
@@ -312,6 +319,54 @@ void Booleanizer::prepare(node_ptr expr, bool next) {
     if (below == Nil) continue; // recur on this node goes no deeper than one call
     stack.push_back({e, it.ctx, it.next, two ? 1 : 2, known});
     stack.push_back({below, below_ctx, below_next, 0});
+  }
+}
+
+node_ptr Booleanizer::word_operand(node_ptr e, node_ptr ctx, bool* two) {
+  auto has_word_type = [&](node_ptr x) {
+    SymbType_ptr t = TypeChecker_get_expression_type(tc, x, ctx);
+    return t != nullptr && SymbType_is_word(t);
+  };
+  *two = false;
+  switch (node_get_type(e)) {
+  case NOT:
+  case UMINUS:
+  case CAST_BOOL:
+    return has_word_type(car(e)) ? car(e) : Nil;
+  case CAST_WORD1:
+  case CAST_SIGNED:
+  case CAST_UNSIGNED:
+  case EXTEND:
+  case WRESIZE:
+  case BIT_SELECTION:
+  case LSHIFT:
+  case RSHIFT:
+  case LROTATE:
+  case RROTATE:
+    return car(e);
+  case AND:
+  case OR:
+  case IMPLIES:
+  case IFF:
+  case XOR:
+  case XNOR:
+  case EQUAL:
+  case NOTEQUAL:
+  case LT:
+  case GT:
+  case LE:
+  case GE:
+  case MOD:
+  case PLUS:
+  case MINUS:
+  case TIMES:
+  case DIVIDE:
+  case CONCATENATION:
+    if (!has_word_type(car(e)) && !has_word_type(cdr(e))) return Nil;
+    *two = true;
+    return car(e);
+  default:
+    return Nil;
   }
 }
 

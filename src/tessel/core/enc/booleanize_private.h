@@ -166,6 +166,9 @@ private:
   }
   node_ptr define_source(node_ptr name);
   void prepare(node_ptr expr, bool next = false);
+  // For a word operator, cast, shift or selection: the operand its word
+  // rule booleanizes first (two: the right one follows), else Nil.
+  node_ptr word_operand(node_ptr e, node_ptr ctx, bool* two);
   node_ptr top(node_ptr expr, bool next);
   void check_reachable_failures(node_ptr expr, bool next);
   node_ptr dispatch(node_ptr expr, node_ptr ctx, bool next);

@@ -38,6 +38,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 /* The stacks start with room for 200 states and double up to 2^31 - 1. */
@@ -163,6 +164,14 @@ unsigned reduced(unsigned perms) {
   return perms;
 }
 
+/* The nodes of the current parse whose subtree a kind check passed, with
+   the permissions it had. A subtree that passes with some permissions
+   passes with more (every child's permissions grow with its parent's), so
+   an operand checked once, as the argument of toint or uwconst, is not
+   walked again by the check of each enclosing expression. A check that
+   fails ends the parse; the next parse starts with none. */
+std::unordered_map<node_ptr, unsigned>& kind_checked = *new std::unordered_map<node_ptr, unsigned>();
+
 /* Walks the expression (left child before right child, without recursion)
    and reports the first operator its kind does not allow. False after a
    report. */
@@ -179,6 +188,11 @@ bool check_kind(node_ptr expr, unsigned start) {
     node_ptr n = item.node;
     const unsigned s = item.perms;
     if (n == Nil) continue;
+    auto [seen, first_time] = kind_checked.try_emplace(n, s);
+    if (!first_time) {
+      if ((seen->second & s) == seen->second) continue; /* passed with fewer */
+      if ((seen->second & s) == s) seen->second = s;
+    }
     const char* violation = nullptr;
     /* children to visit, pushed right first so the left one comes first */
     node_ptr first = Nil, second = Nil;
@@ -556,7 +570,10 @@ void tessel_yyerror_lined(const char* message, int line) {
 
 %start begin
 
-%initial-action { release_unwound_stacks(); }
+%initial-action {
+  release_unwound_stacks();
+  kind_checked.clear();
+}
 
 %%
 

@@ -55,6 +55,14 @@ Object_ptr TimedFlattener::copy() const {
   return c;
 }
 
+// The node types timed_flattener_flatten rewrites itself.
+bool TimedFlattener::flattens_in_core(node_ptr e) const {
+  const int kind = node_get_type(e);
+  if (is_timed_unary(kind) || kind == TWODOTS || kind == TIME) return false;
+  if (is_bounded_unary(kind) && cdr(e) != Nil) return false;
+  return CaldraFlattener::flattens_in_core(e);
+}
+
 TimedFlattener_ptr TimedFlattener_create(TesselEnv_ptr env) {
   return new TimedFlattener(env);
 }

@@ -22,6 +22,7 @@ public:
   node_ptr flatten(SymbTable_ptr st, hash_ptr def_hash, node_ptr expr, node_ptr context,
                    int mode) override;
   Object_ptr copy() const override;
+  bool flattens_in_core(node_ptr e) const override;
 };
 typedef TimedFlattener* TimedFlattener_ptr;
 

@@ -79,17 +79,17 @@ private:
   int saved_;
 };
 
+// The bounded CTL operators (a range on the right).
+bool is_bounded_ctl(int type) {
+  return type == EBU || type == ABU || type == EBF || type == EBG || type == ABF || type == ABG;
+}
+
 // Node types that have operands in the node-type table but that the
 // flattener rewrites by a rule of its own.
 bool has_own_rule(int type) {
+  if (is_bounded_ctl(type)) return true;
   switch (type) {
   case ATTIME:
-  case EBU:
-  case ABU:
-  case EBF:
-  case EBG:
-  case ABF:
-  case ABG:
   case EQUAL:
   case NOTEQUAL:
   case EQDEF:
@@ -136,17 +136,6 @@ Rebuild rebuild_of(int type) {
   }
 }
 
-// Equalities and differences keep their own rule (arrays compared element
-// by element) but are walked with the operators, so that a chain of them
-// costs no call frame per link.
-bool is_comparison(int type) {
-  return type == EQUAL || type == NOTEQUAL;
-}
-
-Rebuild walk_of(int type) {
-  return is_comparison(type) ? Rebuild::both : rebuild_of(type);
-}
-
 bool is_shared_leaf(int type) {
   switch (type) {
   case FAILURE:
@@ -165,64 +154,193 @@ bool is_shared_leaf(int type) {
   }
 }
 
-// The operator nodes of one expression, rebuilt bottom-up over an explicit
-// stack; operands of other kinds are flattened through the walker.
-node_ptr flatten_operators(const FlattenCall& c, node_ptr expr, node_ptr context) {
+// The operands a node's rule flattens before anything else, in the order
+// the rule flattens them, all in one context: the node's own, or for
+// CONTEXT the one it names. Such nodes are walked with an explicit stack,
+// their rule applied to the flat operands; a node of no such operands
+// (count == 0) flattens what it needs itself.
+struct Operands {
+  int count = 0;
+  node_ptr at[3] = {Nil, Nil, Nil};
+  bool own_context = false; // CONTEXT: the operand is in the context car(e)
+};
+
+Operands walked_operands(node_ptr e) {
+  const int type = node_get_type(e);
+  if (is_bounded_ctl(type)) return {1, {car(e)}};
+  switch (type) {
+  case CAST_BOOL:
+  case CAST_TOINT:
+  case FLOOR:
+  case TYPEOF:
+  case MIRROR:
+  case WSIZEOF:
+    return {1, {car(e)}};
+  case NFUNCTION:
+    return {1, {cdr(e)}};
+  case CONTEXT:
+    return {1, {cdr(e)}, true};
+  case EQUAL:
+  case NOTEQUAL:
+  case EXTEND:
+  case WRESIZE:
+  case UWCONST:
+  case SWCONST:
+  case ATTIME:
+  case WAREAD:
+  case CONST_ARRAY:
+    return {2, {car(e), cdr(e)}};
+  case WAWRITE:
+    return {3, {car(e), car(cdr(e)), cdr(cdr(e))}};
+  default:
+    switch (rebuild_of(type)) {
+    case Rebuild::left:
+      return {1, {car(e)}};
+    case Rebuild::both:
+      return {2, {car(e), cdr(e)}};
+    default:
+      return {};
+    }
+  }
+}
+
+node_ptr cast_bool(const FlattenCall& c, node_ptr e);
+node_ptr cast_toint(const FlattenCall& c, node_ptr e);
+node_ptr word_constant(const FlattenCall& c, int type, node_ptr v, node_ptr w);
+
+// The rule of a walked node over its flat operands.
+node_ptr apply_rule(const FlattenCall& c, node_ptr e, const node_ptr* op, node_ptr context) {
+  ErrorMgr_ptr em = c.errors();
+  const int type = node_get_type(e);
+  if (is_bounded_ctl(type)) {
+    if (!Utils_check_subrange_not_negative(cdr(e))) ErrorMgr_error_invalid_subrange(em, cdr(e));
+    return c.fresh(type, op[0], cdr(e));
+  }
+  switch (type) {
+  case CONTEXT:
+    return op[0];
+  case CAST_BOOL:
+    return cast_bool(c, op[0]);
+  case CAST_TOINT:
+    return cast_toint(c, op[0]);
+  case FLOOR: {
+    SymbType_ptr t = c.type_of(op[0]);
+    if (t != nullptr && (SymbType_is_integer(t) || SymbType_is_pure_int_enum(t))) return op[0];
+    return c.fresh(FLOOR, op[0], Nil);
+  }
+  case TYPEOF:
+  case MIRROR:
+    return c.fresh(type, op[0], Nil);
+  case WSIZEOF: {
+    SymbType_ptr t = c.type_of(op[0]);
+    if (t == nullptr || SymbType_is_error(t) || !SymbType_is_word(t))
+      ErrorMgr_error_not_word_wsizeof(em, car(e));
+    return c.find(NUMBER, NODE_FROM_INT(SymbType_get_word_width(t)), Nil);
+  }
+  case NFUNCTION: {
+    ResolveSymbol_ptr rs = SymbTable_resolve_symbol(c.st, car(e), context);
+    if (ResolveSymbol_is_error(rs)) ResolveSymbol_throw_error(rs, c.env());
+    node_ptr f = ResolveSymbol_get_resolved_name(rs);
+    if (ResolveSymbol_is_parameter(rs)) {
+      node_ptr actual = c.flatten(SymbTable_get_flatten_actual_parameter(c.st, f), context);
+      f = ResolveSymbol_get_resolved_name(SymbTable_resolve_symbol(c.st, actual, Nil));
+    }
+    return c.fresh(NFUNCTION, f, op[0]);
+  }
+  case EQUAL:
+  case NOTEQUAL:
+    return flatten_array_comparison(c, type, op[0], op[1], context);
+  case EXTEND:
+  case WRESIZE: {
+    node_ptr n = CompileFlatten_resolve_number(c.st, op[1], Nil);
+    if (n == Nil || node_get_type(n) != NUMBER) {
+      if (type == EXTEND) ErrorMgr_error_not_constant_extend_width(em, cdr(e));
+      ErrorMgr_error_not_constant_resize_width(em, cdr(e));
+    }
+    return c.fresh(type, op[0], op[1]);
+  }
+  case UWCONST:
+  case SWCONST:
+    return word_constant(c, type, op[0], op[1]);
+  case ATTIME:
+    return c.find(ATTIME, op[0], op[1]);
+  case WAREAD:
+    return flatten_waread(c, op[0], op[1], context);
+  case WAWRITE:
+    return flatten_wawrite(c, op[0], op[1], op[2], context);
+  case CONST_ARRAY:
+    return flatten_const_array(c, op[0], op[1]);
+  default: // an operator rebuilt over its operands
+    if (rebuild_of(type) == Rebuild::both) return c.fresh(type, op[0], op[1]);
+    return c.fresh(type, op[0], NodeType_operand_shape(type) == NodeShape::Bounded ? cdr(e) : Nil);
+  }
+}
+
+struct NodeInContext {
+  node_ptr e;
+  node_ptr context;
+  bool operator==(const NodeInContext& o) const { return e == o.e && context == o.context; }
+};
+struct NodeInContextHash {
+  std::size_t operator()(const NodeInContext& k) const {
+    const std::hash<const void*> h;
+    return h(k.e) * 31 + h(k.context);
+  }
+};
+
+// A walked node and those of its operands, flattened bottom-up over an
+// explicit stack (each rule applied once its operands are flat); operands
+// of other kinds, or of node types another walker handles, are flattened
+// through the walker.
+node_ptr flatten_walk(const FlattenCall& c, node_ptr expr, node_ptr context) {
   struct Frame {
     node_ptr e;
-    int stage;
-    node_ptr left;
+    node_ptr context;
+    Operands ops;
+    int done; // operands flat so far
+    node_ptr flat[3];
   };
-  auto walkable = [&](node_ptr x) {
-    return x != Nil && walk_of(node_get_type(x)) != Rebuild::none &&
-           NodeWalker_can_handle(c.self, x);
+  auto* walker = FLATTENER_CORE(c.self);
+  auto walked = [&](node_ptr x) {
+    return x != Nil && NodeWalker_can_handle(c.self, x) && walker->flattens_in_core(x) &&
+           walked_operands(x).count > 0;
   };
-  // A shared operand (the expression is a DAG) is rebuilt once: a walk of
+  // A shared operand (the expression is a DAG) is flattened once: a walk of
   // its tree would be exponential in the depth of the sharing.
-  std::unordered_map<node_ptr, node_ptr> rebuilt;
+  std::unordered_map<NodeInContext, node_ptr, NodeInContextHash> done;
   std::vector<Frame> stack;
-  node_ptr result = Nil;
   ParserLineScope line;
-  // The operand's flat form in result, or false when it is to be walked.
-  auto operand = [&](node_ptr x, node_ptr owner) {
-    if (!walkable(x)) {
-      tessel_yylineno = node_get_lineno(owner);
-      result = c.flatten(x, context);
-      return true;
-    }
-    auto hit = rebuilt.find(x);
-    if (hit == rebuilt.end()) {
-      stack.push_back({x, 0, Nil});
-      return false;
-    }
-    result = hit->second;
-    return true;
+  auto push = [&](node_ptr e, node_ptr ctx) {
+    stack.push_back({e, ctx, walked_operands(e), 0, {Nil, Nil, Nil}});
   };
-  stack.push_back({expr, 0, Nil});
+  push(expr, context);
+  node_ptr result = Nil;
   while (!stack.empty()) {
     Frame& f = stack.back();
-    const Rebuild rebuild = walk_of(node_get_type(f.e));
-    if (f.stage == 0) {
-      f.stage = 1;
-      if (!operand(car(f.e), f.e)) continue;
-    }
-    Frame& g = stack.back();
-    if (g.stage == 1) {
-      g.left = result;
-      g.stage = 2;
-      if (rebuild == Rebuild::both) {
-        if (!operand(cdr(g.e), g.e)) continue;
+    if (f.done < f.ops.count) {
+      node_ptr x = f.ops.at[f.done];
+      node_ptr ctx = f.ops.own_context ? car(f.e) : f.context;
+      if (walked(x)) {
+        auto hit = done.find({x, ctx});
+        if (hit == done.end()) {
+          push(x, ctx); // f is not to be used past this point
+          continue;
+        }
+        f.flat[f.done++] = hit->second;
       } else {
-        result = NodeType_operand_shape(node_get_type(g.e)) == NodeShape::Bounded ? cdr(g.e) : Nil;
+        tessel_yylineno = node_get_lineno(f.e);
+        f.flat[f.done++] = c.flatten(x, ctx);
       }
+      continue;
     }
-    Frame& h = stack.back();
-    tessel_yylineno = node_get_lineno(h.e);
-    const int type = node_get_type(h.e);
-    result = is_comparison(type) ? flatten_array_comparison(c, type, h.left, result, context)
-                                 : c.fresh(type, h.left, result);
-    rebuilt[h.e] = result;
+    tessel_yylineno = node_get_lineno(f.e);
+    result = apply_rule(c, f.e, f.flat, f.context);
+    done[{f.e, f.context}] = result;
     stack.pop_back();
+    if (!stack.empty()) {
+      Frame& owner = stack.back();
+      owner.flat[owner.done++] = result;
+    }
   }
   return result;
 }
@@ -243,11 +361,10 @@ node_ptr flatten_name(const FlattenCall& c, node_ptr e, node_ptr context, bool c
 }
 
 // uwconst(v, w) and swconst(v, w).
-node_ptr word_constant(const FlattenCall& c, int type, node_ptr value, node_ptr width,
-                       node_ptr context) {
+node_ptr word_constant(const FlattenCall& c, int type, node_ptr value, node_ptr width) {
   ErrorMgr_ptr em = c.errors();
-  node_ptr v = CompileFlatten_resolve_integer(c.st, c.flatten(value, context), Nil);
-  node_ptr w = CompileFlatten_resolve_number(c.st, c.flatten(width, context), Nil);
+  node_ptr v = CompileFlatten_resolve_integer(c.st, value, Nil);
+  node_ptr w = CompileFlatten_resolve_number(c.st, width, Nil);
   if (w == Nil)
     ErrorMgr_rpterr(em, "width specifier of swconst/uwconst operator is not a constant");
   std::int64_t wd;
@@ -386,6 +503,10 @@ Object_ptr FlattenerCore::copy() const {
   return new FlattenerCore(environment, name, low, static_cast<std::size_t>(num));
 }
 
+bool FlattenerCore::flattens_in_core(node_ptr) const {
+  return true;
+}
+
 FlattenerCore_ptr FlattenerCore_create(TesselEnv_ptr env, const char* name) {
   return new FlattenerCore(env, name, TESSEL_CORE_SYMBOL_FIRST,
                            TESSEL_CORE_SYMBOL_LAST - TESSEL_CORE_SYMBOL_FIRST);
@@ -398,87 +519,25 @@ node_ptr flattener_core_flatten(FlattenerBase_ptr self, SymbTable_ptr st, hash_p
   ParserLineScope line(node_get_lineno(e));
   const int type = node_get_type(e);
   if (is_shared_leaf(type)) return NodeMgr_find_atom(c.nodes(), e);
-  if (walk_of(type) != Rebuild::none) return flatten_operators(c, e, context);
+  if (walked_operands(e).count > 0) return flatten_walk(c, e, context);
   ErrorMgr_ptr em = c.errors();
   switch (type) {
   case TWODOTS:
   case BIT:
   case INTERNAL_ARRAY_STRUCT:
     return e;
-  case CONTEXT:
-    return c.flatten(cdr(e), car(e));
   case ATOM:
     return flatten_name(c, e, context, true);
   case DOT:
     return flatten_name(c, e, context, false);
   case ARRAY:
     return flatten_array_selection(c, e, context);
-  case EBU:
-  case ABU:
-  case EBF:
-  case EBG:
-  case ABF:
-  case ABG: {
-    node_ptr l = c.flatten(car(e), context);
-    if (!Utils_check_subrange_not_negative(cdr(e))) ErrorMgr_error_invalid_subrange(em, cdr(e));
-    return c.fresh(type, l, cdr(e));
-  }
   case EQDEF:
     return flatten_assignment(c, e, context);
-  case EXTEND:
-  case WRESIZE: {
-    node_ptr l = c.flatten(car(e), context);
-    node_ptr r = c.flatten(cdr(e), context);
-    node_ptr n = CompileFlatten_resolve_number(st, r, Nil);
-    if (n == Nil || node_get_type(n) != NUMBER) {
-      if (type == EXTEND) ErrorMgr_error_not_constant_extend_width(em, cdr(e));
-      ErrorMgr_error_not_constant_resize_width(em, cdr(e));
-    }
-    return c.fresh(type, l, r);
-  }
-  case UWCONST:
-  case SWCONST:
-    return word_constant(c, type, car(e), cdr(e), context);
-  case WSIZEOF: {
-    node_ptr l = c.flatten(car(e), context);
-    SymbType_ptr t = c.type_of(l);
-    if (t == nullptr || SymbType_is_error(t) || !SymbType_is_word(t))
-      ErrorMgr_error_not_word_wsizeof(em, car(e));
-    return c.find(NUMBER, NODE_FROM_INT(SymbType_get_word_width(t)), Nil);
-  }
-  case CAST_BOOL:
-    return cast_bool(c, c.flatten(car(e), context));
-  case CAST_TOINT:
-    return cast_toint(c, c.flatten(car(e), context));
   case COUNT:
     return count_operator(c, car(e), context);
-  case FLOOR: {
-    node_ptr l = c.flatten(car(e), context);
-    SymbType_ptr t = c.type_of(l);
-    if (t != nullptr && (SymbType_is_integer(t) || SymbType_is_pure_int_enum(t))) return l;
-    return c.fresh(FLOOR, l, Nil);
-  }
-  case NFUNCTION: {
-    node_ptr args = c.flatten(cdr(e), context);
-    ResolveSymbol_ptr rs = SymbTable_resolve_symbol(st, car(e), context);
-    if (ResolveSymbol_is_error(rs)) ResolveSymbol_throw_error(rs, c.env());
-    node_ptr f = ResolveSymbol_get_resolved_name(rs);
-    if (ResolveSymbol_is_parameter(rs)) {
-      node_ptr actual = c.flatten(SymbTable_get_flatten_actual_parameter(st, f), context);
-      f = ResolveSymbol_get_resolved_name(SymbTable_resolve_symbol(st, actual, Nil));
-    }
-    return c.fresh(NFUNCTION, f, args);
-  }
   case ITYPE:
     return c.fresh(ITYPE, car(e), cdr(e));
-  case TYPEOF:
-    return c.fresh(TYPEOF, c.flatten(car(e), context), Nil);
-  case WAREAD:
-    return flatten_waread(c, e, context);
-  case WAWRITE:
-    return flatten_wawrite(c, e, context);
-  case CONST_ARRAY:
-    return flatten_const_array(c, e, context);
   case SPEC:
   case LTLSPEC:
   case PSLSPEC:
@@ -492,10 +551,6 @@ node_ptr flattener_core_flatten(FlattenerBase_ptr self, SymbTable_ptr st, hash_p
     node_ptr eqdef = NodeMgr_new_lined_node(c.nodes(), EQDEF, car(def), body, node_get_lineno(def));
     return c.fresh(PRED, eqdef, c.flatten(cdr(e), context));
   }
-  case ATTIME:
-    return c.find(ATTIME, c.flatten(car(e), context), c.flatten(cdr(e), context));
-  case MIRROR:
-    return c.fresh(MIRROR, c.flatten(car(e), context), Nil);
   case PSYNTH_PROB: {
     node_ptr p = car(e);
     node_ptr flat =

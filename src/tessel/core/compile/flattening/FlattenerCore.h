@@ -6,9 +6,10 @@
 //
 //   MasterNodeWalker_register_walker(master, FlattenerCore_create(env, "Flattener core"));
 //
-// AND, OR, CONS, CASE and the other binary spines are walked along their
-// right spine with an explicit stack, so very long sections and case
-// chains do not grow the call stack.
+// Operators, casts, word and array operations and the other node types
+// whose rule flattens its operands first are walked with an explicit
+// stack, so long sections, case chains and deep nestings do not grow the
+// call stack.
 #pragma once
 
 #include "tessel/core/compile/flattening/FlattenerBase.h"
@@ -30,6 +31,10 @@ public:
                    int mode) override;
   // A new, unregistered core walker with the same name and range.
   Object_ptr copy() const override;
+  // Whether this walker's flatten of the node is the core's rule (a walker
+  // extending the core says no for the types it rewrites itself), so that
+  // the core may walk such nodes in its own loop.
+  virtual bool flattens_in_core(node_ptr e) const;
 };
 
 // A core walker over the node types 100 to 270 and nil.

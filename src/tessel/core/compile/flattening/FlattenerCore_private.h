@@ -35,9 +35,11 @@ struct FlattenCall {
 // ARRAY(a, i): the declared symbol it names, else the index applied to the
 // flattened a; chains of selections are walked without call depth.
 node_ptr flatten_array_selection(const FlattenCall& c, node_ptr e, node_ptr context);
-node_ptr flatten_waread(const FlattenCall& c, node_ptr e, node_ptr context);
-node_ptr flatten_wawrite(const FlattenCall& c, node_ptr e, node_ptr context);
-node_ptr flatten_const_array(const FlattenCall& c, node_ptr e, node_ptr context);
+// READ(a, i), WRITE(a, i, v) and CONSTARRAY(t, v) over flattened operands.
+node_ptr flatten_waread(const FlattenCall& c, node_ptr a, node_ptr i, node_ptr context);
+node_ptr flatten_wawrite(const FlattenCall& c, node_ptr a, node_ptr i, node_ptr v,
+                         node_ptr context);
+node_ptr flatten_const_array(const FlattenCall& c, node_ptr t, node_ptr v);
 // EQUAL or NOTEQUAL over flattened operands: expanded element-wise when the
 // left side is an array, else a fresh node.
 node_ptr flatten_array_comparison(const FlattenCall& c, int kind, node_ptr l, node_ptr r,

@@ -411,9 +411,7 @@ node_ptr flatten_array_selection(const FlattenCall& c, node_ptr e, node_ptr cont
   return r;
 }
 
-node_ptr flatten_waread(const FlattenCall& c, node_ptr e, node_ptr context) {
-  node_ptr a = c.flatten(car(e), context);
-  node_ptr i = c.flatten(cdr(e), context);
+node_ptr flatten_waread(const FlattenCall& c, node_ptr a, node_ptr i, node_ptr context) {
   if (is_conditional(a) && is_type(car(a), COLON)) {
     // The read goes into every branch; the case chain is followed in a loop.
     std::vector<node_ptr> spine;
@@ -448,10 +446,8 @@ node_ptr flatten_waread(const FlattenCall& c, node_ptr e, node_ptr context) {
   return flatten_array_access(c, b, i, next);
 }
 
-node_ptr flatten_wawrite(const FlattenCall& c, node_ptr e, node_ptr context) {
-  node_ptr a = c.flatten(car(e), context);
-  node_ptr i = c.flatten(car(cdr(e)), context);
-  node_ptr v = c.flatten(cdr(cdr(e)), context);
+node_ptr flatten_wawrite(const FlattenCall& c, node_ptr a, node_ptr i, node_ptr v,
+                         node_ptr context) {
   if (is_conditional(a) && is_type(car(a), COLON)) {
     // The write goes into every branch; the case chain is followed in a loop.
     node_ptr iv = c.find(WAWRITE, i, v);
@@ -477,9 +473,7 @@ node_ptr flatten_wawrite(const FlattenCall& c, node_ptr e, node_ptr context) {
   return c.fresh(WAWRITE, a, c.fresh(WAWRITE, i, v));
 }
 
-node_ptr flatten_const_array(const FlattenCall& c, node_ptr e, node_ptr context) {
-  node_ptr t = c.flatten(car(e), context);
-  node_ptr v = c.flatten(cdr(e), context);
+node_ptr flatten_const_array(const FlattenCall& c, node_ptr t, node_ptr v) {
   SymbType_ptr type = nullptr;
   int lo = 0, hi = -1;
   if (is_type(t, ITYPE)) {

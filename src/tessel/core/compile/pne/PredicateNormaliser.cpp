@@ -424,10 +424,26 @@ node_ptr normalise_node(PredicateNormaliserBase_ptr self, PredicateNormaliserSup
 // The operands that normalise_node normalises in the node's own context and
 // with its own expand flag: those of the operators the node-type table
 // gives one or two operands, save the ones walked in their own way or
-// refused.
-int scope_operands(node_ptr e, node_ptr operands[2]) {
+// refused; a conditional's first condition, value and rest, the word of a
+// bit selection, and the array, index and value of a write.
+int scope_operands(node_ptr e, node_ptr operands[3]) {
   const int op = node_get_type(e);
   switch (op) {
+  case BIT_SELECTION:
+    operands[0] = car(e);
+    return 1;
+  case WAWRITE:
+    operands[0] = car(e);
+    operands[1] = car(cdr(e));
+    operands[2] = cdr(cdr(e));
+    return 3;
+  case CASE:
+  case IFTHENELSE:
+    if (car(e) == Nil || node_get_type(car(e)) != COLON) return 0;
+    operands[0] = car(car(e));
+    operands[1] = cdr(car(e));
+    operands[2] = cdr(e);
+    return 3;
   case CONS:
   case COLON:
   case WSIZEOF:
@@ -471,7 +487,7 @@ void normalise_operands_first(PredicateNormaliserBase_ptr self,
     bool operands_done;
   };
   std::vector<Visit> todo;
-  node_ptr operands[2];
+  node_ptr operands[3];
   for (int i = scope_operands(e, operands); i-- > 0;)
     todo.push_back({operands[i], false});
   while (!todo.empty()) {

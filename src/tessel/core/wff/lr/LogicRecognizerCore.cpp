@@ -2,8 +2,9 @@
 // decide the kind by themselves; leaves are propositional; every other
 // operator merges the kinds of its operands, and those results are memoised
 // in the master. Chains of operators (right spines of binary operators and
-// CONS lists, towers of unary operators) are followed in a loop, so long
-// conjunctions do not deepen the call stack.
+// CONS lists, towers of unary operators) are followed in a loop, and the
+// operators nested on the left are computed first with an explicit stack,
+// so neither long conjunctions nor deep nestings deepen the call stack.
 #include "tessel/core/wff/lr/LogicRecognizerCore.h"
 
 #include "tessel/core/node/NodeMgr.h"
@@ -116,6 +117,33 @@ LogicType LogicRecognizerCore::recognize(node_ptr expression, node_ptr context) 
     LogicType side;
   };
   std::vector<Pending> chain;
+
+  // The merging operators among the left operands (sections grown on the
+  // left, `a union b union c`), computed bottom-up with an explicit stack
+  // before the loop below asks for them, so that each is a memo hit.
+  auto merging = [&](node_ptr n) {
+    if (n == Nil || !NodeWalker_can_handle(this, n)) return false;
+    const Rule r = rule_of(node_get_type(n));
+    return (r == Rule::Unary || r == Rule::Binary || r == Rule::Cons) &&
+           master_logic_recognizer_lookup(master, n, context) == 0;
+  };
+  const Rule top = NodeWalker_can_handle(this, expression) ? rule_of(node_get_type(expression))
+                                                           : Rule::Unhandled;
+  if ((top == Rule::Binary || top == Rule::Cons) && merging(car(expression))) {
+    std::vector<std::pair<node_ptr, bool>> todo{{car(expression), false}};
+    while (!todo.empty()) {
+      auto [n, operands_done] = todo.back();
+      todo.pop_back();
+      if (!merging(n)) continue;
+      if (operands_done) {
+        recognize(n, context);
+        continue;
+      }
+      todo.push_back({n, true});
+      if (rule_of(node_get_type(n)) != Rule::Unary) todo.push_back({cdr(n), false});
+      todo.push_back({car(n), false});
+    }
+  }
 
   node_ptr e = expression;
   LogicType kind;

@@ -120,6 +120,12 @@ constexpr bool has_plain_rule(int type) {
   }
 }
 
+// Node types whose rule types the left operand plainly before anything
+// else and reads the right one as a constant (a width, a bit range).
+constexpr bool types_left_first(int type) {
+  return type == EXTEND || type == WRESIZE || type == BIT_SELECTION;
+}
+
 // has_plain_rule for every core code, read once per node of a spine.
 struct PlainRules {
   bool plain[TESSEL_CORE_SYMBOL_LAST - TESSEL_CORE_SYMBOL_FIRST + 1] = {};
@@ -131,9 +137,13 @@ struct PlainRules {
 constexpr PlainRules kPlainRules;
 
 // The non-null operands of a node whose rule types them plainly (at most
-// three); 0 for the others.
+// three; the left one alone for types_left_first); 0 for the others.
 int plain_children(node_ptr n, node_ptr out[3]) {
   const int type = node_get_type(n);
+  if (types_left_first(type)) {
+    out[0] = car(n);
+    return out[0] != Nil ? 1 : 0;
+  }
   if (type < TESSEL_CORE_SYMBOL_FIRST || type > TESSEL_CORE_SYMBOL_LAST ||
       !kPlainRules.plain[type - TESSEL_CORE_SYMBOL_FIRST])
     return 0;
