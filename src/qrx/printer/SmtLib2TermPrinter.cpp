@@ -16,7 +16,7 @@ void SmtLib2TermPrinter::get_define_label(const Term_* t, std::string& label) {
     SmtLibTermPrinter::get_define_label(t, label);
     return;
   }
-  label = define_prefix() + std::to_string(t->get_id());
+  label = define_prefix() + std::to_string(label_number(t));
   while (manager_->get_signature()->get_symbol(label.c_str()) != nullptr)
     label += "_";
 }

@@ -496,11 +496,20 @@ std::string SmtLibTermPrinter::define_prefix() const {
   return smtlib1_ ? "def_" : ".def_";
 }
 
+std::uint64_t SmtLibTermPrinter::label_number(const Term_* t) {
+  if (!number_in_order_) return t->get_id();
+  auto it = label_numbers_.find(t);
+  if (it != label_numbers_.end()) return it->second;
+  const std::uint64_t n = label_numbers_.size() + 1;
+  label_numbers_[t] = n;
+  return n;
+}
+
 void SmtLibTermPrinter::get_define_label(const Term_* t, std::string& label) {
   label.clear();
   if (t->get_arity() == 0) return;
   if (smtlib1_) label += TermManager::type_of(t) == manager_->get_bool_type() ? "$" : "?";
-  label += define_prefix() + std::to_string(t->get_id());
+  label += define_prefix() + std::to_string(label_number(t));
   while (manager_->get_signature()->get_symbol(label.c_str()) != nullptr)
     label += "_";
 }
