@@ -541,7 +541,14 @@ void SmtLibTermPrinter::print_term_and_children(std::ostream& out, const Term_* 
     out << "(" << op << " (- " << children[0] << " " << children[1] << "))";
   } else {
     out << "(" << op;
-    for (std::uint64_t i = 0; i < t->get_arity(); ++i) {
+    // The manager orders an equality's arguments by when they were made,
+    // oldest first, and a reader makes the last argument first: written
+    // newest first, the equality reads back to the same order.
+    const bool swap = number_in_order_ && t->get_arity() == 2 &&
+                      manager_->get_tag(t->get_symbol()) == SymbolTag::EQ &&
+                      t->get_child(0)->get_id() < t->get_child(1)->get_id();
+    for (std::uint64_t k = 0; k < t->get_arity(); ++k) {
+      const std::uint64_t i = swap ? 1 - k : k;
       if (needs_to_real(t, i))
         out << " (to_real " << children[i] << ")";
       else

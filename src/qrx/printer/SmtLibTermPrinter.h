@@ -36,8 +36,9 @@ public:
   static std::string to_smtlib_hex(const QNumber& q, unsigned long w);
   bool is_interpreted(const Symbol* s) const { return manager_->is_interpreted(s); }
   // Numbers the labels of definitions 1, 2, ... in the order they are first
-  // written instead of by term identifier: the text then depends on the
-  // terms alone, not on the order the manager made them in.
+  // written instead of by term identifier, and writes each equality's
+  // arguments oldest first: the text then reads back to terms that write
+  // the same text.
   void number_labels_in_order() { number_in_order_ = true; }
 
   // One term as compact text: arguments inline and, with share, the

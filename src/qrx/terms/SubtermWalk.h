@@ -16,8 +16,9 @@
 
 namespace qrx {
 
-template <class F> void walk_subterms(std::vector<const Term_*> stack, F visit) {
+template <class F> void walk_subterms(std::initializer_list<const Term_*> roots, F visit) {
   hsh::HashSet<const Term_*> seen;
+  std::vector<const Term_*> stack(roots);
   while (!stack.empty()) {
     const Term_* u = stack.back();
     stack.pop_back();
@@ -25,10 +26,6 @@ template <class F> void walk_subterms(std::vector<const Term_*> stack, F visit) 
     for (std::uint64_t i = u->get_arity(); i-- > 0;)
       stack.push_back(u->get_child(i));
   }
-}
-
-template <class F> void walk_subterms(std::initializer_list<const Term_*> roots, F visit) {
-  walk_subterms(std::vector<const Term_*>(roots), visit);
 }
 
 } // namespace qrx

@@ -79,7 +79,7 @@ TEST_F(Ic3VmtTest, PropertiesVariablesAndNumbers) {
   node_ptr init = FlatHierarchy_get_init(hierarchy());
   EXPECT_EQ(wff(init), "(((y = -7 & x = f'3000000000/1) & v = 0ud8_5) & r = f'1/3)");
   EXPECT_NE(sexp(init).find("(UMINUS \n(NUMBER 7)"), std::string::npos) << sexp(init);
-  EXPECT_EQ(wff(FlatHierarchy_get_trans(hierarchy())), "x + (u + -1 * next(x)) = 0");
+  EXPECT_EQ(wff(FlatHierarchy_get_trans(hierarchy())), "x + (-1 * next(x) + u) = 0");
   EXPECT_TRUE(cmp_struct_get_read_model(Compile_phases(env)));
 }
 

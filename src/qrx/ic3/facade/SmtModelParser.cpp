@@ -10,7 +10,6 @@
 #include "qrx/simplification/StdTermSimplifier.h"
 #include "qrx/smtlib/SmtLib2Parser.h"
 #include "qrx/terms/Signature.h"
-#include "qrx/terms/SubtermWalk.h"
 
 #include <algorithm>
 #include <iterator>
@@ -84,28 +83,6 @@ void SmtModelParser::parse(std::istream& in) {
   source.set_simplifier(nullptr);
 }
 
-void SmtModelParser::copy_constants_in_declaration_order(
-    TermManager& source, const std::vector<const Term_*>& annotated) {
-  // Copied as the terms are walked, the constants would be made in the
-  // order of their first use: the manager orders the arguments of
-  // equalities and sums by when their terms were made, so the script
-  // written from the result would use them in another order, and reading
-  // that would swap them again. Made in the order of their declarations,
-  // the constants keep the written order from one reading to the next.
-  std::vector<const Symbol*> constants;
-  hsh::HashSet<const Symbol*> seen;
-  walk_subterms(annotated, [&](const Term_* u) {
-    const Symbol* s = u->get_symbol();
-    if (u->get_arity() == 0 && source.is_constant(s) && seen.insert(s).second)
-      constants.push_back(s);
-    return true;
-  });
-  std::sort(constants.begin(), constants.end(),
-            [](const Symbol* a, const Symbol* b) { return a->get_id() < b->get_id(); });
-  for (const Symbol* s : constants)
-    manager->copy_term(&source, source.make_term(s, {}));
-}
-
 void SmtModelParser::read_annotations(const SmtLib2Parser& parser, TermManager& source) {
   std::vector<const Term_*> annotated;
   parser.get_annotated_terms(annotated);
@@ -118,7 +95,6 @@ void SmtModelParser::read_annotations(const SmtLib2Parser& parser, TermManager& 
   predicates.clear();
   kzeno_bounds.clear();
   std::vector<std::pair<Property, std::int32_t>> work;
-  copy_constants_in_declaration_order(source, annotated);
   for (const Term_* t : annotated) {
     const Term_* copy = manager->copy_term(&source, t);
     for (const auto& [attribute, value] : *parser.get_annotations(t)) {

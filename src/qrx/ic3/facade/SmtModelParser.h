@@ -58,10 +58,6 @@ public:
 
 private:
   void read_annotations(const SmtLib2Parser& parser, TermManager& source);
-  // Makes the constants of the annotated terms in the manager, in the
-  // order the script declared them.
-  void copy_constants_in_declaration_order(TermManager& source,
-                                           const std::vector<const Term_*>& annotated);
   void read_horn(const std::string& text);
 };
 
