@@ -13,6 +13,7 @@ using dpll::lit_Hole;
 using dpll::lit_Undef;
 
 void DpllSolver::var_bump(int v) {
+  activities_zero_ = false;
   if ((activity_[v] += var_inc_) > 1e100) {
     for (double& a : activity_)
       a *= 1e-100;

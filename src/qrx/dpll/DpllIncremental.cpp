@@ -71,10 +71,14 @@ void DpllSolver::reset_var_order() {
   const int n = next_var();
   if (config_->pop_btpoint_reset_var_order) {
     // The order breaks ties by the variable: the same removals as
-    // inserting the variables one by one.
-    for (int v = 0; v < n; ++v)
-      activity_[v] = 0.0;
-    order_heap_.assign_first(n);
+    // inserting the variables one by one. Activities still zero since the
+    // last reset need no walk (pops in a row cost what they remove).
+    if (!activities_zero_) {
+      for (int v = 0; v < n; ++v)
+        activity_[v] = 0.0;
+      activities_zero_ = true;
+    }
+    order_heap_.assign_first(n, true);
   } else {
     order_heap_.filter([n](int v) { return v < n; });
   }

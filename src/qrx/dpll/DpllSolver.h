@@ -500,6 +500,8 @@ protected:
   std::vector<Clause*> reason_;
   std::vector<int> trail_pos_;
   std::vector<double> activity_;
+  // No activity was bumped since the order was last reset.
+  bool activities_zero_ = false;
   std::vector<lbool> polarity_;
   std::vector<std::uint8_t> cached_phase_;
   std::vector<std::uint8_t> decision_;
@@ -634,10 +636,12 @@ protected:
 template <class Keep>
 void DpllSolver::filter_clauses(std::vector<Clause*>& list, std::size_t first, Keep keep) {
   std::vector<std::size_t>* marks = marks_of(list);
-  std::size_t m = 0; // the first mark not yet moved
+  // The first mark not yet moved; marks do not decrease (the points' in
+  // their order), and those up to first stay.
+  std::size_t m = 0;
   if (marks != nullptr)
-    while (m < marks->size() && (*marks)[m] <= first)
-      ++m;
+    m = static_cast<std::size_t>(std::upper_bound(marks->begin(), marks->end(), first) -
+                                 marks->begin());
   std::size_t j = first;
   for (std::size_t i = first; i < list.size(); ++i) {
     if (marks != nullptr)

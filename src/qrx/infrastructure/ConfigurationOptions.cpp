@@ -423,7 +423,8 @@ std::vector<OptionRow> bv_rows() {
        "If true, delay the equalities propagated to the bit-vector solver.",
        FIELD(theory.bv.delay_propagated_eqs)},
       {"theory.bv.eager", OPT_BOOL, 90, 82,
-       "If true, bit-blast eagerly; otherwise use the lazy bit-vector solver.",
+       "If true, bit-blast eagerly; otherwise use the lazy bit-vector solver. Proof "
+       "generation and interpolation always use the lazy solver.",
        FIELD(theory.bv.eager)},
       {"theory.bv.bit_blast_mode", OPT_UINT, 91, 83, kBitBlastHelp, FIELD(theory.bv.bit_blast_mode),
        Check::below, 3},
@@ -776,6 +777,9 @@ void ConfigurationSetter::update_config(Configuration* config) {
   parser.get_bool_option("proof_generation", &proofs_asked);
   config->proofs_for_cores_only = config->unsat_core_generation == 1 && !config->interpolation &&
                                   !proofs_asked && config->proof_generation;
+  // The eager bit-vector solver's clauses carry no proofs: where proofs or
+  // interpolants are asked for, the lazy solver decides the bit-vectors.
+  if (config->proof_generation && !config->proofs_for_cores_only) config->theory.bv.eager = false;
   if (kept_warning) throw warning(*kept_warning);
 }
 

@@ -39,10 +39,12 @@ public:
     indices_[n] = static_cast<int>(heap_.size());
     heap_.push_back(n);
     sift_up(indices_[n]);
+    identity_ = identity_ && indices_[n] == n;
   }
 
   // Takes the top element out: the last element moves to the root and sinks.
   int remove_top() {
+    identity_ = false;
     int x = heap_[0];
     heap_[0] = heap_.back();
     indices_[heap_[0]] = 0;
@@ -53,15 +55,20 @@ public:
   }
 
   // Re-positions a contained element whose key moved towards the top.
-  void increased(int n) { sift_up(indices_[n]); }
+  void increased(int n) {
+    identity_ = false;
+    sift_up(indices_[n]);
+  }
   // Re-positions a contained element after any key change.
   void update(int n) {
+    identity_ = false;
     sift_up(indices_[n]);
     sift_down(indices_[n]);
   }
 
   // Keeps the elements for which keep(n) holds and rebuilds bottom-up.
   template <class Pred> void filter(Pred keep) {
+    identity_ = false;
     std::size_t j = 0;
     for (std::size_t i = 0; i < heap_.size(); ++i) {
       if (keep(heap_[i])) {
@@ -78,9 +85,25 @@ public:
 
   // Holds exactly the elements 0 .. n - 1, arranged bottom-up: under an
   // order without ties the same heap for removal as n inserts would give.
-  void assign_first(int n) {
-    clear();
+  // Under keys that are all equal (ties broken by the element) that heap is
+  // 0 .. n - 1 in place; a heap still so since the last such call is cut or
+  // extended at its end instead of rebuilt, so that repeating the call costs
+  // what changed. The caller says whether every key is equal.
+  void assign_first(int n, bool equal_keys = false) {
     const auto size = static_cast<std::size_t>(n);
+    if (equal_keys && identity_) {
+      while (heap_.size() > size) {
+        indices_[heap_.back()] = NO_IDX;
+        heap_.pop_back();
+      }
+      if (indices_.size() < size) indices_.resize(size, NO_IDX);
+      for (std::size_t i = heap_.size(); i < size; ++i) {
+        heap_.push_back(static_cast<int>(i));
+        indices_[i] = static_cast<int>(i);
+      }
+      return;
+    }
+    clear();
     if (indices_.size() < size) indices_.resize(size, NO_IDX);
     heap_.resize(size);
     for (std::size_t i = 0; i < size; ++i) {
@@ -89,12 +112,14 @@ public:
     }
     for (std::size_t i = size / 2; i-- > 0;)
       sift_down(i);
+    identity_ = equal_keys;
   }
 
   void clear() {
     for (int n : heap_)
       indices_[n] = NO_IDX;
     heap_.clear();
+    identity_ = true;
   }
 
 private:
@@ -129,6 +154,9 @@ private:
   Comp lt_;
   std::vector<int> heap_;
   std::vector<int> indices_;
+  // The heap is 0 .. size() - 1 in place, as assign_first over equal keys
+  // left it (or empty).
+  bool identity_ = true;
 };
 
 } // namespace qrx

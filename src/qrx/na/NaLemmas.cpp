@@ -204,10 +204,11 @@ void NaSolverInterface::extract_bounds(TheoryLit lit) {
 bool NaSolverInterface::is_conflict(const Term_* product) {
   auto it = product_map.find(product);
   if (it == product_map.end()) return false;
-  bool violated = false;
+  bool violated = it->second.read_by_other_theories;
   // The atoms in creation order: reading their values makes the value terms
   // of the model, whose age orders the bounds later.
   for (const Term_* atom : keys_by_id(it->second.occurrences)) {
+    if (violated) break;
     const bool pol = polarity[atom];
     const SymbolTag::tag tag = term_manager->get_tag(atom->get_symbol());
     if (tag != SymbolTag::LEQ && tag != SymbolTag::EQ) {

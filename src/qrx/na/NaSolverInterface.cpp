@@ -287,6 +287,27 @@ bool NaSolverInterface::check(bool approx) {
   return true;
 }
 
+bool NaSolverInterface::check_final_model() {
+  // A model of the satisfiability check gives every arithmetic term its
+  // value; transcendental values are approximations the final check bounds.
+  if (!abstract_model || product_map.empty() || nta.needed() || sat_check_model_taken())
+    return false;
+  if (la->has_lemmas()) return true;
+  la->build_model();
+  evaluator->reset();
+  value_cache.clear();
+  if (conflicting_products().empty()) return false;
+  // The satisfiability check from the moved values finds a model of the
+  // same assignment when there is one near them.
+  if (check_sat()) {
+    take_sat_model();
+    return false;
+  }
+  // Else the products are refined at the moved values.
+  check(false);
+  return !lemmas.empty() || !sat_check_model_taken();
+}
+
 bool NaSolverInterface::take_sat_model() {
   satenv_model = true;
   if (!whole_model) searched = nullptr;
@@ -476,10 +497,18 @@ bool NaSolverInterface::update_relevant_mul(const Term_* atom, bool tell) {
         if (it != division_set.end() && --it->second == 0) division_set.erase(t);
       }
     }
+    // A product below an array access or a function application is a value
+    // the other theories read (an index, an argument, an element).
+    const SymbolTag::tag tag = term_manager->get_tag(t->get_symbol());
+    const bool other_theory =
+        tag == SymbolTag::ARRAY_READ || tag == SymbolTag::ARRAY_WRITE ||
+        (t->get_arity() > 0 && !term_manager->is_interpreted(t->get_symbol()));
     if (!product_map.empty())
       for (std::uint64_t i = 0; i < t->get_arity(); ++i) {
         auto it = product_map.find(t->get_child(i));
-        if (it != product_map.end()) it->second.top_level = true;
+        if (it == product_map.end()) continue;
+        it->second.top_level = true;
+        if (tell && other_theory) it->second.read_by_other_theories = true;
       }
   }
   return found;

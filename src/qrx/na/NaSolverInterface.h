@@ -73,6 +73,9 @@ public:
   using CountMap = hsh::HashMap<const Term_*, std::uint64_t>;
   struct ProductInfo {
     bool top_level = false;
+    // An argument of an array access or of a function: its value must be
+    // right whatever the atoms' truth.
+    bool read_by_other_theories = false;
     CountMap occurrences;
   };
   using Point = std::pair<QNumber, QNumber>;
@@ -135,6 +138,11 @@ public:
   bool sat_check_model_taken() const { return satenv_model && satenv != nullptr; }
   // The model failed the input assertions: the search goes on without it.
   void drop_whole_model();
+  // Theory combination may move the linear values after the complete check
+  // that confirmed the products: on the values that stand as the model the
+  // check is made again. True when the search must go on (lemmas were made,
+  // or the linear solver's lemmas come first).
+  bool check_final_model();
   // The truth of a Boolean term in the model of the whole-formula check:
   // 1 or 0, -1 where the search's own assignment holds.
   int get_atom_value(const Term_* atom);

@@ -1,5 +1,7 @@
 #include "qrx/printer/SmtLib2TermPrinter.h"
 
+#include <algorithm>
+
 #include "qrx/infrastructure/ScopeExit.h"
 
 namespace qrx {
@@ -16,7 +18,7 @@ void SmtLib2TermPrinter::get_define_label(const Term_* t, std::string& label) {
     SmtLibTermPrinter::get_define_label(t, label);
     return;
   }
-  label = define_prefix() + std::to_string(t->get_id());
+  label = define_prefix() + std::to_string(label_number(t));
   while (manager_->get_signature()->get_symbol(label.c_str()) != nullptr)
     label += "_";
 }
@@ -121,7 +123,17 @@ void SmtLib2TermPrinter::print_terms(std::ostream& out, const std::vector<const 
   TypeSet types;
   for (const Term_* t : terms)
     collect_symbols_and_types(manager_, t, symbols, types);
-  print_document_start(out, symbols, types);
+  if (number_in_order_) {
+    // Declared by name: the order the manager made the symbols in is no
+    // part of the text.
+    std::vector<const Symbol*> by_name(symbols.begin(), symbols.end());
+    std::stable_sort(by_name.begin(), by_name.end(), [](const Symbol* a, const Symbol* b) {
+      return a->get_name() < b->get_name();
+    });
+    print_document_start(out, by_name, types);
+  } else {
+    print_document_start(out, symbols, types);
+  }
   TextMap texts;
   std::string label;
   for (const Term_* t : terms) {

@@ -496,11 +496,20 @@ std::string SmtLibTermPrinter::define_prefix() const {
   return smtlib1_ ? "def_" : ".def_";
 }
 
+std::uint64_t SmtLibTermPrinter::label_number(const Term_* t) {
+  if (!number_in_order_) return t->get_id();
+  auto it = label_numbers_.find(t);
+  if (it != label_numbers_.end()) return it->second;
+  const std::uint64_t n = label_numbers_.size() + 1;
+  label_numbers_[t] = n;
+  return n;
+}
+
 void SmtLibTermPrinter::get_define_label(const Term_* t, std::string& label) {
   label.clear();
   if (t->get_arity() == 0) return;
   if (smtlib1_) label += TermManager::type_of(t) == manager_->get_bool_type() ? "$" : "?";
-  label += define_prefix() + std::to_string(t->get_id());
+  label += define_prefix() + std::to_string(label_number(t));
   while (manager_->get_signature()->get_symbol(label.c_str()) != nullptr)
     label += "_";
 }
@@ -532,7 +541,14 @@ void SmtLibTermPrinter::print_term_and_children(std::ostream& out, const Term_* 
     out << "(" << op << " (- " << children[0] << " " << children[1] << "))";
   } else {
     out << "(" << op;
-    for (std::uint64_t i = 0; i < t->get_arity(); ++i) {
+    // The manager orders an equality's arguments by when they were made,
+    // oldest first, and a reader makes the last argument first: written
+    // newest first, the equality reads back to the same order.
+    const bool swap = number_in_order_ && t->get_arity() == 2 &&
+                      manager_->get_tag(t->get_symbol()) == SymbolTag::EQ &&
+                      t->get_child(0)->get_id() < t->get_child(1)->get_id();
+    for (std::uint64_t k = 0; k < t->get_arity(); ++k) {
+      const std::uint64_t i = swap ? 1 - k : k;
       if (needs_to_real(t, i))
         out << " (to_real " << children[i] << ")";
       else

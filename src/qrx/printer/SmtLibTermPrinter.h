@@ -35,6 +35,11 @@ public:
   static std::string to_smtlib_bin(const QNumber& q, unsigned long w);
   static std::string to_smtlib_hex(const QNumber& q, unsigned long w);
   bool is_interpreted(const Symbol* s) const { return manager_->is_interpreted(s); }
+  // Numbers the labels of definitions 1, 2, ... in the order they are first
+  // written instead of by term identifier, and writes each equality's
+  // arguments oldest first: the text then reads back to terms that write
+  // the same text.
+  void number_labels_in_order() { number_in_order_ = true; }
 
   // One term as compact text: arguments inline and, with share, the
   // subterms used several times bound by let.
@@ -64,6 +69,9 @@ protected:
   bool needs_to_real(const Term_* t, std::uint64_t i) const;
   // The label prefix before the identifier.
   std::string define_prefix() const;
+  // The number in t's label: its identifier, or its place in the order of
+  // labelling under number_labels_in_order.
+  std::uint64_t label_number(const Term_* t);
 
   bool smtlib1_;
   std::string logic_;
@@ -74,6 +82,8 @@ protected:
   hsh::HashMap<const Type*, std::string> type_names_;
   bool term_only_ = false;
   bool newlines_ = true;
+  bool number_in_order_ = false;
+  hsh::HashMap<const Term_*, std::uint64_t> label_numbers_;
 
 private:
   std::string numeral_text(const Symbol* s, const QNumber& value);

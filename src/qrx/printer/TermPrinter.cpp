@@ -74,6 +74,11 @@ void TermPrinter::print_formula(std::ostream& out, const Term_* t) {
 
 void TermPrinter::print_document_start(std::ostream& out, const SymbolSet& symbols,
                                        const TypeSet& types) {
+  print_document_start(out, std::vector<const Symbol*>(symbols.begin(), symbols.end()), types);
+}
+
+void TermPrinter::print_document_start(std::ostream& out, const std::vector<const Symbol*>& symbols,
+                                       const TypeSet& types) {
   print_start(out);
   for (const Type* ty : types)
     print_type_declaration(out, ty);

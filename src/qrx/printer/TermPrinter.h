@@ -86,6 +86,9 @@ protected:
   // The start of a document: print_start, the sort and the symbol
   // declarations in set order, print_define_section_start.
   void print_document_start(std::ostream& out, const SymbolSet& symbols, const TypeSet& types);
+  // The same with the symbols declared in the order given.
+  void print_document_start(std::ostream& out, const std::vector<const Symbol*>& symbols,
+                            const TypeSet& types);
   // Writes the definitions of the subterms of t not yet in texts and
   // answers the text by which t is referred to.
   std::string do_print_term(std::ostream& out, const Term_* t, TextMap& texts);

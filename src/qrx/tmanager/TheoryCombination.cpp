@@ -13,6 +13,7 @@
 #include "qrx/infrastructure/ScopeExit.h"
 #include "qrx/infrastructure/TerminationTest.h"
 #include "qrx/itp/AtomClassifier.h"
+#include "qrx/na/NaSolverInterface.h"
 #include "qrx/simplification/PolarityChecker.h"
 #include "qrx/terms/TermManager.h"
 #include "qrx/tmanager/TheoryManager.h"
@@ -71,8 +72,12 @@ int TheoryManager::boolean_model_found() {
   EufSolverInterface* e = euf();
   if (generated || undecided || e == nullptr) return r;
   // The combination step spread the interface values after the complete
-  // check: lemmas on demand check their reads again on the values that
-  // stand as the model, and the search goes on with their lemmas.
+  // check: the non-linear solver checks its products again, and lemmas on
+  // demand their reads, on the values that stand as the model, and the
+  // search goes on with their lemmas.
+  if (r < 0)
+    if (NaSolverInterface* na = na_solver(); na != nullptr && na->check_final_model())
+      return dpll->decision_level();
   if (r < 0 && own_solvers && solvers.size() > ARR && enabled[ARR])
     if (auto* arrays = dynamic_cast<ArrSolverInterface*>(solvers[ARR]))
       if (arrays->check_final_model()) return dpll->decision_level();

@@ -139,13 +139,19 @@ TEST(CApiCores, BitVectorCoresHoldForZ3) {
       expect_core(env, all);
       qrx_destroy_env(env);
     }
-  // Proofs of their own are still beyond the bit-vector solver.
+  // Proofs of their own come from the lazy bit-vector solver, which the
+  // configuration takes for them (the eager one answered every check
+  // unknown): sat, then unsat with a proof (z3: sat, then unsat).
   for (const char* mode : {"0", "1"}) {
     qrx_env env = bv_env(mode, {{"proof_generation", "true"}});
     ASSERT_NE(env, nullptr);
     qrx_assert_formula(env, qrx_from_string(env, "(bvult x #x10)"));
-    EXPECT_EQ(qrx_solve(env), -1);
-    EXPECT_STREQ(qrx_last_error_message(env), "eager bv solver does not support proof generation");
+    EXPECT_EQ(qrx_solve(env), QRX_SAT) << qrx_last_error_message(env);
+    qrx_assert_formula(env, qrx_from_string(env, "(bvugt x #x20)"));
+    EXPECT_EQ(qrx_solve(env), QRX_UNSAT) << qrx_last_error_message(env);
+    qrx_proof_manager pm = qrx_get_proof_manager(env);
+    EXPECT_NE(pm != nullptr ? qrx_get_proof(pm) : nullptr, nullptr) << qrx_last_error_message(env);
+    qrx_destroy_proof_manager(pm);
     qrx_destroy_env(env);
   }
 }

@@ -80,5 +80,90 @@ TEST(CApiNonlinearModels, ASatAnswerHandsOutAModelZ3Accepts) {
   }
 }
 
+// Checks whose values theory combination spread after the non-linear
+// solver had confirmed its products: the products' factors moved (an NRA
+// session with push and pop), or a product used as an array index was
+// never compared again since no arithmetic atom reads it (QF_AUFNIA). Both
+// ended unknown "the model of the non-linear check does not satisfy the
+// assertions"; z3 and cvc5 answer sat. Each check answers sat now, with a
+// model z3 accepts. Steps: "push", "pop", "check", or a formula asserted.
+struct Session {
+  const char* name;
+  const char* declarations;
+  std::vector<const char*> steps;
+  std::vector<const char*> constants;
+};
+
+const Session kSessions[] = {
+    {"NRA with push and pop",
+     "(declare-fun x0 () Real)(declare-fun x1 () Real)(declare-fun x2 () Real)"
+     "(declare-fun x3 () Real)(declare-fun b0 () Bool)(declare-fun b1 () Bool)"
+     "(declare-fun b2 () Bool)",
+     {"(ite (<= (+ x1 (* (* x2 x3) x2) 4) (+ x1 3)) b1 (= (+ (ite (not b1) x3 (ite (<= (+ (* 1.0 "
+      "(/ x2 2.0)) x0) (+ x3 x1)) x3 x1)) x3 (ite b2 (* x2 x2) x1) 6) (+ x1 3)))",
+      "(ite (not b2) (=> (>= (* 5.0 (/ x2 x3)) (+ x3 2)) b2) b2)", "push", "check",
+      "(ite (not b0) b0 (<= (+ (ite (<= (+ (* (* x3 x3) x1) (* 4.0 (ite b1 x3 x0))) (/ 10 4)) x2 "
+      "(ite b1 x0 x2)) (* (ite (not b2) x2 x2) x2) (- 1)) (+ x3 x3 (- (/ 4 3)))))",
+      "check", "pop", "check"},
+     {"x0", "x1", "x2", "x3", "b0", "b1", "b2"}},
+    {"QF_AUFNIA, a square as an index",
+     "(declare-fun x0 () Int)(declare-fun x1 () Int)(declare-fun x2 () Int)"
+     "(declare-fun x3 () Int)(declare-fun a0 () (Array Int Int))"
+     "(declare-fun a2 () (Array Int Int))",
+     {"(and (= (+ (select a2 (* 1 x0)) (select a2 (* x3 x3))) (+ x2 (abs x2) (* 4 x2) 4)) (<= "
+      "(select a2 (select a0 x2)) (+ (mod x1 2) (div x0 1) 4)))",
+      "check"},
+     {"x0", "x1", "x2", "x3", "a0", "a2"}},
+};
+
+TEST(CApiNonlinearModels, ChecksAfterTheCombinationSpreadValuesAnswerWithModelsZ3Accepts) {
+  for (const Session& s : kSessions) {
+    SCOPED_TRACE(s.name);
+    qrx_config cfg = qrx_create_config();
+    qrx_set_option(cfg, "model_generation", "true");
+    qrx_env env = qrx_create_env(cfg);
+    qrx_destroy_config(cfg);
+    std::vector<std::vector<std::string>> frames(1);
+    int check = 0;
+    for (const char* step : s.steps) {
+      const std::string text = step;
+      if (text == "push") {
+        ASSERT_EQ(qrx_push_backtrack_point(env), 0);
+        frames.emplace_back();
+      } else if (text == "pop") {
+        ASSERT_EQ(qrx_pop_backtrack_point(env), 0);
+        frames.pop_back();
+      } else if (text == "check") {
+        SCOPED_TRACE("check " + std::to_string(check++));
+        ASSERT_EQ(qrx_solve(env), QRX_SAT) << qrx_last_error_message(env);
+        std::string script = std::string(s.declarations);
+        for (const auto& frame : frames)
+          for (const std::string& f : frame)
+            script += "(assert " + f + ")\n";
+        std::string pinned;
+        for (const char* name : s.constants) {
+          qrx_term v = qrx_get_model_value(env, qrx_from_string(env, name));
+          ASSERT_NE(v, QRX_ERROR_TERM) << name << ": " << qrx_last_error_message(env);
+          char* value = qrx_to_smtlib2_term(env, v);
+          pinned += std::string("(assert (= ") + name + " " + value + "))\n";
+          qrx_free(value);
+        }
+        const int z3 = z3_answer(script + pinned + "(check-sat)\n");
+        // An answer z3 could not give in its time is no verdict.
+        if (z3 >= 0) {
+          EXPECT_EQ(z3, 1) << pinned;
+        }
+      } else {
+        qrx_term f =
+            qrx_from_smtlib2(env, (std::string(s.declarations) + "(assert " + text + ")").c_str());
+        ASSERT_NE(f, QRX_ERROR_TERM) << qrx_last_error_message(env);
+        ASSERT_EQ(qrx_assert_formula(env, f), 0);
+        frames.back().push_back(text);
+      }
+    }
+    qrx_destroy_env(env);
+  }
+}
+
 } // namespace
 } // namespace qrx_test

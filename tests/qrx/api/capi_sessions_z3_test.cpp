@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -160,6 +161,31 @@ TEST(CApiSessions, SessionsOnceWrongAgreeWithZ3) {
     EXPECT_EQ(reason.find("interpolant:"), std::string::npos) << reason;
     EXPECT_EQ(reason.find("can't produce proofs"), std::string::npos) << reason;
   }
+}
+
+// Non-linear checks whose linear values theory combination moved after the
+// products were confirmed ended unknown ("the model of the non-linear check
+// does not satisfy the assertions") where z3 answers sat: every such check
+// now answers, with a model z3 accepts. The seed of seeds 1 to 1,500 that
+// met it (in an NRA session with push and pop).
+TEST(CApiSessions, NonlinearChecksKeepTheirModelsAgreeWithZ3) {
+  qrx_sessions::Tally tally;
+  std::string guarded;
+  for (const std::uint64_t seed : {1127}) {
+    const auto before = tally.undecided_reasons;
+    qrx_sessions::SeededChoices choices(seed);
+    qrx_sessions::run_session(choices, qrx_sessions::Features{}, tally);
+    const char* const lost = "the model of the non-linear check does not satisfy the assertions";
+    for (const auto& [reason, n] : tally.undecided_reasons) {
+      auto it = before.find(reason);
+      if (reason.find(lost) != std::string::npos && (it == before.end() || it->second < n))
+        guarded += " " + std::to_string(seed);
+    }
+  }
+  for (const std::string& f : tally.faults)
+    ADD_FAILURE() << f;
+  EXPECT_EQ(guarded, "") << "sessions with a check left unknown by the model's guard";
+  EXPECT_GT(tally.models_checked, 0);
 }
 
 } // namespace

@@ -362,4 +362,45 @@ TEST(Heap, AssignFirstAsInsertingInOrder) {
   }
 }
 
+// Over equal keys, a heap assigned again after cuts, extensions, inserts and
+// removals (the solver's pops in a row, each resetting the order) holds what
+// inserting 0 .. n - 1 in order gives, in the same layout.
+TEST(Heap, AssignFirstAgainOverEqualKeysAsInsertingInOrder) {
+  std::vector<double> key(40, 0.0);
+  qrx::Heap<ByKeyDesc> h(ByKeyDesc{&key});
+  const auto expect_first = [&](int n, const char* step) {
+    qrx::Heap<ByKeyDesc> fresh(ByKeyDesc{&key});
+    for (int i = 0; i < n; ++i)
+      fresh.insert(i);
+    ASSERT_EQ(h.size(), fresh.size()) << step;
+    for (std::size_t i = 0; i < h.size(); ++i)
+      EXPECT_EQ(h[i], fresh[i]) << step << " at " << i;
+    for (int v = 0; v < 40; ++v)
+      EXPECT_EQ(h.in_heap(v), v < n) << step << " element " << v;
+  };
+  h.insert(3);
+  h.insert(1);
+  h.assign_first(10, true);
+  expect_first(10, "first");
+  h.assign_first(7, true);
+  expect_first(7, "cut");
+  h.insert(7);
+  h.assign_first(12, true);
+  expect_first(12, "extended after an insert at the end");
+  h.insert(20);
+  h.assign_first(12, true);
+  expect_first(12, "after an insert past the end");
+  h.remove_top();
+  h.assign_first(11, true);
+  expect_first(11, "after a removal");
+  key[4] = 2.0;
+  h.increased(4);
+  key[4] = 0.0;
+  h.assign_first(9, true);
+  expect_first(9, "after a key change");
+  h.clear();
+  h.assign_first(5, true);
+  expect_first(5, "after clear");
+}
+
 } // namespace

@@ -254,6 +254,9 @@ TEST(VmtWrite, RoundTrips) {
       "(define-fun i () Bool (! (= |a b| #x05) :init))"
       "(define-fun tr () Bool (! (and (= |a b'| (bvadd |a b| #x01)) (= m2 (store m 0 1))) :trans))"
       "(define-fun p () Bool (! (bvult |a b| #xf0) :invar-property 0))",
+      // constants used in another order than declared, in an equality
+      "(declare-fun x () Int) (declare-fun |x'| () Int)"
+      "(define-fun t () Bool (! (= |x'| x) :trans true))",
   };
   for (const std::string& model : models) {
     Handle first;
@@ -262,9 +265,12 @@ TEST(VmtWrite, RoundTrips) {
     EXPECT_EQ(z3_parse_error(text), "") << text;
     Handle second;
     ASSERT_EQ(second.read(text), 0) << second.error() << "\n" << text;
-    // The labels are term ids, which follow the order in which the first
-    // model was built; from the first file read on they follow the file.
+    // What is written reads back to the same text, however the first
+    // script ordered its declarations, uses and definitions (a sum keeps
+    // the association of the first reading, which follows the order its
+    // terms were made in, and may change once more).
     const std::string again = second.write();
+    EXPECT_EQ(again, text);
     Handle third;
     ASSERT_EQ(third.read(again), 0) << third.error() << "\n" << again;
     EXPECT_EQ(third.write(), again);

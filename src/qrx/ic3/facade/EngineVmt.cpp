@@ -82,6 +82,7 @@ void Engine::to_vmt(std::ostream& out) {
       notes[t].emplace_back(attribute, value);
     };
     SmtLib2TermPrinter printer(&tm, nullptr, "", "", true, &notes);
+    printer.number_labels_in_order();
     note(ts.get_init(), "init", "true", true);
     note(ts.get_trans(), "trans", "true", true);
     for (const auto& [var, next] : ts.get_statevars()) {
