@@ -57,7 +57,7 @@ Step step(SymbTable_ptr st, node_ptr e, node_ptr ctx,
 
 } // namespace
 
-void DefineOrder_referenced_defines(SymbTable_ptr st, node_ptr expr, node_ptr context,
+bool DefineOrder_referenced_defines(SymbTable_ptr st, node_ptr expr, node_ptr context,
                                     std::vector<node_ptr>& out) {
   std::vector<std::pair<node_ptr, node_ptr>> todo{{expr, context}}; // node, its context
   // The defines already listed: most bodies name a few, found by a scan of
@@ -85,7 +85,7 @@ void DefineOrder_referenced_defines(SymbTable_ptr st, node_ptr expr, node_ptr co
     node_ptr name = Nil;
     switch (step(st, e, ctx, next, name, operands)) {
     case Step::Unresolved:
-      return;
+      return false;
     case Step::Define:
       if (first_time(name)) out.push_back(name);
       break;
@@ -95,6 +95,7 @@ void DefineOrder_referenced_defines(SymbTable_ptr st, node_ptr expr, node_ptr co
       break;
     }
   }
+  return true;
 }
 
 std::optional<bool> DefineOrder_names_define(SymbTable_ptr st, node_ptr expr, node_ptr context,

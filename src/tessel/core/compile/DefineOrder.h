@@ -59,9 +59,9 @@ void DefineOrder_run(DefineOrder& order, SymbTable_ptr st, node_ptr root);
 
 // The defines that walking `expr` in `context` meets, each once, in the
 // order met (left operand first), appended to `out`; the list stops before
-// the first name that does not resolve. Node types other than the
-// expression operators are not looked into.
-void DefineOrder_referenced_defines(SymbTable_ptr st, node_ptr expr, node_ptr context,
+// the first name that does not resolve (and false is returned). Node types
+// other than the expression operators are not looked into.
+bool DefineOrder_referenced_defines(SymbTable_ptr st, node_ptr expr, node_ptr context,
                                     std::vector<node_ptr>& out);
 
 // What DefineOrder_names_define found for each (expression, context) it
