@@ -379,7 +379,6 @@ void BddEncCache_clean_evaluation_about(BddEncCache_ptr self, NodeList_ptr symbo
     index_key(self, key);
   self->pending.clear();
   SymbTable_ptr st = self->symb_table;
-  refresh_defines(self);
   // The keys indexed under a removed symbol, and, for each removed define,
   // under the defines that reach it along the graph of define references.
   std::unordered_set<node_ptr> hit;
@@ -394,6 +393,8 @@ void BddEncCache_clean_evaluation_about(BddEncCache_ptr self, NodeList_ptr symbo
     if (SymbTable_is_symbol_define(st, s) && reached.insert(s).second) todo.push_back(s);
     any_array_define = any_array_define || SymbTable_is_symbol_array_define(st, s);
   }
+  // The graph is brought up to the table only when a define goes.
+  if (!todo.empty()) refresh_defines(self);
   while (!todo.empty()) {
     node_ptr d = todo.back();
     todo.pop_back();
