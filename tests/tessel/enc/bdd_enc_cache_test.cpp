@@ -183,7 +183,13 @@ TEST_F(BddEncCacheTest, CleaningAboutDefinesFollowsDefineReferences) {
   node_ptr over_d1 = key(NodeMgr_find_node(nodes, OR, d1, y));
   node_ptr unrelated = key(c);
   node_ptr removed = key(b);
-  for (node_ptr k : {chain, over_d1, unrelated, removed})
+  // A key past the bound of the walk for its defines: d1 at the bottom of
+  // 400 disjunctions.
+  node_ptr deep = d1;
+  for (int i = 0; i < 400; ++i)
+    deep = NodeMgr_find_node(nodes, OR, y, deep);
+  node_ptr large = key(deep);
+  for (node_ptr k : {chain, over_d1, unrelated, removed, large})
     BddEncCache_set_evaluation(cache, k, leaf_array(T()));
   auto clean_about = [&](std::vector<node_ptr> removed_symbols) {
     NodeList_ptr symbols = NodeList_create();
@@ -195,7 +201,9 @@ TEST_F(BddEncCacheTest, CleaningAboutDefinesFollowsDefineReferences) {
   clean_about({name("nothing")}); // indexes the keys, drops none
   for (node_ptr k : {chain, over_d1, unrelated, removed})
     EXPECT_TRUE(cached(k));
+  EXPECT_TRUE(cached(large));
   clean_about({b});
+  EXPECT_FALSE(cached(large));
   EXPECT_FALSE(cached(chain));
   EXPECT_FALSE(cached(over_d1));
   EXPECT_FALSE(cached(removed));

@@ -66,7 +66,8 @@ struct BddEncCache {
   std::unordered_map<node_ptr, DefineRefs> define_refs;
   std::unordered_map<node_ptr, std::unordered_set<node_ptr>> define_users;
   // Indexed keys whose walk for defines stopped at a name that did not
-  // resolve: walked again at each removal.
+  // resolve or at the walk's bound (a large key, often one of the parts of
+  // a deep expression): looked through at each removal of defines.
   std::unordered_set<node_ptr> open_keys;
   unsigned insertions = 0; // logged insertions of this cache
   unsigned serial = 0;
@@ -149,8 +150,7 @@ void add_define(BddEncCache_ptr self, node_ptr root) {
 
 // Brings the graph of define references up to the symbol table before a
 // removal: defines declared again with another body, or whose walk stopped
-// at a name that did not resolve, are read again, and so are the defines
-// the open keys name.
+// at a name that did not resolve, are read again.
 void refresh_defines(BddEncCache_ptr self) {
   SymbTable_ptr st = self->symb_table;
   std::vector<node_ptr> stale;
@@ -163,20 +163,69 @@ void refresh_defines(BddEncCache_ptr self) {
     forget_define(self, d);
   for (node_ptr d : stale)
     add_define(self, d);
-  std::vector<node_ptr> closed;
-  for (node_ptr key : self->open_keys) {
-    std::vector<node_ptr> defines;
-    if (DefineOrder_referenced_defines(st, key, Nil, defines)) closed.push_back(key);
-    std::vector<node_ptr>& symbols = self->key_symbols[key];
-    for (node_ptr d : defines) {
-      if (std::find(symbols.begin(), symbols.end(), d) != symbols.end()) continue;
-      symbols.push_back(d);
-      self->symbol_keys[d].insert(key);
-      add_define(self, d);
+}
+
+// Adds to `hit` the open keys that name, through defines, one of the
+// defines `reached` (the removed ones and those reaching them in the graph)
+// or a define whose body reaches one, each define answered once. The keys
+// are often parts of one another: the answers of the parts are kept for
+// the next keys.
+void check_open_keys(BddEncCache_ptr self, const std::unordered_set<node_ptr>& reached,
+                     std::unordered_set<node_ptr>& hit) {
+  SymbTable_ptr st = self->symb_table;
+  std::unordered_map<node_ptr, bool> define_hits; // define -> reaches a removed define
+  for (node_ptr d : reached)
+    define_hits[d] = true;
+  auto define_reaches = [&](node_ptr root) {
+    struct Frame {
+      node_ptr name;
+      std::vector<node_ptr> refs;
+      std::size_t next;
+      bool hit;
+    };
+    if (define_hits.count(root) == 0) {
+      std::vector<Frame> stack;
+      auto enter = [&](node_ptr d) {
+        define_hits[d] = false; // in progress: a cycle adds nothing
+        stack.push_back({d, {}, 0, false});
+        DefineOrder_referenced_defines(st, SymbTable_get_define_body(st, d),
+                                       SymbTable_get_define_context(st, d), stack.back().refs);
+      };
+      enter(root);
+      while (!stack.empty()) {
+        Frame& top = stack.back();
+        if (!top.hit && top.next < top.refs.size()) {
+          node_ptr ref = top.refs[top.next++];
+          auto known = define_hits.find(ref);
+          if (known == define_hits.end())
+            enter(ref);
+          else
+            top.hit = known->second;
+          continue;
+        }
+        const bool h = top.hit;
+        define_hits[top.name] = h;
+        stack.pop_back();
+        if (!stack.empty()) stack.back().hit = stack.back().hit || h;
+      }
     }
+    return define_hits[root];
+  };
+  DefineOrderKnown parts;
+  for (node_ptr key : self->open_keys) {
+    if (hit.count(key) != 0) continue;
+    bool found = false;
+    if (std::optional<bool> r = DefineOrder_names_define(st, key, Nil, parts, define_reaches)) {
+      found = *r;
+    } else {
+      // A name of the key does not resolve: the defines listed before it.
+      std::vector<node_ptr> roots;
+      DefineOrder_referenced_defines(st, key, Nil, roots);
+      for (node_ptr root : roots)
+        if (define_reaches(root)) found = true;
+    }
+    if (found) hit.insert(key);
   }
-  for (node_ptr key : closed)
-    self->open_keys.erase(key);
 }
 
 // Indexes the stored key under the symbols whose removal drops it.
@@ -199,7 +248,8 @@ void index_key(BddEncCache_ptr self, node_ptr key) {
   Set_ReleaseSet(deps);
   // The defines the key names (those before a name that does not resolve).
   const std::size_t first_define = symbols.size();
-  if (!DefineOrder_referenced_defines(self->symb_table, key, Nil, symbols))
+  constexpr std::size_t kKeyWalk = 256; // nodes of a key walked for its defines
+  if (!DefineOrder_referenced_defines(self->symb_table, key, Nil, symbols, kKeyWalk))
     self->open_keys.insert(key);
   for (std::size_t i = first_define; i < symbols.size(); ++i)
     add_define(self, symbols[i]);
@@ -405,6 +455,7 @@ void BddEncCache_clean_evaluation_about(BddEncCache_ptr self, NodeList_ptr symbo
     for (node_ptr user : users->second)
       if (reached.insert(user).second) todo.push_back(user);
   }
+  if (!reached.empty() && !self->open_keys.empty()) check_open_keys(self, reached, hit);
   if (any_array_define) {
     // An array define's elements are reached only through the full
     // dependencies.
