@@ -251,6 +251,44 @@ TEST(Reorder, ShufflesRewritingNoNodeKeepTheComputedTable) {
   }
 }
 
+// A shuffle that moves only the lowest levels of a large store looks at
+// their nodes only: a live node linking the two moved variables still
+// makes it collect and rewrite, and without one nothing is collected;
+// every function keeps its truth table.
+TEST(Reorder, ShufflesOfTheLowestLevelsFindTheNodesTheyRewrite) {
+  for (const bool linked : {false, true}) {
+    SCOPED_TRACE(linked ? "a live node links x10 to x11" : "nothing links x10 to x11");
+    const int n = 12;
+    DdManager* dd = makeManager(n);
+    std::mt19937 rng(11);
+    std::vector<Fn> fns;
+    for (int i = 0; i < 24; ++i)
+      fns.push_back(randomFn(dd, 8, rng, 7)); // over x0..x7: the bulk of the store
+    DdNode* low = linked ? Cudd_bddAnd(dd, Cudd_bddIthVar(dd, 10), Cudd_bddIthVar(dd, 11))
+                         : Cudd_bddIthVar(dd, 11);
+    Cudd_Ref(low);
+    const TT low_tt = ttOf(dd, low, n);
+    std::vector<int> order{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 10};
+    ASSERT_LT(8 * 4, Cudd_ReadKeys(dd)); // the moved levels hold a small part
+    const int collections = Cudd_ReadGarbageCollections(dd);
+    ASSERT_EQ(Cudd_ShuffleHeap(dd, order.data()), 1);
+    for (int l = 0; l < n; ++l)
+      ASSERT_EQ(Cudd_ReadInvPerm(dd, l), order[l]);
+    EXPECT_EQ(Cudd_ReadGarbageCollections(dd) != collections, linked);
+    EXPECT_TRUE(ttOf(dd, low, n) == low_tt);
+    for (const Fn& f : fns) {
+      TT wide(n);
+      for (size_t a = 0; a < wide.size(); ++a)
+        wide.set(a, f.tt.get(a & 0xff));
+      EXPECT_TRUE(ttOf(dd, f.bdd, n) == wide);
+      Cudd_RecursiveDeref(dd, f.bdd);
+    }
+    Cudd_RecursiveDeref(dd, low);
+    EXPECT_EQ(Cudd_CheckZeroRef(dd), 0);
+    Cudd_Quit(dd);
+  }
+}
+
 TEST(Reorder, DissolvedGroupsNoLongerBindVariables) {
   DdManager* dd = makeManager(6);
   MtrNode* g = Cudd_MakeTreeNode(dd, 1, 3, MTR_FIXED);

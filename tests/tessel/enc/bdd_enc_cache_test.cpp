@@ -166,6 +166,66 @@ TEST_F(BddEncCacheTest, CleaningAboutSymbolsForgetsOnlyWhatDependsOnThem) {
   EXPECT_TRUE(cached(constant));
 }
 
+// Keys naming defines are dropped when a define they reach along define
+// references (through other layers too) is removed, and only then; a define
+// declared again with another body is followed through its new body.
+TEST_F(BddEncCacheTest, CleaningAboutDefinesFollowsDefineReferences) {
+  node_ptr x = bool_var("x");
+  node_ptr y = bool_var("y");
+  SymbLayer_ptr extra = SymbTable_create_layer(st, "extra", SYMB_LAYER_POS_DEFAULT);
+  node_ptr a = name("a"), b = name("b"), c = name("c"), d1 = name("d1"), d2 = name("d2");
+  SymbLayer_declare_define(layer, a, Nil, NodeMgr_find_node(nodes, AND, b, y));
+  SymbLayer_declare_define(layer, c, Nil, y);
+  SymbLayer_declare_define(layer, d1, Nil, a);
+  SymbLayer_declare_define(layer, d2, Nil, d1);
+  SymbLayer_declare_define(extra, b, Nil, x);
+  node_ptr chain = key(d2);
+  node_ptr over_d1 = key(NodeMgr_find_node(nodes, OR, d1, y));
+  node_ptr unrelated = key(c);
+  node_ptr removed = key(b);
+  // A key past the bound of the walk for its defines: d1 at the bottom of
+  // 400 disjunctions.
+  node_ptr deep = d1;
+  for (int i = 0; i < 400; ++i)
+    deep = NodeMgr_find_node(nodes, OR, y, deep);
+  node_ptr large = key(deep);
+  for (node_ptr k : {chain, over_d1, unrelated, removed, large})
+    BddEncCache_set_evaluation(cache, k, leaf_array(T()));
+  auto clean_about = [&](std::vector<node_ptr> removed_symbols) {
+    NodeList_ptr symbols = NodeList_create();
+    for (node_ptr s : removed_symbols)
+      NodeList_append(symbols, s);
+    BddEncCache_clean_evaluation_about(cache, symbols);
+    NodeList_destroy(symbols);
+  };
+  clean_about({name("nothing")}); // indexes the keys, drops none
+  for (node_ptr k : {chain, over_d1, unrelated, removed})
+    EXPECT_TRUE(cached(k));
+  EXPECT_TRUE(cached(large));
+  clean_about({b});
+  EXPECT_FALSE(cached(large));
+  EXPECT_FALSE(cached(chain));
+  EXPECT_FALSE(cached(over_d1));
+  EXPECT_FALSE(cached(removed));
+  EXPECT_TRUE(cached(unrelated));
+  SymbTable_remove_layer(st, extra);
+
+  // c declared again over a define of a new layer, its old key still
+  // stored: removing that define drops it.
+  SymbLayer_ptr again = SymbTable_create_layer(st, "again", SYMB_LAYER_POS_DEFAULT);
+  node_ptr e = name("e");
+  SymbLayer_declare_define(again, e, Nil, x);
+  SymbLayer_remove_symbol(layer, c);
+  SymbLayer_declare_define(again, c, Nil, NodeMgr_find_node(nodes, NOT, e, Nil));
+  node_ptr over_x = key(NodeMgr_find_node(nodes, NOT, x, Nil));
+  BddEncCache_set_evaluation(cache, over_x, leaf_array(T()));
+  clean_about({name("nothing")});
+  EXPECT_TRUE(cached(unrelated));
+  clean_about({e});
+  EXPECT_FALSE(cached(unrelated));
+  EXPECT_TRUE(cached(over_x));
+}
+
 TEST_F(BddEncCacheTest, LogsNameCachesBySerialAndCountInsertionsPerCache) {
   std::string log;
   {

@@ -490,6 +490,42 @@ TEST_F(BddEncTest, CopyEncodesTheSameLayersOverItsOwnTables) {
   bdd_free(dd, mine);
 }
 
+// The state and next-state cubes, kept while layers of one to many state
+// variables come and go (a few new ones are conjoined into the kept cubes),
+// are the cubes of the variables there are.
+TEST_F(BddEncTest, KeptCubesFollowTheVariablesOfLayersComingAndGoing) {
+  load();
+  auto check = [&](const char* when) {
+    SCOPED_TRACE(when);
+    Set_t vars = Set_MakeEmpty();
+    SymbTableIter it;
+    SYMB_TABLE_FOREACH(st, it, STT_VAR)
+    vars = Set_AddMember(vars, SymbTable_iter_get_symbol(st, &it));
+    for (int filter : {BDD_ENC_CURRENT, BDD_ENC_NEXT}) {
+      bdd_ptr kept = filter == BDD_ENC_CURRENT ? BddEnc_get_state_vars_cube(enc)
+                                               : BddEnc_get_next_state_vars_cube(enc);
+      bdd_ptr made = BddEnc_get_vars_cube(enc, vars, filter);
+      EXPECT_EQ(kept, made);
+      bdd_free(dd, kept);
+      bdd_free(dd, made);
+    }
+    Set_ReleaseSet(vars);
+  };
+  check("the model");
+  add_layer("one", {"k0"}, false);
+  check("one new variable");
+  add_layer("few", {"k1", "k2", "k3"}, false);
+  add_layer("inputs", {"k4"}, true);
+  check("three more and an input");
+  add_layer("many", {"m1", "m2", "m3", "m4", "m5", "m6"}, false);
+  check("six more");
+  drop_layer("few");
+  check("three dropped");
+  add_layer("again", {"k1"}, false);
+  drop_layer("one");
+  check("one dropped, one added");
+}
+
 TEST_F(BddEncTest, MasksCubesCountsAndPicks) {
   load("MODULE main\nVAR e : {a1, a2, a3, a4, a5};\nIVAR i : boolean;\n");
   bdd_ptr mask = BddEnc_get_state_frozen_vars_mask_bdd(enc);

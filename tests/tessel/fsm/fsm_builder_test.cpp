@@ -81,6 +81,41 @@ TEST_P(FsmBuilderModelTest, BddMachinesEqualTheMachinesMadeByHand) {
   SexpFsm_destroy(s);
 }
 
+// Beside variables of another layer the machine over its own variables
+// has the same relation, images, reachable and fair states as the model's.
+TEST_P(FsmBuilderModelTest, MachinesOverTheirOwnVariablesIgnoreOtherLayers) {
+  const char* text = kModels[std::get<0>(GetParam())];
+  const TransType method = kMethods[std::get<1>(GetParam())];
+  SCOPED_TRACE(std::string(text) + " / " + TransType_to_string(method));
+  std::unique_ptr<ModelMachine> m = machine(text, method);
+  ASSERT_NE(m, nullptr);
+  SymbLayer_ptr others = SymbTable_create_layer(st, "others", SYMB_LAYER_POS_DEFAULT);
+  SymbLayer_declare_state_var(others, name("o1"), SymbType_create(env, SYMB_TYPE_BOOLEAN, Nil));
+  SymbLayer_declare_input_var(others, name("o2"), SymbType_create(env, SYMB_TYPE_BOOLEAN, Nil));
+  BaseEnc_commit_layer(BASE_ENC(m->benc), "others");
+  BaseEnc_commit_layer(BASE_ENC(m->enc), "others");
+  SexpFsm_ptr s = scalar();
+  BddFsm_ptr b = FsmBuilder_create_bdd_fsm_of_own_vars(builder(), m->enc, s, method);
+  bdd_ptr t = BddTrans_get_monolithic_bdd(BddFsm_get_trans(b));
+  EXPECT_EQ(t, m->trans);
+  bdd_ptr r1 = BddFsm_get_reachable_states(b), r2 = BddFsm_get_reachable_states(m->fsm);
+  EXPECT_EQ(r1, r2);
+  bdd_ptr f1 = BddFsm_get_forward_image(b, r1), f2 = BddFsm_get_forward_image(m->fsm, r2);
+  EXPECT_EQ(f1, f2);
+  bdd_ptr b1 = BddFsm_get_backward_image(b, m->init),
+          b2 = BddFsm_get_backward_image(m->fsm, m->init);
+  EXPECT_EQ(b1, b2);
+  bdd_ptr fair1 = BddFsm_get_fair_states(b), fair2 = BddFsm_get_fair_states(m->fsm);
+  EXPECT_EQ(fair1, fair2);
+  for (bdd_ptr x : {t, r1, r2, f1, f2, b1, b2, fair1, fair2})
+    bdd_free(m->dd, x);
+  BddFsm_destroy(b);
+  SexpFsm_destroy(s);
+  BaseEnc_remove_layer(BASE_ENC(m->enc), "others");
+  BaseEnc_remove_layer(BASE_ENC(m->benc), "others");
+  SymbTable_remove_layer(st, others);
+}
+
 INSTANTIATE_TEST_SUITE_P(ModelsAndMethods, FsmBuilderModelTest,
                          ::testing::Combine(::testing::Range(0, 4), ::testing::Range(0, 3)));
 

@@ -565,17 +565,41 @@ namespace {
 // Whether moving the variables to the levels of the permutation (the
 // variable of each level) rewrites a node: whether some stored node has a
 // child whose variable goes above the node's own.
+// Only the nodes at and below the first level that changes can be: the
+// variables above it keep their levels and every other one stays below
+// them. When those levels hold a small part of the store, their chains are
+// walked instead of the whole store (new variables placed near the bottom
+// of a large order).
 bool rewritesNodes(DdManager* dd, const int* permutation) {
   std::vector<int> level(static_cast<size_t>(dd->size));
   for (int l = 0; l < dd->size; ++l)
     level[static_cast<size_t>(permutation[l])] = l;
+  int first_moved = 0;
+  while (first_moved < dd->size && dd->invperm[first_moved] == permutation[first_moved])
+    ++first_moved;
   bool rewrites = false;
+  auto check = [&](const DdNode* n) {
+    const int at = level[n->index];
+    for (const DdNode* c : {n->type.kids.T, Cudd_Regular(n->type.kids.E)})
+      if (c->index < kFreeIndex && level[c->index] < at) rewrites = true;
+  };
+  long below = 0;
+  for (int l = first_moved; l < dd->size; ++l)
+    below += dd->subtables[static_cast<size_t>(l)].keys;
+  if (8 * below < dd->keys) {
+    for (int l = first_moved; l < dd->size && !rewrites; ++l) {
+      const Subtable& st = dd->subtables[static_cast<size_t>(l)];
+      for (unsigned k = 0; k < st.nslots && !rewrites; ++k)
+        for (const DdNode* n = chainHead(dd, st.slots[k]); n != nullptr && !rewrites;
+             n = nextNode(dd, n))
+          check(n);
+    }
+    return rewrites;
+  }
   forEachBlock(dd, [&](DdNode* first, size_t count) {
     for (DdNode *n = first, *end = first + count; n != end && !rewrites; ++n) {
       if (n->index >= kFreeIndex) continue; // free, or a leaf
-      const int at = level[n->index];
-      for (DdNode* c : {n->type.kids.T, Cudd_Regular(n->type.kids.E)})
-        if (c->index < kFreeIndex && level[c->index] < at) rewrites = true;
+      check(n);
     }
   });
   return rewrites;

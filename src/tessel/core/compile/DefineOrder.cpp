@@ -57,8 +57,8 @@ Step step(SymbTable_ptr st, node_ptr e, node_ptr ctx,
 
 } // namespace
 
-void DefineOrder_referenced_defines(SymbTable_ptr st, node_ptr expr, node_ptr context,
-                                    std::vector<node_ptr>& out) {
+bool DefineOrder_referenced_defines(SymbTable_ptr st, node_ptr expr, node_ptr context,
+                                    std::vector<node_ptr>& out, std::size_t limit) {
   std::vector<std::pair<node_ptr, node_ptr>> todo{{expr, context}}; // node, its context
   // The defines already listed: most bodies name a few, found by a scan of
   // `out`; a set takes over when a body names many.
@@ -79,13 +79,15 @@ void DefineOrder_referenced_defines(SymbTable_ptr st, node_ptr expr, node_ptr co
   // Only names are resolved here, no node is freed: the resolver may keep
   // the prefixes of unshared names (chains of selections) for the walk.
   ResolveSymbolScope scope(SymbTable_get_resolver(st));
+  std::size_t visited = 0;
   while (!todo.empty()) {
+    if (++visited > limit) return false;
     auto [e, ctx] = todo.back();
     todo.pop_back();
     node_ptr name = Nil;
     switch (step(st, e, ctx, next, name, operands)) {
     case Step::Unresolved:
-      return;
+      return false;
     case Step::Define:
       if (first_time(name)) out.push_back(name);
       break;
@@ -95,6 +97,7 @@ void DefineOrder_referenced_defines(SymbTable_ptr st, node_ptr expr, node_ptr co
       break;
     }
   }
+  return true;
 }
 
 std::optional<bool> DefineOrder_names_define(SymbTable_ptr st, node_ptr expr, node_ptr context,

@@ -27,6 +27,7 @@
 
 #include "tessel/core/node/node.h"
 
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <optional>
@@ -59,10 +60,12 @@ void DefineOrder_run(DefineOrder& order, SymbTable_ptr st, node_ptr root);
 
 // The defines that walking `expr` in `context` meets, each once, in the
 // order met (left operand first), appended to `out`; the list stops before
-// the first name that does not resolve. Node types other than the
-// expression operators are not looked into.
-void DefineOrder_referenced_defines(SymbTable_ptr st, node_ptr expr, node_ptr context,
-                                    std::vector<node_ptr>& out);
+// the first name that does not resolve (and false is returned). Node types
+// other than the expression operators are not looked into. With a limit,
+// the walk also stops (false) once it has visited that many nodes.
+bool DefineOrder_referenced_defines(SymbTable_ptr st, node_ptr expr, node_ptr context,
+                                    std::vector<node_ptr>& out,
+                                    std::size_t limit = static_cast<std::size_t>(-1));
 
 // What DefineOrder_names_define found for each (expression, context) it
 // walked: 0 no define passes, 1 one does, 2 a name does not resolve.

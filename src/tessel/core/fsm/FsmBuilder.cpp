@@ -243,24 +243,67 @@ BoolSexpFsm_ptr FsmBuilder_create_boolean_sexp_fsm(FsmBuilder_ptr self, FlatHier
   return fsm;
 }
 
+namespace {
+
+// The state, input and next-state cubes of a machine being built, freed on
+// the way out.
+struct HeldCubes {
+  DDMgr_ptr dd;
+  bdd_ptr s, i, n;
+  ~HeldCubes() {
+    for (bdd_ptr b : {s, i, n})
+      bdd_free(dd, b);
+  }
+};
+
+} // namespace
+
 BddFsm_ptr FsmBuilder_create_bdd_fsm(FsmBuilder_ptr self, BddEnc_ptr enc, SexpFsm_ptr sexp_fsm,
                                      TransType method) {
   SymbTable_ptr st = SexpFsm_get_symb_table(sexp_fsm);
   refuse_infinite(st, SexpFsm_get_vars(sexp_fsm), "BDD");
   commit_layers(enc, st, SexpFsm_get_vars(sexp_fsm));
-  DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
-  bdd_ptr s = BddEnc_get_state_vars_cube(enc);
-  bdd_ptr i = BddEnc_get_input_vars_cube(enc);
-  bdd_ptr n = BddEnc_get_next_state_vars_cube(enc);
-  struct Cubes {
-    DDMgr_ptr dd;
-    bdd_ptr s, i, n;
-    ~Cubes() {
-      for (bdd_ptr b : {s, i, n})
-        bdd_free(dd, b);
-    }
-  } cubes{dd, s, i, n};
-  return FsmBuilder_create_bdd_fsm_of_vars(self, sexp_fsm, method, enc, s, i, n);
+  const HeldCubes cubes{BddEnc_get_dd_manager(enc), BddEnc_get_state_vars_cube(enc),
+                        BddEnc_get_input_vars_cube(enc), BddEnc_get_next_state_vars_cube(enc)};
+  return FsmBuilder_create_bdd_fsm_of_vars(self, sexp_fsm, method, enc, cubes.s, cubes.i, cubes.n);
+}
+
+BddFsm_ptr FsmBuilder_create_bdd_fsm_of_own_vars(FsmBuilder_ptr self, BddEnc_ptr enc,
+                                                 SexpFsm_ptr sexp_fsm, TransType method) {
+  SymbTable_ptr st = SexpFsm_get_symb_table(sexp_fsm);
+  refuse_infinite(st, SexpFsm_get_vars(sexp_fsm), "BDD");
+  commit_layers(enc, st, SexpFsm_get_vars(sexp_fsm));
+  Set_t vars = Set_Union(Set_MakeEmpty(), SexpFsm_get_vars(sexp_fsm));
+  auto read = [&](node_ptr e) {
+    Set_t deps = Formula_GetDependencies(st, e, Nil);
+    vars = Set_Union(vars, deps);
+    Set_ReleaseSet(deps);
+  };
+  for (node_ptr e : {SexpFsm_get_init(sexp_fsm), SexpFsm_get_invar(sexp_fsm),
+                     SexpFsm_get_input(sexp_fsm), SexpFsm_get_trans(sexp_fsm)})
+    read(e);
+  for (node_ptr l = SexpFsm_get_justice(sexp_fsm); l != Nil; l = cdr(l))
+    read(car(l));
+  for (node_ptr l = SexpFsm_get_compassion(sexp_fsm); l != Nil; l = cdr(l)) {
+    read(car(car(l)));
+    read(cdr(car(l)));
+  }
+  NodeList_ptr own = SexpFsm_get_vars_list(sexp_fsm);
+  for (ListIter_ptr it = NodeList_get_first_iter(own); !ListIter_is_end(it);
+       it = ListIter_get_next(it))
+    read(SexpFsm_get_var_trans(sexp_fsm, NodeList_get_elem_at(own, it)));
+  Set_t machine_vars = Set_MakeEmpty();
+  for (Set_Iterator_t it = Set_GetFirstIter(vars); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    node_ptr v = Set_GetMember(vars, it);
+    if (SymbTable_is_symbol_var(st, v)) machine_vars = Set_AddMember(machine_vars, v);
+  }
+  Set_ReleaseSet(vars);
+  const HeldCubes cubes{BddEnc_get_dd_manager(enc),
+                        BddEnc_get_vars_cube(enc, machine_vars, BDD_ENC_CURRENT),
+                        BddEnc_get_vars_cube(enc, machine_vars, BDD_ENC_INPUT),
+                        BddEnc_get_vars_cube(enc, machine_vars, BDD_ENC_NEXT)};
+  Set_ReleaseSet(machine_vars);
+  return FsmBuilder_create_bdd_fsm_of_vars(self, sexp_fsm, method, enc, cubes.s, cubes.i, cubes.n);
 }
 
 BddFsm_ptr FsmBuilder_create_bdd_fsm_of_vars(FsmBuilder_ptr self, SexpFsm_ptr sexp_fsm,

@@ -57,6 +57,12 @@ BoolSexpFsm_ptr FsmBuilder_create_boolean_sexp_fsm(FsmBuilder_ptr self, FlatHier
 // JUSTICE conditions in reverse order.
 BddFsm_ptr FsmBuilder_create_bdd_fsm(FsmBuilder_ptr self, BddEnc_ptr enc, SexpFsm_ptr sexp_fsm,
                                      TransType method);
+// The same over the cubes of the machine's own variables: those of the
+// expression machine and those its init, invariants, input constraint,
+// relation and fairness conditions read (not every variable of the
+// encoder): the machine of a monitor among many others.
+BddFsm_ptr FsmBuilder_create_bdd_fsm_of_own_vars(FsmBuilder_ptr self, BddEnc_ptr enc,
+                                                 SexpFsm_ptr sexp_fsm, TransType method);
 // The same with the three cubes given.
 BddFsm_ptr FsmBuilder_create_bdd_fsm_of_vars(FsmBuilder_ptr self, SexpFsm_ptr sexp_fsm,
                                              TransType method, BddEnc_ptr enc, bdd_ptr state_cube,

@@ -309,8 +309,10 @@ void build_tableau(RV_monitor_ptr self) {
     FlatHierarchy_add_var(fh, Set_GetMember(model_vars, it));
   SexpFsm_ptr tableau = SexpFsm_create(fh, FlatHierarchy_get_vars(fh));
   const TransType method = GenericTrans_get_type(BddFsm_get_trans(prop_fsm));
-  self->fsm_pos =
-      FsmBuilder_create_bdd_fsm(TesselEnv_fsm_builder(env), self->bdd_enc, tableau, method);
+  // Over the tableau's and the model's variables only: the other monitors'
+  // variables stay out of its cubes.
+  self->fsm_pos = FsmBuilder_create_bdd_fsm_of_own_vars(TesselEnv_fsm_builder(env), self->bdd_enc,
+                                                        tableau, method);
   SexpFsm_destroy(tableau);
   BddFsm_apply_synchronous_product_extended(self->fsm_pos, prop_fsm, false);
 

@@ -113,11 +113,9 @@ void register_state_var(BddEnc_ptr self, node_ptr var, int level) {
   self->next_vars.push_back(bdd_new_var_with_index(dd, n));
   set_name(self, n, next);
   ++self->state_bits_num;
-  free_add(dd, self->state_cube_bdd);
+  if (self->state_cube_add != nullptr) self->state_cube_pending.push_back(i);
+  if (self->next_cube_add != nullptr) self->next_cube_pending.push_back(n);
   free_add(dd, self->state_frozen_cube_bdd);
-  free_add(dd, self->next_cube_bdd);
-  free_add(dd, self->state_cube_add);
-  free_add(dd, self->next_cube_add);
   add_free(dd, cur);
   add_free(dd, nxt);
   self->current_to_next[static_cast<std::size_t>(i)] = n;
@@ -199,6 +197,8 @@ void remove_var(BddEnc_ptr self, node_ptr var, std::unordered_set<int>& removed)
     free_add(dd, self->state_cube_bdd);
     free_add(dd, self->next_cube_bdd);
     free_add(dd, self->state_frozen_cube_bdd);
+    self->state_cube_pending.clear();
+    self->next_cube_pending.clear();
     removed.insert(i);
     removed.insert(n);
     forget_index(self, i, var);

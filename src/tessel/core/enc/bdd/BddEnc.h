@@ -138,6 +138,11 @@ public:
           frozen_cube_add = nullptr;
   bdd_ptr input_cube_bdd = nullptr, state_cube_bdd = nullptr, next_cube_bdd = nullptr,
           frozen_cube_bdd = nullptr, state_frozen_cube_bdd = nullptr;
+  // The indices of the state (next-state) variables registered since the
+  // kept state (next-state) cubes were made: a few are conjoined into them
+  // when next asked for (a monitor's new variables beside many others),
+  // more make them anew.
+  std::vector<int> state_cube_pending, next_cube_pending;
 
   bool constant_required = false;
 

@@ -50,8 +50,25 @@ struct BddEncCache {
   // key -> the symbols whose removal drops it: those it depends on, or,
   // when it depends on none, the key itself and the body of a context-free
   // key; and each such symbol -> the keys indexed under it
+  // (the defines a key names are among its symbols: a removed define, or
+  // one whose body reaches a removed define, drops them)
   std::unordered_map<node_ptr, std::vector<node_ptr>> key_symbols;
   std::unordered_map<node_ptr, std::unordered_set<node_ptr>> symbol_keys;
+  // The graph of define references below the defines the keys name: each
+  // define's body (as read, with its context) and the defines it names,
+  // and each define -> the defines whose bodies name it.
+  struct DefineRefs {
+    node_ptr body = Nil;
+    node_ptr context = Nil;
+    std::vector<node_ptr> refs;
+    bool complete = true; // false: the walk stopped at a name that did not resolve
+  };
+  std::unordered_map<node_ptr, DefineRefs> define_refs;
+  std::unordered_map<node_ptr, std::unordered_set<node_ptr>> define_users;
+  // Indexed keys whose walk for defines stopped at a name that did not
+  // resolve or at the walk's bound (a large key, often one of the parts of
+  // a deep expression): looked through at each removal of defines.
+  std::unordered_set<node_ptr> open_keys;
   unsigned insertions = 0; // logged insertions of this cache
   unsigned serial = 0;
   // The keys stored anew while passing expressions were evaluated, oldest
@@ -70,27 +87,154 @@ bool verbose_above(const BddEncCache* self, int level) {
   return opt_verbose_level_gt(TesselEnv_options(self->env), level);
 }
 
+// Takes `user` out of the sets of `map` under each of `names`, and the
+// sets left empty out of the map.
+void unlink(std::unordered_map<node_ptr, std::unordered_set<node_ptr>>& map,
+            const std::vector<node_ptr>& names, node_ptr user) {
+  for (node_ptr name : names) {
+    auto users = map.find(name);
+    if (users == map.end()) continue;
+    users->second.erase(user);
+    if (users->second.empty()) map.erase(users);
+  }
+}
+
 void erase_key(BddEncCache_ptr self, node_ptr key) {
   auto it = self->evaluations.find(key);
   if (it == self->evaluations.end()) return;
   release(self, it->second);
   self->evaluations.erase(it);
   self->sequence.erase(key);
+  self->open_keys.erase(key);
   auto indexed = self->key_symbols.find(key);
   if (indexed == self->key_symbols.end()) return;
-  for (node_ptr symbol : indexed->second) {
-    auto users = self->symbol_keys.find(symbol);
-    if (users == self->symbol_keys.end()) continue;
-    users->second.erase(key);
-    if (users->second.empty()) self->symbol_keys.erase(users);
-  }
+  unlink(self->symbol_keys, indexed->second, key);
   self->key_symbols.erase(indexed);
+}
+
+// Takes the define out of the graph of define references (its users keep
+// their edges to it: a define of that name declared again is read anew).
+void forget_define(BddEncCache_ptr self, node_ptr define) {
+  auto known = self->define_refs.find(define);
+  if (known == self->define_refs.end()) return;
+  unlink(self->define_users, known->second.refs, define);
+  self->define_refs.erase(known);
+}
+
+// Reads into the graph the define `root` and the defines below it not read
+// yet, or read from another body than the one they have now.
+void add_define(BddEncCache_ptr self, node_ptr root) {
+  SymbTable_ptr st = self->symb_table;
+  std::vector<node_ptr> todo{root};
+  while (!todo.empty()) {
+    node_ptr d = todo.back();
+    todo.pop_back();
+    if (!SymbTable_is_symbol_define(st, d)) continue;
+    node_ptr body = SymbTable_get_define_body(st, d);
+    node_ptr context = SymbTable_get_define_context(st, d);
+    auto known = self->define_refs.find(d);
+    if (known != self->define_refs.end()) {
+      if (known->second.body == body && known->second.context == context) continue;
+      forget_define(self, d);
+    }
+    BddEncCache::DefineRefs& entry = self->define_refs[d];
+    entry.body = body;
+    entry.context = context;
+    entry.complete = DefineOrder_referenced_defines(st, body, context, entry.refs);
+    for (node_ptr ref : entry.refs) {
+      self->define_users[ref].insert(d);
+      todo.push_back(ref);
+    }
+  }
+}
+
+// Brings the graph of define references up to the symbol table before a
+// removal: defines declared again with another body, or whose walk stopped
+// at a name that did not resolve, are read again.
+void refresh_defines(BddEncCache_ptr self) {
+  SymbTable_ptr st = self->symb_table;
+  std::vector<node_ptr> stale;
+  for (const auto& [d, entry] : self->define_refs)
+    if (!entry.complete || !SymbTable_is_symbol_define(st, d) ||
+        SymbTable_get_define_body(st, d) != entry.body ||
+        SymbTable_get_define_context(st, d) != entry.context)
+      stale.push_back(d);
+  for (node_ptr d : stale)
+    forget_define(self, d);
+  for (node_ptr d : stale)
+    add_define(self, d);
+}
+
+// Adds to `hit` the open keys that name, through defines, one of the
+// defines `reached` (the removed ones and those reaching them in the graph)
+// or a define whose body reaches one, each define answered once. The keys
+// are often parts of one another: the answers of the parts are kept for
+// the next keys.
+void check_open_keys(BddEncCache_ptr self, const std::unordered_set<node_ptr>& reached,
+                     std::unordered_set<node_ptr>& hit) {
+  SymbTable_ptr st = self->symb_table;
+  std::unordered_map<node_ptr, bool> define_hits; // define -> reaches a removed define
+  for (node_ptr d : reached)
+    define_hits[d] = true;
+  auto define_reaches = [&](node_ptr root) {
+    struct Frame {
+      node_ptr name;
+      std::vector<node_ptr> refs;
+      std::size_t next;
+      bool hit;
+    };
+    if (define_hits.count(root) == 0) {
+      std::vector<Frame> stack;
+      auto enter = [&](node_ptr d) {
+        define_hits[d] = false; // in progress: a cycle adds nothing
+        stack.push_back({d, {}, 0, false});
+        DefineOrder_referenced_defines(st, SymbTable_get_define_body(st, d),
+                                       SymbTable_get_define_context(st, d), stack.back().refs);
+      };
+      enter(root);
+      while (!stack.empty()) {
+        Frame& top = stack.back();
+        if (!top.hit && top.next < top.refs.size()) {
+          node_ptr ref = top.refs[top.next++];
+          auto known = define_hits.find(ref);
+          if (known == define_hits.end())
+            enter(ref);
+          else
+            top.hit = known->second;
+          continue;
+        }
+        const bool h = top.hit;
+        define_hits[top.name] = h;
+        stack.pop_back();
+        if (!stack.empty()) stack.back().hit = stack.back().hit || h;
+      }
+    }
+    return define_hits[root];
+  };
+  DefineOrderKnown parts;
+  for (node_ptr key : self->open_keys) {
+    if (hit.count(key) != 0) continue;
+    bool found = false;
+    if (std::optional<bool> r = DefineOrder_names_define(st, key, Nil, parts, define_reaches)) {
+      found = *r;
+    } else {
+      // A name of the key does not resolve: the defines listed before it.
+      std::vector<node_ptr> roots;
+      DefineOrder_referenced_defines(st, key, Nil, roots);
+      for (node_ptr root : roots)
+        if (define_reaches(root)) found = true;
+    }
+    if (found) hit.insert(key);
+  }
 }
 
 // Indexes the stored key under the symbols whose removal drops it.
 void index_key(BddEncCache_ptr self, node_ptr key) {
   if (self->evaluations.count(key) == 0 || self->key_symbols.count(key) != 0) return;
-  // Defines are left out: removed defines are found along define references.
+  // Defines are left out of the dependencies (with them, each define of a
+  // chain would hold every define below it): the key is indexed under the
+  // defines it names, and removed defines are followed up the graph of
+  // define references to the defines that reach them.
   const int filter = VFT_CNIF | VFT_CONSTS;
   Set_t deps = Formula_GetDependenciesByType(self->symb_table, key, Nil, filter, false);
   std::vector<node_ptr> symbols;
@@ -102,6 +246,13 @@ void index_key(BddEncCache_ptr self, node_ptr key) {
       symbols.push_back(Set_GetMember(deps, it));
   }
   Set_ReleaseSet(deps);
+  // The defines the key names (those before a name that does not resolve).
+  const std::size_t first_define = symbols.size();
+  constexpr std::size_t kKeyWalk = 256; // nodes of a key walked for its defines
+  if (!DefineOrder_referenced_defines(self->symb_table, key, Nil, symbols, kKeyWalk))
+    self->open_keys.insert(key);
+  for (std::size_t i = first_define; i < symbols.size(); ++i)
+    add_define(self, symbols[i]);
   for (node_ptr symbol : symbols)
     self->symbol_keys[symbol].insert(key);
   self->key_symbols.emplace(key, std::move(symbols));
@@ -278,94 +429,53 @@ void BddEncCache_clean_evaluation_about(BddEncCache_ptr self, NodeList_ptr symbo
     index_key(self, key);
   self->pending.clear();
   SymbTable_ptr st = self->symb_table;
-  // The keys indexed under a removed symbol. The index leaves the defines
-  // out of the dependencies (with them, each define of a chain would hold
-  // every define below it): removed defines are looked for along the chains
-  // of define references, each define answered once.
+  // The keys indexed under a removed symbol, and, for each removed define,
+  // under the defines that reach it along the graph of define references.
   std::unordered_set<node_ptr> hit;
-  std::unordered_map<node_ptr, bool> define_hits; // define -> reaches a removed define
-  bool any_define = false;
+  std::vector<node_ptr> todo; // removed defines and defines reaching them
+  std::unordered_set<node_ptr> reached;
   bool any_array_define = false;
   for (ListIter_ptr it = NodeList_get_first_iter(symbols); !ListIter_is_end(it);
        it = ListIter_get_next(it)) {
     node_ptr s = NodeList_get_elem_at(symbols, it);
     auto users = self->symbol_keys.find(s);
     if (users != self->symbol_keys.end()) hit.insert(users->second.begin(), users->second.end());
-    if (SymbTable_is_symbol_define(st, s)) {
-      define_hits[s] = true;
-      any_define = true;
-    }
+    if (SymbTable_is_symbol_define(st, s) && reached.insert(s).second) todo.push_back(s);
     any_array_define = any_array_define || SymbTable_is_symbol_array_define(st, s);
   }
-  // Whether the define d reaches a removed define along the chains of
-  // define references (answered once per define).
-  auto define_reaches = [&](node_ptr root) {
-    struct Frame {
-      node_ptr name;
-      std::vector<node_ptr> refs;
-      std::size_t next;
-      bool hit;
-    };
-    if (define_hits.count(root) == 0) {
-      std::vector<Frame> stack;
-      auto enter = [&](node_ptr d) {
-        define_hits[d] = false; // in progress: a cycle adds nothing
-        stack.push_back({d, {}, 0, false});
-        DefineOrder_referenced_defines(st, SymbTable_get_define_body(st, d),
-                                       SymbTable_get_define_context(st, d), stack.back().refs);
-      };
-      enter(root);
-      while (!stack.empty()) {
-        Frame& top = stack.back();
-        if (!top.hit && top.next < top.refs.size()) {
-          node_ptr ref = top.refs[top.next++];
-          auto known = define_hits.find(ref);
-          if (known == define_hits.end())
-            enter(ref);
-          else
-            top.hit = known->second;
-          continue;
-        }
-        const bool h = top.hit;
-        define_hits[top.name] = h;
-        stack.pop_back();
-        if (!stack.empty()) stack.back().hit = stack.back().hit || h;
-      }
-    }
-    return define_hits[root];
-  };
-  // Whether the defines `expr` refers to reach a removed define. The keys
-  // are often parts of one another (each part of a deep expression is
-  // evaluated): the answers of the parts are kept for the next keys.
-  DefineOrderKnown parts;
-  auto reaches_removed_define = [&](node_ptr expr) {
-    if (std::optional<bool> r = DefineOrder_names_define(st, expr, Nil, parts, define_reaches))
-      return *r;
-    // A name of expr does not resolve: the defines listed before it.
-    std::vector<node_ptr> roots;
-    DefineOrder_referenced_defines(st, expr, Nil, roots);
-    for (node_ptr root : roots)
-      if (define_reaches(root)) return true;
-    return false;
-  };
-  if (any_define || any_array_define) {
+  // The graph is brought up to the table only when a define goes.
+  if (!todo.empty()) refresh_defines(self);
+  while (!todo.empty()) {
+    node_ptr d = todo.back();
+    todo.pop_back();
+    auto keys = self->symbol_keys.find(d);
+    if (keys != self->symbol_keys.end()) hit.insert(keys->second.begin(), keys->second.end());
+    auto users = self->define_users.find(d);
+    if (users == self->define_users.end()) continue;
+    for (node_ptr user : users->second)
+      if (reached.insert(user).second) todo.push_back(user);
+  }
+  if (!reached.empty() && !self->open_keys.empty()) check_open_keys(self, reached, hit);
+  if (any_array_define) {
+    // An array define's elements are reached only through the full
+    // dependencies.
     for (auto& e : self->evaluations) {
       node_ptr key = e.first;
       if (hit.count(key) != 0) continue;
-      bool found = any_define && reaches_removed_define(key);
-      if (!found && any_array_define) {
-        // An array define's elements are reached only through the full
-        // dependencies.
-        Set_t deps =
-            Formula_GetDependenciesByType(st, key, Nil, VFT_CNIF | VFT_DEFINE | VFT_CONSTS, false);
-        for (ListIter_ptr it = NodeList_get_first_iter(symbols); !ListIter_is_end(it) && !found;
-             it = ListIter_get_next(it))
-          found = Set_IsMember(deps, NodeList_get_elem_at(symbols, it));
-        Set_ReleaseSet(deps);
-      }
+      bool found = false;
+      Set_t deps =
+          Formula_GetDependenciesByType(st, key, Nil, VFT_CNIF | VFT_DEFINE | VFT_CONSTS, false);
+      for (ListIter_ptr it = NodeList_get_first_iter(symbols); !ListIter_is_end(it) && !found;
+           it = ListIter_get_next(it))
+        found = Set_IsMember(deps, NodeList_get_elem_at(symbols, it));
+      Set_ReleaseSet(deps);
       if (found) hit.insert(key);
     }
   }
+  // The removed defines leave the graph.
+  for (ListIter_ptr it = NodeList_get_first_iter(symbols); !ListIter_is_end(it);
+       it = ListIter_get_next(it))
+    forget_define(self, NodeList_get_elem_at(symbols, it));
   std::vector<node_ptr> selected(hit.begin(), hit.end());
   std::sort(selected.begin(), selected.end(),
             [self](node_ptr a, node_ptr b) { return self->sequence.at(a) < self->sequence.at(b); });
@@ -408,4 +518,7 @@ void BddEncCache_clean_evaluation(BddEncCache_ptr self) {
   self->pending.clear();
   self->key_symbols.clear();
   self->symbol_keys.clear();
+  self->open_keys.clear();
+  self->define_refs.clear();
+  self->define_users.clear();
 }

@@ -40,8 +40,38 @@ add_ptr cube_add(BddEnc_ptr self, add_ptr& cube, const std::vector<bdd_ptr>& var
   return cube;
 }
 
+// Conjoins the variables registered since the cube and its BDD copy were
+// made into them while they are few (each conjunction rebuilds the part of
+// the cube above the variable), else lets both go to be made anew.
+void settle_pending(BddEnc_ptr self, add_ptr& cube, bdd_ptr& kept, std::vector<int>& pending) {
+  constexpr std::size_t kConjoined = 4;
+  if (pending.empty()) return;
+  DDMgr_ptr dd = self->dd;
+  if (cube == nullptr || pending.size() > kConjoined) {
+    if (cube != nullptr) add_free(dd, cube);
+    if (kept != nullptr) bdd_free(dd, kept);
+    cube = kept = nullptr;
+  } else {
+    BddEncReorderingLock lock(self);
+    for (int index : pending) {
+      add_ptr var = add_new_var_with_index(dd, index);
+      add_ptr wider = add_and(dd, var, cube);
+      add_free(dd, var);
+      add_free(dd, cube);
+      cube = wider;
+      if (kept == nullptr) continue;
+      bdd_ptr bit = bdd_new_var_with_index(dd, index);
+      bdd_and_accumulate(dd, &kept, bit);
+      bdd_free(dd, bit);
+    }
+  }
+  pending.clear();
+}
+
 // A new reference of the kept BDD copy of an ADD cube, made on first use.
-bdd_ptr kept_copy(BddEnc_ptr self, add_ptr& cube, const std::vector<bdd_ptr>& vars, bdd_ptr& kept) {
+bdd_ptr kept_copy(BddEnc_ptr self, add_ptr& cube, const std::vector<bdd_ptr>& vars, bdd_ptr& kept,
+                  std::vector<int>* pending = nullptr) {
+  if (pending != nullptr) settle_pending(self, cube, kept, *pending);
   if (kept == nullptr) kept = add_to_bdd(self->dd, cube_add(self, cube, vars));
   return bdd_dup(kept);
 }
@@ -167,10 +197,12 @@ bool pick_all(BddEnc_ptr self, bdd_ptr b, std::vector<bdd_ptr>& vars, bdd_ptr* r
 // ---- Cubes -------------------------------------------------------------------------
 
 bdd_ptr BddEnc_get_state_vars_cube(BddEnc_ptr self) {
-  return kept_copy(self, self->state_cube_add, self->state_vars, self->state_cube_bdd);
+  return kept_copy(self, self->state_cube_add, self->state_vars, self->state_cube_bdd,
+                   &self->state_cube_pending);
 }
 bdd_ptr BddEnc_get_next_state_vars_cube(BddEnc_ptr self) {
-  return kept_copy(self, self->next_cube_add, self->next_vars, self->next_cube_bdd);
+  return kept_copy(self, self->next_cube_add, self->next_vars, self->next_cube_bdd,
+                   &self->next_cube_pending);
 }
 bdd_ptr BddEnc_get_frozen_vars_cube(BddEnc_ptr self) {
   return kept_copy(self, self->frozen_cube_add, self->frozen_vars, self->frozen_cube_bdd);
