@@ -601,10 +601,18 @@ unsigned TheoryManager::get_lemma(std::vector<Lit>& out, bool* first, bool* seco
     dep = dpll->term_var(info.related_term);
   const bool no_scan = (info.flags & tl_no_interface_scan) != 0;
   const Configuration* all = config != nullptr ? config->owner.get() : nullptr;
+  // The array solver reasons from the value each atom of its lemmas takes,
+  // false as well as true: an index equality it wrote only positively is no
+  // pure literal, and the arithmetic solver must not leave its falsity out.
+  const bool both_polarities =
+      lemma_source != nullptr && solvers.size() > ARR && lemma_source == solvers[ARR];
   out.clear();
   for (TheoryLit l : scratch_lits) {
     suppress_interface_scan = no_scan;
-    if (polarity_checker != nullptr) polarity_checker->add_literal(l.atom(), l.negated());
+    if (polarity_checker != nullptr) {
+      polarity_checker->add_literal(l.atom(), l.negated());
+      if (both_polarities) polarity_checker->add_literal(l.atom(), !l.negated());
+    }
     int v = -1;
     bool made;
     try {
