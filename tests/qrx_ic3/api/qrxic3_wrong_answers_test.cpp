@@ -529,3 +529,22 @@ TEST(QrxIc3WrongAnswers, ArrayIndexEqualitiesOfArrayLemmasKeepTheirFalsity) {
 }
 
 } // namespace
+
+namespace {
+
+// A liveness "holds" of the recurrence prover (live.mode 4) comes with its
+// witness: the invariant of the certificate it checked (the main
+// invariant widened by the shoals), which the engine checks again. Before,
+// every such answer ended with "error retrieving witness".
+TEST(QrxIc3WrongAnswers, RecurrenceLivenessHoldsComeWithTheCheckedInvariant) {
+  for (const char* file :
+       {"three_counters_ordered_eventually_always.vmt", "square_shift_eventually_always.vmt"}) {
+    SCOPED_TRACE(file);
+    const std::string text = fixture(file);
+    const Outcome r = prove(text.c_str(), 1, {{"live.mode", "4"}});
+    ASSERT_EQ(r.result, 0) << r.error;
+    EXPECT_FALSE(r.first_term.empty());
+  }
+}
+
+} // namespace
