@@ -601,10 +601,25 @@ unsigned TheoryManager::get_lemma(std::vector<Lit>& out, bool* first, bool* seco
     dep = dpll->term_var(info.related_term);
   const bool no_scan = (info.flags & tl_no_interface_scan) != 0;
   const Configuration* all = config != nullptr ? config->owner.get() : nullptr;
+  // The array solver reasons from the value each atom of its lemmas takes,
+  // false as well as true: a numeric equality it wrote only positively (an
+  // index equality, a read's value) is no pure literal, and the arithmetic
+  // solver must not leave its falsity out.
+  const bool from_arrays =
+      lemma_source != nullptr && solvers.size() > ARR && lemma_source == solvers[ARR];
+  const auto numeric_equality = [&](const Term_* atom) {
+    return term_manager->is_equality(atom->get_symbol()) &&
+           term_manager->is_subtype(TermManager::type_of(atom->get_child(0)),
+                                    term_manager->get_real_type());
+  };
   out.clear();
   for (TheoryLit l : scratch_lits) {
     suppress_interface_scan = no_scan;
-    if (polarity_checker != nullptr) polarity_checker->add_literal(l.atom(), l.negated());
+    if (polarity_checker != nullptr) {
+      polarity_checker->add_literal(l.atom(), l.negated());
+      if (from_arrays && numeric_equality(l.atom()))
+        polarity_checker->add_literal(l.atom(), !l.negated());
+    }
     int v = -1;
     bool made;
     try {

@@ -509,3 +509,42 @@ TEST(QrxIc3WrongAnswers, ArrayLassosCloseOnEqualArraysWrittenApart) {
 }
 
 } // namespace
+
+namespace {
+
+// m[0] + m[1] + m[2] = c is inductive over an array written at an input
+// index. BMC's solver once answered sat at bound 22 and gave no model: the
+// array solver's lemmas wrote index equalities such as j = i (i a fresh
+// index of the solver) only positively, so the arithmetic solver left out
+// their falsity as that of a pure literal and gave j and i one value while
+// the arrays read them apart. BMC finds no counterexample within its bound;
+// implicit abstraction proves the invariant.
+TEST(QrxIc3WrongAnswers, ArrayIndexEqualitiesOfArrayLemmasKeepTheirFalsity) {
+  const std::string text = fixture("array_counts_sum_invariant.vmt");
+  const Outcome bmc = prove(text.c_str(), 4, {{"bmc.max_k", "23"}});
+  EXPECT_EQ(bmc.result, QRX_IC3_NO_ANSWER) << bmc.error;
+  EXPECT_EQ(bmc.error.find("invalid witness"), std::string::npos) << bmc.error;
+  const Outcome proved = prove(text.c_str(), 1, {});
+  EXPECT_EQ(proved.result, 0) << proved.error;
+}
+
+} // namespace
+
+namespace {
+
+// A liveness "holds" of the recurrence prover (live.mode 4) comes with its
+// witness: the invariant of the certificate it checked (the main
+// invariant widened by the shoals), which the engine checks again. Before,
+// every such answer ended with "error retrieving witness".
+TEST(QrxIc3WrongAnswers, RecurrenceLivenessHoldsComeWithTheCheckedInvariant) {
+  for (const char* file :
+       {"three_counters_ordered_eventually_always.vmt", "square_shift_eventually_always.vmt"}) {
+    SCOPED_TRACE(file);
+    const std::string text = fixture(file);
+    const Outcome r = prove(text.c_str(), 1, {{"live.mode", "4"}});
+    ASSERT_EQ(r.result, 0) << r.error;
+    EXPECT_FALSE(r.first_term.empty());
+  }
+}
+
+} // namespace

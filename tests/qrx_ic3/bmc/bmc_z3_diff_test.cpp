@@ -1,12 +1,10 @@
-// BmcProver against z3 on generated integer and rational systems: guarded
-// linear updates, bounded and unbounded counters, Boolean and numeric
-// inputs. The depth of the first counterexample is the least k for which z3
-// finds Init(0) & T(0..k-1) & not P(k) satisfiable, and z3 replays every
-// trace; the first lasso is found at the least depth where z3 finds the
-// encoding's lasso shape, and z3 checks every lasso: the loop-back state
-// equals the last one on every compared variable, the property fails inside
-// the loop and diverging variables keep their predicates from the loop
-// start on.
+// BmcProver against z3 on generated integer, rational and integer-array
+// systems: guarded linear updates, bounded and unbounded counters, array
+// writes, Boolean and numeric inputs. The depth of the first counterexample is the least k for
+// which z3 finds Init(0) & T(0..k-1) & not P(k) satisfiable, and z3 replays every trace; the first
+// lasso is found at the least depth where z3 finds the encoding's lasso shape, and z3 checks every
+// lasso: the loop-back state equals the last one on every compared variable, the property fails
+// inside the loop and diverging variables keep their predicates from the loop start on.
 #include "qrx/ic3/bmc/BmcProver.h"
 
 #include "qrx/ic3/solver/IC3SolverFactory.h"
@@ -36,9 +34,12 @@ constexpr int kMaxDepth = 6;
 // A random system: numeric state variables x0, x1, a Boolean state
 // variable b, a numeric input u and a Boolean input c; an invariant
 // property (index 0) and a liveness property (index 1); some counters may
-// diverge with a predicate.
+// diverge with a predicate. With arrays (over the integers), a state array
+// m from integers to integers, made constant initially and written at an
+// index of x0, u or a constant each step; x1 and the properties sometimes
+// read it.
 struct RandomSystem : qrx_ic3_test::SimplifyingTerms {
-  RandomSystem(unsigned seed, bool reals) : rng(seed), reals(reals) {
+  RandomSystem(unsigned seed, bool reals, bool arrays = false) : rng(seed), reals(reals) {
     const qrx::Type* t = reals ? tm.get_real_type() : tm.get_int_type();
     for (const char* name : {"x0", "x1"}) {
       const Term_* x = var(name, t);
@@ -49,6 +50,11 @@ struct RandomSystem : qrx_ic3_test::SimplifyingTerms {
     ts.add_state_var(b, bvar("b.next"));
     u = var("u", t);
     c = bvar("c");
+    if (arrays) {
+      const qrx::Type* at = tm.get_array_type(t, t);
+      m = var("m", at);
+      ts.add_state_var(m, var("m.next", at));
+    }
 
     const Term_* init = pick(3) == 0 ? b : pick(2) == 0 ? lnot(b) : tm.get_true_term();
     for (const Term_* x : xs) {
@@ -61,6 +67,17 @@ struct RandomSystem : qrx_ic3_test::SimplifyingTerms {
     const Term_* trans = land(leq(number(range(-2, 0)), u), leq(u, number(range(0, 2))));
     for (std::size_t i = 0; i < xs.size(); ++i)
       trans = land(trans, update(i, t));
+    if (m != nullptr) {
+      init = land(init, eq(m, tm.make_array_const(qrx::TermManager::type_of(m), num(range(0, 1)))));
+      ts.set_init(init);
+      const Term_* at = pick(2) == 0 ? num(range(0, 2)) : pick(2) == 0 ? xs[0] : u;
+      const int kind = pick(3);
+      const Term_* value = kind == 0   ? plus(read(at), num(range(1, 2)))
+                           : kind == 1 ? xs[pick(2)]
+                                       : num(range(0, 1));
+      trans = land(trans, eq(var("m.next", qrx::TermManager::type_of(m)),
+                             tm.make_array_write(m, at, value)));
+    }
     const Term_* bn = bvar("b.next");
     const int kind = pick(3);
     const Term_* bnext = kind == 0   ? lnot(b)
@@ -84,9 +101,13 @@ struct RandomSystem : qrx_ic3_test::SimplifyingTerms {
     return num(n);
   }
   const Term_* times(int k, const Term_* t) { return tm.make_times(num(k), t); }
-  // A random linear bound over the state variables.
+  // The array's cell at i.
+  const Term_* read(const Term_* i) { return tm.make_array_read(m, i); }
+  // A random linear bound over the state variables (with the array, over
+  // one of its cells instead of x0 at times).
   const Term_* atom() {
-    const Term_* sum = plus(times(range(1, 2), xs[0]), times(range(-1, 1), xs[1]));
+    const Term_* first = m != nullptr && pick(2) == 0 ? read(num(range(0, 2))) : xs[0];
+    const Term_* sum = plus(times(range(1, 2), first), times(range(-1, 1), xs[1]));
     const Term_* a = leq(sum, number(range(2, 7)));
     return pick(4) == 0 ? lnot(leq(number(range(2, 5)), xs[pick(2)])) : a;
   }
@@ -105,6 +126,9 @@ struct RandomSystem : qrx_ic3_test::SimplifyingTerms {
       const Term_* full = leq(number(range(1, 4)), x);
       return land(lor(lnot(full), eq(xn, num(0))), lor(full, eq(xn, plus(x, num(1)))));
     }
+    case 2:
+      if (m != nullptr && i == 1) return eq(xn, read(pick(2) == 0 ? xs[0] : num(range(0, 2))));
+      [[fallthrough]];
     default: {
       const Term_* g = pick(3) == 0 ? b : pick(2) == 0 ? c : leq(xs[1 - i], number(range(-1, 2)));
       const Term_* moved = eq(xn, plus(plus(x, times(range(-1, 1), u)), number(range(-1, 1))));
@@ -120,6 +144,7 @@ struct RandomSystem : qrx_ic3_test::SimplifyingTerms {
   const Term_* b;
   const Term_* u;
   const Term_* c;
+  const Term_* m = nullptr;                                     // the array, when there is one
   std::vector<std::pair<const Term_*, const Term_*>> diverging; // (variable, predicate)
   qrx::ic3::TransitionSystem ts{&tm};
   ModelManager model{&tm};
@@ -272,18 +297,23 @@ bool check_lasso(RandomSystem& s, Oracle& z3) {
 
 // 250 systems of one logic; the counts of violated invariants and of lassos
 // show that the systems give both answers often enough to mean something.
-void check_generated_systems(bool reals) {
+void check_generated_systems(bool reals, bool arrays = false) {
   int violated = 0, lassos = 0;
   for (unsigned seed = 1; seed <= 250 && !::testing::Test::HasFailure(); ++seed) {
-    SCOPED_TRACE((reals ? "LRA seed " : "LIA seed ") + std::to_string(seed));
-    RandomSystem s(seed, reals);
+    SCOPED_TRACE((arrays  ? "ALIA seed "
+                  : reals ? "LRA seed "
+                          : "LIA seed ") +
+                 std::to_string(seed));
+    RandomSystem s(seed, reals, arrays);
     Oracle z3(s);
     violated += check_invariant(s, z3, seed % 3 == 0);
     lassos += check_lasso(s, z3);
   }
   EXPECT_GT(violated, 50);
   EXPECT_LT(violated, 225);
-  EXPECT_GT(lassos, 25);
+  // A write changes the array for good unless it writes what the cell
+  // holds: systems with arrays close fewer lassos within the bound.
+  EXPECT_GT(lassos, arrays ? 10 : 25);
   EXPECT_LT(lassos, 225);
 }
 
@@ -293,6 +323,10 @@ TEST(BmcProverZ3, FirstCounterexamplesAndLassosOfIntegerSystems) {
 
 TEST(BmcProverZ3, FirstCounterexamplesAndLassosOfRationalSystems) {
   check_generated_systems(true);
+}
+
+TEST(BmcProverZ3, FirstCounterexamplesAndLassosOfIntegerArraySystems) {
+  check_generated_systems(false, true);
 }
 
 } // namespace

@@ -98,6 +98,7 @@ Verdict RLive::prove(int index) {
   cex.clear();
   cex_loop = -2;
   shoals.clear();
+  certified = false;
   progress_level = logger->verbosity == 3 ? 1 : 1000;
   RLiveInfQuery query(model, options, index);
   std::unique_ptr<RLiveRefiner> refiner;
@@ -266,8 +267,39 @@ CheckOutcome RLive::certificate_passes(const Term_* inv, const RLiveQuery& query
   queries.push_back(land({model->get_init(), tm->make_not(inv), tm->make_not(all)}));
   queries.push_back(land({outside, trans, tm->make_not(after(inv)), tm->make_not(after(all))}));
   queries.push_back(land({outside, unfair, trans, tm->make_not(after(all))}));
-  return all_refuted(options, logger, tm, queries, "recurrence certificate check", 2,
-                     &undecided_reason);
+  // The queries show that inv or a shoal holds initially and is kept by
+  // every step: each clause of inv widened by every shoal is an invariant.
+  certificate.name = "recurrence certificate";
+  certificate.queries = std::move(queries);
+  certificate.invariant.clear();
+  std::vector<const Term_*> conjuncts;
+  split_conjuncts(*tm, inv, conjuncts);
+  for (const Term_* c : conjuncts) {
+    std::vector<TheoryLit>& clause = certificate.invariant.emplace_back();
+    std::vector<const Term_*> pending{c};
+    while (!pending.empty()) {
+      const Term_* d = pending.back();
+      pending.pop_back();
+      if (tm->get_tag(d->get_symbol()) == SymbolTag::OR) {
+        pending.push_back(d->get_child(1));
+        pending.push_back(d->get_child(0));
+      } else if (d != tm->get_false_term()) {
+        clause.push_back(literal_of(*tm, d));
+      }
+    }
+    for (const Term_* s : shoals)
+      clause.push_back(literal_of(*tm, s));
+  }
+  const CheckOutcome outcome =
+      check_certificate(options, logger, tm, certificate, &undecided_reason);
+  certified = outcome == CheckOutcome::PASSED;
+  return outcome;
+}
+
+bool RLive::get_final_invariant(Cubes* out) {
+  if (!certified) return false;
+  *out = certificate.invariant;
+  return true;
 }
 
 bool RLive::add_reached(RLiveInvarChecker* checker, Stack& stack, const RLiveInfQuery& query) {

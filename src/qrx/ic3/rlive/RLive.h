@@ -20,6 +20,7 @@
 #include "qrx/ic3/model/ModelManager.h"
 #include "qrx/ic3/options/OptionsManager.h"
 #include "qrx/ic3/prover/AnswerCheck.h"
+#include "qrx/ic3/prover/InvariantCertificate.h"
 #include "qrx/ic3/prover/Prover.h"
 #include "qrx/ic3/prover/ProverMode.h"
 #include "qrx/ic3/reduce/RLiveInvarChecker.h"
@@ -68,10 +69,13 @@ public:
   virtual const Term_* main_invariant(RLiveInvarChecker& main);
   // -2 (out untouched) without a counterexample; otherwise its loop index.
   int get_counterexample_trace(Cubes* out) override;
-  // The prover gives no invariant.
-  bool get_final_invariant(Cubes* out) override {
-    (void)out;
-    return false;
+  // The invariant of the last "holds": every reachable state lies in the
+  // main invariant or in a shoal. False (out untouched) without one.
+  bool get_final_invariant(Cubes* out) override;
+  // The certificate certificate_passes accepted for the last "holds": that
+  // invariant with the recurrence queries; null after any other answer.
+  const InvariantCertificate* checked_certificate() const override {
+    return certified ? &certificate : nullptr;
   }
   // "rlive_num_sequences" ... "rlive_prove_time", counters added up over
   // the prove calls of the object.
@@ -114,6 +118,8 @@ public:
   int cex_loop = -2;
   std::vector<const Term_*> shoals; // of the running proof, in the order found
   std::string undecided_reason;     // why the solver left the last check undecided
+  InvariantCertificate certificate; // of the last check of a "holds"
+  bool certified = false;           // whether that check passed for this proof
   const SearchBoundCallback* search_bound_cb = nullptr;
   SmtAbstractor* dp_abstractor = nullptr;                  // owned, mode 1 only
   IC3SatSolver* dp_solver = nullptr;                       // owned
