@@ -281,13 +281,6 @@ def operators(fam):
 # all, engines or None for all, reason). Their disagreements are reported
 # and do not fail the run.
 KNOWN_OPEN = [
-    (("range",), ("past 2^63",), ("INIT", "INVAR"), ("smt_ic3", "capi", "smt_monitor"),
-     "a product of a range variable and a constant past 2^63 in INIT or INVAR: the SMT IC3 "
-     "commands and the C interface refuse their own counterexample (\"invalid witness\": "
-     "unknown) and the SMT monitor stays unknown (sound, a lost verdict)"),
-    (("range",), ("/ variable", "mod variable"), None, ("smt_bmc",),
-     "qrx_check_ltlspec_bmc on a range model with `a / (b = 0 ? 1 : b)` stops with \"Division by "
-     "zero\" and no verdict (a divisor that is never 0; issue 206, division by zero)"),
     (("integer",), ("mod variable",), None, ("smt_bmc", "ic3", "capi"),
      "integer `mod` by a variable: go_qrx reads the model without a message and each SMT check "
      "refuses it (the encoder's \"only supported ... by a constant divisor\"), not the reading"),
