@@ -281,9 +281,6 @@ def operators(fam):
 # all, engines or None for all, reason). Their disagreements are reported
 # and do not fail the run.
 KNOWN_OPEN = [
-    (("integer",), ("mod variable",), None, ("smt_bmc", "ic3", "capi"),
-     "integer `mod` by a variable: go_qrx reads the model without a message and each SMT check "
-     "refuses it (the encoder's \"only supported ... by a constant divisor\"), not the reading"),
     (("range",), ("pow",), None, ("ic3",),
      "pow over a range: build_boolean_model takes it without a message and check_invar_ic3 "
      "and check_ltlspec_ic3 then refuse it (\"illegal use of 'pow'\"), not the reading"),
