@@ -280,12 +280,7 @@ def operators(fam):
 # Cases other work mends now: (family, operator, positions or None for
 # all, engines or None for all, reason). Their disagreements are reported
 # and do not fail the run.
-KNOWN_OPEN = [
-    (("uword", "sword"), None, ("INIT", "TRANS"), ("smt_monitor",),
-     "SMT monitors over words whose values are kept by TRANS stay unknown where a proof is "
-     "needed: the sides' IC3 run with implicit abstraction over bit-vectors ends without an "
-     "answer (sound, a missed verdict)"),
-]
+KNOWN_OPEN = []
 
 # Operators whose checks are non-linear: a proof engine or an SMT monitor
 # may leave them undecided (an answer it gives must still be right).
