@@ -280,30 +280,12 @@ def operators(fam):
 # Cases other work mends now: (family, operator, positions or None for
 # all, engines or None for all, reason). Their disagreements are reported
 # and do not fail the run.
-KNOWN_OPEN = [
-    (("range",), ("past 2^63",), ("INIT", "INVAR"), ("smt_ic3", "capi", "smt_monitor"),
-     "a product of a range variable and a constant past 2^63 in INIT or INVAR: the SMT IC3 "
-     "commands and the C interface refuse their own counterexample (\"invalid witness\": "
-     "unknown) and the SMT monitor stays unknown (sound, a lost verdict)"),
-    (("range",), ("/ variable", "mod variable"), None, ("smt_bmc",),
-     "qrx_check_ltlspec_bmc on a range model with `a / (b = 0 ? 1 : b)` stops with \"Division by "
-     "zero\" and no verdict (a divisor that is never 0; issue 206, division by zero)"),
-    (("integer",), ("mod variable",), None, ("smt_bmc", "ic3", "capi"),
-     "integer `mod` by a variable: go_qrx reads the model without a message and each SMT check "
-     "refuses it (the encoder's \"only supported ... by a constant divisor\"), not the reading"),
-    (("range",), ("pow",), None, ("ic3",),
-     "pow over a range: build_boolean_model takes it without a message and check_invar_ic3 "
-     "and check_ltlspec_ic3 then refuse it (\"illegal use of 'pow'\"), not the reading"),
-    (("uword", "sword"), None, ("INIT", "TRANS"), ("smt_monitor",),
-     "SMT monitors over words whose values are kept by TRANS stay unknown where a proof is "
-     "needed: the sides' IC3 run with implicit abstraction over bit-vectors ends without an "
-     "answer (sound, a missed verdict)"),
-]
+KNOWN_OPEN = []
 
 # Operators whose checks are non-linear: a proof engine or an SMT monitor
 # may leave them undecided (an answer it gives must still be right).
 NONLINEAR = {("integer", "*"), ("integer", "/ variable"), ("integer", "mod variable"),
-             ("integer", "pow"), ("real", "*"), ("real", "pow"), ("real", "exp"),
+             ("integer", "pow"), ("range", "pow"), ("real", "*"), ("real", "pow"), ("real", "exp"),
              ("real", "sin")}
 
 POSITIONS = ["INIT", "TRANS", "INVAR", "DEFINE", "PROP"]
@@ -483,8 +465,8 @@ UNDECIDED = re.compile(r"no counterexample found|no proof or counterexample|cann
 FINITE_ENGINES = ["bdd", "sat_bmc", "fin_monitor"]
 SMT_ENGINES = ["smt_bmc", "ic3", "capi", "smt_monitor"]
 # On a finite model the SMT engines run under go_qrx as on any other, then
-# the Boolean model is built and the IC3 commands take the AIG engine
-# (check_ltlspec_ic3 needs it): "smt_ic3" is check_invar_ic3 before it.
+# the Boolean model is built and the IC3 commands take the AIG engine:
+# "smt_ic3" is check_invar_ic3 and check_ltlspec_ic3 before it.
 FINITE_SMT_ENGINES = ["smt_bmc", "smt_ic3", "capi", "smt_monitor", "+build_boolean_model", "ic3"]
 
 
@@ -506,8 +488,9 @@ def commands(case, engine, runs):
         elif engine == "ic3":
             cmd = ("check_invar_ic3 -P %s" if kind == "invar" else "check_ltlspec_ic3 -P %s") % name
             out.append((name, [cmd]))
-        elif engine == "smt_ic3" and kind == "invar":
-            out.append((name, ["check_invar_ic3 -P %s" % name]))
+        elif engine == "smt_ic3":
+            cmd = ("check_invar_ic3 -P %s" if kind == "invar" else "check_ltlspec_ic3 -P %s") % name
+            out.append((name, [cmd]))
         elif engine == "capi" and kind == "invar":
             out.append((name, ["write_vmt_model -P %s -o %s.vmt" % (name, name)]))
         elif engine in ("fin_monitor", "smt_monitor") and kind != "invar":
@@ -660,7 +643,7 @@ def check_case(wardex, vmt_prove, case, seed, keep):
             for pname, kind, form, fun in case.props:
                 if e.endswith("monitor") and kind == "invar":
                     continue
-                if e in ("capi", "smt_ic3") and kind != "invar":
+                if e == "capi" and kind != "invar":
                     continue
                 judge(case, e, pname, kind, fun, out, vmt_prove, work, runs, problems, notes,
                       refused)

@@ -9,6 +9,7 @@
 #include "tessel/core/compile/type_checking/TypeChecker.h"
 #include "tessel/core/compile/symb_table/SymbType.h"
 #include "tessel/core/dd/ddOps.h"
+#include "tessel/core/opt/opt.h"
 
 #include <functional>
 #include <map>
@@ -538,6 +539,73 @@ TEST_F(QrxEncTest, FloorOfAnIntegerQuotientDecodesAsTheFloor) {
       }
   }
   EXPECT_EQ(o.round_trips, 16);
+}
+
+// Integer `/` and `mod` by divisors that are no constants, as the model
+// language defines them (the quotient rounds toward zero and the remainder
+// has the sign of the dividend; under -old_div_op a negative remainder is
+// raised by the divisor and the quotient lowered by one): at every pair of
+// values with a divisor other than 0, the term fixes k to the value computed
+// here, and z3 reading the term agrees.
+TEST_F(QrxEncTest, QuotientsAndRemaindersByVariablesAgreeWithExactEvaluation) {
+  load("MODULE main\nVAR i : integer; j : integer; k : integer;\n");
+  const struct {
+    const char* text;
+    bool quotient;
+    int (*dividend)(int i);
+    int (*divisor)(int j);
+  } forms[] = {
+      {"i / j = k", true, [](int a) { return a; }, [](int b) { return b; }},
+      {"i mod j = k", false, [](int a) { return a; }, [](int b) { return b; }},
+      {"(i + 3) mod (j * 2) = k", false, [](int a) { return a + 3; }, [](int b) { return 2 * b; }},
+      {"-i / (j = 0 ? 1 : j) = k", true, [](int a) { return -a; }, [](int b) { return b; }},
+      {"i mod (1 - j) = k", false, [](int a) { return a; }, [](int b) { return 1 - b; }},
+  };
+  int checked = 0;
+  for (bool ansi : {true, false}) {
+    if (!ansi) unset_use_ansi_c_div_op(TesselEnv_options(env));
+    QrxEnc_ptr enc = make();
+    qrx_env qenv = QrxEnc_get_environment(enc);
+    auto num = [&](int n) { return qrx_make_number(qenv, std::to_string(n).c_str()); };
+    const qrx_term vars[] = {QrxEnc_term_from_timed_var(enc, var("i"), 0),
+                             QrxEnc_term_from_timed_var(enc, var("j"), 0),
+                             QrxEnc_term_from_timed_var(enc, var("k"), 0)};
+    for (const auto& f : forms) {
+      node_ptr e = expr(f.text);
+      ASSERT_NE(e, Nil) << f.text;
+      const qrx_term term = QrxEnc_expr_to_term(enc, e);
+      ASSERT_NE(term, nullptr) << f.text;
+      for (int a : {-7, -2, 0, 3, 7})
+        for (int b : {-3, -1, 2, 3}) {
+          const int n = f.dividend(a), m = f.divisor(b);
+          if (m == 0) continue;
+          int q = n / m, r = n % m; // C++ rounds toward zero
+          if (!ansi && r < 0) {
+            r += m;
+            q -= 1;
+          }
+          const int want = f.quotient ? q : r;
+          for (int off : {0, 1}) {
+            const int values[] = {a, b, want + off};
+            qrx_term assign = term;
+            for (int v = 0; v < 3; ++v)
+              assign = qrx_make_and(qenv, assign, qrx_make_eq(qenv, vars[v], num(values[v])));
+            qrx_push_backtrack_point(qenv);
+            qrx_assert_formula(qenv, assign);
+            const int ours = qrx_solve(qenv);
+            qrx_pop_backtrack_point(qenv);
+            const std::string at = std::string(f.text) + (ansi ? "" : " (old division)") +
+                                   " at i = " + std::to_string(a) + ", j = " + std::to_string(b) +
+                                   ", k = " + std::to_string(want + off);
+            EXPECT_EQ(ours, off == 0 ? 1 : 0) << at;
+            std::string error;
+            EXPECT_EQ(z3_answer(qenv, assign, &error), off == 0 ? 1 : 0) << at << error;
+            ++checked;
+          }
+        }
+    }
+  }
+  EXPECT_EQ(checked, 2 * 5 * 20 * 2);
 }
 
 TEST_F(QrxEncTest, IntegerAndRealExpressionsAgreeWithExactEvaluation) {

@@ -547,4 +547,37 @@ TEST(QrxIc3WrongAnswers, RecurrenceLivenessHoldsComeWithTheCheckedInvariant) {
   }
 }
 
+// A system with Boolean variables only that compares integers: a range
+// variable written as its bits reads its value as an if-then-else over
+// numbers. The IC3 solvers took such a system for a propositional one, ran
+// without the arithmetic and so took (= (ite x 1 0) 1) for a free atom: a
+// counterexample from !x that the engine's check refused ("invalid
+// witness"), and no answer. Every prover answers: !c is violated from x
+// (c one step on), and holds from !x.
+TEST(QrxIc3WrongAnswers, BooleanSystemsComparingNumbersKeepTheArithmetic) {
+  const char* const system = R"(
+(declare-fun x () Bool) (declare-fun xn () Bool)
+(declare-fun c () Bool) (declare-fun cn () Bool)
+(define-fun .sx () Bool (! x :next xn))
+(define-fun .sc () Bool (! c :next cn))
+(define-fun .init () Bool (! (and (not c) INIT_X) :init true))
+(define-fun .trans () Bool (! (and (= xn x) (= cn (= (ite x 1 (- 2)) 1))) :trans true))
+(define-fun .p0 () Bool (! (not c) :invar-property 0))
+)";
+  for (const char* init_x : {"true", "(not x)"}) {
+    std::string text = system;
+    text.replace(text.find("INIT_X"), 6, init_x);
+    const bool holds = init_x[0] == '(';
+    for (int mode : {0, 1, 4, 5, 6}) {
+      if (holds && mode == 4) continue; // BMC proves nothing
+      SCOPED_TRACE(std::string(init_x) + ", mode " + std::to_string(mode));
+      const Outcome r = prove(text.c_str(), mode, {});
+      EXPECT_EQ(r.result, holds ? 0 : 1) << r.error;
+      if (!holds) {
+        EXPECT_EQ(r.steps.size(), 2u);
+      }
+    }
+  }
+}
+
 } // namespace

@@ -155,6 +155,8 @@ TEST(ModelManager, FeaturesNameTheTheories) {
       {t.leq(x, t.num(3)), 0x42},
       {t.leq(r, t.num(3)), 0x82},
       {t.bvar("b"), 0},
+      // integers without an integer variable: a range variable's bits
+      {t.tm.make_equal(t.tm.make_term_ite(t.bvar("b"), t.num(1), t.num(-2)), t.num(1)), 0x42},
       {t.leq(t.tm.make_uninterpreted_function(f, {x}), t.num(0)), 0x46},
       {t.leq(t.tm.make_times(x, x), t.num(0)), 0x142},
       {t.leq(t.tm.make_times(t.num(2), x), t.num(0)), 0x42},

@@ -607,17 +607,17 @@ LTLSPEC NAME p := G (x <= 4)
 
 
 def unencodable_models_build_no_monitor(wardex, tmp, ns):
-    """A model the SMT encoder does not take (integer mod by a variable) is
-    refused when the monitor is built, with the reason: the service then
+    """A model the SMT encoder does not take (integer mod by the constant 0)
+    is refused when the monitor is built, with the reason: the service then
     has no monitor to step and says so, never with a verdict."""
     sh = setup(wardex, tmp, """MODULE main
 VAR x : integer; y : integer;
 INIT x = 0 & y = 3;
 TRANS next(x) = x + 1 & next(y) = y;
-LTLSPEC NAME p := G (x mod y >= 0)
+LTLSPEC NAME p := G (x mod 0 >= 0)
 """, True, ns)
     check("The SMT monitor cannot be built" in sh.stderr() and
-          "only supported among words, or among integers by a constant divisor" in sh.stderr(),
+          "line 5: Division by zero" in sh.stderr(),
           "the build says why: %r" % sh.stderr())
     port = sh.start_server("-i J5 -j 0")
     rpc = Rpc(port)
@@ -641,16 +641,16 @@ LTLSPEC NAME cle := G (c <= lim + 2)
 
 
 def unencodable_observations_are_refused_steps(wardex, client, tmp, ns, corba):
-    """An observation the SMT encoder does not take (mod by a variable, a
-    division by 0) is refused as a state that cannot be stepped, never
+    """An observation the SMT encoder does not take (mod or a division by
+    0) is refused as a state that cannot be stepped, never
     answered with a verdict: over JSON-RPC -32602 with the reason in the
     error's data, named as the observation; over CORBA RV_Error, the reason
     on the server's error stream; the monitor goes on as before it."""
     sh = setup(wardex, tmp, UNENCODABLE_OBSERVATIONS_MODEL, True, ns)
     instance = "U2" if corba else "U1"
     port = sh.start_server("-i %s -j 0" % instance)
-    states = ["c = 0 & lim = 3", "c mod k = 1", "c / 0 = 1", "c = 1"]
-    reasons = ['observation 2: "mod" by a divisor that is no constant: c mod k',
+    states = ["c = 0 & lim = 3", "c mod 0 = 1", "c / 0 = 1", "c = 1"]
+    reasons = ["observation 2: Division by zero: c mod 0",
                "observation 2: Division by zero: c / 0"]
     err0 = len(sh.stderr())
     if corba:

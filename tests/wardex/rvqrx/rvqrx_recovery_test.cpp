@@ -149,20 +149,17 @@ TEST_F(RvQrxTest, InterruptedEngineRunIsResumedWithItsObservations) {
 
 namespace {
 
-// The encoder refuses the model ("mod" among integers by a variable): the
-// monitor is not built, the encoder and the build say why and nothing is
+// The encoder refuses the model ("mod" among integers by the constant 0):
+// the monitor is not built, the encoder and the build say why and nothing is
 // stored; a "mod" by a constant is encoded exactly.
 TEST_F(RvQrxTest, ModelTheEncoderRefusesBuildsNoMonitor) {
-  model("MODULE main VAR x : integer; y : integer;\nTRANS next(y) = x mod y;\n"
+  model("MODULE main VAR x : integer; y : integer;\nTRANS next(y) = x mod 0;\n"
         "LTLSPEC G (x >= 0)\nLTLSPEC G (x mod 3 != 2)\n");
   const int unwound = ErrorMgr_protect(
       TesselEnv_errors(env), [&] { QrxRV_build_monitor_from_prop(prop(0), 0, false, nullptr); });
   EXPECT_NE(unwound, 0);
   const std::string out = printed();
-  EXPECT_NE(out.find("The \"mod\" operator is only supported among words, or among integers by "
-                     "a constant divisor, within the SMT engine"),
-            std::string::npos)
-      << out;
+  EXPECT_NE(out.find("line 2: Division by zero"), std::string::npos) << out;
   EXPECT_NE(out.find("The SMT monitor cannot be built"), std::string::npos) << out;
   EXPECT_EQ(RV_find_monitor(env, prop(0)), nullptr);
   TearDown();

@@ -13,8 +13,10 @@
 #include "tessel/core/compile/cmp_struct.h"
 #include "tessel/core/compile/compile.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"
+#include "tessel/core/node/NodeType.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/prob/PropDbAccessor.h"
+#include "tessel/core/prob/prop/Prop.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnvServices.h"
@@ -24,6 +26,7 @@
 
 #include <cstdio>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -457,15 +460,47 @@ bool read_as_invar_options(TesselEnv_ptr env, int argc, char** argv, Ic3Request&
   return read_options(env, argc, argv, Ic3Kind::AsInvar, q, own);
 }
 
-// Which engine runs: the AIG library for a finite model unless -i (or,
-// for check_invar_ic3, when only the SMT model is built), with that
+// Whether the SMT engine can take a property of a finite model in place of
+// the AIG library: check_invar_ic3, and check_ltlspec_ic3 but for -K 2 (an
+// algorithm of finite models only), once the SMT model is built.
+bool smt_engine_may_stand_in(TesselEnv_ptr env, Ic3Kind kind, const Ic3Request& q) {
+  if (kind == Ic3Kind::AsInvar || (kind == Ic3Kind::Ltl && q.live_algorithm == 2)) return false;
+  return Quorix_check_if_model_was_built(env, nullptr) == 0;
+}
+
+// Whether the property, through the defines it reads, uses a function only
+// the SMT encoding evaluates (pow, sqrt, exp, sin, ..., pi): the Boolean
+// encoding of a finite model has no bits for it. Walked with a stack.
+bool needs_smt_encoding(TesselEnv_ptr env, Prop_ptr prop) {
+  SymbTable_ptr st = TesselEnv_symb_table(env);
+  std::vector<node_ptr> todo{Prop_get_flattened_expr(prop, st)};
+  std::unordered_set<node_ptr> seen;
+  std::vector<node_ptr> operands;
+  while (!todo.empty()) {
+    node_ptr n = todo.back();
+    todo.pop_back();
+    if (n == Nil || !seen.insert(n).second) continue;
+    if (NodeType_transcendental_keyword(node_get_type(n)) != nullptr) return true;
+    if (Node_is_symbol(n)) {
+      if (SymbTable_is_symbol_define(st, n))
+        todo.push_back(SymbTable_get_define_flatten_body(st, n));
+      continue;
+    }
+    Node_get_operands(n, operands);
+    todo.insert(todo.end(), operands.begin(), operands.end());
+  }
+  return false;
+}
+
+// Which engine runs: the AIG library for a finite model unless -i (or, where
+// the SMT engine may stand in, when only the SMT model is built), with that
 // engine's model built; false after the error.
 bool choose_engine(TesselEnv_ptr env, Ic3Kind kind, const Ic3Request& q, bool* use_tenic3) {
   StreamMgr_ptr streams = TesselEnv_streams(env);
   if (Compile_check_if_encoding_was_built(env, err_of(env)) != 0) return false;
   const bool infinite = SymbTable_contains_infinite_precision_variables(TesselEnv_symb_table(env));
   *use_tenic3 = !q.force_smt && !infinite;
-  if (kind == Ic3Kind::Invar && *use_tenic3 && Quorix_check_if_model_was_built(env, nullptr) == 0 &&
+  if (*use_tenic3 && smt_engine_may_stand_in(env, kind, q) &&
       Compile_check_if_bool_model_was_built(env, nullptr, false) != 0)
     *use_tenic3 = false;
   if (kind == Ic3Kind::Ltl && q.live_algorithm == 2 && (infinite || q.force_smt)) {
@@ -552,13 +587,23 @@ int run_engine(TesselEnv_ptr env, Ic3Kind kind, Ic3Request& q, bool use_tenic3,
 }
 
 // What the three commands do once their options are read: pick the engine,
-// run it on the properties and print their verdicts.
+// run it on the properties and print their verdicts. On a finite model the
+// properties the Boolean encoding cannot take go to the SMT engine where it
+// may stand in, the others to the AIG library.
 int check_ic3(TesselEnv_ptr env, Ic3Kind kind, Ic3Request& q) {
   bool use_tenic3 = false;
   if (!choose_engine(env, kind, q, &use_tenic3)) return 1;
   std::vector<Prop_ptr> props;
   if (!properties_to_check(env, kind, q, &props)) return 1;
-  if (run_engine(env, kind, q, use_tenic3, props) != 0) return 1;
+  std::vector<Prop_ptr> boolean = props, smt;
+  if (use_tenic3 && smt_engine_may_stand_in(env, kind, q)) {
+    boolean.clear();
+    for (Prop_ptr p : props)
+      (needs_smt_encoding(env, p) ? smt : boolean).push_back(p);
+  }
+  if (!smt.empty() && run_engine(env, kind, q, false, smt) != 0) return 1;
+  if ((!boolean.empty() || smt.empty()) && run_engine(env, kind, q, use_tenic3, boolean) != 0)
+    return 1;
   for (Prop_ptr p : props)
     Ic3_print_verification_result(env, p);
   return 0;

@@ -351,11 +351,11 @@ unsigned ModelManager::extract_features(const Term_* t) {
         } else if (tm_->is_array_type(type)) {
           features |= FEATURE_ARR;
         } else if (type == tm_->get_int_type()) {
-          if (tag == SymbolTag::FLOOR || tag == SymbolTag::INT_MOD_CONGR ||
-              tag == SymbolTag::INT_FROM_UBV || tag == SymbolTag::INT_FROM_SBV)
-            features |= FEATURE_LA | FEATURE_INT;
-          else if (tag == SymbolTag::UNKNOWN && !tm_->is_number(sym))
-            features |= FEATURE_LA | FEATURE_INT;
+          // Every integer term but a number: a model without integer
+          // variables may still compare integers (an if-then-else over
+          // numbers, as a range variable's bits make), and its atoms are
+          // then the arithmetic's, not free Booleans.
+          if (!tm_->is_number(sym)) features |= FEATURE_LA | FEATURE_INT;
         } else if (type == tm_->get_real_type()) {
           features |= FEATURE_LA | FEATURE_RAT;
         } else if (tm_->is_fp_type(type)) {

@@ -137,8 +137,8 @@ void ErrorMgr_error_array_too_large(ErrorMgr_ptr self, node_ptr name, long long 
           elements, limit);
 }
 
-void ErrorMgr_error_word_too_large(ErrorMgr_ptr self, node_ptr name, int width, int limit) {
-  located(self, "word type for %N has %d bits, more than expansion_limit (%d)", name, width, limit);
+void ErrorMgr_error_word_too_large(ErrorMgr_ptr self, node_ptr name, const char* width, int limit) {
+  located(self, "word type for %N has %s bits, more than expansion_limit (%d)", name, width, limit);
 }
 
 void ErrorMgr_error_not_constant_width_of_word_type(ErrorMgr_ptr self, node_ptr name) {

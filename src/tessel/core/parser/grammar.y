@@ -30,6 +30,7 @@
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/UStringMgr.h"
+#include "tessel/core/utils/parser_lineno.h"
 
 #include "libs/dd/util/util.h"
 
@@ -1311,6 +1312,16 @@ pred_section
   | TOK_PRED TOK_LB TOK_NUMBER TOK_RB TOK_LT variable_ref TOK_GT TOK_EQDEF simple_expr
     optional_semi {
       $$ = predicate($9, $6, $3, $1);
+    }
+  /* an index past 32 bits is refused by its value, at the line of PRED */
+  | TOK_PRED TOK_LB TOK_NUMBER_BIG TOK_RB simple_expr optional_semi {
+      ParserLineScope at($1);
+      $$ = predicate($5, Nil, small_integer($3, false), $1);
+    }
+  | TOK_PRED TOK_LB TOK_NUMBER_BIG TOK_RB TOK_LT variable_ref TOK_GT TOK_EQDEF simple_expr
+    optional_semi {
+      ParserLineScope at($1);
+      $$ = predicate($9, $6, small_integer($3, false), $1);
     }
   | TOK_PRED variable_ref TOK_EQDEF simple_expr optional_semi {
       $$ = predicate($4, $2, Nil, $1);

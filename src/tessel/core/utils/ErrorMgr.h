@@ -243,7 +243,7 @@ void ErrorMgr_disable_tag(ErrorMgr_ptr self, const char* tag);
                                                  int dim2, int limit);
 [[noreturn]] void ErrorMgr_error_array_too_large(ErrorMgr_ptr self, node_ptr name,
                                                  long long elements, int limit);
-[[noreturn]] void ErrorMgr_error_word_too_large(ErrorMgr_ptr self, node_ptr name, int width,
+[[noreturn]] void ErrorMgr_error_word_too_large(ErrorMgr_ptr self, node_ptr name, const char* width,
                                                 int limit);
 [[noreturn]] void ErrorMgr_error_not_constant_width_of_word_type(ErrorMgr_ptr self, node_ptr name);
 [[noreturn]] void ErrorMgr_error_not_constant_width_of_word_array_type(ErrorMgr_ptr self,

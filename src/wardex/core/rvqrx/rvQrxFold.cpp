@@ -1,6 +1,7 @@
 // The fold of an SMT monitor's observations into a side's belief: forward
 // images by quantifier elimination (variables an observation fixes are
-// substituted, failed eliminations split on the choices of the formula,
+// substituted, Boolean variables expanded where the solver cannot
+// eliminate them, failed eliminations split on the choices of the formula,
 // then approximated by the conjuncts over kept variables: more states, never
 // fewer), and the formulas of the machines' transitions (frozen variables
 // kept, past tableau variables false at the start).
@@ -191,6 +192,36 @@ node_ptr eliminate_by_cases(QrxRV_monitor_ptr self, node_ptr vars, node_ptr e) {
   return all;
 }
 
+// The Boolean variables an image expands rather than leave to the solver:
+// each doubles the formula at most.
+constexpr std::size_t kExpandBooleans = 8;
+
+// ∃ vars. e with its Boolean variables expanded (∃ p. e is e[p := TRUE] |
+// e[p := FALSE], whatever theory the rest of e is over) and the others, if
+// any, eliminated by the solver. The solver eliminates over linear
+// arithmetic and Booleans only: a machine over words whose tableau leaves
+// Boolean variables to eliminate once the observation fixed the words has
+// its exact image this way. Nil when there is no Boolean variable, more
+// than kExpandBooleans, or the solver fails on the others.
+node_ptr eliminate_booleans_first(QrxRV_monitor_ptr self, node_ptr vars, node_ptr e) {
+  ExprMgr_ptr em = exprs_of(self);
+  NodeMgr_ptr nodes = TesselEnv_nodes(self->environment);
+  std::vector<node_ptr> booleans;
+  node_ptr others = Nil;
+  for (node_ptr l = vars; l != Nil; l = cdr(l)) {
+    SymbType_ptr type = SymbTable_get_var_type(self->symb_table, car(l));
+    if (type != nullptr && SymbType_is_boolean(type))
+      booleans.push_back(car(l));
+    else
+      others = NodeMgr_find_node(nodes, CONS, car(l), others);
+  }
+  if (booleans.empty() || booleans.size() > kExpandBooleans) return Nil;
+  for (node_ptr p : booleans)
+    e = ExprMgr_or(em, substitute(em, nodes, e, {{p, ExprMgr_true(em)}}),
+                   substitute(em, nodes, e, {{p, ExprMgr_false(em)}}));
+  return others == Nil ? e : eliminate(self, others, e);
+}
+
 // Whether the expression names one of the variables (next-state
 // occurrences are other terms).
 bool names_any(node_ptr e, const std::unordered_set<node_ptr>& vars) {
@@ -244,6 +275,7 @@ node_ptr image(QrxRV_monitor_ptr self, SexpFsm_ptr fsm, node_ptr vars, node_ptr 
   node_ptr next = r;
   if (rest != Nil) {
     next = eliminate(self, rest, r);
+    if (next == Nil) next = eliminate_booleans_first(self, rest, r);
     if (next == Nil) next = eliminate_by_cases(self, rest, r);
     if (next == Nil && inexact == Inexact::report) next = eliminate(self, rest, r, false);
     if (next == Nil && inexact == Inexact::unwind) ErrorMgr_tessel_exit(TesselEnv_errors(env), 1);

@@ -198,8 +198,8 @@ void QrxEnc_reset_assertions(QrxEnc_ptr self);
 // ---- expressions to terms -----------------------------------------------
 qrx_term QrxEnc_expr_to_term(QrxEnc_ptr self, node_ptr e);
 // Why the translation of e would be refused for an operation no term is
-// made of ("\"mod\" by a divisor that is no constant: c mod k", "Division
-// by zero: c / 0"), without translating it; empty when there is none. The
+// made of ("\"mod\" of a real: r mod 2", "Division by zero: c / 0"),
+// without translating it; empty when there is none. The
 // defines e names are looked into.
 std::string QrxEnc_refusal_of(QrxEnc_ptr self, node_ptr e);
 int QrxEnc_dump_expr(QrxEnc_ptr self, node_ptr e, FILE* file);

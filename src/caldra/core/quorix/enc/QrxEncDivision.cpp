@@ -99,7 +99,31 @@ struct GuardPart {
   node_ptr cond;
   GuardMode mode;
   int outer; // the enclosing part, -1 for none
+  int time;  // the time of an unrolling cond is read at, or kUntimed
 };
+
+// The time of an expression outside every @t{...} of an unrolling.
+constexpr int kUntimed = -1;
+
+// A condition as it reads at one time: @t{x} under negations is x (so
+// negated) at t, a condition without a time is read at the time around it
+// (one that holds times inside is judged by the caller).
+std::pair<node_ptr, int> timed_condition(Ctx& c, node_ptr cond, int time) {
+  int negations = 0;
+  node_ptr x = cond;
+  while (x != Nil && node_get_type(x) == NOT) {
+    ++negations;
+    x = car(x);
+  }
+  if (x != Nil && node_get_type(x) == ATTIME) {
+    time = node_get_int(cdr(x));
+    x = car(x);
+    if (negations % 2 != 0) x = NodeMgr_find_node(c.nm, NOT, x, Nil);
+  } else {
+    x = cond;
+  }
+  return {x, time};
+}
 
 // The states where cond has the leaf the mode asks for (a BDD).
 bdd_ptr guard_bdd(Ctx& c, node_ptr cond, GuardMode mode) {
@@ -152,7 +176,8 @@ bdd_ptr guard_bdd(Ctx& c, node_ptr cond, GuardMode mode) {
 // the model's Boolean encoding under the conditions around it, as the
 // decision-diagram evaluation masks a failure: the condition of a case or
 // if-then-else branch, and a conjunct (disjunct, the other side of an
-// implication) beside it that decides the connective alone. One that some
+// implication) beside it that decides the connective alone, in an unrolling
+// only a condition read at the division's time. One that some
 // values reach stops the translation with the located "Division by zero"
 // error. A division inside a relation with a Boolean encoding is booleanised
 // without its failures (Compile_expr2bexpr_judged), so there a condition
@@ -169,10 +194,11 @@ void check_division_by_zero(Ctx& c, node_ptr e) {
     int guard; // innermost guard part, -1 for none
     int line;
     bool in_relation; // inside a relation with a Boolean encoding
+    int time;         // of the @t{...} of an unrolling around it, or kUntimed
   };
   std::vector<GuardPart> parts;
-  std::vector<Item> todo{{e, -1, node_get_lineno(e), false}};
-  std::set<std::tuple<node_ptr, int, bool>> seen;
+  std::vector<Item> todo{{e, -1, node_get_lineno(e), false, kUntimed}};
+  std::set<std::tuple<node_ptr, int, bool, int>> seen;
   std::vector<node_ptr> kids;
   hash_ptr cache = new_assoc();
   struct Free {
@@ -182,10 +208,34 @@ void check_division_by_zero(Ctx& c, node_ptr e) {
   auto booleanizable = [&](node_ptr x) {
     return Compile_is_expr_booleanizable(c.st, x, c.self->native_word_support, cache);
   };
-  // A condition at another time of an unrolling cannot exclude anything.
-  auto usable = [&](node_ptr cond) { return node_get_type(cond) != ATTIME && booleanizable(cond); };
-  auto guard = [&](int outer, node_ptr cond, GuardMode mode) {
-    parts.push_back({cond, mode, outer});
+  // Whether a condition holds a @t{...} of an unrolling (through defines:
+  // they hold none), remembered.
+  std::unordered_map<node_ptr, bool> timed;
+  auto mentions_time = [&](node_ptr cond) {
+    if (auto k = timed.find(cond); k != timed.end()) return k->second;
+    bool found = false;
+    std::vector<node_ptr> stack{cond}, parts_of;
+    std::set<node_ptr> walked;
+    while (!stack.empty() && !found) {
+      node_ptr n = stack.back();
+      stack.pop_back();
+      if (n == Nil || !walked.insert(n).second) continue;
+      found = node_get_type(n) == ATTIME;
+      division_scan_children(c, n, parts_of);
+      stack.insert(stack.end(), parts_of.begin(), parts_of.end());
+    }
+    timed.emplace(cond, found);
+    return found;
+  };
+  // A condition read at another time of an unrolling than the division, or
+  // at several, excludes nothing there (no state of the Boolean encoding
+  // judges it): it is taken as one that may hold.
+  auto same_time = [&](const GuardPart& part, int time) {
+    return part.time == time && !mentions_time(part.cond);
+  };
+  auto guard = [&](const Item& at, node_ptr cond, GuardMode mode) {
+    const auto [x, time] = timed_condition(c, cond, at.time);
+    parts.push_back({x, mode, at.guard, time});
     return static_cast<int>(parts.size()) - 1;
   };
   BddEnc_ptr enc = c.self->bdd_enc;
@@ -195,15 +245,17 @@ void check_division_by_zero(Ctx& c, node_ptr e) {
   // without a Boolean encoding leaves the solver's semantics, unless the
   // divisor is the constant zero: no value is left to the solver then, and
   // such a part is taken as one that may hold.
-  auto reaches_zero = [&](node_ptr zero, int g, bool in_relation, bool constant) {
-    for (int p = g; p >= 0; p = parts[static_cast<std::size_t>(p)].outer)
-      if (!in_relation && !constant && !usable(parts[static_cast<std::size_t>(p)].cond))
+  auto reaches_zero = [&](node_ptr zero, int g, int time, bool in_relation, bool constant) {
+    for (int p = g; p >= 0; p = parts[static_cast<std::size_t>(p)].outer) {
+      const GuardPart& part = parts[static_cast<std::size_t>(p)];
+      if (!in_relation && !constant && same_time(part, time) && !booleanizable(part.cond))
         return false;
+    }
     bdd_ptr acc = guard_bdd(c, zero, GuardMode::IS_TRUE);
     for (int p = g; p >= 0 && !bdd_is_false(dd, acc);
          p = parts[static_cast<std::size_t>(p)].outer) {
       const GuardPart& part = parts[static_cast<std::size_t>(p)];
-      if (!usable(part.cond)) continue;
+      if (!same_time(part, time) || !booleanizable(part.cond)) continue;
       bdd_ptr b = guard_bdd(c, part.cond, part.mode);
       bdd_and_accumulate(dd, &acc, b);
       bdd_free(dd, b);
@@ -216,7 +268,8 @@ void check_division_by_zero(Ctx& c, node_ptr e) {
     Item it = todo.back();
     todo.pop_back();
     node_ptr n = it.n;
-    if (!reaches_number_division(c, n) || !seen.insert({n, it.guard, it.in_relation}).second)
+    if (!reaches_number_division(c, n) ||
+        !seen.insert({n, it.guard, it.in_relation, it.time}).second)
       continue;
     const int type = node_get_type(n);
     // A node read from a command's text keeps that location.
@@ -225,7 +278,7 @@ void check_division_by_zero(Ctx& c, node_ptr e) {
     if (is_division(type) && !c.is_word(car(n)) && !c.is_word(cdr(n))) {
       node_ptr zero = NodeMgr_find_node(c.nm, EQUAL, cdr(n), ExprMgr_number(c.em, 0));
       if (booleanizable(zero) &&
-          reaches_zero(zero, it.guard, in_relation, c.is_zero_int_constant(cdr(n)))) {
+          reaches_zero(zero, it.guard, it.time, in_relation, c.is_zero_int_constant(cdr(n)))) {
         // A node first read from a command's text is located there, even
         // where a define made of it later holds it.
         const int in_define = line == PARSER_COMMAND_LINE ? 0 : define_line_of(c, n);
@@ -239,9 +292,9 @@ void check_division_by_zero(Ctx& c, node_ptr e) {
     division_scan_children(c, n, kids);
     if (type == CASE || type == IFTHENELSE) {
       node_ptr cond = kids[0];
-      todo.push_back({kids[0], it.guard, line, in_relation});
-      todo.push_back({kids[1], guard(it.guard, cond, GuardMode::IS_TRUE), line, in_relation});
-      todo.push_back({kids[2], guard(it.guard, cond, GuardMode::IS_FALSE), line, in_relation});
+      todo.push_back({kids[0], it.guard, line, in_relation, it.time});
+      todo.push_back({kids[1], guard(it, cond, GuardMode::IS_TRUE), line, in_relation, it.time});
+      todo.push_back({kids[2], guard(it, cond, GuardMode::IS_FALSE), line, in_relation, it.time});
       continue;
     }
     if ((type == AND || type == OR || type == IMPLIES || type == CONS) && kids.size() == 2 &&
@@ -250,15 +303,18 @@ void check_division_by_zero(Ctx& c, node_ptr e) {
       const GuardMode left_mode =
           type == AND || type == CONS ? GuardMode::NOT_FALSE : GuardMode::NOT_TRUE;
       const GuardMode right_mode = type == OR ? GuardMode::NOT_TRUE : GuardMode::NOT_FALSE;
-      todo.push_back({kids[0], guard(it.guard, kids[1], left_mode), line, in_relation});
-      todo.push_back({kids[1], guard(it.guard, kids[0], right_mode), line, in_relation});
+      todo.push_back({kids[0], guard(it, kids[1], left_mode), line, in_relation, it.time});
+      todo.push_back({kids[1], guard(it, kids[0], right_mode), line, in_relation, it.time});
       continue;
     }
     // The inside of a time of an unrolling is at that time: the conditions
-    // around it are not.
-    const int inner = type == ATTIME ? -1 : it.guard;
+    // around it exclude values there only where they read the same time.
+    if (type == ATTIME) {
+      todo.push_back({car(n), it.guard, line, in_relation, node_get_int(cdr(n))});
+      continue;
+    }
     for (node_ptr k : kids)
-      todo.push_back({k, inner, line, in_relation});
+      todo.push_back({k, it.guard, line, in_relation, it.time});
   }
 }
 

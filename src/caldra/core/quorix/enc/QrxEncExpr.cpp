@@ -289,13 +289,14 @@ node_ptr expand_enum_defines(Ctx& c, node_ptr e) {
 }
 
 // Why the encoder cannot take a remainder (the text after the line of the
-// model that holds it), or null when it can: integers by a constant divisor
-// other than 0 and words are taken.
+// model that holds it), or null when it can: words, and integers by any
+// divisor but the constant 0 (by a constant, linearly; by anything else as
+// the dividend less the divisor times the quotient, as the quotient of
+// integer `/` is made).
 const char* remainder_refusal(Ctx& c, node_ptr w) {
   if (c.is_word(car(w))) return nullptr;
   if (!c.is_integral(car(w)) || !c.is_integral(cdr(w))) return "\"mod\" of a real: ";
   if (c.is_zero_int_constant(cdr(w))) return "Division by zero";
-  if (!c.is_nonzero_int_constant(cdr(w))) return "\"mod\" by a divisor that is no constant: ";
   return nullptr;
 }
 
@@ -310,8 +311,9 @@ const char* remainder_refusal(Ctx& c, node_ptr w) {
     ErrorMgr_report_failure_node(
         c.errors, ErrorMgr_failure_make(c.errors, why, FAILURE_DIV_BY_ZERO,
                                         line > 0 || line == PARSER_COMMAND_LINE ? line : 0));
-  ErrorMgr_error_msg(c.errors, "The \"mod\" operator is only supported among words, or among "
-                               "integers by a constant divisor, within the SMT engine");
+  ErrorMgr_error_msg(c.errors,
+                     "The \"mod\" operator is only supported among words or among integers "
+                     "within the SMT engine");
   tessel_yylineno = line;
   ErrorMgr_rpterr_node(c.errors, w, why);
 }

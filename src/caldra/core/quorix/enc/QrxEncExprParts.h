@@ -30,13 +30,6 @@ struct Ctx : QrxEncContext {
     SymbType_ptr t = type(e);
     return SymbType_is_integer(t) || SymbType_is_pure_int_enum(t);
   }
-  // Whether e is an integer constant other than 0 (a divisor the integer
-  // remainder is encoded by, exactly and linearly).
-  bool is_nonzero_int_constant(node_ptr e) const {
-    node_ptr n = CompileFlatten_resolve_integer(st, e, Nil);
-    return Node_is_big_integer(n) ||
-           (n != Nil && node_get_type(n) == NUMBER && node_get_int(n) != 0);
-  }
   // Whether e is the integer constant 0 (a divisor no state escapes).
   bool is_zero_int_constant(node_ptr e) const {
     node_ptr n = CompileFlatten_resolve_number(st, e, Nil);

@@ -13,6 +13,7 @@
 #include "tessel/core/compile/symb_table/SymbLayer.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"
 #include "tessel/core/compile/symb_table/SymbType.h"
+#include "tessel/core/node/IntegerConstant.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/normalizers/MasterNormalizer.h"
 #include "tessel/core/node/printers/MasterPrinter.h"
@@ -211,10 +212,14 @@ SymbType_ptr Compile_InstantiateType(SymbTable_ptr st, SymbLayer_ptr layer, node
   case UNSIGNED_WORD:
   case SIGNED_WORD: {
     node_ptr w = resolve(st, car(type), context);
-    if (!is_type(w, NUMBER)) ErrorMgr_error_not_constant_width_of_word_type(em, name);
-    // The Boolean encoding of a word has one variable per bit.
+    // The Boolean encoding of a word has one variable per bit: a width past
+    // 32 bits is past every limit.
     const int limit = get_expansion_limit(OptsHandler_get_instance(env));
-    if (node_get_int(w) > limit) ErrorMgr_error_word_too_large(em, name, node_get_int(w), limit);
+    if (w != Nil && Node_is_big_integer(w) && Node_integer_text(w)[0] != '-')
+      ErrorMgr_error_word_too_large(em, name, Node_integer_text(w).c_str(), limit);
+    if (!is_type(w, NUMBER)) ErrorMgr_error_not_constant_width_of_word_type(em, name);
+    if (node_get_int(w) > limit)
+      ErrorMgr_error_word_too_large(em, name, std::to_string(node_get_int(w)).c_str(), limit);
     return SymbType_create(
         env, node_get_type(type) == UNSIGNED_WORD ? SYMB_TYPE_UNSIGNED_WORD : SYMB_TYPE_SIGNED_WORD,
         w);

@@ -291,8 +291,11 @@ private:
   PslNode_ptr neg(PslNode_ptr x) { return mk(NOT, x); }
   PslNode_ptr xbang(PslNode_ptr x) { return mk(PSL_X_STRONG, x); }
 
-  // A bound, count or range end must be a number literal.
+  // A bound, count or range end must be a number literal; one past 32
+  // bits is past the most elements a property may have.
   int literal(PslNode_ptr whole, PslNode_ptr bound) {
+    if (bound != Nil && psl_node_get_op(bound) == NUMBER_BIG)
+      PslNode_refuse_expansion(env_, whole, PSL_SERE_EXPANSION_LIMIT);
     if (!psl_node_is_number(bound)) {
       print_error_with_node(env_, "In PSL expression '", whole, "'\n");
       ErrorMgr_error_psl_not_supported_feature_next_number(TesselEnv_errors(env_));

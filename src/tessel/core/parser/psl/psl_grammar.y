@@ -131,6 +131,15 @@ PslExpr sere_operand(PslExpr e) {
   return e;
 }
 
+// A count or range bound past 32 bits, refused by its value (the
+// grammar's action then aborts the parse).
+void refuse_big_count(char* digits, bool negative) {
+  psl_yyerror("%s%s is out of range: a count, a bound or a range end is at most 2147483647 "
+              "in magnitude",
+              negative ? "-" : "", digits);
+  psl_token_text_free(digits);
+}
+
 // The count "..hi" of a repetition: from the lowest count to hi.
 PslExpr upto(int lowest, PslExpr hi) {
   return psl_expr_make_range(ENV, psl_expr_make_number(ENV, lowest), hi);
@@ -560,6 +569,7 @@ count_opt
 
 count
   : TKNUMBER { $$ = psl_expr_make_number(ENV, $1); }
+  | TKBIGNUMBER { refuse_big_count($1, false); YYABORT; }
   | range { $$ = $1; }
   | identifier { $$ = $1; }
   | range_bound TKDOTDOT { $$ = psl_expr_make_range(ENV, $1, psl_expr_make_inf(ENV)); }
@@ -572,7 +582,9 @@ range
 
 range_bound
   : TKNUMBER { $$ = psl_expr_make_number(ENV, $1); }
+  | TKBIGNUMBER { refuse_big_count($1, false); YYABORT; }
   | TKMINUS TKNUMBER { $$ = psl_expr_make_number(ENV, -$2); }
+  | TKMINUS TKBIGNUMBER { refuse_big_count($2, true); YYABORT; }
   | identifier { $$ = $1; }
   ;
 

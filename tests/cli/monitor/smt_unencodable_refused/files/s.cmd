@@ -21,7 +21,7 @@ heartbeat -x -P half -c "x = 0"
 heartbeat -x -P half -c "x = 1 & h = 3"
 heartbeat -x -P half -c "x = 2 & h = 4"
 reset
-read_model -i byvar.smv
+read_model -i byzero.smv
 go_qrx
 build_monitor -x -P p
 echo not reached
