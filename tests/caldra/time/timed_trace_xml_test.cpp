@@ -234,7 +234,8 @@ TEST_F(TimedTraceXml, ReadersRefuseWhatTheyDoNotKnow) {
   load_model(kTimedModel);
   const std::string invalid = "Invalid TAG : <transition> Encountered in XML File\n";
   // What the expression parser itself reports on a text it cannot read.
-  const std::string kSyntaxError = "\nfile <command-line>: at the end of the text: syntax error\n\n";
+  const std::string kSyntaxError =
+      "\nfile <command-line>: at the end of the text: syntax error\n\n";
   struct Case {
     std::string between, head;
     std::string status; // "loaded ..." with the timing read, or the messages
