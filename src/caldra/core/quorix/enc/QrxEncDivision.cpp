@@ -273,7 +273,8 @@ void check_division_by_zero(Ctx& c, node_ptr e) {
       continue;
     const int type = node_get_type(n);
     // A node read from a command's text keeps that location.
-    const int line = node_get_lineno(n) != 0 ? node_get_lineno(n) : it.line;
+    const int own = node_get_lineno(n);
+    const int line = own > 0 || own == PARSER_COMMAND_LINE ? own : it.line;
     const bool in_relation = it.in_relation || (is_relational(type) && booleanizable(n));
     if (is_division(type) && !c.is_word(car(n)) && !c.is_word(cdr(n))) {
       node_ptr zero = NodeMgr_find_node(c.nm, EQUAL, cdr(n), ExprMgr_number(c.em, 0));
