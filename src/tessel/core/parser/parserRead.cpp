@@ -54,6 +54,8 @@ FILE* open_file = nullptr;
 // Opens a model or command file for reading. A directory opens on some
 // systems but fails at the first read, so it is refused here by name.
 FILE* open_input_file(TesselEnv_ptr env, const char* filename) {
+  // A file that cannot be read has no line to be located at.
+  ParserLineScope no_line(0);
   FILE* f = std::fopen(filename, "r");
   // Opening a named pipe waits for its other end; an interrupt ends the wait.
   if (f == nullptr && errno == EINTR) ErrorMgr_poll(TesselEnv_errors(env));
