@@ -19,6 +19,11 @@ extern int tessel_yylineno;
 // "<command-line>" and no line, never the model's file.
 constexpr int PARSER_COMMAND_LINE = -2;
 
+// Whether a line locates something: a line of a file or a command's text.
+inline bool parser_line_located(int line) {
+  return line > 0 || line == PARSER_COMMAND_LINE;
+}
+
 // A line as printed beside a message or in a failure: 0 for a command's text.
 inline int parser_line_shown(int line) {
   return line == PARSER_COMMAND_LINE ? 0 : line;

@@ -79,14 +79,6 @@ BoolEnc_ptr bool_enc_of(BddEnc_ptr enc) {
   return BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(enc));
 }
 
-// An SMT encoding built after this monitor took its layers with the model's:
-// a layer of the monitor leaves it before the layer is destroyed.
-void remove_from_smt_encoding(RV_monitor_ptr self, const char* name) {
-  if (!TesselEnv_has_value(self->environment, ENV_QRX_ENCODER)) return;
-  auto smt = static_cast<BaseEnc_ptr>(TesselEnv_get_value(self->environment, ENV_QRX_ENCODER));
-  if (smt != nullptr && BaseEnc_layer_occurs(smt, name)) BaseEnc_remove_layer(smt, name);
-}
-
 void remove_layer(RV_monitor_ptr self, SymbLayer_ptr layer) {
   if (layer == nullptr) return;
   const std::string name = SymbLayer_get_name(layer);
@@ -94,7 +86,8 @@ void remove_layer(RV_monitor_ptr self, SymbLayer_ptr layer) {
   BaseEnc_ptr boolean = BASE_ENC(bool_enc_of(self->bdd_enc));
   if (BaseEnc_layer_occurs(bdd, name.c_str())) BaseEnc_remove_layer(bdd, name.c_str());
   if (BaseEnc_layer_occurs(boolean, name.c_str())) BaseEnc_remove_layer(boolean, name.c_str());
-  remove_from_smt_encoding(self, name.c_str());
+  // Any other encoding that took the layer (an SMT encoding built after this
+  // monitor) is left by the symbol table's removal.
   if (SymbTable_layer_class_exists(self->symb_table, ARTIFACTS_LAYERS_CLASS) &&
       SymbTable_is_layer_in_class(self->symb_table, name.c_str(), ARTIFACTS_LAYERS_CLASS))
     SymbTable_layer_remove_from_class(self->symb_table, name.c_str(), ARTIFACTS_LAYERS_CLASS);
@@ -375,13 +368,7 @@ void RV_monitor_deinit(RV_monitor_ptr self) {
   for (NodeList_ptr* l : {&self->past_vars, &self->future_vars, &self->model_vars,
                           &self->observables, &self->new_bits, &self->unobservables})
     destroy_list(*l);
-  if (self->rewriter != nullptr) {
-    // The rewriter's own layer, as the monitor's layers above.
-    if (!self->rewriter->layer_given && self->rewriter->layer != nullptr &&
-        SymbLayer_get_name(self->rewriter->layer) != nullptr)
-      remove_from_smt_encoding(self, SymbLayer_get_name(self->rewriter->layer));
-    Prop_Rewriter_destroy(self->rewriter);
-  }
+  if (self->rewriter != nullptr) Prop_Rewriter_destroy(self->rewriter);
   self->rewriter = nullptr;
 }
 

@@ -274,20 +274,15 @@ void check_division_by_zero(Ctx& c, node_ptr e) {
     const int type = node_get_type(n);
     // A node read from a command's text keeps that location.
     const int own = node_get_lineno(n);
-    const int line = own > 0 || own == PARSER_COMMAND_LINE ? own : it.line;
+    const int line = parser_line_located(own) ? own : it.line;
     const bool in_relation = it.in_relation || (is_relational(type) && booleanizable(n));
     if (is_division(type) && !c.is_word(car(n)) && !c.is_word(cdr(n))) {
       node_ptr zero = NodeMgr_find_node(c.nm, EQUAL, cdr(n), ExprMgr_number(c.em, 0));
       if (booleanizable(zero) &&
           reaches_zero(zero, it.guard, it.time, in_relation, c.is_zero_int_constant(cdr(n)))) {
-        // A node first read from a command's text is located there, even
-        // where a define made of it later holds it.
-        const int in_define = line == PARSER_COMMAND_LINE ? 0 : define_line_of(c, n);
-        ErrorMgr_report_failure_node(
-            c.errors,
-            ErrorMgr_failure_make(
-                c.errors, "Division by zero", FAILURE_DIV_BY_ZERO,
-                in_define > 0 ? in_define : (line > 0 || line == PARSER_COMMAND_LINE ? line : 0)));
+        ErrorMgr_report_failure_node(c.errors, ErrorMgr_failure_make(c.errors, "Division by zero",
+                                                                     FAILURE_DIV_BY_ZERO,
+                                                                     failure_line_of(c, n, line)));
       }
     }
     division_scan_children(c, n, kids);

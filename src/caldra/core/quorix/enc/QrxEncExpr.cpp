@@ -111,6 +111,12 @@ int define_line_of(Ctx& c, node_ptr w) {
   return 0;
 }
 
+int failure_line_of(Ctx& c, node_ptr w, int line) {
+  const int in_define = line == PARSER_COMMAND_LINE ? 0 : define_line_of(c, w);
+  if (in_define > 0) return in_define;
+  return parser_line_located(line) ? line : 0;
+}
+
 } // namespace qrx_enc_expr
 
 bool QrxEnc_is_temporal_operator(int type) {
@@ -305,12 +311,10 @@ const char* remainder_refusal(Ctx& c, node_ptr w) {
 // reports it), through the error manager.
 [[noreturn]] void refuse_remainder(Ctx& c, node_ptr w) {
   const char* why = remainder_refusal(c, w);
-  const int in_define = node_get_lineno(w) == PARSER_COMMAND_LINE ? 0 : define_line_of(c, w);
-  const int line = in_define > 0 ? in_define : node_get_lineno(w);
+  const int line = failure_line_of(c, w, node_get_lineno(w));
   if (c.is_zero_int_constant(cdr(w)))
-    ErrorMgr_report_failure_node(
-        c.errors, ErrorMgr_failure_make(c.errors, why, FAILURE_DIV_BY_ZERO,
-                                        line > 0 || line == PARSER_COMMAND_LINE ? line : 0));
+    ErrorMgr_report_failure_node(c.errors,
+                                 ErrorMgr_failure_make(c.errors, why, FAILURE_DIV_BY_ZERO, line));
   ErrorMgr_error_msg(c.errors,
                      "The \"mod\" operator is only supported among words or among integers "
                      "within the SMT engine");

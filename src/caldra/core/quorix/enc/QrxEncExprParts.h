@@ -70,6 +70,11 @@ bool is_number(int type);
 // The line of the define whose body holds an operation, or 0: an
 // expression with its defines expanded keeps no line of theirs.
 int define_line_of(Ctx& c, node_ptr w);
+// Where a failure of operation w is reported: the line of the define that
+// holds it, else `line` (the operation's own or its context's), else 0. A
+// node first read from a command's text is located there, even where a
+// define made of it later holds it.
+int failure_line_of(Ctx& c, node_ptr w, int line);
 // An integer division or remainder: both fail on a zero divisor.
 bool is_division(int type);
 // The subexpressions the division checks look into: a define's body for

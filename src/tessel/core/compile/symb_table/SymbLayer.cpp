@@ -39,8 +39,7 @@ public:
 
   std::optional<std::string> name;
   LayerInsertPolicy policy;
-  int committed = 0;
-  std::vector<std::pair<void*, SymbLayerRemover>> encodings; // committed to, as counted
+  std::vector<std::pair<void*, SymbLayerRemover>> encodings; // one entry per commit
 
   std::vector<node_ptr> names;      // size is the capacity
   std::vector<SymbTableType> kinds; // the kind of names[i], as the cache has it
@@ -182,21 +181,19 @@ bool SymbLayer_must_insert_before(const SymbLayer* self, const SymbLayer* other)
 }
 
 void SymbLayer_committed_to_enc(SymbLayer_ptr self, void* encoding, SymbLayerRemover remove) {
-  ++self->committed;
   self->encodings.emplace_back(encoding, remove);
   if (self->verbose(4))
     Logger_log(self->logger, "SymbLayer '%s': committed to %d encodings\n", self->name_text(),
-               self->committed);
+               static_cast<int>(self->encodings.size()));
 }
 
 void SymbLayer_removed_from_enc(SymbLayer_ptr self, void* encoding) {
-  --self->committed;
   auto it = std::find_if(self->encodings.begin(), self->encodings.end(),
                          [&](const auto& e) { return e.first == encoding; });
   if (it != self->encodings.end()) self->encodings.erase(it);
   if (self->verbose(4))
     Logger_log(self->logger, "SymbLayer '%s': removed from encoding (%d remaining)\n",
-               self->name_text(), self->committed);
+               self->name_text(), static_cast<int>(self->encodings.size()));
 }
 
 void SymbLayer_leave_encodings(SymbLayer_ptr self) {
@@ -204,7 +201,6 @@ void SymbLayer_leave_encodings(SymbLayer_ptr self) {
   // Each removal takes its entry out; one that does not is dropped here.
   for (const auto& [encoding, remove] : std::vector(self->encodings))
     remove(encoding, name.c_str());
-  self->committed -= static_cast<int>(self->encodings.size());
   self->encodings.clear();
 }
 
