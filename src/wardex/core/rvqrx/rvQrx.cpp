@@ -151,7 +151,6 @@ void build_tableau_fsms(QrxRV_monitor_ptr self) {
     list = NodeMgr_cons(nodes, Set_GetMember(vars, it), list);
   self->vars_pos = self->vars_neg = list;
   Set_ReleaseSet(vars);
-  self->first_step = true;
 }
 
 } // namespace
