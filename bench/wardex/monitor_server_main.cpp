@@ -1,7 +1,7 @@
 // Heartbeats per second through the monitor service against the same
 // heartbeats in process, all in one run. On one SMT monitor of a
 // 30-variable integer model:
-//   in process  QrxRV_heartbeat_internal on a compiled observation
+//   in process  the monitor interface's heartbeat on a compiled observation
 //   gateway     one JSON-RPC connection, request and reply, the gateway
 //               served by this process's main loop
 //   CORBA       the test peer monitor_client against monitor_server, found
@@ -78,11 +78,13 @@ std::string write_model(const std::string& dir) {
   return path;
 }
 
-double in_process(QrxRV_monitor_ptr monitor, node_ptr observation, int n) {
-  QrxRV_reset_internal(monitor, true);
+double in_process(RV_monitor_ptr monitor, node_ptr observation, int n) {
+  monitor->reset(true);
+  RV_Observation o;
+  o.expr = observation;
   const double start = now();
   for (int i = 0; i < n; ++i)
-    QrxRV_heartbeat_internal(monitor, observation);
+    monitor->heartbeat(o);
   return (now() - start) / n;
 }
 
@@ -147,8 +149,8 @@ bool accepts(int port) {
 
 // The CORBA time per heartbeat: the server runs here, the peer in a child
 // that stops the server with SIGTERM when it is done.
-double corba(TesselEnv_ptr env, QrxRV_monitor_ptr monitor, int n, const std::string& dir) {
-  QrxRV_reset_internal(monitor, true);
+double corba(TesselEnv_ptr env, RV_monitor_ptr monitor, int n, const std::string& dir) {
+  monitor->reset(true);
   const int ns_port = free_port();
   const std::string ns_dir = dir + "/ns";
   mkdir(ns_dir.c_str(), 0700);
@@ -250,13 +252,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot build the monitor\n");
     return 1;
   }
-  auto* monitor = static_cast<QrxRV_monitor_ptr>(
-      RV_find_monitor(env, PropDbAccessor_get_prop_at_index(TesselEnv_prop_db(env), 0)));
+  RV_monitor_ptr monitor =
+      RV_find_monitor(env, PropDbAccessor_get_prop_at_index(TesselEnv_prop_db(env), 0));
   node_ptr observation =
       Compile_compile_simpwff_from_string(env, TesselEnv_symb_table(env), kState);
 
   const double local = in_process(monitor, observation, n);
-  QrxRV_reset_internal(monitor, true);
+  monitor->reset(true);
   const double json = gateway(env, n, kState);
   const double orb = corba(env, monitor, n, dir);
   std::printf("heartbeats: %d on a %d-variable integer model\n", n, kVars);

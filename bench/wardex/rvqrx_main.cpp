@@ -240,11 +240,13 @@ std::vector<RV_Verdict> monitor(const std::string& path, const std::vector<std::
   Prop_ptr prop = PropDbAccessor_get_prop_at_index(TesselEnv_prop_db(env), 0);
   std::vector<RV_Verdict> verdicts;
   const double before = bench_support::cpu(RUSAGE_SELF);
-  QrxRV_monitor_ptr m =
+  RV_monitor_ptr m =
       QrxRV_build_monitor_from_prop(prop, static_cast<unsigned>(depth), false, nullptr);
   for (node_ptr o : observations) {
-    QrxRV_heartbeat_internal(m, o);
-    verdicts.push_back(m->verdict);
+    RV_Observation observation;
+    observation.expr = o;
+    m->heartbeat(observation);
+    verdicts.push_back(m->current_verdict());
   }
   *seconds = bench_support::cpu(RUSAGE_SELF) - before;
   RVsynth_quit(env);

@@ -244,7 +244,8 @@ def check_capi(top, doc_lines, problems):
     if sorted(listed) != stepping:
         problems.append(f"the shims stepping a monitor through its interface are "
                         f"{' '.join(stepping)}; the map lists {' '.join(sorted(listed))}")
-    headers = [f"{top}/src/wardex-lite/core/rvsynth/rv.h", f"{top}/src/wardex/core/rvqrx/rvQrx.h"]
+    headers = sorted(glob.glob(f"{top}/src/wardex-lite/core/rvsynth/*.h") +
+                     glob.glob(f"{top}/src/wardex/core/rvqrx/*.h"))
     declared = " ".join(open(h).read() for h in headers if os.path.exists(h))
     for name in listed:
         if not re.search(r"\b%s\s*\(" % re.escape(name), declared):

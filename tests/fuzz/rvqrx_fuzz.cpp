@@ -13,7 +13,7 @@
 #include "tessel/core/prob/PropDbAccessor.h"
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "wardex-lite/core/rvsynth/rv.h"
-#include "wardex/core/rvqrx/rvQrx.h"
+#include "wardex/core/rvqrx/rvQrx_private.h"
 
 #include <cstdlib>
 #include <string>
@@ -41,7 +41,8 @@ QrxRV_monitor_ptr monitor() {
     fuzz::guarded([&] {
       RVsynth_init(env);
       Prop_ptr p = PropDbAccessor_get_prop_at_index(TesselEnv_prop_db(env), 0);
-      if (p != nullptr) built = QrxRV_build_monitor_from_prop(p, 0, false, nullptr);
+      if (p != nullptr)
+        built = QrxRV_monitor_of(QrxRV_build_monitor_from_prop(p, 0, false, nullptr));
     });
     return built;
   }();

@@ -11,7 +11,14 @@ monitor packages (src/wardex-lite/core/rvsynth/, the finite-state monitor
 and the interface; src/wardex/core/rvqrx/, the SMT monitor), less the
 commands kept there (COMMANDS), which are front ends and are scanned like
 any other. Outside them a use is an error unless ALLOWED lists it with
-why.
+why; so is a use of one kind's own inside the other kind's package.
+
+A kind keeps its record in private headers (PRIVATE_HEADERS): including
+one outside its package is reported, and so is every field the record
+declares there (read from the header, less the names that records
+elsewhere declare too) when a file outside reads or writes it through a
+monitor, and every cast to a kind's class (the classes derived from
+RV_monitor).
 
     check_monitor_interface.py SOURCE_DIR        # one line per use found
     check_monitor_interface.py --self-test       # the scan on a table of lines
@@ -25,7 +32,8 @@ import re
 import sys
 import tempfile
 
-PACKAGES = ("wardex-lite/core/rvsynth/", "wardex/core/rvqrx/")
+FINITE, SMT = "wardex-lite/core/rvsynth/", "wardex/core/rvqrx/"
+PACKAGES = (FINITE, SMT)
 # Front ends inside a monitor package: scanned all the same.
 COMMANDS = (
     "wardex-lite/core/rvsynth/rvCmd.cpp",
@@ -61,6 +69,20 @@ KIND_FIELDS = [
 ]
 # Asking a monitor's kind by a cast: a front end calls the interface.
 CAST = re.compile(r"\bdynamic_cast\s*<\s*(?:const\s+)?(RV_monitor|QrxRV_monitor)\w*")
+# The kind a field listed above belongs to; the other kind's package is as
+# much outside it as a front end.
+FIELD_KIND = {"belief_pos": FINITE, "belief_neg": FINITE, "first_step": FINITE}
+# A cast to a kind's own class (found by KIND_CLASS in the headers).
+KIND_CAST = r"\b(?:dynamic|static|reinterpret)_cast\s*<\s*(?:const\s+)?({})(?:_ptr)?\b"
+KIND_CLASS = re.compile(r"\b(?:class|struct)\s+(\w+)\s*(?:final\s*)?:\s*public\s+RV_monitor\b")
+
+# The private headers of each kind, below src/: the package's own files
+# include them, no other source does.
+PRIVATE_HEADERS = re.compile(
+    r'#include\s+"((?:wardex/core/rvqrx/(?!rvQrx\.h")\w+|wardex-lite/core/rvsynth/\w+_private)\.h)"')
+# The records whose fields are read from a private header: a kind's class
+# and its side records.
+RECORDS = re.compile(r"^(?:class|struct)\s+(QrxRV_\w+|RV_\w+)\b[^;{]*\{", re.M)
 
 # (path below src/, name) and why the use may stay.
 ALLOWED = [
@@ -76,7 +98,110 @@ ALLOWED = [
 MONITOR_HEADERS = re.compile(
     r'#include\s+"(wardex-lite/core/rvsynth/rv|wardex/core/rvqrx/rvQrx\w*)\.h"')
 CALL = re.compile(r"\b(" + "|".join(RAW_CALLS + KIND_QUERIES) + r")\s*\(")
-FIELD = re.compile(r"(?:->|\.)\s*(" + "|".join(KIND_FIELDS) + r")\b")
+
+
+def field_pattern(fields):
+    # A member function called by a field's name is not the field.
+    return re.compile(r"(?:->|\.)\s*(" + "|".join(sorted(set(fields))) + r")\b(?!\s*\()")
+
+
+FIELD = field_pattern(KIND_FIELDS)
+
+
+def record_fields(text, records=None):
+    """The data members declared at the top level of the records in a
+    header's text (comments and literals dropped; records: a pattern of the
+    records to read, else every named class and struct): the last name
+    before `;`, `=` or `{` of a declaration that is no function."""
+    text = strip(text)
+    fields = []
+    for m in (records or ANY_RECORD).finditer(text):
+        depth, start, opened = 1, m.end(), m.end()
+        for t in PUNCT.finditer(text, m.end()):
+            c, i = t.group(), t.start()
+            if c == "{":
+                depth += 1
+                if depth == 2:
+                    opened = i
+            elif c == "}":
+                depth -= 1
+                if depth == 0:
+                    break
+                # A function's body or a nested record ends its declaration;
+                # an initialiser's braces do not.
+                head = text[start:opened]
+                if depth == 1 and ("(" in head or NESTED.search(head)):
+                    start = i + 1
+            elif depth == 1:
+                head = re.split(r"[={]", text[start:i], maxsplit=1)[0]
+                start = i + 1
+                head = ACCESS.sub(" ", head)
+                if "(" in head or NOT_DATA.search(head):
+                    continue
+                names = re.findall(r"[A-Za-z_]\w*", head)
+                if len(names) >= 2:
+                    fields.append(names[-1])
+    return fields
+
+
+ANY_RECORD = re.compile(r"\b(?:class|struct)\s+\w+\b[^;{}()]*\{")
+PUNCT = re.compile(r"[{};]")
+NESTED = re.compile(r"\b(struct|class|union|enum)\b")
+ACCESS = re.compile(r"\b(public|private|protected)\s*:")
+NOT_DATA = re.compile(r"\b(typedef|using|friend|static|operator|template)\b")
+
+
+def kind_names(src):
+    """The fields of the kinds' records read from their private headers,
+    less those that a record elsewhere declares too (a scan by name would
+    report their uses; a private header keeps the kind's own from code
+    outside, which cannot see the record), and the kinds' classes (derived
+    from RV_monitor), each with the package it belongs to."""
+    own, others, classes = {}, set(), {}
+    for root, _, files in os.walk(src):
+        for name in sorted(files):
+            if not name.endswith((".h", ".cpp")):
+                continue
+            path = os.path.join(root, name)
+            rel = os.path.relpath(path, src).replace(os.sep, "/")
+            with open(path, encoding="utf-8", errors="replace") as f:
+                text = f.read()
+            home = package_of(rel)
+            if name.endswith(".h"):
+                classes.update((c, home) for c in KIND_CLASS.findall(strip(text)))
+            if PRIVATE_HEADERS.search('#include "' + rel + '"'):
+                own.update((n, home) for n in record_fields(text, RECORDS))
+            else:
+                others.update(record_fields(text))
+    return {n: k for n, k in own.items() if n not in others}, classes
+
+
+def package_of(rel):
+    """The monitor package of a path below src/, or None (the commands kept
+    in a package are front ends)."""
+    if rel in COMMANDS:
+        return None
+    return next((p for p in PACKAGES if rel.startswith(p)), None)
+
+
+def owner_of(what, fields, classes):
+    """The package a use belongs to, or None when either package may make
+    it (the kind queries and casts to the interface)."""
+    if what.startswith("cast<"):
+        return classes.get(what[len("cast<"):])
+    if what.endswith(".h"):
+        return package_of(what)
+    if what in fields:
+        return fields[what]
+    if what in FIELD_KIND:
+        return FIELD_KIND[what]
+    if what in KIND_FIELDS:
+        return SMT
+    if what.startswith("QrxRV_"):
+        return SMT
+    if what.startswith("RV_"):
+        return FINITE
+    return None
 
 
 def strip(text):
@@ -107,38 +232,53 @@ def strip(text):
     return "".join(out)
 
 
-def uses(text):
-    """(line, name) of each raw call and each kind field in the text."""
+def uses(text, field=FIELD, kind_cast=None):
+    """(line, name) of each raw call, kind field, cast to a kind and
+    private header in the text."""
     found = []
     for number, line in enumerate(strip(text).split("\n"), 1):
         for m in CALL.finditer(line):
             found.append((number, m.group(1)))
-        for m in FIELD.finditer(line):
+        for m in field.finditer(line):
             found.append((number, m.group(1)))
         for m in CAST.finditer(line):
             found.append((number, "dynamic_cast<" + m.group(1)))
+        if kind_cast is not None:
+            for m in kind_cast.finditer(line):
+                if not CAST.match(line, m.start()):
+                    found.append((number, "cast<" + m.group(1)))
+    # Includes are read before the literals are dropped.
+    for number, line in enumerate(text.split("\n"), 1):
+        for m in PRIVATE_HEADERS.finditer(line):
+            found.append((number, m.group(1)))
     return found
 
 
 def scan(src):
     problems = []
+    fields, classes = kind_names(src)
+    field = field_pattern(KIND_FIELDS + list(fields))
+    kind_cast = re.compile(KIND_CAST.format("|".join(sorted(classes)))) if classes else None
     for root, _, files in os.walk(src):
         for name in sorted(files):
             if not name.endswith((".cpp", ".h", ".hpp", ".cc")):
                 continue
             path = os.path.join(root, name)
             rel = os.path.relpath(path, src).replace(os.sep, "/")
-            if rel.startswith(PACKAGES) and rel not in COMMANDS:
-                continue
+            home = package_of(rel)
             with open(path, encoding="utf-8", errors="replace") as f:
                 text = f.read()
             # Only code that sees the monitor's record can use it.
-            if not MONITOR_HEADERS.search(text):
+            if not MONITOR_HEADERS.search(text) and not PRIVATE_HEADERS.search(text):
                 continue
-            for line, what in uses(text):
+            for line, what in uses(text, field, kind_cast):
                 if (rel, what) in ALLOWED:
                     continue
-                problems.append(f"src/{rel}:{line}: {what} outside the monitor packages")
+                owner = owner_of(what, fields, classes)
+                if home is None:
+                    problems.append(f"src/{rel}:{line}: {what} outside the monitor packages")
+                elif owner is not None and owner != home:
+                    problems.append(f"src/{rel}:{line}: {what} outside its kind's package")
     return problems
 
 
@@ -163,6 +303,12 @@ def self_test():
         ("auto* q = dynamic_cast<QrxRV_monitor_ptr>(monitor);", ["dynamic_cast<QrxRV_monitor"]),
         ("dynamic_cast<const RV_monitor*>(p)", ["dynamic_cast<RV_monitor"]),
         ("m->configure({.observation_budget_ms = 5, .search_depth = -1});", []),
+        ('#include "wardex/core/rvqrx/rvQrx_private.h"', ["wardex/core/rvqrx/rvQrx_private.h"]),
+        ('#include "wardex/core/rvqrx/rvQrxVerify.h"', ["wardex/core/rvqrx/rvQrxVerify.h"]),
+        ('#include "wardex-lite/core/rvsynth/rvBdd_private.h"',
+         ["wardex-lite/core/rvsynth/rvBdd_private.h"]),
+        ('#include "wardex/core/rvqrx/rvQrx.h"', []),
+        ('#include "wardex-lite/core/rvsynth/rvHooks.h"', []),
     ]
     failed = 0
     for text, expected in cases:
@@ -170,21 +316,50 @@ def self_test():
         if got != expected:
             print(f"self-test: {text!r}: found {got}, expected {expected}")
             failed += 1
-    # The scan over a tree: a field written by a shell command and by a
-    # command inside a monitor package is found, the same write in the
-    # monitor's own file is not.
+    # The scan over a tree: a field written by a shell command, by the
+    # library, by a command inside a monitor package and by the other kind's
+    # package is found, the same write in the kind's own file is not. The SMT kind's fields are read
+    # from its private header; one that another record declares too
+    # (`count`) is left to the header's privacy.
     planted = {
+        "wardex/core/rvqrx/rvQrx_private.h": (
+            "class QrxRV_monitor : public RV_monitor {\n"
+            "public:\n"
+            "  bool configure(const RV_Settings& s) override { return s.search_depth < 3; }\n"
+            "  node_ptr tableau_formula = Nil; // the tableau's\n"
+            "  std::unordered_map<node_ptr, node_ptr> flat_memo{};\n"
+            "  int count = 0;\n"
+            "};\n"),
+        "wardex/core/network/Other.h": "struct Other {\n  int count = 0;\n};\n",
         "wardex/shell/planted.cpp": ('#include "wardex/core/rvqrx/rvQrx.h"\n'
-                                     "void f(QrxRV_monitor_ptr m) { m->budget_ms = 1; }\n"),
+                                     "void f(QrxRV_monitor_ptr m) { m->budget_ms = 1; }\n"
+                                     "void f2(RV_monitor_ptr m) { m->configure({}); }\n"),
+        "main/libwardex/planted.cpp": (
+            '#include "wardex/core/rvqrx/rvQrx_private.h"\n'
+            "void k(void* m) { static_cast<QrxRV_monitor_ptr>(m)->tableau_formula = Nil; }\n"
+            "void l(QrxRV_monitor* m, Other o) { m->flat_memo.clear(); o.count = 1; }\n"),
         "wardex-lite/core/rvsynth/rvCmd.cpp": ('#include "wardex-lite/core/rvsynth/rv.h"\n'
                                                "void g(RV_monitor_ptr m) { m->first_step = true; }\n"),
-        "wardex/core/rvqrx/rvQrx.cpp": ('#include "wardex/core/rvqrx/rvQrx.h"\n'
-                                        "void h(QrxRV_monitor_ptr m) { m->max_depth = 2; }\n"),
+        "wardex/core/rvqrx/rvQrx.cpp": ('#include "wardex/core/rvqrx/rvQrx_private.h"\n'
+                                        "void h(QrxRV_monitor_ptr m) { m->max_depth = 2; }\n"
+                                        "void i(QrxRV_monitor_ptr m) { m->tableau_formula = Nil; }\n"
+                                        "void j(RV_monitor_ptr m) { m->first_step = true; }\n"),
+        "wardex-lite/core/rvsynth/rvHeartbeat.cpp": (
+            '#include "wardex-lite/core/rvsynth/rv.h"\n'
+            "void n(RV_monitor_ptr m) { m->first_step = true; m->is_smt(); }\n"
+            "void o(QrxRV_monitor_ptr m) { m->side_pos = nullptr; }\n"),
     }
-    expected = [
+    expected = sorted([
+        "src/main/libwardex/planted.cpp:1: wardex/core/rvqrx/rvQrx_private.h outside the monitor "
+        "packages",
+        "src/main/libwardex/planted.cpp:2: cast<QrxRV_monitor outside the monitor packages",
+        "src/main/libwardex/planted.cpp:2: tableau_formula outside the monitor packages",
+        "src/main/libwardex/planted.cpp:3: flat_memo outside the monitor packages",
+        "src/wardex-lite/core/rvsynth/rvHeartbeat.cpp:3: side_pos outside its kind's package",
+        "src/wardex/core/rvqrx/rvQrx.cpp:4: first_step outside its kind's package",
         "src/wardex-lite/core/rvsynth/rvCmd.cpp:2: first_step outside the monitor packages",
         "src/wardex/shell/planted.cpp:2: budget_ms outside the monitor packages",
-    ]
+    ])
     with tempfile.TemporaryDirectory() as root:
         for rel, text in planted.items():
             path = os.path.join(root, rel)

@@ -23,8 +23,6 @@
 #include "wardex/core/booleanizer/MonitorBooleanizer.h"
 #include "wardex/core/codegen/codegen_targets_full.h"
 #include "wardex/core/rvqrx/rvQrx.h"
-#include "wardex/core/rvqrx/rvQrxBelief.h"
-#include "wardex/core/rvqrx/rvQrxVerify.h"
 #include "wardex/shell/monitorServerCmd.h"
 
 #include <cstdlib>

@@ -2,6 +2,8 @@
 // checker: what comes back, and what each refusal prints.
 #include "model_fixture.h"
 #include "tessel/core/compile/build/compileFromString.h"
+#include "tessel/core/compile/symb_table/SymbType.h"
+#include "tessel/core/compile/type_checking/TypeChecker.h"
 
 namespace {
 
@@ -91,6 +93,30 @@ TEST_F(CompileFromStringTest, DiagnosedTextGivesTheViolationsAsData) {
     const std::string printed = errors_text();
     EXPECT_NE(std::string::npos, printed.find(c.reason)) << c.text << ": " << printed;
   }
+}
+
+// A violation the checker raises itself (a word width out of range, here)
+// is data while violations are collected, as every walker's is: nothing
+// on the error stream; it is printed with its header when they are not.
+TEST_F(CompileFromStringTest, ViolationsTheCheckerRaisesItselfAreCollectedToo) {
+  TypeChecker_ptr tc = SymbTable_get_type_checker(st);
+  SymbType_ptr width0 = SymbType_create(env, SYMB_TYPE_UNSIGNED_WORD,
+                                        NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(0), Nil));
+  std::vector<TypeChecker_Violation> violations;
+  TypeChecker_collect_violations(tc, &violations);
+  EXPECT_FALSE(TypeChecker_is_type_wellformed(tc, width0, name("w")));
+  TypeChecker_collect_violations(tc, nullptr);
+  EXPECT_EQ("", errors_text());
+  ASSERT_EQ(1u, violations.size());
+  EXPECT_TRUE(violations[0].is_error);
+  EXPECT_EQ(0u, violations[0].message.find("in the declaration of 'w' the Word width is not a "
+                                           "positive number"))
+      << violations[0].message;
+  EXPECT_FALSE(TypeChecker_is_type_wellformed(tc, width0, name("w")));
+  const std::string printed = errors_text();
+  EXPECT_NE(std::string::npos, printed.find("TYPE ERROR")) << printed;
+  EXPECT_NE(std::string::npos, printed.find(violations[0].message)) << printed;
+  SymbType_destroy(width0);
 }
 
 } // namespace

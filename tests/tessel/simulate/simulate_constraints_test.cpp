@@ -2,6 +2,7 @@
 // of the refusals, and the BDD of an accepted text.
 #include "../fsm/bdd_model_fixture.h"
 #include "tessel/core/dd/BddHeld.h"
+#include "tessel/core/enc/bool/BaseEnc.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/simulate/simulate.h"
 
@@ -166,6 +167,75 @@ TEST_F(SimulateConstraintsTest, InputFileIsKept) {
   bdd_ptr c = simulate_get_constraints_from_string(env, "x = ", m->enc, false, false);
   EXPECT_EQ(c, nullptr);
   EXPECT_STREQ(OptsHandler_get_string_option_value(opts, "input_file"), "model.smv");
+}
+
+// The diagnosed reading prints nothing: an accepted text gives the BDD the
+// printing reading gives, a refused one its reasons as data, a type error
+// worded as the simple-expression compiler words the whole text (each atom
+// of a combination checked once), a value that meets a failure by the
+// failure's message. The printing reading of the same text still prints.
+TEST_F(SimulateConstraintsTest, TheDiagnosedReadingGivesTheBddOrTheReasonsAsData) {
+  struct Row {
+    const char* text;
+    bool allow_nexts, allow_inputs;
+    // null: accepted; "=": the reasons of Compile_compile_simpwff_diagnosed
+    const char* expected;
+  };
+  const Row rows[] = {
+      {"x = 1 & b", false, false, nullptr},
+      {"(a[0] xor s.c) -> !(a[1] <-> x = 2)", false, false, nullptr},
+      {"d | b", false, false, nullptr},
+      {"x = 1 & i", false, true, nullptr},
+      {"next(x) = 2 & i", true, true, nullptr},
+      {"x = 1 & i", false, false, "constraints cannot contain input variables"},
+      {"next(b) | i", true, false, "constraints cannot contain input variables"},
+      {"next(x) = 2", false, true, "="},
+      {"x = ", false, false, "="},
+      {"z = 1", false, false, "="},
+      {"z = 1 & x = TRUE", false, false, "="},
+      {"z = 1 | z = 1", false, false, "="},
+      {"x = 1 & 5", false, false, "="},
+      {"b | x", false, false, "="},
+      {"x + 1", false, false, "not a Boolean expression"},
+      {"x / 0 = 1", false, false, "Division by zero"},
+      {"x = 1 | x mod 0 = 1", false, true, "Division by zero"},
+      {"x in 3..1", false, false, "the expression cannot be evaluated"},
+  };
+  SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(m->enc));
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.text);
+    Simulate_Constraint c;
+    ASSERT_EQ(0, protect([&] {
+                c = simulate_get_constraints_diagnosed(env, r.text, m->enc, r.allow_nexts,
+                                                       r.allow_inputs);
+              }));
+    EXPECT_EQ(errors_text(), "");
+    if (r.expected == nullptr) {
+      ASSERT_NE(c.bdd, nullptr);
+      EXPECT_TRUE(c.diagnostics.empty());
+      BddHeld want(m->dd, m->eval(expr(r.text)));
+      EXPECT_EQ(c.bdd, want.get());
+      bdd_free(m->dd, c.bdd);
+      continue;
+    }
+    EXPECT_EQ(c.bdd, nullptr);
+    ASSERT_FALSE(c.diagnostics.empty());
+    if (std::string(r.expected) == "=") {
+      Compile_Diagnostics whole;
+      EXPECT_EQ(Compile_compile_simpwff_diagnosed(env, st, r.text, &whole), Nil);
+      EXPECT_EQ(c.diagnostics, whole);
+    } else {
+      EXPECT_EQ(c.diagnostics, Compile_Diagnostics{r.expected});
+    }
+    EXPECT_EQ(errors_text(), "");
+    bdd_ptr printed = nullptr;
+    protect([&] {
+      printed =
+          simulate_get_constraints_from_string(env, r.text, m->enc, r.allow_nexts, r.allow_inputs);
+    });
+    EXPECT_EQ(printed, nullptr);
+    EXPECT_NE(errors_text(), "");
+  }
 }
 
 } // namespace

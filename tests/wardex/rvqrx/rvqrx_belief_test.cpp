@@ -58,7 +58,8 @@ protected:
     model(kModel);
     NodeList_ptr observables = NodeList_create();
     NodeList_append(observables, flat("o"));
-    QrxRV_monitor_ptr m = QrxRV_build_monitor_from_prop(prop(0), depth, false, observables);
+    QrxRV_monitor_ptr m =
+        QrxRV_monitor_of(QrxRV_build_monitor_from_prop(prop(0), depth, false, observables));
     NodeList_destroy(observables);
     printed();
 

@@ -31,7 +31,7 @@ TEST_F(RvQrxTest, HeartbeatsOnACounterEndWithinTheBudgetAndKeepTheirObservations
     SCOPED_TRACE("depth " + std::to_string(depth));
     model(kCounter);
     QrxRV_monitor_ptr m = build(0, depth);
-    m->budget_ms = 300;
+    ASSERT_TRUE(m->configure({.observation_budget_ms = 300}));
     for (int y = 0; y < 3; ++y) {
       const std::string v = verdict(beat("y = " + std::to_string(y)));
       EXPECT_TRUE(v == "unknown" || v == "false") << "y = " << y << ": " << v;
@@ -50,7 +50,7 @@ TEST_F(RvQrxTest, TheMonitorServersCapBoundsEveryMonitorsBudget) {
   EXPECT_EQ(QrxRV_effective_budget(m), 200);
   const std::string v = verdict(beat("y = 0"));
   EXPECT_TRUE(v == "unknown" || v == "false") << v;
-  m->budget_ms = 50;
+  ASSERT_TRUE(m->configure({.observation_budget_ms = 50}));
   EXPECT_EQ(QrxRV_effective_budget(m), 50);
   QrxRV_set_budget_cap(env, 0);
   EXPECT_EQ(QrxRV_effective_budget(m), 50);
@@ -64,7 +64,7 @@ TEST_F(RvQrxTest, TheAutomaticProofBudgetHasAFloor) {
   QrxRV_monitor_ptr m = build(0, 0);
   for (auto [budget, proof] :
        {std::pair{30, 300}, {300, 300}, {10000, 300}, {20000, 600}, {600000, 18000}}) {
-    m->budget_ms = budget;
+    ASSERT_TRUE(m->configure({.observation_budget_ms = budget}));
     EXPECT_EQ(QrxRV_proof_budget(m), proof) << "-b " << budget;
   }
 }
@@ -75,7 +75,7 @@ TEST_F(RvQrxTest, TheAutomaticProofBudgetHasAFloor) {
 TEST_F(RvQrxTest, AnInterruptEndsAHeartbeatAndTheMonitorStaysUsable) {
   model(kCounter);
   QrxRV_monitor_ptr m = build(0, 0);
-  m->budget_ms = 600000;
+  ASSERT_TRUE(m->configure({.observation_budget_ms = 600000}));
   std::atomic<bool> done{false};
   std::thread interrupter([&] {
     std::this_thread::sleep_for(std::chrono::seconds(1));
@@ -89,7 +89,7 @@ TEST_F(RvQrxTest, AnInterruptEndsAHeartbeatAndTheMonitorStaysUsable) {
   EXPECT_TRUE(v == "unknown" || v == "false") << v;
   EXPECT_LT(took, std::chrono::seconds(60));
   ErrorMgr_clear_interrupt();
-  m->budget_ms = 300;
+  ASSERT_TRUE(m->configure({.observation_budget_ms = 300}));
   const std::string next = verdict(beat("y = 1"));
   EXPECT_TRUE(next == "unknown" || next == "false") << next;
   EXPECT_EQ(verdict(beat("y = 3")), "error");

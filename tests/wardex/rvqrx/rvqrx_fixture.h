@@ -1,11 +1,12 @@
 // The SMT model of a model text built by go_qrx, the monitor database of
 // the runtime monitors, and helpers that build SMT monitors and take
-// heartbeats with observation texts.
+// heartbeats with observation texts. The SMT monitor's own tests: they see
+// its record (rvQrx_private.h) besides the interface.
 #pragma once
 
 #include "caldra/quorix/qrx_model_fixture.h"
 
-#include "wardex/core/rvqrx/rvQrx.h"
+#include "wardex/core/rvqrx/rvQrx_private.h"
 
 #include "tessel/core/compile/compile.h"
 #include "tessel/core/enc/bdd/BddEnc.h"
@@ -46,7 +47,8 @@ protected:
     QrxModelTest::TearDown();
   }
   QrxRV_monitor_ptr build(int index, unsigned depth) {
-    QrxRV_monitor_ptr m = QrxRV_build_monitor_from_prop(prop(index), depth, false, nullptr);
+    QrxRV_monitor_ptr m =
+        QrxRV_monitor_of(QrxRV_build_monitor_from_prop(prop(index), depth, false, nullptr));
     EXPECT_NE(m, nullptr) << printed();
     printed();
     return m;

@@ -11,14 +11,14 @@ TEST_F(RvQrxTest, AMonitorBuiltAgainTakesTheBudgetOfThatBuild) {
         "ASSIGN init(y) := 0; next(y) := y + 1;\n"
         "LTLSPEC G (y >= 0)\n");
   ASSERT_EQ(qrx_rv_build_monitor_hook(env, prop(0), 0, 50, false, nullptr), 0) << printed();
-  QrxRV_monitor_ptr m = QrxRV_lookup_monitor(env, 0);
+  RV_monitor_ptr m = RV_lookup_monitor(env, 0);
   ASSERT_NE(m, nullptr);
-  EXPECT_EQ(m->budget_ms, 50);
+  EXPECT_EQ(m->settings().observation_budget_ms, 50);
   ASSERT_EQ(qrx_rv_build_monitor_hook(env, prop(0), 0, -1, false, nullptr), 0) << printed();
-  EXPECT_EQ(QrxRV_lookup_monitor(env, 0), m);
-  EXPECT_EQ(m->budget_ms, QRXRV_DEFAULT_BUDGET_MS);
+  EXPECT_EQ(RV_lookup_monitor(env, 0), m);
+  EXPECT_EQ(m->settings().observation_budget_ms, QRXRV_DEFAULT_BUDGET_MS);
   ASSERT_EQ(qrx_rv_build_monitor_hook(env, prop(0), 0, 70, false, nullptr), 0) << printed();
-  EXPECT_EQ(m->budget_ms, 70);
+  EXPECT_EQ(m->settings().observation_budget_ms, 70);
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 // The package's state lives from the first pick of a state to the next reset.
 #pragma once
 
+#include "tessel/core/compile/build/compileFromString.h"
 #include "tessel/core/dd/ddOps.h"
 #include "tessel/core/node/node.h"
 #include "tessel/core/trace/TraceLabel.h"
@@ -51,6 +52,24 @@ void Simulate_Pkg_quit(TesselEnv_ptr env);
 // the type-system-violation error (it unwinds to the caller's recovery point).
 bdd_ptr simulate_get_constraints_from_string(TesselEnv_ptr env, const char* constr_str,
                                              BddEnc_ptr enc, bool allow_nexts, bool allow_inputs);
+// A constraint text read as data: its BDD (a new reference), or null with
+// at least one message in diagnostics.
+struct Simulate_Constraint {
+  bdd_ptr bdd = nullptr;
+  Compile_Diagnostics diagnostics;
+};
+// The same reading printing nothing, for callers that hand the reason on
+// (a monitor's refused observation). A syntax or type error is worded as
+// Compile_compile_simpwff_diagnosed words it (each atom of a Boolean
+// combination checked once, so the messages are the whole's), then "not a
+// Boolean expression", "constraints cannot contain input variables", "not
+// a simple expression" (next() where it is not allowed), the message of a
+// failure the value meets ("Division by zero"), or "the expression cannot
+// be evaluated" when the BDD encoder refuses it (its own message muted).
+// Nothing unwinds but an interrupt.
+Simulate_Constraint simulate_get_constraints_diagnosed(TesselEnv_ptr env, const char* constr_str,
+                                                       BddEnc_ptr enc, bool allow_nexts,
+                                                       bool allow_inputs);
 
 // One choice among the candidate states next_set (from from_state, or of a
 // first state when from_state is null): *state gets a state and, with a

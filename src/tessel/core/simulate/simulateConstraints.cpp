@@ -1,12 +1,15 @@
 // Constraint texts to BDDs: parsed as next-expressions, type checked, their
 // variables checked against what the caller allows, then evaluated by the
-// BDD encoder.
+// BDD encoder; printing their messages, or giving them back as data
+// (simulate_get_constraints_diagnosed).
+#include "tessel/core/compile/build/compileFromString.h"
 #include "tessel/core/compile/dependency/dependency.h"
 #include "tessel/core/compile/symb_table/ResolveSymbol.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"
 #include "tessel/core/compile/symb_table/SymbType.h"
 #include "tessel/core/compile/type_checking/TypeChecker.h"
 #include "tessel/core/dd/BddHeld.h"
+#include "tessel/core/enc/AddArray.h"
 #include "tessel/core/enc/bdd/BddEnc.h"
 #include "tessel/core/node/NodeList.h"
 #include "tessel/core/node/NodeType.h"
@@ -17,7 +20,9 @@
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnvServices.h"
 
+#include <cstdio>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -65,6 +70,25 @@ bool boolean_expression(TesselEnv_ptr env, BddEnc_ptr enc, node_ptr expr) {
   return true;
 }
 
+// What the caller does not allow in the parts, checked as in the whole
+// constraint: every part's input variables first, then every part's next
+// states.
+enum class Refused { none, inputs, nexts };
+Refused refused_variables(SymbTable_ptr st, const std::vector<node_ptr>& parts, bool allow_nexts,
+                          bool allow_inputs) {
+  std::vector<std::unique_ptr<DepsHeld>> deps;
+  for (node_ptr part : parts)
+    deps.push_back(
+        std::make_unique<DepsHeld>(Formula_GetDependenciesByType(st, part, Nil, VFT_CNIF, true)));
+  if (!allow_inputs)
+    for (const auto& d : deps)
+      if (SymbTable_list_contains_input_var(st, Set_Set2List(d->get()))) return Refused::inputs;
+  if (!allow_nexts)
+    for (const auto& d : deps)
+      if (has_next(d->get())) return Refused::nexts;
+  return Refused::none;
+}
+
 // The BDDs of the shared parts of one constraint, each checked as the whole
 // constraint is: first every part's types, then every part's input
 // variables, then every part's next states, so that a combination read part
@@ -77,24 +101,17 @@ std::vector<std::unique_ptr<BddHeld>> constraint_bdds(TesselEnv_ptr env, BddEnc_
   for (node_ptr part : parts)
     if (!boolean_expression(env, enc, part)) return {};
 
-  SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(enc));
-  std::vector<std::unique_ptr<DepsHeld>> deps;
-  for (node_ptr part : parts)
-    deps.push_back(
-        std::make_unique<DepsHeld>(Formula_GetDependenciesByType(st, part, Nil, VFT_CNIF, true)));
-  if (!allow_inputs)
-    for (const auto& d : deps)
-      if (SymbTable_list_contains_input_var(st, Set_Set2List(d->get()))) {
-        StreamMgr_print_error(streams,
-                              "Parsing error: constraints cannot contain input variables.\n");
-        return {};
-      }
-  if (!allow_nexts)
-    for (const auto& d : deps)
-      if (has_next(d->get())) {
-        StreamMgr_print_error(streams, "%s", kSimpleExpressions);
-        return {};
-      }
+  switch (
+      refused_variables(BaseEnc_get_symb_table(BASE_ENC(enc)), parts, allow_nexts, allow_inputs)) {
+  case Refused::inputs:
+    StreamMgr_print_error(streams, "Parsing error: constraints cannot contain input variables.\n");
+    return {};
+  case Refused::nexts:
+    StreamMgr_print_error(streams, "%s", kSimpleExpressions);
+    return {};
+  case Refused::none:
+    break;
+  }
 
   DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
   std::vector<std::unique_ptr<BddHeld>> values;
@@ -126,6 +143,123 @@ bdd_ptr combined(DDMgr_ptr dd, int op, bdd_ptr a, bdd_ptr b) {
   }
 }
 
+// The parsed constraint shared as a Boolean combination (the same BDD and
+// the same messages as the whole), so that its connectives are never
+// shared. Whether a name is a Boolean variable is the symbol table's
+// answer.
+std::vector<ParserBooleanStep> shared_steps(TesselEnv_ptr env, BddEnc_ptr enc, node_ptr parsed) {
+  SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(enc));
+  const auto boolean_variable = [st](node_ptr name, node_ptr context) {
+    ResolveSymbol_ptr rs = SymbTable_resolve_symbol(st, name, context);
+    return ResolveSymbol_is_var(rs) &&
+           SymbTable_is_symbol_bool_var(st, ResolveSymbol_get_resolved_name(rs));
+  };
+  return Parser_share_comparisons_and_release(env, parsed, boolean_variable);
+}
+
+std::vector<node_ptr> atoms_of(const std::vector<ParserBooleanStep>& steps) {
+  std::vector<node_ptr> parts;
+  for (const ParserBooleanStep& step : steps)
+    if (step.op == 0) parts.push_back(step.atom);
+  return parts;
+}
+
+// The combination's value from its atoms' (taken), or null when the steps
+// do not make one value.
+bdd_ptr combination(DDMgr_ptr dd, const std::vector<ParserBooleanStep>& steps,
+                    std::vector<std::unique_ptr<BddHeld>>& atoms) {
+  std::vector<std::unique_ptr<BddHeld>> values;
+  std::size_t next_atom = 0;
+  for (const ParserBooleanStep& step : steps) {
+    if (step.op == 0) {
+      values.push_back(std::move(atoms[next_atom++]));
+      continue;
+    }
+    if (step.op == NOT) {
+      values.back()->reset(bdd_not(dd, *values.back()));
+      continue;
+    }
+    const std::unique_ptr<BddHeld> b = std::move(values.back());
+    values.pop_back();
+    BddHeld& a = *values.back();
+    a.reset(combined(dd, step.op, a, *b));
+  }
+  return values.size() == 1 ? values.back()->release() : nullptr;
+}
+
+// The first failure leaf (a division by zero) of an ADD, or Nil.
+struct FailureLeaf {
+  node_ptr leaf;
+};
+void stop_at_failure(DDMgr_ptr, node_ptr leaf) {
+  if (leaf != Nil && node_get_type(leaf) == FAILURE) throw FailureLeaf{leaf};
+}
+node_ptr first_failure(DDMgr_ptr dd, add_ptr value) {
+  try {
+    add_walkleaves(dd, stop_at_failure, value);
+  } catch (const FailureLeaf& f) {
+    return f.leaf;
+  }
+  return Nil;
+}
+
+// While the object lives, the error stream writes into a sink: the BDD
+// encoder prints its refusals (a function it has no encoding for, an empty
+// range) before it unwinds and has no way to give them as data, so a
+// diagnosed evaluation mutes them and says so in its own words.
+class MutedErrors {
+public:
+  explicit MutedErrors(StreamMgr_ptr streams) : streams_(streams) {
+    sink_ = std::fopen("/dev/null", "w");
+    if (sink_ == nullptr) return;
+    StreamMgr_flush_streams(streams_);
+    saved_ = StreamMgr_reset_error_stream(streams_);
+    StreamMgr_set_error_stream(streams_, sink_);
+  }
+  ~MutedErrors() {
+    if (sink_ == nullptr) return;
+    StreamMgr_reset_error_stream(streams_);
+    std::fclose(sink_);
+    StreamMgr_set_error_stream(streams_, saved_);
+  }
+  MutedErrors(const MutedErrors&) = delete;
+  MutedErrors& operator=(const MutedErrors&) = delete;
+
+private:
+  StreamMgr_ptr streams_;
+  FILE* saved_ = nullptr;
+  FILE* sink_ = nullptr;
+};
+
+// The BDD of a well-typed Boolean atom of a constraint, or null with why:
+// the message of a failure its value meets ("Division by zero"), or "the
+// expression cannot be evaluated" when the encoder refuses it.
+bdd_ptr evaluated(TesselEnv_ptr env, BddEnc_ptr enc, node_ptr part, Compile_Diagnostics* why) {
+  DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
+  ErrorMgr_ptr errors = TesselEnv_errors(env);
+  AddArray_ptr array = nullptr;
+  {
+    const MutedErrors quiet(TesselEnv_streams(env));
+    if (ErrorMgr_protect(errors, [&] { array = BddEnc_expr_to_addarray(enc, part, Nil); }) != 0 ||
+        array == nullptr) {
+      why->push_back("the expression cannot be evaluated");
+      return nullptr;
+    }
+  }
+  const BddHeld value(dd, add_dup(AddArray_get_add(array)));
+  AddArray_destroy(dd, array);
+  if (node_ptr failure = first_failure(dd, value); failure != Nil) {
+    why->push_back(ErrorMgr_failure_get_msg(errors, failure));
+    return nullptr;
+  }
+  bdd_ptr result = nullptr;
+  if (ErrorMgr_protect(errors, [&] { result = add_to_bdd(dd, value); }) != 0 || result == nullptr) {
+    why->push_back("the expression cannot be evaluated");
+    return nullptr;
+  }
+  return result;
+}
+
 } // namespace
 
 bdd_ptr simulate_get_constraints_from_string(TesselEnv_ptr env, const char* constr_str,
@@ -147,39 +281,59 @@ bdd_ptr simulate_get_constraints_from_string(TesselEnv_ptr env, const char* cons
 
   // A Boolean combination of comparisons and Boolean variables is read
   // part by part (the same BDD and the same messages), so that its
-  // connectives are never shared. Whether a name is a Boolean variable is
-  // the symbol table's answer.
-  SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(enc));
-  const auto boolean_variable = [st](node_ptr name, node_ptr context) {
-    ResolveSymbol_ptr rs = SymbTable_resolve_symbol(st, name, context);
-    return ResolveSymbol_is_var(rs) &&
-           SymbTable_is_symbol_bool_var(st, ResolveSymbol_get_resolved_name(rs));
-  };
-  const std::vector<ParserBooleanStep> steps =
-      Parser_share_comparisons_and_release(env, parsed, boolean_variable);
-  std::vector<node_ptr> parts;
-  for (const ParserBooleanStep& step : steps)
-    if (step.op == 0) parts.push_back(step.atom);
+  // connectives are never shared.
+  const std::vector<ParserBooleanStep> steps = shared_steps(env, enc, parsed);
   std::vector<std::unique_ptr<BddHeld>> atoms =
-      constraint_bdds(env, enc, parts, allow_nexts, allow_inputs);
+      constraint_bdds(env, enc, atoms_of(steps), allow_nexts, allow_inputs);
   if (atoms.empty()) return nullptr;
+  return combination(BddEnc_get_dd_manager(enc), steps, atoms);
+}
+
+Simulate_Constraint simulate_get_constraints_diagnosed(TesselEnv_ptr env, const char* constr_str,
+                                                       BddEnc_ptr enc, bool allow_nexts,
+                                                       bool allow_inputs) {
+  Simulate_Constraint result;
+  Compile_Diagnostics& why = result.diagnostics;
+  node_ptr parsed = Compile_read_expr_diagnosed(env, constr_str, allow_nexts, &why);
+  if (parsed == Nil) return result;
+  const std::vector<ParserBooleanStep> steps = shared_steps(env, enc, parsed);
+  const std::vector<node_ptr> parts = atoms_of(steps);
+
+  // Every atom's type errors, each atom once: the whole's messages, in its
+  // order (a connective over ill-typed operands adds none).
+  SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(enc));
+  std::unordered_set<node_ptr> checked;
+  bool typed = true;
+  for (node_ptr part : parts)
+    if (checked.insert(part).second) typed = Compile_check_expr_diagnosed(st, part, &why) && typed;
+  if (!typed) return result;
+  TypeChecker_ptr tc = BaseEnc_get_type_checker(BASE_ENC(enc));
+  for (node_ptr part : parts) {
+    SymbType_ptr type = TypeChecker_get_expression_type(tc, part, Nil);
+    if (type == nullptr || !SymbType_is_boolean(type)) {
+      why.push_back("not a Boolean expression");
+      return result;
+    }
+  }
+  switch (refused_variables(st, parts, allow_nexts, allow_inputs)) {
+  case Refused::inputs:
+    why.push_back("constraints cannot contain input variables");
+    return result;
+  case Refused::nexts:
+    why.push_back("not a simple expression");
+    return result;
+  case Refused::none:
+    break;
+  }
 
   DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
-  std::vector<std::unique_ptr<BddHeld>> values;
-  std::size_t next_atom = 0;
-  for (const ParserBooleanStep& step : steps) {
-    if (step.op == 0) {
-      values.push_back(std::move(atoms[next_atom++]));
-      continue;
-    }
-    if (step.op == NOT) {
-      values.back()->reset(bdd_not(dd, *values.back()));
-      continue;
-    }
-    const std::unique_ptr<BddHeld> b = std::move(values.back());
-    values.pop_back();
-    BddHeld& a = *values.back();
-    a.reset(combined(dd, step.op, a, *b));
+  std::vector<std::unique_ptr<BddHeld>> atoms;
+  for (node_ptr part : parts) {
+    bdd_ptr value = evaluated(env, enc, part, &why);
+    if (value == nullptr) return result;
+    atoms.push_back(std::make_unique<BddHeld>(dd, value));
   }
-  return values.size() == 1 ? values.back()->release() : nullptr;
+  result.bdd = combination(dd, steps, atoms);
+  if (result.bdd == nullptr) why.push_back("not a simple expression");
+  return result;
 }

@@ -155,12 +155,13 @@ public:
   // shell's heartbeat, the trace replays, the monitor service and the
   // library's generated monitors. Nothing escapes; `step` is left alone.
   //
-  // One step with the observation. Both kinds read a text with
-  // RV_check_observation_text and refuse one that does not compile with
+  // One step with the observation. Both kinds read a text once, its
+  // reasons as data, and refuse one that does not compile with
   // RV_refuse_observation ("observation N: reason", kept as
-  // observation_diagnostic()); a finite-state monitor then turns it into a
-  // BDD of constraints (through the booleanizer when one is active), an SMT
-  // monitor also refuses a value no integer has.
+  // observation_diagnostic()): a finite-state monitor into a BDD of
+  // constraints (simulate_get_constraints_diagnosed, through the
+  // booleanizer when one is active), an SMT monitor with
+  // RV_check_observation_text, also refusing a value no integer has.
   virtual RV_Step heartbeat(const RV_Observation& observation);
   // Hard (true) or soft reset; the verdict the monitor holds afterwards.
   virtual RV_Step reset(bool hard);

@@ -1,8 +1,12 @@
-// A monitor step's body under a recovery point of the error manager and a
-// catch-all, for the steps that must not let anything escape (the monitor
-// interface, the monitor service), and a stream muted for a step's span.
+// A body under a recovery point of the error manager and a catch-all, for
+// the code that must let nothing escape: a kind's interface methods run
+// their raw steps and compilers under it, the monitor service its look-ups.
+// A front end calls the interface as it is (a step that fails answers
+// RV_StepStatus::Failed, nothing unwinds). Also a stream muted for a span.
 //
-//   if (!RV_guarded(env, [&] { step = m->heartbeat(observation); })) ...
+//   // inside a kind's heartbeat, around its raw step:
+//   if (!RV_guarded(env, [&] { RV_heartbeat_internal(this, observation); }))
+//     return {RV_StepStatus::Failed, RV_Verdict::Error};
 //   { const RV_MutedStream quiet(streams, true); ... }  // nothing on stderr
 #pragma once
 

@@ -256,9 +256,9 @@ void remember_observation(RV_monitor_ptr self, BddEnc_ptr enc, const std::string
 }
 
 // The observation as a BDD of constraints over the model's variables, or
-// null after the compiler's message: a text through the booleanizer when
-// one is active, then the simulation package's constraint parser (inputs
-// allowed, next not), unless it is the text compiled last; of what its
+// null after the refusal with its reasons: a text through the booleanizer
+// when one is active, then the simulation package's constraint reader
+// (inputs allowed, next not), unless it is the text compiled last; of what its
 // compilation stores in the encoder's cache and the compiler's memos, only
 // the most recent entries of all observations stay.
 bdd_ptr compile_observation(RV_monitor_ptr self, const RV_Observation& o) {
@@ -283,18 +283,13 @@ bdd_ptr compile_observation(RV_monitor_ptr self, const RV_Observation& o) {
   }
   if (bdd_ptr repeated = repeated_observation(self, enc, text)) return repeated;
   // The text becomes a BDD atom by atom (its connectives never shared nor
-  // memoised), its messages discarded; only a text that does not is read
-  // and checked again, for its reasons as data.
+  // memoised), read once: a text that does not gives its reasons as data.
   RV_observation_start(env, enc);
-  {
-    const RV_MutedStream quiet(TesselEnv_streams(env), true);
-    observation = RV_constraint_bdd(env, text.c_str());
-  }
-  Compile_Diagnostics reasons;
-  if (observation == nullptr)
-    RV_guarded(env, [&] {
-      RV_check_observation_text(env, BaseEnc_get_symb_table(BASE_ENC(enc)), text.c_str(), &reasons);
-    });
+  Simulate_Constraint read;
+  RV_guarded(
+      env, [&] { read = simulate_get_constraints_diagnosed(env, text.c_str(), enc, false, true); });
+  observation = read.bdd;
+  Compile_Diagnostics& reasons = read.diagnostics;
   RV_observation_end(env, enc, RV_OBSERVATION_MEMO);
   if (observation != nullptr) {
     remember_observation(self, enc, text, observation);

@@ -151,7 +151,6 @@ void build_tableau_fsms(QrxRV_monitor_ptr self) {
     list = NodeMgr_cons(nodes, Set_GetMember(vars, it), list);
   self->vars_pos = self->vars_neg = list;
   Set_ReleaseSet(vars);
-  self->first_step = true;
 }
 
 } // namespace
@@ -197,11 +196,11 @@ void QrxRV_monitor_deinit(QrxRV_monitor_ptr self) {
   RV_monitor_deinit(self);
 }
 
-QrxRV_monitor_ptr QrxRV_build_monitor_from_prop(Prop_ptr property, unsigned max_depth, bool,
-                                                NodeList_ptr observables) {
+RV_monitor_ptr QrxRV_build_monitor_from_prop(Prop_ptr property, unsigned max_depth, bool,
+                                             NodeList_ptr observables) {
   TesselEnv_ptr env = property->env;
   RV_monitor_ptr stored = RV_find_monitor(env, property);
-  if (auto smt = dynamic_cast<QrxRV_monitor_ptr>(stored)) return smt;
+  if (QrxRV_monitor_ptr smt = QrxRV_monitor_of(stored)) return smt;
   QrxEnc_ptr global = Qrx_get_qrx_encoding(env);
 
   QrxRV_monitor_ptr self = QrxRV_monitor_create(env, property, {});

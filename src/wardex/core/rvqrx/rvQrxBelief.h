@@ -14,7 +14,7 @@
 // error manager.
 #pragma once
 
-#include "wardex/core/rvqrx/rvQrx.h"
+#include "wardex/core/rvqrx/rvQrx_private.h"
 
 // The current belief formula over current-state variables.
 node_ptr qrx_rv_current_belief_states(QrxRV_monitor_ptr self);

@@ -477,7 +477,7 @@ void QrxRV_verify_property(Prop_ptr property, TraceMgr_ptr traces, int trace_num
 void QrxRV_verify_property_simple(Prop_ptr property, TraceMgr_ptr traces, int trace_number,
                                   int from, int to, FILE* out, bool, int flags) {
   TesselEnv_ptr env = property->env;
-  QrxRV_monitor_ptr self = dynamic_cast<QrxRV_monitor_ptr>(RV_find_monitor(env, property));
+  QrxRV_monitor_ptr self = QrxRV_monitor_of(RV_find_monitor(env, property));
   if (self == nullptr) {
     // The refusal's message, as every engine words it.
     Slice refused;

@@ -35,7 +35,7 @@
 // layer is removed on every path.
 #pragma once
 
-#include "wardex/core/rvqrx/rvQrx.h"
+#include "wardex/core/rvqrx/rvQrx_private.h"
 
 #include <chrono>
 #include <cstdio>

@@ -44,9 +44,8 @@ node_ptr Compile_compile_simpwff_from_string(TesselEnv_ptr env, SymbTable_ptr sy
                      "simple expression");
 }
 
-node_ptr Compile_compile_simpwff_diagnosed(TesselEnv_ptr env, SymbTable_ptr symb_table,
-                                           const char* text, Compile_Diagnostics* diagnostics) {
-  if (text == nullptr) return ExprMgr_true(TesselEnv_exprs(env));
+node_ptr Compile_read_expr_diagnosed(TesselEnv_ptr env, const char* text, bool allow_nexts,
+                                     Compile_Diagnostics* diagnostics) {
   // The reader lists its syntax errors instead of printing them; the
   // option and an empty list are back on every way out.
   OptsHandler_ptr opts = TesselEnv_options(env);
@@ -68,10 +67,13 @@ node_ptr Compile_compile_simpwff_diagnosed(TesselEnv_ptr env, SymbTable_ptr symb
   // to parse leaves nothing behind however often it is sent.
   NodeMgr_ptr nodes = TesselEnv_nodes(env);
   const bool captured = NodeMgr_in_transient_span(nodes) && NodeMgr_start_unshared_capture(nodes);
-  const int unwound = ErrorMgr_protect(
-      TesselEnv_errors(env), [&] { read = Parser_ReadSimpExprFromString(env, text, &parsed); });
+  const int unwound = ErrorMgr_protect(TesselEnv_errors(env), [&] {
+    read = allow_nexts ? Parser_ReadNextExprFromString(env, text, &parsed)
+                       : Parser_ReadSimpExprFromString(env, text, &parsed);
+  });
   const std::vector<node_ptr> left =
       captured ? NodeMgr_end_unshared_capture(nodes) : std::vector<node_ptr>{};
+  const std::size_t before = diagnostics->size();
   for (node_ptr l = Parser_get_syntax_errors_list(env); l != Nil; l = cdr(l)) {
     const char* token = nullptr;
     const char* message = nullptr;
@@ -80,13 +82,17 @@ node_ptr Compile_compile_simpwff_diagnosed(TesselEnv_ptr env, SymbTable_ptr symb
     if (token != nullptr && *token != '\0') m = "at token \"" + std::string(token) + "\": " + m;
     diagnostics->push_back(m);
   }
-  if (!diagnostics->empty() || unwound != 0 || read != 0 || parsed == Nil ||
-      node_get_type(parsed) != SIMPWFF) {
-    if (diagnostics->empty()) diagnostics->push_back("not a simple expression");
+  if (diagnostics->size() != before || unwound != 0 || read != 0 || parsed == Nil ||
+      node_get_type(parsed) != (allow_nexts ? NEXTWFF : SIMPWFF)) {
+    if (diagnostics->size() == before) diagnostics->push_back("not a simple expression");
     Parser_free_dropped_nodes(env, left);
     return Nil;
   }
-  node_ptr expr = Parser_share_and_release(env, parsed);
+  return parsed;
+}
+
+bool Compile_check_expr_diagnosed(SymbTable_ptr symb_table, node_ptr expr,
+                                  Compile_Diagnostics* diagnostics) {
   // The type checker's violations as data. An expression found ill-typed
   // before is answered from the memo, without its messages: it is checked
   // again without the memo.
@@ -106,11 +112,21 @@ node_ptr Compile_compile_simpwff_diagnosed(TesselEnv_ptr env, SymbTable_ptr symb
     } memo{checker};
     typed = TypeChecker_is_expression_wellformed(checker, expr, Nil);
   }
-  if (typed) return expr;
+  if (typed) return true;
+  const std::size_t before = diagnostics->size();
   for (const TypeChecker_Violation& v : violations)
     if (v.is_error) diagnostics->push_back(v.message);
-  if (diagnostics->empty()) diagnostics->push_back("the expression is not well typed");
-  return Nil;
+  if (diagnostics->size() == before) diagnostics->push_back("the expression is not well typed");
+  return false;
+}
+
+node_ptr Compile_compile_simpwff_diagnosed(TesselEnv_ptr env, SymbTable_ptr symb_table,
+                                           const char* text, Compile_Diagnostics* diagnostics) {
+  if (text == nullptr) return ExprMgr_true(TesselEnv_exprs(env));
+  node_ptr parsed = Compile_read_expr_diagnosed(env, text, false, diagnostics);
+  if (parsed == Nil) return Nil;
+  node_ptr expr = Parser_share_and_release(env, parsed);
+  return Compile_check_expr_diagnosed(symb_table, expr, diagnostics) ? expr : Nil;
 }
 
 node_ptr Compile_compile_nextwff_from_string(TesselEnv_ptr env, SymbTable_ptr symb_table,

@@ -39,6 +39,17 @@ typedef std::vector<std::string> Compile_Diagnostics;
 // expression "not a simple expression".
 node_ptr Compile_compile_simpwff_diagnosed(TesselEnv_ptr env, SymbTable_ptr symb_table,
                                            const char* text, Compile_Diagnostics* diagnostics);
+// Its two halves, for callers that share the expression their own way.
+// The text read as a simple expression (with allow_nexts, one that may use
+// next()) printing nothing: the tree as the parser made it, unshared and
+// unchecked, for Parser_share_and_release or a sibling to take; or Nil
+// with at least one message appended to *diagnostics, worded as above.
+node_ptr Compile_read_expr_diagnosed(TesselEnv_ptr env, const char* text, bool allow_nexts,
+                                     Compile_Diagnostics* diagnostics);
+// Whether the type checker of the table accepts the shared expression,
+// printing nothing: false with at least one message appended.
+bool Compile_check_expr_diagnosed(SymbTable_ptr symb_table, node_ptr expr,
+                                  Compile_Diagnostics* diagnostics);
 // The same for an expression that may use next().
 node_ptr Compile_compile_nextwff_from_string(TesselEnv_ptr env, SymbTable_ptr symb_table,
                                              const char* text);

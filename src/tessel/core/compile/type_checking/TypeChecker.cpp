@@ -73,7 +73,9 @@ SymbType_ptr tc_check_expression(TypeChecker_ptr self, node_ptr expr, node_ptr c
     node_ptr clock =
         TypeChecker_find_type_in_expr(self, car(expr), context, SymbTablePkg_clock_type(env));
     if (clock != Nil) {
-      type_checker_viol_handler(self, TC_VIOLATION_CLOCK_NOT_ALLOWED, expr);
+      type_checker_report_violation(self, [&] {
+        return type_checker_viol_handler(self, TC_VIOLATION_CLOCK_NOT_ALLOWED, expr);
+      });
       return tc_set_expression_type(self, tc_key(self, expr, context),
                                     SymbTablePkg_error_type(env));
     }
@@ -265,7 +267,9 @@ bool TypeChecker_is_type_wellformed(TypeChecker_ptr self, SymbType_ptr type, nod
     for (node_ptr l = values; l != Nil; l = cdr(l)) {
       if (counts[car(l)] <= 1) continue;
       node_ptr viol = NodeMgr_new_lined_node(nodes, CONS, name, values, node_get_lineno(values));
-      bool is_error = type_checker_viol_handler(self, TC_VIOLATION_DUPLICATE_CONSTANTS, viol);
+      bool is_error = type_checker_report_violation(self, [&] {
+        return type_checker_viol_handler(self, TC_VIOLATION_DUPLICATE_CONSTANTS, viol);
+      });
       NodeMgr_free_node(nodes, viol);
       if (is_error) return false;
     }
@@ -281,9 +285,11 @@ bool TypeChecker_is_type_wellformed(TypeChecker_ptr self, SymbType_ptr type, nod
     int line = is_word ? SymbType_get_word_line_number(type) : tessel_yylineno;
     node_ptr number = NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(width), Nil);
     node_ptr viol = NodeMgr_new_lined_node(nodes, CONS, name, number, line);
-    bool is_error = type_checker_viol_handler(
-        self, is_word ? TC_VIOLATION_INCORRECT_WORD_WIDTH : TC_VIOLATION_INCORRECT_WORDARRAY_DECL,
-        viol);
+    bool is_error = type_checker_report_violation(self, [&] {
+      return type_checker_viol_handler(
+          self, is_word ? TC_VIOLATION_INCORRECT_WORD_WIDTH : TC_VIOLATION_INCORRECT_WORDARRAY_DECL,
+          viol);
+    });
     NodeMgr_free_node(nodes, viol);
     return !is_error;
   }

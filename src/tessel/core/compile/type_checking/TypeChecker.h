@@ -185,7 +185,9 @@ void type_checker_enable_memoizing(TypeChecker_ptr self, bool enable);
 // 0, then " : ".
 void type_checker_print_error_message(TypeChecker_ptr self, node_ptr expr, bool is_error);
 // The handler of the violations the checker raises itself (7, 9, 10, 17);
-// true when the violation is an error.
+// true when the violation is an error. The checker runs it through
+// type_checker_report_violation, so that these are data as well while
+// violations are collected.
 bool type_checker_viol_handler(TypeChecker_ptr self, TypeSystemViolation violation, node_ptr expr);
 MasterNodeWalker_ptr type_checker_get_type_in_expr_walkers(TypeChecker_ptr self);
 // From now on (out not null) each violation of an expression check is
