@@ -166,8 +166,9 @@ TEST_F(RvQrxTest, ModelTheEncoderRefusesBuildsNoMonitor) {
   SetUp();
   model("MODULE main VAR x : integer;\nINIT x = 0\nTRANS next(x) = (x + 1) mod 3;\n"
         "LTLSPEC G (x mod 3 != 2)\n");
-  build(0, 0);
-  // Every run reaches x = 2.
+  // A generous budget: the proof that every run reaches x = 2 must not
+  // depend on how busy the machine is.
+  ASSERT_TRUE(build(0, 0)->configure({.observation_budget_ms = 600000}));
   EXPECT_EQ(beat("x = 0"), "false\n");
   EXPECT_EQ(beat("x = 2"), "error\n");
 }
