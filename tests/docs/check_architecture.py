@@ -19,7 +19,7 @@
   the line after "<!-- libwardex step shims -->" are exactly the shims of
   src/main/libwardex/wardex_capi.cpp that step a monitor through its
   interface (->heartbeat, ->reset), each also declared as a C++ function
-  in the monitor headers the map names (the raw steps);
+  in a header of the two monitor packages (the raw steps);
 - the SMT IC3 walk-through: every function its step 1 names that is defined
   in caldra/shell/ic3/ic3Cmd.cpp is called by the command's entry point or
   by a function the step names before it, and every other function it names
@@ -244,7 +244,8 @@ def check_capi(top, doc_lines, problems):
     if sorted(listed) != stepping:
         problems.append(f"the shims stepping a monitor through its interface are "
                         f"{' '.join(stepping)}; the map lists {' '.join(sorted(listed))}")
-    headers = [f"{top}/src/wardex-lite/core/rvsynth/rv.h", f"{top}/src/wardex/core/rvqrx/rvQrx.h"]
+    headers = sorted(glob.glob(f"{top}/src/wardex-lite/core/rvsynth/*.h") +
+                     glob.glob(f"{top}/src/wardex/core/rvqrx/*.h"))
     declared = " ".join(open(h).read() for h in headers if os.path.exists(h))
     for name in listed:
         if not re.search(r"\b%s\s*\(" % re.escape(name), declared):

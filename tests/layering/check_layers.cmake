@@ -59,6 +59,9 @@ set(cases
     "wardex_core_own_shell|wardex/core/cinit/planted.cpp|#include \"wardex/shell/qrxRvCmd.h\"|wardex/core/ may not include wardex/shell/"
     "wardex_core_framework_shell|wardex/core/codegen/planted.cpp|#include <tessel/shell/cmd/cmdInt.h>|wardex/core/ may not include tessel/shell/"
     "wardex_shell_includes_core|wardex/shell/cinit/planted.cpp|#include \"wardex/core/cinit/wardex.h\"|ok"
+    "lite_core_own_shell|wardex-lite/core/codegen/planted.cpp|#include \"wardex-lite/shell/rvsynth/rvCmd.h\"|wardex-lite/core/ may not include wardex-lite/shell/"
+    "lite_root_own_shell|wardex-lite/core/planted.cpp|#include <wardex-lite/shell/cinit/WardexLiteShell.h>|wardex-lite/core/ may not include wardex-lite/shell/"
+    "lite_shell_includes_core|wardex-lite/shell/rvsynth/planted.cpp|#include \"wardex-lite/core/rvsynth/rv.h\"|ok"
     "caldra_core_framework_shell|caldra/core/cinit/planted.cpp|#include \"tessel/shell/cmd/cmd.h\"|caldra/core/ may not include tessel/shell/"
     # The monitor layers' packages: monitors below code generation, the layer's own root files above every package.
     "lite_monitors_include_codegen|wardex-lite/core/rvsynth/planted.cpp|#include \"wardex-lite/core/codegen/codegen.h\"|package rvsynth stands below codegen"

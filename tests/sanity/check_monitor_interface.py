@@ -8,10 +8,9 @@ service, the library's generated-code shims) steps, resets, estimates and
 checks a monitor through RV_monitor's virtual interface (rv.h). The raw
 steps below and the fields one kind keeps for itself belong to the
 monitor packages (src/wardex-lite/core/rvsynth/, the finite-state monitor
-and the interface; src/wardex/core/rvqrx/, the SMT monitor), less the
-commands kept there (COMMANDS), which are front ends and are scanned like
-any other. Outside them a use is an error unless ALLOWED lists it with
-why.
+and the interface; src/wardex/core/rvqrx/, the SMT monitor); the commands
+(src/wardex-lite/shell/, src/wardex/shell/) are front ends like any other.
+Outside the packages a use is an error unless ALLOWED lists it with why.
 
     check_monitor_interface.py SOURCE_DIR        # one line per use found
     check_monitor_interface.py --self-test       # the scan on a table of lines
@@ -26,11 +25,6 @@ import sys
 import tempfile
 
 PACKAGES = ("wardex-lite/core/rvsynth/", "wardex/core/rvqrx/")
-# Front ends inside a monitor package: scanned all the same.
-COMMANDS = (
-    "wardex-lite/core/rvsynth/rvCmd.cpp",
-    "wardex-lite/core/rvsynth/rvCmd.h",
-)
 
 # The raw steps of each kind, called by name.
 RAW_CALLS = [
@@ -128,7 +122,7 @@ def scan(src):
                 continue
             path = os.path.join(root, name)
             rel = os.path.relpath(path, src).replace(os.sep, "/")
-            if rel.startswith(PACKAGES) and rel not in COMMANDS:
+            if rel.startswith(PACKAGES):
                 continue
             with open(path, encoding="utf-8", errors="replace") as f:
                 text = f.read()
@@ -170,19 +164,18 @@ def self_test():
         if got != expected:
             print(f"self-test: {text!r}: found {got}, expected {expected}")
             failed += 1
-    # The scan over a tree: a field written by a shell command and by a
-    # command inside a monitor package is found, the same write in the
-    # monitor's own file is not.
+    # The scan over a tree: a field written by a command of either layer's
+    # shell is found, the same write in the monitor's own file is not.
     planted = {
         "wardex/shell/planted.cpp": ('#include "wardex/core/rvqrx/rvQrx.h"\n'
                                      "void f(QrxRV_monitor_ptr m) { m->budget_ms = 1; }\n"),
-        "wardex-lite/core/rvsynth/rvCmd.cpp": ('#include "wardex-lite/core/rvsynth/rv.h"\n'
+        "wardex-lite/shell/rvsynth/rvCmd.cpp": ('#include "wardex-lite/core/rvsynth/rv.h"\n'
                                                "void g(RV_monitor_ptr m) { m->first_step = true; }\n"),
         "wardex/core/rvqrx/rvQrx.cpp": ('#include "wardex/core/rvqrx/rvQrx.h"\n'
                                         "void h(QrxRV_monitor_ptr m) { m->max_depth = 2; }\n"),
     }
     expected = [
-        "src/wardex-lite/core/rvsynth/rvCmd.cpp:2: first_step outside the monitor packages",
+        "src/wardex-lite/shell/rvsynth/rvCmd.cpp:2: first_step outside the monitor packages",
         "src/wardex/shell/planted.cpp:2: budget_ms outside the monitor packages",
     ]
     with tempfile.TemporaryDirectory() as root:

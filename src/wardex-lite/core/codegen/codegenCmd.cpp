@@ -13,7 +13,7 @@
 #include "wardex-lite/core/codegen/codegen_targets.h"
 #include "wardex-lite/core/codegen/scalar-support.h"
 #include "wardex-lite/core/rvsynth/rv.h"
-#include "wardex-lite/core/rvsynth/rvCmd.h"
+#include "wardex-lite/core/rvsynth/rvFront.h"
 #include "wardex-lite/core/rvsynth/rvHooks.h"
 
 #include <string>

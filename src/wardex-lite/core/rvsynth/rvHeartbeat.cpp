@@ -14,7 +14,7 @@
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "wardex-lite/core/rvsynth/rv.h"
-#include "wardex-lite/core/rvsynth/rvCmd.h"
+#include "wardex-lite/core/rvsynth/rvFront.h"
 #include "wardex-lite/core/rvsynth/rvGuarded.h"
 #include <cstdio>
 #include <cstdlib>
