@@ -244,7 +244,7 @@ std::vector<RV_Verdict> monitor(const std::string& path, const std::vector<std::
       QrxRV_build_monitor_from_prop(prop, static_cast<unsigned>(depth), false, nullptr);
   for (node_ptr o : observations) {
     QrxRV_heartbeat_internal(m, o);
-    verdicts.push_back(m->verdict);
+    verdicts.push_back(m->current_verdict());
   }
   *seconds = bench_support::cpu(RUSAGE_SELF) - before;
   RVsynth_quit(env);

@@ -79,6 +79,11 @@ set(cases
     "private_from_its_folder|tessel/core/trace/planted.cpp|#include \"tessel/core/trace/Trace_private.h\"|ok"
     "private_from_a_subfolder|tessel/core/trace/exec/planted.cpp|#include \"tessel/core/trace/Trace_private.h\"|ok"
     "private_from_a_sub_package|tessel/core/compile/build/planted.cpp|#include \"tessel/core/compile/compileWrite_private.h\"|ok"
+    # The finite-state monitor's class is its package's own: neither the
+    # code generators nor the SMT monitor reach it.
+    "fsm_monitor_from_codegen|wardex-lite/core/codegen/planted.cpp|#include \"wardex-lite/core/rvsynth/rvFsm_private.h\"|a private header of wardex-lite/core/rvsynth/"
+    "fsm_monitor_from_smt_monitor|wardex/core/rvqrx/planted.cpp|#include <wardex-lite/core/rvsynth/rvFsm_private.h>|a private header of wardex-lite/core/rvsynth/"
+    "fsm_monitor_from_its_package|wardex-lite/core/rvsynth/planted.cpp|#include \"wardex-lite/core/rvsynth/rvFsm_private.h\"|ok"
     "base_of_derived_traces|caldra/core/time/planted.cpp|#include \"tessel/core/trace/TraceBase.h\"|ok"
     # The SMT monitor reaches the IC3 front end through its public header.
     "monitor_refused_the_internal_header|wardex/core/rvqrx/rvQrx.cpp|#include \"caldra/core/ic3/ic3_smt_int.h\"|a private header of caldra/core/ic3/")

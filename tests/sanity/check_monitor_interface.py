@@ -15,6 +15,9 @@ Outside the packages a use is an error unless ALLOWED lists it with why.
     check_monitor_interface.py SOURCE_DIR        # one line per use found
     check_monitor_interface.py --self-test       # the scan on a table of lines
 
+The interface itself (class RV_monitor of rv.h) declares no data member:
+each kind keeps its own state.
+
 The scan is lexical, over the files that include a monitor package's
 header: comments and string literals are dropped first (the code
 generators write these names into generated code as text).
@@ -38,7 +41,7 @@ RAW_CALLS = [
 ]
 # The query of a monitor's kind: a front end asks the monitor's virtual
 # methods instead (refuse_kind, refused_state_note, ...).
-KIND_QUERIES = ["is_smt"]
+KIND_QUERIES = ["is_smt", "RV_fsm_of"]
 # The fields of one kind's state, read or written through a monitor.
 KIND_FIELDS = [
     "belief_pos",
@@ -52,6 +55,30 @@ KIND_FIELDS = [
     # configure and settings.
     "budget_ms",
     "max_depth",
+    # The finite-state monitor's machines, cubes, observable bits and
+    # automata: the code generators read them through RV_fsm_view
+    # (obs_cube is left out: the generators' own picked cubes carry the
+    # name).
+    "fsm_pos",
+    "fsm_neg",
+    "obs_bdds",
+    "obs_names",
+    "obs_given",
+    "obs_equations",
+    "bit_to_expr",
+    "expr_to_bit",
+    "past_init",
+    "unobs_cube",
+    "all_vars_cube",
+    "var_bdds",
+    "monitor_automaton",
+    "automaton_pos",
+    "automaton_neg",
+    "final_location_count",
+    "last_observation",
+    # The run both kinds keep: front ends ask current_verdict,
+    # observations_in_run and observation_diagnostic.
+    "observations_taken",
 ]
 # Asking a monitor's kind by a cast: a front end calls the interface.
 CAST = re.compile(r"\bdynamic_cast\s*<\s*(?:const\s+)?(RV_monitor|QrxRV_monitor)\w*")
@@ -68,7 +95,10 @@ ALLOWED = [
 ]
 
 MONITOR_HEADERS = re.compile(
-    r'#include\s+"(wardex-lite/core/rvsynth/rv|wardex/core/rvqrx/rvQrx\w*)\.h"')
+    r'#include\s+"(wardex-lite/core/rvsynth/rv\w*|wardex/core/rvqrx/rvQrx\w*)\.h"')
+# The record both kinds build alike is for the two monitor packages alone.
+BASIS_HEADER = re.compile(r'#include\s+"wardex-lite/core/rvsynth/rvBasis\.h"')
+INTERFACE = "wardex-lite/core/rvsynth/rv.h"
 CALL = re.compile(r"\b(" + "|".join(RAW_CALLS + KIND_QUERIES) + r")\s*\(")
 FIELD = re.compile(r"(?:->|\.)\s*(" + "|".join(KIND_FIELDS) + r")\b")
 
@@ -114,8 +144,46 @@ def uses(text):
     return found
 
 
+def data_members(text, name="RV_monitor"):
+    """The declarations of data members in the body of class name (the
+    statements at the class's own level that declare no function)."""
+    text = strip(text)
+    m = re.search(r"\bclass\s+%s\b[^;{]*\{" % re.escape(name), text)
+    if m is None:
+        return None
+    depth, i, body = 1, m.end(), []
+    while i < len(text) and depth > 0:
+        c = text[i]
+        if c == "{":
+            depth += 1
+        elif c == "}":
+            depth -= 1
+            if depth == 1:
+                body.append(";")  # an inline body ends its declaration
+        elif depth == 1:
+            body.append(c)
+        i += 1
+    members = []
+    for statement in "".join(body).split(";"):
+        statement = re.sub(r"\b(public|protected|private)\s*:", "", statement).strip()
+        if not statement or "(" in statement or "operator" in statement:
+            continue
+        if re.match(r"(using|typedef|friend|static_assert|enum|struct|class)\b", statement):
+            continue
+        members.append(" ".join(statement.split()))
+    return members
+
+
 def scan(src):
     problems = []
+    interface = os.path.join(src, INTERFACE)
+    if os.path.exists(interface):
+        with open(interface, encoding="utf-8", errors="replace") as f:
+            members = data_members(f.read())
+        if members is None:
+            problems.append(f"src/{INTERFACE}: no class RV_monitor")
+        for member in members or []:
+            problems.append(f"src/{INTERFACE}: RV_monitor declares the data member '{member}'")
     for root, _, files in os.walk(src):
         for name in sorted(files):
             if not name.endswith((".cpp", ".h", ".hpp", ".cc")):
@@ -126,6 +194,8 @@ def scan(src):
                 continue
             with open(path, encoding="utf-8", errors="replace") as f:
                 text = f.read()
+            if BASIS_HEADER.search(text):
+                problems.append(f"src/{rel}: includes rvBasis.h outside the monitor packages")
             # Only code that sees the monitor's record can use it.
             if not MONITOR_HEADERS.search(text):
                 continue
@@ -157,8 +227,24 @@ def self_test():
         ("auto* q = dynamic_cast<QrxRV_monitor_ptr>(monitor);", ["dynamic_cast<QrxRV_monitor"]),
         ("dynamic_cast<const RV_monitor*>(p)", ["dynamic_cast<RV_monitor"]),
         ("m->configure({.observation_budget_ms = 5, .search_depth = -1});", []),
+        ("bdd_ptr c = monitor->obs_bdds[0];", ["obs_bdds"]),
+        ("RV_fsm_view(m).cube; m->observations_in_run();", []),
+        ("RV_fsm_of(m)->first_step", ["RV_fsm_of", "first_step"]),
+    ]
+    classes = [
+        ("class RV_monitor : public EnvObject {\npublic:\n  virtual int f() const = 0;\n"
+         "  RV_Verdict current_verdict() const { return v; }\n  explicit RV_monitor(int e) : b(e) {}\n"
+         "  RV_monitor& operator=(const RV_monitor&) = delete;\n};", []),
+        ("class RV_monitor {\n  int count = 0; // taken\n  virtual void g();\nprivate:\n"
+         "  std::vector<bdd_ptr> bits;\n};", ["int count = 0", "std::vector<bdd_ptr> bits"]),
+        ("class RV_monitor { struct { int a; } last; };", ["last"]),
     ]
     failed = 0
+    for text, expected in classes:
+        got = data_members(text)
+        if got != expected:
+            print(f"self-test: {text!r}: members {got}, expected {expected}")
+            failed += 1
     for text, expected in cases:
         got = [what for _, what in uses(text)]
         if got != expected:

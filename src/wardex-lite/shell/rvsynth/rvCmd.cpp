@@ -607,7 +607,7 @@ int CommandHeartbeat(TesselEnv_ptr env, int argc, char** argv) {
   // A refused observation has said why ("observation N: reason").
   if (step.status == RV_StepStatus::BadObservation) return 1;
   if (step.status == RV_StepStatus::Failed) return 1;
-  RV_output_helper(monitor, nullptr);
+  RV_print_verdict_line(env, nullptr, 0, monitor->current_verdict());
   if (estimate) return print_estimate(env, monitor);
   return 0;
 }

@@ -1,5 +1,5 @@
 // The runtime monitor of one LTL property over a model with infinite-domain
-// variables. It extends the finite-state record: the property's tableau is
+// variables. It answers the monitor interface (rv.h): the property's tableau is
 // kept as two expression machines synchronised with the model (the
 // positive one starts where the tableau's formula holds, the negative one
 // where it fails), and each machine gets a side at the first heartbeat: an
@@ -65,6 +65,7 @@
 #pragma once
 
 #include "wardex-lite/core/rvsynth/rv.h"
+#include "wardex-lite/core/rvsynth/rvBasis.h"
 
 #include "caldra/core/ic3/ic3.h"
 #include "caldra/core/ic3/ic3_smt.h"
@@ -168,7 +169,7 @@ private:
   RV_MutedStream muted_;
 };
 
-class QrxRV_monitor : public RV_monitor {
+class QrxRV_monitor : public RV_monitor, public RV_MonitorBasis {
 public:
   QrxRV_monitor(TesselEnv_ptr env, Prop_ptr property, std::vector<Prop_ptr> properties);
   // QrxRV_monitor_deinit, then the record is freed.
@@ -194,6 +195,11 @@ public:
   // next set-up.
   bool configure(const RV_Settings& settings) override;
   RV_Settings settings() const override { return {budget_ms, max_depth}; }
+  RV_Verdict current_verdict() const override { return verdict; }
+  unsigned observations_in_run() const override { return observations_taken; }
+  const std::string& observation_diagnostic() const override { return diagnostic; }
+  RV_Scope scope() const override { return RV_monitor_basis_scope(*this); }
+  bdd_ptr observables_cube() const override { return RV_boolean_observables_cube(*this); }
 
   QrxEnc_ptr enc = nullptr; // owned
   SexpFsm_ptr fsm_pos_sexp = nullptr;
