@@ -274,6 +274,18 @@ def self_test():
     if got != expected:
         print(f"self-test: planted writes: found {got}, expected {expected}")
         failed += 1
+    # A data member planted in the interface is reported at its header.
+    with tempfile.TemporaryDirectory() as root:
+        path = os.path.join(root, INTERFACE)
+        os.makedirs(os.path.dirname(path))
+        with open(path, "w", encoding="utf-8") as f:
+            f.write("class RV_monitor : public EnvObject {\npublic:\n"
+                    "  virtual RV_Step reset(bool hard) = 0;\n  RV_Verdict verdict;\n};\n")
+        got = scan(root)
+    expected = [f"src/{INTERFACE}: RV_monitor declares the data member 'RV_Verdict verdict'"]
+    if got != expected:
+        print(f"self-test: planted member: found {got}, expected {expected}")
+        failed += 1
     return failed
 
 
