@@ -52,6 +52,11 @@ set(WARDEX_INCLUDES_wardex_main main/ wardex/ wardex-lite/ caldra/ tessel/ libs/
 # start-up table hands to the core).
 set(WARDEX_FORBIDDEN_wardex_layer "wardex/core/|wardex/shell/" "wardex/core/|tessel/shell/")
 set(WARDEX_FORBIDDEN_caldra "caldra/core/|tessel/shell/" "caldra/core/|caldra/shell/")
+# The light layer's core never includes its own shell (its commands start
+# from wardex-lite/shell/cinit); its code writer's command and the helpers
+# the monitor commands share with it (codegenCmd.cpp, rvFront.cpp) still
+# use the framework's command table and property selection.
+set(WARDEX_FORBIDDEN_wardex_lite "wardex-lite/core/|wardex-lite/shell/")
 
 # The packages of the SMT solver, ground first. The table
 # "<!-- packages: qrx -->" of docs/ARCHITECTURE.md says what each

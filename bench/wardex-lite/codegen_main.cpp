@@ -38,6 +38,7 @@
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "wardex-lite/core/codegen/codegen_c.h"
 #include "wardex-lite/core/rvsynth/rv.h"
+#include "wardex-lite/core/rvsynth/rvFsmView.h"
 #include "wardex-lite/core/rvsynth/rvSynth.h"
 
 #include <cstdio>
@@ -250,7 +251,7 @@ int main(int argc, char** argv) {
     if (i == 0)
       std::printf(
           "property G (a0 -> F (a1 & X a2)), level 3: %d locations\n",
-          AbstractAutomaton_get_location_count(ABSTRACT_AUTOMATON(monitor->monitor_automaton)));
+          AbstractAutomaton_get_location_count(ABSTRACT_AUTOMATON(RV_fsm_view(monitor).automaton)));
     const std::string build =
         "cd " + sub + " && cc -O2 -I. -o driver ../driver.c " + forms[i].sources;
     if (std::system(build.c_str()) != 0) {
@@ -282,7 +283,8 @@ int main(int argc, char** argv) {
     const int r = RV_synthesize(m, 3, false, false);
     const double s = bench_models::cpu_seconds() - t0;
     if (r != 0) return 1;
-    const int locs = AbstractAutomaton_get_location_count(ABSTRACT_AUTOMATON(m->monitor_automaton));
+    const int locs =
+        AbstractAutomaton_get_location_count(ABSTRACT_AUTOMATON(RV_fsm_view(m).automaton));
     std::printf("%4d %10d %12.4f %16.4f\n", n, locs, s, 1000.0 * s / locs);
   }
 

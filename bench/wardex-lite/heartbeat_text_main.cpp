@@ -20,6 +20,7 @@
 #include "tessel/shell/cinit/TesselShell.h"
 #include "tessel/shell/cmd/cmd.h"
 #include "wardex-lite/core/wardex_lite.h"
+#include "wardex-lite/shell/cinit/WardexLiteShell.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -39,6 +39,7 @@
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "wardex-lite/core/rvsynth/rv.h"
+#include "wardex-lite/core/rvsynth/rvFsm_private.h"
 
 #include "libs/dd/cudd/cudd.h"
 
@@ -123,9 +124,9 @@ int main(int argc, char** argv) {
   int counts[4] = {0, 0, 0, 0};
   auto beat = [&] {
     bdd_ptr obs = observation(ring);
-    RV_heartbeat_internal(monitor, obs);
+    RV_heartbeat_internal(RV_fsm_of(monitor), obs);
     bdd_free(dd, obs);
-    ++counts[static_cast<int>(monitor->verdict)];
+    ++counts[static_cast<int>(monitor->current_verdict())];
     ring.step(rng);
   };
 

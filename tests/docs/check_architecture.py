@@ -19,7 +19,7 @@
   the line after "<!-- libwardex step shims -->" are exactly the shims of
   src/main/libwardex/wardex_capi.cpp that step a monitor through its
   interface (->heartbeat, ->reset), each also declared as a C++ function
-  in the monitor headers the map names (the raw steps);
+  in a header of the two monitor packages (the raw steps);
 - the SMT IC3 walk-through: every function its step 1 names that is defined
   in caldra/shell/ic3/ic3Cmd.cpp is called by the command's entry point or
   by a function the step names before it, and every other function it names

@@ -9,6 +9,7 @@
 
 #include "tessel/shell/cmd/cmd.h"
 #include "wardex-lite/core/wardex_lite.h"
+#include "wardex-lite/shell/cinit/WardexLiteShell.h"
 #include "wardex/core/network/jsonrpc/JsonRpcFraming.h"
 #include "wardex/core/network/jsonrpc/JsonRpcGateway.h"
 

@@ -11,6 +11,7 @@
 #include "tessel/core/parser/parser.h"
 #include "tessel/shell/cmd/cmd.h"
 #include "wardex-lite/core/wardex_lite.h"
+#include "wardex-lite/shell/cinit/WardexLiteShell.h"
 
 #include <cstring>
 #include <string>

@@ -59,6 +59,9 @@ set(cases
     "wardex_core_own_shell|wardex/core/cinit/planted.cpp|#include \"wardex/shell/qrxRvCmd.h\"|wardex/core/ may not include wardex/shell/"
     "wardex_core_framework_shell|wardex/core/codegen/planted.cpp|#include <tessel/shell/cmd/cmdInt.h>|wardex/core/ may not include tessel/shell/"
     "wardex_shell_includes_core|wardex/shell/cinit/planted.cpp|#include \"wardex/core/cinit/wardex.h\"|ok"
+    "lite_core_own_shell|wardex-lite/core/codegen/planted.cpp|#include \"wardex-lite/shell/rvsynth/rvCmd.h\"|wardex-lite/core/ may not include wardex-lite/shell/"
+    "lite_root_own_shell|wardex-lite/core/planted.cpp|#include <wardex-lite/shell/cinit/WardexLiteShell.h>|wardex-lite/core/ may not include wardex-lite/shell/"
+    "lite_shell_includes_core|wardex-lite/shell/rvsynth/planted.cpp|#include \"wardex-lite/core/rvsynth/rv.h\"|ok"
     "caldra_core_framework_shell|caldra/core/cinit/planted.cpp|#include \"tessel/shell/cmd/cmd.h\"|caldra/core/ may not include tessel/shell/"
     # The monitor layers' packages: monitors below code generation, the layer's own root files above every package.
     "lite_monitors_include_codegen|wardex-lite/core/rvsynth/planted.cpp|#include \"wardex-lite/core/codegen/codegen.h\"|package rvsynth stands below codegen"
@@ -76,6 +79,11 @@ set(cases
     "private_from_its_folder|tessel/core/trace/planted.cpp|#include \"tessel/core/trace/Trace_private.h\"|ok"
     "private_from_a_subfolder|tessel/core/trace/exec/planted.cpp|#include \"tessel/core/trace/Trace_private.h\"|ok"
     "private_from_a_sub_package|tessel/core/compile/build/planted.cpp|#include \"tessel/core/compile/compileWrite_private.h\"|ok"
+    # The finite-state monitor's class is its package's own: neither the
+    # code generators nor the SMT monitor reach it.
+    "fsm_monitor_from_codegen|wardex-lite/core/codegen/planted.cpp|#include \"wardex-lite/core/rvsynth/rvFsm_private.h\"|a private header of wardex-lite/core/rvsynth/"
+    "fsm_monitor_from_smt_monitor|wardex/core/rvqrx/planted.cpp|#include <wardex-lite/core/rvsynth/rvFsm_private.h>|a private header of wardex-lite/core/rvsynth/"
+    "fsm_monitor_from_its_package|wardex-lite/core/rvsynth/planted.cpp|#include \"wardex-lite/core/rvsynth/rvFsm_private.h\"|ok"
     "base_of_derived_traces|caldra/core/time/planted.cpp|#include \"tessel/core/trace/TraceBase.h\"|ok"
     # The SMT monitor reaches the IC3 front end through its public header.
     "monitor_refused_the_internal_header|wardex/core/rvqrx/rvQrx.cpp|#include \"caldra/core/ic3/ic3_smt_int.h\"|a private header of caldra/core/ic3/")

@@ -8,10 +8,10 @@ service, the library's generated-code shims) steps, resets, estimates and
 checks a monitor through RV_monitor's virtual interface (rv.h). The raw
 steps below and the fields one kind keeps for itself belong to the
 monitor packages (src/wardex-lite/core/rvsynth/, the finite-state monitor
-and the interface; src/wardex/core/rvqrx/, the SMT monitor), less the
-commands kept there (COMMANDS), which are front ends and are scanned like
-any other. Outside them a use is an error unless ALLOWED lists it with
-why; so is a use of one kind's own inside the other kind's package.
+and the interface; src/wardex/core/rvqrx/, the SMT monitor); the commands
+(src/wardex-lite/shell/, src/wardex/shell/) are front ends like any other.
+Outside the packages a use is an error unless ALLOWED lists it with why;
+so is a use of one kind's own inside the other kind's package.
 
 A kind keeps its record in private headers (PRIVATE_HEADERS): including
 one outside its package is reported, and so is every field the record
@@ -22,6 +22,9 @@ RV_monitor).
 
     check_monitor_interface.py SOURCE_DIR        # one line per use found
     check_monitor_interface.py --self-test       # the scan on a table of lines
+
+The interface itself (class RV_monitor of rv.h) declares no data member:
+each kind keeps its own state.
 
 The scan is lexical, over the files that include a monitor package's
 header: comments and string literals are dropped first (the code
@@ -34,11 +37,6 @@ import tempfile
 
 FINITE, SMT = "wardex-lite/core/rvsynth/", "wardex/core/rvqrx/"
 PACKAGES = (FINITE, SMT)
-# Front ends inside a monitor package: scanned all the same.
-COMMANDS = (
-    "wardex-lite/core/rvsynth/rvCmd.cpp",
-    "wardex-lite/core/rvsynth/rvCmd.h",
-)
 
 # The raw steps of each kind, called by name.
 RAW_CALLS = [
@@ -52,7 +50,7 @@ RAW_CALLS = [
 ]
 # The query of a monitor's kind: a front end asks the monitor's virtual
 # methods instead (refuse_kind, refused_state_note, ...).
-KIND_QUERIES = ["is_smt"]
+KIND_QUERIES = ["is_smt", "RV_fsm_of"]
 # The fields of one kind's state, read or written through a monitor.
 KIND_FIELDS = [
     "belief_pos",
@@ -67,11 +65,39 @@ KIND_FIELDS = [
     "budget_ms",
     "max_depth",
 ]
+# The finite-state monitor's machines, cubes, observable bits and automata:
+# the code generators read them through RV_fsm_view (obs_cube is left out:
+# the generators' own picked cubes carry the name).
+FINITE_FIELDS = [
+    "fsm_pos",
+    "fsm_neg",
+    "obs_bdds",
+    "obs_names",
+    "obs_given",
+    "obs_equations",
+    "bit_to_expr",
+    "expr_to_bit",
+    "past_init",
+    "unobs_cube",
+    "all_vars_cube",
+    "var_bdds",
+    "monitor_automaton",
+    "automaton_pos",
+    "automaton_neg",
+    "final_location_count",
+    "last_observation",
+]
+# The run both kinds keep (RV_MonitorBasis): front ends ask current_verdict,
+# observations_in_run and observation_diagnostic.
+BOTH_FIELDS = ["observations_taken"]
+KIND_FIELDS += FINITE_FIELDS + BOTH_FIELDS
 # Asking a monitor's kind by a cast: a front end calls the interface.
 CAST = re.compile(r"\bdynamic_cast\s*<\s*(?:const\s+)?(RV_monitor|QrxRV_monitor)\w*")
 # The kind a field listed above belongs to; the other kind's package is as
 # much outside it as a front end.
 FIELD_KIND = {"belief_pos": FINITE, "belief_neg": FINITE, "first_step": FINITE}
+FIELD_KIND.update({f: FINITE for f in FINITE_FIELDS})
+FIELD_KIND.update({f: None for f in BOTH_FIELDS})
 # A cast to a kind's own class (found by KIND_CLASS in the headers).
 KIND_CAST = r"\b(?:dynamic|static|reinterpret)_cast\s*<\s*(?:const\s+)?({})(?:_ptr)?\b"
 KIND_CLASS = re.compile(r"\b(?:class|struct)\s+(\w+)\s*(?:final\s*)?:\s*public\s+RV_monitor\b")
@@ -96,7 +122,10 @@ ALLOWED = [
 ]
 
 MONITOR_HEADERS = re.compile(
-    r'#include\s+"(wardex-lite/core/rvsynth/rv|wardex/core/rvqrx/rvQrx\w*)\.h"')
+    r'#include\s+"(wardex-lite/core/rvsynth/rv\w*|wardex/core/rvqrx/rvQrx\w*)\.h"')
+# The record both kinds build alike is for the two monitor packages alone.
+BASIS_HEADER = re.compile(r'#include\s+"wardex-lite/core/rvsynth/rvBasis\.h"')
+INTERFACE = "wardex-lite/core/rvsynth/rv.h"
 CALL = re.compile(r"\b(" + "|".join(RAW_CALLS + KIND_QUERIES) + r")\s*\(")
 
 
@@ -177,10 +206,7 @@ def kind_names(src):
 
 
 def package_of(rel):
-    """The monitor package of a path below src/, or None (the commands kept
-    in a package are front ends)."""
-    if rel in COMMANDS:
-        return None
+    """The monitor package of a path below src/, or None."""
     return next((p for p in PACKAGES if rel.startswith(p)), None)
 
 
@@ -254,8 +280,46 @@ def uses(text, field=FIELD, kind_cast=None):
     return found
 
 
+def data_members(text, name="RV_monitor"):
+    """The declarations of data members in the body of class name (the
+    statements at the class's own level that declare no function)."""
+    text = strip(text)
+    m = re.search(r"\bclass\s+%s\b[^;{]*\{" % re.escape(name), text)
+    if m is None:
+        return None
+    depth, i, body = 1, m.end(), []
+    while i < len(text) and depth > 0:
+        c = text[i]
+        if c == "{":
+            depth += 1
+        elif c == "}":
+            depth -= 1
+            if depth == 1:
+                body.append(";")  # an inline body ends its declaration
+        elif depth == 1:
+            body.append(c)
+        i += 1
+    members = []
+    for statement in "".join(body).split(";"):
+        statement = re.sub(r"\b(public|protected|private)\s*:", "", statement).strip()
+        if not statement or "(" in statement or "operator" in statement:
+            continue
+        if re.match(r"(using|typedef|friend|static_assert|enum|struct|class)\b", statement):
+            continue
+        members.append(" ".join(statement.split()))
+    return members
+
+
 def scan(src):
     problems = []
+    interface = os.path.join(src, INTERFACE)
+    if os.path.exists(interface):
+        with open(interface, encoding="utf-8", errors="replace") as f:
+            members = data_members(f.read())
+        if members is None:
+            problems.append(f"src/{INTERFACE}: no class RV_monitor")
+        for member in members or []:
+            problems.append(f"src/{INTERFACE}: RV_monitor declares the data member '{member}'")
     fields, classes = kind_names(src)
     field = field_pattern(KIND_FIELDS + list(fields))
     kind_cast = re.compile(KIND_CAST.format("|".join(sorted(classes)))) if classes else None
@@ -268,6 +332,8 @@ def scan(src):
             home = package_of(rel)
             with open(path, encoding="utf-8", errors="replace") as f:
                 text = f.read()
+            if home is None and BASIS_HEADER.search(text):
+                problems.append(f"src/{rel}: includes rvBasis.h outside the monitor packages")
             # Only code that sees the monitor's record can use it.
             if not MONITOR_HEADERS.search(text) and not PRIVATE_HEADERS.search(text):
                 continue
@@ -309,15 +375,31 @@ def self_test():
          ["wardex-lite/core/rvsynth/rvBdd_private.h"]),
         ('#include "wardex/core/rvqrx/rvQrx.h"', []),
         ('#include "wardex-lite/core/rvsynth/rvHooks.h"', []),
+        ("bdd_ptr c = monitor->obs_bdds[0];", ["obs_bdds"]),
+        ("RV_fsm_view(m).cube; m->observations_in_run();", []),
+        ("RV_fsm_of(m)->first_step", ["RV_fsm_of", "first_step"]),
+    ]
+    classes = [
+        ("class RV_monitor : public EnvObject {\npublic:\n  virtual int f() const = 0;\n"
+         "  RV_Verdict current_verdict() const { return v; }\n  explicit RV_monitor(int e) : b(e) {}\n"
+         "  RV_monitor& operator=(const RV_monitor&) = delete;\n};", []),
+        ("class RV_monitor {\n  int count = 0; // taken\n  virtual void g();\nprivate:\n"
+         "  std::vector<bdd_ptr> bits;\n};", ["int count = 0", "std::vector<bdd_ptr> bits"]),
+        ("class RV_monitor { struct { int a; } last; };", ["last"]),
     ]
     failed = 0
+    for text, expected in classes:
+        got = data_members(text)
+        if got != expected:
+            print(f"self-test: {text!r}: members {got}, expected {expected}")
+            failed += 1
     for text, expected in cases:
         got = [what for _, what in uses(text)]
         if got != expected:
             print(f"self-test: {text!r}: found {got}, expected {expected}")
             failed += 1
     # The scan over a tree: a field written by a shell command, by the
-    # library, by a command inside a monitor package and by the other kind's
+    # library, by a command of the light layer's shell and by the other kind's
     # package is found, the same write in the kind's own file is not. The SMT kind's fields are read
     # from its private header; one that another record declares too
     # (`count`) is left to the header's privacy.
@@ -338,8 +420,8 @@ def self_test():
             '#include "wardex/core/rvqrx/rvQrx_private.h"\n'
             "void k(void* m) { static_cast<QrxRV_monitor_ptr>(m)->tableau_formula = Nil; }\n"
             "void l(QrxRV_monitor* m, Other o) { m->flat_memo.clear(); o.count = 1; }\n"),
-        "wardex-lite/core/rvsynth/rvCmd.cpp": ('#include "wardex-lite/core/rvsynth/rv.h"\n'
-                                               "void g(RV_monitor_ptr m) { m->first_step = true; }\n"),
+        "wardex-lite/shell/rvsynth/rvCmd.cpp": ('#include "wardex-lite/core/rvsynth/rv.h"\n'
+                                                "void g(RV_monitor_ptr m) { m->first_step = true; }\n"),
         "wardex/core/rvqrx/rvQrx.cpp": ('#include "wardex/core/rvqrx/rvQrx_private.h"\n'
                                         "void h(QrxRV_monitor_ptr m) { m->max_depth = 2; }\n"
                                         "void i(QrxRV_monitor_ptr m) { m->tableau_formula = Nil; }\n"
@@ -357,7 +439,7 @@ def self_test():
         "src/main/libwardex/planted.cpp:3: flat_memo outside the monitor packages",
         "src/wardex-lite/core/rvsynth/rvHeartbeat.cpp:3: side_pos outside its kind's package",
         "src/wardex/core/rvqrx/rvQrx.cpp:4: first_step outside its kind's package",
-        "src/wardex-lite/core/rvsynth/rvCmd.cpp:2: first_step outside the monitor packages",
+        "src/wardex-lite/shell/rvsynth/rvCmd.cpp:2: first_step outside the monitor packages",
         "src/wardex/shell/planted.cpp:2: budget_ms outside the monitor packages",
     ])
     with tempfile.TemporaryDirectory() as root:
@@ -369,6 +451,18 @@ def self_test():
         got = sorted(scan(root))
     if got != expected:
         print(f"self-test: planted writes: found {got}, expected {expected}")
+        failed += 1
+    # A data member planted in the interface is reported at its header.
+    with tempfile.TemporaryDirectory() as root:
+        path = os.path.join(root, INTERFACE)
+        os.makedirs(os.path.dirname(path))
+        with open(path, "w", encoding="utf-8") as f:
+            f.write("class RV_monitor : public EnvObject {\npublic:\n"
+                    "  virtual RV_Step reset(bool hard) = 0;\n  RV_Verdict verdict;\n};\n")
+        got = scan(root)
+    expected = [f"src/{INTERFACE}: RV_monitor declares the data member 'RV_Verdict verdict'"]
+    if got != expected:
+        print(f"self-test: planted member: found {got}, expected {expected}")
         failed += 1
     return failed
 

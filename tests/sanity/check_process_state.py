@@ -40,7 +40,7 @@ ALLOWED = [
     # Hooks and tables filled once at start-up by the layer that owns them.
     ("tessel/core/utils/UtilsIO.cpp", "*"),  # node printers of the ground
     ("wardex-lite/core/rvsynth/rvHooks.cpp", "slots"),
-    ("wardex-lite/core/rvsynth/rvCmd.cpp", "lite_mode"),
+    ("wardex-lite/core/rvsynth/rvFront.cpp", "lite_mode"),
     ("wardex-lite/core/codegen/codegenCmd.cpp", "*"),  # the help's text, rebuilt at init
     ("qrx/ic3/qrxsolver/IC3QrxSolverFactory.cpp", "f"),
     ("qrx/ic3/live/LiveRefinerImpl.cpp", "minimizer_maker"),

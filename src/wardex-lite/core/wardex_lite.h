@@ -1,5 +1,6 @@
 // Start and stop of the light monitor layer: the monitor package, then the
-// code-generation package; and the registration of the monitor commands.
+// code-generation package. The layer's commands are registered by
+// wardex-lite/shell/cinit/WardexLiteShell.h.
 #pragma once
 
 struct TesselEnv;
@@ -9,9 +10,6 @@ void Wardex_lite_Init(TesselEnv_ptr env);
 void Wardex_lite_Quit(TesselEnv_ptr env);
 // Quit, then init: every monitor is dropped.
 void Wardex_lite_Reset(TesselEnv_ptr env);
-void Wardex_lite_init_cmd(TesselEnv_ptr env);
-void Wardex_lite_quit_cmd(TesselEnv_ptr env);
-void Wardex_lite_reset_cmd(TesselEnv_ptr env);
 
 // The code-generation package's start and stop.
 void Codegen_init(TesselEnv_ptr env);

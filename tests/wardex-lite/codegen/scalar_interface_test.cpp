@@ -4,6 +4,8 @@
 // the transition tables can hold for it, the same in both; and the constants, maps and structures
 // they publish.
 #include "codegen_support.h"
+#include "wardex-lite/core/rvsynth/rvFsmView.h"
+#include "wardex-lite/core/rvsynth/rvFsm_private.h"
 #include "monitor_fixture.h"
 
 #include "wardex-lite/core/codegen/codegen.h"
@@ -79,15 +81,15 @@ protected:
       words.push_back(w);
     if (words.size() != RV_codegen_width(nbits_obs)) return false;
     std::vector<bdd_ptr> bits;
-    if (m->obs_given) {
-      for (bdd_ptr b : m->obs_bdds)
+    if (RV_fsm_view(m).listed) {
+      for (bdd_ptr b : RV_fsm_view(m).bits)
         bits.push_back(bdd_dup(b));
     } else {
       for (int i = 0; i < dd_get_size(dd); ++i)
         if (obs_cube[i] != 2) bits.push_back(bdd_new_var_with_index(dd, i));
     }
     bdd_ptr all = bdd_of(o.model);
-    bdd_ptr eq = bdd_and(dd, all, m->obs_equations);
+    bdd_ptr eq = bdd_and(dd, all, RV_fsm_of(m)->obs_equations);
     bdd_free(dd, all);
     all = eq;
     for (std::size_t p = 0; p < bits.size(); ++p) {

@@ -6,6 +6,7 @@
 // automaton has locations without transitions and keys missing from tables,
 // and for a monitor of more locations than a byte can name.
 #include "codegen_support.h"
+#include "wardex-lite/core/rvsynth/rvFsmView.h"
 #include "monitor_fixture.h"
 
 #include "tessel/core/automata/Automaton.h"
@@ -41,7 +42,7 @@ protected:
     source << in.rdbuf();
     EXPECT_NE(std::string::npos, source.str().find(marker)) << form;
     const int count =
-        AbstractAutomaton_get_location_count(ABSTRACT_AUTOMATON(m->monitor_automaton));
+        AbstractAutomaton_get_location_count(ABSTRACT_AUTOMATON(RV_fsm_view(m).automaton));
     std::ofstream(sub + "/harness.c")
         << "#include <stdio.h>\n#include \"mon.h\"\n"
            "int main(void)\n{\n"
@@ -96,7 +97,8 @@ TEST_F(StepFormsTest, AMonitorOfManyLocationsStepsAsTheSortedSearch) {
   ScratchDir dir;
   const std::string table =
       answers(m, dir, "table", 3, false, RV_CODEGEN_STEP_TABLE_MAX_CELLS, "uint16_t step_next[", 4);
-  ASSERT_GT(AbstractAutomaton_get_location_count(ABSTRACT_AUTOMATON(m->monitor_automaton)), 255);
+  ASSERT_GT(AbstractAutomaton_get_location_count(ABSTRACT_AUTOMATON(RV_fsm_view(m).automaton)),
+            255);
   EXPECT_EQ(answers(m, dir, "search", 3, false, 0, "data_find (", 4), table);
 }
 

@@ -2,6 +2,7 @@
 // counts of the variables and observable cubes, the refusals that come
 // before any file, and the comment block that opens generated files.
 #include "monitor_fixture.h"
+#include "wardex-lite/core/rvsynth/rvFsmView.h"
 
 #include "wardex-lite/core/codegen/codegen.h"
 
@@ -43,7 +44,7 @@ TEST_F(TablesTest, BitCountsAndRefusals) {
             "observables.",
             RV_codegen_refusal(m, own.all, own.obs, own.nbits_obs, 3));
 
-  bdd_ptr vars = bdd_dup(m->obs_cube);
+  bdd_ptr vars = bdd_dup(RV_fsm_view(m).cube);
   bdd_ptr x0 = bdd_of("x0");
   bdd_ptr x0_support = bdd_support(dd, x0);
   bdd_ptr wider = bdd_and(dd, vars, x0_support);

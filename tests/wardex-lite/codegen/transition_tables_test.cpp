@@ -5,6 +5,7 @@
 // full observability with one and several key words and under partial
 // observability.
 #include "monitor_fixture.h"
+#include "wardex-lite/core/rvsynth/rvFsmView.h"
 
 #include "wardex-lite/core/codegen/codegen.h"
 #include "wardex-lite/core/rvsynth/AutomataMonitorLoc.h"
@@ -55,7 +56,7 @@ void TransitionTablesTest::check(const Case& k) {
     RV_get_number_of_bits(m, nullptr, &all, &nbits_all, &obs, &nbits_obs);
     ASSERT_EQ("", RV_codegen_refusal(m, all, obs, nbits_obs, k.base));
     ASSERT_EQ(0, RV_synthesize(m, 3, false, k.base == 3));
-    Automaton_ptr a = m->monitor_automaton;
+    Automaton_ptr a = RV_fsm_view(m).automaton;
     const int n = AbstractAutomaton_get_location_count(ABSTRACT_AUTOMATON(a));
     std::vector<RV_trans_entry*> tables(static_cast<std::size_t>(n) + 1, nullptr);
     std::vector<std::size_t> sizes(static_cast<std::size_t>(n) + 1, 0);

@@ -10,6 +10,7 @@
 // Also: rebuilding a monitor many times leaves the decision diagrams as
 // they were.
 #include "../../tessel/ltl/ltl_oracle.h"
+#include "wardex-lite/core/rvsynth/rvFsm_private.h"
 #include "rv_fixture.h"
 #include "tessel/core/compile/symb_table/SymbLayer.h"
 #include "tessel/core/node/NodeMgr.h"
@@ -358,10 +359,10 @@ TEST_F(RvToggleTest, RebuildReplacesAndNumbersTableaux) {
   PropDbAccessor_ptr dba = TesselEnv_prop_db(env);
   Prop_ptr prop = PropDbAccessor_get_prop_at_index(dba, 0);
   RV_monitor_ptr first = RV_build_monitor_from_props(env, {prop}, false, nullptr, nullptr);
-  const std::string first_layer = SymbLayer_get_name(first->prop_layer);
+  const std::string first_layer = SymbLayer_get_name(RV_fsm_of(first)->prop_layer);
   RV_monitor_ptr second = RV_build_monitor_from_props(env, {prop}, false, nullptr, nullptr);
   EXPECT_EQ(second, RV_find_monitor(env, prop));
-  EXPECT_NE(first_layer, SymbLayer_get_name(second->prop_layer));
+  EXPECT_NE(first_layer, SymbLayer_get_name(RV_fsm_of(second)->prop_layer));
   EXPECT_EQ(nullptr, SymbTable_get_layer(st, first_layer.c_str()));
   // Two tableaux so far: the next is number 2, stored plus 2.
   EXPECT_EQ(4, reinterpret_cast<std::intptr_t>(TesselEnv_get_value(env, RV_LTL_SPEC_COUNTER_KEY)));
@@ -370,9 +371,9 @@ TEST_F(RvToggleTest, RebuildReplacesAndNumbersTableaux) {
   // "true" for TRUE.
   RV_monitor_ptr constant = RV_build_monitor_from_props(
       env, {PropDbAccessor_get_prop_at_index(dba, 1)}, false, nullptr, nullptr);
-  EXPECT_EQ(0,
-            NodeList_get_length(constant->past_vars) + NodeList_get_length(constant->future_vars));
-  EXPECT_TRUE(bdd_is_true(dd, constant->past_init));
+  EXPECT_EQ(0, NodeList_get_length(RV_fsm_of(constant)->past_vars) +
+                   NodeList_get_length(RV_fsm_of(constant)->future_vars));
+  EXPECT_TRUE(bdd_is_true(dd, RV_fsm_of(constant)->past_init));
   bdd_ptr x = BddEnc_expr_to_bdd(TesselEnv_bdd_enc(env), name("x"), Nil);
   bdd_ptr not_x = bdd_not(dd, x);
   constant->heartbeat({.bdd = not_x});

@@ -8,6 +8,7 @@
 // of a fixed case, the dot output, and repeated syntheses leaving the
 // decision diagrams as they were.
 #include "../../tessel/ltl/ltl_oracle.h"
+#include "wardex-lite/core/rvsynth/rvFsm_private.h"
 #include "rv_fixture.h"
 #include "tessel/core/automata/AutomataTransition.h"
 #include "tessel/core/automata/Automaton.h"
@@ -54,7 +55,7 @@ protected:
   // or false, or with partial also unknown.
   bdd_ptr random_observation(std::mt19937& rng, RV_monitor_ptr m, bool partial) {
     bdd_ptr cube = bdd_true(dd);
-    for (bdd_ptr bit : m->obs_bdds) {
+    for (bdd_ptr bit : RV_fsm_of(m)->obs_bdds) {
       const int digit = std::uniform_int_distribution<int>(partial ? 0 : 1, 2)(rng);
       if (digit == 0) continue;
       bdd_ptr literal = digit == 1 ? bdd_dup(bit) : bdd_not(dd, bit);
@@ -70,7 +71,7 @@ protected:
     auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
     m->reset(true);
     AutomataMonitorLoc_ptr loc =
-        AUTOMATA_MONITOR_LOC(Automaton_get_unique_init_loc(m->monitor_automaton));
+        AUTOMATA_MONITOR_LOC(Automaton_get_unique_init_loc(RV_fsm_of(m)->monitor_automaton));
     std::string trail;
     const int length = 2 + pick(10);
     int since_start = 0;
@@ -126,9 +127,9 @@ protected:
 // (its transitions already follow a soft reset), elsewhere only on the
 // initial location. Empty when it does.
 std::string shape_failure(RV_monitor_ptr m, int level) {
-  AutomataLoc_ptr initial = Automaton_get_unique_init_loc(m->monitor_automaton);
+  AutomataLoc_ptr initial = Automaton_get_unique_init_loc(RV_fsm_of(m)->monitor_automaton);
   int finals = 0;
-  Slist_ptr list = AbstractAutomaton_get_location_list(m->monitor_automaton);
+  Slist_ptr list = AbstractAutomaton_get_location_list(RV_fsm_of(m)->monitor_automaton);
   for (Siter it = Slist_first(list); !Siter_is_end(it); it = Siter_next(it)) {
     AutomataMonitorLoc_ptr loc = AUTOMATA_MONITOR_LOC(Siter_element(it));
     const std::string where = "location " + std::to_string(AutomataLoc_get_id(loc)) + ": ";
@@ -146,7 +147,7 @@ std::string shape_failure(RV_monitor_ptr m, int level) {
     if (level == 4 && reset != loc) return where + "reset location";
     if (level < 3 && reset != (loc == initial ? loc : nullptr)) return where + "reset location";
   }
-  if (finals != m->final_location_count) return "final location count";
+  if (finals != RV_fsm_of(m)->final_location_count) return "final location count";
   return "";
 }
 
@@ -210,9 +211,9 @@ TEST_F(RvSynthToggleTest, LocationCountsPerLevel) {
                         {{3, true}, 4, 3}};
   for (const Case& c : cases) {
     ASSERT_EQ(0, RV_synthesize(m, c.level.level, c.level.hard, false));
-    EXPECT_EQ(c.locations, AbstractAutomaton_get_location_count(m->monitor_automaton))
+    EXPECT_EQ(c.locations, AbstractAutomaton_get_location_count(RV_fsm_of(m)->monitor_automaton))
         << "level " << c.level.level;
-    EXPECT_EQ(c.finals, m->final_location_count) << "level " << c.level.level;
+    EXPECT_EQ(c.finals, RV_fsm_of(m)->final_location_count) << "level " << c.level.level;
   }
   // Under partial observability with one observable bit, three cubes per
   // split; at the start x is false, so "unknown" and "false" lead on, to the
@@ -220,8 +221,8 @@ TEST_F(RvSynthToggleTest, LocationCountsPerLevel) {
   ASSERT_EQ(0, RV_synthesize(m, 1, true, true));
   std::set<std::string> labels;
   std::set<AutomataMonitorLoc_ptr> targets;
-  for (auto& t :
-       transitions(AUTOMATA_MONITOR_LOC(Automaton_get_unique_init_loc(m->monitor_automaton)))) {
+  for (auto& t : transitions(
+           AUTOMATA_MONITOR_LOC(Automaton_get_unique_init_loc(RV_fsm_of(m)->monitor_automaton)))) {
     labels.insert(print(BddEnc_bdd_to_expr(TesselEnv_bdd_enc(env), t.first)));
     targets.insert(t.second);
     bdd_free(dd, t.first);
@@ -257,7 +258,7 @@ TEST_F(RvSynthToggleTest, DotOutputIsAGraph) {
   for (const Case& c : cases) {
     ASSERT_EQ(0, RV_synthesize(m, c.level, false, false));
     FILE* file = std::fopen(path, "w");
-    Automata_print_monitor_dot(m->monitor_automaton, env, file, c.with_resets);
+    Automata_print_monitor_dot(RV_fsm_of(m)->monitor_automaton, env, file, c.with_resets);
     std::fclose(file);
     std::ifstream in(path);
     std::stringstream text;
@@ -281,7 +282,7 @@ TEST_F(RvSynthToggleTest, RepeatedSynthesesLeaveDecisionDiagramsAsTheyWere) {
   auto round = [&] {
     for (int level = 1; level <= 4; ++level)
       ASSERT_EQ(0, RV_synthesize(m, level, level < 3, level == 2));
-    RV_monitor_reset_automata(m);
+    RV_monitor_reset_automata(RV_fsm_of(m));
   };
   round();
   Cudd_CheckZeroRef(raw);
@@ -290,8 +291,8 @@ TEST_F(RvSynthToggleTest, RepeatedSynthesesLeaveDecisionDiagramsAsTheyWere) {
     round();
   Cudd_CheckZeroRef(raw);
   EXPECT_EQ(live, Cudd_ReadNodeCount(raw));
-  EXPECT_EQ(nullptr, m->monitor_automaton);
-  EXPECT_EQ(0, m->final_location_count);
+  EXPECT_EQ(nullptr, RV_fsm_of(m)->monitor_automaton);
+  EXPECT_EQ(0, RV_fsm_of(m)->final_location_count);
 }
 
 } // namespace

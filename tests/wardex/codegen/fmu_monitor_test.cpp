@@ -5,6 +5,7 @@
 // monitor's scalar interface prints. The units find their inputs by the
 // names and value references of their model descriptions.
 #include "fmu_fixture.h"
+#include "wardex-lite/core/rvsynth/rvFsmView.h"
 
 #include "wardex-lite/codegen/monitor_fixture.h"
 #include "wardex-lite/core/codegen/codegen_c.h"
@@ -241,8 +242,8 @@ TEST_P(FmuAgainstCMonitor, SameVerdicts) {
   options.directory = dir.c_str();
   options.name = "mon";
   ASSERT_EQ(RV_generate_c_code(m, options), 0);
-  ASSERT_EQ(RV_generate_FMU(m, (dir + "/u2").c_str(), 3, m->obs_cube, false, nullptr), 0);
-  ASSERT_EQ(RV_generate_FMU3(m, (dir + "/u3/").c_str(), 3, m->obs_cube, false, nullptr), 0);
+  ASSERT_EQ(RV_generate_FMU(m, (dir + "/u2").c_str(), 3, RV_fsm_view(m).cube, false, nullptr), 0);
+  ASSERT_EQ(RV_generate_FMU3(m, (dir + "/u3/").c_str(), 3, RV_fsm_view(m).cube, false, nullptr), 0);
 
   const std::vector<Step> steps = random_steps(pair, 17, 60);
   const std::vector<int> expected = c_verdicts(pair, tmp.path, steps);
@@ -273,8 +274,8 @@ TEST_F(FmuArrays, ArrayInputs) {
   ASSERT_NE(m, nullptr);
   TempDir tmp;
   const fs::path u2 = tmp.path / "a2", u3 = tmp.path / "a3";
-  ASSERT_EQ(RV_generate_FMU(m, u2.c_str(), 3, m->obs_cube, false, nullptr), 0);
-  ASSERT_EQ(RV_generate_FMU3(m, u3.c_str(), 3, m->obs_cube, false, nullptr), 0);
+  ASSERT_EQ(RV_generate_FMU(m, u2.c_str(), 3, RV_fsm_view(m).cube, false, nullptr), 0);
+  ASSERT_EQ(RV_generate_FMU3(m, u3.c_str(), 3, RV_fsm_view(m).cube, false, nullptr), 0);
 
   xmlDocPtr doc = xmlReadFile((u3 / "modelDescription.xml").c_str(), nullptr, XML_PARSE_NONET);
   EXPECT_EQ(xpath(doc, "count(//ModelVariables/Boolean[@name='a'])"), "1");

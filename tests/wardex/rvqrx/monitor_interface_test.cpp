@@ -4,6 +4,14 @@
 // kinds give the verdicts their own heartbeats give, a state that does not
 // compile steps neither, and a reset starts both again.
 #include "rvqrx_fixture.h"
+#include "tessel/core/compile/symb_table/SymbLayer.h"
+#include "tessel/core/compile/symb_table/SymbTable.h"
+#include "tessel/core/dd/dd.h"
+#include "tessel/core/dd/ddOps.h"
+#include "tessel/core/enc/bool/BaseEnc.h"
+#include "tessel/core/node/NodeList.h"
+#include "wardex-lite/core/rvsynth/rvFsmView.h"
+#include "wardex-lite/core/rvsynth/rvSynth.h"
 #include "wardex/core/network/MonitorStep.h"
 
 #include <string>
@@ -85,7 +93,8 @@ TEST_F(MonitorInterfaceTest, BothKindsAreSteppedThroughTheOneInterface) {
     std::vector<std::string> messages;
     for (RV_monitor* m : monitors) {
       if (m == monitors[0] && !b.both) continue;
-      const std::string number = "observation " + std::to_string(m->observations_taken + 1) + ": ";
+      const std::string number =
+          "observation " + std::to_string(m->observations_in_run() + 1) + ": ";
       EXPECT_EQ(beat(m, b.text).status, RV_StepStatus::BadObservation);
       const std::string message = printed();
       EXPECT_EQ(message.rfind(number + b.reason, 0), 0u) << message;
@@ -131,6 +140,71 @@ TEST_F(MonitorInterfaceTest, TheServiceStepsBothKindsAlike) {
     EXPECT_EQ(RV_find_monitor(env, prop(index))->current_verdict(), before) << index;
   }
   printed();
+}
+
+// What a monitor watches comes back as data for either kind: the property
+// it reads and the one it was built from, the encoder and symbol table, every model variable as
+// an observable, layers that the symbol table holds; the observable bits a
+// generated monitor packs its inputs over are x's two bits and b for the
+// finite-state monitor (its view's cube), b alone for the SMT monitor,
+// whose finite-state view is empty.
+TEST_F(MonitorInterfaceTest, WhatEachKindWatchesComesBackAsData) {
+  const std::vector<RV_monitor*> monitors = build_both();
+  DDMgr_ptr dd = TesselEnv_dd(env);
+  const std::size_t bits[] = {3, 1};
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    const RV_Scope scope = monitors[i]->scope();
+    // The SMT monitor is built from its property alone.
+    EXPECT_EQ(scope.source, i == 0 ? prop(0) : scope.property);
+    EXPECT_NE(scope.property, nullptr);
+    ASSERT_NE(scope.bdd_enc, nullptr);
+    EXPECT_EQ(scope.symb_table, BaseEnc_get_symb_table(BASE_ENC(scope.bdd_enc)));
+    EXPECT_EQ(NodeList_get_length(scope.observables), 2);
+    EXPECT_EQ(NodeList_get_length(scope.model_vars), 2);
+    EXPECT_FALSE(scope.layers.empty());
+    for (SymbLayer_ptr layer : scope.layers)
+      EXPECT_EQ(SymbTable_get_layer(scope.symb_table, SymbLayer_get_name(layer)), layer);
+    // The bits were variables of the encoder from the build on: a generated
+    // monitor counts them among the encoder's variables.
+    const int variables = dd_get_size(dd);
+    bdd_ptr cube = monitors[i]->observables_cube();
+    const std::vector<int> indices = bdd_cube_indices(dd, cube);
+    EXPECT_EQ(indices.size(), bits[i]);
+    for (int index : indices)
+      EXPECT_LT(index, variables);
+    if (i == 0) {
+      EXPECT_EQ(cube, RV_fsm_view(monitors[i]).cube);
+    }
+    bdd_free(dd, cube);
+  }
+  const RV_FsmView finite = RV_fsm_view(monitors[0]);
+  EXPECT_EQ(finite.names.size(), 3u);
+  EXPECT_EQ(finite.bits.size(), 3u);
+  const RV_FsmView smt = RV_fsm_view(monitors[1]);
+  EXPECT_FALSE(smt.listed);
+  EXPECT_EQ(smt.cube, nullptr);
+  EXPECT_TRUE(smt.bits.empty() && smt.names.empty() && smt.bit_exprs.empty());
+  EXPECT_EQ(smt.automaton, nullptr);
+  EXPECT_EQ(RV_synthesize(monitors[1], 3, false, false), -1);
+  // Over an SMT model alone nothing else encodes b: the SMT monitor's
+  // build does.
+  fresh();
+  ASSERT_EQ(run("MODULE main VAR x : integer; b : boolean;\nINVAR x <= 2\n"
+                "LTLSPEC G (b -> X x > 0)\n",
+                "go_qrx"),
+            0)
+      << printed();
+  RV_monitor* alone = QrxRV_build_monitor_from_prop(prop(0), 3, false, nullptr);
+  ASSERT_NE(alone, nullptr) << printed();
+  dd = TesselEnv_dd(env);
+  const int variables = dd_get_size(dd);
+  bdd_ptr cube = alone->observables_cube();
+  const std::vector<int> indices = bdd_cube_indices(dd, cube);
+  EXPECT_EQ(indices.size(), 1u);
+  for (int index : indices)
+    EXPECT_LT(index, variables);
+  bdd_free(dd, cube);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "caldra/quorix/qrx_model_fixture.h"
+#include "wardex-lite/core/rvsynth/rvFsm_private.h"
 
 #include "wardex/core/rvqrx/rvQrx_private.h"
 

@@ -2,7 +2,7 @@
 // slots, and the slots' defaults once the layer's commands are gone.
 #include "rvqrx_fixture.h"
 
-#include "wardex-lite/core/rvsynth/rvCmd.h"
+#include "wardex-lite/core/rvsynth/rvFront.h"
 #include "wardex/shell/cinit/WardexShell.h"
 #include "wardex/shell/qrxRvCmd.h"
 

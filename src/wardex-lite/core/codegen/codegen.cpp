@@ -4,6 +4,7 @@
 #include "wardex-lite/core/codegen/codegen.h"
 
 #include "wardex-lite/core/rvsynth/rv.h"
+#include "wardex-lite/core/rvsynth/rvFsmView.h"
 
 #include "tessel/core/dd/dd.h"
 #include "tessel/core/enc/bdd/BddEnc.h"
@@ -68,10 +69,12 @@ std::int64_t* new_key(std::size_t nbits) {
 
 void RV_get_number_of_bits(RV_monitor_ptr monitor, bdd_ptr vars, char** state_cube,
                            std::size_t* nbits_all, char** obs_cube, std::size_t* nbits_obs) {
-  DDMgr_ptr dd = BddEnc_get_dd_manager(monitor->bdd_enc);
+  DDMgr_ptr dd = BddEnc_get_dd_manager(monitor->scope().bdd_enc);
   const int size = dd_get_size(dd);
-  *state_cube = pick_cube(dd, vars != nullptr ? vars : monitor->obs_cube);
-  *obs_cube = pick_cube(dd, monitor->obs_cube);
+  bdd_ptr observed = monitor->observables_cube();
+  *state_cube = pick_cube(dd, vars != nullptr ? vars : observed);
+  *obs_cube = pick_cube(dd, observed);
+  bdd_free(dd, observed);
   *nbits_all = 0;
   *nbits_obs = 0;
   for (int i = 0; i < size; ++i) {
@@ -83,7 +86,7 @@ void RV_get_number_of_bits(RV_monitor_ptr monitor, bdd_ptr vars, char** state_cu
 
 std::string RV_codegen_refusal(RV_monitor_ptr monitor, const char* state_cube, const char* obs_cube,
                                std::size_t nbits_obs, int base) {
-  const int size = dd_get_size(BddEnc_get_dd_manager(monitor->bdd_enc));
+  const int size = dd_get_size(BddEnc_get_dd_manager(monitor->scope().bdd_enc));
   std::size_t observable = 0, missing = 0;
   for (int i = 0; i < size; ++i) {
     if (obs_cube[i] == kAbsent) continue;
@@ -96,11 +99,12 @@ std::string RV_codegen_refusal(RV_monitor_ptr monitor, const char* state_cube, c
     return "The variables cube lacks " + std::to_string(missing) + " of the " +
            std::to_string(observable) + " observable bits of the monitor.";
   }
-  if (base == 3 && monitor->obs_given) {
+  const RV_FsmView view = RV_fsm_view(monitor);
+  if (base == 3 && view.listed) {
     return "Partial observability is not supported for a monitor built with a list of "
            "observables.";
   }
-  const std::size_t k = std::max(monitor->obs_bdds.size(), observable);
+  const std::size_t k = std::max(view.bits.size(), observable);
   if (base == 3 && k > RV_CODEGEN_MAX_PARTIAL_BITS) {
     return "Partial observability over " + std::to_string(k) +
            " observable bits would enumerate 3^" + std::to_string(k) +
@@ -191,7 +195,7 @@ void RV_generate_file_header(RV_monitor_ptr monitor, FILE* file, std::size_t nbi
   // comment, and no text of it can close the comment.
   std::string ltl;
   for (char ch :
-       RV_codegen_node_text(TesselEnv_wff_printer(env), Prop_get_expr(monitor->property))) {
+       RV_codegen_node_text(TesselEnv_wff_printer(env), Prop_get_expr(monitor->scope().property))) {
     if (ch == '\n') {
       ltl += "\n *   ";
     } else if (ch == '/' && !ltl.empty() && ltl.back() == '*') {

@@ -13,7 +13,8 @@
 #include "wardex-lite/core/codegen/codegen_targets.h"
 #include "wardex-lite/core/codegen/scalar-support.h"
 #include "wardex-lite/core/rvsynth/rv.h"
-#include "wardex-lite/core/rvsynth/rvCmd.h"
+#include "wardex-lite/core/rvsynth/rvFsmView.h"
+#include "wardex-lite/core/rvsynth/rvFront.h"
 #include "wardex-lite/core/rvsynth/rvHooks.h"
 
 #include <string>
@@ -208,7 +209,7 @@ int CommandGenerateMonitor(TesselEnv_ptr env, int argc, char** argv) {
   DDMgr_ptr dd = TesselEnv_dd(env);
   if (!o.infinite_state) {
     if (vars_text != nullptr) {
-      if (monitor->obs_given) {
+      if (RV_fsm_view(monitor).listed) {
         StreamMgr_print_error(streams,
                               "-v of generate_monitor is incompatible with -C of build_monitor.\n");
         return 0;
@@ -216,7 +217,7 @@ int CommandGenerateMonitor(TesselEnv_ptr env, int argc, char** argv) {
       cube = RV_constraint_bdd(env, vars_text);
       if (cube == nullptr) return 1;
     } else {
-      cube = bdd_dup(monitor->obs_cube);
+      cube = bdd_dup(RV_fsm_view(monitor).cube);
     }
   }
   struct CubeHolder {

@@ -12,6 +12,7 @@
 #include "wardex-lite/core/codegen/scalar-support.h"
 #include "wardex-lite/core/codegen/symbolic-monitor.h"
 #include "wardex-lite/core/rvsynth/rv.h"
+#include "wardex-lite/core/rvsynth/rvFsmView.h"
 
 #include <algorithm>
 #include <cctype>
@@ -280,7 +281,7 @@ int generate_symbolic_c(RV_monitor_ptr monitor, const char* directory, const cha
                         traverse_sym_t** constants_out) {
   StreamMgr_ptr streams = TesselEnv_streams(EnvObject_get_environment(monitor));
   RV_CodegenBits n;
-  n.count(monitor, monitor->obs_cube);
+  n.count(monitor, nullptr);
   const std::string NAME = upper(name);
   FILE* h = RV_codegen_open_for_writing(streams, RV_codegen_file_name(directory, name, "h"));
   if (h == nullptr) return 1;
@@ -355,7 +356,7 @@ int RV_generate_c_code(RV_monitor_ptr monitor, const RV_CodegenOptions& options,
   if (vars_cube == nullptr) {
     if (opt_verbose_level_gt(TesselEnv_options(env), 0))
       StreamMgr_print_output(streams, "[RV_generate_c_code] encounter empty bdd_vars\n");
-    vars_cube = monitor->obs_cube;
+    vars_cube = RV_fsm_view(monitor).cube;
   }
   if (options.symbolic)
     return generate_symbolic_c(monitor, directory, name, options.infinite_state, booleanize,
@@ -371,7 +372,8 @@ int RV_generate_c_code(RV_monitor_ptr monitor, const RV_CodegenOptions& options,
   FILE* h = RV_codegen_open_for_writing(streams, RV_codegen_file_name(directory, name, "h"));
   if (h == nullptr) return 1;
   write_header_start(h, monitor, n, 1, filter, NAME);
-  if (!monitor->obs_given) write_api_declarations(h, name, width_all);
+  const bool listed = RV_fsm_view(monitor).listed;
+  if (!listed) write_api_declarations(h, name, width_all);
 
   const int initial_id = n.I;
   const int count = n.N;
@@ -424,7 +426,7 @@ int RV_generate_c_code(RV_monitor_ptr monitor, const RV_CodegenOptions& options,
     write_id_table(c, count, 20, "%zu, ", "%zu\n};\n\n", [&](int id) { return sizes[id]; });
   }
 
-  if (!monitor->obs_given) {
+  if (!listed) {
     std::fprintf(c, "/* 3. main function (old API) */\n");
     write_old_api_verdicts(c);
     std::fprintf(c, "  %s\n", name);
@@ -498,7 +500,7 @@ int RV_generate_c_code(RV_monitor_ptr monitor, const RV_CodegenOptions& options,
   std::fprintf(c, "\n  return output;\n");
   std::fprintf(c, "}\n\n");
 
-  if (!monitor->obs_given) {
+  if (!listed) {
     std::fprintf(c, "/* 4. main function (new API) */\n");
     std::fprintf(c, "RV_value %s_ex\n", name);
     std::fprintf(c, "  (long    *states,      /* [in] */\n");

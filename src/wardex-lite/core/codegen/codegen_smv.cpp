@@ -21,6 +21,7 @@
 #include "wardex-lite/core/codegen/codegen_names.h"
 #include "wardex-lite/core/rvsynth/AutomataMonitorLoc.h"
 #include "wardex-lite/core/rvsynth/rv.h"
+#include "wardex-lite/core/rvsynth/rvFsmView.h"
 #include "wardex-lite/core/rvsynth/rvSynth.h"
 
 #include "libs/dd/cudd/cudd.h"
@@ -92,8 +93,9 @@ private:
     size_t k = 0;
     for (size_t index = 0; index < cube.size(); ++index) {
       if (cube[index] == 2) continue;
-      if (k >= monitor_->obs_names.size()) break;
-      node_ptr name = monitor_->obs_names[k];
+      const std::vector<node_ptr>& names = RV_fsm_view(monitor_).names;
+      if (k >= names.size()) break;
+      node_ptr name = names[k];
       const char* fmt = picked[index] == 1   ? "(%N = true   )"
                         : picked[index] == 0 ? "(%N = false  )"
                                              : "(%N = unknown)";
@@ -133,7 +135,7 @@ void write_verdict_define(StreamMgr_ptr out, const char* head,
 int RV_generate_smv_code(RV_monitor_ptr monitor, const char* directory, const char* name, int level,
                          bool partial, bool early, bdd_ptr vars_cube) {
   if (level == 3 && early) return 1;
-  Automaton_ptr automaton = monitor->monitor_automaton;
+  Automaton_ptr automaton = RV_fsm_view(monitor).automaton;
   if (automaton == nullptr) return 1;
   TesselEnv_ptr env = EnvObject_get_environment(monitor);
   RV_CodegenBits bits;
@@ -150,7 +152,7 @@ int RV_generate_smv_code(RV_monitor_ptr monitor, const char* directory, const ch
     if (vars[index] == 2) continue;
     params.push_back(RV_codegen_node_text(
         TesselEnv_wff_printer(env),
-        BddEnc_get_var_name_from_index(monitor->bdd_enc, static_cast<int>(index))));
+        BddEnc_get_var_name_from_index(monitor->scope().bdd_enc, static_cast<int>(index))));
     if (!RV_codegen_is_identifier(params.back())) {
       StreamMgr_print_error(TesselEnv_streams(env),
                             "Error: the SMV monitor's parameters are named after the observable "
@@ -250,11 +252,12 @@ int RV_generate_smv_code(RV_monitor_ptr monitor, const char* directory, const ch
 int RV_generate_dot_code(RV_monitor_ptr monitor, const char* directory, const char* name,
                          int level) {
   TesselEnv_ptr env = EnvObject_get_environment(monitor);
-  if (monitor->monitor_automaton == nullptr) return 1;
+  Automaton_ptr automaton = RV_fsm_view(monitor).automaton;
+  if (automaton == nullptr) return 1;
   FILE* file = RV_codegen_open_for_writing(TesselEnv_streams(env),
                                            RV_codegen_file_name(directory, name, "dot"));
   if (file == nullptr) return 1;
-  Automata_print_monitor_dot(monitor->monitor_automaton, env, file, level == 3);
+  Automata_print_monitor_dot(automaton, env, file, level == 3);
   std::fclose(file);
   return 0;
 }

@@ -3,6 +3,7 @@
 #include "wardex-lite/core/codegen/codegen.h"
 
 #include "wardex-lite/core/rvsynth/rv.h"
+#include "wardex-lite/core/rvsynth/rvFsmView.h"
 #include "wardex-lite/core/rvsynth/AutomataMonitorLoc.h"
 
 #include "tessel/core/automata/AbstractAutomaton.h"
@@ -26,7 +27,8 @@ std::size_t AutomataMonitorLoc_fill_table(RV_monitor_ptr monitor, RV_trans_entry
   const std::size_t count = static_cast<std::size_t>(AutomataLoc_get_transitions_count(from));
   *table = nullptr;
   if (count == 0) return 0;
-  DDMgr_ptr dd = BddEnc_get_dd_manager(monitor->bdd_enc);
+  DDMgr_ptr dd = BddEnc_get_dd_manager(monitor->scope().bdd_enc);
+  const RV_FsmView view = RV_fsm_view(monitor);
   TesselEnv_ptr env = EnvObject_get_environment(monitor);
   auto* entries = static_cast<RV_trans_entry*>(std::calloc(count, sizeof(RV_trans_entry)));
   std::size_t n = 0;
@@ -36,9 +38,8 @@ std::size_t AutomataMonitorLoc_fill_table(RV_monitor_ptr monitor, RV_trans_entry
     AutomataLoc_ptr to = AutomataTransition_get_end_location(t);
     bdd_ptr label = AutomataBddLabel_get_bdd(AUTOMATA_BDD_LABEL(AutomataTransition_get_label(t)));
     RV_trans_entry& e = entries[n++];
-    e.key = monitor->obs_given
-                ? RV_generate_labels_with_observables(env, dd, label, monitor->obs_bdds, nbits_obs,
-                                                      base)
+    e.key = view.listed
+                ? RV_generate_labels_with_observables(env, dd, label, view.bits, nbits_obs, base)
                 : RV_generate_labels_with_masks(dd, label, obs_cube, nbits_obs, base);
     e.width = RV_codegen_width(nbits_obs);
     e.output = AutomataMonitorLoc_get_output(static_cast<AutomataMonitorLoc_ptr>(to));
@@ -95,17 +96,17 @@ RV_MonitorTables::~RV_MonitorTables() {
 bool RV_MonitorTables::prepare(RV_monitor_ptr m, bdd_ptr vars_cube, int level, bool hard_reset,
                                bool partial) {
   monitor = m;
-  if (vars_cube == nullptr) vars_cube = m->obs_cube;
+  if (vars_cube == nullptr) vars_cube = RV_fsm_view(m).cube;
   count(m, vars_cube);
   if (!tables_possible(m, partial)) return false;
   base = partial ? 3 : 2;
-  filter = vars_cube != m->obs_cube;
-  if (RV_synthesize(m, level, hard_reset, partial) != 0 || m->monitor_automaton == nullptr) {
+  filter = vars_cube != RV_fsm_view(m).cube;
+  if (RV_synthesize(m, level, hard_reset, partial) != 0 || RV_fsm_view(m).automaton == nullptr) {
     StreamMgr_print_error(TesselEnv_streams(EnvObject_get_environment(m)),
                           "Monitor synthesis failed.\n");
     return false;
   }
-  Automaton_ptr automaton = m->monitor_automaton;
+  Automaton_ptr automaton = RV_fsm_view(m).automaton;
   I = AutomataLoc_get_id(Automaton_get_unique_init_loc(automaton));
   N = AbstractAutomaton_get_location_count(ABSTRACT_AUTOMATON(automaton));
   reset_table = N > 0 && level >= 3;

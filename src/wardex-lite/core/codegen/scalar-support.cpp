@@ -5,7 +5,7 @@
 #include "wardex-lite/core/codegen/printers/CCodePrinter.h"
 #include "wardex-lite/core/codegen/printers/PythonCodePrinter.h"
 #include "wardex-lite/core/codegen/symbolic-monitor.h"
-#include "wardex-lite/core/rvsynth/rv.h"
+#include "wardex-lite/core/rvsynth/rvFsmView.h"
 
 #include "tessel/core/compile/symb_table/SymbTable.h"
 #include "tessel/core/compile/symb_table/SymbType.h"
@@ -41,10 +41,11 @@ public:
   ScalarWriter(RV_monitor_ptr m, const char* name, FILE* main, FILE* header, std::size_t words,
                int mode, bool symbolic, bool infinite_state, bool booleanize,
                RV_bool_wrapping_print_fn wrap, bool partial)
-      : infinite_(infinite_state), m_(m), env_(EnvObject_get_environment(m)), name_(name),
-        main_(main), header_(header), words_(words), python_(mode == RV_SCALAR_PYTHON),
-        symbolic_(symbolic), partial_(partial), wrap_(booleanize ? wrap : nullptr),
-        st_(m->symb_table), enc_(BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(m->bdd_enc))),
+      : infinite_(infinite_state), m_(m), scope_(m->scope()), view_(RV_fsm_view(m)),
+        env_(EnvObject_get_environment(m)), name_(name), main_(main), header_(header),
+        words_(words), python_(mode == RV_SCALAR_PYTHON), symbolic_(symbolic), partial_(partial),
+        wrap_(booleanize ? wrap : nullptr), st_(scope_.symb_table),
+        enc_(BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(scope_.bdd_enc))),
         wff_(TesselEnv_wff_printer(env_)) {
     printer_ = MasterPrinter_create(env_);
     NodeWalker_ptr walker =
@@ -52,9 +53,9 @@ public:
                 : NODE_WALKER(CCodePrinter_create(env_, "Codegen C Printer"));
     MasterNodeWalker_register_walker(MASTER_NODE_WALKER(printer_), walker);
     verbose_ = opt_verbose_level_gt(TesselEnv_options(env_), 1);
-    for (ListIter_ptr it = NodeList_get_first_iter(m->model_vars); !ListIter_is_end(it);
+    for (ListIter_ptr it = NodeList_get_first_iter(scope_.model_vars); !ListIter_is_end(it);
          it = ListIter_get_next(it)) {
-      node_ptr v = NodeList_get_elem_at(m->model_vars, it);
+      node_ptr v = NodeList_get_elem_at(scope_.model_vars, it);
       vars_.push_back(v);
     }
   }
@@ -106,6 +107,8 @@ private:
 
   bool infinite_; // the symbolic monitor steps an SMT monitor
   RV_monitor_ptr m_;
+  RV_Scope scope_;
+  RV_FsmView view_; // empty for an SMT monitor
   TesselEnv_ptr env_;
   const char* name_;
   FILE* main_;
@@ -242,24 +245,24 @@ void ScalarWriter::write_maps() {
 
 // Whether the bit of obs_names takes part in the scalar input.
 void ScalarWriter::assign_positions() {
-  NodeList_ptr obs = m_->observables;
+  NodeList_ptr obs = scope_.observables;
   std::vector<node_ptr> used;
-  for (node_ptr bit : m_->obs_names) {
+  for (node_ptr bit : view_.names) {
     node_ptr var = BoolEnc_is_var_bit(enc_, bit) ? BoolEnc_get_scalar_var_from_bit(enc_, bit) : bit;
-    auto expr = m_->bit_to_expr.find(bit);
+    auto expr = view_.bit_exprs.find(bit);
     const bool in = NodeList_belongs_to(obs, var) || NodeList_belongs_to(obs, bit) ||
-                    (expr != m_->bit_to_expr.end() && NodeList_belongs_to(obs, expr->second));
+                    (expr != view_.bit_exprs.end() && NodeList_belongs_to(obs, expr->second));
     if (in) used.push_back(bit);
   }
-  if (m_->obs_given) {
+  if (view_.listed) {
     for (std::size_t p = 0; p < used.size(); ++p)
       positions_[used[p]] = static_cast<int>(p);
     return;
   }
   // The digits of the table keys follow the BDD indexes of the bits.
   std::vector<std::pair<int, node_ptr>> by_index;
-  for (node_ptr bit : m_->obs_names)
-    by_index.emplace_back(BddEnc_get_var_index_from_name(m_->bdd_enc, bit), bit);
+  for (node_ptr bit : view_.names)
+    by_index.emplace_back(BddEnc_get_var_index_from_name(scope_.bdd_enc, bit), bit);
   std::sort(by_index.begin(), by_index.end());
   for (std::size_t p = 0; p < by_index.size(); ++p)
     if (std::find(used.begin(), used.end(), by_index[p].second) != used.end())
@@ -269,12 +272,12 @@ void ScalarWriter::assign_positions() {
 void ScalarWriter::write_input_ordering() {
   if (header_ == nullptr || symbolic_) return;
   std::fprintf(header_, "/* INFO: input ordering:\n");
-  for (node_ptr bit : m_->obs_names) {
+  for (node_ptr bit : view_.names) {
     const int p = position_of_bit(bit);
-    auto expr = m_->bit_to_expr.find(bit);
+    auto expr = view_.bit_exprs.find(bit);
     if (p < 0)
       std::fprintf(header_, "   %s : unused\n", code(bit).c_str());
-    else if (expr != m_->bit_to_expr.end())
+    else if (expr != view_.bit_exprs.end())
       std::fprintf(header_, "   %s (%s) : %d\n", code(bit).c_str(), wff(expr->second).c_str(), p);
     else
       std::fprintf(header_, "   %s (%s) : %d\n", code(bit).c_str(), wff(bit).c_str(), p);
@@ -477,12 +480,12 @@ void ScalarWriter::pack_observables() {
   auto word = [](int p) { return p / RV_CODEGEN_SEGMENT; };
   auto weight = [](int p) { return 1UL << (p % RV_CODEGEN_SEGMENT); };
   auto exponent = [](int p) { return p % RV_CODEGEN_SEGMENT; };
-  for (ListIter_ptr it = NodeList_get_first_iter(m_->observables); !ListIter_is_end(it);
+  for (ListIter_ptr it = NodeList_get_first_iter(scope_.observables); !ListIter_is_end(it);
        it = ListIter_get_next(it)) {
-    node_ptr o = NodeList_get_elem_at(m_->observables, it);
+    node_ptr o = NodeList_get_elem_at(scope_.observables, it);
     const std::string n = code(o);
-    auto bit_of = m_->expr_to_bit.find(o);
-    if (bit_of != m_->expr_to_bit.end()) {
+    auto bit_of = view_.expr_bits.find(o);
+    if (bit_of != view_.expr_bits.end()) {
       const int p = position_of_bit(bit_of->second);
       if (p < 0) continue;
       if (python_)
@@ -560,11 +563,11 @@ void ScalarWriter::pack_partial() {
       std::fprintf(main_, "%sinputs[%d] += (%s) ? 0x%lxL : 0x%lxL /* 3^%d */;\n", indent, word(p),
                    cond.c_str(), weight(p), 2 * weight(p), exponent(p));
   };
-  for (ListIter_ptr it = NodeList_get_first_iter(m_->observables); !ListIter_is_end(it);
+  for (ListIter_ptr it = NodeList_get_first_iter(scope_.observables); !ListIter_is_end(it);
        it = ListIter_get_next(it)) {
-    node_ptr o = NodeList_get_elem_at(m_->observables, it);
+    node_ptr o = NodeList_get_elem_at(scope_.observables, it);
     // Observed expressions have no mask; tables refuse them under -p.
-    if (m_->expr_to_bit.count(o) != 0) error_unreachable_code();
+    if (view_.expr_bits.count(o) != 0) error_unreachable_code();
     const std::string n = code(o);
     const std::string mask = code(is_array_element(o) ? car(o) : o);
     if (python_)
@@ -744,14 +747,15 @@ std::string RV_codegen_name_clash(RV_monitor_ptr monitor, bool python) {
   // The variables (an array by its name) and the constants, by the
   // identifier each takes.
   std::vector<node_ptr> names;
-  for (ListIter_ptr it = NodeList_get_first_iter(monitor->model_vars); !ListIter_is_end(it);
+  const RV_Scope scope = monitor->scope();
+  for (ListIter_ptr it = NodeList_get_first_iter(scope.model_vars); !ListIter_is_end(it);
        it = ListIter_get_next(it)) {
-    node_ptr v = NodeList_get_elem_at(monitor->model_vars, it);
+    node_ptr v = NodeList_get_elem_at(scope.model_vars, it);
     names.push_back(node_get_type(v) == ARRAY ? car(v) : v);
   }
   SymbTableIter iter;
-  SYMB_TABLE_FOREACH(monitor->symb_table, iter, STT_CONSTANT) {
-    node_ptr c = SymbTable_iter_get_symbol(monitor->symb_table, &iter);
+  SYMB_TABLE_FOREACH(scope.symb_table, iter, STT_CONSTANT) {
+    node_ptr c = SymbTable_iter_get_symbol(scope.symb_table, &iter);
     if (node_get_type(c) == ATOM) names.push_back(c);
   }
   std::unordered_map<std::string, node_ptr> taken;

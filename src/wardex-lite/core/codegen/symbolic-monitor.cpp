@@ -250,11 +250,12 @@ void RV_generate_symbolic_interface(RV_monitor_ptr monitor, const char* name, FI
   std::vector<Term> terms;
   std::size_t constraints_size = std::string("TRUE").size() + 1;
   std::size_t temp_size = 1;
-  for (ListIter_ptr it = NodeList_get_first_iter(monitor->observables); !ListIter_is_end(it);
+  const RV_Scope scope = monitor->scope();
+  for (ListIter_ptr it = NodeList_get_first_iter(scope.observables); !ListIter_is_end(it);
        it = ListIter_get_next(it)) {
-    node_ptr o = NodeList_get_elem_at(monitor->observables, it);
-    if (!SymbTable_is_symbol_var(monitor->symb_table, o)) continue;
-    SymbType_ptr t = SymbTable_get_var_type(monitor->symb_table, o);
+    node_ptr o = NodeList_get_elem_at(scope.observables, it);
+    if (!SymbTable_is_symbol_var(scope.symb_table, o)) continue;
+    SymbType_ptr t = SymbTable_get_var_type(scope.symb_table, o);
     Term term{TermKind::Boolean, RV_codegen_node_text(code, o), RV_codegen_node_text(wff, o),
               RV_codegen_node_text(code, node_get_type(o) == ARRAY ? car(o) : o)};
     const std::size_t equation = std::string("( = )").size() + term.model_name.size();
@@ -405,7 +406,7 @@ int RV_generate_symbolic_helpers(RV_monitor_ptr monitor, const char* name, FILE*
                                  bool infinite_state) {
   TesselEnv_ptr env = EnvObject_get_environment(monitor);
   const char* input_file = get_input_file(TesselEnv_options(env));
-  Prop_ptr prop = monitor->properties.empty() ? monitor->property : monitor->properties.front();
+  Prop_ptr prop = monitor->scope().source;
   const std::string model = RV_codegen_c_string(input_file != nullptr ? input_file : "");
   const std::string property =
       RV_codegen_c_string(RV_codegen_node_text(TesselEnv_wff_printer(env), Prop_get_expr(prop)));

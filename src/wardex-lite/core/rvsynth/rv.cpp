@@ -1,7 +1,9 @@
-// The monitor record, its construction from a property, the package that
-// keeps monitors in the environment, and the monitor's steps: heartbeat,
-// verdict, hard and soft reset.
+// The finite-state monitor's record and its construction from a property,
+// and the package that keeps monitors of either kind in the environment.
 #include "wardex-lite/core/rvsynth/rv.h"
+
+#include "wardex-lite/core/rvsynth/rvFsmView.h"
+#include "wardex-lite/core/rvsynth/rvFsm_private.h"
 
 #include "tessel/core/automata/AutomataManager.h"
 #include "tessel/core/compile/FlatHierarchy.h"
@@ -61,7 +63,7 @@ bool verbose(TesselEnv_ptr env) {
   return opt_verbose_level_gt(TesselEnv_options(env), 0);
 }
 
-DDMgr_ptr dd_of(RV_monitor_ptr self) {
+DDMgr_ptr dd_of(RV_fsm_monitor_ptr self) {
   return BddEnc_get_dd_manager(self->bdd_enc);
 }
 
@@ -79,39 +81,14 @@ BoolEnc_ptr bool_enc_of(BddEnc_ptr enc) {
   return BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(enc));
 }
 
-void remove_layer(RV_monitor_ptr self, SymbLayer_ptr layer) {
-  if (layer == nullptr) return;
-  const std::string name = SymbLayer_get_name(layer);
-  BaseEnc_ptr bdd = BASE_ENC(self->bdd_enc);
-  BaseEnc_ptr boolean = BASE_ENC(bool_enc_of(self->bdd_enc));
-  if (BaseEnc_layer_occurs(bdd, name.c_str())) BaseEnc_remove_layer(bdd, name.c_str());
-  if (BaseEnc_layer_occurs(boolean, name.c_str())) BaseEnc_remove_layer(boolean, name.c_str());
-  // Any other encoding that took the layer (an SMT encoding built after this
-  // monitor) is left by the symbol table's removal.
-  if (SymbTable_layer_class_exists(self->symb_table, ARTIFACTS_LAYERS_CLASS) &&
-      SymbTable_is_layer_in_class(self->symb_table, name.c_str(), ARTIFACTS_LAYERS_CLASS))
-    SymbTable_layer_remove_from_class(self->symb_table, name.c_str(), ARTIFACTS_LAYERS_CLASS);
-  SymbTable_remove_layer(self->symb_table, layer);
-}
-
-void remove_layers(RV_monitor_ptr self) {
-  if (self->layers_removed || self->symb_table == nullptr) return;
-  if (verbose(self->environment))
-    Logger_log(TesselEnv_logger(self->environment),
-               "Removing newly created symbol table layers... ");
-  remove_layer(self, self->prop_layer);
-  remove_layer(self, self->obs_layer);
-  self->layers_removed = true;
-}
-
 // The BDD of a Boolean variable or bit.
-bdd_ptr var_bdd(RV_monitor_ptr self, node_ptr var) {
+bdd_ptr var_bdd(RV_fsm_monitor_ptr self, node_ptr var) {
   return BddEnc_expr_to_bdd(self->bdd_enc, var, Nil);
 }
 
 // Appends the bit to the observables: BDD and name (the cube is made once
 // all are in, see observables_cube).
-void add_observable_bit(RV_monitor_ptr self, node_ptr bit) {
+void add_observable_bit(RV_fsm_monitor_ptr self, node_ptr bit) {
   bdd_ptr b = var_bdd(self, bit);
   self->obs_bdds.push_back(b);
   self->obs_names.push_back(bit);
@@ -126,7 +103,7 @@ bool positive_cube(DDMgr_ptr dd, bdd_ptr cube) {
 }
 
 // The cube of the observable bits from the given position on.
-bdd_ptr observables_cube(RV_monitor_ptr self, std::size_t first) {
+bdd_ptr observables_cube(RV_fsm_monitor_ptr self, std::size_t first) {
   return bdd_cube_of_vars(dd_of(self), self->obs_bdds.data() + first,
                           self->obs_bdds.size() - first);
 }
@@ -142,7 +119,7 @@ void remove_from(NodeList_ptr list, node_ptr element) {
 }
 
 // A variable's BDD (Boolean) or the BDDs of its bits, each through fn.
-template <typename Fn> void for_each_bit(RV_monitor_ptr self, node_ptr var, Fn&& fn) {
+template <typename Fn> void for_each_bit(RV_fsm_monitor_ptr self, node_ptr var, Fn&& fn) {
   if (SymbTable_is_symbol_bool_var(self->symb_table, var)) {
     fn(var);
     return;
@@ -165,7 +142,7 @@ Set_t set_of(NodeList_ptr list) {
 
 // The variables of a tableau list, resolved to their full names, with their
 // BDDs appended to var_bdds; returns their cube.
-bdd_ptr tableau_cube(RV_monitor_ptr self, NodeList_ptr vars, const char* message, bool past) {
+bdd_ptr tableau_cube(RV_fsm_monitor_ptr self, NodeList_ptr vars, const char* message, bool past) {
   DDMgr_ptr dd = dd_of(self);
   Set_t set = Set_MakeEmpty();
   for (ListIter_ptr it = NodeList_get_first_iter(vars); !ListIter_is_end(it);
@@ -193,7 +170,7 @@ bdd_ptr tableau_cube(RV_monitor_ptr self, NodeList_ptr vars, const char* message
   return cube;
 }
 
-void compute_cubes(RV_monitor_ptr self) {
+void compute_cubes(RV_fsm_monitor_ptr self) {
   TesselEnv_ptr env = self->environment;
   DDMgr_ptr dd = dd_of(self);
   Logger_ptr logger = TesselEnv_logger(env);
@@ -247,7 +224,7 @@ void compute_cubes(RV_monitor_ptr self) {
 }
 
 // The tableau of the property joined to the model: the two product machines.
-void build_tableau(RV_monitor_ptr self) {
+void build_tableau(RV_fsm_monitor_ptr self) {
   TesselEnv_ptr env = self->environment;
   ExprMgr_ptr exprs = TesselEnv_exprs(env);
   (void)exprs;
@@ -322,26 +299,44 @@ void build_tableau(RV_monitor_ptr self) {
 
 // ---- The record --------------------------------------------------------------
 
-RV_monitor::RV_monitor(TesselEnv_ptr env, Prop_ptr prop, std::vector<Prop_ptr> props)
-    : EnvObject(env), properties(std::move(props)), property(prop),
+RV_fsm_monitor::RV_fsm_monitor(TesselEnv_ptr env, Prop_ptr prop, std::vector<Prop_ptr> props)
+    : RV_monitor(env), RV_MonitorBasis(prop, std::move(props)),
       automata_mgr(AutomataManager_create(env)) {}
 
-void RV_monitor::finalize(void*) {
+void RV_fsm_monitor::finalize(void*) {
   RV_monitor_deinit(this);
   delete this;
 }
 
-RV_monitor_ptr RV_monitor_create(TesselEnv_ptr env, Prop_ptr property,
-                                 std::vector<Prop_ptr> properties) {
-  return new RV_monitor(env, property, std::move(properties));
+bdd_ptr RV_fsm_monitor::observables_cube() const {
+  return obs_cube != nullptr ? bdd_dup(obs_cube) : nullptr;
+}
+
+RV_fsm_monitor_ptr RV_fsm_of(RV_monitor_ptr monitor) {
+  return dynamic_cast<RV_fsm_monitor_ptr>(monitor);
+}
+
+RV_FsmView RV_fsm_view(RV_monitor_ptr monitor) {
+  static const std::vector<bdd_ptr> no_bits;
+  static const std::vector<node_ptr> no_names;
+  static const std::unordered_map<node_ptr, node_ptr> no_exprs;
+  if (RV_fsm_monitor_ptr m = RV_fsm_of(monitor))
+    return {m->obs_given,   m->obs_cube,    m->obs_bdds,         m->obs_names,
+            m->bit_to_expr, m->expr_to_bit, m->monitor_automaton};
+  return {false, nullptr, no_bits, no_names, no_exprs, no_exprs, nullptr};
+}
+
+RV_fsm_monitor_ptr RV_monitor_create(TesselEnv_ptr env, Prop_ptr property,
+                                     std::vector<Prop_ptr> properties) {
+  return new RV_fsm_monitor(env, property, std::move(properties));
 }
 
 void RV_monitor_destroy(RV_monitor_ptr self) {
   Object_destroy(OBJECT(self), nullptr);
 }
 
-void RV_monitor_deinit(RV_monitor_ptr self) {
-  remove_layers(self);
+void RV_monitor_deinit(RV_fsm_monitor_ptr self) {
+  RV_monitor_remove_layers(self->environment, self);
   RV_monitor_reset_automata(self);
   if (self->fsm_pos != nullptr) BddFsm_destroy(self->fsm_pos);
   if (self->fsm_neg != nullptr) BddFsm_destroy(self->fsm_neg);
@@ -365,64 +360,12 @@ void RV_monitor_deinit(RV_monitor_ptr self) {
   self->obs_names.clear();
   if (self->automata_mgr != nullptr) AutomataManager_destroy(self->automata_mgr);
   self->automata_mgr = nullptr;
-  for (NodeList_ptr* l : {&self->past_vars, &self->future_vars, &self->model_vars,
-                          &self->observables, &self->new_bits, &self->unobservables})
+  for (NodeList_ptr* l : {&self->new_bits, &self->unobservables})
     destroy_list(*l);
-  if (self->rewriter != nullptr) Prop_Rewriter_destroy(self->rewriter);
-  self->rewriter = nullptr;
+  RV_monitor_basis_release(self);
 }
 
-NodeList_ptr RV_monitor_prepare(RV_monitor_ptr self, NodeList_ptr extra, bool with_obs_layer) {
-  TesselEnv_ptr env = self->environment;
-  self->bdd_enc = TesselEnv_bdd_enc(env);
-  self->symb_table = BaseEnc_get_symb_table(BASE_ENC(self->bdd_enc));
-
-  self->prop_layer = SymbTable_create_layer_extended(self->symb_table, "__RV_PROPTY_LAYER_",
-                                                     SYMB_LAYER_POS_DEFAULT, true);
-  SymbTable_layer_add_to_class(self->symb_table, SymbLayer_get_name(self->prop_layer),
-                               ARTIFACTS_LAYERS_CLASS);
-  if (with_obs_layer) {
-    self->obs_layer = SymbTable_create_layer_extended(self->symb_table, "__RV_OBSERV_LAYER_",
-                                                      SYMB_LAYER_POS_DEFAULT, true);
-    SymbTable_layer_add_to_class(self->symb_table, SymbLayer_get_name(self->obs_layer),
-                                 ARTIFACTS_LAYERS_CLASS);
-  }
-  // The model's variables: layers of generated symbols that also joined the
-  // model's class (the determinisation variables of the Boolean model) are
-  // no part of what a monitor observes.
-  array_t* model_layers = SymbTable_get_class_layer_names(self->symb_table, MODEL_LAYERS_CLASS);
-  array_t* observed_layers = array_alloc(char*, 0);
-  for (int i = 0; model_layers != nullptr && i < array_n(model_layers); ++i) {
-    char* name = array_fetch(char*, model_layers, i);
-    if (!SymbTable_is_layer_in_class(self->symb_table, name, ARTIFACTS_LAYERS_CLASS))
-      array_insert_last(char*, observed_layers, name);
-  }
-  self->model_vars = SymbTable_get_layers_sf_i_vars(self->symb_table, observed_layers);
-  array_free(observed_layers);
-
-  Logger_ptr logger = TesselEnv_logger(env);
-  MasterPrinter_ptr printer = TesselEnv_wff_printer(env);
-  NodeList_ptr result = NodeList_create();
-  if (extra == nullptr) return result;
-  for (ListIter_ptr it = NodeList_get_first_iter(extra); !ListIter_is_end(it);
-       it = ListIter_get_next(it)) {
-    node_ptr name = NodeList_get_elem_at(extra, it);
-    if (verbose(env))
-      Logger_nlog(logger, printer, "[RV_synthesize] add extra observable (before): %N\n", name);
-    ResolveSymbol_ptr rs = SymbTable_resolve_symbol(self->symb_table, name, Nil);
-    if (ResolveSymbol_is_error(rs)) {
-      NodeList_append(result, name);
-      continue;
-    }
-    node_ptr resolved = ResolveSymbol_get_resolved_name(rs);
-    NodeList_append(result, resolved);
-    if (verbose(env))
-      Logger_nlog(logger, printer, "[RV_synthesize] add extra observable (after): %N\n", resolved);
-  }
-  return result;
-}
-
-void RV_monitor_reset_observables_stage1(RV_monitor_ptr self, NodeList_ptr observables,
+void RV_monitor_reset_observables_stage1(RV_fsm_monitor_ptr self, NodeList_ptr observables,
                                          bool with_new_bits) {
   TesselEnv_ptr env = self->environment;
   DDMgr_ptr dd = dd_of(self);
@@ -506,7 +449,7 @@ void RV_monitor_reset_observables_stage1(RV_monitor_ptr self, NodeList_ptr obser
   self->obs_cube = observables_cube(self, first_bit);
 }
 
-void RV_monitor_reset_observables_stage2(RV_monitor_ptr self) {
+void RV_monitor_reset_observables_stage2(RV_fsm_monitor_ptr self) {
   TesselEnv_ptr env = self->environment;
   DDMgr_ptr dd = dd_of(self);
   Logger_ptr logger = TesselEnv_logger(env);
@@ -543,7 +486,7 @@ void RV_monitor_reset_observables_stage2(RV_monitor_ptr self) {
 }
 
 int RV_output_value(const RV_monitor* self) {
-  return static_cast<int>(self->verdict);
+  return static_cast<int>(self->current_verdict());
 }
 
 // ---- Construction ------------------------------------------------------------
@@ -629,10 +572,10 @@ RV_monitor_ptr RV_build_monitor_from_props(TesselEnv_ptr env,
   if (TesselEnv_has_value(env, RV_MONITOR_UN_KEY))
     RV_monitor_destroy(static_cast<RV_monitor_ptr>(TesselEnv_remove_value(env, RV_MONITOR_UN_KEY)));
 
-  RV_monitor_ptr self = RV_monitor_create(env, prop, properties);
+  RV_fsm_monitor_ptr self = RV_monitor_create(env, prop, properties);
   // An error before the monitor is registered must not leave it behind.
   struct Pending {
-    RV_monitor_ptr monitor;
+    RV_fsm_monitor_ptr monitor;
     ~Pending() {
       if (monitor != nullptr) RV_monitor_destroy(monitor);
     }
@@ -640,7 +583,7 @@ RV_monitor_ptr RV_build_monitor_from_props(TesselEnv_ptr env,
   struct ListHolder {
     NodeList_ptr list;
     ~ListHolder() { NodeList_destroy(list); }
-  } prepared_holder{RV_monitor_prepare(self, observables, true)};
+  } prepared_holder{RV_monitor_prepare(env, self, observables, true)};
   NodeList_ptr prepared = prepared_holder.list;
   self->obs_given = observables != nullptr && NodeList_get_length(observables) > 0;
   if (observable_cube != nullptr) {

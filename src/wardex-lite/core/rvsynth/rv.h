@@ -1,14 +1,11 @@
-// The finite-state runtime monitor of one LTL property.
-//
-// A monitor is the synchronous product of the property's tableau with the
-// model's BDD machine, kept twice: `fsm_pos`, whose initial states are the
-// tableau's (the property holds from the start), and `fsm_neg`, whose
-// initial states are their complement (the property fails). Each side keeps
-// a belief state: the product states still consistent with everything
-// observed. A heartbeat conjoins the first observation with the initial
-// states (the model's included) and later ones with the constrained forward
-// image; an empty failing side answers true, an empty holding side false,
-// both empty error, neither unknown.
+// The monitor interface: what every front end asks of a runtime monitor of
+// one LTL property, whatever its kind. Two kinds answer it: the
+// finite-state monitor of this package (rvFsm_private.h: the property's
+// tableau multiplied with the model's BDD machine, a belief state per
+// side) and the SMT monitor of the full layer (wardex/core/rvqrx). The
+// interface holds no data: each kind keeps its own state, and what a front
+// end may read of it comes back as data (RV_Step, RV_Settings, RV_Scope,
+// estimates as texts).
 //
 //   RV_monitor_ptr m = RV_build_monitor_from_props(env, {prop}, false, nullptr, observables);
 //   RV_Observation o;
@@ -20,7 +17,7 @@
 // property they were built for to the monitor, so every front end finds the
 // same one. The package (RVsynth_init/RVsynth_quit) owns them; building a
 // monitor for a property that has one replaces it. A monitor owns its
-// tableau's layers, its machines and every BDD it holds; destroying it
+// tableau's layers and everything it built over them; destroying it
 // removes the layers from the encoders and the symbol table.
 #pragma once
 
@@ -127,34 +124,41 @@ struct RV_Observation {
 // The monitor booleanizer of a booleanized model (the full layer owns it).
 #define RV_BOOLEANIZER_KEY "runtime_monitor_booleanizer"
 
-// A belief automaton's locations by the state set they stand for; the
-// hash holds a reference to each key.
-typedef std::unordered_map<bdd_ptr, AutomataBddLoc_ptr> RV_loc_hash;
+// What a monitor watches, as data: the property, the model's encoder and
+// symbols it was built over, the model's variables and the observed ones,
+// and the symbol-table layers it declared its own symbols in. Borrowed:
+// valid while the monitor lives and is not rebuilt.
+struct RV_Scope {
+  Prop_ptr property = nullptr; // the property as the monitor reads it (rewritten)
+  Prop_ptr source = nullptr;   // the first of the list it was built from, else property
+  BddEnc_ptr bdd_enc = nullptr;
+  SymbTable_ptr symb_table = nullptr;
+  NodeList_ptr model_vars = nullptr;  // state, frozen and input variables of the model
+  NodeList_ptr observables = nullptr; // the observed variables and expressions
+  std::vector<SymbLayer_ptr> layers;  // the monitor's own layers
+};
 
+// The one interface of both kinds of monitor, through which every front
+// end reaches them: the shell's commands, the trace replays, the monitor
+// service, the code generators and the library's generated monitors.
+// Nothing escapes a step: errors come back as RV_Step statuses.
 class RV_monitor : public EnvObject {
 public:
-  RV_monitor(TesselEnv_ptr env, Prop_ptr property, std::vector<Prop_ptr> properties);
+  explicit RV_monitor(TesselEnv_ptr env) : EnvObject(env) {}
   RV_monitor(const RV_monitor&) = delete;
   RV_monitor& operator=(const RV_monitor&) = delete;
 
-  // RV_monitor_deinit, then the record is freed.
-  void finalize(void* arg) override;
-  // Whether this is the infinite-state (SMT) monitor, which extends this
-  // record (for checks and tests: front ends ask refuse_kind).
-  virtual bool is_smt() const { return false; }
+  // Whether this is the infinite-state (SMT) monitor (for the monitor
+  // packages and tests: front ends ask refuse_kind).
+  virtual bool is_smt() const = 0;
   // Whether a command that asks for the SMT kind (smt: its -x) or for the
   // finite-state kind refuses this monitor, after the message that says
   // which kind it is: "The monitor of this property is not an SMT monitor."
   // from a finite-state monitor asked as an SMT one, "The monitor of this
   // property is an SMT monitor: use -x." from an SMT monitor asked as a
   // finite-state one.
-  virtual bool refuse_kind(bool smt);
+  virtual bool refuse_kind(bool smt) = 0;
 
-  // The one interface of both kinds of monitor (this finite-state one and
-  // the SMT QrxRV_monitor), through which every front end steps them: the
-  // shell's heartbeat, the trace replays, the monitor service and the
-  // library's generated monitors. Nothing escapes; `step` is left alone.
-  //
   // One step with the observation. Both kinds read a text once, its
   // reasons as data, and refuse one that does not compile with
   // RV_refuse_observation ("observation N: reason", kept as
@@ -162,133 +166,60 @@ public:
   // constraints (simulate_get_constraints_diagnosed, through the
   // booleanizer when one is active), an SMT monitor with
   // RV_check_observation_text, also refusing a value no integer has.
-  virtual RV_Step heartbeat(const RV_Observation& observation);
+  virtual RV_Step heartbeat(const RV_Observation& observation) = 0;
   // Hard (true) or soft reset; the verdict the monitor holds afterwards.
-  virtual RV_Step reset(bool hard);
+  virtual RV_Step reset(bool hard) = 0;
   // The assignments of the variables that are not observed which agree
   // with the observations so far, as texts over the model the user wrote
   // (at most "shown_states" of them): false, after a message, when they
   // cannot be found.
-  virtual bool estimate(std::vector<std::string>* states);
+  virtual bool estimate(std::vector<std::string>* states) = 0;
   // Around RV_release_transient: the monitor adds the shared nodes it holds
   // to `held` and lets go of everything else that may hold transient
-  // nodes; after the release it makes what it let go of again. A
-  // finite-state monitor's beliefs are diagrams: nothing to do.
+  // nodes; after the release it makes what it let go of again. A monitor
+  // whose beliefs are diagrams has nothing to do.
   virtual void before_transient_release(std::vector<node_ptr>* held) { (void)held; }
   virtual void after_transient_release() {}
   // Whether the constraint (a simple expression over the model) meets the
   // states the monitor believes possible. Errors leave through the error
   // manager.
-  virtual bool constraint_possible(node_ptr constraint);
-
+  virtual bool constraint_possible(node_ptr constraint) = 0;
   // Replays the trace slice: 0, or 1 when a step or a reset could not be
   // made (after its message). A first state past the trace is refused with
   // "Error: invalid initial state of trace!" (0).
-  virtual int verify_trace(const RV_Replay& replay);
+  virtual int verify_trace(const RV_Replay& replay) = 0;
   // Gives the monitor the settings that are set (not -1): false, the
   // monitor unchanged, when it has no such setting or a value is out of
   // range (a budget of 0 or less, a negative depth).
-  virtual bool configure(const RV_Settings& settings);
+  virtual bool configure(const RV_Settings& settings) = 0;
   // The monitor's settings now.
-  virtual RV_Settings settings() const { return {}; }
+  virtual RV_Settings settings() const = 0;
 
   // The verdict the monitor holds.
-  RV_Verdict current_verdict() const { return verdict; }
-
-  std::vector<Prop_ptr> properties;     // the list built from (not owned)
-  Prop_ptr property;                    // after construction the rewritten one
-  Prop_Rewriter_ptr rewriter = nullptr; // owned
-  BddFsm_ptr fsm_pos = nullptr;         // owned
-  BddFsm_ptr fsm_neg = nullptr;         // owned
-  BddEnc_ptr bdd_enc = nullptr;         // the environment's, not owned
-  SymbTable_ptr symb_table = nullptr;   // the encoder's, not owned
-  SymbLayer_ptr prop_layer = nullptr;
-  SymbLayer_ptr obs_layer = nullptr;
-  int obs_bit_count = 0;
-  bool layers_removed = false;
-  bool first_step = true;
-  bdd_ptr belief_pos = nullptr; // null until initialised
-  bdd_ptr belief_neg = nullptr;
+  virtual RV_Verdict current_verdict() const = 0;
   // The observations the monitor took in its current run (since the build
   // or the last reset): an observation that does not compile is named by
   // the number the next one takes ("observation N: reason").
-  unsigned observations_taken = 0;
+  virtual unsigned observations_in_run() const = 0;
   // The message of the last observation that did not compile, as the
   // heartbeat printed it on the error stream ("observation N: reason",
   // without the newline); empty once a step was taken. Front ends that
   // hand the reason on (the service's error data) read it here.
-  const std::string& observation_diagnostic() const { return diagnostic; }
-  std::string diagnostic;
-  RV_Verdict verdict = RV_Verdict::Unknown;
-  NodeList_ptr past_vars = nullptr;
-  NodeList_ptr future_vars = nullptr;
-  bdd_ptr past_cube = nullptr;
-  bdd_ptr past_init = nullptr; // every past-time variable false
-  bdd_ptr future_cube = nullptr;
-  NodeList_ptr model_vars = nullptr; // state, frozen and input variables of the model
-  NodeList_ptr observables = nullptr;
-  bdd_ptr obs_cube = nullptr;
-  bdd_ptr unobs_cube = nullptr;
-  bdd_ptr obs_equations = nullptr; // each new observable bit tied to its expression
-  std::unordered_map<node_ptr, node_ptr> bit_to_expr;
-  std::unordered_map<node_ptr, node_ptr> expr_to_bit;
-  NodeList_ptr new_bits = nullptr;      // during construction only
-  NodeList_ptr unobservables = nullptr; // during construction only
-  bool obs_given = false;
-  bdd_ptr all_vars_cube = nullptr;
-  std::vector<bdd_ptr> var_bdds; // model bits, past, future, new bits
-  std::vector<bdd_ptr> obs_bdds; // observable bits, new bits last
-  std::vector<node_ptr> obs_names;
-  AutomataManager_ptr automata_mgr = nullptr; // owned
-  // The synthesised automata (owned, null until a synthesis): the belief
-  // automata of each side and the monitor automaton of AutomataMonitorLoc
-  // locations.
-  Automaton_ptr automaton_pos = nullptr;
-  Automaton_ptr automaton_neg = nullptr;
-  Automaton_ptr monitor_automaton = nullptr;
-  RV_loc_hash locs_pos;       // each "State" location of the holding side
-  RV_loc_hash locs_neg;       // each "State" location of the failing side
-  RV_loc_hash reset_locs_pos; // each "Initial" or "Reset State" location
-  RV_loc_hash reset_locs_neg;
-  int final_location_count = 0; // final locations of the monitor automaton
-  // The last observation text that compiled and its BDD (a reference): a
-  // monitor stepped with the same text again takes it while the encoder
-  // and the symbol table's declarations it was compiled against stay.
-  struct {
-    std::string text;
-    bdd_ptr bdd = nullptr;
-    BddEnc_ptr enc = nullptr;
-    std::uint64_t symbol_removals = 0;
-    std::uint64_t parameter_changes = 0;
-  } last_observation;
+  virtual const std::string& observation_diagnostic() const = 0;
+  // What the monitor watches.
+  virtual RV_Scope scope() const = 0;
+  // The cube of the observed Boolean variables and bits the monitor reads
+  // its observations over (a new reference): what a generated monitor
+  // packs its inputs over.
+  virtual bdd_ptr observables_cube() const = 0;
 };
 typedef RV_monitor* RV_monitor_ptr;
 
-// ---- The record --------------------------------------------------------------
-
-RV_monitor_ptr RV_monitor_create(TesselEnv_ptr env, Prop_ptr property,
-                                 std::vector<Prop_ptr> properties);
+// Destroys a monitor of either kind (not stored: the caller's).
 void RV_monitor_destroy(RV_monitor_ptr self);
-// Removes the layers (once), then frees the machines, BDDs, lists, the
-// automata manager and the rewriter.
-void RV_monitor_deinit(RV_monitor_ptr self);
-// Creates the property layer (and with with_obs_layer the observables
-// layer) in the "Artifacts Class", reads the model's variables, and returns
-// a new list of the extra observables resolved in the symbol table.
-NodeList_ptr RV_monitor_prepare(RV_monitor_ptr self, NodeList_ptr extra_observables,
-                                bool with_obs_layer);
-// Sorts the observables (an empty list: every model variable) into
-// observable bits and, with with_new_bits, new input bits standing for
-// observable expressions, declared and committed in the observables layer.
-void RV_monitor_reset_observables_stage1(RV_monitor_ptr self, NodeList_ptr observables,
-                                         bool with_new_bits);
-// At the end of construction: the new bits join the variable cube and the
-// cube of the non-observable variables is computed.
-void RV_monitor_reset_observables_stage2(RV_monitor_ptr self);
+// The verdict as the generated monitors' RV_value (0 unknown, 1 true, 2
+// false, 3 error).
 int RV_output_value(const RV_monitor* self);
-// Destroys the three automata, empties the four location hashes and sets
-// final_location_count to 0.
-void RV_monitor_reset_automata(RV_monitor_ptr self);
 
 // ---- Construction ------------------------------------------------------------
 
@@ -329,51 +260,6 @@ bool RV_refuse_smt_monitor(RV_monitor_ptr monitor);
 // RV_lookup_monitor, refusing an SMT monitor (null after the message).
 RV_monitor_ptr RV_lookup_finite_monitor(TesselEnv_ptr env, int prop_index);
 
-// ---- Heartbeat and reset -------------------------------------------------------
-
-// The raw steps of a finite-state monitor, for this package and the
-// library's generated-code shims only (every other caller steps through
-// RV_monitor::heartbeat and reset). One step: the first observation after
-// creation or a reset is conjoined with the belief states, later ones
-// constrain the forward image.
-int RV_heartbeat_internal(RV_monitor_ptr self, bdd_ptr observation);
-// Hard (true) or soft reset.
-int RV_reset_internal(RV_monitor_ptr self, bool hard);
-// The reset belief states computed from the given ones, the monitor left
-// unchanged: hard restarts from the model's initial states, soft restarts
-// the tableau over the successors of either side's states.
-void RV_reset_core(RV_monitor_ptr self, bool hard, bdd_ptr holding, bdd_ptr failing,
-                   bdd_ptr* new_holding, bdd_ptr* new_failing);
-// The machine's fair states (those from which a fair path starts), taken
-// over all states rather than within the reachable ones: the beliefs they
-// restrict are reachable states or restarts of the tableau, and the
-// reachable states of a tableau of n nested next operators take n image
-// steps to compute. Cached in the machine. A new BDD.
-bdd_ptr RV_fair_states(BddFsm_ptr fsm);
-// The machine's initial states, state constraints and fair states; with
-// model_init, also the model's initial states. A new BDD.
-bdd_ptr RV_initial_core(RV_monitor_ptr self, BddFsm_ptr fsm, bool model_init);
-// Conjoins "every past-time variable false" into *states.
-void RV_initial_reset_helper(RV_monitor_ptr self, bdd_ptr* states);
-// The successors of states in fsm (whose next state satisfies the
-// constraint, when one is given over next-state variables), within the
-// machine's fair states. A new BDD.
-bdd_ptr RV_fwd_image_core(void* unused, BddFsm_ptr fsm, bdd_ptr states, bdd_ptr next_constraint);
-// Both constrained images for an observation over current-state variables.
-// The pairs of the states (with inputs, when they hold some) and the
-// inputs of a transition to a fair state of the machine: an observation
-// holds the inputs of the transition that leaves its state.
-bdd_ptr RV_with_fair_successor(RV_monitor_ptr self, BddFsm_ptr fsm, bdd_ptr states);
-void RV_get_forward_images(RV_monitor_ptr self, bdd_ptr observation, bdd_ptr holding,
-                           bdd_ptr failing, bdd_ptr* new_holding, bdd_ptr* new_failing);
-// The verdict word the monitor holds and a newline, to file or (null) the
-// output stream.
-void RV_output_helper(RV_monitor_ptr self, FILE* file);
-// The belief states of both sides initialised as a first heartbeat finds
-// them: the initial states of each machine with the model's, past-time
-// variables false; first_step set.
-void RV_init_belief_states(RV_monitor_ptr self);
-
 // ---- Observations that do not compile -------------------------------------------
 
 // The observation text read and type-checked as a Boolean simple
@@ -382,13 +268,8 @@ void RV_init_belief_states(RV_monitor_ptr self);
 // well-typed one of another type).
 node_ptr RV_check_observation_text(TesselEnv_ptr env, SymbTable_ptr st, const char* text,
                                    std::vector<std::string>* reasons);
-// Records the refusal of an observation (number: its number in the run) as
-// the monitor's diagnostic, "observation N: " and the reasons joined by
-// "; ", and prints it on the error stream: the one wording of both kinds.
-void RV_refuse_observation(RV_monitor_ptr self, unsigned number,
-                           const std::vector<std::string>& reasons);
 
-// ---- State estimation, constraints, replay -------------------------------------
+// ---- Stored traces as observations --------------------------------------------
 
 // A step of a stored trace read as an observation, the one reading of every
 // replay and of every heartbeat given a trace step: the step's frozen and
@@ -407,12 +288,6 @@ node_ptr RV_trace_inputs_expr(TesselEnv_ptr env, Trace_ptr trace, TraceIter step
 // "%u, " with the step when not 0, then the verdict's word and a newline,
 // to file or (null) the output stream.
 void RV_print_verdict_line(TesselEnv_ptr env, FILE* file, unsigned step, RV_Verdict verdict);
-
-// Assignments of the non-observable variables in the holding side's belief
-// states, at most "shown_states" of them: a new list of expressions.
-NodeList_ptr RV_get_unobservable_belief_states(RV_monitor_ptr self);
-// Whether the constraint (Nil: true) meets the holding side's belief states.
-bool RV_is_constraint_consistent_with_belief_states(RV_monitor_ptr self, node_ptr constraint);
 
 // ---- The package ---------------------------------------------------------------
 

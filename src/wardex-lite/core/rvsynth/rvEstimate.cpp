@@ -16,6 +16,7 @@
 #include "tessel/core/utils/utils.h"
 #include "tessel/core/compile/ExprMgr.h"
 #include "wardex-lite/core/rvsynth/rv.h"
+#include "wardex-lite/core/rvsynth/rvFsm_private.h"
 #include "wardex-lite/core/rvsynth/rvHooks.h"
 
 #include <cstdlib>
@@ -24,7 +25,7 @@
 
 namespace {
 
-DDMgr_ptr dd_of(RV_monitor_ptr self) {
+DDMgr_ptr dd_of(RV_fsm_monitor_ptr self) {
   return BddEnc_get_dd_manager(self->bdd_enc);
 }
 
@@ -32,7 +33,7 @@ bool verbose(TesselEnv_ptr env) {
   return opt_verbose_level_gt(TesselEnv_options(env), 0);
 }
 
-void log_state(RV_monitor_ptr self, int n, Trace_ptr trace, TraceIter step) {
+void log_state(RV_fsm_monitor_ptr self, int n, Trace_ptr trace, TraceIter step) {
   TesselEnv_ptr env = self->environment;
   Logger_nlog(TesselEnv_logger(env), TesselEnv_wff_printer(env), "-- verifying state %d (%N)\n", n,
               RV_trace_observation_expr(env, trace, step));
@@ -94,9 +95,9 @@ void RV_print_verdict_line(TesselEnv_ptr env, FILE* file, unsigned step, RV_Verd
   std::fprintf(file, "%s\n", word);
 }
 
-int RV_monitor::verify_trace(const RV_Replay& replay) {
+int RV_fsm_monitor::verify_trace(const RV_Replay& replay) {
   TesselEnv_ptr env = environment;
-  RV_monitor_ptr self = this;
+  RV_fsm_monitor_ptr self = this;
   const int from = replay.from;
   const int to = replay.to;
   FILE* out = replay.out;
@@ -135,7 +136,7 @@ int RV_monitor::verify_trace(const RV_Replay& replay) {
   return 0;
 }
 
-NodeList_ptr RV_get_unobservable_belief_states(RV_monitor_ptr self) {
+NodeList_ptr RV_get_unobservable_belief_states(RV_fsm_monitor_ptr self) {
   NodeList_ptr result = NodeList_create();
   if (self->belief_pos == nullptr) RV_init_belief_states(self);
   DDMgr_ptr dd = dd_of(self);
@@ -170,7 +171,7 @@ NodeList_ptr RV_get_unobservable_belief_states(RV_monitor_ptr self) {
   return result;
 }
 
-bool RV_is_constraint_consistent_with_belief_states(RV_monitor_ptr self, node_ptr constraint) {
+bool RV_is_constraint_consistent_with_belief_states(RV_fsm_monitor_ptr self, node_ptr constraint) {
   if (self->belief_pos == nullptr) RV_init_belief_states(self);
   DDMgr_ptr dd = dd_of(self);
   bdd_ptr c = BddEnc_expr_to_bdd(self->bdd_enc, constraint, Nil);
@@ -181,7 +182,7 @@ bool RV_is_constraint_consistent_with_belief_states(RV_monitor_ptr self, node_pt
   return consistent;
 }
 
-bool RV_monitor::estimate(std::vector<std::string>* states) {
+bool RV_fsm_monitor::estimate(std::vector<std::string>* states) {
   TesselEnv_ptr env = environment;
   MasterPrinter_ptr printer = TesselEnv_wff_printer(env);
   const bool booleanized = RV_hooks().check_booleanizer(env) == 0;
@@ -202,6 +203,6 @@ bool RV_monitor::estimate(std::vector<std::string>* states) {
   return true;
 }
 
-bool RV_monitor::constraint_possible(node_ptr constraint) {
+bool RV_fsm_monitor::constraint_possible(node_ptr constraint) {
   return RV_is_constraint_consistent_with_belief_states(this, constraint);
 }

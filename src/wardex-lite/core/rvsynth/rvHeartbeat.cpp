@@ -14,7 +14,8 @@
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "wardex-lite/core/rvsynth/rv.h"
-#include "wardex-lite/core/rvsynth/rvCmd.h"
+#include "wardex-lite/core/rvsynth/rvFsm_private.h"
+#include "wardex-lite/core/rvsynth/rvFront.h"
 #include "wardex-lite/core/rvsynth/rvGuarded.h"
 #include <cstdio>
 #include <cstdlib>
@@ -26,7 +27,7 @@
 
 namespace {
 
-DDMgr_ptr dd_of(RV_monitor_ptr self) {
+DDMgr_ptr dd_of(RV_fsm_monitor_ptr self) {
   return BddEnc_get_dd_manager(self->bdd_enc);
 }
 
@@ -36,7 +37,7 @@ RV_Verdict verdict_of(DDMgr_ptr dd, bdd_ptr holding, bdd_ptr failing) {
 
 // Replaces both belief states (taking the new references) and sets the
 // verdict.
-void set_beliefs(RV_monitor_ptr self, bdd_ptr holding, bdd_ptr failing) {
+void set_beliefs(RV_fsm_monitor_ptr self, bdd_ptr holding, bdd_ptr failing) {
   DDMgr_ptr dd = dd_of(self);
   if (self->belief_pos != nullptr) bdd_free(dd, self->belief_pos);
   if (self->belief_neg != nullptr) bdd_free(dd, self->belief_neg);
@@ -45,7 +46,7 @@ void set_beliefs(RV_monitor_ptr self, bdd_ptr holding, bdd_ptr failing) {
   self->verdict = verdict_of(dd, holding, failing);
 }
 
-bdd_ptr hard_initial(RV_monitor_ptr self, BddFsm_ptr fsm) {
+bdd_ptr hard_initial(RV_fsm_monitor_ptr self, BddFsm_ptr fsm) {
   bdd_ptr states = RV_initial_core(self, fsm, true);
   RV_initial_reset_helper(self, &states);
   return states;
@@ -81,7 +82,7 @@ bdd_ptr RV_fair_states(BddFsm_ptr fsm) {
   return BddFsm_get_fair_states(fsm);
 }
 
-bdd_ptr RV_initial_core(RV_monitor_ptr self, BddFsm_ptr fsm, bool model_init) {
+bdd_ptr RV_initial_core(RV_fsm_monitor_ptr self, BddFsm_ptr fsm, bool model_init) {
   DDMgr_ptr dd = dd_of(self);
   bdd_ptr states = BddFsm_get_init(fsm);
   // The model's machine; with the cone of influence on it is not built, and
@@ -98,7 +99,7 @@ bdd_ptr RV_initial_core(RV_monitor_ptr self, BddFsm_ptr fsm, bool model_init) {
   return states;
 }
 
-void RV_initial_reset_helper(RV_monitor_ptr self, bdd_ptr* states) {
+void RV_initial_reset_helper(RV_fsm_monitor_ptr self, bdd_ptr* states) {
   bdd_and_accumulate(dd_of(self), states, self->past_init);
 }
 
@@ -113,7 +114,7 @@ bdd_ptr RV_fwd_image_core(void*, BddFsm_ptr fsm, bdd_ptr states, bdd_ptr next_co
   return image;
 }
 
-void RV_get_forward_images(RV_monitor_ptr self, bdd_ptr observation, bdd_ptr holding,
+void RV_get_forward_images(RV_fsm_monitor_ptr self, bdd_ptr observation, bdd_ptr holding,
                            bdd_ptr failing, bdd_ptr* new_holding, bdd_ptr* new_failing) {
   bdd_ptr next = BddEnc_state_var_to_next_state_var(self->bdd_enc, observation);
   *new_holding = RV_fwd_image_core(nullptr, self->fsm_pos, holding, next);
@@ -121,7 +122,7 @@ void RV_get_forward_images(RV_monitor_ptr self, bdd_ptr observation, bdd_ptr hol
   bdd_free(dd_of(self), next);
 }
 
-void RV_init_belief_states(RV_monitor_ptr self) {
+void RV_init_belief_states(RV_fsm_monitor_ptr self) {
   set_beliefs(self, hard_initial(self, self->fsm_pos), hard_initial(self, self->fsm_neg));
   self->first_step = true;
 }
@@ -130,7 +131,7 @@ namespace {
 
 // The cube of the model's input variables the observation depends on (true
 // when none).
-bdd_ptr observed_inputs(RV_monitor_ptr self, bdd_ptr observation) {
+bdd_ptr observed_inputs(RV_fsm_monitor_ptr self, bdd_ptr observation) {
   DDMgr_ptr dd = dd_of(self);
   bdd_ptr inputs = BddEnc_get_input_vars_cube(self->bdd_enc);
   // Most models have none: the observation's support is not needed.
@@ -144,7 +145,7 @@ bdd_ptr observed_inputs(RV_monitor_ptr self, bdd_ptr observation) {
 
 } // namespace
 
-bdd_ptr RV_with_fair_successor(RV_monitor_ptr self, BddFsm_ptr fsm, bdd_ptr states) {
+bdd_ptr RV_with_fair_successor(RV_fsm_monitor_ptr self, BddFsm_ptr fsm, bdd_ptr states) {
   DDMgr_ptr dd = dd_of(self);
   bdd_ptr fair = RV_fair_states(fsm);
   bdd_ptr sources = BddFsm_get_weak_backward_image(fsm, fair);
@@ -154,7 +155,7 @@ bdd_ptr RV_with_fair_successor(RV_monitor_ptr self, BddFsm_ptr fsm, bdd_ptr stat
   return r;
 }
 
-int RV_heartbeat_internal(RV_monitor_ptr self, bdd_ptr observation) {
+int RV_heartbeat_internal(RV_fsm_monitor_ptr self, bdd_ptr observation) {
   DDMgr_ptr dd = dd_of(self);
   if (self->belief_pos == nullptr || self->belief_neg == nullptr) RV_init_belief_states(self);
   // An observation is the state at its step and the inputs of the
@@ -193,7 +194,7 @@ int RV_heartbeat_internal(RV_monitor_ptr self, bdd_ptr observation) {
   return 0;
 }
 
-void RV_reset_core(RV_monitor_ptr self, bool hard, bdd_ptr holding, bdd_ptr failing,
+void RV_reset_core(RV_fsm_monitor_ptr self, bool hard, bdd_ptr holding, bdd_ptr failing,
                    bdd_ptr* new_holding, bdd_ptr* new_failing) {
   if (hard) {
     *new_holding = hard_initial(self, self->fsm_pos);
@@ -216,7 +217,7 @@ void RV_reset_core(RV_monitor_ptr self, bool hard, bdd_ptr holding, bdd_ptr fail
   bdd_free(dd, present);
 }
 
-int RV_reset_internal(RV_monitor_ptr self, bool hard) {
+int RV_reset_internal(RV_fsm_monitor_ptr self, bool hard) {
   bdd_ptr holding = nullptr;
   bdd_ptr failing = nullptr;
   if (self->belief_pos != nullptr && self->belief_neg != nullptr) {
@@ -233,7 +234,7 @@ namespace {
 
 // The BDD of a text compiled before, while what it was compiled against
 // stays (a new reference), or null.
-bdd_ptr repeated_observation(RV_monitor_ptr self, BddEnc_ptr enc, const std::string& text) {
+bdd_ptr repeated_observation(RV_fsm_monitor_ptr self, BddEnc_ptr enc, const std::string& text) {
   const auto& last = self->last_observation;
   if (last.bdd == nullptr || last.enc != enc || last.text != text) return nullptr;
   SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(enc));
@@ -243,7 +244,7 @@ bdd_ptr repeated_observation(RV_monitor_ptr self, BddEnc_ptr enc, const std::str
   return bdd_dup(last.bdd);
 }
 
-void remember_observation(RV_monitor_ptr self, BddEnc_ptr enc, const std::string& text,
+void remember_observation(RV_fsm_monitor_ptr self, BddEnc_ptr enc, const std::string& text,
                           bdd_ptr observation) {
   auto& last = self->last_observation;
   if (last.bdd != nullptr) bdd_free(TesselEnv_dd(self->environment), last.bdd);
@@ -261,7 +262,7 @@ void remember_observation(RV_monitor_ptr self, BddEnc_ptr enc, const std::string
 // (inputs allowed, next not), unless it is the text compiled last; of what its
 // compilation stores in the encoder's cache and the compiler's memos, only
 // the most recent entries of all observations stay.
-bdd_ptr compile_observation(RV_monitor_ptr self, const RV_Observation& o) {
+bdd_ptr compile_observation(RV_fsm_monitor_ptr self, const RV_Observation& o) {
   TesselEnv_ptr env = self->environment;
   BddEnc_ptr enc = TesselEnv_bdd_enc(env);
   if (o.bdd != nullptr) return bdd_dup(o.bdd);
@@ -296,7 +297,7 @@ bdd_ptr compile_observation(RV_monitor_ptr self, const RV_Observation& o) {
     return observation;
   }
   if (reasons.empty()) reasons.push_back("the observation does not compile");
-  RV_refuse_observation(self, self->observations_taken + 1, reasons);
+  RV_refuse_observation(self->environment, self, self->observations_taken + 1, reasons);
   return nullptr;
 }
 
@@ -312,16 +313,7 @@ node_ptr RV_check_observation_text(TesselEnv_ptr env, SymbTable_ptr st, const ch
   return Nil;
 }
 
-void RV_refuse_observation(RV_monitor_ptr self, unsigned number,
-                           const std::vector<std::string>& reasons) {
-  std::string message = "observation " + std::to_string(number) + ": ";
-  for (std::size_t i = 0; i < reasons.size(); ++i)
-    message += (i == 0 ? "" : "; ") + reasons[i];
-  self->diagnostic = message;
-  StreamMgr_print_error(TesselEnv_streams(self->environment), "%s\n", message.c_str());
-}
-
-RV_Step RV_monitor::heartbeat(const RV_Observation& o) {
+RV_Step RV_fsm_monitor::heartbeat(const RV_Observation& o) {
   TesselEnv_ptr env = environment;
   diagnostic.clear();
   bdd_ptr observation = compile_observation(this, o);
@@ -333,26 +325,22 @@ RV_Step RV_monitor::heartbeat(const RV_Observation& o) {
   return {RV_StepStatus::Ok, current_verdict()};
 }
 
-RV_Step RV_monitor::reset(bool hard) {
+RV_Step RV_fsm_monitor::reset(bool hard) {
   if (!RV_guarded(environment, [&] { RV_reset_internal(this, hard); }))
     return {RV_StepStatus::Failed, RV_Verdict::Error};
   observations_taken = 0;
   return {RV_StepStatus::Ok, current_verdict()};
 }
 
-bool RV_monitor::configure(const RV_Settings& settings) {
+bool RV_fsm_monitor::configure(const RV_Settings& settings) {
   return settings.observation_budget_ms == -1 && settings.search_depth == -1;
 }
 
-bool RV_monitor::refuse_kind(bool smt) {
+bool RV_fsm_monitor::refuse_kind(bool smt) {
   if (!smt) return false;
   StreamMgr_print_error(TesselEnv_streams(environment),
                         "The monitor of this property is not an SMT monitor.\n");
   return true;
-}
-
-void RV_output_helper(RV_monitor_ptr self, FILE* file) {
-  RV_print_verdict_line(self->environment, file, 0, self->current_verdict());
 }
 
 namespace {

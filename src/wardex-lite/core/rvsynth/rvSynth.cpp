@@ -3,6 +3,8 @@
 // monitor automaton asks for), and their product, the monitor automaton.
 #include "wardex-lite/core/rvsynth/rvSynth.h"
 
+#include "wardex-lite/core/rvsynth/rvFsm_private.h"
+
 #include "tessel/core/automata/AutomataTransition.h"
 #include "tessel/core/automata/Automaton.h"
 #include "tessel/core/automata/labels/AutomataBddLabel.h"
@@ -23,15 +25,15 @@
 
 namespace {
 
-DDMgr_ptr dd_of(RV_monitor_ptr self) {
+DDMgr_ptr dd_of(RV_fsm_monitor_ptr self) {
   return BddEnc_get_dd_manager(self->bdd_enc);
 }
 
-bool verbose_gt(RV_monitor_ptr self, int level) {
+bool verbose_gt(RV_fsm_monitor_ptr self, int level) {
   return opt_verbose_level_gt(TesselEnv_options(self->environment), level);
 }
 
-void log_bdd(RV_monitor_ptr self, const char* format, bdd_ptr b) {
+void log_bdd(RV_fsm_monitor_ptr self, const char* format, bdd_ptr b) {
   Logger_nlog(TesselEnv_logger(self->environment), TesselEnv_wff_printer(self->environment), format,
               BddEnc_bdd_to_expr(self->bdd_enc, b));
 }
@@ -44,7 +46,7 @@ struct Side {
   RV_loc_hash& resets; // "Initial" and "Reset State" locations
 };
 
-AutomataBddLoc_ptr new_belief_location(RV_monitor_ptr self, const char* name, bdd_ptr states) {
+AutomataBddLoc_ptr new_belief_location(RV_fsm_monitor_ptr self, const char* name, bdd_ptr states) {
   AutomataBddLoc_ptr loc = AutomataBddLoc_create_from_manager(self->automata_mgr);
   AutomataNamedLoc_set_name(loc, name);
   AutomataBddLoc_set_states(loc, states);
@@ -57,7 +59,7 @@ void enter(RV_loc_hash& hash, bdd_ptr states, AutomataBddLoc_ptr loc) {
 
 // Adds a transition for every split of set, from the location of from in
 // source to a "State" location of side.
-void add_splits(RV_monitor_ptr self, Side& side, RV_loc_hash& source, bdd_ptr from, bdd_ptr set,
+void add_splits(RV_fsm_monitor_ptr self, Side& side, RV_loc_hash& source, bdd_ptr from, bdd_ptr set,
                 std::vector<bdd_ptr>& stack, bool partial) {
   std::vector<RV_obs_split> splits = RV_split_state_set_old(self, set, partial);
   for (const RV_obs_split& split : splits)
@@ -66,7 +68,7 @@ void add_splits(RV_monitor_ptr self, Side& side, RV_loc_hash& source, bdd_ptr fr
 }
 
 // The cube of the model's input variables; true when it has none.
-bdd_ptr model_inputs_cube(RV_monitor_ptr self) {
+bdd_ptr model_inputs_cube(RV_fsm_monitor_ptr self) {
   Set_t inputs = Set_MakeEmpty();
   for (ListIter_ptr it = NodeList_get_first_iter(self->model_vars); !ListIter_is_end(it);
        it = ListIter_get_next(it)) {
@@ -83,7 +85,7 @@ bdd_ptr model_inputs_cube(RV_monitor_ptr self) {
 // inputs of an observation as those of the transition that leaves the
 // observed state: with inputs, the splits are of the successors paired
 // with the inputs of a transition to a fair state, and keep them.
-std::vector<RV_obs_split> split_successors(RV_monitor_ptr self, BddFsm_ptr fsm, bdd_ptr from,
+std::vector<RV_obs_split> split_successors(RV_fsm_monitor_ptr self, BddFsm_ptr fsm, bdd_ptr from,
                                            bdd_ptr inputs, bool partial) {
   DDMgr_ptr dd = dd_of(self);
   bdd_ptr image = RV_fwd_image_core(nullptr, fsm, from, nullptr);
@@ -99,7 +101,7 @@ std::vector<RV_obs_split> split_successors(RV_monitor_ptr self, BddFsm_ptr fsm, 
 
 // The reset location of set (made when new), with everything reachable
 // from it explored into the side's belief automaton.
-AutomataBddLoc_ptr explore(RV_monitor_ptr self, Side& side, bdd_ptr set,
+AutomataBddLoc_ptr explore(RV_fsm_monitor_ptr self, Side& side, bdd_ptr set,
                            std::vector<bdd_ptr>& stack, bool partial) {
   AutomataBddLoc_ptr loc = nullptr;
   auto found = side.resets.find(set);
@@ -133,7 +135,7 @@ AutomataBddLoc_ptr explore(RV_monitor_ptr self, Side& side, bdd_ptr set,
   return loc;
 }
 
-Automaton_ptr belief_automaton(RV_monitor_ptr self, Side side, bool partial) {
+Automaton_ptr belief_automaton(RV_fsm_monitor_ptr self, Side side, bool partial) {
   side.automaton = Automaton_create();
   bdd_ptr initial = RV_initial_core(self, side.fsm, true);
   RV_initial_reset_helper(self, &initial);
@@ -152,7 +154,7 @@ Automaton_ptr belief_automaton(RV_monitor_ptr self, Side side, bool partial) {
 typedef std::pair<AutomataBddLoc_ptr, AutomataBddLoc_ptr> Couple;
 
 struct Product {
-  RV_monitor_ptr self;
+  RV_fsm_monitor_ptr self;
   int level;
   bool hard;
   bool partial;
@@ -162,14 +164,14 @@ struct Product {
   std::deque<std::pair<AutomataMonitorLoc_ptr, Couple>> work;
 };
 
-bdd_ptr states_of(RV_monitor_ptr self, AutomataBddLoc_ptr loc) {
+bdd_ptr states_of(RV_fsm_monitor_ptr self, AutomataBddLoc_ptr loc) {
   bdd_ptr states = AutomataBddLoc_get_states(loc);
   return states != nullptr ? states : bdd_false(dd_of(self));
 }
 
 // The couple of reset locations of (a, b) and its verdict.
 Couple reset_couple(Product& p, const Couple& from, RV_Verdict* verdict) {
-  RV_monitor_ptr self = p.self;
+  RV_fsm_monitor_ptr self = p.self;
   DDMgr_ptr dd = dd_of(self);
   bdd_ptr sa = states_of(self, from.first);
   bdd_ptr sb = states_of(self, from.second);
@@ -253,7 +255,7 @@ std::vector<Targets> collect_labels(Product& p, const Couple& couple) {
 }
 
 void process(Product& p, AutomataMonitorLoc_ptr loc, Couple couple) {
-  RV_monitor_ptr self = p.self;
+  RV_fsm_monitor_ptr self = p.self;
   if (p.level == 4 && AutomataMonitorLoc_get_reset(loc) == nullptr) {
     RV_Verdict unused = RV_Verdict::Unknown;
     couple = reset_couple(p, couple, &unused);
@@ -309,7 +311,7 @@ std::uint64_t lpow(std::uint64_t base, unsigned exponent) {
   return r;
 }
 
-void RV_free_splits(RV_monitor_ptr monitor, std::vector<RV_obs_split>& splits) {
+void RV_free_splits(RV_fsm_monitor_ptr monitor, std::vector<RV_obs_split>& splits) {
   DDMgr_ptr dd = dd_of(monitor);
   for (RV_obs_split& s : splits) {
     bdd_free(dd, s.observation);
@@ -318,7 +320,7 @@ void RV_free_splits(RV_monitor_ptr monitor, std::vector<RV_obs_split>& splits) {
   splits.clear();
 }
 
-std::vector<RV_obs_split> RV_split_state_set_old(RV_monitor_ptr self, bdd_ptr states,
+std::vector<RV_obs_split> RV_split_state_set_old(RV_fsm_monitor_ptr self, bdd_ptr states,
                                                  bool partial) {
   DDMgr_ptr dd = dd_of(self);
   Logger_ptr logger = TesselEnv_logger(self->environment);
@@ -378,7 +380,7 @@ std::vector<RV_obs_split> RV_split_state_set_old(RV_monitor_ptr self, bdd_ptr st
   return std::vector<RV_obs_split>(result.begin(), result.end());
 }
 
-void RV_update_automata_with_state(RV_monitor_ptr self, Automaton_ptr automaton,
+void RV_update_automata_with_state(RV_fsm_monitor_ptr self, Automaton_ptr automaton,
                                    RV_loc_hash& target_hash, RV_loc_hash& source_hash,
                                    const RV_obs_split& split, std::vector<bdd_ptr>& stack,
                                    bdd_ptr source_states) {
@@ -408,7 +410,7 @@ void RV_update_automata_with_state(RV_monitor_ptr self, Automaton_ptr automaton,
   }
 }
 
-Automaton_ptr RV_build_monitor_automaton(RV_monitor_ptr self, int level, bool hard_reset,
+Automaton_ptr RV_build_monitor_automaton(RV_fsm_monitor_ptr self, int level, bool hard_reset,
                                          bool partial) {
   Logger_ptr logger = TesselEnv_logger(self->environment);
   Product p{self,
@@ -442,7 +444,9 @@ Automaton_ptr RV_build_monitor_automaton(RV_monitor_ptr self, int level, bool ha
   return p.automaton;
 }
 
-int RV_synthesize(RV_monitor_ptr self, int level, bool hard_reset, bool partial) {
+int RV_synthesize(RV_monitor_ptr monitor, int level, bool hard_reset, bool partial) {
+  RV_fsm_monitor_ptr self = RV_fsm_of(monitor);
+  if (self == nullptr) return -1;
   RV_monitor_reset_automata(self);
   Logger_ptr logger = TesselEnv_logger(self->environment);
   if (verbose_gt(self, 0))
@@ -457,7 +461,7 @@ int RV_synthesize(RV_monitor_ptr self, int level, bool hard_reset, bool partial)
   return self->monitor_automaton != nullptr ? 0 : -1;
 }
 
-void RV_monitor_reset_automata(RV_monitor_ptr self) {
+void RV_monitor_reset_automata(RV_fsm_monitor_ptr self) {
   for (Automaton_ptr* a : {&self->automaton_pos, &self->automaton_neg, &self->monitor_automaton}) {
     if (*a != nullptr) Automaton_destroy(*a);
     *a = nullptr;

@@ -8,7 +8,7 @@
 // the failing side: false, neither: error, where no transition leads).
 //
 //   if (RV_synthesize(monitor, 3, false, false) == 0)
-//     walk(monitor->monitor_automaton);   // AutomataMonitorLoc locations
+//     walk(RV_fsm_view(monitor).automaton);   // AutomataMonitorLoc locations
 //
 // Levels: 1, a verdict location is a sink; 2, the monitor goes on after a
 // verdict; 3, as 2, and every location also has a reset location (after a
@@ -21,41 +21,10 @@
 // assignments of the observables.
 #pragma once
 
-#include "tessel/core/dd/ddOps.h"
 #include "wardex-lite/core/rvsynth/rv.h"
 
-#include <cstdint>
-#include <vector>
-
-class Automaton;
-typedef Automaton* Automaton_ptr;
-
-// One part of a split state set: the states of the set that show the
-// observation.
-struct RV_obs_split {
-  bdd_ptr observation;
-  bdd_ptr states;
-};
-
 // Drops the previous automata, builds both belief automata and the monitor
-// automaton into the monitor: 0, or -1 when no monitor automaton was built.
+// automaton into the finite-state monitor (its view's automaton, rvFsmView.h):
+// 0, or -1 when no monitor automaton was built (or the monitor is of another
+// kind).
 int RV_synthesize(RV_monitor_ptr monitor, int level, bool hard_reset, bool partial);
-// The monitor automaton of the belief automata already built.
-Automaton_ptr RV_build_monitor_automaton(RV_monitor_ptr monitor, int level, bool hard_reset,
-                                         bool partial);
-// The state set split by observation: new BDDs, the caller's (free with
-// RV_free_splits).
-std::vector<RV_obs_split> RV_split_state_set_old(RV_monitor_ptr monitor, bdd_ptr states,
-                                                 bool partial);
-void RV_free_splits(RV_monitor_ptr monitor, std::vector<RV_obs_split>& splits);
-// Unsigned integer power; 1 for exponent 0.
-std::uint64_t lpow(std::uint64_t base, unsigned exponent);
-
-// Adds one transition of a belief automaton: from the location of
-// source_states in source_hash to the "State" location of the split's
-// states in target_hash (created, final, and pushed on the stack when new),
-// labelled by the split's observation.
-void RV_update_automata_with_state(RV_monitor_ptr monitor, Automaton_ptr automaton,
-                                   RV_loc_hash& target_hash, RV_loc_hash& source_hash,
-                                   const RV_obs_split& split, std::vector<bdd_ptr>& stack,
-                                   bdd_ptr source_states);

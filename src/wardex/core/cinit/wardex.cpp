@@ -7,7 +7,7 @@
 
 #include "wardex/core/booleanizer/MonitorBooleanizer.h"
 #include "wardex/core/rvqrx/rvQrx.h"
-#include "wardex-lite/core/rvsynth/rvCmd.h"
+#include "wardex-lite/core/rvsynth/rvFront.h"
 #include "wardex-lite/core/wardex_lite.h"
 #include "wardex/core/network/network.h"
 

@@ -40,7 +40,7 @@ public:
   UnitGeneration(RV_monitor_ptr monitor, bool fmi3, bool wrapper,
                  RV_bool_wrapping_print_fn wrapping_print)
       : monitor_(monitor), env_(EnvObject_get_environment(monitor)),
-        streams_(TesselEnv_streams(env_)), st_(monitor->symb_table), fmi3_(fmi3),
+        streams_(TesselEnv_streams(env_)), st_(monitor->scope().symb_table), fmi3_(fmi3),
         wrapping_print_(wrapping_print) {
     unit_.wrapper = wrapper;
     printer_ = MasterPrinter_create(env_);
@@ -112,9 +112,10 @@ bool UnitGeneration::collect_inputs() {
   std::set<node_ptr> arrays_done;
   std::set<std::string> wrapped; // the names of the inputs the wrapped atoms gave
   MonitorBooleanizer_ptr booleanizer = unit_.wrapper ? MonitorBooleanizer_get(env_) : nullptr;
-  for (ListIter_ptr it = NodeList_get_first_iter(monitor_->model_vars); !ListIter_is_end(it);
+  NodeList_ptr model_vars = monitor_->scope().model_vars;
+  for (ListIter_ptr it = NodeList_get_first_iter(model_vars); !ListIter_is_end(it);
        it = ListIter_get_next(it)) {
-    node_ptr var = NodeList_get_elem_at(monitor_->model_vars, it);
+    node_ptr var = NodeList_get_elem_at(model_vars, it);
     if (!SymbTable_is_symbol_var(st_, var)) continue;
     node_ptr mapped =
         booleanizer != nullptr ? MonitorBooleanizer_get_mapped_expr(booleanizer, var) : Nil;

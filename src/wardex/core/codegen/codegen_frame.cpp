@@ -61,7 +61,7 @@ void frame_write_entries(FILE* f, const RV_trans_entry* table, std::size_t n,
 
 void MonitorFrame::property_comment(FILE* f, const char* first, const char* next) const {
   TesselEnv_ptr env = EnvObject_get_environment(monitor);
-  char* text = sprint_node(TesselEnv_wff_printer(env), Prop_get_expr(monitor->property));
+  char* text = sprint_node(TesselEnv_wff_printer(env), Prop_get_expr(monitor->scope().property));
   std::fputs(first, f);
   for (const char* p = text != nullptr ? text : ""; *p != '\0'; ++p) {
     if (*p == '\n') {

@@ -69,7 +69,7 @@ MonitorStep_result MonitorStep_heartbeat(TesselEnv_ptr env, int index, const cha
   // refused one is (the next one takes its number).
   std::string reason = monitor->observation_diagnostic();
   if (reason.empty())
-    reason = "observation " + std::to_string(monitor->observations_taken + 1) +
+    reason = "observation " + std::to_string(monitor->observations_in_run() + 1) +
              ": the step could not be made";
   return {MONITOR_STEP_FAILED, RV_Verdict::Error, reason};
 }

@@ -156,7 +156,7 @@ void build_tableau_fsms(QrxRV_monitor_ptr self) {
 } // namespace
 
 QrxRV_monitor::QrxRV_monitor(TesselEnv_ptr env, Prop_ptr property, std::vector<Prop_ptr> properties)
-    : RV_monitor(env, property, std::move(properties)) {}
+    : RV_monitor(env), RV_MonitorBasis(property, std::move(properties)) {}
 
 void QrxRV_monitor::finalize(void*) {
   QrxRV_monitor_deinit(this);
@@ -193,7 +193,7 @@ void QrxRV_monitor_deinit(QrxRV_monitor_ptr self) {
     delete self->rewriter;
     self->rewriter = nullptr;
   }
-  RV_monitor_deinit(self);
+  RV_monitor_basis_deinit(self->environment, self);
 }
 
 RV_monitor_ptr QrxRV_build_monitor_from_prop(Prop_ptr property, unsigned max_depth, bool,
@@ -204,8 +204,8 @@ RV_monitor_ptr QrxRV_build_monitor_from_prop(Prop_ptr property, unsigned max_dep
   QrxEnc_ptr global = Qrx_get_qrx_encoding(env);
 
   QrxRV_monitor_ptr self = QrxRV_monitor_create(env, property, {});
-  NodeList_ptr prepared = RV_monitor_prepare(self, observables, false);
-  RV_monitor_reset_observables_stage1(self, prepared, false);
+  NodeList_ptr prepared = RV_monitor_prepare(env, self, observables, false);
+  RV_monitor_set_observables(env, self, prepared);
   NodeList_destroy(prepared);
 
   if (verbose_gt(env, 0)) {
@@ -235,9 +235,8 @@ RV_monitor_ptr QrxRV_build_monitor_from_prop(Prop_ptr property, unsigned max_dep
   // SMT encoding took in (the rewriter's monitor variables are the model's)
   // leave it before their symbols go.
   if (stored != nullptr && global != nullptr) {
-    for (SymbLayer_ptr layer : {stored->prop_layer, stored->obs_layer,
-                                stored->rewriter != nullptr ? stored->rewriter->layer : nullptr})
-      if (layer != nullptr && BaseEnc_layer_occurs(BASE_ENC(global), SymbLayer_get_name(layer)))
+    for (SymbLayer_ptr layer : stored->scope().layers)
+      if (BaseEnc_layer_occurs(BASE_ENC(global), SymbLayer_get_name(layer)))
         BaseEnc_remove_layer(BASE_ENC(global), SymbLayer_get_name(layer));
   }
   RV_register_monitor(env, property, self);

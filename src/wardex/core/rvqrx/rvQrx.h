@@ -1,5 +1,5 @@
 // The runtime monitor of one LTL property over a model with infinite-domain
-// variables. It extends the finite-state record: the property's tableau is
+// variables. It answers the monitor interface (rv.h): the property's tableau is
 // kept as two expression machines synchronised with the model (the
 // positive one starts where the tableau's formula holds, the negative one
 // where it fails), and each machine gets a side at the first heartbeat: an

@@ -145,6 +145,6 @@ node_ptr QrxRV_compile_observation(QrxRV_monitor_ptr self, const char* text, uns
   } else {
     return observation;
   }
-  RV_refuse_observation(self, number, reasons);
+  RV_refuse_observation(env, self, number, reasons);
   return Nil;
 }

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "wardex/core/rvqrx/rvQrx.h"
+#include "wardex-lite/core/rvsynth/rvBasis.h"
 
 #include "tessel/core/compile/build/compileFromString.h"
 
@@ -154,7 +155,7 @@ private:
   RV_MutedStream muted_;
 };
 
-class QrxRV_monitor : public RV_monitor {
+class QrxRV_monitor : public RV_monitor, public RV_MonitorBasis {
 public:
   QrxRV_monitor(TesselEnv_ptr env, Prop_ptr property, std::vector<Prop_ptr> properties);
   // QrxRV_monitor_deinit, then the record is freed.
@@ -180,6 +181,11 @@ public:
   // next set-up.
   bool configure(const RV_Settings& settings) override;
   RV_Settings settings() const override { return {budget_ms, max_depth}; }
+  RV_Verdict current_verdict() const override { return verdict; }
+  unsigned observations_in_run() const override { return observations_taken; }
+  const std::string& observation_diagnostic() const override { return diagnostic; }
+  RV_Scope scope() const override { return RV_monitor_basis_scope(*this); }
+  bdd_ptr observables_cube() const override { return RV_boolean_observables_cube(*this); }
 
   QrxEnc_ptr enc = nullptr; // owned
   SexpFsm_ptr fsm_pos_sexp = nullptr;

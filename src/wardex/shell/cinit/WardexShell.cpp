@@ -1,7 +1,7 @@
 // The tool's commands: the light layer's, then the full layer's.
 #include "wardex/shell/cinit/WardexShell.h"
 
-#include "wardex-lite/core/wardex_lite.h"
+#include "wardex-lite/shell/cinit/WardexLiteShell.h"
 #include "wardex/shell/qrxRvCmd.h"
 
 // The lite commands reset every hook slot; the full layer's functions go in

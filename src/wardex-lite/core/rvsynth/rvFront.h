@@ -1,12 +1,11 @@
-// The monitor commands: verify_property, build_monitor, heartbeat,
-// verify_constraint and state_estimation. Each also has an infinite-state
-// form (-x), which it hands to a hook slot (rvHooks.h); with only the light
-// layer those slots answer "missing". Below them, what they share with the
-// command that writes monitors as code (codegenCmd.h): usages, the choice of
-// a property and observations written as text.
+// What the monitor commands (wardex-lite/shell/rvsynth/rvCmd.h) and the
+// command that writes monitors as code (codegenCmd.h) share: usages that
+// show the infinite-state flags outside light mode, the choice of a
+// property by -n, -P or -p, and observations written as text.
 //
-//   RV_init_cmd(env);    // registers the commands, then resets the hook slots
-//   RV_quit_cmd(env);
+//   RV_Selection sel;
+//   if (!RV_select(sel, 'n', "0")) return RV_print_usage(env, usage);
+//   const int index = RV_selected_index(env, sel); // -1: none, -2: refused
 #pragma once
 
 #include "tessel/core/dd/ddOps.h"
@@ -15,11 +14,6 @@
 
 struct TesselEnv;
 typedef TesselEnv* TesselEnv_ptr;
-
-void RV_init_cmd(TesselEnv_ptr env);
-// Removes the commands, stopping at the first that cannot be removed;
-// whether all were.
-bool RV_quit_cmd(TesselEnv_ptr env);
 
 // Whether only the light layer runs (true until the full layer starts); it
 // decides whether the usages show the infinite-state flags.

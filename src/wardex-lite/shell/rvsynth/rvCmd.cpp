@@ -1,7 +1,7 @@
 // The monitor commands. Every command chooses its property by -n index, -P
 // name or (build_monitor, verify_property) -p formula, at most one of
 // them; the property must be an LTL one.
-#include "wardex-lite/core/rvsynth/rvCmd.h"
+#include "wardex-lite/shell/rvsynth/rvCmd.h"
 
 #include "tessel/core/compile/compile.h"
 #include "tessel/core/enc/bdd/BddEnc.h"
@@ -26,6 +26,7 @@
 #include "tessel/shell/prop/propCmd.h"
 #include "tessel/shell/trace/traceCmd.h"
 #include "wardex-lite/core/rvsynth/rv.h"
+#include "wardex-lite/core/rvsynth/rvFront.h"
 #include "wardex-lite/core/rvsynth/rvGuarded.h"
 #include "wardex-lite/core/rvsynth/rvHooks.h"
 #include "wardex-lite/core/rvsynth/rvSynth.h"
@@ -36,8 +37,6 @@
 #include <vector>
 
 namespace {
-
-bool lite_mode = true;
 
 // ---- Usages --------------------------------------------------------------------
 
@@ -411,7 +410,7 @@ int CommandBuildMonitor(TesselEnv_ptr env, int argc, char** argv) {
   }
   if (!infinite && !booleanize && !model_built(env)) {
     model_missing(env);
-    if (!lite_mode)
+    if (!Wardex_lite_mode())
       StreamMgr_print_error(streams, "build_monitor needs the BDD model (go or build_model); "
                                      "build_monitor -x builds an SMT monitor after go_qrx.\n");
     return 1;
@@ -608,7 +607,7 @@ int CommandHeartbeat(TesselEnv_ptr env, int argc, char** argv) {
   // A refused observation has said why ("observation N: reason").
   if (step.status == RV_StepStatus::BadObservation) return 1;
   if (step.status == RV_StepStatus::Failed) return 1;
-  RV_output_helper(monitor, nullptr);
+  RV_print_verdict_line(env, nullptr, 0, monitor->current_verdict());
   if (estimate) return print_estimate(env, monitor);
   return 0;
 }
@@ -779,68 +778,6 @@ constexpr const char* COMMAND_NAMES[] = {"verify_property", "build_monitor", "he
                                          "verify_constraint", "state_estimation"};
 
 } // namespace
-
-int RV_print_usage(TesselEnv_ptr env, const RV_Usage& usage) {
-  StreamMgr_ptr streams = TesselEnv_streams(env);
-  StreamMgr_print_error(streams, usage.first, lite_mode ? "" : usage.flags);
-  for (const RV_UsageLine& line : usage.lines)
-    if (!line.full || !lite_mode) StreamMgr_print_error(streams, "%s", line.text);
-  return 1;
-}
-
-bool RV_select(RV_Selection& sel, char flag, const char* arg) {
-  if (sel.given++ > 0) return false;
-  if (flag == 'n') sel.number = arg;
-  if (flag == 'P') sel.name = arg;
-  if (flag == 'p') sel.formula = arg;
-  return true;
-}
-
-int RV_selected_index(TesselEnv_ptr env, const RV_Selection& sel) {
-  StreamMgr_ptr streams = TesselEnv_streams(env);
-  PropDbAccessor_ptr dba = TesselEnv_prop_db(env);
-  if (sel.number != nullptr) {
-    const int index = PropShell_get_prop_index_from_string(dba, sel.number);
-    if (index == -1) {
-      StreamMgr_print_error(streams, "Invalid property number %d\n", -1);
-      return -2;
-    }
-    return index;
-  }
-  if (sel.name != nullptr) {
-    // The properties enter the database when the model is flattened; before,
-    // reading the name (a parse) would also drop the model read so far.
-    const bool flattened = Compile_check_if_flattening_was_built(env, nullptr) == 0;
-    const int index = flattened ? PropDbAccessor_prop_parse_name(dba, sel.name) : -1;
-    if (index == -1) {
-      StreamMgr_print_error(streams, "No property named \"%s\"\n", sel.name);
-      if (!flattened)
-        StreamMgr_print_error(streams, "The model's properties are known once it is flattened "
-                                       "(go, go_qrx or flatten_hierarchy).\n");
-      return -2;
-    }
-    return index;
-  }
-  return -1;
-}
-
-bdd_ptr RV_constraint_bdd(TesselEnv_ptr env, const char* text) {
-  bdd_ptr result = nullptr;
-  if (ErrorMgr_protect(TesselEnv_errors(env), [&] {
-        result =
-            Simulate_get_constraints_from_string(env, text, TesselEnv_bdd_enc(env), false, true);
-      }) != 0)
-    return nullptr;
-  return result;
-}
-
-bool Wardex_lite_mode() {
-  return lite_mode;
-}
-
-void Wardex_lite_set_mode(bool lite) {
-  lite_mode = lite;
-}
 
 void RV_init_cmd(TesselEnv_ptr env) {
   static constexpr Cmd_CommandRow commands[] = {
