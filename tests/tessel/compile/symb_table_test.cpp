@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -381,6 +382,65 @@ TEST_F(SymbTableTest, CopyLeavesOutTheBlacklist) {
   SymbTable_remove_layer(copy, SymbTable_get_layer(copy, "model"));
   EXPECT_TRUE(SymbTable_is_symbol_state_var(st, e));
   SymbTable_destroy(copy);
+}
+
+} // namespace
+
+namespace {
+
+// Layers of every insertion policy made and removed in a random order:
+// the table lists them where a search from the front for the first layer
+// each must go before places them, and each symbol's layer is the one that
+// declared it (a constant's, the first that has it in table order).
+TEST_F(SymbTableTest, LayersComingAndGoingKeepTheirPlacesAndTheirSymbols) {
+  const LayerInsertPolicy policies[] = {SYMB_LAYER_POS_FORCE_TOP, SYMB_LAYER_POS_TOP,
+                                        SYMB_LAYER_POS_DEFAULT,   SYMB_LAYER_POS_DEFAULT,
+                                        SYMB_LAYER_POS_DEFAULT,   SYMB_LAYER_POS_BOTTOM};
+  std::vector<node_ptr> want = to_vector(NodeList_copy(SymbTable_get_layers(st)));
+  auto layer = [](node_ptr l) { return reinterpret_cast<SymbLayer_ptr>(l); };
+  struct Made {
+    SymbLayer_ptr layer;
+    node_ptr var, def;
+  };
+  std::vector<Made> made;
+  node_ptr shared = atom("shared_constant");
+  unsigned seed = 5;
+  auto rnd = [&](unsigned n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  for (int step = 0; step < 400; ++step) {
+    if (made.empty() || rnd(3) != 0) {
+      const LayerInsertPolicy p = policies[rnd(6)];
+      const std::string name = "layer" + std::to_string(step);
+      SymbLayer_ptr l = SymbTable_create_layer(st, name.c_str(), p);
+      auto at = want.begin();
+      while (at != want.end() && !SymbLayer_must_insert_before(l, layer(*at)))
+        ++at;
+      want.insert(at, reinterpret_cast<node_ptr>(l));
+      Made m{l, in(Nil, ("v" + std::to_string(step)).c_str()),
+             in(Nil, ("d" + std::to_string(step)).c_str())};
+      SymbLayer_declare_state_var(l, m.var, boolean_t());
+      SymbLayer_declare_define(l, m.def, Nil, m.var);
+      if (rnd(2) == 0) SymbLayer_declare_constant(l, shared);
+      made.push_back(m);
+    } else {
+      const std::size_t k = rnd(static_cast<unsigned>(made.size()));
+      want.erase(std::find(want.begin(), want.end(), reinterpret_cast<node_ptr>(made[k].layer)));
+      SymbTable_remove_layer(st, made[k].layer);
+      made.erase(made.begin() + static_cast<std::ptrdiff_t>(k));
+    }
+    ASSERT_EQ(to_vector(NodeList_copy(SymbTable_get_layers(st))), want) << "step " << step;
+    for (const Made& m : made) {
+      EXPECT_EQ(SymbTable_variable_get_layer(st, m.var), m.layer);
+      EXPECT_EQ(SymbTable_define_get_layer(st, m.def), m.layer);
+      EXPECT_EQ(SymbTable_symbol_get_layer(st, m.def), m.layer);
+    }
+    SymbLayer_ptr first = nullptr;
+    for (node_ptr l : want)
+      if (first == nullptr && SymbLayer_is_symbol_in_layer(layer(l), shared)) first = layer(l);
+    EXPECT_EQ(SymbTable_symbol_get_layer(st, shared), first) << "step " << step;
+  }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // order forced on an existing encoder is the order it then has, its groups
 // stay together under reordering, and BDDs keep their meaning.
 #include "../compile/model_fixture.h"
+#include "support/node_lists.h"
 #include "tessel/core/dd/dd.h"
 #include "tessel/core/enc/bdd/BddEnc.h"
 #include "tessel/core/enc/bdd/BddEncOrder.h"
@@ -65,6 +66,51 @@ TEST_F(BddEncOrderTest, TheWrittenOrderReadsBackIntoTheSameOrder) {
   BddEnc_ptr again = encoder(be, bits);
   EXPECT_EQ(written(again, true), bits);
   BddEnc_destroy(again);
+  BoolEnc_destroy(be);
+}
+
+// The order of some of the variables is the full order's, read from
+// their own bits: scalars placed by their highest bit, bits and unknown
+// names left out, each variable once, also after the order changes.
+TEST_F(BddEncOrderTest, TheOrderOfSomeVariablesIsTheFullOrdersRestriction) {
+  ASSERT_TRUE(
+      read_model("MODULE main\nVAR x : 0..3; y : boolean; z : {a, b, c};\nIVAR i : boolean;\n"));
+  BoolEnc_ptr be = BoolEnc_create(st);
+  BaseEnc_commit_layer(BASE_ENC(be), "model");
+  auto name = [&](const char* s) { return SymbTable_get_symbol_from_str(st, s); };
+  const std::vector<node_ptr> all = {name("x"), name("y"), name("z"), name("i")};
+  auto restricted = [&](BddEnc_ptr enc, const std::vector<node_ptr>& some) {
+    NodeList_ptr full = BddEnc_get_var_ordering(enc, false);
+    std::vector<node_ptr> want;
+    const std::set<node_ptr> wanted(some.begin(), some.end());
+    for (node_ptr v : test_support::elements(full))
+      if (wanted.count(v) > 0) want.push_back(v);
+    NodeList_destroy(full);
+    return want;
+  };
+  auto of = [&](BddEnc_ptr enc, const std::vector<node_ptr>& some) {
+    NodeList_ptr l = NodeList_create();
+    for (node_ptr v : some)
+      NodeList_append(l, v);
+    NodeList_ptr order = BddEnc_get_var_ordering_of(enc, l);
+    NodeList_destroy(l);
+    const std::vector<node_ptr> got = test_support::elements(order);
+    NodeList_destroy(order);
+    return got;
+  };
+  node_ptr bit = BoolEnc_make_var_bit(be, name("x"), 0);
+  for (const char* order :
+       {"y\nx.1\nz.0\ni\nx.0\nz.1\n", "z.1\ni\nx.0\ny\nz.0\nx.1\n", "x.0\nx.1\nz.0\nz.1\ny\ni\n"}) {
+    BddEnc_ptr enc = encoder(be, order);
+    for (const std::vector<node_ptr>& some :
+         {all, std::vector<node_ptr>{name("z"), name("x")}, std::vector<node_ptr>{name("i")},
+          std::vector<node_ptr>{name("y"), bit, name("y"), name("nowhere"), name("z")}})
+      EXPECT_EQ(of(enc, some), restricted(enc, some)) << order;
+    // the same after the variables move
+    dd_reorder(BddEnc_get_dd_manager(enc), REORDER_SIFT, 0);
+    EXPECT_EQ(of(enc, all), restricted(enc, all)) << order;
+    BddEnc_destroy(enc);
+  }
   BoolEnc_destroy(be);
 }
 

@@ -369,3 +369,85 @@ TEST_F(SatTest, GroupChoicesAgreeWithOracles) {
 }
 
 } // namespace
+
+namespace {
+
+// Clauses come in chunks, each in the permanent group (solved under
+// assumptions) or a group dropped after its solve, as an incremental engine
+// adds them: a
+// solver without simplification (turned off before the first clause or
+// after some) answers as the simplifying one at every solve, and its models
+// satisfy the clauses that bind.
+TEST_F(SatTest, SolvesWithoutSimplificationAnswerAsWithIt) {
+  using Clauses = std::vector<std::vector<int>>;
+  int sat = 0, unsat = 0;
+  for (std::uint32_t seed = 1; seed <= 8; ++seed) {
+    test_support::Cnf cnf = test_support::random_ksat(40, 320, 3, 9000 + seed);
+    SatIncSolver_ptr with = Sat_CreateIncSolver(up.env, "MiniSat");
+    SatIncSolver_ptr without = Sat_CreateIncSolver(up.env, "MiniSat");
+    const std::size_t off_at = seed % 2 == 0 ? 0 : 60; // clauses added before turning it off
+    Clauses permanent;
+    for (std::size_t first = 0; first < cnf.clauses.size(); first += 20) {
+      if (first == off_at) SatSolver_turn_off_simplification(SAT_SOLVER(without));
+      const Clauses chunk(cnf.clauses.begin() + static_cast<std::ptrdiff_t>(first),
+                          cnf.clauses.begin() + static_cast<std::ptrdiff_t>(first + 20));
+      // every third chunk binds for one solve only
+      const bool volatile_chunk = (first / 20) % 3 == 2;
+      SatSolverGroup groups[2];
+      SatIncSolver_ptr solvers[2] = {with, without};
+      SatSolverResult answers[2];
+      // a chunk that binds for good is solved under two assumptions, one
+      // that binds for one solve under its group
+      const int c = static_cast<int>(first / 20);
+      std::vector<int> assumed;
+      if (!volatile_chunk) assumed = {c + 1, -(c + 20)};
+      for (int i = 0; i < 2; ++i) {
+        SatSolver_ptr one = SAT_SOLVER(solvers[i]);
+        groups[i] = volatile_chunk ? SatIncSolver_create_group(solvers[i])
+                                   : SatSolver_get_permanent_group(one);
+        Be_Cnf_ptr c = sat_test::make_be_cnf(chunk, 0);
+        SatSolver_add(one, c, groups[i]);
+        Be_Cnf_Delete(c);
+        if (volatile_chunk) {
+          answers[i] = SatSolver_solve_all_groups(one);
+        } else {
+          Slist_ptr l = Slist_create();
+          for (int lit : assumed)
+            Slist_push(l, sat_test::ptr_of(lit));
+          answers[i] = SatSolver_solve_all_groups_assume(one, l);
+          Slist_destroy(l);
+        }
+        ASSERT_TRUE(answers[i] == SAT_RESULT_SAT || answers[i] == SAT_RESULT_UNSAT);
+      }
+      EXPECT_EQ(answers[0], answers[1]) << "seed " << seed << " chunk " << first / 20;
+      if (answers[1] == SAT_RESULT_SAT) {
+        ++sat;
+        const std::vector<int> m = sat_test::ints(SatSolver_get_model(SAT_SOLVER(without)));
+        const std::set<int> lits(m.begin(), m.end());
+        Clauses binding = permanent;
+        binding.insert(binding.end(), chunk.begin(), chunk.end());
+        for (int lit : assumed)
+          binding.push_back({lit});
+        for (const auto& clause : binding) {
+          bool satisfied = false;
+          for (int d : clause)
+            satisfied = satisfied || lits.count(d) > 0;
+          EXPECT_TRUE(satisfied) << "seed " << seed << " chunk " << first / 20;
+        }
+      } else {
+        ++unsat;
+      }
+      if (volatile_chunk)
+        for (int i = 0; i < 2; ++i)
+          SatIncSolver_destroy_group(solvers[i], groups[i]);
+      else
+        permanent.insert(permanent.end(), chunk.begin(), chunk.end());
+    }
+    SatIncSolver_destroy(without);
+    SatIncSolver_destroy(with);
+  }
+  EXPECT_GT(sat, 0);
+  EXPECT_GT(unsat, 0);
+}
+
+} // namespace

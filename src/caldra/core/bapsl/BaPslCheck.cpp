@@ -426,8 +426,10 @@ BaPslAnswer bapsl_ba_compute_fair_states_pi_sat(BaPsl_Ba_ptr ba, node_ptr formul
                    assumptions.l};
   const Sbmc_CompletenessFallback fallback{kCompletenessPropagations, BddFallback::decide, &bdds,
                                            kBddArgument};
+  // Many small decisions, each read for its verdict: solves without the
+  // solver's simplification are faster.
   const int r = Sbmc_zigzag_incr_fallback(env, d.ltl, bound, false, true, assumptions.l,
-                                          feedback ? &used.l : nullptr, &fallback);
+                                          feedback ? &used.l : nullptr, &fallback, false);
   endSearch(ba);
   if (r != 0) return BAPSL_ERROR;
   DDMgr_ptr dd = d.dd;

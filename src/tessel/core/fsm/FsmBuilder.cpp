@@ -76,13 +76,14 @@ void commit_layers(BddEnc_ptr enc, SymbTable_ptr st, Set_t vars) {
 }
 
 // The names in the order the relation is built: read from the trans
-// ordering file when the option names one, else the encoder's current order.
-NodeList_ptr trans_order(TesselEnv_ptr env, BddEnc_ptr enc) {
+// ordering file when the option names one, else the machine's variables in
+// the encoder's current order (the encoder's other variables are not read).
+NodeList_ptr trans_order(TesselEnv_ptr env, BddEnc_ptr enc, NodeList_ptr vars) {
   OptsHandler_ptr opts = TesselEnv_options(env);
   Logger_ptr log = TesselEnv_logger(env);
   if (!opt_trans_order_file(opts)) {
     Logger_vlog(log, opts, 2, "Reading the trans variable ordering from the BDD encoder\n");
-    return BddEnc_get_var_ordering(enc, false);
+    return BddEnc_get_var_ordering_of(enc, vars);
   }
   const char* path = get_trans_order_file(opts);
   Logger_vlog(log, opts, 2, "Reading the trans variable ordering from file '%s'\n", path);
@@ -317,7 +318,7 @@ BddFsm_ptr FsmBuilder_create_bdd_fsm_of_vars(FsmBuilder_ptr self, SexpFsm_ptr se
   commit_layers(enc, st, SexpFsm_get_vars(sexp_fsm));
 
   // The relation: TRANS, then each variable's own TRANS part in the order.
-  NodeList_ptr order = trans_order(env, enc);
+  NodeList_ptr order = trans_order(env, enc, SexpFsm_get_vars_list(sexp_fsm));
   Set_t sorted =
       Compile_make_sorted_vars_list_from_order(st, SexpFsm_get_vars_list(sexp_fsm), order);
   NodeList_destroy(order);

@@ -379,6 +379,14 @@ ListIter_ptr NodeList_get_first_iter(NodeList_ptr self) {
   return self->first;
 }
 
+ListIter_ptr NodeList_get_last_iter(NodeList_ptr self) {
+  return self->last;
+}
+
+ListIter_ptr ListIter_get_prev(ListIter_ptr iter) {
+  return iter->prev;
+}
+
 ListIter_ptr ListIter_get_next(ListIter_ptr iter) {
   return iter->next;
 }

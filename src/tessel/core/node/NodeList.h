@@ -81,6 +81,10 @@ NodeList_ptr NodeList_filter(NodeList_ptr self, NodeListFilterFun pred);
 void NodeList_sort(NodeList_ptr self, NodeListSortFun cmp);
 
 ListIter_ptr NodeList_get_first_iter(NodeList_ptr self);
+// The last cell (the end for an empty list) and the cell before one (the
+// end before the first).
+ListIter_ptr NodeList_get_last_iter(NodeList_ptr self);
+ListIter_ptr ListIter_get_prev(ListIter_ptr iter);
 ListIter_ptr ListIter_get_next(ListIter_ptr iter);
 bool ListIter_is_end(ListIter_ptr iter);
 ListIter_ptr ListIter_get_end();

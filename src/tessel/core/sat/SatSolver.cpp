@@ -99,6 +99,7 @@ void SatSolver::set_propagation_limit(long) {}
 long SatSolver::get_propagation_count() {
   return 0;
 }
+void SatSolver::turn_off_simplification() {}
 SatSolverGroup SatSolver::curr_itp_group() {
   error_unreachable_code_at(kSatSolverPath, __LINE__, "sat_solver_curr_itp_group");
 }
@@ -226,6 +227,10 @@ void SatSolver_set_propagation_limit(SatSolver_ptr self, long n) {
 
 long SatSolver_get_propagation_count(const SatSolver_ptr self) {
   return self->get_propagation_count();
+}
+
+void SatSolver_turn_off_simplification(SatSolver_ptr self) {
+  self->turn_off_simplification();
 }
 
 SatSolverGroup SatSolver_curr_itp_group(const SatSolver_ptr self) {

@@ -92,6 +92,8 @@ public:
   // Back ends without a propagation limit ignore it and count nothing.
   virtual void set_propagation_limit(long n);
   virtual long get_propagation_count();
+  // Back ends without a simplifier ignore it.
+  virtual void turn_off_simplification();
   virtual SatSolverGroup curr_itp_group();
   virtual SatSolverGroup new_itp_group();
   virtual void* extract_interpolant(int nof_ga_groups, SatSolverGroup* ga_groups,
@@ -173,6 +175,13 @@ SatPolarityMode SatSolver_get_polarity_mode(const SatSolver_ptr self);
 // solve so far.
 void SatSolver_set_propagation_limit(SatSolver_ptr self, long n);
 long SatSolver_get_propagation_count(const SatSolver_ptr self);
+
+// Later solves skip the back end's simplification of the clause database
+// (subsumption checks over the clauses added since the last solve): for
+// incremental callers that add a few clauses before each of many short
+// solves, where those checks cost more than the searches they shorten.
+// Answers are unchanged; models and conflicts may differ.
+void SatSolver_turn_off_simplification(SatSolver_ptr self);
 
 // Interpolation (proof back ends only): every clause added is labelled with
 // the current interpolation group, the newest one made; the interpolant of

@@ -53,9 +53,10 @@ public:
   ZigzagRun(const ZigzagRun&) = delete;
   ZigzagRun& operator=(const ZigzagRun&) = delete;
 
-  // Rewrites the property and makes the solver; false (after the message)
-  // when there is no incremental solver.
-  bool set_up(bool virtual_unrolling);
+  // Rewrites the property and makes the solver (without its simplifier
+  // unless `simplify`); false (after the message) when there is no
+  // incremental solver.
+  bool set_up(bool virtual_unrolling, bool simplify);
   void add_assumptions(Slist_ptr assumptions);
   void set_fallback(const Sbmc_CompletenessFallback* fallback) {
     fallback_ = fallback;
@@ -144,7 +145,7 @@ private:
   bool skip_completeness_ = false; // the fallback refuted the property
 };
 
-bool ZigzagRun::set_up(bool virtual_unrolling) {
+bool ZigzagRun::set_up(bool virtual_unrolling, bool simplify) {
   BeFsm_ptr ground = Prop_compute_ground_be_fsm(env_, prop_);
   rw_ = std::make_unique<bmc_ltl::Rewriting>(env_, prop_);
   work_ = rw_->rewritten;
@@ -154,6 +155,7 @@ bool ZigzagRun::set_up(bool virtual_unrolling) {
   f_ = sbmc_make_boolean_formula(TesselEnv_bdd_enc(env_), work_);
   ms_ = sbmc_MS_create(enc_);
   if (ms_ == nullptr) return false;
+  if (!simplify) SatSolver_turn_off_simplification(SAT_SOLVER(sbmc_MS_get_solver(ms_)));
 
   vars_ = sbmc_state_vars_create(env_);
   if (opt_verbose_level_gt(opts_, 4)) sbmc_state_vars_print(vars_, Logger_get_stream(logger_));
@@ -498,10 +500,10 @@ void ZigzagRun::tear_down() {
 
 int zigzag(TesselEnv_ptr env, Prop_ptr prop, int k, bool virtual_unrolling, bool completeness,
            Slist_ptr assumptions, Slist_ptr* used, const Sbmc_CompletenessFallback* fallback,
-           Prop_ptr shown = nullptr, bool witness = false) {
+           Prop_ptr shown = nullptr, bool witness = false, bool simplify = true) {
   if (Prop_get_status(prop) != Prop_Unchecked) return 0;
   ZigzagRun run(env, prop, shown, witness);
-  if (!run.set_up(virtual_unrolling)) return 1;
+  if (!run.set_up(virtual_unrolling, simplify)) return 1;
   if (assumptions != nullptr) run.add_assumptions(assumptions);
   if (fallback != nullptr && fallback->propagations > 0) run.set_fallback(fallback);
   run.run(k, completeness, used);
@@ -530,7 +532,7 @@ int Sbmc_zigzag_incr_assume(TesselEnv_ptr env, Prop_ptr prop, int k, bool do_vir
 
 int Sbmc_zigzag_incr_fallback(TesselEnv_ptr env, Prop_ptr prop, int k, bool do_virtual_unrolling,
                               bool do_completeness_check, Slist_ptr assumptions, Slist_ptr* used,
-                              const Sbmc_CompletenessFallback* fallback) {
+                              const Sbmc_CompletenessFallback* fallback, bool simplify) {
   return zigzag(env, prop, k, do_virtual_unrolling, do_completeness_check, assumptions, used,
-                fallback);
+                fallback, nullptr, false, simplify);
 }

@@ -69,7 +69,12 @@ struct Sbmc_CompletenessFallback {
 // Sbmc_zigzag_incr_assume with the completeness check's effort bounded by the
 // fallback (assumptions and used may be null; a null fallback leaves the
 // effort unbounded). A proof by the fallback under assumptions uses all of
-// them.
+// them. Without `simplify` the solver skips its simplification before each
+// solve (SatSolver_turn_off_simplification): for callers that make many
+// small decisions and read only the verdict, where the subsumption checks
+// over each bound's new clauses cost more than the solves they shorten;
+// the verdicts are the same, the counterexample and the bound where the
+// effort bound is met may differ.
 int Sbmc_zigzag_incr_fallback(TesselEnv_ptr env, Prop_ptr prop, int k, bool do_virtual_unrolling,
                               bool do_completeness_check, Slist_ptr assumptions, Slist_ptr* used,
-                              const Sbmc_CompletenessFallback* fallback);
+                              const Sbmc_CompletenessFallback* fallback, bool simplify = true);

@@ -50,7 +50,8 @@ struct SymbolRecord {
     node_ptr body;
     SymbType_ptr type;
   } second;
-  node_ptr flatten; // the flattened body or actual parameter, filled on request
+  node_ptr flatten;       // the flattened body or actual parameter, filled on request
+  const SymbLayer* layer; // the declaring layer, when it recorded itself
   SymbolRecord* next_free;
   std::uint32_t position;
   std::uint32_t number; // among the cache's records, which the map holds
@@ -323,6 +324,7 @@ void SymbCache::call_triggers(SymbTableTriggerAction action, node_ptr name, cons
 SymbolRecord* SymbCache::add(SymbTableType kind) {
   SymbolRecord* r = take_record();
   r->kind = kind;
+  r->layer = nullptr;
   return r;
 }
 
@@ -828,6 +830,16 @@ bool SymbCache_iter_is_bool_var(const SymbCache* self, const SymbTableIter* iter
 
 bool SymbCache_columns_match_names(const SymbCache* self) {
   return self->names_taken_over == 0;
+}
+
+void SymbCache_set_layer(SymbCache_ptr self, node_ptr name, const SymbLayer* layer) {
+  SymbolRecord* r = self->lookup(name);
+  if (r != nullptr && r->kind != STT_CONSTANT) r->layer = layer;
+}
+
+const SymbLayer* SymbCache_get_layer(const SymbCache* self, node_ptr name) {
+  const SymbolRecord* r = self->lookup(name);
+  return r != nullptr && r->kind != STT_CONSTANT ? r->layer : nullptr;
 }
 
 // ---- Triggers --------------------------------------------------------------------

@@ -25,6 +25,7 @@ class SymbTable;
 typedef SymbTable* SymbTable_ptr;
 class SymbType;
 typedef SymbType* SymbType_ptr;
+class SymbLayer;
 
 // The kind of a declared symbol, one bit each; iterations take masks.
 enum SymbTableType {
@@ -181,6 +182,12 @@ bool SymbCache_iter_is_bool_var(const SymbCache* self, const SymbTableIter* iter
 // what a layer keeps beside its names may then differ from the map's answer
 // for the name.
 bool SymbCache_columns_match_names(const SymbCache* self);
+
+// The layer that declared a symbol other than a constant (constants may be
+// declared by several), as the layer records it after declaring; null when
+// none is recorded or the name is not declared.
+void SymbCache_set_layer(SymbCache_ptr self, node_ptr name, const SymbLayer* layer);
+const SymbLayer* SymbCache_get_layer(const SymbCache* self, node_ptr name);
 
 void SymbCache_add_trigger(SymbCache_ptr self, SymbTableTriggerFun trigger,
                            SymbTableTriggerAction action, void* arg, bool must_free_arg);

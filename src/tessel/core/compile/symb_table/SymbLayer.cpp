@@ -180,6 +180,60 @@ bool SymbLayer_must_insert_before(const SymbLayer* self, const SymbLayer* other)
   }
 }
 
+void SymbLayerOrder::count(const SymbLayer* layer, int by) {
+  const LayerInsertPolicy p = SymbLayer_get_insert_policy(layer);
+  if (p == SYMB_LAYER_POS_FORCE_TOP) force_tops_ += by;
+  if (p == SYMB_LAYER_POS_BOTTOM) bottoms_ += by;
+}
+
+void SymbLayerOrder::insert(NodeList_ptr list, SymbLayer_ptr layer) {
+  // The first layer the new one must go before: the first of all for a
+  // forced-top layer, or a top one when no forced-top layer is listed; none
+  // for a bottom layer, or a default one when no bottom layer is listed.
+  // Other cases look for it from the front.
+  const LayerInsertPolicy p = SymbLayer_get_insert_policy(layer);
+  ListIter_ptr it = NodeList_get_first_iter(list);
+  const bool first = p == SYMB_LAYER_POS_FORCE_TOP || (p == SYMB_LAYER_POS_TOP && force_tops_ == 0);
+  const bool none = p == SYMB_LAYER_POS_BOTTOM ||
+                    (p != SYMB_LAYER_POS_FORCE_TOP && p != SYMB_LAYER_POS_TOP && bottoms_ == 0);
+  if (none) {
+    NodeList_append(list, reinterpret_cast<node_ptr>(layer));
+  } else {
+    if (!first)
+      for (; !ListIter_is_end(it); it = ListIter_get_next(it))
+        if (SymbLayer_must_insert_before(
+                layer, reinterpret_cast<SymbLayer_ptr>(NodeList_get_elem_at(list, it))))
+          break;
+    NodeList_insert_before(list, it, reinterpret_cast<node_ptr>(layer));
+  }
+  count(layer, 1);
+  // A layer listed twice is found by a search.
+  if (NodeList_count_elem(list, reinterpret_cast<node_ptr>(layer)) > 1) {
+    cells_.erase(layer);
+    return;
+  }
+  // The new cell: the last one, or the one before where it went in.
+  cells_[layer] =
+      none || ListIter_is_end(it) ? NodeList_get_last_iter(list) : ListIter_get_prev(it);
+}
+
+bool SymbLayerOrder::remove(NodeList_ptr list, SymbLayer_ptr layer) {
+  ListIter_ptr cell = nullptr;
+  auto known = cells_.find(layer);
+  if (known != cells_.end()) {
+    cell = known->second;
+    cells_.erase(known);
+  } else {
+    for (ListIter_ptr i = NodeList_get_first_iter(list); !ListIter_is_end(i) && cell == nullptr;
+         i = ListIter_get_next(i))
+      if (reinterpret_cast<SymbLayer_ptr>(NodeList_get_elem_at(list, i)) == layer) cell = i;
+  }
+  if (cell == nullptr) return false;
+  NodeList_remove_elem_at(list, cell);
+  count(layer, -1);
+  return true;
+}
+
 void SymbLayer_committed_to_enc(SymbLayer_ptr self, void* encoding, SymbLayerRemover remove) {
   self->encodings.emplace_back(encoding, remove);
   if (self->verbose(4))
@@ -242,6 +296,7 @@ void SymbLayer_declare_input_var(SymbLayer_ptr self, node_ptr var, SymbType_ptr 
     self->already_declared("Error: Cannot declare input variable '%N'\n", var,
                            "Symbol already declared");
   SymbCache_new_input_var(self->cache, var, type);
+  SymbCache_set_layer(self->cache, var, self);
   const bool boolean = is_bool(type);
   self->append(var, STT_INPUT_VAR, boolean);
   ++self->input_vars;
@@ -254,6 +309,7 @@ void SymbLayer_declare_state_var(SymbLayer_ptr self, node_ptr var, SymbType_ptr 
     self->already_declared("Error: Cannot declare state variable '%N'\n", var,
                            "Symbol already declared");
   SymbCache_new_state_var(self->cache, var, type);
+  SymbCache_set_layer(self->cache, var, self);
   const bool boolean = is_bool(type);
   self->append(var, STT_STATE_VAR, boolean);
   ++self->state_vars;
@@ -266,6 +322,7 @@ void SymbLayer_declare_frozen_var(SymbLayer_ptr self, node_ptr var, SymbType_ptr
     self->already_declared("Error: Cannot declare frozen variable '%N'\n", var,
                            "Symbol already declared");
   SymbCache_new_frozen_var(self->cache, var, type);
+  SymbCache_set_layer(self->cache, var, self);
   const bool boolean = is_bool(type);
   self->append(var, STT_FROZEN_VAR, boolean);
   ++self->frozen_vars;
@@ -278,6 +335,7 @@ void SymbLayer_declare_variable_array(SymbLayer_ptr self, node_ptr name, SymbTyp
     self->already_declared("Error: Cannot declare variable array '%N'\n", name,
                            "Symbol already declared");
   SymbCache_new_variable_array(self->cache, name, type);
+  SymbCache_set_layer(self->cache, name, self);
   self->append(name, STT_VARIABLE_ARRAY);
   ++self->variable_arrays;
   self->log("SymbLayer '%s': declared new variable_array '%N'\n", name);
@@ -300,6 +358,7 @@ void SymbLayer_declare_define(SymbLayer_ptr self, node_ptr name, node_ptr ctx, n
     self->already_declared("Error: Cannot declare DEFINE '%N'\n", name,
                            "SymbLayer_declare_define: name already declared\n");
   SymbCache_new_define(self->cache, name, ctx, body);
+  SymbCache_set_layer(self->cache, name, self);
   self->append(name, STT_DEFINE);
   ++self->defines;
   self->log("SymbLayer '%s': declared new DEFINE '%N'\n", name);
@@ -311,6 +370,7 @@ void SymbLayer_declare_array_define(SymbLayer_ptr self, node_ptr name, node_ptr 
     self->already_declared("Error: Cannot declare define array '%N'\n", name,
                            "SymbLayer_declare_define: name already declared\n");
   SymbCache_new_array_define(self->cache, name, ctx, body);
+  SymbCache_set_layer(self->cache, name, self);
   self->append(name, STT_ARRAY_DEFINE);
   ++self->array_defines;
   self->log("SymbLayer '%s': declared new define array '%N'\n", name);
@@ -322,6 +382,7 @@ void SymbLayer_declare_parameter(SymbLayer_ptr self, node_ptr formal, node_ptr c
     self->already_declared("Error: Cannot declare parameter '%N'\n", formal,
                            "SymbLayer_declare_parameter: formal param already declared\n");
   SymbCache_new_parameter(self->cache, formal, ctx, actual);
+  SymbCache_set_layer(self->cache, formal, self);
   self->append(formal, STT_PARAMETER);
   ++self->parameters;
   self->log("SymbLayer '%s': declared new parameter '%N'\n", formal);
@@ -330,6 +391,7 @@ void SymbLayer_declare_parameter(SymbLayer_ptr self, node_ptr formal, node_ptr c
 void SymbLayer_declare_function(SymbLayer_ptr self, node_ptr name, node_ptr ctx,
                                 SymbType_ptr type) {
   SymbCache_new_function(self->cache, name, ctx, type);
+  SymbCache_set_layer(self->cache, name, self);
   self->append(name, STT_FUNCTION);
   ++self->functions;
   self->log("SymbLayer '%s': declared new function '%N'\n", name);

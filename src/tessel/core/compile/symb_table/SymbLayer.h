@@ -16,6 +16,7 @@
 #include "tessel/core/set/Set.h"
 
 #include <cstdint>
+#include <unordered_map>
 
 // Insertion policies.
 enum LayerInsertPolicy {
@@ -51,6 +52,27 @@ const char* SymbLayer_get_name(const SymbLayer* self);
 void SymbLayer_set_name(SymbLayer_ptr self, const char* new_name);
 LayerInsertPolicy SymbLayer_get_insert_policy(const SymbLayer* self);
 bool SymbLayer_must_insert_before(const SymbLayer* self, const SymbLayer* other);
+
+// A list of layers (the symbol table's, an encoder's committed ones), each
+// new one placed before the first listed layer it must go before
+// (SymbLayer_must_insert_before), else at the end; with what makes placing
+// and removing a layer take constant time in the usual cases, however many
+// layers there are: the number of forced-top and bottom layers listed, and
+// the cell of each layer listed once. The list is the owner's; only these
+// members change it.
+class SymbLayerOrder {
+public:
+  void insert(NodeList_ptr list, SymbLayer_ptr layer);
+  // Removes the layer's first cell; false when it is not listed.
+  bool remove(NodeList_ptr list, SymbLayer_ptr layer);
+
+private:
+  void count(const SymbLayer* layer, int by);
+
+  std::unordered_map<const SymbLayer*, ListIter_ptr> cells_; // of layers listed once
+  int force_tops_ = 0;
+  int bottoms_ = 0;
+};
 // The encodings a layer is committed to, each once per commit, with the
 // function that removes the layer from it.
 typedef void (*SymbLayerRemover)(void* encoding, const char* layer_name);

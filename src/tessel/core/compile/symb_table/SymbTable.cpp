@@ -212,8 +212,15 @@ node_ptr flatten_array_define_body(SymbTable_ptr st, node_ptr body, node_ptr con
   return Compile_FlattenSexp(st, body, context);
 }
 
-// The first layer, in table order, that has the name.
+// The first layer, in table order, that has the name: the one that
+// declared it, for a name only one layer can have (not a constant) while no
+// declaration took a name from another symbol.
 SymbLayer_ptr first_layer_with(const SymbTable* st, node_ptr name) {
+  if (SymbCache_columns_match_names(st->cache)) {
+    const SymbLayer* owner = SymbCache_get_layer(st->cache, name);
+    if (owner != nullptr && SymbLayer_is_symbol_in_layer(owner, name))
+      return const_cast<SymbLayer_ptr>(owner);
+  }
   for (ListIter_ptr it = NodeList_get_first_iter(st->layers); !ListIter_is_end(it);
        it = ListIter_get_next(it)) {
     SymbLayer_ptr l = layer_at(st->layers, it);
@@ -319,13 +326,7 @@ SymbLayer_ptr SymbTable_create_layer(SymbTable_ptr self, const char* layer_name,
     layer_name = buf;
   }
   SymbLayer_ptr layer = SymbLayer_create(layer_name, ins_policy, self->cache);
-  ListIter_ptr it = NodeList_get_first_iter(self->layers);
-  for (; !ListIter_is_end(it); it = ListIter_get_next(it))
-    if (SymbLayer_must_insert_before(layer, layer_at(self->layers, it))) break;
-  if (ListIter_is_end(it))
-    NodeList_append(self->layers, reinterpret_cast<node_ptr>(layer));
-  else
-    NodeList_insert_before(self->layers, it, reinterpret_cast<node_ptr>(layer));
+  self->layer_order.insert(self->layers, layer);
   self->layer_map[layer_name] = layer;
   if (verbose(self, 3))
     Logger_log(TesselEnv_logger(self->environment), "SymbTable: created new layer '%s'\n",
@@ -352,13 +353,7 @@ void SymbTable_remove_layer(SymbTable_ptr self, SymbLayer_ptr layer) {
                name.c_str());
   for (const std::string& cls : self->class_names)
     SymbTable_layer_remove_from_class(self, name.c_str(), cls.c_str());
-  for (ListIter_ptr it = NodeList_get_first_iter(self->layers); !ListIter_is_end(it);
-       it = ListIter_get_next(it)) {
-    if (layer_at(self->layers, it) == layer) {
-      NodeList_remove_elem_at(self->layers, it);
-      break;
-    }
-  }
+  self->layer_order.remove(self->layers, layer);
   // A layer destroyed first leaves every encoding that still holds it (one
   // built over all the layers of its time may have taken it).
   SymbLayer_leave_encodings(layer);

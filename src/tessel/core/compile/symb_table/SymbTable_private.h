@@ -3,6 +3,7 @@
 // packages: they use the functions of SymbTable.h.
 #pragma once
 
+#include "tessel/core/compile/symb_table/SymbLayer.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"
 #include "tessel/core/utils/PtrMap.h"
 
@@ -33,6 +34,7 @@ public:
   std::unordered_map<node_ptr, int> category_memo;
   int layer_counter = 0;
   NodeList_ptr layers = nullptr; // SymbLayer_ptr elements, in table order
+  SymbLayerOrder layer_order;    // places and removes them
   // Class name to the array of its layer names (owned char* copies).
   std::unordered_map<std::string, array_t*> classes;
   std::vector<std::string> class_names; // in order of creation

@@ -15,6 +15,7 @@
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnvServices.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -31,6 +32,46 @@ NodeList_ptr BddEnc_get_var_ordering(BddEnc_ptr self, bool bits) {
     if (!bits && BoolEnc_is_var_bit(be, name)) name = BoolEnc_get_scalar_var_from_bit(be, name);
     if (!NodeList_belongs_to(order, name)) NodeList_append(order, name);
   }
+  return order;
+}
+
+NodeList_ptr BddEnc_get_var_ordering_of(BddEnc_ptr self, NodeList_ptr vars) {
+  BoolEnc_ptr be = BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(self));
+  const int size = dd_get_size(self->dd);
+  // The highest level of one of its names, as the full ordering meets it
+  // (from level 1 down): a Boolean variable's own, a scalar's bits'.
+  auto top_level = [&](node_ptr v) {
+    int top = size;
+    auto meet = [&](node_ptr name) {
+      const int index = bdd_enc_encoded_index(self, name);
+      if (index < 0) return;
+      const int level = dd_get_level_at_index(self->dd, index);
+      if (level >= 1 && level < top) top = level;
+    };
+    meet(v);
+    NodeList_ptr bits = BoolEnc_get_var_bits(be, v);
+    for (ListIter_ptr b = NodeList_get_first_iter(bits); !ListIter_is_end(b);
+         b = ListIter_get_next(b))
+      meet(NodeList_get_elem_at(bits, b));
+    NodeList_destroy(bits);
+    return top;
+  };
+  std::vector<std::pair<int, node_ptr>> placed;
+  std::unordered_set<node_ptr> seen;
+  for (ListIter_ptr it = NodeList_get_first_iter(vars); !ListIter_is_end(it);
+       it = ListIter_get_next(it)) {
+    node_ptr v = NodeList_get_elem_at(vars, it);
+    // a bit is listed as its scalar variable, never by itself
+    if (v == Nil || node_get_type(v) == NEXT || BoolEnc_is_var_bit(be, v)) continue;
+    if (!seen.insert(v).second) continue;
+    const int level = top_level(v);
+    if (level < size) placed.emplace_back(level, v);
+  }
+  std::sort(placed.begin(), placed.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  NodeList_ptr order = NodeList_create();
+  for (const auto& p : placed)
+    NodeList_append(order, p.second);
   return order;
 }
 

@@ -15,6 +15,10 @@
 // The names at the levels from the top, each once: bits, or the scalar
 // variable of a bit at the place of its first bit; next variables skipped.
 NodeList_ptr BddEnc_get_var_ordering(BddEnc_ptr self, bool bits);
+// The scalar variables of the list that BddEnc_get_var_ordering(self,
+// false) lists, in its order, found from their own bits' levels (the other
+// variables of the encoder are not visited). The caller destroys the list.
+NodeList_ptr BddEnc_get_var_ordering_of(BddEnc_ptr self, NodeList_ptr vars);
 // Writes the order one name a line to the file (null or empty: the output
 // stream); the file becomes the option output_order_file. A model with
 // processes has its process selector first. Returns 0.

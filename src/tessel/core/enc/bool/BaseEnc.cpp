@@ -43,17 +43,7 @@ void BaseEnc::commit_layer(const char* layer_name) {
     if (BaseEnc_layer_occurs(static_cast<BaseEnc_ptr>(enc), name))
       BaseEnc_remove_layer(static_cast<BaseEnc_ptr>(enc), name);
   });
-  ListIter_ptr it = NodeList_get_first_iter(committed_layers);
-  for (; !ListIter_is_end(it); it = ListIter_get_next(it)) {
-    if (SymbLayer_must_insert_before(layer, as_layer(NodeList_get_elem_at(committed_layers, it)))) {
-      break;
-    }
-  }
-  if (ListIter_is_end(it)) {
-    NodeList_append(committed_layers, as_node(layer));
-  } else {
-    NodeList_insert_before(committed_layers, it, as_node(layer));
-  }
+  layer_order.insert(committed_layers, layer);
   names_valid = false;
 }
 
@@ -61,14 +51,7 @@ void BaseEnc::remove_layer(const char* layer_name) {
   names_valid = false;
   SymbLayer_ptr layer = layer_of(this, layer_name);
   if (layer == nullptr) return;
-  for (ListIter_ptr it = NodeList_get_first_iter(committed_layers); !ListIter_is_end(it);
-       it = ListIter_get_next(it)) {
-    if (as_layer(NodeList_get_elem_at(committed_layers, it)) == layer) {
-      NodeList_remove_elem_at(committed_layers, it);
-      SymbLayer_removed_from_enc(layer, this);
-      return;
-    }
-  }
+  if (layer_order.remove(committed_layers, layer)) SymbLayer_removed_from_enc(layer, this);
 }
 
 void BoolEncClient::commit_layer(const char* layer_name) {

@@ -35,6 +35,7 @@ public:
 
   SymbTable_ptr symb_table;       // not owned
   NodeList_ptr committed_layers;  // owned list of SymbLayer handles
+  SymbLayerOrder layer_order;     // places and removes them
   std::vector<const char*> names; // cache of the committed layers' names
   bool names_valid = false;
 };

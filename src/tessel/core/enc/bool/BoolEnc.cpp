@@ -237,7 +237,7 @@ BoolEnc::~BoolEnc() {
     int count = owner_count(this, layer);
     if (count == 1) {
       SymbLayer_removed_from_enc(layer, this);
-      NodeList_remove_elem_at(committed_layers, it);
+      layer_order.remove(committed_layers, layer);
       set_owner_count(this, layer, 0);
       SymbTable_remove_layer(symb_table, layer);
     } else if (count > 1) {

@@ -269,6 +269,10 @@ long SatMinisat::get_propagation_count() {
   return MiniSat_Nof_Propagations(minisatInstance);
 }
 
+void SatMinisat::turn_off_simplification() {
+  MiniSat_Turn_Off_Simplification(minisatInstance);
+}
+
 SatSolverGroup SatMinisat::create_group() {
   const SatSolverGroup g = new_guard(this);
   Olist_append(existingGroups, SatSolverGroup_to_ptr(g));

@@ -42,6 +42,7 @@ public:
   SatPolarityMode get_polarity_mode() override;
   void set_propagation_limit(long n) override;
   long get_propagation_count() override;
+  void turn_off_simplification() override;
   SatSolverGroup create_group() override;
   void destroy_group(SatSolverGroup group) override;
   void move_to_permanent_and_destroy_group(SatSolverGroup group) override;

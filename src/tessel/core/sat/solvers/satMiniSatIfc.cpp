@@ -117,6 +117,11 @@ long MiniSat_Nof_Propagations(MiniSat_ptr ms) {
   return static_cast<long>(ms->solver.propagations);
 }
 
+void MiniSat_Turn_Off_Simplification(MiniSat_ptr ms) {
+  // MiniSat's way: a last simplification that turns the simplifier off.
+  guarded(ms, 0, [ms] { return ms->solver.eliminate(true) ? 1 : 0; });
+}
+
 int MiniSat_Get_Value(MiniSat_ptr ms, int var_num) {
   if (var_num > ms->solver.nVars()) return -1;
   const vec<lbool>& model = ms->solver.model;

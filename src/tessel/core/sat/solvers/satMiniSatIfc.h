@@ -48,6 +48,9 @@ bool MiniSat_Out_Of_Memory(MiniSat_ptr ms);
 // propagations; 0 lifts the limit. The propagations of every solve so far.
 void MiniSat_Set_Propagation_Limit(MiniSat_ptr ms, long n);
 long MiniSat_Nof_Propagations(MiniSat_ptr ms);
+// Later solves run without MiniSat's simplifier (its subsumption checks
+// and the occurrence lists it keeps for them); for good.
+void MiniSat_Turn_Off_Simplification(MiniSat_ptr ms);
 
 // After MINISAT_SAT: 1 when the model makes the variable true, 0 otherwise;
 // -1 for a variable beyond the last.
