@@ -1444,10 +1444,10 @@ def a_backlog_flood_locks_no_one_out(port, pid):
         flood.end()
         # The flood's connections, closed, leave the server before the next case.
         time.sleep(3)
-        # What the JSON-RPC library keeps of each connection closed in such
-        # churn (about 3 KiB) is bounded here, not yet mended.
+        # The JSON-RPC library's client of each connection closed in such
+        # churn (about 3 KiB) is let go while the flood lasts.
         turned = flood.answered + flood.closed
-        check(grown < 32 * 1024 + 4 * turned, "%s: the server grew %d KiB over %d connections"
+        check(grown < 32 * 1024 + turned // 4, "%s: the server grew %d KiB over %d connections"
               % (what, grown, turned))
         check(fds < 64 + 1024 + 64, "%s: the server holds %d descriptors" % (what, fds))
 
