@@ -128,7 +128,7 @@ constexpr std::size_t kPipeAhead = 64 * 1024;
 // A connection that held more than this at once makes the allocator hand
 // back its free memory kTrimDelayMs after it closes.
 constexpr std::size_t kTrimAfter = 256 * 1024;
-constexpr guint kTrimDelayMs = 200;
+constexpr guint kTrimDelayMs = 200, kTrimAgainMs = 2000;
 // A call longer than this (its observation is big: compiling it holds the
 // main loop for a while) goes to the server only while no other big call
 // is there, so that the others' calls are stepped between big ones.
@@ -195,7 +195,8 @@ public:
   std::size_t parked_count = 0;
   std::size_t waiting_room = JSONRPC_MAX_WAITING; // parked connections at most
   guint admit_soon = 0, admit_tick = 0;           // the sources that try them again
-  guint trim = 0; // hands the memory of closed connections back to the system
+  guint trim = 0;             // hands the memory of closed connections back to the system
+  bool trimmed_again = false; // the pending trim is the second after the closes
   // The connection whose big call is with the server (0: none), and those
   // whose next call is big, in the order they came to wait.
   gsize big_owner = 0;
@@ -219,9 +220,14 @@ void print_error(TesselEnv_ptr env, const char* fmt, const char* a, const char* 
 void schedule_admission(JsonRpcGateway* g);
 void release_big(JsonRpcGateway* g);
 
+// Trims at kTrimDelayMs and again kTrimAgainMs later: what the library
+// and the monitors let go of after the connections closed goes back too.
 gboolean on_trim(gpointer data) {
-  static_cast<JsonRpcGateway*>(data)->trim = 0;
+  auto* g = static_cast<JsonRpcGateway*>(data);
+  g->trim = 0;
   malloc_trim(0);
+  if (!g->trimmed_again) g->trim = g_timeout_add_full(kPriority, kTrimAgainMs, on_trim, g, nullptr);
+  g->trimmed_again = !g->trimmed_again;
   return G_SOURCE_REMOVE;
 }
 
@@ -244,9 +250,13 @@ void close_connection(Connection* c) {
   if (!c->deferred.empty()) --g->deferring;
   if (g->big_owner == c->serial) release_big(g);
   // What a connection that held much leaves free goes back to the system
-  // (the allocator keeps it otherwise), once a moment after the closes.
-  if (c->held_most > kTrimAfter && g->trim == 0 && !g->stopping)
+  // (the allocator keeps it otherwise), once a moment after the last of the
+  // closes, when the library has let go of their clients too.
+  if (c->held_most > kTrimAfter && !g->stopping) {
+    if (g->trim != 0) g_source_remove(g->trim);
     g->trim = g_timeout_add_full(kPriority, kTrimDelayMs, on_trim, g, nullptr);
+    g->trimmed_again = false;
+  }
   g->by_serial.erase(c->serial);
   g->connections.erase(c); // frees c
 
@@ -717,6 +727,8 @@ gboolean on_tcp_out(gint, GIOCondition, gpointer data) {
 gboolean on_tcp_in(gint, GIOCondition, gpointer data) {
   auto* c = static_cast<Connection*>(data);
   const Drained d = drain(c->tcp_fd, c->from_client, kReadChunk);
+  // A message being read counts with what the connection held at most.
+  c->held_most = std::max(c->held_most, c->from_client.pending());
   if (d == Drained::FAILED) {
     // The client is gone (reset): nothing more is stepped for it.
     close_connection(c);
