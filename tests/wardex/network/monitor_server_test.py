@@ -26,6 +26,7 @@ import resource
 import selectors
 import signal
 import socket
+import struct
 import subprocess
 import sys
 import tempfile
@@ -1144,6 +1145,52 @@ def a_flood_of_connections_evicts_no_served_client(port, pid, token):
         check(fds < 64 + 1024 + 64, "a %s flood: the server holds %d descriptors" % (mode, fds))
 
 
+def churn_leaves_no_closed_connection_behind(port, pid, token):
+    """Connections opened and closed without a pause, closed at once,
+    reset, or closed after one request they never read the reply of (the
+    loop is never idle meanwhile): the well-behaved clients are answered,
+    and the server keeps nothing of the closed connections (the JSON-RPC
+    library's clients of them are let go while the churn lasts)."""
+    linger = struct.pack("ii", 1, 0)
+    for mode in ("closed", "reset", "unread"):
+        stop = threading.Event()
+        opened = [0]
+
+        def churn():
+            while not stop.is_set():
+                try:
+                    s = socket.create_connection(("127.0.0.1", port), 2)
+                    if mode == "reset":
+                        s.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, linger)
+                    if mode == "unread":
+                        s.sendall(beat_frame(1, token))
+                    s.close()
+                    opened[0] += 1
+                except OSError:
+                    pass
+
+        fds = fd_count(pid)
+        good = WellBehaved(port, token)
+        time.sleep(1)
+        base = rss_kib(pid)
+        churners = [threading.Thread(target=churn) for _ in range(4)]
+        for t in churners:
+            t.start()
+        time.sleep(5)
+        grown = rss_kib(pid) - base
+        good.end("churn of %s connections (%d)" % (mode, opened[0]))
+        stop.set()
+        for t in churners:
+            t.join()
+        # About 3 KiB a connection stayed while the churn lasted: a few
+        # thousand connections would show it.
+        check(grown < 8 * 1024 + opened[0] // 4,
+              "churn of %s connections: the server grew %d KiB over %d connections"
+              % (mode, grown, opened[0]))
+        check(fd_count_settled(pid, fds) <= fds,
+              "churn of %s connections: the server's descriptors settle" % mode)
+
+
 def part_attacks(wardex, client, tmp):
     ns = NameService(tmp)
     try:
@@ -1156,6 +1203,7 @@ def part_attacks(wardex, client, tmp):
             slow_readers_do_not_lock_others_out(port, pid, token)
             a_burst_of_one_shot_clients_is_answered(port, token)
             a_flood_of_connections_evicts_no_served_client(port, pid, token)
+            churn_leaves_no_closed_connection_behind(port, pid, token)
             groups_of_pipelined_calls_are_answered_to_the_end(port, token)
             check(sh.proc.poll() is None, "the server is still running")
             sh.stop_server()
@@ -1396,10 +1444,10 @@ def a_backlog_flood_locks_no_one_out(port, pid):
         flood.end()
         # The flood's connections, closed, leave the server before the next case.
         time.sleep(3)
-        # What the JSON-RPC library keeps of each connection closed in such
-        # churn (about 3 KiB) is bounded here, not yet mended.
+        # The JSON-RPC library's client of each connection closed in such
+        # churn (about 3 KiB) is let go while the flood lasts.
         turned = flood.answered + flood.closed
-        check(grown < 32 * 1024 + 4 * turned, "%s: the server grew %d KiB over %d connections"
+        check(grown < 32 * 1024 + turned // 4, "%s: the server grew %d KiB over %d connections"
               % (what, grown, turned))
         check(fds < 64 + 1024 + 64, "%s: the server holds %d descriptors" % (what, fds))
 

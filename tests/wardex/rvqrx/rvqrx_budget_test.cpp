@@ -22,6 +22,14 @@ const char* const kCounter = "MODULE main VAR y : integer;\n"
                              "ASSIGN init(y) := 0; next(y) := y + 1;\n"
                              "LTLSPEC F (y < 0)\n";
 
+// A buffer whose level moves by hidden inputs: G (level <= 4) stays
+// unknown while the observed levels stay low.
+const char* const kBuffer =
+    "MODULE main VAR level : integer; put : boolean; take : boolean;\n"
+    "INIT level = 0\n"
+    "TRANS next(level) = level + (put ? 1 : 0) - (take & level > 0 ? 1 : 0)\n"
+    "LTLSPEC G (level <= 4)\n";
+
 std::string verdict(const std::string& out) {
   return rv_last_line(out);
 }
@@ -40,6 +48,28 @@ TEST_F(RvQrxTest, HeartbeatsOnACounterEndWithinTheBudgetAndKeepTheirObservations
     EXPECT_EQ(verdict(beat("y = 5")), "error");
     fresh();
   }
+}
+
+// A step that runs out of its time leaves its observations for the next
+// one, which folds them into the belief before it sets the engine up again:
+// an observation that costs more than the budget to put into an engine (a
+// big one) is put into one once, instead of again at every later step,
+// which would leave no step the time to answer, and so to fold, and make
+// every step cost more than the one before. At a budget of 1 ms every step
+// runs out of time; the folds are exact, so that the observations still
+// tell a level the buffer cannot reach.
+TEST_F(RvQrxTest, StepsOutOfTimeFoldTheirObservationsAtTheNextStep) {
+  model(kBuffer);
+  QrxRV_monitor_ptr m = build(0, 0);
+  m->budget_ms = 1;
+  for (int step = 0; step < 12; ++step) {
+    const std::string level = "level = " + std::to_string(step % 2);
+    EXPECT_EQ(verdict(beat(level)), "unknown") << "step " << step;
+    ASSERT_NE(m->side_pos, nullptr);
+    EXPECT_LE(m->side_pos->count, 1u) << "step " << step;
+  }
+  m->budget_ms = QRXRV_DEFAULT_BUDGET_MS;
+  EXPECT_EQ(verdict(beat("level = 8")), "error");
 }
 
 TEST_F(RvQrxTest, TheMonitorServersCapBoundsEveryMonitorsBudget) {

@@ -471,8 +471,12 @@ SideAnswer nonemptiness_step(QrxRV_monitor_ptr self, QrxRV_nonemptiness_ptr side
   StreamMgr_ptr streams = TesselEnv_streams(env);
   if (side->broken || side->run.engine == nullptr) {
     // An engine that was interrupted or could not be set up is set up
-    // afresh and gets back every pending observation at its own step.
+    // afresh and gets back every pending observation at its own step; those
+    // the last step had no time to answer for are folded into the belief
+    // first (a fold that fails keeps them).
     release_engine(env, side);
+    if (side->out_of_time && side->count > 0) fold(self, side, fsm, vars);
+    side->out_of_time = false;
     if (nonemptiness_setup(env, side, fsm) != 0) {
       NodeList_append(side->observations, obs);
       side->count += 1;
@@ -511,13 +515,17 @@ SideAnswer nonemptiness_step(QrxRV_monitor_ptr self, QrxRV_nonemptiness_ptr side
             Ic3_smt_check_ltl_property_do(env, side->property, &side->options, nullptr, side->run);
       },
       [] {});
-  if (!ended) return SideAnswer::undecided;
+  if (!ended) {
+    side->out_of_time = side->enc != nullptr && QrxEnc_deadline_passed(side->enc);
+    return SideAnswer::undecided;
+  }
   const Prop_Status status = Prop_get_status(side->property);
   if (code != 0 && status == Prop_Unchecked) {
     // The run ended without an answer (the budget ran out, or an engine
     // error): the side stays alive and is set up again at its next step.
     side->broken = true;
-    return QrxEnc_deadline_passed(side->enc) ? SideAnswer::undecided : SideAnswer::nonempty;
+    side->out_of_time = QrxEnc_deadline_passed(side->enc);
+    return side->out_of_time ? SideAnswer::undecided : SideAnswer::nonempty;
   }
   if (status == Prop_False || status == Prop_True) {
     const SideAnswer answer = status == Prop_False ? SideAnswer::nonempty : SideAnswer::empty;

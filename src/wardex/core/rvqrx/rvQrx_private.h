@@ -120,6 +120,12 @@ struct QrxRV_nonemptiness {
   bool broken = false;
   // Set when an interrupt ended the side's last step.
   bool interrupted = false;
+  // Set when the side's last step ran out of its time before its engine
+  // answered: the next set-up folds the pending observations into the
+  // belief first, so that an observation that costs more than the budget
+  // to put into an engine is put into one once, not again at every later
+  // step (which would leave no time to answer, and so never fold).
+  bool out_of_time = false;
   // The machine's assignments without the initial ones, made once: every
   // set-up starts the side's hierarchy from them and the belief.
   node_ptr assigns = Nil;

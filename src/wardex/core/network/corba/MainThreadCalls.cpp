@@ -2,6 +2,8 @@
 // source that runs them there, one per turn of the loop.
 #include "wardex/core/network/corba/MainThreadCalls.h"
 
+#include "wardex/core/network/jsonrpc/JsonRpcListen.h"
+
 namespace {
 
 // After an operation that held the loop this long (microseconds), the next
@@ -9,6 +11,9 @@ namespace {
 // between long operations.
 constexpr gint64 kLong = 50 * 1000;
 constexpr guint kPauseMs = 50;
+// The operations run at the priority of the gateway's sources, so that each
+// turn of the loop serves both (JsonRpcListen.h).
+constexpr gint kPriority = JSONRPC_SERVICE_PRIORITY;
 
 } // namespace
 
@@ -18,7 +23,7 @@ MainThreadCalls::Outcome MainThreadCalls::run(const std::function<void()>& opera
   std::unique_lock<std::mutex> lock(mutex_);
   if (closed_) return CLOSED;
   queue_.push_back(&call);
-  if (source_ == 0) source_ = g_idle_add_full(G_PRIORITY_DEFAULT, dispatch, this, nullptr);
+  if (source_ == 0) source_ = g_idle_add_full(kPriority, dispatch, this, nullptr);
   finished_.wait(lock, [&] { return call.done; });
   return call.outcome;
 }
@@ -53,7 +58,7 @@ gboolean MainThreadCalls::dispatch(gpointer data) {
     return G_SOURCE_REMOVE;
   }
   if (took < kLong) return G_SOURCE_CONTINUE;
-  self->source_ = g_timeout_add(kPauseMs, dispatch, self);
+  self->source_ = g_timeout_add_full(kPriority, kPauseMs, dispatch, self, nullptr);
   return G_SOURCE_REMOVE;
 }
 

@@ -1,4 +1,4 @@
-// The JSON-RPC 2.0 gateway: the socket service, one filter per connection
+// The JSON-RPC 2.0 gateway: the listening sockets, one filter per connection
 // between the client's socket and jsonrpc-glib (over an in-memory pipe), and
 // the handlers of the calls and notifications, which step the monitors
 // through MonitorStep.h. Everything runs on the main loop; a request is
@@ -12,6 +12,7 @@
 #include "wardex/core/network/MonitorStep.h"
 #include "wardex/core/network/ObservationBounds.h"
 #include "wardex/core/network/jsonrpc/JsonRpcFraming.h"
+#include "wardex/core/network/jsonrpc/JsonRpcListen.h"
 #include "wardex/core/network/jsonrpc/JsonRpcStreams.h"
 
 #include <gio/gio.h>
@@ -127,7 +128,7 @@ constexpr std::size_t kPipeAhead = 64 * 1024;
 // A connection that held more than this at once makes the allocator hand
 // back its free memory kTrimDelayMs after it closes.
 constexpr std::size_t kTrimAfter = 256 * 1024;
-constexpr guint kTrimDelayMs = 200;
+constexpr guint kTrimDelayMs = 200, kTrimAgainMs = 2000;
 // A call longer than this (its observation is big: compiling it holds the
 // main loop for a while) goes to the server only while no other big call
 // is there, so that the others' calls are stepped between big ones.
@@ -166,6 +167,9 @@ constexpr long kFilesKept = 256;
 // How often the parked connections are tried again (milliseconds), besides
 // each time a connection closes or answers.
 constexpr guint kAdmitPeriodMs = 100;
+// The priority of the gateway's sources (JsonRpcListen.h): that of the
+// idles in which jsonrpc-glib lets go of closed connections' clients.
+constexpr gint kPriority = JSONRPC_SERVICE_PRIORITY;
 // How long a stop waits for the server to answer the calls it has
 // (microseconds).
 constexpr gint64 kStopWait = 10 * G_USEC_PER_SEC;
@@ -176,9 +180,9 @@ class JsonRpcGateway {
 public:
   TesselEnv_ptr env;
   JsonRpcGateway_options options;
-  GSocketService* service = nullptr;
+  JsonRpcListener* listener = nullptr;
   JsonrpcServer* server = nullptr;
-  gulong incoming_id = 0, call_id = 0, notification_id = 0, accepted_id = 0;
+  gulong call_id = 0, notification_id = 0, accepted_id = 0;
   guint heartbeat_handler = 0;
   bool stopping = false; // no connection is read any more
   guint sweep = 0;       // the timeouts' periodic check
@@ -191,7 +195,8 @@ public:
   std::size_t parked_count = 0;
   std::size_t waiting_room = JSONRPC_MAX_WAITING; // parked connections at most
   guint admit_soon = 0, admit_tick = 0;           // the sources that try them again
-  guint trim = 0; // hands the memory of closed connections back to the system
+  guint trim = 0;             // hands the memory of closed connections back to the system
+  bool trimmed_again = false; // the pending trim is the second after the closes
   // The connection whose big call is with the server (0: none), and those
   // whose next call is big, in the order they came to wait.
   gsize big_owner = 0;
@@ -215,9 +220,14 @@ void print_error(TesselEnv_ptr env, const char* fmt, const char* a, const char* 
 void schedule_admission(JsonRpcGateway* g);
 void release_big(JsonRpcGateway* g);
 
+// Trims at kTrimDelayMs and again kTrimAgainMs later: what the library
+// and the monitors let go of after the connections closed goes back too.
 gboolean on_trim(gpointer data) {
-  static_cast<JsonRpcGateway*>(data)->trim = 0;
+  auto* g = static_cast<JsonRpcGateway*>(data);
+  g->trim = 0;
   malloc_trim(0);
+  if (!g->trimmed_again) g->trim = g_timeout_add_full(kPriority, kTrimAgainMs, on_trim, g, nullptr);
+  g->trimmed_again = !g->trimmed_again;
   return G_SOURCE_REMOVE;
 }
 
@@ -240,9 +250,13 @@ void close_connection(Connection* c) {
   if (!c->deferred.empty()) --g->deferring;
   if (g->big_owner == c->serial) release_big(g);
   // What a connection that held much leaves free goes back to the system
-  // (the allocator keeps it otherwise), once a moment after the closes.
-  if (c->held_most > kTrimAfter && g->trim == 0 && !g->stopping)
-    g->trim = g_timeout_add(kTrimDelayMs, on_trim, g);
+  // (the allocator keeps it otherwise), once a moment after the last of the
+  // closes, when the library has let go of their clients too.
+  if (c->held_most > kTrimAfter && !g->stopping) {
+    if (g->trim != 0) g_source_remove(g->trim);
+    g->trim = g_timeout_add_full(kPriority, kTrimDelayMs, on_trim, g, nullptr);
+    g->trimmed_again = false;
+  }
   g->by_serial.erase(c->serial);
   g->connections.erase(c); // frees c
 
@@ -262,6 +276,7 @@ guint watch(int fd, GIOCondition condition, GUnixFDSourceFunc callback, Connecti
   g_source_set_callback(
       source, reinterpret_cast<GSourceFunc>(reinterpret_cast<void (*)()>(callback)), c, nullptr);
   g_source_set_can_recurse(source, TRUE);
+  g_source_set_priority(source, kPriority);
   const guint id = g_source_attach(source, nullptr);
   g_source_unref(source);
   return id;
@@ -533,9 +548,9 @@ void release_big(JsonRpcGateway* g) {
   g->big_owner = 0;
   if (g->big_pause == 0 && !g->big_waiting.empty() && !g->stopping) {
     const gint64 held_ms = (g_get_monotonic_time() - g->big_since) / 1000;
-    g->big_pause =
-        g_timeout_add(static_cast<guint>(std::clamp<gint64>(held_ms, kBigPauseMs, kBigPauseMostMs)),
-                      on_big_pause_end, g);
+    g->big_pause = g_timeout_add_full(
+        kPriority, static_cast<guint>(std::clamp<gint64>(held_ms, kBigPauseMs, kBigPauseMostMs)),
+        on_big_pause_end, g, nullptr);
   }
 }
 
@@ -712,6 +727,8 @@ gboolean on_tcp_out(gint, GIOCondition, gpointer data) {
 gboolean on_tcp_in(gint, GIOCondition, gpointer data) {
   auto* c = static_cast<Connection*>(data);
   const Drained d = drain(c->tcp_fd, c->from_client, kReadChunk);
+  // A message being read counts with what the connection held at most.
+  c->held_most = std::max(c->held_most, c->from_client.pending());
   if (d == Drained::FAILED) {
     // The client is gone (reset): nothing more is stepped for it.
     close_connection(c);
@@ -744,7 +761,7 @@ gboolean on_later(gpointer data) {
 }
 
 void finish_later(Connection* c) {
-  if (c->later == 0) c->later = g_idle_add_full(G_PRIORITY_DEFAULT, on_later, c, nullptr);
+  if (c->later == 0) c->later = g_idle_add_full(kPriority, on_later, c, nullptr);
 }
 
 // Whether requests wait to be passed on, or the socket to be read again.
@@ -1016,8 +1033,9 @@ gboolean on_admit_tick(gpointer data) {
 void schedule_admission(JsonRpcGateway* g) {
   if (g->stopping || !anything_waits(g)) return;
   if (g->admit_soon == 0 && g->parked_count != 0)
-    g->admit_soon = g_idle_add_full(G_PRIORITY_DEFAULT, on_admit_soon, g, nullptr);
-  if (g->admit_tick == 0) g->admit_tick = g_timeout_add(kAdmitPeriodMs, on_admit_tick, g);
+    g->admit_soon = g_idle_add_full(kPriority, on_admit_soon, g, nullptr);
+  if (g->admit_tick == 0)
+    g->admit_tick = g_timeout_add_full(kPriority, kAdmitPeriodMs, on_admit_tick, g, nullptr);
 }
 
 // Bytes the client has sent that wait in the socket.
@@ -1047,19 +1065,19 @@ bool make_waiting_room(JsonRpcGateway* g, const std::string& peer) {
   return true;
 }
 
-gboolean on_incoming(GSocketService*, GSocketConnection* tcp, GObject*, gpointer data) {
+void on_incoming(GSocketConnection* tcp, void* data) {
   auto* g = static_cast<JsonRpcGateway*>(data);
   std::string peer = peer_of(tcp);
   if (g->parked_count == 0 && room_for(g, peer)) {
     open_connection(g, tcp, std::move(peer));
-    return false;
+    return;
   }
   // The waiting room is shared by the addresses: one that holds more than
   // its share gives up its surplus, so that the others are still accepted
   // and served.
   if (g->parked_count >= g->waiting_room && !make_waiting_room(g, peer)) {
     refuse_busy(tcp);
-    return false;
+    return;
   }
   // It waits, unread, for a connection to end or give way; those of other
   // addresses may go first.
@@ -1069,7 +1087,6 @@ gboolean on_incoming(GSocketService*, GSocketConnection* tcp, GObject*, gpointer
   ++g->parked_count;
   admit(g);
   schedule_admission(g);
-  return false;
 }
 
 // ---- The handlers ---------------------------------------------------------------------
@@ -1326,35 +1343,14 @@ JsonRpcGateway_ptr start_jsonrpc_gateway(TesselEnv_ptr env, const JsonRpcGateway
         std::clamp<long>(spare, JSONRPC_MAX_CONNECTIONS, JSONRPC_MAX_WAITING));
   }
   GError* error = nullptr;
-  g->service = g_socket_service_new();
-  GSocketListener* listener = G_SOCKET_LISTENER(g->service);
-  g_socket_listener_set_backlog(listener, JSONRPC_LISTEN_BACKLOG);
   int listened = options.port;
-  if (JsonRpcGateway_is_every_interface(options.address)) {
-    // Every interface of both families, as the ORB listens.
-    if (options.port == 0)
-      listened = g_socket_listener_add_any_inet_port(listener, nullptr, &error);
-    else
-      g_socket_listener_add_inet_port(listener, static_cast<guint16>(options.port), nullptr,
-                                      &error);
-  } else if (GSocketAddress* where = g_inet_socket_address_new_from_string(
-                 options.address.c_str(), static_cast<guint>(options.port))) {
-    GSocketAddress* effective = nullptr;
-    if (g_socket_listener_add_address(listener, where, G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_TCP,
-                                      nullptr, &effective, &error)) {
-      listened = g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(effective));
-      g_object_unref(effective);
-    }
-    g_object_unref(where);
-  } else {
-    g_set_error(&error, G_IO_ERROR, G_IO_ERROR_INVALID_ARGUMENT, "not a numeric address");
-  }
-  if (error != nullptr) {
+  g->listener = JsonRpc_listen(options.address, options.port, JSONRPC_LISTEN_BACKLOG, on_incoming,
+                               g.get(), &listened, &error);
+  if (g->listener == nullptr) {
     StreamMgr_print_error(TesselEnv_streams(env),
                           "Error: cannot listen for JSON-RPC on %s:%d: %s\n",
                           options.address.c_str(), options.port, error->message);
     g_error_free(error);
-    g_object_unref(g->service);
     return nullptr;
   }
   *port = listened;
@@ -1368,13 +1364,11 @@ JsonRpcGateway_ptr start_jsonrpc_gateway(TesselEnv_ptr env, const JsonRpcGateway
       g_signal_connect(g->server, "client-accepted", G_CALLBACK(on_client_accepted), g.get());
   g->heartbeat_handler =
       jsonrpc_server_add_handler(g->server, "heartbeat", handle_heartbeat, g.get(), nullptr);
-  g->incoming_id = g_signal_connect(g->service, "incoming", G_CALLBACK(on_incoming), g.get());
-  g_socket_service_start(g->service);
   if (options.idle_timeout > 0 || !options.token.empty()) {
     // Checked a few times per timeout, at most once a second.
     int shortest = options.token.empty() ? options.idle_timeout : auth_deadline(g.get());
     const guint period = shortest >= 4 ? static_cast<guint>(shortest / 4) : 1;
-    g->sweep = g_timeout_add_seconds(period, on_sweep, g.get());
+    g->sweep = g_timeout_add_seconds_full(kPriority, period, on_sweep, g.get(), nullptr);
   }
   return g.release();
 }
@@ -1389,9 +1383,7 @@ void stop_jsonrpc_gateway(JsonRpcGateway_ptr self) {
   if (self->sweep != 0) g_source_remove(self->sweep);
   for (guint* id : {&self->admit_soon, &self->admit_tick, &self->trim, &self->big_pause})
     if (*id != 0) g_source_remove(*id);
-  g_signal_handler_disconnect(self->service, self->incoming_id);
-  g_socket_service_stop(self->service);
-  g_socket_listener_close(G_SOCKET_LISTENER(self->service));
+  JsonRpc_listener_close(self->listener);
   for (auto& entry : self->parked)
     for (std::deque<Parked>* q : {&entry.second.ready, &entry.second.bare})
       for (Parked& p : *q)
@@ -1433,7 +1425,6 @@ void stop_jsonrpc_gateway(JsonRpcGateway_ptr self) {
   g_signal_handler_disconnect(self->server, self->accepted_id);
   jsonrpc_server_remove_handler(self->server, self->heartbeat_handler);
   g_object_unref(self->server);
-  g_object_unref(self->service);
   // The clients jsonrpc-glib closes finish on the loop: let them.
   for (int round = 0; round < 1000 && g_main_context_iteration(nullptr, false); ++round) {
   }

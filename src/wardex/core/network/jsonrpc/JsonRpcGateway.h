@@ -1,8 +1,8 @@
 // The JSON-RPC 2.0 gateway of the monitor server: clients without an ORB
-// step and reset the monitors over TCP. GIO's socket service accepts the
-// connections; the framing filter (JsonRpcFraming.h) stands between each
-// connection and jsonrpc-glib's server, which dispatches the requests on
-// the main loop:
+// step and reset the monitors over TCP. Its listening sockets
+// (JsonRpcListen.h) accept the connections; the framing filter
+// (JsonRpcFraming.h) stands between each connection and jsonrpc-glib's
+// server, which dispatches the requests on the main loop:
 //
 //   heartbeat  (call) params {"index": <int or property name>, "state": <text>,
 //              "instance"?: <text>, "token"?: <text>}: steps the monitor as
