@@ -8,14 +8,33 @@
 
 namespace {
 
-void add_entry(ConjSet_ptr self, Rbc_t* var, ConjSetEntry entry) {
+// Calls f on each variable the circuit depends on.
+template <class F> void for_each_dependency(Rbc_Manager_t* rbcm, Rbc_t* circuit, F&& f) {
+  Slist_ptr deps = RbcUtils_get_dependencies(rbcm, circuit, false);
+  for (Siter i = Slist_first(deps); !Siter_is_end(i); i = Siter_next(i))
+    f(static_cast<Rbc_t*>(Siter_element(i)));
+  Slist_destroy(deps);
+}
+
+std::size_t dependency_count(Rbc_Manager_t* rbcm, Rbc_t* circuit) {
+  std::size_t n = 0;
+  for_each_dependency(rbcm, circuit, [&](Rbc_t*) { ++n; });
+  return n;
+}
+
+// A second assignment of a variable replaces the first when its circuit
+// depends on no more variables.
+void add_entry(ConjSet_ptr self, Rbc_t* var, const ConjSetEntry& entry) {
   auto it = self->assignments.find(var);
   if (it == self->assignments.end()) {
-    self->assignments.emplace(var, std::move(entry));
+    self->assignments.emplace(var, entry);
     self->variables.push_back(var);
     return;
   }
-  if (it->second.deps.size() >= entry.deps.size()) it->second = std::move(entry);
+  if (it->second.assigned == entry.assigned) return;
+  if (dependency_count(self->rbcm, it->second.assigned) >=
+      dependency_count(self->rbcm, entry.assigned))
+    it->second = entry;
 }
 
 } // namespace
@@ -35,12 +54,7 @@ ConjSet_ptr ConjSet_copy(const ConjSet* self) {
 }
 
 void ConjSet_add_var_assign(ConjSet_ptr self, Rbc_t* var, Rbc_t* circuit) {
-  ConjSetEntry e{circuit, nullptr, {}};
-  Slist_ptr deps = RbcUtils_get_dependencies(self->rbcm, circuit, false);
-  for (Siter i = Slist_first(deps); !Siter_is_end(i); i = Siter_next(i))
-    e.deps.push_back(static_cast<Rbc_t*>(Siter_element(i)));
-  Slist_destroy(deps);
-  add_entry(self, var, std::move(e));
+  add_entry(self, var, ConjSetEntry{circuit, nullptr});
 }
 
 void ConjSet_inherit_from(ConjSet_ptr self, const ConjSet* other) {
@@ -87,9 +101,13 @@ void ConjSet_flattenize(ConjSet_ptr self) {
   if (self->variables.empty()) return;
   PatchedImages table(rbcm);
   std::unordered_set<Rbc_t*> visited;
+  // A frame lists the assigned variables among its circuit's dependencies
+  // (in dependency order; the others have nothing to flatten).
   struct Frame {
     Rbc_t* var;
     ConjSetEntry* entry;
+    std::vector<Rbc_t*> deps;
+    bool constant;    // the circuit depends on no variable
     std::size_t next; // the dependency to flatten next
   };
   std::vector<Frame> stack;
@@ -97,22 +115,27 @@ void ConjSet_flattenize(ConjSet_ptr self) {
     if (!visited.insert(v).second) return;
     auto it = self->assignments.find(v);
     if (it == self->assignments.end()) return;
-    stack.push_back({v, &it->second, 0});
+    Frame f{v, &it->second, {}, true, 0};
+    for_each_dependency(rbcm, it->second.assigned, [&](Rbc_t* d) {
+      f.constant = false;
+      if (self->assignments.count(d) != 0) f.deps.push_back(d);
+    });
+    stack.push_back(std::move(f));
   };
   for (Rbc_t* root : self->variables) {
     open(root);
     while (!stack.empty()) {
       Frame& f = stack.back();
-      if (f.next < f.entry->deps.size()) {
-        open(f.entry->deps[f.next++]);
+      if (f.next < f.deps.size()) {
+        open(f.deps[f.next++]);
         continue;
       }
       ConjSetEntry* e = f.entry;
       Rbc_t* v = f.var;
+      const bool constant = f.constant;
       stack.pop_back();
-      e->flattened = e->deps.empty()
-                         ? e->assigned
-                         : Rbc_SubstRbcSparse(rbcm, e->assigned, table.data(), table.size());
+      e->flattened = constant ? e->assigned
+                              : Rbc_SubstRbcSparse(rbcm, e->assigned, table.data(), table.size());
       table.set(Rbc_GetVarIndex(v), e->flattened);
       self->images.emplace_back(Rbc_GetVarIndex(v), e->flattened);
     }

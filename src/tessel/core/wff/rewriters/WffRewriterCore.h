@@ -37,7 +37,7 @@ public:
   // and that rewrite_first changed nowhere below: the walk of a formula
   // shared as a DAG (the expanded cone of a circuit) meets each of them once.
   std::unordered_map<node_ptr, std::pair<node_ptr, int>> walked;
-  int walks = 0;       // the nested walks under way; the memo ends with the outermost
+  int walks = 0;          // the nested walks under way; the memo ends with the outermost
   long first_changes = 0; // how many nodes rewrite_first has replaced so far
 
 protected:
