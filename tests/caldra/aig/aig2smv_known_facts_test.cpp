@@ -91,6 +91,17 @@ protected:
     std::fclose(f);
     return read && Cmd_CommandExecute(env, "encode_variables; build_boolean_model") == 0;
   }
+
+  // The variables of the model layer, in the layer's order.
+  std::vector<node_ptr> model_vars() {
+    SymbLayer_ptr model = SymbTable_get_layer(TesselEnv_symb_table(env), "model");
+    SymbLayerIter iter;
+    std::vector<node_ptr> vars;
+    SYMB_LAYER_FOREACH(model, iter, STT_VAR) {
+      vars.push_back(SymbLayer_iter_get_symbol(model, &iter));
+    }
+    return vars;
+  }
 };
 
 TEST_P(Aig2SmvKnownFactsTest, AgreeWithWhatTheStagesCompute) {
@@ -192,13 +203,8 @@ TEST_P(Aig2SmvKnownFactsTest, ConeOfASetIsTheUnionOfItsMembersCones) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     ASSERT_TRUE(read_and_build(random_circuit(seed, 6, 12, 400), relational));
     SymbTable_ptr st = TesselEnv_symb_table(env);
-    SymbLayer_ptr model = SymbTable_get_layer(st, "model");
-    SymbLayerIter iter;
     auto* fh = static_cast<FlatHierarchy_ptr>(TesselEnv_get_value(env, ENV_FLAT_HIERARCHY));
-    std::vector<node_ptr> vars;
-    SYMB_LAYER_FOREACH(model, iter, STT_VAR) {
-      vars.push_back(SymbLayer_iter_get_symbol(model, &iter));
-    }
+    std::vector<node_ptr> vars = model_vars();
     std::mt19937 rng(seed);
     std::shuffle(vars.begin(), vars.end(), rng);
     vars.resize(vars.size() / 2);
@@ -225,6 +231,57 @@ TEST_P(Aig2SmvKnownFactsTest, ConeOfASetIsTheUnionOfItsMembersCones) {
     Set_ReleaseSet(cone);
     Set_ReleaseSet(united);
     Set_ReleaseSet(set);
+    ASSERT_EQ(Cmd_CommandExecute(env, "reset"), 0);
+  }
+}
+
+// Cones searched over the reader's rows (no one-step set made) hold the
+// variables of the cones the dependency walker finds on the same record
+// without them, for each variable alone and for a set.
+TEST_P(Aig2SmvKnownFactsTest, ConesFromTheKnownRowsHoldWhatTheWalkerFinds) {
+  const bool relational = GetParam();
+  for (unsigned seed = 4; seed <= 6; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    ASSERT_TRUE(read_and_build(random_circuit(seed, 6, 12, 400), relational));
+    SymbTable_ptr st = TesselEnv_symb_table(env);
+    auto* fh = static_cast<FlatHierarchy_ptr>(TesselEnv_get_value(env, ENV_FLAT_HIERARCHY));
+    ASSERT_NE(fh->known_dependencies, nullptr);
+    std::vector<Set_t> questions;
+    Set_t half = Set_MakeEmpty();
+    for (node_ptr v : model_vars()) {
+      questions.push_back(Set_MakeSingleton(v));
+      if (questions.size() % 2 == 0) half = Set_AddMember(half, v);
+    }
+    questions.push_back(half);
+    // The rows first: the one-step memo is the symbol table's, and the
+    // walker's sets stored there would answer the rows' questions.
+    std::vector<std::vector<node_ptr>> from_rows;
+    auto members = [](Set_t s) {
+      std::vector<node_ptr> out;
+      for (Set_Iterator_t it = Set_GetFirstIter(s); !Set_IsEndIter(it); it = Set_GetNextIter(it))
+        out.push_back(Set_GetMember(s, it));
+      std::sort(out.begin(), out.end());
+      return out;
+    };
+    for (Set_t q : questions) {
+      Set_t cone = ComputeCOI(st, fh, q);
+      from_rows.push_back(members(cone));
+      Set_ReleaseSet(cone);
+    }
+    FlatHierarchy_ptr unknown = FlatHierarchy_copy(fh);
+    unknown->known_dependencies = nullptr;
+    unknown->constraints = nullptr;
+    unknown->vars_constraints_built = false;
+    std::size_t grown = 0;
+    for (std::size_t i = 0; i < questions.size(); ++i) {
+      Set_t cone = ComputeCOI(st, unknown, questions[i]);
+      EXPECT_EQ(members(cone), from_rows[i]) << "question " << i;
+      grown += from_rows[i].size() > std::size_t(Set_GiveCardinality(questions[i])) ? 1 : 0;
+      Set_ReleaseSet(cone);
+      Set_ReleaseSet(questions[i]);
+    }
+    EXPECT_GT(grown, questions.size() / 4);
+    FlatHierarchy_destroy(unknown);
     ASSERT_EQ(Cmd_CommandExecute(env, "reset"), 0);
   }
 }

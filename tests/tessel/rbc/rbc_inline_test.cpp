@@ -116,6 +116,33 @@ TEST_F(RbcInline, AVariableKeepsTheDefinitionWithFewestDependencies) {
   ConjSet_destroy(s);
 }
 
+// Flattening gives each defined variable its circuit with every definition
+// below substituted; definitions that reach their own variable are
+// flattened one at a time, the first met keeping the variable it reaches.
+TEST_F(RbcInline, FlatteningSubstitutesTheDefinitionsBelow) {
+  Rbc_t *a = x(1), *b = x(2), *c = x(3), *d = x(4), *e = x(5);
+  ConjSet_ptr chain = ConjSet_create(m);
+  ConjSet_add_var_assign(chain, a, AND(b, c));
+  ConjSet_add_var_assign(chain, b, OR(c, d));
+  ConjSet_add_var_assign(chain, d, NOT(e));
+  ConjSet_add_var_assign(chain, e, Rbc_GetZero(m));
+  ConjSet_flattenize(chain);
+  EXPECT_EQ(chain->assignments.at(e).flattened, Rbc_GetZero(m));
+  EXPECT_EQ(chain->assignments.at(d).flattened, Rbc_GetOne(m));
+  EXPECT_EQ(chain->assignments.at(b).flattened, Rbc_GetOne(m));
+  EXPECT_EQ(chain->assignments.at(a).flattened, c);
+  EXPECT_EQ(ConjSet_substitute(chain, IFF(a, AND(d, x(6)))), IFF(c, x(6)));
+  ConjSet_destroy(chain);
+
+  ConjSet_ptr cycle = ConjSet_create(m);
+  ConjSet_add_var_assign(cycle, a, AND(b, c));
+  ConjSet_add_var_assign(cycle, b, OR(a, ITE(d, e, c)));
+  ConjSet_flattenize(cycle);
+  EXPECT_EQ(cycle->assignments.at(b).flattened, OR(a, ITE(d, e, c)));
+  EXPECT_EQ(cycle->assignments.at(a).flattened, AND(OR(a, ITE(d, e, c)), c));
+  ConjSet_destroy(cycle);
+}
+
 // Random conjunctions of definitions, literals and other constraints: the
 // inlined circuit with the definitions is the circuit given, and the
 // inlined circuit alone is satisfiable exactly when the given one is.

@@ -1119,13 +1119,16 @@ Aig2Smv::known_dependencies(FlatHierarchy_ptr fh) {
     if (!named_variables(value, root_var, operands, todo)) continue;
     auto var = roots.find(car(target));
     if (var == roots.end()) continue;
-    operands.push_back(var->second);
     const std::size_t at = known->rows.size();
     known->row_of_assign.emplace(target,
                                  std::make_pair(value, static_cast<std::uint32_t>(at / words)));
     known->rows.resize(at + words, 0);
     for (unsigned w : operands)
       merge(known->rows.data() + at, w);
+    const std::uint32_t own = bit_of[var->second];
+    if (own != none && (known->rows[at + own / 64] >> (own % 64) & 1) != 0)
+      known->value_reads_target.insert(target);
+    merge(known->rows.data() + at, var->second);
   }
   return known;
 }

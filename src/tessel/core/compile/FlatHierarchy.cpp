@@ -508,8 +508,12 @@ void FlatHierarchy_mergeinto(FlatHierarchy_ptr self, FlatHierarchy_ptr src) {
   self->psynth_problems = joined(self->psynth_problems, src->psynth_problems);
   self->kltl_problems = joined(self->kltl_problems, src->kltl_problems);
 
-  // 5. The variables.
+  // 5. The variables, and what is known of the source's constraints: the
+  // rows are facts about the constraints' expressions, so they answer for
+  // them in the merged record too (a record with rows of its own keeps
+  // them, and the walker answers for the source's constraints).
   self->var_set = Set_Union(self->var_set, src->var_set);
+  if (self->known_dependencies == nullptr) self->known_dependencies = src->known_dependencies;
 
   // 6. Assignments and constraints of the source's variables.
   for (Set_Iterator_t it = Set_GetFirstIter(src->var_set); !Set_IsEndIter(it);
@@ -784,6 +788,18 @@ void FlatHierarchy_insert_assign(FlatHierarchy_ptr self, node_ptr name, node_ptr
 node_ptr FlatHierarchy_lookup_constraints(FlatHierarchy_ptr self, node_ptr name) {
   ensure_constraints(self);
   return constraints_of(self, name);
+}
+
+void FlatHierarchy_for_each_constraint_of(FlatHierarchy_ptr self, node_ptr name,
+                                          const std::function<void(const FlatConstraint&)>& f) {
+  ensure_constraints(self);
+  FlatConstraintTable* table = self->constraints.get();
+  if (table == nullptr) return;
+  build_by_name(self->nodes, *table);
+  auto hit = table->by_name.find(name);
+  if (hit == table->by_name.end()) return;
+  for (std::uint32_t i : hit->second)
+    f(table->items[i]);
 }
 
 const FlatConstraintTable& FlatHierarchy_get_filed_constraints(FlatHierarchy_ptr self) {

@@ -22,8 +22,10 @@
 #include "tessel/core/utils/assoc.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 struct TesselEnv;
@@ -46,6 +48,9 @@ struct FlatHierarchyKnownDependencies {
   // it was made with and the row of the equation target := value, for the
   // equations the machines make of the assignments (fresh nodes each time).
   std::unordered_map<node_ptr, std::pair<node_ptr, std::uint32_t>> row_of_assign;
+  // The targets of row_of_assign whose value itself reads the target's
+  // variable (its row holds that bit for the value, not only the target).
+  std::unordered_set<node_ptr> value_reads_target;
 };
 
 // One constraint of the record, filed once: its expression, its kind (INIT,
@@ -273,6 +278,10 @@ void FlatHierarchy_insert_assign(FlatHierarchy_ptr self, node_ptr name, node_ptr
 // init(v) the INIT ones, for next(v) the TRANS ones, for v the INVAR ones
 // with the URGENT ones joined by OR), as one expression made for the call.
 node_ptr FlatHierarchy_lookup_constraints(FlatHierarchy_ptr self, node_ptr name);
+// Calls f on each of those constraints, in filing order, as filed (with
+// the variables each reads).
+void FlatHierarchy_for_each_constraint_of(FlatHierarchy_ptr self, node_ptr name,
+                                          const std::function<void(const FlatConstraint&)>& f);
 // Every constraint, each once, in filing order (computed first when not
 // built); valid until the record's constraints change.
 const FlatConstraintTable& FlatHierarchy_get_filed_constraints(FlatHierarchy_ptr self);

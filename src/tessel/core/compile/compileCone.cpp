@@ -59,9 +59,67 @@ Set_t unite(Set_t acc, Set_t part) {
   return acc;
 }
 
+// The row of the assignment key := value in the record's known rows (see
+// FlatHierarchyKnownDependencies), or null when they do not know it.
+const std::uint64_t* known_assign_row(FlatHierarchy_ptr fh, node_ptr key, node_ptr value) {
+  const FlatHierarchyKnownDependencies* known = fh->known_dependencies.get();
+  if (known == nullptr) return nullptr;
+  auto hit = known->row_of_assign.find(key);
+  if (hit == known->row_of_assign.end() || hit->second.first != value) return nullptr;
+  return known->rows.data() + std::size_t(hit->second.second) * known->words;
+}
+
+// Calls visit on each variable of the row of key's assignment. The row of an
+// assignment's equation holds the target's variable; it is left out unless
+// the value reads it too.
+template <class F>
+void visit_assign_row(FlatHierarchy_ptr fh, node_ptr key, const std::uint64_t* row, F&& visit) {
+  const FlatHierarchyKnownDependencies* known = fh->known_dependencies.get();
+  node_ptr target = node_get_type(key) == NEXT || node_get_type(key) == SMALLINIT ? car(key) : key;
+  const bool keep_target = known->value_reads_target.count(key) != 0;
+  for (std::size_t w = 0; w < known->words; ++w)
+    for (std::uint64_t bits = row[w]; bits != 0; bits &= bits - 1) {
+      node_ptr var = known->vars[64 * w + std::size_t(__builtin_ctzll(bits))];
+      if (var != target || keep_target) visit(var);
+    }
+}
+
+// Whether the record's known rows answer v's one-step dependencies (each
+// assignment of v, init(v) and next(v) has its row, and so has each
+// constraint filed under them); if so, calls visit on each of them (in the
+// rows' order: the reader's, inputs then latches) without making a set:
+// over a circuit the one-step sets of all latches hold millions of members.
+template <class F> bool known_one_step(FlatHierarchy_ptr fh, node_ptr v, F&& visit) {
+  if (fh->known_dependencies == nullptr) return false;
+  NodeMgr_ptr nodes = fh->nodes;
+  const node_ptr keys[] = {v, NodeMgr_find_node(nodes, SMALLINIT, v, Nil),
+                           NodeMgr_find_node(nodes, NEXT, v, Nil)};
+  const std::uint64_t* rows[3] = {nullptr, nullptr, nullptr};
+  bool known = true;
+  for (int i = 0; i < 3 && known; ++i) {
+    node_ptr assign = FlatHierarchy_lookup_assign(fh, keys[i]);
+    if (assign != Nil) {
+      rows[i] = known_assign_row(fh, keys[i], assign);
+      known = rows[i] != nullptr;
+    }
+    // A constraint added under a name lists that name's variable only.
+    FlatHierarchy_for_each_constraint_of(fh, keys[i], [&](const FlatConstraint& c) {
+      known = known && c.known != nullptr && c.name == Nil;
+    });
+  }
+  if (!known) return false;
+  for (int i = 0; i < 3; ++i) {
+    if (rows[i] != nullptr) visit_assign_row(fh, keys[i], rows[i], visit);
+    FlatHierarchy_for_each_constraint_of(fh, keys[i],
+                                         [&](const FlatConstraint& c) { c.for_each_var(visit); });
+  }
+  return true;
+}
+
 // The dependencies (all variables and functions) of v's, init(v)'s and
 // next(v)'s assignments and constraints; has_constraints tells whether any
-// of the three has constraints.
+// of the three has constraints. Assignments the record's known rows answer
+// are not walked.
 Set_t one_step_dependencies(SymbTable_ptr st, FlatHierarchy_ptr fh, node_ptr v,
                             bool* has_constraints) {
   NodeMgr_ptr nodes = TesselEnv_nodes(SymbTable_get_environment(st));
@@ -72,8 +130,12 @@ Set_t one_step_dependencies(SymbTable_ptr st, FlatHierarchy_ptr fh, node_ptr v,
     node_ptr assign = FlatHierarchy_lookup_assign(fh, key);
     node_ptr constraints = FlatHierarchy_lookup_constraints(fh, key);
     constrained = constrained || constraints != Nil;
-    result =
-        unite(result, Formula_GetDependenciesByType(st, assign, Nil, VFT_ALL_VARS_FUNS, false));
+    const std::uint64_t* row = assign != Nil ? known_assign_row(fh, key, assign) : nullptr;
+    if (row != nullptr)
+      visit_assign_row(fh, key, row, [&](node_ptr w) { result = Set_AddMember(result, w); });
+    else
+      result =
+          unite(result, Formula_GetDependenciesByType(st, assign, Nil, VFT_ALL_VARS_FUNS, false));
     result = unite(result,
                    Formula_GetDependenciesByType(st, constraints, Nil, VFT_ALL_VARS_FUNS, false));
   }
@@ -97,10 +159,23 @@ void initialise_coi(SymbTable_ptr st, FlatHierarchy_ptr fh) {
        SymbTable_iter_next(st, &iter)) {
     node_ptr v = SymbTable_iter_get_symbol(st, &iter);
     store(cc0h, v, COI_NOT_COMPUTED);
+    store(ccch, v, COI_NOT_COMPUTED);
+    // Steps the known rows answer stay there, read when a cone is searched.
+    if (known_one_step(fh, v, [](node_ptr) {})) {
+      if (v2) {
+        Set_t step = Set_MakeEmpty();
+        known_one_step(fh, v, [&](node_ptr w) { step = Set_AddMember(step, w); });
+        Logger_nlog(logger, printer, "Variable  %N\n", v);
+        Logger_log(logger, "  Initial coi: ");
+        Set_PrintSet(printer, Logger_get_stream(logger), step, nullptr, nullptr);
+        Logger_log(logger, "\n");
+        Set_ReleaseSet(step);
+      }
+      continue;
+    }
     bool constrained = false;
     Set_t step = Set_Freeze(one_step_dependencies(st, fh, v, &constrained));
     store(cc0h, v, step);
-    store(ccch, v, COI_NOT_COMPUTED);
     if (v2) {
       Logger_nlog(logger, printer, "Variable  %N\n", v);
       if (constrained) Logger_log(logger, "  Has non-assign constraints\n");
@@ -351,14 +426,21 @@ Set_t ComputeCOI(SymbTable_ptr st, FlatHierarchy_ptr fh, Set_t vars) {
   hash_ptr ccch = compile_cone_get_handled_hash(st, "ccch");
   std::unordered_set<node_ptr> closed;
   std::vector<node_ptr> frontier, next, met;
-  // The one-step set of v, made on first use.
-  auto step_of = [&](node_ptr v, bool* found) {
-    Set_t step = lookup(cc0h, v, found);
-    if (*found && step == COI_NOT_COMPUTED) {
+  // Calls visit on each one-step dependency of v (from the known rows, or
+  // from its one-step set, made on first use); false when v has none on
+  // record (not a variable).
+  auto visit_step = [&](node_ptr v, auto&& visit) {
+    bool found = false;
+    Set_t step = lookup(cc0h, v, &found);
+    if (!found) return false;
+    if (step == COI_NOT_COMPUTED) {
+      if (known_one_step(fh, v, visit)) return true;
       step = Set_Freeze(one_step_dependencies(st, fh, v, nullptr));
       store(cc0h, v, step);
     }
-    return step;
+    for (Set_Iterator_t s = Set_GetFirstIter(step); !Set_IsEndIter(s); s = Set_GetNextIter(s))
+      visit(Set_GetMember(step, s));
+    return true;
   };
   for (Set_Iterator_t it = Set_GetFirstIter(vars); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
     node_ptr v = Set_GetMember(vars, it);
@@ -376,15 +458,10 @@ Set_t ComputeCOI(SymbTable_ptr st, FlatHierarchy_ptr fh, Set_t vars) {
     frontier.assign(1, v);
     while (!frontier.empty()) {
       next.clear();
-      for (node_ptr f : frontier) {
-        bool known = false;
-        Set_t step = step_of(f, &known);
-        if (!known) continue;
-        for (Set_Iterator_t s = Set_GetFirstIter(step); !Set_IsEndIter(s); s = Set_GetNextIter(s)) {
-          node_ptr w = Set_GetMember(step, s);
+      for (node_ptr f : frontier)
+        visit_step(f, [&](node_ptr w) {
           if (closed.insert(w).second) next.push_back(w);
-        }
-      }
+        });
       met.insert(met.end(), next.begin(), next.end());
       frontier.swap(next);
     }

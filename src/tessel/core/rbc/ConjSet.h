@@ -20,9 +20,11 @@
 #include <vector>
 
 struct ConjSetEntry {
-  Rbc_t* assigned;          // the circuit the variable stands for
-  Rbc_t* flattened;         // with every definition substituted, null until flattened
-  std::vector<Rbc_t*> deps; // variables the assigned circuit depends on
+  Rbc_t* assigned;  // the circuit the variable stands for
+  Rbc_t* flattened; // with every definition substituted, null until flattened
+  // The variables the circuit depends on are walked when they are needed
+  // (flattening, two assignments of one variable), not kept: over an
+  // unrolled circuit they add up to the cones of every latch at every step.
 };
 
 struct ConjSet {

@@ -44,6 +44,9 @@ bool needs_monitor(int result) {
 HeapCall<int> wff_rewriter_core_rule(WffRewriterCore_ptr self, int method, SymbLayer_ptr layer,
                                      FlatHierarchy_ptr hierarchy, node_ptr* expr, short spec_type,
                                      NodeList_ptr subst);
+HeapCall<int> wff_rewriter_core_rule_of_node(WffRewriterCore_ptr self, int method,
+                                             SymbLayer_ptr layer, FlatHierarchy_ptr hierarchy,
+                                             node_ptr* expr, short spec_type, NodeList_ptr subst);
 
 } // namespace
 
@@ -88,6 +91,13 @@ void WffRewriterCore::rewrite_first(SymbLayer_ptr, FlatHierarchy_ptr, node_ptr*)
 
 int WffRewriterCore::rewrite_formula(int method, SymbLayer_ptr layer, FlatHierarchy_ptr hierarchy,
                                      node_ptr* expr, short spec_type, NodeList_ptr subst) {
+  struct Walk {
+    WffRewriterCore_ptr self;
+    explicit Walk(WffRewriterCore_ptr s) : self(s) { ++self->walks; }
+    ~Walk() {
+      if (--self->walks == 0) self->walked.clear();
+    }
+  } walk(this);
   rewrite_first(layer, hierarchy, expr);
   return HeapCall_run(
       wff_rewriter_core_rule(this, method, layer, hierarchy, expr, spec_type, subst));
@@ -95,12 +105,40 @@ int WffRewriterCore::rewrite_formula(int method, SymbLayer_ptr layer, FlatHierar
 
 namespace {
 
-// The core rule of *expr; its operands of the core's kinds are rewritten in
-// the same walk (rewrite_first, then this rule), any other through the
-// master.
+int subst_length(NodeList_ptr subst) {
+  return subst != nullptr ? NodeList_get_length(subst) : 0;
+}
+
+// The core rule of *expr, once per node whose walk had no effect beyond its
+// answer (no monitor made, no node replaced by rewrite_first): a second
+// meeting answers from the memo what the walk would give again. Any other
+// node is walked at each meeting, as before.
 HeapCall<int> wff_rewriter_core_rule(WffRewriterCore_ptr self, int method, SymbLayer_ptr layer,
                                      FlatHierarchy_ptr hierarchy, node_ptr* expr, short spec_type,
                                      NodeList_ptr subst) {
+  node_ptr e = *expr;
+  if (e != Nil) {
+    auto hit = self->walked.find(e);
+    if (hit != self->walked.end()) {
+      *expr = hit->second.first;
+      co_return hit->second.second;
+    }
+  }
+  const int monitors = subst_length(subst);
+  const long changes = self->first_changes;
+  const int res = co_await wff_rewriter_core_rule_of_node(self, method, layer, hierarchy, expr,
+                                                          spec_type, subst);
+  if (e != Nil && subst_length(subst) == monitors && self->first_changes == changes)
+    self->walked.emplace(e, std::make_pair(*expr, res));
+  co_return res;
+}
+
+// The core rule of *expr; its operands of the core's kinds are rewritten in
+// the same walk (rewrite_first, then the rule), any other through the
+// master.
+HeapCall<int> wff_rewriter_core_rule_of_node(WffRewriterCore_ptr self, int method,
+                                             SymbLayer_ptr layer, FlatHierarchy_ptr hierarchy,
+                                             node_ptr* expr, short spec_type, NodeList_ptr subst) {
   auto* master = MASTER_WFF_REWRITER(self->master);
   TesselEnv_ptr environment = self->environment;
   auto* nm = TesselEnv_nodes(environment);
@@ -110,7 +148,9 @@ HeapCall<int> wff_rewriter_core_rule(WffRewriterCore_ptr self, int method, SymbL
     if (!NodeWalker_can_handle(self, child))
       return HeapCall<int>::ready(wff_rewriter_base_throw_rewrite_formula(
           self, method, layer, hierarchy, &child, spec_type, subst));
+    node_ptr given = child;
     self->rewrite_first(layer, hierarchy, &child);
+    if (child != given) ++self->first_changes;
     return wff_rewriter_core_rule(self, method, layer, hierarchy, &child, spec_type, subst);
   };
   auto monitor = [&](node_ptr child) {

@@ -7,6 +7,8 @@
 
 #include "tessel/core/wff/rewriters/WffRewriterBase.h"
 
+#include <unordered_map>
+
 class WffRewriterCore;
 typedef WffRewriterCore* WffRewriterCore_ptr;
 
@@ -30,6 +32,13 @@ public:
   bool is_rewriting_needed(SymbTable_ptr st, int expected, node_ptr expr,
                            node_ptr context) override;
   Object_ptr copy() const override;
+
+  // The rewritten forms and results of the nodes whose walk made no monitor
+  // and that rewrite_first changed nowhere below: the walk of a formula
+  // shared as a DAG (the expanded cone of a circuit) meets each of them once.
+  std::unordered_map<node_ptr, std::pair<node_ptr, int>> walked;
+  int walks = 0;          // the nested walks under way; the memo ends with the outermost
+  long first_changes = 0; // how many nodes rewrite_first has replaced so far
 
 protected:
   explicit WffRewriterCore(const WffRewriterCore* source) : WffRewriterBase(source) {}
