@@ -288,6 +288,43 @@ struct NodeInContextHash {
   }
 };
 
+// What the flattenings under a FlattenReuseScope share: the flat form of
+// each walked node met, by node and context, walker and mode.
+struct ReuseKey {
+  node_ptr e;
+  node_ptr context;
+  const void* walker;
+  int mode;
+  bool operator==(const ReuseKey& o) const {
+    return e == o.e && context == o.context && walker == o.walker && mode == o.mode;
+  }
+};
+struct ReuseKeyHash {
+  std::size_t operator()(const ReuseKey& k) const {
+    const std::hash<const void*> h;
+    return ((h(k.e) * 31 + h(k.context)) * 31 + h(k.walker)) * 31 +
+           static_cast<std::size_t>(k.mode);
+  }
+};
+struct ReuseTable {
+  SymbTable_ptr st;
+  std::unordered_map<ReuseKey, node_ptr, ReuseKeyHash> flat;
+};
+thread_local ReuseTable* reuse_table = nullptr;
+
+} // namespace
+
+FlattenReuseScope::FlattenReuseScope(SymbTable_ptr st)
+    : previous_(reuse_table), own_(new ReuseTable{st, {}}) {
+  reuse_table = static_cast<ReuseTable*>(own_);
+}
+FlattenReuseScope::~FlattenReuseScope() {
+  reuse_table = static_cast<ReuseTable*>(previous_);
+  delete static_cast<ReuseTable*>(own_);
+}
+
+namespace {
+
 // A walked node and those of its operands, flattened bottom-up over an
 // explicit stack (each rule applied once its operands are flat); operands
 // of other kinds, or of node types another walker handles, are flattened
@@ -308,6 +345,20 @@ node_ptr flatten_walk(const FlattenCall& c, node_ptr expr, node_ptr context) {
   // A shared operand (the expression is a DAG) is flattened once: a walk of
   // its tree would be exponential in the depth of the sharing.
   std::unordered_map<NodeInContext, node_ptr, NodeInContextHash> done;
+  // Under a reuse scope over this table, what earlier flattenings made.
+  ReuseTable* reuse = reuse_table != nullptr && reuse_table->st == c.st ? reuse_table : nullptr;
+  auto known = [&](node_ptr x, node_ptr ctx, node_ptr* flat) {
+    auto hit = done.find({x, ctx});
+    if (hit != done.end()) {
+      *flat = hit->second;
+      return true;
+    }
+    if (reuse == nullptr) return false;
+    auto old = reuse->flat.find({x, ctx, c.self, c.mode});
+    if (old == reuse->flat.end()) return false;
+    *flat = old->second;
+    return true;
+  };
   std::vector<Frame> stack;
   ParserLineScope line;
   auto push = [&](node_ptr e, node_ptr ctx) {
@@ -321,12 +372,12 @@ node_ptr flatten_walk(const FlattenCall& c, node_ptr expr, node_ptr context) {
       node_ptr x = f.ops.at[f.done];
       node_ptr ctx = f.ops.own_context ? car(f.e) : f.context;
       if (walked(x)) {
-        auto hit = done.find({x, ctx});
-        if (hit == done.end()) {
+        node_ptr flat = Nil;
+        if (!known(x, ctx, &flat)) {
           push(x, ctx); // f is not to be used past this point
           continue;
         }
-        f.flat[f.done++] = hit->second;
+        f.flat[f.done++] = flat;
       } else {
         tessel_yylineno = node_get_lineno(f.e);
         f.flat[f.done++] = c.flatten(x, ctx);
@@ -336,6 +387,7 @@ node_ptr flatten_walk(const FlattenCall& c, node_ptr expr, node_ptr context) {
     tessel_yylineno = node_get_lineno(f.e);
     result = apply_rule(c, f.e, f.flat, f.context);
     done[{f.e, f.context}] = result;
+    if (reuse != nullptr) reuse->flat[{f.e, f.context, c.self, c.mode}] = result;
     stack.pop_back();
     if (!stack.empty()) {
       Frame& owner = stack.back();
