@@ -67,12 +67,13 @@ elif shape == "ltl_nexts":
     open("m.smv", "w").write("MODULE main\nVAR a : boolean; b : boolean;\nLTLSPEC " + "X " * n + "a\n")
     open("s.cmd", "w").write("read_model -i m.smv\ngo\ncheck_ltlspec\nquit\n")
 elif shape in ("set_literal", "unions"):
-    # Distinct values in the define, repeated ones assigned.
+    # A set of distinct values written in the properties over a small
+    # range, and one of repeated values assigned.
     values = [str(k) for k in range(n)]
     s = "{" + ", ".join(values) + "}" if shape == "set_literal" else " union ".join(values)
     assigned = "{" + ", ".join(str(k % 1024) for k in range(n)) + "}"
-    open("m.smv", "w").write("MODULE main\nVAR y : 0..1023;\nDEFINE s := %s;\nASSIGN next(y) := %s;\n"
-                             "INVARSPEC y in s\nLTLSPEC G (y in s)\n" % (s, assigned))
+    open("m.smv", "w").write("MODULE main\nVAR y : 0..3; z : 0..1023;\nASSIGN next(z) := %s;\n"
+                             "INVARSPEC y in %s\nLTLSPEC G (y in %s)\n" % (assigned, s, s))
     open("s.cmd", "w").write("read_model -i m.smv\ngo\ncheck_invar\ncheck_ltlspec\nquit\n")
 elif shape == "case_arms":
     arms = "".join("x = %d : %d;\n" % (k % 1024, k % 4) for k in range(n))
