@@ -310,17 +310,29 @@ struct ReuseTable {
   SymbTable_ptr st;
   std::unordered_map<ReuseKey, node_ptr, ReuseKeyHash> flat;
 };
-thread_local ReuseTable* reuse_table = nullptr;
+// The environment's key of the innermost live reuse table.
+const char* const reuse_key = "flattener_reuse";
+
+ReuseTable* reuse_table_of(TesselEnv_ptr env) {
+  return TesselEnv_has_value(env, reuse_key)
+             ? static_cast<ReuseTable*>(TesselEnv_get_value(env, reuse_key))
+             : nullptr;
+}
 
 } // namespace
 
 FlattenReuseScope::FlattenReuseScope(SymbTable_ptr st)
-    : previous_(reuse_table), own_(new ReuseTable{st, {}}) {
-  reuse_table = static_cast<ReuseTable*>(own_);
+    : previous_(reuse_table_of(SymbTable_get_environment(st))), own_(new ReuseTable{st, {}}) {
+  TesselEnv_set_or_replace_value(SymbTable_get_environment(st), reuse_key, own_);
 }
 FlattenReuseScope::~FlattenReuseScope() {
-  reuse_table = static_cast<ReuseTable*>(previous_);
-  delete static_cast<ReuseTable*>(own_);
+  auto* own = static_cast<ReuseTable*>(own_);
+  TesselEnv_ptr env = SymbTable_get_environment(own->st);
+  if (previous_ != nullptr)
+    TesselEnv_set_or_replace_value(env, reuse_key, previous_);
+  else
+    TesselEnv_remove_value(env, reuse_key);
+  delete own;
 }
 
 namespace {
@@ -346,7 +358,8 @@ node_ptr flatten_walk(const FlattenCall& c, node_ptr expr, node_ptr context) {
   // its tree would be exponential in the depth of the sharing.
   std::unordered_map<NodeInContext, node_ptr, NodeInContextHash> done;
   // Under a reuse scope over this table, what earlier flattenings made.
-  ReuseTable* reuse = reuse_table != nullptr && reuse_table->st == c.st ? reuse_table : nullptr;
+  ReuseTable* reuse = reuse_table_of(c.env());
+  if (reuse != nullptr && reuse->st != c.st) reuse = nullptr;
   auto known = [&](node_ptr x, node_ptr ctx, node_ptr* flat) {
     auto hit = done.find({x, ctx});
     if (hit != done.end()) {

@@ -34,8 +34,8 @@ typedef SymbTable* SymbTable_ptr;
 // error inside is reported again to the caller's recovery point with the
 // "in definition of" trail. Null gives null.
 node_ptr Compile_FlattenSexp(SymbTable_ptr st, node_ptr expr, node_ptr context);
-// While one lives, the flattenings over the symbol table on this thread
-// keep what they made of operator nodes (by node, context, walker and mode)
+// While one lives, the flattenings over the symbol table (in its
+// environment) keep what they made of operator nodes (by node, context, walker and mode)
 // and take it again instead of walking the node's operands anew: for a
 // caller that flattens many nested parts of one expression one after the
 // other, each part's own flattening walking every level below it again.
