@@ -7,11 +7,16 @@
 # checking (check_ltlspec_bmc -k 2, check_ltlspec_sbmc -k 2 and
 # qrx_check_ltlspec_bmc -k 2), nested casts bool(word1(...)) (go,
 # check_invar, check_ltlspec) and nested WRITEs of an array read back
-# (go_bmc, check_ltlspec_bmc -k 1). Prints the processor time of each run, its
+# (go_bmc, check_ltlspec_bmc -k 1); under the decision-diagram commands, a
+# property of nested X checked by check_ltlspec (ltl_nexts), a set literal
+# and a left-nested union chain (set_literal, unions: go, check_invar,
+# check_ltlspec), a case of that many arms (case_arms) and an xor chain
+# (xors: go, check_invar, check_ltlspec). Prints the processor time of each run, its
 # exit status (0 expected: no crash) and its ratio to the run of half the
 # size (near 2 when the run is linear, near 4 when quadratic). No peer.
 #
 # Usage: deep_walks.sh WARDEX [SIZE...]   (default 125000 250000 500000 1000000)
+# DEEP_WALKS_SHAPES (a list of shape names) runs only those shapes.
 set -eu
 wardex=${1:?usage: deep_walks.sh WARDEX [SIZE...]}
 wardex=$(realpath "$wardex")
@@ -58,6 +63,28 @@ elif shape == "writes":
     open("m.smv", "w").write("MODULE main\nVAR a : boolean; r : array 0..1 of boolean;\nDEFINE d := READ("
                              + "WRITE(" * n + "r" + ", 0ud1_1, a)" * n + ", 0ud1_1);\nLTLSPEC G (d = a)\n")
     open("s.cmd", "w").write("read_model -i m.smv\ngo_bmc\ncheck_ltlspec_bmc -k 1\nquit\n")
+elif shape == "ltl_nexts":
+    open("m.smv", "w").write("MODULE main\nVAR a : boolean; b : boolean;\nLTLSPEC " + "X " * n + "a\n")
+    open("s.cmd", "w").write("read_model -i m.smv\ngo\ncheck_ltlspec\nquit\n")
+elif shape in ("set_literal", "unions"):
+    # A set of distinct values written in the properties over a small
+    # range, and one of repeated values assigned.
+    values = [str(k) for k in range(n)]
+    s = "{" + ", ".join(values) + "}" if shape == "set_literal" else " union ".join(values)
+    assigned = "{" + ", ".join(str(k % 1024) for k in range(n)) + "}"
+    open("m.smv", "w").write("MODULE main\nVAR y : 0..3; z : 0..1023;\nASSIGN next(z) := %s;\n"
+                             "INVARSPEC y in %s\nLTLSPEC G (y in %s)\n" % (assigned, s, s))
+    open("s.cmd", "w").write("read_model -i m.smv\ngo\ncheck_invar\ncheck_ltlspec\nquit\n")
+elif shape == "case_arms":
+    arms = "".join("x = %d : %d;\n" % (k % 1024, k % 4) for k in range(n))
+    open("m.smv", "w").write("MODULE main\nVAR x : 0..1023; y : 0..3;\nASSIGN next(y) := case\n" + arms
+                             + "TRUE : 0;\nesac;\nINVARSPEC y < 4\nLTLSPEC G y < 4\n")
+    open("s.cmd", "w").write("read_model -i m.smv\ngo\ncheck_invar\ncheck_ltlspec\nquit\n")
+elif shape == "xors":
+    open("m.smv", "w").write("MODULE main\nVAR a : boolean; b : boolean; c : boolean;\nDEFINE d := "
+                             + " xor ".join("abc"[k % 3] for k in range(n))
+                             + ";\nINVARSPEC d | !d\nLTLSPEC G (d | !d)\n")
+    open("s.cmd", "w").write("read_model -i m.smv\ngo\ncheck_invar\ncheck_ltlspec\nquit\n")
 else:
     open("m.smv", "w").write("MODULE main\nVAR a : boolean;\nLTLSPEC " + "X " * n + "a\n")
     open("s.cmd", "w").write("read_model -i m.smv\ngo_bmc\ncheck_ltlspec_sbmc -k 2\nreset\n"
@@ -68,7 +95,8 @@ PY
 
 printf '%-10s %10s %10s %6s %8s\n' shape size "cpu s" status ratio
 cd "$work"
-for shape in defines aiger negations nexts casts writes; do
+shapes=(${DEEP_WALKS_SHAPES:-defines aiger negations nexts casts writes ltl_nexts set_literal unions case_arms xors})
+for shape in "${shapes[@]}"; do
   prev_n=0
   prev_t=0
   for n in "${sizes[@]}"; do

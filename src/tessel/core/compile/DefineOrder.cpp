@@ -79,11 +79,28 @@ bool DefineOrder_referenced_defines(SymbTable_ptr st, node_ptr expr, node_ptr co
   // Only names are resolved here, no node is freed: the resolver may keep
   // the prefixes of unshared names (chains of selections) for the walk.
   ResolveSymbolScope scope(SymbTable_get_resolver(st));
+  // A shared operand (the expression is a DAG, as a rewritten xor is) is
+  // walked at most twice in an unbounded walk (once before the walk starts
+  // recording, once after): a walk of its tree would be exponential in the
+  // depth of the sharing.
+  struct PairHash {
+    std::size_t operator()(const std::pair<node_ptr, node_ptr>& p) const {
+      const std::hash<const void*> h;
+      return h(p.first) * 31 + h(p.second);
+    }
+  };
+  std::unordered_set<std::pair<node_ptr, node_ptr>, PairHash> walked;
   std::size_t visited = 0;
   while (!todo.empty()) {
-    if (++visited > limit) return false;
     auto [e, ctx] = todo.back();
     todo.pop_back();
+    if (e == Nil) continue;
+    // Small walks (most bodies, and every walk with a limit: the limit
+    // bounds it) go without the set.
+    constexpr std::size_t kUnrecorded = 256;
+    const bool bounded = limit != static_cast<std::size_t>(-1);
+    if (!bounded && visited >= kUnrecorded && !walked.insert({e, ctx}).second) continue;
+    if (++visited > limit) return false;
     node_ptr name = Nil;
     switch (step(st, e, ctx, next, name, operands)) {
     case Step::Unresolved:

@@ -111,6 +111,37 @@ bool is_set_typed(SymbTable_ptr st, node_ptr e) {
   return SymbType_is_set(type_of(st, e));
 }
 
+// Whether the set a union (or a range) denotes has exactly one member, the
+// members counted as Set_MakeFromUnion lists them; the member through
+// *member. The operands are visited breadth first and the visit stops at a
+// second distinct member: a union chain built a level at a time is answered
+// after a few nodes, not after a walk over every level below.
+bool sole_member(NodeMgr_ptr nodes, node_ptr e, node_ptr* member) {
+  std::vector<node_ptr> queue{e};
+  bool found = false;
+  for (std::size_t k = 0; k < queue.size(); ++k) {
+    node_ptr n = queue[k];
+    node_ptr m = n;
+    if (n != Nil && node_get_type(n) == UNION) {
+      queue.push_back(car(n));
+      queue.push_back(cdr(n));
+      continue;
+    }
+    if (n != Nil && node_get_type(n) == TWODOTS && car(n) != Nil && cdr(n) != Nil &&
+        node_get_type(car(n)) == NUMBER && node_get_type(cdr(n)) == NUMBER) {
+      const std::int64_t low = node_get_int(car(n));
+      const std::int64_t high = node_get_int(cdr(n));
+      if (low > high) continue;
+      if (low < high) return false;
+      m = NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(low), Nil);
+    }
+    if (found && m != *member) return false;
+    *member = m;
+    found = true;
+  }
+  return found;
+}
+
 // Whether every member of the set is a constant of the table.
 bool all_symbol_constants(SymbTable_ptr st, Set_t set) {
   for (Set_Iterator_t it = Set_GetFirstIter(set); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
@@ -709,10 +740,8 @@ node_ptr ExprMgr_union(ExprMgr_ptr self, node_ptr a, node_ptr b) {
   if (a == Nil) return b;
   if (a == b || b == Nil) return a;
   node_ptr u = make(self, UNION, a, b);
-  Set_t set = Set_MakeFromUnion(self->nodes, u);
-  if (Set_GiveCardinality(set) == 1) u = Set_GetMember(set, Set_GetFirstIter(set));
-  Set_ReleaseSet(set);
-  return u;
+  node_ptr member = Nil;
+  return sole_member(self->nodes, u, &member) ? member : u;
 }
 
 node_ptr ExprMgr_range(ExprMgr_ptr self, node_ptr lo, node_ptr hi) {

@@ -82,6 +82,7 @@ public:
 
   bool run(node_ptr expr, node_ptr context, bool next_allowed, bool in_next) {
     found_.assign(1, false);
+    frames_.assign(1, frame_count_++);
     work_.push_back({expr, context, Nil, next_allowed, in_next});
     while (!work_.empty()) {
       Item it = work_.back();
@@ -89,6 +90,7 @@ public:
       if (it.leaving != Nil) {
         const bool has_next = found_.back();
         found_.pop_back();
+        frames_.pop_back();
         c_.memo.insert_or_assign(it.leaving, mark(has_next ? 2 : 1));
         found_.back() = found_.back() || has_next;
         continue;
@@ -111,6 +113,10 @@ private:
   // right child, so they are checked first.
   void walk(node_ptr expr, node_ptr context, bool next_allowed, bool in_next) {
     while (expr != Nil && !node_is_leaf(expr)) {
+      // A shared operand (the expression is a DAG, as a rewritten xor is)
+      // is checked once per definition being checked: its walk tells the
+      // same again.
+      if (!seen_.insert({expr, context, frames_.back(), next_allowed, in_next}).second) return;
       switch (node_get_type(expr)) {
       case CONTEXT:
         context = car(expr);
@@ -174,13 +180,36 @@ private:
       body_context = SymbTable_get_array_define_context(c_.st, name);
     }
     found_.push_back(false);
+    frames_.push_back(frame_count_++);
     work_.push_back({Nil, Nil, name, false, false});
     work_.push_back({body, body_context, Nil, next_allowed, in_next});
   }
 
+  struct Visit {
+    node_ptr expr;
+    node_ptr context;
+    std::size_t frame;
+    bool next_allowed;
+    bool in_next;
+    bool operator==(const Visit& o) const {
+      return expr == o.expr && context == o.context && frame == o.frame &&
+             next_allowed == o.next_allowed && in_next == o.in_next;
+    }
+  };
+  struct VisitHash {
+    std::size_t operator()(const Visit& v) const {
+      const std::hash<const void*> h;
+      return ((h(v.expr) * 31 + h(v.context)) * 31 + v.frame) * 4 + (v.next_allowed ? 2 : 0) +
+             (v.in_next ? 1 : 0);
+    }
+  };
+
   CheckEnv& c_;
   std::vector<Item> work_;
-  std::vector<bool> found_; // per definition being checked (and the root)
+  std::vector<bool> found_;         // per definition being checked (and the root)
+  std::vector<std::size_t> frames_; // their numbers
+  std::size_t frame_count_ = 0;
+  std::unordered_set<Visit, VisitHash> seen_;
 };
 
 bool check_next(CheckEnv& c, node_ptr expr, node_ptr context, bool next_allowed, bool in_next) {

@@ -43,6 +43,42 @@ void assign(DDMgr_ptr dd, add_ptr* slot, add_ptr value) {
   *slot = value;
 }
 
+// The conjunction (disjunction) of per-bit functions, taken pairwise level
+// by level: folding them one after the other walks the whole result so
+// far for each bit of a wide word, quadratic in its width. Takes the
+// references of the parts.
+add_ptr balanced(DDMgr_ptr dd, std::vector<add_ptr>& parts, bool conjunction) {
+  struct Held {
+    DDMgr_ptr dd;
+    std::vector<add_ptr>& v;
+    ~Held() {
+      for (add_ptr a : v)
+        if (a != nullptr) add_free(dd, a);
+      v.clear();
+    }
+  } held{dd, parts};
+  if (parts.empty()) return conjunction ? add_true(dd) : add_false(dd);
+  while (parts.size() > 1) {
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k + 1 < parts.size(); k += 2) {
+      add_ptr both =
+          conjunction ? add_and(dd, parts[k], parts[k + 1]) : add_or(dd, parts[k], parts[k + 1]);
+      add_free(dd, parts[k]);
+      add_free(dd, parts[k + 1]);
+      parts[k] = parts[k + 1] = nullptr;
+      parts[kept++] = both;
+    }
+    if (parts.size() % 2 == 1) {
+      parts[kept++] = parts.back();
+      parts.back() = nullptr;
+    }
+    parts.resize(kept);
+  }
+  add_ptr r = parts[0];
+  parts[0] = nullptr;
+  return r;
+}
+
 int width(const AddArray* a) {
   return static_cast<int>(a->elems.size());
 }
@@ -557,23 +593,24 @@ AddArray_ptr AddArray_word_right_rotate(DDMgr_ptr dd, const AddArray* a, const A
 }
 
 AddArray_ptr AddArray_word_equal(DDMgr_ptr dd, const AddArray* a, const AddArray* b) {
-  add_ptr r = add_true(dd);
-  for (std::size_t i = 0; i < a->elems.size() && !add_is_false(dd, r); ++i) {
+  std::vector<add_ptr> bits;
+  for (std::size_t i = 0; i < a->elems.size(); ++i) {
     add_ptr x = add_iff(dd, a->elems[i], b->elems[i]);
-    assign(dd, &r, add_and(dd, r, x));
-    add_free(dd, x);
+    if (add_is_false(dd, x)) {
+      for (add_ptr p : bits)
+        add_free(dd, p);
+      return one(x);
+    }
+    bits.push_back(x);
   }
-  return one(r);
+  return one(balanced(dd, bits, true));
 }
 
 AddArray_ptr AddArray_word_not_equal(DDMgr_ptr dd, const AddArray* a, const AddArray* b) {
-  add_ptr r = add_false(dd);
-  for (std::size_t i = 0; i < a->elems.size(); ++i) {
-    add_ptr x = add_xor(dd, a->elems[i], b->elems[i]);
-    assign(dd, &r, add_or(dd, r, x));
-    add_free(dd, x);
-  }
-  return one(r);
+  std::vector<add_ptr> bits;
+  for (std::size_t i = 0; i < a->elems.size(); ++i)
+    bits.push_back(add_xor(dd, a->elems[i], b->elems[i]));
+  return one(balanced(dd, bits, false));
 }
 
 AddArray_ptr AddArray_word_unsigned_less(DDMgr_ptr dd, const AddArray* a, const AddArray* b) {

@@ -69,6 +69,24 @@ void remove_tableau_layer(Ltl_StructCheckLtlSpec_ptr self) {
   ErrorMgr_tessel_exit(TesselEnv_errors(self->environment), 1);
 }
 
+// Unless ltl_tableau_forward_search asks for the reachable states of the
+// tableau too, the fixpoints of the product run inside the model's
+// reachable states, the tableau's variables left free: a set that holds
+// every reachable state of the product and is closed under its steps, so
+// every fixpoint gives the same answer on the reachable states, while a
+// forward search over the product would take as many image steps as the
+// tableau is deep (one per nested X). The forward Emerson-Lei algorithm
+// needs the exact set and keeps its own search.
+void bound_product_by_model_reachable_states(Ltl_StructCheckLtlSpec_ptr self, BddFsm_ptr model) {
+  OptsHandler_ptr opts = options(self);
+  if (!opt_use_reachable_states(opts) || opt_ltl_tableau_forward_search(opts)) return;
+  if (!has_compassion(self->fsm) && get_oreg_justice_emptiness_bdd_algorithm(opts) ==
+                                        BDD_OREG_JUSTICE_EMPTINESS_BDD_ALGORITHM_EL_FWD)
+    return;
+  BddHeld reachable(self->dd, BddFsm_get_reachable_states(model));
+  BddFsm_set_reachable_states(self->fsm, reachable);
+}
+
 // The tableau's flat hierarchy filled, its machine built and multiplied
 // with the property's BDD machine. False when the tableau could not be
 // built.
@@ -143,6 +161,7 @@ bool build_tableau_product(Ltl_StructCheckLtlSpec_ptr self) {
     self->fsm =
         FsmBuilder_create_bdd_fsm(TesselEnv_fsm_builder(env), self->bdd_enc, tableau, method);
     BddFsm_apply_synchronous_product(self->fsm, prop_fsm);
+    bound_product_by_model_reachable_states(self, prop_fsm);
     self->sexp_fsm =
         BoolSexpFsm_create(fh, FlatHierarchy_get_vars(fh), self->bdd_enc, self->tableau_layer);
   });

@@ -17,6 +17,7 @@
 #include "tessel/core/utils/parser_lineno.h"
 #include "tessel/core/compile/ExprMgr.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <type_traits>
@@ -397,6 +398,25 @@ node_ptr node_union(node_ptr n1, node_ptr n2, void* arg) {
   }
   for (node_ptr rest = a != Nil ? a : b; rest != Nil; rest = cdr(rest))
     merged.push_back(car(rest));
+  return list_of(env, merged);
+}
+
+node_ptr node_union_all(const std::vector<node_ptr>& values, void* arg) {
+  TesselEnv_ptr env = env_of(arg);
+  NodeMgr_ptr nodes = TesselEnv_nodes(env);
+  std::vector<std::pair<std::size_t, node_ptr>> elements; // by creation serial
+  for (node_ptr v : values) {
+    if (v == Nil) continue;
+    if (is_failure(v)) return v;
+    for (node_ptr l = as_list(env, v); l != Nil; l = cdr(l))
+      elements.emplace_back(NodeMgr_node_serial(nodes, car(l)), car(l));
+  }
+  std::sort(elements.begin(), elements.end());
+  std::vector<node_ptr> merged;
+  for (std::size_t k = 0; k < elements.size(); ++k) {
+    if (k == 0 || elements[k].second != elements[k - 1].second)
+      merged.push_back(elements[k].second);
+  }
   return list_of(env, merged);
 }
 

@@ -23,6 +23,8 @@
 // expressions (or word constants where accepted) are an internal error.
 #pragma once
 
+#include <vector>
+
 #include "tessel/core/node/node.h"
 #include "tessel/core/utils/array.h"
 
@@ -58,6 +60,10 @@ node_ptr node_mod(node_ptr n1, node_ptr n2, void* env);
 node_ptr node_bit_range(node_ptr n1, node_ptr n2, void* env);
 // The union of two values or sets (lists ordered by node creation serial).
 node_ptr node_union(node_ptr n1, node_ptr n2, void* env);
+// The union of many values or sets at once: what folding node_union over
+// them from the left gives (the first failure among them wins), in time
+// near linear in the number of elements instead of quadratic.
+node_ptr node_union_all(const std::vector<node_ptr>& values, void* env);
 // TRUE when every element of the left is an element of the right.
 node_ptr node_setin(node_ptr n1, node_ptr n2, void* env);
 

@@ -288,6 +288,55 @@ struct NodeInContextHash {
   }
 };
 
+// What the flattenings under a FlattenReuseScope share: the flat form of
+// each walked node met, by node and context, walker and mode.
+struct ReuseKey {
+  node_ptr e;
+  node_ptr context;
+  const void* walker;
+  int mode;
+  bool operator==(const ReuseKey& o) const {
+    return e == o.e && context == o.context && walker == o.walker && mode == o.mode;
+  }
+};
+struct ReuseKeyHash {
+  std::size_t operator()(const ReuseKey& k) const {
+    const std::hash<const void*> h;
+    return ((h(k.e) * 31 + h(k.context)) * 31 + h(k.walker)) * 31 +
+           static_cast<std::size_t>(k.mode);
+  }
+};
+struct ReuseTable {
+  SymbTable_ptr st;
+  std::unordered_map<ReuseKey, node_ptr, ReuseKeyHash> flat;
+};
+// The environment's key of the innermost live reuse table.
+const char* const reuse_key = "flattener_reuse";
+
+ReuseTable* reuse_table_of(TesselEnv_ptr env) {
+  return TesselEnv_has_value(env, reuse_key)
+             ? static_cast<ReuseTable*>(TesselEnv_get_value(env, reuse_key))
+             : nullptr;
+}
+
+} // namespace
+
+FlattenReuseScope::FlattenReuseScope(SymbTable_ptr st)
+    : previous_(reuse_table_of(SymbTable_get_environment(st))), own_(new ReuseTable{st, {}}) {
+  TesselEnv_set_or_replace_value(SymbTable_get_environment(st), reuse_key, own_);
+}
+FlattenReuseScope::~FlattenReuseScope() {
+  auto* own = static_cast<ReuseTable*>(own_);
+  TesselEnv_ptr env = SymbTable_get_environment(own->st);
+  if (previous_ != nullptr)
+    TesselEnv_set_or_replace_value(env, reuse_key, previous_);
+  else
+    TesselEnv_remove_value(env, reuse_key);
+  delete own;
+}
+
+namespace {
+
 // A walked node and those of its operands, flattened bottom-up over an
 // explicit stack (each rule applied once its operands are flat); operands
 // of other kinds, or of node types another walker handles, are flattened
@@ -308,6 +357,21 @@ node_ptr flatten_walk(const FlattenCall& c, node_ptr expr, node_ptr context) {
   // A shared operand (the expression is a DAG) is flattened once: a walk of
   // its tree would be exponential in the depth of the sharing.
   std::unordered_map<NodeInContext, node_ptr, NodeInContextHash> done;
+  // Under a reuse scope over this table, what earlier flattenings made.
+  ReuseTable* reuse = reuse_table_of(c.env());
+  if (reuse != nullptr && reuse->st != c.st) reuse = nullptr;
+  auto known = [&](node_ptr x, node_ptr ctx, node_ptr* flat) {
+    auto hit = done.find({x, ctx});
+    if (hit != done.end()) {
+      *flat = hit->second;
+      return true;
+    }
+    if (reuse == nullptr) return false;
+    auto old = reuse->flat.find({x, ctx, c.self, c.mode});
+    if (old == reuse->flat.end()) return false;
+    *flat = old->second;
+    return true;
+  };
   std::vector<Frame> stack;
   ParserLineScope line;
   auto push = [&](node_ptr e, node_ptr ctx) {
@@ -321,12 +385,12 @@ node_ptr flatten_walk(const FlattenCall& c, node_ptr expr, node_ptr context) {
       node_ptr x = f.ops.at[f.done];
       node_ptr ctx = f.ops.own_context ? car(f.e) : f.context;
       if (walked(x)) {
-        auto hit = done.find({x, ctx});
-        if (hit == done.end()) {
+        node_ptr flat = Nil;
+        if (!known(x, ctx, &flat)) {
           push(x, ctx); // f is not to be used past this point
           continue;
         }
-        f.flat[f.done++] = hit->second;
+        f.flat[f.done++] = flat;
       } else {
         tessel_yylineno = node_get_lineno(f.e);
         f.flat[f.done++] = c.flatten(x, ctx);
@@ -336,6 +400,7 @@ node_ptr flatten_walk(const FlattenCall& c, node_ptr expr, node_ptr context) {
     tessel_yylineno = node_get_lineno(f.e);
     result = apply_rule(c, f.e, f.flat, f.context);
     done[{f.e, f.context}] = result;
+    if (reuse != nullptr) reuse->flat[{f.e, f.context, c.self, c.mode}] = result;
     stack.pop_back();
     if (!stack.empty()) {
       Frame& owner = stack.back();

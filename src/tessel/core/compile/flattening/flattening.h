@@ -34,6 +34,24 @@ typedef SymbTable* SymbTable_ptr;
 // error inside is reported again to the caller's recovery point with the
 // "in definition of" trail. Null gives null.
 node_ptr Compile_FlattenSexp(SymbTable_ptr st, node_ptr expr, node_ptr context);
+// While one lives, the flattenings over the symbol table (in its
+// environment) keep what they made of operator nodes (by node, context, walker and mode)
+// and take it again instead of walking the node's operands anew: for a
+// caller that flattens many nested parts of one expression one after the
+// other, each part's own flattening walking every level below it again.
+// The symbol table and its defines must not change while it lives; scopes
+// nest (the innermost one is used).
+class FlattenReuseScope {
+public:
+  explicit FlattenReuseScope(SymbTable_ptr st);
+  ~FlattenReuseScope();
+  FlattenReuseScope(const FlattenReuseScope&) = delete;
+  FlattenReuseScope& operator=(const FlattenReuseScope&) = delete;
+
+private:
+  void* previous_;
+  void* own_;
+};
 // As Compile_FlattenSexp with every define replaced by its flattened body.
 node_ptr Compile_FlattenSexpExpandDefine(SymbTable_ptr st, node_ptr expr, node_ptr context);
 // The NUMBER, NUMBER_UNSIGNED_WORD or NUMBER_SIGNED_WORD the expression

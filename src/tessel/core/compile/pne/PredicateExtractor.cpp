@@ -69,7 +69,7 @@ class Extraction {
 public:
   Extraction(PredicateExtractorBase_ptr self, PredicateExtractorSupport_ptr support)
       : self(self), support(support), env(self->environment), nodes(TesselEnv_nodes(env)),
-        exprs(TesselEnv_exprs(env)), st(support->st) {}
+        exprs(TesselEnv_exprs(env)), st(support->st), reuse(support->st) {}
 
   // The walk's rules call one another on the heap (HeapCall), so DEFINE
   // chains and nestings of any depth cost no call stack.
@@ -83,6 +83,9 @@ private:
   NodeMgr_ptr nodes;
   ExprMgr_ptr exprs;
   SymbTable_ptr st;
+  // The flattenings of one computation (the casts of a nesting each flatten
+  // their operand) share what they flattened.
+  FlattenReuseScope reuse;
 
   Set_t P(node_ptr e, node_ptr context) {
     return predicate_extractor_base_throw_compute_preds(self, support, e, context);
@@ -189,6 +192,7 @@ private:
   HeapCall<Set_t> cons(node_ptr e, node_ptr context);
   HeapCall<Set_t> relation(node_ptr e, node_ptr context);
   HeapCall<Set_t> conditional(node_ptr e, node_ptr context);
+  HeapCall<Set_t> set_union(node_ptr e, node_ptr context);
   HeapCall<std::optional<Set_t>> word_operation(node_ptr e, node_ptr context);
   HeapCall<Set_t> by_type(node_ptr e, node_ptr context);
 };
@@ -631,16 +635,8 @@ HeapCall<Set_t> Extraction::by_type(node_ptr e, node_ptr context) {
   case CASE:
   case IFTHENELSE:
     co_return co_await conditional(e, context);
-  case UNION: {
-    Set_t f = co_await p(car(e), context);
-    if (gives_up(f)) co_return f;
-    Set_t g = co_await p(cdr(e), context);
-    if (gives_up(g)) co_return g;
-    if (boolean(e, context)) co_return f == g ? f : PREDICATES_ARBITRARY;
-    if (g == PREDICATES_FALSE || g == PREDICATES_ARBITRARY || is_marker(f) || g == PREDICATES_TRUE)
-      co_return single(e);
-    co_return unite(f, g);
-  }
+  case UNION:
+    co_return co_await set_union(e, context);
   case NFUNCTION:
   case COUNT: {
     for (node_ptr it = op == NFUNCTION ? cdr(e) : car(e); it != Nil; it = cdr(it)) {
@@ -669,6 +665,51 @@ Set_t Extraction::compute(node_ptr e, node_ptr context) {
 
 // P computed in this walk when the core may compute it inline, through the
 // walker otherwise.
+// A union and the unions nested on its left (a set literal, a chain
+// a union b union ...) level by level as each level's own computation
+// would go, into one set changed in place: a copy per level would be
+// quadratic in the length of the chain. The inner levels are not memoised.
+HeapCall<Set_t> Extraction::set_union(node_ptr e, node_ptr context) {
+  if (boolean(e, context)) {
+    Set_t f = co_await p(car(e), context);
+    if (gives_up(f)) co_return f;
+    Set_t g = co_await p(cdr(e), context);
+    if (gives_up(g)) co_return g;
+    co_return f == g ? f : PREDICATES_ARBITRARY;
+  }
+  std::vector<node_ptr> spine{e};
+  for (node_ptr l = car(e);
+       l != Nil && node_get_type(l) == UNION && inline_spine(l) &&
+       PredicateExtractorSupport_memo_find(support, memo_key(l, context)) == nullptr &&
+       !boolean(l, context);
+       l = car(l))
+    spine.push_back(l);
+  Set_t acc = co_await p(car(spine.back()), context); // the memo's until owned
+  bool owned = false;
+  auto drop = [&]() {
+    if (owned) Set_ReleaseSet(acc);
+    owned = false;
+  };
+  for (auto it = spine.rbegin(); it != spine.rend(); ++it) {
+    if (gives_up(acc)) break;
+    Set_t g = co_await p(cdr(*it), context);
+    if (gives_up(g)) {
+      drop();
+      acc = g;
+    } else if (g == PREDICATES_FALSE || g == PREDICATES_ARBITRARY || is_marker(acc) ||
+               g == PREDICATES_TRUE) {
+      drop();
+      acc = single(*it);
+      owned = true;
+    } else {
+      if (!owned) acc = Set_Copy(acc);
+      owned = true;
+      acc = Set_Union(acc, g);
+    }
+  }
+  co_return acc;
+}
+
 HeapCall<Set_t> Extraction::p(node_ptr e, node_ptr context) {
   if (!inline_spine(e)) return HeapCall<Set_t>::ready(P(e, context));
   return lookup(e, context);

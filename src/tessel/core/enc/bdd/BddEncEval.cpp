@@ -89,6 +89,7 @@ struct Frame {
   AddArray_ptr b = nullptr;
   AddArray_ptr c = nullptr;
   std::vector<AddArray_ptr>* parts = nullptr; // the bits of a word encoding
+  std::vector<node_ptr>* operands = nullptr;  // the operands of a union spine
   node_ptr aux = Nil;
   int saved_line = 0;
   bool line_set = false;
@@ -156,6 +157,7 @@ private:
         AddArray_destroy(dd_, p);
       delete f.parts;
     }
+    delete f.operands;
     // The names being defined stay on the error manager's stack for the
     // error's trail; the recovery point drops them.
     f.atom_pushed = false;
@@ -371,6 +373,8 @@ private:
       return conditional(f);
     case TWODOTS:
       return range(f);
+    case UNION:
+      return set_union(f);
     case EQDEF:
       return assignment(f);
     case UNSIGNED_WORD:
@@ -428,7 +432,6 @@ private:
     case TIMES:
     case DIVIDE:
     case MOD:
-    case UNION:
     case SETIN:
     case COLON:
     case LSHIFT:
@@ -599,12 +602,37 @@ private:
                   "construction of assignment of %N:\n", name);
     }
     ErrorMgr_set_the_node(errors_, e);
-    add_ptr r = add_true(dd_);
-    for (int i = AddArray_get_size(f.a) - 1; i >= 0; --i) {
-      add_ptr in = add_apply(dd_, node_setin, AddArray_get_n(f.a, i), AddArray_get_n(f.b, i));
-      add_and_accumulate(dd_, &r, in);
-      add_free(dd_, in);
+    // The bits' constraints conjoined pairwise, level by level: one
+    // conjunction after another would walk the whole conjunction made so
+    // far for each bit of a wide word, quadratic in its width.
+    std::vector<add_ptr> bits;
+    struct Held {
+      DDMgr_ptr dd;
+      std::vector<add_ptr>& v;
+      ~Held() {
+        for (add_ptr a : v)
+          if (a != nullptr) add_free(dd, a);
+      }
+    } held{dd_, bits};
+    for (int i = AddArray_get_size(f.a) - 1; i >= 0; --i)
+      bits.push_back(add_apply(dd_, node_setin, AddArray_get_n(f.a, i), AddArray_get_n(f.b, i)));
+    while (bits.size() > 1) {
+      std::size_t kept = 0;
+      for (std::size_t k = 0; k + 1 < bits.size(); k += 2) {
+        add_ptr both = add_and(dd_, bits[k], bits[k + 1]);
+        add_free(dd_, bits[k]);
+        add_free(dd_, bits[k + 1]);
+        bits[k] = bits[k + 1] = nullptr;
+        bits[kept++] = both;
+      }
+      if (bits.size() % 2 == 1) {
+        bits[kept++] = bits.back();
+        bits.back() = nullptr;
+      }
+      bits.resize(kept);
     }
+    add_ptr r = bits.empty() ? add_true(dd_) : bits[0];
+    bits.clear();
     if (talk) {
       Logger_nlog(bdd_enc_logger(enc_), bdd_enc_printer(enc_),
                   "size of assignment of %N = %d ADD nodes\n", name, add_size(dd_, r));
@@ -621,12 +649,18 @@ private:
   // The Boolean encoding of a word: its bits, most significant first.
   void word_encoding(Frame& f) {
     node_ptr e = f.expr;
-    if (f.parts == nullptr) f.parts = new std::vector<AddArray_ptr>;
-    if (f.stage > 0) f.parts->push_back(take());
-    node_ptr bits = car(e);
-    for (int k = 0; k < f.stage && bits != Nil; ++k)
-      bits = cdr(bits);
-    if (bits != Nil) return call(f.stage + 1, Frame::CACHED, car(bits), Nil);
+    // aux walks the bits still to evaluate.
+    if (f.stage == 0) {
+      f.parts = new std::vector<AddArray_ptr>;
+      f.aux = car(e);
+    } else {
+      f.parts->push_back(take());
+    }
+    if (f.aux != Nil) {
+      node_ptr bit = car(f.aux);
+      f.aux = cdr(f.aux);
+      return call(1, Frame::CACHED, bit, Nil);
+    }
     const int w = NODE_TO_INT(car(cdr(e)));
     AddArray_ptr r = AddArray_create(w);
     std::vector<AddArray_ptr>& parts = *f.parts;
@@ -638,6 +672,91 @@ private:
       AddArray_destroy(dd_, p);
     delete f.parts;
     f.parts = nullptr;
+    finish(r);
+  }
+
+  // A union and the unions nested in its operands (a set literal, a chain
+  // a union b union ...): the operands are evaluated one after the other,
+  // then their constant sets merged in one pass; a union per level would
+  // build a new set per level, quadratic in the length of the chain.
+  void set_union(Frame& f) {
+    if (f.stage == 0) {
+      f.operands = new std::vector<node_ptr>;
+      f.parts = new std::vector<AddArray_ptr>;
+      std::vector<node_ptr> todo{f.expr};
+      while (!todo.empty()) {
+        node_ptr e = todo.back();
+        todo.pop_back();
+        if (e != Nil && node_get_type(e) == UNION) {
+          todo.push_back(cdr(e));
+          todo.push_back(car(e));
+        } else {
+          f.operands->push_back(e);
+        }
+      }
+    } else {
+      f.parts->push_back(take());
+    }
+    const std::size_t k = f.parts->size();
+    if (k < f.operands->size()) {
+      return call(1, Frame::CACHED, (*f.operands)[k], f.ctx);
+    }
+    ErrorMgr_set_the_node(errors_, f.expr);
+    std::vector<AddArray_ptr>& parts = *f.parts;
+    AddArray_ptr r = nullptr;
+    bool scalar = true;
+    for (AddArray_ptr p : parts)
+      scalar = scalar && AddArray_get_size(p) == 1;
+    if (scalar) {
+      // Constant sets merged at once; the others (sets that depend on
+      // variables) joined one by one, the constant part last.
+      std::vector<node_ptr> constants;
+      add_ptr varying = nullptr;
+      for (AddArray_ptr p : parts) {
+        add_ptr a = AddArray_get_add(p);
+        if (add_isleaf(a) && !node_is_failure(add_get_leaf(dd_, a))) {
+          constants.push_back(add_get_leaf(dd_, a));
+        } else if (varying == nullptr) {
+          varying = add_dup(a);
+        } else {
+          add_ptr u = add_apply(dd_, node_union, varying, a);
+          add_free(dd_, varying);
+          varying = u;
+        }
+      }
+      if (constants.empty()) {
+        r = single(varying);
+      } else {
+        add_ptr c = add_leaf(dd_, node_union_all(constants, enc_->environment));
+        if (varying == nullptr) {
+          r = single(c);
+        } else {
+          r = single(add_apply(dd_, node_union, varying, c));
+          add_free(dd_, varying);
+          add_free(dd_, c);
+        }
+      }
+    } else {
+      for (AddArray_ptr p : parts) {
+        if (AddArray_get_size(p) == AddArray_get_size(parts[0])) continue;
+        ParserLineScope line(node_get_lineno(f.expr));
+        ErrorMgr_rpterr_node(errors_, f.expr, "operands of different widths in ");
+      }
+      f.a = AddArray_duplicate(parts[0]);
+      for (std::size_t i = 1; i < parts.size(); ++i) {
+        AddArray_ptr u = leafwise(dd_, f.a, parts[i], node_union);
+        AddArray_destroy(dd_, f.a);
+        f.a = u;
+      }
+      r = f.a;
+      f.a = nullptr;
+    }
+    for (AddArray_ptr p : parts)
+      AddArray_destroy(dd_, p);
+    delete f.parts;
+    f.parts = nullptr;
+    delete f.operands;
+    f.operands = nullptr;
     finish(r);
   }
 
