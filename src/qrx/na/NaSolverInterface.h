@@ -197,6 +197,10 @@ public:
 
   // Lemma generation.
   bool is_conflict(const Term_* product);
+  // Marks read by other theories every product the value of an argument
+  // of t (an array access or a function application) is made of, through
+  // sums, products and the branches of conditional terms.
+  void mark_read_below(const Term_* t);
   // The products whose wrong model values falsify an atom, in the order of
   // refinement: the largest error |value - product of the factors' values|
   // first, equal errors in creation order (term id). The order is the
