@@ -29,6 +29,9 @@ namespace {
 // weakening: the search is a fallback and stays cheap.
 constexpr std::size_t kMaxLiterals = 96;
 constexpr int kMaxRounds = 24;
+// The most path ends a search weakens a region from: the search ends
+// after the last of them.
+constexpr int kMaxAttempts = 8;
 
 bool names_next_vars(ModelManager* model, const Term_* t) {
   std::vector<const Term_*> vars;
@@ -199,6 +202,7 @@ private:
   Unroller un_;
   Configuration config_;
   bool undecided_ = false; // a query of the weakening was left undecided
+  int attempts_ = 0;       // path ends weakened from so far
 };
 
 const Term_* TrapSearch::value_at(Environment& env, const Term_* t, int k) {
@@ -226,7 +230,8 @@ bool TrapSearch::run(int max_k, TrapWitness* out) {
     env.push_backtrack_point();
     env.assert_formula(un_.at_time(bad, k));
     const int answer = env.check();
-    if (answer == 1 && trap_at(env, k, out)) return true;
+    if (answer == 1 && attempts_++ < kMaxAttempts && trap_at(env, k, out)) return true;
+    if (attempts_ >= kMaxAttempts) return false;
     env.pop_backtrack_point();
     if (answer != 1 && answer != 0) return false;
   }

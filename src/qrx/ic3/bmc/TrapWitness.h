@@ -40,9 +40,9 @@ struct TrapWitness {
 // is the conjunction of the literals of the model's state atoms that hold
 // there, weakened until the chosen successor keeps it (each transition's
 // equation for a next-state variable, else its current value; each input
-// at its value on the path). True with out filled when one was found;
-// false when none was, when a solver query was left undecided, or when the
-// model is of a kind the search does not take.
+// at its value on the path), from at most eight path ends. True with out
+// filled when one was found; false when none was, when a solver query was
+// left undecided, or when the model is of a kind the search does not take.
 bool find_trap(ModelManager* model, const Term_* prop, int max_k, OptionsManager* opts,
                TrapWitness* out);
 
