@@ -691,7 +691,7 @@ bool NaSolverInterface::final_check_sat() {
   ++num_sat_checks;
   ++num_final_sat_checks;
   sat_check_allowed = false;
-  if (!try_fixings(Reach::far_short) && !try_fixings(Reach::far) && !try_fixings(Reach::far_thirds))
+  if (!try_fixings(Reach::far_short) && !try_fixings(Reach::far_thirds) && !try_fixings(Reach::far))
     return false;
   whole_model = searched != nullptr;
   return true;

@@ -218,9 +218,10 @@ public:
   // left out (they hold the search in the region it refined in vain). The
   // far check first takes 4 and 1/4 only (far_short): its models mostly lie
   // there, and each value more multiplies the choices its search weighs.
-  // Where the powers of two find no model either, a last step takes 4 and
-  // 1/4 again with thirds and three halves (far_thirds); each step is only
-  // made where the ones before it failed.
+  // Where they find no model, the next step takes 4 and 1/4 again with
+  // thirds and three halves (far_thirds), the last the powers of two up to
+  // 32 (far), the widest and dearest when it fails; each step is only made
+  // where the ones before it failed.
   enum class Reach { model, near, far_short, far, far_thirds };
   static bool is_far(Reach r) { return r >= Reach::far_short; }
   // The values other than 0, 1 and -1 on which the satisfiability check
