@@ -244,7 +244,13 @@ bool IC3SmtAbsAxioms::counterexample_in_trap(int prop_idx) {
   if (p.prop_kind != Property::LIVENESS || (model->get_features() & FEATURE_TRAN) != 0)
     return false;
   OptionsManager* opts = core.opts;
-  const int max_k = opts->bmc.max_k > 0 ? opts->bmc.max_k : opts->live.refine_bmc_max_k;
+  const int cap = opts->bmc.max_k > 0 ? opts->bmc.max_k : opts->live.refine_bmc_max_k;
+  // As deep as the proof went (its frames, the abstract counterexamples it
+  // refined) and a few steps more: a proof stopped early by its caller's
+  // bounds (a monitor's one-frame proof) leaves a short search.
+  const std::size_t reached = std::max(cex_handler.longest_trace, core.state.frames.size());
+  const int past = static_cast<int>(reached) + 4;
+  const int max_k = cap > 0 ? std::min(cap, past) : past;
   QRX_LOG(*core.logger, "IC3", 3) << "searching the input model for a path into a trap up to "
                                   << max_k << " steps" << endlog;
   auto found = std::make_unique<TrapWitness>();

@@ -126,9 +126,10 @@ public:
   // it found one, whose trace the prover then hands out.
   bool counterexample_by_unrolling(int prop_idx);
   // For a liveness property the proof left without an answer: a path of
-  // the input model into a trap (find_trap, at most bmc.max_k steps when
-  // positive, else live.refine_bmc_max_k). True when it found one, whose
-  // path the prover then hands out without a loop-back step.
+  // the input model into a trap (find_trap, 4 steps past the frames or the
+  // longest abstract counterexample of the proof, and at most bmc.max_k
+  // steps when positive, else live.refine_bmc_max_k). True when it found
+  // one, whose path the prover then hands out without a loop-back step.
   bool counterexample_in_trap(int prop_idx);
   // The trap's path (loop-back -1), else the unrolling's counterexample
   // after an answer it gave, else the core's.
