@@ -510,8 +510,31 @@ bool NaSolverInterface::update_relevant_mul(const Term_* atom, bool tell) {
         it->second.top_level = true;
         if (tell && other_theory) it->second.read_by_other_theories = true;
       }
+    if (tell && other_theory && !product_map.empty()) mark_read_below(t);
   }
   return found;
+}
+
+void NaSolverInterface::mark_read_below(const Term_* t) {
+  // An index such as y*y + 3 is read whole: every product its value is
+  // made of must have its value, down through sums, products and
+  // conditional terms (another theory's application below is read there).
+  std::vector<const Term_*> stack;
+  for (std::uint64_t i = 0; i < t->get_arity(); ++i)
+    stack.push_back(t->get_child(i));
+  hsh::HashSet<const Term_*> seen;
+  while (!stack.empty()) {
+    const Term_* u = stack.back();
+    stack.pop_back();
+    if (!seen.insert(u).second) continue;
+    auto it = product_map.find(u);
+    if (it != product_map.end()) it->second.read_by_other_theories = true;
+    const SymbolTag::tag tag = term_manager->get_tag(u->get_symbol());
+    if (tag != SymbolTag::PLUS && tag != SymbolTag::TIMES && tag != SymbolTag::ITE) continue;
+    // The condition of a conditional term is an atom of its own.
+    for (std::uint64_t i = tag == SymbolTag::ITE ? 1 : 0; i < u->get_arity(); ++i)
+      stack.push_back(u->get_child(i));
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -668,7 +691,7 @@ bool NaSolverInterface::final_check_sat() {
   ++num_sat_checks;
   ++num_final_sat_checks;
   sat_check_allowed = false;
-  if (!try_fixings(Reach::far_short) && !try_fixings(Reach::far) && !try_fixings(Reach::far_thirds))
+  if (!try_fixings(Reach::far_short) && !try_fixings(Reach::far_thirds) && !try_fixings(Reach::far))
     return false;
   whole_model = searched != nullptr;
   return true;

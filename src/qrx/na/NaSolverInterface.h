@@ -197,6 +197,10 @@ public:
 
   // Lemma generation.
   bool is_conflict(const Term_* product);
+  // Marks read by other theories every product the value of an argument
+  // of t (an array access or a function application) is made of, through
+  // sums, products and the branches of conditional terms.
+  void mark_read_below(const Term_* t);
   // The products whose wrong model values falsify an atom, in the order of
   // refinement: the largest error |value - product of the factors' values|
   // first, equal errors in creation order (term id). The order is the
@@ -214,9 +218,10 @@ public:
   // left out (they hold the search in the region it refined in vain). The
   // far check first takes 4 and 1/4 only (far_short): its models mostly lie
   // there, and each value more multiplies the choices its search weighs.
-  // Where the powers of two find no model either, a last step takes 4 and
-  // 1/4 again with thirds and three halves (far_thirds); each step is only
-  // made where the ones before it failed.
+  // Where they find no model, the next step takes 4 and 1/4 again with
+  // thirds and three halves (far_thirds), the last the powers of two up to
+  // 32 (far), the widest and dearest when it fails; each step is only made
+  // where the ones before it failed.
   enum class Reach { model, near, far_short, far, far_thirds };
   static bool is_far(Reach r) { return r >= Reach::far_short; }
   // The values other than 0, 1 and -1 on which the satisfiability check

@@ -83,7 +83,8 @@ TEST(CApiNonlinearModels, ASatAnswerHandsOutAModelZ3Accepts) {
 // Checks whose values theory combination spread after the non-linear
 // solver had confirmed its products: the products' factors moved (an NRA
 // session with push and pop), or a product used as an array index was
-// never compared again since no arithmetic atom reads it (QF_AUFNIA). Both
+// never compared again since no arithmetic atom reads it (QF_AUFNIA, also
+// as a summand of an index). All
 // ended unknown "the model of the non-linear check does not satisfy the
 // assertions"; z3 and cvc5 answer sat. Each check answers sat now, with a
 // model z3 accepts. Steps: "push", "pop", "check", or a formula asserted.
@@ -114,6 +115,14 @@ const Session kSessions[] = {
       "(select a2 (select a0 x2)) (+ (mod x1 2) (div x0 1) 4)))",
       "check"},
      {"x0", "x1", "x2", "x3", "a0", "a2"}},
+    // The index is a sum over a product: the product was marked as read by
+    // the arrays only when it was the index itself.
+    {"QF_AUFNIA, a square inside a sum as an index",
+     "(declare-fun x () Int)(declare-fun y () Int)(declare-fun b () (Array Int Int))",
+     {"(and (<= (select b y) 8) (not (<= (- 4) (+ (* 2 x) (select b (+ (* y y) 3))))) (<= x 6) "
+      "(<= (- 6) x) (<= y 6) (<= (- 6) y))",
+      "check"},
+     {"x", "y", "b"}},
 };
 
 TEST(CApiNonlinearModels, ChecksAfterTheCombinationSpreadValuesAnswerWithModelsZ3Accepts) {

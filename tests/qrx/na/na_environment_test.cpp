@@ -1,5 +1,5 @@
 // Non-linear problems through the whole solver environment: small fixed
-// problems, and random QF_NRA and QF_NIA problems against z3. The solver
+// problems, and random QF_NRA, QF_NIA and QF_AUFNIA problems against z3. The solver
 // may answer unknown (no new lemma, or the refinement bound of the test
 // reached), but it never contradicts z3, every product lemma it hands to
 // the search is valid, and a satisfiable answer comes with a model that
@@ -367,8 +367,9 @@ public:
       s = r.tm->make_plus(s, r.tm->make_times(num(static_cast<long>(rng() % 7) - 3), monomial()));
     return s;
   }
-  const Term_* atom() {
-    const Term_* p = poly();
+  const Term_* atom() { return relate(poly()); }
+  // p compared with a small constant: =, > or <=.
+  const Term_* relate(const Term_* p) {
     const Term_* c = num(static_cast<long>(rng() % 11) - 5);
     switch (rng() % 4) {
     case 0:
@@ -444,6 +445,130 @@ Tallies differential(bool integer, int count, bool cubic = false) {
     EXPECT_EQ(Z3_get_bool_value(z3.ctx(), at), Z3_L_TRUE) << f;
   }
   return t;
+}
+
+// Random QF_AUFNIA problems: integer arrays read and written at products
+// and at sums over products, with products and array reads as values,
+// beside the polynomial constraints of PolyGen over bounded integers;
+// sometimes an equality of two arrays, one written at a product. The
+// answers agree with z3 and z3 accepts every model (the arrays' values
+// included).
+class ArrayPolyGen {
+public:
+  ArrayPolyGen(NaRun& r, std::mt19937& rng) : gen(r, rng, true), r(r), rng(rng) {
+    const qrx::Type* int_t = r.tm->get_int_type();
+    const qrx::Type* arr_t = r.tm->get_array_type(int_t, int_t);
+    for (const char* n : {"a", "b"})
+      arrays.push_back(r.tm->make_constant(r.env->declare_function(n, arr_t)));
+  }
+  const Term_* array() {
+    const Term_* a = arrays[rng() % arrays.size()];
+    if (rng() % 3 == 0) a = r.tm->make_array_write(a, index(), value());
+    return a;
+  }
+  // A product, a variable, or a product plus a small constant.
+  const Term_* index() {
+    switch (rng() % 3) {
+    case 0:
+      return gen.pick();
+    case 1:
+      return r.tm->make_plus(r.tm->make_times(gen.pick(), gen.pick()),
+                             gen.num(static_cast<long>(rng() % 5)));
+    default:
+      return r.tm->make_times(gen.pick(), gen.pick());
+    }
+  }
+  const Term_* value() {
+    return rng() % 2 == 0 ? gen.monomial() : gen.num(static_cast<long>(rng() % 7) - 3);
+  }
+  const Term_* read() { return r.tm->make_array_read(array(), index()); }
+  // A sum of reads, products of a read and a variable, and monomials.
+  const Term_* poly() {
+    const Term_* s = gen.num(static_cast<long>(rng() % 9) - 4);
+    for (unsigned n = 1 + rng() % 3; n > 0; --n) {
+      const Term_* t = nullptr;
+      switch (rng() % 4) {
+      case 0:
+        t = gen.monomial();
+        break;
+      case 1:
+        t = r.tm->make_times(read(), gen.pick());
+        break;
+      default:
+        t = read();
+        break;
+      }
+      s = r.tm->make_plus(s, r.tm->make_times(gen.num(static_cast<long>(rng() % 7) - 3), t));
+    }
+    return s;
+  }
+  const Term_* atom() {
+    if (rng() % 8 == 0) {
+      const Term_* a = arrays[0];
+      return r.tm->make_equal(a, r.tm->make_array_write(arrays[1], index(), value()));
+    }
+    return gen.relate(poly());
+  }
+  const Term_* formula() {
+    const Term_* f = r.tm->get_true_term();
+    for (unsigned n = 2 + rng() % 3; n > 0; --n) {
+      const Term_* a = rng() % 3 == 0 ? gen.atom() : atom();
+      if (rng() % 3 == 0) a = r.tm->make_or(a, atom());
+      f = r.tm->make_and(f, a);
+    }
+    for (const Term_* v : gen.vars)
+      f = r.tm->make_and(
+          f, r.tm->make_and(r.tm->make_leq(gen.num(-6), v), r.tm->make_leq(v, gen.num(6))));
+    return f;
+  }
+
+  PolyGen gen;
+  NaRun& r;
+  std::mt19937& rng;
+  std::vector<const Term_*> arrays;
+};
+
+Tallies array_differential(int count) {
+  Tallies t;
+  std::mt19937 rng(6919);
+  for (int i = 0; i < count; ++i) {
+    SCOPED_TRACE("QF_AUFNIA " + std::to_string(i));
+    NaRun r;
+    ArrayPolyGen gen(r, rng);
+    const Term_* f = gen.formula();
+    r.env->assert_formula(f);
+    const int got = r.check();
+    Z3Terms z3(*r.tm);
+    const Z3_lbool want = z3.check(f);
+    if (got == -1) {
+      ++t.unknown;
+      continue;
+    }
+    if (want != Z3_L_UNDEF) EXPECT_EQ(got, want == Z3_L_TRUE ? 1 : 0) << f;
+    if (got != 1) {
+      ++t.unsat;
+      continue;
+    }
+    ++t.sat;
+    std::vector<Z3_ast> from, to;
+    std::vector<const Term_*> constants = gen.gen.vars;
+    constants.insert(constants.end(), gen.arrays.begin(), gen.arrays.end());
+    for (const Term_* v : constants) {
+      from.push_back(z3.ast(v));
+      to.push_back(z3.ast(r.env->get_model_value(v)));
+    }
+    // Arrays written in different orders may stay unsimplified: z3 decides
+    // the closed formula.
+    EXPECT_EQ(z3.check(z3_at(z3.ctx(), z3.ast(f), from, to)), Z3_L_TRUE) << f;
+  }
+  return t;
+}
+
+TEST(NaEnvironment, RandomArrayProblemsOverProductsAgreeWithZ3) {
+  const Tallies t = array_differential(400);
+  std::printf("QF_AUFNIA: %d sat, %d unsat, %d unknown\n", t.sat, t.unsat, t.unknown);
+  EXPECT_GT(t.sat, 100);
+  EXPECT_GT(t.unsat, 40);
 }
 
 // Satisfiable problems whose models lie on none of the lines through the

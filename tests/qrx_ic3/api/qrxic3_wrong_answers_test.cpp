@@ -581,3 +581,21 @@ TEST(QrxIc3WrongAnswers, BooleanSystemsComparingNumbersKeepTheArithmetic) {
 }
 
 } // namespace
+
+namespace {
+
+// G (m[1] < 3) over an array written at an input index beside a counter
+// that grows: violated (m[1] reaches 3 after three writes), but no state
+// repeats, so there is no lasso, and implicit abstraction ended with a
+// refinement failure (uncolorable array proof). It now answers with the
+// path into a trap the engine checked: no loop-back step, the tableau's
+// fairness holding from the fifth state on.
+TEST(QrxIc3WrongAnswers, SafetyShapedLtlOverGrowingArraysEndsViolatedInATrap) {
+  const std::string text = fixture("array_counts_cell_bounded_ltl.vmt");
+  const Outcome r = prove(text.c_str(), 1, {});
+  ASSERT_EQ(r.result, 1) << r.error;
+  EXPECT_EQ(r.steps.size(), 5u);
+  EXPECT_EQ(r.loopback, -1);
+}
+
+} // namespace

@@ -6,6 +6,7 @@
 #include "qrx/env/Environment.h"
 #include "qrx/ic3/facade/ProverState.h"
 #include "qrx/ic3/facade/WitnessBuilders.h"
+#include "qrx/ic3/bmc/TrapWitness.h"
 #include "qrx/ic3/prover/AnswerCheck.h"
 #include "qrx/ic3/reduce/InvariantReducer.h"
 #include "qrx/ic3/select/ProverSelection.h"
@@ -82,6 +83,13 @@ void build_witness(ProverState& s) {
 // initial states (the functional form with its reset step), against which
 // a sound invariant fails.
 CheckOutcome check_built_witness(ProverState& s, std::string* why) {
+  // A path into a trap speaks of the prover's model, as the certificate
+  // of a "holds" does.
+  if (s.status == Verdict::VIOLATED)
+    if (const TrapWitness* t = s.prover->trap_witness())
+      return judge_trap(&s.model,
+                        s.model.properties().at(static_cast<std::size_t>(s.current_property)).term,
+                        *t, why);
   if (s.status == Verdict::HOLDS)
     if (const InvariantCertificate* c = s.prover->checked_certificate())
       return check_certificate(&s.options, &s.logger, s.model.get_term_manager(), *c, why);
@@ -172,10 +180,11 @@ bool witness_builds(ProverState& s) {
 // Builds and checks the witness of the last answer: empty when it passes,
 // else why it does not (it cannot be built, the checker refuses it, or the
 // checker's solver gave no answer). A liveness answer without a loop-back
-// step (a bound of k-liveness reached) has no lasso to check.
+// step (a bound of k-liveness reached) has no lasso to check, unless it
+// ends in a trap.
 std::string witness_refusal(ProverState& s) {
   if (!witness_builds(s)) return "invalid witness";
-  if (answer_is_lasso(s) && s.loopback < 0) return "";
+  if (answer_is_lasso(s) && s.loopback < 0 && s.prover->trap_witness() == nullptr) return "";
   return check_refusal(s);
 }
 

@@ -219,18 +219,44 @@ IC3SmtAbsAxioms::IC3SmtAbsAxioms(Logger* logger, ModelManager* model, OptionsMan
 
 Verdict IC3SmtAbsAxioms::prove(int prop_idx) {
   unrolled.reset();
+  trap.reset();
   cex_handler.longest_trace = 0;
+  Verdict r = Verdict::UNKNOWN;
   try {
-    return prove_linearised(prop_idx);
+    r = prove_linearised(prop_idx);
   } catch (const Prover::error&) {
     // Only products: the solver of the unrolling reads the model's own
     // names of the transcendental functions (cos, tan, ...) as free
     // functions, and its counterexamples over them would be none.
     const int f = initializer.conc_model->get_features();
-    if ((f & FEATURE_NA) == 0 || (f & FEATURE_TRAN) != 0) throw;
-    if (!counterexample_by_unrolling(prop_idx)) throw;
-    return Verdict::VIOLATED;
+    if ((f & FEATURE_NA) != 0 && (f & FEATURE_TRAN) == 0 && counterexample_by_unrolling(prop_idx))
+      return Verdict::VIOLATED;
+    if (counterexample_in_trap(prop_idx)) return Verdict::VIOLATED;
+    throw;
   }
+  if (r == Verdict::UNKNOWN && counterexample_in_trap(prop_idx)) return Verdict::VIOLATED;
+  return r;
+}
+
+bool IC3SmtAbsAxioms::counterexample_in_trap(int prop_idx) {
+  ModelManager* model = initializer.conc_model;
+  const Property& p = model->properties().at(static_cast<std::size_t>(prop_idx));
+  if (p.prop_kind != Property::LIVENESS || (model->get_features() & FEATURE_TRAN) != 0)
+    return false;
+  OptionsManager* opts = core.opts;
+  const int cap = opts->bmc.max_k > 0 ? opts->bmc.max_k : opts->live.refine_bmc_max_k;
+  // As deep as the proof went (its frames, the abstract counterexamples it
+  // refined) and a few steps more: a proof stopped early by its caller's
+  // bounds (a monitor's one-frame proof) leaves a short search.
+  const std::size_t reached = std::max(cex_handler.longest_trace, core.state.frames.size());
+  const int past = static_cast<int>(reached) + 4;
+  const int max_k = cap > 0 ? std::min(cap, past) : past;
+  QRX_LOG(*core.logger, "IC3", 3) << "searching the input model for a path into a trap up to "
+                                  << max_k << " steps" << endlog;
+  auto found = std::make_unique<TrapWitness>();
+  if (!find_trap(model, p.term, max_k, opts, found.get())) return false;
+  trap = std::move(found);
+  return true;
 }
 
 bool IC3SmtAbsAxioms::counterexample_by_unrolling(int prop_idx) {
@@ -271,6 +297,10 @@ bool IC3SmtAbsAxioms::counterexample_by_unrolling(int prop_idx) {
 }
 
 int IC3SmtAbsAxioms::get_counterexample_trace(Cubes* out) {
+  if (trap != nullptr) {
+    *out = trap->steps;
+    return -1;
+  }
   if (unrolled == nullptr) return IC3CoreProver::get_counterexample_trace(out);
   Cubes trace;
   const int loop = unrolled->get_counterexample_trace(&trace);

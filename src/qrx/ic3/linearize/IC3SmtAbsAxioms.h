@@ -22,6 +22,7 @@
 
 #include "qrx/ic3/abs/IC3SmtAbs.h"
 #include "qrx/ic3/bmc/BmcProver.h"
+#include "qrx/ic3/bmc/TrapWitness.h"
 #include "qrx/ic3/linearize/LinearizationAbstractor.h"
 #include "qrx/ic3/linearize/LinearizationRefiner.h"
 
@@ -124,9 +125,16 @@ public:
   // liveness property, a path to a state outside an invariant. True when
   // it found one, whose trace the prover then hands out.
   bool counterexample_by_unrolling(int prop_idx);
-  // The unrolling's counterexample after an answer it gave, else the
-  // core's.
+  // For a liveness property the proof left without an answer: a path of
+  // the input model into a trap (find_trap, 4 steps past the frames or the
+  // longest abstract counterexample of the proof, and at most bmc.max_k
+  // steps when positive, else live.refine_bmc_max_k). True when it found
+  // one, whose path the prover then hands out without a loop-back step.
+  bool counterexample_in_trap(int prop_idx);
+  // The trap's path (loop-back -1), else the unrolling's counterexample
+  // after an answer it gave, else the core's.
   int get_counterexample_trace(Cubes* out) override;
+  const TrapWitness* trap_witness() const override { return trap.get(); }
   void get_counterexample_diverging_vars(std::vector<const Term_*>& vars) override;
   // The certificate of an invariant property's last proof: the core's
   // invariant holds in the initial states of the linearised model (its
@@ -169,6 +177,7 @@ private:
   Verdict prove_linearised(int prop_idx);
 
   std::unique_ptr<BmcProver> unrolled; // the counterexample of the last answer, when it gave it
+  std::unique_ptr<TrapWitness> trap;   // the trap of the last answer, when it gave one
 };
 
 } // namespace qrx::ic3

@@ -33,6 +33,8 @@
 
 namespace qrx::ic3 {
 
+struct TrapWitness;
+
 class Prover {
 public:
   // One conjunction of literals per step, or one disjunction per clause.
@@ -100,6 +102,10 @@ public:
   // queries what proves it. Null otherwise (the engine then checks the
   // final invariant against the model as declared).
   virtual const InvariantCertificate* checked_certificate() const { return nullptr; }
+  // The trap of a liveness counterexample without a loop-back step, when
+  // the last "violated" ended in one: the engine judges it (judge_trap)
+  // over the prover's model. Null otherwise.
+  virtual const TrapWitness* trap_witness() const { return nullptr; }
   virtual Stats get_stats() = 0;
   virtual void set_search_bound_callback(const SearchBoundCallback* cb) = 0;
   // True when the prover takes the callback (parameter synthesis only).
