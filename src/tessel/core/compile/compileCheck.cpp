@@ -82,6 +82,7 @@ public:
 
   bool run(node_ptr expr, node_ptr context, bool next_allowed, bool in_next) {
     found_.assign(1, false);
+    frames_.assign(1, next_frame_++);
     work_.push_back({expr, context, Nil, next_allowed, in_next});
     while (!work_.empty()) {
       Item it = work_.back();
@@ -89,6 +90,7 @@ public:
       if (it.leaving != Nil) {
         const bool has_next = found_.back();
         found_.pop_back();
+        frames_.pop_back();
         c_.memo.insert_or_assign(it.leaving, mark(has_next ? 2 : 1));
         found_.back() = found_.back() || has_next;
         continue;
@@ -107,10 +109,34 @@ private:
     bool in_next;
   };
 
+  // An operand met again in the same definition's body, context and state
+  // (a shared node of a formula, as conversions of PSL build) is checked
+  // once: its errors would have stopped the check and its next is counted.
+  struct Visit {
+    node_ptr expr;
+    node_ptr context;
+    unsigned frame;
+    unsigned flags;
+    bool operator==(const Visit&) const = default;
+  };
+  struct VisitHash {
+    std::size_t operator()(const Visit& v) const {
+      const auto a = reinterpret_cast<std::uintptr_t>(v.expr);
+      const auto b = reinterpret_cast<std::uintptr_t>(v.context);
+      return std::hash<std::uintptr_t>()(a ^ (b * 0x9E3779B97F4A7C15ull) ^
+                                         (std::uintptr_t{v.frame} << 2 | v.flags));
+    }
+  };
+  bool first_visit(node_ptr expr, node_ptr context, bool next_allowed, bool in_next) {
+    const unsigned flags = (next_allowed ? 1u : 0u) | (in_next ? 2u : 0u);
+    return visited_.insert({expr, context, frames_.back(), flags}).second;
+  }
+
   // Follows the right children; left children go on the stack, above the
   // right child, so they are checked first.
   void walk(node_ptr expr, node_ptr context, bool next_allowed, bool in_next) {
     while (expr != Nil && !node_is_leaf(expr)) {
+      if (!first_visit(expr, context, next_allowed, in_next)) return;
       switch (node_get_type(expr)) {
       case CONTEXT:
         context = car(expr);
@@ -174,13 +200,17 @@ private:
       body_context = SymbTable_get_array_define_context(c_.st, name);
     }
     found_.push_back(false);
+    frames_.push_back(next_frame_++);
     work_.push_back({Nil, Nil, name, false, false});
     work_.push_back({body, body_context, Nil, next_allowed, in_next});
   }
 
   CheckEnv& c_;
   std::vector<Item> work_;
-  std::vector<bool> found_; // per definition being checked (and the root)
+  std::vector<bool> found_;      // per definition being checked (and the root)
+  std::vector<unsigned> frames_; // the number of each of those checks
+  unsigned next_frame_ = 0;
+  std::unordered_set<Visit, VisitHash> visited_;
 };
 
 bool check_next(CheckEnv& c, node_ptr expr, node_ptr context, bool next_allowed, bool in_next) {
