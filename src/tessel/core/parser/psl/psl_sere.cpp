@@ -392,7 +392,9 @@ Expansion copies(Expansion x, int k) {
 Expansion repeated(PslNode_ptr n, Expansion x) {
   int low = 0;
   int high = 0;
-  if (psl_node_sere_is_star_count(n)) star_bounds(n, &low, &high);
+  // Every counted repetition ([*i:j], [=i:j], [->i:j]) copies its operand
+  // up to its high count.
+  if (psl_node_sere_repeated_get_count(n) != Nil) star_bounds(n, &low, &high);
   if (low <= 0) {
     // an uncounted repetition: a star or plus becomes the operand or the
     // operand followed by a hole
