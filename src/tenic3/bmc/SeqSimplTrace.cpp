@@ -157,6 +157,11 @@ void SeqSimpl::get_trace(unsigned long prop_index, const Prover::Trace& cex, int
   if (loop >= 0 && live) {
     const std::size_t L = static_cast<std::size_t>(loop) + prefix;
     const std::size_t N0 = out->size();
+    // The engine's loop body, replayed in the loaded model until its latches
+    // come back. The loop may only close on whole copies of the body: its
+    // fairness conditions hold somewhere in each copy, and a loop over part
+    // of a copy may miss them.
+    const std::size_t body = N0 > L ? N0 - L : 0;
     std::size_t cursor = N0;
     std::size_t added = 0;
     for (;;) {
@@ -165,8 +170,8 @@ void SeqSimpl::get_trace(unsigned long prop_index, const Prover::Trace& cex, int
       std::size_t found = L;
       if (latches.empty()) {
         hit = L < out->size();
-      } else {
-        for (std::size_t k = L; k < recorded.size() && !hit; ++k)
+      } else if (body > 0 && (out->size() - L) % body == 0) {
+        for (std::size_t k = L; k < recorded.size() && !hit; k += body)
           if (recorded[k] == s) {
             hit = true;
             found = k;

@@ -329,6 +329,36 @@ TEST(CApiDifferentialTest, FullCexListsEveryInputAndLatch) {
   }
 }
 
+// Justice over an input alone (`true & i`, infinitely often) is met by the
+// run that keeps the input true, whatever the latches do: every engine and
+// setting finds that lasso, and it replays. After ternary simulation had
+// removed latches, the lasso mapped back to the loaded model closed on part
+// of the engine's loop, where the input was false, and the answer was an
+// internal error.
+TEST(CApiDifferentialTest, JusticeOverAnInputAloneFailsUnderEverySetting) {
+  AigerPtr aig =
+      read_aiger_text("aag 7 2 3 0 2 0 0 1 0\n2\n4\n6 10 0\n8 13 1\n10 3 0\n1\n14\n12 10 0\n"
+                      "14 1 4\n");
+  for (const Settings& extra :
+       std::vector<Settings>{{},
+                             {{"-simpl", "1"}},
+                             {{"-simpl-td", "3"}},
+                             {{"-simpl-live-extract", "1"}},
+                             {{"-simpl", "1"}, {"-simpl-live-extract", "1"}},
+                             {{"-simpl-td", "3"}, {"-simpl-live-extract", "1"}},
+                             {{"-seed", "10"}, {"-simpl", "1"}, {"-simpl-live-extract", "1"}},
+                             {{"-seed", "0"}, {"-simpl-td", "3"}, {"-simpl-live-extract", "1"}}})
+    for (const char* engine : {"ic3", "l2s-ic3", "l2s-aic3", "rlive", "bmc", "l2s-ind"}) {
+      Settings settings = extra;
+      settings.push_back({"-a", engine});
+      settings.push_back({"-maxdepth", "12"});
+      SCOPED_TRACE(describe(settings));
+      const CRun run = prove(aig.get(), 0, settings, true);
+      EXPECT_EQ(run.result, 1) << run.error;
+      if (run.result == 1) EXPECT_EQ(replay_lasso(aig.get(), 0, values(run.rows), run.loop), "");
+    }
+}
+
 // A negative seed reached MiniSat's random choice and crashed it.
 TEST(CApiDifferentialTest, NegativeSeedRefusedBeforeTheSolver) {
   test_support::GeneratedModel g = test_support::generate("counter", 3, false);

@@ -366,12 +366,23 @@ TEST_F(PslParserTest, FileReader) {
 }
 
 TEST_F(PslParserTest, DeepAndLongInputs) {
-  // nesting beyond the parser's stack limit
-  std::string deep(20000, '(');
-  deep += "a" + std::string(20000, ')');
-  const Parse r = parse(deep);
-  EXPECT_EQ(r.result, 1);
-  EXPECT_NE(err.find("memory exhausted"), std::string::npos);
+  // nestings as deep as the input allows: the parser's stacks grow on the
+  // heap (parentheses, chains of a prefix operator, a right-nested SERE)
+  std::string deep(100000, '(');
+  deep += "a" + std::string(100000, ')');
+  EXPECT_EQ(parse(deep).result, 0) << err;
+  std::string nexts;
+  for (int i = 0; i < 100000; ++i)
+    nexts += "next! ";
+  node_ptr n = ok(nexts + "a");
+  int next_depth = 0;
+  for (; n != Nil && !psl_node_is_leaf(n) && !psl_node_is_id(n); n = car(n))
+    ++next_depth;
+  EXPECT_EQ(next_depth, 100000);
+  std::string sere = "always {a";
+  for (int i = 0; i < 100000; ++i)
+    sere += "; a";
+  EXPECT_NE(ok(sere + "}"), Nil);
 
   // a class error deep inside grown stacks unwinds through the parser
   std::string nested(500, '(');

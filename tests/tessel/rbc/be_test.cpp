@@ -2,6 +2,7 @@
 
 #include "tessel/core/rbc/be.h"
 
+#include <algorithm>
 #include <climits>
 
 namespace {
@@ -97,6 +98,27 @@ TEST_F(BeTest, CnfRecordsDropRepeatedLiteralsAndPrintStatistics) {
             "-- Clause number: 2\n-- Var number: 0\n-- Max var index: 3\n"
             "-- Average clause size: 2.50\n-- Max clause size: 3\n");
   Be_Cnf_Delete(cnf);
+}
+
+// A clause far longer than usual (a disjunction over a deep formula) keeps
+// the first occurrence of each literal, in order, as a short one does.
+TEST_F(BeTest, LongCnfClausesKeepTheFirstOccurrenceOfEachLiteral) {
+  for (const int length : {31, 32, 33, 5000}) {
+    Be_Cnf_ptr cnf = Be_Cnf_Create(Be_Truth(be));
+    std::vector<int> clause;
+    for (int i = 0; i < length; ++i)
+      clause.push_back((i * 7919 % 61 + 1) * (i % 3 == 0 ? -1 : 1));
+    Be_Cnf_GetClauses(cnf)->push(clause.data(), static_cast<int>(clause.size()));
+    std::vector<int> expected;
+    for (const int l : clause)
+      if (std::find(expected.begin(), expected.end(), l) == expected.end()) expected.push_back(l);
+    Be_Cnf_RemoveDuplicateLiterals(cnf);
+    std::vector<int> got;
+    for (const int* p = Be_Cnf_GetClauses(cnf)->at(0); *p; ++p)
+      got.push_back(*p);
+    EXPECT_EQ(got, expected) << "length " << length;
+    Be_Cnf_Delete(cnf);
+  }
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "tessel/core/compile/symb_table/SymbLayer.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"
 #include "tessel/core/compile/symb_table/SymbType.h"
+#include "tessel/core/compile/symb_table/symb_table.h"
 #include "tessel/core/compile/type_checking/TypeChecker.h"
 #include "tessel/core/enc/booleanize.h"
 #include "tessel/core/node/NodeMgr.h"
@@ -25,6 +26,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -122,13 +124,15 @@ public:
   void note_next_free();
   // A name given twice (two items with one symbol, or a symbol equal to a
   // generated name) is a located "multiple declaration" error.
+  // Every variable takes the shared Boolean type, which removing the layer
+  // leaves alone: a type of its own would cost each input some 64 bytes.
   void declare_var(node_ptr name, bool input) {
     if (!SymbLayer_can_declare_var(layer, name))
       ErrorMgr_error_redefining(TesselEnv_errors(env), name);
     if (input)
-      SymbLayer_declare_input_var(layer, name, SymbType_create(env, SYMB_TYPE_BOOLEAN, Nil));
+      SymbLayer_declare_input_var(layer, name, SymbTablePkg_boolean_type(env));
     else
-      SymbLayer_declare_state_var(layer, name, SymbType_create(env, SYMB_TYPE_BOOLEAN, Nil));
+      SymbLayer_declare_state_var(layer, name, SymbTablePkg_boolean_type(env));
   }
   void declare_define(node_ptr name, node_ptr body) {
     if (!SymbLayer_can_declare_define(layer, name))
@@ -402,15 +406,20 @@ void Aig2Smv::process() {
     lit2sym[aig->latches[i].lit / 2] = symbol(item_name(aig->latches[i], "_aiger_l", i));
   // The name of a literal as aiger_get_symbol finds it (the first item of
   // the inputs, latches and outputs with that literal), from one table.
+  // A file without symbols (as most are) needs no table: no gate is named.
   std::unordered_map<unsigned, const char*> names;
-  bool any_name = false; // else no gate is named and the table need not be asked
-  for (const auto& [items, n] :
-       {std::pair{aig->inputs, aig->num_inputs}, std::pair{aig->latches, aig->num_latches},
-        std::pair{aig->outputs, aig->num_outputs}})
-    for (unsigned i = 0; i < n; ++i) {
-      names.emplace(items[i].lit, items[i].name);
-      any_name = any_name || items[i].name != nullptr;
-    }
+  const std::initializer_list<std::pair<aiger_symbol*, unsigned>> items_lists = {
+      {aig->inputs, aig->num_inputs},
+      {aig->latches, aig->num_latches},
+      {aig->outputs, aig->num_outputs}};
+  bool any_name = false;
+  for (const auto& [items, n] : items_lists)
+    for (unsigned i = 0; i < n && !any_name; ++i)
+      any_name = items[i].name != nullptr;
+  if (any_name)
+    for (const auto& [items, n] : items_lists)
+      for (unsigned i = 0; i < n; ++i)
+        names.emplace(items[i].lit, items[i].name);
   name_gates(names, any_name);
 
   std::size_t named_items =

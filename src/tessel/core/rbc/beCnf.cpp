@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <unordered_map>
+#include <unordered_set>
 
 // The kept conversions by expression and inlining, and the literals they
 // hold, bounded: past the bound they are all let go.
@@ -99,15 +100,26 @@ void Be_Cnf_SetFormulaLiteral(Be_Cnf_ptr self, int literal) {
 }
 
 void Be_Cnf_RemoveDuplicateLiterals(Be_Cnf_ptr self) {
-  // Clauses are short: each literal is looked for among those kept before it.
+  // Most clauses are short: each literal is looked for among those kept
+  // before it. A long one (a property's disjunction over a deep formula can
+  // hold a literal per node) keeps its first occurrences through a set.
+  constexpr int kShortClause = 32;
+  std::unordered_set<int> kept;
   for (std::size_t i = 0; i < self->clauses.size(); ++i) {
     int* c = self->clauses.at(i);
     int w = 0;
-    for (int r = 0; c[r] != 0; ++r) {
+    int r = 0;
+    for (; c[r] != 0 && r < kShortClause; ++r) {
       int k = 0;
       while (k < w && c[k] != c[r])
         ++k;
       if (k == w) c[w++] = c[r];
+    }
+    if (c[r] != 0) {
+      kept.clear();
+      kept.insert(c, c + w);
+      for (; c[r] != 0; ++r)
+        if (kept.insert(c[r]).second) c[w++] = c[r];
     }
     c[w] = 0;
   }

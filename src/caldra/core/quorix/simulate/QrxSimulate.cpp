@@ -42,6 +42,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -565,21 +566,26 @@ void build_observer(QrxEnc_ptr enc, Prop_ptr prop, ObserverKind kind, SexpFsm_pt
     state->observer = nullptr;
     state->sere_end = sere_end;
   }
-  FlatHierarchy_ptr fh = nullptr;
+  // The hierarchy and the observed property are released also when the
+  // tableau's construction stops on an error (a next in the formula).
+  std::unique_ptr<FlatHierarchy, void (*)(FlatHierarchy_ptr)> hierarchy{nullptr,
+                                                                        FlatHierarchy_destroy};
   if (sere) {
-    fh = sere_observer_hierarchy(env, enc, layer, given, given_context, sere_end, sere_number);
+    hierarchy.reset(
+        sere_observer_hierarchy(env, enc, layer, given, given_context, sere_end, sere_number));
   } else {
-    fh = FlatHierarchy_create(st);
-    Prop_ptr observed = Prop_create_partial(env, observer_formula(env, prop), Prop_get_type(prop));
-    node_ptr core = Prop_get_expr_core(observed);
+    hierarchy.reset(FlatHierarchy_create(st));
+    const std::unique_ptr<Prop, void (*)(Prop_ptr)> observed{
+        Prop_create_partial(env, observer_formula(env, prop), Prop_get_type(prop)), Prop_destroy};
+    node_ptr core = Prop_get_expr_core(observed.get());
     node_ptr context = Nil;
     if (core != Nil && node_get_type(core) == CONTEXT) {
       context = car(core);
       core = cdr(core);
     }
-    Ltl_spec_to_hierarchy(env, core, context, ltl2smv, layer, fh);
-    Prop_destroy(observed);
+    Ltl_spec_to_hierarchy(env, core, context, ltl2smv, layer, hierarchy.get());
   }
+  FlatHierarchy_ptr fh = hierarchy.get();
   if (FlatHierarchy_get_spec(fh) != Nil)
     ErrorMgr_internal_error(TesselEnv_errors(env),
                             "Error: CTL specification in tableau construction (check version of "
@@ -591,7 +597,7 @@ void build_observer(QrxEnc_ptr enc, Prop_ptr prop, ObserverKind kind, SexpFsm_pt
   }
   SexpFsm_ptr fsm = SexpFsm_create(fh, vars);
   Set_ReleaseSet(vars);
-  FlatHierarchy_destroy(fh);
+  hierarchy.reset();
   BaseEnc_commit_layer(BASE_ENC(enc->bool_enc), name);
   BaseEnc_commit_layer(BASE_ENC(QrxEnc_get_bdd_enc(enc)), name);
   BaseEnc_commit_layer(BASE_ENC(enc), name);
@@ -963,14 +969,15 @@ int Quorix_simulate(TesselEnv_ptr env, TraceMgr_ptr tm, const char* formula, con
   QrxEnc_ptr enc = Qrx_get_qrx_encoding(env);
   node_ptr c = simulation_constraint(env, enc, constraint, simple);
   if (c == Nil) return 1;
-  Prop_ptr prop = nullptr;
-  if (!formula_property(env, enc->symb_table, formula, extend, &prop)) return 1;
+  Prop_ptr made = nullptr;
+  if (!formula_property(env, enc->symb_table, formula, extend, &made)) return 1;
+  // Released also when the simulation stops on an error.
+  const std::unique_ptr<Prop, void (*)(Prop_ptr)> prop{made, Prop_destroy};
   SexpFsm_ptr fsm = TesselEnv_sexp_fsm(env);
   if (look_ahead)
-    qrx_simulate_look_ahead(fsm, enc, c, simple, prop, steps);
+    qrx_simulate_look_ahead(fsm, enc, c, simple, prop.get(), steps);
   else
-    qrx_simulate(fsm, enc, c, simple, prop, steps, mode, show_all);
-  if (prop != nullptr) Prop_destroy(prop);
+    qrx_simulate(fsm, enc, c, simple, prop.get(), steps, mode, show_all);
   if (verbose) TraceMgr_execute_plugin(tm, nullptr, -1, -1);
   return 0;
 }

@@ -12,6 +12,7 @@
 #include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/TesselEnvServices.h"
 
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -40,19 +41,45 @@ Set_t dependency_psl_get_dependencies(DependencyBase_ptr self, SymbTable_ptr st,
   if (formula == Nil || filter == 0) return Set_MakeEmpty();
   Tuple5 key;
   formula_dependency_mk_hash_key(formula, context, filter, preserve_time, time, &key);
-  PslNode_ptr e = PslNode_convert_from_node_ptr(formula);
+  // The PSL operators below the formula that the memo does not answer are
+  // expanded in place, so a long chain (next! next! ..., a;a;...) does not
+  // deepen the stack; each other distinct operand is computed once, in
+  // operand order. Joining is associative: the result is that of the
+  // operand-by-operand recursion.
+  std::vector<node_ptr> stack;
   std::vector<node_ptr> ops;
-  if (!psl_node_get_operands(e, ops)) {
-    TesselEnv_ptr env = SymbTable_get_environment(st);
-    StreamMgr_print_error(TesselEnv_streams(env),
-                          "\ndependency_psl_get_dependencies: Reached undefined connective (%d)\n",
-                          psl_node_get_op(e));
-    ErrorMgr_tessel_exit(TesselEnv_errors(env), 1);
-  }
+  auto push_operands = [&](node_ptr n) {
+    if (!psl_node_get_operands(PslNode_convert_from_node_ptr(n), ops)) {
+      TesselEnv_ptr env = SymbTable_get_environment(st);
+      StreamMgr_print_error(
+          TesselEnv_streams(env),
+          "\ndependency_psl_get_dependencies: Reached undefined connective (%d)\n",
+          psl_node_get_op(PslNode_convert_from_node_ptr(n)));
+      ErrorMgr_tessel_exit(TesselEnv_errors(env), 1);
+    }
+    for (auto it = ops.rbegin(); it != ops.rend(); ++it)
+      stack.push_back(*it);
+  };
+  push_operands(formula);
+  std::unordered_set<node_ptr> expanded{formula};
+  std::unordered_set<node_ptr> computed;
   Set_t result = Set_MakeEmpty();
   try {
-    for (node_ptr op : ops) {
-      Set_t part = dependency_base_throw_get_dependencies(self, st, op, context, filter,
+    while (!stack.empty()) {
+      node_ptr n = stack.back();
+      stack.pop_back();
+      if (n != Nil && NodeWalker_can_handle(self, n)) {
+        if (expanded.count(n) != 0) continue;
+        Tuple5 sub;
+        formula_dependency_mk_hash_key(n, context, filter, preserve_time, time, &sub);
+        if (formula_dependency_lookup_hash(memo, &sub) == nullptr) {
+          expanded.insert(n);
+          push_operands(n);
+          continue;
+        }
+      }
+      if (!computed.insert(n).second) continue;
+      Set_t part = dependency_base_throw_get_dependencies(self, st, n, context, filter,
                                                           preserve_time, time, memo);
       result = Set_Union(result, part);
       Set_ReleaseSet(part);

@@ -15,6 +15,8 @@
 #include "tessel/core/utils/TesselEnvServices.h"
 
 #include <cstdio>
+#include <optional>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -117,32 +119,86 @@ bool is_obe_atom(int op) {
          op == NUMBER || (op >= EQUAL && op <= DIVIDE) || op == DOT || op == PSL_EQ_EQ;
 }
 
-// Non-emptiness of a SERE (whether it surely takes at least one cycle).
-bool sere_is_non_empty(PslNode_ptr s) {
-  return all_pass(s, 0, [](PslNode_ptr e, int, auto push) {
-    if (e == Nil || psl_node_is_leaf(e) || psl_node_is_id(e)) return true;
+// Facts about the SEREs below one expression, each computed once per node
+// (bottom-up, from an explicit stack), so that a long sequence, whose every
+// element asks about the rest of it, is checked in linear time.
+class SereFacts {
+public:
+  // Non-emptiness of a SERE: whether it surely takes at least one cycle.
+  bool non_empty(PslNode_ptr s) { return compute(s, non_empty_, &SereFacts::non_empty_rule); }
+  // Whether no repetition occurs in the SERE.
+  bool repetition_free(PslNode_ptr s) {
+    return compute(s, repetition_free_, &SereFacts::repetition_free_rule);
+  }
+
+private:
+  using Memo = std::unordered_map<PslNode_ptr, bool>;
+  // The answer of a node from its operands' answers; none, with the operand
+  // in `missing`, while an operand it needs is not answered yet.
+  using Rule = std::optional<bool> (*)(PslNode_ptr, const Memo&, PslNode_ptr* missing);
+
+  // Plain nodes (no operator, a leaf, an identifier) are answered by both
+  // facts with true.
+  static bool is_plain(PslNode_ptr e) {
+    return e == Nil || psl_node_is_leaf(e) || psl_node_is_id(e);
+  }
+  static std::optional<bool> answer_of(const Memo& memo, PslNode_ptr n, PslNode_ptr* missing) {
+    if (is_plain(n)) return true;
+    const auto it = memo.find(n);
+    if (it != memo.end()) return it->second;
+    *missing = n;
+    return std::nullopt;
+  }
+  // Both operands must hold, the left one asked first.
+  static std::optional<bool> both(const Memo& memo, PslNode_ptr e, PslNode_ptr* missing) {
+    const std::optional<bool> l = answer_of(memo, car(e), missing);
+    if (!l || !*l) return l;
+    return answer_of(memo, cdr(e), missing);
+  }
+
+  static std::optional<bool> non_empty_rule(PslNode_ptr e, const Memo& memo, PslNode_ptr* missing) {
+    if (is_plain(e)) return true;
     if (psl_node_get_op(e) == PSL_SERE_CONCAT) {
-      if (sere_is_non_empty(car(e))) return true;
-      push(cdr(e), 0);
-      return true;
+      const std::optional<bool> l = answer_of(memo, car(e), missing);
+      if (!l || *l) return l;
+      return answer_of(memo, cdr(e), missing);
     }
     if (psl_node_sere_is_plus(e)) return true;
     if (psl_node_sere_is_star(e)) return psl_node_sere_is_star_count(e);
-    if (!sere_is_non_empty(car(e))) return false;
-    push(cdr(e), 0);
-    return true;
-  });
-}
+    return both(memo, e, missing);
+  }
 
-bool sere_is_repetition_free(PslNode_ptr s) {
-  return all_pass(s, 0, [](PslNode_ptr e, int, auto push) {
-    if (e == Nil || psl_node_is_leaf(e) || psl_node_is_id(e)) return true;
+  static std::optional<bool> repetition_free_rule(PslNode_ptr e, const Memo& memo,
+                                                  PslNode_ptr* missing) {
+    if (is_plain(e)) return true;
     if (psl_node_sere_is_repeated(e)) return false;
-    push(car(e), 0);
-    push(cdr(e), 0);
-    return true;
-  });
-}
+    return both(memo, e, missing);
+  }
+
+  static bool compute(PslNode_ptr root, Memo& memo, Rule rule) {
+    PslNode_ptr missing = Nil;
+    if (const std::optional<bool> known = answer_of(memo, root, &missing)) return *known;
+    std::vector<PslNode_ptr> stack{root};
+    while (!stack.empty()) {
+      PslNode_ptr n = stack.back();
+      if (memo.count(n) != 0) {
+        stack.pop_back();
+        continue;
+      }
+      const std::optional<bool> answer = rule(n, memo, &missing);
+      if (!answer) {
+        stack.push_back(missing);
+        continue;
+      }
+      memo.emplace(n, *answer);
+      stack.pop_back();
+    }
+    return memo.at(root);
+  }
+
+  Memo non_empty_;
+  Memo repetition_free_;
+};
 
 // Requires the count of a star repetition to be a NUMBER or a range of a
 // NUMBER to a NUMBER (or, when `infinite` is allowed, to inf); otherwise the
@@ -175,62 +231,77 @@ int count_low(PslNode_ptr rep) {
                                                             : count);
 }
 
-bool sere_test(TesselEnv_ptr env, PslNode_ptr s, bool first);
+// The tests of the SERE walk below: a node's SERE test as the first
+// element of the sequence or not, its non-emptiness, its freedom from
+// repetitions.
+enum SereCheck : int { kSereLater = 0, kSereFirst = 1, kSereNonEmpty = 2, kSereNoRepetition = 3 };
 
-bool repetition_test(TesselEnv_ptr env, PslNode_ptr r, bool first) {
-  if (psl_node_sere_is_star_count(r)) {
-    require_number_count(env, r, true);
-    if (count_low(r) <= 0) return false;
-    // r[*i:inf] is r[*i-1] ; r[+], and only a propositional r repeats
-    // without a count.
-    PslNode_ptr count = psl_node_sere_star_get_count(r);
-    if (psl_node_is_range(count) && psl_node_is_infinite(psl_node_range_get_high(count)) &&
-        !PslNode_is_propositional(psl_node_sere_repeated_get_expr(r)))
-      return false;
-    return sere_test(env, psl_node_sere_repeated_get_expr(r), first);
-  }
-  if (psl_node_sere_is_stareq(r) || psl_node_sere_is_starminusgt(r)) return false;
-  if (psl_node_sere_is_star(r) && first) return false;
-  PslNode_ptr repeated = psl_node_sere_repeated_get_expr(r);
-  if (repeated == Nil) return true; // standalone [*] or [+]
-  return PslNode_is_propositional(repeated);
-}
-
-bool sere_test(TesselEnv_ptr env, PslNode_ptr s, bool first) {
-  if (s == Nil) return false;
-  if (PslNode_is_propositional(s)) return true;
-  switch (psl_node_get_op(s)) {
-  case PSL_SERE:
-    return sere_test(env, car(s), first);
-  case PSL_SERE_CONCAT:
-    if (first && !sere_is_non_empty(car(s)) && !sere_is_non_empty(cdr(s))) return false;
-    return sere_test(env, car(s), false) && sere_test(env, cdr(s), false);
-  case PSL_SERE_FUSION:
-    return sere_test(env, car(s), false) && sere_test(env, cdr(s), false) &&
-           sere_is_non_empty(car(s)) && sere_is_non_empty(cdr(s));
-  case PSL_SERE_COMPOUND: {
-    PslNode_ptr l = psl_node_sere_compound_get_left(s);
-    PslNode_ptr r = psl_node_sere_compound_get_right(s);
-    switch (psl_node_get_op(car(s))) {
-    case OR:
-      if (first)
-        return sere_is_non_empty(l) && sere_is_non_empty(r) && sere_test(env, l, true) &&
-               sere_test(env, r, true);
-      return sere_test(env, l, false) && sere_test(env, r, false);
-    case AND:
-    case PSL_AMP_AMP:
-      return sere_is_repetition_free(l) && sere_is_repetition_free(r) && sere_test(env, l, first) &&
-             sere_test(env, r, first);
-    default:
-      return sere_is_non_empty(l) && sere_is_non_empty(r) && sere_test(env, l, first) &&
-             sere_test(env, r, first);
-    }
-  }
-  case PSL_SERE_REPEATED:
-    return repetition_test(env, s, first);
-  default:
-    return false;
-  }
+// Whether a SERE is in the supported subset (first: it starts the
+// sequence). The checks that the definition joins with "and" are taken from
+// a work list, left to right, so long sequences do not deepen the stack.
+bool sere_test(TesselEnv_ptr env, PslNode_ptr root, bool first) {
+  SereFacts facts;
+  return all_pass(
+      root, first ? kSereFirst : kSereLater, [env, &facts](PslNode_ptr s, int check, auto push) {
+        if (check == kSereNonEmpty) return facts.non_empty(s);
+        if (check == kSereNoRepetition) return facts.repetition_free(s);
+        const bool at_first = check == kSereFirst;
+        const int as_first = at_first ? kSereFirst : kSereLater;
+        if (s == Nil) return false;
+        if (PslNode_is_propositional(s)) return true;
+        switch (psl_node_get_op(s)) {
+        case PSL_SERE:
+          push(car(s), as_first);
+          return true;
+        case PSL_SERE_CONCAT:
+          if (at_first && !facts.non_empty(car(s)) && !facts.non_empty(cdr(s))) return false;
+          push(car(s), kSereLater);
+          push(cdr(s), kSereLater);
+          return true;
+        case PSL_SERE_FUSION:
+          push(car(s), kSereLater);
+          push(cdr(s), kSereLater);
+          push(car(s), kSereNonEmpty);
+          push(cdr(s), kSereNonEmpty);
+          return true;
+        case PSL_SERE_COMPOUND: {
+          PslNode_ptr l = psl_node_sere_compound_get_left(s);
+          PslNode_ptr r = psl_node_sere_compound_get_right(s);
+          const int op = psl_node_get_op(car(s));
+          if (op == OR && !at_first) {
+            push(l, kSereLater);
+            push(r, kSereLater);
+            return true;
+          }
+          const int side = op == AND || op == PSL_AMP_AMP ? kSereNoRepetition : kSereNonEmpty;
+          push(l, side);
+          push(r, side);
+          push(l, as_first);
+          push(r, as_first);
+          return true;
+        }
+        case PSL_SERE_REPEATED: {
+          if (!psl_node_sere_is_star_count(s)) {
+            if (psl_node_sere_is_stareq(s) || psl_node_sere_is_starminusgt(s)) return false;
+            if (psl_node_sere_is_star(s) && at_first) return false;
+            PslNode_ptr repeated = psl_node_sere_repeated_get_expr(s);
+            return repeated == Nil || PslNode_is_propositional(repeated); // Nil: a lone [*] or [+]
+          }
+          require_number_count(env, s, true);
+          if (count_low(s) <= 0) return false;
+          // r[*i:inf] is r[*i-1] ; r[+], and only a propositional r repeats
+          // without a count.
+          PslNode_ptr count = psl_node_sere_star_get_count(s);
+          if (psl_node_is_range(count) && psl_node_is_infinite(psl_node_range_get_high(count)) &&
+              !PslNode_is_propositional(psl_node_sere_repeated_get_expr(s)))
+            return false;
+          push(psl_node_sere_repeated_get_expr(s), as_first);
+          return true;
+        }
+        default:
+          return false;
+        }
+      });
 }
 
 // The premise of a strong suffix implication may repeat only with counts.
@@ -273,7 +344,7 @@ template <typename Push> bool handled_step(TesselEnv_ptr env, PslNode_ptr e, Pus
     PslNode_ptr cond = psl_node_extended_next_get_condition(e);
     if (expr == Nil || (cond != Nil && !PslNode_is_propositional(cond)))
       return reject(env, e, MSG_NEXT);
-    if (!PslNode_is_handled_psl(env, expr)) return false;
+    push(expr, 0);
     PslNode_ptr when = psl_node_extended_next_get_when(e);
     if (psl_node_is_range(when) && !(psl_node_is_number(psl_node_range_get_low(when)) &&
                                      psl_node_is_number(psl_node_range_get_high(when)))) {
@@ -286,7 +357,7 @@ template <typename Push> bool handled_step(TesselEnv_ptr env, PslNode_ptr e, Pus
   if (psl_node_is_suffix_implication_strong(e)) {
     PslNode_ptr premise = psl_node_suffix_implication_get_premise(e);
     if (!premise_test(env, premise)) return reject(env, e, MSG_PREMISE);
-    if (!PslNode_is_handled_psl(env, premise)) return false;
+    push(premise, 0);
     push(psl_node_suffix_implication_get_consequence(e), 0);
     return true;
   }

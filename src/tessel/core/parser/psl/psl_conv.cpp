@@ -13,6 +13,9 @@
 #include "tessel/core/utils/error_stops.h"
 
 #include <cstdio>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 using namespace psl_internal;
@@ -400,11 +403,99 @@ public:
   LtlConverter(TesselEnv_ptr env, int mode, NodeList_ptr names)
       : env_(env), nm_(TesselEnv_nodes(env)), mode_(mode), names_(names) {}
 
+  // Operators whose rule converts its operands itself (untils, befores,
+  // counted nexts) are reached bottom-up first, so that those conversions
+  // find their operands converted and a long chain of them (a until a until
+  // ...) does not deepen the stack. Inside a replicated property, where the
+  // replicator's name is in scope, conversions are not remembered.
   PslNode_ptr convert(PslNode_ptr expr) {
-    return rebuild(nm_, expr, 0, [this](PslNode_ptr n, int) { return step(n); });
+    const bool remembered = NodeList_get_length(names_) == 0;
+    if (remembered) {
+      const auto it = converted_.find(expr);
+      if (it != converted_.end()) return it->second;
+      convert_operands_first(expr);
+    }
+    PslNode_ptr result = rebuild(nm_, expr, 0, [this](PslNode_ptr n, int) { return step(n); });
+    if (remembered) converted_.emplace(expr, result);
+    return result;
   }
 
 private:
+  // The operands that the rule of n converts itself (none for the operators
+  // remade over their operands, which rebuild walks, and for the rules that
+  // convert nothing or under a scope of their own).
+  static int own_operands(PslNode_ptr n, PslNode_ptr out[2]) {
+    if (is_bare_next(n)) return 0;
+    if (psl_node_is_extended_next(n)) {
+      out[0] = car(n);
+      PslNode_ptr condition = psl_node_extended_next_get_condition(n);
+      if (condition == Nil) return 1;
+      out[1] = condition;
+      return 2;
+    }
+    switch (psl_node_get_op(n)) {
+    case PSL_NEVER:
+      out[0] = car(n);
+      return 1;
+    case PSL_UNTIL_STRONG:
+    case PSL_UNTIL:
+    case PSL_W:
+    case PSL_UNTIL_STRONG_INCL:
+    case PSL_UNTIL_INCL:
+    case PSL_BEFORE_STRONG:
+    case PSL_BEFORE:
+    case PSL_BEFORE_STRONG_INCL:
+    case PSL_BEFORE_INCL:
+      out[0] = car(n);
+      out[1] = cdr(n);
+      return 2;
+    default:
+      return 0;
+    }
+  }
+  // A next without a count.
+  static bool is_bare_next(PslNode_ptr n) {
+    const int op = psl_node_get_op(n);
+    return (op == PSL_X || op == PSL_X_STRONG || op == PSL_NEXT || op == PSL_NEXT_STRONG) &&
+           cdr(n) == Nil;
+  }
+  // Whether rebuild walks through n into its operands.
+  static bool remade(PslNode_ptr n) {
+    const int op = psl_node_get_op(n);
+    return is_plain_op(op) || op == UNTIL || op == OP_GLOBAL || op == OP_FUTURE ||
+           op == PSL_ALWAYS || op == PSL_EVENTUALLY_STRONG || is_bare_next(n);
+  }
+
+  // Converts, in post-order, the operands of every rule below root that
+  // converts its operands itself; each node is walked once per conversion.
+  void convert_operands_first(PslNode_ptr root) {
+    std::vector<std::pair<PslNode_ptr, bool>> stack{{root, false}}; // (node, operands pushed)
+    while (!stack.empty()) {
+      auto [n, pushed] = stack.back();
+      PslNode_ptr own[2];
+      if (pushed) {
+        stack.pop_back();
+        const int k = own_operands(n, own);
+        for (int i = 0; i < k; ++i)
+          convert(own[i]);
+        continue;
+      }
+      if (n == Nil || psl_node_is_leaf(n) || !walked_.insert(n).second) {
+        stack.pop_back();
+        continue;
+      }
+      stack.back().second = true;
+      const int k = own_operands(n, own);
+      if (k > 0) {
+        for (int i = k - 1; i >= 0; --i)
+          stack.emplace_back(own[i], false);
+      } else if (remade(n)) {
+        stack.emplace_back(cdr(n), false);
+        stack.emplace_back(car(n), false);
+      }
+    }
+  }
+
   int conv(int op) { return psl_conv_op(env_, mode_, op); }
   PslNode_ptr mk(int op, PslNode_ptr l, PslNode_ptr r = Nil) {
     return psl_new_node(nm_, conv(op), l, r);
@@ -423,30 +514,11 @@ private:
     if (n == Nil) return done(Nil);
     const int op = psl_node_get_op(n);
     if (psl_node_is_leaf(n)) return done(psl_new_node(nm_, op, car(n), cdr(n)));
-    if (is_plain_op(op) || op == UNTIL || op == OP_GLOBAL || op == OP_FUTURE || op == PSL_ALWAYS ||
-        op == PSL_EVENTUALLY_STRONG)
-      return remake(conv(op));
     // A next without a count is remade in place: the chains of nexts that
     // SEREs become are as deep as the SEREs are long.
-    if ((op == PSL_X || op == PSL_X_STRONG || op == PSL_NEXT || op == PSL_NEXT_STRONG) &&
-        cdr(n) == Nil)
-      return remake(conv(op));
+    if (remade(n)) return remake(conv(op));
+    if (psl_node_is_extended_next(n)) return done(next(n));
     switch (op) {
-    case PSL_X:
-    case PSL_X_STRONG:
-    case PSL_NEXT:
-    case PSL_NEXT_STRONG:
-    case PSL_NEXT_A:
-    case PSL_NEXT_A_STRONG:
-    case PSL_NEXT_E:
-    case PSL_NEXT_E_STRONG:
-    case PSL_NEXT_EVENT:
-    case PSL_NEXT_EVENT_STRONG:
-    case PSL_NEXT_EVENT_A:
-    case PSL_NEXT_EVENT_A_STRONG:
-    case PSL_NEXT_EVENT_E:
-    case PSL_NEXT_EVENT_E_STRONG:
-      return done(next(n));
     case PSL_NEVER:
       return done(mk(PSL_ALWAYS, neg(convert(car(n)))));
     case PSL_UNTIL_STRONG:
@@ -507,6 +579,8 @@ private:
   NodeMgr_ptr nm_;
   int mode_;
   NodeList_ptr names_;
+  std::unordered_map<PslNode_ptr, PslNode_ptr> converted_;
+  std::unordered_set<PslNode_ptr> walked_;
 };
 
 // Runs a conversion with a fresh list of replicator names, destroyed on every

@@ -157,6 +157,11 @@ PslExpr atom_of(char* text) {
 #define yylex next_token
 #define YYMALLOC stack_alloc
 #define YYFREE stack_free
+// The stacks start with room for 200 states and double up to 2^31 - 1, so a
+// chain of prefix operators or a right-nested SERE as long as the input
+// allows is read (a few dozen bytes of stack per level).
+#define YYINITDEPTH 200
+#define YYMAXDEPTH 2147483647
 %}
 
 %code {
@@ -737,6 +742,12 @@ void psl_yyerror(const char* fmt, ...) {
     std::fprintf(err, "PSL parse error line %d: ", line);
   else
     std::fprintf(err, "PSL parse error: ");
+  // The parser's own message when its stacks cannot grow names the cause.
+  if (std::strcmp(fmt, "memory exhausted") == 0) {
+    std::fprintf(err, "the property nests too deeply for the memory available "
+                      "(the parser's stack could not grow)\n");
+    return;
+  }
   va_list ap;
   va_start(ap, fmt);
   std::vfprintf(err, fmt, ap);

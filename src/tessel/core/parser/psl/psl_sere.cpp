@@ -392,10 +392,12 @@ Expansion copies(Expansion x, int k) {
 Expansion repeated(PslNode_ptr n, Expansion x) {
   int low = 0;
   int high = 0;
-  if (psl_node_sere_is_star_count(n)) star_bounds(n, &low, &high);
-  if (low <= 0) {
-    // an uncounted repetition: a star or plus becomes the operand or the
-    // operand followed by a hole
+  // Every counted repetition ([*i:j], [=i:j], [->i:j]) copies its operand
+  // up to its high count.
+  if (psl_node_sere_repeated_get_count(n) != Nil) star_bounds(n, &low, &high);
+  if (low <= 0 && high <= 0) {
+    // an uncounted repetition (or [*0], [*0:inf]): a star or plus becomes
+    // the operand or the operand followed by a hole
     return {capped(2 * x.alternatives), capped(2 * x.elements + 1)};
   }
   // r[*i-1] ; r[+], and a range whose high bound is below its low one,

@@ -25,6 +25,9 @@
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/error_stops.h"
 
+#include <utility>
+#include <vector>
+
 namespace {
 
 constexpr int kPslFirst = TESSEL_PSL_SYMBOL_FIRST;
@@ -533,6 +536,112 @@ node_ptr braced_offender(CheckerBase_ptr self, node_ptr expr, node_ptr ctx) {
   return Nil;
 }
 
+// The operands the rule of a PSL node types first, in the order it types
+// them; none for the rules that type their operands under conditions of
+// their own (selections, braced lists, replicated properties).
+int typed_operands(node_ptr expr, node_ptr out[3]) {
+  const int type = node_get_type(expr);
+  int k = 0;
+  auto add = [&](node_ptr n) {
+    if (n != Nil) out[k++] = n;
+  };
+  if (psl_node_is_extended_next(expr)) {
+    add(psl_node_extended_next_get_expr(expr));
+    add(psl_node_extended_next_get_when(expr));
+    add(psl_node_extended_next_get_condition(expr));
+    return k;
+  }
+  if (is_binary_boolean(type)) {
+    add(car(expr));
+    add(cdr(expr));
+    return k;
+  }
+  if (is_within(type)) {
+    add(car(car(expr)));
+    add(cdr(car(expr)));
+    add(cdr(expr));
+    return k;
+  }
+  switch (type) {
+  case PSL_SERE:
+  case PSL_SERE_COMPOUND:
+  case PSL_ALWAYS:
+  case PSL_NEVER:
+  case PSL_EVENTUALLY_STRONG:
+    add(car(expr));
+    break;
+  case PSL_SERE_REPEATED: // a count is checked before the repeated SERE is typed
+    if (psl_node_sere_repeated_get_count(expr) == Nil) add(psl_node_sere_repeated_get_expr(expr));
+    break;
+  case PSL_SUFFIX_IMPL_OVERLAP:
+  case PSL_SUFFIX_IMPL_NEXT:
+    add(psl_node_suffix_implication_get_premise(expr));
+    add(psl_node_suffix_implication_get_consequence(expr));
+    break;
+  case PSL_ITE:
+    add(psl_node_get_ite_cond(expr));
+    add(psl_node_get_ite_then(expr));
+    add(psl_node_get_ite_else(expr));
+    break;
+  default:
+    break;
+  }
+  return k;
+}
+
+// The memo key of a PSL node in a context.
+node_ptr memo_key(const Psl& c, node_ptr expr, node_ptr context) {
+  if (context == Nil) return expr;
+  return NodeMgr_find_node(c.nodes, CONTEXT, psl_node_context_to_main_context(c.nodes, context),
+                           expr);
+}
+
+// Types the PSL descendants of the expression that are not memoised yet in
+// post-order (operands in the order the rules type them), so that each rule
+// finds its operands in the memo and long chains (next! next! ..., a;a;...)
+// do not deepen the stack. Operands of other kinds go to the master as the
+// rules would hand them. The walk stops at the first operand typed as an
+// error: the rules above it then decide, as they would have, which of its
+// siblings still get typed.
+void type_operands_bottom_up(const Psl& c, node_ptr expr, node_ptr context) {
+  if (!type_checker_is_memoizing_enabled(c.tc)) return;
+  node_ptr kids[3];
+  const int count = typed_operands(expr, kids);
+  bool deep = false;
+  for (int i = 0; i < count && !deep; ++i) {
+    node_ptr grand[3];
+    deep = NodeWalker_can_handle(c.self, kids[i]) && typed_operands(kids[i], grand) > 0 &&
+           tc_lookup_expr_type(c.tc, memo_key(c, kids[i], context)) == nullptr;
+  }
+  if (!deep) return;
+  std::vector<std::pair<node_ptr, bool>> stack; // (node, operands pushed)
+  for (int i = count - 1; i >= 0; --i)
+    stack.emplace_back(kids[i], false);
+  while (!stack.empty()) {
+    auto& top = stack.back();
+    node_ptr n = top.first;
+    if (!NodeWalker_can_handle(c.self, n)) {
+      stack.pop_back();
+      if (is_err(c.child(n, context))) return;
+      continue;
+    }
+    if (tc_lookup_expr_type(c.tc, memo_key(c, n, context)) != nullptr) {
+      stack.pop_back();
+      continue;
+    }
+    node_ptr sub[3];
+    const int k = typed_operands(n, sub);
+    if (top.second || k == 0) {
+      stack.pop_back();
+      if (is_err(c.self->check_expression(n, context))) return;
+      continue;
+    }
+    top.second = true;
+    for (int i = k - 1; i >= 0; --i)
+      stack.emplace_back(sub[i], false);
+  }
+}
+
 } // namespace
 
 CheckerPsl::CheckerPsl(TesselEnv_ptr env)
@@ -558,13 +667,10 @@ SymbType_ptr checker_psl_check_expr(CheckerBase_ptr self, node_ptr expr, node_pt
   Psl c(self);
   const int type = node_get_type(expr);
   if (type < PSL_SERE || type > PSL_SELECT) not_supported(self);
-  node_ptr key = expr;
-  if (context != Nil) {
-    key = NodeMgr_find_node(c.nodes, CONTEXT, psl_node_context_to_main_context(c.nodes, context),
-                            expr);
-  }
+  node_ptr key = memo_key(c, expr, context);
   SymbType_ptr memo = tc_lookup_expr_type(c.tc, key);
   if (memo != nullptr) return memo;
+  type_operands_bottom_up(c, expr, context);
   SymbType_ptr result = psl_rule(c, expr, context);
   return tc_set_expression_type(c.tc, key, result);
 }
