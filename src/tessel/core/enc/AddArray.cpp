@@ -43,42 +43,6 @@ void assign(DDMgr_ptr dd, add_ptr* slot, add_ptr value) {
   *slot = value;
 }
 
-// The conjunction (disjunction) of per-bit functions, taken pairwise level
-// by level: folding them one after the other walks the whole result so
-// far for each bit of a wide word, quadratic in its width. Takes the
-// references of the parts.
-add_ptr balanced(DDMgr_ptr dd, std::vector<add_ptr>& parts, bool conjunction) {
-  struct Held {
-    DDMgr_ptr dd;
-    std::vector<add_ptr>& v;
-    ~Held() {
-      for (add_ptr a : v)
-        if (a != nullptr) add_free(dd, a);
-      v.clear();
-    }
-  } held{dd, parts};
-  if (parts.empty()) return conjunction ? add_true(dd) : add_false(dd);
-  while (parts.size() > 1) {
-    std::size_t kept = 0;
-    for (std::size_t k = 0; k + 1 < parts.size(); k += 2) {
-      add_ptr both =
-          conjunction ? add_and(dd, parts[k], parts[k + 1]) : add_or(dd, parts[k], parts[k + 1]);
-      add_free(dd, parts[k]);
-      add_free(dd, parts[k + 1]);
-      parts[k] = parts[k + 1] = nullptr;
-      parts[kept++] = both;
-    }
-    if (parts.size() % 2 == 1) {
-      parts[kept++] = parts.back();
-      parts.back() = nullptr;
-    }
-    parts.resize(kept);
-  }
-  add_ptr r = parts[0];
-  parts[0] = nullptr;
-  return r;
-}
-
 int width(const AddArray* a) {
   return static_cast<int>(a->elems.size());
 }
@@ -603,14 +567,14 @@ AddArray_ptr AddArray_word_equal(DDMgr_ptr dd, const AddArray* a, const AddArray
     }
     bits.push_back(x);
   }
-  return one(balanced(dd, bits, true));
+  return one(AddArray_balanced(dd, bits, true));
 }
 
 AddArray_ptr AddArray_word_not_equal(DDMgr_ptr dd, const AddArray* a, const AddArray* b) {
   std::vector<add_ptr> bits;
   for (std::size_t i = 0; i < a->elems.size(); ++i)
     bits.push_back(add_xor(dd, a->elems[i], b->elems[i]));
-  return one(balanced(dd, bits, false));
+  return one(AddArray_balanced(dd, bits, false));
 }
 
 AddArray_ptr AddArray_word_unsigned_less(DDMgr_ptr dd, const AddArray* a, const AddArray* b) {
@@ -711,4 +675,36 @@ AddArray_ptr AddArray_word_ite(DDMgr_ptr dd, const AddArray* cond, const AddArra
     r.push_back(add_ifthenelse(dd, c, t->elems[i], other));
   }
   return wrap(std::move(r));
+}
+
+add_ptr AddArray_balanced(DDMgr_ptr dd, std::vector<add_ptr>& parts, bool conjunction) {
+  struct Held {
+    DDMgr_ptr dd;
+    std::vector<add_ptr>& v;
+    ~Held() {
+      for (add_ptr a : v)
+        if (a != nullptr) add_free(dd, a);
+      v.clear();
+    }
+  } held{dd, parts};
+  if (parts.empty()) return conjunction ? add_true(dd) : add_false(dd);
+  while (parts.size() > 1) {
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k + 1 < parts.size(); k += 2) {
+      add_ptr both =
+          conjunction ? add_and(dd, parts[k], parts[k + 1]) : add_or(dd, parts[k], parts[k + 1]);
+      add_free(dd, parts[k]);
+      add_free(dd, parts[k + 1]);
+      parts[k] = parts[k + 1] = nullptr;
+      parts[kept++] = both;
+    }
+    if (parts.size() % 2 == 1) {
+      parts[kept++] = parts.back();
+      parts.back() = nullptr;
+    }
+    parts.resize(kept);
+  }
+  add_ptr r = parts[0];
+  parts[0] = nullptr;
+  return r;
 }

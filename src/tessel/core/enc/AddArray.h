@@ -48,6 +48,11 @@ AddArray_ptr AddArray_word_apply_unary(DDMgr_ptr dd, const AddArray* a, AddArray
 // Element by element over the indices of a.
 AddArray_ptr AddArray_word_apply_binary(DDMgr_ptr dd, const AddArray* a, const AddArray* b,
                                         AddArrayBinaryOp op);
+// The conjunction (disjunction) of per-bit functions, taken pairwise level
+// by level: folding them one after the other walks the whole result so
+// far for each bit of a wide word, quadratic in its width. Takes the
+// references of the parts and leaves the vector empty.
+add_ptr AddArray_balanced(DDMgr_ptr dd, std::vector<add_ptr>& parts, bool conjunction);
 add_ptr AddArray_make_conjunction(DDMgr_ptr dd, const AddArray* a);
 add_ptr AddArray_make_disjunction(DDMgr_ptr dd, const AddArray* a);
 

@@ -616,23 +616,7 @@ private:
     } held{dd_, bits};
     for (int i = AddArray_get_size(f.a) - 1; i >= 0; --i)
       bits.push_back(add_apply(dd_, node_setin, AddArray_get_n(f.a, i), AddArray_get_n(f.b, i)));
-    while (bits.size() > 1) {
-      std::size_t kept = 0;
-      for (std::size_t k = 0; k + 1 < bits.size(); k += 2) {
-        add_ptr both = add_and(dd_, bits[k], bits[k + 1]);
-        add_free(dd_, bits[k]);
-        add_free(dd_, bits[k + 1]);
-        bits[k] = bits[k + 1] = nullptr;
-        bits[kept++] = both;
-      }
-      if (bits.size() % 2 == 1) {
-        bits[kept++] = bits.back();
-        bits.back() = nullptr;
-      }
-      bits.resize(kept);
-    }
-    add_ptr r = bits.empty() ? add_true(dd_) : bits[0];
-    bits.clear();
+    add_ptr r = AddArray_balanced(dd_, bits, true);
     if (talk) {
       Logger_nlog(bdd_enc_logger(enc_), bdd_enc_printer(enc_),
                   "size of assignment of %N = %d ADD nodes\n", name, add_size(dd_, r));
