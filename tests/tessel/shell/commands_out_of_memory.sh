@@ -2,7 +2,9 @@
 # A command that runs out of memory on the input it was given ends with a
 # message naming the command, and the shell goes on (the process held to
 # 3 GB of address space): a word of 10^7 bits whose Boolean encoding
-# expansion_limit is raised to allow, twice.
+# expansion_limit is raised to allow, twice; and an LTL check of a 2·10^5
+# xor chain whose clean-up, after the verdict, runs out of memory (it used
+# to abort the process from a destructor).
 # Usage: commands_out_of_memory.sh WARDEX
 set -u
 wardex=$(realpath "${1:?usage: commands_out_of_memory.sh WARDEX}")
@@ -28,4 +30,21 @@ if grep -q "terminate called\|bad_alloc" err; then
 fi
 [ "$status" -eq 0 ] || { echo "exit status $status"; fail=1; }
 [ $fail -eq 0 ] || { echo "--- out"; cat out; echo "--- err"; cat err; }
+
+python3 -c '
+n = 200000
+print("MODULE main\nVAR a : boolean; b : boolean; c : boolean;\nDEFINE d := "
+      + " xor ".join("abc"[k % 3] for k in range(n))
+      + ";\nINVARSPEC d | !d\nLTLSPEC G (d | !d)")' >x.smv
+printf '%s\n' "read_model -i x.smv" go check_ltlspec "echo after xor chain" quit >cmd
+(ulimit -v 3000000 && "$wardex" -int -quiet <cmd >out 2>err)
+status=$?
+before=$fail
+expect out "after xor chain"
+if grep -q "terminate called\|bad_alloc" err; then
+  echo "an exception reached the process"
+  fail=1
+fi
+[ "$status" -eq 0 ] || { echo "exit status $status"; fail=1; }
+[ $fail -eq $before ] || { echo "--- out"; cat out; echo "--- err"; cat err; }
 exit $fail

@@ -232,9 +232,20 @@ void Ltl_CheckLtlSpec(TesselEnv_ptr env, Prop_ptr prop) {
   } restore{env, saved};
 
   Ltl_StructCheckLtlSpec_ptr check = Ltl_StructCheckLtlSpec_create(env, prop);
+  // The check is let go of on every way out. On the way out of a failed
+  // check a failure of the clean-up itself (memory running out while the
+  // tableau's layer is removed) cannot be reported and is dropped; after a
+  // check that ended, the clean-up runs below, where such a failure ends
+  // the command with its message instead of the process.
   struct Destroy {
     Ltl_StructCheckLtlSpec_ptr check;
-    ~Destroy() { Ltl_StructCheckLtlSpec_destroy(check); }
+    ~Destroy() {
+      if (check == nullptr) return;
+      try {
+        Ltl_StructCheckLtlSpec_destroy(check);
+      } catch (...) {
+      }
+    }
   } destroy{check};
   Ltl_StructCheckLtlSpec_build(check);
   Ltl_StructCheckLtlSpec_check(check);
@@ -248,6 +259,8 @@ void Ltl_CheckLtlSpec(TesselEnv_ptr env, Prop_ptr prop) {
     const int id = Ltl_StructCheckLtlSpec_explain(check, SexpFsm_get_symbols_list(scalar));
     Prop_set_trace(prop, id);
   }
+  destroy.check = nullptr;
+  Ltl_StructCheckLtlSpec_destroy(check);
 }
 
 void Ltl_init(TesselEnv_ptr env) {
