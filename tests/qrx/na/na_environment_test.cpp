@@ -544,7 +544,9 @@ Tallies array_differential(int count) {
       ++t.unknown;
       continue;
     }
-    if (want != Z3_L_UNDEF) EXPECT_EQ(got, want == Z3_L_TRUE ? 1 : 0) << f;
+    if (want != Z3_L_UNDEF) {
+      EXPECT_EQ(got, want == Z3_L_TRUE ? 1 : 0) << f;
+    }
     if (got != 1) {
       ++t.unsat;
       continue;

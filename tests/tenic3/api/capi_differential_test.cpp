@@ -355,7 +355,9 @@ TEST(CApiDifferentialTest, JusticeOverAnInputAloneFailsUnderEverySetting) {
       SCOPED_TRACE(describe(settings));
       const CRun run = prove(aig.get(), 0, settings, true);
       EXPECT_EQ(run.result, 1) << run.error;
-      if (run.result == 1) EXPECT_EQ(replay_lasso(aig.get(), 0, values(run.rows), run.loop), "");
+      if (run.result == 1) {
+        EXPECT_EQ(replay_lasso(aig.get(), 0, values(run.rows), run.loop), "");
+      }
     }
 }
 

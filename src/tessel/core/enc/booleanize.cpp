@@ -346,28 +346,13 @@ node_ptr Booleanizer::word_operand(node_ptr e, node_ptr ctx, bool* two) {
     return car(e);
   case AND:
   case OR:
-  case IMPLIES:
-  case IFF:
-  case XOR:
-  case XNOR:
-  case EQUAL:
-  case NOTEQUAL:
-  case LT:
-  case GT:
-  case LE:
-  case GE:
-  case MOD:
-  case PLUS:
-  case MINUS:
-  case TIMES:
-  case DIVIDE:
-  case CONCATENATION:
-    if (!has_word_type(car(e)) && !has_word_type(cdr(e))) return Nil;
-    *two = true;
-    return car(e);
+    break;
   default:
-    return Nil;
+    if (!is_binary_operator(node_get_type(e))) return Nil;
   }
+  if (!has_word_type(car(e)) && !has_word_type(cdr(e))) return Nil;
+  *two = true;
+  return car(e);
 }
 
 // Left- or right-leaning chains of AND, OR (over Boolean operands) and CONS,
@@ -453,23 +438,6 @@ node_ptr Booleanizer::dispatch(node_ptr expr, node_ptr ctx, bool next) {
     return symbol(expr, ctx, next);
   case EQDEF:
     return assignment(expr, ctx, next);
-  case IMPLIES:
-  case IFF:
-  case XOR:
-  case XNOR:
-  case EQUAL:
-  case NOTEQUAL:
-  case LT:
-  case GT:
-  case LE:
-  case GE:
-  case MOD:
-  case PLUS:
-  case MINUS:
-  case TIMES:
-  case DIVIDE:
-  case CONCATENATION:
-    return binary(expr, ctx, next);
   case NOT:
   case UMINUS:
   case CAST_BOOL:
@@ -527,6 +495,7 @@ node_ptr Booleanizer::dispatch(node_ptr expr, node_ptr ctx, bool next) {
     ErrorMgr_rpterr_node(err, expr, "array expression without a Boolean encoding: ");
   }
   default:
+    if (is_binary_operator(node_get_type(expr))) return binary(expr, ctx, next);
     ErrorMgr_error_transcendental_not_supported(err, expr);
     ErrorMgr_internal_error(err, "expr2bexpr_recur: type = %d\n", node_get_type(expr));
   }

@@ -44,6 +44,33 @@
 
 namespace booleanize_internal {
 
+// The operators the booleaniser reads as binary: both operands are
+// booleanised, then combined (connectives, comparisons, arithmetic and
+// concatenation; AND and OR are read as spines first).
+inline bool is_binary_operator(int t) {
+  switch (t) {
+  case IMPLIES:
+  case IFF:
+  case XOR:
+  case XNOR:
+  case EQUAL:
+  case NOTEQUAL:
+  case LT:
+  case GT:
+  case LE:
+  case GE:
+  case MOD:
+  case PLUS:
+  case MINUS:
+  case TIMES:
+  case DIVIDE:
+  case CONCATENATION:
+    return true;
+  default:
+    return false;
+  }
+}
+
 inline bool is_type(node_ptr n, int t) {
   return n != Nil && node_get_type(n) == t;
 }

@@ -9,30 +9,8 @@ namespace booleanize_internal {
 node_ptr Booleanizer::word_binary(node_ptr expr, SymbType_ptr lt, SymbType_ptr rt, node_ptr ctx,
                                   bool next) {
   const int op = node_get_type(expr);
-  switch (op) {
-  case IMPLIES:
-  case IFF:
-  case OR:
-  case XOR:
-  case XNOR:
-  case AND:
-  case EQDEF:
-  case EQUAL:
-  case NOTEQUAL:
-  case LT:
-  case GT:
-  case LE:
-  case GE:
-  case MOD:
-  case PLUS:
-  case MINUS:
-  case TIMES:
-  case DIVIDE:
-  case CONCATENATION:
-    break;
-  default:
+  if (op != OR && op != AND && op != EQDEF && !is_binary_operator(op))
     ErrorMgr_internal_error(err, "expr2bexpr_recur_binary: illegal expression");
-  }
   node_ptr left = car(expr);
   node_ptr right = cdr(expr);
   SymbType_ptr sign = lt;

@@ -75,10 +75,8 @@ Set_t Set_MakeSingleton(Set_Element_t el) {
   return Set_AddMember(Set_MakeEmpty(), el);
 }
 
-Set_t Set_MakeFromUnion(NodeMgr_ptr nodemgr, node_ptr expr) {
-  Set_t s = Set_MakeEmpty();
-  // Left operands first, then right ones: an explicit stack keeps deep UNION
-  // chains off the call stack.
+std::vector<node_ptr> Set_union_operands(node_ptr expr) {
+  std::vector<node_ptr> operands;
   std::vector<node_ptr> todo{expr};
   while (!todo.empty()) {
     node_ptr e = todo.back();
@@ -86,8 +84,18 @@ Set_t Set_MakeFromUnion(NodeMgr_ptr nodemgr, node_ptr expr) {
     if (e != Nil && node_get_type(e) == UNION) {
       todo.push_back(cdr(e));
       todo.push_back(car(e));
-    } else if (e != Nil && node_get_type(e) == TWODOTS && car(e) != Nil && cdr(e) != Nil &&
-               node_get_type(car(e)) == NUMBER && node_get_type(cdr(e)) == NUMBER) {
+    } else {
+      operands.push_back(e);
+    }
+  }
+  return operands;
+}
+
+Set_t Set_MakeFromUnion(NodeMgr_ptr nodemgr, node_ptr expr) {
+  Set_t s = Set_MakeEmpty();
+  for (node_ptr e : Set_union_operands(expr)) {
+    if (e != Nil && node_get_type(e) == TWODOTS && car(e) != Nil && cdr(e) != Nil &&
+        node_get_type(car(e)) == NUMBER && node_get_type(cdr(e)) == NUMBER) {
       const std::int64_t low = node_get_int(car(e));
       const std::int64_t high = node_get_int(cdr(e));
       for (std::int64_t i = low; i <= high; ++i)

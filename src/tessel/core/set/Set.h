@@ -18,6 +18,8 @@
 #pragma once
 
 #include "tessel/core/node/NodeList.h"
+
+#include <vector>
 #include "tessel/core/node/node.h"
 
 #include <cstdio>
@@ -43,6 +45,9 @@ Set_t Set_MakeSingleton(Set_Element_t el);
 // The leaves of a UNION tree; a TWODOTS of two NUMBERs adds the NUMBER nodes
 // of the range.
 Set_t Set_MakeFromUnion(NodeMgr_ptr nodemgr, node_ptr expr);
+// The operands of a UNION tree that are no UNION, left to right (an
+// explicit stack keeps deep chains off the call stack).
+std::vector<node_ptr> Set_union_operands(node_ptr expr);
 Set_t Set_AddMembersFromList(Set_t set, NodeList_ptr list);
 // A new set of the members from the iterator to the end.
 Set_t Set_GetRest(Set_t set, Set_Iterator_t from);

@@ -6,6 +6,7 @@
 // an error unwinding through the evaluation included.
 #include "tessel/core/enc/bdd/BddEnc.h"
 #include "tessel/core/enc/bdd/BddEnc_private.h"
+#include "tessel/core/set/Set.h"
 
 #include "tessel/core/compile/flattening/flattening.h"
 #include "tessel/core/compile/symb_table/SymbType.h"
@@ -665,19 +666,8 @@ private:
   // build a new set per level, quadratic in the length of the chain.
   void set_union(Frame& f) {
     if (f.stage == 0) {
-      f.operands = new std::vector<node_ptr>;
+      f.operands = new std::vector<node_ptr>(Set_union_operands(f.expr));
       f.parts = new std::vector<AddArray_ptr>;
-      std::vector<node_ptr> todo{f.expr};
-      while (!todo.empty()) {
-        node_ptr e = todo.back();
-        todo.pop_back();
-        if (e != Nil && node_get_type(e) == UNION) {
-          todo.push_back(cdr(e));
-          todo.push_back(car(e));
-        } else {
-          f.operands->push_back(e);
-        }
-      }
     } else {
       f.parts->push_back(take());
     }
