@@ -11,7 +11,11 @@
 # property of nested X checked by check_ltlspec (ltl_nexts), a set literal
 # and a left-nested union chain (set_literal, unions: go, check_invar,
 # check_ltlspec), a case of that many arms (case_arms) and an xor chain
-# (xors: go, check_invar, check_ltlspec). Prints the processor time of each run, its
+# (xors: go, check_invar, check_ltlspec); and, not in the default list (they
+# take sizes of 10^3 to 10^4), check_ltlspec on chains of temporal operators:
+# untils nested to the right and to the left (ltl_untils, ltl_untils_left),
+# a chain of since (ltl_sinces) and of Y (ltl_previous), and check_pslspec on
+# a chain of next! (psl_nexts). Prints the processor time of each run, its
 # exit status (0 expected: no crash) and its ratio to the run of half the
 # size (near 2 when the run is linear, near 4 when quadratic). No peer.
 #
@@ -85,6 +89,21 @@ elif shape == "xors":
                              + " xor ".join("abc"[k % 3] for k in range(n))
                              + ";\nINVARSPEC d | !d\nLTLSPEC G (d | !d)\n")
     open("s.cmd", "w").write("read_model -i m.smv\ngo\ncheck_invar\ncheck_ltlspec\nquit\n")
+elif shape.startswith("ltl_") or shape == "psl_nexts":
+    v = lambda k: "abc"[k % 3]
+    if shape == "ltl_untils":
+        f = "(" + " U (".join(v(k) for k in range(n)) + " U a" + ")" * n
+    elif shape == "ltl_untils_left":
+        f = "(" * (n - 1) + "a" + "".join(" U %s)" % v(k) for k in range(n - 1)) + " U b"
+    elif shape == "ltl_sinces":
+        f = "G ((" + " S (".join(v(k) for k in range(n)) + " S a" + ")" * (n - 1) + ") -> O a)"
+    elif shape == "ltl_previous":
+        f = "G ((" + "Y " * n + "a) -> a)"
+    else:
+        f = "next! (" * n + "a" + ")" * n
+    kind, command = ("PSLSPEC", "check_pslspec") if shape == "psl_nexts" else ("LTLSPEC", "check_ltlspec")
+    open("m.smv", "w").write("MODULE main\nVAR a : boolean; b : boolean; c : boolean;\n%s %s;\n" % (kind, f))
+    open("s.cmd", "w").write("read_model -i m.smv\ngo\n%s\nquit\n" % command)
 else:
     open("m.smv", "w").write("MODULE main\nVAR a : boolean;\nLTLSPEC " + "X " * n + "a\n")
     open("s.cmd", "w").write("read_model -i m.smv\ngo_bmc\ncheck_ltlspec_sbmc -k 2\nreset\n"

@@ -1,7 +1,8 @@
 // The LTL tableau: on random formulas with past operators its runs over
 // lasso (and finite) words agree with a direct evaluation of the formula;
 // the generated module has the sections each variant asks for; names grow
-// with their numbers and skip declared symbols; formulas ten thousand
+// with their numbers and skip declared symbols; a name too heavy to expand
+// is a variable with an invariant and the runs still agree; formulas ten thousand
 // operators deep translate; a tableau flattens into a layer of the model.
 #include "../compile/model_fixture.h"
 #include "tessel/core/compile/symb_table/SymbLayer.h"
@@ -26,6 +27,7 @@ struct Module {
   std::vector<node_ptr> vars;                         // declared names
   std::vector<std::pair<node_ptr, node_ptr>> defines; // name, body
   std::vector<node_ptr> inits, trans, justice, invarspec;
+  std::vector<node_ptr> invars; // the invariants tying names held by variables
 };
 
 // A word over the propositions p and q: values[i] bit 0 is p, bit 1 is q.
@@ -73,6 +75,9 @@ protected:
         break;
       case INVARSPEC:
         m.invarspec.push_back(car(s));
+        break;
+      case INVAR:
+        m.invars.push_back(car(s));
         break;
       default:
         ADD_FAILURE() << "section " << node_get_type(s);
@@ -227,13 +232,18 @@ public:
       defines_[car(n)] = body;
   }
 
-  // Whether some run over the word satisfies INIT and TRANS and, for a lasso,
-  // visits every JUSTICE condition infinitely often; for a finite word, ends
-  // where the final condition holds.
+  // Whether some run over the word satisfies INIT and TRANS, meets INVAR at
+  // every step and, for a lasso, visits every JUSTICE condition infinitely
+  // often; for a finite word, ends where the final condition holds.
   bool accepts(const Word& w) {
     const int n = static_cast<int>(w.values.size());
     const unsigned states = 1u << m_.vars.size();
     auto id = [&](int i, unsigned a) { return static_cast<std::size_t>(i) * states + a; };
+    auto invariant = [&](const Step& now) {
+      for (node_ptr e : m_.invars)
+        if (!eval(e, now, nullptr)) return false;
+      return true;
+    };
     const std::size_t total = static_cast<std::size_t>(n) * states;
     std::vector<std::vector<std::size_t>> succ(total);
     for (int i = 0; i < n; ++i) {
@@ -242,7 +252,7 @@ public:
       for (unsigned a = 0; a < states; ++a) {
         for (unsigned b = 0; b < states; ++b) {
           Step now{w.values[i], a}, next{w.values[j], b};
-          bool all = true;
+          bool all = invariant(now) && invariant(next);
           for (node_ptr t : m_.trans)
             all = all && eval(t, now, &next);
           if (all) succ[id(i, a)].push_back(id(j, b));
@@ -253,7 +263,7 @@ public:
     std::vector<std::size_t> todo;
     for (unsigned a = 0; a < states; ++a) {
       Step now{w.values[0], a};
-      bool all = true;
+      bool all = invariant(now);
       for (node_ptr e : m_.inits)
         all = all && eval(e, now, nullptr);
       if (all) {
@@ -588,6 +598,74 @@ TEST_F(LtlTableauTest, NamesGrowAndSkipDeclaredSymbols) {
     ASSERT_EQ(m.defines.size(), 1u);
     EXPECT_EQ(text_of(m.defines[0].first), r.first_define);
   }
+}
+
+// A name whose body, with the definitions below it expanded, would be too
+// large is a variable tied to its body by an invariant: the runs of the
+// tableau still agree with the formula. The heavy operand is a disjunction
+// of many next-time names (two variables), so that the tableau stays small
+// enough for the explicit runs.
+TEST_F(LtlTableauTest, NamesHeldByVariablesKeepTheRuns) {
+  std::mt19937 rng(2027);
+  node_ptr heavy = Nil;
+  for (int k = 0; k < 130; ++k) {
+    node_ptr x = op(OP_NEXT, k % 2 ? p : q);
+    heavy = heavy == Nil ? x : op(OR, heavy, x);
+  }
+  const int unary[] = {NOT, OP_NEXT, OP_PREC, OP_ONCE};
+  const int binary[] = {AND, OR, UNTIL, SINCE};
+  std::function<node_ptr(int)> random_formula = [&](int depth) -> node_ptr {
+    if (depth == 0 || rng() % 4 == 0) return rng() % 3 == 0 ? heavy : (rng() % 2 ? p : q);
+    if (rng() % 3 == 0) return op(unary[rng() % 4], random_formula(depth - 1));
+    node_ptr a = random_formula(depth - 1);
+    return op(binary[rng() % 4], a, random_formula(depth - 1));
+  };
+  const unsigned variants[] = {4, 12, 0, 4 | 32, 1 | 4, 100};
+  unsigned spec = 0;
+  int held = 0, checked = 0;
+  for (int round = 0; round < 60; ++round) {
+    const int b = binary[rng() % 4];
+    node_ptr f = rng() % 2 ? op(b, random_formula(2), heavy) : op(b, heavy, random_formula(2));
+    std::vector<Word> words;
+    for (int k = 0; k < 5; ++k) {
+      Word w;
+      const int len = 1 + static_cast<int>(rng() % 4);
+      for (int i = 0; i < len; ++i)
+        w.values.push_back(rng() % 4);
+      w.loop = static_cast<int>(rng() % len);
+      words.push_back(w);
+    }
+    for (unsigned flags : variants) {
+      node_ptr module = Nil;
+      ASSERT_EQ(
+          protect([&] { module = ltl2smv_core_extended(st, spec++, f, nullptr, flags, nullptr); }),
+          0)
+          << errors_text();
+      const Module m = sections(module);
+      if (m.vars.size() > 6) continue;
+      if (!m.invars.empty()) ++held;
+      ++checked;
+      TableauRuns runs(m, p, q);
+      for (Word w : words) {
+        if (flags == 100) w.loop = -1;
+        const Positions pos = unroll(w, 8);
+        EXPECT_EQ(runs.accepts(w), Direct(pos, p, q).eval(f)[0]) << "flags " << flags;
+      }
+    }
+  }
+  EXPECT_GT(checked, 100);
+  EXPECT_GT(held, 50);
+  // A tableau whose variables are handed back keeps its definitions.
+  Ltl2smvOutput out;
+  node_ptr module = Nil;
+  ASSERT_EQ(protect([&] {
+              module = ltl2smv_core_extended(st, spec++, op(UNTIL, p, heavy), nullptr,
+                                             LTL2SMV_RETURN_VARS | LTL2SMV_NO_PAST_INIT, &out);
+            }),
+            0);
+  EXPECT_TRUE(sections(module).invars.empty());
+  NodeList_destroy(out.future_vars);
+  NodeList_destroy(out.past_vars);
 }
 
 TEST_F(LtlTableauTest, DeepFormulasTranslate) {

@@ -197,6 +197,67 @@ bdd_ptr to_bdd(BddEnc_ptr enc, node_ptr e) {
   return BddEnc_expr_to_bdd(enc, e, Nil);
 }
 
+// The BDD of a conjunction of constraints (a machine's initial condition or
+// invariant), its operands evaluated one by one and conjoined here: the
+// encoder would also keep the value of each partial conjunction, and a
+// left-nested chain of n constraints has n of them whose dependencies add up
+// to n^2/2, each indexed when a layer is removed. The operands are evaluated
+// as the encoder would: an AND whose right operand is FALSE is FALSE, and a
+// right operand is not evaluated when the left one is FALSE.
+bdd_ptr conjunction_to_bdd(BddEnc_ptr enc, node_ptr e) {
+  DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
+  ExprMgr_ptr exprs = TesselEnv_exprs(EnvObject_get_environment(ENV_OBJECT(enc)));
+  auto unwrap = [](node_ptr n) {
+    while (n != Nil && node_get_type(n) == CONS && cdr(n) == Nil)
+      n = car(n);
+    return n;
+  };
+  auto is_conjunction = [](node_ptr n) {
+    return n != Nil && (node_get_type(n) == AND || node_get_type(n) == CONS);
+  };
+  struct Frame {
+    node_ptr e;
+    bdd_ptr left; // the left operand's value, once the right one is under way
+  };
+  std::vector<Frame> stack;
+  try {
+    node_ptr todo = unwrap(e);
+    for (;;) {
+      bdd_ptr value = nullptr;
+      if (!is_conjunction(todo)) {
+        value = to_bdd(enc, todo);
+      } else if (ExprMgr_is_false(exprs, cdr(todo))) {
+        value = bdd_false(dd);
+      } else {
+        stack.push_back({todo, nullptr});
+        todo = unwrap(car(todo));
+        continue;
+      }
+      // Hands the value up to the conjunctions waiting for it.
+      todo = Nil;
+      while (!stack.empty()) {
+        Frame& f = stack.back();
+        if (f.left == nullptr && !bdd_is_false(dd, value)) {
+          f.left = value;
+          todo = unwrap(cdr(f.e));
+          break;
+        }
+        if (f.left != nullptr) {
+          bdd_and_accumulate(dd, &f.left, value);
+          bdd_free(dd, value);
+          value = f.left;
+        }
+        stack.pop_back();
+      }
+      if (stack.empty() && todo == Nil) return value;
+    }
+  } catch (...) {
+    for (Frame& f : stack)
+      if (f.left != nullptr) bdd_free(dd, f.left);
+    throw;
+  }
+}
+
 } // namespace
 
 void FsmBuilder::finalize(void* arg) {
@@ -375,9 +436,9 @@ BddFsm_ptr FsmBuilder_create_bdd_fsm_of_vars(FsmBuilder_ptr self, SexpFsm_ptr se
       bdd_free(dd, p);
       bdd_free(dd, q);
     }
-    init = to_bdd(enc, SexpFsm_get_init(sexp_fsm));
-    invar = to_bdd(enc, SexpFsm_get_invar(sexp_fsm));
-    input = to_bdd(enc, SexpFsm_get_input(sexp_fsm));
+    init = conjunction_to_bdd(enc, SexpFsm_get_init(sexp_fsm));
+    invar = conjunction_to_bdd(enc, SexpFsm_get_invar(sexp_fsm));
+    input = conjunction_to_bdd(enc, SexpFsm_get_input(sexp_fsm));
   } catch (...) {
     for (bdd_ptr b : {init, invar, input})
       if (b != nullptr) bdd_free(dd, b);

@@ -95,7 +95,11 @@ BddFsm_ptr BddFsm_create(BddEnc_ptr enc, bdd_ptr init, bdd_ptr invar_states, bdd
   self->cache = BddFsmCache_create(self->dd);
   self->own_states = BddEnc_get_state_vars_cube(enc);
   ErrorMgr_ptr errors = TesselEnv_errors(env_of(self));
-  if (bdd_is_false(self->dd, init)) ErrorMgr_warning_fsm_init_empty(errors);
+  // No initial state: none meets both the initial condition and the
+  // invariant (a variable tied to an expression by the invariant is free
+  // in the initial condition alone).
+  if (bdd_is_false(self->dd, init) || !bdd_intersected(self->dd, init, invar_states))
+    ErrorMgr_warning_fsm_init_empty(errors);
   if (bdd_is_false(self->dd, invar_states)) ErrorMgr_warning_fsm_invar_empty(errors);
   return self;
 }

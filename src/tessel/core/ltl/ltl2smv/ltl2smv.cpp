@@ -20,6 +20,7 @@
 #include "tessel/core/utils/parser_lineno.h"
 #include "tessel/core/compile/ExprMgr.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -159,6 +160,45 @@ private:
     defines_.add(NodeMgr_find_node(nodes_, EQDEF, name, body));
   }
 
+  // How many leaves an expression of the tableau stands for once the
+  // definitions it names are expanded into their bodies (an estimate: the
+  // size of the tree, capped).
+  std::size_t weight(node_ptr e) const {
+    auto known = weights_.find(e);
+    return known == weights_.end() ? 1 : known->second;
+  }
+  void weigh(node_ptr e, std::size_t w) { weights_[e] = std::min(w, kHeavy); }
+
+  // Gives a subformula's name its body. A definition is expanded into the
+  // definitions its body names wherever it is encoded, so a chain of n
+  // nested operators would have bodies of sizes 1 .. n (quadratic in all).
+  // Past the bound the name is a variable instead, tied to its body by an
+  // invariant: it has the body's value in every state, so the tableau has
+  // the same paths with that variable along, and the bodies above it start
+  // again from one leaf. It is declared beside `beside` (the variable the
+  // same operator adds, if any), which keeps the chain's variables together
+  // in the order of the decision diagrams. A tableau whose variables are
+  // handed back keeps definitions: its users know only those variables.
+  void bind(node_ptr name, node_ptr body, std::size_t w, node_ptr beside) {
+    if (w <= kExpansionBound || (flags_ & LTL2SMV_RETURN_VARS) != 0) {
+      define(name, body);
+      weigh(name, w);
+      return;
+    }
+    if (beside != Nil)
+      beside_.emplace(beside, name);
+    else
+      held_names_.add(name);
+    invars_.add(ExprMgr_iff(exprs_, name, body));
+    weigh(name, 1);
+  }
+
+  void declare(node_ptr v, node_ptr& decls) {
+    decls = cons(boolean_decl(v), decls);
+    auto held = beside_.find(v);
+    if (held != beside_.end()) decls = cons(boolean_decl(held->second), decls);
+  }
+
   node_ptr past_false(node_ptr q) {
     return NodeMgr_find_node(nodes_, EQUAL, q, ExprMgr_false(exprs_));
   }
@@ -196,6 +236,15 @@ private:
   UniqueList future_;                            // names of X subformulas
   UniqueList past_;                              // names of Y subformulas
   UniqueList finals_;                            // final-step obligations
+  // Names held by variables (see bind): those declared beside a future or
+  // past variable, the others, and the invariants tying them to their bodies.
+  std::unordered_map<node_ptr, node_ptr> beside_;
+  UniqueList held_names_;
+  UniqueList invars_;
+  std::unordered_map<node_ptr, std::size_t> weights_; // expression -> weight, when above 1
+
+  static constexpr std::size_t kExpansionBound = 128;
+  static constexpr std::size_t kHeavy = std::size_t(1) << 40;
 };
 
 // The transformation as a post-order walk: the polarity is the walk's
@@ -240,19 +289,25 @@ node_ptr Tableau::combine(node_ptr e, bool positive, node_ptr a, node_ptr b, Uni
   const bool finite = (flags_ & LTL2SMV_FINITE) != 0;
   const bool safety = (flags_ & LTL2SMV_SAFETY) != 0;
   switch (node_get_type(e)) {
-  case OR:
-    return ExprMgr_or(exprs_, a, b);
-  case NOT:
-    return ExprMgr_not(exprs_, a);
+  case OR: {
+    node_ptr r = ExprMgr_or(exprs_, a, b);
+    weigh(r, weight(a) + weight(b));
+    return r;
+  }
+  case NOT: {
+    node_ptr r = ExprMgr_not(exprs_, a);
+    weigh(r, weight(a));
+    return r;
+  }
   case AND: {
     node_ptr n = name_of(e, false);
-    define(n, ExprMgr_and(exprs_, a, b));
+    bind(n, ExprMgr_and(exprs_, a, b), weight(a) + weight(b), Nil);
     return n;
   }
   case SINCE: {
     node_ptr p = name_of(e, false);
     node_ptr q = previous(NodeMgr_find_node(nodes_, OP_PREC, e, Nil), p, positive);
-    define(p, ExprMgr_or(exprs_, b, ExprMgr_and(exprs_, a, q)));
+    bind(p, ExprMgr_or(exprs_, b, ExprMgr_and(exprs_, a, q)), weight(a) + weight(b) + 1, q);
     return p;
   }
   case OP_PREC:
@@ -261,7 +316,7 @@ node_ptr Tableau::combine(node_ptr e, bool positive, node_ptr a, node_ptr b, Uni
     node_ptr r = name_of(e, false);
     node_ptr x = name_of(NodeMgr_find_node(nodes_, OP_NEXT, e, Nil), false);
     future_.add(x);
-    define(r, ExprMgr_or(exprs_, b, ExprMgr_and(exprs_, a, x)));
+    bind(r, ExprMgr_or(exprs_, b, ExprMgr_and(exprs_, a, x)), weight(a) + weight(b) + 1, x);
     trans_.add(link(x, r, positive, false));
     if (finite) {
       if (positive) {
@@ -309,8 +364,10 @@ node_ptr Tableau::build_module(node_ptr f, const UniqueList& fairness, bool sing
 
   node_ptr decls = Nil;
   for (node_ptr v : past_.items())
-    decls = cons(boolean_decl(v), decls);
+    declare(v, decls);
   for (node_ptr v : future_.items())
+    declare(v, decls);
+  for (node_ptr v : held_names_.items())
     decls = cons(boolean_decl(v), decls);
   sections.push_back(section(VAR, decls));
   node_ptr defs = Nil;
@@ -353,6 +410,8 @@ node_ptr Tableau::build_module(node_ptr f, const UniqueList& fairness, bool sing
   const auto& ts = trans_.items();
   for (auto it = ts.rbegin(); it != ts.rend(); ++it)
     sections.push_back(section(TRANS, *it));
+  for (node_ptr c : invars_.items())
+    sections.push_back(section(INVAR, c));
 
   node_ptr body = Nil;
   for (auto it = sections.rbegin(); it != sections.rend(); ++it)
