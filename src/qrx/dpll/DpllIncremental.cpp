@@ -274,8 +274,20 @@ void DpllSolver::remove_clauses_containing(int var) {
     removed.push_back(c);
     return false;
   };
+  // A learnt clause whose recorded highest variable is below var cannot
+  // contain it: passed over without being read.
+  auto keep_learnt = [&](Clause* c, std::size_t i) {
+    if (i < learnt_scan_.size() && learnt_scan_[i].clause == c && learnt_scan_[i].max_var < var)
+      return true;
+    int m = -1;
+    for (std::uint32_t k = 0; k < c->size(); ++k)
+      m = std::max(m, dpll::var((*c)[k]));
+    if (i >= learnt_scan_.size()) learnt_scan_.resize(i + 1, {nullptr, 0});
+    learnt_scan_[i] = {c, m};
+    return keep(c);
+  };
   filter_clauses(clauses_, first_clause, keep);
-  filter_clauses(learnts_, first_learnt, keep);
+  filter_clauses(learnts_, first_learnt, keep_learnt);
   filter_clauses(learnt_units_, 0, keep);
   detach_clauses(removed);
   int count = 0;

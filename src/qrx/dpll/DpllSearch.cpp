@@ -528,6 +528,7 @@ int DpllSolver::reduce_db() {
   learnts_.resize(j);
   // The order of activity puts newer clauses anywhere.
   place_marks(learnts_);
+  learnt_scan_.clear();
   sweep_watches(removed);
   if (log_on(2))
     log(2) << "reduced clause db (removed " << removed.size() << " / " << lsize

@@ -31,6 +31,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -395,6 +396,17 @@ public:
   // goes through filter_clauses, which moves them with the clauses; an
   // order that changes (reduce_db) places them anew (place_marks).
   std::vector<std::size_t> btpoint_clause_marks_, btpoint_learnt_marks_;
+  // Per position of learnts_ (a prefix of them): the clause a pop last read
+  // there and its highest variable. A pop passes over a clause whose highest
+  // variable is below its point's without reading it, so that the learnt
+  // clauses that outlive many pops (theory lemmas over outer atoms) cost one
+  // comparison each instead of a read of the clause. filter_clauses keeps it
+  // in step; an order that changes (reduce_db) empties it.
+  struct LearntScan {
+    const Clause* clause;
+    int max_var;
+  };
+  std::vector<LearntScan> learnt_scan_;
   int unsat_level_ = -1;
   double restart_limit_ = 0;
   int luby_unit_ = 0;
@@ -636,6 +648,11 @@ protected:
 template <class Keep>
 void DpllSolver::filter_clauses(std::vector<Clause*>& list, std::size_t first, Keep keep) {
   std::vector<std::size_t>* marks = marks_of(list);
+  // The scan records of learnts_ move with their clauses (keep may add the
+  // record of position i when it is the next one).
+  std::vector<LearntScan>* scan = &list == &learnts_ ? &learnt_scan_ : nullptr;
+  if (scan != nullptr && scan->size() > list.size()) scan->resize(list.size());
+  std::size_t scanned = scan != nullptr ? std::min(scan->size(), first) : 0;
   // The first mark not yet moved; marks do not decrease (the points' in
   // their order), and those up to first stay.
   std::size_t m = 0;
@@ -648,12 +665,23 @@ void DpllSolver::filter_clauses(std::vector<Clause*>& list, std::size_t first, K
       for (; m < marks->size() && (*marks)[m] <= i; ++m)
         (*marks)[m] = j;
     Clause* c = list[i];
-    if (keep(c)) list[j++] = c;
+    bool kept;
+    if constexpr (std::is_invocable_v<Keep, Clause*, std::size_t>)
+      kept = keep(c, i);
+    else
+      kept = keep(c);
+    if (!kept) continue;
+    if (scan != nullptr && i < scan->size()) {
+      (*scan)[j] = (*scan)[i];
+      scanned = j + 1;
+    }
+    list[j++] = c;
   }
   if (marks != nullptr)
     for (; m < marks->size(); ++m)
       (*marks)[m] = j;
   list.resize(j);
+  if (scan != nullptr) scan->resize(std::min(scanned, j));
 }
 
 } // namespace qrx

@@ -18,7 +18,6 @@
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/wff/rewriters/WffRewriterBase.h"
-#include "tessel/core/wff/w2w.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -123,8 +122,12 @@ struct InvarProblem {
   NodeList_ptr symbols() const { return SexpFsm_get_symbols_list(SEXP_FSM(bool_fsm)); }
 };
 
+// The invariant as a Boolean expression. It goes to the circuit as it is:
+// the conversion takes every connective, and a negation normal form first
+// would double a formula with equivalences and exclusive ors (each operand
+// in both polarities) and memoise every node twice over.
 node_ptr invariant_bexpr(TesselEnv_ptr env, Prop_ptr prop) {
-  return Wff2Nnf(env, Compile_detexpr2bexpr(TesselEnv_bdd_enc(env), Prop_get_expr_core(prop)));
+  return Compile_detexpr2bexpr(TesselEnv_bdd_enc(env), Prop_get_expr_core(prop));
 }
 
 // The property rewritten for the BE machine (input variables and next values

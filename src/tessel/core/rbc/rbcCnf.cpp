@@ -252,10 +252,19 @@ int extra(Compact* c) {
   return Rbc_get_node_cnf(c->rbcm, Rbc_get_extra_var_key(c->rbcm), &c->maxVar);
 }
 
+// A single clause disjoined with many is copied into each of them: past
+// this many copied literals the disjunction is cut (a long clause, such as
+// the negation of a wide conjunction, would make the CNF quadratic).
+constexpr std::int64_t kCopiedLiteralsLimit = 256;
+
 bool too_big(clause_graph a, clause_graph b) {
   if (!a || !b) return false;
   std::int64_t sa = Clg_Size(a), sb = Clg_Size(b);
   std::int64_t lo = sa < sb ? sa : sb, hi = sa < sb ? sb : sa;
+  if (lo == 1 && hi >= 2) {
+    const std::int64_t w = Clg_Width(sa < sb ? a : b);
+    return (w - 1) * (hi - 1) >= kCopiedLiteralsLimit;
+  }
   return lo >= 3 || (lo == 2 && hi >= 3);
 }
 

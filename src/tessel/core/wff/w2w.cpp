@@ -15,6 +15,7 @@
 #include "tessel/core/utils/assoc.h"
 #include "tessel/core/wff/wff.h"
 
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -32,13 +33,21 @@ public:
   // case expressions come in that order).
   HeapCall<node_ptr> mk(node_ptr f, bool pos) {
     if (f == Nil) return HeapCall<node_ptr>::ready(Nil);
-    node_ptr key = NodeMgr_find_node(nm_, CONS, f, pos ? NODE_PTR(1) : Nil);
+    node_ptr key = memo_key(f, pos);
     node_ptr res = find_assoc(memo_, key);
     if (res != Nil) return HeapCall<node_ptr>::ready(res);
     return computed(f, pos, key);
   }
 
 private:
+  // The memo's key of (f, pos): f itself for the positive polarity, f with
+  // its lowest bit set for the negated one (nodes are aligned, the key is
+  // never read as a node). No node is made for a lookup.
+  static node_ptr memo_key(node_ptr f, bool pos) {
+    static_assert(alignof(node) >= 2);
+    return pos ? f : reinterpret_cast<node_ptr>(reinterpret_cast<std::uintptr_t>(f) | 1u);
+  }
+
   HeapCall<node_ptr> computed(node_ptr f, bool pos, node_ptr key) {
     const int type = node_get_type(f);
     node_ptr res = Nil;
@@ -46,7 +55,9 @@ private:
       res = co_await spine(f, pos);
     else
       res = co_await build(f, pos);
-    if (res != Nil) insert_assoc(memo_, key, res);
+    // The key missed in mk and a formula is not its own operand: it is
+    // added without a second search.
+    if (res != Nil) (void)st_add_direct(memo_, key, res);
     co_return res;
   }
 

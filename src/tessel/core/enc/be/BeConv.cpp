@@ -59,7 +59,9 @@ private:
   void done(node_ptr n, be_ptr r) {
     if (n != Nil) {
       if (memo_ != nullptr) {
-        insert_assoc(memo_, n, reinterpret_cast<node_ptr>(r));
+        // n missed in enter, and no operand of n is n: added without a
+        // second search.
+        (void)st_add_direct(memo_, n, r);
       } else {
         local_[n] = r;
       }

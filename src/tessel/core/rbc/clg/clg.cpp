@@ -10,20 +10,28 @@
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/TesselEnvServices.h"
 
+#include <algorithm>
+#include <climits>
+
 namespace {
 
-clause_graph make(ClgManager_ptr mgr, int label, std::int64_t size, clause_graph l,
-                  clause_graph r) {
+clause_graph make(ClgManager_ptr mgr, int label, std::int32_t width, std::int64_t size,
+                  clause_graph l, clause_graph r) {
   const std::size_t block = mgr->used / ClgManager::kBlock;
   if (block == mgr->blocks.size())
     mgr->blocks.push_back(std::make_unique<ClgVertex[]>(ClgManager::kBlock));
   ClgVertex* v = &mgr->blocks[block][mgr->used % ClgManager::kBlock];
   ++mgr->used;
-  *v = {label, size, l, r};
+  *v = {label, width, size, l, r};
   return v;
 }
 
 constexpr int kNoCell = -1;
+
+std::int32_t add_widths(std::int32_t a, std::int32_t b) {
+  const std::int64_t w = static_cast<std::int64_t>(a) + b;
+  return w > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(w);
+}
 
 } // namespace
 
@@ -40,23 +48,27 @@ void ClgManager_clear(ClgManager_ptr mgr) {
 }
 
 clause_graph Clg_Lit(ClgManager_ptr mgr, int literal) {
-  return make(mgr, literal, 1, nullptr, nullptr);
+  return make(mgr, literal, 1, 1, nullptr, nullptr);
 }
 
 clause_graph Clg_Conj(ClgManager_ptr mgr, clause_graph a, clause_graph b) {
   if (!a) return b;
   if (!b) return a;
-  return make(mgr, CLG_CONJ, a->size + b->size, a, b);
+  return make(mgr, CLG_CONJ, std::max(a->width, b->width), a->size + b->size, a, b);
 }
 
 clause_graph Clg_Disj(ClgManager_ptr mgr, clause_graph a, clause_graph b) {
   if (!a) return b;
   if (!b) return a;
-  return make(mgr, CLG_DISJ, a->size * b->size, a, b);
+  return make(mgr, CLG_DISJ, add_widths(a->width, b->width), a->size * b->size, a, b);
 }
 
 std::int64_t Clg_Size(clause_graph g) {
   return g->size;
+}
+
+std::int32_t Clg_Width(clause_graph g) {
+  return g->width;
 }
 
 void Clg_Extract(ClgManager_ptr mgr, TesselEnv_ptr env, clause_graph g, int type, Clg_Commit sink,

@@ -1,10 +1,10 @@
 // Clause graphs: sets of clauses described without writing them out. A
 // leaf is a literal, a conjunction is the union of two clause sets, a
 // disjunction the pairwise union of their clauses; each vertex knows how
-// many clauses it stands for. The compact CNF conversion builds one graph
-// and enumerates it once with Clg_Extract, which drops tautologies and
-// repeated literals. A manager can be cleared and used again: its vertices
-// go, the storage for them and for the enumeration stays.
+// many clauses it stands for and how long the longest is. The compact CNF conversion builds one
+// graph and enumerates it once with Clg_Extract, which drops tautologies and repeated literals. A
+// manager can be cleared and used again: its vertices go, the storage for them and for the
+// enumeration stays.
 //
 //   ClgManager_ptr m = ClgManager_create();
 //   clause_graph g = Clg_Disj(m, Clg_Conj(m, Clg_Lit(m, 1), Clg_Lit(m, 2)), Clg_Lit(m, 3));
@@ -22,10 +22,11 @@ struct TesselEnv;
 typedef TesselEnv* TesselEnv_ptr;
 
 struct ClgVertex {
-  int label;         // a literal for a leaf; 10 conjunction, 11 disjunction
-  std::int64_t size; // number of clauses it stands for
-  ClgVertex* left;   // first operand, null for a leaf
-  ClgVertex* right;  // second operand, null for a leaf
+  int label;          // a literal for a leaf; 10 conjunction, 11 disjunction
+  std::int32_t width; // literals of its longest clause (saturating)
+  std::int64_t size;  // number of clauses it stands for
+  ClgVertex* left;    // first operand, null for a leaf
+  ClgVertex* right;   // second operand, null for a leaf
 };
 typedef ClgVertex* clause_graph;
 
@@ -76,6 +77,9 @@ clause_graph Clg_Conj(ClgManager_ptr mgr, clause_graph a, clause_graph b);
 // Null a gives b, null b gives a, else a new disjunction (sizes multiply).
 clause_graph Clg_Disj(ClgManager_ptr mgr, clause_graph a, clause_graph b);
 std::int64_t Clg_Size(clause_graph g);
+// The number of literals of g's longest clause (before repeated literals
+// are dropped), at most INT32_MAX.
+std::int32_t Clg_Width(clause_graph g);
 
 // Enumerates the clauses of g into the sink, without recursion, with the
 // scratch of mgr (which need not be the manager g was made in): a
