@@ -74,17 +74,18 @@ struct HeldSets {
 };
 
 // The set computed for each node of a memoising walk: a hold on its
-// dependencies, or none while they are not kept (the node is left to the
-// expansion in place).
+// dependencies with the number of operators below it whose answers were
+// kept but not memoised, or none while they are not kept (the node is left
+// to the expansion in place).
 struct WalkSets {
-  std::unordered_map<node_ptr, Set_t> sets;
+  std::unordered_map<node_ptr, std::pair<Set_t, long>> sets;
   std::unordered_set<node_ptr> unkept;
   WalkSets() = default;
   WalkSets(const WalkSets&) = delete;
   WalkSets& operator=(const WalkSets&) = delete;
   ~WalkSets() {
     for (auto& entry : sets)
-      Set_ReleaseSet(entry.second);
+      Set_ReleaseSet(entry.second.first);
   }
 };
 
@@ -95,6 +96,11 @@ constexpr std::size_t MEMOISED_TREE = 16;
 // it visits: the sets it keeps stay linear in the nodes walked.
 constexpr long COPY_BUDGET_START = 1024;
 constexpr long COPY_BUDGET_PER_NODE = 4;
+// A kept answer enters the memo once this many operators below it have
+// theirs kept outside it: a later question on any operator of the tree
+// walks at most about as many before it meets a memoised answer, and the
+// memo holds a small part of the tree.
+constexpr long MEMO_SPACING = 32;
 
 struct TreeWalk {
   DependencyBase_ptr self;
@@ -184,14 +190,14 @@ struct TreeWalk {
     return result;
   }
 
-  // The dependencies of e, memoising those of the operators below it on
-  // the way: a post-order over the tree in which each node's set is, when
-  // cheap, its first operand's set shared (when that holds the others) or
-  // the join of its operands' sets copied within the budget; the set of an
-  // operator left unkept is computed in place when its parent takes its
-  // set alone, else left to the final expansion. Each node is visited once,
-  // operands are computed in the order of the in-place expansion, and the
-  // members are in the same order.
+  // The dependencies of e, memoising those of operators below it on the
+  // way: a post-order over the tree in which each node's set is kept when
+  // cheap, as its first operand's set shared (when that holds the others)
+  // or as the join of its operands' sets copied within the budget, and
+  // memoised at the spacing; the set of an operator left unkept is computed
+  // in place when its parent takes its set alone, else left to the final
+  // expansion. Each node is visited once, operands are computed in the
+  // order of the in-place expansion, and the members are in the same order.
   Set_t memoised(node_ptr e) {
     WalkSets walk;
     long budget = COPY_BUDGET_START;
@@ -211,7 +217,7 @@ struct TreeWalk {
       const bool operator_node = n == e || expandable(n);
       if (!operator_node) {
         stack.pop_back();
-        walk.sets.emplace(n, Set_Freeze(of_operand(n)));
+        walk.sets.emplace(n, std::make_pair(Set_Freeze(of_operand(n)), 0L));
         continue;
       }
       if (!ready) {
@@ -228,6 +234,7 @@ struct TreeWalk {
       parts.clear();
       node_ptr unkept = Nil;
       int unkept_count = 0; // distinct unkept operands, counted up to two
+      long below = 0;       // kept answers below n not memoised
       for (node_ptr o : ops) {
         if (!contributes(o)) continue;
         if (walk.unkept.count(o) != 0) {
@@ -240,7 +247,8 @@ struct TreeWalk {
           parts.push_back(nullptr);
           continue;
         }
-        Set_t s = walk.sets.at(o);
+        const auto& [s, unmemoised] = walk.sets.at(o);
+        below += unmemoised;
         if (s != nullptr) parts.push_back(s);
       }
       // An operator whose only contributing operand is unkept takes that
@@ -258,7 +266,7 @@ struct TreeWalk {
           budget -= size;
           memoise(unkept, s);
           walk.unkept.erase(unkept);
-          walk.sets.emplace(unkept, s);
+          walk.sets.emplace(unkept, std::make_pair(s, 0L));
           parts.assign(1, s);
           unkept_count = 0;
         } else {
@@ -303,8 +311,11 @@ struct TreeWalk {
         walk.unkept.insert(n);
         continue;
       }
-      memoise(n, result);
-      walk.sets.emplace(n, result);
+      if (below + 1 >= MEMO_SPACING) {
+        memoise(n, result);
+        below = -1;
+      }
+      walk.sets.emplace(n, std::make_pair(result, below + 1));
     }
     if (root_kept) return root;
     return expanded_in_place(e);
