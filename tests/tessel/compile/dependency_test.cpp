@@ -1,13 +1,17 @@
 // Formula dependencies: the filter bits and time handling, defines with
 // their memo and its emptying, circular defines and the in-progress mark
 // after an error, variable arrays, constants, unsupported node types, and
-// long operator spines walked in order without exhausting the stack.
+// long operator spines walked in order without exhausting the stack, and
+// big trees whose inner operators the walk memoises.
 #include "../wff/expr_mgr_fixture.h"
 
 #include "tessel/core/compile/dependency/FormulaDependency.h"
 #include "tessel/core/compile/dependency/dependency.h"
 
+#include <algorithm>
+#include <random>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -182,6 +186,92 @@ TEST_F(DependencyTest, LongSpinesKeepTheOrderOfFirstOccurrence) {
   EXPECT_EQ(deps(n(AND, s, n(AND, vars[1], s))), (V{vars[3], vars[4], vars[1]}));
   EXPECT_EQ(deps(n(CASE, n(COLON, vars[2], vars[0]), n(CASE, n(COLON, T, vars[1]), F))),
             (V{vars[2], vars[0], vars[1]}));
+}
+
+// Big operator trees have the answers of their inner operators kept on the
+// way: every subtree asked afterwards, in any order, and with the memo
+// emptied in between, answers its variables in the order of first
+// occurrence. Random DAGs over few variables (shared first operands, new
+// small joins), a chain of distinct variables (joins past the copy budget)
+// and a long unary nesting above it (taking a wide operand's set alone).
+TEST_F(DependencyTest, BigTreesAnswerEverySubtreeInTheOrderOfFirstOccurrence) {
+  FormulaDependency_ptr fd = FORMULA_DEPENDENCY(TesselEnv_get_value(env, ENV_DEPENDENCY));
+  V vars;
+  for (int k = 0; k < 600; ++k)
+    vars.push_back(bool_var(("w" + std::to_string(k)).c_str()));
+  std::mt19937 rng(7);
+  auto pick = [&](int bound) { return static_cast<int>(rng() % static_cast<unsigned>(bound)); };
+  // Each node with its expected answer, built bottom-up: operands' lists
+  // joined keeping first occurrences.
+  V nodes;
+  std::vector<V> expected;
+  auto add = [&](node_ptr e, std::initializer_list<int> from) {
+    V joined;
+    std::unordered_set<node_ptr> seen;
+    for (int i : from)
+      for (node_ptr v : expected[i])
+        if (seen.insert(v).second) joined.push_back(v);
+    nodes.push_back(e);
+    expected.push_back(joined);
+  };
+  auto leaf = [&](node_ptr v, V answer) {
+    nodes.push_back(v);
+    expected.push_back(answer);
+  };
+  for (int k = 0; k < 12; ++k)
+    leaf(vars[k], V{vars[k]});
+  leaf(T, V{});
+  leaf(n(NEXT, vars[12]), V{vars[12]});
+  const int leaves = static_cast<int>(nodes.size());
+  for (int k = 0; k < 4000; ++k) {
+    const int size = static_cast<int>(nodes.size());
+    // Mostly recent operands, so that the trees grow deep.
+    auto operand = [&] { return pick(4) == 0 ? pick(leaves) : size - 1 - pick(std::min(size, 8)); };
+    const int a = operand();
+    const int b = operand();
+    const int c = operand();
+    switch (pick(5)) {
+    case 0:
+      add(n(NOT, nodes[a]), {a});
+      break;
+    case 1:
+      add(n(AND, nodes[a], nodes[b]), {a, b});
+      break;
+    case 2:
+      add(n(XOR, nodes[a], nodes[b]), {a, b});
+      break;
+    case 3:
+      add(n(EQUAL, nodes[a], n(NOT, nodes[b])), {a, b});
+      break;
+    default:
+      add(n(CASE, n(COLON, nodes[a], nodes[b]), n(CASE, n(COLON, T, nodes[c]), F)), {a, b, c});
+    }
+  }
+  // A left-nested chain of distinct variables, and a long unary nesting
+  // over it.
+  leaf(vars[12], V{vars[12]});
+  int chain = static_cast<int>(nodes.size()) - 1;
+  for (int k = 13; k < 600; ++k) {
+    leaf(vars[k], V{vars[k]});
+    add(n(AND, nodes[chain], vars[k]), {chain, static_cast<int>(nodes.size()) - 1});
+    chain = static_cast<int>(nodes.size()) - 1;
+  }
+  for (int k = 0; k < 1500; ++k)
+    add(n(NOT, nodes.back()), {static_cast<int>(nodes.size()) - 1});
+
+  std::vector<int> order(nodes.size());
+  for (std::size_t i = 0; i < order.size(); ++i)
+    order[i] = static_cast<int>(i);
+  for (int round = 0; round < 3; ++round) {
+    FormulaDependency_bound_memo(fd, st, 0);
+    if (round == 1) std::reverse(order.begin(), order.end());
+    if (round == 2) std::shuffle(order.begin(), order.end(), rng);
+    int wrong = 0;
+    for (int i : order)
+      if (deps(nodes[i]) != expected[i] && ++wrong <= 3)
+        ADD_FAILURE() << "node " << i << " round " << round;
+    EXPECT_EQ(wrong, 0) << "round " << round;
+  }
 }
 
 } // namespace

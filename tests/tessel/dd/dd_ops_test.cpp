@@ -116,6 +116,62 @@ TEST_F(DdOpsTest, SparseCubeKeepsReorderingOn) {
   release_kept();
 }
 
+// The sparse path and its cube, and values read along it, against the
+// diagrams they stand for, on random diagrams over eight variables: the
+// cube is the conjunction of the path's literals and implies f; an ADD's
+// value at the path's values (free variables on their else branch) is the
+// first value of the ADD restricted to the cube.
+TEST_F(DdOpsTest, SparsePathsGiveTheCubeAndTheValuesOfTheRestrictedDiagram) {
+  std::vector<bdd_ptr> vars{x, y, z};
+  for (int i = 3; i < 8; ++i)
+    vars.push_back(keep(bdd_new_var_with_index(dd, i)));
+  std::uint32_t seed = 11;
+  auto next = [&](std::uint32_t bound) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % bound;
+  };
+  auto random_bdd = [&] {
+    bdd_ptr f = bdd_dup(vars[next(8)]);
+    for (int k = 0; k < 6; ++k) {
+      bdd_ptr v = vars[next(8)];
+      bdd_ptr g = next(3) == 0   ? bdd_and(dd, f, v)
+                  : next(2) == 0 ? bdd_or(dd, f, neg(v))
+                                 : bdd_xor(dd, f, v);
+      bdd_free(dd, f);
+      f = g;
+    }
+    return keep(f);
+  };
+  for (int round = 0; round < 200; ++round) {
+    bdd_ptr f = random_bdd();
+    bdd_ptr cube = keep(bdd_get_one_sparse_sat(dd, f));
+    std::vector<signed char> values(8, -1);
+    bdd_ptr literals = keep(bdd_true(dd));
+    for (const auto& [index, value] : bdd_one_sparse_path(dd, f)) {
+      values[static_cast<std::size_t>(index)] = value ? 1 : 0;
+      bdd_ptr v = vars[static_cast<std::size_t>(index)];
+      literals = conj(literals, value ? v : neg(v));
+    }
+    if (bdd_is_false(dd, f)) continue;
+    EXPECT_EQ(cube, literals) << round;
+    EXPECT_TRUE(bdd_entailed(dd, cube, f)) << round;
+    // g = f ? (h ? 1 : 2) : 3 for another random h.
+    add_ptr af = bdd_to_add(dd, random_bdd());
+    add_ptr ah = bdd_to_add(dd, random_bdd());
+    add_ptr one = add_leaf(dd, num(1));
+    add_ptr two = add_leaf(dd, num(2));
+    add_ptr three = add_leaf(dd, num(3));
+    add_ptr inner = add_ifthenelse(dd, ah, one, two);
+    add_ptr g = add_ifthenelse(dd, af, inner, three);
+    add_ptr acube = bdd_to_add(dd, cube);
+    add_ptr restricted = add_if_then(dd, acube, g);
+    EXPECT_EQ(add_value_at(dd, g, values), add_value(dd, restricted)) << round;
+    for (add_ptr a : {restricted, acube, g, inner, three, two, one, ah, af})
+      add_free(dd, a);
+  }
+  release_kept();
+}
+
 TEST_F(DdOpsTest, PickAllTerms) {
   bdd_ptr vars[] = {x, y};
   struct Case {

@@ -308,35 +308,49 @@ int bdd_pick_all_terms(DDMgr_ptr dd, bdd_ptr f, bdd_ptr* vars, int n, bdd_ptr* r
   return 0;
 }
 
-bdd_ptr bdd_get_one_sparse_sat(DDMgr_ptr dd, bdd_ptr f) {
-  DdReorderingOff off(dd);
-  if (bdd_is_true(dd, f)) return bdd_true(dd);
-  if (bdd_is_false(dd, f)) return bdd_false(dd);
-  bdd_ptr cube = bdd_true(dd);
+std::vector<std::pair<int, bool>> bdd_one_sparse_path(DDMgr_ptr dd, bdd_ptr f) {
+  std::vector<std::pair<int, bool>> path;
+  if (Cudd_IsConstant(f)) return path;
   bdd_ptr node = f;
   for (;;) {
     const int complement = Cudd_IsComplement(node);
     DdNode* t = Cudd_NotCond(Cudd_T(node), complement);
     DdNode* e = Cudd_NotCond(Cudd_E(node), complement);
-    DdNode* x = Cudd_bddIthVar(mgr(dd), static_cast<int>(Cudd_NodeReadIndex(node)));
-    DdNode* literal = x;
+    const int index = static_cast<int>(Cudd_NodeReadIndex(node));
+    bool value = true;
     DdNode* next = nullptr;
     if (t == one(dd)) {
-      literal = x;
+      value = true;
     } else if (e == one(dd)) {
-      literal = Cudd_Not(x);
+      value = false;
     } else if (t == zero(dd)) {
-      literal = Cudd_Not(x);
+      value = false;
       next = e;
     } else {
       next = t;
     }
-    bdd_ptr grown = bdd_ite(dd, cube, literal, zero(dd));
-    bdd_free(dd, cube);
-    cube = grown;
-    if (next == nullptr) return cube;
+    path.emplace_back(index, value);
+    if (next == nullptr) return path;
     node = next;
   }
+}
+
+// The cube is made from the path's lowest literal up: each conjunction with
+// a literal above the cube's top costs one node, so a path through n
+// variables costs n steps.
+bdd_ptr bdd_get_one_sparse_sat(DDMgr_ptr dd, bdd_ptr f) {
+  DdReorderingOff off(dd);
+  if (bdd_is_true(dd, f)) return bdd_true(dd);
+  if (bdd_is_false(dd, f)) return bdd_false(dd);
+  const std::vector<std::pair<int, bool>> path = bdd_one_sparse_path(dd, f);
+  bdd_ptr cube = bdd_true(dd);
+  for (auto it = path.rbegin(); it != path.rend(); ++it) {
+    DdNode* x = Cudd_bddIthVar(mgr(dd), it->first);
+    bdd_ptr grown = bdd_and(dd, it->second ? x : Cudd_Not(x), cube);
+    bdd_free(dd, cube);
+    cube = grown;
+  }
+  return cube;
 }
 
 bdd_ptr bdd_compute_prime_low(DDMgr_ptr dd, bdd_ptr f, bdd_ptr part) {
@@ -511,6 +525,17 @@ node_ptr add_get_leaf(DDMgr_ptr dd, add_ptr f) {
 
 node_ptr add_value(DDMgr_ptr, add_ptr f) {
   return Cudd_add_value(f);
+}
+
+node_ptr add_value_at(DDMgr_ptr, add_ptr f, const std::vector<signed char>& values) {
+  DdNode* n = f;
+  while (!Cudd_IsConstant(n)) {
+    const int complement = Cudd_IsComplement(n);
+    const std::size_t index = Cudd_NodeReadIndex(n);
+    const bool set = index < values.size() && values[index] > 0;
+    n = Cudd_NotCond(set ? Cudd_T(n) : Cudd_E(n), complement);
+  }
+  return Cudd_V(Cudd_Regular(n));
 }
 
 add_ptr add_then(DDMgr_ptr, add_ptr f) {

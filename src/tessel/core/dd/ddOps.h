@@ -28,6 +28,7 @@
 #include "tessel/core/utils/array.h"
 
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 typedef DdNode* bdd_ptr;
@@ -104,6 +105,10 @@ int bdd_pick_all_terms(DDMgr_ptr dd, bdd_ptr f, bdd_ptr* vars, int n, bdd_ptr* r
 // A cube implying f that names only the variables on one path of f, found
 // with automatic reordering held off.
 bdd_ptr bdd_get_one_sparse_sat(DDMgr_ptr dd, bdd_ptr f);
+// The path to the true leaf that bdd_get_one_sparse_sat takes, from the
+// root down: each variable index met with the value it takes (empty for a
+// constant).
+std::vector<std::pair<int, bool>> bdd_one_sparse_path(DDMgr_ptr dd, bdd_ptr f);
 // Prime implicants: one prime of f covering the largest cube of part; a cover
 // of part by primes of f (an array of bdd_ptr, the caller owns array and
 // primes); a cover of f.
@@ -161,6 +166,10 @@ bool add_isleaf(add_ptr f);
 node_ptr add_get_leaf(DDMgr_ptr dd, add_ptr f);
 // The first defined leaf value in else-first order (not referenced).
 node_ptr add_value(DDMgr_ptr dd, add_ptr f);
+// The leaf of f on the path that values give its variables (by index: a
+// positive value takes the then branch; zero, negative or past the end the
+// else branch).
+node_ptr add_value_at(DDMgr_ptr dd, add_ptr f, const std::vector<signed char>& values);
 add_ptr add_then(DDMgr_ptr dd, add_ptr f);
 add_ptr add_else(DDMgr_ptr dd, add_ptr f);
 int add_index(DDMgr_ptr dd, add_ptr f);

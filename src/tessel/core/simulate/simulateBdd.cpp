@@ -252,7 +252,7 @@ int Simulate_CmdPickOneState(TesselEnv_ptr env, BddFsm_ptr fsm, Simulation_Mode 
   init.reset(bdd_and(dd, init, invar));
   BddHeld set(dd, BddEnc_apply_state_frozen_vars_mask_bdd(enc, init));
   if (constraints != nullptr) set.reset(bdd_and(dd, set, constraints));
-  if (BddEnc_count_states_of_bdd(enc, set) == 0) {
+  if (bdd_is_false(dd, set)) {
     StreamMgr_print_error(streams, "The set of initial states is EMPTY. No state can be chosen.\n");
     return -1;
   }
