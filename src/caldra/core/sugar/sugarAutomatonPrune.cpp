@@ -10,8 +10,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <queue>
 #include <set>
+#include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -156,7 +159,7 @@ private:
 // pairs read them without walking the automaton's lists.
 struct RelationGraph {
   struct Out {
-    array_t* label;
+    std::uint32_t label; // its place in labels, the same for equal literal sequences
     bool exactlyTrue;
     std::uint32_t firstDest, endDest; // range in dests
   };
@@ -164,6 +167,7 @@ struct RelationGraph {
       : nodes(listItems<Node>(a->nodes)), accepting(nodes.size()), preds(nodes.size()),
         firstOut(nodes.size() + 1, 0) {
     const AcceptingNodes isAcc(a);
+    std::unordered_map<std::string, std::uint32_t> byText;
     for (size_t i = 0; i < nodes.size(); ++i) {
       accepting[i] = isAcc(nodes[i]);
       for (lsElem* it = nodes[i]->in_edges->top; it != nullptr; it = it->nextPtr) {
@@ -175,7 +179,8 @@ struct RelationGraph {
       firstOut[i] = static_cast<std::uint32_t>(outs.size());
       for (lsElem* it = nodes[i]->out_edges->top; it != nullptr; it = it->nextPtr) {
         Edge e = static_cast<Edge>(it->userData);
-        Out o{e->label, isExactlyTrue(e->label), static_cast<std::uint32_t>(dests.size()), 0};
+        Out o{labelOf(e->label, byText), isExactlyTrue(e->label),
+              static_cast<std::uint32_t>(dests.size()), 0};
         for (lsElem* d = e->dests->top; d != nullptr; d = d->nextPtr)
           dests.push_back(rel.position(static_cast<Node>(d->userData)));
         o.endDest = static_cast<std::uint32_t>(dests.size());
@@ -183,6 +188,34 @@ struct RelationGraph {
       }
     }
     firstOut[nodes.size()] = static_cast<std::uint32_t>(outs.size());
+    if (labels.size() <= kCachedLabels) within.assign(labels.size() * labels.size(), kUnknown);
+  }
+
+  // The place of the label among the distinct literal sequences.
+  std::uint32_t labelOf(array_t* label, std::unordered_map<std::string, std::uint32_t>& byText) {
+    std::string key;
+    for (int i = 0; i < array_n(label); ++i) {
+      const SugarLabel* l = array_fetch(SugarLabel_ptr, label, i);
+      key += l->negated != 0 ? '!' : '+';
+      if (l->name != nullptr) key += l->name;
+      key += '\0';
+    }
+    const auto [it, fresh] = byText.try_emplace(key, static_cast<std::uint32_t>(labels.size()));
+    if (fresh) labels.push_back(label);
+    return it->second;
+  }
+
+  // Every literal of label e is one of label f's (told once for each pair
+  // of distinct labels when they are few).
+  bool literalsWithin(std::uint32_t e, std::uint32_t f) const {
+    if (e == f) return true;
+    signed char* known = within.empty() ? nullptr : &within[e * labels.size() + f];
+    if (known != nullptr && *known != kUnknown) return *known != 0;
+    bool all = true;
+    for (int i = 0; i < array_n(labels[e]) && all; ++i)
+      all = containsLiteral(labels[f], array_fetch(SugarLabel_ptr, labels[e], i));
+    if (known != nullptr) *known = all ? 1 : 0;
+    return all;
   }
 
   // Some outgoing edge of x matches the edge f of y, within the relation
@@ -190,13 +223,7 @@ struct RelationGraph {
   template <class Related> bool matched(const Related& related, size_t x, const Out& f) const {
     for (std::uint32_t k = firstOut[x]; k < firstOut[x + 1]; ++k) {
       const Out& e = outs[k];
-      bool labelOk = e.exactlyTrue;
-      if (!labelOk && !f.exactlyTrue) {
-        labelOk = true;
-        for (int i = 0; i < array_n(e.label) && labelOk; ++i)
-          labelOk = containsLiteral(f.label, array_fetch(SugarLabel_ptr, e.label, i));
-      }
-      if (!labelOk) continue;
+      if (!e.exactlyTrue && (f.exactlyTrue || !literalsWithin(e.label, f.label))) continue;
       // Every node that e enters must accept what some node entered by f
       // accepts: e's destinations are entered together, so each of them is
       // an obligation that one of f's must cover.
@@ -227,6 +254,10 @@ struct RelationGraph {
   std::vector<std::uint32_t> firstOut; // node i's edges: outs[firstOut[i], firstOut[i + 1])
   std::vector<Out> outs;
   std::vector<int> dests;
+  std::vector<array_t*> labels; // one of each literal sequence
+  static constexpr size_t kCachedLabels = 1024;
+  static constexpr signed char kUnknown = -1;
+  mutable std::vector<signed char> within; // labels by labels, when they are few
 };
 
 // Work flags of the pairs (beside kInRelation): queued in the current pass,
@@ -309,12 +340,63 @@ void computeGreatestSimRel(SugarAutomaton_ptr a, Relation& rel) {
   const size_t n = g.nodes.size();
   PairRows& rows = rel.rows();
   auto allowed = [&](size_t i, size_t j) { return i != j && !(g.accepting[j] && !g.accepting[i]); };
-  auto allowedAt = [&](int c, int d) {
-    return allowed(static_cast<size_t>(c), static_cast<size_t>(d));
+  // The first tests assume every allowed pair: a destination c of x's edge
+  // is then covered by a destination d of y's edge when c accepts or d does
+  // not (c = d included), so a test reads of each edge only its label and
+  // whether it enters a node that does not accept. Nodes whose edges read
+  // alike (their shape) test alike, and each pair of shapes is tested once.
+  std::vector<std::uint32_t> shapeOf(n);
+  std::vector<std::vector<std::uint64_t>> shapes;
+  {
+    std::map<std::vector<std::uint64_t>, std::uint32_t> byEdges;
+    for (size_t i = 0; i < n; ++i) {
+      std::vector<std::uint64_t> edges;
+      for (std::uint32_t k = g.firstOut[i]; k < g.firstOut[i + 1]; ++k) {
+        const RelationGraph::Out& e = g.outs[k];
+        bool refuses = false;
+        for (std::uint32_t d = e.firstDest; d < e.endDest && !refuses; ++d)
+          refuses = g.accepting[static_cast<size_t>(g.dests[d])] == 0;
+        edges.push_back(std::uint64_t{e.label} << 2 | (e.exactlyTrue ? 2u : 0u) |
+                        (refuses ? 1u : 0u));
+      }
+      std::sort(edges.begin(), edges.end());
+      edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+      const auto [it, fresh] =
+          byEdges.try_emplace(std::move(edges), static_cast<std::uint32_t>(shapes.size()));
+      if (fresh) shapes.push_back(it->first);
+      shapeOf[i] = it->second;
+    }
+  }
+  auto shapeSimulates = [&](std::uint32_t sx, std::uint32_t sy) {
+    for (std::uint64_t f : shapes[sy]) {
+      bool matched = false;
+      for (std::uint64_t e : shapes[sx]) {
+        const bool labelOk =
+            (e & 2) != 0 || ((f & 2) == 0 && g.literalsWithin(static_cast<std::uint32_t>(e >> 2),
+                                                              static_cast<std::uint32_t>(f >> 2)));
+        if (labelOk && ((e & 1) == 0 || (f & 1) != 0)) {
+          matched = true;
+          break;
+        }
+      }
+      if (!matched) return false;
+    }
+    return true;
+  };
+  constexpr size_t kCachedShapes = 2048;
+  constexpr signed char kUntested = -1;
+  std::vector<signed char> firstTest(
+      shapes.size() <= kCachedShapes ? shapes.size() * shapes.size() : 0, kUntested);
+  auto passesFirst = [&](size_t i, size_t j) {
+    const std::uint32_t sx = shapeOf[i], sy = shapeOf[j];
+    if (firstTest.empty()) return shapeSimulates(sx, sy);
+    signed char& t = firstTest[sx * shapes.size() + sy];
+    if (t == kUntested) t = shapeSimulates(sx, sy) ? 1 : 0;
+    return t != 0;
   };
   for (size_t i = 0; i < n; ++i)
     for (size_t j = 0; j < n; ++j)
-      if (allowed(i, j) && g.stepSimulates(allowedAt, i, j)) rows.append(i, j, kInRelation);
+      if (allowed(i, j) && passesFirst(i, j)) rows.append(i, j, kInRelation);
   // A pair's test reads only its successors' pairs: a pair taken is tested
   // again only when one of those goes, first those that read an allowed
   // pair the first tests did not take.
