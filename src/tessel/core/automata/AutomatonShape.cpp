@@ -494,6 +494,9 @@ bool simulates(const SimulationPairs& rel, const TransitionArrays& steps, size_t
   if (xs.empty()) return true;
   if (ys.empty()) return false;
   for (const TransitionArrays::Step& tx : xs) {
+    // The labels of y's matching transitions: the first one as it is, their
+    // union (made) once there are two.
+    AutomataLabel_ptr first = nullptr;
     AutomataLabel_ptr cover = nullptr;
     bool covered = false;
     for (const TransitionArrays::Step& ty : ys) {
@@ -502,12 +505,16 @@ bool simulates(const SimulationPairs& rel, const TransitionArrays& steps, size_t
         covered = true;
         break;
       }
-      AutomataLabel_ptr wider =
-          cover == nullptr ? AutomataLabel_copy(ty.label) : AutomataLabel_union(cover, ty.label);
+      if (first == nullptr) {
+        first = ty.label;
+        continue;
+      }
+      AutomataLabel_ptr wider = AutomataLabel_union(cover != nullptr ? cover : first, ty.label);
       if (cover != nullptr) AutomataLabel_destroy(cover);
       cover = wider;
     }
-    if (!covered && cover != nullptr) covered = AutomataLabel_is_contained(tx.label, cover);
+    if (!covered && first != nullptr)
+      covered = AutomataLabel_is_contained(tx.label, cover != nullptr ? cover : first);
     if (cover != nullptr) AutomataLabel_destroy(cover);
     if (!covered) return false;
   }
