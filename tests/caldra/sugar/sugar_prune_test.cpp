@@ -197,6 +197,102 @@ TEST(SugarSimRel, TheGreatestRelationHoldsThePassesOnes) {
   }
 }
 
+// The greatest relation against its definition, worked out from the edge
+// lists alone: start from every pair the acceptance allows and drop the
+// pairs that fail the one-step test under the pairs left, until none does.
+// The one-step test: every edge f of y is matched by an edge e of x whose
+// label is TRUE, or, f's not being TRUE, whose literals are all f's, and each
+// of whose destinations is one of f's or related to one.
+TEST(SugarSimRel, TheGreatestRelationIsTheLargestOneStepFixpoint) {
+  static const char* const literals[] = {"a", "!a", "b", "!b", "c"};
+  unsigned seed = 4242;
+  auto rnd = [&](unsigned n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  for (int round = 0; round < 400; ++round) {
+    const int n = 2 + static_cast<int>(rnd(7));
+    std::vector<EdgeSpec> edges;
+    for (unsigned i = 0, ne = 1 + rnd(static_cast<unsigned>(3 * n)); i < ne; ++i) {
+      EdgeSpec e{static_cast<int>(rnd(static_cast<unsigned>(n))), {}, {}};
+      for (unsigned k = 0, nd = 1 + rnd(3); k < nd; ++k) {
+        const int to = static_cast<int>(rnd(static_cast<unsigned>(n)));
+        if (std::find(e.to.begin(), e.to.end(), to) == e.to.end()) e.to.push_back(to);
+      }
+      if (rnd(4) == 0) {
+        e.label.push_back("TRUE");
+      } else {
+        const unsigned first = rnd(5);
+        e.label.push_back(literals[first]);
+        const unsigned second = rnd(5);
+        if (rnd(2) == 0 && second / 2 != first / 2) e.label.push_back(literals[second]);
+      }
+      edges.push_back(e);
+    }
+    std::vector<char> accepting(static_cast<size_t>(n), 0);
+    std::vector<int> acceptingList;
+    for (int i = 0; i < n; ++i)
+      if (rnd(3) == 0) {
+        accepting[static_cast<size_t>(i)] = 1;
+        acceptingList.push_back(i);
+      }
+    auto isTrue = [](const EdgeSpec& e) {
+      return e.label.size() == 1 && std::string(e.label[0]) == "TRUE";
+    };
+    auto has = [](const EdgeSpec& e, const char* l) {
+      return std::any_of(e.label.begin(), e.label.end(),
+                         [&](const char* m) { return std::string(m) == l; });
+    };
+    std::vector<std::vector<char>> rel(static_cast<size_t>(n),
+                                       std::vector<char>(static_cast<size_t>(n), 0));
+    for (int x = 0; x < n; ++x)
+      for (int y = 0; y < n; ++y)
+        rel[static_cast<size_t>(x)][static_cast<size_t>(y)] =
+            x != y && !(accepting[static_cast<size_t>(y)] && !accepting[static_cast<size_t>(x)]);
+    auto related = [&](int c, int d) {
+      return c == d || rel[static_cast<size_t>(c)][static_cast<size_t>(d)] != 0;
+    };
+    auto matches = [&](const EdgeSpec& e, const EdgeSpec& f) {
+      bool labelOk = isTrue(e);
+      if (!labelOk && !isTrue(f))
+        labelOk =
+            std::all_of(e.label.begin(), e.label.end(), [&](const char* l) { return has(f, l); });
+      if (!labelOk) return false;
+      for (int c : e.to)
+        if (std::none_of(f.to.begin(), f.to.end(), [&](int d) { return related(c, d); }))
+          return false;
+      return true;
+    };
+    auto steps = [&](int x, int y) {
+      for (const EdgeSpec& f : edges) {
+        if (f.from != y) continue;
+        if (std::none_of(edges.begin(), edges.end(),
+                         [&](const EdgeSpec& e) { return e.from == x && matches(e, f); }))
+          return false;
+      }
+      return true;
+    };
+    for (bool changed = true; changed;) {
+      changed = false;
+      for (int x = 0; x < n; ++x)
+        for (int y = 0; y < n; ++y)
+          if (rel[static_cast<size_t>(x)][static_cast<size_t>(y)] && !steps(x, y)) {
+            rel[static_cast<size_t>(x)][static_cast<size_t>(y)] = 0;
+            changed = true;
+          }
+    }
+    std::vector<std::pair<int, int>> expected;
+    for (int x = 0; x < n; ++x)
+      for (int y = 0; y < n; ++y)
+        if (rel[static_cast<size_t>(x)][static_cast<size_t>(y)]) expected.emplace_back(x, y);
+    SugarAutomaton_ptr a = build(n, edges, {{0}}, acceptingList);
+    lsList computed = SugarAutomatonComputeSimRel(a);
+    EXPECT_EQ(expected, pairs(computed)) << Sugar_AutomatonToText(a, 2);
+    SugarAutomatonSimRelFree(computed);
+    Sugar_AutomatonFree(a);
+  }
+}
+
 // Regression: a universal edge of x covers an edge of y only when each of
 // its destinations covers one of y's. x = q0 enters {q2, q3} where y = q1
 // enters {q2} alone; q3 accepts nothing, so q0 does not simulate q1 (it

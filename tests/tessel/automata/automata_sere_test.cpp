@@ -5,6 +5,7 @@
 // repetitions are refused as unknown operators.
 #include "automata_oracle.h"
 
+#include "tessel/core/automata/AutomatonOps.h"
 #include "tessel/core/automata/AutomatonSere.h"
 #include "tessel/core/parser/parser.h"
 #include "tessel/core/parser/psl/PslNode.h"
@@ -115,6 +116,46 @@ TEST_F(AutomataSereTest, ShapesOfSmallSeres) {
   Automaton_ptr star = keep(Automaton_create_from_sere(manager, sere("{a}[*]")));
   EXPECT_EQ(1, AbstractAutomaton_get_location_count(star));
   EXPECT_TRUE(AutomataLoc_is_final(Automaton_get_unique_init_loc(star)));
+}
+
+// A conjunction built within a limit stops only when the whole one would
+// pass it, with what it knows of the whole's size, and otherwise is the
+// whole one.
+TEST_F(AutomataSereTest, ConjunctionsStopOnlyWhenTheWholeWouldPassTheLimit) {
+  const std::pair<const char*, const char*> operands[] = {
+      {"a ; b", "b[*]"},
+      {"{a ; [*]}[*] : b", "[*] ; a ; [*]"},
+      {"{a[*] : b} & {[*] ; b}", "{b ; a}[+] ; [*]"},
+      {"{a}[+] : {[*]}", "{[*] : b}[*]"},
+  };
+  auto size = [](Automaton_ptr x) {
+    return static_cast<long long>(AbstractAutomaton_get_location_count(x)) +
+           AbstractAutomaton_get_transitions_count(x);
+  };
+  for (const auto& [l, r] : operands) {
+    SCOPED_TRACE(testing::Message() << l << " & " << r);
+    Automaton_ptr a = keep(Automaton_create_from_sere(manager, sere(l)));
+    Automaton_ptr b = keep(Automaton_create_from_sere(manager, sere(r)));
+    Automaton_ptr whole = keep(automaton_and(manager, a, b));
+    const long long n = size(whole);
+    for (long long limit : {n + 1, n, n - 1, n / 2, 1LL, 0LL}) {
+      SCOPED_TRACE(limit);
+      long long known = -1;
+      Automaton_ptr c = automaton_and_within(manager, a, b, limit, &known);
+      if (c == nullptr) {
+        EXPECT_GT(known, limit);
+        EXPECT_LE(known, n);
+      } else {
+        keep(c);
+        EXPECT_GE(limit, 0);
+        EXPECT_EQ(n, size(c));
+        EXPECT_EQ(language(whole, kLen), language(c, kLen));
+      }
+      if (limit >= n) {
+        EXPECT_NE(nullptr, c);
+      }
+    }
+  }
 }
 
 TEST_F(AutomataSereTest, OtherRepetitionsAreUnknownOperators) {

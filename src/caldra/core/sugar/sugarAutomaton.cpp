@@ -221,12 +221,12 @@ void sugar_int::sortDestinations(SugarAutomaton_ptr automaton) {
     sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
     if (sorted == dests) continue;
     for (auto* n : dests)
-      removeFirst(n->in_edges, e);
+      leaveDestination(e, n);
     lsDestroy(e->dests, nullptr);
     e->dests = lsCreate();
     for (auto* n : sorted) {
       lsNewEnd(e->dests, n, LS_NH);
-      lsNewEnd(n->in_edges, e, LS_NH);
+      enterDestination(e, n);
     }
   }
 }
@@ -333,10 +333,10 @@ SugarAutomatonEdge_ptr SugarAutomatonNewEdge(SugarAutomaton_ptr automaton,
   e->source = source;
   e->dests = lsCreate();
   lsNewEnd(automaton->edges, e, &e->handle);
-  lsNewEnd(source->out_edges, e, LS_NH);
+  lsNewEnd(source->out_edges, e, &e->out_handle);
   for (auto* n : d) {
     lsNewEnd(e->dests, n, LS_NH);
-    lsNewEnd(n->in_edges, e, LS_NH);
+    enterDestination(e, n);
   }
   return e;
 }
@@ -348,11 +348,15 @@ SugarAutomatonEdge_ptr SugarAutomatonNewEdgeLoop(SugarAutomaton_ptr automaton,
 
 void SugarAutomatonFreeEdge(SugarAutomatonEdge_ptr edge) {
   freeLabel(edge->label);
-  removeFirst(edge->source->out_edges, edge);
-  for (auto* n : listItems<SugarAutomatonNode_ptr>(edge->dests))
-    removeFirst(n->in_edges, edge);
-  lsDestroy(edge->dests, nullptr);
   lsGeneric data;
+  // A node may have thousands of edges: the edge leaves its source's list
+  // by its handle, not by a search.
+  lsRemoveItem(edge->out_handle, &data);
+  // Every item of the edge in the in_edges lists goes, as with a search
+  // for each destination, without the search.
+  for (lsHandle h : edge->in_handles)
+    lsRemoveItem(h, &data);
+  lsDestroy(edge->dests, nullptr);
   lsRemoveItem(edge->handle, &data);
   delete edge;
 }

@@ -24,6 +24,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 struct StreamMgr;
 typedef StreamMgr* StreamMgr_ptr;
@@ -52,6 +53,12 @@ struct SugarAutomatonEdge {
   SugarAutomatonNode* source; // the node it leaves
   lsList dests;               // the nodes it enters, together
   lsHandle handle;            // the edge's item in its automaton's edges
+  lsHandle out_handle;        // the edge's item in its source's out_edges
+  // The edge's items in its destinations' in_edges, one for each entry of
+  // dests: an edge leaves those lists by them, not by searches (a node may
+  // have thousands of edges). Kept by the package's functions that change
+  // dests (sugar_int::enterDestination, sugar_int::leaveDestination).
+  std::vector<lsHandle> in_handles;
 };
 typedef SugarAutomatonEdge* SugarAutomatonEdge_ptr;
 

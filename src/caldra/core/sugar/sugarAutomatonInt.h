@@ -31,17 +31,28 @@ inline void freeLabel(array_t* label) {
   array_free(label);
 }
 
-// Removes the first item of the list whose data is the given pointer.
-inline void removeFirst(lsList list, void* data) {
-  lsGen gen = lsStart(list);
-  lsGeneric item;
-  while (lsNext(gen, &item, LS_NH) == LS_OK) {
-    if (item == data) {
-      lsDelBefore(gen, &item);
-      break;
-    }
+// The edge enters n (appended to n's in_edges, its item kept in the edge's
+// in_handles); the caller appends n to the edge's dests.
+inline void enterDestination(SugarAutomatonEdge_ptr e, SugarAutomatonNode_ptr n) {
+  lsHandle h = nullptr;
+  lsNewEnd(n->in_edges, e, &h);
+  e->in_handles.push_back(h);
+}
+
+// The first item of e in n's in_edges goes (with its handle); the caller
+// takes the matching entry out of the edge's dests.
+inline void leaveDestination(SugarAutomatonEdge_ptr e, SugarAutomatonNode_ptr n) {
+  for (lsElem* it = n->in_edges->top; it != nullptr; it = it->nextPtr) {
+    if (it->userData != e) continue;
+    for (size_t k = 0; k < e->in_handles.size(); ++k)
+      if (e->in_handles[k] == it) {
+        e->in_handles.erase(e->in_handles.begin() + static_cast<long>(k));
+        break;
+      }
+    lsGeneric data;
+    lsRemoveItem(it, &data);
+    return;
   }
-  lsFinish(gen);
 }
 
 // The accepting nodes of an automaton as a set, for membership tests in

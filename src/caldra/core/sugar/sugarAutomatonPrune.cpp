@@ -10,8 +10,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <queue>
 #include <set>
+#include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -26,16 +29,26 @@ std::vector<Node> dests(Edge e) {
   return listItems<Node>(e->dests);
 }
 
-// The pairs of a relation over node positions, row by row: each row holds
-// the second positions of its pairs in ascending order with a flag byte
-// each, so that it costs memory in proportion to the pairs it holds, not to
-// the square of the nodes. Flag bit 1 marks a pair in the relation; the
-// computations use the other bits for their work lists.
+// The pairs of a relation over node positions with a flag byte each. Up to
+// kDenseNodes nodes the flags are one matrix (a few megabytes at most, read
+// and written in constant time); past it each row holds the second positions
+// of its pairs in ascending order with their flags, so that the relation
+// costs memory in proportion to the pairs it holds, not to the square of the
+// nodes. Flag bit 1 marks a pair in the relation; the computations use the
+// other bits for their work lists.
 class PairRows {
 public:
-  explicit PairRows(size_t n) : cols_(n), flags_(n) {}
+  explicit PairRows(size_t n) : n_(n), dense_(n <= kDenseNodes) {
+    if (dense_) {
+      cells_.assign(n * n, 0);
+    } else {
+      cols_.resize(n);
+      flags_.resize(n);
+    }
+  }
   // The flags of (i, j), 0 when the pair is not held.
   unsigned char flags(size_t i, size_t j) const {
+    if (dense_) return cells_[i * n_ + j];
     const auto& c = cols_[i];
     const auto it = std::lower_bound(c.begin(), c.end(), static_cast<std::uint32_t>(j));
     return it != c.end() && *it == j ? flags_[i][static_cast<size_t>(it - c.begin())] : 0;
@@ -43,6 +56,7 @@ public:
   // The flags of (i, j), the pair held from now on (with no flag set when
   // new).
   unsigned char& at(size_t i, size_t j) {
+    if (dense_) return cells_[i * n_ + j];
     auto& c = cols_[i];
     const auto it = std::lower_bound(c.begin(), c.end(), static_cast<std::uint32_t>(j));
     const size_t k = static_cast<size_t>(it - c.begin());
@@ -54,13 +68,33 @@ public:
   }
   // Appends (i, j) with the flags; j above every second position of row i.
   void append(size_t i, size_t j, unsigned char f) {
+    if (dense_) {
+      cells_[i * n_ + j] = f;
+      return;
+    }
     cols_[i].push_back(static_cast<std::uint32_t>(j));
     flags_[i].push_back(f);
   }
-  const std::vector<std::uint32_t>& row(size_t i) const { return cols_[i]; }
-  const std::vector<unsigned char>& rowFlags(size_t i) const { return flags_[i]; }
+  // Calls f(i, j) for every pair whose flags have a bit of mask, in the
+  // order of the ordered pairs.
+  template <class F> void forEachWith(unsigned char mask, F f) const {
+    for (size_t i = 0; i < n_; ++i) {
+      if (dense_) {
+        const unsigned char* row = cells_.data() + i * n_;
+        for (size_t j = 0; j < n_; ++j)
+          if ((row[j] & mask) != 0) f(i, j);
+        continue;
+      }
+      for (size_t k = 0; k < cols_[i].size(); ++k)
+        if ((flags_[i][k] & mask) != 0) f(i, static_cast<size_t>(cols_[i][k]));
+    }
+  }
 
 private:
+  static constexpr size_t kDenseNodes = 2048;
+  size_t n_;
+  bool dense_;
+  std::vector<unsigned char> cells_; // dense: row by row
   std::vector<std::vector<std::uint32_t>> cols_;
   std::vector<std::vector<unsigned char>> flags_;
 };
@@ -90,7 +124,9 @@ public:
       lsNewEnd(list_, p, &p->handle);
     }
     pairs_.emplace_back(x, y);
-    rows_.at(static_cast<size_t>(position(x)), static_cast<size_t>(position(y))) |= kInRelation;
+    const int i = position(x), j = position(y);
+    positions_.emplace_back(i, j);
+    rows_.at(static_cast<size_t>(i), static_cast<size_t>(j)) |= kInRelation;
   }
   // The pairs by the nodes' positions, with their work flags, for a
   // computation that works the relation out before its pairs are added.
@@ -98,6 +134,8 @@ public:
   PairRows& rows() { return rows_; }
   // The pairs in the order they were added.
   const std::vector<std::pair<Node, Node>>& pairs() const { return pairs_; }
+  // The nodes' positions of each pair, in the same order.
+  const std::vector<std::pair<int, int>>& positions() const { return positions_; }
   // The node's index in the automaton's nodes when the relation was made,
   // or -1.
   int position(Node n) const {
@@ -108,61 +146,28 @@ public:
 private:
   lsList list_; // the caller's list of pair records, or null
   std::vector<std::pair<Node, Node>> pairs_;
+  std::vector<std::pair<int, int>> positions_;
   std::vector<int> pos_;
   int n_ = 0;
   PairRows rows_;
 };
 
-// Some outgoing edge of x matches the edge f of y, within the relation that
-// related(c, d) tells.
-template <class Related> bool matched(const Related& related, Node x, Edge f) {
-  const bool fTrue = isExactlyTrue(f->label);
-  for (lsElem* it = x->out_edges->top; it != nullptr; it = it->nextPtr) {
-    Edge e = static_cast<Edge>(it->userData);
-    bool labelOk = isExactlyTrue(e->label);
-    if (!labelOk && !fTrue) {
-      labelOk = true;
-      for (int i = 0; i < array_n(e->label) && labelOk; ++i)
-        labelOk = containsLiteral(f->label, array_fetch(SugarLabel_ptr, e->label, i));
-    }
-    if (!labelOk) continue;
-    // Every node that e enters must accept what some node entered by f
-    // accepts: e's destinations are entered together, so each of them is an
-    // obligation that one of f's must cover.
-    bool destsOk = true;
-    for (lsElem* c = e->dests->top; c != nullptr && destsOk; c = c->nextPtr) {
-      Node cn = static_cast<Node>(c->userData);
-      bool found = false;
-      for (lsElem* d = f->dests->top; d != nullptr && !found; d = d->nextPtr) {
-        Node dn = static_cast<Node>(d->userData);
-        found = cn == dn || related(cn, dn);
-      }
-      destsOk = found;
-    }
-    if (destsOk) return true;
-  }
-  return false;
-}
-
-// Whether x simulates y by one step: every edge of y is matched by x
-// within the relation that related tells.
-template <class Related> bool stepSimulates(const Related& related, Node x, Node y) {
-  for (lsElem* f = y->out_edges->top; f != nullptr; f = f->nextPtr)
-    if (!matched(related, x, static_cast<Edge>(f->userData))) return false;
-  return true;
-}
-
-bool stepSimulates(const Relation& rel, Node x, Node y) {
-  return stepSimulates([&rel](Node c, Node d) { return rel.has(c, d); }, x, y);
-}
-
-// What the computations of a relation read of the automaton: its nodes in
-// order, which of them accept, and the sources of the edges entering each
-// (by position, once each).
+// What the computations of a relation read of the automaton, by the nodes'
+// positions: its nodes in order, which of them accept, the sources of the
+// edges entering each (once each), and the edges leaving each with their
+// labels and destinations, laid out in arrays so that the tests of the node
+// pairs read them without walking the automaton's lists.
 struct RelationGraph {
+  struct Out {
+    std::uint32_t label; // its place in labels, the same for equal literal sequences
+    bool exactlyTrue;
+    std::uint32_t firstDest, endDest; // range in dests
+  };
   RelationGraph(SugarAutomaton_ptr a, const Relation& rel)
-      : nodes(listItems<Node>(a->nodes)), accepting(nodes.size()), preds(nodes.size()) {
+      : nodes(listItems<Node>(a->nodes)), accepting(nodes.size()), preds(nodes.size()),
+        firstOut(nodes.size() + 1, 0) {
     const AcceptingNodes isAcc(a);
+    std::unordered_map<std::string, std::uint32_t> byText;
     for (size_t i = 0; i < nodes.size(); ++i) {
       accepting[i] = isAcc(nodes[i]);
       for (lsElem* it = nodes[i]->in_edges->top; it != nullptr; it = it->nextPtr) {
@@ -171,11 +176,88 @@ struct RelationGraph {
       }
       std::sort(preds[i].begin(), preds[i].end());
       preds[i].erase(std::unique(preds[i].begin(), preds[i].end()), preds[i].end());
+      firstOut[i] = static_cast<std::uint32_t>(outs.size());
+      for (lsElem* it = nodes[i]->out_edges->top; it != nullptr; it = it->nextPtr) {
+        Edge e = static_cast<Edge>(it->userData);
+        Out o{labelOf(e->label, byText), isExactlyTrue(e->label),
+              static_cast<std::uint32_t>(dests.size()), 0};
+        for (lsElem* d = e->dests->top; d != nullptr; d = d->nextPtr)
+          dests.push_back(rel.position(static_cast<Node>(d->userData)));
+        o.endDest = static_cast<std::uint32_t>(dests.size());
+        outs.push_back(o);
+      }
     }
+    firstOut[nodes.size()] = static_cast<std::uint32_t>(outs.size());
+    if (labels.size() <= kCachedLabels) within.assign(labels.size() * labels.size(), kUnknown);
   }
+
+  // The place of the label among the distinct literal sequences.
+  std::uint32_t labelOf(array_t* label, std::unordered_map<std::string, std::uint32_t>& byText) {
+    std::string key;
+    for (int i = 0; i < array_n(label); ++i) {
+      const SugarLabel* l = array_fetch(SugarLabel_ptr, label, i);
+      key += l->negated != 0 ? '!' : '+';
+      if (l->name != nullptr) key += l->name;
+      key += '\0';
+    }
+    const auto [it, fresh] = byText.try_emplace(key, static_cast<std::uint32_t>(labels.size()));
+    if (fresh) labels.push_back(label);
+    return it->second;
+  }
+
+  // Every literal of label e is one of label f's (told once for each pair
+  // of distinct labels when they are few).
+  bool literalsWithin(std::uint32_t e, std::uint32_t f) const {
+    if (e == f) return true;
+    signed char* known = within.empty() ? nullptr : &within[e * labels.size() + f];
+    if (known != nullptr && *known != kUnknown) return *known != 0;
+    bool all = true;
+    for (int i = 0; i < array_n(labels[e]) && all; ++i)
+      all = containsLiteral(labels[f], array_fetch(SugarLabel_ptr, labels[e], i));
+    if (known != nullptr) *known = all ? 1 : 0;
+    return all;
+  }
+
+  // Some outgoing edge of x matches the edge f of y, within the relation
+  // that related(c, d) tells of positions.
+  template <class Related> bool matched(const Related& related, size_t x, const Out& f) const {
+    for (std::uint32_t k = firstOut[x]; k < firstOut[x + 1]; ++k) {
+      const Out& e = outs[k];
+      if (!e.exactlyTrue && (f.exactlyTrue || !literalsWithin(e.label, f.label))) continue;
+      // Every node that e enters must accept what some node entered by f
+      // accepts: e's destinations are entered together, so each of them is
+      // an obligation that one of f's must cover.
+      bool destsOk = true;
+      for (std::uint32_t c = e.firstDest; c < e.endDest && destsOk; ++c) {
+        const int cn = dests[c];
+        bool found = false;
+        for (std::uint32_t d = f.firstDest; d < f.endDest && !found; ++d)
+          found = cn == dests[d] || related(cn, dests[d]);
+        destsOk = found;
+      }
+      if (destsOk) return true;
+    }
+    return false;
+  }
+
+  // Whether x simulates y by one step: every edge of y is matched by x
+  // within the relation that related tells.
+  template <class Related> bool stepSimulates(const Related& related, size_t x, size_t y) const {
+    for (std::uint32_t k = firstOut[y]; k < firstOut[y + 1]; ++k)
+      if (!matched(related, x, outs[k])) return false;
+    return true;
+  }
+
   std::vector<Node> nodes;
   std::vector<char> accepting;
   std::vector<std::vector<size_t>> preds;
+  std::vector<std::uint32_t> firstOut; // node i's edges: outs[firstOut[i], firstOut[i + 1])
+  std::vector<Out> outs;
+  std::vector<int> dests;
+  std::vector<array_t*> labels; // one of each literal sequence
+  static constexpr size_t kCachedLabels = 1024;
+  static constexpr signed char kUnknown = -1;
+  mutable std::vector<signed char> within; // labels by labels, when they are few
 };
 
 // Work flags of the pairs (beside kInRelation): queued in the current pass,
@@ -196,6 +278,9 @@ void computeSimRel(SugarAutomaton_ptr a, Relation& rel) {
   const std::vector<char>& accepting = g.accepting;
   const std::vector<std::vector<size_t>>& preds = g.preds;
   PairRows& rows = rel.rows();
+  auto related = [&rel](int c, int d) {
+    return rel.hasAt(static_cast<size_t>(c), static_cast<size_t>(d));
+  };
   auto candidate = [&](size_t i, size_t j) {
     return i != j && !(accepting[j] && !accepting[i]) && !rel.hasAt(i, j);
   };
@@ -225,7 +310,7 @@ void computeSimRel(SugarAutomaton_ptr a, Relation& rel) {
   };
   for (size_t i = 0; i < n; ++i)
     for (size_t j = 0; j < n; ++j)
-      if (candidate(i, j) && stepSimulates(rel, nodes[i], nodes[j])) add(i, j);
+      if (candidate(i, j) && g.stepSimulates(related, i, j)) add(i, j);
   firstPass = false;
   while (!next.empty()) {
     for (const Pair& q : next) {
@@ -238,7 +323,7 @@ void computeSimRel(SugarAutomaton_ptr a, Relation& rel) {
       const auto [i, j] = current.top();
       current.pop();
       rows.at(i, j) &= static_cast<unsigned char>(~kQueuedNow);
-      if (candidate(i, j) && stepSimulates(rel, nodes[i], nodes[j])) add(i, j);
+      if (candidate(i, j) && g.stepSimulates(related, i, j)) add(i, j);
     }
   }
 }
@@ -255,36 +340,94 @@ void computeGreatestSimRel(SugarAutomaton_ptr a, Relation& rel) {
   const size_t n = g.nodes.size();
   PairRows& rows = rel.rows();
   auto allowed = [&](size_t i, size_t j) { return i != j && !(g.accepting[j] && !g.accepting[i]); };
-  auto allowedNodes = [&](Node c, Node d) {
-    const int i = rel.position(c), j = rel.position(d);
-    return i >= 0 && j >= 0 && allowed(static_cast<size_t>(i), static_cast<size_t>(j));
+  // The first tests assume every allowed pair: a destination c of x's edge
+  // is then covered by a destination d of y's edge when c accepts or d does
+  // not (c = d included), so a test reads of each edge only its label and
+  // whether it enters a node that does not accept. Nodes whose edges read
+  // alike (their shape) test alike, and each pair of shapes is tested once.
+  std::vector<std::uint32_t> shapeOf(n);
+  std::vector<std::vector<std::uint64_t>> shapes;
+  {
+    std::map<std::vector<std::uint64_t>, std::uint32_t> byEdges;
+    for (size_t i = 0; i < n; ++i) {
+      std::vector<std::uint64_t> edges;
+      for (std::uint32_t k = g.firstOut[i]; k < g.firstOut[i + 1]; ++k) {
+        const RelationGraph::Out& e = g.outs[k];
+        bool refuses = false;
+        for (std::uint32_t d = e.firstDest; d < e.endDest && !refuses; ++d)
+          refuses = g.accepting[static_cast<size_t>(g.dests[d])] == 0;
+        edges.push_back(std::uint64_t{e.label} << 2 | (e.exactlyTrue ? 2u : 0u) |
+                        (refuses ? 1u : 0u));
+      }
+      std::sort(edges.begin(), edges.end());
+      edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+      const auto [it, fresh] =
+          byEdges.try_emplace(std::move(edges), static_cast<std::uint32_t>(shapes.size()));
+      if (fresh) shapes.push_back(it->first);
+      shapeOf[i] = it->second;
+    }
+  }
+  auto shapeSimulates = [&](std::uint32_t sx, std::uint32_t sy) {
+    for (std::uint64_t f : shapes[sy]) {
+      bool matched = false;
+      for (std::uint64_t e : shapes[sx]) {
+        const bool labelOk =
+            (e & 2) != 0 || ((f & 2) == 0 && g.literalsWithin(static_cast<std::uint32_t>(e >> 2),
+                                                              static_cast<std::uint32_t>(f >> 2)));
+        if (labelOk && ((e & 1) == 0 || (f & 1) != 0)) {
+          matched = true;
+          break;
+        }
+      }
+      if (!matched) return false;
+    }
+    return true;
   };
-  std::vector<std::pair<size_t, size_t>> work;
+  constexpr size_t kCachedShapes = 2048;
+  constexpr signed char kUntested = -1;
+  std::vector<signed char> firstTest(
+      shapes.size() <= kCachedShapes ? shapes.size() * shapes.size() : 0, kUntested);
+  auto passesFirst = [&](size_t i, size_t j) {
+    const std::uint32_t sx = shapeOf[i], sy = shapeOf[j];
+    if (firstTest.empty()) return shapeSimulates(sx, sy);
+    signed char& t = firstTest[sx * shapes.size() + sy];
+    if (t == kUntested) t = shapeSimulates(sx, sy) ? 1 : 0;
+    return t != 0;
+  };
   for (size_t i = 0; i < n; ++i)
     for (size_t j = 0; j < n; ++j)
-      if (allowed(i, j) && stepSimulates(allowedNodes, g.nodes[i], g.nodes[j])) {
-        rows.append(i, j, kInRelation | kQueuedNow);
-        work.emplace_back(i, j);
-      }
-  auto related = [&](Node c, Node d) { return rel.has(c, d); };
-  while (!work.empty()) {
-    const auto [c, d] = work.back();
-    work.pop_back();
-    rows.at(c, d) &= static_cast<unsigned char>(~kQueuedNow);
-    if (stepSimulates(related, g.nodes[c], g.nodes[d])) continue;
-    rows.at(c, d) &= static_cast<unsigned char>(~kInRelation);
+      if (allowed(i, j) && passesFirst(i, j)) rows.append(i, j, kInRelation);
+  // A pair's test reads only its successors' pairs: a pair taken is tested
+  // again only when one of those goes, first those that read an allowed
+  // pair the first tests did not take.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> work;
+  auto queuePredecessors = [&](size_t c, size_t d) {
     for (size_t i : g.preds[c])
       for (size_t j : g.preds[d]) {
         const unsigned char f = rows.flags(i, j);
         if (i == j || (f & kQueuedNow) != 0 || (f & kInRelation) == 0) continue;
         rows.at(i, j) |= kQueuedNow;
-        work.emplace_back(i, j);
+        work.emplace_back(static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j));
       }
+  };
+  for (size_t c = 0; c < n; ++c)
+    for (size_t d = 0; d < n; ++d)
+      if (allowed(c, d) && (rows.flags(c, d) & kInRelation) == 0) queuePredecessors(c, d);
+  auto related = [&rel](int c, int d) {
+    return rel.hasAt(static_cast<size_t>(c), static_cast<size_t>(d));
+  };
+  while (!work.empty()) {
+    const auto [c, d] = work.back();
+    work.pop_back();
+    rows.at(c, d) &= static_cast<unsigned char>(~kQueuedNow);
+    if (g.stepSimulates(related, c, d)) continue;
+    rows.at(c, d) &= static_cast<unsigned char>(~kInRelation);
+    queuePredecessors(c, d);
   }
-  std::vector<std::pair<size_t, size_t>> held;
-  for (size_t i = 0; i < n; ++i)
-    for (size_t k = 0; k < rows.row(i).size(); ++k)
-      if ((rows.rowFlags(i)[k] & kInRelation) != 0) held.emplace_back(i, rows.row(i)[k]);
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> held;
+  rows.forEachWith(kInRelation, [&](size_t i, size_t j) {
+    held.emplace_back(static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j));
+  });
   for (const auto& [i, j] : held)
     rel.add(g.nodes[i], g.nodes[j]);
 }
@@ -407,7 +550,7 @@ void sortDestinations(Edge e) {
   std::vector<Node> unique;
   for (Node n : d) {
     if (!unique.empty() && unique.back() == n)
-      removeFirst(n->in_edges, e);
+      leaveDestination(e, n);
     else
       unique.push_back(n);
   }
@@ -583,12 +726,19 @@ void mergeInto(SugarAutomaton_ptr a, Node from, Node to) {
 
 // Step 8: in a conjunction with b, a is redundant.
 void dropSimulatedConjuncts(const std::vector<std::pair<Node, Node>>& pairs) {
+  // The edges entering x, taken once for the pairs of the same x in a row:
+  // no edge enters x anew here, and one that no longer has x is passed over.
+  Node last = nullptr;
+  std::vector<Edge> entering;
   for (const auto& [x, y] : pairs) {
     // The edges entering x are those that may have both; each is changed
     // on its own, so their order does not matter.
-    std::vector<Edge> entering = listItems<Edge>(x->in_edges);
-    std::sort(entering.begin(), entering.end());
-    entering.erase(std::unique(entering.begin(), entering.end()), entering.end());
+    if (x != last) {
+      entering = listItems<Edge>(x->in_edges);
+      std::sort(entering.begin(), entering.end());
+      entering.erase(std::unique(entering.begin(), entering.end()), entering.end());
+      last = x;
+    }
     for (Edge e : entering) {
       bool hasX = false, hasY = false;
       for (lsElem* d = e->dests->top; d != nullptr; d = d->nextPtr) {
@@ -601,7 +751,7 @@ void dropSimulatedConjuncts(const std::vector<std::pair<Node, Node>>& pairs) {
       e->dests = lsCreate();
       for (Node n : d) {
         if (n == x)
-          removeFirst(x->in_edges, e);
+          leaveDestination(e, x);
         else
           lsNewEnd(e->dests, n, LS_NH);
       }
@@ -683,13 +833,23 @@ void SugarAutomatonPruneLocs(SugarAutomaton_ptr a) {
 
   forwardPrune(a);
   simplifyLabels(a);
-  // Nodes freed by the pruning leave the relation.
-  std::vector<Node> alive = listItems<Node>(a->nodes);
-  std::sort(alive.begin(), alive.end());
-  auto isAlive = [&](Node n) { return std::binary_search(alive.begin(), alive.end(), n); };
+  // Nodes freed by the pruning leave the relation (told by the positions
+  // of the nodes left, since a freed node cannot be read).
+  std::vector<char> aliveAt;
+  for (lsElem* it = a->nodes->top; it != nullptr; it = it->nextPtr) {
+    const int p = rel.position(static_cast<Node>(it->userData));
+    if (p < 0) continue;
+    if (static_cast<size_t>(p) >= aliveAt.size()) aliveAt.resize(static_cast<size_t>(p) + 1, 0);
+    aliveAt[static_cast<size_t>(p)] = 1;
+  }
+  auto isAlive = [&](int p) {
+    return p >= 0 && static_cast<size_t>(p) < aliveAt.size() &&
+           aliveAt[static_cast<size_t>(p)] != 0;
+  };
   std::vector<std::pair<Node, Node>> live;
-  for (const auto& p : pairs)
-    if (isAlive(p.first) && isAlive(p.second)) live.push_back(p);
+  const std::vector<std::pair<int, int>>& at = rel.positions();
+  for (size_t k = 0; k < pairs.size(); ++k)
+    if (isAlive(at[k].first) && isAlive(at[k].second)) live.push_back(pairs[k]);
   dropSimulatedConjuncts(live);
   dropSubsumedAlternatives(a, rel);
   forwardPrune(a);

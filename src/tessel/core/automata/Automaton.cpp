@@ -14,6 +14,7 @@
 #include "tessel/core/automata/utils/AutomataLocHash.h"
 #include "tessel/core/automata/utils/AutomataPredecessorsList.h"
 #include "tessel/core/utils/TesselEnvServices.h"
+#include "tessel/core/utils/assoc.h"
 #include "tessel/core/compile/ExprMgr.h"
 
 #include <vector>

@@ -12,7 +12,6 @@
 #include "tessel/core/automata/automata_label_creator.h"
 #include "tessel/core/automata/labels/AutomataLabel.h"
 #include "tessel/core/automata/utils/AutomataAlgoChooser.h"
-#include "tessel/core/automata/utils/AutomataLocCoupleHash.h"
 #include "tessel/core/automata/utils/AutomataLocHash.h"
 #include "tessel/core/utils/Slist.h"
 #include "tessel/core/utils/TesselEnvServices.h"
@@ -98,21 +97,78 @@ public:
   // Adds from -> to with the label (taken over), or widens the label of the
   // transition from -> to added before.
   void add(AutomataLoc_ptr to, AutomataLabel_ptr label) {
-    auto [it, fresh] = by_target_.try_emplace(to, nullptr);
-    if (fresh) {
-      it->second = AutomataLoc_create_transition(from_, to, label, errors_);
+    AutomataTransition_ptr& made = of(to);
+    if (made == nullptr) {
+      made = AutomataLoc_create_transition(from_, to, label, errors_);
       return;
     }
-    AutomataLabel_ptr prev = AutomataTransition_get_label(it->second);
-    AutomataTransition_set_label(it->second, AutomataLabel_union(prev, label));
+    AutomataLabel_ptr prev = AutomataTransition_get_label(made);
+    AutomataTransition_set_label(made, AutomataLabel_union(prev, label));
     AutomataLabel_destroy(prev);
     AutomataLabel_destroy(label);
   }
 
 private:
+  // The transition to the target (null when none yet): a location has few
+  // targets, searched in a list, past kListed in a map.
+  AutomataTransition_ptr& of(AutomataLoc_ptr to) {
+    if (by_target_.empty()) {
+      for (auto& [t, made] : listed_)
+        if (t == to) return made;
+      if (listed_.size() < kListed) return listed_.emplace_back(to, nullptr).second;
+      for (const auto& [t, made] : listed_)
+        by_target_.emplace(t, made);
+    }
+    return by_target_.try_emplace(to, nullptr).first->second;
+  }
+  static constexpr std::size_t kListed = 16;
   AutomataLoc_ptr from_;
   ErrorMgr_ptr errors_;
+  std::vector<std::pair<AutomataLoc_ptr, AutomataTransition_ptr>> listed_;
   std::unordered_map<AutomataLoc_ptr, AutomataTransition_ptr> by_target_; // its one transition
+};
+
+// The locations of a product by the pair of their operands' locations
+// (ids from 1 to the location count of each), in one array when the pairs
+// are few enough, else in a hash map.
+class LocationPairs {
+public:
+  LocationPairs(Automaton_ptr a, Automaton_ptr b)
+      : rows_(AbstractAutomaton_get_location_count(a)),
+        columns_(AbstractAutomaton_get_location_count(b)) {
+    if (rows_ * columns_ <= kDensePairs)
+      dense_.assign(static_cast<std::size_t>(rows_ * columns_), nullptr);
+  }
+  AutomataLoc_ptr find(AutomataLoc_ptr x, AutomataLoc_ptr y) const {
+    const long long at = slot(x, y);
+    if (at >= 0) return dense_[static_cast<std::size_t>(at)];
+    const auto it = sparse_.find(key(x, y));
+    return it == sparse_.end() ? nullptr : it->second;
+  }
+  void insert(AutomataLoc_ptr x, AutomataLoc_ptr y, AutomataLoc_ptr image) {
+    const long long at = slot(x, y);
+    if (at >= 0)
+      dense_[static_cast<std::size_t>(at)] = image;
+    else
+      sparse_[key(x, y)] = image;
+  }
+
+private:
+  static constexpr long long kDensePairs = 1LL << 20;
+  static unsigned long long key(AutomataLoc_ptr x, AutomataLoc_ptr y) {
+    return (static_cast<unsigned long long>(static_cast<unsigned>(AutomataLoc_get_id(x))) << 32) |
+           static_cast<unsigned>(AutomataLoc_get_id(y));
+  }
+  // The pair's place in the array, or -1 when it has none.
+  long long slot(AutomataLoc_ptr x, AutomataLoc_ptr y) const {
+    if (dense_.empty()) return -1;
+    const long long i = AutomataLoc_get_id(x) - 1, j = AutomataLoc_get_id(y) - 1;
+    if (i < 0 || j < 0 || i >= rows_ || j >= columns_) return -1;
+    return i * columns_ + j;
+  }
+  long long rows_, columns_;
+  std::vector<AutomataLoc_ptr> dense_;
+  std::unordered_map<unsigned long long, AutomataLoc_ptr> sparse_;
 };
 
 // Returns r after pruning its useless locations; r is destroyed.
@@ -153,22 +209,20 @@ Automaton_ptr automaton_intersection(AutomataManager_ptr manager, Automaton_ptr 
   AutomataLoc_ptr sink_a = AbstractAutomaton_get_sink_location(a);
   AutomataLoc_ptr sink_b = AbstractAutomaton_get_sink_location(b);
 
-  AutomataLocCoupleHash_ptr pairs = AutomataLocCoupleHash_create(env);
-  AutomataLocCoupleHash_insert(pairs, init_of(a), init_of(b), init);
+  LocationPairs pairs(a, b);
+  pairs.insert(init_of(a), init_of(b), init);
   std::vector<std::tuple<AutomataLoc_ptr, AutomataLoc_ptr, AutomataLoc_ptr>> stack{
       {init_of(a), init_of(b), init}};
   // The location of the pair of targets, made and queued when new.
   auto target = [&](AutomataLoc_ptr ea, AutomataLoc_ptr eb) {
     const bool to_sink = ea == sink_a || eb == sink_b;
-    AutomataLoc_ptr d =
-        to_sink ? AbstractAutomaton_get_sink_location(r)
-                : static_cast<AutomataLoc_ptr>(AutomataLocCoupleHash_find(pairs, ea, eb));
+    AutomataLoc_ptr d = to_sink ? AbstractAutomaton_get_sink_location(r) : pairs.find(ea, eb);
     if (d == nullptr) {
       d = AutomataLoc_create(r->label_type, r->keep_support_set);
       AutomataLoc_set_final(d, AutomataLoc_is_final(ea) && AutomataLoc_is_final(eb));
       AbstractAutomaton_add_location(r, d);
       if (to_sink) AbstractAutomaton_set_sink_location(r, d);
-      AutomataLocCoupleHash_insert(pairs, ea, eb, d);
+      pairs.insert(ea, eb, d);
       stack.emplace_back(ea, eb, d);
     }
     return d;
@@ -223,20 +277,40 @@ Automaton_ptr automaton_intersection(AutomataManager_ptr manager, Automaton_ptr 
     }
     automaton_complete_location(r, manager, rl);
   }
-  AutomataLocCoupleHash_destroy(pairs);
   return pruned(manager, r);
 }
 
 Automaton_ptr automaton_and(AutomataManager_ptr manager, Automaton_ptr a, Automaton_ptr b) {
+  long long known = 0;
+  return automaton_and_within(manager, a, b, -1, &known);
+}
+
+Automaton_ptr automaton_and_within(AutomataManager_ptr manager, Automaton_ptr a, Automaton_ptr b,
+                                   long long limit, long long* known) {
   TesselEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(manager));
   Automaton_ptr any = automaton_create_expr_star(manager, ExprMgr_true(TesselEnv_exprs(env)));
   Automaton_ptr x1 = automaton_concatenation(manager, a, any);
   Automaton_ptr y1 = automaton_intersection(manager, x1, b);
   Automaton_destroy(x1);
+  // The result holds a new initial location and the useful parts of both
+  // products.
+  const long long first = limit >= 0 ? 1 + automaton_useful_size(y1) : 0;
+  if (limit >= 0 && first > limit) {
+    Automaton_destroy(any);
+    Automaton_destroy(y1);
+    *known = first;
+    return nullptr;
+  }
   Automaton_ptr x2 = automaton_concatenation(manager, b, any);
   Automaton_destroy(any);
   Automaton_ptr y2 = automaton_intersection(manager, a, x2);
   Automaton_destroy(x2);
+  if (limit >= 0 && first + automaton_useful_size(y2) > limit) {
+    *known = first + automaton_useful_size(y2);
+    Automaton_destroy(y1);
+    Automaton_destroy(y2);
+    return nullptr;
+  }
   Automaton_ptr z = automaton_union(manager, y1, y2);
   Automaton_destroy(y1);
   Automaton_destroy(y2);

@@ -24,11 +24,24 @@ Automaton_ptr automaton_reverse(AutomataManager_ptr manager, Automaton_ptr self)
 Automaton_ptr automaton_determinize(AutomataManager_ptr manager, Automaton_ptr self);
 Automaton_ptr automaton_minimize(AutomataManager_ptr manager, Automaton_ptr self);
 Automaton_ptr automaton_nfa_reduction(AutomataManager_ptr manager, Automaton_ptr self);
+// The reachable locations but the initial one from which an accepting
+// location can be reached, and the transitions between reachable such
+// locations (the initial one among them): what an automaton that copies
+// this one's useful part under an initial location of its own, as union and
+// pruning do, holds at least besides that initial location.
+long long automaton_useful_size(Automaton_ptr self);
 
 // Language operations.
 Automaton_ptr automaton_union(AutomataManager_ptr manager, Automaton_ptr a, Automaton_ptr b);
 Automaton_ptr automaton_intersection(AutomataManager_ptr manager, Automaton_ptr a, Automaton_ptr b);
 Automaton_ptr automaton_and(AutomataManager_ptr manager, Automaton_ptr a, Automaton_ptr b);
+// automaton_and, or null (the construction stopped, *known set to what the
+// result would hold at least) once the result is known to have more than
+// limit locations and transitions in all: its two products' useful parts,
+// which the result holds under its own initial location
+// (automaton_useful_size), have more.
+Automaton_ptr automaton_and_within(AutomataManager_ptr manager, Automaton_ptr a, Automaton_ptr b,
+                                   long long limit, long long* known);
 Automaton_ptr automaton_concatenation(AutomataManager_ptr manager, Automaton_ptr a,
                                       Automaton_ptr b);
 Automaton_ptr automaton_concatenation_n_times(AutomataManager_ptr manager, Automaton_ptr a, int n);

@@ -139,6 +139,17 @@ private:
     ErrorMgr_tessel_exit(errors_, 1);
   }
 
+  // The refusal of a product whose parts are known to pass the bound
+  // before it is made of them.
+  [[noreturn]] void refuseEarly(long long known) {
+    StreamMgr_print_error(TesselEnv_streams(env_),
+                          "The automaton of a SERE conjunction needs more than %lld locations and "
+                          "transitions, the most its product may build (the products it is made "
+                          "of have %lld)\n",
+                          kProductLimit, known);
+    ErrorMgr_tessel_exit(errors_, 1);
+  }
+
   // A product past the bound is destroyed and refused with a message.
   void bound(Automaton_ptr product) {
     const long long n = size_of(product);
@@ -215,8 +226,11 @@ private:
           left = reduced_at(values_.size() - 2);
           right = reduced_at(values_.size() - 1);
           roomFor(left, right, op == PSL_AMP_AMP);
-          result = op == PSL_AMP_AMP ? automaton_intersection(manager_, left, right)
-                                     : automaton_and(manager_, left, right);
+          long long known = 0;
+          result = op == PSL_AMP_AMP
+                       ? automaton_intersection(manager_, left, right)
+                       : automaton_and_within(manager_, left, right, kProductLimit, &known);
+          if (result == nullptr) refuseEarly(known);
           bound(result);
         } else {
           unknown(r);

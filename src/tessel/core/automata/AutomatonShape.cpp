@@ -16,7 +16,6 @@
 #include "tessel/core/automata/utils/AutomataLocHash.h"
 #include "tessel/core/automata/utils/AutomataLocSet.h"
 #include "tessel/core/automata/utils/AutomataLocSetHash.h"
-#include "tessel/core/automata/utils/AutomataPredecessorsList.h"
 #include "tessel/core/automata/utils/AutomataSimRel.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/utils/Slist.h"
@@ -45,53 +44,86 @@ Automaton_ptr automaton_prune(AutomataManager_ptr manager, Automaton_ptr self) {
 namespace {
 
 // The reachable locations of an automaton from which an accepting location
-// can be reached, by id - 1.
+// can be reached, by id - 1: the reachable ones by a depth-first walk, which
+// records the transitions it follows, then backwards over those from the
+// reachable accepting locations (flat arrays: no allocation per location or
+// transition).
 std::vector<bool> useful_locations(Automaton_ptr self) {
   const int n = AbstractAutomaton_get_location_count(self);
   std::vector<bool> visited(n, false);
   std::vector<bool> useful(n, false);
-  AutomataPredecessorsList_ptr preds = AutomataPredecessorsList_create(n);
   auto idx = [](AutomataLoc_ptr l) { return AutomataLoc_get_id(l) - 1; };
-  // Marks the location useful and every predecessor recorded so far that is
-  // not yet, and theirs, depth first.
-  auto make_useful = [&](AutomataLoc_ptr from) {
-    std::vector<AutomataLoc_ptr> todo{from};
-    useful[idx(from)] = true;
-    while (!todo.empty()) {
-      AutomataLoc_ptr l = todo.back();
-      todo.pop_back();
-      Slist_ptr ps = AutomataPredecessorsList_get_predecessor(preds, l);
-      for (Siter it = Slist_first(ps); !Siter_is_end(it); it = Siter_next(it)) {
-        AutomataLoc_ptr p = static_cast<AutomataLoc_ptr>(Siter_element(it));
-        if (!useful[idx(p)]) {
-          useful[idx(p)] = true;
-          todo.push_back(p);
-        }
-      }
-    }
-  };
-  std::vector<AutomataLoc_ptr> stack{Automaton_get_unique_init_loc(self)};
+  std::vector<std::pair<int, int>> arcs; // (target, source) of the reachable transitions
+  std::vector<int> finals;
+  AutomataLoc_ptr init = Automaton_get_unique_init_loc(self);
+  std::vector<AutomataLoc_ptr> stack{init};
+  visited[idx(init)] = true;
   while (!stack.empty()) {
     AutomataLoc_ptr s = stack.back();
     stack.pop_back();
-    visited[idx(s)] = true;
-    if (AutomataLoc_is_final(s) && !useful[idx(s)]) make_useful(s);
+    if (AutomataLoc_is_final(s)) finals.push_back(idx(s));
     for (Siter it = Slist_first(AutomataLoc_get_transitions(s)); !Siter_is_end(it);
          it = Siter_next(it)) {
       AutomataLoc_ptr e = AutomataTransition_get_end_location(
           static_cast<AutomataTransition_ptr>(Siter_element(it)));
-      if (!visited[idx(e)])
+      arcs.emplace_back(idx(e), idx(s));
+      if (!visited[idx(e)]) {
+        visited[idx(e)] = true;
         stack.push_back(e);
-      else if (useful[idx(e)] && !useful[idx(s)])
-        make_useful(s);
-      AutomataPredecessorsList_insert(preds, e, s);
+      }
     }
   }
-  AutomataPredecessorsList_destroy(preds);
+  // The sources of each target's transitions, target by target.
+  std::vector<int> first(static_cast<std::size_t>(n) + 1, 0);
+  for (const auto& [to, from] : arcs)
+    ++first[static_cast<std::size_t>(to) + 1];
+  for (int i = 0; i < n; ++i)
+    first[static_cast<std::size_t>(i) + 1] += first[static_cast<std::size_t>(i)];
+  std::vector<int> sources(arcs.size());
+  std::vector<int> fill(first.begin(), first.end() - 1);
+  for (const auto& [to, from] : arcs)
+    sources[static_cast<std::size_t>(fill[static_cast<std::size_t>(to)]++)] = from;
+  std::vector<int> todo;
+  for (int f : finals)
+    if (!useful[f]) {
+      useful[f] = true;
+      todo.push_back(f);
+    }
+  while (!todo.empty()) {
+    const int l = todo.back();
+    todo.pop_back();
+    for (int k = first[static_cast<std::size_t>(l)]; k < first[static_cast<std::size_t>(l) + 1];
+         ++k) {
+      const int p = sources[static_cast<std::size_t>(k)];
+      if (!useful[p]) {
+        useful[p] = true;
+        todo.push_back(p);
+      }
+    }
+  }
   return useful;
 }
 
 } // namespace
+
+long long automaton_useful_size(Automaton_ptr self) {
+  const std::vector<bool> useful = useful_locations(self);
+  AutomataLoc_ptr init = Automaton_get_unique_init_loc(self);
+  long long n = 0;
+  for (Siter l = Slist_first(AbstractAutomaton_get_location_list(self)); !Siter_is_end(l);
+       l = Siter_next(l)) {
+    AutomataLoc_ptr s = static_cast<AutomataLoc_ptr>(Siter_element(l));
+    if (!useful[AutomataLoc_get_id(s) - 1]) continue;
+    if (s != init) ++n;
+    for (Siter it = Slist_first(AutomataLoc_get_transitions(s)); !Siter_is_end(it);
+         it = Siter_next(it)) {
+      AutomataLoc_ptr e = AutomataTransition_get_end_location(
+          static_cast<AutomataTransition_ptr>(Siter_element(it)));
+      if (useful[AutomataLoc_get_id(e) - 1]) ++n;
+    }
+  }
+  return n;
+}
 
 Automaton_ptr automaton_prune_non_accepting_paths(AutomataManager_ptr manager, Automaton_ptr self) {
   ErrorMgr_ptr errors = automaton_errors(manager);
@@ -462,6 +494,9 @@ bool simulates(const SimulationPairs& rel, const TransitionArrays& steps, size_t
   if (xs.empty()) return true;
   if (ys.empty()) return false;
   for (const TransitionArrays::Step& tx : xs) {
+    // The labels of y's matching transitions: the first one as it is, their
+    // union (made) once there are two.
+    AutomataLabel_ptr first = nullptr;
     AutomataLabel_ptr cover = nullptr;
     bool covered = false;
     for (const TransitionArrays::Step& ty : ys) {
@@ -470,12 +505,16 @@ bool simulates(const SimulationPairs& rel, const TransitionArrays& steps, size_t
         covered = true;
         break;
       }
-      AutomataLabel_ptr wider =
-          cover == nullptr ? AutomataLabel_copy(ty.label) : AutomataLabel_union(cover, ty.label);
+      if (first == nullptr) {
+        first = ty.label;
+        continue;
+      }
+      AutomataLabel_ptr wider = AutomataLabel_union(cover != nullptr ? cover : first, ty.label);
       if (cover != nullptr) AutomataLabel_destroy(cover);
       cover = wider;
     }
-    if (!covered && cover != nullptr) covered = AutomataLabel_is_contained(tx.label, cover);
+    if (!covered && first != nullptr)
+      covered = AutomataLabel_is_contained(tx.label, cover != nullptr ? cover : first);
     if (cover != nullptr) AutomataLabel_destroy(cover);
     if (!covered) return false;
   }

@@ -8,19 +8,25 @@
 //   AutomataLocHash_destroy(t);
 #pragma once
 
-#include "tessel/core/utils/assoc.h"
+#include <cstddef>
+#include <utility>
+#include <vector>
 
 class AutomataLoc;
 typedef AutomataLoc* AutomataLoc_ptr;
 
+// Open addressing over a power-of-two array of slots (a null key is a free
+// slot): an insertion takes no allocation of its own, which matters when
+// products and copies of hundreds of thousands of locations are made.
 struct AutomataLocHash {
-  hash_ptr table; // owned
+  std::vector<std::pair<AutomataLoc_ptr, AutomataLoc_ptr>> slots;
+  std::size_t used = 0;
 };
 typedef AutomataLocHash* AutomataLocHash_ptr;
 
 AutomataLocHash_ptr AutomataLocHash_create();
 void AutomataLocHash_destroy(AutomataLocHash_ptr self);
-// Inserts or replaces.
+// Maps key to value (replacing the value it had); key is not null.
 void AutomataLocHash_insert(AutomataLocHash_ptr self, AutomataLoc_ptr key, AutomataLoc_ptr value);
 AutomataLoc_ptr AutomataLocHash_find(AutomataLocHash_ptr self, AutomataLoc_ptr key);
 bool AutomataLocHash_has_key(AutomataLocHash_ptr self, AutomataLoc_ptr key);

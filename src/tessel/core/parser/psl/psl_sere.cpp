@@ -95,10 +95,13 @@ void star_bounds(PslNode_ptr e, int* low, int* high) {
   *high = 0;
   if (psl_node_is_number(count)) {
     *low = *high = psl_node_number_get_value(count);
-  } else if (psl_node_is_range(count) && psl_node_is_number(psl_node_range_get_low(count))) {
+  } else if (psl_node_is_range(count)) {
     PslNode_ptr hi = psl_node_range_get_high(count);
     if (!psl_node_is_number(hi) && !psl_node_is_infinite(hi)) return;
-    *low = psl_node_number_get_value(psl_node_range_get_low(count));
+    // A low bound that is not a number counts from 0, as the automata's
+    // unrolling takes it: the high bound is what the copies reach.
+    PslNode_ptr lo = psl_node_range_get_low(count);
+    *low = psl_node_is_number(lo) ? psl_node_number_get_value(lo) : 0;
     *high = psl_node_is_infinite(hi) ? -1 : psl_node_number_get_value(hi);
   }
 }
