@@ -121,6 +121,7 @@ public:
   }
   void note_booleanized();
   template <class F> void for_each_root(F&& f);
+  template <class F> void for_each_property_literal(F&& f);
   void note_next_free();
   // A name given twice (two items with one symbol, or a symbol equal to a
   // generated name) is a located "multiple declaration" error.
@@ -561,20 +562,26 @@ void Aig2Smv::note_next_free() {
       todo.push_back(a.rhs1 / 2);
     }
   };
+  for_each_property_literal(reach);
+  // The items' own defines follow the gates in the list of defines.
+  for (std::size_t k = aig->num_ands; k < defines.size(); ++k)
+    names.push_back(defines[k].first);
+  Compile_check_note_next_free(st, names);
+}
+
+// Calls f on the literal of each output, bad state, fairness and justice
+// item, in that order.
+template <class F> void Aig2Smv::for_each_property_literal(F&& f) {
   for (const aiger_symbol* items : {aig->outputs, aig->bad, aig->fairness}) {
     const unsigned n = items == aig->outputs ? aig->num_outputs
                        : items == aig->bad   ? aig->num_bad
                                              : aig->num_fairness;
     for (unsigned i = 0; i < n; ++i)
-      reach(items[i].lit);
+      f(items[i].lit);
   }
   for (unsigned j = 0; j < aig->num_justice; ++j)
     for (unsigned i = 0; i < aig->justice[j].size; ++i)
-      reach(aig->justice[j].lits[i]);
-  // The items' own defines follow the gates in the list of defines.
-  for (std::size_t k = aig->num_ands; k < defines.size(); ++k)
-    names.push_back(defines[k].first);
-  Compile_check_note_next_free(st, names);
+      f(aig->justice[j].lits[i]);
 }
 
 // Calls f on the literal of each root the machine's sections booleanise: the
@@ -1007,6 +1014,9 @@ Aig2Smv::known_dependencies(FlatHierarchy_ptr fh) {
   }
   for (unsigned i = 0; i < aig->num_constraints; ++i)
     root(aig->constraints[i].lit);
+  // And the literals of the defines past the gates (outputs, bad states,
+  // fairness and justice), which properties name.
+  for_each_property_literal([&](unsigned lit) { root(lit); });
 
   // The gates still to be made that read each variable.
   std::vector<std::uint32_t> readers(nvars, 0);
@@ -1138,6 +1148,18 @@ Aig2Smv::known_dependencies(FlatHierarchy_ptr fh) {
     if (own != none && (known->rows[at + own / 64] >> (own % 64) & 1) != 0)
       known->value_reads_target.insert(target);
     merge(known->rows.data() + at, var->second);
+  }
+  // The defines past the gates: their bodies name the literals above.
+  for (std::size_t d = aig->num_ands; d < defines.size(); ++d) {
+    const auto& [name, body] = defines[d];
+    operands.clear();
+    if (!named_variables(body, root_var, operands, todo)) continue;
+    const std::size_t at = known->rows.size();
+    known->row_of_define.emplace(name,
+                                 std::make_pair(body, static_cast<std::uint32_t>(at / words)));
+    known->rows.resize(at + words, 0);
+    for (unsigned w : operands)
+      merge(known->rows.data() + at, w);
   }
   return known;
 }
