@@ -361,6 +361,11 @@ template <class Base> bool PreferringSolver<Base>::subsumeBackward() {
       vec<CRef>& candidates = this->occurs.lookup(best);
       int j = met != 0 ? firstMadeAfter(met, candidates) : 0;
       CRef* cs = static_cast<CRef*>(candidates);
+      // Candidates shortened by best's literal leave this list once the
+      // scan is over, in one pass (one at a time, each removal shifted the
+      // rest of the list: quadratic for a unit over a long list).
+      left_list.clear();
+      bool ok = true;
       for (; j < candidates.size(); ++j) {
         if (c.mark()) break;
         if (ca[cs[j]].mark() || cs[j] == cr || (limit != -1 && ca[cs[j]].size() >= limit)) continue;
@@ -369,17 +374,59 @@ template <class Base> bool PreferringSolver<Base>::subsumeBackward() {
           this->removeClause(cs[j]);
         } else if (l != Minisat::lit_Error) {
           const CRef d = cs[j];
-          if (!this->strengthenClause(d, ~l)) return false;
+          if (Minisat::var(l) == best) {
+            if (ca[d].size() > 2) left_list.push_back(j);
+            ok = strengthenInScannedList(d, ~l);
+          } else {
+            ok = this->strengthenClause(d, ~l);
+          }
+          if (!ok) break;
           // Shortened: its own scan no longer stands.
           setRecord(scanned, d, 0);
-          // The candidate left the list: the next one took its place.
-          if (Minisat::var(l) == best) --j;
         }
       }
+      if (!left_list.empty()) {
+        int to = left_list.front();
+        std::size_t next = 0;
+        for (int from = to; from < candidates.size(); ++from) {
+          if (next < left_list.size() && left_list[next] == from) {
+            ++next;
+            continue;
+          }
+          cs[to++] = cs[from];
+        }
+        candidates.shrink(candidates.size() - to);
+      }
+      if (!ok) return false;
       if (!unit && !c.mark()) setRecord(scanned, cr, nextTick());
     }
     return true;
   } else {
+    return true;
+  }
+}
+
+template <class Base>
+bool PreferringSolver<Base>::strengthenInScannedList(Minisat::CRef cr, Minisat::Lit l) {
+  if constexpr (kSimplifying) {
+    // SimpSolver::strengthenClause but for the removal of cr from l's
+    // occurrence list, which the caller makes.
+    Minisat::Clause& c = this->ca[cr];
+    this->subsumption_queue.insert(cr);
+    if (c.size() == 2) {
+      this->removeClause(cr);
+      c.strengthen(l);
+    } else {
+      this->detachClause(cr, true);
+      c.strengthen(l);
+      this->attachClause(cr);
+      this->n_occ[Minisat::toInt(l)]--;
+      this->updateElimHeap(Minisat::var(l));
+    }
+    return c.size() == 1 ? this->enqueue(c[0]) && this->propagate() == Minisat::CRef_Undef : true;
+  } else {
+    (void)cr;
+    (void)l;
     return true;
   }
 }

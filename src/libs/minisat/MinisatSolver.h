@@ -143,6 +143,9 @@ private:
   // SimpSolver::backwardSubsumptionCheck, passing over the scans and the
   // candidates that cannot be subsumed or strengthened.
   bool subsumeBackward();
+  // SimpSolver::strengthenClause(cr, l) for a clause of the occurrence
+  // list being scanned, l's: cr stays in that list (the scan takes it out).
+  bool strengthenInScannedList(Minisat::CRef cr, Minisat::Lit l);
   void forgetScans();
   // The next tick of the records (past the last one, they start afresh).
   std::uint32_t nextTick();
@@ -176,6 +179,8 @@ private:
   std::vector<std::uint32_t> scanned;
   std::vector<std::uint32_t> created;
   std::vector<std::uint32_t> var_made;
+  // Positions of a scanned list's candidates that leave it after the scan.
+  std::vector<int> left_list;
   std::uint32_t tick = 0;
   int scan_limit = 0;
 };

@@ -12,8 +12,10 @@
 #include "libs/aiger/aiger.h"
 #include "support/random_aiger.h"
 
+#include "tessel/core/compile/ExprMgr.h"
 #include "tessel/core/compile/FlatHierarchy.h"
 #include "tessel/core/compile/compileCone.h"
+#include "tessel/core/compile/dependency/dependency.h"
 #include "tessel/core/compile/symb_table/SymbLayer.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"
 #include "tessel/core/compile/symb_table/SymbType.h"
@@ -21,6 +23,8 @@
 #include "tessel/core/enc/booleanize.h"
 #include "tessel/core/fsm/sexp/SexpFsm.h"
 #include "tessel/core/node/NodeMgr.h"
+#include "tessel/core/prob/PropDbAccessor.h"
+#include "tessel/core/prob/prop/Prop.h"
 #include "tessel/core/utils/TesselEnvServices.h"
 
 #include <algorithm>
@@ -282,6 +286,141 @@ TEST_P(Aig2SmvKnownFactsTest, ConesFromTheKnownRowsHoldWhatTheWalkerFinds) {
     }
     EXPECT_GT(grown, questions.size() / 4);
     FlatHierarchy_destroy(unknown);
+    ASSERT_EQ(Cmd_CommandExecute(env, "reset"), 0);
+  }
+}
+
+// The variables a property over the reader's defines depends on, its cone
+// and whether it reads an input (so is rewritten for the bounded checks)
+// are the same from the rows as from walking the expanded defines: for the
+// file's property and for formulas over its output, latches and inputs. A
+// formula with a next is left to the walker.
+TEST_P(Aig2SmvKnownFactsTest, PropertiesOverTheKnownDefinesAsTheWalkerFindsThem) {
+  const bool relational = GetParam();
+  auto members = [](Set_t s) {
+    std::vector<node_ptr> out;
+    for (Set_Iterator_t it = Set_GetFirstIter(s); !Set_IsEndIter(it); it = Set_GetNextIter(it))
+      out.push_back(Set_GetMember(s, it));
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  for (unsigned seed = 7; seed <= 9; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    ASSERT_TRUE(read_and_build(random_circuit(seed, 6, 12, 400), relational));
+    SymbTable_ptr st = TesselEnv_symb_table(env);
+    ExprMgr_ptr em = TesselEnv_exprs(env);
+    auto* fh = static_cast<FlatHierarchy_ptr>(TesselEnv_get_value(env, ENV_FLAT_HIERARCHY));
+    ASSERT_NE(fh->known_dependencies, nullptr);
+    PropDbAccessor_ptr dba = TesselEnv_prop_db(env);
+    ASSERT_EQ(PropDbAccessor_get_size(dba), 1);
+    Prop_ptr prop = PropDbAccessor_get_prop_at_index(dba, 0);
+    node_ptr output = Prop_get_expr_core(prop);
+    node_ptr latch = Nil, input = Nil;
+    for (node_ptr v : model_vars()) {
+      if (latch == Nil && SymbTable_is_symbol_state_var(st, v)) latch = v;
+      if (input == Nil && SymbTable_is_symbol_input_var(st, v)) input = v;
+    }
+    ASSERT_TRUE(latch != Nil && input != Nil);
+    const std::vector<node_ptr> formulas{
+        output,
+        ExprMgr_and(em, output, ExprMgr_not(em, latch)),
+        latch,
+        ExprMgr_not(em, input),
+        ExprMgr_or(em, latch, ExprMgr_true(em)),
+    };
+    FlatHierarchy_ptr unknown = FlatHierarchy_copy(fh);
+    unknown->known_dependencies = nullptr;
+    std::vector<bool> rewritten;
+    for (node_ptr f : formulas) {
+      Set_t known = nullptr;
+      ASSERT_TRUE(ComputeCOI_known_dependencies(st, fh, f, &known));
+      Set_t walked = Formulae_GetDependenciesByType(st, f, Nil, Nil, VFT_ALL_VARS_FUNS, false);
+      EXPECT_EQ(members(known), members(walked));
+      Set_ReleaseSet(walked);
+      Set_ReleaseSet(known);
+      Prop_ptr p = Prop_create_partial(env, f, Prop_Invar);
+      const bool from_rows = Prop_needs_rewriting(st, p);
+      Set_t cone = Prop_compute_cone(p, fh, st);
+      Set_t walked_cone = Prop_compute_cone(p, unknown, st);
+      EXPECT_EQ(members(cone), members(walked_cone));
+      Set_ReleaseSet(walked_cone);
+      Set_ReleaseSet(cone);
+      TesselEnv_set_value(env, ENV_FLAT_HIERARCHY, unknown);
+      EXPECT_EQ(Prop_needs_rewriting(st, p), from_rows);
+      TesselEnv_set_value(env, ENV_FLAT_HIERARCHY, fh);
+      rewritten.push_back(from_rows);
+      Prop_destroy(p);
+    }
+    EXPECT_FALSE(rewritten[2]);
+    EXPECT_TRUE(rewritten[3]);
+    Set_t unused = nullptr;
+    EXPECT_FALSE(ComputeCOI_known_dependencies(st, fh, ExprMgr_next(em, latch, st), &unused));
+    FlatHierarchy_destroy(unknown);
+    ASSERT_EQ(Cmd_CommandExecute(env, "reset"), 0);
+  }
+}
+
+// A record merged with the reader's takes its constraints as filed: each
+// variable's constraints are the same conjuncts, its cone is the same, and
+// a machine over the merged record takes the same parts.
+TEST_P(Aig2SmvKnownFactsTest, AMergedRecordKeepsTheConstraintsAsFiled) {
+  const bool relational = GetParam();
+  auto conjuncts = [](node_ptr e) {
+    std::vector<node_ptr> out, todo{e};
+    while (!todo.empty()) {
+      node_ptr n = todo.back();
+      todo.pop_back();
+      if (n == Nil) continue;
+      if (node_get_type(n) == AND) {
+        todo.push_back(cdr(n));
+        todo.push_back(car(n));
+        continue;
+      }
+      out.push_back(n);
+    }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+  };
+  for (unsigned seed = 10; seed <= 12; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    ASSERT_TRUE(read_and_build(random_circuit(seed, 6, 12, 300), relational));
+    SymbTable_ptr st = TesselEnv_symb_table(env);
+    NodeMgr_ptr nm = TesselEnv_nodes(env);
+    auto* fh = static_cast<FlatHierarchy_ptr>(TesselEnv_get_value(env, ENV_FLAT_HIERARCHY));
+    FlatHierarchy_ptr merged = FlatHierarchy_create(st);
+    FlatHierarchy_get_filed_constraints(merged);
+    FlatHierarchy_mergeinto(merged, fh);
+    Set_t all = Set_MakeEmpty();
+    for (node_ptr v : model_vars()) {
+      all = Set_AddMember(all, v);
+      for (node_ptr key :
+           {v, NodeMgr_find_node(nm, SMALLINIT, v, Nil), NodeMgr_find_node(nm, NEXT, v, Nil)})
+        EXPECT_EQ(conjuncts(FlatHierarchy_lookup_constraints(merged, key)),
+                  conjuncts(FlatHierarchy_lookup_constraints(fh, key)));
+      Set_t one = Set_MakeSingleton(v);
+      Set_t a = ComputeCOI(st, merged, one);
+      Set_t b = ComputeCOI(st, fh, one);
+      EXPECT_EQ(Set_GiveCardinality(a), Set_GiveCardinality(b));
+      Set_ReleaseSet(b);
+      Set_ReleaseSet(a);
+      Set_ReleaseSet(one);
+    }
+    SexpFsm_ptr from_merged = SexpFsm_create(merged, all);
+    SexpFsm_ptr from_model = SexpFsm_create(fh, all);
+    for (Set_Iterator_t it = Set_GetFirstIter(all); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+      node_ptr v = Set_GetMember(all, it);
+      EXPECT_TRUE(same_conjuncts(SexpFsm_get_var_init(from_merged, v),
+                                 SexpFsm_get_var_init(from_model, v)));
+      EXPECT_TRUE(same_conjuncts(SexpFsm_get_var_invar(from_merged, v),
+                                 SexpFsm_get_var_invar(from_model, v)));
+      EXPECT_TRUE(same_conjuncts(SexpFsm_get_var_trans(from_merged, v),
+                                 SexpFsm_get_var_trans(from_model, v)));
+    }
+    SexpFsm_destroy(from_model);
+    SexpFsm_destroy(from_merged);
+    Set_ReleaseSet(all);
+    FlatHierarchy_destroy(merged);
     ASSERT_EQ(Cmd_CommandExecute(env, "reset"), 0);
   }
 }

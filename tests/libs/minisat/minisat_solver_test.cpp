@@ -405,4 +405,50 @@ TEST(Simplification, SubsumptionCheckKeepsMiniSatsClauses) {
   }
 }
 
+// A unit over a variable that hundreds of clauses hold, negated (the
+// clauses are shortened, those of two literals become units in turn) and
+// plain (they are satisfied), with clauses shortened twice in a row and a
+// second round over the same variables: the problem clauses, the answers
+// and the searches stay MiniSat's.
+TEST(Simplification, AUnitOverALongListShortensAsMiniSatDoes) {
+  for (std::uint32_t seed = 1; seed <= 6; ++seed) {
+    std::mt19937 rng(seed);
+    Inspected fast(false), own(true);
+    const int vars = 400;
+    for (int v = 0; v < vars; ++v) {
+      const Var made = fast.newVariable();
+      EXPECT_EQ(own.newVar(l_Undef, true), made);
+      own.setFrozen(made, true);
+    }
+    auto both = [&](const std::vector<int>& c) {
+      add(fast, c);
+      add(own, c);
+    };
+    auto other = [&] {
+      const int v = 3 + static_cast<int>(rng() % static_cast<unsigned>(vars - 2));
+      return rng() & 1 ? v : -v;
+    };
+    for (int round = 0; round < 2; ++round) {
+      const int hub = 1 + round;
+      for (int i = 0; i < 600; ++i) {
+        std::vector<int> c{i % 5 == 0 ? hub : -hub};
+        const int width = 1 + static_cast<int>(rng() % 4);
+        for (int k = 0; k < width; ++k)
+          c.push_back(other());
+        // Some clauses lose both hubs' literals.
+        if (round == 1 && i % 3 == 0) c.push_back(-1);
+        both(c);
+      }
+      both({hub});
+      vec<Lit> none;
+      const lbool a = fast.solve(none);
+      const lbool b = own.solve(none);
+      ASSERT_TRUE(a == b) << "seed " << seed << " round " << round;
+      ASSERT_EQ(fast.problem(), own.problem()) << "seed " << seed << " round " << round;
+      expect_same_search(fast, own, a, vars);
+      if (::testing::Test::HasFatalFailure() || a == l_False) break;
+    }
+  }
+}
+
 } // namespace

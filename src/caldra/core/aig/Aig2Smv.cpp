@@ -121,6 +121,7 @@ public:
   }
   void note_booleanized();
   template <class F> void for_each_root(F&& f);
+  template <class F> void for_each_property_literal(F&& f);
   void note_next_free();
   // A name given twice (two items with one symbol, or a symbol equal to a
   // generated name) is a located "multiple declaration" error.
@@ -561,20 +562,26 @@ void Aig2Smv::note_next_free() {
       todo.push_back(a.rhs1 / 2);
     }
   };
+  for_each_property_literal(reach);
+  // The items' own defines follow the gates in the list of defines.
+  for (std::size_t k = aig->num_ands; k < defines.size(); ++k)
+    names.push_back(defines[k].first);
+  Compile_check_note_next_free(st, names);
+}
+
+// Calls f on the literal of each output, bad state, fairness and justice
+// item, in that order.
+template <class F> void Aig2Smv::for_each_property_literal(F&& f) {
   for (const aiger_symbol* items : {aig->outputs, aig->bad, aig->fairness}) {
     const unsigned n = items == aig->outputs ? aig->num_outputs
                        : items == aig->bad   ? aig->num_bad
                                              : aig->num_fairness;
     for (unsigned i = 0; i < n; ++i)
-      reach(items[i].lit);
+      f(items[i].lit);
   }
   for (unsigned j = 0; j < aig->num_justice; ++j)
     for (unsigned i = 0; i < aig->justice[j].size; ++i)
-      reach(aig->justice[j].lits[i]);
-  // The items' own defines follow the gates in the list of defines.
-  for (std::size_t k = aig->num_ands; k < defines.size(); ++k)
-    names.push_back(defines[k].first);
-  Compile_check_note_next_free(st, names);
+      f(aig->justice[j].lits[i]);
 }
 
 // Calls f on the literal of each root the machine's sections booleanise: the
@@ -957,6 +964,27 @@ bool named_variables(node_ptr root, const SymbolVar& symbol_var, std::vector<uns
   return true;
 }
 
+// Calls f on each leaf of the AND spines of the record's INIT, INVAR and
+// TRANS sections, in that order, left to right.
+template <class F> void for_each_section_leaf(FlatHierarchy_ptr fh, F&& f) {
+  std::vector<node_ptr> spine;
+  for (node_ptr section :
+       {FlatHierarchy_get_init(fh), FlatHierarchy_get_invar(fh), FlatHierarchy_get_trans(fh)}) {
+    spine.assign(1, section);
+    while (!spine.empty()) {
+      node_ptr e = spine.back();
+      spine.pop_back();
+      if (e == Nil) continue;
+      if (node_get_type(e) == AND) {
+        spine.push_back(cdr(e));
+        spine.push_back(car(e));
+        continue;
+      }
+      f(e);
+    }
+  }
+}
+
 } // namespace
 
 // The variables of every constraint of the sections, as the dependency
@@ -1007,6 +1035,9 @@ Aig2Smv::known_dependencies(FlatHierarchy_ptr fh) {
   }
   for (unsigned i = 0; i < aig->num_constraints; ++i)
     root(aig->constraints[i].lit);
+  // And the literals of the defines past the gates (outputs, bad states,
+  // fairness and justice), which properties name.
+  for_each_property_literal([&](unsigned lit) { root(lit); });
 
   // The gates still to be made that read each variable.
   std::vector<std::uint32_t> readers(nvars, 0);
@@ -1014,25 +1045,32 @@ Aig2Smv::known_dependencies(FlatHierarchy_ptr fh) {
     ++readers[aig->ands[i].rhs0 / 2];
     ++readers[aig->ands[i].rhs1 / 2];
   }
-  std::vector<std::uint64_t> pool;
+  // The live rows, in chunks of slots that never move (one array grown to
+  // hold them held its old copy beside the new one).
+  constexpr std::size_t kChunkSlots = 256;
+  std::vector<std::unique_ptr<std::uint64_t[]>> chunks;
+  std::size_t slots_made = 0;
+  auto slot_row = [&](std::uint32_t s) {
+    return chunks[s / kChunkSlots].get() + std::size_t(s % kChunkSlots) * words;
+  };
   std::vector<std::uint32_t> free_slots;
   auto take_slot = [&]() -> std::uint32_t {
     if (!free_slots.empty()) {
       const std::uint32_t s = free_slots.back();
       free_slots.pop_back();
-      std::fill_n(pool.begin() + std::ptrdiff_t(s) * std::ptrdiff_t(words), words, 0);
+      std::fill_n(slot_row(s), words, 0);
       return s;
     }
-    const std::size_t at = pool.size();
-    pool.resize(at + words, 0);
-    return static_cast<std::uint32_t>(at / words);
+    if (slots_made % kChunkSlots == 0)
+      chunks.emplace_back(new std::uint64_t[kChunkSlots * words]()); // zeroed
+    return static_cast<std::uint32_t>(slots_made++);
   };
   // dst |= the support of variable w.
   auto merge = [&](std::uint64_t* dst, unsigned w) {
     if (bit_of[w] != none) {
       dst[bit_of[w] / 64] |= std::uint64_t(1) << (bit_of[w] % 64);
     } else if (slot_of[w] != none) {
-      const std::uint64_t* src = pool.data() + std::size_t(slot_of[w]) * words;
+      const std::uint64_t* src = slot_row(slot_of[w]);
       for (std::size_t k = 0; k < words; ++k)
         dst[k] |= src[k];
     }
@@ -1078,10 +1116,10 @@ Aig2Smv::known_dependencies(FlatHierarchy_ptr fh) {
       else if (!named_variables(defines[gate_of[v]].second, symbol_var, operands, todo))
         return nullptr;
       const std::uint32_t slot = take_slot();
-      if (pool.size() > kMaxLiveWords) return nullptr;
+      if (slots_made * words > kMaxLiveWords) return nullptr;
       slot_of[v] = slot;
       for (unsigned w : operands)
-        merge(pool.data() + std::size_t(slot) * words, w);
+        merge(slot_row(slot), w);
       state[v] = done;
       for (unsigned w : {v0, v1})
         if (--readers[w] == 0 && !pinned[w] && slot_of[w] != none) {
@@ -1098,29 +1136,27 @@ Aig2Smv::known_dependencies(FlatHierarchy_ptr fh) {
   auto known = std::make_shared<FlatHierarchyKnownDependencies>();
   known->vars = std::move(bit_symbol);
   known->words = words;
-  for (node_ptr section :
-       {FlatHierarchy_get_init(fh), FlatHierarchy_get_invar(fh), FlatHierarchy_get_trans(fh)}) {
-    // The leaves of the AND spine, as the constraints of each variable are
-    // computed.
-    std::vector<node_ptr> spine{section};
-    while (!spine.empty()) {
-      node_ptr e = spine.back();
-      spine.pop_back();
-      if (e == Nil || known->row_of.count(e) != 0) continue;
-      if (node_get_type(e) == AND) {
-        spine.push_back(cdr(e));
-        spine.push_back(car(e));
-        continue;
-      }
-      operands.clear();
-      if (!named_variables(e, root_var, operands, todo)) continue;
-      const std::size_t at = known->rows.size();
-      known->row_of.emplace(e, static_cast<std::uint32_t>(at / words));
-      known->rows.resize(at + words, 0);
-      for (unsigned w : operands)
-        merge(known->rows.data() + at, w);
-    }
-  }
+  // At most a row for each leaf of the sections, each assignment and each
+  // define past the gates: reserved at once (rows of a large circuit take
+  // tens of megabytes, and a doubled array holds both copies).
+  std::size_t most_rows = assigns.size() + (defines.size() - aig->num_ands);
+  for_each_section_leaf(fh, [&](node_ptr) { ++most_rows; });
+  known->rows.reserve(most_rows * words);
+  // A new row of the operands' variables; its position.
+  auto add_row = [&]() {
+    const std::size_t at = known->rows.size();
+    known->rows.resize(at + words, 0);
+    for (unsigned w : operands)
+      merge(known->rows.data() + at, w);
+    return at;
+  };
+  // The leaves of the AND spines, as the constraints of each variable are
+  // computed.
+  for_each_section_leaf(fh, [&](node_ptr e) {
+    operands.clear();
+    if (known->row_of.count(e) != 0 || !named_variables(e, root_var, operands, todo)) return;
+    known->row_of.emplace(e, static_cast<std::uint32_t>(add_row() / words));
+  });
   // The equations of the assignments, target := value, read the target's
   // variable and the value's.
   for (const auto& [target, value] : assigns) {
@@ -1128,16 +1164,21 @@ Aig2Smv::known_dependencies(FlatHierarchy_ptr fh) {
     if (!named_variables(value, root_var, operands, todo)) continue;
     auto var = roots.find(car(target));
     if (var == roots.end()) continue;
-    const std::size_t at = known->rows.size();
+    const std::size_t at = add_row();
     known->row_of_assign.emplace(target,
                                  std::make_pair(value, static_cast<std::uint32_t>(at / words)));
-    known->rows.resize(at + words, 0);
-    for (unsigned w : operands)
-      merge(known->rows.data() + at, w);
     const std::uint32_t own = bit_of[var->second];
     if (own != none && (known->rows[at + own / 64] >> (own % 64) & 1) != 0)
       known->value_reads_target.insert(target);
     merge(known->rows.data() + at, var->second);
+  }
+  // The defines past the gates: their bodies name the literals above.
+  for (std::size_t d = aig->num_ands; d < defines.size(); ++d) {
+    const auto& [name, body] = defines[d];
+    operands.clear();
+    if (!named_variables(body, root_var, operands, todo)) continue;
+    known->row_of_define.emplace(
+        name, std::make_pair(body, static_cast<std::uint32_t>(add_row() / words)));
   }
   return known;
 }

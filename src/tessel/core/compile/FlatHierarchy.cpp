@@ -427,6 +427,44 @@ FlatHierarchy_ptr FlatHierarchy_copy(const FlatHierarchy* self) {
   return res;
 }
 
+namespace {
+
+// Whether the constraint reads a member of vars (stops at the first).
+bool reads_one_of(const FlatConstraint& c, Set_t vars) {
+  if (c.known == nullptr) {
+    for (std::uint32_t k = 0; k < c.count; ++k)
+      if (Set_IsMember(vars, c.vars()[k])) return true;
+    return false;
+  }
+  for (std::uint32_t w = 0; w < c.count; ++w)
+    for (std::uint64_t bits = c.row()[w]; bits != 0; bits &= bits - 1)
+      if (Set_IsMember(vars,
+                       c.known->vars[64 * std::size_t(w) + std::size_t(__builtin_ctzll(bits))]))
+        return true;
+  return false;
+}
+
+// The source's filed constraints that constrain a name of one of its
+// variables (one added under a name, that name's variable; another, any
+// variable it reads), appended to the record's table as they are filed.
+// The record's table holds the source's, whose variables and rows they
+// point at.
+void take_constraints(FlatHierarchy_ptr self, FlatHierarchy_ptr src) {
+  std::shared_ptr<const FlatConstraintTable> theirs = src->constraints;
+  FlatConstraintTable& table = writable_table(self);
+  table.held.push_back(theirs);
+  for (const auto& known : theirs->known)
+    if (std::find(table.known.begin(), table.known.end(), known) == table.known.end())
+      table.known.push_back(known);
+  Set_t vars = src->var_set;
+  for (const FlatConstraint& c : theirs->items) {
+    if (c.name != Nil ? Set_IsMember(vars, name_var(c.name)) : reads_one_of(c, vars))
+      table.items.push_back(c);
+  }
+}
+
+} // namespace
+
 void FlatHierarchy_mergeinto(FlatHierarchy_ptr self, FlatHierarchy_ptr src) {
   Exprs exprs(self);
   ExprMgr_ptr em = exprs.get();
@@ -515,7 +553,14 @@ void FlatHierarchy_mergeinto(FlatHierarchy_ptr self, FlatHierarchy_ptr src) {
   self->var_set = Set_Union(self->var_set, src->var_set);
   if (self->known_dependencies == nullptr) self->known_dependencies = src->known_dependencies;
 
-  // 6. Assignments and constraints of the source's variables.
+  // 6. Assignments and constraints of the source's variables. Without
+  // URGENT ones the source's filed constraints are taken over as filed,
+  // each once (with its variables or its row), so they constrain the same
+  // names here; with them each name's constraints are added as one
+  // expression under the name.
+  ensure_constraints(src);
+  const FlatConstraintTable* theirs = src->constraints.get();
+  const bool by_name = theirs != nullptr && theirs->has_urgent;
   for (Set_Iterator_t it = Set_GetFirstIter(src->var_set); !Set_IsEndIter(it);
        it = Set_GetNextIter(it)) {
     node_ptr v = Set_GetMember(src->var_set, it);
@@ -523,10 +568,12 @@ void FlatHierarchy_mergeinto(FlatHierarchy_ptr self, FlatHierarchy_ptr src) {
                        NodeMgr_find_node(self->nodes, NEXT, v, Nil)}) {
       node_ptr src_cell = find_assoc(src->var_expr_associations, k);
       if (src_cell != Nil && car(src_cell) != Nil) setcar(cell_of(self, k), car(src_cell));
+      if (!by_name) continue;
       node_ptr constraints = FlatHierarchy_lookup_constraints(src, k);
       if (constraints != Nil) FlatHierarchy_add_constraints(self, k, constraints);
     }
   }
+  if (!by_name && theirs != nullptr && !theirs->items.empty()) take_constraints(self, src);
 
   // 7. The property names.
   st_generator* gen;

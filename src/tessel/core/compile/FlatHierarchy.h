@@ -51,6 +51,10 @@ struct FlatHierarchyKnownDependencies {
   // The targets of row_of_assign whose value itself reads the target's
   // variable (its row holds that bit for the value, not only the target).
   std::unordered_set<node_ptr> value_reads_target;
+  // Defines the maker knew (those properties name) -> the body it made
+  // them with and the row of the variables that body reads; neither the
+  // bodies nor the defines they use hold a next.
+  std::unordered_map<node_ptr, std::pair<node_ptr, std::uint32_t>> row_of_define;
 };
 
 // One constraint of the record, filed once: its expression, its kind (INIT,

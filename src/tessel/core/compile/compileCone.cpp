@@ -116,6 +116,14 @@ template <class F> bool known_one_step(FlatHierarchy_ptr fh, node_ptr v, F&& vis
   return true;
 }
 
+// Calls visit on each variable of a row of the known rows.
+template <class F>
+void visit_row(const FlatHierarchyKnownDependencies& known, const std::uint64_t* row, F&& visit) {
+  for (std::size_t w = 0; w < known.words; ++w)
+    for (std::uint64_t bits = row[w]; bits != 0; bits &= bits - 1)
+      visit(known.vars[64 * w + std::size_t(__builtin_ctzll(bits))]);
+}
+
 // The dependencies (all variables and functions) of v's, init(v)'s and
 // next(v)'s assignments and constraints; has_constraints tells whether any
 // of the three has constraints. Assignments the record's known rows answer
@@ -418,6 +426,62 @@ Set_t ComputeCOIFixpoint(SymbTable_ptr st, FlatHierarchy_ptr fh, node_ptr formul
 // search skipping them meets the new variables in the same order. Each
 // variable is searched once over the whole set (no cone kept per variable:
 // over a circuit of 10^4 latches those are quadratic).
+bool ComputeCOI_known_dependencies(SymbTable_ptr st, FlatHierarchy_ptr fh, node_ptr formula,
+                                   Set_t* deps) {
+  const FlatHierarchyKnownDependencies* known = fh->known_dependencies.get();
+  if (known == nullptr || known->row_of_define.empty() || formula == Nil) return false;
+  // The row bits the defines met read, and the variables named directly.
+  std::vector<std::uint64_t> row(known->words, 0);
+  std::vector<node_ptr> named;
+  std::unordered_set<node_ptr> met;
+  std::vector<node_ptr> todo{formula};
+  while (!todo.empty()) {
+    node_ptr e = todo.back();
+    todo.pop_back();
+    if (e == Nil || !met.insert(e).second) continue;
+    const int type = node_get_type(e);
+    if (NodeType_is_binary_connective(type) || type == EQUAL || type == NOTEQUAL) {
+      todo.push_back(cdr(e));
+      todo.push_back(car(e));
+      continue;
+    }
+    switch (type) {
+    case TRUEEXP:
+    case FALSEEXP:
+      continue;
+    case NOT:
+      todo.push_back(car(e));
+      continue;
+    case CONTEXT:
+      if (car(e) != Nil) return false;
+      todo.push_back(cdr(e));
+      continue;
+    case DOT:
+      break;
+    default:
+      return false;
+    }
+    if (SymbTable_is_symbol_var(st, e)) {
+      named.push_back(e);
+      continue;
+    }
+    auto hit = known->row_of_define.find(e);
+    if (hit == known->row_of_define.end() || !SymbTable_is_symbol_define(st, e) ||
+        SymbTable_get_define_body(st, e) != hit->second.first ||
+        SymbTable_get_define_context(st, e) != Nil)
+      return false;
+    const std::uint64_t* bits = known->rows.data() + std::size_t(hit->second.second) * known->words;
+    for (std::size_t w = 0; w < known->words; ++w)
+      row[w] |= bits[w];
+  }
+  Set_t set = Set_MakeEmpty();
+  visit_row(*known, row.data(), [&](node_ptr v) { set = Set_AddMember(set, v); });
+  for (node_ptr v : named)
+    set = Set_AddMember(set, v);
+  *deps = set;
+  return true;
+}
+
 Set_t ComputeCOI(SymbTable_ptr st, FlatHierarchy_ptr fh, Set_t vars) {
   Set_t result = Set_Copy(vars);
   cmp_struct_ptr phases = Compile_phases(SymbTable_get_environment(st));

@@ -30,6 +30,13 @@ Set_t ComputeCOIFixpoint(SymbTable_ptr st, FlatHierarchy_ptr fh, node_ptr formul
 // The members of vars and the full cones of those that are variables. A new
 // set; vars is not released.
 Set_t ComputeCOI(SymbTable_ptr st, FlatHierarchy_ptr fh, Set_t vars);
+// The variables the formula depends on (as Formulae_GetDependenciesByType
+// finds them with the filter above, defines expanded) when the record's
+// known rows answer them: the formula is built of Boolean connectives,
+// constants, variables and defines the rows know (with the body they were
+// made for); if so *deps is a new set of them, in the rows' order.
+bool ComputeCOI_known_dependencies(SymbTable_ptr st, FlatHierarchy_ptr fh, node_ptr formula,
+                                   Set_t* deps);
 // The constants occurring in the formula in the context, through defines and
 // parameters. A new set.
 Set_t Formula_GetConstants(SymbTable_ptr st, node_ptr formula, node_ptr context);

@@ -668,9 +668,14 @@ bool Prop_needs_rewriting(SymbTable_ptr st, Prop_ptr self) {
 
 Set_t Prop_compute_cone(Prop_ptr self, FlatHierarchy_ptr fh, SymbTable_ptr st) {
   node_ptr formula = Prop_get_expr_core_for_coi(self);
-  Set_t deps =
-      Formulae_GetDependenciesByType(st, formula, FlatHierarchy_get_justice(fh),
-                                     FlatHierarchy_get_compassion(fh), VFT_ALL_VARS_FUNS, false);
+  node_ptr justice = FlatHierarchy_get_justice(fh);
+  node_ptr compassion = FlatHierarchy_get_compassion(fh);
+  // A circuit's property names defines over its whole cone: the rows its
+  // maker left answer them without expanding the defines.
+  Set_t deps = nullptr;
+  if (justice != Nil || compassion != Nil || !ComputeCOI_known_dependencies(st, fh, formula, &deps))
+    deps =
+        Formulae_GetDependenciesByType(st, formula, justice, compassion, VFT_ALL_VARS_FUNS, false);
   Set_t cone = ComputeCOI(st, fh, deps);
   Set_ReleaseSet(deps);
   return cone;

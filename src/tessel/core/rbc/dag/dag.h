@@ -26,24 +26,27 @@
 
 class Dag_Manager;
 
+// The fields are ordered so that no padding falls between them: a large
+// circuit holds millions of vertices.
 struct Dag_Vertex {
   int symbol;             // kind chosen by the client, never negative
+  unsigned outDim;        // number of children (0 to 3)
   std::int64_t data;      // the client's datum (a variable index for variables)
   Dag_Vertex* outList[3]; // children handles, complement bits included
-  unsigned outDim;        // number of children (0 to 3)
   Dag_Manager* dag;       // owner
   int mark;               // one per parent edge plus one per explicit mark
   int parents;            // parent edges among the marks
   int visit;              // code of the last traversal that entered the vertex
+  std::uint32_t hashKey;  // its unique-table hash, kept so the table never rereads children
   Dag_Vertex* gcPrev;     // collection list links, valid while onGcList
   Dag_Vertex* gcNext;     //   (also the pool's free list once released)
-  bool onGcList;          // never used as a child yet
-  bool inUnique;          // entered in the unique table
-  std::uint32_t hashKey;  // its unique-table hash, kept so the table never rereads children
   void* gRef;             // scratch pointer for traversal clients
   int iRef;               // scratch integer for traversal clients
+  bool onGcList;          // never used as a child yet
+  bool inUnique;          // entered in the unique table
   std::uint64_t serial;   // creation number in the store, from 1
 };
+static_assert(sizeof(void*) != 8 || sizeof(Dag_Vertex) == 104, "a vertex has no padding");
 
 // The four callbacks of a traversal, each called with the vertex (complement
 // bit cleared), the client argument and the complement bit of the edge by

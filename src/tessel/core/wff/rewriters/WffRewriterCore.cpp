@@ -7,6 +7,7 @@
 #include "tessel/core/wff/rewriters/WffRewriterCore.h"
 
 #include "tessel/core/compile/FlatHierarchy.h"
+#include "tessel/core/compile/compileCone.h"
 #include "tessel/core/compile/dependency/dependency.h"
 #include "tessel/core/compile/flattening/flattening.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"
@@ -79,6 +80,20 @@ bool WffRewriterCore::is_rewriting_needed(SymbTable_ptr st, int expected, node_p
     StreamMgr_print_output(TesselEnv_streams(environment),
                            "Unrecognized rewriting of expected input property");
     error_unreachable_code();
+  }
+  // A property of a circuit names defines over its whole cone: the rows
+  // its reader left tell which variables they read (they hold no next).
+  if (context == Nil && TesselEnv_has_value(environment, ENV_FLAT_HIERARCHY)) {
+    auto* fh = static_cast<FlatHierarchy_ptr>(TesselEnv_get_value(environment, ENV_FLAT_HIERARCHY));
+    Set_t deps = nullptr;
+    if (ComputeCOI_known_dependencies(st, fh, expr, &deps)) {
+      bool input = false;
+      for (Set_Iterator_t it = Set_GetFirstIter(deps); !Set_IsEndIter(it) && !input;
+           it = Set_GetNextIter(it))
+        input = SymbTable_is_symbol_input_var(st, Set_GetMember(deps, it));
+      Set_ReleaseSet(deps);
+      return input;
+    }
   }
   node_ptr flat = Compile_FlattenSexpExpandDefine(st, expr, context);
   Set_t deps = Formula_GetDependenciesByType(st, flat, Nil, VFT_NEXT | VFT_INPUT, true);
