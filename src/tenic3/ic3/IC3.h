@@ -154,9 +154,16 @@ public:
   // property in, a run without look-ahead started from them gives the
   // invariant instead. False without a proof.
   bool get_final_invariant(Clauses* out) override;
+  // Plain IC3 on a safety property: the frames' clauses above the first
+  // empty frame with the look-ahead's K steps (0 when the clauses exclude
+  // the violations themselves), no run of its own. Other runs: their
+  // invariant, K = 0.
+  bool get_final_certificate(Clauses* out, int* steps) override;
   // True when no state of the clauses (under the constraint) violates the
   // property checked.
   bool excludes_property_failure(const Clauses& clauses);
+  // The active lemmas of the frames from the invariant frame up, as clauses.
+  Clauses invariant_frame_clauses() const;
   // Each clause, negated, becomes a lemma of frame 1 when the search starts.
   bool set_initial_clauses(const Clauses& clauses) override;
   // RLive mode: the target is the fair states (the property formula
