@@ -368,10 +368,15 @@ void InvarProofChecker::check(const Options& options, Model* model, int prop_ind
   // The property K steps ahead of the invariant and within the first K
   // steps, in one solver: the obligations share the unrolled steps.
   if (lookahead_ > 0) {
-    Query q(options, m);
-    for (; o < obligations.size(); ++o)
-      decide_obligation(m, *q.solver, *q.cnf, obligations[o].a, obligations[o].b, options,
-                        obligations[o].log);
+    for (; o < obligations.size(); ++o) {
+      log(options, obligations[o].log, false);
+      Query q(options, m);
+      q.assert_formula(obligations[o].a);
+      const SatLit b = q.cnf->clausify(obligations[o].b);
+      q.solver->set_frozen(b < 0 ? -b : b, true);
+      q.solver->preprocess();
+      if (q.solver->solve({-b})) throw ProofChecker::invalid();
+    }
     return;
   }
   // The invariant implies the property.
