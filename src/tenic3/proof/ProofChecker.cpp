@@ -365,8 +365,9 @@ void InvarProofChecker::check(const Options& options, Model* model, int prop_ind
     if (!q.entails_clauses(invariant, next) || !q.entails(next_state(*model, region, {})))
       throw ProofChecker::invalid();
   }
-  // The property K steps ahead of the invariant and within the first K
-  // steps, in one solver: the obligations share the unrolled steps.
+  // The property within the first K steps and K steps ahead of the
+  // invariant: each obligation asserted in a solver of its own and
+  // preprocessed (the unrolled steps are most of the problem).
   if (lookahead_ > 0) {
     for (; o < obligations.size(); ++o) {
       log(options, obligations[o].log, false);

@@ -85,8 +85,9 @@ struct Solvers {
   }
 };
 
-TEST(InvarProofCheckerTest, AcceptsIc3Invariants) {
-  Solvers solvers;
+// IC3's proof with the default options of property 0 of each generated
+// family, safe, at sizes 3 and 6, handed to `check` with its model.
+template <class Check> void for_each_ic3_proof(Check check) {
   for (const std::string& family : test_support::model_families())
     for (unsigned n : {3u, 6u}) {
       SCOPED_TRACE(family + " " + std::to_string(n));
@@ -96,12 +97,19 @@ TEST(InvarProofCheckerTest, AcceptsIc3Invariants) {
       ASSERT_TRUE(m.init_from_aiger(g.aig.get()));
       std::unique_ptr<Prover> ic3(Prover::get("ic3", o, &m, 0));
       ASSERT_EQ(ic3->prove(), Verdict::HOLDS);
-      Prover::Clauses inv;
-      ASSERT_TRUE(ic3->get_final_invariant(&inv));
-      EXPECT_TRUE(accepted(o, m, inv));
-      for (const auto& answers : solvers.answers(script(o, m, inv)))
-        EXPECT_EQ(answers, std::vector<std::string>(3, "unsat"));
+      check(g, o, m, *ic3);
     }
+}
+
+TEST(InvarProofCheckerTest, AcceptsIc3Invariants) {
+  Solvers solvers;
+  for_each_ic3_proof([&](test_support::GeneratedModel&, Options& o, Model& m, Prover& ic3) {
+    Prover::Clauses inv;
+    ASSERT_TRUE(ic3.get_final_invariant(&inv));
+    EXPECT_TRUE(accepted(o, m, inv));
+    for (const auto& answers : solvers.answers(script(o, m, inv)))
+      EXPECT_EQ(answers, std::vector<std::string>(3, "unsat"));
+  });
 }
 
 TEST(InvarProofCheckerTest, RefusesTamperedInvariants) {
@@ -343,34 +351,26 @@ TEST(InvarProofCheckerTest, LookAheadCertificatesLeaveTheStepsToTheChecker) {
 TEST(InvarProofCheckerTest, Ic3CertificatesLeaveTheLookAheadToTheChecker) {
   Solvers solvers;
   int with_steps = 0;
-  for (const std::string& family : test_support::model_families())
-    for (unsigned n : {3u, 6u}) {
-      SCOPED_TRACE(family + " " + std::to_string(n));
-      test_support::GeneratedModel g = test_support::generate(family, n, true, false);
-      Options o;
-      Model m(&o);
-      ASSERT_TRUE(m.init_from_aiger(g.aig.get()));
-      std::unique_ptr<Prover> ic3(Prover::get("ic3", o, &m, 0));
-      ASSERT_EQ(ic3->prove(), Verdict::HOLDS);
-      Prover::Clauses inv;
-      int steps = -1;
-      ASSERT_TRUE(ic3->get_final_certificate(&inv, &steps));
-      ASSERT_TRUE(steps == 0 || steps == o.ic3_unroll) << steps;
-      with_steps += steps > 0;
-      EXPECT_TRUE(accepted(o, m, inv, nullptr, steps));
-      for (const auto& answers : solvers.answers(script(o, m, inv, nullptr, steps)))
-        EXPECT_EQ(answers, std::vector<std::string>(static_cast<std::size_t>(steps + 3), "unsat"));
-      if (steps == 0) continue;
-      // The session's check and witness in that order.
-      tenic3::Session s;
-      ASSERT_EQ(s.init(g.aig.get()), 0);
-      ASSERT_EQ(s.prove(0), 0);
-      EXPECT_EQ(s.check_witness(nullptr), 1);
-      const Prover::Clauses* w = s.witness();
-      ASSERT_NE(w, nullptr) << s.last_error();
-      // The clauses' literals are read by their variable indices.
-      EXPECT_TRUE(accepted(o, s.model(), *w));
-    }
+  for_each_ic3_proof([&](test_support::GeneratedModel& g, Options& o, Model& m, Prover& ic3) {
+    Prover::Clauses inv;
+    int steps = -1;
+    ASSERT_TRUE(ic3.get_final_certificate(&inv, &steps));
+    ASSERT_TRUE(steps == 0 || steps == o.ic3_unroll) << steps;
+    with_steps += steps > 0;
+    EXPECT_TRUE(accepted(o, m, inv, nullptr, steps));
+    for (const auto& answers : solvers.answers(script(o, m, inv, nullptr, steps)))
+      EXPECT_EQ(answers, std::vector<std::string>(static_cast<std::size_t>(steps + 3), "unsat"));
+    if (steps == 0) return;
+    // The session's check and witness in that order.
+    tenic3::Session s;
+    ASSERT_EQ(s.init(g.aig.get()), 0);
+    ASSERT_EQ(s.prove(0), 0);
+    EXPECT_EQ(s.check_witness(nullptr), 1);
+    const Prover::Clauses* w = s.witness();
+    ASSERT_NE(w, nullptr) << s.last_error();
+    // The clauses' literals are read by their variable indices.
+    EXPECT_TRUE(accepted(o, s.model(), *w));
+  });
   EXPECT_GT(with_steps, 0);
 }
 
