@@ -70,8 +70,11 @@ public:
     std::vector<unsigned long> inputs;   // gate inputs of the simple algorithm
     AigIdMap<unsigned char> marks;       // one mark per node
     std::vector<unsigned long> marked;   // ids whose mark was set since the last reset
-    AigIdMap<std::vector<Cut>> cut_sets; // cuts per node, the picked one first
+    AigIdMap<std::vector<Cut>> cut_sets; // cuts per node (the picked one first once kept alone)
     AigIdMap<int> flows;                 // area flow per node
+    AigIdMap<int> readers;               // readers of a node in the cone being cut
+    AigIdMap<int> readers_done;          // of those, the ones that made their cuts
+    AigIdMap<int> picked;                // index of the cut picked for a node
 
     // Empties the stacks and the input list and clears the marks set since
     // the last reset. The arguments do not change what it does.

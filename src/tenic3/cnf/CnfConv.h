@@ -82,8 +82,15 @@ private:
   void simple_clausify(unsigned long a, ClauseSink& sink);
   // The cut-based conversion with at most `limit` cuts per node (0: ten).
   void advanced_clausify(unsigned long a, ClauseSink& sink, int limit, bool filter);
-  void enumerate_cuts(unsigned long a, unsigned limit, bool filter);
-  void map_cuts(unsigned long a, const AigManager::SopTable& sop);
+  // Enumerates the cuts of a's cone in post-order and picks each node's cut
+  // (first in its list) as soon as they are made.
+  void enumerate_and_map_cuts(unsigned long a, unsigned limit, bool filter,
+                              const AigManager::SopTable& sop);
+  // Picks the node's cut of least area flow (its leaves are mapped already).
+  void map_node(AigManager::Aig_* n, const AigManager::SopTable& sop);
+  // Once no node of the cone reads its other cuts: the node keeps only its
+  // picked cut, first.
+  void keep_picked_cut(AigManager::Aig_* n);
   void emit_cover(unsigned long a, ClauseSink& sink, const AigManager::SopTable& sop);
 
   AigManager* manager_;      // whose literals are converted

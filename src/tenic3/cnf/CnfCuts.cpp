@@ -1,10 +1,14 @@
 // The cut-based conversion: every node of the cone gets up to ten 4-input
-// cuts with their truth tables (enumerate_cuts), an area-flow mapping picks
-// one cut per node so that the clause count is small (map_cuts), and only the
-// nodes that the picked cuts need to express the root get a variable, each
-// defined by the sum-of-products covers of its cut's function and of its
-// complement (emit_cover). Labeled nodes act as cut leaves and are never
-// emitted again. The cut operations live with the AIG manager (AigCuts.cpp).
+// cuts with their truth tables and, at once, an area-flow mapping picks one
+// of them so that the clause count is small (enumerate_and_map_cuts); only
+// the nodes that the picked cuts need to express the root get a variable,
+// each defined by the sum-of-products covers of its cut's function and of
+// its complement (emit_cover). Labeled nodes act as cut leaves and are never
+// emitted again. A node's other cuts are needed only until every node of the
+// cone that reads it has made its own, so they are dropped then: the cuts
+// held at once are those of the walk's frontier, not of the whole cone (an
+// unrolled design's cone has hundreds of thousands of nodes). The cut
+// operations live with the AIG manager (AigCuts.cpp).
 #include "tenic3/cnf/CnfConv.h"
 
 #include <algorithm>
@@ -17,7 +21,8 @@ using Aig_ = AigManager::Aig_;
 using Cut = AigManager::Cut;
 
 // Mark values of the phases of one conversion.
-enum : unsigned char { ENUMERATED = 3, MAPPED = 4, COLLECTED = 2 };
+// (compute_counts marks every node of the cone 1 first.)
+enum : unsigned char { ENUMERATED = 3, COLLECTED = 2, READERS_ZEROED = 5, READERS_COUNTED = 6 };
 
 Aig_* node_of(unsigned long lit) {
   return AigManager::aig_node(lit);
@@ -54,28 +59,73 @@ void post_order(AigManager::CnfData data, unsigned long a, unsigned char mark, S
   }
 }
 
+// Sets readers[id] of every node of a's cone that `stop` enters to its number
+// of readers there: the nodes of the cone that `stop` enters and that have it
+// as an operand (twice for both operands).
+template <class Stop>
+void count_readers(AigManager::CnfData data, unsigned long a, AigIdMap<int>& readers, Stop stop) {
+  std::vector<unsigned long>& stack = data->stack;
+  Aig_* root = node_of(a);
+  readers[root->id] = 0;
+  data->set_mark(root, READERS_ZEROED);
+  stack.assign({AigManager::aig_positive(a)});
+  while (!stack.empty()) {
+    Aig_* n = node_of(stack.back());
+    stack.pop_back();
+    if (data->get_mark(n) == READERS_COUNTED) continue;
+    data->set_mark(n, READERS_COUNTED);
+    if (stop(n)) continue;
+    for (unsigned long operand : {n->left, n->right}) {
+      Aig_* o = node_of(operand);
+      if (data->get_mark(o) != READERS_ZEROED && data->get_mark(o) != READERS_COUNTED) {
+        readers[o->id] = 0;
+        data->set_mark(o, READERS_ZEROED);
+      }
+      ++readers[o->id];
+      stack.push_back(AigManager::aig_positive(operand));
+    }
+  }
+}
+
 } // namespace
 
 void CnfConv::advanced_clausify(unsigned long a, ClauseSink& sink, int limit, bool filter) {
   data_->reset(manager_->node_count(), false);
   const AigManager::SopTable& sop = manager_->sop_table();
   compute_counts(a);
-  enumerate_cuts(a, limit > 0 ? static_cast<unsigned>(limit) : 10U, filter);
-  map_cuts(a, sop);
+  enumerate_and_map_cuts(a, limit > 0 ? static_cast<unsigned>(limit) : 10U, filter, sop);
   emit_cover(a, sink, sop);
   Aig_* root = node_of(a);
   if (!label_of(root)) sink.set_label(root);
   sink.toplevel_literal(root, AigManager::aig_is_negated(a));
+  // The cuts are scratch of this conversion: the next one enumerates again.
+  for (unsigned long id : data_->marked)
+    std::vector<Cut>().swap(data_->cut_sets[id]);
 }
 
-void CnfConv::enumerate_cuts(unsigned long a, unsigned limit, bool filter) {
+void CnfConv::enumerate_and_map_cuts(unsigned long a, unsigned limit, bool filter,
+                                     const AigManager::SopTable& sop) {
+  auto stop = [&](const Aig_* n) { return n->right == 0 || label_of(n) != 0; };
+  count_readers(data_, a, data_->readers, stop);
   Aig_* constant = node_of(manager_->aig_true());
   data_->cut_sets[constant->id].assign(1, Cut{0xFFFF, 0, 0, {nullptr, nullptr, nullptr, nullptr}});
+  data_->flows[constant->id] = 1;
+  data_->readers_done[constant->id] = 0;
+  data_->picked[constant->id] = 0;
   data_->set_mark(constant, ENUMERATED);
-  auto stop = [&](const Aig_* n) { return n->right == 0 || label_of(n) != 0; };
+  // Counts the readers of an operand that have made their cuts; after the
+  // last of them only its picked cut stays.
+  auto read_by_one_more = [&](unsigned long operand) {
+    Aig_* o = node_of(operand);
+    if (++data_->readers_done[o->id] < data_->readers[o->id]) return;
+    keep_picked_cut(o);
+  };
   post_order(data_, a, ENUMERATED, stop, [&](Aig_* n) {
+    data_->readers_done[n->id] = 0;
+    data_->picked[n->id] = 0;
     if (stop(n)) {
       data_->cut_sets[n->id].assign(1, trivial_cut(n));
+      data_->flows[n->id] = 1;
       return;
     }
     // The node's id is above its operands', so taking its entry first keeps
@@ -100,36 +150,50 @@ void CnfConv::enumerate_cuts(unsigned long a, unsigned limit, bool filter) {
       }
       if (cuts.size() >= limit) break;
     }
+    map_node(n, sop);
+    read_by_one_more(n->left);
+    read_by_one_more(n->right);
   });
+  // The root has no reader in its cone.
+  keep_picked_cut(node_of(a));
 }
 
-void CnfConv::map_cuts(unsigned long a, const AigManager::SopTable& sop) {
-  auto stop = [&](const Aig_* n) {
-    return n->right == 0 || label_of(n) != 0 || data_->cut_sets[n->id].size() < 2;
-  };
-  post_order(data_, a, MAPPED, stop, [&](Aig_* n) {
-    if (stop(n)) {
-      data_->flows[n->id] = 1;
-      return;
+void CnfConv::keep_picked_cut(Aig_* n) {
+  std::vector<Cut>& cuts = data_->cut_sets[n->id];
+  if (cuts.empty()) return;
+  const std::size_t picked = static_cast<std::size_t>(data_->picked[n->id]);
+  if (picked != 0) cuts[0] = cuts[picked];
+  data_->picked[n->id] = 0;
+  if (cuts.size() <= 1 && cuts.capacity() <= 1) return;
+  cuts.resize(1);
+  cuts.shrink_to_fit();
+}
+
+void CnfConv::map_node(Aig_* n, const AigManager::SopTable& sop) {
+  // Every leaf of the node's cuts lies below it and was mapped before it.
+  // The readers still merge the cuts in the order they were made: the
+  // picked one comes first only once they are done (keep_picked_cut).
+  const std::vector<Cut>& cuts = data_->cut_sets[n->id];
+  if (cuts.size() < 2) {
+    data_->flows[n->id] = 1;
+    return;
+  }
+  std::size_t best = 1;
+  int best_sum = 0;
+  std::uint32_t best_cost =
+      AigManager::get_area_flow_cost(cuts[1], data_->counts, data_->flows, sop, best_sum);
+  for (std::size_t i = 2; i < cuts.size(); ++i) {
+    int sum = 0;
+    const std::uint32_t cost =
+        AigManager::get_area_flow_cost(cuts[i], data_->counts, data_->flows, sop, sum);
+    if (cost < best_cost || (cost == best_cost && sum > best_sum)) {
+      best = i;
+      best_cost = cost;
+      best_sum = sum;
     }
-    std::vector<Cut>& cuts = data_->cut_sets[n->id];
-    std::size_t best = 1;
-    int best_sum = 0;
-    std::uint32_t best_cost =
-        AigManager::get_area_flow_cost(cuts[1], data_->counts, data_->flows, sop, best_sum);
-    for (std::size_t i = 2; i < cuts.size(); ++i) {
-      int sum = 0;
-      const std::uint32_t cost =
-          AigManager::get_area_flow_cost(cuts[i], data_->counts, data_->flows, sop, sum);
-      if (cost < best_cost || (cost == best_cost && sum > best_sum)) {
-        best = i;
-        best_cost = cost;
-        best_sum = sum;
-      }
-    }
-    std::swap(cuts[0], cuts[best]);
-    data_->flows[n->id] = static_cast<int>(best_cost + 1);
-  });
+  }
+  data_->picked[n->id] = static_cast<int>(best);
+  data_->flows[n->id] = static_cast<int>(best_cost + 1);
 }
 
 void CnfConv::emit_cover(unsigned long a, ClauseSink& sink, const AigManager::SopTable& sop) {

@@ -82,9 +82,10 @@ bool IC3::initialize() {
   }
   contexts.emplace_back();
   reset_init_solver();
+  // The slot new_frame makes frame 0's context; the property context comes
+  // after it.
   contexts.emplace_back();
-  reset_prop_solver();
-  reset_threshold = static_cast<std::uint64_t>(contexts.back().solver->default_reset_interval());
+  reset_threshold = static_cast<std::uint64_t>(contexts.front().solver->default_reset_interval());
   if (options.ic3_sat_reset >= 0)
     reset_threshold = static_cast<std::uint64_t>(options.ic3_sat_reset);
   if (options.ic3_indgen_order == 1) {
@@ -145,6 +146,7 @@ bool IC3::check_init() {
   send_init(local, 0);
   const int k = unroll_depth();
   const unsigned long c = model->constraint();
+  if (options.sat_preproc && !rlive) return check_init_preprocessed(local);
   if (rlive) {
     // A fair initial state counts only with a successor outside the shoals.
     ScopedTimer timer(&clausify_time);
@@ -156,6 +158,46 @@ bool IC3::check_init() {
     if (c != model->aig_mgr->aig_true() && !rlive)
       local.solver->add_clause({local.conv->clausify(unroll.unroll(c, i))});
     assumptions.assign(1, -get_prop(local, &unroll, i, false));
+    if (solve(local, false, false)) {
+      build_init_cex(local, static_cast<std::uint64_t>(i));
+      return false;
+    }
+  }
+  return true;
+}
+
+bool IC3::check_init_preprocessed(IC3Solver& local) {
+  // Every step is in the context before the first query, so that it is
+  // preprocessed once; the constraint of step i is under a label of its
+  // own, assumed by the queries of steps i and above only.
+  const int k = unroll_depth();
+  const unsigned long c = model->constraint();
+  const bool constrained = c != model->aig_mgr->aig_true();
+  std::vector<SatLit> failures, labels;
+  for (int i = 0; i <= k; ++i) {
+    if (constrained) {
+      ScopedTimer timer(&clausify_time);
+      const SatLit label = local.solver->new_var();
+      local.solver->set_frozen(label, true);
+      local.solver->add_clause({-label, local.conv->clausify(unroll.unroll(c, i))});
+      labels.push_back(label);
+    }
+    failures.push_back(-get_prop(local, &unroll, i, false));
+  }
+  // A counterexample reads the latches and inputs of every step (those the
+  // steps' formulas hold; step 0 is the model's own variables).
+  for (int i = 0; i <= k; ++i)
+    for (const std::vector<unsigned long>* vars : {&model->statevars(), &model->inputs()})
+      for (unsigned long v : *vars)
+        if (const unsigned long u = i == 0 ? v : unroll.unrolled(v, i))
+          if (const SatLit l = local.conv->lookup(u)) local.solver->set_frozen(var_of(l), true);
+  {
+    ScopedTimer timer(&preproc_time);
+    local.solver->preprocess();
+  }
+  for (int i = 0; i <= k; ++i) {
+    assumptions.assign(labels.begin(), labels.begin() + (constrained ? i + 1 : 0));
+    assumptions.push_back(failures[static_cast<std::size_t>(i)]);
     if (solve(local, false, false)) {
       build_init_cex(local, static_cast<std::uint64_t>(i));
       return false;

@@ -154,9 +154,16 @@ public:
   // property in, a run without look-ahead started from them gives the
   // invariant instead. False without a proof.
   bool get_final_invariant(Clauses* out) override;
+  // Plain IC3 on a safety property: the frames' clauses above the first
+  // empty frame with the look-ahead's K steps (0 when the clauses exclude
+  // the violations themselves), no run of its own. Other runs: their
+  // invariant, K = 0.
+  bool get_final_certificate(Clauses* out, int* steps) override;
   // True when no state of the clauses (under the constraint) violates the
   // property checked.
   bool excludes_property_failure(const Clauses& clauses);
+  // The active lemmas of the frames from the invariant frame up, as clauses.
+  Clauses invariant_frame_clauses() const;
   // Each clause, negated, becomes a lemma of frame 1 when the search starts.
   bool set_initial_clauses(const Clauses& clauses) override;
   // RLive mode: the target is the fair states (the property formula
@@ -196,6 +203,9 @@ public:
   // Checks the first K steps from the initial states in a context of its
   // own; false when the property fails there (the trace is then recorded).
   virtual bool check_init();
+  // check_init under -sat-preproc (not in RLive mode): the K steps in the
+  // context at once and preprocessed before the queries.
+  bool check_init_preprocessed(IC3Solver& local);
   // Appends steps 0 to k of the counterexample the context's model shows
   // (latches and inputs with a value, as literals of the model).
   void build_init_cex(IC3Solver& ctx, std::uint64_t k);
@@ -473,6 +483,10 @@ protected:
   double* bad_cube_timer() { return &get_bad_cube_time; }
 
 private:
+  // After a proof of plain IC3 on a safety property: frees every SAT
+  // context (and the lasso search's BMC); a later prove answers the proof.
+  void release_contexts_after_proof();
+  bool contexts_released = false;
   // Plain IC3 on a safety property (no derived engine, RLive or liveness
   // run; set by initialize): bad cubes are lifted in bad_lift_context.
   bool own_bad_lifting = false;

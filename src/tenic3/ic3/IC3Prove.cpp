@@ -379,18 +379,57 @@ void IC3::print_frames(int n) {
   options.logger().out() << std::endl;
 }
 
+void IC3::release_contexts_after_proof() {
+  // The variants and the RLive engine go on with their contexts, and a
+  // liveness run's counter is read with them.
+  if (typeid(*this) != typeid(IC3) || rlive || liveness_run) return;
+  // What is left to do reads the frames only; the certificate's check
+  // builds solvers of its own, which need not stand beside these.
+  contexts.clear();
+  contexts.shrink_to_fit();
+  lift_context = IC3Solver();
+  bad_lift_context = IC3Solver();
+  klive_bmc.reset();
+  contexts_released = true;
+}
+
 Verdict IC3::prove() {
   ScopedTimer timer(&prove_time);
+  // A proof stands once found (its contexts are gone).
+  if (contexts_released) return Verdict::HOLDS;
   liveness_run = prop_kind() == Property::LIVENESS;
   // Derived engines change the frames' meaning (abstraction, parameters)
   // or resume the search; an approximate query leaves no model.
   reuse_ctps = typeid(*this) == typeid(IC3) && !rlive && !liveness_run && !predict_enabled &&
                options.ic3_sat_approx == 0;
+  // Plain IC3 on a safety property checks the first K steps before it
+  // builds its contexts, so that the check's unrolled steps do not stand
+  // beside the property context's.
+  const bool checked_first =
+      typeid(*this) == typeid(IC3) && !rlive && prop_kind() == Property::SAFETY && depth < 0;
+  if (checked_first) {
+    factory = options.sat_factory();
+    if (!factory) throw Prover::error("unknown SAT solver " + options.sat_solver);
+    trace.clear();
+    trace_final = false;
+    trace_loop = -2;
+    if (!check_init()) {
+      if (verbosity > 1)
+        options.logger().out() << "property violated by initial states" << std::endl;
+      // The engine is left as after a violation found with its contexts.
+      Trace found = std::move(trace);
+      initialize();
+      trace = std::move(found);
+      trace_final = true;
+      trace_loop = -1;
+      return Verdict::VIOLATED;
+    }
+  }
   initialize();
   const int k = unroll_depth();
   if (depth == 0) {
     for (;;) {
-      if (check_init()) break;
+      if (checked_first || check_init()) break;
       const int extended = liveness_run ? extend_k_liveness() : 0;
       if (extended < 0) return Verdict::UNDECIDED;
       if (extended == 0) {
@@ -419,6 +458,7 @@ Verdict IC3::prove() {
       if (done) {
         trace.clear();
         result = Verdict::HOLDS;
+        release_contexts_after_proof();
         break;
       }
       continue;

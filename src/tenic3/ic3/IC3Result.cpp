@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <ostream>
+#include <typeinfo>
 #include <unordered_map>
 
 namespace tenic3 {
@@ -101,17 +102,40 @@ Prover::Trace IC3::replay_trace() {
   return out;
 }
 
-bool IC3::get_final_invariant(Clauses* out) {
-  if (!trace.empty() || invariant_frame < 0) return false;
+Prover::Clauses IC3::invariant_frame_clauses() const {
   Clauses clauses;
   for (int f = invariant_frame; f <= depth; ++f)
-    for (const FrameCube& fc : frames[f]) {
+    for (const FrameCube& fc : frames[static_cast<std::size_t>(f)]) {
       if (!fc.active) continue;
       std::vector<unsigned long> clause;
       for (unsigned long l : fc.lits)
         clause.push_back(AigManager::aig_not(l));
       clauses.push_back(clause);
     }
+  return clauses;
+}
+
+bool IC3::get_final_certificate(Clauses* out, int* steps) {
+  *steps = 0;
+  // The variants' frames mean something else (an abstraction, a parameter
+  // region), and liveness and RLive runs are certified otherwise.
+  if (typeid(*this) != typeid(IC3) || rlive || liveness_run) return get_final_invariant(out);
+  if (!trace.empty() || invariant_frame < 0) return false;
+  // The frames hold the initial states and are closed under the
+  // transitions, and the last bad-cube search found no state of the top
+  // frame (which holds them) from which the property fails K steps later
+  // with the constraint at every step and, under -ic3-relind, the property
+  // before; check_init found no failure within K steps of the initial
+  // states.
+  Clauses clauses = invariant_frame_clauses();
+  if (unroll_depth() > 0 && !excludes_property_failure(clauses)) *steps = unroll_depth();
+  out->insert(out->end(), clauses.begin(), clauses.end());
+  return true;
+}
+
+bool IC3::get_final_invariant(Clauses* out) {
+  if (!trace.empty() || invariant_frame < 0) return false;
+  Clauses clauses = invariant_frame_clauses();
   if (unroll_depth() == 0 || excludes_property_failure(clauses)) {
     out->insert(out->end(), clauses.begin(), clauses.end());
     return true;

@@ -11,6 +11,7 @@
 #include "tenic3/model/Model.h"
 #include "tenic3/options/Options.h"
 #include "tenic3/sat/SatSolver.h"
+#include "tenic3/unroll/ModelUnroll.h"
 
 namespace tenic3 {
 
@@ -60,8 +61,44 @@ struct Obligation {
   bool always;
 };
 
+// A certificate that leaves K > 0 steps to the checker (no simplifier):
+// for each m < K, no path of m steps from an initial state, the constraint
+// holding on the way, violates the property at its end; and no path of K
+// steps from a state of the invariant, with the constraint and the
+// property at every state before the last, violates it at the last. The
+// steps are unrolled over the model's functions, each with inputs of its own.
+// With the invariant's closure under the transitions this excludes every
+// reachable violation: the first one, at step n, is either within the first
+// K steps or the end of K steps from the reachable state of step n - K.
+std::vector<Obligation> lookahead_obligations(Model& model, unsigned long init, unsigned long inv,
+                                              unsigned long prop, int steps) {
+  AigManager& m = *model.aig_mgr;
+  ModelUnroll unroll(&model, false);
+  const unsigned long constraint = model.constraint();
+  std::vector<Obligation> out;
+  unsigned long path = init;
+  for (int k = 0; k < steps; ++k) {
+    const std::string n = std::to_string(k);
+    out.push_back({path, unroll.unroll(prop, k),
+                   k == 0 ? std::string("checking init -> prop")
+                          : "checking init & /\\_{k=0}^" + std::to_string(k - 1) +
+                                " X^k trans -> X^" + n + " prop",
+                   false});
+    path = m.aig_and(path, unroll.unroll(constraint, k));
+  }
+  unsigned long ahead = inv;
+  for (int k = 0; k < steps; ++k)
+    ahead = m.aig_and(ahead, m.aig_and(unroll.unroll(constraint, k), unroll.unroll(prop, k)));
+  const std::string below = std::to_string(steps - 1);
+  out.push_back({ahead, unroll.unroll(prop, steps),
+                 "checking inv & /\\_{k=0}^" + below + " X^k (trans & prop) -> X^" +
+                     std::to_string(steps) + " prop",
+                 false});
+  return out;
+}
+
 std::vector<Obligation> invariant_obligations(Model& model, const ProofFormulas& f,
-                                              unsigned long region) {
+                                              unsigned long region, int lookahead) {
   AigManager& m = *model.aig_mgr;
   const unsigned long init = m.aig_and(model.init_relation(), region);
   std::vector<Obligation> out;
@@ -79,6 +116,12 @@ std::vector<Obligation> invariant_obligations(Model& model, const ProofFormulas&
   }
   out.push_back({m.aig_and(f.inv, f.step_trans), next_state(model, f.inv, {}),
                  "checking inv & trans -> X inv", false});
+  if (lookahead > 0) {
+    const std::vector<Obligation> ahead =
+        lookahead_obligations(model, init, f.inv, f.prop, lookahead);
+    out.insert(out.end(), ahead.begin(), ahead.end());
+    return out;
+  }
   out.push_back({m.aig_and(f.inv, f.simpl_invar), f.prop, "checking inv -> prop", false});
   return out;
 }
@@ -271,6 +314,8 @@ void log(const Options& options, const std::string& text, bool always) {
 void InvarProofChecker::check(const Options& options, Model* model, int prop_index,
                               const Prover::Clauses& invariant) {
   ScopedTimer timer(&proof_check_time_);
+  if (lookahead_ > 0 && simpl_)
+    throw Prover::error("a certificate with look-ahead steps over a simplified model");
   AigManager& m = *model->aig_mgr;
   const unsigned long region = has_region_ ? region_ : m.aig_true();
   if (!over_frozen_latches(*model, region)) throw ProofChecker::invalid();
@@ -280,7 +325,7 @@ void InvarProofChecker::check(const Options& options, Model* model, int prop_ind
   f.build();
   // In their order: the prefix's property (with a prefix), initiation,
   // consecution, the property.
-  const std::vector<Obligation> obligations = invariant_obligations(*model, f, region);
+  const std::vector<Obligation> obligations = invariant_obligations(*model, f, region, lookahead_);
   std::size_t o = 0;
   auto plain = [&m](unsigned long l) { return literal(m, l); };
 
@@ -320,6 +365,21 @@ void InvarProofChecker::check(const Options& options, Model* model, int prop_ind
     if (!q.entails_clauses(invariant, next) || !q.entails(next_state(*model, region, {})))
       throw ProofChecker::invalid();
   }
+  // The property within the first K steps and K steps ahead of the
+  // invariant: each obligation asserted in a solver of its own and
+  // preprocessed (the unrolled steps are most of the problem).
+  if (lookahead_ > 0) {
+    for (; o < obligations.size(); ++o) {
+      log(options, obligations[o].log, false);
+      Query q(options, m);
+      q.assert_formula(obligations[o].a);
+      const SatLit b = q.cnf->clausify(obligations[o].b);
+      q.solver->set_frozen(b < 0 ? -b : b, true);
+      q.solver->preprocess();
+      if (q.solver->solve({-b})) throw ProofChecker::invalid();
+    }
+    return;
+  }
   // The invariant implies the property.
   {
     log(options, obligations[o].log, obligations[o].always);
@@ -349,7 +409,9 @@ void InvarProofChecker::dump_smt2(std::ostream& out, const Options&, Model* mode
   w.define(";; inductive invariant", "inv", f.inv);
   f.build();
   w.define(";; simplification invariant", "simpl-inv", f.simpl_invar);
-  for (const Obligation& o : invariant_obligations(*model, f, region))
+  if (lookahead_ > 0 && simpl_)
+    throw Prover::error("a certificate with look-ahead steps over a simplified model");
+  for (const Obligation& o : invariant_obligations(*model, f, region, lookahead_))
     w.obligation(o.a, o.b);
   dump_simpl_obligations(f, w);
 }

@@ -15,7 +15,9 @@
 //   }
 //   checker.dump_smt2(file, options, &model, 0, invariant);
 //
-// The obligations: init -> inv, inv /\ trans -> X inv, inv -> prop. When a
+// The obligations: init -> inv, inv /\ trans -> X inv, inv -> prop (or,
+// for a certificate with look-ahead steps, the property along the steps
+// the checker unrolls: set_lookahead). When a
 // sequential simplifier prepared the model the engine ran on, the checker
 // is given it: the first td steps it dropped are checked on an unrolling,
 // its simplification invariant S is assumed in the other obligations and
@@ -135,10 +137,18 @@ public:
     region_ = region;
     has_region_ = true;
   }
+  // The certificate of a proof with a look-ahead of K steps (see
+  // Prover::get_final_certificate): the invariant need not imply the
+  // property; instead inv -> prop becomes K + 1 obligations over the
+  // model's functions unrolled K steps: init and m steps -> the property
+  // at step m (m < K), and inv and K steps with the property at steps 0 to
+  // K - 1 -> the property at step K. Not with a simplifier (an error).
+  void set_lookahead(int steps) { lookahead_ = steps; }
 
 private:
   const SeqSimpl* simpl_;
   double proof_check_time_;
+  int lookahead_ = 0;
   unsigned long region_ = 0;
   bool has_region_ = false;
 };

@@ -80,6 +80,20 @@ public:
   virtual int get_counterexample_trace(Trace* out) = 0;
   // Fills the invariant that proved the property; false when there is none.
   virtual bool get_final_invariant(Clauses* out) = 0;
+  // The certificate of a safety proof: clauses (filled as by
+  // get_final_invariant) of a set of states that holds the initial states
+  // and is closed under the transitions, and a number of steps K (in
+  // *steps) that the checker unrolls itself: no path of K steps from a state
+  // of the set, on which the constraint holds and the property holds at
+  // every state before the last, violates the property at its last state,
+  // and no path of fewer than K steps from an initial state violates it.
+  // K = 0: the clauses alone exclude the violations (an invariant of
+  // get_final_invariant, which is what engines without a look-ahead give).
+  // False when there is none.
+  virtual bool get_final_certificate(Clauses* out, int* steps) {
+    *steps = 0;
+    return get_final_invariant(out);
+  }
   // Clauses known to hold in the reachable states; false when ignored.
   virtual bool set_initial_clauses(const Clauses& clauses) {
     (void)clauses;

@@ -131,6 +131,7 @@ int Session::prove(unsigned index) {
   trace_.clear();
   trace_loop_ = -2;
   witness_ready_ = false;
+  simplifying_ = false;
 
   const Property& prop = model_.properties()[index];
   const Options& o = options_;
@@ -138,6 +139,7 @@ int Session::prove(unsigned index) {
   // With -full-cex alone the simplifier only completes counterexample
   // traces later.
   if (simplify || o.full_cex) simplifier_ = std::make_unique<SeqSimpl>(o, &model_);
+  simplifying_ = simplify;
   Model* m = &model_;
   if (simplify) {
     m = &simplifier_->simplify();
@@ -237,7 +239,23 @@ int Session::check_witness(const char* filename) {
     last_error_ = "invalid prover state";
     return -1;
   }
-  if (!witness_ready_) {
+  const Property& prop = model_.properties()[static_cast<size_t>(prop_index_)];
+  const bool parametric = dynamic_cast<const ParamIC3*>(prover_.get()) ||
+                          dynamic_cast<const ParamBMCIC3*>(prover_.get());
+  // Before the witness was asked for, a safety proof on the loaded model
+  // as it is may be checked on the engine's own certificate, which can
+  // leave the look-ahead's steps to the checker: an invariant that needs no
+  // such steps would take another run of the engine to find.
+  int lookahead = 0;
+  Prover::Clauses certificate;
+  const bool own_certificate = !witness_ready_ && prop.kind == Property::SAFETY && !simplifying_ &&
+                               !reduces() && !parametric;
+  if (own_certificate) {
+    if (!prover_->get_final_certificate(&certificate, &lookahead)) {
+      last_error_ = "error computing witness";
+      return -1;
+    }
+  } else if (!witness_ready_) {
     if (!fetch_invariant()) return -1;
     if (reduces() && !reduce_witness(false)) {
       last_error_ = "error in invariant reduction";
@@ -248,8 +266,7 @@ int Session::check_witness(const char* filename) {
   checker_.reset();
   // The checkers read the loaded model; the witness stays in the working
   // model's terms for the other witness functions.
-  Prover::Clauses invariant = to_loaded_model(witness_);
-  const Property& prop = model_.properties()[static_cast<size_t>(prop_index_)];
+  Prover::Clauses invariant = to_loaded_model(own_certificate ? certificate : witness_);
   if (prop.kind != Property::SAFETY) {
     const IC3* ic3 = dynamic_cast<const IC3*>(prover_.get());
     if (!ic3 || !prop.fairness) {
@@ -259,13 +276,15 @@ int Session::check_witness(const char* filename) {
     checker_ = std::make_unique<KLiveProofChecker>(ic3->get_klive_counter(), live_extractor_.get(),
                                                    simplifier_.get());
   } else {
-    auto checker = std::make_unique<InvarProofChecker>(simplifier_.get());
+    // Without simplification the simplifier only completes traces: a
+    // certificate with look-ahead steps is checked without it.
+    auto checker = std::make_unique<InvarProofChecker>(lookahead > 0 ? nullptr : simplifier_.get());
+    checker->set_lookahead(lookahead);
     // A parametric engine proves the property only for the parameters of
     // its region: its witness is that region, not an invariant of the
     // whole model. The certificate is the region with an invariant of the
     // model restricted to it.
-    if (dynamic_cast<const ParamIC3*>(prover_.get()) ||
-        dynamic_cast<const ParamBMCIC3*>(prover_.get())) {
+    if (parametric) {
       unsigned long region = 0;
       Prover::Clauses restricted;
       if (!param_certificate(options_, work_model_.get(), static_cast<std::uint64_t>(prop_index_),

@@ -80,7 +80,10 @@ public:
   int witness_loop() const { return cex_loop_; }
   // Checks the certificate of a property that holds on the loaded model: 1
   // valid, 0 refuted, -1 error; with a file name it writes the check as an
-  // SMT-LIB 2 script there instead (0 or -1).
+  // SMT-LIB 2 script there instead (0 or -1). Before witness() is asked,
+  // a safety proof without simplification, reduction or parameters is
+  // checked on the engine's certificate (Prover::get_final_certificate),
+  // whose look-ahead steps the checker unrolls; otherwise on the witness.
   int check_witness(const char* filename);
   // The invariant as an ASCII AIGER circuit with one output: 0 or -1.
   int witness_to_aiger(std::ostream& out);
@@ -123,6 +126,9 @@ private:
   Prover::Trace trace_;
   int trace_loop_ = -2;
   bool witness_ready_ = false;
+  // Whether the last prove ran on a simplified model (not only with a
+  // simplifier kept to complete counterexamples).
+  bool simplifying_ = false;
   std::string last_error_;
 };
 

@@ -74,4 +74,9 @@ unsigned long ModelUnroll::unroll(unsigned long a, int k) {
   return cache_.at({AigManager::aig_positive(a), k}) ^ (a & 1UL);
 }
 
+unsigned long ModelUnroll::unrolled(unsigned long a, int k) const {
+  const auto it = cache_.find({AigManager::aig_positive(a), k});
+  return it == cache_.end() ? 0 : it->second ^ (a & 1UL);
+}
+
 } // namespace tenic3

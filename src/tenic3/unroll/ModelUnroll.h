@@ -36,6 +36,9 @@ public:
   // The literal a of the model's manager (over inputs, latches and
   // constants) at frame k, as a literal of the target manager.
   unsigned long unroll(unsigned long a, int k);
+  // The literal unroll(a, k) gave, or 0 when it was not asked for yet
+  // (nothing is made).
+  unsigned long unrolled(unsigned long a, int k) const;
 
   // The manager that results live in.
   AigManager* target();

@@ -23,6 +23,7 @@
 #include "tenic3/proof/ProofChecker.h"
 #include "tenic3/prover/Prover.h"
 #include "tenic3/sat/SatSolver.h"
+#include "tenic3/session/Session.h"
 
 using tenic3::Verdict;
 
@@ -45,10 +46,12 @@ std::vector<std::string> smt_answers(const std::vector<std::string>& argv) {
   return answers;
 }
 
-// Whether the checker accepts the certificate.
+// Whether the checker accepts the certificate (with `lookahead` steps left
+// to it).
 bool accepted(const Options& o, Model& m, const Prover::Clauses& inv,
-              const tenic3::SeqSimpl* simpl = nullptr) {
+              const tenic3::SeqSimpl* simpl = nullptr, int lookahead = 0) {
   InvarProofChecker checker(simpl);
+  checker.set_lookahead(lookahead);
   try {
     checker.check(o, &m, 0, inv);
     return true;
@@ -58,8 +61,9 @@ bool accepted(const Options& o, Model& m, const Prover::Clauses& inv,
 }
 
 std::string script(const Options& o, Model& m, const Prover::Clauses& inv,
-                   const tenic3::SeqSimpl* simpl = nullptr) {
+                   const tenic3::SeqSimpl* simpl = nullptr, int lookahead = 0) {
   InvarProofChecker checker(simpl);
+  checker.set_lookahead(lookahead);
   std::ostringstream out;
   checker.dump_smt2(out, o, &m, 0, inv);
   return out.str();
@@ -81,8 +85,9 @@ struct Solvers {
   }
 };
 
-TEST(InvarProofCheckerTest, AcceptsIc3Invariants) {
-  Solvers solvers;
+// IC3's proof with the default options of property 0 of each generated
+// family, safe, at sizes 3 and 6, handed to `check` with its model.
+template <class Check> void for_each_ic3_proof(Check check) {
   for (const std::string& family : test_support::model_families())
     for (unsigned n : {3u, 6u}) {
       SCOPED_TRACE(family + " " + std::to_string(n));
@@ -92,12 +97,19 @@ TEST(InvarProofCheckerTest, AcceptsIc3Invariants) {
       ASSERT_TRUE(m.init_from_aiger(g.aig.get()));
       std::unique_ptr<Prover> ic3(Prover::get("ic3", o, &m, 0));
       ASSERT_EQ(ic3->prove(), Verdict::HOLDS);
-      Prover::Clauses inv;
-      ASSERT_TRUE(ic3->get_final_invariant(&inv));
-      EXPECT_TRUE(accepted(o, m, inv));
-      for (const auto& answers : solvers.answers(script(o, m, inv)))
-        EXPECT_EQ(answers, std::vector<std::string>(3, "unsat"));
+      check(g, o, m, *ic3);
     }
+}
+
+TEST(InvarProofCheckerTest, AcceptsIc3Invariants) {
+  Solvers solvers;
+  for_each_ic3_proof([&](test_support::GeneratedModel&, Options& o, Model& m, Prover& ic3) {
+    Prover::Clauses inv;
+    ASSERT_TRUE(ic3.get_final_invariant(&inv));
+    EXPECT_TRUE(accepted(o, m, inv));
+    for (const auto& answers : solvers.answers(script(o, m, inv)))
+      EXPECT_EQ(answers, std::vector<std::string>(3, "unsat"));
+  });
 }
 
 TEST(InvarProofCheckerTest, RefusesTamperedInvariants) {
@@ -266,6 +278,100 @@ TEST(InvarProofCheckerTest, DecompositionPrefixReadsFreshInputsPerStep) {
   EXPECT_FALSE(accepted(p.o, p.orig, p.inv, p.simpl.get()));
   for (const auto& answers : solvers.answers(script(p.o, p.orig, p.inv, p.simpl.get())))
     EXPECT_NE(std::find(answers.begin(), answers.end(), "sat"), answers.end());
+}
+
+// A certificate may leave K steps to the checker: the invariant need not
+// exclude the violations, but no K steps from its states may end in one,
+// and no fewer than K steps from the initial states. Each obligation is
+// needed: the first-step violations pass every other one, and the one on a
+// path the constraint ends two steps later would pass a prefix checked as
+// one unrolling of K steps. The script has the initiation, the
+// consecution, the K prefix steps and the step K ahead.
+TEST(InvarProofCheckerTest, LookAheadCertificatesLeaveTheStepsToTheChecker) {
+  Solvers solvers;
+  auto neg = tenic3::AigManager::aig_not;
+  // A shift line fed with 0, bad at its fourth stage (l1..l4).
+  const char* shift = "aag 4 0 4 0 0 1\n2 0\n4 2\n6 4\n8 6\n8\n";
+  // a (initially 1, then 0 for ever), b (a one step later): bad b, which
+  // holds at step 1 only.
+  const char* first_step = "aag 2 0 2 0 0 1\n2 0 1\n4 2\n4\n";
+  // The same with x (b one step later) and the constraint !x: the path of
+  // the violation at step 1 cannot go past step 1.
+  const char* cut_short = "aag 3 0 3 0 0 1 1\n2 0 1\n4 2\n6 4\n4\n7\n";
+  // l1 takes the input i, which the constraint keeps 0; bad at l2 (l1 one
+  // step later): safe two steps ahead of any state, thanks to the
+  // constraint on both steps.
+  const char* constrained = "aag 3 1 2 0 0 1 1\n2\n4 2\n6 4\n6\n3\n";
+  struct Case {
+    const char* what;
+    const char* model;
+    // Unit clauses, each the negation of the latch at that position.
+    std::vector<int> zero_latches;
+    int steps;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"shift: nothing, 4 steps", shift, {}, 4, true},
+      {"shift: nothing, 3 steps", shift, {}, 3, false},
+      {"shift: nothing, no steps", shift, {}, 0, false},
+      {"shift: l1 = 0, 3 steps", shift, {0}, 3, true},
+      {"shift: l1 = 0, 2 steps", shift, {0}, 2, false},
+      {"first step: nothing, 2 steps", first_step, {}, 2, false},
+      {"cut short by the constraint: nothing, 4 steps", cut_short, {}, 4, false},
+      {"constrained input: nothing, 2 steps", constrained, {}, 2, true},
+      {"constrained input: nothing, 1 step", constrained, {}, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LoadedModel l = load_model(c.model);
+    Model& m = *l.model;
+    Options o;
+    Prover::Clauses inv;
+    for (int i : c.zero_latches)
+      inv.push_back({neg(m.statevars()[static_cast<std::size_t>(i)])});
+    EXPECT_EQ(accepted(o, m, inv, nullptr, c.steps), c.valid);
+    for (const auto& answers : solvers.answers(script(o, m, inv, nullptr, c.steps))) {
+      EXPECT_EQ(answers.size(), static_cast<std::size_t>(c.steps + 3));
+      EXPECT_EQ(answers == std::vector<std::string>(answers.size(), "unsat"), c.valid);
+    }
+  }
+  // A one-step violation is refused however many steps are left.
+  LoadedModel l = load_model(first_step);
+  Options o;
+  for (int steps = 0; steps <= 4; ++steps)
+    EXPECT_FALSE(accepted(o, *l.model, {}, nullptr, steps)) << steps;
+}
+
+// IC3's certificates with the default look-ahead are accepted as they are,
+// their scripts answered "unsat" throughout; on the shift lines the frames
+// do not exclude the violations, so the checker unrolls the steps there.
+// Through a session, the check before the witness is asked takes that
+// certificate; the witness asked afterwards is still an invariant that
+// excludes the violations on its own.
+TEST(InvarProofCheckerTest, Ic3CertificatesLeaveTheLookAheadToTheChecker) {
+  Solvers solvers;
+  int with_steps = 0;
+  for_each_ic3_proof([&](test_support::GeneratedModel& g, Options& o, Model& m, Prover& ic3) {
+    Prover::Clauses inv;
+    int steps = -1;
+    ASSERT_TRUE(ic3.get_final_certificate(&inv, &steps));
+    ASSERT_TRUE(steps == 0 || steps == o.ic3_unroll) << steps;
+    with_steps += steps > 0;
+    EXPECT_TRUE(accepted(o, m, inv, nullptr, steps));
+    for (const auto& answers : solvers.answers(script(o, m, inv, nullptr, steps)))
+      EXPECT_EQ(answers, std::vector<std::string>(static_cast<std::size_t>(steps + 3), "unsat"));
+    if (steps == 0) return;
+    // The session's check and witness in that order.
+    tenic3::Session s;
+    ASSERT_EQ(s.init(g.aig.get()), 0);
+    ASSERT_EQ(s.prove(0), 0);
+    EXPECT_EQ(s.check_witness(nullptr), 1);
+    const Prover::Clauses* w = s.witness();
+    ASSERT_NE(w, nullptr) << s.last_error();
+    // The clauses' literals are read by their variable indices.
+    EXPECT_TRUE(accepted(o, s.model(), *w));
+  });
+  EXPECT_GT(with_steps, 0);
 }
 
 } // namespace
