@@ -386,6 +386,80 @@ TEST(Reorder, GroupSiftingKeepsSymmetricVariablesTogether) {
 
 } // namespace
 
+// Shuffles that keep the top of the order and move what lies below, with a
+// tree of nested groups above, across and below the first level moved:
+// fresh variables lifted into the middle (no node rewritten), used ones
+// swapped inside a group and across groups. Each group starts at the
+// first level its variables take, with that level's index, the children
+// of each group stay in increasing order, every function keeps its truth
+// table, and group sifting afterwards still works.
+TEST(Reorder, ShufflesBelowTheTopKeepTheGroupTreeInStep) {
+  const int n = 14;
+  const std::vector<std::vector<int>> orders = {
+      {0, 1, 2, 10, 11, 3, 4, 5, 6, 7, 8, 9, 12, 13}, // fresh pair lifted into the middle
+      {0, 1, 2, 3, 4, 6, 5, 7, 8, 9, 10, 11, 12, 13}, // a swap inside a nested group
+      {0, 1, 2, 3, 4, 5, 6, 12, 13, 7, 8, 9, 10, 11}, // fresh pair lifted past used ones
+      {0, 1, 2, 8, 9, 5, 6, 3, 4, 7, 10, 11, 12, 13}, // used variables across groups
+  };
+  for (const std::vector<int>& wanted : orders) {
+    DdManager* dd = makeManager(n);
+    std::mt19937 rng(23);
+    std::vector<Fn> fns;
+    for (int i = 0; i < 6; ++i)
+      fns.push_back(randomFn(dd, 10, rng, 6));
+    struct Group {
+      int low;
+      int size;
+      unsigned type;
+      MtrNode* node = nullptr;
+    };
+    std::vector<Group> groups = {{0, 3, MTR_FIXED}, {3, 5, MTR_DEFAULT}, {3, 2, MTR_FIXED},
+                                 {5, 2, MTR_FIXED}, {10, 2, MTR_FIXED},  {12, 2, MTR_DEFAULT}};
+    for (Group& g : groups) {
+      g.node = Cudd_MakeTreeNode(dd, static_cast<unsigned>(g.low), static_cast<unsigned>(g.size),
+                                 g.type);
+      ASSERT_NE(g.node, nullptr);
+    }
+    std::vector<int> order = wanted;
+    ASSERT_EQ(Cudd_ShuffleHeap(dd, order.data()), 1);
+    for (int l = 0; l < n; ++l)
+      ASSERT_EQ(Cudd_ReadInvPerm(dd, l), wanted[static_cast<size_t>(l)]);
+    for (const Group& g : groups) {
+      // The variables were indices low..low+size-1 (the order was the identity).
+      int first = n;
+      for (int i = g.low; i < g.low + g.size; ++i)
+        first = std::min(first, Cudd_ReadPerm(dd, i));
+      EXPECT_EQ(static_cast<int>(g.node->low), first) << "group of index " << g.low;
+      EXPECT_EQ(static_cast<int>(g.node->index), Cudd_ReadInvPerm(dd, first));
+    }
+    std::vector<MtrNode*> stack{Cudd_ReadTree(dd)};
+    while (!stack.empty()) {
+      MtrNode* g = stack.back();
+      stack.pop_back();
+      MtrNode* last = nullptr;
+      for (MtrNode* c = g->child; c != nullptr; c = c->younger) {
+        if (last != nullptr) {
+          EXPECT_LT(last->low, c->low);
+        }
+        EXPECT_EQ(c->elder, last);
+        EXPECT_EQ(c->parent, g);
+        last = c;
+        stack.push_back(c);
+      }
+      EXPECT_EQ(g->youngest, last);
+    }
+    for (const Fn& f : fns)
+      EXPECT_TRUE(ttOf(dd, f.bdd, 10) == f.tt);
+    ASSERT_EQ(Cudd_ReduceHeap(dd, CUDD_REORDER_GROUP_SIFT, 1), 1);
+    for (const Fn& f : fns) {
+      EXPECT_TRUE(ttOf(dd, f.bdd, 10) == f.tt);
+      Cudd_RecursiveDeref(dd, f.bdd);
+    }
+    EXPECT_EQ(Cudd_CheckZeroRef(dd), 0);
+    Cudd_Quit(dd);
+  }
+}
+
 // A variable inserted at a level moves the levels below it with dead nodes
 // still in the store and results of earlier operations in the computed
 // table: every kept function, every repeated operation and the reference

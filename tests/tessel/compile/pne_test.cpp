@@ -385,3 +385,75 @@ TEST_F(PneTest, PredicatesOfAWholeModel) {
 }
 
 } // namespace
+
+namespace {
+
+// Hierarchies over Boolean variables: the walk that lets the static order
+// skip the extraction says propositional only where the extraction finds no
+// predicate and no cluster, and refuses every other kind of expression or a
+// table with a variable of another type.
+class PropositionalHierarchyTest : public WffTest {
+protected:
+  PropositionalHierarchyTest() {
+    PnePkg_init(env);
+    b = bool_var("b");
+    c = bool_var("c");
+    i = input_var("i");
+    d = define("d", Xor(b, Not(c)));
+    e = define("e", Or(d, Iff(next(b), i)));
+    if (!SymbTable_layer_class_exists(st, "Model Class"))
+      SymbTable_create_layer_class(st, "Model Class");
+    SymbTable_set_default_layers_class_name(st, "Model Class");
+    SymbTable_layer_add_to_class(st, "model", "Model Class");
+  }
+  ~PropositionalHierarchyTest() override { PnePkg_quit(env); }
+
+  node_ptr Xor(node_ptr a, node_ptr x) { return n(XOR, a, x); }
+
+  node_ptr b, c, i, d, e;
+};
+
+TEST_F(PropositionalHierarchyTest, OnlyConnectivesOverBooleansSkipTheExtraction) {
+  const struct Case {
+    const char* what;
+    node_ptr init;
+    node_ptr trans;
+    node_ptr next_c; // the assignment of next(c), or Nil
+    bool propositional;
+  } cases[] = {
+      {"connectives, equalities and defines", And(b, Not(c)), Imp(e, Eq(next(c), d)),
+       Or(b, n(NOTEQUAL, c, T)), true},
+      {"constants and nothing assigned", T, F, Nil, true},
+      {"a conditional", b, Eq(next(c), n(CASE, n(COLON, b, c), n(CASE, n(COLON, T, F), Nil))), Nil,
+       false},
+      {"a number", b, Eq(next(c), b), n(EQUAL, num(1), num(1)), false},
+      {"a sum of casts", b, Eq(n(PLUS, n(CAST_TOINT, b), n(CAST_TOINT, c)), num(1)), Nil, false},
+      {"an unknown name", Or(b, name("nowhere")), T, Nil, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    FlatHierarchy_ptr fh = FlatHierarchy_create(st);
+    FlatHierarchy_set_init(fh, k.init);
+    FlatHierarchy_set_trans(fh, k.trans);
+    if (k.next_c != Nil) FlatHierarchy_insert_assign(fh, next(c), k.next_c);
+    EXPECT_EQ(PredicateExtractor_hierarchy_is_propositional(st, fh), k.propositional);
+    if (k.propositional) {
+      MasterCompilePredicateExtractor_ptr px = MasterCompilePredicateExtractor_create(st, true);
+      MasterCompilePredicateExtractor_compute_preds_from_hierarchy(px, fh);
+      EXPECT_EQ(Set_GiveCardinality(MasterCompilePredicateExtractor_get_all_preds(px)), 0);
+      EXPECT_EQ(Set_GiveCardinality(MasterCompilePredicateExtractor_get_all_clusters(px)), 0);
+      MasterCompilePredicateExtractor_destroy(px);
+    }
+    FlatHierarchy_destroy(fh);
+  }
+  // A variable of another type anywhere in the table, even one no
+  // expression reads, leaves the decision to the extraction.
+  FlatHierarchy_ptr fh = FlatHierarchy_create(st);
+  FlatHierarchy_set_init(fh, b);
+  EXPECT_TRUE(PredicateExtractor_hierarchy_is_propositional(st, fh));
+  SymbLayer_declare_state_var(layer, name("k"), SymbType_create(env, SYMB_TYPE_INTEGER, Nil));
+  EXPECT_FALSE(PredicateExtractor_hierarchy_is_propositional(st, fh));
+  FlatHierarchy_destroy(fh);
+}
+
+} // namespace

@@ -408,51 +408,85 @@ private:
   }
 };
 
-// Records, for each group of the tree, its member variables, and puts the
-// groups back on their (moved) levels afterwards.
+// Records, for each group of the tree that may move, its member variables,
+// and puts the groups back on their (moved) levels afterwards. The levels
+// above `first` keep their variables, so a group starting above it keeps
+// its first level: only the groups starting at `first` or below are
+// recorded (a shuffle that moves the bottom of a large order records a few
+// groups), their members in one array.
 struct TreeFixer {
+  struct Members {
+    MtrNode* group;
+    size_t begin; // into `indices`
+    size_t end;
+  };
   DdManager* dd;
-  std::vector<std::pair<MtrNode*, std::vector<int>>> members;
+  unsigned first;
+  std::vector<Members> members;
+  std::vector<int> indices;
+  std::vector<MtrNode*> parents; // of the recorded groups, each once
 
-  explicit TreeFixer(DdManager* m) : dd(m) {
-    if (dd->tree != nullptr) collect(dd->tree);
+  TreeFixer(DdManager* m, int first_moved) : dd(m), first(static_cast<unsigned>(first_moved)) {
+    if (dd->tree == nullptr) return;
+    // Depth first over the groups reaching `first`, without recursion; the
+    // children of a group are disjoint and in increasing order of level, so
+    // those reaching it are the last ones.
+    std::vector<MtrNode*> stack{dd->tree};
+    while (!stack.empty()) {
+      MtrNode* g = stack.back();
+      stack.pop_back();
+      if (g->low >= first) collect(g);
+      bool parent = false;
+      for (MtrNode* c = g->youngest; c != nullptr && c->low + c->size > first; c = c->elder) {
+        stack.push_back(c);
+        parent = parent || c->low >= first;
+      }
+      if (parent) parents.push_back(g);
+    }
   }
   void collect(MtrNode* g) {
-    std::vector<int> idx;
+    const size_t begin = indices.size();
     for (unsigned l = g->low; l < g->low + g->size && static_cast<int>(l) < dd->size; ++l) {
-      idx.push_back(dd->invperm[l]);
+      indices.push_back(dd->invperm[l]);
     }
-    members.push_back({g, std::move(idx)});
-    for (MtrNode* c = g->child; c != nullptr; c = c->younger)
-      collect(c);
+    members.push_back({g, begin, indices.size()});
   }
   void apply() {
-    for (auto& [g, idx] : members) {
-      if (idx.empty()) continue;
+    for (const Members& m : members) {
+      if (m.begin == m.end) continue;
       int low = dd->size;
-      for (int i : idx)
-        low = std::min(low, dd->perm[i]);
-      g->low = static_cast<MtrHalfWord>(low);
-      g->index = static_cast<MtrHalfWord>(dd->invperm[low]);
+      for (size_t k = m.begin; k < m.end; ++k)
+        low = std::min(low, dd->perm[static_cast<size_t>(indices[k])]);
+      m.group->low = static_cast<MtrHalfWord>(low);
+      m.group->index = static_cast<MtrHalfWord>(dd->invperm[low]);
     }
-    if (dd->tree != nullptr) sortChildren(dd->tree);
-  }
-  static void sortChildren(MtrNode* g) {
     std::vector<MtrNode*> kids;
-    for (MtrNode* c = g->child; c != nullptr; c = c->younger)
+    for (MtrNode* g : parents)
+      sortMovedChildren(g, kids);
+  }
+  // Puts the children of g that were recorded (the last ones, now all at
+  // `first` or below, the others above it) in increasing order of their
+  // first level, those of one level in the order they had.
+  void sortMovedChildren(MtrNode* g, std::vector<MtrNode*>& kids) const {
+    kids.clear();
+    MtrNode* c = g->youngest;
+    for (; c != nullptr && c->low >= first; c = c->elder)
       kids.push_back(c);
+    MtrNode* prev = c; // the last child left in place
+    std::reverse(kids.begin(), kids.end());
+    if (std::is_sorted(kids.begin(), kids.end(),
+                       [](const MtrNode* a, const MtrNode* b) { return a->low < b->low; }))
+      return;
     std::stable_sort(kids.begin(), kids.end(),
                      [](const MtrNode* a, const MtrNode* b) { return a->low < b->low; });
-    MtrNode* prev = nullptr;
-    for (MtrNode* c : kids) {
-      c->elder = prev;
-      c->younger = nullptr;
+    for (MtrNode* k : kids) {
+      k->elder = prev;
+      k->younger = nullptr;
       if (prev != nullptr)
-        prev->younger = c;
+        prev->younger = k;
       else
-        g->child = c;
-      prev = c;
-      sortChildren(c);
+        g->child = k;
+      prev = k;
     }
     g->youngest = prev;
   }
@@ -534,7 +568,7 @@ int reduceHeap(DdManager* dd, Cudd_ReorderingType method, int minsize) {
   if (dd->keys < minsize || dd->size < 2) return 1;
   long t0 = util_cpu_time();
   dd->swapsDone = 0;
-  TreeFixer fixer(dd);
+  TreeFixer fixer(dd, 0);
   Reorderer r(dd);
   r.run(method, 0, dd->size, dd->tree);
   fixer.apply();
@@ -605,6 +639,33 @@ bool rewritesNodes(DdManager* dd, const int* permutation) {
   return rewrites;
 }
 
+// Moves each level's subtable from first_moved down whole to the level the
+// permutation gives its variable (the levels above keep theirs), when no
+// node is rewritten: every node keeps its children and its
+// place in its subtable's chains (hashed by the children alone), only the
+// level it records changes. The cost is the levels and the nodes of the
+// levels that move, with no rehashing and no swap.
+void relabelLevels(DdManager* dd, const int* permutation, int first_moved) {
+  const size_t n = static_cast<size_t>(dd->size);
+  const size_t first = static_cast<size_t>(first_moved);
+  std::vector<Subtable> moved(n - first);
+  for (size_t l = first; l < n; ++l) {
+    const int index = permutation[l];
+    const size_t from = static_cast<size_t>(dd->perm[static_cast<size_t>(index)]);
+    Subtable& st = moved[l - first];
+    st = dd->subtables[from];
+    if (from == l) continue;
+    for (unsigned k = 0; k < st.nslots; ++k)
+      for (DdNode* node = chainHead(dd, st.slots[k]); node != nullptr; node = nextNode(dd, node))
+        node->level = static_cast<DdHalfWord>(l);
+  }
+  std::copy(moved.begin(), moved.end(), dd->subtables.begin() + static_cast<std::ptrdiff_t>(first));
+  for (size_t l = first; l < n; ++l) {
+    dd->invperm[l] = permutation[l];
+    dd->perm[static_cast<size_t>(permutation[l])] = static_cast<int>(l);
+  }
+}
+
 } // namespace
 
 int Cudd_ShuffleHeap(DdManager* dd, int* permutation) {
@@ -619,6 +680,9 @@ int Cudd_ShuffleHeap(DdManager* dd, int* permutation) {
   }
   // The order asked for is the order there is: nothing to move.
   if (same) return 1;
+  int first_moved = 0;
+  while (dd->invperm[static_cast<size_t>(first_moved)] == permutation[first_moved])
+    ++first_moved;
   OpScope scope(dd);
   try {
     // Without a node whose child's variable goes above the node's own, no
@@ -629,15 +693,20 @@ int Cudd_ShuffleHeap(DdManager* dd, int* permutation) {
     // stays right as it is, the order-dependent results included: the
     // generalised cofactors follow one path of the care set at a time. No
     // collection is needed either (freeing the dead nodes belongs to a
-    // later one). Dead nodes count: the swaps move them too.
+    // later one). Dead nodes count: they move too. Such a shuffle moves
+    // each level's subtable whole (relabelLevels) instead of swapping.
     const bool relabel = !rewritesNodes(dd, permutation);
     // Otherwise the collection empties the computed table, and the swaps
     // store nothing in it: no entry names a node the swaps free.
     if (!relabel) garbageCollect(dd);
-    TreeFixer fixer(dd);
-    for (int l = 0; l < dd->size; ++l) {
-      for (int cur = dd->perm[permutation[l]]; cur > l; --cur)
-        swapInPlace(dd, cur - 1);
+    TreeFixer fixer(dd, first_moved);
+    if (relabel) {
+      relabelLevels(dd, permutation, first_moved);
+    } else {
+      for (int l = 0; l < dd->size; ++l) {
+        for (int cur = dd->perm[permutation[l]]; cur > l; --cur)
+          swapInPlace(dd, cur - 1);
+      }
     }
     fixer.apply();
     DD_CHECK_STORE(dd);

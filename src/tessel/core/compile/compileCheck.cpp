@@ -528,6 +528,26 @@ void Compile_check_input_next(SymbTable_ptr st, node_ptr expr, node_ptr context)
   check_no_next_inputs(c, expr, context);
 }
 
+void Compile_check_table_defines(SymbTable_ptr st) {
+  CheckEnv next = check_env(st, "ccnh");
+  CheckEnv input = check_env(st, "ccih");
+  SymbTableIter iter;
+  SYMB_TABLE_FOREACH(st, iter, STT_DEFINE | STT_ARRAY_DEFINE) {
+    node_ptr name = SymbTable_iter_get_symbol(st, &iter);
+    // A definition a memo holds was checked, with everything it uses: the
+    // check of its name would stop at the mark (a table of many monitors
+    // holds thousands of definitions, each checked when first met).
+    const int type = node_get_type(name);
+    const bool is_name = type == ATOM || type == DOT || type == BIT;
+    const int m = is_name ? mark_of(memo_find(next, name)) : 0;
+    if (m != 1 && m != 2) {
+      ParserLineScope line(name != Nil ? node_get_lineno(name) : tessel_yylineno);
+      check_next(next, name, Nil, true, false);
+    }
+    if (!is_name || memo_find(input, name) == Nil) check_no_next_inputs(input, name, Nil);
+  }
+}
+
 void Compile_check_note_next_free(SymbTable_ptr st, const std::vector<node_ptr>& defines) {
   // The next check's mark of a definition without `next` and the input
   // check's mark of a definition already followed.

@@ -17,6 +17,10 @@ typedef FlatHierarchy* FlatHierarchy_ptr;
 
 void Compile_check_next(SymbTable_ptr st, node_ptr expr, node_ptr context, bool is_next_allowed);
 void Compile_check_input_next(SymbTable_ptr st, node_ptr expr, node_ptr context);
+// The two checks above of every definition of the table, each named as a
+// whole expression (`next` allowed): those the checks' memos already hold
+// are not looked at again.
+void Compile_check_table_defines(SymbTable_ptr st);
 // Records for the two checks above that the named definitions hold no
 // `next`, nor do the definitions they use: a reader that builds a model
 // from a circuit knows it by construction, and the checks then stop at

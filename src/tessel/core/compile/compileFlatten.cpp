@@ -974,14 +974,7 @@ void Compile_ProcessHierarchy(TesselEnv_ptr env, SymbTable_ptr st, SymbLayer_ptr
   Compile_check_next(st, FlatHierarchy_get_invarspec(fh), Nil, true);
   Compile_check_next(st, FlatHierarchy_get_ltlspec(fh), Nil, true);
   Compile_check_next(st, FlatHierarchy_get_pslspec(fh), Nil, false);
-  {
-    SymbTableIter iter;
-    SYMB_TABLE_FOREACH(st, iter, 48) {
-      node_ptr name = SymbTable_iter_get_symbol(st, &iter);
-      Compile_check_next(st, name, Nil, true);
-      Compile_check_input_next(st, name, Nil);
-    }
-  }
+  Compile_check_table_defines(st);
 
   TypeChecker_ptr tc = SymbTable_get_type_checker(st);
   node_ptr assign_exprs = Nil;

@@ -343,10 +343,14 @@ void VarsHandler::update(GroupList& list) {
     if (shift != 0) shift_group(g.get(), shift);
     update(g->children);
   }
-  std::stable_sort(list.begin(), list.end(),
-                   [](const std::unique_ptr<VarsGroup>& a, const std::unique_ptr<VarsGroup>& b) {
-                     return a->low < b->low;
-                   });
+  const auto by_low = [](const std::unique_ptr<VarsGroup>& a, const std::unique_ptr<VarsGroup>& b) {
+    return a->low < b->low;
+  };
+  // Most updates move a few groups at the bottom, or none: the list is then
+  // still in order and the sort (a buffer and merges over every group) is
+  // not needed.
+  if (!std::is_sorted(list.begin(), list.end(), by_low))
+    std::stable_sort(list.begin(), list.end(), by_low);
 }
 
 void VarsHandler::print(FILE* file, const GroupList& list, int depth) const {

@@ -82,8 +82,9 @@ void construct_bdd_order_statically(TesselEnv_ptr env, FlatHierarchy_ptr fh, Ord
   const bool interleaved = order >= VARS_ORD_INPUTS_BEFORE_BI;
 
   // Boolean connectives over Boolean variables hold no predicate, so a
-  // propositional model has no cluster.
-  if (!FlatHierarchy_is_propositional(fh))
+  // propositional model has no cluster: known from its maker, or found by a
+  // walk much cheaper than the extraction.
+  if (!FlatHierarchy_is_propositional(fh) && !PredicateExtractor_hierarchy_is_propositional(st, fh))
     MasterCompilePredicateExtractor_compute_preds_from_hierarchy(extractor, fh);
 
   std::vector<node_ptr> group;

@@ -147,6 +147,15 @@ void MasterCompilePredicateExtractor_compute_assignment_preds(
 // Records the predicates of the hierarchy's constraints and assignments.
 void MasterCompilePredicateExtractor_compute_preds_from_hierarchy(
     MasterCompilePredicateExtractor_ptr self, FlatHierarchy_ptr fh);
+// Whether the hierarchy's constraints and assignments (those
+// MasterCompilePredicateExtractor_compute_preds_from_hierarchy reads) are
+// Boolean connectives, equalities and next or initial values over Boolean
+// variables, TRUE, FALSE and definitions of the same kind, every variable of
+// the table being Boolean: such a model holds no predicate, so the
+// extraction would find no cluster. A walk that reads the expressions and
+// resolves their names, much cheaper than the extraction; false (the
+// extraction must decide) at any other kind of node.
+bool PredicateExtractor_hierarchy_is_propositional(SymbTable_ptr st, FlatHierarchy_ptr fh);
 Set_t MasterCompilePredicateExtractor_get_all_preds(MasterCompilePredicateExtractor_ptr self);
 // The clusters after placing the unclustered predicates.
 Set_t MasterCompilePredicateExtractor_get_all_clusters(MasterCompilePredicateExtractor_ptr self);

@@ -8,11 +8,18 @@
 #include "tessel/core/compile/symb_table/SymbTable.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/NodeType.h"
+#include "tessel/core/node/contexts.h"
 #include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/array.h"
 
+#include "tessel/core/compile/symb_table/ResolveSymbol.h"
+#include "tessel/core/utils/PtrMap.h"
+
+#include <array>
 #include <cstddef>
+#include <set>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -20,19 +27,18 @@ namespace {
 // How many variables ahead the pass starts loading a variable's entries.
 constexpr std::size_t kLookAhead = 8;
 
-} // namespace
+// The constraint sections the extraction reads.
+std::array<node_ptr, 6> constraint_sections(FlatHierarchy_ptr fh) {
+  return {FlatHierarchy_get_init(fh),    FlatHierarchy_get_invar(fh),
+          FlatHierarchy_get_trans(fh),   FlatHierarchy_get_input(fh),
+          FlatHierarchy_get_justice(fh), FlatHierarchy_get_compassion(fh)};
+}
 
-void MasterCompilePredicateExtractor_compute_preds_from_hierarchy(
-    MasterCompilePredicateExtractor_ptr self, FlatHierarchy_ptr fh) {
-  MasterCompilePredicateExtractor_compute_preds(self, FlatHierarchy_get_init(fh));
-  MasterCompilePredicateExtractor_compute_preds(self, FlatHierarchy_get_invar(fh));
-  MasterCompilePredicateExtractor_compute_preds(self, FlatHierarchy_get_trans(fh));
-  MasterCompilePredicateExtractor_compute_preds(self, FlatHierarchy_get_input(fh));
-  MasterCompilePredicateExtractor_compute_preds(self, FlatHierarchy_get_justice(fh));
-  MasterCompilePredicateExtractor_compute_preds(self, FlatHierarchy_get_compassion(fh));
-
-  SymbTable_ptr st = self->support->st;
-  auto* nodes = TesselEnv_nodes(self->environment);
+// Calls fn(left, value) for each assignment of a variable of the default
+// class's layers (the variable, its initial and its next value) until fn
+// answers false; false then.
+template <class Fn> bool for_each_class_assignment(SymbTable_ptr st, FlatHierarchy_ptr fh, Fn fn) {
+  auto* nodes = TesselEnv_nodes(SymbTable_get_environment(st));
   array_t* layers = SymbTable_get_class_layer_names(st, nullptr);
   for (int i = 0; layers != nullptr && i < array_n(layers); ++i) {
     SymbLayer_ptr layer = SymbTable_get_layer(st, array_fetch(const char*, layers, i));
@@ -60,9 +66,121 @@ void MasterCompilePredicateExtractor_compute_preds_from_hierarchy(
       if (lhs[2] == Nil || !together) lhs[2] = NodeMgr_find_node(nodes, NEXT, var, Nil);
       for (int k = 0; k < 3; ++k) {
         if (!together) rhs[k] = FlatHierarchy_lookup_assign(fh, lhs[k]);
-        if (rhs[k] != Nil)
-          MasterCompilePredicateExtractor_compute_assignment_preds(self, lhs[k], rhs[k]);
+        if (rhs[k] != Nil && !fn(lhs[k], rhs[k])) return false;
       }
     }
   }
+  return true;
+}
+
+} // namespace
+
+void MasterCompilePredicateExtractor_compute_preds_from_hierarchy(
+    MasterCompilePredicateExtractor_ptr self, FlatHierarchy_ptr fh) {
+  for (node_ptr section : constraint_sections(fh))
+    MasterCompilePredicateExtractor_compute_preds(self, section);
+  for_each_class_assignment(self->support->st, fh, [self](node_ptr left, node_ptr value) {
+    MasterCompilePredicateExtractor_compute_assignment_preds(self, left, value);
+    return true;
+  });
+}
+
+namespace {
+
+// The walk of PredicateExtractor_hierarchy_is_propositional: operands wait
+// on an explicit stack; each node is visited once per context, each
+// definition's body once.
+class PropositionalWalk {
+public:
+  PropositionalWalk(SymbTable_ptr st, std::size_t symbols) : st_(st) {
+    // Room for about the nodes of a flat model of that many symbols.
+    flat_seen_.reserve(4 * symbols);
+    defines_.reserve(symbols);
+  }
+
+  bool expression(node_ptr root) {
+    work_.push_back({root, Nil});
+    while (!work_.empty()) {
+      auto [e, context] = work_.back();
+      work_.pop_back();
+      if (e == Nil || !first_visit(e, context)) continue;
+      switch (node_get_type(e)) {
+      case TRUEEXP:
+      case FALSEEXP:
+        break;
+      case CONTEXT:
+        work_.push_back({cdr(e), CompileFlatten_concat_contexts(SymbTable_get_environment(st_),
+                                                                context, car(e))});
+        break;
+      case ATOM:
+      case DOT:
+      case BIT:
+        if (!name(e, context)) return false;
+        break;
+      case NOT:
+      case NEXT:
+      case SMALLINIT:
+        work_.push_back({car(e), context});
+        break;
+      case AND:
+      case OR:
+      case XOR:
+      case XNOR:
+      case IMPLIES:
+      case IFF:
+      case EQUAL:
+      case NOTEQUAL:
+      case CONS:
+        work_.push_back({cdr(e), context});
+        work_.push_back({car(e), context});
+        break;
+      default:
+        return false;
+      }
+    }
+    return true;
+  }
+
+private:
+  bool first_visit(node_ptr e, node_ptr context) {
+    if (context == Nil) return flat_seen_.insert_or_assign(e, {});
+    return seen_.insert({e, context}).second;
+  }
+
+  // A variable (every one is Boolean: the caller checked), or a definition
+  // whose body is walked too.
+  bool name(node_ptr e, node_ptr context) {
+    ResolveSymbol_ptr rs = SymbTable_resolve_symbol(st_, e, context);
+    if (ResolveSymbol_is_var(rs)) return true;
+    node_ptr resolved = ResolveSymbol_get_resolved_name(rs);
+    if (!ResolveSymbol_is_define(rs)) return false;
+    if (defines_.insert_or_assign(resolved, {}))
+      work_.push_back(
+          {SymbTable_get_define_body(st_, resolved), SymbTable_get_define_context(st_, resolved)});
+    return true;
+  }
+
+  SymbTable_ptr st_;
+  std::vector<std::pair<node_ptr, node_ptr>> work_;
+  PtrMap<PtrMapMember> flat_seen_; // the nodes met outside any context
+  std::set<std::pair<node_ptr, node_ptr>> seen_;
+  PtrMap<PtrMapMember> defines_;
+};
+
+} // namespace
+
+bool PredicateExtractor_hierarchy_is_propositional(SymbTable_ptr st, FlatHierarchy_ptr fh) {
+  std::size_t vars = 0;
+  {
+    SymbTableIter iter;
+    SYMB_TABLE_FOREACH(st, iter, STT_VAR) {
+      if (!SymbTable_iter_is_bool_var(st, &iter)) return false;
+      ++vars;
+    }
+  }
+  PropositionalWalk walk(st, vars + static_cast<std::size_t>(SymbTable_get_defines_num(st)));
+  for (node_ptr section : constraint_sections(fh))
+    if (!walk.expression(section)) return false;
+  return for_each_class_assignment(
+      st, fh, [&walk](node_ptr, node_ptr value) { return walk.expression(value); });
 }

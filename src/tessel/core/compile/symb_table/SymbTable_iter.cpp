@@ -17,6 +17,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -38,11 +39,14 @@ NodeList_ptr layers_symbols(SymbTable_ptr self, const array_t* layer_names, unsi
   SymbTableIter iter;
   SymbTable_gen_iter(self, &iter, mask);
   if (filter != nullptr) SymbTable_iter_set_filter(self, &iter, filter, nullptr);
+  // The layers looked up by name once, not for each symbol of the table.
   auto names = const_cast<array_t*>(layer_names);
+  std::vector<SymbLayer_ptr> layers;
+  for (int i = 0; i < array_n(names); ++i)
+    layers.push_back(SymbTable_get_layer(self, array_fetch(const char*, names, i)));
   for (; !SymbTable_iter_is_end(self, &iter); SymbTable_iter_next(self, &iter)) {
     node_ptr sym = SymbTable_iter_get_symbol(self, &iter);
-    for (int i = 0; i < array_n(names); ++i) {
-      SymbLayer_ptr layer = SymbTable_get_layer(self, array_fetch(const char*, names, i));
+    for (SymbLayer_ptr layer : layers) {
       if (layer == nullptr || !SymbLayer_is_symbol_in_layer(layer, sym)) continue;
       if (!Set_IsMember(seen, sym)) {
         NodeList_append(res, sym);

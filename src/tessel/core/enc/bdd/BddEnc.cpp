@@ -951,20 +951,19 @@ bool insert_into_shuffled(BddEnc_ptr self, SymbLayer_ptr layer,
   // An old variable comes after the first new one.
   if (static_cast<std::size_t>(walked_before(Enc_bit_sort_key(fresh.front()))) + 1 >= h)
     return false;
-  // The fresh layers stand last in the committed order.
-  std::size_t after = 0;
-  bool at = false;
+  // The fresh layers stand last in the committed order: the layer, then
+  // the others of fresh_layers (read from the end: a table of many monitors
+  // has many committed layers).
   NodeList_ptr committed = self->committed_layers;
-  for (ListIter_ptr it = NodeList_get_first_iter(committed); !ListIter_is_end(it);
-       it = ListIter_get_next(it)) {
-    auto l = reinterpret_cast<SymbLayer_ptr>(NodeList_get_elem_at(committed, it));
-    if (at) {
-      if (++after >= fresh_layers.size() || fresh_layers[after] != l) return false;
-    } else if (l == layer) {
-      at = true;
-    }
+  ListIter_ptr it = NodeList_get_last_iter(committed);
+  for (std::size_t k = fresh_layers.size(); k-- > 1; it = ListIter_get_prev(it)) {
+    if (ListIter_is_end(it) ||
+        reinterpret_cast<SymbLayer_ptr>(NodeList_get_elem_at(committed, it)) != fresh_layers[k])
+      return false;
   }
-  if (!at || after + 1 != fresh_layers.size()) return false;
+  if (ListIter_is_end(it) ||
+      reinterpret_cast<SymbLayer_ptr>(NodeList_get_elem_at(committed, it)) != layer)
+    return false;
   if (!order_starts_as_shuffled(self)) return false;
   for (std::size_t k = h + 1; k < static_cast<std::size_t>(dd_get_size(dd)); ++k)
     if (dd_get_index_at_level(dd, static_cast<int>(k)) <=
