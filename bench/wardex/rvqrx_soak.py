@@ -34,7 +34,9 @@ heartbeat since the line before, so that a run stopped early still shows
 its curve. Prints per case at the end: the verdicts seen, the resident memory (VmRSS, from /proc)
 after 10^3, 10^4, 10^5 and 10^6 heartbeats as far as the run goes, the
 growth after the first 10^4 in per cent, the mean, 99th percentile and
-slowest heartbeat, and whether any internal message was printed.
+slowest heartbeat, and whether any internal message was printed; then the
+five slowest heartbeats, each with its index, the machine's load when it
+ended, its observation and its verdict.
 
 HEARTBEATS defaults to 10^6 (hours at the prompt); 10^4 is a quick look.
 """
@@ -96,6 +98,7 @@ CASES = {
 VERDICTS = ("true", "false", "unknown", "error")
 CHECKPOINTS = (10**3, 10**4, 10**5, 10**6)
 PROGRESS = sorted(m * 10**k for k in range(3, 7) for m in (1, 2, 5))
+SLOWEST = 5  # the slowest heartbeats listed at the end, with what each observed
 
 
 class Prompt:
@@ -174,7 +177,7 @@ def soak(wardex, name, beats, tmp, served=False):
         f.write(model)
     monitor = (Served if served else Prompt)(wardex, smv, name in FINITE)
     label = name + (" (served)" if served else "")
-    times, seen, memory, messages = [], {}, [], 0
+    times, seen, memory, messages, slowest_beats = [], {}, [], 0, []
     began, block = time.monotonic(), 0
     for i in range(beats):
         start = time.monotonic()
@@ -182,6 +185,10 @@ def soak(wardex, name, beats, tmp, served=False):
         if word is None:
             raise SystemExit("%s: wardex ended at heartbeat %d" % (label, i))
         times.append(time.monotonic() - start)
+        if len(slowest_beats) < SLOWEST or times[-1] > slowest_beats[-1][0]:
+            load = "%.1f" % os.getloadavg()[0]
+            slowest_beats = sorted(slowest_beats + [(times[-1], i, word, load)],
+                                   reverse=True)[:SLOWEST]
         messages += lines
         seen[word] = seen.get(word, 0) + 1
         if i + 1 in CHECKPOINTS:
@@ -204,6 +211,9 @@ def soak(wardex, name, beats, tmp, served=False):
     print("%s: %d heartbeats %s; RSS %s%s; mean %.1f ms, p99 %.1f ms, slowest %.3f s; "
           "%d other lines" % (label, beats, seen, rows, growth, mean, p99, slowest, messages),
           flush=True)
+    print("%s: slowest heartbeats: %s" % (label, "; ".join(
+        "%.3f s at %d (load %s) observing %s, %s" % (t, i, load, observation(i), word)
+        for t, i, word, load in slowest_beats)), flush=True)
 
 
 def main():

@@ -729,12 +729,40 @@ bool NaSolverInterface::try_fixings(Reach reach) {
   satenv->set_termination_test(termination_test);
   proxy_map.clear();
   TermManager& tm = *term_manager;
-  const Term_* zero = tm.make_number(0);
-  const Term_* one = tm.make_number(1);
-  const Term_* minus = tm.make_number(-1);
   std::vector<const Term_*> conds;
   auto implies = [&](const Term_* a, const Term_* b) {
     conds.push_back(tm.make_or(tm.make_not(a), b));
+  };
+  // A factor fixed at a value is a Boolean selector of its own, which bounds
+  // the factor to the value from both sides; each product of the factor
+  // then equals the value times the other factor (two bounds on one row).
+  // A false selector says nothing, so the sub-search never has to keep a
+  // factor off a value: equality atoms set false asked the simplex for
+  // x != c, and the cases of those disequalities took most of its pivots.
+  // Where another theory reads a product (an array index, a function's
+  // argument), the equality atoms stay the selectors: the other theories
+  // see the fixed values as equalities of their own.
+  const bool by_atoms = std::any_of(product_map.begin(), product_map.end(), [](const auto& entry) {
+    return entry.second.read_by_other_theories;
+  });
+  std::unordered_map<std::string, const Term_*> selectors;
+  auto bounds_under = [&](const Term_* s, const Term_* l, const Term_* r) {
+    if (by_atoms) {
+      implies(s, tm.make_equal(l, r));
+      return;
+    }
+    implies(s, tm.make_leq(l, r));
+    implies(s, tm.make_leq(r, l));
+  };
+  auto fixed_at = [&](const Term_* x, const QNumber& c) {
+    if (by_atoms) return tm.make_equal(x, tm.make_number(c));
+    const std::string name = ".{na-fsel}" + std::to_string(x->get_id()) + "=" + c.to_str();
+    auto [it, fresh] = selectors.emplace(name, nullptr);
+    if (fresh) {
+      it->second = tm.make_constant(tm.make_symbol(name, tm.get_bool_type()));
+      bounds_under(it->second, x, tm.make_number(c));
+    }
+    return it->second;
   };
   for (const Term_* p : keys_by_id(product_map)) {
     const Term_* v = make_proxy(p, "{na-fmul}");
@@ -747,34 +775,18 @@ bool NaSolverInterface::try_fixings(Reach reach) {
                  << endlog;
       return false;
     }
-    const bool two = x != y;
-    const std::vector<QNumber> as = fixing_values(x, a, reach);
-    const std::vector<QNumber> bs = two ? fixing_values(y, b, reach) : std::vector<QNumber>();
-    for (const QNumber& c : as)
-      implies(tm.make_equal(x, tm.make_number(c)),
-              tm.make_equal(v, tm.make_times(tm.make_number(c), y)));
-    for (const QNumber& c : bs)
-      implies(tm.make_equal(y, tm.make_number(c)),
-              tm.make_equal(v, tm.make_times(tm.make_number(c), x)));
-    implies(tm.make_equal(x, zero), tm.make_equal(v, zero));
-    implies(tm.make_equal(x, one), tm.make_equal(v, y));
-    implies(tm.make_equal(x, minus), tm.make_equal(v, tm.make_times(minus, y)));
-    if (two) {
-      implies(tm.make_equal(y, zero), tm.make_equal(v, zero));
-      implies(tm.make_equal(y, one), tm.make_equal(v, x));
-      implies(tm.make_equal(y, minus), tm.make_equal(v, tm.make_times(minus, x)));
-    }
-    const Term_* dom = tm.make_or(tm.make_or(tm.make_equal(x, zero), tm.make_equal(x, one)),
-                                  tm.make_equal(x, minus));
-    for (const QNumber& c : as)
-      dom = tm.make_or(dom, tm.make_equal(x, tm.make_number(c)));
-    if (two) {
-      dom = tm.make_or(dom, tm.make_equal(y, zero));
-      dom = tm.make_or(dom, tm.make_equal(y, one));
-      dom = tm.make_or(dom, tm.make_equal(y, minus));
-      for (const QNumber& c : bs)
-        dom = tm.make_or(dom, tm.make_equal(y, tm.make_number(c)));
-    }
+    // One of the factors takes one of its values (with 0, 1 and -1).
+    const Term_* dom = tm.get_false_term();
+    auto fix_factor = [&](const Term_* f, const Term_* other, std::vector<QNumber> values) {
+      values.insert(values.begin(), {QNumber(0), QNumber(1), QNumber(-1)});
+      for (const QNumber& c : values) {
+        const Term_* s = fixed_at(f, c);
+        bounds_under(s, v, tm.make_times(tm.make_number(c), other));
+        dom = tm.make_or(dom, s);
+      }
+    };
+    fix_factor(x, y, fixing_values(x, a, reach));
+    if (x != y) fix_factor(y, x, fixing_values(y, b, reach));
     conds.push_back(dom);
   }
   for (const Term_* d : keys_by_id(division_set))
