@@ -365,19 +365,36 @@ void InvarProofChecker::check(const Options& options, Model* model, int prop_ind
     if (!q.entails_clauses(invariant, next) || !q.entails(next_state(*model, region, {})))
       throw ProofChecker::invalid();
   }
-  // The property within the first K steps and K steps ahead of the
-  // invariant: each obligation asserted in a solver of its own and
-  // preprocessed (the unrolled steps are most of the problem).
+  // The property within the first K steps, in one solver: the steps'
+  // antecedents and consequents are frozen literals of it, preprocessed
+  // once, and each step is one query under its two literals (the steps
+  // share their unrolling and what the solver learns). Then the property K
+  // steps ahead of the invariant, preprocessed in a solver of its own.
   if (lookahead_ > 0) {
-    for (; o < obligations.size(); ++o) {
-      log(options, obligations[o].log, false);
+    const std::size_t ahead = obligations.size() - 1;
+    {
       Query q(options, m);
-      q.assert_formula(obligations[o].a);
-      const SatLit b = q.cnf->clausify(obligations[o].b);
-      q.solver->set_frozen(b < 0 ? -b : b, true);
+      std::vector<std::pair<SatLit, SatLit>> steps;
+      for (std::size_t i = o; i < ahead; ++i) {
+        const SatLit a = q.cnf->clausify(obligations[i].a);
+        const SatLit b = q.cnf->clausify(obligations[i].b);
+        q.solver->set_frozen(a < 0 ? -a : a, true);
+        q.solver->set_frozen(b < 0 ? -b : b, true);
+        steps.emplace_back(a, b);
+      }
       q.solver->preprocess();
-      if (q.solver->solve({-b})) throw ProofChecker::invalid();
+      for (const auto& [a, b] : steps) {
+        log(options, obligations[o++].log, false);
+        if (q.solver->solve({a, -b})) throw ProofChecker::invalid();
+      }
     }
+    log(options, obligations[ahead].log, false);
+    Query q(options, m);
+    q.assert_formula(obligations[ahead].a);
+    const SatLit b = q.cnf->clausify(obligations[ahead].b);
+    q.solver->set_frozen(b < 0 ? -b : b, true);
+    q.solver->preprocess();
+    if (q.solver->solve({-b})) throw ProofChecker::invalid();
     return;
   }
   // The invariant implies the property.
