@@ -21,6 +21,7 @@
 #include "tessel/core/wff/w2w.h"
 
 #include <algorithm>
+#include <exception>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -155,9 +156,19 @@ public:
       throw;
     }
   }
-  ~Checked() {
-    Prop_Rewriter_update_original_property(rw_);
-    Prop_Rewriter_destroy(rw_);
+  // At the end of a check that ended, a failure of the clean-up (memory
+  // running out while the rewriter's layer is removed) leaves as an
+  // exception and ends the command with its message; on the way out of a
+  // failed check it cannot be reported and is dropped.
+  ~Checked() noexcept(false) {
+    if (std::uncaught_exceptions() > unwinding_) {
+      try {
+        finish();
+      } catch (...) {
+      }
+      return;
+    }
+    finish();
   }
   Checked(const Checked&) = delete;
   Checked& operator=(const Checked&) = delete;
@@ -166,6 +177,14 @@ public:
 
 private:
   Prop_Rewriter_ptr rw_ = nullptr;
+  int unwinding_ = std::uncaught_exceptions();
+
+  void finish() {
+    Prop_Rewriter_ptr rw = rw_;
+    rw_ = nullptr;
+    Prop_Rewriter_update_original_property(rw);
+    Prop_Rewriter_destroy(rw);
+  }
 
   void setUp(TesselEnv_ptr env, Prop_ptr given, BeFsm_ptr fsm) {
     Prop_ptr prop = Prop_Rewriter_rewrite(rw_);

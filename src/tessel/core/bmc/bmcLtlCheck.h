@@ -29,6 +29,8 @@
 #include "tessel/core/wff/w2w.h"
 #include "tessel/core/wff/wff.h"
 
+#include <exception>
+
 namespace bmc_ltl {
 
 // What every bound of one check shares.
@@ -168,6 +170,7 @@ struct CnfGuard {
 // become monitor variables); its status and trace go back to the original on
 // every way out.
 struct Rewriting {
+  int unwinding = std::uncaught_exceptions();
   Prop_Rewriter_ptr rw;
   Prop_ptr rewritten;
   explicit Rewriting(TesselEnv_ptr env, Prop_ptr prop)
@@ -175,9 +178,25 @@ struct Rewriting {
                                 WFF_REWRITER_REWRITE_INPUT_NEXT, FSM_TYPE_BE,
                                 TesselEnv_bdd_enc(env))),
         rewritten(Prop_Rewriter_rewrite(rw)) {}
-  ~Rewriting() {
-    Prop_Rewriter_update_original_property(rw);
-    Prop_Rewriter_destroy(rw);
+  // At the end of a check that ended, a failure of the clean-up (memory
+  // running out while the rewriter's layer is removed) leaves as an
+  // exception and ends the command with its message; on the way out of a
+  // failed check it cannot be reported and is dropped.
+  ~Rewriting() noexcept(false) {
+    if (std::uncaught_exceptions() > unwinding) {
+      try {
+        finish();
+      } catch (...) {
+      }
+      return;
+    }
+    finish();
+  }
+  void finish() {
+    Prop_Rewriter_ptr held = rw;
+    rw = nullptr;
+    Prop_Rewriter_update_original_property(held);
+    Prop_Rewriter_destroy(held);
   }
   BeFsm_ptr machine(BeFsm_ptr fallback) const {
     BeFsm_ptr m = Prop_get_be_fsm(rewritten);

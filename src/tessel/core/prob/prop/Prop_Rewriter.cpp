@@ -234,6 +234,9 @@ void Prop_Rewriter_destroy(Prop_Rewriter_ptr self) {
   const std::string name = self->layer != nullptr && SymbLayer_get_name(self->layer) != nullptr
                                ? SymbLayer_get_name(self->layer)
                                : "";
+  // The layers go before the rewriter: their removal may run out of memory,
+  // which must leave here as an exception, not from a destructor.
+  prop_rewriter_deinit(self);
   delete self;
   if (made_layer && SymbTable_has_layer(st, name.c_str()))
     SymbTable_remove_layer(st, SymbTable_get_layer(st, name.c_str()));
