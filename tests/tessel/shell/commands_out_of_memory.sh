@@ -34,11 +34,18 @@ fi
 [ "$status" -eq 0 ] || { echo "exit status $status"; fail=1; }
 [ $fail -eq 0 ] || { echo "--- out"; cat out; echo "--- err"; cat err; }
 
-python3 -c '
-n = 200000
-print("MODULE main\nVAR a : boolean; b : boolean; c : boolean;\nDEFINE d := "
-      + " xor ".join("abc"[k % 3] for k in range(n))
-      + ";\nINVARSPEC d | !d\nLTLSPEC G (d | !d)")' >x.smv
+# A model over a, b, c with d the xor chain of n of them: the given
+# declarations before d and after it.
+xor_chain() { # n before after
+  python3 -c '
+import sys
+n = int(sys.argv[1])
+print("MODULE main\nVAR a : boolean; b : boolean; c : boolean;\n" + sys.argv[2] + "DEFINE d := "
+      + " xor ".join("abc"[k % 3] for k in range(n)) + ";\n" + sys.argv[3])' "$1" "$2" "$3"
+}
+
+xor_chain 200000 "" "INVARSPEC d | !d
+LTLSPEC G (d | !d)" >x.smv
 printf '%s\n' "read_model -i x.smv" go check_ltlspec "echo after xor chain" quit >cmd
 (ulimit -v 3000000 && "$wardex" -int -quiet <cmd >out 2>err)
 status=$?
@@ -51,11 +58,9 @@ fi
 [ "$status" -eq 0 ] || { echo "exit status $status"; fail=1; }
 [ $fail -eq $before ] || { echo "--- out"; cat out; echo "--- err"; cat err; }
 
-python3 -c '
-n = 50000
-print("MODULE main\nVAR a : boolean; b : boolean; c : boolean;\nIVAR i : boolean;\nDEFINE d := "
-      + " xor ".join("abc"[k % 3] for k in range(n))
-      + ";\nINVARSPEC (d | !d)\nINVARSPEC next(d) | !next(d)")' >i.smv
+xor_chain 50000 "IVAR i : boolean;
+" "INVARSPEC (d | !d)
+INVARSPEC next(d) | !next(d)" >i.smv
 printf '%s\n' "read_model -i i.smv" go check_invar "echo after invariants" quit >cmd
 for limit in 200000 225000 250000 275000 300000 325000; do
   # Memory left over after a failed check may be too little for the

@@ -21,7 +21,6 @@
 #include "tessel/core/wff/w2w.h"
 
 #include <algorithm>
-#include <exception>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -155,20 +154,7 @@ public:
       Prop_Rewriter_destroy(rw_);
       throw;
     }
-  }
-  // At the end of a check that ended, a failure of the clean-up (memory
-  // running out while the rewriter's layer is removed) leaves as an
-  // exception and ends the command with its message; on the way out of a
-  // failed check it cannot be reported and is dropped.
-  ~Checked() noexcept(false) {
-    if (std::uncaught_exceptions() > unwinding_) {
-      try {
-        finish();
-      } catch (...) {
-      }
-      return;
-    }
-    finish();
+    back_.hold(rw_);
   }
   Checked(const Checked&) = delete;
   Checked& operator=(const Checked&) = delete;
@@ -177,14 +163,7 @@ public:
 
 private:
   Prop_Rewriter_ptr rw_ = nullptr;
-  int unwinding_ = std::uncaught_exceptions();
-
-  void finish() {
-    Prop_Rewriter_ptr rw = rw_;
-    rw_ = nullptr;
-    Prop_Rewriter_update_original_property(rw);
-    Prop_Rewriter_destroy(rw);
-  }
+  Prop_RewriterGiveBack back_;
 
   void setUp(TesselEnv_ptr env, Prop_ptr given, BeFsm_ptr fsm) {
     Prop_ptr prop = Prop_Rewriter_rewrite(rw_);

@@ -29,8 +29,6 @@
 #include "tessel/core/wff/w2w.h"
 #include "tessel/core/wff/wff.h"
 
-#include <exception>
-
 namespace bmc_ltl {
 
 // What every bound of one check shares.
@@ -170,34 +168,14 @@ struct CnfGuard {
 // become monitor variables); its status and trace go back to the original on
 // every way out.
 struct Rewriting {
-  int unwinding = std::uncaught_exceptions();
   Prop_Rewriter_ptr rw;
   Prop_ptr rewritten;
+  Prop_RewriterGiveBack back{rw};
   explicit Rewriting(TesselEnv_ptr env, Prop_ptr prop)
       : rw(Prop_Rewriter_create(env, prop, WFF_REWRITE_METHOD_DEADLOCK_FREE,
                                 WFF_REWRITER_REWRITE_INPUT_NEXT, FSM_TYPE_BE,
                                 TesselEnv_bdd_enc(env))),
         rewritten(Prop_Rewriter_rewrite(rw)) {}
-  // At the end of a check that ended, a failure of the clean-up (memory
-  // running out while the rewriter's layer is removed) leaves as an
-  // exception and ends the command with its message; on the way out of a
-  // failed check it cannot be reported and is dropped.
-  ~Rewriting() noexcept(false) {
-    if (std::uncaught_exceptions() > unwinding) {
-      try {
-        finish();
-      } catch (...) {
-      }
-      return;
-    }
-    finish();
-  }
-  void finish() {
-    Prop_Rewriter_ptr held = rw;
-    rw = nullptr;
-    Prop_Rewriter_update_original_property(held);
-    Prop_Rewriter_destroy(held);
-  }
   BeFsm_ptr machine(BeFsm_ptr fallback) const {
     BeFsm_ptr m = Prop_get_be_fsm(rewritten);
     return m != nullptr ? m : fallback;

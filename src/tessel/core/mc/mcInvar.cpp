@@ -567,28 +567,8 @@ void check_invariant(TesselEnv_ptr env, Prop_ptr prop, McInvarCheckStrategy stra
   Prop_Rewriter_ptr rw = Prop_Rewriter_create(env, prop, WFF_REWRITE_METHOD_DEADLOCK_FREE,
                                               WFF_REWRITER_REWRITE_INPUT_NEXT, fsm_types,
                                               BddFsm_get_bdd_encoding(ground));
-  // The rewriter is given back on every way out, an unwinding error
-  // included. On the way out of a failed check a failure of the clean-up
-  // itself (memory running out while the rewriter's layer is removed)
-  // cannot be reported and is dropped; after a check that ended, the
-  // clean-up runs below, where such a failure ends the command with its
-  // message instead of the process.
-  struct RewriterHold {
-    Prop_Rewriter_ptr rw;
-    void release() {
-      Prop_Rewriter_ptr held = rw;
-      rw = nullptr;
-      Prop_Rewriter_update_original_property(held);
-      Prop_Rewriter_destroy(held);
-    }
-    ~RewriterHold() {
-      if (rw == nullptr) return;
-      try {
-        release();
-      } catch (...) {
-      }
-    }
-  } hold{rw};
+  // The rewriter is given back on every way out, an unwinding error included.
+  Prop_RewriterGiveBack hold{rw};
   Prop_ptr rewritten = Prop_Rewriter_rewrite(rw);
   Check c{env,
           rewritten,
@@ -610,7 +590,7 @@ void check_invariant(TesselEnv_ptr env, Prop_ptr prop, McInvarCheckStrategy stra
     cached.push(bdd_dup(layers[i]));
   check_invariant_fb(c, choose, stop, count, complete, cached.items.data());
   cached.clear();
-  hold.release();
+  hold.give_back();
 }
 
 void invar_checker(TesselEnv_ptr env, Prop_ptr prop) {

@@ -349,3 +349,22 @@ NodeList_ptr Prop_convert_props_to_invar(PropDbAccessor_ptr dba, NodeList_ptr pr
   }
   return indices;
 }
+
+void Prop_RewriterGiveBack::give_back() {
+  Prop_Rewriter_ptr rw = rw_;
+  rw_ = nullptr;
+  if (rw == nullptr) return;
+  Prop_Rewriter_update_original_property(rw);
+  Prop_Rewriter_destroy(rw);
+}
+
+Prop_RewriterGiveBack::~Prop_RewriterGiveBack() noexcept(false) {
+  if (std::uncaught_exceptions() <= unwinding_) {
+    give_back();
+    return;
+  }
+  try {
+    give_back();
+  } catch (...) {
+  }
+}
