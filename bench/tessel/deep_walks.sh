@@ -11,11 +11,15 @@
 # property of nested X checked by check_ltlspec (ltl_nexts), a set literal
 # and a left-nested union chain (set_literal, unions: go, check_invar,
 # check_ltlspec), a case of that many arms (case_arms) and an xor chain
-# (xors: go, check_invar, check_ltlspec); and, not in the default list (they
-# take sizes of 10^3 to 10^4), check_ltlspec on chains of temporal operators:
-# untils nested to the right and to the left (ltl_untils, ltl_untils_left),
-# a chain of since (ltl_sinces) and of Y (ltl_previous), and check_pslspec on
-# a chain of next! (psl_nexts). Prints the processor time of each run, its
+# (xors: go, check_invar, check_ltlspec); nested bool(toint(...)) assigned
+# to a variable (bool_toints: go, check_invar), resizes nested under an SMT
+# monitor (word_resizes: go_qrx, build_monitor -x, heartbeat -x) and an
+# equality of two words of size/50 bits with a counterexample (wide_words:
+# go, check_invar); and, not in the default list (they take sizes of 10^3 to
+# 10^4), check_ltlspec on chains of temporal operators: untils nested to the
+# right and to the left (ltl_untils, ltl_untils_left), a chain of since
+# (ltl_sinces) and of Y (ltl_previous), and check_pslspec on a chain of next!
+# (psl_nexts). Prints the processor time of each run, its
 # exit status (0 expected: no crash) and its ratio to the run of half the
 # size (near 2 when the run is linear, near 4 when quadratic). No peer.
 #
@@ -89,6 +93,21 @@ elif shape == "xors":
                              + " xor ".join("abc"[k % 3] for k in range(n))
                              + ";\nINVARSPEC d | !d\nLTLSPEC G (d | !d)\n")
     open("s.cmd", "w").write("read_model -i m.smv\ngo\ncheck_invar\ncheck_ltlspec\nquit\n")
+elif shape == "bool_toints":
+    open("m.smv", "w").write("MODULE main\nVAR a : boolean;\nDEFINE d := " + "bool(toint(" * n + "a"
+                             + "))" * n + ";\nASSIGN next(a) := d;\nINVARSPEC d = a\n")
+    open("s.cmd", "w").write("read_model -i m.smv\ngo\ncheck_invar\nquit\n")
+elif shape == "word_resizes":
+    e = "resize(" * n + "x" + "".join(", %d)" % (8 if k % 2 else 16) for k in range(n))
+    open("m.smv", "w").write("MODULE main\nVAR x : unsigned word[8];\nASSIGN init(x) := 0ud8_0; "
+                             "next(x) := x + 0ud8_1;\nDEFINE d := %s = x;\nLTLSPEC NAME p := G d\n" % e)
+    open("s.cmd", "w").write("read_model -i m.smv\ngo_qrx\nbuild_monitor -x -b 600000 -P p\n"
+                             "heartbeat -x -P p -c \"x = 0ud8_0\"\nquit\n")
+elif shape == "wide_words":
+    w = max(1, n // 50)
+    open("m.smv", "w").write("MODULE main\nVAR x : unsigned word[%d]; y : unsigned word[%d];\n"
+                             "ASSIGN next(y) := x;\nINVARSPEC x = y\n" % (w, w))
+    open("s.cmd", "w").write("read_model -i m.smv\ngo\ncheck_invar\nquit\n")
 elif shape.startswith("ltl_") or shape == "psl_nexts":
     v = lambda k: "abc"[k % 3]
     if shape == "ltl_untils":
@@ -114,7 +133,8 @@ PY
 
 printf '%-10s %10s %10s %6s %8s\n' shape size "cpu s" status ratio
 cd "$work"
-shapes=(${DEEP_WALKS_SHAPES:-defines aiger negations nexts casts writes ltl_nexts set_literal unions case_arms xors})
+shapes=(${DEEP_WALKS_SHAPES:-defines aiger negations nexts casts writes ltl_nexts set_literal unions case_arms xors
+  bool_toints word_resizes wide_words})
 for shape in "${shapes[@]}"; do
   prev_n=0
   prev_t=0

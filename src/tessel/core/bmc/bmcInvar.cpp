@@ -157,10 +157,7 @@ public:
       Prop_Rewriter_destroy(rw_);
       throw;
     }
-  }
-  ~Checked() {
-    Prop_Rewriter_update_original_property(rw_);
-    Prop_Rewriter_destroy(rw_);
+    back_.hold(rw_);
   }
   Checked(const Checked&) = delete;
   Checked& operator=(const Checked&) = delete;
@@ -169,6 +166,7 @@ public:
 
 private:
   Prop_Rewriter_ptr rw_ = nullptr;
+  Prop_RewriterGiveBack back_;
 
   void setUp(TesselEnv_ptr env, Prop_ptr given, BeFsm_ptr fsm) {
     Prop_ptr prop = Prop_Rewriter_rewrite(rw_);

@@ -170,15 +170,12 @@ struct CnfGuard {
 struct Rewriting {
   Prop_Rewriter_ptr rw;
   Prop_ptr rewritten;
+  Prop_RewriterGiveBack back{rw};
   explicit Rewriting(TesselEnv_ptr env, Prop_ptr prop)
       : rw(Prop_Rewriter_create(env, prop, WFF_REWRITE_METHOD_DEADLOCK_FREE,
                                 WFF_REWRITER_REWRITE_INPUT_NEXT, FSM_TYPE_BE,
                                 TesselEnv_bdd_enc(env))),
         rewritten(Prop_Rewriter_rewrite(rw)) {}
-  ~Rewriting() {
-    Prop_Rewriter_update_original_property(rw);
-    Prop_Rewriter_destroy(rw);
-  }
   BeFsm_ptr machine(BeFsm_ptr fallback) const {
     BeFsm_ptr m = Prop_get_be_fsm(rewritten);
     return m != nullptr ? m : fallback;

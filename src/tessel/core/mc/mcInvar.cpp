@@ -568,13 +568,7 @@ void check_invariant(TesselEnv_ptr env, Prop_ptr prop, McInvarCheckStrategy stra
                                               WFF_REWRITER_REWRITE_INPUT_NEXT, fsm_types,
                                               BddFsm_get_bdd_encoding(ground));
   // The rewriter is given back on every way out, an unwinding error included.
-  struct RewriterHold {
-    Prop_Rewriter_ptr rw;
-    ~RewriterHold() {
-      Prop_Rewriter_update_original_property(rw);
-      Prop_Rewriter_destroy(rw);
-    }
-  } hold{rw};
+  Prop_RewriterGiveBack hold{rw};
   Prop_ptr rewritten = Prop_Rewriter_rewrite(rw);
   Check c{env,
           rewritten,
@@ -595,6 +589,8 @@ void check_invariant(TesselEnv_ptr env, Prop_ptr prop, McInvarCheckStrategy stra
   for (int i = 0; i < count; ++i)
     cached.push(bdd_dup(layers[i]));
   check_invariant_fb(c, choose, stop, count, complete, cached.items.data());
+  cached.clear();
+  hold.give_back();
 }
 
 void invar_checker(TesselEnv_ptr env, Prop_ptr prop) {

@@ -573,11 +573,18 @@ RV_monitor_ptr RV_build_monitor_from_props(TesselEnv_ptr env,
     RV_monitor_destroy(static_cast<RV_monitor_ptr>(TesselEnv_remove_value(env, RV_MONITOR_UN_KEY)));
 
   RV_fsm_monitor_ptr self = RV_monitor_create(env, prop, properties);
-  // An error before the monitor is registered must not leave it behind.
+  // An error before the monitor is registered must not leave it behind. A
+  // failure of that clean-up itself (memory running out while the
+  // monitor's layers are removed) cannot be reported on the way out of the
+  // first and is dropped.
   struct Pending {
     RV_fsm_monitor_ptr monitor;
     ~Pending() {
-      if (monitor != nullptr) RV_monitor_destroy(monitor);
+      if (monitor == nullptr) return;
+      try {
+        RV_monitor_destroy(monitor);
+      } catch (...) {
+      }
     }
   } pending{self};
   struct ListHolder {

@@ -234,6 +234,9 @@ void Prop_Rewriter_destroy(Prop_Rewriter_ptr self) {
   const std::string name = self->layer != nullptr && SymbLayer_get_name(self->layer) != nullptr
                                ? SymbLayer_get_name(self->layer)
                                : "";
+  // The layers go before the rewriter: their removal may run out of memory,
+  // which must leave here as an exception, not from a destructor.
+  prop_rewriter_deinit(self);
   delete self;
   if (made_layer && SymbTable_has_layer(st, name.c_str()))
     SymbTable_remove_layer(st, SymbTable_get_layer(st, name.c_str()));
@@ -345,4 +348,23 @@ NodeList_ptr Prop_convert_props_to_invar(PropDbAccessor_ptr dba, NodeList_ptr pr
     NodeList_append(indices, NODE_FROM_INT(PropDbAccessor_add(dba, invar)));
   }
   return indices;
+}
+
+void Prop_RewriterGiveBack::give_back() {
+  Prop_Rewriter_ptr rw = rw_;
+  rw_ = nullptr;
+  if (rw == nullptr) return;
+  Prop_Rewriter_update_original_property(rw);
+  Prop_Rewriter_destroy(rw);
+}
+
+Prop_RewriterGiveBack::~Prop_RewriterGiveBack() noexcept(false) {
+  if (std::uncaught_exceptions() <= unwinding_) {
+    give_back();
+    return;
+  }
+  try {
+    give_back();
+  } catch (...) {
+  }
 }

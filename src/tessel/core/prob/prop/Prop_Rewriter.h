@@ -22,6 +22,8 @@
 #include "tessel/core/prob/prop/Prop.h"
 #include "tessel/core/utils/object.h"
 
+#include <exception>
+
 class SymbLayer;
 typedef SymbLayer* SymbLayer_ptr;
 class BddEnc;
@@ -106,6 +108,26 @@ void Prop_Rewriter_ltl2invar_negate_property_to_false(Prop_Rewriter_ptr self);
 // Prop_Rewriter_update_original_property the original keeps its status and
 // trace.
 void Prop_Rewriter_destroy(Prop_Rewriter_ptr self);
+
+// Gives a rewriter back at the end of a scope: the original property takes
+// the rewritten one's status and trace, then the rewriter is destroyed. At
+// the end of a scope left normally (or at give_back) a failure of this
+// clean-up (memory running out while the rewriter's layer is removed)
+// leaves as an exception, so that it ends the command with its message; on
+// the way out of a failure it cannot be reported and is dropped.
+class Prop_RewriterGiveBack {
+public:
+  explicit Prop_RewriterGiveBack(Prop_Rewriter_ptr rw = nullptr) : rw_(rw) {}
+  ~Prop_RewriterGiveBack() noexcept(false);
+  Prop_RewriterGiveBack(const Prop_RewriterGiveBack&) = delete;
+  Prop_RewriterGiveBack& operator=(const Prop_RewriterGiveBack&) = delete;
+  void hold(Prop_Rewriter_ptr rw) { rw_ = rw; }
+  void give_back();
+
+private:
+  Prop_Rewriter_ptr rw_;
+  int unwinding_ = std::uncaught_exceptions();
+};
 
 // Adds to the database the invariant that each property of the list (of
 // Prop_ptr) states, when it states one, and answers the list of the new
