@@ -40,7 +40,9 @@ TEST(CapiPopsAfterSolves, EachPopLeavesExactlyTheOuterBounds) {
     ASSERT_EQ(qrx_push_backtrack_point(b.env), 0);
     ASSERT_EQ(qrx_assert_formula(b.env, b.at_least(i)), 0);
     ASSERT_EQ(qrx_solve(b.env), QRX_SAT);
-    if (i % 7 == 0) ASSERT_EQ(b.with(b.at_most(i - 1)), QRX_UNSAT) << i;
+    if (i % 7 == 0) {
+      ASSERT_EQ(b.with(b.at_most(i - 1)), QRX_UNSAT) << i;
+    }
   }
   // With points 0 .. k - 1 left the strongest bound is x >= k - 1.
   for (int k = kPoints - 1; k >= 1; --k) {
