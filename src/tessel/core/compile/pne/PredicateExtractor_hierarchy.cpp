@@ -104,7 +104,14 @@ public:
       auto [e, context] = work_.back();
       work_.pop_back();
       if (e == Nil || !first_visit(e, context)) continue;
-      switch (node_get_type(e)) {
+      const int type = node_get_type(e);
+      if (NodeType_is_binary_connective(type) || type == EQUAL || type == NOTEQUAL ||
+          type == CONS) {
+        work_.push_back({cdr(e), context});
+        work_.push_back({car(e), context});
+        continue;
+      }
+      switch (type) {
       case TRUEEXP:
       case FALSEEXP:
         break;
@@ -120,18 +127,6 @@ public:
       case NOT:
       case NEXT:
       case SMALLINIT:
-        work_.push_back({car(e), context});
-        break;
-      case AND:
-      case OR:
-      case XOR:
-      case XNOR:
-      case IMPLIES:
-      case IFF:
-      case EQUAL:
-      case NOTEQUAL:
-      case CONS:
-        work_.push_back({cdr(e), context});
         work_.push_back({car(e), context});
         break;
       default:
