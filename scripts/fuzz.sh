@@ -47,7 +47,16 @@ dict=tests/fuzz/$target.dict
 # inputs up to it; the others up to 4096 bytes.
 max_len=4096
 [ -f "tests/fuzz/$target.max_len" ] && max_len=$(cat "tests/fuzz/$target.max_len")
-options=("-dict=$dict" "-max_len=$max_len" -timeout=10 -rss_limit_mb=2048
+# An input that runs longer than this many seconds of wall clock is a hang.
+# The limit is loose because this build is slow and its clock is the wall's:
+# the comparison tracing of the fuzzing instrumentation costs up to 30 times
+# the release time in tight loops (an automaton's simulation relation near its
+# node bound: 0.1 s in a release build, 1.7 s here), an input that allocates
+# runs a second time for the leak check, and a machine that is busy stretches
+# wall clock to 3-4 times processor time. Such bounded inputs reached 10 s;
+# an input that does not end still stops the run within a minute.
+timeout=30
+options=("-dict=$dict" "-max_len=$max_len" "-timeout=$timeout" -rss_limit_mb=2048
   -close_fd_mask=1 "-artifact_prefix=$findings/")
 [ "$seconds" -gt 0 ] && options+=("-max_total_time=$seconds")
 if [ $# -gt 0 ] && [ -f "$1" ]; then
