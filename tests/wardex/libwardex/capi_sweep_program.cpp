@@ -132,6 +132,67 @@ std::vector<Case> no_env_cases(const char* name, void (*f)(void*)) {
            }}};
 }
 
+// The calls that need a started tool, each true when it gave its failure
+// value on the environment it was given.
+struct NeedsTool {
+  const char* function;
+  std::function<bool(void*)> refused;
+};
+
+const NeedsTool kNeedsTool[] = {
+    {"Parser_read_model", [](void* e) { return Parser_read_model(e, key("m.smv")) == 1; }},
+    {"Parser_read_model_from_string",
+     [](void* e) { return Parser_read_model_from_string(e, "m", kModel) == 1; }},
+    {"Parser_ReadIdentifierExprFromString",
+     [](void* e) {
+       void* r = nullptr;
+       return Parser_ReadIdentifierExprFromString(e, "x", &r) == 1;
+     }},
+    {"CompileFlatten_flatten_smv", [](void* e) { return CompileFlatten_flatten_smv(e, 1) == 1; }},
+    {"Compile_create_flat_model", [](void* e) { return Compile_create_flat_model(e) == 1; }},
+    {"Compile_encode_variables",
+     [](void* e) { return Compile_encode_variables(e, nullptr, 0) == 1; }},
+    {"Compile_build_model", [](void* e) { return Compile_build_model(e, -1) == 1; }},
+    {"Quorix_go", [](void* e) { return Quorix_go(e, 0) == 1; }},
+    {"RV_build_monitor_from_props",
+     [](void* e) {
+       void* list = lsSingleton(nullptr, nullptr);
+       const bool refused = RV_build_monitor_from_props(e, list, 0, nullptr, nullptr) == nullptr;
+       lsDestroy(list, nullptr);
+       return refused;
+     }},
+    {"simulate_get_constraints_from_string",
+     [](void* e) {
+       int enc = 0;
+       return simulate_get_constraints_from_string(e, key("b"), &enc, 0, 0) == nullptr;
+     }},
+    {"Compile_compile_simpwff_from_string",
+     [](void* e) {
+       int st = 0;
+       return Compile_compile_simpwff_from_string(e, &st, key("b")) == nullptr;
+     }},
+    {"Caldra_Init",
+     [](void* e) {
+       Caldra_Init(e);
+       return true;
+     }},
+    {"Caldra_Quit",
+     [](void* e) {
+       Caldra_Quit(e);
+       return true;
+     }},
+    {"Wardex_Init",
+     [](void* e) {
+       Wardex_Init(e);
+       return true;
+     }},
+    {"Wardex_Quit",
+     [](void* e) {
+       Wardex_Quit(e);
+       return true;
+     }},
+};
+
 std::vector<Case> all_cases() {
   std::vector<Case> c = {
       {"TesselEnv_create", "a new environment",
@@ -384,6 +445,24 @@ std::vector<Case> all_cases() {
                          {&Wardex_Quit, "Wardex_Quit"}})
     for (Case& k : no_env_cases(name, f))
       c.push_back(k);
+  // An environment the tool never started in, and one it stopped in.
+  for (const NeedsTool& n : kNeedsTool) {
+    c.push_back({n.function, "an environment the tool was not started in", [&n](void*) {
+                   void* e = TesselEnv_create();
+                   const bool refused = n.refused(e);
+                   TesselEnv_destroy(e);
+                   return refused;
+                 }});
+    c.push_back({n.function, "an environment the tool stopped in", [&n](void*) {
+                   fn_env pairs[][2] = {{Caldra_Init, Caldra_Quit}, {Wardex_Init, Wardex_Quit}};
+                   void* e = TesselEnv_create();
+                   TesselCore_init(e, pairs, 2);
+                   TesselCore_quit(e);
+                   const bool refused = n.refused(e);
+                   TesselEnv_destroy(e);
+                   return refused;
+                 }});
+  }
   const std::pair<int (*)(void*), const char*> phases[] = {
       {cmp_struct_get_read_model, "cmp_struct_get_read_model"},
       {cmp_struct_get_flatten_hrc, "cmp_struct_get_flatten_hrc"},
