@@ -23,7 +23,12 @@
 // No error of the tool crosses into C code: the functions that can fail run
 // under a recovery point of the environment's error manager and answer their
 // failure value (1, -1 or null) when an error unwound to it, instead of the
-// tool ending the process for want of a recovery point.
+// tool ending the process for want of a recovery point. A null handle (the
+// failure value of the call that should have made it, passed on) is refused
+// with the failure value, and so is an environment that the tool was not
+// started in; the word operations of a trace executor refuse operands of
+// two widths, division by zero, and amounts, bits and widths out of range
+// (null, or 0 for a test or a value), as the tool's own type checker does.
 #include "main/Wardex.h"
 
 #include "caldra/core/cinit/caldra.h"
@@ -77,6 +82,14 @@ template <typename R, typename Body> R guarded(TesselEnv_ptr env, R failure, Bod
 
 TesselEnv_ptr env_of(void* env) {
   return static_cast<TesselEnv_ptr>(env);
+}
+
+// Whether the tool was started in env (TesselCore_init) and not stopped:
+// the pipeline's steps need its phase record, options, streams and errors.
+bool started(void* env) {
+  TesselEnv_ptr e = static_cast<TesselEnv_ptr>(env);
+  return e != nullptr && ::Compile_phases(e) != nullptr && TesselEnv_options(e) != nullptr &&
+         TesselEnv_streams(e) != nullptr && TesselEnv_errors(e) != nullptr;
 }
 
 WordNumberMgr_ptr words_of(void* words) {
@@ -153,31 +166,35 @@ void* TesselEnv_create(void) {
 }
 
 void TesselEnv_destroy(void* env) {
-  ::TesselEnv_destroy(env_of(env));
+  if (env != nullptr) ::TesselEnv_destroy(env_of(env));
 }
 
 void* TesselEnv_get_value(void* env, char* key) {
+  if (env == nullptr || key == nullptr) return nullptr;
   return ::TesselEnv_get_value(env_of(env), key);
 }
 
 void* EnvObject_get_environment(void* self) {
+  if (self == nullptr) return nullptr;
   return ::EnvObject_get_environment(static_cast<EnvObject_ptr>(self));
 }
 
+// The packages start and stop only inside a started tool (TesselCore_init
+// calls them through its table).
 void Caldra_Init(void* env) {
-  ::Caldra_Init(env_of(env));
+  if (started(env)) ::Caldra_Init(env_of(env));
 }
 
 void Caldra_Quit(void* env) {
-  ::Caldra_Quit(env_of(env));
+  if (started(env)) ::Caldra_Quit(env_of(env));
 }
 
 void Wardex_Init(void* env) {
-  ::Wardex_Init(env_of(env));
+  if (started(env)) ::Wardex_Init(env_of(env));
 }
 
 void Wardex_Quit(void* env) {
-  ::Wardex_Quit(env_of(env));
+  if (started(env)) ::Wardex_Quit(env_of(env));
 }
 
 void TesselCore_init_data(void) {
@@ -186,8 +203,12 @@ void TesselCore_init_data(void) {
 }
 
 // The pairs of the generated table name the exported start and stop
-// functions above; each stands for the tool's function it forwards to.
+// functions above; each stands for the tool's function it forwards to. A
+// null table or a negative count starts the tool with no package of its
+// own; an environment the tool already runs in is left as it is.
 void TesselCore_init(void* env, c_fp_v_e (*pairs)[2], int count) {
+  if (env == nullptr || started(env)) return;
+  if (pairs == nullptr || count < 0) count = 0;
   struct Known {
     c_fp_v_e c;
     FP_V_E tool;
@@ -210,51 +231,61 @@ void TesselCore_init(void* env, c_fp_v_e (*pairs)[2], int count) {
 }
 
 void TesselCore_quit(void* env) {
+  if (!started(env)) return;
   ::TesselCore_quit(env_of(env));
   cmps = nullptr;
 }
 
 void set_verbose_level(void* opts, int level) {
-  ::set_verbose_level(static_cast<OptsHandler_ptr>(opts), level);
+  if (opts != nullptr) ::set_verbose_level(static_cast<OptsHandler_ptr>(opts), level);
 }
 
 void bdd_free(void* dd, void* bdd) {
-  ::bdd_free(static_cast<DDMgr_ptr>(dd), static_cast<bdd_ptr>(bdd));
+  if (dd != nullptr && bdd != nullptr)
+    ::bdd_free(static_cast<DDMgr_ptr>(dd), static_cast<bdd_ptr>(bdd));
 }
 
 char* get_input_file(void* opts) {
+  if (opts == nullptr) return nullptr;
   return ::get_input_file(static_cast<OptsHandler_ptr>(opts));
 }
 
 int cmp_struct_get_read_model(void* self) {
+  if (self == nullptr) return 0;
   return ::cmp_struct_get_read_model(static_cast<cmp_struct_ptr>(self));
 }
 
 int cmp_struct_get_flatten_hrc(void* self) {
+  if (self == nullptr) return 0;
   return ::cmp_struct_get_flatten_hrc(static_cast<cmp_struct_ptr>(self));
 }
 
 int cmp_struct_get_encode_variables(void* self) {
+  if (self == nullptr) return 0;
   return ::cmp_struct_get_encode_variables(static_cast<cmp_struct_ptr>(self));
 }
 
 int cmp_struct_get_build_flat_model(void* self) {
+  if (self == nullptr) return 0;
   return ::cmp_struct_get_build_flat_model(static_cast<cmp_struct_ptr>(self));
 }
 
 int cmp_struct_get_build_model(void* self) {
+  if (self == nullptr) return 0;
   return ::cmp_struct_get_build_model(static_cast<cmp_struct_ptr>(self));
 }
 
 // The steps of the model pipeline refuse, with the command's message, a call
 // before the step it builds on; a model is never read from standard input.
 int Parser_read_model(void* env, char* file) {
+  if (!started(env)) return 1;
   if (!input_named(env_of(env), "Parser_read_model", file)) return with_phases(env, 1);
   return with_phases(
       env, guarded(env_of(env), 1, [&] { return ::Parser_read_model(env_of(env), file); }));
 }
 
 int Parser_read_model_from_string(void* env, const char* name, const char* text) {
+  if (!started(env)) return 1;
   if (!text_given(env_of(env), "Parser_read_model_from_string", "model name", name) ||
       !text_given(env_of(env), "Parser_read_model_from_string", "model text", text))
     return with_phases(env, 1);
@@ -264,6 +295,7 @@ int Parser_read_model_from_string(void* env, const char* name, const char* text)
 }
 
 int Parser_ReadIdentifierExprFromString(void* env, const char* text, void** result) {
+  if (!started(env)) return 1;
   if (!text_given(env_of(env), "Parser_ReadIdentifierExprFromString", "text", text) ||
       !text_given(env_of(env), "Parser_ReadIdentifierExprFromString", "result", result))
     return 1;
@@ -274,12 +306,14 @@ int Parser_ReadIdentifierExprFromString(void* env, const char* text, void** resu
 }
 
 int CompileFlatten_flatten_smv(void* env, int calc_vars_constr) {
+  if (!started(env)) return 1;
   return with_phases(env, guarded(env_of(env), 1, [&] {
                        return ::CompileFlatten_flatten_smv(env_of(env), calc_vars_constr != 0);
                      }));
 }
 
 int Compile_create_flat_model(void* env) {
+  if (!started(env)) return 1;
   if (Compile_check_if_flattening_was_built(env_of(env), error_file(env_of(env))) != 0)
     return with_phases(env, 1);
   return with_phases(
@@ -287,6 +321,7 @@ int Compile_create_flat_model(void* env) {
 }
 
 int Compile_encode_variables(void* env, char* input_order_file, int only_if_enums) {
+  if (!started(env)) return 1;
   if (Compile_check_if_flattening_was_built(env_of(env), error_file(env_of(env))) != 0)
     return with_phases(env, 1);
   if (::cmp_struct_get_encode_variables(::Compile_phases(env_of(env)))) {
@@ -301,20 +336,38 @@ int Compile_encode_variables(void* env, char* input_order_file, int only_if_enum
 }
 
 int Compile_build_model(void* env, int partition_method) {
+  if (!started(env)) return 1;
   if (Compile_check_if_encoding_was_built(env_of(env), error_file(env_of(env))) != 0)
     return with_phases(env, 1);
+  // -1 keeps the option's method; any other number must name one.
+  if (partition_method != -1 &&
+      OptsHandler_get_enum_option_name(TesselEnv_options(env_of(env)), "partition_method",
+                                       partition_method) == nullptr) {
+    StreamMgr_print_error(TesselEnv_streams(env_of(env)),
+                          "Compile_build_model: %d is no partition method\n", partition_method);
+    return with_phases(env, 1);
+  }
   return with_phases(env, guarded(env_of(env), 1, [&] {
                        return ::Compile_build_model(env_of(env), partition_method);
                      }));
 }
 
+// Null for a null accessor or an index that names no property.
 void* PropDbAccessor_get_prop_at_index(void* dba, int index) {
+  if (dba == nullptr || index < 0 || index >= ::PropDbAccessor_get_size(PROP_DB_ACCESSOR(dba)))
+    return nullptr;
   return ::PropDbAccessor_get_prop_at_index(PROP_DB_ACCESSOR(dba), index);
 }
 
 int PropDbAccessor_prop_parse_and_add(void* dba, void* symb_table, char* text, int type,
                                       void* name) {
   SymbTable_ptr st = static_cast<SymbTable_ptr>(symb_table);
+  if (dba == nullptr || st == nullptr) return -1;
+  if (type < Prop_Ctl || type > Prop_CompId) {
+    StreamMgr_print_error(TesselEnv_streams(SymbTable_get_environment(st)),
+                          "PropDbAccessor_prop_parse_and_add: %d is no property type\n", type);
+    return -1;
+  }
   if (!text_given(SymbTable_get_environment(st), "PropDbAccessor_prop_parse_and_add",
                   "property text", text))
     return -1;
@@ -329,7 +382,7 @@ void* lsSingleton(void* data, void** item_handle) {
 }
 
 void lsDestroy(void* list, void (*free_item)(void*)) {
-  ::lsDestroy(static_cast<lsList>(list), free_item);
+  if (list != nullptr) ::lsDestroy(static_cast<lsList>(list), free_item);
 }
 
 void* NodeList_create(void) {
@@ -337,13 +390,14 @@ void* NodeList_create(void) {
 }
 
 void NodeList_destroy(void* list) {
-  ::NodeList_destroy(static_cast<NodeList_ptr>(list));
+  if (list != nullptr) ::NodeList_destroy(static_cast<NodeList_ptr>(list));
 }
 
 // The list holds the properties (a missing one, as after a property that
 // did not parse, gives no monitor).
 void* RV_build_monitor_from_props(void* env, void* props, int s_flag, void* observable_cube,
                                   void* observables) {
+  if (!started(env)) return nullptr;
   if (!text_given(env_of(env), "RV_build_monitor_from_props", "list of properties", props))
     return nullptr;
   std::vector<Prop_ptr> properties;
@@ -382,6 +436,7 @@ int RV_reset_internal(void* monitor, int hard) {
 // The SMT model and the SMT monitor of the infinite-state variant (its
 // "WARDEX_INFINITE_STATE_API" block).
 int Quorix_go(void* env, int force_build) {
+  if (!started(env)) return 1;
   if (!::cmp_struct_get_read_model(::Compile_phases(env_of(env))) &&
       !input_named(env_of(env), "Quorix_go", nullptr))
     return with_phases(env, 1);
@@ -420,12 +475,15 @@ int QrxRV_reset_internal(void* monitor, int hard) {
   return step_result(static_cast<RV_monitor_ptr>(monitor)->reset(hard != 0));
 }
 
+// The verdict; Error for no monitor.
 int RV_output_value(void* monitor) {
+  if (monitor == nullptr) return static_cast<int>(RV_Verdict::Error);
   return ::RV_output_value(static_cast<RV_monitor_ptr>(monitor));
 }
 
 void* simulate_get_constraints_from_string(void* env, char* text, void* bdd_enc, int allow_nexts,
                                            int allow_inputs) {
+  if (!started(env) || bdd_enc == nullptr) return nullptr;
   if (!text_given(env_of(env), "simulate_get_constraints_from_string", "text", text))
     return nullptr;
   return guarded(env_of(env), static_cast<bdd_ptr>(nullptr), [&] {
@@ -435,6 +493,7 @@ void* simulate_get_constraints_from_string(void* env, char* text, void* bdd_enc,
 }
 
 void* Compile_compile_simpwff_from_string(void* env, void* symb_table, char* text) {
+  if (!started(env) || symb_table == nullptr) return nullptr;
   if (!text_given(env_of(env), "Compile_compile_simpwff_from_string", "text", text)) return nullptr;
   return guarded(env_of(env), static_cast<node_ptr>(nullptr), [&] {
     return ::Compile_compile_simpwff_from_string(env_of(env),
@@ -445,7 +504,7 @@ void* Compile_compile_simpwff_from_string(void* env, void* symb_table, char* tex
 // ---- What a generated trace executor calls ---------------------------------
 
 void TesselEnv_set_value(void* env, const char* key, void* value) {
-  ::TesselEnv_set_value(env_of(env), key, value);
+  if (env != nullptr && key != nullptr) ::TesselEnv_set_value(env_of(env), key, value);
 }
 
 void* UStringMgr_create(void) {
@@ -461,10 +520,12 @@ void* StreamMgr_create(void) {
 }
 
 void* ErrorMgr_create(void* env) {
+  if (env == nullptr) return nullptr;
   return ::ErrorMgr_create(env_of(env));
 }
 
 void* WordNumberMgr_create(void* env) {
+  if (env == nullptr) return nullptr;
   return ::WordNumberMgr_create(env_of(env));
 }
 
@@ -474,53 +535,92 @@ void* WordNumberMgr_create(void* env) {
 // manager refuses its digits or width.
 void* WordNumberMgr_parsed_string_to_word_number(void* words, const char* text,
                                                  const char** error) {
-  if (text == nullptr) return nullptr;
+  if (words == nullptr || text == nullptr) return nullptr;
   const bool negated = text[0] == '-';
   if (!word_literal_shape(negated ? text + 1 : text)) return nullptr;
-  WordNumber_ptr w = ::WordNumberMgr_parsed_string_to_word_number(words_of(words),
-                                                                  negated ? text + 1 : text, error);
+  const char* ignored = nullptr;
+  WordNumber_ptr w = ::WordNumberMgr_parsed_string_to_word_number(
+      words_of(words), negated ? text + 1 : text, error != nullptr ? error : &ignored);
   if (w == nullptr || !negated) return w;
   return ::WordNumberMgr_unary_minus(words_of(words), w);
 }
 
 void* WordNumberMgr_integer_to_word_number(void* words, unsigned long long value, int width) {
+  if (words == nullptr || width < 1) return nullptr;
   return ::WordNumberMgr_integer_to_word_number(words_of(words), value, width);
 }
 
 void* WordNumberMgr_signed_integer_to_word_number(void* words, long long value, int width) {
+  if (words == nullptr || width < 1) return nullptr;
   return ::WordNumberMgr_signed_integer_to_word_number(words_of(words), value, width);
 }
 
 void* WordNumberMgr_unary_minus(void* words, void* v) {
+  if (words == nullptr || v == nullptr) return nullptr;
   return ::WordNumberMgr_unary_minus(words_of(words), word_of(v));
 }
 
 void* WordNumberMgr_not(void* words, void* v) {
+  if (words == nullptr || v == nullptr) return nullptr;
   return ::WordNumberMgr_not(words_of(words), word_of(v));
 }
 
+} // extern "C"
+
+namespace {
+
+// Two operands of one width.
+bool same_width(void* a, void* b) {
+  return a != nullptr && b != nullptr &&
+         WordNumber_get_width(word_of(a)) == WordNumber_get_width(word_of(b));
+}
+
+} // namespace
+
+extern "C" {
+
 #define WARDEX_WORD_BINARY(name)                                                                   \
   void* name(void* words, void* a, void* b) {                                                      \
+    if (words == nullptr || !same_width(a, b)) return nullptr;                                     \
     return ::name(words_of(words), word_of(a), word_of(b));                                        \
   }
 WARDEX_WORD_BINARY(WordNumberMgr_plus)
 WARDEX_WORD_BINARY(WordNumberMgr_minus)
 WARDEX_WORD_BINARY(WordNumberMgr_times)
-WARDEX_WORD_BINARY(WordNumberMgr_unsigned_divide)
-WARDEX_WORD_BINARY(WordNumberMgr_unsigned_mod)
-WARDEX_WORD_BINARY(WordNumberMgr_signed_divide)
-WARDEX_WORD_BINARY(WordNumberMgr_signed_mod)
 WARDEX_WORD_BINARY(WordNumberMgr_and)
 WARDEX_WORD_BINARY(WordNumberMgr_or)
 WARDEX_WORD_BINARY(WordNumberMgr_xor)
 WARDEX_WORD_BINARY(WordNumberMgr_xnor)
 WARDEX_WORD_BINARY(WordNumberMgr_implies)
 WARDEX_WORD_BINARY(WordNumberMgr_iff)
-WARDEX_WORD_BINARY(WordNumberMgr_concatenate)
 #undef WARDEX_WORD_BINARY
 
+// Division and remainder: null for a zero divisor too.
+#define WARDEX_WORD_DIVISION(name)                                                                 \
+  void* name(void* words, void* a, void* b) {                                                      \
+    if (words == nullptr || !same_width(a, b) || WordNumber_is_zero(word_of(b))) return nullptr;   \
+    return ::name(words_of(words), word_of(a), word_of(b));                                        \
+  }
+WARDEX_WORD_DIVISION(WordNumberMgr_unsigned_divide)
+WARDEX_WORD_DIVISION(WordNumberMgr_unsigned_mod)
+WARDEX_WORD_DIVISION(WordNumberMgr_signed_divide)
+WARDEX_WORD_DIVISION(WordNumberMgr_signed_mod)
+#undef WARDEX_WORD_DIVISION
+
+void* WordNumberMgr_concatenate(void* words, void* a, void* b) {
+  if (words == nullptr || a == nullptr || b == nullptr) return nullptr;
+  const long width =
+      static_cast<long>(WordNumber_get_width(word_of(a))) + WordNumber_get_width(word_of(b));
+  if (width > WordNumber_max_width()) return nullptr;
+  return ::WordNumberMgr_concatenate(words_of(words), word_of(a), word_of(b));
+}
+
+// Shifts and rotations by 0 to the width of the word, as the model's type
+// checker allows.
 #define WARDEX_WORD_BY_INT(name)                                                                   \
   void* name(void* words, void* v, int n) {                                                        \
+    if (words == nullptr || v == nullptr || n < 0 || n > WordNumber_get_width(word_of(v)))         \
+      return nullptr;                                                                              \
     return ::name(words_of(words), word_of(v), n);                                                 \
   }
 WARDEX_WORD_BY_INT(WordNumberMgr_left_shift)
@@ -530,20 +630,29 @@ WARDEX_WORD_BY_INT(WordNumberMgr_left_rotate)
 WARDEX_WORD_BY_INT(WordNumberMgr_right_rotate)
 #undef WARDEX_WORD_BY_INT
 
+// Bits low to high, 0 <= low <= high < width.
 void* WordNumberMgr_bit_select(void* words, void* v, int high, int low) {
+  if (words == nullptr || v == nullptr || low < 0 || high < low ||
+      high >= WordNumber_get_width(word_of(v)))
+    return nullptr;
   return ::WordNumberMgr_bit_select(words_of(words), word_of(v), high, low);
 }
 
 unsigned long long WordNumber_get_unsigned_value(void* v) {
+  if (v == nullptr) return 0;
   return ::WordNumber_get_unsigned_value(word_of(v));
 }
 
+// 0 for a null word or a bit out of its width.
 int WordNumber_get_bit(void* v, int n) {
+  if (v == nullptr || n < 0 || n >= WordNumber_get_width(word_of(v))) return 0;
   return ::WordNumber_get_bit(word_of(v), n) ? 1 : 0;
 }
 
+// Comparisons: 0 for a null word or two widths.
 #define WARDEX_WORD_TEST(name)                                                                     \
   int name(void* a, void* b) {                                                                     \
+    if (!same_width(a, b)) return 0;                                                               \
     return ::name(word_of(a), word_of(b)) ? 1 : 0;                                                 \
   }
 WARDEX_WORD_TEST(WordNumber_equal)

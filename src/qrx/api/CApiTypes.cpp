@@ -216,6 +216,7 @@ int qrx_is_function_type(qrx_env env, qrx_type t, size_t* out_arity, qrx_type** 
 }
 
 int qrx_type_equals(qrx_type t1, qrx_type t2) {
+  if (t1 == nullptr || t2 == nullptr) return -1;
   return t1 == t2;
 }
 

@@ -35,7 +35,7 @@
  * NULL for handles, texts and arrays, -1 for the functions returning int,
  * for the recognisers (qrx_term_is_...) and for the type predicates
  * (qrx_is_..._type), 0 for qrx_term_id, qrx_term_arity, qrx_type_id,
- * qrx_decl_id and qrx_decl_get_arity. */
+ * qrx_decl_id, qrx_decl_get_arity and qrx_proof_id. */
 #ifndef WARDEX_QRX_API_QUORIX_H
 #define WARDEX_QRX_API_QUORIX_H
 
@@ -210,6 +210,7 @@ int qrx_is_simple_type(qrx_env env, qrx_type t, char** out_name);
  * type (each when its out argument is not NULL); 0 (arity set to 0); -1. */
 int qrx_is_function_type(qrx_env env, qrx_type t, size_t* out_arity, qrx_type** out_param_types,
                          qrx_type* out_return_type);
+/* 1 when t1 and t2 are the same type, 0 when not, -1 when either is NULL. */
 int qrx_type_equals(qrx_type t1, qrx_type t2);
 size_t qrx_type_id(qrx_type t);
 /* The type's text (malloc), or NULL. */
@@ -683,6 +684,8 @@ qrx_term qrx_get_model_value(qrx_env env, qrx_term t);
 /* The (term, value) pairs of the current model; to be destroyed, and not
  * used after the next check, assertion or reset of env. */
 qrx_model_iterator qrx_create_model_iterator(qrx_env env);
+/* 1 while a pair is left, 0 when none is (and for a NULL iterator, so that
+ * a loop on it ends). */
 int qrx_model_iterator_has_next(qrx_model_iterator i);
 /* 0 with the next pair written, -1 when none is left. */
 int qrx_model_iterator_next(qrx_model_iterator i, qrx_term* t, qrx_term* v);

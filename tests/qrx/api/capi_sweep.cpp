@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -116,11 +117,15 @@ void release(tenic3_t* t) {
 }
 
 // In the null pass a call whose arguments are all failure values gives its
-// own failure value: NULL for a handle, an array or a text it hands out.
-// (A text the library keeps, such as a message, may be given.)
-template <class R> void result(const char*, R r, bool null_pass) {
+// own failure value: NULL for a handle, an array or a text it hands out
+// (a text the library keeps, such as a message, may be given), the header's
+// failure value for a number.
+template <class R> void result(const char*, R r, bool null_pass, long long failure) {
   if constexpr (std::is_pointer_v<R> && !std::is_same_v<R, const char*>) {
     if (null_pass && r != nullptr) std::exit(5);
+  }
+  if constexpr (std::is_integral_v<R>) {
+    if (null_pass && static_cast<long long>(r) != failure) std::exit(6);
   }
   if constexpr (!std::is_same_v<R, const char*>) release(r);
 }
@@ -156,6 +161,10 @@ int main(int argc, char** argv) {
   if (argc == 2) return run_alone(std::atoi(argv[1]));
   // Each case in a child of its own, with a wide time limit: the sweep's
   // calls are refused or answered at once.
+  // The cases run in a scratch directory: a call given a garbage text as a
+  // file name may make that file.
+  char scratch[] = "/tmp/qrx_capi_sweep.XXXXXX";
+  if (mkdtemp(scratch) == nullptr || chdir(scratch) != 0) return 4;
   std::vector<std::string> failed;
   for (int k = 0; k < kCases; ++k) {
     std::fflush(nullptr);
@@ -177,6 +186,8 @@ int main(int argc, char** argv) {
                                           : "exit " + std::to_string(WEXITSTATUS(status));
     failed.push_back(std::to_string(k) + ": " + why);
   }
+  std::error_code ignored;
+  std::filesystem::remove_all(scratch, ignored);
   for (const std::string& f : failed)
     std::printf("case %s\n", f.c_str());
   std::printf("%d cases, %zu failed\n", kCases, failed.size());

@@ -5,7 +5,8 @@ with zero or NULL for every argument ("null"), once with valid handles and
 zero or NULL for the rest ("handles"), and once with valid handles and
 hostile values (a term of another environment, a Boolean where a number is
 wanted, a width of 2^40, a negative number, a garbage text and file:
-"hostile"). Each case is a C++ block of capi_sweep.cpp's switch.
+"hostile"). Each case is a C++ block of capi_sweep.cpp's switch; a case of
+the first pass also names the failure value its call owes.
 
     capi_sweep.py SOURCE_DIR OUTPUT
 """
@@ -83,6 +84,14 @@ VALUES = {
     "mpz_t": ("nullptr", "nullptr", "MZ"),
     "mpq_t": ("nullptr", "nullptr", "MQ"),
 }
+# The failure value of the calls returning a number, where the headers give
+# one other than -1.
+NUMBER_FAILURE = {
+    "qrx_term_id": 0, "qrx_term_arity": 0, "qrx_type_id": 0, "qrx_decl_id": 0,
+    "qrx_decl_get_arity": 0, "qrx_proof_id": 0, "qrx_model_iterator_has_next": 0,
+    "qrx_ic3_get_property_kind": 0, "qrx_ic3_witness_failure": 0,
+    "qrx_ic3_set_learnt_info": 1, "qrx_to_smtlib1_file": 1,
+}
 # Arrays given with a count: the hostile pass keeps the count within them.
 ARRAYS = {"qrx_term*", "qrx_type*", "qrx_decl*", "char**", "cchar**", "int*", "char*const*"}
 
@@ -128,7 +137,9 @@ def main():
             if r == "void":
                 body = f"{call}; done(\"{label}\", {str(ends).lower()});"
             else:
-                body = f"auto r = {call}; result(\"{label}\", r, {str(null_pass).lower()});"
+                failure = NUMBER_FAILURE.get(name, -1)
+                body = (f"auto r = {call}; "
+                        f"result(\"{label}\", r, {str(null_pass).lower()}, {failure});")
             lines.append(f"  case {count}: {{ {body} break; }}")
             count += 1
     with open(out, "w") as f:

@@ -2,14 +2,11 @@
 // gives its failure value (1, -1 or null) instead of ending the process,
 // and never reads a model from standard input. Each case runs in a child
 // process of its own, on a tool started as a generated program starts it.
-#include "wardex/libwardex/libwardex_c_face.h"
+#include "wardex/libwardex/started_tool.h"
 
 #include <cstdio>
-#include <cstring>
 #include <functional>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -77,38 +74,14 @@ const std::vector<Case> kCases = {
      }},
 };
 
-// 0 when the case held and the tool ended cleanly.
-int run_case(const Case& c) {
-  fn_env pairs[][2] = {{Caldra_Init, Caldra_Quit}, {Wardex_Init, Wardex_Quit}};
-  TesselCore_init_data();
-  void* env = TesselEnv_create();
-  TesselCore_init(env, pairs, 2);
-  set_verbose_level(TesselEnv_get_value(env, key("+,_opts_handler")), 0);
-  const bool holds = c.holds(env);
-  TesselCore_quit(env);
-  TesselEnv_destroy(env);
-  return holds ? 0 : 1;
-}
-
 } // namespace
 
 int main() {
   int failed = 0;
   for (const Case& c : kCases) {
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
-      // Standard input is closed: a call that read the model from it would
-      // see an empty model rather than wait.
-      std::fclose(stdin);
-      alarm(120);
-      _exit(run_case(c));
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-      std::printf("FAILED: %s (%s %d)\n", c.name, WIFEXITED(status) ? "status" : "signal",
-                  WIFEXITED(status) ? WEXITSTATUS(status) : WTERMSIG(status));
+    const std::string how = run_in_child(c.holds, false);
+    if (!how.empty()) {
+      std::printf("FAILED: %s (%s)\n", c.name, how.c_str());
       ++failed;
     }
   }

@@ -26,8 +26,10 @@ struct HandledTable {
   hash_ptr table;
 };
 
+// A '+' key whose second character has no slot (such as "+" alone) is an
+// ordinary key.
 inline bool is_slot_key(const char* key) {
-  return key[0] == '+';
+  return key[0] == '+' && static_cast<unsigned char>(key[1]) >= kFirstSlotChar;
 }
 
 inline int slot_index(const char* key) {
