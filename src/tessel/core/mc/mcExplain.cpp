@@ -112,24 +112,59 @@ public:
     return BddEnc_pick_one_input(enc, in);
   }
 
+  // Whether the state constraints read no input variable. Then a layer's
+  // cell of inputs need not be computed when it is pushed: the backward
+  // pass finds a state's predecessors and the step's inputs from one
+  // pre-image of pairs (see backward_pass), and a predecessor in the layer
+  // below steps into the state only by inputs of the steps between the two
+  // layers, so the constraint those inputs made changes nothing.
+  bool pairs_suffice() const {
+    if (pairs_suffice_ < 0) {
+      BddHeld invar(dd, BddFsm_get_state_constraints(fsm));
+      BddHeld support(dd, bdd_support(dd, invar));
+      BddHeld inputs(dd, BddEnc_get_input_vars_cube(enc));
+      BddHeld rest(dd, bdd_cube_diff(dd, support, inputs));
+      pairs_suffice_ = rest.get() == support.get() ? 1 : 0;
+    }
+    return pairs_suffice_ == 1;
+  }
+  // The inputs of the steps from the layer `from` to the layer `to`, for a
+  // new cell of inputs; a placeholder the backward pass replaces when the
+  // pass does not read it.
+  bdd_ptr layer_inputs(bdd_ptr from, bdd_ptr to) const {
+    return pairs_suffice() ? bdd_true(dd) : inputs(from, to);
+  }
+
   // Narrows the layers from the newest cell `top` down to `bottom` (the
   // head of the given path, narrowed last) to single states and inputs:
-  // each predecessor is taken from the constrained pre-image of the state
-  // under the step's inputs, within its layer and within inside(layer)
-  // when that is not null. `check` names the routine whose states must be
-  // reachable, or is null.
+  // each predecessor is taken from the pre-image of the state within its
+  // layer (under the step's inputs where the cell of inputs holds them),
+  // and within inside(layer) when that is not null. `check` names the
+  // routine whose states must be reachable, or is null.
   template <typename Inside>
   void backward_pass(node_ptr top, node_ptr bottom, const char* check, Inside inside) const {
+    const bool pairs = pairs_suffice();
+    BddHeld not_inputs(dd, pairs ? BddEnc_get_state_next_state_frozen_vars_cube(enc) : nullptr);
     node_ptr cell = top;
     while (cell != bottom) {
       if (check != nullptr) check_state(at(cell), check);
       node_ptr in_cell = cdr(cell);
       node_ptr prev = cdr(in_cell);
-      BddHeld pre(dd, BddFsm_get_constrained_backward_image(fsm, at(cell), at(in_cell)));
+      // The source states and inputs stepping into the state, within INVAR:
+      // what the inputs of a step from a picked source are read from.
+      BddHeld into(dd, pairs ? BddFsm_get_weak_backward_image(fsm, at(cell)) : nullptr);
+      BddHeld pre(dd, pairs ? BddFsm_states_inputs_to_states(fsm, into)
+                            : BddFsm_get_constrained_backward_image(fsm, at(cell), at(in_cell)));
       pre.reset(bdd_and(dd, pre, at(prev)));
       if (bdd_ptr w = inside(prev)) pre.reset(bdd_and(dd, pre, w));
       bdd_ptr s = BddEnc_pick_one_state(enc, pre);
-      replace(in_cell, one_input(s, at(cell)));
+      if (pairs) {
+        BddHeld from(dd, bdd_and(dd, into, s));
+        BddHeld in(dd, bdd_forsome(dd, from, not_inputs));
+        replace(in_cell, BddEnc_pick_one_input(enc, in));
+      } else {
+        replace(in_cell, one_input(s, at(cell)));
+      }
       replace(prev, s);
       cell = prev;
     }
@@ -143,6 +178,9 @@ public:
   NodeMgr_ptr nodes;
   OptsHandler_ptr opts;
   ErrorMgr_ptr errors;
+
+private:
+  mutable int pairs_suffice_ = -1;
 };
 
 // The cells a search puts in front of `base` (up to `top`, which follows
@@ -206,11 +244,11 @@ bool push_layers(const Ctx& c, node_ptr* p, int layers, bdd_ptr before, bdd_ptr 
     if (after != nullptr) next.reset(bdd_and(dd, next, after));
     if (none(c, next)) return false;
     const bool fixpoint = next.get() == z;
-    bdd_ptr inputs = c.inputs(z, next);
+    bdd_ptr inputs = c.layer_inputs(z, next);
     *p = c.push(c.push(*p, inputs), next.release());
     for (++done; fixpoint && done < layers; ++done) {
       bdd_ptr same = c.at(*p);
-      *p = c.push(c.push(*p, c.inputs(same, same)), bdd_dup(same));
+      *p = c.push(c.push(*p, c.layer_inputs(same, same)), bdd_dup(same));
     }
   }
   return true;
@@ -328,7 +366,7 @@ node_ptr eu_explain(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr path, bdd_ptr f, bd
     BddHeld hit(dd, bdd_and(dd, fresh, target));
     if (!none(c, hit)) {
       bdd_ptr t = BddEnc_pick_one_state(enc, hit);
-      p = c.push(c.push(p, c.inputs(c.at(p), t)), t);
+      p = c.push(c.push(p, c.layer_inputs(c.at(p), t)), t);
       // The first step leaves the given head from a state of f.
       c.backward_pass(p, path, "eu_explain",
                       [&](node_ptr prev) -> bdd_ptr { return prev == path ? f : nullptr; });
@@ -339,7 +377,7 @@ node_ptr eu_explain(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr path, bdd_ptr f, bd
     fresh.reset(bdd_and(dd, fresh, not_y));
     y.reset(bdd_or(dd, y, fresh));
     if (none(c, fresh)) return Nil;
-    p = c.push(c.push(p, c.inputs(c.at(p), fresh)), bdd_dup(fresh));
+    p = c.push(c.push(p, c.layer_inputs(c.at(p), fresh)), bdd_dup(fresh));
   }
 }
 
