@@ -3,15 +3,18 @@
 // The lemmas between the bounds outlive the pops of the points inside
 // theirs; each pop should cost what it removes. Prints, per N, the
 // processor seconds of the solves and of the pops and the pops' growth
-// against the N before it (near 2 when linear). No peer.
+// against the N before it (near 2 when linear). With --probe each point
+// also checks x <= -i - 1 inside a point of its own (push, assert, solve,
+// pop: pops between solves). No peer.
 //
-// Usage: qrx_pops_bench [N...]   (default 1000 2000 4000 8000)
+// Usage: qrx_pops_bench [--probe] [N...]   (default 1000 2000 4000 8000)
 #include "qrx/api/quorix.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <string>
 #include <vector>
 
 namespace {
@@ -25,7 +28,7 @@ struct Run {
   bool ok = true;
 };
 
-Run run(int n) {
+Run run(int n, bool probe) {
   Run r;
   qrx_config cfg = qrx_create_config();
   qrx_env env = qrx_create_env(cfg);
@@ -36,6 +39,10 @@ Run run(int n) {
     r.ok = qrx_push_backtrack_point(env) == 0 &&
            qrx_assert_formula(env, qrx_make_leq(env, qrx_make_int_number(env, -i), x)) == 0 &&
            qrx_solve(env) == QRX_SAT;
+    if (probe && r.ok)
+      r.ok = qrx_push_backtrack_point(env) == 0 &&
+             qrx_assert_formula(env, qrx_make_leq(env, x, qrx_make_int_number(env, -i - 1))) == 0 &&
+             qrx_solve(env) == QRX_UNSAT && qrx_pop_backtrack_point(env) == 0;
   }
   const double t1 = cpu();
   for (int i = 0; i < n && r.ok; ++i)
@@ -54,14 +61,19 @@ Run run(int n) {
 
 int main(int argc, char** argv) {
   std::vector<int> sizes;
-  for (int i = 1; i < argc; ++i)
-    sizes.push_back(std::atoi(argv[i]));
+  bool probe = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--probe")
+      probe = true;
+    else
+      sizes.push_back(std::atoi(argv[i]));
+  }
   if (sizes.empty()) sizes = {1000, 2000, 4000, 8000};
   std::printf("%8s %10s %10s %8s %s\n", "points", "solves s", "pops s", "growth", "answers");
   double prev = 0;
   int prevN = 0;
   for (int n : sizes) {
-    const Run r = run(n);
+    const Run r = run(n, probe);
     char growth[32] = "-";
     if (prevN > 0 && prev > 0)
       std::snprintf(growth, sizeof growth, "%.2f",
