@@ -19,7 +19,9 @@
 # 10^4), check_ltlspec on chains of temporal operators: untils nested to the
 # right and to the left (ltl_untils, ltl_untils_left), a chain of since
 # (ltl_sinces) and of Y (ltl_previous), and check_pslspec on a chain of next!
-# (psl_nexts). Prints the processor time of each run, its
+# (psl_nexts) and sugar_check_pslspec_bmc -k 1 on a chain of next! before a
+# toggling variable (psl_nexts_bmc: the automaton of the chain and its
+# transition's CNF). Prints the processor time of each run, its
 # exit status (0 expected: no crash) and its ratio to the run of half the
 # size (near 2 when the run is linear, near 4 when quadratic). No peer.
 #
@@ -123,6 +125,10 @@ elif shape.startswith("ltl_") or shape == "psl_nexts":
     kind, command = ("PSLSPEC", "check_pslspec") if shape == "psl_nexts" else ("LTLSPEC", "check_ltlspec")
     open("m.smv", "w").write("MODULE main\nVAR a : boolean; b : boolean; c : boolean;\n%s %s;\n" % (kind, f))
     open("s.cmd", "w").write("read_model -i m.smv\ngo\n%s\nquit\n" % command)
+elif shape == "psl_nexts_bmc":
+    open("m.smv", "w").write("MODULE main\nVAR a : boolean;\nASSIGN init(a) := FALSE; next(a) := !a;\n"
+                             "PSLSPEC " + "next! " * n + "a;\n")
+    open("s.cmd", "w").write("read_model -i m.smv\ngo_bmc\nsugar_check_pslspec_bmc -k 1\nquit\n")
 else:
     open("m.smv", "w").write("MODULE main\nVAR a : boolean;\nLTLSPEC " + "X " * n + "a\n")
     open("s.cmd", "w").write("read_model -i m.smv\ngo_bmc\ncheck_ltlspec_sbmc -k 2\nreset\n"

@@ -27,7 +27,7 @@ void DpllSolver::clause_bump(Clause& c) {
   c.set_activity(a);
   if (a > 1e20f) {
     for (Clause* l : learnts_)
-      l->set_activity(l->activity() * 1e-20f);
+      if (l != nullptr) l->set_activity(l->activity() * 1e-20f);
     cla_inc_ *= 1e-20;
   }
 }

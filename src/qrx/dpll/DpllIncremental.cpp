@@ -262,7 +262,7 @@ void DpllSolver::remove_clauses_containing(int var) {
   for (std::size_t i = 0; i < first_clause; ++i)
     assert(!contains(clauses_[i]));
   for (std::size_t i = 0; i < first_learnt; ++i)
-    assert(!contains(learnts_[i]));
+    assert(learnts_[i] == nullptr || !contains(learnts_[i]));
 #endif
   pending_clauses_.erase(std::remove_if(pending_clauses_.begin(), pending_clauses_.end(), contains),
                          pending_clauses_.end());
@@ -274,20 +274,28 @@ void DpllSolver::remove_clauses_containing(int var) {
     removed.push_back(c);
     return false;
   };
-  // A learnt clause whose recorded highest variable is below var cannot
-  // contain it: passed over without being read.
-  auto keep_learnt = [&](Clause* c, std::size_t i) {
-    if (i < learnt_scan_.size() && learnt_scan_[i].clause == c && learnt_scan_[i].max_var < var)
-      return true;
-    int m = -1;
-    for (std::uint32_t k = 0; k < c->size(); ++k)
-      m = std::max(m, dpll::var((*c)[k]));
-    if (i >= learnt_scan_.size()) learnt_scan_.resize(i + 1, {nullptr, 0});
-    learnt_scan_[i] = {c, m};
-    return keep(c);
-  };
   filter_clauses(clauses_, first_clause, keep);
-  filter_clauses(learnts_, first_learnt, keep_learnt);
+  if (w >= 0) {
+    // The innermost point's own entries, in the order of the list: a
+    // clause that no longer has the variable is entered again.
+    enter_learnts();
+    const std::vector<std::pair<std::size_t, Clause*>> entries = std::move(learnt_entries_.back());
+    learnt_entries_.pop_back();
+    std::size_t again = learnts_.size();
+    removed.reserve(removed.size() + entries.size());
+    for (const auto& [i, c] : entries) {
+      if (i >= learnts_.size() || learnts_[i] != c) continue;
+      if (keep(c)) {
+        again = std::min(again, i);
+        continue;
+      }
+      if (learnt_holes_++ == 0 || i < learnt_first_hole_) learnt_first_hole_ = i;
+      learnts_[i] = nullptr;
+    }
+    learnts_moved_from(again);
+  } else {
+    filter_clauses(learnts_, first_learnt, keep);
+  }
   filter_clauses(learnt_units_, 0, keep);
   detach_clauses(removed);
   int count = 0;
@@ -298,7 +306,49 @@ void DpllSolver::remove_clauses_containing(int var) {
   }
   if (log_on(4))
     log(4) << "removed " << count << ", clauses; clauses_ = " << clauses_.size()
-           << ", learnts_ = " << learnts_.size() << endlog;
+           << ", learnts_ = " << learnts_.size() - learnt_holes_ << endlog;
+}
+
+void DpllSolver::enter_learnts() {
+  learnt_entries_.resize(btpoint_lits_.size());
+  if (learnt_entered_ > learnts_.size()) learnts_moved_from(learnts_.size());
+  std::size_t from = learnt_entered_;
+  if (!btpoint_learnt_marks_.empty()) from = std::max(from, btpoint_learnt_marks_.front());
+  learnt_entered_ = learnts_.size();
+  if (from >= learnts_.size()) return;
+  // The points' variables in ascending order with their places.
+  std::vector<std::pair<int, std::size_t>> points;
+  for (std::size_t k = 0; k < btpoint_lits_.size(); ++k)
+    if (btpoint_lits_[k] != lit_Undef) points.emplace_back(dpll::var(btpoint_lits_[k]), k);
+  std::sort(points.begin(), points.end());
+  if (points.empty()) return;
+  const int lowest = points.front().first;
+  for (std::size_t i = from; i < learnts_.size(); ++i) {
+    Clause* c = learnts_[i];
+    if (c == nullptr) continue;
+    int m = -1;
+    for (std::uint32_t k = 0; k < c->size(); ++k) {
+      const int x = dpll::var((*c)[k]);
+      if (x > m && x >= lowest && btpoint_vars_.count(x) != 0) m = x;
+    }
+    if (m < 0) continue;
+    const auto it =
+        std::lower_bound(points.begin(), points.end(), std::make_pair(m, std::size_t{0}));
+    learnt_entries_[it->second].emplace_back(i, c);
+  }
+}
+
+void DpllSolver::learnts_moved_from(std::size_t first) {
+  if (learnt_entered_ <= first) return;
+  learnt_entered_ = first;
+  for (auto& entries : learnt_entries_)
+    while (!entries.empty() && entries.back().first >= first)
+      entries.pop_back();
+}
+
+void DpllSolver::compact_learnts() {
+  if (learnt_holes_ != 0)
+    filter_clauses(learnts_, learnt_first_hole_, [](Clause*) { return true; });
 }
 
 int DpllSolver::remove_clauses(const hsh::HashSet<const Clause*>& set) {

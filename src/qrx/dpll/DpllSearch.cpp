@@ -70,6 +70,7 @@ lbool DpllSolver::do_solve(const std::vector<Lit>& assumptions, bool solve_flag)
   // An earlier solve's blame never outlives it: a clause set that is
   // already unsatisfiable blames no assumption.
   final_conflict_.clear();
+  compact_learnts();
   if (unsat_level_ >= 0) return l_False;
   ++stat_checks_;
   preprocessed_in_check_ = false;
@@ -484,6 +485,7 @@ void DpllSolver::release_swept(Clause* c) {
 }
 
 int DpllSolver::reduce_db() {
+  compact_learnts();
   const std::size_t lsize = learnts_.size();
   if (lsize == 0) return 0;
   const double lim = cla_inc_ / static_cast<double>(lsize);
@@ -528,7 +530,7 @@ int DpllSolver::reduce_db() {
   learnts_.resize(j);
   // The order of activity puts newer clauses anywhere.
   place_marks(learnts_);
-  learnt_scan_.clear();
+  learnts_moved_from(0);
   sweep_watches(removed);
   if (log_on(2))
     log(2) << "reduced clause db (removed " << removed.size() << " / " << lsize

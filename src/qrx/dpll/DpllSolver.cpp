@@ -44,7 +44,7 @@ DpllSolver::~DpllSolver() {
   for (Clause* c : clauses_)
     Clause::release(c);
   for (Clause* c : learnts_)
-    Clause::release(c);
+    if (c != nullptr) Clause::release(c);
   for (Clause* c : stored_tlemmas_)
     Clause::release(c);
   for (Clause* c : theory_unit_reasons_)

@@ -396,17 +396,28 @@ public:
   // goes through filter_clauses, which moves them with the clauses; an
   // order that changes (reduce_db) places them anew (place_marks).
   std::vector<std::size_t> btpoint_clause_marks_, btpoint_learnt_marks_;
-  // Per position of learnts_ (a prefix of them): the clause a pop last read
-  // there and its highest variable. A pop passes over a clause whose highest
-  // variable is below its point's without reading it, so that the learnt
-  // clauses that outlive many pops (theory lemmas over outer atoms) cost one
-  // comparison each instead of a read of the clause. filter_clauses keeps it
-  // in step; an order that changes (reduce_db) empties it.
-  struct LearntScan {
-    const Clause* clause;
-    int max_var;
-  };
-  std::vector<LearntScan> learnt_scan_;
+  // Per open point (outermost first): the learnt clauses whose innermost
+  // point variable is the point's, as (position in learnts_, clause) in
+  // ascending position; an entry whose position no longer holds its clause
+  // is passed over. A pop takes out the clauses of its own entries and
+  // leaves their places empty (null) until the list is next read whole
+  // (compact_learnts, filter_clauses), so that a pop costs what it removes,
+  // not a walk over the clauses that outlive it, and the order of the rest
+  // is the one a filter would leave. The positions before
+  // learnt_entered_ have their entries (a clause is entered by the first
+  // pop after it is made); a filter that moves clauses takes back the
+  // entries from the first position it moves (learnts_moved_from).
+  std::vector<std::vector<std::pair<std::size_t, Clause*>>> learnt_entries_;
+  std::size_t learnt_entered_ = 0;
+  std::size_t learnt_holes_ = 0, learnt_first_hole_ = 0;
+  void enter_learnts();
+  void learnts_moved_from(std::size_t first);
+  // The learnt clauses without the places pops left empty.
+  void compact_learnts();
+  const std::vector<Clause*>& learnt_clauses() {
+    compact_learnts();
+    return learnts_;
+  }
   int unsat_level_ = -1;
   double restart_limit_ = 0;
   int luby_unit_ = 0;
@@ -648,11 +659,12 @@ protected:
 template <class Keep>
 void DpllSolver::filter_clauses(std::vector<Clause*>& list, std::size_t first, Keep keep) {
   std::vector<std::size_t>* marks = marks_of(list);
-  // The scan records of learnts_ move with their clauses (keep may add the
-  // record of position i when it is the next one).
-  std::vector<LearntScan>* scan = &list == &learnts_ ? &learnt_scan_ : nullptr;
-  if (scan != nullptr && scan->size() > list.size()) scan->resize(list.size());
-  std::size_t scanned = scan != nullptr ? std::min(scan->size(), first) : 0;
+  // The places that pops left empty in learnts_ go as well.
+  const bool learnt = &list == &learnts_;
+  if (learnt && learnt_holes_ != 0) {
+    first = std::min(first, learnt_first_hole_);
+    learnt_holes_ = 0;
+  }
   // The first mark not yet moved; marks do not decrease (the points' in
   // their order), and those up to first stay.
   std::size_t m = 0;
@@ -660,28 +672,24 @@ void DpllSolver::filter_clauses(std::vector<Clause*>& list, std::size_t first, K
     m = static_cast<std::size_t>(std::upper_bound(marks->begin(), marks->end(), first) -
                                  marks->begin());
   std::size_t j = first;
-  for (std::size_t i = first; i < list.size(); ++i) {
+  const std::size_t size = list.size();
+  std::size_t changed = size; // the first place whose clause goes or moves
+  for (std::size_t i = first; i < size; ++i) {
     if (marks != nullptr)
       for (; m < marks->size() && (*marks)[m] <= i; ++m)
         (*marks)[m] = j;
     Clause* c = list[i];
-    bool kept;
-    if constexpr (std::is_invocable_v<Keep, Clause*, std::size_t>)
-      kept = keep(c, i);
-    else
-      kept = keep(c);
-    if (!kept) continue;
-    if (scan != nullptr && i < scan->size()) {
-      (*scan)[j] = (*scan)[i];
-      scanned = j + 1;
+    if (c == nullptr || !keep(c)) {
+      if (changed == size) changed = i;
+      continue;
     }
     list[j++] = c;
   }
   if (marks != nullptr)
     for (; m < marks->size(); ++m)
       (*marks)[m] = j;
+  if (learnt && changed < size) learnts_moved_from(changed);
   list.resize(j);
-  if (scan != nullptr) scan->resize(std::min(scanned, j));
 }
 
 } // namespace qrx

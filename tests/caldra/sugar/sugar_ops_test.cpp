@@ -30,6 +30,56 @@ SugarAutomatonNode_ptr initialNode(SugarAutomaton_ptr a, int conj, int k) {
   return array_fetch(SugarAutomatonNode_ptr, array_fetch(array_t*, a->initial, conj), k);
 }
 
+// The printout with each node's outgoing and incoming edges in order (by
+// their positions in the edge list) and the next id.
+std::string fullText(SugarAutomaton_ptr a) {
+  std::string out = Sugar_AutomatonToText(a, 3);
+  auto index = [a](SugarAutomatonEdge_ptr e) {
+    int i = 0;
+    for (lsElem* it = a->edges->top; it != nullptr && it->userData != e; it = it->nextPtr)
+      ++i;
+    return std::to_string(i);
+  };
+  for (lsElem* it = a->nodes->top; it != nullptr; it = it->nextPtr) {
+    auto* n = static_cast<SugarAutomatonNode_ptr>(it->userData);
+    out += "q" + std::to_string(n->id) + " out";
+    for (lsElem* e = n->out_edges->top; e != nullptr; e = e->nextPtr)
+      out += " " + index(static_cast<SugarAutomatonEdge_ptr>(e->userData));
+    out += " in";
+    for (lsElem* e = n->in_edges->top; e != nullptr; e = e->nextPtr)
+      out += " " + index(static_cast<SugarAutomatonEdge_ptr>(e->userData));
+    out += "\n";
+  }
+  return out + "next " + std::to_string(a->next_id);
+}
+
+// Operands whose initial nodes accept and loop, that are pruned (ids with
+// gaps), that read several letters or none, with a universal branch.
+struct Operand {
+  const char* what;
+  std::function<SugarAutomaton_ptr()> make;
+};
+std::vector<Operand> operands() {
+  return {
+      {"a letter", [] { return SugarAutomatonIdentifier("a", 0, 0); }},
+      {"a looping letter", [] { return SugarAutomatonIdentifier("a", 0, 1); }},
+      {"a star (accepting initial node)",
+       [] { return SugarAutomatonStar(SugarAutomatonIdentifier("b", 0, 0)); }},
+      {"two letters with a gap in the ids",
+       [] {
+         SugarAutomaton_ptr a = SugarAutomatonConcat(SugarAutomatonIdentifier("a", 0, 0),
+                                                     SugarAutomatonIdentifier("b", 1, 0), 0);
+         SugarAutomatonPruneLocs(a);
+         return a;
+       }},
+      {"a universal branch",
+       [] {
+         return build(3, {{0, {1, 2}, {"a", "b"}}, {1, {1}, {"c"}}}, {{0}}, {1, 2});
+       }},
+      {"the empty word", [] { return SugarAutomatonEpsilon(nullptr, 0, 0); }},
+  };
+}
+
 TEST(SugarOps, Shapes) {
   struct Case {
     const char* what;
@@ -127,50 +177,7 @@ TEST(SugarOps, Shapes) {
 // operands whose initial nodes accept and loop, that are pruned (ids with
 // gaps), that read several letters or none.
 TEST(SugarOps, OptionalCopiesAreTheNestedConstruction) {
-  struct Case {
-    const char* what;
-    std::function<SugarAutomaton_ptr()> make;
-  };
-  const Case cases[] = {
-      {"a letter", [] { return SugarAutomatonIdentifier("a", 0, 0); }},
-      {"a looping letter", [] { return SugarAutomatonIdentifier("a", 0, 1); }},
-      {"a star (accepting initial node)",
-       [] { return SugarAutomatonStar(SugarAutomatonIdentifier("b", 0, 0)); }},
-      {"two letters with a gap in the ids",
-       [] {
-         SugarAutomaton_ptr a = SugarAutomatonConcat(SugarAutomatonIdentifier("a", 0, 0),
-                                                     SugarAutomatonIdentifier("b", 1, 0), 0);
-         SugarAutomatonPruneLocs(a);
-         return a;
-       }},
-      {"a universal branch",
-       [] {
-         return build(3, {{0, {1, 2}, {"a", "b"}}, {1, {1}, {"c"}}}, {{0}}, {1, 2});
-       }},
-      {"the empty word", [] { return SugarAutomatonEpsilon(nullptr, 0, 0); }},
-  };
-  // The printout with each node's outgoing and incoming edges in order.
-  auto text = [](SugarAutomaton_ptr a) {
-    std::string out = Sugar_AutomatonToText(a, 3);
-    auto index = [a](SugarAutomatonEdge_ptr e) {
-      int i = 0;
-      for (lsElem* it = a->edges->top; it != nullptr && it->userData != e; it = it->nextPtr)
-        ++i;
-      return std::to_string(i);
-    };
-    for (lsElem* it = a->nodes->top; it != nullptr; it = it->nextPtr) {
-      auto* n = static_cast<SugarAutomatonNode_ptr>(it->userData);
-      out += "q" + std::to_string(n->id) + " out";
-      for (lsElem* e = n->out_edges->top; e != nullptr; e = e->nextPtr)
-        out += " " + index(static_cast<SugarAutomatonEdge_ptr>(e->userData));
-      out += " in";
-      for (lsElem* e = n->in_edges->top; e != nullptr; e = e->nextPtr)
-        out += " " + index(static_cast<SugarAutomatonEdge_ptr>(e->userData));
-      out += "\n";
-    }
-    return out + "next " + std::to_string(a->next_id);
-  };
-  for (const Case& c : cases) {
+  for (const Operand& c : operands()) {
     for (size_t count : {size_t{1}, size_t{2}, size_t{5}}) {
       SCOPED_TRACE(std::string(c.what) + " x" + std::to_string(count));
       std::vector<SugarAutomaton_ptr> copies;
@@ -184,9 +191,40 @@ TEST(SugarOps, OptionalCopiesAreTheNestedConstruction) {
       for (size_t i = 0; i < count; ++i)
         copies.push_back(c.make());
       SugarAutomaton_ptr joined = sugar_int::optionals(copies, 0, count);
-      EXPECT_EQ(text(nested), text(joined));
+      EXPECT_EQ(fullText(nested), fullText(joined));
       Sugar_AutomatonFree(nested);
       Sugar_AutomatonFree(joined);
+    }
+  }
+}
+
+// Steps before an automaton, made in place, are the automaton that one
+// concatenation per step builds (the weak steps' starts accepting): the same
+// nodes, ids, edges in every list, initial condition and accepting nodes,
+// for strong, weak and mixed chains.
+TEST(SugarOps, StepsBeforeAreTheNestedConcatenations) {
+  const std::vector<std::vector<bool>> chains = {{false},
+                                                 {true},
+                                                 {false, false, false},
+                                                 {true, true, true, true},
+                                                 {true, false, true, false, false},
+                                                 {false, true, true, false, true, false, true}};
+  for (const Operand& c : operands()) {
+    for (const std::vector<bool>& weak : chains) {
+      std::string flags;
+      for (bool w : weak)
+        flags += w ? 'w' : 's';
+      SCOPED_TRACE(std::string(c.what) + " " + flags);
+      SugarAutomaton_ptr nested = c.make();
+      for (bool w : weak) {
+        nested = SugarAutomatonConcat(sugar_int::trueStep(), nested, 0);
+        if (w)
+          array_insert_last(SugarAutomatonNode_ptr, nested->accepting, initialNode(nested, 0, 0));
+      }
+      SugarAutomaton_ptr inPlace = sugar_int::stepsBefore(c.make(), weak);
+      EXPECT_EQ(fullText(nested), fullText(inPlace));
+      Sugar_AutomatonFree(nested);
+      Sugar_AutomatonFree(inPlace);
     }
   }
 }

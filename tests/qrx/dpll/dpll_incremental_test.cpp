@@ -44,7 +44,7 @@ struct Probe : DpllSolver {
     for (const Clause* c : clauses_)
       if (c->size() >= 2) p += c->size();
     for (const Clause* c : learnts_)
-      if (c->size() >= 2) l += c->size();
+      if (c != nullptr && c->size() >= 2) l += c->size();
     return p == attached_literals(false) && l == attached_literals(true);
   }
 };
@@ -369,7 +369,8 @@ TEST(DpllIncremental, ReductionsInsidePointsLeaveNoClauseOfAPoppedPoint) {
         const int b = points.back();
         points.pop_back();
         e.s.pop_backtrack_point();
-        for (const std::vector<Clause*>* list : {&e.s.clauses_, &e.s.learnts_})
+        for (const std::vector<Clause*>* list :
+             {static_cast<const std::vector<Clause*>*>(&e.s.clauses_), &e.s.learnt_clauses()})
           for (const Clause* c : *list)
             for (std::uint32_t i = 0; i < c->size(); ++i)
               ASSERT_LT(qrx::dpll::var((*c)[i]), b) << seed << " " << sweep;
@@ -393,3 +394,67 @@ TEST(DpllIncremental, LevelsOfUnassignedVariablesCountForNoLbd) {
 }
 
 } // namespace
+
+// A pop removes exactly the learnt clauses with its point's variable and
+// leaves the others in their order (the order a reduction ranks ties in),
+// whether the pops come in a row (their places left empty in between) or
+// between solves, reductions and sweeps that move the clauses: random
+// sequences of pushes, clauses, solves and pops, each pop checked against
+// the list before it with the clauses of the variable taken out.
+TEST(DpllIncremental, PopsRemoveExactlyTheClausesOfTheirPointInOrder) {
+  auto live = [](const std::vector<Clause*>& list) {
+    std::vector<Clause*> out;
+    for (Clause* c : list)
+      if (c != nullptr) out.push_back(c);
+    return out;
+  };
+  auto has = [](const Clause* c, int v) {
+    for (std::uint32_t i = 0; i < c->size(); ++i)
+      if (qrx::dpll::var((*c)[i]) == v) return true;
+    return false;
+  };
+  int pops = 0, removed = 0;
+  for (std::uint32_t seed = 1; seed <= 8; ++seed) {
+    Engine e;
+    qrx_test::load(e.s, qrx_test::random_ksat(50, 170, 3, seed));
+    e.s.solve();
+    std::mt19937 rng(seed);
+    std::vector<int> points;
+    for (int step = 0; step < 60; ++step) {
+      const unsigned what = rng() % 10;
+      if (what < 4 || points.empty()) {
+        points.push_back(e.s.push_backtrack_point());
+        for (int i = 0; i < 10; ++i) {
+          std::vector<Lit> lits;
+          for (int j = 0; j < 3; ++j)
+            lits.push_back(mk_lit(static_cast<int>(rng() % 50), (rng() & 1) != 0));
+          add(e.s, lits);
+        }
+        e.s.solve();
+        if (what == 1) e.s.reduce();
+        if (what == 2 && e.s.decision_level() == e.s.base_level()) e.s.remove_satisfied_learnts();
+        continue;
+      }
+      // One pop, or several in a row.
+      for (unsigned k = what < 8 ? 1 : 3; k > 0 && !points.empty(); --k) {
+        const int b = points.back();
+        points.pop_back();
+        std::vector<Clause*> expected;
+        for (Clause* c : live(e.s.learnts_))
+          if (has(c, b))
+            ++removed;
+          else
+            expected.push_back(c);
+        e.s.pop_backtrack_point();
+        ++pops;
+        ASSERT_EQ(live(e.s.learnts_), expected) << seed << " " << step;
+        EXPECT_TRUE(e.s.literal_counts_hold()) << seed << " " << step;
+      }
+      if (what == 9) e.s.solve();
+    }
+    EXPECT_EQ(e.s.learnt_clauses(), live(e.s.learnts_));
+  }
+  // The sequences pop and remove something.
+  EXPECT_GT(pops, 50);
+  EXPECT_GT(removed, 100);
+}

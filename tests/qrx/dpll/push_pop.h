@@ -74,7 +74,7 @@ inline void check_push_pop(
     counted.resize(sc.counted);
     EXPECT_EQ(s.next_var(), sc.vars) << what;
     EXPECT_EQ(clause_set(s.clauses_), sc.clauses) << what;
-    for (const qrx::dpll::Clause* c : s.learnts_)
+    for (const qrx::dpll::Clause* c : s.learnt_clauses())
       for (std::uint32_t i = 0; i < c->size(); ++i)
         EXPECT_LT(qrx::dpll::var((*c)[i]), sc.vars) << what;
     check(sc.cnf, "popped");

@@ -553,14 +553,7 @@ private:
     const int times = e->low == -1 ? 1 : (e->low <= 0 ? 0 : e->low);
     const bool weak = e->flag == 0;
     return {{operand}, [times, weak](Automata& a) {
-              SugarAutomaton_ptr x = a[0];
-              for (int i = 0; i < times; ++i) {
-                x = SugarAutomatonConcat(trueStep(), x, 0);
-                if (weak)
-                  array_insert_last(Node, x->accepting,
-                                    array_fetch(Node, array_fetch(array_t*, x->initial, 0), 0));
-              }
-              return x;
+              return stepsBefore(a[0], std::vector<bool>(static_cast<size_t>(times), weak));
             }};
   }
 

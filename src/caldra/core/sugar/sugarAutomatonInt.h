@@ -196,6 +196,12 @@ SugarAutomaton_ptr repeat(std::vector<SugarAutomaton_ptr>& as, const Counts& c);
 // optional: the automaton of ε | x (ε | x (...)) (the copies consumed), node
 // for node and edge for edge, built in time linear in the copies.
 SugarAutomaton_ptr optionals(std::vector<SugarAutomaton_ptr>& as, size_t from, size_t count);
+// Steps of one TRUE letter before the automaton, innermost first, each
+// step's start accepting when its flag is set (a weak step: the trace may
+// end before): the automaton that Concat(trueStep(), ..., 0) nested once
+// per step builds, node for node and edge for edge with the same ids, in
+// time linear in the steps (a consumed; the result is its own record).
+SugarAutomaton_ptr stepsBefore(SugarAutomaton_ptr a, const std::vector<bool>& weak);
 // b[->low:high] (eq: b[=low:high]) of the proposition text b.
 SugarAutomaton_ptr occurrences(const char* b, bool eq, int low, int high);
 

@@ -515,3 +515,72 @@ SugarAutomaton_ptr SugarAutomatonNegate(SugarAutomaton_ptr a) {
   SugarAutomatonFlush(d);
   return d;
 }
+
+// The first step joins the automaton's own first step (the general
+// concatenation); each further one enters the TRUE edge of the step before
+// it alone. Nested concatenations would move the whole automaton into every
+// new step and renumber it; here the new nodes and edges are made in place
+// and the lists are put in the order the moves leave them in once: the
+// steps' nodes, outermost first, before the rest, every id the node's
+// position; the steps' TRUE edges, outermost first, then the rest, then the
+// joining edges, innermost first; the steps' middle nodes before the
+// accepting nodes, the weak steps' starts after them.
+SugarAutomaton_ptr sugar_int::stepsBefore(SugarAutomaton_ptr a, const std::vector<bool>& weak) {
+  if (weak.empty()) return a;
+  a = SugarAutomatonConcat(trueStep(), a, 0);
+  array_t* conj = array_fetch(array_t*, a->initial, 0);
+  Node start = array_fetch(Node, conj, 0);
+  if (weak[0]) array_insert_last(Node, a->accepting, start);
+  if (weak.size() == 1) return a;
+  const std::vector<Node> inner = listItems<Node>(a->nodes);
+  const std::vector<Edge> innerEdges = listItems<Edge>(a->edges);
+  Edge step = static_cast<Edge>(start->out_edges->top->userData);
+  std::vector<Node> outerNodes; // innermost first, start then middle
+  std::vector<Edge> stepEdges, joins;
+  std::vector<Node> accFront, accBack;
+  array_t* t = trueLabel();
+  for (size_t i = 1; i < weak.size(); ++i) {
+    Node s = SugarAutomatonNewNode(a);
+    Node m = SugarAutomatonNewNode(a);
+    Edge e = newEdge(a, s, {m}, t, 0);
+    array_t* label = mergeCombination(t, {step});
+    joins.push_back(newEdge(a, m, comboDests({step}), label, 2));
+    freeLabel(label);
+    if (weak[i - 1]) accFront.push_back(m);
+    if (weak[i]) accBack.push_back(s);
+    outerNodes.push_back(s);
+    outerNodes.push_back(m);
+    stepEdges.push_back(e);
+    step = e;
+    start = s;
+  }
+  freeLabel(t);
+  lsDestroy(a->nodes, nullptr);
+  a->nodes = lsCreate();
+  a->next_id = 0;
+  auto place = [a](Node n) {
+    n->id = a->next_id++;
+    lsNewEnd(a->nodes, n, &n->handle);
+  };
+  for (size_t i = outerNodes.size(); i > 0; i -= 2) {
+    place(outerNodes[i - 2]);
+    place(outerNodes[i - 1]);
+  }
+  for (Node n : inner)
+    place(n);
+  lsDestroy(a->edges, nullptr);
+  a->edges = lsCreate();
+  for (size_t i = stepEdges.size(); i-- > 0;)
+    lsNewEnd(a->edges, stepEdges[i], &stepEdges[i]->handle);
+  for (Edge e : innerEdges)
+    lsNewEnd(a->edges, e, &e->handle);
+  for (Edge e : joins)
+    lsNewEnd(a->edges, e, &e->handle);
+  std::vector<Node> acc(accFront.rbegin(), accFront.rend());
+  const std::vector<Node> middle = arrayNodes(a->accepting);
+  acc.insert(acc.end(), middle.begin(), middle.end());
+  acc.insert(acc.end(), accBack.begin(), accBack.end());
+  setArray(a->accepting, acc);
+  array_insert(Node, conj, 0, start);
+  return a;
+}

@@ -425,15 +425,7 @@ private:
         steps.push_back(weak);
     }
     return {{{x, mode}}, [steps](Automata& a) {
-              SugarAutomaton_ptr r = a[0];
-              for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
-                r = SugarAutomatonConcat(trueStep(), r, 0);
-                if (*it)
-                  array_insert_last(
-                      SugarAutomatonNode_ptr, r->accepting,
-                      array_fetch(SugarAutomatonNode_ptr, array_fetch(array_t*, r->initial, 0), 0));
-              }
-              return r;
+              return sugar_int::stepsBefore(a[0], std::vector<bool>(steps.rbegin(), steps.rend()));
             }};
   }
 
