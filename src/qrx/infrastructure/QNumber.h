@@ -132,6 +132,17 @@ public:
       return *this;
     return div_slow(b);
   }
+  // this += c * b without a temporary: where all three are small and the
+  // product and the sum fit, in machine words.
+  QNumber& add_product(const QNumber& c, const QNumber& b) {
+    if (is_small() && c.is_small() && b.is_small()) {
+      long pn, pd;
+      if (small_product(c.num_, c.den_, b.num_, b.den_, pn, pd) && add_small(pn, pd)) return *this;
+    }
+    QNumber p(c);
+    p *= b;
+    return *this += p;
+  }
   QNumber& operator+=(long b) { return *this += QNumber(b); }
   QNumber& operator-=(long b) { return *this -= QNumber(b); }
   QNumber& operator/=(long b) { return *this /= QNumber(b); }
@@ -224,29 +235,41 @@ private:
       num_ = t;
       return true;
     }
-    const long g = qrx::gcd(bd, d);
-    if (__builtin_mul_overflow(a, d / g, &t1) || __builtin_mul_overflow(c, bd / g, &t2) ||
+    // Divisions are dear next to the rest: a factor of 1 (the usual
+    // gcd of coprime denominators) divides nothing.
+    const long g = bd == 1 || d == 1 ? 1 : qrx::gcd(bd, d);
+    const long dg = g == 1 ? d : d / g, bdg = g == 1 ? bd : bd / g;
+    if (__builtin_mul_overflow(a, dg, &t1) || __builtin_mul_overflow(c, bdg, &t2) ||
         __builtin_add_overflow(t1, t2, &t) || t == kMinLong)
       return false;
     const long h = g == 1 ? 1 : qrx::gcd(t, g);
-    if (__builtin_mul_overflow(bd / g, d / h, &den) || den == kMinLong) return false;
-    num_ = t / h;
+    if (__builtin_mul_overflow(bdg, h == 1 ? d : d / h, &den) || den == kMinLong) return false;
+    num_ = h == 1 ? t : t / h;
     den_ = den;
     return true;
   }
+  // n/d = (an/ad) * (bn/bd), all small and normal; false on overflow.
+  static bool small_product(long an, long ad, long bn, long bd, long& n, long& d) {
+    if (ad == 1 && bd == 1) {
+      d = 1;
+      return !__builtin_mul_overflow(an, bn, &n) && n != kMinLong;
+    }
+    const long g = bd == 1 ? 1 : qrx::gcd(an, bd), h = ad == 1 ? 1 : qrx::gcd(ad, bn);
+    if (g != 1) {
+      an /= g;
+      bd /= g;
+    }
+    if (h != 1) {
+      ad /= h;
+      bn /= h;
+    }
+    return !__builtin_mul_overflow(an, bn, &n) && n != kMinLong &&
+           !__builtin_mul_overflow(ad, bd, &d) && d != kMinLong;
+  }
   // this = this * c/d, both small and normal; false on overflow (this unchanged).
   bool mul_small(long c, long d) {
-    const long a = num_, bd = den_;
     long n, den;
-    if (bd == 1 && d == 1) {
-      if (__builtin_mul_overflow(a, c, &n) || n == kMinLong) return false;
-      num_ = n;
-      return true;
-    }
-    const long g = qrx::gcd(a, d), h = qrx::gcd(bd, c);
-    if (__builtin_mul_overflow(a / g, c / h, &n) || n == kMinLong ||
-        __builtin_mul_overflow(bd / h, d / g, &den) || den == kMinLong)
-      return false;
+    if (!small_product(num_, den_, c, d, n, den)) return false;
     num_ = n;
     den_ = den;
     return true;

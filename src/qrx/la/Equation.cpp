@@ -118,37 +118,41 @@ void Equation::substitute_var(int v, const Equation& def, std::vector<int>* canc
                               std::vector<VarCoeff>& scratch) {
   const QNumber c = get_coeff(v);
   const int mode = c == QNumber(1) ? 1 : c == QNumber(-1) ? -1 : 0;
-  auto scaled = [&](const QNumber& d) {
-    if (mode == 1) return d;
-    if (mode == -1) return -d;
-    return c * d;
-  };
   scratch.reserve(monos_.size() + def.monos_.size() - 1);
   auto a = monos_.begin(), ae = monos_.end();
   auto b = def.monos_.begin(), be = def.monos_.end();
   // The old monomials end up in scratch after the swap and are thrown
-  // away by the caller: their coefficients are moved, not copied, and the
-  // sums are formed in place.
+  // away by the caller: their coefficients are moved, not copied, and
+  // every sum and product is formed in its place in scratch, without a
+  // temporary number.
   while (a != ae || b != be) {
     if (b == be || (a != ae && a->var < b->var)) {
       if (a->var != v) scratch.push_back(std::move(*a));
       ++a;
     } else if (a == ae || b->var < a->var) {
-      if (b->var != v) scratch.push_back(VarCoeff{b->var, scaled(b->coeff)});
+      if (b->var != v) {
+        scratch.push_back(VarCoeff{b->var, b->coeff});
+        QNumber& p = scratch.back().coeff;
+        if (mode == -1)
+          p = -p;
+        else if (mode == 0)
+          p *= c;
+      }
       ++b;
     } else {
       if (a->var != v) {
-        QNumber sum = std::move(a->coeff);
+        scratch.push_back(std::move(*a));
+        QNumber& sum = scratch.back().coeff;
         if (mode == 1)
           sum += b->coeff;
         else if (mode == -1)
           sum -= b->coeff;
         else
-          sum += c * b->coeff;
-        if (!sum.is_zero())
-          scratch.push_back(VarCoeff{a->var, std::move(sum)});
-        else if (cancelled != nullptr)
-          cancelled->push_back(a->var);
+          sum.add_product(c, b->coeff);
+        if (sum.is_zero()) {
+          scratch.pop_back();
+          if (cancelled != nullptr) cancelled->push_back(a->var);
+        }
       }
       ++a;
       ++b;

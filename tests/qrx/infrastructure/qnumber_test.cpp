@@ -249,9 +249,13 @@ std::vector<QNumber> operand_table() {
 
 TEST(QNumber, BothFormsAgreeWithGmpOnEveryOperation) {
   const std::vector<QNumber> values = operand_table();
-  mpq_t a, b, r;
-  mpq_inits(a, b, r, nullptr);
-  int crossed = 0; // results that left the small form from small operands
+  const std::vector<QNumber> accumulators = {QNumber(0), QNumber(-5), QNumber(7) / QNumber(12),
+                                             QNumber::from_str("9223372036854775806"),
+                                             QNumber::from_str("-1/4294967297")};
+  mpq_t a, b, r, t;
+  mpq_inits(a, b, r, t, nullptr);
+  int crossed = 0;          // results that left the small form from small operands
+  int crossed_products = 0; // the same for sums of products
   for (const QNumber& x : values) {
     for (const QNumber& y : values) {
       to_mpq(x, a);
@@ -274,6 +278,18 @@ TEST(QNumber, BothFormsAgreeWithGmpOnEveryOperation) {
           ASSERT_EQ(c.value.to_str(), mpq_text(r)) << c.name << " " << where;
           if (forms == 0 && x.is_small() && y.is_small() && !c.value.is_small()) ++crossed;
         }
+        // The sum of a product in place, from accumulators of both forms
+        // (the small ones with and without a denominator, one near 2^63).
+        for (const QNumber& acc : accumulators) {
+          QNumber sum = forms == 3 ? gmp_form(acc) : acc;
+          sum.add_product(qx, qy);
+          to_mpq(acc, t);
+          mpq_mul(r, a, b);
+          mpq_add(r, r, t);
+          ASSERT_EQ(sum.to_str(), mpq_text(r)) << acc.to_str() << " + " << where;
+          if (forms == 0 && acc.is_small() && x.is_small() && y.is_small() && !sum.is_small())
+            ++crossed_products;
+        }
         ASSERT_EQ(qx < qy, mpq_cmp(a, b) < 0) << where;
         ASSERT_EQ(qx == qy, mpq_equal(a, b) != 0) << where;
         ASSERT_EQ(qx.hash(), x.hash()) << where;
@@ -293,7 +309,8 @@ TEST(QNumber, BothFormsAgreeWithGmpOnEveryOperation) {
     }
   }
   EXPECT_GT(crossed, 100);
-  mpq_clears(a, b, r, nullptr);
+  EXPECT_GT(crossed_products, 100);
+  mpq_clears(a, b, r, t, nullptr);
 }
 
 } // namespace
