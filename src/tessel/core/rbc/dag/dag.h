@@ -85,35 +85,50 @@ inline std::uint64_t Dag_VertexOrderKey(Dag_Vertex* h) {
 // The unique table: open addressing with linear probing over the vertices'
 // contents (symbol, datum, children by creation order), at most half full;
 // removal shifts the following entries back, so no tombstones build up.
+// Each slot holds the vertex address with 16 further bits of its hash in
+// the address's unused top bits, so a probe passes over most entries of a
+// run without reading their vertices.
 class Dag_UniqueTable {
 public:
   Dag_UniqueTable();
-  Dag_Vertex* find(const Dag_Vertex* key) const; // the equal vertex, or null
-  void insert(Dag_Vertex* v);                    // v must be absent
-  void erase(Dag_Vertex* v);                     // v must be present
+  // The equal vertex, or null; the key's hash in *hash when given, for the
+  // insertion that may follow.
+  Dag_Vertex* find(const Dag_Vertex* key, std::uint64_t* hash = nullptr) const;
+  void insert(Dag_Vertex* v);                     // v must be absent
+  void insert(Dag_Vertex* v, std::uint64_t hash); // as find gave it for v's content
+  void erase(Dag_Vertex* v);                      // v must be present
   std::size_t size() const { return count; }
   std::size_t slot_count() const { return slots.size(); }
-  Dag_Vertex* at(std::size_t slot) const { return slots[slot]; } // null when empty
+  Dag_Vertex* at(std::size_t slot) const { return vertex_of(slots[slot]); } // null when empty
 
 private:
-  static std::size_t hash(const Dag_Vertex* v);
+  static constexpr unsigned kTagShift = 48;
+  static constexpr std::uintptr_t kAddressMask = (std::uintptr_t(1) << kTagShift) - 1;
+  static std::uint64_t hash(const Dag_Vertex* v);
   static bool equal(const Dag_Vertex* a, const Dag_Vertex* b);
+  static Dag_Vertex* vertex_of(std::uintptr_t slot) {
+    return reinterpret_cast<Dag_Vertex*>(slot & kAddressMask);
+  }
+  static std::uintptr_t tag_of(std::uint64_t hash) {
+    return static_cast<std::uintptr_t>(hash >> kTagShift) << kTagShift;
+  }
   void grow();
 
-  // calloc's zeroed memory, each slot left as it comes (null): the pages of
+  // calloc's zeroed memory, each slot left as it comes (0): the pages of
   // a fresh table stay untouched until a vertex is entered there.
   struct ZeroedSlots {
-    using value_type = Dag_Vertex*;
+    using value_type = std::uintptr_t;
     template <class U> struct rebind { using other = ZeroedSlots; };
     ZeroedSlots() = default;
-    Dag_Vertex** allocate(std::size_t n);
-    void deallocate(Dag_Vertex** p, std::size_t) { std::free(p); }
-    void construct(Dag_Vertex** p) { (void)p; }
+    std::uintptr_t* allocate(std::size_t n);
+    void deallocate(std::uintptr_t* p, std::size_t) { std::free(p); }
+    void construct(std::uintptr_t* p) { (void)p; }
     bool operator==(const ZeroedSlots&) const { return true; }
     bool operator!=(const ZeroedSlots&) const { return false; }
   };
-  std::vector<Dag_Vertex*, ZeroedSlots> slots; // null: empty; the size is a power of two
-  std::size_t count = 0;                       // entries
+  // 0: empty; else tag | address. The size is a power of two.
+  std::vector<std::uintptr_t, ZeroedSlots> slots;
+  std::size_t count = 0; // entries
 };
 
 // One entered vertex of a traversal: the edge sign that reached it and the
