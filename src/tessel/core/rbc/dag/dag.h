@@ -26,27 +26,28 @@
 
 class Dag_Manager;
 
-// The fields are ordered so that no padding falls between them: a large
-// circuit holds millions of vertices.
+// The fields are ordered so that no padding falls between them, and the
+// small ones share the creation number's word: a large circuit holds
+// millions of vertices.
 struct Dag_Vertex {
-  int symbol;             // kind chosen by the client, never negative
-  unsigned outDim;        // number of children (0 to 3)
-  std::int64_t data;      // the client's datum (a variable index for variables)
-  Dag_Vertex* outList[3]; // children handles, complement bits included
-  Dag_Manager* dag;       // owner
-  int mark;               // one per parent edge plus one per explicit mark
-  int parents;            // parent edges among the marks
-  int visit;              // code of the last traversal that entered the vertex
-  std::uint32_t hashKey;  // its unique-table hash, kept so the table never rereads children
-  Dag_Vertex* gcPrev;     // collection list links, valid while onGcList
-  Dag_Vertex* gcNext;     //   (also the pool's free list once released)
-  void* gRef;             // scratch pointer for traversal clients
-  int iRef;               // scratch integer for traversal clients
-  bool onGcList;          // never used as a child yet
-  bool inUnique;          // entered in the unique table
-  std::uint64_t serial;   // creation number in the store, from 1
+  int symbol;                 // kind chosen by the client, never negative
+  int iRef;                   // scratch integer for traversal clients
+  std::int64_t data;          // the client's datum (a variable index for variables)
+  Dag_Vertex* outList[3];     // children handles, complement bits included
+  Dag_Manager* dag;           // owner
+  int mark;                   // one per parent edge plus one per explicit mark
+  int parents;                // parent edges among the marks
+  int visit;                  // code of the last traversal that entered the vertex
+  std::uint32_t hashKey;      // its unique-table hash, kept so the table never rereads children
+  Dag_Vertex* gcPrev;         // collection list links, valid while onGcList
+  Dag_Vertex* gcNext;         //   (also the pool's free list once released)
+  void* gRef;                 // scratch pointer for traversal clients
+  std::uint64_t serial : 60;  // creation number in the store, from 1
+  std::uint64_t outDim : 2;   // number of children (0 to 3)
+  std::uint64_t onGcList : 1; // never used as a child yet
+  std::uint64_t inUnique : 1; // entered in the unique table
 };
-static_assert(sizeof(void*) != 8 || sizeof(Dag_Vertex) == 104, "a vertex has no padding");
+static_assert(sizeof(void*) != 8 || sizeof(Dag_Vertex) == 96, "a vertex has no padding");
 
 // The four callbacks of a traversal, each called with the vertex (complement
 // bit cleared), the client argument and the complement bit of the edge by
