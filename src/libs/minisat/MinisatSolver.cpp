@@ -378,6 +378,7 @@ template <class Base> bool PreferringSolver<Base>::subsumeBackward() {
             if (ca[d].size() > 2) left_list.push_back(j);
             ok = strengthenInScannedList(d, ~l);
           } else {
+            flushDetached();
             ok = this->strengthenClause(d, ~l);
           }
           if (!ok) break;
@@ -385,6 +386,7 @@ template <class Base> bool PreferringSolver<Base>::subsumeBackward() {
           setRecord(scanned, d, 0);
         }
       }
+      flushDetached();
       if (!left_list.empty()) {
         int to = left_list.front();
         std::size_t next = 0;
@@ -414,10 +416,12 @@ bool PreferringSolver<Base>::strengthenInScannedList(Minisat::CRef cr, Minisat::
     Minisat::Clause& c = this->ca[cr];
     this->subsumption_queue.insert(cr);
     if (c.size() == 2) {
+      // It becomes a unit, propagated below: the lists must be whole.
+      flushDetached();
       this->removeClause(cr);
       c.strengthen(l);
     } else {
-      this->detachClause(cr, true);
+      detachLater(cr);
       c.strengthen(l);
       this->attachClause(cr);
       this->n_occ[Minisat::toInt(l)]--;
@@ -429,6 +433,51 @@ bool PreferringSolver<Base>::strengthenInScannedList(Minisat::CRef cr, Minisat::
     (void)l;
     return true;
   }
+}
+
+template <class Base> void PreferringSolver<Base>::detachLater(Minisat::CRef cr) {
+  const Minisat::Clause& c = this->ca[cr];
+  detached.emplace_back(Minisat::toInt(~c[0]), cr);
+  detached.emplace_back(Minisat::toInt(~c[1]), cr);
+  // The literal counts, as the strict detach keeps them.
+  if (c.learnt())
+    this->learnts_literals -= static_cast<std::uint64_t>(c.size());
+  else
+    this->clauses_literals -= static_cast<std::uint64_t>(c.size());
+}
+
+// Each clause leaves a list once, at its first watcher there: the one it
+// had when detached (a watcher attached since sits after it, at the end).
+template <class Base> void PreferringSolver<Base>::flushDetached() {
+  if (detached.empty()) return;
+  std::sort(detached.begin(), detached.end());
+  std::vector<Minisat::CRef> leaving; // sorted
+  std::vector<char> gone;             // by position in leaving
+  for (std::size_t i = 0; i < detached.size();) {
+    const int list = detached[i].first;
+    leaving.clear();
+    for (; i < detached.size() && detached[i].first == list; ++i)
+      leaving.push_back(detached[i].second);
+    gone.assign(leaving.size(), 0);
+    auto& ws = this->watches[Minisat::toLit(list)];
+    int to = 0;
+    std::size_t left = 0;
+    for (int from = 0; from < ws.size(); ++from) {
+      if (left < leaving.size()) {
+        auto hit = std::lower_bound(leaving.begin(), leaving.end(), ws[from].cref);
+        while (hit != leaving.end() && *hit == ws[from].cref && gone[hit - leaving.begin()] != 0)
+          ++hit;
+        if (hit != leaving.end() && *hit == ws[from].cref) {
+          gone[hit - leaving.begin()] = 1; // its later watchers stay
+          ++left;
+          continue;
+        }
+      }
+      ws[to++] = ws[from];
+    }
+    ws.shrink(ws.size() - to);
+  }
+  detached.clear();
 }
 
 template <class Base> void PreferringSolver<Base>::forgetScans() {

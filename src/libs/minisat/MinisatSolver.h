@@ -43,6 +43,7 @@
 
 #include <cstdint>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace wardex_minisat {
@@ -146,6 +147,13 @@ private:
   // SimpSolver::strengthenClause(cr, l) for a clause of the occurrence
   // list being scanned, l's: cr stays in that list (the scan takes it out).
   bool strengthenInScannedList(Minisat::CRef cr, Minisat::Lit l);
+  // Solver::detachClause(cr, true) with the two watchers left in their
+  // lists until flushDetached takes off every such watcher in one pass per
+  // list (one at a time, each removal shifted the rest of the list:
+  // quadratic for a literal watched by a long run of shortened clauses).
+  // Nothing may read a watch list in between.
+  void detachLater(Minisat::CRef cr);
+  void flushDetached();
   void forgetScans();
   // The next tick of the records (past the last one, they start afresh).
   std::uint32_t nextTick();
@@ -181,6 +189,8 @@ private:
   std::vector<std::uint32_t> var_made;
   // Positions of a scanned list's candidates that leave it after the scan.
   std::vector<int> left_list;
+  // Watchers detachLater left: (index of the watched list's literal, clause).
+  std::vector<std::pair<int, Minisat::CRef>> detached;
   std::uint32_t tick = 0;
   int scan_limit = 0;
 };

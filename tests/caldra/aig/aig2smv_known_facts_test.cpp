@@ -110,9 +110,17 @@ protected:
 
 TEST_P(Aig2SmvKnownFactsTest, AgreeWithWhatTheStagesCompute) {
   const bool relational = GetParam();
-  for (unsigned seed = 1; seed <= 4; ++seed) {
+  struct Circuit {
+    unsigned seed, inputs, latches, ands;
+  };
+  // The last one's rows span several words.
+  const Circuit circuits[] = {
+      {1, 6, 6, 300}, {2, 6, 6, 300}, {3, 6, 6, 300}, {4, 6, 6, 300}, {5, 80, 120, 1200}};
+  for (const Circuit& circuit : circuits) {
+    const unsigned seed = circuit.seed;
     SCOPED_TRACE("seed " + std::to_string(seed));
-    ASSERT_TRUE(read_and_build(random_circuit(seed, 6, 6, 300), relational));
+    ASSERT_TRUE(read_and_build(random_circuit(seed, circuit.inputs, circuit.latches, circuit.ands),
+                               relational));
     SymbTable_ptr st = TesselEnv_symb_table(env);
     NodeMgr_ptr nm = TesselEnv_nodes(env);
     auto* fh = static_cast<FlatHierarchy_ptr>(TesselEnv_get_value(env, ENV_FLAT_HIERARCHY));
@@ -241,12 +249,21 @@ TEST_P(Aig2SmvKnownFactsTest, ConeOfASetIsTheUnionOfItsMembersCones) {
 
 // Cones searched over the reader's rows (no one-step set made) hold the
 // variables of the cones the dependency walker finds on the same record
-// without them, for each variable alone and for a set.
+// without them, for each variable alone and for a set; also over a circuit
+// of some hundred inputs and latches, whose rows span several words, most
+// of them zero (the rows keep only the others).
 TEST_P(Aig2SmvKnownFactsTest, ConesFromTheKnownRowsHoldWhatTheWalkerFinds) {
   const bool relational = GetParam();
-  for (unsigned seed = 4; seed <= 6; ++seed) {
+  struct Circuit {
+    unsigned seed, inputs, latches, ands;
+  };
+  const Circuit circuits[] = {
+      {4, 6, 12, 400}, {5, 6, 12, 400}, {6, 6, 12, 400}, {7, 90, 150, 1500}};
+  for (const Circuit& circuit : circuits) {
+    const unsigned seed = circuit.seed;
     SCOPED_TRACE("seed " + std::to_string(seed));
-    ASSERT_TRUE(read_and_build(random_circuit(seed, 6, 12, 400), relational));
+    ASSERT_TRUE(read_and_build(random_circuit(seed, circuit.inputs, circuit.latches, circuit.ands),
+                               relational));
     SymbTable_ptr st = TesselEnv_symb_table(env);
     auto* fh = static_cast<FlatHierarchy_ptr>(TesselEnv_get_value(env, ENV_FLAT_HIERARCHY));
     ASSERT_NE(fh->known_dependencies, nullptr);

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -303,6 +304,19 @@ public:
     }
     return out;
   }
+  // The simplification alone: this class's, or MiniSat's own.
+  bool simplifyOnly() { return own_ ? Minisat::SimpSolver::eliminate(false) : eliminate(false); }
+  // Every watch list, cleaned, as its clause references in order.
+  std::vector<std::vector<std::uint32_t>> watchLists() {
+    watches.cleanAll();
+    std::vector<std::vector<std::uint32_t>> out(static_cast<std::size_t>(2 * nVars()));
+    for (int i = 0; i < 2 * nVars(); ++i) {
+      const auto& ws = watches[Minisat::toLit(i)];
+      for (int k = 0; k < ws.size(); ++k)
+        out[static_cast<std::size_t>(i)].push_back(ws[k].cref);
+    }
+    return out;
+  }
 
 private:
   bool own_;
@@ -405,6 +419,15 @@ TEST(Simplification, SubsumptionCheckKeepsMiniSatsClauses) {
   }
 }
 
+// The same variables in both solvers, MiniSat's frozen as this class's are.
+void make_variables(Inspected& fast, Inspected& own, int vars) {
+  for (int v = 0; v < vars; ++v) {
+    const Var made = fast.newVariable();
+    EXPECT_EQ(own.newVar(l_Undef, true), made);
+    own.setFrozen(made, true);
+  }
+}
+
 // A unit over a variable that hundreds of clauses hold, negated (the
 // clauses are shortened, those of two literals become units in turn) and
 // plain (they are satisfied), with clauses shortened twice in a row and a
@@ -415,11 +438,7 @@ TEST(Simplification, AUnitOverALongListShortensAsMiniSatDoes) {
     std::mt19937 rng(seed);
     Inspected fast(false), own(true);
     const int vars = 400;
-    for (int v = 0; v < vars; ++v) {
-      const Var made = fast.newVariable();
-      EXPECT_EQ(own.newVar(l_Undef, true), made);
-      own.setFrozen(made, true);
-    }
+    make_variables(fast, own, vars);
     auto both = [&](const std::vector<int>& c) {
       add(fast, c);
       add(own, c);
@@ -447,6 +466,54 @@ TEST(Simplification, AUnitOverALongListShortensAsMiniSatDoes) {
       ASSERT_EQ(fast.problem(), own.problem()) << "seed " << seed << " round " << round;
       expect_same_search(fast, own, a, vars);
       if (::testing::Test::HasFatalFailure() || a == l_False) break;
+    }
+  }
+}
+
+// Units over a literal that long runs of clauses hold at each place (both
+// watched places and an unwatched one), so the shortened clauses leave a
+// long watch list and some come back to the same list with a new watcher:
+// the watch lists after the simplification are MiniSat's, watcher for
+// watcher, and so are the clauses and the search after it.
+TEST(Simplification, ShortenedClausesLeaveTheirWatchListsAsMiniSatLeavesThem) {
+  struct Shape {
+    int place;  // of the hub's literal in each clause (0 and 1 are watched)
+    int width;  // other literals a clause
+    bool twice; // a second unit shortens some clauses again
+  };
+  const Shape shapes[] = {{0, 2, false}, {1, 2, false}, {0, 3, true}, {1, 4, true}, {2, 3, true}};
+  for (const Shape& shape : shapes) {
+    for (std::uint32_t seed = 1; seed <= 3; ++seed) {
+      std::mt19937 rng(seed);
+      Inspected fast(false), own(true);
+      const int vars = 300;
+      make_variables(fast, own, vars);
+      for (int i = 0; i < 500; ++i) {
+        std::vector<int> c;
+        for (int k = 0; k < shape.width; ++k) {
+          const int v = 4 + static_cast<int>(rng() % static_cast<unsigned>(vars - 4));
+          c.push_back(rng() & 1 ? v : -v);
+        }
+        c.insert(c.begin() + std::min<int>(shape.place, shape.width), i % 7 == 0 ? 1 : -1);
+        if (shape.twice && i % 2 == 0) c.push_back(-2);
+        add(fast, c);
+        add(own, c);
+      }
+      for (int unit : shape.twice ? std::vector<int>{1, 2} : std::vector<int>{1}) {
+        add(fast, {unit});
+        add(own, {unit});
+      }
+      const std::string where =
+          "place " + std::to_string(shape.place) + " seed " + std::to_string(seed);
+      ASSERT_EQ(fast.simplifyOnly(), own.simplifyOnly()) << where;
+      ASSERT_EQ(fast.problem(), own.problem()) << where;
+      ASSERT_EQ(fast.watchLists(), own.watchLists()) << where;
+      ASSERT_EQ(fast.clauses_literals, own.clauses_literals) << where;
+      vec<Lit> none;
+      const lbool a = fast.solve(none);
+      ASSERT_TRUE(a == own.solve(none)) << where;
+      expect_same_search(fast, own, a, vars);
+      if (::testing::Test::HasFatalFailure()) return;
     }
   }
 }

@@ -1136,26 +1136,23 @@ Aig2Smv::known_dependencies(FlatHierarchy_ptr fh) {
   auto known = std::make_shared<FlatHierarchyKnownDependencies>();
   known->vars = std::move(bit_symbol);
   known->words = words;
-  // At most a row for each leaf of the sections, each assignment and each
-  // define past the gates: reserved at once (rows of a large circuit take
-  // tens of megabytes, and a doubled array holds both copies).
-  std::size_t most_rows = assigns.size() + (defines.size() - aig->num_ands);
-  for_each_section_leaf(fh, [&](node_ptr) { ++most_rows; });
-  known->rows.reserve(most_rows * words);
-  // A new row of the operands' variables; its position.
-  auto add_row = [&]() {
-    const std::size_t at = known->rows.size();
-    known->rows.resize(at + words, 0);
+  // A row is made written out whole, then kept as its words with a bit set.
+  std::vector<std::uint64_t> dense(words, 0);
+  auto fill_dense = [&]() {
+    std::fill(dense.begin(), dense.end(), 0);
     for (unsigned w : operands)
-      merge(known->rows.data() + at, w);
-    return at;
+      merge(dense.data(), w);
+  };
+  auto add_row = [&]() {
+    fill_dense();
+    return known->add_row(dense.data());
   };
   // The leaves of the AND spines, as the constraints of each variable are
   // computed.
   for_each_section_leaf(fh, [&](node_ptr e) {
     operands.clear();
     if (known->row_of.count(e) != 0 || !named_variables(e, root_var, operands, todo)) return;
-    known->row_of.emplace(e, static_cast<std::uint32_t>(add_row() / words));
+    known->row_of.emplace(e, add_row());
   });
   // The equations of the assignments, target := value, read the target's
   // variable and the value's.
@@ -1164,22 +1161,22 @@ Aig2Smv::known_dependencies(FlatHierarchy_ptr fh) {
     if (!named_variables(value, root_var, operands, todo)) continue;
     auto var = roots.find(car(target));
     if (var == roots.end()) continue;
-    const std::size_t at = add_row();
-    known->row_of_assign.emplace(target,
-                                 std::make_pair(value, static_cast<std::uint32_t>(at / words)));
+    fill_dense();
     const std::uint32_t own = bit_of[var->second];
-    if (own != none && (known->rows[at + own / 64] >> (own % 64) & 1) != 0)
+    if (own != none && (dense[own / 64] >> (own % 64) & 1) != 0)
       known->value_reads_target.insert(target);
-    merge(known->rows.data() + at, var->second);
+    merge(dense.data(), var->second);
+    known->row_of_assign.emplace(target, std::make_pair(value, known->add_row(dense.data())));
   }
   // The defines past the gates: their bodies name the literals above.
   for (std::size_t d = aig->num_ands; d < defines.size(); ++d) {
     const auto& [name, body] = defines[d];
     operands.clear();
     if (!named_variables(body, root_var, operands, todo)) continue;
-    known->row_of_define.emplace(
-        name, std::make_pair(body, static_cast<std::uint32_t>(add_row() / words)));
+    known->row_of_define.emplace(name, std::make_pair(body, add_row()));
   }
+  known->entries.shrink_to_fit();
+  known->starts.shrink_to_fit();
   return known;
 }
 

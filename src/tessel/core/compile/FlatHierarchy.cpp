@@ -212,12 +212,10 @@ void calc_var_const_leaf(FlatHierarchy_ptr self, FlatConstraintTable& table, nod
         at = assign->second.second;
     }
     if (at != ~0u) {
-      const std::uint64_t* row = known->rows.data() + std::size_t(at) * known->words;
-      c.data = row;
-      c.count = static_cast<std::uint32_t>(known->words);
+      c.data = known->row(at);
+      c.count = known->row_size(at);
       c.known = known;
-      for (std::uint32_t w = 0; w < c.count; ++w)
-        constant = constant && row[w] == 0;
+      constant = c.count == 0;
     }
   }
   if (c.known == nullptr) {
@@ -436,10 +434,10 @@ bool reads_one_of(const FlatConstraint& c, Set_t vars) {
       if (Set_IsMember(vars, c.vars()[k])) return true;
     return false;
   }
-  for (std::uint32_t w = 0; w < c.count; ++w)
-    for (std::uint64_t bits = c.row()[w]; bits != 0; bits &= bits - 1)
-      if (Set_IsMember(vars,
-                       c.known->vars[64 * std::size_t(w) + std::size_t(__builtin_ctzll(bits))]))
+  for (std::uint32_t k = 0; k < c.count; ++k)
+    for (std::uint64_t bits = c.row()[k].bits; bits != 0; bits &= bits - 1)
+      if (Set_IsMember(vars, c.known->vars[64 * std::size_t(c.row()[k].word) +
+                                           std::size_t(__builtin_ctzll(bits))]))
         return true;
   return false;
 }

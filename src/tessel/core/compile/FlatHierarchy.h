@@ -35,14 +35,26 @@ typedef SymbTable* SymbTable_ptr;
 class NodeMgr;
 typedef NodeMgr* NodeMgr_ptr;
 
+// One word of a known row that has a bit set: bits 64 * word to
+// 64 * word + 63 of the row.
+struct KnownRowWord {
+  std::uint64_t bits;
+  std::uint32_t word;
+};
+
 // Constraints of the sections whose variables the maker of the record
 // knew when it built them, as the dependency walker would find them
 // (VFT_CNIF, no time): each constraint's variables are a row of bits over
-// a table of variables.
+// a table of variables, kept as its words that have a bit set (over a
+// circuit a cone reads a few of the inputs and latches: most words of a
+// row written out whole are zero).
 struct FlatHierarchyKnownDependencies {
-  std::vector<node_ptr> vars;                         // bit b -> variable
-  std::size_t words = 0;                              // 64-bit words a row
-  std::vector<std::uint64_t> rows;                    // the rows, one after another
+  std::vector<node_ptr> vars; // bit b -> variable
+  std::size_t words = 0;      // 64-bit words of a row written out whole
+  // The rows, one after another, each as its words with a bit set in
+  // ascending order: row r is entries[starts[r]] to entries[starts[r + 1]].
+  std::vector<KnownRowWord> entries;
+  std::vector<std::uint32_t> starts{0};
   std::unordered_map<node_ptr, std::uint32_t> row_of; // constraint -> its row
   // An assignment's target (init(v) or next(v), shared nodes) -> the value
   // it was made with and the row of the equation target := value, for the
@@ -55,6 +67,28 @@ struct FlatHierarchyKnownDependencies {
   // them with and the row of the variables that body reads; neither the
   // bodies nor the defines they use hold a next.
   std::unordered_map<node_ptr, std::pair<node_ptr, std::uint32_t>> row_of_define;
+
+  // Appends the row written out whole (`words` words); its number.
+  std::uint32_t add_row(const std::uint64_t* dense) {
+    for (std::size_t w = 0; w < words; ++w)
+      if (dense[w] != 0) entries.push_back({dense[w], static_cast<std::uint32_t>(w)});
+    starts.push_back(static_cast<std::uint32_t>(entries.size()));
+    return static_cast<std::uint32_t>(starts.size() - 2);
+  }
+  const KnownRowWord* row(std::uint32_t r) const { return entries.data() + starts[r]; }
+  std::uint32_t row_size(std::uint32_t r) const { return starts[r + 1] - starts[r]; }
+  // dense |= row r, written out whole.
+  void or_into(std::uint32_t r, std::uint64_t* dense) const {
+    for (const KnownRowWord *e = row(r), *end = e + row_size(r); e != end; ++e)
+      dense[e->word] |= e->bits;
+  }
+  // Calls f on the bit number of each bit of the n words at row, in
+  // ascending order.
+  template <class F> static void for_each_bit(const KnownRowWord* row, std::uint32_t n, F&& f) {
+    for (std::uint32_t k = 0; k < n; ++k)
+      for (std::uint64_t bits = row[k].bits; bits != 0; bits &= bits - 1)
+        f(64 * std::size_t(row[k].word) + std::size_t(__builtin_ctzll(bits)));
+  }
 };
 
 // One constraint of the record, filed once: its expression, its kind (INIT,
@@ -65,7 +99,8 @@ struct FlatHierarchyKnownDependencies {
 struct FlatConstraint {
   node_ptr expr = nullptr;
   // Without known: nvars listed variables, held by the table; with known:
-  // a row of `words` words over known's variables. Either way `count`.
+  // a row of known's, as its row_words words with a bit set. Either way
+  // `count`.
   const void* data = nullptr;
   const FlatHierarchyKnownDependencies* known = nullptr;
   node_ptr name = nullptr; // the name it was added under, or null
@@ -74,8 +109,8 @@ struct FlatConstraint {
 
   const node_ptr* vars() const { return static_cast<const node_ptr*>(data); }
   std::uint32_t nvars() const { return known == nullptr ? count : 0; }
-  const std::uint64_t* row() const { return static_cast<const std::uint64_t*>(data); }
-  std::uint32_t words() const { return known != nullptr ? count : 0; }
+  const KnownRowWord* row() const { return static_cast<const KnownRowWord*>(data); }
+  std::uint32_t row_words() const { return known != nullptr ? count : 0; }
 
   template <class F> void for_each_var(F&& f) const {
     if (known == nullptr) {
@@ -83,10 +118,8 @@ struct FlatConstraint {
         f(vars()[k]);
       return;
     }
-    for (std::uint32_t w = 0; w < count; ++w) {
-      for (std::uint64_t bits = row()[w]; bits != 0; bits &= bits - 1)
-        f(known->vars[64 * std::size_t(w) + std::size_t(__builtin_ctzll(bits))]);
-    }
+    FlatHierarchyKnownDependencies::for_each_bit(row(), count,
+                                                 [&](std::size_t b) { f(known->vars[b]); });
   }
 };
 

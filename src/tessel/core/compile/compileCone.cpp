@@ -61,27 +61,28 @@ Set_t unite(Set_t acc, Set_t part) {
 
 // The row of the assignment key := value in the record's known rows (see
 // FlatHierarchyKnownDependencies), or null when they do not know it.
-const std::uint64_t* known_assign_row(FlatHierarchy_ptr fh, node_ptr key, node_ptr value) {
+const std::uint32_t kNoRow = ~std::uint32_t(0);
+std::uint32_t known_assign_row(FlatHierarchy_ptr fh, node_ptr key, node_ptr value) {
   const FlatHierarchyKnownDependencies* known = fh->known_dependencies.get();
-  if (known == nullptr) return nullptr;
+  if (known == nullptr) return kNoRow;
   auto hit = known->row_of_assign.find(key);
-  if (hit == known->row_of_assign.end() || hit->second.first != value) return nullptr;
-  return known->rows.data() + std::size_t(hit->second.second) * known->words;
+  if (hit == known->row_of_assign.end() || hit->second.first != value) return kNoRow;
+  return hit->second.second;
 }
 
 // Calls visit on each variable of the row of key's assignment. The row of an
 // assignment's equation holds the target's variable; it is left out unless
 // the value reads it too.
 template <class F>
-void visit_assign_row(FlatHierarchy_ptr fh, node_ptr key, const std::uint64_t* row, F&& visit) {
+void visit_assign_row(FlatHierarchy_ptr fh, node_ptr key, std::uint32_t row, F&& visit) {
   const FlatHierarchyKnownDependencies* known = fh->known_dependencies.get();
   node_ptr target = node_get_type(key) == NEXT || node_get_type(key) == SMALLINIT ? car(key) : key;
   const bool keep_target = known->value_reads_target.count(key) != 0;
-  for (std::size_t w = 0; w < known->words; ++w)
-    for (std::uint64_t bits = row[w]; bits != 0; bits &= bits - 1) {
-      node_ptr var = known->vars[64 * w + std::size_t(__builtin_ctzll(bits))];
-      if (var != target || keep_target) visit(var);
-    }
+  FlatHierarchyKnownDependencies::for_each_bit(known->row(row), known->row_size(row),
+                                               [&](std::size_t b) {
+                                                 node_ptr var = known->vars[b];
+                                                 if (var != target || keep_target) visit(var);
+                                               });
 }
 
 // Whether the record's known rows answer v's one-step dependencies (each
@@ -94,13 +95,13 @@ template <class F> bool known_one_step(FlatHierarchy_ptr fh, node_ptr v, F&& vis
   NodeMgr_ptr nodes = fh->nodes;
   const node_ptr keys[] = {v, NodeMgr_find_node(nodes, SMALLINIT, v, Nil),
                            NodeMgr_find_node(nodes, NEXT, v, Nil)};
-  const std::uint64_t* rows[3] = {nullptr, nullptr, nullptr};
+  std::uint32_t rows[3] = {kNoRow, kNoRow, kNoRow};
   bool known = true;
   for (int i = 0; i < 3 && known; ++i) {
     node_ptr assign = FlatHierarchy_lookup_assign(fh, keys[i]);
     if (assign != Nil) {
       rows[i] = known_assign_row(fh, keys[i], assign);
-      known = rows[i] != nullptr;
+      known = rows[i] != kNoRow;
     }
     // A constraint added under a name lists that name's variable only.
     FlatHierarchy_for_each_constraint_of(fh, keys[i], [&](const FlatConstraint& c) {
@@ -109,7 +110,7 @@ template <class F> bool known_one_step(FlatHierarchy_ptr fh, node_ptr v, F&& vis
   }
   if (!known) return false;
   for (int i = 0; i < 3; ++i) {
-    if (rows[i] != nullptr) visit_assign_row(fh, keys[i], rows[i], visit);
+    if (rows[i] != kNoRow) visit_assign_row(fh, keys[i], rows[i], visit);
     FlatHierarchy_for_each_constraint_of(fh, keys[i],
                                          [&](const FlatConstraint& c) { c.for_each_var(visit); });
   }
@@ -138,8 +139,8 @@ Set_t one_step_dependencies(SymbTable_ptr st, FlatHierarchy_ptr fh, node_ptr v,
     node_ptr assign = FlatHierarchy_lookup_assign(fh, key);
     node_ptr constraints = FlatHierarchy_lookup_constraints(fh, key);
     constrained = constrained || constraints != Nil;
-    const std::uint64_t* row = assign != Nil ? known_assign_row(fh, key, assign) : nullptr;
-    if (row != nullptr)
+    const std::uint32_t row = assign != Nil ? known_assign_row(fh, key, assign) : kNoRow;
+    if (row != kNoRow)
       visit_assign_row(fh, key, row, [&](node_ptr w) { result = Set_AddMember(result, w); });
     else
       result =
@@ -470,9 +471,7 @@ bool ComputeCOI_known_dependencies(SymbTable_ptr st, FlatHierarchy_ptr fh, node_
         SymbTable_get_define_body(st, e) != hit->second.first ||
         SymbTable_get_define_context(st, e) != Nil)
       return false;
-    const std::uint64_t* bits = known->rows.data() + std::size_t(hit->second.second) * known->words;
-    for (std::size_t w = 0; w < known->words; ++w)
-      row[w] |= bits[w];
+    known->or_into(hit->second.second, row.data());
   }
   Set_t set = Set_MakeEmpty();
   visit_row(*known, row.data(), [&](node_ptr v) { set = Set_AddMember(set, v); });

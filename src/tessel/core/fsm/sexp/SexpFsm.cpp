@@ -117,10 +117,11 @@ private:
       }
     }
     std::uint32_t first = none;
-    for (std::uint32_t w = 0; w < c.words(); ++w) {
-      for (std::uint64_t bits = c.row()[w]; bits != 0; bits &= bits - 1) {
+    for (std::uint32_t k = 0; k < c.row_words(); ++k) {
+      const KnownRowWord& word = c.row()[k];
+      for (std::uint64_t bits = word.bits; bits != 0; bits &= bits - 1) {
         const std::uint32_t at =
-            bit_index_[64 * std::size_t(w) + std::size_t(__builtin_ctzll(bits))];
+            bit_index_[64 * std::size_t(word.word) + std::size_t(__builtin_ctzll(bits))];
         if (at == none) continue;
         if (ascending_) return at;
         if (at < first) first = at;

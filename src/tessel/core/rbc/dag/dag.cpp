@@ -104,11 +104,11 @@ void clean_nothing(Dag_Vertex*, char*, int) {}
 
 } // namespace
 
-std::size_t Dag_UniqueTable::hash(const Dag_Vertex* v) {
+std::uint64_t Dag_UniqueTable::hash(const Dag_Vertex* v) {
   std::uint64_t h = mix(static_cast<std::uint64_t>(v->symbol), static_cast<std::uint64_t>(v->data));
   for (unsigned i = 0; i < v->outDim; ++i)
     h = mix(h, Dag_VertexOrderKey(v->outList[i]));
-  return static_cast<std::size_t>(h ^ (h >> 29));
+  return h ^ (h >> 29);
 }
 
 bool Dag_UniqueTable::equal(const Dag_Vertex* a, const Dag_Vertex* b) {
@@ -118,64 +118,81 @@ bool Dag_UniqueTable::equal(const Dag_Vertex* a, const Dag_Vertex* b) {
   return true;
 }
 
-Dag_Vertex** Dag_UniqueTable::ZeroedSlots::allocate(std::size_t n) {
-  void* p = std::calloc(n, sizeof(Dag_Vertex*));
+std::uintptr_t* Dag_UniqueTable::ZeroedSlots::allocate(std::size_t n) {
+  void* p = std::calloc(n, sizeof(std::uintptr_t));
   if (p == nullptr) throw std::bad_alloc();
-  return static_cast<Dag_Vertex**>(p);
+  return static_cast<std::uintptr_t*>(p);
 }
 
 Dag_UniqueTable::Dag_UniqueTable() : slots(std::size_t{1} << 16) {}
 
-Dag_Vertex* Dag_UniqueTable::find(const Dag_Vertex* key) const {
+// The home slot comes from the low 32 bits (kept in the vertex as hashKey),
+// the tag from the top 16.
+Dag_Vertex* Dag_UniqueTable::find(const Dag_Vertex* key, std::uint64_t* hash_out) const {
   const std::size_t mask = slots.size() - 1;
-  const std::uint32_t h = static_cast<std::uint32_t>(hash(key));
+  const std::uint64_t full = hash(key);
+  if (hash_out != nullptr) *hash_out = full;
+  const std::uint32_t h = static_cast<std::uint32_t>(full);
+  const std::uintptr_t tag = tag_of(full);
   for (std::size_t i = h & mask;; i = (i + 1) & mask) {
-    Dag_Vertex* v = slots[i];
-    if (!v) return nullptr;
+    const std::uintptr_t slot = slots[i];
+    if (slot == 0) return nullptr;
+    if ((slot & ~kAddressMask) != tag) continue;
+    Dag_Vertex* v = vertex_of(slot);
     if (v->hashKey == h && equal(v, key)) return v;
   }
 }
 
 void Dag_UniqueTable::insert(Dag_Vertex* v) {
+  insert(v, hash(v));
+}
+
+void Dag_UniqueTable::insert(Dag_Vertex* v, std::uint64_t full) {
+  const auto address = reinterpret_cast<std::uintptr_t>(v);
+  if ((address & ~kAddressMask) != 0) {
+    std::fputs("vertex store: an address past 48 bits cannot be entered in the unique table\n",
+               stderr);
+    std::abort();
+  }
   if (2 * (count + 1) > slots.size()) grow();
   const std::size_t mask = slots.size() - 1;
-  v->hashKey = static_cast<std::uint32_t>(hash(v));
+  v->hashKey = static_cast<std::uint32_t>(full);
   std::size_t i = v->hashKey & mask;
   while (slots[i])
     i = (i + 1) & mask;
-  slots[i] = v;
+  slots[i] = tag_of(full) | address;
   ++count;
 }
 
 void Dag_UniqueTable::erase(Dag_Vertex* v) {
   const std::size_t mask = slots.size() - 1;
   std::size_t i = v->hashKey & mask;
-  while (slots[i] != v)
+  while (vertex_of(slots[i]) != v)
     i = (i + 1) & mask;
-  slots[i] = nullptr;
+  slots[i] = 0;
   --count;
   // Entries after the hole whose home slot is not between the hole and
   // their place move back into it.
   for (std::size_t j = (i + 1) & mask; slots[j]; j = (j + 1) & mask) {
-    const std::size_t home = slots[j]->hashKey & mask;
+    const std::size_t home = vertex_of(slots[j])->hashKey & mask;
     const bool stays = i <= j ? (home > i && home <= j) : (home > i || home <= j);
     if (stays) continue;
     slots[i] = slots[j];
-    slots[j] = nullptr;
+    slots[j] = 0;
     i = j;
   }
 }
 
 void Dag_UniqueTable::grow() {
-  std::vector<Dag_Vertex*, ZeroedSlots> old(slots.size() * 2);
+  std::vector<std::uintptr_t, ZeroedSlots> old(slots.size() * 2);
   old.swap(slots);
   const std::size_t mask = slots.size() - 1;
-  for (Dag_Vertex* v : old) {
-    if (!v) continue;
-    std::size_t i = v->hashKey & mask;
+  for (std::uintptr_t slot : old) {
+    if (!slot) continue;
+    std::size_t i = vertex_of(slot)->hashKey & mask;
     while (slots[i])
       i = (i + 1) & mask;
-    slots[i] = v;
+    slots[i] = slot;
   }
 }
 
@@ -234,10 +251,11 @@ Dag_Vertex* Dag_VertexLookup(Dag_Manager* dag, int symbol, std::int64_t data,
   key.dag = dag;
   for (unsigned i = 0; i < count; ++i)
     key.outList[i] = children[i];
-  if (Dag_Vertex* found = dag->vTable.find(&key)) return found;
+  std::uint64_t hash = 0;
+  if (Dag_Vertex* found = dag->vTable.find(&key, &hash)) return found;
   Dag_Vertex* v = make_vertex(dag, symbol, data, children, count);
   DagVertexInit(dag, v);
-  dag->vTable.insert(v);
+  dag->vTable.insert(v, hash);
   v->inUnique = true;
   return v;
 }

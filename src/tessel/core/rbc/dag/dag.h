@@ -26,27 +26,28 @@
 
 class Dag_Manager;
 
-// The fields are ordered so that no padding falls between them: a large
-// circuit holds millions of vertices.
+// The fields are ordered so that no padding falls between them, and the
+// small ones share the creation number's word: a large circuit holds
+// millions of vertices.
 struct Dag_Vertex {
-  int symbol;             // kind chosen by the client, never negative
-  unsigned outDim;        // number of children (0 to 3)
-  std::int64_t data;      // the client's datum (a variable index for variables)
-  Dag_Vertex* outList[3]; // children handles, complement bits included
-  Dag_Manager* dag;       // owner
-  int mark;               // one per parent edge plus one per explicit mark
-  int parents;            // parent edges among the marks
-  int visit;              // code of the last traversal that entered the vertex
-  std::uint32_t hashKey;  // its unique-table hash, kept so the table never rereads children
-  Dag_Vertex* gcPrev;     // collection list links, valid while onGcList
-  Dag_Vertex* gcNext;     //   (also the pool's free list once released)
-  void* gRef;             // scratch pointer for traversal clients
-  int iRef;               // scratch integer for traversal clients
-  bool onGcList;          // never used as a child yet
-  bool inUnique;          // entered in the unique table
-  std::uint64_t serial;   // creation number in the store, from 1
+  int symbol;                 // kind chosen by the client, never negative
+  int iRef;                   // scratch integer for traversal clients
+  std::int64_t data;          // the client's datum (a variable index for variables)
+  Dag_Vertex* outList[3];     // children handles, complement bits included
+  Dag_Manager* dag;           // owner
+  int mark;                   // one per parent edge plus one per explicit mark
+  int parents;                // parent edges among the marks
+  int visit;                  // code of the last traversal that entered the vertex
+  std::uint32_t hashKey;      // its unique-table hash, kept so the table never rereads children
+  Dag_Vertex* gcPrev;         // collection list links, valid while onGcList
+  Dag_Vertex* gcNext;         //   (also the pool's free list once released)
+  void* gRef;                 // scratch pointer for traversal clients
+  std::uint64_t serial : 60;  // creation number in the store, from 1
+  std::uint64_t outDim : 2;   // number of children (0 to 3)
+  std::uint64_t onGcList : 1; // never used as a child yet
+  std::uint64_t inUnique : 1; // entered in the unique table
 };
-static_assert(sizeof(void*) != 8 || sizeof(Dag_Vertex) == 104, "a vertex has no padding");
+static_assert(sizeof(void*) != 8 || sizeof(Dag_Vertex) == 96, "a vertex has no padding");
 
 // The four callbacks of a traversal, each called with the vertex (complement
 // bit cleared), the client argument and the complement bit of the edge by
@@ -85,35 +86,50 @@ inline std::uint64_t Dag_VertexOrderKey(Dag_Vertex* h) {
 // The unique table: open addressing with linear probing over the vertices'
 // contents (symbol, datum, children by creation order), at most half full;
 // removal shifts the following entries back, so no tombstones build up.
+// Each slot holds the vertex address with 16 further bits of its hash in
+// the address's unused top bits, so a probe passes over most entries of a
+// run without reading their vertices.
 class Dag_UniqueTable {
 public:
   Dag_UniqueTable();
-  Dag_Vertex* find(const Dag_Vertex* key) const; // the equal vertex, or null
-  void insert(Dag_Vertex* v);                    // v must be absent
-  void erase(Dag_Vertex* v);                     // v must be present
+  // The equal vertex, or null; the key's hash in *hash when given, for the
+  // insertion that may follow.
+  Dag_Vertex* find(const Dag_Vertex* key, std::uint64_t* hash = nullptr) const;
+  void insert(Dag_Vertex* v);                     // v must be absent
+  void insert(Dag_Vertex* v, std::uint64_t hash); // as find gave it for v's content
+  void erase(Dag_Vertex* v);                      // v must be present
   std::size_t size() const { return count; }
   std::size_t slot_count() const { return slots.size(); }
-  Dag_Vertex* at(std::size_t slot) const { return slots[slot]; } // null when empty
+  Dag_Vertex* at(std::size_t slot) const { return vertex_of(slots[slot]); } // null when empty
 
 private:
-  static std::size_t hash(const Dag_Vertex* v);
+  static constexpr unsigned kTagShift = 48;
+  static constexpr std::uintptr_t kAddressMask = (std::uintptr_t(1) << kTagShift) - 1;
+  static std::uint64_t hash(const Dag_Vertex* v);
   static bool equal(const Dag_Vertex* a, const Dag_Vertex* b);
+  static Dag_Vertex* vertex_of(std::uintptr_t slot) {
+    return reinterpret_cast<Dag_Vertex*>(slot & kAddressMask);
+  }
+  static std::uintptr_t tag_of(std::uint64_t hash) {
+    return static_cast<std::uintptr_t>(hash >> kTagShift) << kTagShift;
+  }
   void grow();
 
-  // calloc's zeroed memory, each slot left as it comes (null): the pages of
+  // calloc's zeroed memory, each slot left as it comes (0): the pages of
   // a fresh table stay untouched until a vertex is entered there.
   struct ZeroedSlots {
-    using value_type = Dag_Vertex*;
+    using value_type = std::uintptr_t;
     template <class U> struct rebind { using other = ZeroedSlots; };
     ZeroedSlots() = default;
-    Dag_Vertex** allocate(std::size_t n);
-    void deallocate(Dag_Vertex** p, std::size_t) { std::free(p); }
-    void construct(Dag_Vertex** p) { (void)p; }
+    std::uintptr_t* allocate(std::size_t n);
+    void deallocate(std::uintptr_t* p, std::size_t) { std::free(p); }
+    void construct(std::uintptr_t* p) { (void)p; }
     bool operator==(const ZeroedSlots&) const { return true; }
     bool operator!=(const ZeroedSlots&) const { return false; }
   };
-  std::vector<Dag_Vertex*, ZeroedSlots> slots; // null: empty; the size is a power of two
-  std::size_t count = 0;                       // entries
+  // 0: empty; else tag | address. The size is a power of two.
+  std::vector<std::uintptr_t, ZeroedSlots> slots;
+  std::size_t count = 0; // entries
 };
 
 // One entered vertex of a traversal: the edge sign that reached it and the
