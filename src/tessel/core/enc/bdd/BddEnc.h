@@ -30,6 +30,7 @@
 #include <cstddef>
 #include <deque>
 #include <map>
+#include <memory>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -143,6 +144,11 @@ public:
   // when next asked for (a monitor's new variables beside many others),
   // more make them anew.
   std::vector<int> state_cube_pending, next_cube_pending;
+  // The indices of the state variables, listed when a machine asks for them
+  // and shared by every machine built until the state variables change
+  // (state_vars_version counts the changes).
+  std::shared_ptr<const std::vector<int>> state_indices;
+  unsigned long state_vars_version = 0, state_indices_version = 0;
 
   bool constant_required = false;
 
@@ -263,6 +269,10 @@ bdd_ptr BddEnc_get_next_state_vars_cube(BddEnc_ptr self);
 bdd_ptr BddEnc_get_frozen_vars_cube(BddEnc_ptr self);
 bdd_ptr BddEnc_get_input_vars_cube(BddEnc_ptr self);
 bdd_ptr BddEnc_get_state_frozen_vars_cube(BddEnc_ptr self);
+// The indices of the current-state variables as they are now: a list that
+// stays as it is when variables come and go (a machine keeps it to know
+// which state variables it owns without building their cube).
+std::shared_ptr<const std::vector<int>> BddEnc_get_state_var_indices(BddEnc_ptr self);
 bdd_ptr BddEnc_get_state_next_state_frozen_vars_cube(BddEnc_ptr self);
 bdd_ptr BddEnc_get_layer_vars_cube(BddEnc_ptr self, SymbLayer_ptr layer, int filter);
 bdd_ptr BddEnc_get_vars_cube(BddEnc_ptr self, Set_t vars, int filter);
