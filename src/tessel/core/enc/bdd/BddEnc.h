@@ -35,9 +35,10 @@
 #include <utility>
 #include <vector>
 
-// Runs of freed BDD indices, (first index, length), sorted by first index.
-// Neighbouring runs are never merged.
-typedef std::vector<std::pair<int, int>> BddEncGaps;
+// Runs of freed BDD indices, first index -> length (found by a search: a
+// layer removal frees its indices wherever they sit). Neighbouring runs are
+// never merged.
+typedef std::map<int, int> BddEncGaps;
 
 // Adds one freed index to the runs.
 void BddEncGaps_add(BddEncGaps& gaps, int index);
@@ -125,6 +126,10 @@ public:
 
   std::vector<node_ptr> index_to_name;               // NEXT node for a next variable
   std::vector<int> current_to_next, next_to_current; // 0 where nothing is encoded
+  // The serial of each index's registration (increasing): the minterm
+  // arrays below are sorted by it.
+  std::vector<unsigned long> index_serial;
+  unsigned long last_serial = 0;
 
   // Minterm arrays in creation order (null entries until compacted).
   std::vector<bdd_ptr> input_vars, state_vars, next_vars, frozen_vars, state_frozen_vars, all_vars;
