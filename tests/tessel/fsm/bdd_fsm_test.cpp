@@ -469,6 +469,18 @@ TEST_F(BddFsmTest, MachinesOwnTheStateVariablesOfTheirMomentAcrossLayerChanges) 
   remove("two");
   commit("four", {"z6"});
   check("after a product and more changes");
+  // A machine made now joined with older ones, some of whose variables
+  // are gone.
+  for (std::size_t older : {std::size_t{1}, std::size_t{2}}) {
+    make();
+    BddFsm_apply_synchronous_product(made.back().fsm, made[older].fsm);
+    bdd_ptr joined = bdd_cube_union(d, made.back().owned, made[older].owned);
+    bdd_free(d, made.back().owned);
+    made.back().owned = joined;
+  }
+  remove("three");
+  commit("five", {"z7", "z8", "z9"});
+  check("after products with older machines");
   for (Made& x : made) {
     BddFsm_destroy(x.fsm);
     bdd_free(d, x.owned);

@@ -278,6 +278,8 @@ bdd_ptr BddEnc_get_state_frozen_vars_cube(BddEnc_ptr self);
 // stays as it is when variables come and go (a machine keeps it to know
 // which state variables it owns without building their cube).
 std::shared_ptr<const std::vector<int>> BddEnc_get_state_var_indices(BddEnc_ptr self);
+// Whether the index is a current-state variable's now.
+bool BddEnc_is_current_state_index(const BddEnc* self, int index);
 bdd_ptr BddEnc_get_state_next_state_frozen_vars_cube(BddEnc_ptr self);
 bdd_ptr BddEnc_get_layer_vars_cube(BddEnc_ptr self, SymbLayer_ptr layer, int filter);
 bdd_ptr BddEnc_get_vars_cube(BddEnc_ptr self, Set_t vars, int filter);

@@ -235,6 +235,14 @@ std::shared_ptr<const std::vector<int>> BddEnc_get_state_var_indices(BddEnc_ptr 
   return self->state_indices;
 }
 
+bool BddEnc_is_current_state_index(const BddEnc* self, int index) {
+  // A current-state index maps to its next-state index; next-state, input
+  // and frozen ones map to themselves, forgotten ones to 0.
+  const auto i = static_cast<std::size_t>(index);
+  return index >= 0 && i < self->index_to_name.size() && self->index_to_name[i] != Nil &&
+         self->current_to_next[i] != index;
+}
+
 bdd_ptr BddEnc_get_state_next_state_frozen_vars_cube(BddEnc_ptr self) {
   bdd_ptr sf = BddEnc_get_state_frozen_vars_cube(self);
   bdd_ptr n = BddEnc_get_next_state_vars_cube(self);

@@ -558,17 +558,33 @@ double BddFsm_count_transitions(BddFsm_ptr self, bdd_ptr si) {
 
 // ---- Products ------------------------------------------------------------
 
-void BddFsm_apply_synchronous_product_extended(BddFsm_ptr self, const BddFsm* other,
-                                               bool conjoin_init) {
-  if (conjoin_init) bdd_and_accumulate(self->dd, &self->init, other->init);
-  std::vector<int> own = own_index_list(self);
+namespace {
+
+// Makes the machine own the other's state variables too.
+void join_owned(BddFsm_ptr self, const BddFsm* other) {
   const std::vector<int> theirs = own_index_list(other);
+  // A machine that owns every state variable the encoder has now owns the
+  // other's too when they are all still state variables (a machine made
+  // just now joined with one made over the model).
+  if (self->own_states == nullptr && self->own_indices == BddEnc_get_state_var_indices(self->enc) &&
+      std::all_of(theirs.begin(), theirs.end(),
+                  [self](int i) { return BddEnc_is_current_state_index(self->enc, i); }))
+    return;
+  std::vector<int> own = own_index_list(self);
   own.insert(own.end(), theirs.begin(), theirs.end());
   std::sort(own.begin(), own.end());
   own.erase(std::unique(own.begin(), own.end()), own.end());
   if (self->own_states != nullptr) bdd_free(self->dd, self->own_states);
   self->own_states = nullptr;
   self->own_indices = std::make_shared<const std::vector<int>>(std::move(own));
+}
+
+} // namespace
+
+void BddFsm_apply_synchronous_product_extended(BddFsm_ptr self, const BddFsm* other,
+                                               bool conjoin_init) {
+  if (conjoin_init) bdd_and_accumulate(self->dd, &self->init, other->init);
+  join_owned(self, other);
   for (bdd_ptr* b : {&self->foreign_states, &self->foreign_of}) {
     if (*b != nullptr) bdd_free(self->dd, *b);
     *b = nullptr;
