@@ -160,6 +160,61 @@ TEST_F(BddEncTest, FreedIndicesAreReusedAndNamesCleared) {
   EXPECT_TRUE(enc->index_gaps.empty());
 }
 
+// Layers removed in any order, and freed indices taken again by a later
+// layer: each minterm array keeps exactly its other entries, in the order
+// they were registered.
+TEST_F(BddEncTest, LayerRemovalsInAnyOrderKeepTheOtherMintermEntriesInOrder) {
+  load();
+  struct Layer {
+    const char* name;
+    std::vector<const char*> vars;
+    bool input;
+  };
+  const std::vector<Layer> layers = {
+      {"l0", {"a0", "a1"}, false},       {"l1", {"b0"}, true},
+      {"l2", {"c0", "c1", "c2"}, false}, {"l3", {"d0", "d1"}, true},
+      {"l4", {"e0", "e1"}, false},       {"l5", {"g0"}, false},
+      {"l6", {"h0", "h1"}, false},       {"l7", {"k0", "k1", "k2"}, true}};
+  auto arrays = [this]() {
+    return std::vector<std::vector<bdd_ptr>*>{&enc->input_vars,        &enc->state_vars,
+                                              &enc->next_vars,         &enc->frozen_vars,
+                                              &enc->state_frozen_vars, &enc->all_vars};
+  };
+  auto indices = [this](const std::vector<bdd_ptr>& a) {
+    std::vector<int> r;
+    for (bdd_ptr b : a)
+      r.push_back(bdd_index(dd, b));
+    return r;
+  };
+  auto drop = [&](const Layer& l) {
+    std::vector<int> gone;
+    for (const char* v : l.vars) {
+      gone.push_back(index_of(name(v)));
+      if (!l.input) gone.push_back(index_of(next(name(v))));
+    }
+    std::vector<std::vector<int>> expected;
+    for (std::vector<bdd_ptr>* a : arrays()) {
+      expected.push_back({});
+      for (int index : indices(*a))
+        if (std::find(gone.begin(), gone.end(), index) == gone.end())
+          expected.back().push_back(index);
+    }
+    drop_layer(l.name);
+    for (std::size_t k = 0; k < expected.size(); ++k)
+      EXPECT_EQ(expected[k], indices(*arrays()[k])) << "array " << k << " after " << l.name;
+  };
+  for (const Layer& l : layers)
+    add_layer(l.name, l.vars, l.input);
+  for (int k : {3, 0, 6, 2})
+    drop(layers[static_cast<std::size_t>(k)]);
+  add_layer("again", {"m0", "m1", "m2", "m3"}, false);
+  add_layer("inputs", {"n0", "n1"}, true);
+  for (int k : {7, 1, 5, 4})
+    drop(layers[static_cast<std::size_t>(k)]);
+  drop({"again", {"m0", "m1", "m2", "m3"}, false});
+  drop({"inputs", {"n0", "n1"}, true});
+}
+
 // Layers committed and removed in turn, each with another function of its
 // variables evaluated (the model's part the same each time): the encoder
 // lets go of the diagrams made over a layer with the layer, so the store's

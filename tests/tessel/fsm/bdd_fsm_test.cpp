@@ -389,4 +389,102 @@ TEST_F(BddFsmTest, CopiesShareResultsUntilOneChangesAndProductsConjoin) {
   BddFsm_destroy(copy);
 }
 
+// A machine owns the encoder's state variables of the moment it is made:
+// those of layers committed later are abstracted from the states it is
+// given, whatever layers come and go afterwards (the freed variables taken
+// again by a later layer included), in copies and in products alike. The
+// oracle records the encoder's state cube when each machine is made.
+TEST_F(BddFsmTest, MachinesOwnTheStateVariablesOfTheirMomentAcrossLayerChanges) {
+  std::unique_ptr<ModelMachine> m = machine(kModels[3].text);
+  ASSERT_NE(m, nullptr);
+  DDMgr_ptr d = m->dd;
+  BddEnc_ptr enc = m->enc;
+  struct Made {
+    BddFsm_ptr fsm;
+    bdd_ptr owned; // the encoder's state cube when it was made, or the union
+  };
+  std::vector<Made> made{{BddFsm_copy(m->fsm), BddEnc_get_state_vars_cube(enc)}};
+  auto make = [&]() {
+    bdd_ptr s = BddEnc_get_state_vars_cube(enc), i = BddEnc_get_input_vars_cube(enc),
+            n = BddEnc_get_next_state_vars_cube(enc);
+    ClusterList_ptr clusters = ClusterList_create(d);
+    Cluster_ptr c = Cluster_create(d);
+    bdd_ptr t = bdd_true(d);
+    Cluster_set_trans(c, d, t);
+    ClusterList_append_cluster(clusters, c);
+    ClusterOptions_ptr o = ClusterOptions_create(TesselEnv_options(env));
+    BddTrans_ptr trans = BddTrans_create(d, clusters, s, i, n, TRANS_TYPE_MONOLITHIC, o);
+    ClusterOptions_destroy(o);
+    ClusterList_destroy(clusters);
+    made.push_back(
+        {BddFsm_create(enc, t, t, t, trans, JusticeList_create(d), CompassionList_create(d)),
+         bdd_dup(s)});
+    for (bdd_ptr b : {s, i, n, t})
+      bdd_free(d, b);
+  };
+  auto commit = [&](const char* layer, std::vector<const char*> vars) {
+    SymbLayer_ptr l = SymbTable_create_layer(st, layer, SYMB_LAYER_POS_BOTTOM);
+    for (const char* v : vars)
+      SymbLayer_declare_state_var(l, name(v), SymbType_create(env, SYMB_TYPE_BOOLEAN, Nil));
+    BaseEnc_commit_layer(BASE_ENC(m->benc), layer);
+    BaseEnc_commit_layer(BASE_ENC(enc), layer);
+  };
+  auto remove = [&](const char* layer) {
+    BaseEnc_remove_layer(BASE_ENC(enc), layer);
+    BaseEnc_remove_layer(BASE_ENC(m->benc), layer);
+    SymbTable_remove_layer(st, SymbTable_get_layer(st, layer));
+  };
+  // Each machine, given every state variable of the encoder now, keeps
+  // exactly those it owns.
+  auto check = [&](const char* when) {
+    bdd_ptr all = BddEnc_get_state_vars_cube(enc);
+    for (std::size_t k = 0; k < made.size(); ++k) {
+      bdd_ptr foreign = bdd_cube_diff(d, all, made[k].owned);
+      bdd_ptr expected = bdd_forsome(d, all, foreign);
+      bdd_ptr got = BddFsm_abstract_foreign_states(made[k].fsm, all);
+      EXPECT_EQ(got, expected) << when << ", machine " << k;
+      for (bdd_ptr b : {foreign, expected, got})
+        bdd_free(d, b);
+    }
+    bdd_free(d, all);
+  };
+  check("at first");
+  commit("one", {"z1"});
+  check("after one layer");
+  make();
+  commit("two", {"z2", "z3"});
+  make();
+  made.push_back({BddFsm_copy(made[1].fsm), bdd_dup(made[1].owned)});
+  check("after two layers");
+  remove("one");
+  check("after a removal");
+  commit("three", {"z4", "z5"});
+  make();
+  check("after a layer takes the freed variables");
+  // A product owns what either side owns.
+  BddFsm_apply_synchronous_product(made[0].fsm, made[3].fsm);
+  bdd_ptr both = bdd_cube_union(d, made[0].owned, made[3].owned);
+  bdd_free(d, made[0].owned);
+  made[0].owned = both;
+  remove("two");
+  commit("four", {"z6"});
+  check("after a product and more changes");
+  // A machine made now joined with older ones, some of whose variables
+  // are gone.
+  for (std::size_t older : {std::size_t{1}, std::size_t{2}}) {
+    make();
+    BddFsm_apply_synchronous_product(made.back().fsm, made[older].fsm);
+    bdd_ptr joined = bdd_cube_union(d, made.back().owned, made[older].owned);
+    bdd_free(d, made.back().owned);
+    made.back().owned = joined;
+  }
+  remove("three");
+  commit("five", {"z7", "z8", "z9"});
+  check("after products with older machines");
+  for (Made& x : made) {
+    BddFsm_destroy(x.fsm);
+    bdd_free(d, x.owned);
+  }
+}
+
 } // namespace

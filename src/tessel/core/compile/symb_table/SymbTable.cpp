@@ -285,6 +285,7 @@ void SymbTable::finalize(void*) {
     array_free(names);
   }
   classes.clear();
+  class_members.clear();
   class_names.clear();
   for (ListIter_ptr it = NodeList_get_first_iter(layers); !ListIter_is_end(it);
        it = ListIter_get_next(it))
@@ -373,6 +374,9 @@ void SymbTable_rename_layer(SymbTable_ptr self, const char* layer_name, const ch
       }
     }
   }
+  for (auto& c : self->class_members) {
+    if (c.second.erase(layer_name) != 0) c.second.insert(new_name);
+  }
   const std::string old_name(layer_name); // layer_name may be the layer's own copy
   SymbLayer_set_name(layer, new_name);
   self->layer_map.erase(old_name);
@@ -433,6 +437,7 @@ void SymbTable_create_layer_class(SymbTable_ptr self, const char* class_name) {
   class_name = class_or_default(self, class_name);
   if (self->classes.count(class_name) != 0) return;
   self->classes[class_name] = array_alloc(char*, 1);
+  self->class_members[class_name];
   self->class_names.emplace_back(class_name);
 }
 
@@ -445,8 +450,7 @@ void SymbTable_layer_add_to_class(SymbTable_ptr self, const char* layer_name,
   class_name = class_or_default(self, class_name);
   SymbTable_create_layer_class(self, class_name);
   array_t* names = find_class(self, class_name);
-  for (int i = 0; i < array_n(names); ++i)
-    if (std::strcmp(array_fetch(char*, names, i), layer_name) == 0) return;
+  if (!self->class_members[class_name].insert(layer_name).second) return;
   array_insert_last(char*, names, copy_text(layer_name));
   if (verbose(self, 3)) {
     Logger_log(TesselEnv_logger(self->environment), "SymbTable: Added layer '%s' to class ",
@@ -459,6 +463,7 @@ void SymbTable_layer_remove_from_class(SymbTable_ptr self, const char* layer_nam
                                        const char* class_name) {
   array_t* names = find_class(self, class_name);
   if (names == nullptr) return;
+  if (self->class_members[class_or_default(self, class_name)].erase(layer_name) == 0) return;
   for (int i = 0; i < array_n(names); ++i) {
     if (std::strcmp(array_fetch(char*, names, i), layer_name) != 0) continue;
     std::free(array_fetch(char*, names, i));
@@ -476,11 +481,8 @@ array_t* SymbTable_get_class_layer_names(SymbTable_ptr self, const char* class_n
 
 bool SymbTable_is_layer_in_class(SymbTable_ptr self, const char* layer_name,
                                  const char* class_name) {
-  array_t* names = find_class(self, class_name);
-  if (names == nullptr) return false;
-  for (int i = 0; i < array_n(names); ++i)
-    if (std::strcmp(array_fetch(char*, names, i), layer_name) == 0) return true;
-  return false;
+  if (find_class(self, class_name) == nullptr) return false;
+  return self->class_members[class_or_default(self, class_name)].count(layer_name) != 0;
 }
 
 const char* SymbTable_get_class_of_layer(const SymbTable* self, const char* layer_name) {

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class OptsHandler;
@@ -37,6 +38,9 @@ public:
   SymbLayerOrder layer_order;    // places and removes them
   // Class name to the array of its layer names (owned char* copies).
   std::unordered_map<std::string, array_t*> classes;
+  // The same names as sets, for the questions of membership (a layer's
+  // removal asks every class).
+  std::unordered_map<std::string, std::unordered_set<std::string>> class_members;
   std::vector<std::string> class_names; // in order of creation
   std::optional<std::string> default_class;
   std::unordered_map<std::string, SymbLayer_ptr> layer_map;

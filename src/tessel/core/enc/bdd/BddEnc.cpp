@@ -43,6 +43,7 @@ void grow_tables(BddEnc_ptr self, int index) {
   self->index_to_name.resize(size, Nil);
   self->current_to_next.resize(size, 0);
   self->next_to_current.resize(size, 0);
+  self->index_serial.resize(size, 0);
 }
 
 void drop_state_masks(BddEnc_ptr self) {
@@ -59,15 +60,36 @@ void drop_input_masks(BddEnc_ptr self) {
 }
 
 // Frees and drops the entries of the minterm array whose variables have
-// the removed indices (one pass for a whole layer, whatever its size).
+// the removed indices. An array holds its entries in the order the
+// variables were registered, so each removed index is looked for by its
+// registration serial, and only the entries after the first removed one
+// move.
 void minterm_remove(BddEnc_ptr self, std::vector<bdd_ptr>& array,
                     const std::unordered_set<int>& removed) {
-  auto gone = [&](bdd_ptr b) {
-    if (removed.count(bdd_index(self->dd, b)) == 0) return false;
-    bdd_free(self->dd, b);
-    return true;
+  DDMgr_ptr dd = self->dd;
+  auto serial = [self, dd](bdd_ptr b) {
+    return self->index_serial[static_cast<std::size_t>(bdd_index(dd, b))];
   };
-  array.erase(std::remove_if(array.begin(), array.end(), gone), array.end());
+  std::vector<std::size_t> at;
+  for (int index : removed) {
+    const unsigned long wanted = self->index_serial[static_cast<std::size_t>(index)];
+    auto it = std::lower_bound(array.begin(), array.end(), wanted,
+                               [&serial](bdd_ptr b, unsigned long s) { return serial(b) < s; });
+    if (it != array.end() && bdd_index(dd, *it) == index)
+      at.push_back(static_cast<std::size_t>(it - array.begin()));
+  }
+  if (at.empty()) return;
+  std::sort(at.begin(), at.end());
+  std::size_t out = at.front(), next = 0;
+  for (std::size_t in = at.front(); in < array.size(); ++in) {
+    if (next < at.size() && at[next] == in) {
+      bdd_free(dd, array[in]);
+      ++next;
+    } else {
+      array[out++] = array[in];
+    }
+  }
+  array.resize(out);
 }
 
 // The index of a name the encoder has encoded; a name not encoded is our
@@ -82,6 +104,7 @@ int known_index(BddEnc_ptr self, node_ptr name) {
 void set_name(BddEnc_ptr self, int index, node_ptr name) {
   grow_tables(self, index);
   self->index_to_name[static_cast<std::size_t>(index)] = name;
+  self->index_serial[static_cast<std::size_t>(index)] = ++self->last_serial;
 }
 
 // ---- Registering and removing variables ---------------------------------------------
@@ -113,6 +136,7 @@ void register_state_var(BddEnc_ptr self, node_ptr var, int level) {
   self->next_vars.push_back(bdd_new_var_with_index(dd, n));
   set_name(self, n, next);
   ++self->state_bits_num;
+  ++self->state_vars_version;
   if (self->state_cube_add != nullptr) self->state_cube_pending.push_back(i);
   if (self->next_cube_add != nullptr) self->next_cube_pending.push_back(n);
   free_add(dd, self->state_frozen_cube_bdd);
@@ -199,6 +223,7 @@ void remove_var(BddEnc_ptr self, node_ptr var, std::unordered_set<int>& removed)
     free_add(dd, self->state_frozen_cube_bdd);
     self->state_cube_pending.clear();
     self->next_cube_pending.clear();
+    ++self->state_vars_version;
     removed.insert(i);
     removed.insert(n);
     forget_index(self, i, var);
@@ -1093,50 +1118,51 @@ void place_new_variables(BddEnc_ptr self, SymbLayer_ptr layer) {
 // ---- Gaps ----------------------------------------------------------------------------
 
 void BddEncGaps_add(BddEncGaps& gaps, int index) {
-  auto above = std::find_if(gaps.begin(), gaps.end(),
-                            [index](const std::pair<int, int>& g) { return g.first > index; });
+  auto above = gaps.upper_bound(index); // the first run above the index
   if (above != gaps.end()) {
     if (above != gaps.begin()) {
-      auto prev = above - 1;
+      auto prev = std::prev(above);
       if (prev->first + prev->second == index) {
         ++prev->second;
       } else {
-        gaps.insert(above, {index, 1});
+        gaps.emplace_hint(above, index, 1);
       }
     } else if (above->first == index + 1) {
-      above->first = index;
-      ++above->second;
+      const int length = above->second + 1;
+      gaps.erase(above);
+      gaps.emplace(index, length);
     } else {
-      gaps.insert(above, {index, 1});
+      gaps.emplace_hint(above, index, 1);
     }
     return;
   }
-  if (!gaps.empty() && gaps.back().first + gaps.back().second == index) {
-    ++gaps.back().second;
+  if (!gaps.empty() && gaps.rbegin()->first + gaps.rbegin()->second == index) {
+    ++gaps.rbegin()->second;
   } else {
-    gaps.push_back({index, 1});
+    gaps.emplace_hint(gaps.end(), index, 1);
   }
 }
 
 bool BddEncGaps_take(BddEncGaps& gaps, int index, int count) {
-  for (auto it = gaps.begin(); it != gaps.end(); ++it) {
-    const int first = it->first;
-    const int end = it->first + it->second; // one past the last
-    if (index < first || index + count > end) continue;
-    if (index == first && count == it->second) {
-      gaps.erase(it);
-    } else if (index == first) {
-      it->first += count;
-      it->second -= count;
-    } else if (index + count == end) {
-      it->second -= count;
-    } else {
-      it->second = index - first;
-      gaps.insert(it + 1, {index + count, end - index - count});
-    }
-    return true;
+  // Only the last run starting at or below the index can hold it (the runs
+  // are apart).
+  auto above = gaps.upper_bound(index);
+  if (above == gaps.begin()) return false;
+  auto it = std::prev(above);
+  const int first = it->first;
+  const int length = it->second;
+  const int end = first + length; // one past the last
+  if (index + count > end) return false;
+  if (index == first) {
+    gaps.erase(it);
+    if (count < length) gaps.emplace_hint(above, first + count, length - count);
+  } else if (index + count == end) {
+    it->second -= count;
+  } else {
+    it->second = index - first;
+    gaps.emplace_hint(above, index + count, end - index - count);
   }
-  return false;
+  return true;
 }
 
 // ---- Lock ----------------------------------------------------------------------------
@@ -1164,6 +1190,7 @@ BddEnc::BddEnc(SymbTable_ptr st, BoolEnc_ptr benc, VarsHandler_ptr vars, OrdGrou
       cache(BddEncCache_create(st, dd)),
       ord_groups(groups != nullptr ? groups : OrdGroups_create()) {
   index_to_name.assign(INITIAL_TABLE_SIZE, Nil);
+  index_serial.assign(INITIAL_TABLE_SIZE, 0);
   current_to_next.assign(INITIAL_TABLE_SIZE, 0);
   next_to_current.assign(INITIAL_TABLE_SIZE, 0);
   reorder_count_base = dd_get_reorderings(dd);

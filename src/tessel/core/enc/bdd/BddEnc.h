@@ -30,13 +30,15 @@
 #include <cstddef>
 #include <deque>
 #include <map>
+#include <memory>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
-// Runs of freed BDD indices, (first index, length), sorted by first index.
-// Neighbouring runs are never merged.
-typedef std::vector<std::pair<int, int>> BddEncGaps;
+// Runs of freed BDD indices, first index -> length (found by a search: a
+// layer removal frees its indices wherever they sit). Neighbouring runs are
+// never merged.
+typedef std::map<int, int> BddEncGaps;
 
 // Adds one freed index to the runs.
 void BddEncGaps_add(BddEncGaps& gaps, int index);
@@ -124,6 +126,10 @@ public:
 
   std::vector<node_ptr> index_to_name;               // NEXT node for a next variable
   std::vector<int> current_to_next, next_to_current; // 0 where nothing is encoded
+  // The serial of each index's registration (increasing): the minterm
+  // arrays below are sorted by it.
+  std::vector<unsigned long> index_serial;
+  unsigned long last_serial = 0;
 
   // Minterm arrays in creation order (null entries until compacted).
   std::vector<bdd_ptr> input_vars, state_vars, next_vars, frozen_vars, state_frozen_vars, all_vars;
@@ -143,6 +149,11 @@ public:
   // when next asked for (a monitor's new variables beside many others),
   // more make them anew.
   std::vector<int> state_cube_pending, next_cube_pending;
+  // The indices of the state variables, listed when a machine asks for them
+  // and shared by every machine built until the state variables change
+  // (state_vars_version counts the changes).
+  std::shared_ptr<const std::vector<int>> state_indices;
+  unsigned long state_vars_version = 0, state_indices_version = 0;
 
   bool constant_required = false;
 
@@ -263,6 +274,12 @@ bdd_ptr BddEnc_get_next_state_vars_cube(BddEnc_ptr self);
 bdd_ptr BddEnc_get_frozen_vars_cube(BddEnc_ptr self);
 bdd_ptr BddEnc_get_input_vars_cube(BddEnc_ptr self);
 bdd_ptr BddEnc_get_state_frozen_vars_cube(BddEnc_ptr self);
+// The indices of the current-state variables as they are now: a list that
+// stays as it is when variables come and go (a machine keeps it to know
+// which state variables it owns without building their cube).
+std::shared_ptr<const std::vector<int>> BddEnc_get_state_var_indices(BddEnc_ptr self);
+// Whether the index is a current-state variable's now.
+bool BddEnc_is_current_state_index(const BddEnc* self, int index);
 bdd_ptr BddEnc_get_state_next_state_frozen_vars_cube(BddEnc_ptr self);
 bdd_ptr BddEnc_get_layer_vars_cube(BddEnc_ptr self, SymbLayer_ptr layer, int filter);
 bdd_ptr BddEnc_get_vars_cube(BddEnc_ptr self, Set_t vars, int filter);

@@ -10,6 +10,7 @@
 #include "tessel/core/utils/TesselEnvServices.h"
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -220,6 +221,26 @@ bdd_ptr BddEnc_get_state_frozen_vars_cube(BddEnc_ptr self) {
     bdd_free(self->dd, f);
   }
   return bdd_dup(self->state_frozen_cube_bdd);
+}
+
+std::shared_ptr<const std::vector<int>> BddEnc_get_state_var_indices(BddEnc_ptr self) {
+  if (self->state_indices == nullptr || self->state_indices_version != self->state_vars_version) {
+    auto indices = std::make_shared<std::vector<int>>();
+    indices->reserve(self->state_vars.size());
+    for (bdd_ptr v : self->state_vars)
+      if (v != nullptr) indices->push_back(bdd_index(self->dd, v));
+    self->state_indices = std::move(indices);
+    self->state_indices_version = self->state_vars_version;
+  }
+  return self->state_indices;
+}
+
+bool BddEnc_is_current_state_index(const BddEnc* self, int index) {
+  // A current-state index maps to its next-state index; next-state, input
+  // and frozen ones map to themselves, forgotten ones to 0.
+  const auto i = static_cast<std::size_t>(index);
+  return index >= 0 && i < self->index_to_name.size() && self->index_to_name[i] != Nil &&
+         self->current_to_next[i] != index;
 }
 
 bdd_ptr BddEnc_get_state_next_state_frozen_vars_cube(BddEnc_ptr self) {

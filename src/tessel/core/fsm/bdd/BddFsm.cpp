@@ -9,6 +9,7 @@
 #include "tessel/core/utils/Logger.h"
 #include "tessel/core/utils/TesselEnvServices.h"
 
+#include <algorithm>
 #include <ctime>
 
 namespace {
@@ -93,7 +94,7 @@ BddFsm_ptr BddFsm_create(BddEnc_ptr enc, bdd_ptr init, bdd_ptr invar_states, bdd
   self->justice = justice;
   self->compassion = compassion;
   self->cache = BddFsmCache_create(self->dd);
-  self->own_states = BddEnc_get_state_vars_cube(enc);
+  self->own_indices = BddEnc_get_state_var_indices(enc);
   ErrorMgr_ptr errors = TesselEnv_errors(env_of(self));
   // No initial state: none meets both the initial condition and the
   // invariant (a variable tied to an expression by the invariant is free
@@ -105,9 +106,9 @@ BddFsm_ptr BddFsm_create(BddEnc_ptr enc, bdd_ptr init, bdd_ptr invar_states, bdd
 }
 
 void BddFsm_destroy(BddFsm_ptr self) {
-  for (bdd_ptr b : {self->init, self->invar, self->input, self->own_states})
+  for (bdd_ptr b : {self->init, self->invar, self->input})
     bdd_free(self->dd, b);
-  for (bdd_ptr b : {self->foreign_states, self->foreign_of})
+  for (bdd_ptr b : {self->own_states, self->foreign_states, self->foreign_of})
     if (b != nullptr) bdd_free(self->dd, b);
   Object_destroy(OBJECT(self->trans), nullptr);
   Object_destroy(OBJECT(self->justice), nullptr);
@@ -121,7 +122,7 @@ BddFsm_ptr BddFsm_copy(const BddFsm* self) {
   c->init = bdd_dup(self->init);
   c->invar = bdd_dup(self->invar);
   c->input = bdd_dup(self->input);
-  c->own_states = bdd_dup(self->own_states);
+  if (self->own_states != nullptr) c->own_states = bdd_dup(self->own_states);
   c->foreign_states = nullptr;
   c->foreign_of = nullptr;
   c->trans = BDD_TRANS(Object_copy(OBJECT(self->trans)));
@@ -447,6 +448,21 @@ bdd_ptr BddFsm_states_inputs_to_inputs(BddFsm_ptr self, bdd_ptr si) {
 
 namespace {
 
+// A new reference of the cube of the state variables the machine owns.
+bdd_ptr own_cube(const BddFsm* self) {
+  if (self->own_states != nullptr) return bdd_dup(self->own_states);
+  return bdd_cube_of_indices(self->dd, *self->own_indices);
+}
+
+// The indices of the state variables the machine owns.
+std::vector<int> own_index_list(const BddFsm* self) {
+  if (self->own_states == nullptr) return *self->own_indices;
+  std::vector<int> r;
+  for (bdd_ptr c = self->own_states; !bdd_is_true(self->dd, c); c = bdd_then(self->dd, c))
+    r.push_back(bdd_index(self->dd, c));
+  return r;
+}
+
 // The cube of the encoder's state variables the machine does not own, kept
 // while the encoder's state cube stays the same (not a new reference).
 bdd_ptr foreign_cube(BddFsm_ptr self) {
@@ -454,6 +470,10 @@ bdd_ptr foreign_cube(BddFsm_ptr self) {
   if (self->foreign_of != all.get()) {
     if (self->foreign_states != nullptr) bdd_free(self->dd, self->foreign_states);
     if (self->foreign_of != nullptr) bdd_free(self->dd, self->foreign_of);
+    if (self->own_states == nullptr) {
+      self->own_states = own_cube(self);
+      self->own_indices.reset();
+    }
     self->foreign_states = bdd_cube_diff(self->dd, all, self->own_states);
     self->foreign_of = bdd_dup(all);
   }
@@ -538,12 +558,33 @@ double BddFsm_count_transitions(BddFsm_ptr self, bdd_ptr si) {
 
 // ---- Products ------------------------------------------------------------
 
+namespace {
+
+// Makes the machine own the other's state variables too.
+void join_owned(BddFsm_ptr self, const BddFsm* other) {
+  const std::vector<int> theirs = own_index_list(other);
+  // A machine that owns every state variable the encoder has now owns the
+  // other's too when they are all still state variables (a machine made
+  // just now joined with one made over the model).
+  if (self->own_states == nullptr && self->own_indices == BddEnc_get_state_var_indices(self->enc) &&
+      std::all_of(theirs.begin(), theirs.end(),
+                  [self](int i) { return BddEnc_is_current_state_index(self->enc, i); }))
+    return;
+  std::vector<int> own = own_index_list(self);
+  own.insert(own.end(), theirs.begin(), theirs.end());
+  std::sort(own.begin(), own.end());
+  own.erase(std::unique(own.begin(), own.end()), own.end());
+  if (self->own_states != nullptr) bdd_free(self->dd, self->own_states);
+  self->own_states = nullptr;
+  self->own_indices = std::make_shared<const std::vector<int>>(std::move(own));
+}
+
+} // namespace
+
 void BddFsm_apply_synchronous_product_extended(BddFsm_ptr self, const BddFsm* other,
                                                bool conjoin_init) {
   if (conjoin_init) bdd_and_accumulate(self->dd, &self->init, other->init);
-  bdd_ptr own = bdd_cube_union(self->dd, self->own_states, other->own_states);
-  bdd_free(self->dd, self->own_states);
-  self->own_states = own;
+  join_owned(self, other);
   for (bdd_ptr* b : {&self->foreign_states, &self->foreign_of}) {
     if (*b != nullptr) bdd_free(self->dd, *b);
     *b = nullptr;

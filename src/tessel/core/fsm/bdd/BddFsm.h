@@ -26,6 +26,8 @@
 #include "tessel/core/trans/bdd/BddTrans.h"
 
 #include <cstdio>
+#include <memory>
+#include <vector>
 
 struct OStream;
 typedef OStream* OStream_ptr;
@@ -41,9 +43,12 @@ struct BddFsm {
   JusticeList_ptr justice = nullptr;       // owned
   CompassionList_ptr compassion = nullptr; // owned
   BddFsmCache_ptr cache = nullptr;         // shared with soft copies
-  // The current-state variables the relation was built over, and the
-  // encoder's state variables that are not among them (layers committed
-  // later), with the encoder cube that difference was taken from.
+  // The current-state variables the relation was built over (the encoder's
+  // state variables when the machine was made, kept as their indices until
+  // their cube is first needed), and the encoder's state variables that are
+  // not among them (layers committed later), with the encoder cube that
+  // difference was taken from.
+  std::shared_ptr<const std::vector<int>> own_indices;
   bdd_ptr own_states = nullptr;
   bdd_ptr foreign_states = nullptr;
   bdd_ptr foreign_of = nullptr;
