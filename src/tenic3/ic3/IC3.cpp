@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <malloc.h>
 #include <ostream>
 #include <typeinfo>
 
@@ -18,6 +19,15 @@ SatLit var_of(SatLit lit) {
 }
 
 } // namespace
+
+void give_back_freed_memory() {
+  // A large solver leaves many small blocks behind (watch and occurrence
+  // lists), which the allocator would otherwise keep for the process while
+  // the next context grows beside them.
+  malloc_trim(0);
+}
+
+namespace {} // namespace
 
 void IC3Solver::reset(IC3Solver& ctx, AigManager* manager, SatSolverFactory* factory,
                       const Options& options, bool track_relevance) {
@@ -94,7 +104,8 @@ bool IC3::initialize() {
     for (std::size_t k = 0; k < vars.size(); ++k)
       activity.of(vars[k]) = (n - 1.0f - static_cast<float>(k)) / n;
   }
-  if (options.ic3_klive_bmc && !rlive) {
+  // The lasso search serves the k-liveness runs only.
+  if (options.ic3_klive_bmc && !rlive && liveness_run) {
     Options bmc_options = options;
     bmc_options.verbosity = 0;
     bmc_options.maxdepth = 0;
@@ -341,7 +352,10 @@ void IC3::reset_init_solver() {
 }
 
 SatLit IC3::send_property_ahead(IC3Solver& ctx, SatLit& label) {
+  // The property context, with its unrolled steps, is the largest.
+  const bool replaced = ctx.solver != nullptr;
   IC3Solver::reset(ctx, model->aig_mgr, factory, options, false);
+  if (replaced) give_back_freed_memory();
   send_statevars(ctx);
   send_inputvars(ctx);
   const int k = unroll_depth();

@@ -44,6 +44,11 @@
 
 namespace tenic3 {
 
+// Hands the memory the process has freed back to the system: called once a
+// large solver is gone, so that the next one does not grow the process
+// beside what it left.
+void give_back_freed_memory();
+
 // One SAT context of IC3.
 class IC3Solver {
 public:
@@ -484,7 +489,8 @@ protected:
 
 private:
   // After a proof of plain IC3 on a safety property: frees every SAT
-  // context (and the lasso search's BMC); a later prove answers the proof.
+  // context (and the unrolled steps they read); a later prove answers the
+  // proof.
   void release_contexts_after_proof();
   bool contexts_released = false;
   // Plain IC3 on a safety property (no derived engine, RLive or liveness

@@ -390,7 +390,10 @@ void IC3::release_contexts_after_proof() {
   lift_context = IC3Solver();
   bad_lift_context = IC3Solver();
   klive_bmc.reset();
+  // The contexts' unrolled steps: no context reads them any more.
+  unroll.release();
   contexts_released = true;
+  give_back_freed_memory();
 }
 
 Verdict IC3::prove() {
@@ -424,6 +427,9 @@ Verdict IC3::prove() {
       trace_loop = -1;
       return Verdict::VIOLATED;
     }
+    // The check's solver, with its unrolled steps, is gone: the contexts
+    // grow in its place.
+    give_back_freed_memory();
   }
   initialize();
   const int k = unroll_depth();

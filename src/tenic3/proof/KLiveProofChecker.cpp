@@ -88,7 +88,8 @@ std::vector<KLiveProofChecker::Step> KLiveProofChecker::steps(Model* model, unsi
     out.push_back({"|fair[" + std::to_string(p) + "]|", fairness_[p].first, 0, ""});
   out.push_back({"", m.aig_and(m.aig_and(init, e.init), f.trans_chain), f.inv_at_depth,
                  f.depth > 0 ? "checking init & /\\_{k=0}^" + std::to_string(f.depth - 1) +
-                                   " X^k trans -> X^" + std::to_string(f.depth) + " inv[0]"
+                                   " X^k trans & X^" + std::to_string(f.depth) +
+                                   " constraint -> X^" + std::to_string(f.depth) + " inv[0]"
                              : std::string("checking init -> inv[0]")});
   auto stage = [](unsigned i) { return "inv[" + std::to_string(i) + "]"; };
   for (unsigned i = 0; i <= k; ++i) {

@@ -104,13 +104,18 @@ std::vector<Obligation> invariant_obligations(Model& model, const ProofFormulas&
   std::vector<Obligation> out;
   if (f.depth > 0) {
     const std::string d = std::to_string(f.depth);
-    const std::string below = std::to_string(f.depth - 1);
-    out.push_back(
-        {m.aig_and(init, f.trans_chain), f.prop_chain,
-         "checking init & /\\_{k=0}^" + below + " X^k trans -> /\\_{k=0}^" + d + " X^k prop",
-         true});
+    for (std::size_t n = 0; n < f.prefix_steps.size(); ++n) {
+      const auto& [trans, prop] = f.prefix_steps[n];
+      out.push_back({m.aig_and(init, trans), prop,
+                     n == 0 ? std::string("checking init -> prop")
+                            : "checking init & /\\_{k=0}^" + std::to_string(n - 1) +
+                                  " X^k trans -> X^" + std::to_string(n) + " prop",
+                     true});
+    }
     out.push_back({m.aig_and(init, f.trans_chain), f.inv_at_depth,
-                   "checking init & /\\_{k=0}^" + below + " X^k trans -> X^" + d + " inv", true});
+                   "checking init & /\\_{k=0}^" + std::to_string(f.depth - 1) + " X^k trans & X^" +
+                       d + " constraint -> X^" + d + " inv",
+                   true});
   } else {
     out.push_back({init, f.inv, "checking init -> inv", false});
   }
@@ -132,9 +137,10 @@ std::vector<Obligation> simpl_obligations(const ProofFormulas& f) {
   Model& model = *f.model;
   AigManager& m = *model.aig_mgr;
   const unsigned long init = model.init_relation();
+  const std::string d = std::to_string(f.depth);
   std::string reach = f.depth > 0
                           ? "checking init & /\\_{k=0}^" + std::to_string(f.depth - 1) +
-                                " X^k trans -> X^" + std::to_string(f.depth) + " simpl_ind_invar"
+                                " X^k trans & X^" + d + " constraint -> X^" + d + " simpl_ind_invar"
                           : std::string("checking init -> simpl_ind_invar");
   return {{f.simpl_ind_invar, f.simpl_invar, "checking simpl_ind_invar -> simpl_invar", false},
           {m.aig_and(init, f.trans_chain), f.simpl_ind_at_depth, reach, false},
@@ -150,13 +156,13 @@ ProofFormulas::ProofFormulas(Model* model, const SeqSimpl* simpl, unsigned long 
     : model(model), simpl(simpl), inv(inv), prop(prop),
       depth(simpl ? std::max(0, simpl->get_td_depth()) : 0), frame_vars(model->statevars()),
       trans_chain(model->aig_mgr->aig_true()), step_trans(model->aig_mgr->aig_true()),
-      prop_chain(prop), inv_at_depth(inv), simpl_invar(model->aig_mgr->aig_true()),
+      inv_at_depth(inv), simpl_invar(model->aig_mgr->aig_true()),
       simpl_ind_invar(model->aig_mgr->aig_true()), simpl_ind_at_depth(model->aig_mgr->aig_true()) {}
 
 void ProofFormulas::build() {
   AigManager& m = *model->aig_mgr;
   const unsigned long T = model->trans_relation();
-  prop_chain = prop;
+  prefix_steps.clear();
   inv_at_depth = inv;
   if (!simpl) {
     trans_chain = T;
@@ -180,6 +186,7 @@ void ProofFormulas::build() {
   const std::vector<unsigned long>& latches = model->statevars();
   const std::vector<unsigned long>& inputs = model->inputs();
   std::vector<unsigned long> frame_inputs = inputs;
+  prefix_steps.emplace_back(m.aig_true(), prop);
   for (int k = 0; k < depth; ++k) {
     subst_.clear();
     for (std::size_t i = 0; i < inputs.size(); ++i)
@@ -192,10 +199,16 @@ void ProofFormulas::build() {
     }
     AigManager::NodeMap map(subst_.begin(), subst_.end());
     trans_chain = m.aig_and(trans_chain, m.apply_subst(T, map));
-    AigManager::NodeMap pmap(subst_.begin(), subst_.end());
-    prop_chain = m.aig_and(prop_chain, m.apply_subst(prop, pmap));
     for (unsigned long& i : frame_inputs)
       i = m.aig_var(model->next_var_index++);
+    if (k + 1 == depth) break;
+    // The property at frame k + 1: the latches of frame k + 1 and its inputs.
+    AigManager::NodeMap pmap;
+    for (std::size_t i = 0; i < inputs.size(); ++i)
+      pmap[inputs[i]] = frame_inputs[i];
+    for (std::size_t u = 0; u < latches.size(); ++u)
+      pmap[latches[u]] = frame_vars[u];
+    prefix_steps.emplace_back(trans_chain, m.apply_subst(prop, pmap));
   }
   model->next_var_index = remembered;
   subst_.clear();
@@ -206,9 +219,11 @@ void ProofFormulas::build() {
   AigManager::NodeMap inv_map(subst_.begin(), subst_.end());
   inv_at_depth = m.apply_subst(inv, inv_map);
   AigManager::NodeMap prop_map(subst_.begin(), subst_.end());
-  prop_chain = m.aig_and(prop_chain, m.apply_subst(prop, prop_map));
+  prefix_steps.emplace_back(trans_chain, m.apply_subst(prop, prop_map));
   AigManager::NodeMap si_map(subst_.begin(), subst_.end());
   simpl_ind_at_depth = m.apply_subst(SI, si_map);
+  AigManager::NodeMap c_map(subst_.begin(), subst_.end());
+  trans_chain = m.aig_and(trans_chain, m.apply_subst(model->constraint(), c_map));
 }
 
 unsigned long ProofFormulas::at_depth(unsigned long f) {
@@ -323,8 +338,8 @@ void InvarProofChecker::check(const Options& options, Model* model, int prop_ind
                   model->prop_formula(prop_index));
   if (options.verbosity >= 1) options.logger().out() << "checking invariant proof" << std::endl;
   f.build();
-  // In their order: the prefix's property (with a prefix), initiation,
-  // consecution, the property.
+  // In their order: the property at each step of the prefix (with one),
+  // initiation, consecution, the property.
   const std::vector<Obligation> obligations = invariant_obligations(*model, f, region, lookahead_);
   std::size_t o = 0;
   auto plain = [&m](unsigned long l) { return literal(m, l); };
@@ -333,7 +348,7 @@ void InvarProofChecker::check(const Options& options, Model* model, int prop_ind
   // invariant; the prefix's property obligation as it is.
   {
     Query q(options, m);
-    if (f.depth > 0) {
+    for (std::size_t n = 0; n < f.prefix_steps.size(); ++n) {
       const Obligation& prefix = obligations[o++];
       if (prefix.always && options.verbosity < 0) options.logger().out() << prefix.log << std::endl;
       decide_obligation(m, *q.solver, *q.cnf, prefix.a, prefix.b, options, prefix.log);

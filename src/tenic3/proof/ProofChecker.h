@@ -30,6 +30,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "tenic3/prover/Prover.h"
@@ -63,6 +64,12 @@ public:
 // unrolling of the first d steps, each frame with its own latches and
 // inputs (fresh variables, released again after the build), and S, SI
 // (the simplification invariant and its inductive strengthening).
+//
+// A step of the prefix is checked with the constraint up to that step
+// only: a path that breaks the constraint at a later step still shows the
+// violations before it. The states at frame d are those reached with the
+// constraint held at every frame up to d, d included: the engine's model
+// starts there and assumes the constraint in its initial states.
 struct ProofFormulas {
   ProofFormulas(Model* model, const SeqSimpl* simpl, unsigned long inv, unsigned long prop);
   void build();
@@ -74,12 +81,14 @@ struct ProofFormulas {
   int depth;
   // The latch variables of frame `depth`, in model order.
   std::vector<unsigned long> frame_vars;
-  // trans_0 /\ ... /\ trans_{d-1} (trans itself without a simplifier).
+  // trans_0 /\ ... /\ trans_{d-1} /\ the constraint at frame d (trans
+  // itself without a simplifier, true with one of depth 0).
   unsigned long trans_chain;
   // trans /\ (S /\ X S).
   unsigned long step_trans;
-  // The property at frames 0 .. d.
-  unsigned long prop_chain;
+  // For each frame n = 0 .. d: trans_0 /\ ... /\ trans_{n-1} (true for
+  // n = 0) and the property at frame n. Without a prefix: nothing.
+  std::vector<std::pair<unsigned long, unsigned long>> prefix_steps;
   unsigned long inv_at_depth;
   unsigned long simpl_invar;
   unsigned long simpl_ind_invar;

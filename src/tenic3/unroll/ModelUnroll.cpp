@@ -11,6 +11,11 @@ AigManager* ModelUnroll::target() {
   return own_ ? &own_mgr_ : model_->aig_mgr;
 }
 
+void ModelUnroll::release() {
+  Cache().swap(cache_);
+  std::vector<std::pair<unsigned long, int>>().swap(stack_);
+}
+
 void ModelUnroll::step_and(unsigned long n, int k, AigManager* tgt) {
   const AigManager::Aig_* node = AigManager::aig_node(n);
   auto r = cache_.find({AigManager::aig_positive(node->right), k});

@@ -43,6 +43,11 @@ public:
   // The manager that results live in.
   AigManager* target();
 
+  // Forgets every result, its memory given back. A later request builds
+  // afresh: the same literals for latches and frame 0, new variables for
+  // the inputs of the frames above.
+  void release();
+
 protected:
   struct KeyHash {
     std::size_t operator()(const std::pair<unsigned long, int>& k) const {

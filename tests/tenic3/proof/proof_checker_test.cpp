@@ -205,9 +205,9 @@ struct SimplifiedProof {
 };
 
 // Invariants of simplified models are accepted only with their simplifier,
-// whose obligations (and, after a decomposition, the unrolled prefix) make
-// scripts of four to seven queries that z3 and cvc5 refute; an empty clause
-// added is refused by both.
+// whose obligations (and, after a decomposition of d steps, the d + 1
+// steps of the unrolled prefix) make scripts of six queries (7 + d) that z3
+// and cvc5 refute; an empty clause added is refused by both.
 TEST(InvarProofCheckerTest, AcceptsInvariantsOfSimplifiedModels) {
   Solvers solvers;
   const std::vector<std::vector<std::string>> settings = {{"-simpl", "1"},
@@ -223,7 +223,8 @@ TEST(InvarProofCheckerTest, AcceptsInvariantsOfSimplifiedModels) {
         SimplifiedProof p(g.aig.get(), args);
         ASSERT_EQ(p.result, Verdict::HOLDS);
         EXPECT_TRUE(accepted(p.o, p.orig, p.inv, p.simpl.get()));
-        const size_t queries = p.simpl->get_td_depth() > 0 ? 7 : 6;
+        const int depth = p.simpl->get_td_depth();
+        const size_t queries = depth > 0 ? static_cast<size_t>(7 + depth) : 6;
         for (const auto& answers : solvers.answers(script(p.o, p.orig, p.inv, p.simpl.get())))
           EXPECT_EQ(answers, std::vector<std::string>(queries, "unsat"));
         Prover::Clauses with_empty = p.inv;
@@ -255,7 +256,7 @@ TEST(InvarProofCheckerTest, DecompositionPrefixDoesNotAssumeTheSimplificationInv
       {cnf.clausify(m.aig_and(p.orig.init_relation(), p.simpl->get_simpl_invariant(false)))}));
   EXPECT_TRUE(accepted(p.o, p.orig, p.inv, p.simpl.get()));
   for (const auto& answers : solvers.answers(script(p.o, p.orig, p.inv, p.simpl.get())))
-    EXPECT_EQ(answers, std::vector<std::string>(7, "unsat"));
+    EXPECT_EQ(answers, std::vector<std::string>(9, "unsat"));
   const Prover::Clauses with_empty = {{}};
   EXPECT_FALSE(accepted(p.o, p.orig, with_empty, p.simpl.get()));
   for (const auto& answers : solvers.answers(script(p.o, p.orig, with_empty, p.simpl.get())))
@@ -278,6 +279,66 @@ TEST(InvarProofCheckerTest, DecompositionPrefixReadsFreshInputsPerStep) {
   EXPECT_FALSE(accepted(p.o, p.orig, p.inv, p.simpl.get()));
   for (const auto& answers : solvers.answers(script(p.o, p.orig, p.inv, p.simpl.get())))
     EXPECT_NE(std::find(answers.begin(), answers.end(), "sat"), answers.end());
+}
+
+// The dropped steps are checked one step at a time, each with the
+// constraint only up to that step: a violation whose path breaks the
+// constraint later, still within the dropped steps, is a violation, and a
+// state at the decomposition depth that breaks the constraint itself starts
+// no run the engine's invariant must cover. In every model a is 0 at step 0
+// only and b at steps 0 and 1, so the engine's model (from the depth on)
+// keeps neither; x takes the input i. The certificates are the engine's
+// and the unit clauses listed (each the negation of the latch at that
+// position: a, b, x, y).
+TEST(InvarProofCheckerTest, DecompositionPrefixChecksEachStepUnderItsConstraints) {
+  Solvers solvers;
+  auto neg = tenic3::AigManager::aig_not;
+  // bad i & !a, constraint !x: i = 1 at step 0 is a violation although x,
+  // and with it the constraint, fails at step 1.
+  const char* first_step = "aag 5 1 3 0 1 1 1\n2\n4 1\n6 4\n8 2\n10\n9\n10 5 2\n";
+  // bad i & a & !b, constraint !x: i = 1 at step 1, the constraint failing
+  // at step 2 (of three dropped).
+  const char* second_step = "aag 6 1 3 0 2 1 1\n2\n4 1\n6 4\n8 2\n12\n9\n10 4 2\n12 10 7\n";
+  // bad x & !b, constraint !i: x = 1 at step 1 needs i = 1 at step 0,
+  // where the constraint excludes it.
+  const char* excluded_before = "aag 5 1 3 0 1 1 1\n2\n4 1\n6 4\n8 2\n10\n3\n10 8 7\n";
+  // x takes i & !b, y takes x; bad y, constraint !x. At step 2 x is i of
+  // step 1, which the constraint at step 2 keeps 0; from there on x stays 0.
+  // x = 0 and y = 0 hold on every run past the depth: a right invariant,
+  // though not of every state at depth 2.
+  const char* constrained_at_depth = "aag 6 1 4 0 1 1 1\n2\n4 1\n6 4\n8 12\n10 8\n10\n9\n12 7 2\n";
+  struct Case {
+    const char* what;
+    const char* model;
+    const char* depth;
+    bool engine_clauses;
+    std::vector<int> zero_latches;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"violation at step 0, constraint ends at step 1", first_step, "2", true, {}, false},
+      {"violation at step 1, constraint ends at step 2", second_step, "3", true, {}, false},
+      {"violation excluded by an earlier constraint", excluded_before, "2", true, {}, true},
+      {"x = y = 0 from the depth on", constrained_at_depth, "2", false, {2, 3}, true},
+      {"x = 0 alone: not the property", constrained_at_depth, "2", false, {2}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test_support::Aiger aig = read_aiger_text(c.model);
+    SimplifiedProof p(aig.get(), {"-simpl", "1", "-simpl-td-min", c.depth});
+    ASSERT_EQ(p.result, Verdict::HOLDS);
+    ASSERT_TRUE(p.simpl->td_applied());
+    const int depth = p.simpl->get_td_depth();
+    ASSERT_EQ(std::to_string(depth), c.depth);
+    Prover::Clauses inv = c.engine_clauses ? p.inv : Prover::Clauses();
+    for (int i : c.zero_latches)
+      inv.push_back({neg(p.orig.statevars()[static_cast<std::size_t>(i)])});
+    EXPECT_EQ(accepted(p.o, p.orig, inv, p.simpl.get()), c.valid);
+    for (const auto& answers : solvers.answers(script(p.o, p.orig, inv, p.simpl.get()))) {
+      EXPECT_EQ(answers.size(), static_cast<std::size_t>(7 + depth));
+      EXPECT_EQ(answers == std::vector<std::string>(answers.size(), "unsat"), c.valid);
+    }
+  }
 }
 
 // A certificate may leave K steps to the checker: the invariant need not

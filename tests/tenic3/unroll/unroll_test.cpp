@@ -52,6 +52,16 @@ TEST(ModelUnroll, VariablesPerFrame) {
     int n_index = AigManager::aig_var_index(n);
     EXPECT_EQ(u.unroll(m.aig_mgr->aig_and(n, s), 4),
               t->aig_and(t->aig_var(n_index), t->aig_var(3)));
+    // Released, it forgets its results: frame 0 and the latches come back
+    // as they were, the inputs of later frames as new variables.
+    u.release();
+    EXPECT_EQ(u.unrolled(x, 1), 0u);
+    EXPECT_EQ(u.unroll(l, 0), t->aig_var(2));
+    EXPECT_EQ(u.unroll(s, 5), t->aig_var(3));
+    const unsigned long x1_again = u.unroll(x, 1);
+    EXPECT_NE(x1_again, x1);
+    EXPECT_NE(x1_again, x2);
+    EXPECT_EQ(u.unroll(l, 2), x1_again);
   }
 }
 

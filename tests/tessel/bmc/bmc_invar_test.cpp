@@ -3,7 +3,8 @@
 // one the machine's own rules, written out in the test, call for: false
 // when a reachable bad state lies within the bound, true when the
 // algorithm's induction closes within it, otherwise undecided. Classic
-// induction is checked against one-step inductiveness.
+// induction is checked against the initial states (false where one breaks
+// the invariant) and one-step inductiveness.
 #include "bmc_env_fixture.h"
 #include "tessel/core/bmc/bmcInvar.h"
 
@@ -165,6 +166,13 @@ Prop_Status expected(const Machine& m, const Pred& p, Step kind, int max_k, bool
   return Prop_Unchecked;
 }
 
+// Whether an initial state (within the invariant) breaks p.
+bool base_fails(const Machine& m, const Pred& p) {
+  for (St s = 0; s < 4; ++s)
+    if (m.init(s) && m.invar(s) && !p(s)) return true;
+  return false;
+}
+
 bool one_step_inductive(const Machine& m, const Pred& p) {
   for (St s = 0; s < 4; ++s) {
     if (m.init(s) && m.invar(s) && !p(s)) return false;
@@ -199,7 +207,9 @@ TEST_P(BmcInvarTest, VerdictsAgreeWithTheExplicitStates) {
     const int n = static_cast<int>(i);
     SCOPED_TRACE(m.invariants[i].text);
     EXPECT_EQ(run(n, [&](Prop_ptr q) { return Bmc_GenSolveInvar(env, q, true, 0, nullptr); }),
-              one_step_inductive(m, p) ? Prop_True : Prop_Unchecked);
+              base_fails(m, p)           ? Prop_False
+              : one_step_inductive(m, p) ? Prop_True
+                                         : Prop_Unchecked);
     for (int k = 0; k <= 10; ++k) {
       SCOPED_TRACE("bound " + std::to_string(k));
       const Prop_Status loop_free = expected(m, p, Step::kLoopFree, k, true);

@@ -315,6 +315,18 @@ void dump(BeEnc_ptr enc, be_ptr f, int polarity, Prop_ptr prop, Bmc_DumpType dum
   Be_Cnf_Delete(cnf);
 }
 
+// The verdict false on the property given, with the counterexample (when
+// one was made) registered, printed and stored in the property checked.
+void say_false(const InvarProblem& pb, Trace_ptr trace) {
+  say_verdict(pb.env, pb.given, pb.prop, false);
+  if (trace == nullptr) return;
+  TraceMgr_ptr traces = TesselEnv_traces(pb.env);
+  OStream_printf(output(pb.env), "-- as demonstrated by the following execution sequence\n");
+  TraceMgr_register_trace(traces, trace);
+  TraceMgr_execute_plugin(traces, nullptr, -1, -1);
+  Prop_set_trace(pb.prop, Trace_get_id(trace));
+}
+
 bool unchecked(Prop_ptr prop) {
   return Prop_get_status(prop) == Prop_Unchecked;
 }
@@ -324,11 +336,27 @@ bool unchecked(Prop_ptr prop) {
 int Bmc_induction_algorithm(TesselEnv_ptr env, BeFsm_ptr fsm, node_ptr p, Trace_ptr* trace_out,
                             NodeList_ptr symbols) {
   BeEnc_ptr enc = BeFsm_get_be_encoding(fsm);
-  be_ptr q = Bmc_Utils_apply_inlining(BeEnc_get_be_manager(enc), Bmc_Gen_InvarProblem(fsm, p));
+  Be_Manager_ptr mgr = BeEnc_get_be_manager(enc);
+  be_ptr q = Bmc_Utils_apply_inlining(mgr, Bmc_Gen_InvarProblem(fsm, p));
   SatSolver_ptr solver = nullptr;
   const int sat = solve_once(env, enc, q, &solver);
   if (sat < 0) return 1;
   if (sat == 0) return 0;
+  // The base or the step fails. An initial state that breaks the invariant
+  // makes it false, that state the counterexample; only without one is the
+  // failure the step's alone.
+  be_ptr base = Bmc_Utils_apply_inlining(mgr, Be_Not(mgr, Bmc_Gen_InvarBaseStep(fsm, p)));
+  SatSolver_ptr base_solver = nullptr;
+  const int base_sat = solve_once(env, enc, base, &base_solver);
+  if (base_sat != 0) SatSolver_destroy(solver);
+  if (base_sat < 0) return 1;
+  if (base_sat == 1) {
+    if (trace_out != nullptr && opt_counter_examples(opts_of(env)))
+      *trace_out =
+          Bmc_Utils_generate_cntexample(enc, base_solver, base, 0, "BMC Counterexample", symbols);
+    SatSolver_destroy(base_solver);
+    return 3;
+  }
   if (trace_out != nullptr && opt_counter_examples(opts_of(env))) {
     *trace_out = Bmc_Utils_generate_cntexample(enc, solver, q, 1, "BMC Failed Induction", symbols);
     Trace_set_type(*trace_out, TRACE_TYPE_INDUCTION_SEQUENCE);
@@ -351,6 +379,8 @@ int Bmc_GenSolveInvar(TesselEnv_ptr env, Prop_ptr prop, bool must_solve, Bmc_Dum
   const int result = Bmc_induction_algorithm(env, pb.fsm, pb.p, &trace, pb.symbols());
   if (result == 0) {
     say_verdict(env, prop, pb.prop, true);
+  } else if (result == 3) {
+    say_false(pb, trace);
   } else if (result == 2) {
     OStream_ptr out = output(env);
     OStream_printf(out, "-- cannot prove the ");
@@ -457,14 +487,7 @@ int Bmc_GenSolveInvar_EenSorensson(TesselEnv_ptr env, Prop_ptr prop, int max_k,
     print_invariant(env, prop, out);
     OStream_printf(out, " is true or false.\n");
   } else if (result == 1) {
-    say_verdict(env, prop, pb.prop, false);
-    if (trace != nullptr) {
-      TraceMgr_ptr traces = TesselEnv_traces(env);
-      OStream_printf(output(env), "-- as demonstrated by the following execution sequence\n");
-      TraceMgr_register_trace(traces, trace);
-      TraceMgr_execute_plugin(traces, nullptr, -1, -1);
-      Prop_set_trace(pb.prop, Trace_get_id(trace));
-    }
+    say_false(pb, trace);
   }
   return 0;
 }
@@ -649,10 +672,12 @@ int Bmc_GenSolveInvarFalsification(TesselEnv_ptr env, Prop_ptr prop, int max_k, 
 
 namespace {
 
-// Induction that fails leaves the invariant undecided; no solver is an error.
+// Induction whose step fails leaves the invariant undecided, a failed base
+// makes it false; no solver is an error.
 int handover_induction(TesselEnv_ptr env, BeFsm_ptr fsm, node_ptr p, Trace_ptr* trace,
                        NodeList_ptr symbols) {
   const int r = Bmc_induction_algorithm(env, fsm, p, trace, symbols);
+  if (r == 3) return 1;
   return r == 1 ? 3 : r;
 }
 

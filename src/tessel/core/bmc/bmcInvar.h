@@ -32,9 +32,10 @@
 // type it is written first. Returns 0.
 int Bmc_GenSolveInvar(TesselEnv_ptr env, Prop_ptr prop, bool must_solve, Bmc_DumpType dump_type,
                       const char* dump_fname_template);
-// The classic problem for the Boolean expression p on fsm: 0 proved, 2 the
-// induction fails (its trace in trace_out when counter_examples is set and
-// trace_out given), 1 no solver.
+// The classic problem for the Boolean expression p on fsm: 0 proved, 3
+// false, an initial state breaking p (its one-state counterexample in
+// trace_out), 2 only the induction step fails (its trace in trace_out),
+// 1 no solver. Traces only when counter_examples is set and trace_out given.
 int Bmc_induction_algorithm(TesselEnv_ptr env, BeFsm_ptr fsm, node_ptr p, Trace_ptr* trace_out,
                             NodeList_ptr symbols);
 

@@ -238,6 +238,21 @@ node_ptr Qrx_Bmc_Gen_InvarProblem_Falsification(QrxEnc_ptr enc, SexpFsm_ptr fsm,
 
 // ---- classic ----------------------------------------------------------------------------
 
+namespace {
+
+// After the verdict line "... is false": the counterexample registered at
+// index (none when negative) shown, and both stored in the property.
+void report_false(QrxBmcInvarRun& run, int index) {
+  if (index >= 0 && run.show) {
+    StreamMgr_print_output(run.streams, "-- as demonstrated by the following execution sequence\n");
+    TraceMgr_execute_plugin(TesselEnv_traces(run.env), nullptr, -1, index);
+  }
+  Prop_set_status(run.prop, Prop_False);
+  if (index >= 0) Prop_set_trace(run.prop, index + 1);
+}
+
+} // namespace
+
 int QrxBmc_GenSolveInvar(TesselEnv_ptr env, QrxEnc_ptr enc, Prop_ptr prop, bool solve,
                          const char* dump_file, QrxBmcDumpFormat dump_format) {
   QrxBmcInvarRun run(env, enc, prop, nullptr);
@@ -246,6 +261,17 @@ int QrxBmc_GenSolveInvar(TesselEnv_ptr env, QrxEnc_ptr enc, Prop_ptr prop, bool 
   node_ptr F = QrxBmc_Gen_InvarProblem(enc, run.fsm, run.P);
   run.dump(dump_file, dump_format, F, 1, "_bmc_classic");
   if (!solve) return 0;
+  // An initial state that breaks the invariant makes it false, that state
+  // the counterexample; the induction fails only where the base holds.
+  QrxEnc_push_backtrack_point(enc);
+  if (qrx_bmc_solve_and_report(
+          enc, ExprMgr_not(exprs_of(enc), QrxBmc_Gen_InvarBaseStep(enc, run.fsm, run.P)), "-- ",
+          run.prop, " is false", nullptr, nullptr, nullptr)) {
+    report_false(run, run.extract(enc, "QRX BMC counterexample", 0));
+    QrxEnc_pop_backtrack_point(enc);
+    return 0;
+  }
+  QrxEnc_pop_backtrack_point(enc);
   if (!qrx_bmc_solve_and_report(enc, F, "-- cannot prove the ", run.prop,
                                 " is true or false : the induction failed", "-- ", run.prop,
                                 " is true\n")) {
@@ -291,13 +317,7 @@ int QrxBmc_GenSolveInvar_EenSorensson(TesselEnv_ptr env, QrxEnc_ptr enc, Prop_pt
                                  nullptr)) {
       const int index = run.extract(enc, "QRX BMC counterexample", i);
       QrxEnc_pop_backtrack_point(enc);
-      if (index >= 0 && run.show) {
-        StreamMgr_print_output(run.streams,
-                               "-- as demonstrated by the following execution sequence\n");
-        TraceMgr_execute_plugin(TesselEnv_traces(env), nullptr, -1, index);
-      }
-      Prop_set_status(run.prop, Prop_False);
-      if (index >= 0) Prop_set_trace(run.prop, index + 1);
+      report_false(run, index);
       return 0;
     }
     QrxEnc_pop_backtrack_point(enc);
