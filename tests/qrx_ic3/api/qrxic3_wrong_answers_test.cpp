@@ -491,6 +491,28 @@ TEST(QrxIc3WrongAnswers, LinearLivenessWithFairnessEndsViolatedInImplicitAbstrac
 
 namespace {
 
+// F G (x > 0) over an integer that nothing constrains is violated by the
+// one-state lasso x = 0. IC3 with its default liveness mode, k-liveness,
+// raised its count without end on a new handle (only the inner bounded
+// checker confirms a counterexample, and it was off): a handle now answers
+// violated; with the checker turned off the search ends without an answer
+// at live.klive_max_k.
+TEST(QrxIc3WrongAnswers, KLivenessOnANewHandleAnswersAViolatedProperty) {
+  const char* text = "(declare-fun x () Int)(declare-fun xn () Int)"
+                     "(define-fun .sv () Int (! x :next xn))"
+                     "(define-fun .p () Bool (! (> x 0) :live-property 0))";
+  const Outcome r = prove(text, 0, {});
+  ASSERT_EQ(r.result, 1) << r.error;
+  EXPECT_GE(r.loopback, 0);
+  const Outcome off = prove(text, 0, {{"live.klive_use_bmc", "false"}, {"live.klive_max_k", "3"}});
+  EXPECT_EQ(off.result, -4); // no answer: the maximum K
+  EXPECT_NE(off.error.find("exceeded maximum K"), std::string::npos) << off.error;
+}
+
+} // namespace
+
+namespace {
+
 // An integer array whose cells 0 and 1 swap at every step; F G (m[0] = 1)
 // is violated (m[0] alternates 1, 2). BMC found the lasso and then gave no
 // trace: the array's values at the loop start and at the last state were

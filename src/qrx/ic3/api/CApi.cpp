@@ -113,7 +113,13 @@ extern "C" {
 qrx_ic3 qrx_create_ic3(qrx_env env) {
   if (env == nullptr || env->environment == nullptr) return nullptr;
   try {
-    return new qrx_ic3_record(env);
+    auto h = std::make_unique<qrx_ic3_record>(env);
+    // k-liveness alone can only prove: a violated liveness property would
+    // raise its count without end. A handle confirms counterexamples with
+    // the inner bounded checker, as the tool's own commands do; setting
+    // live.klive_use_bmc to false gives the proof-only search.
+    h->engine.set_option("live.klive_use_bmc", "true");
+    return h.release();
   } catch (...) {
     return nullptr;
   }

@@ -55,7 +55,9 @@ typedef int (*qrx_ic3_param_value_callback)(int value, void* user_data);
 
 /* ---- handle, errors, version ---- */
 
-/* NULL when env is NULL or the engine cannot be made. */
+/* NULL when env is NULL or the engine cannot be made. A new handle has
+ * live.klive_use_bmc set, so that k-liveness answers a violated property
+ * with its counterexample; set it to false for the proof-only search. */
 qrx_ic3 qrx_create_ic3(qrx_env env);
 /* NULL is allowed. */
 void qrx_destroy_ic3(qrx_ic3 h);
