@@ -32,10 +32,17 @@ esac
 
 flags="-O1 -gline-tables-only -fsanitize=fuzzer-no-link,address,undefined"
 flags+=" -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
+# Runs started together share build-fuzz/: each configures and builds under
+# one lock, so that no two builds write the same outputs at once.
+mkdir -p build-fuzz
+exec 9>build-fuzz/.build-lock
+flock 9
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Fuzz -DCMAKE_C_COMPILER=clang \
   -DCMAKE_CXX_COMPILER=clang++ -DWARDEX_TESTS=OFF -DWARDEX_FUZZ=ON \
   "-DCMAKE_C_FLAGS=$flags" "-DCMAKE_CXX_FLAGS=$flags" >/dev/null
 cmake --build build-fuzz -j "${JOBS:-4}" --target "${target}_fuzz"
+flock -u 9
+exec 9>&-
 
 work=build-fuzz/corpus/$target
 findings=build-fuzz/findings/$target

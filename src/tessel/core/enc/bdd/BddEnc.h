@@ -131,7 +131,7 @@ public:
   std::vector<unsigned long> index_serial;
   unsigned long last_serial = 0;
 
-  // Minterm arrays in creation order (null entries until compacted).
+  // Minterm arrays in creation order (by registration serial).
   std::vector<bdd_ptr> input_vars, state_vars, next_vars, frozen_vars, state_frozen_vars, all_vars;
 
   BddEncGaps index_gaps;
