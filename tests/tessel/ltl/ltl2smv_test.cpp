@@ -37,6 +37,20 @@ struct Word {
   int loop;
 };
 
+// Lasso words of 1 to 4 positions over p and q, as many as count.
+std::vector<Word> random_words(std::mt19937& rng, int count) {
+  std::vector<Word> words;
+  for (int k = 0; k < count; ++k) {
+    Word w;
+    const int len = 1 + static_cast<int>(rng() % 4);
+    for (int i = 0; i < len; ++i)
+      w.values.push_back(rng() % 4);
+    w.loop = static_cast<int>(rng() % len);
+    words.push_back(w);
+  }
+  return words;
+}
+
 class LtlTableauTest : public ModelTest {
 protected:
   LtlTableauTest() {
@@ -434,15 +448,7 @@ TEST_F(LtlTableauTest, TableauRunsAgreeWithTheFormulaOnWords) {
   int checked = 0;
   for (int round = 0; round < 150; ++round) {
     node_ptr f = random_formula(3);
-    std::vector<Word> words;
-    for (int k = 0; k < 6; ++k) {
-      Word w;
-      const int len = 1 + static_cast<int>(rng() % 4);
-      for (int i = 0; i < len; ++i)
-        w.values.push_back(rng() % 4);
-      w.loop = static_cast<int>(rng() % len);
-      words.push_back(w);
-    }
+    const std::vector<Word> words = random_words(rng, 6);
     for (const Variant& v : variants) {
       node_ptr module = Nil;
       ASSERT_EQ(protect([&] {
@@ -626,15 +632,7 @@ TEST_F(LtlTableauTest, NamesHeldByVariablesKeepTheRuns) {
   for (int round = 0; round < 60; ++round) {
     const int b = binary[rng() % 4];
     node_ptr f = rng() % 2 ? op(b, random_formula(2), heavy) : op(b, heavy, random_formula(2));
-    std::vector<Word> words;
-    for (int k = 0; k < 5; ++k) {
-      Word w;
-      const int len = 1 + static_cast<int>(rng() % 4);
-      for (int i = 0; i < len; ++i)
-        w.values.push_back(rng() % 4);
-      w.loop = static_cast<int>(rng() % len);
-      words.push_back(w);
-    }
+    const std::vector<Word> words = random_words(rng, 5);
     for (unsigned flags : variants) {
       node_ptr module = Nil;
       ASSERT_EQ(
