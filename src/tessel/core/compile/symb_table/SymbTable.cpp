@@ -486,11 +486,9 @@ bool SymbTable_is_layer_in_class(SymbTable_ptr self, const char* layer_name,
 }
 
 const char* SymbTable_get_class_of_layer(const SymbTable* self, const char* layer_name) {
-  for (const std::string& cls : self->class_names) {
-    array_t* names = self->classes.at(cls);
-    for (int i = 0; i < array_n(names); ++i)
-      if (std::strcmp(array_fetch(char*, names, i), layer_name) == 0) return cls.c_str();
-  }
+  const std::string name(layer_name);
+  for (const std::string& cls : self->class_names)
+    if (self->class_members.at(cls).count(name) != 0) return cls.c_str();
   return nullptr;
 }
 

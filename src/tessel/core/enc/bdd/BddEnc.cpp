@@ -136,7 +136,7 @@ void register_state_var(BddEnc_ptr self, node_ptr var, int level) {
   self->next_vars.push_back(bdd_new_var_with_index(dd, n));
   set_name(self, n, next);
   ++self->state_bits_num;
-  ++self->state_vars_version;
+  self->state_indices.reset();
   if (self->state_cube_add != nullptr) self->state_cube_pending.push_back(i);
   if (self->next_cube_add != nullptr) self->next_cube_pending.push_back(n);
   free_add(dd, self->state_frozen_cube_bdd);
@@ -223,7 +223,7 @@ void remove_var(BddEnc_ptr self, node_ptr var, std::unordered_set<int>& removed)
     free_add(dd, self->state_frozen_cube_bdd);
     self->state_cube_pending.clear();
     self->next_cube_pending.clear();
-    ++self->state_vars_version;
+    self->state_indices.reset();
     removed.insert(i);
     removed.insert(n);
     forget_index(self, i, var);

@@ -151,9 +151,8 @@ public:
   std::vector<int> state_cube_pending, next_cube_pending;
   // The indices of the state variables, listed when a machine asks for them
   // and shared by every machine built until the state variables change
-  // (state_vars_version counts the changes).
+  // (dropped then, listed anew when next asked for).
   std::shared_ptr<const std::vector<int>> state_indices;
-  unsigned long state_vars_version = 0, state_indices_version = 0;
 
   bool constant_required = false;
 

@@ -224,13 +224,12 @@ bdd_ptr BddEnc_get_state_frozen_vars_cube(BddEnc_ptr self) {
 }
 
 std::shared_ptr<const std::vector<int>> BddEnc_get_state_var_indices(BddEnc_ptr self) {
-  if (self->state_indices == nullptr || self->state_indices_version != self->state_vars_version) {
+  if (self->state_indices == nullptr) {
     auto indices = std::make_shared<std::vector<int>>();
     indices->reserve(self->state_vars.size());
     for (bdd_ptr v : self->state_vars)
       if (v != nullptr) indices->push_back(bdd_index(self->dd, v));
     self->state_indices = std::move(indices);
-    self->state_indices_version = self->state_vars_version;
   }
   return self->state_indices;
 }

@@ -457,10 +457,7 @@ bdd_ptr own_cube(const BddFsm* self) {
 // The indices of the state variables the machine owns.
 std::vector<int> own_index_list(const BddFsm* self) {
   if (self->own_states == nullptr) return *self->own_indices;
-  std::vector<int> r;
-  for (bdd_ptr c = self->own_states; !bdd_is_true(self->dd, c); c = bdd_then(self->dd, c))
-    r.push_back(bdd_index(self->dd, c));
-  return r;
+  return bdd_cube_indices(self->dd, self->own_states);
 }
 
 // The cube of the encoder's state variables the machine does not own, kept
