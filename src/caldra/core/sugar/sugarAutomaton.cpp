@@ -220,8 +220,7 @@ void sugar_int::sortDestinations(SugarAutomaton_ptr automaton) {
         [](SugarAutomatonNode_ptr x, SugarAutomatonNode_ptr y) { return x->id < y->id; });
     sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
     if (sorted == dests) continue;
-    for (auto* n : dests)
-      leaveDestination(e, n);
+    leaveAllDestinations(e);
     lsDestroy(e->dests, nullptr);
     e->dests = lsCreate();
     for (auto* n : sorted) {
@@ -352,10 +351,7 @@ void SugarAutomatonFreeEdge(SugarAutomatonEdge_ptr edge) {
   // A node may have thousands of edges: the edge leaves its source's list
   // by its handle, not by a search.
   lsRemoveItem(edge->out_handle, &data);
-  // Every item of the edge in the in_edges lists goes, as with a search
-  // for each destination, without the search.
-  for (lsHandle h : edge->in_handles)
-    lsRemoveItem(h, &data);
+  leaveAllDestinations(edge);
   lsDestroy(edge->dests, nullptr);
   lsRemoveItem(edge->handle, &data);
   delete edge;

@@ -55,6 +55,15 @@ inline void leaveDestination(SugarAutomatonEdge_ptr e, SugarAutomatonNode_ptr n)
   }
 }
 
+// Every item of e in its destinations' in_edges goes (by the handles, no
+// search); the caller empties the edge's dests.
+inline void leaveAllDestinations(SugarAutomatonEdge_ptr e) {
+  lsGeneric data;
+  for (lsHandle h : e->in_handles)
+    lsRemoveItem(h, &data);
+  e->in_handles.clear();
+}
+
 // The accepting nodes of an automaton as a set, for membership tests in
 // constant time (the automaton's accepting array is scanned once).
 class AcceptingNodes {

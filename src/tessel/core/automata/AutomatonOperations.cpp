@@ -305,8 +305,9 @@ Automaton_ptr automaton_and_within(AutomataManager_ptr manager, Automaton_ptr a,
   Automaton_destroy(any);
   Automaton_ptr y2 = automaton_intersection(manager, a, x2);
   Automaton_destroy(x2);
-  if (limit >= 0 && first + automaton_useful_size(y2) > limit) {
-    *known = first + automaton_useful_size(y2);
+  const long long both = limit >= 0 ? first + automaton_useful_size(y2) : 0;
+  if (limit >= 0 && both > limit) {
+    *known = both;
     Automaton_destroy(y1);
     Automaton_destroy(y2);
     return nullptr;

@@ -131,22 +131,14 @@ private:
            AbstractAutomaton_get_transitions_count(a);
   }
 
-  [[noreturn]] void refuse(long long n) {
+  // The refusal of a product past the bound, told by what was reached:
+  // the product itself, or the products it is made of, known to pass the
+  // bound before it is made of them.
+  [[noreturn]] void refuse(const char* reached, long long n) {
     StreamMgr_print_error(TesselEnv_streams(env_),
                           "The automaton of a SERE conjunction needs more than %lld locations and "
-                          "transitions, the most its product may build (reached %lld)\n",
-                          kProductLimit, n);
-    ErrorMgr_tessel_exit(errors_, 1);
-  }
-
-  // The refusal of a product whose parts are known to pass the bound
-  // before it is made of them.
-  [[noreturn]] void refuseEarly(long long known) {
-    StreamMgr_print_error(TesselEnv_streams(env_),
-                          "The automaton of a SERE conjunction needs more than %lld locations and "
-                          "transitions, the most its product may build (the products it is made "
-                          "of have %lld)\n",
-                          kProductLimit, known);
+                          "transitions, the most its product may build (%s %lld)\n",
+                          kProductLimit, reached, n);
     ErrorMgr_tessel_exit(errors_, 1);
   }
 
@@ -155,7 +147,7 @@ private:
     const long long n = size_of(product);
     if (n <= kProductLimit) return;
     Automaton_destroy(product);
-    refuse(n);
+    refuse("reached", n);
   }
 
   // Room for the locations and transitions of the product of x and y (the
@@ -230,7 +222,7 @@ private:
           result = op == PSL_AMP_AMP
                        ? automaton_intersection(manager_, left, right)
                        : automaton_and_within(manager_, left, right, kProductLimit, &known);
-          if (result == nullptr) refuseEarly(known);
+          if (result == nullptr) refuse("the products it is made of have", known);
           bound(result);
         } else {
           unknown(r);
