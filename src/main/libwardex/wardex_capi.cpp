@@ -100,6 +100,12 @@ WordNumber_ptr word_of(void* word) {
   return static_cast<WordNumber_ptr>(word);
 }
 
+// Two operands of one width.
+bool same_width(void* a, void* b) {
+  return a != nullptr && b != nullptr &&
+         WordNumber_get_width(word_of(a)) == WordNumber_get_width(word_of(b));
+}
+
 FILE* error_file(TesselEnv_ptr env) {
   return StreamMgr_get_error_stream(TesselEnv_streams(env));
 }
@@ -564,20 +570,6 @@ void* WordNumberMgr_not(void* words, void* v) {
   if (words == nullptr || v == nullptr) return nullptr;
   return ::WordNumberMgr_not(words_of(words), word_of(v));
 }
-
-} // extern "C"
-
-namespace {
-
-// Two operands of one width.
-bool same_width(void* a, void* b) {
-  return a != nullptr && b != nullptr &&
-         WordNumber_get_width(word_of(a)) == WordNumber_get_width(word_of(b));
-}
-
-} // namespace
-
-extern "C" {
 
 #define WARDEX_WORD_BINARY(name)                                                                   \
   void* name(void* words, void* a, void* b) {                                                      \
