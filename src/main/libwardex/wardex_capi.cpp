@@ -369,7 +369,9 @@ int PropDbAccessor_prop_parse_and_add(void* dba, void* symb_table, char* text, i
                                       void* name) {
   SymbTable_ptr st = static_cast<SymbTable_ptr>(symb_table);
   if (dba == nullptr || st == nullptr) return -1;
-  if (type < Prop_Ctl || type > Prop_CompId) {
+  // A property is parsed as CTL to quantitative; the property parser stops
+  // the process for any other type.
+  if (type < Prop_Ctl || type > Prop_Compute) {
     StreamMgr_print_error(TesselEnv_streams(SymbTable_get_environment(st)),
                           "PropDbAccessor_prop_parse_and_add: %d is no property type\n", type);
     return -1;
