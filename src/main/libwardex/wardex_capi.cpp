@@ -100,6 +100,12 @@ WordNumber_ptr word_of(void* word) {
   return static_cast<WordNumber_ptr>(word);
 }
 
+// Two operands of one width.
+bool same_width(void* a, void* b) {
+  return a != nullptr && b != nullptr &&
+         WordNumber_get_width(word_of(a)) == WordNumber_get_width(word_of(b));
+}
+
 FILE* error_file(TesselEnv_ptr env) {
   return StreamMgr_get_error_stream(TesselEnv_streams(env));
 }
@@ -363,7 +369,9 @@ int PropDbAccessor_prop_parse_and_add(void* dba, void* symb_table, char* text, i
                                       void* name) {
   SymbTable_ptr st = static_cast<SymbTable_ptr>(symb_table);
   if (dba == nullptr || st == nullptr) return -1;
-  if (type < Prop_Ctl || type > Prop_CompId) {
+  // A property is parsed as CTL to quantitative; the property parser stops
+  // the process for any other type.
+  if (type < Prop_Ctl || type > Prop_Compute) {
     StreamMgr_print_error(TesselEnv_streams(SymbTable_get_environment(st)),
                           "PropDbAccessor_prop_parse_and_add: %d is no property type\n", type);
     return -1;
@@ -564,20 +572,6 @@ void* WordNumberMgr_not(void* words, void* v) {
   if (words == nullptr || v == nullptr) return nullptr;
   return ::WordNumberMgr_not(words_of(words), word_of(v));
 }
-
-} // extern "C"
-
-namespace {
-
-// Two operands of one width.
-bool same_width(void* a, void* b) {
-  return a != nullptr && b != nullptr &&
-         WordNumber_get_width(word_of(a)) == WordNumber_get_width(word_of(b));
-}
-
-} // namespace
-
-extern "C" {
 
 #define WARDEX_WORD_BINARY(name)                                                                   \
   void* name(void* words, void* a, void* b) {                                                      \
