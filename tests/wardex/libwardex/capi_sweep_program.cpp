@@ -34,6 +34,8 @@ constexpr int kNoVerdict = 3;
 // Prop_Type's CTL and a number that is no property type.
 constexpr int kCtl = 102;
 constexpr int kNoType = 7;
+// The type that names a property by its identifier: no text parses to it.
+constexpr int kCompId = 107;
 
 void* value(void* env, const char* k) {
   return TesselEnv_get_value(env, key(k));
@@ -302,7 +304,8 @@ std::vector<Case> all_cases() {
                 PropDbAccessor_get_prop_at_index(dba, 1000) == nullptr;
        }},
       {"PropDbAccessor_prop_parse_and_add",
-       "null accessor, table and text, a type that is none, a text that does not parse",
+       "null accessor, table and text, a type that is none or no text has, a text that does not "
+       "parse",
        [](void* env) {
          if (build(env) != 0) return false;
          void* dba = value(env, "+/_prop_dba");
@@ -312,6 +315,7 @@ std::vector<Case> all_cases() {
                 PropDbAccessor_prop_parse_and_add(dba, nullptr, key("AG b"), kCtl, nullptr) == -1 &&
                 PropDbAccessor_prop_parse_and_add(dba, st, nullptr, kCtl, nullptr) == -1 &&
                 PropDbAccessor_prop_parse_and_add(dba, st, key("AG b"), kNoType, nullptr) == -1 &&
+                PropDbAccessor_prop_parse_and_add(dba, st, key("AG b"), kCompId, nullptr) == -1 &&
                 PropDbAccessor_prop_parse_and_add(dba, st, key("AG ((("), kCtl, nullptr) == -1 &&
                 PropDbAccessor_prop_parse_and_add(dba, st, key("AG b"), kCtl, nullptr) >= 0;
        }},
