@@ -27,8 +27,6 @@ void give_back_freed_memory() {
   malloc_trim(0);
 }
 
-namespace {} // namespace
-
 void IC3Solver::reset(IC3Solver& ctx, AigManager* manager, SatSolverFactory* factory,
                       const Options& options, bool track_relevance) {
   ctx.conv.reset();
@@ -70,13 +68,17 @@ enum Property::kind IC3::prop_kind() const {
   return rlive ? Property::SAFETY : model->properties().at(prop).kind;
 }
 
-bool IC3::initialize() {
+void IC3::start_run() {
   factory = options.sat_factory();
   if (!factory) throw Prover::error("unknown SAT solver " + options.sat_solver);
-  own_bad_lifting = typeid(*this) == typeid(IC3) && !rlive && prop_kind() != Property::LIVENESS;
   trace.clear();
   trace_final = false;
   trace_loop = -2;
+}
+
+bool IC3::initialize() {
+  start_run();
+  own_bad_lifting = typeid(*this) == typeid(IC3) && !rlive && prop_kind() != Property::LIVENESS;
   unrolled_inputs.clear();
   if (rlive) {
     // Called again by the RLive engine: the search resumes where it stopped.

@@ -203,6 +203,8 @@ public:
   // Looks up the solver factory, builds the init and property contexts,
   // frame 0 with its context, and the lifting context.
   bool initialize();
+  // The start of initialize: the solver factory looked up, no trace yet.
+  void start_run();
   // Appends a frame with its labels and contexts; rebuilds the property context.
   virtual void new_frame();
   // Checks the first K steps from the initial states in a context of its

@@ -411,11 +411,7 @@ Verdict IC3::prove() {
   const bool checked_first =
       typeid(*this) == typeid(IC3) && !rlive && prop_kind() == Property::SAFETY && depth < 0;
   if (checked_first) {
-    factory = options.sat_factory();
-    if (!factory) throw Prover::error("unknown SAT solver " + options.sat_solver);
-    trace.clear();
-    trace_final = false;
-    trace_loop = -2;
+    start_run();
     if (!check_init()) {
       if (verbosity > 1)
         options.logger().out() << "property violated by initial states" << std::endl;

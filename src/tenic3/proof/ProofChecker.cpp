@@ -216,14 +216,13 @@ void ProofFormulas::build() {
     subst_[inputs[i]] = frame_inputs[i];
   for (std::size_t u = 0; u < latches.size(); ++u)
     subst_[latches[u]] = frame_vars[u];
-  AigManager::NodeMap inv_map(subst_.begin(), subst_.end());
-  inv_at_depth = m.apply_subst(inv, inv_map);
-  AigManager::NodeMap prop_map(subst_.begin(), subst_.end());
-  prefix_steps.emplace_back(trans_chain, m.apply_subst(prop, prop_map));
-  AigManager::NodeMap si_map(subst_.begin(), subst_.end());
-  simpl_ind_at_depth = m.apply_subst(SI, si_map);
-  AigManager::NodeMap c_map(subst_.begin(), subst_.end());
-  trans_chain = m.aig_and(trans_chain, m.apply_subst(model->constraint(), c_map));
+  // One map for every formula at frame d: it is the memo of the walks too,
+  // so the cones they share are rebuilt once.
+  AigManager::NodeMap at_frame(subst_.begin(), subst_.end());
+  inv_at_depth = m.apply_subst(inv, at_frame);
+  prefix_steps.emplace_back(trans_chain, m.apply_subst(prop, at_frame));
+  simpl_ind_at_depth = m.apply_subst(SI, at_frame);
+  trans_chain = m.aig_and(trans_chain, m.apply_subst(model->constraint(), at_frame));
 }
 
 unsigned long ProofFormulas::at_depth(unsigned long f) {

@@ -143,10 +143,6 @@ Dag_Vertex* Dag_UniqueTable::find(const Dag_Vertex* key, std::uint64_t* hash_out
   }
 }
 
-void Dag_UniqueTable::insert(Dag_Vertex* v) {
-  insert(v, hash(v));
-}
-
 void Dag_UniqueTable::insert(Dag_Vertex* v, std::uint64_t full) {
   const auto address = reinterpret_cast<std::uintptr_t>(v);
   if ((address & ~kAddressMask) != 0) {

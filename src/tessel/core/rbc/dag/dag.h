@@ -95,8 +95,7 @@ public:
   // The equal vertex, or null; the key's hash in *hash when given, for the
   // insertion that may follow.
   Dag_Vertex* find(const Dag_Vertex* key, std::uint64_t* hash = nullptr) const;
-  void insert(Dag_Vertex* v);                     // v must be absent
-  void insert(Dag_Vertex* v, std::uint64_t hash); // as find gave it for v's content
+  void insert(Dag_Vertex* v, std::uint64_t hash); // v must be absent; hash as find gave it
   void erase(Dag_Vertex* v);                      // v must be present
   std::size_t size() const { return count; }
   std::size_t slot_count() const { return slots.size(); }
