@@ -1473,6 +1473,29 @@ def a_full_waiting_room_refuses_the_surplus(wardex, tmp, ns):
     check(sh.quit() == 0, "the shell quits with 0")
 
 
+def departed_clients_leave_the_waiting_room(wardex, tmp, ns):
+    """With a waiting room of 128: the address's cap held by 16 bare
+    connections (none gives way within its first second), then 200 more
+    connections of that address opened and closed at once fill the room
+    with clients that have gone; a newcomer of the same address still
+    waits for its turn and is answered, not turned away busy."""
+    sh = setup(wardex, tmp, FINITE_MODEL, False, ns, files=448)
+    port = sh.start_server("-i C3 -j 0")
+    held = [socket.create_connection(("127.0.0.1", port), 5 * SCALE) for _ in range(16)]
+    for _ in range(200):
+        socket.create_connection(("127.0.0.1", port), 5 * SCALE).close()
+    rpc = Rpc(port)
+    rpc.sock.settimeout(30 * SCALE)
+    reply = rpc.call(heartbeat(1, 0, "x = 0"))
+    check(isinstance(reply, dict) and reply.get("result") is not None,
+          "a newcomer beside a waiting room of departed clients is answered: %r" % (reply,))
+    rpc.close()
+    for s in held:
+        s.close()
+    sh.stop_server()
+    check(sh.quit() == 0, "the shell quits with 0")
+
+
 def steady_clients_give_way_to_newcomers(port):
     """16 connections from 127.0.0.1, then 64 from 64 addresses, each served
     a heartbeat every second: the cap of the address, then the cap of all,
@@ -1721,6 +1744,7 @@ def part_crowds(wardex, client, tmp):
         sh.stop_server()
         check(sh.quit() == 0, "the shell quits with 0")
         a_full_waiting_room_refuses_the_surplus(wardex, tmp, ns)
+        departed_clients_leave_the_waiting_room(wardex, tmp, ns)
         big_observations_let_others_through(wardex, tmp, ns)
         observations_past_the_budget_are_refused_untaken(wardex, tmp, ns)
         dead_corba_clients_calls_are_dropped(wardex, client, tmp, ns)

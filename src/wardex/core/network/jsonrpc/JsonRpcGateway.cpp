@@ -22,6 +22,7 @@
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -1065,6 +1066,46 @@ bool make_waiting_room(JsonRpcGateway* g, const std::string& peer) {
   return true;
 }
 
+// Closes the waiting connections whose clients have gone: reset, or hung
+// up with nothing sent (one that sent a request and shut its side may
+// still wait for the reply, and stays). Connections opened and closed in
+// quick succession would otherwise fill the waiting room with connections
+// nobody waits on, and newcomers would be answered busy.
+void drop_departed(JsonRpcGateway* g) {
+  auto fd_of = [](const Parked& p) {
+    return g_socket_get_fd(g_socket_connection_get_socket(p.tcp));
+  };
+  std::vector<pollfd> fds;
+  fds.reserve(g->parked_count);
+  for (auto& entry : g->parked)
+    for (const std::deque<Parked>* q : {&entry.second.ready, &entry.second.bare})
+      for (const Parked& p : *q)
+        fds.push_back({fd_of(p), POLLRDHUP, 0});
+  if (fds.empty() || poll(fds.data(), fds.size(), 0) <= 0) return;
+  std::unordered_set<int> gone;
+  for (const pollfd& f : fds) {
+    int unread = 0;
+    if ((f.revents & (POLLERR | POLLHUP)) != 0 ||
+        ((f.revents & POLLRDHUP) != 0 && ioctl(f.fd, FIONREAD, &unread) == 0 && unread == 0))
+      gone.insert(f.fd);
+  }
+  for (auto it = g->parked.begin(); it != g->parked.end() && !gone.empty();) {
+    for (std::deque<Parked>* q : {&it->second.ready, &it->second.bare}) {
+      std::deque<Parked> kept;
+      for (Parked& p : *q) {
+        if (gone.count(fd_of(p)) == 0) {
+          kept.push_back(p);
+          continue;
+        }
+        close_parked(p);
+        --g->parked_count;
+      }
+      q->swap(kept);
+    }
+    it = it->second.size() == 0 ? g->parked.erase(it) : std::next(it);
+  }
+}
+
 void on_incoming(GSocketConnection* tcp, void* data) {
   auto* g = static_cast<JsonRpcGateway*>(data);
   std::string peer = peer_of(tcp);
@@ -1075,6 +1116,7 @@ void on_incoming(GSocketConnection* tcp, void* data) {
   // The waiting room is shared by the addresses: one that holds more than
   // its share gives up its surplus, so that the others are still accepted
   // and served.
+  if (g->parked_count >= g->waiting_room) drop_departed(g);
   if (g->parked_count >= g->waiting_room && !make_waiting_room(g, peer)) {
     refuse_busy(tcp);
     return;

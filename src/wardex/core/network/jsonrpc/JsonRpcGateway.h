@@ -43,8 +43,8 @@
 // one does (those of the addresses with the fewest connections first, and
 // of each address those whose request had come first; at most
 // JSONRPC_MAX_WAITING, the address with the most waiting answered busy past
-// that; closed after the idle
-// timeout). A connection whose requests were not served (a result, an
+// that, once those whose clients have gone are closed; closed after the
+// idle timeout). A connection whose requests were not served (a result, an
 // accepted notification) within the idle timeout, while none of them is
 // with the server, is closed: a refused request renews nothing. With a
 // token, a connection counts against its address's cap from its first
