@@ -119,6 +119,11 @@ void ArrSolverInterface::set_model_computer(arr::ModelComputer* mc) {
   if (all != nullptr && all->model_generation) solver->set_model_computer(mc);
 }
 
+bool ArrSolverInterface::keeps_models() const {
+  if (lod != nullptr) return model_computer != nullptr;
+  return solver != nullptr && solver->get_model_computer() != nullptr;
+}
+
 void ArrSolverInterface::set_bool_values(const arr::BoolValues* v) {
   if (solver != nullptr) solver->set_bool_values(v);
 }

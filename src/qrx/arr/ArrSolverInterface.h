@@ -89,6 +89,9 @@ public:
   // (not owned); kept only under model generation.
   void set_model_computer(arr::ModelComputer* mc);
   arr::ModelComputer* get_model_computer() const { return model_computer; }
+  // Whether build_model gives the arrays values (lemmas on demand always
+  // do; the other modes only with their model computer).
+  bool keeps_models() const;
   // The values of Boolean terms in the engine's assignment (not owned),
   // which the array solver of modes 0 and 2 compares Boolean elements by.
   void set_bool_values(const arr::BoolValues* v);

@@ -93,6 +93,7 @@ public:
   void set_polarity_checker(const PolarityChecker* p) { polarity_checker = p; }
   void set_classifier(itp::AtomClassifier* c) { classifier = c; }
   void set_model_computer(ModelComputer* mc) { model_computer = mc; }
+  ModelComputer* get_model_computer() const { return model_computer; }
   void set_bool_values(const BoolValues* v) { bool_values = v; }
   void set_only_local_lemmas(bool on) { only_local_lemmas = on; }
   bool get_only_local_lemmas() const { return only_local_lemmas; }

@@ -361,6 +361,11 @@ const Term_* NaSolverInterface::get_model_value(const Term_* t) {
   const Type* type = TermManager::type_of(t);
   if (!whole_model && type != term_manager->get_real_type() && type != term_manager->get_int_type())
     return nullptr;
+  return get_check_model_value(t);
+}
+
+const Term_* NaSolverInterface::get_check_model_value(const Term_* t) {
+  if (!satenv_model || satenv == nullptr) return nullptr;
   auto it = proxy_map.find(t);
   const Term_* p = it != proxy_map.end() ? it->second : t;
   try {

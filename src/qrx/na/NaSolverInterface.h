@@ -155,6 +155,12 @@ public:
   void retract_lemma(void*) override {}
   void build_model() override {}
   const Term_* get_model_value(const Term_* t) override;
+  // The value of a term of any sort (an array) in the model of the
+  // satisfiability check the search took, or null. It satisfies the
+  // literals and theory equalities that check held, not necessarily the
+  // other solvers' constraints: only for a caller that confirms the whole
+  // model against the input.
+  const Term_* get_check_model_value(const Term_* t);
   void build_abstract_model() override { abstract_model = true; }
   // The solver has no opinion of its own: the linear solver, asked before
   // it, answers for the values it shares. (Answering "equal" would propose

@@ -2,6 +2,7 @@
 // solvers after a satisfiable search, the value of a term across them (the
 // E-graph model first, then the theory that interprets the term or a member
 // of its class), and the counters of combination and of every solver.
+#include "qrx/arr/ArrSolverInterface.h"
 #include "qrx/euf/CardinalityChecker.h"
 #include "qrx/euf/EufSolverInterface.h"
 #include "qrx/na/NaSolverInterface.h"
@@ -44,6 +45,7 @@ const Term_* TheoryManager::get_model_value(const Term_* t) {
   // arithmetic term a value that the products agree with; the linear
   // solver's model is that of the linearisation, where they need not.
   if (const Term_* v = nonlinear_model_value(t)) return v;
+  if (const Term_* v = unkept_array_value(t)) return v;
   EufSolverInterface* e = euf();
   if (e == nullptr) {
     const Term_* last = nullptr;
@@ -72,6 +74,19 @@ const Term_* TheoryManager::nonlinear_model_value(const Term_* t) const {
   const Type* type = TermManager::type_of(t);
   if (type != term_manager->get_real_type() && type != term_manager->get_int_type()) return nullptr;
   return na->get_model_value(t);
+}
+
+const Term_* TheoryManager::unkept_array_value(const Term_* t) const {
+  // The check's model satisfies every arithmetic literal, those that read
+  // the arrays included, at the check's own values of the indices; an
+  // array atom it did not hold is checked with the whole model.
+  NaSolverInterface* na = na_solver();
+  if (na == nullptr || !na->sat_check_model_taken() || !enabled[ARR] ||
+      !term_manager->is_array_type(TermManager::type_of(t)))
+    return nullptr;
+  const auto* arr = static_cast<const ArrSolverInterface*>(solvers[ARR]);
+  if (arr->keeps_models()) return nullptr;
+  return na->get_check_model_value(t);
 }
 
 const Term_* TheoryManager::do_get_model_value(const Term_* t) {

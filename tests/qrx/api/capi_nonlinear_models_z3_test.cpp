@@ -125,6 +125,25 @@ const Session kSessions[] = {
      {"x", "y", "b"}},
 };
 
+// The script with the model's values of the constants pinned is
+// satisfiable for z3.
+void expect_model_z3_accepts(qrx_env env, const std::string& script,
+                             const std::vector<const char*>& constants) {
+  std::string pinned;
+  for (const char* name : constants) {
+    qrx_term v = qrx_get_model_value(env, qrx_from_string(env, name));
+    ASSERT_NE(v, QRX_ERROR_TERM) << name << ": " << qrx_last_error_message(env);
+    char* value = qrx_to_smtlib2_term(env, v);
+    pinned += std::string("(assert (= ") + name + " " + value + "))\n";
+    qrx_free(value);
+  }
+  const int z3 = z3_answer(script + pinned + "(check-sat)\n");
+  // An answer z3 could not give in its time is no verdict.
+  if (z3 >= 0) {
+    EXPECT_EQ(z3, 1) << pinned;
+  }
+}
+
 TEST(CApiNonlinearModels, ChecksAfterTheCombinationSpreadValuesAnswerWithModelsZ3Accepts) {
   for (const Session& s : kSessions) {
     SCOPED_TRACE(s.name);
@@ -149,19 +168,7 @@ TEST(CApiNonlinearModels, ChecksAfterTheCombinationSpreadValuesAnswerWithModelsZ
         for (const auto& frame : frames)
           for (const std::string& f : frame)
             script += "(assert " + f + ")\n";
-        std::string pinned;
-        for (const char* name : s.constants) {
-          qrx_term v = qrx_get_model_value(env, qrx_from_string(env, name));
-          ASSERT_NE(v, QRX_ERROR_TERM) << name << ": " << qrx_last_error_message(env);
-          char* value = qrx_to_smtlib2_term(env, v);
-          pinned += std::string("(assert (= ") + name + " " + value + "))\n";
-          qrx_free(value);
-        }
-        const int z3 = z3_answer(script + pinned + "(check-sat)\n");
-        // An answer z3 could not give in its time is no verdict.
-        if (z3 >= 0) {
-          EXPECT_EQ(z3, 1) << pinned;
-        }
+        expect_model_z3_accepts(env, script, s.constants);
       } else {
         qrx_term f =
             qrx_from_smtlib2(env, (std::string(s.declarations) + "(assert " + text + ")").c_str());
@@ -171,6 +178,58 @@ TEST(CApiNonlinearModels, ChecksAfterTheCombinationSpreadValuesAnswerWithModelsZ
       }
     }
     qrx_destroy_env(env);
+  }
+}
+
+// Integer arrays read (and written) at products. Without model generation
+// the array solver builds no model, and the confirmation of the model the
+// non-linear check found gave every array an arbitrary constant value: the
+// reads then broke the arithmetic atoms over them, and each check answered
+// unknown "the model of the non-linear check does not satisfy the
+// assertions" where z3 answers sat. The arrays take the check's own values
+// now. Each case answers sat with and without model generation, and the
+// model handed out with it is one z3 accepts.
+struct ArrayCase {
+  const char* name;
+  const char* assertion;
+};
+
+const ArrayCase kArrayCases[] = {
+    {"a square as an index",
+     "(and (= (+ (select a2 (* 1 x0)) (select a2 (* x3 x3))) (+ x2 (abs x2) (* 4 x2) 4)) (<= "
+     "(select a2 (select a0 x2)) (+ (mod x1 2) (div x0 1) 4)))"},
+    {"a product that fixes the reads",
+     "(and (= x3 (select a0 x3)) (= 3 (* x3 x2)) (= x2 (select a0 (* x2 x2))))"},
+    {"a read at a product bounded by it",
+     "(and (<= (select a2 (* x1 x3)) (* x3 x1)) (distinct x3 (select a2 (* 1 x2))))"},
+    {"writes at a product and at a variable",
+     "(and (= (select (store a2 (* 4 x2) 0) (* x1 x1)) x2) (distinct (select (store a2 x3 x2) "
+     "(select a2 (select a2 x1))) (* x1 x1)))"},
+    {"an array equal to a write at a product",
+     "(and (= (+ (select a0 (* x0 x0)) (select a0 x1)) 5) (= a2 (store a0 (* x0 x1) 2)) (<= "
+     "(select a2 (+ x1 1)) 3) (<= 2 x0) (<= x0 4) (<= (- 3) x1) (<= x1 3))"},
+};
+
+TEST(CApiNonlinearModels, ArrayReadsAtProductsAnswerSatWithAndWithoutModels) {
+  const std::string declarations =
+      "(declare-fun x0 () Int)(declare-fun x1 () Int)(declare-fun x2 () Int)"
+      "(declare-fun x3 () Int)(declare-fun a0 () (Array Int Int))"
+      "(declare-fun a2 () (Array Int Int))";
+  for (const ArrayCase& c : kArrayCases) {
+    const std::string script = declarations + "(assert " + c.assertion + ")\n";
+    for (const bool models : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (models ? ", with models" : ", without models"));
+      qrx_config cfg = qrx_create_config();
+      if (models) qrx_set_option(cfg, "model_generation", "true");
+      qrx_env env = qrx_create_env(cfg);
+      qrx_destroy_config(cfg);
+      qrx_term f = qrx_from_smtlib2(env, ("(set-logic QF_AUFNIA)" + script).c_str());
+      ASSERT_NE(f, QRX_ERROR_TERM) << qrx_last_error_message(env);
+      ASSERT_EQ(qrx_assert_formula(env, f), 0);
+      EXPECT_EQ(qrx_solve(env), QRX_SAT) << qrx_last_error_message(env);
+      if (models) expect_model_z3_accepts(env, script, {"x0", "x1", "x2", "x3", "a0", "a2"});
+      qrx_destroy_env(env);
+    }
   }
 }
 

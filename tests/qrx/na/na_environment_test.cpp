@@ -59,9 +59,11 @@ struct NaRun {
   TermManager* tm;
   LemmaLog lemmas;
   PollLimit polls{50000};
+  int unconfirmed = 0;
 
-  explicit NaRun(int nta_sat_mode = 1, int refinement_limit = -1, int lemma_limit = -1) {
-    config.model_generation = true;
+  explicit NaRun(int nta_sat_mode = 1, int refinement_limit = -1, int lemma_limit = -1,
+                 bool model_generation = true) {
+    config.model_generation = model_generation;
     config.theory.na.nta_sat_mode = nta_sat_mode;
     if (refinement_limit >= 0) config.theory.na.refinement_limit = refinement_limit;
     if (lemma_limit >= 0) config.theory.na.lemma_limit = lemma_limit;
@@ -73,16 +75,25 @@ struct NaRun {
     return tm->make_constant(
         env->declare_function(n, integer ? tm->get_int_type() : tm->get_real_type()));
   }
-  // 1, 0, or -1 for unknown.
+  // 1, 0, or -1 for unknown. A model that the non-linear solver's own
+  // check found and that fails the input is an unknown too (counted in
+  // unconfirmed).
   int check() {
     auto* na = static_cast<qrx::NaSolverInterface*>(env->get_theory_manager()->get_tsolver("na"));
     na->set_axioms_listener(&lemmas);
     try {
       return env->check();
     } catch (const qrx::NaSolverInterface::error& e) {
-      EXPECT_TRUE(std::string(e.what()) == "unknown (no new lemma discovered)" ||
-                  std::string(e.what()) == "unknown (refinement limit reached)")
-          << e.what();
+      const std::string what = e.what();
+      if (what == "unknown (the model of the non-linear check does not satisfy the assertions)") {
+        ++unconfirmed;
+        // Sound, but a loss where the model is wanted and could be built.
+        EXPECT_FALSE(config.model_generation) << what;
+        return -1;
+      }
+      EXPECT_TRUE(what == "unknown (no new lemma discovered)" ||
+                  what == "unknown (refinement limit reached)")
+          << what;
       return -1;
     } catch (const qrx::TerminationTest::terminated&) {
       return -1;
@@ -403,6 +414,7 @@ public:
 
 struct Tallies {
   int sat = 0, unsat = 0, unknown = 0;
+  int unconfirmed = 0; // of the unknowns: a model that failed the input
 };
 
 Tallies differential(bool integer, int count, bool cubic = false) {
@@ -528,16 +540,20 @@ public:
   std::vector<const Term_*> arrays;
 };
 
-Tallies array_differential(int count) {
+// Without model generation the answers are the same problems' (the same
+// seed): the arrays then have no model of their own solver, and a sat
+// answer stands on the model that the confirmation builds.
+Tallies array_differential(int count, bool model_generation = true) {
   Tallies t;
   std::mt19937 rng(6919);
   for (int i = 0; i < count; ++i) {
     SCOPED_TRACE("QF_AUFNIA " + std::to_string(i));
-    NaRun r;
+    NaRun r(1, -1, -1, model_generation);
     ArrayPolyGen gen(r, rng);
     const Term_* f = gen.formula();
     r.env->assert_formula(f);
     const int got = r.check();
+    t.unconfirmed += r.unconfirmed;
     Z3Terms z3(*r.tm);
     const Z3_lbool want = z3.check(f);
     if (got == -1) {
@@ -552,6 +568,7 @@ Tallies array_differential(int count) {
       continue;
     }
     ++t.sat;
+    if (!model_generation) continue;
     std::vector<Z3_ast> from, to;
     std::vector<const Term_*> constants = gen.gen.vars;
     constants.insert(constants.end(), gen.arrays.begin(), gen.arrays.end());
@@ -570,6 +587,16 @@ TEST(NaEnvironment, RandomArrayProblemsOverProductsAgreeWithZ3) {
   const Tallies t = array_differential(400);
   std::printf("QF_AUFNIA: %d sat, %d unsat, %d unknown\n", t.sat, t.unsat, t.unknown);
   EXPECT_GT(t.sat, 100);
+  EXPECT_GT(t.unsat, 40);
+}
+
+TEST(NaEnvironment, RandomArrayProblemsOverProductsAgreeWithZ3WithoutModels) {
+  const Tallies t = array_differential(400, false);
+  std::printf("QF_AUFNIA without models: %d sat, %d unsat, %d unknown (%d unconfirmed models)\n",
+              t.sat, t.unsat, t.unknown, t.unconfirmed);
+  // The arrays once had no values in the confirmation: a third of the
+  // problems ended unknown (161 of 400, 134 of them models that failed it).
+  EXPECT_GT(t.sat, 200);
   EXPECT_GT(t.unsat, 40);
 }
 
