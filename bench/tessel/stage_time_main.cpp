@@ -9,6 +9,14 @@
 //
 // Usage: stage_time_bench COMMAND... (the last one timed; exit status 1
 // when a command fails)
+//
+// To profile the timed command alone, run it under perf with the events
+// disabled and a control pipe, and name the pipe's two descriptors in
+// STAGE_PERF_CTL ("CONTROL,ACK"): the events are enabled just before the
+// last command and disabled just after, e.g.
+//
+//   mkfifo c a; STAGE_PERF_CTL=9,10 perf record -D -1 --control fd:9,10 ...
+//     9<>c 10<>a
 #include "generated_models.h"
 #include "tessel/core/cinit/TesselCore.h"
 #include "tessel/core/utils/StreamMgr.h"
@@ -17,6 +25,25 @@
 #include "tessel/shell/cmd/cmd.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+// Sends perf one control word ("enable" or "disable") through the
+// descriptors STAGE_PERF_CTL names and waits for its acknowledgement.
+void perf_control(const char* word) {
+  const char* fds = std::getenv("STAGE_PERF_CTL");
+  int ctl = -1;
+  int ack = -1;
+  if (fds == nullptr || std::sscanf(fds, "%d,%d", &ctl, &ack) != 2) return;
+  if (write(ctl, word, std::strlen(word)) < 0) return;
+  char reply[8];
+  (void)!read(ack, reply, sizeof reply);
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) {
@@ -33,9 +60,12 @@ int main(int argc, char** argv) {
   int status = 0;
   double seconds = 0;
   for (int i = 1; i < argc && status == 0; ++i) {
+    const bool last = i + 1 == argc;
+    if (last) perf_control("enable");
     const double t0 = bench_models::cpu_seconds();
     status = Cmd_CommandExecute(env, argv[i]);
     seconds = bench_models::cpu_seconds() - t0;
+    if (last) perf_control("disable");
   }
   std::fclose(StreamMgr_reset_output_stream(TesselEnv_streams(env)));
   TesselCore_quit(env);

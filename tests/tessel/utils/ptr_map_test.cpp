@@ -14,20 +14,21 @@
 
 namespace {
 
-TEST(PtrMap, AgreesWithAnUnorderedMapUnderRandomOperations) {
-  struct Case {
-    std::size_t pool;   // distinct keys
-    std::size_t stride; // bytes between keys: 8 packs them, 4096 spreads them
-    int operations;
-  };
-  const Case cases[] = {{5, 8, 2000}, {100, 8, 20000}, {3000, 4096, 60000}, {20000, 16, 100000}};
+struct RandomCase {
+  std::size_t pool;   // distinct keys
+  std::size_t stride; // bytes between keys: 8 packs them, 4096 spreads them
+  int operations;
+};
+
+// Random operations on a map with the given home against std::unordered_map.
+template <class Home> void agree_under_random_operations(const std::vector<RandomCase>& cases) {
   static char arena[20000 * 4096 / 64];
-  for (const Case& c : cases) {
+  for (const RandomCase& c : cases) {
     std::mt19937 rng(static_cast<unsigned>(c.pool));
     std::vector<const void*> keys{nullptr};
     for (std::size_t k = 0; k + 1 < c.pool; ++k)
       keys.push_back(arena + (k * c.stride) % sizeof(arena));
-    PtrMap<int> map;
+    PtrMap<int, Home> map;
     std::unordered_map<const void*, int> expected;
     for (int op = 0; op < c.operations; ++op) {
       const void* key = keys[rng() % keys.size()];
@@ -72,6 +73,25 @@ TEST(PtrMap, AgreesWithAnUnorderedMapUnderRandomOperations) {
     for (const void* key : keys)
       EXPECT_EQ(map.find(key), nullptr);
   }
+}
+
+TEST(PtrMap, AgreesWithAnUnorderedMapUnderRandomOperations) {
+  agree_under_random_operations<PtrMapScatteredHome>(
+      {{5, 8, 2000}, {100, 8, 20000}, {3000, 4096, 60000}, {20000, 16, 100000}});
+}
+
+// The home that keeps a page's keys together: node-sized keys fill runs of
+// neighbouring slots, keys closer than a node share a home, keys a page
+// apart each start a run of their own, and the runs of different pages
+// meet and overlap as the array fills; removals shift those runs back.
+TEST(PtrMap, NearHomeAgreesWithAnUnorderedMapUnderRandomOperations) {
+  agree_under_random_operations<PtrMapNearHome>({{5, 32, 2000},
+                                                 {300, 32, 30000},
+                                                 {300, 8, 30000},
+                                                 {3000, 4096, 60000},
+                                                 {20000, 32, 100000},
+                                                 {20000, 48, 100000},
+                                                 {20000, 8, 100000}});
 }
 
 TEST(PtrMap, KeepsEveryEntryThroughGrowthAndReserve) {

@@ -14,9 +14,18 @@
 //   if (SymbType_ptr* t = types.find(expr)) ...;
 //   types.erase(expr);
 //   PtrMap<PtrMapMember> seen;           // a set: seen.insert_or_assign(e, {})
+//
+// The second parameter chooses where a key's probe starts. The default
+// scatters the keys; PtrMapNearHome keeps the keys of one 4 KiB page of
+// records (expression nodes, say) in a run of neighbouring slots, so that a
+// pass that meets its keys about in the order they were allocated reads a
+// few slots a cache line instead of a line per key, and a table far larger
+// than the processor's caches costs a miss per page of keys rather than per
+// key. Keys of another layout work as well, only with longer probes.
 #pragma once
 
 #include "tessel/core/utils/HugePages.h"
+#include "tessel/core/utils/PtrMapFwd.h"
 #include "tessel/core/utils/Prefetch.h"
 
 #include <algorithm>
@@ -28,7 +37,28 @@
 // The value of a PtrMap used as a set.
 struct PtrMapMember {};
 
-template <class V> class PtrMap {
+// The starting positions of the probes (taken modulo the array's size).
+// Fibonacci hashing: the high bits of the product.
+struct PtrMapScatteredHome {
+  static std::size_t position(const void* key) {
+    const std::uint64_t h =
+        static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(key)) * 0x9E3779B97F4A7C15ULL;
+    return static_cast<std::size_t>(h >> 32);
+  }
+};
+
+// The page's place is hashed, the key's offset within the page (in 32-byte
+// steps, the size of a node record) is added to it: the 128 records of a page
+// start their probes in consecutive slots.
+struct PtrMapNearHome {
+  static std::size_t position(const void* key) {
+    const auto a = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(key));
+    return PtrMapScatteredHome::position(reinterpret_cast<const void*>(a >> 12)) +
+           static_cast<std::size_t>((a >> 5) & 127);
+  }
+};
+
+template <class V, class Home> class PtrMap {
 public:
   PtrMap() = default;
   PtrMap(const PtrMap&) = default;
@@ -172,12 +202,7 @@ private:
     [[no_unique_address]] V value = V();
   };
 
-  std::size_t home(const void* key) const {
-    // Fibonacci hashing: the high bits of the product index the array.
-    const std::uint64_t h =
-        static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(key)) * 0x9E3779B97F4A7C15ULL;
-    return static_cast<std::size_t>(h >> 32) & mask_;
-  }
+  std::size_t home(const void* key) const { return Home::position(key) & mask_; }
 
   // The smallest power of two, at least 16, that holds n entries at most
   // num/den full.

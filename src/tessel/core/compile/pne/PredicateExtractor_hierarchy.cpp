@@ -93,9 +93,11 @@ namespace {
 class PropositionalWalk {
 public:
   PropositionalWalk(SymbTable_ptr st, std::size_t symbols) : st_(st) {
-    // Room for about the nodes of a flat model of that many symbols.
-    flat_seen_.reserve(4 * symbols);
+    // Room for about the nodes of a flat model of that many symbols (the
+    // names apart: they are kept by their strings, one a symbol).
+    flat_seen_.reserve(2 * symbols);
     defines_.reserve(symbols);
+    flat_names_.reserve(symbols);
   }
 
   bool expression(node_ptr root) {
@@ -103,8 +105,16 @@ public:
     while (!work_.empty()) {
       auto [e, context] = work_.back();
       work_.pop_back();
-      if (e == Nil || !first_visit(e, context)) continue;
+      if (e == Nil) continue;
       const int type = node_get_type(e);
+      // A plain name outside any context resolves the same wherever it
+      // stands (the parser makes a node for each occurrence): it is
+      // resolved once, by its string.
+      if (type == ATOM && context == Nil && cdr(e) == Nil) {
+        if (flat_names_.insert_or_assign(car(e), {}) && !name(e, context)) return false;
+        continue;
+      }
+      if (!first_visit(e, context)) continue;
       if (NodeType_is_binary_connective(type) || type == EQUAL || type == NOTEQUAL ||
           type == CONS) {
         work_.push_back({cdr(e), context});
@@ -157,9 +167,13 @@ private:
 
   SymbTable_ptr st_;
   std::vector<std::pair<node_ptr, node_ptr>> work_;
-  PtrMap<PtrMapMember> flat_seen_; // the nodes met outside any context
+  // The nodes met outside any context. A flat model's expressions are met
+  // about in the order they were made, so the slots of neighbouring nodes
+  // are neighbours too: at a million lines the table outgrows the caches.
+  PtrMap<PtrMapMember, PtrMapNearHome> flat_seen_;
   std::set<std::pair<node_ptr, node_ptr>> seen_;
-  PtrMap<PtrMapMember> defines_;
+  PtrMap<PtrMapMember, PtrMapNearHome> defines_;
+  PtrMap<PtrMapMember, PtrMapNearHome> flat_names_; // strings of the names resolved
 };
 
 } // namespace

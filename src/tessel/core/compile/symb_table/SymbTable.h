@@ -21,8 +21,7 @@
 #include "tessel/core/utils/array.h"
 #include "tessel/core/utils/assoc.h"
 #include "tessel/core/utils/object.h"
-
-template <class V> class PtrMap;
+#include "tessel/core/utils/PtrMapFwd.h"
 
 class TypeChecker;
 typedef TypeChecker* TypeChecker_ptr;

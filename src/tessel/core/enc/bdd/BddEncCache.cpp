@@ -38,7 +38,9 @@ struct BddEncCache {
     add_ptr add = nullptr;
     int index = -1;
   };
-  PtrMap<Var> vars;
+  // The names are met about in the order they were made: neighbours in
+  // memory take neighbouring slots.
+  PtrMap<Var, PtrMapNearHome> vars;
   // key -> owned array or the marker
   std::unordered_map<node_ptr, AddArray_ptr> evaluations;
   // key -> its place in the order of insertion
