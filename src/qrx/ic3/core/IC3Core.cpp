@@ -263,6 +263,10 @@ bool IC3Core::rec_block_cube(const Cube& c, int level) {
     }
     if (is_cex(queue)) {
       IC3_LOG(5) << "found counterexample" << endlog;
+      if (queue.top()->level != 0) {
+        const std::vector<Cube>* path = cex_handler->known_path(queue.top());
+        state.cex_trace.insert(state.cex_trace.end(), path->begin(), path->end());
+      }
       for (const ProofObligation* o = queue.top(); o != nullptr; o = o->next)
         state.cex_trace.push_back(*o->cube);
       result = false;
@@ -322,7 +326,7 @@ bool IC3Core::rec_block_cube(const Cube& c, int level) {
 }
 
 bool IC3Core::is_cex(ProofObligationQueue& queue) {
-  if (queue.top()->level != 0) return false;
+  if (queue.top()->level != 0 && cex_handler->known_path(queue.top()) == nullptr) return false;
   if (!(*cex_handler)(queue)) return false;
   if (live_in_force()) {
     LiveOutcome r = LiveOutcome::FAILED;

@@ -491,6 +491,7 @@ Prover::Stats CTIGAR::get_stats() {
   add_stat(s, "num_kept_liftings", model_generalizer.kept_liftings);
   add_stat(s, "num_witnessed_blocked_checks", cube_blocker.witnessed);
   add_stat(s, "num_reused_predecessors", witness_values.reused);
+  add_stat(s, "num_reached_obligations", cex_handler.reached);
   add_stat(s, "num_consecution_abstraction_failures", po_manager.num_caf);
   return s;
 }
