@@ -341,6 +341,35 @@ TEST(CTIGAR, KeptPathsReachTheirCubesForZ3) {
   EXPECT_GT(checked, 50);
 }
 
+// The set of frame clauses that propagation moves up without a query
+// implies itself: at the end of each proof, z3 finds no step from a state
+// of all its clauses to a state outside one of them. On the deep counters
+// most pushes come from it.
+TEST(CTIGAR, InductiveSetsImplyThemselvesForZ3) {
+  qrx_ic3_test::Z3Session z3;
+  int checked = 0;
+  std::uint64_t pushes = 0;
+  for_each_proof([&](LinSystem& s, CTIGAR& prover, qrx::ic3::Verdict) {
+    pushes += prover.core.num_set_pushes;
+    qrx::TermManager& tm = s.tm;
+    const Term_* now = tm.get_true_term();
+    const Term_* later = tm.get_true_term();
+    for (const auto& frame : prover.core.state.frames)
+      for (const qrx::ic3::FrameCube& f : frame)
+        if (f.active && f.inductive_set == prover.core.current_inductive_set()) {
+          const Term_* clause = tm.make_not(conjunction(tm, f.cube));
+          now = tm.make_and(now, clause);
+          later = tm.make_and(later, s.model.next(clause));
+        }
+    if (now == tm.get_true_term()) return;
+    ++checked;
+    EXPECT_NE(z3.solve(tm, tm.make_and(tm.make_and(now, s.model.get_trans()), tm.make_not(later))),
+              1);
+  });
+  EXPECT_GT(checked, 1);
+  EXPECT_GT(pushes, 500u);
+}
+
 // Which obligations the kept paths answer: a path is kept for each cube
 // from a refined level-0 obligation up to the lowest failure on its path,
 // the shortest when a cube comes back; it answers an obligation of the

@@ -34,6 +34,10 @@ bool IC3Core::live_in_force() const {
              Property::LIVENESS;
 }
 
+bool IC3Core::inductive_sets_kept() const {
+  return push_inductive_sets && pushes_memoized();
+}
+
 bool IC3Core::pushes_memoized() const {
   return skip_known_pushes && state.rlive_query == nullptr && !live_in_force();
 }
@@ -69,6 +73,11 @@ void IC3Core::reset_main() {
 }
 
 void IC3Core::clear_frames() {
+  ++inductive_set;
+  num_set_pushes = 0;
+  inductive_level = -1;
+  admission_wait = 0;
+  admission_backoff = 0;
   state.frames.clear();
   state.labels.clear();
   state.num_inactive.clear();

@@ -367,6 +367,7 @@ public:
   // "num_lifting_abstraction_failures", "num_evaluated_liftings",
   // "num_kept_liftings", "num_witnessed_blocked_checks",
   // "num_reused_predecessors", "num_reached_obligations",
+  // "num_inductive_set_pushes",
   // "num_consecution_abstraction_failures".
   Stats get_stats() override;
   // Nothing is handed on or taken over: the clauses are over predicates

@@ -110,6 +110,7 @@ struct CTIGAROptions {
   bool witness_blocked_checks = true;
   bool reuse_predecessors = true;
   bool reuse_reached_paths = true;
+  bool push_inductive_sets = true;
   int max_init_preds = 0;
   int refine_max_steps = 1;
 };
