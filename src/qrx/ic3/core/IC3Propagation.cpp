@@ -87,6 +87,11 @@ namespace {
 // the inductive set to be asked: every query also moves the solver's search,
 // which a few clauses do not repay.
 constexpr std::size_t min_admitted = 8;
+// The most clauses the propagation may leave at the level below the top for
+// the admission to be asked: the two frames then differ by so few clauses
+// that the top one likely implies itself (where more stay behind, the
+// queries mostly fail).
+constexpr std::size_t max_left_below = 1;
 
 } // namespace
 
@@ -105,6 +110,9 @@ void IC3Core::admit_inductive_set(int t) {
     if (f.active && f.inductive_set != inductive_set) fresh.push_back(j);
   }
   if (fresh.size() < min_admitted) return;
+  std::size_t left = 0;
+  for (const FrameCube& f : state.frames[ft - 1])
+    if (f.active && ++left > max_left_below) return;
   auto& as = state.assumptions;
   for (std::size_t j : fresh) {
 
