@@ -370,6 +370,37 @@ TEST(CTIGAR, InductiveSetsImplyThemselvesForZ3) {
   EXPECT_GT(pushes, 500u);
 }
 
+// A clause outside the inductive set that makes one of its clauses
+// inactive ends the set: the set without that clause need not imply itself.
+// After a proof on the deep two counters, one clause of the set is blocked
+// again at its level by a cube outside the set.
+TEST(CTIGAR, AClauseOutsideTheInductiveSetThatReplacesOneOfItsOwnEndsIt) {
+  const qrx_ic3_test::Family* twocounter = nullptr;
+  for (const qrx_ic3_test::Family& f : qrx_ic3_test::families())
+    if (std::string(f.name) == "twocounter") twocounter = &f;
+  ASSERT_NE(twocounter, nullptr);
+  LinSystem s(false);
+  twocounter->make(s, 30, false);
+  OptionsManager opts;
+  qrx::Logger logger;
+  CTIGAR prover(&logger, &s.model, &opts);
+  ASSERT_EQ(prover.prove(0), qrx::ic3::Verdict::VIOLATED);
+  qrx::ic3::IC3Core& core = prover.core;
+  const std::uint64_t set = core.current_inductive_set();
+  auto members = [&](std::uint64_t n) {
+    std::vector<std::pair<qrx::ic3::Cube, int>> out;
+    for (std::size_t level = 0; level < core.state.frames.size(); ++level)
+      for (const qrx::ic3::FrameCube& f : core.state.frames[level])
+        if (f.active && f.inductive_set == n) out.emplace_back(f.cube, static_cast<int>(level));
+    return out;
+  };
+  const auto before = members(set);
+  ASSERT_GT(before.size(), 8u);
+  core.add_blocked_cube(before.front().first, before.front().second);
+  EXPECT_NE(core.current_inductive_set(), set);
+  EXPECT_TRUE(members(core.current_inductive_set()).empty());
+}
+
 // Which obligations the kept paths answer: a path is kept for each cube
 // from a refined level-0 obligation up to the lowest failure on its path,
 // the shortest when a cube comes back; it answers an obligation of the
