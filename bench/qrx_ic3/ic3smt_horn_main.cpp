@@ -13,12 +13,15 @@
 // end a search that does not finish; such an instance counts as unsolved.
 // The table gives per instance both answers (1 holds, 0 violated, 2
 // unsolved), both times and their ratio; then the solved counts, the
-// disagreements and the total time ratio.
+// disagreements (a witness that the witness checker refuses counts as one)
+// and the total time ratio.
 // Usage: qrx_ic3_smt_bench [filter-substring [z3-timeout-seconds]] (60 s);
 // prover options from WARDEX_BENCH_IC3_OPTIONS (ic3_bench_options.h).
 #include "qrx/ic3/abs/IC3SmtAbs.h"
 #include "qrx/ic3/ctigar/CTIGAR.h"
 #include "qrx/ic3/smt/IC3Smt.h"
+#include "qrx/ic3/solver/IC3SolverFactory.h"
+#include "qrx/ic3/witness/WitnessChecker.h"
 
 #include "../bench_time.h"
 #include "ic3_bench_options.h"
@@ -52,8 +55,11 @@ const char* const prover_name = "ic3smt";
 #endif
 
 // The prover on the system: 1 holds, 0 violated, 2 unsolved (also when the
-// prover stops with an error, such as a search bound reached).
-int ic3smt_prove(LinSystem& s) {
+// prover stops with an error, such as a search bound reached). The answer's
+// witness (the invariant, or the counterexample trace) is checked by the
+// witness checker after the prover's time is read: witness_ok is false when
+// it refuses it.
+int ic3smt_prove(LinSystem& s, double* seconds, bool* witness_ok) {
   // The options a user of the engine gets: the records and solver
   // configurations rebuilt for the model's features, as the facade does.
   qrx::ic3::OptionsManager opts;
@@ -61,14 +67,26 @@ int ic3smt_prove(LinSystem& s) {
   bench_support::set_env_options(opts);
   opts.update_options(s.model.get_features());
   qrx::Logger logger;
+  const double start = cpu(RUSAGE_SELF);
+  *witness_ok = true;
   BenchProver prover(&logger, &s.model, &opts);
+  qrx::ic3::Verdict r = qrx::ic3::Verdict::UNKNOWN;
   try {
-    const qrx::ic3::Verdict r = prover.prove(0);
-    return r == qrx::ic3::Verdict::HOLDS ? 1 : r == qrx::ic3::Verdict::VIOLATED ? 0 : 2;
+    r = prover.prove(0);
   } catch (const qrx::ic3::Prover::error& e) {
     std::fprintf(stderr, "%s: %s\n", prover_name, e.what());
-    return 2;
   }
+  *seconds = cpu(RUSAGE_SELF) - start;
+  if (r == qrx::ic3::Verdict::UNKNOWN) return 2;
+  qrx::ic3::WitnessChecker checker(&s.model, qrx::ic3::IC3SolverFactory::get("quorix"));
+  qrx::ic3::Prover::Cubes w;
+  if (r == qrx::ic3::Verdict::HOLDS)
+    *witness_ok = prover.get_final_invariant(&w) && checker.check_safe(0, w);
+  else
+    *witness_ok = prover.get_counterexample_trace(&w) == -1 && checker.check_unsafe(0, w);
+  if (!*witness_ok)
+    std::fprintf(stderr, "%s: the witness checker refuses the answer\n", prover_name);
+  return r == qrx::ic3::Verdict::HOLDS ? 1 : 0;
 }
 
 } // namespace
@@ -121,9 +139,9 @@ int main(int argc, char** argv) {
         const std::string script = qrx_ic3_test::horn_script(zs);
         LinSystem is(sz.reals);
         fam->make(is, size, safe);
-        const double i0 = cpu(RUSAGE_SELF);
-        const int ic3 = ic3smt_prove(is);
-        const double t_ic3 = cpu(RUSAGE_SELF) - i0;
+        double t_ic3 = 0;
+        bool witness_ok = true;
+        const int ic3 = ic3smt_prove(is, &t_ic3, &witness_ok);
         const double z0 = cpu(RUSAGE_CHILDREN);
         const int z3 = qrx_ic3_test::z3_horn_binary(z3_binary, dir.path() + "/horn.smt2", script,
                                                     "-T:" + std::to_string(z3_timeout));
@@ -132,7 +150,7 @@ int main(int argc, char** argv) {
         total_z3 += t_z3;
         solved_ic3 += ic3 != 2;
         solved_z3 += z3 != 2;
-        disagree += ic3 != 2 && z3 != 2 && ic3 != z3;
+        disagree += (ic3 != 2 && z3 != 2 && ic3 != z3) || !witness_ok;
         std::printf("%-26s %4d %4d %9.3f %9.3f %7.2f\n", name.c_str(), ic3, z3, t_ic3, t_z3,
                     t_z3 > 0 ? t_ic3 / t_z3 : 0.0);
         std::fflush(stdout);

@@ -11,11 +11,13 @@
 #include "qrx_ic3/ic3_z3.h"
 #include "qrx_ic3/smt/lin_families.h"
 #include "qrx_ic3/smt/lin_horn_cases.h"
+#include "qrx/ic3/unroll/Unroller.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -89,9 +91,11 @@ int for_each_level(const Map& kept, std::size_t levels,
   return n;
 }
 
-// A proof of CTIGAR (at most 40 frames) on every family and seed of the
-// differential tests and on the deep counters, handed to check.
-void for_each_proof(const std::function<void(LinSystem&, CTIGAR&, qrx::ic3::Verdict)>& check) {
+// A proof of CTIGAR (at most 40 frames, the options set by set when given)
+// on every family and seed of the differential tests and on the deep
+// counters, handed to check.
+void for_each_proof(const std::function<void(OptionsManager&)>& set,
+                    const std::function<void(LinSystem&, CTIGAR&, qrx::ic3::Verdict)>& check) {
   std::vector<qrx_ic3_test::Instance> cases = qrx_ic3_test::instances();
   for (const qrx_ic3_test::Family& f : qrx_ic3_test::families())
     if (std::string(f.name) == "counter" || std::string(f.name) == "twocounter")
@@ -102,10 +106,20 @@ void for_each_proof(const std::function<void(LinSystem&, CTIGAR&, qrx::ic3::Verd
     in.family->make(s, in.size, in.safe);
     OptionsManager opts;
     opts.ic3core.max_frames = 40;
+    if (set) set(opts);
     qrx::Logger logger;
     CTIGAR prover(&logger, &s.model, &opts);
     check(s, prover, prover.prove(0));
   }
+}
+
+void for_each_proof(const std::function<void(LinSystem&, CTIGAR&, qrx::ic3::Verdict)>& check) {
+  for_each_proof(nullptr, check);
+}
+
+// The searches of the proofs that go down to level 0 after each refinement.
+void no_kept_paths(OptionsManager& o) {
+  o.ctigar.reuse_reached_paths = false;
 }
 
 // A prover outside any proof, with the state of a proof of property 0 for
@@ -218,11 +232,12 @@ TEST(CTIGAR, SkippedPushesStillFail) {
 // The liftings kept for later obligations hold for z3: the state meets its
 // abstract cube, and the abstract cube with the inputs implies the target
 // at the successor. On the deep counters most liftings come back after a
-// refinement.
+// refinement (the kept paths off, which would answer most of those
+// obligations without a search).
 TEST(CTIGAR, KeptLiftingsHoldForZ3) {
   qrx_ic3_test::Z3Session z3;
   int checked = 0, reused = 0;
-  for_each_proof([&](LinSystem& s, CTIGAR& prover, qrx::ic3::Verdict) {
+  for_each_proof(no_kept_paths, [&](LinSystem& s, CTIGAR& prover, qrx::ic3::Verdict) {
     reused += prover.model_generalizer.kept_liftings;
     qrx::TermManager& tm = s.tm;
     const std::vector<qrx::ic3::CTIGARModelGeneralizer::KeptLifting> kept =
@@ -269,11 +284,11 @@ TEST(CTIGAR, WitnessedBlockedChecksHoldForZ3) {
 // The blocking queries that a kept predecessor answers agree with z3: at
 // the end of each proof, every kept step that answers its cube at a level
 // is a step from the frames below it (from an initial state at level 1),
-// outside the cube, into the cube.
+// outside the cube, into the cube (the kept paths off, as above).
 TEST(CTIGAR, ReusedPredecessorsHoldForZ3) {
   qrx_ic3_test::Z3Session z3;
   int checked = 0, during = 0;
-  for_each_proof([&](LinSystem& s, CTIGAR& prover, qrx::ic3::Verdict) {
+  for_each_proof(no_kept_paths, [&](LinSystem& s, CTIGAR& prover, qrx::ic3::Verdict) {
     during += prover.witness_values.reused;
     qrx::TermManager& tm = s.tm;
     const auto& frames = prover.core.state.frames;
@@ -296,6 +311,177 @@ TEST(CTIGAR, ReusedPredecessorsHoldForZ3) {
   });
   EXPECT_GT(during, 1000);
   EXPECT_GT(checked, 100);
+}
+
+// The paths kept from refined counterexamples are paths: at the end of each
+// proof, z3 finds a run from an initial state through the cubes of each
+// kept path into a state of its cube. On the deep counters later
+// obligations are taken from them.
+TEST(CTIGAR, KeptPathsReachTheirCubesForZ3) {
+  qrx_ic3_test::Z3Session z3;
+  int checked = 0, during = 0;
+  for_each_proof([&](LinSystem& s, CTIGAR& prover, qrx::ic3::Verdict) {
+    during += prover.cex_handler.reached;
+    qrx::TermManager& tm = s.tm;
+    qrx::ic3::Unroller un(&s.model);
+    int n = 0;
+    for (const auto& [cube, path] : prover.cex_handler.paths) {
+      if (n++ == 30) break;
+      const Term_* f = un.at_time(s.model.get_init(), 0);
+      for (std::size_t i = 0; i < path.size(); ++i) {
+        f = tm.make_and(f, un.at_time(conjunction(tm, path[i]), static_cast<int>(i)));
+        f = tm.make_and(f, un.at_time(s.model.get_trans(), static_cast<int>(i)));
+      }
+      f = tm.make_and(f, un.at_time(conjunction(tm, cube), static_cast<int>(path.size())));
+      EXPECT_NE(z3.solve(tm, f), 0) << "no run along a path of " << path.size() << " cubes";
+      ++checked;
+    }
+  });
+  EXPECT_GT(during, 20);
+  EXPECT_GT(checked, 50);
+}
+
+// The set of frame clauses that propagation moves up without a query
+// implies itself: at the end of each proof, z3 finds no step from a state
+// of all its clauses to a state outside one of them. On the deep counters
+// most pushes come from it.
+TEST(CTIGAR, InductiveSetsImplyThemselvesForZ3) {
+  qrx_ic3_test::Z3Session z3;
+  int checked = 0;
+  std::uint64_t pushes = 0;
+  for_each_proof([&](LinSystem& s, CTIGAR& prover, qrx::ic3::Verdict) {
+    pushes += prover.core.num_set_pushes;
+    qrx::TermManager& tm = s.tm;
+    const Term_* now = tm.get_true_term();
+    const Term_* later = tm.get_true_term();
+    for (const auto& frame : prover.core.state.frames)
+      for (const qrx::ic3::FrameCube& f : frame)
+        if (f.active && f.inductive_set == prover.core.current_inductive_set()) {
+          const Term_* clause = tm.make_not(conjunction(tm, f.cube));
+          now = tm.make_and(now, clause);
+          later = tm.make_and(later, s.model.next(clause));
+        }
+    if (now == tm.get_true_term()) return;
+    ++checked;
+    EXPECT_NE(z3.solve(tm, tm.make_and(tm.make_and(now, s.model.get_trans()), tm.make_not(later))),
+              1);
+  });
+  EXPECT_GT(checked, 1);
+  EXPECT_GT(pushes, 500u);
+}
+
+// A clause outside the inductive set that makes one of its clauses
+// inactive ends the set: the set without that clause need not imply itself.
+// After a proof on the deep two counters, one clause of the set is blocked
+// again at its level by a cube outside the set.
+TEST(CTIGAR, AClauseOutsideTheInductiveSetThatReplacesOneOfItsOwnEndsIt) {
+  const qrx_ic3_test::Family* twocounter = nullptr;
+  for (const qrx_ic3_test::Family& f : qrx_ic3_test::families())
+    if (std::string(f.name) == "twocounter") twocounter = &f;
+  ASSERT_NE(twocounter, nullptr);
+  LinSystem s(false);
+  twocounter->make(s, 30, false);
+  OptionsManager opts;
+  qrx::Logger logger;
+  CTIGAR prover(&logger, &s.model, &opts);
+  ASSERT_EQ(prover.prove(0), qrx::ic3::Verdict::VIOLATED);
+  qrx::ic3::IC3Core& core = prover.core;
+  const std::uint64_t set = core.current_inductive_set();
+  auto members = [&](std::uint64_t n) {
+    std::vector<std::pair<qrx::ic3::Cube, int>> out;
+    for (std::size_t level = 0; level < core.state.frames.size(); ++level)
+      for (const qrx::ic3::FrameCube& f : core.state.frames[level])
+        if (f.active && f.inductive_set == n) out.emplace_back(f.cube, static_cast<int>(level));
+    return out;
+  };
+  const auto before = members(set);
+  ASSERT_GT(before.size(), 8u);
+  core.add_blocked_cube(before.front().first, before.front().second);
+  EXPECT_NE(core.current_inductive_set(), set);
+  EXPECT_TRUE(members(core.current_inductive_set()).empty());
+}
+
+// Which obligations the kept paths answer: a path is kept for each cube
+// from a refined level-0 obligation up to the lowest failure on its path,
+// the shortest when a cube comes back; it answers an obligation of the
+// cube only when the cube lifted on its own (every state of it steps on),
+// not one with a concrete cube (only that cube's states do); nothing is
+// kept from a level-0 obligation with a concrete cube, which may meet the
+// initial states outside it, and nothing is answered with the option off.
+TEST(CTIGAR, KeptPathsAnswerOnlyCubesWhoseStatesAllStepOn) {
+  LinSystem s(false);
+  const Term_* x = s.state("x");
+  s.finish(s.eq(x, s.num(0)), s.eq(s.nx(x), s.plus(x, s.num(1))), s.leq(x, s.num(5)));
+  OptionsManager opts;
+  Unstarted u(s, &opts);
+  qrx::ic3::CTIGARCexHandler& h = u.prover.cex_handler;
+  h.init(&u.st);
+  const qrx::TermManager& tm = s.tm;
+  auto cube = [&](int v) { return qrx::ic3::Cube{qrx::ic3::literal_of(tm, s.leq(x, s.num(v)))}; };
+  const qrx::ic3::Cube a = cube(0), b = cube(1), c = cube(2), d = cube(3);
+  const qrx::ic3::Cube some = {qrx::ic3::literal_of(tm, s.eq(x, s.num(1)))};
+  using PO = qrx::ic3::CTIGARProofObligation;
+  // An obligation takes (empties) the concrete cube it is given.
+  auto obligation = [&](const qrx::ic3::Cube* c, int level, bool concrete, int caf) {
+    qrx::ic3::Cube conc = concrete ? some : qrx::ic3::Cube();
+    return std::make_unique<PO>(c, level, 0, conc, caf);
+  };
+  // root d (level 3, no failure) <- c (level 2, failure below it) <- b <- a.
+  auto root = obligation(&d, 3, false, 0), oc = obligation(&c, 2, false, 0),
+       ob = obligation(&b, 1, true, 1), oa = obligation(&a, 0, false, 1);
+  oc->next = root.get();
+  ob->next = oc.get();
+  oa->next = ob.get();
+  h.keep_paths(oa.get());
+  using Path = std::vector<qrx::ic3::Cube>;
+  ASSERT_EQ(h.paths.size(), 2u);
+  EXPECT_EQ(h.paths[a], Path{});
+  EXPECT_EQ(h.paths[b], Path{a});
+  struct Case {
+    const char* name;
+    const qrx::ic3::Cube* cube;
+    bool concrete;
+    const Path* expected; // null: no path
+  };
+  const Path to_b = {a};
+  const Case cases[] = {
+      {"a cube that lifted on its own", &b, false, &to_b},
+      {"the same cube with a concrete cube", &b, true, nullptr},
+      {"a cube above the lowest failure", &c, false, nullptr},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    const Path* got = h.known_path(obligation(k.cube, 4, k.concrete, 0).get());
+    if (k.expected == nullptr)
+      EXPECT_EQ(got, nullptr);
+    else if (got == nullptr)
+      ADD_FAILURE() << "no path";
+    else
+      EXPECT_EQ(*got, *k.expected);
+  }
+  // From an obligation that a path answers: the cubes above it extend that
+  // path, and a cube already kept keeps its shorter path.
+  auto ob2 = obligation(&b, 2, false, 1), oa2 = obligation(&a, 1, false, 1);
+  ob2->next = root.get();
+  oa2->next = ob2.get();
+  h.paths.erase(b);
+  h.paths[a] = Path{d};
+  h.keep_paths(oa2.get());
+  EXPECT_EQ(h.paths[a], Path{d});
+  EXPECT_EQ(h.paths[b], (Path{d, a}));
+  EXPECT_EQ(h.paths.count(d), 0u);
+  // A level-0 obligation with a concrete cube keeps nothing.
+  h.paths.clear();
+  auto oa3 = obligation(&a, 0, true, 1);
+  oa3->next = ob.get();
+  h.keep_paths(oa3.get());
+  EXPECT_TRUE(h.paths.empty());
+  // With the option off no path answers.
+  h.paths[b] = Path{a};
+  auto o = obligation(&b, 4, false, 0);
+  EXPECT_NE(h.known_path(o.get()), nullptr);
+  opts.ctigar.reuse_reached_paths = false;
+  EXPECT_EQ(h.known_path(o.get()), nullptr);
 }
 
 // A liveness property is refused with code -1 before any search.

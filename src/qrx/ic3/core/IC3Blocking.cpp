@@ -436,6 +436,11 @@ void IC3Core::subsume_below(const FrameCube& g, int k) {
     for (FrameCube& f : frame)
       if (f.active && g.subsumes(f)) {
         f.active = false;
+        // The set without f need not imply itself any more.
+        if (f.inductive_set == inductive_set && g.inductive_set != inductive_set) {
+          ++inductive_set;
+          inductive_level = -1;
+        }
         ++state.num_subsumed_cubes;
         ++inactive;
       }

@@ -34,6 +34,10 @@ bool IC3Core::live_in_force() const {
              Property::LIVENESS;
 }
 
+bool IC3Core::inductive_sets_kept() const {
+  return push_inductive_sets && pushes_memoized();
+}
+
 bool IC3Core::pushes_memoized() const {
   return skip_known_pushes && state.rlive_query == nullptr && !live_in_force();
 }
@@ -69,6 +73,11 @@ void IC3Core::reset_main() {
 }
 
 void IC3Core::clear_frames() {
+  ++inductive_set;
+  num_set_pushes = 0;
+  inductive_level = -1;
+  admission_wait = 0;
+  admission_backoff = 0;
   state.frames.clear();
   state.labels.clear();
   state.num_inactive.clear();
@@ -263,6 +272,10 @@ bool IC3Core::rec_block_cube(const Cube& c, int level) {
     }
     if (is_cex(queue)) {
       IC3_LOG(5) << "found counterexample" << endlog;
+      if (queue.top()->level != 0) {
+        const std::vector<Cube>* path = cex_handler->known_path(queue.top());
+        state.cex_trace.insert(state.cex_trace.end(), path->begin(), path->end());
+      }
       for (const ProofObligation* o = queue.top(); o != nullptr; o = o->next)
         state.cex_trace.push_back(*o->cube);
       result = false;
@@ -322,7 +335,7 @@ bool IC3Core::rec_block_cube(const Cube& c, int level) {
 }
 
 bool IC3Core::is_cex(ProofObligationQueue& queue) {
-  if (queue.top()->level != 0) return false;
+  if (queue.top()->level != 0 && cex_handler->known_path(queue.top()) == nullptr) return false;
   if (!(*cex_handler)(queue)) return false;
   if (live_in_force()) {
     LiveOutcome r = LiveOutcome::FAILED;

@@ -231,6 +231,19 @@ public:
   // taken next without asking whether the frames block it. It changes the
   // search path, which some provers' hard cases pay for: set per prover.
   bool skip_fresh_pred_check = false;
+  // Forward propagation keeps a set of frame clauses that imply themselves
+  // at the next state under the transition relation (all of them at one
+  // level): they move up a level at each propagation without a query. A
+  // propagation that leaves the clauses it pushed to the top alone in the
+  // top frame asks whether each of them holds at the next state there; when
+  // all do, they join the set. A clause of the set made inactive by one
+  // outside it ends the set. With skip_known_pushes; only for a prover whose
+  // modules never change the transition relation.
+  bool push_inductive_sets = false;
+  // The number of the current inductive set (see FrameCube::inductive_set),
+  // and the pushes its clauses made without a query.
+  std::uint64_t current_inductive_set() const { return inductive_set; }
+  std::uint64_t num_set_pushes = 0;
   // The blocking queries keep the steps of their models (the latest few): a
   // state of the query's level and its successor. A later query without a
   // wanted model (a drop of inductive generalisation, a push) whose level
@@ -313,6 +326,19 @@ private:
   void subsume_below(const FrameCube& g, int k);
   // Drops frames, labels and the trace before a fresh initialisation.
   void clear_frames();
+  // push_inductive_sets holds for this query.
+  bool inductive_sets_kept() const;
+  // After a propagation to the top level t: the clauses there join the set
+  // when each holds at the next state of frame t (the set's own clauses
+  // do).
+  void admit_inductive_set(int t);
+  // The number of the current inductive set, the level of its clauses (-1:
+  // none), and how many more propagations to leave out after an admission
+  // that failed, and after the next failure.
+  std::uint64_t inductive_set = 1;
+  int inductive_level = -1;
+  int admission_wait = 0;
+  int admission_backoff = 0;
 };
 
 } // namespace qrx::ic3

@@ -81,6 +81,16 @@ public:
   // The top obligation has level 0: true confirms a counterexample; false
   // means it was refined away (the queue may have changed).
   virtual bool operator()(ProofObligationQueue& queue) = 0;
+  // An obligation above level 0 whose cube a path from the initial states
+  // is known to reach, every state of the cube stepping on to the root as
+  // the obligations above say: the cubes of that path, from a cube that
+  // meets the initial states to the one before the obligation's. The
+  // obligation is then handed to operator() as a level-0 one is. Null when
+  // no such path is known.
+  virtual const std::vector<Cube>* known_path(const ProofObligation* po) {
+    (void)po;
+    return nullptr;
+  }
   // The counterexample trace of an invariant property: the loop index, -1
   // without loop, -2 on failure.
   virtual int operator()(std::vector<Cube>* trace) = 0;

@@ -111,6 +111,11 @@ struct FrameCube {
   // that state (in the order of the model's state variables; null where the
   // model gave none), which decide the atoms the witness does not hold.
   std::vector<const Term_*> push_witness_values;
+  // With IC3Core::push_inductive_sets: the set this cube belongs to, whose
+  // clauses with the transition relation imply themselves at the next
+  // state (the set's number; 0 none). It holds while the number is
+  // IC3Core's current one.
+  std::uint64_t inductive_set = 0;
 };
 
 class ProofObligation {

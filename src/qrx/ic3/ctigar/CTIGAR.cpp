@@ -477,6 +477,9 @@ CTIGAR::CTIGAR(Logger* logger, ModelManager* model, OptionsManager* opts)
   core.skip_known_pushes = true;
   core.push_witnesses = true;
   core.step_store = &witness_values;
+  // The transition relation stays as it is: a set of clauses that implies
+  // itself at the next state does so at every later propagation.
+  core.push_inductive_sets = opts->ctigar.push_inductive_sets;
   model_generalizer.blocker = &cube_blocker;
 }
 
@@ -491,6 +494,8 @@ Prover::Stats CTIGAR::get_stats() {
   add_stat(s, "num_kept_liftings", model_generalizer.kept_liftings);
   add_stat(s, "num_witnessed_blocked_checks", cube_blocker.witnessed);
   add_stat(s, "num_reused_predecessors", witness_values.reused);
+  add_stat(s, "num_reached_obligations", cex_handler.reached);
+  add_stat(s, "num_inductive_set_pushes", static_cast<unsigned long>(core.num_set_pushes));
   add_stat(s, "num_consecution_abstraction_failures", po_manager.num_caf);
   return s;
 }

@@ -238,12 +238,21 @@ public:
 
 // A level-0 obligation is a real counterexample only when no consecution
 // abstraction failure lies on its path; otherwise the path is refined.
+// Below the lowest failure of a refined path the obligations form a path
+// from the initial states (each concrete state on it has a concrete
+// predecessor there): with ctigar.reuse_reached_paths the handler keeps
+// the path to each of their cubes, and a later obligation of the same cube
+// whose every state steps on (its abstract cube lifted) is taken as a
+// level-0 one, instead of searching down to level 0 again.
 class CTIGARCexHandler : public IC3SmtCexHandler {
 public:
   CTIGARCexHandler(IC3SolverFactory* f, CTIGARInitializer* init)
       : IC3SmtCexHandler(f), initializer(init) {}
   using IC3SmtCexHandler::operator();
+  // A new proof: the paths of the last one are forgotten.
+  void init(IC3State* st) override;
   bool operator()(ProofObligationQueue& queue) override;
+  const std::vector<Cube>* known_path(const ProofObligation* po) override;
   // True when at least one refinement step was made on the path.
   bool refine_abstraction(const ProofObligation* o);
   // True when c is inductive relative to level k-1: preds receive the
@@ -254,7 +263,20 @@ public:
 
   std::int32_t num_refinements = 0;
   double refinement_time = 0;
+  // Keeps the paths to the cubes of the obligations from o (at level 0, or
+  // one that known_path answers) up to, not including, the first above
+  // whose failure count is below o's.
+  void keep_paths(const ProofObligation* o);
+
+  std::int32_t reached = 0; // obligations taken as level-0 ones by a kept path
   CTIGARInitializer* initializer = nullptr;
+  // The path from the initial states to each cube (the cubes before it).
+  hsh::HashMap<Cube, std::vector<Cube>, CTIGARModelGeneralizer::CubeHash> paths;
+
+private:
+  // A refinement from a kept path added no predicate: the paths are no
+  // longer used in this proof, so that the search goes on as without them.
+  bool paths_off = false;
 };
 
 // The values of the state variables in the witness of a failed push, which
@@ -343,7 +365,10 @@ public:
   // The core's figures, then "num_predicates", "num_refinements",
   // "refinement_time", "num_lifting_abstraction_successes",
   // "num_lifting_abstraction_failures", "num_evaluated_liftings",
-  // "num_kept_liftings", "num_consecution_abstraction_failures".
+  // "num_kept_liftings", "num_witnessed_blocked_checks",
+  // "num_reused_predecessors", "num_reached_obligations",
+  // "num_inductive_set_pushes",
+  // "num_consecution_abstraction_failures".
   Stats get_stats() override;
   // Nothing is handed on or taken over: the clauses are over predicates
   // that each proof sets up afresh.

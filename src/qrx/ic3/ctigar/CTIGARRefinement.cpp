@@ -11,6 +11,9 @@ namespace qrx::ic3 {
 
 namespace {
 
+// The cubes whose paths are kept; past it they are dropped.
+constexpr std::size_t kept_paths = 4096;
+
 CTIGARProofObligation* as_ctigar(ProofObligation* o) {
   return static_cast<CTIGARProofObligation*>(o);
 }
@@ -159,8 +162,50 @@ bool CTIGARProofObligationManager::debug_is_refined(int k, const Cube& c) {
 
 // ---- counterexample handler -------------------------------------------------------------
 
+void CTIGARCexHandler::init(IC3State* st) {
+  IC3SmtCexHandler::init(st);
+  paths.clear();
+  paths_off = false;
+}
+
+const std::vector<Cube>* CTIGARCexHandler::known_path(const ProofObligation* po) {
+  if (paths_off || !state->opts->ctigar.reuse_reached_paths || paths.empty()) return nullptr;
+  // Only an abstract cube that lifted on its own has every state step on to
+  // the obligation above; one with a concrete cube has only those.
+  if (!as_ctigar(po)->concrete_cube.empty()) return nullptr;
+  auto it = paths.find(*po->cube);
+  return it == paths.end() ? nullptr : &it->second;
+}
+
+void CTIGARCexHandler::keep_paths(const ProofObligation* o) {
+  std::vector<Cube> path;
+  // A level-0 obligation with a concrete cube may have met the initial
+  // states outside that cube (its cube met level 0 where it was), and only
+  // the concrete cube's states step on.
+  if (o->level == 0 && !as_ctigar(o)->concrete_cube.empty()) return;
+  if (o->level != 0) {
+    const std::vector<Cube>* below = known_path(o);
+    if (below == nullptr) return;
+    path = *below;
+  }
+  const std::int32_t n = as_ctigar(o)->caf_count;
+  for (const ProofObligation* p = o; p != nullptr && as_ctigar(p)->caf_count >= n; p = p->next) {
+    if (paths.size() >= kept_paths && paths.count(*p->cube) == 0) paths.clear();
+    auto [it, fresh] = paths.insert({*p->cube, path});
+    if (!fresh && it->second.size() > path.size()) it->second = path;
+    path.push_back(*p->cube);
+  }
+}
+
 bool CTIGARCexHandler::operator()(ProofObligationQueue& queue) {
-  const bool refined = refine_abstraction(queue.top());
+  const ProofObligation* o = queue.top();
+  const std::int32_t before = initializer->num_predicates;
+  const bool from_path = o->level != 0;
+  if (from_path) ++reached;
+  if (as_ctigar(o)->caf_count > 0 && state->opts->ctigar.reuse_reached_paths && !paths_off)
+    keep_paths(o);
+  const bool refined = refine_abstraction(o);
+  if (refined && from_path && initializer->num_predicates == before) paths_off = true;
   if (refined)
     while (!queue.empty())
       queue.pop();

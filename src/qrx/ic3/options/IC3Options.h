@@ -109,6 +109,8 @@ struct CTIGAROptions {
   bool keep_liftings = true;
   bool witness_blocked_checks = true;
   bool reuse_predecessors = true;
+  bool reuse_reached_paths = true;
+  bool push_inductive_sets = true;
   int max_init_preds = 0;
   int refine_max_steps = 1;
 };

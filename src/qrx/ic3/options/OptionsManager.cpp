@@ -204,6 +204,14 @@ OptionsManager::Section OptionsManager::ctigar_section() {
                "Answer a blocking query of an obligation with the last predecessor the solver "
                "gave its cube, when that step still meets the query.",
                &ctigar.reuse_predecessors},
+              {"reuse_reached_paths", OPT_BOOL,
+               "Keep the paths from the initial states that a refined counterexample shows, and "
+               "take an obligation whose cube such a path reaches as one at level 0.",
+               &ctigar.reuse_reached_paths},
+              {"push_inductive_sets", OPT_BOOL,
+               "Keep a set of frame clauses that imply themselves at the next state and move "
+               "them up at each propagation without a query.",
+               &ctigar.push_inductive_sets},
               {"max_init_preds", OPT_UINT, "Max number of additional predicates to add initially.",
                &ctigar.max_init_preds},
               {"refine_max_steps", OPT_UINT,
