@@ -201,11 +201,13 @@ private:
 
   // The image of f after the first k clusters: found at once (value, true),
   // or a frame opened for the node it comes to above every remaining
-  // cluster (false).
+  // cluster (false). Between two clusters only the last product is held, as
+  // in the chain.
   bool open(DdNode* f, int k, DdNode*& value) {
     DdNode* const from = f;
     const int from_k = k;
     const int n = static_cast<int>(steps_.size());
+    Held made{dd_, nullptr}; // f, when made here
     for (;;) {
       if (f == zero_ || k == n) break;
       if (DdNode* found = memo_.find(f, k)) {
@@ -214,15 +216,18 @@ private:
         break;
       }
       if (level(f) < top_[k]) {
+        if (made.f != nullptr) kept_.push_back(made.release());
         frames_.push_back({from, from_k, f, k, 0, nullptr, nullptr});
         return false;
       }
       ErrorMgr_poll(errors_);
       DdNode* next = bdd_and_abstract(dd_, f, steps_[k].rel, steps_[k].cube);
-      kept_.push_back(next);
-      f = next;
+      if (made.f != nullptr) Cudd_RecursiveDeref(mgr_, made.f);
+      made.f = f = next;
       ++k;
     }
+    // A product made here and then found in the memo is not the value.
+    if (made.f != nullptr && made.f == f) kept_.push_back(made.release());
     if (f != from || k != from_k) memo_.put(from, from_k, f);
     value = f;
     return true;
